@@ -1,0 +1,44 @@
+#include "base/EBaseLibrary.h"
+
+#include "base/EHeap.h"
+#include "base/EMatrix.h"
+#include "base/EObject.h"
+#include "base/EObjectList.h"
+#include "base/ERandom.h"
+#include "base/ETime.h"
+
+namespace {
+int32_t g_startupCount = 0;
+
+void RegisterBaseClasses() {
+  // Ids that are already registered (a start-up after a full shut-down) are
+  // refused by the registry; the start-up carries on.
+  RegisterObjectClass<TEObjectList>();
+}
+}  // namespace
+
+HRESULT StartupBaseLibrary() {
+  if (g_startupCount != 0) {
+    ++g_startupCount;
+    return S_OK;
+  }
+  // Until a thread installs a heap of its own it allocates from the C runtime.
+  if (AllocThreadHeapSlot()) SetThreadHeap(nullptr);
+  RegisterBaseClasses();
+  StartupClock();
+  InitIdentityMatrix();
+  AllocRandomSlot();
+  SeedRandom(static_cast<uint32_t>(GetMicroseconds() & 0x7FFFFFFF));
+  g_startupCount = 1;
+  return S_OK;
+}
+
+HRESULT ShutdownBaseLibrary() {
+  if (g_startupCount <= 0) return S_OK;
+  if (--g_startupCount != 0) return S_OK;
+  FreeRandomSlot();
+  FreeThreadHeapSlot();
+  return S_OK;
+}
+
+int32_t GetBaseLibraryStartupCount() { return g_startupCount; }

@@ -1,0 +1,25 @@
+#include "base/EDateTime.h"
+
+#include "platform/Clock.h"
+
+void TEDateTime::SetToNow() {
+  plat::SystemTime now{};
+  plat::GetSystemTimeUtc(&now);
+  year = now.year;
+  month = now.month;
+  day = now.day;
+  hour = now.hour;
+  minute = now.minute;
+  second = now.second;
+  millisecond = now.milliseconds;
+}
+
+bool TEDateTime::IsBefore(const TEDateTime& other) const {
+  const int32_t mine[] = {year, month, day, hour, minute, second, millisecond};
+  const int32_t theirs[] = {other.year, other.month, other.day, other.hour, other.minute, other.second, other.millisecond};
+  for (int i = 0; i < 7; ++i) {
+    if (mine[i] < theirs[i]) return true;
+    if (mine[i] > theirs[i]) return false;
+  }
+  return false;
+}

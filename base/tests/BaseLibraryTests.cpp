@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "base/EBaseLibrary.h"
+#include "base/EHeap.h"
+#include "base/EObject.h"
+#include "base/EObjectList.h"
+
+namespace {
+
+TEST(BaseLibrary, CountedStartupNeedsMatchingShutdowns) {
+  ASSERT_EQ(GetBaseLibraryStartupCount(), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(StartupBaseLibrary(), S_OK);
+  EXPECT_EQ(GetBaseLibraryStartupCount(), 3);
+  EXPECT_TRUE(IsThreadHeapSlotAllocated());
+  EXPECT_EQ(ShutdownBaseLibrary(), S_OK);
+  EXPECT_EQ(ShutdownBaseLibrary(), S_OK);
+  EXPECT_TRUE(IsThreadHeapSlotAllocated());
+  EXPECT_EQ(ShutdownBaseLibrary(), S_OK);
+  EXPECT_EQ(GetBaseLibraryStartupCount(), 0);
+  EXPECT_FALSE(IsThreadHeapSlotAllocated());
+  // An extra shutdown does nothing.
+  EXPECT_EQ(ShutdownBaseLibrary(), S_OK);
+  EXPECT_EQ(GetBaseLibraryStartupCount(), 0);
+}
+
+TEST(BaseLibrary, RestartAfterFullShutdownKeepsRegistrations) {
+  ASSERT_EQ(StartupBaseLibrary(), S_OK);
+  ASSERT_EQ(ShutdownBaseLibrary(), S_OK);
+  ASSERT_EQ(StartupBaseLibrary(), S_OK);
+  EXPECT_EQ(RegisterObjectClass(0x40000A, 0x400009, nullptr), E_FAIL);
+  TERef list;
+  ASSERT_EQ(CreateObjectByClassId(0x40000A, list), S_OK);
+  EXPECT_TRUE(list->IsKindOfName("TEObjectList"));
+  EXPECT_EQ(list->GetRefCount(), 1);
+  list.ReleaseRef();
+  EXPECT_EQ(ShutdownBaseLibrary(), S_OK);
+}
+
+TEST(BaseLibrary, ListClassesDerivedFromObjectListAppends) {
+  ASSERT_EQ(StartupBaseLibrary(), S_OK);
+  auto countListClass = [](const TEClassCreatorList& out) {
+    int n = 0;
+    for (int i = 0; i < out.count; ++i)
+      if (out.items[i].classId == TEObjectList::kClassId && out.items[i].creator) ++n;
+    return n;
+  };
+  TEClassCreatorList out;
+  ListClassesDerivedFrom(&out, TEObjectList::kClassId);
+  EXPECT_EQ(countListClass(out), 1);
+  ListClassesDerivedFrom(&out, TEObjectList::kClassId);
+  EXPECT_EQ(countListClass(out), 2);
+  ShutdownBaseLibrary();
+}
+
+}  // namespace

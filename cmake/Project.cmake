@@ -1,0 +1,53 @@
+# Shared build settings and the helper that turns a layer folder into a library
+# plus one test binary.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+# Reproducible floating point: the simulation must give the same bits on every
+# machine of a lock-step match.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+
+if(VT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+if(VT_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+if(VT_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(VT_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+endif()
+
+# vt_add_layer(<name> [DEPS <layers and libraries>...])
+# Builds every .cpp of the calling folder (not tests/) into library <name> and
+# every .cpp of tests/ into the test binary <name>_tests, registered with ctest.
+function(vt_add_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/tests/")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(VT_TESTS)
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(test_sources)
+      add_executable(${name}_tests ${test_sources})
+      target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
+      add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1)
+      set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,80 @@
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <ctime>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+namespace plat {
+namespace {
+
+// The counter ticks in 100 ns steps, so every tick is a whole number of
+// nanoseconds and converts exactly.
+constexpr int64_t kCounterFrequency = 10000000;
+constexpr int64_t kNanosecondsPerTick = 1000000000 / kCounterFrequency;
+
+std::atomic<FakeClock*> gFakeClock{nullptr};
+
+}  // namespace
+
+bool QueryPerformanceFrequency(int64_t* frequency) {
+  if (frequency == nullptr) return false;
+  if (const FakeClock* fake = gFakeClock.load(std::memory_order_acquire)) {
+    *frequency = fake->frequency;
+    return fake->frequency != 0;
+  }
+  *frequency = kCounterFrequency;
+  return true;
+}
+
+bool QueryPerformanceCounter(int64_t* count) {
+  if (count == nullptr) return false;
+  if (const FakeClock* fake = gFakeClock.load(std::memory_order_acquire)) {
+    if (fake->frequency == 0) {
+      *count = 0;
+      return false;
+    }
+    *count = fake->count;
+    return true;
+  }
+  timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+    *count = 0;
+    return false;
+  }
+  *count = static_cast<int64_t>(now.tv_sec) * kCounterFrequency + now.tv_nsec / kNanosecondsPerTick;
+  return true;
+}
+
+void InstallFakeClock(FakeClock* clock) { gFakeClock.store(clock, std::memory_order_release); }
+
+uint64_t ReadTimeStampCounter() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __rdtsc();
+#else
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+#endif
+}
+
+void GetSystemTimeUtc(SystemTime* out) {
+  if (out == nullptr) return;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const time_t seconds = now.tv_sec;
+  tm fields{};
+  gmtime_r(&seconds, &fields);
+  out->year = fields.tm_year + 1900;
+  out->month = fields.tm_mon + 1;
+  out->dayOfWeek = fields.tm_wday;
+  out->day = fields.tm_mday;
+  out->hour = fields.tm_hour;
+  out->minute = fields.tm_min;
+  out->second = fields.tm_sec;
+  out->milliseconds = static_cast<int32_t>(now.tv_nsec / 1000000);
+}
+
+}  // namespace plat

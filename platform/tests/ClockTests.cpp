@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "platform/Clock.h"
+#include "platform/Thread.h"
+
+namespace {
+
+int64_t MonotonicNs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1-12).
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+class ClockTest : public ::testing::Test {
+ protected:
+  void TearDown() override { plat::InstallFakeClock(nullptr); }
+};
+
+TEST_F(ClockTest, CounterTicksIn100NanosecondSteps) {
+  int64_t frequency = 0;
+  ASSERT_TRUE(plat::QueryPerformanceFrequency(&frequency));
+  EXPECT_EQ(frequency, 10000000);
+  const int64_t before = MonotonicNs();
+  int64_t count = 0;
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&count));
+  const int64_t after = MonotonicNs();
+  EXPECT_GE(count, before / 100);
+  EXPECT_LE(count, after / 100);
+
+  plat::SleepMs(3);
+  int64_t later = 0;
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&later));
+  EXPECT_GE(later - count, 30000);
+}
+
+TEST_F(ClockTest, FakeClockAnswersWhileInstalled) {
+  plat::FakeClock fake;
+  fake.frequency = 1000;
+  fake.count = 5;
+  plat::InstallFakeClock(&fake);
+  int64_t frequency = 0, count = 0;
+  EXPECT_TRUE(plat::QueryPerformanceFrequency(&frequency));
+  EXPECT_EQ(frequency, 1000);
+  EXPECT_TRUE(plat::QueryPerformanceCounter(&count));
+  EXPECT_EQ(count, 5);
+  fake.count = 0x7FFFFFFFFFFFFFFF;
+  EXPECT_TRUE(plat::QueryPerformanceCounter(&count));
+  EXPECT_EQ(count, 0x7FFFFFFFFFFFFFFF);
+
+  // Frequency 0: the machine has no performance counter.
+  fake.frequency = 0;
+  EXPECT_FALSE(plat::QueryPerformanceFrequency(&frequency));
+  EXPECT_EQ(frequency, 0);
+  EXPECT_FALSE(plat::QueryPerformanceCounter(&count));
+
+  plat::InstallFakeClock(nullptr);
+  EXPECT_TRUE(plat::QueryPerformanceFrequency(&frequency));
+  EXPECT_EQ(frequency, 10000000);
+  EXPECT_FALSE(plat::QueryPerformanceFrequency(nullptr));
+  EXPECT_FALSE(plat::QueryPerformanceCounter(nullptr));
+}
+
+TEST_F(ClockTest, TimeStampCounterAdvances) {
+  const uint64_t first = plat::ReadTimeStampCounter();
+  plat::SleepMs(1);
+  EXPECT_NE(plat::ReadTimeStampCounter(), first);
+}
+
+TEST_F(ClockTest, SystemTimeIsUtcNowWithOneBasedMonth) {
+  plat::SystemTime now{};
+  // Bracketed with the precise wall clock: time() reads a coarse one that can
+  // trail it across a second boundary.
+  timespec before, after;
+  clock_gettime(CLOCK_REALTIME, &before);
+  plat::GetSystemTimeUtc(&now);
+  clock_gettime(CLOCK_REALTIME, &after);
+  EXPECT_GE(now.month, 1);
+  EXPECT_LE(now.month, 12);
+  EXPECT_GE(now.day, 1);
+  EXPECT_LE(now.day, 31);
+  EXPECT_GE(now.hour, 0);
+  EXPECT_LE(now.hour, 23);
+  EXPECT_GE(now.minute, 0);
+  EXPECT_LE(now.minute, 59);
+  EXPECT_GE(now.second, 0);
+  EXPECT_LE(now.second, 59);
+  EXPECT_GE(now.milliseconds, 0);
+  EXPECT_LE(now.milliseconds, 999);
+
+  const int64_t days = DaysFromCivil(now.year, now.month, now.day);
+  const int64_t seconds = days * 86400 + now.hour * 3600 + now.minute * 60 + now.second;
+  EXPECT_GE(seconds * 1000 + now.milliseconds, static_cast<int64_t>(before.tv_sec) * 1000 + before.tv_nsec / 1000000);
+  EXPECT_LE(seconds * 1000 + now.milliseconds, static_cast<int64_t>(after.tv_sec) * 1000 + after.tv_nsec / 1000000);
+  // 1970-01-01 was a Thursday; Sunday is 0.
+  EXPECT_EQ(now.dayOfWeek, static_cast<int32_t>((days + 4) % 7));
+  plat::GetSystemTimeUtc(nullptr);
+}
+
+}  // namespace
