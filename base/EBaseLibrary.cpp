@@ -1,6 +1,8 @@
 #include "base/EBaseLibrary.h"
 
+#include "base/EDebug.h"
 #include "base/EHeap.h"
+#include "base/EList.h"
 #include "base/EMatrix.h"
 #include "base/EObject.h"
 #include "base/EObjectList.h"
@@ -9,6 +11,9 @@
 
 namespace {
 int32_t g_startupCount = 0;
+
+// Two empty timing lists kept from the first start-up to process exit.
+TERef g_performanceTimerLists[2];
 
 void RegisterBaseClasses() {
   // Ids that are already registered (a start-up after a full shut-down) are
@@ -24,18 +29,23 @@ HRESULT StartupBaseLibrary() {
   }
   // Until a thread installs a heap of its own it allocates from the C runtime.
   if (AllocThreadHeapSlot()) SetThreadHeap(nullptr);
+  StartDebugQueue();
   RegisterBaseClasses();
   StartupClock();
   InitIdentityMatrix();
   AllocRandomSlot();
   SeedRandom(static_cast<uint32_t>(GetMicroseconds() & 0x7FFFFFFF));
+  for (TERef& list : g_performanceTimerLists)
+    if (!list) TECreateObject<TEPerformanceTimerList>(list);
   g_startupCount = 1;
+  if (!GetDebugStream()) InstallStdOutDebugStream();
   return S_OK;
 }
 
 HRESULT ShutdownBaseLibrary() {
   if (g_startupCount <= 0) return S_OK;
   if (--g_startupCount != 0) return S_OK;
+  DeleteDebugStream();
   FreeRandomSlot();
   FreeThreadHeapSlot();
   return S_OK;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/Debug.h"
 #include "platform/Sync.h"
@@ -538,26 +539,29 @@ void ListDebugChannels() {
     DebugLock lock;
     maxLength = lock.state().queue.maxLength;
   }
-  // The whole list is longer than one message may be: it continues in further
-  // messages, each cut between two names.
+  // A list too long for one message continues in further messages, each cut
+  // between two names. They are posted after the table's lock is left, so that
+  // the debug lock is never taken inside it.
   static const char kHeader[] = "Available Debug Channels:\n";
-  TEString text(kHeader);
+  std::vector<TEString> texts(1);
+  texts.back().Assign(kHeader);
   int64_t length = static_cast<int64_t>(sizeof kHeader) - 1;
   ChannelTable& table = Channels();
   table.lock.Enter();
   for (const auto& [name, entry] : table.channels) {
-    const int64_t piece = static_cast<int64_t>(name.size()) + 2;
-    if (length > 0 && length + piece + 1 >= maxLength) {
-      DebugWrite(kDebugInfo, text.CStr());
-      text.Assign("");
+    const int64_t added = static_cast<int64_t>(name.size()) + 2;
+    if (maxLength > 0 && length > 0 && length + added + 1 >= maxLength) {
+      texts.emplace_back();
       length = 0;
     }
-    text.AppendCString(name.c_str());
-    text.AppendCString("  ");
-    length += piece;
+    texts.back().AppendCString(name.c_str());
+    texts.back().AppendCString("  ");
+    length += added;
   }
   table.lock.Leave();
-  if (length > 0) DebugWrite(kDebugInfo, text.CStr());
+  for (const TEString& text : texts) {
+    if (!text.IsEmpty()) DebugWrite(kDebugInfo, text.CStr());
+  }
 }
 
 void ClearDebugChannels() {

@@ -88,3 +88,11 @@ class TEIntList : public TEObject {
   int32_t count_ = 0;
   int32_t* items_ = nullptr;
 };
+
+// Timing list built empty at base-library start-up; nothing records into it.
+class TEPerformanceTimerList : public TEList {
+  TE_CLASS_INFO(TEPerformanceTimerList, TEList, 0x400025)
+
+ public:
+  int64_t reportIntervalMicroseconds = 500000;
+};

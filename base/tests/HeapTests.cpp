@@ -641,7 +641,7 @@ TEST(MemorySpaceTest, RandomOperationsKeepDataAndInvariants) {
 // ---------------------------------------------------------------------------
 // Thread-safe heap shared by several threads
 
-TEST(DLHeapTest, ThreadSafeHeapServesFourThreads) {
+TEST(ThreadedDLHeapTest, ThreadSafeHeapServesFourThreads) {
   TEThreadSafeDLHeap heap;
   ASSERT_EQ(heap.CreateDefault(), S_OK);
   std::atomic<int> failures{0};
@@ -736,7 +736,9 @@ TEST_F(ThreadHeapFixture, ScopesSwitchAndRestore) {
   SetThreadHeap(nullptr);
 }
 
-TEST_F(ThreadHeapFixture, EachThreadHasItsOwnHeap) {
+class ThreadedThreadHeapFixture : public ThreadHeapFixture {};
+
+TEST_F(ThreadedThreadHeapFixture, EachThreadHasItsOwnHeap) {
   std::atomic<int> failures{0};
   auto work = [&failures](uint32_t seed) {
     TEDLHeap heap;
