@@ -1,5 +1,6 @@
 #include "base/EBaseLibrary.h"
 
+#include "base/ECompressor.h"
 #include "base/EDebug.h"
 #include "base/EHeap.h"
 #include "base/EList.h"
@@ -35,6 +36,7 @@ HRESULT StartupBaseLibrary() {
   InitIdentityMatrix();
   AllocRandomSlot();
   SeedRandom(static_cast<uint32_t>(GetMicroseconds() & 0x7FFFFFFF));
+  RegisterCompressors();
   for (TERef& list : g_performanceTimerLists)
     if (!list) TECreateObject<TEPerformanceTimerList>(list);
   g_startupCount = 1;
@@ -48,6 +50,7 @@ HRESULT ShutdownBaseLibrary() {
   DeleteDebugStream();
   FreeRandomSlot();
   FreeThreadHeapSlot();
+  ReleaseCompressors();
   return S_OK;
 }
 

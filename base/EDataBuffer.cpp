@@ -1,5 +1,6 @@
 #include "base/EDataBuffer.h"
 
+#include "base/EStorageStream.h"
 #include "base/EStream.h"
 
 TEDataBuffer::~TEDataBuffer() { Free(); }
@@ -37,4 +38,26 @@ bool TEDataBuffer::LoadFile(const char* path) {
   TEFileStream file;
   if (Failed(file.Open(TEFileStream::kModeRead, path, true))) return false;
   return LoadFromStream(&file);
+}
+
+void TEDataBuffer::SerializeFields(TEStorageStream* stream) {
+  if (stream->HasMode(kStorageModeRead)) {
+    int32_t size = 0;
+    stream->SerializeInt(size, 10);
+    // The size comes from the archive: the bytes must be there before the
+    // block is allocated.
+    if (size < 0 || size > stream->GetAvailableBytes(11)) {
+      Free();
+      if (size != 0) stream->SetFailed();
+      return;
+    }
+    if (!Allocate(size)) {
+      stream->SetFailed();
+      return;
+    }
+    stream->SerializeBytes(data_, size_, 11);
+    return;
+  }
+  stream->SerializeInt(size_, 10);
+  stream->SerializeBytes(data_, size_, 11);
 }

@@ -6,8 +6,8 @@
 
 class TEStream;
 
-// Size and bytes of a block from the thread heap. The archive form (fields 10
-// = size and 11 = the bytes) belongs to the storage stream code.
+// Size and bytes of a block from the thread heap. Archived as field 10 = the
+// size and field 11 = the bytes.
 class TEDataBuffer : public TEObject {
   TE_CLASS_INFO(TEDataBuffer, TEObject, 0x400218)
 
@@ -16,6 +16,10 @@ class TEDataBuffer : public TEObject {
   TEDataBuffer(const TEDataBuffer&) = delete;
   TEDataBuffer& operator=(const TEDataBuffer&) = delete;
   ~TEDataBuffer() override;
+
+  // Reading allocates the block with the size read before the bytes are read;
+  // a negative size, or one the archive cannot hold, leaves the buffer empty.
+  void SerializeFields(TEStorageStream* stream) override;
 
   // Releases the block; size 0.
   void Free();

@@ -1,5 +1,6 @@
 #include "base/EDateTime.h"
 
+#include "base/EStorageStream.h"
 #include "platform/Clock.h"
 
 void TEDateTime::SetToNow() {
@@ -22,4 +23,14 @@ bool TEDateTime::IsBefore(const TEDateTime& other) const {
     if (mine[i] > theirs[i]) return false;
   }
   return false;
+}
+
+void TEDateTime::SerializeFields(TEStorageStream* stream) {
+  stream->SerializeInt(year, 10);
+  stream->SerializeEnum(&month, 4, 11);
+  stream->SerializeInt(day, 12);
+  stream->SerializeInt(hour, 13);
+  stream->SerializeInt(minute, 14);
+  stream->SerializeInt(second, 15);
+  stream->SerializeInt(millisecond, 16);
 }

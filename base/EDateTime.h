@@ -15,6 +15,10 @@ class TEDateTime : public TEObject {
   // larger or when all are equal.
   bool IsBefore(const TEDateTime& other) const;
 
+  // Archived fields: 10 year, 11 month (4-byte enumeration), 12 day, 13 hour,
+  // 14 minute, 15 second, 16 millisecond.
+  void SerializeFields(TEStorageStream* stream) override;
+
   int32_t year = 0;
   int32_t month = 0;
   int32_t day = 0;

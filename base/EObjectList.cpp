@@ -4,22 +4,22 @@
 #include <cstring>
 #include <utility>
 
+#include "base/EStorageStream.h"
+
 TEObjectList::~TEObjectList() {
   SetCount(0);
   SetCapacity(0);
 }
 
 void TEObjectList::Serialize(TEStorageStream* stream) {
-  // Reading empties the list first; that step comes with the storage
-  // stream's mode test.
+  if (!stream) return;
+  // Reading replaces the whole contents.
+  if (stream->TestMode(5, kStorageModeRead)) SetCount(0);
   SerializeFields(stream);
   SerializeItems(stream);
 }
 
-void TEObjectList::SerializeItems(TEStorageStream*) {
-  // The storage stream's object-list operation is connected here by the
-  // archive (the list as both list and context, property id 1).
-}
+void TEObjectList::SerializeItems(TEStorageStream* stream) { stream->SerializeObjectList(this, this, 1); }
 
 void TEObjectList::Notify(TENotifyMessage* message) {
   const int32_t count = count_;

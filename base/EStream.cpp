@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "base/EByteOrder.h"
+#include "base/ECompressor.h"
+#include "base/EHash.h"
 #include "platform/File.h"
 
 namespace {
@@ -281,6 +284,57 @@ HRESULT TEMemoryStream::SaveFile(const char* path) {
   file.SetPosition(0);
   if (SaveStream(&file) != size_) return E_FAIL;
   return result;
+}
+
+namespace {
+
+// The compressed bytes of a single-stream block: without a trailer, or false
+// when its trailer's CRC does not match.
+bool StripCheckedTrailer(const uint8_t* data, int32_t* length) {
+  uint32_t stored = 0;
+  if (!BufferHasTrailer(data, static_cast<size_t>(*length), &stored)) return true;
+  *length -= kTrailerSize;
+  return Crc32Buffer(kCrcStart, static_cast<size_t>(*length), data) == stored;
+}
+
+// The size prefix of a block that passed StripCheckedTrailer, refused before
+// anything is allocated when no memory stream could hold it.
+bool FitsMemoryStream(const uint8_t* data, int32_t length) {
+  return length >= 4 && LoadLE32(data) <= static_cast<uint32_t>(TEMemoryStream::kMaxCapacity);
+}
+
+}  // namespace
+
+int32_t TEMemoryStream::LoadCompressed(const void* data, int32_t length, TECompressor* compressor,
+                                       TEHeap* heap) {
+  // The old buffer goes only after the inflation, so a block inside it stays
+  // readable.
+  const uint8_t* block = static_cast<const uint8_t*>(data);
+  uint8_t* inflated = nullptr;
+  int32_t produced = -1;
+  if (block && compressor && length >= 0 && StripCheckedTrailer(block, &length) &&
+      FitsMemoryStream(block, length))
+    produced = DecompressBuffer(heap, &inflated, compressor, block, length, nullptr, true);
+  Clear();
+  fromFile_ = false;
+  if (produced < 0) return -1;
+  buffer_ = inflated;
+  size_ = capacity_ = produced;
+  return produced;
+}
+
+int32_t TEMemoryStream::DecompressInPlace(uint8_t* destination, TECompressor* compressor) {
+  int32_t length = size_;
+  if (!compressor || !buffer_) return -1;
+  if (!StripCheckedTrailer(buffer_, &length) || !FitsMemoryStream(buffer_, length)) return -1;
+  uint8_t* inflated = destination;
+  const int32_t produced = DecompressBuffer(nullptr, &inflated, compressor, buffer_, length, nullptr, true);
+  if (produced < 0) return -1;
+  ThreadHeapFree(buffer_);
+  buffer_ = inflated;
+  position_ = 0;
+  size_ = capacity_ = produced;
+  return produced;
 }
 
 // ---------------------------------------------------------------------------

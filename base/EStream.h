@@ -10,6 +10,8 @@
 #include "base/EHeap.h"
 #include "base/ETypes.h"
 
+class TECompressor;
+
 class TEStream {
  public:
   // Seek origins.
@@ -133,6 +135,22 @@ class TEMemoryStream : public TEStream {
 
   // Empties the stream and frees its buffer.
   void Clear();
+
+  // Replaces the content by the inflated form of a block in the single-stream
+  // compressed form (4-byte uncompressed size, the compressed bytes, and a pack
+  // data trailer when one is present, whose CRC is checked and which is left
+  // out). The buffer comes from heap (the thread's heap when null); position 0,
+  // the origin flag cleared, size and capacity the inflated size, which is
+  // returned. -1, the stream left empty, when the block is damaged or inflates
+  // to more than kMaxCapacity.
+  int32_t LoadCompressed(const void* data, int32_t length, TECompressor* compressor, TEHeap* heap);
+  // Takes the stream's own content as such a block and replaces it by its
+  // inflated form: into destination, which must be a thread-heap block of at
+  // least the uncompressed size and which the stream then owns, or a new block
+  // from the thread's heap when null. Position 0, size and capacity the
+  // inflated size, which is returned. -1, the stream unchanged and destination
+  // still the caller's, when the content is damaged.
+  int32_t DecompressInPlace(uint8_t* destination, TECompressor* compressor);
 
  private:
   // Makes room for `end` bytes (growing to twice end); false when it cannot.

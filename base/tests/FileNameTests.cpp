@@ -1,5 +1,6 @@
-#include <ftw.h>
 #include <gtest/gtest.h>
+
+#include "testsupport/TempGameFolder.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,51 +15,8 @@
 
 namespace {
 
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return ::remove(path); }
-
-// A temporary host folder mapped as drive C:, the current directory at its
-// root; the previous mapping and current directory come back afterwards.
-class FileNameTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vt-filename-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    hadDrive_ = plat::GetDriveMapping('C', &savedDrive_);
-    savedCurrent_ = plat::GetCurrentDirectory();
-    ASSERT_TRUE(plat::SetDriveMapping('C', root_.c_str()));
-    ASSERT_TRUE(plat::SetCurrentDirectory("C:\\"));
-  }
-  void TearDown() override {
-    plat::SetDriveMapping('C', hadDrive_ ? savedDrive_.c_str() : nullptr);
-    plat::SetCurrentDirectory(savedCurrent_);
-    nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-  }
-
-  std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
-  // Creates a host file and its folders ("/" separated).
-  void MakeFile(const std::string& relative, const std::string& bytes = "x") {
-    for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1))
-      mkdir(Host(relative.substr(0, slash)).c_str(), 0777);
-    std::ofstream(Host(relative), std::ios::binary) << bytes;
-  }
-  void MakeFolder(const std::string& relative) { MakeFile(relative + "/"); }
-  bool IsHostFolder(const std::string& relative) const {
-    struct stat st;
-    return stat(Host(relative).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  }
-  std::string HostBytes(const std::string& relative) const {
-    std::ifstream in(Host(relative), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  std::string root_;
-  std::string savedDrive_;
-  std::string savedCurrent_;
-  bool hadDrive_ = false;
-};
+// Every test runs in a temporary folder mapped as drive C:.
+class FileNameTest : public ::testing::Test, protected testsupport::TempGameFolder {};
 
 std::vector<std::string> Texts(const TEStringList& list) {
   std::vector<std::string> texts;

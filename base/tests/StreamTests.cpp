@@ -1,4 +1,3 @@
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,48 +15,14 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "testsupport/ByteFixture.h"
+#include "testsupport/TempGameFolder.h"
 
 using testsupport::ByteFixture;
 
 namespace {
 
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return ::remove(path); }
-
-// A temporary host folder mapped as drive C:, the current directory at its
-// root; the previous mapping and current directory come back afterwards.
-class StreamFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vt-stream-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    hadDrive_ = plat::GetDriveMapping('C', &savedDrive_);
-    savedCurrent_ = plat::GetCurrentDirectory();
-    ASSERT_TRUE(plat::SetDriveMapping('C', root_.c_str()));
-    ASSERT_TRUE(plat::SetCurrentDirectory("C:\\"));
-  }
-  void TearDown() override {
-    plat::SetDriveMapping('C', hadDrive_ ? savedDrive_.c_str() : nullptr);
-    plat::SetCurrentDirectory(savedCurrent_);
-    nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-  }
-
-  std::string Host(const std::string& name) const { return root_ + "/" + name; }
-  void MakeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(Host(name), std::ios::binary) << bytes;
-  }
-  std::string HostBytes(const std::string& name) const {
-    std::ifstream in(Host(name), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  std::string root_;
-  std::string savedDrive_;
-  std::string savedCurrent_;
-  bool hadDrive_ = false;
-};
+// Every test runs in a temporary folder mapped as drive C:.
+class StreamFileTest : public ::testing::Test, protected testsupport::TempGameFolder {};
 
 // A stream that claims more bytes than it delivers.
 class ShortStream : public TEStream {

@@ -1,0 +1,81 @@
+#include "base/EObjectCopy.h"
+
+#include "base/EObject.h"
+#include "base/EStorageStream.h"
+#include "base/EStream.h"
+
+HRESULT WriteObjectToStream(TEObject* object, TEStream* stream) {
+  if (!object || !stream) return E_FAIL;
+  const int32_t start = stream->GetPosition();
+  HRESULT result;
+  {
+    TEWriteStorageStream writer(stream);
+    object->Serialize(&writer);
+    result = writer.GetError();
+  }
+  // The archive reaches the stream when the writer goes; check it arrived.
+  if (Succeeded(result) && stream->GetPosition() <= start) result = E_FAIL;
+  return result;
+}
+
+HRESULT ReadObjectFromStream(TEObject* object, TEStream* stream) {
+  if (!object || !stream) return E_FAIL;
+  TEReadStorageStream reader(stream);
+  object->Serialize(&reader);
+  return reader.GetError();
+}
+
+HRESULT ReadObjectFromMemory(TEObject* object, const void* data, int32_t size) {
+  if (size < 0 || (!data && size > 0)) return E_FAIL;
+  TEDataReadStream stream(data, size);
+  return ReadObjectFromStream(object, &stream);
+}
+
+HRESULT WriteObjectWithClassToStream(TEStream* stream, TERef& object) {
+  if (!stream || !object) return E_FAIL;
+  const int32_t start = stream->GetPosition();
+  HRESULT result;
+  {
+    TEWriteStorageStream writer(stream);
+    writer.SerializeObject(object, nullptr, 0);
+    result = writer.GetError();
+  }
+  if (Succeeded(result) && stream->GetPosition() <= start) result = E_FAIL;
+  return result;
+}
+
+HRESULT ReadObjectWithClassFromStream(TERef& out, TEStream* stream, uint32_t baseClassId) {
+  out.ReleaseRef();
+  if (!stream) return E_FAIL;
+  TEReadStorageStream reader(stream);
+  if (baseClassId)
+    reader.SerializeObjectOfKind(out, baseClassId, nullptr, 0);
+  else
+    reader.SerializeObject(out, nullptr, 0);
+  return reader.GetError();
+}
+
+HRESULT CloneObject(TEObject* source, TERef& out) {
+  if (!source) return E_FAIL;
+  TERef created;
+  if (Failed(CreateObjectByClassId(source->GetClassId(), created)) || !created) return E_FAIL;
+  out = created;
+  TEMemoryStream archive;
+  WriteObjectToStream(source, &archive);
+  archive.SetPosition(0);
+  ReadObjectFromStream(out.Get(), &archive);
+  return 0;
+}
+
+HRESULT CopyObject(TEObject* target, TEObject* source) {
+  if (!target || !source) return E_FAIL;
+  TEMemoryStream archive;
+  HRESULT result = WriteObjectToStream(source, &archive);
+  if (Failed(result)) return result;
+  archive.SetPosition(0);
+  result = ReadObjectFromStream(target, &archive);
+  if (Failed(result)) return result;
+  TERef held(source);
+  target->CopyFrom(held);
+  return result;
+}
