@@ -8,7 +8,9 @@
 #include "base/EObject.h"
 #include "base/EObjectList.h"
 #include "base/ERandom.h"
+#include "base/ESettings.h"
 #include "base/ETime.h"
+#include "base/EVersion.h"
 
 namespace {
 int32_t g_startupCount = 0;
@@ -20,6 +22,16 @@ void RegisterBaseClasses() {
   // Ids that are already registered (a start-up after a full shut-down) are
   // refused by the registry; the start-up carries on.
   RegisterObjectClass<TEObjectList>();
+  RegisterObjectClass<TESettingsLink>();
+  RegisterObjectClass<TESettings>();
+  RegisterObjectClass<TESettingsList>();
+  RegisterObjectClass<TEVersionData>();
+  RegisterObjectClass<TEBuildFileData>();
+  RegisterObjectClass<TEBuildFileList>();
+  RegisterObjectClass<TEBuildData>();
+  RegisterObjectClass<TEBDVerificationBuildReport>();
+  RegisterObjectClass<TEBDVerifFileList>();
+  RegisterObjectClass<TEBDVerificationFileReport>();
 }
 }  // namespace
 

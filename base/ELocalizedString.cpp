@@ -98,7 +98,7 @@ struct WideOut {
   }
 };
 
-struct ConversionSpec {
+struct FieldRules {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -140,8 +140,8 @@ unsigned long long UnsignedValue(const TEFormatArg& arg) {
 
 // Builds a narrow printf format from checked parts: flags, "*", ".*" when a
 // precision is set, the length text and the conversion.
-void BuildNarrowSpec(char* spec, const ConversionSpec& c, const char* length, char conversion) {
-  char* p = spec;
+void BuildNarrowFormat(char* pattern, const FieldRules& c, const char* length, char conversion) {
+  char* p = pattern;
   *p++ = '%';
   if (c.left) *p++ = '-';
   if (c.plus) *p++ = '+';
@@ -159,7 +159,7 @@ void BuildNarrowSpec(char* spec, const ConversionSpec& c, const char* length, ch
 }
 
 // Pads text of n units to the field width.
-void PutField(WideOut& out, const ConversionSpec& c, const char16_t* text, int32_t n) {
+void PutField(WideOut& out, const FieldRules& c, const char16_t* text, int32_t n) {
   const int32_t pad = c.width > n ? c.width - n : 0;
   if (!c.left) out.Repeat(u' ', pad);
   out.PutUnits(text, n);
@@ -171,41 +171,41 @@ constexpr int32_t kNarrowBufferSize = 2 * kFormatFieldLimit + 512;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-void PutInteger(WideOut& out, const ConversionSpec& c, char conversion, const TEFormatArg& arg) {
-  char spec[24];
+void PutInteger(WideOut& out, const FieldRules& c, char conversion, const TEFormatArg& arg) {
+  char pattern[24];
   char narrow[kNarrowBufferSize];
   const int32_t precision = c.precision;
   if ((conversion == 'd' || conversion == 'i') && IsSignedArg(arg)) {
-    BuildNarrowSpec(spec, c, "ll", 'd');
+    BuildNarrowFormat(pattern, c, "ll", 'd');
     const long long value = arg.kind == TEFormatArg::kInt ? static_cast<int32_t>(arg.i) : arg.i;
     if (precision >= 0)
-      std::snprintf(narrow, sizeof narrow, spec, c.width, precision, value);
+      std::snprintf(narrow, sizeof narrow, pattern, c.width, precision, value);
     else
-      std::snprintf(narrow, sizeof narrow, spec, c.width, value);
+      std::snprintf(narrow, sizeof narrow, pattern, c.width, value);
   } else {
-    BuildNarrowSpec(spec, c, "ll", conversion == 'd' || conversion == 'i' ? 'u' : conversion);
+    BuildNarrowFormat(pattern, c, "ll", conversion == 'd' || conversion == 'i' ? 'u' : conversion);
     const unsigned long long value = UnsignedValue(arg);
     if (precision >= 0)
-      std::snprintf(narrow, sizeof narrow, spec, c.width, precision, value);
+      std::snprintf(narrow, sizeof narrow, pattern, c.width, precision, value);
     else
-      std::snprintf(narrow, sizeof narrow, spec, c.width, value);
+      std::snprintf(narrow, sizeof narrow, pattern, c.width, value);
   }
   out.PutAscii(narrow);
 }
 
-void PutFloat(WideOut& out, const ConversionSpec& c, char conversion, double value) {
-  char spec[24];
+void PutFloat(WideOut& out, const FieldRules& c, char conversion, double value) {
+  char pattern[24];
   char narrow[kNarrowBufferSize];
-  BuildNarrowSpec(spec, c, "", conversion);
+  BuildNarrowFormat(pattern, c, "", conversion);
   if (c.precision >= 0)
-    std::snprintf(narrow, sizeof narrow, spec, c.width, c.precision, value);
+    std::snprintf(narrow, sizeof narrow, pattern, c.width, c.precision, value);
   else
-    std::snprintf(narrow, sizeof narrow, spec, c.width, value);
+    std::snprintf(narrow, sizeof narrow, pattern, c.width, value);
   out.PutAscii(narrow);
 }
 #pragma GCC diagnostic pop
 
-void PutText(WideOut& out, const ConversionSpec& c, const TEFormatArg& arg) {
+void PutText(WideOut& out, const FieldRules& c, const TEFormatArg& arg) {
   static const char16_t kNull[] = u"(null)";
   if (arg.kind == TEFormatArg::kWideText) {
     const char16_t* text = arg.w ? arg.w : kNull;
@@ -279,13 +279,13 @@ int32_t FormatWideText(char16_t* out, int32_t count, const char16_t* format, con
         p = digits + 1;
       }
     }
-    ConversionSpec spec;
+    FieldRules field;
     for (;; ++p) {
-      if (*p == u'-') spec.left = true;
-      else if (*p == u'+') spec.plus = true;
-      else if (*p == u' ') spec.space = true;
-      else if (*p == u'#') spec.alternate = true;
-      else if (*p == u'0') spec.zero = true;
+      if (*p == u'-') field.left = true;
+      else if (*p == u'+') field.plus = true;
+      else if (*p == u' ') field.space = true;
+      else if (*p == u'#') field.alternate = true;
+      else if (*p == u'0') field.zero = true;
       else break;
     }
     if (*p == u'*') {
@@ -296,13 +296,13 @@ int32_t FormatWideText(char16_t* out, int32_t count, const char16_t* format, con
       } else {
         int64_t width = IsSignedArg(*arg) ? arg->i : static_cast<int64_t>(arg->u > INT32_MAX ? INT32_MAX : arg->u);
         if (width < 0) {
-          spec.left = true;
+          field.left = true;
           width = width < -int64_t{INT32_MAX} ? INT32_MAX : -width;
         }
-        spec.width = width > kFormatFieldLimit ? kFormatFieldLimit : static_cast<int32_t>(width);
+        field.width = width > kFormatFieldLimit ? kFormatFieldLimit : static_cast<int32_t>(width);
       }
     } else {
-      spec.width = ReadNumber(p, kFormatFieldLimit);
+      field.width = ReadNumber(p, kFormatFieldLimit);
     }
     if (*p == u'.') {
       ++p;
@@ -314,10 +314,10 @@ int32_t FormatWideText(char16_t* out, int32_t count, const char16_t* format, con
         } else {
           const int64_t value =
               IsSignedArg(*arg) ? arg->i : static_cast<int64_t>(arg->u > INT32_MAX ? INT32_MAX : arg->u);
-          spec.precision = value < 0 ? -1 : (value > kFormatFieldLimit ? kFormatFieldLimit : static_cast<int32_t>(value));
+          field.precision = value < 0 ? -1 : (value > kFormatFieldLimit ? kFormatFieldLimit : static_cast<int32_t>(value));
         }
       } else {
-        spec.precision = ReadNumber(p, kFormatFieldLimit);
+        field.precision = ReadNumber(p, kFormatFieldLimit);
       }
     }
     // Length modifiers: accepted and ignored.
@@ -347,23 +347,23 @@ int32_t FormatWideText(char16_t* out, int32_t count, const char16_t* format, con
     if (arg) {
       switch (conversion) {
         case u'd': case u'i': case u'u': case u'o': case u'x': case u'X':
-          if (IsIntegerArg(*arg)) PutInteger(writer, spec, static_cast<char>(conversion), *arg);
+          if (IsIntegerArg(*arg)) PutInteger(writer, field, static_cast<char>(conversion), *arg);
           else arg = nullptr;
           break;
         case u'c': case u'C':
           if (IsIntegerArg(*arg)) {
             const char16_t unit = static_cast<char16_t>(UnsignedValue(*arg) & 0xFFFF);
-            PutField(writer, spec, &unit, unit ? 1 : 0);
+            PutField(writer, field, &unit, unit ? 1 : 0);
           } else {
             arg = nullptr;
           }
           break;
         case u's': case u'S':
-          if (arg->kind == TEFormatArg::kWideText || arg->kind == TEFormatArg::kText) PutText(writer, spec, *arg);
+          if (arg->kind == TEFormatArg::kWideText || arg->kind == TEFormatArg::kText) PutText(writer, field, *arg);
           else arg = nullptr;
           break;
         case u'e': case u'E': case u'f': case u'F': case u'g': case u'G': case u'a': case u'A':
-          if (arg->kind == TEFormatArg::kDouble) PutFloat(writer, spec, static_cast<char>(conversion), arg->d);
+          if (arg->kind == TEFormatArg::kDouble) PutFloat(writer, field, static_cast<char>(conversion), arg->d);
           else arg = nullptr;
           break;
         case u'p':
@@ -374,7 +374,7 @@ int32_t FormatWideText(char16_t* out, int32_t count, const char16_t* format, con
             char16_t wide[24];
             int32_t n = 0;
             for (; narrow[n]; ++n) wide[n] = static_cast<char16_t>(narrow[n]);
-            PutField(writer, spec, wide, n);
+            PutField(writer, field, wide, n);
           } else {
             arg = nullptr;
           }

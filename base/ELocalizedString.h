@@ -197,8 +197,8 @@ class TELocalizedString : public TEObject {
   TELocalizedString GetWord(int32_t n) const;
 
  private:
-  // Length of the text after Translate on a copy when this string was never
-  // resolved and has no text; returns the string to read from.
+  // The string to read candidate's text from: candidate itself, or, when it
+  // was never resolved and has no text, temporary resolved from its key.
   const TELocalizedString* ResolvedSource(const TELocalizedString& candidate, TELocalizedString& temporary) const;
   void AppendUnits(const char16_t* text, int32_t count);
 

@@ -6,16 +6,9 @@
 
 HRESULT WriteObjectToStream(TEObject* object, TEStream* stream) {
   if (!object || !stream) return E_FAIL;
-  const int32_t start = stream->GetPosition();
-  HRESULT result;
-  {
-    TEWriteStorageStream writer(stream);
-    object->Serialize(&writer);
-    result = writer.GetError();
-  }
-  // The archive reaches the stream when the writer goes; check it arrived.
-  if (Succeeded(result) && stream->GetPosition() <= start) result = E_FAIL;
-  return result;
+  TEWriteStorageStream writer(stream);
+  object->Serialize(&writer);
+  return writer.Complete();
 }
 
 HRESULT ReadObjectFromStream(TEObject* object, TEStream* stream) {
@@ -33,15 +26,9 @@ HRESULT ReadObjectFromMemory(TEObject* object, const void* data, int32_t size) {
 
 HRESULT WriteObjectWithClassToStream(TEStream* stream, TERef& object) {
   if (!stream || !object) return E_FAIL;
-  const int32_t start = stream->GetPosition();
-  HRESULT result;
-  {
-    TEWriteStorageStream writer(stream);
-    writer.SerializeObject(object, nullptr, 0);
-    result = writer.GetError();
-  }
-  if (Succeeded(result) && stream->GetPosition() <= start) result = E_FAIL;
-  return result;
+  TEWriteStorageStream writer(stream);
+  writer.SerializeObject(object, nullptr, 0);
+  return writer.Complete();
 }
 
 HRESULT ReadObjectWithClassFromStream(TERef& out, TEStream* stream, uint32_t baseClassId) {

@@ -49,8 +49,8 @@ void TESettingsList::SerializeItems(TEStorageStream* stream) {
 }
 
 bool TESettingsList::TakeNextId(int32_t* id) {
-  // INT32_MAX stays the last number that can be given out: raising it would
-  // wrap round to numbers already in use.
+  // Numbers end below INT32_MAX: raising the next id past it would wrap round
+  // to numbers already in use.
   if (nextId_ == INT32_MAX) return false;
   *id = nextId_++;
   return true;

@@ -297,9 +297,21 @@ TEWriteStorageStream::TEWriteStorageStream(TEStream* target, uint8_t byteSwapFla
 }
 
 TEWriteStorageStream::~TEWriteStorageStream() {
+  Complete();
+  ThreadHeapRealloc(explicit_, 0);
+  directory_.Release();
+}
+
+HRESULT TEWriteStorageStream::Complete() {
+  if (completed_) return error_;
   while (explicitCount_ > 0 && Succeeded(EndChunk(explicit_[explicitCount_ - 1].id))) {
   }
-  if (stream_ && buffers_ && depth_ == 0) {
+  completed_ = true;
+  // An archive that lost a value is still emitted (a valid archive without
+  // it); the result reports the loss.
+  if (!stream_ || !buffers_ || depth_ != 0) {
+    Fail();
+  } else {
     const TEStorageChunkEntry* entries = directory_.GetEntries() + directory_.GetFirst();
     const int32_t n = directory_.GetEntryCountOfChunk();
     int32_t narrow, wide;
@@ -309,17 +321,22 @@ TEWriteStorageStream::~TEWriteStorageStream() {
     uint8_t* dir = dirSize <= static_cast<int64_t>(sizeof(small))
                        ? small
                        : static_cast<uint8_t*>(ThreadHeapAlloc(static_cast<size_t>(dirSize)));
-    if (dir && dirSize <= kMaxInt32) {
+    if (!dir || dirSize > kMaxInt32) {
+      Fail();
+    } else {
       EncodeDirectory(entries, n, narrow, wide, dir);
-      stream_->Write(dir, static_cast<int32_t>(dirSize));
-      if (buffers_[0].size > 0) stream_->Write(buffers_[0].data, buffers_[0].size);
+      const int32_t size = static_cast<int32_t>(dirSize);
+      const TEArchiveBuffer& root = buffers_[0];
+      if (stream_->Write(dir, size) != size || (root.size > 0 && stream_->Write(root.data, root.size) != root.size))
+        Fail();
     }
     if (dir && dir != small) ThreadHeapFree(dir);
   }
   for (int32_t i = 0; i < bufferCount_; ++i) buffers_[i].Free();
   ThreadHeapFree(buffers_);
-  ThreadHeapRealloc(explicit_, 0);
-  directory_.Release();
+  buffers_ = nullptr;
+  bufferCount_ = 0;
+  return error_;
 }
 
 bool TEWriteStorageStream::CheckId(int32_t id) {
@@ -538,6 +555,12 @@ void TEWriteStorageStream::SerializeStringList(TEStrings& field, int32_t id) {
 }
 
 bool TEWriteStorageStream::EnterNested(TEObject* newContext, NestedState* saved) {
+  // Nothing deeper than readers accept; this also ends objects that hold
+  // themselves.
+  if (depth_ >= kMaxStorageChunkDepth) {
+    Fail();
+    return false;
+  }
   if (depth_ + 1 >= bufferCount_) {
     const int32_t count = bufferCount_ * 2;
     void* block = ThreadHeapRealloc(buffers_, static_cast<size_t>(count) * sizeof(TEArchiveBuffer));

@@ -44,7 +44,8 @@ constexpr uint32_t kStorageModeWrite = 2;
 // Root-chunk property id of the byte-swap flag.
 constexpr int32_t kByteSwapFlagId = 5555;
 
-// Deepest nesting of chunks a reader enters; deeper values read as absent.
+// Deepest nesting of chunks: a writer refuses deeper values (which also stops
+// objects that hold themselves), a reader reads them as absent.
 constexpr int32_t kMaxStorageChunkDepth = 256;
 
 // The {id, offset} entries of every open chunk (a nested chunk's entries follow
@@ -266,10 +267,15 @@ class TEWriteStorageStream : public TEStorageStream {
   // Files byteSwapFlag under id 5555 of the root (nothing when 0; every writer
   // of the system passes 0). Nothing reaches the target before destruction.
   explicit TEWriteStorageStream(TEStream* target, uint8_t byteSwapFlag = 0);
-  // Writes the root directory, then the root data, to the target at its
-  // position. Explicit chunks still open are closed first, under the ids
-  // they were opened with.
+  // Completes the archive unless Complete did.
   ~TEWriteStorageStream() override;
+
+  // Writes the root directory, then the root data, to the target at its
+  // position (two writes). Explicit chunks still open are closed first, under
+  // the ids they were opened with. S_OK, or E_FAIL when the target did not
+  // take every byte or the archive could not be built. Values filed
+  // afterwards are refused.
+  HRESULT Complete();
 
   HRESULT BeginChunk(TEObject* context, int32_t id) override;
   HRESULT EndChunk(int32_t id) override;
@@ -338,6 +344,7 @@ class TEWriteStorageStream : public TEStorageStream {
   ExplicitChunk* explicit_ = nullptr;
   int32_t explicitCount_ = 0;
   int32_t explicitCapacity_ = 0;
+  bool completed_ = false;
 };
 
 class TEReadStorageStream : public TEStorageStream {

@@ -182,6 +182,15 @@ bool IsXmlUtf16Detection();
 // with code 1 (an element left without its end tag) the tree is returned all
 // the same. Unless firstTag is null or empty, the result must be, or is
 // searched for, an element of that name (error 13 when there is none).
+//
+// Codes: 1 the text ended inside an element, or an end tag closed an ancestor;
+// 4 / 5 a start / end tag without its name (or an end tag without ">");
+// 7 an end tag that closes no open element; 8 a verbatim section without its
+// closer; 9 an unexpected token inside a tag (also the text ending there, and
+// memory running out); 11 no text; 13 no first tag. Line and column (from 1,
+// in characters) point after the token where the problem was noticed. An
+// ampersand that starts none of the five entities stays as written, as does a
+// numeric character reference.
 XmlTreeNode ParseXmlText(const char* text, XmlReadResult* result, const char* firstTag = kXmlFirstTag);
 
 // Reads the whole file (engine path) and parses it: error 12 when it does not

@@ -772,6 +772,32 @@ TEST_F(Archive, WriterClosesExplicitChunksLeftOpen) {
   EXPECT_EQ(reader.GetError(), S_OK);
 }
 
+TEST_F(Archive, AnObjectHoldingItselfStopsAtTheDepthLimit) {
+  class Looped : public Leaf {
+   public:
+    void SerializeFields(TEStorageStream* stream) override {
+      Leaf::SerializeFields(stream);
+      stream->SerializeObject(self, nullptr, 9);
+    }
+    TERef self;
+  };
+  Looped looped;
+  looped.value = 3;
+  looped.self = &looped;
+  TEMemoryStream out;
+  TEWriteStorageStream writer(&out);
+  looped.Serialize(&writer);
+  EXPECT_EQ(writer.Complete(), E_FAIL);
+  looped.self.ReleaseRef();
+  // What was written is a valid archive: reading it ends cleanly.
+  out.SetPosition(0);
+  TEReadStorageStream reader(&out);
+  int32_t value = 0;
+  reader.SerializeInt(value, 7);
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(reader.GetError(), S_OK);
+}
+
 TEST_F(Archive, BlockFollowedByAnIntegerAndReaderPosition) {
   TEMemoryStream block;
   block.Write("0123456789", 10);

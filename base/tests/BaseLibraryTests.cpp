@@ -47,6 +47,11 @@ TEST(BaseLibrary, ListClassesDerivedFromObjectListAppends) {
   TEClassCreatorList out;
   ListClassesDerivedFrom(&out, TEObjectList::kClassId);
   EXPECT_EQ(countListClass(out), 1);
+  for (uint32_t id : {0x400034u, 0x400045u, 0x400049u}) {
+    int n = 0;
+    for (int i = 0; i < out.count; ++i) n += out.items[i].classId == id && out.items[i].creator;
+    EXPECT_EQ(n, 1) << std::hex << id;
+  }
   ListClassesDerivedFrom(&out, TEObjectList::kClassId);
   EXPECT_EQ(countListClass(out), 2);
   ShutdownBaseLibrary();

@@ -169,11 +169,18 @@ TEST_F(ObjectCopy, ReadFromMemoryAndDamagedArchives) {
   EXPECT_EQ(AsNote(cut)->number, 0);
   EXPECT_EQ(ReadObjectFromStream(nullptr, &archive), E_FAIL);
   EXPECT_EQ(WriteObjectToStream(source.Get(), nullptr), E_FAIL);
+
+  // A target that cannot take the whole archive is reported.
+  std::vector<uint8_t> small(bytes.size() - 1);
+  TEDataReadStream tooSmall(small.data(), static_cast<int32_t>(small.size()));
+  EXPECT_EQ(WriteObjectToStream(source.Get(), &tooSmall), E_FAIL);
 }
 
 // Commands carried between threads: every thread archives its own objects and
 // a consumer thread re-creates them from the bytes.
-TEST_F(ObjectCopy, ThreadedObjectsCrossThreadsAsArchives) {
+class ThreadedObjectCopy : public ObjectCopy {};
+
+TEST_F(ThreadedObjectCopy, ObjectsCrossThreadsAsArchives) {
   constexpr int kThreads = 4;
   constexpr int kPerThread = 200;
   std::vector<std::vector<uint8_t>> archives(kThreads * kPerThread);
