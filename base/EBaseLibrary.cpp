@@ -3,7 +3,9 @@
 #include "base/ECompressor.h"
 #include "base/EDebug.h"
 #include "base/EHeap.h"
+#include "base/ELanguageFile.h"
 #include "base/EList.h"
+#include "base/ELocalizedString.h"
 #include "base/EMatrix.h"
 #include "base/EObject.h"
 #include "base/EObjectList.h"
@@ -25,6 +27,7 @@ void RegisterBaseClasses() {
   RegisterObjectClass<TESettingsLink>();
   RegisterObjectClass<TESettings>();
   RegisterObjectClass<TESettingsList>();
+  RegisterObjectClass<TELocalizedString>();
   RegisterObjectClass<TEVersionData>();
   RegisterObjectClass<TEBuildFileData>();
   RegisterObjectClass<TEBuildFileList>();
@@ -49,6 +52,7 @@ HRESULT StartupBaseLibrary() {
   AllocRandomSlot();
   SeedRandom(static_cast<uint32_t>(GetMicroseconds() & 0x7FFFFFFF));
   RegisterCompressors();
+  CreateRegionalManager();
   for (TERef& list : g_performanceTimerLists)
     if (!list) TECreateObject<TEPerformanceTimerList>(list);
   g_startupCount = 1;
@@ -59,6 +63,7 @@ HRESULT StartupBaseLibrary() {
 HRESULT ShutdownBaseLibrary() {
   if (g_startupCount <= 0) return S_OK;
   if (--g_startupCount != 0) return S_OK;
+  ReleaseRegionalManager();
   DeleteDebugStream();
   FreeRandomSlot();
   FreeThreadHeapSlot();
