@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/EObjectList.h"
+#include "base/EResource.h"
 #include "base/EString.h"
 
 // ---------------------------------------------------------------------------
@@ -144,13 +145,30 @@ bool SameTextNoCase(const char* a, const char* b) { return strcasecmp(a ? a : ""
 
 }  // namespace
 
+namespace {
+
+
+const TEResource* ResourceOf(const TEObject* object) {
+  return object && object->IsKindOf(TEResource::kClassId) ? static_cast<const TEResource*>(object) : nullptr;
+}
+
+}  // namespace
+
 const char* TEResourceNameHashMap::NameOf(const TEObject* resource) const {
-  const char* name = access_ && access_->name && resource ? access_->name(resource) : nullptr;
+  const char* name = nullptr;
+  if (access_)
+    name = access_->name && resource ? access_->name(resource) : nullptr;
+  else if (const TEResource* r = ResourceOf(resource))
+    name = r->GetName().CStr();
   return name ? name : "";
 }
 
 const char* TEResourceNameHashMap::SecondNameOf(const TEObject* resource) const {
-  const char* name = access_ && access_->secondName && resource ? access_->secondName(resource) : nullptr;
+  const char* name = nullptr;
+  if (access_)
+    name = access_->secondName && resource ? access_->secondName(resource) : nullptr;
+  else if (const TEResource* r = ResourceOf(resource))
+    name = r->GetSecondName().CStr();
   return name ? name : "";
 }
 
@@ -227,3 +245,20 @@ void TEResourceIDHashMap::Insert(int32_t id, TEObject* resource) {
 }
 
 bool TEResourceIDHashMap::Erase(int32_t id) { return table_.Erase(IdKey(id), nullptr, true); }
+
+bool TEResourceIDHashMap::EraseResource(const TEObject* resource) {
+  bool erased = false;
+  for (;;) {
+    TEHashKey key = 0;
+    bool found = false;
+    table_.Visit([&](TEHashTable::Node* node) {
+      if (!found && node->value == resource) {
+        key = node->key;
+        found = true;
+      }
+    });
+    if (!found) return erased;
+    table_.Erase(key, resource, false);
+    erased = true;
+  }
+}

@@ -87,9 +87,8 @@ class TEObjectHashMap : public TEObject {
   TEHashTable table_{true};
 };
 
-// How the name map reads the texts of a resource it holds; the resource
-// module supplies the resource's name and second name. A null function or a
-// null result counts as "".
+// How a name map reads the texts of the objects it holds, for maps of objects
+// other than resources. A null function or a null result counts as "".
 struct TEResourceNameAccess {
   const char* (*name)(const TEObject* resource);
   const char* (*secondName)(const TEObject* resource);
@@ -99,7 +98,9 @@ using TEResourceVisitFn = void (*)(TEObject* resource, void* context);
 
 // Multimap of counted resource references under the djb2 hash of each
 // resource's name as spelled. Lookups compare names without regard to case,
-// but only within the bucket of the exact spelling.
+// but only within the bucket of the exact spelling. Without a name access the
+// map reads a TEResource's own name and second name; other objects count as
+// named "".
 class TEResourceNameHashMap : public TEObject {
   TE_CLASS_INFO(TEResourceNameHashMap, TEObject, 0x400031)
 
@@ -155,6 +156,9 @@ class TEResourceIDHashMap : public TEObject {
   void Insert(int32_t id, TEObject* resource);
   // Removes the id's entry; false when there is none.
   bool Erase(int32_t id);
+  // Removes every entry that holds the resource, whatever its id; false when
+  // there is none.
+  bool EraseResource(const TEObject* resource);
   void Clear() { table_.Clear(); }
   int32_t GetCount() const { return table_.GetCount(); }
 
