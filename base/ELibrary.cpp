@@ -6,6 +6,7 @@
 
 #include "base/EByteOrder.h"
 #include "base/EFileName.h"
+#include "base/ELink.h"
 #include "base/EObjectCopy.h"
 #include "base/EResourceManager.h"
 #include "base/EStorageStream.h"
@@ -16,6 +17,7 @@ TELibrary::TELibrary() : name_("noname") {}
 TELibrary::~TELibrary() {
   if (IsAttached()) DetachFromManager();
   delete dataFile_;
+  while (links_) links_->SetLibrary(nullptr);
   // Resources held elsewhere must not keep a pointer to this library.
   for (int32_t i = 0; i < resources_.GetCount(); ++i) {
     TEResource* resource = resources_.GetResource(i);

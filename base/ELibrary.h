@@ -12,6 +12,7 @@
 
 class TEFileStream;
 class TEMemoryStream;
+class TEResourceLink;
 class TEResourceManager;
 class TEStream;
 
@@ -28,8 +29,8 @@ class TELibrary : public TEObject {
   TELibrary();
   TELibrary(const TELibrary&) = delete;
   TELibrary& operator=(const TELibrary&) = delete;
-  // Detaches from the manager, closes the data file and clears the library of
-  // its resources.
+  // Detaches from the manager, closes the data file and clears itself from
+  // its resources and from the links that name it.
   ~TELibrary() override;
 
   // Name (20), then the resource list embedded with this library as context (21).
@@ -127,6 +128,8 @@ class TELibrary : public TEObject {
   int32_t GetOpenCount() const { return openCount_; }
 
  protected:
+  friend class TEResourceLink;
+
   uint32_t flags_ = 0;
   TEString name_;
   TEString path_;
@@ -141,6 +144,8 @@ class TELibrary : public TEObject {
   uint8_t dataInFile_ = 0;
   // Size of the file when it was loaded; data offsets are bounded by it.
   int32_t fileSize_ = 0;
+  // The first link whose library this is (the others follow through the links).
+  TEResourceLink* links_ = nullptr;
 };
 
 // The 24-byte header of a library file.

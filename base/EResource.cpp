@@ -2,10 +2,12 @@
 
 #include <strings.h>
 
+#include <cassert>
 #include <cstring>
 
 #include "base/EHeap.h"
 #include "base/ELibrary.h"
+#include "base/ELink.h"
 #include "base/EStorageStream.h"
 #include "base/EStream.h"
 
@@ -54,7 +56,12 @@ void ReadEmptyData(TEResource* resource) {
 
 }  // namespace
 
-TEResource::~TEResource() {}
+TEResource::~TEResource() {
+  // A link may outlive the resource it cached: cut every such cache, so the
+  // link looks its target up by name again instead of using a freed object.
+  while (cachingLinks_) cachingLinks_->SetCachedTarget(nullptr);
+  assert(cachingLinks_ == nullptr);
+}
 
 void TEResource::SerializeFields(TEStorageStream* stream) {
   stream->SerializeString(name_, 20);

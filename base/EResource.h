@@ -8,6 +8,10 @@
 // first use (AddUse from 0) reads it, the last use (ReleaseUse to 0) marks it
 // discarded but keeps the memory for the next load.
 //
+// Resource links cache plain pointers to resources. Every link that caches a
+// resource is chained into that resource, and destroying the resource clears
+// those caches, so a link never holds a pointer to a destroyed resource.
+//
 // Resources carry no lock: registration, use counting and loading happen on
 // the thread that owns the resource manager.
 #pragma once
@@ -18,6 +22,7 @@
 #include "base/EString.h"
 
 class TELibrary;
+class TEResourceLink;
 class TEStorageStream;
 
 // One counter of a memory report: {first, second, sum}; -1 in first or second
@@ -57,6 +62,7 @@ class TEResource : public TEObject {
 
   TEResource(const TEResource&) = delete;
   TEResource& operator=(const TEResource&) = delete;
+  // Clears the cache of every link that still caches this resource.
   ~TEResource() override;
 
   // Fields 20 name, 21 second name, 22 id (default -1), 23 extra byte.
@@ -125,11 +131,16 @@ class TEResource : public TEObject {
   // The last LoadData of this class failed (data empty). Cleared by the next
   // successful load.
   bool HasLoadFailed() const { return loadFailed_; }
+  // The first link whose cached target is this resource (the others follow
+  // through the links).
+  TEResourceLink* GetFirstCachingLink() const { return cachingLinks_; }
 
  protected:
   TEResource() = default;
 
  private:
+  friend class TEResourceLink;
+
   TEString name_;
   TEString secondName_;
   int32_t id_ = -1;
@@ -141,6 +152,7 @@ class TEResource : public TEObject {
   int32_t useCount_ = 0;
   int32_t spare_[2] = {0, 0};
   bool loadFailed_ = false;
+  TEResourceLink* cachingLinks_ = nullptr;
 };
 
 class TEDataResource : public TEResource {

@@ -7,6 +7,7 @@
 #include "base/EDebug.h"
 #include "base/EFileName.h"
 #include "base/ELibrary.h"
+#include "base/ELink.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ TEResourceManager::~TEResourceManager() {
     if (library && library->GetManager() == this) library->DetachFromManager();
   }
   nameMap_.ForEach(&DetachOne, this);
+  while (linkHead_) linkHead_->Detach();
 }
 
 HRESULT TEResourceManager::ResolveResourceLinks(TEResource* resource) {
@@ -293,6 +295,10 @@ TELibrary* TEResourceManager::LoadLibrary(const char* path) {
   }
   if (Failed(library->Load(path)) || Failed(AddLibrary(name.CStr(), library))) return nullptr;
   return library;
+}
+
+void TEResourceManager::RefreshLinks() {
+  for (TEResourceLink* link = linkHead_; link; link = link->GetNext()) link->Refresh();
 }
 
 // ---------------------------------------------------------------------------

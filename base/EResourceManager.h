@@ -105,6 +105,10 @@ class TEResourceManager : public TEObject {
   // claims it, the title is loaded already (level-1 message), or loading or
   // adding fails. The library list holds the result.
   TELibrary* LoadLibrary(const char* path);
+  // Looks the target of every attached, caching link of the chain up again.
+  void RefreshLinks();
+  // The most recently attached link; the others follow through GetNext.
+  TEResourceLink* GetLinkHead() const { return linkHead_; }
 
   uint32_t GetFlags() const { return flags_; }
   bool IsActive() const { return (flags_ & kFlagActive) != 0; }
@@ -128,9 +132,12 @@ class TEResourceManager : public TEObject {
   // Every registered class derived from TELibrary, listed at construction.
   TEClassCreatorList libraryClasses_;
   TELibraryList libraries_;
+  TEResourceLink* linkHead_ = nullptr;
   TEResourceSelectionList selectionSet_;
 
  private:
+  friend class TEResourceLink;
+
   void AddToSelection(TEResource* resource);
   void RemoveFromSelection(TEResource* resource);
 };

@@ -25,19 +25,19 @@ void TKZPropertyList::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&indexMap_, this, 23);
   stream->SerializeEmbedded(&floats_, this, 24);
   // The string-list form keeps texts only, so the names' type codes travel
-  // in a list of their own. Without them every name would come back as an
-  // integer and its float, bool or string value would be out of reach.
+  // in a list of their own. Archives written without it keep every name with
+  // an unknown type, read through whichever list asks for it.
   TEIntList types;
   if (!reading)
     for (int32_t i = 0; i < names_.GetCount(); ++i) types.Add(names_.GetValue(i));
   const bool hasTypes = !reading || stream->HasValue(kTypeCodesId);
   stream->SerializeEmbedded(&types, this, kTypeCodesId);
-  if (!hasTypes || types.GetCount() != names_.GetCount() || indexMap_.GetCount() != names_.GetCount()) {
+  if ((hasTypes && types.GetCount() != names_.GetCount()) || indexMap_.GetCount() != names_.GetCount()) {
     Clear();
     return;
   }
   if (reading)
-    for (int32_t i = 0; i < names_.GetCount(); ++i) names_.SetValue(i, types.GetAt(i));
+    for (int32_t i = 0; i < names_.GetCount(); ++i) names_.SetValue(i, hasTypes ? types.GetAt(i) : kTypeUnknown);
 }
 
 // ---------------------------------------------------------------------------
@@ -52,7 +52,9 @@ int32_t TKZPropertyList::GetType(const char* name) const {
 
 int32_t TKZPropertyList::ValuePosition(const char* name, int32_t type) const {
   const int32_t i = IndexOfName(name);
-  if (i < 0 || KindOf(names_.GetValue(i)) != KindOf(type)) return -1;
+  if (i < 0) return -1;
+  const int32_t stored = names_.GetValue(i);
+  if (stored != kTypeUnknown && KindOf(stored) != KindOf(type)) return -1;
   const int32_t position = indexMap_.GetAt(i);
   int32_t count = 0;
   switch (KindOf(type)) {
@@ -73,7 +75,7 @@ int32_t TKZPropertyList::ValuePosition(const char* name, int32_t type) const {
 
 void TKZPropertyList::DropOtherKind(const char* name, int32_t type) {
   const int32_t i = IndexOfName(name);
-  if (i >= 0 && KindOf(names_.GetValue(i)) != KindOf(type)) Remove(name);
+  if (i >= 0 && names_.GetValue(i) != kTypeUnknown && KindOf(names_.GetValue(i)) != KindOf(type)) Remove(name);
 }
 
 void TKZPropertyList::AppendName(const char* name, int32_t type, int32_t position) {
@@ -144,6 +146,7 @@ void TKZPropertyList::SetFloat(const char* name, float value) {
   const int32_t position = ValuePosition(name, kTypeFloat);
   if (position >= 0) {
     floats_.GetItems()[position] = value;
+    names_.SetValue(IndexOfName(name), kTypeFloat);
     return;
   }
   AppendName(name, kTypeFloat, floats_.Add(value));
@@ -155,6 +158,7 @@ void TKZPropertyList::SetString(const char* name, const char* text) {
   const int32_t position = ValuePosition(name, kTypeString);
   if (position >= 0) {
     strings_.SetText(position, text);
+    names_.SetValue(IndexOfName(name), kTypeString);
     return;
   }
   AppendName(name, kTypeString, strings_.Add(text, 0));

@@ -21,6 +21,10 @@ class TKZPropertyList : public TEObject {
   static constexpr int32_t kTypeFloat = 1;
   static constexpr int32_t kTypeString = 4;
   static constexpr int32_t kTypeBool = 7;
+  // Type of a name read from an archive that carries no type codes: any kind
+  // reads it through its own list while the position lies inside that list,
+  // and a setter gives it its type.
+  static constexpr int32_t kTypeUnknown = -1;
 
   TKZPropertyList() = default;
   ~TKZPropertyList() override = default;
@@ -31,7 +35,8 @@ class TKZPropertyList : public TEObject {
   // Names (20), string values (21), integer values (22), index map (23),
   // float values (24), the names' type codes (25). After reading as after
   // writing, a list whose index map or type codes do not have one entry per
-  // name is cleared; so is one read from an archive without type codes.
+  // name is cleared. Archives without type codes (field 25 is this program's
+  // addition) keep their names with kTypeUnknown.
   void SerializeFields(TEStorageStream* stream) override;
 
   // A null or empty name is never stored: getters return the default and

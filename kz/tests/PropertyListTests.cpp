@@ -254,8 +254,9 @@ TEST(PropertyList, AnInconsistentArchiveLoadsAsAnEmptyList) {
 }
 
 TEST(PropertyList, TypeCodesMustComeWithTheNames) {
-  // The names' string list keeps no type codes: without their own list every
-  // value would be taken for an integer, so such an archive loads empty.
+  // A type-code list of the wrong length makes the archive inconsistent; an
+  // archive without one (as older writers stored it) keeps its names, each
+  // read through the list of the kind asked for.
   for (int variant = 0; variant < 3; ++variant) {
     RawListArchive raw;
     raw.names.Add("i", TKZPropertyList::kTypeInt);
@@ -269,14 +270,35 @@ TEST(PropertyList, TypeCodesMustComeWithTheNames) {
     TKZPropertyList list;
     list.SetInt("old", 1);
     ReadRaw(raw, list);
-    if (variant < 2) {
-      EXPECT_EQ(list.GetCount(), 0) << variant;
-    } else {
-      EXPECT_EQ(list.GetCount(), 2);
-      EXPECT_EQ(list.GetInt("i", 0), 10);
-      EXPECT_EQ(list.GetFloat("f"), 0.5f);
+    if (variant == 1) {
+      EXPECT_EQ(list.GetCount(), 0);
+      continue;
     }
+    EXPECT_EQ(list.GetCount(), 2) << variant;
+    EXPECT_EQ(list.GetInt("i", 0), 10) << variant;
+    EXPECT_EQ(list.GetFloat("f"), 0.5f) << variant;
   }
+}
+
+TEST(PropertyList, NamesOfUnknownTypeTakeTheSettersType) {
+  RawListArchive raw;
+  raw.withTypes = false;
+  raw.names.Add("s", 0);
+  raw.strings.Add("text", 0);
+  raw.indexMap.Add(0);
+  TKZPropertyList list;
+  ReadRaw(raw, list);
+  ASSERT_EQ(list.GetType("s"), TKZPropertyList::kTypeUnknown);
+  EXPECT_STREQ(list.GetString("s", "none").CStr(), "text");
+  EXPECT_EQ(list.GetInt("s", 3), 3) << "position 0 lies outside the empty integer list";
+  list.SetString("s", "new");
+  EXPECT_EQ(list.GetType("s"), TKZPropertyList::kTypeString);
+  EXPECT_STREQ(list.GetString("s", "none").CStr(), "new");
+  // Written back with its type codes, the list reads back whole.
+  TKZPropertyList copy;
+  const std::vector<uint8_t> bytes = Archive(list);
+  ASSERT_EQ(ReadObjectFromMemory(&copy, bytes.data(), static_cast<int32_t>(bytes.size())), S_OK);
+  EXPECT_EQ(copy.GetType("s"), TKZPropertyList::kTypeString);
 }
 
 TEST(PropertyList, PositionsOutsideTheirListReadAsAbsent) {
