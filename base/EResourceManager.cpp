@@ -231,7 +231,9 @@ TEResource* TEResourceManager::FindResource(const char* name) const {
   return name ? AsResource(nameMap_.Find(name)) : nullptr;
 }
 
-TEResource* TEResourceManager::FindResourceById(int32_t id) const { return AsResource(idMap_.Find(id)); }
+TEResource* TEResourceManager::FindResourceById(int32_t id) const {
+  return static_cast<TEResource*>(idMap_.Find(id));  // only resources are filed here
+}
 
 TEResource* TEResourceManager::FindResourceBySecondName(const char* text) const {
   return AsResource(nameMap_.FindBySecondName(text));

@@ -113,8 +113,10 @@ class TEResourceManager : public TEObject {
   uint32_t GetFlags() const { return flags_; }
   bool IsActive() const { return (flags_ & kFlagActive) != 0; }
   int32_t GetUseCount() const { return useCount_; }
-  TEResourceNameHashMap& GetNameMap() { return nameMap_; }
-  TEResourceIDHashMap& GetIdMap() { return idMap_; }
+  // The tables hold only resources registered here: they are filled only by
+  // the manager.
+  const TEResourceNameHashMap& GetNameMap() const { return nameMap_; }
+  const TEResourceIDHashMap& GetIdMap() const { return idMap_; }
   TEResourceList& GetPendingList() { return pending_; }
   TELibraryList& GetLibraries() { return libraries_; }
   // Derived managers add their typed lists here in their constructors.

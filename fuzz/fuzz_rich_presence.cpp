@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TKZRPSimContext* context = k == 0 ? contexts.GetMainContext() : contexts.GetFurtherContext(k - 1);
       const int32_t index = (round * 7 + k) % (context->GetValueCount() + 1);  // one past the end included
       const HRESULT result = contexts.SetContextValue(index, context->GetName().CStr());
-      if ((index < context->GetValueCount()) != Succeeded(result)) abort();
+      // Names may repeat: the first context of the name is the one changed.
+      const TKZRPSimContext* target = contexts.FindContext(context->GetName().CStr());
+      if ((index < target->GetValueCount()) != Succeeded(result)) abort();
+      if (Succeeded(result) && target->GetCurrentValue() != index) abort();
     }
     contexts.UpdatePresence();
     if (contexts.GetPresenceText().Length() > TKZPresenceContexts::kMaxPresenceLength) abort();
