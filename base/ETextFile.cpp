@@ -134,6 +134,12 @@ int CompareNoCase(const char* a, const char* b) {
 
 }  // namespace
 
+void TEKeyValueFile::AssignFrom(const TEKeyValueFile& other) {
+  if (&other == this) return;
+  ::AssignFrom(other.keys_, keys_);
+  ::AssignFrom(other.values_, values_);
+}
+
 void TEKeyValueFile::Clear() {
   keys_.SetCount(0);
   values_.SetCount(0);

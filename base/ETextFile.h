@@ -42,6 +42,8 @@ class TEKeyValueFile {
   HRESULT GetValue(const char* key, TEString& out) const;
   int32_t GetCount() const { return keys_.GetCount(); }
   void Clear();
+  // Replaces the map by a copy of `other`'s keys and values.
+  void AssignFrom(const TEKeyValueFile& other);
 
  private:
   // Position of the key in keys_ or, when absent, where it would go (negated

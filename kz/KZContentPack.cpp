@@ -26,21 +26,6 @@ bool EqualNoCase(const char* a, const char* b) {
 
 bool StartsWith(const char* text, const char* prefix, size_t length) { return std::strncmp(text, prefix, length) == 0; }
 
-// TEKeyValueFile cannot list its keys, so the copy carries the keys that the
-// engine reads from a pack's settings.
-void CopySettings(const TEKeyValueFile& from, TEKeyValueFile& to) {
-  static const char* const kKeys[] = {"PackAlias"};
-  to.Clear();
-  for (const char* key : kKeys) {
-    TEString value;
-    if (Failed(from.GetValue(key, value))) continue;
-    TEString line(key);
-    line.AppendChar('=');
-    line.Append(value);
-    to.ParseLine(line.CStr());
-  }
-}
-
 // Grows an array of `size`-byte entries by the growth rule; false, keeping the
 // old array, when it cannot.
 bool GrowArray(void** array, int32_t* capacity, size_t size) {
@@ -85,7 +70,7 @@ void TKZSPContentPackManager::InitRecord(TKZContentPackRecord* record, int32_t p
   record->displayName = displayName;
   record->priority = 0;
   record->files.SetCount(0);
-  CopySettings(settings, record->settings);
+  record->settings.AssignFrom(settings);
 }
 
 HRESULT TKZSPContentPackManager::InsertRecord(TKZContentPackRecord* record) {

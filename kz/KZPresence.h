@@ -8,6 +8,7 @@
 // templates that may hold "<NAME>" tokens of the other contexts, whose values
 // replace them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "base/EString.h"

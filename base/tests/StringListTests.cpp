@@ -565,3 +565,23 @@ TEST(TextLineReaderTest, LoadReadsFromTheStartAndReplacesTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyValueFileTest, AssignFromCopiesEveryKey) {
+  TEKeyValueFile from;
+  from.ParseLine("PackAlias = First");
+  from.ParseLine("Other=2");
+  TEKeyValueFile to;
+  to.ParseLine("stale=1");
+  to.AssignFrom(from);
+  EXPECT_EQ(to.GetCount(), 2);
+  TEString value;
+  ASSERT_EQ(to.GetValue("packalias", value), S_OK);
+  EXPECT_STREQ(value.CStr(), "First");
+  EXPECT_EQ(to.GetValue("stale", value), E_FAIL);
+  to.AssignFrom(to);
+  EXPECT_EQ(to.GetCount(), 2);
+}
+
+}  // namespace
