@@ -4,6 +4,7 @@
 #include "base/EDebug.h"
 #include "base/EHeap.h"
 #include "base/ELanguageFile.h"
+#include "base/ELink.h"
 #include "base/EList.h"
 #include "base/ELocalizedString.h"
 #include "base/EMatrix.h"
@@ -28,6 +29,7 @@ void RegisterBaseClasses() {
   RegisterObjectClass<TESettings>();
   RegisterObjectClass<TESettingsList>();
   RegisterObjectClass<TELocalizedString>();
+  RegisterObjectClass<TELink>();
   RegisterObjectClass<TEVersionData>();
   RegisterObjectClass<TEBuildFileData>();
   RegisterObjectClass<TEBuildFileList>();

@@ -143,11 +143,6 @@ namespace {
 
 bool SameTextNoCase(const char* a, const char* b) { return strcasecmp(a ? a : "", b ? b : "") == 0; }
 
-}  // namespace
-
-namespace {
-
-
 const TEResource* ResourceOf(const TEObject* object) {
   return object && object->IsKindOf(TEResource::kClassId) ? static_cast<const TEResource*>(object) : nullptr;
 }

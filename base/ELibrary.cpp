@@ -45,7 +45,10 @@ void TELibrary::Serialize(TEStorageStream* stream) {
   // longer this library's.
   TEResourceList before;
   before.AddList(resources_);
+  // Reading replaces the resources, also when the archive holds none.
+  const bool hasResources = stream->HasValue(21);
   SerializeFields(stream);
+  if (!hasResources) resources_.SetCount(0);
   resources_.RemoveNulls();
   for (int32_t i = 0; i < before.GetCount(); ++i) {
     TEResource* resource = before.GetResource(i);
@@ -125,7 +128,29 @@ HRESULT TELibrary::DetachFromManager() {
   return S_OK;
 }
 
-HRESULT TELibrary::ReadDirectory(TEStream* stream) { return ReadObjectFromStream(this, stream); }
+namespace {
+
+// Whether an archive's root directory can be read at the stream's position;
+// the position is kept.
+bool IsArchiveReadable(TEStream* stream) {
+  if (!stream) return false;
+  const int32_t start = stream->GetPosition();
+  bool readable;
+  {
+    TEReadStorageStream probe(stream);
+    readable = !probe.HasFailed();
+  }
+  stream->SetPosition(start);
+  return readable;
+}
+
+}  // namespace
+
+HRESULT TELibrary::ReadDirectory(TEStream* stream) {
+  // An archive without a readable root leaves the library as it was.
+  if (!IsArchiveReadable(stream)) return E_FAIL;
+  return ReadObjectFromStream(this, stream);
+}
 
 HRESULT TELibrary::WriteDirectory(TEStream* stream) { return WriteObjectToStream(this, stream); }
 
@@ -146,11 +171,12 @@ HRESULT TELibrary::Load(const char* path) {
   TEMemoryStream directory;
   if (directorySize > 0 && Failed(directory.ReadFromStream(&file, directorySize))) return E_FAIL;
   file.Close();
+  directory.SetPosition(0);
+  if (!IsArchiveReadable(&directory)) return E_FAIL;
 
   dataInFile_ = 1;
   dataStart_ = kLibraryHeaderSize + directorySize;
   fileSize_ = size;
-  directory.SetPosition(0);
   return ReadDirectory(&directory);
 }
 

@@ -22,8 +22,8 @@ class TELibrary : public TEObject {
  public:
   // Flag bits.
   static constexpr uint32_t kFlagActive = 1;
-  static constexpr uint32_t kFlagAttached = 4;  // attached to a manager
-  static constexpr uint32_t kFlagInUse = 8;     // its resources hold a use
+  static constexpr uint32_t kFlagAttached = 4;   // attached to a manager
+  static constexpr uint32_t kFlagInUse = 8;      // its resources hold a use
   static constexpr uint32_t kFlagModified = 32;  // a resource was added or removed
 
   TELibrary();
@@ -58,8 +58,9 @@ class TELibrary : public TEObject {
   // E_FAIL when not attached; else unregisters the registered resources from
   // the last to the first and forgets the manager; 0.
   virtual HRESULT DetachFromManager();
-  // Reads this library's archive from the stream: 0, or E_FAIL when the
-  // archive is damaged (what could be read is kept).
+  // Reads this library's archive from the stream, replacing name and
+  // resources: 0, or E_FAIL when the archive is damaged (nothing changes when
+  // its root cannot be read; otherwise what could be read is kept).
   virtual HRESULT ReadDirectory(TEStream* stream);
   // Writes this library's archive to the stream: 0, or E_FAIL when it could
   // not be built or written.
@@ -156,4 +157,3 @@ constexpr int32_t kLibraryHeaderSize = 24;
 // "\" or "/", and no component that climbs ("..", or dots and spaces only
 // with two dots or more, which the file layer would read as "..").
 bool IsSafeContentFileName(const char* name);
-

@@ -41,7 +41,9 @@ namespace {
 bool SameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
 // "[]rest" of more than two characters.
-bool IsOwnLibraryForm(const TEString& text) { return text.Length() > 2 && std::strncmp(text.CStr(), "[]", 2) == 0; }
+bool IsOwnLibraryForm(const TEString& text) {
+  return text.Length() > 2 && std::strncmp(text.CStr(), "[]", 2) == 0;
+}
 
 }  // namespace
 

@@ -56,7 +56,7 @@ class TEResource : public TEObject {
 
  public:
   // Flag bits.
-  static constexpr uint8_t kFlagAttached = 1;      // attached to an owner
+  static constexpr uint8_t kFlagAttached = 1;       // attached to an owner
   static constexpr uint8_t kFlagLinksResolved = 2;  // links resolved
   static constexpr uint8_t kFlagDataLoaded = 4;     // data loaded
 

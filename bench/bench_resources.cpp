@@ -110,7 +110,8 @@ Registered& Tables() {
 void BM_FindByName(benchmark::State& state) {
   Registered& tables = Tables();
   for (auto _ : state)
-    for (int32_t i = 0; i < kResources; ++i) benchmark::DoNotOptimize(tables.manager->FindResource(Names()[i].c_str()));
+    for (int32_t i = 0; i < kResources; ++i)
+      benchmark::DoNotOptimize(tables.manager->FindResource(Names()[i].c_str()));
   state.SetItemsProcessed(state.iterations() * kResources);
 }
 BENCHMARK(BM_FindByName)->Unit(benchmark::kMillisecond);

@@ -55,7 +55,8 @@ TEDataResource* D(TEResource* resource) { return static_cast<TEDataResource*>(re
 
 std::string Bytes(TEResource* resource) {
   auto* data = D(resource);
-  return std::string(reinterpret_cast<const char*>(data->GetData()), static_cast<size_t>(data->GetDataSize()));
+  return std::string(reinterpret_cast<const char*>(data->GetData()),
+                     static_cast<size_t>(data->GetDataSize()));
 }
 
 uint32_t Word(const std::string& bytes, size_t offset) { return LoadLE32(bytes.data() + offset); }
@@ -315,7 +316,13 @@ TEST_F(LibraryTest, ForgedDataOffsetsNeverReadOutsideTheDataArea) {
   TEMemoryStream directory;
   ASSERT_EQ(L(library)->WriteDirectory(&directory), S_OK);
   ByteFixture file;
-  file.Tag("CRL").U8(0).LE32(TELibrary::kClassId).LE32(0).LE32(static_cast<uint32_t>(directory.GetSize())).LE32(0).LE32(0);
+  file.Tag("CRL")
+      .U8(0)
+      .LE32(TELibrary::kClassId)
+      .LE32(0)
+      .LE32(static_cast<uint32_t>(directory.GetSize()))
+      .LE32(0)
+      .LE32(0);
   file.Bytes(directory.GetBuffer(), static_cast<size_t>(directory.GetSize()));
   file.Zeros(3);
   MakeFile("Lib/Forged.clb", file.String());
@@ -385,6 +392,29 @@ TEST_F(LibraryTest, LoadChecksTheHeaderAgainstTheFile) {
   EXPECT_STREQ(L(library)->GetPath().CStr(), "C:\\Lib\\Missing.clb");
   EXPECT_EQ(L(library)->GetResources().GetCount(), 1);
   EXPECT_FALSE(L(library)->HasDataInFile());
+}
+
+TEST_F(LibraryTest, AnUnreadableDirectoryChangesNothingAndAnEmptyOneEmptiesTheLibrary) {
+  ByteFixture garbage;
+  garbage.Tag("CRL").U8(0).LE32(TELibrary::kClassId).LE32(0).LE32(8).LE32(0).LE32(0).Fill(0xFF, 8);
+  MakeFile("Lib/Garbage.clb", garbage.String());
+  TERef library = NewLibrary("KEEP");
+  TERef kept = NewData("[KEEP]r", "r");
+  L(library)->AddResource(static_cast<TEResource*>(kept.Get()), "r");
+  EXPECT_EQ(L(library)->Load("C:\\Lib\\Garbage.clb"), E_FAIL);
+  EXPECT_STREQ(L(library)->GetName().CStr(), "KEEP");
+  EXPECT_EQ(L(library)->GetResources().GetCount(), 1);
+  EXPECT_FALSE(L(library)->HasDataInFile());
+
+  // A library archive without resources replaces the old ones by none.
+  TERef empty = NewLibrary("EMPTY");
+  TEMemoryStream directory;
+  ASSERT_EQ(L(empty)->WriteDirectory(&directory), S_OK);
+  directory.SetPosition(0);
+  ASSERT_EQ(L(library)->ReadDirectory(&directory), S_OK);
+  EXPECT_STREQ(L(library)->GetName().CStr(), "EMPTY");
+  EXPECT_EQ(L(library)->GetResources().GetCount(), 0);
+  EXPECT_EQ(static_cast<TEResource*>(kept.Get())->GetLibrary(), nullptr);
 }
 
 TEST_F(LibraryTest, TruncatedFilesNeverCrashTheLoader) {
@@ -538,9 +568,14 @@ TEST(LibraryFile, FileTypeAndFilter) {
     bool mine;
   };
   const Case cases[] = {
-      {"C:\\DATA\\SYSTEM.CLB", true}, {"system.clb", true},  {"C:\\DATA\\SYSTEM", false},
-      {"x.clbx", false},              {"x.clb.bak", false},  {"", false},
-      {nullptr, false},               {".Clb", true},
+      {"C:\\DATA\\SYSTEM.CLB", true},
+      {"system.clb", true},
+      {"C:\\DATA\\SYSTEM", false},
+      {"x.clbx", false},
+      {"x.clb.bak", false},
+      {"", false},
+      {nullptr, false},
+      {".Clb", true},
   };
   for (const Case& c : cases) EXPECT_EQ(library.IsMyFileType(c.path), c.mine) << (c.path ? c.path : "null");
 }
@@ -551,11 +586,21 @@ TEST(LibraryFile, ContentFileNamesStayInsideTheGameFolder) {
     bool safe;
   };
   const Case cases[] = {
-      {"Data\\System.clb", true},   {"System.clb", true},      {"a..b\\c.clb", true},
-      {"..\\System.clb", false},    {"Data\\..\\..\\x", false}, {"Data/../x", false},
-      {"C:\\System.clb", false},    {"C:System.clb", false},    {"\\System.clb", false},
-      {"/etc/passwd", false},       {"Data\\...\\x", false},    {"Data\\.. \\x", false},
-      {"", false},                  {nullptr, false},           {"..", false},
+      {"Data\\System.clb", true},
+      {"System.clb", true},
+      {"a..b\\c.clb", true},
+      {"..\\System.clb", false},
+      {"Data\\..\\..\\x", false},
+      {"Data/../x", false},
+      {"C:\\System.clb", false},
+      {"C:System.clb", false},
+      {"\\System.clb", false},
+      {"/etc/passwd", false},
+      {"Data\\...\\x", false},
+      {"Data\\.. \\x", false},
+      {"", false},
+      {nullptr, false},
+      {"..", false},
       {".\\System.clb", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSafeContentFileName(c.name), c.safe) << (c.name ? c.name : "null");

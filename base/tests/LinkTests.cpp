@@ -132,7 +132,8 @@ TEST(Link, ClassAnswersAndOwnership) {
   TEResourceLink resourceLink;
   EXPECT_EQ(resourceLink.GetClassId(), 0x405947u);
   EXPECT_EQ(resourceLink.GetBaseClassId(), 0x400042u);
-  for (const char* name : {"TEResourceLink", "TELink", "TEObject"}) EXPECT_TRUE(resourceLink.IsKindOfName(name));
+  for (const char* name : {"TEResourceLink", "TELink", "TEObject"})
+    EXPECT_TRUE(resourceLink.IsKindOfName(name));
   EXPECT_TRUE(resourceLink.IsKindOf(0x400042u));
   EXPECT_TRUE(resourceLink.IsCaching());
   EXPECT_TRUE(resourceLink.GetReference().IsEmpty());
@@ -220,8 +221,12 @@ TEST_F(LinkTest, ReferenceFormsAndExpansion) {
     const char* full;
   };
   const Case cases[] = {
-      {"[]TX\\5", true, "[SYSTEM]TX\\5"},   {"[]", true, "[]"},          {"[]X", true, "[SYSTEM]X"},
-      {"[]TX\\5", false, "[]TX\\5"},        {"[A]B", true, "[A]B"},      {"plain", true, "plain"},
+      {"[]TX\\5", true, "[SYSTEM]TX\\5"},
+      {"[]", true, "[]"},
+      {"[]X", true, "[SYSTEM]X"},
+      {"[]TX\\5", false, "[]TX\\5"},
+      {"[A]B", true, "[A]B"},
+      {"plain", true, "plain"},
       {"", true, ""},
   };
   for (const Case& c : cases) {

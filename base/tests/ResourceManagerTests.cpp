@@ -39,8 +39,12 @@ class LoggingList : public TEResourceList {
   TE_CLASS_INFO(LoggingList, TEResourceList, 0x7FB202)
 
  public:
-  bool Accepts(TEResource* resource) override { return resource && resource->IsKindOf(LoggingResource::kClassId); }
-  bool AcceptsClass(uint32_t classId) override { return IsClassDerivedFrom(classId, LoggingResource::kClassId); }
+  bool Accepts(TEResource* resource) override {
+    return resource && resource->IsKindOf(LoggingResource::kClassId);
+  }
+  bool AcceptsClass(uint32_t classId) override {
+    return IsClassDerivedFrom(classId, LoggingResource::kClassId);
+  }
 };
 
 class TestManager : public TEResourceManager {
@@ -71,7 +75,8 @@ class DebugCapture {
 
  private:
   static void Handler(const TEDebugMessage* message, void* userData) {
-    static_cast<DebugCapture*>(userData)->messages_.push_back(std::to_string(message->level) + ":" + message->text);
+    static_cast<DebugCapture*>(userData)->messages_.push_back(std::to_string(message->level) + ":" +
+                                                              message->text);
   }
   std::vector<std::string> messages_;
 };
@@ -101,7 +106,13 @@ ByteFixture LibraryFile(const char* libraryName, const std::vector<TERef>& resou
     EXPECT_EQ(WriteObjectToStream(lib, &directory), S_OK);
   }
   ByteFixture file;
-  file.Tag("CRL").U8(0).LE32(TELibrary::kClassId).LE32(0).LE32(static_cast<uint32_t>(directory.GetSize())).LE32(0).LE32(0);
+  file.Tag("CRL")
+      .U8(0)
+      .LE32(TELibrary::kClassId)
+      .LE32(0)
+      .LE32(static_cast<uint32_t>(directory.GetSize()))
+      .LE32(0)
+      .LE32(0);
   file.Bytes(directory.GetBuffer(), static_cast<size_t>(directory.GetSize())).Trailer();
   return file;
 }
@@ -168,7 +179,8 @@ TEST_F(ResourceManagerTest, DuplicatesFailAndOnlyADuplicateIdIsReported) {
 
   const std::vector<std::string> expected = {
       "4:second.src: Double Resource ID found! (existing:first.src / [A]first ID:7)",
-      "4:third.src: Double Resource ID found! (existing:first.src / [A]first ID:7) Oh, and they also are from "
+      "4:third.src: Double Resource ID found! (existing:first.src / [A]first ID:7) Oh, and they also are "
+      "from "
       "total different classes! This is nuts, homes!existing:LoggingResource, new one: TEDataResource",
   };
   EXPECT_EQ(capture.Messages(), expected);
@@ -350,8 +362,9 @@ TEST_F(ResourceManagerTest, LoadLibraryNamesTheLibraryByItsFileTitleAndRefusesAS
   DebugCapture capture;
   EXPECT_EQ(loader.LoadLibrary("C:\\Other\\system.CLB"), nullptr);
   EXPECT_EQ(capture.Messages(),
-            (std::vector<std::string>{"1:Error loading libary: C:\\Other\\system.CLB A library with an identical name "
-                                      "is alread loaded: C:\\Data\\System.clb"}));
+            (std::vector<std::string>{
+                "1:Error loading libary: C:\\Other\\system.CLB A library with an identical name "
+                "is alread loaded: C:\\Data\\System.clb"}));
   EXPECT_EQ(loader.GetLibraries().GetCount(), 1);
 
   EXPECT_EQ(loader.LoadLibrary("C:\\Data\\System"), nullptr);      // no extension
@@ -365,7 +378,7 @@ TEST_F(ResourceManagerTest, LoadLibraryNamesTheLibraryByItsFileTitleAndRefusesAS
 TEST_F(ResourceManagerTest, ProcessWideManagerIsCreatedOnceByClassId) {
   ASSERT_EQ(GetProcessResourceManager(), nullptr);
   TERef unrelated;
-  EXPECT_TRUE(Failed(GetResourceManager(0x7FB2FF, unrelated)));  // not registered
+  EXPECT_TRUE(Failed(GetResourceManager(0x7FB2FF, unrelated)));                // not registered
   EXPECT_EQ(GetResourceManager(TEDataResource::kClassId, unrelated), E_FAIL);  // not a manager
   EXPECT_EQ(GetProcessResourceManager(), nullptr);
 

@@ -63,7 +63,8 @@ TEST_F(ResourceTest, NewDataResourceAndItsClassAnswers) {
   EXPECT_STREQ(r->GetClassName(), "TEDataResource");
   for (uint32_t id : {0x400032u, 0x923434u, 0x400009u}) EXPECT_TRUE(r->IsKindOf(id)) << std::hex << id;
   EXPECT_FALSE(r->IsKindOf(0x904954u));
-  for (const char* name : {"TEDataResource", "teresource", "TEObject"}) EXPECT_TRUE(r->IsKindOfName(name)) << name;
+  for (const char* name : {"TEDataResource", "teresource", "TEObject"})
+    EXPECT_TRUE(r->IsKindOfName(name)) << name;
   EXPECT_FALSE(r->IsKindOfName("TEResourceList"));
 
   EXPECT_TRUE(r->GetName().IsEmpty());
@@ -317,11 +318,11 @@ TEST(ResourceMemoryInfo, CountersAddByWhichSideHasValues) {
     ResourceMemoryCounter a, b, expected;
   };
   const Case cases[] = {
-      {{1, 2, 3}, {10, 20, 30}, {11, 22, 33}},     // both have values
-      {{1, 2, 3}, {-1, -1, 30}, {31, 32, 33}},     // only A: B's sum counts into both
-      {{-1, -1, 3}, {10, 20, 30}, {10, 20, 33}},   // only B: taken over
-      {{-1, 5, 3}, {-1, -1, 30}, {-1, 5, 33}},     // neither (one absent half is enough)
-      {{1, 2, 3}, {-1, -1, 0}, {1, 2, 3}},         // a cleared counter changes nothing
+      {{1, 2, 3}, {10, 20, 30}, {11, 22, 33}},    // both have values
+      {{1, 2, 3}, {-1, -1, 30}, {31, 32, 33}},    // only A: B's sum counts into both
+      {{-1, -1, 3}, {10, 20, 30}, {10, 20, 33}},  // only B: taken over
+      {{-1, 5, 3}, {-1, -1, 30}, {-1, 5, 33}},    // neither (one absent half is enough)
+      {{1, 2, 3}, {-1, -1, 0}, {1, 2, 3}},        // a cleared counter changes nothing
   };
   for (const Case& c : cases) {
     ResourceMemoryCounter a = c.a;
