@@ -22,6 +22,10 @@ struct Event::Impl {
   std::mutex mutex;
   std::condition_variable signalled;
   std::atomic<bool> set{false};
+  // Counts Set calls that found the event clear. A waiter released by a Set
+  // stays released even when a Reset follows before it wakes, as every thread
+  // waiting on a signalled manual-reset event is released.
+  uint64_t generation = 0;
 };
 
 Event::Event(bool initiallySet) : impl_(std::make_unique<Impl>()) { impl_->set.store(initiallySet); }
@@ -29,6 +33,7 @@ Event::~Event() = default;
 
 void Event::Set() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (!impl_->set.load(std::memory_order_relaxed)) ++impl_->generation;
   impl_->set.store(true);
   // Notified under the lock: a waiter that wakes and destroys the event cannot
   // do so before this call has finished with it.
@@ -45,7 +50,8 @@ bool Event::IsSet() const { return impl_->set.load(); }
 bool Event::Wait(int32_t timeoutMs) {
   if (timeoutMs == 0) return impl_->set.load();
   std::unique_lock<std::mutex> lock(impl_->mutex);
-  auto isSet = [this] { return impl_->set.load(std::memory_order_relaxed); };
+  const uint64_t start = impl_->generation;
+  auto isSet = [this, start] { return impl_->set.load(std::memory_order_relaxed) || impl_->generation != start; };
   if (timeoutMs < 0) {
     impl_->signalled.wait(lock, isSet);
     return true;

@@ -6,6 +6,8 @@
 #include "base/EThread.h"
 #include "kz/KZPropertyStore.h"
 
+class TKZCore;
+
 // Keeps the class information of TEThread (id 0x400024, name "TEThread").
 class TKZNetworkControlThread : public TEThread {
  public:
@@ -21,6 +23,15 @@ class TKZNetworkControlThread : public TEThread {
   // "GameIsPaused" false, "ClientIDsAssigned" false; then "WaitingOnSetup"
   // false.
   void ResetPropertyStore();
+
+  // The thread body, named "Network thread": runs the network commands and
+  // the tick feed (kz/Network/KZNetworkThread.h).
+  int32_t Run() override;
+  // Binds the thread to the core, forgets an earlier stop request and starts
+  // it on the processor (the core's constructor).
+  void StartWithCore(TKZCore* core, int32_t processor);
+  // Stops the thread, waits until it has finished and unbinds the core.
+  void StopAndUnbind();
 
  private:
   TEThreadSafeDLHeap heap_;

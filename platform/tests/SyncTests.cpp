@@ -138,6 +138,32 @@ TEST(ThreadedEventTest, OneSetReleasesEveryWaiter) {
   EXPECT_EQ(shared.woken.load(), kThreads);
 }
 
+TEST(ThreadedEventTest, SetThenResetStillReleasesTheWaiters) {
+  constexpr int kThreads = 3;
+  Shared shared;
+  plat::ThreadHandle* threads[kThreads];
+  for (auto& thread : threads) {
+    thread = plat::CreateThread(
+        [](void* raw) -> uint32_t {
+          auto* s = static_cast<Shared*>(raw);
+          ++s->woken;  // about to wait
+          return s->go.Wait(10000) ? 0 : 1;
+        },
+        &shared, 0);
+    ASSERT_NE(thread, nullptr);
+  }
+  while (shared.woken.load() < kThreads) plat::SleepMs(1);
+  plat::SleepMs(200);  // let every thread block in its wait
+  shared.go.Set();
+  shared.go.Reset();
+  for (auto* thread : threads) {
+    EXPECT_TRUE(plat::WaitThread(thread, 5000));
+    EXPECT_EQ(plat::ThreadExitCode(thread), 0u) << "a waiter missed the signal";
+    plat::CloseThread(thread);
+  }
+  EXPECT_FALSE(shared.go.IsSet());
+}
+
 TEST(ThreadedEventTest, TimedWaitWakesWhenSet) {
   Shared shared;
   plat::ThreadHandle* thread = plat::CreateThread(
