@@ -50,7 +50,9 @@ bool ParseFileNumber(const char* name, int32_t* number) {
   return true;
 }
 
-bool ReadExactly(TEStream* stream, void* buffer, int32_t count) { return stream->Read(buffer, count) == count; }
+bool ReadExactly(TEStream* stream, void* buffer, int32_t count) {
+  return stream->Read(buffer, count) == count;
+}
 
 bool ReadWord(TEStream* stream, uint32_t* value) {
   uint8_t bytes[4];
@@ -147,9 +149,13 @@ HRESULT TKZBaseOptionsStore::ReadUserStore(int32_t user, TEStream* stream) {
   return result;
 }
 
-TKZPropertyStore* TKZBaseOptionsStore::GetUserStore(int32_t user) { return IsUserIndex(user) ? users_[user] : nullptr; }
+TKZPropertyStore* TKZBaseOptionsStore::GetUserStore(int32_t user) {
+  return IsUserIndex(user) ? users_[user] : nullptr;
+}
 
-bool TKZBaseOptionsStore::IsUserReady(int32_t user) const { return IsUserIndex(user) && userReady_[user] != 0; }
+bool TKZBaseOptionsStore::IsUserReady(int32_t user) const {
+  return IsUserIndex(user) && userReady_[user] != 0;
+}
 
 // ---------------------------------------------------------------------------
 // Profile files
@@ -159,7 +165,8 @@ HRESULT TKZOptionsStorePC::ReadProfileHeader(TEStream* stream, TEString* name, i
   uint32_t magic = 0;
   uint32_t length = 0;
   if (!ReadWord(stream, &magic) || magic != kProfileMagic) return E_FAIL;
-  if (!ReadWord(stream, &length) || length < 1 || length > static_cast<uint32_t>(kMaxNameLength)) return E_FAIL;
+  if (!ReadWord(stream, &length) || length < 1 || length > static_cast<uint32_t>(kMaxNameLength))
+    return E_FAIL;
   char characters[kMaxNameLength];
   if (!ReadExactly(stream, characters, static_cast<int32_t>(length))) return E_FAIL;
   // A zero byte would cut the name short (to nothing at the start): no writer
@@ -350,7 +357,8 @@ HRESULT TKZOptionsStorePC::CreateProfile(const char* name, int32_t* newIndex) {
   // Room for the record first, so that a written file always gets its record.
   if (!ReserveRecord()) return E_FAIL;
   TEMemoryStream content;
-  if (Failed(WriteProfileHeader(&content, name, 0)) || Failed(defaults_->WriteToStream(&content))) return E_FAIL;
+  if (Failed(WriteProfileHeader(&content, name, 0)) || Failed(defaults_->WriteToStream(&content)))
+    return E_FAIL;
   if (Failed(WriteWholeFile(path.CStr(), content, false))) return E_FAIL;
   AddRecord(path.CStr(), name, 0);
   if (newIndex) *newIndex = count_ - 1;
@@ -367,7 +375,8 @@ HRESULT TKZOptionsStorePC::DeleteProfile(int32_t index, bool deleteFile) {
     TEHeapScopeGuard heapOff(nullptr);
     delete records_[index];
   }
-  std::memmove(records_ + index, records_ + index + 1, sizeof(TKZProfileRecord*) * static_cast<size_t>(count_ - index - 1));
+  std::memmove(records_ + index, records_ + index + 1,
+               sizeof(TKZProfileRecord*) * static_cast<size_t>(count_ - index - 1));
   --count_;
   current_ = -1;
   currentLoaded_ = false;

@@ -38,14 +38,22 @@ void DeclareDisplayOptions(TKZBaseOptionsStore& options) {
     float value;
   };
   static const Option kOptions[] = {
-      {"Music Volume", Store::kTypeFloat, 1.0f},   {"SFX Volume", Store::kTypeFloat, 1.0f},
-      {"Speech Volume", Store::kTypeFloat, 1.0f},  {"Subtitles", Store::kTypeBool, 0},
-      {"Vibration", Store::kTypeBool, 1},          {"Minimap", Store::kTypeBool, 1},
-      {"Brightness", Store::kTypeFloat, 0.5f},     {"NumPillageMatchesWon", Store::kTypeInt, 0},
-      {"NumSlaughterMatchesWon", Store::kTypeInt, 0}, {"PlayedPillageMatch", Store::kTypeBool, 0},
-      {"PlayedSlaughterMatch", Store::kTypeBool, 0}, {"NumExtendedPillageMatchesWon", Store::kTypeInt, 0},
-      {"NumExtendedSlaughterMatchesWon", Store::kTypeInt, 0}, {"MouseSensitivity", Store::kTypeFloat, 1.0f},
-      {"MouseZoomSpeed", Store::kTypeFloat, 5.0f}, {"InvertY", Store::kTypeBool, 0},
+      {"Music Volume", Store::kTypeFloat, 1.0f},
+      {"SFX Volume", Store::kTypeFloat, 1.0f},
+      {"Speech Volume", Store::kTypeFloat, 1.0f},
+      {"Subtitles", Store::kTypeBool, 0},
+      {"Vibration", Store::kTypeBool, 1},
+      {"Minimap", Store::kTypeBool, 1},
+      {"Brightness", Store::kTypeFloat, 0.5f},
+      {"NumPillageMatchesWon", Store::kTypeInt, 0},
+      {"NumSlaughterMatchesWon", Store::kTypeInt, 0},
+      {"PlayedPillageMatch", Store::kTypeBool, 0},
+      {"PlayedSlaughterMatch", Store::kTypeBool, 0},
+      {"NumExtendedPillageMatchesWon", Store::kTypeInt, 0},
+      {"NumExtendedSlaughterMatchesWon", Store::kTypeInt, 0},
+      {"MouseSensitivity", Store::kTypeFloat, 1.0f},
+      {"MouseZoomSpeed", Store::kTypeFloat, 5.0f},
+      {"InvertY", Store::kTypeBool, 0},
   };
   Store& defaults = options.GetDefaults();
   for (const Option& option : kOptions) {
@@ -137,7 +145,8 @@ class OptionStore : public ::testing::Test {
   }
   std::vector<std::string> Names(const TKZOptionsStorePC& options) const {
     std::vector<std::string> names;
-    for (int32_t k = 0; k < options.GetProfileCount(); ++k) names.push_back(options.GetProfile(k)->name.CStr());
+    for (int32_t k = 0; k < options.GetProfileCount(); ++k)
+      names.push_back(options.GetProfile(k)->name.CStr());
     return names;
   }
 
@@ -226,7 +235,8 @@ TEST(OptionStoreFormat, WritesTheHeaderByteForByte) {
   ASSERT_EQ(TKZOptionsStorePC::WriteProfileHeader(&stream, "Ragnhild", 42), S_OK);
   const ByteFixture expected =
       ByteFixture{}.Bytes({0x3F, 0xB3, 0x37, 0x13, 8, 0, 0, 0}).Tag("Ragnhild").Bytes({42, 0, 0, 0});
-  EXPECT_EQ(std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize()), expected.Vector());
+  EXPECT_EQ(std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize()),
+            expected.Vector());
 
   // Names no reader takes back are not written.
   TEMemoryStream refused;
@@ -314,12 +324,14 @@ TEST_F(OptionStore, MostRecentIsTheFirstOfTheHighestStampsAboveZero) {
   };
   for (const Case& c : cases) {
     for (size_t k = 0; k < c.stamps.size(); ++k)
-      Put("UserData" + std::to_string(k + 1) + ".dat", Profile(("P" + std::to_string(k)).c_str(), c.stamps[k]));
+      Put("UserData" + std::to_string(k + 1) + ".dat",
+          Profile(("P" + std::to_string(k)).c_str(), c.stamps[k]));
     TKZOptionsStorePC options;
     Start(options);
     EXPECT_EQ(options.GetMostRecentProfile(), c.mostRecent);
     EXPECT_EQ(options.GetHighestStamp(), c.highest);
-    for (size_t k = 0; k < c.stamps.size(); ++k) std::remove(HostFile("UserData" + std::to_string(k + 1) + ".dat").c_str());
+    for (size_t k = 0; k < c.stamps.size(); ++k)
+      std::remove(HostFile("UserData" + std::to_string(k + 1) + ".dat").c_str());
   }
 }
 
@@ -493,7 +505,8 @@ TEST_F(OptionStore, FailedSaveKeepsTheOldFile) {
   Start(options);
   ASSERT_EQ(options.SelectProfile(0), S_OK);
   const std::string before = Bytes("UserData1.dat");
-  ASSERT_TRUE(plat::SetFileAttributes("U:\\My Games\\Vorthane II\\Profiles\\UserData1.dat", plat::kAttributeReadOnly));
+  ASSERT_TRUE(plat::SetFileAttributes("U:\\My Games\\Vorthane II\\Profiles\\UserData1.dat",
+                                      plat::kAttributeReadOnly));
 
   options.GetUserStore(0)->SetFloat(0.5f, Key("Music Volume"));
   EXPECT_EQ(options.SaveProfile(0), E_FAIL);
