@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/EObjectList.h"
 #include "base/EResourceManager.h"
 #include "base/EString.h"
 
@@ -38,16 +39,18 @@ class TKZResourceManager : public TEResourceManager {
   virtual HRESULT RestoreDeviceObjects(void* device);
   virtual HRESULT ReleaseDeviceObjects();
 
-  // Reads the pack file at the path and adds the pack to this manager; when
-  // `dependencies` is given, appends the file name of each of the pack's
-  // dependencies. Pack files are read once resource packs are supported:
-  // until then E_FAIL (the caller skips the pack).
+  // Reads the pack file at the path, loads its resources into this manager
+  // and keeps the pack; when `dependencies` is given, appends the file name
+  // of each of the pack's dependencies. E_FAIL when the file cannot be read
+  // as a pack (the caller skips it).
   virtual HRESULT LoadPack(const char* path, TEStringList* dependencies);
   // The same for the system pack (the game's manager keeps it apart).
   virtual HRESULT LoadSystemPack(const char* path, TEStringList* dependencies);
 
   uint8_t GetDeviceByte() const { return deviceByte_; }
   bool IsOpened() const { return opened_; }
+  // The packs LoadPack read (TKZResourcePack items), in load order.
+  const TEObjectList& GetLoadedPacks() const { return packs_; }
 
  private:
   TEString rootFolder_;
@@ -55,6 +58,7 @@ class TKZResourceManager : public TEResourceManager {
   uint8_t optionByte_ = 0;
   uint8_t deviceByte_ = 0;
   bool opened_ = false;
+  TEObjectList packs_;
 };
 
 // Registers TKZResourceManager with the class registry (a class registered

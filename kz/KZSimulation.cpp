@@ -10,6 +10,7 @@
 #include "kz/KZCore.h"
 #include "kz/KZClient.h"
 #include "kz/KZFrameSync.h"
+#include "kz/KZMapFile.h"
 #include "kz/KZResourceManager.h"
 #include "kz/KZViewManager.h"
 #include "kz/KZWorld.h"
@@ -472,8 +473,9 @@ int32_t TKZCore::ApplyMapSettings(void* settings) {
 }
 
 // ---------------------------------------------------------------------------
-// Commands whose work arrives with the map files, the save games and the
-// resource packs. Until then they report failure.
+// Map files, save games and resource packs. Map loading (it needs the map-load
+// results and the world's properties), the save index and the resource-pack
+// commands still report failure.
 
 int32_t TKZCore::LoadMap(TKZLoadMapTCD* command) {
   if (map_) {
@@ -489,18 +491,40 @@ int32_t TKZCore::LoadMap(TKZLoadMapTCD* command) {
 }
 
 int32_t TKZCore::SaveMap(TKZSaveMapTCD* command) {
-  if (map_) {
-    SetActivity(kActivitySavingMap);
-    DebugPrintf("Map %s not saved: map files are not supported by this core", kDebugError, command->fileName.CStr());
+  TKZMap* map = GetMap();
+  if (!map) {
+    PostStatus(kCoreStatusMapSaveFailed);
+    Complete(kCompletionMapSaved, -1);
+    return -1;
   }
-  PostStatus(kCoreStatusMapSaveFailed);
-  Complete(kCompletionMapSaved, -1);
-  return -1;
+  SetActivity(kActivitySavingMap);
+  int32_t result;
+  {
+    TEHeapScopeGuard heap(&worldHeap_);
+    // Written beside the target and renamed over it, so a failed save keeps
+    // the previous file.
+    result = SaveMapFile(map, command->fileName.CStr());
+    if (result == 0) map->SetFileName(command->fileName.CStr());
+  }
+  if (result != 0) DebugPrintf("Map %s not saved", kDebugError, command->fileName.CStr());
+  PostStatus(result == 0 ? kCoreStatusMapSaved : kCoreStatusMapSaveFailed);
+  Complete(kCompletionMapSaved, result);
+  return result;
 }
 
-int32_t TKZCore::SaveGame(TKZSaveGameTCD*) { return E_FAIL; }
+int32_t TKZCore::SaveGame(TKZSaveGameTCD* command) {
+  if (!command) return -1;
+  return WriteSaveGameFile(command->rootObject.Get(), command->fileName.CStr());
+}
 
-int32_t TKZCore::ReadSavedGame(TKZFileCommand*) { return -1; }
+int32_t TKZCore::ReadSavedGame(TKZFileCommand* command) {
+  if (!command) return -1;
+  TERef root;
+  const int32_t result = ParseSaveGameImage(command->GetData(), command->GetSize(), root);
+  if (result != 0) return result < 0 ? result : -1;
+  savedGame_ = root;
+  return 0;
+}
 
 int32_t TKZCore::ReadSaveIndex(TKZFileCommand*) { return -1; }
 

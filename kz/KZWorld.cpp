@@ -67,6 +67,12 @@ HRESULT TKZMap::ApplySettings(void*) { return S_OK; }
 
 HRESULT TKZMap::AfterActivation() { return S_OK; }
 
+void TKZMap::CreateHeader(TERef& out) {
+  TKZMapHeader* header = new TKZMapHeader;
+  out = header;
+  header->Release();
+}
+
 // ---------------------------------------------------------------------------
 // Scene.
 

@@ -96,6 +96,16 @@ class TKZWorld : public TEObject {
   std::atomic<int32_t> stepCount_{0};
 };
 
+// What a map file holds ahead of the map's own archive: the facts that map
+// lists show without loading the map. The game's map header derives from it.
+class TKZMapHeader : public TEObject {
+  TE_CLASS_INFO(TKZMapHeader, TEObject, 0x400006A)
+
+ public:
+  TKZMapHeader() = default;
+  ~TKZMapHeader() override = default;
+};
+
 class TKZMap : public TEObject {
   TE_CLASS_INFO(TKZMap, TEObject, 0x400001B)
 
@@ -123,6 +133,10 @@ class TKZMap : public TEObject {
   virtual HRESULT ApplySettings(void* settings);
   // The step after a successful activation. Returns 0.
   virtual HRESULT AfterActivation();
+  // The header object written ahead of the map's archive in a map file: a
+  // new TKZMapHeader here, which FillHeader leaves as it is.
+  virtual void CreateHeader(TERef& out);
+  virtual void FillHeader(TKZMapHeader*) {}
 
   int32_t GetFlags() const { return flags_.load(std::memory_order_acquire); }
   bool IsActive() const { return (GetFlags() & kFlagActive) != 0; }

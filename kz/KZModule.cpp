@@ -1,0 +1,127 @@
+#include "kz/KZModule.h"
+
+#include "base/EBaseLibrary.h"
+#include "base/EDebug.h"
+#include "base/EObject.h"
+#include "kz/KZContentPack.h"
+#include "kz/KZClient.h"
+#include "kz/KZCore.h"
+#include "kz/KZEntity.h"
+#include "kz/KZMapFile.h"
+#include "kz/KZPropertyList.h"
+#include "kz/KZResourceManager.h"
+#include "kz/KZResourcePack.h"
+#include "kz/KZSimulation.h"
+#include "kz/KZTimer.h"
+
+namespace {
+
+int32_t g_moduleCount = 0;
+TKZEngineModuleHooks g_hooks;
+
+int32_t RunStep(int32_t (*step)()) { return step ? step() : 0; }
+
+template <class T>
+void Register() {
+  RegisterObjectClass<T>();  // an id registered before keeps its first creator
+  if (g_hooks.classRegistered) g_hooks.classRegistered(T::kClassId);
+}
+
+void RegisterThreadCommandData() {
+  Register<TKZThreadCommandData>();
+  Register<TKZFileTCD>();
+  Register<TKZNewMapTCD>();
+  Register<TKZLoadMapTCD>();
+  Register<TKZSaveMapTCD>();
+  Register<TKZLoadGameTCD>();
+  Register<TKZSaveGameTCD>();
+  Register<TKZRegisterMapTCD>();
+  Register<TKZActivateMapTCD>();
+  Register<TKZLoadLanguageTCD>();
+  Register<TKZStartSimulationTCD>();
+  Register<TKZLoadResourcePackTCD>();
+  Register<TKZDecompressResourcePackTCD>();
+  Register<TKZDecompressResourcePackPartTCD>();
+  Register<TKZRegisterResourcePackTCD>();
+  Register<TKZUnloadResourcePackTCD>();
+  Register<TKZProcessSimulationTCD>();
+}
+
+// The core classes that exist so far, in the order of the core's class table.
+void RegisterCoreTable() {
+  Register<TKZResourcePack>();
+  Register<TKZClientSimulationData>();
+  Register<TKZSimulationData>();
+  Register<TKZClientCommand>();
+  Register<TKZClientCommandList>();
+  Register<TKZServerCommand>();
+  Register<TKZServerCommandList>();
+  Register<TKZPropertyList>();
+  Register<TKZRegistry>();
+  Register<TKZTimer>();
+  Register<TKZResourceManager>();
+  // Whatever else the core object registers for its own commands and data.
+  RegisterCoreClasses();
+  RegisterMapFileClasses();
+  RegisterResourcePackClasses();
+}
+
+}  // namespace
+
+void SetEngineModuleHooks(const TKZEngineModuleHooks* hooks) {
+  g_hooks = hooks ? *hooks : TKZEngineModuleHooks{};
+}
+
+int32_t GetEngineCoreStartupCount() { return g_moduleCount; }
+
+int32_t StartupEngineCore() {
+  if (g_moduleCount != 0) {
+    ++g_moduleCount;
+    return 0;
+  }
+  // The goal-graph search's channels, all off until configured otherwise.
+  AddDebugChannel("GoalGraph", false, kDebugNoFastSlot);
+  AddDebugChannel("GoalGraphSearch", false, 11);
+  AddDebugChannel("GoalGraphSearchOutgoing", false, 12);
+
+  StartupBaseLibrary();
+  int32_t result = RunStep(g_hooks.initRenderEngine);
+  if (result >= 0) result = RunStep(g_hooks.startupEffects);
+  if (result >= 0) result = RunStep(g_hooks.startupSound);
+  if (result < 0) {
+    ShutdownBaseLibrary();  // the base library's own count stays balanced
+    return result;
+  }
+
+  RegisterThreadCommandData();
+  Register<TKZEntity>();
+  RegisterEntityClasses();  // whatever else the entity model registers
+  RegisterCoreTable();
+  // The client's event commands, which also take their network command indexes.
+  RegisterClientClasses();
+  if (g_hooks.classRegistered) {
+    g_hooks.classRegistered(TKZClientEntityEventCommand::kClassId);
+    g_hooks.classRegistered(TKZGameEndsCommand::kClassId);
+  }
+
+  CreateContentPackManager();
+  ++g_moduleCount;
+  return result;
+}
+
+int32_t ShutdownEngineCore() {
+  if (g_moduleCount <= 0) return 0;  // never started: nothing to undo
+  if (--g_moduleCount != 0) return 0;
+
+  DestroyContentPackManager();
+
+  int32_t result = RunStep(g_hooks.shutdownSound);
+  if (result < 0) return result;
+  ShutdownBaseLibrary();
+  result = RunStep(g_hooks.shutdownEffects);
+  if (result < 0) return result;
+  result = RunStep(g_hooks.shutdownRenderEngine);
+  if (result < 0) return result;
+  if (g_hooks.shutDownNetworkThread) g_hooks.shutDownNetworkThread();
+  return result;
+}

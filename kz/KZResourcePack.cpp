@@ -1,0 +1,390 @@
+#include "kz/KZResourcePack.h"
+
+#include <cstring>
+
+#include "base/EByteOrder.h"
+#include "base/ECompressor.h"
+#include "base/EDictionary.h"
+#include "base/EFileName.h"
+#include "base/EHeap.h"
+#include "base/ELibrary.h"
+#include "base/EStorageStream.h"
+#include "base/EStream.h"
+#include "kz/KZResourceManager.h"
+
+namespace {
+
+constexpr uint8_t kPackTag[4] = {'R', 'P', 'K', 0};
+
+bool EndsWithNoCase(const char* text, const char* suffix) {
+  size_t n = std::strlen(text), m = std::strlen(suffix);
+  if (n < m) return false;
+  for (size_t i = 0; i < m; ++i) {
+    char a = text[n - m + i], b = suffix[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void EncodePackHeader(uint8_t* out, uint32_t classId, int32_t packNumber, int32_t archiveLength,
+                      const char* name) {
+  std::memset(out, 0, kPackHeaderSize);
+  std::memcpy(out, kPackTag, 4);
+  StoreLE32(out + 4, classId);
+  StoreLE32(out + 8, static_cast<uint32_t>(packNumber));
+  StoreLE32(out + 12, static_cast<uint32_t>(archiveLength));
+  if (name) {
+    size_t n = std::strlen(name);
+    if (n > static_cast<size_t>(kPackHeaderNameSize)) n = kPackHeaderNameSize;
+    std::memcpy(out + kPackHeaderNameOffset, name, n);
+  }
+}
+
+bool DecodePackHeader(const void* data, int32_t size, TKZPackFileHeader* out) {
+  if (!data || !out || size < kPackHeaderSize) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  std::memcpy(out->tag, p, 4);
+  out->classId = LoadLE32(p + 4);
+  out->packNumber = static_cast<int32_t>(LoadLE32(p + 8));
+  out->archiveLength = static_cast<int32_t>(LoadLE32(p + 12));
+  // A 30-character name has no terminator in its field; the reserved zeros
+  // after it end it, but the copy is bounded regardless.
+  std::memcpy(out->name, p + kPackHeaderNameOffset, kPackHeaderNameSize);
+  out->name[kPackHeaderNameSize] = 0;
+  return true;
+}
+
+bool IsPackFileName(const char* path) {
+  if (!path) return false;
+  for (const char* ext : {".rpk", ".spk", ".vpk", ".psp", ".pvp", ".prp"}) {
+    if (EndsWithNoCase(path, ext)) return true;
+  }
+  return false;
+}
+
+int32_t PackLibraryNameNumber(int32_t libraryNumber, int32_t packNumber) {
+  return static_cast<int32_t>(static_cast<uint32_t>(libraryNumber) + static_cast<uint32_t>(packNumber) * 128u);
+}
+
+int32_t PackResourceId(int32_t packNumber, int32_t counter) {
+  return static_cast<int32_t>((static_cast<uint32_t>(packNumber) << kPackResourceIdShift) +
+                              static_cast<uint32_t>(counter));
+}
+
+int32_t PackNumberOfResourceId(int32_t resourceId) {
+  return static_cast<int32_t>(static_cast<uint32_t>(resourceId) >> kPackResourceIdShift);
+}
+
+int32_t ResolvePackLibraryPath(const char* gameFolder, TEString& name) {
+  const char* folder = gameFolder ? gameFolder : "";
+  if (FileExists(TEString(folder).AppendCString(name.CStr()).CStr())) return 0;
+  TEString fileName;
+  ExtractFileName(fileName, name.CStr());  // the whole name when it has no folder
+  if (fileName.IsEmpty()) return -1;
+  for (const char* tree : {"RESOURCES\\", "EXPANSION\\"}) {
+    TEString found;
+    if (Succeeded(FindFileRecursive(TEString(folder).AppendCString(tree).CStr(), fileName.CStr(), found))) {
+      name = TEString(tree).Append(found);
+      return 0;
+    }
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+
+TKZResourcePack::~TKZResourcePack() = default;
+
+void TKZResourcePack::SerializeFields(TEStorageStream* stream) {
+  stream->SerializeEmbedded(&versionData_, this, 17);
+  stream->SerializeStringList(languageFileNames_, 18);
+  stream->SerializeInt(nextResourceNumber_, 19);
+  stream->SerializeInt(packNumber_, 20);
+  stream->SerializeStringList(libraryFileNames_, 21);
+  stream->SerializeString(packName_, 22);
+  stream->SerializeEmbedded(&ownResources_, this, 26);
+  if (stream->HasMode(kStorageModeRead)) {
+    TidyLanguageFileNames();
+    if (nextResourceNumber_ < kMinNextResourceNumber) nextResourceNumber_ = kMinNextResourceNumber;
+  }
+}
+
+void TKZResourcePack::CopyFrom(TERef&) {}
+
+void TKZResourcePack::TidyLanguageFileNames() {
+  for (int32_t i = languageFileNames_.GetCount() - 1; i >= 0; --i) {
+    TEString* item = languageFileNames_.GetItem(i);
+    bool blank = true;
+    if (item && !item->IsEmpty()) {
+      for (const char* c = item->CStr(); *c; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
+          blank = false;
+          break;
+        }
+      }
+    }
+    if (blank) languageFileNames_.Delete(i);
+  }
+}
+
+HRESULT TKZResourcePack::Mount() {
+  TEDictionaryManager* dictionaries = TEDictionaryManager::GetInstance();
+  if (!dictionaries || !resourceManager_) return S_OK;
+  // Language file names come from the pack file: only names that stay below
+  // the game's language folder are loaded.
+  for (int32_t i = 0; i < languageFileNames_.GetCount(); ++i) {
+    TEString* name = languageFileNames_.GetItem(i);
+    if (!name || !IsSafeContentFileName(name->CStr())) continue;
+    TEString path = resourceManager_->GetRootFolder();
+    path.AppendCString("Language\\Resources\\").AppendCString(name->CStr());
+    TEString loaded = dictionaries->LoadDictionaryFile(path.CStr(), false);
+    if (!loaded.IsEmpty()) mountedDictionaryNames_.Add(loaded.CStr(), 0);
+  }
+  return S_OK;
+}
+
+HRESULT TKZResourcePack::Unmount() {
+  TEDictionaryManager* dictionaries = TEDictionaryManager::GetInstance();
+  for (int32_t i = 0; dictionaries && i < mountedDictionaryNames_.GetCount(); ++i) {
+    TEString* name = mountedDictionaryNames_.GetItem(i);
+    if (name && !name->IsEmpty()) dictionaries->UnloadDictionary(name->CStr());
+  }
+  mountedDictionaryNames_.SetCount(0);
+  return S_OK;
+}
+
+void TKZResourcePack::RegisterPackResource(TEResource* resource) {
+  if (!resource || !resourceManager_) return;
+  // A resource of the same name registered by another pack is shared: it
+  // counts one more pack using it instead of this pack's copy.
+  if (!resource->GetName().IsEmpty()) {
+    TEResource* existing = resourceManager_->FindResource(resource->GetName().CStr());
+    if (existing) {
+      bool added = false;
+      registeredResources_.AddUnique(existing, &added);
+      if (added) existing->SetSpareWord(1, existing->GetSpareWord(1) + 1);
+      return;
+    }
+  }
+  if (Failed(resourceManager_->RegisterResource(resource, resource->GetName().CStr(), resource->GetId()))) return;
+  resource->SetSpareWord(1, resource->GetSpareWord(1) + 1);
+  registeredResources_.Add(resource);
+}
+
+HRESULT TKZResourcePack::Load(TKZResourceManager* manager) {
+  resourceManager_ = manager;
+  if (!manager) return S_OK;
+  Mount();
+  manager->AddUse();
+  for (int32_t i = 0; i < libraryFileNames_.GetCount(); ++i) {
+    TEString* name = libraryFileNames_.GetItem(i);
+    // Names come from the pack file: never let one leave the game folder.
+    if (!name || !IsSafeContentFileName(name->CStr())) continue;
+    ResolvePackLibraryPath(manager->GetRootFolder().CStr(), *name);
+    TEString path = manager->GetRootFolder();
+    path.AppendCString(name->CStr());
+    TERef ref;
+    auto* library = new TELibrary();
+    ref.Adopt(library);
+    if (Failed(library->Load(path.CStr()))) continue;
+    library->AddUse();
+    loadedLibraries_.Add(library);
+    TEResourceList& resources = library->GetResources();
+    for (int32_t r = 0; r < resources.GetCount(); ++r) RegisterPackResource(resources.GetResource(r));
+  }
+  for (int32_t r = 0; r < ownResources_.GetCount(); ++r) {
+    TEResource* resource = ownResources_.GetResource(r);
+    if (!resource) continue;
+    resource->AddUse();
+    RegisterPackResource(resource);
+  }
+  manager->ReleaseUse();
+  return S_OK;
+}
+
+HRESULT TKZResourcePack::Unload(TKZResourceManager* manager) {
+  TKZResourceManager* owner = manager ? manager : resourceManager_;
+  for (int32_t i = registeredResources_.GetCount() - 1; i >= 0; --i) {
+    TEResource* resource = registeredResources_.GetResource(i);
+    if (resource) {
+      int32_t uses = resource->GetSpareWord(1) - 1;
+      if (uses < 0) uses = 0;
+      resource->SetSpareWord(1, uses);
+      if (uses == 0 && owner) owner->UnregisterResource(resource);
+    }
+    registeredResources_.RemoveAt(i);
+  }
+  Unmount();
+  return S_OK;
+}
+
+int32_t TKZResourcePack::Lock() {
+  if (lockBits_ & 1u) return -1;
+  lockBits_ |= 1u;
+  return 0;
+}
+
+int32_t TKZResourcePack::Unlock() {
+  if (!(lockBits_ & 1u)) return -1;
+  lockBits_ &= ~1u;
+  return 0;
+}
+
+void TKZResourcePack::ActivateResources() {
+  if (resourcesActive_) return;
+  resourcesActive_ = 1;
+  for (int32_t i = 0; i < registeredResources_.GetCount();) {
+    TEResource* resource = registeredResources_.GetResource(i);
+    if (resource && resource->IsAttached()) {
+      ++i;
+      continue;
+    }
+    TERef keep(resource);  // the list may hold the last reference
+    registeredResources_.RemoveAt(i);
+    if (!resource) continue;
+    for (int32_t l = 0; l < loadedLibraries_.GetCount(); ++l) {
+      auto* library = static_cast<TELibrary*>(loadedLibraries_.GetItem(l));
+      if (library && library->GetResources().IndexOf(resource) >= 0) library->RemoveResource(resource);
+    }
+  }
+}
+
+void TKZResourcePack::DeactivateResources() { resourcesActive_ = 0; }
+
+void TKZResourcePack::ResetPackNumber() { packNumber_ = 0; }
+
+int32_t TKZResourcePack::NextResourceId() {
+  int32_t id = PackResourceId(packNumber_, nextResourceNumber_);
+  nextResourceNumber_ = static_cast<int32_t>(static_cast<uint32_t>(nextResourceNumber_) + 1u);
+  return id;
+}
+
+HRESULT TKZResourcePack::AppendResources(TEStream* stream) {
+  if (!stream) return E_FAIL;
+  TEResourceList list;
+  HRESULT result;
+  {
+    TEReadStorageStream reader(stream);
+    list.Serialize(&reader);
+    result = reader.GetError();
+  }
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    if (TEResource* resource = list.GetResource(i)) ownResources_.Add(resource);
+  }
+  return result;
+}
+
+bool TKZResourcePack::ContainsResource(TEResource* resource) const {
+  if (!resource) return false;
+  if (ownResources_.IndexOf(resource) >= 0) return true;
+  for (int32_t i = 0; i < loadedLibraries_.GetCount(); ++i) {
+    auto* library = static_cast<TELibrary*>(loadedLibraries_.GetItem(i));
+    if (library && library->GetResources().IndexOf(resource) >= 0) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+
+void TKZResourcePackList::LockAll() {
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    if (auto* pack = static_cast<TKZResourcePack*>(GetItem(i))) pack->Lock();
+  }
+}
+
+void TKZResourcePackList::UnlockAll() {
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    if (auto* pack = static_cast<TKZResourcePack*>(GetItem(i))) pack->Unlock();
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+HRESULT ReadPackHeaderAndObject(TEStream* stream, const char* path, TERef& out) {
+  out = nullptr;
+  if (!stream) return E_FAIL;
+  uint8_t bytes[kPackHeaderSize];
+  if (stream->Read(bytes, kPackHeaderSize) != kPackHeaderSize) return E_FAIL;
+  TKZPackFileHeader header;
+  DecodePackHeader(bytes, kPackHeaderSize, &header);
+  // Only pack classes may be created from a file: any other registered class
+  // would be used as a pack below.
+  if (!IsClassDerivedFrom(header.classId, TKZResourcePack::kClassId)) return E_FAIL;
+  TERef object;
+  HRESULT result = CreateObjectByClassId(header.classId, object);
+  if (Failed(result) || !object.Get()) return Failed(result) ? result : E_FAIL;
+  auto* pack = static_cast<TKZResourcePack*>(object.Get());
+  pack->SetFilePath(path ? path : "");
+  pack->SetFileSize(stream->GetSize());
+  {
+    TEReadStorageStream reader(stream);
+    pack->Serialize(&reader);
+    if (Failed(reader.GetError())) return E_FAIL;
+  }
+  pack->SetFilePath(path ? path : "");
+  out = object;
+  return S_OK;
+}
+
+HRESULT ReadPackFile(const char* path, TERef& out) {
+  out = nullptr;
+  if (!path) return E_FAIL;
+  // A compressed form (the path followed by a compressor's extension) is
+  // read whole, inflated in memory and read from the inflated bytes.
+  TEString compressedPath;
+  if (TECompressor* compressor = FindCompressedFile(compressedPath, path)) {
+    TEMemoryStream packed;
+    {
+      TEFileStream file;
+      if (Failed(file.Open(TEFileStream::kModeRead, compressedPath.CStr(), true))) return E_FAIL;
+      int32_t size = file.GetSize();
+      if (size <= 0 || size > TEMemoryStream::kMaxCapacity) return E_FAIL;
+      if (Failed(packed.ReadFromStream(&file, size)) || packed.GetSize() != size) return E_FAIL;
+    }
+    uint8_t* inflated = nullptr;
+    int32_t length = compressor->IsMultiPart()
+                         ? DecompressMultiZip(nullptr, packed.GetBuffer(), packed.GetSize(), &inflated)
+                         : DecompressSingleStream(nullptr, packed.GetBuffer(), packed.GetSize(), compressor, &inflated);
+    if (length < 0 || !inflated) return E_FAIL;
+    HRESULT result;
+    {
+      TEDataReadStream stream(static_cast<const void*>(inflated), length);
+      result = ReadPackHeaderAndObject(&stream, path, out);
+    }
+    ThreadHeapFree(inflated);
+    return result;
+  }
+  TEFileStream file;
+  if (Failed(file.Open(TEFileStream::kModeRead, path, true))) return E_FAIL;
+  return ReadPackHeaderAndObject(&file, path, out);
+}
+
+HRESULT SavePackFile(TKZResourcePack* pack) {
+  if (!pack || pack->GetFilePath().IsEmpty()) return E_FAIL;
+  TEMemoryStream archive;
+  {
+    TEWriteStorageStream writer(&archive);
+    pack->Serialize(&writer);
+    if (Failed(writer.Complete())) return E_FAIL;
+  }
+  uint8_t header[kPackHeaderSize];
+  EncodePackHeader(header, pack->GetClassId(), pack->GetPackNumber(), archive.GetSize(),
+                   pack->GetPackName().CStr());
+  {
+    TEFileStream file;
+    if (Failed(file.Open(TEFileStream::kModeCreate, pack->GetFilePath().CStr(), false))) return E_FAIL;
+    if (file.Write(header, kPackHeaderSize) != kPackHeaderSize) return E_FAIL;
+    int32_t size = archive.GetSize();
+    if (size > 0 && file.Write(archive.GetBuffer(), size) != size) return E_FAIL;
+    file.Close();
+  }
+  return AppendTrailer(pack->GetFilePath().CStr());
+}
+
+void RegisterResourcePackClasses() {
+  RegisterObjectClass<TKZResourcePack>();
+  RegisterObjectClass<TKZResourcePackList>();
+}

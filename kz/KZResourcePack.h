@@ -1,0 +1,186 @@
+// Resource packs: one file bundling the content of an area of the game — the
+// archived pack object with its library file names, own resources, language
+// file names and version record.
+//
+// File layout (little-endian): a 176-byte header {tag "RPK\0", class id of the
+// archived pack, pack number, archive length, the first 30 characters of the
+// pack name zero-padded, zeros}, the pack as a tagged object archive, then the
+// 16-byte pack data trailer. The pack object is re-created from the header's
+// class id, so subclasses of TKZResourcePack travel in the same format.
+//
+// Readers trust nothing: a header shorter than 176 bytes, a class id that is
+// not registered or not a pack class, and a malformed archive are refused.
+#pragma once
+#include <cstdint>
+
+#include "base/EObject.h"
+#include "base/EObjectList.h"
+#include "base/EResource.h"
+#include "base/EResourceManager.h"
+#include "base/EString.h"
+#include "base/EStrings.h"
+#include "base/EVersion.h"
+
+class TEStream;
+class TKZResourceManager;
+
+constexpr int32_t kPackHeaderSize = 176;
+constexpr int32_t kPackHeaderNameOffset = 16;
+constexpr int32_t kPackHeaderNameSize = 30;
+// Every pack issues resource ids pack number x 4,194,304 + counter.
+constexpr int32_t kPackResourceIdShift = 22;
+// The counter of a pack read from a file starts at least here.
+constexpr int32_t kMinNextResourceNumber = 20480;
+// Numbers of the three built-in libraries; 255 is "no library".
+constexpr uint8_t kBuiltInLibraryNumbers[3] = {15, 14, 13};
+constexpr uint8_t kNoLibraryNumber = 255;
+
+// The fields of a pack file header that readers use.
+struct TKZPackFileHeader {
+  uint8_t tag[4] = {};
+  uint32_t classId = 0;
+  int32_t packNumber = -1;
+  int32_t archiveLength = 0;
+  char name[kPackHeaderNameSize + 1] = {};  // always terminated
+};
+
+// Fills the 176 header bytes: tag, class id, pack number, archive length and
+// the first 30 characters of the name (no terminator when it has 30 or more).
+void EncodePackHeader(uint8_t* out, uint32_t classId, int32_t packNumber, int32_t archiveLength,
+                      const char* name);
+// Reads a header from `size` bytes; false when fewer than 176. The tag and the
+// length are reported, not tested.
+bool DecodePackHeader(const void* data, int32_t size, TKZPackFileHeader* out);
+
+// True for the pack file extensions ".rpk", ".spk", ".vpk", ".psp", ".pvp"
+// and ".prp" (any case).
+bool IsPackFileName(const char* path);
+
+// Name number of a library: library number + pack number x 128 (wrapping in
+// 32 bits for absurd pack numbers read from a file).
+int32_t PackLibraryNameNumber(int32_t libraryNumber, int32_t packNumber);
+// Resource id issued by a pack: pack number << 22 plus the counter (32-bit
+// wrap-around, never undefined).
+int32_t PackResourceId(int32_t packNumber, int32_t counter);
+// The pack number named by a resource id's top ten bits.
+int32_t PackNumberOfResourceId(int32_t resourceId);
+
+// Keeps a library name whose file exists under the game folder; otherwise
+// looks for its file name (ignoring case) in the folder trees "RESOURCES\"
+// and then "EXPANSION\" of the game folder and makes the name that tree
+// followed by the found path. 0, or -1 (name unchanged) when neither has it.
+int32_t ResolvePackLibraryPath(const char* gameFolder, TEString& name);
+
+class TKZResourcePack : public TEObject {
+  TE_CLASS_INFO(TKZResourcePack, TEObject, 0x400001A)
+
+ public:
+  TKZResourcePack() = default;
+  ~TKZResourcePack() override;
+
+  // Archive fields: 17 version data, 18 language file names, 19 next resource
+  // number, 20 pack number, 21 library file names, 22 pack name, 26 own
+  // resources. After a read the language file names are tidied and the next
+  // resource number is raised to at least 20480.
+  void SerializeFields(TEStorageStream* stream) override;
+  void CopyFrom(TERef& source) override;
+
+  // Pack operations.
+  // Loads the dictionaries of the language file names from the game folder's
+  // "Language\Resources\" (the game folder is the root folder of the manager
+  // the pack is loaded into); Unmount unloads them.
+  virtual HRESULT Mount();
+  virtual HRESULT Unmount();
+  const TEStringList& GetMountedDictionaryNames() const { return mountedDictionaryNames_; }
+  // Registers every resource of the pack with the manager. Returns 0.
+  virtual HRESULT Load(TKZResourceManager* manager);
+  // Unregisters the pack's resources, last first. Returns 0.
+  virtual HRESULT Unload(TKZResourceManager* manager);
+  // 0, or -1 when lock bit 0 is already in the requested state.
+  virtual int32_t Lock();
+  virtual int32_t Unlock();
+
+  // Marks the pack's resources part of the running game (once; a second call
+  // does nothing). A registered resource no longer attached to an owner is
+  // dropped from the registered list and removed from every loaded library.
+  // Render resources' need counts are kept by the render resource manager.
+  void ActivateResources();
+  // Clears the mark (nothing when it is clear).
+  void DeactivateResources();
+  // Pack number 0 (what a new pack starts with).
+  void ResetPackNumber();
+  // Issues the next resource id of this pack.
+  int32_t NextResourceId();
+  // Reads an archived resource list from the stream and appends its resources
+  // to the own resources; returns the read result.
+  HRESULT AppendResources(TEStream* stream);
+  // Whether the resource is among the own resources or in a library file
+  // that Load opened.
+  bool ContainsResource(TEResource* resource) const;
+
+  int32_t GetPackHandle() const { return packHandle_; }
+  void SetPackHandle(int32_t handle) { packHandle_ = handle; }
+  int32_t GetPackNumber() const { return packNumber_; }
+  void SetPackNumber(int32_t number) { packNumber_ = number; }
+  int32_t GetNextResourceNumber() const { return nextResourceNumber_; }
+  void SetNextResourceNumber(int32_t number) { nextResourceNumber_ = number; }
+  int32_t GetFileSize() const { return fileSize_; }
+  void SetFileSize(int32_t size) { fileSize_ = size; }
+  uint32_t GetLockBits() const { return lockBits_; }
+  bool AreResourcesActive() const { return resourcesActive_ != 0; }
+  const TEString& GetPackName() const { return packName_; }
+  void SetPackName(const char* name) { packName_ = name; }
+  const TEString& GetFilePath() const { return filePath_; }
+  void SetFilePath(const char* path) { filePath_ = path; }
+  TKZResourceManager* GetResourceManager() const { return resourceManager_; }
+  TEVersionData& GetVersionData() { return versionData_; }
+  TEStringList& GetLibraryFileNames() { return libraryFileNames_; }
+  TEStringList& GetLanguageFileNames() { return languageFileNames_; }
+  TEResourceList& GetOwnResources() { return ownResources_; }
+  TEResourceList& GetRegisteredResources() { return registeredResources_; }
+  TELibraryList& GetLoadedLibraries() { return loadedLibraries_; }
+
+ private:
+  void TidyLanguageFileNames();
+  void RegisterPackResource(TEResource* resource);
+
+  int32_t packHandle_ = -1;
+  TEVersionData versionData_;
+  int32_t fileSize_ = 0;
+  uint8_t resourcesActive_ = 0;
+  uint32_t lockBits_ = 0;
+  int32_t packNumber_ = -1;
+  TKZResourceManager* resourceManager_ = nullptr;  // not held
+  TEResourceList registeredResources_;
+  TEString packName_;
+  TEString filePath_;
+  int32_t nextResourceNumber_ = 0;
+  TEResourceList ownResources_;
+  TELibraryList loadedLibraries_;
+  TEStringList libraryFileNames_;
+  TEStringList languageFileNames_;
+  TEStringList mountedDictionaryNames_;  // dictionaries Mount loaded from disk
+};
+
+class TKZResourcePackList : public TEObjectList {
+  TE_CLASS_INFO(TKZResourcePackList, TEObjectList, 0x400005B)
+
+ public:
+  // Lock / Unlock on every pack, first to last.
+  virtual void LockAll();
+  virtual void UnlockAll();
+};
+
+// Reads a pack file from the stream at its position: the header, then the
+// pack object of the header's class. `out` receives the pack. E_FAIL for a
+// short header, a class id that is not a registered pack class, or an archive
+// that does not read.
+HRESULT ReadPackHeaderAndObject(TEStream* stream, const char* path, TERef& out);
+// Opens and reads the pack file at the path.
+HRESULT ReadPackFile(const char* path, TERef& out);
+// Writes the pack to its file path: header, archive, trailer. The trailer
+// append's result is the result.
+HRESULT SavePackFile(TKZResourcePack* pack);
+
+// Registers the pack classes (a class registered before keeps its entry).
+void RegisterResourcePackClasses();
