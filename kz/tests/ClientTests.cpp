@@ -532,6 +532,9 @@ TEST_F(ClientCommandTest, PauseSpeedAndAbortTextGoToTheStore) {
 
 class HookCore : public coretest::TestCore {
  public:
+  // Stops the core's threads before this class's part goes.
+  ~HookCore() override { Shutdown(); }
+
   HRESULT CreateClient(TERef& out) override {
     out.Adopt(new HookClient);
     return S_OK;
