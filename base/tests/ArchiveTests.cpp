@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/DebugCapture.h"
 #include "base/EDataBuffer.h"
 #include "base/EDateTime.h"
 #include "base/EDebug.h"
@@ -28,30 +29,7 @@ std::vector<uint8_t> Bytes(TEMemoryStream& stream) {
   return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
 }
 
-// Collects the debug messages posted while it lives; restores an empty queue.
-class DebugCapture {
- public:
-  DebugCapture() {
-    FreeDebugQueue();
-    InitDebugQueue(kDebugQueueEntries, kDebugQueueBytes, kDebugMaxLength);
-    AddDebugHandler(this, &Handler);
-  }
-  ~DebugCapture() {
-    RemoveDebugHandler(this, &Handler);
-    FreeDebugQueue();
-  }
-  // Every message so far as "level:text".
-  std::vector<std::string> Messages() {
-    DrainDebugMessages();
-    return messages_;
-  }
-
- private:
-  static void Handler(const TEDebugMessage* message, void* userData) {
-    static_cast<DebugCapture*>(userData)->messages_.push_back(std::to_string(message->level) + ":" + message->text);
-  }
-  std::vector<std::string> messages_;
-};
+using testsupport::DebugCapture;
 
 // A byte stream that is not in memory as far as the readers can tell, so they
 // seek and read through the stream interface.

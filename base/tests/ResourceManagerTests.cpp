@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/DebugCapture.h"
 #include "base/EByteOrder.h"
 #include "base/EDebug.h"
 #include "base/ELibrary.h"
@@ -56,30 +57,7 @@ class TestLibrary : public TELibrary {
   TE_CLASS_INFO(TestLibrary, TELibrary, 0x7FB204)
 };
 
-// Collects the debug messages posted while it lives; leaves an empty queue.
-class DebugCapture {
- public:
-  DebugCapture() {
-    FreeDebugQueue();
-    InitDebugQueue(kDebugQueueEntries, kDebugQueueBytes, kDebugMaxLength);
-    AddDebugHandler(this, &Handler);
-  }
-  ~DebugCapture() {
-    RemoveDebugHandler(this, &Handler);
-    FreeDebugQueue();
-  }
-  std::vector<std::string> Messages() {
-    DrainDebugMessages();
-    return messages_;
-  }
-
- private:
-  static void Handler(const TEDebugMessage* message, void* userData) {
-    static_cast<DebugCapture*>(userData)->messages_.push_back(std::to_string(message->level) + ":" +
-                                                              message->text);
-  }
-  std::vector<std::string> messages_;
-};
+using testsupport::DebugCapture;
 
 template <class T = LoggingResource>
 TERef Make(const char* name, const char* second = nullptr, int32_t id = -1) {

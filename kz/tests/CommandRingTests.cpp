@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/DebugCapture.h"
 #include "base/EDebug.h"
 #include "base/EObjectCopy.h"
 #include "base/EStorageStream.h"
@@ -21,36 +22,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Helpers
 
-// Collects the debug messages posted while it lives; restores an empty queue.
-class DebugCapture {
- public:
-  DebugCapture() {
-    FreeDebugQueue();
-    InitDebugQueue(kDebugQueueEntries, kDebugQueueBytes, kDebugMaxLength);
-    AddDebugHandler(this, &Handler);
-  }
-  ~DebugCapture() {
-    RemoveDebugHandler(this, &Handler);
-    FreeDebugQueue();
-  }
-  // Every message so far as "level:text".
-  std::vector<std::string> Messages() {
-    DrainDebugMessages();
-    return messages_;
-  }
-  bool Contains(int32_t level, const char* part) {
-    for (const std::string& m : Messages())
-      if (m.rfind(std::to_string(level) + ":", 0) == 0 && m.find(part) != std::string::npos) return true;
-    return false;
-  }
-
- private:
-  static void Handler(const TEDebugMessage* message, void* userData) {
-    static_cast<DebugCapture*>(userData)->messages_.push_back(std::to_string(message->level) + ":" +
-                                                              message->text);
-  }
-  std::vector<std::string> messages_;
-};
+using testsupport::DebugCapture;
 
 std::vector<uint8_t> Pattern(int32_t length, uint8_t seed) {
   std::vector<uint8_t> bytes(static_cast<size_t>(length));
