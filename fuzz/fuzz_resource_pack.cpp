@@ -1,14 +1,18 @@
 // Pack files over hostile bytes: the 176-byte header, the pack object of the
-// header's class read from the archive behind it, a load into and unload from
-// a resource manager of what was read, and an archive round trip.
+// header's class read from the archive behind it (built-in libraries with
+// their categories, carried language files, dependencies), a load into and
+// unload from a resource manager of what was read, activation, and an
+// archive round trip.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "base/ELibrary.h"
 #include "base/EObject.h"
 #include "base/EResource.h"
 #include "base/EStorageStream.h"
 #include "base/EStream.h"
+#include "base/EStrings.h"
 #include "base/EVersion.h"
 #include "kz/KZResourceManager.h"
 #include "kz/KZResourcePack.h"
@@ -39,12 +43,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     TEString* name = pack->GetLanguageFileNames().GetItem(i);
     if (!name || name->IsEmpty()) __builtin_trap();
   }
+  // Built-in libraries: three, named after the pack number, every resource
+  // numbered and owned by its library.
+  TKZResourcePackLibraryList& libraries = pack->GetBuiltInLibraries();
+  if (libraries.GetCount() != 3) __builtin_trap();
+  for (int32_t l = 0; l < 3; ++l) {
+    TKZResourcePackLibrary* library = libraries.GetPackLibrary(l);
+    if (!library || library->GetPack() != pack) __builtin_trap();
+    TEString expected(PackLibraryNameNumber(library->GetLibraryNumber(), pack->GetPackNumber()));
+    if (!(library->GetName() == expected.CStr())) __builtin_trap();
+    for (int32_t r = 0; r < library->GetResources().GetCount(); ++r) {
+      TEResource* resource = library->GetResources().GetResource(r);
+      if (!resource || resource->GetId() == -1) __builtin_trap();
+    }
+    for (int32_t c = 0; c < library->GetCategories().GetCount(); ++c) {
+      TKZCategory* category = library->GetCategories().GetCategory(c);
+      if (!category || category->GetNumber() < 0) __builtin_trap();
+    }
+  }
+  // Lists hold only their own kind; carried blocks are no larger than the input.
+  for (int32_t i = 0; i < pack->GetDependencies().GetCount(); ++i)
+    if (!pack->GetDependencies().GetDependency(i)) __builtin_trap();
+  for (int32_t i = 0; i < pack->GetLanguageFiles().GetCount(); ++i) {
+    TKZResourcePackLanguageFile* file = pack->GetLanguageFiles().GetFile(i);
+    if (!file || file->GetSize() > static_cast<int32_t>(size)) __builtin_trap();
+  }
+  if (pack->GetOwnLanguageFile().GetSize() > static_cast<int32_t>(size)) __builtin_trap();
+  TEStringList dependencyPaths;
+  pack->CollectDependencyPaths("C:\\", dependencyPaths);
+  for (int32_t i = 0; i < dependencyPaths.GetCount(); ++i)
+    if (!IsSafeContentFileName(dependencyPaths.GetItem(i)->CStr() + 3)) __builtin_trap();
   pack->NextResourceId();
 
   // No root folder is set: library names resolve to nothing on disk, so the
   // load exercises registration of the archived own resources only.
   TKZResourceManager manager;
   pack->Load(&manager);
+  for (int32_t i = 0; i < pack->GetRegisteredResources().GetCount(); ++i) {
+    TEResource* resource = pack->GetRegisteredResources().GetResource(i);
+    if (resource && !pack->ContainsResource(resource)) __builtin_trap();
+  }
+  pack->ActivateResources();
+  pack->DeactivateResources();
   pack->Unload(&manager);
   if (pack->GetRegisteredResources().GetCount() != 0) __builtin_trap();
 

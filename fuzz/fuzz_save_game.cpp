@@ -8,15 +8,17 @@
 #include "base/EStream.h"
 #include "base/EString.h"
 #include "kz/KZMapFile.h"
+#include "kz/KZSaveGameManager.h"
 
 namespace {
 
-class FuzzRoot : public TEObject {
-  TE_CLASS_INFO(FuzzRoot, TEObject, 0x7F2052)
+// Save files hold games only.
+class FuzzRoot : public TKZGame {
+  TE_CLASS_INFO(FuzzRoot, TKZGame, 0x7F2052)
 
  public:
   void SerializeFields(TEStorageStream* stream) override {
-    TEObject::SerializeFields(stream);
+    TKZGame::SerializeFields(stream);
     stream->SerializeInt(score, 20);
     stream->SerializeFloat(time, 21);
     stream->SerializeString(name, 22);

@@ -1,5 +1,6 @@
 // Timer entities over hostile bytes: whatever a reader takes in writes again
-// and reads back the same settings.
+// and reads back the same settings and script links; the timer keeps its one
+// "OnTick" trigger whatever the archive holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +10,18 @@
 #include "base/EStream.h"
 #include "kz/KZTimer.h"
 
+namespace {
+
+bool Registered() {
+  RegisterScriptControlClasses();
+  return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = Registered();
+  (void)registered;
   if (size > (1 << 16)) return 0;
   TKZTimer timer;
   ReadObjectFromMemory(&timer, data, static_cast<int32_t>(size));
@@ -24,5 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (copy.intervalSeconds != timer.intervalSeconds &&
       std::memcmp(&copy.intervalSeconds, &timer.intervalSeconds, sizeof(float)) != 0)
     abort();
+  if (timer.scripts.GetTriggers().GetCount() != 1 || timer.scripts.GetTriggers().GetItem(0) != &timer.scripts.onTick)
+    abort();
+  const TKZScriptTriggerLinkList& links = timer.scripts.onTick.links;
+  if (copy.scripts.onTick.links.GetCount() != links.GetCount()) abort();
+  for (int32_t i = 0; i < links.GetCount(); ++i) {
+    const TEObject* link = links.GetItem(i);
+    if (link && !link->IsKindOf(TKZScriptTriggerLink::kClassId)) abort();
+  }
   return 0;
 }

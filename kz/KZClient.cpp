@@ -8,6 +8,7 @@
 #include "base/EObjectCopy.h"
 #include "base/EStorageStream.h"
 #include "kz/KZCore.h"
+#include "kz/KZSaveGameManager.h"
 #include "kz/KZCoreMessage.h"
 #include "kz/KZPropertyList.h"
 #include "kz/KZWorld.h"
@@ -107,7 +108,7 @@ void TKZClient::HandleCoreMessage(TKZCoreMessage* message) {
 }
 
 HRESULT TKZClient::CreateSaveGameManager(TERef& out) {
-  out.ReleaseRef();
+  TECreateObject<TKZSaveGameManager>(out);
   return S_OK;
 }
 

@@ -154,8 +154,7 @@ class TKZClient : public TEObject {
   virtual void OnMapLoaded(TEObject* /*results*/) {}
   virtual void OnWorldClosed() {}
   virtual void OnSimulationStarted() {}
-  // No save-game manager class exists in the engine yet: the base leaves
-  // `out` empty; the game's client makes its own.
+  // A TKZSaveGameManager; the game's client makes its own kind.
   virtual HRESULT CreateSaveGameManager(TERef& out);
   virtual bool AnswersTrue() { return true; }
   virtual void UpdateDisplay() {}

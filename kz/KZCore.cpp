@@ -1,5 +1,7 @@
 #include "kz/KZCore.h"
 
+#include "kz/KZResourcePackManager.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "kz/KZClient.h"
 #include "kz/KZLanguageLoad.h"
 #include "kz/KZResourceManager.h"
+#include "kz/KZResourcePackManager.h"
 #include "kz/KZScriptManager.h"
 #include "kz/KZViewManager.h"
 #include "kz/KZWorld.h"
@@ -82,6 +85,12 @@ TKZCore::TKZCore() {
     }
   }
 
+  {
+    auto* packs = new TKZCResourcePackManager;
+    packs->SetCore(this);
+    packManager_.Adopt(packs);
+  }
+
   StartThreads();
   compressedFileExtension_ = ".rzf";
 }
@@ -131,6 +140,10 @@ void TKZCore::Shutdown() {
     TECriticalSectionGuard guard(scriptLock_);
     if (TKZScriptManager* manager = GetScriptManager()) manager->Close();
     scriptManager_.ReleaseRef();
+  }
+  if (auto* packs = static_cast<TKZCResourcePackManager*>(packManager_.Get())) {
+    packs->ReleaseAll();
+    packs->SetCore(nullptr);
   }
   {
     TECriticalSectionGuard guard(coreLock_);

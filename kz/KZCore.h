@@ -35,6 +35,7 @@ class TKZClient;
 class TKZMap;
 class TKZPropertyList;
 class TKZResourceManager;
+class TKZSaveGameIndexList;
 class TKZScene;
 class TKZScriptManager;
 class TKZSharedViewManager;
@@ -133,6 +134,7 @@ class TKZCore : public TEObject {
   virtual HRESULT CreateWorld(TERef& out);
   virtual HRESULT CreateClient(TERef& out);
   virtual int32_t ReadSavedGame(TKZFileCommand* command);
+  // Fills the save index list (GetSaveIndex) from the bytes read.
   virtual int32_t ReadSaveIndex(TKZFileCommand* command);
   // Returns 0 (see the algorithm in the source).
   virtual int32_t Initialize(const TKZCoreSettings& settings);
@@ -172,6 +174,20 @@ class TKZCore : public TEObject {
   void SuspendUpdates() { updateSuspend_.fetch_add(1, std::memory_order_acq_rel); }
   void ResumeUpdates() { updateSuspend_.fetch_sub(1, std::memory_order_acq_rel); }
   int32_t GetUpdateSuspendCount() const { return updateSuspend_.load(std::memory_order_acquire); }
+
+  // --- Save games (main thread; kz/KZSaveGameManager.cpp) --------------------
+  // Each queues one file-thread request whose completion posts the matching
+  // core status (12/13 read, 14/15 write, 19/20 index read, 21/22 index write,
+  // 24/25 delete, 34/35 write of the second kind) and returns its id. A request
+  // that cannot be queued posts its failure status at once and returns -1.
+  int32_t RequestReadSaveGame(const char* fileName);
+  int32_t RequestReadSaveIndex(const char* fileName);
+  int32_t RequestWriteSaveGame(TEObject* root, const char* fileName);
+  int32_t RequestWriteSaveGameAlt(TEObject* root, const char* fileName);
+  int32_t RequestWriteSaveIndex(TEObject* indexList, const char* fileName);
+  int32_t RequestDeleteSave(const char* fileName);
+  // The index list that ReadSaveIndex fills.
+  TKZSaveGameIndexList* GetSaveIndex();
 
   // --- Any thread ---------------------------------------------------------------
   // Posts a command; `completion` (a TKZCoreCompletion, or -1) names the
@@ -300,6 +316,7 @@ class TKZCore : public TEObject {
 
   TKZCoreRings rings_;
   TERef savedGame_;
+  TERef saveIndex_;  // TKZSaveGameIndexList, created on first use
   TEDLHeap worldHeap_;
   int64_t simulatedTime_ = 0;  // main thread
   uint32_t mainThreadId_ = 0;  // the constructing thread
@@ -355,6 +372,9 @@ class TKZCore : public TEObject {
   TEThreadEvent completion_[kCompletionCount];
   std::atomic<int32_t> completionResult_[kCompletionCount];
   TERef resourceManager_;
+  // The core's resource-pack manager (TKZCResourcePackManager), attached for
+  // the core's life; its packs go before the resource manager does.
+  TERef packManager_;
   TERef sharedViews_;
   TKZSimulationViewManager* simulationViews_ = nullptr;
   TKZApplicationViewManager* applicationViews_ = nullptr;

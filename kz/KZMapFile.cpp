@@ -8,6 +8,7 @@
 #include "base/EStorageStream.h"
 #include "base/EStream.h"
 #include "base/EString.h"
+#include "kz/KZSaveGameManager.h"
 #include "kz/KZWorld.h"
 #include "platform/File.h"
 
@@ -20,6 +21,9 @@ constexpr char kSaveIndexTag[4] = {'V', 'S', 'I', 0};
 bool IsMapClass(uint32_t classId) {
   return classId == TKZMap::kClassId || IsClassDerivedFrom(classId, TKZMap::kClassId);
 }
+
+// TKZGame or a registered class deriving from it.
+bool IsGameClass(uint32_t classId) { return IsClassDerivedFrom(classId, TKZGame::kClassId); }
 
 // Writes the object's own archive at the stream's position. 0 or -1.
 int32_t WriteOwnArchive(TEObject* object, TEStream* stream) {
@@ -151,8 +155,11 @@ int32_t ParseSaveGameImage(const void* data, int32_t size, TERef& out) {
   out.ReleaseRef();
   if (!HasSaveHeader(data, size, kSaveGameTag, kSaveGameHeaderSize)) return -1;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  // Only saved-game classes come out of a save file.
+  const uint32_t classId = LoadBE32(bytes + 8);
+  if (!IsGameClass(classId)) return -1;
   TERef created;
-  const HRESULT made = CreateObjectByClassId(LoadBE32(bytes + 8), created);
+  const HRESULT made = CreateObjectByClassId(classId, created);
   if (Failed(made) || !created) return Failed(made) ? made : -1;
   TEDataReadStream archive(bytes + kSaveGameHeaderSize, size - kSaveGameHeaderSize);
   TEReadSwapStorageStream reader(&archive);

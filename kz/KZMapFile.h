@@ -49,8 +49,9 @@ int32_t LoadMapFile(const char* path, TERef& out, bool* fileProblem);
 // The save-game image in memory (appended at the stream's end). 0 or -1.
 int32_t BuildSaveGameImage(TEObject* root, TEMemoryStream* out);
 // Re-creates the root object of a save-game image from its recorded class
-// id and reads its archive (either byte order). 0, or -1 / the class
-// registry's failure, `out` left empty.
+// id, which must name TKZGame or a registered class deriving from it, and
+// reads its archive (either byte order). 0, or -1 / the class registry's
+// failure, `out` left empty.
 int32_t ParseSaveGameImage(const void* data, int32_t size, TERef& out);
 // The save-index image of the list's own fields. 0 or -1.
 int32_t BuildSaveIndexImage(TEObject* list, TEMemoryStream* out);

@@ -7,10 +7,17 @@
 #include "kz/KZClient.h"
 #include "kz/KZCore.h"
 #include "kz/KZEntity.h"
+#include "kz/KZEntityManager.h"
 #include "kz/KZMapFile.h"
+#include "kz/KZPackLibrary.h"
 #include "kz/KZPropertyList.h"
 #include "kz/KZResourceManager.h"
 #include "kz/KZResourcePack.h"
+#include "kz/KZResourcePackItem.h"
+#include "kz/KZResourcePackLoader.h"
+#include "kz/KZResourcePackManager.h"
+#include "kz/KZSaveGameManager.h"
+#include "kz/KZScriptControl.h"
 #include "kz/KZSimulation.h"
 #include "kz/KZTimer.h"
 
@@ -47,9 +54,29 @@ void RegisterThreadCommandData() {
   Register<TKZProcessSimulationTCD>();
 }
 
+void RegisterScriptControlFamily() {
+  Register<TKZScriptTrigger>();
+  Register<TKZScriptTriggerList>();
+  Register<TKZScriptTriggerLink>();
+  Register<TKZScriptTriggerLinkList>();
+  Register<TKZScriptControl>();
+  Register<TKZScriptControlList>();
+}
+
 // The core classes that exist so far, in the order of the core's class table.
 void RegisterCoreTable() {
   Register<TKZResourcePack>();
+  Register<TKZResourcePackItem>();
+  Register<TKZResourcePackDependency>();
+  Register<TKZResourcePackDependencyList>();
+  Register<TKZResourcePackLanguageFile>();
+  Register<TKZResourcePackLanguageFileList>();
+  Register<TKZResourcePackLoader>();
+  Register<TKZResourcePackRPL>();
+  Register<TKZResourcePackListRPL>();
+  Register<TKZResourcePackLoadResults>();
+  Register<TKZMapLoadResults>();
+  Register<TKZCategory>();
   Register<TKZClientSimulationData>();
   Register<TKZSimulationData>();
   Register<TKZClientCommand>();
@@ -58,12 +85,18 @@ void RegisterCoreTable() {
   Register<TKZServerCommandList>();
   Register<TKZPropertyList>();
   Register<TKZRegistry>();
+  // The script-control family belongs to level scripting further down the
+  // table; it comes first here because TKZTimerSC derives from it.
+  RegisterScriptControlFamily();
+  Register<TKZTimerSC>();
   Register<TKZTimer>();
+  Register<TKZSaveGameIndex>();
   Register<TKZResourceManager>();
   // Whatever else the core object registers for its own commands and data.
   RegisterCoreClasses();
   RegisterMapFileClasses();
   RegisterResourcePackClasses();
+  RegisterResourcePackLoadingClasses();
 }
 
 }  // namespace
@@ -95,8 +128,10 @@ int32_t StartupEngineCore() {
 
   RegisterThreadCommandData();
   Register<TKZEntity>();
-  RegisterEntityClasses();  // whatever else the entity model registers
+  RegisterEntityModuleClasses();  // the entity model's table and its entity classes
   RegisterCoreTable();
+  // The walk-plane component, progression-event, reverb, goal-graph and
+  // terrain registrations join here, in that order, as those classes arrive.
   // The client's event commands, which also take their network command indexes.
   RegisterClientClasses();
   if (g_hooks.classRegistered) {
@@ -105,6 +140,8 @@ int32_t StartupEngineCore() {
   }
 
   CreateContentPackManager();
+  // The flat-bottom placer's table and the achievement manager follow here
+  // once their subsystems exist.
   ++g_moduleCount;
   return result;
 }

@@ -1,6 +1,7 @@
 // The engine's resource manager: the program's single resource manager,
-// created by the engine core at initialisation. So far it carries what the
-// core sets up and calls; pack loading fills in the rest.
+// created by the engine core at initialisation. It reads pack files (choosing
+// the platform variant and the compressed form), keeps the packs added to it
+// and locks them once a batch of registrations is closed.
 #pragma once
 #include <cstdint>
 
@@ -8,7 +9,9 @@
 #include "base/EResourceManager.h"
 #include "base/EString.h"
 
+class TECompressor;
 class TEStringList;
+class TKZResourcePack;
 
 class TKZResourceManager : public TEResourceManager {
   TE_CLASS_INFO(TKZResourceManager, TEResourceManager, 0x4000018)
@@ -38,18 +41,31 @@ class TKZResourceManager : public TEResourceManager {
   // released before one.
   virtual HRESULT RestoreDeviceObjects(void* device);
   virtual HRESULT ReleaseDeviceObjects();
+  // Closing the batch that brought the use count to 0 also locks every pack
+  // added while it was open.
+  int32_t ReleaseUse() override;
 
-  // Reads the pack file at the path, loads its resources into this manager
-  // and keeps the pack; when `dependencies` is given, appends the file name
-  // of each of the pack's dependencies. E_FAIL when the file cannot be read
-  // as a pack (the caller skips it).
+  // Reads the pack file for the path (platform variant, compressed form, a
+  // content pack's copy; see GetPackFileName) into `out`. E_FAIL when no file
+  // reads as a pack.
+  virtual HRESULT ReadPack(const char* path, TERef& out);
+  // Lists the pack and loads its resources into this manager; the pack is
+  // locked at once, or when the open batch closes. E_FAIL when it is listed
+  // already (or null).
+  virtual HRESULT AddPack(TKZResourcePack* pack);
+  // ReadPack + AddPack; when `dependencies` is given, appends the path (root
+  // folder + file name) of each of the pack's dependencies that stays below
+  // the root folder. E_FAIL when the file cannot be read as a pack (nothing
+  // is added).
   virtual HRESULT LoadPack(const char* path, TEStringList* dependencies);
-  // The same for the system pack (the game's manager keeps it apart).
+  // The same for the system pack, which the manager also keeps apart
+  // (GetSystemPack).
   virtual HRESULT LoadSystemPack(const char* path, TEStringList* dependencies);
+  TKZResourcePack* GetSystemPack() const;
 
   uint8_t GetDeviceByte() const { return deviceByte_; }
   bool IsOpened() const { return opened_; }
-  // The packs LoadPack read (TKZResourcePack items), in load order.
+  // The packs added (TKZResourcePack items), in order.
   const TEObjectList& GetLoadedPacks() const { return packs_; }
 
  private:
@@ -59,7 +75,19 @@ class TKZResourceManager : public TEResourceManager {
   uint8_t deviceByte_ = 0;
   bool opened_ = false;
   TEObjectList packs_;
+  TEObjectList batchPacks_;  // added while a batch was open, locked when it closes
+  TERef systemPack_;
 };
+
+// The file read for a pack path. The platform variant (".psp" for ".spk",
+// ".pvp" for ".vpk", ".prp" for any other extension) wins over the path; for
+// each, a compressed form (the name followed by a compressor's extension, in
+// compressor order) wins over the plain file, and a content pack may supply
+// the plain file. `out` is the file to read; the compressor of its form is
+// returned, null for a plain file (then `out` may not exist).
+TECompressor* GetPackFileName(const char* path, TEString& out);
+// The platform variant of a pack path (see above).
+TEString GetPackVariantName(const char* path);
 
 // Registers TKZResourceManager with the class registry (a class registered
 // before keeps its registration).

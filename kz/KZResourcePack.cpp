@@ -4,12 +4,17 @@
 
 #include "base/EByteOrder.h"
 #include "base/ECompressor.h"
+#include "base/EDebug.h"
 #include "base/EDictionary.h"
 #include "base/EFileName.h"
 #include "base/EHeap.h"
 #include "base/ELibrary.h"
 #include "base/EStorageStream.h"
 #include "base/EStream.h"
+#include "kz/KZContentPack.h"
+#include "kz/KZCore.h"
+#include "kz/KZLanguageLoad.h"
+#include "kz/KZResourceLink.h"
 #include "kz/KZResourceManager.h"
 
 namespace {
@@ -96,23 +101,94 @@ int32_t ResolvePackLibraryPath(const char* gameFolder, TEString& name) {
 
 // ---------------------------------------------------------------------------
 
-TKZResourcePack::~TKZResourcePack() = default;
+TKZResourcePack::TKZResourcePack() {
+  for (uint8_t number : kBuiltInLibraryNumbers) {
+    TERef ref;
+    auto* library = new TKZResourcePackLibrary;
+    ref.Adopt(library);
+    AddBuiltInLibrary(library, number);
+  }
+  NameBuiltInLibraries();
+}
+
+TKZResourcePack::~TKZResourcePack() {
+  // A library held elsewhere must not reach back into this pack.
+  for (int32_t i = 0; i < builtInLibraries_.GetCount(); ++i) {
+    TKZResourcePackLibrary* library = builtInLibraries_.GetPackLibrary(i);
+    if (library && library->GetPack() == this) library->SetPack(nullptr);
+  }
+}
 
 void TKZResourcePack::SerializeFields(TEStorageStream* stream) {
+  const bool reading = stream->HasMode(kStorageModeRead);
+  stream->SerializeEmbedded(&languageFiles_, this, 16);
   stream->SerializeEmbedded(&versionData_, this, 17);
   stream->SerializeStringList(languageFileNames_, 18);
   stream->SerializeInt(nextResourceNumber_, 19);
   stream->SerializeInt(packNumber_, 20);
+  // Resources read without ids below get them from this number.
+  if (reading) NameBuiltInLibraries();
   stream->SerializeStringList(libraryFileNames_, 21);
   stream->SerializeString(packName_, 22);
+  for (int32_t i = 0; i < 3; ++i)
+    stream->SerializeEmbedded(GetBuiltInLibrary(kBuiltInLibraryNumbers[i]), this, 23 + i);
   stream->SerializeEmbedded(&ownResources_, this, 26);
-  if (stream->HasMode(kStorageModeRead)) {
+  stream->SerializeEmbedded(&ownLanguageFile_, this, 28);
+  stream->SerializeEmbedded(&dependencies_, this, 29);
+  if (reading) {
     TidyLanguageFileNames();
     if (nextResourceNumber_ < kMinNextResourceNumber) nextResourceNumber_ = kMinNextResourceNumber;
   }
 }
 
+void TKZResourcePack::Serialize(TEStorageStream* stream) {
+  if (!stream) return;
+  SerializeFields(stream);
+  // Subclasses that replace SerializeFields still get the names.
+  if (stream->HasMode(kStorageModeRead)) NameBuiltInLibraries();
+}
+
+void TKZResourcePack::Notify(TENotifyMessage* message) { builtInLibraries_.Notify(message); }
+
 void TKZResourcePack::CopyFrom(TERef&) {}
+
+void TKZResourcePack::NameBuiltInLibraries() {
+  for (int32_t i = 0; i < builtInLibraries_.GetCount(); ++i) {
+    TKZResourcePackLibrary* library = builtInLibraries_.GetPackLibrary(i);
+    if (!library) continue;
+    TEString name(PackLibraryNameNumber(library->GetLibraryNumber(), packNumber_));
+    library->SetName(library->GetManager(), name.CStr());
+  }
+}
+
+HRESULT TKZResourcePack::AddBuiltInLibrary(TKZResourcePackLibrary* library, int32_t number) {
+  if (!library || builtInLibraries_.IndexOf(library) >= 0) return E_FAIL;
+  for (int32_t i = 0; i < builtInLibraries_.GetCount(); ++i) {
+    TKZResourcePackLibrary* other = builtInLibraries_.GetPackLibrary(i);
+    if (other && other->GetLibraryNumber() == number) return E_FAIL;
+  }
+  if (number >= 0 && number < 127) library->SetLibraryNumber(static_cast<uint8_t>(number));
+  library->SetPack(this);
+  builtInLibraries_.Add(library);
+  return S_OK;
+}
+
+TKZResourcePackLibrary* TKZResourcePack::GetBuiltInLibrary(int32_t number) const {
+  for (int32_t i = 0; i < builtInLibraries_.GetCount(); ++i) {
+    TKZResourcePackLibrary* library = builtInLibraries_.GetPackLibrary(i);
+    if (library && library->GetLibraryNumber() == number) return library;
+  }
+  return nullptr;
+}
+
+void TKZResourcePack::LockResourceIds() {
+  for (int32_t i = 0; i < builtInLibraries_.GetCount(); ++i)
+    if (TKZResourcePackLibrary* library = builtInLibraries_.GetPackLibrary(i)) library->LockResourceIds();
+}
+
+TEString TKZResourcePack::GameFolder() const {
+  return resourceManager_ ? resourceManager_->GetRootFolder() : TEString();
+}
 
 void TKZResourcePack::TidyLanguageFileNames() {
   for (int32_t i = languageFileNames_.GetCount() - 1; i >= 0; --i) {
@@ -131,29 +207,80 @@ void TKZResourcePack::TidyLanguageFileNames() {
 }
 
 HRESULT TKZResourcePack::Mount() {
-  TEDictionaryManager* dictionaries = TEDictionaryManager::GetInstance();
-  if (!dictionaries || !resourceManager_) return S_OK;
-  // Language file names come from the pack file: only names that stay below
-  // the game's language folder are loaded.
+  TEDictionaryManager* dictionaries = GetCoreDictionaryManager();
+  if (!dictionaries) return S_OK;
+  // The own language file: from memory, else the file beside the pack file.
+  if (ownLanguageFile_.Mount(false)) {
+    ownLanguageFile_.FreeData();
+  } else {
+    TEString path;
+    if (TEDictionaryManager::MakePackLanguageFilePath(filePath_.CStr(), path)) {
+      if (!ownDictionaryName_.IsEmpty()) dictionaries->UnloadDictionary(ownDictionaryName_.CStr());
+      ownDictionaryName_ = dictionaries->LoadDictionaryFile(path.CStr(), false);
+    }
+  }
+  if (!resourceManager_) {
+    for (int32_t i = 0; i < languageFiles_.GetCount(); ++i) {
+      TKZResourcePackLanguageFile* file = languageFiles_.GetFile(i);
+      if (file && file->Mount(false)) file->FreeData();
+    }
+    return S_OK;
+  }
+  const TEString languageFolder = GameFolder().Concat("Language\\Resources\\");
+  // Names come from the pack file: only names that stay below the game's
+  // language folder are loaded from disk.
+  for (int32_t i = 0; i < languageFiles_.GetCount(); ++i) {
+    TKZResourcePackLanguageFile* file = languageFiles_.GetFile(i);
+    if (!file) continue;
+    if (file->Mount(false)) {
+      file->FreeData();
+      continue;
+    }
+    TEString name;
+    ExtractFileName(name, file->GetFileName().CStr());
+    if (!IsSafeContentFileName(name.CStr())) continue;
+    TEString loaded = dictionaries->LoadDictionaryFile(languageFolder.Concat(name.CStr()).CStr(), false);
+    if (!loaded.IsEmpty()) mountedDictionaryNames_.Add(loaded.CStr(), 0);
+  }
   for (int32_t i = 0; i < languageFileNames_.GetCount(); ++i) {
     TEString* name = languageFileNames_.GetItem(i);
     if (!name || !IsSafeContentFileName(name->CStr())) continue;
-    TEString path = resourceManager_->GetRootFolder();
-    path.AppendCString("Language\\Resources\\").AppendCString(name->CStr());
-    TEString loaded = dictionaries->LoadDictionaryFile(path.CStr(), false);
+    TEString loaded = dictionaries->LoadDictionaryFile(languageFolder.Concat(name->CStr()).CStr(), false);
     if (!loaded.IsEmpty()) mountedDictionaryNames_.Add(loaded.CStr(), 0);
   }
   return S_OK;
 }
 
 HRESULT TKZResourcePack::Unmount() {
-  TEDictionaryManager* dictionaries = TEDictionaryManager::GetInstance();
+  TEDictionaryManager* dictionaries = GetCoreDictionaryManager();
+  if (dictionaries && !ownDictionaryName_.IsEmpty()) dictionaries->UnloadDictionary(ownDictionaryName_.CStr());
+  ownDictionaryName_ = "";
+  ownLanguageFile_.Unmount();
   for (int32_t i = 0; dictionaries && i < mountedDictionaryNames_.GetCount(); ++i) {
     TEString* name = mountedDictionaryNames_.GetItem(i);
     if (name && !name->IsEmpty()) dictionaries->UnloadDictionary(name->CStr());
   }
   mountedDictionaryNames_.SetCount(0);
   return S_OK;
+}
+
+bool TKZResourcePack::LocateFiles() {
+  const TEString languageFolder = GameFolder().Concat("Language\\Resources\\");
+  for (int32_t i = languageFileNames_.GetCount() - 1; i >= 0; --i) {
+    TEString* name = languageFileNames_.GetItem(i);
+    if (!name || !IsSafeContentFileName(name->CStr())) continue;
+    const TEString path = languageFolder.Concat(name->CStr());
+    if (!FileExists(path.CStr())) continue;
+    TERef ref;
+    auto* file = new TKZResourcePackLanguageFile;
+    ref.Adopt(file);
+    if (!file->LoadFile(path.CStr())) continue;
+    languageFileNames_.Delete(i);
+    if (languageFiles_.IndexOfFileName(path.CStr()) < 0) languageFiles_.Add(file);
+  }
+  TEString ownPath;
+  if (!TEDictionaryManager::MakePackLanguageFilePath(filePath_.CStr(), ownPath)) return false;
+  return ownLanguageFile_.LoadFile(ownPath.CStr());
 }
 
 void TKZResourcePack::RegisterPackResource(TEResource* resource) {
@@ -177,7 +304,15 @@ void TKZResourcePack::RegisterPackResource(TEResource* resource) {
 HRESULT TKZResourcePack::Load(TKZResourceManager* manager) {
   resourceManager_ = manager;
   if (!manager) return S_OK;
-  Mount();
+  if (TEDictionaryManager* dictionaries = GetCoreDictionaryManager()) {
+    dictionaries->BeginErrorCollection();
+    Mount();
+    TEDictionaryErrorList errors;
+    dictionaries->EndErrorCollection(errors);
+    if (errors.GetCount() > 0) {
+      if (TKZCore* core = GetCore()) core->PostStatus(kLanguageErrorMessage);
+    }
+  }
   manager->AddUse();
   for (int32_t i = 0; i < libraryFileNames_.GetCount(); ++i) {
     TEString* name = libraryFileNames_.GetItem(i);
@@ -186,6 +321,8 @@ HRESULT TKZResourcePack::Load(TKZResourceManager* manager) {
     ResolvePackLibraryPath(manager->GetRootFolder().CStr(), *name);
     TEString path = manager->GetRootFolder();
     path.AppendCString(name->CStr());
+    // A content pack that supplies the file is read from its folder.
+    if (TKZSPContentPackManager* content = GetContentPackManager()) content->ResolvePath(path);
     TERef ref;
     auto* library = new TELibrary();
     ref.Adopt(library);
@@ -200,6 +337,12 @@ HRESULT TKZResourcePack::Load(TKZResourceManager* manager) {
     if (!resource) continue;
     resource->AddUse();
     RegisterPackResource(resource);
+  }
+  for (int32_t l = 0; l < builtInLibraries_.GetCount(); ++l) {
+    TKZResourcePackLibrary* library = builtInLibraries_.GetPackLibrary(l);
+    if (!library) continue;
+    TEResourceList& resources = library->GetResources();
+    for (int32_t r = 0; r < resources.GetCount(); ++r) RegisterPackResource(resources.GetResource(r));
   }
   manager->ReleaseUse();
   return S_OK;
@@ -239,22 +382,37 @@ void TKZResourcePack::ActivateResources() {
   for (int32_t i = 0; i < registeredResources_.GetCount();) {
     TEResource* resource = registeredResources_.GetResource(i);
     if (resource && resource->IsAttached()) {
+      ChangeRenderNeedCount(resource, +1);
       ++i;
       continue;
     }
     TERef keep(resource);  // the list may hold the last reference
     registeredResources_.RemoveAt(i);
     if (!resource) continue;
+    for (int32_t l = 0; l < builtInLibraries_.GetCount(); ++l) {
+      TELibrary* library = builtInLibraries_.GetLibrary(l);
+      if (library && library->GetResources().IndexOf(resource) >= 0) library->RemoveResource(resource);
+    }
     for (int32_t l = 0; l < loadedLibraries_.GetCount(); ++l) {
-      auto* library = static_cast<TELibrary*>(loadedLibraries_.GetItem(l));
+      TELibrary* library = loadedLibraries_.GetLibrary(l);
       if (library && library->GetResources().IndexOf(resource) >= 0) library->RemoveResource(resource);
     }
   }
 }
 
-void TKZResourcePack::DeactivateResources() { resourcesActive_ = 0; }
+void TKZResourcePack::DeactivateResources() {
+  if (!resourcesActive_) return;
+  resourcesActive_ = 0;
+  for (int32_t i = 0; i < registeredResources_.GetCount(); ++i)
+    ChangeRenderNeedCount(registeredResources_.GetResource(i), -1);
+}
 
-void TKZResourcePack::ResetPackNumber() { packNumber_ = 0; }
+void TKZResourcePack::ResetPackNumber() { AssignPackNumber(0); }
+
+void TKZResourcePack::AssignPackNumber(int32_t number) {
+  packNumber_ = number;
+  NameBuiltInLibraries();
+}
 
 int32_t TKZResourcePack::NextResourceId() {
   int32_t id = PackResourceId(packNumber_, nextResourceNumber_);
@@ -280,11 +438,34 @@ HRESULT TKZResourcePack::AppendResources(TEStream* stream) {
 bool TKZResourcePack::ContainsResource(TEResource* resource) const {
   if (!resource) return false;
   if (ownResources_.IndexOf(resource) >= 0) return true;
+  for (int32_t i = 0; i < builtInLibraries_.GetCount(); ++i) {
+    TELibrary* library = builtInLibraries_.GetLibrary(i);
+    if (library && library->GetResources().IndexOf(resource) >= 0) return true;
+  }
+  // The library files are searched as Load opened them; loading one again
+  // would give other objects than the registered ones.
   for (int32_t i = 0; i < loadedLibraries_.GetCount(); ++i) {
-    auto* library = static_cast<TELibrary*>(loadedLibraries_.GetItem(i));
+    TELibrary* library = loadedLibraries_.GetLibrary(i);
     if (library && library->GetResources().IndexOf(resource) >= 0) return true;
   }
   return false;
+}
+
+int32_t TKZResourcePack::CollectDependencyPaths(const char* rootFolder, TEStrings& out) const {
+  int32_t added = 0;
+  for (int32_t i = 0; i < dependencies_.GetCount(); ++i) {
+    TKZResourcePackDependency* dependency = dependencies_.GetDependency(i);
+    if (!dependency) continue;
+    TEString path;
+    if (!MakeDependencyPath(rootFolder, dependency->fileName.CStr(), path)) {
+      DebugPrintf("Pack %s: dependency \"%s\" ignored, it names a file outside the game folder", 4,
+                  packName_.CStr(), dependency->fileName.CStr());
+      continue;
+    }
+    out.Add(path.CStr(), 0);
+    ++added;
+  }
+  return added;
 }
 
 // ---------------------------------------------------------------------------
@@ -364,6 +545,7 @@ HRESULT ReadPackFile(const char* path, TERef& out) {
 
 HRESULT SavePackFile(TKZResourcePack* pack) {
   if (!pack || pack->GetFilePath().IsEmpty()) return E_FAIL;
+  pack->LockResourceIds();
   TEMemoryStream archive;
   {
     TEWriteStorageStream writer(&archive);
@@ -387,4 +569,5 @@ HRESULT SavePackFile(TKZResourcePack* pack) {
 void RegisterResourcePackClasses() {
   RegisterObjectClass<TKZResourcePack>();
   RegisterObjectClass<TKZResourcePackList>();
+  RegisterPackLibraryClasses();
 }

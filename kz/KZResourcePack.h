@@ -1,6 +1,7 @@
 // Resource packs: one file bundling the content of an area of the game — the
-// archived pack object with its library file names, own resources, language
-// file names and version record.
+// archived pack object with its three built-in libraries, library file names,
+// own resources, language files (named, carried inside, and its own), the
+// packs it needs and its version record.
 //
 // File layout (little-endian): a 176-byte header {tag "RPK\0", class id of the
 // archived pack, pack number, archive length, the first 30 characters of the
@@ -20,6 +21,7 @@
 #include "base/EString.h"
 #include "base/EStrings.h"
 #include "base/EVersion.h"
+#include "kz/KZPackLibrary.h"
 
 class TEStream;
 class TKZResourceManager;
@@ -75,48 +77,89 @@ class TKZResourcePack : public TEObject {
   TE_CLASS_INFO(TKZResourcePack, TEObject, 0x400001A)
 
  public:
-  TKZResourcePack() = default;
+  // The core message posted when language files of a pack failed to load.
+  static constexpr int32_t kLanguageErrorMessage = 36;
+
+  // Creates the three built-in libraries (numbers 15, 14, 13).
+  TKZResourcePack();
+  // Forgets being the pack of its built-in libraries; language files still
+  // mounted unload their dictionaries.
   ~TKZResourcePack() override;
 
-  // Archive fields: 17 version data, 18 language file names, 19 next resource
-  // number, 20 pack number, 21 library file names, 22 pack name, 26 own
-  // resources. After a read the language file names are tidied and the next
-  // resource number is raised to at least 20480.
+  // Archive fields: 16 embedded language files, 17 version data, 18 language
+  // file names, 19 next resource number, 20 pack number (the built-in
+  // libraries are named after it), 21 library file names, 22 pack name,
+  // 23-25 built-in libraries, 26 own resources, 28 own language file, 29
+  // dependencies. After a read the language file names are tidied and the
+  // next resource number is raised to at least 20480.
   void SerializeFields(TEStorageStream* stream) override;
+  // SerializeFields; when reading, names the built-in libraries once more.
+  void Serialize(TEStorageStream* stream) override;
+  // Forwards the message to the built-in libraries.
+  void Notify(TENotifyMessage* message) override;
   void CopyFrom(TERef& source) override;
 
   // Pack operations.
-  // Loads the dictionaries of the language file names from the game folder's
-  // "Language\Resources\" (the game folder is the root folder of the manager
-  // the pack is loaded into); Unmount unloads them.
+  // Mounts the own language file from memory (else loads the language file
+  // beside the pack file), then every embedded language file (else its file
+  // under "Language\Resources\" of the game folder), then the dictionaries
+  // of the language file names from that folder. The game folder is the root
+  // folder of the manager the pack is loaded into. Unmount unloads what Mount
+  // loaded from disk, the own dictionary and the own language file.
   virtual HRESULT Mount();
   virtual HRESULT Unmount();
   const TEStringList& GetMountedDictionaryNames() const { return mountedDictionaryNames_; }
-  // Registers every resource of the pack with the manager. Returns 0.
+  const TEString& GetOwnDictionaryName() const { return ownDictionaryName_; }
+  // Mounts (posting core message 36 when language files failed), then
+  // registers every resource of the library files, the own resources and the
+  // built-in libraries with the manager, inside one batch. Returns 0.
   virtual HRESULT Load(TKZResourceManager* manager);
   // Unregisters the pack's resources, last first. Returns 0.
   virtual HRESULT Unload(TKZResourceManager* manager);
   // 0, or -1 when lock bit 0 is already in the requested state.
   virtual int32_t Lock();
   virtual int32_t Unlock();
+  // Takes the language files named in field 18 that exist under the game
+  // folder's "Language\Resources\" into embedded language files, then reads
+  // the own language file from beside the pack file; whether it was read.
+  virtual bool LocateFiles();
 
   // Marks the pack's resources part of the running game (once; a second call
-  // does nothing). A registered resource no longer attached to an owner is
-  // dropped from the registered list and removed from every loaded library.
-  // Render resources' need counts are kept by the render resource manager.
+  // does nothing) and raises the need count of every registered render
+  // resource. A registered resource no longer attached to an owner is dropped
+  // from the registered list and removed from every built-in and loaded
+  // library.
   void ActivateResources();
-  // Clears the mark (nothing when it is clear).
+  // Clears the mark and lowers the need counts again (nothing when it is
+  // clear).
   void DeactivateResources();
-  // Pack number 0 (what a new pack starts with).
+  // Pack number 0 (what a new pack starts with); names the built-in libraries.
   void ResetPackNumber();
+  // Sets the pack number and names the built-in libraries after it. Only for
+  // a pack whose resources are not registered (the names change).
+  void AssignPackNumber(int32_t number);
+  // Files the library among the built-in libraries unless it or a library of
+  // the same number is there; a number below 127 becomes its number; the
+  // library's pack becomes this pack. E_FAIL when not filed.
+  HRESULT AddBuiltInLibrary(TKZResourcePackLibrary* library, int32_t number);
+  // The built-in library of that number (15, 14 or 13 for the three of every
+  // pack), or null.
+  TKZResourcePackLibrary* GetBuiltInLibrary(int32_t number) const;
+  TKZResourcePackLibraryList& GetBuiltInLibraries() { return builtInLibraries_; }
+  // Marks every resource of every built-in library id-locked.
+  void LockResourceIds();
   // Issues the next resource id of this pack.
   int32_t NextResourceId();
   // Reads an archived resource list from the stream and appends its resources
   // to the own resources; returns the read result.
   HRESULT AppendResources(TEStream* stream);
-  // Whether the resource is among the own resources or in a library file
-  // that Load opened.
+  // Whether the resource is among the own resources, in a built-in library or
+  // in a library file that Load opened (nothing is loaded to find out).
   bool ContainsResource(TEResource* resource) const;
+  // Appends root folder + file name of every dependency whose file name stays
+  // below the root folder; names that could leave it are skipped with a
+  // level-4 message. The count appended.
+  int32_t CollectDependencyPaths(const char* rootFolder, TEStrings& out) const;
 
   int32_t GetPackHandle() const { return packHandle_; }
   void SetPackHandle(int32_t handle) { packHandle_ = handle; }
@@ -139,10 +182,17 @@ class TKZResourcePack : public TEObject {
   TEResourceList& GetOwnResources() { return ownResources_; }
   TEResourceList& GetRegisteredResources() { return registeredResources_; }
   TELibraryList& GetLoadedLibraries() { return loadedLibraries_; }
+  TKZResourcePackLanguageFileList& GetLanguageFiles() { return languageFiles_; }
+  TKZResourcePackLanguageFile& GetOwnLanguageFile() { return ownLanguageFile_; }
+  TKZResourcePackDependencyList& GetDependencies() { return dependencies_; }
+  const TKZResourcePackDependencyList& GetDependencies() const { return dependencies_; }
 
  private:
   void TidyLanguageFileNames();
   void RegisterPackResource(TEResource* resource);
+  void NameBuiltInLibraries();
+  // The manager's root folder, or "" (the current folder) before Load.
+  TEString GameFolder() const;
 
   int32_t packHandle_ = -1;
   TEVersionData versionData_;
@@ -160,6 +210,11 @@ class TKZResourcePack : public TEObject {
   TEStringList libraryFileNames_;
   TEStringList languageFileNames_;
   TEStringList mountedDictionaryNames_;  // dictionaries Mount loaded from disk
+  TKZResourcePackLibraryList builtInLibraries_;
+  TKZResourcePackLanguageFileList languageFiles_;
+  TKZResourcePackLanguageFile ownLanguageFile_;
+  TEString ownDictionaryName_;
+  TKZResourcePackDependencyList dependencies_;
 };
 
 class TKZResourcePackList : public TEObjectList {
@@ -178,9 +233,11 @@ class TKZResourcePackList : public TEObjectList {
 HRESULT ReadPackHeaderAndObject(TEStream* stream, const char* path, TERef& out);
 // Opens and reads the pack file at the path.
 HRESULT ReadPackFile(const char* path, TERef& out);
-// Writes the pack to its file path: header, archive, trailer. The trailer
-// append's result is the result.
+// Locks the ids of the built-in libraries' resources, then writes the pack to
+// its file path: header, archive, trailer. The trailer append's result is the
+// result.
 HRESULT SavePackFile(TKZResourcePack* pack);
 
-// Registers the pack classes (a class registered before keeps its entry).
+// Registers the pack classes with their libraries, language files and
+// dependencies (a class registered before keeps its entry).
 void RegisterResourcePackClasses();

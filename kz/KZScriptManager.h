@@ -5,18 +5,27 @@
 #include <atomic>
 
 #include "base/EObject.h"
+#include "kz/KZScriptControl.h"
 
 class TKZScriptManager : public TEObject {
   TE_CLASS_INFO(TKZScriptManager, TEObject, 0x4000094)
 
  public:
   TKZScriptManager() = default;
-  ~TKZScriptManager() override = default;
+  // Controls still registered forget this manager.
+  ~TKZScriptManager() override;
 
   // Open sets the open flag, Close clears it; script runs happen only while
   // it is set.
   virtual void Open();
   virtual void Close();
+
+  // Appends the control to the registered controls (one reference per
+  // registration; a control registered twice is listed twice).
+  virtual void RegisterControl(TKZScriptControl* control);
+  // Removes one registration of the control.
+  virtual void UnregisterControl(TKZScriptControl* control);
+  TKZScriptControlList& GetControls() { return controls_; }
 
   bool IsOpen() const { return open_.load(std::memory_order_acquire); }
 
@@ -25,6 +34,7 @@ class TKZScriptManager : public TEObject {
 
  private:
   std::atomic<bool> open_{false};
+  TKZScriptControlList controls_;
 };
 
 // The engine core's own manager. Close releases its script state and leaves

@@ -9,11 +9,16 @@
 #include "base/EStorageStream.h"
 #include "kz/KZCore.h"
 #include "kz/KZClient.h"
+#include "kz/KZCoreResources.h"
 #include "kz/KZFrameSync.h"
 #include "kz/KZMapFile.h"
+#include "kz/KZSaveGameManager.h"
 #include "kz/KZResourceManager.h"
+#include "kz/KZResourcePackItem.h"
+#include "kz/KZResourcePackManager.h"
 #include "kz/KZViewManager.h"
 #include "kz/KZWorld.h"
+#include "kz/KZWorldClock.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "platform/Thread.h"
@@ -202,11 +207,13 @@ int32_t TKZThread::Run() {
   if (state_.load(std::memory_order_acquire) == kStateNew) TEThread::SetThreadName("Simulation thread");
   g_simulationThreadId.store(plat::CurrentThreadId(), std::memory_order_release);
   state_.store(kStateRunning, std::memory_order_release);
+  ClaimSimulationThread();  // the entity model belongs to this thread while it runs
   while (!IsStopRequested()) {
     bool exit = false;
     owner_->RunPendingCommands(exit);
     if (exit) TEThread::SetStopFlag();
   }
+  ReleaseSimulationThread();
   owner_->threadExitEvent_.Set();
   state_.store(kStateFinished, std::memory_order_release);
   return 0;
@@ -473,21 +480,86 @@ int32_t TKZCore::ApplyMapSettings(void* settings) {
 }
 
 // ---------------------------------------------------------------------------
-// Map files, save games and resource packs. Map loading (it needs the map-load
-// results and the world's properties), the save index and the resource-pack
-// commands still report failure.
+// Map files, save games and resource packs.
 
 int32_t TKZCore::LoadMap(TKZLoadMapTCD* command) {
+  // One map at a time: the caller learns of the refusal like of any failure.
   if (map_) {
+    DebugPrintf("Map %s not loaded: a map is already loaded", kDebugError, command->fileName.CStr());
     PostStatus(kCoreStatusMapLoadFailed);
     Complete(kCompletionMapLoaded, -1);
     return -1;
   }
   SetActivity(kActivityLoadingMap);
-  DebugPrintf("Map %s not loaded: map files are not supported by this core", kDebugError, command->fileName.CStr());
-  PostStatus(kCoreStatusMapLoadFailed);
-  Complete(kCompletionMapLoaded, -1);
-  return -1;
+  bool fileProblem = false;
+  TKZMap* map = nullptr;
+  TKZWorld* world = nullptr;
+  {
+    TEHeapScopeGuard heap(&worldHeap_);
+    TERef loaded;
+    TERef created;
+    if (LoadMapFile(command->fileName.CStr(), loaded, &fileProblem) == 0 && (map = loaded.As<TKZMap>()) &&
+        Succeeded(CreateWorld(created)) && (world = created.As<TKZWorld>())) {
+      map_ = loaded;
+      map->SetCore(this);
+      map->SetFileName(command->fileName.CStr());
+      SetWorld(world);
+      world->SetCore(this);
+      TKZWorldInitRecord record;
+      record.coreModeNonZero = coreMode_ != 0 ? 1 : 0;
+      record.map = map;
+      record.simulationViews = simulationViews_;
+      record.resources = GetResourceManager();
+      world->Initialize(record);
+      CopyObject(&world->GetUserProperties(), &command->mapProperties);
+      world->GetProgressionEvents().SetCount(0);
+      map->SetWorld(world);
+      world->AttachMap(map);
+      if (coreMode_ == 0) world->TakeMapStartData(map);
+    } else {
+      map = nullptr;
+      world = nullptr;
+    }
+  }
+  if (!map) {
+    DebugPrintf("Map %s not loaded", kDebugError, command->fileName.CStr());
+    PostStatus(fileProblem && !IsExpansionPath(command->fileName.CStr()) ? kCoreStatusInstallFileUnreadable
+                                                                         : kCoreStatusMapLoadFailed);
+    Complete(kCompletionMapLoaded, -1);
+    return -1;
+  }
+
+  // The packs the map needs: its own list, then those the world adds.
+  TERef held;
+  {
+    TEHeapScopeGuard noHeap(nullptr);
+    TKZMapLoadResults* results = new TKZMapLoadResults;
+    held.Adopt(results);
+    const TEObjectList& items = map->GetPackItems();
+    for (int32_t i = 0; i < items.GetCount(); ++i) {
+      TEObject* object = items.GetItem(i);
+      if (!object || !object->IsKindOf(TKZResourcePackItem::kClassId)) continue;
+      auto* item = static_cast<TKZResourcePackItem*>(object);
+      if (FindPackItemByFileName(item->fileName.CStr(), results->packs) >= 0) continue;
+      AddPackItem(results->packs, item->packNumber, item->packName.CStr(), item->fileName.CStr(), item->firstFlag,
+                  item->secondFlag);
+    }
+    AssignFrom(map->GetNames(), results->names);
+    const TEStringList& required = world->GetRequiredPackFiles();
+    for (int32_t i = 0; i < required.GetCount(); ++i) {
+      const char* name = required.GetItem(i)->CStr();
+      const int32_t index = FindPackItemByFileName(name, results->packs);
+      if (index >= 0)
+        results->packs.GetPackItem(index)->firstFlag = 0;
+      else
+        AddPackItem(results->packs, -1, "", name, 0, 0);
+    }
+    TERef message;
+    message.Adopt(new TKZCoreMessage(kCoreStatusMapLoaded, 0, 0, results));
+    PostMessageToMainThread(static_cast<TKZCoreMessage*>(message.Get()));
+  }
+  Complete(kCompletionMapLoaded, 0);
+  return 0;
 }
 
 int32_t TKZCore::SaveMap(TKZSaveMapTCD* command) {
@@ -526,51 +598,17 @@ int32_t TKZCore::ReadSavedGame(TKZFileCommand* command) {
   return 0;
 }
 
-int32_t TKZCore::ReadSaveIndex(TKZFileCommand*) { return -1; }
-
-int32_t TKZCore::LoadCoreResources() {
-  TKZResourceManager* manager = GetResourceManager();
-  if (!manager) {
-    Complete(kCompletionCoreResourcesLoaded, -1);
-    return -1;
-  }
-  SetActivity(kActivityLoadingCoreResources);
-  TEHeapScopeGuard heap(nullptr);
-  {
-    TECriticalSectionGuard guard(coreLock_);
-    manager->AddUse();
-  }
-  const TEString languageFolder = TEString(basePath_).AppendCString("Language\\Resources\\");
-  TEDictionaryManager::GetInstance()->LoadDictionaryFile(
-      TEString(languageFolder).AppendCString("System_Quests.xml").CStr(), false);
-
-  // Packs that cannot be read are skipped.
-  const TEString root = TEString(basePath_).AppendCString("Resources\\");
-  TEStringList dependencies;
-  auto pack = [&](const char* name, bool collect) {
-    manager->LoadPack(TEString(root).AppendCString(name).CStr(), collect ? &dependencies : nullptr);
-  };
-  const bool full = coreMode_ != 1;
-  if (full) pack("TutorialMessages.rpk", false);
-  manager->LoadSystemPack(TEString(root).AppendCString("System.spk").CStr(), &dependencies);
-  if (full) pack("System Content1.rpk", true);
-  if (full) pack("System Content2.rpk", true);
-  pack("MinionVoiceData_ENGLISH.vpk", true);
-  if (full) pack("Interface.rpk", true);
-  for (int32_t i = 0; i < dependencies.GetCount(); ++i)
-    manager->LoadPack(TEString(manager->GetRootFolder()).Append(*dependencies.GetItem(i)).CStr(), nullptr);
-
-  {
-    TECriticalSectionGuard guard(coreLock_);
-    manager->ReleaseUse();
-    manager->RefreshLinks();
-  }
-  PostStatus(kCoreStatusCoreResourcesLoaded);
-  Complete(kCompletionCoreResourcesLoaded, 0);
-  return 0;
+int32_t TKZCore::ReadSaveIndex(TKZFileCommand* command) {
+  if (!command) return -1;
+  // A damaged index leaves the list as it was.
+  return ReadSaveIndexImage(command->GetData(), command->GetSize(), GetSaveIndex());
 }
 
+int32_t TKZCore::LoadCoreResources() { return LoadCoreResourcePacks(this); }
+
 int32_t TKZCore::RegisterResourcePack(TKZRegisterResourcePackTCD* command) {
+  if (TKZCResourcePackManager* packs = GetResourcePackManager(this); packs && command)
+    return packs->RegisterPack(command);
   DebugPrintf("Resource pack %d not registered: no resource-pack manager", kDebugError,
               command ? command->packHandle : -1);
   PostStatus(kCoreStatusResourcePackLoadFailed);
@@ -578,6 +616,8 @@ int32_t TKZCore::RegisterResourcePack(TKZRegisterResourcePackTCD* command) {
 }
 
 int32_t TKZCore::UnloadResourcePack(TKZUnloadResourcePackTCD* command) {
+  if (TKZCResourcePackManager* packs = GetResourcePackManager(this); packs && command)
+    return packs->UnloadPack(command);
   // Nothing is loaded without a resource-pack manager: the pack is unloaded.
   TERef held;
   TKZCoreMessage* message = new TKZCoreMessage(kCoreStatusResourcePackUnloaded, command ? command->packHandle : -1);
@@ -587,6 +627,8 @@ int32_t TKZCore::UnloadResourcePack(TKZUnloadResourcePackTCD* command) {
 }
 
 int32_t TKZCore::DecompressResourcePack(TKZDecompressResourcePackTCD* command) {
+  if (TKZCResourcePackManager* packs = GetResourcePackManager(this); packs && command)
+    return packs->DecompressPack(command);
   DebugPrintf("Resource pack %d not decompressed: no resource-pack manager", kDebugError,
               command ? command->packHandle : -1);
   PostStatus(kCoreStatusResourcePackDecompressFailed);
@@ -594,6 +636,8 @@ int32_t TKZCore::DecompressResourcePack(TKZDecompressResourcePackTCD* command) {
 }
 
 int32_t TKZCore::DecompressResourcePackPart(TKZDecompressResourcePackPartTCD* command) {
+  if (TKZCResourcePackManager* packs = GetResourcePackManager(this); packs && command)
+    return packs->DecompressPart(command);
   DebugPrintf("Part of resource pack %s not decompressed: no resource-pack manager", kDebugError,
               command ? command->fileName.CStr() : "");
   PostStatus(kCoreStatusResourcePackLoadFailed);

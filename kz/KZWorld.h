@@ -9,13 +9,14 @@
 #include <cstdint>
 
 #include "base/EObject.h"
+#include "base/EObjectList.h"
 #include "base/EString.h"
+#include "base/EStrings.h"
 #include "base/EThread.h"
+#include "kz/KZPropertyList.h"
 
-class TEStringList;
 class TKZCore;
 class TKZMap;
-class TKZPropertyList;
 class TKZResourceManager;
 class TKZSimulationData;
 class TKZSimulationViewManager;
@@ -81,6 +82,13 @@ class TKZWorld : public TEObject {
 
   int32_t GetStepCount() const { return stepCount_.load(std::memory_order_acquire); }
 
+  // The properties a map load hands over (the user data of the level).
+  TKZPropertyList& GetUserProperties() { return userProperties_; }
+  // Progression events of the running game (filled when a map is loaded).
+  TEObjectList& GetProgressionEvents() { return progressionEvents_; }
+  // File names of the packs this world needs beyond the map's own list.
+  TEStringList& GetRequiredPackFiles() { return requiredPackFiles_; }
+
  protected:
   TEObject* nodeManager_ = nullptr;
   TEObject* terrain_ = nullptr;
@@ -94,6 +102,9 @@ class TKZWorld : public TEObject {
   TEShareReadLock nodeLock_;
   TEShareReadLock terrainLock_;
   std::atomic<int32_t> stepCount_{0};
+  TKZPropertyList userProperties_;
+  TEObjectList progressionEvents_;
+  TEStringList requiredPackFiles_;
 };
 
 // What a map file holds ahead of the map's own archive: the facts that map
@@ -145,6 +156,11 @@ class TKZMap : public TEObject {
   // The four values ActivateMap hands over.
   float activation[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
+  // The packs the map was made with (TKZResourcePackItem records) and its
+  // names; the game's map archives and fills them.
+  TEObjectList& GetPackItems() { return packItems_; }
+  TEStringList& GetNames() { return names_; }
+
  protected:
   void SetFlags(int32_t bits) { flags_.fetch_or(bits, std::memory_order_acq_rel); }
   void ClearFlags(int32_t bits) { flags_.fetch_and(~bits, std::memory_order_acq_rel); }
@@ -156,6 +172,8 @@ class TKZMap : public TEObject {
   std::atomic<int32_t> flags_{0};
   int32_t width_ = 0;
   int32_t depth_ = 0;
+  TEObjectList packItems_;
+  TEStringList names_;
 };
 
 // The main thread's picture of the map.

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the program.
+# Installs what is missing, builds the release, prepares a sample game folder
+# and runs the program headless in it for a few hundred frames (VT_FRAMES,
+# default 300), with its log on stderr. Ends with the program's exit code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -7,4 +9,22 @@ if [ ! -f build/release/build.ninja ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF
 fi
 cmake --build build/release -j "$(nproc)"
-echo "The program's entry is not built yet; the libraries are in build/release."
+
+game="$PWD/build/release/sample-game"
+mkdir -p "$game"
+# Sample packs, library, map and save, when the pack tool is built.
+if [ -x build/release/tools/vtpack ]; then
+  build/release/tools/vtpack --game "$game" sample
+fi
+# The save folder (with "Settings.dat") lives in the sample's own documents
+# folder, so the run leaves the user's documents alone.
+export XDG_DOCUMENTS_DIR="$game/Documents"
+mkdir -p "$XDG_DOCUMENTS_DIR"
+build/release/game/PC/vorthane2-settings
+
+frames="${VT_FRAMES:-300}"
+cd "$game"
+status=0
+VT_DEBUG_OUTPUT=1 "$OLDPWD/build/release/game/PC/vorthane2" --close-after-frames "$frames" || status=$?
+echo "vorthane2 ended with exit code $status"
+exit "$status"

@@ -18,6 +18,7 @@ class DebugCapture {
   ~DebugCapture() {
     RemoveDebugHandler(this, &Handler);
     FreeDebugQueue();
+    InitDebugQueue(kDebugQueueEntries, kDebugQueueBytes, kDebugMaxLength);
   }
   DebugCapture(const DebugCapture&) = delete;
   DebugCapture& operator=(const DebugCapture&) = delete;

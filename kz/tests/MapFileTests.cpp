@@ -11,6 +11,7 @@
 #include "kz/KZCore.h"
 #include "kz/KZFileThread.h"
 #include "kz/KZMapFile.h"
+#include "kz/KZSaveGameManager.h"
 #include "kz/KZSimulation.h"
 #include "kz/tests/CoreTestDoubles.h"
 #include "kz/KZWorld.h"
@@ -62,13 +63,13 @@ class FileTestMap : public TKZMap {
   TEString title;
 };
 
-// A saved root object of another kind than a map.
-class FileTestRoot : public TEObject {
-  TE_CLASS_INFO(FileTestRoot, TEObject, 0x7F2043)
+// A saved root object of another kind than a map (save files hold games).
+class FileTestRoot : public TKZGame {
+  TE_CLASS_INFO(FileTestRoot, TKZGame, 0x7F2043)
 
  public:
   void SerializeFields(TEStorageStream* stream) override {
-    TEObject::SerializeFields(stream);
+    TKZGame::SerializeFields(stream);
     stream->SerializeInt(score, 20);
   }
   int32_t score = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "base/EBaseLibrary.h"
@@ -13,6 +14,7 @@
 #include "base/EResource.h"
 #include "base/EStorageStream.h"
 #include "base/EStream.h"
+#include "kz/KZResourceLink.h"
 #include "kz/KZResourceManager.h"
 #include "kz/KZResourcePack.h"
 #include "testsupport/ByteFixture.h"
@@ -31,6 +33,7 @@ class ResourcePackTest : public ::testing::Test {
     RegisterObjectClass<TEVersionData>();
     RegisterResourcePackClasses();
   }
+  static void TearDownTestSuite() { ShutdownBaseLibrary(); }
 };
 
 TERef NewPack() {
@@ -399,6 +402,16 @@ TEST_F(ResourcePackTest, MountSkipsMissingAndUnsafeLanguageFiles) {
   TKZResourcePack pack;
   for (const char* name : {"missing.xml", "..\\..\\secret.xml", "C:\\secret.xml"})
     pack.GetLanguageFileNames().Add(name, 0);
+  // Carried files without a block fall back to their file name on disk: only
+  // the name part, below the language folder.
+  folder.MakeFile("Language/secret.xml", "<x/>");
+  for (const char* name : {"..", "C:secret.xml", "x\\..", "Resources\\..\\..\\secret.xml"}) {
+    TERef ref;
+    auto* file = new TKZResourcePackLanguageFile;
+    ref.Adopt(file);
+    file->SetFileName(name);
+    pack.GetLanguageFiles().Add(file);
+  }
   EXPECT_EQ(pack.Load(&manager), S_OK);
   EXPECT_EQ(pack.GetMountedDictionaryNames().GetCount(), 0);
   EXPECT_EQ(pack.Unload(&manager), S_OK);
@@ -446,4 +459,111 @@ TEST(ResourcePackLibraryPath, NamesAreFoundInTheResourceAndExpansionTrees) {
     EXPECT_EQ(ResolvePackLibraryPath("C:\\", name), c.result) << c.name;
     EXPECT_STREQ(name.CStr(), c.expected);
   }
+}
+
+TEST_F(ResourcePackTest, SavedFileStartsWithTheExactHeader) {
+  TempGameFolder folder;
+  struct Case {
+    const char* name;
+    int32_t number;
+  } cases[] = {{"Forest", 2}, {"abcdefghijklmnopqrstuvwxyz0123456789", 3}};
+  for (const Case& c : cases) {
+    TKZResourcePack pack;
+    pack.AssignPackNumber(c.number);
+    pack.SetPackName(c.name);
+    pack.SetFilePath("C:\\h.rpk");
+    TERef r = NewResource("R", -1);
+    ASSERT_EQ(pack.GetBuiltInLibrary(15)->AddResource(static_cast<TEResource*>(r.Get()), "R"), S_OK);
+    ASSERT_EQ(SavePackFile(&pack), S_OK);
+    // Saving locks the ids it archives.
+    EXPECT_EQ(static_cast<TEResource*>(r.Get())->GetExtraByte(), 1);
+    std::string bytes = folder.HostBytes("h.rpk");
+    const int32_t length = static_cast<int32_t>(bytes.size()) - kPackHeaderSize - kTrailerSize;
+    ByteFixture expected;
+    expected.Tag("RPK").U8(0).LE32(TKZResourcePack::kClassId).I32(c.number).I32(length).FixedString(c.name, 30).Zeros(130);
+    ASSERT_GE(bytes.size(), expected.size());
+    EXPECT_EQ(0, std::memcmp(bytes.data(), expected.data(), expected.size())) << c.name;
+
+    TERef read;
+    ASSERT_EQ(ReadPackFile("C:\\h.rpk", read), S_OK);
+    TKZResourcePackLibrary* library = P(read)->GetBuiltInLibrary(15);
+    ASSERT_EQ(library->GetResources().GetCount(), 1);
+    EXPECT_EQ(library->GetResources().GetResource(0)->GetId(), PackResourceId(c.number, 0));
+    EXPECT_EQ(library->GetPack(), P(read));
+  }
+}
+
+TEST_F(ResourcePackTest, BuiltInResourcesAreRegisteredAndFoundWithoutLoadingAgain) {
+  TempGameFolder folder;
+  folder.MakeFolder("RESOURCES");
+  {
+    TERef library;
+    library.Adopt(new TELibrary);
+    auto* lib = static_cast<TELibrary*>(library.Get());
+    lib->SetName(nullptr, "FOREST");
+    TERef r = NewResource("[FOREST]Oak", 1);
+    lib->GetResources().Add(r.Get());
+    ASSERT_EQ(lib->Save("C:\\RESOURCES\\forest.clb"), S_OK);
+  }
+  TKZResourceManager manager;
+  manager.SetRootFolder("C:\\");
+  TERef pack = NewPack();
+  P(pack)->AssignPackNumber(1);
+  P(pack)->GetLibraryFileNames().Add("RESOURCES\\forest.clb", 0);
+  TERef built = NewResource("[141]Stone", -1);
+  ASSERT_EQ(P(pack)->GetBuiltInLibrary(13)->AddResource(static_cast<TEResource*>(built.Get()), "Stone"), S_OK);
+  ASSERT_EQ(P(pack)->Load(&manager), S_OK);
+  TEResource* stone = manager.FindResource("[141]Stone");
+  ASSERT_EQ(stone, built.Get());
+  EXPECT_EQ(manager.FindResourceById(PackResourceId(1, 0)), stone);
+  TEResource* oak = manager.FindResource("[FOREST]Oak");
+  ASSERT_NE(oak, nullptr);
+  EXPECT_TRUE(P(pack)->ContainsResource(stone));
+  EXPECT_TRUE(P(pack)->ContainsResource(oak));
+  // Nothing was loaded a second time to answer.
+  EXPECT_EQ(manager.GetLibraries().GetCount(), 0);
+  TERef stranger = NewResource("[FOREST]Oak", 1);
+  EXPECT_FALSE(P(pack)->ContainsResource(static_cast<TEResource*>(stranger.Get())));
+  EXPECT_FALSE(P(pack)->ContainsResource(nullptr));
+  EXPECT_EQ(P(pack)->Unload(&manager), S_OK);
+  EXPECT_EQ(manager.FindResource("[141]Stone"), nullptr);
+}
+
+namespace {
+
+std::map<TEResource*, int32_t>* g_needs = nullptr;
+
+bool TestIsRenderResource(TEResource* resource) { return resource->GetName().CStr()[0] == 'R'; }
+void TestChangeNeed(TEResource* resource, int32_t delta) { (*g_needs)[resource] += delta; }
+
+}  // namespace
+
+TEST_F(ResourcePackTest, ActivationCountsRenderNeedsOnce) {
+  std::map<TEResource*, int32_t> needs;
+  g_needs = &needs;
+  TKZRenderResourceHooks hooks;
+  hooks.isRenderResource = &TestIsRenderResource;
+  hooks.changeNeedCount = &TestChangeNeed;
+  SetRenderResourceHooks(&hooks);
+
+  TKZResourceManager manager;
+  TKZResourcePack pack;
+  TERef render = NewResource("Render", 1), plain = NewResource("Plain", 2);
+  pack.GetOwnResources().Add(render.Get());
+  pack.GetOwnResources().Add(plain.Get());
+  ASSERT_EQ(pack.Load(&manager), S_OK);
+  pack.DeactivateResources();  // not active: nothing
+  EXPECT_TRUE(needs.empty());
+  pack.ActivateResources();
+  pack.ActivateResources();
+  EXPECT_EQ(needs[static_cast<TEResource*>(render.Get())], 1);
+  EXPECT_EQ(needs.count(static_cast<TEResource*>(plain.Get())), 0u);
+  pack.DeactivateResources();
+  pack.DeactivateResources();
+  EXPECT_EQ(needs[static_cast<TEResource*>(render.Get())], 0);
+  EXPECT_EQ(pack.Unload(&manager), S_OK);
+
+  SetRenderResourceHooks(nullptr);
+  g_needs = nullptr;
+  EXPECT_FALSE(IsRenderResource(static_cast<TEResource*>(render.Get())));
 }

@@ -206,11 +206,21 @@ TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
                                       kCoreStatusMapRegistered,
                                       kCoreStatusMapSaveFailed,
                                       kCoreStatusMapLoadFailed,
+                                      // no core resource pack exists: six reports
+                                      kCoreStatusInstallFileUnreadable,
+                                      kCoreStatusInstallFileUnreadable,
+                                      kCoreStatusInstallFileUnreadable,
+                                      kCoreStatusInstallFileUnreadable,
+                                      kCoreStatusInstallFileUnreadable,
+                                      kCoreStatusInstallFileUnreadable,
                                       kCoreStatusCoreResourcesLoaded,
-                                      kCoreStatusResourcePackLoadFailed,
+                                      // the core's pack manager: an unknown handle
+                                      // registers and unloads as nothing, an empty
+                                      // pack fails to decompress, a part of no
+                                      // running load is only handed back
+                                      kCoreStatusResourcePackRegistered,
                                       kCoreStatusResourcePackUnloaded,
                                       kCoreStatusResourcePackDecompressFailed,
-                                      kCoreStatusResourcePackLoadFailed,
                                       kCoreStatusMapDeactivated,
                                       kCoreStatusWorldClosed};
   EXPECT_EQ(codes, WithoutActivity(statuses_.codes));
@@ -222,7 +232,7 @@ TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
                         kCompletionSimulationStarted, kCompletionWorldClosed, kCompletionMapSaved})
     EXPECT_TRUE(core.GetCompletionEvent(which).IsSignalled()) << which;
   EXPECT_FALSE(core.GetCompletionEvent(kCompletionMapSettingsApplied).IsSignalled());
-  EXPECT_EQ(0, core.GetCompletionResult(kCompletionCoreResourcesLoaded));
+  EXPECT_EQ(-1, core.GetCompletionResult(kCompletionCoreResourcesLoaded));
   EXPECT_EQ(0, core.GetCompletionResult(kCompletionMapActivated));
   EXPECT_EQ(-1, core.GetCompletionResult(kCompletionMapSaved));
   EXPECT_EQ(-1, core.GetCompletionResult(kCompletionMapLoaded));

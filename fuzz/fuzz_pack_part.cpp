@@ -1,0 +1,62 @@
+// Compressed pack data as the resource-pack manager takes it from the file
+// thread, over hostile bytes. The first byte picks the form: a first ".rzx"
+// part (trailer check, one zlib stream, then the pack header and object), a
+// later ".rzx" part (the inflated bytes appended to a pack as a resource
+// list), or a single-stream ".rzf" pack file (trailer, size prefix, stream,
+// then the pack).
+#include <cstddef>
+#include <cstdint>
+
+#include "base/ECompressor.h"
+#include "base/EHeap.h"
+#include "base/EObject.h"
+#include "base/EResource.h"
+#include "base/EStream.h"
+#include "base/EVersion.h"
+#include "kz/KZPackLibrary.h"
+#include "kz/KZResourcePack.h"
+#include "kz/KZResourcePackManager.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  RegisterCompressors();
+  RegisterObjectClass<TEDataResource>();
+  RegisterObjectClass<TEVersionData>();
+  RegisterResourcePackClasses();
+  RegisterPackLibraryClasses();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  const uint8_t mode = input[0] % 3;
+  const uint8_t* data = input + 1;
+  const int32_t n = static_cast<int32_t>(size - 1);
+  if (mode == 2) {
+    uint8_t* inflated = nullptr;
+    const int32_t length = InflatePackFile(nullptr, FindCompressor(".rzf"), data, n, &inflated);
+    if ((length < 0) != (inflated == nullptr)) __builtin_trap();
+    if (inflated) {
+      TEDataReadStream stream(static_cast<const void*>(inflated), length);
+      TERef pack;
+      ReadPackHeaderAndObject(&stream, "C:\\RESOURCES\\in.rpk", pack);
+      ThreadHeapFree(inflated);
+    }
+    return 0;
+  }
+  TEMemoryStream stream;
+  const int32_t length = InflatePackPart(data, n, &stream);
+  if (length < 0) return 0;
+  if (length != stream.GetSize()) __builtin_trap();
+  stream.SetPosition(0);
+  if (mode == 0) {
+    TERef pack;
+    if (Succeeded(ReadPackHeaderAndObject(&stream, "C:\\RESOURCES\\in.rpk", pack)) &&
+        !(pack && pack->IsKindOf(TKZResourcePack::kClassId)))
+      __builtin_trap();
+  } else {
+    TKZResourcePack pack;
+    pack.AddRef();  // lives on the stack: never released to the heap
+    pack.AppendResources(&stream);
+  }
+  return 0;
+}

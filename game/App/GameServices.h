@@ -1,0 +1,23 @@
+// Services of the game's settings and campaign data, the network layer and
+// the facial-animation kit that the display calls. Those subsystems are not
+// part of this build yet: each call notes itself in the call log and keeps
+// what later code reads.
+#pragma once
+#include <cstdint>
+
+#include "base/ETypes.h"
+
+// The game-wide settings values the display reads.
+struct TGameSettingsValues {
+  int32_t soundConfig[3] = {0, 0, 0};
+  float widgetTimes[4] = {0.2f, 0.2f, 0.5f, 0.5f};  // seconds
+  float widgetValues[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// Scans the "EXPANSION\" folders for "packdata.ini"; 0.
+HRESULT ScanExpansionPacks();
+const TGameSettingsValues& GetGameSettingsValues();
+void ReleaseCampaignCache();
+void CreateMultiplayerMapList();
+void ShutdownFaceAnimationKit();
+void ShutdownNetworkLayer();

@@ -1,0 +1,1005 @@
+#include "game/App/RenderDisplay.h"
+
+#include <cstring>
+
+#include "base/EBaseLibrary.h"
+#include "base/EDebug.h"
+#include "base/EDictionary.h"
+#include "base/ELanguageFile.h"
+#include "base/ETime.h"
+#include "game/App/AmbientEffects.h"
+#include "game/App/Core.h"
+#include "game/App/GameServices.h"
+#include "game/App/WindowManager.h"
+#include "input/InputManager.h"
+#include "kz/KZClient.h"
+#include "kz/KZCommandRing.h"
+#include "kz/KZModule.h"
+#include "kz/KZPropertyList.h"
+#include "kz/KZResourcePackLoader.h"
+#include "kz/KZStateMachine.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "physics/PhysicsSdk.h"
+#include "platform/Thread.h"
+#include "render/KZRenderer.h"
+#include "render/REDevice.h"
+#include "render/RenderModule.h"
+#include "sound/SoundModule.h"
+#include "ui/WidgetManager.h"
+
+namespace {
+
+// Module start-ups a display made (TRenderDisplay::startedModules_).
+constexpr uint32_t kStartedBaseLibrary = 0x01;
+constexpr uint32_t kStartedEngineCore = 0x02;
+constexpr uint32_t kStartedGameClasses = 0x04;
+constexpr uint32_t kStartedRenderClasses = 0x08;
+constexpr uint32_t kStartedSoundAndInput = 0x10;
+constexpr uint32_t kStartedWidgetClasses = 0x20;
+
+// Display message ring: 10 entries over 27,680 bytes, messages shorter than
+// 2,768 bytes.
+constexpr int32_t kDisplayRingEntries = 10;
+constexpr int32_t kDisplayRingBytes = 27680;
+constexpr int32_t kDisplayRingLimit = 2768;
+
+constexpr int32_t kLanguageWordMax = 32;
+
+// The sound and input module: counted; the first start-up starts the render
+// module, the sound module and the input module; the last shut-down takes the
+// render module, the base library, sound and input down.
+int32_t g_soundAndInputCount = 0;
+
+HRESULT StartSoundAndInputModule() {
+  if (g_soundAndInputCount != 0) {
+    ++g_soundAndInputCount;
+    return 0;
+  }
+  HRESULT result = StartupRenderModule();
+  if (result < 0) return result;
+  result = StartSoundModule();
+  if (result >= 0) result = StartInputModule();
+  if (result < 0) {
+    ShutdownRenderModule();
+    return result;
+  }
+  g_soundAndInputCount = 1;
+  return result;
+}
+
+void ShutdownSoundAndInputModule() {
+  if (g_soundAndInputCount <= 0) return;
+  if (--g_soundAndInputCount != 0) return;
+  ShutdownRenderModule();
+  ShutdownBaseLibrary();
+  ShutdownSoundModule();
+  ShutdownInputModule();
+}
+
+// Language words become folder names: only letters and "_", 1 to 32 of them.
+bool IsSafeLanguageWord(const char* word) {
+  if (!word || !*word) return false;
+  int32_t length = 0;
+  for (const char* c = word; *c; ++c) {
+    const bool letter = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z');
+    if (!letter && *c != '_') return false;
+    if (++length > kLanguageWordMax) return false;
+  }
+  return true;
+}
+
+void EmptyCoreListener(TKZCoreMessage*, void*) {}
+
+void KeyEventThunk(void* display, const TInputEvent& event) {
+  static_cast<TRenderDisplay*>(display)->OnKeyEvent(event);
+}
+void MouseEventThunk(void* display, const TInputEvent& event) {
+  static_cast<TRenderDisplay*>(display)->OnMouseEvent(event);
+}
+void ControllerEventThunk(void* display, const TInputEvent& event) {
+  static_cast<TRenderDisplay*>(display)->OnControllerEvent(event);
+}
+void SecondPlayerEventThunk(void* display, const TInputEvent& event) {
+  static_cast<TRenderDisplay*>(display)->OnSecondPlayerEvent(event);
+}
+
+template <class T>
+void ReleaseObject(T*& object) {
+  if (object) {
+    object->Release();
+    object = nullptr;
+  }
+}
+
+uint32_t LerpColour(uint32_t from, uint32_t to, float t) {
+  uint32_t out = 0;
+  for (int32_t shift = 0; shift <= 24; shift += 8) {
+    const float a = static_cast<float>((from >> shift) & 0xFF);
+    const float b = static_cast<float>((to >> shift) & 0xFF);
+    int32_t v = static_cast<int32_t>(a + (b - a) * t + 0.5f);
+    v = v < 0 ? 0 : (v > 255 ? 255 : v);
+    out |= static_cast<uint32_t>(v) << shift;
+  }
+  return out;
+}
+
+int64_t Now() { return static_cast<int64_t>(GetMicroseconds()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Screen fade.
+
+void TScreenFade::Start(float seconds, uint32_t toColour, float toLevel) {
+  startColour = colour;
+  startLevel = level;
+  targetColour = toColour;
+  targetLevel = toLevel;
+  duration = seconds;
+  remaining = seconds;
+  active = true;
+  if (!(seconds > 0.0f)) Advance(0.0f);
+}
+
+void TScreenFade::Advance(float seconds) {
+  if (!active) return;
+  remaining -= seconds;
+  if (!(remaining > 0.0f) || !(duration > 0.0f)) {
+    remaining = 0.0f;
+    colour = targetColour;
+    level = targetLevel;
+    active = false;
+    return;
+  }
+  const float t = 1.0f - remaining / duration;
+  level = startLevel + (targetLevel - startLevel) * t;
+  colour = LerpColour(startColour, targetColour, t);
+}
+
+// ---------------------------------------------------------------------------
+// Construction.
+
+TRenderDisplay::TRenderDisplay() : renderer_(new TKZRenderer), packLoader_(new TKZResourcePackLoader) {}
+
+TRenderDisplay::~TRenderDisplay() {
+  ReleaseObject(videoPlayer_);
+  ShutDownScreenStates();
+  delete screenStates_;
+  screenStates_ = nullptr;
+  for (TKZClient* client : clients_) client->Release();
+  clients_.clear();
+  ReleaseCore();
+  ReleaseObject(packLoader_);
+  delete windowManager_;
+  windowManager_ = nullptr;
+  delete widgetManager_;
+  widgetManager_ = nullptr;
+  ReleaseObject(inputManager_);
+  ReleaseObject(swapChain_);
+  ReleaseObject(device_);
+  delete renderer_;
+  renderer_ = nullptr;
+  ReleaseObject(settings_);
+}
+
+void TRenderDisplay::SetSettings(TKZPropertyList* settings) {
+  if (settings) settings->AddRef();
+  ReleaseObject(settings_);
+  settings_ = settings;
+}
+
+void TRenderDisplay::SetPausedBit(bool paused) {
+  stateBits_ = paused ? (stateBits_ | kStatePaused) : (stateBits_ & ~kStatePaused);
+}
+
+// ---------------------------------------------------------------------------
+// Initialisation chain.
+
+HRESULT TRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId, const char* basePath,
+                                   const char* logName) {
+  // 1. Paths and the frame clock.
+  basePath_ = basePath ? basePath : "";
+  lastFrameTime_ = Now();
+  resourcesPath_ = basePath_.Concat("Resources\\");
+
+  // 2-8. Module start-ups and class registrations.
+  HRESULT result = StartupBaseLibrary();
+  if (result < 0) return result;
+  startedModules_ |= kStartedBaseLibrary;
+
+  result = StartupEngineCore();
+  if (result < 0) return result;
+  startedModules_ |= kStartedEngineCore;
+
+  result = RegisterGameClasses();
+  if (result < 0) return result;
+  startedModules_ |= kStartedGameClasses;
+
+  result = RegisterRenderClasses();
+  if (result < 0) return result;
+  startedModules_ |= kStartedRenderClasses;
+
+  RegisterInputClasses();  // its result does not stop the chain
+
+  result = StartSoundAndInputModule();
+  if (result < 0) return result;
+  startedModules_ |= kStartedSoundAndInput;
+
+  result = RegisterWidgetClasses();
+  if (result < 0) return result;
+  startedModules_ |= kStartedWidgetClasses;
+
+  // 9. The physics SDK.
+  if (!GetPhysicsSdk()) {
+    TPhysicsSdk* sdk = nullptr;
+    result = CreatePhysicsSdk(&sdk);
+    if (result < 0) return result;
+  }
+
+  // 10. The log file.
+  if (logName && *logName) InstallFileDebugStream();
+
+  // 11. The game core.
+  result = StartApplication();
+  if (result < 0) return result;
+
+  // 12-14. Input manager and device, by class id.
+  {
+    TERef object;
+    result = CreateObjectByClassId(inputClassId, object);
+    if (result < 0) return result;
+    TInputManager* manager = object.As<TInputManager>();
+    if (!manager) return E_FAIL;
+    manager->AddRef();
+    ReleaseObject(inputManager_);
+    inputManager_ = manager;
+  }
+  {
+    TERef object;
+    result = CreateObjectByClassId(deviceClassId, object);
+    if (result < 0) return result;
+    TREDevice* device = object.As<TREDevice>();
+    if (!device) return E_FAIL;
+    device->AddRef();
+    ReleaseObject(device_);
+    device_ = device;
+  }
+  result = device_->CreateDevice(window_);
+  if (result < 0) return result;
+
+  // 15-17. Interface managers, debug channels, expansion packs.
+  if (!widgetManager_) widgetManager_ = new TintManager;
+  if (!windowManager_) windowManager_ = new TWindowManager;
+  RegisterDebugChannels();
+  ScanExpansionPacks();
+
+  // 18-19. Display mode and input.
+  result = SetDisplayMode();
+  if (result < 0) return result;
+  result = SetUpInput();
+  if (result < 0) return result;
+
+  // 20. Video player (not part of this build) and splash shaders: a failure
+  // only leaves the splashes undrawn.
+  if (CreateSplashShaders() < 0) splashIndex_ = -1;
+
+  // 21-22. Screen states and ambient effects.
+  result = CreateScreenStates();
+  if (result < 0) return result;
+  CreateAmbientEffects();
+
+  // 23-24.
+  StartSound();
+  currentSongName_ = "0";
+  return 0;
+}
+
+HRESULT TRenderDisplay::CreateGameCore(TCore** out) {
+  *out = new TCore;
+  return 0;
+}
+
+HRESULT TRenderDisplay::StartApplication() {
+  TEThread::SetThreadName("Application thread");
+
+  if (!core_) {
+    TCore* core = nullptr;
+    HRESULT result = CreateGameCore(&core);
+    if (result < 0 || !core) return result < 0 ? result : E_FAIL;
+    core_ = core;
+  }
+
+  TKZCoreSettings settings;
+  settings.multiCore = 1;
+  settings.heapSize = 0x100000;
+  settings.coreMode = 0;
+  settings.openNow = 1;
+  settings.optionByte = 0;
+  settings.deviceByte = IsMouseControl() ? 1 : 0;
+  settings.basePath = basePath_;
+  HRESULT result = core_->Initialize(settings);
+  if (result < 0) return result;
+
+  if (!baseHandlerAdded_) {
+    AddDebugHandler(this, &TRenderDisplay::BaseMessageThunk);
+    baseHandlerAdded_ = true;
+  }
+  if (!coreListenerAdded_) {
+    core_->AddMessageHandler(&EmptyCoreListener, this);
+    coreListenerAdded_ = true;
+  }
+
+  // The language word names folders: anything but a plain word falls back to
+  // "ENGLISH".
+  TEString language = GetLanguage();
+  if (!IsSafeLanguageWord(language.CStr())) language = "ENGLISH";
+  TEDictionaryManager::GetInstance()->SetLanguage(language);
+  if (TERegionalManager* regional = GetRegionalManager()) regional->Load(core_->GetBasePath().CStr(), language);
+
+  // The resource-pack loader works with the core from now on.
+  return packLoader_->SetCore(core_);
+}
+
+HRESULT TRenderDisplay::RegisterDebugChannels() {
+  int32_t count = 0;
+  const TEDebugChannelDef* channels = GetDefaultDebugChannels(&count);
+  ConfigureDebugChannels(channels, count);
+  return 0;
+}
+
+HRESULT TRenderDisplay::SetDisplayMode() {
+  if (!device_) return E_FAIL;
+  HRESULT result = device_->InitializeForWindow(window_);
+  if (result < 0) return result;
+  if (!device_->TestDeviceLost()) {
+    RestoreDeviceObjects();
+    result = RebuildSwapChain(window_);
+    if (result < 0) return result;
+  }
+  int32_t width = 0;
+  int32_t height = 0;
+  if (TRESwapChain* chain = TERef(swapChain_).As<TRESwapChain>()) {
+    width = chain->desc.width;
+    height = chain->desc.height;
+  }
+  result = renderer_->Resize(width, height);
+  if (result < 0) return result;
+  HandRendererToClients();
+  return 0;
+}
+
+HRESULT TRenderDisplay::RebuildSwapChain(TPlatformWindow* window) {
+  if (!device_) return E_FAIL;
+  ReleaseObject(swapChain_);
+  TRESwapChainDesc desc;
+  const int32_t format = device_->GetDisplayModeFormat();
+  desc.pixelFormat = format < 0 ? 5 : format;
+  desc.refresh = -1;
+  desc.window = window;
+  desc.vsync = vsync_ & 1;
+  TERef chain;
+  HRESULT result = device_->CreateSwapChain(chain, desc);
+  if (result < 0) return result;
+  if (!chain) return E_FAIL;
+  swapChain_ = chain.Get();
+  swapChain_->AddRef();
+  return device_->SetSwapChain(swapChain_);
+}
+
+HRESULT TRenderDisplay::SetUpInput() {
+  if (!inputManager_) return E_FAIL;
+  inputManager_->Reset();
+  LoadGamePadConfig();
+  HRESULT result = inputManager_->Initialize(window_, 1, 1);
+  if (result < 0) return result;
+  inputManager_->RegisterCallback(this, &KeyEventThunk, kDisplayInputPriority, kInputMaskKeyboard);
+  inputManager_->RegisterCallback(this, &MouseEventThunk, kDisplayInputPriority, kInputMaskMouse);
+  inputManager_->SetVibration(true);
+  return 0;
+}
+
+HRESULT TRenderDisplay::CreateScreenStates() {
+  if (!screenStates_) {
+    screenStates_ = new TKZStateMachine;
+    screenStates_->SetChangePolicy(kStateChangeLastWinsToo);
+    screenStates_->Start();
+  }
+  if (!displayMessages_) {
+    TKZCommandRing* ring = new TKZCommandRing;
+    HRESULT result = ring->SetUp(kDisplayRingEntries, kDisplayRingBytes, kDisplayRingLimit);
+    if (result < 0) {
+      delete ring;
+      return result;
+    }
+    TECriticalSectionGuard guard(displayLock_);
+    displayMessages_ = ring;
+  }
+  return 0;
+}
+
+void TRenderDisplay::ShutDownScreenStates() {
+  if (screenStates_) screenStates_->Shutdown();
+  TKZCommandRing* ring = nullptr;
+  {
+    TECriticalSectionGuard guard(displayLock_);
+    ring = displayMessages_;
+    displayMessages_ = nullptr;
+  }
+  delete ring;
+}
+
+HRESULT TRenderDisplay::CreateAmbientEffects() {
+  // The option is copied into the factory before the manager is made.
+  bool enabled = GetAmbientFactory()->enabled != 0;
+  if (!ambientManager_ && settings_) enabled = settings_->GetBool("amBX", true);
+  StartAmbientEffects(basePath_.CStr(), enabled, &ambientManager_);
+  return 0;
+}
+
+void TRenderDisplay::StartSound() {
+  TSoundInitRecord record;
+  record.basePath = basePath_;
+  QueueSoundInit(record);
+  SetEffectsVolume(1.0f);
+  SetSpeechVolume(1.0f);
+  SetMusicVolume(1.0f);
+  // With quality 0 the video player's sound would be switched off here.
+}
+
+void TRenderDisplay::ApplyVolumes() {
+  const TGameSettingsValues& values = GetGameSettingsValues();
+  QueueSoundConfig(values.soundConfig[0], values.soundConfig[1], values.soundConfig[2]);
+}
+
+// ---------------------------------------------------------------------------
+// Shut-down.
+
+void TRenderDisplay::Shutdown() {
+  if (baseHandlerAdded_) {
+    RemoveDebugHandler(this, &TRenderDisplay::BaseMessageThunk);
+    baseHandlerAdded_ = false;
+  }
+
+  // Close the world. The wait is bounded: a world that never reports closed
+  // must not hang the process at exit.
+  if (core_) {
+    core_->ResetCompletion(kCompletionWorldClosed);
+    core_->GetLoadedMapName().Clear();
+    {
+      TECriticalSectionGuard guard(core_->GetCoreLock());
+      core_->CloseWorld();
+    }
+    if (!core_->GetCompletionEvent(kCompletionWorldClosed).Wait(worldCloseTimeoutMs_)) {
+      DebugPrintf("Shutdown: the world did not close within %d ms; shutting down anyway", kDebugWarning,
+                  worldCloseTimeoutMs_);
+    }
+  }
+
+  for (TKZClient* client : clients_) client->Release();
+  clients_.clear();
+  ReleaseCore();
+
+  delete widgetManager_;
+  widgetManager_ = nullptr;
+
+  // Count the module start-ups down, each shutting its module down at 0.
+  if (startedModules_ & kStartedWidgetClasses) ShutdownWidgetClasses();
+  if (startedModules_ & kStartedGameClasses) ShutdownGameClasses();
+  if (startedModules_ & kStartedEngineCore) ShutdownEngineCore();
+  if (startedModules_ & kStartedRenderClasses) ShutdownRenderModule();
+  if (startedModules_ & kStartedSoundAndInput) {
+    ShutdownSoundAndInputModule();
+  } else if (startedModules_ & kStartedBaseLibrary) {
+    // The sound and input module's shut-down ends the chain's own base
+    // library start-up; without it, end it here.
+    ShutdownBaseLibrary();
+  }
+  startedModules_ = 0;
+
+  if (FindAmbientFactory()) ShutdownAmbientEffects(&ambientManager_);
+  if (TPhysicsSdk* sdk = GetPhysicsSdk()) ReleasePhysicsSdk(sdk);
+}
+
+void TRenderDisplay::ReleaseCore() {
+  if (!core_) return;
+  if (coreListenerAdded_) {
+    core_->RemoveMessageHandler(&EmptyCoreListener, this);
+    coreListenerAdded_ = false;
+  }
+  if (packLoader_) packLoader_->SetCore(nullptr);
+  TCore* core = core_;
+  core_ = nullptr;
+  core->Release();
+}
+
+// ---------------------------------------------------------------------------
+// Game start and stop.
+
+HRESULT TRenderDisplay::StartGame() {
+  engineStarted_ = true;
+  splashIndex_ = -1;
+  ApplyGraphicsDetail();
+  RestartAmbientEffects(&ambientManager_);
+
+  TRenderSettingsRecord settings;
+  const TGraphicsDetailValues& detail = graphicsDetail_;
+  settings.bloom = detail.bloom;
+  settings.normalMapping = detail.normalMapping;
+  settings.distortion = detail.distortion;
+  settings.depthOfField = detail.depthOfField;
+  settings.edgeBlur = detail.edgeBlur;
+  settings.motionBlur = detail.motionBlur;
+  if (!detail.shadowsEnabled) {
+    settings.shadowKind = 0;
+  } else {
+    if (detail.shadowDetail == 2) settings.shadowKind = 3;
+    else if (detail.shadowDetail == 0) settings.shadowKind = 1;
+    if (detail.shadowDetail != 2) {
+      settings.sizes[0] = 512;
+      settings.sizes[1] = 512;
+      settings.sizes[2] = 256;
+      settings.sizes[3] = 256;
+    }
+  }
+  settings.shadowDetail = detail.shadowDetail;
+  HRESULT result = renderer_->ApplySettings(settings);
+  if (result < 0) return result;
+
+  TKZClient* client = nullptr;
+  if (AddLocalClient(&client, 0, 1) >= 0 && client) clients_.push_back(client);
+
+  if (device_ && core_ && !device_->TestDeviceLost()) {
+    renderer_->Initialize(reinterpret_cast<TEObject*>(core_->GetResourceManager()), device_);
+    if (widgetManager_) widgetManager_->CreateDeviceObjects();
+  }
+  CreateMultiplayerMapList();
+  SetUpInterface();
+  HandRendererToClients();
+  ApplyVolumes();
+  return 0;
+}
+
+void TRenderDisplay::StopGame() {
+  splashIndex_ = -1;
+  StopVideo();
+  ReleaseObject(videoPlayer_);
+  ShutDownScreenStates();
+  ReleaseDeviceObjects();
+  if (packLoader_) packLoader_->SetCore(nullptr);
+  ReleaseObject(swapChain_);
+  if (device_) device_->ReleaseResources();
+  StopAmbientEffects(&ambientManager_);
+  ShutdownNetworkLayer();
+}
+
+HRESULT TRenderDisplay::SetUpInterface() {
+  if (windowManager_ && !windowManager_->IsStarted()) {
+    windowManager_->CreateWindows(widgetManager_, core_ ? reinterpret_cast<TEObject*>(core_->GetResourceManager())
+                                                         : nullptr);
+    windowManager_->MarkStarted();
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Device objects.
+
+HRESULT TRenderDisplay::ReleaseDeviceObjects() {
+  if (core_) core_->ReleaseDeviceObjects();
+  if (engineStarted_) {
+    renderer_->Shutdown();
+    ReleaseObject(swapChain_);
+  }
+  if (widgetManager_) widgetManager_->ReleaseDeviceObjects();
+  return 0;
+}
+
+HRESULT TRenderDisplay::RestoreDeviceObjects() {
+  if (!core_) return 0;
+  core_->RestoreDeviceObjects(device_);
+  if (engineStarted_) renderer_->Initialize(reinterpret_cast<TEObject*>(core_->GetResourceManager()), device_);
+  if (CreateSplashShaders() < 0) return -1;
+  if (widgetManager_) widgetManager_->CreateDeviceObjects();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Clients.
+
+HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, int32_t firstClient) {
+  *out = nullptr;
+  if (!core_) return E_FAIL;
+  TKZClientSettings descriptor;
+  descriptor.words[0] = splitPosition;
+  descriptor.words[1] = firstClient;
+  TERef created;
+  HRESULT result = core_->AddClient(created, descriptor);
+  TKZClient* client = created.As<TKZClient>();
+  if (result < 0 || !client) return result < 0 ? result : E_FAIL;
+  if (device_ && !device_->TestDeviceLost()) client->RestoreDeviceObjects(device_);
+  client->AddRef();  // the caller's reference
+  *out = client;
+  return 0;
+}
+
+TKZClient* TRenderDisplay::GetClient(int32_t index) const {
+  if (index < 0 || index >= GetClientCount()) return nullptr;
+  return clients_[static_cast<size_t>(index)];
+}
+
+void TRenderDisplay::HandRendererToClients() {
+  // Clients draw through the renderer handed to them at render time.
+}
+
+void TRenderDisplay::SetActiveController(int32_t index) {
+  if (index == activeController_) return;
+  activeController_ = index;
+  if (inputManager_) {
+    for (int32_t handle : inputRegistrations_) inputManager_->Unregister(handle);
+  }
+  inputRegistrations_.clear();
+  if (index == -1) {
+    for (TKZClient* client : clients_) client->SetActiveControl(nullptr);
+    return;
+  }
+  SendKeyBindings();
+  if (inputManager_ && index >= 0 && index <= 3) {
+    inputRegistrations_.push_back(inputManager_->RegisterCallback(
+        this, &ControllerEventThunk, kDisplayInputPriority, static_cast<uint8_t>(kInputMaskController0 << index)));
+  }
+}
+
+void TRenderDisplay::SendKeyBindings() {}
+
+void TRenderDisplay::BeginSplitScreen(int32_t, int32_t mode) {
+  splitScreenMode_ = mode;
+  if (clients_.size() == 1) {
+    TKZClient* client = nullptr;
+    if (AddLocalClient(&client, 1, 0) >= 0 && client) clients_.push_back(client);
+  }
+  if (inputManager_) {
+    inputRegistrations_.push_back(inputManager_->RegisterCallback(
+        this, &SecondPlayerEventThunk, kDisplayInputPriority, static_cast<uint8_t>(kInputMaskController0 << 1)));
+  }
+  SendKeyBindings();
+}
+
+void TRenderDisplay::EndSplitScreen() {
+  if (clients_.size() >= 2) {
+    TKZClient* client = clients_.back();
+    if (client->IsActive()) client->Deactivate();
+    clients_.pop_back();
+    client->Release();
+    if (!inputRegistrations_.empty()) {
+      if (inputManager_) inputManager_->Unregister(inputRegistrations_.back());
+      inputRegistrations_.pop_back();
+    }
+  }
+  splitScreenMode_ = 0;
+  renderer_->ApplySettings(renderer_->GetSettings());
+}
+
+TEObject* TRenderDisplay::GetControllerDevice(int32_t index) const {
+  if (index == -1) index = activeController_;
+  if (index == -1 || !inputManager_) return nullptr;
+  return inputManager_->GetDevice(index);
+}
+
+TEObject* TRenderDisplay::GetMouse() const { return inputManager_ ? inputManager_->GetMouse() : nullptr; }
+
+// ---------------------------------------------------------------------------
+// Maps and screen-state requests.
+
+namespace {
+
+// False for an empty name or one beginning with "\"; true when it begins
+// with ".." or ".\" or carries no drive.
+bool IsBareFileName(const char* name) {
+  if (!name || !*name || name[0] == '\\') return false;
+  if (name[0] == '.' && (name[1] == '.' || name[1] == '\\')) return true;
+  return name[1] != ':';
+}
+
+}  // namespace
+
+TEString TRenderDisplay::MapPathForName(const TEString& basePath, const char* name) {
+  if (!IsBareFileName(name)) return TEString(name);
+  TEString path = basePath;
+  path.AppendCString("Maps\\");
+  path.AppendCString(name);
+  return path;
+}
+
+void TRenderDisplay::LoadMaps(const char* const* names, int32_t count) {
+  const uint32_t game = KZStateNameHash("Game");
+  if (screenStates_ && screenStates_->FindState(game) && count > 0) {
+    // The game screen state takes this list when it starts loading.
+    for (int32_t i = 0; i < count; ++i) {
+      if (names[i] && *names[i]) mapList_.push_back(MapPathForName(basePath_, names[i]));
+    }
+    DebugPrintf("Loading map: %s", kDebugProgress, names[0] ? names[0] : "");
+    if (!screenStates_->IsCurrentState("Game")) {
+      if (activeController_ == -1) SetActiveController(0);
+      screenStates_->ChangeState("Game");
+    }
+  }
+  ResetMusicRequest();
+}
+
+bool TRenderDisplay::StartMapFromStartupText() {
+  if (startMapText_.Length() < 6) return false;
+  StopSong();
+  const char* name = startMapText_.CStr();
+  LoadMaps(&name, 1);
+  return true;
+}
+
+void TRenderDisplay::RequestExit() {
+  StopSong();
+  if (!screenStates_) return;
+  if (screenStates_->IsCurrentState("Game")) return;  // the game state's quit, once it exists
+  if (screenStates_->IsCurrentState("Exit")) return;
+  screenStates_->ChangeState("Exit");
+}
+
+TKZBaseState* TRenderDisplay::RequestDirtyDisc() {
+  if (!screenStates_) return nullptr;
+  screenStates_->ChangeState("DirtyDisc");
+  return screenStates_->FindState(KZStateNameHash("DirtyDisc"));
+}
+
+// ---------------------------------------------------------------------------
+// Input routing.
+
+void TRenderDisplay::OnKeyEvent(const TInputEvent& event) {
+  if (!engineStarted_ || !inputManager_ || !inputManager_->GetKeyboard() || !widgetManager_) return;
+  if (event.kind == kInputPressed) widgetManager_->KeyDown(event.code, 0);
+  else if (event.kind == kInputReleased) widgetManager_->KeyUp(event.code, 0);
+}
+
+void TRenderDisplay::OnMouseEvent(const TInputEvent& event) {
+  if (!widgetManager_ || !widgetManager_->WantsCursor()) return;
+  if (event.code >= 271 && event.code <= 275 && (event.kind == kInputPressed || event.kind == kInputReleased)) {
+    widgetManager_->MouseEvent(event.code, event.kind, static_cast<int32_t>(lastMouseX_),
+                               static_cast<int32_t>(lastMouseY_));
+  }
+}
+
+void TRenderDisplay::OnControllerEvent(const TInputEvent& event) {
+  if (IsMouseControl() || !widgetManager_) return;
+  if (event.kind == kInputPressed) widgetManager_->KeyDown(event.code, 0);
+  else if (event.kind == kInputReleased) widgetManager_->KeyUp(event.code, 0);
+}
+
+void TRenderDisplay::OnSecondPlayerEvent(const TInputEvent& event) {
+  if (IsMouseControl() || !widgetManager_) return;
+  if (event.kind == kInputPressed) widgetManager_->KeyDown(event.code, 0);
+  else if (event.kind == kInputReleased) widgetManager_->KeyUp(event.code, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Pause, songs, video, online.
+
+void TRenderDisplay::PauseGame(bool, int32_t) {
+  // Opens the pause play state once the play states exist.
+}
+
+void TRenderDisplay::UnpauseGame() {
+  if (IsNetworked()) return;
+  SetPausedBit(false);
+  SetGamePaused(false);
+}
+
+void TRenderDisplay::StopSong() {
+  if (songState_ != 2) return;
+  songSound_ = -1;
+  songState_ = 3;
+}
+
+void TRenderDisplay::StopVideo() {}
+
+void TRenderDisplay::StopVideoAndSplash() {
+  splashIndex_ = -1;
+  StopVideo();
+  if (widgetManager_) widgetManager_->StopAll();
+}
+
+void TRenderDisplay::SaveProfile(int32_t) {}
+
+bool TRenderDisplay::RunOnlineAction(int32_t, bool) { return false; }
+
+// ---------------------------------------------------------------------------
+// Frame.
+
+HRESULT TRenderDisplay::RunFrame(bool skipRender) {
+  int64_t now = Now();
+  int64_t elapsed = now - lastFrameTime_;
+  if (now < 0) {
+    DebugWrite(kDebugInfo, "Timer overflow - NULL simulation step");
+  } else {
+    // Menus and loading screens: at most one update per 33,333 microseconds.
+    // No wait while a map is active, nor without a clock to wait on.
+    while (!(core_ && (core_->GetCoreFlags() & kCoreFlagMapActive)) && elapsed < kMinFrameStep) {
+      if (frameYield_) frameYield_(frameYieldContext_);
+      else plat::SleepMs(0);
+      now = Now();
+      if (now < 0) break;
+      elapsed = now - lastFrameTime_;
+    }
+  }
+  lastFrameTime_ = now;
+
+  soundFrame_.listeners.clear();
+  for (size_t i = 0; i < clients_.size(); ++i) soundFrame_.listeners.push_back(TSoundListener());
+
+  HRESULT result = Update(now, elapsed);
+  if (result < 0) return result;
+  if (!skipRender) {
+    result = Render(now, elapsed);
+    if (result < 0) return result;
+  }
+
+  if (!clients_.empty() && clients_[0]->IsActive()) PlayQueuedSounds(soundFrame_);
+  else DiscardQueuedSounds(soundFrame_);
+  return 0;
+}
+
+HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
+  // The pack loader reads files only while no video plays.
+  if (packLoader_) {
+    if (IsVideoIdle()) packLoader_->SetFlags(TKZResourcePackLoader::kFlagMayReadFiles);
+    else packLoader_->ClearFlags(TKZResourcePackLoader::kFlagMayReadFiles);
+    if (packLoader_->GetStatus() == TKZResourcePackLoader::kStatusRunning) packLoader_->Step();
+  }
+  UpdateScreenStates(elapsed);
+
+  const float scale = IsPaused() ? 0.0f : GetNetworkGameSpeed();
+  const int64_t scaled = static_cast<int64_t>(static_cast<double>(elapsed) * static_cast<double>(scale));
+  displayFade_.Advance(static_cast<float>(static_cast<double>(scaled) * 0.000001));
+  if (widgetManager_) widgetManager_->SetFade(displayFade_.colour, EffectiveFadeLevel());
+
+  if (core_) {
+    TKZFrameRecord frame;
+    frame.duration = scaled;
+    core_->Update(frame);
+  }
+  if (inputManager_) inputManager_->Update(elapsed, HasFocus());
+
+  if (engineStarted_) {
+    if (widgetManager_) {
+      if (!IsMouseControl()) {
+        for (size_t i = 0; i < clients_.size(); ++i) widgetManager_->SetPlayerDevice(static_cast<int32_t>(i), nullptr);
+      }
+      widgetManager_->Update(now, elapsed);
+    }
+    if (windowManager_) windowManager_->Update(now, elapsed);
+  }
+
+  DrainDebugMessages();
+  return 0;
+}
+
+void TRenderDisplay::UpdateScreenStates(int64_t elapsed) {
+  std::vector<uint8_t> copy;
+  displayLock_.Enter();
+  while (screenStates_ && displayMessages_ && !screenStates_->HasPendingChange() &&
+         screenStates_->GetCurrentState() && !displayMessages_->IsEmpty()) {
+    int32_t code = 0;
+    const uint8_t* payload = nullptr;
+    int32_t length = 0;
+    const bool valid = displayMessages_->Front(&code, &payload, &length);
+    if (valid) copy.assign(payload, payload + length);
+    displayMessages_->Pop();
+    if (!valid) continue;
+    displayLock_.Leave();
+    if (code == 2 && onlineStatusIdle_) {
+      // Starts the online sign-in flow instead once it exists.
+    } else {
+      screenStates_->HandleMessage(code, copy.empty() ? nullptr : copy.data(), length);
+    }
+    displayLock_.Enter();
+  }
+  displayLock_.Leave();
+  if (screenStates_) {
+    const uint64_t words = static_cast<uint64_t>(elapsed);
+    screenStates_->Step(static_cast<uint32_t>(words), static_cast<uint32_t>(words >> 32));
+  }
+}
+
+HRESULT TRenderDisplay::PostDisplayMessage(int32_t code, const void* data, int32_t length) {
+  TECriticalSectionGuard guard(displayLock_);
+  if (!displayMessages_) return E_FAIL;
+  TEHeap* heap = GetThreadHeap();
+  SetThreadHeap(nullptr);
+  HRESULT result = displayMessages_->Push(code, data, length);
+  SetThreadHeap(heap);
+  return result;
+}
+
+float TRenderDisplay::EffectiveFadeLevel() const { return displayFade_.level; }
+
+void TRenderDisplay::ApplySplitLayout() {
+  const size_t count = clients_.size();
+  float values[2] = {1.0f, 0.0f};
+  if (count == 1) {
+    if (renderer_->GetSplitMode() != 0) renderer_->ReleaseParticlePool();
+    renderer_->SetSplitMode(0);
+  } else if (count == 2) {
+    renderer_->SetSplitMode(splitScreenMode_);
+    values[0] = splitScreenMode_ == 2 ? splitLayout_[0] : splitLayout_[1];
+    values[1] = splitScreenMode_ == 2 ? splitLayout_[2] : splitLayout_[3];
+  } else if (count == 3 || count == 4) {
+    renderer_->SetSplitMode(3);
+  }
+  splitValues_[0] = values[0];
+  splitValues_[1] = values[1];
+  if (windowManager_ && windowManager_->GetSplitMode() != renderer_->GetSplitMode())
+    windowManager_->SetSplitMode(renderer_->GetSplitMode());
+}
+
+HRESULT TRenderDisplay::Render(int64_t now, int64_t elapsed) {
+  if (!device_) return 0;
+  device_->SetSwapChain(swapChain_);
+  const float aspect = device_->GetAspect();
+  if (aspect != lastDeviceAspect_) {
+    HandRendererToClients();
+    lastDeviceAspect_ = aspect;
+  }
+  if (device_->BeginScene() >= 0) {
+    if (engineStarted_) RenderFull(now, elapsed);
+    else RenderSplashOnly(now, elapsed);
+    device_->EndScene();
+  }
+  WakeSoundThread();
+  return device_->Present();
+}
+
+void TRenderDisplay::RenderFull(int64_t now, int64_t elapsed) {
+  if (!IsVideoIdle()) {
+    RenderInterface();
+  } else {
+    RenderClients(now, elapsed);
+    RenderInterface();
+    renderer_->SetSplitMode(0);
+  }
+  if (widgetManager_) {
+    widgetManager_->SetFade(displayFade_.colour, EffectiveFadeLevel());
+    widgetManager_->RenderTopLayer(renderer_);
+  }
+}
+
+void TRenderDisplay::RenderSplashOnly(int64_t, int64_t) {
+  device_->Clear(TREDevice::kClearAll, 0, 1.0f, 0);
+  device_->Flush();
+}
+
+void TRenderDisplay::RenderInterface() {
+  if (clients_.empty() || !widgetManager_) return;
+  widgetManager_->RenderMainLayer(renderer_);
+  device_->Flush();
+}
+
+void TRenderDisplay::RenderClients(int64_t now, int64_t elapsed) {
+  ApplySplitLayout();
+  const size_t count = renderer_->GetSplitMode() == 0 ? (clients_.empty() ? 0 : 1) : clients_.size();
+  for (size_t i = 0; i < count; ++i) {
+    TKZClientRenderRecord record;
+    record.target = renderer_;
+    record.currentTime = now;
+    record.value = elapsed;
+    renderer_->SetClientIndex(static_cast<int32_t>(i));
+    clients_[i]->RenderView(record);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Base-library messages.
+
+void TRenderDisplay::BaseMessageThunk(const TEDebugMessage* message, void* display) {
+  static_cast<TRenderDisplay*>(display)->OnBaseMessage(message->level, message->text);
+}
+
+void TRenderDisplay::OnBaseMessage(int32_t, const char*) {
+  // Player messages (kind 6) go to the first client's message line and every
+  // text to the command window once those exist.
+}

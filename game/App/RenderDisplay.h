@@ -1,0 +1,299 @@
+// TRenderDisplay: the application object. One per process (the PC shell
+// derives TPCRenderDisplay from it). It owns the device, the input manager,
+// the interface managers, the game core, the local clients and the option
+// stores, fixes the start-up order of every engine module (Initialize) and
+// runs the frame (RunFrame, Update, Render).
+//
+// Not a TEObject: a plain class with virtual operations, created and used on
+// the main thread only (except PostDisplayMessage).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/EString.h"
+#include "base/EThread.h"
+#include "base/ETypes.h"
+#include "sound/SoundFrame.h"
+
+struct TPlatformWindow;  // the platform window (platform/Window.h)
+struct TInputEvent;      // input/InputManager.h
+struct TEDebugMessage;   // base/EDebug.h
+class TamBXManagerBase;
+class TCore;
+class TEObject;
+class TInputManager;
+class TintManager;
+class TKZClient;
+class TKZOptionsStorePC;
+class TKZPropertyList;
+class TKZRenderer;
+class TKZResourcePackLoader;
+class TREDevice;
+class TWindowManager;
+struct TKZCommandRing;
+class TKZStateMachine;
+
+// Screen fade record shared by the display and the client scene. Level 1.0 is
+// fully faded.
+struct TScreenFade {
+  bool active = false;
+  float duration = 0.0f;    // seconds
+  float remaining = 0.0f;   // seconds
+  uint32_t startColour = 0xFFFFFF;
+  uint32_t targetColour = 0xFFFFFF;
+  float startLevel = 0.0f;
+  float targetLevel = 0.0f;
+  uint32_t colour = 0xFFFFFF;
+  float level = 0.0f;
+  float defaultFadeIn = 1.0f;
+  float defaultFadeOut = 1.0f;
+
+  // Starts a fade from the current colour and level.
+  void Start(float seconds, uint32_t toColour, float toLevel);
+  // Moves the fade on by `seconds`; the last step lands on the target.
+  void Advance(float seconds);
+};
+
+// The graphics detail values the renderer settings are filled from (the
+// active detail record's switches).
+struct TGraphicsDetailValues {
+  bool shadowsEnabled = false;
+  int32_t shadowDetail = 0;
+  bool bloom = false;
+  bool normalMapping = false;
+  bool distortion = false;
+  bool depthOfField = false;
+  bool edgeBlur = false;
+  bool motionBlur = false;
+};
+
+// Device mask bits of an input registration.
+constexpr uint8_t kInputMaskController0 = 0x01;
+constexpr uint8_t kInputMaskKeyboard = 0x10;
+constexpr uint8_t kInputMaskMouse = 0x20;
+constexpr int32_t kDisplayInputPriority = 251;
+
+// Shortest step between two updates while no map is active (microseconds).
+constexpr int64_t kMinFrameStep = 33333;
+
+// Time-out of the wait for the simulation thread to close the world at
+// shut-down; the shut-down goes on (logged) when it runs out.
+constexpr int32_t kWorldCloseTimeoutMs = 10000;
+
+class TRenderDisplay {
+ public:
+  // State bits.
+  static constexpr uint8_t kStateExit = 0x1;
+  static constexpr uint8_t kStatePaused = 0x2;
+
+  TRenderDisplay();
+  virtual ~TRenderDisplay();
+  TRenderDisplay(const TRenderDisplay&) = delete;
+  TRenderDisplay& operator=(const TRenderDisplay&) = delete;
+
+  // --- Virtual operations, in table order ---------------------------------------
+  virtual void ApplyGraphicsDetail() {}
+  // The frame update (times in microseconds).
+  virtual HRESULT Update(int64_t now, int64_t elapsed);
+  virtual void StartSound();
+  virtual void ApplyVolumes();
+  // The PC display reads "Settings.dat" here.
+  virtual HRESULT LoadSettings() { return 0; }
+  virtual HRESULT CreateSplashShaders() { return 0; }
+  virtual HRESULT SetDisplayMode();
+  virtual void ToggleMouseControl() {}
+  virtual void LoadGamePadConfig() {}
+  virtual void OnControllerEvent(const TInputEvent& event);
+  virtual void OnSecondPlayerEvent(const TInputEvent& event);
+  virtual void ShowMenuCursor() {}
+  virtual void HideMenuCursor() {}
+  // The initialisation chain: stops at the first negative step result and
+  // returns it.
+  virtual HRESULT Initialize(uint32_t deviceClassId, uint32_t inputClassId, const char* basePath,
+                             const char* logName);
+  virtual void Shutdown();
+  virtual HRESULT StartGame();
+  virtual void StopGame();
+  virtual HRESULT RunFrame(bool skipRender);
+  virtual void OnKeyEvent(const TInputEvent& event);
+  virtual void OnMouseEvent(const TInputEvent& event);
+  virtual TamBXManagerBase* GetAmbientEffectsManager() { return ambientManager_; }
+  virtual void SaveProfile(int32_t slot);
+  virtual bool SetUpOnline() { return false; }
+  virtual void ShutDownOnline() {}
+  virtual bool RunOnlineAction(int32_t action, bool wait);
+  virtual void SetActiveController(int32_t index);
+  virtual TEString GetLanguage() { return TEString(); }
+  virtual bool IsMouseControl() { return false; }
+  virtual void SetMouseControl(bool) {}
+  virtual bool HasFocus() { return true; }
+  virtual void SendKeyBindings();
+  virtual void BeginSplitScreen(int32_t ignored, int32_t mode);
+  virtual void EndSplitScreen();
+  virtual bool QueryStartFlag() { return false; }
+  virtual bool QueryReady() { return true; }
+  virtual void StopVideoAndSplash();
+  virtual bool IsVideoIdle() { return true; }
+
+  // --- Non-virtual operations -----------------------------------------------------
+  HRESULT ReleaseDeviceObjects();
+  HRESULT RestoreDeviceObjects();
+  HRESULT RebuildSwapChain(TPlatformWindow* window);
+  HRESULT SetUpInput();
+  void PauseGame(bool mark, int32_t value);
+  void UnpauseGame();
+  void StopSong();
+  void StopVideo();
+  HRESULT Render(int64_t now, int64_t elapsed);
+  void UpdateScreenStates(int64_t elapsed);
+  // Any thread: queues a message for the screen states. E_FAIL when there is
+  // no ring or it is full.
+  HRESULT PostDisplayMessage(int32_t code, const void* data, int32_t length);
+  float EffectiveFadeLevel() const;
+  void ApplySplitLayout();
+
+  // Application start-up, clients and maps.
+  HRESULT StartApplication();
+  HRESULT RegisterDebugChannels();
+  HRESULT SetUpInterface();
+  void ReleaseCore();
+  // Creates a client through the core and sets it up. The core's failure is
+  // returned (nothing appended to the core's list then); the caller appends
+  // the client to the display's vector.
+  HRESULT AddLocalClient(TKZClient** out, int32_t splitPosition, int32_t firstClient);
+  TKZClient* GetClient(int32_t index) const;
+  int32_t GetClientCount() const { return static_cast<int32_t>(clients_.size()); }
+  void HandRendererToClients();
+  // The controller device of that index (-1: the active controller), or null.
+  TEObject* GetControllerDevice(int32_t index) const;
+  TEObject* GetMouse() const;
+
+  // Maps by name: bare names are looked up in the game folder's "Maps\".
+  void LoadMaps(const char* const* names, int32_t count);
+  static TEString MapPathForName(const TEString& basePath, const char* name);
+  // Paths of the maps asked for, in order, for the game screen state.
+  std::vector<TEString>& GetMapList() { return mapList_; }
+  // Starts the start-map text's map when it has at least 6 characters.
+  bool StartMapFromStartupText();
+  void SetStartMapText(const char* text) { startMapText_ = text; }
+  // Window close: the game screen state quits, any other state but "Exit"
+  // gives way to "Exit".
+  void RequestExit();
+  // Asks for the "DirtyDisc" screen state; the state found, or null.
+  class TKZBaseState* RequestDirtyDisc();
+  // A client scene's pause request.
+  static void OnClientPauseRequest(TRenderDisplay* display, int32_t value) { display->PauseGame(true, value); }
+
+  // --- State -------------------------------------------------------------------------
+  void RequestExitFlag() { stateBits_ |= kStateExit; }
+  bool IsExitRequested() const { return (stateBits_ & kStateExit) != 0; }
+  bool IsPaused() const { return (stateBits_ & kStatePaused) != 0; }
+  void SetPausedBit(bool paused);
+  bool IsEngineStarted() const { return engineStarted_; }
+  TCore* GetCore() const { return core_; }
+  TREDevice* GetDevice() const { return device_; }
+  TInputManager* GetInputManager() const { return inputManager_; }
+  TintManager* GetWidgetManager() const { return widgetManager_; }
+  TWindowManager* GetWindowManager() const { return windowManager_; }
+  TKZPropertyList* GetSettings() const { return settings_; }
+  TKZResourcePackLoader* GetResourcePackLoader() const { return packLoader_; }
+  TPlatformWindow* GetWindow() const { return window_; }
+  void SetWindow(TPlatformWindow* window) { window_ = window; }
+  const TEString& GetBasePath() const { return basePath_; }
+  const TEString& GetResourcesPath() const { return resourcesPath_; }
+  const TEString& GetCurrentSongName() const { return currentSongName_; }
+  int64_t GetLastFrameTime() const { return lastFrameTime_; }
+  int32_t GetActiveController() const { return activeController_; }
+  int32_t GetSplitScreenMode() const { return splitScreenMode_; }
+  TScreenFade& GetDisplayFade() { return displayFade_; }
+  TKZStateMachine* GetScreenStates() const { return screenStates_; }
+  TSoundFrameRecord& GetSoundFrame() { return soundFrame_; }
+  int32_t GetInputRegistrationCount() const { return static_cast<int32_t>(inputRegistrations_.size()); }
+  TGraphicsDetailValues& GetGraphicsDetail() { return graphicsDetail_; }
+  int32_t GetDetailLevel() const { return detailLevel_; }
+  TKZRenderer* GetRenderer() const { return renderer_; }
+  // Takes a reference to the settings list (null forgets it).
+  void SetSettings(TKZPropertyList* settings);
+  void SetWorldCloseTimeout(int32_t milliseconds) { worldCloseTimeoutMs_ = milliseconds; }
+  // What the frame calls while it waits for the minimum step (null: yield the
+  // processor).
+  using FrameYieldFn = void (*)(void* context);
+  void SetFrameYield(FrameYieldFn yield, void* context) {
+    frameYield_ = yield;
+    frameYieldContext_ = context;
+  }
+  // The split scale and the second split value of the last ApplySplitLayout.
+  float GetSplitValue(int32_t index) const { return splitValues_[index & 1]; }
+
+ protected:
+  // Creates the game core into `out` (one reference). The game's TCore.
+  virtual HRESULT CreateGameCore(TCore** out);
+
+  // The screen-state machine and the display message ring.
+  HRESULT CreateScreenStates();
+  void ShutDownScreenStates();
+  HRESULT CreateAmbientEffects();
+  void RenderFull(int64_t now, int64_t elapsed);
+  void RenderSplashOnly(int64_t now, int64_t elapsed);
+  void RenderInterface();
+  void RenderClients(int64_t now, int64_t elapsed);
+
+  static void BaseMessageThunk(const TEDebugMessage* message, void* display);
+  void OnBaseMessage(int32_t kind, const char* text);
+
+  // --- Members, in declaration order ------------------------------------------------
+  // Splash loader and items, title song loader: not part of this build yet.
+  int32_t splashIndex_ = -1;
+  int32_t songState_ = 0;  // 0 none, 1 loading, 2 playing, 3 stopped
+  TEString currentSongName_;
+  TEString startMapText_;
+  TKZPropertyList* settings_ = nullptr;  // counted
+  float splashFadeDuration_ = -1.0f;
+  float splashFadeRemaining_ = -1.0f;
+  uint8_t vsync_ = 0;
+  std::vector<int32_t> inputRegistrations_;
+  TKZRenderer* renderer_ = nullptr;  // owned (embedded in the full display)
+  TGraphicsDetailValues graphicsDetail_;
+  int32_t detailLevel_ = 2;
+  TREDevice* device_ = nullptr;  // counted
+  TEObject* swapChain_ = nullptr;  // counted
+  int32_t activeController_ = -1;
+  TInputManager* inputManager_ = nullptr;  // counted
+  int32_t songSound_ = -1;
+  TScreenFade displayFade_;
+  TintManager* widgetManager_ = nullptr;  // counted
+  TWindowManager* windowManager_ = nullptr;  // counted
+  float lastMouseX_ = -1.0f;
+  float lastMouseY_ = -1.0f;
+  void* onlineConnection_ = nullptr;
+  uint8_t minimap_ = 0;
+  TCore* core_ = nullptr;  // counted
+  TKZResourcePackLoader* packLoader_ = nullptr;  // counted
+  std::vector<TKZClient*> clients_;  // counted
+  int64_t lastFrameTime_ = 0;
+  TEString basePath_;
+  TEString resourcesPath_;
+  TPlatformWindow* window_ = nullptr;
+  uint8_t stateBits_ = 0;
+  TKZStateMachine* screenStates_ = nullptr;  // owned
+  bool engineStarted_ = false;
+  TKZCommandRing* displayMessages_ = nullptr;  // owned
+  TECriticalSection displayLock_;
+  TKZOptionsStorePC* optionStores_[3] = {nullptr, nullptr, nullptr};  // set by the PC display
+  int32_t splitScreenMode_ = 0;
+  float splitLayout_[4] = {0.6f, 1.3f, 4.0f, 0.0f};
+  float lastDeviceAspect_ = -1.0f;
+  TEObject* videoPlayer_ = nullptr;  // counted; none until video playback exists
+  TSoundFrameRecord soundFrame_;
+  TamBXManagerBase* ambientManager_ = nullptr;
+  bool baseHandlerAdded_ = false;
+  bool coreListenerAdded_ = false;
+  // Module start-ups this display made, so Shutdown counts down only those.
+  uint32_t startedModules_ = 0;
+  int32_t worldCloseTimeoutMs_ = kWorldCloseTimeoutMs;
+  FrameYieldFn frameYield_ = nullptr;
+  void* frameYieldContext_ = nullptr;
+  bool onlineStatusIdle_ = true;
+  float splitValues_[2] = {1.0f, 0.0f};
+  std::vector<TEString> mapList_;
+};

@@ -1,0 +1,485 @@
+#include "game/PC/PCRenderDisplay.h"
+
+#include "base/EDebug.h"
+#include "game/PC/WinMain.h"
+#include "input/InputManager.h"
+#include "kz/KZOptionStore.h"
+#include "kz/KZPropertyList.h"
+#include "platform/File.h"
+#include "platform/Path.h"
+#include "render/KZRenderer.h"
+#include "render/REDevice.h"
+#include "sound/SoundModule.h"
+#include "ui/WidgetManager.h"
+
+namespace {
+
+TPCRenderDisplay* g_display = nullptr;
+
+// The accessibility and power state found at start, put back at the end.
+uint32_t g_savedAccessibility[3] = {0, 0, 0};
+bool g_savedPower[3] = {true, true, true};
+bool g_accessibilitySaved = false;
+
+TPCInputManager* AsPCInputManager(TInputManager* manager) {
+  return manager && manager->IsKindOf(TPCInputManager::kClassId) ? static_cast<TPCInputManager*>(manager)
+                                                                  : nullptr;
+}
+
+void ToDisplayValues(const TPCGraphicsDetail& detail, TGraphicsDetailValues* values) {
+  values->shadowsEnabled = detail.shadows;
+  values->shadowDetail = detail.shadowDetail;
+  values->bloom = detail.bloomFilter;
+  values->normalMapping = detail.normalMapping;
+  values->distortion = detail.distortion;
+  values->depthOfField = detail.depthOfField;
+  values->edgeBlur = detail.edgeBlurring;
+  values->motionBlur = detail.motionBlur;
+}
+
+}  // namespace
+
+TPCRenderDisplay* GetPCDisplay() { return g_display; }
+
+// ---------------------------------------------------------------------------
+// Construction.
+
+TPCRenderDisplay::TPCRenderDisplay() {
+  g_display = this;
+  SetAccessibilityShortcuts(false);
+  plat::RegisterWindowClass(kGameWindowClass, plat::kCsClassDc, &MainWindowProc, kGameIconResource);
+  for (TKZOptionsStorePC*& store : optionStores_) store = new TKZOptionsStorePC;
+}
+
+TPCRenderDisplay::~TPCRenderDisplay() {
+  SetAccessibilityShortcuts(true);
+  for (TKZOptionsStorePC*& store : optionStores_) {
+    delete store;
+    store = nullptr;
+  }
+  ShutDownOnline();
+  if (g_display == this) g_display = nullptr;
+  RemoveKeyboardHook();
+  // The window goes with its display (it would outlive it only as a dead handle).
+  if (GetWindow()) plat::DestroyWindow(GetWindow());
+  SetWindow(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Initialisation.
+
+HRESULT TPCRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId, const char* basePath,
+                                     const char* logName) {
+  // 1. The base path and the save folder under the user's documents.
+  basePath_ = basePath ? basePath : "";
+  std::string documents;
+  if (plat::GetDocumentsFolder(&documents)) {
+    saveFolder_ = (documents + kSaveFolderSuffix).c_str();
+    if (!plat::CreateDirectoryPath(saveFolder_.CStr()))
+      DebugPrintf("Cannot create the save folder %s", kDebugWarning, saveFolder_.CStr());
+  }
+  // 2. The option stores keep their profiles there.
+  for (TKZOptionsStorePC* store : optionStores_)
+    if (store) store->SetProfilesFolder(saveFolder_.CStr());
+  // 3. "Settings.dat".
+  if (LoadSettings() < 0) return E_FAIL;
+  // 4-5. The window and the texture detail level.
+  CreateGameWindow(false);
+  g_textureDetailLevel = GetTextureDetailLevel(settings_);
+  // 6. The chain.
+  HRESULT result = TRenderDisplay::Initialize(deviceClassId, inputClassId, basePath, logName);
+  // 7. The input manager learns the mouse-control setting.
+  if (TPCInputManager* input = AsPCInputManager(inputManager_)) input->SetMouseControl(mouseControl_);
+  // 8. With "AudioQuality" 0 the video player's sound would be switched off;
+  // this build has no video player.
+  return result;
+}
+
+HRESULT TPCRenderDisplay::LoadSettings() {
+  TKZRegistry* registry = new TKZRegistry;
+  SetSettings(registry);
+  registry->Release();
+  TPCSettingsState state;
+  HRESULT result = LoadPCSettings(saveFolder_.CStr(), basePath_.CStr(), settings_, &state);
+  if (state.exitRequested) RequestExitFlag();
+  if (result < 0) return result;
+  mouseControl_ = state.mouseControl;
+  bindings_ = state.bindings;
+  return 0;
+}
+
+TEString TPCRenderDisplay::GetLanguage() { return GetSettingsLanguage(settings_, basePath_.CStr()); }
+
+void TPCRenderDisplay::ApplyGraphicsDetail() {
+  // The game settings' four detail presets are not part of this build: each
+  // preset is the default record.
+  const TPCGraphicsDetail presets[4] = {};
+  int32_t level = 2;
+  graphicsValues_ = BuildGraphicsDetail(settings_, presets, &level);
+  ToDisplayValues(graphicsValues_, &graphicsDetail_);
+  detailLevel_ = level;
+}
+
+void TPCRenderDisplay::StartSound() {
+  TPCSoundSettings sound = ReadSoundSettings(settings_);
+  TSoundInitRecord record;
+  record.basePath = basePath_;
+  record.output = sound.output;
+  record.quality = sound.quality;
+  QueueSoundInit(record);
+  SetEffectsVolume(1.0f);
+  SetSpeechVolume(1.0f);
+  SetMusicVolume(1.0f);
+}
+
+void TPCRenderDisplay::LoadGamePadConfig() {
+  // The input manager takes the save folder and the two switches once it
+  // reads game-pad configurations; the keys are read so that the settings
+  // file lists them.
+  GetCustomGamePadSetting(settings_, 0);
+  GetCustomGamePadSetting(settings_, 1);
+}
+
+HRESULT TPCRenderDisplay::SetDisplayMode() {
+  TPCDisplaySettings display = ReadDisplaySettings(settings_);
+  displayWidth_ = display.width;
+  displayHeight_ = display.height;
+  displayRefresh_ = display.refresh;
+  lastKnownGood_ = display.lastKnownGood;
+  vsync_ = static_cast<uint8_t>((vsync_ & ~1u) | (display.vsync ? 1u : 0u));
+  HRESULT result = TRenderDisplay::SetDisplayMode();
+  if (result < 0) return result;
+  if (display.windowed) return 0;
+  if (!EnterFullScreen()) EnterDesktopFullScreen();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Game start and stop, frame.
+
+HRESULT TPCRenderDisplay::StartGame() {
+  if (TRenderDisplay::StartGame() < 0) return E_FAIL;
+  // "richPresence.txt" goes to the network layer's presence texts once that
+  // layer exists.
+  if (renderer_) ResizeViews(renderer_->GetWidth(), renderer_->GetHeight());
+  SetActiveController(0);
+  InstallKeyboardHook();
+  return 0;
+}
+
+void TPCRenderDisplay::StopGame() {
+  TRenderDisplay::StopGame();
+  RemoveKeyboardHook();
+}
+
+HRESULT TPCRenderDisplay::RunFrame(bool) {
+  bool skipRender = false;
+  if (deviceLost_ && device_) {
+    if (device_->TestDeviceLost()) {
+      skipRender = true;
+    } else {
+      if (fullScreen_)
+        SetFullScreenMode();
+      else
+        device_->InitializeForWindow(GetWindow());
+      RestoreDeviceObjects();
+      RebuildSwapChain(GetWindow());
+      deviceLost_ = false;
+    }
+  }
+  HRESULT result = TRenderDisplay::RunFrame(skipRender);
+  if (result == kDeviceLost && !deviceLost_) {
+    ReleaseDeviceObjects();
+    deviceLost_ = true;
+    PauseGame(false, 0);
+  }
+  return 0;
+}
+
+HRESULT TPCRenderDisplay::Update(int64_t now, int64_t elapsed) {
+  HRESULT result = TRenderDisplay::Update(now, elapsed);
+  if (result < 0) return result;
+  if (menuCursorForced_ || (widgetManager_ && widgetManager_->WantsCursor()))
+    ShowCursor();
+  else
+    HideCursor();
+  return 0;
+}
+
+void TPCRenderDisplay::OnMouseEvent(const TInputEvent& event) {
+  TRenderDisplay::OnMouseEvent(event);
+  // Button presses reach the first client's camera and scene once those take
+  // pointer input.
+}
+
+void TPCRenderDisplay::SaveProfile(int32_t slot) {
+  SaveSettingsFile(saveFolder_.CStr(), settings_);
+  TRenderDisplay::SaveProfile(slot);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse control, cursor, focus, split screen.
+
+void TPCRenderDisplay::SetMouseControl(bool on) {
+  if (on == mouseControl_) return;
+  mouseControl_ = on;
+  SetMouseControlSetting(settings_, on);
+  ++mouseControlWrites_;
+  if (GetClient(0)) SendKeyBindings();
+  if (TPCInputManager* input = AsPCInputManager(inputManager_)) input->SetMouseControl(on);
+}
+
+void TPCRenderDisplay::SendKeyBindings() {
+  TRenderDisplay::SendKeyBindings();
+  // With mouse control on, a mouse input control with copies of the two
+  // binding tables becomes the first client's control once input controls
+  // exist.
+}
+
+bool TPCRenderDisplay::HasFocus() { return GetWindow() != nullptr && plat::GetFocus() == GetWindow(); }
+
+void TPCRenderDisplay::BeginSplitScreen(int32_t ignored, int32_t mode) {
+  savedMouseControl_ = mouseControl_;
+  TRenderDisplay::BeginSplitScreen(ignored, mode);
+}
+
+void TPCRenderDisplay::EndSplitScreen() {
+  TRenderDisplay::EndSplitScreen();
+  SetMouseControl(savedMouseControl_);
+}
+
+void TPCRenderDisplay::ShowCursor() {
+  currentCursor_ = arrowCursor_;
+  plat::SetCursor(currentCursor_);
+}
+
+void TPCRenderDisplay::HideCursor() {
+  currentCursor_ = 0;
+  plat::SetCursor(0);
+}
+
+// ---------------------------------------------------------------------------
+// Settings.
+
+void TPCRenderDisplay::ApplyDisplaySettings(int32_t refresh, int32_t width, int32_t height, bool windowed) {
+  WriteDisplaySettings(settings_, refresh, width, height, windowed);
+  if (!windowed) {
+    displayWidth_ = width;
+    displayHeight_ = height;
+    displayRefresh_ = refresh;
+  } else if (fullScreen_) {
+    ToggleFullScreen(false);
+  }
+}
+
+void TPCRenderDisplay::SaveLastKnownGoodDisplay(const TPCDisplayMode& mode) {
+  lastKnownGood_ = mode;
+  ::SaveLastKnownGoodDisplay(settings_, mode);
+}
+
+// ---------------------------------------------------------------------------
+// Online.
+
+bool TPCRenderDisplay::SetUpOnline() {
+  TRenderDisplay::SetUpOnline();
+  ShutDownOnline();
+  // The keys are settings (with the built-in values as defaults), not code.
+  auto* connection = new TPCOnlineConnection;
+  connection->host = kOnlineHost;
+  connection->port = kOnlinePort;
+  connection->accessKey = GetOnlineAccessKey(settings_);
+  connection->secretKey = GetOnlineSecretKey(settings_);
+  onlineConnection_ = connection;
+  return true;
+}
+
+void TPCRenderDisplay::ShutDownOnline() {
+  delete static_cast<TPCOnlineConnection*>(onlineConnection_);
+  onlineConnection_ = nullptr;
+}
+
+bool TPCRenderDisplay::RunOnlineAction(int32_t, bool) {
+  // Without the networking kit's page flow there is never a current page.
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Window.
+
+void TPCRenderDisplay::CreateGameWindow(bool forceWindowed) {
+  if (GetWindow()) {
+    plat::WindowHandle old = GetWindow();
+    SetWindow(nullptr);
+    plat::DestroyWindow(old);
+  }
+  bool windowed = forceWindowed || (settings_ && settings_->GetBool("DisplayWindowed", false));
+  plat::WindowHandle window;
+  if (windowed) {
+    window = plat::CreateWindow(0, kGameWindowClass, kGameWindowTitle, plat::kWsOverlappedWindow, 0, 0,
+                                kWindowedWidth, kWindowedHeight, plat::GetDesktopWindow());
+  } else {
+    plat::Rect desktop;
+    plat::GetWindowRect(plat::GetDesktopWindow(), &desktop);
+    window = plat::CreateWindow(plat::kWsExTopmost, kGameWindowClass, kGameWindowTitle, plat::kWsPopup, 0, 0,
+                                desktop.Width(), desktop.Height(), plat::GetDesktopWindow());
+  }
+  SetWindow(window);
+  if (window == nullptr) {
+    DebugWrite(kDebugError, "Cannot create the game window");
+    return;
+  }
+  // The input manager is handed the window when SetUpInput initialises it.
+  plat::Rect client;
+  plat::GetClientRect(window, &client);
+  ResizeViews(client.Width(), client.Height());
+  arrowCursor_ = plat::LoadArrowCursor();
+  plat::ShowWindow(window, plat::kSwRestore);
+  plat::UpdateWindow(window);
+  plat::SetFocus(window);
+  plat::SetActiveWindow(window);
+}
+
+HRESULT TPCRenderDisplay::SetFullScreenMode() {
+  // The mode asked for in format 5, else in format 4; refresh -1 takes any.
+  const plat::DisplayMode* found = nullptr;
+  std::vector<plat::DisplayMode> modes = plat::GetDisplayModes();
+  for (int32_t format : {5, 4}) {
+    for (const plat::DisplayMode& mode : modes) {
+      if (mode.width == displayWidth_ && mode.height == displayHeight_ && mode.format == format &&
+          (displayRefresh_ == -1 || mode.refresh == displayRefresh_)) {
+        found = &mode;
+        break;
+      }
+    }
+    if (found) break;
+  }
+  if (!found || !device_) return E_FAIL;
+  if (device_->IsKindOf(TPCDXDevice::kClassId)) static_cast<TPCDXDevice*>(device_)->SetVSync((vsync_ & 1) != 0);
+  HRESULT result = device_->InitializeForWindow(GetWindow());
+  if (result < 0) return result;
+  ResizeViews(displayWidth_, displayHeight_);
+  plat::ShowWindow(GetWindow(), plat::kSwShowDefault);
+  plat::UpdateWindow(GetWindow());
+  plat::SetFocus(GetWindow());
+  return 0;
+}
+
+bool TPCRenderDisplay::EnterFullScreen() {
+  fullScreen_ = true;
+  plat::WindowHandle window = GetWindow();
+  if (fullScreenPlacement_.valid) {
+    plat::MoveWindow(window, fullScreenPlacement_.left, fullScreenPlacement_.top, fullScreenPlacement_.width,
+                     fullScreenPlacement_.height, false);
+    plat::SetWindowTopmost(window, false);
+    plat::SetWindowPlacement(window, fullScreenPlacement_.placement);
+  }
+  ReleaseDeviceObjects();
+  if (SetFullScreenMode() < 0) return false;
+  RestoreDeviceObjects();
+  plat::ShowWindow(window, plat::kSwShowMaximized);
+  return true;
+}
+
+void TPCRenderDisplay::EnterDesktopFullScreen() {
+  plat::Rect desktop;
+  plat::GetWindowRect(plat::GetDesktopWindow(), &desktop);
+  displayWidth_ = desktop.Width();
+  displayHeight_ = desktop.Height();
+  if (!EnterFullScreen()) ToggleFullScreen(true);
+  plat::Rect client;
+  if (plat::GetClientRect(GetWindow(), &client)) ResizeViews(client.Width(), client.Height());
+}
+
+void TPCRenderDisplay::ToggleFullScreen(bool fromHotKey) {
+  // The hot key acts only while an Alt key is held; no keyboard device
+  // reports keys in this build.
+  if (fromHotKey) return;
+  if (!fullScreen_) {
+    EnterDesktopFullScreen();
+    return;
+  }
+  fullScreen_ = false;
+  SaveWindowPlacement(&fullScreenPlacement_, GetWindow());
+  windowedPlacement_.width = kWindowedWidth;
+  windowedPlacement_.height = kWindowedHeight;
+  ReleaseDeviceObjects();
+  CreateGameWindow(true);
+  plat::WindowHandle window = GetWindow();
+  RestoreWindowPlacement(windowedPlacement_, window);
+  plat::ShowWindow(window, plat::kSwShow);
+  plat::SetFocus(window);
+  plat::Rect client;
+  if (plat::GetClientRect(window, &client)) ResizeViews(client.Width(), client.Height());
+  if (device_) {
+    device_->InitializeForWindow(window);
+    if (!device_->TestDeviceLost()) {
+      RebuildSwapChain(window);
+      RestoreDeviceObjects();
+    }
+  }
+}
+
+void TPCRenderDisplay::ResizeViews(int32_t width, int32_t height) {
+  if (GetClientCount() > 0) ApplySplitLayout();
+  if (renderer_) {
+    renderer_->Resize(width, height);
+    renderer_->SetSplitMode(0);
+  }
+  // The widget manager's screen and reference sizes follow the renderer's
+  // viewport once the widget toolkit lays out; the first client's camera
+  // takes the aspect once cameras exist.
+  HandRendererToClients();
+}
+
+HRESULT TPCRenderDisplay::OnWindowSizeChanged() {
+  if (fullScreen_ || !device_ || deviceLost_) return 0;
+  HRESULT result = RebuildSwapChain(GetWindow());
+  if (result < 0) return result;
+  ++sizeRebuildCount_;
+  // The swap chain takes the window's client size.
+  plat::Rect client;
+  if (plat::GetClientRect(GetWindow(), &client)) ResizeViews(client.Width(), client.Height());
+  return 0;
+}
+
+void TPCRenderDisplay::SaveWindowPlacement(TPCWindowPlacement* record, plat::WindowHandle window) {
+  record->valid = true;
+  record->style = plat::GetWindowStyle(window);
+  plat::Rect rect;
+  if (plat::GetWindowRect(window, &rect)) {
+    record->left = rect.left;
+    record->top = rect.top;
+    record->width = rect.Width();
+    record->height = rect.Height();
+  }
+  plat::GetWindowPlacement(window, &record->placement);
+}
+
+void TPCRenderDisplay::RestoreWindowPlacement(const TPCWindowPlacement& record, plat::WindowHandle window) {
+  if (!record.valid) return;
+  plat::MoveWindow(window, record.left, record.top, record.width, record.height, false);
+  plat::SetWindowTopmost(window, false);
+  plat::SetWindowPlacement(window, record.placement);
+}
+
+void TPCRenderDisplay::SetAccessibilityShortcuts(bool restore) {
+  if (restore) {
+    if (!g_accessibilitySaved) return;
+    for (uint32_t feature = 0; feature < 3; ++feature) plat::SetAccessibilityFlags(feature, g_savedAccessibility[feature]);
+    for (uint32_t which = 0; which < 3; ++which) plat::SetPowerSwitch(which, g_savedPower[which]);
+    g_accessibilitySaved = false;
+    return;
+  }
+  // A second display while the first still holds the saved state keeps it.
+  if (!g_accessibilitySaved) {
+    for (uint32_t feature = 0; feature < 3; ++feature) g_savedAccessibility[feature] = plat::GetAccessibilityFlags(feature);
+    for (uint32_t which = 0; which < 3; ++which) g_savedPower[which] = plat::GetPowerSwitch(which);
+    g_accessibilitySaved = true;
+  }
+  for (uint32_t feature = 0; feature < 3; ++feature) {
+    uint32_t flags = plat::GetAccessibilityFlags(feature);
+    if ((flags & plat::kAccessOn) == 0)
+      plat::SetAccessibilityFlags(feature, flags & ~(plat::kAccessHotKeyActive | plat::kAccessConfirmHotKey));
+  }
+  for (uint32_t which = 0; which < 3; ++which) plat::SetPowerSwitch(which, false);
+}

@@ -1,0 +1,163 @@
+// TPCRenderDisplay: the display object of the PC build. Adds to
+// TRenderDisplay what only a PC has: the game window and its placement, the
+// user's documents folder, the settings file and the key bindings, mouse
+// control and the cursor, full-screen display modes and a lost device, the
+// low-level keyboard hook and the online set-up.
+//
+// The process entry keeps one instance on its stack; a process-wide pointer to
+// it (GetPCDisplay) is set by the constructor and cleared by the destructor,
+// for the window procedure and the keyboard hook. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "base/EString.h"
+#include "game/App/RenderDisplay.h"
+#include "game/PC/PCSettings.h"
+#include "platform/Window.h"
+
+// Where a window was, kept across full-screen switches.
+struct TPCWindowPlacement {
+  bool valid = false;
+  uint32_t style = 0;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  plat::WindowPlacement placement;
+};
+
+// The online back-end's connection information (the networking kit itself is
+// not part of this build).
+struct TPCOnlineConnection {
+  TEString host;
+  int32_t port = 0;
+  TEString accessKey;
+  TEString secretKey;
+};
+
+inline constexpr const char* kGameWindowClass = "Kestrun Studios Game";
+inline constexpr const char* kGameWindowTitle = "Vorthane 2";
+inline constexpr int32_t kGameIconResource = 101;
+inline constexpr const char* kSaveFolderSuffix = "\\My Games\\Vorthane II\\";
+inline constexpr const char* kOnlineHost = "online.vorthane2.invalid";
+inline constexpr int32_t kOnlinePort = 30930;
+inline constexpr int32_t kWindowedWidth = 800;
+inline constexpr int32_t kWindowedHeight = 600;
+
+class TPCRenderDisplay : public TRenderDisplay {
+ public:
+  TPCRenderDisplay();
+  ~TPCRenderDisplay() override;
+
+  // --- Overrides, in table order ---------------------------------------------------
+  void ApplyGraphicsDetail() override;
+  HRESULT Update(int64_t now, int64_t elapsed) override;
+  void StartSound() override;
+  HRESULT LoadSettings() override;
+  HRESULT SetDisplayMode() override;
+  void ToggleMouseControl() override { SetMouseControl(!mouseControl_); }
+  void LoadGamePadConfig() override;
+  void ShowMenuCursor() override { menuCursorForced_ = true; }
+  void HideMenuCursor() override { menuCursorForced_ = false; }
+  HRESULT Initialize(uint32_t deviceClassId, uint32_t inputClassId, const char* basePath,
+                     const char* logName) override;
+  HRESULT StartGame() override;
+  void StopGame() override;
+  // Wraps the base frame with the handling of a lost device; always 0.
+  HRESULT RunFrame(bool ignored) override;
+  void OnMouseEvent(const TInputEvent& event) override;
+  void SaveProfile(int32_t slot) override;
+  bool SetUpOnline() override;
+  void ShutDownOnline() override;
+  bool RunOnlineAction(int32_t action, bool wait) override;
+  TEString GetLanguage() override;
+  bool IsMouseControl() override { return mouseControl_; }
+  void SetMouseControl(bool on) override;
+  bool HasFocus() override;
+  void SendKeyBindings() override;
+  void BeginSplitScreen(int32_t ignored, int32_t mode) override;
+  void EndSplitScreen() override;
+  // The PC display's own two virtual operations.
+  virtual void ShowCursor();
+  virtual void HideCursor();
+
+  // --- Settings ----------------------------------------------------------------------
+  void ApplyDisplaySettings(int32_t refresh, int32_t width, int32_t height, bool windowed);
+  void SaveLastKnownGoodDisplay(const TPCDisplayMode& mode);
+
+  // --- Online --------------------------------------------------------------------------
+  void CancelOnlinePage() {}
+  void CheckInvitation() {}
+  const TPCOnlineConnection* GetOnlineConnection() const {
+    return static_cast<const TPCOnlineConnection*>(onlineConnection_);
+  }
+
+  // --- Window ------------------------------------------------------------------------
+  // Destroys any game window and creates a new one: a 800 x 600 overlapped
+  // window when "DisplayWindowed" is set or forceWindowed, else a topmost
+  // popup of the desktop's size.
+  void CreateGameWindow(bool forceWindowed);
+  bool EnterFullScreen();
+  void EnterDesktopFullScreen();
+  void ToggleFullScreen(bool fromHotKey);
+  HRESULT SetFullScreenMode();
+  void ResizeViews(int32_t width, int32_t height);
+  HRESULT OnWindowSizeChanged();
+  void SaveWindowPlacement(TPCWindowPlacement* record, plat::WindowHandle window);
+  void RestoreWindowPlacement(const TPCWindowPlacement& record, plat::WindowHandle window);
+  void SetAccessibilityShortcuts(bool restore);
+
+  // --- State ---------------------------------------------------------------------------
+  plat::WindowHandle GetGameWindow() const { return GetWindow(); }
+  bool IsFullScreen() const { return fullScreen_; }
+  bool IsDeviceLost() const { return deviceLost_; }
+  const TEString& GetSaveFolder() const { return saveFolder_; }
+  const TPCKeyBindings& GetKeyBindings() const { return bindings_; }
+  const TPCGraphicsDetail& GetGraphicsDetailValues() const { return graphicsValues_; }
+  bool IsMenuCursorForced() const { return menuCursorForced_; }
+  plat::CursorHandle GetCurrentCursor() const { return currentCursor_; }
+  int32_t GetRequestedWidth() const { return displayWidth_; }
+  int32_t GetRequestedHeight() const { return displayHeight_; }
+  int32_t GetRequestedRefresh() const { return displayRefresh_; }
+  // How often the swap chain was rebuilt for a window size change.
+  int32_t GetSizeRebuildCount() const { return sizeRebuildCount_; }
+  // How often the focus loss asked for a pause.
+  int32_t GetFocusPauseCount() const { return focusPauseCount_; }
+  void NoteFocusPause() { ++focusPauseCount_; }
+  // Mouse-control writes to the settings (counted for the toggle's contract).
+  int32_t GetMouseControlWriteCount() const { return mouseControlWrites_; }
+  // A typed character from a window message. The widget toolkit takes no
+  // typed text yet; the last one is kept.
+  void OnCharacter(uint32_t character) {
+    lastCharacter_ = character;
+    ++characterCount_;
+  }
+  uint32_t GetLastCharacter() const { return lastCharacter_; }
+  int32_t GetCharacterCount() const { return characterCount_; }
+
+ private:
+  TEString saveFolder_;
+  TPCWindowPlacement windowedPlacement_;
+  TPCWindowPlacement fullScreenPlacement_;
+  bool fullScreen_ = false;
+  bool deviceLost_ = false;
+  bool mouseControl_ = true;
+  int32_t displayWidth_ = 1024;
+  int32_t displayHeight_ = 768;
+  int32_t displayRefresh_ = -1;
+  plat::CursorHandle arrowCursor_ = 0;
+  plat::CursorHandle currentCursor_ = 0;
+  bool menuCursorForced_ = false;
+  TPCKeyBindings bindings_;
+  bool savedMouseControl_ = true;
+  TPCDisplayMode lastKnownGood_;
+  TPCGraphicsDetail graphicsValues_;
+  int32_t sizeRebuildCount_ = 0;
+  int32_t focusPauseCount_ = 0;
+  int32_t mouseControlWrites_ = 0;
+  uint32_t lastCharacter_ = 0;
+  int32_t characterCount_ = 0;
+};
+
+// The process-wide display pointer; null when none exists.
+TPCRenderDisplay* GetPCDisplay();

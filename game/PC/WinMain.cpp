@@ -1,0 +1,292 @@
+#include "game/PC/WinMain.h"
+
+#include <cwctype>
+#include <string>
+
+#include "base/EDebug.h"
+#include "base/EDictionary.h"
+#include "base/ELocalizedString.h"
+#include "base/ETypes.h"
+#include "game/PC/PCRenderDisplay.h"
+#include "kz/KZStateMachine.h"
+#include "platform/Debug.h"
+#include "platform/Path.h"
+#include "platform/SingleInstance.h"
+#include "platform/Thread.h"
+#include "ui/WidgetManager.h"
+
+int32_t g_textureDetailLevel = 2;
+
+namespace {
+
+// The window procedure's two flags: inside a size/move loop, and the size
+// changed since the loop began.
+bool g_inSizeMove = false;
+bool g_sizeChanged = false;
+plat::HookHandle g_keyboardHook = 0;
+// The process-wide settings record: the command line of this run.
+std::string* g_commandLine = nullptr;
+
+// The program's log: every debug message as a line of debugger output
+// (stderr when VT_DEBUG_OUTPUT is set).
+void LogToDebugOutput(const TEDebugMessage* message, void*) {
+  static const char* const kLevels[] = {"", "ERROR", "WARNING", "INFO"};
+  const char* level = message->level >= 1 && message->level <= 3 ? kLevels[message->level] : "LOG";
+  std::string line = std::string("[") + level + "] " + (message->text ? message->text : "") + "\n";
+  plat::DebugOutput(line.c_str());
+}
+
+// Width of a translated error text, terminator included.
+constexpr int32_t kErrorTextSize = 100;
+
+int32_t ClampToInt32(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+// The working folder with "\" appended: the root of every relative game file.
+std::string BuildBasePath() {
+  std::string path = plat::GetCurrentDirectory();
+  if (path.empty() || path.back() != '\\') path.push_back('\\');
+  return path;
+}
+
+// A translated text in a buffer of kErrorTextSize; a longer translation is
+// shown shortened.
+void TranslateInto(const char* key, char* buffer) {
+  TELocalizedString text = TELocalizedString::FromKey(key);
+  if (text.CopyUtf8To(kErrorTextSize, buffer) < 0) text.ToUtf8(buffer, kErrorTextSize);
+}
+
+void ShowDisplayError(TPCRenderDisplay& display) {
+  TEDictionaryManager* dictionaries = TEDictionaryManager::GetInstance();
+  dictionaries->SetLanguage(display.GetLanguage());
+  dictionaries->LoadConfigDictionary();
+  char message[kErrorTextSize] = "";
+  char caption[kErrorTextSize] = "";
+  TranslateInto("CONFIG@ERROR@DISPLAYERROR", message);
+  TranslateInto("CONFIG@ERROR@ERRORTITLE", caption);
+  DebugPrintf("%s: %s", kDebugError, caption, message);
+  plat::MessageBox(nullptr, message, caption, 0);
+}
+
+// Hands a key of a window message to the interface, unless the input devices
+// deliver it.
+void ForwardKey(TPCRenderDisplay* display, uint32_t message, plat::WParam key) {
+  // Virtual keys are 1 to 254; anything else is not a key.
+  if (key == 0 || key > 0xFE || IsDeviceKey(static_cast<uint32_t>(key))) return;
+  TintManager* widgets = display->GetWidgetManager();
+  if (widgets == nullptr) return;
+  if (message == plat::kWmKeyDown)
+    widgets->KeyDown(static_cast<int32_t>(key), 0);
+  else
+    widgets->KeyUp(static_cast<int32_t>(key), 0);
+}
+
+// A character of a window message: only a Unicode scalar value that is not a
+// control character reaches the interface.
+bool IsTypedCharacter(plat::WParam character) {
+  if (character == 0 || character > 0x10FFFF) return false;
+  if (character >= 0xD800 && character <= 0xDFFF) return false;
+  return !std::iswcntrl(static_cast<wint_t>(character));
+}
+
+// The window's close: the display's exit request, which the "Exit" screen
+// state carries out. Without an "Exit" state to take it the request would be
+// lost and the program would never end, so the exit bit is set at once.
+void RequestExitFromWindow(TPCRenderDisplay* display) {
+  display->RequestExit();
+  TKZStateMachine* states = display->GetScreenStates();
+  if (states == nullptr || states->FindState(KZStateNameHash("Exit")) == nullptr) display->RequestExitFlag();
+}
+
+}  // namespace
+
+const char* GetCommandLineText() { return g_commandLine ? g_commandLine->c_str() : ""; }
+
+plat::HookHandle GetKeyboardHookHandle() { return g_keyboardHook; }
+
+void InstallKeyboardHook() {
+  if (g_keyboardHook == 0) g_keyboardHook = plat::SetKeyboardHook(&LowLevelKeyboardProc);
+}
+
+void RemoveKeyboardHook() {
+  if (g_keyboardHook != 0) plat::UnhookKeyboardHook(g_keyboardHook);
+  g_keyboardHook = 0;
+}
+
+bool IsDeviceKey(uint32_t key) {
+  switch (key) {
+    case plat::kVkTab:
+    case plat::kVkReturn:
+    case plat::kVkEscape:
+    case plat::kVkSpace:
+    case plat::kVkPrior:
+    case plat::kVkNext:
+    case plat::kVkEnd:
+    case plat::kVkHome:
+    case plat::kVkInsert:
+    case plat::kVkDelete:
+      return true;
+    default:
+      return key >= plat::kVkF1 && key <= plat::kVkF24;
+  }
+}
+
+void LimitSizingRect(uint32_t edge, plat::Rect* rect) {
+  if (rect == nullptr) return;
+  // 64-bit sums: a rectangle from outside may sit anywhere.
+  int64_t left = rect->left, top = rect->top, right = rect->right, bottom = rect->bottom;
+  if (right - left < kWindowedWidth) {
+    if (edge == plat::kSizeLeft || edge == plat::kSizeTopLeft || edge == plat::kSizeBottomLeft)
+      left = right - kWindowedWidth;
+    else
+      right = left + kWindowedWidth;
+  }
+  if (bottom - top < kWindowedHeight) {
+    if (edge == plat::kSizeTop || edge == plat::kSizeTopLeft || edge == plat::kSizeTopRight)
+      top = bottom - kWindowedHeight;
+    else
+      bottom = top + kWindowedHeight;
+  }
+  float width = static_cast<float>(right - left);
+  float height = static_cast<float>(bottom - top);
+  if (width / height < 1.3333334f) bottom = top + static_cast<int64_t>(width * 0.75f);
+  rect->left = ClampToInt32(left);
+  rect->top = ClampToInt32(top);
+  rect->right = ClampToInt32(right);
+  rect->bottom = ClampToInt32(bottom);
+}
+
+plat::LResult MainWindowProc(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                             plat::LParam lParam) {
+  TPCRenderDisplay* display = GetPCDisplay();
+  if (display == nullptr) return plat::DefWindowProc(window, message, wParam, lParam);
+  switch (message) {
+    case plat::kWmSize:
+      // Headless: there is no client area to paint black.
+      if (plat::LowWord(lParam) != 0 && plat::HighWord(lParam) != 0) {
+        g_sizeChanged = true;
+        if (!g_inSizeMove) display->OnWindowSizeChanged();
+      }
+      break;
+    case plat::kWmKillFocus:
+      if (!plat::IsDebuggerPresent()) {
+        display->NoteFocusPause();
+        display->PauseGame(false, 0);
+      }
+      break;
+    case plat::kWmClose:
+    case plat::kWmQuit:
+      RequestExitFromWindow(display);
+      break;
+    case plat::kWmSetCursor:
+      plat::SetCursor(display->GetCurrentCursor());
+      break;
+    case plat::kWmKeyDown:
+    case plat::kWmKeyUp:
+      ForwardKey(display, message, wParam);
+      break;
+    case plat::kWmChar:
+    case plat::kWmImeChar:
+      if (IsTypedCharacter(wParam)) display->OnCharacter(static_cast<uint32_t>(wParam));
+      break;
+    case plat::kWmSysKeyDown:
+    case plat::kWmSysKeyUp:
+      // Alt alone and F10 would open the window menu.
+      if (wParam == plat::kVkMenu || wParam == plat::kVkF10) return 0;
+      break;
+    case plat::kWmSysCommand:
+      if ((wParam & 0xFFF0u) == plat::kScKeyMenu) return 0;
+      break;
+    case plat::kWmSizing:
+      LimitSizingRect(static_cast<uint32_t>(wParam), reinterpret_cast<plat::Rect*>(lParam));
+      break;
+    case plat::kWmEnterSizeMove:
+      g_inSizeMove = true;
+      g_sizeChanged = false;
+      break;
+    case plat::kWmExitSizeMove:
+      g_inSizeMove = false;
+      if (g_sizeChanged) {
+        display->OnWindowSizeChanged();
+        g_sizeChanged = false;
+      }
+      break;
+    default:
+      break;
+  }
+  return plat::DefWindowProc(window, message, wParam, lParam);
+}
+
+plat::LResult LowLevelKeyboardProc(int32_t code, plat::WParam wParam, plat::LParam lParam) {
+  TPCRenderDisplay* display = GetPCDisplay();
+  const auto* key = reinterpret_cast<const plat::KeyboardHookData*>(lParam);
+  if (code == plat::kHcAction && (wParam == plat::kWmKeyDown || wParam == plat::kWmKeyUp) && key != nullptr &&
+      display != nullptr && display->IsFullScreen() && display->HasFocus() &&
+      (key->virtualKey == plat::kVkLWin || key->virtualKey == plat::kVkRWin))
+    return 1;
+  return plat::CallNextHook(g_keyboardHook, code, wParam, lParam);
+}
+
+void RunFrameLoop(TRenderDisplay* display) {
+  while (!display->IsExitRequested()) {
+    display->RunFrame(false);
+    plat::FrameTick();
+    plat::Message message;
+    while (plat::PeekMessage(&message, false)) {
+      int32_t got = plat::GetMessage(&message);
+      if (got < 0) break;
+      if (got > 0) {
+        plat::TranslateMessage(message);
+        plat::DispatchMessage(message);
+      }
+    }
+    plat::SleepMs(0);
+  }
+}
+
+int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* commandLine, int32_t /*showCommand*/) {
+  TPCRenderDisplay display;
+  if (plat::AcquireSingleInstance(kSingleInstanceName) == plat::InstanceCheck::kRunning) return 0;
+  g_textureDetailLevel = 2;
+  std::string basePath = BuildBasePath();
+  plat::SetCurrentThreadAffinity(1);
+  std::string commandLineCopy(commandLine ? commandLine : "");
+  g_commandLine = &commandLineCopy;
+  plat::ConfigureCloseAfterFrames(commandLineCopy);
+  g_inSizeMove = false;
+  g_sizeChanged = false;
+
+  AddDebugHandler(nullptr, &LogToDebugOutput);
+  HRESULT result = display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, basePath.c_str(), kLogFileName);
+  int32_t exitCode = 0;
+  if (result == E_FAIL) {
+    // No settings file (or a step that failed without a code of its own):
+    // ended without a message, after whatever the chain started.
+    DebugWrite(kDebugInfo, "Initialisation ended with E_FAIL: ending without a message");
+    display.TRenderDisplay::Shutdown();
+    exitCode = -1;
+  } else if (result >= 0) {
+    DebugPrintf("Initialised in %s; running frames", kDebugInfo, basePath.c_str());
+    RunFrameLoop(&display);
+    DebugPrintf("Exit requested after %lld frames; shutting down", kDebugInfo,
+                static_cast<long long>(plat::FrameCount()));
+    DrainDebugMessages();
+    display.TRenderDisplay::StopGame();
+    RemoveKeyboardHook();
+    display.TRenderDisplay::Shutdown();
+  } else {
+    DebugPrintf("Initialisation failed (0x%08X)", kDebugError, static_cast<uint32_t>(result));
+    ShowDisplayError(display);
+    // The chain may have started modules and the core's threads before it
+    // stopped: they are shut down before the display goes.
+    display.TRenderDisplay::Shutdown();
+    exitCode = -1;
+  }
+  DrainDebugMessages();
+  RemoveDebugHandler(nullptr, &LogToDebugOutput);
+  g_commandLine = nullptr;
+  return exitCode;
+}

@@ -1,0 +1,52 @@
+// The process entry, the main loop, the game window's procedure and the
+// low-level keyboard hook.
+#pragma once
+#include <cstdint>
+
+#include "platform/Window.h"
+
+class TRenderDisplay;
+
+// Name of the single-instance lock: one running copy per user.
+inline constexpr const char* kSingleInstanceName = "VORTHANE2";
+inline constexpr uint32_t kPCDXDeviceClassId = 0x411301;
+inline constexpr uint32_t kPCInputManagerClassId = 0x728004;
+inline constexpr const char* kLogFileName = "log.txt";
+
+// Builds the display, refuses a second copy (0 before any initialisation),
+// initialises, runs frames until the display asks to exit, shuts everything
+// down. 0 after a run or for a second copy; -1 when initialisation failed
+// (E_FAIL, a missing settings file, ends without a message; any other failure
+// shows the localised display error first). The command line may carry
+// "--close-after-frames N" (see platform/Window.h).
+int32_t WinMain(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand);
+
+// Frames alternated with the dispatch of every pending window message until
+// the display's exit bit is set; never waits on the message queue.
+void RunFrameLoop(TRenderDisplay* display);
+
+plat::LResult MainWindowProc(plat::WindowHandle window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
+
+// Swallows the Windows keys while the game is in full screen with the focus;
+// everything else goes down the hook chain.
+plat::LResult LowLevelKeyboardProc(int32_t code, plat::WParam wParam, plat::LParam lParam);
+
+// Limits a dragged window rectangle (WM_SIZING): at least 800 x 600, at most
+// 4:3 tall (cut at the bottom). `edge` is the dragged edge.
+void LimitSizingRect(uint32_t edge, plat::Rect* rect);
+
+// Keys the input devices deliver, so that window messages do not deliver them
+// twice: Tab, Return, Escape, Space, Page Up/Down, End, Home, Insert, Delete,
+// F1-F24.
+bool IsDeviceKey(uint32_t virtualKey);
+
+// The command line of this run (empty outside WinMain).
+const char* GetCommandLineText();
+
+// Texture detail level read by texture loading: 2 until the settings say.
+extern int32_t g_textureDetailLevel;
+
+// The keyboard hook's handle; 0 when none is installed.
+plat::HookHandle GetKeyboardHookHandle();
+void InstallKeyboardHook();
+void RemoveKeyboardHook();

@@ -1,0 +1,579 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/EBaseLibrary.h"
+#include "game/App/Core.h"
+#include "game/PC/PCRenderDisplay.h"
+#include "game/PC/PCSettings.h"
+#include "game/PC/WinMain.h"
+#include "kz/KZModule.h"
+#include "kz/KZPropertyList.h"
+#include "physics/PhysicsSdk.h"
+#include "platform/CallLog.h"
+#include "platform/Path.h"
+#include "platform/SingleInstance.h"
+#include "platform/Window.h"
+#include "render/REDevice.h"
+#include "render/RenderModule.h"
+#include "sound/SoundModule.h"
+#include "testsupport/TempGameFolder.h"
+#include "ui/WidgetManager.h"
+
+namespace {
+
+using plat::Rect;
+
+// The device the program creates by class id: the headless one, or one whose
+// creation fails while a test asks for it. Registered before any start-up, so
+// it is the creator the class id keeps.
+bool g_failDeviceCreation = false;
+
+class TFailingDevice : public TPCDXDevice {
+ public:
+  HRESULT CreateDevice(TPlatformWindow*) override { return kDeviceFailed; }
+};
+
+void CreateProgramDevice(TERef& out) {
+  TREDevice* device = g_failDeviceCreation ? new TFailingDevice : new TPCDXDevice;
+  out = device;
+  device->Release();
+}
+
+const bool g_deviceCreatorRegistered =
+    RegisterObjectClass(TPCDXDevice::kClassId, TPCDXDevice::kBaseClassId, &CreateProgramDevice) >= 0;
+
+// --- Sizing -------------------------------------------------------------------------
+
+TEST(SizingLimitTest, Table) {
+  struct Case {
+    uint32_t edge;
+    Rect dragged;
+    Rect expected;
+  };
+  const Case cases[] = {
+      // Too narrow: the dragged side moves out to 800.
+      {plat::kSizeLeft, {100, 0, 800, 600}, {0, 0, 800, 600}},
+      {plat::kSizeTopLeft, {100, 0, 800, 600}, {0, 0, 800, 600}},
+      {plat::kSizeBottomLeft, {100, 0, 800, 600}, {0, 0, 800, 600}},
+      {plat::kSizeRight, {100, 0, 800, 600}, {100, 0, 900, 600}},
+      {plat::kSizeBottom, {100, 0, 800, 600}, {100, 0, 900, 600}},
+      // Too low: the dragged side moves out to 600 (then the 4:3 cut applies).
+      {plat::kSizeTop, {0, 100, 1000, 500}, {0, -100, 1000, 500}},
+      {plat::kSizeTopRight, {0, 100, 1000, 500}, {0, -100, 1000, 500}},
+      {plat::kSizeBottom, {0, 100, 1000, 500}, {0, 100, 1000, 700}},
+      // Too tall for 4:3: cut at the bottom whichever edge is dragged.
+      {plat::kSizeLeft, {0, 0, 1000, 900}, {0, 0, 1000, 750}},
+      {plat::kSizeTop, {0, 0, 1000, 900}, {0, 0, 1000, 750}},
+      {plat::kSizeBottomRight, {0, 0, 1000, 900}, {0, 0, 1000, 750}},
+      {plat::kSizeTopLeft, {0, 0, 1000, 900}, {0, 0, 1000, 750}},
+      // Wide enough: untouched.
+      {plat::kSizeRight, {0, 0, 1600, 900}, {0, 0, 1600, 900}},
+      {plat::kSizeRight, {0, 0, 800, 600}, {0, 0, 800, 600}},
+      // Both limits at once: 800 wide, then 600 high.
+      {plat::kSizeTopLeft, {10, 10, 20, 20}, {-780, -580, 20, 20}},
+      // An unknown edge moves the right and bottom sides.
+      {99, {0, 0, 10, 10}, {0, 0, 800, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "edge " << c.edge << " rect " << c.dragged.left << "," << c.dragged.top
+                                    << "," << c.dragged.right << "," << c.dragged.bottom);
+    Rect rect = c.dragged;
+    LimitSizingRect(c.edge, &rect);
+    EXPECT_EQ(rect, c.expected);
+  }
+}
+
+TEST(SizingLimitTest, RectanglesFromOutsideNeverOverflow) {
+  LimitSizingRect(plat::kSizeLeft, nullptr);
+  Rect extremes[] = {
+      {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+      {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+      {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},
+      {INT32_MIN, 0, INT32_MAX, 1},
+  };
+  for (uint32_t edge = 0; edge <= 9; ++edge) {
+    for (const Rect& start : extremes) {
+      Rect rect = start;
+      LimitSizingRect(edge, &rect);  // UBSan reports any overflow
+      if (start.left == INT32_MIN && start.right == INT32_MIN) {
+        // Pinned to the int range rather than wrapped.
+        EXPECT_TRUE(rect.left == INT32_MIN || rect.right > rect.left);
+      }
+    }
+  }
+}
+
+TEST(DeviceKeyTest, ListedKeysOnly) {
+  for (uint32_t key : {0x09u, 0x0Du, 0x1Bu, 0x20u, 0x21u, 0x22u, 0x23u, 0x24u, 0x2Du, 0x2Eu, 0x70u, 0x79u, 0x87u})
+    EXPECT_TRUE(IsDeviceKey(key)) << key;
+  for (uint32_t key : {0x25u, 0x26u, 0x27u, 0x28u, 0x41u, 0x6Fu, 0x88u, 0x12u, 0u, 0xFFFFFFFFu})
+    EXPECT_FALSE(IsDeviceKey(key)) << key;
+}
+
+// --- The window procedure with a display -------------------------------------------
+
+// A PC display with a headless device and a window, without the initialisation
+// chain.
+class TestDisplay : public TPCRenderDisplay {
+ public:
+  void GiveDevice() {
+    device_ = new TPCDXDevice;
+    widgetManager_ = new TintManager;
+  }
+  void SetFullScreenFlagForTest() { EnterFullScreenForTest(); }
+
+ private:
+  void EnterFullScreenForTest() {
+    plat::SetDisplayModes({{GetRequestedWidth(), GetRequestedHeight(), 60, 5}});
+    EnterFullScreen();
+  }
+};
+
+class WindowProcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::ResetWindowing();
+    display_ = new TestDisplay;
+    display_->GiveDevice();
+    display_->CreateGameWindow(true);
+    window_ = display_->GetGameWindow();
+    ASSERT_NE(window_, nullptr);
+  }
+  void TearDown() override {
+    delete display_;
+    plat::ResetWindowing();
+  }
+  void Post(uint32_t message, plat::WParam wParam = 0, plat::LParam lParam = 0) {
+    ASSERT_TRUE(plat::PostMessage(window_, message, wParam, lParam));
+  }
+  void Pump() {
+    plat::Message m;
+    while (plat::PeekMessage(&m, false)) {
+      if (plat::GetMessage(&m) > 0) {
+        plat::TranslateMessage(m);
+        plat::DispatchMessage(m);
+      }
+    }
+  }
+
+  TestDisplay* display_ = nullptr;
+  plat::WindowHandle window_ = nullptr;
+};
+
+TEST_F(WindowProcTest, GameWindowAndItsClass) {
+  EXPECT_TRUE(plat::IsWindowClassRegistered("Kestrun Studios Game"));
+  EXPECT_EQ(plat::GetWindowTitle(window_), "Vorthane 2");
+  EXPECT_EQ(plat::GetWindowStyle(window_), plat::kWsOverlappedWindow);
+  Rect client;
+  plat::GetClientRect(window_, &client);
+  EXPECT_EQ(client, (Rect{0, 0, 800, 600}));
+  EXPECT_EQ(plat::GetFocus(), window_);
+  EXPECT_TRUE(display_->HasFocus());
+}
+
+TEST_F(WindowProcTest, DraggedEdgesAreLimited) {
+  // Each drag that changes the size rebuilds the swap chain once, at its end.
+  struct Drag {
+    uint32_t edge;
+    Rect dragged;
+    Rect expected;
+    int32_t rebuilds;
+  };
+  const Drag drags[] = {
+      {plat::kSizeLeft, {100, 0, 800, 600}, {0, 0, 800, 600}, 0},  // the size it had
+      {plat::kSizeRight, {100, 0, 800, 600}, {100, 0, 900, 600}, 0},  // moved, same size
+      {plat::kSizeTop, {0, 0, 1000, 900}, {0, 0, 1000, 750}, 1},
+      {plat::kSizeBottomRight, {0, 0, 1600, 900}, {0, 0, 1600, 900}, 2},
+  };
+  for (const Drag& drag : drags) {
+    Rect rect = drag.dragged;
+    ASSERT_TRUE(plat::DragWindowEdge(window_, drag.edge, &rect));
+    EXPECT_EQ(rect, drag.expected);
+    EXPECT_EQ(display_->GetSizeRebuildCount(), drag.rebuilds) << drag.edge;
+  }
+}
+
+TEST_F(WindowProcTest, OneRebuildPerSizeMoveLoop) {
+  Post(plat::kWmEnterSizeMove);
+  Post(plat::kWmSize, 0, plat::MakeSizeParam(900, 700));
+  Post(plat::kWmSize, 0, plat::MakeSizeParam(1000, 750));
+  Post(plat::kWmSize, 0, plat::MakeSizeParam(1100, 800));
+  Pump();
+  EXPECT_EQ(display_->GetSizeRebuildCount(), 0);
+  Post(plat::kWmExitSizeMove);
+  Pump();
+  EXPECT_EQ(display_->GetSizeRebuildCount(), 1);
+  // A loop without a size change rebuilds nothing.
+  Post(plat::kWmEnterSizeMove);
+  Post(plat::kWmExitSizeMove);
+  Pump();
+  EXPECT_EQ(display_->GetSizeRebuildCount(), 1);
+  // Outside a loop every size change rebuilds at once.
+  Post(plat::kWmSize, 0, plat::MakeSizeParam(1024, 768));
+  Pump();
+  EXPECT_EQ(display_->GetSizeRebuildCount(), 2);
+}
+
+TEST_F(WindowProcTest, MinimisingRebuildsNothing) {
+  Post(plat::kWmSize, 0, plat::MakeSizeParam(0, 0));
+  Post(plat::kWmSize, 0, plat::MakeSizeParam(800, 0));
+  Post(plat::kWmSize, 0, plat::MakeSizeParam(0, 600));
+  Pump();
+  EXPECT_EQ(display_->GetSizeRebuildCount(), 0);
+  // Nor is the size marked changed for a later loop's end.
+  Post(plat::kWmEnterSizeMove);
+  Post(plat::kWmSize, 0, plat::MakeSizeParam(0, 0));
+  Post(plat::kWmExitSizeMove);
+  Pump();
+  EXPECT_EQ(display_->GetSizeRebuildCount(), 0);
+}
+
+TEST_F(WindowProcTest, WindowMenuNeverOpensByKeyboard) {
+  EXPECT_TRUE(plat::DeliverKey(plat::kVkMenu, true));
+  EXPECT_TRUE(plat::DeliverKey(plat::kVkMenu, false));
+  EXPECT_TRUE(plat::DeliverKey(plat::kVkF10, true));
+  Post(plat::kWmSysCommand, plat::kScKeyMenu, ' ');
+  Post(plat::kWmSysCommand, plat::kScKeyMenu | 0x3, 0);  // low bits are the system's own
+  Pump();
+  EXPECT_EQ(plat::WindowMenuOpenCount(), 0);
+  // Other system keys keep their default handling.
+  Post(plat::kWmSysKeyDown, 'X', 0);
+  Pump();
+  EXPECT_EQ(plat::WindowMenuOpenCount(), 0);
+}
+
+TEST_F(WindowProcTest, WindowsKeysAreSwallowedOnlyInFullScreenWithFocus) {
+  InstallKeyboardHook();
+  ASSERT_NE(GetKeyboardHookHandle(), 0u);
+  // In a window they reach the system.
+  EXPECT_TRUE(plat::DeliverKey(plat::kVkLWin, true));
+  plat::ClearMessageQueue();
+  display_->SetFullScreenFlagForTest();
+  ASSERT_TRUE(display_->IsFullScreen());
+  plat::SetFocus(window_);
+  EXPECT_FALSE(plat::DeliverKey(plat::kVkLWin, true));
+  EXPECT_FALSE(plat::DeliverKey(plat::kVkRWin, false));
+  EXPECT_TRUE(plat::DeliverKey('A', true));
+  // Without the focus they go through again.
+  plat::SetFocus(nullptr);
+  plat::KeyboardHookData data;
+  data.virtualKey = plat::kVkLWin;
+  EXPECT_EQ(LowLevelKeyboardProc(plat::kHcAction, plat::kWmKeyDown, reinterpret_cast<plat::LParam>(&data)), 0);
+  plat::SetFocus(window_);
+  EXPECT_EQ(LowLevelKeyboardProc(plat::kHcAction, plat::kWmKeyDown, reinterpret_cast<plat::LParam>(&data)), 1);
+  // Not an action, a system key message or no data: passed on.
+  EXPECT_EQ(LowLevelKeyboardProc(1, plat::kWmKeyDown, reinterpret_cast<plat::LParam>(&data)), 0);
+  EXPECT_EQ(LowLevelKeyboardProc(plat::kHcAction, plat::kWmSysKeyDown, reinterpret_cast<plat::LParam>(&data)), 0);
+  EXPECT_EQ(LowLevelKeyboardProc(plat::kHcAction, plat::kWmKeyDown, 0), 0);
+  RemoveKeyboardHook();
+  EXPECT_EQ(GetKeyboardHookHandle(), 0u);
+  EXPECT_FALSE(plat::IsKeyboardHookInstalled());
+}
+
+TEST_F(WindowProcTest, FocusLossPausesUnlessADebuggerIsAttached) {
+  plat::SetDebuggerPresentOverride(1);
+  plat::SetFocus(nullptr);
+  EXPECT_EQ(display_->GetFocusPauseCount(), 0);
+  plat::SetDebuggerPresentOverride(0);
+  plat::SetFocus(window_);
+  plat::SetFocus(nullptr);
+  EXPECT_EQ(display_->GetFocusPauseCount(), 1);
+  EXPECT_FALSE(display_->HasFocus());
+}
+
+TEST_F(WindowProcTest, CloseRequestsTheExit) {
+  EXPECT_FALSE(display_->IsExitRequested());
+  Post(plat::kWmClose);
+  Pump();
+  EXPECT_TRUE(display_->IsExitRequested());
+}
+
+TEST_F(WindowProcTest, CursorFollowsTheDisplay) {
+  display_->ShowCursor();
+  Post(plat::kWmSetCursor);
+  Pump();
+  EXPECT_EQ(plat::GetCursor(), plat::LoadArrowCursor());
+  display_->HideCursor();
+  plat::SetCursor(plat::LoadArrowCursor());
+  Post(plat::kWmSetCursor);
+  Pump();
+  EXPECT_EQ(plat::GetCursor(), 0u);
+}
+
+TEST_F(WindowProcTest, MalformedMessagesAreRefused) {
+  // Characters: only scalar values that are not control characters.
+  Post(plat::kWmChar, 'a');
+  Post(plat::kWmImeChar, 0x4E2D);
+  for (plat::WParam bad : {plat::WParam{0}, plat::WParam{'\r'}, plat::WParam{0x7F}, plat::WParam{0xD800},
+                           plat::WParam{0xDFFF}, plat::WParam{0x110000}, ~plat::WParam{0}})
+    Post(plat::kWmChar, bad);
+  // Keys outside the virtual-key range, sizes at the extremes, no rectangle,
+  // messages nobody knows.
+  Post(plat::kWmKeyDown, 0x1FF);
+  Post(plat::kWmKeyUp, ~plat::WParam{0});
+  Post(plat::kWmKeyDown, 0);
+  Post(plat::kWmSize, 0, -1);
+  Post(plat::kWmSizing, plat::kSizeLeft, 0);
+  Post(plat::kWmSysCommand, ~plat::WParam{0}, -1);
+  Post(0xC123, 1, 2);
+  Post(0xFFFFFFFF, ~plat::WParam{0}, -1);
+  Pump();
+  EXPECT_EQ(display_->GetCharacterCount(), 2);
+  EXPECT_EQ(display_->GetLastCharacter(), 0x4E2Du);
+  EXPECT_TRUE(plat::IsWindow(window_));
+  // Without a display every message goes to the default handling.
+  delete display_;
+  display_ = nullptr;
+  EXPECT_EQ(GetPCDisplay(), nullptr);
+  EXPECT_EQ(MainWindowProc(nullptr, plat::kWmSizing, plat::kSizeLeft, 0), 0);
+}
+
+TEST_F(WindowProcTest, AccessibilityShortcutsAreOffWhileTheDisplayLives) {
+  // The fixture's display switched them off when it was made.
+  EXPECT_EQ(plat::GetAccessibilityFlags(plat::kStickyKeys) & plat::kAccessHotKeyActive, 0u);
+  EXPECT_FALSE(plat::GetPowerSwitch(plat::kScreenSaver));
+  delete display_;
+  display_ = nullptr;
+  EXPECT_NE(plat::GetAccessibilityFlags(plat::kStickyKeys) & plat::kAccessHotKeyActive, 0u);
+  EXPECT_TRUE(plat::GetPowerSwitch(plat::kScreenSaver));
+  EXPECT_TRUE(plat::GetPowerSwitch(plat::kPowerOff));
+}
+
+TEST_F(WindowProcTest, FullScreenAndBack) {
+  display_->SetFullScreenFlagForTest();
+  EXPECT_TRUE(display_->IsFullScreen());
+  display_->ToggleFullScreen(true);  // the hot key needs Alt held
+  EXPECT_TRUE(display_->IsFullScreen());
+  display_->ToggleFullScreen(false);
+  EXPECT_FALSE(display_->IsFullScreen());
+  plat::WindowHandle window = display_->GetGameWindow();
+  EXPECT_NE(window, window_) << "a new window for the windowed mode";
+  EXPECT_FALSE(plat::IsWindow(window_));
+  EXPECT_EQ(plat::GetWindowStyle(window), plat::kWsOverlappedWindow);
+  // No fitting mode: full screen at the desktop's size is tried instead.
+  plat::SetDisplayModes({{640, 480, 60, 3}});
+  EXPECT_FALSE(display_->EnterFullScreen());
+  EXPECT_EQ(display_->SetFullScreenMode(), E_FAIL);
+}
+
+// --- Display operations without the chain ------------------------------------------
+
+class PCDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::ResetWindowing();
+    display_ = new TestDisplay;
+    auto* settings = new TKZRegistry;
+    display_->SetSettings(settings);
+    settings->Release();
+  }
+  void TearDown() override {
+    delete display_;
+    plat::ResetWindowing();
+  }
+  TKZPropertyList* Settings() { return display_->GetSettings(); }
+  TestDisplay* display_ = nullptr;
+};
+
+TEST_F(PCDisplayTest, ToggledMouseControlIsWrittenEachTime) {
+  EXPECT_TRUE(display_->IsMouseControl());
+  display_->ToggleMouseControl();
+  EXPECT_FALSE(display_->IsMouseControl());
+  EXPECT_FALSE(Settings()->GetBool("MouseControl", true));
+  display_->ToggleMouseControl();
+  EXPECT_TRUE(display_->IsMouseControl());
+  EXPECT_TRUE(Settings()->GetBool("MouseControl", false));
+  EXPECT_EQ(display_->GetMouseControlWriteCount(), 2);
+  display_->SetMouseControl(true);  // unchanged: not written
+  EXPECT_EQ(display_->GetMouseControlWriteCount(), 2);
+}
+
+TEST_F(PCDisplayTest, SplitScreenGivesTheMouseControlBack) {
+  display_->BeginSplitScreen(0, 1);
+  display_->SetMouseControl(false);
+  display_->EndSplitScreen();
+  EXPECT_TRUE(display_->IsMouseControl());
+  display_->SetMouseControl(false);
+  display_->BeginSplitScreen(0, 2);
+  display_->EndSplitScreen();
+  EXPECT_FALSE(display_->IsMouseControl());
+}
+
+TEST_F(PCDisplayTest, OnlineKeysComeFromTheSettings) {
+  EXPECT_FALSE(display_->RunOnlineAction(1, false)) << "no connection";
+  EXPECT_EQ(display_->GetOnlineConnection(), nullptr);
+  ASSERT_TRUE(display_->SetUpOnline());
+  const TPCOnlineConnection* connection = display_->GetOnlineConnection();
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(connection->port, 30930);
+  EXPECT_STREQ(connection->accessKey.CStr(), "mRk358w");
+  EXPECT_STREQ(connection->secretKey.CStr(), "q3mwzrbkaev");
+  EXPECT_FALSE(display_->RunOnlineAction(1, true)) << "no page to act on";
+  // A machine's own keys replace the built-in ones.
+  Settings()->SetString("OnlineAccessKey", "other1");
+  ASSERT_TRUE(display_->SetUpOnline());
+  EXPECT_STREQ(display_->GetOnlineConnection()->accessKey.CStr(), "other1");
+  display_->ShutDownOnline();
+  EXPECT_EQ(display_->GetOnlineConnection(), nullptr);
+}
+
+TEST_F(PCDisplayTest, GraphicsDetailAndDisplayKeys) {
+  Settings()->SetInt("GameDetailLevel", 0);
+  display_->ApplyGraphicsDetail();
+  EXPECT_EQ(display_->GetDetailLevel(), 0);
+  EXPECT_FALSE(display_->GetGraphicsDetail().motionBlur);
+  EXPECT_EQ(display_->GetGraphicsDetail().shadowDetail, 0);
+  Settings()->SetInt("GameDetailLevel", 7);
+  display_->ApplyGraphicsDetail();
+  EXPECT_TRUE(display_->GetGraphicsDetail().motionBlur);
+  EXPECT_EQ(display_->GetGraphicsDetail().shadowDetail, 2);
+
+  display_->ApplyDisplaySettings(75, 1280, 1024, false);
+  EXPECT_EQ(display_->GetRequestedWidth(), 1280);
+  EXPECT_EQ(display_->GetRequestedHeight(), 1024);
+  EXPECT_EQ(display_->GetRequestedRefresh(), 75);
+  EXPECT_EQ(Settings()->GetInt("DisplayWidth", 0), 1280);
+  display_->ApplyDisplaySettings(60, 640, 480, true);
+  EXPECT_TRUE(Settings()->GetBool("DisplayWindowed", false));
+  EXPECT_EQ(display_->GetRequestedWidth(), 1280) << "a windowed choice keeps the full-screen mode";
+}
+
+TEST_F(PCDisplayTest, CursorFollowsMenuAndWidgets) {
+  display_->CreateGameWindow(true);
+  display_->ShowMenuCursor();
+  EXPECT_EQ(display_->Update(0, 0), 0);
+  EXPECT_EQ(display_->GetCurrentCursor(), plat::LoadArrowCursor());
+  display_->HideMenuCursor();
+  display_->Update(0, 0);
+  EXPECT_EQ(display_->GetCurrentCursor(), 0u);
+}
+
+// --- The process entry --------------------------------------------------------------
+
+// A game folder as drive C: (the working folder), a documents folder and a
+// lock folder of its own.
+class ThreadedProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::ResetWindowing();
+    plat::CallLogClear();
+    folder_.MakeFolder("Documents");
+    folder_.MakeFolder("Run");
+    plat::SetDocumentsFolderOverride(folder_.Host("Documents").c_str());
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    hadRuntime_ = runtime != nullptr;
+    if (runtime) runtime_ = runtime;
+    setenv("XDG_RUNTIME_DIR", folder_.Host("Run").c_str(), 1);
+    unsetenv("VT_CLOSE_AFTER_FRAMES");
+  }
+  void TearDown() override {
+    plat::ReleaseSingleInstance(kSingleInstanceName);
+    plat::SetDocumentsFolderOverride(nullptr);
+    if (hadRuntime_)
+      setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    plat::ResetWindowing();
+  }
+  void WriteSettings(bool windowed) {
+    folder_.MakeFolder("Documents/My Games/Vorthane II");
+    std::string documents;
+    ASSERT_TRUE(plat::GetDocumentsFolder(&documents));  // maps the documents drive
+    ASSERT_EQ(WriteDefaultSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", "ENGLISH"), 0);
+    if (windowed) {
+      TKZRegistry settings;
+      ASSERT_EQ(LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings), 0);
+      settings.SetBool("DisplayWindowed", true);
+      ASSERT_EQ(SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings), 0);
+    }
+  }
+  static void ExpectEveryModuleDown() {
+    EXPECT_EQ(GetBaseLibraryStartupCount(), 0);
+    EXPECT_EQ(GetEngineCoreStartupCount(), 0);
+    EXPECT_EQ(GetGameClassesCount(), 0);
+    EXPECT_EQ(GetRenderModuleCount(), 0);
+    EXPECT_EQ(GetSoundModuleCount(), 0);
+    EXPECT_EQ(GetWidgetClassesCount(), 0);
+    EXPECT_EQ(GetPhysicsSdk(), nullptr);
+  }
+
+  testsupport::TempGameFolder folder_;
+  std::string runtime_;
+  bool hadRuntime_ = false;
+};
+
+TEST_F(ThreadedProgramTest, ASecondCopyEndsBeforeInitialisation) {
+  WriteSettings(true);
+  ASSERT_EQ(plat::AcquireSingleInstance(kSingleInstanceName), plat::InstanceCheck::kFirst);
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--close-after-frames 2", 0), 0);
+  EXPECT_EQ(plat::WindowCount(), 0);
+  EXPECT_TRUE(plat::CallLogEntries().empty());
+  EXPECT_EQ(plat::FrameCount(), 0);
+  EXPECT_EQ(GetPCDisplay(), nullptr);
+  ExpectEveryModuleDown();
+}
+
+TEST_F(ThreadedProgramTest, WithoutSettingsTheProgramEndsQuietly) {
+  plat::ResetMessageBoxCount();
+  EXPECT_EQ(WinMain(nullptr, nullptr, "", 0), -1);
+  EXPECT_EQ(plat::MessageBoxCount(), 0);
+  EXPECT_EQ(plat::WindowCount(), 0);
+  EXPECT_EQ(plat::FrameCount(), 0);
+  ExpectEveryModuleDown();
+  // The save folder was made on the way.
+  EXPECT_TRUE(folder_.IsHostFolder("Documents/My Games/Vorthane II"));
+}
+
+TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
+  WriteSettings(true);
+  plat::ResetMessageBoxCount();
+  EXPECT_EQ(WinMain(nullptr, nullptr, "-x --close-after-frames 4", 0), 0);
+  // The close came after the fourth frame and ended the loop there.
+  EXPECT_EQ(plat::FrameCount(), 4);
+  EXPECT_EQ(plat::MessageBoxCount(), 0);
+  EXPECT_GE(plat::CallLogFind("InitializeDeviceForWindow"), 0);
+  EXPECT_FALSE(plat::IsKeyboardHookInstalled());
+  EXPECT_EQ(plat::WindowCount(), 0);
+  EXPECT_EQ(GetPCDisplay(), nullptr);
+  ExpectEveryModuleDown();
+  // The lock is held until the process ends: a further run in this process
+  // counts as a second copy.
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--close-after-frames 1", 0), 0);
+  EXPECT_EQ(plat::FrameCount(), 4) << "no frame ran";
+  EXPECT_EQ(plat::WindowCount(), 0);
+}
+
+TEST_F(ThreadedProgramTest, AFailedInitialisationShowsTheErrorAndShutsDown) {
+  ASSERT_TRUE(g_deviceCreatorRegistered);
+  WriteSettings(true);
+  std::vector<std::string> boxes;
+  plat::SetMessageBoxObserver(
+      [](void* user, const char* text, const char* caption) {
+        static_cast<std::vector<std::string>*>(user)->push_back(std::string(caption) + "|" + text);
+      },
+      &boxes);
+  g_failDeviceCreation = true;
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--close-after-frames 2", 0), -1);
+  g_failDeviceCreation = false;
+  plat::SetMessageBoxObserver(nullptr, nullptr);
+  // One box; without the configuration texts it shows their keys.
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "CONFIG@ERROR@ERRORTITLE|CONFIG@ERROR@DISPLAYERROR");
+  EXPECT_EQ(plat::FrameCount(), 0);
+  ExpectEveryModuleDown();
+}
+
+TEST_F(ThreadedProgramTest, FullScreenSettingsRunToo) {
+  WriteSettings(false);
+  setenv("VT_CLOSE_AFTER_FRAMES", "3", 1);
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--close-after-frames junk", 0), 0);
+  unsetenv("VT_CLOSE_AFTER_FRAMES");
+  EXPECT_EQ(plat::FrameCount(), 3);
+  ExpectEveryModuleDown();
+}
+
+}  // namespace

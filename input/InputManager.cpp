@@ -1,0 +1,47 @@
+#include "input/InputManager.h"
+
+#include <algorithm>
+
+#include "platform/CallLog.h"
+
+int32_t TInputManager::RegisterCallback(void* owner, TInputHandlerFn handler, int32_t priority, uint8_t mask) {
+  Registration registration{nextHandle_++, owner, handler, priority, mask};
+  // Stable: equal priorities keep the order of registration.
+  auto at = std::find_if(registrations_.begin(), registrations_.end(),
+                         [priority](const Registration& r) { return r.priority < priority; });
+  registrations_.insert(at, registration);
+  return registration.handle;
+}
+
+void TInputManager::Unregister(int32_t handle) {
+  registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
+                                      [handle](const Registration& r) { return r.handle == handle; }),
+                       registrations_.end());
+}
+
+void TInputManager::Reset() { plat::CallLogAdd("ResetInputManager"); }
+
+HRESULT TInputManager::Initialize(TPlatformWindow* window, int32_t, int32_t) {
+  window_ = window;
+  plat::CallLogAdd("InitializeInputManager");
+  return 0;
+}
+
+void TInputManager::Update(int64_t, bool) {}
+
+void TInputManager::Dispatch(const TInputEvent& event) {
+  // A copy: a handler may register or unregister.
+  std::vector<Registration> current = registrations_;
+  for (const Registration& r : current) {
+    if ((r.mask & event.deviceMask) != 0 && r.handler) r.handler(r.owner, event);
+  }
+}
+
+HRESULT RegisterInputClasses() {
+  plat::CallLogAdd("RegisterInputClasses");
+  RegisterObjectClass<TInputManager>();
+  return RegisterObjectClass<TPCInputManager>();
+}
+
+HRESULT StartInputModule() { return 0; }
+HRESULT ShutdownInputModule() { return 0; }

@@ -1,0 +1,84 @@
+// The input manager: the devices (keyboard, mouse, controllers) and the
+// callbacks that hear their events, by priority and device mask. Until the
+// platform's device back ends exist the PC manager has no devices; events can
+// be fed in with Dispatch.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/EObject.h"
+
+struct TPlatformWindow;
+
+// Event kinds.
+constexpr int32_t kInputPressed = 1;
+constexpr int32_t kInputReleased = 2;
+constexpr int32_t kInputAnalog = 0;
+
+// Device mask bits: 0-3 controllers 0-3, 4 the keyboard, 5 the mouse.
+constexpr uint8_t kInputDeviceKeyboard = 0x10;
+constexpr uint8_t kInputDeviceMouse = 0x20;
+
+struct TInputEvent {
+  int32_t code = 0;       // virtual key, mouse code or pad code
+  int32_t kind = 0;       // kInputPressed, kInputReleased or kInputAnalog
+  int32_t scanCode = 0;   // 0 when none
+  uint8_t deviceMask = 0; // the device the event came from
+  float value = 0.0f;
+};
+
+using TInputHandlerFn = void (*)(void* owner, const TInputEvent& event);
+
+class TInputManager : public TEObject {
+  TE_CLASS_INFO(TInputManager, TEObject, 0x728000)
+
+ public:
+  // Returns a handle (> 0) for Unregister.
+  virtual int32_t RegisterCallback(void* owner, TInputHandlerFn handler, int32_t priority, uint8_t mask);
+  virtual void Unregister(int32_t handle);
+  virtual void Reset();
+  virtual HRESULT Initialize(TPlatformWindow* window, int32_t flag1, int32_t flag2);
+  virtual void SetVibration(bool on) { vibration_ = on; }
+  virtual void Update(int64_t elapsed, bool focus);
+  virtual TEObject* GetKeyboard() { return nullptr; }
+  virtual TEObject* GetMouse() { return nullptr; }
+  virtual TEObject* GetDevice(int32_t) { return nullptr; }
+  virtual int32_t GetDeviceCount() { return 0; }
+
+  // Hands the event to every registration whose mask shares a bit with the
+  // event's device, highest priority first.
+  void Dispatch(const TInputEvent& event);
+  int32_t GetRegistrationCount() const { return static_cast<int32_t>(registrations_.size()); }
+  bool GetVibration() const { return vibration_; }
+  TPlatformWindow* GetWindow() const { return window_; }
+
+ private:
+  struct Registration {
+    int32_t handle;
+    void* owner;
+    TInputHandlerFn handler;
+    int32_t priority;
+    uint8_t mask;
+  };
+  std::vector<Registration> registrations_;
+  int32_t nextHandle_ = 1;
+  bool vibration_ = false;
+  TPlatformWindow* window_ = nullptr;
+};
+
+class TPCInputManager : public TInputManager {
+  TE_CLASS_INFO(TPCInputManager, TInputManager, 0x728004)
+
+ public:
+  void SetMouseControl(bool on) { mouseControl_ = on; }
+  bool GetMouseControl() const { return mouseControl_; }
+
+ private:
+  bool mouseControl_ = true;
+};
+
+// Registers the input classes with the class registry.
+HRESULT RegisterInputClasses();
+// The input part of the sound and input module.
+HRESULT StartInputModule();
+HRESULT ShutdownInputModule();

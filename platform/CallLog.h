@@ -1,0 +1,18 @@
+// A process-wide log of named calls. Stand-ins for services that are not
+// built yet (devices, managers, modules) append the name of each call they
+// receive, so tests can check the order in which a caller drives them.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Appends one entry. Any thread.
+void CallLogAdd(const char* entry);
+// A copy of every entry, oldest first.
+std::vector<std::string> CallLogEntries();
+// Index of the first entry equal to `entry` at or after `from`; -1 when none.
+int CallLogFind(const char* entry, int from = 0);
+void CallLogClear();
+
+}  // namespace plat

@@ -1,0 +1,440 @@
+// vtpack: writes resource packs, libraries, maps and saves from small test
+// data, and reads them back, so that test fixtures and sample game folders
+// can be made without the content tools.
+//
+//   vtpack [--game DIR] COMMAND ARGUMENTS...
+//
+// Paths after the command are engine paths; relative ones lie below the game
+// folder (drive C:, which --game maps to a host folder).
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/EBaseLibrary.h"
+#include "base/EFileName.h"
+#include "base/ELibrary.h"
+#include "base/EResource.h"
+#include "base/EStream.h"
+#include "kz/KZMapFile.h"
+#include "kz/KZModule.h"
+#include "kz/KZResourceManager.h"
+#include "kz/KZResourcePack.h"
+#include "kz/KZSaveGameManager.h"
+#include "kz/KZWorld.h"
+#include "platform/Path.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "vtpack - writes and reads the engine's packs, libraries, maps and saves\n"
+    "\n"
+    "usage: vtpack [--game DIR] COMMAND ARGUMENTS...\n"
+    "\n"
+    "  --game DIR   host folder seen as the game folder C:\\ (default: the\n"
+    "               current folder; created when missing)\n"
+    "\n"
+    "commands (FILE is an engine path, relative to the game folder):\n"
+    "  pack FILE [options]      writes a resource pack (.rpk, .spk, .vpk...)\n"
+    "      --number N           pack number (default 0)\n"
+    "      --name TEXT          pack name (default: the file title)\n"
+    "      --resource NAME=TEXT data resource in the first built-in library\n"
+    "      --resource-file NAME=HOSTFILE  the same with the bytes of a host file\n"
+    "      --own NAME=TEXT      data resource kept directly in the pack\n"
+    "      --library-file PATH  library file (.clb) the pack loads\n"
+    "      --language NAME      language file under Language\\Resources\\\n"
+    "      --locate             carries the named language files inside the pack\n"
+    "      --dependency PATH    pack this pack needs (--optional-dependency: not enforced)\n"
+    "  library FILE --name NAME [--resource NAME=TEXT]...   writes a library (.clb)\n"
+    "  map FILE [--width N] [--depth N]                     writes an empty map (.vmp)\n"
+    "  save FILE [--name TEXT] [--value N]                  writes a save game (.vsg)\n"
+    "  check FILE [--expect NAME]...   reads a file back; packs are loaded into a\n"
+    "                           resource manager and every NAME must be registered\n"
+    "  sample                   writes a sample game folder: Resources\\System.spk,\n"
+    "                           Resources\\Sample.clb, Maps\\Sample.vmp, Saves\\Sample.vsg\n"
+    "  run DESCRIPTION          runs the commands of a text file, one per line\n"
+    "                           (\"#\" starts a comment; quotes group words)\n"
+    "  --help                   this text\n";
+
+using Args = std::vector<std::string>;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vtpack: %s\n", message.c_str());
+  return 1;
+}
+
+// "C:\" + path unless the path names a drive or the root already.
+std::string EnginePath(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':') return path;
+  if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return "C:" + path;
+  return "C:\\" + path;
+}
+
+// Creates the folders on the way to the file.
+void MakeFolderOf(const std::string& path) {
+  TEString folder;
+  if (Succeeded(ExtractFilePath(folder, path.c_str()))) MakeDirectoryPath(folder.CStr());
+}
+
+bool SplitPair(const std::string& text, std::string* name, std::string* value) {
+  const size_t at = text.find('=');
+  if (at == std::string::npos || at == 0) return false;
+  *name = text.substr(0, at);
+  *value = text.substr(at + 1);
+  return true;
+}
+
+bool ReadHostFile(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream text;
+  text << in.rdbuf();
+  *out = text.str();
+  return true;
+}
+
+TERef NewDataResource(const std::string& name, const std::string& bytes) {
+  TERef ref;
+  auto* resource = new TEDataResource;
+  ref.Adopt(resource);
+  resource->SetSecondName(name.c_str());
+  resource->SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
+  return ref;
+}
+
+// Option reader over the arguments after the file.
+class Options {
+ public:
+  Options(const Args& args, size_t first) : args_(args), at_(first) {}
+  bool Next(std::string* option) {
+    if (at_ >= args_.size()) return false;
+    *option = args_[at_++];
+    return true;
+  }
+  bool Value(std::string* value) {
+    if (at_ >= args_.size()) return false;
+    *value = args_[at_++];
+    return true;
+  }
+
+ private:
+  const Args& args_;
+  size_t at_;
+};
+
+int WritePack(const Args& args) {
+  if (args.size() < 2) return Fail("pack: no file given");
+  const std::string path = EnginePath(args[1]);
+  TKZResourcePack pack;
+  int32_t number = 0;
+  TEString name;
+  ExtractFileName(name, path.c_str());
+  TEString title;
+  StripFileExtension(title, name.CStr());
+  std::string packName = title.CStr();
+  std::vector<std::pair<std::string, std::string>> resources, own;
+  bool locate = false;
+  Options options(args, 2);
+  for (std::string option, value; options.Next(&option);) {
+    if (option == "--locate") {
+      locate = true;
+      continue;
+    }
+    if (!options.Value(&value)) return Fail("pack: " + option + " needs a value");
+    std::string key, text;
+    if (option == "--number") {
+      number = std::atoi(value.c_str());
+    } else if (option == "--name") {
+      packName = value;
+    } else if (option == "--resource" || option == "--own") {
+      if (!SplitPair(value, &key, &text)) return Fail("pack: expected NAME=TEXT, got " + value);
+      (option == "--own" ? own : resources).emplace_back(key, text);
+    } else if (option == "--resource-file") {
+      std::string bytes;
+      if (!SplitPair(value, &key, &text) || !ReadHostFile(text, &bytes)) return Fail("pack: cannot read " + value);
+      resources.emplace_back(key, bytes);
+    } else if (option == "--library-file") {
+      pack.GetLibraryFileNames().Add(value.c_str(), 0);
+    } else if (option == "--language") {
+      pack.GetLanguageFileNames().Add(value.c_str(), 0);
+    } else if (option == "--dependency" || option == "--optional-dependency") {
+      TERef ref;
+      auto* dependency = new TKZResourcePackDependency;
+      ref.Adopt(dependency);
+      dependency->fileName = value.c_str();
+      dependency->optional = option == "--optional-dependency" ? 1 : 0;
+      pack.GetDependencies().Add(dependency);
+    } else {
+      return Fail("pack: unknown option " + option);
+    }
+  }
+  pack.AssignPackNumber(number);
+  // As a pack read back from a file: ids below this are left to libraries.
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetPackName(packName.c_str());
+  pack.SetFilePath(path.c_str());
+  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  for (const auto& [key, bytes] : resources) {
+    TERef resource = NewDataResource(key, bytes);
+    auto* r = static_cast<TEResource*>(resource.Get());
+    r->SetName(("[" + std::string(library->GetName().CStr()) + "]" + key).c_str());
+    if (Failed(library->AddResource(r, key.c_str()))) return Fail("pack: cannot add " + key);
+  }
+  for (const auto& [key, bytes] : own) {
+    TERef resource = NewDataResource(key, bytes);
+    auto* r = static_cast<TEResource*>(resource.Get());
+    r->SetName(key.c_str());
+    r->SetId(pack.NextResourceId());
+    pack.GetOwnResources().Add(r);
+  }
+  if (locate) pack.LocateFiles();
+  MakeFolderOf(path);
+  if (Failed(SavePackFile(&pack))) return Fail("pack: cannot write " + path);
+  std::printf("%s: pack %d \"%s\", %d resources\n", path.c_str(), number, packName.c_str(),
+              static_cast<int>(resources.size() + own.size()));
+  return 0;
+}
+
+int WriteLibrary(const Args& args) {
+  if (args.size() < 2) return Fail("library: no file given");
+  const std::string path = EnginePath(args[1]);
+  std::string libraryName;
+  std::vector<std::pair<std::string, std::string>> resources;
+  Options options(args, 2);
+  for (std::string option, value; options.Next(&option);) {
+    if (!options.Value(&value)) return Fail("library: " + option + " needs a value");
+    std::string key, text;
+    if (option == "--name") {
+      libraryName = value;
+    } else if (option == "--resource" && SplitPair(value, &key, &text)) {
+      resources.emplace_back(key, text);
+    } else {
+      return Fail("library: bad option " + option + " " + value);
+    }
+  }
+  if (libraryName.empty()) return Fail("library: --name is needed");
+  TERef ref;
+  auto* library = new TELibrary;
+  ref.Adopt(library);
+  library->SetName(nullptr, libraryName.c_str());
+  int32_t id = 1;
+  for (const auto& [key, bytes] : resources) {
+    TERef resource = NewDataResource(key, bytes);
+    auto* r = static_cast<TEResource*>(resource.Get());
+    r->SetName(("[" + libraryName + "]" + key).c_str());
+    r->SetId(id++);
+    library->AddResource(r, key.c_str());
+  }
+  MakeFolderOf(path);
+  if (Failed(library->Save(path.c_str()))) return Fail("library: cannot write " + path);
+  std::printf("%s: library \"%s\", %d resources\n", path.c_str(), libraryName.c_str(),
+              static_cast<int>(resources.size()));
+  return 0;
+}
+
+int WriteMap(const Args& args) {
+  if (args.size() < 2) return Fail("map: no file given");
+  const std::string path = EnginePath(args[1]);
+  int32_t width = 64, depth = 64;
+  Options options(args, 2);
+  for (std::string option, value; options.Next(&option);) {
+    if (!options.Value(&value)) return Fail("map: " + option + " needs a value");
+    if (option == "--width") {
+      width = std::atoi(value.c_str());
+    } else if (option == "--depth") {
+      depth = std::atoi(value.c_str());
+    } else {
+      return Fail("map: unknown option " + option);
+    }
+  }
+  TERef ref;
+  auto* map = new TKZMap;
+  ref.Adopt(map);
+  map->Create(width, depth);
+  map->SetFileName(path.c_str());
+  MakeFolderOf(path);
+  if (SaveMapFile(map, path.c_str()) != 0) return Fail("map: cannot write " + path);
+  std::printf("%s: map %dx%d\n", path.c_str(), width, depth);
+  return 0;
+}
+
+int WriteSave(const Args& args) {
+  if (args.size() < 2) return Fail("save: no file given");
+  const std::string path = EnginePath(args[1]);
+  TERef ref;
+  auto* game = new TKZGame;
+  ref.Adopt(game);
+  game->name = "Sample";
+  Options options(args, 2);
+  for (std::string option, value; options.Next(&option);) {
+    if (!options.Value(&value)) return Fail("save: " + option + " needs a value");
+    if (option == "--name") {
+      game->name = value.c_str();
+    } else if (option == "--value") {
+      game->value = std::atoi(value.c_str());
+    } else {
+      return Fail("save: unknown option " + option);
+    }
+  }
+  MakeFolderOf(path);
+  if (WriteSaveGameFile(game, path.c_str()) != 0) return Fail("save: cannot write " + path);
+  std::printf("%s: save \"%s\"\n", path.c_str(), game->name.CStr());
+  return 0;
+}
+
+int Check(const Args& args) {
+  if (args.size() < 2) return Fail("check: no file given");
+  const std::string path = EnginePath(args[1]);
+  std::vector<std::string> expected;
+  Options options(args, 2);
+  for (std::string option, value; options.Next(&option);) {
+    if (option != "--expect" || !options.Value(&value)) return Fail("check: bad option " + option);
+    expected.push_back(value);
+  }
+  if (IsPackFileName(path.c_str())) {
+    TERef ref;
+    if (Failed(ReadPackFile(path.c_str(), ref))) return Fail("check: not a readable pack: " + path);
+    auto* pack = static_cast<TKZResourcePack*>(ref.Get());
+    TKZResourceManager manager;
+    manager.SetRootFolder("C:\\");
+    pack->Load(&manager);
+    std::printf("%s: %s pack %d \"%s\", %d resources registered\n", path.c_str(), pack->GetClassName(),
+                pack->GetPackNumber(), pack->GetPackName().CStr(), pack->GetRegisteredResources().GetCount());
+    for (int32_t i = 0; i < pack->GetRegisteredResources().GetCount(); ++i) {
+      TEResource* resource = pack->GetRegisteredResources().GetResource(i);
+      std::printf("  %-24s id %d, %d bytes\n", resource->GetName().CStr(), resource->GetId(),
+                  resource->GetDataSize());
+    }
+    int result = 0;
+    for (const std::string& name : expected)
+      if (!manager.FindResource(name.c_str())) result = Fail("check: no resource " + name);
+    pack->Unload(&manager);
+    return result;
+  }
+  if (HasFileExtension(path.c_str(), "clb")) {
+    TERef ref;
+    auto* library = new TELibrary;
+    ref.Adopt(library);
+    if (Failed(library->Load(path.c_str()))) return Fail("check: not a readable library: " + path);
+    std::printf("%s: library \"%s\", %d resources\n", path.c_str(), library->GetName().CStr(),
+                library->GetResources().GetCount());
+    return 0;
+  }
+  if (HasFileExtension(path.c_str(), "vmp")) {
+    TERef ref;
+    if (LoadMapFile(path.c_str(), ref, nullptr) != 0) return Fail("check: not a readable map: " + path);
+    std::printf("%s: %s\n", path.c_str(), ref->GetClassName());
+    return 0;
+  }
+  if (HasFileExtension(path.c_str(), "vsg")) {
+    TEFileStream file;
+    TEMemoryStream bytes;
+    if (Failed(file.Open(TEFileStream::kModeRead, path.c_str(), true)) ||
+        Failed(bytes.ReadFromStream(&file, file.GetSize())))
+      return Fail("check: cannot read " + path);
+    TERef ref;
+    if (ParseSaveGameImage(bytes.GetBuffer(), bytes.GetSize(), ref) != 0) return Fail("check: not a save: " + path);
+    std::printf("%s: save of a %s\n", path.c_str(), ref->GetClassName());
+    return 0;
+  }
+  return Fail("check: unknown kind of file " + path);
+}
+
+int RunCommand(const Args& args);
+
+int Sample() {
+  const std::vector<Args> steps = {
+      {"library", "Resources\\Sample.clb", "--name", "SAMPLE", "--resource", "Note=A library resource"},
+      {"pack", "Resources\\System.spk", "--number", "0", "--name", "System", "--resource",
+       "Greeting=Hello from the system pack", "--resource", "Numbers=1 2 3 5 8 13", "--resource",
+       "Settings=difficulty=normal", "--library-file", "Resources\\Sample.clb"},
+      {"map", "Maps\\Sample.vmp", "--width", "32", "--depth", "32"},
+      {"save", "Saves\\Sample.vsg", "--name", "Sample game"},
+  };
+  for (const Args& step : steps)
+    if (int result = RunCommand(step)) return result;
+  return 0;
+}
+
+// Splits a line into words; double quotes group words.
+Args SplitLine(const std::string& line) {
+  Args words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(word);
+  return words;
+}
+
+int Run(const Args& args) {
+  if (args.size() < 2) return Fail("run: no description given");
+  std::string text;
+  if (!ReadHostFile(args[1], &text)) return Fail("run: cannot read " + args[1]);
+  std::istringstream lines(text);
+  int32_t number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos && line.find('"') == std::string::npos) line.resize(hash);
+    Args words = SplitLine(line);
+    if (words.empty()) continue;
+    if (words[0] == "run") return Fail("run: line " + std::to_string(number) + ": descriptions do not nest");
+    if (int result = RunCommand(words)) return Fail("run: line " + std::to_string(number) + " failed"), result;
+  }
+  return 0;
+}
+
+int RunCommand(const Args& args) {
+  const std::string& command = args[0];
+  if (command == "pack") return WritePack(args);
+  if (command == "library") return WriteLibrary(args);
+  if (command == "map") return WriteMap(args);
+  if (command == "save") return WriteSave(args);
+  if (command == "check") return Check(args);
+  if (command == "sample") return Sample();
+  if (command == "run") return Run(args);
+  return Fail("unknown command " + command + " (see --help)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args(argv + 1, argv + argc);
+  std::string game = ".";
+  while (!args.empty() && args[0] == "--game") {
+    if (args.size() < 2) return Fail("--game needs a folder");
+    game = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    std::fputs(kHelp, args.empty() ? stderr : stdout);
+    return args.empty() ? 2 : 0;
+  }
+  mkdir(game.c_str(), 0777);
+  if (!plat::SetDriveMapping('C', game.c_str()) || !plat::SetCurrentDirectory("C:\\"))
+    return Fail("cannot use " + game + " as the game folder");
+  if (StartupEngineCore() < 0) return Fail("engine core start-up failed");
+  RegisterObjectClass<TKZMap>();
+  RegisterObjectClass<TKZGame>();
+  RegisterObjectClass<TEDataResource>();
+  const int result = RunCommand(args);
+  ShutdownEngineCore();
+  return result;
+}
