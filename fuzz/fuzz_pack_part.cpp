@@ -2,8 +2,9 @@
 // thread, over hostile bytes. The first byte picks the form: a first ".rzx"
 // part (trailer check, one zlib stream, then the pack header and object), a
 // later ".rzx" part (the inflated bytes appended to a pack as a resource
-// list), or a single-stream ".rzf" pack file (trailer, size prefix, stream,
-// then the pack).
+// list), a single-stream ".rzf" pack file (trailer, size prefix, stream,
+// then the pack), or a whole ".rzx" container as the pack file reader takes
+// it (header, every part inflated, the pack read and the lists appended).
 #include <cstddef>
 #include <cstdint>
 
@@ -28,9 +29,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
-  const uint8_t mode = input[0] % 3;
+  const uint8_t mode = input[0] % 4;
   const uint8_t* data = input + 1;
   const int32_t n = static_cast<int32_t>(size - 1);
+  if (mode == 3) {
+    TERef pack;
+    const HRESULT result = ReadPackContainer(data, n, "C:\\RESOURCES\\in.rpk", pack);
+    if (Succeeded(result) != (pack.Get() != nullptr)) __builtin_trap();
+    if (pack && !pack->IsKindOf(TKZResourcePack::kClassId)) __builtin_trap();
+    return 0;
+  }
   if (mode == 2) {
     uint8_t* inflated = nullptr;
     const int32_t length = InflatePackFile(nullptr, FindCompressor(".rzf"), data, n, &inflated);

@@ -1,5 +1,7 @@
 #include "kz/KZResourcePack.h"
 
+#include <zlib.h>
+
 #include <cstring>
 
 #include "base/EByteOrder.h"
@@ -7,6 +9,7 @@
 #include "base/EDebug.h"
 #include "base/EDictionary.h"
 #include "base/EFileName.h"
+#include "base/EHash.h"
 #include "base/EHeap.h"
 #include "base/ELibrary.h"
 #include "base/EStorageStream.h"
@@ -525,6 +528,10 @@ HRESULT ReadPackFile(const char* path, TERef& out) {
       if (size <= 0 || size > TEMemoryStream::kMaxCapacity) return E_FAIL;
       if (Failed(packed.ReadFromStream(&file, size)) || packed.GetSize() != size) return E_FAIL;
     }
+    // A ".rzx" container holds the pack and resource lists to append, one
+    // stream each, as the file thread streams it to the manager.
+    if (HasFileExtension(compressedPath.CStr(), "rzx"))
+      return ReadPackContainer(packed.GetBuffer(), packed.GetSize(), path, out);
     uint8_t* inflated = nullptr;
     int32_t length = compressor->IsMultiPart()
                          ? DecompressMultiZip(nullptr, packed.GetBuffer(), packed.GetSize(), &inflated)
@@ -541,6 +548,81 @@ HRESULT ReadPackFile(const char* path, TERef& out) {
   TEFileStream file;
   if (Failed(file.Open(TEFileStream::kModeRead, path, true))) return E_FAIL;
   return ReadPackHeaderAndObject(&file, path, out);
+}
+
+HRESULT ReadPackContainer(const uint8_t* data, int32_t size, const char* path, TERef& out) {
+  out = nullptr;
+  TEContainerHeader header;
+  if (!data || Failed(ParseRzxHeader(data, size, &header))) return E_FAIL;
+  TERef pack;
+  for (int32_t i = 0; i < header.partCount; ++i) {
+    TEMemoryStream part;
+    if (InflatePackPart(data + header.PartOffset(i), static_cast<int32_t>(header.partSizes[i]), &part) < 0)
+      return E_FAIL;
+    part.SetPosition(0);
+    if (i == 0) {
+      if (Failed(ReadPackHeaderAndObject(&part, path, pack)) || !pack) return E_FAIL;
+    } else if (Failed(static_cast<TKZResourcePack*>(pack.Get())->AppendResources(&part))) {
+      return E_FAIL;
+    }
+  }
+  out = pack;
+  return S_OK;
+}
+
+// Checks a trailer at the end of the n bytes: false when one is there and
+// its checksum does not match; n loses the trailer when it matched.
+static bool CheckTrailer(const uint8_t* data, int32_t& n) {
+  uint32_t stored = 0;
+  if (n <= 0 || !BufferHasTrailer(data, static_cast<size_t>(n), &stored)) return true;
+  if (Crc32Buffer(kCrcStart, static_cast<size_t>(n - kTrailerSize), data) != stored) return false;
+  n -= kTrailerSize;
+  return true;
+}
+
+int32_t InflatePackPart(const uint8_t* data, int32_t n, TEMemoryStream* out) {
+  if (!out || n < 0 || (n > 0 && !data)) return -1;
+  if (!CheckTrailer(data, n)) return -1;
+  return InflateStream(data, n, out);
+}
+
+int32_t InflatePackFile(TEHeap* heap, TECompressor* compressor, const uint8_t* data, int32_t n,
+                        uint8_t** out) {
+  if (!out) return -1;
+  *out = nullptr;
+  if (!compressor || compressor->IsMultiPart() || !compressor->HasSizePrefix() || !data || n <= 0) return -1;
+  if (!CheckTrailer(data, n)) return -1;
+  int32_t size = 0;
+  const int32_t length = DecompressBuffer(heap, out, compressor, data, n, &size, true);
+  if (length < 0) *out = nullptr;
+  return length;
+}
+
+int32_t InflateStream(const uint8_t* data, int32_t n, TEMemoryStream* out) {
+  if (!out || n < 0 || (n > 0 && !data)) return -1;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return -1;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(n);
+  uint8_t chunk[65536];
+  int64_t total = 0;
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    z.next_out = chunk;
+    z.avail_out = sizeof chunk;
+    status = inflate(&z, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) break;
+    const int32_t produced = static_cast<int32_t>(sizeof chunk - z.avail_out);
+    total += produced;
+    if (total > TEMemoryStream::kMaxCapacity || (produced > 0 && out->Write(chunk, produced) != produced)) {
+      status = Z_DATA_ERROR;
+      break;
+    }
+    if (status == Z_OK && produced == 0 && z.avail_in == 0) break;  // truncated
+  }
+  const bool complete = status == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return complete ? static_cast<int32_t>(total) : -1;
 }
 
 HRESULT SavePackFile(TKZResourcePack* pack) {

@@ -231,8 +231,36 @@ class TKZResourcePackList : public TEObjectList {
 // short header, a class id that is not a registered pack class, or an archive
 // that does not read.
 HRESULT ReadPackHeaderAndObject(TEStream* stream, const char* path, TERef& out);
-// Opens and reads the pack file at the path.
+// Opens and reads the pack file at the path. When a compressed form of it
+// is there (the path followed by a compressor's extension, see
+// FindCompressedFile) that is read instead: a ".rzx" container as
+// ReadPackContainer reads it, the other forms inflated whole. E_FAIL, `out`
+// empty, when the file is missing or any of it does not read.
 HRESULT ReadPackFile(const char* path, TERef& out);
+// Reads a ".rzx" container held in memory as the resource-pack manager
+// streams it: part 0 inflates to the pack file (header and pack object),
+// every later part to an archived resource list appended to that pack's own
+// resources. E_FAIL, `out` empty, when the header does not match the size or
+// any part fails to inflate or read.
+HRESULT ReadPackContainer(const uint8_t* data, int32_t size, const char* path, TERef& out);
+
+class TECompressor;
+class TEHeap;
+class TEMemoryStream;
+// Inflates one zlib stream of n bytes to the end of the stream. The bytes
+// produced, or -1 when the stream is damaged, incomplete, followed by other
+// bytes or inflates past the stream's capacity limit.
+int32_t InflateStream(const uint8_t* data, int32_t n, TEMemoryStream* out);
+// One part of a ".rzx" container: a pack data trailer at its end is checked
+// and dropped, the rest inflated as one zlib stream to the end of `out`. The
+// bytes produced, or -1 when the part is damaged.
+int32_t InflatePackPart(const uint8_t* data, int32_t n, TEMemoryStream* out);
+// A single-stream compressed pack file: a trailer is checked and dropped,
+// the rest inflated by its size prefix into a new block from heap (*out;
+// free it with ThreadHeapFree). The size, or -1 (*out null) when the data is
+// damaged or the compressor is not a single-stream one.
+int32_t InflatePackFile(TEHeap* heap, TECompressor* compressor, const uint8_t* data, int32_t n,
+                        uint8_t** out);
 // Locks the ids of the built-in libraries' resources, then writes the pack to
 // its file path: header, archive, trailer. The trailer append's result is the
 // result.

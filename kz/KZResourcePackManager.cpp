@@ -1,7 +1,5 @@
 #include "kz/KZResourcePackManager.h"
 
-#include <zlib.h>
-
 #include <cctype>
 #include <mutex>
 #include <new>
@@ -9,7 +7,6 @@
 #include "base/EByteOrder.h"
 #include "base/ECompressor.h"
 #include "base/EDebug.h"
-#include "base/EHash.h"
 #include "base/EHeap.h"
 #include "base/EObjectCopy.h"
 #include "base/EStorageStream.h"
@@ -50,16 +47,6 @@ void DestroyPrivateHeap(TEDLHeap* heap) {
   if (!heap) return;
   TEHeapScopeGuard noHeap(nullptr);
   delete heap;
-}
-
-// Checks a trailer at the end of the n bytes: false when one is there and
-// its checksum does not match; n loses the trailer when it matched.
-bool CheckTrailer(const uint8_t* data, int32_t& n) {
-  uint32_t stored = 0;
-  if (n <= 0 || !BufferHasTrailer(data, static_cast<size_t>(n), &stored)) return true;
-  if (Crc32Buffer(kCrcStart, static_cast<size_t>(n - kTrailerSize), data) != stored) return false;
-  n -= kTrailerSize;
-  return true;
 }
 
 bool EqualNoCase(const char* a, const char* b) {
@@ -552,51 +539,6 @@ bool ReadPackDependency(TEObject* dependency, const char* rootFolder, TEString& 
     return false;
   }
   return true;
-}
-
-int32_t InflatePackPart(const uint8_t* data, int32_t n, TEMemoryStream* out) {
-  if (!out || n < 0 || (n > 0 && !data)) return -1;
-  if (!CheckTrailer(data, n)) return -1;
-  return InflateStream(data, n, out);
-}
-
-int32_t InflatePackFile(TEHeap* heap, TECompressor* compressor, const uint8_t* data, int32_t n,
-                        uint8_t** out) {
-  if (!out) return -1;
-  *out = nullptr;
-  if (!compressor || compressor->IsMultiPart() || !compressor->HasSizePrefix() || !data || n <= 0) return -1;
-  if (!CheckTrailer(data, n)) return -1;
-  int32_t size = 0;
-  const int32_t length = DecompressBuffer(heap, out, compressor, data, n, &size, true);
-  if (length < 0) *out = nullptr;
-  return length;
-}
-
-int32_t InflateStream(const uint8_t* data, int32_t n, TEMemoryStream* out) {
-  if (!out || n < 0 || (n > 0 && !data)) return -1;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return -1;
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = static_cast<uInt>(n);
-  uint8_t chunk[65536];
-  int64_t total = 0;
-  int status = Z_OK;
-  while (status != Z_STREAM_END) {
-    z.next_out = chunk;
-    z.avail_out = sizeof chunk;
-    status = inflate(&z, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END) break;
-    const int32_t produced = static_cast<int32_t>(sizeof chunk - z.avail_out);
-    total += produced;
-    if (total > TEMemoryStream::kMaxCapacity || (produced > 0 && out->Write(chunk, produced) != produced)) {
-      status = Z_DATA_ERROR;
-      break;
-    }
-    if (status == Z_OK && produced == 0 && z.avail_in == 0) break;  // truncated
-  }
-  const bool complete = status == Z_STREAM_END && z.avail_in == 0;
-  inflateEnd(&z);
-  return complete ? static_cast<int32_t>(total) : -1;
 }
 
 void RegisterResourcePackManagerClasses() {

@@ -161,23 +161,5 @@ void CopyPackDependencies(TKZResourcePack* pack, TEObjectList& out);
 // folder.
 bool ReadPackDependency(TEObject* dependency, const char* rootFolder, TEString& path, bool& optional);
 
-class TECompressor;
-class TEHeap;
-class TEMemoryStream;
-// Inflates one zlib stream of n bytes to the end of the stream. The bytes
-// produced, or -1 when the stream is damaged, incomplete, followed by other
-// bytes or inflates past the stream's capacity limit.
-int32_t InflateStream(const uint8_t* data, int32_t n, TEMemoryStream* out);
-// One part of a ".rzx" container as command 18 takes it: a pack data trailer
-// at its end is checked and dropped, the rest inflated as one zlib stream to
-// the end of `out`. The bytes produced, or -1 when the part is damaged.
-int32_t InflatePackPart(const uint8_t* data, int32_t n, TEMemoryStream* out);
-// A single-stream compressed pack file as command 16 takes it: a trailer is
-// checked and dropped, the rest inflated by its size prefix into a new block
-// from heap (*out; free it with ThreadHeapFree). The size, or -1 (*out null)
-// when the data is damaged or the compressor is not a single-stream one.
-int32_t InflatePackFile(TEHeap* heap, TECompressor* compressor, const uint8_t* data, int32_t n,
-                        uint8_t** out);
-
 // Registers the manager, item and load-result classes.
 void RegisterResourcePackManagerClasses();

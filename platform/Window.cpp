@@ -1,8 +1,10 @@
 #include "platform/Window.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -65,6 +67,18 @@ struct State {
   int64_t frameCount = 0;
   bool closePosted = false;
 };
+
+// Set by the signal handler; read by FrameTick.
+std::atomic<bool> g_closeSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+void OnCloseSignal(int signal) {
+  if (g_closeSignalled.exchange(true)) {
+    // A second signal: the default action.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+}
 
 State& GetState() {
   static State* state = new State;  // never destroyed: used until the process ends
@@ -695,11 +709,17 @@ int64_t GetCloseAfterFrames() {
   return s.closeAfterFrames;
 }
 
+void InstallCloseOnSignals() {
+  std::signal(SIGINT, &OnCloseSignal);
+  std::signal(SIGTERM, &OnCloseSignal);
+}
+
 void FrameTick() {
   State& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.frameCount < INT64_MAX) ++s.frameCount;
-  if (s.closeAfterFrames <= 0 || s.closePosted || s.frameCount < s.closeAfterFrames) return;
+  bool due = s.closeAfterFrames > 0 && s.frameCount >= s.closeAfterFrames;
+  if (s.closePosted || !(due || g_closeSignalled.load())) return;
   for (const auto& [handle, data] : s.windows) {
     if (data.destroying) continue;
     s.queue.push_back(Message{handle, kWmClose, 0, 0});
@@ -782,6 +802,7 @@ void ResetWindowing() {
   s.closeAfterFrames = 0;
   s.frameCount = 0;
   s.closePosted = false;
+  g_closeSignalled = false;
 }
 
 }  // namespace plat

@@ -307,6 +307,10 @@ void SetCloseAfterFrames(int64_t frames);
 int64_t GetCloseAfterFrames();
 void FrameTick();
 int64_t FrameCount();
+// After SIGINT or SIGTERM the next frame posts WM_CLOSE as above, so that an
+// interrupted program still shuts down cleanly (a second signal ends it at
+// once). Installed by the program's entry.
+void InstallCloseOnSignals();
 // Reads the switch "--close-after-frames N" (or "--close-after-frames=N") from
 // a command line, else the environment variable VT_CLOSE_AFTER_FRAMES. A
 // count must be 1 to 1000000000 in decimal digits; anything else is ignored

@@ -22,7 +22,7 @@ ctest --test-dir build/test --output-on-failure -j "$jobs"
 # Tests of threads and locks under ThreadSanitizer (suites named Threaded*).
 configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVT_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 cmake --build build/tsan -j "$jobs"
-for t in build/tsan/*/*_tests; do
+for t in build/tsan/*/*_tests build/tsan/*/*/*_tests; do
   [ -x "$t" ] || continue
   TSAN_OPTIONS=halt_on_error=1 "$t" --gtest_brief=1 --gtest_filter='Threaded*'
 done

@@ -150,10 +150,17 @@ std::string Deflate(const std::string& plain) {
   return out;
 }
 
-// A ".rzx" container of the given parts, each deflated.
-std::string RzxBytes(const std::vector<std::string>& parts) {
+// A ".rzx" container of the given parts, each deflated (and followed by a
+// pack data trailer when `trailers`).
+std::string RzxBytes(const std::vector<std::string>& parts, bool trailers = false) {
   std::vector<std::string> packed;
-  for (const std::string& p : parts) packed.push_back(Deflate(p));
+  for (const std::string& p : parts) {
+    packed.push_back(Deflate(p));
+    if (!trailers) continue;
+    ByteFixture part;
+    part.Bytes(packed.back().data(), packed.back().size()).Trailer();
+    packed.back().assign(reinterpret_cast<const char*>(part.data()), part.size());
+  }
   ByteFixture header;
   header.Tag("rzx").U8(static_cast<uint8_t>(parts.size()));
   for (const std::string& p : packed) header.LE32(static_cast<uint32_t>(p.size()));
@@ -395,6 +402,88 @@ TEST_F(ThreadedPackLoading, RzxContainerIsDecompressedPartByPart) {
   EXPECT_NE(nullptr, Find("ThirdPart"));
   EXPECT_TRUE(PumpUntil([] { return TKZRzxChain::GetLiveCount() == 0; }));
   EXPECT_EQ(0, core_->GetFileThread().GetHeldCount());
+}
+
+// Names and ids of a pack's own resources, in order.
+std::vector<std::string> OwnResources(TEObject* object) {
+  std::vector<std::string> out;
+  auto* pack = static_cast<TKZResourcePack*>(object);
+  for (int32_t i = 0; pack && i < pack->GetOwnResources().GetCount(); ++i) {
+    TEResource* r = pack->GetOwnResources().GetResource(i);
+    out.push_back(std::string(r->GetName().CStr()) + "#" + std::to_string(r->GetId()));
+  }
+  return out;
+}
+
+TEST_F(ThreadedPackLoading, RzxReadsAlikeThroughReadPackFileAndTheManager) {
+  const int32_t second = PackResourceId(9, 30000);
+  const int32_t third = PackResourceId(9, 30001);
+  const std::vector<std::string> expected = {"FirstPart#" + std::to_string(PackResourceId(9, 20480)),
+                                             "SecondPart#" + std::to_string(second),
+                                             "ThirdPart#" + std::to_string(third)};
+  const std::vector<std::string> parts = {PackFileBytes(9, "FirstPart"), ResourceListBytes("SecondPart", second),
+                                          ResourceListBytes("ThirdPart", third)};
+  for (bool trailers : {false, true}) {
+    folder_.MakeFile("Game/Resources/Streamed.rpk.rzx", RzxBytes(parts, trailers));
+    TERef read;
+    ASSERT_EQ(S_OK, ReadPackFile("C:\\Game\\Resources\\Streamed.rpk", read)) << trailers;
+    EXPECT_EQ(expected, OwnResources(read.Get())) << trailers;
+    EXPECT_STREQ("C:\\Game\\Resources\\Streamed.rpk",
+                 static_cast<TKZResourcePack*>(read.Get())->GetFilePath().CStr());
+  }
+  // The resource manager's reader (core resources read packs through it).
+  {
+    TKZResourceManager resources;
+    TERef read;
+    ASSERT_EQ(S_OK, resources.ReadPack("C:\\Game\\Resources\\Streamed.rpk", read));
+    EXPECT_EQ(expected, OwnResources(read.Get()));
+  }
+
+  Attach(MakeCore());
+  ASSERT_EQ(0, Start({"Streamed.rpk"}));
+  EXPECT_EQ(TKZResourcePackLoader::kStatusDone, Run());
+  ASSERT_EQ(1, manager_.GetItemCount());
+  EXPECT_EQ(expected, OwnResources(manager_.GetItem(0)->GetPack()));
+}
+
+TEST_F(ThreadedPackLoading, DamagedOrTruncatedRzxFailsReadPackFileCleanly) {
+  const std::string good = RzxBytes({PackFileBytes(9, "FirstPart"), ResourceListBytes("SecondPart", 1),
+                                     ResourceListBytes("ThirdPart", 2)});
+  std::string damagedLast = good;
+  damagedLast[damagedLast.size() - 3] ^= 0x5A;
+  std::string damagedTrailer = RzxBytes({PackFileBytes(9, "FirstPart"), ResourceListBytes("SecondPart", 1)}, true);
+  damagedTrailer[damagedTrailer.size() - 20] ^= 0x5A;  // the part's bytes, not its trailer
+  std::string moreParts = good;
+  moreParts[3] = 4;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"damaged later part", damagedLast},
+      {"later part against its trailer", damagedTrailer},
+      {"empty", std::string()},
+      {"header only", good.substr(0, 128)},
+      {"cut in the header", good.substr(0, 60)},
+      {"cut in the first part", good.substr(0, 140)},
+      {"cut in the last part", good.substr(0, good.size() - 1)},
+      {"bytes after the parts", good + "x"},
+      {"count beyond the parts", moreParts},
+      {"no parts", good.substr(0, 3) + std::string(1, '\0') + good.substr(4)},
+      {"resource list first", RzxBytes({ResourceListBytes("SecondPart", 1)})},
+      {"later part not a list", RzxBytes({PackFileBytes(9, "FirstPart"), std::string(40, '\x7F')})},
+  };
+  for (const Case& c : cases) {
+    folder_.MakeFile("Game/Resources/Streamed.rpk.rzx", c.bytes);
+    TERef read;
+    read.Adopt(new TKZResourcePack);
+    EXPECT_EQ(E_FAIL, ReadPackFile("C:\\Game\\Resources\\Streamed.rpk", read)) << c.name;
+    EXPECT_EQ(nullptr, read.Get()) << c.name;
+    TERef viaBuffer;
+    EXPECT_EQ(E_FAIL, ReadPackContainer(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                        static_cast<int32_t>(c.bytes.size()), "C:\\x.rpk", viaBuffer))
+        << c.name;
+    EXPECT_EQ(nullptr, viaBuffer.Get()) << c.name;
+  }
 }
 
 TEST_F(ThreadedPackLoading, DamagedRzxPartFailsTheLoadInsteadOfHanging) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -226,6 +227,21 @@ TEST_F(WindowTest, CloseAfterFrames) {
   FrameTick();
   ASSERT_TRUE(PeekMessage(&m, true));
   EXPECT_EQ(m.window, later);
+}
+
+TEST_F(WindowTest, ASignalClosesAtTheNextFrame) {
+  WindowHandle w = Make();
+  InstallCloseOnSignals();
+  FrameTick();
+  EXPECT_EQ(QueuedMessageCount(), 0u);
+  std::raise(SIGTERM);
+  FrameTick();
+  Message m;
+  ASSERT_TRUE(PeekMessage(&m, true));
+  EXPECT_EQ(m.window, w);
+  EXPECT_EQ(m.message, kWmClose);
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 }
 
 TEST_F(WindowTest, CloseAfterFramesSwitchIsStrict) {

@@ -13,5 +13,7 @@ int main(int argc, char** argv) {
     commandLine += argument;
     if (quote) commandLine.push_back('"');
   }
+  // An interrupt closes the window: the program then shuts down as usual.
+  plat::InstallCloseOnSignals();
   return WinMain(nullptr, nullptr, commandLine.c_str(), plat::kSwShowDefault);
 }
