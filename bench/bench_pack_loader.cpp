@@ -63,17 +63,9 @@ const Fixture& GetFixture() {
       resource->SetData(data.data(), kDataSize);
       library->AddResource(resource, name.c_str());
     }
-    pack.LockResourceIds();
-    TEMemoryStream archive;
-    {
-      TEWriteStorageStream writer(&archive);
-      pack.Serialize(&writer);
-      writer.Complete();
-    }
-    std::vector<uint8_t> plain(kPackHeaderSize);
-    EncodePackHeader(plain.data(), pack.GetClassId(), pack.GetPackNumber(), archive.GetSize(),
-                     pack.GetPackName().CStr());
-    plain.insert(plain.end(), archive.GetBuffer(), archive.GetBuffer() + archive.GetSize());
+    TEMemoryStream image;
+    WritePackImage(&pack, &image);
+    std::vector<uint8_t> plain(image.GetBuffer(), image.GetBuffer() + image.GetSize());
 
     Fixture f;
     f.inflatedSize = static_cast<int64_t>(plain.size());

@@ -45,17 +45,9 @@ const std::vector<uint8_t>& PackImage() {
       resource->SetData(data, sizeof data);
       library->AddResource(resource, name.c_str());
     }
-    pack.LockResourceIds();
-    TEMemoryStream archive;
-    {
-      TEWriteStorageStream writer(&archive);
-      pack.Serialize(&writer);
-      writer.Complete();
-    }
-    std::vector<uint8_t> bytes(kPackHeaderSize);
-    EncodePackHeader(bytes.data(), pack.GetClassId(), pack.GetPackNumber(), archive.GetSize(),
-                     pack.GetPackName().CStr());
-    bytes.insert(bytes.end(), archive.GetBuffer(), archive.GetBuffer() + archive.GetSize());
+    TEMemoryStream image;
+    WritePackImage(&pack, &image);
+    std::vector<uint8_t> bytes(image.GetBuffer(), image.GetBuffer() + image.GetSize());
     return bytes;
   }();
   return image;

@@ -625,8 +625,8 @@ int32_t InflateStream(const uint8_t* data, int32_t n, TEMemoryStream* out) {
   return complete ? static_cast<int32_t>(total) : -1;
 }
 
-HRESULT SavePackFile(TKZResourcePack* pack) {
-  if (!pack || pack->GetFilePath().IsEmpty()) return E_FAIL;
+HRESULT WritePackImage(TKZResourcePack* pack, TEMemoryStream* out) {
+  if (!pack || !out) return E_FAIL;
   pack->LockResourceIds();
   TEMemoryStream archive;
   {
@@ -637,12 +637,21 @@ HRESULT SavePackFile(TKZResourcePack* pack) {
   uint8_t header[kPackHeaderSize];
   EncodePackHeader(header, pack->GetClassId(), pack->GetPackNumber(), archive.GetSize(),
                    pack->GetPackName().CStr());
+  if (out->Write(header, kPackHeaderSize) != kPackHeaderSize) return E_FAIL;
+  const int32_t size = archive.GetSize();
+  if (size > 0 && out->Write(archive.GetBuffer(), size) != size) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT SavePackFile(TKZResourcePack* pack) {
+  if (!pack || pack->GetFilePath().IsEmpty()) return E_FAIL;
+  TEMemoryStream image;
+  if (Failed(WritePackImage(pack, &image))) return E_FAIL;
   {
     TEFileStream file;
     if (Failed(file.Open(TEFileStream::kModeCreate, pack->GetFilePath().CStr(), false))) return E_FAIL;
-    if (file.Write(header, kPackHeaderSize) != kPackHeaderSize) return E_FAIL;
-    int32_t size = archive.GetSize();
-    if (size > 0 && file.Write(archive.GetBuffer(), size) != size) return E_FAIL;
+    const int32_t size = image.GetSize();
+    if (file.Write(image.GetBuffer(), size) != size) return E_FAIL;
     file.Close();
   }
   return AppendTrailer(pack->GetFilePath().CStr());

@@ -261,6 +261,9 @@ int32_t InflatePackPart(const uint8_t* data, int32_t n, TEMemoryStream* out);
 // damaged or the compressor is not a single-stream one.
 int32_t InflatePackFile(TEHeap* heap, TECompressor* compressor, const uint8_t* data, int32_t n,
                         uint8_t** out);
+// Locks the ids of the built-in libraries' resources, then writes the pack's
+// 176-byte header and archive (no trailer) to `out`, after what it holds.
+HRESULT WritePackImage(TKZResourcePack* pack, TEMemoryStream* out);
 // Locks the ids of the built-in libraries' resources, then writes the pack to
 // its file path: header, archive, trailer. The trailer append's result is the
 // result.

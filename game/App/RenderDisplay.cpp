@@ -859,8 +859,11 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
   if (widgetManager_) widgetManager_->SetFade(displayFade_.colour, EffectiveFadeLevel());
 
   if (core_) {
+    // The core applies the game speed to its step itself while a world
+    // exists; scaling here as well would apply it twice (half speed would
+    // run at a quarter). The pause still stops the core's time.
     TKZFrameRecord frame;
-    frame.duration = scaled;
+    frame.duration = IsPaused() ? 0 : elapsed;
     core_->Update(frame);
   }
   if (inputManager_) inputManager_->Update(elapsed, HasFocus());

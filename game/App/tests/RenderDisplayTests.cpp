@@ -15,6 +15,7 @@
 #include "game/App/Core.h"
 #include "game/App/RenderDisplay.h"
 #include "input/InputManager.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "kz/KZClient.h"
 #include "kz/KZModule.h"
 #include "kz/KZPropertyList.h"
@@ -435,6 +436,25 @@ TEST_F(ThreadedDisplayFrame, PauseStopsCoreTimeButNotInterfaceTime) {
   ASSERT_EQ(display.RunFrame(false), 0);
   EXPECT_EQ(display.GetCore()->GetLastFrameDuration(), 500000);
   EXPECT_NEAR(display.GetDisplayFade().level, 0.5f, 1e-4);
+  display.GetCore()->GetRings().SetCoreFlags(0);
+  display.Shutdown();
+}
+
+TEST_F(ThreadedDisplayFrame, GameSpeedScalesTheFadeAndReachesTheCoreOnce) {
+  TestDisplay& display = Make();
+  ASSERT_EQ(Init(), 0);
+  ASSERT_EQ(display.StartGame(), 0);
+  display.GetCore()->GetRings().SetCoreFlags(kCoreFlagMapActive);
+  ASSERT_EQ(display.RunFrame(false), 0);
+
+  SetNetworkGameSpeed(0.5f);
+  display.GetDisplayFade().Start(1.0f, 0x000000, 1.0f);
+  Advance(400000);
+  ASSERT_EQ(display.RunFrame(false), 0);
+  SetNetworkGameSpeed(1.0f);
+  // The core scales its own step by the game speed: it gets the real time.
+  EXPECT_EQ(display.GetCore()->GetLastFrameDuration(), 400000);
+  EXPECT_NEAR(display.GetDisplayFade().level, 0.2f, 1e-4);
   display.GetCore()->GetRings().SetCoreFlags(0);
   display.Shutdown();
 }
