@@ -287,6 +287,9 @@ void TKZEntityManager::UnregisterEntity(TKZEntity* entity) {
   // Held while it is taken apart: the caller's reference may be the last.
   TERef hold(entity);
   LeaveWorldIfActive(entity);
+  // An alias set while the entity was inactive is in the table too; the
+  // table's reference would otherwise keep the removed entity findable.
+  UnregisterEntityAlias(entity, &aliasTable_);
   StopSimulationIfNeeded(entity);
   entity->Unregister(this);
   if (entity->GetPresenceFlags() & TKZEntity::kPresencePlaced) OctreeRemove(entity);

@@ -353,6 +353,8 @@ HRESULT TKZResourcePack::Load(TKZResourceManager* manager) {
 
 HRESULT TKZResourcePack::Unload(TKZResourceManager* manager) {
   TKZResourceManager* owner = manager ? manager : resourceManager_;
+  // Render need counts raised by activation go with the resources.
+  DeactivateResources();
   for (int32_t i = registeredResources_.GetCount() - 1; i >= 0; --i) {
     TEResource* resource = registeredResources_.GetResource(i);
     if (resource) {

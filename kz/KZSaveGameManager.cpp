@@ -189,10 +189,21 @@ int32_t SuccessStatusOf(int32_t tag) {
 
 // Writes go to the target's side file; the completion renames it over the
 // target, so a write that fails half-way never damages the previous save.
-bool CommitSideFile(const TEString& side) {
+// Removes the compressed form of a save ("<name>" + the core's compressor
+// extension), which reads would otherwise prefer over the plain file.
+bool DeleteCompressedForm(TKZCore* core, const TEString& target) {
+  const TEString& extension = core->GetCompressedFileExtension();
+  if (extension.IsEmpty()) return false;
+  return plat::DeleteFile(TEString(target).AppendCString(extension.CStr()).CStr());
+}
+
+bool CommitSideFile(TKZCore* core, const TEString& side) {
   TEString target(side);
   if (!target.RemoveSuffix(kSaveSideFileSuffix) || target.IsEmpty()) return false;
-  if (plat::MoveFile(side.CStr(), target.CStr(), true)) return true;
+  if (plat::MoveFile(side.CStr(), target.CStr(), true)) {
+    DeleteCompressedForm(core, target);  // a stale compressed save would shadow this one
+    return true;
+  }
   plat::DeleteFile(side.CStr());
   return false;
 }
@@ -210,10 +221,14 @@ void SaveRequestCompleted(void* userData, TKZFileCommand* command) {
     case kTagWriteSaveIndex:
     case kTagWriteSaveGameAlt:
       if (ok) {
-        ok = CommitSideFile(command->GetFileName());
+        ok = CommitSideFile(core, command->GetFileName());
       } else {
         plat::DeleteFile(command->GetFileName().CStr());
       }
+      break;
+    case kTagDeleteSave:
+      // The compressed form goes too, or the deleted save would still load.
+      if (DeleteCompressedForm(core, command->GetFileName())) ok = true;
       break;
     default: break;
   }

@@ -176,6 +176,19 @@ TEST(EntityManagerRegistration, ClosedManagerRegistersOnlyOpeningStartsAndEnters
   EXPECT_TRUE(entity->IsOwned());
 }
 
+TEST(EntityManagerRegistration, AliasOfAnInactiveEntityLeavesWithIt) {
+  TKZEntityManager manager;
+  TERef ref = RecordingEntity::Make();
+  TKZEntity* entity = E(ref);
+  ASSERT_EQ(manager.GetRoot().AddEntity(entity), 0);
+  ASSERT_FALSE(entity->IsActive());
+  entity->SetAlias("boss");
+  ASSERT_EQ(FindEntityByAliasText(&manager.GetAliasTable(), "BOSS"), entity);
+  ASSERT_EQ(manager.GetRoot().RemoveEntity(entity), 0);
+  EXPECT_EQ(FindEntityByAliasText(&manager.GetAliasTable(), "BOSS"), nullptr);
+  EXPECT_EQ(entity->GetRefCount(), 1);  // only the test's reference is left
+}
+
 TEST(EntityManagerRegistration, AddWhileClosingIsRefused) {
   TKZEntityManager manager;
   TERef leaving = RecordingEntity::Make();

@@ -563,6 +563,15 @@ TEST_F(ResourcePackTest, ActivationCountsRenderNeedsOnce) {
   EXPECT_EQ(needs[static_cast<TEResource*>(render.Get())], 0);
   EXPECT_EQ(pack.Unload(&manager), S_OK);
 
+  // Unloading an active pack gives its need counts back.
+  ASSERT_EQ(pack.Load(&manager), S_OK);
+  pack.ActivateResources();
+  EXPECT_EQ(needs[static_cast<TEResource*>(render.Get())], 1);
+  EXPECT_EQ(pack.Unload(&manager), S_OK);
+  EXPECT_EQ(needs[static_cast<TEResource*>(render.Get())], 0);
+  pack.DeactivateResources();
+  EXPECT_EQ(needs[static_cast<TEResource*>(render.Get())], 0);
+
   SetRenderResourceHooks(nullptr);
   g_needs = nullptr;
   EXPECT_FALSE(IsRenderResource(static_cast<TEResource*>(render.Get())));

@@ -493,6 +493,24 @@ TEST_F(ThreadedSaveGameManager, DeleteReportsExistingAndMissingFiles) {
   EXPECT_EQ(Calls(), (CallList{"deleted", "deleteFailed 1"}));
 }
 
+TEST_F(ThreadedSaveGameManager, CompressedFormsNeverShadowASaveOrOutliveADelete) {
+  // Reads prefer "<name>.rzf": a stale one would shadow every later save.
+  folder_.MakeFile("Game/Saves/slot5.vsg.rzf", "stale");
+  TERef game = MakeGame(55);
+  ASSERT_EQ(0, manager()->SaveGame("C:\\Game\\Saves\\slot5.vsg", game.Get()));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(folder_.HostBytes("Game/Saves/slot5.vsg.rzf").empty());
+  manager()->LoadGame("C:\\Game\\Saves\\slot5.vsg");
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(ScoreOf(manager()->GetCurrentGame()), 55);
+
+  folder_.MakeFile("Game/Saves/slot6.vsg.rzf", "old");
+  manager()->DeleteSave("C:\\Game\\Saves\\slot6.vsg");
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(folder_.HostBytes("Game/Saves/slot6.vsg.rzf").empty());
+  EXPECT_EQ(Calls(), (CallList{"saved", "loaded", "deleted"}));
+}
+
 TEST_F(ThreadedSaveGameManager, StatusesOfOtherOperationsAreIgnored) {
   TERef game = MakeGame(5);
   manager()->SaveGame("C:\\Game\\Saves\\slot1.vsg", game.Get());
