@@ -216,15 +216,14 @@ void TKZCResourcePackManager::OnPackFileRead(TKZFileCommand* command) {
 
 void TKZCResourcePackManager::OnPackPartRead(TKZFileCommand* command) {
   if (!core_) return;
-  if (command->GetStatus() != kFileStatusDone) {
-    pendingHandle_.store(-1, std::memory_order_release);
-    core_->PostStatus(kCoreStatusResourcePackLoadFailed);
-    return;
-  }
   TKZFileThread& files = core_->GetFileThread();
+  // A part that could not be read still goes to the simulation thread, with
+  // no data and no held command: behind the parts already queued, it fails
+  // the chain there and drops the pack those parts began.
+  const bool read = command->GetStatus() == kFileStatusDone;
   uint8_t* data = nullptr;
   int32_t size = 0;
-  if (files.LockData(command->GetId(), &data, &size) != 0) return;
+  if (read && files.LockData(command->GetId(), &data, &size) != 0) return;
   TEHeapScopeGuard noHeap(nullptr);
   TERef ref;
   auto* part = new TKZDecompressResourcePackPartTCD;
@@ -238,9 +237,9 @@ void TKZCResourcePackManager::OnPackPartRead(TKZFileCommand* command) {
   const int32_t count = command->GetContainerHeader()[3];
   part->firstPart = index == 0 ? 1 : 0;
   part->lastPart = index == count - 1 ? 1 : 0;
-  part->fileCommandId = command->GetId();
+  part->fileCommandId = read ? command->GetId() : -1;
   if (Failed(core_->PostCommand(kCoreCommandDecompressResourcePackPart, part))) {
-    files.ReleaseData(command->GetId());
+    if (read) files.ReleaseData(command->GetId());
     pendingHandle_.store(-1, std::memory_order_release);
     core_->PostStatus(kCoreStatusResourcePackLoadFailed);
   }
@@ -258,7 +257,7 @@ int32_t TKZCResourcePackManager::DecompressPart(TKZDecompressResourcePackPartTCD
   // Parts of a chain that failed (or of another file) are only given back.
   const bool ours = partHandle_ != -1 && EqualNoCase(partFileName_.CStr(), command->fileName.CStr());
   bool ok = false;
-  if (ours) {
+  if (ours && data) {
     TEDLHeap* heap = CreatePrivateHeap("Decompress(part)");
     if (heap) {
       {

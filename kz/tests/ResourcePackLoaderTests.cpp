@@ -499,6 +499,17 @@ TEST_F(ThreadedPackLoading, DamagedRzxPartFailsTheLoadInsteadOfHanging) {
   EXPECT_EQ(nullptr, Find("FirstPart"));
 }
 
+TEST_F(ThreadedPackLoading, UnreadableLaterRzxPartLeavesNoHalfPackBehind) {
+  Attach(MakeCore());
+  std::string bytes = RzxBytes({PackFileBytes(9, "FirstPart"), ResourceListBytes("SecondPart", 1)});
+  bytes.resize(bytes.size() - 8);  // the second part's read comes up short
+  folder_.MakeFile("Game/Resources/Streamed.rpk.rzx", bytes);
+  ASSERT_EQ(0, Start({"Streamed.rpk"}));
+  EXPECT_EQ(TKZResourcePackLoader::kStatusFailed, Run());
+  EXPECT_TRUE(PumpUntil([&] { return manager_.GetItemCount() == 0; }));
+  EXPECT_EQ(nullptr, Find("FirstPart"));
+}
+
 TEST_F(ThreadedPackLoading, DamagedRzfIsUnloadedReportedAndRetriedOnce) {
   Attach(MakeCore());
   std::string bytes = CompressedBytes(PackFileBytes(4, "PackedThing"));
