@@ -12,10 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "base/EList.h"
-#include "base/EObjectCopy.h"
-#include "base/EStorageStream.h"
-#include "base/EStream.h"
+#include "base/Object/EList.h"
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/ECompressor.h"
-#include "base/EHeap.h"
+#include "base/Memory/EHeap.h"
+#include "base/Storage/ECompressor.h"
 
 namespace {
 

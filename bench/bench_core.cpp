@@ -12,13 +12,13 @@
 #include <mutex>
 #include <thread>
 
-#include "base/EBaseLibrary.h"
-#include "base/EDebug.h"
-#include "base/EObjectCopy.h"
-#include "base/EStorageStream.h"
-#include "base/EStream.h"
-#include "kz/KZCore.h"
-#include "kz/KZSimulation.h"
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
+#include "base/System/EBaseLibrary.h"
+#include "base/System/EDebug.h"
+#include "kz/Core/KZCore.h"
+#include "kz/Core/KZSimulation.h"
 #include "kz/Network/KZNetworkThread.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/EHash.h"
+#include "base/Math/EHash.h"
 
 namespace {
 

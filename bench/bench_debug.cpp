@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "base/EDebug.h"
-#include "base/EHeap.h"
+#include "base/Memory/EHeap.h"
+#include "base/System/EDebug.h"
 
 namespace {
 

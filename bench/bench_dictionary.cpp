@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/EDictionary.h"
-#include "base/ELocalizedString.h"
+#include "base/Text/EDictionary.h"
+#include "base/Text/ELocalizedString.h"
 
 namespace {
 

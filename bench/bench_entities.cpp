@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kz/KZEntity.h"
-#include "kz/KZEntityAlias.h"
-#include "kz/KZEntityManager.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZEntityAlias.h"
+#include "kz/Entity/KZEntityManager.h"
 
 namespace {
 

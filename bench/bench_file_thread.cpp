@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "base/EBaseLibrary.h"
-#include "base/ECompressor.h"
-#include "base/EHeap.h"
-#include "base/EStream.h"
-#include "kz/KZFileThread.h"
+#include "base/System/EBaseLibrary.h"
+#include "base/Storage/ECompressor.h"
+#include "base/Memory/EHeap.h"
+#include "base/Storage/EStream.h"
+#include "kz/Core/KZFileThread.h"
 #include "platform/Path.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "game/App/Core.h"
 #include "game/App/RenderDisplay.h"
-#include "kz/KZCoreMessage.h"
+#include "kz/Core/KZCoreMessage.h"
 
 namespace {
 

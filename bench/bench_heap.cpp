@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "base/EHeap.h"
+#include "base/Memory/EHeap.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "base/EList.h"
-#include "base/EMatrix.h"
+#include "base/Math/EMatrix.h"
+#include "base/Object/EList.h"
 
 namespace {
 

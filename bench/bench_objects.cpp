@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/EObject.h"
-#include "base/EObjectList.h"
+#include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "base/EBaseLibrary.h"
-#include "base/ECompressor.h"
-#include "base/EHeap.h"
-#include "base/EResource.h"
-#include "base/EStorageStream.h"
-#include "base/EStream.h"
-#include "base/EVersion.h"
-#include "kz/KZResourceManager.h"
-#include "kz/KZResourcePack.h"
+#include "base/Memory/EHeap.h"
+#include "base/Object/EVersion.h"
+#include "base/Resource/EResource.h"
+#include "base/Storage/ECompressor.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
+#include "base/System/EBaseLibrary.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/World/KZResourceManager.h"
 #include "platform/Path.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "base/EBaseLibrary.h"
-#include "base/EResource.h"
-#include "base/EStorageStream.h"
-#include "base/EStream.h"
-#include "base/EVersion.h"
-#include "kz/KZResourceManager.h"
-#include "kz/KZResourcePack.h"
+#include "base/System/EBaseLibrary.h"
+#include "base/Resource/EResource.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
+#include "base/Object/EVersion.h"
+#include "kz/World/KZResourceManager.h"
+#include "kz/Core/KZResourcePack.h"
 
 namespace {
 

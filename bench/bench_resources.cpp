@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/EResource.h"
-#include "base/EResourceManager.h"
+#include "base/Resource/EResource.h"
+#include "base/Resource/EResourceManager.h"
 
 namespace {
 

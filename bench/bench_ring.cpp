@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/EThread.h"
-#include "kz/KZCommandRing.h"
+#include "base/System/EThread.h"
+#include "kz/Core/KZCommandRing.h"
 
 namespace {
 

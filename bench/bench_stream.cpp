@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/EStream.h"
+#include "base/Storage/EStream.h"
 
 namespace {
 

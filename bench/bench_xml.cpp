@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/EXml.h"
+#include "base/Text/EXml.h"
 #include "platform/Path.h"
 
 namespace {

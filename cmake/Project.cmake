@@ -32,8 +32,9 @@ if(VT_TESTS)
 endif()
 
 # vt_add_layer(<name> [DEPS <layers and libraries>...])
-# Builds every .cpp of the calling folder (not tests/) into library <name> and
-# every .cpp of tests/ into the test binary <name>_tests, registered with ctest.
+# Builds every .cpp below the calling folder (not in a tests/ folder) into
+# library <name>, and every .cpp of the tests/ folders below it (one beside
+# each inner folder) into the test binary <name>_tests, registered with ctest.
 function(vt_add_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -52,7 +53,8 @@ function(vt_add_layer name)
   list(PREPEND all ${name})
   set_property(GLOBAL PROPERTY VT_ALL_LAYERS ${all})
   if(VT_TESTS)
-    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(FILTER test_sources INCLUDE REGEX "/tests/[^/]*\\.cpp$")
     if(test_sources)
       add_executable(${name}_tests ${test_sources})
       target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)

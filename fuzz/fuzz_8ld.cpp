@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "base/EDataBuffer.h"
-#include "base/EDictionary.h"
-#include "base/ELanguageFile.h"
+#include "base/Storage/EDataBuffer.h"
+#include "base/Text/EDictionary.h"
+#include "base/Text/ELanguageFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 18)) return 0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kz/KZEntityAlias.h"
+#include "kz/Entity/KZEntityAlias.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;

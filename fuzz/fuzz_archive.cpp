@@ -11,15 +11,15 @@
 #include <cstring>
 #include <vector>
 
-#include "base/EDataBuffer.h"
-#include "base/EDateTime.h"
-#include "base/EMath.h"
-#include "base/EMatrix.h"
-#include "base/EObjectList.h"
-#include "base/EStorageStream.h"
-#include "base/EStream.h"
-#include "base/EString.h"
-#include "base/EStrings.h"
+#include "base/Math/EMath.h"
+#include "base/Math/EMatrix.h"
+#include "base/Object/EObjectList.h"
+#include "base/Storage/EDataBuffer.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
+#include "base/System/EDateTime.h"
+#include "base/Text/EString.h"
+#include "base/Text/EStrings.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/EByteOrder.h"
-#include "base/EStream.h"
+#include "base/Storage/EByteOrder.h"
+#include "base/Storage/EStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size < 1) return 0;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/ELocalizedString.h"
+#include "base/Text/ELocalizedString.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/EObjectCopy.h"
-#include "base/EStream.h"
-#include "kz/KZClient.h"
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStream.h"
+#include "kz/Core/KZClient.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 16)) return 0;

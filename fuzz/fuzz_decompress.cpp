@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "base/ECompressor.h"
-#include "base/EHeap.h"
-#include "base/EStream.h"
+#include "base/Memory/EHeap.h"
+#include "base/Storage/ECompressor.h"
+#include "base/Storage/EStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/EObjectCopy.h"
-#include "base/EStream.h"
-#include "kz/KZEntity.h"
-#include "kz/KZEntityResource.h"
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStream.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZEntityResource.h"
 
 namespace {
 

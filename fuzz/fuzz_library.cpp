@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/EHeap.h"
-#include "base/ELibrary.h"
-#include "base/EResource.h"
-#include "base/EStream.h"
+#include "base/Memory/EHeap.h"
+#include "base/Resource/ELibrary.h"
+#include "base/Resource/EResource.h"
+#include "base/Storage/EStream.h"
 #include "platform/Path.h"
 
 namespace {

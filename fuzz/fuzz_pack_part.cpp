@@ -8,15 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/ECompressor.h"
-#include "base/EHeap.h"
-#include "base/EObject.h"
-#include "base/EResource.h"
-#include "base/EStream.h"
-#include "base/EVersion.h"
-#include "kz/KZPackLibrary.h"
-#include "kz/KZResourcePack.h"
-#include "kz/KZResourcePackManager.h"
+#include "base/Memory/EHeap.h"
+#include "base/Object/EObject.h"
+#include "base/Object/EVersion.h"
+#include "base/Resource/EResource.h"
+#include "base/Storage/ECompressor.h"
+#include "base/Storage/EStream.h"
+#include "kz/Core/KZPackLibrary.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZResourcePackManager.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   RegisterCompressors();

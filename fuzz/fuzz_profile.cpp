@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "base/EStream.h"
-#include "base/EString.h"
-#include "kz/KZOptionStore.h"
-#include "kz/KZPropertyStore.h"
+#include "base/Storage/EStream.h"
+#include "base/Text/EString.h"
+#include "kz/Core/KZOptionStore.h"
+#include "kz/Core/KZPropertyStore.h"
 
 namespace {
 

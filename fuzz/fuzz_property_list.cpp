@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "base/EObjectCopy.h"
-#include "base/EStream.h"
-#include "kz/KZPropertyList.h"
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStream.h"
+#include "kz/Core/KZPropertyList.h"
 
 namespace {
 

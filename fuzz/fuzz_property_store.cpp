@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "base/EStream.h"
-#include "base/EString.h"
-#include "kz/KZPropertyStore.h"
+#include "base/Storage/EStream.h"
+#include "base/Text/EString.h"
+#include "kz/Core/KZPropertyStore.h"
 #include "kz/Network/KZNetworkControlThread.h"
 
 namespace {

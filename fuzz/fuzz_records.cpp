@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/ESettings.h"
-#include "base/EStorageStream.h"
-#include "base/EStream.h"
-#include "base/EVersion.h"
+#include "base/Object/ESettings.h"
+#include "base/Object/EVersion.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/ELibrary.h"
-#include "base/EObject.h"
-#include "base/EResource.h"
-#include "base/EStorageStream.h"
-#include "base/EStream.h"
-#include "base/EStrings.h"
-#include "base/EVersion.h"
-#include "kz/KZResourceManager.h"
-#include "kz/KZResourcePack.h"
+#include "base/Object/EObject.h"
+#include "base/Object/EVersion.h"
+#include "base/Resource/ELibrary.h"
+#include "base/Resource/EResource.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
+#include "base/Text/EStrings.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/World/KZResourceManager.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   RegisterObjectClass<TEDataResource>();

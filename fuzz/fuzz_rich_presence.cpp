@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/EStream.h"
-#include "kz/KZPresence.h"
+#include "base/Storage/EStream.h"
+#include "kz/Core/KZPresence.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/ECompressor.h"
-#include "base/EHeap.h"
+#include "base/Memory/EHeap.h"
+#include "base/Storage/ECompressor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size > (4u << 20)) return 0;

@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/EObject.h"
-#include "base/EStorageStream.h"
-#include "base/EStream.h"
-#include "base/EString.h"
-#include "kz/KZMapFile.h"
-#include "kz/KZSaveGameManager.h"
+#include "base/Object/EObject.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
+#include "base/Text/EString.h"
+#include "kz/Core/KZMapFile.h"
+#include "kz/Core/KZSaveGameManager.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/EObject.h"
-#include "base/EStream.h"
-#include "base/EStrings.h"
-#include "kz/KZMapFile.h"
-#include "kz/KZSaveGameManager.h"
+#include "base/Object/EObject.h"
+#include "base/Storage/EStream.h"
+#include "base/Text/EStrings.h"
+#include "kz/Core/KZMapFile.h"
+#include "kz/Core/KZSaveGameManager.h"
 
 namespace {
 

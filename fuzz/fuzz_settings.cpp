@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <set>
 
-#include "base/EObjectCopy.h"
-#include "base/EStream.h"
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStream.h"
 #include "game/PC/PCSettings.h"
-#include "kz/KZPropertyList.h"
+#include "kz/Core/KZPropertyList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/EDictionary.h"
-#include "base/ELanguageFile.h"
+#include "base/Text/EDictionary.h"
+#include "base/Text/ELanguageFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 18)) return 0;

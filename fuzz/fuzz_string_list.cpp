@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/EStream.h"
-#include "base/EStrings.h"
-#include "base/ETextFile.h"
+#include "base/Storage/EStream.h"
+#include "base/Text/EStrings.h"
+#include "base/Text/ETextFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 1 << 20) return 0;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/EObjectCopy.h"
-#include "base/EStream.h"
-#include "kz/KZTimer.h"
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStream.h"
+#include "kz/Core/KZTimer.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "base/EList.h"
-#include "base/EStorageStream.h"
-#include "base/EStream.h"
+#include "base/Object/EList.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ELocalizedString.h"
+#include "base/Text/ELocalizedString.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;

@@ -9,7 +9,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "base/EXml.h"
+#include "base/Text/EXml.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/EObject.h"
+#include "base/Object/EObject.h"
 
 struct TPlatformWindow;
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "base/ETypes.h"
+#include "base/System/ETypes.h"
 
 struct TPhysicsSdk {
   int32_t worldPlacesTaken = 0;

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "base/EString.h"
-#include "base/ETypes.h"
+#include "base/System/ETypes.h"
+#include "base/Text/EString.h"
 
 // What the sound thread is initialised with.
 struct TSoundInitRecord {

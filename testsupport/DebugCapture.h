@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/EDebug.h"
+#include "base/System/EDebug.h"
 
 namespace testsupport {
 

@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "base/EBaseLibrary.h"
-#include "base/EFileName.h"
-#include "base/ELibrary.h"
-#include "base/EResource.h"
-#include "base/EStream.h"
-#include "kz/KZMapFile.h"
-#include "kz/KZModule.h"
-#include "kz/KZResourceManager.h"
-#include "kz/KZResourcePack.h"
-#include "kz/KZSaveGameManager.h"
-#include "kz/KZWorld.h"
+#include "base/System/EBaseLibrary.h"
+#include "base/Storage/EFileName.h"
+#include "base/Resource/ELibrary.h"
+#include "base/Resource/EResource.h"
+#include "base/Storage/EStream.h"
+#include "kz/Core/KZMapFile.h"
+#include "kz/Core/KZModule.h"
+#include "kz/World/KZResourceManager.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZSaveGameManager.h"
+#include "kz/World/KZWorld.h"
 #include "platform/Path.h"
 
 namespace {

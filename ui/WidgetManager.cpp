@@ -1,7 +1,7 @@
 #include "ui/WidgetManager.h"
 
 #include "platform/CallLog.h"
-#include "render/RenderModule.h"
+#include "render/Module/RenderModule.h"
 
 namespace {
 int32_t g_count = 0;

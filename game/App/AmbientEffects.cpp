@@ -3,8 +3,8 @@
 #include <cstring>
 #include <limits>
 
-#include "base/EDebug.h"
-#include "base/EString.h"
+#include "base/System/EDebug.h"
+#include "base/Text/EString.h"
 #include "platform/File.h"
 
 namespace {

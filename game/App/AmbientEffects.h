@@ -12,8 +12,8 @@
 #pragma once
 #include <cstdint>
 
-#include "base/EObject.h"
-#include "base/ETypes.h"
+#include "base/Object/EObject.h"
+#include "base/System/ETypes.h"
 
 // Effect request, 300 bytes in the plug-in's layout.
 struct TAmbientEffectRequest {

@@ -3,7 +3,7 @@
 #include "game/App/AmbientEffects.h"
 
 #include "game/App/GameServices.h"
-#include "kz/KZModule.h"
+#include "kz/Core/KZModule.h"
 #include "platform/CallLog.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kz/KZCore.h"
+#include "kz/Core/KZCore.h"
 
 class TCore : public TKZCore {
   TE_CLASS_INFO(TCore, TKZCore, 0x460001)

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "base/ETypes.h"
+#include "base/System/ETypes.h"
 
 // The game-wide settings values the display reads.
 struct TGameSettingsValues {

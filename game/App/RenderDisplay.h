@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/EString.h"
-#include "base/EThread.h"
-#include "base/ETypes.h"
+#include "base/Text/EString.h"
+#include "base/System/EThread.h"
+#include "base/System/ETypes.h"
 #include "sound/SoundFrame.h"
 
 struct TPlatformWindow;  // the platform window (platform/Window.h)

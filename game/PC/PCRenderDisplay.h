@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "base/EString.h"
+#include "base/Text/EString.h"
 #include "game/App/RenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "platform/Window.h"

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "base/EDebug.h"
-#include "base/EObjectCopy.h"
-#include "base/EStream.h"
-#include "kz/KZPropertyList.h"
+#include "base/System/EDebug.h"
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStream.h"
+#include "kz/Core/KZPropertyList.h"
 #include "platform/File.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "base/EString.h"
-#include "base/ETypes.h"
+#include "base/Text/EString.h"
+#include "base/System/ETypes.h"
 
 class TKZPropertyList;
 

@@ -3,12 +3,12 @@
 #include <cwctype>
 #include <string>
 
-#include "base/EDebug.h"
-#include "base/EDictionary.h"
-#include "base/ELocalizedString.h"
-#include "base/ETypes.h"
+#include "base/System/EDebug.h"
+#include "base/Text/EDictionary.h"
+#include "base/Text/ELocalizedString.h"
+#include "base/System/ETypes.h"
 #include "game/PC/PCRenderDisplay.h"
-#include "kz/KZStateMachine.h"
+#include "kz/Core/KZStateMachine.h"
 #include "platform/Debug.h"
 #include "platform/Path.h"
 #include "platform/SingleInstance.h"

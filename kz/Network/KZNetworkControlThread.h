@@ -2,9 +2,9 @@
 // start-up: the "Network" heap and the process-wide property store, whose keys
 // it declares when it is constructed, and the reset of the match values.
 #pragma once
-#include "base/EHeap.h"
-#include "base/EThread.h"
-#include "kz/KZPropertyStore.h"
+#include "base/Memory/EHeap.h"
+#include "base/System/EThread.h"
+#include "kz/Core/KZPropertyStore.h"
 
 class TKZCore;
 

@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cstring>
 
-#include "base/EDebug.h"
-#include "base/EHeap.h"
-#include "base/EThread.h"
-#include "kz/KZCommandRing.h"
-#include "kz/KZCore.h"
-#include "kz/KZSimulation.h"
+#include "base/System/EDebug.h"
+#include "base/Memory/EHeap.h"
+#include "base/System/EThread.h"
+#include "kz/Core/KZCommandRing.h"
+#include "kz/Core/KZCore.h"
+#include "kz/Core/KZSimulation.h"
 #include "kz/Network/KZNetworkControlThread.h"
 
 namespace {

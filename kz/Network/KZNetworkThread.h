@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "base/ETypes.h"
+#include "base/System/ETypes.h"
 
 class TEThreadEvent;
 class TKZCore;

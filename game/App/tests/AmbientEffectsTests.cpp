@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/EString.h"
+#include "base/Text/EString.h"
 #include "game/App/AmbientEffects.h"
 #include "testsupport/TempGameFolder.h"
 

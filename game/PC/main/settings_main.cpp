@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "base/ETypes.h"
+#include "base/System/ETypes.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
-#include "kz/KZPropertyList.h"
+#include "kz/Core/KZPropertyList.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 

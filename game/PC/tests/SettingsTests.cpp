@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "base/EObjectCopy.h"
-#include "base/EStream.h"
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStream.h"
 #include "game/PC/PCSettings.h"
-#include "kz/KZPropertyList.h"
+#include "kz/Core/KZPropertyList.h"
 #include "testsupport/DebugCapture.h"
 #include "testsupport/TempGameFolder.h"
 

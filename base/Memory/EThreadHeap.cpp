@@ -1,0 +1,97 @@
+// Per-thread allocation: the current-heap slot, the allocation entry points and
+// heap scopes.
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Memory/EHeap.h"
+#include "platform/Tls.h"
+
+namespace {
+
+int g_heapSlot = -1;
+
+// Every block handed out by ThreadHeapAlloc is preceded by this header naming
+// the heap that gave it (null: the C runtime). 16 bytes keep the block aligned.
+struct BlockHeader {
+  TEHeap* owner;
+  uint64_t reserved;
+};
+static_assert(sizeof(BlockHeader) == 16);
+
+inline BlockHeader* HeaderOf(const void* block) {
+  return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(BlockHeader));
+}
+
+inline void* Publish(void* raw, TEHeap* owner) {
+  if (!raw) return nullptr;
+  auto* header = static_cast<BlockHeader*>(raw);
+  header->owner = owner;
+  header->reserved = 0;
+  return header + 1;
+}
+
+}  // namespace
+
+bool AllocThreadHeapSlot() {
+  if (g_heapSlot < 0) g_heapSlot = plat::TlsAlloc();
+  return g_heapSlot >= 0;
+}
+
+void FreeThreadHeapSlot() {
+  if (g_heapSlot >= 0) plat::TlsFree(g_heapSlot);
+  g_heapSlot = -1;
+}
+
+bool IsThreadHeapSlotAllocated() { return g_heapSlot >= 0; }
+
+TEHeap* GetThreadHeap() {
+  if (g_heapSlot < 0) return nullptr;
+  return static_cast<TEHeap*>(plat::TlsGetValue(g_heapSlot));
+}
+
+void SetThreadHeap(TEHeap* heap) {
+  if (g_heapSlot >= 0) plat::TlsSetValue(g_heapSlot, heap);
+}
+
+void BeginHeapScope(TEHeapScope* scope, TEHeap* heap) {
+  if (g_heapSlot < 0) return;
+  scope->previous = GetThreadHeap();
+  SetThreadHeap(heap);
+}
+
+void EndHeapScope(TEHeapScope* scope) {
+  if (g_heapSlot < 0) return;
+  SetThreadHeap(scope->previous);
+}
+
+void* ThreadHeapAlloc(size_t size) {
+  if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+  TEHeap* heap = GetThreadHeap();
+  void* raw = heap ? heap->Alloc(size + sizeof(BlockHeader)) : std::malloc(size + sizeof(BlockHeader));
+  return Publish(raw, heap);
+}
+
+void ThreadHeapFree(void* block) {
+  if (!block) return;
+  BlockHeader* header = HeaderOf(block);
+  if (header->owner)
+    header->owner->Free(header);
+  else
+    std::free(header);
+}
+
+void* ThreadHeapRealloc(void* block, size_t size) {
+  if (size == 0) {
+    ThreadHeapFree(block);
+    return nullptr;
+  }
+  if (!block) return ThreadHeapAlloc(size);
+  if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+  BlockHeader* header = HeaderOf(block);
+  TEHeap* owner = header->owner;
+  void* raw = owner ? owner->Realloc(header, size + sizeof(BlockHeader))
+                    : std::realloc(header, size + sizeof(BlockHeader));
+  return Publish(raw, owner);
+}
+
+TEHeap* ThreadHeapOwner(const void* block) { return block ? HeaderOf(block)->owner : nullptr; }

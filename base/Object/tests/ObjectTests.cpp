@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "base/Object/EObject.h"
+#include "base/Text/EString.h"
+
+namespace {
+
+int g_liveNodes = 0;
+
+// Counted object that tracks how many instances are alive and can own a child.
+class Node : public TEObject {
+  TE_CLASS_INFO(Node, TEObject, 0x7F0011)
+
+ public:
+  Node() { ++g_liveNodes; }
+  ~Node() override { --g_liveNodes; }
+
+  TERef child;
+};
+
+class LeafNode : public Node {
+  TE_CLASS_INFO(LeafNode, Node, 0x7F0012)
+};
+
+class OtherNode : public TEObject {
+  TE_CLASS_INFO(OtherNode, TEObject, 0x7F0013)
+};
+
+// Registered under 0x7F0016 with a base that is never registered.
+class OrphanNode : public TEObject {
+  TE_CLASS_INFO_WITH_BASE_ID(OrphanNode, TEObject, 0x7F0016, 0x7F0017)
+};
+
+// The test classes; registering again (a repeated test run) is refused and harmless.
+void RegisterTestClasses() {
+  RegisterObjectClass<Node>();
+  RegisterObjectClass<LeafNode>();
+  RegisterObjectClass<OtherNode>();
+  RegisterObjectClass<OrphanNode>();
+}
+
+// A new node whose only reference is the returned one.
+TERef MakeNode() {
+  TERef ref;
+  ref.Adopt(new Node);
+  return ref;
+}
+
+class ObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_liveNodes = 0;
+    RegisterTestClasses();
+  }
+  void TearDown() override { EXPECT_EQ(g_liveNodes, 0) << "nodes leaked or freed twice"; }
+};
+
+TEST_F(ObjectTest, RootObjectAnswers) {
+  TEObject object;
+  EXPECT_EQ(object.GetRefCount(), 1);
+  EXPECT_EQ(object.GetClassId(), 0x400009u);
+  EXPECT_EQ(object.GetBaseClassId(), 0u);
+  EXPECT_STREQ(object.GetClassName(), "TEObject");
+  EXPECT_EQ(object.GetInstanceSize(), sizeof(TEObject));
+  EXPECT_TRUE(object.IsKindOf(0x400009));
+  EXPECT_FALSE(object.IsKindOf(0));
+  for (const char* name : {"TEObject", "teobject", "tEoBjEcT", "TEOBJECT"})
+    EXPECT_TRUE(object.IsKindOfName(name));
+  for (const char* name : {static_cast<const char*>(nullptr), "", "TEObjec", "TEObjectList", "TEObject "})
+    EXPECT_FALSE(object.IsKindOfName(name)) << (name ? name : "(null)");
+
+  // A copy starts with its own count.
+  object.AddRef();
+  TEObject copy(object);
+  EXPECT_EQ(copy.GetRefCount(), 1);
+  copy = object;
+  EXPECT_EQ(copy.GetRefCount(), 1);
+  EXPECT_EQ(object.GetRefCount(), 2);
+}
+
+TEST_F(ObjectTest, DerivedClassAnswersWalkTheAncestors) {
+  LeafNode leaf;
+  EXPECT_EQ(leaf.GetClassId(), 0x7F0012u);
+  EXPECT_EQ(leaf.GetBaseClassId(), 0x7F0011u);
+  EXPECT_STREQ(leaf.GetClassName(), "LeafNode");
+  EXPECT_EQ(leaf.GetInstanceSize(), sizeof(LeafNode));
+  EXPECT_TRUE(leaf.IsKindOf(0x7F0012));
+  EXPECT_TRUE(leaf.IsKindOf(0x7F0011));
+  EXPECT_TRUE(leaf.IsKindOf(0x400009));
+  EXPECT_FALSE(leaf.IsKindOf(0x7F0013));
+  EXPECT_TRUE(leaf.IsKindOfName("leafnode"));
+  EXPECT_TRUE(leaf.IsKindOfName("NODE"));
+  EXPECT_TRUE(leaf.IsKindOfName("tEoBjEcT"));
+  EXPECT_FALSE(leaf.IsKindOfName("OtherNode"));
+  EXPECT_FALSE(leaf.IsKindOfName(nullptr));
+
+  Node node;
+  EXPECT_FALSE(node.IsKindOf(0x7F0012));
+  EXPECT_FALSE(node.IsKindOfName("LeafNode"));
+
+  OrphanNode orphan;
+  EXPECT_EQ(orphan.GetBaseClassId(), 0x7F0017u);
+}
+
+TEST_F(ObjectTest, RefCountsItsObject) {
+  TERef a = MakeNode();
+  TEObject* node = a.Get();
+  EXPECT_EQ(node->GetRefCount(), 1);
+  {
+    TERef b = a;
+    TERef c(node);
+    EXPECT_EQ(node->GetRefCount(), 3);
+    TERef d = std::move(b);
+    EXPECT_FALSE(b);
+    EXPECT_EQ(node->GetRefCount(), 3);
+    c = std::move(d);  // c held the same object: one reference fewer
+    EXPECT_EQ(node->GetRefCount(), 2);
+  }
+  EXPECT_EQ(node->GetRefCount(), 1);
+
+  a = node;  // the pointer already held
+  EXPECT_EQ(node->GetRefCount(), 1);
+  a = a;
+  EXPECT_EQ(node->GetRefCount(), 1);
+  EXPECT_TRUE(a == node);
+  EXPECT_EQ(a.As<Node>(), node);
+  EXPECT_EQ(a.As<LeafNode>(), nullptr);
+  EXPECT_EQ(TERef().As<Node>(), nullptr);
+
+  a = nullptr;  // the last reference
+  EXPECT_EQ(g_liveNodes, 0);
+  a.ReleaseRef();
+  EXPECT_FALSE(a);
+
+  TERef adopted;
+  adopted.Adopt(new Node);
+  adopted.Adopt(new Node);  // drops the first
+  EXPECT_EQ(g_liveNodes, 1);
+  EXPECT_EQ(adopted->GetRefCount(), 1);
+}
+
+TEST_F(ObjectTest, AssigningTheChildOfTheHeldObject) {
+  // `ref` holds the parent's only reference and the parent the child's only
+  // reference: the child must survive the parent's deletion.
+  TERef ref = MakeNode();
+  static_cast<Node*>(ref.Get())->child = MakeNode();
+  ref = static_cast<Node*>(ref.Get())->child;
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(g_liveNodes, 1);
+  EXPECT_EQ(ref->GetRefCount(), 1);
+
+  static_cast<Node*>(ref.Get())->child = MakeNode();
+  ref = static_cast<Node*>(ref.Get())->child.Get();  // by pointer
+  EXPECT_EQ(g_liveNodes, 1);
+  EXPECT_EQ(ref->GetRefCount(), 1);
+}
+
+TEST_F(ObjectTest, RegisteringTwiceKeepsTheFirst) {
+  static uint32_t nextId = 0x7F0020;  // a fresh id on every repeated run
+  const uint32_t id = nextId++;
+  EXPECT_EQ(RegisterObjectClass(id, Node::kClassId, &TECreateObject<LeafNode>), S_OK);
+  EXPECT_EQ(RegisterObjectClass(id, 0x400009, &TECreateObject<OtherNode>), E_FAIL);
+  uint32_t base = 0;
+  EXPECT_EQ(GetBaseClassId(id, &base), S_OK);
+  EXPECT_EQ(base, Node::kClassId);
+  TERef created;
+  EXPECT_EQ(CreateObjectByClassId(id, created), S_OK);
+  EXPECT_EQ(created->GetClassId(), LeafNode::kClassId);
+}
+
+TEST_F(ObjectTest, UnknownIdsLeaveOutputsUntouched) {
+  TERef held = MakeNode();
+  TEObject* node = held.Get();
+  EXPECT_EQ(CreateObjectByClassId(0x7F00FE, held), E_FAIL);
+  EXPECT_EQ(held.Get(), node);
+  EXPECT_EQ(node->GetRefCount(), 1);
+
+  uint32_t base = 1234;
+  EXPECT_EQ(GetBaseClassId(0x7F00FE, &base), E_FAIL);
+  EXPECT_EQ(base, 1234u);
+
+  TEString name("kept");
+  EXPECT_EQ(GetClassNameById(0x7F00FE, name), E_FAIL);
+  EXPECT_STREQ(name.CStr(), "kept");
+}
+
+TEST_F(ObjectTest, CreateReplacesTheHeldObject) {
+  TERef held = MakeNode();
+  EXPECT_EQ(CreateObjectByClassId(LeafNode::kClassId, held), S_OK);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->GetClassId(), LeafNode::kClassId);
+  EXPECT_EQ(held->GetRefCount(), 1);
+  EXPECT_EQ(g_liveNodes, 1);  // the old node is gone, the new leaf alive
+
+  // A held object with other owners survives.
+  TERef other = held;
+  EXPECT_EQ(CreateObjectByClassId(OtherNode::kClassId, held), S_OK);
+  EXPECT_EQ(held->GetClassId(), OtherNode::kClassId);
+  EXPECT_EQ(other->GetRefCount(), 1);
+}
+
+TEST_F(ObjectTest, ClassNameById) {
+  TEString name;
+  EXPECT_EQ(GetClassNameById(LeafNode::kClassId, name), S_OK);
+  EXPECT_STREQ(name.CStr(), "LeafNode");
+  EXPECT_EQ(g_liveNodes, 0);  // the temporary instance is released
+  EXPECT_EQ(GetClassNameById(OtherNode::kClassId, name), S_OK);
+  EXPECT_STREQ(name.CStr(), "OtherNode");
+}
+
+TEST_F(ObjectTest, ClassDerivation) {
+  struct Case {
+    uint32_t classId, ancestorId;
+    bool derived;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {0x7F00FE, 0x7F00FE, true},   // an id with itself, even unregistered
+      {0x7F0012, 0x7F0012, true},
+      {0x7F0012, 0x7F0011, true},
+      {0x7F0012, 0x400009, true},   // the walk ends at the root
+      {0x7F0011, 0x7F0012, false},  // not upwards
+      {0x400009, 0x7F0011, false},  // the root is not registered
+      {0x7F0013, 0x7F0011, false},
+      {0x7F00FE, 0x400009, false},  // unknown id
+      {0x7F0016, 0x7F0017, true},   // the base id is reached before its lookup
+      {0x7F0016, 0x400009, false},  // the walk runs into an unregistered base
+  };
+  // clang-format on
+  for (const Case& c : cases)
+    EXPECT_EQ(IsClassDerivedFrom(c.classId, c.ancestorId), c.derived)
+        << std::hex << c.classId << " " << c.ancestorId;
+}
+
+TEST_F(ObjectTest, ListClassesDerivedFromAppends) {
+  TEClassCreatorList list;
+  list.Add(0x7F00FD, nullptr);  // an entry already there stays
+  ListClassesDerivedFrom(&list, Node::kClassId);
+  ASSERT_GE(list.count, 3);
+  EXPECT_EQ(list.items[0].classId, 0x7F00FDu);
+  std::vector<uint32_t> ids;
+  for (int32_t i = 1; i < list.count; ++i) ids.push_back(list.items[i].classId);
+  std::sort(ids.begin(), ids.end());
+  // Node itself and LeafNode; ids from 0x7F0020 on are registered with base
+  // Node by another test.
+  ids.erase(std::remove_if(ids.begin(), ids.end(), [](uint32_t id) { return id >= 0x7F0020; }), ids.end());
+  EXPECT_EQ(ids, (std::vector<uint32_t>{0x7F0011, 0x7F0012}));
+
+  // The creators listed are the registered ones.
+  for (int32_t i = 1; i < list.count; ++i) {
+    if (list.items[i].classId != LeafNode::kClassId) continue;
+    TERef made;
+    list.items[i].creator(made);
+    EXPECT_EQ(made->GetClassId(), LeafNode::kClassId);
+  }
+
+  TEClassCreatorList none;
+  ListClassesDerivedFrom(&none, 0x7F00FE);
+  EXPECT_EQ(none.count, 0);
+}
+
+TEST_F(ObjectTest, GrowthRule) {
+  std::vector<int32_t> capacities;
+  for (int32_t c = 0; capacities.size() < 10; c = TEGrowCapacity(c)) capacities.push_back(TEGrowCapacity(c));
+  EXPECT_EQ(capacities, (std::vector<int32_t>{4, 8, 12, 28, 44, 60, 76, 95, 118, 147}));
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "base/System/EThread.h"
+
+#include "platform/Thread.h"
+
+namespace {
+
+// Priority 0-4 as the Windows thread priority numbers (lowest -2 ... highest 2).
+constexpr int kPlatformPriority[5] = {-2, -1, 0, 1, 2};
+
+TEThread::ThreadCreator gThreadCreator = &plat::CreateThread;
+
+// The thread object whose worker is the calling thread, if any.
+thread_local TEThread* tWorkerObject = nullptr;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TEThread
+
+TEThread::TEThread() = default;
+
+TEThread::~TEThread() {
+  if (IsRunning()) {
+    stopRequested_.store(true, std::memory_order_release);
+    while (IsRunning()) plat::SleepMs(0);
+  }
+  // The worker clears the running flag before OnFinished; wait for it to be
+  // done with the object before the memory goes.
+  WaitUntilFinished();
+  CloseHandle();
+}
+
+int32_t TEThread::Run() {
+  while (!IsStopRequested()) plat::SleepMs(0);
+  return 0;
+}
+
+void TEThread::OnFinished() {}
+
+void TEThread::SetStopFlag() { stopRequested_.store(true, std::memory_order_release); }
+
+void TEThread::CloseHandle() {
+  if (handle_ == nullptr) return;
+  plat::CloseThread(handle_);
+  handle_ = nullptr;
+}
+
+void TEThread::Start(int32_t processor) {
+  if (IsRunning()) return;
+  // A handle left from an earlier run belongs to a thread that has cleared the
+  // running flag; make sure it has also left OnFinished before forgetting it.
+  WaitUntilFinished();
+  CloseHandle();
+  running_.store(true, std::memory_order_release);
+  handle_ = gThreadCreator(&TEThread::ThreadStartRoutine, this, stackSize_);
+  if (handle_ == nullptr) {
+    // No worker will ever clear the flag: do it here, or every wait for the
+    // thread (the destructor's among them) would spin for ever.
+    running_.store(false, std::memory_order_release);
+    return;
+  }
+  plat::SetThreadAffinity(handle_, uint64_t{1} << (static_cast<uint32_t>(processor) & 31));
+  if (priority_ != kNormalPriority) SetPriority(priority_);
+}
+
+void TEThread::SetPriority(int32_t priority) {
+  priority_ = priority;
+  if (handle_ != nullptr && priority >= 0 && priority <= 4)
+    plat::SetThreadPriority(handle_, kPlatformPriority[priority]);
+}
+
+void TEThread::StopAndWait() {
+  SetStopFlag();
+  WaitUntilFinished();
+}
+
+void TEThread::WaitUntilFinished() {
+  // A worker that restarts or destroys its own object (from OnFinished) must
+  // not wait for itself.
+  if (handle_ != nullptr && tWorkerObject != this) plat::WaitThread(handle_, -1);
+}
+
+void TEThread::SetThreadCreator(ThreadCreator creator) {
+  gThreadCreator = creator ? creator : &plat::CreateThread;
+}
+
+void TEThread::SetThreadName(const char* name) { plat::SetCurrentThreadName(name); }
+
+uint32_t TEThread::ThreadStartRoutine(void* argument) {
+  auto* thread = static_cast<TEThread*>(argument);
+  tWorkerObject = thread;
+  thread->threadId_.store(plat::CurrentThreadId(), std::memory_order_release);
+  const int32_t result = thread->Run();
+  thread->threadId_.store(0, std::memory_order_release);
+  thread->running_.store(false, std::memory_order_release);
+  thread->OnFinished();
+  tWorkerObject = nullptr;
+  return static_cast<uint32_t>(result);
+}
+
+// ---------------------------------------------------------------------------
+// TEShareReadLock
+
+TEShareReadLock::TEShareReadLock() { noReadersEvent_.Set(); }
+
+TEShareReadLock::~TEShareReadLock() {
+  // Lets a writer that is still waiting go on.
+  noReadersEvent_.Set();
+}
+
+void TEShareReadLock::BeginRead() {
+  countLock_.Enter();
+  if (readerCount_ == 0) {
+    // The first reader passes through the write lock, so that it waits for a
+    // writer that is in and never resets the event under one that has passed
+    // its wait.
+    countLock_.Leave();
+    writeLock_.Enter();
+    countLock_.Enter();
+    noReadersEvent_.Reset();
+    writeLock_.Leave();
+  }
+  ++readerCount_;
+  countLock_.Leave();
+}
+
+void TEShareReadLock::EndRead() {
+  countLock_.Enter();
+  if (--readerCount_ == 0) noReadersEvent_.Set();
+  countLock_.Leave();
+}
+
+void TEShareReadLock::BeginWrite() {
+  writeLock_.Enter();
+  noReadersEvent_.Wait(-1);
+}
+
+void TEShareReadLock::EndWrite() { writeLock_.Leave(); }
+
+int32_t TEShareReadLock::GetReaderCount() {
+  countLock_.Enter();
+  const int32_t count = readerCount_;
+  countLock_.Leave();
+  return count;
+}

@@ -1,0 +1,424 @@
+#include "kz/Core/KZClient.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "base/System/EDebug.h"
+#include "base/Memory/EHeap.h"
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStorageStream.h"
+#include "kz/Core/KZCore.h"
+#include "kz/Core/KZSaveGameManager.h"
+#include "kz/Core/KZCoreMessage.h"
+#include "kz/Core/KZPropertyList.h"
+#include "kz/World/KZWorld.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "platform/Thread.h"
+
+namespace {
+std::atomic<IKZLocalPlayers*> g_localPlayers{nullptr};
+
+// Core message codes the client turns into hooks.
+constexpr int32_t kMessageMapActivated = 3;
+constexpr int32_t kMessageMapDeactivated = 4;
+constexpr int32_t kMessageMapLoaded = 6;
+constexpr int32_t kMessageWorldClosed = 8;
+constexpr int32_t kMessageSimulationStarted = 27;
+
+// The flag pattern of the engine's client commands: bits 0 and 2.
+constexpr uint8_t kEngineCommandFlags = 0x5;
+
+// Scene-creation parameters handed to the core.
+struct TKZSceneParameters {
+  int32_t first = 0;
+  int32_t width = 512;
+  int32_t depth = 512;
+  int32_t coreFlag = 0;
+  int32_t fifth = 0;
+  int32_t sixth = 0;
+  TKZClient* client = nullptr;
+  float near = 100.0f;
+  float far = 80.0f;
+  int32_t settingsWord = 0;
+};
+}  // namespace
+
+void SetLocalPlayers(IKZLocalPlayers* players) { g_localPlayers.store(players, std::memory_order_release); }
+IKZLocalPlayers* GetLocalPlayers() { return g_localPlayers.load(std::memory_order_acquire); }
+
+// ---------------------------------------------------------------------------
+// TKZClient
+
+TKZClient::~TKZClient() {
+  if (core_) core_->RemoveMessageHandler(&TKZClient::MessageThunk, this);
+  if (localPlayerHandle_) UnbindLocalPlayer();
+  saveGameManager_.ReleaseRef();
+  scene_.ReleaseRef();
+  renderProfiles_.ReleaseRef();
+  activeControl_.ReleaseRef();
+  requestedControl_.ReleaseRef();
+}
+
+void TKZClient::MessageThunk(TKZCoreMessage* message, void* context) {
+  static_cast<TKZClient*>(context)->HandleCoreMessage(message);
+}
+
+IKZClientScene* TKZClient::SceneOps() const { return dynamic_cast<IKZClientScene*>(scene_.Get()); }
+
+IKZRenderProfileList* TKZClient::ProfileOps() const {
+  return dynamic_cast<IKZRenderProfileList*>(renderProfiles_.Get());
+}
+
+HRESULT TKZClient::Attach(TKZCore* core, const TKZClientSettings& settings) {
+  resourceManager_ = core ? core->GetResourceManager() : nullptr;
+  settings_ = settings;
+  if (core != core_) {
+    if (core_) core_->RemoveMessageHandler(&TKZClient::MessageThunk, this);
+    core_ = core;
+    if (core_) core_->AddMessageHandler(&TKZClient::MessageThunk, this);
+  }
+  CreateScene();
+  CreateSaveGameManager(saveGameManager_);
+  if (IKZClientSaveGames* saves = dynamic_cast<IKZClientSaveGames*>(saveGameManager_.Get())) saves->InitializeFor(this);
+  return S_OK;
+}
+
+HRESULT TKZClient::CreateScene() {
+  if (!core_) return E_FAIL;
+  TKZSceneParameters parameters;
+  parameters.coreFlag = core_->GetCoreMode();
+  parameters.client = this;
+  parameters.settingsWord = settings_.words[1];
+  return core_->CreateAndInitScene(scene_, &parameters);
+}
+
+void TKZClient::HandleCoreMessage(TKZCoreMessage* message) {
+  if (!message) return;
+  switch (message->code) {
+    case kMessageMapActivated: OnMapActivated(); break;
+    case kMessageMapDeactivated: OnMapDeactivated(); break;
+    case kMessageMapLoaded: OnMapLoaded(message->payload.Get()); break;
+    case kMessageWorldClosed: OnWorldClosed(); break;
+    case kMessageSimulationStarted: OnSimulationStarted(); break;
+    default: break;
+  }
+  if (IKZClientSaveGames* saves = dynamic_cast<IKZClientSaveGames*>(saveGameManager_.Get()))
+    saves->HandleCoreMessage(message);
+}
+
+HRESULT TKZClient::CreateSaveGameManager(TERef& out) {
+  TECreateObject<TKZSaveGameManager>(out);
+  return S_OK;
+}
+
+HRESULT TKZClient::RenderExtra(const TKZClientRenderRecord& record) {
+  IKZClientScene* scene = SceneOps();
+  return scene ? scene->RenderExtra(record) : S_OK;
+}
+
+void TKZClient::SetActiveControl(TEObject* control) {
+  requestedControl_ = control;
+  if (control == activeControl_.Get()) return;
+  if (IKZClientScene* scene = SceneOps(); scene && scene->IsControlChangeBusy()) return;
+  uint8_t state = 1;
+  if (IKZInputControl* active = dynamic_cast<IKZInputControl*>(activeControl_.Get())) {
+    state = active->GetControlState();
+    active->DeactivateControl();
+  }
+  activeControl_ = requestedControl_.Get();
+  if (IKZInputControl* next = dynamic_cast<IKZInputControl*>(activeControl_.Get())) {
+    next->ActivateControl(state);
+    next->AttachToClient(this);
+  }
+}
+
+void TKZClient::BindLocalPlayer(int32_t index) {
+  localPlayerIndex_ = index;
+  IKZLocalPlayers* players = GetLocalPlayers();
+  if (!players) return;
+  TEHeapScopeGuard heap(GetNetworkControlThread().GetHeap());
+  int32_t playerIndex = -1;
+  void* handle = players->BindPlayer(this, localPlayerHandle_, playerIndex);
+  if (playerIndex >= 0) localPlayerIndex_ = playerIndex;
+  localPlayerHandle_ = handle;
+}
+
+void TKZClient::UnbindLocalPlayer() {
+  if (!localPlayerHandle_) return;
+  if (IKZLocalPlayers* players = GetLocalPlayers()) {
+    TEHeapScopeGuard heap(GetNetworkControlThread().GetHeap());
+    players->LeavePlayer(localPlayerIndex_);
+  }
+  localPlayerHandle_ = nullptr;
+  localPlayerIndex_ = -1;
+}
+
+void TKZClient::Activate(const int32_t* record) {
+  flags_ |= kFlagActive;
+  IKZClientScene* scene = SceneOps();
+  if (scene) scene->ActivateScene(record ? record[0] : 0);
+  nextPeriodicTime_ = 0;
+  if (IKZRenderProfileList* profiles = ProfileOps()) profiles->ResolveProfiles(resourceManager_);
+  SelectRenderProfile(currentRenderProfile_, 1);
+  if (scene && IsNetworked() && scene->HasMapMember()) scene->StartMapMember();
+}
+
+void TKZClient::Deactivate() {
+  IKZClientScene* scene = SceneOps();
+  if (scene && scene->HasMapMember()) scene->StopMapMember();
+  if (IKZRenderProfileList* profiles = ProfileOps()) profiles->ReleaseProfiles();
+  currentRenderProfile_ = -1;
+  if (scene) scene->DeactivateScene();
+  flags_ &= ~(kFlagActive | kFlagInPlay);
+}
+
+void TKZClient::Update(const TKZClientFrameRecord& record) {
+  if (IKZClientScene* scene = SceneOps()) {
+    const TKZClientFrameRecord copy = record;
+    scene->UpdateScene(copy);
+  }
+  lastFrameTime_ = record.simulatedTime;
+  if (IKZInputControl* control = dynamic_cast<IKZInputControl*>(activeControl_.Get());
+      control && (control->GetControlFlags() & IKZInputControl::kFlagEnabled) != 0)
+    control->UpdateControl(record);
+  UpdateDisplay();
+  if (IKZClientSaveGames* saves = dynamic_cast<IKZClientSaveGames*>(saveGameManager_.Get())) saves->UpdateSaveGames();
+}
+
+HRESULT TKZClient::RenderView(const TKZClientRenderRecord& record) {
+  IKZClientRenderTarget* target = record.target;
+  if (!target) return E_FAIL;
+  IKZRenderProfileList* profiles = ProfileOps();
+  TEObject* profile = (profiles && currentRenderProfile_ >= 0) ? profiles->GetProfile(currentRenderProfile_) : nullptr;
+  target->UseRenderProfile(profile);
+  const HRESULT result = target->RenderScene(scene_.Get());
+  if (result < 0) return result;
+  const bool inPlay = (flags_ & kFlagInPlay) != 0;
+  if (inPlay) RenderExtra(record);
+  target->FinishFrame();
+  if (inPlay && !GetSetupDoneFlag() && record.currentTime > nextPeriodicTime_) {
+    nextPeriodicTime_ = record.currentTime + kPeriodicInterval;
+    Periodic(record);
+  }
+  return result;
+}
+
+HRESULT TKZClient::LoadMap(const char* mapName, TKZPropertyList* userData, TKZPropertyList* secondList) {
+  flags_ &= ~kFlagInPlay;
+  if (IKZClientScene* scene = SceneOps()) scene->DeactivateScene();
+  if (!core_) return E_FAIL;
+
+  // Close the current world and wait until the simulation thread has.
+  core_->ResetCompletion(kCompletionWorldClosed);
+  core_->GetLoadedMapName().Clear();
+  {
+    TECriticalSectionGuard guard(core_->GetCoreLock());
+    core_->CloseWorld();
+  }
+  core_->GetCompletionEvent(kCompletionWorldClosed).Wait();
+
+  TERef command(new TKZLoadMapTCD);
+  command->Release();
+  TKZLoadMapTCD* load = command.As<TKZLoadMapTCD>();
+  if (userData) CopyObject(&load->mapProperties, userData);
+  else load->mapProperties.Clear();
+  (void)secondList;  // the load command carries no second list yet
+  load->fileName = mapName ? mapName : "";
+  core_->RequestLoadMap(load);
+  return S_OK;
+}
+
+HRESULT TKZClient::RestoreDeviceObjects(void* device) {
+  if (IKZClientScene* scene = SceneOps()) scene->RestoreSceneDeviceObjects(device);
+  if (IKZRenderProfileList* profiles = ProfileOps()) profiles->RestoreProfileDeviceObjects(device);
+  return S_OK;
+}
+
+HRESULT TKZClient::ReleaseDeviceObjects() {
+  if (IKZRenderProfileList* profiles = ProfileOps()) profiles->ReleaseProfileDeviceObjects();
+  IKZClientScene* scene = SceneOps();
+  return scene ? scene->ReleaseSceneDeviceObjects() : S_OK;
+}
+
+void TKZClient::ClearRecordWords(int32_t* record) {
+  if (record) record[0] = record[1] = record[2] = 0;
+}
+
+void TKZClient::SelectRenderProfile(int32_t index, int32_t) { currentRenderProfile_ = index; }
+
+void TKZClient::TakeWorldRenderProfiles() {
+  if (!core_ || !core_->HasWorld()) return;
+  TECriticalSectionGuard guard(core_->GetCoreLock());
+  // The engine's world keeps no render profiles; a world that does hands
+  // them over here once the materials layer provides the list.
+  IKZRenderProfileList* profiles = ProfileOps();
+  if (profiles) currentRenderProfile_ = profiles->IndexOfProfile("DEFAULT");
+}
+
+HRESULT TKZClient::QueueClientCommand(TKZClientCommand* command) {
+  if (!command || !IsActive()) return E_FAIL;
+  IKZLocalPlayers* players = GetLocalPlayers();
+  if (!players || !localPlayerHandle_) return E_FAIL;
+  return players->SubmitClientCommand(localPlayerHandle_, command);
+}
+
+// ---------------------------------------------------------------------------
+// Client commands
+
+TKZClientEntityEventCommand::TKZClientEntityEventCommand() {
+  typeId = 0xA001;
+  flags = kEngineCommandFlags;
+}
+
+TKZClientEntityEventCommand::~TKZClientEntityEventCommand() { FreePayload(); }
+
+void TKZClientEntityEventCommand::FreePayload() {
+  if (payload_) ThreadHeapFree(payload_);
+  payload_ = nullptr;
+  payloadSize_ = 0;
+}
+
+bool TKZClientEntityEventCommand::SetPayload(const void* data, int32_t size) {
+  FreePayload();
+  if (size < 0 || size > kMaxPayload || (size > 0 && !data)) return false;
+  if (size == 0) return true;
+  payload_ = static_cast<uint8_t*>(ThreadHeapAlloc(static_cast<size_t>(size)));
+  if (!payload_) return false;
+  std::memcpy(payload_, data, static_cast<size_t>(size));
+  payloadSize_ = size;
+  return true;
+}
+
+void TKZClientEntityEventCommand::SerializeFields(TEStorageStream* stream) {
+  TKZClientCommand::SerializeFields(stream);
+  stream->SerializeInt(entityId, 10);
+  stream->SerializeInt(eventNumber, 11);
+  const bool reading = stream->HasMode(kStorageModeRead);
+  int32_t size = payloadSize_;
+  stream->SerializeInt(size, 12);
+  if (reading) {
+    // A size from outside is bounded before anything is allocated for it.
+    FreePayload();
+    if (size <= 0 || size > kMaxPayload) return;
+    payload_ = static_cast<uint8_t*>(ThreadHeapAlloc(static_cast<size_t>(size)));
+    if (!payload_) return;
+    std::memset(payload_, 0, static_cast<size_t>(size));
+    payloadSize_ = size;
+    stream->SerializeBytes(payload_, payloadSize_, 13);
+  } else if (payloadSize_ > 0 && payload_) {
+    stream->SerializeBytes(payload_, payloadSize_, 13);
+  }
+}
+
+TKZGameEndsCommand::TKZGameEndsCommand() {
+  typeId = 0xA002;
+  flags = kEngineCommandFlags;
+}
+
+// ---------------------------------------------------------------------------
+// Network command-class table
+
+namespace {
+constexpr int32_t kMaxNetCommandClasses = 256;
+TECriticalSection& NetClassLock() {
+  static TECriticalSection lock;
+  return lock;
+}
+uint32_t g_netClassIds[kMaxNetCommandClasses];
+int32_t g_netClassCount = 0;
+}  // namespace
+
+int32_t RegisterNetCommandClass(uint32_t classId) {
+  TECriticalSectionGuard guard(NetClassLock());
+  for (int32_t i = 0; i < g_netClassCount; ++i)
+    if (g_netClassIds[i] == classId) return i;
+  if (g_netClassCount >= kMaxNetCommandClasses) return -1;
+  g_netClassIds[g_netClassCount] = classId;
+  return g_netClassCount++;
+}
+
+int32_t GetNetCommandClassIndex(uint32_t classId) {
+  TECriticalSectionGuard guard(NetClassLock());
+  for (int32_t i = 0; i < g_netClassCount; ++i)
+    if (g_netClassIds[i] == classId) return i;
+  return -1;
+}
+
+uint32_t GetNetCommandClassId(int32_t index) {
+  TECriticalSectionGuard guard(NetClassLock());
+  return (index >= 0 && index < g_netClassCount) ? g_netClassIds[index] : 0;
+}
+
+void RegisterClientClasses() {
+  RegisterObjectClass(TKZClientEntityEventCommand::kClassId, TKZClientCommand::kClassId,
+                      &TECreateObject<TKZClientEntityEventCommand>);
+  RegisterObjectClass(TKZGameEndsCommand::kClassId, TKZClientCommand::kClassId, &TECreateObject<TKZGameEndsCommand>);
+  RegisterNetCommandClass(TKZClientEntityEventCommand::kClassId);
+  RegisterNetCommandClass(TKZGameEndsCommand::kClassId);
+}
+
+// ---------------------------------------------------------------------------
+// Game-wide requests
+
+bool IsNetworked() { return GetNetworkedFlag(); }
+
+bool IsNetworkedOrSetUp() { return GetNetworkedFlag() || GetSetupDoneFlag(); }
+
+void SetGamePaused(bool paused) {
+  if (IsNetworked()) {
+    DebugWrite(4, "Call to set game paused ignored, game is networked");
+    return;
+  }
+  GetEnginePropertyStore()->SetBoolByName("GameIsPaused", paused);
+  PostNetworkThreadCommand(kNetworkCommandPauseChanged, nullptr, 0);
+}
+
+void SetGameSpeed(float speed) {
+  if (IsNetworked()) {
+    DebugWrite(4, "Call to set game speed ignored, game is networked");
+    return;
+  }
+  TKZPropertyStore* store = GetEnginePropertyStore();
+  store->SetFloat(speed, TKZPropertyStore::KeyOf("GameSpeed"));
+  PostNetworkThreadCommand(kNetworkCommandGameSpeedChanged, nullptr, 0);
+}
+
+void SetAbortGameMessage(const char* text) { GetEnginePropertyStore()->SetStringByName("AbortGameMessage", text); }
+
+bool WaitForNetworkSetup(int32_t timeoutMs) {
+  TKZPropertyStore* store = GetEnginePropertyStore();
+  const uint32_t key = TKZPropertyStore::KeyOf("WaitingOnSetup");
+  store->SetBool(true, key);
+  PostNetworkThreadCommand(kNetworkCommandSetUp, nullptr, 0);
+  int32_t waited = 0;
+  while (store->GetBool(key)) {
+    if (timeoutMs >= 0 && waited >= timeoutMs) return false;
+    plat::SleepMs(15);
+    waited += 15;
+  }
+  return true;
+}
+
+void ShutDownNetworkThread() {
+  TKZPropertyStore* store = GetEnginePropertyStore();
+  const uint32_t key = TKZPropertyStore::KeyOf("WaitingOnThreadShutdown");
+  store->SetBool(true, key);
+  // StopAndUnbind returns once the thread has ended; the flag is then cleared
+  // on its behalf, so the wait below cannot hang on a thread that never ran.
+  GetNetworkControlThread().StopAndUnbind();
+  store->SetBool(false, key);
+  while (store->GetBool(key)) plat::SleepMs(10);
+}
+
+void SetLocalPlayerName(const char* text) {
+  IKZLocalPlayers* players = GetLocalPlayers();
+  if (!players || !text) return;
+  players->SetFirstPlayerName(text, static_cast<int32_t>(std::strlen(text)));
+}
+
+TEString GetLocalPlayerName() {
+  TEString name;
+  if (IKZLocalPlayers* players = GetLocalPlayers()) players->GetFirstPlayerName(name);
+  return name;
+}

@@ -1,0 +1,329 @@
+#include "kz/Core/KZCoreMessage.h"
+
+#include <cstring>
+
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
+#include "base/System/EDebug.h"
+
+// ---------------------------------------------------------------------------
+// Thread messages.
+
+void TKZCoreMessage::SerializeFields(TEStorageStream* stream) {
+  stream->SerializeInt(code, 20);
+  stream->SerializeInt(value, 21);
+  stream->SerializeInt(extra, 22);
+  stream->SerializeObject(payload, this, 23);
+}
+
+void TKZDebugTM::SerializeFields(TEStorageStream* stream) {
+  stream->SerializeString(text, 20);
+  stream->SerializeBytes(&level, 4, 21, "i");
+}
+
+void TKZStatusTM::SerializeFields(TEStorageStream* stream) {
+  stream->SerializeBytes(&status, 4, 20, "i");
+  stream->SerializeFloat(value, 21);
+}
+
+void TKZActivityChangedTM::SerializeFields(TEStorageStream* stream) {
+  stream->SerializeBytes(&activity, 4, 20, "i");
+}
+
+// ---------------------------------------------------------------------------
+// Rings.
+
+namespace {
+
+// Why a push failed, for the drop log line.
+const char* RefusalReason(const TKZCommandRing& ring, int32_t length) {
+  if (ring.entryCapacity <= 0 || ring.GetCount() >= ring.entryCapacity) return "ring full";
+  if (length >= ring.payloadLimit) return "payload too large";
+  return "no contiguous space";
+}
+
+}  // namespace
+
+TKZCoreRings::TKZCoreRings() {
+  commandRing_.SetUp(kCommandRingEntries, kCommandRingBytes, kCommandRingLimit);
+  messageRing_.SetUp(kMessageRingEntries, kMessageRingBytes, kMessageRingLimit);
+}
+
+TKZCoreRings::~TKZCoreRings() {
+  // Queued commands and messages are freed unread with the rings.
+  ThreadHeapFree(handlers_);
+  handlers_ = nullptr;
+}
+
+HRESULT TKZCoreRings::SetUpViewRing() {
+  TECriticalSectionGuard guard(viewLock_);
+  return viewRing_.SetUp(kViewRingEntries, kViewRingBytes, kViewRingLimit);
+}
+
+HRESULT TKZCoreRings::PostCommand(int32_t number, TEObject* data, TEThreadEvent* completion) {
+  TEMemoryStream archive;
+  if (data) {
+    TERef held(data);
+    if (Failed(WriteObjectWithClassToStream(&archive, held))) {
+      DebugPrintf("Core command %d dropped: its data could not be archived", kDebugError, number);
+      if (completion) completion->Set();
+      return E_FAIL;
+    }
+  }
+  const int32_t length = archive.GetSize();
+  HRESULT result;
+  const char* reason = nullptr;
+  {
+    TECriticalSectionGuard guard(commandLock_);
+    result = commandRing_.Push(number, archive.GetBuffer(), length);
+    if (Succeeded(result))
+      workEvent_.Set();
+    else
+      reason = RefusalReason(commandRing_, length);
+  }
+  if (Failed(result)) {
+    DebugPrintf("Core command %d (%d bytes) dropped: %s", kDebugError, number, length, reason);
+    if (completion) completion->Set();
+  }
+  return result;
+}
+
+HRESULT TKZCoreRings::PopCommand(int32_t* number, TERef& data) {
+  data.ReleaseRef();
+  int32_t command = 0;
+  const uint8_t* payload = nullptr;
+  int32_t length = 0;
+  TECriticalSectionGuard guard(commandLock_);
+  if (commandRing_.IsEmpty()) {
+    workEvent_.Reset();
+    return E_FAIL;
+  }
+  const bool valid = commandRing_.Front(&command, &payload, &length);
+  if (number) *number = valid ? command : 0;
+  if (valid && length > 0) {
+    TEDataReadStream stream(payload, length);
+    if (Failed(ReadObjectWithClassFromStream(data, &stream)) || !data) {
+      data.ReleaseRef();
+      DebugPrintf("Core command %d: its data could not be re-created", kDebugError, command);
+    }
+  } else if (!valid) {
+    DebugPrintf("Core command ring entry out of bounds; dropped", kDebugError);
+  }
+  commandRing_.Pop();
+  if (commandRing_.IsEmpty()) workEvent_.Reset();
+  return S_OK;
+}
+
+HRESULT TKZCoreRings::PushMessage(int32_t kind, const void* bytes, int32_t length) {
+  HRESULT result;
+  const char* reason = nullptr;
+  {
+    TECriticalSectionGuard guard(messageLock_);
+    result = messageRing_.Push(kind, bytes, length);
+    if (Failed(result)) reason = RefusalReason(messageRing_, length);
+  }
+  if (Failed(result))
+    DebugPrintf("Thread message of kind %d (%d bytes) dropped: %s", kDebugError, kind, length, reason);
+  return result;
+}
+
+HRESULT TKZCoreRings::PostThreadMessage(int32_t kind, TEObject* message) {
+  TEMemoryStream archive;
+  if (!message || Failed(WriteObjectToStream(message, &archive))) {
+    DebugPrintf("Thread message of kind %d dropped: it could not be archived", kDebugError, kind);
+    return E_FAIL;
+  }
+  return PushMessage(kind, archive.GetBuffer(), archive.GetSize());
+}
+
+HRESULT TKZCoreRings::PostMessageToMainThread(TKZCoreMessage* message) {
+  return PostThreadMessage(kThreadMessageCore, message);
+}
+
+HRESULT TKZCoreRings::PostStatus(int32_t code) {
+  TERef message;
+  message.Adopt(new TKZCoreMessage(code));
+  return PostMessageToMainThread(static_cast<TKZCoreMessage*>(message.Get()));
+}
+
+HRESULT TKZCoreRings::PostDebugText(const char* text) {
+  TERef held;
+  TKZDebugTM* message = new TKZDebugTM;
+  held.Adopt(message);
+  message->text = text;
+  message->level = kDebugError;
+  return PostThreadMessage(kThreadMessageDebug, message);
+}
+
+void TKZCoreRings::SetActivity(int32_t activity) {
+  if (activity_.exchange(activity, std::memory_order_relaxed) == activity) return;
+  TERef held;
+  TKZActivityChangedTM* message = new TKZActivityChangedTM;
+  held.Adopt(message);
+  message->activity = activity;
+  PostThreadMessage(kThreadMessageActivityChanged, message);
+}
+
+void TKZCoreRings::ApplyMainThreadEffect(const TKZCoreMessage* message) {
+  switch (message->code) {
+    case kCoreStatusActivityChanged:
+      mainThreadActivity_ = message->value;
+      break;
+    case kCoreStatusMapActivated:
+      coreFlags_ |= kCoreFlagMapActive;
+      break;
+    case kCoreStatusMapDeactivated:
+      coreFlags_ &= ~kCoreFlagMapActive;
+      break;
+    case kCoreStatusMapCreated:
+      coreFlags_ |= kCoreFlagWorldExists;
+      break;
+    case kCoreStatusMapLoaded:
+      loadedMapName_ = loadingMapName_;
+      loadingMapName_.Clear();
+      coreFlags_ |= kCoreFlagWorldExists;
+      break;
+    case kCoreStatusWorldClosed:
+      coreFlags_ &= ~kCoreFlagWorldExists;
+      break;
+    case kCoreStatusCoreResourcesLoaded:
+      coreFlags_ |= kCoreFlagResourcesLoaded;
+      break;
+    default:
+      break;
+  }
+}
+
+void TKZCoreRings::DispatchCoreMessage(TKZCoreMessage* message) {
+  ApplyMainThreadEffect(message);
+  // By index: a handler may register another one, which moves the array.
+  for (int32_t i = 0; i < handlerCount_; ++i) {
+    const TKZCoreMessageHandler handler = handlers_[i];
+    if (handler.callback) handler.callback(message, handler.context);
+  }
+}
+
+void TKZCoreRings::ProcessMainThreadMessages() {
+  uint8_t buffer[kMessageBufferBytes];
+  for (;;) {
+    int32_t kind = 0;
+    int32_t length = 0;
+    bool valid;
+    {
+      TECriticalSectionGuard guard(messageLock_);
+      if (messageRing_.IsEmpty()) return;
+      const uint8_t* payload = nullptr;
+      valid = messageRing_.Front(&kind, &payload, &length) && length <= kMessageBufferBytes;
+      if (valid && length > 0) std::memcpy(buffer, payload, static_cast<size_t>(length));
+      messageRing_.Pop();
+    }
+    if (!valid) {
+      DebugPrintf("Thread message of kind %d out of bounds; dropped", kDebugError, kind);
+      continue;
+    }
+
+    switch (kind) {
+      case kThreadMessageCore: {
+        TERef held;
+        TKZCoreMessage* message = new TKZCoreMessage;
+        held.Adopt(message);
+        if (length > 0 && Failed(ReadObjectFromMemory(message, buffer, length))) {
+          DebugPrintf("Core message damaged; dropped", kDebugError);
+          break;
+        }
+        DispatchCoreMessage(message);
+        break;
+      }
+      case kThreadMessageDebug: {
+        TERef held;
+        TKZDebugTM* message = new TKZDebugTM;
+        held.Adopt(message);
+        if (length > 0 && Succeeded(ReadObjectFromMemory(message, buffer, length)))
+          DebugWrite(message->level, message->text.CStr());
+        break;
+      }
+      case kThreadMessageStatus: {
+        TERef held;
+        TKZStatusTM* message = new TKZStatusTM;
+        held.Adopt(message);
+        if (length > 0) ReadObjectFromMemory(message, buffer, length);
+        break;
+      }
+      case kThreadMessageActivityChanged: {
+        TERef held;
+        TKZActivityChangedTM* message = new TKZActivityChangedTM;
+        held.Adopt(message);
+        if (length > 0 && Failed(ReadObjectFromMemory(message, buffer, length))) {
+          DebugPrintf("Activity message damaged; dropped", kDebugError);
+          break;
+        }
+        TERef coreHeld;
+        TKZCoreMessage* core = new TKZCoreMessage(kCoreStatusActivityChanged, message->activity);
+        coreHeld.Adopt(core);
+        DispatchCoreMessage(core);
+        break;
+      }
+      default:
+        break;  // unknown kinds are popped and ignored
+    }
+  }
+}
+
+HRESULT TKZCoreRings::AddMessageHandler(TKZCoreMessageHandlerFn callback, void* context) {
+  if (handlerCount_ == handlerCapacity_) {
+    const int32_t capacity = TEGrowCapacity(handlerCapacity_);
+    void* block = ThreadHeapRealloc(handlers_, static_cast<size_t>(capacity) * sizeof(TKZCoreMessageHandler));
+    if (!block) return E_FAIL;
+    handlers_ = static_cast<TKZCoreMessageHandler*>(block);
+    handlerCapacity_ = capacity;
+  }
+  handlers_[handlerCount_++] = {context, callback};
+  return S_OK;
+}
+
+bool TKZCoreRings::RemoveMessageHandler(TKZCoreMessageHandlerFn callback, void* context) {
+  for (int32_t i = handlerCount_ - 1; i >= 0; --i) {
+    if (handlers_[i].callback != callback || handlers_[i].context != context) continue;
+    std::memmove(handlers_ + i, handlers_ + i + 1,
+                 static_cast<size_t>(handlerCount_ - i - 1) * sizeof(*handlers_));
+    --handlerCount_;
+    return true;
+  }
+  return false;
+}
+
+HRESULT TKZCoreRings::PostViewMessage(int32_t type, const void* payload, int32_t length) {
+  HRESULT result;
+  const char* reason = nullptr;
+  {
+    TECriticalSectionGuard guard(viewLock_);
+    result = viewRing_.Push(type, payload, length);
+    if (Failed(result)) reason = RefusalReason(viewRing_, length);
+  }
+  if (Failed(result))
+    DebugPrintf("View message of type %d (%d bytes) dropped: %s", kDebugError, type, length, reason);
+  return result;
+}
+
+void TKZCoreRings::ProcessViewMessages(TKZViewMessageFn handler, void* context) {
+  uint8_t buffer[kViewRingLimit];
+  for (;;) {
+    int32_t type = 0;
+    int32_t length = 0;
+    bool valid;
+    {
+      TECriticalSectionGuard guard(viewLock_);
+      if (viewRing_.IsEmpty()) return;
+      const uint8_t* payload = nullptr;
+      valid = viewRing_.Front(&type, &payload, &length) && length <= kViewRingLimit;
+      if (valid && length > 0) std::memcpy(buffer, payload, static_cast<size_t>(length));
+      viewRing_.Pop();
+    }
+    if (!valid) {
+      DebugPrintf("View message of type %d out of bounds; dropped", kDebugError, type);
+      continue;
+    }
+    if (handler) handler(context, type, length > 0 ? buffer : nullptr, length);
+  }
+}

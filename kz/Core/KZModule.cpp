@@ -1,0 +1,164 @@
+#include "kz/Core/KZModule.h"
+
+#include "base/System/EBaseLibrary.h"
+#include "base/System/EDebug.h"
+#include "base/Object/EObject.h"
+#include "kz/Core/KZContentPack.h"
+#include "kz/Core/KZClient.h"
+#include "kz/Core/KZCore.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Core/KZMapFile.h"
+#include "kz/Core/KZPackLibrary.h"
+#include "kz/Core/KZPropertyList.h"
+#include "kz/World/KZResourceManager.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZResourcePackItem.h"
+#include "kz/Core/KZResourcePackLoader.h"
+#include "kz/Core/KZResourcePackManager.h"
+#include "kz/Core/KZSaveGameManager.h"
+#include "kz/Script/KZScriptControl.h"
+#include "kz/Core/KZSimulation.h"
+#include "kz/Core/KZTimer.h"
+
+namespace {
+
+int32_t g_moduleCount = 0;
+TKZEngineModuleHooks g_hooks;
+
+int32_t RunStep(int32_t (*step)()) { return step ? step() : 0; }
+
+template <class T>
+void Register() {
+  RegisterObjectClass<T>();  // an id registered before keeps its first creator
+  if (g_hooks.classRegistered) g_hooks.classRegistered(T::kClassId);
+}
+
+void RegisterThreadCommandData() {
+  Register<TKZThreadCommandData>();
+  Register<TKZFileTCD>();
+  Register<TKZNewMapTCD>();
+  Register<TKZLoadMapTCD>();
+  Register<TKZSaveMapTCD>();
+  Register<TKZLoadGameTCD>();
+  Register<TKZSaveGameTCD>();
+  Register<TKZRegisterMapTCD>();
+  Register<TKZActivateMapTCD>();
+  Register<TKZLoadLanguageTCD>();
+  Register<TKZStartSimulationTCD>();
+  Register<TKZLoadResourcePackTCD>();
+  Register<TKZDecompressResourcePackTCD>();
+  Register<TKZDecompressResourcePackPartTCD>();
+  Register<TKZRegisterResourcePackTCD>();
+  Register<TKZUnloadResourcePackTCD>();
+  Register<TKZProcessSimulationTCD>();
+}
+
+void RegisterScriptControlFamily() {
+  Register<TKZScriptTrigger>();
+  Register<TKZScriptTriggerList>();
+  Register<TKZScriptTriggerLink>();
+  Register<TKZScriptTriggerLinkList>();
+  Register<TKZScriptControl>();
+  Register<TKZScriptControlList>();
+}
+
+// The core classes that exist so far, in the order of the core's class table.
+void RegisterCoreTable() {
+  Register<TKZResourcePack>();
+  Register<TKZResourcePackItem>();
+  Register<TKZResourcePackDependency>();
+  Register<TKZResourcePackDependencyList>();
+  Register<TKZResourcePackLanguageFile>();
+  Register<TKZResourcePackLanguageFileList>();
+  Register<TKZResourcePackLoader>();
+  Register<TKZResourcePackRPL>();
+  Register<TKZResourcePackListRPL>();
+  Register<TKZResourcePackLoadResults>();
+  Register<TKZMapLoadResults>();
+  Register<TKZCategory>();
+  Register<TKZClientSimulationData>();
+  Register<TKZSimulationData>();
+  Register<TKZClientCommand>();
+  Register<TKZClientCommandList>();
+  Register<TKZServerCommand>();
+  Register<TKZServerCommandList>();
+  Register<TKZPropertyList>();
+  Register<TKZRegistry>();
+  // The script-control family belongs to level scripting further down the
+  // table; it comes first here because TKZTimerSC derives from it.
+  RegisterScriptControlFamily();
+  Register<TKZTimerSC>();
+  Register<TKZTimer>();
+  Register<TKZSaveGameIndex>();
+  Register<TKZResourceManager>();
+  // Whatever else the core object registers for its own commands and data.
+  RegisterCoreClasses();
+  RegisterMapFileClasses();
+  RegisterResourcePackClasses();
+  RegisterResourcePackLoadingClasses();
+}
+
+}  // namespace
+
+void SetEngineModuleHooks(const TKZEngineModuleHooks* hooks) {
+  g_hooks = hooks ? *hooks : TKZEngineModuleHooks{};
+}
+
+int32_t GetEngineCoreStartupCount() { return g_moduleCount; }
+
+int32_t StartupEngineCore() {
+  if (g_moduleCount != 0) {
+    ++g_moduleCount;
+    return 0;
+  }
+  // The goal-graph search's channels, all off until configured otherwise.
+  AddDebugChannel("GoalGraph", false, kDebugNoFastSlot);
+  AddDebugChannel("GoalGraphSearch", false, 11);
+  AddDebugChannel("GoalGraphSearchOutgoing", false, 12);
+
+  StartupBaseLibrary();
+  int32_t result = RunStep(g_hooks.initRenderEngine);
+  if (result >= 0) result = RunStep(g_hooks.startupEffects);
+  if (result >= 0) result = RunStep(g_hooks.startupSound);
+  if (result < 0) {
+    ShutdownBaseLibrary();  // the base library's own count stays balanced
+    return result;
+  }
+
+  RegisterThreadCommandData();
+  Register<TKZEntity>();
+  RegisterEntityModuleClasses();  // the entity model's table and its entity classes
+  RegisterCoreTable();
+  // The walk-plane component, progression-event, reverb, goal-graph and
+  // terrain registrations join here, in that order, as those classes arrive.
+  // The client's event commands, which also take their network command indexes.
+  RegisterClientClasses();
+  if (g_hooks.classRegistered) {
+    g_hooks.classRegistered(TKZClientEntityEventCommand::kClassId);
+    g_hooks.classRegistered(TKZGameEndsCommand::kClassId);
+  }
+
+  CreateContentPackManager();
+  // The flat-bottom placer's table and the achievement manager follow here
+  // once their subsystems exist.
+  ++g_moduleCount;
+  return result;
+}
+
+int32_t ShutdownEngineCore() {
+  if (g_moduleCount <= 0) return 0;  // never started: nothing to undo
+  if (--g_moduleCount != 0) return 0;
+
+  DestroyContentPackManager();
+
+  int32_t result = RunStep(g_hooks.shutdownSound);
+  if (result < 0) return result;
+  ShutdownBaseLibrary();
+  result = RunStep(g_hooks.shutdownEffects);
+  if (result < 0) return result;
+  result = RunStep(g_hooks.shutdownRenderEngine);
+  if (result < 0) return result;
+  if (g_hooks.shutDownNetworkThread) g_hooks.shutDownNetworkThread();
+  return result;
+}

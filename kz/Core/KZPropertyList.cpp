@@ -1,0 +1,234 @@
+#include "kz/Core/KZPropertyList.h"
+
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
+
+namespace {
+
+// Integers and bools share one value list; every other code is its own kind.
+int32_t KindOf(int32_t type) { return type == TKZPropertyList::kTypeBool ? TKZPropertyList::kTypeInt : type; }
+
+// An empty name could never be found again (the names list matches no empty
+// text), so every use would append another one: it is refused like null.
+bool IsUsableName(const char* name) { return name && name[0]; }
+
+}  // namespace
+
+void TKZPropertyList::SerializeFields(TEStorageStream* stream) {
+  const bool reading = stream->HasMode(kStorageModeRead);
+  // A list read from an archive holds only what the archive holds.
+  if (reading) Clear();
+  stream->SerializeStringList(names_, 20);
+  stream->SerializeStringList(strings_, 21);
+  stream->SerializeEmbedded(&ints_, this, 22);
+  stream->SerializeEmbedded(&indexMap_, this, 23);
+  stream->SerializeEmbedded(&floats_, this, 24);
+  // The string-list form keeps texts only, so the names' type codes travel
+  // in a list of their own. Archives written without it keep every name with
+  // an unknown type, read through whichever list asks for it.
+  TEIntList types;
+  if (!reading)
+    for (int32_t i = 0; i < names_.GetCount(); ++i) types.Add(names_.GetValue(i));
+  const bool hasTypes = !reading || stream->HasValue(kTypeCodesId);
+  stream->SerializeEmbedded(&types, this, kTypeCodesId);
+  if ((hasTypes && types.GetCount() != names_.GetCount()) || indexMap_.GetCount() != names_.GetCount()) {
+    Clear();
+    return;
+  }
+  if (reading)
+    for (int32_t i = 0; i < names_.GetCount(); ++i) names_.SetValue(i, hasTypes ? types.GetAt(i) : kTypeUnknown);
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+int32_t TKZPropertyList::IndexOfName(const char* name) const { return name ? names_.IndexOf(name) : -1; }
+
+int32_t TKZPropertyList::GetType(const char* name) const {
+  const int32_t i = IndexOfName(name);
+  return i >= 0 ? names_.GetValue(i) : -1;
+}
+
+int32_t TKZPropertyList::ValuePosition(const char* name, int32_t type) const {
+  const int32_t i = IndexOfName(name);
+  if (i < 0) return -1;
+  const int32_t stored = names_.GetValue(i);
+  if (stored != kTypeUnknown && KindOf(stored) != KindOf(type)) return -1;
+  const int32_t position = indexMap_.GetAt(i);
+  int32_t count = 0;
+  switch (KindOf(type)) {
+    case kTypeInt:
+      count = ints_.GetCount();
+      break;
+    case kTypeFloat:
+      count = floats_.GetCount();
+      break;
+    case kTypeString:
+      count = strings_.GetCount();
+      break;
+    default:
+      return -1;
+  }
+  return position >= 0 && position < count ? position : -1;
+}
+
+void TKZPropertyList::DropOtherKind(const char* name, int32_t type) {
+  const int32_t i = IndexOfName(name);
+  if (i >= 0 && names_.GetValue(i) != kTypeUnknown && KindOf(names_.GetValue(i)) != KindOf(type)) Remove(name);
+}
+
+void TKZPropertyList::AppendName(const char* name, int32_t type, int32_t position) {
+  names_.Add(name, type);
+  indexMap_.Add(position);
+}
+
+// ---------------------------------------------------------------------------
+// Getters
+
+int32_t TKZPropertyList::GetIntOfKind(const char* name, int32_t type, int32_t defaultValue) {
+  const int32_t position = ValuePosition(name, type);
+  if (position >= 0) return ints_.GetAt(position);
+  if (!IsUsableName(name) || (IndexOfName(name) >= 0 && KindOf(GetType(name)) != kTypeInt)) return defaultValue;
+  AppendName(name, type, ints_.Add(defaultValue));
+  return defaultValue;
+}
+
+int32_t TKZPropertyList::GetInt(const char* name, int32_t defaultValue) {
+  return GetIntOfKind(name, kTypeInt, defaultValue);
+}
+
+bool TKZPropertyList::GetBool(const char* name, bool defaultValue) {
+  return GetIntOfKind(name, kTypeBool, defaultValue ? 1 : 0) != 0;
+}
+
+float TKZPropertyList::GetFloat(const char* name) {
+  const int32_t position = ValuePosition(name, kTypeFloat);
+  if (position >= 0) return floats_.GetAt(position);
+  if (!IsUsableName(name) || (IndexOfName(name) >= 0 && GetType(name) != kTypeFloat)) return 0.0f;
+  AppendName(name, kTypeFloat, floats_.Add(0.0f));
+  return 0.0f;
+}
+
+TEString TKZPropertyList::GetString(const char* name, const char* defaultText) {
+  const int32_t position = ValuePosition(name, kTypeString);
+  if (position >= 0) {
+    const TEString* text = strings_.GetItem(position);
+    return text ? *text : TEString();
+  }
+  if (!IsUsableName(name) || (IndexOfName(name) >= 0 && GetType(name) != kTypeString)) return TEString(defaultText);
+  AppendName(name, kTypeString, strings_.Add(defaultText, 0));
+  return TEString(defaultText);
+}
+
+// ---------------------------------------------------------------------------
+// Setters
+
+void TKZPropertyList::SetIntOfKind(const char* name, int32_t type, int32_t value) {
+  if (!IsUsableName(name)) return;
+  DropOtherKind(name, type);
+  const int32_t position = ValuePosition(name, type);
+  if (position >= 0) {
+    ints_.SetAt(position, value);
+    names_.SetValue(IndexOfName(name), type);
+    return;
+  }
+  AppendName(name, type, ints_.Add(value));
+}
+
+void TKZPropertyList::SetInt(const char* name, int32_t value) { SetIntOfKind(name, kTypeInt, value); }
+
+void TKZPropertyList::SetBool(const char* name, bool value) { SetIntOfKind(name, kTypeBool, value ? 1 : 0); }
+
+void TKZPropertyList::SetFloat(const char* name, float value) {
+  if (!IsUsableName(name)) return;
+  DropOtherKind(name, kTypeFloat);
+  const int32_t position = ValuePosition(name, kTypeFloat);
+  if (position >= 0) {
+    floats_.GetItems()[position] = value;
+    names_.SetValue(IndexOfName(name), kTypeFloat);
+    return;
+  }
+  AppendName(name, kTypeFloat, floats_.Add(value));
+}
+
+void TKZPropertyList::SetString(const char* name, const char* text) {
+  if (!IsUsableName(name)) return;
+  DropOtherKind(name, kTypeString);
+  const int32_t position = ValuePosition(name, kTypeString);
+  if (position >= 0) {
+    strings_.SetText(position, text);
+    names_.SetValue(IndexOfName(name), kTypeString);
+    return;
+  }
+  AppendName(name, kTypeString, strings_.Add(text, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Removing
+
+bool TKZPropertyList::Remove(const char* name) {
+  const int32_t i = IndexOfName(name);
+  if (i < 0) return false;
+  const int32_t kind = KindOf(names_.GetValue(i));
+  int32_t count = 0;
+  switch (kind) {
+    case kTypeInt:
+      count = ints_.GetCount();
+      break;
+    case kTypeFloat:
+      count = floats_.GetCount();
+      break;
+    case kTypeString:
+      count = strings_.GetCount();
+      break;
+    default:
+      return false;
+  }
+  const int32_t position = indexMap_.GetAt(i);
+  names_.Delete(i);
+  indexMap_.RemoveAt(i);
+  // A position outside its list (a damaged file) removes no value, so the
+  // other names keep theirs.
+  if (position < 0 || position >= count) return true;
+  if (kind == kTypeInt)
+    ints_.RemoveAt(position);
+  else if (kind == kTypeFloat)
+    floats_.RemoveAt(position);
+  else
+    strings_.Delete(position);
+  for (int32_t j = 0; j < names_.GetCount(); ++j) {
+    const int32_t other = indexMap_.GetAt(j);
+    if (KindOf(names_.GetValue(j)) == kind && other > position) indexMap_.SetAt(j, other - 1);
+  }
+  return true;
+}
+
+void TKZPropertyList::Clear() {
+  names_.SetCapacity(0);
+  strings_.SetCapacity(0);
+  ints_.SetCount(0);
+  floats_.SetCount(0);
+  indexMap_.SetCount(0);
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+HRESULT TKZPropertyList::LoadFromFile(const char* path, TKZPropertyList* list) {
+  if (!list) return E_FAIL;
+  TEFileStream file;
+  const HRESULT opened = file.Open(TEFileStream::kModeRead, path, true);
+  if (Failed(opened)) return opened;
+  const HRESULT read = ReadObjectFromStream(list, &file);
+  if (Failed(read)) list->Clear();  // half a damaged list is no settings at all
+  return read;
+}
+
+HRESULT TKZPropertyList::SaveToFile(const char* path, TKZPropertyList* list) {
+  if (!list) return E_FAIL;
+  TEFileStream file;
+  const HRESULT created = file.Open(TEFileStream::kModeCreate, path, false);
+  if (Failed(created)) return created;
+  return WriteObjectToStream(list, &file);
+}

@@ -1,0 +1,94 @@
+// The engine's resource manager: the program's single resource manager,
+// created by the engine core at initialisation. It reads pack files (choosing
+// the platform variant and the compressed form), keeps the packs added to it
+// and locks them once a batch of registrations is closed.
+#pragma once
+#include <cstdint>
+
+#include "base/Object/EObjectList.h"
+#include "base/Resource/EResourceManager.h"
+#include "base/Text/EString.h"
+
+class TECompressor;
+class TEStringList;
+class TKZResourcePack;
+
+class TKZResourceManager : public TEResourceManager {
+  TE_CLASS_INFO(TKZResourceManager, TEResourceManager, 0x4000018)
+
+ public:
+  // Mode flags taken from the core mode (1, 2, 3).
+  static constexpr uint32_t kModeFlag1 = 2;
+  static constexpr uint32_t kModeFlag2 = 4;
+  static constexpr uint32_t kModeFlag3 = 8;
+
+  TKZResourceManager() = default;
+  ~TKZResourceManager() override = default;
+
+  // The folder resource packs are read from (ends with "\").
+  void SetRootFolder(const char* folder) { rootFolder_ = folder; }
+  const TEString& GetRootFolder() const { return rootFolder_; }
+  void SetModeFlags(uint32_t flags) { modeFlags_ = flags; }
+  uint32_t GetModeFlags() const { return modeFlags_; }
+  void SetOptionByte(uint8_t value) { optionByte_ = value; }
+  uint8_t GetOptionByte() const { return optionByte_; }
+
+  // Configuration with the display's device-dependent byte.
+  virtual void Configure(uint8_t deviceByte);
+  // Opens the manager for use (activates it).
+  virtual HRESULT Open();
+  // Device objects of the resources: re-created after a device reset,
+  // released before one.
+  virtual HRESULT RestoreDeviceObjects(void* device);
+  virtual HRESULT ReleaseDeviceObjects();
+  // Closing the batch that brought the use count to 0 also locks every pack
+  // added while it was open.
+  int32_t ReleaseUse() override;
+
+  // Reads the pack file for the path (platform variant, compressed form, a
+  // content pack's copy; see GetPackFileName) into `out`. E_FAIL when no file
+  // reads as a pack.
+  virtual HRESULT ReadPack(const char* path, TERef& out);
+  // Lists the pack and loads its resources into this manager; the pack is
+  // locked at once, or when the open batch closes. E_FAIL when it is listed
+  // already (or null).
+  virtual HRESULT AddPack(TKZResourcePack* pack);
+  // ReadPack + AddPack; when `dependencies` is given, appends the path (root
+  // folder + file name) of each of the pack's dependencies that stays below
+  // the root folder. E_FAIL when the file cannot be read as a pack (nothing
+  // is added).
+  virtual HRESULT LoadPack(const char* path, TEStringList* dependencies);
+  // The same for the system pack, which the manager also keeps apart
+  // (GetSystemPack).
+  virtual HRESULT LoadSystemPack(const char* path, TEStringList* dependencies);
+  TKZResourcePack* GetSystemPack() const;
+
+  uint8_t GetDeviceByte() const { return deviceByte_; }
+  bool IsOpened() const { return opened_; }
+  // The packs added (TKZResourcePack items), in order.
+  const TEObjectList& GetLoadedPacks() const { return packs_; }
+
+ private:
+  TEString rootFolder_;
+  uint32_t modeFlags_ = 0;
+  uint8_t optionByte_ = 0;
+  uint8_t deviceByte_ = 0;
+  bool opened_ = false;
+  TEObjectList packs_;
+  TEObjectList batchPacks_;  // added while a batch was open, locked when it closes
+  TERef systemPack_;
+};
+
+// The file read for a pack path. The platform variant (".psp" for ".spk",
+// ".pvp" for ".vpk", ".prp" for any other extension) wins over the path; for
+// each, a compressed form (the name followed by a compressor's extension, in
+// compressor order) wins over the plain file, and a content pack may supply
+// the plain file. `out` is the file to read; the compressor of its form is
+// returned, null for a plain file (then `out` may not exist).
+TECompressor* GetPackFileName(const char* path, TEString& out);
+// The platform variant of a pack path (see above).
+TEString GetPackVariantName(const char* path);
+
+// Registers TKZResourceManager with the class registry (a class registered
+// before keeps its registration).
+void RegisterResourceManagerClass();
