@@ -264,6 +264,8 @@ HRESULT TRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId
     ReleaseObject(device_);
     device_ = device;
   }
+  result = device_->InitializeAdapter();
+  if (result < 0) return result;
   result = device_->CreateDevice(window_);
   if (result < 0) return result;
 
@@ -349,7 +351,7 @@ HRESULT TRenderDisplay::RegisterDebugChannels() {
 
 HRESULT TRenderDisplay::SetDisplayMode() {
   if (!device_) return E_FAIL;
-  HRESULT result = device_->InitializeForWindow(window_);
+  HRESULT result = device_->SetWindowedMode();
   if (result < 0) return result;
   if (!device_->TestDeviceLost()) {
     RestoreDeviceObjects();
@@ -372,8 +374,8 @@ HRESULT TRenderDisplay::RebuildSwapChain(TPlatformWindow* window) {
   if (!device_) return E_FAIL;
   ReleaseObject(swapChain_);
   TRESwapChainDesc desc;
-  const int32_t format = device_->GetDisplayModeFormat();
-  desc.pixelFormat = format < 0 ? 5 : format;
+  const TREDisplayMode* mode = device_->GetFullScreenMode();
+  desc.pixelFormat = mode && mode->format >= 0 ? mode->format : 5;
   desc.refresh = -1;
   desc.window = window;
   desc.vsync = vsync_ & 1;
@@ -567,7 +569,7 @@ void TRenderDisplay::StopGame() {
   ReleaseDeviceObjects();
   if (packLoader_) packLoader_->SetCore(nullptr);
   ReleaseObject(swapChain_);
-  if (device_) device_->ReleaseResources();
+  if (device_) device_->ReleaseDevice();
   StopAmbientEffects(&ambientManager_);
   ShutdownNetworkLayer();
 }
@@ -943,7 +945,7 @@ void TRenderDisplay::ApplySplitLayout() {
 HRESULT TRenderDisplay::Render(int64_t now, int64_t elapsed) {
   if (!device_) return 0;
   device_->SetSwapChain(swapChain_);
-  const float aspect = device_->GetAspect();
+  const float aspect = device_->aspect;
   if (aspect != lastDeviceAspect_) {
     HandRendererToClients();
     lastDeviceAspect_ = aspect;
@@ -973,13 +975,13 @@ void TRenderDisplay::RenderFull(int64_t now, int64_t elapsed) {
 
 void TRenderDisplay::RenderSplashOnly(int64_t, int64_t) {
   device_->Clear(TREDevice::kClearAll, 0, 1.0f, 0);
-  device_->Flush();
+  device_->FlushDebugGeometry();
 }
 
 void TRenderDisplay::RenderInterface() {
   if (clients_.empty() || !widgetManager_) return;
   widgetManager_->RenderMainLayer(renderer_);
-  device_->Flush();
+  device_->FlushDebugGeometry();
 }
 
 void TRenderDisplay::RenderClients(int64_t now, int64_t elapsed) {

@@ -8,7 +8,7 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "kz/World/KZRenderer.h"
-#include "render/Device/REDevice.h"
+#include "render/Device/PCDXDevice.h"
 #include "sound/SoundModule.h"
 #include "ui/WidgetManager.h"
 
@@ -181,7 +181,7 @@ HRESULT TPCRenderDisplay::RunFrame(bool) {
       if (fullScreen_)
         SetFullScreenMode();
       else
-        device_->InitializeForWindow(GetWindow());
+        device_->SetWindowedMode();
       RestoreDeviceObjects();
       RebuildSwapChain(GetWindow());
       deviceLost_ = false;
@@ -354,8 +354,10 @@ HRESULT TPCRenderDisplay::SetFullScreenMode() {
     if (found) break;
   }
   if (!found || !device_) return E_FAIL;
-  if (device_->IsKindOf(TPCDXDevice::kClassId)) static_cast<TPCDXDevice*>(device_)->SetVSync((vsync_ & 1) != 0);
-  HRESULT result = device_->InitializeForWindow(GetWindow());
+  if (device_->IsKindOf(TPCDXDevice::kClassId)) device_->SetVSync(vsync_ & 1);
+  TREDisplayMode* mode = new TREDisplayMode(found->width, found->height, found->format, found->refresh);
+  HRESULT result = device_->SetFullScreenMode(mode, GetWindow());
+  mode->Release();
   if (result < 0) return result;
   ResizeViews(displayWidth_, displayHeight_);
   plat::ShowWindow(GetWindow(), plat::kSwShowDefault);
@@ -411,7 +413,7 @@ void TPCRenderDisplay::ToggleFullScreen(bool fromHotKey) {
   plat::Rect client;
   if (plat::GetClientRect(window, &client)) ResizeViews(client.Width(), client.Height());
   if (device_) {
-    device_->InitializeForWindow(window);
+    device_->SetWindowedMode();
     if (!device_->TestDeviceLost()) {
       RebuildSwapChain(window);
       RestoreDeviceObjects();

@@ -2,7 +2,9 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "platform/CallLog.h"
-#include "render/Device/REDevice.h"
+#include "render/Device/PCDXDevice.h"
+#include "render/Device/REDebugRenderer.h"
+#include "render/Resources/REResourceLink.h"
 
 namespace {
 int32_t g_count = 0;
@@ -30,6 +32,9 @@ HRESULT RegisterRenderClasses() {
   if (result < 0) return result;
   plat::CallLogAdd("RegisterRenderClasses");
   // Registering twice answers E_FAIL and changes nothing: not an error here.
+  RegisterObjectClass<TREResourceLink>();
+  RegisterObjectClass<TREDevice>();
+  RegisterObjectClass<TREDebugRenderer>();
   RegisterObjectClass<TRESwapChain>();
   RegisterObjectClass<TPCDXDevice>();
   return 0;

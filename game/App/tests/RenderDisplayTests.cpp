@@ -188,8 +188,9 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
 
   const char* order[] = {"RegisterGameClasses", "RegisterRenderClasses", "RegisterInputClasses",
                          "StartSoundModule",    "RegisterWidgetClasses", "CreatePhysicsSdk",
-                         "TCore::Initialize",   "CreateDevice",          "CreateWidgetManager",
-                         "CreateWindowManager", "ScanExpansionPacks",    "InitializeDeviceForWindow",
+                         "TCore::Initialize",   "InitializeAdapter",     "CreateDevice",
+                         "CreateWidgetManager", "CreateWindowManager",   "ScanExpansionPacks",
+                         "SetWindowedMode",
                          "ResetInputManager",   "InitializeInputManager", "QueueSoundInit"};
   int at = -1;
   for (const char* step : order) {

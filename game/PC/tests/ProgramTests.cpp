@@ -17,7 +17,7 @@
 #include "platform/Path.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
-#include "render/Device/REDevice.h"
+#include "render/Device/PCDXDevice.h"
 #include "render/Module/RenderModule.h"
 #include "sound/SoundModule.h"
 #include "testsupport/TempGameFolder.h"
@@ -535,7 +535,7 @@ TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
   // The close came after the fourth frame and ended the loop there.
   EXPECT_EQ(plat::FrameCount(), 4);
   EXPECT_EQ(plat::MessageBoxCount(), 0);
-  EXPECT_GE(plat::CallLogFind("InitializeDeviceForWindow"), 0);
+  EXPECT_GE(plat::CallLogFind("SetWindowedMode"), 0);
   EXPECT_FALSE(plat::IsKeyboardHookInstalled());
   EXPECT_EQ(plat::WindowCount(), 0);
   EXPECT_EQ(GetPCDisplay(), nullptr);
