@@ -446,12 +446,13 @@ void TREVertexList::SetExternalData(void* data, int32_t count, const TREVertexFo
 uint8_t* TREVertexList::AddVertices(int32_t n) {
   if (!ownsData_ || n < 0 || GetStride() <= 0 || count_ > INT32_MAX - n) return nullptr;
   if (count_ + n > capacity_) {
-    int32_t capacity = capacity_;
-    while (capacity < count_ + n) capacity = TEGrowCapacity(capacity);
-    if (!SetCapacity(capacity)) return nullptr;
+    // One step of the growth rule, or exactly what is needed when that is more.
+    const int64_t grown = capacity_ <= 8 ? capacity_ + 4 : capacity_ <= 64 ? capacity_ + 16 : capacity_ + capacity_ / 4;
+    const int64_t wanted = grown > count_ + n ? grown : count_ + n;
+    if (wanted > INT32_MAX || !SetCapacity(static_cast<int32_t>(wanted))) return nullptr;
   }
   uint8_t* first = data_ + static_cast<size_t>(count_) * static_cast<size_t>(GetStride());
-  std::memset(first, 0, static_cast<size_t>(n) * static_cast<size_t>(GetStride()));
+  if (n > 0) std::memset(first, 0, static_cast<size_t>(n) * static_cast<size_t>(GetStride()));
   count_ += n;
   return first;
 }

@@ -248,6 +248,8 @@ TEST(VertexList, StorageFollowsOwnership) {
   TREVertexList list;
   EXPECT_TRUE(list.OwnsData());
   EXPECT_EQ(list.GetFormat().GetKind(), 2);
+  EXPECT_EQ(list.AddVertices(0), nullptr);  // nothing to add, no storage yet
+  EXPECT_EQ(list.AddVertices(-1), nullptr);
   list.AddVertices(3);
   list.Reserve(2);
   EXPECT_EQ(list.GetCount(), 2);
