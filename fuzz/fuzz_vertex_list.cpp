@@ -10,48 +10,31 @@
 #include <cstring>
 #include <vector>
 
-#include "base/Storage/EStorageStream.h"
-#include "base/Storage/EStream.h"
 #include "render/Device/REVertexFormat.h"
+#include "testsupport/ArchiveIO.h"
 
 namespace {
 
-void Read(TEObject& object, const uint8_t* data, size_t size, bool swapping) {
-  TEDataReadStream source(data, static_cast<int32_t>(size));
-  if (swapping) {
-    TEReadSwapStorageStream reader(&source);
-    object.Serialize(&reader);
-  } else {
-    TEReadStorageStream reader(&source);
-    object.Serialize(&reader);
-  }
-}
-
-std::vector<uint8_t> Write(TEObject& object) {
-  TEMemoryStream target;
-  {
-    TEWriteStorageStream writer(&target);
-    object.Serialize(&writer);
-  }
-  return std::vector<uint8_t>(target.GetBuffer(), target.GetBuffer() + target.GetSize());
-}
+using testsupport::ReadArchive;
+using testsupport::WriteArchive;
 
 void CheckFormat(const uint8_t* data, size_t size, bool swapping) {
   TREVertexFormat format;
-  Read(format, data, size, swapping);
+  ReadArchive(format, data, size, swapping);
   if (format.GetCount() < 0) abort();
   char signature[64];
-  if (format.GetTypeSignature(signature, sizeof(signature)) >= static_cast<int32_t>(sizeof(signature))) abort();
+  if (format.GetTypeSignature(signature, sizeof(signature)) >= static_cast<int32_t>(sizeof(signature)))
+    abort();
   for (int32_t i = 0; i < format.GetCount(); ++i) format.OffsetOf(format.ElementAt(i));
   TREVertexFormat again;
-  const std::vector<uint8_t> archive = Write(format);
-  Read(again, archive.data(), archive.size(), false);
+  const std::vector<uint8_t> archive = WriteArchive(format);
+  ReadArchive(again, archive);
   if (!again.Equals(format)) abort();
 }
 
 void CheckList(const uint8_t* data, size_t size, bool swapping) {
   TREVertexList list;
-  Read(list, data, size, swapping);
+  ReadArchive(list, data, size, swapping);
   if (list.GetCount() < 0 || list.GetCount() > list.GetCapacity() || !list.OwnsData()) abort();
   const size_t bytes = static_cast<size_t>(list.GetCount()) * static_cast<size_t>(list.GetStride());
   if (bytes > size) abort();
@@ -65,9 +48,9 @@ void CheckList(const uint8_t* data, size_t size, bool swapping) {
   }
   list.FindNearestVertex({0.0f, 1.0f, 2.0f});
 
-  const std::vector<uint8_t> archive = Write(list);
+  const std::vector<uint8_t> archive = WriteArchive(list);
   TREVertexList again;
-  Read(again, archive.data(), archive.size(), false);
+  ReadArchive(again, archive);
   if (again.GetCount() != list.GetCount() || !again.GetFormat().Equals(list.GetFormat())) abort();
   if (bytes > 0 && std::memcmp(again.GetData(), list.GetData(), bytes) != 0) abort();
 }

@@ -226,12 +226,6 @@ HRESULT TREDevice::SelectPixelShader(int32_t shaderId, int32_t) {
   return kDeviceFailed;
 }
 
-HRESULT TREDevice::SetTexture(int32_t stage, TRETexture* texture) {
-  if (stage < 0 || stage >= kTextureStageCount) return kDeviceFailed;
-  stages[stage].texture = texture;
-  return 0;
-}
-
 // ---------------------------------------------------------------------------
 // Lifecycle
 
@@ -447,44 +441,42 @@ void TREDevice::InvalidateFogState() {
 
 namespace {
 
-bool ValidStage(int32_t stage) { return stage >= 0 && stage < kTextureStageCount; }
+// Stores a value into one field of a texture stage record; -1 outside 0-7.
+template <class T>
+HRESULT SetStageField(TRETextureStage* stages, int32_t stage, T TRETextureStage::*field, T value) {
+  if (stage < 0 || stage >= kTextureStageCount) return kDeviceFailed;
+  stages[stage].*field = value;
+  return 0;
+}
 
 }  // namespace
 
+HRESULT TREDevice::SetTexture(int32_t stage, TRETexture* texture) {
+  return SetStageField(stages, stage, &TRETextureStage::texture, texture);
+}
+
 HRESULT TREDevice::SetTextureStageFlag(int32_t stage, uint8_t flag) {
-  if (!ValidStage(stage)) return kDeviceFailed;
-  stages[stage].flag = flag;
-  return 0;
+  return SetStageField(stages, stage, &TRETextureStage::flag, flag);
 }
 
 HRESULT TREDevice::SetTextureAddressMode(int32_t stage, int32_t mode) {
-  if (!ValidStage(stage)) return kDeviceFailed;
-  stages[stage].addressMode = mode;
-  return 0;
+  return SetStageField(stages, stage, &TRETextureStage::addressMode, mode);
 }
 
 HRESULT TREDevice::SetTextureBorderColor(int32_t stage, uint32_t colour) {
-  if (!ValidStage(stage)) return kDeviceFailed;
-  stages[stage].borderColor = colour;
-  return 0;
+  return SetStageField(stages, stage, &TRETextureStage::borderColor, colour);
 }
 
 HRESULT TREDevice::SetTextureFilter(int32_t stage, int32_t filter) {
-  if (!ValidStage(stage)) return kDeviceFailed;
-  stages[stage].filter = filter;
-  return 0;
+  return SetStageField(stages, stage, &TRETextureStage::filter, filter);
 }
 
 HRESULT TREDevice::SetTextureMipFilter(int32_t stage, int32_t filter) {
-  if (!ValidStage(stage)) return kDeviceFailed;
-  stages[stage].mipFilter = filter;
-  return 0;
+  return SetStageField(stages, stage, &TRETextureStage::mipFilter, filter);
 }
 
 HRESULT TREDevice::SetTextureLodBias(int32_t stage, float bias) {
-  if (!ValidStage(stage)) return kDeviceFailed;
-  stages[stage].lodBias = bias;
-  return 0;
+  return SetStageField(stages, stage, &TRETextureStage::lodBias, bias);
 }
 
 // ---------------------------------------------------------------------------

@@ -84,34 +84,36 @@ HRESULT TREDevice::ResetStateCache() {
   return 0;
 }
 
+namespace {
+
+// Stores the value and calls the apply hook only when it changes.
+template <class T>
+void SetFiltered(TREDevice* device, T& cached, const T& value, void (TREDevice::*apply)()) {
+  if (value == cached) return;
+  cached = value;
+  (device->*apply)();
+}
+
+}  // namespace
+
 void TREDevice::SetStencilEnable(uint8_t enable) {
-  if (enable == stencilEnable) return;
-  stencilEnable = enable;
-  ApplyStencilEnable();
+  SetFiltered(this, stencilEnable, enable, &TREDevice::ApplyStencilEnable);
 }
 
 void TREDevice::SetStencilFunction(const TREStencilFunction& function) {
-  if (function == stencilFunction) return;
-  stencilFunction = function;
-  ApplyStencilFunction();
+  SetFiltered(this, stencilFunction, function, &TREDevice::ApplyStencilFunction);
 }
 
 void TREDevice::SetBackStencilFunction(const TREStencilFunction& function) {
-  if (function == backStencilFunction) return;
-  backStencilFunction = function;
-  ApplyBackStencilFunction();
+  SetFiltered(this, backStencilFunction, function, &TREDevice::ApplyBackStencilFunction);
 }
 
 void TREDevice::SetStencilOperations(const TREStencilOperations& operations) {
-  if (operations == stencilOperations) return;
-  stencilOperations = operations;
-  ApplyStencilOperations();
+  SetFiltered(this, stencilOperations, operations, &TREDevice::ApplyStencilOperations);
 }
 
 void TREDevice::SetBackStencilOperations(const TREStencilOperations& operations) {
-  if (operations == backStencilOperations) return;
-  backStencilOperations = operations;
-  ApplyBackStencilOperations();
+  SetFiltered(this, backStencilOperations, operations, &TREDevice::ApplyBackStencilOperations);
 }
 
 HRESULT TREDevice::ApplyStateBlock(const TRERenderStateRecord& r) {
@@ -145,10 +147,7 @@ HRESULT TREDevice::ApplyStateBlock(const TRERenderStateRecord& r) {
 #undef VT_CHECKED
   SetColorWriteEnable(r.colorWriteEnable);
   SetStencilEnable(r.stencilEnable);
-  if (r.twoSidedStencil != twoSidedStencil) {
-    twoSidedStencil = r.twoSidedStencil;
-    ApplyTwoSidedStencil();
-  }
+  SetFiltered(this, twoSidedStencil, r.twoSidedStencil, &TREDevice::ApplyTwoSidedStencil);
   SetStencilFunction(r.stencilFunction);
   SetBackStencilFunction(r.backStencilFunction);
   SetStencilOperations(r.stencilOperations);

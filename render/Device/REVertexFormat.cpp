@@ -447,7 +447,9 @@ uint8_t* TREVertexList::AddVertices(int32_t n) {
   if (!ownsData_ || n < 0 || GetStride() <= 0 || count_ > INT32_MAX - n) return nullptr;
   if (count_ + n > capacity_) {
     // One step of the growth rule, or exactly what is needed when that is more.
-    const int64_t grown = capacity_ <= 8 ? capacity_ + 4 : capacity_ <= 64 ? capacity_ + 16 : capacity_ + capacity_ / 4;
+    const int64_t grown = capacity_ <= 8    ? capacity_ + 4
+                          : capacity_ <= 64 ? capacity_ + 16
+                                            : capacity_ + capacity_ / 4;
     const int64_t wanted = grown > count_ + n ? grown : count_ + n;
     if (wanted > INT32_MAX || !SetCapacity(static_cast<int32_t>(wanted))) return nullptr;
   }

@@ -8,6 +8,7 @@
 #include "base/Storage/EStream.h"
 #include "render/Device/REDevice.h"
 #include "render/Device/REVertexFormat.h"
+#include "testsupport/ArchiveIO.h"
 
 namespace {
 
@@ -311,21 +312,7 @@ TEST(VertexList, CollectVerticesAndPositions) {
 
 // --- Archives ------------------------------------------------------------------
 
-std::vector<uint8_t> Archive(TEObject& object) {
-  TEMemoryStream target;
-  {
-    TEWriteStorageStream writer(&target);
-    object.Serialize(&writer);
-  }
-  return std::vector<uint8_t>(target.GetBuffer(), target.GetBuffer() + target.GetSize());
-}
-
-bool ReadArchive(TEObject& object, const std::vector<uint8_t>& bytes) {
-  TEDataReadStream source(bytes.data(), static_cast<int32_t>(bytes.size()));
-  TEReadStorageStream reader(&source);
-  object.Serialize(&reader);
-  return !reader.HasFailed();
-}
+using testsupport::ReadArchive;
 
 TEST(VertexListArchive, RoundTrip) {
   TREVertexFormat format = FormatOf({0x02010000, 0x0f060000});
@@ -334,7 +321,7 @@ TEST(VertexListArchive, RoundTrip) {
     v.Put(i, 0x02010000, TEVector3{1.0f * i, 2.0f, 3.0f});
     v.Put<uint32_t>(i, 0x0f060000, 0x11223300u + i);
   }
-  const std::vector<uint8_t> bytes = Archive(v.list);
+  const std::vector<uint8_t> bytes = testsupport::WriteArchive(v.list);
 
   TREVertexList back;
   ASSERT_TRUE(ReadArchive(back, bytes));
@@ -346,7 +333,7 @@ TEST(VertexListArchive, RoundTrip) {
 TEST(VertexListArchive, DamagedArchivesReadAsEmpty) {
   TREVertexFormat format = FormatOf({0x02010000, 0x0f060000});
   Vertices v(format, 40);
-  const std::vector<uint8_t> bytes = Archive(v.list);
+  const std::vector<uint8_t> bytes = testsupport::WriteArchive(v.list);
   // Every truncation reads without touching memory it does not own.
   for (size_t cut = 0; cut < bytes.size(); cut += 7) {
     TREVertexList back;
@@ -376,7 +363,7 @@ TEST(VertexListArchive, DamagedArchivesReadAsEmpty) {
 TEST(VertexFormatArchive, CodesReadBackAndSizeIsRecomputed) {
   TREVertexFormat format = FormatOf({0x02010000, 0x070a0100});
   TREVertexFormat back;
-  ASSERT_TRUE(ReadArchive(back, Archive(format)));
+  ASSERT_TRUE(ReadArchive(back, testsupport::WriteArchive(format)));
   EXPECT_TRUE(back.Equals(format));
   EXPECT_EQ(back.GetVertexSize(), 13);
 }
