@@ -220,6 +220,20 @@ TEST(VertexConversion, RefusedConversions) {
   EXPECT_EQ(ConvertElement(0x0f060000, SpanOf(two.list), 0x02040000, SpanOf(one.list)), -1);
   EXPECT_EQ(ConvertElement(0x02040000, SpanOf(two.list), 0x1c040300, SpanOf(two.list)), -1);
   EXPECT_EQ(CopyMatchingElements(SpanOf(one.list), SpanOf(two.list)), -1);
+
+  // A code without a size ahead of a known one puts it at no valid offset;
+  // an element longer than the vertex does not fit either.
+  TREVertexFormat unknown = FormatOf({0x12345678, 0x0f060000});
+  std::vector<uint8_t> block(64, 0xEE);
+  const uint32_t white = 0xFFFFFFFF;
+  EXPECT_EQ(FillElement(0x0f060000, TREVertexSpan{2, block.data() + 16, &unknown}, &white), -1);
+  TREVertexFormat shortened = FormatOf({0x02010000});
+  shortened.BeginBatch();
+  shortened.AddElement(0x02040000);
+  shortened.EndBatch();  // the vertex size still says 12
+  EXPECT_EQ(ZeroElement(0x02040000, TREVertexSpan{2, block.data() + 16, &shortened}), -1);
+  EXPECT_EQ(block[15], 0xEE);
+  EXPECT_EQ(block[16 + 24], 0xEE);
 }
 
 TEST(VertexConversion, AShorterDestinationIsRefusedAndKeptIntact) {
@@ -308,6 +322,15 @@ TEST(VertexList, CollectVerticesAndPositions) {
 
   Vertices colours(FormatOf({0x0f060000}), 1);
   EXPECT_EQ(CollectVertices(&out, colours.list, aboveHalf, nullptr), -1);
+
+  // Into narrower vertices only what fits is copied.
+  TREVertexList narrow;
+  narrow.SetFormat(FormatOf({0x02010000}));
+  auto every = [](const float*, void*) { return true; };
+  EXPECT_EQ(CollectVertices(&narrow, v.list, every, nullptr), 3);
+  ASSERT_EQ(narrow.GetCount(), 3);
+  std::memcpy(&x, narrow.GetData() + 24, 4);
+  EXPECT_EQ(x, 2.0f);
 }
 
 // --- Archives ------------------------------------------------------------------
