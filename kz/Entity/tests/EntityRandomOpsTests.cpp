@@ -48,8 +48,14 @@ class LayerEntities : public TKZEntitySelection {
 };
 
 // Three of them are stored as one 24-character alias.
-const char* const kAliases[] = {"",     "GATE", "gate", "ABCDEFGHIJKLMNOPQRSTUVWX", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-                                "1BAD", "B-2",  "ABCDEFGHIJKLMNOPQRSTUVWXQQ"};
+const char* const kAliases[] = {"",
+                                "GATE",
+                                "gate",
+                                "ABCDEFGHIJKLMNOPQRSTUVWX",
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                "1BAD",
+                                "B-2",
+                                "ABCDEFGHIJKLMNOPQRSTUVWXQQ"};
 
 class RandomRun {
  public:
@@ -74,32 +80,67 @@ class RandomRun {
 
   void Step() {
     switch (Pick(18)) {
-      case 0: Add(AnyEntity()); break;
-      case 1: Remove(AnyEntity()); break;
-      case 2: AnyEntity()->ScheduleNow(); break;
-      case 3: AnyEntity()->Unschedule(); break;
-      case 4: AnyEntity()->Pause(); break;
-      case 5: AnyEntity()->Unpause(); break;
+      case 0:
+        Add(AnyEntity());
+        break;
+      case 1:
+        Remove(AnyEntity());
+        break;
+      case 2:
+        AnyEntity()->ScheduleNow();
+        break;
+      case 3:
+        AnyEntity()->Unschedule();
+        break;
+      case 4:
+        AnyEntity()->Pause();
+        break;
+      case 5:
+        AnyEntity()->Unpause();
+        break;
       case 6:
-      case 14: AnyEntity()->SetAlias(kAliases[Pick(std::size(kAliases))]); break;
+      case 14:
+        AnyEntity()->SetAlias(kAliases[Pick(std::size(kAliases))]);
+        break;
       case 7:
       case 15:
-      case 16: Membership(); break;
+      case 16:
+        Membership();
+        break;
       case 8:
-        if (manager_.IsOpen()) manager_.Close(); else manager_.Open(nullptr);
+        if (manager_.IsOpen())
+          manager_.Close();
+        else
+          manager_.Open(nullptr);
         break;
       case 9:
-        if (rootDeferrals_ > 0 && Pick(2) == 0) EndRootDeferral();
-        else if (rootDeferrals_ < 3) { manager_.GetRoot().BeginRootDeferral(); ++rootDeferrals_; }
+        if (rootDeferrals_ > 0 && Pick(2) == 0)
+          EndRootDeferral();
+        else if (rootDeferrals_ < 3) {
+          manager_.GetRoot().BeginRootDeferral();
+          ++rootDeferrals_;
+        }
         break;
       case 10:
-        if (enterDeferrals_ > 0 && Pick(2) == 0) EndEnterDeferral();
-        else if (enterDeferrals_ < 3) { manager_.BeginEnterWorldDeferral(); ++enterDeferrals_; }
+        if (enterDeferrals_ > 0 && Pick(2) == 0)
+          EndEnterDeferral();
+        else if (enterDeferrals_ < 3) {
+          manager_.BeginEnterWorldDeferral();
+          ++enterDeferrals_;
+        }
         break;
-      case 11: Forget(); break;
-      case 12: GiveAction(AnyEntity()); break;
-      case 13: AnyEntity()->layerId = Pick(2) ? -1 : static_cast<int32_t>(Pick(4)); break;
-      default: Tick(); break;
+      case 11:
+        Forget();
+        break;
+      case 12:
+        GiveAction(AnyEntity());
+        break;
+      case 13:
+        AnyEntity()->layerId = Pick(2) ? -1 : static_cast<int32_t>(Pick(4));
+        break;
+      default:
+        Tick();
+        break;
     }
     Check();
   }
@@ -164,8 +205,12 @@ class RandomRun {
   // What an entity does from inside its own Update.
   void GiveAction(RandomEntity* e) {
     switch (Pick(6)) {
-      case 0: e->action = nullptr; break;
-      case 1: e->action = [this](RandomEntity* self) { manager_.GetRoot().RemoveEntity(self); }; break;
+      case 0:
+        e->action = nullptr;
+        break;
+      case 1:
+        e->action = [this](RandomEntity* self) { manager_.GetRoot().RemoveEntity(self); };
+        break;
       case 2: {
         RandomEntity* other = AnyEntity();
         TERef keep(other);
@@ -182,7 +227,9 @@ class RandomRun {
         e->action = [keep](RandomEntity*) { As(keep)->Unschedule(); };
         break;
       }
-      default: e->action = [](RandomEntity* self) { self->ScheduleUpdate(self->GetEntityWorldTime() + 250); }; break;
+      default:
+        e->action = [](RandomEntity* self) { self->ScheduleUpdate(self->GetEntityWorldTime() + 250); };
+        break;
     }
   }
 

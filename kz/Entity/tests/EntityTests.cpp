@@ -405,7 +405,8 @@ TEST_F(EntityTest, AnAliasIsCutBeforeItIsCheckedAgainstTheTable) {
   // 26 characters are stored as the same 24: taken.
   Get<TKZEntity>(b)->SetAlias("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   EXPECT_EQ(Get<TKZEntity>(b)->alias, nullptr);
-  EXPECT_TRUE(capture.Contains(1, "The alias name 'ABCDEFGHIJKLMNOPQRSTUVWX' is already used by an other entity!"));
+  EXPECT_TRUE(
+      capture.Contains(1, "The alias name 'ABCDEFGHIJKLMNOPQRSTUVWX' is already used by an other entity!"));
   EXPECT_EQ(FindEntityByAliasText(&manager.GetAliasTable(), "ABCDEFGHIJKLMNOPQRSTUVWX"), Get<TKZEntity>(a));
   EXPECT_EQ(manager.GetAliasTable().entries.GetCount(), 1);
 
