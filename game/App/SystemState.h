@@ -14,28 +14,13 @@ class TSystemState : public TKZBaseState {
   explicit TSystemState(const char* name) : TKZBaseState(name) {}
 
   // A key of the keyboard.
-  virtual void OnKeyEvent(const TInputEvent& event, TKeyboard* keyboard) {
-    (void)event;
-    (void)keyboard;
-  }
+  virtual void OnKeyEvent(const TInputEvent&, TKeyboard*) {}
   // A control of the first pad (the active controller).
-  virtual void OnPadEvent(const TInputEvent& event, TEObject* pad) {
-    (void)event;
-    (void)pad;
-  }
+  virtual void OnPadEvent(const TInputEvent&, TEObject*) {}
   // A button of the active controller that the widget manager left.
-  virtual void OnPadButtonEvent(const TInputEvent& event, TEObject* pad) {
-    (void)event;
-    (void)pad;
-  }
+  virtual void OnPadButtonEvent(const TInputEvent&, TEObject*) {}
   // A control of the second pad (split screen).
-  virtual void OnSecondPadEvent(const TInputEvent& event, TEObject* pad) {
-    (void)event;
-    (void)pad;
-  }
+  virtual void OnSecondPadEvent(const TInputEvent&, TEObject*) {}
   // A button or wheel of the mouse.
-  virtual void OnPointerEvent(const TInputEvent& event, TEObject* mouse) {
-    (void)event;
-    (void)mouse;
-  }
+  virtual void OnPointerEvent(const TInputEvent&, TEObject*) {}
 };

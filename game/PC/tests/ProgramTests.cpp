@@ -557,6 +557,21 @@ class ThreadedProgramTest : public ::testing::Test {
       ASSERT_EQ(SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings), 0);
     }
   }
+  // Runs the program with a device whose creation fails; the message boxes
+  // it showed, as "caption|text".
+  static std::vector<std::string> BoxesOfAFailedStart(const char* commandLine) {
+    std::vector<std::string> boxes;
+    plat::SetMessageBoxObserver(
+        [](void* user, const char* text, const char* caption) {
+          static_cast<std::vector<std::string>*>(user)->push_back(std::string(caption) + "|" + text);
+        },
+        &boxes);
+    g_failDeviceCreation = true;
+    EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, 0), -1);
+    g_failDeviceCreation = false;
+    plat::SetMessageBoxObserver(nullptr, nullptr);
+    return boxes;
+  }
   static void ExpectEveryModuleDown() {
     EXPECT_EQ(GetBaseLibraryStartupCount(), 0);
     EXPECT_EQ(GetEngineCoreStartupCount(), 0);
@@ -616,16 +631,7 @@ TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
 TEST_F(ThreadedProgramTest, AFailedInitialisationShowsTheErrorAndShutsDown) {
   ASSERT_TRUE(g_deviceCreatorRegistered);
   WriteSettings(true);
-  std::vector<std::string> boxes;
-  plat::SetMessageBoxObserver(
-      [](void* user, const char* text, const char* caption) {
-        static_cast<std::vector<std::string>*>(user)->push_back(std::string(caption) + "|" + text);
-      },
-      &boxes);
-  g_failDeviceCreation = true;
-  EXPECT_EQ(WinMain(nullptr, nullptr, "--close-after-frames 2", 0), -1);
-  g_failDeviceCreation = false;
-  plat::SetMessageBoxObserver(nullptr, nullptr);
+  const std::vector<std::string> boxes = BoxesOfAFailedStart("--close-after-frames 2");
   // One box; without the configuration texts it shows their keys.
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "CONFIG@ERROR@ERRORTITLE|CONFIG@ERROR@DISPLAYERROR");
@@ -652,16 +658,7 @@ TEST_F(ThreadedProgramTest, AnErrorTextTooLongForTheBoxIsShortenedAtACharacter) 
       cell("ErrorTitle") + cell("Vorthane") + "</Row>\n</Table></Worksheet></Workbook>\n";
   folder_.MakeFolder("Language/apps");
   ASSERT_EQ(WriteEncipheredFile("Language\\apps\\Config.8ld", sheet.c_str(), 3), S_OK);
-  std::vector<std::string> boxes;
-  plat::SetMessageBoxObserver(
-      [](void* user, const char* text, const char* caption) {
-        static_cast<std::vector<std::string>*>(user)->push_back(std::string(caption) + "|" + text);
-      },
-      &boxes);
-  g_failDeviceCreation = true;
-  EXPECT_EQ(WinMain(nullptr, nullptr, "", 0), -1);
-  g_failDeviceCreation = false;
-  plat::SetMessageBoxObserver(nullptr, nullptr);
+  const std::vector<std::string> boxes = BoxesOfAFailedStart("");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Vorthane|" + std::string(98, 'x'));
   ExpectEveryModuleDown();

@@ -399,11 +399,18 @@ class LayerEntities : public TKZEntitySelection {
   bool Accepts(TKZEntity* entity) override { return entity->layerId >= 0; }
 };
 
+// A new selection of that kind in the manager's list (which holds it).
+template <class T>
+T* AddSelection(TKZEntityManager& manager) {
+  auto* selection = new T;
+  manager.GetSelections().Add(selection);
+  selection->Release();
+  return selection;
+}
+
 TEST(EntityManagerSelections, AnEntityLeavesEverySelectionThatHoldsItWhateverItsTestSaysNow) {
   TKZEntityManager manager;
-  auto* layered = new LayerEntities;
-  manager.GetSelections().Add(layered);
-  layered->Release();
+  auto* layered = AddSelection<LayerEntities>(manager);
   TERef ref = RecordingEntity::Make();
   E(ref)->layerId = 4;
   ASSERT_EQ(manager.GetRoot().AddEntity(E(ref)), 0);
@@ -415,9 +422,7 @@ TEST(EntityManagerSelections, AnEntityLeavesEverySelectionThatHoldsItWhateverIts
 
 TEST(EntityManagerSelections, FollowRegistration) {
   TKZEntityManager manager;
-  auto* even = new EvenIds;
-  manager.GetSelections().Add(even);
-  even->Release();
+  auto* even = AddSelection<EvenIds>(manager);
   TERef a = RecordingEntity::Make();
   TERef b = RecordingEntity::Make();
   E(a)->id = 2;

@@ -79,6 +79,13 @@ class TestEntity : public TKZEntity {
 class EntityTest : public ::testing::Test {
  protected:
   void SetUp() override { RegisterEntityClasses(); }
+  // A new TestEntity added to the manager; `ref` keeps it.
+  static TestEntity* AddNew(TKZEntityManager& manager, TERef& ref) {
+    ref = Make<TestEntity>();
+    auto* entity = Get<TestEntity>(ref);
+    EXPECT_EQ(manager.GetRoot().AddEntity(entity), 0);
+    return entity;
+  }
 };
 
 // --- Classes -------------------------------------------------------------------
@@ -296,9 +303,8 @@ TEST_F(EntityTest, TickPassesElapsedTimeAndReschedulesByInterval) {
 TEST_F(EntityTest, PauseBlocksScheduling) {
   TKZEntityManager manager;
   ASSERT_EQ(manager.Open(nullptr), 0);
-  TERef ref = Make<TestEntity>();
-  auto* entity = Get<TestEntity>(ref);
-  ASSERT_EQ(manager.GetRoot().AddEntity(entity), 0);
+  TERef ref;
+  TestEntity* entity = AddNew(manager, ref);
   entity->ScheduleUpdate(50);
   EXPECT_TRUE(entity->HasFlags(TKZEntity::kFlagLinked | TKZEntity::kFlagRescheduled));
   EXPECT_EQ(manager.GetScheduler().GetCount(), 1);
@@ -342,9 +348,8 @@ TEST_F(EntityTest, EnterAndLeaveTheWorld) {
 TEST_F(EntityTest, LeavingTheWorldUnlinksALinkedEntityWhateverItsNextUpdateTime) {
   TKZEntityManager manager;
   ASSERT_EQ(manager.Open(nullptr), 0);
-  TERef ref = Make<TestEntity>();
-  auto* entity = Get<TestEntity>(ref);
-  ASSERT_EQ(manager.GetRoot().AddEntity(entity), 0);
+  TERef ref;
+  TestEntity* entity = AddNew(manager, ref);
   entity->ScheduleNow();
   // Unscheduled while inactive: the time becomes all ones, the link stays.
   entity->Deactivate();
@@ -361,13 +366,27 @@ TEST_F(EntityTest, LeavingTheWorldUnlinksALinkedEntityWhateverItsNextUpdateTime)
 
 // --- Aliases ---------------------------------------------------------------------------
 
-TEST_F(EntityTest, SetAliasUpperCasesValidatesAndRefusesTakenAliases) {
+// Two plain entities in an open manager.
+class EntityAliasTest : public EntityTest {
+ protected:
+  void SetUp() override {
+    EntityTest::SetUp();
+    ASSERT_EQ(manager.Open(nullptr), 0);
+    ASSERT_EQ(manager.GetRoot().AddEntity(Get<TKZEntity>(a)), 0);
+    ASSERT_EQ(manager.GetRoot().AddEntity(Get<TKZEntity>(b)), 0);
+  }
+  void TearDown() override {
+    manager.GetRoot().RemoveEntity(Get<TKZEntity>(a));
+    manager.GetRoot().RemoveEntity(Get<TKZEntity>(b));
+  }
+
   DebugCapture capture;
   TKZEntityManager manager;
-  ASSERT_EQ(manager.Open(nullptr), 0);
-  TERef a = Make<TKZEntity>(), b = Make<TKZEntity>();
-  ASSERT_EQ(manager.GetRoot().AddEntity(Get<TKZEntity>(a)), 0);
-  ASSERT_EQ(manager.GetRoot().AddEntity(Get<TKZEntity>(b)), 0);
+  TERef a = Make<TKZEntity>();
+  TERef b = Make<TKZEntity>();
+};
+
+TEST_F(EntityAliasTest, SetAliasUpperCasesValidatesAndRefusesTakenAliases) {
 
   Get<TKZEntity>(a)->SetAlias("tower");
   EXPECT_STREQ(Get<TKZEntity>(a)->alias, "TOWER");
@@ -388,19 +407,9 @@ TEST_F(EntityTest, SetAliasUpperCasesValidatesAndRefusesTakenAliases) {
   Get<TKZEntity>(a)->SetAlias("");
   EXPECT_EQ(Get<TKZEntity>(a)->alias, nullptr);
   EXPECT_EQ(FindEntityByAliasText(&manager.GetAliasTable(), "KEEP"), nullptr);
-
-  manager.GetRoot().RemoveEntity(Get<TKZEntity>(a));
-  manager.GetRoot().RemoveEntity(Get<TKZEntity>(b));
 }
 
-TEST_F(EntityTest, AnAliasIsCutBeforeItIsCheckedAgainstTheTable) {
-  DebugCapture capture;
-  TKZEntityManager manager;
-  ASSERT_EQ(manager.Open(nullptr), 0);
-  TERef a = Make<TKZEntity>(), b = Make<TKZEntity>();
-  ASSERT_EQ(manager.GetRoot().AddEntity(Get<TKZEntity>(a)), 0);
-  ASSERT_EQ(manager.GetRoot().AddEntity(Get<TKZEntity>(b)), 0);
-
+TEST_F(EntityAliasTest, AnAliasIsCutBeforeItIsCheckedAgainstTheTable) {
   Get<TKZEntity>(a)->SetAlias("ABCDEFGHIJKLMNOPQRSTUVWX");  // 24: kept whole
   // 26 characters are stored as the same 24: taken.
   Get<TKZEntity>(b)->SetAlias("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
@@ -537,9 +546,8 @@ TEST_F(EntityTest, MembersHaveOneOwner) {
 TEST_F(EntityTest, AnOwnerThatGoesLetsGoOfItsMembers) {
   TKZEntityManager manager;
   ASSERT_EQ(manager.Open(nullptr), 0);
-  TERef memberRef = Make<TestEntity>();
-  auto* member = Get<TestEntity>(memberRef);
-  ASSERT_EQ(manager.GetRoot().AddEntity(member), 0);
+  TERef memberRef;
+  TestEntity* member = AddNew(manager, memberRef);
   member->ScheduleNow();
   {
     // Freed while it holds the member, without leaving the world first.
