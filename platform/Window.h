@@ -265,6 +265,12 @@ LResult CallNextHook(HookHandle hook, int32_t code, WParam wParam, LParam lParam
 // Alt and F10) is queued for the focus window. True when the key was queued.
 bool DeliverKey(uint32_t virtualKey, bool down);
 
+// The virtual key of a keyboard scan code (set 1, the standard US layout), as
+// MapVirtualKeyA(code, MAPVK_VSC_TO_VK_EX) answers it: the low byte is the
+// code, a high byte of 0xE0 marks an extended key; left and right Shift,
+// Control and Alt keep their own keys. 0 for a code without a key.
+uint32_t MapScanCodeToVirtualKey(uint32_t scanCode);
+
 // --- Message boxes -----------------------------------------------------------
 
 constexpr int32_t kIdOk = 1;

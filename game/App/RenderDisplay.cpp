@@ -10,6 +10,7 @@
 #include "game/App/AmbientEffects.h"
 #include "game/App/Core.h"
 #include "game/App/GameServices.h"
+#include "game/App/SystemState.h"
 #include "game/App/WindowManager.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
@@ -21,6 +22,7 @@
 #include "kz/Network/KZNetworkThread.h"
 #include "physics/PhysicsSdk.h"
 #include "platform/Thread.h"
+#include "platform/Window.h"
 #include "kz/World/KZRenderer.h"
 #include "render/Device/REDevice.h"
 #include "render/Module/RenderModule.h"
@@ -481,6 +483,8 @@ void TRenderDisplay::Shutdown() {
   clients_.clear();
   ReleaseCore();
 
+  delete windowManager_;
+  windowManager_ = nullptr;
   delete widgetManager_;
   widgetManager_ = nullptr;
 
@@ -511,6 +515,10 @@ void TRenderDisplay::ReleaseCore() {
   if (packLoader_) packLoader_->SetCore(nullptr);
   TCore* core = core_;
   core_ = nullptr;
+  // Its threads stop (and are waited for) while the whole core still stands:
+  // a simulation thread still closing the world must not outlive what it
+  // uses, whoever else holds the core.
+  core->Shutdown();
   core->Release();
 }
 
@@ -671,6 +679,9 @@ void TRenderDisplay::EndSplitScreen() {
     TKZClient* client = clients_.back();
     if (client->IsActive()) client->Deactivate();
     clients_.pop_back();
+    // The core lets go of it as well: it is no player any more, and must not
+    // be updated, drawn or handed device objects again.
+    if (core_) core_->RemoveClient(client);
     client->Release();
     if (!inputRegistrations_.empty()) {
       if (inputManager_) inputManager_->Unregister(inputRegistrations_.back());
@@ -715,7 +726,9 @@ TEString TRenderDisplay::MapPathForName(const TEString& basePath, const char* na
 void TRenderDisplay::LoadMaps(const char* const* names, int32_t count) {
   const uint32_t game = KZStateNameHash("Game");
   if (screenStates_ && screenStates_->FindState(game) && count > 0) {
-    // The game screen state takes this list when it starts loading.
+    // The game screen state takes this list when it starts loading: a list
+    // handed over before is done with.
+    mapList_.clear();
     for (int32_t i = 0; i < count; ++i) {
       if (names[i] && *names[i]) mapList_.push_back(MapPathForName(basePath_, names[i]));
     }
@@ -753,30 +766,82 @@ TKZBaseState* TRenderDisplay::RequestDirtyDisc() {
 // ---------------------------------------------------------------------------
 // Input routing.
 
-void TRenderDisplay::OnKeyEvent(const TInputEvent& event) {
-  if (!engineStarted_ || !inputManager_ || !inputManager_->GetKeyboard() || !widgetManager_) return;
-  if (event.kind == kInputPressed) widgetManager_->KeyDown(event.code, 0);
-  else if (event.kind == kInputReleased) widgetManager_->KeyUp(event.code, 0);
-}
-
-void TRenderDisplay::OnMouseEvent(const TInputEvent& event) {
-  if (!widgetManager_ || !widgetManager_->WantsCursor()) return;
-  if (event.code >= 271 && event.code <= 275 && (event.kind == kInputPressed || event.kind == kInputReleased)) {
-    widgetManager_->MouseEvent(event.code, event.kind, static_cast<int32_t>(lastMouseX_),
-                               static_cast<int32_t>(lastMouseY_));
+bool IsDeviceKey(uint32_t key) {
+  switch (key) {
+    case plat::kVkTab:
+    case plat::kVkReturn:
+    case plat::kVkEscape:
+    case plat::kVkSpace:
+    case plat::kVkPrior:
+    case plat::kVkNext:
+    case plat::kVkEnd:
+    case plat::kVkHome:
+    case plat::kVkInsert:
+    case plat::kVkDelete:
+      return true;
+    default:
+      return key >= plat::kVkF1 && key <= plat::kVkF24;
   }
 }
 
+TSystemState* TRenderDisplay::GetCurrentSystemState() const {
+  return screenStates_ ? dynamic_cast<TSystemState*>(screenStates_->GetCurrentState()) : nullptr;
+}
+
+bool TRenderDisplay::OfferKeyToWidgets(int32_t key, int32_t kind, int32_t modifiers) {
+  if (!widgetManager_) return false;
+  if (kind == kInputPressed) return widgetManager_->KeyDown(key, modifiers);
+  if (kind == kInputReleased) return widgetManager_->KeyUp(key, modifiers);
+  return false;
+}
+
+void TRenderDisplay::OnKeyEvent(const TInputEvent& event) {
+  if (!engineStarted_ || !inputManager_) return;
+  TKeyboard* keyboard = inputManager_->GetKeyboard();
+  if (!keyboard) return;
+  TInputEvent key = event;
+  if (event.scanCode != 0)
+    key.code = static_cast<int32_t>(plat::MapScanCodeToVirtualKey(static_cast<uint32_t>(event.scanCode)));
+  // The window's key messages bring every other key to the widget manager;
+  // only the keys they leave out come this way.
+  if (IsDeviceKey(static_cast<uint32_t>(key.code)) &&
+      OfferKeyToWidgets(key.code, key.kind, GetModifierMask(keyboard)))
+    return;
+  if (TSystemState* state = GetCurrentSystemState()) state->OnKeyEvent(key, keyboard);
+}
+
+void TRenderDisplay::OnMouseEvent(const TInputEvent& event) {
+  if (widgetManager_ && widgetManager_->WantsCursor() && event.code >= 271 && event.code <= 275 &&
+      (event.kind == kInputPressed || event.kind == kInputReleased) &&
+      widgetManager_->MouseEvent(event.code, event.kind, static_cast<int32_t>(lastMouseX_),
+                                 static_cast<int32_t>(lastMouseY_)))
+    return;
+  if (TSystemState* state = GetCurrentSystemState()) state->OnPointerEvent(event, GetMouse());
+}
+
 void TRenderDisplay::OnControllerEvent(const TInputEvent& event) {
-  if (IsMouseControl() || !widgetManager_) return;
-  if (event.kind == kInputPressed) widgetManager_->KeyDown(event.code, 0);
-  else if (event.kind == kInputReleased) widgetManager_->KeyUp(event.code, 0);
+  TSystemState* state = GetCurrentSystemState();
+  bool offered = false;
+  if (!IsMouseControl()) {
+    TEObject* pad = GetControllerDevice(-1);
+    if (state) state->OnPadEvent(event, pad);
+    offered = true;
+    // The screen state's answer is not asked: the widget manager sees the
+    // event either way.
+    const bool consumed = OfferKeyToWidgets(event.code, event.kind, 0);
+    if (!consumed && (event.deviceMask & kInputMaskController0) && state) state->OnPadButtonEvent(event, pad);
+  }
+  if (splitScreenMode_ != 0) {
+    if (!offered) OfferKeyToWidgets(event.code, event.kind, 0);
+    if ((event.deviceMask & (kInputMaskController0 << 1)) && state)
+      state->OnSecondPadEvent(event, GetControllerDevice(1));
+  }
 }
 
 void TRenderDisplay::OnSecondPlayerEvent(const TInputEvent& event) {
-  if (IsMouseControl() || !widgetManager_) return;
-  if (event.kind == kInputPressed) widgetManager_->KeyDown(event.code, 0);
-  else if (event.kind == kInputReleased) widgetManager_->KeyUp(event.code, 0);
+  if (IsMouseControl()) return;
+  if (OfferKeyToWidgets(event.code, event.kind, 0)) return;
+  if (TSystemState* state = GetCurrentSystemState()) state->OnSecondPadEvent(event, GetControllerDevice(1));
 }
 
 // ---------------------------------------------------------------------------

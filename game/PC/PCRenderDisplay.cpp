@@ -3,6 +3,7 @@
 #include "base/System/EDebug.h"
 #include "game/PC/WinMain.h"
 #include "input/InputManager.h"
+#include "kz/Core/KZClient.h"
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZPropertyList.h"
 #include "platform/File.h"
@@ -191,7 +192,7 @@ HRESULT TPCRenderDisplay::RunFrame(bool) {
   if (result == kDeviceLost && !deviceLost_) {
     ReleaseDeviceObjects();
     deviceLost_ = true;
-    PauseGame(false, 0);
+    if (!IsNetworked()) PauseGame(false, 0);
   }
   return 0;
 }
@@ -224,7 +225,6 @@ void TPCRenderDisplay::SetMouseControl(bool on) {
   if (on == mouseControl_) return;
   mouseControl_ = on;
   SetMouseControlSetting(settings_, on);
-  ++mouseControlWrites_;
   if (GetClient(0)) SendKeyBindings();
   if (TPCInputManager* input = AsPCInputManager(inputManager_)) input->SetMouseControl(on);
 }
@@ -328,7 +328,9 @@ void TPCRenderDisplay::CreateGameWindow(bool forceWindowed) {
     DebugWrite(kDebugError, "Cannot create the game window");
     return;
   }
-  // The input manager is handed the window when SetUpInput initialises it.
+  // The input manager reads the window it is given: a new window replaces
+  // the one it had, which is gone.
+  if (TPCInputManager* input = AsPCInputManager(inputManager_)) input->SetWindow(window);
   plat::Rect client;
   plat::GetClientRect(window, &client);
   ResizeViews(client.Width(), client.Height());
@@ -378,6 +380,7 @@ bool TPCRenderDisplay::EnterFullScreen() {
   ReleaseDeviceObjects();
   if (SetFullScreenMode() < 0) return false;
   RestoreDeviceObjects();
+  if (inputManager_) inputManager_->SetKeyboardExclusive(true);
   plat::ShowWindow(window, plat::kSwShowMaximized);
   return true;
 }
@@ -419,6 +422,7 @@ void TPCRenderDisplay::ToggleFullScreen(bool fromHotKey) {
       RestoreDeviceObjects();
     }
   }
+  if (inputManager_) inputManager_->SetKeyboardExclusive(false);
 }
 
 void TPCRenderDisplay::ResizeViews(int32_t width, int32_t height) {

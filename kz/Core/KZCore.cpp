@@ -299,6 +299,15 @@ HRESULT TKZCore::AddClient(TERef& out, const TKZClientSettings& settings) {
   return S_OK;
 }
 
+bool TKZCore::RemoveClient(TKZClient* client) {
+  {
+    TECriticalSectionGuard guard(coreLock_);
+    if (!client || clients_.Remove(client) < 0) return false;
+  }
+  client->Release();
+  return true;
+}
+
 HRESULT TKZCore::AddMessageHandler(TKZCoreMessageHandlerFn callback, void* context) {
   return rings_.AddMessageHandler(callback, context);
 }
