@@ -15,8 +15,7 @@ NetByteBuffer::NetByteBuffer(size_t capacity) { Reserve(capacity); }
 
 NetByteBuffer::~NetByteBuffer() { std::free(data_); }
 
-bool NetByteBuffer::Reserve(size_t count) {
-  if (count <= capacity_) return true;
+bool NetByteBuffer::Grow(size_t count) {
   size_t next = capacity_ > 0 ? capacity_ : kDefaultCapacity;
   while (next < count) {
     if (next > (SIZE_MAX >> 1)) return false;

@@ -35,8 +35,15 @@ class NetByteBuffer {
     if (size_ > 0) --size_;
   }
   void Clear() { size_ = 0; }
+  // Sets the byte count, growing as needed (new bytes are not set); false,
+  // nothing changed, when the buffer cannot grow.
+  bool Resize(size_t count) {
+    if (!Reserve(count)) return false;
+    size_ = count;
+    return true;
+  }
   // Room for at least `count` bytes in all; false when it cannot be had.
-  bool Reserve(size_t count);
+  bool Reserve(size_t count) { return count <= capacity_ || Grow(count); }
 
   const uint8_t* Data() const { return data_; }
   uint8_t* Data() { return data_; }
@@ -45,6 +52,8 @@ class NetByteBuffer {
   uint8_t Last() const { return size_ > 0 ? data_[size_ - 1] : 0; }
 
  private:
+  bool Grow(size_t count);
+
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;

@@ -23,75 +23,60 @@ constexpr BitLengthTable kBitLengths;
 void TKZNetBitBuffer::WriteBits(const void* source, int32_t bitCount) {
   if (bitCount <= 0 || !source) return;
   const uint8_t* from = static_cast<const uint8_t*>(source);
-
-  // The partly filled last byte goes back into the accumulator.
-  uint32_t accumulator = 0;
-  int32_t used = 0;
-  if (freeBits_ < 8) {
-    accumulator = bytes_.Last();
-    bytes_.RemoveLast();
-    used = 8 - freeBits_;
+  // Up to 64 source bits at a time, taken in little-endian order.
+  for (int32_t remaining = bitCount; remaining > 0; remaining -= 64, from += 8) {
+    const int32_t bits = remaining < 64 ? remaining : 64;
+    uint64_t chunk = 0;
+    for (int32_t i = 0; i < (bits + 7) / 8; ++i) chunk |= static_cast<uint64_t>(from[i]) << (8 * i);
+    WriteValue(chunk, bits);
   }
-  int32_t remaining = bitCount;
-  for (; remaining >= 8; remaining -= 8) {
-    accumulator |= static_cast<uint32_t>(*from++) << used;
-    bytes_.Append(static_cast<uint8_t>(accumulator));
-    accumulator >>= 8;
-  }
-  if (remaining > 0) {
-    accumulator |= (static_cast<uint32_t>(*from) & ((1u << remaining) - 1)) << used;
-    used += remaining;
-    if (used >= 8) {
-      bytes_.Append(static_cast<uint8_t>(accumulator));
-      accumulator >>= 8;
-      used -= 8;
-    }
-  }
-  if (used > 0) {
-    bytes_.Append(static_cast<uint8_t>(accumulator));
-    freeBits_ = 8 - used;
-  } else {
-    freeBits_ = 8;
-  }
-  bitsWritten_ += bitCount;
 }
 
 void TKZNetBitBuffer::ReadBits(void* destination, int32_t bitCount) {
   if (bitCount <= 0 || !destination) return;
   uint8_t* to = static_cast<uint8_t*>(destination);
-  const int64_t size = static_cast<int64_t>(bytes_.Size());
-  const uint8_t* data = bytes_.Data();
-  if (readPosition_ + bitCount > size * 8) overrun_ = true;
-
-  int64_t position = readPosition_;
-  int32_t remaining = bitCount;
-  while (remaining > 0) {
-    const int32_t take = remaining < 8 ? remaining : 8;
-    const int64_t index = position >> 3;
-    const int32_t shift = static_cast<int32_t>(position & 7);
-    uint32_t window = 0;
-    if (index < size) window = data[index];
-    if (shift + take > 8 && index + 1 < size) window |= static_cast<uint32_t>(data[index + 1]) << 8;
-    *to++ = static_cast<uint8_t>((window >> shift) & ((1u << take) - 1));
-    position += take;
-    remaining -= take;
+  for (int32_t remaining = bitCount; remaining > 0; remaining -= 64, to += 8) {
+    const int32_t bits = remaining < 64 ? remaining : 64;
+    const uint64_t chunk = ReadValue(bits);
+    for (int32_t i = 0; i < (bits + 7) / 8; ++i) to[i] = static_cast<uint8_t>(chunk >> (8 * i));
   }
-  readPosition_ = position;
 }
 
 void TKZNetBitBuffer::WriteValue(uint64_t value, int32_t bitCount) {
+  if (bitCount <= 0) return;
   if (bitCount > 64) bitCount = 64;
-  uint8_t bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-  WriteBits(bytes, bitCount);
+  if (bitCount < 64) value &= (1ull << bitCount) - 1;
+  // The value continues the partly filled last byte, whose high bits are zero.
+  const int32_t used = freeBits_ < 8 ? 8 - freeBits_ : 0;
+  const size_t start = bytes_.Size() - (used > 0 ? 1 : 0);
+  const int32_t total = used + bitCount;
+  const int32_t span = (total + 7) / 8;  // bytes touched, at most 9
+  if (!bytes_.Resize(start + static_cast<size_t>(span))) return;
+  uint8_t* data = bytes_.Data() + start;
+  const uint8_t first = used > 0 ? data[0] : 0;
+  data[0] = static_cast<uint8_t>(first | (value << used));
+  value >>= 8 - used;
+  for (int32_t i = 1; i < span; ++i, value >>= 8) data[i] = static_cast<uint8_t>(value);
+  freeBits_ = (total & 7) ? 8 - (total & 7) : 8;
+  bitsWritten_ += bitCount;
 }
 
 uint64_t TKZNetBitBuffer::ReadValue(int32_t bitCount) {
+  if (bitCount <= 0) return 0;
   if (bitCount > 64) bitCount = 64;
-  uint8_t bytes[8] = {};
-  ReadBits(bytes, bitCount);
+  const int64_t size = static_cast<int64_t>(bytes_.Size());
+  if (readPosition_ + bitCount > size * 8) overrun_ = true;
+  const uint8_t* data = bytes_.Data();
+  const int64_t index = readPosition_ >> 3;
+  const int32_t shift = static_cast<int32_t>(readPosition_ & 7);
+  const int32_t span = (shift + bitCount + 7) / 8;  // bytes touched, at most 9
   uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+  for (int32_t i = 0; i < span && i < 8; ++i)
+    if (index + i < size) value |= static_cast<uint64_t>(data[index + i]) << (8 * i);
+  value >>= shift;
+  if (span == 9 && index + 8 < size) value |= static_cast<uint64_t>(data[index + 8]) << (64 - shift);
+  if (bitCount < 64) value &= (1ull << bitCount) - 1;
+  readPosition_ += bitCount;
   return value;
 }
 

@@ -95,7 +95,7 @@ bool TKZNetStorageStream::HasValue(int32_t) { return false; }
 
 TKZNetBitBufferStream::TKZNetBitBufferStream(TKZNetBitBuffer* buffer, uint32_t mode,
                                              const TKZNetCommandClassTable* table)
-    : TKZNetStorageStream(mode), buffer_(buffer), table_(table) {
+    : TKZNetStorageStream(mode), buffer_(buffer), table_(table), classCount_(Table().GetCount()) {
   if (buffer_) buffer_->AddRef();
   else Fail();
 }
@@ -269,7 +269,7 @@ void TKZNetBitBufferStream::SerializeVector3InRange(TEVector3& field, float lowe
 
 void TKZNetBitBufferStream::SerializeIntAlias(int32_t& field, int32_t) {
   const TKZNetCommandClassTable& table = Table();
-  const int32_t count = table.GetCount();
+  const int32_t count = classCount_;
   const int32_t bits = TKZNetBitBuffer::BitsForRange(count - 1, 0);
   if (IsReading()) {
     const int32_t index = static_cast<int32_t>(Take(bits));

@@ -111,6 +111,7 @@ class TKZNetBitBufferStream : public TKZNetStorageStream {
 
   TKZNetBitBuffer* buffer_;  // counted
   const TKZNetCommandClassTable* table_;
+  int32_t classCount_;  // the table's, when the stream was made
 };
 
 // Flag bit of a client command (its `flags` byte) that marks it as one that

@@ -237,7 +237,7 @@ void TKZNetworkControlThread::SetNotificationCallback(TKZNetNotifyFn callback, v
   notifyContext_ = context;
 }
 
-void TKZNetworkControlThread::Notify(int32_t code, const void* data, int32_t length) {
+void TKZNetworkControlThread::SendNotification(int32_t code, const void* data, int32_t length) {
   HRESULT result = S_OK;
   {
     TECriticalSectionGuard guard(notifyLock_);

@@ -86,7 +86,7 @@ class TKZNetworkControlThread : public TEThread {
   // Hands the notification to the callback, with no thread heap installed.
   // Dropped without a callback; a notification the callback refuses is lost
   // and logged.
-  void Notify(int32_t code, const void* data, int32_t length);
+  void SendNotification(int32_t code, const void* data, int32_t length);
 
   // --- Shared values --------------------------------------------------------
   TKZPropertyStore& GetPropertyStore() { return store_; }

@@ -51,7 +51,7 @@ void PostNetworkThreadCommand(int32_t number, const void* data, int32_t length) 
 }
 
 void SendNetworkNotification(int32_t code, const void* data, int32_t length) {
-  GetNetworkControlThread().Notify(code, data, length);
+  GetNetworkControlThread().SendNotification(code, data, length);
 }
 
 void SetNetworkNotificationCallback(TKZNetNotifyFn callback, void* context) {

@@ -221,21 +221,21 @@ struct NotificationLog {
 TEST_F(NetworkThreadTest, NotificationsReachTheCallbackWithoutAThreadHeap) {
   testsupport::DebugCapture log;
   NotificationLog game;
-  thread_.Notify(kNetNotifyReset, nullptr, 0);  // no callback: dropped
+  thread_.SendNotification(kNetNotifyReset, nullptr, 0);  // no callback: dropped
   thread_.SetNotificationCallback(&NotificationLog::Callback, &game);
   {
     TKZNetHeapScope heap(thread_);
-    thread_.Notify(kNetNotifyOutOfSync, "abcd", 4);
+    thread_.SendNotification(kNetNotifyOutOfSync, "abcd", 4);
   }
   EXPECT_EQ(std::vector<std::string>{"13:abcd"}, game.received);
   EXPECT_EQ(nullptr, game.heapDuringCall);
   EXPECT_FALSE(log.Contains(kDebugError, "lost"));
 
   game.answer = E_FAIL;  // the game's ring is full
-  thread_.Notify(kNetNotifyChat, "hi", 2);
+  thread_.SendNotification(kNetNotifyChat, "hi", 2);
   EXPECT_TRUE(log.Contains(kDebugError, "Network notification 24 (2 bytes) lost"));
   thread_.SetNotificationCallback(nullptr, nullptr);
-  thread_.Notify(kNetNotifyReset, nullptr, 0);
+  thread_.SendNotification(kNetNotifyReset, nullptr, 0);
   EXPECT_EQ(2u, game.received.size());
 }
 
