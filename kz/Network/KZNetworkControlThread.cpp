@@ -222,7 +222,7 @@ bool TKZNetworkControlThread::PostCommand(int32_t number, const void* data, int3
     TECriticalSectionGuard guard(ringLock_);
     result = ring_.Push(number, data, length);
   }
-  if (Failed(result)) DebugPrintf("Network command %d (%d bytes) lost: the command ring is full", kDebugError, number, length);
+  if (Failed(result)) DebugPrintf("Network command %d (%d bytes) lost: the command ring cannot take it", kDebugError, number, length);
   return Succeeded(result);
 }
 

@@ -173,72 +173,60 @@ TEST_F(NetMessageTest, EveryTruncationIsDroppedWhole) {
 
 TEST_F(NetMessageTest, EachRefusedFieldDropsTheWholeMessage) {
   ASSERT_LT(count_, 1 << indexBits_) << "an index without an entry must fit the width";
-  const auto index = [](uint32_t classId) { return static_cast<uint64_t>(GetNetCommandClassIndex(classId)); };
+  // A message head announcing one command, and that command's class index.
+  const auto oneCommand = [&](TKZNetBitBuffer& raw, uint64_t index) {
+    Head(raw, Message::kHasCommands, 4);
+    raw.WriteValue(1, 6);
+    raw.WriteValue(index, indexBits_);
+  };
+  const auto indexOf = [](uint32_t classId) { return static_cast<uint64_t>(GetNetCommandClassIndex(classId)); };
+  // An entity-event command up to its payload: entity 1, event 2, the size.
+  const auto eventHead = [&](TKZNetBitBuffer& raw, uint32_t payloadSize) {
+    oneCommand(raw, indexOf(TKZClientEntityEventCommand::kClassId));
+    raw.WriteValue(1, 32);
+    raw.WriteValue(2, 32);
+    raw.WriteValue(payloadSize, 32);
+  };
   struct Fixture {
     const char* name;
     std::function<void(TKZNetBitBuffer&)> build;
   };
-  const uint32_t commands = Message::kHasCommands;
   const std::vector<Fixture> fixtures = {
       {"seed and checksum announced, not sent",
        [&](TKZNetBitBuffer& raw) { Head(raw, Message::kHasSeed | Message::kHasChecksum, 4); }},
       {"string longer than the bits left",
        [&](TKZNetBitBuffer& raw) {
-         Head(raw, commands, 4);
-         raw.WriteValue(1, 6);
-         raw.WriteValue(index(nettest::WireCommand::kClassId), indexBits_);
-         raw.WriteValue(5, 32);                      // number
-         raw.WriteValue(0, 1);                       // flag
-         raw.WriteValue(0, 17);                      // direction
-         raw.WriteValue(0, 8);                       // magnitude
-         raw.WriteValue(0, 6);                       // slot
-         raw.WriteValue(1000, 32);                   // text length
+         oneCommand(raw, indexOf(nettest::WireCommand::kClassId));
+         raw.WriteValue(5, 32);     // number
+         raw.WriteValue(0, 1);      // flag
+         raw.WriteValue(0, 17);     // direction
+         raw.WriteValue(0, 8);      // magnitude
+         raw.WriteValue(0, 6);      // slot
+         raw.WriteValue(1000, 32);  // text length
          raw.WriteString("short", 255);
        }},
       {"class index without an entry",
        [&](TKZNetBitBuffer& raw) {
-         Head(raw, commands, 4);
-         raw.WriteValue(1, 6);
-         raw.WriteValue(static_cast<uint64_t>(count_), indexBits_);
+         oneCommand(raw, static_cast<uint64_t>(count_));
          raw.WriteValue(0, 32);
        }},
       {"class listed but not registered",
-       [&](TKZNetBitBuffer& raw) {
-         Head(raw, commands, 4);
-         raw.WriteValue(1, 6);
-         raw.WriteValue(index(nettest::kUnregisteredClassId), indexBits_);
-       }},
+       [&](TKZNetBitBuffer& raw) { oneCommand(raw, indexOf(nettest::kUnregisteredClassId)); }},
       {"class that is not a client command",
-       [&](TKZNetBitBuffer& raw) {
-         Head(raw, commands, 4);
-         raw.WriteValue(1, 6);
-         raw.WriteValue(index(nettest::NotACommand::kClassId), indexBits_);
-       }},
+       [&](TKZNetBitBuffer& raw) { oneCommand(raw, indexOf(nettest::NotACommand::kClassId)); }},
       {"local-only class",
        [&](TKZNetBitBuffer& raw) {
-         Head(raw, commands, 4);
-         raw.WriteValue(1, 6);
-         raw.WriteValue(index(nettest::LocalCommand::kClassId), indexBits_);
+         oneCommand(raw, indexOf(nettest::LocalCommand::kClassId));
          raw.WriteValue(12, 32);
        }},
       {"entity-event payload beyond the bytes left",
        [&](TKZNetBitBuffer& raw) {
-         Head(raw, commands, 4);
-         raw.WriteValue(1, 6);
-         raw.WriteValue(index(TKZClientEntityEventCommand::kClassId), indexBits_);
-         raw.WriteValue(1, 32);
-         raw.WriteValue(2, 32);
-         raw.WriteValue(100, 32);
+         eventHead(raw, 100);
          raw.WriteValue(0x0102030405060708ull, 64);
        }},
       {"entity-event payload beyond its limit",
        [&](TKZNetBitBuffer& raw) {
-         Head(raw, commands, 4);
-         raw.WriteValue(1, 6);
-         raw.WriteValue(index(TKZClientEntityEventCommand::kClassId), indexBits_);
-         raw.WriteValue(1, 32);
-         raw.WriteValue(2, 32);
-         raw.WriteValue(5000, 32);
+         eventHead(raw, 5000);
          for (int i = 0; i < 5000; ++i) raw.WriteValue(0xEE, 8);
        }},
   };
@@ -258,12 +246,7 @@ TEST_F(NetMessageTest, EachRefusedFieldDropsTheWholeMessage) {
 
   // The same command with its payload inside the bytes is taken.
   TKZNetBitBuffer raw;
-  Head(raw, commands, 4);
-  raw.WriteValue(1, 6);
-  raw.WriteValue(index(TKZClientEntityEventCommand::kClassId), indexBits_);
-  raw.WriteValue(1, 32);
-  raw.WriteValue(2, 32);
-  raw.WriteValue(8, 32);
+  eventHead(raw, 8);
   raw.WriteValue(0x0102030405060708ull, 64);
   TKZNetBitBuffer loaded;
   loaded.LoadFromBuffer(raw.GetBytes());
@@ -275,38 +258,35 @@ TEST_F(NetMessageTest, EachRefusedFieldDropsTheWholeMessage) {
 
 TEST_F(NetMessageTest, CommandsThatCannotTravelRefuseTheWrite) {
   RegisterObjectClass<UnlistedCommand>();
-  {
-    testsupport::DebugCapture log;
-    Message message;
+  // count commands, the first one of a class outside the table when asked.
+  const auto make = [](Message& message, int32_t count, bool unlisted) {
     message.flags = Message::kHasCommands;
-    TERef unlisted;
-    unlisted.Adopt(new UnlistedCommand);
-    message.commands.Add(unlisted.Get());
-    TKZNetBitBuffer buffer;
-    EXPECT_EQ(E_FAIL, message.WriteToBitBuffer(&buffer));
-    EXPECT_EQ(0, buffer.GetByteCount());
-    EXPECT_TRUE(log.Contains(kDebugError, "0x7F0E05"));
-  }
-  {
-    testsupport::DebugCapture log;
-    Message message;
-    message.flags = Message::kHasCommands;
-    for (int32_t i = 0; i < 64; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
       TERef command;
-      command.Adopt(new TKZGameEndsCommand);
+      if (unlisted && i == 0) command.Adopt(new UnlistedCommand);
+      else command.Adopt(new TKZGameEndsCommand);
       message.commands.Add(command.Get());
     }
+  };
+  struct Case {
+    int32_t count;
+    bool unlisted;
+    const char* logged;
+  };
+  for (const Case& c : {Case{1, true, "0x7F0E05"}, Case{64, false, "64 commands"}}) {
+    testsupport::DebugCapture log;
+    Message message;
+    make(message, c.count, c.unlisted);
     TKZNetBitBuffer buffer;
-    EXPECT_EQ(E_FAIL, message.WriteToBitBuffer(&buffer));
-    EXPECT_EQ(0, buffer.GetByteCount());
-    EXPECT_TRUE(log.Contains(kDebugError, "64 commands"));
-    message.commands.RemoveAt(0);
-    EXPECT_EQ(S_OK, message.WriteToBitBuffer(&buffer));
-    Message decoded;
-    buffer.LoadFromBuffer(buffer.GetBytes());
-    ASSERT_EQ(S_OK, decoded.ReadFromBitBuffer(&buffer));
-    EXPECT_EQ(63, decoded.commands.GetCount());
+    EXPECT_EQ(E_FAIL, message.WriteToBitBuffer(&buffer)) << c.logged;
+    EXPECT_EQ(0, buffer.GetByteCount()) << c.logged;
+    EXPECT_TRUE(log.Contains(kDebugError, c.logged));
   }
+  Message full;
+  make(full, 63, false);
+  Message decoded;
+  ASSERT_EQ(S_OK, Decode(Encode(full), decoded));
+  EXPECT_EQ(63, decoded.commands.GetCount());
 }
 
 TEST_F(NetMessageTest, TheEngineCommandsComeFirstInTheTable) {
