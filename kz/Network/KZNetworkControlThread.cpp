@@ -4,6 +4,7 @@
 
 #include "base/System/EDebug.h"
 #include "base/System/ETime.h"
+#include "kz/Core/KZCore.h"
 #include "kz/Core/KZStateMachine.h"
 #include "kz/Network/KZNetSystem.h"
 #include "kz/Network/KZNetTools.h"
@@ -137,7 +138,7 @@ void TKZNetworkControlThread::SetUp(TKZCore* core) {
 // The loop
 
 int64_t TKZNetworkControlThread::ReadClock() {
-  return clock_.now ? clock_.now(clock_.context) : static_cast<int64_t>(GetMicroseconds());
+  return clock_.now ? clock_.now(clock_.context) : TKZCore::Now();
 }
 
 void TKZNetworkControlThread::Sleep(uint32_t milliseconds) {

@@ -23,8 +23,8 @@ class TKZCore;
 class TKZNetSystem;
 class TKZStateMachine;
 
-// The clock and sleep the loop runs on; null members take the microsecond
-// clock and plat::SleepMs.
+// The clock and sleep the loop runs on; null members take the core's clock
+// (TKZCore::Now) and plat::SleepMs.
 struct TKZNetClock {
   int64_t (*now)(void* context) = nullptr;
   void (*sleep)(void* context, uint32_t milliseconds) = nullptr;
