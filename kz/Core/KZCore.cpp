@@ -103,7 +103,8 @@ void TKZCore::StartThreads() {
   }
   if (!fileThread_.IsRunning()) fileThread_.Start(last >= 2 ? last : 2);
   TKZNetworkControlThread& network = GetNetworkControlThread();
-  network.StartWithCore(this, last >= 2 ? last : 2);
+  network.SetUp(this);
+  if (!network.IsRunning()) network.Start(last >= 2 ? last : 2);
   plat::SetThreadAffinity(network.GetHandle(), 2);
 }
 
@@ -129,7 +130,7 @@ void TKZCore::Shutdown() {
   // Nothing may wait for the main thread's view hand-over any more, and the
   // tick feed must stop before the world goes.
   viewUpdateEvent_.Set();
-  GetNetworkControlThread().StopAndUnbind();
+  ShutDownNetworkThread();
 
   {
     TECriticalSectionGuard guard(coreLock_);
