@@ -1,8 +1,10 @@
 #include "kz/Core/KZFileThread.h"
 
 #include <cstring>
+#include <optional>
 
 #include "base/Storage/EByteOrder.h"
+#include "base/Storage/EFileReplace.h"
 #include "base/System/EDebug.h"
 #include "base/Storage/EFileName.h"
 #include "base/Math/EHash.h"
@@ -198,6 +200,9 @@ int32_t TKZFileThread::Enqueue(TERef& ref) {
   // thread may have installed.
   TEHeapScopeGuard noHeap(nullptr);
   TECriticalSectionGuard guard(lock_);
+  // A stopped thread would never run the command: refuse it, so its requester
+  // learns at once.
+  if (!accepting_) return -1;
   auto* command = static_cast<TKZFileCommand*>(ref.Get());
   const int32_t id = ++lastId_;
   command->id_ = id;
@@ -331,16 +336,10 @@ int32_t TKZFileThread::ReleaseData(int32_t id) {
   if (--command->lockCount_ > 0) return 0;
   TKZRzxChain* chain = command->chain_;
   if (command->partIndex_ >= 0 && chain) {
-    const int32_t parts = chain->header_.partCount;
-    if (command->partIndex_ + 2 < parts) {
-      QueueContinuation(*command, command->partIndex_ + 2);
-    } else if (command->partIndex_ + 1 == parts) {
-      // Every part has been read: the container can be closed. The compressor
-      // stays while another part of the chain still uses it.
-      TEHeapScopeGuard streamHeap(nullptr);
-      delete chain->stream_;
-      chain->stream_ = nullptr;
-    }
+    if (command->partIndex_ + 2 < chain->header_.partCount) QueueContinuation(*command, command->partIndex_ + 2);
+    // The container closes with the chain, when its last command goes: parts
+    // released out of order may leave a part queued or being read behind the
+    // last one, and that part still reads from the stream.
     command->SetChain(nullptr);
   }
   command->FreeData();
@@ -378,6 +377,10 @@ int32_t TKZFileThread::GetLastId() {
 
 int32_t TKZFileThread::Run() {
   SetThreadName("File thread");
+  {
+    TECriticalSectionGuard guard(lock_);
+    accepting_ = true;
+  }
   while (!IsStopRequested()) {
     if (!workEvent_.Wait(kIdleSliceMs)) {
       if (IsStopRequested()) break;
@@ -414,8 +417,38 @@ int32_t TKZFileThread::Run() {
     if (pending_.GetCount() == 0) workEvent_.Reset();
     ref.ReleaseRef();
   }
+  FinishPending();
   stoppedEvent_.Set();
   return 0;
+}
+
+void TKZFileThread::FinishPending() {
+  // What was queued before the stop still completes: a save queued at quit is
+  // written, and a load that will not be read is released with a failure, so
+  // every requester's callback runs with a status. Nothing is queued after.
+  for (;;) {
+    TERef ref;
+    {
+      TECriticalSectionGuard guard(lock_);
+      ref = pending_.GetItem(0);
+      if (!ref) {
+        accepting_ = false;
+        workEvent_.Reset();
+        return;
+      }
+    }
+    auto* command = static_cast<TKZFileCommand*>(ref.Get());
+    if (command->kind_ == kFileCommandLoad) {
+      command->Fail();
+    } else {
+      Execute(command);
+    }
+    TEHeapScopeGuard noHeap(nullptr);
+    TECriticalSectionGuard guard(lock_);
+    pending_.Remove(command);
+    completed_.Add(command);
+    ref.ReleaseRef();
+  }
 }
 
 void TKZFileThread::SetStopFlag() {
@@ -637,34 +670,38 @@ bool TKZFileThread::LoadRzxPart(TKZFileCommand* command) {
 // Writes, copies, deletes
 
 void TKZFileThread::ExecuteWrite(TKZFileCommand* command) {
+  // The file is replaced whole (base/Storage/EFileReplace.h): a crash at any
+  // moment leaves the old content or the new one, never half of it.
   TECompressor* compressor = SelectCompressor(command->compressorExtension_);
   TEString target(command->fileName_);
-  TEFileStream file;
-  if (compressor) {
-    target.AppendCString(compressor->GetExtension());
-    if (Failed(file.Open(TEFileStream::kModeCreate, target.CStr(), false))) {
-      compressor = nullptr;
-      target = command->fileName_;
-    }
+  if (compressor) target.AppendCString(compressor->GetExtension());
+  std::optional<TEFileReplacement> side;
+  side.emplace(target.CStr());
+  bool ok = Succeeded(side->Create());
+  if (!ok && compressor) {
+    // The compressed form cannot be made: the plain file instead.
+    compressor = nullptr;
+    side.emplace(command->fileName_.CStr());
+    ok = Succeeded(side->Create());
   }
-  bool ok = file.IsOpen() || Succeeded(file.Open(TEFileStream::kModeCreate, target.CStr(), false));
+  TEFileReplacement& replacement = *side;
   if (ok && compressor) {
     uint8_t* packed = nullptr;
     int32_t packedSize = 0;
     ok = Succeeded(CompressBuffer(compressor, command->data_, command->size_, &packed, &packedSize)) &&
-         file.Write(packed, packedSize) == packedSize;
+         Succeeded(replacement.Write(packed, packedSize)) && Succeeded(replacement.Close());
     if (packed) ThreadHeapFree(packed);
-    file.Close();
-    // A compressed file is only as good as its trailer: read it back.
+    // A compressed file is only as good as its trailer: read it back before
+    // it replaces anything.
     bool matches = false;
-    if (ok && (Failed(VerifyFileTrailer(target.CStr(), &matches)) || !matches)) {
+    if (ok && (Failed(VerifyFileTrailer(replacement.GetSidePath().CStr(), &matches)) || !matches)) {
       DebugPrintf("File thread: written file \"%s\" does not verify", kDebugError, target.CStr());
       ok = false;
     }
   } else if (ok) {
-    ok = file.Write(command->data_, command->size_) == command->size_;
-    file.Close();
+    ok = Succeeded(replacement.Write(command->data_, command->size_));
   }
+  ok = ok && Succeeded(replacement.Commit());
   const int32_t written = command->size_;
   command->FreeData();
   if (ok) {

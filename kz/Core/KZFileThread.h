@@ -280,6 +280,9 @@ class TKZFileThread : public TEThread {
   void SetStopFlag() override;
   // Asks the body to leave its loop and waits until it has, and until the
   // worker has ended. Returns at once for a thread that was never started.
+  // The body first finishes what is queued: writes, copies and deletes run to
+  // their end, loads complete with status 4; their callbacks run at the next
+  // ProcessCompletedCommands. A stopped thread refuses new commands (-1).
   void StopAndWait();
 
   // Microsecond time at which the last load finished (0 before any).
@@ -301,6 +304,8 @@ class TKZFileThread : public TEThread {
   int32_t QueueContinuation(const TKZFileCommand& from, int32_t part);
 
   void Execute(TKZFileCommand* command);
+  // After the loop: completes every pending command (see StopAndWait).
+  void FinishPending();
   void ExecuteLoad(TKZFileCommand* command);
   void ExecuteWrite(TKZFileCommand* command);
   void ExecuteCopy(TKZFileCommand* command);
@@ -317,6 +322,9 @@ class TKZFileThread : public TEThread {
   TKZFileCommandList held_;
   std::atomic<int64_t> lastLoadFinished_{0};
   int32_t lastId_ = 0;
+  // Cleared when the body has finished its last command; under the lock. A
+  // thread not yet started accepts commands, which wait for it.
+  bool accepting_ = true;
   TEThreadEvent workEvent_;
   TEThreadEvent stoppedEvent_;
   std::atomic<int32_t> partTimeoutMs_{kDefaultPartTimeoutMs};
