@@ -189,8 +189,12 @@ void TKZResourcePack::LockResourceIds() {
     if (TKZResourcePackLibrary* library = builtInLibraries_.GetPackLibrary(i)) library->LockResourceIds();
 }
 
-TEString TKZResourcePack::GameFolder() const {
-  return resourceManager_ ? resourceManager_->GetRootFolder() : TEString();
+TEString TKZResourcePack::GameFolder() {
+  // Not the resource manager's root: the core sets that to the game folder
+  // followed by "Resources\", and pack data names files from the game folder.
+  TEString folder = GetLanguageBasePath(GetCoreDictionaryManager());
+  if (!folder.IsEmpty() && folder.LastChar() != '\\' && folder.LastChar() != '/') folder.AppendChar('\\');
+  return folder;
 }
 
 void TKZResourcePack::TidyLanguageFileNames() {
@@ -222,14 +226,16 @@ HRESULT TKZResourcePack::Mount() {
       ownDictionaryName_ = dictionaries->LoadDictionaryFile(path.CStr(), false);
     }
   }
-  if (!resourceManager_) {
+  const TEString gameFolder = GameFolder();
+  if (gameFolder.IsEmpty()) {
+    // No game folder yet: only what the pack carries can be mounted.
     for (int32_t i = 0; i < languageFiles_.GetCount(); ++i) {
       TKZResourcePackLanguageFile* file = languageFiles_.GetFile(i);
       if (file && file->Mount(false)) file->FreeData();
     }
     return S_OK;
   }
-  const TEString languageFolder = GameFolder().Concat("Language\\Resources\\");
+  const TEString languageFolder = gameFolder.Concat("Language\\Resources\\");
   // Names come from the pack file: only names that stay below the game's
   // language folder are loaded from disk.
   for (int32_t i = 0; i < languageFiles_.GetCount(); ++i) {
@@ -321,8 +327,9 @@ HRESULT TKZResourcePack::Load(TKZResourceManager* manager) {
     TEString* name = libraryFileNames_.GetItem(i);
     // Names come from the pack file: never let one leave the game folder.
     if (!name || !IsSafeContentFileName(name->CStr())) continue;
-    ResolvePackLibraryPath(manager->GetRootFolder().CStr(), *name);
-    TEString path = manager->GetRootFolder();
+    const TEString gameFolder = GameFolder();
+    ResolvePackLibraryPath(gameFolder.CStr(), *name);
+    TEString path = gameFolder;
     path.AppendCString(name->CStr());
     // A content pack that supplies the file is read from its folder.
     if (TKZSPContentPackManager* content = GetContentPackManager()) content->ResolvePath(path);

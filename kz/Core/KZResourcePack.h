@@ -191,8 +191,9 @@ class TKZResourcePack : public TEObject {
   void TidyLanguageFileNames();
   void RegisterPackResource(TEResource* resource);
   void NameBuiltInLibraries();
-  // The manager's root folder, or "" (the current folder) before Load.
-  TEString GameFolder() const;
+  // The game folder (the core's base path, which its dictionary manager
+  // keeps), ending in "\"; "" (the current folder) before the core has one.
+  static TEString GameFolder();
 
   int32_t packHandle_ = -1;
   TEVersionData versionData_;
