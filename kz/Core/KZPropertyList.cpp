@@ -36,8 +36,22 @@ void TKZPropertyList::SerializeFields(TEStorageStream* stream) {
     Clear();
     return;
   }
-  if (reading)
-    for (int32_t i = 0; i < names_.GetCount(); ++i) names_.SetValue(i, hasTypes ? types.GetAt(i) : kTypeUnknown);
+  if (!reading) return;
+  for (int32_t i = 0; i < names_.GetCount(); ++i)
+    names_.SetValue(i, hasTypes ? types.GetAt(i) : ProvenType(indexMap_.GetAt(i)));
+}
+
+int32_t TKZPropertyList::ProvenType(int32_t position) const {
+  // Positions of one kind are 0, 1, 2, ... over that kind's names, so a
+  // position that only one list holds can belong to that list alone. A
+  // position several lists hold could be any of them: the name stays unknown
+  // rather than read another name's value.
+  if (position < 0) return kTypeUnknown;
+  const bool inInts = position < ints_.GetCount();
+  const bool inFloats = position < floats_.GetCount();
+  const bool inStrings = position < strings_.GetCount();
+  if (inInts + inFloats + inStrings != 1) return kTypeUnknown;
+  return inInts ? kTypeInt : inFloats ? kTypeFloat : kTypeString;
 }
 
 // ---------------------------------------------------------------------------
@@ -53,8 +67,7 @@ int32_t TKZPropertyList::GetType(const char* name) const {
 int32_t TKZPropertyList::ValuePosition(const char* name, int32_t type) const {
   const int32_t i = IndexOfName(name);
   if (i < 0) return -1;
-  const int32_t stored = names_.GetValue(i);
-  if (stored != kTypeUnknown && KindOf(stored) != KindOf(type)) return -1;
+  if (KindOf(names_.GetValue(i)) != KindOf(type)) return -1;
   const int32_t position = indexMap_.GetAt(i);
   int32_t count = 0;
   switch (KindOf(type)) {
@@ -75,7 +88,15 @@ int32_t TKZPropertyList::ValuePosition(const char* name, int32_t type) const {
 
 void TKZPropertyList::DropOtherKind(const char* name, int32_t type) {
   const int32_t i = IndexOfName(name);
-  if (i >= 0 && names_.GetValue(i) != kTypeUnknown && KindOf(names_.GetValue(i)) != KindOf(type)) Remove(name);
+  if (i < 0 || KindOf(names_.GetValue(i)) == KindOf(type)) return;
+  if (names_.GetValue(i) != kTypeUnknown) {
+    Remove(name);
+    return;
+  }
+  // Which value an unknown name had cannot be told: the name goes, its value
+  // stays where it is, so no other name's position moves.
+  names_.Delete(i);
+  indexMap_.RemoveAt(i);
 }
 
 void TKZPropertyList::AppendName(const char* name, int32_t type, int32_t position) {
