@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "base/Math/EHash.h"
+#include "base/Storage/EByteOrder.h"
 #include "platform/File.h"
 
 namespace {
@@ -78,5 +80,16 @@ HRESULT ReplaceFileContents(const char* target, const void* data, int32_t size, 
   if (size < 0 || (size > 0 && !data)) return E_FAIL;
   TEFileReplacement replacement(target, replaceExisting);
   if (Failed(replacement.Create()) || Failed(replacement.Write(data, size))) return E_FAIL;
+  return replacement.Commit();
+}
+
+HRESULT ReplaceFileContentsWithTrailer(const char* target, const void* data, int32_t size) {
+  if (size < 0 || (size > 0 && !data)) return E_FAIL;
+  uint8_t trailer[kTrailerSize];
+  StoreTrailer(trailer, Crc32Buffer(kCrcStart, static_cast<size_t>(size), data));
+  TEFileReplacement replacement(target);
+  if (Failed(replacement.Create()) || Failed(replacement.Write(data, size)) ||
+      Failed(replacement.Write(trailer, kTrailerSize)))
+    return E_FAIL;
   return replacement.Commit();
 }

@@ -66,3 +66,5 @@ class TEFileReplacement {
 // Create, Write and Commit in one: 0, or E_FAIL with the target as it was
 // (or, when only the folder flush failed, with the new content).
 HRESULT ReplaceFileContents(const char* target, const void* data, int32_t size, bool replaceExisting = true);
+// The same, followed by the pack data trailer over the bytes (maps, packs).
+HRESULT ReplaceFileContentsWithTrailer(const char* target, const void* data, int32_t size);

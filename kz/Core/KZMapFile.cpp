@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/Object/EObject.h"
-#include "base/Math/EHash.h"
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/EFileReplace.h"
 #include "base/Storage/EObjectCopy.h"
@@ -115,10 +114,7 @@ int32_t SaveMapFile(TKZMap* map, const char* path) {
   if (!map || !path || !*path) return -1;
   TEMemoryStream image;
   if (WriteMapImage(map, &image) < 0) return -1;
-  uint8_t trailer[kTrailerSize];
-  StoreTrailer(trailer, Crc32Buffer(kCrcStart, static_cast<size_t>(image.GetSize()), image.GetBuffer()));
-  if (AppendAll(&image, trailer, kTrailerSize) < 0) return -1;
-  return Failed(ReplaceFileContents(path, image.GetBuffer(), image.GetSize())) ? -1 : 0;
+  return Failed(ReplaceFileContentsWithTrailer(path, image.GetBuffer(), image.GetSize())) ? -1 : 0;
 }
 
 int32_t LoadMapFile(const char* path, TERef& out, bool* fileProblem) {

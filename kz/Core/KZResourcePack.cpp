@@ -6,6 +6,7 @@
 
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/ECompressor.h"
+#include "base/Storage/EFileReplace.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EDictionary.h"
 #include "base/Storage/EFileName.h"
@@ -656,14 +657,8 @@ HRESULT SavePackFile(TKZResourcePack* pack) {
   if (!pack || pack->GetFilePath().IsEmpty()) return E_FAIL;
   TEMemoryStream image;
   if (Failed(WritePackImage(pack, &image))) return E_FAIL;
-  {
-    TEFileStream file;
-    if (Failed(file.Open(TEFileStream::kModeCreate, pack->GetFilePath().CStr(), false))) return E_FAIL;
-    const int32_t size = image.GetSize();
-    if (file.Write(image.GetBuffer(), size) != size) return E_FAIL;
-    file.Close();
-  }
-  return AppendTrailer(pack->GetFilePath().CStr());
+  // The file is replaced whole, never left half-written.
+  return ReplaceFileContentsWithTrailer(pack->GetFilePath().CStr(), image.GetBuffer(), image.GetSize());
 }
 
 void RegisterResourcePackClasses() {

@@ -265,9 +265,9 @@ int32_t InflatePackFile(TEHeap* heap, TECompressor* compressor, const uint8_t* d
 // Locks the ids of the built-in libraries' resources, then writes the pack's
 // 176-byte header and archive (no trailer) to `out`, after what it holds.
 HRESULT WritePackImage(TKZResourcePack* pack, TEMemoryStream* out);
-// Locks the ids of the built-in libraries' resources, then writes the pack to
-// its file path: header, archive, trailer. The trailer append's result is the
-// result.
+// Locks the ids of the built-in libraries' resources, then replaces the file
+// at the pack's file path whole (base/Storage/EFileReplace.h) by header,
+// archive and trailer. 0, or E_FAIL with any previous file as it was.
 HRESULT SavePackFile(TKZResourcePack* pack);
 
 // Registers the pack classes with their libraries, language files and

@@ -265,6 +265,12 @@ TEST_F(ResourcePackTest, SaveWritesHeaderArchiveAndTrailer) {
   EXPECT_STREQ(P(read)->GetPackName().CStr(), "A pack name that is far longer than thirty");
   EXPECT_EQ(ReadPackFile("C:\\missing.rpk", read), E_FAIL);
   EXPECT_EQ(read.Get(), nullptr);
+
+  // A save that cannot complete leaves the previous file whole.
+  folder.MakeFolder("p.rpk.new");
+  pack.SetNextResourceNumber(20600);
+  EXPECT_EQ(SavePackFile(&pack), E_FAIL);
+  EXPECT_EQ(folder.HostBytes("p.rpk"), bytes);
 }
 
 TEST_F(ResourcePackTest, PacksShareResourcesOfTheSameNameUntilBothAreUnloaded) {
