@@ -1,10 +1,12 @@
 #include "kz/Core/KZFileThread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/EFileReplace.h"
+#include "kz/Core/KZInflatePool.h"
 #include "base/System/EDebug.h"
 #include "base/Storage/EFileName.h"
 #include "base/Math/EHash.h"
@@ -541,12 +543,22 @@ bool TKZFileThread::LoadFile(TKZFileCommand* command) {
   return true;
 }
 
-bool TKZFileThread::WaitForPart(TKZDecompressionThread& thread, const TKZFileCommand& command) {
+bool TKZFileThread::WaitForPart(TKZInflateJob* job, const TKZFileCommand& command) {
   const int32_t timeout = partTimeoutMs_.load(std::memory_order_acquire);
-  if (thread.GetDoneEvent().Wait(timeout)) return true;
+  if (inflater_->Wait(job, timeout)) return true;
   DebugPrintf("File thread: a part of \"%s\" did not inflate within %d ms", kDebugError, command.fileName_.CStr(),
               timeout);
   return false;
+}
+
+TKZInflatePool* TKZFileThread::Inflater() {
+  const int32_t wanted = inflateWorkers_.load(std::memory_order_acquire);
+  if (!inflater_ || (wanted > 0 && inflater_->GetWorkerCount() != wanted)) {
+    TEHeapScopeGuard noHeap(nullptr);
+    inflater_.reset();
+    inflater_ = std::make_unique<TKZInflatePool>(wanted);
+  }
+  return inflater_->Start() > 0 ? inflater_.get() : nullptr;
 }
 
 bool TKZFileThread::LoadMultiZip(TKZFileCommand* command) {
@@ -560,53 +572,57 @@ bool TKZFileThread::LoadMultiZip(TKZFileCommand* command) {
   TEContainerHeader h;
   if (Failed(ParseMultiZipHeader(header, fileSize, &h))) return false;
 
+  TKZInflatePool* pool = Inflater();
+  if (!pool) {
+    DebugPrintf("File thread: no decompression thread for \"%s\"", kDebugError, name);
+    return false;
+  }
+  // Every worker inflating a part while the next one is read: one input
+  // buffer per part in flight, each part inflated straight into its place.
+  const int32_t buffers = std::min(h.partCount, pool->GetWorkerCount() + 1);
   TEDLHeap* heap = CreateDataHeap("FileThread-RZM-Load");
   if (!heap) return false;
   command->dataHeap_ = heap;
   uint8_t* output = AllocData(heap, h.inflatedSize);
-  uint8_t* input[2] = {AllocData(heap, h.largestPart), AllocData(heap, h.largestPart)};
-  if (!output || !input[0] || !input[1]) return false;
+  uint8_t* input[TKZInflatePool::kMaxWorkers + 1] = {};
+  for (int32_t b = 0; b < buffers; ++b) input[b] = AllocData(heap, h.largestPart);
+  if (!output) return false;
+  for (int32_t b = 0; b < buffers; ++b)
+    if (!input[b]) return false;
 
   // The CRC cannot be checked before inflating without reading the file
   // twice: it is built over what is read and compared before the data is
   // handed over.
   uint32_t crc = Crc32Buffer(kCrcStart, kContainerHeaderSize, header);
+  TKZInflateJob jobs[kMaxMultiZipParts];
+  int32_t submitted = 0;
   bool ok = true;
-  {
-    TKZDecompressionThread inflater;
-    inflater.SetPriority(4);
-    int32_t inflating = -1;  // the part handed to the inflater last
-    for (int32_t i = 0; i < h.partCount && ok; ++i) {
-      const int32_t length = static_cast<int32_t>(h.partSizes[i]);
-      uint8_t* in = input[i % 2];
-      if (file.Read(in, length) != length) {
-        ok = false;
-        break;
-      }
-      crc = Crc32Buffer(crc, static_cast<size_t>(length), in);
-      if (!WaitForPart(inflater, *command)) {
-        ok = false;
-        break;
-      }
-      if (inflating >= 0 && inflater.GetResult() != h.PartInflatedSize(inflating)) {
-        ok = false;
-        break;
-      }
-      inflater.SetWork(in, length, output + int64_t{i} * kContainerPartSize, h.PartInflatedSize(i));
-      inflater.GetDoneEvent().Reset();
-      inflater.Start(0);
-      if (inflater.GetHandle() == nullptr) {
-        DebugPrintf("File thread: no decompression thread for \"%s\"", kDebugError, name);
-        inflater.GetDoneEvent().Set();
-        ok = false;
-        break;
-      }
-      inflating = i;
+  for (int32_t i = 0; i < h.partCount && ok; ++i) {
+    // The buffer's previous part must be inflated before it is read over.
+    if (i >= buffers && !WaitForPart(&jobs[i - buffers], *command)) {
+      ok = false;
+      break;
     }
-    if (ok && (!WaitForPart(inflater, *command) || inflater.GetResult() != h.PartInflatedSize(inflating))) ok = false;
-    // Leaving the scope waits for an inflation still running (after a
-    // time-out) before its buffers go.
+    uint8_t* in = input[i % buffers];
+    const int32_t length = static_cast<int32_t>(h.partSizes[i]);
+    if (file.Read(in, length) != length) {
+      ok = false;
+      break;
+    }
+    crc = Crc32Buffer(crc, static_cast<size_t>(length), in);
+    TKZInflateJob& job = jobs[i];
+    job.input = in;
+    job.length = length;
+    job.output = output + int64_t{i} * kContainerPartSize;
+    job.capacity = h.PartInflatedSize(i);
+    pool->Submit(&job);
+    submitted = i + 1;
   }
+  for (int32_t i = 0; i < submitted && ok; ++i) {
+    if (!WaitForPart(&jobs[i], *command) || jobs[i].result != h.PartInflatedSize(i)) ok = false;
+  }
+  // No part may still be inflating into the buffers when they go.
+  pool->WaitAll();
 
   uint8_t trailer[kTrailerSize];
   uint32_t stored = 0;
@@ -616,8 +632,7 @@ bool TKZFileThread::LoadMultiZip(TKZFileCommand* command) {
     ok = false;
   }
   if (!ok) return false;
-  heap->Free(input[0]);
-  heap->Free(input[1]);
+  for (int32_t b = 0; b < buffers; ++b) heap->Free(input[b]);
   command->data_ = output;
   command->size_ = static_cast<int32_t>(h.inflatedSize);
   return true;

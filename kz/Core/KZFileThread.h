@@ -9,8 +9,9 @@
 // the callback; ReleaseData gives them back.
 //
 // Loads understand the compressed forms of base/ECompressor.h:
-//   - a name ending in ".rzm" is read in one command while a
-//     TKZDecompressionThread inflates part i as part i + 1 is read;
+//   - a name ending in ".rzm" is read in one command while a small pool of
+//     workers (KZInflatePool.h) inflates the parts already read, each into
+//     its place, as the next one is read;
 //   - a name ending in ".rzx" is read one part per command: the first command
 //     reads part 0 and queues part 1; releasing part k queues part k + 2, so a
 //     chain keeps at most two parts loaded or loading. A part's bytes stay
@@ -24,6 +25,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "base/Object/EObjectList.h"
 #include "base/Storage/ECompressor.h"
@@ -33,6 +35,8 @@
 class TEDLHeap;
 class TEFileStream;
 class TKZFileCommand;
+class TKZInflatePool;
+struct TKZInflateJob;
 
 // Called on the main thread with (user data, command) for a completed command.
 using TKZFileCallback = void (*)(void* userData, TKZFileCommand* command);
@@ -162,9 +166,10 @@ class TKZFileCommandList : public TEObjectList {
   TKZFileCommand* FindId(int32_t id) const;
 };
 
-// Inflates one ".rzm" part per start on its own thread. The file thread sets
-// the work while the done event is reset and reads the result after waiting
-// for it.
+// Inflates one zlib part per start on its own thread: the owner sets the work
+// while the done event is reset and reads the result after waiting for it.
+// (The file thread's ".rzm" loads inflate their parts on a pool of workers,
+// KZInflatePool.h, instead.)
 class TKZDecompressionThread : public TEThread {
   TE_CLASS_INFO(TKZDecompressionThread, TEThread, 0x4000708)
 
@@ -294,6 +299,9 @@ class TKZFileThread : public TEThread {
   int32_t GetLastId();
 
   void SetPartTimeout(int32_t milliseconds) { partTimeoutMs_.store(milliseconds, std::memory_order_release); }
+  // Workers that inflate the parts of a ".rzm" load side by side; 0 (the
+  // default) takes TKZInflatePool::DefaultWorkerCount. Taken at the next load.
+  void SetInflateWorkers(int32_t workers) { inflateWorkers_.store(workers, std::memory_order_release); }
   void SetStopTimeout(int32_t milliseconds) { stopTimeoutMs_.store(milliseconds, std::memory_order_release); }
 
  private:
@@ -313,8 +321,11 @@ class TKZFileThread : public TEThread {
   bool LoadFile(TKZFileCommand* command);
   bool LoadMultiZip(TKZFileCommand* command);
   bool LoadRzxPart(TKZFileCommand* command);
-  // Waits for the decompression thread; false (logged) after the time-out.
-  bool WaitForPart(TKZDecompressionThread& thread, const TKZFileCommand& command);
+  // The pool that inflates ".rzm" parts, its workers started; null (the load
+  // fails) when none can start.
+  TKZInflatePool* Inflater();
+  // Waits for a part's inflation; false (logged) after the time-out.
+  bool WaitForPart(TKZInflateJob* job, const TKZFileCommand& command);
 
   TECriticalSection lock_;
   TKZFileCommandList pending_;
@@ -328,5 +339,7 @@ class TKZFileThread : public TEThread {
   TEThreadEvent workEvent_;
   TEThreadEvent stoppedEvent_;
   std::atomic<int32_t> partTimeoutMs_{kDefaultPartTimeoutMs};
+  std::atomic<int32_t> inflateWorkers_{0};
+  std::unique_ptr<TKZInflatePool> inflater_;  // file thread only
   std::atomic<int32_t> stopTimeoutMs_{kDefaultStopTimeoutMs};
 };

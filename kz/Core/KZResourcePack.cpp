@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <optional>
 
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/ECompressor.h"
@@ -17,6 +18,7 @@
 #include "base/Storage/EStream.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Core/KZInflatePool.h"
 #include "kz/Core/KZLanguageLoad.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/World/KZResourceManager.h"
@@ -564,20 +566,49 @@ HRESULT ReadPackContainer(const uint8_t* data, int32_t size, const char* path, T
   out = nullptr;
   TEContainerHeader header;
   if (!data || Failed(ParseRzxHeader(data, size, &header))) return E_FAIL;
-  TERef pack;
-  for (int32_t i = 0; i < header.partCount; ++i) {
-    TEMemoryStream part;
-    if (InflatePackPart(data + header.PartOffset(i), static_cast<int32_t>(header.partSizes[i]), &part) < 0)
-      return E_FAIL;
-    part.SetPosition(0);
-    if (i == 0) {
-      if (Failed(ReadPackHeaderAndObject(&part, path, pack)) || !pack) return E_FAIL;
-    } else if (Failed(static_cast<TKZResourcePack*>(pack.Get())->AppendResources(&part))) {
-      return E_FAIL;
-    }
+  // The parts inflate side by side on a small pool, a few ahead of the one
+  // being read into the pack, which takes them in order.
+  std::optional<TKZInflatePool> pool;
+  if (header.partCount > 1) {
+    pool.emplace();
+    if (pool->Start() == 0) pool.reset();
   }
-  out = pack;
-  return S_OK;
+  const int32_t ahead = pool ? pool->GetWorkerCount() + 1 : 1;
+  TKZInflateJob jobs[kMaxRzxParts];
+  TEMemoryStream parts[kMaxRzxParts];
+  auto submit = [&](int32_t i) {
+    TKZInflateJob& job = jobs[i];
+    job.input = data + header.PartOffset(i);
+    job.length = static_cast<int32_t>(header.partSizes[i]);
+    job.stream = &parts[i];
+    if (pool) {
+      pool->Submit(&job);
+    } else {
+      TKZInflatePool::Run(&job);
+    }
+  };
+  int32_t next = 0;
+  TERef pack;
+  HRESULT result = S_OK;
+  for (int32_t i = 0; i < header.partCount && Succeeded(result); ++i) {
+    while (next < header.partCount && next < i + ahead) submit(next++);
+    if (pool) pool->Wait(&jobs[i], -1);
+    TEMemoryStream& part = parts[i];
+    if (jobs[i].result < 0) {
+      result = E_FAIL;
+    } else if (i == 0) {
+      part.SetPosition(0);
+      if (Failed(ReadPackHeaderAndObject(&part, path, pack)) || !pack) result = E_FAIL;
+    } else {
+      part.SetPosition(0);
+      if (Failed(static_cast<TKZResourcePack*>(pack.Get())->AppendResources(&part))) result = E_FAIL;
+    }
+    part.SetCapacity(0);  // parsed: its bytes are not needed any more
+  }
+  // Parts still inflating write into these streams: wait before they go.
+  if (pool) pool->WaitAll();
+  if (Succeeded(result)) out = pack;
+  return result;
 }
 
 // Checks a trailer at the end of the n bytes: false when one is there and

@@ -20,6 +20,7 @@
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EStream.h"
 #include "kz/Core/KZFileThread.h"
+#include "kz/Core/KZInflatePool.h"
 #include "platform/Thread.h"
 #include "testsupport/ByteFixture.h"
 #include "testsupport/TempGameFolder.h"
@@ -555,6 +556,44 @@ TEST_F(ThreadedFileThread, DamagedMultiZipFilesFail) {
   }
 }
 
+// Parts inflate side by side on the file thread's pool, each straight into
+// its place: whatever the number of workers, the bytes equal the input and
+// what inflating the parts one after another in memory gives. A part that
+// does not inflate (its checksum intact) fails the load while others may still
+// be inflating.
+TEST_F(ThreadedFileThread, MultiZipPartsInflatedSideBySideMatchTheSerialPath) {
+  const std::string input = SampleBytes(3 * size_t{kContainerPartSize} + 4321, 21);
+  const std::string packed = MultiZip(input);
+  ASSERT_EQ(static_cast<uint8_t>(packed[3]), 4);
+  ASSERT_TRUE(ByteFixture().Bytes(packed.data(), packed.size()).SaveToHostFile(folder_->Host("four.rzm")));
+  uint8_t* serial = nullptr;
+  ASSERT_EQ(DecompressMultiZip(nullptr, packed.data(), static_cast<int32_t>(packed.size()), &serial),
+            static_cast<int32_t>(input.size()));
+  const bool serialMatches = std::memcmp(serial, input.data(), input.size()) == 0;
+  ThreadHeapFree(serial);
+  ASSERT_TRUE(serialMatches);
+
+  // The third part's stream damaged, the container's checksum made anew.
+  TEContainerHeader header;
+  ASSERT_EQ(ParseMultiZipHeader(packed.data(), static_cast<int32_t>(packed.size()), &header), S_OK);
+  std::string damaged = packed.substr(0, packed.size() - kTrailerSize);
+  damaged[static_cast<size_t>(header.PartOffset(2) + header.partSizes[2] / 2)] ^= 0x5A;
+  ASSERT_TRUE(ByteFixture().Bytes(damaged.data(), damaged.size()).Trailer().SaveToHostFile(folder_->Host("bad.rzm")));
+
+  Start();
+  for (const int32_t workers : {1, 2, 4}) {
+    SCOPED_TRACE(workers);
+    thread_.SetInflateWorkers(workers);
+    const Completion c = LoadOne("four.rzm");
+    EXPECT_EQ(c.status, kFileStatusDone);
+    EXPECT_EQ(c.size, static_cast<int32_t>(input.size()));
+    EXPECT_TRUE(c.bytes == input);
+    const Completion bad = LoadOne("bad.rzm");
+    EXPECT_EQ(bad.status, kFileStatusFailed);
+    EXPECT_EQ(bad.size, -1);
+  }
+}
+
 // A creator whose threads never come into being.
 plat::ThreadHandle* FailingCreator(plat::ThreadEntry, void*, uint32_t) { return nullptr; }
 
@@ -596,6 +635,47 @@ TEST_F(ThreadedFileThread, MultiZipLoadFailsWhenTheInflaterDoesNotStartOrAnswer)
   TEThread::SetThreadCreator(nullptr);
   thread_.SetPartTimeout(TKZFileThread::kDefaultPartTimeoutMs);
   EXPECT_EQ(LoadOne("a.rzm").bytes, input);
+}
+
+// The pool's jobs inflate side by side into their own places; without a
+// worker that could start, the waiting thread runs them itself.
+TEST(ThreadedInflatePool, JobsInflateIntoTheirPlacesWithOrWithoutWorkers) {
+  StartupBaseLibrary();
+  std::vector<std::string> inputs;
+  std::vector<std::string> streams;
+  for (uint32_t i = 0; i < 6; ++i) {
+    inputs.push_back(SampleBytes(20000 + 3000 * i, 50 + i));
+    streams.push_back(ZipStream(inputs.back()));
+  }
+  streams[4][streams[4].size() / 2] ^= 0x7F;  // does not inflate
+  streams[4][2] ^= 0x3C;
+  for (const bool failingCreator : {false, true}) {
+    SCOPED_TRACE(failingCreator);
+    if (failingCreator) TEThread::SetThreadCreator(&FailingCreator);
+    TKZInflatePool pool(3);
+    EXPECT_EQ(pool.Start(), failingCreator ? 0 : 3);
+    std::vector<std::string> outputs(inputs.size());
+    TKZInflateJob jobs[6];
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      outputs[i].assign(inputs[i].size(), '\0');
+      jobs[i].input = reinterpret_cast<const uint8_t*>(streams[i].data());
+      jobs[i].length = static_cast<int32_t>(streams[i].size());
+      jobs[i].output = reinterpret_cast<uint8_t*>(outputs[i].data());
+      jobs[i].capacity = static_cast<int32_t>(outputs[i].size());
+      pool.Submit(&jobs[i]);
+    }
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      ASSERT_TRUE(pool.Wait(&jobs[i], 30000)) << i;
+      if (i == 4) {
+        EXPECT_EQ(jobs[i].result, -1);
+      } else {
+        EXPECT_EQ(jobs[i].result, static_cast<int32_t>(inputs[i].size())) << i;
+        EXPECT_TRUE(outputs[i] == inputs[i]) << i;
+      }
+    }
+    TEThread::SetThreadCreator(nullptr);
+  }
+  ShutdownBaseLibrary();
 }
 
 TEST(ThreadedDecompressionThread, InflatesOnePartPerStartAndSignalsDone) {
