@@ -11,19 +11,6 @@ namespace {
 // Idle wait of a worker between checks of its stop flag.
 constexpr int32_t kIdleSliceMs = 500;
 
-// The index of the n-th processor (counting set bits, wrapping) of the mask.
-int32_t NthProcessor(uint64_t mask, int32_t n) {
-  int32_t count = 0;
-  for (uint64_t m = mask; m; m &= m - 1) ++count;
-  if (count == 0) return 0;
-  n %= count;
-  for (int32_t bit = 0; bit < 64; ++bit) {
-    if (!(mask & (uint64_t{1} << bit))) continue;
-    if (n-- == 0) return bit;
-  }
-  return 0;
-}
-
 }  // namespace
 
 class TKZInflatePool::Worker : public TEThread {
@@ -88,7 +75,10 @@ int32_t TKZInflatePool::Start() {
     Worker* worker = workers_[i];
     if (!worker->IsRunning()) {
       worker->SetPriority(4);  // the owner waits for them
-      worker->Start(NthProcessor(mask, i));
+      worker->Start(0);
+      // Not held to one processor: a worker goes wherever one is free, so a
+      // busy processor never holds a part back while others idle.
+      if (worker->GetHandle()) plat::SetThreadAffinity(worker->GetHandle(), mask);
     }
     if (worker->IsRunning()) ++running;
   }

@@ -41,8 +41,8 @@ class TKZInflatePool {
   TKZInflatePool(const TKZInflatePool&) = delete;
   TKZInflatePool& operator=(const TKZInflatePool&) = delete;
 
-  // Starts every worker that is not running, each pinned to its own
-  // processor; the number running afterwards (0 when none could start).
+  // Starts every worker that is not running, free to run on any processor
+  // of the process; the number running afterwards (0 when none could start).
   int32_t Start();
   int32_t GetWorkerCount() const { return workerCount_; }
 
