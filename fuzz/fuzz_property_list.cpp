@@ -46,7 +46,7 @@ void CheckSetterTouchesOnlyItsName(const uint8_t* data, size_t size, const std::
     if (before.GetInt(o, -7) != after.GetInt(o, -7)) abort();
     if (before.GetBool(o, false) != after.GetBool(o, false)) abort();
     if (!SameFloat(before.GetFloat(o), after.GetFloat(o))) abort();
-    if (!before.GetString(o, "d").IsEqual(after.GetString(o, "d").CStr())) abort();
+    if (std::strcmp(before.GetString(o, "d").CStr(), after.GetString(o, "d").CStr()) != 0) abort();
   }
 }
 

@@ -38,7 +38,8 @@ class TKZPropertyList : public TEObject {
   // writing, a list whose index map or type codes do not have one entry per
   // name is cleared. In archives without type codes (field 25 is this
   // program's addition) a name whose position only one value list holds takes
-  // that list's type; the others are kTypeUnknown.
+  // that list's type; the others are kTypeUnknown. A name whose position lies
+  // outside its list or is shared with a name of another text reads as absent.
   void SerializeFields(TEStorageStream* stream) override;
 
   // A null or empty name is never stored: getters return the default and
@@ -96,6 +97,9 @@ class TKZPropertyList : public TEObject {
   // The type a name read without type codes has for certain (see
   // SerializeFields), from its value position; kTypeUnknown when none.
   int32_t ProvenType(int32_t position) const;
+  // After a read: a position outside its list, or shared by names of
+  // different texts, becomes -1 (the name reads as absent).
+  void DropUntrustedPositions();
   // Appends the name with its type and the value's position.
   void AppendName(const char* name, int32_t type, int32_t position);
   int32_t GetIntOfKind(const char* name, int32_t type, int32_t defaultValue);

@@ -364,6 +364,32 @@ TEST(PropertyList, ANameOnlyOneListCanHoldReadsWithoutTypeCodes) {
   EXPECT_EQ(list.GetInt("s", 3), 3);
 }
 
+// A position outside its list must not become another name's value when that
+// list grows, and one that names of different texts share must not let one
+// name write the other's value.
+TEST(PropertyList, UntrustedPositionsNeverReachAnotherNamesValue) {
+  RawListArchive raw;
+  raw.names.Add("str", TKZPropertyList::kTypeString);  // the string list is empty
+  raw.names.Add("big", TKZPropertyList::kTypeInt);     // past the two integers
+  raw.names.Add("a", TKZPropertyList::kTypeInt);       // "a" and "b" share position 0
+  raw.names.Add("b", TKZPropertyList::kTypeInt);
+  raw.names.Add("c", TKZPropertyList::kTypeInt);
+  raw.ints.Add(10);
+  raw.ints.Add(20);
+  for (int32_t position : {0, 2, 0, 0, 1}) raw.indexMap.Add(position);
+  TKZPropertyList list;
+  ASSERT_EQ(ReadRaw(raw, list), S_OK);
+  list.SetString("new", "taken");
+  list.SetInt("more", 30);
+  list.SetInt("a", 5);
+  EXPECT_STREQ(list.GetString("str", "d").CStr(), "d");
+  EXPECT_EQ(list.GetInt("big", -1), -1);
+  EXPECT_EQ(list.GetInt("b", -2), -2);
+  EXPECT_EQ(list.GetInt("a", 0), 5);
+  EXPECT_EQ(list.GetInt("c", 0), 20);
+  EXPECT_EQ(list.GetInt("more", 0), 30);
+}
+
 TEST(PropertyList, PositionsOutsideTheirListReadAsAbsent) {
   RawListArchive raw;
   raw.names.Add("big", TKZPropertyList::kTypeInt);
