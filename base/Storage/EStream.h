@@ -69,7 +69,9 @@ class TEFileStream : public TEStream {
   // Modes 1-3 (and any other, which opens without access) share reading with
   // other opens when sharedReading is set. An open file is closed first.
   HRESULT Open(int32_t mode, const char* path, bool sharedReading);
-  void Close();
+  // 0; E_FAIL when the host reported an error on closing (what was written may
+  // be lost). The file is closed in either case; closing no file gives 0.
+  HRESULT Close();
   bool IsOpen() const { return handle_ != -1; }
   int32_t GetHandle() const { return handle_; }
 

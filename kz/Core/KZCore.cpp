@@ -10,6 +10,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/System/ETime.h"
 #include "kz/Core/KZClient.h"
+#include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZLanguageLoad.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/Core/KZResourcePackManager.h"
@@ -164,7 +165,10 @@ void TKZCore::Shutdown() {
     }
     simulationThread_.StopAndWait();
   }
+  // Last: writes queued until now (a save at quit) are finished by the file
+  // thread, and their completions run here, on the main thread.
   fileThread_.StopAndWait();
+  fileThread_.ProcessCompletedCommands();
 }
 
 // ---------------------------------------------------------------------------
@@ -227,6 +231,8 @@ int32_t TKZCore::Initialize(const TKZCoreSettings& settings) {
   coreMode_ = settings.coreMode;
   basePath_ = settings.basePath;
   if (auto* manager = dictionaryManager_.As<TKZDictionaryManager>()) manager->SetBasePath(basePath_);
+  // Content packs resolve paths under the game folder.
+  if (TKZSPContentPackManager* content = GetContentPackManager()) content->SetGameFolder(basePath_.CStr());
   {
     TECriticalSectionGuard guard(GetAppEnvironmentLock());
     TKZAppEnvironment* environment = CreateAppEnvironment();
