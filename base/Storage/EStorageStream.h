@@ -130,7 +130,8 @@ class TEStorageStream {
   // A writer completes the archive here.
   virtual ~TEStorageStream();
 
-  static void* operator new(size_t size) { return ThreadHeapAlloc(size); }
+  // Null when the heap has no room: `new` then gives null, constructing nothing.
+  static void* operator new(size_t size) noexcept { return ThreadHeapAlloc(size); }
   static void operator delete(void* block) { ThreadHeapFree(block); }
 
   // --- Nested chunks ---------------------------------------------------------
