@@ -16,6 +16,9 @@
 // finished (Run and OnFinished returned). A derived class whose Run or
 // OnFinished touches its own members must call StopAndWait in its own
 // destructor: by the time the base destructor runs those members are gone.
+// A thread object may also be destroyed by its own worker (its Run or
+// OnFinished drops the last reference): nothing then waits, the worker ends
+// on its own and OnFinished is not called after a Run that destroyed it.
 class TEThread : public TEObject {
   TE_CLASS_INFO(TEThread, TEObject, 0x400024)
 
