@@ -139,6 +139,18 @@ class TEThreadEvent : public TEObject {
   plat::Event event_{false};
 };
 
+// An owning list of thread events.
+class TEThreadEventList : public TEObjectList {
+  TE_CLASS_INFO(TEThreadEventList, TEObjectList, 0x40002C)
+
+ public:
+  // The item as an event; null when absent or of another kind.
+  TEThreadEvent* GetEvent(int32_t index) const {
+    TEObject* item = GetItem(index);
+    return item && item->IsKindOf(TEThreadEvent::kClassId) ? static_cast<TEThreadEvent*>(item) : nullptr;
+  }
+};
+
 // Any number of readers at once; a writer waits until the last counted reader
 // has left and keeps new first readers out while it writes. Readers that keep
 // overlapping can hold a writer off. The count lock is always taken inside the
