@@ -795,7 +795,12 @@ bool TEReadStorageStream::FetchWord(int32_t id, uint32_t* word) {
 }
 
 bool TEReadStorageStream::ReadDirectory(int64_t position) {
-  if (position < base_ || position >= size_) return false;
+  // A directory outside the source (an archive cut short, an offset past its
+  // end) is damage like any other, never an absent value.
+  if (position < base_ || position >= size_) {
+    Fail();
+    return false;
+  }
   const int32_t oldData = dataPosition_;
   // Directory reads go through Fetch, relative to the directory's first byte.
   dataPosition_ = static_cast<int32_t>(position);

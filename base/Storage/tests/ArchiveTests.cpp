@@ -1012,6 +1012,13 @@ TEST_F(Archive, HostileLengthsCountsAndOffsetsAreBounded) {
       {"string list count past the end", ByteFixture{0x01, 0x16, 0x00}.LE32(0x40000000).LE32(1).Tag("a")},
       {"child directory past the end", ByteFixture{0x01, 0x17, 0x00}.LE32(Leaf::kClassId).U8(0x80).LE32(1000)},
       {"object list chunk past the end", ByteFixture{0x01, 0x18, 0x00}.U8(0x7F)},
+      // Directories that lie outside the data: the archive ends where a
+      // nested directory should start, or an entry points past its end.
+      {"child cut before its directory", ByteFixture{0x01, 0x17, 0x00}.LE32(Leaf::kClassId)},
+      {"object list cut before its directory", ByteFixture{0x01, 0x18, 0x00}},
+      {"embedded entry offset past the end", ByteFixture{0x01, 0x19, 0x09}.Zeros(2)},
+      {"explicit chunk offset past the end", ByteFixture{0x01, 0x1A, 0x04}.Zeros(4)},
+      {"wide entry offset past the end", ByteFixture{0x80}.LE32(1).LE32(25).LE32(0x7FFFFFF0)},
       {"value that is cut short", ByteFixture{0x01, 0x0A, 0x00}.F32(1.0f)},
   };
   for (const Case& c : cases) {
