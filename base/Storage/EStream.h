@@ -24,7 +24,8 @@ class TEStream {
   TEStream& operator=(const TEStream&) = delete;
   virtual ~TEStream() = default;
 
-  static void* operator new(size_t size) { return ThreadHeapAlloc(size); }
+  // Null when the heap has no room: `new` then gives null, constructing nothing.
+  static void* operator new(size_t size) noexcept { return ThreadHeapAlloc(size); }
   static void operator delete(void* block) { ThreadHeapFree(block); }
 
   // Bytes transferred; the failure value depends on the stream kind.
