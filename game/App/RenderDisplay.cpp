@@ -405,6 +405,7 @@ HRESULT TRenderDisplay::SetUpInput() {
 HRESULT TRenderDisplay::CreateScreenStates() {
   if (!screenStates_) {
     screenStates_ = new TKZStateMachine;
+    if (!screenStates_) return E_OUTOFMEMORY;
     screenStates_->SetChangePolicy(kStateChangeLastWinsToo);
     screenStates_->Start();
   }

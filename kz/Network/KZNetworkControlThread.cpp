@@ -122,9 +122,13 @@ void TKZNetworkControlThread::SetUp(TKZCore* core) {
   // register here before it starts, "Idle" first requested; the tick queue
   // and the tick timing record are made after it.
   machine_ = new TKZStateMachine;
-  machine_->SetChangePolicy(kStateChangeLastWinsToo);
-  machine_->Start();
-  machine_->ChangeState("Idle");
+  if (machine_) {
+    machine_->SetChangePolicy(kStateChangeLastWinsToo);
+    machine_->Start();
+    machine_->ChangeState("Idle");
+  } else {
+    DebugWrite(kDebugError, "Network thread: the state machine could not be made");
+  }
 
   if (!FindDebugChannel("Network")) AddDebugChannel("Network", false, kDebugNoFastSlot);
 
