@@ -15,9 +15,11 @@
 
 #include "base/Object/EList.h"
 #include "base/System/EDebug.h"
+#include "render/Device/REDeclaration.h"
 #include "render/Device/REDeviceResource.h"
 #include "render/Device/REDisplayMode.h"
 #include "render/Device/REHelpers.h"
+#include "render/Device/RERenderTarget.h"
 #include "render/Device/REStateRecord.h"
 #include "render/Device/REVertexFormat.h"
 
@@ -30,27 +32,6 @@ constexpr int32_t kDeviceFailed = -1;        // failure or invalid argument
 constexpr int32_t kDeviceNotSupported = -2;  // only hardware can do it, or a value outside a table
 constexpr int32_t kDeviceNotCreated = -3;
 constexpr int32_t kDeviceLost = -4;
-
-// What a swap chain is created from. The window's swap chain stands in for
-// the display surfaces that come with the device objects.
-struct TRESwapChainDesc {
-  int32_t width = 0;  // 0: the window's
-  int32_t height = 0;
-  int32_t pixelFormat = 5;
-  int32_t refresh = -1;
-  TPlatformWindow* window = nullptr;
-  int32_t value1 = 1;
-  int32_t value2 = 1;
-  uint8_t vsync = 0;
-};
-
-// A swap chain: the window's render target.
-class TRESwapChain : public TEObject {
-  TE_CLASS_INFO(TRESwapChain, TEObject, 0x410020)
-
- public:
-  TRESwapChainDesc desc;
-};
 
 struct TREViewport {
   int32_t left, right, top, bottom;
@@ -186,9 +167,10 @@ class TREDevice : public TEObject {
   virtual HRESULT ReleaseAdapter();
   virtual HRESULT CreateDevice(TPlatformWindow* window);
   virtual HRESULT ReleaseDevice();
-  // The window's swap chain: created from the description, made current.
-  virtual HRESULT CreateSwapChain(TERef& out, const TRESwapChainDesc& desc);
-  virtual HRESULT SetSwapChain(TEObject* swapChain);
+  // A surface to present to, listed on the device; the platform device's.
+  virtual HRESULT CreateDisplaySurface(TERef&, const TREDisplaySurfaceRequest&) { return kDeviceNotSupported; }
+  // Makes the surface the one presented to; the platform device's.
+  virtual HRESULT SetDisplaySurface(TREDisplaySurface*) { return 0; }
   virtual HRESULT SetFullScreenMode(TREDisplayMode*, TPlatformWindow*) { return kDeviceNotSupported; }
   virtual TREDisplayMode* GetFullScreenMode() const { return fullScreenMode; }
   virtual HRESULT SetWindowedMode() { return kDeviceNotSupported; }
@@ -214,10 +196,17 @@ class TREDevice : public TEObject {
   virtual HRESULT DrawIndexedPrimitives(int32_t, int32_t, int32_t, int32_t, int32_t) {
     return kDeviceNotSupported;
   }
+  // Streams the vertices (input vertices, or ring-layout ones when
+  // preformatted; at most 16,384) through the dynamic ring and draws them:
+  // 0, or the failure of the lock (nothing drawn).
   virtual HRESULT DrawDynamic(int32_t primitiveType, const void* vertices, int32_t vertexCount,
                               int32_t primitiveCount, uint8_t preformatted);
-  virtual HRESULT DrawColoredRectangle(const TRERect& rect, uint32_t colour);
-  virtual HRESULT DrawRectangle(const TRERect& rect);
+  // A rectangle of the viewport with its texture matrices in vertex
+  // registers 20-27, the record's vertex program and the stage-0 address
+  // mode clamped for the draw; the coloured form draws the colour with depth
+  // testing off.
+  virtual HRESULT DrawColoredRectangle(const TRERectangleRecord& record, uint32_t colour);
+  virtual HRESULT DrawRectangle(const TRERectangleRecord& record);
   virtual HRESULT FillRectangle(const TRERect&, uint32_t) { return kDeviceNotSupported; }
   virtual HRESULT DrawScreenQuad(const TRERectF&, const TRERectF&, float) { return kDeviceNotSupported; }
   virtual HRESULT DrawScreenSprites(const TRESpriteBatch& batch);
@@ -314,7 +303,6 @@ class TREDevice : public TEObject {
   TEList displaySurfaces;                              // not counted
   TREDisplaySurface* currentDisplaySurface = nullptr;  // not counted
   TREDisplayMode* fullScreenMode = nullptr;            // none: windowed; owned by displayModes
-  TERef currentSwapChain;
   int32_t fogMode = kFogOff;
   uint32_t fogColor = 0x808080;
   TREDeviceResourceList vertexBuffers{this};

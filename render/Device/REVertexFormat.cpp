@@ -705,7 +705,7 @@ TREVertexBuffer::~TREVertexBuffer() {
     message.code = kDestroyedCode;
     listener->Notify(&message);
   }
-  if (device) device->vertexBuffers.Remove(this);
+  LeaveDeviceList(&TREDevice::vertexBuffers);
 }
 
 HRESULT TREVertexBuffer::Lock(TREBufferLock*) { return E_FAIL; }

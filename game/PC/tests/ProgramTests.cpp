@@ -122,13 +122,24 @@ class TestDisplay : public TPCRenderDisplay {
  public:
   void GiveDevice() {
     device_ = new TPCDXDevice;
+    device_->InitializeAdapter();
+    device_->CreateDevice(nullptr);
     widgetManager_ = new TintManager;
   }
   void SetFullScreenFlagForTest() { EnterFullScreenForTest(); }
+  // The screen modes the device's adapter offers.
+  void ListModes(const std::vector<plat::DisplayMode>& modes) {
+    device_->displayModes.SetCount(0);
+    for (const plat::DisplayMode& m : modes) {
+      TREDisplayMode* mode = new TREDisplayMode(m.width, m.height, m.format, m.refresh);
+      device_->displayModes.Add(mode);
+      mode->Release();
+    }
+  }
 
  private:
   void EnterFullScreenForTest() {
-    plat::SetDisplayModes({{GetRequestedWidth(), GetRequestedHeight(), 60, 5}});
+    ListModes({{GetRequestedWidth(), GetRequestedHeight(), 60, 5}});
     EnterFullScreen();
   }
 };
@@ -355,7 +366,7 @@ TEST_F(WindowProcTest, FullScreenAndBack) {
   EXPECT_FALSE(plat::IsWindow(window_));
   EXPECT_EQ(plat::GetWindowStyle(window), plat::kWsOverlappedWindow);
   // No fitting mode: full screen at the desktop's size is tried instead.
-  plat::SetDisplayModes({{640, 480, 60, 3}});
+  display_->ListModes({{640, 480, 60, 3}});
   EXPECT_FALSE(display_->EnterFullScreen());
   EXPECT_EQ(display_->SetFullScreenMode(), E_FAIL);
 }
