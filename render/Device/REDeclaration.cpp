@@ -59,7 +59,7 @@ bool TREVertexDeclarationDesc::Equals(const TREVertexDeclarationDesc& other) con
 
 int32_t TREVertexDeclarationDesc::CountFloatWeights() const {
   int32_t n = 0;
-  for (int32_t i = 0; i < count_; ++i) n += ((elements_[i].code >> 8) & 0xFFFF) == 0x000a;
+  for (int32_t i = 0; i < count_; ++i) n += ((elements_[i].code >> 8) & 0xFFFF) == 0x0a00;
   return n;
 }
 

@@ -37,7 +37,7 @@ class TREVertexDeclarationDesc : public TEObject {
   void CopyFrom(const TREVertexDeclarationDesc& other);
   // Same count and identical element words.
   bool Equals(const TREVertexDeclarationDesc& other) const;
-  // Elements that are float blend weights (bits 8-23 equal to 0x000a), of
+  // Elements that are float blend weights (bits 8-23 equal to 0x0a00), of
   // any usage index.
   int32_t CountFloatWeights() const;
   // Exactly n elements of storage; the count is cut to n.

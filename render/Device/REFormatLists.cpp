@@ -10,7 +10,7 @@ namespace {
 // Usage order of the four one-byte elements of a packed group.
 constexpr uint32_t kPackedGroupOrder[4] = {2, 1, 0, 3};
 
-bool IsFloatWeight(uint32_t code) { return ((code >> 8) & 0xFFFF) == 0x000a; }
+bool IsFloatWeight(uint32_t code) { return ((code >> 8) & 0xFFFF) == 0x0a00; }
 
 int32_t CountFloatWeights(const TREVertexFormat& format) {
   int32_t n = 0;
