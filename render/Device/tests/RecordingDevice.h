@@ -103,6 +103,7 @@ class TRecordingDevice : public TREDevice {
   bool record = true;            // keep the names (off: only count)
   const char* failOn = nullptr;  // a call of this name answers -7
   int32_t splitScreenGap = 0;
+  int32_t lastCodeSize = -1;  // byte code size of the last shader asked for
   int64_t hardwareCalls = 0;
   std::vector<std::string> calls;
   std::vector<Upload> uploads;
@@ -188,10 +189,12 @@ class TRecordingDevice : public TREDevice {
     return Created(out, declaration, vertexDeclarations);
   }
   HRESULT CreateVertexShader(TERef& out, const void*, int32_t size) override {
+    lastCodeSize = size;
     if (Failing("CreateVertexShader")) return -7;
     return size > 0 ? Created(out, new TREVertexShader, vertexShaders) : E_FAIL;
   }
   HRESULT CreatePixelShader(TERef& out, const void*, int32_t size) override {
+    lastCodeSize = size;
     if (Failing("CreatePixelShader")) return -7;
     return size > 0 ? Created(out, new TREPixelShader, pixelShaders) : E_FAIL;
   }
