@@ -175,7 +175,8 @@ HRESULT TREDXDebugRenderer::DrawUserPrimitives(int32_t type, const void* vertice
   if (!device_) return -1;
   device_->SetVertexDeclaration(declaration_.As<TREVertexDeclaration>());
   auto* buffer = vertexBuffer_.As<TREVertexBuffer>();
-  if (!buffer || vertexCount < 0 || vertexCount > bufferCapacity_ || (vertexCount > 0 && !vertices)) return -1;
+  if (!buffer || vertexCount < 0 || vertexCount > bufferCapacity_ || (vertexCount > 0 && !vertices))
+    return -1;
   TREBufferLock lock;
   lock.append = 1;
   if (vertexCount > bufferCapacity_ - userPosition_) {
@@ -198,7 +199,8 @@ HRESULT TREDXDebugRenderer::FlushTriangles() {
   if (triangles_.GetCount() == 0) return 0;
   if (!device_) return -1;
   EnterDrawingState();
-  const HRESULT result = DrawInBatches(kPrimitiveTriangleList, triangles_.GetData(), triangles_.GetCount() / 3, 3);
+  const HRESULT result =
+      DrawInBatches(kPrimitiveTriangleList, triangles_.GetData(), triangles_.GetCount() / 3, 3);
   if (result < 0) return result;
   LeaveDrawingState();
   ClearTriangles();

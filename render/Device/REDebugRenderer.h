@@ -58,7 +58,8 @@ class TREDXDebugRenderer : public TREDebugRenderer {
   // A dynamic buffer of the capacity from the device; the device's result.
   HRESULT CreateVertexBuffer() override;
   HRESULT ReleaseVertexBuffer() override;
-  HRESULT AddTriangle(const TEVector3& p0, const TEVector3& p1, const TEVector3& p2, uint32_t colour) override;
+  HRESULT AddTriangle(const TEVector3& p0, const TEVector3& p1, const TEVector3& p2,
+                      uint32_t colour) override;
   // Immediate: drawn now. Queued: -1, nothing queued, once the line queue
   // holds more than kMaxQueuedLineVertices vertices.
   HRESULT DrawLine(const TEVector3& p0, const TEVector3& p1, uint32_t colour, uint8_t immediate) override;

@@ -21,7 +21,9 @@ bool TREVertexDeclarationDesc::Reserve(int32_t n) {
 
 int32_t TREVertexDeclarationDesc::AddElement(uint32_t code, int32_t offset, int32_t stream) {
   if (count_ == capacity_) {
-    const int32_t grown = count_ < 9 ? capacity_ + 4 : count_ < 65 ? capacity_ + 16 : capacity_ + capacity_ / 4;
+    const int32_t grown = count_ < 9    ? capacity_ + 4
+                          : count_ < 65 ? capacity_ + 16
+                                        : capacity_ + capacity_ / 4;
     if (!Reserve(grown)) return -1;
   }
   elements_[count_] = {code, offset, 0, stream};
@@ -42,7 +44,8 @@ void TREVertexDeclarationDesc::FromFormat(const TREVertexFormat& format) {
 void TREVertexDeclarationDesc::CopyFrom(const TREVertexDeclarationDesc& other) {
   if (this == &other || !Reserve(other.count_)) return;
   if (other.count_ > 0)
-    std::memcpy(elements_, other.elements_, sizeof(TREDeclarationElement) * static_cast<size_t>(other.count_));
+    std::memcpy(elements_, other.elements_,
+                sizeof(TREDeclarationElement) * static_cast<size_t>(other.count_));
   count_ = other.count_;
 }
 
@@ -82,7 +85,8 @@ void TREVertexDeclarationDesc::Free() {
   capacity_ = 0;
 }
 
-HRESULT CreateVertexDeclarationFromCodes(TREDevice* device, TERef& out, const uint32_t* codes, int32_t count) {
+HRESULT CreateVertexDeclarationFromCodes(TREDevice* device, TERef& out, const uint32_t* codes,
+                                         int32_t count) {
   TREVertexFormat format;
   for (int32_t i = 0; i < count; ++i) format.AddElement(codes[i]);
   TREVertexDeclarationDesc description;

@@ -40,8 +40,8 @@ TREDevice::~TREDevice() {
   defaultDeclarations.SetCapacity(0);
   defaultPixelShaders.SetCapacity(0);
   defaultVertexShaders.SetCapacity(0);
-  for (TREDeviceResourceList* list : {&vertexBuffers, &indexBuffers, &textures, &renderTargets, &vertexShaders,
-                                      &pixelShaders, &vertexDeclarations}) {
+  for (TREDeviceResourceList* list : {&vertexBuffers, &indexBuffers, &textures, &renderTargets,
+                                      &vertexShaders, &pixelShaders, &vertexDeclarations}) {
     for (int32_t i = 0; i < list->GetCount(); ++i) {
       TREDeviceResource* object = list->GetResource(i);
       object->device = nullptr;

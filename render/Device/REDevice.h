@@ -168,7 +168,9 @@ class TREDevice : public TEObject {
   virtual HRESULT CreateDevice(TPlatformWindow* window);
   virtual HRESULT ReleaseDevice();
   // A surface to present to, listed on the device; the platform device's.
-  virtual HRESULT CreateDisplaySurface(TERef&, const TREDisplaySurfaceRequest&) { return kDeviceNotSupported; }
+  virtual HRESULT CreateDisplaySurface(TERef&, const TREDisplaySurfaceRequest&) {
+    return kDeviceNotSupported;
+  }
   // Makes the surface the one presented to; the platform device's.
   virtual HRESULT SetDisplaySurface(TREDisplaySurface*) { return 0; }
   virtual HRESULT SetFullScreenMode(TREDisplayMode*, TPlatformWindow*) { return kDeviceNotSupported; }

@@ -54,8 +54,9 @@ constexpr uint32_t kElementInstanceNumber = 0x000c0000;
 
 }  // namespace
 
-HRESULT TREDevice::CreateInstancedVertexBuffer(TERef& out, const TREVertexList& list, const TREVertexFormat& format,
-                                               int32_t instances, int32_t usage, uint8_t noFill) {
+HRESULT TREDevice::CreateInstancedVertexBuffer(TERef& out, const TREVertexList& list,
+                                               const TREVertexFormat& format, int32_t instances,
+                                               int32_t usage, uint8_t noFill) {
   out.ReleaseRef();
   const int32_t count = list.GetCount();
   const bool instanced = instances > 0;
@@ -108,8 +109,8 @@ HRESULT TREDevice::CreateInstancedVertexBuffer(TERef& out, const TREVertexList& 
   return result;
 }
 
-HRESULT TREDevice::CreateRepeatedIndexBuffer(TERef& out, const TREIndexList& list, int32_t copies, int32_t usage,
-                                             uint8_t noFill) {
+HRESULT TREDevice::CreateRepeatedIndexBuffer(TERef& out, const TREIndexList& list, int32_t copies,
+                                             int32_t usage, uint8_t noFill) {
   out.ReleaseRef();
   if (copies < 1) copies = 1;
   if (static_cast<int64_t>(list.GetCount()) * copies > INT32_MAX) return kDeviceFailed;

@@ -39,14 +39,16 @@ int32_t FindMultiSampleFormat(const TREMultiSampleFormatList& list, uint8_t wind
   return -1;
 }
 
-int32_t ReduceMultiSampleCode(const TREDevice* device, int32_t requested, int32_t depthFormat, uint8_t windowed) {
+int32_t ReduceMultiSampleCode(const TREDevice* device, int32_t requested, int32_t depthFormat,
+                              uint8_t windowed) {
   if (requested < 1 || requested > 4) return requested;
   for (int32_t code = requested; code >= 1; --code)
     if (FindMultiSampleFormat(device->multiSampleFormats, windowed, code, depthFormat) >= 0) return code;
   return 0;
 }
 
-TREVertexDeclaration* FindVertexDeclaration(const TREDevice* device, const TREVertexDeclarationDesc& description) {
+TREVertexDeclaration* FindVertexDeclaration(const TREDevice* device,
+                                            const TREVertexDeclarationDesc& description) {
   const TREDeviceResourceList& list = device->vertexDeclarations;
   for (int32_t i = list.GetCount() - 1; i >= 0; --i) {
     auto* declaration = static_cast<TREVertexDeclaration*>(list.GetResource(i));
@@ -113,7 +115,8 @@ HRESULT TREDevice::CreateDefaultObjects() {
       if (result < 0) return result;
     }
   }
-  HRESULT result = CreateVertexDeclarationFromCodes(this, positionTextureColorDeclaration, kPositionTextureColor, 3);
+  HRESULT result =
+      CreateVertexDeclarationFromCodes(this, positionTextureColorDeclaration, kPositionTextureColor, 3);
   if (result < 0) return result;
   result = CreateVertexDeclarationFromCodes(this, positionColorTextureDeclaration, kPositionColorTexture, 3);
   if (result < 0) return result;

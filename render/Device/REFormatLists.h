@@ -23,13 +23,15 @@ int32_t ChooseDepthBufferFormat(const TREDevice* device);
 // The requested sample code, stepped down to the first the device lists for
 // the depth format and window mode (0 when none); codes 0 and above 4 are
 // answered unchanged.
-int32_t ReduceMultiSampleCode(const TREDevice* device, int32_t requested, int32_t depthFormat, uint8_t windowed);
+int32_t ReduceMultiSampleCode(const TREDevice* device, int32_t requested, int32_t depthFormat,
+                              uint8_t windowed);
 // Index of the last record with colour format 5 and these values, or -1.
 int32_t FindMultiSampleFormat(const TREMultiSampleFormatList& list, uint8_t windowed, int32_t sampleCode,
                               int32_t depthFormat);
 // The last declaration made on the device whose description equals the
 // given one, or null.
-TREVertexDeclaration* FindVertexDeclaration(const TREDevice* device, const TREVertexDeclarationDesc& description);
+TREVertexDeclaration* FindVertexDeclaration(const TREDevice* device,
+                                            const TREVertexDeclarationDesc& description);
 
 // Blend indices (0x040b0000) and byte blend weights (0x070a0100) are four
 // one-byte elements that must stand together in the usage order 2, 1, 0, 3.

@@ -82,7 +82,8 @@ HRESULT TREDevice::DrawDynamic(int32_t primitiveType, const void* vertices, int3
   for (int32_t i = 0; i < vertexCount; ++i, out += kDynamicVertexSize) {
     TREDynamicVertex vertex;
     if (preformatted) {
-      std::memcpy(&vertex, static_cast<const uint8_t*>(vertices) + i * sizeof(TREDynamicVertex), sizeof(vertex));
+      std::memcpy(&vertex, static_cast<const uint8_t*>(vertices) + i * sizeof(TREDynamicVertex),
+                  sizeof(vertex));
     } else {
       std::memcpy(&vertex, static_cast<const uint8_t*>(vertices) + i * sizeof(TREInputVertex),
                   sizeof(TREInputVertex));
@@ -122,7 +123,7 @@ void RectangleQuad(const TREDevice& device, const TRERectangleRecord& record, TR
 // depth testing off; otherwise the record's depth test holds while depth
 // testing is on.
 HRESULT DrawRectangleQuad(TREDevice* device, const TRERectangleRecord& record, bool coloured,
-                                 uint32_t colour) {
+                          uint32_t colour) {
   const bool depthOn = device->depthEnable != 0;
   if (depthOn) device->SetDepthEnable(coloured ? 0 : record.depthTest);
   const int32_t addressMode = device->stages[0].addressMode;
@@ -165,11 +166,13 @@ HRESULT TREDevice::DrawColoredRectangle(const TRERectangleRecord& record, uint32
   return DrawRectangleQuad(this, record, true, colour);
 }
 
-HRESULT DrawTextureRect(TREDevice* device, const TRERect& destination, const TRERect& source, uint8_t depthTest) {
+HRESULT DrawTextureRect(TREDevice* device, const TRERect& destination, const TRERect& source,
+                        uint8_t depthTest) {
   TRETexture* texture = StageTexture(*device, 0);
   if (!texture) return kDeviceFailed;
   TEMatrix4x4 matrix;
-  SetTextureRectMatrix(&matrix, source, static_cast<float>(texture->width), static_cast<float>(texture->height));
+  SetTextureRectMatrix(&matrix, source, static_cast<float>(texture->width),
+                       static_cast<float>(texture->height));
   TRERectangleRecord record;
   record.left = destination.left;
   record.top = destination.top;
@@ -194,7 +197,8 @@ HRESULT DrawStageTexture(TREDevice* device) {
 // Sprites
 
 HRESULT TREDevice::DrawScreenSprites(const TRESpriteBatch& batch) {
-  if (batch.vertexCount < 0 || batch.vertexCount > kDynamicVertexCount || (batch.vertexCount > 0 && !batch.vertices))
+  if (batch.vertexCount < 0 || batch.vertexCount > kDynamicVertexCount ||
+      (batch.vertexCount > 0 && !batch.vertices))
     return kDeviceFailed;
   const uint8_t depthWas = depthEnable;
   const int32_t cullWas = cullMode;
@@ -284,9 +288,9 @@ HRESULT TREDevice::BlurTexture(TRETexture* source, TRERenderTarget* target, TRER
     float weightScale;
     uint8_t vertical;
   };
-  const Pass passes[2] = {{intermediate, source, 1.0f, 0},
-                          {target, intermediate ? intermediate->GetColorTexture() : nullptr,
-                           parameters.weightScale, 1}};
+  const Pass passes[2] = {
+      {intermediate, source, 1.0f, 0},
+      {target, intermediate ? intermediate->GetColorTexture() : nullptr, parameters.weightScale, 1}};
   for (int32_t i = 0; i < (parameters.horizontalOnly ? 1 : 2); ++i) {
     if (BeginRenderTarget(passes[i].target, binding) < 0) continue;
     SelectPixelShader(g_engineShaders.filter4Pixel, 1);
@@ -308,8 +312,8 @@ HRESULT TREDevice::BlurTexture(TRETexture* source, TRERenderTarget* target, TRER
 // ---------------------------------------------------------------------------
 // Copies into the current target
 
-HRESULT TREDevice::CopyRenderTarget(TRETexture* colour, TRETexture* depth, int32_t sourceOffset, int32_t height,
-                                   int32_t destinationOffset) {
+HRESULT TREDevice::CopyRenderTarget(TRETexture* colour, TRETexture* depth, int32_t sourceOffset,
+                                    int32_t height, int32_t destinationOffset) {
   const TRETexture* sized = colour ? colour : depth;
   if (!sized) return kDeviceFailed;
   const int32_t w = sized->width;
@@ -365,7 +369,8 @@ HRESULT TREDevice::CopyRenderTarget(TRETexture* colour, TRETexture* depth, int32
 // ---------------------------------------------------------------------------
 // Split-screen views
 
-TRERect GetSplitViewRect(const TREDevice* device, int32_t width, int32_t height, int32_t layout, int32_t view) {
+TRERect GetSplitViewRect(const TREDevice* device, int32_t width, int32_t height, int32_t layout,
+                         int32_t view) {
   const int32_t gap = device->GetSplitScreenGap() / 2;
   const int32_t hw = width / 2;
   const int32_t hh = height / 2;

@@ -65,7 +65,8 @@ HRESULT CreateDynamicVertexBuffer(TREDevice* device);
 // Draws the source rectangle of the stage-0 texture into the destination
 // rectangle of the viewport with the "Overlay" program; -1 without a stage-0
 // texture.
-HRESULT DrawTextureRect(TREDevice* device, const TRERect& destination, const TRERect& source, uint8_t depthTest);
+HRESULT DrawTextureRect(TREDevice* device, const TRERect& destination, const TRERect& source,
+                        uint8_t depthTest);
 // The whole stage-0 texture over the whole viewport.
 HRESULT DrawStageTexture(TREDevice* device);
 // Pixel registers 4 and 5 of one blur pass, and its texture matrix (the
@@ -74,6 +75,7 @@ void SetupBlurPass(TEMatrix4x4* out, TREDevice* device, float size, float weight
 // The region of a view: layout 1 left and right halves, 2 top and bottom
 // halves (the device's split-screen gap between them), 3 quarters; layout
 // 0, any other layout or a view outside its layout the whole target.
-TRERect GetSplitViewRect(const TREDevice* device, int32_t width, int32_t height, int32_t layout, int32_t view);
+TRERect GetSplitViewRect(const TREDevice* device, int32_t width, int32_t height, int32_t layout,
+                         int32_t view);
 // The view's region of the current render target becomes the viewport.
 HRESULT SetSplitViewport(TREDevice* device, int32_t layout, int32_t view);

@@ -17,7 +17,7 @@ struct TRERenderTargetRequest {
   TEString name;
   int32_t width = 0;
   int32_t height = 0;
-  int32_t colorFormat = 0;  // engine pixel format code; 0 no colour
+  int32_t colorFormat = 0;   // engine pixel format code; 0 no colour
   int32_t secondFormat = 0;  // carried
   int32_t depthFormat = 0;   // engine depth format code; 0 no depth buffer
   int32_t multiSample = 0;   // 0 none, 1, 2, 3 for 2, 4 and 8 samples; 4 the most offered
@@ -58,7 +58,7 @@ class TRESurface : public TEObject {
 struct TREDisplaySurfaceRequest {
   int32_t width = 0;  // 0: the window's client size (windowed)
   int32_t height = 0;
-  int32_t format = 5;  // engine pixel format code
+  int32_t format = 5;        // engine pixel format code
   int32_t refreshRate = -1;  // -1 any
   TPlatformWindow* window = nullptr;
   int32_t backBufferCount = 1;

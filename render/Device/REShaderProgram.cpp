@@ -167,8 +167,9 @@ void TREShaderCodeList::SerializeItems(TEStorageStream* stream) {
 void TREShaderCodeList::RebuildIndex() {
   const int32_t entries = tableSize > 0 ? tableSize : 0;
   if (entries != tableEntries_) {
-    void* block = entries > 0 ? ThreadHeapRealloc(table_, sizeof(TREShaderCode*) * static_cast<size_t>(entries))
-                              : nullptr;
+    void* block = entries > 0
+                      ? ThreadHeapRealloc(table_, sizeof(TREShaderCode*) * static_cast<size_t>(entries))
+                      : nullptr;
     if (entries == 0) ThreadHeapFree(table_);
     if (entries > 0 && !block) return;
     table_ = static_cast<TREShaderCode**>(block);
@@ -202,8 +203,9 @@ TREShaderResource* FindProgramResource(uint32_t listClassId, const char* name) {
   const size_t dot = stem.rfind('.');
   if (dot != std::string::npos) stem.resize(dot);
   TEResource* resource = list->GetResource(list->IndexOfSecondName(stem.c_str()));
-  return resource && resource->IsKindOf(TREShaderResource::kClassId) ? static_cast<TREShaderResource*>(resource)
-                                                                       : nullptr;
+  return resource && resource->IsKindOf(TREShaderResource::kClassId)
+             ? static_cast<TREShaderResource*>(resource)
+             : nullptr;
 }
 
 void Report(TEStringList* report, const std::string& line) {

@@ -15,7 +15,8 @@ namespace {
 
 TREShaderResource* ProgramOf(const TEObjectList& table, int32_t id) {
   TEObject* entry = table.GetItem(id);
-  return entry && entry->IsKindOf(TREShaderResource::kClassId) ? static_cast<TREShaderResource*>(entry) : nullptr;
+  return entry && entry->IsKindOf(TREShaderResource::kClassId) ? static_cast<TREShaderResource*>(entry)
+                                                               : nullptr;
 }
 
 // The device shader of the key's variant when it is of the class, else null.
@@ -66,8 +67,8 @@ HRESULT TREDevice::SelectPixelShader(int32_t shaderId, int32_t variantKey) {
 
   TEObject* shader = DeviceShaderOf(*program, key, TREPixelShader::kClassId);
   if (!shader) {
-    DebugPrintf("WARNING: Pixel shader config not found for \"%s\" - shader compiled with 'develop debug'?\n", 4,
-                program->GetSecondName().CStr());
+    DebugPrintf("WARNING: Pixel shader config not found for \"%s\" - shader compiled with 'develop debug'?\n",
+                4, program->GetSecondName().CStr());
     const uint32_t fallback = (key & kVariantGlowEnabled)    ? kVariantGlowEnabled
                               : (key & kVariantGlowDisabled) ? kVariantGlowDisabled
                                                              : kVariantBasic;

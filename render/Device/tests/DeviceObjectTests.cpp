@@ -117,7 +117,8 @@ TEST(RenderTargets, MemorySizeAndReleaseOrder) {
   surface->format = 5;  // 32 bits
   target->renderSurface = surface;
   TRETexture* colour = NewTexture(device, 64, 32, 1000);
-  TRETexture* aux[3] = {NewTexture(device, 1, 1, 1), NewTexture(device, 1, 1, 20), NewTexture(device, 1, 1, 300)};
+  TRETexture* aux[3] = {NewTexture(device, 1, 1, 1), NewTexture(device, 1, 1, 20),
+                        NewTexture(device, 1, 1, 300)};
   TREDepthBuffer* depth = new TREDepthBuffer;
   depth->width = 10;
   depth->height = 10;
@@ -140,9 +141,9 @@ TEST(RenderTargets, MemorySizeAndReleaseOrder) {
   EXPECT_EQ(FindRenderTargetByKey(&device, -1), nullptr);
   target->Release();
   EXPECT_EQ(device.renderTargets.GetCount(), 0);
-  for (TEObject* object : {static_cast<TEObject*>(colour), static_cast<TEObject*>(aux[0]),
-                           static_cast<TEObject*>(aux[1]), static_cast<TEObject*>(aux[2]),
-                           static_cast<TEObject*>(depth), static_cast<TEObject*>(surface)}) {
+  for (TEObject* object :
+       {static_cast<TEObject*>(colour), static_cast<TEObject*>(aux[0]), static_cast<TEObject*>(aux[1]),
+        static_cast<TEObject*>(aux[2]), static_cast<TEObject*>(depth), static_cast<TEObject*>(surface)}) {
     EXPECT_EQ(object->GetRefCount(), 1);
     object->Release();
   }

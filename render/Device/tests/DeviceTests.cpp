@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Window.h"
 #include "render/Device/PCDXDevice.h"
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REDevice.h"
 #include "render/Device/tests/RecordingDevice.h"
-#include "platform/Window.h"
 
 namespace {
 

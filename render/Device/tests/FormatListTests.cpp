@@ -44,7 +44,8 @@ TEST(FormatLists, MultiSampleCodesStepDownToWhatIsListed) {
     uint8_t windowed;
     int32_t expected;
   } cases[] = {
-      {3, 2, 1, 1}, {4, 2, 1, 1}, {2, 2, 0, 2}, {4, 2, 0, 2}, {1, 5, 1, 0}, {0, 2, 1, 0}, {5, 2, 1, 5}, {-1, 2, 1, -1},
+      {3, 2, 1, 1}, {4, 2, 1, 1}, {2, 2, 0, 2}, {4, 2, 0, 2},
+      {1, 5, 1, 0}, {0, 2, 1, 0}, {5, 2, 1, 5}, {-1, 2, 1, -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ReduceMultiSampleCode(&device, c.requested, c.depth, c.windowed), c.expected)
@@ -76,8 +77,9 @@ TEST(FormatLists, DefaultDeclarationsAreMadeOncePerDeviceAndSelectedByNumber) {
   auto* colourAfterTexture = device.positionTextureColorDeclaration.As<TREVertexDeclaration>();
   ASSERT_NE(colourAfterTexture, nullptr);
   EXPECT_EQ(colourAfterTexture->description.GetElements()[2].code, kElementColor);
-  EXPECT_EQ(device.positionColorTextureDeclaration.As<TREVertexDeclaration>()->description.GetElements()[1].code,
-            kElementColor);
+  EXPECT_EQ(
+      device.positionColorTextureDeclaration.As<TREVertexDeclaration>()->description.GetElements()[1].code,
+      kElementColor);
   EXPECT_EQ(device.positionTextureDeclaration.As<TREVertexDeclaration>()->description.GetCount(), 2);
   EXPECT_NE(device.debugRenderers[1].As<TREDXDebugRenderer>()->GetDeclaration(), nullptr);
   // Equal descriptions share one declaration: both debug renderers hold the

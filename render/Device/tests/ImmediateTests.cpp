@@ -26,7 +26,8 @@ class Immediate : public ::testing::Test {
   // Vertex i of the ring.
   TREDynamicVertex RingVertex(int32_t i) const {
     TREDynamicVertex vertex;
-    std::memcpy(&vertex, device_.Ring()->bytes.data() + static_cast<size_t>(i) * kDynamicVertexSize, sizeof(vertex));
+    std::memcpy(&vertex, device_.Ring()->bytes.data() + static_cast<size_t>(i) * kDynamicVertexSize,
+                sizeof(vertex));
     return vertex;
   }
   TRETexture* Texture(int32_t width, int32_t height) {
@@ -98,7 +99,8 @@ TEST_F(Immediate, AFailedLockIsReturnedAndNothingIsDrawn) {
   EXPECT_LT(device_.DrawDynamic(kPrimitiveLineList, &vertex, 1, 1, 0), 0);
   device_.Ring()->failLocks = false;
   std::vector<TREInputVertex> tooMany(kDynamicVertexCount + 1);
-  EXPECT_EQ(device_.DrawDynamic(kPrimitiveLineList, tooMany.data(), kDynamicVertexCount + 1, 1, 0), kDeviceFailed);
+  EXPECT_EQ(device_.DrawDynamic(kPrimitiveLineList, tooMany.data(), kDynamicVertexCount + 1, 1, 0),
+            kDeviceFailed);
   EXPECT_EQ(device_.DrawDynamic(kPrimitiveLineList, nullptr, 3, 1, 0), kDeviceFailed);
   EXPECT_TRUE(device_.draws.empty());
   EXPECT_EQ(device_.dynamicPosition, 0);
@@ -252,9 +254,9 @@ TEST_F(Immediate, CopiesTakeTheViewportOrTheTexturesSize) {
   EXPECT_EQ(device_.cullMode, kCullCounterClockwise);  // ends in the default state
   // Smaller, height -1: {0, offset, W, H + offset}.
   ASSERT_EQ(device_.CopyRenderTarget(Texture(256, 128), nullptr, 10, -1, 0), 0);
-  EXPECT_FLOAT_EQ(RingVertex(4).x, 2.0f * 256 / 640 - 1);  // right
+  EXPECT_FLOAT_EQ(RingVertex(4).x, 2.0f * 256 / 640 - 1);     // right
   EXPECT_FLOAT_EQ(RingVertex(4).y, 1.0f - 2.0f * 138 / 480);  // bottom
-  EXPECT_FLOAT_EQ(RingVertex(7).y, 1.0f - 2.0f * 10 / 480);  // top
+  EXPECT_FLOAT_EQ(RingVertex(7).y, 1.0f - 2.0f * 10 / 480);   // top
   // Depth only: colour writes off, the depth texture on both stages.
   TRETexture* depth = Texture(640, 480);
   device_.Reset();

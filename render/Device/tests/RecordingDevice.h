@@ -32,7 +32,7 @@ class TMemoryVertexBuffer : public TREVertexBuffer {
     const int64_t total = static_cast<int64_t>(bytes.size());
     const int64_t size = lock->size == -1 ? total - lock->offset : lock->size;
     if (failLocks || locked || lock->offset < 0 || size < 0 || lock->offset + size > total) return -1;
-    locks.push_back({lock->offset, lock->size, lock->append});
+    if (recordLocks) locks.push_back({lock->offset, lock->size, lock->append});
     locked = true;
     lock->vertexCount = vertexCount;
     lock->data = bytes.data() + lock->offset;
@@ -49,6 +49,7 @@ class TMemoryVertexBuffer : public TREVertexBuffer {
   std::vector<uint8_t> bytes;
   int32_t vertexCount = 0;
   std::vector<LockCall> locks;
+  bool recordLocks = true;
   bool locked = false;
   bool failLocks = false;
 };
@@ -88,7 +89,7 @@ class TRecordingDevice : public TREDevice {
     int32_t type;
     int32_t first;  // first vertex (DrawPrimitives); the vertex count of user primitives
     int32_t primitives;
-    TREVertexBuffer* buffer;          // bound at stream 0
+    TREVertexBuffer* buffer;  // bound at stream 0
     TREVertexDeclaration* declaration;
     TREVertexShader* vertexShader;
     TREPixelShader* pixelShader;
@@ -100,7 +101,7 @@ class TRecordingDevice : public TREDevice {
   }
 
   bool filter = false;
-  bool record = true;            // keep the names (off: only count)
+  bool record = true;            // keep names, uploads and draws (off: only count)
   const char* failOn = nullptr;  // a call of this name answers -7
   int32_t splitScreenGap = 0;
   int32_t lastCodeSize = -1;  // byte code size of the last shader asked for
@@ -150,7 +151,8 @@ class TRecordingDevice : public TREDevice {
   // validates them; adapting repairs the element groups.
   HRESULT ValidateVertexFormat(const TREVertexFormat& format) override {
     return format.IsWellFormed() && CheckPackedElementGroup(format, kElementBlendIndex) == 0 &&
-                   CheckPackedElementGroup(format, kElementBlendWeightByte) == 0 && CheckFloatWeightOrder(format) == 0
+                   CheckPackedElementGroup(format, kElementBlendWeightByte) == 0 &&
+                   CheckFloatWeightOrder(format) == 0
                ? 0
                : -1;
   }
@@ -229,13 +231,16 @@ class TRecordingDevice : public TREDevice {
   }
   HRESULT DrawUserPrimitives(int32_t type, const TREVertexList& list, int32_t primitives) override {
     Note("DrawUserPrimitives");
-    draws.push_back({type, list.GetCount(), primitives, nullptr, vertexDeclaration, vertexShader, pixelShader});
+    draws.push_back(
+        {type, list.GetCount(), primitives, nullptr, vertexDeclaration, vertexShader, pixelShader});
     return 0;
   }
   HRESULT DrawPrimitives(int32_t type, int32_t first, int32_t primitives) override {
     Note("DrawPrimitives");
     if (Failing("DrawPrimitives")) return -7;
-    draws.push_back({type, first, primitives, boundVertexBuffer, vertexDeclaration, vertexShader, pixelShader});
+    if (record)
+      draws.push_back(
+          {type, first, primitives, boundVertexBuffer, vertexDeclaration, vertexShader, pixelShader});
     return 0;
   }
 

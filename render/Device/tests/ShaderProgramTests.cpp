@@ -141,9 +141,10 @@ TEST_F(ShaderPrograms, FailuresAndTheirReportLines) {
   device_.failOn = "CreatePixelShader";
   EXPECT_EQ(LoadPixelShaderProgram(&device_, 4, "RefusedPS", &report), -7);
   device_.failOn = nullptr;
-  EXPECT_EQ(Lines(report), (std::vector<std::string>{"Failed to obtain shader byte code for vertex shader 'NoCodeVS'!",
-                                                     "Error creating vertex shader: RefusedVS",
-                                                     "Error creating pixel shader: RefusedPS"}));
+  EXPECT_EQ(Lines(report),
+            (std::vector<std::string>{"Failed to obtain shader byte code for vertex shader 'NoCodeVS'!",
+                                      "Error creating vertex shader: RefusedVS",
+                                      "Error creating pixel shader: RefusedPS"}));
   EXPECT_TRUE(capture.Contains(3, "Error creating pixel shader: RefusedPS"));
   EXPECT_FALSE(capture.Contains(3, "RefusedVS"));
 
@@ -284,7 +285,9 @@ class ShaderSelection : public ShaderPrograms {
     ASSERT_EQ(LoadVertexShaderProgram(&device_, vertexId_, "SelectVS", nullptr), 0);
   }
   TEObject* PixelVariant(int32_t id, uint32_t key) const {
-    return static_cast<TREShaderResource*>(device_.defaultPixelShaders.GetItem(id))->variants.Find(key)->GetDeviceShader();
+    return static_cast<TREShaderResource*>(device_.defaultPixelShaders.GetItem(id))
+        ->variants.Find(key)
+        ->GetDeviceShader();
   }
 
   int32_t pixelId_ = -1, plainId_ = -1, glowOnlyId_ = -1, vertexId_ = -1;
@@ -324,13 +327,14 @@ TEST_F(ShaderSelection, AMissingVariantFallsBackWithOneWarning) {
   device_.alphaTestEnable = 1;
   device_.glowPassActive = 1;
   device_.glowEnabledOnce = 1;
-  device_.SetRenderTargetMask(1);  // extra colour output 1: 0x10
+  device_.SetRenderTargetMask(1);                        // extra colour output 1: 0x10
   EXPECT_EQ(device_.SelectPixelShader(plainId_, 1), 0);  // 0x50 is not built there
   EXPECT_EQ(device_.pixelShader, PixelVariant(plainId_, 0x40));
   const std::vector<std::string> messages = capture.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0],
-            "4:WARNING: Pixel shader config not found for \"SelectPlainPS\" - shader compiled with 'develop debug'?\n");
+            "4:WARNING: Pixel shader config not found for \"SelectPlainPS\" - shader compiled with 'develop "
+            "debug'?\n");
   // Without the glow bits the fallback is the basic variant; without that
   // too the selection fails and the bound shader stays.
   device_.glowPassActive = 0;
