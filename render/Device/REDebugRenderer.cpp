@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/Device/REDevice.h"
+#include "render/Device/REImmediate.h"
 #include "render/Device/REShaderProgram.h"
 
 namespace {
@@ -17,14 +18,9 @@ static_assert(sizeof(DebugVertex) == TREDXDebugRenderer::kVertexSize);
 
 constexpr uint32_t kDebugCodes[] = {kElementPosition, kElementColor};
 
-// Colours reach the vertex with their first and third bytes exchanged.
-uint32_t VertexColour(uint32_t colour) {
-  return (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
-}
-
 void WriteVertices(uint8_t* out, const TEVector3* points, int32_t count, uint32_t colour) {
   for (int32_t i = 0; i < count; ++i) {
-    const DebugVertex vertex = {points[i], VertexColour(colour)};
+    const DebugVertex vertex = {points[i], HardwareColor(colour)};
     std::memcpy(out + sizeof(DebugVertex) * static_cast<size_t>(i), &vertex, sizeof(vertex));
   }
 }
@@ -178,14 +174,8 @@ HRESULT TREDXDebugRenderer::DrawUserPrimitives(int32_t type, const void* vertice
   if (!buffer || vertexCount < 0 || vertexCount > bufferCapacity_ || (vertexCount > 0 && !vertices))
     return -1;
   TREBufferLock lock;
-  lock.append = 1;
-  if (vertexCount > bufferCapacity_ - userPosition_) {
-    userPosition_ = 0;
-    lock.append = 0;
-  }
-  lock.offset = userPosition_ * kVertexSize;
-  lock.size = vertexCount * kVertexSize;
-  const HRESULT locked = buffer->Lock(&lock);
+  const HRESULT locked =
+      LockRingRange(buffer, &userPosition_, bufferCapacity_, kVertexSize, vertexCount, &lock);
   if (locked < 0 || !lock.data) return -1;
   std::memcpy(lock.data, vertices, static_cast<size_t>(vertexCount) * kVertexSize);
   buffer->Unlock(&lock);

@@ -156,12 +156,7 @@ void TREIndexList::SerializeFields(TEStorageStream* stream) {
 // TREIndexBuffer
 
 TREIndexBuffer::~TREIndexBuffer() {
-  if (listener) {
-    TENotifyMessage message;
-    message.sender = this;
-    message.code = kDestroyedCode;
-    listener->Notify(&message);
-  }
+  NotifyDestroyed(listener, kDestroyedCode);
   LeaveDeviceList(&TREDevice::indexBuffers);
 }
 

@@ -32,6 +32,14 @@ void TREDeviceResource::LeaveDeviceList(TREDeviceResourceList TREDevice::*list) 
   if (device) RemoveDeviceResource(&(device->*list), this);
 }
 
+void TREDeviceResource::NotifyDestroyed(TEObject* listener, int32_t code) {
+  if (!listener) return;
+  TENotifyMessage message;
+  message.sender = this;
+  message.code = code;
+  listener->Notify(&message);
+}
+
 TRETexture::~TRETexture() { LeaveDeviceList(&TREDevice::textures); }
 
 uint32_t TREDepthBuffer::GetMemorySize() {

@@ -113,6 +113,8 @@ class TREDeviceResource : public TEObject {
  protected:
   // Destructors of the kinds call it: off the device's list of that kind.
   void LeaveDeviceList(TREDeviceResourceList TREDevice::*list);
+  // Destructors of buffers tell their listener (when any) that they go.
+  void NotifyDestroyed(TEObject* listener, int32_t code);
 };
 
 // A device's plain list of the device objects of one kind.

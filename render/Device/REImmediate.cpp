@@ -8,11 +8,6 @@
 
 namespace {
 
-// The hardware's colour order: first and third bytes exchanged.
-uint32_t HardwareColour(uint32_t colour) {
-  return (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
-}
-
 // Viewport pixels to clip space.
 struct ScreenMapping {
   float width, height;
@@ -50,6 +45,20 @@ TRERenderTarget* CurrentTarget(const TREDevice& device) { return device.renderTa
 // ---------------------------------------------------------------------------
 // The dynamic ring
 
+HRESULT LockRingRange(TREVertexBuffer* buffer, int32_t* position, int32_t capacity, int32_t vertexSize,
+                      int32_t count, TREBufferLock* lock) {
+  // Appends keep what earlier draws may still read; a range that no longer
+  // fits starts the ring again and discards it.
+  lock->append = 1;
+  if (count > capacity - *position) {
+    *position = 0;
+    lock->append = 0;
+  }
+  lock->offset = *position * vertexSize;
+  lock->size = count * vertexSize;
+  return buffer->Lock(lock);
+}
+
 HRESULT CreateDynamicVertexBuffer(TREDevice* device) {
   TREVertexBufferRequest request;
   request.usage = kBufferDynamic;
@@ -64,17 +73,9 @@ HRESULT TREDevice::DrawDynamic(int32_t primitiveType, const void* vertices, int3
     return kDeviceFailed;
   auto* buffer = dynamicVertexBuffer.As<TREVertexBuffer>();
   if (!buffer) return kDeviceFailed;
-  // Appends keep what earlier draws may still read; a draw that no longer
-  // fits starts the ring again and discards it.
   TREBufferLock lock;
-  lock.append = 1;
-  if (vertexCount > kDynamicVertexCount - dynamicPosition) {
-    dynamicPosition = 0;
-    lock.append = 0;
-  }
-  lock.offset = dynamicPosition * kDynamicVertexSize;
-  lock.size = vertexCount * kDynamicVertexSize;
-  const HRESULT locked = buffer->Lock(&lock);
+  const HRESULT locked =
+      LockRingRange(buffer, &dynamicPosition, kDynamicVertexCount, kDynamicVertexSize, vertexCount, &lock);
   if (locked < 0) return locked;
   // Written straight into the ring, colours in the hardware's order; the
   // caller's vertices stay as they are.
@@ -89,7 +90,7 @@ HRESULT TREDevice::DrawDynamic(int32_t primitiveType, const void* vertices, int3
                   sizeof(TREInputVertex));
       vertex.color = 0xFFFFFFFFu;
     }
-    vertex.color = HardwareColour(vertex.color);
+    vertex.color = HardwareColor(vertex.color);
     std::memcpy(out, &vertex, sizeof(vertex));
   }
   buffer->Unlock(&lock);
@@ -339,22 +340,13 @@ HRESULT TREDevice::CopyRenderTarget(TRETexture* colour, TRETexture* depth, int32
     SetDepthWriteEnable(0);
   }
 
+  // A texture of the target's size copies the viewport's region, else its
+  // own size.
   const TRERenderTarget* target = CurrentTarget(*this);
-  TRERect source;
-  if (target && w == target->width) {
-    source.left = viewport.left;
-    source.right = viewport.right;
-  } else {
-    source.left = 0;
-    source.right = w;
-  }
-  if (target && h == target->height) {
-    source.top = viewport.top;
-    source.bottom = viewport.bottom;
-  } else {
-    source.top = 0;
-    source.bottom = h;
-  }
+  const bool fullWidth = target && w == target->width;
+  const bool fullHeight = target && h == target->height;
+  TRERect source = {fullWidth ? viewport.left : 0, fullHeight ? viewport.top : 0,
+                    fullWidth ? viewport.right : w, fullHeight ? viewport.bottom : h};
   source.top += sourceOffset;
   source.bottom += sourceOffset;
   const TRERect destination = {source.left, source.top + destinationOffset, source.right,

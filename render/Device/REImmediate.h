@@ -12,6 +12,8 @@
 #include "render/Device/REHelpers.h"
 
 class TREDevice;
+class TREVertexBuffer;
+struct TREBufferLock;
 
 // The ring: 16,384 vertices of position, texture coordinates and colour.
 constexpr int32_t kDynamicVertexCount = 16384;
@@ -59,6 +61,17 @@ struct TREBlurParameters {
   float weightScale = 1.0f;  // of the second pass
   uint8_t horizontalOnly = 0;
 };
+
+// A colour in the hardware's order: first and third bytes exchanged.
+inline uint32_t HardwareColor(uint32_t colour) {
+  return (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
+}
+
+// Locks the next `count` vertices of a ring buffer of `capacity` vertices
+// at *position (appending), or from 0 with the contents discarded when they
+// no longer fit (*position becomes 0); the lock's result.
+HRESULT LockRingRange(TREVertexBuffer* buffer, int32_t* position, int32_t capacity, int32_t vertexSize,
+                      int32_t count, TREBufferLock* lock);
 
 // Creates the ring into the device's dynamic vertex buffer.
 HRESULT CreateDynamicVertexBuffer(TREDevice* device);

@@ -699,12 +699,7 @@ int32_t ConvertVertices(const TREVertexSpan& destination, const TREVertexSpan& s
 // TREVertexBuffer
 
 TREVertexBuffer::~TREVertexBuffer() {
-  if (listener) {
-    TENotifyMessage message;
-    message.sender = this;
-    message.code = kDestroyedCode;
-    listener->Notify(&message);
-  }
+  NotifyDestroyed(listener, kDestroyedCode);
   LeaveDeviceList(&TREDevice::vertexBuffers);
 }
 
