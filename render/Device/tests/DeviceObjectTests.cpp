@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -255,6 +256,12 @@ TEST(DeviceBuffers, RepeatedIndexBuffersCopyTheIndicesUnchanged) {
   TERef unfilled;
   ASSERT_EQ(device.CreateIndexBufferFromList(unfilled, list, 0, 1), 0);
   EXPECT_EQ(unfilled.As<TMemoryIndexBuffer>()->bytes[2], 0);
+  // More indices than a count holds: refused before anything is made.
+  TERef huge;
+  const int32_t listed = device.indexBuffers.GetCount();
+  EXPECT_EQ(device.CreateRepeatedIndexBuffer(huge, list, INT32_MAX, 0, 0), kDeviceFailed);
+  EXPECT_EQ(device.indexBuffers.GetCount(), listed);
+  EXPECT_EQ(device.Count("TREIndexBuffer"), 4);  // the four buffers above only
   device.failOn = "CreateIndexBuffer";
   TERef failed;
   EXPECT_EQ(device.CreateIndexBufferFromList(failed, list, 0, 0), -7);
