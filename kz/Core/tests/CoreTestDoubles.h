@@ -268,7 +268,19 @@ class CoreFixture : public ::testing::Test {
     settings.basePath = "C:\\Game\\";
     core_->Initialize(settings);
     core_->AddMessageHandler(&StatusRecorder::Handler, &statuses_);
+    WaitForNetworkReset();
     return *core_;
+  }
+
+  // The network thread's first iteration enters "Idle", whose reset sets the
+  // match values and flags and posts the speed and pause refresh: tests
+  // change them once that has run.
+  static void WaitForNetworkReset() {
+    TKZNetworkControlThread& network = GetNetworkControlThread();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (network.IsRunning() && !(IsNetworkIdle() && network.GetQueuedCommandCount() == 0) &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   // Runs Update with the given frame until `done` holds; false after 20 s.

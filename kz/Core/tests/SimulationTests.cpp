@@ -545,7 +545,7 @@ TEST_F(ThreadedTicks, UpdateGivesUpWaitingWhenNoTickDataComes) {
 }
 
 // ---------------------------------------------------------------------------
-// Headless run: the network thread feeds the ticks.
+// Headless run: the network thread's tick queue releases the ticks.
 
 int32_t CountThreads() {
   int32_t n = 0;
@@ -561,6 +561,9 @@ TEST_P(ThreadedCoreHeadless, HundredTicksThenShutDownEndsEveryThread) {
   EXPECT_EQ(threadsBefore + 3, CountThreads());
   ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandNewMap, Make<TKZNewMapTCD>().Get()));
   ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
+  // The game's load sequence lets the loaded map run: the tick queue then
+  // releases its ticks.
+  PostNetworkThreadCommand(kNetworkCommandMapStarts, nullptr, 0);
   ASSERT_TRUE(PumpUntil([] { return g_doubles.steps.load() >= 100; }));
   EXPECT_GE(GetNetworkSubmittedTickCount(), 100);
   ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandDeactivateMap, nullptr));

@@ -12,6 +12,7 @@
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZStateMachine.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
+#include "kz/Network/KZNetStates.h"
 #include "kz/Network/KZNetTools.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -66,6 +67,11 @@ class NetworkThreadTest : public ::testing::Test {
     thread_.SetClock(clock_.Make());
     thread_.SetUp(nullptr);
     thread_.BeginRun();
+    // The first iteration enters "Idle", whose reset posts commands 7 and 8;
+    // the second runs them.
+    thread_.RunIteration();
+    thread_.RunIteration();
+    clock_.sleeps.clear();
   }
   void TearDown() override {
     thread_.EndRun();
@@ -81,12 +87,13 @@ TEST_F(NetworkThreadTest, SetUpLeavesTheStoreTheRingAndTheMachineReady) {
   EXPECT_STREQ("Network", thread_.GetHeap()->GetName());
   EXPECT_EQ(store.GetHeap(), thread_.GetHeap());
   EXPECT_EQ(24, store.GetCount());
-  EXPECT_EQ(0.0f, store.GetFloat(Store::KeyOf("GameSpeed")));
+  EXPECT_EQ(1.0f, store.GetFloat(Store::KeyOf("GameSpeed"))) << "set by the reset of \"Idle\"";
   EXPECT_EQ(-1, store.GetInt(Store::KeyOf("360UserIndex")));
   EXPECT_EQ(-1, store.GetInt(Store::KeyOf("InviteeIndex")));
   ASSERT_NE(nullptr, thread_.GetStateMachine());
   EXPECT_TRUE(thread_.GetStateMachine()->IsStarted());
   EXPECT_EQ(kStateChangeLastWinsToo, thread_.GetStateMachine()->GetChangePolicy());
+  EXPECT_TRUE(thread_.GetStateMachine()->IsCurrentState("Idle"));
   ASSERT_NE(nullptr, thread_.GetNetSystem());
   EXPECT_EQ(0, thread_.GetQueuedCommandCount());
   const TEDebugChannel* channel = FindDebugChannel("Network");
@@ -297,7 +304,7 @@ class HeapRecordingPlayers : public IKZLocalPlayers {
     index = 0;
     return this;
   }
-  void LeavePlayer(int32_t) override { heaps.push_back(GetThreadHeap()); }
+  void LeavePlayer(TKZClient*, int32_t) override { heaps.push_back(GetThreadHeap()); }
   HRESULT SubmitClientCommand(void*, TKZClientCommand*) override {
     heaps.push_back(GetThreadHeap());
     return S_OK;
@@ -353,8 +360,8 @@ TEST_F(ThreadedNetworkThread, RunsWithTheCoreAndEndsThroughTheShutdownHandshake)
 
 TEST_F(ThreadedNetworkThread, ClientGlueRunsWithTheNetworkHeap) {
   HeapRecordingPlayers players;
+  TestCore& core = MakeCore();  // installs the thread's players table
   SetLocalPlayers(&players);
-  TestCore& core = MakeCore();
   TERef client;
   client.Adopt(new TKZClient);
   TKZClient* c = client.As<TKZClient>();
