@@ -16,20 +16,15 @@
 #include "kz/Network/KZNetTools.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/Network/tests/NetTestThread.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
 
 using Store = TKZPropertyStore;
 
-// A clock the test moves by hand; sleeping records the milliseconds.
-struct ManualClock {
-  int64_t now = 1000;
-  std::vector<uint32_t> sleeps;
-  static int64_t Now(void* self) { return static_cast<ManualClock*>(self)->now; }
-  static void Sleep(void* self, uint32_t ms) { static_cast<ManualClock*>(self)->sleeps.push_back(ms); }
-  TKZNetClock Make() { return TKZNetClock{&Now, &Sleep, this}; }
-};
+using nettest::ManualClock;
+using nettest::NotificationLog;
 
 // A net state recording the commands it sees; it asks for `next` on `changeOn`
 // and leaves the numbers in `passOn` to the default handler.
@@ -211,19 +206,6 @@ TEST_F(NetworkThreadTest, TheEndOfTheLoopReleasesTheRingAndConfirmsShutdown) {
   thread_.SetUp(nullptr);
   EXPECT_TRUE(thread_.PostCommand(7, nullptr, 0));
 }
-
-struct NotificationLog {
-  std::vector<std::string> received;
-  HRESULT answer = S_OK;
-  TEHeap* heapDuringCall = reinterpret_cast<TEHeap*>(1);
-  static HRESULT Callback(void* self, int32_t code, const void* data, int32_t length) {
-    auto* log = static_cast<NotificationLog*>(self);
-    log->heapDuringCall = GetThreadHeap();
-    log->received.push_back(std::to_string(code) + ":" +
-                            std::string(static_cast<const char*>(data ? data : ""), static_cast<size_t>(length)));
-    return log->answer;
-  }
-};
 
 TEST_F(NetworkThreadTest, NotificationsReachTheCallbackWithoutAThreadHeap) {
   testsupport::DebugCapture log;
