@@ -191,11 +191,11 @@ void TKZNetTickQueue::Abort(const char* trace) {
 bool TKZNetTickQueue::AssembleNextTick() {
   const int32_t tick = nextTick_;
   TKZNetPlayerTable& players = thread_->GetPlayers();
-  // Only ticks whose messages were built: with nobody to wait for, the
-  // queue would otherwise fill without end.
-  if (tick >= players.GetNextTickNumber()) return false;
   TKZNetPlayer* session[TKZNetPlayerTable::kSessionSlots];
   const int32_t count = players.PresentSessionPlayers(session);
+  // With nobody to wait for, only the ticks whose messages were built: the
+  // queue would otherwise fill without end.
+  if (count == 0 && tick >= players.GetNextTickNumber()) return false;
   for (int32_t i = 0; i < count; ++i)
     if (!session[i]->HasFrameFor(tick)) return false;
 

@@ -49,20 +49,6 @@ class FakeLink : public IKZNetPlayerLink {
   std::vector<uint32_t> contextFlags;
 };
 
-// A command sync whose published messages the test reads, and whose receive
-// queue it fills.
-class FakeCommandSync : public IKZNetCommandSync {
- public:
-  void PublishCommandMessage(TKZNetCommandMessage* message) override { published.push_back(TERef(message)); }
-  bool HasData() override { return !incoming.empty(); }
-  void ReceiveCommandMessage(TERef& out) override {
-    out = incoming.front();
-    incoming.erase(incoming.begin());
-  }
-  std::vector<TERef> published;
-  std::vector<TERef> incoming;
-};
-
 template <class T>
 TERef Make(int32_t value) {
   TERef made;

@@ -15,6 +15,7 @@
 #include "kz/Network/KZNetStates.h"
 #include "kz/Network/KZNetSystem.h"
 #include "kz/Network/KZNetTickQueue.h"
+#include "kz/Network/KZNetMessage.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/tests/NetTestCommands.h"
 
@@ -101,6 +102,65 @@ struct RecordingSink {
     for (const ReleasedTick& t : ticks) n += t.runWorldStep;
     return n;
   }
+};
+
+// A command sync whose published messages the test reads, and whose receive
+// queue it fills; with loopback each published message comes back, as the
+// kit delivers a station's own messages to it.
+class FakeCommandSync : public IKZNetCommandSync {
+ public:
+  void PublishCommandMessage(TKZNetCommandMessage* message) override {
+    published.push_back(TERef(message));
+    if (loopback) incoming.push_back(TERef(message));
+  }
+  bool HasData() override { return !incoming.empty(); }
+  void ReceiveCommandMessage(TERef& out) override {
+    out = incoming.front();
+    incoming.erase(incoming.begin());
+  }
+  bool loopback = false;
+  std::vector<TERef> published;
+  std::vector<TERef> incoming;
+};
+
+// A kit whose answers the test scripts, installed while it lives: sessions
+// joined by the URLs the test lets through, kit steps from a list (then "too
+// early"), a session time the test moves.
+class ScriptedKit : public plat::NetKit {
+ public:
+  ScriptedKit() { plat::SetNetKit(this); }
+  ~ScriptedKit() override { plat::SetNetKit(nullptr); }
+  ScriptedKit(const ScriptedKit&) = delete;
+  ScriptedKit& operator=(const ScriptedKit&) = delete;
+
+  bool CreateSession(plat::NetKitInstance*, const char* name) override {
+    sessions.push_back(name);
+    return createSucceeds;
+  }
+  bool JoinSession(plat::NetKitInstance*, const char* url) override {
+    urls.push_back(url);
+    return url == acceptedUrl;
+  }
+  uint32_t GetSessionNumber(const plat::NetKitInstance*) override { return sessionNumber; }
+  int64_t GetSessionTimeMs(const plat::NetKitInstance*) override { return sessionTimeMs; }
+  int32_t StepSimulation(plat::NetSyncSim*, int64_t) override {
+    if (steps.empty()) return 1;
+    const int32_t result = steps.front();
+    steps.erase(steps.begin());
+    return result;
+  }
+  int32_t GetStepFrequency(const plat::NetSyncSim*) override { return stepFrequency; }
+  int32_t GetInputDelayMs(const plat::NetSyncSim*) override { return inputDelay; }
+
+  bool createSucceeds = false;
+  std::string acceptedUrl;
+  std::vector<std::string> sessions;
+  std::vector<std::string> urls;
+  uint32_t sessionNumber = 0;
+  int64_t sessionTimeMs = 0;
+  std::vector<int32_t> steps;
+  int32_t stepFrequency = 30;
+  int32_t inputDelay = 0;
 };
 
 // The thread set up, its "Idle" entered and the reset's commands run.
