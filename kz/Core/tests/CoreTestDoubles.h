@@ -258,10 +258,12 @@ class CoreFixture : public ::testing::Test {
     ShutdownBaseLibrary();
   }
 
-  // Builds and initialises a test core on the given processor mask.
-  TestCore& MakeCore(uint64_t mask = 0xF, int32_t multiCore = 1, int32_t coreMode = 0) {
+  // Builds and initialises a test core (or the one given) on the given
+  // processor mask.
+  TestCore& MakeCore(uint64_t mask = 0xF, int32_t multiCore = 1, int32_t coreMode = 0,
+                     std::unique_ptr<TestCore> core = nullptr) {
     plat::SetFakeProcessAffinityMask(mask);
-    core_ = std::make_unique<TestCore>();
+    core_ = core ? std::move(core) : std::make_unique<TestCore>();
     TKZCoreSettings settings;
     settings.multiCore = multiCore;
     settings.coreMode = coreMode;
