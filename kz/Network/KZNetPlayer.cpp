@@ -41,16 +41,14 @@ class TableLock {
   TECriticalSection* lock_;
 };
 
-// Copies at most field - 1 bytes of the text and zero-fills the field.
-void WriteTextField(uint8_t* out, int32_t field, const char* text) {
-  std::memset(out, 0, static_cast<size_t>(field));
-  if (!text) return;
-  size_t length = std::strlen(text);
-  if (length > static_cast<size_t>(field - 1)) length = static_cast<size_t>(field - 1);
-  std::memcpy(out, text, length);
-}
-
 }  // namespace
+
+void WriteNetTextField(uint8_t* out, int32_t field, const char* text) {
+  std::memset(out, 0, static_cast<size_t>(field));
+  size_t length = text ? std::strlen(text) : 0;
+  if (length > static_cast<size_t>(field - 1)) length = static_cast<size_t>(field - 1);
+  if (length > 0) std::memcpy(out, text, length);
+}
 
 // ---------------------------------------------------------------------------
 // TKZNetPlayer
@@ -183,8 +181,8 @@ void TKZNetPlayer::UpdatePing(int64_t now) {
 void TKZNetPlayer::ShowChat(const char* text) {
   uint8_t record[kChatRecordSize];
   const TEString name = GetName();
-  WriteTextField(record, kChatNameField, name.CStr());
-  WriteTextField(record + kChatNameField, kChatTextField, text);
+  WriteNetTextField(record, kChatNameField, name.CStr());
+  WriteNetTextField(record + kChatNameField, kChatTextField, text);
   if (TKZNetworkControlThread* thread = ThreadOf(system_))
     thread->SendNotification(kNetNotifyChat, record, kChatRecordSize);
 }

@@ -255,6 +255,10 @@ class TKZNetLocalPlayer : public TKZNetPlayer {
   friend class TKZNetPlayerTable;
 };
 
+// Writes at most field - 1 bytes of the text (null: none) and zero-fills the
+// rest of the field: the text fields of the records the game receives.
+void WriteNetTextField(uint8_t* out, int32_t field, const char* text);
+
 // The record of notification 24.
 constexpr int32_t kChatNameField = 17;
 constexpr int32_t kChatTextField = 257;

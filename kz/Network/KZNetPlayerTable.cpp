@@ -16,14 +16,6 @@ constexpr uint32_t kCallTimeoutMs = 5000;
 // How long linking waits for the kit's command-sync object.
 constexpr uint32_t kLinkObjectWaitMs = 10;
 
-// At most field - 1 bytes of the text, zero-filled to the field's end.
-void PutText(uint8_t* out, int32_t field, const char* text) {
-  std::memset(out, 0, static_cast<size_t>(field));
-  size_t length = text ? std::strlen(text) : 0;
-  if (length > static_cast<size_t>(field - 1)) length = static_cast<size_t>(field - 1);
-  if (length > 0) std::memcpy(out, text, length);
-}
-
 }  // namespace
 
 TKZNetPlayerTable::~TKZNetPlayerTable() { Clear(); }
@@ -373,7 +365,7 @@ int32_t TKZNetPlayerTable::WriteSessionPlayers(uint8_t* out, int32_t capacity) {
   for (int32_t i = 0; i < count && written + kSessionPlayerRecordSize <= capacity; ++i) {
     uint8_t* record = out + written;
     const TEString name = players[i]->GetName();
-    PutText(record, kSessionPlayerNameField, name.CStr());
+    WriteNetTextField(record, kSessionPlayerNameField, name.CStr());
     StoreLE32(record + kSessionPlayerNameField, players[i]->GetIdentity());
     record[kSessionPlayerNameField + 4] = 0;
     written += kSessionPlayerRecordSize;
@@ -387,6 +379,6 @@ void TKZNetPlayerTable::WriteLoadingRecord(uint8_t out[kLoadingRecordSize]) {
   for (int32_t i = 0; i < 4; ++i) {
     TKZNetPlayer* player = FindByClientId(i);
     const TEString name = player ? player->GetName() : TEString();
-    PutText(out + 20 + kLoadingNameField * i, kLoadingNameField, name.CStr());
+    WriteNetTextField(out + 20 + kLoadingNameField * i, kLoadingNameField, name.CStr());
   }
 }

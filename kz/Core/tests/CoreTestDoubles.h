@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -220,6 +221,13 @@ class TestCore : public TKZCore {
   std::vector<int32_t> executed_;
   std::vector<std::string> operations_;
 };
+
+// Threads of this process now (joined threads may linger for a moment).
+inline int32_t CountThreads() {
+  int32_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
 
 // Records the core messages handed to it.
 struct StatusRecorder {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -546,12 +545,6 @@ TEST_F(ThreadedTicks, UpdateGivesUpWaitingWhenNoTickDataComes) {
 
 // ---------------------------------------------------------------------------
 // Headless run: the network thread's tick queue releases the ticks.
-
-int32_t CountThreads() {
-  int32_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
 
 class ThreadedCoreHeadless : public CoreFixture, public ::testing::WithParamInterface<uint64_t> {};
 

@@ -4,7 +4,6 @@
 // its local player, a command frame and the tick queue to the world's step.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -66,12 +65,6 @@ class SightingCore : public TestCore {
     return S_OK;
   }
 };
-
-int32_t CountThreads() {
-  int32_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
 
 using ThreadedNetworkEndToEnd = CoreFixture;
 

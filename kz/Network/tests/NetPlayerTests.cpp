@@ -78,18 +78,8 @@ std::vector<std::string> Describe(const TKZClientCommandList& list) {
   return out;
 }
 
-class NetPlayerTest : public NetThreadTest {
+class NetPlayerTest : public NetLocalPlayerTest {
  protected:
-  void SetUp() override {
-    NetThreadTest::SetUp();
-    client_.Adopt(new TKZClient);
-    player_ = BindLocal(client_.As<TKZClient>());
-    ASSERT_NE(nullptr, player_);
-  }
-  void TearDown() override {
-    client_.ReleaseRef();
-    NetThreadTest::TearDown();
-  }
   void Submit(const TERef& command) {
     EXPECT_EQ(S_OK, Players().SubmitClientCommand(player_, static_cast<TKZClientCommand*>(command.Get())));
   }
@@ -99,9 +89,6 @@ class NetPlayerTest : public NetThreadTest {
     EXPECT_TRUE((player ? player : player_)->TakeFrame(tick, &commands, nullptr)) << tick;
     return Describe(commands);
   }
-
-  TERef client_;
-  TKZNetLocalPlayer* player_ = nullptr;
 };
 
 using Strings = std::vector<std::string>;

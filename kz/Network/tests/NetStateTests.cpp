@@ -25,19 +25,15 @@ bool Contains(const Strings& lines, const std::string& line) {
   return false;
 }
 
-class NetStateTest : public NetThreadTest {
+class NetStateTest : public NetLocalPlayerTest {
  protected:
   void SetUp() override {
-    NetThreadTest::SetUp();
-    first_.Adopt(new TKZClient);
-    player_ = BindLocal(first_.As<TKZClient>());
-    ASSERT_NE(nullptr, player_);
+    NetLocalPlayerTest::SetUp();
     player_->SetName("Vorthane");
   }
   void TearDown() override {
-    first_.ReleaseRef();
     second_.ReleaseRef();
-    NetThreadTest::TearDown();
+    NetLocalPlayerTest::TearDown();
   }
   TEString Text(const char* key) {
     TEString text;
@@ -46,9 +42,7 @@ class NetStateTest : public NetThreadTest {
   }
   bool Flag(const char* key) { return Store().GetBool(TKZPropertyStore::KeyOf(key)); }
 
-  TERef first_;
   TERef second_;
-  TKZNetLocalPlayer* player_ = nullptr;
 };
 
 TEST(NetStateMachine, TheFirstUpdateEntersIdleAndResetsTheNetwork) {

@@ -214,4 +214,22 @@ class NetThreadTest : public ::testing::Test {
   NotificationLog notes_;
 };
 
+// The same with a local player bound to a client of the test's own.
+class NetLocalPlayerTest : public NetThreadTest {
+ protected:
+  void SetUp() override {
+    NetThreadTest::SetUp();
+    client_.Adopt(new TKZClient);
+    player_ = BindLocal(client_.As<TKZClient>());
+    ASSERT_NE(nullptr, player_);
+  }
+  void TearDown() override {
+    client_.ReleaseRef();
+    NetThreadTest::TearDown();
+  }
+
+  TERef client_;
+  TKZNetLocalPlayer* player_ = nullptr;
+};
+
 }  // namespace nettest

@@ -13,18 +13,8 @@ namespace {
 
 using namespace nettest;
 
-class TickQueueTest : public NetThreadTest {
+class TickQueueTest : public NetLocalPlayerTest {
  protected:
-  void SetUp() override {
-    NetThreadTest::SetUp();
-    client_.Adopt(new TKZClient);
-    player_ = BindLocal(client_.As<TKZClient>());
-    ASSERT_NE(nullptr, player_);
-  }
-  void TearDown() override {
-    client_.ReleaseRef();
-    NetThreadTest::TearDown();
-  }
   void SetSpeed(float speed) {
     Store().SetFloat(speed, TKZPropertyStore::KeyOf("GameSpeed"));
     Post(kNetworkCommandGameSpeedChanged);
@@ -48,9 +38,6 @@ class TickQueueTest : public NetThreadTest {
     held.As<TKZNetCommandMessage>()->tickNumber = tick;
     player->ReceiveCommandMessage(held.As<TKZNetCommandMessage>());
   }
-
-  TERef client_;
-  TKZNetLocalPlayer* player_ = nullptr;
 };
 
 TEST_F(TickQueueTest, OfflineTicksLastTheRealTimeBetweenReleasesTimesTheSpeed) {
