@@ -62,8 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TKZNetTickQueue& queue = *thread.GetTickQueue();
 
   // A fresh match with one remote player fed by the input.
-  players.Reset();
-  players.RemoveLostPlayers(0);
   queue.Reset();
   thread.SetNetworked((data[0] & 1) != 0);
   TKZNetPlayer* remote = players.CreateRemotePlayer(nullptr);
@@ -93,5 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (remote->GetFrameCount() > 2 * static_cast<int32_t>(sync.messages.size())) abort();
   }
   remote->SetCommandSync(nullptr);
+  // Nothing of the match outlives the input.
+  players.Reset();
+  players.RemoveLostPlayers(0);
+  queue.Reset();
   return 0;
 }
