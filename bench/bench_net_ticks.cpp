@@ -46,10 +46,12 @@ class TickCommand : public TKZClientCommand {
 struct ReleaseWatch {
   TKZNetworkControlThread* thread = nullptr;
   std::atomic<int32_t> seen{-1};
+  std::atomic<int32_t> released{0};
 
   static bool Accepts(void*) { return true; }
   static int32_t Submit(void* self, TKZSimulationData* data) {
     auto* watch = static_cast<ReleaseWatch*>(self);
+    watch->released.fetch_add(data->runWorldStep, std::memory_order_acq_rel);
     for (int32_t i = 0; i < data->clientData.GetCount(); ++i) {
       auto* client = static_cast<TKZClientSimulationData*>(data->clientData.GetItem(i));
       for (int32_t c = 0; c < client->commands.GetCount(); ++c)
@@ -79,6 +81,9 @@ void BM_SubmitToReleaseTickQueue(benchmark::State& state) {
     }
     thread.PostCommand(kNetworkCommandMapStarts, nullptr, 0);
     thread.Start(1);
+    // Commands queued before the game runs go with the network reset of
+    // "Idle": the first tick tells that it runs.
+    while (watch.released.load(std::memory_order_acquire) == 0) std::this_thread::yield();
     TickCommand command;
     int32_t number = 0;
     for (auto _ : state) {

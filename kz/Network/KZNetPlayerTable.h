@@ -31,8 +31,12 @@ class TKZNetPlayerTable : public IKZLocalPlayers {
   TKZNetPlayerTable(const TKZNetPlayerTable&) = delete;
   TKZNetPlayerTable& operator=(const TKZNetPlayerTable&) = delete;
 
-  // The net system the players work with (set before any player is made).
-  void SetSystem(TKZNetSystem* system) { system_ = system; }
+  // The net system the players work with (set before any player is made;
+  // null while the network thread is not set up).
+  void SetSystem(TKZNetSystem* system) {
+    TECriticalSectionGuard guard(lock_);
+    system_ = system;
+  }
   TKZNetSystem* GetSystem() const { return system_; }
 
   // --- IKZLocalPlayers (main thread) ------------------------------------------

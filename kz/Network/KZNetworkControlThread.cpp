@@ -93,6 +93,7 @@ void TKZNetworkControlThread::ReleaseObjects() {
   }
   idle_.store(false, std::memory_order_release);
   players_->Clear();
+  players_->SetSystem(nullptr);
   delete tickQueue_;
   tickQueue_ = nullptr;
   delete netSystem_;
