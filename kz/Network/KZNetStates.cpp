@@ -210,22 +210,22 @@ void TKZNetJoinMatchState::Enter(uint32_t) {
   Store().GetData(urls, &size, TKZPropertyStore::KeyOf("SessionURL"));
   urls[size >= 0 && size <= kMaxUrlText ? size : 0] = '\0';
   // One URL per line; empty lines name nothing.
-  for (char* piece = urls; online && *piece;) {
-    char* end = std::strchr(piece, '\n');
+  for (char* url = urls; online && *url;) {
+    char* end = std::strchr(url, '\n');
     if (end) *end = '\0';
-    if (*piece) {
-      NetTrace("Joining session using URL: %s", piece);
-      if (plat::GetNetKit().JoinSession(System().GetInstance(), piece)) {
+    if (*url) {
+      NetTrace("Joining session using URL: %s", url);
+      if (plat::GetNetKit().JoinSession(System().GetInstance(), url)) {
         Players().PublishLocalPlayers();
         NetTrace("Waiting for game settings...");
         status_ = kWaitingForSettings;
         joinStart_ = thread_->ReadClock();
         return;
       }
-      NetTrace("Session::JoinSession failed. Session URL: %s", piece);
+      NetTrace("Session::JoinSession failed. Session URL: %s", url);
     }
     if (!end) break;
-    piece = end + 1;
+    url = end + 1;
   }
   NetTrace("Joining failed!");
   status_ = kFailed;
