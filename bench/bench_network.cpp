@@ -303,6 +303,10 @@ void BM_CommandsNetworkRing(benchmark::State& state) {
   {
     TKZNetworkControlThread thread;
     thread.SetUp(nullptr);
+    // The first iteration enters "Idle": draining stops while a state change
+    // is pending.
+    thread.BeginRun();
+    thread.RunIteration();
     uint8_t payload[kPayload] = {1, 2, 3, 4, 5, 6, 7, 8};
     for (auto _ : state) {
       for (int32_t i = 0; i < kBatch; ++i) thread.PostCommand(kNetworkCommandChat, payload, kPayload);

@@ -149,7 +149,7 @@ void TKZClient::UnbindLocalPlayer() {
   if (!localPlayerHandle_) return;
   if (IKZLocalPlayers* players = GetLocalPlayers()) {
     TKZNetHeapScope heap;
-    players->LeavePlayer(localPlayerIndex_);
+    players->LeavePlayer(this, localPlayerIndex_);
   }
   localPlayerHandle_ = nullptr;
   localPlayerIndex_ = -1;

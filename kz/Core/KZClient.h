@@ -10,6 +10,7 @@
 // which those layers implement (an object is taken as one when it derives from
 // the interface).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "base/Object/EObject.h"
@@ -121,8 +122,9 @@ class IKZLocalPlayers {
   // player's index goes to `index` (-1 when it has none). Returns its handle,
   // or null.
   virtual void* BindPlayer(TKZClient* client, void* clientHandle, int32_t& index) = 0;
-  // Lets the usable player with the index leave.
-  virtual void LeavePlayer(int32_t index) = 0;
+  // Lets the usable player bound to the client (else the one with the
+  // index) leave; the player forgets the client at once.
+  virtual void LeavePlayer(TKZClient* client, int32_t index) = 0;
   virtual HRESULT SubmitClientCommand(void* handle, TKZClientCommand* command) = 0;
   // Name of the first usable player; false when there is none.
   virtual bool SetFirstPlayerName(const char* text, int32_t length) = 0;
@@ -194,7 +196,9 @@ class TKZClient : public TEObject {
   TEObject* GetRenderProfiles() const { return renderProfiles_.Get(); }
   void SetRenderProfiles(TEObject* list) { renderProfiles_ = list; }
   int32_t GetCurrentRenderProfile() const { return currentRenderProfile_; }
-  int32_t GetLocalPlayerIndex() const { return localPlayerIndex_; }
+  int32_t GetLocalPlayerIndex() const { return localPlayerIndex_.load(std::memory_order_acquire); }
+  // The network layer gives the bound player's client id here (any thread).
+  void SetLocalPlayerIndex(int32_t index) { localPlayerIndex_.store(index, std::memory_order_release); }
   void* GetLocalPlayerHandle() const { return localPlayerHandle_; }
   int64_t GetLastFrameTime() const { return lastFrameTime_; }
   int64_t GetNextPeriodicTime() const { return nextPeriodicTime_; }
@@ -215,7 +219,7 @@ class TKZClient : public TEObject {
   TERef requestedControl_;
   TERef renderProfiles_;
   int32_t currentRenderProfile_ = -1;
-  int32_t localPlayerIndex_ = -1;
+  std::atomic<int32_t> localPlayerIndex_{-1};
   int64_t lastFrameTime_ = 0;
   int64_t nextPeriodicTime_ = 0;
   TKZCore* core_ = nullptr;

@@ -687,6 +687,11 @@ void TKZCore::SetTickHold(bool hold) {
   tickHold_ = hold;
 }
 
+bool TKZCore::AcceptsTickData() {
+  TECriticalSectionGuard guard(tickLock_);
+  return worldExists_.load(std::memory_order_acquire) && tickingEnabled_ && !tickDataPending_;
+}
+
 int32_t TKZCore::SubmitTickData(TKZSimulationData* data) {
   if (!data) return -1;
   {

@@ -5,8 +5,11 @@
 #include "base/System/EDebug.h"
 #include "base/System/ETime.h"
 #include "kz/Core/KZCore.h"
-#include "kz/Core/KZStateMachine.h"
+#include "kz/Core/KZSimulation.h"
+#include "kz/Network/KZNetPlayerTable.h"
+#include "kz/Network/KZNetStates.h"
 #include "kz/Network/KZNetSystem.h"
+#include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetTools.h"
 #include "platform/Thread.h"
 
@@ -66,22 +69,33 @@ TKZNetworkControlThread::TKZNetworkControlThread() {
   heap_.SetName("Network");
   heap_.CreateDefault();
   DeclareEnginePropertyKeys(store_);
+  players_ = new TKZNetPlayerTable;
+  timing_ = new TKZNetTickTiming;
 }
 
 TKZNetworkControlThread::~TKZNetworkControlThread() {
   // The loop touches every member below: it ends first. Then the objects and
   // the store's entries, which live in the heap, go before it does.
   StopAndWait();
+  if (GetLocalPlayers() == players_) SetLocalPlayers(nullptr);
   ReleaseObjects();
+  delete players_;
+  delete timing_;
   store_.Clear();
 }
 
 void TKZNetworkControlThread::ReleaseObjects() {
+  TKZNetHeapScope heap(*this);
   if (machine_) {
     machine_->Shutdown();
     delete machine_;
     machine_ = nullptr;
   }
+  idle_.store(false, std::memory_order_release);
+  players_->Clear();
+  players_->SetSystem(nullptr);
+  delete tickQueue_;
+  tickQueue_ = nullptr;
   delete netSystem_;
   netSystem_ = nullptr;
   TECriticalSectionGuard guard(ringLock_);
@@ -95,7 +109,6 @@ void TKZNetworkControlThread::ResetPropertyStore() {
   store_.SetBoolByName("GameIsPaused", false);
   store_.SetBoolByName("ClientIDsAssigned", false);
   store_.Unlock();
-  store_.SetBoolByName("WaitingOnSetup", false);
 }
 
 // ---------------------------------------------------------------------------
@@ -110,36 +123,58 @@ void TKZNetworkControlThread::SetUp(TKZCore* core) {
 
   TKZNetHeapScope heap(*this);
   ReleaseObjects();
-  // The net system; its players table (2 local, 4 session slots) and
-  // out-of-sync checker join it with the net players.
+  // The net system with the players table (2 local, 4 session slots).
   netSystem_ = new TKZNetSystem(this);
+  players_->SetSystem(netSystem_);
+  if (this == &GetNetworkControlThread()) SetLocalPlayers(players_);
   {
     TECriticalSectionGuard guard(ringLock_);
     if (Failed(ring_.SetUp(kRingEntries, kRingBytes, kCommandDataLimit)))
       DebugWrite(kDebugError, "Network thread: the command ring could not be set up");
   }
-  // The net state machine: a new request replaces a pending one. Its states
-  // register here before it starts, "Idle" first requested; the tick queue
-  // and the tick timing record are made after it.
-  machine_ = new TKZStateMachine;
+  // The net state machine: "Idle" is entered at its first update.
+  machine_ = new TKZNetStateMachine;
   if (machine_) {
-    machine_->SetChangePolicy(kStateChangeLastWinsToo);
+    machine_->AddNetStates(this);
     machine_->Start();
     machine_->ChangeState("Idle");
   } else {
     DebugWrite(kDebugError, "Network thread: the state machine could not be made");
   }
+  tickQueue_ = new TKZNetTickQueue(this);
+  tickQueue_->Reset();
+  timing_->Reset(false);
 
   if (!FindDebugChannel("Network")) AddDebugChannel("Network", false, kDebugNoFastSlot);
 
   tickInFlight_ = false;
-  lastSubmission_ = 0;
   tickDone_.Reset();
   ClearStopFlag();
 }
 
 // ---------------------------------------------------------------------------
 // The loop
+
+bool TKZNetworkControlThread::SinkAcceptsTick() {
+  if (!IsTickFeedEnabled()) return false;
+  if (sink_.accepts) return sink_.accepts(sink_.context);
+  TKZCore* core = GetCore();
+  return core && core->AcceptsTickData();
+}
+
+int32_t TKZNetworkControlThread::SubmitTick(TKZSimulationData* data) {
+  int32_t result = -1;
+  {
+    // The core keeps a copy of its own: made on the general heap.
+    TEHeapScopeGuard noHeap(nullptr);
+    if (sink_.submit)
+      result = sink_.submit(sink_.context, data);
+    else if (TKZCore* core = GetCore())
+      result = core->SubmitTickData(data);
+  }
+  if (result >= 0) submitted_.fetch_add(1, std::memory_order_acq_rel);
+  return result;
+}
 
 int64_t TKZNetworkControlThread::ReadClock() {
   return clock_.now ? clock_.now(clock_.context) : TKZCore::Now();
@@ -172,12 +207,10 @@ void TKZNetworkControlThread::RunIteration() {
   if (machine_) {
     const uint64_t elapsed = static_cast<uint64_t>(elapsed_);
     machine_->Step(static_cast<uint32_t>(elapsed), static_cast<uint32_t>(elapsed >> 32));
+    idle_.store(machine_->IsIdle(), std::memory_order_release);
   }
-  // The link step: the current state's full or keep-alive link step, else an
-  // idle tick when one is due, once the tick queue exists; until then the
-  // stand-in feed.
   StepLink();
-  // The players table drops its lost players and pings the others here.
+  players_->RemoveLostPlayers(ReadClock());
 
   // A clock that went down wrapped around: its maximum brings it back.
   const int64_t now = ReadClock();
@@ -212,8 +245,9 @@ void TKZNetworkControlThread::DrainCommands() {
       ring_.Pop();
     }
     if (number < 0) continue;
-    if (machine_ && machine_->HandleMessage(number, data, length)) continue;
-    if (netSystem_) netSystem_->HandleCommand(number, data, length);
+    const bool handled = machine_ && machine_->HandleMessage(number, data, length);
+    if (machine_ && machine_->HasPendingChange()) idle_.store(false, std::memory_order_release);
+    if (!handled && netSystem_) netSystem_->HandleCommand(number, data, length);
   }
 }
 

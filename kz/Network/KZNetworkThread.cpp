@@ -1,46 +1,22 @@
 #include "kz/Network/KZNetworkThread.h"
 
 #include "base/System/EThread.h"
-#include "kz/Core/KZCore.h"
-#include "kz/Core/KZSimulation.h"
+#include "kz/Network/KZNetStates.h"
+#include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetworkControlThread.h"
 
 // ---------------------------------------------------------------------------
-// The stand-in tick feed: hands the next tick's data to the core when the
-// last one has ended.
+// The link step of the loop.
 
 void TKZNetworkControlThread::StepLink() {
-  if (tickInFlight_ && tickDone_.IsSignalled()) tickInFlight_ = false;
-  TKZCore* core = GetCore();
-  if (tickInFlight_ || !core || !IsTickFeedEnabled()) return;
-
-  const int64_t now = TKZCore::Now();
-  int64_t step = lastSubmission_ == 0 ? kMaxTickStep : now - lastSubmission_;
-  if (step < 0) step = 0;
-  if (step > kMaxTickStep) step = kMaxTickStep;
-  const bool paused = IsGamePaused();
-
-  TERef held;
-  TKZSimulationData* data = new TKZSimulationData;
-  held.Adopt(data);
-  data->tickDuration = paused ? 0 : ScaleFrameDuration(step, GetGameSpeed());
-  data->tickNumber = tickNumber_ + 1;
-  data->runWorldStep = paused ? 0 : 1;
-
-  // Reset before submitting: the core sets it again when this tick ends.
-  tickDone_.Reset();
-  if (core->SubmitTickData(data) == 0) {
-    tickInFlight_ = true;
-    lastSubmission_ = now;
-    ++tickNumber_;
-    submitted_.fetch_add(1, std::memory_order_acq_rel);
-  }
-}
-
-void TKZNetworkControlThread::StopTickFeed() {
-  SetIdleTicksEnabled(false);
-  tickInFlight_ = false;
-  tickDone_.Reset();
+  if (!tickQueue_) return;
+  const auto* state = machine_ ? dynamic_cast<const TKZNetState*>(machine_->GetCurrentState()) : nullptr;
+  if (state && state->ReleasesTicks())
+    tickQueue_->LinkStep(elapsed_, false);
+  else if (state && state->KeepsLinkRunning())
+    tickQueue_->LinkStep(elapsed_, true);
+  else if (AreIdleTicksEnabled())
+    tickQueue_->ReleaseIdleTick(elapsed_, TKZNetTickQueue::kIdlePeriod);
 }
 
 // ---------------------------------------------------------------------------
@@ -69,4 +45,6 @@ bool GetSetupDoneFlag() { return GetNetworkControlThread().IsSetupDone(); }
 void SetNetworkTickFeedEnabled(bool enabled) { GetNetworkControlThread().SetTickFeedEnabled(enabled); }
 bool IsNetworkTickFeedEnabled() { return GetNetworkControlThread().IsTickFeedEnabled(); }
 int32_t GetNetworkSubmittedTickCount() { return GetNetworkControlThread().GetSubmittedTickCount(); }
+int32_t GetNetworkLocalClientId() { return GetNetworkControlThread().GetLocalClientId(); }
+bool IsNetworkIdle() { return GetNetworkControlThread().IsIdle(); }
 TKZCore* GetNetworkCore() { return GetNetworkControlThread().GetCore(); }

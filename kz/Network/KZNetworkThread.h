@@ -3,12 +3,10 @@
 // the game flags, speed and pause state. Every function acts on the
 // process-wide network thread (kz/Network/KZNetworkControlThread.h).
 //
-// Until the tick queue arrives the thread feeds the simulation with a
-// stand-in: whenever the core has ended a tick (or none has been submitted
-// since ticking was stopped) it builds the next TKZSimulationData, whose
-// duration is the real time since the last submission (at most kMaxTickStep)
-// scaled by the game speed, and hands it to the core's SubmitTickData,
-// retrying while the core refuses it (no world, ticking disabled).
+// Every simulation tick comes from the thread's tick queue
+// (kz/Network/KZNetTickQueue.h), which hands it to the core's SubmitTickData
+// while a net state releases ticks (after command 4 offline), or idle ticks
+// without commands every 33,333 microseconds while idle ticks are enabled.
 #pragma once
 #include <cstdint>
 
@@ -65,9 +63,6 @@ enum TKZNetworkNotification : int32_t {
   kNetNotifyPlayerLink = 29,      // 4 bytes
 };
 
-// Longest step one stand-in tick may take (microseconds, before the game speed).
-constexpr int64_t kMaxTickStep = 100000;
-
 // Any thread: queues a command (data may be null with length 0) under the
 // ring's lock with the network heap installed. Never blocks and reports
 // nothing; a command the ring cannot take is lost, and the loss is logged.
@@ -85,24 +80,30 @@ void SetNetworkNotificationCallback(TKZNetNotifyFn callback, void* context);
 // Set by the core when a tick has ended.
 TEThreadEvent& GetTickEndedEvent();
 
-// Either of the two network-game flags set means a lock-step network game.
+// Either of the two match flags set means a lock-step network game:
+// networked (a session is in use) and split-screen match.
 bool IsNetworkGame();
-void SetNetworkGameFlags(bool first, bool second);
+void SetNetworkGameFlags(bool networked, bool splitScreen);
 // The thread's copy of the game speed, which the core's update and the tick
 // feed scale time with (1.0 at start; command 7 copies it from the store).
 float GetNetworkGameSpeed();
 void SetNetworkGameSpeed(float speed);
 // The thread's copy of the pause state (command 8).
 bool IsNetworkGamePaused();
-// Networked (the game runs as a network game) and set-up done.
+// Networked (a session is in use) and set-up done (a split-screen match,
+// command 222).
 bool GetNetworkedFlag();
 bool GetSetupDoneFlag();
 
-// The tick feed runs while enabled (the default); tests that submit tick
-// data themselves switch it off.
+// Released ticks reach the core while enabled (the default); tests that
+// submit tick data themselves switch it off.
 void SetNetworkTickFeedEnabled(bool enabled);
 bool IsNetworkTickFeedEnabled();
-// Tick data the feed has handed to the core since the process started.
+// Ticks the core has taken from the tick queue since the process started.
 int32_t GetNetworkSubmittedTickCount();
+// The client id of this station's local player (-1 before one is given).
+int32_t GetNetworkLocalClientId();
+// The net state is "Idle" and no change is pending (the network is reset).
+bool IsNetworkIdle();
 // The core the network thread serves (null while it is not bound).
 TKZCore* GetNetworkCore();

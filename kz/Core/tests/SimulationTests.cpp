@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -605,13 +604,7 @@ TEST_F(ThreadedTicks, UpdateGivesUpWaitingWhenNoTickDataComes) {
 }
 
 // ---------------------------------------------------------------------------
-// Headless run: the network thread feeds the ticks.
-
-int32_t CountThreads() {
-  int32_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
+// Headless run: the network thread's tick queue releases the ticks.
 
 class ThreadedCoreHeadless : public CoreFixture, public ::testing::WithParamInterface<uint64_t> {};
 
@@ -621,6 +614,9 @@ TEST_P(ThreadedCoreHeadless, HundredTicksThenShutDownEndsEveryThread) {
   EXPECT_EQ(threadsBefore + 3, CountThreads());
   ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandNewMap, Make<TKZNewMapTCD>().Get()));
   ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
+  // The game's load sequence lets the loaded map run: the tick queue then
+  // releases its ticks.
+  PostNetworkThreadCommand(kNetworkCommandMapStarts, nullptr, 0);
   ASSERT_TRUE(PumpUntil([] { return g_doubles.steps.load() >= 100; }));
   EXPECT_GE(GetNetworkSubmittedTickCount(), 100);
   ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandDeactivateMap, nullptr));

@@ -1,6 +1,7 @@
-// Client commands for the wire tests: one that uses every kind of field, one
-// that is local only, plus class ids listed in the command class table that no
-// client command answers.
+// Client commands for the wire and collector tests: one that uses every kind
+// of field, one that is local only, plus class ids listed in the command class
+// table that no client command answers; and, registered but not listed, a
+// state command and a one-of-its-kind command.
 #pragma once
 #include <cstdint>
 
@@ -45,6 +46,35 @@ class LocalCommand : public TKZClientCommand {
   int32_t value = 0;
 };
 
+// Flags 0x7: a state command, sent only when its value changed.
+class StateCommand : public TKZClientCommand {
+  TE_CLASS_INFO(StateCommand, TKZClientCommand, 0x7F0E11)
+
+ public:
+  StateCommand() {
+    flags = 0x7;
+    typeId = 0x7E05;
+  }
+  void SerializeFields(TEStorageStream* stream) override { stream->SerializeInt(value, 10); }
+  bool HasChangedFrom(TKZClientCommand* other) override {
+    return !other || !other->IsKindOf(kClassId) || static_cast<StateCommand*>(other)->value != value;
+  }
+  int32_t value = 0;
+};
+
+// Flags 0x1: one of its kind per frame, the newest.
+class KindCommand : public TKZClientCommand {
+  TE_CLASS_INFO(KindCommand, TKZClientCommand, 0x7F0E12)
+
+ public:
+  KindCommand() {
+    flags = 0x1;
+    typeId = 0x7E06;
+  }
+  void SerializeFields(TEStorageStream* stream) override { stream->SerializeInt(value, 10); }
+  int32_t value = 0;
+};
+
 // Registered with the class registry, but not a client command.
 class NotACommand : public TEObject {
   TE_CLASS_INFO(NotACommand, TEObject, 0x7F0E04)
@@ -64,6 +94,8 @@ inline int32_t RegisterWireClasses() {
   RegisterNetCommandClass(LocalCommand::kClassId);
   RegisterNetCommandClass(kUnregisteredClassId);
   RegisterNetCommandClass(NotACommand::kClassId);
+  RegisterObjectClass<StateCommand>();
+  RegisterObjectClass<KindCommand>();
   return GetNetCommandClassCount();
 }
 

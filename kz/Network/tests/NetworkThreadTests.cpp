@@ -12,23 +12,19 @@
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZStateMachine.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
+#include "kz/Network/KZNetStates.h"
 #include "kz/Network/KZNetTools.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/Network/tests/NetTestThread.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
 
 using Store = TKZPropertyStore;
 
-// A clock the test moves by hand; sleeping records the milliseconds.
-struct ManualClock {
-  int64_t now = 1000;
-  std::vector<uint32_t> sleeps;
-  static int64_t Now(void* self) { return static_cast<ManualClock*>(self)->now; }
-  static void Sleep(void* self, uint32_t ms) { static_cast<ManualClock*>(self)->sleeps.push_back(ms); }
-  TKZNetClock Make() { return TKZNetClock{&Now, &Sleep, this}; }
-};
+using nettest::ManualClock;
+using nettest::NotificationLog;
 
 // A net state recording the commands it sees; it asks for `next` on `changeOn`
 // and leaves the numbers in `passOn` to the default handler.
@@ -66,6 +62,11 @@ class NetworkThreadTest : public ::testing::Test {
     thread_.SetClock(clock_.Make());
     thread_.SetUp(nullptr);
     thread_.BeginRun();
+    // The first iteration enters "Idle", whose reset posts commands 7 and 8;
+    // the second runs them.
+    thread_.RunIteration();
+    thread_.RunIteration();
+    clock_.sleeps.clear();
   }
   void TearDown() override {
     thread_.EndRun();
@@ -81,12 +82,13 @@ TEST_F(NetworkThreadTest, SetUpLeavesTheStoreTheRingAndTheMachineReady) {
   EXPECT_STREQ("Network", thread_.GetHeap()->GetName());
   EXPECT_EQ(store.GetHeap(), thread_.GetHeap());
   EXPECT_EQ(24, store.GetCount());
-  EXPECT_EQ(0.0f, store.GetFloat(Store::KeyOf("GameSpeed")));
+  EXPECT_EQ(1.0f, store.GetFloat(Store::KeyOf("GameSpeed"))) << "set by the reset of \"Idle\"";
   EXPECT_EQ(-1, store.GetInt(Store::KeyOf("360UserIndex")));
   EXPECT_EQ(-1, store.GetInt(Store::KeyOf("InviteeIndex")));
   ASSERT_NE(nullptr, thread_.GetStateMachine());
   EXPECT_TRUE(thread_.GetStateMachine()->IsStarted());
   EXPECT_EQ(kStateChangeLastWinsToo, thread_.GetStateMachine()->GetChangePolicy());
+  EXPECT_TRUE(thread_.GetStateMachine()->IsCurrentState("Idle"));
   ASSERT_NE(nullptr, thread_.GetNetSystem());
   EXPECT_EQ(0, thread_.GetQueuedCommandCount());
   const TEDebugChannel* channel = FindDebugChannel("Network");
@@ -205,19 +207,6 @@ TEST_F(NetworkThreadTest, TheEndOfTheLoopReleasesTheRingAndConfirmsShutdown) {
   EXPECT_TRUE(thread_.PostCommand(7, nullptr, 0));
 }
 
-struct NotificationLog {
-  std::vector<std::string> received;
-  HRESULT answer = S_OK;
-  TEHeap* heapDuringCall = reinterpret_cast<TEHeap*>(1);
-  static HRESULT Callback(void* self, int32_t code, const void* data, int32_t length) {
-    auto* log = static_cast<NotificationLog*>(self);
-    log->heapDuringCall = GetThreadHeap();
-    log->received.push_back(std::to_string(code) + ":" +
-                            std::string(static_cast<const char*>(data ? data : ""), static_cast<size_t>(length)));
-    return log->answer;
-  }
-};
-
 TEST_F(NetworkThreadTest, NotificationsReachTheCallbackWithoutAThreadHeap) {
   testsupport::DebugCapture log;
   NotificationLog game;
@@ -297,7 +286,7 @@ class HeapRecordingPlayers : public IKZLocalPlayers {
     index = 0;
     return this;
   }
-  void LeavePlayer(int32_t) override { heaps.push_back(GetThreadHeap()); }
+  void LeavePlayer(TKZClient*, int32_t) override { heaps.push_back(GetThreadHeap()); }
   HRESULT SubmitClientCommand(void*, TKZClientCommand*) override {
     heaps.push_back(GetThreadHeap());
     return S_OK;
@@ -353,8 +342,8 @@ TEST_F(ThreadedNetworkThread, RunsWithTheCoreAndEndsThroughTheShutdownHandshake)
 
 TEST_F(ThreadedNetworkThread, ClientGlueRunsWithTheNetworkHeap) {
   HeapRecordingPlayers players;
+  TestCore& core = MakeCore();  // installs the thread's players table
   SetLocalPlayers(&players);
-  TestCore& core = MakeCore();
   TERef client;
   client.Adopt(new TKZClient);
   TKZClient* c = client.As<TKZClient>();
