@@ -28,8 +28,9 @@ int64_t PitchOf(int32_t format, int32_t width) {
 int64_t MemoryFor(int32_t format, int32_t width, int32_t height) {
   if (width < 0 || height < 0) return -1;
   const int64_t pitch = PitchOf(format, width);
+  if (pitch > INT32_MAX) return -1;
   const int64_t bytes = pitch * RowsOf(format, height);
-  return pitch > INT32_MAX || bytes > INT32_MAX - 7 ? -1 : bytes;
+  return bytes > INT32_MAX - 7 ? -1 : bytes;
 }
 
 }  // namespace
@@ -99,6 +100,7 @@ void TRECustomSurface::SerializeFields(TEStorageStream* stream) {
     return;
   }
   stream->SerializeBytes(pixels_, static_cast<int32_t>(GetMemorySize()), 22);
+  if (stream->HasFailed()) Free();  // no half-read pixels
 }
 
 HRESULT FillSurfaceRect(const TRERect& rect, const TRESurfaceRecord& surface, uint32_t colour) {
@@ -157,8 +159,10 @@ HRESULT TrimRectangle(const TRERect& rect, const TRESurfaceRecord& surface, TRER
       if (!isBackground(x, y)) return false;
     return true;
   };
+  if (left == right) top = bottom;  // no columns: every row is background
   while (top < bottom && rowIsBackground(top)) ++top;
   while (bottom > top && rowIsBackground(bottom - 1)) --bottom;
+  if (top == bottom) left = right;  // no rows left: every column is background
   while (left < right && columnIsBackground(left)) ++left;
   while (right > left && columnIsBackground(right - 1)) --right;
   *out = {left, top, right, bottom};

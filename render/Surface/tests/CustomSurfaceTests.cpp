@@ -130,6 +130,12 @@ TEST(CustomSurface, TrimKeepsTheSmallestRectangleAroundContent) {
   ASSERT_EQ(TrimRectangle({-100, -100, 1000, 1000}, record, &out, 0xFFFFFFFFu, 0), 0);
   EXPECT_EQ(out.left, 10);
   EXPECT_EQ(out.bottom, 21);
+  // No columns or no rows: empty at once, however long the other side.
+  const TRESurfaceRecord tall{0, 2000000000, 5, record.pixels, 0}, wide{2000000000, 0, 1, record.pixels, 0};
+  ASSERT_EQ(TrimRectangle({0, 0, 0, 2000000000}, tall, &out, 0xFFFFFFFFu, 0), 0);
+  EXPECT_EQ(out.top, out.bottom);
+  ASSERT_EQ(TrimRectangle({0, 0, 2000000000, 0}, wide, &out, 0xFFFFFFFFu, 0), 0);
+  EXPECT_EQ(out.left, out.right);
 }
 
 TEST(CustomSurface, ArchiveKeepsSizeFlagAndPixels) {
@@ -181,6 +187,7 @@ TEST(CustomSurface, ArchivedSizesThatThePixelsDoNotBackReadEmpty) {
       {16384, 16384, 5, 45},      // pixels far beyond the block
       {-4, 4, 5, 64},             // negative size
       {0x7FFFFFFF, 1, 5, 64},     // a pitch beyond 32 bits
+      {0x7FFFFFF0, 0x7FFFFFF0, 5, 64},  // pitch times rows beyond 64 bits
       {4, 4, 5, 63},              // one byte short
   };
   for (const Case& c : cases) {
