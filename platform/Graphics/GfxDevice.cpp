@@ -385,6 +385,7 @@ int32_t Device::Present(const Rect* source, const Rect* destination, WindowHandl
 
 int32_t Device::PresentChain(SwapChain* chain) {
   executor_->Present(View(chain->BackBuffer(0)), &chain->front_);
+  screen_ = chain->front_;
   ++chain->presents_;
   return kOk;
 }
@@ -428,7 +429,7 @@ int32_t Device::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type,
 int32_t Device::GetFrontBufferData(uint32_t swapChain, Surface* destination) {
   Log("GetFrontBufferData", Num(swapChain) + ", " + Ref(destination));
   if (swapChain != 0 || !swapChain_) return kInvalidCall;
-  return swapChain_->GetFrontBufferData(destination);
+  return CopyFrontBuffer(screen_, destination);
 }
 
 void Device::SetGammaRamp(uint32_t swapChain, uint32_t flags, const GammaRamp* ramp) {
@@ -963,7 +964,10 @@ int32_t Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* de
   Log("StretchRect", Ref(source) + ", " + RectText(sourceRect) + ", " + Ref(destination) + ", " +
                          RectText(destinationRect) + ", " + Num(filter));
   if (!source || !destination || source == destination || filter > kFilterLinear) return kInvalidCall;
-  if (source->Format() != destination->Format() || IsBlockCompressed(source->Format()) ||
+  const auto xrgb = [](uint32_t format) { return format == kFormatA8R8G8B8 || format == kFormatX8R8G8B8; };
+  const bool sameLayout =
+      source->Format() == destination->Format() || (xrgb(source->Format()) && xrgb(destination->Format()));
+  if (!sameLayout || IsBlockCompressed(source->Format()) ||
       IsDepthFormat(source->Format()) || !destination->IsRenderTarget() || source->GetPool() != kPoolDefault ||
       source->IsLocked() || destination->IsLocked())
     return kInvalidCall;

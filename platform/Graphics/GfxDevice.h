@@ -186,6 +186,8 @@ class Device : public Object {
   uint32_t GetNumberOfSwapChains() const { return 1; }
   int32_t CreateAdditionalSwapChain(PresentParameters* parameters, SwapChain** out);
   int32_t GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, Surface** out);
+  // The screen: the frame any of the device's swap chains presented last
+  // (a windowed game presents through its additional chains).
   int32_t GetFrontBufferData(uint32_t swapChain, Surface* destination);
   void SetGammaRamp(uint32_t swapChain, uint32_t flags, const GammaRamp* ramp);
   void GetGammaRamp(uint32_t swapChain, GammaRamp* ramp) const;
@@ -255,7 +257,8 @@ class Device : public Object {
                                uint32_t startIndex, uint32_t primitiveCount);
   // Clears the viewport (cut to the rects when given).
   int32_t Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil);
-  // Same-format uncompressed surfaces into a render target, point or linear.
+  // Same-format uncompressed surfaces (or between A8R8G8B8 and X8R8G8B8, the
+  // alpha made opaque) into a render target, point or linear.
   int32_t StretchRect(Surface* source, const Rect* sourceRect, Surface* destination, const Rect* destinationRect,
                       uint32_t filter);
 
@@ -375,6 +378,7 @@ class Device : public Object {
   Viewport viewport_;
   GammaRamp gamma_;
   int64_t scenes_ = 0;
+  FrontBuffer screen_;  // the last presented frame of any chain
 
   bool logCalls_ = true;
   size_t logLimit_ = 65536;

@@ -115,6 +115,8 @@ class RecordingExecutor final : public Executor {
     const bool linear = command.filter == kFilterLinear &&
                         (from.format == kFormatA8R8G8B8 || from.format == kFormatX8R8G8B8 ||
                          from.format == kFormatA8 || from.format == kFormatL8);
+    // X8R8G8B8 into A8R8G8B8: the unused byte becomes opaque alpha.
+    const bool opaque = from.format == kFormatX8R8G8B8 && to.format == kFormatA8R8G8B8;
     for (int64_t y = 0; y < height; ++y) {
       for (int64_t x = 0; x < width; ++x) {
         uint8_t* out = PixelAt(to, command.destinationRect.left + static_cast<int32_t>(x),
@@ -124,6 +126,7 @@ class RecordingExecutor final : public Executor {
           const int32_t sx = command.sourceRect.left + static_cast<int32_t>((2 * x + 1) * sourceWidth / (2 * width));
           const int32_t sy = command.sourceRect.top + static_cast<int32_t>((2 * y + 1) * sourceHeight / (2 * height));
           std::memcpy(out, PixelAt(from, sx, sy, bytes), static_cast<size_t>(bytes));
+          if (opaque) out[3] = 0xFF;
           continue;
         }
         // Bilinear, in 1/256 steps, between the four source pixels around the
@@ -147,6 +150,7 @@ class RecordingExecutor final : public Executor {
           const uint32_t bottom = p01[c] * (256 - wx) + p11[c] * wx;
           out[c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
         }
+        if (opaque) out[3] = 0xFF;
       }
     }
   }

@@ -430,7 +430,7 @@ int32_t SwapChain::GetBackBuffer(uint32_t index, uint32_t type, Surface** out) {
   return kOk;
 }
 
-int32_t SwapChain::GetFrontBufferData(Surface* destination) const {
+int32_t CopyFrontBuffer(const FrontBuffer& frame, Surface* destination) {
   if (!destination || destination->Format() != kFormatA8R8G8B8 || destination->IsLocked() ||
       (destination->GetPool() != kPoolSystemMem && destination->GetPool() != kPoolScratch))
     return kInvalidCall;
@@ -439,13 +439,15 @@ int32_t SwapChain::GetFrontBufferData(Surface* destination) const {
     uint8_t* row = destination->Bits() + static_cast<size_t>(y) * destination->Pitch();
     for (int32_t x = 0; x < width; ++x) {
       uint32_t pixel = 0xFF000000u;
-      if (static_cast<uint32_t>(x) < front_.width && static_cast<uint32_t>(y) < front_.height)
-        pixel = front_.pixels[static_cast<size_t>(y) * front_.width + x];
+      if (static_cast<uint32_t>(x) < frame.width && static_cast<uint32_t>(y) < frame.height)
+        pixel = frame.pixels[static_cast<size_t>(y) * frame.width + x];
       std::memcpy(row + static_cast<size_t>(x) * 4, &pixel, 4);
     }
   }
   return kOk;
 }
+
+int32_t SwapChain::GetFrontBufferData(Surface* destination) const { return CopyFrontBuffer(front_, destination); }
 
 int32_t SwapChain::GetPresentParameters(PresentParameters* out) const {
   if (!out) return kInvalidCall;

@@ -270,6 +270,9 @@ struct FrontBuffer {
   uint32_t height = 0;
   std::vector<uint32_t> pixels;
 };
+// The frame into an A8R8G8B8 surface in system or scratch memory, from its
+// top left corner; what it does not cover is opaque black.
+int32_t CopyFrontBuffer(const FrontBuffer& frame, Surface* destination);
 
 class SwapChain : public Object {
  public:

@@ -550,7 +550,7 @@ TEST_F(GfxDeviceTest, ClearWritesTheViewportOfTargetsAndDepth) {
   plainDepth->Release();
 }
 
-TEST_F(GfxDeviceTest, StretchRectCopiesSameFormatSurfaces) {
+TEST_F(GfxDeviceTest, StretchRectCopiesSameLayoutSurfaces) {
   Device* device = Make();
   Surface* source = nullptr;
   Surface* wide = nullptr;
@@ -570,6 +570,16 @@ TEST_F(GfxDeviceTest, StretchRectCopiesSameFormatSurfaces) {
   const Rect outside{0, 0, 3, 2};
   EXPECT_EQ(device->StretchRect(source, &outside, wide, nullptr, kFilterPoint), kInvalidCall);
   EXPECT_EQ(device->StretchRect(source, nullptr, other, nullptr, kFilterPoint), kInvalidCall);
+  // Between the two 32-bit layouts: into A8R8G8B8 the alpha is opaque.
+  Surface* xrgb = nullptr;
+  ASSERT_EQ(device->CreateRenderTarget(2, 2, kFormatX8R8G8B8, 0, 0, 1, &xrgb), kOk);
+  ASSERT_EQ(device->StretchRect(source, nullptr, xrgb, nullptr, kFilterPoint), kOk);
+  EXPECT_EQ(PixelAt(xrgb, 1, 0), pixels[1]);
+  const uint32_t clearAlpha = 0x000000FFu;
+  std::memcpy(xrgb->Bits(), &clearAlpha, 4);
+  ASSERT_EQ(device->StretchRect(xrgb, nullptr, source, nullptr, kFilterPoint), kOk);
+  EXPECT_EQ(PixelAt(source, 0, 0), 0xFF0000FFu);
+  xrgb->Release();
   EXPECT_EQ(device->StretchRect(source, nullptr, source, nullptr, kFilterPoint), kInvalidCall);
   EXPECT_EQ(device->StretchRect(source, nullptr, wide, nullptr, kFilterAnisotropic), kInvalidCall);
   Texture* managed = nullptr;
@@ -624,6 +634,11 @@ TEST_F(GfxDeviceTest, PresentKeepsTheFrameForTheFrontBufferCopy) {
   EXPECT_EQ(chain->Front().width, 32u);
   EXPECT_EQ(chain->Front().pixels[0], 0xFFFFFFFFu);
   EXPECT_EQ(device->ImplicitSwapChain()->Front().pixels[0], 0xFF102030u);
+  // The screen shows what was presented last, through whichever chain.
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, kFormatA8R8G8B8, kPoolScratch, &shot), kOk);
+  ASSERT_EQ(device->GetFrontBufferData(0, shot->LevelSurface(0)), kOk);
+  EXPECT_EQ(PixelAt(shot->LevelSurface(0), 0, 0), 0xFFFFFFFFu);
+  shot->Release();
   backBuffer->Release();
   EXPECT_EQ(device->LiveDeviceMemoryObjects(), 1);
   chain->Release();
