@@ -17,6 +17,21 @@ void ReleaseHeld(T*& object) {
   object = nullptr;
 }
 
+// Takes over the caller's reference, releasing the one held before.
+template <class T>
+void Keep(T*& held, T* object) {
+  if (held && held != object) held->Release();
+  held = object;
+}
+
+bool IsDynamicBuffer(const Buffer* buffer) { return buffer && (buffer->GetUsage() & kUsageDynamic) != 0; }
+
+// Device objects that can be bound tell their device before they go.
+template <class T>
+void UnbindFrom(TREDevice* device, HRESULT (TDXDevice::*unbind)(T*), T* object) {
+  if (TDXDevice* owner = AsDXDevice(device)) (owner->*unbind)(object);
+}
+
 // The lock record of a level whose lock succeeded.
 void FillRecord(TRESurfaceRecord* record, const TRETexture& texture, int32_t level, const LockedRect& locked) {
   if (!record) return;
@@ -37,15 +52,12 @@ constexpr uint32_t kConvertColorKey = 0xFF000000u;
 // Textures
 
 TDXTexture::~TDXTexture() {
-  if (texture_) {
-    if (TDXDevice* owner = AsDXDevice(device)) owner->UnbindTexture(this);
-  }
+  if (texture_) UnbindFrom<TRETexture>(device, &TDXDevice::UnbindTexture, this);
   ReleaseHeld(texture_);
 }
 
 void TDXTexture::AttachDirect3DTexture(Texture* texture) {
-  if (texture_ && texture_ != texture) texture_->Release();
-  texture_ = texture;
+  Keep(texture_, texture);
   format = 0;
   memorySize = 0;
   width = height = levelCount = 0;
@@ -117,16 +129,11 @@ HRESULT TDXTexture::ConvertFormat(int32_t code) {
 }
 
 TDXCubeTexture::~TDXCubeTexture() {
-  if (texture_) {
-    if (TDXDevice* owner = AsDXDevice(device)) owner->UnbindTexture(this);
-  }
+  if (texture_) UnbindFrom<TRETexture>(device, &TDXDevice::UnbindTexture, this);
   ReleaseHeld(texture_);
 }
 
-void TDXCubeTexture::AttachDirect3DTexture(CubeTexture* texture) {
-  if (texture_ && texture_ != texture) texture_->Release();
-  texture_ = texture;
-}
+void TDXCubeTexture::AttachDirect3DTexture(CubeTexture* texture) { Keep(texture_, texture); }
 
 namespace {
 
@@ -151,18 +158,13 @@ HRESULT TDXCubeTexture::Unlock(TRESurfaceRecord*, int32_t level) {
 // Buffers
 
 TDXVertexBuffer::~TDXVertexBuffer() {
-  if (buffer_) {
-    if (TDXDevice* owner = AsDXDevice(device)) owner->UnbindVertexBuffer(this);
-  }
+  if (buffer_) UnbindFrom<TREVertexBuffer>(device, &TDXDevice::UnbindVertexBuffer, this);
   ReleaseHeld(buffer_);
 }
 
-void TDXVertexBuffer::AttachDirect3DBuffer(VertexBuffer* buffer) {
-  if (buffer_ && buffer_ != buffer) buffer_->Release();
-  buffer_ = buffer;
-}
+void TDXVertexBuffer::AttachDirect3DBuffer(VertexBuffer* buffer) { Keep(buffer_, buffer); }
 
-bool TDXVertexBuffer::IsDynamic() const { return buffer_ && (buffer_->GetUsage() & kUsageDynamic) != 0; }
+bool TDXVertexBuffer::IsDynamic() const { return IsDynamicBuffer(buffer_); }
 
 HRESULT TDXVertexBuffer::Lock(TREBufferLock* lock) {
   if (!buffer_ || !lock) return -1;
@@ -187,18 +189,13 @@ HRESULT TDXVertexBuffer::Unlock(TREBufferLock* lock) {
 }
 
 TDXIndexBuffer::~TDXIndexBuffer() {
-  if (buffer_) {
-    if (TDXDevice* owner = AsDXDevice(device)) owner->UnbindIndexBuffer(this);
-  }
+  if (buffer_) UnbindFrom<TREIndexBuffer>(device, &TDXDevice::UnbindIndexBuffer, this);
   ReleaseHeld(buffer_);
 }
 
-void TDXIndexBuffer::AttachDirect3DBuffer(IndexBuffer* buffer) {
-  if (buffer_ && buffer_ != buffer) buffer_->Release();
-  buffer_ = buffer;
-}
+void TDXIndexBuffer::AttachDirect3DBuffer(IndexBuffer* buffer) { Keep(buffer_, buffer); }
 
-bool TDXIndexBuffer::IsDynamic() const { return buffer_ && (buffer_->GetUsage() & kUsageDynamic) != 0; }
+bool TDXIndexBuffer::IsDynamic() const { return IsDynamicBuffer(buffer_); }
 
 HRESULT TDXIndexBuffer::Lock(TREIndexBufferLock* lock) {
   if (!buffer_ || !lock) return -1;
@@ -244,17 +241,17 @@ HRESULT CreateDirect3DIndexBuffer(int32_t count, int32_t usageFlags, TDXIndexBuf
 // Shaders, declarations, depth buffers
 
 TDXVertexShader::~TDXVertexShader() {
-  if (TDXDevice* owner = AsDXDevice(device)) owner->UnbindVertexShader(this);
+  UnbindFrom<TREVertexShader>(device, &TDXDevice::UnbindVertexShader, this);
   ReleaseHeld(shader);
 }
 
 TDXPixelShader::~TDXPixelShader() {
-  if (TDXDevice* owner = AsDXDevice(device)) owner->UnbindPixelShader(this);
+  UnbindFrom<TREPixelShader>(device, &TDXDevice::UnbindPixelShader, this);
   ReleaseHeld(shader);
 }
 
 TDXVertexDeclaration::~TDXVertexDeclaration() {
-  if (TDXDevice* owner = AsDXDevice(device)) owner->UnbindVertexDeclaration(this);
+  UnbindFrom<TREVertexDeclaration>(device, &TDXDevice::UnbindVertexDeclaration, this);
   ReleaseHeld(declaration);
 }
 
