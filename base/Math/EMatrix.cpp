@@ -1,6 +1,9 @@
 #include "base/Math/EMatrix.h"
 
 #include <atomic>
+#include <cstring>
+
+#include "platform/Graphics/GfxExtensions.h"
 
 namespace {
 
@@ -15,8 +18,29 @@ std::atomic<int32_t> g_useOwnMaths{1};
 
 // The product of every routine: out[r][c] = sum over k of a[r][k] * b[k][c],
 // summed in order k = 0..3.
+// The platform maths library's form of a matrix.
+plat::gfx::Matrix Platform(const TEMatrix4x4& m) {
+  plat::gfx::Matrix out;
+  std::memcpy(out.m, m.m, sizeof out.m);
+  return out;
+}
+
+TEMatrix4x4 Engine(const plat::gfx::Matrix& m) {
+  TEMatrix4x4 out;
+  std::memcpy(out.m, m.m, sizeof out.m);
+  return out;
+}
+
+bool PlatformMaths() { return g_useOwnMaths.load(std::memory_order_relaxed) == 0; }
+
 TEMatrix4x4 Product(const TEMatrix4x4& a, const TEMatrix4x4& b) {
   TEMatrix4x4 out;
+  if (PlatformMaths()) {
+    plat::gfx::Matrix product;
+    const plat::gfx::Matrix pa = Platform(a), pb = Platform(b);
+    plat::gfx::ext::MatrixMultiply(&product, &pa, &pb);
+    return Engine(product);
+  }
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
       out.m[r][c] =
@@ -196,6 +220,12 @@ void MatrixPreMultiply(const TEMatrix4x4& a, TEMatrix4x4* m) { *m = Product(a, *
 void MatrixTranspose(TEMatrix4x4* m) { MatrixTransposeInto(m, *m); }
 
 void MatrixTransposeInto(TEMatrix4x4* out, const TEMatrix4x4& m) {
+  if (PlatformMaths()) {
+    plat::gfx::Matrix t = Platform(m);
+    plat::gfx::ext::MatrixTranspose(&t, &t);
+    *out = Engine(t);
+    return;
+  }
   TEMatrix4x4 t;
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) t.m[r][c] = m.m[c][r];
@@ -224,6 +254,14 @@ void Matrix3x4Identity(TEMatrix3x4* m) {
 }
 
 void TransformPoint(const TEMatrix4x4& m, const TEVector3& p, TEVector3* out) {
+  if (PlatformMaths()) {
+    const plat::gfx::Matrix pm = Platform(m);
+    const plat::gfx::Vector3 v{p.x, p.y, p.z};
+    plat::gfx::Vector4 r;
+    plat::gfx::ext::Vec3Transform(&r, &v, &pm);
+    *out = {r.x, r.y, r.z};
+    return;
+  }
   *out = {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
           p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
           p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
@@ -232,6 +270,14 @@ void TransformPoint(const TEMatrix4x4& m, const TEVector3& p, TEVector3* out) {
 void TransformVector3(const TEMatrix4x4& m, const TEVector3& p, TEVector3* out) { TransformPoint(m, p, out); }
 
 void TransformVector4(const TEMatrix4x4& m, const TEVector4& v, TEVector4* out) {
+  if (PlatformMaths()) {
+    const plat::gfx::Matrix pm = Platform(m);
+    const plat::gfx::Vector4 in{v.x, v.y, v.z, v.w};
+    plat::gfx::Vector4 r;
+    plat::gfx::ext::Vec4Transform(&r, &in, &pm);
+    *out = {r.x, r.y, r.z, r.w};
+    return;
+  }
   TEVector4 t;
   float* dst = &t.x;
   for (int c = 0; c < 4; ++c) {

@@ -28,10 +28,10 @@ struct TEQuaternion {
   float x, y, z, w;
 };
 
-// Selects the platform maths library (0) or the program's own routines
-// (non-zero) for the operations that offer both. There is no platform maths
-// library here: both settings run the routines below, which give the results
-// the platform ones would.
+// Selects the platform maths library (0: the graphics extension library's
+// product, transpose and vector transforms) or the program's own routines
+// (non-zero, the default) for the matrix products, transposes and point and
+// vector transforms below. Both give the same results bit for bit.
 void SetUseOwnMaths(int32_t useOwn);
 int32_t GetUseOwnMaths();
 

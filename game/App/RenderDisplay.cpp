@@ -35,7 +35,7 @@ namespace {
 constexpr uint32_t kStartedBaseLibrary = 0x01;
 constexpr uint32_t kStartedEngineCore = 0x02;
 constexpr uint32_t kStartedGameClasses = 0x04;
-constexpr uint32_t kStartedRenderClasses = 0x08;
+constexpr uint32_t kStartedDeviceClasses = 0x08;
 constexpr uint32_t kStartedSoundAndInput = 0x10;
 constexpr uint32_t kStartedWidgetClasses = 0x20;
 
@@ -217,9 +217,9 @@ HRESULT TRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId
   if (result < 0) return result;
   startedModules_ |= kStartedGameClasses;
 
-  result = RegisterRenderClasses();
+  result = RegisterDirect3DDeviceClasses();
   if (result < 0) return result;
-  startedModules_ |= kStartedRenderClasses;
+  startedModules_ |= kStartedDeviceClasses;
 
   RegisterInputClasses();  // its result does not stop the chain
 
@@ -494,7 +494,7 @@ void TRenderDisplay::Shutdown() {
   if (startedModules_ & kStartedWidgetClasses) ShutdownWidgetClasses();
   if (startedModules_ & kStartedGameClasses) ShutdownGameClasses();
   if (startedModules_ & kStartedEngineCore) ShutdownEngineCore();
-  if (startedModules_ & kStartedRenderClasses) ShutdownRenderModule();
+  if (startedModules_ & kStartedDeviceClasses) ReleaseDirect3DDeviceClasses();
   if (startedModules_ & kStartedSoundAndInput) {
     ShutdownSoundAndInputModule();
   } else if (startedModules_ & kStartedBaseLibrary) {

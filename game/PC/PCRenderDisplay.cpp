@@ -9,7 +9,7 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "kz/World/KZRenderer.h"
-#include "render/Device/PCDXDevice.h"
+#include "render/D3D9/PCDXDevice.h"
 #include "sound/SoundModule.h"
 #include "ui/WidgetManager.h"
 

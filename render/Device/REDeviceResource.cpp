@@ -42,6 +42,34 @@ void TREDeviceResource::NotifyDestroyed(TEObject* listener, int32_t code) {
 
 TRETexture::~TRETexture() { LeaveDeviceList(&TREDevice::textures); }
 
+uint32_t TRETexture::ComputeMemorySize() {
+  // Bytes per texel in eighths: DXT1 holds half a byte.
+  uint32_t eighths;
+  switch (format) {
+    case 1: case 2: case 6: case 13: case 17: eighths = 16; break;
+    case 4: case 5: case 18: eighths = 32; break;
+    case 7: eighths = 4; break;
+    case 8: case 9: case 10: case 11: eighths = 8; break;
+    default: eighths = 0;
+  }
+  if (width <= 0 || height <= 0) return 0;
+  uint64_t level = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * eighths / 8;
+  uint64_t total = level;
+  for (int32_t i = 0; i + 2 < levelCount; ++i) {
+    level /= 4;
+    total += level;
+  }
+  return static_cast<uint32_t>(total);
+}
+
+HRESULT TRETexture::InitFromRequest(const TRETextureRequest& request) {
+  width = request.width;
+  height = request.height;
+  format = request.format;
+  levelCount = request.levels;
+  return 0;
+}
+
 uint32_t TREDepthBuffer::GetMemorySize() {
   const uint32_t bytes = format >= 1 && format <= 4 ? 4 : format >= 5 && format <= 7 ? 2 : 0;
   if (width <= 0 || height <= 0) return 0;

@@ -20,6 +20,7 @@ class TREIndexList;
 class TREDisplaySurface;
 class TREVertexDeclarationDesc;
 class TRETexture;
+struct TRESurfaceRecord;
 struct TRERenderTargetRequest;
 struct TREDisplaySurfaceRequest;
 struct TRERectangleRecord;
@@ -146,7 +147,8 @@ HRESULT RemoveDeviceResource(TREDeviceResourceList* list, TREDeviceResource* obj
 HRESULT CreateTextureFromRequest(TREDevice* device, int32_t levels, TERef& out, int32_t width, int32_t height,
                                  int32_t format, int32_t value1, int32_t value2);
 
-// A texture on the device. The platform texture fills the fields.
+// A texture on the device. The platform texture fills the fields and
+// carries out locks, saves and conversions; here they answer failure.
 class TRETexture : public TREDeviceResource {
   TE_CLASS_INFO(TRETexture, TREDeviceResource, 0x410013)
 
@@ -154,12 +156,34 @@ class TRETexture : public TREDeviceResource {
   ~TRETexture() override;
 
   virtual uint32_t GetMemorySize() { return memorySize; }
+  // Bytes of the chain: the top level at 2 bytes a texel for codes 1, 2, 6,
+  // 13, 17, 4 for 4, 5, 18, half for DXT1, 1 for DXT2-5 (0 otherwise), then
+  // with three levels or more a quarter, a sixteenth ... for levels - 2
+  // further terms.
+  virtual uint32_t ComputeMemorySize();
+  // Takes width, height, format and levels of the request; 0.
+  virtual HRESULT InitFromRequest(const TRETextureRequest& request);
+  // A level's pixels: the record gets the level's width, height, format,
+  // pixels and pitch.
+  virtual HRESULT Lock(TRESurfaceRecord*, int32_t) { return -1; }
+  virtual HRESULT Unlock(TRESurfaceRecord*, int32_t) { return -1; }
+  virtual bool IsLockable() const { return true; }
+  virtual HRESULT SaveAsDds(const char*) { return -1; }
+  virtual HRESULT SaveAsBmp(const char*) { return -1; }
+  // Converts every level to the engine format code.
+  virtual HRESULT ConvertFormat(int32_t) { return -2; }
+  virtual bool IsRenderTarget() const { return false; }
 
   int32_t format = 0;  // engine pixel format code; 0 unknown
   int32_t width = 0;
   int32_t height = 0;
   int32_t levelCount = 0;
   uint32_t memorySize = 0;
+};
+
+// A texture of six square faces.
+class TRECubeTexture : public TRETexture {
+  TE_CLASS_INFO(TRECubeTexture, TRETexture, 0x410098)
 };
 
 // A depth-stencil surface; it belongs to no device list.

@@ -4,16 +4,20 @@
 
 #include "base/Math/EHash.h"
 #include "render/Device/REDevice.h"
+#include "render/Surface/REPixels.h"
 
-HRESULT TRESurface::GetPixelColor(uint32_t* colour, int32_t, int32_t) {
-  // Reading a pixel of a locked surface belongs to the surfaces that hold
-  // pixels; here the lock decides.
+HRESULT TRESurface::GetPixelColor(uint32_t* colour, int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return -1;
   TRESurfaceRecord record;
-  const HRESULT result = Lock(&record);
+  HRESULT result = Lock(&record);
   if (result < 0) return result;
+  uint32_t value = 0;
+  if (x >= record.width || y >= record.height || !record.pixels || !ReadPixelValue(record, x, y, &value))
+    result = -1;
+  else
+    result = PixelToColor(value, colour, record.format);
   Unlock(&record);
-  if (colour) *colour = 0;
-  return -2;
+  return result;
 }
 
 TREDisplaySurface::~TREDisplaySurface() {

@@ -49,7 +49,9 @@ class TRESurface : public TEObject {
   virtual HRESULT Lock(TRESurfaceRecord*) { return -2; }
   virtual HRESULT Unlock(TRESurfaceRecord*) { return -2; }
   virtual uint32_t GetMemorySize() { return 0; }
-  // The pixel at (x, y) as an engine colour, read through Lock.
+  // The pixel at (x, y) as an engine colour, read through Lock: -1 outside
+  // the surface or for pixels not 16, 24 or 32 bits wide, -2 for a format
+  // the pixel-to-colour conversion does not take, or the lock's failure.
   virtual HRESULT GetPixelColor(uint32_t* colour, int32_t x, int32_t y);
   virtual bool IsLockable() const { return true; }
 };

@@ -2,40 +2,38 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "platform/CallLog.h"
-#include "render/Device/PCDXDevice.h"
+#include "platform/Graphics/GfxExtensions.h"
+#include "render/D3D9/DXFormats.h"
+#include "render/D3D9/PCDXDevice.h"
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REShaderProgram.h"
 #include "render/Resources/REResourceLink.h"
 #include "render/Resources/REShaderResource.h"
+#include "render/Surface/RECustomSurface.h"
 
 namespace {
+
 int32_t g_count = 0;
+int32_t g_deviceClassesCount = 0;
+
+// Registered already counts as registered: the registry outlives the
+// module's start-ups.
+template <class T>
+HRESULT EnsureRegistered() {
+  uint32_t base = 0;
+  if (GetBaseClassId(T::kClassId, &base) >= 0) return S_OK;
+  return RegisterObjectClass<T>();
 }
+
+}  // namespace
 
 HRESULT StartupRenderModule() {
   if (g_count++ != 0) return 0;
-  StartupBaseLibrary();
+  const HRESULT result = StartupBaseLibrary();
   plat::CallLogAdd("StartupRenderModule");
-  RegisterEngineShaderNames();
-  return 0;
-}
-
-HRESULT ShutdownRenderModule() {
-  if (g_count <= 0) return 0;
-  if (--g_count != 0) return 0;
-  plat::CallLogAdd("ShutdownRenderModule");
-  ShutdownBaseLibrary();
-  return 0;
-}
-
-int32_t GetRenderModuleCount() { return g_count; }
-
-HRESULT RegisterRenderClasses() {
-  HRESULT result = StartupRenderModule();
-  if (result < 0) return result;
-  plat::CallLogAdd("RegisterRenderClasses");
-  // Registering twice answers E_FAIL and changes nothing: not an error here.
+  // Registration results are not checked: a class registered before stays.
   RegisterObjectClass<TREResourceLink>();
+  RegisterObjectClass<TRECustomSurface>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREDebugRenderer>();
   RegisterObjectClass<TREIndexList>();
@@ -43,6 +41,43 @@ HRESULT RegisterRenderClasses() {
   RegisterObjectClass<TREShaderCodeList>();
   RegisterObjectClass<TREVertexShaderResource>();
   RegisterObjectClass<TREPixelShaderResource>();
-  RegisterObjectClass<TPCDXDevice>();
-  return 0;
+  plat::gfx::SetSurfaceConvertHook(&ConvertSurfaceView);
+  RegisterEngineShaderNames();
+  return result;
 }
+
+HRESULT ShutdownRenderModule() {
+  if (g_count <= 0) return 0;
+  if (--g_count != 0) return 0;
+  plat::CallLogAdd("ShutdownRenderModule");
+  plat::gfx::SetSurfaceConvertHook(nullptr);
+  return ShutdownBaseLibrary();
+}
+
+int32_t GetRenderModuleCount() { return g_count; }
+
+HRESULT RegisterDirect3DDeviceClasses() {
+  if (g_deviceClassesCount != 0) {
+    ++g_deviceClassesCount;
+    return 0;
+  }
+  HRESULT result = StartupRenderModule();
+  if (result < 0) return result;
+  plat::CallLogAdd("RegisterDirect3DDeviceClasses");
+  result = EnsureRegistered<TDXDevice>();
+  if (result >= 0) result = EnsureRegistered<TPCDXDevice>();
+  if (result < 0) {
+    ShutdownRenderModule();
+    return result;
+  }
+  g_deviceClassesCount = 1;
+  return result;
+}
+
+HRESULT ReleaseDirect3DDeviceClasses() {
+  if (g_deviceClassesCount <= 0) return 0;
+  if (--g_deviceClassesCount != 0) return 0;
+  return ShutdownRenderModule();
+}
+
+int32_t GetDirect3DDeviceClassesCount() { return g_deviceClassesCount; }

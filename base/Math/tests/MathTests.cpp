@@ -617,6 +617,29 @@ TEST(MathMatrix, InPlaceFormsMatchMultiply) {
   SetUseOwnMaths(saved);
 }
 
+// The switch's two settings: the platform library's routines and the
+// program's own give the same bits.
+TEST(MathMatrix, PlatformAndOwnRoutinesAgree) {
+  const int32_t saved = GetUseOwnMaths();
+  const TEMatrix4x4 a = Sample(0.3f), b = Sample(-1.9f);
+  TEMatrix4x4 product[2], transposed[2];
+  TEVector3 point[2];
+  TEVector4 vector[2];
+  for (int32_t own : {0, 1}) {
+    SetUseOwnMaths(own);
+    MatrixMultiply(a, b, &product[own]);
+    MatrixTransposeInto(&transposed[own], a);
+    TransformPoint(b, {0.7f, -3.1f, 2.2f}, &point[own]);
+    TransformVector4(a, {1.5f, 0.25f, -8.0f, 0.5f}, &vector[own]);
+  }
+  SetUseOwnMaths(saved);
+  EXPECT_TRUE(SameBits(product[0], product[1]));
+  EXPECT_TRUE(SameBits(transposed[0], transposed[1]));
+  EXPECT_EQ(std::memcmp(&point[0], &point[1], sizeof point[0]), 0);
+  EXPECT_EQ(std::memcmp(&vector[0], &vector[1], sizeof vector[0]), 0);
+  EXPECT_FALSE(SameBits(product[0], a));
+}
+
 TEST(MathMatrix, TransposeAnd3x4Forms) {
   const TEMatrix4x4 m = Sample(0.5f);
   TEMatrix4x4 t = m;

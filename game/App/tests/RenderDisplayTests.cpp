@@ -196,7 +196,7 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
   TestDisplay& display = Make();
   ASSERT_EQ(Init(), 0);
 
-  const char* order[] = {"RegisterGameClasses", "RegisterRenderClasses", "RegisterInputClasses",
+  const char* order[] = {"RegisterGameClasses", "RegisterDirect3DDeviceClasses", "RegisterInputClasses",
                          "StartSoundModule",    "RegisterWidgetClasses", "CreatePhysicsSdk",
                          "TCore::Initialize",   "InitializeAdapter",     "CreateDevice",
                          "CreateWidgetManager", "CreateWindowManager",   "ScanExpansionPacks",

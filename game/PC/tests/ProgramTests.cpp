@@ -19,7 +19,7 @@
 #include "platform/Path.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
-#include "render/Device/PCDXDevice.h"
+#include "render/D3D9/PCDXDevice.h"
 #include "render/Module/RenderModule.h"
 #include "sound/SoundModule.h"
 #include "testsupport/TempGameFolder.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Window.h"
-#include "render/Device/PCDXDevice.h"
+#include "render/D3D9/PCDXDevice.h"
 #include "render/Device/REDevice.h"
 #include "render/Device/tests/RecordingDevice.h"
 
@@ -180,6 +180,7 @@ TEST(DisplaySurfaces, CannotBeLockedAndLeaveTheirDevicesList) {
   auto* surface = new TREDisplaySurface;
   surface->device = &device;
   surface->width = 640;
+  surface->height = 480;
   device.displaySurfaces.Add(surface);
   TRESurfaceRecord record;
   EXPECT_EQ(surface->Lock(&record), -2);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Window.h"
-#include "render/Device/PCDXDevice.h"
+#include "render/D3D9/PCDXDevice.h"
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REDevice.h"
 #include "render/Device/tests/RecordingDevice.h"

@@ -7,10 +7,11 @@
 #pragma once
 #include <cstdint>
 
-#include "render/Device/REDevice.h"
+#include "render/D3D9/DXDevice.h"
 
-class TPCDXDevice : public TREDevice {
-  TE_CLASS_INFO(TPCDXDevice, TREDevice, 0x411301)
+class TPCDXDevice : public TDXDevice {
+  // Registered on the render device, as the shell creates it.
+  TE_CLASS_INFO_WITH_BASE_ID(TPCDXDevice, TDXDevice, 0x411301, TREDevice::kClassId)
 
  public:
   // Lists the desktop (width and height 0, format 4, its refresh rate), then

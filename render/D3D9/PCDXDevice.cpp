@@ -1,4 +1,4 @@
-#include "render/Device/PCDXDevice.h"
+#include "render/D3D9/PCDXDevice.h"
 
 #include "platform/CallLog.h"
 #include "platform/Window.h"
@@ -19,7 +19,7 @@ void AppendMode(TREDisplayModeList& list, int32_t width, int32_t height, int32_t
 
 HRESULT TPCDXDevice::InitializeAdapter() {
   plat::CallLogAdd("InitializeAdapter");
-  const HRESULT result = TREDevice::InitializeAdapter();
+  const HRESULT result = TDXDevice::InitializeAdapter();
   if (result < 0) return result;
   AppendMode(displayModes, 0, 0, 4, 60);
   for (const plat::DisplayMode& mode : plat::GetDisplayModes())
@@ -29,7 +29,7 @@ HRESULT TPCDXDevice::InitializeAdapter() {
 
 HRESULT TPCDXDevice::CreateDevice(TPlatformWindow* focusWindow) {
   plat::CallLogAdd("CreateDevice");
-  return TREDevice::CreateDevice(focusWindow);
+  return TDXDevice::CreateDevice(focusWindow);
 }
 
 HRESULT TPCDXDevice::SetWindowedMode() {
