@@ -2,7 +2,6 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "kz/Core/KZCore.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
 
@@ -41,10 +40,7 @@ void TKZTimer::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value
   answer.Bool("Loops", "", &loops);
 }
 
-TKZScriptManager* GetWorldScriptManager(TKZWorld* world) {
-  TKZCore* core = world ? world->GetCore() : nullptr;
-  return core ? core->GetScriptManager() : nullptr;
-}
+TKZScriptManager* GetWorldScriptManager(TKZWorld* world) { return world ? world->GetScriptManager() : nullptr; }
 
 void TKZTimer::Activate(TKZWorld* world) {
   TKZEntity::Activate(world);

@@ -62,8 +62,7 @@ class TKZTimer : public TKZEntity {
   TKZTimerSC scripts;
 };
 
-// The script manager of the world's core (the manager the core creates for
-// its world); null without one.
+// The world's script manager; null without one.
 TKZScriptManager* GetWorldScriptManager(TKZWorld* world);
 
 // Registers TKZTimerSC and TKZTimer.

@@ -158,6 +158,9 @@ class ThreadedCoreCommands : public CoreFixture {
   }
   TestCore& Core() { return *core_; }
   bool NewMap() { return Core().Run(kCoreCommandNewMap, Make<TKZNewMapTCD>().Get()); }
+  // A new map registered as the game registers what it loads: ready to be
+  // activated.
+  bool NewRegisteredMap() { return NewMap() && Core().Run(kCoreCommandRegisterMap, Make<TKZRegisterMapTCD>().Get()); }
 };
 
 TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
@@ -171,10 +174,10 @@ TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
   static_cast<TKZUnloadResourcePackTCD*>(unload.Get())->packHandle = 6;
   const Step steps[] = {
       {1, Make<TKZNewMapTCD>()},
+      {10, Make<TKZRegisterMapTCD>()},
       {6, Make<TKZActivateMapTCD>()},
       {12, Make<TKZStartSimulationTCD>()},
       {17, {}},
-      {10, Make<TKZRegisterMapTCD>()},
       {9, Make<TKZSaveMapTCD>()},
       {2, Make<TKZLoadMapTCD>()},
       {8, {}},
@@ -191,8 +194,8 @@ TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
   };
   for (const Step& s : steps) ASSERT_TRUE(core.Run(s.number, s.data.Get())) << s.number;
   const std::vector<std::string> expected = {
-      "NewMap",           "CloseWorld",           "ActivateMap",        "StartSimulation",
-      "PlayersReady",     "RegisterMap",          "SaveMap",            "LoadMap",
+      "NewMap",           "CloseWorld",           "RegisterMap",        "ActivateMap",
+      "StartSimulation",  "PlayersReady",         "SaveMap",            "LoadMap",
       "LoadCoreResources", "ProcessTick",         "RegisterResourcePack", "UnloadResourcePack",
       "DecompressResourcePack", "DecompressResourcePackPart", "DeactivateMap", "CloseWorld",
   };
@@ -200,10 +203,10 @@ TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
 
   Drain();
   const std::vector<int32_t> codes = {kCoreStatusMapCreated,
+                                      kCoreStatusMapRegistered,
                                       kCoreStatusMapActivated,
                                       kCoreStatusSimulationStarted,
                                       kCoreStatusPlayersReady,
-                                      kCoreStatusMapRegistered,
                                       kCoreStatusMapSaveFailed,
                                       kCoreStatusMapLoadFailed,
                                       // no core resource pack exists: six reports
@@ -247,7 +250,7 @@ TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
 TEST_F(ThreadedCoreCommands, FailedActivationAndDeactivationAreReported) {
   LogCapture log;
   TestCore& core = MakeCore();
-  ASSERT_TRUE(NewMap());
+  ASSERT_TRUE(NewRegisteredMap());
   g_doubles.activateResult = -5;
   core.ResetCompletion(kCompletionMapActivated);
   ASSERT_TRUE(core.Run(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
@@ -369,7 +372,7 @@ TEST_F(ThreadedCoreCommands, NetworkGameSeedsTheStartAndTicksSeedTheirStep) {
   TestCore& core = MakeCore();
   core.SetTickWaitTimeout(50);
   SetNetworkGameFlags(false, true);
-  ASSERT_TRUE(NewMap());
+  ASSERT_TRUE(NewRegisteredMap());
   ASSERT_TRUE(core.Run(kCoreCommandStartSimulation, Make<TKZStartSimulationTCD>().Get()));
   EXPECT_EQ(0x3EEFFEEDu, g_doubles.startState.load());
   ASSERT_TRUE(core.Run(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
@@ -393,7 +396,7 @@ class ThreadedTicks : public ThreadedCoreCommands {
     TKZCore::SetClock(&FakeClock);
     TestCore& core = MakeCore(mask);
     core.SetTickWaitTimeout(200);
-    EXPECT_TRUE(NewMap());
+    EXPECT_TRUE(NewRegisteredMap());
     EXPECT_TRUE(core.Run(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
     Drain();
     return core;
@@ -415,7 +418,7 @@ TEST_F(ThreadedTicks, SubmissionsAreRefusedWithoutWorldBeforeActivationAndWhileP
   TestCore& core = MakeCore();
   TERef data = Data();
   EXPECT_EQ(-1, Submit(core, data));  // no world
-  ASSERT_TRUE(NewMap());
+  ASSERT_TRUE(NewRegisteredMap());
   EXPECT_EQ(-1, Submit(core, data));  // ticking disabled
   ASSERT_TRUE(core.Run(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
   EXPECT_EQ(0, Submit(core, data));
@@ -560,6 +563,7 @@ TEST_P(ThreadedCoreHeadless, HundredTicksThenShutDownEndsEveryThread) {
   TestCore& core = MakeCore(GetParam());
   EXPECT_EQ(threadsBefore + 3, CountThreads());
   ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandNewMap, Make<TKZNewMapTCD>().Get()));
+  ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandRegisterMap, Make<TKZRegisterMapTCD>().Get()));
   ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
   ASSERT_TRUE(PumpUntil([] { return g_doubles.steps.load() >= 100; }));
   EXPECT_GE(GetNetworkSubmittedTickCount(), 100);
