@@ -143,6 +143,11 @@ class TestDisplay : public TPCRenderDisplay {
  private:
   void EnterFullScreenForTest() {
     plat::SetDisplayModes({{GetRequestedWidth(), GetRequestedHeight(), 60, 5}});
+    // A full-screen mode needs a created device, as after the chain's device step.
+    if (device_ && !device_->IsCreated()) {
+      device_->InitializeAdapter();
+      device_->CreateDevice(window_);
+    }
     EnterFullScreen();
   }
 };
@@ -396,9 +401,9 @@ class LosingDevice : public TPCDXDevice {
     return failPresent ? kDeviceLost : 0;
   }
   int32_t TestDeviceLost() override { return lost ? 1 : 0; }
-  HRESULT InitializeForWindow(TPlatformWindow* window) override {
+  HRESULT SetWindowedMode() override {
     ++windowResets;
-    return TPCDXDevice::InitializeForWindow(window);
+    return TPCDXDevice::SetWindowedMode();
   }
   bool failPresent = false;
   bool lost = false;
@@ -441,7 +446,7 @@ TEST_F(PCDisplayTest, ALostDeviceIsReleasedOnceSkippedWhileLostAndRestored) {
   EXPECT_EQ(display_->RunFrame(false), 0);
   EXPECT_FALSE(display_->IsDeviceLost());
   EXPECT_EQ(device->windowResets, resets + 1);
-  EXPECT_NE(device->GetSwapChain(), nullptr);
+  EXPECT_NE(device->currentSwapChain.Get(), nullptr);
   EXPECT_EQ(device->presents, 3);
   EXPECT_EQ(widgets->releases, 1);
 }
