@@ -15,8 +15,8 @@
 #include "base/System/EThread.h"
 #include "base/Text/EString.h"
 #include "base/Text/EStrings.h"
-#include "kz/Core/KZPropertyList.h"
 #include "kz/Script/KZProgressionEvent.h"
+#include "kz/Core/KZPropertyList.h"
 
 class TKZCore;
 

@@ -99,10 +99,12 @@ class TKZScriptControl : public TEObject {
   virtual void CreateInstance(TERef& out);
 
   // Keeps the manager (not counted) and registers the control with it, which
-  // takes a reference; then every trigger resolves its links against the
-  // manager's script table (when it has one). Nothing without a manager or
+  // takes a reference. The world's script links are resolved by level
+  // scripting when the map's scripts exist. Nothing without a manager or
   // control.
   static void Attach(TKZScriptManager* manager, TKZScriptControl* control, TEObject* world);
+  // (Attach then lets every trigger resolve its links against the manager's
+  // script table, the current map's scripts, when the manager has one.)
   // Unregisters the control from its manager and forgets the manager.
   void Detach();
 
