@@ -2,6 +2,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "kz/Core/KZCore.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
 
@@ -40,7 +41,13 @@ void TKZTimer::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value
   answer.Bool("Loops", "", &loops);
 }
 
-TKZScriptManager* GetWorldScriptManager(TKZWorld* world) { return world ? world->GetScriptManager() : nullptr; }
+TKZScriptManager* GetWorldScriptManager(TKZWorld* world) {
+  if (!world) return nullptr;
+  if (TKZScriptManager* manager = world->GetScriptManager()) return manager;
+  // A world that no map has been attached to yet has no manager of its own.
+  TKZCore* core = world->GetCore();
+  return core ? core->GetScriptManager() : nullptr;
+}
 
 void TKZTimer::Activate(TKZWorld* world) {
   TKZEntity::Activate(world);

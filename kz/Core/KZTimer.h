@@ -62,7 +62,8 @@ class TKZTimer : public TKZEntity {
   TKZTimerSC scripts;
 };
 
-// The world's script manager; null without one.
+// The world's script manager; for a world without one (no map attached yet)
+// its core's; null without either.
 TKZScriptManager* GetWorldScriptManager(TKZWorld* world);
 
 // Registers TKZTimerSC and TKZTimer.
