@@ -75,35 +75,30 @@ void TKZTimerManager::RunTimers(int64_t now) {
   if (!running_) return;
   // Tasks are held while they move: firing runs scripts that may unregister
   // their own timer.
-  while (criticalDue_.GetCount() > 0) {
-    const int32_t last = criticalDue_.GetCount() - 1;
-    TERef held(TaskAt(criticalDue_, last));
-    criticalDue_.RemoveAt(last);
-    auto* task = static_cast<TKZTimerTask*>(held.Get());
-    if (!task) continue;
+  const auto takeLast = [](TEObjectList& list) {
+    const int32_t last = list.GetCount() - 1;
+    TERef held(TaskAt(list, last));
+    list.RemoveAt(last);
+    return held;
+  };
+  // Fires the task and puts it back to wait (unless cancelled) in `waiting`,
+  // or, with none given, in the waiting list of its timer's kind.
+  const auto fire = [this, now](TKZTimerTask* task, TEObjectList* waiting) {
     Fire(task);
     task->startTime = now;
     const TKZTimer* timer = TimerOf(task);
-    if (!task->cancelled && timer) (timer->critical ? criticalWaiting_ : normalWaiting_).Add(task);
-  }
+    if (task->cancelled || !timer) return;
+    (waiting ? *waiting : (timer->critical ? criticalWaiting_ : normalWaiting_)).Add(task);
+  };
+  while (criticalDue_.GetCount() > 0)
+    if (TERef held = takeLast(criticalDue_)) fire(static_cast<TKZTimerTask*>(held.Get()), nullptr);
   int32_t quota = static_cast<int32_t>(normalDue_.GetCount() * 0.1);
   if (quota < 10) quota = 10;
-  for (; quota > 0 && normalDue_.GetCount() > 0; --quota) {
-    const int32_t last = normalDue_.GetCount() - 1;
-    TERef held(TaskAt(normalDue_, last));
-    normalDue_.RemoveAt(last);
-    auto* task = static_cast<TKZTimerTask*>(held.Get());
-    if (!task) continue;
-    Fire(task);
-    task->startTime = now;
-    if (!task->cancelled) normalWaiting_.Add(task);
-  }
-  while (normalDue_.GetCount() > 0) {
-    const int32_t last = normalDue_.GetCount() - 1;
-    TERef held(TaskAt(normalDue_, last));
-    normalDue_.RemoveAt(last);
-    if (auto* task = static_cast<TKZTimerTask*>(held.Get()); task && !task->cancelled) criticalWaiting_.Add(task);
-  }
+  for (; quota > 0 && normalDue_.GetCount() > 0; --quota)
+    if (TERef held = takeLast(normalDue_)) fire(static_cast<TKZTimerTask*>(held.Get()), &normalWaiting_);
+  while (normalDue_.GetCount() > 0)
+    if (TERef held = takeLast(normalDue_); held && !static_cast<TKZTimerTask*>(held.Get())->cancelled)
+      criticalWaiting_.Add(held.Get());
   const auto moveDue = [now](TEObjectList& waiting, TEObjectList& due) {
     for (int32_t i = waiting.GetCount() - 1; i >= 0; --i) {
       TKZTimerTask* task = TaskAt(waiting, i);

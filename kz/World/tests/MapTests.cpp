@@ -397,13 +397,7 @@ TEST_F(MapTest, ActivationAndDeactivationAreBroadcastToTheResourceManagersTarget
     TEObject* GetBroadcastTarget() override { return &target; }
     Target target;
   } resources;
-  TKZWorldAttachRecord record;
-  record.map = &map;
-  record.resources = &resources;
-  ASSERT_EQ(0, world.AttachMap(record));
-  map.SetMapWorld(&world);
-  ASSERT_EQ(0, map.Register(nullptr, nullptr, 1));
-  ASSERT_EQ(0, map.Activate());
+  Start(false, nullptr, &resources);
   ASSERT_EQ(0, map.Deactivate());
   EXPECT_EQ((std::vector<int32_t>{TKZMap::kNotifyMapActivated, TKZMap::kNotifyMapDeactivated}),
             resources.target.codes);

@@ -151,17 +151,22 @@ class WorldFixture : public ::testing::Test {
   }
   void TearDown() override { Log().clear(); }
 
-  // Attaches the map (passive or not) and sets the map's world.
-  void Attach(bool passive = false) {
+  // Attaches the map (passive or not, with the view exchange and resource
+  // manager given) and sets the map's world.
+  void Attach(bool passive = false, TKZSimulationViewManager* views = nullptr,
+              TKZResourceManager* resources = nullptr) {
     TKZWorldAttachRecord record;
     record.passive = passive ? 1 : 0;
     record.map = &map;
+    record.views = views;
+    record.resources = resources;
     ASSERT_EQ(0, world.AttachMap(record));
     map.SetMapWorld(&world);
   }
   // Attach, register and activate.
-  void Start(bool passive = false) {
-    Attach(passive);
+  void Start(bool passive = false, TKZSimulationViewManager* views = nullptr,
+             TKZResourceManager* resources = nullptr) {
+    Attach(passive, views, resources);
     ASSERT_EQ(0, map.Register(nullptr, nullptr, 1));
     ASSERT_EQ(0, map.Activate());
   }
