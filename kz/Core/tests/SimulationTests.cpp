@@ -384,6 +384,25 @@ TEST_F(ThreadedCoreCommands, NetworkGameSeedsTheStartAndTicksSeedTheirStep) {
   ASSERT_EQ(0, core.SubmitTickData(d));
   EXPECT_TRUE(PumpUntil([] { return g_doubles.steps.load() == 1; }));
   EXPECT_EQ(5u, g_doubles.stepState.load());
+
+  // A seed of 0 or below leaves the generator where the last tick left it
+  // (the core draws once after each step).
+  const uint32_t before = GetRandomState();
+  SeedRandom(5);
+  uint32_t expected[2];
+  for (uint32_t& state : expected) {
+    RandomInt();
+    state = GetRandomState();
+  }
+  SeedRandom(before);
+  const int32_t seeds[2] = {0, -3};
+  for (int32_t i = 0; i < 2; ++i) {
+    d->randomSeed = seeds[i];
+    // Taken once the tick before has ended.
+    ASSERT_TRUE(PumpUntil([&] { return core.SubmitTickData(d) == 0; }));
+    EXPECT_TRUE(PumpUntil([i] { return g_doubles.steps.load() == 2 + i; }));
+    EXPECT_EQ(expected[i], g_doubles.stepState.load()) << seeds[i];
+  }
 }
 
 // ---------------------------------------------------------------------------
