@@ -461,10 +461,9 @@ void TKZWorld::ResumeAfterFreeze() {
 // View messages.
 
 void TKZWorld::PostSceneMessage(int32_t type, const void* data, int32_t size) {
-  if (!sceneDispatcher_) return;
-  // The dispatcher takes messages once it shows through a view.
-  if ((sceneDispatcher_->GetPresenceFlags() & 3) != 2) return;
-  PostEntityCommand(sceneDispatcher_, type, data, size);
+  // The dispatcher takes messages once it has an image or shows through a
+  // view; a full ring drops the message.
+  if (sceneDispatcher_) sceneDispatcher_->SendImageCommand(type, data, size);
 }
 
 void TKZWorld::PostPlaySample(const TSESamplePlayInfo& sample) {

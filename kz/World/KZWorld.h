@@ -246,8 +246,8 @@ class TKZWorld : public TEObject {
 
   // --- View messages ----------------------------------------------------------
   // Posted to the scene dispatcher's entity id; dropped without a dispatcher,
-  // when the dispatcher shows nothing (presence not 2 in its low bits) or
-  // when the ring is full.
+  // when the dispatcher has no image and shows nothing (presence not 2 in its
+  // low bits) or when the ring is full.
   void PostSceneMessage(int32_t type, const void* data, int32_t size);
   void PostPlaySample(const TSESamplePlayInfo& sample);
   void PostPlayStream(const TSEStreamPlayInfo& stream);

@@ -389,6 +389,14 @@ TEST_F(WorldTest, ViewMessagesGoToAShowingDispatcherOnly) {
   world.SetSceneDispatcher(AsLogging(dispatcher));
   world.PostStopSong(5);
   EXPECT_TRUE(PostLog().empty()) << "the dispatcher shows nothing yet";
+  AsLogging(dispatcher)->presence = 3;
+  world.PostStopSong(5);
+  EXPECT_TRUE(PostLog().empty()) << "placed, not a view only";
+  TECreateObject<TEObject>(AsLogging(dispatcher)->view);  // an image
+  world.PostStopSong(6);
+  ASSERT_EQ(1u, PostLog().size()) << "a dispatcher with an image takes messages";
+  AsLogging(dispatcher)->view.ReleaseRef();
+  PostLog().clear();
   AsLogging(dispatcher)->presence = 2;
   world.PostStopSong(5);
   world.PostFadeMusicVolume(0.5f, 2.5f);
