@@ -9,12 +9,18 @@
 //
 // Vertices: ConvertVertices of 100,000 vertices from the standard format into
 // a packed one, and between equal formats, against memcpy of the same bytes.
+//
+// Immediate drawing: one frame is 100 small DrawDynamic batches of 6 input
+// vertices streamed through the device's dynamic ring (written in the ring's
+// layout with the colour, locked, bound and drawn), against memcpy of the
+// same vertex bytes into a buffer of the ring's size.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
 #include "render/Device/REDevice.h"
+#include "render/Device/REImmediate.h"
 #include "render/Device/tests/RecordingDevice.h"
 
 namespace {
@@ -76,8 +82,8 @@ void ReplayFrames(benchmark::State& state, bool cached) {
       for (int draw = 0; draw < pass.draws; ++draw) device.ApplyStateBlock(pass.record);
     ++frames;
   }
-  state.counters["calls_per_frame"] =
-      benchmark::Counter(static_cast<double>(device.hardwareCalls) / static_cast<double>(frames > 0 ? frames : 1));
+  state.counters["calls_per_frame"] = benchmark::Counter(static_cast<double>(device.hardwareCalls) /
+                                                         static_cast<double>(frames > 0 ? frames : 1));
 }
 
 void BM_StateBlocksWithCache(benchmark::State& state) { ReplayFrames(state, true); }
@@ -138,5 +144,41 @@ void BM_MemcpyVertices(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kVertices);
 }
 BENCHMARK(BM_MemcpyVertices);
+
+constexpr int32_t kBatches = 100;
+constexpr int32_t kBatchVertices = 6;
+
+void BM_DrawDynamicFrame(benchmark::State& state) {
+  TRecordingDevice device;
+  device.record = false;
+  device.CreateDevice(nullptr);
+  device.Ring()->recordLocks = false;
+  TREInputVertex vertices[kBatchVertices];
+  for (int32_t i = 0; i < kBatchVertices; ++i) vertices[i] = {1.0f * i, 2.0f, 0.0f, 0.5f, 0.25f};
+  for (auto _ : state) {
+    for (int32_t batch = 0; batch < kBatches; ++batch)
+      device.DrawDynamic(kPrimitiveTriangleList, vertices, kBatchVertices, 2, 0);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatches * kBatchVertices);
+}
+BENCHMARK(BM_DrawDynamicFrame);
+
+void BM_MemcpyDynamicFrame(benchmark::State& state) {
+  std::vector<uint8_t> ring(static_cast<size_t>(kDynamicVertexCount) * kDynamicVertexSize);
+  TREDynamicVertex vertices[kBatchVertices];
+  for (int32_t i = 0; i < kBatchVertices; ++i) vertices[i] = {1.0f * i, 2.0f, 0.0f, 0.5f, 0.25f, 0xFFFFFFFF};
+  size_t position = 0;
+  for (auto _ : state) {
+    for (int32_t batch = 0; batch < kBatches; ++batch) {
+      if (position + sizeof(vertices) > ring.size()) position = 0;
+      std::memcpy(ring.data() + position, vertices, sizeof(vertices));
+      position += sizeof(vertices);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatches * kBatchVertices);
+}
+BENCHMARK(BM_MemcpyDynamicFrame);
 
 }  // namespace

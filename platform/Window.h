@@ -116,8 +116,14 @@ struct Rect {
   int32_t top = 0;
   int32_t right = 0;
   int32_t bottom = 0;
-  int32_t Width() const { return right - left; }
-  int32_t Height() const { return bottom - top; }
+  // Computed wide and pinned to the int range: a rectangle from outside (a
+  // drag, a placement) may span more than an int holds.
+  int32_t Width() const { return Span(left, right); }
+  int32_t Height() const { return Span(top, bottom); }
+  static int32_t Span(int32_t from, int32_t to) {
+    const int64_t span = static_cast<int64_t>(to) - from;
+    return span > INT32_MAX ? INT32_MAX : span < INT32_MIN ? INT32_MIN : static_cast<int32_t>(span);
+  }
   bool operator==(const Rect&) const = default;
 };
 

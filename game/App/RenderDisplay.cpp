@@ -360,12 +360,8 @@ HRESULT TRenderDisplay::SetDisplayMode() {
     result = RebuildSwapChain(window_);
     if (result < 0) return result;
   }
-  int32_t width = 0;
-  int32_t height = 0;
-  if (TRESwapChain* chain = TERef(swapChain_).As<TRESwapChain>()) {
-    width = chain->desc.width;
-    height = chain->desc.height;
-  }
+  const int32_t width = swapChain_ ? swapChain_->width : 0;
+  const int32_t height = swapChain_ ? swapChain_->height : 0;
   result = renderer_->Resize(width, height);
   if (result < 0) return result;
   HandRendererToClients();
@@ -375,19 +371,24 @@ HRESULT TRenderDisplay::SetDisplayMode() {
 HRESULT TRenderDisplay::RebuildSwapChain(TPlatformWindow* window) {
   if (!device_) return E_FAIL;
   ReleaseObject(swapChain_);
-  TRESwapChainDesc desc;
+  TREDisplaySurfaceRequest request;
+  // The current display mode: the full screen's, else the desktop's.
   const TREDisplayMode* mode = device_->GetFullScreenMode();
-  desc.pixelFormat = mode && mode->format >= 0 ? mode->format : 5;
-  desc.refresh = -1;
-  desc.window = window;
-  desc.vsync = vsync_ & 1;
-  TERef chain;
-  HRESULT result = device_->CreateSwapChain(chain, desc);
+  if (!mode) mode = device_->FindDesktopDisplayMode();
+  request.format = mode && mode->format >= 0 ? mode->format : 5;
+  request.refreshRate = -1;
+  request.window = window;
+  request.backBufferCount = 1;
+  request.value = 1;
+  request.vsync = vsync_ & 1;
+  TERef surface;
+  HRESULT result = device_->CreateDisplaySurface(surface, request);
   if (result < 0) return result;
-  if (!chain) return E_FAIL;
-  swapChain_ = chain.Get();
+  auto* created = surface.As<TREDisplaySurface>();
+  if (!created) return E_FAIL;
+  swapChain_ = created;
   swapChain_->AddRef();
-  return device_->SetSwapChain(swapChain_);
+  return device_->SetDisplaySurface(swapChain_);
 }
 
 HRESULT TRenderDisplay::SetUpInput() {
@@ -405,6 +406,7 @@ HRESULT TRenderDisplay::SetUpInput() {
 HRESULT TRenderDisplay::CreateScreenStates() {
   if (!screenStates_) {
     screenStates_ = new TKZStateMachine;
+    if (!screenStates_) return E_OUTOFMEMORY;
     screenStates_->SetChangePolicy(kStateChangeLastWinsToo);
     screenStates_->Start();
   }
@@ -1009,7 +1011,7 @@ void TRenderDisplay::ApplySplitLayout() {
 
 HRESULT TRenderDisplay::Render(int64_t now, int64_t elapsed) {
   if (!device_) return 0;
-  device_->SetSwapChain(swapChain_);
+  if (swapChain_) device_->SetDisplaySurface(swapChain_);
   const float aspect = device_->aspect;
   if (aspect != lastDeviceAspect_) {
     HandRendererToClients();

@@ -29,6 +29,7 @@ class TKZPropertyList;
 class TKZRenderer;
 class TKZResourcePackLoader;
 class TREDevice;
+class TREDisplaySurface;
 class TWindowManager;
 struct TKZCommandRing;
 class TKZStateMachine;
@@ -267,7 +268,7 @@ class TRenderDisplay {
   TGraphicsDetailValues graphicsDetail_;
   int32_t detailLevel_ = 2;
   TREDevice* device_ = nullptr;  // counted
-  TEObject* swapChain_ = nullptr;  // counted
+  TREDisplaySurface* swapChain_ = nullptr;  // counted: the window's display surface
   int32_t activeController_ = -1;
   TInputManager* inputManager_ = nullptr;  // counted
   int32_t songSound_ = -1;

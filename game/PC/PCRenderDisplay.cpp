@@ -342,24 +342,17 @@ void TPCRenderDisplay::CreateGameWindow(bool forceWindowed) {
 }
 
 HRESULT TPCRenderDisplay::SetFullScreenMode() {
-  // The mode asked for in format 5, else in format 4; refresh -1 takes any.
-  const plat::DisplayMode* found = nullptr;
-  std::vector<plat::DisplayMode> modes = plat::GetDisplayModes();
+  if (!device_) return E_FAIL;
+  // The device's modes: the size asked for in format 5, else in format 4;
+  // refresh -1 takes the best up to 60 Hz.
+  TREDisplayMode* mode = nullptr;
   for (int32_t format : {5, 4}) {
-    for (const plat::DisplayMode& mode : modes) {
-      if (mode.width == displayWidth_ && mode.height == displayHeight_ && mode.format == format &&
-          (displayRefresh_ == -1 || mode.refresh == displayRefresh_)) {
-        found = &mode;
-        break;
-      }
-    }
-    if (found) break;
+    mode = ChooseDisplayMode(device_->displayModes, displayWidth_, displayHeight_, format, displayRefresh_);
+    if (mode) break;
   }
-  if (!found || !device_) return E_FAIL;
+  if (!mode) return E_FAIL;
   if (device_->IsKindOf(TPCDXDevice::kClassId)) device_->SetVSync(vsync_ & 1);
-  TREDisplayMode* mode = new TREDisplayMode(found->width, found->height, found->format, found->refresh);
-  HRESULT result = device_->SetFullScreenMode(mode, GetWindow());
-  mode->Release();
+  const HRESULT result = device_->SetFullScreenMode(mode, GetWindow());
   if (result < 0) return result;
   ResizeViews(displayWidth_, displayHeight_);
   plat::ShowWindow(GetWindow(), plat::kSwShowDefault);

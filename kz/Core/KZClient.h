@@ -10,6 +10,7 @@
 // which those layers implement (an object is taken as one when it derives from
 // the interface).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "base/Object/EObject.h"
@@ -121,8 +122,9 @@ class IKZLocalPlayers {
   // player's index goes to `index` (-1 when it has none). Returns its handle,
   // or null.
   virtual void* BindPlayer(TKZClient* client, void* clientHandle, int32_t& index) = 0;
-  // Lets the usable player with the index leave.
-  virtual void LeavePlayer(int32_t index) = 0;
+  // Lets the usable player bound to the client (else the one with the
+  // index) leave; the player forgets the client at once.
+  virtual void LeavePlayer(TKZClient* client, int32_t index) = 0;
   virtual HRESULT SubmitClientCommand(void* handle, TKZClientCommand* command) = 0;
   // Name of the first usable player; false when there is none.
   virtual bool SetFirstPlayerName(const char* text, int32_t length) = 0;
@@ -194,7 +196,9 @@ class TKZClient : public TEObject {
   TEObject* GetRenderProfiles() const { return renderProfiles_.Get(); }
   void SetRenderProfiles(TEObject* list) { renderProfiles_ = list; }
   int32_t GetCurrentRenderProfile() const { return currentRenderProfile_; }
-  int32_t GetLocalPlayerIndex() const { return localPlayerIndex_; }
+  int32_t GetLocalPlayerIndex() const { return localPlayerIndex_.load(std::memory_order_acquire); }
+  // The network layer gives the bound player's client id here (any thread).
+  void SetLocalPlayerIndex(int32_t index) { localPlayerIndex_.store(index, std::memory_order_release); }
   void* GetLocalPlayerHandle() const { return localPlayerHandle_; }
   int64_t GetLastFrameTime() const { return lastFrameTime_; }
   int64_t GetNextPeriodicTime() const { return nextPeriodicTime_; }
@@ -215,7 +219,7 @@ class TKZClient : public TEObject {
   TERef requestedControl_;
   TERef renderProfiles_;
   int32_t currentRenderProfile_ = -1;
-  int32_t localPlayerIndex_ = -1;
+  std::atomic<int32_t> localPlayerIndex_{-1};
   int64_t lastFrameTime_ = 0;
   int64_t nextPeriodicTime_ = 0;
   TKZCore* core_ = nullptr;
@@ -232,7 +236,8 @@ class TKZClientEntityEventCommand : public TKZClientCommand {
   TE_CLASS_INFO(TKZClientEntityEventCommand, TKZClientCommand, 0x400A009)
 
  public:
-  // Payload sizes a reader accepts; larger or negative ones read as none.
+  // Payload sizes a reader accepts. Larger ones, or ones beyond the data
+  // left, read as none and mark the stream failed; negative ones read as none.
   static constexpr int32_t kMaxPayload = 4096;
 
   TKZClientEntityEventCommand();
@@ -264,15 +269,10 @@ class TKZGameEndsCommand : public TKZClientCommand {
 };
 
 // Registers both commands under TKZClientCommand and gives them, in order,
-// the next indexes of the network command-class table.
+// the next indexes of the network command class table
+// (kz/Network/KZNetCommandClassTable.h).
 void RegisterClientClasses();
 
-// The network command-class table: class id <-> index in bit-packed command
-// messages. RegisterNetCommandClass returns the class's index (an id listed
-// before keeps its index); lookups give -1 / 0 when absent.
-int32_t RegisterNetCommandClass(uint32_t classId);
-int32_t GetNetCommandClassIndex(uint32_t classId);
-uint32_t GetNetCommandClassId(int32_t index);
 
 // --- Game-wide requests (any thread) -----------------------------------------
 bool IsNetworked();
@@ -280,10 +280,18 @@ bool IsNetworkedOrSetUp();
 void SetGamePaused(bool paused);
 void SetGameSpeed(float speed);
 void SetAbortGameMessage(const char* text);
-// Waits until the network layer has done its set-up. timeoutMs < 0 waits
-// without limit; false when the time ran out.
-bool WaitForNetworkSetup(int32_t timeoutMs = -1);
-// Stops the network thread and waits for it (see the source).
-void ShutDownNetworkThread();
+// How long the two waits on the network thread poll at most by default.
+constexpr int32_t kNetworkSetupTimeoutMs = 10000;
+constexpr int32_t kNetworkShutdownTimeoutMs = 5000;
+// Stores true under "WaitingOnSetup", posts network command 222 and polls
+// every 15 ms until the network layer has cleared it. timeoutMs < 0 waits
+// without limit; false, logged, when the time ran out.
+bool WaitForNetworkSetup(int32_t timeoutMs = kNetworkSetupTimeoutMs);
+// Stores true under "WaitingOnThreadShutdown", sets the network thread's stop
+// flag and polls every 10 ms until the thread has cleared the flag at its end
+// (at most timeoutMs, then logged and on), waits until the thread has ended
+// and forgets the core. Nothing to wait for when the thread does not run.
+void ShutDownNetworkThread(int32_t timeoutMs = kNetworkShutdownTimeoutMs);
+// The first local player's name; both run with the network heap installed.
 void SetLocalPlayerName(const char* text);
 TEString GetLocalPlayerName();

@@ -227,6 +227,9 @@ class TKZCore : public TEObject {
   // the data cannot be cloned. In single-core mode it then starts the tick and
   // waits for it (-1 when the wait times out).
   int32_t SubmitTickData(TKZSimulationData* data);
+  // Whether SubmitTickData would take data now: a world, ticking enabled and
+  // no data pending.
+  bool AcceptsTickData();
   // Pauses ticking (Update neither waits nor starts ticks while set).
   void SetTickHold(bool hold);
   // Time-out of the tick waits (Update's, and the single-core submitter's).

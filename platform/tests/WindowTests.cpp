@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -162,6 +163,18 @@ TEST_F(WindowTest, EdgeDragIsOneSizeMoveLoop) {
   EXPECT_EQ(r, (Rect{0, 0, 900, 700}));
   EXPECT_FALSE(DragWindowEdge(w, kSizeRight, nullptr));
   EXPECT_FALSE(DragWindowEdge(Bogus(), kSizeRight, &r));
+}
+
+TEST_F(WindowTest, SizesOfRectanglesWiderThanTheIntRangeArePinned) {
+  const Rect wide{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  EXPECT_EQ(wide.Width(), INT32_MAX);
+  EXPECT_EQ(wide.Height(), INT32_MAX);
+  const Rect backwards{INT32_MAX, INT32_MAX, INT32_MIN, -2};
+  EXPECT_EQ(backwards.Width(), INT32_MIN);
+  EXPECT_EQ(backwards.Height(), INT32_MIN);
+  // A drag that hands such a rectangle around overflows nothing.
+  WindowHandle w = Make();
+  for (Rect r : {wide, backwards, Rect{INT32_MIN, 0, 64640, 600}}) DragWindowEdge(w, kSizeRight, &r);
 }
 
 TEST_F(WindowTest, SystemKeysOpenTheMenuByDefault) {

@@ -1,6 +1,7 @@
 #include "render/Device/REDevice.h"
 
 #include "render/Device/REDebugRenderer.h"
+#include "render/Device/REShaderProgram.h"
 
 // ---------------------------------------------------------------------------
 // Construction and destruction
@@ -28,6 +29,27 @@ TREDevice::~TREDevice() {
   restoreCallbacks.Clear();
   releaseCallbacks.Clear();
   for (int i = 1; i >= 0; --i) debugRenderers[i].ReleaseRef();
+  // What the device holds goes while its lists still exist; objects others
+  // still hold forget the device, so none reaches it once it is gone.
+  dynamicVertexBuffer.ReleaseRef();
+  positionColorTextureDeclaration.ReleaseRef();
+  positionTextureColorDeclaration.ReleaseRef();
+  positionTextureDeclaration.ReleaseRef();
+  depthBuffer.ReleaseRef();
+  renderTarget.ReleaseRef();
+  defaultDeclarations.SetCapacity(0);
+  defaultPixelShaders.SetCapacity(0);
+  defaultVertexShaders.SetCapacity(0);
+  for (TREDeviceResourceList* list : {&vertexBuffers, &indexBuffers, &textures, &renderTargets,
+                                      &vertexShaders, &pixelShaders, &vertexDeclarations}) {
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      TREDeviceResource* object = list->GetResource(i);
+      object->device = nullptr;
+      object->number = 0;
+    }
+  }
+  for (int32_t i = 0; i < displaySurfaces.GetCount(); ++i)
+    reinterpret_cast<TREDisplaySurface*>(displaySurfaces.GetAt(i))->device = nullptr;
 }
 
 TREDXDebugRenderer* TREDevice::DebugRenderer(int32_t index) const {
@@ -85,17 +107,6 @@ HRESULT TREDevice::ReleaseDefaultObjects() {
   return 0;
 }
 
-HRESULT TREDevice::CreateDefaultObjects() {
-  // The numbered default declarations join with the vertex declarations.
-  for (int32_t i = 0; i < 2; ++i) {
-    if (TREDebugRenderer* debug = GetDebugRenderer(i)) {
-      const HRESULT result = debug->CreateDeclaration();
-      if (result < 0) return result;
-    }
-  }
-  return 0;
-}
-
 HRESULT TREDevice::CreateInternalObjects() {
   for (int32_t i = 0; i < 2; ++i) {
     if (TREDebugRenderer* debug = GetDebugRenderer(i)) {
@@ -122,46 +133,9 @@ HRESULT TREDevice::CreateVertexBufferFromList(TERef& out, const TREVertexList& l
   return CreateInstancedVertexBuffer(out, list, list.GetFormat(), 0, usage, noFill);
 }
 
-// Buffers built from lists, the default declarations, loading shaders from
-// files and the immediate drawing helpers come with the device objects; until
-// then the base refuses them.
-HRESULT TREDevice::CreateInstancedVertexBuffer(TERef&, const TREVertexList&, const TREVertexFormat&, int32_t,
-                                               int32_t, uint8_t) {
-  return kDeviceFailed;
-}
-
-HRESULT TREDevice::CreateRepeatedIndexBuffer(TERef&, const TREIndexList&, int32_t, int32_t, uint8_t) {
-  return kDeviceFailed;
-}
-
 HRESULT TREDevice::CreateIndexBufferFromList(TERef& out, const TREIndexList& list, int32_t usage,
                                              uint8_t noFill) {
   return CreateRepeatedIndexBuffer(out, list, 1, usage, noFill);
-}
-
-HRESULT TREDevice::SetDefaultVertexDeclaration(uint8_t) { return kDeviceFailed; }
-
-HRESULT TREDevice::CreateVertexShaderFromFile(TERef&, const char*) { return kDeviceFailed; }
-
-HRESULT TREDevice::CreatePixelShaderFromFile(TERef&, const char*) { return kDeviceFailed; }
-
-HRESULT TREDevice::DrawDynamic(int32_t, const void*, int32_t, int32_t, uint8_t) {
-  return kDeviceNotSupported;
-}
-
-HRESULT TREDevice::DrawColoredRectangle(const TRERect&, uint32_t) { return kDeviceNotSupported; }
-
-HRESULT TREDevice::DrawRectangle(const TRERect&) { return kDeviceNotSupported; }
-
-HRESULT TREDevice::DrawScreenSprites(const TRESpriteBatch&) { return kDeviceNotSupported; }
-
-HRESULT TREDevice::BlurTexture(TRETexture*, TRERenderTarget*, TRERenderTarget*, const TREBlurParameters&,
-                               TRETexture*) {
-  return kDeviceNotSupported;
-}
-
-HRESULT TREDevice::CopyRenderTarget(TRETexture*, TRETexture*, int32_t, int32_t, int32_t) {
-  return kDeviceNotSupported;
 }
 
 HRESULT TREDevice::IsDepthBufferFormatSupported(int32_t, int32_t, int32_t format) {
@@ -182,6 +156,8 @@ HRESULT TREDevice::BeginRenderTarget(TRERenderTarget* target, const TREBindingRe
   if (record.targetIndex != 0) return 0;
   binding = record;
   renderTarget = target;
+  if (target && target->GetAuxiliaryTexture2()) SetColorWriteMaskOfTarget(1, 15);
+  if (target && target->GetAuxiliaryTexture3()) SetColorWriteMaskOfTarget(2, 15);
   return 0;
 }
 
@@ -214,23 +190,13 @@ HRESULT TREDevice::SetPixelShader(TREPixelShader* shader) {
   return 0;
 }
 
-// The per-name tables hold the loaded programs with their variants; until
-// shader programs load, every name but -1 finds none.
-HRESULT TREDevice::SelectVertexShader(int32_t shaderId, int32_t) {
-  if (shaderId == -1) return SetVertexShader(nullptr);
-  return kDeviceFailed;
-}
-
-HRESULT TREDevice::SelectPixelShader(int32_t shaderId, int32_t) {
-  if (shaderId == -1) return SetPixelShader(nullptr);
-  return kDeviceFailed;
-}
-
 // ---------------------------------------------------------------------------
 // Lifecycle
 
 HRESULT TREDevice::InitializeAdapter() {
   if (stateFlags & kAdapterReady) return kDeviceFailed;
+  g_engineShaders.filter4Vertex = RegisterVertexShaderName("Filter4");
+  g_engineShaders.filter4Pixel = RegisterPixelShaderName("Filter4");
   stateFlags |= kAdapterReady;
   return 0;
 }
@@ -252,21 +218,6 @@ HRESULT TREDevice::ReleaseDevice() {
   if (!(stateFlags & kCreated)) return kDeviceNotCreated;
   ReleaseDeviceObjects();
   stateFlags &= ~kCreated;
-  return 0;
-}
-
-HRESULT TREDevice::CreateSwapChain(TERef& out, const TRESwapChainDesc& desc) {
-  TRESwapChain* chain = new TRESwapChain;
-  chain->desc = desc;
-  if (chain->desc.width <= 0) chain->desc.width = 1024;
-  if (chain->desc.height <= 0) chain->desc.height = 768;
-  out = chain;
-  chain->Release();
-  return 0;
-}
-
-HRESULT TREDevice::SetSwapChain(TEObject* swapChain) {
-  currentSwapChain = swapChain;
   return 0;
 }
 

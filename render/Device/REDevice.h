@@ -15,9 +15,11 @@
 
 #include "base/Object/EList.h"
 #include "base/System/EDebug.h"
+#include "render/Device/REDeclaration.h"
 #include "render/Device/REDeviceResource.h"
 #include "render/Device/REDisplayMode.h"
 #include "render/Device/REHelpers.h"
+#include "render/Device/RERenderTarget.h"
 #include "render/Device/REStateRecord.h"
 #include "render/Device/REVertexFormat.h"
 
@@ -30,27 +32,6 @@ constexpr int32_t kDeviceFailed = -1;        // failure or invalid argument
 constexpr int32_t kDeviceNotSupported = -2;  // only hardware can do it, or a value outside a table
 constexpr int32_t kDeviceNotCreated = -3;
 constexpr int32_t kDeviceLost = -4;
-
-// What a swap chain is created from. The window's swap chain stands in for
-// the display surfaces that come with the device objects.
-struct TRESwapChainDesc {
-  int32_t width = 0;  // 0: the window's
-  int32_t height = 0;
-  int32_t pixelFormat = 5;
-  int32_t refresh = -1;
-  TPlatformWindow* window = nullptr;
-  int32_t value1 = 1;
-  int32_t value2 = 1;
-  uint8_t vsync = 0;
-};
-
-// A swap chain: the window's render target.
-class TRESwapChain : public TEObject {
-  TE_CLASS_INFO(TRESwapChain, TEObject, 0x410020)
-
- public:
-  TRESwapChainDesc desc;
-};
 
 struct TREViewport {
   int32_t left, right, top, bottom;
@@ -107,6 +88,9 @@ class TREDevice : public TEObject {
   // -1 when not listed.
   virtual HRESULT RemoveDisplaySurface(TREDisplaySurface* surface);
   virtual HRESULT ReleaseDefaultObjects();
+  // The numbered default declarations (2 and 3), the debug renderers'
+  // declarations and the three immediate-drawing declarations; the first
+  // failure is returned and what was made stays.
   virtual HRESULT CreateDefaultObjects();
   virtual HRESULT CreateInternalObjects();
   virtual HRESULT ReleaseInternalObjects();
@@ -123,6 +107,11 @@ class TREDevice : public TEObject {
   virtual HRESULT AdaptVertexFormat(TREVertexFormat* out, const TREVertexFormat& format);
   virtual HRESULT ValidateVertexFormat(const TREVertexFormat&) { return kDeviceFailed; }
   virtual HRESULT CreateVertexBuffer(TERef&, const TREVertexBufferRequest&) { return kDeviceFailed; }
+  // A buffer of the list's vertices in the list's format (adapted when the
+  // device refuses it), filled unless asked not to. With instances, a buffer
+  // of that many copies of the list, each vertex carrying its instance
+  // number in one more float element, always filled. Any failure is
+  // returned and leaves `out` empty.
   virtual HRESULT CreateVertexBufferFromList(TERef& out, const TREVertexList& list, int32_t usage,
                                              uint8_t noFill);
   virtual HRESULT CreateInstancedVertexBuffer(TERef& out, const TREVertexList& list,
@@ -130,6 +119,8 @@ class TREDevice : public TEObject {
                                               uint8_t noFill);
   virtual HRESULT SetVertexBuffer(int32_t, TREVertexBuffer*) { return kDeviceFailed; }
   virtual HRESULT CreateIndexBuffer(TERef&, const TREIndexBufferRequest&) { return kDeviceFailed; }
+  // A buffer of the list's indices written `copies` times (at least once),
+  // unchanged; failures as for vertex buffers.
   virtual HRESULT CreateRepeatedIndexBuffer(TERef& out, const TREIndexList& list, int32_t copies,
                                             int32_t usage, uint8_t noFill);
   virtual HRESULT CreateIndexBufferFromList(TERef& out, const TREIndexList& list, int32_t usage,
@@ -149,6 +140,8 @@ class TREDevice : public TEObject {
   }
   virtual HRESULT CreateCubeTextureFromDesc(TERef&, const TRETextureRequest&) { return kDeviceNotSupported; }
   virtual HRESULT CreateRenderTarget(TERef&, const TRERenderTargetRequest&) { return kDeviceFailed; }
+  // For target index 0: keeps a copy of the record and binds the target
+  // (counted); other indices change nothing here. 0.
   virtual HRESULT BeginRenderTarget(TRERenderTarget* target, const TREBindingRecord& binding);
   virtual HRESULT CopyCurrentTargetTo(TRERenderTarget*, int32_t, int32_t) { return 0; }
   virtual HRESULT CopyCurrentTargetToTexture(TRETexture*, int32_t, int32_t) { return 0; }
@@ -159,8 +152,11 @@ class TREDevice : public TEObject {
   virtual HRESULT CreateVertexDeclaration(TERef&, const TREVertexDeclarationDesc&) { return kDeviceFailed; }
   // Counts a change for every declaration that is not none.
   virtual HRESULT SetVertexDeclaration(TREVertexDeclaration* declaration);
+  // Binds default declaration 2 or 3; -1 for any other number.
   virtual HRESULT SetDefaultVertexDeclaration(uint8_t number);
   virtual HRESULT CreateVertexShader(TERef&, const void*, int32_t) { return kDeviceFailed; }
+  // The whole file's bytes (none when it cannot be read) to the create
+  // operation; its result.
   virtual HRESULT CreateVertexShaderFromFile(TERef& out, const char* fileName);
   virtual HRESULT CompileVertexShader(int32_t, int32_t, int32_t, int32_t) { return kDeviceFailed; }
   // Tells the error sink (its operation 12 with 0) when there is one.
@@ -179,16 +175,23 @@ class TREDevice : public TEObject {
   virtual HRESULT SetPixelShaderConstants(int32_t, const TEVector4*, int32_t) { return 0; }
   virtual HRESULT WritePixelShaderConstants(int32_t first, const TEVector4* data, int32_t count);
   virtual HRESULT SetPixelShaderConstantCount(int32_t count);
-  // Binds the variant of the named pixel program (-1: none).
+  // Binds the variant of the named pixel program (-1: none), with the
+  // device's own variant bits added: "DISABLE_ALPHA_TEST" while alpha testing
+  // is off (when the program has it), the glow bits in a glow pass, the
+  // extra-output bits. A variant not built is logged and replaced by the
+  // glow variant or the basic one; -1 when that is missing too.
   virtual HRESULT SelectPixelShader(int32_t shaderId, int32_t variantKey);
   virtual HRESULT ReportShaderVersions(TEObject*) { return 0; }
   virtual HRESULT InitializeAdapter();
   virtual HRESULT ReleaseAdapter();
   virtual HRESULT CreateDevice(TPlatformWindow* window);
   virtual HRESULT ReleaseDevice();
-  // The window's swap chain: created from the description, made current.
-  virtual HRESULT CreateSwapChain(TERef& out, const TRESwapChainDesc& desc);
-  virtual HRESULT SetSwapChain(TEObject* swapChain);
+  // A surface to present to, listed on the device; the platform device's.
+  virtual HRESULT CreateDisplaySurface(TERef&, const TREDisplaySurfaceRequest&) {
+    return kDeviceNotSupported;
+  }
+  // Makes the surface the one presented to; the platform device's.
+  virtual HRESULT SetDisplaySurface(TREDisplaySurface*) { return 0; }
   virtual HRESULT SetFullScreenMode(TREDisplayMode*, TPlatformWindow*) { return kDeviceNotSupported; }
   virtual TREDisplayMode* GetFullScreenMode() const { return fullScreenMode; }
   virtual HRESULT SetWindowedMode() { return kDeviceNotSupported; }
@@ -214,13 +217,26 @@ class TREDevice : public TEObject {
   virtual HRESULT DrawIndexedPrimitives(int32_t, int32_t, int32_t, int32_t, int32_t) {
     return kDeviceNotSupported;
   }
+  // Streams the vertices (input vertices, or ring-layout ones when
+  // preformatted; at most 16,384) through the dynamic ring and draws them:
+  // 0, or the failure of the lock (nothing drawn).
   virtual HRESULT DrawDynamic(int32_t primitiveType, const void* vertices, int32_t vertexCount,
                               int32_t primitiveCount, uint8_t preformatted);
-  virtual HRESULT DrawColoredRectangle(const TRERect& rect, uint32_t colour);
-  virtual HRESULT DrawRectangle(const TRERect& rect);
+  // A rectangle of the viewport with its texture matrices in vertex
+  // registers 20-27, the record's vertex program and the stage-0 address
+  // mode clamped for the draw; the coloured form draws the colour with depth
+  // testing off.
+  virtual HRESULT DrawColoredRectangle(const TRERectangleRecord& record, uint32_t colour);
+  virtual HRESULT DrawRectangle(const TRERectangleRecord& record);
   virtual HRESULT FillRectangle(const TRERect&, uint32_t) { return kDeviceNotSupported; }
   virtual HRESULT DrawScreenQuad(const TRERectF&, const TRERectF&, float) { return kDeviceNotSupported; }
+  // Sprites in viewport pixels with the "Minimap" program, depth testing
+  // and culling off for the draw; stage texture matrices in vertex registers
+  // 20-35, the two colours in pixel registers 0 and 1.
   virtual HRESULT DrawScreenSprites(const TRESpriteBatch& batch);
+  // Blurs the source horizontally into the intermediate target, then (unless
+  // horizontal only) vertically into the final one, with "Filter4"; a pass
+  // whose target cannot be bound is skipped.
   virtual HRESULT BlurTexture(TRETexture* source, TRERenderTarget* target, TRERenderTarget* intermediate,
                               const TREBlurParameters& parameters, TRETexture* stage1Texture);
   virtual HRESULT DrawDebugScreenLine(const TEVector2& from, const TEVector2& to, uint32_t colour);
@@ -262,6 +278,9 @@ class TREDevice : public TEObject {
   virtual void SetColorWriteMaskOfTarget(int32_t, uint32_t) {}
   virtual void SetVSync(uint8_t) {}
   virtual HRESULT SetDepthBias(float bias);
+  // Draws the colour (and depth) texture into the current target, then
+  // applies the default render-state record and answers its result; -1
+  // without either texture.
   virtual HRESULT CopyRenderTarget(TRETexture* colour, TRETexture* depth, int32_t sourceOffset,
                                    int32_t height, int32_t destinationOffset);
   virtual int32_t GetSplitScreenGap() const { return 0; }
@@ -314,7 +333,6 @@ class TREDevice : public TEObject {
   TEList displaySurfaces;                              // not counted
   TREDisplaySurface* currentDisplaySurface = nullptr;  // not counted
   TREDisplayMode* fullScreenMode = nullptr;            // none: windowed; owned by displayModes
-  TERef currentSwapChain;
   int32_t fogMode = kFogOff;
   uint32_t fogColor = 0x808080;
   TREDeviceResourceList vertexBuffers{this};

@@ -1,5 +1,6 @@
 // Display modes the device can switch to, and the two ways one is looked up:
-// exactly, and as the best match for a request with open values.
+// exactly, and as the best match for a request with open values; the records
+// of the texture formats and multisample modes the device supports.
 #pragma once
 #include <cstdint>
 
@@ -17,6 +18,32 @@ class TREDisplayMode : public TEObject {
   int32_t height = 0;
   int32_t format = 0;  // engine pixel format code; -1 for a format without one
   int32_t refreshRate = 0;
+};
+
+// A texture format the device can create.
+class TRETextureFormat : public TEObject {
+  TE_CLASS_INFO(TRETextureFormat, TEObject, 0x410018)
+
+ public:
+  TRETextureFormat() = default;
+  explicit TRETextureFormat(int32_t f) : format(f) {}
+
+  int32_t format = 0;  // engine pixel format code
+};
+
+// A multisample mode the device supports with a depth format.
+class TREMultiSampleFormat : public TEObject {
+  TE_CLASS_INFO(TREMultiSampleFormat, TEObject, 0x4100c8)
+
+ public:
+  TREMultiSampleFormat() = default;
+  TREMultiSampleFormat(int32_t sample, uint8_t isWindowed, int32_t colour, int32_t depth)
+      : sampleCode(sample), windowed(isWindowed), colorFormat(colour), depthFormat(depth) {}
+
+  int32_t sampleCode = 0;  // 1 two samples, 2 four, 3 eight
+  uint8_t windowed = 0;
+  int32_t colorFormat = 0;
+  int32_t depthFormat = 1;
 };
 
 // The device's display modes, desktop entry (width and height 0) first.

@@ -10,6 +10,13 @@ class TRETexture;
 
 constexpr int32_t kTextureStageCount = 8;
 
+// Primitive types of the device's draw operations.
+constexpr int32_t kPrimitiveTriangleList = 0;
+constexpr int32_t kPrimitiveTriangleStrip = 1;
+constexpr int32_t kPrimitiveTriangleFan = 2;
+constexpr int32_t kPrimitiveLineList = 3;
+constexpr int32_t kPrimitiveLineStrip = 4;
+
 // Cull modes.
 constexpr int32_t kCullNone = 0;
 constexpr int32_t kCullClockwise = 1;

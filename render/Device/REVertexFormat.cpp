@@ -699,13 +699,8 @@ int32_t ConvertVertices(const TREVertexSpan& destination, const TREVertexSpan& s
 // TREVertexBuffer
 
 TREVertexBuffer::~TREVertexBuffer() {
-  if (listener) {
-    TENotifyMessage message;
-    message.sender = this;
-    message.code = kDestroyedCode;
-    listener->Notify(&message);
-  }
-  if (device) device->vertexBuffers.Remove(this);
+  NotifyDestroyed(listener, kDestroyedCode);
+  LeaveDeviceList(&TREDevice::vertexBuffers);
 }
 
 HRESULT TREVertexBuffer::Lock(TREBufferLock*) { return E_FAIL; }

@@ -4,7 +4,9 @@
 #include "platform/CallLog.h"
 #include "render/Device/PCDXDevice.h"
 #include "render/Device/REDebugRenderer.h"
+#include "render/Device/REShaderProgram.h"
 #include "render/Resources/REResourceLink.h"
+#include "render/Resources/REShaderResource.h"
 
 namespace {
 int32_t g_count = 0;
@@ -14,6 +16,7 @@ HRESULT StartupRenderModule() {
   if (g_count++ != 0) return 0;
   StartupBaseLibrary();
   plat::CallLogAdd("StartupRenderModule");
+  RegisterEngineShaderNames();
   return 0;
 }
 
@@ -35,7 +38,11 @@ HRESULT RegisterRenderClasses() {
   RegisterObjectClass<TREResourceLink>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREDebugRenderer>();
-  RegisterObjectClass<TRESwapChain>();
+  RegisterObjectClass<TREIndexList>();
+  RegisterObjectClass<TREShaderCode>();
+  RegisterObjectClass<TREShaderCodeList>();
+  RegisterObjectClass<TREVertexShaderResource>();
+  RegisterObjectClass<TREPixelShaderResource>();
   RegisterObjectClass<TPCDXDevice>();
   return 0;
 }

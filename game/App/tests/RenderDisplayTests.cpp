@@ -27,6 +27,7 @@
 #include "physics/PhysicsSdk.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
+#include "platform/Window.h"
 #include "kz/World/KZRenderer.h"
 #include "render/Device/REDevice.h"
 #include "render/Module/RenderModule.h"
@@ -214,7 +215,12 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
   EXPECT_NE(display.GetInputManager(), nullptr);
   EXPECT_NE(display.GetScreenStates(), nullptr);
   EXPECT_EQ(TCore::GetGameCore(), display.GetCore());
-  EXPECT_EQ(display.GetRenderer()->GetWidth(), 1024);
+  // The display surface of a display without a window has the desktop's size.
+  plat::Rect desktop;
+  plat::GetWindowRect(plat::GetDesktopWindow(), &desktop);
+  EXPECT_EQ(display.GetRenderer()->GetWidth(), desktop.Width());
+  ASSERT_NE(display.GetDevice()->currentDisplaySurface, nullptr);
+  EXPECT_EQ(display.GetDevice()->currentDisplaySurface->height, desktop.Height());
   // Keyboard and mouse callbacks at priority 251.
   EXPECT_EQ(display.GetInputManager()->GetRegistrationCount(), 2);
   EXPECT_TRUE(display.GetInputManager()->GetVibration());

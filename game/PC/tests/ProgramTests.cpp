@@ -124,6 +124,8 @@ class TestDisplay : public TPCRenderDisplay {
  public:
   void GiveDevice() {
     device_ = new TPCDXDevice;
+    device_->InitializeAdapter();
+    device_->CreateDevice(nullptr);
     widgetManager_ = new TintManager;
     inputManager_ = new TPCInputManager;
   }
@@ -139,15 +141,24 @@ class TestDisplay : public TPCRenderDisplay {
   }
   int32_t updates = 0;
   void SetFullScreenFlagForTest() { EnterFullScreenForTest(); }
+  // The screen modes the device's adapter offers.
+  void ListModes(const std::vector<plat::DisplayMode>& modes) {
+    device_->displayModes.SetCount(0);
+    for (const plat::DisplayMode& m : modes) {
+      TREDisplayMode* mode = new TREDisplayMode(m.width, m.height, m.format, m.refresh);
+      device_->displayModes.Add(mode);
+      mode->Release();
+    }
+  }
 
  private:
   void EnterFullScreenForTest() {
-    plat::SetDisplayModes({{GetRequestedWidth(), GetRequestedHeight(), 60, 5}});
     // A full-screen mode needs a created device, as after the chain's device step.
     if (device_ && !device_->IsCreated()) {
       device_->InitializeAdapter();
       device_->CreateDevice(window_);
     }
+    ListModes({{GetRequestedWidth(), GetRequestedHeight(), 60, 5}});
     EnterFullScreen();
   }
 };
@@ -368,7 +379,7 @@ TEST_F(WindowProcTest, FullScreenAndBack) {
   EXPECT_EQ(display_->Input()->GetWindow(), window);
   EXPECT_FALSE(display_->Input()->IsKeyboardExclusive());
   // No fitting mode: full screen at the desktop's size is tried instead.
-  plat::SetDisplayModes({{640, 480, 60, 3}});
+  display_->ListModes({{640, 480, 60, 3}});
   EXPECT_FALSE(display_->EnterFullScreen());
   EXPECT_EQ(display_->SetFullScreenMode(), E_FAIL);
 }
@@ -422,6 +433,9 @@ TEST_F(PCDisplayTest, ALostDeviceIsReleasedOnceSkippedWhileLostAndRestored) {
   auto* widgets = new CountingWidgets;
   display_->GiveDevice(device, widgets);
   display_->CreateGameWindow(true);
+  // Created as by the chain's device step, so surfaces can be made.
+  ASSERT_EQ(device->InitializeAdapter(), 0);
+  ASSERT_EQ(device->CreateDevice(display_->GetWindow()), 0);
   ASSERT_EQ(display_->RunFrame(false), 0);
   ASSERT_EQ(device->presents, 1);
 
@@ -446,7 +460,7 @@ TEST_F(PCDisplayTest, ALostDeviceIsReleasedOnceSkippedWhileLostAndRestored) {
   EXPECT_EQ(display_->RunFrame(false), 0);
   EXPECT_FALSE(display_->IsDeviceLost());
   EXPECT_EQ(device->windowResets, resets + 1);
-  EXPECT_NE(device->currentSwapChain.Get(), nullptr);
+  EXPECT_NE(device->currentDisplaySurface, nullptr);
   EXPECT_EQ(device->presents, 3);
   EXPECT_EQ(widgets->releases, 1);
 }

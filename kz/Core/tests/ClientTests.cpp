@@ -12,6 +12,7 @@
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZPropertyStore.h"
+#include "kz/Network/KZNetCommandClassTable.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
 
@@ -122,7 +123,10 @@ class FakePlayers : public IKZLocalPlayers {
     index = 1;
     return &handle;
   }
-  void LeavePlayer(int32_t index) override { Note("player.leave " + std::to_string(index)); }
+  void LeavePlayer(TKZClient* client, int32_t index) override {
+    EXPECT_NE(nullptr, client);
+    Note("player.leave " + std::to_string(index));
+  }
   HRESULT SubmitClientCommand(void* h, TKZClientCommand* command) override {
     EXPECT_EQ(&handle, h);
     submitted.push_back(command);

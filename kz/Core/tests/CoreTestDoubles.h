@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -224,6 +225,13 @@ class TestCore : public TKZCore {
   std::vector<std::string> operations_;
 };
 
+// Threads of this process now (joined threads may linger for a moment).
+inline int32_t CountThreads() {
+  int32_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
 // Records the core messages handed to it.
 struct StatusRecorder {
   std::vector<int32_t> codes;
@@ -261,17 +269,31 @@ class CoreFixture : public ::testing::Test {
     ShutdownBaseLibrary();
   }
 
-  // Builds and initialises a test core on the given processor mask.
-  TestCore& MakeCore(uint64_t mask = 0xF, int32_t multiCore = 1, int32_t coreMode = 0) {
+  // Builds and initialises a test core (or the one given) on the given
+  // processor mask.
+  TestCore& MakeCore(uint64_t mask = 0xF, int32_t multiCore = 1, int32_t coreMode = 0,
+                     std::unique_ptr<TestCore> core = nullptr) {
     plat::SetFakeProcessAffinityMask(mask);
-    core_ = std::make_unique<TestCore>();
+    core_ = core ? std::move(core) : std::make_unique<TestCore>();
     TKZCoreSettings settings;
     settings.multiCore = multiCore;
     settings.coreMode = coreMode;
     settings.basePath = "C:\\Game\\";
     core_->Initialize(settings);
     core_->AddMessageHandler(&StatusRecorder::Handler, &statuses_);
+    WaitForNetworkReset();
     return *core_;
+  }
+
+  // The network thread's first iteration enters "Idle", whose reset sets the
+  // match values and flags and posts the speed and pause refresh: tests
+  // change them once that has run.
+  static void WaitForNetworkReset() {
+    TKZNetworkControlThread& network = GetNetworkControlThread();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (network.IsRunning() && !(IsNetworkIdle() && network.GetQueuedCommandCount() == 0) &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   // Runs Update with the given frame until `done` holds; false after 20 s.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Window.h"
 #include "render/Device/PCDXDevice.h"
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REDevice.h"
@@ -94,6 +95,7 @@ TEST(Device, ReleaseAndRestoreRunTheirCallbacksLastAddedFirst) {
   device.releaseCallbacks.Add(&released, &CallbackLog::Second);
   device.restoreCallbacks.Add(&restored, &CallbackLog::First);
   device.restoreCallbacks.Add(&restored, &CallbackLog::Second);
+  device.Reset();
 
   EXPECT_EQ(device.ReleaseDeviceObjects(), 0);
   EXPECT_EQ(device.ReleaseDeviceObjects(), kDeviceFailed);
@@ -213,10 +215,11 @@ TEST(Device, EndSceneDrawsTheQueuedDebugGeometry) {
 }
 
 TEST(Device, OnTheBaseTheDebugFlushFailsAndKeepsTheQueue) {
-  TREDevice device;
+  TREDevice device;  // makes no buffers
   device.CreateDevice(nullptr);
+  EXPECT_EQ(device.CreateInternalObjects(), kDeviceFailed);
   device.DrawDebugLine({0, 0, 0}, {1, 1, 1}, 0, 0);
-  EXPECT_EQ(device.FlushDebugGeometry(), kDeviceNotSupported);
+  EXPECT_EQ(device.FlushDebugGeometry(), kDeviceFailed);
   EXPECT_EQ(device.debugRenderers[0].As<TREDXDebugRenderer>()->GetLineQueue().GetCount(), 2);
   TREDebugRenderer plain;
   EXPECT_EQ(plain.ClearAll(), kDeviceNotSupported);
@@ -301,21 +304,26 @@ TEST(Device, DesktopModeAndModeCopies) {
 }
 
 TEST(HeadlessDevice, FullScreenAndWindowedModes) {
+  plat::SetDisplayModes({{1280, 720, 60, 5}, {1024, 768, 75, 4}});
   TPCDXDevice device;
-  TREDisplayMode* mode = new TREDisplayMode(1280, 720, 5, 60);
-  EXPECT_EQ(device.SetFullScreenMode(mode, nullptr), kDeviceFailed);  // not created
+  TREDisplayMode* unlisted = new TREDisplayMode(1280, 720, 5, 75);
+  EXPECT_EQ(device.SetFullScreenMode(unlisted, nullptr), kDeviceFailed);  // not created
   EXPECT_EQ(device.SetWindowedMode(), kDeviceNotCreated);
   ASSERT_EQ(device.InitializeAdapter(), 0);
+  plat::SetDisplayModes({});
+  // The desktop first, then the window layer's modes.
+  ASSERT_EQ(device.displayModes.GetCount(), 3);
+  EXPECT_EQ(device.FindDesktopDisplayMode(), device.displayModes.GetMode(0));
+  EXPECT_EQ(device.displayModes.GetMode(2)->refreshRate, 75);
   ASSERT_EQ(device.CreateDevice(nullptr), 0);
-  EXPECT_EQ(device.SetFullScreenMode(mode, nullptr), 0);
-  EXPECT_EQ(device.GetFullScreenMode(), mode);
+  EXPECT_EQ(device.SetFullScreenMode(unlisted, nullptr), kDeviceFailed);
+  unlisted->Release();
+  TREDisplayMode* listed = device.displayModes.GetMode(1);
+  EXPECT_EQ(device.SetFullScreenMode(listed, nullptr), 0);
+  EXPECT_EQ(device.GetFullScreenMode(), listed);
   EXPECT_FLOAT_EQ(device.aspect, 1280.0f / 720.0f);
   EXPECT_EQ(device.viewport.bottom, 720);
   EXPECT_FALSE(device.IsReleased());
-  // Asking again finds the listed mode.
-  EXPECT_EQ(device.SetFullScreenMode(mode, nullptr), 0);
-  EXPECT_EQ(device.displayModes.GetCount(), 1);
-  mode->Release();
   EXPECT_EQ(device.SetWindowedMode(), 0);
   EXPECT_EQ(device.GetFullScreenMode(), nullptr);
   EXPECT_EQ(device.GetVSync(), 1);

@@ -1,0 +1,384 @@
+#include "kz/Network/KZNetPlayerTable.h"
+
+#include <cstring>
+
+#include "base/Storage/EByteOrder.h"
+#include "base/System/EDebug.h"
+#include "kz/Network/KZNetMessage.h"
+#include "kz/Network/KZNetSystem.h"
+#include "kz/Network/KZNetTickQueue.h"
+#include "kz/Network/KZNetTools.h"
+#include "kz/Network/KZNetworkControlThread.h"
+
+namespace {
+
+constexpr uint32_t kCallTimeoutMs = 5000;
+// How long linking waits for the kit's command-sync object.
+constexpr uint32_t kLinkObjectWaitMs = 10;
+
+}  // namespace
+
+TKZNetPlayerTable::~TKZNetPlayerTable() { Clear(); }
+
+void TKZNetPlayerTable::Clear() {
+  TECriticalSectionGuard guard(lock_);
+  for (TERef& slot : local_) {
+    if (auto* player = slot.As<TKZNetLocalPlayer>()) player->client_ = nullptr;
+    slot.ReleaseRef();
+  }
+  for (TERef& slot : session_) slot.ReleaseRef();
+  nextTickNumber_ = 0;
+  lastApplied_ = -2;
+}
+
+// ---------------------------------------------------------------------------
+// The engine's local players (main thread)
+
+TKZNetLocalPlayer* TKZNetPlayerTable::FindLocalPlayer(const void* handle) {
+  for (TERef& slot : local_) {
+    auto* player = slot.As<TKZNetLocalPlayer>();
+    if (player && player == handle && player->IsPresent()) return player;
+  }
+  return nullptr;
+}
+
+void* TKZNetPlayerTable::BindPlayer(TKZClient* client, void*, int32_t& index) {
+  index = -1;
+  TECriticalSectionGuard guard(lock_);
+  TKZNetLocalPlayer* found = nullptr;
+  for (TERef& slot : local_) {
+    auto* player = slot.As<TKZNetLocalPlayer>();
+    if (!found && player && player->IsPresent() && player->client_ == client) found = player;
+  }
+  for (TERef& slot : local_) {
+    auto* player = slot.As<TKZNetLocalPlayer>();
+    if (!found && player && player->IsPresent() && !player->client_) found = player;
+  }
+  for (int32_t i = 0; !found && i < kLocalSlots; ++i) {
+    if (local_[i] || session_[i]) continue;
+    TERef made;
+    made.Adopt(new TKZNetLocalPlayer(system_));
+    local_[i] = made;
+    session_[i] = made;
+    found = made.As<TKZNetLocalPlayer>();
+    NetTrace("Created local player");
+  }
+  if (!found) {
+    DebugPrintf("No local player for the client: both local slots are taken", kDebugError);
+    return nullptr;
+  }
+  found->client_ = client;
+  index = found->GetClientId();
+  return found;
+}
+
+void TKZNetPlayerTable::LeavePlayer(TKZClient* client, int32_t index) {
+  TECriticalSectionGuard guard(lock_);
+  for (TERef& slot : local_) {
+    auto* player = slot.As<TKZNetLocalPlayer>();
+    if (player && client && player->client_ == client) {
+      player->client_ = nullptr;
+      player->RequestLeave();
+      return;
+    }
+  }
+  if (index < 0) return;
+  for (TERef& slot : session_) {
+    auto* player = slot.As<TKZNetPlayer>();
+    if (player && player->IsPresent() && player->GetClientId() == index) {
+      player->RequestLeave();
+      return;
+    }
+  }
+}
+
+HRESULT TKZNetPlayerTable::SubmitClientCommand(void* handle, TKZClientCommand* command) {
+  TECriticalSectionGuard guard(lock_);
+  TKZNetLocalPlayer* player = FindLocalPlayer(handle);
+  return player ? player->SubmitClientCommand(command) : E_FAIL;
+}
+
+bool TKZNetPlayerTable::SetFirstPlayerName(const char* text, int32_t length) {
+  TECriticalSectionGuard guard(lock_);
+  TKZNetLocalPlayer* player = GetFirstLocalPlayer();
+  if (!player) return false;
+  if (!text || length < 0) length = 0;
+  player->name_.AssignN(text ? text : "", length);
+  return true;
+}
+
+bool TKZNetPlayerTable::GetFirstPlayerName(TEString& out) {
+  TECriticalSectionGuard guard(lock_);
+  TKZNetLocalPlayer* player = GetFirstLocalPlayer();
+  if (!player) return false;
+  out = player->name_;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+TKZNetPlayer* TKZNetPlayerTable::GetSessionPlayer(int32_t slot) {
+  if (slot < 0 || slot >= kSessionSlots) return nullptr;
+  TECriticalSectionGuard guard(lock_);
+  return session_[slot].As<TKZNetPlayer>();
+}
+
+TKZNetLocalPlayer* TKZNetPlayerTable::GetLocalPlayer(int32_t slot) {
+  if (slot < 0 || slot >= kLocalSlots) return nullptr;
+  TECriticalSectionGuard guard(lock_);
+  return local_[slot].As<TKZNetLocalPlayer>();
+}
+
+int32_t TKZNetPlayerTable::PresentSessionPlayers(TKZNetPlayer* out[kSessionSlots], bool descending) {
+  TECriticalSectionGuard guard(lock_);
+  int32_t count = 0;
+  for (int32_t i = 0; i < kSessionSlots; ++i) {
+    auto* player = session_[descending ? kSessionSlots - 1 - i : i].As<TKZNetPlayer>();
+    if (player && player->IsPresent()) out[count++] = player;
+  }
+  return count;
+}
+
+int32_t TKZNetPlayerTable::CountSessionPlayers() {
+  TKZNetPlayer* players[kSessionSlots];
+  return PresentSessionPlayers(players);
+}
+
+TKZNetLocalPlayer* TKZNetPlayerTable::GetFirstLocalPlayer() {
+  TECriticalSectionGuard guard(lock_);
+  for (TERef& slot : local_) {
+    auto* player = slot.As<TKZNetLocalPlayer>();
+    if (player && player->IsPresent()) return player;
+  }
+  return nullptr;
+}
+
+TKZNetPlayer* TKZNetPlayerTable::FindByClientId(int32_t clientId) {
+  TKZNetPlayer* players[kSessionSlots];
+  const int32_t count = PresentSessionPlayers(players);
+  for (int32_t i = 0; i < count; ++i)
+    if (players[i]->GetClientId() == clientId) return players[i];
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The network thread's operations
+
+void TKZNetPlayerTable::Reset() {
+  TECriticalSectionGuard guard(lock_);
+  for (TERef& slot : session_) {
+    auto* player = slot.As<TKZNetPlayer>();
+    if (!player) continue;
+    player->Reset();
+    if (!player->IsLocal()) player->MarkLost();
+  }
+  nextTickNumber_ = 0;
+  lastApplied_ = -2;
+}
+
+void TKZNetPlayerTable::RemoveLostPlayers(int64_t now) {
+  {
+    TECriticalSectionGuard guard(lock_);
+    for (TERef& slot : session_) {
+      auto* player = slot.As<TKZNetPlayer>();
+      if (player && player->IsLeaveRequested() && !player->IsLost()) player->MarkLost();
+    }
+    for (TERef& slot : session_) {
+      auto* player = slot.As<TKZNetPlayer>();
+      if (!player || !player->IsLost()) continue;
+      NetTrace("Lost player for client %i", player->GetClientId());
+      slot.ReleaseRef();
+    }
+    for (TERef& slot : local_) {
+      auto* player = slot.As<TKZNetPlayer>();
+      if (player && player->IsLost()) slot.ReleaseRef();
+    }
+  }
+  TKZNetPlayer* players[kSessionSlots];
+  const int32_t count = PresentSessionPlayers(players);
+  for (int32_t i = 0; i < count; ++i) players[i]->UpdatePing(now);
+}
+
+void TKZNetPlayerTable::SetAllReadiness(int32_t value) {
+  TKZNetPlayer* players[kSessionSlots];
+  const int32_t count = PresentSessionPlayers(players);
+  for (int32_t i = 0; i < count; ++i) players[i]->SetReadiness(value);
+}
+
+bool TKZNetPlayerTable::AllAtReadiness(int32_t value) {
+  TKZNetPlayer* players[kSessionSlots];
+  const int32_t count = PresentSessionPlayers(players);
+  for (int32_t i = 0; i < count; ++i)
+    if (players[i]->GetReadiness() != value) return false;
+  return true;
+}
+
+void TKZNetPlayerTable::ClearLinkActive() {
+  TKZNetPlayer* players[kSessionSlots];
+  const int32_t count = PresentSessionPlayers(players);
+  for (int32_t i = 0; i < count; ++i) players[i]->SetLinkActive(false);
+}
+
+void TKZNetPlayerTable::AssignClientIds() {
+  TKZNetPlayer* players[kSessionSlots];
+  const int32_t count = PresentSessionPlayers(players);
+  for (int32_t i = 0; i < count; ++i) players[i]->AssignClientId(i);
+}
+
+void TKZNetPlayerTable::DisconnectAll() {
+  TKZNetPlayer* players[kSessionSlots];
+  const int32_t count = PresentSessionPlayers(players, !(system_ && system_->IsHost()));
+  for (int32_t i = 0; i < count; ++i) players[i]->Disconnect();
+}
+
+bool TKZNetPlayerTable::LinkAllCommandSyncs() {
+  if (!system_) return false;
+  plat::NetKit& kit = plat::GetNetKit();
+  TKZNetPlayer* players[kSessionSlots];
+  const int32_t count = PresentSessionPlayers(players, !system_->IsHost());
+  bool all = true;
+  for (int32_t i = 0; i < count; ++i) {
+    TKZNetPlayer* player = players[i];
+    if (!player->IsCommandSyncLinked()) {
+      NetTrace("Linking CommandSync... (client %i)", player->GetClientId());
+      player->SetLinkHandle(
+          kit.CreateSimulationLink(system_->GetSyncSim(), player->GetClientId() + 1, "TKZNetCommandSync"));
+    }
+    // The kit makes the linked object through the class the program declared
+    // for it: a command sync.
+    if (player->IsCommandSyncLinked() && !player->GetCommandSync())
+      player->SetCommandSync(static_cast<IKZNetCommandSync*>(
+          kit.GetLinkedObject(system_->GetSyncSim(), player->GetLinkHandle(), kLinkObjectWaitMs)));
+    all = all && player->GetCommandSync() != nullptr;
+  }
+  return all;
+}
+
+void TKZNetPlayerTable::PublishLocalPlayers() {
+  const bool host = system_ && system_->IsHost();
+  for (int32_t i = 0; i < kLocalSlots; ++i) {
+    TKZNetLocalPlayer* player = GetLocalPlayer(i);
+    if (!player || !player->IsPresent()) continue;
+    const TEString name = player->GetName();
+    NetTrace("Publishing local player \"%s\"", name.CStr());
+    // The kit makes the player's link once online matches declare it; a
+    // player without one publishes nothing.
+    IKZNetPlayerLink* link = player->GetLink();
+    if (!link) continue;
+    link->SetPlayer(player);
+    if (link->GetClientId() == -1 && player->GetClientId() != -1) link->SetClientId(player->GetClientId());
+    const uint8_t identity[4] = {0, 0, 0, 0};
+    link->SetInformation(name, identity, host);
+    link->Publish();
+    link->Refresh(0);
+  }
+}
+
+void TKZNetPlayerTable::BeginLoadingAll() {
+  TKZNetPlayer* players[kSessionSlots];
+  const int32_t count = PresentSessionPlayers(players);
+  for (int32_t i = 0; i < count; ++i)
+    if (IKZNetPlayerLink* link = players[i]->GetLink())
+      link->BeginLoading(KZNetTools::MakeCallContext(true, true, true, kCallTimeoutMs));
+}
+
+void TKZNetPlayerTable::DropAllFrames() {
+  TKZNetPlayer* players[kSessionSlots];
+  const int32_t count = PresentSessionPlayers(players);
+  for (int32_t i = 0; i < count; ++i) players[i]->DropFrames();
+}
+
+void TKZNetPlayerTable::BuildAndSendMessages(bool advance) {
+  TKZNetworkControlThread* thread = system_ ? system_->GetThread() : nullptr;
+  const bool networked = thread && thread->IsNetworked();
+  for (int32_t i = 0; i < kLocalSlots; ++i) {
+    TKZNetLocalPlayer* player = GetLocalPlayer(i);
+    if (!player || !player->IsPresent()) continue;
+    TERef held;
+    auto* message = new TKZNetCommandMessage;
+    held.Adopt(message);
+    message->tickNumber = nextTickNumber_;
+    player->FillMessage(message);
+    if (networked) {
+      message->durationEstimate = thread->GetTickTiming().GetDurationEstimate();
+      message->flags |= TKZNetCommandMessage::kHasDuration;
+    }
+    // The out-of-sync check takes the message here once it exists.
+    if (networked) {
+      if (system_->IsHost()) {
+        const uint16_t seed = static_cast<uint16_t>(thread->ReadClock() & 0xFFFF);
+        message->flags |= TKZNetCommandMessage::kHasSeed;
+        message->seed = seed != 0 ? seed : 5;
+      }
+      if (IKZNetCommandSync* sync = player->GetCommandSync()) sync->PublishCommandMessage(message);
+    } else {
+      player->ReceiveCommandMessage(message);
+    }
+  }
+  if (advance) nextTickNumber_ += networked ? 2 : 1;
+}
+
+void TKZNetPlayerTable::ReceiveNewestMessages() {
+  TKZNetPlayer* players[kSessionSlots];
+  const int32_t count = PresentSessionPlayers(players);
+  const int32_t before = lastApplied_;
+  int32_t result = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    IKZNetCommandSync* sync = players[i]->GetCommandSync();
+    if (!players[i]->IsCommandSyncLinked() || !sync || !sync->HasData()) continue;
+    TERef received;
+    sync->ReceiveCommandMessage(received);
+    auto* message = received.As<TKZNetCommandMessage>();
+    if (message && message->tickNumber > before) {
+      players[i]->ReceiveCommandMessage(message);
+      result = message->tickNumber;
+    } else {
+      result = before;
+    }
+  }
+  lastApplied_ = result;
+}
+
+TKZNetPlayer* TKZNetPlayerTable::CreateRemotePlayer(IKZNetPlayerLink* link) {
+  TECriticalSectionGuard guard(lock_);
+  for (TERef& slot : session_) {
+    if (slot) continue;
+    TERef made;
+    made.Adopt(new TKZNetPlayer(system_));
+    slot = made;
+    auto* player = made.As<TKZNetPlayer>();
+    player->AttachLink(link);
+    NetTrace("Created remote player");
+    return player;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Records for the game
+
+int32_t TKZNetPlayerTable::WriteSessionPlayers(uint8_t* out, int32_t capacity) {
+  TKZNetPlayer* players[kSessionSlots];
+  const int32_t count = PresentSessionPlayers(players);
+  int32_t written = 0;
+  for (int32_t i = 0; i < count && written + kSessionPlayerRecordSize <= capacity; ++i) {
+    uint8_t* record = out + written;
+    const TEString name = players[i]->GetName();
+    WriteNetTextField(record, kSessionPlayerNameField, name.CStr());
+    StoreLE32(record + kSessionPlayerNameField, players[i]->GetIdentity());
+    record[kSessionPlayerNameField + 4] = 0;
+    written += kSessionPlayerRecordSize;
+  }
+  return written;
+}
+
+void TKZNetPlayerTable::WriteLoadingRecord(uint8_t out[kLoadingRecordSize]) {
+  StoreLE32(out, static_cast<uint32_t>(CountSessionPlayers()));
+  for (int32_t i = 0; i < 4; ++i) StoreLE32(out + 4 + 4 * i, static_cast<uint32_t>(i));
+  for (int32_t i = 0; i < 4; ++i) {
+    TKZNetPlayer* player = FindByClientId(i);
+    const TEString name = player ? player->GetName() : TEString();
+    WriteNetTextField(out + 20 + kLoadingNameField * i, kLoadingNameField, name.CStr());
+  }
+}
