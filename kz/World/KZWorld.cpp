@@ -434,9 +434,9 @@ void TKZWorld::ExchangeViews() {
   // The main thread resets the event while it takes the views' changes over.
   // The wait is bounded: a main thread that stops taking views must not stop
   // the simulation; this tick's views then go out with the next one.
-  if (!core_->GetViewUpdateEvent().Wait(kViewWaitTimeoutMs)) {
+  if (!core_->GetViewUpdateEvent().Wait(viewWaitTimeoutMs_)) {
     DebugPrintf("World step: view hand-over timed out after %d ms; views not refreshed", kDebugWarning,
-                kViewWaitTimeoutMs);
+                viewWaitTimeoutMs_);
     return;
   }
   TECriticalSectionGuard guard(views_->GetLock());

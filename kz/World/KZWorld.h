@@ -169,6 +169,7 @@ class TKZWorld : public TEObject {
   // How long a step waits for the main thread's view hand-over before it
   // gives up on this tick's views (logged; they go out next tick).
   static constexpr int32_t kViewWaitTimeoutMs = 5000;
+  void SetViewWaitTimeout(int32_t milliseconds) { viewWaitTimeoutMs_ = milliseconds; }
   // Class ids of the entities the world creates when it activates.
   static constexpr uint32_t kSceneDispatcherClassId = 0x40000C7;
   static constexpr uint32_t kDebugRenderEntityClassId = 0x400080A;
@@ -364,6 +365,7 @@ class TKZWorld : public TEObject {
   uint8_t runningPackScript_ = 0;
   TEStringList requestedPacks_;
   TKZSimulationViewManager* views_ = nullptr;  // the core's view exchange
+  int32_t viewWaitTimeoutMs_ = kViewWaitTimeoutMs;
   bool mapLinked_ = false;  // the map took this world (SetMapWorld)
   bool tearingDown_ = false;
 };

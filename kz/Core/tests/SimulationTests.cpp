@@ -613,6 +613,21 @@ TEST_F(ThreadedTicks, TickAfterTheWorldClosedReleasesItsWaiter) {
   EXPECT_FALSE(core.IsTickInFlight());
 }
 
+TEST_F(ThreadedTicks, AStepWhoseViewHandOverDoesNotComeIsLoggedAndEnds) {
+  LogCapture log;
+  TestCore& core = ActiveCore(0x1);
+  {
+    TECriticalSectionGuard guard(core.GetCoreLock());
+    core.GetWorld()->SetViewWaitTimeout(20);
+  }
+  // The main thread is taking views over and never finishes: the single-core
+  // submitter still gets its tick back.
+  core.GetViewUpdateEvent().Reset();
+  ASSERT_EQ(0, Submit(core, Data()));
+  EXPECT_EQ(1, g_doubles.steps.load());
+  EXPECT_TRUE(log.Contains(kDebugWarning, "view hand-over timed out after 20 ms"));
+}
+
 TEST_F(ThreadedTicks, UpdateGivesUpWaitingWhenNoTickDataComes) {
   LogCapture log;
   TestCore& core = ActiveCore(0xF);
