@@ -1,5 +1,7 @@
 // Map images over hostile bytes: the full reader and the header-only reader of
-// map lists; a map that loads is written again and must read back.
+// map lists; a map that loads (with its layers of entities, scripts, timers
+// and map states) is written again and must read back with the same layers
+// and states.
 #include <cstddef>
 #include <cstdint>
 
@@ -8,6 +10,9 @@
 #include "base/Storage/EStream.h"
 #include "base/Text/EString.h"
 #include "kz/Core/KZMapFile.h"
+#include "kz/Core/KZTimer.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Script/KZScript.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -18,9 +23,9 @@ class FuzzMap : public TKZMap {
  public:
   void SerializeFields(TEStorageStream* stream) override {
     TKZMap::SerializeFields(stream);
-    stream->SerializeInt(value, 20);
-    stream->SerializeString(title, 21);
-    stream->SerializeObject(child, this, 22);
+    stream->SerializeInt(value, 120);
+    stream->SerializeString(title, 121);
+    stream->SerializeObject(child, this, 122);
   }
   int32_t value = 0;
   TEString title;
@@ -29,6 +34,11 @@ class FuzzMap : public TKZMap {
 
 bool Registered() {
   RegisterMapFileClasses();
+  RegisterEntityModuleClasses();
+  RegisterScriptControlClasses();
+  RegisterScriptClasses();
+  RegisterTimerClasses();
+  RegisterMapClasses();
   RegisterObjectClass<TKZMap>();
   RegisterObjectClass<FuzzMap>();
   return true;
@@ -59,5 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   again.SetPosition(0);
   TERef reread;
   if (ReadMapImage(&again, reread) != 0 || !reread) __builtin_trap();
+  TKZMap* second = reread.As<TKZMap>();
+  if (!second) __builtin_trap();
+  const TKZLayerList& layers = loaded->GetLayerManager().GetLayers();
+  const TKZLayerList& layersAgain = second->GetLayerManager().GetLayers();
+  if (layers.GetCount() != layersAgain.GetCount()) __builtin_trap();
+  for (int32_t i = 0; i < layers.GetCount(); ++i) {
+    const TKZLayer* a = layers.GetLayer(i);
+    const TKZLayer* b = layersAgain.GetLayer(i);
+    if (!a != !b) __builtin_trap();
+    if (a && (a->id != b->id || a->entities.GetCount() != b->entities.GetCount())) __builtin_trap();
+  }
+  if (loaded->GetMapStates().GetStates().GetCount() != second->GetMapStates().GetStates().GetCount())
+    __builtin_trap();
+  if (loaded->GetWidth() != second->GetWidth() || loaded->GetDepth() != second->GetDepth()) __builtin_trap();
   return 0;
 }

@@ -194,6 +194,10 @@ class TEChanceList : public TEObject {
   int32_t Add(uintptr_t value, int32_t weight);
   // Removes the first pair holding `value`; nothing when absent.
   void Remove(uintptr_t value);
+  // Replaces the weight of the pair at the index; nothing outside the list.
+  void SetWeight(int32_t index, int32_t weight) {
+    if (index >= 0 && index < count_) items_[index].weight = weight;
+  }
   // An index drawn from the calling thread's generator: pairs with a weight
   // of 0 or below are never picked. -1 for an empty list or one without a
   // positive weight.

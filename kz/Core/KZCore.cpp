@@ -134,8 +134,13 @@ void TKZCore::Shutdown() {
   ShutDownNetworkThread();
 
   {
+    // The simulation thread runs nothing while the core lock is held: this
+    // thread takes the entity model over to take the world apart, and the
+    // simulation thread touches no entity again before it ends.
     TECriticalSectionGuard guard(coreLock_);
+    ClaimSimulationThread();
     CloseWorld();
+    ReleaseSimulationThread();
   }
   savedGame_.ReleaseRef();
   {
@@ -447,7 +452,7 @@ void TKZCore::Complete(int32_t which, int32_t result) {
 int32_t TKZCore::BeginNodeAccess(TEObject** nodeManager) {
   TECriticalSectionGuard guard(worldLock_);
   TKZWorld* world = static_cast<TKZWorld*>(world_.Get());
-  if (!world || (world->GetFlags() & TKZWorld::kFlagRunning) == 0) return -1;
+  if (!world || (world->GetFlags() & TKZWorld::kFlagActive) == 0) return -1;
   world->GetNodeLock().BeginRead();
   if (nodeManager) *nodeManager = world->GetNodeManager();
   return 0;
@@ -464,7 +469,7 @@ int32_t TKZCore::EndNodeAccess() {
 int32_t TKZCore::BeginTerrainAccess(TEObject** terrain) {
   TECriticalSectionGuard guard(worldLock_);
   TKZWorld* world = static_cast<TKZWorld*>(world_.Get());
-  if (!world || (world->GetFlags() & TKZWorld::kFlagRunning) == 0) return -1;
+  if (!world || (world->GetFlags() & TKZWorld::kFlagActive) == 0) return -1;
   world->GetTerrainLock().BeginRead();
   if (terrain) *terrain = world->GetTerrain();
   return 0;

@@ -298,6 +298,9 @@ class TKZCore : public TEObject {
   friend class TKZThread;
 
   static void ViewMessageThunk(void* context, int32_t type, const void* payload, int32_t length);
+  // The world takes the map (passive when the core mode is not 0), then the
+  // map's progression events join it.
+  void AttachMapToWorld(TKZMap* map, TKZWorld* world);
   int32_t CreateResources(const TKZCoreSettings& settings);
   void RecreateWorldHeap();
   void StartThreads();

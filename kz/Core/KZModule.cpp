@@ -20,6 +20,11 @@
 #include "kz/Script/KZScriptControl.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Core/KZTimer.h"
+#include "kz/Core/KZTimerManager.h"
+#include "kz/Grid/KZGoalGraph.h"
+#include "kz/Script/KZProgressionEvent.h"
+#include "kz/Script/KZScript.h"
+#include "kz/World/KZMap.h"
 
 namespace {
 
@@ -85,6 +90,8 @@ void RegisterCoreTable() {
   Register<TKZServerCommandList>();
   Register<TKZPropertyList>();
   Register<TKZRegistry>();
+  Register<TKZTimerManager>();
+  Register<TKZTimerList>();
   // The script-control family belongs to level scripting further down the
   // table; it comes first here because TKZTimerSC derives from it.
   RegisterScriptControlFamily();
@@ -92,6 +99,18 @@ void RegisterCoreTable() {
   Register<TKZTimer>();
   Register<TKZSaveGameIndex>();
   Register<TKZResourceManager>();
+  Register<TKZLayer>();
+  Register<TKZMapHeader>();
+  Register<TKZMapState>();
+  Register<TKZMapStatesManager>();
+  Register<TKZMapStateList>();
+  Register<TKZMapStateSC>();
+  Register<TKZPreviewState>();
+  Register<TKZPreviewStateList>();
+  Register<TKZAnnouncementSetListE>();
+  Register<TKZScript>();
+  Register<TKZScriptData>();
+  Register<TKZScriptList>();
   // Whatever else the core object registers for its own commands and data.
   RegisterCoreClasses();
   RegisterMapFileClasses();
@@ -130,8 +149,14 @@ int32_t StartupEngineCore() {
   Register<TKZEntity>();
   RegisterEntityModuleClasses();  // the entity model's table and its entity classes
   RegisterCoreTable();
-  // The walk-plane component, progression-event, reverb, goal-graph and
-  // terrain registrations join here, in that order, as those classes arrive.
+  // The walk-plane component and reverb registrations join here as those
+  // classes arrive; the terrain classes of the table (sets, types, soil
+  // cover) follow the goal graph's.
+  Register<TKZProgressionEventManager>();
+  Register<TKZProgressionEventList>();
+  Register<TKZProgressionEvent>();
+  Register<TKZGoalMetaGraph>();
+  Register<TKZGoalGraphManager>();
   // The client's event commands, which also take their network command indexes.
   RegisterClientClasses();
   if (g_hooks.classRegistered) {

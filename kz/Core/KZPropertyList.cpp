@@ -287,3 +287,10 @@ HRESULT TKZPropertyList::SaveToFile(const char* path, TKZPropertyList* list) {
   if (Failed(created)) return created;
   return WriteObjectToStream(list, &file);
 }
+
+void TKZPropertyList::RenameAt(int32_t index, const char* name) {
+  TEString* item = names_.GetItem(index);
+  if (!item || !name || !*name) return;
+  const TEString copy(name);  // the new name may point into the old one
+  *item = copy;
+}

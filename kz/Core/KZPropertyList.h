@@ -74,6 +74,9 @@ class TKZPropertyList : public TEObject {
     const TEString* name = names_.GetItem(index);
     return name ? name->CStr() : nullptr;
   }
+  // Renames the i-th name, keeping its type and value; nothing outside the
+  // range or for a null or empty name.
+  void RenameAt(int32_t index, const char* name);
   // The type code of the name (the latest one when it occurs twice), or -1.
   int32_t GetType(const char* name) const;
 

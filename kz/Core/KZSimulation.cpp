@@ -50,6 +50,7 @@ void TKZFileTCD::SerializeFields(TEStorageStream* stream) {
 void TKZLoadMapTCD::SerializeFields(TEStorageStream* stream) {
   TKZFileTCD::SerializeFields(stream);
   stream->SerializeEmbedded(&mapProperties, this, 30);
+  stream->SerializeEmbedded(&progressionEvents, this, 31);
 }
 
 void TKZNewMapTCD::SerializeFields(TEStorageStream* stream) {
@@ -324,21 +325,24 @@ int32_t TKZCore::NewMap(TKZNewMapTCD* command) {
     }
     map_ = createdMap;
     map->SetCore(this);
+    map->SetMapHeap(&worldHeap_);
     map->Create(command->size[0], command->size[1]);
     SetWorld(world);
     world->SetCore(this);
-    TKZWorldInitRecord record;
-    record.coreModeNonZero = coreMode_ != 0 ? 1 : 0;
-    record.map = map;
-    record.simulationViews = simulationViews_;
-    record.resources = GetResourceManager();
-    world->Initialize(record);
-    if (TKZWorld* previous = map->GetWorld(); previous && previous != world) previous->DetachMap(map);
-    map->SetWorld(world);
-    world->AttachMap(map);
+    AttachMapToWorld(map, world);
   }
   PostStatus(kCoreStatusMapCreated);
   return 0;
+}
+
+void TKZCore::AttachMapToWorld(TKZMap* map, TKZWorld* world) {
+  TKZWorldAttachRecord record;
+  record.passive = coreMode_ != 0 ? 1 : 0;
+  record.map = map;
+  record.views = simulationViews_;
+  record.resources = GetResourceManager();
+  if (world->AttachMap(record) < 0) DebugPrintf("The world could not take the map %s", kDebugError, map->name.CStr());
+  map->SetMapWorld(world);
 }
 
 int32_t TKZCore::CloseWorld() {
@@ -392,7 +396,7 @@ int32_t TKZCore::ActivateMap(TKZActivateMapTCD* command) {
       EnableTicking();
       PostStatus(kCoreStatusMapActivated);
       TEHeapScopeGuard heap(&worldHeap_);
-      map->AfterActivation();
+      map->RunPostLoadScript();
     }
   }
   Complete(kCompletionMapActivated, result < 0 ? result : 0);
@@ -444,7 +448,7 @@ int32_t TKZCore::StartSimulation(TKZStartSimulationTCD* command) {
     TEHeapScopeGuard heap(&worldHeap_);
     // Every peer of a lock-step game starts from the same state.
     if (IsNetworkGame()) SeedRandom(0x3EEFFEED);
-    result = world->StartSimulation(command);
+    result = world->SetOptions(command);
     if (simulationViews_) {
       TECriticalSectionGuard guard(simulationViews_->GetLock());
       simulationViews_->GatherViews();
@@ -460,7 +464,7 @@ int32_t TKZCore::PlayersReady() {
   TKZWorld* world = GetWorld();
   if (!world) return 0;
   TEHeapScopeGuard heap(&worldHeap_);
-  world->PlayersReady();
+  world->StartPlayers();
   PostStatus(kCoreStatusPlayersReady);
   return 0;
 }
@@ -503,20 +507,17 @@ int32_t TKZCore::LoadMap(TKZLoadMapTCD* command) {
         Succeeded(CreateWorld(created)) && (world = created.As<TKZWorld>())) {
       map_ = loaded;
       map->SetCore(this);
+      map->SetMapHeap(&worldHeap_);
       map->SetFileName(command->fileName.CStr());
       SetWorld(world);
       world->SetCore(this);
-      TKZWorldInitRecord record;
-      record.coreModeNonZero = coreMode_ != 0 ? 1 : 0;
-      record.map = map;
-      record.simulationViews = simulationViews_;
-      record.resources = GetResourceManager();
-      world->Initialize(record);
-      CopyObject(&world->GetUserProperties(), &command->mapProperties);
-      world->GetProgressionEvents().SetCount(0);
-      map->SetWorld(world);
-      world->AttachMap(map);
-      if (coreMode_ == 0) world->TakeMapStartData(map);
+      CopyObject(&world->GetPropertyList(), &command->mapProperties);
+      // The carried events, so that the map's attachment binds them with
+      // their states.
+      world->GetProgressionEvents().SetCapacity(0);
+      CopyObject(&world->GetProgressionEvents(), &command->progressionEvents);
+      AttachMapToWorld(map, world);
+      if (coreMode_ == 0) world->RunResourcePackLoadScript(&map->GetLoadScript());
     } else {
       map = nullptr;
       world = nullptr;
@@ -546,7 +547,7 @@ int32_t TKZCore::LoadMap(TKZLoadMapTCD* command) {
                   item->secondFlag);
     }
     AssignFrom(map->GetNames(), results->names);
-    const TEStringList& required = world->GetRequiredPackFiles();
+    const TEStringList& required = world->GetRequestedPacks();
     for (int32_t i = 0; i < required.GetCount(); ++i) {
       const char* name = required.GetItem(i)->CStr();
       const int32_t index = FindPackItemByFileName(name, results->packs);
@@ -795,7 +796,7 @@ int32_t TKZCore::ProcessTick(TKZProcessSimulationTCD*) {
   if (data->randomSeed > 0) SeedRandom(static_cast<uint32_t>(data->randomSeed) & 0x7FFFFFFFu);
   if (data->runWorldStep) {
     TEHeapScopeGuard heap(&worldHeap_);
-    world->Step(data);
+    world->RunWorldTick(data);
     RandomInt();
   }
   FinishTick();

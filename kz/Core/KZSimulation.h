@@ -15,6 +15,7 @@
 #include "base/System/EThread.h"
 #include "base/Text/EString.h"
 #include "base/Text/EStrings.h"
+#include "kz/Script/KZProgressionEvent.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZResourcePackItem.h"
 
@@ -67,11 +68,12 @@ class TKZLoadMapTCD : public TKZFileTCD {
   TE_CLASS_INFO(TKZLoadMapTCD, TKZFileTCD, 0x4000301)
 
  public:
-  // + map properties 30 (embedded). The progression events (31) join when
-  // the progression-event classes exist.
+  // + map properties 30, progression events 31 (both embedded).
   void SerializeFields(TEStorageStream* stream) override;
 
   TKZPropertyList mapProperties;
+  // The game's progression events, carried into the new world.
+  TKZProgressionEventList progressionEvents;
 };
 
 // Command 1.

@@ -42,7 +42,10 @@ void TKZTimer::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value
 }
 
 TKZScriptManager* GetWorldScriptManager(TKZWorld* world) {
-  TKZCore* core = world ? world->GetCore() : nullptr;
+  if (!world) return nullptr;
+  if (TKZScriptManager* manager = world->GetScriptManager()) return manager;
+  // A world that no map has been attached to yet has no manager of its own.
+  TKZCore* core = world->GetCore();
   return core ? core->GetScriptManager() : nullptr;
 }
 

@@ -62,8 +62,8 @@ class TKZTimer : public TKZEntity {
   TKZTimerSC scripts;
 };
 
-// The script manager of the world's core (the manager the core creates for
-// its world); null without one.
+// The world's script manager; for a world without one (no map attached yet)
+// its core's; null without either.
 TKZScriptManager* GetWorldScriptManager(TKZWorld* world);
 
 // Registers TKZTimerSC and TKZTimer.

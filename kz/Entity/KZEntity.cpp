@@ -532,7 +532,7 @@ HRESULT TKZEntity::CloneBound(TERef& out) {
 }
 
 TKZEntityResource* TKZEntity::GetResource() { return resource; }
-void TKZEntity::HandleEntityEvent(int32_t, int32_t, int32_t) {}
+void TKZEntity::HandleEntityEvent(int32_t, const void*, int32_t) {}
 
 void TKZEntity::SetAlias(const char* text) {
   TEString upper;

@@ -156,7 +156,9 @@ class TKZEntity : public TEObject {
   virtual HRESULT CloneBound(TERef& out);
 
   virtual TKZEntityResource* GetResource();
-  virtual void HandleEntityEvent(int32_t type, int32_t data, int32_t third);
+  // An entity-event command addressed to the entity: its event number and
+  // payload (null when it has none). Nothing here.
+  virtual void HandleEntityEvent(int32_t eventNumber, const void* payload, int32_t payloadSize);
   virtual void SetAlias(const char* text);
   virtual TEObject* GetScriptControl();
   // "[" resource name "]:" alias-or-#id " {Class: " class name "}".

@@ -1,5 +1,7 @@
 #include "kz/Entity/KZEntityManager.h"
 
+#include <cmath>
+
 #include "base/System/EDebug.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityComponent.h"
@@ -328,6 +330,8 @@ void TKZEntityManager::EnterWorldDeferred(TKZEntity* entity) {
 void TKZEntityManager::LeaveWorldIfActive(TKZEntity* entity) {
   if (!entity || !entity->IsActive()) return;
   entity->LeaveWorld();
+  // What waits on the entity in the world (player controls) lets go of it.
+  if (world_) world_->OnEntityLeavingWorld(entity);
   const uint32_t presence = entity->GetPresenceFlags();
   if (presence & TKZEntity::kPresencePlaced) RegionsLeave(entity);
   if (presence & TKZEntity::kPresenceView) ViewsLeave(entity);
@@ -362,9 +366,21 @@ HRESULT TKZEntityManager::Open(TKZWorld* world) {
   ViewsPrepare();
   flags_ |= kFlagOpen;
   flags_ &= static_cast<uint8_t>(~kFlagOpening);
+  if (world_) world_->OnEntitiesActivating();
   root_.StartSimulation();
+  if (world_) world_->OnEntitiesActivated();
   root_.EnterWorld();
   RegionsOpen();
+  return 0;
+}
+
+int32_t TKZEntityManager::ConfigureEntityOctree(const TEVector3& minimum, const TEVector3& maximum) {
+  const float values[6] = {minimum.x, minimum.y, minimum.z, maximum.x, maximum.y, maximum.z};
+  for (float v : values)
+    if (!std::isfinite(v)) return -1;
+  if (maximum.x < minimum.x || maximum.y < minimum.y || maximum.z < minimum.z) return -1;
+  boundsMinimum_ = minimum;
+  boundsMaximum_ = maximum;
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Entity/KZEntityContainer.h"
@@ -27,6 +28,7 @@
 
 class TKZEntity;
 class TKZEntityManager;
+class TKZSimulationViewManager;
 class TKZWorld;
 
 // The root container of a manager: the entities of a map, bucketed by the low
@@ -109,11 +111,23 @@ class TKZEntityManager : public TEObject {
 
   // The template's CloneDetached.
   virtual HRESULT CreateEntityFrom(TKZEntity* templateEntity, TERef& out);
-  // -1 when already open. Registers the waiting entities, starts the root's
-  // entities and enters them into the world. 0.
+  // -1 when already open. Registers the waiting entities, then starts the
+  // root's entities between the world's OnEntitiesActivating and
+  // OnEntitiesActivated, and enters them into the world. 0.
   virtual HRESULT Open(TKZWorld* world);
   // -1 when not open. The root's entities leave the world and stop. 0.
   virtual HRESULT Close();
+
+  // The box the entity octree covers (the world's map, when it is
+  // attached): -1 for a box that is not finite or whose maximum lies below
+  // its minimum, else 0.
+  int32_t ConfigureEntityOctree(const TEVector3& minimum, const TEVector3& maximum);
+  const TEVector3& GetBoundsMinimum() const { return boundsMinimum_; }
+  const TEVector3& GetBoundsMaximum() const { return boundsMaximum_; }
+  // The simulation view manager the entities' views go to (the core's view
+  // exchange).
+  void SetViewManager(TKZSimulationViewManager* views) { viewManager_ = views; }
+  TKZSimulationViewManager* GetViewManager() const { return viewManager_; }
 
   // One manager tick per world step: the scheduler's tick, then the region
   // update; the release container is emptied afterwards.
@@ -194,6 +208,9 @@ class TKZEntityManager : public TEObject {
 
   int64_t currentTime_ = 0;
   TKZWorld* world_ = nullptr;
+  TKZSimulationViewManager* viewManager_ = nullptr;
+  TEVector3 boundsMinimum_ = {0.0f, 0.0f, 0.0f};
+  TEVector3 boundsMaximum_ = {0.0f, 0.0f, 0.0f};
   uint8_t flags_ = 0;
   TKZEScheduler scheduler_;
   TKZEntityManagerRoot root_;

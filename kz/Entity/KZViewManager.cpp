@@ -32,3 +32,28 @@ bool TKZApplicationViewManager::TakeChanges() {
   ++takeCount_;
   return true;
 }
+
+bool TKZSharedViewManager::SetViewCentre(int32_t ownerId, const TEVector3& centre) {
+  if (!IsShowing()) return false;
+  TECriticalSectionGuard guard(lock_);
+  for (int32_t i = 0; i < centreCount_; ++i) {
+    if (centres_[i].ownerId == ownerId) {
+      centres_[i].centre = centre;
+      return true;
+    }
+  }
+  if (centreCount_ >= kMaxViewOwners) return false;
+  centres_[centreCount_++] = ViewCentre{ownerId, centre};
+  return true;
+}
+
+bool TKZSharedViewManager::GetViewCentre(int32_t ownerId, TEVector3* centre) {
+  TECriticalSectionGuard guard(lock_);
+  for (int32_t i = 0; i < centreCount_; ++i) {
+    if (centres_[i].ownerId == ownerId) {
+      if (centre) *centre = centres_[i].centre;
+      return true;
+    }
+  }
+  return false;
+}

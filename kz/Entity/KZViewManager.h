@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "base/System/EThread.h"
@@ -46,11 +47,24 @@ class TKZSharedViewManager : public TEObject {
   // nothing from before the activation is applied.
   void Refresh() { DrainPendingUpdates(); }
 
+  // The centre of a client's views (the world's focus position for the
+  // client), under the lock. SetViewCentre does nothing (false) unless the
+  // manager is showing, or for more than kMaxViewOwners clients.
+  static constexpr int32_t kMaxViewOwners = 4;
+  bool SetViewCentre(int32_t ownerId, const TEVector3& centre);
+  bool GetViewCentre(int32_t ownerId, TEVector3* centre);
+
  private:
   TECriticalSection lock_;
   TEObjectList queues_[2];
   std::atomic<bool> changesWaiting_{false};
   std::atomic<bool> showing_{false};
+  struct ViewCentre {
+    int32_t ownerId;
+    TEVector3 centre;
+  };
+  ViewCentre centres_[kMaxViewOwners] = {};
+  int32_t centreCount_ = 0;
 };
 
 // Simulation-thread side: gathers the views of the running world's entities

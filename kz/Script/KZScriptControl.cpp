@@ -4,6 +4,7 @@
 
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
+#include "kz/Script/KZScript.h"
 #include "kz/Script/KZScriptManager.h"
 
 void TKZScriptTriggerLink::SerializeFields(TEStorageStream* stream) {
@@ -14,9 +15,80 @@ void TKZScriptTriggerLink::SerializeFields(TEStorageStream* stream) {
   if (reading && scriptId == -1) DebugWrite(kDebugWarning, "TKZScriptTriggerLink read: Invalid Link!");
 }
 
+void TKZScriptTriggerLink::Resolve(const TEObjectList* scripts) {
+  script = nullptr;
+  for (int32_t i = 0; scripts && i < scripts->GetCount(); ++i) {
+    TEObject* item = scripts->GetItem(i);
+    if (item && item->IsKindOf(TKZScript::kClassId) && static_cast<TKZScript*>(item)->id == scriptId) {
+      script = item;
+      return;
+    }
+  }
+  DebugWrite(kDebugWarning, "Corrupt script link in map - needs resave!");
+  scriptId = -1;
+}
+
 void TKZScriptTrigger::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   stream->SerializeObjectListOfKind(&links, TKZScriptTriggerLink::kClassId, this, 10);
+}
+
+namespace {
+TKZScriptTriggerLink* LinkAt(const TKZScriptTriggerLinkList& links, int32_t index) {
+  TEObject* item = links.GetItem(index);
+  return item && item->IsKindOf(TKZScriptTriggerLink::kClassId) ? static_cast<TKZScriptTriggerLink*>(item) : nullptr;
+}
+}  // namespace
+
+void TKZScriptTrigger::ResolveLinks(const TEObjectList* scripts) {
+  for (int32_t i = 0; i < links.GetCount(); ++i)
+    if (TKZScriptTriggerLink* link = LinkAt(links, i)) link->Resolve(scripts);
+  for (int32_t i = links.GetCount() - 1; i >= 0; --i) {
+    TKZScriptTriggerLink* link = LinkAt(links, i);
+    if (!link || !link->script || link->scriptId == -1) links.RemoveAt(i);
+  }
+}
+
+int32_t TKZScriptTrigger::Execute(const TKZScriptTriggerArgs* args, int32_t* out) {
+  if (out) *out = 0;
+  TKZScriptManager* manager = owner ? owner->GetScriptManager() : nullptr;
+  if (!manager) return 0;
+  const TKZScriptOrigin origin{TKZScriptOrigin::kMap, name, {0, 0}};
+  int32_t result = 0;
+  for (int32_t i = 0; i < links.GetCount(); ++i) {
+    TERef held(LinkAt(links, i));  // a script may change the list while it runs
+    auto* link = static_cast<TKZScriptTriggerLink*>(held.Get());
+    if (!link) continue;
+    int32_t runResult = -1;
+    if (!link->script || !link->script->IsKindOf(TKZScript::kClassId)) {
+      DebugWrite(kDebugWarning, "Invalid script link! No script referenced!");
+    } else {
+      TERef script(link->script);
+      uint8_t answer = 0;
+      runResult = manager->ExecuteScript(args ? args->entity : nullptr, &static_cast<TKZScript*>(link->script)->data,
+                                         &answer, args ? args->other : nullptr, &origin);
+      const bool yes = runResult >= 0 && answer != 0;
+      if (out) {
+        if (*out == 0)
+          *out = yes ? 1 : 2;
+        else if ((*out == 1 && !yes) || (*out == 2 && yes))
+          *out = 3;
+      }
+    }
+    if (result >= 0) result = runResult;
+  }
+  return result;
+}
+
+bool TKZScriptTrigger::RemoveLinkToScript(int32_t scriptId) {
+  for (int32_t i = 0; i < links.GetCount(); ++i) {
+    TKZScriptTriggerLink* link = LinkAt(links, i);
+    if (link && link->scriptId == scriptId) {
+      links.RemoveAt(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 TKZScriptControl::~TKZScriptControl() {
@@ -33,6 +105,9 @@ void TKZScriptControl::Attach(TKZScriptManager* manager, TKZScriptControl* contr
   if (control->manager_) control->Detach();
   control->manager_ = manager;
   manager->RegisterControl(control);
+  if (const TEObjectList* scripts = manager->GetScriptTable())
+    for (int32_t i = 0; i < control->triggers_.GetCount(); ++i)
+      if (TKZScriptTrigger* trigger = control->triggers_.GetTrigger(i)) trigger->ResolveLinks(scripts);
 }
 
 void TKZScriptControl::Detach() {
@@ -48,6 +123,21 @@ TKZScriptTrigger* TKZScriptControl::FindTrigger(const char* name) const {
     if (trigger && trigger->name && std::strcmp(trigger->name, name) == 0) return trigger;
   }
   return nullptr;
+}
+
+bool TKZScriptControl::ReferencesScript(int32_t scriptId) const {
+  if (scriptId == -1) return false;
+  for (int32_t i = 0; i < triggers_.GetCount(); ++i) {
+    const TKZScriptTrigger* trigger = triggers_.GetTrigger(i);
+    for (int32_t j = 0; trigger && j < trigger->links.GetCount(); ++j)
+      if (const TKZScriptTriggerLink* link = LinkAt(trigger->links, j); link && link->scriptId == scriptId) return true;
+  }
+  return false;
+}
+
+void TKZScriptControl::RemoveScriptLinks(int32_t scriptId) {
+  for (int32_t i = 0; i < triggers_.GetCount(); ++i)
+    if (TKZScriptTrigger* trigger = triggers_.GetTrigger(i)) trigger->RemoveLinkToScript(scriptId);
 }
 
 void TKZScriptControl::AddTrigger(TKZScriptTrigger* trigger) {

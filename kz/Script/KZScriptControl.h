@@ -5,16 +5,28 @@
 // is deactivated or destroyed.
 //
 // Script-control classes embed their triggers as members and append them to
-// the control's trigger list in a fixed order (the trigger's index). Running
-// the linked scripts belongs to level scripting.
+// the control's trigger list in a fixed order (the trigger's index). Links
+// resolve against the script table of the control's script manager (the
+// current map's scripts); running a trigger runs the linked scripts through
+// that manager.
 #pragma once
 #include <cstdint>
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 
+class TEObjectList;
+class TKZEntity;
 class TKZScriptControl;
 class TKZScriptManager;
+
+// What a trigger's run is given: the entity that raises the event, its
+// counterpart and the progression event behind it (each may be null).
+struct TKZScriptTriggerArgs {
+  TKZEntity* entity = nullptr;
+  TKZEntity* other = nullptr;
+  TEObject* progressionEvent = nullptr;
+};
 
 // One link of a trigger to a map script.
 class TKZScriptTriggerLink : public TEObject {
@@ -24,8 +36,13 @@ class TKZScriptTriggerLink : public TEObject {
   // Script ID 10. An ID of -1 is logged as an invalid link on read and write.
   void SerializeFields(TEStorageStream* stream) override;
 
+  // Finds the first script of the table (TKZScript entities) whose entity ID
+  // is the link's script ID. None: "Corrupt script link in map - needs
+  // resave!" at level 4 and the link is cleared (ID -1).
+  void Resolve(const TEObjectList* scripts);
+
   int32_t scriptId = -1;
-  TEObject* script = nullptr;  // the resolved script; not counted
+  TEObject* script = nullptr;  // the resolved TKZScript; not counted
 };
 
 class TKZScriptTriggerLinkList : public TEObjectList {
@@ -43,6 +60,19 @@ class TKZScriptTrigger : public TEObject {
 
   // Links 10 (only link objects are read back).
   void SerializeFields(TEStorageStream* stream) override;
+
+  // Resolves every link, then drops (from the back) those left without a
+  // script.
+  void ResolveLinks(const TEObjectList* scripts);
+  // Runs the linked scripts in order through the owner's script manager.
+  // `out` (optional) becomes 0 when nothing ran, 1 when every script answered
+  // true, 2 when every one answered false, 3 when the answers were mixed. The
+  // result is the first negative run result, else the last one; 0 without a
+  // manager. A link without a script logs "Invalid script link! No script
+  // referenced!" (level 4) and counts as -1.
+  int32_t Execute(const TKZScriptTriggerArgs* args, int32_t* out);
+  // Removes the first link holding the script ID; false when none does.
+  bool RemoveLinkToScript(int32_t scriptId);
 
   TKZScriptTriggerLinkList links;
   TKZScriptControl* owner = nullptr;  // not counted
@@ -74,6 +104,8 @@ class TKZScriptControl : public TEObject {
   // control, or when the control is attached to that manager already; a
   // control attached to another manager leaves that one first.
   static void Attach(TKZScriptManager* manager, TKZScriptControl* control, TEObject* world);
+  // (Attach then lets every trigger resolve its links against the manager's
+  // script table, the current map's scripts, when the manager has one.)
   // Unregisters the control from its manager and forgets the manager.
   void Detach();
 
@@ -81,6 +113,10 @@ class TKZScriptControl : public TEObject {
   TKZScriptTriggerList& GetTriggers() { return triggers_; }
   // The first trigger with the name (exact bytes), or null.
   TKZScriptTrigger* FindTrigger(const char* name) const;
+  // Whether a link of any trigger names the script ID (false for -1).
+  bool ReferencesScript(int32_t scriptId) const;
+  // Every trigger drops its first link naming the script ID.
+  void RemoveScriptLinks(int32_t scriptId);
 
  protected:
   // Appends an embedded trigger; its owner becomes this control.

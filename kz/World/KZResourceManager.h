@@ -62,6 +62,9 @@ class TKZResourceManager : public TEResourceManager {
   // (GetSystemPack).
   virtual HRESULT LoadSystemPack(const char* path, TEStringList* dependencies);
   TKZResourcePack* GetSystemPack() const;
+  // The object the map's activation and deactivation notifications go to:
+  // none in the engine's manager (the game's answers its system pack).
+  virtual TEObject* GetBroadcastTarget() { return nullptr; }
 
   uint8_t GetDeviceByte() const { return deviceByte_; }
   bool IsOpened() const { return opened_; }

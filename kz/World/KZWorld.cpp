@@ -1,76 +1,512 @@
 #include "kz/World/KZWorld.h"
 
+#include <limits>
+
+#include "base/Math/ERandom.h"
+#include "base/Memory/EHeap.h"
 #include "base/System/EDebug.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZViewManager.h"
+#include "kz/Script/KZScript.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZResourceManager.h"
+
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// The world's entries of the entity model's hook record.
+int64_t WorldTime(const TKZWorld* world) { return world->GetCurrentTime(); }
+
+TKZEntity* WorldLayerEntity(const TKZWorld* world, int32_t id) {
+  const TKZMap* map = world->GetMap();
+  return map ? map->FindEntityInLayers(id) : nullptr;
+}
+
+bool CoreEditingMode() {
+  const TKZCore* core = GetCore();
+  return core && core->GetCoreMode() != 0;
+}
+
+bool WorldDispatch(TKZWorld* world, TKZScriptDispatcher dispatcher, TKZEntity* entity, TKZScriptData* script) {
+  return world->RaiseResourceScript(dispatcher, entity, script);
+}
+
+// Installs the world's entries where the record has none, keeping the others
+// (the views', and any a test installed).
+void InstallWorldHooks() {
+  const TKZWorldClockHooks& present = GetWorldClockHooks();
+  if (present.currentTime && present.findLayerEntity && present.editingMode && present.dispatchEntityScript) return;
+  TKZWorldClockHooks hooks = present;
+  if (!hooks.currentTime) hooks.currentTime = &WorldTime;
+  if (!hooks.findLayerEntity) hooks.findLayerEntity = &WorldLayerEntity;
+  if (!hooks.editingMode) hooks.editingMode = &CoreEditingMode;
+  if (!hooks.dispatchEntityScript) hooks.dispatchEntityScript = &WorldDispatch;
+  SetWorldClockHooks(&hooks);
+}
+
+// The gates of the resource-script queues.
+bool WhileActivating(const TKZWorld* world) { return (world->GetFlags() & TKZWorld::kFlagActivating) != 0; }
+bool WhileActiveAndStaying(const TKZWorld* world) {
+  const uint32_t flags = world->GetFlags();
+  return (flags & TKZWorld::kFlagActive) && !(flags & TKZWorld::kFlagDeactivating);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
-// World.
+// Resource-script queue.
 
-HRESULT TKZWorld::Initialize(const TKZWorldInitRecord& record) {
-  map_ = record.map;
-  simulationViews_ = record.simulationViews;
-  resources_ = record.resources;
-  return S_OK;
+void TKZResourceScriptQueue::Reset(TKZWorld* world, Gate gate) {
+  Clear();
+  world_ = world;
+  gate_ = gate;
 }
 
-void TKZWorld::AttachMap(TKZMap* map) { map_ = map; }
-
-void TKZWorld::DetachMap(TKZMap* map) {
-  if (map_ == map) map_ = nullptr;
+void TKZResourceScriptQueue::Clear() {
+  pairs_.clear();
+  first_ = 0;
 }
 
-int32_t TKZWorld::StartSimulation(TKZStartSimulationTCD* command) {
-  SetFlags(kFlagRunning);
-  if (command && command->startByte != 0) SetFlags(kFlagStartByte);
-  return 0;
-}
-
-int32_t TKZWorld::Step(TKZSimulationData*) {
-  stepCount_.fetch_add(1, std::memory_order_acq_rel);
-  if (!core_ || !simulationViews_) return 0;
-  // The main thread resets the event while it takes the views' changes over.
-  if (!core_->GetViewUpdateEvent().Wait(kViewWaitTimeoutMs)) {
-    DebugPrintf("World step: view hand-over timed out after %d ms; views not refreshed", kDebugWarning,
-                kViewWaitTimeoutMs);
-    return 0;
+bool TKZResourceScriptQueue::Raise(TKZEntity* entity, TKZScriptData* script) {
+  if (!script || (!script->HasScript() && script->runCount <= 0)) return false;
+  if (world_ && world_->IsPassive()) return false;
+  if (gate_ && (!world_ || !gate_(world_))) return false;
+  if (defer_) {
+    pairs_.push_back(Pair{TERef(entity), script});
+    return true;
   }
-  TECriticalSectionGuard guard(simulationViews_->GetLock());
-  simulationViews_->GatherViews();
-  simulationViews_->RefreshViews();
-  return 0;
+  Run(entity, script);
+  return true;
+}
+
+void TKZResourceScriptQueue::Run(TKZEntity* entity, TKZScriptData* script) {
+  TKZScriptManager* manager = world_ ? world_->GetScriptManager() : nullptr;
+  if (!manager) return;
+  const TKZScriptOrigin origin{TKZScriptOrigin::kResource, "OnActivate/OnDeactivate Resource script", {0, 0}};
+  uint8_t answer = 0;
+  manager->ExecuteScript(entity, script, &answer, entity, &origin);
+}
+
+void TKZResourceScriptQueue::Drain() {
+  while (first_ < pairs_.size()) {
+    // Taken out before it runs: scripts it raises are appended behind it.
+    const Pair pair = pairs_[first_++];
+    Run(static_cast<TKZEntity*>(pair.entity.Get()), pair.script);
+  }
+  Clear();
 }
 
 // ---------------------------------------------------------------------------
-// Map.
+// Dynamic walk-plane manager.
 
-HRESULT TKZMap::Create(int32_t width, int32_t depth) {
-  width_ = width;
-  depth_ = depth;
+bool TKZDynamicWalkPlaneManager::AddPlane(int32_t layerId, TEObject* plane) {
+  if (layerId < 128 || !plane) return false;
+  RemovePlane(layerId);
+  planes_.Add(plane);
+  layerIds_.Add(layerId);
+  return true;
+}
+
+void TKZDynamicWalkPlaneManager::RemovePlane(int32_t layerId) {
+  for (int32_t i = layerIds_.GetCount() - 1; i >= 0; --i) {
+    if (layerIds_.GetAt(i) != layerId) continue;
+    layerIds_.RemoveAt(i);
+    planes_.RemoveAt(i);
+  }
+}
+
+TEObject* TKZDynamicWalkPlaneManager::FindPlane(int32_t layerId) const {
+  for (int32_t i = 0; i < layerIds_.GetCount(); ++i)
+    if (layerIds_.GetAt(i) == layerId) return planes_.GetItem(i);
+  return nullptr;
+}
+
+void TKZDynamicWalkPlaneManager::Update() {
+  updating_ = 1;
+  ++updates_;
+  updating_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+// World: construction, attach.
+
+TKZWorld::TKZWorld() : focusOverride{kInfinity, kInfinity, kInfinity}, creationHeap_(GetThreadHeap()) {
+  progressionEvents_.SetWorld(this);
+  terrain_.SetWorld(this);
+  nodeManager_.SetWorld(this);
+  timerManager_.SetWorld(this);
+  dynamicWalkPlanes_.SetWorld(this);
+  InstallWorldHooks();
+}
+
+TKZWorld::~TKZWorld() {
+  if (IsActive()) OnDeactivate();
+  ClearFlags(kFlagActive | kFlagActivating | kFlagDeactivating);
+  // Entities that go with the members below raise nothing more.
+  tearingDown_ = true;
+  // Only a map that took this world (SetMapWorld) knows it; it is alive
+  // until it detaches or forgets.
+  if (map_ && mapLinked_) map_->ForgetWorld();
+  map_ = nullptr;
+  debugRenderEntity_.ReleaseRef();
+}
+
+TKZScriptManager* TKZWorld::GetScriptManager() const { return scriptManager_.As<TKZScriptManager>(); }
+
+int64_t TKZWorld::GetMaxTickDuration() { return kMaxTickDuration; }
+
+HRESULT TKZWorld::CreateScriptManager(TERef& out) {
+  TECreateObject<TKZWorldScriptManager>(out);
   return S_OK;
 }
 
-HRESULT TKZMap::Activate() {
+int32_t TKZWorld::AttachMap(const TKZWorldAttachRecord& record) {
+  if (!record.map) return -1;
+  map_ = record.map;
+  resources_ = record.resources;
+  if (record.passive) SetFlags(kFlagPassive);
+  CreateScriptManager(scriptManager_);
+  if (TKZScriptManager* manager = GetScriptManager()) {
+    manager->SetOwner(this);
+    manager->SetScriptTable(&map_->GetScripts());
+  }
+  views_ = record.views;
+  entityManager_.SetViewManager(record.views);
+  mapWidth_ = map_->GetWidth();
+  mapDepth_ = map_->GetDepth();
+  const int32_t result = entityManager_.ConfigureEntityOctree(
+      TEVector3{0.0f, 0.0f, 0.0f}, TEVector3{static_cast<float>(mapWidth_), 512.0f, static_cast<float>(mapDepth_)});
+  if (result < 0) return result;
+  if (!map_->terrainReady && !IsPassive()) {
+    TKZTerrainCreateRecord rebuild;
+    rebuild.height = 18.0f;
+    map_->GetTerrainData().Create(rebuild);
+  }
+  terrain_.Bind(&map_->GetTerrainData());
+  nodeManager_.SetTerrain(&terrain_);
+  nodeManager_.SetNodeSize(2 * mapWidth_, 2 * mapDepth_);
+  nodeManager_.SetFieldGridSize(2 * mapWidth_, 2 * mapDepth_);
+  nodeManager_.SetBlockGridSize((2 * mapWidth_) >> 3, (2 * mapDepth_) >> 3);
+  activationQueue_.Reset(this, &WhileActivating);
+  postActivationQueue_.Reset(this, &WhileActiveAndStaying);
+  deactivationQueue_.Reset(this, &WhileActiveAndStaying);
+  return 0;
+}
+
+int32_t TKZWorld::SetOptions(TKZStartSimulationTCD* command) {
+  if (command && command->startByte) SetFlags(kFlagOptions);
+  return 0;
+}
+
+void TKZWorld::AttachProgressionEvents(TKZMap* map) {
+  if (map && map == map_) mapLinked_ = true;
+  progressionEvents_.Bind(resources_, nullptr);
+  progressionEvents_.AddActiveGroup(map ? map->progressionEventId : -1);
+  progressionEvents_.BuildEvents();
+  progressionEvents_.AttachEvents();
+}
+
+void TKZWorld::DetachProgressionEvents(TKZMap* map) {
+  if (map && map == map_) mapLinked_ = false;
+  progressionEvents_.DetachEvents();
+  progressionEvents_.Unbind();
+}
+
+int32_t TKZWorld::RunResourcePackLoadScript(TKZScriptData* script) {
+  TKZScriptManager* manager = GetScriptManager();
+  if (!manager) return -1;
+  runningPackScript_ = 1;
+  manager->Open();
+  progressionEvents_.RunLoadResourcePackScripts();
+  const TKZScriptOrigin origin{TKZScriptOrigin::kMap, "[ResourcePackLoad]", {0, 0}};
+  uint8_t answer = 0;
+  const int32_t result = manager->ExecuteScript(nullptr, script, &answer, nullptr, &origin);
+  manager->Close();
+  runningPackScript_ = 0;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Activation.
+
+int32_t TKZWorld::Activate() {
+  if (IsActive()) return -1;
+  SetFlags(kFlagActivating);
+  BeginActivation();
+  const int32_t result = OnActivate();
   SetFlags(kFlagActive);
-  return S_OK;
+  EndActivation();
+  ClearFlags(kFlagActivating);
+  return result;
 }
 
-HRESULT TKZMap::Deactivate() {
-  ClearFlags(kFlagActive);
-  return S_OK;
+int32_t TKZWorld::Deactivate() {
+  if (!IsActive()) return -1;
+  SetFlags(kFlagDeactivating);
+  BeginDeactivation();
+  const int32_t result = OnDeactivate();
+  EndDeactivation();
+  ClearFlags(kFlagActive | kFlagDeactivating);
+  return result;
 }
 
-HRESULT TKZMap::Register(TKZPropertyList*, TEStringList*, int32_t) { return S_OK; }
+void TKZWorld::BeginActivation() {
+  activationQueue_.SetDefer(true);
+  postActivationQueue_.SetDefer(true);
+}
 
-HRESULT TKZMap::ApplySettings(void*) { return S_OK; }
+void TKZWorld::EndActivation() {
+  activationQueue_.Drain();
+  postActivationQueue_.Drain();
+  activationQueue_.SetDefer(false);
+  postActivationQueue_.SetDefer(false);
+}
 
-HRESULT TKZMap::AfterActivation() { return S_OK; }
+void TKZWorld::BeginDeactivation() { activationQueue_.SetDefer(true); }
 
-void TKZMap::CreateHeader(TERef& out) {
-  TKZMapHeader* header = new TKZMapHeader;
-  out = header;
-  header->Release();
+void TKZWorld::EndDeactivation() { activationQueue_.SetDefer(false); }
+
+TKZEntity* TKZWorld::CreateRootEntity(uint32_t classId, TERef& out) {
+  out.ReleaseRef();
+  if (Failed(CreateObjectByClassId(classId, out))) return nullptr;
+  TKZEntity* entity = out.As<TKZEntity>();
+  if (!entity) {
+    out.ReleaseRef();
+    return nullptr;
+  }
+  entityManager_.GetRoot().AddEntity(entity);
+  return entity;
+}
+
+int32_t TKZWorld::OnActivate() {
+  SeedRandom(0x12345678u);
+  if (TKZScriptManager* manager = GetScriptManager()) manager->Open();
+  nodeManager_.BeginChange();
+  if (!nodeManager_.AreFieldsBuilt()) {
+    nodeManager_.SetFieldsBuilt(true);
+    nodeManager_.RebuildTerrainFields();
+  }
+  nodeManager_.EndChange();
+  entityManager_.Open(this);
+  if (!sceneDispatcher_) {
+    TERef dispatcher;  // the root holds it; the world keeps no reference
+    CreateRootEntity(kSceneDispatcherClassId, dispatcher);
+  }
+  timerManager_.SetRunning(!IsPassive());
+  dynamicWalkPlanes_.Update();
+  CreateGoalGraphManager();
+  CreateRootEntity(kDebugRenderEntityClassId, debugRenderEntity_);
+  return 0;
+}
+
+int32_t TKZWorld::OnDeactivate() {
+  debugRenderEntity_.ReleaseRef();
+  timerManager_.SetRunning(false);
+  if (TKZScriptManager* manager = GetScriptManager()) manager->Close();
+  entityManager_.Close();
+  nodeManager_.SetFieldsBuilt(false);
+  if (TKZGoalGraphManager* goals = GetGoalGraphManager()) goals->Deactivate();
+  return 0;
+}
+
+void TKZWorld::CreateGoalGraphManager() {
+  TERef made;
+  if (Failed(CreateObjectByClassId(TKZGoalGraphManager::kClassId, made))) return;
+  goalGraphManager_ = made;
+  if (TKZGoalGraphManager* goals = GetGoalGraphManager())
+    goals->Initialize(map_ ? &map_->GetGoalGraph() : nullptr, this, TEVector3{0.0f, 0.0f, 0.0f});
+}
+
+bool TKZWorld::RaiseResourceScript(TKZScriptDispatcher dispatcher, TKZEntity* entity, TKZScriptData* script) {
+  if (tearingDown_) return false;
+  switch (dispatcher) {
+    case kDispatchSimulationStart:
+      return activationQueue_.Raise(entity, script);
+    case kDispatchCreation:
+      return postActivationQueue_.Raise(entity, script);
+    case kDispatchDestruction:
+      return deactivationQueue_.Raise(entity, script);
+  }
+  return false;
+}
+
+void TKZWorld::ForgetMap(const TKZMap* map) {
+  if (!map || map != map_) return;
+  map_ = nullptr;
+  mapLinked_ = false;
+  terrain_.Bind(nullptr);
+  nodeManager_.SetTerrain(nullptr);
+  if (TKZScriptManager* manager = GetScriptManager()) manager->SetScriptTable(nullptr);
+}
+
+void TKZWorld::OnEntityLeavingWorld(TKZEntity* entity) {
+  if (tearingDown_ || !entity) return;
+  for (int32_t i = 0; i < clientControlObjects_.GetCount(); ++i) {
+    TKZClientControlObject* object = clientControlObjects_.GetObject(i);
+    if (object && object->playerControl) object->playerControl->RemoveWaitingEntity(entity);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The tick.
+
+int32_t TKZWorld::RunWorldTick(TKZSimulationData* data) {
+  if (!data) return -1;
+  int64_t duration = data->tickDuration;
+  const int64_t maximum = GetMaxTickDuration();
+  if (maximum != -1 && duration > maximum) duration = maximum;
+  const int64_t newTime = currentTime_ + duration;
+  ++tickCount_;
+  tickStamp_ = data->tickStamp;
+  tickDuration_ = duration;
+  UpdateFocusPositions(data);
+  for (int32_t i = 0; i < data->clientData.GetCount(); ++i) {
+    TEObject* item = data->clientData.GetItem(i);
+    if (item && item->IsKindOf(TKZClientSimulationData::kClassId))
+      ExecuteClientCommands(static_cast<TKZClientSimulationData*>(item));
+  }
+  for (int32_t i = 0; i < data->serverCommands.GetCount(); ++i) {
+    TEObject* item = data->serverCommands.GetItem(i);
+    if (item && item->IsKindOf(TKZServerCommand::kClassId)) ExecuteServerCommand(static_cast<TKZServerCommand*>(item));
+  }
+  SimulateTick(newTime);
+  return 0;
+}
+
+void TKZWorld::UpdateFocusPositions(TKZSimulationData* data) {
+  TKZSharedViewManager* shared = views_ ? views_->GetShared() : nullptr;
+  if (!shared || !shared->IsShowing()) return;
+  if (focusOverride.x != kInfinity) {
+    shared->SetViewCentre(data->clientId, focusOverride);
+    return;
+  }
+  if (IsPassive()) {
+    shared->SetViewCentre(data->clientId, data->focus);
+    return;
+  }
+  for (int32_t i = 0; i < data->clientData.GetCount(); ++i) {
+    TEObject* item = data->clientData.GetItem(i);
+    if (!item || !item->IsKindOf(TKZClientSimulationData::kClassId)) continue;
+    const int32_t clientId = static_cast<TKZClientSimulationData*>(item)->clientId;
+    TKZClientControlObject* object = clientControlObjects_.FindClient(clientId);
+    TEVector3 position;
+    if (object && object->playerControl && object->playerControl->GetFocusPosition(&position) >= 0)
+      shared->SetViewCentre(clientId, position);
+  }
+}
+
+void TKZWorld::ExecuteClientCommands(TKZClientSimulationData* data) {
+  if (!data) return;
+  TKZClientControlObject* object = clientControlObjects_.FindClient(data->clientId);
+  if (object && object->playerControl) object->playerControl->ExecuteCommands(&data->commands);
+}
+
+void TKZWorld::BeginTick() {}
+
+void TKZWorld::SimulateTick(int64_t newTime) {
+  BeginTick();
+  if (TKZScriptManager* manager = GetScriptManager()) manager->CollectGarbage();
+  lastStep_ = newTime - currentTime_;
+  totalElapsed_ += lastStep_;
+  currentTime_ = newTime;
+  if (TKZGoalGraphManager* goals = GetGoalGraphManager()) goals->Update();
+  entityManager_.TickManager(newTime);
+  dynamicWalkPlanes_.Update();
+  if (!frozen) timerManager_.RunTimers(newTime);
+  deferredJobs_.Run();
+  ExchangeViews();
+  if (pendingFrozenScript && !frozen && !resumePending) {
+    TERef script = pendingFrozenScript;
+    pendingFrozenScript.ReleaseRef();
+    TKZScriptManager* manager = GetScriptManager();
+    if (TKZScript* pending = script.As<TKZScript>(); pending && manager) {
+      const TKZScriptOrigin origin{TKZScriptOrigin::kGame, "Frozen's Pending Script", {0, 0}};
+      uint8_t answer = 0;
+      manager->ExecuteScript(nullptr, &pending->data, &answer, nullptr, &origin);
+    }
+  }
+}
+
+void TKZWorld::ExchangeViews() {
+  if (!core_ || !views_) return;
+  // The main thread resets the event while it takes the views' changes over.
+  // The wait is bounded: a main thread that stops taking views must not stop
+  // the simulation; this tick's views then go out with the next one.
+  if (!core_->GetViewUpdateEvent().Wait(viewWaitTimeoutMs_)) {
+    DebugPrintf("World step: view hand-over timed out after %d ms; views not refreshed", kDebugWarning,
+                viewWaitTimeoutMs_);
+    return;
+  }
+  TECriticalSectionGuard guard(views_->GetLock());
+  views_->GatherViews();
+  views_->RefreshViews();
+}
+
+void TKZWorld::ResumeAfterFreeze() {
+  if (frozen || !resumePending) return;
+  currentTime_ = resumeTime;
+  TKZEntityManagerRoot& root = entityManager_.GetRoot();
+  root.Unpause();
+  if (frozenLayerId != -1 && map_) {
+    if (TKZLayer* layer = map_->GetLayerManager().GetLayers().FindById(frozenLayerId))
+      for (int32_t i = 0; i < layer->entities.GetCount(); ++i)
+        if (TKZEntity* entity = layer->entities.GetEntity(i)) root.RemoveEntity(entity);
+  }
+  resumePending = 0;
+}
+
+// ---------------------------------------------------------------------------
+// View messages.
+
+void TKZWorld::PostSceneMessage(int32_t type, const void* data, int32_t size) {
+  // The dispatcher takes messages once it has an image or shows through a
+  // view; a full ring drops the message.
+  if (sceneDispatcher_) sceneDispatcher_->SendImageCommand(type, data, size);
+}
+
+void TKZWorld::PostPlaySample(const TSESamplePlayInfo& sample) {
+  PostSceneMessage(kScenePlaySample, &sample, static_cast<int32_t>(sizeof(sample)));
+}
+
+void TKZWorld::PostPlayStream(const TSEStreamPlayInfo& stream) {
+  PostSceneMessage(kScenePlayStream, &stream, static_cast<int32_t>(sizeof(stream)));
+}
+
+void TKZWorld::PostStopSong(int64_t fadeTime) { PostSceneMessage(kSceneStopMusic, &fadeTime, 8); }
+
+void TKZWorld::PostFadeMusicVolume(float volume, float seconds) {
+  TKZSceneFadeRecord record;
+  record.volume = volume;
+  record.fadeTime = static_cast<int64_t>(static_cast<double>(seconds) * 1000000.0);
+  PostSceneMessage(kSceneFadeMusic, &record, static_cast<int32_t>(sizeof(record)));
+}
+
+void TKZWorld::PostStopCutsceneStream(int64_t fadeTime) {
+  if (!cutsceneStreamPosted) return;
+  PostSceneMessage(kSceneStopAmbient, &fadeTime, 8);
+  cutsceneStreamPosted = 0;
+  ambientPosted = 0;
+}
+
+void TKZWorld::PostDepthOfField(bool on) {
+  const uint8_t byte = on ? 1 : 0;
+  PostSceneMessage(kSceneDepthOfField, &byte, 1);
+}
+
+void TKZWorld::PostDepthOfFieldFocus(const float values[4], int32_t mode) {
+  TKZSceneDepthOfFieldRecord record;
+  for (int32_t i = 0; i < 4; ++i) record.values[i] = values ? values[i] : 0.0f;
+  record.mode = mode;
+  PostSceneMessage(kSceneDepthOfFieldFocus, &record, static_cast<int32_t>(sizeof(record)));
+}
+
+void TKZWorld::ClampToMap(TEVector3& position) const {
+  if (position.x < 0.0f) position.x = 0.0f;
+  if (position.x > static_cast<float>(mapWidth_)) position.x = static_cast<float>(mapWidth_);
+  if (position.z < 0.0f) position.z = 0.0f;
+  if (position.z > static_cast<float>(mapDepth_)) position.z = static_cast<float>(mapDepth_);
 }
 
 // ---------------------------------------------------------------------------

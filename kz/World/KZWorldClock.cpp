@@ -14,6 +14,8 @@ std::atomic<std::thread::id> g_simulationThread{std::thread::id()};
 
 void SetWorldClockHooks(const TKZWorldClockHooks* hooks) { g_hooks = hooks ? *hooks : TKZWorldClockHooks{}; }
 
+const TKZWorldClockHooks& GetWorldClockHooks() { return g_hooks; }
+
 int64_t GetWorldCurrentTime(const TKZWorld* world) {
   return world && g_hooks.currentTime ? g_hooks.currentTime(world) : 0;
 }

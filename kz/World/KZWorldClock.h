@@ -41,8 +41,11 @@ struct TKZWorldClockHooks {
                                TKZScriptData* script) = nullptr;
 };
 
-// Installs the hooks (null restores the defaults).
+// Installs the hooks (null restores the defaults). The record is copied
+// whole: to change some entries, copy GetWorldClockHooks, change them and
+// install the copy.
 void SetWorldClockHooks(const TKZWorldClockHooks* hooks);
+const TKZWorldClockHooks& GetWorldClockHooks();
 // Whether a time hook is installed.
 bool HasWorldTimeHook();
 // 0 for a null world or without a time hook.

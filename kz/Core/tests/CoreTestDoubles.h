@@ -88,28 +88,31 @@ class TestWorld : public TKZWorld {
   TE_CLASS_INFO(TestWorld, TKZWorld, 0x7F0C01)
 
  public:
-  int32_t Step(TKZSimulationData* data) override {
+  void SimulateTick(int64_t newTime) override {
     t_now += g_doubles.stepCost.load();
     g_doubles.stepState = GetRandomState();
     g_doubles.steps.fetch_add(1);
-    return TKZWorld::Step(data);
+    TKZWorld::SimulateTick(newTime);
   }
-  int32_t StartSimulation(TKZStartSimulationTCD* command) override {
+  int32_t SetOptions(TKZStartSimulationTCD* command) override {
     g_doubles.startState = GetRandomState();
-    return TKZWorld::StartSimulation(command);
+    return TKZWorld::SetOptions(command);
   }
-  void PlayersReady() override { g_doubles.playersReady.fetch_add(1); }
+  int32_t StartPlayers() override {
+    g_doubles.playersReady.fetch_add(1);
+    return 0;
+  }
 };
 
 class TestMap : public TKZMap {
   TE_CLASS_INFO(TestMap, TKZMap, 0x7F0C02)
 
  public:
-  HRESULT Activate() override {
+  int32_t Activate() override {
     const int32_t result = g_doubles.activateResult.load();
     return result < 0 ? result : TKZMap::Activate();
   }
-  HRESULT Deactivate() override {
+  int32_t Deactivate() override {
     const int32_t result = g_doubles.deactivateResult.load();
     return result < 0 ? result : TKZMap::Deactivate();
   }

@@ -308,7 +308,7 @@ TEST_F(ThreadedCore, SceneIsCreatedAttachedAndDetached) {
   EXPECT_EQ(nullptr, core.GetApplicationViewManager()->GetScene());
 }
 
-TEST_F(ThreadedCore, NodeAndTerrainAccessNeedARunningWorld) {
+TEST_F(ThreadedCore, NodeAndTerrainAccessNeedAnActiveWorld) {
   SetNetworkTickFeedEnabled(false);
   TestCore& core = MakeCore();
   TEObject* node = nullptr;
@@ -317,12 +317,22 @@ TEST_F(ThreadedCore, NodeAndTerrainAccessNeedARunningWorld) {
   TERef map(new TKZNewMapTCD);
   map->Release();
   ASSERT_TRUE(core.Run(kCoreCommandNewMap, map.Get()));
-  EXPECT_EQ(-1, core.BeginTerrainAccess(nullptr));  // not started
+  EXPECT_EQ(-1, core.BeginTerrainAccess(nullptr));  // not active
   TERef start(new TKZStartSimulationTCD);
   start->Release();
   ASSERT_TRUE(core.Run(kCoreCommandStartSimulation, start.Get()));
+  EXPECT_EQ(-1, core.BeginNodeAccess(&node));  // started, still not active
+  TERef registration(new TKZRegisterMapTCD);
+  registration->Release();
+  ASSERT_TRUE(core.Run(kCoreCommandRegisterMap, registration.Get()));
+  TERef activation(new TKZActivateMapTCD);
+  activation->Release();
+  ASSERT_TRUE(core.Run(kCoreCommandActivateMap, activation.Get()));
   ASSERT_EQ(0, core.BeginNodeAccess(&node));
-  EXPECT_EQ(nullptr, node);
+  {
+    TECriticalSectionGuard guard(core.GetCoreLock());
+    EXPECT_EQ(core.GetWorld()->GetNodeManager(), node);
+  }
   {
     TECriticalSectionGuard guard(core.GetCoreLock());
     EXPECT_EQ(1, core.GetWorld()->GetNodeLock().GetReaderCount());

@@ -38,7 +38,7 @@ class FileTestMapHeader : public TKZMapHeader {
  public:
   void SerializeFields(TEStorageStream* stream) override {
     TKZMapHeader::SerializeFields(stream);
-    stream->SerializeInt(players, 20);
+    stream->SerializeInt(players, 120);
   }
   int32_t players = 0;
 };
@@ -49,8 +49,8 @@ class FileTestMap : public TKZMap {
  public:
   void SerializeFields(TEStorageStream* stream) override {
     TKZMap::SerializeFields(stream);
-    stream->SerializeInt(value, 20);
-    stream->SerializeString(title, 21);
+    stream->SerializeInt(value, 120);
+    stream->SerializeString(title, 121);
   }
   void CreateHeader(TERef& out) override {
     FileTestMapHeader* header = new FileTestMapHeader;

@@ -35,16 +35,9 @@ using testsupport::TempGameFolder;
 
 namespace {
 
-// A map that archives its pack list and names (the game's map does so).
+// A map class of the game's (the map archives its pack list and names).
 class PackListMap : public TKZMap {
   TE_CLASS_INFO(PackListMap, TKZMap, 0x7F0601)
-
- public:
-  void SerializeFields(TEStorageStream* stream) override {
-    TKZMap::SerializeFields(stream);
-    stream->SerializeObjectList(&GetPackItems(), this, 40);
-    stream->SerializeStringList(GetNames(), 41);
-  }
 };
 
 // A world that needs one pack beyond the map's list.
@@ -52,10 +45,10 @@ class PackWorld : public TKZWorld {
   TE_CLASS_INFO(PackWorld, TKZWorld, 0x7F0602)
 
  public:
-  HRESULT Initialize(const TKZWorldInitRecord& record) override {
-    GetRequiredPackFiles().Add("shared.RPK", 0);
-    GetRequiredPackFiles().Add("Extra.rpk", 0);
-    return TKZWorld::Initialize(record);
+  int32_t AttachMap(const TKZWorldAttachRecord& record) override {
+    GetRequestedPacks().Add("shared.RPK", 0);
+    GetRequestedPacks().Add("Extra.rpk", 0);
+    return TKZWorld::AttachMap(record);
   }
 };
 
@@ -800,7 +793,7 @@ TEST_F(ThreadedPackLoading, LoadMapBuildsWorldAndResults) {
     EXPECT_STREQ("C:\\Game\\Maps.vmp", core.GetMap()->GetFileName().CStr());
     EXPECT_EQ(core.GetWorld(), core.GetMap()->GetWorld());
     EXPECT_EQ(core.GetMap(), core.GetWorld()->GetMap());
-    EXPECT_EQ(3, core.GetWorld()->GetUserProperties().GetInt("Difficulty", 0));
+    EXPECT_EQ(3, core.GetWorld()->GetPropertyList().GetInt("Difficulty", 0));
   }
 
   // A second load while a map is loaded fails and says so.

@@ -179,6 +179,9 @@ class ThreadedCoreCommands : public CoreFixture {
   }
   TestCore& Core() { return *core_; }
   bool NewMap() { return Core().Run(kCoreCommandNewMap, Make<TKZNewMapTCD>().Get()); }
+  // A new map registered as the game registers what it loads: ready to be
+  // activated.
+  bool NewRegisteredMap() { return NewMap() && Core().Run(kCoreCommandRegisterMap, Make<TKZRegisterMapTCD>().Get()); }
 };
 
 TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
@@ -192,10 +195,10 @@ TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
   static_cast<TKZUnloadResourcePackTCD*>(unload.Get())->packHandle = 6;
   const Step steps[] = {
       {1, Make<TKZNewMapTCD>()},
+      {10, Make<TKZRegisterMapTCD>()},
       {6, Make<TKZActivateMapTCD>()},
       {12, Make<TKZStartSimulationTCD>()},
       {17, {}},
-      {10, Make<TKZRegisterMapTCD>()},
       {9, Make<TKZSaveMapTCD>()},
       {2, Make<TKZLoadMapTCD>()},
       {8, {}},
@@ -212,8 +215,8 @@ TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
   };
   for (const Step& s : steps) ASSERT_TRUE(core.Run(s.number, s.data.Get())) << s.number;
   const std::vector<std::string> expected = {
-      "NewMap",           "CloseWorld",           "ActivateMap",        "StartSimulation",
-      "PlayersReady",     "RegisterMap",          "SaveMap",            "LoadMap",
+      "NewMap",           "CloseWorld",           "RegisterMap",        "ActivateMap",
+      "StartSimulation",  "PlayersReady",         "SaveMap",            "LoadMap",
       "LoadCoreResources", "ProcessTick",         "RegisterResourcePack", "UnloadResourcePack",
       "DecompressResourcePack", "DecompressResourcePackPart", "DeactivateMap", "CloseWorld",
   };
@@ -221,10 +224,10 @@ TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
 
   Drain();
   const std::vector<int32_t> codes = {kCoreStatusMapCreated,
+                                      kCoreStatusMapRegistered,
                                       kCoreStatusMapActivated,
                                       kCoreStatusSimulationStarted,
                                       kCoreStatusPlayersReady,
-                                      kCoreStatusMapRegistered,
                                       kCoreStatusMapSaveFailed,
                                       kCoreStatusMapLoadFailed,
                                       // no core resource pack exists: six reports
@@ -268,7 +271,7 @@ TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
 TEST_F(ThreadedCoreCommands, FailedActivationAndDeactivationAreReported) {
   LogCapture log;
   TestCore& core = MakeCore();
-  ASSERT_TRUE(NewMap());
+  ASSERT_TRUE(NewRegisteredMap());
   g_doubles.activateResult = -5;
   core.ResetCompletion(kCompletionMapActivated);
   ASSERT_TRUE(core.Run(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
@@ -390,7 +393,7 @@ TEST_F(ThreadedCoreCommands, NetworkGameSeedsTheStartAndTicksSeedTheirStep) {
   TestCore& core = MakeCore();
   core.SetTickWaitTimeout(50);
   SetNetworkGameFlags(false, true);
-  ASSERT_TRUE(NewMap());
+  ASSERT_TRUE(NewRegisteredMap());
   ASSERT_TRUE(core.Run(kCoreCommandStartSimulation, Make<TKZStartSimulationTCD>().Get()));
   EXPECT_EQ(0x3EEFFEEDu, g_doubles.startState.load());
   ASSERT_TRUE(core.Run(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
@@ -402,6 +405,25 @@ TEST_F(ThreadedCoreCommands, NetworkGameSeedsTheStartAndTicksSeedTheirStep) {
   ASSERT_EQ(0, core.SubmitTickData(d));
   EXPECT_TRUE(PumpUntil([] { return g_doubles.steps.load() == 1; }));
   EXPECT_EQ(5u, g_doubles.stepState.load());
+
+  // A seed of 0 or below leaves the generator where the last tick left it
+  // (the core draws once after each step).
+  const uint32_t before = GetRandomState();
+  SeedRandom(5);
+  uint32_t expected[2];
+  for (uint32_t& state : expected) {
+    RandomInt();
+    state = GetRandomState();
+  }
+  SeedRandom(before);
+  const int32_t seeds[2] = {0, -3};
+  for (int32_t i = 0; i < 2; ++i) {
+    d->randomSeed = seeds[i];
+    // Taken once the tick before has ended.
+    ASSERT_TRUE(PumpUntil([&] { return core.SubmitTickData(d) == 0; }));
+    EXPECT_TRUE(PumpUntil([i] { return g_doubles.steps.load() == 2 + i; }));
+    EXPECT_EQ(expected[i], g_doubles.stepState.load()) << seeds[i];
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -414,7 +436,7 @@ class ThreadedTicks : public ThreadedCoreCommands {
     TKZCore::SetClock(&FakeClock);
     TestCore& core = MakeCore(mask, 1, coreMode);
     core.SetTickWaitTimeout(200);
-    EXPECT_TRUE(NewMap());
+    EXPECT_TRUE(NewRegisteredMap());
     EXPECT_TRUE(core.Run(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
     Drain();
     return core;
@@ -436,7 +458,7 @@ TEST_F(ThreadedTicks, SubmissionsAreRefusedWithoutWorldBeforeActivationAndWhileP
   TestCore& core = MakeCore();
   TERef data = Data();
   EXPECT_EQ(-1, Submit(core, data));  // no world
-  ASSERT_TRUE(NewMap());
+  ASSERT_TRUE(NewRegisteredMap());
   EXPECT_EQ(-1, Submit(core, data));  // ticking disabled
   ASSERT_TRUE(core.Run(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
   EXPECT_EQ(0, Submit(core, data));
@@ -591,6 +613,21 @@ TEST_F(ThreadedTicks, TickAfterTheWorldClosedReleasesItsWaiter) {
   EXPECT_FALSE(core.IsTickInFlight());
 }
 
+TEST_F(ThreadedTicks, AStepWhoseViewHandOverDoesNotComeIsLoggedAndEnds) {
+  LogCapture log;
+  TestCore& core = ActiveCore(0x1);
+  {
+    TECriticalSectionGuard guard(core.GetCoreLock());
+    core.GetWorld()->SetViewWaitTimeout(20);
+  }
+  // The main thread is taking views over and never finishes: the single-core
+  // submitter still gets its tick back.
+  core.GetViewUpdateEvent().Reset();
+  ASSERT_EQ(0, Submit(core, Data()));
+  EXPECT_EQ(1, g_doubles.steps.load());
+  EXPECT_TRUE(log.Contains(kDebugWarning, "view hand-over timed out after 20 ms"));
+}
+
 TEST_F(ThreadedTicks, UpdateGivesUpWaitingWhenNoTickDataComes) {
   LogCapture log;
   TestCore& core = ActiveCore(0xF);
@@ -613,6 +650,7 @@ TEST_P(ThreadedCoreHeadless, HundredTicksThenShutDownEndsEveryThread) {
   TestCore& core = MakeCore(GetParam());
   EXPECT_EQ(threadsBefore + 3, CountThreads());
   ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandNewMap, Make<TKZNewMapTCD>().Get()));
+  ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandRegisterMap, Make<TKZRegisterMapTCD>().Get()));
   ASSERT_EQ(S_OK, core.PostCommand(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
   // The game's load sequence lets the loaded map run: the tick queue then
   // releases its ticks.

@@ -44,15 +44,14 @@ class SightingWorld : public TestWorld {
   TE_CLASS_INFO(SightingWorld, TestWorld, 0x7F0E21)
 
  public:
-  int32_t Step(TKZSimulationData* data) override {
-    for (int32_t i = 0; i < data->clientData.GetCount(); ++i) {
-      auto* client = static_cast<TKZClientSimulationData*>(data->clientData.GetItem(i));
-      for (int32_t c = 0; c < client->commands.GetCount(); ++c) {
-        auto* command = dynamic_cast<nettest::WireCommand*>(client->commands.GetItem(c));
-        if (command && command->number == kMarker) g_sightings.Add(data->tickNumber, client->clientId);
-      }
+  // The world's step hands each client's data here (tick number: the
+  // world's own, from 0).
+  void ExecuteClientCommands(TKZClientSimulationData* client) override {
+    for (int32_t c = 0; c < client->commands.GetCount(); ++c) {
+      auto* command = dynamic_cast<nettest::WireCommand*>(client->commands.GetItem(c));
+      if (command && command->number == kMarker) g_sightings.Add(GetTickCount(), client->clientId);
     }
-    return TestWorld::Step(data);
+    TestWorld::ExecuteClientCommands(client);
   }
 };
 
@@ -93,13 +92,16 @@ TEST_F(ThreadedNetworkEndToEnd, AQueuedCommandReachesTheSimulationInExactlyOneTi
   ASSERT_NE(nullptr, c->GetLocalPlayerHandle());
   c->Activate();
 
-  // The map loads and activates; the load sequence lets it run.
+  // The map loads, registers and activates; the load sequence lets it run.
   TERef load;
   TECreateObject<TKZLoadMapTCD>(load);
   load.As<TKZLoadMapTCD>()->fileName = "C:\\Play.vmp";
   core.ResetCompletion(kCompletionMapLoaded);
   ASSERT_TRUE(core.Run(kCoreCommandLoadMap, load.Get()));
   ASSERT_EQ(0, core.GetCompletionResult(kCompletionMapLoaded));
+  TERef registration;
+  TECreateObject<TKZRegisterMapTCD>(registration);
+  ASSERT_TRUE(core.Run(kCoreCommandRegisterMap, registration.Get()));
   TERef activate;
   TECreateObject<TKZActivateMapTCD>(activate);
   ASSERT_TRUE(core.Run(kCoreCommandActivateMap, activate.Get()));

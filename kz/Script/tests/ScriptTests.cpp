@@ -1,0 +1,193 @@
+// Script managers, map scripts, trigger links and the progression events as
+// the world uses them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Object/EProperty.h"
+
+#include "kz/Script/KZProgressionEvent.h"
+#include "kz/Script/KZScript.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZResourceScript.h"
+#include "testsupport/ArchiveIO.h"
+#include "testsupport/DebugCapture.h"
+
+using testsupport::DebugCapture;
+
+namespace {
+
+// Answers true for scripts whose name starts with "yes".
+class AnsweringManager : public TKZWorldScriptManager {
+ public:
+  int32_t ExecuteScript(TKZEntity* entity, TKZScriptData* script, uint8_t* result, TKZEntity* other,
+                        const TKZScriptOrigin* origin) override {
+    const int32_t run = TKZWorldScriptManager::ExecuteScript(entity, script, result, other, origin);
+    if (run == 0 && result) *result = script->name.CStr()[0] == 'y' ? 1 : 0;
+    lastOrigin = origin ? origin->name : "";
+    return run;
+  }
+  std::string lastOrigin;
+};
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterScriptControlClasses();
+    RegisterScriptClasses();
+    manager.SetScriptTable(&scripts);
+    manager.Open();
+  }
+  void AddScript(int32_t id, const char* name, bool compiled = true) {
+    TERef made;
+    TECreateObject<TKZScript>(made);
+    made.As<TKZScript>()->id = id;
+    made.As<TKZScript>()->data.name = name;
+    if (compiled) made.As<TKZScript>()->data.SetChunk("x", 1);
+    scripts.Add(made.Get());
+  }
+  static void Link(TKZScriptTrigger& trigger, int32_t id) {
+    TERef link;
+    TECreateObject<TKZScriptTriggerLink>(link);
+    link.As<TKZScriptTriggerLink>()->scriptId = id;
+    trigger.links.Add(link.Get());
+  }
+
+  AnsweringManager manager;
+  TKZScriptList scripts;
+};
+
+// A control with one trigger.
+class OneTriggerControl : public TKZScriptControl {
+ public:
+  OneTriggerControl() : event(this, "OnEvent") { AddTrigger(&event); }
+  ~OneTriggerControl() override { GetTriggers().Remove(&event); }
+  TKZScriptTrigger event;
+};
+
+}  // namespace
+
+TEST_F(ScriptTest, TriggersAnswerWhetherTheirScriptsAgreed) {
+  AddScript(1, "yes-a");
+  AddScript(2, "no-b");
+  AddScript(3, "no-c");
+  struct Case {
+    std::vector<int32_t> links;
+    int32_t out;
+  } cases[] = {{{}, 0}, {{1}, 1}, {{2, 3}, 2}, {{1, 2}, 3}, {{2, 1, 3}, 3}};
+  for (const Case& c : cases) {
+    OneTriggerControl control;
+    for (int32_t id : c.links) Link(control.event, id);
+    TKZScriptControl::Attach(&manager, &control, nullptr);
+    int32_t out = -7;
+    EXPECT_EQ(0, control.event.Execute(nullptr, &out));
+    EXPECT_EQ(c.out, out) << c.links.size();
+    if (!c.links.empty()) {
+      EXPECT_EQ("OnEvent", manager.lastOrigin);
+    }
+    control.Detach();
+  }
+}
+
+TEST_F(ScriptTest, LinksToMissingScriptsAreDroppedAndFailuresCarryThrough) {
+  DebugCapture capture;
+  AddScript(1, "yes");
+  AddScript(2, "uncompiled", false);
+  OneTriggerControl control;
+  Link(control.event, 1);
+  Link(control.event, 9);
+  Link(control.event, 2);
+  int32_t out = 0;
+  EXPECT_EQ(0, control.event.Execute(nullptr, &out)) << "not attached: nothing runs";
+  EXPECT_EQ(0, out);
+  TKZScriptControl::Attach(&manager, &control, nullptr);
+  EXPECT_TRUE(capture.Contains(4, "Corrupt script link in map - needs resave!"));
+  ASSERT_EQ(2, control.event.links.GetCount());
+  EXPECT_TRUE(control.ReferencesScript(2));
+  EXPECT_FALSE(control.ReferencesScript(9));
+  EXPECT_EQ(-1, control.event.Execute(nullptr, &out)) << "the uncompiled script fails";
+  EXPECT_EQ(3, out) << "a failed run counts as false";
+  manager.Close();
+  EXPECT_EQ(-1, control.event.Execute(nullptr, &out));
+  EXPECT_EQ(2, out);
+  control.RemoveScriptLinks(2);
+  EXPECT_FALSE(control.ReferencesScript(2));
+  EXPECT_EQ(1, manager.GetControls().GetCount());
+  control.Detach();
+  EXPECT_EQ(0, manager.GetControls().GetCount());
+}
+
+TEST_F(ScriptTest, ResourceScriptListsStopAtTheFirstFailure) {
+  TKZResourceScriptTrigger trigger;
+  TERef scriptA, scriptB, linkA, linkB;
+  TECreateObject<TKZResourceScript>(scriptA);
+  TECreateObject<TKZResourceScript>(scriptB);
+  scriptB.As<TKZResourceScript>()->data.name = "yes";
+  scriptB.As<TKZResourceScript>()->data.SetChunk("x", 1);
+  TECreateObject<TKZResourceScriptLink>(linkA);
+  TECreateObject<TKZResourceScriptLink>(linkB);
+  linkA.As<TKZResourceScriptLink>()->script = scriptA;  // uncompiled: fails
+  linkB.As<TKZResourceScriptLink>()->script = scriptB;
+  trigger.links.Add(linkB.Get());
+  uint8_t flag = 0;
+  EXPECT_EQ(0, manager.ExecuteScriptList(&trigger, nullptr, nullptr, &flag, nullptr));
+  EXPECT_EQ(1, flag);
+  EXPECT_EQ("Global (resource defined)", manager.lastOrigin);
+  trigger.links.Insert(0, linkA.Get());
+  flag = 0;
+  EXPECT_EQ(-1, manager.ExecuteScriptList(&trigger, nullptr, nullptr, &flag, nullptr));
+  EXPECT_EQ(0, flag) << "kept as it was";
+  EXPECT_EQ(1, manager.GetRunCount());
+}
+
+TEST_F(ScriptTest, MapScriptsRoundTripWithTheirData) {
+  TKZScript script;
+  script.id = 12;
+  script.data.name = "Intro";
+  script.data.SetChunk("\x1bLua", 4);
+  TKZScript read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(script)));
+  EXPECT_EQ(12, read.id);
+  EXPECT_STREQ("Intro", read.data.name.CStr());
+  EXPECT_EQ(4, read.data.GetChunkSize());
+  uintptr_t word = 0;
+  ASSERT_TRUE(GetObjectProperty(&read, "Name", &word));
+  EXPECT_STREQ("Intro", reinterpret_cast<const char*>(word));
+}
+
+TEST(ProgressionEvents, EventsKeepTheirStateAndJoinTheirManager) {
+  RegisterProgressionClasses();
+  TKZProgressionEventManager manager;
+  TERef first, second;
+  TECreateObject<TKZProgressionEvent>(first);
+  TECreateObject<TKZProgressionEvent>(second);
+  first.As<TKZProgressionEvent>()->id = (3 << 16) | 1;
+  first.As<TKZProgressionEvent>()->triggered = 1;
+  first.As<TKZProgressionEvent>()->alias = "GATE_OPEN";
+  second.As<TKZProgressionEvent>()->id = (4 << 16) | 1;
+  manager.GetEvents().Add(first.Get());
+  manager.GetEvents().Add(second.Get());
+
+  TKZProgressionEventManager copy;
+  ASSERT_TRUE(testsupport::ReadArchive(copy, testsupport::WriteArchive(manager)));
+  ASSERT_EQ(2, copy.GetEvents().GetCount());
+  EXPECT_EQ(1, copy.GetEvents().GetEvent(0)->triggered);
+  EXPECT_STREQ("GATE_OPEN", copy.GetEvents().GetEvent(0)->alias.CStr());
+
+  copy.AddActiveGroup(3);
+  copy.AddActiveGroup(3);
+  EXPECT_EQ(1, copy.GetActiveGroups().GetCount());
+  copy.Bind(nullptr, nullptr);
+  copy.BuildEvents();
+  copy.AttachEvents();
+  EXPECT_EQ(TKZProgressionEventManager::kFlagAttached | TKZProgressionEventManager::kFlagBound, copy.GetFlags());
+  ASSERT_EQ(1, copy.GetActiveEvents().GetCount());
+  EXPECT_EQ(3, copy.GetActiveEvents().GetEvent(0)->GetGroupId());
+  EXPECT_EQ(&copy, copy.GetEvents().GetEvent(1)->GetManager());
+  copy.DetachEvents();
+  copy.Unbind();
+  EXPECT_EQ(0u, copy.GetFlags());
+  EXPECT_EQ(nullptr, copy.GetEvents().GetEvent(0)->GetManager());
+  EXPECT_EQ(1, copy.GetEvents().GetEvent(0)->triggered) << "the state stays";
+}

@@ -1,0 +1,57 @@
+#include "kz/Terrain/KZTerrain.h"
+
+#include <cstring>
+
+#include "base/Memory/EHeap.h"
+#include "base/Storage/EStorageStream.h"
+
+TKZTerrainData::~TKZTerrainData() { Free(); }
+
+void TKZTerrainData::Free() {
+  ThreadHeapFree(cells_);
+  ThreadHeapFree(nodeBits_);
+  cells_ = nullptr;
+  nodeBits_ = nullptr;
+  width_ = 0;
+  depth_ = 0;
+}
+
+bool TKZTerrainData::Resize(int32_t width, int32_t depth) {
+  Free();
+  if (width < 0 || depth < 0 || width > kMaxSize || depth > kMaxSize) return false;
+  const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(depth);
+  if (cells > 0) {
+    cells_ = static_cast<uint32_t*>(ThreadHeapAlloc(cells * 4));
+    nodeBits_ = static_cast<uint8_t*>(ThreadHeapAlloc(cells / 2 + 1));
+    if (!cells_ || !nodeBits_) {
+      Free();
+      return false;
+    }
+    std::memset(cells_, 0, cells * 4);
+    std::memset(nodeBits_, 0, cells / 2 + 1);
+  }
+  width_ = width;
+  depth_ = depth;
+  return true;
+}
+
+int32_t TKZTerrainData::Create(const TKZTerrainCreateRecord& record) {
+  const bool keep = record.width == 0 && record.depth == 0;
+  return Resize(keep ? width_ : record.width, keep ? depth_ : record.depth) ? 0 : -1;
+}
+
+void TKZTerrainData::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  int32_t width = width_;
+  int32_t depth = depth_;
+  stream->SerializeInt(width, 30);
+  stream->SerializeInt(depth, 31);
+  if (stream->HasMode(kStorageModeRead) && (width != width_ || depth != depth_) && !Resize(width, depth)) Free();
+  const int32_t cells = width_ * depth_;
+  if (cells > 0) stream->SerializeBytes(cells_, cells * 4, 33, "i");
+  stream->SerializeString(indoorSetName, 34);
+  stream->SerializeString(outdoorSetName, 35);
+  stream->SerializeFloatDefault(waterLevel, 15.0f, 36);
+  if (cells > 0) stream->SerializeBytes(nodeBits_, cells / 2, 37, "c");
+  stream->SerializeByteDefault(flagsValid, 0, 38);
+}

@@ -1,0 +1,5 @@
+#include "kz/World/KZEnvironmentSet.h"
+
+bool TKZEnvironmentSetResourceLink::AcceptsResource(TEResource* resource) {
+  return resource && resource->IsKindOf(kEnvironmentSetResourceClassId);
+}
