@@ -205,68 +205,70 @@ void TKZCoreRings::DispatchCoreMessage(TKZCoreMessage* message) {
 }
 
 void TKZCoreRings::ProcessMainThreadMessages() {
-  uint8_t buffer[kMessageBufferBytes];
+  static_assert(kDrainBytes >= kMessageRingLimit, "one message must always fit");
+  TKZCommandRingEntry taken[kDrainEntries];
+  alignas(8) uint8_t buffer[kDrainBytes];
   for (;;) {
-    int32_t kind = 0;
-    int32_t length = 0;
-    bool valid;
+    int32_t count;
     {
       TECriticalSectionGuard guard(messageLock_);
-      if (messageRing_.IsEmpty()) return;
-      const uint8_t* payload = nullptr;
-      valid = messageRing_.Front(&kind, &payload, &length) && length <= kMessageBufferBytes;
-      if (valid && length > 0) std::memcpy(buffer, payload, static_cast<size_t>(length));
-      messageRing_.Pop();
+      count = messageRing_.PopBatch(taken, kDrainEntries, buffer, kDrainBytes);
     }
-    if (!valid) {
-      DebugPrintf("Thread message of kind %d out of bounds; dropped", kDebugError, kind);
-      continue;
+    if (count == 0) return;
+    for (int32_t i = 0; i < count; ++i) {
+      const TKZCommandRingEntry& entry = taken[i];
+      if (entry.length < 0)
+        DebugPrintf("Thread message of kind %d out of bounds; dropped", kDebugError, entry.command);
+      else
+        DispatchThreadMessage(entry.command, buffer + entry.offset, entry.length);
     }
+  }
+}
 
-    switch (kind) {
-      case kThreadMessageCore: {
-        TERef held;
-        TKZCoreMessage* message = new TKZCoreMessage;
-        held.Adopt(message);
-        if (length > 0 && Failed(ReadObjectFromMemory(message, buffer, length))) {
-          DebugPrintf("Core message damaged; dropped", kDebugError);
-          break;
-        }
-        DispatchCoreMessage(message);
+void TKZCoreRings::DispatchThreadMessage(int32_t kind, const uint8_t* buffer, int32_t length) {
+  switch (kind) {
+    case kThreadMessageCore: {
+      TERef held;
+      TKZCoreMessage* message = new TKZCoreMessage;
+      held.Adopt(message);
+      if (length > 0 && Failed(ReadObjectFromMemory(message, buffer, length))) {
+        DebugPrintf("Core message damaged; dropped", kDebugError);
         break;
       }
-      case kThreadMessageDebug: {
-        TERef held;
-        TKZDebugTM* message = new TKZDebugTM;
-        held.Adopt(message);
-        if (length > 0 && Succeeded(ReadObjectFromMemory(message, buffer, length)))
-          DebugWrite(message->level, message->text.CStr());
-        break;
-      }
-      case kThreadMessageStatus: {
-        TERef held;
-        TKZStatusTM* message = new TKZStatusTM;
-        held.Adopt(message);
-        if (length > 0) ReadObjectFromMemory(message, buffer, length);
-        break;
-      }
-      case kThreadMessageActivityChanged: {
-        TERef held;
-        TKZActivityChangedTM* message = new TKZActivityChangedTM;
-        held.Adopt(message);
-        if (length > 0 && Failed(ReadObjectFromMemory(message, buffer, length))) {
-          DebugPrintf("Activity message damaged; dropped", kDebugError);
-          break;
-        }
-        TERef coreHeld;
-        TKZCoreMessage* core = new TKZCoreMessage(kCoreStatusActivityChanged, message->activity);
-        coreHeld.Adopt(core);
-        DispatchCoreMessage(core);
-        break;
-      }
-      default:
-        break;  // unknown kinds are popped and ignored
+      DispatchCoreMessage(message);
+      break;
     }
+    case kThreadMessageDebug: {
+      TERef held;
+      TKZDebugTM* message = new TKZDebugTM;
+      held.Adopt(message);
+      if (length > 0 && Succeeded(ReadObjectFromMemory(message, buffer, length)))
+        DebugWrite(message->level, message->text.CStr());
+      break;
+    }
+    case kThreadMessageStatus: {
+      TERef held;
+      TKZStatusTM* message = new TKZStatusTM;
+      held.Adopt(message);
+      if (length > 0) ReadObjectFromMemory(message, buffer, length);
+      break;
+    }
+    case kThreadMessageActivityChanged: {
+      TERef held;
+      TKZActivityChangedTM* message = new TKZActivityChangedTM;
+      held.Adopt(message);
+      if (length > 0 && Failed(ReadObjectFromMemory(message, buffer, length))) {
+        DebugPrintf("Activity message damaged; dropped", kDebugError);
+        break;
+      }
+      TERef coreHeld;
+      TKZCoreMessage* core = new TKZCoreMessage(kCoreStatusActivityChanged, message->activity);
+      coreHeld.Adopt(core);
+      DispatchCoreMessage(core);
+      break;
+    }
+    default:
+      break;  // unknown kinds are popped and ignored
   }
 }
 
@@ -307,23 +309,22 @@ HRESULT TKZCoreRings::PostViewMessage(int32_t type, const void* payload, int32_t
 }
 
 void TKZCoreRings::ProcessViewMessages(TKZViewMessageFn handler, void* context) {
-  uint8_t buffer[kViewRingLimit];
+  static_assert(kDrainBytes >= kViewRingLimit, "one view message must always fit");
+  TKZCommandRingEntry taken[kDrainEntries];
+  alignas(8) uint8_t buffer[kDrainBytes];
   for (;;) {
-    int32_t type = 0;
-    int32_t length = 0;
-    bool valid;
+    int32_t count;
     {
       TECriticalSectionGuard guard(viewLock_);
-      if (viewRing_.IsEmpty()) return;
-      const uint8_t* payload = nullptr;
-      valid = viewRing_.Front(&type, &payload, &length) && length <= kViewRingLimit;
-      if (valid && length > 0) std::memcpy(buffer, payload, static_cast<size_t>(length));
-      viewRing_.Pop();
+      count = viewRing_.PopBatch(taken, kDrainEntries, buffer, kDrainBytes);
     }
-    if (!valid) {
-      DebugPrintf("View message of type %d out of bounds; dropped", kDebugError, type);
-      continue;
+    if (count == 0) return;
+    for (int32_t i = 0; i < count; ++i) {
+      const TKZCommandRingEntry& entry = taken[i];
+      if (entry.length < 0)
+        DebugPrintf("View message of type %d out of bounds; dropped", kDebugError, entry.command);
+      else if (handler)
+        handler(context, entry.command, entry.length > 0 ? buffer + entry.offset : nullptr, entry.length);
     }
-    if (handler) handler(context, type, length > 0 ? buffer : nullptr, length);
   }
 }
