@@ -691,7 +691,7 @@ TEST_F(CoreRingsTest, ViewMessagesNeedTheirRingAndArriveInOrder) {
 // retrying while the ring refuses; one consumer pops and checks them, one
 // entry or (drain) everything queued per hold of the lock.
 class ThreadedCommandRing : public ::testing::TestWithParam<bool> {};
-INSTANTIATE_TEST_SUITE_P(PopOrDrain, ThreadedCommandRing, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ThreadedPopOrDrain, ThreadedCommandRing, ::testing::Bool());
 
 TEST_P(ThreadedCommandRing, ProducerAndConsumerKeepOrderAndBytes) {
   const bool drain = GetParam();
