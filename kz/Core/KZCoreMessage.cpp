@@ -43,6 +43,26 @@ const char* RefusalReason(const TKZCommandRing& ring, int32_t length) {
   return "no contiguous space";
 }
 
+// Drains a ring in batches: each hold of its lock copies out what is queued
+// (as much as the buffers take); `handle` then runs for each entry in order
+// after the lock is left, so it may post to the same ring (a length of -1
+// marks a damaged entry, which was dropped). Returns once a hold finds the
+// ring empty.
+using DrainFn = void (*)(void* context, int32_t command, const uint8_t* payload, int32_t length);
+void DrainRing(TKZCommandRing& ring, TECriticalSection& lock, DrainFn handle, void* context) {
+  TKZCommandRingEntry taken[TKZCoreRings::kDrainEntries];
+  alignas(8) uint8_t buffer[TKZCoreRings::kDrainBytes];
+  for (;;) {
+    int32_t count;
+    {
+      TECriticalSectionGuard guard(lock);
+      count = ring.PopBatch(taken, TKZCoreRings::kDrainEntries, buffer, TKZCoreRings::kDrainBytes);
+    }
+    if (count == 0) return;
+    for (int32_t i = 0; i < count; ++i) handle(context, taken[i].command, buffer + taken[i].offset, taken[i].length);
+  }
+}
+
 }  // namespace
 
 TKZCoreRings::TKZCoreRings() {
@@ -206,23 +226,12 @@ void TKZCoreRings::DispatchCoreMessage(TKZCoreMessage* message) {
 
 void TKZCoreRings::ProcessMainThreadMessages() {
   static_assert(kDrainBytes >= kMessageRingLimit, "one message must always fit");
-  TKZCommandRingEntry taken[kDrainEntries];
-  alignas(8) uint8_t buffer[kDrainBytes];
-  for (;;) {
-    int32_t count;
-    {
-      TECriticalSectionGuard guard(messageLock_);
-      count = messageRing_.PopBatch(taken, kDrainEntries, buffer, kDrainBytes);
-    }
-    if (count == 0) return;
-    for (int32_t i = 0; i < count; ++i) {
-      const TKZCommandRingEntry& entry = taken[i];
-      if (entry.length < 0)
-        DebugPrintf("Thread message of kind %d out of bounds; dropped", kDebugError, entry.command);
-      else
-        DispatchThreadMessage(entry.command, buffer + entry.offset, entry.length);
-    }
-  }
+  DrainRing(messageRing_, messageLock_, [](void* self, int32_t kind, const uint8_t* payload, int32_t length) {
+    if (length < 0)
+      DebugPrintf("Thread message of kind %d out of bounds; dropped", kDebugError, kind);
+    else
+      static_cast<TKZCoreRings*>(self)->DispatchThreadMessage(kind, payload, length);
+  }, this);
 }
 
 void TKZCoreRings::DispatchThreadMessage(int32_t kind, const uint8_t* buffer, int32_t length) {
@@ -310,21 +319,15 @@ HRESULT TKZCoreRings::PostViewMessage(int32_t type, const void* payload, int32_t
 
 void TKZCoreRings::ProcessViewMessages(TKZViewMessageFn handler, void* context) {
   static_assert(kDrainBytes >= kViewRingLimit, "one view message must always fit");
-  TKZCommandRingEntry taken[kDrainEntries];
-  alignas(8) uint8_t buffer[kDrainBytes];
-  for (;;) {
-    int32_t count;
-    {
-      TECriticalSectionGuard guard(viewLock_);
-      count = viewRing_.PopBatch(taken, kDrainEntries, buffer, kDrainBytes);
-    }
-    if (count == 0) return;
-    for (int32_t i = 0; i < count; ++i) {
-      const TKZCommandRingEntry& entry = taken[i];
-      if (entry.length < 0)
-        DebugPrintf("View message of type %d out of bounds; dropped", kDebugError, entry.command);
-      else if (handler)
-        handler(context, entry.command, entry.length > 0 ? buffer + entry.offset : nullptr, entry.length);
-    }
-  }
+  struct Target {
+    TKZViewMessageFn handler;
+    void* context;
+  } target{handler, context};
+  DrainRing(viewRing_, viewLock_, [](void* raw, int32_t type, const uint8_t* payload, int32_t length) {
+    const Target* t = static_cast<const Target*>(raw);
+    if (length < 0)
+      DebugPrintf("View message of type %d out of bounds; dropped", kDebugError, type);
+    else if (t->handler)
+      t->handler(t->context, type, length > 0 ? payload : nullptr, length);
+  }, &target);
 }
