@@ -1,32 +1,33 @@
-// A ".rzm" load of 4 x 8 MiB through the file thread, which reads part i + 1
-// while its decompression thread inflates part i, against the two halves done
-// one after the other on one thread: reading the file, then inflating it.
-// The overlapped load should take about as long as the larger half.
+// A 64 MiB ".rzm" pack of eight parts loaded through the file thread, which
+// reads each part while a small pool of workers inflates the parts already
+// read, each into its place, against inflating the same parts one after
+// another in memory (and against reading, then inflating, on one thread).
 //
-// Argument 0 reads from the page cache; argument 1 first asks the kernel to
-// drop the file's cached pages, so that the read goes to the disk.
+// The argument of the file-thread load is its number of inflate workers: with
+// four, the load should take at most half the serial inflation; with one (a
+// machine of one core), hardly more than it.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "base/System/EBaseLibrary.h"
-#include "base/Storage/ECompressor.h"
 #include "base/Memory/EHeap.h"
+#include "base/Storage/ECompressor.h"
 #include "base/Storage/EStream.h"
+#include "base/System/EBaseLibrary.h"
 #include "kz/Core/KZFileThread.h"
 #include "platform/Path.h"
 
 namespace {
 
-constexpr size_t kSize = size_t{4} * kContainerPartSize;
+constexpr size_t kSize = size_t{8} * kContainerPartSize;
 constexpr const char* kEnginePath = "W:\\parts.rzm";
 
 // Text-like bytes: compressible, but not trivially.
@@ -46,7 +47,8 @@ std::vector<uint8_t> Input() {
 struct Fixture {
   std::string folder;
   std::string hostPath;
-  int32_t fileSize = 0;
+  std::vector<uint8_t> packed;  // the container, for the in-memory references
+  std::vector<uint8_t> expected;
   TKZFileThread thread;
 
   Fixture() {
@@ -55,16 +57,17 @@ struct Fixture {
     if (!mkdtemp(pattern)) std::abort();
     folder = pattern;
     hostPath = folder + "/parts.rzm";
-    const std::vector<uint8_t> input = Input();
+    expected = Input();
     TEMultiZipCompressor rzm;
     uint8_t* block = nullptr;
-    if (Failed(CompressBuffer(&rzm, input.data(), static_cast<int32_t>(input.size()), &block, &fileSize)))
+    int32_t size = 0;
+    if (Failed(CompressBuffer(&rzm, expected.data(), static_cast<int32_t>(expected.size()), &block, &size)))
       std::abort();
-    FILE* file = std::fopen(hostPath.c_str(), "wb");
-    if (!file || std::fwrite(block, 1, static_cast<size_t>(fileSize), file) != static_cast<size_t>(fileSize))
-      std::abort();
-    std::fclose(file);
+    packed.assign(block, block + size);
     ThreadHeapFree(block);
+    FILE* file = std::fopen(hostPath.c_str(), "wb");
+    if (!file || std::fwrite(packed.data(), 1, packed.size(), file) != packed.size()) std::abort();
+    std::fclose(file);
     plat::SetDriveMapping('W', folder.c_str());
     thread.Start(1);
   }
@@ -72,16 +75,6 @@ struct Fixture {
     thread.StopAndWait();
     std::remove(hostPath.c_str());
     rmdir(folder.c_str());
-  }
-
-  // Drops the file's pages from the page cache when asked to.
-  void Prepare(benchmark::State& state) const {
-    if (state.range(0) == 0) return;
-    const int fd = open(hostPath.c_str(), O_RDONLY);
-    if (fd < 0) return;
-    fdatasync(fd);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    close(fd);
   }
 };
 
@@ -96,22 +89,25 @@ void SetBytes(benchmark::State& state) {
 
 struct LoadResult {
   std::atomic<bool> done{false};
+  bool equal = false;
   int32_t size = 0;
 };
 
 void OnLoaded(void* userData, TKZFileCommand* command) {
   auto* result = static_cast<LoadResult*>(userData);
+  const std::vector<uint8_t>& expected = Shared().expected;
   result->size = command->GetSize();
+  result->equal = result->size == static_cast<int32_t>(expected.size()) &&
+                  std::memcmp(command->GetData(), expected.data(), expected.size()) == 0;
   result->done.store(true, std::memory_order_release);
 }
 
 // Ours: the whole load through the file thread, callback included.
 void BM_FileThreadRzmLoad(benchmark::State& state) {
   Fixture& f = Shared();
+  f.thread.SetInflateWorkers(static_cast<int32_t>(state.range(0)));
+  bool equal = true;
   for (auto _ : state) {
-    state.PauseTiming();
-    f.Prepare(state);
-    state.ResumeTiming();
     LoadResult result;
     TKZLoadRequest request;
     request.fileName = kEnginePath;
@@ -121,71 +117,49 @@ void BM_FileThreadRzmLoad(benchmark::State& state) {
     while (!result.done.load(std::memory_order_acquire)) {
       f.thread.ProcessCompletedCommands();
       // The main thread polls once a frame; a short sleep keeps it off the
-      // processors the two workers need.
+      // processors the workers need.
       if (!result.done.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    if (result.size != static_cast<int32_t>(kSize)) state.SkipWithError("load failed");
+    // The comparison is part of the callback, not of the load: taken out.
+    equal = equal && result.equal;
+  }
+  if (!equal) state.SkipWithError("load failed or differs from the input");
+  SetBytes(state);
+}
+
+// Reference: the parts inflated one after another, from memory.
+void BM_InflatePartsSerially(benchmark::State& state) {
+  Fixture& f = Shared();
+  for (auto _ : state) {
+    uint8_t* out = nullptr;
+    if (DecompressMultiZip(nullptr, f.packed.data(), static_cast<int32_t>(f.packed.size()), &out) !=
+        static_cast<int32_t>(kSize))
+      state.SkipWithError("inflate failed");
+    ThreadHeapFree(out);
   }
   SetBytes(state);
 }
 
-// Reads the file into a buffer: the first half of the reference.
-uint8_t* ReadWholeFile(Fixture& f, benchmark::State& state) {
-  TEFileStream file;
-  auto* buffer = static_cast<uint8_t*>(ThreadHeapAlloc(static_cast<size_t>(f.fileSize)));
-  if (Failed(file.Open(TEFileStream::kModeRead, kEnginePath, true)) || file.Read(buffer, f.fileSize) != f.fileSize)
-    state.SkipWithError("read failed");
-  return buffer;
-}
-
-// Reference: reading alone.
-void BM_ReadFile(benchmark::State& state) {
+// Reference: read the file, then inflate it, on one thread.
+void BM_ReadThenInflate(benchmark::State& state) {
   Fixture& f = Shared();
   for (auto _ : state) {
-    state.PauseTiming();
-    f.Prepare(state);
-    state.ResumeTiming();
-    uint8_t* buffer = ReadWholeFile(f, state);
-    benchmark::DoNotOptimize(buffer[0]);
+    TEFileStream file;
+    const int32_t size = static_cast<int32_t>(f.packed.size());
+    auto* buffer = static_cast<uint8_t*>(ThreadHeapAlloc(f.packed.size()));
+    if (Failed(file.Open(TEFileStream::kModeRead, kEnginePath, true)) || file.Read(buffer, size) != size)
+      state.SkipWithError("read failed");
+    uint8_t* out = nullptr;
+    if (DecompressMultiZip(nullptr, buffer, size, &out) != static_cast<int32_t>(kSize))
+      state.SkipWithError("inflate failed");
+    ThreadHeapFree(out);
     ThreadHeapFree(buffer);
   }
   SetBytes(state);
 }
 
-// Reference: inflating alone, single-threaded, from memory.
-void BM_InflateInMemory(benchmark::State& state) {
-  Fixture& f = Shared();
-  uint8_t* packed = ReadWholeFile(f, state);
-  for (auto _ : state) {
-    uint8_t* out = nullptr;
-    if (DecompressMultiZip(nullptr, packed, f.fileSize, &out) != static_cast<int32_t>(kSize))
-      state.SkipWithError("inflate failed");
-    ThreadHeapFree(out);
-  }
-  ThreadHeapFree(packed);
-  SetBytes(state);
-}
-
-// Reference: read, then inflate, on one thread.
-void BM_ReadThenInflate(benchmark::State& state) {
-  Fixture& f = Shared();
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.Prepare(state);
-    state.ResumeTiming();
-    uint8_t* packed = ReadWholeFile(f, state);
-    uint8_t* out = nullptr;
-    if (DecompressMultiZip(nullptr, packed, f.fileSize, &out) != static_cast<int32_t>(kSize))
-      state.SkipWithError("inflate failed");
-    ThreadHeapFree(out);
-    ThreadHeapFree(packed);
-  }
-  SetBytes(state);
-}
-
-BENCHMARK(BM_FileThreadRzmLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_InflateInMemory)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadThenInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileThreadRzmLoad)->ArgName("workers")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InflatePartsSerially)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadThenInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

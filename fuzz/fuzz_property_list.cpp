@@ -1,11 +1,13 @@
 // Reads arbitrary bytes as the archive of a property list (the reader behind
 // its LoadFromFile), then reads, overwrites and removes every name. Whatever
-// it read, a list must answer every accessor without touching memory outside
-// its lists, what it writes must read back to the same archive, and a name
-// just set must read back.
+// it read (with or without the names' type codes), a list must answer every
+// accessor without touching memory outside its lists, what it writes must
+// read back to the same archive, a name just set must read back, and setting
+// one name never changes what another name reads.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,33 @@ std::vector<uint8_t> Write(TKZPropertyList& list) {
   TEMemoryStream stream;
   if (WriteObjectToStream(&list, &stream) != S_OK) abort();
   return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
+}
+
+bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Sets `name` (with the setter of kind `kind`) in a second copy of the list
+// and compares what every other name reads in both copies.
+void CheckSetterTouchesOnlyItsName(const uint8_t* data, size_t size, const std::vector<std::string>& names,
+                                   const std::string& name, size_t kind) {
+  TKZRegistry before;
+  TKZRegistry after;
+  if (ReadObjectFromMemory(&before, data, static_cast<int32_t>(size)) != S_OK ||
+      ReadObjectFromMemory(&after, data, static_cast<int32_t>(size)) != S_OK)
+    return;
+  switch (kind % 4) {
+    case 0: after.SetInt(name.c_str(), 0x5EED); break;
+    case 1: after.SetBool(name.c_str(), true); break;
+    case 2: after.SetFloat(name.c_str(), 9.5f); break;
+    default: after.SetString(name.c_str(), "set"); break;
+  }
+  for (const std::string& other : names) {
+    if (other == name) continue;
+    const char* o = other.c_str();
+    if (before.GetInt(o, -7) != after.GetInt(o, -7)) abort();
+    if (before.GetBool(o, false) != after.GetBool(o, false)) abort();
+    if (!SameFloat(before.GetFloat(o), after.GetFloat(o))) abort();
+    if (std::strcmp(before.GetString(o, "d").CStr(), after.GetString(o, "d").CStr()) != 0) abort();
+  }
 }
 
 }  // namespace
@@ -37,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> names;
   for (int32_t i = 0; i < list.GetCount() && i < 64; ++i) names.emplace_back(list.GetNameAt(i));
   for (const char* name : {"", "a", "x", "Language"}) names.emplace_back(name);
+
+  if (list.GetCount() > 0)
+    for (size_t i = 0; i < names.size() && i < 16; ++i) CheckSetterTouchesOnlyItsName(data, size, names, names[i], i);
 
   for (const std::string& name : names) {
     (void)list.GetInt(name.c_str(), 1);

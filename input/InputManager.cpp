@@ -4,6 +4,19 @@
 
 #include "platform/CallLog.h"
 
+void TKeyboard::SetKeyState(int32_t code, bool pressed) {
+  if (code >= 0 && code < kKeyCount) pressed_[static_cast<size_t>(code)] = pressed;
+}
+
+int32_t GetModifierMask(const TKeyboard* keyboard) {
+  if (!keyboard) return 0;
+  int32_t mask = 0;
+  if (keyboard->IsPressed(0xA0) || keyboard->IsPressed(0xA1)) mask |= 1;
+  if (keyboard->IsPressed(0xA4) || keyboard->IsPressed(0xA5)) mask |= 2;
+  if (keyboard->IsPressed(0xA2) || keyboard->IsPressed(0xA3)) mask |= 4;
+  return mask;
+}
+
 int32_t TInputManager::RegisterCallback(void* owner, TInputHandlerFn handler, int32_t priority, uint8_t mask) {
   Registration registration{nextHandle_++, owner, handler, priority, mask};
   // Stable: equal priorities keep the order of registration.

@@ -3,6 +3,7 @@
 // platform's device back ends exist the PC manager has no devices; events can
 // be fed in with Dispatch.
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,25 @@ constexpr int32_t kInputAnalog = 0;
 // Device mask bits: 0-3 controllers 0-3, 4 the keyboard, 5 the mouse.
 constexpr uint8_t kInputDeviceKeyboard = 0x10;
 constexpr uint8_t kInputDeviceMouse = 0x20;
+
+// The keyboard device: which keys, by Windows virtual-key code (0 to 65,534),
+// are held.
+class TKeyboard {
+ public:
+  static constexpr int32_t kKeyCount = 65535;
+  // Codes outside the table are ignored.
+  void SetKeyState(int32_t code, bool pressed);
+  bool IsPressed(int32_t code) const {
+    return code >= 0 && code < kKeyCount && pressed_[static_cast<size_t>(code)];
+  }
+
+ private:
+  std::bitset<kKeyCount> pressed_;
+};
+
+// Modifier mask of the keys held: 1 either Shift, 2 either Alt, 4 either
+// Control; 0 without a keyboard.
+int32_t GetModifierMask(const TKeyboard* keyboard);
 
 struct TInputEvent {
   int32_t code = 0;       // virtual key, mouse code or pad code
@@ -40,10 +60,13 @@ class TInputManager : public TEObject {
   virtual HRESULT Initialize(TPlatformWindow* window, int32_t flag1, int32_t flag2);
   virtual void SetVibration(bool on) { vibration_ = on; }
   virtual void Update(int64_t elapsed, bool focus);
-  virtual TEObject* GetKeyboard() { return nullptr; }
+  virtual TKeyboard* GetKeyboard() { return nullptr; }
   virtual TEObject* GetMouse() { return nullptr; }
   virtual TEObject* GetDevice(int32_t) { return nullptr; }
   virtual int32_t GetDeviceCount() { return 0; }
+  // Exclusive use of the keyboard (full screen: the system keys do not reach
+  // the desktop); nothing here.
+  virtual void SetKeyboardExclusive(bool) {}
 
   // Hands the event to every registration whose mask shares a bit with the
   // event's device, highest priority first.
@@ -51,6 +74,9 @@ class TInputManager : public TEObject {
   int32_t GetRegistrationCount() const { return static_cast<int32_t>(registrations_.size()); }
   bool GetVibration() const { return vibration_; }
   TPlatformWindow* GetWindow() const { return window_; }
+
+ protected:
+  TPlatformWindow* window_ = nullptr;
 
  private:
   struct Registration {
@@ -63,7 +89,6 @@ class TInputManager : public TEObject {
   std::vector<Registration> registrations_;
   int32_t nextHandle_ = 1;
   bool vibration_ = false;
-  TPlatformWindow* window_ = nullptr;
 };
 
 class TPCInputManager : public TInputManager {
@@ -72,9 +97,14 @@ class TPCInputManager : public TInputManager {
  public:
   void SetMouseControl(bool on) { mouseControl_ = on; }
   bool GetMouseControl() const { return mouseControl_; }
+  void SetKeyboardExclusive(bool on) override { keyboardExclusive_ = on; }
+  bool IsKeyboardExclusive() const { return keyboardExclusive_; }
+  // The game window, whenever the display creates one.
+  void SetWindow(TPlatformWindow* window) { window_ = window; }
 
  private:
   bool mouseControl_ = true;
+  bool keyboardExclusive_ = false;
 };
 
 // Registers the input classes with the class registry.

@@ -218,7 +218,9 @@ bool CloseFile(FileHandle file) {
                          [file](const OpenFileEntry& e) { return e.fd == file; });
   if (it == table.entries.end()) return Fail(kErrorInvalidHandle);  // not ours: never close it
   table.entries.erase(it);
-  close(file);  // the descriptor is gone even when close reports an error
+  // The descriptor is gone even when close reports an error (EINTR included:
+  // it must not be closed twice), but the error says written data may be lost.
+  if (close(file) != 0 && errno != EINTR) return FailErrno();
   return Succeed();
 }
 
@@ -335,6 +337,22 @@ bool SetEndOfFile(FileHandle file) {
 bool FlushFileBuffers(FileHandle file) {
   if (file < 0) return Fail(kErrorInvalidHandle);
   if (fdatasync(file) != 0) return FailHandleErrno(file);
+  return Succeed();
+}
+
+bool FlushFolderOf(PathArg path) {
+  ResolvedPath resolved;
+  if (!ResolvePath(path, &resolved)) return false;
+  if (resolved.isRoot) return Fail(kErrorInvalidName);
+  int fd;
+  do {
+    fd = open(HostFolderOf(resolved.host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FailErrno();
+  const bool synced = fsync(fd) == 0;
+  const int error = errno;
+  close(fd);
+  if (!synced) return Fail(FileErrorFromErrno(error));
   return Succeed();
 }
 

@@ -54,6 +54,8 @@ enum class FileCreation {
 // A file that is refused by the share rule is left untouched (not truncated).
 // A folder is refused with kErrorAccessDenied.
 FileHandle OpenFile(PathArg path, uint32_t access, uint32_t share, FileCreation creation);
+// The handle is gone afterwards in every case; false when it was not open or
+// when the host reported an error on closing (data written may be lost).
 bool CloseFile(FileHandle file);
 
 // Transfers up to `count` bytes; `transferred` (may be null) receives the
@@ -79,6 +81,9 @@ bool GetFileSize64(FileHandle file, uint64_t* size);
 bool SetEndOfFile(FileHandle file);
 // Commits written data to the disk.
 bool FlushFileBuffers(FileHandle file);
+// Commits the folder that holds `path` (its entries: a rename or a new file
+// in it) to the disk.
+bool FlushFolderOf(PathArg path);
 bool GetFileWriteTime(FileHandle file, uint64_t* writeTime);
 
 // Attributes, numbered as Windows numbers them.

@@ -580,6 +580,64 @@ bool IsKeyboardHookInstalled() {
 
 LResult CallNextHook(HookHandle /*hook*/, int32_t /*code*/, WParam /*wParam*/, LParam /*lParam*/) { return 0; }
 
+uint32_t MapScanCodeToVirtualKey(uint32_t scanCode) {
+  // Codes 0x00 to 0x58 of set 1.
+  static constexpr uint8_t kPlain[0x59] = {
+      0,    0x1B, '1',  '2',  '3',  '4',  '5',  '6',  '7',  '8',  '9',  '0',  0xBD, 0xBB, 0x08, 0x09,  // 0x00
+      'Q',  'W',  'E',  'R',  'T',  'Y',  'U',  'I',  'O',  'P',  0xDB, 0xDD, 0x0D, 0xA2, 'A',  'S',   // 0x10
+      'D',  'F',  'G',  'H',  'J',  'K',  'L',  0xBA, 0xDE, 0xC0, 0xA0, 0xDC, 'Z',  'X',  'C',  'V',   // 0x20
+      'B',  'N',  'M',  0xBC, 0xBE, 0xBF, 0xA1, 0x6A, 0xA4, 0x20, 0x14, 0x70, 0x71, 0x72, 0x73, 0x74,  // 0x30
+      0x75, 0x76, 0x77, 0x78, 0x79, 0x90, 0x91, 0x24, 0x26, 0x21, 0x6D, 0x25, 0x0C, 0x27, 0x6B, 0x23,  // 0x40
+      0x28, 0x22, 0x2D, 0x2E, 0,    0,    0xE2, 0x7A, 0x7B};                                           // 0x50
+  const uint32_t prefix = scanCode >> 8;
+  const uint32_t code = scanCode & 0xFF;
+  if (prefix == 0) {
+    if (code < sizeof kPlain) return kPlain[code];
+    if (code >= 0x64 && code <= 0x6E) return 0x7C + (code - 0x64);  // F13 to F23
+    if (code == 0x76) return 0x87;                                  // F24
+    return 0;
+  }
+  if (prefix != 0xE0) return 0;
+  switch (code) {
+    case 0x1C:
+      return 0x0D;  // numeric-pad Enter
+    case 0x1D:
+      return 0xA3;  // right Control
+    case 0x35:
+      return 0x6F;  // numeric-pad divide
+    case 0x38:
+      return 0xA5;  // right Alt
+    case 0x47:
+      return 0x24;
+    case 0x48:
+      return 0x26;
+    case 0x49:
+      return 0x21;
+    case 0x4B:
+      return 0x25;
+    case 0x4D:
+      return 0x27;
+    case 0x4F:
+      return 0x23;
+    case 0x50:
+      return 0x28;
+    case 0x51:
+      return 0x22;
+    case 0x52:
+      return 0x2D;
+    case 0x53:
+      return 0x2E;
+    case 0x5B:
+      return 0x5B;  // left Windows key
+    case 0x5C:
+      return 0x5C;  // right Windows key
+    case 0x5D:
+      return 0x5D;  // application key
+    default:
+      return 0;
+  }
+}
+
 bool DeliverKey(uint32_t virtualKey, bool down) {
   KeyboardHookProc hook;
   {

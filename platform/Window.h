@@ -116,8 +116,14 @@ struct Rect {
   int32_t top = 0;
   int32_t right = 0;
   int32_t bottom = 0;
-  int32_t Width() const { return right - left; }
-  int32_t Height() const { return bottom - top; }
+  // Computed wide and pinned to the int range: a rectangle from outside (a
+  // drag, a placement) may span more than an int holds.
+  int32_t Width() const { return Span(left, right); }
+  int32_t Height() const { return Span(top, bottom); }
+  static int32_t Span(int32_t from, int32_t to) {
+    const int64_t span = static_cast<int64_t>(to) - from;
+    return span > INT32_MAX ? INT32_MAX : span < INT32_MIN ? INT32_MIN : static_cast<int32_t>(span);
+  }
   bool operator==(const Rect&) const = default;
 };
 
@@ -264,6 +270,12 @@ LResult CallNextHook(HookHandle hook, int32_t code, WParam wParam, LParam lParam
 // it (non-zero answer), WM_KEYDOWN / WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP for
 // Alt and F10) is queued for the focus window. True when the key was queued.
 bool DeliverKey(uint32_t virtualKey, bool down);
+
+// The virtual key of a keyboard scan code (set 1, the standard US layout), as
+// MapVirtualKeyA(code, MAPVK_VSC_TO_VK_EX) answers it: the low byte is the
+// code, a high byte of 0xE0 marks an extended key; left and right Shift,
+// Control and Alt keep their own keys. 0 for a code without a key.
+uint32_t MapScanCodeToVirtualKey(uint32_t scanCode);
 
 // --- Message boxes -----------------------------------------------------------
 

@@ -554,32 +554,40 @@ void* AllocAlignedBlock(int32_t n, size_t size, void** aligned) {
   return block;
 }
 
-// Reallocates an aligned block to exactly n elements, keeping the first
-// min(count, n). False, nothing changed, when the allocation fails.
-template <class T>
-bool ResizeAligned(void*& block, T*& elements, int32_t& capacity, int32_t& count, int32_t n) {
+}  // namespace
+
+bool ResizeAlignedBlock(void*& block, void*& aligned, int32_t& capacity, int32_t& count, int32_t n, size_t size) {
   if (n < 0) return false;
   if (n == capacity) return true;
   if (n == 0) {
     ThreadHeapFree(block);
     block = nullptr;
-    elements = nullptr;
+    aligned = nullptr;
     capacity = 0;
     count = 0;
     return true;
   }
-  void* aligned = nullptr;
-  void* fresh = AllocAlignedBlock(n, sizeof(T), &aligned);
+  void* start = nullptr;
+  void* fresh = AllocAlignedBlock(n, size, &start);
   if (!fresh) return false;
   const int32_t kept = count < n ? count : n;
-  if (kept > 0)
-    std::memcpy(aligned, static_cast<const void*>(elements), sizeof(T) * static_cast<size_t>(kept));
+  if (kept > 0) std::memcpy(start, aligned, size * static_cast<size_t>(kept));
   ThreadHeapFree(block);
   block = fresh;
-  elements = static_cast<T*>(aligned);
+  aligned = start;
   capacity = n;
   count = kept;
   return true;
+}
+
+namespace {
+
+template <class T>
+bool ResizeAligned(void*& block, T*& elements, int32_t& capacity, int32_t& count, int32_t n) {
+  void* aligned = elements;
+  const bool done = ResizeAlignedBlock(block, aligned, capacity, count, n, sizeof(T));
+  elements = static_cast<T*>(aligned);
+  return done;
 }
 
 // Reading form of the aligned lists: the count under countId, storage for

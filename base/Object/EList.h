@@ -348,6 +348,14 @@ class TEVectorList3 : public TEObject {
   TEVector3* items_ = nullptr;
 };
 
+// Storage of exactly n elements of `size` bytes starting on the first 16-byte
+// boundary inside a heap block of n * size + 15 bytes: `block` is the heap
+// block, `aligned` the first element. Keeps the first min(count, n) elements;
+// n of 0 frees the block. False, nothing changed, for a negative n or a failed
+// allocation. The aligned lists below and the render engine's register lists
+// keep their storage this way.
+bool ResizeAlignedBlock(void*& block, void*& aligned, int32_t& capacity, int32_t& count, int32_t n, size_t size);
+
 // List of 4x4 matrices starting on a 16-byte boundary.
 class TEMatrixList4x4 : public TEObject {
   TE_CLASS_INFO(TEMatrixList4x4, TEObject, 0x400010)

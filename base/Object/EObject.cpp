@@ -68,7 +68,11 @@ HRESULT GetBaseClassId(uint32_t classId, uint32_t* baseClassId) {
 HRESULT CreateObjectByClassId(uint32_t classId, TERef& out) {
   const RegistryEntry* entry = Find(classId);
   if (!entry || !entry->creator) return E_FAIL;
-  entry->creator(out);
+  // Created aside, so that a failed allocation leaves `out` as it was.
+  TERef created;
+  entry->creator(created);
+  if (!created) return E_FAIL;
+  out = static_cast<TERef&&>(created);
   return S_OK;
 }
 

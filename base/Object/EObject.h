@@ -51,8 +51,9 @@ class TEObject {
   virtual uint32_t GetInstanceSize() const { return sizeof(TEObject); }
 
   // Objects are allocated from the calling thread's heap and freed to the heap
-  // that gave them.
-  static void* operator new(size_t size) { return ThreadHeapAlloc(size); }
+  // that gave them. A heap without room gives null: `new` then yields null and
+  // runs no constructor.
+  static void* operator new(size_t size) noexcept { return ThreadHeapAlloc(size); }
   static void operator delete(void* block) { ThreadHeapFree(block); }
   static void* operator new(size_t, void* place) noexcept { return place; }
   static void operator delete(void*, void*) noexcept {}
@@ -151,12 +152,14 @@ class TERef {
 // ---------------------------------------------------------------------------
 // Class registry: class id -> {base class id, creator}.
 
-// Creates a new object of its class into `out`, which ends with the only reference.
+// Creates a new object of its class into `out`, which ends with the only
+// reference. When the object cannot be allocated `out` is left untouched.
 using TECreatorFn = void (*)(TERef& out);
 
 template <class T>
 void TECreateObject(TERef& out) {
   T* object = new T;
+  if (!object) return;
   out = object;
   object->Release();
 }

@@ -96,10 +96,30 @@ HRESULT TELibrary::Deactivate() {
   return S_OK;
 }
 
+void TELibrary::LinkToManager(TEResourceManager* manager) {
+  manager_ = manager;
+  prevAttached_ = nullptr;
+  nextAttached_ = manager->attachedHead_;
+  if (nextAttached_) nextAttached_->prevAttached_ = this;
+  manager->attachedHead_ = this;
+}
+
+void TELibrary::UnlinkFromManager() {
+  if (manager_) {
+    if (prevAttached_)
+      prevAttached_->nextAttached_ = nextAttached_;
+    else if (manager_->attachedHead_ == this)
+      manager_->attachedHead_ = nextAttached_;
+    if (nextAttached_) nextAttached_->prevAttached_ = prevAttached_;
+  }
+  prevAttached_ = nextAttached_ = nullptr;
+  manager_ = nullptr;
+}
+
 HRESULT TELibrary::AttachToManager(TEResourceManager* manager) {
   if (!manager || IsAttached()) return E_FAIL;
   flags_ |= kFlagAttached;
-  manager_ = manager;
+  LinkToManager(manager);
   manager->AddUse();
   for (int32_t i = 0; i < resources_.GetCount(); ++i) {
     TEResource* resource = resources_.GetResource(i);
@@ -124,7 +144,7 @@ HRESULT TELibrary::DetachFromManager() {
   for (int32_t i = registered_.GetCount() - 1; i >= 0; --i)
     if (TEResource* resource = registered_.GetResource(i)) manager_->UnregisterResource(resource);
   registered_.SetCount(0);
-  manager_ = nullptr;
+  UnlinkFromManager();
   return S_OK;
 }
 
@@ -157,12 +177,16 @@ HRESULT TELibrary::WriteDirectory(TEStream* stream) { return WriteObjectToStream
 HRESULT TELibrary::Load(const char* path) {
   TEString full;
   if (!path || Failed(GetFullPath(full, path))) return E_FAIL;
-  path_ = full;
   TEFileStream file;
-  const HRESULT opened = file.Open(TEFileStream::kModeRead, path_.CStr(), true);
-  if (Failed(opened)) return opened;
+  const HRESULT opened = file.Open(TEFileStream::kModeRead, full.CStr(), true);
+  if (Failed(opened)) {
+    path_ = full;  // an unopenable file changes only the path
+    return opened;
+  }
 
-  // Only the directory size is used; it must fit the file.
+  // Only the directory size is used; it must fit the file. Every refusal
+  // below leaves the library as it was: its resources may still read their
+  // data from the file it was loaded from.
   const int32_t size = file.GetSize();
   uint8_t header[kLibraryHeaderSize];
   if (size < kLibraryHeaderSize || file.Read(header, kLibraryHeaderSize) != kLibraryHeaderSize) return E_FAIL;
@@ -173,7 +197,15 @@ HRESULT TELibrary::Load(const char* path) {
   file.Close();
   directory.SetPosition(0);
   if (!IsArchiveReadable(&directory)) return E_FAIL;
+  // A directory damaged further in is found by a trial read into a library
+  // of its own before this one changes.
+  {
+    TELibrary trial;
+    if (Failed(ReadObjectFromStream(&trial, &directory))) return E_FAIL;
+    directory.SetPosition(0);
+  }
 
+  path_ = full;
   dataInFile_ = 1;
   dataStart_ = kLibraryHeaderSize + directorySize;
   fileSize_ = size;
@@ -331,7 +363,7 @@ TEStream* TELibrary::OpenDataFile(int32_t offset) {
   if (openCount_ == 0) {
     delete dataFile_;
     dataFile_ = new TEFileStream;
-    if (Failed(dataFile_->Open(TEFileStream::kModeRead, path_.CStr(), true))) {
+    if (!dataFile_ || Failed(dataFile_->Open(TEFileStream::kModeRead, path_.CStr(), true))) {
       delete dataFile_;
       dataFile_ = nullptr;
       return nullptr;

@@ -66,8 +66,9 @@ class TELibrary : public TEObject {
   // not be built or written.
   virtual HRESULT WriteDirectory(TEStream* stream);
   // Reads the directory of a library file; the data stays in the file until
-  // resources are used. 0, the open failure, or E_FAIL for a file whose
-  // header or directory is damaged or short.
+  // resources are used. 0, the open failure (only the path then changes), or
+  // E_FAIL for a file whose header or directory is damaged or short, which
+  // changes nothing.
   virtual HRESULT Load(const char* path);
   // Writes the library file: header, directory, data area, trailer. Every
   // resource's data is pulled into memory first, so the file may be the one
@@ -147,6 +148,17 @@ class TELibrary : public TEObject {
   int32_t fileSize_ = 0;
   // The first link whose library this is (the others follow through the links).
   TEResourceLink* links_ = nullptr;
+
+ private:
+  friend class TEResourceManager;
+
+  // Joins / leaves the manager's chain of attached libraries, through which
+  // a manager that goes first detaches every library attached to it.
+  void LinkToManager(TEResourceManager* manager);
+  void UnlinkFromManager();
+
+  TELibrary* prevAttached_ = nullptr;
+  TELibrary* nextAttached_ = nullptr;
 };
 
 // The 24-byte header of a library file.

@@ -84,12 +84,18 @@ TEResourceManager::~TEResourceManager() {
     libraries_.DeactivateAll();
   }
   if (g_processManager == this) g_processManager = nullptr;
-  // Nothing that outlives the manager may keep a pointer to it: libraries
-  // held elsewhere are detached (which unregisters their resources), then
-  // every resource still registered.
-  for (int32_t i = libraries_.GetCount() - 1; i >= 0; --i) {
-    TELibrary* library = libraries_.GetLibrary(i);
-    if (library && library->GetManager() == this) library->DetachFromManager();
+  // Nothing that outlives the manager may keep a pointer to it: every
+  // library attached to it, also one attached by itself and not in the list,
+  // is detached (which unregisters its resources), then every resource still
+  // registered.
+  while (TELibrary* library = attachedHead_) {
+    TERef hold(library);
+    library->DetachFromManager();
+    // A library class whose detaching left it in the chain is cut loose.
+    if (attachedHead_ == library) {
+      library->flags_ &= ~TELibrary::kFlagAttached;
+      library->UnlinkFromManager();
+    }
   }
   nameMap_.ForEach(&DetachOne, this);
   while (linkHead_) linkHead_->Detach();

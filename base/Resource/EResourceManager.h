@@ -54,8 +54,9 @@ class TEResourceManager : public TEObject {
   TEResourceManager(const TEResourceManager&) = delete;
   TEResourceManager& operator=(const TEResourceManager&) = delete;
   // Deactivates when active, stops being the process-wide manager, detaches
-  // its libraries, its registered resources and the links attached to it (none
-  // keeps a pointer to it), then releases its members.
+  // every library attached to it (in its list or not), its registered
+  // resources and the links attached to it (none keeps a pointer to it), then
+  // releases its members.
   ~TEResourceManager() override;
 
   // The resource's ResolveLinks / ReleaseLinks.
@@ -139,6 +140,11 @@ class TEResourceManager : public TEObject {
 
  private:
   friend class TEResourceLink;
+  friend class TELibrary;
+
+  // Every library attached to this manager (through AddLibrary or its own
+  // AttachToManager), most recent first; not counted.
+  TELibrary* attachedHead_ = nullptr;
 
   void AddToSelection(TEResource* resource);
   void RemoveFromSelection(TEResource* resource);

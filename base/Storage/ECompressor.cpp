@@ -150,7 +150,7 @@ TECompressor* FindCompressor(const char* name) {
   const char* dot = std::strrchr(name, '.');
   const char* key = dot ? dot : name;
   for (int32_t i = 0; i < g_compressorCount; ++i)
-    if (EqualsNoCase(g_compressors[i]->GetExtension(), key)) return g_compressors[i];
+    if (g_compressors[i] && EqualsNoCase(g_compressors[i]->GetExtension(), key)) return g_compressors[i];
   return nullptr;
 }
 
@@ -158,6 +158,7 @@ TECompressor* FindCompressedFile(TEString& out, const char* name) {
   out.Clear();
   if (!name) return nullptr;
   for (int32_t i = 0; i < g_compressorCount; ++i) {
+    if (!g_compressors[i]) continue;  // could not be created
     out = name;
     out.AppendCString(g_compressors[i]->GetExtension());
     if (FileExists(out.CStr())) return g_compressors[i];

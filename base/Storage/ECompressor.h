@@ -35,7 +35,8 @@ class TECompressor {
   TECompressor(const TECompressor&) = delete;
   TECompressor& operator=(const TECompressor&) = delete;
 
-  static void* operator new(size_t size) { return ThreadHeapAlloc(size); }
+  // Null when the heap has no room: `new` then gives null, constructing nothing.
+  static void* operator new(size_t size) noexcept { return ThreadHeapAlloc(size); }
   static void operator delete(void* block) { ThreadHeapFree(block); }
 
   // Compresses length bytes into at most capacity bytes; the bytes produced,

@@ -188,14 +188,14 @@ HRESULT MakeDirectoryPath(const char* path) {
   if (!path) return E_FAIL;
   if (plat::CreateDirectory(path)) return S_OK;
 
-  // Create the folders one by one; each piece of the path ends at a separator
-  // (the next "/" when one is left, else the next "\").
+  // Create the folders one by one; each piece of the path ends at the next
+  // separator of either kind, so that a path mixing "/" and "\" creates
+  // every folder on its way.
   std::string accumulated;
   bool created = false;
   const char* rest = path;
   for (;;) {
-    const char* separator = std::strchr(rest, '/');
-    if (!separator) separator = std::strchr(rest, '\\');
+    const char* separator = std::strpbrk(rest, "/\\");
     if (!separator) break;
     accumulated.append(rest, static_cast<size_t>(separator - rest + 1));
     rest = separator + 1;

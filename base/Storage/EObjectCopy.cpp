@@ -46,12 +46,17 @@ HRESULT CloneObject(TEObject* source, TERef& out) {
   if (!source) return E_FAIL;
   TERef created;
   if (Failed(CreateObjectByClassId(source->GetClassId(), created)) || !created) return E_FAIL;
-  out = created;
+  // The copy is handed out only when both halves worked: a source that
+  // cannot be archived, or an archive that does not read back, gives no
+  // half-filled object.
   TEMemoryStream archive;
-  WriteObjectToStream(source, &archive);
+  HRESULT result = WriteObjectToStream(source, &archive);
+  if (Failed(result)) return result;
   archive.SetPosition(0);
-  ReadObjectFromStream(out.Get(), &archive);
-  return 0;
+  result = ReadObjectFromStream(created.Get(), &archive);
+  if (Failed(result)) return result;
+  out = created;
+  return S_OK;
 }
 
 HRESULT CopyObject(TEObject* target, TEObject* source) {

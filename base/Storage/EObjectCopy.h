@@ -32,7 +32,10 @@ HRESULT WriteObjectWithClassToStream(TEStream* stream, TERef& object);
 HRESULT ReadObjectWithClassFromStream(TERef& out, TEStream* stream, uint32_t baseClassId = 0);
 
 // A new object of the source's class with the source's archived values. E_FAIL,
-// `out` untouched, when the source is null or its class is not registered.
+// `out` untouched, when the source is null, its class is not registered or
+// the object cannot be created; the failure of writing or reading the archive,
+// `out` untouched too, when the source cannot be archived (one that holds
+// itself nests too deep) or the archive does not read back.
 HRESULT CloneObject(TEObject* source, TERef& out);
 // Fills the target with the source's archived values, then calls the target's
 // CopyFrom with the source. Returns the first failure of writing or reading

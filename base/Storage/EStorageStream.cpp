@@ -557,7 +557,7 @@ void TEWriteStorageStream::SerializeStringList(TEStrings& field, int32_t id) {
 bool TEWriteStorageStream::EnterNested(TEObject* newContext, NestedState* saved) {
   // Nothing deeper than readers accept; this also ends objects that hold
   // themselves.
-  if (depth_ >= kMaxStorageChunkDepth) {
+  if (!CanOpenStorageChunk(depth_)) {
     Fail();
     return false;
   }
@@ -795,7 +795,12 @@ bool TEReadStorageStream::FetchWord(int32_t id, uint32_t* word) {
 }
 
 bool TEReadStorageStream::ReadDirectory(int64_t position) {
-  if (position < base_ || position >= size_) return false;
+  // A directory outside the source (an archive cut short, an offset past its
+  // end) is damage like any other, never an absent value.
+  if (position < base_ || position >= size_) {
+    Fail();
+    return false;
+  }
   const int32_t oldData = dataPosition_;
   // Directory reads go through Fetch, relative to the directory's first byte.
   dataPosition_ = static_cast<int32_t>(position);
@@ -840,7 +845,7 @@ bool TEReadStorageStream::ReadDirectory(int64_t position) {
 }
 
 bool TEReadStorageStream::EnterAt(int64_t position, TEObject* newContext, SavedChunk* saved) {
-  if (directory_.GetDepth() >= kMaxStorageChunkDepth || !directory_.Enter()) {
+  if (!CanOpenStorageChunk(directory_.GetDepth()) || !directory_.Enter()) {
     Fail();
     return false;
   }
@@ -851,6 +856,13 @@ bool TEReadStorageStream::EnterAt(int64_t position, TEObject* newContext, SavedC
   }
   *saved = {oldData, context, explicitCount_};
   context = newContext;
+  return true;
+}
+
+bool TEReadStorageStream::RefuseAtDepthLimit() {
+  if (CanOpenStorageChunk(directory_.GetDepth())) return false;
+  Fail();
+  nestingRefused_ = true;
   return true;
 }
 
@@ -882,6 +894,7 @@ bool TEReadStorageStream::HasValue(int32_t id) {
 }
 
 HRESULT TEReadStorageStream::BeginChunk(TEObject* newContext, int32_t id) {
+  if (RefuseAtDepthLimit()) return E_FAIL;
   int32_t offset;
   if (!directory_.FindEntry(id, &offset)) return E_FAIL;
   if (explicitCount_ == explicitCapacity_) {
@@ -930,7 +943,13 @@ void TEReadStorageStream::ReadObject(TERef& field, uint32_t baseClassId, TEObjec
     DebugPrintf("Unregistered ClassID found(CID:%06d)", kDebugWarning, static_cast<int32_t>(classId));
   } else {
     TERef hold(field.Get());
+    const bool outerRefused = nestingRefused_;
+    nestingRefused_ = false;
     hold->Serialize(this);
+    // An object that asked for a chunk too deep to write again is dropped;
+    // the object around it is writable without it.
+    if (nestingRefused_) field.ReleaseRef();
+    nestingRefused_ = outerRefused;
   }
   LeaveTo(saved);
 }
@@ -946,7 +965,7 @@ void TEReadStorageStream::SerializeObjectOfKind(TERef& field, uint32_t baseClass
 
 void TEReadStorageStream::ReadObjectList(TEObjectList* list, uint32_t baseClassId, TEObject* newContext,
                                          int32_t id) {
-  if (!list) return;
+  if (!list || RefuseAtDepthLimit()) return;
   int32_t offset;
   if (!directory_.FindEntry(id, &offset)) return;
   SavedChunk saved;
@@ -975,7 +994,7 @@ void TEReadStorageStream::SerializeObjectListOfKind(TEObjectList* list, uint32_t
 }
 
 void TEReadStorageStream::SerializeEmbedded(TEObject* object, TEObject* newContext, int32_t id) {
-  if (!object) return;
+  if (!object || RefuseAtDepthLimit()) return;
   int32_t offset;
   if (!directory_.FindEntry(id, &offset)) return;
   SavedChunk saved;
@@ -985,7 +1004,7 @@ void TEReadStorageStream::SerializeEmbedded(TEObject* object, TEObject* newConte
 }
 
 void TEReadStorageStream::SerializeEmbeddedList(TEObjectList* list, TEObject* newContext, int32_t id) {
-  if (!list) return;
+  if (!list || RefuseAtDepthLimit()) return;
   int32_t offset;
   if (!directory_.FindEntry(id, &offset)) return;
   SavedChunk saved;

@@ -44,9 +44,19 @@ constexpr uint32_t kStorageModeWrite = 2;
 // Root-chunk property id of the byte-swap flag.
 constexpr int32_t kByteSwapFlagId = 5555;
 
-// Deepest nesting of chunks: a writer refuses deeper values (which also stops
-// objects that hold themselves), a reader reads them as absent.
+// Deepest nesting of chunks, one rule for writers and readers: the root chunk
+// lies at depth 0 and no chunk opens deeper than kMaxStorageChunkDepth.
+//
+// A writer refuses a value whose chunk would lie deeper (which also stops
+// objects that hold themselves). A reader refuses the same values, and also,
+// at the deepest level, every embedded object, list or explicit chunk it is
+// asked to fill, present or not: writing that object again opens the chunk
+// whatever the data held. Either refusal marks the reader failed; the second
+// also drops the innermost object being read (its reference stays null), so
+// that whatever a reader hands out can be written again.
 constexpr int32_t kMaxStorageChunkDepth = 256;
+// Whether a nested chunk may open inside a chunk at this depth.
+inline bool CanOpenStorageChunk(int32_t depth) { return depth < kMaxStorageChunkDepth; }
 
 // The {id, offset} entries of every open chunk (a nested chunk's entries follow
 // its parent's) and the stack of enclosing chunks.
@@ -130,7 +140,8 @@ class TEStorageStream {
   // A writer completes the archive here.
   virtual ~TEStorageStream();
 
-  static void* operator new(size_t size) { return ThreadHeapAlloc(size); }
+  // Null when the heap has no room: `new` then gives null, constructing nothing.
+  static void* operator new(size_t size) noexcept { return ThreadHeapAlloc(size); }
   static void operator delete(void* block) { ThreadHeapFree(block); }
 
   // --- Nested chunks ---------------------------------------------------------
@@ -427,6 +438,10 @@ class TEReadStorageStream : public TEStorageStream {
   // Enters the nested chunk whose directory starts at the absolute position.
   // False (nothing entered) when it is damaged or nesting is too deep.
   bool EnterAt(int64_t position, TEObject* newContext, SavedChunk* saved);
+  // At the deepest level, refuses a nested value that writing would open
+  // whether or not the data holds it: marks the stream failed and the
+  // innermost object being read for dropping. True when refused.
+  bool RefuseAtDepthLimit();
   // Leaves the current chunk, closing explicit chunks left open inside it.
   void LeaveTo(const SavedChunk& saved);
   void PopExplicit();
@@ -443,6 +458,9 @@ class TEReadStorageStream : public TEStorageStream {
   int32_t dataPosition_ = 0;       // source position of the current chunk's data
   int64_t lastEnd_ = -1;           // where the last read ended (-1: none)
   int64_t budget_ = 0;             // bytes the reader may still fetch
+  // Set by RefuseAtDepthLimit while an object is read: that object could not
+  // be written again and is dropped.
+  bool nestingRefused_ = false;
   ExplicitChunk* explicit_ = nullptr;
   int32_t explicitCount_ = 0;
   int32_t explicitCapacity_ = 0;

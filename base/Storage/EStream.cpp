@@ -98,11 +98,11 @@ HRESULT TEFileStream::Open(int32_t mode, const char* path, bool sharedReading) {
   return handle_ == -1 ? -1 : S_OK;
 }
 
-void TEFileStream::Close() {
-  if (handle_ != -1) {
-    plat::CloseFile(handle_);
-    handle_ = -1;
-  }
+HRESULT TEFileStream::Close() {
+  if (handle_ == -1) return S_OK;
+  const bool closed = plat::CloseFile(handle_);
+  handle_ = -1;
+  return closed ? S_OK : E_FAIL;
 }
 
 int32_t TEFileStream::Read(void* buffer, int32_t count) {

@@ -24,7 +24,8 @@ class TEStream {
   TEStream& operator=(const TEStream&) = delete;
   virtual ~TEStream() = default;
 
-  static void* operator new(size_t size) { return ThreadHeapAlloc(size); }
+  // Null when the heap has no room: `new` then gives null, constructing nothing.
+  static void* operator new(size_t size) noexcept { return ThreadHeapAlloc(size); }
   static void operator delete(void* block) { ThreadHeapFree(block); }
 
   // Bytes transferred; the failure value depends on the stream kind.
@@ -69,7 +70,9 @@ class TEFileStream : public TEStream {
   // Modes 1-3 (and any other, which opens without access) share reading with
   // other opens when sharedReading is set. An open file is closed first.
   HRESULT Open(int32_t mode, const char* path, bool sharedReading);
-  void Close();
+  // 0; E_FAIL when the host reported an error on closing (what was written may
+  // be lost). The file is closed in either case; closing no file gives 0.
+  HRESULT Close();
   bool IsOpen() const { return handle_ != -1; }
   int32_t GetHandle() const { return handle_; }
 

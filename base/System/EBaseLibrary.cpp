@@ -11,6 +11,7 @@
 #include "base/Resource/ELink.h"
 #include "base/Storage/ECompressor.h"
 #include "base/System/EDebug.h"
+#include "base/System/EThread.h"
 #include "base/System/ETime.h"
 #include "base/Text/ELanguageFile.h"
 #include "base/Text/ELocalizedString.h"
@@ -37,6 +38,7 @@ void RegisterBaseClasses() {
   RegisterObjectClass<TEBDVerificationBuildReport>();
   RegisterObjectClass<TEBDVerifFileList>();
   RegisterObjectClass<TEBDVerificationFileReport>();
+  RegisterObjectClass<TEThreadEventList>();
 }
 }  // namespace
 

@@ -354,9 +354,14 @@ struct NoCaseLess {
   }
 };
 
+// Channels may be added while other threads test them, so every use of the
+// map holds the lock. An entry never changes once entered: replacing a
+// channel enters a new entry and keeps the old one until the table is
+// cleared, so an entry a lookup handed out stays valid and unchanged.
 struct ChannelTable {
-  plat::CriticalSection lock;  // additions only; lookups read without it
-  std::map<std::string, TEDebugChannel, NoCaseLess> channels;
+  plat::CriticalSection lock;
+  std::map<std::string, const TEDebugChannel*, NoCaseLess> channels;
+  std::vector<const TEDebugChannel*> replaced;
   std::atomic<int32_t> slots[kDebugFastSlots] = {};
   std::atomic<bool> configured{false};
 };
@@ -504,7 +509,9 @@ void AddDebugChannel(const char* name, bool enabled, int32_t fastSlot) {
   table.lock.Enter();
   {
     TEHeapScopeGuard runtimeHeap(nullptr);
-    table.channels[name] = entry;
+    const TEDebugChannel*& slot = table.channels[name];
+    if (slot) table.replaced.push_back(slot);
+    slot = new TEDebugChannel(entry);
   }
   if (hasSlot) table.slots[fastSlot].store(entry.state, std::memory_order_relaxed);
   table.lock.Leave();
@@ -524,8 +531,12 @@ bool AreDebugChannelsConfigured() { return Channels().configured.load(std::memor
 const TEDebugChannel* FindDebugChannel(const char* name) {
   if (!name) return nullptr;
   ChannelTable& table = Channels();
-  const auto found = table.channels.find(name);
-  return found == table.channels.end() ? nullptr : &found->second;
+  const std::string key(name);
+  table.lock.Enter();
+  const auto found = table.channels.find(key);
+  const TEDebugChannel* entry = found == table.channels.end() ? nullptr : found->second;
+  table.lock.Leave();
+  return entry;
 }
 
 int32_t GetDebugChannelSlotState(int32_t slot) {
@@ -570,7 +581,10 @@ void ClearDebugChannels() {
   table.configured.store(false, std::memory_order_release);
   {
     TEHeapScopeGuard runtimeHeap(nullptr);
+    for (const auto& [name, entry] : table.channels) delete entry;
+    for (const TEDebugChannel* entry : table.replaced) delete entry;
     table.channels.clear();
+    table.replaced.clear();
   }
   for (auto& slot : table.slots) slot.store(0, std::memory_order_relaxed);
   table.lock.Leave();

@@ -144,14 +144,16 @@ struct TEDebugChannelDef {
 const TEDebugChannelDef* GetDefaultDebugChannels(int32_t* count);
 
 // Creates or replaces the channel. A fast slot of 0-15 also receives the
-// state; any other value is stored as kDebugNoFastSlot. Channels are added only
-// during start-up: lookups read the table without a lock.
+// state; any other value is stored as kDebugNoFastSlot. Channels may be added
+// while other threads look them up.
 void AddDebugChannel(const char* name, bool enabled, int32_t fastSlot);
 // Adds the list in order, then "ERROR", "WARNING" and "INFO" (enabled, no fast
 // slot), and marks the table configured.
 void ConfigureDebugChannels(const TEDebugChannelDef* list, int32_t count);
 bool AreDebugChannelsConfigured();
-// Channel names match without regard to case; null when absent.
+// Channel names match without regard to case; null when absent. The entry
+// never changes (replacing a channel enters a new one) and stays valid until
+// ClearDebugChannels.
 const TEDebugChannel* FindDebugChannel(const char* name);
 // State written into a fast slot (0 while no channel claimed it or out of range).
 int32_t GetDebugChannelSlotState(int32_t slot);

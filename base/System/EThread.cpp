@@ -20,6 +20,15 @@ thread_local TEThread* tWorkerObject = nullptr;
 TEThread::TEThread() = default;
 
 TEThread::~TEThread() {
+  if (tWorkerObject == this) {
+    // Destroyed by its own worker (Run or OnFinished dropped the last
+    // reference): waiting would wait for ever. The worker is told the object
+    // is gone, so it touches nothing of it on its way out, and the handle is
+    // let go (the thread ends detached).
+    tWorkerObject = nullptr;
+    CloseHandle();
+    return;
+  }
   if (IsRunning()) {
     stopRequested_.store(true, std::memory_order_release);
     while (IsRunning()) plat::SleepMs(0);
@@ -91,9 +100,13 @@ uint32_t TEThread::ThreadStartRoutine(void* argument) {
   tWorkerObject = thread;
   thread->threadId_.store(plat::CurrentThreadId(), std::memory_order_release);
   const int32_t result = thread->Run();
-  thread->threadId_.store(0, std::memory_order_release);
-  thread->running_.store(false, std::memory_order_release);
-  thread->OnFinished();
+  // Run may have released the object's last reference; its destructor then
+  // cleared tWorkerObject and nothing of it may be touched.
+  if (tWorkerObject == thread) {
+    thread->threadId_.store(0, std::memory_order_release);
+    thread->running_.store(false, std::memory_order_release);
+    thread->OnFinished();
+  }
   tWorkerObject = nullptr;
   return static_cast<uint32_t>(result);
 }

@@ -16,6 +16,9 @@
 // finished (Run and OnFinished returned). A derived class whose Run or
 // OnFinished touches its own members must call StopAndWait in its own
 // destructor: by the time the base destructor runs those members are gone.
+// A thread object may also be destroyed by its own worker (its Run or
+// OnFinished drops the last reference): nothing then waits, the worker ends
+// on its own and OnFinished is not called after a Run that destroyed it.
 class TEThread : public TEObject {
   TE_CLASS_INFO(TEThread, TEObject, 0x400024)
 
@@ -134,6 +137,18 @@ class TEThreadEvent : public TEObject {
 
  private:
   plat::Event event_{false};
+};
+
+// An owning list of thread events.
+class TEThreadEventList : public TEObjectList {
+  TE_CLASS_INFO(TEThreadEventList, TEObjectList, 0x40002C)
+
+ public:
+  // The item as an event; null when absent or of another kind.
+  TEThreadEvent* GetEvent(int32_t index) const {
+    TEObject* item = GetItem(index);
+    return item && item->IsKindOf(TEThreadEvent::kClassId) ? static_cast<TEThreadEvent*>(item) : nullptr;
+  }
 };
 
 // Any number of readers at once; a writer waits until the last counted reader

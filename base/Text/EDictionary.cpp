@@ -174,6 +174,7 @@ TEDictionaryManager::TEDictionaryManager() {
   TECriticalSectionGuard guard(lock_);
   TEHeapScopeGuard heap(heap_);
   ownDictionary_ = new TEDictionary;
+  if (!ownDictionary_) return;  // no memory: the manager works without one
   ownDictionary_->SetNative(true);
   ownDictionary_->SetResident(true);
   ownDictionary_->SetOwner(this);
@@ -273,6 +274,7 @@ TEString TEDictionaryManager::LoadInto(bool resident, Load&& load) {
   TECriticalSectionGuard guard(lock_);
   TEHeapScopeGuard heap(heap_);
   auto* dictionary = new TEDictionary;
+  if (!dictionary) return TEString();
   dictionary->SetOwner(this);
   dictionary->SetResident(resident);
   load(dictionary, GetLanguage());
@@ -348,6 +350,10 @@ void TEDictionaryManager::SetOverride(const char* key, const char16_t* text) {
   TECriticalSectionGuard guard(lock_);
   TEHeapScopeGuard heap(heap_);
   auto* item = new TEDictionaryItem;
+  if (!item || !ownDictionary_) {
+    if (item) item->Release();
+    return;
+  }
   LowerAsciiInto(item->key, key);
   item->native.SetWideText(text);
   item->translation.SetWideText(text);
@@ -363,7 +369,7 @@ void TEDictionaryManager::SetOverride(const char* key, const char16_t* text) {
 void TEDictionaryManager::RemoveOverride(const char* key) {
   TECriticalSectionGuard guard(lock_);
   TEHeapScopeGuard heap(heap_);
-  ownDictionary_->RemoveItem(key);
+  if (ownDictionary_) ownDictionary_->RemoveItem(key);
 }
 
 void TEDictionaryManager::BeginErrorCollection() {

@@ -256,6 +256,7 @@ void FillDictionary(TEDictionary* dictionary, const XmlTreeNode& root, const cha
     if (!sceneId || !sceneId[0] || textId.IsEmpty()) continue;
 
     auto* item = new TEDictionaryItem;
+    if (!item) continue;  // no memory: the row is not loaded
     TEString key = area;
     key.AppendCString("@");
     key.AppendCString(sceneId);

@@ -872,7 +872,7 @@ void TELocalizedStrings::SetItem(int32_t index, TEObject* object) {
   if (object && object->IsKindOf(TELocalizedString::kClassId)) {
     auto* copy = new TELocalizedString(*static_cast<TELocalizedString*>(object));
     TEObjectList::SetItem(index, copy);
-    copy->Release();
+    if (copy) copy->Release();
     return;
   }
   TEObjectList::SetItem(index, object);

@@ -10,6 +10,7 @@
 #include "game/App/AmbientEffects.h"
 #include "game/App/Core.h"
 #include "game/App/GameServices.h"
+#include "game/App/SystemState.h"
 #include "game/App/WindowManager.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
@@ -21,6 +22,7 @@
 #include "kz/Network/KZNetworkThread.h"
 #include "physics/PhysicsSdk.h"
 #include "platform/Thread.h"
+#include "platform/Window.h"
 #include "kz/World/KZRenderer.h"
 #include "render/Device/REDevice.h"
 #include "render/Module/RenderModule.h"
@@ -264,6 +266,8 @@ HRESULT TRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId
     ReleaseObject(device_);
     device_ = device;
   }
+  result = device_->InitializeAdapter();
+  if (result < 0) return result;
   result = device_->CreateDevice(window_);
   if (result < 0) return result;
 
@@ -349,19 +353,15 @@ HRESULT TRenderDisplay::RegisterDebugChannels() {
 
 HRESULT TRenderDisplay::SetDisplayMode() {
   if (!device_) return E_FAIL;
-  HRESULT result = device_->InitializeForWindow(window_);
+  HRESULT result = device_->SetWindowedMode();
   if (result < 0) return result;
   if (!device_->TestDeviceLost()) {
     RestoreDeviceObjects();
     result = RebuildSwapChain(window_);
     if (result < 0) return result;
   }
-  int32_t width = 0;
-  int32_t height = 0;
-  if (TRESwapChain* chain = TERef(swapChain_).As<TRESwapChain>()) {
-    width = chain->desc.width;
-    height = chain->desc.height;
-  }
+  const int32_t width = swapChain_ ? swapChain_->width : 0;
+  const int32_t height = swapChain_ ? swapChain_->height : 0;
   result = renderer_->Resize(width, height);
   if (result < 0) return result;
   HandRendererToClients();
@@ -371,19 +371,24 @@ HRESULT TRenderDisplay::SetDisplayMode() {
 HRESULT TRenderDisplay::RebuildSwapChain(TPlatformWindow* window) {
   if (!device_) return E_FAIL;
   ReleaseObject(swapChain_);
-  TRESwapChainDesc desc;
-  const int32_t format = device_->GetDisplayModeFormat();
-  desc.pixelFormat = format < 0 ? 5 : format;
-  desc.refresh = -1;
-  desc.window = window;
-  desc.vsync = vsync_ & 1;
-  TERef chain;
-  HRESULT result = device_->CreateSwapChain(chain, desc);
+  TREDisplaySurfaceRequest request;
+  // The current display mode: the full screen's, else the desktop's.
+  const TREDisplayMode* mode = device_->GetFullScreenMode();
+  if (!mode) mode = device_->FindDesktopDisplayMode();
+  request.format = mode && mode->format >= 0 ? mode->format : 5;
+  request.refreshRate = -1;
+  request.window = window;
+  request.backBufferCount = 1;
+  request.value = 1;
+  request.vsync = vsync_ & 1;
+  TERef surface;
+  HRESULT result = device_->CreateDisplaySurface(surface, request);
   if (result < 0) return result;
-  if (!chain) return E_FAIL;
-  swapChain_ = chain.Get();
+  auto* created = surface.As<TREDisplaySurface>();
+  if (!created) return E_FAIL;
+  swapChain_ = created;
   swapChain_->AddRef();
-  return device_->SetSwapChain(swapChain_);
+  return device_->SetDisplaySurface(swapChain_);
 }
 
 HRESULT TRenderDisplay::SetUpInput() {
@@ -401,6 +406,7 @@ HRESULT TRenderDisplay::SetUpInput() {
 HRESULT TRenderDisplay::CreateScreenStates() {
   if (!screenStates_) {
     screenStates_ = new TKZStateMachine;
+    if (!screenStates_) return E_OUTOFMEMORY;
     screenStates_->SetChangePolicy(kStateChangeLastWinsToo);
     screenStates_->Start();
   }
@@ -479,6 +485,8 @@ void TRenderDisplay::Shutdown() {
   clients_.clear();
   ReleaseCore();
 
+  delete windowManager_;
+  windowManager_ = nullptr;
   delete widgetManager_;
   widgetManager_ = nullptr;
 
@@ -509,6 +517,10 @@ void TRenderDisplay::ReleaseCore() {
   if (packLoader_) packLoader_->SetCore(nullptr);
   TCore* core = core_;
   core_ = nullptr;
+  // Its threads stop (and are waited for) while the whole core still stands:
+  // a simulation thread still closing the world must not outlive what it
+  // uses, whoever else holds the core.
+  core->Shutdown();
   core->Release();
 }
 
@@ -567,7 +579,7 @@ void TRenderDisplay::StopGame() {
   ReleaseDeviceObjects();
   if (packLoader_) packLoader_->SetCore(nullptr);
   ReleaseObject(swapChain_);
-  if (device_) device_->ReleaseResources();
+  if (device_) device_->ReleaseDevice();
   StopAmbientEffects(&ambientManager_);
   ShutdownNetworkLayer();
 }
@@ -669,6 +681,9 @@ void TRenderDisplay::EndSplitScreen() {
     TKZClient* client = clients_.back();
     if (client->IsActive()) client->Deactivate();
     clients_.pop_back();
+    // The core lets go of it as well: it is no player any more, and must not
+    // be updated, drawn or handed device objects again.
+    if (core_) core_->RemoveClient(client);
     client->Release();
     if (!inputRegistrations_.empty()) {
       if (inputManager_) inputManager_->Unregister(inputRegistrations_.back());
@@ -713,7 +728,9 @@ TEString TRenderDisplay::MapPathForName(const TEString& basePath, const char* na
 void TRenderDisplay::LoadMaps(const char* const* names, int32_t count) {
   const uint32_t game = KZStateNameHash("Game");
   if (screenStates_ && screenStates_->FindState(game) && count > 0) {
-    // The game screen state takes this list when it starts loading.
+    // The game screen state takes this list when it starts loading: a list
+    // handed over before is done with.
+    mapList_.clear();
     for (int32_t i = 0; i < count; ++i) {
       if (names[i] && *names[i]) mapList_.push_back(MapPathForName(basePath_, names[i]));
     }
@@ -751,30 +768,82 @@ TKZBaseState* TRenderDisplay::RequestDirtyDisc() {
 // ---------------------------------------------------------------------------
 // Input routing.
 
-void TRenderDisplay::OnKeyEvent(const TInputEvent& event) {
-  if (!engineStarted_ || !inputManager_ || !inputManager_->GetKeyboard() || !widgetManager_) return;
-  if (event.kind == kInputPressed) widgetManager_->KeyDown(event.code, 0);
-  else if (event.kind == kInputReleased) widgetManager_->KeyUp(event.code, 0);
-}
-
-void TRenderDisplay::OnMouseEvent(const TInputEvent& event) {
-  if (!widgetManager_ || !widgetManager_->WantsCursor()) return;
-  if (event.code >= 271 && event.code <= 275 && (event.kind == kInputPressed || event.kind == kInputReleased)) {
-    widgetManager_->MouseEvent(event.code, event.kind, static_cast<int32_t>(lastMouseX_),
-                               static_cast<int32_t>(lastMouseY_));
+bool IsDeviceKey(uint32_t key) {
+  switch (key) {
+    case plat::kVkTab:
+    case plat::kVkReturn:
+    case plat::kVkEscape:
+    case plat::kVkSpace:
+    case plat::kVkPrior:
+    case plat::kVkNext:
+    case plat::kVkEnd:
+    case plat::kVkHome:
+    case plat::kVkInsert:
+    case plat::kVkDelete:
+      return true;
+    default:
+      return key >= plat::kVkF1 && key <= plat::kVkF24;
   }
 }
 
+TSystemState* TRenderDisplay::GetCurrentSystemState() const {
+  return screenStates_ ? dynamic_cast<TSystemState*>(screenStates_->GetCurrentState()) : nullptr;
+}
+
+bool TRenderDisplay::OfferKeyToWidgets(int32_t key, int32_t kind, int32_t modifiers) {
+  if (!widgetManager_) return false;
+  if (kind == kInputPressed) return widgetManager_->KeyDown(key, modifiers);
+  if (kind == kInputReleased) return widgetManager_->KeyUp(key, modifiers);
+  return false;
+}
+
+void TRenderDisplay::OnKeyEvent(const TInputEvent& event) {
+  if (!engineStarted_ || !inputManager_) return;
+  TKeyboard* keyboard = inputManager_->GetKeyboard();
+  if (!keyboard) return;
+  TInputEvent key = event;
+  if (event.scanCode != 0)
+    key.code = static_cast<int32_t>(plat::MapScanCodeToVirtualKey(static_cast<uint32_t>(event.scanCode)));
+  // The window's key messages bring every other key to the widget manager;
+  // only the keys they leave out come this way.
+  if (IsDeviceKey(static_cast<uint32_t>(key.code)) &&
+      OfferKeyToWidgets(key.code, key.kind, GetModifierMask(keyboard)))
+    return;
+  if (TSystemState* state = GetCurrentSystemState()) state->OnKeyEvent(key, keyboard);
+}
+
+void TRenderDisplay::OnMouseEvent(const TInputEvent& event) {
+  if (widgetManager_ && widgetManager_->WantsCursor() && event.code >= 271 && event.code <= 275 &&
+      (event.kind == kInputPressed || event.kind == kInputReleased) &&
+      widgetManager_->MouseEvent(event.code, event.kind, static_cast<int32_t>(lastMouseX_),
+                                 static_cast<int32_t>(lastMouseY_)))
+    return;
+  if (TSystemState* state = GetCurrentSystemState()) state->OnPointerEvent(event, GetMouse());
+}
+
 void TRenderDisplay::OnControllerEvent(const TInputEvent& event) {
-  if (IsMouseControl() || !widgetManager_) return;
-  if (event.kind == kInputPressed) widgetManager_->KeyDown(event.code, 0);
-  else if (event.kind == kInputReleased) widgetManager_->KeyUp(event.code, 0);
+  TSystemState* state = GetCurrentSystemState();
+  bool offered = false;
+  if (!IsMouseControl()) {
+    TEObject* pad = GetControllerDevice(-1);
+    if (state) state->OnPadEvent(event, pad);
+    offered = true;
+    // The screen state's answer is not asked: the widget manager sees the
+    // event either way.
+    const bool consumed = OfferKeyToWidgets(event.code, event.kind, 0);
+    if (!consumed && (event.deviceMask & kInputMaskController0) && state) state->OnPadButtonEvent(event, pad);
+  }
+  if (splitScreenMode_ != 0) {
+    if (!offered) OfferKeyToWidgets(event.code, event.kind, 0);
+    if ((event.deviceMask & (kInputMaskController0 << 1)) && state)
+      state->OnSecondPadEvent(event, GetControllerDevice(1));
+  }
 }
 
 void TRenderDisplay::OnSecondPlayerEvent(const TInputEvent& event) {
-  if (IsMouseControl() || !widgetManager_) return;
-  if (event.kind == kInputPressed) widgetManager_->KeyDown(event.code, 0);
-  else if (event.kind == kInputReleased) widgetManager_->KeyUp(event.code, 0);
+  if (IsMouseControl()) return;
+  if (OfferKeyToWidgets(event.code, event.kind, 0)) return;
+  if (TSystemState* state = GetCurrentSystemState()) state->OnSecondPadEvent(event, GetControllerDevice(1));
 }
 
 // ---------------------------------------------------------------------------
@@ -942,8 +1011,8 @@ void TRenderDisplay::ApplySplitLayout() {
 
 HRESULT TRenderDisplay::Render(int64_t now, int64_t elapsed) {
   if (!device_) return 0;
-  device_->SetSwapChain(swapChain_);
-  const float aspect = device_->GetAspect();
+  if (swapChain_) device_->SetDisplaySurface(swapChain_);
+  const float aspect = device_->aspect;
   if (aspect != lastDeviceAspect_) {
     HandRendererToClients();
     lastDeviceAspect_ = aspect;
@@ -973,13 +1042,13 @@ void TRenderDisplay::RenderFull(int64_t now, int64_t elapsed) {
 
 void TRenderDisplay::RenderSplashOnly(int64_t, int64_t) {
   device_->Clear(TREDevice::kClearAll, 0, 1.0f, 0);
-  device_->Flush();
+  device_->FlushDebugGeometry();
 }
 
 void TRenderDisplay::RenderInterface() {
   if (clients_.empty() || !widgetManager_) return;
   widgetManager_->RenderMainLayer(renderer_);
-  device_->Flush();
+  device_->FlushDebugGeometry();
 }
 
 void TRenderDisplay::RenderClients(int64_t now, int64_t elapsed) {

@@ -29,9 +29,11 @@ class TKZPropertyList;
 class TKZRenderer;
 class TKZResourcePackLoader;
 class TREDevice;
+class TREDisplaySurface;
 class TWindowManager;
 struct TKZCommandRing;
 class TKZStateMachine;
+class TSystemState;
 
 // Screen fade record shared by the display and the client scene. Level 1.0 is
 // fully faded.
@@ -79,6 +81,11 @@ constexpr int64_t kMinFrameStep = 33333;
 // Time-out of the wait for the simulation thread to close the world at
 // shut-down; the shut-down goes on (logged) when it runs out.
 constexpr int32_t kWorldCloseTimeoutMs = 10000;
+
+// Keys the input devices deliver, so that window messages do not deliver them
+// twice: Tab, Return, Escape, Space, Page Up/Down, End, Home, Insert, Delete,
+// F1-F24.
+bool IsDeviceKey(uint32_t virtualKey);
 
 class TRenderDisplay {
  public:
@@ -238,6 +245,11 @@ class TRenderDisplay {
   void RenderInterface();
   void RenderClients(int64_t now, int64_t elapsed);
 
+  // The current screen state, when it is one (null otherwise).
+  TSystemState* GetCurrentSystemState() const;
+  // A press or release offered to the widget manager; true when a widget took it.
+  bool OfferKeyToWidgets(int32_t key, int32_t kind, int32_t modifiers);
+
   static void BaseMessageThunk(const TEDebugMessage* message, void* display);
   void OnBaseMessage(int32_t kind, const char* text);
 
@@ -256,7 +268,7 @@ class TRenderDisplay {
   TGraphicsDetailValues graphicsDetail_;
   int32_t detailLevel_ = 2;
   TREDevice* device_ = nullptr;  // counted
-  TEObject* swapChain_ = nullptr;  // counted
+  TREDisplaySurface* swapChain_ = nullptr;  // counted: the window's display surface
   int32_t activeController_ = -1;
   TInputManager* inputManager_ = nullptr;  // counted
   int32_t songSound_ = -1;

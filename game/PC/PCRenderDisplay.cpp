@@ -3,12 +3,13 @@
 #include "base/System/EDebug.h"
 #include "game/PC/WinMain.h"
 #include "input/InputManager.h"
+#include "kz/Core/KZClient.h"
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZPropertyList.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "kz/World/KZRenderer.h"
-#include "render/Device/REDevice.h"
+#include "render/Device/PCDXDevice.h"
 #include "sound/SoundModule.h"
 #include "ui/WidgetManager.h"
 
@@ -181,7 +182,7 @@ HRESULT TPCRenderDisplay::RunFrame(bool) {
       if (fullScreen_)
         SetFullScreenMode();
       else
-        device_->InitializeForWindow(GetWindow());
+        device_->SetWindowedMode();
       RestoreDeviceObjects();
       RebuildSwapChain(GetWindow());
       deviceLost_ = false;
@@ -191,7 +192,7 @@ HRESULT TPCRenderDisplay::RunFrame(bool) {
   if (result == kDeviceLost && !deviceLost_) {
     ReleaseDeviceObjects();
     deviceLost_ = true;
-    PauseGame(false, 0);
+    if (!IsNetworked()) PauseGame(false, 0);
   }
   return 0;
 }
@@ -224,7 +225,6 @@ void TPCRenderDisplay::SetMouseControl(bool on) {
   if (on == mouseControl_) return;
   mouseControl_ = on;
   SetMouseControlSetting(settings_, on);
-  ++mouseControlWrites_;
   if (GetClient(0)) SendKeyBindings();
   if (TPCInputManager* input = AsPCInputManager(inputManager_)) input->SetMouseControl(on);
 }
@@ -328,7 +328,9 @@ void TPCRenderDisplay::CreateGameWindow(bool forceWindowed) {
     DebugWrite(kDebugError, "Cannot create the game window");
     return;
   }
-  // The input manager is handed the window when SetUpInput initialises it.
+  // The input manager reads the window it is given: a new window replaces
+  // the one it had, which is gone.
+  if (TPCInputManager* input = AsPCInputManager(inputManager_)) input->SetWindow(window);
   plat::Rect client;
   plat::GetClientRect(window, &client);
   ResizeViews(client.Width(), client.Height());
@@ -340,22 +342,17 @@ void TPCRenderDisplay::CreateGameWindow(bool forceWindowed) {
 }
 
 HRESULT TPCRenderDisplay::SetFullScreenMode() {
-  // The mode asked for in format 5, else in format 4; refresh -1 takes any.
-  const plat::DisplayMode* found = nullptr;
-  std::vector<plat::DisplayMode> modes = plat::GetDisplayModes();
+  if (!device_) return E_FAIL;
+  // The device's modes: the size asked for in format 5, else in format 4;
+  // refresh -1 takes the best up to 60 Hz.
+  TREDisplayMode* mode = nullptr;
   for (int32_t format : {5, 4}) {
-    for (const plat::DisplayMode& mode : modes) {
-      if (mode.width == displayWidth_ && mode.height == displayHeight_ && mode.format == format &&
-          (displayRefresh_ == -1 || mode.refresh == displayRefresh_)) {
-        found = &mode;
-        break;
-      }
-    }
-    if (found) break;
+    mode = ChooseDisplayMode(device_->displayModes, displayWidth_, displayHeight_, format, displayRefresh_);
+    if (mode) break;
   }
-  if (!found || !device_) return E_FAIL;
-  if (device_->IsKindOf(TPCDXDevice::kClassId)) static_cast<TPCDXDevice*>(device_)->SetVSync((vsync_ & 1) != 0);
-  HRESULT result = device_->InitializeForWindow(GetWindow());
+  if (!mode) return E_FAIL;
+  if (device_->IsKindOf(TPCDXDevice::kClassId)) device_->SetVSync(vsync_ & 1);
+  const HRESULT result = device_->SetFullScreenMode(mode, GetWindow());
   if (result < 0) return result;
   ResizeViews(displayWidth_, displayHeight_);
   plat::ShowWindow(GetWindow(), plat::kSwShowDefault);
@@ -376,6 +373,7 @@ bool TPCRenderDisplay::EnterFullScreen() {
   ReleaseDeviceObjects();
   if (SetFullScreenMode() < 0) return false;
   RestoreDeviceObjects();
+  if (inputManager_) inputManager_->SetKeyboardExclusive(true);
   plat::ShowWindow(window, plat::kSwShowMaximized);
   return true;
 }
@@ -411,12 +409,13 @@ void TPCRenderDisplay::ToggleFullScreen(bool fromHotKey) {
   plat::Rect client;
   if (plat::GetClientRect(window, &client)) ResizeViews(client.Width(), client.Height());
   if (device_) {
-    device_->InitializeForWindow(window);
+    device_->SetWindowedMode();
     if (!device_->TestDeviceLost()) {
       RebuildSwapChain(window);
       RestoreDeviceObjects();
     }
   }
+  if (inputManager_) inputManager_->SetKeyboardExclusive(false);
 }
 
 void TPCRenderDisplay::ResizeViews(int32_t width, int32_t height) {

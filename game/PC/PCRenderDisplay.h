@@ -121,11 +121,6 @@ class TPCRenderDisplay : public TRenderDisplay {
   int32_t GetRequestedRefresh() const { return displayRefresh_; }
   // How often the swap chain was rebuilt for a window size change.
   int32_t GetSizeRebuildCount() const { return sizeRebuildCount_; }
-  // How often the focus loss asked for a pause.
-  int32_t GetFocusPauseCount() const { return focusPauseCount_; }
-  void NoteFocusPause() { ++focusPauseCount_; }
-  // Mouse-control writes to the settings (counted for the toggle's contract).
-  int32_t GetMouseControlWriteCount() const { return mouseControlWrites_; }
   // A typed character from a window message. The widget toolkit takes no
   // typed text yet; the last one is kept.
   void OnCharacter(uint32_t character) {
@@ -153,8 +148,6 @@ class TPCRenderDisplay : public TRenderDisplay {
   TPCDisplayMode lastKnownGood_;
   TPCGraphicsDetail graphicsValues_;
   int32_t sizeRebuildCount_ = 0;
-  int32_t focusPauseCount_ = 0;
-  int32_t mouseControlWrites_ = 0;
   uint32_t lastCharacter_ = 0;
   int32_t characterCount_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/System/EDebug.h"
+#include "base/Storage/EFileReplace.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "kz/Core/KZPropertyList.h"
@@ -163,18 +164,11 @@ bool EqualsNoCase(const char* a, const char* b) {
 HRESULT WriteWholeFile(const char* path, TKZPropertyList* settings) {
   TEMemoryStream content;
   if (Failed(WriteObjectToStream(settings, &content))) return E_FAIL;
-  const TEString side = TEString(path).Concat(".tmp");
-  TEFileStream out;
-  if (Failed(out.Open(TEFileStream::kModeCreate, side.CStr(), false))) return E_FAIL;
-  const int32_t size = content.GetSize();
-  bool written = out.Write(content.GetBuffer(), size) == size && plat::FlushFileBuffers(out.GetHandle());
-  out.Close();
-  written = written && plat::MoveFile(side.CStr(), path, true);
-  if (!written) {
-    plat::DeleteFile(side.CStr());
-    return E_FAIL;
-  }
-  return S_OK;
+  // Side file, flushed, renamed over the target, folder flushed: a crash
+  // leaves the old or the new settings whole.
+  TEFileReplacement out(path);
+  if (Failed(out.Create()) || Failed(out.Write(content.GetBuffer(), content.GetSize()))) return E_FAIL;
+  return out.Commit();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "game/PC/WinMain.h"
 
+#include <cstring>
 #include <cwctype>
 #include <string>
 
@@ -53,10 +54,18 @@ std::string BuildBasePath() {
 }
 
 // A translated text in a buffer of kErrorTextSize; a longer translation is
-// shown shortened.
+// shown shortened, never in the middle of a character.
 void TranslateInto(const char* key, char* buffer) {
   TELocalizedString text = TELocalizedString::FromKey(key);
-  if (text.CopyUtf8To(kErrorTextSize, buffer) < 0) text.ToUtf8(buffer, kErrorTextSize);
+  const TEString utf8 = text.GetText();
+  const char* source = utf8.CStr();
+  size_t length = std::strlen(source);
+  if (length >= static_cast<size_t>(kErrorTextSize)) {
+    length = kErrorTextSize - 1;
+    while (length > 0 && (static_cast<unsigned char>(source[length]) & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(buffer, source, length);
+  buffer[length] = 0;
 }
 
 void ShowDisplayError(TPCRenderDisplay& display) {
@@ -116,24 +125,6 @@ void RemoveKeyboardHook() {
   g_keyboardHook = 0;
 }
 
-bool IsDeviceKey(uint32_t key) {
-  switch (key) {
-    case plat::kVkTab:
-    case plat::kVkReturn:
-    case plat::kVkEscape:
-    case plat::kVkSpace:
-    case plat::kVkPrior:
-    case plat::kVkNext:
-    case plat::kVkEnd:
-    case plat::kVkHome:
-    case plat::kVkInsert:
-    case plat::kVkDelete:
-      return true;
-    default:
-      return key >= plat::kVkF1 && key <= plat::kVkF24;
-  }
-}
-
 void LimitSizingRect(uint32_t edge, plat::Rect* rect) {
   if (rect == nullptr) return;
   // 64-bit sums: a rectangle from outside may sit anywhere.
@@ -172,10 +163,7 @@ plat::LResult MainWindowProc(plat::WindowHandle window, uint32_t message, plat::
       }
       break;
     case plat::kWmKillFocus:
-      if (!plat::IsDebuggerPresent()) {
-        display->NoteFocusPause();
-        display->PauseGame(false, 0);
-      }
+      if (!plat::IsDebuggerPresent()) display->PauseGame(false, 0);
       break;
     case plat::kWmClose:
     case plat::kWmQuit:

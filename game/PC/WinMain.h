@@ -35,11 +35,6 @@ plat::LResult LowLevelKeyboardProc(int32_t code, plat::WParam wParam, plat::LPar
 // 4:3 tall (cut at the bottom). `edge` is the dragged edge.
 void LimitSizingRect(uint32_t edge, plat::Rect* rect);
 
-// Keys the input devices deliver, so that window messages do not deliver them
-// twice: Tab, Return, Escape, Space, Page Up/Down, End, Home, Insert, Delete,
-// F1-F24.
-bool IsDeviceKey(uint32_t virtualKey);
-
 // The command line of this run (empty outside WinMain).
 const char* GetCommandLineText();
 

@@ -40,4 +40,29 @@ TEST(InputManager, EventsReachMatchingMasksByPriorityThenRegistrationOrder) {
   EXPECT_EQ(manager.GetRegistrationCount(), 2);
 }
 
+TEST(InputKeyboard, ModifierMaskFollowsEitherKeyOfEachPair) {
+  EXPECT_EQ(GetModifierMask(nullptr), 0);
+  TKeyboard keyboard;
+  EXPECT_EQ(GetModifierMask(&keyboard), 0);
+  const struct {
+    int32_t key;
+    int32_t mask;
+  } cases[] = {{0xA0, 1}, {0xA1, 1}, {0xA4, 2}, {0xA5, 2}, {0xA2, 4}, {0xA3, 4}, {0x10, 0}, {'A', 0}};
+  for (const auto& c : cases) {
+    keyboard.SetKeyState(c.key, true);
+    EXPECT_EQ(GetModifierMask(&keyboard), c.mask) << c.key;
+    keyboard.SetKeyState(c.key, false);
+  }
+  keyboard.SetKeyState(0xA1, true);
+  keyboard.SetKeyState(0xA5, true);
+  keyboard.SetKeyState(0xA2, true);
+  EXPECT_EQ(GetModifierMask(&keyboard), 7);
+  // Codes outside the table change nothing.
+  keyboard.SetKeyState(-1, true);
+  keyboard.SetKeyState(65535, true);
+  EXPECT_FALSE(keyboard.IsPressed(-1));
+  EXPECT_FALSE(keyboard.IsPressed(65535));
+  EXPECT_FALSE(keyboard.IsPressed(65534));
+}
+
 }  // namespace

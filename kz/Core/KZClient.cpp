@@ -12,6 +12,7 @@
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/World/KZWorld.h"
+#include "kz/Network/KZNetCommandClassTable.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "platform/Thread.h"
@@ -137,7 +138,7 @@ void TKZClient::BindLocalPlayer(int32_t index) {
   localPlayerIndex_ = index;
   IKZLocalPlayers* players = GetLocalPlayers();
   if (!players) return;
-  TEHeapScopeGuard heap(GetNetworkControlThread().GetHeap());
+  TKZNetHeapScope heap;
   int32_t playerIndex = -1;
   void* handle = players->BindPlayer(this, localPlayerHandle_, playerIndex);
   if (playerIndex >= 0) localPlayerIndex_ = playerIndex;
@@ -147,7 +148,7 @@ void TKZClient::BindLocalPlayer(int32_t index) {
 void TKZClient::UnbindLocalPlayer() {
   if (!localPlayerHandle_) return;
   if (IKZLocalPlayers* players = GetLocalPlayers()) {
-    TEHeapScopeGuard heap(GetNetworkControlThread().GetHeap());
+    TKZNetHeapScope heap;
     players->LeavePlayer(localPlayerIndex_);
   }
   localPlayerHandle_ = nullptr;
@@ -260,6 +261,7 @@ HRESULT TKZClient::QueueClientCommand(TKZClientCommand* command) {
   if (!command || !IsActive()) return E_FAIL;
   IKZLocalPlayers* players = GetLocalPlayers();
   if (!players || !localPlayerHandle_) return E_FAIL;
+  TKZNetHeapScope heap;
   return players->SubmitClientCommand(localPlayerHandle_, command);
 }
 
@@ -298,9 +300,15 @@ void TKZClientEntityEventCommand::SerializeFields(TEStorageStream* stream) {
   int32_t size = payloadSize_;
   stream->SerializeInt(size, 12);
   if (reading) {
-    // A size from outside is bounded before anything is allocated for it.
+    // A size from outside is bounded before anything is allocated for it. A
+    // size beyond the limit or beyond the data left is damaged data: the
+    // stream is marked failed so that its reader refuses the whole object.
     FreePayload();
-    if (size <= 0 || size > kMaxPayload) return;
+    if (size <= 0) return;
+    if (size > kMaxPayload || size > stream->GetAvailableBytes(13)) {
+      stream->SetFailed();
+      return;
+    }
     payload_ = static_cast<uint8_t*>(ThreadHeapAlloc(static_cast<size_t>(size)));
     if (!payload_) return;
     std::memset(payload_, 0, static_cast<size_t>(size));
@@ -317,38 +325,7 @@ TKZGameEndsCommand::TKZGameEndsCommand() {
 }
 
 // ---------------------------------------------------------------------------
-// Network command-class table
-
-namespace {
-constexpr int32_t kMaxNetCommandClasses = 256;
-TECriticalSection& NetClassLock() {
-  static TECriticalSection lock;
-  return lock;
-}
-uint32_t g_netClassIds[kMaxNetCommandClasses];
-int32_t g_netClassCount = 0;
-}  // namespace
-
-int32_t RegisterNetCommandClass(uint32_t classId) {
-  TECriticalSectionGuard guard(NetClassLock());
-  for (int32_t i = 0; i < g_netClassCount; ++i)
-    if (g_netClassIds[i] == classId) return i;
-  if (g_netClassCount >= kMaxNetCommandClasses) return -1;
-  g_netClassIds[g_netClassCount] = classId;
-  return g_netClassCount++;
-}
-
-int32_t GetNetCommandClassIndex(uint32_t classId) {
-  TECriticalSectionGuard guard(NetClassLock());
-  for (int32_t i = 0; i < g_netClassCount; ++i)
-    if (g_netClassIds[i] == classId) return i;
-  return -1;
-}
-
-uint32_t GetNetCommandClassId(int32_t index) {
-  TECriticalSectionGuard guard(NetClassLock());
-  return (index >= 0 && index < g_netClassCount) ? g_netClassIds[index] : 0;
-}
+// Registration
 
 void RegisterClientClasses() {
   RegisterObjectClass(TKZClientEntityEventCommand::kClassId, TKZClientCommand::kClassId,
@@ -386,39 +363,57 @@ void SetGameSpeed(float speed) {
 
 void SetAbortGameMessage(const char* text) { GetEnginePropertyStore()->SetStringByName("AbortGameMessage", text); }
 
+namespace {
+// Polls the bool under key every periodMs until it reads false; false when
+// timeoutMs (>= 0) ran out first.
+bool PollUntilCleared(TKZPropertyStore* store, uint32_t key, int32_t periodMs, int32_t timeoutMs) {
+  int32_t waited = 0;
+  while (store->GetBool(key)) {
+    if (timeoutMs >= 0 && waited >= timeoutMs) return false;
+    plat::SleepMs(static_cast<uint32_t>(periodMs));
+    waited += periodMs;
+  }
+  return true;
+}
+}  // namespace
+
 bool WaitForNetworkSetup(int32_t timeoutMs) {
   TKZPropertyStore* store = GetEnginePropertyStore();
   const uint32_t key = TKZPropertyStore::KeyOf("WaitingOnSetup");
   store->SetBool(true, key);
   PostNetworkThreadCommand(kNetworkCommandSetUp, nullptr, 0);
-  int32_t waited = 0;
-  while (store->GetBool(key)) {
-    if (timeoutMs >= 0 && waited >= timeoutMs) return false;
-    plat::SleepMs(15);
-    waited += 15;
-  }
-  return true;
+  if (PollUntilCleared(store, key, 15, timeoutMs)) return true;
+  DebugPrintf("The network set-up did not finish within %d ms", kDebugError, timeoutMs);
+  return false;
 }
 
-void ShutDownNetworkThread() {
-  TKZPropertyStore* store = GetEnginePropertyStore();
-  const uint32_t key = TKZPropertyStore::KeyOf("WaitingOnThreadShutdown");
-  store->SetBool(true, key);
-  // StopAndUnbind returns once the thread has ended; the flag is then cleared
-  // on its behalf, so the wait below cannot hang on a thread that never ran.
-  GetNetworkControlThread().StopAndUnbind();
-  store->SetBool(false, key);
-  while (store->GetBool(key)) plat::SleepMs(10);
+void ShutDownNetworkThread(int32_t timeoutMs) {
+  TKZNetworkControlThread& network = GetNetworkControlThread();
+  if (network.IsRunning()) {
+    TKZPropertyStore& store = network.GetPropertyStore();
+    const uint32_t key = TKZPropertyStore::KeyOf("WaitingOnThreadShutdown");
+    store.SetBool(true, key);
+    network.SetStopFlag();
+    if (!PollUntilCleared(&store, key, 10, timeoutMs))
+      DebugPrintf("The network thread did not confirm its end within %d ms", kDebugError, timeoutMs);
+  }
+  // Its loop works with the core until it has ended.
+  network.WaitUntilFinished();
+  network.Unbind();
 }
 
 void SetLocalPlayerName(const char* text) {
   IKZLocalPlayers* players = GetLocalPlayers();
   if (!players || !text) return;
+  TKZNetHeapScope heap;
   players->SetFirstPlayerName(text, static_cast<int32_t>(std::strlen(text)));
 }
 
 TEString GetLocalPlayerName() {
   TEString name;
-  if (IKZLocalPlayers* players = GetLocalPlayers()) players->GetFirstPlayerName(name);
+  if (IKZLocalPlayers* players = GetLocalPlayers()) {
+    TKZNetHeapScope heap;
+    players->GetFirstPlayerName(name);
+  }
   return name;
 }

@@ -232,7 +232,8 @@ class TKZClientEntityEventCommand : public TKZClientCommand {
   TE_CLASS_INFO(TKZClientEntityEventCommand, TKZClientCommand, 0x400A009)
 
  public:
-  // Payload sizes a reader accepts; larger or negative ones read as none.
+  // Payload sizes a reader accepts. Larger ones, or ones beyond the data
+  // left, read as none and mark the stream failed; negative ones read as none.
   static constexpr int32_t kMaxPayload = 4096;
 
   TKZClientEntityEventCommand();
@@ -264,15 +265,10 @@ class TKZGameEndsCommand : public TKZClientCommand {
 };
 
 // Registers both commands under TKZClientCommand and gives them, in order,
-// the next indexes of the network command-class table.
+// the next indexes of the network command class table
+// (kz/Network/KZNetCommandClassTable.h).
 void RegisterClientClasses();
 
-// The network command-class table: class id <-> index in bit-packed command
-// messages. RegisterNetCommandClass returns the class's index (an id listed
-// before keeps its index); lookups give -1 / 0 when absent.
-int32_t RegisterNetCommandClass(uint32_t classId);
-int32_t GetNetCommandClassIndex(uint32_t classId);
-uint32_t GetNetCommandClassId(int32_t index);
 
 // --- Game-wide requests (any thread) -----------------------------------------
 bool IsNetworked();
@@ -280,10 +276,18 @@ bool IsNetworkedOrSetUp();
 void SetGamePaused(bool paused);
 void SetGameSpeed(float speed);
 void SetAbortGameMessage(const char* text);
-// Waits until the network layer has done its set-up. timeoutMs < 0 waits
-// without limit; false when the time ran out.
-bool WaitForNetworkSetup(int32_t timeoutMs = -1);
-// Stops the network thread and waits for it (see the source).
-void ShutDownNetworkThread();
+// How long the two waits on the network thread poll at most by default.
+constexpr int32_t kNetworkSetupTimeoutMs = 10000;
+constexpr int32_t kNetworkShutdownTimeoutMs = 5000;
+// Stores true under "WaitingOnSetup", posts network command 222 and polls
+// every 15 ms until the network layer has cleared it. timeoutMs < 0 waits
+// without limit; false, logged, when the time ran out.
+bool WaitForNetworkSetup(int32_t timeoutMs = kNetworkSetupTimeoutMs);
+// Stores true under "WaitingOnThreadShutdown", sets the network thread's stop
+// flag and polls every 10 ms until the thread has cleared the flag at its end
+// (at most timeoutMs, then logged and on), waits until the thread has ended
+// and forgets the core. Nothing to wait for when the thread does not run.
+void ShutDownNetworkThread(int32_t timeoutMs = kNetworkShutdownTimeoutMs);
+// The first local player's name; both run with the network heap installed.
 void SetLocalPlayerName(const char* text);
 TEString GetLocalPlayerName();

@@ -10,6 +10,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/System/ETime.h"
 #include "kz/Core/KZClient.h"
+#include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZLanguageLoad.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/Core/KZResourcePackManager.h"
@@ -103,7 +104,8 @@ void TKZCore::StartThreads() {
   }
   if (!fileThread_.IsRunning()) fileThread_.Start(last >= 2 ? last : 2);
   TKZNetworkControlThread& network = GetNetworkControlThread();
-  network.StartWithCore(this, last >= 2 ? last : 2);
+  network.SetUp(this);
+  if (!network.IsRunning()) network.Start(last >= 2 ? last : 2);
   plat::SetThreadAffinity(network.GetHandle(), 2);
 }
 
@@ -129,7 +131,7 @@ void TKZCore::Shutdown() {
   // Nothing may wait for the main thread's view hand-over any more, and the
   // tick feed must stop before the world goes.
   viewUpdateEvent_.Set();
-  GetNetworkControlThread().StopAndUnbind();
+  ShutDownNetworkThread();
 
   {
     TECriticalSectionGuard guard(coreLock_);
@@ -163,7 +165,10 @@ void TKZCore::Shutdown() {
     }
     simulationThread_.StopAndWait();
   }
+  // Last: writes queued until now (a save at quit) are finished by the file
+  // thread, and their completions run here, on the main thread.
   fileThread_.StopAndWait();
+  fileThread_.ProcessCompletedCommands();
 }
 
 // ---------------------------------------------------------------------------
@@ -226,6 +231,8 @@ int32_t TKZCore::Initialize(const TKZCoreSettings& settings) {
   coreMode_ = settings.coreMode;
   basePath_ = settings.basePath;
   if (auto* manager = dictionaryManager_.As<TKZDictionaryManager>()) manager->SetBasePath(basePath_);
+  // Content packs resolve paths under the game folder.
+  if (TKZSPContentPackManager* content = GetContentPackManager()) content->SetGameFolder(basePath_.CStr());
   {
     TECriticalSectionGuard guard(GetAppEnvironmentLock());
     TKZAppEnvironment* environment = CreateAppEnvironment();
@@ -297,6 +304,15 @@ HRESULT TKZCore::AddClient(TERef& out, const TKZClientSettings& settings) {
   }
   client->Attach(this, settings);
   return S_OK;
+}
+
+bool TKZCore::RemoveClient(TKZClient* client) {
+  {
+    TECriticalSectionGuard guard(coreLock_);
+    if (!client || clients_.Remove(client) < 0) return false;
+  }
+  client->Release();
+  return true;
 }
 
 HRESULT TKZCore::AddMessageHandler(TKZCoreMessageHandlerFn callback, void* context) {

@@ -157,6 +157,9 @@ class TKZCore : public TEObject {
   // CreateClient, append it to the client list, attach it. 0, or the
   // failure of the creation.
   HRESULT AddClient(TERef& out, const TKZClientSettings& settings);
+  // Takes the client out of the client list and drops the list's reference;
+  // false when the list does not hold it.
+  bool RemoveClient(TKZClient* client);
   HRESULT AddMessageHandler(TKZCoreMessageHandlerFn callback, void* context);
   bool RemoveMessageHandler(TKZCoreMessageHandlerFn callback, void* context);
   HRESULT CreateAndInitScene(TERef& out, void* parameters);

@@ -218,10 +218,23 @@ void TKZCoreRings::ApplyMainThreadEffect(const TKZCoreMessage* message) {
 void TKZCoreRings::DispatchCoreMessage(TKZCoreMessage* message) {
   ApplyMainThreadEffect(message);
   // By index: a handler may register another one, which moves the array.
-  for (int32_t i = 0; i < handlerCount_; ++i) {
+  // Handlers added meanwhile lie past `count`; removed ones keep their place
+  // with a null callback until the outermost hand-out ends.
+  const int32_t count = handlerCount_;
+  ++dispatchDepth_;
+  for (int32_t i = 0; i < count; ++i) {
     const TKZCoreMessageHandler handler = handlers_[i];
     if (handler.callback) handler.callback(message, handler.context);
   }
+  if (--dispatchDepth_ == 0 && removedHandlers_ > 0) CompactHandlers();
+}
+
+void TKZCoreRings::CompactHandlers() {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < handlerCount_; ++i)
+    if (handlers_[i].callback) handlers_[kept++] = handlers_[i];
+  handlerCount_ = kept;
+  removedHandlers_ = 0;
 }
 
 void TKZCoreRings::ProcessMainThreadMessages() {
@@ -282,6 +295,7 @@ void TKZCoreRings::DispatchThreadMessage(int32_t kind, const uint8_t* buffer, in
 }
 
 HRESULT TKZCoreRings::AddMessageHandler(TKZCoreMessageHandlerFn callback, void* context) {
+  if (!callback) return E_FAIL;
   if (handlerCount_ == handlerCapacity_) {
     const int32_t capacity = TEGrowCapacity(handlerCapacity_);
     void* block = ThreadHeapRealloc(handlers_, static_cast<size_t>(capacity) * sizeof(TKZCoreMessageHandler));
@@ -296,6 +310,11 @@ HRESULT TKZCoreRings::AddMessageHandler(TKZCoreMessageHandlerFn callback, void* 
 bool TKZCoreRings::RemoveMessageHandler(TKZCoreMessageHandlerFn callback, void* context) {
   for (int32_t i = handlerCount_ - 1; i >= 0; --i) {
     if (handlers_[i].callback != callback || handlers_[i].context != context) continue;
+    if (dispatchDepth_ > 0) {
+      handlers_[i].callback = nullptr;
+      ++removedHandlers_;
+      return true;
+    }
     std::memmove(handlers_ + i, handlers_ + i + 1,
                  static_cast<size_t>(handlerCount_ - i - 1) * sizeof(*handlers_));
     --handlerCount_;

@@ -227,10 +227,13 @@ class TKZCoreRings {
   // post is drained in the same call).
   void ProcessMainThreadMessages();
   // Main thread. Appends {context, callback}; E_FAIL when the list cannot grow.
+  // A handler added while a message is handed out gets the next message.
   HRESULT AddMessageHandler(TKZCoreMessageHandlerFn callback, void* context);
-  // Removes the last registration of the pair; false when there is none.
+  // Removes the last registration of the pair; false when there is none. Safe
+  // from inside a handler: the removed handler is not called again, and every
+  // other handler still gets the message being handed out.
   bool RemoveMessageHandler(TKZCoreMessageHandlerFn callback, void* context);
-  int32_t GetMessageHandlerCount() const { return handlerCount_; }
+  int32_t GetMessageHandlerCount() const { return handlerCount_ - removedHandlers_; }
 
   // --- View messages -----------------------------------------------------------
   // Any thread. Queues {type, payload}; a refused message is dropped and logged
@@ -260,6 +263,8 @@ class TKZCoreRings {
   HRESULT PushMessage(int32_t kind, const void* bytes, int32_t length);
   void DispatchThreadMessage(int32_t kind, const uint8_t* bytes, int32_t length);
   void DispatchCoreMessage(TKZCoreMessage* message);
+  // Drops the entries removed during a hand-out.
+  void CompactHandlers();
   void ApplyMainThreadEffect(const TKZCoreMessage* message);
 
   TKZCommandRing commandRing_;
@@ -278,6 +283,10 @@ class TKZCoreRings {
   TKZCoreMessageHandler* handlers_ = nullptr;
   int32_t handlerCount_ = 0;
   int32_t handlerCapacity_ = 0;
+  // While messages are handed out, removed entries stay in place with a null
+  // callback so that the hand-out's indices stay valid.
+  int32_t dispatchDepth_ = 0;
+  int32_t removedHandlers_ = 0;
   int32_t mainThreadActivity_ = kActivityIdle;
   int32_t coreFlags_ = 0;
   TEString loadingMapName_;

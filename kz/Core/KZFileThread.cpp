@@ -1,8 +1,12 @@
 #include "kz/Core/KZFileThread.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/Storage/EByteOrder.h"
+#include "base/Storage/EFileReplace.h"
+#include "kz/Core/KZInflatePool.h"
 #include "base/System/EDebug.h"
 #include "base/Storage/EFileName.h"
 #include "base/Math/EHash.h"
@@ -198,6 +202,9 @@ int32_t TKZFileThread::Enqueue(TERef& ref) {
   // thread may have installed.
   TEHeapScopeGuard noHeap(nullptr);
   TECriticalSectionGuard guard(lock_);
+  // A stopped thread would never run the command: refuse it, so its requester
+  // learns at once.
+  if (!accepting_) return -1;
   auto* command = static_cast<TKZFileCommand*>(ref.Get());
   const int32_t id = ++lastId_;
   command->id_ = id;
@@ -331,16 +338,10 @@ int32_t TKZFileThread::ReleaseData(int32_t id) {
   if (--command->lockCount_ > 0) return 0;
   TKZRzxChain* chain = command->chain_;
   if (command->partIndex_ >= 0 && chain) {
-    const int32_t parts = chain->header_.partCount;
-    if (command->partIndex_ + 2 < parts) {
-      QueueContinuation(*command, command->partIndex_ + 2);
-    } else if (command->partIndex_ + 1 == parts) {
-      // Every part has been read: the container can be closed. The compressor
-      // stays while another part of the chain still uses it.
-      TEHeapScopeGuard streamHeap(nullptr);
-      delete chain->stream_;
-      chain->stream_ = nullptr;
-    }
+    if (command->partIndex_ + 2 < chain->header_.partCount) QueueContinuation(*command, command->partIndex_ + 2);
+    // The container closes with the chain, when its last command goes: parts
+    // released out of order may leave a part queued or being read behind the
+    // last one, and that part still reads from the stream.
     command->SetChain(nullptr);
   }
   command->FreeData();
@@ -378,6 +379,10 @@ int32_t TKZFileThread::GetLastId() {
 
 int32_t TKZFileThread::Run() {
   SetThreadName("File thread");
+  {
+    TECriticalSectionGuard guard(lock_);
+    accepting_ = true;
+  }
   while (!IsStopRequested()) {
     if (!workEvent_.Wait(kIdleSliceMs)) {
       if (IsStopRequested()) break;
@@ -414,8 +419,38 @@ int32_t TKZFileThread::Run() {
     if (pending_.GetCount() == 0) workEvent_.Reset();
     ref.ReleaseRef();
   }
+  FinishPending();
   stoppedEvent_.Set();
   return 0;
+}
+
+void TKZFileThread::FinishPending() {
+  // What was queued before the stop still completes: a save queued at quit is
+  // written, and a load that will not be read is released with a failure, so
+  // every requester's callback runs with a status. Nothing is queued after.
+  for (;;) {
+    TERef ref;
+    {
+      TECriticalSectionGuard guard(lock_);
+      ref = pending_.GetItem(0);
+      if (!ref) {
+        accepting_ = false;
+        workEvent_.Reset();
+        return;
+      }
+    }
+    auto* command = static_cast<TKZFileCommand*>(ref.Get());
+    if (command->kind_ == kFileCommandLoad) {
+      command->Fail();
+    } else {
+      Execute(command);
+    }
+    TEHeapScopeGuard noHeap(nullptr);
+    TECriticalSectionGuard guard(lock_);
+    pending_.Remove(command);
+    completed_.Add(command);
+    ref.ReleaseRef();
+  }
 }
 
 void TKZFileThread::SetStopFlag() {
@@ -508,12 +543,22 @@ bool TKZFileThread::LoadFile(TKZFileCommand* command) {
   return true;
 }
 
-bool TKZFileThread::WaitForPart(TKZDecompressionThread& thread, const TKZFileCommand& command) {
+bool TKZFileThread::WaitForPart(TKZInflateJob* job, const TKZFileCommand& command) {
   const int32_t timeout = partTimeoutMs_.load(std::memory_order_acquire);
-  if (thread.GetDoneEvent().Wait(timeout)) return true;
+  if (inflater_->Wait(job, timeout)) return true;
   DebugPrintf("File thread: a part of \"%s\" did not inflate within %d ms", kDebugError, command.fileName_.CStr(),
               timeout);
   return false;
+}
+
+TKZInflatePool* TKZFileThread::Inflater() {
+  const int32_t wanted = inflateWorkers_.load(std::memory_order_acquire);
+  if (!inflater_ || (wanted > 0 && inflater_->GetWorkerCount() != wanted)) {
+    TEHeapScopeGuard noHeap(nullptr);
+    inflater_.reset();
+    inflater_ = std::make_unique<TKZInflatePool>(wanted);
+  }
+  return inflater_->Start() > 0 ? inflater_.get() : nullptr;
 }
 
 bool TKZFileThread::LoadMultiZip(TKZFileCommand* command) {
@@ -527,53 +572,57 @@ bool TKZFileThread::LoadMultiZip(TKZFileCommand* command) {
   TEContainerHeader h;
   if (Failed(ParseMultiZipHeader(header, fileSize, &h))) return false;
 
+  TKZInflatePool* pool = Inflater();
+  if (!pool) {
+    DebugPrintf("File thread: no decompression thread for \"%s\"", kDebugError, name);
+    return false;
+  }
+  // Every worker inflating a part while the next one is read: one input
+  // buffer per part in flight, each part inflated straight into its place.
+  const int32_t buffers = std::min(h.partCount, pool->GetWorkerCount() + 1);
   TEDLHeap* heap = CreateDataHeap("FileThread-RZM-Load");
   if (!heap) return false;
   command->dataHeap_ = heap;
   uint8_t* output = AllocData(heap, h.inflatedSize);
-  uint8_t* input[2] = {AllocData(heap, h.largestPart), AllocData(heap, h.largestPart)};
-  if (!output || !input[0] || !input[1]) return false;
+  uint8_t* input[TKZInflatePool::kMaxWorkers + 1] = {};
+  for (int32_t b = 0; b < buffers; ++b) input[b] = AllocData(heap, h.largestPart);
+  if (!output) return false;
+  for (int32_t b = 0; b < buffers; ++b)
+    if (!input[b]) return false;
 
   // The CRC cannot be checked before inflating without reading the file
   // twice: it is built over what is read and compared before the data is
   // handed over.
   uint32_t crc = Crc32Buffer(kCrcStart, kContainerHeaderSize, header);
+  TKZInflateJob jobs[kMaxMultiZipParts];
+  int32_t submitted = 0;
   bool ok = true;
-  {
-    TKZDecompressionThread inflater;
-    inflater.SetPriority(4);
-    int32_t inflating = -1;  // the part handed to the inflater last
-    for (int32_t i = 0; i < h.partCount && ok; ++i) {
-      const int32_t length = static_cast<int32_t>(h.partSizes[i]);
-      uint8_t* in = input[i % 2];
-      if (file.Read(in, length) != length) {
-        ok = false;
-        break;
-      }
-      crc = Crc32Buffer(crc, static_cast<size_t>(length), in);
-      if (!WaitForPart(inflater, *command)) {
-        ok = false;
-        break;
-      }
-      if (inflating >= 0 && inflater.GetResult() != h.PartInflatedSize(inflating)) {
-        ok = false;
-        break;
-      }
-      inflater.SetWork(in, length, output + int64_t{i} * kContainerPartSize, h.PartInflatedSize(i));
-      inflater.GetDoneEvent().Reset();
-      inflater.Start(0);
-      if (inflater.GetHandle() == nullptr) {
-        DebugPrintf("File thread: no decompression thread for \"%s\"", kDebugError, name);
-        inflater.GetDoneEvent().Set();
-        ok = false;
-        break;
-      }
-      inflating = i;
+  for (int32_t i = 0; i < h.partCount && ok; ++i) {
+    // The buffer's previous part must be inflated before it is read over.
+    if (i >= buffers && !WaitForPart(&jobs[i - buffers], *command)) {
+      ok = false;
+      break;
     }
-    if (ok && (!WaitForPart(inflater, *command) || inflater.GetResult() != h.PartInflatedSize(inflating))) ok = false;
-    // Leaving the scope waits for an inflation still running (after a
-    // time-out) before its buffers go.
+    uint8_t* in = input[i % buffers];
+    const int32_t length = static_cast<int32_t>(h.partSizes[i]);
+    if (file.Read(in, length) != length) {
+      ok = false;
+      break;
+    }
+    crc = Crc32Buffer(crc, static_cast<size_t>(length), in);
+    TKZInflateJob& job = jobs[i];
+    job.input = in;
+    job.length = length;
+    job.output = output + int64_t{i} * kContainerPartSize;
+    job.capacity = h.PartInflatedSize(i);
+    pool->Submit(&job);
+    submitted = i + 1;
   }
+  for (int32_t i = 0; i < submitted && ok; ++i) {
+    if (!WaitForPart(&jobs[i], *command) || jobs[i].result != h.PartInflatedSize(i)) ok = false;
+  }
+  // No part may still be inflating into the buffers when they go.
+  pool->WaitAll();
 
   uint8_t trailer[kTrailerSize];
   uint32_t stored = 0;
@@ -583,8 +632,7 @@ bool TKZFileThread::LoadMultiZip(TKZFileCommand* command) {
     ok = false;
   }
   if (!ok) return false;
-  heap->Free(input[0]);
-  heap->Free(input[1]);
+  for (int32_t b = 0; b < buffers; ++b) heap->Free(input[b]);
   command->data_ = output;
   command->size_ = static_cast<int32_t>(h.inflatedSize);
   return true;
@@ -637,34 +685,38 @@ bool TKZFileThread::LoadRzxPart(TKZFileCommand* command) {
 // Writes, copies, deletes
 
 void TKZFileThread::ExecuteWrite(TKZFileCommand* command) {
+  // The file is replaced whole (base/Storage/EFileReplace.h): a crash at any
+  // moment leaves the old content or the new one, never half of it.
   TECompressor* compressor = SelectCompressor(command->compressorExtension_);
   TEString target(command->fileName_);
-  TEFileStream file;
-  if (compressor) {
-    target.AppendCString(compressor->GetExtension());
-    if (Failed(file.Open(TEFileStream::kModeCreate, target.CStr(), false))) {
-      compressor = nullptr;
-      target = command->fileName_;
-    }
+  if (compressor) target.AppendCString(compressor->GetExtension());
+  std::optional<TEFileReplacement> side;
+  side.emplace(target.CStr());
+  bool ok = Succeeded(side->Create());
+  if (!ok && compressor) {
+    // The compressed form cannot be made: the plain file instead.
+    compressor = nullptr;
+    side.emplace(command->fileName_.CStr());
+    ok = Succeeded(side->Create());
   }
-  bool ok = file.IsOpen() || Succeeded(file.Open(TEFileStream::kModeCreate, target.CStr(), false));
+  TEFileReplacement& replacement = *side;
   if (ok && compressor) {
     uint8_t* packed = nullptr;
     int32_t packedSize = 0;
     ok = Succeeded(CompressBuffer(compressor, command->data_, command->size_, &packed, &packedSize)) &&
-         file.Write(packed, packedSize) == packedSize;
+         Succeeded(replacement.Write(packed, packedSize)) && Succeeded(replacement.Close());
     if (packed) ThreadHeapFree(packed);
-    file.Close();
-    // A compressed file is only as good as its trailer: read it back.
+    // A compressed file is only as good as its trailer: read it back before
+    // it replaces anything.
     bool matches = false;
-    if (ok && (Failed(VerifyFileTrailer(target.CStr(), &matches)) || !matches)) {
+    if (ok && (Failed(VerifyFileTrailer(replacement.GetSidePath().CStr(), &matches)) || !matches)) {
       DebugPrintf("File thread: written file \"%s\" does not verify", kDebugError, target.CStr());
       ok = false;
     }
   } else if (ok) {
-    ok = file.Write(command->data_, command->size_) == command->size_;
-    file.Close();
+    ok = Succeeded(replacement.Write(command->data_, command->size_));
   }
+  ok = ok && Succeeded(replacement.Commit());
   const int32_t written = command->size_;
   command->FreeData();
   if (ok) {

@@ -9,8 +9,9 @@
 // the callback; ReleaseData gives them back.
 //
 // Loads understand the compressed forms of base/ECompressor.h:
-//   - a name ending in ".rzm" is read in one command while a
-//     TKZDecompressionThread inflates part i as part i + 1 is read;
+//   - a name ending in ".rzm" is read in one command while a small pool of
+//     workers (KZInflatePool.h) inflates the parts already read, each into
+//     its place, as the next one is read;
 //   - a name ending in ".rzx" is read one part per command: the first command
 //     reads part 0 and queues part 1; releasing part k queues part k + 2, so a
 //     chain keeps at most two parts loaded or loading. A part's bytes stay
@@ -24,6 +25,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "base/Object/EObjectList.h"
 #include "base/Storage/ECompressor.h"
@@ -33,6 +35,8 @@
 class TEDLHeap;
 class TEFileStream;
 class TKZFileCommand;
+class TKZInflatePool;
+struct TKZInflateJob;
 
 // Called on the main thread with (user data, command) for a completed command.
 using TKZFileCallback = void (*)(void* userData, TKZFileCommand* command);
@@ -162,9 +166,10 @@ class TKZFileCommandList : public TEObjectList {
   TKZFileCommand* FindId(int32_t id) const;
 };
 
-// Inflates one ".rzm" part per start on its own thread. The file thread sets
-// the work while the done event is reset and reads the result after waiting
-// for it.
+// Inflates one zlib part per start on its own thread: the owner sets the work
+// while the done event is reset and reads the result after waiting for it.
+// (The file thread's ".rzm" loads inflate their parts on a pool of workers,
+// KZInflatePool.h, instead.)
 class TKZDecompressionThread : public TEThread {
   TE_CLASS_INFO(TKZDecompressionThread, TEThread, 0x4000708)
 
@@ -280,6 +285,9 @@ class TKZFileThread : public TEThread {
   void SetStopFlag() override;
   // Asks the body to leave its loop and waits until it has, and until the
   // worker has ended. Returns at once for a thread that was never started.
+  // The body first finishes what is queued: writes, copies and deletes run to
+  // their end, loads complete with status 4; their callbacks run at the next
+  // ProcessCompletedCommands. A stopped thread refuses new commands (-1).
   void StopAndWait();
 
   // Microsecond time at which the last load finished (0 before any).
@@ -291,6 +299,9 @@ class TKZFileThread : public TEThread {
   int32_t GetLastId();
 
   void SetPartTimeout(int32_t milliseconds) { partTimeoutMs_.store(milliseconds, std::memory_order_release); }
+  // Workers that inflate the parts of a ".rzm" load side by side; 0 (the
+  // default) takes TKZInflatePool::DefaultWorkerCount. Taken at the next load.
+  void SetInflateWorkers(int32_t workers) { inflateWorkers_.store(workers, std::memory_order_release); }
   void SetStopTimeout(int32_t milliseconds) { stopTimeoutMs_.store(milliseconds, std::memory_order_release); }
 
  private:
@@ -301,6 +312,8 @@ class TKZFileThread : public TEThread {
   int32_t QueueContinuation(const TKZFileCommand& from, int32_t part);
 
   void Execute(TKZFileCommand* command);
+  // After the loop: completes every pending command (see StopAndWait).
+  void FinishPending();
   void ExecuteLoad(TKZFileCommand* command);
   void ExecuteWrite(TKZFileCommand* command);
   void ExecuteCopy(TKZFileCommand* command);
@@ -308,8 +321,11 @@ class TKZFileThread : public TEThread {
   bool LoadFile(TKZFileCommand* command);
   bool LoadMultiZip(TKZFileCommand* command);
   bool LoadRzxPart(TKZFileCommand* command);
-  // Waits for the decompression thread; false (logged) after the time-out.
-  bool WaitForPart(TKZDecompressionThread& thread, const TKZFileCommand& command);
+  // The pool that inflates ".rzm" parts, its workers started; null (the load
+  // fails) when none can start.
+  TKZInflatePool* Inflater();
+  // Waits for a part's inflation; false (logged) after the time-out.
+  bool WaitForPart(TKZInflateJob* job, const TKZFileCommand& command);
 
   TECriticalSection lock_;
   TKZFileCommandList pending_;
@@ -317,8 +333,13 @@ class TKZFileThread : public TEThread {
   TKZFileCommandList held_;
   std::atomic<int64_t> lastLoadFinished_{0};
   int32_t lastId_ = 0;
+  // Cleared when the body has finished its last command; under the lock. A
+  // thread not yet started accepts commands, which wait for it.
+  bool accepting_ = true;
   TEThreadEvent workEvent_;
   TEThreadEvent stoppedEvent_;
   std::atomic<int32_t> partTimeoutMs_{kDefaultPartTimeoutMs};
+  std::atomic<int32_t> inflateWorkers_{0};
+  std::unique_ptr<TKZInflatePool> inflater_;  // file thread only
   std::atomic<int32_t> stopTimeoutMs_{kDefaultStopTimeoutMs};
 };

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "base/Resource/ELibrary.h"
 #include "base/System/EDebug.h"
 #include "base/Storage/EFileName.h"
 #include "base/Storage/EStream.h"
@@ -181,6 +182,13 @@ HRESULT TKZLanguageLoadThread::ReadLanguageFiles() {
   TEStringList packFiles;
   for (int32_t i = names.GetCount() - 1; i >= 0; --i) {
     const TEString name = *names.GetItem(i);
+    // Names come from map data: none may leave the language folder.
+    if (!IsSafeContentFileName(name.CStr())) {
+      DebugPrintf("Language file \"%s\" ignored: it names a file outside the language folder", kDebugWarning,
+                  name.CStr());
+      names.Delete(i);
+      continue;
+    }
     TEString relative("Language\\");
     relative.Append(name);
     TEString path;

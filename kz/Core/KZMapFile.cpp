@@ -4,13 +4,13 @@
 
 #include "base/Object/EObject.h"
 #include "base/Storage/EByteOrder.h"
+#include "base/Storage/EFileReplace.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
 #include "base/Text/EString.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/World/KZWorld.h"
-#include "platform/File.h"
 
 namespace {
 
@@ -112,16 +112,9 @@ int32_t ReadMapHeader(TEStream* stream, TERef& out) {
 
 int32_t SaveMapFile(TKZMap* map, const char* path) {
   if (!map || !path || !*path) return -1;
-  const TEString side = TEString(path).AppendCString(kSaveSideFileSuffix);
-  TEFileStream file;
-  if (Failed(file.Open(TEFileStream::kModeCreate, side.CStr(), false))) return -1;
-  const int32_t written = WriteMapImage(map, &file);
-  file.Close();
-  if (written < 0 || Failed(AppendTrailer(side.CStr())) || !plat::MoveFile(side.CStr(), path, true)) {
-    plat::DeleteFile(side.CStr());
-    return -1;
-  }
-  return 0;
+  TEMemoryStream image;
+  if (WriteMapImage(map, &image) < 0) return -1;
+  return Failed(ReplaceFileContentsWithTrailer(path, image.GetBuffer(), image.GetSize())) ? -1 : 0;
 }
 
 int32_t LoadMapFile(const char* path, TERef& out, bool* fileProblem) {
@@ -187,24 +180,10 @@ int32_t ParseSaveIndexImage(const void* data, int32_t size, TEObject* list) {
   return reader.HasFailed() ? -1 : 0;
 }
 
-int32_t ReplaceFileWithBytes(const char* path, const void* data, int32_t size) {
-  if (!path || !*path || size < 0 || (!data && size > 0)) return -1;
-  const TEString side = TEString(path).AppendCString(kSaveSideFileSuffix);
-  TEFileStream file;
-  if (Failed(file.Open(TEFileStream::kModeCreate, side.CStr(), false))) return -1;
-  const bool written = file.Write(data, size) == size;
-  file.Close();
-  if (!written || !plat::MoveFile(side.CStr(), path, true)) {
-    plat::DeleteFile(side.CStr());
-    return -1;
-  }
-  return 0;
-}
-
 int32_t WriteSaveGameFile(TEObject* root, const char* path) {
   TEMemoryStream image;
   if (BuildSaveGameImage(root, &image) < 0) return -1;
-  return ReplaceFileWithBytes(path, image.GetBuffer(), image.GetSize());
+  return Failed(ReplaceFileContents(path, image.GetBuffer(), image.GetSize())) ? -1 : 0;
 }
 
 void RegisterMapFileClasses() { RegisterObjectClass<TKZMapHeader>(); }

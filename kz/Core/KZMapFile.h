@@ -25,8 +25,6 @@ constexpr int32_t kMapFileHeaderSize = 36;
 constexpr int32_t kSaveGameHeaderSize = 12;
 constexpr int32_t kSaveIndexHeaderSize = 8;
 constexpr int32_t kSaveFileVersion = 1;
-// Extension of the side file a save is written to before it replaces the target.
-constexpr const char* kSaveSideFileSuffix = ".new";
 
 // Writes the map's header block and archive behind the 36-byte header at the
 // stream's position. 0, or -1 for a null map or stream or a short write.
@@ -39,8 +37,9 @@ int32_t ReadMapImage(TEStream* stream, TERef& out);
 // Reads only the header object of a map image (for map lists). 0 or -1.
 int32_t ReadMapHeader(TEStream* stream, TERef& out);
 
-// Writes the map file through a side file with the pack data trailer, then
-// replaces `path` with it. 0, or -1 with any previous file left untouched.
+// Replaces `path` by the map image followed by the pack data trailer, through
+// a side file (base/Storage/EFileReplace.h). 0, or -1 with any previous file
+// left untouched.
 int32_t SaveMapFile(TKZMap* map, const char* path);
 // Reads the whole file and ReadMapImage from it. A file that cannot be opened
 // or read or holds 36 bytes or fewer sets *fileProblem (when given). 0 or -1.
@@ -58,10 +57,8 @@ int32_t BuildSaveIndexImage(TEObject* list, TEMemoryStream* out);
 // Fills the existing list from a save-index image. 0 or -1.
 int32_t ParseSaveIndexImage(const void* data, int32_t size, TEObject* list);
 
-// Writes the bytes to path + kSaveSideFileSuffix and renames that over path.
-// 0, or -1 with the previous file untouched and the side file removed.
-int32_t ReplaceFileWithBytes(const char* path, const void* data, int32_t size);
-// BuildSaveGameImage + ReplaceFileWithBytes.
+// BuildSaveGameImage, then replaces `path` by it through a side file. 0, or -1
+// with the previous file untouched.
 int32_t WriteSaveGameFile(TEObject* root, const char* path);
 
 // Registers TKZMapHeader with the class registry.

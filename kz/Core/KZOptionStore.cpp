@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "base/Memory/EHeap.h"
+#include "base/Storage/EFileReplace.h"
 #include "base/Object/EObject.h"
 #include "base/Storage/EFileName.h"
 #include "base/Storage/EStream.h"
+#include "base/System/EDebug.h"
 #include "base/Text/EStrings.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "platform/File.h"
@@ -66,25 +68,6 @@ bool WriteWord(TEStream* stream, uint32_t value) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
   return stream->Write(bytes, 4) == 4;
-}
-
-// Replaces (or, without replaceExisting, creates) the file by the content in
-// one step: the bytes go to a side file, which is flushed and then renamed over
-// the target. Whatever fails, the target keeps its old content and the side
-// file is removed.
-HRESULT WriteWholeFile(const char* path, TEMemoryStream& content, bool replaceExisting) {
-  const TEString temporary = TEString(path).Concat(".tmp");
-  TEFileStream out;
-  if (Failed(out.Open(TEFileStream::kModeCreate, temporary.CStr(), false))) return E_FAIL;
-  const int32_t size = content.GetSize();
-  bool written = out.Write(content.GetBuffer(), size) == size && plat::FlushFileBuffers(out.GetHandle());
-  out.Close();
-  written = written && plat::MoveFile(temporary.CStr(), path, replaceExisting);
-  if (!written) {
-    plat::DeleteFile(temporary.CStr());
-    return E_FAIL;
-  }
-  return S_OK;
 }
 
 }  // namespace
@@ -189,6 +172,16 @@ HRESULT TKZOptionsStorePC::WriteProfileHeader(TEStream* stream, const char* name
   return written ? S_OK : E_FAIL;
 }
 
+bool TKZOptionsStorePC::IsSafeProfileName(const char* name) {
+  if (!name) return false;
+  for (const char* c = name; *c; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(*c);
+    if (byte < 0x20 || byte == 0x7F || *c == '\\' || *c == '/' || *c == ':') return false;
+    if (c[0] == '.' && c[1] == '.') return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Records
 
@@ -268,6 +261,10 @@ void TKZOptionsStorePC::ScanProfiles() {
     TEString name;
     int32_t stamp = 0;
     if (Failed(ReadProfileHeader(&in, &name, &stamp))) continue;
+    if (!IsSafeProfileName(name.CStr())) {
+      DebugPrintf("Profile %s skipped: its name would leave the save folder", kDebugWarning, path.CStr());
+      continue;
+    }
     AddRecord(path.CStr(), name.CStr(), stamp);
   }
 }
@@ -306,7 +303,7 @@ HRESULT TKZOptionsStorePC::SaveProfile(int32_t) {
   if (Failed(WriteProfileHeader(&content, record->name.CStr(), highestStamp_)) ||
       Failed(users_[0]->WriteToStream(&content)))
     return E_FAIL;
-  if (Failed(WriteWholeFile(record->path.CStr(), content, true))) return E_FAIL;
+  if (Failed(ReplaceFileContents(record->path.CStr(), content.GetBuffer(), content.GetSize()))) return E_FAIL;
   record->stamp = highestStamp_;
   return S_OK;
 }
@@ -322,7 +319,7 @@ HRESULT TKZOptionsStorePC::SelectProfile(int32_t index) {
   if (Succeeded(result)) result = SaveProfile(0);
   if (Succeeded(result)) return S_OK;
   TKZPropertyStore::CopyAll(*defaults_, *users_[0]);
-  current_ = 0;
+  current_ = -1;
   currentLoaded_ = false;
   return result;
 }
@@ -344,7 +341,7 @@ HRESULT TKZOptionsStorePC::CreateProfile(const char* name, int32_t* newIndex) {
   if (newIndex) *newIndex = -1;
   if (!name) return E_FAIL;
   const size_t length = std::strlen(name);
-  if (length < 1 || length > static_cast<size_t>(kMaxNameLength)) return E_FAIL;
+  if (length < 1 || length > static_cast<size_t>(kMaxNameLength) || !IsSafeProfileName(name)) return E_FAIL;
 
   TEHeapScopeGuard heapOff(nullptr);
   EnsureFolder();
@@ -359,7 +356,7 @@ HRESULT TKZOptionsStorePC::CreateProfile(const char* name, int32_t* newIndex) {
   TEMemoryStream content;
   if (Failed(WriteProfileHeader(&content, name, 0)) || Failed(defaults_->WriteToStream(&content)))
     return E_FAIL;
-  if (Failed(WriteWholeFile(path.CStr(), content, false))) return E_FAIL;
+  if (Failed(ReplaceFileContents(path.CStr(), content.GetBuffer(), content.GetSize(), false))) return E_FAIL;
   AddRecord(path.CStr(), name, 0);
   if (newIndex) *newIndex = count_ - 1;
   return S_OK;

@@ -102,6 +102,9 @@ class TKZOptionsStorePC : public TKZBaseOptionsStore {
   // Writes the magic and the header; E_FAIL for a name outside 1-15 bytes (no
   // reader would take it back) or a short write.
   static HRESULT WriteProfileHeader(TEStream* stream, const char* name, int32_t stamp);
+  // A profile's name names its save folder ("Save - " + name): it holds no
+  // path separator, no ":", no "..", and no control character.
+  static bool IsSafeProfileName(const char* name);
 
   // --- The store ---------------------------------------------------------------
   // The profiles folder becomes saveFolder + "Profiles" (saveFolder ends with
@@ -112,8 +115,10 @@ class TKZOptionsStorePC : public TKZBaseOptionsStore {
   // The base Refresh, ScanProfiles, FindMostRecentProfile.
   void Refresh() override;
   // Creates the profiles folder when missing and appends a record for every
-  // "UserData*.dat" file of it (not of sub-folders) whose header is good, in
-  // the order listed. A file already held is not added again.
+  // "UserData*.dat" file of it (not of sub-folders) whose header is good and
+  // whose name is a safe profile name (IsSafeProfileName; others are skipped
+  // with a log line), in the order listed. A file already held is not added
+  // again.
   void ScanProfiles();
   // The record with the greatest stamp above 0 (the first of equals) becomes
   // the most recent; -1 when there is none. The highest stamp becomes its
@@ -134,15 +139,15 @@ class TKZOptionsStorePC : public TKZBaseOptionsStore {
 
   // Raises the highest stamp, makes the profile current and most recent,
   // loads it and writes the raised stamp into its file. On failure user store
-  // 0 holds the defaults, the current profile is index 0 (its options not
-  // loaded) and the failure is returned. E_FAIL, nothing changed, for an index
-  // outside the records.
+  // 0 holds the defaults, no profile is current (so nothing is saved) and the
+  // failure is returned. E_FAIL, nothing changed, for an index outside the
+  // records.
   HRESULT SelectProfile(int32_t index);
   // Writes a new profile file numbered one above the largest number among the
   // existing "UserData%d.dat" files, holding the name, stamp 0 and the DEFAULT
   // values, and appends its record; *newIndex is its index. E_FAIL and -1 for
-  // a name outside 1-15 bytes or when the file cannot be created (an existing
-  // file is never overwritten).
+  // a name outside 1-15 bytes or not a safe profile name, or when the file
+  // cannot be created (an existing file is never overwritten).
   HRESULT CreateProfile(const char* name, int32_t* newIndex);
   // Removes the record (and with deleteFile its file; a file already gone
   // counts as deleted), leaves no current profile and finds the most recent

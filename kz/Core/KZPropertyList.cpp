@@ -25,8 +25,8 @@ void TKZPropertyList::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&indexMap_, this, 23);
   stream->SerializeEmbedded(&floats_, this, 24);
   // The string-list form keeps texts only, so the names' type codes travel
-  // in a list of their own. Archives written without it keep every name with
-  // an unknown type, read through whichever list asks for it.
+  // in a list of their own. In archives written without it only the value
+  // positions can tell a name's type (ProvenType).
   TEIntList types;
   if (!reading)
     for (int32_t i = 0; i < names_.GetCount(); ++i) types.Add(names_.GetValue(i));
@@ -36,8 +36,56 @@ void TKZPropertyList::SerializeFields(TEStorageStream* stream) {
     Clear();
     return;
   }
-  if (reading)
-    for (int32_t i = 0; i < names_.GetCount(); ++i) names_.SetValue(i, hasTypes ? types.GetAt(i) : kTypeUnknown);
+  if (!reading) return;
+  for (int32_t i = 0; i < names_.GetCount(); ++i)
+    names_.SetValue(i, hasTypes ? types.GetAt(i) : ProvenType(indexMap_.GetAt(i)));
+  DropUntrustedPositions();
+}
+
+void TKZPropertyList::DropUntrustedPositions() {
+  // A position outside its list would become another name's value as soon as
+  // that list grows; one that names of different texts share would let one
+  // name write the other's value. Either holds no value of its own: -1, which
+  // no list ever holds and no removal moves.
+  const int32_t kinds[] = {kTypeInt, kTypeFloat, kTypeString};
+  const int32_t counts[] = {ints_.GetCount(), floats_.GetCount(), strings_.GetCount()};
+  for (int32_t k = 0; k < 3; ++k) {
+    TEIntList owners;  // per position: the first name holding it, -1 none, -2 shared
+    owners.SetCount(counts[k]);
+    for (int32_t p = 0; p < counts[k]; ++p) owners.SetAt(p, -1);
+    for (int32_t i = 0; i < names_.GetCount(); ++i) {
+      if (KindOf(names_.GetValue(i)) != kinds[k]) continue;
+      const int32_t position = indexMap_.GetAt(i);
+      if (position < 0 || position >= counts[k]) {
+        indexMap_.SetAt(i, -1);
+        continue;
+      }
+      const int32_t owner = owners.GetAt(position);
+      if (owner == -1) {
+        owners.SetAt(position, i);
+      } else if (owner >= 0 && !names_.GetItem(owner)->IsEqual(names_.GetItem(i)->CStr())) {
+        owners.SetAt(position, -2);
+      }
+    }
+    for (int32_t i = 0; i < names_.GetCount(); ++i) {
+      const int32_t position = indexMap_.GetAt(i);
+      if (KindOf(names_.GetValue(i)) == kinds[k] && position >= 0 && owners.GetAt(position) == -2)
+        indexMap_.SetAt(i, -1);
+    }
+  }
+}
+
+int32_t TKZPropertyList::ProvenType(int32_t position) const {
+  // Positions of one kind are 0, 1, 2, ... over that kind's names, so a
+  // position that only one list holds can belong to that list alone. A
+  // position several lists hold could be any of them: the name stays unknown
+  // rather than read another name's value.
+  if (position < 0) return kTypeUnknown;
+  const bool inInts = position < ints_.GetCount();
+  const bool inFloats = position < floats_.GetCount();
+  const bool inStrings = position < strings_.GetCount();
+  if (inInts + inFloats + inStrings != 1) return kTypeUnknown;
+  return inInts ? kTypeInt : inFloats ? kTypeFloat : kTypeString;
 }
 
 // ---------------------------------------------------------------------------
@@ -53,8 +101,7 @@ int32_t TKZPropertyList::GetType(const char* name) const {
 int32_t TKZPropertyList::ValuePosition(const char* name, int32_t type) const {
   const int32_t i = IndexOfName(name);
   if (i < 0) return -1;
-  const int32_t stored = names_.GetValue(i);
-  if (stored != kTypeUnknown && KindOf(stored) != KindOf(type)) return -1;
+  if (KindOf(names_.GetValue(i)) != KindOf(type)) return -1;
   const int32_t position = indexMap_.GetAt(i);
   int32_t count = 0;
   switch (KindOf(type)) {
@@ -75,7 +122,15 @@ int32_t TKZPropertyList::ValuePosition(const char* name, int32_t type) const {
 
 void TKZPropertyList::DropOtherKind(const char* name, int32_t type) {
   const int32_t i = IndexOfName(name);
-  if (i >= 0 && names_.GetValue(i) != kTypeUnknown && KindOf(names_.GetValue(i)) != KindOf(type)) Remove(name);
+  if (i < 0 || KindOf(names_.GetValue(i)) == KindOf(type)) return;
+  if (names_.GetValue(i) != kTypeUnknown) {
+    Remove(name);
+    return;
+  }
+  // Which value an unknown name had cannot be told: the name goes, its value
+  // stays where it is, so no other name's position moves.
+  names_.Delete(i);
+  indexMap_.RemoveAt(i);
 }
 
 void TKZPropertyList::AppendName(const char* name, int32_t type, int32_t position) {

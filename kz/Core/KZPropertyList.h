@@ -21,9 +21,10 @@ class TKZPropertyList : public TEObject {
   static constexpr int32_t kTypeFloat = 1;
   static constexpr int32_t kTypeString = 4;
   static constexpr int32_t kTypeBool = 7;
-  // Type of a name read from an archive that carries no type codes: any kind
-  // reads it through its own list while the position lies inside that list,
-  // and a setter gives it its type.
+  // Type of a name read from an archive that carries no type codes when its
+  // position lies in more than one value list (or in none): which value is
+  // its own cannot be told, so every getter answers its default and a setter
+  // gives the name a new value of its type.
   static constexpr int32_t kTypeUnknown = -1;
 
   TKZPropertyList() = default;
@@ -35,8 +36,10 @@ class TKZPropertyList : public TEObject {
   // Names (20), string values (21), integer values (22), index map (23),
   // float values (24), the names' type codes (25). After reading as after
   // writing, a list whose index map or type codes do not have one entry per
-  // name is cleared. Archives without type codes (field 25 is this program's
-  // addition) keep their names with kTypeUnknown.
+  // name is cleared. In archives without type codes (field 25 is this
+  // program's addition) a name whose position only one value list holds takes
+  // that list's type; the others are kTypeUnknown. A name whose position lies
+  // outside its list or is shared with a name of another text reads as absent.
   void SerializeFields(TEStorageStream* stream) override;
 
   // A null or empty name is never stored: getters return the default and
@@ -88,8 +91,15 @@ class TKZPropertyList : public TEObject {
   // Position of the name's value in the list of `type`'s kind, or -1 when the
   // name is absent, holds another kind, or its position is outside that list.
   int32_t ValuePosition(const char* name, int32_t type) const;
-  // When the name is present with a value of another kind, removes it.
+  // When the name is present with a value of another kind (or of an unknown
+  // one), removes it.
   void DropOtherKind(const char* name, int32_t type);
+  // The type a name read without type codes has for certain (see
+  // SerializeFields), from its value position; kTypeUnknown when none.
+  int32_t ProvenType(int32_t position) const;
+  // After a read: a position outside its list, or shared by names of
+  // different texts, becomes -1 (the name reads as absent).
+  void DropUntrustedPositions();
   // Appends the name with its type and the value's position.
   void AppendName(const char* name, int32_t type, int32_t position);
   int32_t GetIntOfKind(const char* name, int32_t type, int32_t defaultValue);

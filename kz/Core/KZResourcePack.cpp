@@ -3,9 +3,11 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <optional>
 
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/ECompressor.h"
+#include "base/Storage/EFileReplace.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EDictionary.h"
 #include "base/Storage/EFileName.h"
@@ -16,6 +18,7 @@
 #include "base/Storage/EStream.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Core/KZInflatePool.h"
 #include "kz/Core/KZLanguageLoad.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/World/KZResourceManager.h"
@@ -189,8 +192,12 @@ void TKZResourcePack::LockResourceIds() {
     if (TKZResourcePackLibrary* library = builtInLibraries_.GetPackLibrary(i)) library->LockResourceIds();
 }
 
-TEString TKZResourcePack::GameFolder() const {
-  return resourceManager_ ? resourceManager_->GetRootFolder() : TEString();
+TEString TKZResourcePack::GameFolder() {
+  // Not the resource manager's root: the core sets that to the game folder
+  // followed by "Resources\", and pack data names files from the game folder.
+  TEString folder = GetLanguageBasePath(GetCoreDictionaryManager());
+  if (!folder.IsEmpty() && folder.LastChar() != '\\' && folder.LastChar() != '/') folder.AppendChar('\\');
+  return folder;
 }
 
 void TKZResourcePack::TidyLanguageFileNames() {
@@ -222,14 +229,16 @@ HRESULT TKZResourcePack::Mount() {
       ownDictionaryName_ = dictionaries->LoadDictionaryFile(path.CStr(), false);
     }
   }
-  if (!resourceManager_) {
+  const TEString gameFolder = GameFolder();
+  if (gameFolder.IsEmpty()) {
+    // No game folder yet: only what the pack carries can be mounted.
     for (int32_t i = 0; i < languageFiles_.GetCount(); ++i) {
       TKZResourcePackLanguageFile* file = languageFiles_.GetFile(i);
       if (file && file->Mount(false)) file->FreeData();
     }
     return S_OK;
   }
-  const TEString languageFolder = GameFolder().Concat("Language\\Resources\\");
+  const TEString languageFolder = gameFolder.Concat("Language\\Resources\\");
   // Names come from the pack file: only names that stay below the game's
   // language folder are loaded from disk.
   for (int32_t i = 0; i < languageFiles_.GetCount(); ++i) {
@@ -321,8 +330,9 @@ HRESULT TKZResourcePack::Load(TKZResourceManager* manager) {
     TEString* name = libraryFileNames_.GetItem(i);
     // Names come from the pack file: never let one leave the game folder.
     if (!name || !IsSafeContentFileName(name->CStr())) continue;
-    ResolvePackLibraryPath(manager->GetRootFolder().CStr(), *name);
-    TEString path = manager->GetRootFolder();
+    const TEString gameFolder = GameFolder();
+    ResolvePackLibraryPath(gameFolder.CStr(), *name);
+    TEString path = gameFolder;
     path.AppendCString(name->CStr());
     // A content pack that supplies the file is read from its folder.
     if (TKZSPContentPackManager* content = GetContentPackManager()) content->ResolvePath(path);
@@ -556,20 +566,49 @@ HRESULT ReadPackContainer(const uint8_t* data, int32_t size, const char* path, T
   out = nullptr;
   TEContainerHeader header;
   if (!data || Failed(ParseRzxHeader(data, size, &header))) return E_FAIL;
-  TERef pack;
-  for (int32_t i = 0; i < header.partCount; ++i) {
-    TEMemoryStream part;
-    if (InflatePackPart(data + header.PartOffset(i), static_cast<int32_t>(header.partSizes[i]), &part) < 0)
-      return E_FAIL;
-    part.SetPosition(0);
-    if (i == 0) {
-      if (Failed(ReadPackHeaderAndObject(&part, path, pack)) || !pack) return E_FAIL;
-    } else if (Failed(static_cast<TKZResourcePack*>(pack.Get())->AppendResources(&part))) {
-      return E_FAIL;
-    }
+  // The parts inflate side by side on a small pool, a few ahead of the one
+  // being read into the pack, which takes them in order.
+  std::optional<TKZInflatePool> pool;
+  if (header.partCount > 1) {
+    pool.emplace();
+    if (pool->Start() == 0) pool.reset();
   }
-  out = pack;
-  return S_OK;
+  const int32_t ahead = pool ? pool->GetWorkerCount() + 1 : 1;
+  TKZInflateJob jobs[kMaxRzxParts];
+  TEMemoryStream parts[kMaxRzxParts];
+  auto submit = [&](int32_t i) {
+    TKZInflateJob& job = jobs[i];
+    job.input = data + header.PartOffset(i);
+    job.length = static_cast<int32_t>(header.partSizes[i]);
+    job.stream = &parts[i];
+    if (pool) {
+      pool->Submit(&job);
+    } else {
+      TKZInflatePool::Run(&job);
+    }
+  };
+  int32_t next = 0;
+  TERef pack;
+  HRESULT result = S_OK;
+  for (int32_t i = 0; i < header.partCount && Succeeded(result); ++i) {
+    while (next < header.partCount && next < i + ahead) submit(next++);
+    if (pool) pool->Wait(&jobs[i], -1);
+    TEMemoryStream& part = parts[i];
+    if (jobs[i].result < 0) {
+      result = E_FAIL;
+    } else if (i == 0) {
+      part.SetPosition(0);
+      if (Failed(ReadPackHeaderAndObject(&part, path, pack)) || !pack) result = E_FAIL;
+    } else {
+      part.SetPosition(0);
+      if (Failed(static_cast<TKZResourcePack*>(pack.Get())->AppendResources(&part))) result = E_FAIL;
+    }
+    part.SetCapacity(0);  // parsed: its bytes are not needed any more
+  }
+  // Parts still inflating write into these streams: wait before they go.
+  if (pool) pool->WaitAll();
+  if (Succeeded(result)) out = pack;
+  return result;
 }
 
 // Checks a trailer at the end of the n bytes: false when one is there and
@@ -649,14 +688,8 @@ HRESULT SavePackFile(TKZResourcePack* pack) {
   if (!pack || pack->GetFilePath().IsEmpty()) return E_FAIL;
   TEMemoryStream image;
   if (Failed(WritePackImage(pack, &image))) return E_FAIL;
-  {
-    TEFileStream file;
-    if (Failed(file.Open(TEFileStream::kModeCreate, pack->GetFilePath().CStr(), false))) return E_FAIL;
-    const int32_t size = image.GetSize();
-    if (file.Write(image.GetBuffer(), size) != size) return E_FAIL;
-    file.Close();
-  }
-  return AppendTrailer(pack->GetFilePath().CStr());
+  // The file is replaced whole, never left half-written.
+  return ReplaceFileContentsWithTrailer(pack->GetFilePath().CStr(), image.GetBuffer(), image.GetSize());
 }
 
 void RegisterResourcePackClasses() {

@@ -191,8 +191,9 @@ class TKZResourcePack : public TEObject {
   void TidyLanguageFileNames();
   void RegisterPackResource(TEResource* resource);
   void NameBuiltInLibraries();
-  // The manager's root folder, or "" (the current folder) before Load.
-  TEString GameFolder() const;
+  // The game folder (the core's base path, which its dictionary manager
+  // keeps), ending in "\"; "" (the current folder) before the core has one.
+  static TEString GameFolder();
 
   int32_t packHandle_ = -1;
   TEVersionData versionData_;
@@ -264,9 +265,9 @@ int32_t InflatePackFile(TEHeap* heap, TECompressor* compressor, const uint8_t* d
 // Locks the ids of the built-in libraries' resources, then writes the pack's
 // 176-byte header and archive (no trailer) to `out`, after what it holds.
 HRESULT WritePackImage(TKZResourcePack* pack, TEMemoryStream* out);
-// Locks the ids of the built-in libraries' resources, then writes the pack to
-// its file path: header, archive, trailer. The trailer append's result is the
-// result.
+// Locks the ids of the built-in libraries' resources, then replaces the file
+// at the pack's file path whole (base/Storage/EFileReplace.h) by header,
+// archive and trailer. 0, or E_FAIL with any previous file as it was.
 HRESULT SavePackFile(TKZResourcePack* pack);
 
 // Registers the pack classes with their libraries, language files and

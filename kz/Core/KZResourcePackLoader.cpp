@@ -53,7 +53,18 @@ TKZResourcePackLoader::~TKZResourcePackLoader() { SetCore(nullptr); }
 
 int32_t TKZResourcePackLoader::SetCore(TKZCore* core) {
   if (core_ == core) return 0;
-  if (core_) core_->RemoveMessageHandler(&MessageThunk, this);
+  if (core_) {
+    // The batch that Start opened on this core's resource manager closes with
+    // the loader, or the manager's use count would never return to 0.
+    if (batchOpen_) {
+      if (TKZResourceManager* manager = core_->GetResourceManager()) {
+        TECriticalSectionGuard guard(core_->GetCoreLock());
+        manager->ReleaseUse();
+      }
+      batchOpen_ = false;
+    }
+    core_->RemoveMessageHandler(&MessageThunk, this);
+  }
   core_ = core;
   if (core_) core_->AddMessageHandler(&MessageThunk, this);
   return 0;

@@ -84,7 +84,9 @@ class TKZResourcePackLoader : public TEObject {
   ~TKZResourcePackLoader() override;
 
   // Attaching registers the loader as a message handler of the core;
-  // detaching (null) removes it; detach before the core is destroyed. 0.
+  // detaching (null) removes it and closes the resource manager's batch that
+  // Start opened, when it is still open (so does the destructor); detach
+  // before the core is destroyed. 0.
   int32_t SetCore(TKZCore* core);
   TKZCore* GetCore() const { return core_; }
 

@@ -217,13 +217,17 @@ void TKZCResourcePackManager::OnPackFileRead(TKZFileCommand* command) {
 void TKZCResourcePackManager::OnPackPartRead(TKZFileCommand* command) {
   if (!core_) return;
   TKZFileThread& files = core_->GetFileThread();
-  // A part that could not be read still goes to the simulation thread, with
-  // no data and no held command: behind the parts already queued, it fails
-  // the chain there and drops the pack those parts began.
-  const bool read = command->GetStatus() == kFileStatusDone;
+  // A part that could not be read (or whose bytes cannot be held) still goes
+  // to the simulation thread, with no data and no held command: behind the
+  // parts already queued, it fails the chain there and drops the pack those
+  // parts began, so the load always ends with a status.
   uint8_t* data = nullptr;
   int32_t size = 0;
-  if (read && files.LockData(command->GetId(), &data, &size) != 0) return;
+  const bool read = command->GetStatus() == kFileStatusDone && files.LockData(command->GetId(), &data, &size) == 0;
+  if (!read) {
+    data = nullptr;
+    size = 0;
+  }
   TEHeapScopeGuard noHeap(nullptr);
   TERef ref;
   auto* part = new TKZDecompressResourcePackPartTCD;

@@ -187,25 +187,12 @@ int32_t SuccessStatusOf(int32_t tag) {
   }
 }
 
-// Writes go to the target's side file; the completion renames it over the
-// target, so a write that fails half-way never damages the previous save.
 // Removes the compressed form of a save ("<name>" + the core's compressor
 // extension), which reads would otherwise prefer over the plain file.
 bool DeleteCompressedForm(TKZCore* core, const TEString& target) {
   const TEString& extension = core->GetCompressedFileExtension();
   if (extension.IsEmpty()) return false;
   return plat::DeleteFile(TEString(target).AppendCString(extension.CStr()).CStr());
-}
-
-bool CommitSideFile(TKZCore* core, const TEString& side) {
-  TEString target(side);
-  if (!target.RemoveSuffix(kSaveSideFileSuffix) || target.IsEmpty()) return false;
-  if (plat::MoveFile(side.CStr(), target.CStr(), true)) {
-    DeleteCompressedForm(core, target);  // a stale compressed save would shadow this one
-    return true;
-  }
-  plat::DeleteFile(side.CStr());
-  return false;
 }
 
 // Main thread: the completion of every save-game request.
@@ -220,11 +207,9 @@ void SaveRequestCompleted(void* userData, TKZFileCommand* command) {
     case kTagWriteSaveGame:
     case kTagWriteSaveIndex:
     case kTagWriteSaveGameAlt:
-      if (ok) {
-        ok = CommitSideFile(core, command->GetFileName());
-      } else {
-        plat::DeleteFile(command->GetFileName().CStr());
-      }
+      // The file thread replaced the file whole; a stale compressed save would
+      // shadow the new one.
+      if (ok) DeleteCompressedForm(core, command->GetFileName());
       break;
     case kTagDeleteSave:
       // The compressed form goes too, or the deleted save would still load.
@@ -260,9 +245,8 @@ int32_t QueueSaveRead(TKZCore* core, const char* fileName, int32_t tag) {
 
 int32_t QueueSaveWrite(TKZCore* core, TEMemoryStream& image, bool built, const char* fileName, int32_t tag) {
   if (!built || !fileName || !*fileName) return Queued(core, -1, tag);
-  const TEString side = TEString(fileName).AppendCString(kSaveSideFileSuffix);
   TKZWriteRequest request;
-  request.fileName = side.CStr();
+  request.fileName = fileName;
   request.requestTag = tag;
   request.data = image.GetBuffer();
   request.size = image.GetSize();

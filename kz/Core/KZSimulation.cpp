@@ -55,6 +55,7 @@ void TKZLoadMapTCD::SerializeFields(TEStorageStream* stream) {
 void TKZNewMapTCD::SerializeFields(TEStorageStream* stream) {
   TKZThreadCommandData::SerializeFields(stream);
   stream->SerializeBytes(size, 8, 20, "ii");
+  stream->SerializeEmbedded(&packs, this, 21);
 }
 
 void TKZSaveGameTCD::SerializeFields(TEStorageStream* stream) {
@@ -556,7 +557,16 @@ int32_t TKZCore::LoadMap(TKZLoadMapTCD* command) {
     }
     TERef message;
     message.Adopt(new TKZCoreMessage(kCoreStatusMapLoaded, 0, 0, results));
-    PostMessageToMainThread(static_cast<TKZCoreMessage*>(message.Get()));
+    if (Failed(PostMessageToMainThread(static_cast<TKZCoreMessage*>(message.Get())))) {
+      // The main thread would never learn of the map (a full ring, or results
+      // beyond the message limit): the load fails whole rather than leave a
+      // map that no one knows is loaded.
+      DebugPrintf("Map %s not loaded: its results could not be posted", kDebugError, command->fileName.CStr());
+      CloseWorld();
+      PostStatus(kCoreStatusMapLoadFailed);
+      Complete(kCompletionMapLoaded, -1);
+      return -1;
+    }
   }
   Complete(kCompletionMapLoaded, 0);
   return 0;

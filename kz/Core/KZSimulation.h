@@ -16,6 +16,7 @@
 #include "base/Text/EString.h"
 #include "base/Text/EStrings.h"
 #include "kz/Core/KZPropertyList.h"
+#include "kz/Core/KZResourcePackItem.h"
 
 class TKZCore;
 
@@ -78,11 +79,12 @@ class TKZNewMapTCD : public TKZThreadCommandData {
   TE_CLASS_INFO(TKZNewMapTCD, TKZThreadCommandData, 0x4000302)
 
  public:
-  // map size 20: the two int32 as one 8-byte block, layout "ii". The
-  // resource-pack selection (21) joins with the pack records.
+  // map size 20: the two int32 as one 8-byte block, layout "ii";
+  // resource-pack selection 21 (embedded), which the base core does not read.
   void SerializeFields(TEStorageStream* stream) override;
 
   int32_t size[2] = {0, 0};  // width, depth
+  TKZResourcePackSelection packs;
 };
 
 // Command 9.

@@ -63,7 +63,7 @@ class TKZBaseState {
   uint32_t GetId() const { return id_; }
   TKZStateMachine* GetOwner() const { return owner_; }
 
-  static void* operator new(size_t size) { return ThreadHeapAlloc(size); }
+  static void* operator new(size_t size) noexcept { return ThreadHeapAlloc(size); }
   static void operator delete(void* block) { ThreadHeapFree(block); }
 
  protected:
@@ -122,7 +122,7 @@ class TKZStateMachine {
   // Null until CreateMessageRing.
   TKZCommandRing* GetMessageRing() const { return ring_; }
 
-  static void* operator new(size_t size) { return ThreadHeapAlloc(size); }
+  static void* operator new(size_t size) noexcept { return ThreadHeapAlloc(size); }
   static void operator delete(void* block) { ThreadHeapFree(block); }
 
  private:

@@ -1,5 +1,6 @@
 #include "kz/Entity/KZEntity.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <strings.h>
 #include <utility>
@@ -62,6 +63,25 @@ void UnlinkFromScheduler(TKZEntity* entity) {
   entity->flags &= ~TKZEntity::kFlagLinked;
 }
 
+void ReportAliasInUse(const char* text) {
+  TEString message("The alias name '");
+  message.AppendCString(text);
+  message.AppendCString("' is already used by an other entity!");
+  DebugWrite(kDebugError, message.CStr());
+}
+
+// Enters the entity's alias in its manager's alias table; an alias the table
+// refuses (another entity holds it) is reported and dropped, so that no two
+// entities of a manager hold one alias.
+void EnterAliasOrDropIt(TKZEntity* entity) {
+  if (!entity->alias || !entity->manager) return;
+  TKZEntityAliasTable* table = &entity->manager->GetAliasTable();
+  if (RegisterEntityAlias(entity, table)) return;
+  if (FindEntityByAliasText(table, entity->alias) == entity) return;  // entered already
+  ReportAliasInUse(entity->alias);
+  FreeAllocatedText(entity->alias);
+}
+
 void DescribeNode(TKZEntity* entity, int32_t* x, int32_t* z, int32_t* layer) {
   *x = *z = *layer = 0;
   if (entity && entity->IsKindOf(TKZLocalEntity::kClassId)) {
@@ -92,9 +112,19 @@ TKZEntity::~TKZEntity() {
 
 void TKZEntity::SerializeFields(TEStorageStream* stream) {
   const bool reading = stream->HasMode(kStorageModeRead);
+  // An archive read into a registered entity keeps the manager's books
+  // straight: the ID stays the key the manager files it under, and the alias
+  // leaves the alias table before it changes and enters it again after.
+  const int32_t registeredId = id;
   stream->SerializeInt(id, 10);
+  if (reading && registrationCount > 0 && id != registeredId) {
+    DebugPrintf("Entity #%d is registered: the archive's ID %d is not taken.", kDebugError, registeredId, id);
+    id = registeredId;
+  }
   stream->SerializeInt(resourceId, 11);
+  if (reading && manager && alias) UnregisterEntityAlias(this, &manager->GetAliasTable());
   SerializeAlias(stream, alias, 12);
+  if (reading) EnterAliasOrDropIt(this);
 
   if (stream->BeginChunk(this, 13) == S_OK) {
     ForEachComponent(this, false, [&](TKZEComponentE* component) {
@@ -127,7 +157,14 @@ void TKZEntity::SerializeFields(TEStorageStream* stream) {
       stream->SetFailed();
       count = count < 0 ? 0 : most;
     }
-    RemoveDynamicComponents();
+    // The components replaced here give up what the entity's state gave
+    // them (a live entity's leave the world and the component scheduler),
+    // and the ones read take it on.
+    ForEachComponent(this, false, [&](TKZEComponentE* component) {
+      if (component->IsBuiltIn()) return;
+      if (component->IsEnabled()) WithdrawEntityState(component);
+      RemoveComponent(component);
+    });
     for (int32_t i = 1; i <= count && !stream->HasFailed(); ++i) {
       TERef object;
       stream->SerializeObjectOfKind(object, TKZEComponentE::kClassId, this, i);
@@ -135,6 +172,7 @@ void TKZEntity::SerializeFields(TEStorageStream* stream) {
       if (!component || component->entity) continue;
       component->flags &= static_cast<uint8_t>(~TKZEComponentE::kFlagBuiltIn);
       AddComponent(component);
+      if (component->IsEnabled()) ApplyEntityState(component);
     }
     stream->EndChunk(14);
   }
@@ -396,7 +434,9 @@ void TKZEntity::LeaveWorld() {
     ClearEntityMembers(members);
     OnMembersChanged();
   }
-  if (IsScheduled() && !(flags & kFlagPaused)) UnlinkFromScheduler(this);
+  // By the linked flag, not by the next update time: whatever that says, an
+  // entity that leaves must not stay in the scheduler's lists.
+  UnlinkFromScheduler(this);
   flags &= ~kFlagLeaving;
 }
 
@@ -497,9 +537,13 @@ void TKZEntity::HandleEntityEvent(int32_t, int32_t, int32_t) {}
 void TKZEntity::SetAlias(const char* text) {
   TEString upper;
   upper.AssignUpper(text);
-  const char* candidate = upper.CStr();
+  // The whole text is validated; what is stored, compared and looked up is
+  // the alias cut to its longest form.
+  const TEString error = ValidateAlias(upper.CStr());
+  TEString cut;
+  cut.AssignN(upper.CStr(), std::min(upper.Length(), kMaxAliasLength));
+  const char* candidate = cut.CStr();
   if (alias ? strcmp(alias, candidate) == 0 : *candidate == 0) return;
-  const TEString error = ValidateAlias(candidate);
   if (!error.IsEmpty()) {
     DebugWrite(kDebugError, error.CStr());
     return;
@@ -507,16 +551,13 @@ void TKZEntity::SetAlias(const char* text) {
   if (manager && *candidate) {
     TKZEntity* holder = FindEntityByAliasText(&manager->GetAliasTable(), candidate);
     if (holder && holder != this) {
-      TEString message("The alias name '");
-      message.AppendCString(candidate);
-      message.AppendCString("' is already used by an other entity!");
-      DebugWrite(kDebugError, message.CStr());
+      ReportAliasInUse(candidate);
       return;
     }
   }
   if (alias && manager) UnregisterEntityAlias(this, &manager->GetAliasTable());
   SetAliasText(alias, candidate);
-  if (alias && manager) RegisterEntityAlias(this, &manager->GetAliasTable());
+  EnterAliasOrDropIt(this);
 }
 
 TEObject* TKZEntity::GetScriptControl() { return nullptr; }
@@ -675,9 +716,19 @@ TKZEntity* TKZEntity::FindEntityInContainers(int32_t entityId) const {
 // point at it.
 
 void AddEntityMember(TKZEntityMemberList* list, TKZEntity* member) {
-  if (!list || !list->members || !member || member == list->owner) return;
+  if (!list || !member) return;
+  // The owner, its owner and so on up: joining any of them would close a
+  // cycle, and ticking the members would then never end.
+  for (const TKZEntity* above = list->owner; above; above = above->memberOwner) {
+    if (above != member) continue;
+    if (member != list->owner) {
+      DebugPrintf("Entity #%d cannot become a member of entity #%d, which it owns.", kDebugError, member->id,
+                  list->owner->id);
+    }
+    return;
+  }
   bool added = false;
-  list->members->AddUnique(member, &added);
+  list->members.AddUnique(member, &added);
   if (!added) return;
   TKZEntity* previous = member->memberOwner;
   if (previous && previous != list->owner) RemoveEntityMember(member, previous);
@@ -688,28 +739,29 @@ void AddEntityMember(TKZEntityMemberList* list, TKZEntity* member) {
 void RemoveEntityMember(TKZEntity* member, TKZEntity* owner) {
   if (!member || !owner) return;
   TKZEntityMemberList* list = owner->GetMemberList();
-  if (!list || !list->members) return;
+  if (!list) return;
   TERef keep(member);
   if (member->memberOwner == owner) member->memberOwner = nullptr;
-  list->members->Remove(member);
+  list->members.Remove(member);
   owner->OnMembersChanged();
 }
 
 void ClearEntityMembers(TKZEntityMemberList* list) {
-  if (!list || !list->members) return;
-  for (int32_t i = 0; i < list->members->GetCount(); ++i) {
-    auto* member = static_cast<TKZEntity*>(list->members->GetItem(i));
+  if (!list) return;
+  TEObjectList& members = list->members;
+  for (int32_t i = 0; i < members.GetCount(); ++i) {
+    auto* member = static_cast<TKZEntity*>(members.GetItem(i));
     if (member && member->memberOwner == list->owner) member->memberOwner = nullptr;
   }
-  list->members->SetCount(0);
-  list->members->SetCapacity(0);
+  members.SetCount(0);
+  members.SetCapacity(0);
 }
 
 void TickMembers(TKZEntityMemberList* list, int64_t time) {
-  if (!list || !list->members || list->members->GetCount() == 0) return;
+  if (!list || list->members.GetCount() == 0) return;
   // A member's tick may change the list: tick a counted copy.
   TKZEntityList copy;
-  copy.AddList(*list->members);
+  copy.AddList(list->members);
   for (int32_t i = 0; i < copy.GetCount(); ++i) {
     auto* member = static_cast<TKZEntity*>(copy.GetItem(i));
     if (!member) continue;

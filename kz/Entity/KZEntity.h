@@ -20,12 +20,9 @@ class TKZEntityManager;
 class TKZEntityResource;
 class TKZWorld;
 
-// The members of an owning entity (groups and the like): the owner and its
-// member list (a TKZEntityList; counted references to the members).
-struct TKZEntityMemberList {
-  TKZEntity* owner = nullptr;
-  TEObjectList* members = nullptr;
-};
+// The members of an owning entity (groups and the like), kept by the owner
+// (kz/Entity/KZEntityList.h).
+struct TKZEntityMemberList;
 
 // What ClearRecordMasks is handed: the descriptor's two mask words are
 // cleared from mask A and mask B.
@@ -232,7 +229,8 @@ class TKZEntity : public TEObject {
   // --- end of entity manager hooks ---
 };
 
-// Member lists.
+// Member lists. A member has one owner; a membership that would make an
+// entity its own owner (directly or through its owners) is refused.
 void AddEntityMember(TKZEntityMemberList* list, TKZEntity* member);
 void RemoveEntityMember(TKZEntity* member, TKZEntity* owner);
 void ClearEntityMembers(TKZEntityMemberList* list);

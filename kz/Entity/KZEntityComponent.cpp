@@ -73,10 +73,8 @@ const char* TKZEComponentE::GetResourceName() const {
 void TKZLocalEntityComponentE::OnTransformChanged() {}
 void TKZLocalEntityComponentE::OnLocalNotify(void*) {}
 
-void Enable(TKZEComponentE* component) {
-  if (!component || component->IsEnabled()) return;
-  component->flags |= TKZEComponentE::kFlagEnabled;
-  TKZEntity* entity = component->entity;
+void ApplyEntityState(TKZEComponentE* component) {
+  TKZEntity* entity = component ? component->entity : nullptr;
   if (!entity) return;
   KZ_ASSERT_SIMULATION_THREAD();
   if (entity->IsOwned()) component->Register(entity->manager);
@@ -88,10 +86,8 @@ void Enable(TKZEComponentE* component) {
   if (entity->flags & TKZEntity::kFlagPaused) component->Pause();
 }
 
-void Disable(TKZEComponentE* component) {
-  if (!component || !component->IsEnabled()) return;
-  if (component->resource && component->resource->IsAlwaysEnabled()) return;
-  component->flags &= static_cast<uint8_t>(~TKZEComponentE::kFlagEnabled);
+void WithdrawEntityState(TKZEComponentE* component) {
+  if (!component) return;
   TKZEntity* entity = component->entity;
   if (component->flags & TKZEComponentE::kFlagPaused) component->Unpause();
   if (component->flags & TKZEComponentE::kFlagSuspended) component->Resume();
@@ -101,6 +97,19 @@ void Disable(TKZEComponentE* component) {
     component->StopSimulation();
   }
   if (component->flags & TKZEComponentE::kFlagRegistered) component->Unregister();
+}
+
+void Enable(TKZEComponentE* component) {
+  if (!component || component->IsEnabled()) return;
+  component->flags |= TKZEComponentE::kFlagEnabled;
+  ApplyEntityState(component);
+}
+
+void Disable(TKZEComponentE* component) {
+  if (!component || !component->IsEnabled()) return;
+  if (component->resource && component->resource->IsAlwaysEnabled()) return;
+  component->flags &= static_cast<uint8_t>(~TKZEComponentE::kFlagEnabled);
+  WithdrawEntityState(component);
 }
 
 void AcquireClassCount(TKZEComponentE* component) {

@@ -91,6 +91,11 @@ class TKZLocalEntityComponentE : public TKZEComponentE {
 // on one that becomes disabled.
 void Enable(TKZEComponentE* component);
 void Disable(TKZEComponentE* component);
+// The same two steps without touching the enabled flag: a component that
+// joins or leaves the chain of a registered or live entity takes on or gives
+// up the entity's registration, simulation, grid, world, suspension and pause.
+void ApplyEntityState(TKZEComponentE* component);
+void WithdrawEntityState(TKZEComponentE* component);
 void AcquireClassCount(TKZEComponentE* component);
 // -1 when the component was counted, else 0.
 int32_t ReleaseClassCount(TKZEComponentE* component);

@@ -27,7 +27,11 @@ void TKZEntitySelectionList::OnEntityRegistered(TKZEntity* entity) {
 void TKZEntitySelectionList::OnEntityUnregistered(TKZEntity* entity) {
   for (int32_t i = 0; i < GetCount(); ++i) {
     TKZEntitySelection* selection = GetSelection(i);
-    if (selection && selection->Accepts(entity)) selection->Remove(entity);
+    // Whatever the test answers now: the entity may have changed since it
+    // was added, and a selection must never keep an entity that goes.
+    if (!selection) continue;
+    while (selection->Remove(entity) >= 0) {
+    }
   }
 }
 

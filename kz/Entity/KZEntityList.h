@@ -29,6 +29,21 @@ class TKZLocalEntityList : public TKZEntityList {
   ~TKZLocalEntityList() override = default;
 };
 
+// The members of an owning entity (groups and the like): the owner and the
+// counted list of its members, each of whose member-owner field points back
+// at the owner. The owner keeps the record; when the record goes with it, the
+// members' back-pointers are cleared, so that no member is left pointing at
+// an owner that is gone (and the scheduler ticks it again).
+struct TKZEntityMemberList {
+  explicit TKZEntityMemberList(TKZEntity* ownerEntity) : owner(ownerEntity) {}
+  ~TKZEntityMemberList() { ClearEntityMembers(this); }
+  TKZEntityMemberList(const TKZEntityMemberList&) = delete;
+  TKZEntityMemberList& operator=(const TKZEntityMemberList&) = delete;
+
+  TKZEntity* owner;
+  TKZEntityList members;
+};
+
 // True when the pointer is in the list (false for null).
 bool ListContainsEntity(const TEObjectList* list, const TKZEntity* entity);
 
@@ -60,7 +75,7 @@ class TKZEntitySelectionList : public TEObjectList {
   }
   // Appends the entity to every selection that accepts it.
   void OnEntityRegistered(TKZEntity* entity);
-  // Takes the entity out of every selection that accepts it.
+  // Takes the entity out of every selection that holds it.
   void OnEntityUnregistered(TKZEntity* entity);
 };
 

@@ -1,6 +1,14 @@
 #include "kz/Network/KZNetworkControlThread.h"
 
-#include <cstdint>
+#include <cstring>
+
+#include "base/System/EDebug.h"
+#include "base/System/ETime.h"
+#include "kz/Core/KZCore.h"
+#include "kz/Core/KZStateMachine.h"
+#include "kz/Network/KZNetSystem.h"
+#include "kz/Network/KZNetTools.h"
+#include "platform/Thread.h"
 
 namespace {
 
@@ -37,6 +45,8 @@ constexpr EngineKey kEngineKeys[] = {
     {"ConnectionQuality", TKZPropertyStore::kTypeInt},
 };
 
+std::atomic<TKZNetworkControlThread*> g_installed{nullptr};
+
 }  // namespace
 
 void DeclareEnginePropertyKeys(TKZPropertyStore& store) {
@@ -47,16 +57,35 @@ void DeclareEnginePropertyKeys(TKZPropertyStore& store) {
   store.Unlock();
 }
 
+// ---------------------------------------------------------------------------
+// Life of the object
+
 TKZNetworkControlThread::TKZNetworkControlThread() {
+  // The heap is prepared once: the store, which lives as long as this object,
+  // keeps its values in it. Growth granularity 65,536 bytes (the default).
   heap_.SetName("Network");
   heap_.CreateDefault();
   DeclareEnginePropertyKeys(store_);
 }
 
 TKZNetworkControlThread::~TKZNetworkControlThread() {
-  // The store's entries live in the heap: they go before it does.
+  // The loop touches every member below: it ends first. Then the objects and
+  // the store's entries, which live in the heap, go before it does.
   StopAndWait();
+  ReleaseObjects();
   store_.Clear();
+}
+
+void TKZNetworkControlThread::ReleaseObjects() {
+  if (machine_) {
+    machine_->Shutdown();
+    delete machine_;
+    machine_ = nullptr;
+  }
+  delete netSystem_;
+  netSystem_ = nullptr;
+  TECriticalSectionGuard guard(ringLock_);
+  ring_.Release();
 }
 
 void TKZNetworkControlThread::ResetPropertyStore() {
@@ -69,9 +98,170 @@ void TKZNetworkControlThread::ResetPropertyStore() {
   store_.SetBoolByName("WaitingOnSetup", false);
 }
 
+// ---------------------------------------------------------------------------
+// Set-up
+
+void TKZNetworkControlThread::SetUp(TKZCore* core) {
+  core_.store(core, std::memory_order_release);
+  // A running loop keeps the objects it works with; one that is leaving has
+  // let them go by the time it has finished.
+  if (IsRunning()) return;
+  WaitUntilFinished();
+
+  TKZNetHeapScope heap(*this);
+  ReleaseObjects();
+  // The net system; its players table (2 local, 4 session slots) and
+  // out-of-sync checker join it with the net players.
+  netSystem_ = new TKZNetSystem(this);
+  {
+    TECriticalSectionGuard guard(ringLock_);
+    if (Failed(ring_.SetUp(kRingEntries, kRingBytes, kCommandDataLimit)))
+      DebugWrite(kDebugError, "Network thread: the command ring could not be set up");
+  }
+  // The net state machine: a new request replaces a pending one. Its states
+  // register here before it starts, "Idle" first requested; the tick queue
+  // and the tick timing record are made after it.
+  machine_ = new TKZStateMachine;
+  if (machine_) {
+    machine_->SetChangePolicy(kStateChangeLastWinsToo);
+    machine_->Start();
+    machine_->ChangeState("Idle");
+  } else {
+    DebugWrite(kDebugError, "Network thread: the state machine could not be made");
+  }
+
+  if (!FindDebugChannel("Network")) AddDebugChannel("Network", false, kDebugNoFastSlot);
+
+  tickInFlight_ = false;
+  lastSubmission_ = 0;
+  tickDone_.Reset();
+  ClearStopFlag();
+}
+
+// ---------------------------------------------------------------------------
+// The loop
+
+int64_t TKZNetworkControlThread::ReadClock() {
+  return clock_.now ? clock_.now(clock_.context) : TKZCore::Now();
+}
+
+void TKZNetworkControlThread::Sleep(uint32_t milliseconds) {
+  if (clock_.sleep) clock_.sleep(clock_.context, milliseconds);
+  else plat::SleepMs(milliseconds);
+}
+
+int32_t TKZNetworkControlThread::Run() {
+  {
+    TKZNetHeapScope heap(*this);
+    TEThread::SetThreadName("Network thread");
+    BeginRun();
+    while (!IsStopRequested()) RunIteration();
+    NetTrace("Network Thread Terminated...");
+  }
+  EndRun();
+  return 0;
+}
+
+void TKZNetworkControlThread::BeginRun() {
+  lastTime_ = ReadClock();
+  elapsed_ = 0;
+}
+
+void TKZNetworkControlThread::RunIteration() {
+  DrainCommands();
+  if (machine_) {
+    const uint64_t elapsed = static_cast<uint64_t>(elapsed_);
+    machine_->Step(static_cast<uint32_t>(elapsed), static_cast<uint32_t>(elapsed >> 32));
+  }
+  // The link step: the current state's full or keep-alive link step, else an
+  // idle tick when one is due, once the tick queue exists; until then the
+  // stand-in feed.
+  StepLink();
+  // The players table drops its lost players and pings the others here.
+
+  // A clock that went down wrapped around: its maximum brings it back.
+  const int64_t now = ReadClock();
+  uint64_t elapsed = static_cast<uint64_t>(now) - static_cast<uint64_t>(lastTime_);
+  if (now < lastTime_) elapsed += GetMaxMicroseconds();
+  elapsed_ = static_cast<int64_t>(elapsed);
+  lastTime_ = now;
+  Sleep(kLoopSleepMs);
+}
+
+void TKZNetworkControlThread::EndRun() {
+  ReleaseObjects();
+  store_.SetBoolByName("WaitingOnThreadShutdown", false);
+}
+
+void TKZNetworkControlThread::DrainCommands() {
+  uint8_t data[kCommandDataLimit];
+  for (;;) {
+    if (machine_ && machine_->HasPendingChange()) return;
+    int32_t number = 0;
+    int32_t length = 0;
+    {
+      TECriticalSectionGuard guard(ringLock_);
+      if (ring_.IsEmpty()) return;
+      const uint8_t* payload = nullptr;
+      if (ring_.Front(&number, &payload, &length) && length >= 0 && length <= kCommandDataLimit) {
+        if (length > 0) std::memcpy(data, payload, static_cast<size_t>(length));
+      } else {
+        number = -1;  // a damaged entry: dropped
+        length = 0;
+      }
+      ring_.Pop();
+    }
+    if (number < 0) continue;
+    if (machine_ && machine_->HandleMessage(number, data, length)) continue;
+    if (netSystem_) netSystem_->HandleCommand(number, data, length);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Commands and notifications
+
+bool TKZNetworkControlThread::PostCommand(int32_t number, const void* data, int32_t length) {
+  HRESULT result;
+  {
+    TKZNetHeapScope heap(*this);
+    TECriticalSectionGuard guard(ringLock_);
+    result = ring_.Push(number, data, length);
+  }
+  if (Failed(result)) DebugPrintf("Network command %d (%d bytes) lost: the command ring cannot take it", kDebugError, number, length);
+  return Succeeded(result);
+}
+
+int32_t TKZNetworkControlThread::GetQueuedCommandCount() {
+  TECriticalSectionGuard guard(ringLock_);
+  return ring_.GetCount();
+}
+
+void TKZNetworkControlThread::SetNotificationCallback(TKZNetNotifyFn callback, void* context) {
+  TECriticalSectionGuard guard(notifyLock_);
+  notify_ = callback;
+  notifyContext_ = context;
+}
+
+void TKZNetworkControlThread::SendNotification(int32_t code, const void* data, int32_t length) {
+  HRESULT result = S_OK;
+  {
+    TECriticalSectionGuard guard(notifyLock_);
+    if (!notify_) return;
+    TEHeapScopeGuard noHeap(nullptr);
+    result = notify_(notifyContext_, code, data, length);
+  }
+  if (Failed(result)) DebugPrintf("Network notification %d (%d bytes) lost: the game did not take it", kDebugError, code, length);
+}
+
+// ---------------------------------------------------------------------------
+// The process-wide instance
+
 TKZNetworkControlThread& GetNetworkControlThread() {
+  if (TKZNetworkControlThread* installed = g_installed.load(std::memory_order_acquire)) return *installed;
   static TKZNetworkControlThread thread;
   return thread;
 }
+
+void SetNetworkControlThread(TKZNetworkControlThread* thread) { g_installed.store(thread, std::memory_order_release); }
 
 TKZPropertyStore* GetEnginePropertyStore() { return &GetNetworkControlThread().GetPropertyStore(); }

@@ -1,41 +1,176 @@
-// The network thread. So far it carries what the engine core relies on at
-// start-up: the "Network" heap and the process-wide property store, whose keys
-// it declares when it is constructed, and the reset of the match values.
+// The network thread. All network play runs on it, in every game mode: other
+// threads post numbered commands into its command ring and read what it
+// shares through the engine's property store, which it owns; it tells the
+// game what happens through numbered notifications.
+//
+// Each loop iteration drains the command ring, updates the net state machine
+// (a pending state change first, then the current state with the elapsed
+// time), steps the link, updates the players, reads the clock and sleeps
+// 1 ms. One instance serves the process (GetNetworkControlThread); further
+// instances can be made and pumped by hand (BeginRun, RunIteration, EndRun)
+// with a clock of their own.
 #pragma once
+#include <atomic>
+#include <cstdint>
+
 #include "base/Memory/EHeap.h"
 #include "base/System/EThread.h"
+#include "kz/Core/KZCommandRing.h"
 #include "kz/Core/KZPropertyStore.h"
+#include "kz/Network/KZNetworkThread.h"
 
 class TKZCore;
+class TKZNetSystem;
+class TKZStateMachine;
+
+// The clock and sleep the loop runs on; null members take the core's clock
+// (TKZCore::Now) and plat::SleepMs.
+struct TKZNetClock {
+  int64_t (*now)(void* context) = nullptr;
+  void (*sleep)(void* context, uint32_t milliseconds) = nullptr;
+  void* context = nullptr;
+};
 
 // Keeps the class information of TEThread (id 0x400024, name "TEThread").
 class TKZNetworkControlThread : public TEThread {
  public:
+  // The command ring: 20 entries over 14,300 bytes; a command's data must be
+  // shorter than 715 bytes.
+  static constexpr int32_t kRingEntries = 20;
+  static constexpr int32_t kRingBytes = 14300;
+  static constexpr int32_t kCommandDataLimit = 715;
+  static constexpr uint32_t kLoopSleepMs = 1;
+
   // Creates the "Network" heap and the property store on it, then declares
-  // every key of the engine store.
+  // every key of the engine store. The store lives as long as the object.
   TKZNetworkControlThread();
   ~TKZNetworkControlThread() override;
 
+  // --- Set-up and the thread ------------------------------------------------
+  // Binds the core (not counted: the core stops this thread in its own
+  // shut-down) and, unless the thread runs, makes the net system, the command
+  // ring and the net state machine afresh on the network heap and registers
+  // the "Network" debug channel (off) when it is absent.
+  void SetUp(TKZCore* core);
+  // The thread body, named "Network thread": BeginRun, RunIteration until
+  // the stop flag is set, then EndRun; all of it with the network heap
+  // installed except the teardown.
+  int32_t Run() override;
+  // Reads the clock as the last time; elapsed time 0.
+  void BeginRun();
+  // One loop iteration: drain, state machine, link, players, clock, sleep.
+  void RunIteration();
+  // Traces "Network Thread Terminated...", shuts down and deletes the state
+  // machine, frees the command ring and the net system, then sets
+  // "WaitingOnThreadShutdown" to false.
+  void EndRun();
+  // Runs queued commands, oldest first, until the ring is empty or the state
+  // machine has a change pending (later commands wait for the new state).
+  void DrainCommands();
+  // Forgets the core (the final teardown after the thread has ended).
+  void Unbind() { core_.store(nullptr, std::memory_order_release); }
+  void SetClock(const TKZNetClock& clock) { clock_ = clock; }
+
+  // --- Commands -------------------------------------------------------------
+  // Any thread: queues a copy of the data under the ring lock with the network
+  // heap installed. A command the ring cannot take (no ring set up, every
+  // entry in use, data of 715 bytes or more, no room) is lost, and the loss
+  // is logged; false then.
+  bool PostCommand(int32_t number, const void* data, int32_t length);
+  int32_t GetQueuedCommandCount();
+
+  // --- Notifications to the game --------------------------------------------
+  // Installs (or with null removes) the callback; once this returns no call
+  // of the previous callback is in progress.
+  void SetNotificationCallback(TKZNetNotifyFn callback, void* context);
+  // Hands the notification to the callback, with no thread heap installed.
+  // Dropped without a callback; a notification the callback refuses is lost
+  // and logged.
+  void SendNotification(int32_t code, const void* data, int32_t length);
+
+  // --- Shared values --------------------------------------------------------
   TKZPropertyStore& GetPropertyStore() { return store_; }
   TEHeap* GetHeap() { return &heap_; }
-
-  // Network reset: under one Lock "GameSpeed" 1.0, "SessionTimer" 0.0,
-  // "GameIsPaused" false, "ClientIDsAssigned" false; then "WaitingOnSetup"
-  // false.
+  // Network reset of the match values: under one Lock "GameSpeed" 1.0,
+  // "SessionTimer" 0.0, "GameIsPaused" false, "ClientIDsAssigned" false; then
+  // "WaitingOnSetup" false.
   void ResetPropertyStore();
 
-  // The thread body, named "Network thread": runs the network commands and
-  // the tick feed (kz/Network/KZNetworkThread.h).
-  int32_t Run() override;
-  // Binds the thread to the core, forgets an earlier stop request and starts
-  // it on the processor (the core's constructor).
-  void StartWithCore(TKZCore* core, int32_t processor);
-  // Stops the thread, waits until it has finished and unbinds the core.
-  void StopAndUnbind();
+  TKZCore* GetCore() const { return core_.load(std::memory_order_acquire); }
+  TKZStateMachine* GetStateMachine() const { return machine_; }
+  TKZNetSystem* GetNetSystem() const { return netSystem_; }
+  // Set by the core whenever it finishes a simulation tick.
+  TEThreadEvent& GetTickDoneEvent() { return tickDone_; }
+  int64_t GetElapsedTime() const { return elapsed_; }
+
+  // The thread's copies of "GameSpeed" and "GameIsPaused" (commands 7 and 8).
+  float GetGameSpeed() const { return gameSpeed_.load(std::memory_order_acquire); }
+  void SetGameSpeed(float speed) { gameSpeed_.store(speed, std::memory_order_release); }
+  bool IsGamePaused() const { return gamePaused_.load(std::memory_order_acquire); }
+  void SetGamePaused(bool paused) { gamePaused_.store(paused, std::memory_order_release); }
+  // Set by the game when a loaded map starts (before command 4); cleared by
+  // command 10.
+  bool AreIdleTicksEnabled() const { return idleTicksEnabled_.load(std::memory_order_acquire); }
+  void SetIdleTicksEnabled(bool enabled) { idleTicksEnabled_.store(enabled, std::memory_order_release); }
+
+  // The two match flags (either set: a lock-step network game), the
+  // networked flag and the set-up flag.
+  bool IsNetworkGame() const {
+    return gameFlags_[0].load(std::memory_order_acquire) || gameFlags_[1].load(std::memory_order_acquire);
+  }
+  void SetGameFlags(bool first, bool second) {
+    gameFlags_[0].store(first, std::memory_order_release);
+    gameFlags_[1].store(second, std::memory_order_release);
+  }
+  bool IsNetworked() const { return networked_.load(std::memory_order_acquire); }
+  bool IsSetupDone() const { return setupDone_.load(std::memory_order_acquire); }
+  void SetSetupDone(bool done) { setupDone_.store(done, std::memory_order_release); }
+
+  // The stand-in tick feed (until the tick queue): runs while enabled and
+  // counts the ticks it has handed to the core.
+  void SetTickFeedEnabled(bool enabled) { feedEnabled_.store(enabled, std::memory_order_release); }
+  bool IsTickFeedEnabled() const { return feedEnabled_.load(std::memory_order_acquire); }
+  int32_t GetSubmittedTickCount() const { return submitted_.load(std::memory_order_acquire); }
+  // Command 10: the simulation stopped; the next activation starts afresh.
+  void StopTickFeed();
 
  private:
+  // Link step of the loop: the stand-in tick feed, one tick per ended tick.
+  void StepLink();
+  int64_t ReadClock();
+  void Sleep(uint32_t milliseconds);
+  // Deletes the net system and the state machine, frees the ring.
+  void ReleaseObjects();
+
   TEThreadSafeDLHeap heap_;
   TKZPropertyStore store_{&heap_};  // after the heap: it goes first
+
+  std::atomic<TKZCore*> core_{nullptr};
+  TKZStateMachine* machine_ = nullptr;
+  TKZNetSystem* netSystem_ = nullptr;
+  TECriticalSection ringLock_;
+  TKZCommandRing ring_;  // guarded by ringLock_
+  TECriticalSection notifyLock_;
+  TKZNetNotifyFn notify_ = nullptr;  // guarded by notifyLock_
+  void* notifyContext_ = nullptr;
+  TEThreadEvent tickDone_;
+  TKZNetClock clock_;
+
+  std::atomic<bool> idleTicksEnabled_{false};
+  std::atomic<float> gameSpeed_{1.0f};
+  std::atomic<bool> gamePaused_{false};
+  std::atomic<bool> gameFlags_[2] = {false, false};
+  std::atomic<bool> networked_{false};
+  std::atomic<bool> setupDone_{false};
+
+  // Network thread only.
+  int64_t lastTime_ = 0;
+  int64_t elapsed_ = 0;
+  bool tickInFlight_ = false;
+  int64_t lastSubmission_ = 0;
+  int32_t tickNumber_ = 0;
+  std::atomic<bool> feedEnabled_{true};
+  std::atomic<int32_t> submitted_{0};
 };
 
 // Declares every key of the engine store in its order, with its type and
@@ -43,8 +178,26 @@ class TKZNetworkControlThread : public TEThread {
 // "InviteeIndex"), under one Lock.
 void DeclareEnginePropertyKeys(TKZPropertyStore& store);
 
-// The process-wide network thread object: made on first use, kept until the
-// process exits.
+// The process-wide network thread: the installed one, else one made on first
+// use and kept until the process exits.
 TKZNetworkControlThread& GetNetworkControlThread();
+// Installs another instance as the process-wide one (null: back to the
+// default instance).
+void SetNetworkControlThread(TKZNetworkControlThread* thread);
 // Its store: the engine's shared property store.
 TKZPropertyStore* GetEnginePropertyStore();
+
+// Installs the process-wide network heap as the calling thread's heap for the
+// scope's lifetime (every network operation runs so, on any thread); the
+// previous heap comes back at the end.
+class TKZNetHeapScope {
+ public:
+  TKZNetHeapScope() : TKZNetHeapScope(GetNetworkControlThread()) {}
+  explicit TKZNetHeapScope(TKZNetworkControlThread& thread) { BeginHeapScope(&scope_, thread.GetHeap()); }
+  ~TKZNetHeapScope() { EndHeapScope(&scope_); }
+  TKZNetHeapScope(const TKZNetHeapScope&) = delete;
+  TKZNetHeapScope& operator=(const TKZNetHeapScope&) = delete;
+
+ private:
+  TEHeapScope scope_;
+};

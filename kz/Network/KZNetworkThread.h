@@ -1,13 +1,14 @@
-// What the network thread offers the engine core: its command ring, the
-// tick-ended event and the tick feed, the game flags and the game speed.
+// What the network thread offers the rest of the engine: the numbers of its
+// commands and notifications, posting, the tick-done event, and its copies of
+// the game flags, speed and pause state. Every function acts on the
+// process-wide network thread (kz/Network/KZNetworkControlThread.h).
 //
-// The network thread (TKZNetworkControlThread, started by the core) runs a
-// loop that executes the commands posted to it and drives the simulation's
-// ticks: whenever the core has ended a tick (or none has been submitted since
-// ticking was stopped) it builds the next TKZSimulationData, whose duration is
-// the real time since the last submission (at most kMaxTickStep) scaled by the
-// game speed, and hands it to the core's SubmitTickData, retrying while the
-// core refuses it (no world, ticking disabled).
+// Until the tick queue arrives the thread feeds the simulation with a
+// stand-in: whenever the core has ended a tick (or none has been submitted
+// since ticking was stopped) it builds the next TKZSimulationData, whose
+// duration is the real time since the last submission (at most kMaxTickStep)
+// scaled by the game speed, and hands it to the core's SubmitTickData,
+// retrying while the core refuses it (no world, ticking disabled).
 #pragma once
 #include <cstdint>
 
@@ -16,25 +17,70 @@
 class TEThreadEvent;
 class TKZCore;
 
-// Commands of the network thread.
+// Commands of the network thread, with who sends them.
 enum TKZNetworkCommand : int32_t {
-  kNetworkCommandGameSpeedChanged = 7,  // copy "GameSpeed" from the store
-  kNetworkCommandPauseChanged = 8,      // copy "GameIsPaused" from the store
-  kNetworkCommandStopTicking = 10,      // ticking stopped: start afresh
-  kNetworkCommandSetUp = 222,           // do the set-up, clear "WaitingOnSetup"
+  kNetworkCommandMapStarts = 4,           // game load sequence: the loaded map may start running
+  kNetworkCommandSettingsReceived = 6,    // player link: the host's game settings arrived
+  kNetworkCommandGameSpeedChanged = 7,    // engine core, network reset: copy "GameSpeed" from the store
+  kNetworkCommandPauseChanged = 8,        // engine core, network reset: copy "GameIsPaused" from the store
+  kNetworkCommandChat = 9,                // chat window, script: data = text without terminator
+  kNetworkCommandStopTicking = 10,        // engine core: a map was deactivated
+  kNetworkCommandLeaveMatch = 16,         // match end: leave the match
+  kNetworkCommandCreateSession = 200,     // front end: create a session
+  kNetworkCommandJoinSession = 205,       // front end, after storing "SessionURL": join a session
+  kNetworkCommandPreparePlayers = 208,    // front end: go to player preparation
+  kNetworkCommandReset = 209,             // reset the network system
+  kNetworkCommandTimerSetUp = 211,        // data {byte count-down, float seconds}
+  kNetworkCommandTimerCountUp = 212,      // the session timer counts up from 0
+  kNetworkCommandSetUp = 222,             // split-screen match start (wait-for-setup)
+  kNetworkCommandTimeUp = 223,            // the match time is up
+  kNetworkCommandQuickHost = 2000,        // debug keys: quick host / quick join
+  kNetworkCommandQuickJoin = 2001,
+  kNetworkCommandSessionPlayers = 2002,   // match lobby: ask for the session players list
 };
 
-// Longest step one tick may take (microseconds, before the game speed).
+// Notifications to the game (SendNetworkNotification), with their data.
+enum TKZNetworkNotification : int32_t {
+  kNetNotifySessionCreated = 1,
+  kNetNotifyReset = 2,
+  kNetNotifySettingsArrived = 5,
+  kNetNotifySettingsStored = 6,
+  kNetNotifyJoinFailed = 7,
+  kNetNotifyPlayerRemoved = 8,
+  kNetNotifyLoadingStarted = 9,
+  kNetNotifyTimeRanOut = 12,
+  kNetNotifyOutOfSync = 13,       // 4 bytes
+  kNetNotifyLoadMatch = 14,       // loading record
+  kNetNotifyPlayerList = 16,      // session players array
+  kNetNotifyPlayerJoined = 17,    // session players array
+  kNetNotifyPlayerLeft = 18,      // session players array
+  kNetNotifyDisconnected = 21,
+  kNetNotifyMatchAborted = 22,
+  kNetNotifyCreateFailed = 23,
+  kNetNotifyChat = 24,            // chat record
+  kNetNotifyFinalPhase = 25,
+  kNetNotifyLinkStalls = 26,
+  kNetNotifyLinkSteps = 27,
+  kNetNotifySimulationStarted = 28,
+  kNetNotifyPlayerLink = 29,      // 4 bytes
+};
+
+// Longest step one stand-in tick may take (microseconds, before the game speed).
 constexpr int64_t kMaxTickStep = 100000;
-// How long the loop sleeps between refused submissions, and waits for the
-// tick-ended event before it looks at its commands and stop flag again.
-constexpr int32_t kNetworkPollMs = 2;
-constexpr int32_t kNetworkWaitMs = 10;
 
 // Any thread: queues a command (data may be null with length 0) under the
-// ring's lock with the network heap installed. E_FAIL when the ring refuses
-// it (full, or length not below the ring's limit).
-HRESULT PostNetworkThreadCommand(int32_t number, const void* data, int32_t length);
+// ring's lock with the network heap installed. Never blocks and reports
+// nothing; a command the ring cannot take is lost, and the loss is logged.
+void PostNetworkThreadCommand(int32_t number, const void* data, int32_t length);
+
+// Sends a notification to the game's callback (see TKZNetworkControlThread).
+void SendNetworkNotification(int32_t code, const void* data, int32_t length);
+// The game installs its callback when its screen-state machine starts and
+// removes it (null) when it stops. The callback gets (context, code, data,
+// length) and answers negative when it could not take the notification (its
+// ring is full).
+using TKZNetNotifyFn = HRESULT (*)(void* context, int32_t code, const void* data, int32_t length);
+void SetNetworkNotificationCallback(TKZNetNotifyFn callback, void* context);
 
 // Set by the core when a tick has ended.
 TEThreadEvent& GetTickEndedEvent();
@@ -42,10 +88,11 @@ TEThreadEvent& GetTickEndedEvent();
 // Either of the two network-game flags set means a lock-step network game.
 bool IsNetworkGame();
 void SetNetworkGameFlags(bool first, bool second);
-// The game speed the core's update and the tick feed scale time with (1.0
-// at start; command 7 copies it from the store).
+// The thread's copy of the game speed, which the core's update and the tick
+// feed scale time with (1.0 at start; command 7 copies it from the store).
 float GetNetworkGameSpeed();
 void SetNetworkGameSpeed(float speed);
+// The thread's copy of the pause state (command 8).
 bool IsNetworkGamePaused();
 // Networked (the game runs as a network game) and set-up done.
 bool GetNetworkedFlag();

@@ -27,6 +27,10 @@ void TKZScriptControl::CreateInstance(TERef& out) { TECreateObject<TKZScriptCont
 
 void TKZScriptControl::Attach(TKZScriptManager* manager, TKZScriptControl* control, TEObject* /*world*/) {
   if (!manager || !control) return;
+  // Registered once: a second registration would outlive the Detach that
+  // takes one away, leaving the manager a pointer to a control that is gone.
+  if (control->manager_ == manager) return;
+  if (control->manager_) control->Detach();
   control->manager_ = manager;
   manager->RegisterControl(control);
 }

@@ -71,7 +71,8 @@ class TKZScriptControl : public TEObject {
   // Keeps the manager (not counted) and registers the control with it, which
   // takes a reference. The world's script links are resolved by level
   // scripting when the map's scripts exist. Nothing without a manager or
-  // control.
+  // control, or when the control is attached to that manager already; a
+  // control attached to another manager leaves that one first.
   static void Attach(TKZScriptManager* manager, TKZScriptControl* control, TEObject* world);
   // Unregisters the control from its manager and forgets the manager.
   void Detach();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -164,6 +165,18 @@ TEST_F(WindowTest, EdgeDragIsOneSizeMoveLoop) {
   EXPECT_FALSE(DragWindowEdge(Bogus(), kSizeRight, &r));
 }
 
+TEST_F(WindowTest, SizesOfRectanglesWiderThanTheIntRangeArePinned) {
+  const Rect wide{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  EXPECT_EQ(wide.Width(), INT32_MAX);
+  EXPECT_EQ(wide.Height(), INT32_MAX);
+  const Rect backwards{INT32_MAX, INT32_MAX, INT32_MIN, -2};
+  EXPECT_EQ(backwards.Width(), INT32_MIN);
+  EXPECT_EQ(backwards.Height(), INT32_MIN);
+  // A drag that hands such a rectangle around overflows nothing.
+  WindowHandle w = Make();
+  for (Rect r : {wide, backwards, Rect{INT32_MIN, 0, 64640, 600}}) DragWindowEdge(w, kSizeRight, &r);
+}
+
 TEST_F(WindowTest, SystemKeysOpenTheMenuByDefault) {
   WindowHandle w = Make();
   SetFocus(w);
@@ -304,6 +317,48 @@ TEST_F(WindowTest, SwitchesAndCursor) {
   EXPECT_EQ(SetCursor(arrow), 0u);
   EXPECT_EQ(SetCursor(0), arrow);
   EXPECT_EQ(GetCursor(), 0u);
+}
+
+TEST(ScanCodes, MapToTheirVirtualKeys) {
+  const struct {
+    uint32_t scanCode;
+    uint32_t key;
+  } cases[] = {
+      {0x01, 0x1B},
+      {0x02, '1'},
+      {0x0B, '0'},
+      {0x1C, 0x0D},
+      {0x1E, 'A'},
+      {0x2C, 'Z'},
+      {0x2A, 0xA0},
+      {0x36, 0xA1},
+      {0x1D, 0xA2},
+      {0x38, 0xA4},
+      {0x39, 0x20},
+      {0x3B, 0x70},
+      {0x44, 0x79},
+      {0x57, 0x7A},
+      {0x58, 0x7B},
+      {0x64, 0x7C},
+      {0x76, 0x87},
+      {0x47, 0x24},
+      {0xE01C, 0x0D},
+      {0xE01D, 0xA3},
+      {0xE038, 0xA5},
+      {0xE048, 0x26},
+      {0xE053, 0x2E},
+      {0xE05B, 0x5B},
+      // No key: unused codes, codes past the table, other prefixes.
+      {0x00, 0},
+      {0x54, 0},
+      {0x59, 0},
+      {0xFF, 0},
+      {0xE001, 0},
+      {0xE11D, 0},
+      {0xFFFFFFFF, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(plat::MapScanCodeToVirtualKey(c.scanCode), c.key) << std::hex << c.scanCode;
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "platform/CallLog.h"
-#include "render/Device/REDevice.h"
+#include "render/Device/PCDXDevice.h"
+#include "render/Device/REDebugRenderer.h"
+#include "render/Device/REShaderProgram.h"
+#include "render/Resources/REResourceLink.h"
+#include "render/Resources/REShaderResource.h"
 
 namespace {
 int32_t g_count = 0;
@@ -12,6 +16,7 @@ HRESULT StartupRenderModule() {
   if (g_count++ != 0) return 0;
   StartupBaseLibrary();
   plat::CallLogAdd("StartupRenderModule");
+  RegisterEngineShaderNames();
   return 0;
 }
 
@@ -30,7 +35,14 @@ HRESULT RegisterRenderClasses() {
   if (result < 0) return result;
   plat::CallLogAdd("RegisterRenderClasses");
   // Registering twice answers E_FAIL and changes nothing: not an error here.
-  RegisterObjectClass<TRESwapChain>();
+  RegisterObjectClass<TREResourceLink>();
+  RegisterObjectClass<TREDevice>();
+  RegisterObjectClass<TREDebugRenderer>();
+  RegisterObjectClass<TREIndexList>();
+  RegisterObjectClass<TREShaderCode>();
+  RegisterObjectClass<TREShaderCodeList>();
+  RegisterObjectClass<TREVertexShaderResource>();
+  RegisterObjectClass<TREPixelShaderResource>();
   RegisterObjectClass<TPCDXDevice>();
   return 0;
 }

@@ -1171,7 +1171,9 @@ TEST(MathQuaternion, Nlerp) {
 
 // A fixed workload whose exact bits must not change between builds, runs or
 // machines: a change here means an optimisation, flag or library changed the
-// floating-point results that lock-step play depends on.
+// floating-point results that lock-step play depends on. Every tenth step is
+// also checked against values known from double-precision maths, so that the
+// recorded bits are right ones and not only the same ones.
 TEST(MathReproducibility, FixedWorkloadBits) {
   uint32_t hash = 2166136261u;
   auto mix = [&hash](float v) {
@@ -1198,6 +1200,52 @@ TEST(MathReproducibility, FixedWorkloadBits) {
     for (float v : {s.x, s.y, s.z, s.w, back.x, back.y, back.z, back.w}) mix(v);
     for (const auto& row : p.m) {
       for (float v : row) mix(v);
+    }
+
+    if (i % 10 != 0) continue;
+    SCOPED_TRACE(a);
+    const double d = a;
+    EXPECT_NEAR(FloatSin(a), std::sin(d), 1e-6);
+    EXPECT_NEAR(FloatCos(a), std::cos(d), 1e-6);
+    EXPECT_NEAR(ArcTan2(a, 1.5f - a), std::atan2(d, 1.5 - d), 1e-6);
+    // The remainder of a whole number of turns, keeping the sign.
+    const float threeA = a * 3.0f;
+    EXPECT_NEAR(WrapAngle(threeA), std::fmod(static_cast<double>(threeA), 2 * M_PI), 2e-5);
+    EXPECT_NEAR(ClampedAcos(a * 0.01f), std::acos(static_cast<double>(a * 0.01f)), 1e-6);
+    const double half = static_cast<double>(a * 0.3f) / 2;
+    EXPECT_NEAR(r.x, 0.6 * std::sin(half), 1e-6);
+    EXPECT_EQ(r.y, 0.0f);
+    EXPECT_NEAR(r.z, 0.8 * std::sin(half), 1e-6);
+    EXPECT_NEAR(r.w, std::cos(half), 1e-6);
+    // Rotations stay rotations: unit quaternions, orthonormal rows, the
+    // translation where it was put, and the matrix read back as the rotation
+    // it holds (up to sign).
+    EXPECT_NEAR(s.x * s.x + s.y * s.y + s.z * s.z + s.w * s.w, 1.0, 1e-5);
+    for (int row = 0; row < 3; ++row) {
+      const float* v = m.m[row];
+      EXPECT_NEAR(v[0] * v[0] + v[1] * v[1] + v[2] * v[2], 1.0, 1e-5);
+    }
+    EXPECT_EQ(m.m[3][0], a);
+    EXPECT_EQ(m.m[3][1], 1.0f);
+    EXPECT_EQ(m.m[3][2], 2.0f);
+    TEQuaternion fromM;
+    QuaternionFromMatrix(&fromM, m);
+    EXPECT_NEAR(std::fabs(fromM.x * s.x + fromM.y * s.y + fromM.z * s.z + fromM.w * s.w), 1.0, 1e-5);
+  }
+  // Small whole numbers multiply exactly: row i of a times column j of b.
+  TEMatrix4x4 ia, ib, ip;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      ia.m[r][c] = static_cast<float>(r * 4 + c - 5);
+      ib.m[r][c] = static_cast<float>((r + 2) * (c - 1));
+    }
+  }
+  MatrixMultiply(ia, ib, &ip);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      int expected = 0;
+      for (int k = 0; k < 4; ++k) expected += (r * 4 + k - 5) * ((k + 2) * (c - 1));
+      EXPECT_EQ(ip.m[r][c], static_cast<float>(expected)) << r << "," << c;
     }
   }
   EXPECT_EQ(hash, 0xB92312D7u) << std::hex << hash;

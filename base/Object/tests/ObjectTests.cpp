@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Memory/EHeap.h"
 #include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
+#include "base/System/EBaseLibrary.h"
 #include "base/Text/EString.h"
 
 namespace {
@@ -261,6 +264,43 @@ TEST_F(ObjectTest, ListClassesDerivedFromAppends) {
   TEClassCreatorList none;
   ListClassesDerivedFrom(&none, 0x7F00FE);
   EXPECT_EQ(none.count, 0);
+}
+
+// A stack heap with no room left.
+struct UsedUpStackHeap : TEStackHeap {
+  UsedUpStackHeap() : TEStackHeap(nullptr) {
+    Alloc(kBufferSize - 256);
+    while (Alloc(1)) {
+    }
+  }
+};
+
+TEST_F(ObjectTest, AnExhaustedHeapMakesEveryCreationFailCleanly) {
+  ASSERT_EQ(StartupBaseLibrary(), S_OK);
+  TEClassCreatorList classes;
+  ListClassesDerivedFrom(&classes, TEObject::kClassId);
+  ASSERT_GE(classes.count, 14);
+  TERef held = MakeNode();
+  TEObject* node = held.Get();
+  TEString name("kept");
+  {
+    UsedUpStackHeap heap;
+    TEHeapScopeGuard scope(&heap);
+    // Allocation gives null; no constructor runs on it.
+    EXPECT_EQ(new TEObjectList, nullptr);
+    EXPECT_EQ(new Node, nullptr);
+    // Every creator of the registry fails, leaving the reference as it was.
+    for (int32_t i = 0; i < classes.count; ++i) {
+      EXPECT_EQ(CreateObjectByClassId(classes.items[i].classId, held), E_FAIL) << std::hex << classes.items[i].classId;
+      EXPECT_EQ(held.Get(), node);
+    }
+    EXPECT_EQ(GetClassNameById(TEObjectList::kClassId, name), E_FAIL);
+    EXPECT_STREQ(name.CStr(), "kept");
+  }
+  EXPECT_EQ(node->GetRefCount(), 1);
+  EXPECT_EQ(CreateObjectByClassId(TEObjectList::kClassId, held), S_OK);
+  EXPECT_EQ(held->GetClassId(), TEObjectList::kClassId);
+  ShutdownBaseLibrary();
 }
 
 TEST_F(ObjectTest, GrowthRule) {

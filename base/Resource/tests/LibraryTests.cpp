@@ -394,6 +394,78 @@ TEST_F(LibraryTest, LoadChecksTheHeaderAgainstTheFile) {
   EXPECT_FALSE(L(library)->HasDataInFile());
 }
 
+TEST_F(LibraryTest, ARefusedReloadLeavesTheLibraryReadingItsOwnFile) {
+  SaveThree("C:\\Lib\\System.clb", {"aaaa", std::string(300, 'b'), "cc"});
+  SaveThree("C:\\Lib\\Other.clb", {"zzzzzzzzzz", std::string(900, 'y'), "xxxxx"});
+  const std::string other = HostBytes("Lib/Other.clb");
+  const uint32_t directorySize = Word(other, 12);
+  ByteFixture pastEnd, unreadable, damagedInside;
+  pastEnd.Bytes(other.data(), other.size()).PatchLE32(12, static_cast<uint32_t>(other.size()));
+  unreadable.Bytes(other.data(), 24).Fill(0xFF, 8).PatchLE32(12, 8);
+  // The root directory reads; the last resource's values lie past the cut.
+  damagedInside.Bytes(other.data(), other.size()).PatchLE32(12, directorySize - 6);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"directory past the end", pastEnd.String()},
+               {"unreadable directory", unreadable.String()},
+               {"directory damaged inside", damagedInside.String()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFile("Lib/Bad.clb", c.bytes);
+    TERef library = NewLibrary("x");
+    ASSERT_EQ(L(library)->Load("C:\\Lib\\System.clb"), S_OK);
+    const int32_t dataStart = L(library)->GetDataStart();
+    EXPECT_TRUE(Failed(L(library)->Load("C:\\Lib\\Bad.clb")));
+    EXPECT_STREQ(L(library)->GetPath().CStr(), "C:\\Lib\\System.clb");
+    EXPECT_EQ(L(library)->GetDataStart(), dataStart);
+    EXPECT_STREQ(L(library)->GetName().CStr(), "SYSTEM");
+    // The data still comes from the file the directory was read from.
+    L(library)->AddUse();
+    const TEResourceList& resources = L(library)->GetResources();
+    ASSERT_EQ(resources.GetCount(), 3);
+    EXPECT_EQ(Bytes(resources.GetResource(0)), "aaaa");
+    EXPECT_EQ(Bytes(resources.GetResource(1)), std::string(300, 'b'));
+    EXPECT_EQ(Bytes(resources.GetResource(2)), "cc");
+    L(library)->ReleaseUse();
+  }
+
+  // A good file loads over the old one: the data then comes from it.
+  TERef library = NewLibrary("x");
+  ASSERT_EQ(L(library)->Load("C:\\Lib\\System.clb"), S_OK);
+  ASSERT_EQ(L(library)->Load("C:\\Lib\\Other.clb"), S_OK);
+  L(library)->AddUse();
+  EXPECT_EQ(Bytes(L(library)->GetResources().GetResource(1)), std::string(900, 'y'));
+  L(library)->ReleaseUse();
+}
+
+TEST_F(LibraryTest, ALibraryAttachedByItselfIsDetachedWhenTheManagerGoesFirst) {
+  TERef solo = NewLibrary("SOLO");
+  TERef listed = NewLibrary("LISTED");
+  TERef a = NewData("a", "1", 71);
+  TERef b = NewData("b", "2", 72);
+  ASSERT_EQ(L(solo)->AddResource(static_cast<TEResource*>(a.Get()), "a"), S_OK);
+  ASSERT_EQ(L(listed)->AddResource(static_cast<TEResource*>(b.Get()), "b"), S_OK);
+  TERef manager;
+  manager.Adopt(new TEResourceManager);
+  auto* m = static_cast<TEResourceManager*>(manager.Get());
+  ASSERT_EQ(L(solo)->AttachToManager(m), S_OK);
+  ASSERT_EQ(m->AddLibrary("LISTED", L(listed)), S_OK);
+  EXPECT_EQ(m->FindResourceById(71), a.Get());
+  EXPECT_EQ(m->GetLibraries().GetCount(), 1);  // only the added one is listed
+  manager.ReleaseRef();
+  for (TELibrary* library : {L(solo), L(listed)}) {
+    EXPECT_FALSE(library->IsAttached()) << library->GetName().CStr();
+    EXPECT_EQ(library->GetManager(), nullptr);
+    EXPECT_EQ(library->GetRegistered().GetCount(), 0);
+  }
+  EXPECT_FALSE(static_cast<TEResource*>(a.Get())->IsAttached());
+  // Neither calls into the freed manager now.
+  EXPECT_EQ(L(solo)->DetachFromManager(), E_FAIL);
+  solo.ReleaseRef();
+  listed.ReleaseRef();
+}
+
 TEST_F(LibraryTest, AnUnreadableDirectoryChangesNothingAndAnEmptyOneEmptiesTheLibrary) {
   ByteFixture garbage;
   garbage.Tag("CRL").U8(0).LE32(TELibrary::kClassId).LE32(0).LE32(8).LE32(0).LE32(0).Fill(0xFF, 8);

@@ -11,6 +11,7 @@
 #include "base/System/EDebug.h"
 #include "base/Math/EMath.h"
 #include "base/Math/EMatrix.h"
+#include "base/Object/EList.h"
 #include "base/Object/EObjectList.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
@@ -285,6 +286,22 @@ void ExpectSameRich(RichRecord& a, RichRecord& b) {
   EXPECT_EQ(a.flagDefault, b.flagDefault);
 }
 
+// One link of a chain: a value, the next link, and an embedded list that
+// writing always files (as a saved game files its content packs).
+class ChainLink : public TEObject {
+  TE_CLASS_INFO(ChainLink, TEObject, 0x7FA105)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override {
+    stream->SerializeInt(value, 1);
+    stream->SerializeObject(next, this, 2);
+    stream->SerializeEmbedded(&packs, this, 3);
+  }
+  int32_t value = 0;
+  TERef next;
+  TEIntList packs;
+};
+
 void RegisterArchiveClasses() {
   RegisterObjectClass<ExampleRecord>();
   RegisterObjectClass<EmptyRecord>();
@@ -293,6 +310,7 @@ void RegisterArchiveClasses() {
   RegisterObjectClass<TEObjectList>();
   RegisterObjectClass<TEDateTime>();
   RegisterObjectClass<TEDataBuffer>();
+  RegisterObjectClass<ChainLink>();
 }
 
 class Archive : public ::testing::Test {
@@ -776,6 +794,70 @@ TEST_F(Archive, AnObjectHoldingItselfStopsAtTheDepthLimit) {
   EXPECT_EQ(reader.GetError(), S_OK);
 }
 
+// A root link holding `children` nested links through id 2, none of them
+// holding its list: the archive a writer cannot make once the deepest list
+// would lie past the depth limit.
+ByteFixture ChainArchive(int32_t children) {
+  ByteFixture f{0x01, 0x02, 0x00};
+  for (int32_t level = 1; level <= children; ++level) {
+    f.LE32(ChainLink::kClassId);
+    if (level < children)
+      f.Bytes({0x01, 0x02, 0x00});
+    else
+      f.U8(0x00);
+  }
+  return f;
+}
+
+int32_t ChainLength(const ChainLink& root) {
+  int32_t n = 0;
+  for (TEObject* link = root.next.Get(); link; link = static_cast<ChainLink*>(link)->next.Get()) ++n;
+  return n;
+}
+
+TEST_F(Archive, WhatAReaderAcceptsAWriterWritesAgain) {
+  DebugCapture debug;
+  const struct {
+    int32_t children;
+    bool reads;
+  } cases[] = {{254, true}, {255, true}, {256, false}, {257, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.children);
+    const ByteFixture bytes = ChainArchive(c.children);
+    ChainLink root;
+    const HRESULT read = ReadInto(root, std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size()));
+    EXPECT_EQ(Succeeded(read), c.reads);
+    // Whatever was read, also after a refusal, writes again and reads back
+    // to the same archive.
+    TEMemoryStream out;
+    {
+      TEWriteStorageStream writer(&out);
+      root.Serialize(&writer);
+      ASSERT_EQ(writer.Complete(), S_OK);
+    }
+    const std::vector<uint8_t> written = Bytes(out);
+    ChainLink again;
+    ASSERT_EQ(ReadInto(again, written), S_OK);
+    EXPECT_EQ(ArchiveOf(again), written);
+    EXPECT_EQ(ChainLength(again), ChainLength(root));
+    EXPECT_EQ(ChainLength(root), c.reads ? c.children : kMaxStorageChunkDepth - 1);
+  }
+  // The writer stops where the reader does: the deepest writable chain has
+  // 255 children, and one more link makes writing fail.
+  ChainLink root;
+  ChainLink* tail = &root;
+  for (int32_t i = 0; i < 256; ++i) {
+    TERef link;
+    link.Adopt(new ChainLink);
+    tail->next = link;
+    tail = static_cast<ChainLink*>(link.Get());
+  }
+  TEMemoryStream out;
+  TEWriteStorageStream writer(&out);
+  root.Serialize(&writer);
+  EXPECT_EQ(writer.Complete(), E_FAIL);
+}
+
 TEST_F(Archive, BlockFollowedByAnIntegerAndReaderPosition) {
   TEMemoryStream block;
   block.Write("0123456789", 10);
@@ -1012,6 +1094,13 @@ TEST_F(Archive, HostileLengthsCountsAndOffsetsAreBounded) {
       {"string list count past the end", ByteFixture{0x01, 0x16, 0x00}.LE32(0x40000000).LE32(1).Tag("a")},
       {"child directory past the end", ByteFixture{0x01, 0x17, 0x00}.LE32(Leaf::kClassId).U8(0x80).LE32(1000)},
       {"object list chunk past the end", ByteFixture{0x01, 0x18, 0x00}.U8(0x7F)},
+      // Directories that lie outside the data: the archive ends where a
+      // nested directory should start, or an entry points past its end.
+      {"child cut before its directory", ByteFixture{0x01, 0x17, 0x00}.LE32(Leaf::kClassId)},
+      {"object list cut before its directory", ByteFixture{0x01, 0x18, 0x00}},
+      {"embedded entry offset past the end", ByteFixture{0x01, 0x19, 0x09}.Zeros(2)},
+      {"explicit chunk offset past the end", ByteFixture{0x01, 0x1A, 0x04}.Zeros(4)},
+      {"wide entry offset past the end", ByteFixture{0x80}.LE32(1).LE32(25).LE32(0x7FFFFFF0)},
       {"value that is cut short", ByteFixture{0x01, 0x0A, 0x00}.F32(1.0f)},
   };
   for (const Case& c : cases) {

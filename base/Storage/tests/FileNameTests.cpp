@@ -180,6 +180,25 @@ TEST_F(FileNameTest, MakeDirectoryPathCreatesEveryFolder) {
   EXPECT_EQ(MakeDirectoryPath(nullptr), E_FAIL);
 }
 
+TEST_F(FileNameTest, MakeDirectoryPathTakesMixedSeparatorsInOrder) {
+  struct Case {
+    const char* path;
+    const char* deepest;  // host folder that must exist afterwards
+  };
+  const Case cases[] = {
+      {"C:\\m1/m2\\m3/", "m1/m2/m3"},
+      {"C:/n1\\n2/n3\\", "n1/n2/n3"},
+      {"Rel2\\p1/p2\\", "Rel2/p1/p2"},
+      {"C:\\q1\\q2/q3\\tail", "q1/q2/q3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(MakeDirectoryPath(c.path), S_OK);
+    EXPECT_TRUE(IsHostFolder(c.deepest));
+  }
+  EXPECT_FALSE(IsHostFolder("q1/q2/q3/tail"));
+}
+
 TEST_F(FileNameTest, CopyFileContents) {
   std::string bytes(30000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13);

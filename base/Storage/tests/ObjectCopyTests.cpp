@@ -42,6 +42,17 @@ class Note : public TEObject {
   TEObject* copiedFrom = nullptr;
 };
 
+// Refuses, when read, an archive whose number is negative.
+class Picky : public Note {
+  TE_CLASS_INFO(Picky, Note, 0x7FA202)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override {
+    Note::SerializeFields(stream);
+    if (stream->HasMode(kStorageModeRead) && number < 0) stream->SetFailed();
+  }
+};
+
 // Archivable but never registered.
 class Unlisted : public Note {
   TE_CLASS_INFO(Unlisted, Note, 0x7FA2FF)
@@ -49,7 +60,10 @@ class Unlisted : public Note {
 
 class ObjectCopy : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterObjectClass<Note>(); }
+  static void SetUpTestSuite() {
+    RegisterObjectClass<Note>();
+    RegisterObjectClass<Picky>();
+  }
 
   static TERef MakeNote(int32_t number, const char* text) {
     TERef ref;
@@ -95,6 +109,24 @@ TEST_F(ObjectCopy, CloneFailsForNullAndUnregisteredSources) {
   // The unregistered object itself archives fine.
   TEMemoryStream archive;
   EXPECT_EQ(WriteObjectToStream(unlisted.Get(), &archive), S_OK);
+}
+
+TEST_F(ObjectCopy, CloneReturnsAFailedWriteOrReadAndNoHalfCopy) {
+  // An object that holds itself cannot be archived.
+  TERef loop = MakeNote(1, "loop");
+  AsNote(loop)->child = loop;
+  // One whose archive does not read back.
+  TERef picky;
+  picky.Adopt(new Picky);
+  AsNote(picky)->number = -3;
+  for (TEObject* source : {loop.Get(), picky.Get()}) {
+    TERef kept = MakeNote(9, "kept");
+    TERef out = kept;
+    EXPECT_TRUE(Failed(CloneObject(source, out))) << source->GetClassName();
+    EXPECT_EQ(out.Get(), kept.Get());
+    EXPECT_EQ(kept->GetRefCount(), 2);
+  }
+  AsNote(loop)->child.ReleaseRef();
 }
 
 TEST_F(ObjectCopy, CopyObjectFillsTheTargetThenCallsCopyFrom) {

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/Memory/EHeap.h"
 #include "base/Storage/EByteOrder.h"
+#include "base/Storage/ECompressor.h"
 #include "base/Storage/EDataBuffer.h"
+#include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
+#include "base/System/EBaseLibrary.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "testsupport/ByteFixture.h"
@@ -185,6 +189,25 @@ TEST_F(StreamFileTest, FileStreamTransfers) {
 
 // ---------------------------------------------------------------------------
 // Memory stream
+
+TEST(StreamAllocation, AnExhaustedHeapGivesNullAndConstructsNothing) {
+  ASSERT_EQ(StartupBaseLibrary(), S_OK);  // threads may install heaps
+  {
+    TEMemoryStream target;
+    TEStackHeap heap(nullptr);
+    heap.Alloc(TEStackHeap::kBufferSize - 256);
+    while (heap.Alloc(1)) {
+    }
+    TEHeapScopeGuard scope(&heap);
+    EXPECT_EQ(new TEMemoryStream, nullptr);
+    EXPECT_EQ(new TEFileStream, nullptr);
+    EXPECT_EQ(new TEWriteStorageStream(&target), nullptr);
+    EXPECT_EQ(new TEReadStorageStream(&target), nullptr);
+    EXPECT_EQ(new TEZipCompressor, nullptr);
+    EXPECT_EQ(target.GetSize(), 0);
+  }
+  ShutdownBaseLibrary();
+}
 
 TEST(MemoryStream, NewStreamIsEmptyAndMemoryOrigin) {
   TEMemoryStream s;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -420,6 +421,37 @@ TEST_F(DebugChannelTest, LongListContinuesInFurtherMessages) {
     joined += r.text;
   }
   EXPECT_EQ(joined, expected);
+}
+
+class ThreadedDebugChannels : public DebugQueueTest {};
+
+TEST_F(ThreadedDebugChannels, LookupsRunWhileChannelsAreAddedAndReplaced) {
+  const TEDebugChannelDef base[] = {{"Steady", true, 16}};
+  ConfigureDebugChannels(base, 1);
+  std::atomic<bool> adding{true};
+  std::thread adder([&] {
+    for (int i = 0; i < 400; ++i) {
+      AddDebugChannel(("Added" + std::to_string(i)).c_str(), i % 2 == 0, 16);
+      AddDebugChannel("Flip", i % 2 == 0, 3);
+    }
+    adding = false;
+  });
+  int looked = 0;
+  while (adding || looked < 400) {
+    const TEDebugChannel* steady = FindDebugChannel("steady");
+    EXPECT_TRUE(steady && steady->state == kDebugChannelEnabled);
+    if (const TEDebugChannel* flip = FindDebugChannel("Flip")) {
+      EXPECT_TRUE(flip->state == kDebugChannelEnabled || flip->state == kDebugChannelDisabled);
+    }
+    DebugChannelWrite("Added7", "x");
+    ++looked;
+  }
+  adder.join();
+  EXPECT_EQ(FindDebugChannel("Added398")->state, kDebugChannelEnabled);
+  EXPECT_EQ(FindDebugChannel("Added399")->state, kDebugChannelDisabled);
+  EXPECT_EQ(FindDebugChannel("Flip")->state, kDebugChannelDisabled);
+  DrainDebugMessages();
+  ClearDebugChannels();
 }
 
 // ---------------------------------------------------------------------------

@@ -125,6 +125,45 @@ TEST(ThreadedThread, RunReturningAtOnceClearsRunningAndFinishesOnWorker) {
   EXPECT_FALSE(thread.IsRunning());
 }
 
+// Handed to its worker with its only reference, which the worker drops in Run
+// or in OnFinished. What it reports lives outside it: the count goes up once
+// every destructor has returned and the memory is given back.
+std::atomic<int> g_selfReleased{0};
+plat::Event g_selfReleaseGo{false};
+
+class SelfReleasingThread : public TEThread {
+ public:
+  explicit SelfReleasingThread(bool inRun) : inRun_(inRun) {}
+  ~SelfReleasingThread() override { StopAndWait(); }
+  static void operator delete(void* block) {
+    TEObject::operator delete(block);
+    g_selfReleased.fetch_add(1);
+  }
+  int32_t Run() override {
+    g_selfReleaseGo.Wait(-1);  // Start has returned
+    if (inRun_) Release();
+    return 0;
+  }
+  void OnFinished() override {
+    if (!inRun_) Release();
+  }
+
+ private:
+  const bool inRun_;
+};
+
+TEST(ThreadedThread, AThreadReleasedByItsOwnWorkerEndsWithoutWaitingForItself) {
+  for (bool inRun : {true, false}) {
+    SCOPED_TRACE(inRun ? "released in Run" : "released in OnFinished");
+    g_selfReleaseGo.Reset();
+    const int before = g_selfReleased.load();
+    (new SelfReleasingThread(inRun))->Start(0);
+    g_selfReleaseGo.Set();
+    for (int i = 0; i < 5000 && g_selfReleased.load() == before; ++i) plat::SleepMs(1);
+    EXPECT_EQ(g_selfReleased.load(), before + 1);
+  }
+}
+
 TEST(ThreadedThread, DestroyingRunningBaseThreadStopsIt) {
   auto* thread = new TEThread;
   thread->Start(0);

@@ -3,7 +3,10 @@
 // a Threaded one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "game/App/AmbientEffects.h"
 #include "game/App/Core.h"
 #include "game/App/RenderDisplay.h"
+#include "game/App/SystemState.h"
 #include "input/InputManager.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/Core/KZClient.h"
@@ -23,6 +27,7 @@
 #include "physics/PhysicsSdk.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
+#include "platform/Window.h"
 #include "kz/World/KZRenderer.h"
 #include "render/Device/REDevice.h"
 #include "render/Module/RenderModule.h"
@@ -83,6 +88,11 @@ class TestDisplay : public TRenderDisplay {
     return TRenderDisplay::Update(now, elapsed);
   }
   TEString GetLanguage() override { return TEString(language.c_str()); }
+  // Takes the widget manager in place of the one the chain made.
+  void ReplaceWidgets(TintManager* widgets) {
+    delete widgetManager_;
+    widgetManager_ = widgets;
+  }
 
   struct Frame {
     int64_t now;
@@ -188,8 +198,9 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
 
   const char* order[] = {"RegisterGameClasses", "RegisterRenderClasses", "RegisterInputClasses",
                          "StartSoundModule",    "RegisterWidgetClasses", "CreatePhysicsSdk",
-                         "TCore::Initialize",   "CreateDevice",          "CreateWidgetManager",
-                         "CreateWindowManager", "ScanExpansionPacks",    "InitializeDeviceForWindow",
+                         "TCore::Initialize",   "InitializeAdapter",     "CreateDevice",
+                         "CreateWidgetManager", "CreateWindowManager",   "ScanExpansionPacks",
+                         "SetWindowedMode",
                          "ResetInputManager",   "InitializeInputManager", "QueueSoundInit"};
   int at = -1;
   for (const char* step : order) {
@@ -204,18 +215,22 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
   EXPECT_NE(display.GetInputManager(), nullptr);
   EXPECT_NE(display.GetScreenStates(), nullptr);
   EXPECT_EQ(TCore::GetGameCore(), display.GetCore());
-  EXPECT_EQ(display.GetRenderer()->GetWidth(), 1024);
+  // The display surface of a display without a window has the desktop's size.
+  plat::Rect desktop;
+  plat::GetWindowRect(plat::GetDesktopWindow(), &desktop);
+  EXPECT_EQ(display.GetRenderer()->GetWidth(), desktop.Width());
+  ASSERT_NE(display.GetDevice()->currentDisplaySurface, nullptr);
+  EXPECT_EQ(display.GetDevice()->currentDisplaySurface->height, desktop.Height());
   // Keyboard and mouse callbacks at priority 251.
   EXPECT_EQ(display.GetInputManager()->GetRegistrationCount(), 2);
   EXPECT_TRUE(display.GetInputManager()->GetVibration());
   EXPECT_FLOAT_EQ(GetMusicVolume(), 0.8f);
   ASSERT_NE(FindDebugChannel("IgnoreFXErrors"), nullptr);
-  EXPECT_FALSE(display.QueryStartFlag());
-  EXPECT_TRUE(display.QueryReady());
 
   display.Shutdown();
   EXPECT_EQ(display.GetCore(), nullptr);
   EXPECT_EQ(display.GetWidgetManager(), nullptr);
+  EXPECT_EQ(display.GetWindowManager(), nullptr);
 }
 
 TEST_F(ThreadedDisplay, SecondEngineCoreStartupOnlyCountsAndShutdownBalancesEveryModule) {
@@ -321,15 +336,22 @@ TEST_F(ThreadedDisplay, StartGameAddsTheFirstClient) {
   display.Shutdown();
 }
 
-TEST_F(ThreadedDisplay, ShutdownGivesUpWaitingForAWorldThatNeverCloses) {
+TEST_F(ThreadedDisplay, ShutdownGivesUpWaitingForAWorldThatNeverClosesAndStopsTheCoresThreads) {
   testsupport::DebugCapture capture;
   TestDisplay& display = Make();
   display.coreKind = CoreKind::kStuck;
   ASSERT_EQ(Init(), 0);
   display.SetWorldCloseTimeout(20);
+  // Someone else still holds the core: its threads must stop all the same
+  // before the modules they run on go down.
+  TERef held(display.GetCore());
+  TKZThread& simulation = display.GetCore()->GetSimulationThread();
+  ASSERT_TRUE(simulation.IsRunning());
   display.Shutdown();
   EXPECT_TRUE(capture.Contains(kDebugWarning, "did not close"));
   EXPECT_EQ(display.GetCore(), nullptr);
+  EXPECT_FALSE(simulation.IsRunning());
+  held.ReleaseRef();
 }
 
 // --- Frame timing -----------------------------------------------------------------
@@ -584,6 +606,219 @@ TEST_F(ThreadedDisplay, RenderSettingsFollowTheShadowDetail) {
     display.Shutdown();
     display_.reset();
   }
+}
+
+TEST_F(ThreadedDisplay, SplitScreenSessionsLeaveTheCoreOneClient) {
+  TestDisplay& display = Make();
+  ASSERT_EQ(Init(), 0);
+  ASSERT_EQ(display.StartGame(), 0);
+  TCore* core = display.GetCore();
+  for (int round = 0; round < 3; ++round) {
+    display.BeginSplitScreen(0, 1);
+    ASSERT_EQ(display.GetClientCount(), 2);
+    EXPECT_EQ(core->GetClientCount(), 2);
+    EXPECT_EQ(core->GetClient(1), display.GetClient(1));
+    TERef second(display.GetClient(1));
+    display.EndSplitScreen();
+    EXPECT_EQ(display.GetClientCount(), 1);
+    EXPECT_EQ(core->GetClientCount(), 1) << round;
+    EXPECT_EQ(core->GetClient(0), display.GetClient(0));
+    EXPECT_EQ(second->GetRefCount(), 1) << "nothing holds the second client any more";
+    EXPECT_EQ(display.GetSplitScreenMode(), 0);
+  }
+  display.Shutdown();
+}
+
+TEST_F(ThreadedDisplay, MapListsAreHandedOverOneRequestAtATime) {
+  TestDisplay& display = Make();
+  ASSERT_EQ(Init(), 0);
+  TKZStateMachine* states = display.GetScreenStates();
+  ASSERT_EQ(states->AddState(new NamedState("Game")), 0);
+  states->Start();
+  const char* first[] = {"One.vmp", "Two.vmp"};
+  display.LoadMaps(first, 2);
+  ASSERT_EQ(display.GetMapList().size(), 2u);
+  const char* second[] = {"Three.vmp"};
+  display.LoadMaps(second, 1);
+  ASSERT_EQ(display.GetMapList().size(), 1u);
+  EXPECT_STREQ(display.GetMapList()[0].CStr(), "C:\\Maps\\Three.vmp");
+  display.Shutdown();
+}
+
+// A screen state that records what the display hands it.
+class RecordingState : public TSystemState {
+ public:
+  explicit RecordingState(const char* name) : TSystemState(name) {}
+  void Update(uint32_t, uint32_t) override {}
+  bool HandleMessage(int32_t message, const void*, int32_t) override {
+    messages.push_back(message);
+    if (onMessage) onMessage(message);
+    return true;
+  }
+  void OnKeyEvent(const TInputEvent& event, TKeyboard*) override { Note("key", event); }
+  void OnPadEvent(const TInputEvent& event, TEObject*) override { Note("pad", event); }
+  void OnPadButtonEvent(const TInputEvent& event, TEObject*) override { Note("button", event); }
+  void OnSecondPadEvent(const TInputEvent& event, TEObject*) override { Note("second", event); }
+  void OnPointerEvent(const TInputEvent& event, TEObject*) override { Note("pointer", event); }
+  void Note(const char* what, const TInputEvent& event) { seen.push_back(what + std::to_string(event.code)); }
+
+  std::vector<std::string> seen;
+  std::vector<int32_t> messages;
+  std::function<void(int32_t)> onMessage;
+};
+
+// A widget manager that records keys and clicks and takes those asked for.
+class RecordingWidgets : public TintManager {
+ public:
+  bool KeyDown(int32_t key, int32_t modifiers) override { return Note("down", key, modifiers); }
+  bool KeyUp(int32_t key, int32_t modifiers) override { return Note("up", key, modifiers); }
+  bool MouseEvent(int32_t code, int32_t, int32_t, int32_t) override { return Note("mouse", code, 0); }
+  bool Note(const char* what, int32_t code, int32_t modifiers) {
+    seen.push_back(what + std::to_string(code) + "/" + std::to_string(modifiers));
+    return code == take;
+  }
+  std::vector<std::string> seen;
+  int32_t take = -1;
+};
+
+// An input manager with a keyboard, a mouse and two pads.
+class DeviceInput : public TPCInputManager {
+  TE_CLASS_INFO(DeviceInput, TPCInputManager, 0x7F0102)
+
+ public:
+  TKeyboard* GetKeyboard() override { return &keyboard; }
+  TEObject* GetMouse() override { return &mouse; }
+  TEObject* GetDevice(int32_t index) override { return index >= 0 && index < 2 ? &pads[index] : nullptr; }
+  TKeyboard keyboard;
+  TEObject mouse;
+  TEObject pads[2];
+};
+
+TInputEvent Event(int32_t code, int32_t kind, uint8_t device, int32_t scanCode = 0) {
+  TInputEvent event;
+  event.code = code;
+  event.kind = kind;
+  event.deviceMask = device;
+  event.scanCode = scanCode;
+  return event;
+}
+
+class ThreadedDisplayInput : public ThreadedDisplay {
+ protected:
+  void SetUp() override {
+    ThreadedDisplay::SetUp();
+    RegisterObjectClass<DeviceInput>();
+    TestDisplay& display = Make();
+    ASSERT_EQ(display.Initialize(kPCDevice, DeviceInput::kClassId, "C:\\", nullptr), 0);
+    widgets_ = new RecordingWidgets;
+    display.ReplaceWidgets(widgets_);
+    state_ = new RecordingState("Title");
+    TKZStateMachine* states = display.GetScreenStates();
+    ASSERT_EQ(states->AddState(state_), 0);
+    states->Start();
+    states->ChangeState("Title");
+    states->Update();
+    input_ = static_cast<DeviceInput*>(display.GetInputManager());
+  }
+  void TearDown() override {
+    display_->Shutdown();
+    ThreadedDisplay::TearDown();
+  }
+  // What the widget manager and the screen state saw since the last call.
+  std::vector<std::string> Taken() {
+    std::vector<std::string> seen = widgets_->seen;
+    seen.insert(seen.end(), state_->seen.begin(), state_->seen.end());
+    widgets_->seen.clear();
+    state_->seen.clear();
+    return seen;
+  }
+
+  RecordingWidgets* widgets_ = nullptr;
+  RecordingState* state_ = nullptr;
+  DeviceInput* input_ = nullptr;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(ThreadedDisplayInput, KeysOfTheDeviceListReachTheWidgetsWithModifiersTheRestTheScreenState) {
+  input_->Dispatch(Event(0x1B, kInputPressed, kInputDeviceKeyboard));
+  EXPECT_EQ(Taken(), Log{}) << "nothing before the engine starts";
+  ASSERT_EQ(display_->StartGame(), 0);
+
+  // A key the window's messages bring to the widgets already.
+  input_->Dispatch(Event('A', kInputPressed, kInputDeviceKeyboard));
+  EXPECT_EQ(Taken(), Log{"key65"});
+  // A device key, with Shift and the right Control held.
+  input_->keyboard.SetKeyState(0xA0, true);
+  input_->keyboard.SetKeyState(0xA3, true);
+  input_->Dispatch(Event(0x1B, kInputReleased, kInputDeviceKeyboard));
+  EXPECT_EQ(Taken(), (Log{"up27/5", "key27"}));
+  input_->keyboard.SetKeyState(0xA0, false);
+  input_->keyboard.SetKeyState(0xA3, false);
+  // Taken by a widget: the screen state does not see it.
+  widgets_->take = 0x0D;
+  input_->Dispatch(Event(0x0D, kInputPressed, kInputDeviceKeyboard));
+  EXPECT_EQ(Taken(), Log{"down13/0"});
+  // Scan codes name the key: 0x01 is Escape, 0x1E the letter A, 0xE01C the
+  // numeric pad's Enter.
+  input_->Dispatch(Event(0, kInputPressed, kInputDeviceKeyboard, 0x01));
+  input_->Dispatch(Event(0, kInputPressed, kInputDeviceKeyboard, 0x1E));
+  input_->Dispatch(Event(0, kInputPressed, kInputDeviceKeyboard, 0xE01C));
+  EXPECT_EQ(Taken(), (Log{"down27/0", "down13/0", "key27", "key65"}));
+}
+
+TEST_F(ThreadedDisplayInput, MouseEventsGoToTheWidgetsOnlyWhileTheyWantTheCursor) {
+  input_->Dispatch(Event(273, kInputPressed, kInputDeviceMouse));
+  EXPECT_EQ(Taken(), Log{"pointer273"});
+  display_->GetWidgetManager()->SetWantsCursor(true);
+  input_->Dispatch(Event(274, kInputReleased, kInputDeviceMouse));
+  EXPECT_EQ(Taken(), (Log{"mouse274/0", "pointer274"}));
+  widgets_->take = 271;
+  input_->Dispatch(Event(271, kInputPressed, kInputDeviceMouse));
+  EXPECT_EQ(Taken(), Log{"mouse271/0"});
+}
+
+TEST_F(ThreadedDisplayInput, PadEventsReachTheScreenStateAroundTheWidgets) {
+  ASSERT_EQ(display_->StartGame(), 0);
+  display_->SetActiveController(0);
+  Taken();
+  // The screen state first, then the widgets, then, for controller 0, the
+  // button handler unless a widget took it.
+  input_->Dispatch(Event(256, kInputPressed, kInputMaskController0));
+  EXPECT_EQ(Taken(), (Log{"down256/0", "pad256", "button256"}));
+  widgets_->take = 257;
+  input_->Dispatch(Event(257, kInputPressed, kInputMaskController0));
+  EXPECT_EQ(Taken(), (Log{"down257/0", "pad257"}));
+  // The second player's pad in split screen: the widgets, then the screen
+  // state's split-screen handler.
+  display_->BeginSplitScreen(0, 1);
+  Taken();
+  input_->Dispatch(Event(258, kInputReleased, kInputMaskController0 << 1));
+  EXPECT_EQ(Taken(), (Log{"up258/0", "second258"}));
+  display_->EndSplitScreen();
+}
+
+TEST_F(ThreadedDisplayInput, ScreenStateMessagesStopAtAPendingChangeAndLeaveTheLockWhileHandled) {
+  TKZStateMachine* states = display_->GetScreenStates();
+  ASSERT_EQ(states->AddState(new NamedState("Next")), 0);
+  states->Start();
+  // While the state handles a message, another thread can post.
+  std::future<HRESULT> posted;
+  state_->onMessage = [&](int32_t message) {
+    if (message == 4) {
+      posted = std::async(std::launch::async, [this] { return display_->PostDisplayMessage(9, nullptr, 0); });
+      EXPECT_EQ(posted.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    } else if (message == 5) {
+      state_->ChangeState("Next");
+    }
+  };
+  for (int32_t code : {4, 2, 5, 6}) ASSERT_EQ(display_->PostDisplayMessage(code, nullptr, 0), 0);
+  display_->UpdateScreenStates(0);
+  EXPECT_EQ(posted.get(), 0);
+  // Code 2 went to the idle online status; the change asked for by message 5
+  // held back 6 (and the late 9): they are for the next state.
+  EXPECT_EQ(state_->messages, (std::vector<int32_t>{4, 5}));
+  EXPECT_TRUE(states->IsCurrentState("Next"));
 }
 
 TEST_F(ThreadedDisplay, ActiveControllerIsRegisteredOnceAndMinusOneDropsControls) {

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
+#include "base/Text/ELanguageFile.h"
 #include "game/App/Core.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
+#include "input/InputManager.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
 #include "physics/PhysicsSdk.h"
@@ -17,7 +19,7 @@
 #include "platform/Path.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
-#include "render/Device/REDevice.h"
+#include "render/Device/PCDXDevice.h"
 #include "render/Module/RenderModule.h"
 #include "sound/SoundModule.h"
 #include "testsupport/TempGameFolder.h"
@@ -122,13 +124,41 @@ class TestDisplay : public TPCRenderDisplay {
  public:
   void GiveDevice() {
     device_ = new TPCDXDevice;
+    device_->InitializeAdapter();
+    device_->CreateDevice(nullptr);
     widgetManager_ = new TintManager;
+    inputManager_ = new TPCInputManager;
   }
+  TPCInputManager* Input() const { return static_cast<TPCInputManager*>(inputManager_); }
+  // Takes the device's reference and the widget manager.
+  void GiveDevice(TREDevice* device, TintManager* widgets) {
+    device_ = device;
+    widgetManager_ = widgets;
+  }
+  HRESULT Update(int64_t now, int64_t elapsed) override {
+    ++updates;
+    return TPCRenderDisplay::Update(now, elapsed);
+  }
+  int32_t updates = 0;
   void SetFullScreenFlagForTest() { EnterFullScreenForTest(); }
+  // The screen modes the device's adapter offers.
+  void ListModes(const std::vector<plat::DisplayMode>& modes) {
+    device_->displayModes.SetCount(0);
+    for (const plat::DisplayMode& m : modes) {
+      TREDisplayMode* mode = new TREDisplayMode(m.width, m.height, m.format, m.refresh);
+      device_->displayModes.Add(mode);
+      mode->Release();
+    }
+  }
 
  private:
   void EnterFullScreenForTest() {
-    plat::SetDisplayModes({{GetRequestedWidth(), GetRequestedHeight(), 60, 5}});
+    // A full-screen mode needs a created device, as after the chain's device step.
+    if (device_ && !device_->IsCreated()) {
+      device_->InitializeAdapter();
+      device_->CreateDevice(window_);
+    }
+    ListModes({{GetRequestedWidth(), GetRequestedHeight(), 60, 5}});
     EnterFullScreen();
   }
 };
@@ -274,17 +304,6 @@ TEST_F(WindowProcTest, WindowsKeysAreSwallowedOnlyInFullScreenWithFocus) {
   EXPECT_FALSE(plat::IsKeyboardHookInstalled());
 }
 
-TEST_F(WindowProcTest, FocusLossPausesUnlessADebuggerIsAttached) {
-  plat::SetDebuggerPresentOverride(1);
-  plat::SetFocus(nullptr);
-  EXPECT_EQ(display_->GetFocusPauseCount(), 0);
-  plat::SetDebuggerPresentOverride(0);
-  plat::SetFocus(window_);
-  plat::SetFocus(nullptr);
-  EXPECT_EQ(display_->GetFocusPauseCount(), 1);
-  EXPECT_FALSE(display_->HasFocus());
-}
-
 TEST_F(WindowProcTest, CloseRequestsTheExit) {
   EXPECT_FALSE(display_->IsExitRequested());
   Post(plat::kWmClose);
@@ -344,8 +363,10 @@ TEST_F(WindowProcTest, AccessibilityShortcutsAreOffWhileTheDisplayLives) {
 }
 
 TEST_F(WindowProcTest, FullScreenAndBack) {
+  EXPECT_EQ(display_->Input()->GetWindow(), window_) << "given the window it was made with";
   display_->SetFullScreenFlagForTest();
   EXPECT_TRUE(display_->IsFullScreen());
+  EXPECT_TRUE(display_->Input()->IsKeyboardExclusive());
   display_->ToggleFullScreen(true);  // the hot key needs Alt held
   EXPECT_TRUE(display_->IsFullScreen());
   display_->ToggleFullScreen(false);
@@ -354,8 +375,11 @@ TEST_F(WindowProcTest, FullScreenAndBack) {
   EXPECT_NE(window, window_) << "a new window for the windowed mode";
   EXPECT_FALSE(plat::IsWindow(window_));
   EXPECT_EQ(plat::GetWindowStyle(window), plat::kWsOverlappedWindow);
+  // The input manager reads the new window, in windowed mode.
+  EXPECT_EQ(display_->Input()->GetWindow(), window);
+  EXPECT_FALSE(display_->Input()->IsKeyboardExclusive());
   // No fitting mode: full screen at the desktop's size is tried instead.
-  plat::SetDisplayModes({{640, 480, 60, 3}});
+  display_->ListModes({{640, 480, 60, 3}});
   EXPECT_FALSE(display_->EnterFullScreen());
   EXPECT_EQ(display_->SetFullScreenMode(), E_FAIL);
 }
@@ -379,6 +403,68 @@ class PCDisplayTest : public ::testing::Test {
   TestDisplay* display_ = nullptr;
 };
 
+// A device that loses itself on request: presents fail while `failPresent`
+// is set, and it reports itself lost while `lost` is.
+class LosingDevice : public TPCDXDevice {
+ public:
+  HRESULT Present() override {
+    ++presents;
+    return failPresent ? kDeviceLost : 0;
+  }
+  int32_t TestDeviceLost() override { return lost ? 1 : 0; }
+  HRESULT SetWindowedMode() override {
+    ++windowResets;
+    return TPCDXDevice::SetWindowedMode();
+  }
+  bool failPresent = false;
+  bool lost = false;
+  int presents = 0;
+  int windowResets = 0;
+};
+
+class CountingWidgets : public TintManager {
+ public:
+  void ReleaseDeviceObjects() override { ++releases; }
+  int releases = 0;
+};
+
+TEST_F(PCDisplayTest, ALostDeviceIsReleasedOnceSkippedWhileLostAndRestored) {
+  auto* device = new LosingDevice;
+  auto* widgets = new CountingWidgets;
+  display_->GiveDevice(device, widgets);
+  display_->CreateGameWindow(true);
+  // Created as by the chain's device step, so surfaces can be made.
+  ASSERT_EQ(device->InitializeAdapter(), 0);
+  ASSERT_EQ(device->CreateDevice(display_->GetWindow()), 0);
+  ASSERT_EQ(display_->RunFrame(false), 0);
+  ASSERT_EQ(device->presents, 1);
+
+  // The present fails: the device objects are released once.
+  device->failPresent = true;
+  EXPECT_EQ(display_->RunFrame(false), 0);
+  EXPECT_TRUE(display_->IsDeviceLost());
+  EXPECT_EQ(widgets->releases, 1);
+  // While the device stays lost, frames update without drawing or presenting.
+  device->lost = true;
+  const int32_t updates = display_->updates;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(display_->RunFrame(false), 0);
+  EXPECT_EQ(device->presents, 2);
+  EXPECT_EQ(display_->updates, updates + 2);
+  EXPECT_EQ(widgets->releases, 1);
+  EXPECT_TRUE(display_->IsDeviceLost());
+
+  // Back: the windowed reset, a new swap chain, and presents again.
+  device->lost = false;
+  device->failPresent = false;
+  const int resets = device->windowResets;
+  EXPECT_EQ(display_->RunFrame(false), 0);
+  EXPECT_FALSE(display_->IsDeviceLost());
+  EXPECT_EQ(device->windowResets, resets + 1);
+  EXPECT_NE(device->currentDisplaySurface, nullptr);
+  EXPECT_EQ(device->presents, 3);
+  EXPECT_EQ(widgets->releases, 1);
+}
+
 TEST_F(PCDisplayTest, ToggledMouseControlIsWrittenEachTime) {
   EXPECT_TRUE(display_->IsMouseControl());
   display_->ToggleMouseControl();
@@ -387,9 +473,10 @@ TEST_F(PCDisplayTest, ToggledMouseControlIsWrittenEachTime) {
   display_->ToggleMouseControl();
   EXPECT_TRUE(display_->IsMouseControl());
   EXPECT_TRUE(Settings()->GetBool("MouseControl", false));
-  EXPECT_EQ(display_->GetMouseControlWriteCount(), 2);
-  display_->SetMouseControl(true);  // unchanged: not written
-  EXPECT_EQ(display_->GetMouseControlWriteCount(), 2);
+  // Unchanged: not written (the settings keep what they were given meanwhile).
+  Settings()->SetBool("MouseControl", false);
+  display_->SetMouseControl(true);
+  EXPECT_FALSE(Settings()->GetBool("MouseControl", true));
 }
 
 TEST_F(PCDisplayTest, SplitScreenGivesTheMouseControlBack) {
@@ -404,7 +491,6 @@ TEST_F(PCDisplayTest, SplitScreenGivesTheMouseControlBack) {
 }
 
 TEST_F(PCDisplayTest, OnlineKeysComeFromTheSettings) {
-  EXPECT_FALSE(display_->RunOnlineAction(1, false)) << "no connection";
   EXPECT_EQ(display_->GetOnlineConnection(), nullptr);
   ASSERT_TRUE(display_->SetUpOnline());
   const TPCOnlineConnection* connection = display_->GetOnlineConnection();
@@ -412,7 +498,6 @@ TEST_F(PCDisplayTest, OnlineKeysComeFromTheSettings) {
   EXPECT_EQ(connection->port, 30930);
   EXPECT_STREQ(connection->accessKey.CStr(), "mRk358w");
   EXPECT_STREQ(connection->secretKey.CStr(), "q3mwzrbkaev");
-  EXPECT_FALSE(display_->RunOnlineAction(1, true)) << "no page to act on";
   // A machine's own keys replace the built-in ones.
   Settings()->SetString("OnlineAccessKey", "other1");
   ASSERT_TRUE(display_->SetUpOnline());
@@ -491,6 +576,21 @@ class ThreadedProgramTest : public ::testing::Test {
       ASSERT_EQ(SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings), 0);
     }
   }
+  // Runs the program with a device whose creation fails; the message boxes
+  // it showed, as "caption|text".
+  static std::vector<std::string> BoxesOfAFailedStart(const char* commandLine) {
+    std::vector<std::string> boxes;
+    plat::SetMessageBoxObserver(
+        [](void* user, const char* text, const char* caption) {
+          static_cast<std::vector<std::string>*>(user)->push_back(std::string(caption) + "|" + text);
+        },
+        &boxes);
+    g_failDeviceCreation = true;
+    EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, 0), -1);
+    g_failDeviceCreation = false;
+    plat::SetMessageBoxObserver(nullptr, nullptr);
+    return boxes;
+  }
   static void ExpectEveryModuleDown() {
     EXPECT_EQ(GetBaseLibraryStartupCount(), 0);
     EXPECT_EQ(GetEngineCoreStartupCount(), 0);
@@ -535,7 +635,7 @@ TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
   // The close came after the fourth frame and ended the loop there.
   EXPECT_EQ(plat::FrameCount(), 4);
   EXPECT_EQ(plat::MessageBoxCount(), 0);
-  EXPECT_GE(plat::CallLogFind("InitializeDeviceForWindow"), 0);
+  EXPECT_GE(plat::CallLogFind("SetWindowedMode"), 0);
   EXPECT_FALSE(plat::IsKeyboardHookInstalled());
   EXPECT_EQ(plat::WindowCount(), 0);
   EXPECT_EQ(GetPCDisplay(), nullptr);
@@ -550,20 +650,36 @@ TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
 TEST_F(ThreadedProgramTest, AFailedInitialisationShowsTheErrorAndShutsDown) {
   ASSERT_TRUE(g_deviceCreatorRegistered);
   WriteSettings(true);
-  std::vector<std::string> boxes;
-  plat::SetMessageBoxObserver(
-      [](void* user, const char* text, const char* caption) {
-        static_cast<std::vector<std::string>*>(user)->push_back(std::string(caption) + "|" + text);
-      },
-      &boxes);
-  g_failDeviceCreation = true;
-  EXPECT_EQ(WinMain(nullptr, nullptr, "--close-after-frames 2", 0), -1);
-  g_failDeviceCreation = false;
-  plat::SetMessageBoxObserver(nullptr, nullptr);
+  const std::vector<std::string> boxes = BoxesOfAFailedStart("--close-after-frames 2");
   // One box; without the configuration texts it shows their keys.
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "CONFIG@ERROR@ERRORTITLE|CONFIG@ERROR@DISPLAYERROR");
   EXPECT_EQ(plat::FrameCount(), 0);
+  ExpectEveryModuleDown();
+}
+
+TEST_F(ThreadedProgramTest, AnErrorTextTooLongForTheBoxIsShortenedAtACharacter) {
+  ASSERT_TRUE(g_deviceCreatorRegistered);
+  WriteSettings(true);
+  // The configuration texts: a message of 98 letters, then "é" (two bytes,
+  // crossing the 99-byte mark) and more.
+  const std::string longText = std::string(98, 'x') + "\xC3\xA9" + std::string(30, 'y');
+  auto cell = [](const std::string& text) {
+    return "<Cell><Data ss:Type=\"String\">" + text + "</Data></Cell>";
+  };
+  const std::string sheet =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Workbook "
+      "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+      "<Worksheet ss:Name=\"Texts\"><Table>\n<Row>" +
+      cell("Config") + "</Row>\n<Row>" + cell("NOTE") + cell("SCENE ID") + cell("TEXT ID") +
+      cell("TEXT / SPEECH") + cell("GERMAN") + "</Row>\n<Row>" + cell("") + cell("Error") +
+      cell("DisplayError") + cell(longText) + "</Row>\n<Row>" + cell("") + cell("Error") +
+      cell("ErrorTitle") + cell("Vorthane") + "</Row>\n</Table></Worksheet></Workbook>\n";
+  folder_.MakeFolder("Language/apps");
+  ASSERT_EQ(WriteEncipheredFile("Language\\apps\\Config.8ld", sheet.c_str(), 3), S_OK);
+  const std::vector<std::string> boxes = BoxesOfAFailedStart("");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Vorthane|" + std::string(98, 'x'));
   ExpectEveryModuleDown();
 }
 

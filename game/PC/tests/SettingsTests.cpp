@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Storage/EFileReplace.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "game/PC/PCSettings.h"
@@ -106,7 +107,7 @@ TEST_F(SettingsTest, LoadingBuildsTheDefaultBindingsAndSavingWritesEveryKeyBack)
     EXPECT_EQ(saved.GetInt(expected.key, -99), expected.value) << expected.key;
   }
   EXPECT_STREQ(saved.GetString("Language", "x").CStr(), "") << "read for the bindings' language";
-  EXPECT_FALSE(std::ifstream(folder_.Host("Save/Settings.dat.tmp")).good());
+  EXPECT_FALSE(std::ifstream(folder_.Host("Save/Settings.dat.new")).good());
 }
 
 TEST_F(SettingsTest, TheLanguageChoosesTheLayoutKeys) {
@@ -294,12 +295,32 @@ TEST_F(SettingsTest, KeysOfTheWrongKindAnswerTheirDefaults) {
   EXPECT_FALSE(state.mouseControl) << "integers and bools share their list";
 }
 
+TEST_F(SettingsTest, ASaveFailingAtAnyStepKeepsTheOldOrTheNewFileWhole) {
+  TKZRegistry stored;
+  stored.SetInt("KAction", 13);
+  PutSettings(stored);
+  const std::string before = SettingsBytes();
+  static int32_t failing;
+  SetFileReplaceFaultHook([](int32_t step, const char*) { return step == failing; });
+  for (failing = kReplaceCreate; failing <= kReplaceFlushFolder; ++failing) {
+    TKZRegistry list;
+    list.SetInt("KAction", 14);
+    testsupport::DebugCapture log;
+    EXPECT_EQ(SaveSettingsFile(kSaveFolder, &list), E_FAIL) << "step " << failing;
+    // Before the rename the old file stays; after it the new one is whole.
+    if (failing < kReplaceRename) EXPECT_EQ(SettingsBytes(), before) << "step " << failing;
+    EXPECT_FALSE(std::ifstream(folder_.Host("Save/Settings.dat.new")).good()) << "step " << failing;
+    PutSettings(stored);
+  }
+  SetFileReplaceFaultHook(nullptr);
+}
+
 TEST_F(SettingsTest, AFailedSaveKeepsThePreviousFile) {
   TKZRegistry stored;
   stored.SetInt("KAction", 13);
   PutSettings(stored);
   const std::string before = SettingsBytes();
-  folder_.MakeFolder("Save/Settings.dat.tmp");  // the side file cannot be created
+  folder_.MakeFolder("Save/Settings.dat.new");  // the side file cannot be created
   TKZRegistry list;
   list.SetInt("KAction", 14);
   testsupport::DebugCapture log;

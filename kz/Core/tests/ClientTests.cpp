@@ -12,6 +12,7 @@
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZPropertyStore.h"
+#include "kz/Network/KZNetCommandClassTable.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
 

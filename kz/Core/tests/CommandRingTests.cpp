@@ -635,6 +635,51 @@ TEST_F(CoreRingsTest, HandlersMayPostDuringTheDrain) {
   EXPECT_EQ(received_.codes, (std::vector<int32_t>{kCoreStatusMapLoaded, kCoreStatusSimulationStarted}));
 }
 
+// A client or the pack loader released inside a handler leaves the list while
+// the message is handed out: the others still get it once, the removed one is
+// not called again, and one added meanwhile waits for the next message.
+TEST_F(CoreRingsTest, HandlersRemovedOrAddedDuringTheHandOut) {
+  struct Step {
+    TKZCoreRings* rings;
+    std::vector<std::string>* log;
+    const char* name;
+    Step* remove = nullptr;  // removed when this handler runs
+    Step* add = nullptr;     // added when this handler runs
+    static void Handler(TKZCoreMessage* m, void* context) {
+      Step* self = static_cast<Step*>(context);
+      self->log->push_back(std::string(self->name) + std::to_string(m->code));
+      if (self->remove) {
+        EXPECT_TRUE(self->rings->RemoveMessageHandler(&Handler, self->remove));
+        self->remove = nullptr;
+      }
+      if (self->add) {
+        EXPECT_EQ(self->rings->AddMessageHandler(&Handler, self->add), S_OK);
+        self->add = nullptr;
+      }
+    }
+  };
+  std::vector<std::string> log;
+  Step c{&rings_, &log, "c"};
+  Step d{&rings_, &log, "d"};
+  Step late{&rings_, &log, "e"};
+  Step b{&rings_, &log, "b"};
+  Step a{&rings_, &log, "a"};
+  a.remove = &a;   // removes itself
+  b.remove = &c;   // removes a later one
+  b.add = &late;   // and adds one
+  for (Step* step : {&a, &b, &c, &d}) ASSERT_EQ(rings_.AddMessageHandler(&Step::Handler, step), S_OK);
+  EXPECT_EQ(rings_.GetMessageHandlerCount(), 5);
+
+  ASSERT_EQ(rings_.PostStatus(kCoreStatusMapSaved), S_OK);
+  ASSERT_EQ(rings_.PostStatus(kCoreStatusMapSaveFailed), S_OK);
+  rings_.ProcessMainThreadMessages();
+  EXPECT_EQ(log, (std::vector<std::string>{"a9", "b9", "d9", "b10", "d10", "e10"}));
+  EXPECT_EQ(received_.codes, (std::vector<int32_t>{kCoreStatusMapSaved, kCoreStatusMapSaveFailed}));
+  EXPECT_EQ(rings_.GetMessageHandlerCount(), 4);
+  EXPECT_FALSE(rings_.RemoveMessageHandler(&Step::Handler, &a));
+  EXPECT_EQ(rings_.AddMessageHandler(nullptr, &a), E_FAIL);
+}
+
 TEST_F(CoreRingsTest, FullMessageRingDropsAndLogs) {
   DebugCapture capture;
   for (int32_t i = 0; i < kMessageRingEntries; ++i) ASSERT_EQ(rings_.PostStatus(kCoreStatusMapSaved), S_OK);

@@ -12,6 +12,8 @@
 #include "base/Text/ELocalizedString.h"
 #include "base/Text/ETextFile.h"
 #include "kz/Core/KZContentPack.h"
+#include "kz/Core/tests/CoreTestDoubles.h"
+#include "kz/World/KZResourceManager.h"
 #include "testsupport/TempGameFolder.h"
 
 using testsupport::TempGameFolder;
@@ -204,43 +206,6 @@ TEST_F(ContentPack, RecordsKeepTheirOwnCopiesOfNameAndSettings) {
   delete record;
 }
 
-TEST_F(ContentPack, RegisteringListsTheFolderAndResolvesToRealFiles) {
-  TempGameFolder folder;
-  folder.MakeFile("EXPANSION/Raiders/packdata.ini", "PackAlias=Raiders\n");
-  folder.MakeFile("EXPANSION/Raiders/Resources/Units.rpk", "units");
-  folder.MakeFile("EXPANSION/Raiders/Maps/Sub/Fjord.vmp", "fjord");
-  folder.MakeFile("Resources/Units.rpk", "base units");
-  manager_.SetGameFolder("C:\\");
-
-  TEKeyValueFile settings;
-  ASSERT_EQ(settings.Load("C:\\EXPANSION\\Raiders\\packdata.ini"), S_OK);
-  const TELocalizedString name = TELocalizedString::FromUtf8("Raiders");
-  ASSERT_EQ(RegisterContentPack(&manager_, 21, "C:\\EXPANSION\\Raiders", name, settings), S_OK);
-  EXPECT_EQ(RegisterContentPack(&manager_, 22, "", name, settings), E_FAIL);
-  EXPECT_EQ(RegisterContentPack(&manager_, 22, nullptr, name, settings), E_FAIL);
-  EXPECT_EQ(RegisterContentPack(nullptr, 22, "C:\\", name, settings), E_FAIL);
-  ASSERT_EQ(manager_.RecordCount(), 1);
-
-  const TKZContentPackRecord* record = manager_.GetRecord(0);
-  EXPECT_STREQ(record->folder.CStr(), "C:\\EXPANSION\\Raiders\\");
-  std::vector<std::string> files;
-  for (int32_t k = 0; k < record->files.GetCount(); ++k) files.push_back(record->files.GetItem(k)->CStr());
-  EXPECT_EQ(files, (std::vector<std::string>{"packdata.ini", "Maps\\Sub\\Fjord.vmp", "Resources\\Units.rpk"}));
-
-  manager_.ActivateAll();
-  TEString alias;
-  ASSERT_EQ(manager_.GetPackAlias(0, alias), S_OK);
-  EXPECT_STREQ(alias.CStr(), "Raiders");
-  TEString path("C:\\resources\\UNITS.RPK");
-  ASSERT_TRUE(manager_.ResolvePath(path));
-  TEStringList lines;  // the resolved path names the pack's own copy
-  ASSERT_EQ(LoadTextFileLines(path.CStr(), lines), S_OK);
-  EXPECT_STREQ(lines.GetItem(0)->CStr(), "units");
-  TEString map("C:\\Expansion\\Raiders\\maps\\sub\\fjord.VMP");
-  ASSERT_TRUE(manager_.ResolvePath(map));
-  EXPECT_TRUE(FileExists(map.CStr()));
-}
-
 TEST_F(ContentPack, TablesAreAllocatedWithTheThreadHeapSwitchedOff) {
   TKZContentPackRecord* first = MakeRecord(1, {"a.txt"});
   TKZContentPackRecord* second = MakeRecord(2, {"b.txt"});
@@ -317,3 +282,52 @@ TEST(ThreadedContentPack, LookupsRunSafelyWhilePacksAreActivatedAndAdded) {
 }
 
 }  // namespace
+
+using ThreadedCoreContentPacks = coretest::CoreFixture;
+
+// The process-wide manager takes its game folder from the core, so that the
+// packs the core reads resolve to the active expansion's copies.
+TEST_F(ThreadedCoreContentPacks, RegisteringListsTheFolderAndResolvesToRealFiles) {
+  TempGameFolder folder;
+  folder.MakeFile("Game/EXPANSION/Raiders/packdata.ini", "PackAlias=Raiders\n");
+  folder.MakeFile("Game/EXPANSION/Raiders/Resources/Units.rpk", "units");
+  folder.MakeFile("Game/EXPANSION/Raiders/Maps/Sub/Fjord.vmp", "fjord");
+  folder.MakeFile("Game/Resources/Base.rpk", "base");
+  TKZSPContentPackManager* manager = CreateContentPackManager();
+  ASSERT_NE(manager, nullptr);
+  MakeCore();
+
+  TEKeyValueFile settings;
+  ASSERT_EQ(settings.Load("C:\\Game\\EXPANSION\\Raiders\\packdata.ini"), S_OK);
+  const TELocalizedString name = TELocalizedString::FromUtf8("Raiders");
+  ASSERT_EQ(RegisterContentPack(manager, 21, "C:\\Game\\EXPANSION\\Raiders", name, settings), S_OK);
+  EXPECT_EQ(RegisterContentPack(manager, 22, "", name, settings), E_FAIL);
+  EXPECT_EQ(RegisterContentPack(manager, 22, nullptr, name, settings), E_FAIL);
+  EXPECT_EQ(RegisterContentPack(nullptr, 22, "C:\\", name, settings), E_FAIL);
+  ASSERT_EQ(manager->RecordCount(), 1);
+
+  const TKZContentPackRecord* record = manager->GetRecord(0);
+  EXPECT_STREQ(record->folder.CStr(), "C:\\Game\\EXPANSION\\Raiders\\");
+  std::vector<std::string> files;
+  for (int32_t k = 0; k < record->files.GetCount(); ++k) files.push_back(record->files.GetItem(k)->CStr());
+  EXPECT_EQ(files, (std::vector<std::string>{"packdata.ini", "Maps\\Sub\\Fjord.vmp", "Resources\\Units.rpk"}));
+
+  manager->ActivateAll();
+  TEString alias;
+  ASSERT_EQ(manager->GetPackAlias(0, alias), S_OK);
+  EXPECT_STREQ(alias.CStr(), "Raiders");
+  // The pack finder of the core's resource folder reads the expansion's copy.
+  TEString path;
+  GetPackFileName("C:\\Game\\resources\\UNITS.RPK", path);
+  TEStringList lines;
+  ASSERT_EQ(LoadTextFileLines(path.CStr(), lines), S_OK) << path.CStr();
+  EXPECT_STREQ(lines.GetItem(0)->CStr(), "units");
+  TEString map("C:\\Game\\Expansion\\Raiders\\maps\\sub\\fjord.VMP");
+  ASSERT_TRUE(manager->ResolvePath(map));
+  EXPECT_TRUE(FileExists(map.CStr()));
+  // A file of the game's own stays where it is.
+  TEString own("C:\\Game\\Resources\\Base.rpk");
+  EXPECT_FALSE(manager->ResolvePath(own));
+  core_.reset();
+  DestroyContentPackManager();
+}

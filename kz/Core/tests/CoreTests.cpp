@@ -65,7 +65,19 @@ TEST_F(ThreadedCore, MultiCoreStaysOffWhenNotAskedFor) {
 }
 
 TEST_F(ThreadedCore, InitializeSetsUpResourcesOnceAndReReadsSettings) {
-  TestCore& core = MakeCore(0xF, 1, 2);
+  LogCapture log;
+  plat::SetFakeProcessAffinityMask(0xF);
+  core_ = std::make_unique<TestCore>();
+  TestCore& core = *core_;
+  // The world heap is Initialize's to make.
+  EXPECT_FALSE(core.GetWorldHeap().IsCreated());
+  TKZCoreSettings first;
+  first.coreMode = 2;
+  first.basePath = "C:\\Game\\";
+  EXPECT_EQ(0, core.Initialize(first));
+  ASSERT_TRUE(core.GetWorldHeap().IsCreated());
+  EXPECT_STREQ("World", core.GetWorldHeap().GetName());
+  EXPECT_EQ(TKZCore::kWorldHeapBlockSize, core.GetWorldHeap().GetCreateInfo().growthStep);
   TKZResourceManager* manager = core.GetResourceManager();
   ASSERT_NE(nullptr, manager);
   EXPECT_EQ(manager, GetProcessResourceManager());
@@ -78,7 +90,13 @@ TEST_F(ThreadedCore, InitializeSetsUpResourcesOnceAndReReadsSettings) {
     EXPECT_EQ(std::string("C:\\Game\\"), GetAppEnvironment()->basePath.CStr());
   }
 
-  // A second Initialize keeps the resource manager but reads the settings.
+  // A second Initialize keeps the resource manager but reads the settings;
+  // the world that lives in the world heap keeps it too.
+  TERef map;
+  map.Adopt(new TKZNewMapTCD);
+  ASSERT_TRUE(core.Run(kCoreCommandNewMap, map.Get()));
+  const int32_t worldBlocks = core.GetWorldHeap().GetLiveBlockCount();
+  ASSERT_GT(worldBlocks, 0);
   TKZCoreSettings settings;
   settings.multiCore = 0;
   settings.basePath = "D:\\Other\\";
@@ -87,7 +105,8 @@ TEST_F(ThreadedCore, InitializeSetsUpResourcesOnceAndReReadsSettings) {
   EXPECT_FALSE(core.IsMultiCore());
   EXPECT_EQ(0, core.GetCoreMode());
   EXPECT_EQ(std::string("D:\\Other\\"), core.GetBasePath().CStr());
-  EXPECT_TRUE(core.GetWorldHeap().IsCreated());
+  EXPECT_EQ(worldBlocks, core.GetWorldHeap().GetLiveBlockCount());
+  EXPECT_TRUE(log.Contains(kDebugWarning, "a world exists; its heap is kept"));
   DestroyAppEnvironment();
 }
 

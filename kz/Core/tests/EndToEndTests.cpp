@@ -1,5 +1,7 @@
 // From start-up to shut-down: the base library and the engine core start, a
-// generated system pack is written and read back, a player profile is made,
+// generated system pack is written and loaded through the core's own core
+// resources, with a library of its own found from the game folder, a player
+// profile is made,
 // a game is saved into slot 1, listed in the save index and loaded back, and
 // everything shuts down with every module count back at 0.
 #include <gtest/gtest.h>
@@ -8,12 +10,15 @@
 #include <string>
 
 #include "base/System/EBaseLibrary.h"
+#include "base/Resource/ELibrary.h"
+#include "base/Resource/EResource.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
+#include "kz/World/KZResourceManager.h"
 #include "testsupport/TempGameFolder.h"
 
 using namespace coretest;
@@ -62,24 +67,29 @@ TEST(ThreadedEndToEnd, SaveGameRoundTripFromStartupToShutdown) {
   EXPECT_EQ(GetEngineCoreStartupCount(), 1);
   RegisterObjectClass<EndToEndGame>();
 
-  // A generated system pack, written and read back.
+  // A generated system pack naming a library by its place under the game
+  // folder, as pack data does.
+  RegisterObjectClass<TEDataResource>();
   {
+    TERef library;
+    library.Adopt(new TELibrary);
+    auto* lib = static_cast<TELibrary*>(library.Get());
+    lib->SetName(nullptr, "FOREST");
+    TERef oak;
+    oak.Adopt(new TEDataResource);
+    static_cast<TEResource*>(oak.Get())->SetName("[FOREST]Oak");
+    lib->GetResources().Add(oak.Get());
+    ASSERT_EQ(lib->Save("C:\\Game\\Resources\\forest.clb"), S_OK);
+
     TERef made;
     ASSERT_EQ(S_OK, CreateObjectByClassId(TKZResourcePack::kClassId, made));
     TKZResourcePack* pack = made.As<TKZResourcePack>();
     ASSERT_NE(pack, nullptr);
     pack->SetPackName("System");
     pack->SetPackNumber(1);
-    pack->GetLanguageFileNames().Add("System.xml", 0);
+    pack->GetLibraryFileNames().Add("RESOURCES\\forest.clb", 0);
     pack->SetFilePath("C:\\Game\\Resources\\System.spk");
     ASSERT_EQ(S_OK, SavePackFile(pack));
-    TERef read;
-    ASSERT_EQ(S_OK, ReadPackFile("C:\\Game\\Resources\\System.spk", read));
-    TKZResourcePack* loaded = read.As<TKZResourcePack>();
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_STREQ(loaded->GetPackName().CStr(), "System");
-    EXPECT_EQ(loaded->GetPackNumber(), 1);
-    ASSERT_EQ(loaded->GetLanguageFileNames().GetCount(), 1);
   }
 
   {
@@ -100,6 +110,21 @@ TEST(ThreadedEndToEnd, SaveGameRoundTripFromStartupToShutdown) {
     TKZCoreSettings settings;
     settings.basePath = "C:\\Game\\";
     core->Initialize(settings);
+
+    // The core's own core resources read the system pack from its resource
+    // folder and its library from the game folder.
+    core->ResetCompletion(kCompletionCoreResourcesLoaded);
+    ASSERT_EQ(S_OK, core->PostCommand(kCoreCommandLoadCoreResources, nullptr, kCompletionCoreResourcesLoaded));
+    ASSERT_TRUE(core->GetCompletionEvent(kCompletionCoreResourcesLoaded).Wait(20000));
+    {
+      TECriticalSectionGuard guard(core->GetCoreLock());
+      TKZResourcePack* system = core->GetResourceManager()->GetSystemPack();
+      ASSERT_NE(system, nullptr);
+      EXPECT_STREQ(system->GetPackName().CStr(), "System");
+      EXPECT_EQ(system->GetLoadedLibraries().GetCount(), 1);
+      EXPECT_NE(core->GetResourceManager()->FindResource("[FOREST]Oak"), nullptr);
+    }
+
     TERef client;
     ASSERT_EQ(S_OK, core->AddClient(client, TKZClientSettings{}));
     TKZSaveGameManager* manager = nullptr;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EStream.h"
 #include "kz/Core/KZFileThread.h"
+#include "kz/Core/KZInflatePool.h"
 #include "platform/Thread.h"
 #include "testsupport/ByteFixture.h"
 #include "testsupport/TempGameFolder.h"
@@ -89,6 +91,7 @@ struct Completion {
 struct Recorder {
   TKZFileThread* thread = nullptr;
   bool lock = false;  // LockData in the callback
+  int32_t releaseInCallback = -1;  // a ".rzx" part index released as soon as it is locked
   std::vector<Completion> seen;
 
   static void Callback(void* userData, TKZFileCommand* command) {
@@ -109,6 +112,10 @@ struct Recorder {
       c.locked = self->thread->LockData(command->GetId(), &data, &size) == 0;
       EXPECT_EQ(data, command->GetData());
       EXPECT_EQ(size, command->GetSize());
+      if (c.locked && self->releaseInCallback >= 0 && c.partIndex == self->releaseInCallback) {
+        EXPECT_EQ(self->thread->ReleaseData(command->GetId()), 0);
+        c.locked = false;
+      }
     }
     self->seen.push_back(std::move(c));
   }
@@ -549,6 +556,44 @@ TEST_F(ThreadedFileThread, DamagedMultiZipFilesFail) {
   }
 }
 
+// Parts inflate side by side on the file thread's pool, each straight into
+// its place: whatever the number of workers, the bytes equal the input and
+// what inflating the parts one after another in memory gives. A part that
+// does not inflate (its checksum intact) fails the load while others may still
+// be inflating.
+TEST_F(ThreadedFileThread, MultiZipPartsInflatedSideBySideMatchTheSerialPath) {
+  const std::string input = SampleBytes(3 * size_t{kContainerPartSize} + 4321, 21);
+  const std::string packed = MultiZip(input);
+  ASSERT_EQ(static_cast<uint8_t>(packed[3]), 4);
+  ASSERT_TRUE(ByteFixture().Bytes(packed.data(), packed.size()).SaveToHostFile(folder_->Host("four.rzm")));
+  uint8_t* serial = nullptr;
+  ASSERT_EQ(DecompressMultiZip(nullptr, packed.data(), static_cast<int32_t>(packed.size()), &serial),
+            static_cast<int32_t>(input.size()));
+  const bool serialMatches = std::memcmp(serial, input.data(), input.size()) == 0;
+  ThreadHeapFree(serial);
+  ASSERT_TRUE(serialMatches);
+
+  // The third part's stream damaged, the container's checksum made anew.
+  TEContainerHeader header;
+  ASSERT_EQ(ParseMultiZipHeader(packed.data(), static_cast<int32_t>(packed.size()), &header), S_OK);
+  std::string damaged = packed.substr(0, packed.size() - kTrailerSize);
+  damaged[static_cast<size_t>(header.PartOffset(2) + header.partSizes[2] / 2)] ^= 0x5A;
+  ASSERT_TRUE(ByteFixture().Bytes(damaged.data(), damaged.size()).Trailer().SaveToHostFile(folder_->Host("bad.rzm")));
+
+  Start();
+  for (const int32_t workers : {1, 2, 4}) {
+    SCOPED_TRACE(workers);
+    thread_.SetInflateWorkers(workers);
+    const Completion c = LoadOne("four.rzm");
+    EXPECT_EQ(c.status, kFileStatusDone);
+    EXPECT_EQ(c.size, static_cast<int32_t>(input.size()));
+    EXPECT_TRUE(c.bytes == input);
+    const Completion bad = LoadOne("bad.rzm");
+    EXPECT_EQ(bad.status, kFileStatusFailed);
+    EXPECT_EQ(bad.size, -1);
+  }
+}
+
 // A creator whose threads never come into being.
 plat::ThreadHandle* FailingCreator(plat::ThreadEntry, void*, uint32_t) { return nullptr; }
 
@@ -590,6 +635,47 @@ TEST_F(ThreadedFileThread, MultiZipLoadFailsWhenTheInflaterDoesNotStartOrAnswer)
   TEThread::SetThreadCreator(nullptr);
   thread_.SetPartTimeout(TKZFileThread::kDefaultPartTimeoutMs);
   EXPECT_EQ(LoadOne("a.rzm").bytes, input);
+}
+
+// The pool's jobs inflate side by side into their own places; without a
+// worker that could start, the waiting thread runs them itself.
+TEST(ThreadedInflatePool, JobsInflateIntoTheirPlacesWithOrWithoutWorkers) {
+  StartupBaseLibrary();
+  std::vector<std::string> inputs;
+  std::vector<std::string> streams;
+  for (uint32_t i = 0; i < 6; ++i) {
+    inputs.push_back(SampleBytes(20000 + 3000 * i, 50 + i));
+    streams.push_back(ZipStream(inputs.back()));
+  }
+  streams[4][streams[4].size() / 2] ^= 0x7F;  // does not inflate
+  streams[4][2] ^= 0x3C;
+  for (const bool failingCreator : {false, true}) {
+    SCOPED_TRACE(failingCreator);
+    if (failingCreator) TEThread::SetThreadCreator(&FailingCreator);
+    TKZInflatePool pool(3);
+    EXPECT_EQ(pool.Start(), failingCreator ? 0 : 3);
+    std::vector<std::string> outputs(inputs.size());
+    TKZInflateJob jobs[6];
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      outputs[i].assign(inputs[i].size(), '\0');
+      jobs[i].input = reinterpret_cast<const uint8_t*>(streams[i].data());
+      jobs[i].length = static_cast<int32_t>(streams[i].size());
+      jobs[i].output = reinterpret_cast<uint8_t*>(outputs[i].data());
+      jobs[i].capacity = static_cast<int32_t>(outputs[i].size());
+      pool.Submit(&jobs[i]);
+    }
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      ASSERT_TRUE(pool.Wait(&jobs[i], 30000)) << i;
+      if (i == 4) {
+        EXPECT_EQ(jobs[i].result, -1);
+      } else {
+        EXPECT_EQ(jobs[i].result, static_cast<int32_t>(inputs[i].size())) << i;
+        EXPECT_TRUE(outputs[i] == inputs[i]) << i;
+      }
+    }
+    TEThread::SetThreadCreator(nullptr);
+  }
+  ShutdownBaseLibrary();
 }
 
 TEST(ThreadedDecompressionThread, InflatesOnePartPerStartAndSignalsDone) {
@@ -682,15 +768,44 @@ TEST_F(ThreadedFileThread, RzxChainQueuesPartOneAtOnceAndPartTwoOnRelease) {
   EXPECT_EQ(last.tag, kRzxContinuationTag);
   EXPECT_EQ(last.bytes, parts[2]);
 
-  // Releasing the last part closes the container even while the middle one is
-  // held; its compressor stays usable.
-  ASSERT_NE(part1->GetSharedStream(), nullptr);
+  // The container stays open while a part of the chain is held; its
+  // compressor stays usable. Releasing the last part of the chain closes it.
   ASSERT_EQ(thread_.ReleaseData(last.id), 0);
-  EXPECT_EQ(part1->GetSharedStream(), nullptr);
+  EXPECT_NE(part1->GetSharedStream(), nullptr);
   EXPECT_NE(part1->GetSharedCompressor(), nullptr);
+  recorder_.seen.clear();
   EXPECT_EQ(TKZRzxChain::GetLiveCount(), chainsBefore + 1);
   ASSERT_EQ(thread_.ReleaseData(id + 1), 0);  // last but one: nothing queued
   EXPECT_EQ(thread_.GetPendingCount(), 0);
+  EXPECT_EQ(TKZRzxChain::GetLiveCount(), chainsBefore);
+}
+
+// Parts released out of order: part 1 before part 0 queues part 3 before
+// part 2, and part 3, the last, is released in its own callback while part 2
+// is still to be read. Every part still arrives whole.
+TEST_F(ThreadedFileThread, RzxPartsReleasedOutOfOrderAllArrive) {
+  const std::vector<std::string> parts = {ZipStream(SampleBytes(2000, 31)), ZipStream(SampleBytes(3000, 32)),
+                                          ZipStream(SampleBytes(500, 33)), ZipStream(SampleBytes(800, 34))};
+  ASSERT_TRUE(Rzx(parts).SaveToHostFile(folder_->Host("chain.rzx")));
+  const int32_t chainsBefore = TKZRzxChain::GetLiveCount();
+  recorder_.lock = true;
+  Start();
+  const int32_t id = Load("chain.rzx");
+  ASSERT_TRUE(PumpSeen(2));
+  ASSERT_EQ(thread_.ReleaseData(id + 1), 0);  // queues part 3
+  recorder_.releaseInCallback = 3;
+  ASSERT_TRUE(PumpSeen(3));
+  EXPECT_EQ(recorder_.seen[2].partIndex, 3);
+  EXPECT_EQ(recorder_.seen[2].bytes, parts[3]);
+  ASSERT_EQ(thread_.ReleaseData(id), 0);  // queues part 2
+  ASSERT_TRUE(PumpSeen(4));
+  const Completion& part2 = recorder_.seen[3];
+  EXPECT_EQ(part2.partIndex, 2);
+  EXPECT_EQ(part2.status, kFileStatusDone);
+  EXPECT_EQ(part2.bytes, parts[2]);
+  ASSERT_EQ(thread_.ReleaseData(part2.id), 0);
+  EXPECT_EQ(thread_.GetPendingCount(), 0);
+  EXPECT_EQ(thread_.GetHeldCount(), 0);
   recorder_.seen.clear();
   EXPECT_EQ(TKZRzxChain::GetLiveCount(), chainsBefore);
 }
@@ -781,6 +896,55 @@ TEST_F(ThreadedFileThread, StopAndWaitReturnsWhenIdleOrNeverStarted) {
   thread_.StopAndWait();
   EXPECT_FALSE(thread_.IsRunning());
   thread_.StopAndWait();  // a second stop is harmless
+}
+
+// Commands still queued when the thread is told to stop: writes, copies and
+// deletes run to their end, loads complete with a failure, every callback runs
+// with its status, and a stopped thread refuses new commands.
+TEST_F(ThreadedFileThread, StopFinishesQueuedChangesAndFailsQueuedLoads) {
+  folder_->MakeFile("old.bin", "old");
+  folder_->MakeFile("source.bin", "copy me");
+  folder_->MakeFile("doomed.bin", "x");
+  const std::string bytes = SampleBytes(5000, 41);
+  TKZWriteRequest write;
+  write.fileName = "save.bin";
+  write.data = bytes.data();
+  write.size = static_cast<int32_t>(bytes.size());
+  write.callback = &Recorder::Callback;
+  write.userData = &recorder_;
+  ASSERT_GT(thread_.QueueWrite(write), 0);
+  ASSERT_GT(Load("old.bin"), 0);
+  TKZCopyRequest copy;
+  copy.destination = "copied.bin";
+  copy.source = "source.bin";
+  copy.callback = &Recorder::Callback;
+  copy.userData = &recorder_;
+  ASSERT_GT(thread_.QueueCopy(copy), 0);
+  TKZDeleteRequest remove;
+  remove.fileName = "doomed.bin";
+  remove.callback = &Recorder::Callback;
+  remove.userData = &recorder_;
+  ASSERT_GT(thread_.QueueDelete(remove), 0);
+  // Told to stop before it ever looked at its queue.
+  thread_.SetStopFlag();
+  Start();
+  thread_.StopAndWait();
+  EXPECT_EQ(thread_.GetPendingCount(), 0);
+  EXPECT_EQ(Load("late.bin"), -1);
+  EXPECT_EQ(thread_.QueueWrite(write), -1);
+
+  thread_.ProcessCompletedCommands();
+  ASSERT_EQ(recorder_.seen.size(), 4u);
+  EXPECT_EQ(recorder_.seen[0].kind, kFileCommandWrite);
+  EXPECT_EQ(recorder_.seen[0].status, kFileStatusDone);
+  EXPECT_EQ(recorder_.seen[1].kind, kFileCommandLoad);
+  EXPECT_EQ(recorder_.seen[1].status, kFileStatusFailed);
+  EXPECT_EQ(recorder_.seen[1].size, -1);
+  EXPECT_EQ(recorder_.seen[2].status, kFileStatusDone);
+  EXPECT_EQ(recorder_.seen[3].status, kFileStatusDone);
+  EXPECT_EQ(folder_->HostBytes("save.bin"), bytes);
+  EXPECT_EQ(folder_->HostBytes("copied.bin"), "copy me");
+  EXPECT_FALSE(std::ifstream(folder_->Host("doomed.bin")).good());
 }
 
 TEST_F(ThreadedFileThread, RequestersOnSeveralThreadsGetUniqueIdsAndEveryCompletion) {

@@ -296,6 +296,23 @@ TEST_F(ThreadedLanguageLoad, GameFilesAreReadFirstThenTheFilesContentPacksSupply
   EXPECT_EQ(manager_->GetDictionaryCount(), 1);
 }
 
+// Language file names come from map data: names that would leave the
+// language folder are passed over, as pack names are; the safe ones load.
+TEST_F(ThreadedLanguageLoad, NamesLeavingTheLanguageFolderAreIgnored) {
+  WriteSheet("Language/A.8ld", "A", {{"Start", "Start", "A-de"}});
+  WriteSheet("Secret.8ld", "Secret", {{"Start", "Start", "secret"}});
+  WriteSheet("Language/Sub/Secret.8ld", "Sub", {{"Start", "Start", "sub"}});
+  TKZLanguageLoadThread& thread = *thread_;
+  StartLoad(thread, Names({"..\\Secret.xml", "\\Secret.xml", "C:\\Secret.xml", "C:Secret.xml", "Sub\\..\\..\\Secret.xml",
+                           "A.xml", "Sub\\Secret.xml"}));
+  EXPECT_EQ(LoadedNames(thread), (std::vector<std::string>{"C:\\Language\\A.8ld", "C:\\Language\\Sub\\Secret.8ld"}));
+  FinishLoad(thread);
+  EXPECT_EQ(Look("a@menu@start"), u"A-de");
+  EXPECT_NE(Look("secret@menu@start"), u"secret");
+  EXPECT_EQ(Look("sub@menu@start"), u"sub");
+  EXPECT_TRUE(Statuses().empty());
+}
+
 TEST_F(ThreadedLanguageLoad, MissingFilePostsOneStatusAndTheFilesBeforeItAreParsed) {
   WriteSheet("Language/A.8ld", "A", {{"Start", "Start", "A-de"}});
   WriteSheet("Language/C.8ld", "C", {{"Start", "Start", "C-de"}});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Storage/EByteOrder.h"
+#include "base/Storage/EFileReplace.h"
 #include "base/Object/EObject.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
@@ -348,7 +349,7 @@ TEST(SaveGameFile, WriteReplacesOnlyOnSuccess) {
   EXPECT_EQ(-1, WriteSaveGameFile(&root, "C:\\Saves\\slot1.vsg"));
   EXPECT_EQ(bytes, folder.HostBytes("Saves/slot1.vsg"));
   EXPECT_EQ(-1, WriteSaveGameFile(nullptr, "C:\\Saves\\slot2.vsg"));
-  EXPECT_EQ(-1, ReplaceFileWithBytes("C:\\Saves\\slot3.vsg", nullptr, 4));
+  EXPECT_EQ(E_FAIL, ReplaceFileContents("C:\\Saves\\slot3.vsg", nullptr, 4));
 }
 
 class ThreadedCoreMapFile : public CoreFixture {

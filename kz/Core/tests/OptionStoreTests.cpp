@@ -293,8 +293,12 @@ TEST_F(OptionStore, ScanListsOnlyFilesWithGoodHeaders) {
   Put("UserData5.dat", ByteFixture{}.LE32(0xDEADBEEFu).LE32(1).Tag("X").I32(9));
   Put("UserData6.dat", Header("Negative", -5));
   Put("UserData7.dat", Header("Beta", 0).Tag("options that do not parse"));  // only the header is read
+  // Names a file may carry that would take the save folder elsewhere.
+  Put("UserData11.dat", Profile("..\\..\\Windows", 50));
+  Put("UserData12.dat", Profile("C:\\Temp", 50));
+  Put("UserData13.dat", Profile("line\nbreak", 50));
   Put("Settings.dat", Profile("NotAProfile", 99));
-  Put("UserData8.dat.tmp", Profile("SideFile", 99));
+  Put("UserData8.dat.new", Profile("SideFile", 99));
   mkdir(HostFile("UserData9.dat").c_str(), 0777);
   mkdir(HostFile("Sub").c_str(), 0777);
   Put("Sub/UserData10.dat", Profile("Nested", 99));
@@ -355,7 +359,7 @@ TEST_F(OptionStore, FirstProfileInAnEmptyFolderHoldsTheDefaults) {
   const std::vector<uint8_t> defaults = Serialised(options.GetDefaults());
   expected.Bytes(defaults.data(), defaults.size());
   EXPECT_EQ(Bytes("UserData1.dat"), expected.String());
-  EXPECT_FALSE(Exists("UserData1.dat.tmp"));
+  EXPECT_FALSE(Exists("UserData1.dat.new"));
   EXPECT_EQ(options.GetProfile(0)->stamp, 0);
   EXPECT_EQ(options.GetCurrentProfile(), -1);
 }
@@ -398,8 +402,10 @@ TEST_F(OptionStore, CreateProfileRefusesBadNamesAndFilesItCannotWrite) {
   TKZOptionsStorePC options;
   Start(options);
   int32_t index = -2;
-  for (const char* name : {"", "SixteenCharacter", static_cast<const char*>(nullptr)}) {
-    EXPECT_EQ(options.CreateProfile(name, &index), E_FAIL);
+  // The name names the save folder "Save - <name>": none may leave it.
+  for (const char* name : {"", "SixteenCharacter", static_cast<const char*>(nullptr), "..\\..\\Windows", "a/b",
+                           "C:x", "up..", "tab\tname", "bell\x7f"}) {
+    EXPECT_EQ(options.CreateProfile(name, &index), E_FAIL) << (name ? name : "null");
     EXPECT_EQ(index, -1);
   }
   EXPECT_EQ(options.GetProfileCount(), 0);
@@ -487,9 +493,10 @@ TEST_F(OptionStore, DamagedOptionsLeaveTheDefaultsAndTheFileUntouched) {
 
   EXPECT_LT(options.SelectProfile(1), 0);
   EXPECT_EQ(options.GetUserStore(0)->GetFloat(Key("Music Volume")), 1.0f);
-  EXPECT_EQ(options.GetCurrentProfile(), 0);
-  // The defaults now in the user store belong to no profile: saving them
-  // would overwrite the first profile's options.
+  // The defaults now in the user store belong to no profile: none is current,
+  // and saving them would overwrite a profile's options.
+  EXPECT_EQ(options.GetCurrentProfile(), -1);
+  EXPECT_TRUE(options.GetCurrentProfileName().IsEmpty());
   EXPECT_EQ(options.SaveProfile(0), E_FAIL);
   EXPECT_EQ(Bytes("UserData1.dat"), Profile("Intact", 1).String());
   EXPECT_EQ(Bytes("UserData2.dat"), broken.String());
@@ -511,7 +518,7 @@ TEST_F(OptionStore, FailedSaveKeepsTheOldFile) {
   options.GetUserStore(0)->SetFloat(0.5f, Key("Music Volume"));
   EXPECT_EQ(options.SaveProfile(0), E_FAIL);
   EXPECT_EQ(Bytes("UserData1.dat"), before);
-  EXPECT_FALSE(Exists("UserData1.dat.tmp"));
+  EXPECT_FALSE(Exists("UserData1.dat.new"));
   // The selection fails too, leaving the file as it was.
   EXPECT_EQ(options.SelectProfile(0), E_FAIL);
   EXPECT_EQ(Bytes("UserData1.dat"), before);

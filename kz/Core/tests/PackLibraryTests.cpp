@@ -15,6 +15,7 @@
 #include "kz/Core/KZResourceLink.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/Core/KZResourcePack.h"
+#include "kz/Core/tests/PackFixtures.h"
 #include "testsupport/ByteFixture.h"
 #include "testsupport/TempGameFolder.h"
 
@@ -87,16 +88,6 @@ void RoundTrip(T& source, T& target) {
   TEReadStorageStream reader(&bytes);
   target.Serialize(&reader);
   EXPECT_EQ(reader.GetError(), S_OK);
-}
-
-std::string Sheet(const char* name) {
-  auto cell = [](const std::string& text) { return "<Cell><Data ss:Type=\"String\">" + text + "</Data></Cell>"; };
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
-         "<Worksheet ss:Name=\"Texts\"><Table>\n<Row>" +
-         cell(name) + "</Row>\n<Row>" + cell("NOTE") + cell("SCENE ID") + cell("TEXT ID") + cell("TEXT / SPEECH") +
-         cell("GERMAN") + "</Row>\n<Row>" + cell("") + cell("Menu") + cell("Start") + cell("Start game") +
-         "</Row>\n</Table></Worksheet></Workbook>\n";
 }
 
 }  // namespace
@@ -329,7 +320,7 @@ TEST_F(PackLibraryTest, LanguageFileArchiveBoundsItsBlock) {
 
 TEST_F(PackLibraryTest, LanguageFileMountsFromMemoryUnlessTheFileIsOnDisk) {
   TempGameFolder folder;
-  const std::string sheet = Sheet("PackTexts");
+  const std::string sheet = LanguageSheet("PackTexts");
   folder.MakeFile("english.xml", sheet);
   TKZResourcePackLanguageFile file;
   EXPECT_FALSE(file.LoadFile("C:\\missing.xml"));
@@ -362,8 +353,9 @@ TEST_F(PackLibraryTest, LanguageFileMountsFromMemoryUnlessTheFileIsOnDisk) {
 
 TEST_F(PackLibraryTest, PackCarriesLanguageFilesAndMountsThem) {
   TempGameFolder folder;
-  folder.MakeFile("Language/Resources/Named.xml", Sheet("Named"));
-  folder.MakeFile("Language/Resources/Forest.xml", Sheet("Forest"));
+  ScopedGameFolder gameFolder("C:\\");
+  folder.MakeFile("Language/Resources/Named.xml", LanguageSheet("Named"));
+  folder.MakeFile("Language/Resources/Forest.xml", LanguageSheet("Forest"));
   folder.MakeFolder("Resources");
   TKZResourcePack source;
   source.SetFilePath("C:\\Resources\\Forest.rpk");
@@ -388,7 +380,6 @@ TEST_F(PackLibraryTest, PackCarriesLanguageFilesAndMountsThem) {
   TEDictionaryManager* dictionaries = GetCoreDictionaryManager();
   const int32_t before = dictionaries->GetDictionaryCount();
   TKZResourceManager manager;
-  manager.SetRootFolder("C:\\");
   read.SetFilePath("C:\\Resources\\Forest.rpk");
   EXPECT_EQ(read.Load(&manager), S_OK);
   EXPECT_EQ(dictionaries->GetDictionaryCount(), before + 2);

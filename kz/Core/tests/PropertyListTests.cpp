@@ -255,8 +255,8 @@ TEST(PropertyList, AnInconsistentArchiveLoadsAsAnEmptyList) {
 
 TEST(PropertyList, TypeCodesMustComeWithTheNames) {
   // A type-code list of the wrong length makes the archive inconsistent; an
-  // archive without one (as older writers stored it) keeps its names, each
-  // read through the list of the kind asked for.
+  // archive without one (as other writers store it) keeps its names, but
+  // position 0 of both lists tells neither name's type.
   for (int variant = 0; variant < 3; ++variant) {
     RawListArchive raw;
     raw.names.Add("i", TKZPropertyList::kTypeInt);
@@ -275,30 +275,119 @@ TEST(PropertyList, TypeCodesMustComeWithTheNames) {
       continue;
     }
     EXPECT_EQ(list.GetCount(), 2) << variant;
-    EXPECT_EQ(list.GetInt("i", 0), 10) << variant;
-    EXPECT_EQ(list.GetFloat("f"), 0.5f) << variant;
+    EXPECT_EQ(list.GetInt("i", 0), variant == 0 ? 0 : 10) << variant;
+    EXPECT_EQ(list.GetFloat("f"), variant == 0 ? 0.0f : 0.5f) << variant;
   }
 }
 
-TEST(PropertyList, NamesOfUnknownTypeTakeTheSettersType) {
+// "Settings.dat" from a writer without the type codes: "Language" is string 0,
+// "Width" int 0, "Height" int 1 and "Gamma" float 0. Only a position that one
+// list alone holds tells a name's type; the others answer their defaults, and
+// no getter or setter of one name reaches another name's value.
+TEST(PropertyList, NamesWithoutTypeCodesNeverReachAnotherNamesValue) {
+  RawListArchive raw;
+  raw.withTypes = false;
+  for (const char* name : {"Language", "Width", "Height", "Gamma"}) raw.names.Add(name, 0);
+  raw.strings.Add("ENGLISH", 0);
+  raw.ints.Add(1280);
+  raw.ints.Add(720);
+  raw.floats.Add(2.2f);
+  for (int32_t position : {0, 0, 1, 0}) raw.indexMap.Add(position);
+  TKZPropertyList list;
+  ASSERT_EQ(ReadRaw(raw, list), S_OK);
+  EXPECT_EQ(list.GetType("Language"), TKZPropertyList::kTypeUnknown);
+  EXPECT_EQ(list.GetType("Width"), TKZPropertyList::kTypeUnknown);
+  EXPECT_EQ(list.GetType("Height"), TKZPropertyList::kTypeInt);
+  EXPECT_EQ(list.GetType("Gamma"), TKZPropertyList::kTypeUnknown);
+
+  EXPECT_EQ(list.GetInt("Language", 7), 7);
+  EXPECT_STREQ(list.GetString("Language", "none").CStr(), "none");
+  EXPECT_STREQ(list.GetString("Width", "none").CStr(), "none");
+  EXPECT_EQ(list.GetInt("Width", 640), 640);
+  EXPECT_FLOAT_EQ(list.GetFloat("Gamma"), 0.0f);
+  EXPECT_EQ(list.GetInt("Height", 0), 720);
+  EXPECT_FALSE(list.Remove("Width"));  // its value cannot be told
+
+  list.SetInt("Language", 99);
+  list.SetString("Width", "wide");
+  list.SetFloat("Gamma", 1.8f);
+  list.SetInt("Height", 1024);
+  EXPECT_EQ(list.GetInt("Language", 0), 99);
+  EXPECT_STREQ(list.GetString("Width", "").CStr(), "wide");
+  EXPECT_FLOAT_EQ(list.GetFloat("Gamma"), 1.8f);
+  EXPECT_EQ(list.GetInt("Height", 0), 1024);
+  EXPECT_EQ(list.GetType("Language"), TKZPropertyList::kTypeInt);
+  EXPECT_EQ(list.GetType("Width"), TKZPropertyList::kTypeString);
+  EXPECT_EQ(list.GetCount(), 4);
+
+  // Written back with its type codes, the list reads back whole.
+  TKZPropertyList copy;
+  const std::vector<uint8_t> bytes = Archive(list);
+  ASSERT_EQ(ReadObjectFromMemory(&copy, bytes.data(), static_cast<int32_t>(bytes.size())), S_OK);
+  EXPECT_EQ(copy.GetInt("Language", 0), 99);
+  EXPECT_STREQ(copy.GetString("Width", "").CStr(), "wide");
+  EXPECT_EQ(copy.GetInt("Height", 0), 1024);
+  EXPECT_FLOAT_EQ(copy.GetFloat("Gamma"), 1.8f);
+}
+
+TEST(PropertyList, ANameOnlyOneListCanHoldReadsWithoutTypeCodes) {
+  const struct {
+    int32_t position;
+    int32_t type;
+  } cases[] = {{0, TKZPropertyList::kTypeUnknown}, {1, TKZPropertyList::kTypeUnknown},
+               {2, TKZPropertyList::kTypeFloat}, {3, TKZPropertyList::kTypeUnknown},
+               {-1, TKZPropertyList::kTypeUnknown}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    // One string, two ints, three floats: only position 2 lies in one list.
+    RawListArchive raw;
+    raw.withTypes = false;
+    raw.names.Add("n", 0);
+    raw.strings.Add("s", 0);
+    for (int32_t v : {10, 11}) raw.ints.Add(v);
+    for (float v : {0.5f, 1.5f, 2.5f}) raw.floats.Add(v);
+    raw.indexMap.Add(c.position);
+    TKZPropertyList list;
+    ASSERT_EQ(ReadRaw(raw, list), S_OK);
+    EXPECT_EQ(list.GetType("n"), c.type);
+  }
+  // One string only: position 0 can only be the string.
   RawListArchive raw;
   raw.withTypes = false;
   raw.names.Add("s", 0);
   raw.strings.Add("text", 0);
   raw.indexMap.Add(0);
   TKZPropertyList list;
-  ReadRaw(raw, list);
-  ASSERT_EQ(list.GetType("s"), TKZPropertyList::kTypeUnknown);
-  EXPECT_STREQ(list.GetString("s", "none").CStr(), "text");
-  EXPECT_EQ(list.GetInt("s", 3), 3) << "position 0 lies outside the empty integer list";
-  list.SetString("s", "new");
+  ASSERT_EQ(ReadRaw(raw, list), S_OK);
   EXPECT_EQ(list.GetType("s"), TKZPropertyList::kTypeString);
-  EXPECT_STREQ(list.GetString("s", "none").CStr(), "new");
-  // Written back with its type codes, the list reads back whole.
-  TKZPropertyList copy;
-  const std::vector<uint8_t> bytes = Archive(list);
-  ASSERT_EQ(ReadObjectFromMemory(&copy, bytes.data(), static_cast<int32_t>(bytes.size())), S_OK);
-  EXPECT_EQ(copy.GetType("s"), TKZPropertyList::kTypeString);
+  EXPECT_STREQ(list.GetString("s", "none").CStr(), "text");
+  EXPECT_EQ(list.GetInt("s", 3), 3);
+}
+
+// A position outside its list must not become another name's value when that
+// list grows, and one that names of different texts share must not let one
+// name write the other's value.
+TEST(PropertyList, UntrustedPositionsNeverReachAnotherNamesValue) {
+  RawListArchive raw;
+  raw.names.Add("str", TKZPropertyList::kTypeString);  // the string list is empty
+  raw.names.Add("big", TKZPropertyList::kTypeInt);     // past the two integers
+  raw.names.Add("a", TKZPropertyList::kTypeInt);       // "a" and "b" share position 0
+  raw.names.Add("b", TKZPropertyList::kTypeInt);
+  raw.names.Add("c", TKZPropertyList::kTypeInt);
+  raw.ints.Add(10);
+  raw.ints.Add(20);
+  for (int32_t position : {0, 2, 0, 0, 1}) raw.indexMap.Add(position);
+  TKZPropertyList list;
+  ASSERT_EQ(ReadRaw(raw, list), S_OK);
+  list.SetString("new", "taken");
+  list.SetInt("more", 30);
+  list.SetInt("a", 5);
+  EXPECT_STREQ(list.GetString("str", "d").CStr(), "d");
+  EXPECT_EQ(list.GetInt("big", -1), -1);
+  EXPECT_EQ(list.GetInt("b", -2), -2);
+  EXPECT_EQ(list.GetInt("a", 0), 5);
+  EXPECT_EQ(list.GetInt("c", 0), 20);
+  EXPECT_EQ(list.GetInt("more", 0), 30);
 }
 
 TEST(PropertyList, PositionsOutsideTheirListReadAsAbsent) {

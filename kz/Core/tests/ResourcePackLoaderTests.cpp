@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/Storage/ECompressor.h"
 #include "base/Storage/EObjectCopy.h"
+#include "base/Resource/ELibrary.h"
+#include "base/Text/EDictionary.h"
 #include "base/Resource/EResource.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
@@ -22,6 +25,7 @@
 #include "kz/Core/KZResourcePackLoader.h"
 #include "kz/Core/KZResourcePackManager.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
+#include "kz/Core/tests/PackFixtures.h"
 #include "testsupport/ByteFixture.h"
 #include "testsupport/TempGameFolder.h"
 
@@ -95,8 +99,8 @@ struct Dependency {
 };
 
 // The bytes of a pack file with one own resource.
-std::string PackFileBytes(int32_t number, const char* resourceName,
-                          std::vector<Dependency> dependencies = {}) {
+std::string PackFileBytes(int32_t number, const char* resourceName, std::vector<Dependency> dependencies = {},
+                          const std::function<void(TKZResourcePack*)>& fill = nullptr) {
   TERef ref;
   ref.Adopt(new TKZResourcePack);
   auto* pack = static_cast<TKZResourcePack*>(ref.Get());
@@ -116,6 +120,7 @@ std::string PackFileBytes(int32_t number, const char* resourceName,
     record->optional = d.optional ? 1 : 0;
     pack->GetDependencies().Add(record);
   }
+  if (fill) fill(pack);
   TEMemoryStream archive;
   {
     TEWriteStorageStream writer(&archive);
@@ -372,6 +377,49 @@ TEST_F(ThreadedPackLoading, LoadsRegistersActivatesThenUnloadsOnEmptyList) {
   EXPECT_EQ(0, Count(kCoreStatusInstallFileUnreadable));
 }
 
+// Pack data names library and language files from the game folder, which the
+// core's resource folder lies in: the core's own folders find them.
+TEST_F(ThreadedPackLoading, PackFilesAreFoundFromTheCoresGameFolder) {
+  Attach(MakeCore());
+  auto library = [&](const char* file, const char* name, const char* resource) {
+    TERef ref;
+    ref.Adopt(new TELibrary);
+    auto* lib = static_cast<TELibrary*>(ref.Get());
+    lib->SetName(nullptr, name);
+    TERef r;
+    r.Adopt(new TEDataResource);
+    static_cast<TEResource*>(r.Get())->SetName(resource);
+    lib->GetResources().Add(r.Get());
+    ASSERT_EQ(lib->Save(file), S_OK);
+  };
+  folder_.MakeFolder("Game/RESOURCES/Deep");
+  folder_.MakeFolder("Game/EXPANSION/One");
+  library("C:\\Game\\RESOURCES\\forest.clb", "FOREST", "[FOREST]Oak");
+  library("C:\\Game\\RESOURCES\\Deep\\cave.clb", "CAVE", "[CAVE]Bat");
+  library("C:\\Game\\EXPANSION\\One\\swamp.clb", "SWAMP", "[SWAMP]Frog");
+  folder_.MakeFile("Game/Language/Resources/Named.xml", LanguageSheet("Named"));
+  folder_.MakeFile("Game/Resources/Forest.rpk", PackFileBytes(3, "ForestThing", {}, [](TKZResourcePack* pack) {
+    for (const char* name : {"RESOURCES\\forest.clb", "Old\\cave.clb", "swamp.clb"})
+      pack->GetLibraryFileNames().Add(name, 0);
+    pack->GetLanguageFileNames().Add("Named.xml", 0);
+  }));
+  TEDictionaryManager* dictionaries = GetCoreDictionaryManager();
+  const int32_t before = dictionaries->GetDictionaryCount();
+
+  ASSERT_EQ(0, Start({"Forest.rpk"}));
+  EXPECT_EQ(TKZResourcePackLoader::kStatusDone, Run());
+  EXPECT_NE(nullptr, Find("ForestThing"));
+  EXPECT_NE(nullptr, Find("[FOREST]Oak"));
+  EXPECT_NE(nullptr, Find("[CAVE]Bat"));
+  EXPECT_NE(nullptr, Find("[SWAMP]Frog"));
+  EXPECT_EQ(before + 1, dictionaries->GetDictionaryCount());
+  EXPECT_EQ(0, Count(kCoreStatusInstallFileUnreadable));
+  ASSERT_EQ(0, Start({}));
+  EXPECT_EQ(TKZResourcePackLoader::kStatusDone, Run());
+  EXPECT_EQ(nullptr, Find("[FOREST]Oak"));
+  EXPECT_EQ(before, dictionaries->GetDictionaryCount());
+}
+
 TEST_F(ThreadedPackLoading, DependenciesAreLoadedUnlessOptional) {
   Attach(MakeCore());
   folder_.MakeFile(
@@ -402,6 +450,70 @@ TEST_F(ThreadedPackLoading, RzxContainerIsDecompressedPartByPart) {
   EXPECT_NE(nullptr, Find("ThirdPart"));
   EXPECT_TRUE(PumpUntil([] { return TKZRzxChain::GetLiveCount() == 0; }));
   EXPECT_EQ(0, core_->GetFileThread().GetHeldCount());
+}
+
+// A part whose bytes cannot be held (its command unknown to the core's file
+// thread) still ends the load, with a failure, instead of leaving it waiting.
+TEST_F(ThreadedPackLoading, RzxPartWhoseBytesCannotBeHeldEndsTheLoad) {
+  TestCore& core = Attach(MakeCore());
+  folder_.MakeFile("Game/Resources/Streamed.rpk.rzx",
+                   RzxBytes({PackFileBytes(9, "FirstPart"), ResourceListBytes("SecondPart", PackResourceId(9, 1)),
+                             ResourceListBytes("ThirdPart", PackResourceId(9, 2))}));
+  TERef request;
+  TECreateObject<TKZLoadResourcePackTCD>(request);
+  auto* load = static_cast<TKZLoadResourcePackTCD*>(request.Get());
+  load->fileName = "C:\\Game\\Resources\\Streamed.rpk.rzx";
+  load->packHandle = 5;
+  ASSERT_EQ(S_OK, manager_.RequestPackFile(load));
+  // The same parts read by another file thread, whose command ids the core's
+  // thread does not hold, reach the manager first.
+  TKZFileThread other;
+  for (int i = 0; i < 10; ++i) {
+    TKZDeleteRequest skip;
+    skip.fileName = "C:\\Game\\none";
+    ASSERT_GT(other.QueueDelete(skip), 0);
+  }
+  TKZLoadRequest parts;
+  parts.fileName = load->fileName.CStr();
+  parts.requestTag = kPackFileRequestTag;
+  parts.callback = &TKZCResourcePackManager::FileReadThunk;
+  parts.userData = &manager_;
+  ASSERT_GT(other.QueueLoad(parts), 0);
+  other.Start(0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (other.GetCompletedCount() < 12 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(12, other.GetCompletedCount());
+  other.ProcessCompletedCommands();
+
+  ASSERT_TRUE(PumpUntil([&] { return Count(kCoreStatusResourcePackLoadFailed) > 0; }));
+  EXPECT_EQ(-1, manager_.GetPendingHandle());
+  EXPECT_TRUE(PumpUntil([] { return TKZRzxChain::GetLiveCount() == 0; }));
+  EXPECT_EQ(0, Count(kCoreStatusResourcePackLoaded));
+  EXPECT_EQ(0, manager_.GetItemCount());
+  EXPECT_EQ(0, core.GetFileThread().GetHeldCount());
+  other.StopAndWait();
+}
+
+// A loader that goes while its run has the resource manager's batch open
+// closes it: the manager's use count comes back to 0.
+TEST_F(ThreadedPackLoading, ALoaderGoingWithItsBatchOpenClosesIt) {
+  TestCore& core = Attach(MakeCore());
+  folder_.MakeFile("Game/Resources/Plain.rpk", PackFileBytes(3, "PlainThing"));
+  TKZResourceManager* resources = core.GetResourceManager();
+  {
+    TKZResourcePackLoader loader;
+    loader.SetCore(&core);
+    TEStringList names;
+    names.Add("Plain.rpk", 0);
+    ASSERT_EQ(0, loader.Start(names, false));
+    EXPECT_EQ(1, resources->GetUseCount());
+  }
+  EXPECT_EQ(0, resources->GetUseCount());
+  ASSERT_EQ(0, Start({"Plain.rpk"}));
+  EXPECT_EQ(1, resources->GetUseCount());
+  loader_.SetCore(nullptr);
+  EXPECT_EQ(0, resources->GetUseCount());
 }
 
 // Names and ids of a pack's own resources, in order.
@@ -697,6 +809,39 @@ TEST_F(ThreadedPackLoading, LoadMapBuildsWorldAndResults) {
   EXPECT_TRUE(core.GetCompletionEvent(kCompletionMapLoaded).IsSignalled());
   EXPECT_EQ(-1, core.GetCompletionResult(kCompletionMapLoaded));
   ASSERT_TRUE(PumpUntil([&] { return statuses_.Has(kCoreStatusMapLoadFailed); }));
+}
+
+// Results too large for the message ring: the main thread would never learn of
+// the map, so the load fails whole and a later one succeeds.
+TEST_F(ThreadedPackLoading, LoadMapWhoseResultsCannotBePostedFails) {
+  TestCore& core = MakePackCore();
+  core.AddMessageHandler(&PayloadRecorder::Handler, &payloads_);
+  {
+    PackListMap map;
+    map.AddRef();
+    for (int32_t i = 0; i < 40; ++i) map.GetNames().Add(std::string(500, static_cast<char>('a' + i % 26)).c_str(), 0);
+    ASSERT_EQ(0, SaveMapFile(&map, "C:\\Game\\Huge.vmp"));
+    PackListMap small;
+    small.AddRef();
+    ASSERT_EQ(0, SaveMapFile(&small, "C:\\Game\\Small.vmp"));
+  }
+  TERef command;
+  TECreateObject<TKZLoadMapTCD>(command);
+  auto* load = static_cast<TKZLoadMapTCD*>(command.Get());
+  load->fileName = "C:\\Game\\Huge.vmp";
+  core.ResetCompletion(kCompletionMapLoaded);
+  ASSERT_TRUE(core.Run(kCoreCommandLoadMap, load));
+  EXPECT_EQ(-1, core.GetCompletionResult(kCompletionMapLoaded));
+  ASSERT_TRUE(PumpUntil([&] { return statuses_.Has(kCoreStatusMapLoadFailed); }));
+  EXPECT_EQ(nullptr, payloads_.Find(kCoreStatusMapLoaded));
+  EXPECT_FALSE(core.HasWorld());
+  EXPECT_EQ(0, core.GetCoreFlags() & kCoreFlagWorldExists);
+
+  load->fileName = "C:\\Game\\Small.vmp";
+  core.ResetCompletion(kCompletionMapLoaded);
+  ASSERT_TRUE(core.Run(kCoreCommandLoadMap, load));
+  EXPECT_EQ(0, core.GetCompletionResult(kCompletionMapLoaded));
+  ASSERT_TRUE(PumpUntil([&] { return payloads_.Find(kCoreStatusMapLoaded) != nullptr; }));
 }
 
 TEST_F(ThreadedPackLoading, DamagedMapFilesFailCleanly) {

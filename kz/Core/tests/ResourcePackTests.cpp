@@ -7,6 +7,7 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "base/Storage/EByteOrder.h"
+#include "base/Text/EDictionary.h"
 #include "base/Storage/ECompressor.h"
 #include "base/Memory/EHeap.h"
 #include "base/Resource/ELibrary.h"
@@ -17,6 +18,7 @@
 #include "kz/Core/KZResourceLink.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/Core/KZResourcePack.h"
+#include "kz/Core/tests/PackFixtures.h"
 #include "testsupport/ByteFixture.h"
 #include "testsupport/TempGameFolder.h"
 
@@ -263,6 +265,12 @@ TEST_F(ResourcePackTest, SaveWritesHeaderArchiveAndTrailer) {
   EXPECT_STREQ(P(read)->GetPackName().CStr(), "A pack name that is far longer than thirty");
   EXPECT_EQ(ReadPackFile("C:\\missing.rpk", read), E_FAIL);
   EXPECT_EQ(read.Get(), nullptr);
+
+  // A save that cannot complete leaves the previous file whole.
+  folder.MakeFolder("p.rpk.new");
+  pack.SetNextResourceNumber(20600);
+  EXPECT_EQ(SavePackFile(&pack), E_FAIL);
+  EXPECT_EQ(folder.HostBytes("p.rpk"), bytes);
 }
 
 TEST_F(ResourcePackTest, PacksShareResourcesOfTheSameNameUntilBothAreUnloaded) {
@@ -305,7 +313,7 @@ TEST_F(ResourcePackTest, LoadOpensLibraryFilesAndSkipsMissingOrUnsafeNames) {
   }
   folder.MakeFile("outside.clb", "not a library");
   TKZResourceManager manager;
-  manager.SetRootFolder("C:\\");
+  ScopedGameFolder gameFolder("C:\\");
   TERef pack = NewPack();
   for (const char* name : {"RESOURCES\\missing.clb", "..\\outside.clb", "C:\\RESOURCES\\forest.clb",
                            "RESOURCES\\forest.clb"})
@@ -394,28 +402,39 @@ TEST_F(ResourcePackTest, CompressedFormIsInflatedAndDamagedOnesAreRefused) {
   EXPECT_EQ(ReadPackFile("C:\\z.rpk", read), E_FAIL);
 }
 
-TEST_F(ResourcePackTest, MountSkipsMissingAndUnsafeLanguageFiles) {
+TEST_F(ResourcePackTest, MountLoadsSafeLanguageFilesAndSkipsMissingAndUnsafeOnes) {
   TempGameFolder folder;
-  folder.MakeFile("secret.xml", "<x/>");
+  folder.MakeFolder("Game");
+  // Every unsafe name below would reach one of these files.
+  folder.MakeFile("secret.xml", LanguageSheet("Secret"));
+  folder.MakeFile("Game/secret.xml", LanguageSheet("Secret"));
+  folder.MakeFile("Game/Language/secret.xml", LanguageSheet("Secret"));
+  folder.MakeFile("Game/Language/Resources/Named.xml", LanguageSheet("Named"));
+  folder.MakeFile("Game/Language/Resources/Carried.xml", LanguageSheet("Carried"));
   TKZResourceManager manager;
-  manager.SetRootFolder("C:\\");
+  ScopedGameFolder gameFolder("C:\\Game\\");
   TKZResourcePack pack;
-  for (const char* name : {"missing.xml", "..\\..\\secret.xml", "C:\\secret.xml"})
+  for (const char* name : {"missing.xml", "..\\..\\secret.xml", "C:\\secret.xml", "..\\secret.xml", "Named.xml"})
     pack.GetLanguageFileNames().Add(name, 0);
   // Carried files without a block fall back to their file name on disk: only
   // the name part, below the language folder.
-  folder.MakeFile("Language/secret.xml", "<x/>");
-  for (const char* name : {"..", "C:secret.xml", "x\\..", "Resources\\..\\..\\secret.xml"}) {
+  for (const char* name : {"..", "C:secret.xml", "x\\..", "Resources\\..\\..\\secret.xml", "Build\\Carried.xml"}) {
     TERef ref;
     auto* file = new TKZResourcePackLanguageFile;
     ref.Adopt(file);
     file->SetFileName(name);
     pack.GetLanguageFiles().Add(file);
   }
+  TEDictionaryManager* dictionaries = GetCoreDictionaryManager();
+  const int32_t before = dictionaries->GetDictionaryCount();
   EXPECT_EQ(pack.Load(&manager), S_OK);
-  EXPECT_EQ(pack.GetMountedDictionaryNames().GetCount(), 0);
+  // "secret.xml" by its name part mounts only from the language folder, where
+  // there is none.
+  ASSERT_EQ(pack.GetMountedDictionaryNames().GetCount(), 2);
+  EXPECT_EQ(dictionaries->GetDictionaryCount(), before + 2);
   EXPECT_EQ(pack.Unload(&manager), S_OK);
   EXPECT_EQ(pack.GetMountedDictionaryNames().GetCount(), 0);
+  EXPECT_EQ(dictionaries->GetDictionaryCount(), before);
 }
 
 TEST_F(ResourcePackTest, ActivationDropsResourcesNoLongerAttached) {
@@ -506,7 +525,7 @@ TEST_F(ResourcePackTest, BuiltInResourcesAreRegisteredAndFoundWithoutLoadingAgai
     ASSERT_EQ(lib->Save("C:\\RESOURCES\\forest.clb"), S_OK);
   }
   TKZResourceManager manager;
-  manager.SetRootFolder("C:\\");
+  ScopedGameFolder gameFolder("C:\\");
   TERef pack = NewPack();
   P(pack)->AssignPackNumber(1);
   P(pack)->GetLibraryFileNames().Add("RESOURCES\\forest.clb", 0);

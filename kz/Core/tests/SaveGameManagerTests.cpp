@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/Storage/EByteOrder.h"
+#include "base/Storage/EFileReplace.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
@@ -377,7 +379,7 @@ class ThreadedSaveGameManager : public CoreFixture {
     core_->AddMessageHandler(&ToManager, manager());
   }
   void TearDown() override {
-    core_->RemoveMessageHandler(&ToManager, manager());
+    if (core_) core_->RemoveMessageHandler(&ToManager, manager());
     manager_.ReleaseRef();
     CoreFixture::TearDown();
   }
@@ -481,6 +483,62 @@ TEST_F(ThreadedSaveGameManager, FailedSaveKeepsTheCurrentGameAndDropsTheCopy) {
   EXPECT_EQ(manager()->GetCurrentGame(), current);
   EXPECT_EQ(manager()->GetSavedCopy(), nullptr);
   EXPECT_FALSE(manager()->IsBusy());
+}
+
+// The score of the save file's game, or -1 when the file does not read whole.
+int32_t SavedScore(const std::string& bytes) {
+  TERef root;
+  if (ParseSaveGameImage(bytes.data(), static_cast<int32_t>(bytes.size()), root) != 0) return -1;
+  return ScoreOf(root.Get());
+}
+
+int32_t g_failingStep = -1;
+bool FailStep(int32_t step, const char*) { return step == g_failingStep; }
+
+// A crash at any step of a save, stood in for by failing the call there: the
+// slot holds the old save or the new one, whole, and no side file is left.
+TEST_F(ThreadedSaveGameManager, ASaveFailingAtAnyStepLeavesTheOldOrTheNewSaveWhole) {
+  const char* path = "C:\\Game\\Saves\\slot1.vsg";
+  TERef first = MakeGame(100);
+  manager()->SaveGame(path, first.Get());
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(SavedScore(folder_.HostBytes("Game/Saves/slot1.vsg")), 100);
+  Calls();
+  SetFileReplaceFaultHook(&FailStep);
+  const struct {
+    int32_t step;
+    bool replaced;
+  } cases[] = {{kReplaceCreate, false}, {kReplaceWrite, false},  {kReplaceFlush, false},
+               {kReplaceClose, false},  {kReplaceRename, false}, {kReplaceFlushFolder, true}};
+  int32_t expected = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    g_failingStep = c.step;
+    TERef game = MakeGame(c.step);
+    manager()->SaveGame(path, game.Get());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Calls(), CallList{"saveFailed 1"});
+    if (c.replaced) expected = c.step;
+    EXPECT_EQ(SavedScore(folder_.HostBytes("Game/Saves/slot1.vsg")), expected);
+    EXPECT_FALSE(std::ifstream(folder_.Host("Game/Saves/slot1.vsg.new")).good());
+  }
+  g_failingStep = -1;
+  SetFileReplaceFaultHook(nullptr);
+  TERef last = MakeGame(7);
+  manager()->SaveGame(path, last.Get());
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Calls(), CallList{"saved"});
+  EXPECT_EQ(SavedScore(folder_.HostBytes("Game/Saves/slot1.vsg")), 7);
+}
+
+// A save queued just before the core goes (a save at quit) is written, not
+// dropped with the file thread's queue.
+TEST_F(ThreadedSaveGameManager, ASaveQueuedAtShutDownIsWritten) {
+  TERef game = MakeGame(77);
+  ASSERT_EQ(0, manager()->SaveGame("C:\\Game\\Saves\\slot9.vsg", game.Get()));
+  core_->RemoveMessageHandler(&ToManager, manager());
+  core_.reset();
+  EXPECT_EQ(SavedScore(folder_.HostBytes("Game/Saves/slot9.vsg")), 77);
 }
 
 TEST_F(ThreadedSaveGameManager, DeleteReportsExistingAndMissingFiles) {

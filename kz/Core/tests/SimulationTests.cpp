@@ -36,6 +36,13 @@ std::vector<int32_t> WithoutActivity(const std::vector<int32_t>& codes) {
 // ---------------------------------------------------------------------------
 // Command data.
 
+// Reads field 21 of an archive as a pack selection.
+class SelectionProbe : public TEObject {
+ public:
+  void SerializeFields(TEStorageStream* stream) override { stream->SerializeEmbedded(&packs, this, 21); }
+  TKZResourcePackSelection packs;
+};
+
 TEST(CoreCommandData, ArgumentsSurviveTheTripThroughTheRing) {
   StartupBaseLibrary();
   RegisterCoreClasses();
@@ -62,9 +69,24 @@ TEST(CoreCommandData, ArgumentsSurviveTheTripThroughTheRing) {
   TERef map = Make<TKZNewMapTCD>();
   static_cast<TKZNewMapTCD*>(map.Get())->size[0] = 256;
   static_cast<TKZNewMapTCD*>(map.Get())->size[1] = 128;
+  AddPackItem(static_cast<TKZNewMapTCD*>(map.Get())->packs, 3, "Forest", "Forest.rpk", 1, 0);
   ASSERT_EQ(S_OK, CloneObject(map.Get(), copy));
   EXPECT_EQ(256, copy.As<TKZNewMapTCD>()->size[0]);
   EXPECT_EQ(128, copy.As<TKZNewMapTCD>()->size[1]);
+  // The pack selection travels as field 21.
+  ASSERT_EQ(1, copy.As<TKZNewMapTCD>()->packs.GetCount());
+  TKZResourcePackItem* item = copy.As<TKZNewMapTCD>()->packs.GetPackItem(0);
+  ASSERT_NE(nullptr, item);
+  EXPECT_EQ(3, item->packNumber);
+  EXPECT_STREQ("Forest.rpk", item->fileName.CStr());
+  EXPECT_EQ(1, item->firstFlag);
+  {
+    TEMemoryStream archive;
+    ASSERT_EQ(S_OK, WriteObjectToStream(map.Get(), &archive));
+    SelectionProbe probe;
+    ASSERT_EQ(S_OK, ReadObjectFromMemory(&probe, archive.GetBuffer(), archive.GetSize()));
+    EXPECT_EQ(1, probe.packs.GetCount());
+  }
 
   TERef reg = Make<TKZRegisterMapTCD>();
   auto* r = static_cast<TKZRegisterMapTCD*>(reg.Get());
@@ -389,9 +411,9 @@ TEST_F(ThreadedCoreCommands, NetworkGameSeedsTheStartAndTicksSeedTheirStep) {
 class ThreadedTicks : public ThreadedCoreCommands {
  protected:
   // A core with an active map, ticks submitted by the test, a fake clock.
-  TestCore& ActiveCore(uint64_t mask) {
+  TestCore& ActiveCore(uint64_t mask, int32_t coreMode = 0) {
     TKZCore::SetClock(&FakeClock);
-    TestCore& core = MakeCore(mask);
+    TestCore& core = MakeCore(mask, 1, coreMode);
     core.SetTickWaitTimeout(200);
     EXPECT_TRUE(NewMap());
     EXPECT_TRUE(core.Run(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
@@ -487,6 +509,44 @@ TEST_F(ThreadedTicks, SingleCoreTickLastsAsLongAsBothSides) {
   EXPECT_EQ(42000, core.GetLastTickDuration());
   EXPECT_EQ(42000u, StoredDuration());
   EXPECT_TRUE(log.Contains(3, "Scene tick time: 0.042 sec"));
+}
+
+// A core mode other than 0 never blocks the frame: a tick whose data is ready
+// starts with the frame, and a frame without data goes on without waiting.
+TEST_F(ThreadedTicks, NonBlockingCoreModeStartsReadyTicksAndNeverWaits) {
+  for (const uint64_t mask : {uint64_t{0xF}, uint64_t{0x1}}) {
+    SCOPED_TRACE(mask);
+    LogCapture log;
+    TestCore& core = ActiveCore(mask, 1);
+    g_doubles.Reset();
+    g_doubles.stepCost = 12000;
+    for (int32_t tick = 1; tick <= 2; ++tick) {
+      GetTickEndedEvent().Reset();
+      if (core.IsMultiCore()) {
+        ASSERT_EQ(0, Submit(core, Data()));
+        Drain();  // the data is ready: the tick starts with this frame
+        EXPECT_TRUE(core.IsTickInFlight());
+        ASSERT_TRUE(core.GetTickDoneEvent().Wait(20000));
+      } else {
+        int32_t submitted = 1;
+        std::thread network([&] { submitted = Submit(core, Data()); });  // runs the tick
+        network.join();
+        ASSERT_EQ(0, submitted);
+        Drain();  // a tick in flight: the main side is measured from here
+      }
+      t_now += 30000;
+      Drain();
+      ASSERT_TRUE(GetTickEndedEvent().Wait(20000));
+      EXPECT_EQ(core.IsMultiCore() ? 30000 : 42000, core.GetLastTickDuration());
+      EXPECT_EQ(tick, g_doubles.steps.load());
+      // The feed is active but no data comes: frames go on at once.
+      for (int i = 0; i < 3; ++i) Drain();
+      EXPECT_FALSE(core.IsTickInFlight());
+      EXPECT_FALSE(IsFrameSyncFlagSet());
+    }
+    EXPECT_FALSE(log.Contains(1, "Update: no"));
+    core_.reset();
+  }
 }
 
 TEST_F(ThreadedTicks, TickWithoutWorldStepStillEnds) {

@@ -8,6 +8,7 @@
 #include "base/Storage/EStream.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/Core/KZTimer.h"
+#include "kz/Core/tests/CoreTestDoubles.h"
 
 namespace {
 
@@ -160,9 +161,6 @@ TEST(Timer, ControlsForgetAManagerThatGoesFirst) {
   {
     TKZScriptManager manager;
     TKZScriptControl::Attach(&manager, &timer.scripts, nullptr);
-    TKZScriptControl::Attach(&manager, &timer.scripts, nullptr);  // listed twice
-    EXPECT_EQ(manager.GetControls().GetCount(), 2);
-    manager.UnregisterControl(&timer.scripts);
     EXPECT_EQ(manager.GetControls().GetCount(), 1);
   }
   EXPECT_EQ(timer.scripts.GetScriptManager(), nullptr);
@@ -208,6 +206,44 @@ TEST(Timer, ArchivesIds20To25AndTheTriggerLinks) {
   EXPECT_EQ(copy.scripts.GetTriggers().GetCount(), 1);
   EXPECT_EQ(copy.loops, 0);
   EXPECT_EQ(copy.intervalSeconds, 4.5f);
+}
+
+}  // namespace
+
+namespace {
+
+using ThreadedTimer = coretest::CoreFixture;
+
+// Activated twice in the core's world (a map re-activated without a
+// deactivation between), a timer is still registered once: its one
+// deactivation leaves the script manager, and its control moves whole to
+// another manager.
+TEST_F(ThreadedTimer, ASecondActivateRegistersTheScriptControlOnce) {
+  TKZCore& core = MakeCore();
+  TERef worldRef;
+  worldRef.Adopt(new TKZWorld);
+  auto* world = static_cast<TKZWorld*>(worldRef.Get());
+  world->SetCore(&core);
+  TKZScriptManager* manager = core.GetScriptManager();
+  ASSERT_NE(manager, nullptr);
+  const int32_t before = manager->GetControls().GetCount();
+  {
+    TERef timerRef;
+    timerRef.Adopt(new TKZTimer);
+    auto* timer = static_cast<TKZTimer*>(timerRef.Get());
+    timer->Activate(world);
+    timer->Activate(world);
+    EXPECT_EQ(manager->GetControls().GetCount(), before + 1);
+    TKZScriptManager other;
+    TKZScriptControl::Attach(&other, &timer->scripts, world);
+    EXPECT_EQ(manager->GetControls().GetCount(), before);
+    EXPECT_EQ(other.GetControls().GetCount(), 1);
+    timer->Activate(world);
+    EXPECT_EQ(other.GetControls().GetCount(), 0);
+    timer->Deactivate();
+    EXPECT_EQ(manager->GetControls().IndexOf(&timer->scripts), -1);
+  }
+  EXPECT_EQ(manager->GetControls().GetCount(), before);
 }
 
 }  // namespace

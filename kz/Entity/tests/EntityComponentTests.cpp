@@ -318,6 +318,60 @@ TEST_F(EntityComponentTest, ArchiveCarriesIdAliasStampAndComponents) {
   }
 }
 
+TEST_F(EntityComponentTest, AnArchiveReadIntoALiveEntityKeepsTheManagerStraight) {
+  TKZEntityManager manager;
+  ASSERT_EQ(manager.Open(nullptr), 0);
+  TERef liveRef;
+  liveRef.Adopt(new TKZEntity);
+  TKZEntity* live = static_cast<TKZEntity*>(liveRef.Get());
+  live->SetAlias("OLD");
+  CountingComponent* old = Add<CountingComponent>(*live, nullptr, 3);
+  ASSERT_EQ(manager.GetRoot().AddEntity(live), 0);
+  manager.GetComponentScheduler().AddComponent(old);
+  TERef oldRef(old);
+  const int32_t id = live->id;
+
+  TKZEntity source;
+  source.id = 77;
+  source.SetAlias("new");
+  Add<CountingComponent>(source, nullptr, 5);
+  TEMemoryStream stream;
+  ASSERT_EQ(WriteObjectToStream(&source, &stream), S_OK);
+  ASSERT_EQ(ReadObjectFromMemory(live, stream.GetBuffer(), stream.GetSize()), S_OK);
+
+  // The manager's ID stays; the alias table follows the new alias.
+  EXPECT_EQ(live->id, id);
+  EXPECT_EQ(manager.FindEntityById(id), live);
+  EXPECT_EQ(FindEntityByAliasText(&manager.GetAliasTable(), "NEW"), live);
+  EXPECT_EQ(FindEntityByAliasText(&manager.GetAliasTable(), "OLD"), nullptr);
+  // The replaced component left the world and the component scheduler; the
+  // one read entered the live entity's world.
+  EXPECT_EQ(old->entity, nullptr);
+  EXPECT_EQ(old->flags & (TKZEComponentE::kFlagInWorld | TKZEComponentE::kFlagScheduled), 0);
+  manager.TickManager(10);
+  EXPECT_EQ(manager.GetComponentScheduler().GetCount(), 0);
+  TKZEComponentE* read = live->GetFirstComponent();
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->componentId, 5);
+  EXPECT_EQ(read->flags & (TKZEComponentE::kFlagRegistered | TKZEComponentE::kFlagInWorld |
+                           TKZEComponentE::kFlagSimulating),
+            TKZEComponentE::kFlagRegistered | TKZEComponentE::kFlagInWorld | TKZEComponentE::kFlagSimulating);
+
+  // A taken alias read in is dropped like one set.
+  TERef otherRef;
+  otherRef.Adopt(new TKZEntity);
+  ASSERT_EQ(manager.GetRoot().AddEntity(static_cast<TKZEntity*>(otherRef.Get())), 0);
+  ASSERT_EQ(ReadObjectFromMemory(otherRef.Get(), stream.GetBuffer(), stream.GetSize()), S_OK);
+  EXPECT_EQ(static_cast<TKZEntity*>(otherRef.Get())->alias, nullptr);
+  EXPECT_EQ(FindEntityByAliasText(&manager.GetAliasTable(), "NEW"), live);
+
+  // Removed, the entity is held by nothing of the manager's.
+  manager.GetRoot().RemoveEntity(live);
+  manager.GetRoot().RemoveEntity(static_cast<TKZEntity*>(otherRef.Get()));
+  EXPECT_EQ(live->GetRefCount(), 1);
+  EXPECT_EQ(manager.GetAliasTable().entries.GetCount(), 0);
+}
+
 TEST_F(EntityComponentTest, DamagedComponentCountIsRefused) {
   // A chunk 14 whose count promises far more components than it holds.
   class Forged : public TKZEntity {

@@ -85,7 +85,7 @@ TEST(EntityModuleClasses, NamesIdsAndRegistrations) {
   EXPECT_TRUE(list->IsKindOfName("tkzentitylist"));
 }
 
-TEST(EntityLists, ContainsAndSelections) {
+TEST(EntityLists, ListContainsEntityFindsThePointer) {
   TKZEntityList list;
   auto* entity = new TKZEntity;
   list.Add(entity);

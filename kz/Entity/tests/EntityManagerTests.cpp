@@ -325,8 +325,8 @@ TEST(EntityManagerTick, EntityUnregisteredDuringATickIsParkedUntilItsEnd) {
   As(first)->destroyed = &destroyed;
   manager.GetRoot().AddEntity(E(first));
   manager.GetRoot().AddEntity(E(second));
-  manager.GetScheduler().LinkEntity(E(first));
-  manager.GetScheduler().LinkEntity(E(second));
+  E(first)->ScheduleNow();
+  E(second)->ScheduleNow();
 
   TKZEntity* firstEntity = E(first);
   As(first)->onTick = [&manager](RecordingEntity* self) { manager.GetRoot().RemoveEntity(self); };
@@ -344,6 +344,11 @@ TEST(EntityManagerTick, EntityUnregisteredDuringATickIsParkedUntilItsEnd) {
   EXPECT_EQ(manager.GetReleaseContainer().GetEntityCount(), 0);
   EXPECT_EQ(manager.GetCurrentTime(), 1000);
   EXPECT_FALSE(manager.IsTicking());
+  // It left the scheduler with the world: the next step ticks only the other.
+  EXPECT_EQ(manager.GetScheduler().GetCount(), 1);
+  As(second)->onTick = nullptr;
+  manager.TickManager(2000);
+  EXPECT_EQ(As(second)->ticks, 2);
   manager.Close();
 }
 
@@ -354,10 +359,10 @@ TEST(EntityManagerTick, EntityRegisteredAgainDuringTheTickStaysAlive) {
   TERef ref = RecordingEntity::Make();
   As(ref)->destroyed = &destroyed;
   manager.GetRoot().AddEntity(E(ref));
-  manager.GetScheduler().LinkEntity(E(ref));
+  E(ref)->ScheduleNow();
   As(ref)->onTick = [&manager](RecordingEntity* self) {
     manager.GetRoot().RemoveEntity(self);
-    manager.GetRoot().AddEntity(self);
+    manager.GetRoot().AddEntity(self);  // enters the world again, still scheduled
   };
   TKZEntity* entity = E(ref);
   ref.ReleaseRef();
@@ -373,9 +378,10 @@ TEST(EntityManagerTick, EntityRegisteredAgainDuringTheTickStaysAlive) {
     EXPECT_FALSE(destroyed);
     EXPECT_TRUE(self->flags & TKZEntity::kFlagParked);
   };
-  manager.GetScheduler().LinkEntity(entity);
   manager.TickManager(20);
   EXPECT_TRUE(destroyed);
+  EXPECT_EQ(manager.GetScheduler().GetCount(), 0);
+  manager.TickManager(30);
   manager.Close();
 }
 
@@ -386,11 +392,37 @@ class EvenIds : public TKZEntitySelection {
   bool Accepts(TKZEntity* entity) override { return (entity->id & 1) == 0; }
 };
 
+// Entities placed by a map layer: the layer sets their layer id when it adds
+// them and -1 when it takes them out.
+class LayerEntities : public TKZEntitySelection {
+ public:
+  bool Accepts(TKZEntity* entity) override { return entity->layerId >= 0; }
+};
+
+// A new selection of that kind in the manager's list (which holds it).
+template <class T>
+T* AddSelection(TKZEntityManager& manager) {
+  auto* selection = new T;
+  manager.GetSelections().Add(selection);
+  selection->Release();
+  return selection;
+}
+
+TEST(EntityManagerSelections, AnEntityLeavesEverySelectionThatHoldsItWhateverItsTestSaysNow) {
+  TKZEntityManager manager;
+  auto* layered = AddSelection<LayerEntities>(manager);
+  TERef ref = RecordingEntity::Make();
+  E(ref)->layerId = 4;
+  ASSERT_EQ(manager.GetRoot().AddEntity(E(ref)), 0);
+  ASSERT_TRUE(layered->Contains(E(ref)));
+  E(ref)->layerId = -1;
+  manager.GetRoot().RemoveEntity(E(ref));
+  EXPECT_EQ(layered->GetCount(), 0);
+}
+
 TEST(EntityManagerSelections, FollowRegistration) {
   TKZEntityManager manager;
-  auto* even = new EvenIds;
-  manager.GetSelections().Add(even);
-  even->Release();
+  auto* even = AddSelection<EvenIds>(manager);
   TERef a = RecordingEntity::Make();
   TERef b = RecordingEntity::Make();
   E(a)->id = 2;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,118 @@ TEST_F(SchedulerWalk, GuardHoldsTheTickingEntityAndReleasesIt) {
   EXPECT_EQ(Step(3), (Log{"A", "B", "C"}));
   EXPECT_TRUE(destroyed);
   EXPECT_EQ(manager.GetTickingEntity(), nullptr);
+}
+
+// --- The engine's own scheduling path ---------------------------------------------
+
+// An entity on the engine's own tick: it schedules itself when it enters the
+// world (presence 0x4) and by its update interval, and may act in Update.
+class SelfScheduling : public TKZEntity {
+  TE_CLASS_INFO(SelfScheduling, TKZEntity, 0x7F1E12)
+
+ public:
+  ~SelfScheduling() override {
+    if (destroyed) *destroyed = true;
+  }
+  uint32_t GetPresenceFlags() override { return presence; }
+  int64_t GetUpdateInterval() override { return interval; }
+  void Update(int64_t time, int64_t) override {
+    updates.push_back(time);
+    if (log) log->push_back(name);
+    if (onUpdate) onUpdate(this);
+  }
+
+  std::string name;
+  Log* log = nullptr;
+  uint32_t presence = kPresenceScheduled;
+  int64_t interval = 0;
+  std::vector<int64_t> updates;
+  std::function<void(SelfScheduling*)> onUpdate;
+  bool* destroyed = nullptr;
+};
+
+class EngineScheduling : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(manager.Open(nullptr), 0); }
+  void TearDown() override {
+    for (TERef& ref : refs) manager.GetRoot().RemoveEntity(static_cast<TKZEntity*>(ref.Get()));
+    manager.TickManager(1000000);
+    manager.Close();
+  }
+  SelfScheduling* Add(const char* name, int64_t interval, uint32_t presence = TKZEntity::kPresenceScheduled) {
+    auto* entity = new SelfScheduling;
+    refs.emplace_back(entity);
+    entity->Release();
+    entity->name = name;
+    entity->log = &log;
+    entity->interval = interval;
+    entity->presence = presence;
+    EXPECT_EQ(manager.GetRoot().AddEntity(entity), 0);
+    return entity;
+  }
+  Log Step(int64_t time) {
+    log.clear();
+    manager.TickManager(time);
+    return log;
+  }
+
+  TKZEntityManager manager;
+  Log log;
+  std::vector<TERef> refs;
+};
+
+TEST_F(EngineScheduling, IntervalsKeepEntitiesScheduledAndZeroUnschedules) {
+  SelfScheduling* every = Add("every", 1000);
+  SelfScheduling* once = Add("once", 0);
+  Add("idle", 0, 0);  // not scheduled on entering: never ticked
+  EXPECT_EQ(manager.GetScheduler().GetCount(), 2);
+  EXPECT_EQ(Step(1000), (Log{"every", "once"}));
+  EXPECT_FALSE(once->IsScheduled());
+  EXPECT_FALSE(once->HasFlags(TKZEntity::kFlagLinked));
+  EXPECT_EQ(Step(2000), Log{"every"});
+  // Scheduled again from outside a step: ticked in the next one, after
+  // the entity that stayed linked.
+  once->ScheduleNow();
+  EXPECT_EQ(Step(3000), (Log{"every", "once"}));
+  EXPECT_EQ(every->updates, (std::vector<int64_t>{1000, 2000, 3000}));
+  // An Update that chooses its next time keeps it, whatever the interval.
+  once->onUpdate = [](SelfScheduling* self) { self->ScheduleUpdate(5); };
+  once->ScheduleNow();
+  Step(4000);
+  EXPECT_EQ(once->nextUpdateTime, 5);
+  EXPECT_EQ(Step(5000), (Log{"every", "once"}));
+}
+
+TEST_F(EngineScheduling, AnEntityScheduledDuringAStepTicksInTheNextStep) {
+  SelfScheduling* late = nullptr;
+  SelfScheduling* first = Add("first", 1000);
+  late = Add("late", 0, 0);
+  first->onUpdate = [&late](SelfScheduling*) { late->ScheduleNow(); };
+  EXPECT_EQ(Step(1000), Log{"first"});
+  EXPECT_TRUE(late->HasFlags(TKZEntity::kFlagLinked));
+  first->onUpdate = nullptr;
+  EXPECT_EQ(Step(2000), (Log{"first", "late"}));
+  EXPECT_EQ(late->updates, std::vector<int64_t>{2000});
+  EXPECT_EQ(Step(3000), Log{"first"});
+}
+
+TEST_F(EngineScheduling, EntitiesRemovedDuringAStepAreUnlinked) {
+  SelfScheduling* a = Add("a", 1000);
+  SelfScheduling* b = Add("b", 1000);
+  Add("c", 1000);
+  SelfScheduling* d = Add("d", 1000);
+  bool destroyed = false;
+  d->destroyed = &destroyed;
+  // a takes its successor b out; d takes itself out. The walk goes on with c.
+  a->onUpdate = [this, b](SelfScheduling*) { manager.GetRoot().RemoveEntity(b); };
+  d->onUpdate = [this](SelfScheduling* self) { manager.GetRoot().RemoveEntity(self); };
+  refs.erase(refs.begin() + 3);
+  refs.erase(refs.begin() + 1);
+  EXPECT_EQ(Step(1000), (Log{"a", "c", "d"}));
+  EXPECT_TRUE(destroyed) << "d is freed once the step ends";
+  EXPECT_EQ(manager.GetScheduler().GetCount(), 2);
+  a->onUpdate = nullptr;
+  EXPECT_EQ(Step(2000), (Log{"a", "c"}));
 }
 
 // --- Component scheduler --------------------------------------------------------

@@ -46,8 +46,8 @@ class RecordingEntity : public TKZEntity {
   int ticks = 0;
   bool useBaseTick = false;
   bool hasMembers = false;
-  TKZEntityList members;
-  TKZEntityMemberList memberList{this, &members};
+  TKZEntityMemberList memberList{this};
+  TKZEntityList& members = memberList.members;
 };
 
 inline RecordingEntity* As(const TERef& ref) { return static_cast<RecordingEntity*>(ref.Get()); }

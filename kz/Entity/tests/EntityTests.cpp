@@ -72,13 +72,20 @@ class TestEntity : public TKZEntity {
   int32_t nestedResult = 0;
   bool hasMembers = false;
   int memberChanges = 0;
-  TKZEntityList members;
-  TKZEntityMemberList memberList{this, &members};
+  TKZEntityMemberList memberList{this};
+  TKZEntityList& members = memberList.members;
 };
 
 class EntityTest : public ::testing::Test {
  protected:
   void SetUp() override { RegisterEntityClasses(); }
+  // A new TestEntity added to the manager; `ref` keeps it.
+  static TestEntity* AddNew(TKZEntityManager& manager, TERef& ref) {
+    ref = Make<TestEntity>();
+    auto* entity = Get<TestEntity>(ref);
+    EXPECT_EQ(manager.GetRoot().AddEntity(entity), 0);
+    return entity;
+  }
 };
 
 // --- Classes -------------------------------------------------------------------
@@ -296,9 +303,8 @@ TEST_F(EntityTest, TickPassesElapsedTimeAndReschedulesByInterval) {
 TEST_F(EntityTest, PauseBlocksScheduling) {
   TKZEntityManager manager;
   ASSERT_EQ(manager.Open(nullptr), 0);
-  TERef ref = Make<TestEntity>();
-  auto* entity = Get<TestEntity>(ref);
-  ASSERT_EQ(manager.GetRoot().AddEntity(entity), 0);
+  TERef ref;
+  TestEntity* entity = AddNew(manager, ref);
   entity->ScheduleUpdate(50);
   EXPECT_TRUE(entity->HasFlags(TKZEntity::kFlagLinked | TKZEntity::kFlagRescheduled));
   EXPECT_EQ(manager.GetScheduler().GetCount(), 1);
@@ -339,15 +345,48 @@ TEST_F(EntityTest, EnterAndLeaveTheWorld) {
   EXPECT_EQ(manager.GetScheduler().GetCount(), 0);
 }
 
-// --- Aliases ---------------------------------------------------------------------------
-
-TEST_F(EntityTest, SetAliasUpperCasesValidatesAndRefusesTakenAliases) {
-  DebugCapture capture;
+TEST_F(EntityTest, LeavingTheWorldUnlinksALinkedEntityWhateverItsNextUpdateTime) {
   TKZEntityManager manager;
   ASSERT_EQ(manager.Open(nullptr), 0);
-  TERef a = Make<TKZEntity>(), b = Make<TKZEntity>();
-  ASSERT_EQ(manager.GetRoot().AddEntity(Get<TKZEntity>(a)), 0);
-  ASSERT_EQ(manager.GetRoot().AddEntity(Get<TKZEntity>(b)), 0);
+  TERef ref;
+  TestEntity* entity = AddNew(manager, ref);
+  entity->ScheduleNow();
+  // Unscheduled while inactive: the time becomes all ones, the link stays.
+  entity->Deactivate();
+  entity->Unschedule();
+  entity->Activate(nullptr);
+  ASSERT_FALSE(entity->IsScheduled());
+  ASSERT_TRUE(entity->HasFlags(TKZEntity::kFlagLinked));
+  manager.GetRoot().RemoveEntity(entity);
+  EXPECT_FALSE(entity->HasFlags(TKZEntity::kFlagLinked));
+  EXPECT_EQ(manager.GetScheduler().GetCount(), 0);
+  ref.ReleaseRef();
+  manager.TickManager(100);  // walks no freed entity
+}
+
+// --- Aliases ---------------------------------------------------------------------------
+
+// Two plain entities in an open manager.
+class EntityAliasTest : public EntityTest {
+ protected:
+  void SetUp() override {
+    EntityTest::SetUp();
+    ASSERT_EQ(manager.Open(nullptr), 0);
+    ASSERT_EQ(manager.GetRoot().AddEntity(Get<TKZEntity>(a)), 0);
+    ASSERT_EQ(manager.GetRoot().AddEntity(Get<TKZEntity>(b)), 0);
+  }
+  void TearDown() override {
+    manager.GetRoot().RemoveEntity(Get<TKZEntity>(a));
+    manager.GetRoot().RemoveEntity(Get<TKZEntity>(b));
+  }
+
+  DebugCapture capture;
+  TKZEntityManager manager;
+  TERef a = Make<TKZEntity>();
+  TERef b = Make<TKZEntity>();
+};
+
+TEST_F(EntityAliasTest, SetAliasUpperCasesValidatesAndRefusesTakenAliases) {
 
   Get<TKZEntity>(a)->SetAlias("tower");
   EXPECT_STREQ(Get<TKZEntity>(a)->alias, "TOWER");
@@ -368,9 +407,30 @@ TEST_F(EntityTest, SetAliasUpperCasesValidatesAndRefusesTakenAliases) {
   Get<TKZEntity>(a)->SetAlias("");
   EXPECT_EQ(Get<TKZEntity>(a)->alias, nullptr);
   EXPECT_EQ(FindEntityByAliasText(&manager.GetAliasTable(), "KEEP"), nullptr);
+}
+
+TEST_F(EntityAliasTest, AnAliasIsCutBeforeItIsCheckedAgainstTheTable) {
+  Get<TKZEntity>(a)->SetAlias("ABCDEFGHIJKLMNOPQRSTUVWX");  // 24: kept whole
+  // 26 characters are stored as the same 24: taken.
+  Get<TKZEntity>(b)->SetAlias("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(Get<TKZEntity>(b)->alias, nullptr);
+  EXPECT_TRUE(
+      capture.Contains(1, "The alias name 'ABCDEFGHIJKLMNOPQRSTUVWX' is already used by an other entity!"));
+  EXPECT_EQ(FindEntityByAliasText(&manager.GetAliasTable(), "ABCDEFGHIJKLMNOPQRSTUVWX"), Get<TKZEntity>(a));
+  EXPECT_EQ(manager.GetAliasTable().entries.GetCount(), 1);
+
+  // The holder giving its own alias in the longer form changes nothing.
+  Get<TKZEntity>(a)->SetAlias("abcdefghijklmnopqrstuvwxyz");
+  EXPECT_STREQ(Get<TKZEntity>(a)->alias, "ABCDEFGHIJKLMNOPQRSTUVWX");
+  EXPECT_EQ(FindEntityByAliasText(&manager.GetAliasTable(), "ABCDEFGHIJKLMNOPQRSTUVWX"), Get<TKZEntity>(a));
+  // A 26-character text whose characters past the 24th are invalid is still
+  // refused as a whole.
+  Get<TKZEntity>(b)->SetAlias("ZYXWVUTSRQPONMLKJIHGFEDCB-");
+  EXPECT_EQ(Get<TKZEntity>(b)->alias, nullptr);
 
   manager.GetRoot().RemoveEntity(Get<TKZEntity>(a));
   manager.GetRoot().RemoveEntity(Get<TKZEntity>(b));
+  EXPECT_EQ(manager.GetAliasTable().entries.GetCount(), 0);
 }
 
 TEST_F(EntityTest, ActivationWithATakenAliasClearsIt) {
@@ -481,6 +541,61 @@ TEST_F(EntityTest, MembersHaveOneOwner) {
   EXPECT_EQ(member->memberOwner, nullptr);
   EXPECT_EQ(second.members.GetCount(), 0);
   EXPECT_EQ(second.memberChanges, 1);
+}
+
+TEST_F(EntityTest, AnOwnerThatGoesLetsGoOfItsMembers) {
+  TKZEntityManager manager;
+  ASSERT_EQ(manager.Open(nullptr), 0);
+  TERef memberRef;
+  TestEntity* member = AddNew(manager, memberRef);
+  member->ScheduleNow();
+  {
+    // Freed while it holds the member, without leaving the world first.
+    TERef ownerRef = Make<TestEntity>();
+    Get<TestEntity>(ownerRef)->hasMembers = true;
+    AddEntityMember(Get<TestEntity>(ownerRef)->GetMemberList(), member);
+    ASSERT_EQ(member->memberOwner, Get<TKZEntity>(ownerRef));
+  }
+  EXPECT_EQ(member->memberOwner, nullptr);
+  // The scheduler ticks it again, and it can join another owner.
+  manager.TickManager(1000);
+  EXPECT_EQ(member->updates, 1);
+  TestEntity other;
+  other.hasMembers = true;
+  AddEntityMember(other.GetMemberList(), member);
+  EXPECT_EQ(member->memberOwner, &other);
+  manager.GetRoot().RemoveEntity(member);
+}
+
+TEST_F(EntityTest, MembershipsThatCloseACycleAreRefused) {
+  DebugCapture capture;
+  TestEntity a, b, c;
+  for (TestEntity* e : {&a, &b, &c}) {
+    e->hasMembers = true;
+    e->AddRef();  // stack objects: the member lists' references must never free them
+  }
+  a.id = 1;
+  c.id = 3;
+  AddEntityMember(a.GetMemberList(), &b);
+  AddEntityMember(b.GetMemberList(), &c);
+  // Itself, its owner, its owner's owner: each would own itself.
+  AddEntityMember(a.GetMemberList(), &a);
+  AddEntityMember(b.GetMemberList(), &a);
+  AddEntityMember(c.GetMemberList(), &a);
+  AddEntityMember(c.GetMemberList(), &b);
+  EXPECT_EQ(a.members.GetCount(), 1);
+  EXPECT_EQ(b.members.GetCount(), 1);
+  EXPECT_EQ(c.members.GetCount(), 0);
+  EXPECT_EQ(a.memberOwner, nullptr);
+  EXPECT_TRUE(capture.Contains(1, "Entity #1 cannot become a member of entity #3, which it owns."));
+  // Ticking the owner reaches every member once and ends.
+  a.Tick(10);
+  EXPECT_EQ(c.lastTickTime, 10);
+  // A member moving down its own former owner's line is no cycle.
+  AddEntityMember(a.GetMemberList(), &c);
+  EXPECT_EQ(c.memberOwner, &a);
+  EXPECT_EQ(b.members.GetCount(), 0);
+  ClearEntityMembers(a.GetMemberList());
 }
 
 TEST_F(EntityTest, DeactivationClearsTheMemberList) {
