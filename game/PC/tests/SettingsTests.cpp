@@ -308,7 +308,9 @@ TEST_F(SettingsTest, ASaveFailingAtAnyStepKeepsTheOldOrTheNewFileWhole) {
     testsupport::DebugCapture log;
     EXPECT_EQ(SaveSettingsFile(kSaveFolder, &list), E_FAIL) << "step " << failing;
     // Before the rename the old file stays; after it the new one is whole.
-    if (failing < kReplaceRename) EXPECT_EQ(SettingsBytes(), before) << "step " << failing;
+    if (failing < kReplaceRename) {
+      EXPECT_EQ(SettingsBytes(), before) << "step " << failing;
+    }
     EXPECT_FALSE(std::ifstream(folder_.Host("Save/Settings.dat.new")).good()) << "step " << failing;
     PutSettings(stored);
   }
