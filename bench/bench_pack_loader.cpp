@@ -47,7 +47,7 @@ const Fixture& GetFixture() {
     pack.SetNextResourceNumber(kMinNextResourceNumber);
     pack.SetPackName("Benchmark");
     TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
-    const std::string prefix = "[" + std::string(library->GetName().CStr()) + "]";
+    const std::string prefix = std::string("[").append(library->GetName().CStr()).append("]");
     std::vector<uint8_t> data(kDataSize);
     uint32_t seed = 12345;
     for (int32_t i = 0; i < kResources; ++i) {

@@ -33,7 +33,7 @@ const std::vector<uint8_t>& PackImage() {
     pack.SetNextResourceNumber(kMinNextResourceNumber);
     pack.SetPackName("Benchmark");
     TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
-    const std::string prefix = "[" + std::string(library->GetName().CStr()) + "]";
+    const std::string prefix = std::string("[").append(library->GetName().CStr()).append("]");
     static const char* const kTypes[] = {"TX", "MESH", "ANIM", "SND", "FX"};
     const uint8_t data[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     for (int32_t i = 0; i < kResources; ++i) {

@@ -1,8 +1,11 @@
-// Command ring: pushing and popping 256-byte payloads under the ring's
-// critical section, against std::deque of byte vectors under std::mutex (one
-// allocation per item). Measured on one thread (64 pushes then 64 pops, as a
-// frame's drain sees them) and as producer/consumer across two threads, where
-// each side retries while the queue is full or empty.
+// Command ring: 256-byte payloads pushed one by one under the ring's critical
+// section and taken either one entry per hold of the lock (as the simulation
+// thread pops commands) or all that is queued in one hold (as the main thread
+// drains its messages and view messages), against std::deque of byte vectors
+// under std::mutex (one allocation per item, one item per hold). Measured on
+// one thread (64 pushes, then the pops, as a frame's drain sees them) and as
+// producer/consumer across two threads, where each side retries while the
+// queue is full or empty.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/System/EThread.h"
@@ -42,6 +46,27 @@ struct LockedRing {
   }
 };
 
+// The same ring drained whole under one hold of the lock.
+struct DrainedRing : LockedRing {
+  TKZCommandRingEntry taken[128];
+  uint8_t buffer[128 * kPayload];
+
+  // Number of entries taken. Their payloads are copied out of the ring (as
+  // the deque's Pop copies its item out) and handed on where they lie.
+  int32_t Drain(int32_t* command, uint8_t*) {
+    int32_t count;
+    {
+      TECriticalSectionGuard guard(lock);
+      count = ring.PopBatch(taken, 128, buffer, sizeof(buffer));
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      *command = taken[i].command;
+      benchmark::DoNotOptimize(buffer + taken[i].offset);
+    }
+    return count;
+  }
+};
+
 // The reference: the same bounded queue built from the standard library.
 struct LockedDeque {
   std::deque<std::pair<int32_t, std::vector<uint8_t>>> items;
@@ -63,8 +88,17 @@ struct LockedDeque {
   }
 };
 
+// Takes what is queued: one item, or (DrainedRing) all of it.
 template <class Queue>
-void OneThread(benchmark::State& state) {
+int32_t Take(Queue& queue, int32_t* command, uint8_t* out) {
+  if constexpr (std::is_same_v<Queue, DrainedRing>)
+    return queue.Drain(command, out);
+  else
+    return queue.Pop(command, out) ? 1 : 0;
+}
+
+template <class Queue>
+void OneThreadTake(benchmark::State& state) {
   Queue queue;
   uint8_t payload[kPayload];
   uint8_t out[kPayload];
@@ -72,7 +106,8 @@ void OneThread(benchmark::State& state) {
   int32_t command = 0;
   for (auto _ : state) {
     for (int32_t i = 0; i < kBatch; ++i) queue.Push(i, payload);
-    for (int32_t i = 0; i < kBatch; ++i) queue.Pop(&command, out);
+    while (Take(queue, &command, out) != 0) {
+    }
     benchmark::DoNotOptimize(out);
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
@@ -92,10 +127,9 @@ void ProducerConsumer(benchmark::State& state) {
     uint8_t out[kPayload];
     int32_t command = 0;
     for (int32_t received = 0; received < kTransfer;) {
-      if (queue.Pop(&command, out))
-        ++received;
-      else
-        std::this_thread::yield();
+      const int32_t taken = Take(queue, &command, out);
+      received += taken;
+      if (taken == 0) std::this_thread::yield();
     }
     producer.join();
     benchmark::DoNotOptimize(out);
@@ -104,14 +138,18 @@ void ProducerConsumer(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kTransfer * kPayload);
 }
 
-void BM_RingPushPop(benchmark::State& state) { OneThread<LockedRing>(state); }
-void BM_DequePushPop(benchmark::State& state) { OneThread<LockedDeque>(state); }
+void BM_RingPushPop(benchmark::State& state) { OneThreadTake<LockedRing>(state); }
+void BM_RingPushDrain(benchmark::State& state) { OneThreadTake<DrainedRing>(state); }
+void BM_DequePushPop(benchmark::State& state) { OneThreadTake<LockedDeque>(state); }
 void BM_RingProducerConsumer(benchmark::State& state) { ProducerConsumer<LockedRing>(state); }
+void BM_RingProducerDrainingConsumer(benchmark::State& state) { ProducerConsumer<DrainedRing>(state); }
 void BM_DequeProducerConsumer(benchmark::State& state) { ProducerConsumer<LockedDeque>(state); }
 
 BENCHMARK(BM_RingPushPop);
+BENCHMARK(BM_RingPushDrain);
 BENCHMARK(BM_DequePushPop);
 BENCHMARK(BM_RingProducerConsumer)->UseRealTime();
+BENCHMARK(BM_RingProducerDrainingConsumer)->UseRealTime();
 BENCHMARK(BM_DequeProducerConsumer)->UseRealTime();
 
 }  // namespace

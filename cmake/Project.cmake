@@ -32,6 +32,21 @@ if(VT_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
+# Keeps in the named list only the test sources that hold a suite named
+# Threaded*: the thread-sanitizer build runs nothing else. A change to any test
+# source re-runs the configuration, so a suite that becomes threaded joins.
+function(vt_keep_threaded_tests list_name)
+  set(kept)
+  foreach(src ${${list_name}})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+    file(STRINGS ${src} threaded REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(Threaded" LIMIT_COUNT 1)
+    if(threaded)
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  set(${list_name} ${kept} PARENT_SCOPE)
+endfunction()
+
 # vt_add_layer(<name> [DEPS <layers and libraries>...])
 # Builds every .cpp below the calling folder (not in a tests/ folder) into
 # library <name>, and every .cpp of the tests/ folders below it (one beside
@@ -56,9 +71,16 @@ function(vt_add_layer name)
   if(VT_TESTS)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     list(FILTER test_sources INCLUDE REGEX "/tests/[^/]*\\.cpp$")
+    if(VT_TSAN)
+      vt_keep_threaded_tests(test_sources)
+    endif()
     if(test_sources)
       add_executable(${name}_tests ${test_sources})
       target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
+      # Test code only drives the libraries, which keep their optimisation:
+      # unoptimised it compiles in a third of the time.
+      target_compile_options(${name}_tests PRIVATE -O0)
+      set_property(GLOBAL APPEND PROPERTY VT_TEST_TARGETS ${name}_tests)
       add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1)
       set_tests_properties(${name} PROPERTIES TIMEOUT 900)
     endif()

@@ -1,64 +1,152 @@
 #include "platform/Sync.h"
 
-#include <atomic>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <climits>
 
 namespace plat {
 
-struct CriticalSection::Impl {
-  std::recursive_mutex mutex;
-};
+namespace {
 
-CriticalSection::CriticalSection() : impl_(std::make_unique<Impl>()) {}
-CriticalSection::~CriticalSection() = default;
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+              "futex words must be plain 32-bit words");
 
-void CriticalSection::Enter() { impl_->mutex.lock(); }
-bool CriticalSection::TryEnter() { return impl_->mutex.try_lock(); }
-void CriticalSection::Leave() { impl_->mutex.unlock(); }
+uint32_t* FutexAddress(std::atomic<uint32_t>& word) { return reinterpret_cast<uint32_t*>(&word); }
 
-struct Event::Impl {
-  std::mutex mutex;
-  std::condition_variable signalled;
-  std::atomic<bool> set{false};
-  // Counts Set calls that found the event clear. A waiter released by a Set
-  // stays released even when a Reset follows before it wakes, as every thread
-  // waiting on a signalled manual-reset event is released.
-  uint64_t generation = 0;
-};
-
-Event::Event(bool initiallySet) : impl_(std::make_unique<Impl>()) { impl_->set.store(initiallySet); }
-Event::~Event() = default;
-
-void Event::Set() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (!impl_->set.load(std::memory_order_relaxed)) ++impl_->generation;
-  impl_->set.store(true);
-  // Notified under the lock: a waiter that wakes and destroys the event cannot
-  // do so before this call has finished with it.
-  impl_->signalled.notify_all();
+// Sleeps while *word == expected (or until the timeout, when one is given).
+void FutexWait(std::atomic<uint32_t>& word, uint32_t expected, const timespec* timeout = nullptr) {
+  syscall(SYS_futex, FutexAddress(word), FUTEX_WAIT_PRIVATE, expected, timeout, nullptr, 0);
 }
 
-void Event::Reset() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->set.store(false);
+void FutexWake(std::atomic<uint32_t>& word, int count) {
+  syscall(SYS_futex, FutexAddress(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
-bool Event::IsSet() const { return impl_->set.load(); }
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
-bool Event::Wait(int32_t timeoutMs) {
-  if (timeoutMs == 0) return impl_->set.load();
-  std::unique_lock<std::mutex> lock(impl_->mutex);
-  const uint64_t start = impl_->generation;
-  auto isSet = [this, start] { return impl_->set.load(std::memory_order_relaxed) || impl_->generation != start; };
-  if (timeoutMs < 0) {
-    impl_->signalled.wait(lock, isSet);
+// A tag unique to each live thread: the address of one of its thread-local bytes.
+inline uintptr_t ThreadTag() {
+  static thread_local char tag;
+  return reinterpret_cast<uintptr_t>(&tag);
+}
+
+// Spinning only pays when the holder can run at the same time.
+bool SpinningPays() {
+  static const bool pays = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+  return pays;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CriticalSection
+
+void CriticalSection::Enter() {
+  const uintptr_t self = ThreadTag();
+  // Only this thread ever stores its own tag, so a relaxed read that finds it
+  // means the thread holds the section.
+  if (owner_.load(std::memory_order_relaxed) == self) {
+    ++recursion_;
+    return;
+  }
+  uint32_t expected = 0;
+  if (!state_.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+    EnterContended();
+  owner_.store(self, std::memory_order_relaxed);
+  recursion_ = 1;
+}
+
+void CriticalSection::EnterContended() {
+  if (SpinningPays()) {
+    for (uint32_t i = 0; i < spinCount_; ++i) {
+      uint32_t state = state_.load(std::memory_order_relaxed);
+      if (state == 0 &&
+          state_.compare_exchange_weak(state, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        return;
+      CpuRelax();
+    }
+  }
+  // Sleep. A thread that got in this way leaves the word at 2, so its Leave
+  // wakes the next sleeper even when it cannot tell whether one is left.
+  while (state_.exchange(2, std::memory_order_acquire) != 0) FutexWait(state_, 2);
+}
+
+bool CriticalSection::TryEnter() {
+  const uintptr_t self = ThreadTag();
+  if (owner_.load(std::memory_order_relaxed) == self) {
+    ++recursion_;
     return true;
   }
-  // wait_for measures on the steady clock, so a change of the wall clock
-  // neither shortens nor stretches the wait.
-  return impl_->signalled.wait_for(lock, std::chrono::milliseconds(timeoutMs), isSet);
+  uint32_t expected = 0;
+  if (!state_.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+    return false;
+  owner_.store(self, std::memory_order_relaxed);
+  recursion_ = 1;
+  return true;
+}
+
+void CriticalSection::Leave() {
+  if (--recursion_ != 0) return;
+  owner_.store(0, std::memory_order_relaxed);
+  if (state_.exchange(0, std::memory_order_release) == 2) FutexWake(state_, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Event
+
+void Event::Set() {
+  // Always a releasing write, even on a signalled event: a waiter that then
+  // sees it signalled also sees what the setter wrote before.
+  uint32_t word = word_.load(std::memory_order_relaxed);
+  uint32_t next;
+  do {
+    next = (word & kSignalled) ? word : ((word + kGeneration) | kSignalled) & ~kSleepers;
+  } while (!word_.compare_exchange_weak(word, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+  if (word & kSleepers) FutexWake(word_, INT_MAX);
+}
+
+void Event::Reset() { word_.fetch_and(~kSignalled, std::memory_order_acq_rel); }
+
+bool Event::Wait(int32_t timeoutMs) {
+  uint32_t word = word_.load(std::memory_order_acquire);
+  if (word & kSignalled) return true;
+  if (timeoutMs == 0) return false;
+  const uint32_t generation = word / kGeneration;
+  // The steady clock: a change of the wall clock neither shortens nor
+  // stretches the wait.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    if ((word & kSignalled) || word / kGeneration != generation) return true;
+    if (!(word & kSleepers)) {
+      // Tell the next Set to wake us; retry with what changed meanwhile.
+      if (!word_.compare_exchange_weak(word, word | kSleepers, std::memory_order_acquire,
+                                       std::memory_order_acquire))
+        continue;
+      word |= kSleepers;
+    }
+    if (timeoutMs < 0) {
+      FutexWait(word_, word);
+    } else {
+      const auto left = deadline - Clock::now();
+      if (left <= Clock::duration::zero()) return false;
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+      FutexWait(word_, word, &timeout);
+    }
+    word = word_.load(std::memory_order_acquire);
+  }
 }
 
 }  // namespace plat

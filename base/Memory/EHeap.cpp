@@ -53,9 +53,12 @@ uint32_t Clamp32(size_t value) { return value > UINT32_MAX ? UINT32_MAX : static
 
 #define TE_DLHEAP_GUARD DLHeapGuard guard(threadSafe_, &lock_->section)
 
-TEDLHeap::TEDLHeap() : lock_(std::make_unique<Lock>()) {}
+TEDLHeap::TEDLHeap() : lock_(new Lock) {}
 
-TEDLHeap::~TEDLHeap() { Release(); }
+TEDLHeap::~TEDLHeap() {
+  Release();
+  delete lock_;
+}
 
 HRESULT TEDLHeap::Create(const TEHeapCreateInfo& info) {
   Release();

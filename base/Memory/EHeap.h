@@ -8,7 +8,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <new>
 
 #include "base/System/ETypes.h"
@@ -96,7 +95,7 @@ class TEDLHeap : public TEHeap {
   bool created_ = false;
   bool threadSafe_ = false;
   struct Lock;
-  std::unique_ptr<Lock> lock_;
+  Lock* lock_;  // owned; opaque so that this header stays light
 };
 
 // A DL heap whose every operation runs under its own re-entrant lock.

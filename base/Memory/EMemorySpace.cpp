@@ -194,8 +194,8 @@ struct TEMemorySpace {
   uint32_t quickTotal;
   uint32_t segmentCacheCount;
   bool segmentCacheComplete;  // the cache holds every segment
-  char* segmentBase[kSegmentCacheSize];
-  char* segmentEnd[kSegmentCacheSize];
+  uintptr_t segmentBase[kSegmentCacheSize];
+  uintptr_t segmentSize[kSegmentCacheSize];
 };
 
 namespace {
@@ -384,8 +384,8 @@ void RebuildSegmentCache(Space* m) {
   uint32_t n = 0;
   Segment* s = m->segments;
   for (; s && n < kSegmentCacheSize; s = s->next, ++n) {
-    m->segmentBase[n] = reinterpret_cast<char*>(s);
-    m->segmentEnd[n] = reinterpret_cast<char*>(s) + s->size;
+    m->segmentBase[n] = reinterpret_cast<uintptr_t>(s);
+    m->segmentSize[n] = s->size;
   }
   m->segmentCacheCount = n;
   m->segmentCacheComplete = s == nullptr;
@@ -401,9 +401,18 @@ __attribute__((noinline)) Segment* SegmentWalk(Space* m, const char* c) {
 
 inline Segment* SegmentHolding(Space* m, const void* p) {
   const char* c = static_cast<const char*>(p);
-  if (c >= m->topSegBase && c < m->topSegEnd) return reinterpret_cast<Segment*>(m->topSegBase);
+  if (m->segmentCacheCount == 1 && c >= m->topSegBase && c < m->topSegEnd)
+    return reinterpret_cast<Segment*>(m->topSegBase);
+  // Which of several segments holds a block is as good as random (a space
+  // whose growth interleaves with other threads' spaces keeps several), so
+  // every cached bound is tested without a branch: a mispredicted branch per
+  // entry costs more than the whole scan. Segments never overlap; at most one
+  // entry matches.
+  const uintptr_t a = reinterpret_cast<uintptr_t>(c);
+  uintptr_t found = 0;
   for (uint32_t i = 0; i < m->segmentCacheCount; ++i)
-    if (c >= m->segmentBase[i] && c < m->segmentEnd[i]) return reinterpret_cast<Segment*>(m->segmentBase[i]);
+    found |= m->segmentBase[i] & (0 - static_cast<uintptr_t>(a - m->segmentBase[i] < m->segmentSize[i]));
+  if (found) return reinterpret_cast<Segment*>(found);
   return m->segmentCacheComplete ? nullptr : SegmentWalk(m, c);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/Memory/EHeap.h"
 #include "base/Resource/ELibrary.h"

@@ -100,6 +100,30 @@ bool TKZCommandRing::Front(int32_t* command, const uint8_t** payload, int32_t* l
   return true;
 }
 
+int32_t TKZCommandRing::PopBatch(TKZCommandRingEntry* out, int32_t maxEntries, uint8_t* buffer,
+                                 int32_t bufferBytes) {
+  int32_t taken = 0;
+  int32_t used = 0;
+  while (taken < maxEntries && GetCount() != 0) {
+    TKZCommandRingEntry& entry = out[taken];
+    const uint8_t* payload = nullptr;
+    if (!Front(&entry.command, &payload, &entry.length)) {
+      entry = {entries[readIndex].command, 0, -1};
+    } else if (entry.length > bufferBytes - used) {
+      if (taken != 0) break;  // the next hold takes it
+      entry.length = -1;      // fits no buffer this caller has: dropped
+    } else {
+      if (entry.length > 0) std::memcpy(buffer + used, payload, static_cast<size_t>(entry.length));
+      entry.offset = used;
+      const int32_t rounded = KZRoundPayloadLength(entry.length);
+      used = rounded < bufferBytes - used ? used + rounded : bufferBytes;
+    }
+    Pop();
+    ++taken;
+  }
+  return taken;
+}
+
 int32_t TKZCommandRing::GetCount() const {
   if (writeIndex < 0) return entryCapacity;
   int32_t count = writeIndex - readIndex;

@@ -56,6 +56,14 @@ struct TKZCommandRing {
   // inside the payload area (the entry should then be popped and ignored).
   // `payload` stays valid until the entry is popped.
   bool Front(int32_t* command, const uint8_t** payload, int32_t* length) const;
+  // Pops the oldest entries in order while their payloads fit into `buffer`,
+  // copying each entry to `out` (its offset then into `buffer`) and its
+  // payload to `buffer` at a 4-byte aligned place; at most `maxEntries`. An
+  // entry that Front would refuse, or whose payload is larger than the whole
+  // buffer, is popped and given a length of -1 (callers drop it). Returns the
+  // number of entries taken; 0 only when the ring is empty. One lock hold
+  // around it drains what is queued.
+  int32_t PopBatch(TKZCommandRingEntry* out, int32_t maxEntries, uint8_t* buffer, int32_t bufferBytes);
   int32_t GetCount() const;
   bool IsEmpty() const { return GetCount() == 0; }
   // Forgets every entry; a ring without entries or without payload area stays

@@ -43,6 +43,26 @@ const char* RefusalReason(const TKZCommandRing& ring, int32_t length) {
   return "no contiguous space";
 }
 
+// Drains a ring in batches: each hold of its lock copies out what is queued
+// (as much as the buffers take); `handle` then runs for each entry in order
+// after the lock is left, so it may post to the same ring (a length of -1
+// marks a damaged entry, which was dropped). Returns once a hold finds the
+// ring empty.
+using DrainFn = void (*)(void* context, int32_t command, const uint8_t* payload, int32_t length);
+void DrainRing(TKZCommandRing& ring, TECriticalSection& lock, DrainFn handle, void* context) {
+  TKZCommandRingEntry taken[TKZCoreRings::kDrainEntries];
+  alignas(8) uint8_t buffer[TKZCoreRings::kDrainBytes];
+  for (;;) {
+    int32_t count;
+    {
+      TECriticalSectionGuard guard(lock);
+      count = ring.PopBatch(taken, TKZCoreRings::kDrainEntries, buffer, TKZCoreRings::kDrainBytes);
+    }
+    if (count == 0) return;
+    for (int32_t i = 0; i < count; ++i) handle(context, taken[i].command, buffer + taken[i].offset, taken[i].length);
+  }
+}
+
 }  // namespace
 
 TKZCoreRings::TKZCoreRings() {
@@ -218,68 +238,59 @@ void TKZCoreRings::CompactHandlers() {
 }
 
 void TKZCoreRings::ProcessMainThreadMessages() {
-  uint8_t buffer[kMessageBufferBytes];
-  for (;;) {
-    int32_t kind = 0;
-    int32_t length = 0;
-    bool valid;
-    {
-      TECriticalSectionGuard guard(messageLock_);
-      if (messageRing_.IsEmpty()) return;
-      const uint8_t* payload = nullptr;
-      valid = messageRing_.Front(&kind, &payload, &length) && length <= kMessageBufferBytes;
-      if (valid && length > 0) std::memcpy(buffer, payload, static_cast<size_t>(length));
-      messageRing_.Pop();
-    }
-    if (!valid) {
+  static_assert(kDrainBytes >= kMessageRingLimit, "one message must always fit");
+  DrainRing(messageRing_, messageLock_, [](void* self, int32_t kind, const uint8_t* payload, int32_t length) {
+    if (length < 0)
       DebugPrintf("Thread message of kind %d out of bounds; dropped", kDebugError, kind);
-      continue;
-    }
+    else
+      static_cast<TKZCoreRings*>(self)->DispatchThreadMessage(kind, payload, length);
+  }, this);
+}
 
-    switch (kind) {
-      case kThreadMessageCore: {
-        TERef held;
-        TKZCoreMessage* message = new TKZCoreMessage;
-        held.Adopt(message);
-        if (length > 0 && Failed(ReadObjectFromMemory(message, buffer, length))) {
-          DebugPrintf("Core message damaged; dropped", kDebugError);
-          break;
-        }
-        DispatchCoreMessage(message);
+void TKZCoreRings::DispatchThreadMessage(int32_t kind, const uint8_t* buffer, int32_t length) {
+  switch (kind) {
+    case kThreadMessageCore: {
+      TERef held;
+      TKZCoreMessage* message = new TKZCoreMessage;
+      held.Adopt(message);
+      if (length > 0 && Failed(ReadObjectFromMemory(message, buffer, length))) {
+        DebugPrintf("Core message damaged; dropped", kDebugError);
         break;
       }
-      case kThreadMessageDebug: {
-        TERef held;
-        TKZDebugTM* message = new TKZDebugTM;
-        held.Adopt(message);
-        if (length > 0 && Succeeded(ReadObjectFromMemory(message, buffer, length)))
-          DebugWrite(message->level, message->text.CStr());
-        break;
-      }
-      case kThreadMessageStatus: {
-        TERef held;
-        TKZStatusTM* message = new TKZStatusTM;
-        held.Adopt(message);
-        if (length > 0) ReadObjectFromMemory(message, buffer, length);
-        break;
-      }
-      case kThreadMessageActivityChanged: {
-        TERef held;
-        TKZActivityChangedTM* message = new TKZActivityChangedTM;
-        held.Adopt(message);
-        if (length > 0 && Failed(ReadObjectFromMemory(message, buffer, length))) {
-          DebugPrintf("Activity message damaged; dropped", kDebugError);
-          break;
-        }
-        TERef coreHeld;
-        TKZCoreMessage* core = new TKZCoreMessage(kCoreStatusActivityChanged, message->activity);
-        coreHeld.Adopt(core);
-        DispatchCoreMessage(core);
-        break;
-      }
-      default:
-        break;  // unknown kinds are popped and ignored
+      DispatchCoreMessage(message);
+      break;
     }
+    case kThreadMessageDebug: {
+      TERef held;
+      TKZDebugTM* message = new TKZDebugTM;
+      held.Adopt(message);
+      if (length > 0 && Succeeded(ReadObjectFromMemory(message, buffer, length)))
+        DebugWrite(message->level, message->text.CStr());
+      break;
+    }
+    case kThreadMessageStatus: {
+      TERef held;
+      TKZStatusTM* message = new TKZStatusTM;
+      held.Adopt(message);
+      if (length > 0) ReadObjectFromMemory(message, buffer, length);
+      break;
+    }
+    case kThreadMessageActivityChanged: {
+      TERef held;
+      TKZActivityChangedTM* message = new TKZActivityChangedTM;
+      held.Adopt(message);
+      if (length > 0 && Failed(ReadObjectFromMemory(message, buffer, length))) {
+        DebugPrintf("Activity message damaged; dropped", kDebugError);
+        break;
+      }
+      TERef coreHeld;
+      TKZCoreMessage* core = new TKZCoreMessage(kCoreStatusActivityChanged, message->activity);
+      coreHeld.Adopt(core);
+      DispatchCoreMessage(core);
+      break;
+    }
+    default:
+      break;  // unknown kinds are popped and ignored
   }
 }
 
@@ -326,23 +337,16 @@ HRESULT TKZCoreRings::PostViewMessage(int32_t type, const void* payload, int32_t
 }
 
 void TKZCoreRings::ProcessViewMessages(TKZViewMessageFn handler, void* context) {
-  uint8_t buffer[kViewRingLimit];
-  for (;;) {
-    int32_t type = 0;
-    int32_t length = 0;
-    bool valid;
-    {
-      TECriticalSectionGuard guard(viewLock_);
-      if (viewRing_.IsEmpty()) return;
-      const uint8_t* payload = nullptr;
-      valid = viewRing_.Front(&type, &payload, &length) && length <= kViewRingLimit;
-      if (valid && length > 0) std::memcpy(buffer, payload, static_cast<size_t>(length));
-      viewRing_.Pop();
-    }
-    if (!valid) {
+  static_assert(kDrainBytes >= kViewRingLimit, "one view message must always fit");
+  struct Target {
+    TKZViewMessageFn handler;
+    void* context;
+  } target{handler, context};
+  DrainRing(viewRing_, viewLock_, [](void* raw, int32_t type, const uint8_t* payload, int32_t length) {
+    const Target* t = static_cast<const Target*>(raw);
+    if (length < 0)
       DebugPrintf("View message of type %d out of bounds; dropped", kDebugError, type);
-      continue;
-    }
-    if (handler) handler(context, type, length > 0 ? buffer : nullptr, length);
-  }
+    else if (t->handler)
+      t->handler(t->context, type, length > 0 ? payload : nullptr, length);
+  }, &target);
 }

@@ -172,8 +172,10 @@ struct TKZCoreMessageHandler {
 
 class TKZCoreRings {
  public:
-  // Biggest payload the main thread's drain copies out (limit 0x4000 plus room).
-  static constexpr int32_t kMessageBufferBytes = 16388;
+  // What one lock hold of a drain copies out at most: entries and payload
+  // bytes (at least the ring's payload limit, so one entry always fits).
+  static constexpr int32_t kDrainEntries = 128;
+  static constexpr int32_t kDrainBytes = 0x8000;
 
   // Sets up the command and message rings; the view-message ring waits for
   // SetUpViewRing.
@@ -220,8 +222,9 @@ class TKZCoreRings {
 
   // Main thread, once a frame: drains the message ring, applying each core
   // message's effect on the main-thread state before handing it to every
-  // handler. The ring's lock is held only while an entry is copied out, so
-  // handlers may post.
+  // handler. Each hold of the ring's lock copies out what is queued; the
+  // messages are dispatched after it is left, so handlers may post (what they
+  // post is drained in the same call).
   void ProcessMainThreadMessages();
   // Main thread. Appends {context, callback}; E_FAIL when the list cannot grow.
   // A handler added while a message is handed out gets the next message.
@@ -258,6 +261,7 @@ class TKZCoreRings {
 
  private:
   HRESULT PushMessage(int32_t kind, const void* bytes, int32_t length);
+  void DispatchThreadMessage(int32_t kind, const uint8_t* bytes, int32_t length);
   void DispatchCoreMessage(TKZCoreMessage* message);
   // Drops the entries removed during a hand-out.
   void CompactHandlers();

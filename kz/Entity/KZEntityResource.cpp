@@ -1,6 +1,7 @@
 #include "kz/Entity/KZEntityResource.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"

@@ -410,7 +410,10 @@ TEST_F(FileTest, ShareRuleWithinTheProcess) {
   EXPECT_FALSE(HostExists("Data/shared.bin"));
 }
 
-TEST_F(FileTest, ShareRuleHoldsBetweenThreads) {
+// Run under the thread sanitizer too.
+using ThreadedFileTest = FileTest;
+
+TEST_F(ThreadedFileTest, ShareRuleHoldsBetweenThreads) {
   MakeFile("race.bin", "x");
   std::atomic<int> granted{0}, refused{0};
   std::atomic<bool> go{false};

@@ -49,10 +49,11 @@ TEST(ThreadedCriticalSectionTest, OwnerReentersOthersAreKeptOut) {
   EXPECT_TRUE(OtherThreadGetsIn(shared));
 }
 
-TEST(ThreadedCriticalSectionTest, ExcludesOtherThreads) {
+void ExcludeWithSpinCount(uint32_t spins) {
   constexpr int kThreads = 4;
   constexpr int kRounds = 5000;
   Shared shared;
+  shared.lock.SetSpinCount(spins);
   plat::ThreadHandle* threads[kThreads];
   for (auto& thread : threads) {
     thread = plat::CreateThread(
@@ -81,6 +82,40 @@ TEST(ThreadedCriticalSectionTest, ExcludesOtherThreads) {
     plat::CloseThread(thread);
   }
   EXPECT_EQ(shared.counter, kThreads * kRounds);
+}
+
+// With no spin count every contended Enter sleeps on the lock word; with the
+// default one most are passed over while spinning.
+TEST(ThreadedCriticalSectionTest, ExcludesOtherThreads) {
+  for (uint32_t spins : {0u, plat::CriticalSection::kDefaultSpinCount}) {
+    SCOPED_TRACE(spins);
+    ExcludeWithSpinCount(spins);
+  }
+}
+
+TEST(ThreadedCriticalSectionTest, LeaveWakesASleepingThread) {
+  Shared shared;
+  shared.lock.SetSpinCount(0);
+  shared.lock.Enter();
+  plat::ThreadHandle* thread = plat::CreateThread(
+      [](void* raw) -> uint32_t {
+        auto* s = static_cast<Shared*>(raw);
+        s->woken = 1;
+        s->lock.Enter();  // sleeps until the main thread leaves
+        const int seen = s->counter;
+        s->lock.Leave();
+        return static_cast<uint32_t>(seen);
+      },
+      &shared, 0);
+  ASSERT_NE(thread, nullptr);
+  while (shared.woken.load() == 0) plat::SleepMs(1);
+  plat::SleepMs(20);
+  EXPECT_FALSE(plat::WaitThread(thread, 0));
+  shared.counter = 7;  // written under the lock, read by the woken thread
+  shared.lock.Leave();
+  ASSERT_TRUE(plat::WaitThread(thread, 5000));
+  EXPECT_EQ(plat::ThreadExitCode(thread), 7u);
+  plat::CloseThread(thread);
 }
 
 TEST(ThreadedEventTest, ManualResetStates) {

@@ -89,7 +89,10 @@ TEST(RandomSlot, UnallocatedSlotDrawsFromZeroAndStoresNothing) {
   if (wasAllocated) AllocRandomSlot();
 }
 
-TEST_F(RandomTest, EachThreadHasItsOwnState) {
+// Run under the thread sanitizer too.
+using ThreadedRandomTest = RandomTest;
+
+TEST_F(ThreadedRandomTest, EachThreadHasItsOwnState) {
   SeedRandom(777);
   uint32_t otherFirstState = 1;
   int32_t otherDraw = 0;

@@ -520,6 +520,37 @@ TEST(MemorySpaceTest, GrowsBySegmentsAndTrimsWhollyFreeOnes) {
   for (void* g : guards) plat::ReleaseRegion(g);
 }
 
+// Blocks are found in whichever segment holds them, also beyond the segments
+// whose bounds the space keeps at hand; memory between the segments is not
+// taken for a block.
+TEST(MemorySpaceTest, BlocksAreFoundInEverySegment) {
+  TEMemorySpace* space = CreateMemorySpace(0);
+  ASSERT_NE(space, nullptr);
+  std::vector<void*> guards;
+  std::vector<void*> blocks;
+  for (int i = 0; i < 12; ++i) {
+    blocks.push_back(MemorySpaceMalloc(space, 100000));
+    ASSERT_NE(blocks.back(), nullptr);
+    guards.push_back(plat::ReserveCommit(kGranule));
+    ASSERT_NE(guards.back(), nullptr);
+    std::memset(guards.back(), 0, kGranule);
+  }
+  if (MemorySpaceSegmentCount(space) < 10) GTEST_SKIP() << "the system placed the segments side by side";
+  for (void* block : blocks) EXPECT_GE(MemorySpaceUsableSize(space, block), 100000u);
+  for (void* guard : guards) {
+    void* inside = static_cast<char*>(guard) + 256;
+    EXPECT_EQ(MemorySpaceUsableSize(space, inside), 0u);
+    MemorySpaceFree(space, inside);  // ignored
+  }
+  // Freed in an order that visits the segments out of turn.
+  for (size_t i = 0; i < blocks.size(); i += 2) MemorySpaceFree(space, blocks[i]);
+  for (size_t i = 1; i < blocks.size(); i += 2) MemorySpaceFree(space, blocks[i]);
+  EXPECT_TRUE(MemorySpaceValidate(space));
+  for (void* block : blocks) EXPECT_EQ(MemorySpaceUsableSize(space, block), 0u) << "freed";
+  DestroyMemorySpace(space);
+  for (void* g : guards) plat::ReleaseRegion(g);
+}
+
 TEST(MemorySpaceTest, HeldSmallBlocksAreCoalescedBeforeTheSpaceGrows) {
   TEMemorySpace* space = CreateMemorySpace(0);
   ASSERT_NE(space, nullptr);

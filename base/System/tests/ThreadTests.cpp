@@ -135,6 +135,7 @@ class SelfReleasingThread : public TEThread {
  public:
   explicit SelfReleasingThread(bool inRun) : inRun_(inRun) {}
   ~SelfReleasingThread() override { StopAndWait(); }
+  static void* operator new(size_t size) { return TEObject::operator new(size); }
   static void operator delete(void* block) {
     TEObject::operator delete(block);
     g_selfReleased.fetch_add(1);

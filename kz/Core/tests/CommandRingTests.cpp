@@ -299,6 +299,25 @@ TEST(CommandRing, RandomTrafficMatchesAQueue) {
       }
     } else if (model.empty()) {
       ASSERT_EQ(ring.Pop(), E_FAIL);
+    } else if (next(100) < 20) {
+      // A drain into a buffer that may hold only some of what is queued.
+      TKZCommandRingEntry taken[13];
+      uint8_t buffer[400];
+      const int32_t bytes = static_cast<int32_t>(next(400));
+      const int32_t count = ring.PopBatch(taken, static_cast<int32_t>(1 + next(13)), buffer, bytes);
+      ASSERT_GT(count, 0);
+      for (int32_t k = 0; k < count; ++k) {
+        const TKZCommandRingEntry& entry = taken[k];
+        ASSERT_EQ(entry.command, model.front().first);
+        const std::vector<uint8_t>& expected = model.front().second;
+        if (static_cast<int32_t>(expected.size()) > bytes) {
+          ASSERT_EQ(entry.length, -1);  // larger than the whole buffer: dropped
+        } else {
+          ASSERT_EQ(std::vector<uint8_t>(buffer + entry.offset, buffer + entry.offset + entry.length), expected);
+          ASSERT_EQ(entry.offset % 4, 0);
+        }
+        model.pop_front();
+      }
     } else {
       int32_t command = -1;
       ASSERT_EQ(FrontBytes(ring, &command), model.front().second) << i;
@@ -309,6 +328,53 @@ TEST(CommandRing, RandomTrafficMatchesAQueue) {
     ASSERT_EQ(ring.GetCount(), static_cast<int32_t>(model.size()));
   }
   EXPECT_GT(accepted, 5000);
+}
+
+// A drain takes entries in order while their payloads fit the buffer; what is
+// left waits for the next one. Damaged entries and payloads larger than the
+// whole buffer come out with length -1.
+TEST(CommandRing, PopBatchTakesWhatFitsInOrder) {
+  TKZCommandRing ring;
+  ASSERT_EQ(ring.SetUp(8, 256, 200), S_OK);
+  const int32_t lengths[] = {10, 0, 7, 100, 3};
+  for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(PushBytes(ring, i, Pattern(lengths[i], uint8_t(i))), S_OK);
+
+  TKZCommandRingEntry taken[8];
+  uint8_t buffer[128];
+  // 12 + 0 + 8 bytes fit in 40; the 100-byte payload does not.
+  ASSERT_EQ(ring.PopBatch(taken, 8, buffer, 40), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(taken[i].command, i);
+    ASSERT_EQ(taken[i].length, lengths[i]);
+    EXPECT_EQ(std::vector<uint8_t>(buffer + taken[i].offset, buffer + taken[i].offset + taken[i].length),
+              Pattern(lengths[i], uint8_t(i)));
+  }
+  EXPECT_EQ(ring.GetCount(), 2);
+  // At most maxEntries.
+  ASSERT_EQ(ring.PopBatch(taken, 1, buffer, 128), 1);
+  EXPECT_EQ(taken[0].command, 3);
+  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 100), Pattern(100, 3));
+  // A payload larger than the whole buffer is dropped, not left to block.
+  ASSERT_EQ(PushBytes(ring, 5, Pattern(50, 5)), S_OK);
+  ASSERT_EQ(ring.PopBatch(taken, 8, buffer, 4), 1);  // the next hold takes the rest
+  EXPECT_EQ(taken[0].command, 4);
+  EXPECT_EQ(taken[0].length, 3);
+  EXPECT_EQ(ring.PopBatch(taken, 8, buffer, 4), 1);
+  EXPECT_EQ(taken[0].command, 5);
+  EXPECT_EQ(taken[0].length, -1);
+  // A damaged entry is popped as dropped; the one behind it still arrives.
+  ASSERT_EQ(PushBytes(ring, 6, Pattern(8, 6)), S_OK);
+  ASSERT_EQ(PushBytes(ring, 7, Pattern(8, 7)), S_OK);
+  ring.entries[ring.readIndex].offset = 250;
+  ASSERT_EQ(ring.PopBatch(taken, 8, buffer, 128), 2);
+  EXPECT_EQ(taken[0].command, 6);
+  EXPECT_EQ(taken[0].length, -1);
+  EXPECT_EQ(taken[1].length, 8);
+  EXPECT_EQ(std::vector<uint8_t>(buffer + taken[1].offset, buffer + taken[1].offset + 8), Pattern(8, 7));
+  EXPECT_EQ(ring.PopBatch(taken, 8, buffer, 128), 0);
+  // The ring is whole again: it takes its full count.
+  for (int32_t i = 0; i < 8; ++i) ASSERT_EQ(PushBytes(ring, i, Pattern(4, 0)), S_OK);
+  EXPECT_EQ(PushBytes(ring, 8, Pattern(4, 0)), E_FAIL);
 }
 
 // ---------------------------------------------------------------------------
@@ -667,8 +733,13 @@ TEST_F(CoreRingsTest, ViewMessagesNeedTheirRingAndArriveInOrder) {
 // Threads
 
 // One producer pushes numbered payloads of varying size under the lock,
-// retrying while the ring refuses; one consumer pops and checks them.
-TEST(ThreadedCommandRing, ProducerAndConsumerKeepOrderAndBytes) {
+// retrying while the ring refuses; one consumer pops and checks them, one
+// entry or (drain) everything queued per hold of the lock.
+class ThreadedCommandRing : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(ThreadedPopOrDrain, ThreadedCommandRing, ::testing::Bool());
+
+TEST_P(ThreadedCommandRing, ProducerAndConsumerKeepOrderAndBytes) {
+  const bool drain = GetParam();
   TKZCommandRing ring;
   ASSERT_EQ(ring.SetUp(16, 2048, 512), S_OK);
   TECriticalSection lock;
@@ -689,24 +760,33 @@ TEST(ThreadedCommandRing, ProducerAndConsumerKeepOrderAndBytes) {
   });
 
   int32_t expected = 0;
-  while (expected < kCount && !failed.load()) {
+  auto check = [&](int32_t command, const uint8_t* data, int32_t length) {
+    if (command != expected || length != expected % 300 ||
+        (length > 0 && std::vector<uint8_t>(data, data + length) != Pattern(length, static_cast<uint8_t>(expected))))
+      failed.store(true);
+    ++expected;
+  };
+  while (drain && expected < kCount && !failed.load()) {
+    TKZCommandRingEntry taken[16];
+    uint8_t buffer[2048];
+    lock.Enter();
+    const int32_t count = ring.PopBatch(taken, 16, buffer, sizeof(buffer));
+    lock.Leave();
+    for (int32_t i = 0; i < count; ++i) check(taken[i].command, buffer + taken[i].offset, taken[i].length);
+    if (count == 0) std::this_thread::yield();
+  }
+  while (!drain && expected < kCount && !failed.load()) {
     lock.Enter();
     int32_t command = -1;
     const uint8_t* data = nullptr;
     int32_t length = 0;
     const bool have = ring.Front(&command, &data, &length);
     if (have) {
-      if (command != expected || length != expected % 300 ||
-          (length > 0 &&
-           std::vector<uint8_t>(data, data + length) != Pattern(length, static_cast<uint8_t>(expected))))
-        failed.store(true);
+      check(command, data, length);
       ring.Pop();
     }
     lock.Leave();
-    if (have)
-      ++expected;
-    else
-      std::this_thread::yield();
+    if (!have) std::this_thread::yield();
   }
   producer.join();
   EXPECT_FALSE(failed.load());
