@@ -1,6 +1,7 @@
 #include "kz/Core/KZTimerManager.h"
 
 #include "kz/Core/KZTimer.h"
+#include <initializer_list>
 
 namespace {
 
