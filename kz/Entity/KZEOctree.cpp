@@ -15,16 +15,6 @@ bool EntryInSphere(const TKZEOctreeEntry& entry, const TRESphere& sphere) {
   return DistanceSquared3(entry.centre, sphere.centre) <= Square(sphere.radius + entry.radius);
 }
 
-TEObject* CreateBuffer(TKZOctreeNode** nodes) {
-  auto* buffer = new TKZEOctreeNodeBuffer;
-  if (!buffer->Allocate(TKZOctreeGrid::kNodesPerBuffer)) {
-    buffer->Release();
-    return nullptr;
-  }
-  *nodes = buffer->nodes;
-  return buffer;
-}
-
 // Every entity still listed loses its node; the entry array is freed.
 void ReleaseEntries(TKZOctreeNode* node) {
   for (int32_t i = 0; i < node->entryCount; ++i)
@@ -75,17 +65,8 @@ void WalkSphere(TKZOctreeGrid& grid, const TRESphere& sphere, Fn fn) {
 
 // ---------------------------------------------------------------------------
 
-TKZEOctreeNodeBuffer::~TKZEOctreeNodeBuffer() { ThreadHeapFree(nodes); }
-
-bool TKZEOctreeNodeBuffer::Allocate(int32_t n) {
-  ThreadHeapFree(nodes);
-  nodes = static_cast<TKZOctreeNode*>(ThreadHeapAlloc(sizeof(TKZOctreeNode) * static_cast<size_t>(n)));
-  count = nodes ? n : 0;
-  if (nodes) std::memset(static_cast<void*>(nodes), 0, sizeof(TKZOctreeNode) * static_cast<size_t>(n));
-  return nodes != nullptr;
-}
-
-TKZEOctree::TKZEOctree() : grid_(this, freeNodes_, TKZOctreeGrid::Hooks{&CreateBuffer, &ReleaseEntries}) {}
+TKZEOctree::TKZEOctree()
+    : grid_(this, freeNodes_, TKZOctreeGrid::Hooks{&CreateOctreeNodeBuffer<TKZEOctreeNodeBuffer>, &ReleaseEntries}) {}
 
 TKZEOctree::~TKZEOctree() { grid_.FreeGrid(); }
 

@@ -24,15 +24,7 @@ class TKZEOctreeNodeBuffer : public TEObject {
   TE_CLASS_INFO(TKZEOctreeNodeBuffer, TEObject, 0x400000E)
 
  public:
-  TKZEOctreeNodeBuffer() = default;
-  TKZEOctreeNodeBuffer(const TKZEOctreeNodeBuffer&) = delete;
-  TKZEOctreeNodeBuffer& operator=(const TKZEOctreeNodeBuffer&) = delete;
-  ~TKZEOctreeNodeBuffer() override;
-  // Gives the buffer its nodes (zeroed); false without memory.
-  bool Allocate(int32_t count);
-
-  TKZOctreeNode* nodes = nullptr;
-  int32_t count = 0;
+  TKZOctreeNodeBlock block;
 };
 
 // The free list of nodes (not counted).

@@ -7,16 +7,6 @@
 
 namespace {
 
-TEObject* CreateBuffer(TKZOctreeNode** nodes) {
-  auto* buffer = new TKZIOctreeNodeBuffer;
-  if (!buffer->Allocate(TKZOctreeGrid::kNodesPerBuffer)) {
-    buffer->Release();
-    return nullptr;
-  }
-  *nodes = buffer->nodes;
-  return buffer;
-}
-
 // Images still linked in a released node lose their node.
 void ReleaseImages(TKZOctreeNode* node) {
   for (TKZIOctreeImage* image = node->firstImage; image;) {
@@ -57,17 +47,8 @@ class ImageVisitor : public TKZOctreeVisitor {
 bool TKZIOctreeImage::AcceptsQuery(uint32_t) { return true; }
 void TKZIOctreeImage::PickTest(const TKZPickProbe&, TKZPickResult*) {}
 
-TKZIOctreeNodeBuffer::~TKZIOctreeNodeBuffer() { ThreadHeapFree(nodes); }
-
-bool TKZIOctreeNodeBuffer::Allocate(int32_t n) {
-  ThreadHeapFree(nodes);
-  nodes = static_cast<TKZOctreeNode*>(ThreadHeapAlloc(sizeof(TKZOctreeNode) * static_cast<size_t>(n)));
-  count = nodes ? n : 0;
-  if (nodes) std::memset(static_cast<void*>(nodes), 0, sizeof(TKZOctreeNode) * static_cast<size_t>(n));
-  return nodes != nullptr;
-}
-
-TKZIOctree::TKZIOctree() : grid_(this, freeNodes_, TKZOctreeGrid::Hooks{&CreateBuffer, &ReleaseImages}) {}
+TKZIOctree::TKZIOctree()
+    : grid_(this, freeNodes_, TKZOctreeGrid::Hooks{&CreateOctreeNodeBuffer<TKZIOctreeNodeBuffer>, &ReleaseImages}) {}
 
 TKZIOctree::~TKZIOctree() { grid_.FreeGrid(); }
 

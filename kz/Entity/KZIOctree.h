@@ -37,14 +37,7 @@ class TKZIOctreeNodeBuffer : public TEObject {
   TE_CLASS_INFO(TKZIOctreeNodeBuffer, TEObject, 0x4000048)
 
  public:
-  TKZIOctreeNodeBuffer() = default;
-  TKZIOctreeNodeBuffer(const TKZIOctreeNodeBuffer&) = delete;
-  TKZIOctreeNodeBuffer& operator=(const TKZIOctreeNodeBuffer&) = delete;
-  ~TKZIOctreeNodeBuffer() override;
-  bool Allocate(int32_t count);
-
-  TKZOctreeNode* nodes = nullptr;
-  int32_t count = 0;
+  TKZOctreeNodeBlock block;
 };
 
 class TKZIOctreeNodeList : public TEList {

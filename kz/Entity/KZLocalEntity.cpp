@@ -97,6 +97,20 @@ bool EnclosePart(const TKZCollisionPart& part, void* user) {
   return true;
 }
 
+// fn(model, world matrix, scale) for each collision model until it answers
+// true; whether one did.
+template <class Fn>
+bool AnyCollisionModel(TKZLocalEntity* entity, Fn fn) {
+  TEMatrix4x4 world;
+  entity->GetWorldMatrix(&world);
+  const float scale = entity->GetScale();
+  const int32_t count = entity->GetCollisionModelCount();
+  for (int32_t i = 0; i < count; ++i)
+    if (const TREModelResource* model = entity->GetCollisionModel(i))
+      if (fn(*model, world, scale)) return true;
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -557,18 +571,16 @@ bool TKZLocalEntity::IntersectsSphere(const TRESphere& sphere, int32_t* error) {
 bool TKZLocalEntity::GetBoundingBox(TREAABox* box) {
   if (!box) return false;
   AABoxReset(box);
-  TEMatrix4x4 world;
-  GetWorldMatrix(&world);
   bool any = false;
-  const int32_t count = GetCollisionModelCount();
-  for (int32_t i = 0; i < count; ++i) {
-    const TREModelResource* model = GetCollisionModel(i);
+  AnyCollisionModel(this, [&](const TREModelResource& model, const TEMatrix4x4& world, float scale) {
     TREAABox placed;
-    if (!model || !model->GetColliderWorldBounds(world, GetScale(), &placed)) continue;
-    AABoxExtendPoint(box, placed.minimum);
-    AABoxExtendPoint(box, placed.maximum);
-    any = true;
-  }
+    if (model.GetColliderWorldBounds(world, scale, &placed)) {
+      AABoxExtendPoint(box, placed.minimum);
+      AABoxExtendPoint(box, placed.maximum);
+      any = true;
+    }
+    return false;
+  });
   return any;
 }
 
@@ -581,25 +593,15 @@ bool TKZLocalEntity::GetVerticalExtent(float* lowest, float* highest) {
 }
 
 bool TKZLocalEntity::ModelsIntersectSphere(const TRESphere& sphere) {
-  TEMatrix4x4 world;
-  GetWorldMatrix(&world);
-  const int32_t count = GetCollisionModelCount();
-  for (int32_t i = 0; i < count; ++i) {
-    const TREModelResource* model = GetCollisionModel(i);
-    if (model && model->OverlapColliderSphere(world, GetScale(), sphere)) return true;
-  }
-  return false;
+  return AnyCollisionModel(this, [&](const TREModelResource& model, const TEMatrix4x4& world, float scale) {
+    return model.OverlapColliderSphere(world, scale, sphere);
+  });
 }
 
 bool TKZLocalEntity::ModelsIntersectOrientedBox(const TREOrientedBox& box) {
-  TEMatrix4x4 world;
-  GetWorldMatrix(&world);
-  const int32_t count = GetCollisionModelCount();
-  for (int32_t i = 0; i < count; ++i) {
-    const TREModelResource* model = GetCollisionModel(i);
-    if (model && model->OverlapColliderBox(world, GetScale(), box)) return true;
-  }
-  return false;
+  return AnyCollisionModel(this, [&](const TREModelResource& model, const TEMatrix4x4& world, float scale) {
+    return model.OverlapColliderBox(world, scale, box);
+  });
 }
 
 bool TKZLocalEntity::ModelsIntersectBox(const TREAABox& box) {
@@ -639,20 +641,16 @@ bool TKZLocalEntity::ModelsIntersectCapsule(const TRECapsule& capsule) {
 }
 
 bool TKZLocalEntity::ClosestPointOnModels(const TEVector3& point, TEVector3* out) {
-  TEMatrix4x4 world;
-  GetWorldMatrix(&world);
   float best = kInfinity;
-  const int32_t count = GetCollisionModelCount();
-  for (int32_t i = 0; i < count; ++i) {
-    const TREModelResource* model = GetCollisionModel(i);
+  AnyCollisionModel(this, [&](const TREModelResource& model, const TEMatrix4x4& world, float scale) {
     TEVector3 closest;
     float distance;
-    if (!model || !model->FindColliderClosestPoint(world, GetScale(), point, &closest, &distance)) continue;
-    if (distance < best) {
+    if (model.FindColliderClosestPoint(world, scale, point, &closest, &distance) && distance < best) {
       best = distance;
       if (out) *out = closest;
     }
-  }
+    return false;
+  });
   return best != kInfinity;
 }
 
@@ -665,26 +663,23 @@ float TKZLocalEntity::DistanceTo(const TEVector3& point) { return Distance3(poin
 
 void TKZLocalEntity::PickTest(const TKZPickProbe& probe, TKZPickResult* result) {
   if (!result) return;
-  TEMatrix4x4 world;
-  GetWorldMatrix(&world);
-  const int32_t count = GetCollisionModelCount();
   if (probe.mode == 1 || probe.mode == 2) {
-    for (int32_t i = 0; i < count; ++i) {
-      const TREModelResource* model = GetCollisionModel(i);
+    AnyCollisionModel(this, [&](const TREModelResource& model, const TEMatrix4x4& world, float scale) {
       float distance;
-      const bool hit = model && (probe.mode == 1
-                                     ? model->IntersectRayModelPose(world, GetScale(), probe.origin, probe.direction,
-                                                                    &distance)
-                                     : model->IntersectColliderRay(world, GetScale(), probe.origin, probe.direction,
-                                                                   &distance));
+      const bool hit = probe.mode == 1
+                           ? model.IntersectRayModelPose(world, scale, probe.origin, probe.direction, &distance)
+                           : model.IntersectColliderRay(world, scale, probe.origin, probe.direction, &distance);
       if (hit && distance < result->distance) {
         result->object = this;
         result->distance = distance;
       }
-    }
+      return false;
+    });
     return;
   }
   if (probe.mode != 4) return;
+  TEMatrix4x4 world;
+  GetWorldMatrix(&world);
   // The ray in the entity's frame, its direction normalised.
   struct Ray {
     TEVector3 origin, direction;

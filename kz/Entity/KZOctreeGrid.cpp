@@ -24,6 +24,17 @@ void OctreeNodeInit(TKZOctreeNode* node, TKZOctreeGrid* owner, TKZOctreeNode* pa
   node->depth = depth;
 }
 
+TKZOctreeNodeBlock::~TKZOctreeNodeBlock() { ThreadHeapFree(nodes); }
+
+bool TKZOctreeNodeBlock::Allocate(int32_t n) {
+  ThreadHeapFree(nodes);
+  const size_t bytes = sizeof(TKZOctreeNode) * static_cast<size_t>(n > 0 ? n : 0);
+  nodes = static_cast<TKZOctreeNode*>(ThreadHeapAlloc(bytes));
+  count = nodes ? n : 0;
+  if (nodes) std::memset(static_cast<void*>(nodes), 0, bytes);
+  return nodes != nullptr;
+}
+
 TKZOctreeGrid::TKZOctreeGrid(TEObject* index, TEList& freeNodes, const Hooks& hooks)
     : index_(index), freeNodes_(freeNodes), hooks_(hooks) {
   const TEVector3 infinite = {kInfinity, kInfinity, kInfinity};

@@ -57,6 +57,24 @@ struct TKZOctreeNode {
 void OctreeNodeInit(TKZOctreeNode* node, TKZOctreeGrid* owner, TKZOctreeNode* parent, const TEVector3& minimum,
                     const TEVector3& maximum, uint8_t depth);
 
+// The nodes of one pool block (zeroed), freed with the block.
+struct TKZOctreeNodeBlock {
+  TKZOctreeNodeBlock() = default;
+  TKZOctreeNodeBlock(const TKZOctreeNodeBlock&) = delete;
+  TKZOctreeNodeBlock& operator=(const TKZOctreeNodeBlock&) = delete;
+  ~TKZOctreeNodeBlock();
+  // False without memory.
+  bool Allocate(int32_t count);
+
+  TKZOctreeNode* nodes = nullptr;
+  int32_t count = 0;
+};
+
+// A new pool block object of the class (which holds a TKZOctreeNodeBlock
+// named block) with its 1,024 nodes; null without memory.
+template <class Buffer>
+TEObject* CreateOctreeNodeBuffer(TKZOctreeNode** nodes);
+
 // A walk over the grid: which nodes it enters and what it does with their
 // content.
 class TKZOctreeVisitor {
@@ -182,3 +200,14 @@ struct TKZPickResult {
   TEObject* secondObject = nullptr;
   float secondDistance = __builtin_huge_valf();
 };
+
+template <class Buffer>
+TEObject* CreateOctreeNodeBuffer(TKZOctreeNode** nodes) {
+  auto* buffer = new Buffer;
+  if (!buffer->block.Allocate(TKZOctreeGrid::kNodesPerBuffer)) {
+    buffer->Release();
+    return nullptr;
+  }
+  *nodes = buffer->block.nodes;
+  return buffer;
+}

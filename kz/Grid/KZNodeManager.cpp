@@ -116,100 +116,76 @@ bool TKZNodeManager::StepNode(int32_t step, const TKZNode& from, TKZNode* to) co
   return true;
 }
 
-int32_t TKZNodeManager::PlaneLocalToWorld(int32_t layer, TEVector3* out, const TEVector3& point) const {
-  if (layer < kFirstWalkPlaneLayer) {
-    *out = point;
+namespace {
+
+// Below the walk-plane layers a copy; else the conversion through the layer's
+// plane, -1 when it is missing.
+template <class T, class Fn>
+int32_t ConvertThroughLayer(const TKZNodeManager* nodes, int32_t layer, T* out, const T& in, Fn convert) {
+  if (layer < TKZNodeManager::kFirstWalkPlaneLayer) {
+    *out = in;
     return 0;
   }
-  const TKZDynamicWalkPlane* plane = FindWalkPlane(layer);
+  const TKZDynamicWalkPlane* plane = nodes ? nodes->FindWalkPlane(layer) : nullptr;
   if (!plane) return -1;
-  plane->TransformToWorld(point, out);
+  T result;
+  convert(*plane, in, &result);
+  *out = result;
   return 0;
+}
+
+}  // namespace
+
+int32_t TKZNodeManager::PlaneLocalToWorld(int32_t layer, TEVector3* out, const TEVector3& point) const {
+  return ConvertThroughLayer(this, layer, out, point, [](const TKZDynamicWalkPlane& plane, const TEVector3& in,
+                                                          TEVector3* result) { plane.TransformToWorld(in, result); });
 }
 
 int32_t TKZNodeManager::PlaneWorldToLocal(int32_t layer, TEVector3* out, const TEVector3& point) const {
-  if (layer < kFirstWalkPlaneLayer) {
-    *out = point;
-    return 0;
-  }
-  const TKZDynamicWalkPlane* plane = FindWalkPlane(layer);
-  if (!plane) return -1;
-  plane->WorldToLocal(point, out);
-  return 0;
+  return ConvertThroughLayer(this, layer, out, point, [](const TKZDynamicWalkPlane& plane, const TEVector3& in,
+                                                          TEVector3* result) { plane.WorldToLocal(in, result); });
 }
 
 int32_t TKZNodeManager::PlaneRotateToWorld(int32_t layer, TEVector3* out, const TEVector3& direction) const {
-  if (layer < kFirstWalkPlaneLayer) {
-    *out = direction;
-    return 0;
-  }
-  const TKZDynamicWalkPlane* plane = FindWalkPlane(layer);
-  if (!plane) return -1;
-  plane->RotateToWorld(direction, out);
-  return 0;
+  return ConvertThroughLayer(this, layer, out, direction, [](const TKZDynamicWalkPlane& plane, const TEVector3& in,
+                                                              TEVector3* result) { plane.RotateToWorld(in, result); });
 }
 
 int32_t TKZNodeManager::PlaneRotateToLocal(int32_t layer, TEVector3* out, const TEVector3& direction) const {
-  if (layer < kFirstWalkPlaneLayer) {
-    *out = direction;
-    return 0;
-  }
-  const TKZDynamicWalkPlane* plane = FindWalkPlane(layer);
-  if (!plane) return -1;
-  plane->RotateToLocal(direction, out);
-  return 0;
+  return ConvertThroughLayer(this, layer, out, direction, [](const TKZDynamicWalkPlane& plane, const TEVector3& in,
+                                                              TEVector3* result) { plane.RotateToLocal(in, result); });
 }
 
 int32_t TransformLayerToWorld(int32_t layer, TKZTransform* out, const TKZTransform& transform,
                               const TKZNodeManager* nodes) {
-  if (layer < TKZNodeManager::kFirstWalkPlaneLayer) {
-    *out = transform;
-    return 0;
-  }
-  const TKZDynamicWalkPlane* plane = nodes ? nodes->FindWalkPlane(layer) : nullptr;
-  if (!plane) return -1;
-  TKZTransform result;
-  plane->TransformToWorld(transform.position, &result.position);
-  plane->RotationToWorld(transform.rotation, &result.rotation);
-  *out = result;
-  return 0;
+  return ConvertThroughLayer(nodes, layer, out, transform,
+                             [](const TKZDynamicWalkPlane& plane, const TKZTransform& in, TKZTransform* result) {
+                               plane.TransformToWorld(in.position, &result->position);
+                               plane.RotationToWorld(in.rotation, &result->rotation);
+                             });
 }
 
 int32_t TransformWorldToLayer(int32_t layer, TKZTransform* out, const TKZTransform& transform,
                               const TKZNodeManager* nodes) {
-  if (layer < TKZNodeManager::kFirstWalkPlaneLayer) {
-    *out = transform;
-    return 0;
-  }
-  const TKZDynamicWalkPlane* plane = nodes ? nodes->FindWalkPlane(layer) : nullptr;
-  if (!plane) return -1;
-  TKZTransform result;
-  plane->WorldToLocal(transform.position, &result.position);
-  plane->RotationToLocal(transform.rotation, &result.rotation);
-  *out = result;
-  return 0;
+  return ConvertThroughLayer(nodes, layer, out, transform,
+                             [](const TKZDynamicWalkPlane& plane, const TKZTransform& in, TKZTransform* result) {
+                               plane.WorldToLocal(in.position, &result->position);
+                               plane.RotationToLocal(in.rotation, &result->rotation);
+                             });
 }
 
 int32_t RotationLayerToWorld(int32_t layer, TEQuaternion* out, const TEQuaternion& rotation,
                              const TKZNodeManager* nodes) {
-  if (layer < TKZNodeManager::kFirstWalkPlaneLayer) {
-    *out = rotation;
-    return 0;
-  }
-  const TKZDynamicWalkPlane* plane = nodes ? nodes->FindWalkPlane(layer) : nullptr;
-  if (!plane) return -1;
-  plane->RotationToWorld(rotation, out);
-  return 0;
+  return ConvertThroughLayer(nodes, layer, out, rotation, [](const TKZDynamicWalkPlane& plane,
+                                                              const TEQuaternion& in, TEQuaternion* result) {
+    plane.RotationToWorld(in, result);
+  });
 }
 
 int32_t RotationWorldToLayer(int32_t layer, TEQuaternion* out, const TEQuaternion& rotation,
                              const TKZNodeManager* nodes) {
-  if (layer < TKZNodeManager::kFirstWalkPlaneLayer) {
-    *out = rotation;
-    return 0;
-  }
-  const TKZDynamicWalkPlane* plane = nodes ? nodes->FindWalkPlane(layer) : nullptr;
-  if (!plane) return -1;
-  plane->RotationToLocal(rotation, out);
-  return 0;
+  return ConvertThroughLayer(nodes, layer, out, rotation, [](const TKZDynamicWalkPlane& plane,
+                                                              const TEQuaternion& in, TEQuaternion* result) {
+    plane.RotationToLocal(in, result);
+  });
 }
