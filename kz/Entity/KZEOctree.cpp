@@ -6,6 +6,7 @@
 #include "base/Memory/EHeap.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "kz/World/KZWorldClock.h"
 
 namespace {
 
@@ -102,12 +103,14 @@ void TKZEOctree::RemoveEntry(TKZOctreeNode* node, TKZLocalEntity* entity) {
 
 void TKZEOctree::InsertEntity(TKZLocalEntity* entity) {
   if (!entity || entity->octreeNode) return;
+  KZ_ASSERT_SIMULATION_THREAD();
   AppendEntry(grid_.FindNode(entity->boundingSphere.centre, entity->boundingSphere.radius), entity);
 }
 
 void TKZEOctree::Unfile(TKZLocalEntity* entity) {
   TKZOctreeNode* node = entity ? entity->octreeNode : nullptr;
   if (!node) return;
+  KZ_ASSERT_SIMULATION_THREAD();
   RemoveEntry(node, entity);
   if (node->owner) node->owner->PruneIfEmpty(node);
 }
@@ -115,6 +118,7 @@ void TKZEOctree::Unfile(TKZLocalEntity* entity) {
 void TKZEOctree::MoveEntity(TKZLocalEntity* entity) {
   TKZOctreeNode* node = entity ? entity->octreeNode : nullptr;
   if (!node) return;
+  KZ_ASSERT_SIMULATION_THREAD();
   const TRESphere& sphere = entity->boundingSphere;
   auto refresh = [&] {
     for (int32_t i = 0; i < node->entryCount; ++i)

@@ -13,6 +13,7 @@
 #include "kz/Entity/KZNodePlacement.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/World/KZWorld.h"
+#include "kz/World/KZWorldClock.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -372,6 +373,7 @@ const TKZTransform& TKZLocalEntity::GetWorldTransform() { return worldTransform;
 
 void TKZLocalEntity::SetWorldTransform(const TKZTransform& transform, bool recompute) {
   if (SameTransform(transform, worldTransform)) return;
+  KZ_ASSERT_SIMULATION_THREAD();
   worldTransform = transform;
   if (recompute && TransformWorldToLayer(nodeLayer, &layerTransform, transform, GetNodes()) < 0)
     layerTransform = transform;
@@ -383,6 +385,7 @@ float TKZLocalEntity::GetScale() { return 1.0f; }
 void TKZLocalEntity::SetNode(const TKZNode& node) {
   const TKZNode old = GetNode();
   if (node == old) return;
+  KZ_ASSERT_SIMULATION_THREAD();
   nodeX = node.x;
   nodeZ = node.z;
   nodeLayer = node.layer;
