@@ -2,7 +2,8 @@
 // archive resolves its links, spawns an entity that builds its component
 // chain, writes again, and its copy reads back the same components and
 // scripts. The same bytes read as an entity (whose archive carries its
-// components) must write and read back the same chain.
+// components) must write and read back the same chain, and read as a local
+// entity it must keep its placement fields through a second round.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "base/Storage/EStream.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityResource.h"
+#include "kz/Entity/KZLocalEntity.h"
 
 namespace {
 
@@ -74,5 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (; a && b; a = a->GetNext(), b = b->GetNext())
     if (a->GetClassId() != b->GetClassId() || a->componentId != b->componentId || b->entity != &entityCopy) abort();
   if (a || b || entity.id != entityCopy.id || entity.resourceStamp != entityCopy.resourceStamp) abort();
+
+  TKZLocalEntity local;
+  ReadObjectFromMemory(&local, data, static_cast<int32_t>(size));
+  TEMemoryStream localStream;
+  if (Failed(WriteObjectToStream(&local, &localStream))) abort();
+  TKZLocalEntity localCopy;
+  if (Failed(ReadObjectFromMemory(&localCopy, localStream.GetBuffer(), localStream.GetSize()))) abort();
+  if (localCopy.GetNode() != local.GetNode() || localCopy.editLocked != local.editLocked) abort();
+  if (std::memcmp(&localCopy.worldTransform, &local.worldTransform, sizeof local.worldTransform) != 0 ||
+      std::memcmp(&localCopy.layerTransform, &local.layerTransform, sizeof local.layerTransform) != 0)
+    abort();
   return 0;
 }

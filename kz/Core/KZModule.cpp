@@ -8,6 +8,7 @@
 #include "kz/Core/KZCore.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZWalkPlaneComponent.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZPackLibrary.h"
 #include "kz/Core/KZPropertyList.h"
@@ -149,9 +150,9 @@ int32_t StartupEngineCore() {
   Register<TKZEntity>();
   RegisterEntityModuleClasses();  // the entity model's table and its entity classes
   RegisterCoreTable();
-  // The walk-plane component and reverb registrations join here as those
-  // classes arrive; the terrain classes of the table (sets, types, soil
-  // cover) follow the goal graph's.
+  RegisterWalkPlaneComponentClasses();
+  // The reverb registrations join here as those classes arrive; the terrain
+  // classes of the table (sets, types, soil cover) follow the goal graph's.
   Register<TKZProgressionEventManager>();
   Register<TKZProgressionEventList>();
   Register<TKZProgressionEvent>();

@@ -7,6 +7,7 @@
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "render/Models/REModelResource.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
 
@@ -379,9 +380,150 @@ int32_t TKZEntityManager::ConfigureEntityOctree(const TEVector3& minimum, const 
   for (float v : values)
     if (!std::isfinite(v)) return -1;
   if (maximum.x < minimum.x || maximum.y < minimum.y || maximum.z < minimum.z) return -1;
+  KZ_ASSERT_SIMULATION_THREAD();
   boundsMinimum_ = minimum;
   boundsMaximum_ = maximum;
+  // A box without cells (or no memory for them) leaves a grid that files
+  // everything in its outside node.
+  entityOctree_.SetupGrid(kOctreeCellSize, kOctreeSmallestNode, minimum, maximum);
+  // The new grid holds nothing yet: what was filed goes in again.
+  idMap_.Visit([this](int32_t, TKZEntity* entity) {
+    if (entity->GetPresenceFlags() & TKZEntity::kPresencePlaced) OctreeInsert(entity);
+  });
   return 0;
+}
+
+void TKZEntityManager::OctreeInsert(TKZEntity* entity) {
+  if (entity->IsKindOf(TKZLocalEntity::kClassId)) entityOctree_.InsertEntity(static_cast<TKZLocalEntity*>(entity));
+}
+
+void TKZEntityManager::OctreeRemove(TKZEntity* entity) {
+  if (entity->IsKindOf(TKZLocalEntity::kClassId)) TKZEOctree::Unfile(static_cast<TKZLocalEntity*>(entity));
+}
+
+int32_t TKZEntityManager::PlaceAndAddEntity(TKZEntityContainer* container, TKZLocalEntity* entity,
+                                            const TKZPlacement& placement) {
+  if (!container || !entity) return -1;
+  KZ_ASSERT_SIMULATION_THREAD();
+  TKZEntityManager* owner = container == &root_ ? this : container->GetManager();
+  if (!owner || !owner->IsOpen()) return -1;
+  const int32_t placed = entity->PlaceAt(owner->GetWorld(), placement);
+  if (placed < 0) return placed;
+  if (container == &owner->root_) return owner->root_.AddEntity(entity);
+  return container->AppendEntity(entity) >= 0 ? 0 : -1;
+}
+
+namespace {
+
+// Every entry of the octree nodes whose loose box meets the query box, kept
+// or dropped by the function.
+template <class Fn>
+class NodeEntryVisitor final : public TKZOctreeVisitor {
+ public:
+  NodeEntryVisitor(const TREAABox& box, Fn fn) : box_(box), fn_(fn) {}
+  bool Enters(const TKZOctreeNode& node) override {
+    return node.minimum.x <= box_.maximum.x && box_.minimum.x <= node.maximum.x &&
+           node.minimum.y <= box_.maximum.y && box_.minimum.y <= node.maximum.y &&
+           node.minimum.z <= box_.maximum.z && box_.minimum.z <= node.maximum.z;
+  }
+  bool VisitContent(TKZOctreeNode& node) override {
+    for (int32_t i = 0; i < node.entryCount; ++i)
+      if (TKZLocalEntity* entity = node.entries[i].entity) fn_(entity);
+    return true;
+  }
+
+ private:
+  TREAABox box_;
+  Fn fn_;
+};
+
+template <class Fn>
+void VisitEntitiesNear(TKZEOctree& octree, const TREAABox& box, Fn fn) {
+  NodeEntryVisitor<Fn> visitor(box, fn);
+  octree.GetGrid().Walk(box.minimum, box.maximum, visitor, false);
+}
+
+// The query's own exclusions and test.
+bool QueryKeeps(const TKZEntityQuery& query, TKZLocalEntity* entity) {
+  if (entity == query.excluded) return false;
+  if (query.exclusions && query.exclusions->IndexOf(entity) >= 0) return false;
+  if (query.notPausedOnly && !entity->IsNotPaused(0)) return false;
+  return !query.test || query.test(entity, query.user);
+}
+
+}  // namespace
+
+void TKZEntityManager::CollectEntitiesInSphere(const TEVector3& centre, float radius, const TKZEntityQuery& query,
+                                               TEObjectList* list) {
+  KZ_ASSERT_SIMULATION_THREAD();
+  if (list) list->SetCount(0);
+  const TRESphere sphere = {centre, radius};
+  const TREAABox box = {{centre.x - radius, centre.y - radius, centre.z - radius},
+                        {centre.x + radius, centre.y + radius, centre.z + radius}};
+  // Collected first: a callback may change the octree.
+  TKZLocalEntityList kept;
+  VisitEntitiesNear(entityOctree_, box, [&](TKZLocalEntity* entity) {
+    if (QueryKeeps(query, entity) && entity->ModelsIntersectSphere(sphere)) kept.Add(entity);
+  });
+  for (int32_t i = 0; i < kept.GetCount(); ++i) {
+    auto* entity = static_cast<TKZLocalEntity*>(kept.GetItem(i));
+    if (query.callback)
+      query.callback(entity, query.user);
+    else if (list)
+      list->Add(entity);
+  }
+}
+
+void TKZEntityManager::CollectEntitiesInFrustum(TEObjectList* list, const TKZEntity* excluded,
+                                                const TREViewFrustum& frustum) {
+  if (!list) return;
+  KZ_ASSERT_SIMULATION_THREAD();
+  class FrustumNodes final : public TKZOctreeVisitor {
+   public:
+    FrustumNodes(const TREViewFrustum& f, TEObjectList* l, const TKZEntity* e) : f_(f), l_(l), e_(e) {}
+    bool Enters(const TKZOctreeNode& node) override { return ViewFrustumTestBox(f_, node.maximum, node.minimum); }
+    bool VisitContent(TKZOctreeNode& node) override {
+      for (int32_t i = 0; i < node.entryCount; ++i)
+        if (node.entries[i].entity && node.entries[i].entity != e_) l_->Add(node.entries[i].entity);
+      return true;
+    }
+
+   private:
+    const TREViewFrustum& f_;
+    TEObjectList* l_;
+    const TKZEntity* e_;
+  } visitor(frustum, list, excluded);
+  TEVector3 low, high;
+  ViewFrustumGetBounds(frustum, &high, &low);
+  entityOctree_.GetGrid().Walk(low, high, visitor, false);
+}
+
+bool TKZEntityManager::CollectModelContacts(const TREModelResource* model, const TEMatrix4x4& matrix,
+                                            const TKZEntityQuery& query, TEObjectList* list) {
+  if (list) list->SetCount(0);
+  if (!model || !model->HasCollider()) return false;
+  const TREColliderResource* collider = model->GetColliderResource();
+  TRESphere placed = collider->GetBoundingSphere();
+  SphereTransform(&placed, &matrix);
+  TKZEntityQuery candidatesQuery = query;
+  candidatesQuery.callback = nullptr;
+  TKZLocalEntityList candidates;
+  CollectEntitiesInSphere(placed.centre, placed.radius, candidatesQuery, &candidates);
+  for (int32_t i = 0; i < candidates.GetCount(); ++i) {
+    auto* entity = static_cast<TKZLocalEntity*>(candidates.GetItem(i));
+    if (list && list->IndexOf(entity) >= 0) continue;
+    if (!entity->ModelsIntersectSphere(placed)) continue;
+    bool touches = false;
+    for (int32_t b = 0; b < collider->GetBoxCount() && !touches; ++b) {
+      TREOrientedBox box = collider->GetBoxes()[b];
+      OrientedBoxTransform(&box, matrix);
+      touches = entity->ModelsIntersectOrientedBox(box);
+    }
+    if (!touches) continue;
+    if (!list) return true;
+    list->Add(entity);
+  }
+  return list && list->GetCount() > 0;
 }
 
 HRESULT TKZEntityManager::Close() {
@@ -476,5 +618,9 @@ void RegisterEntityModuleClasses() {
   RegisterObjectClass<TKZLocalEntityList>();
   RegisterObjectClass<TKZLocalEntityResource>();
   RegisterObjectClass<TKZELink>();
+  // The entity octree with its pool block and free list.
+  RegisterObjectClass<TKZEOctree>();
+  RegisterObjectClass<TKZEOctreeNodeBuffer>();
+  RegisterObjectClass<TKZEOctreeNodeList>();
   RegisterEntityClasses();
 }

@@ -21,6 +21,7 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
+#include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Entity/KZEntityContainer.h"
 #include "kz/Entity/KZEntityList.h"
@@ -28,8 +29,24 @@
 
 class TKZEntity;
 class TKZEntityManager;
+class TKZLocalEntity;
 class TKZSimulationViewManager;
 class TKZWorld;
+class TREModelResource;
+struct TKZPlacement;
+
+// What the spatial collections of the manager take: the entity left out,
+// a list of entities left out, whether paused entities are left out, an
+// optional test, and an optional callback that takes each kept entity in
+// place of the list.
+struct TKZEntityQuery {
+  const TKZEntity* excluded = nullptr;
+  const TEObjectList* exclusions = nullptr;
+  bool notPausedOnly = false;
+  bool (*test)(TKZLocalEntity* entity, void* user) = nullptr;
+  void (*callback)(TKZLocalEntity* entity, void* user) = nullptr;
+  void* user = nullptr;
+};
 
 // The root container of a manager: the entities of a map, bucketed by the low
 // byte of their ID so that removal searches one short list.
@@ -102,6 +119,9 @@ class TKZEntityManager : public TEObject {
   static constexpr int32_t kLowestId = 0xFFFF;            // run-time IDs wrap to it
   static constexpr int32_t kHighestId = 0x7FFFFFFF;
   static constexpr int32_t kFirstRunTimeId = 0x2000000;   // 33554432
+  // The entity octree's cells and smallest nodes.
+  static constexpr int32_t kOctreeCellSize = 64;
+  static constexpr int32_t kOctreeSmallestNode = 4;
 
   TKZEntityManager();
   TKZEntityManager(const TKZEntityManager&) = delete;
@@ -118,10 +138,31 @@ class TKZEntityManager : public TEObject {
   // -1 when not open. The root's entities leave the world and stop. 0.
   virtual HRESULT Close();
 
-  // The box the entity octree covers (the world's map, when it is
-  // attached): -1 for a box that is not finite or whose maximum lies below
-  // its minimum, else 0.
+  // Builds the entity octree over the box (the world's map, when it is
+  // attached) with cells of 64 and nodes down to 4; registered placed
+  // entities are filed again. -1 for a box that is not finite or whose
+  // maximum lies below its minimum, else 0 (a box too small for a cell
+  // files everything in the outside node).
   int32_t ConfigureEntityOctree(const TEVector3& minimum, const TEVector3& maximum);
+  TKZEOctree& GetEntityOctree() { return entityOctree_; }
+
+  // -1 while the container's manager is not open; else the entity's PlaceAt
+  // and, on success, its addition to the container (the root's AddEntity).
+  int32_t PlaceAndAddEntity(TKZEntityContainer* container, TKZLocalEntity* entity, const TKZPlacement& placement);
+  // Empties the list (when given), then every entity of the octree nodes
+  // near the sphere that the query keeps and whose collision models meet
+  // the sphere goes to the query's callback, else to the list.
+  void CollectEntitiesInSphere(const TEVector3& centre, float radius, const TKZEntityQuery& query,
+                               TEObjectList* list);
+  // Every entity of the octree nodes that meet the frustum, except the
+  // excluded one, is added to the list.
+  void CollectEntitiesInFrustum(TEObjectList* list, const TKZEntity* excluded, const TREViewFrustum& frustum);
+  // The entities whose collision models touch the model placed by the
+  // matrix (its collider sphere and one of its boxes). False for a model
+  // without a collider; without a list, true at the first contact; with a
+  // list, whether it holds any entity.
+  bool CollectModelContacts(const TREModelResource* model, const TEMatrix4x4& matrix, const TKZEntityQuery& query,
+                            TEObjectList* list);
   const TEVector3& GetBoundsMinimum() const { return boundsMinimum_; }
   const TEVector3& GetBoundsMaximum() const { return boundsMaximum_; }
   // The simulation view manager the entities' views go to (the core's view
@@ -192,8 +233,8 @@ class TKZEntityManager : public TEObject {
  private:
   // Hooks for the parts of the entity model that follow the manager (entity
   // octree, regions, views): called at the points where those take part.
-  void OctreeInsert(TKZEntity*) {}
-  void OctreeRemove(TKZEntity*) {}
+  void OctreeInsert(TKZEntity* entity);
+  void OctreeRemove(TKZEntity* entity);
   void RegionsEnter(TKZEntity*) {}
   void RegionsLeave(TKZEntity*) {}
   void RegionsOpen() {}
@@ -212,6 +253,7 @@ class TKZEntityManager : public TEObject {
   TEVector3 boundsMinimum_ = {0.0f, 0.0f, 0.0f};
   TEVector3 boundsMaximum_ = {0.0f, 0.0f, 0.0f};
   uint8_t flags_ = 0;
+  TKZEOctree entityOctree_;
   TKZEScheduler scheduler_;
   TKZEntityManagerRoot root_;
   TKZEntityHashMap idMap_;

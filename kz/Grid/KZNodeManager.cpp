@@ -1,5 +1,8 @@
 #include "kz/Grid/KZNodeManager.h"
 
+#include "kz/Grid/KZWalkPlane.h"
+#include "kz/World/KZWorld.h"
+
 void TKZNodeManager::SetNodeSize(int32_t width, int32_t depth) {
   nodeWidth_ = width;
   nodeDepth_ = depth;
@@ -18,4 +21,171 @@ void TKZNodeManager::SetBlockGridSize(int32_t width, int32_t depth) {
 void TKZNodeManager::EndChange() {
   if (changeCounter_ <= 0) return;
   if (--changeCounter_ == 0) ++nodeUpdates_;
+}
+
+// ---------------------------------------------------------------------------
+// Nodes.
+
+namespace {
+
+int64_t NodeKey(const TKZNode& node) {
+  return (static_cast<int64_t>(node.x) << 32) ^ static_cast<int64_t>(static_cast<uint32_t>(node.z));
+}
+
+}  // namespace
+
+TKZDynamicWalkPlane* TKZNodeManager::FindWalkPlane(int32_t layer) const {
+  if (layer < kFirstWalkPlaneLayer || !world_ || !world_->IsKindOf(TKZWorld::kClassId)) return nullptr;
+  TEObject* plane = static_cast<TKZWorld*>(world_)->GetDynamicWalkPlanes().FindPlane(layer);
+  return plane && plane->IsKindOf(TKZDynamicWalkPlane::kClassId) ? static_cast<TKZDynamicWalkPlane*>(plane)
+                                                                    : nullptr;
+}
+
+bool TKZNodeManager::IsValidNode(const TKZNode& node) const {
+  if (node.layer == kTerrainLayer) return IsOnMap(node.x, node.z);
+  if (node.layer >= kFirstWalkPlaneLayer) {
+    const TKZDynamicWalkPlane* plane = FindWalkPlane(node.layer);
+    return plane && plane->GetNodeLocalHeight(node.x, node.z, nullptr);
+  }
+  return false;
+}
+
+int32_t TKZNodeManager::GetNodeHeight(const TKZNode& node, float* y) const {
+  TEVector3 position;
+  if (GetNodePosition(node, &position) < 0) return -1;
+  if (y) *y = position.y;
+  return 0;
+}
+
+int32_t TKZNodeManager::GetNodePosition(const TKZNode& node, TEVector3* out) const {
+  if (node.layer >= kFirstWalkPlaneLayer) {
+    const TKZDynamicWalkPlane* plane = FindWalkPlane(node.layer);
+    return plane ? plane->GetNodeWorldPosition(node.x, node.z, out) : -1;
+  }
+  if (!IsValidNode(node)) return -1;
+  *out = {static_cast<float>(node.x) * 0.5f + 0.25f, 0.0f, static_cast<float>(node.z) * 0.5f + 0.25f};
+  return 0;
+}
+
+int32_t TKZNodeManager::GetNodeUpVector(const TKZNode& node, TEVector3* out) const {
+  if (node.layer == -1) return -1;
+  if (node.layer < kFirstWalkPlaneLayer) {
+    *out = {0.0f, 1.0f, 0.0f};
+    return 0;
+  }
+  const TKZDynamicWalkPlane* plane = FindWalkPlane(node.layer);
+  if (!plane) return -1;
+  *out = plane->GetUpVector();
+  return 0;
+}
+
+void TKZNodeManager::SetNodeFlags(const TKZNode& node, uint8_t flags) {
+  if (node.layer != kTerrainLayer || !IsOnMap(node.x, node.z)) return;
+  if (flags)
+    nodeFlags_[NodeKey(node)] = flags;
+  else
+    nodeFlags_.erase(NodeKey(node));
+}
+
+uint8_t TKZNodeManager::GetNodeFlags(const TKZNode& node) const {
+  if (node.layer != kTerrainLayer) return 0;
+  const auto found = nodeFlags_.find(NodeKey(node));
+  return found == nodeFlags_.end() ? 0 : found->second;
+}
+
+bool TKZNodeManager::IsNodeWalkable(const TKZNode& node) const {
+  return IsValidNode(node) && !(GetNodeFlags(node) & kNodeBlocked);
+}
+
+bool TKZNodeManager::CanEnterNode(const TKZNode& node, uint8_t required, uint8_t refused) const {
+  const uint8_t flags = GetNodeFlags(node);
+  return (flags & required) == required && !(flags & refused);
+}
+
+bool TKZNodeManager::StepNode(int32_t step, const TKZNode& from, TKZNode* to) const {
+  TKZNode next = from;
+  switch (step) {
+    case kNodeStepXUp: ++next.x; break;
+    case kNodeStepXDown: --next.x; break;
+    case kNodeStepZDown: --next.z; break;
+    case kNodeStepZUp: ++next.z; break;
+    default: return false;
+  }
+  if (!IsValidNode(from) || !IsValidNode(next)) return false;
+  if (to) *to = next;
+  return true;
+}
+
+namespace {
+
+// Below the walk-plane layers a copy; else the conversion through the layer's
+// plane, -1 when it is missing.
+template <class T, class Fn>
+int32_t ConvertThroughLayer(const TKZNodeManager* nodes, int32_t layer, T* out, const T& in, Fn convert) {
+  if (layer < TKZNodeManager::kFirstWalkPlaneLayer) {
+    *out = in;
+    return 0;
+  }
+  const TKZDynamicWalkPlane* plane = nodes ? nodes->FindWalkPlane(layer) : nullptr;
+  if (!plane) return -1;
+  T result;
+  convert(*plane, in, &result);
+  *out = result;
+  return 0;
+}
+
+}  // namespace
+
+int32_t TKZNodeManager::PlaneLocalToWorld(int32_t layer, TEVector3* out, const TEVector3& point) const {
+  return ConvertThroughLayer(this, layer, out, point, [](const TKZDynamicWalkPlane& plane, const TEVector3& in,
+                                                          TEVector3* result) { plane.TransformToWorld(in, result); });
+}
+
+int32_t TKZNodeManager::PlaneWorldToLocal(int32_t layer, TEVector3* out, const TEVector3& point) const {
+  return ConvertThroughLayer(this, layer, out, point, [](const TKZDynamicWalkPlane& plane, const TEVector3& in,
+                                                          TEVector3* result) { plane.WorldToLocal(in, result); });
+}
+
+int32_t TKZNodeManager::PlaneRotateToWorld(int32_t layer, TEVector3* out, const TEVector3& direction) const {
+  return ConvertThroughLayer(this, layer, out, direction, [](const TKZDynamicWalkPlane& plane, const TEVector3& in,
+                                                              TEVector3* result) { plane.RotateToWorld(in, result); });
+}
+
+int32_t TKZNodeManager::PlaneRotateToLocal(int32_t layer, TEVector3* out, const TEVector3& direction) const {
+  return ConvertThroughLayer(this, layer, out, direction, [](const TKZDynamicWalkPlane& plane, const TEVector3& in,
+                                                              TEVector3* result) { plane.RotateToLocal(in, result); });
+}
+
+int32_t TransformLayerToWorld(int32_t layer, TKZTransform* out, const TKZTransform& transform,
+                              const TKZNodeManager* nodes) {
+  return ConvertThroughLayer(nodes, layer, out, transform,
+                             [](const TKZDynamicWalkPlane& plane, const TKZTransform& in, TKZTransform* result) {
+                               plane.TransformToWorld(in.position, &result->position);
+                               plane.RotationToWorld(in.rotation, &result->rotation);
+                             });
+}
+
+int32_t TransformWorldToLayer(int32_t layer, TKZTransform* out, const TKZTransform& transform,
+                              const TKZNodeManager* nodes) {
+  return ConvertThroughLayer(nodes, layer, out, transform,
+                             [](const TKZDynamicWalkPlane& plane, const TKZTransform& in, TKZTransform* result) {
+                               plane.WorldToLocal(in.position, &result->position);
+                               plane.RotationToLocal(in.rotation, &result->rotation);
+                             });
+}
+
+int32_t RotationLayerToWorld(int32_t layer, TEQuaternion* out, const TEQuaternion& rotation,
+                             const TKZNodeManager* nodes) {
+  return ConvertThroughLayer(nodes, layer, out, rotation, [](const TKZDynamicWalkPlane& plane,
+                                                              const TEQuaternion& in, TEQuaternion* result) {
+    plane.RotationToWorld(in, result);
+  });
+}
+
+int32_t RotationWorldToLayer(int32_t layer, TEQuaternion* out, const TEQuaternion& rotation,
+                             const TKZNodeManager* nodes) {
+  return ConvertThroughLayer(nodes, layer, out, rotation, [](const TKZDynamicWalkPlane& plane,
+                                                              const TEQuaternion& in, TEQuaternion* result) {
+    plane.RotationToLocal(in, result);
+  });
 }

@@ -2,15 +2,42 @@
 // world needs of it so far: its size in nodes and fields, the terrain it
 // stands on, the shared read lock that readers on other threads take, the
 // fields-built flag and the change counter whose return to zero updates the
-// nodes that changed meanwhile. The fields, node queries and walk planes
-// follow with the movement grid.
+// nodes that changed meanwhile; node addresses and their positions, the
+// conversions between a node layer's frame and the world (moving walk planes,
+// found through the world's walk-plane manager), and the step tests between
+// neighbouring nodes. The block and terrain fields with their links and the
+// node queries follow with the movement grid; until then the terrain's nodes
+// lie at height 0 and carry only the flags set on them.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 
+#include "base/Math/EMatrix.h"
 #include "base/Object/EObject.h"
 #include "base/System/EThread.h"
 
+class TKZDynamicWalkPlane;
 class TKZTerrain;
+
+// A node address: half-metre node x and z and the node layer (below 127 a
+// block field, 127 the terrain, 128 and above the moving walk plane of that
+// id; -1 none).
+struct TKZNode {
+  int32_t x = -1;
+  int32_t z = -1;
+  int32_t layer = -1;
+  bool operator==(const TKZNode& other) const { return x == other.x && z == other.z && layer == other.layer; }
+  bool operator!=(const TKZNode& other) const { return !(*this == other); }
+};
+
+// Position and rotation: seven floats.
+struct TKZTransform {
+  TEVector3 position;
+  TEQuaternion rotation;
+};
+
+// The four neighbour steps of the edge tests.
+enum TKZNodeStep : int32_t { kNodeStepXUp = 0, kNodeStepXDown = 1, kNodeStepZDown = 2, kNodeStepZUp = 3 };
 
 class TKZNodeManager : public TEObject {
   TE_CLASS_INFO(TKZNodeManager, TEObject, 0x400000A)
@@ -48,6 +75,46 @@ class TKZNodeManager : public TEObject {
 
   TEShareReadLock& GetLock() { return lock_; }
 
+  // --- Nodes ------------------------------------------------------------------
+  static constexpr int32_t kTerrainLayer = 127;
+  static constexpr int32_t kFirstWalkPlaneLayer = 128;
+  // Node flags: a blocked node is not walkable.
+  static constexpr uint8_t kNodeBlocked = 0x1;
+
+  // The moving walk plane of a layer (128 and above) through the world's
+  // walk-plane manager; null for other layers or when it is missing.
+  TKZDynamicWalkPlane* FindWalkPlane(int32_t layer) const;
+  // The node lies on the map's node grid.
+  bool IsOnMap(int32_t x, int32_t z) const { return x >= 0 && z >= 0 && x < nodeWidth_ && z < nodeDepth_; }
+  // The node exists: a terrain node on the map, or a present node of an
+  // existing walk plane (block fields come with the movement grid).
+  bool IsValidNode(const TKZNode& node) const;
+  // 0 with the node's world height, -1 for a node that does not exist.
+  int32_t GetNodeHeight(const TKZNode& node, float* y) const;
+  // 0 with the node's world position (its centre), -1 for an invalid node.
+  int32_t GetNodePosition(const TKZNode& node, TEVector3* out) const;
+  // (0, 1, 0) below layer 128, the plane's up vector for a walk plane; -1
+  // for layer -1 or a missing plane.
+  int32_t GetNodeUpVector(const TKZNode& node, TEVector3* out) const;
+
+  // Flags of a terrain node (kNodeBlocked).
+  void SetNodeFlags(const TKZNode& node, uint8_t flags);
+  uint8_t GetNodeFlags(const TKZNode& node) const;
+  // The walkability test: the node exists and is not blocked.
+  bool IsNodeWalkable(const TKZNode& node) const;
+  // The entry test: every bit of `required` set and none of `refused`.
+  bool CanEnterNode(const TKZNode& node, uint8_t required, uint8_t refused) const;
+  // The edge test of one step: true with the node reached when the step to
+  // the neighbour in that direction is possible.
+  bool StepNode(int32_t step, const TKZNode& from, TKZNode* to) const;
+
+  // Layer frame <-> world: through the walk plane for layers 128 and above
+  // (-1 when it is missing), a copy for every other layer.
+  int32_t PlaneLocalToWorld(int32_t layer, TEVector3* out, const TEVector3& point) const;
+  int32_t PlaneWorldToLocal(int32_t layer, TEVector3* out, const TEVector3& point) const;
+  int32_t PlaneRotateToWorld(int32_t layer, TEVector3* out, const TEVector3& direction) const;
+  int32_t PlaneRotateToLocal(int32_t layer, TEVector3* out, const TEVector3& direction) const;
+
  private:
   TEObject* world_ = nullptr;  // not counted
   TKZTerrain* terrain_ = nullptr;
@@ -62,4 +129,15 @@ class TKZNodeManager : public TEObject {
   int32_t changeCounter_ = 0;
   int32_t terrainRebuilds_ = 0;
   int32_t nodeUpdates_ = 0;
+  std::unordered_map<int64_t, uint8_t> nodeFlags_;  // terrain nodes with flags
 };
+
+// The same conversions for a whole transform and for a rotation alone.
+int32_t TransformLayerToWorld(int32_t layer, TKZTransform* out, const TKZTransform& transform,
+                              const TKZNodeManager* nodes);
+int32_t TransformWorldToLayer(int32_t layer, TKZTransform* out, const TKZTransform& transform,
+                              const TKZNodeManager* nodes);
+int32_t RotationLayerToWorld(int32_t layer, TEQuaternion* out, const TEQuaternion& rotation,
+                             const TKZNodeManager* nodes);
+int32_t RotationWorldToLayer(int32_t layer, TEQuaternion* out, const TEQuaternion& rotation,
+                             const TKZNodeManager* nodes);

@@ -146,11 +146,23 @@ TKZWorld::~TKZWorld() {
   ClearFlags(kFlagActive | kFlagActivating | kFlagDeactivating);
   // Entities that go with the members below raise nothing more.
   tearingDown_ = true;
+  // The entities leave the world while the walk planes and lists they leave
+  // are still there.
+  entityManager_.Close();
   // Only a map that took this world (SetMapWorld) knows it; it is alive
   // until it detaches or forgets.
   if (map_ && mapLinked_) map_->ForgetWorld();
   map_ = nullptr;
   debugRenderEntity_.ReleaseRef();
+}
+
+void TKZWorld::AddPlacedEntity(TKZEntity* entity) {
+  if (entity && placedEntities_.IndexOf(entity) < 0) placedEntities_.Add(entity);
+}
+
+void TKZWorld::RemovePlacedEntity(TKZEntity* entity) {
+  const int32_t index = placedEntities_.IndexOf(entity);
+  if (index >= 0) placedEntities_.RemoveAt(index);
 }
 
 TKZScriptManager* TKZWorld::GetScriptManager() const { return scriptManager_.As<TKZScriptManager>(); }

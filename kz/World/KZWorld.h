@@ -311,6 +311,10 @@ class TKZWorld : public TEObject {
   TKZClientControlObjectList& GetClientControlObjects() { return clientControlObjects_; }
   TKZDeferredJobQueue& GetDeferredJobs() { return deferredJobs_; }
   TKZDynamicWalkPlaneManager& GetDynamicWalkPlanes() { return dynamicWalkPlanes_; }
+  // The world's active local entities (placed ones join when they activate).
+  void AddPlacedEntity(TKZEntity* entity);
+  void RemovePlacedEntity(TKZEntity* entity);
+  const TKZLocalEntityList& GetPlacedEntities() const { return placedEntities_; }
   TEObject* GetDebugRenderEntity() const { return debugRenderEntity_.Get(); }
   TKZResourceScriptQueue& GetActivationQueue() { return activationQueue_; }
   TKZResourceScriptQueue& GetPostActivationQueue() { return postActivationQueue_; }
@@ -361,6 +365,7 @@ class TKZWorld : public TEObject {
   TKZClientControlObjectList clientControlObjects_;
   TKZDeferredJobQueue deferredJobs_;
   TKZDynamicWalkPlaneManager dynamicWalkPlanes_;
+  TKZLocalEntityList placedEntities_;
   TERef debugRenderEntity_;
   uint8_t runningPackScript_ = 0;
   TEStringList requestedPacks_;

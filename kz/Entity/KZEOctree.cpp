@@ -1,0 +1,339 @@
+#include "kz/Entity/KZEOctree.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/Memory/EHeap.h"
+#include "kz/Entity/KZEntityList.h"
+#include "kz/Entity/KZLocalEntity.h"
+#include "kz/World/KZWorldClock.h"
+
+namespace {
+
+float Square(float x) { return x * x; }
+
+bool EntryInSphere(const TKZEOctreeEntry& entry, const TRESphere& sphere) {
+  return DistanceSquared3(entry.centre, sphere.centre) <= Square(sphere.radius + entry.radius);
+}
+
+// Every entity still listed loses its node; the entry array is freed.
+void ReleaseEntries(TKZOctreeNode* node) {
+  for (int32_t i = 0; i < node->entryCount; ++i)
+    if (node->entries[i].entity) node->entries[i].entity->octreeNode = nullptr;
+  ThreadHeapFree(node->entries);
+  node->entries = nullptr;
+  node->entryCount = 0;
+  node->entryCapacity = 0;
+}
+
+void GetSphereBounds(const TRESphere& s, TEVector3* low, TEVector3* high) {
+  *low = {s.centre.x - s.radius, s.centre.y - s.radius, s.centre.z - s.radius};
+  *high = {s.centre.x + s.radius, s.centre.y + s.radius, s.centre.z + s.radius};
+}
+
+bool BoxesMeet(const TKZOctreeNode& node, const TREAABox& box) {
+  return node.minimum.x <= box.maximum.x && box.minimum.x <= node.maximum.x && node.minimum.y <= box.maximum.y &&
+         box.minimum.y <= node.maximum.y && node.minimum.z <= box.maximum.z && box.minimum.z <= node.maximum.z;
+}
+
+// A walk that enters the nodes a sphere meets and hands each entry that
+// overlaps it to a function.
+template <class Fn>
+class SphereVisitor final : public TKZOctreeVisitor {
+ public:
+  SphereVisitor(const TRESphere& sphere, Fn fn) : sphere_(sphere), fn_(fn) {}
+  bool Enters(const TKZOctreeNode& node) override { return SphereIntersectsBox(sphere_, node.minimum, node.maximum); }
+  bool VisitContent(TKZOctreeNode& node) override {
+    for (int32_t i = 0; i < node.entryCount; ++i)
+      if (EntryInSphere(node.entries[i], sphere_)) fn_(node.entries[i]);
+    return true;
+  }
+
+ private:
+  TRESphere sphere_;
+  Fn fn_;
+};
+
+template <class Fn>
+void WalkSphere(TKZOctreeGrid& grid, const TRESphere& sphere, Fn fn) {
+  SphereVisitor<Fn> visitor(sphere, fn);
+  TEVector3 low, high;
+  GetSphereBounds(sphere, &low, &high);
+  grid.Walk(low, high, visitor, false);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TKZEOctree::TKZEOctree()
+    : grid_(this, freeNodes_, TKZOctreeGrid::Hooks{&CreateOctreeNodeBuffer<TKZEOctreeNodeBuffer>, &ReleaseEntries}) {}
+
+TKZEOctree::~TKZEOctree() { grid_.FreeGrid(); }
+
+bool TKZEOctree::SetupGrid(int32_t cellSize, int32_t smallestNodeSize, const TEVector3& minimum,
+                           const TEVector3& maximum) {
+  return grid_.SetupGrid(cellSize, smallestNodeSize, minimum, maximum);
+}
+
+void TKZEOctree::FreeGrid() { grid_.FreeGrid(); }
+
+void TKZEOctree::AppendEntry(TKZOctreeNode* node, TKZLocalEntity* entity) {
+  if (node->entryCount == node->entryCapacity) {
+    const int32_t capacity = TEGrowCapacity(node->entryCapacity);
+    void* grown = ThreadHeapRealloc(node->entries, sizeof(TKZEOctreeEntry) * static_cast<size_t>(capacity));
+    if (!grown) return;  // out of memory: the entity stays unfiled
+    node->entries = static_cast<TKZEOctreeEntry*>(grown);
+    node->entryCapacity = capacity;
+  }
+  node->entries[node->entryCount++] = {entity->boundingSphere.centre, entity->boundingSphere.radius, entity};
+  entity->octreeNode = node;
+}
+
+void TKZEOctree::RemoveEntry(TKZOctreeNode* node, TKZLocalEntity* entity) {
+  entity->octreeNode = nullptr;
+  for (int32_t i = 0; i < node->entryCount; ++i) {
+    if (node->entries[i].entity != entity) continue;
+    std::memmove(&node->entries[i], &node->entries[i + 1],
+                 sizeof(TKZEOctreeEntry) * static_cast<size_t>(node->entryCount - i - 1));
+    --node->entryCount;
+    return;
+  }
+}
+
+void TKZEOctree::InsertEntity(TKZLocalEntity* entity) {
+  if (!entity || entity->octreeNode) return;
+  KZ_ASSERT_SIMULATION_THREAD();
+  AppendEntry(grid_.FindNode(entity->boundingSphere.centre, entity->boundingSphere.radius), entity);
+}
+
+void TKZEOctree::Unfile(TKZLocalEntity* entity) {
+  TKZOctreeNode* node = entity ? entity->octreeNode : nullptr;
+  if (!node) return;
+  KZ_ASSERT_SIMULATION_THREAD();
+  RemoveEntry(node, entity);
+  if (node->owner) node->owner->PruneIfEmpty(node);
+}
+
+void TKZEOctree::MoveEntity(TKZLocalEntity* entity) {
+  TKZOctreeNode* node = entity ? entity->octreeNode : nullptr;
+  if (!node) return;
+  KZ_ASSERT_SIMULATION_THREAD();
+  const TRESphere& sphere = entity->boundingSphere;
+  auto refresh = [&] {
+    for (int32_t i = 0; i < node->entryCount; ++i)
+      if (node->entries[i].entity == entity) {
+        node->entries[i].centre = sphere.centre;
+        node->entries[i].radius = sphere.radius;
+      }
+  };
+  TKZOctreeGrid& grid = node->owner ? *node->owner : grid_;
+  if (grid.WantedDepth(sphere.radius) == node->depth && node != grid.GetOutsideNode() &&
+      node != grid.GetBigNode() && TKZOctreeGrid::Fits(*node, sphere.centre)) {
+    refresh();
+    return;
+  }
+  ++node->pinCount;  // FindNode must not prune it meanwhile
+  TKZOctreeNode* target = grid.FindNode(sphere.centre, sphere.radius);
+  --node->pinCount;
+  if (target == node) {
+    refresh();
+    return;
+  }
+  ++node->pinCount;
+  RemoveEntry(node, entity);
+  AppendEntry(target, entity);
+  --node->pinCount;
+  grid.PruneIfEmpty(node);
+}
+
+// ---------------------------------------------------------------------------
+// Queries.
+
+void TKZEOctree::CollectSphere(const TRESphere& sphere, TEObjectList* list, const TKZLocalEntity* excluded) {
+  if (!list) return;
+  list->SetCount(0);
+  WalkSphere(grid_, sphere, [&](const TKZEOctreeEntry& entry) {
+    if (entry.entity != excluded) list->Add(entry.entity);
+  });
+}
+
+void TKZEOctree::CollectSphereFiltered(const TKZESphereQuery& query, TEObjectList* list) {
+  if (!list) return;
+  const TRESphere sphere = {query.centre, query.radius};
+  WalkSphere(grid_, sphere, [&](const TKZEOctreeEntry& entry) {
+    TKZLocalEntity* entity = entry.entity;
+    if (query.usePosition &&
+        DistanceSquared3(entity->worldTransform.position, query.centre) > Square(query.radius))
+      return;
+    if (query.callback) {
+      if (list->GetCount() < query.maximumCount && query.callback(entity, query.user)) list->Add(entity);
+    } else {
+      list->Add(entity);
+    }
+  });
+}
+
+void TKZEOctree::VisitSphere(const TRESphere& sphere, const TKZEOctreeHandler& handler) {
+  if (!handler.callback) return;
+  WalkSphere(grid_, sphere, [&](const TKZEOctreeEntry& entry) {
+    bool carryOn = true;
+    handler.callback(entry.entity, handler.user, &carryOn);
+  });
+}
+
+void TKZEOctree::NotifySphere(const TRESphere& sphere, TENotifyMessage* message) {
+  TKZLocalEntityList collected;
+  CollectSphere(sphere, &collected, nullptr);
+  for (int32_t i = 0; i < collected.GetCount(); ++i) {
+    auto* entity = static_cast<TKZEntity*>(collected.GetItem(i));
+    if (entity && (entity->flags & TKZEntity::kFlagActive)) entity->Notify(message);
+  }
+}
+
+void TKZEOctree::VisitSpherePair(const TRESphere& a, const TRESphere& b, const TKZEOctreeHandler& handler) {
+  if (!handler.callback) return;
+  class PairVisitor final : public TKZOctreeVisitor {
+   public:
+    PairVisitor(const TRESphere& a, const TRESphere& b, const TKZEOctreeHandler& h) : a_(a), b_(b), h_(h) {}
+    bool Enters(const TKZOctreeNode& node) override {
+      return SphereIntersectsBox(a_, node.minimum, node.maximum) || SphereIntersectsBox(b_, node.minimum, node.maximum);
+    }
+    bool VisitContent(TKZOctreeNode& node) override {
+      for (int32_t i = 0; i < node.entryCount; ++i) {
+        const bool inA = EntryInSphere(node.entries[i], a_);
+        const bool inB = EntryInSphere(node.entries[i], b_);
+        if (inA == inB) continue;
+        bool carryOn = true;
+        h_.callback(node.entries[i].entity, h_.user, &carryOn);
+      }
+      return true;
+    }
+
+   private:
+    TRESphere a_, b_;
+    const TKZEOctreeHandler& h_;
+  } visitor(a, b, handler);
+  TEVector3 lowA, highA, lowB, highB;
+  GetSphereBounds(a, &lowA, &highA);
+  GetSphereBounds(b, &lowB, &highB);
+  const TEVector3 low = {std::fmin(lowA.x, lowB.x), std::fmin(lowA.y, lowB.y), std::fmin(lowA.z, lowB.z)};
+  const TEVector3 high = {std::fmax(highA.x, highB.x), std::fmax(highA.y, highB.y), std::fmax(highA.z, highB.z)};
+  grid_.Walk(low, high, visitor, false);
+}
+
+void TKZEOctree::VisitFrustum(const TREViewFrustum& frustum, const TKZEOctreeHandler& handler) {
+  if (!handler.callback) return;
+  class FrustumVisitor final : public TKZOctreeVisitor {
+   public:
+    FrustumVisitor(const TREViewFrustum& f, const TKZEOctreeHandler& h) : f_(f), h_(h) {}
+    bool Enters(const TKZOctreeNode& node) override { return ViewFrustumTestBox(f_, node.maximum, node.minimum); }
+    bool VisitContent(TKZOctreeNode& node) override {
+      for (int32_t i = 0; i < node.entryCount; ++i) {
+        const TKZEOctreeEntry& entry = node.entries[i];
+        if (!ViewFrustumTestSphere(f_, entry.centre, entry.radius)) continue;
+        bool carryOn = true;
+        h_.callback(entry.entity, h_.user, &carryOn);
+        if (!carryOn) break;  // ends this node's entries
+      }
+      return true;
+    }
+
+   private:
+    const TREViewFrustum& f_;
+    const TKZEOctreeHandler& h_;
+  } visitor(frustum, handler);
+  TEVector3 low, high;
+  ViewFrustumGetBounds(frustum, &high, &low);
+  grid_.Walk(low, high, visitor, false);
+}
+
+void TKZEOctree::VisitBox(const TREAABox& box, const TKZEOctreeHandler& handler) {
+  if (!handler.callback) return;
+  class BoxVisitor final : public TKZOctreeVisitor {
+   public:
+    BoxVisitor(const TREAABox& b, const TKZEOctreeHandler& h) : b_(b), h_(h) {}
+    bool Enters(const TKZOctreeNode& node) override { return BoxesMeet(node, b_); }
+    bool VisitContent(TKZOctreeNode& node) override {
+      for (int32_t i = 0; i < node.entryCount; ++i) {
+        const TKZEOctreeEntry& entry = node.entries[i];
+        if (!SphereIntersectsBox({entry.centre, entry.radius}, b_.minimum, b_.maximum)) continue;
+        bool carryOn = true;
+        h_.callback(entry.entity, h_.user, &carryOn);
+        if (!carryOn) return false;
+      }
+      return true;
+    }
+
+   private:
+    TREAABox b_;
+    const TKZEOctreeHandler& h_;
+  } visitor(box, handler);
+  grid_.Walk(box.minimum, box.maximum, visitor, false);
+}
+
+void TKZEOctree::VisitCapsule(const TRECapsule& capsule, const TKZEOctreeHandler& handler) {
+  if (!handler.callback) return;
+  class CapsuleVisitor final : public TKZOctreeVisitor {
+   public:
+    CapsuleVisitor(const TRECapsule& c, const TKZEOctreeHandler& h) : c_(c), h_(h) { CapsuleBoundingSphere(c, &bound_); }
+    bool Enters(const TKZOctreeNode& node) override { return SphereIntersectsBox(bound_, node.minimum, node.maximum); }
+    bool VisitContent(TKZOctreeNode& node) override {
+      for (int32_t i = 0; i < node.entryCount; ++i) {
+        const TKZEOctreeEntry& entry = node.entries[i];
+        if (!CapsuleIntersectsSphere(c_, entry.centre, entry.radius)) continue;
+        bool carryOn = true;
+        h_.callback(entry.entity, h_.user, &carryOn);
+      }
+      return true;
+    }
+    TRESphere bound_;
+
+   private:
+    TRECapsule c_;
+    const TKZEOctreeHandler& h_;
+  } visitor(capsule, handler);
+  TEVector3 low, high;
+  GetSphereBounds(visitor.bound_, &low, &high);
+  grid_.Walk(low, high, visitor, false);
+}
+
+bool TKZEOctree::PickRay(const TKZPickProbe& probe, TKZPickResult* result) {
+  if (!result) return false;
+  const TKZPickResult start = *result;
+  class RayVisitor final : public TKZOctreeVisitor {
+   public:
+    RayVisitor(const TKZPickProbe& p, TKZPickResult* r, float length) : p_(p), r_(r), length_(length) {}
+    bool Enters(const TKZOctreeNode& node) override {
+      float entry;
+      return SegmentBoxEntry(p_.origin, p_.direction, length_, node.minimum, node.maximum, &entry) &&
+             entry <= r_->distance;
+    }
+    bool VisitContent(TKZOctreeNode& node) override {
+      for (int32_t i = 0; i < node.entryCount; ++i) {
+        const TKZEOctreeEntry& entry = node.entries[i];
+        if (RaySphereDistance({entry.centre, entry.radius}, p_.origin, p_.direction) > length_) continue;
+        TKZLocalEntity* entity = entry.entity;
+        if (p_.accept && !p_.accept(entity, p_.acceptUser)) continue;
+        if (!entity->IsNotPaused(p_.filter)) continue;
+        entity->PickTest(p_, r_);
+      }
+      return true;
+    }
+
+   private:
+    const TKZPickProbe& p_;
+    TKZPickResult* r_;
+    float length_;
+  } visitor(probe, result, std::isfinite(probe.length) ? probe.length : 65535.0f);
+  const float length = std::isfinite(probe.length) ? probe.length : 65535.0f;
+  const TEVector3 end = {probe.origin.x + probe.direction.x * length, probe.origin.y + probe.direction.y * length,
+                         probe.origin.z + probe.direction.z * length};
+  const TEVector3 low = {std::fmin(probe.origin.x, end.x), std::fmin(probe.origin.y, end.y),
+                         std::fmin(probe.origin.z, end.z)};
+  const TEVector3 high = {std::fmax(probe.origin.x, end.x), std::fmax(probe.origin.y, end.y),
+                          std::fmax(probe.origin.z, end.z)};
+  grid_.Walk(low, high, visitor, false);
+  return result->object != start.object || result->distance != start.distance ||
+         result->secondObject != start.secondObject || result->secondDistance != start.secondDistance;
+}

@@ -1,0 +1,75 @@
+// A moving walk plane: a walkable surface that travels with its entity. Its
+// nodes keep fixed coordinates in the plane's node space while it moves; the
+// node (x, z) has its centre at (x * 0.5 + 0.25, height, z * 0.5 + 0.25), and
+// a node-space point p goes to the world as ((p + (-130, 0, -130)) rotated by
+// the rotation) + position. While the world's walk-plane manager holds it,
+// its layer id (128 or more) is the node layer of the entities standing on
+// it, which it lists.
+//
+// So far the plane carries its placement, its frame conversions, the heights
+// of its present nodes and its entity list; its resource, dynamic fields and
+// pending placements come with the movement grid.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/Math/EMatrix.h"
+#include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
+
+class TKZDynamicWalkPlane : public TEObject {
+  TE_CLASS_INFO(TKZDynamicWalkPlane, TEObject, 0x4000201)
+
+ public:
+  TKZDynamicWalkPlane();
+  ~TKZDynamicWalkPlane() override = default;
+
+  // Stores the placement and builds the world matrix, its rigid inverse and
+  // the up vector (the local +y rotated).
+  void SetPlacement(const TEVector3& position, const TEQuaternion& rotation);
+  const TEVector3& GetPosition() const { return position_; }
+  const TEQuaternion& GetRotation() const { return rotation_; }
+  const TEVector3& GetUpVector() const { return up_; }
+  const TEMatrix4x4& GetWorldMatrix() const { return world_; }
+  const TEMatrix4x4& GetInverseMatrix() const { return inverse_; }
+
+  // Node space <-> world.
+  void TransformToWorld(const TEVector3& local, TEVector3* out) const;
+  void WorldToLocal(const TEVector3& world, TEVector3* out) const;
+  void RotateToWorld(const TEVector3& direction, TEVector3* out) const;
+  void RotateToLocal(const TEVector3& direction, TEVector3* out) const;
+  void RotationToWorld(const TEQuaternion& rotation, TEQuaternion* out) const;
+  void RotationToLocal(const TEQuaternion& rotation, TEQuaternion* out) const;
+
+  // Marks the node present with its height in the plane's frame.
+  void SetNodeHeight(int32_t x, int32_t z, float height);
+  // Writes the height of a present node (plane frame); false otherwise.
+  bool GetNodeLocalHeight(int32_t x, int32_t z, float* height) const;
+  // 0 with the node's position in node space / in the world, -1 for a node
+  // that is not present.
+  int32_t GetNodeLocalPosition(int32_t x, int32_t z, TEVector3* out) const;
+  int32_t GetNodeWorldPosition(int32_t x, int32_t z, TEVector3* out) const;
+
+  // The local entities whose node lies on this plane (unique entries).
+  void AddEntity(TEObject* entity);
+  void RemoveEntity(TEObject* entity);
+  const TEObjectList& GetEntities() const { return entities_; }
+
+  int32_t layerId = -1;
+
+ private:
+  struct Field {
+    int32_t column, row;
+    uint64_t present;
+    float heights[64];
+  };
+  const Field* FindField(int32_t column, int32_t row) const;
+
+  TEVector3 position_;
+  TEQuaternion rotation_ = {0.0f, 0.0f, 0.0f, 1.0f};
+  TEVector3 up_;
+  TEMatrix4x4 world_;
+  TEMatrix4x4 inverse_;
+  std::vector<Field> fields_;
+  TEObjectList entities_;
+};
