@@ -24,7 +24,9 @@
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Script/KZScript.h"
+#include "kz/World/KZLayerState.h"
 #include "kz/World/KZMap.h"
+#include "kz/World/KZStatistics.h"
 
 namespace {
 
@@ -108,6 +110,8 @@ void RegisterCoreTable() {
   Register<TKZPreviewState>();
   Register<TKZPreviewStateList>();
   Register<TKZAnnouncementSetListE>();
+  Register<TKZStatisticCollector>();
+  Register<TKZLayerStateManager>();
   Register<TKZScript>();
   Register<TKZScriptData>();
   Register<TKZScriptList>();
