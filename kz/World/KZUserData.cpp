@@ -77,7 +77,10 @@ bool TKZUserDataVariable::Equals(const TKZUserDataVariable* other) const {
 
 void TKZUserDataVariable::Attach(TKZUserDataList* list) {
   owner = list;
-  if (index == 0 && list) index = list->nextIndex++;
+  if (index != 0 || !list) return;
+  index = list->nextIndex;
+  // The next index comes from outside: it never wraps.
+  if (list->nextIndex < INT32_MAX) ++list->nextIndex;
 }
 
 void TKZUserDataVariable::Detach() { owner = nullptr; }

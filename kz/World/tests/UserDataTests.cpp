@@ -205,6 +205,10 @@ TEST_F(UserDataTest, AttachAllNumbersNewVariablesAndRaisesTheNextIndex) {
   Add<TKZUserDataBool>(extreme, "A", INT32_MAX);
   extreme.AttachAll();
   EXPECT_EQ(extreme.nextIndex, 1) << "the largest index cannot be passed";
+  extreme.nextIndex = INT32_MAX;  // as a damaged archive may hold it
+  Add<TKZUserDataBool>(extreme, "B")->Attach(&extreme);
+  EXPECT_EQ(extreme.GetVariable(1)->index, INT32_MAX);
+  EXPECT_EQ(extreme.nextIndex, INT32_MAX);
 }
 
 TEST_F(UserDataTest, ListsArchiveTheirVariablesAndNextIndex) {
