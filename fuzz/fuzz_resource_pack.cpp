@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     }
     for (int32_t c = 0; c < library->GetCategories().GetCount(); ++c) {
       TKZCategory* category = library->GetCategories().GetCategory(c);
-      if (!category || category->GetNumber() < 0) __builtin_trap();
+      if (!category || category->index < 0) __builtin_trap();
     }
   }
   // Lists hold only their own kind; carried blocks are no larger than the input.

@@ -25,7 +25,9 @@
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Script/KZScript.h"
+#include "kz/World/KZLayerState.h"
 #include "kz/World/KZMap.h"
+#include "kz/World/KZStatistics.h"
 
 namespace {
 
@@ -109,6 +111,8 @@ void RegisterCoreTable() {
   Register<TKZPreviewState>();
   Register<TKZPreviewStateList>();
   Register<TKZAnnouncementSetListE>();
+  Register<TKZStatisticCollector>();
+  Register<TKZLayerStateManager>();
   Register<TKZScript>();
   Register<TKZScriptData>();
   Register<TKZScriptList>();

@@ -46,14 +46,14 @@ bool SameNameNoCase(const TEString& a, const char* b) {
 // Categories.
 
 void TKZCategory::SerializeFields(TEStorageStream* stream) {
-  stream->SerializeString(name_, 10);
-  stream->SerializeIntDefault(number_, -1, 11);
+  stream->SerializeString(name, 10);
+  stream->SerializeIntDefault(index, -1, 11);
 }
 
 void TKZCategoryList::Serialize(TEStorageStream* stream) {
   if (!stream) return;
   TEObjectList::Serialize(stream);
-  if (stream->HasMode(kStorageModeRead)) AssignNumbers();
+  if (stream->HasMode(kStorageModeRead)) AssignCategoryIndices();
 }
 
 void TKZCategoryList::SerializeItems(TEStorageStream* stream) {
@@ -65,22 +65,22 @@ TKZCategory* TKZCategoryList::GetCategory(int32_t index) const {
   return item && item->IsKindOf(TKZCategory::kClassId) ? static_cast<TKZCategory*>(item) : nullptr;
 }
 
-int32_t TKZCategoryList::FindFreeNumber() const {
-  // Some number below count + 1 is always free.
+int32_t TKZCategoryList::FindFreeCategoryIndex() const {
+  // Some index up to the count is always free.
   for (int32_t candidate = 0;; ++candidate) {
     bool used = false;
     for (int32_t i = GetCount() - 1; i >= 0 && !used; --i) {
       const TKZCategory* category = GetCategory(i);
-      used = category && category->GetNumber() == candidate;
+      used = category && category->index == candidate;
     }
     if (!used) return candidate;
   }
 }
 
-void TKZCategoryList::AssignNumbers() {
+void TKZCategoryList::AssignCategoryIndices() {
   for (int32_t i = 0; i < GetCount(); ++i) {
     TKZCategory* category = GetCategory(i);
-    if (category && category->GetNumber() == -1) category->SetNumber(FindFreeNumber());
+    if (category && category->index == -1) category->index = FindFreeCategoryIndex();
   }
 }
 

@@ -25,32 +25,29 @@ class TKZCategory : public TEObject {
  public:
   TKZCategory() = default;
 
-  // 10 name, 11 number (default -1).
+  // 10 name, 11 index (default -1).
   void SerializeFields(TEStorageStream* stream) override;
 
-  const TEString& GetName() const { return name_; }
-  void SetName(const char* name) { name_ = name; }
-  int32_t GetNumber() const { return number_; }
-  void SetNumber(int32_t number) { number_ = number; }
-
- private:
-  TEString name_;
-  int32_t number_ = -1;
+  TEString name;
+  int32_t index = -1;  // -1: not given one yet
 };
 
 class TKZCategoryList : public TEObjectList {
   TE_CLASS_INFO(TKZCategoryList, TEObjectList, 0x4000058)
 
  public:
-  // Reading keeps only categories, then numbers the unnumbered ones.
+  // Reading replaces the list and keeps only categories, then gives indices
+  // to those without one.
   void Serialize(TEStorageStream* stream) override;
   void SerializeItems(TEStorageStream* stream) override;
 
   TKZCategory* GetCategory(int32_t index) const;
-  // The smallest number from 0 up that no category holds.
-  int32_t FindFreeNumber() const;
-  // Every category numbered -1, in list order, gets FindFreeNumber.
-  void AssignNumbers();
+  // The smallest index from 0 up that no category holds (0 for an empty
+  // list).
+  int32_t FindFreeCategoryIndex() const;
+  // Every category with index -1, in list order, takes
+  // FindFreeCategoryIndex.
+  void AssignCategoryIndices();
 };
 
 // ---------------------------------------------------------------------------

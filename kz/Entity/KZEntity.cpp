@@ -20,6 +20,7 @@
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZEntityScheduler.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/World/KZResourceScript.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
@@ -270,8 +271,18 @@ void TKZEntity::UnbindResource() {
   resource = nullptr;
 }
 
-HRESULT TKZEntity::ChangeResource(TKZWorld* world, TKZEntityResource* newResource) {
-  if (!world || !newResource) return -1;
+TKZResourceChangeRequest* InitResourceChangeRequest(TKZResourceChangeRequest* request) {
+  if (!request) return nullptr;
+  request->name.Clear();
+  request->keepLife = 0;
+  request->takeResists = 0;
+  request->keepMana = 0;
+  return request;
+}
+
+HRESULT TKZEntity::ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,
+                                  TKZEntityResource* newResource) {
+  if (!request || !world || !newResource) return -1;
   if (newResource == resource) return 0;
   if (!IsActive()) return -1;
   KZ_ASSERT_SIMULATION_THREAD();

@@ -19,6 +19,7 @@ class TKZEntity;
 class TKZEntityManager;
 class TKZEntityResource;
 class TKZWorld;
+struct TKZResourceChangeRequest;
 
 // The members of an owning entity (groups and the like), kept by the owner
 // (kz/Entity/KZEntityList.h).
@@ -105,8 +106,11 @@ class TKZEntity : public TEObject {
   // class; else binds, copies the library id and binds the components (0).
   virtual HRESULT BindResource(TKZEntityResource* newResource);
   virtual void UnbindResource();
-  // Rebinds an active entity to another resource (see KZEntity.cpp).
-  virtual HRESULT ChangeResource(TKZWorld* world, TKZEntityResource* newResource);
+  // Rebinds an active entity to another resource (see KZEntity.cpp). -1 for
+  // a null request, which keeps the resource; entities other than characters
+  // read nothing else of it.
+  virtual HRESULT ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,
+                                 TKZEntityResource* newResource);
 
   // --- Updates -----------------------------------------------------------------
   // Microseconds between updates; 0 = no periodic update.

@@ -175,6 +175,7 @@ void TKZLocalEntityResource::AccessProperty(TEPropertyRequest* request, TEProper
 
 HRESULT TKZLocalEntityResource::ResolveLinks() {
   const HRESULT result = TKZEntityResource::ResolveLinks();
+  helper.userData.AttachAll();
   helper.scriptControl.Bind(&helper.scripts);
   return result;
 }
@@ -208,7 +209,10 @@ void TKZLocalEntityResource::DispatchDeactivationScripts(TKZWorld* world, TKZEnt
   DispatchEntityScript(world, kDispatchDestruction, entity, &helper.destructionScript);
 }
 
-HRESULT TKZLocalEntityResource::ReleaseLinks() { return TKZEntityResource::ReleaseLinks(); }
+HRESULT TKZLocalEntityResource::ReleaseLinks() {
+  helper.userData.DetachAll();
+  return TKZEntityResource::ReleaseLinks();
+}
 
 void RegisterEntityResourceClasses() {
   RegisterObjectClass<TKZEntityResource>();

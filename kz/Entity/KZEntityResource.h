@@ -10,6 +10,7 @@
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/World/KZResource.h"
 #include "kz/World/KZResourceScript.h"
+#include "kz/World/KZUserData.h"
 
 class TKZWorld;
 
@@ -98,8 +99,10 @@ class TKZLocalEntityResource : public TKZEntityResource {
   // "OnSimulationStart Script", "OnEntityCreation Script",
   // "OnEntityDestruction Script", "Resource Scripts", "Visibility Range".
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
-  // Also binds the script control's triggers to the script list.
+  // Also attaches the user data (AttachAll) and binds the script control's
+  // triggers to the script list.
   HRESULT ResolveLinks() override;
+  // Also detaches the user data.
   HRESULT ReleaseLinks() override;
 
   // The lifecycle scripts of an entity of this resource. Activation: the

@@ -243,8 +243,9 @@ void TKZLocalEntity::AccessProperty(TEPropertyRequest* request, TEPropertyValue*
 
 void TKZLocalEntity::CreateView(TERef& out) { CreateObjectByClassId(kLocalViewClassId, out); }
 
-HRESULT TKZLocalEntity::ChangeResource(TKZWorld* world, TKZEntityResource* newResource) {
-  const HRESULT result = TKZEntity::ChangeResource(world, newResource);
+HRESULT TKZLocalEntity::ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,
+                                       TKZEntityResource* newResource) {
+  const HRESULT result = TKZEntity::ChangeResource(request, world, newResource);
   return result >= 0 ? 0 : result;
 }
 

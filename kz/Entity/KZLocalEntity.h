@@ -106,7 +106,8 @@ class TKZLocalEntity : public TKZEntity {
   // Placed in the world and seen through a view.
   uint32_t GetPresenceFlags() override { return kPresencePlaced | kPresenceView; }
   // Any non-negative result becomes 0.
-  HRESULT ChangeResource(TKZWorld* world, TKZEntityResource* newResource) override;
+  HRESULT ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,
+                         TKZEntityResource* newResource) override;
   void Activate(TKZWorld* world) override;
   void Deactivate() override;
   // Adds the position and node lines.

@@ -4,7 +4,13 @@
 #include <strings.h>
 
 #include "base/Memory/EHeap.h"
+#include "base/Object/EProperty.h"
+#include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EDebug.h"
+#include "kz/Script/KZScriptControl.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZUserData.h"
 
 TKZScriptData::~TKZScriptData() { SetChunk(nullptr, 0); }
 
@@ -48,6 +54,16 @@ void TKZResourceScript::SerializeFields(TEStorageStream* stream) {
   stream->SerializeBytes(&scriptId, 4, 20, "i");
   stream->SerializeString(name, 21);
   stream->SerializeEmbedded(&data, this, 22);
+}
+
+void TKZResourceScript::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TEPropertyAnswer answer(request, value);
+  if (!answer.Declare("Name", "Human readable name of the script", kPropertyTypeText)) return;
+  if (answer.IsGet())
+    answer.SetWord(PropertyWordFromPointer(name.IsEmpty() ? "Untitled" : name.CStr()));
+  else
+    name = reinterpret_cast<const char*>(answer.Word());
+  answer.Answered();
 }
 
 void TKZResourceScriptList::SerializeFields(TEStorageStream* stream) {
@@ -96,6 +112,20 @@ void TKZResourceScriptTrigger::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&links, this, 30);
 }
 
+void TKZResourceScriptTrigger::CopyFrom(TERef& source) {
+  if (source && source->IsKindOf(kClassId) && source.Get() != this)
+    name = static_cast<TKZResourceScriptTrigger*>(source.Get())->name;
+}
+
+void TKZResourceScriptTriggerList::CopyFrom(TERef& source) {
+  if (!source || !source->IsKindOf(kClassId)) return;
+  const auto* other = static_cast<TKZResourceScriptTriggerList*>(source.Get());
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    TERef from(other->GetTrigger(i));
+    if (TKZResourceScriptTrigger* trigger = GetTrigger(i); trigger && from) trigger->CopyFrom(from);
+  }
+}
+
 void TKZResourceScriptTriggerList::BindAll(TKZResourceScriptList* list) {
   for (int32_t i = 0; i < GetCount(); ++i)
     if (TKZResourceScriptTrigger* trigger = GetTrigger(i)) trigger->Bind(list);
@@ -132,6 +162,27 @@ void TKZResourceScriptControl::Unbind() {
   bound = 0;
 }
 
+void TKZResourceScriptControl::CopyFrom(TERef& source) {
+  if (!source || !source->IsKindOf(kClassId) || source.Get() == this) return;
+  auto* other = static_cast<TKZResourceScriptControl*>(source.Get());
+  if (triggers.GetCount() != other->triggers.GetCount()) {
+    CopyObject(&triggers, &other->triggers);
+    for (int32_t i = 0; i < triggers.GetCount(); ++i)
+      if (TKZResourceScriptTrigger* trigger = triggers.GetTrigger(i)) trigger->owner = this;
+  } else {
+    for (int32_t i = 0; i < triggers.GetCount(); ++i) {
+      TKZResourceScriptTrigger* trigger = triggers.GetTrigger(i);
+      TKZResourceScriptTrigger* from = other->triggers.GetTrigger(i);
+      if (trigger && from) CopyObject(trigger, from);
+    }
+  }
+  if (other->bound && !bound) {
+    scriptList = other->scriptList;
+    bound = 1;
+    triggers.BindAll(scriptList);
+  }
+}
+
 TKZResourceScriptTrigger* TKZResourceScriptControl::AddTrigger(const char* name) {
   auto* trigger = new TKZResourceScriptTrigger;
   trigger->owner = this;
@@ -141,8 +192,39 @@ TKZResourceScriptTrigger* TKZResourceScriptControl::AddTrigger(const char* name)
   return trigger;
 }
 
-void TKZUserDataList::SerializeFields(TEStorageStream* stream) {
-  stream->SerializeBytes(&nextIndex, 4, 30, "i");
+TKZGenericScriptControl::TKZGenericScriptControl() {
+  trigger.owner = this;
+  trigger.name = "Trigger";
+  triggers.Add(&trigger);
+}
+
+TKZGenericScriptControl::~TKZGenericScriptControl() {
+  // The member goes with the control, not with the list's reference.
+  triggers.Remove(&trigger);
+}
+
+int32_t RunResourceScriptTrigger(TKZResourceScriptTrigger* trigger, const TKZScriptTriggerArgs* record,
+                                 TKZScriptManager* manager) {
+  if (!manager || !trigger) return 0;
+  TKZEntity* entity = record ? record->entity : nullptr;
+  TKZEntity* other = record ? record->other : nullptr;
+  const TKZScriptOrigin origin{TKZScriptOrigin::kMap, trigger->name.CStr(), {0, 0}};
+  int32_t result = 0;
+  for (int32_t i = 0; i < trigger->links.GetCount(); ++i) {
+    TEObject* item = trigger->links.GetItem(i);
+    if (!item || !item->IsKindOf(TKZResourceScriptLink::kClassId)) continue;
+    auto* script = static_cast<TKZResourceScriptLink*>(item)->script.As<TKZResourceScript>();
+    int32_t run = -1;
+    if (script) {
+      uint8_t answer = 0;
+      run = manager->ExecuteScript(entity, &script->data, &answer, other, &origin);
+    } else {
+      DebugWrite(kDebugWarning, "Invalid script link! No script referenced!");
+    }
+    // The first failure stands.
+    if (result >= 0) result = run;
+  }
+  return result;
 }
 
 void RegisterResourceScriptClasses() {
@@ -154,5 +236,6 @@ void RegisterResourceScriptClasses() {
   RegisterObjectClass<TKZResourceScriptTrigger>();
   RegisterObjectClass<TKZResourceScriptTriggerList>();
   RegisterObjectClass<TKZResourceScriptControl>();
-  RegisterObjectClass<TKZUserDataList>();
+  RegisterObjectClass<TKZGenericScriptControl>();
+  RegisterUserDataClasses();
 }

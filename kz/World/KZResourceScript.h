@@ -2,7 +2,8 @@
 // chunk), the resource's numbered scripts, links to them by number, named
 // triggers holding links, and the script control that holds a resource's
 // triggers. Running them belongs to the level-script manager; these classes
-// keep and archive the data and bind triggers to a script list.
+// keep and archive the data, bind triggers to a script list and run a
+// trigger's scripts through a script manager.
 #pragma once
 #include <cstdint>
 
@@ -12,6 +13,8 @@
 
 class TKZResourceScriptControl;
 class TKZResourceScriptList;
+class TKZScriptManager;
+struct TKZScriptTriggerArgs;
 
 // One script as resources and maps hold it: name and precompiled chunk.
 class TKZScriptData : public TEObject {
@@ -49,6 +52,8 @@ class TKZResourceScript : public TEObject {
   TKZResourceScript() = default;
   // 20 script id (raw "i"), 21 name, 22 script data (embedded).
   void SerializeFields(TEStorageStream* stream) override;
+  // "Name" (text): get answers "Untitled" for an empty name.
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
 
   TEString name;
   TKZScriptData data;
@@ -102,6 +107,10 @@ class TKZResourceScriptTrigger : public TEObject {
   // 30 links (embedded).
   void SerializeFields(TEStorageStream* stream) override;
 
+  // Takes the other trigger's name (its links come by the archive copy that
+  // calls this).
+  void CopyFrom(TERef& source) override;
+
   virtual void Bind(TKZResourceScriptList* list) { links.BindAll(list); }
   virtual void Unbind() { links.UnbindAll(); }
 
@@ -115,6 +124,8 @@ class TKZResourceScriptTriggerList : public TEObjectList {
 
  public:
   TKZResourceScriptTriggerList() = default;
+  // Each trigger takes the name of the other list's trigger at its position.
+  void CopyFrom(TERef& source) override;
   void BindAll(TKZResourceScriptList* list);
   void UnbindAll();
   // The trigger at the index; null outside the list or for another kind.
@@ -137,6 +148,11 @@ class TKZResourceScriptControl : public TEObject {
 
   // 30: the triggers it holds, each embedded under its index.
   void SerializeFields(TEStorageStream* stream) override;
+  // Copies the other control's triggers: the whole list when the counts
+  // differ (the copies then belong to this control), else trigger by
+  // trigger. An unbound control then takes a bound one's script list and
+  // binds its triggers to it.
+  void CopyFrom(TERef& source) override;
 
   // Binds every trigger to the script list and records it.
   void Bind(TKZResourceScriptList* list);
@@ -150,19 +166,24 @@ class TKZResourceScriptControl : public TEObject {
   uint8_t bound = 0;
 };
 
-// Named values of a resource: the variables (kept as the list's items) and
-// the next index to give a variable.
-class TKZUserDataList : public TEObjectList {
-  TE_CLASS_INFO(TKZUserDataList, TEObjectList, 0x40000EA)
+// The ready-made control with one trigger, "Trigger".
+class TKZGenericScriptControl : public TKZResourceScriptControl {
+  TE_CLASS_INFO(TKZGenericScriptControl, TKZResourceScriptControl, 0x40000FE)
 
  public:
-  TKZUserDataList() = default;
-  // 30 the next index (raw "i"), then the items.
-  void SerializeFields(TEStorageStream* stream) override;
+  TKZGenericScriptControl();
+  ~TKZGenericScriptControl() override;
 
-  int32_t limit = -1;
-  int32_t nextIndex = 1;
+  TKZResourceScriptTrigger trigger;
 };
+
+// Runs the trigger's linked scripts in order through the manager for the
+// record's entity and other entity, named after the trigger. 0 without a
+// manager or links; else the last run's result, or the first failure once a
+// run failed. A link without a script logs "Invalid script link! No script
+// referenced!" (level 4) and fails with -1.
+int32_t RunResourceScriptTrigger(TKZResourceScriptTrigger* trigger, const TKZScriptTriggerArgs* record,
+                                 TKZScriptManager* manager);
 
 // Registers the classes above.
 void RegisterResourceScriptClasses();

@@ -11,6 +11,7 @@
 #include "kz/Script/KZScript.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZResourceManager.h"
+#include "kz/World/KZResourceScript.h"
 
 namespace {
 
@@ -79,6 +80,15 @@ bool TKZResourceScriptQueue::Raise(TKZEntity* entity, TKZScriptData* script) {
   }
   Run(entity, script);
   return true;
+}
+
+void TKZResourceScriptQueue::RaiseAll(TKZEntity* entity, const TKZResourceScriptLinkList& links) {
+  for (int32_t i = 0; i < links.GetCount(); ++i) {
+    TEObject* item = links.GetItem(i);
+    if (!item || !item->IsKindOf(TKZResourceScriptLink::kClassId)) continue;
+    if (auto* script = static_cast<TKZResourceScriptLink*>(item)->script.As<TKZResourceScript>())
+      Raise(entity, &script->data);
+  }
 }
 
 void TKZResourceScriptQueue::Run(TKZEntity* entity, TKZScriptData* script) {
@@ -217,11 +227,14 @@ void TKZWorld::AttachProgressionEvents(TKZMap* map) {
   progressionEvents_.Bind(resources_, nullptr);
   progressionEvents_.AddActiveGroup(map ? map->progressionEventId : -1);
   progressionEvents_.BuildEvents();
+  layerStates_.SetWorld(this);
   progressionEvents_.AttachEvents();
 }
 
 void TKZWorld::DetachProgressionEvents(TKZMap* map) {
   if (map && map == map_) mapLinked_ = false;
+  layerStates_.SetWorld(nullptr);
+  layerStates_.Reset();
   progressionEvents_.DetachEvents();
   progressionEvents_.Unbind();
 }
@@ -295,6 +308,8 @@ TKZEntity* TKZWorld::CreateRootEntity(uint32_t classId, TERef& out) {
 int32_t TKZWorld::OnActivate() {
   SeedRandom(0x12345678u);
   if (TKZScriptManager* manager = GetScriptManager()) manager->Open();
+  layerStates_.SetOpen(true);
+  userData_.SetWorld(this);
   nodeManager_.BeginChange();
   if (!nodeManager_.AreFieldsBuilt()) {
     nodeManager_.SetFieldsBuilt(true);
@@ -315,11 +330,14 @@ int32_t TKZWorld::OnActivate() {
 
 int32_t TKZWorld::OnDeactivate() {
   debugRenderEntity_.ReleaseRef();
+  layerStates_.SetOpen(false);
   timerManager_.SetRunning(false);
   if (TKZScriptManager* manager = GetScriptManager()) manager->Close();
   entityManager_.Close();
   nodeManager_.SetFieldsBuilt(false);
   if (TKZGoalGraphManager* goals = GetGoalGraphManager()) goals->Deactivate();
+  if (TKZStatisticCollector* statistics = GetStatisticCollector()) statistics->ResetCounters();
+  userData_.SetWorld(nullptr);
   return 0;
 }
 
@@ -384,6 +402,7 @@ int32_t TKZWorld::RunWorldTick(TKZSimulationData* data) {
     if (item && item->IsKindOf(TKZServerCommand::kClassId)) ExecuteServerCommand(static_cast<TKZServerCommand*>(item));
   }
   SimulateTick(newTime);
+  if (TKZStatisticCollector* statistics = GetStatisticCollector()) statistics->RollStatistics();
   return 0;
 }
 
@@ -525,22 +544,3 @@ void TKZWorld::ClampToMap(TEVector3& position) const {
 // Scene.
 
 HRESULT TKZScene::Initialize(void*) { return S_OK; }
-
-// ---------------------------------------------------------------------------
-// Statistic collector.
-
-namespace {
-TERef& CollectorRef() {
-  static TERef collector;
-  return collector;
-}
-}  // namespace
-
-TKZStatisticCollector* GetStatisticCollector() { return static_cast<TKZStatisticCollector*>(CollectorRef().Get()); }
-
-void CreateStatisticCollector() {
-  if (CollectorRef()) return;
-  CollectorRef().Adopt(new TKZStatisticCollector);
-}
-
-void ReleaseStatisticCollector() { CollectorRef().ReleaseRef(); }

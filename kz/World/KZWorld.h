@@ -29,14 +29,18 @@
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "kz/Terrain/KZTerrain.h"
+#include "kz/World/KZLayerState.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZPlayerControl.h"
+#include "kz/World/KZStatistics.h"
+#include "kz/World/KZUserData.h"
 #include "kz/World/KZWorldClock.h"
 
 class TEHeap;
 class TKZClientSimulationData;
 class TKZCore;
 class TKZResourceManager;
+class TKZResourceScriptLinkList;
 class TKZScriptData;
 class TKZScriptManager;
 class TKZServerCommand;
@@ -98,9 +102,13 @@ class TKZResourceScriptQueue {
 
   // Empties the queue, gives it the world and the gate (null: no gate).
   void Reset(TKZWorld* world, Gate gate);
-  // Skipped for an empty script, in a passive world and when the gate says
-  // no; queued while deferring; else run at once. True when run or queued.
+  // Skipped for an empty script, in a passive world (the core's passive
+  // setting, taken at attach) and when the gate says no (the script is then
+  // lost); queued while deferring; else run at once. True when run or
+  // queued.
   bool Raise(TKZEntity* entity, TKZScriptData* script);
+  // Raise for the script of every link of the list, in list order.
+  void RaiseAll(TKZEntity* entity, const TKZResourceScriptLinkList& links);
   // Runs every queued script, first in first out, each removed after it ran;
   // scripts raised meanwhile into this queue run in the same drain.
   void Drain();
@@ -305,6 +313,8 @@ class TKZWorld : public TEObject {
   TKZNodeManager& GetNodeManagerObject() { return nodeManager_; }
   TKZEntityManager& GetEntityManager() { return entityManager_; }
   TKZTimerManager& GetTimerManager() { return timerManager_; }
+  TKZUserDataManager& GetUserDataManager() { return userData_; }
+  TKZLayerStateManager& GetLayerStateManager() { return layerStates_; }
   TKZScriptManager* GetScriptManager() const;
   TKZGoalGraphManager* GetGoalGraphManager() const { return goalGraphManager_.As<TKZGoalGraphManager>(); }
   TKZPropertyList& GetPropertyList() { return propertyList_; }
@@ -360,6 +370,8 @@ class TKZWorld : public TEObject {
   TKZNodeManager nodeManager_;
   TKZEntityManager entityManager_;
   TKZTimerManager timerManager_;
+  TKZUserDataManager userData_;
+  TKZLayerStateManager layerStates_;
   TERef scriptManager_;
   TKZPropertyList propertyList_;
   TKZClientControlObjectList clientControlObjects_;
@@ -391,18 +403,3 @@ class TKZScene : public TEObject {
  private:
   TKZCore* core_ = nullptr;
 };
-
-// Statistics of the running map: one process-wide object, created when a map
-// is registered and released when the world closes.
-class TKZStatisticCollector : public TEObject {
-  TE_CLASS_INFO(TKZStatisticCollector, TEObject, 0x40000D4)
-
- public:
-  TKZStatisticCollector() = default;
-  ~TKZStatisticCollector() override = default;
-};
-
-TKZStatisticCollector* GetStatisticCollector();
-// Creates the collector when there is none (allocated from the thread's heap).
-void CreateStatisticCollector();
-void ReleaseStatisticCollector();

@@ -1,6 +1,7 @@
 #include "kz/World/KZWorldClock.h"
 
 #include "kz/World/KZResourceScript.h"
+#include "kz/World/KZStatistics.h"
 
 #include <atomic>
 #include <thread>
@@ -27,7 +28,9 @@ TKZEntity* FindLayerEntityById(const TKZWorld* world, int32_t id) {
 bool HasWorldTimeHook() { return g_hooks.currentTime != nullptr; }
 
 int32_t PostEntityCommand(TKZEntity* entity, int32_t command, const void* data, int32_t size) {
-  return g_hooks.postEntityCommand ? g_hooks.postEntityCommand(entity, command, data, size) : -1;
+  const int32_t result = g_hooks.postEntityCommand ? g_hooks.postEntityCommand(entity, command, data, size) : -1;
+  if (result >= 0) GetStatisticCounters().entityCommandsPosted.fetch_add(1, std::memory_order_relaxed);
+  return result;
 }
 
 void QueueViewUpdate(TKZEntity* entity) {

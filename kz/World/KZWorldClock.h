@@ -31,7 +31,8 @@ struct TKZWorldClockHooks {
   bool (*editingMode)() = nullptr;
   // Posts a numbered image command with a copy of the data to the images of
   // the entity (by ID) through the entity command ring; -1 when the ring is
-  // full.
+  // full. Each command posted counts in the statistics' process-wide
+  // counters.
   int32_t (*postEntityCommand)(TKZEntity* entity, int32_t command, const void* data, int32_t size) = nullptr;
   // Queues the entity's view for refresh.
   void (*queueViewUpdate)(TKZEntity* entity) = nullptr;

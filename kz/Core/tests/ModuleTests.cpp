@@ -179,6 +179,8 @@ const ClassRow kCoreClasses[] = {
     {0x4000400, 0x4000003, "TKZTimer"},
     {0x4000702, TEObject::kClassId, "TKZSaveGameIndex"},
     {0x4000018, TEResourceManager::kClassId, "TKZResourceManager"},
+    {0x40000D4, TEObject::kClassId, "TKZStatisticCollector"},
+    {0x4000101, TEObject::kClassId, "TKZLayerStateManager"},
     {0x400A009, 0x4000093, "TKZClientEntityEventCommand"},
     {0x400A080, 0x4000093, "TKZGameEndsCommand"},
 };

@@ -153,7 +153,7 @@ TEST_F(PackLibraryTest, ReadingAPackGivesMissingIdsFromTheStoredCounterAndNamesL
   TERef kept = NewResource("Kept", PackResourceId(2, 9), 1);
   source.GetBuiltInLibrary(13)->GetResources().Add(kept.Get());
   TKZCategory* category = new TKZCategory;
-  category->SetName("Trees");
+  category->name = "Trees";
   source.GetBuiltInLibrary(13)->GetCategories().Add(category);
   category->Release();
 
@@ -168,7 +168,7 @@ TEST_F(PackLibraryTest, ReadingAPackGivesMissingIdsFromTheStoredCounterAndNamesL
   EXPECT_EQ(read.GetNextResourceNumber(), 20480);
   EXPECT_EQ(read.GetBuiltInLibrary(13)->GetResources().GetResource(0)->GetId(), PackResourceId(2, 9));
   ASSERT_EQ(read.GetBuiltInLibrary(13)->GetCategories().GetCount(), 1);
-  EXPECT_EQ(read.GetBuiltInLibrary(13)->GetCategories().GetCategory(0)->GetNumber(), 0);
+  EXPECT_EQ(read.GetBuiltInLibrary(13)->GetCategories().GetCategory(0)->index, 0);
 
   TKZResourcePack three;
   three.SetPackNumber(3);
@@ -204,21 +204,33 @@ TEST_F(PackLibraryTest, BuiltInLibrariesAreFiledOncePerNumber) {
   EXPECT_EQ(static_cast<TKZResourcePackLibrary*>(extra.Get())->AddResource(R(r), "L"), S_OK);
 }
 
-TEST_F(PackLibraryTest, CategoriesGetTheSmallestFreeNumbers) {
-  TKZCategoryList list;
-  for (int32_t number : {-1, 0, 2, -1, -1}) {
-    auto* category = new TKZCategory;
-    category->SetNumber(number);
-    list.Add(category);
-    category->Release();
+TEST_F(PackLibraryTest, CategoriesGetTheSmallestFreeIndices) {
+  struct Case {
+    std::vector<int32_t> stored;
+    std::vector<int32_t> read;
+  } cases[] = {{{-1, 0, 2, -1, -1}, {1, 0, 2, 3, 4}},
+               {{0, 2, -1}, {0, 2, 1}},
+               {{0, 1, -1}, {0, 1, 2}},
+               {{-1, -1}, {0, 1}}};
+  for (const Case& c : cases) {
+    TKZCategoryList list;
+    for (int32_t index : c.stored) {
+      auto* category = new TKZCategory;
+      category->index = index;
+      list.Add(category);
+      category->Release();
+    }
+    TKZCategoryList read;
+    auto* stale = new TKZCategory;  // reading replaces what the list held
+    read.Add(stale);
+    stale->Release();
+    RoundTrip(list, read);
+    ASSERT_EQ(read.GetCount(), static_cast<int32_t>(c.read.size()));
+    for (size_t i = 0; i < c.read.size(); ++i)
+      EXPECT_EQ(read.GetCategory(static_cast<int32_t>(i))->index, c.read[i]) << c.stored.size() << ":" << i;
   }
-  TKZCategoryList read;
-  RoundTrip(list, read);
-  ASSERT_EQ(read.GetCount(), 5);
-  const int32_t expected[] = {1, 0, 2, 3, 4};
-  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(read.GetCategory(i)->GetNumber(), expected[i]) << i;
   TKZCategoryList empty;
-  EXPECT_EQ(empty.FindFreeNumber(), 0);
+  EXPECT_EQ(empty.FindFreeCategoryIndex(), 0);
 }
 
 TEST_F(PackLibraryTest, ListsReadOnlyTheirOwnItemClass) {

@@ -11,6 +11,7 @@
 #include "base/Storage/EStream.h"
 #include "base/Text/EStrings.h"
 #include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Entity/KZEntityList.h"
@@ -253,16 +254,33 @@ TEST_F(EntityTest, ChangeResource) {
   TKZWorld world;
   TKZEntityResource first, second;
   TKZEntity entity;
+  TKZResourceChangeRequest request;
   ASSERT_EQ(entity.BindResource(&first), 0);
-  EXPECT_EQ(entity.ChangeResource(nullptr, &second), -1);
-  EXPECT_EQ(entity.ChangeResource(&world, nullptr), -1);
-  EXPECT_EQ(entity.ChangeResource(&world, &first), 0);
-  EXPECT_EQ(entity.ChangeResource(&world, &second), -1) << "inactive";
+  EXPECT_EQ(entity.ChangeResource(&request, nullptr, &second), -1);
+  EXPECT_EQ(entity.ChangeResource(&request, &world, nullptr), -1);
+  EXPECT_EQ(entity.ChangeResource(&request, &world, &first), 0);
+  EXPECT_EQ(entity.ChangeResource(&request, &world, &second), -1) << "inactive";
   entity.Activate(&world);
   second.stamp = 9;
-  EXPECT_EQ(entity.ChangeResource(&world, &second), 0);
+  EXPECT_EQ(entity.ChangeResource(nullptr, &world, &second), -1) << "no request";
+  EXPECT_EQ(entity.GetResource(), &first);
+  // Flags and name change nothing for an entity that is not a character.
+  request.name = "Mounting";
+  request.keepLife = request.takeResists = request.keepMana = 1;
+  EXPECT_EQ(entity.ChangeResource(&request, &world, &second), 0);
   EXPECT_EQ(entity.GetResource(), &second);
   EXPECT_EQ(entity.resourceStamp, 9);
+}
+
+TEST_F(EntityTest, AFreshResourceChangeRequestHoldsNothing) {
+  TKZResourceChangeRequest request;
+  request.name = "Dismounting";
+  request.keepLife = request.takeResists = request.keepMana = 1;
+  EXPECT_EQ(InitResourceChangeRequest(&request), &request);
+  EXPECT_EQ(request.name.GetCharacters(), nullptr);
+  EXPECT_EQ(request.name.GetCapacity(), 0);
+  EXPECT_EQ(request.keepLife + request.takeResists + request.keepMana, 0);
+  EXPECT_EQ(InitResourceChangeRequest(nullptr), nullptr);
 }
 
 // --- Ticks and schedule ------------------------------------------------------------------

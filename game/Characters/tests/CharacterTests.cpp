@@ -1,0 +1,136 @@
+// A character changing its resource: the request's keep-life, take-resists
+// and keep-mana options, the life recomputation and the dismount step.
+#include <gtest/gtest.h>
+
+#include "game/Characters/Character.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZResourceChangeRequest.h"
+#include "kz/World/KZWorld.h"
+
+namespace {
+
+class CharacterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEntityClasses();
+    RegisterCharacterClasses();
+    walker.lifeValues.maximumLife = 50.0f;
+    walker.lifeValues.resists.values[0] = 0.1f;
+    walker.mana = 20.0f;
+    rider.lifeValues.maximumLife = 200.0f;
+    rider.lifeValues.resists.values[0] = 0.6f;
+    rider.mana = 80.0f;
+    ASSERT_EQ(character.BindResource(&walker), 0);
+    character.lifeTracker.Bind(&walker.lifeValues);
+    character.mana = character.GetMaxMana();
+    character.lifeTracker.life = 30.0f;  // wounded
+    character.mana = 5.0f;
+    character.Activate(nullptr);  // active without a manager: no world keeps it
+  }
+  void TearDown() override {
+    character.Deactivate();
+    character.UnbindResource();
+  }
+
+  TKZWorld world;
+  TCharacterR walker;
+  TCharacterR rider;
+  TCharacterE character;
+};
+
+}  // namespace
+
+TEST_F(CharacterTest, AChangeWithEveryOptionClearTakesTheNewValuesWhole) {
+  TKZResourceChangeRequest request;
+  ASSERT_EQ(character.ChangeResource(&request, &world, &rider), 0);
+  EXPECT_EQ(character.GetResource(), &rider);
+  EXPECT_EQ(character.lifeTracker.settings, &rider.lifeValues);
+  EXPECT_EQ(character.lifeTracker.maximumLife, 200.0f);
+  EXPECT_EQ(character.lifeTracker.life, 200.0f) << "refilled";
+  EXPECT_EQ(character.lifeTracker.resists.values[0], 0.6f);
+  EXPECT_EQ(character.lifeTracker.overrideResists, nullptr);
+  character.manaBonus = 1.0f;
+  EXPECT_EQ(character.GetMaxMana(), 81.0f);
+  EXPECT_EQ(character.mana, 80.0f);
+}
+
+TEST_F(CharacterTest, AChangeWithEveryOptionSetKeepsLifeAndManaAndTakesTheResists) {
+  TKZResourceChangeRequest request;
+  request.name = "Mounting";
+  request.keepLife = request.takeResists = request.keepMana = 1;
+  ASSERT_EQ(character.ChangeResource(&request, &world, &rider), 0);
+  EXPECT_EQ(character.GetResource(), &rider);
+  EXPECT_EQ(character.lifeTracker.settings, &walker.lifeValues) << "still the life values it had";
+  EXPECT_EQ(character.lifeTracker.life, 30.0f) << "not refilled";
+  EXPECT_EQ(character.lifeTracker.maximumLife, 50.0f);
+  EXPECT_EQ(character.lifeTracker.overrideResists, &rider.lifeValues.resists);
+  EXPECT_EQ(character.lifeTracker.resists.values[0], 0.6f);
+  EXPECT_EQ(character.mana, 5.0f);
+}
+
+TEST_F(CharacterTest, OptionsAreTakenOneByOne) {
+  struct Case {
+    uint8_t keepLife, takeResists, keepMana;
+    float life, resist, mana;
+  } cases[] = {{1, 0, 0, 30.0f, 0.1f, 80.0f}, {0, 1, 1, 200.0f, 0.6f, 5.0f}, {0, 0, 1, 200.0f, 0.6f, 5.0f}};
+  for (const Case& c : cases) {
+    TCharacterE other;
+    ASSERT_EQ(other.BindResource(&walker), 0);
+    other.lifeTracker.Bind(&walker.lifeValues);
+    other.lifeTracker.life = 30.0f;
+    other.mana = 5.0f;
+    other.Activate(nullptr);
+    TKZResourceChangeRequest request;
+    request.keepLife = c.keepLife;
+    request.takeResists = c.takeResists;
+    request.keepMana = c.keepMana;
+    ASSERT_EQ(other.ChangeResource(&request, &world, &rider), 0);
+    EXPECT_EQ(other.lifeTracker.life, c.life);
+    EXPECT_EQ(other.lifeTracker.resists.values[0], c.resist);
+    EXPECT_EQ(other.mana, c.mana);
+    other.Deactivate();
+    other.UnbindResource();
+  }
+}
+
+TEST_F(CharacterTest, RefusedChangesLeaveEverythingAsItWas) {
+  EXPECT_EQ(character.ChangeResource(nullptr, &world, &rider), -1);
+  TKZLocalEntityResource notACharacter;
+  TKZResourceChangeRequest request;
+  EXPECT_LT(character.ChangeResource(&request, &world, &notACharacter), 0);
+  EXPECT_EQ(character.lifeTracker.life, 30.0f);
+  EXPECT_EQ(character.mana, 5.0f);
+}
+
+TEST_F(CharacterTest, LifeIsNeverBelowOneAndCurrentLifeFollowsTheMaximumDown) {
+  TCharacterR frail;
+  frail.lifeValues.maximumLife = -5.0f;
+  character.lifeTracker.settings = &frail.lifeValues;
+  character.UpdateLifeAndDefenses();
+  EXPECT_EQ(character.lifeTracker.maximumLife, 1.0f);
+  EXPECT_EQ(character.lifeTracker.life, 1.0f);
+  frail.lifeValues.maximumLife = 500.0f;
+  character.UpdateLifeAndDefenses();
+  EXPECT_EQ(character.lifeTracker.life, 1.0f) << "a higher maximum does not heal";
+}
+
+TEST_F(CharacterTest, DismountingGoesBackToTheKeptResource) {
+  EXPECT_EQ(character.PerformDismount(&world), -1) << "no dismount context";
+  EXPECT_EQ(character.GetResource(), &walker);
+
+  TKZResourceChangeRequest mounting;
+  mounting.keepLife = mounting.takeResists = mounting.keepMana = 1;
+  ASSERT_EQ(character.ChangeResource(&mounting, &world, &rider), 0);
+  TERef context;
+  TECreateObject<TCDismountContext>(context);
+  context.As<TCDismountContext>()->resource = &walker;
+  character.dismountContext = context;
+  character.riddenCharacter = context;  // stands for the ridden mount
+  ASSERT_EQ(character.PerformDismount(&world), 0);
+  EXPECT_EQ(character.GetResource(), &walker);
+  EXPECT_EQ(character.lifeTracker.life, 30.0f);
+  EXPECT_EQ(character.lifeTracker.overrideResists, &walker.lifeValues.resists);
+  EXPECT_FALSE(character.dismountContext);
+  EXPECT_FALSE(character.riddenCharacter);
+  context.As<TCDismountContext>()->resource.ReleaseRef();
+}
