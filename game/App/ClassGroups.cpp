@@ -1,0 +1,16 @@
+#include "game/App/ClassGroups.h"
+
+void RegisterFaceAnimationClasses() {}
+void RegisterBlockClasses() {}
+void RegisterOcclusionFadeClasses() {}
+void RegisterLocalEntityClasses() {}
+void RegisterCharacterClasses() {}
+void RegisterItemClasses() {}
+void RegisterProjectileClasses() {}
+void RegisterPhysicsObjectClasses() {}
+void RegisterComponentClasses() {}
+void RegisterBehaviorClasses() {}
+void RegisterMinionBehaviorClasses() {}
+void RegisterCutSceneTrackItemClasses() {}
+void RegisterMovePathClasses() {}
+void RegisterFormationClasses() {}
