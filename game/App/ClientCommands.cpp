@@ -158,7 +158,7 @@ void TFrustumUpdateCommand::FillCameraFrame(TCameraFrame* frame) const {
   TEVector3 right = {-direction.z, 0.0f, direction.x};
   NormalizeVector3(&right);
   frame->right = right;
-  CrossProductNormalized(right, direction, &frame->up);
+  CrossProductNormalized(direction, right, &frame->up);  // right x direction
 }
 
 TCameraSequenceCompleteCommand::TCameraSequenceCompleteCommand() : TClientCommand(23, kClientCommandFlagsDefault) {}

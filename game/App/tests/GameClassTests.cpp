@@ -332,7 +332,8 @@ TEST_F(GameClasses, EveryRowIsCreatedByItsIdWithItsWholeChain) {
     TERef created;
     ASSERT_EQ(CreateObjectByClassId(chain[0], created), S_OK);
     for (uint32_t id : chain) {
-      if (id) EXPECT_TRUE(created->IsKindOf(id)) << std::hex << chain[0] << " " << id;
+      if (id == 0) continue;
+      EXPECT_TRUE(created->IsKindOf(id)) << std::hex << chain[0] << " " << id;
     }
   }
 }
