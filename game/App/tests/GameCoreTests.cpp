@@ -26,6 +26,8 @@ namespace {
 // Records the results of the commands the simulation thread ran.
 class RecordingCore : public TCore {
  public:
+  // The threads stop before the members they record into go.
+  ~RecordingCore() override { Shutdown(); }
   int32_t ExecuteCommand(int32_t number, TEObject* data, bool& exit) override {
     const int32_t result = TCore::ExecuteCommand(number, data, exit);
     {
