@@ -1,0 +1,19 @@
+// Class groups of the game's subsystems, registered by RegisterGameClasses
+// after the game core's own classes. Each group's subsystem fills its
+// registrar as its classes arrive; until then a registrar registers nothing.
+#pragma once
+
+void RegisterFaceAnimationClasses();      // the facial-animation resource (1)
+void RegisterBlockClasses();              // level blocks (37)
+void RegisterOcclusionFadeClasses();      // occlusion fading (3)
+void RegisterLocalEntityClasses();        // local entities and world objects (199)
+void RegisterCharacterClasses();          // characters (93): game/Characters
+void RegisterItemClasses();               // items (30)
+void RegisterProjectileClasses();         // projectiles (16)
+void RegisterPhysicsObjectClasses();      // physics objects (11)
+void RegisterComponentClasses();          // entity components (71)
+void RegisterBehaviorClasses();           // behaviours (217)
+void RegisterMinionBehaviorClasses();     // minion behaviours (48)
+void RegisterCutSceneTrackItemClasses();  // cut-scene track items (19)
+void RegisterMovePathClasses();           // move paths (3)
+void RegisterFormationClasses();          // formations (12)

@@ -1,0 +1,491 @@
+// The game's own class registrations: 200 classes, each with its class id,
+// its base class and its creator, registered in this order. Classes whose
+// behaviour belongs to other parts of the game start here as shells that
+// carry their class information only (so that archived objects keep the
+// game's class ids and names); each moves to its own folder when it gains
+// behaviour, and its row then names that class.
+#include "game/App/GameClasses.h"
+
+#include "base/Object/EHashMap.h"
+#include "base/Object/EList.h"
+#include "base/Object/ESettings.h"
+#include "game/App/ClientCommands.h"
+#include "game/App/CoreClasses.h"
+#include "game/Campaign/CampaignData.h"
+#include "game/Characters/Character.h"
+#include "kz/Core/KZResourceLink.h"
+#include "kz/Core/KZSaveGameManager.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZEntityComponent.h"
+#include "kz/Entity/KZEntityResource.h"
+#include "kz/Entity/KZLocalEntity.h"
+#include "kz/Script/KZScriptControl.h"
+#include "kz/World/KZMapState.h"
+#include "kz/World/KZResource.h"
+#include "kz/World/KZResourceScript.h"
+
+namespace {
+
+// Class answers under a class name of its own: the stand-ins for base classes
+// that are not built yet use these, with the base's real name and id.
+#define VT_CLASS_NAMED(Class, name, Base, classId)                                  \
+  class Class : public Base {                                                      \
+   public:                                                                         \
+    static constexpr uint32_t kClassId = (classId);                                \
+    static constexpr uint32_t kBaseClassId = Base::kClassId;                       \
+    static constexpr const char* kClassName = name;                                \
+    uint32_t GetClassId() const override { return kClassId; }                      \
+    uint32_t GetBaseClassId() const override { return kBaseClassId; }              \
+    bool IsKindOfName(const char* n) const override {                              \
+      return TEClassNameMatches(n, kClassName) || Base::IsKindOfName(n);           \
+    }                                                                              \
+    bool IsKindOf(uint32_t id) const override { return id == kClassId || Base::IsKindOf(id); } \
+    const char* GetClassName() const override { return kClassName; }               \
+    uint32_t GetInstanceSize() const override { return static_cast<uint32_t>(sizeof(Class)); } \
+  };
+
+// A class with its class information only.
+#define VT_SHELL(Class, Base, classId) \
+  class Class : public Base {          \
+    TE_CLASS_INFO(Class, Base, classId) \
+  };
+
+// A settings list: the class of the records it creates and their name prefix.
+#define VT_SETTINGS_LIST(Class, classId, itemClassId, prefix)                  \
+  class Class : public TESettingsList {                                       \
+    TE_CLASS_INFO(Class, TESettingsList, classId)                             \
+                                                                              \
+   public:                                                                    \
+    const char* GetNamePrefix() const override { return prefix; }             \
+    uint32_t GetItemClassId() const override { return itemClassId; }          \
+  };
+
+VT_SHELL(TSideE, TKZEntity, 0x460015)
+VT_SHELL(TGroupE, TKZEntity, 0x460013)
+VT_SHELL(TGroupELink, TKZELink, 0x46007c)
+VT_SHELL(TPlayerE, TGroupE, 0x46001f)
+VT_SHELL(TBlockWalkPlane, TEObject, 0x461036)
+VT_CLASS_NAMED(CameraBase, "TCamera", TEObject, 0x460093)
+VT_SHELL(TOldCamera, CameraBase, 0x46000e)
+VT_SHELL(TEditorCamera, TOldCamera, 0x46001c)
+VT_SHELL(TDropResource, TKZResource, 0x46002e)
+VT_SHELL(TLifeTrackerSC, TKZScriptControl, 0x463031)
+VT_SHELL(TAreaMarkerSC, TKZScriptControl, 0x464630)
+VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
+VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
+VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
+VT_SHELL(TEntityFilter, TEObject, 0x463039)
+VT_SHELL(TGameStatistics, TEObject, 0x460047)
+VT_SHELL(TMinionData, TEObject, 0x46003f)
+// The four counts of minions by kind (1, 2, 4, 8), zero at creation.
+class TMinionDataList final : public TEObjectList {
+  TE_CLASS_INFO(TMinionDataList, TEObjectList, 0x460040)
+
+ public:
+  int32_t counts[4] = {};
+};
+VT_SHELL(TItemDataList, TEObjectList, 0x460044)
+VT_SHELL(TBonusData, TEObject, 0x460045)
+VT_SHELL(TBonusDataList, TEObjectList, 0x460046)
+VT_SHELL(TAbstractQuestData, TEObject, 0x460140)
+VT_SHELL(TTaskData, TAbstractQuestData, 0x460142)
+VT_SHELL(TQuestData, TAbstractQuestData, 0x460041)
+VT_SHELL(TTaskDataList, TEObjectList, 0x460141)
+VT_SHELL(TQuestDataList, TEObjectList, 0x460042)
+VT_SHELL(TBuyableData, TEObject, 0x4600c3)
+VT_SHELL(TBuyableDataList, TEObjectList, 0x4600c4)
+VT_SHELL(TForgePlan, TEObject, 0x4600d2)
+VT_SHELL(TForgePlanList, TEObjectList, 0x4600d3)
+VT_SHELL(TGame, TKZGame, 0x460037)
+VT_SHELL(TTower, TEObject, 0x46004c)
+VT_SHELL(TMapState, TKZMapState, 0x460054)
+VT_SHELL(TTargetPrioritySetOverrideResponses, TEObject, 0x46011f)
+VT_SHELL(TTargetPrioritySet, TESettings, 0x46003b)
+VT_SETTINGS_LIST(TTargetPrioritySetList, 0x46003c, 0x46003b, "PrioritySet")
+VT_SHELL(TSourceInfo, TESettings, 0x46016a)
+VT_SETTINGS_LIST(TSourceInfoList, 0x46016b, 0x46016a, "SourceInfo")
+VT_SHELL(TDungeonEnemySettings, TESettings, 0x4600a7)
+VT_SETTINGS_LIST(TDungeonEnemySettingsList, 0x4600a8, 0x4600a7, "Dungeon Enemy")
+VT_SHELL(TDungeonEnemyData, TEObject, 0x4600d8)
+VT_SHELL(TDungeonEnemyDataList, TEObjectList, 0x460130)
+VT_CLASS_NAMED(KZAnnouncementBase, "TKZAnnouncementE", TKZEntity, 0x4000104)
+VT_SHELL(TAnnouncementE, KZAnnouncementBase, 0x460133)
+VT_CLASS_NAMED(KZAnnouncementSetBase, "TKZAnnouncementSetE", TKZEntity, 0x4000102)
+VT_SHELL(TAnnouncementSetE, KZAnnouncementSetBase, 0x460134)
+VT_SHELL(TCharacterSetList, TEObjectList, 0x460063)
+VT_SHELL(TCharacterSetItem, TEObject, 0x460062)
+VT_SHELL(TCharacterSet, TKZEntity, 0x460064)
+VT_SHELL(TItemSetItem, TEObject, 0x4600a0)
+VT_SHELL(TObjectSetItem, TEObject, 0x4600a9)
+VT_SHELL(TItemObjectSet, TKZEntity, 0x46009f)
+VT_SETTINGS_LIST(TMetaVariableList, 0x46005b, TESettings::kClassId, "Variable")
+VT_CLASS_NAMED(MetaVariableBase, "TMetaVariable", TESettings, 0x460058)
+VT_SHELL(TMetaBool, MetaVariableBase, 0x460059)
+VT_SHELL(TMetaInt, MetaVariableBase, 0x46005a)
+VT_SHELL(TAbstractQuestSettings, TESettings, 0x46013d)
+VT_SHELL(TTaskSettings, TAbstractQuestSettings, 0x46013e)
+VT_SETTINGS_LIST(TTaskSettingsList, 0x46013f, 0x46013e, "TASK")
+VT_SHELL(TQuestSettings, TAbstractQuestSettings, 0x46005c)
+VT_SETTINGS_LIST(TQuestSettingsList, 0x46005d, 0x46005c, "QUEST")
+VT_SHELL(TBuyableSettings, TESettings, 0x4600bf)
+VT_SETTINGS_LIST(TBuyableSettingsList, 0x4600c0, 0x4600bf, "BUYABLE")
+VT_SHELL(TGateSettings, TESettings, 0x46011a)
+VT_SETTINGS_LIST(TGateSettingsList, 0x46011b, 0x46011a, "Gate")
+VT_SHELL(TGateLink, TEObject, 0x46015f)
+VT_SHELL(TMapSettings, TESettings, 0x46005e)
+VT_SETTINGS_LIST(TMapSettingsList, 0x46005f, 0x46005e, "Map")
+VT_SHELL(TMapLink, TEObject, 0x4600bb)
+VT_SHELL(TDomainSettings, TESettings, 0x460060)
+VT_SETTINGS_LIST(TDomainSettingsList, 0x4600b9, 0x460060, "Domain")
+VT_SHELL(TDomainLink, TEObject, 0x4600ba)
+VT_SHELL(TConversationELink, TKZELink, 0x461116)
+VT_SHELL(TConversationManager, TEObject, 0x461111)
+VT_SHELL(TConversationList, TEObjectList, 0x461109)
+class TAnnouncementList final : public TEObjectList {
+  TE_CLASS_INFO(TAnnouncementList, TEObjectList, 0x461110)
+
+ public:
+  int32_t values[2] = {};
+};
+VT_SHELL(TDialogueNode, TEObject, 0x461100)
+VT_SHELL(TTalkActionLink, TEObject, 0x461115)
+VT_SHELL(TAnnouncementNode, TDialogueNode, 0x461101)
+VT_SHELL(TConversationNode, TDialogueNode, 0x461102)
+VT_SHELL(TDialogueNodeActionSC, TKZScriptControl, 0x461104)
+VT_SHELL(TConversationE, TKZEntity, 0x461112)
+VT_SHELL(TAnnouncementO, TEObject, 0x461108)
+VT_SHELL(TAttachPoint, TEObject, 0x46105a)
+VT_SHELL(TAttachPointList, TEObjectList, 0x46105b)
+VT_SHELL(TCharacterSetLink, TKZELink, 0x460061)
+VT_SHELL(TCameraSettingList, TEObjectList, 0x460074)
+VT_SHELL(TCameraSetting, TKZEntity, 0x460073)
+VT_SHELL(TSideRelationItem, TEObject, 0x460077)
+VT_SHELL(TMultimediaItemR, TEObject, 0x460754)
+VT_SHELL(TMultimediaItemResourceList, TEObjectList, 0x460755)
+VT_SHELL(TMultimediaR, TMultimediaItemResourceList, 0x460750)
+VT_SHELL(TMultimediaSFXSetItem, TMultimediaItemR, 0x460758)
+VT_SHELL(TMultimediaFaceExpressionItem, TMultimediaItemR, 0x46075b)
+VT_SHELL(TMultimediaFXItem, TMultimediaItemR, 0x460756)
+VT_SHELL(TMultimediaParticlePhysicsExplosionItem, TMultimediaItemR, 0x46083b)
+VT_SHELL(TMultimediaFXItemScaled, TMultimediaFXItem, 0x46076e)
+VT_SHELL(TMultimediaShakeItem, TMultimediaItemR, 0x46075e)
+VT_SHELL(TMultimediaEnvironmentItem, TMultimediaItemR, 0x460773)
+VT_SHELL(TMultimediaBeamItem, TMultimediaItemR, 0x460774)
+VT_SHELL(TMultimediaTrailItem, TMultimediaItemR, 0x460779)
+VT_SHELL(TMultimediaRumbleItem, TMultimediaItemR, 0x46077a)
+VT_SHELL(TMultimediaDeformationItem, TMultimediaItemR, 0x46077b)
+VT_SHELL(TCMultimediaR, TMultimediaR, 0x460763)
+VT_SHELL(TMultimediaSFXFootstepItem, TMultimediaSFXSetItem, 0x460772)
+VT_SHELL(TTriggerSC, TKZScriptControl, 0x463054)
+VT_SHELL(TATRAttachPointProp, TEObject, 0x463055)
+VT_SHELL(TATRAttachPointPropList, TEObjectList, 0x463056)
+VT_SHELL(TATRAttachVolumeAllowFilter, TEObject, 0x46310e)
+VT_SHELL(TAttachTrackerR, TEObject, 0x463051)
+VT_SHELL(TAttachTrackerParentE, TEObject, 0x463052)
+VT_SHELL(TAttachTrackerChildE, TEObject, 0x463053)
+VT_SHELL(TAttachTrackerParentESC, TKZScriptControl, 0x463057)
+VT_SHELL(TATVCapsuleVolumeR, TEObject, 0x463107)
+VT_SHELL(TATVolumeDefinitionR, TEObject, 0x463108)
+VT_SHELL(TATVHookUpR, TEObject, 0x463109)
+VT_SHELL(TAttachTrackerVolumeR, TEObject, 0x46310a)
+VT_SHELL(TAttachTrackerVolumeListR, TEObjectList, 0x46310b)
+VT_SHELL(TAttachTrackerVolumesInfoR, TEObject, 0x46310c)
+VT_CLASS_NAMED(LocalEntityResourceBase, "TLocalEntityResource", TKZLocalEntityResource, 0x463035)
+VT_CLASS_NAMED(ObjectRBase, "TObjectR", LocalEntityResourceBase, 0x461043)
+VT_CLASS_NAMED(CustomORBase, "TCustomOR", ObjectRBase, 0x46461d)
+VT_SHELL(TTransportableMagnetMarkerOR, CustomORBase, 0x46466a)
+VT_CLASS_NAMED(LocalEntityBase, "TLocalEntity", TKZLocalEntity, 0x463033)
+VT_CLASS_NAMED(ObjectEBase, "TObjectE", LocalEntityBase, 0x461040)
+VT_CLASS_NAMED(CustomOEBase, "TCustomOE", ObjectEBase, 0x46461c)
+VT_SHELL(TTransportableMagnetMarkerOE, CustomOEBase, 0x46466b)
+VT_SHELL(TTransportableMagnetMarkerSC, TKZScriptControl, 0x46466e)
+VT_SHELL(TMapStatus, TEObject, 0x460083)
+VT_SHELL(TMapStatusList, TEObjectList, 0x460084)
+VT_SHELL(TCorruptionTitle, TESettings, 0x460085)
+VT_SETTINGS_LIST(TCorruptionTitleList, 0x460086, 0x460085, "Corruption Title List")
+VT_SHELL(TLoadingScreenSettings, TESettings, 0x46012a)
+VT_SETTINGS_LIST(TLoadingScreenSettingsList, 0x46012b, 0x46012a, "LoadingScreen")
+VT_SHELL(TLoadingSoundSettings, TESettings, 0x460136)
+VT_SETTINGS_LIST(TLoadingSoundSettingsList, 0x460137, 0x460136, "LoadingSound")
+VT_SHELL(TLoadingHintSettings, TESettings, 0x46012c)
+VT_SETTINGS_LIST(TLoadingHintSettingsList, 0x46012d, 0x46012c, "LoadingHint")
+VT_SHELL(TEnabledSkill, TEObject, 0x460087)
+VT_SHELL(TEnabledSkillList, TEObjectList, 0x460088)
+VT_SHELL(TCameraMapResource, TKZEntity, 0x46073a)
+VT_SHELL(TCameraSequenceMR, TCameraMapResource, 0x460731)
+VT_SHELL(TCameraItemMR, TEObject, 0x460730)
+VT_SHELL(TCameraMRList, TEObjectList, 0x460733)
+VT_SHELL(TSimpleCameraMoveMR, TCameraItemMR, 0x460735)
+VT_CLASS_NAMED(CamSequenceItemBase, "TCamSequenceItemI", TEObject, 0x460736)
+VT_SHELL(TSimpleCameraMoveI, CamSequenceItemBase, 0x460737)
+VT_SHELL(TTutorialItemR, TKZResource, 0x46008d)
+VT_SHELL(TCameraRailMR, TCameraMapResource, 0x46073b)
+VT_SHELL(TCameraRailItemMR, TCameraItemMR, 0x46073c)
+VT_SHELL(TCameraProfileResource, TKZResource, 0x460121)
+VT_SHELL(TCameraSequenceMRSC, TKZScriptControl, 0x46073e)
+VT_SHELL(TMapResourceList, TEObjectList, 0x460651)
+VT_SHELL(TMapResourceItem, TEObject, 0x460652)
+VT_CLASS_NAMED(MapResourceBase, "TMapResource", TKZEntity, 0x460650)
+VT_SHELL(TCutSceneMR, MapResourceBase, 0x460653)
+VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
+VT_SHELL(TCutsceneMRLink, TKZELink, 0x46065a)
+VT_SHELL(TKillRecord, TEObject, 0x46900a)
+VT_SHELL(TKillRecordMap, TEObjectHashMap, 0x46900b)
+VT_SHELL(TKillTracker, TEObjectList, 0x469009)
+VT_SHELL(TCharacterResourcePreview, TEObject, 0x4640df)
+VT_SHELL(TScriptCheatData, TEObject, 0x4600c7)
+VT_SHELL(TFlammableObjectSC, TKZScriptControl, 0x46602b)
+VT_SHELL(TPlayerSC, TKZScriptControl, 0x460676)
+VT_SHELL(TTransportableCommitAcceptFilter, TEObject, 0x4600d9)
+VT_SHELL(TExpansionSystemPack, TResourcePack, 0x4600de)
+VT_CLASS_NAMED(KZMoveFinderBase, "TKZMoveFinder", TEObject, 0x4000039)
+VT_SHELL(TCMoveFinder, KZMoveFinderBase, 0x464037)
+VT_SHELL(TMinimapManagerE, TKZEntity, 0x46bbf0)
+VT_CLASS_NAMED(KZImageBase, "TKZImage", TEObject, 0x4000046)
+VT_SHELL(TMinimapManagerI, KZImageBase, 0x46bbf1)
+VT_CLASS_NAMED(KZViewBase, "TKZView", TEObject, 0x4000043)
+VT_SHELL(TMinimapManagerV, KZViewBase, 0x46bbf2)
+VT_SHELL(TMinimapList, TEObjectList, 0x46bc04)
+VT_SHELL(TMinimapRList, TEObjectList, 0x46bc06)
+VT_CLASS_NAMED(KZImageSelectionBase, "TKZImageSelection", TEList, 0x400004b)
+VT_SHELL(TMinimapSelectionI, KZImageSelectionBase, 0x46bc07)
+VT_SHELL(TMinimapR, TEObject, 0x46bc05)
+VT_SHELL(TMinimap, TEObject, 0x46bc03)
+VT_SHELL(TMinimapData, TEObject, 0x46bc08)
+VT_SHELL(TMinimapDataList, TEObjectList, 0x46bc09)
+VT_SHELL(TMinimapMarkerR, TKZEntityResource, 0x46bc13)
+VT_SHELL(TMinimapMarkerER, TEObject, 0x46bc14)
+VT_SHELL(TMinimapMarkerI, KZImageBase, 0x46bc11)
+VT_SHELL(TMinimapMarkerV, KZViewBase, 0x46bc12)
+VT_SHELL(TMinimapMarkerSelectionI, KZImageSelectionBase, 0x46bc15)
+VT_SHELL(TMinimapMarkerLink, TKZResourceLink, 0x46bc16)
+VT_CLASS_NAMED(KZEntityResourceListBase, "TKZEntityResourceList", TEObjectList, 0x400005d)
+VT_SHELL(TMinimapMarkerListR, KZEntityResourceListBase, 0x46bc17)
+VT_SHELL(TMultimediaListR, TEObjectList, 0x460771)
+VT_SHELL(TCombatStatsModifier, TEObject, 0x46bc2b)
+VT_SHELL(TLifeTrackerRSC, TKZResourceScriptControl, 0x460119)
+VT_SHELL(TResourceCheatScriptList, TEObjectList, 0x4600cf)
+VT_SHELL(TInteractionType, TESettings, 0x460147)
+VT_SETTINGS_LIST(TInteractionTypeList, 0x460148, 0x460147, "Interaction Type")
+VT_SHELL(TInteractionTypeLink, TESettingsLink, 0x460149)
+VT_SHELL(TInteractionTypeSetItem, TESettings, 0x46014a)
+VT_SETTINGS_LIST(TInteractionTypeSetItemList, 0x46014b, 0x46014a, "Interaction Type Set Items")
+VT_SHELL(TInteractionTypeSet, TESettings, 0x46014c)
+VT_SETTINGS_LIST(TInteractionTypeSetList, 0x46014d, 0x46014c, "Interaction Type Set")
+
+#define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
+
+const TGameClassRow kGameClassRows[] = {
+    VT_ROW(TResourcePack),
+    VT_ROW(TResourceManager),
+    VT_ROW(TSystemResourcePack),
+    VT_ROW(TMap),
+    VT_ROW(TLayer),
+    VT_ROW(TMapHeader),
+    VT_ROW(TSideE),
+    VT_ROW(TGroupE),
+    VT_ROW(TGroupELink),
+    VT_ROW(TPlayerE),
+    VT_ROW(TBlockWalkPlane),
+    VT_ROW(TOldCamera),
+    VT_ROW(TEditorCamera),
+    VT_ROW(TSimulationData),
+    VT_ROW(TClientSimulationData),
+    VT_ROW(TDropResource),
+    VT_ROW(TLifeTrackerR),
+    VT_ROW(TLifeTrackerSC),
+    VT_ROW(TLifeTrackerE),
+    VT_ROW(TAreaMarkerSC),
+    VT_ROW(TDockingAreaMarkerSC),
+    VT_ROW(TWheelAxleSC),
+    VT_ROW(TMinionGateSC),
+    VT_ROW(TEntityFilter),
+    VT_ROW(TGameStatistics),
+    VT_ROW(TMinionData),
+    VT_ROW(TMinionDataList),
+    VT_ROW(TItemData),
+    VT_ROW(TItemDataList),
+    VT_ROW(TBonusData),
+    VT_ROW(TBonusDataList),
+    VT_ROW(TAbstractQuestData),
+    VT_ROW(TTaskData),
+    VT_ROW(TQuestData),
+    VT_ROW(TTaskDataList),
+    VT_ROW(TQuestDataList),
+    VT_ROW(TBuyableData),
+    VT_ROW(TBuyableDataList),
+    VT_ROW(TForgePlan),
+    VT_ROW(TForgePlanList),
+    VT_ROW(TGame),
+    VT_ROW(TTower),
+    VT_ROW(TMapState),
+    VT_ROW(TTargetPrioritySetOverrideResponses),
+    VT_ROW(TTargetPrioritySet),
+    VT_ROW(TTargetPrioritySetList),
+    VT_ROW(TSourceInfo),
+    VT_ROW(TSourceInfoList),
+    VT_ROW(TDungeonEnemySettings),
+    VT_ROW(TDungeonEnemySettingsList),
+    VT_ROW(TDungeonEnemyData),
+    VT_ROW(TDungeonEnemyDataList),
+    VT_ROW(TAnnouncementE),
+    VT_ROW(TAnnouncementSetE),
+    VT_ROW(TCharacterSetList),
+    VT_ROW(TCharacterSetItem),
+    VT_ROW(TCharacterSet),
+    VT_ROW(TItemSetItem),
+    VT_ROW(TObjectSetItem),
+    VT_ROW(TItemObjectSet),
+    VT_ROW(TMetaVariableList),
+    VT_ROW(TMetaBool),
+    VT_ROW(TMetaInt),
+    VT_ROW(TAbstractQuestSettings),
+    VT_ROW(TTaskSettings),
+    VT_ROW(TTaskSettingsList),
+    VT_ROW(TQuestSettings),
+    VT_ROW(TQuestSettingsList),
+    VT_ROW(TBuyableSettings),
+    VT_ROW(TBuyableSettingsList),
+    VT_ROW(TGateSettings),
+    VT_ROW(TGateSettingsList),
+    VT_ROW(TGateLink),
+    VT_ROW(TMapSettings),
+    VT_ROW(TMapSettingsList),
+    VT_ROW(TMapLink),
+    VT_ROW(TDomainSettings),
+    VT_ROW(TDomainSettingsList),
+    VT_ROW(TDomainLink),
+    VT_ROW(TConversationELink),
+    VT_ROW(TConversationManager),
+    VT_ROW(TConversationList),
+    VT_ROW(TAnnouncementList),
+    VT_ROW(TDialogueNode),
+    VT_ROW(TTalkActionLink),
+    VT_ROW(TAnnouncementNode),
+    VT_ROW(TConversationNode),
+    VT_ROW(TDialogueNodeActionSC),
+    VT_ROW(TConversationE),
+    VT_ROW(TAnnouncementO),
+    VT_ROW(TAttachPoint),
+    VT_ROW(TAttachPointList),
+    VT_ROW(TCharacterSetLink),
+    VT_ROW(TCameraSettingList),
+    VT_ROW(TCameraSetting),
+    VT_ROW(TSideRelationItem),
+    VT_ROW(TMultimediaItemR),
+    VT_ROW(TMultimediaR),
+    VT_ROW(TMultimediaSFXSetItem),
+    VT_ROW(TMultimediaFaceExpressionItem),
+    VT_ROW(TMultimediaFXItem),
+    VT_ROW(TMultimediaParticlePhysicsExplosionItem),
+    VT_ROW(TMultimediaFXItemScaled),
+    VT_ROW(TMultimediaShakeItem),
+    VT_ROW(TMultimediaEnvironmentItem),
+    VT_ROW(TMultimediaBeamItem),
+    VT_ROW(TMultimediaTrailItem),
+    VT_ROW(TMultimediaRumbleItem),
+    VT_ROW(TMultimediaDeformationItem),
+    VT_ROW(TCMultimediaR),
+    VT_ROW(TMultimediaItemResourceList),
+    VT_ROW(TMultimediaSFXFootstepItem),
+    VT_ROW(TTriggerSC),
+    VT_ROW(TATRAttachPointProp),
+    VT_ROW(TATRAttachPointPropList),
+    VT_ROW(TATRAttachVolumeAllowFilter),
+    VT_ROW(TAttachTrackerR),
+    VT_ROW(TAttachTrackerParentE),
+    VT_ROW(TAttachTrackerChildE),
+    VT_ROW(TAttachTrackerParentESC),
+    VT_ROW(TATVCapsuleVolumeR),
+    VT_ROW(TATVolumeDefinitionR),
+    VT_ROW(TATVHookUpR),
+    VT_ROW(TAttachTrackerVolumeR),
+    VT_ROW(TAttachTrackerVolumeListR),
+    VT_ROW(TAttachTrackerVolumesInfoR),
+    VT_ROW(TTransportableMagnetMarkerOR),
+    VT_ROW(TTransportableMagnetMarkerOE),
+    VT_ROW(TTransportableMagnetMarkerSC),
+    VT_ROW(TMapStatus),
+    VT_ROW(TMapStatusList),
+    VT_ROW(TCorruptionTitle),
+    VT_ROW(TCorruptionTitleList),
+    VT_ROW(TLoadingScreenSettings),
+    VT_ROW(TLoadingScreenSettingsList),
+    VT_ROW(TLoadingSoundSettings),
+    VT_ROW(TLoadingSoundSettingsList),
+    VT_ROW(TLoadingHintSettings),
+    VT_ROW(TLoadingHintSettingsList),
+    VT_ROW(TEnabledSkill),
+    VT_ROW(TEnabledSkillList),
+    VT_ROW(TCameraMapResource),
+    VT_ROW(TCameraSequenceMR),
+    VT_ROW(TCameraItemMR),
+    VT_ROW(TCameraMRList),
+    VT_ROW(TSimpleCameraMoveMR),
+    VT_ROW(TSimpleCameraMoveI),
+    VT_ROW(TTutorialItemR),
+    VT_ROW(TCameraRailMR),
+    VT_ROW(TCameraRailItemMR),
+    VT_ROW(TCameraProfileResource),
+    VT_ROW(TCameraSequenceMRSC),
+    VT_ROW(TMapResourceList),
+    VT_ROW(TMapResourceItem),
+    VT_ROW(TCutSceneMR),
+    VT_ROW(TCutSceneEventMRI),
+    VT_ROW(TCutsceneMRLink),
+    VT_ROW(TKillRecord),
+    VT_ROW(TKillRecordMap),
+    VT_ROW(TKillTracker),
+    VT_ROW(TCutScenePreviewTCD),
+    VT_ROW(TCharacterResourcePreview),
+    VT_ROW(TScriptCheatData),
+    VT_ROW(TStartSimulationTCD),
+    VT_ROW(TGameTransitionInfo),
+    VT_ROW(TFlammableObjectSC),
+    VT_ROW(TQACheatData),
+    VT_ROW(TPlayerSC),
+    VT_ROW(TLocationData),
+    VT_ROW(TTransportableCommitAcceptFilter),
+    VT_ROW(TExpansionSystemPack),
+    VT_ROW(TCMoveFinder),
+    VT_ROW(TMinimapManagerE),
+    VT_ROW(TMinimapManagerI),
+    VT_ROW(TMinimapManagerV),
+    VT_ROW(TMinimapList),
+    VT_ROW(TMinimapRList),
+    VT_ROW(TMinimapSelectionI),
+    VT_ROW(TMinimapR),
+    VT_ROW(TMinimap),
+    VT_ROW(TMinimapData),
+    VT_ROW(TMinimapDataList),
+    VT_ROW(TMinimapMarkerR),
+    VT_ROW(TMinimapMarkerER),
+    VT_ROW(TMinimapMarkerI),
+    VT_ROW(TMinimapMarkerV),
+    VT_ROW(TMinimapMarkerSelectionI),
+    VT_ROW(TMinimapMarkerLink),
+    VT_ROW(TMinimapMarkerListR),
+    VT_ROW(TMultimediaListR),
+    VT_ROW(TCombatStatsModifier),
+    VT_ROW(TLifeTrackerRSC),
+    VT_ROW(TResourceCheatScriptList),
+    VT_ROW(TInteractionType),
+    VT_ROW(TInteractionTypeList),
+    VT_ROW(TInteractionTypeLink),
+    VT_ROW(TInteractionTypeSetItem),
+    VT_ROW(TInteractionTypeSetItemList),
+    VT_ROW(TInteractionTypeSet),
+    VT_ROW(TInteractionTypeSetList),
+};
+#undef VT_ROW
+
+static_assert(sizeof(kGameClassRows) / sizeof(kGameClassRows[0]) == kGameClassRowCount);
+
+}  // namespace
+
+const TGameClassRow* GetGameClassRows() { return kGameClassRows; }
+
+void RegisterGameClassTable() {
+  // An id registered before keeps its first registration; the next row follows.
+  for (const TGameClassRow& row : kGameClassRows) RegisterObjectClass(row.classId, row.baseClassId, row.creator);
+}

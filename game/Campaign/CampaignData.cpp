@@ -1,0 +1,76 @@
+#include "game/Campaign/CampaignData.h"
+
+#include "base/Storage/EStorageStream.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZWorld.h"
+
+int32_t TMap::RunTitleWindowScript(TKZScriptData& script, const char* label) {
+  TKZWorld* world = GetWorld();
+  TKZScriptManager* manager = world ? world->GetScriptManager() : nullptr;
+  if (!manager) return -1;
+  TKZScriptOrigin origin;
+  origin.kind = TKZScriptOrigin::kMap;
+  origin.name = label;
+  return manager->ExecuteScript(nullptr, &script, nullptr, nullptr, &origin);
+}
+
+int32_t TMap::RunBeginTitleWindowScript() { return RunTitleWindowScript(beginTitleWindowScript, kBeginTitleWindow); }
+int32_t TMap::RunEndTitleWindowScript() { return RunTitleWindowScript(endTitleWindowScript, kEndTitleWindow); }
+
+void TItemData::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  for (int32_t i = 0; i < 4; ++i) stream->SerializeInt(values[i], 20 + i);
+  stream->SerializeInt(resourceId, 24);
+}
+
+void TLocationData::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeEnum(&kind, 4, 20);
+  stream->SerializeInt(domain, 21);
+  stream->SerializeInt(map, 22);
+  stream->SerializeInt(index, 24);
+  stream->SerializeString(name, 25);
+}
+
+void TGameTransitionInfo::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeEmbedded(&location, this, 40);
+  stream->SerializeInt(flag, 41);
+}
+
+void TGameTransitionInfo::SetLocation(const TLocationData& from) {
+  location.kind = from.kind;
+  location.domain = from.domain;
+  location.map = from.map;
+  location.name = from.name;
+  location.index = from.index;
+}
+
+void TQACheatData::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeEmbedded(&text, this, 20);
+  stream->SerializeEnum(&code, 4, 21);
+  stream->SerializeInt(value, 22);
+}
+
+void TPlayerTower::SetActiveQuest(int32_t questId) {
+  TECriticalSectionGuard guard(lock_);
+  activeQuest_ = questId;
+}
+
+int32_t TPlayerTower::GetActiveQuest() {
+  TECriticalSectionGuard guard(lock_);
+  return activeQuest_;
+}
+
+namespace {
+int32_t g_samplingGridEdge = 0;
+}
+
+int32_t TExplosionVolume::ResetSamplingGrid(int32_t edge) {
+  if (edge < 1 || edge > kMaxCells || static_cast<int64_t>(edge) * edge * edge > kMaxCells) return -1;
+  g_samplingGridEdge = edge;
+  return 0;
+}
+
+int32_t TExplosionVolume::GetSamplingGridEdge() { return g_samplingGridEdge; }

@@ -1,0 +1,180 @@
+#include "physics/ClientPhysicsScene.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/Memory/EHeap.h"
+#include "physics/PhysicsSdk.h"
+
+TPhysicsActorBuffer* NewPhysicsActorBuffer(int32_t count, int32_t group) {
+  void* block = ThreadHeapAlloc(sizeof(TPhysicsActorBuffer));
+  if (!block) return nullptr;
+  auto* buffer = new (block) TPhysicsActorBuffer;
+  buffer->count = count;
+  buffer->group = group;
+  return buffer;
+}
+
+void FreePhysicsActorBuffer(TPhysicsActorBuffer* buffer) { ThreadHeapFree(buffer); }
+
+// ---------------------------------------------------------------------------
+
+bool TDebrisPool::Allocate(TXWorld* world) {
+  if (records_) return false;
+  auto* records = static_cast<Record*>(ThreadHeapAlloc(sizeof(Record) * kRecords));
+  if (!records) return false;
+  for (int32_t i = 0; i < kRecords; ++i) records[i] = Record{-1, 0, 0, false};
+  records_ = records;
+  world_ = world;
+  active_ = 0;
+  budget_ = budgetRefill_ = kBudget;
+  return true;
+}
+
+int32_t TDebrisPool::Spawn(const TDebrisSpawn& spawn, int32_t kind) {
+  if (!records_ || !world_) return 0;
+  int32_t spawned = 0;
+  for (int32_t i = 0; i < kRecords && spawned < spawn.count && budget_ > 0; ++i) {
+    Record& record = records_[i];
+    if (record.active) continue;
+    const int32_t actor = world_->CreateActor();
+    if (actor < 0) break;
+    record = Record{actor, kind, spawn.lifetime, true};
+    ++active_;
+    --budget_;
+    ++spawned;
+  }
+  return spawned;
+}
+
+void TDebrisPool::Age(int64_t elapsed) {
+  if (!records_) return;
+  for (int32_t i = 0; i < kRecords && active_ > 0; ++i) {
+    Record& record = records_[i];
+    if (!record.active) continue;
+    // Wraps like the signed 64-bit subtraction it stands for.
+    record.remaining = static_cast<int64_t>(static_cast<uint64_t>(record.remaining) - static_cast<uint64_t>(elapsed));
+    if (record.remaining > 0) continue;
+    if (world_) world_->ReleaseActor(record.actor);
+    record = Record{-1, 0, 0, false};
+    --active_;
+  }
+  budget_ = budgetRefill_;
+}
+
+void TDebrisPool::Free() {
+  ThreadHeapFree(records_);
+  records_ = nullptr;
+  world_ = nullptr;
+  active_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Group pairs whose actors never collide.
+constexpr int32_t kNoCollisionPairs[][2] = {{4, 4}, {4, 5}, {4, 6}, {5, 5}, {4, 3}, {5, 3},
+                                            {1, 0}, {1, 2}, {1, 4}, {1, 6}, {1, 3}};
+
+template <class T>
+bool ReadPayload(const void* payload, int32_t length, T* out) {
+  if (!payload || length != static_cast<int32_t>(sizeof(T))) return false;
+  std::memcpy(out, payload, sizeof(T));
+  return true;
+}
+
+}  // namespace
+
+void TClientPhysicsScene::CreateWorld() {
+  if (world_) return;
+  TPhysicsSdk* sdk = GetPhysicsSdk();
+  TXWorld* world = sdk ? sdk->CreateWorld() : nullptr;
+  if (!world) return;
+  world->DefineMaterials(0);
+  for (const auto& pair : kNoCollisionPairs) world->SetGroupCollision(pair[0], pair[1], false);
+  world_ = world;
+  pool_.Allocate(world_);
+}
+
+void TClientPhysicsScene::AddActors(TPhysicsActorBuffer* buffer) {
+  for (int32_t i = 0; world_ && i < buffer->count; ++i) {
+    const int32_t actor = world_->CreateActor();
+    if (actor < 0) break;
+    actorTable_.push_back(actor);
+  }
+}
+
+bool TClientPhysicsScene::HandleMessage(int32_t number, const void* payload, int32_t length) {
+  switch (number) {
+    case 20: {
+      TPhysicsActorBuffer* buffer = nullptr;
+      if (!ReadPayload(payload, length, &buffer) || !buffer) return true;
+      AddActors(buffer);
+      FreePhysicsActorBuffer(buffer);
+      return true;
+    }
+    case 21:
+    case 27: {
+      TDebrisSpawn spawn;
+      if (ReadPayload(payload, length, &spawn)) pool_.Spawn(spawn, number == 21 ? 1 : 2);
+      return true;
+    }
+    case 22:
+      CreateWorld();
+      return true;
+    case 23:
+      Release();
+      return true;
+    case 24: {
+      int32_t group = 0;
+      if (world_ && ReadPayload(payload, length, &group)) {
+        const int32_t actor = world_->CreateActor();
+        if (actor >= 0) actorTable_.push_back(actor);
+      }
+      return true;
+    }
+    case 25: {
+      int32_t index = -1;
+      if (ReadPayload(payload, length, &index) && index >= 0 && index < static_cast<int32_t>(actorTable_.size())) {
+        if (world_) world_->ReleaseActor(actorTable_[index]);
+        actorTable_.erase(actorTable_.begin() + index);
+      }
+      return true;
+    }
+    case 26: {
+      if (!payload || length < 0) return true;
+      const int32_t count = length / static_cast<int32_t>(sizeof(TPhysicsActorUpdate));
+      for (int32_t i = 0; i < count; ++i) {
+        TPhysicsActorUpdate update;
+        std::memcpy(&update, static_cast<const uint8_t*>(payload) + i * sizeof(update), sizeof(update));
+        if (update.tableIndex >= 0 && update.tableIndex < static_cast<int32_t>(actorTable_.size())) ++updatesApplied_;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TClientPhysicsScene::Release() {
+  // A world whose SDK has gone went with it.
+  TPhysicsSdk* sdk = GetPhysicsSdk();
+  const bool live = world_ && sdk && sdk->OwnsWorld(world_);
+  if (live)
+    for (int32_t actor : actorTable_) world_->ReleaseActor(actor);
+  actorTable_.clear();
+  pool_.Free();
+  if (live) sdk->ReleaseWorld(world_);
+  world_ = nullptr;
+}
+
+void TClientPhysicsScene::RestorePool() {
+  if (world_ && !pool_.HasStorage()) pool_.Allocate(world_);
+}
+
+void TClientPhysicsScene::Update(int64_t elapsed) {
+  if (!world_) return;
+  pool_.Age(elapsed);
+  world_->Step(elapsed);
+}

@@ -1,0 +1,126 @@
+// The client physics scene: a physics world on the main thread that carries
+// short-lived debris. The simulation side never touches it; it sends core
+// messages 20 to 27, which the game core hands to HandleMessage.
+//
+// Payloads (all little-endian, as posted in this process):
+//   20  the address of a TPhysicsActorBuffer (pointer-sized); the scene
+//       creates its actors and frees the buffer
+//   21  a TDebrisSpawn: debris of the first kind into the debris pool
+//   22  none: create the world (when there is none) and the debris pool
+//   23  none: release the actor table's actors, the pool and the world
+//   24  int32 collision group: one new actor joins the actor table
+//   25  int32 actor-table index: that actor leaves the table and the world
+//   26  32-byte TPhysicsActorUpdate records (count = length / 32)
+//   27  a TDebrisSpawn: debris of the second kind
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class TEObject;
+class TXWorld;
+
+// Actor descriptions made on the simulation thread: `count` actors of one
+// collision group. Allocated from the maker's thread heap; the block goes back
+// to that heap when the scene frees it.
+struct TPhysicsActorBuffer {
+  int32_t count = 0;
+  int32_t group = 0;
+};
+// Null when memory runs out.
+TPhysicsActorBuffer* NewPhysicsActorBuffer(int32_t count, int32_t group);
+void FreePhysicsActorBuffer(TPhysicsActorBuffer* buffer);
+
+struct TDebrisSpawn {
+  int32_t count;
+  int32_t group;
+  int64_t lifetime;  // microseconds
+};
+
+struct TPhysicsActorUpdate {
+  int32_t tableIndex;
+  float position[3];
+  float velocity[3];
+  int32_t flags;
+};
+static_assert(sizeof(TPhysicsActorUpdate) == 32, "records of message 26 are 32 bytes");
+
+// 150 debris records, each an actor with a remaining lifetime. Spawns per
+// frame are limited by a budget that Age refills.
+class TDebrisPool {
+ public:
+  static constexpr int32_t kRecords = 150;
+  static constexpr int32_t kBudget = 50;
+
+  struct Record {
+    int32_t actor;
+    int32_t kind;
+    int64_t remaining;
+    bool active;
+  };
+
+  TDebrisPool() = default;
+  ~TDebrisPool() { Free(); }
+  TDebrisPool(const TDebrisPool&) = delete;
+  TDebrisPool& operator=(const TDebrisPool&) = delete;
+
+  // Storage from the current thread's heap, every record free, `world` as the
+  // actor source, both budget counters at kBudget. False (pool unchanged) when
+  // storage exists already or memory runs out.
+  bool Allocate(TXWorld* world);
+  // Takes up to the spawn's count of free records within the budget; the
+  // number spawned.
+  int32_t Spawn(const TDebrisSpawn& spawn, int32_t kind);
+  // Every active record loses `elapsed`; a record at zero or below gives its
+  // actor back to the world and becomes free. The budget is refilled.
+  void Age(int64_t elapsed);
+  // Frees the storage; actors are not released.
+  void Free();
+
+  bool HasStorage() const { return records_ != nullptr; }
+  int32_t GetActiveCount() const { return active_; }
+  int32_t GetBudget() const { return budget_; }
+  const Record* GetRecords() const { return records_; }
+
+ private:
+  Record* records_ = nullptr;
+  TXWorld* world_ = nullptr;
+  int32_t active_ = 0;
+  int32_t budget_ = 0;
+  int32_t budgetRefill_ = 0;
+};
+
+class TClientPhysicsScene {
+ public:
+  TClientPhysicsScene() = default;
+  ~TClientPhysicsScene() { Release(); }
+  TClientPhysicsScene(const TClientPhysicsScene&) = delete;
+  TClientPhysicsScene& operator=(const TClientPhysicsScene&) = delete;
+
+  // Handles messages 20-27 (false for any other number). Malformed payloads
+  // are dropped (a message 20 buffer is freed all the same).
+  bool HandleMessage(int32_t number, const void* payload, int32_t length);
+  // Message 23: the actor table's actors, the pool and the world go.
+  void Release();
+  // Device objects: the pool's storage follows the device.
+  void RestorePool();
+  void FreePool() { pool_.Free(); }
+  // Ages the pool and steps the world by the frame's elapsed time.
+  void Update(int64_t elapsed);
+
+  void SetResourceManager(TEObject* manager) { resourceManager_ = manager; }
+  TEObject* GetResourceManager() const { return resourceManager_; }
+  TXWorld* GetWorld() const { return world_; }
+  TDebrisPool& GetPool() { return pool_; }
+  const std::vector<int32_t>& GetActorTable() const { return actorTable_; }
+  int32_t GetUpdatesApplied() const { return updatesApplied_; }
+
+ private:
+  void CreateWorld();
+  void AddActors(TPhysicsActorBuffer* buffer);
+
+  TXWorld* world_ = nullptr;
+  TEObject* resourceManager_ = nullptr;  // not counted: the core's, which outlives the scene
+  TDebrisPool pool_;
+  std::vector<int32_t> actorTable_;
+  int32_t updatesApplied_ = 0;
+};
