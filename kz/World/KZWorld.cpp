@@ -166,6 +166,14 @@ TKZWorld::~TKZWorld() {
   debugRenderEntity_.ReleaseRef();
 }
 
+void TKZWorld::NotifyEntitiesInSphere(const TRESphere* sphere) {
+  if (!sphere) return;
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.code = kNotifySphere;
+  entityManager_.GetEntityOctree().NotifySphere(*sphere, &message);
+}
+
 void TKZWorld::AddPlacedEntity(TKZEntity* entity) {
   if (entity && placedEntities_.IndexOf(entity) < 0) placedEntities_.Add(entity);
 }

@@ -37,6 +37,7 @@
 #include "kz/World/KZWorldClock.h"
 
 class TEHeap;
+struct TRESphere;
 class TKZClientSimulationData;
 class TKZCore;
 class TKZResourceManager;
@@ -271,6 +272,9 @@ class TKZWorld : public TEObject {
 
   // x to [0, map width] and z to [0, map depth]; y untouched.
   void ClampToMap(TEVector3& position) const;
+  // Sends kNotifySphere (no sender) to every active entity of the entity
+  // octree the sphere touches; nothing without a sphere.
+  void NotifyEntitiesInSphere(const TRESphere* sphere);
 
   // --- Access ---------------------------------------------------------------------
   uint32_t GetFlags() const { return flags_.load(std::memory_order_acquire); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <set>
 
@@ -29,6 +31,10 @@ class ProbeEntity : public TKZLocalEntity {
     ++transformChanges;
     TKZLocalEntity::OnTransformChanged();
   }
+  void Notify(TENotifyMessage* message) override {
+    notices.push_back(message->code);
+    TKZLocalEntity::Notify(message);
+  }
   int32_t GetCollisionModelCount() override { return model ? 1 : 0; }
   TREModelResource* GetCollisionModel(int32_t index) override { return index == 0 ? model.As<TREModelResource>() : nullptr; }
 
@@ -48,6 +54,7 @@ class ProbeEntity : public TKZLocalEntity {
   int nodeChanges = 0;
   int cellChanges = 0;
   int transformChanges = 0;
+  std::vector<int32_t> notices;
   TERef model;
 };
 
@@ -260,6 +267,25 @@ TEST_F(LocalEntityWorldTest, RegisteredPlacedEntitiesAreInTheEntityOctree) {
   EXPECT_EQ(world.GetPlacedEntities().GetCount(), 0);
   Manager().GetEntityOctree().CollectSphere({{40, 0, 40}, 1.0f}, &found, nullptr);
   EXPECT_EQ(found.GetCount(), 0);
+}
+
+TEST_F(LocalEntityWorldTest, TheWorldNotifiesTheEntitiesItsSphereTouches) {
+  Start();
+  TERef refs[2];
+  ProbeEntity* e[2];
+  for (int i = 0; i < 2; ++i) {
+    e[i] = ProbeEntity::Make(refs[i]);
+    e[i]->GiveModel();
+    e[i]->SetWorldTransform(At(100.0f + 20.0f * static_cast<float>(i), 0, 100), true);
+    ASSERT_EQ(Manager().GetRoot().AddEntity(e[i]), 0);
+  }
+  world.NotifyEntitiesInSphere(nullptr);
+  EXPECT_TRUE(e[0]->notices.empty()) << "no sphere, no notice";
+  const TRESphere sphere = {{101, 0, 100}, 2.0f};
+  world.NotifyEntitiesInSphere(&sphere);
+  EXPECT_EQ(e[0]->notices, (std::vector<int32_t>{TKZWorld::kNotifySphere}));
+  EXPECT_TRUE(e[1]->notices.empty()) << "out of the sphere";
+  for (ProbeEntity* entity : e) Manager().GetRoot().RemoveEntity(entity);
 }
 
 TEST_F(LocalEntityWorldTest, SphereCollectionAndModelContactsHonourTheQuery) {
