@@ -256,3 +256,9 @@ TDXVertexDeclaration::~TDXVertexDeclaration() {
 }
 
 TDXDepthBuffer::~TDXDepthBuffer() { ReleaseHeld(surface); }
+
+TPCDXDisplaySurface::~TPCDXDisplaySurface() { ReleaseSwapChain(); }
+
+void TPCDXDisplaySurface::ReleaseSwapChain() { ReleaseHeld(swapChain); }
+
+TPCDXRenderSurface::~TPCDXRenderSurface() { ReleaseHeld(surface); }

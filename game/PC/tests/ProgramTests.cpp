@@ -16,6 +16,7 @@
 #include "kz/Core/KZPropertyList.h"
 #include "physics/PhysicsSdk.h"
 #include "platform/CallLog.h"
+#include "platform/Graphics/GfxObjects.h"
 #include "platform/Path.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
@@ -635,7 +636,9 @@ TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
   // The close came after the fourth frame and ended the loop there.
   EXPECT_EQ(plat::FrameCount(), 4);
   EXPECT_EQ(plat::MessageBoxCount(), 0);
-  EXPECT_GE(plat::CallLogFind("SetWindowedMode"), 0);
+  // The graphics device went with nothing of it still held.
+  EXPECT_EQ(plat::gfx::LastLiveObjectReport().liveObjects, 0) << plat::gfx::LastLiveObjectReport().text;
+  EXPECT_EQ(plat::gfx::LiveObjectCount(), 0);
   EXPECT_FALSE(plat::IsKeyboardHookInstalled());
   EXPECT_EQ(plat::WindowCount(), 0);
   EXPECT_EQ(GetPCDisplay(), nullptr);
