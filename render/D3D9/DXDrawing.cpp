@@ -25,28 +25,12 @@ HRESULT HandOut(TERef& out, TREDeviceResource* object, TREDeviceResourceList* li
   return 0;
 }
 
-uint32_t MultiSampleOfCode(int32_t code) {
-  switch (code) {
-    case 1: return 2;
-    case 2: return 4;
-    case 3: return 8;
-    default: return kMultiSampleNone;
-  }
-}
 
 VertexBuffer* GraphicsBuffer(TREVertexBuffer* buffer) {
   return buffer && buffer->IsKindOf(TDXVertexBuffer::kClassId) ? static_cast<TDXVertexBuffer*>(buffer)->GetDirect3DBuffer()
                                                                : nullptr;
 }
 
-// Level 0 of a plain texture, with a reference; null for anything else.
-Surface* TopLevel(TRETexture* texture) {
-  if (!texture || !texture->IsKindOf(TDXTexture::kClassId)) return nullptr;
-  Texture* graphics = static_cast<TDXTexture*>(texture)->GetDirect3DTexture();
-  Surface* surface = nullptr;
-  if (graphics) graphics->GetSurfaceLevel(0, &surface);
-  return surface;
-}
 
 Surface* SurfaceOf(TRERenderSurface* surface) {
   return surface && surface->IsKindOf(TPCDXRenderSurface::kClassId) ? static_cast<TPCDXRenderSurface*>(surface)->surface
@@ -176,7 +160,7 @@ HRESULT TDXDevice::CreateDepthBuffer(TERef& out, const TREDepthBufferRequest& re
   Surface* surface = nullptr;
   const HRESULT result = direct3DDevice->CreateDepthStencilSurface(
       static_cast<uint32_t>(request.width), static_cast<uint32_t>(request.height),
-      DeviceDepthFormatOfCode(request.format), MultiSampleOfCode(request.multiSample), 0, 0, &surface);
+      DeviceDepthFormatOfCode(request.format), DeviceMultiSampleOfCode(request.multiSample), 0, 0, &surface);
   if (result < 0) return result;
   auto* buffer = new TDXDepthBuffer;
   buffer->surface = surface;
@@ -301,7 +285,7 @@ HRESULT TDXDevice::CopyCurrentTarget(Surface* destination, int32_t width, int32_
   uint32_t filter = plat::gfx::kFilterLinear;
   bool held = false;
   if (!source) {
-    source = TopLevel(current->GetColorTexture());
+    source = TopLevelSurface(current->GetColorTexture());
     filter = plat::gfx::kFilterPoint;
     held = source != nullptr;
   }
@@ -323,7 +307,7 @@ HRESULT TDXDevice::CopyCurrentTarget(Surface* destination, int32_t width, int32_
 HRESULT TDXDevice::CopyCurrentTargetTo(TRERenderTarget* target, int32_t split, int32_t view) {
   if (!target) return kDeviceFailed;
   if (TRETexture* colour = target->GetColorTexture())
-    return CopyCurrentTarget(TopLevel(colour), colour->width, colour->height, split, view);
+    return CopyCurrentTarget(TopLevelSurface(colour), colour->width, colour->height, split, view);
   Surface* surface = SurfaceOf(target->GetRenderSurface());
   if (!surface) return kDeviceFailed;
   surface->AddRef();
@@ -332,14 +316,14 @@ HRESULT TDXDevice::CopyCurrentTargetTo(TRERenderTarget* target, int32_t split, i
 
 HRESULT TDXDevice::CopyCurrentTargetToTexture(TRETexture* texture, int32_t split, int32_t view) {
   if (!texture) return kDeviceFailed;
-  return CopyCurrentTarget(TopLevel(texture), texture->width, texture->height, split, view);
+  return CopyCurrentTarget(TopLevelSurface(texture), texture->width, texture->height, split, view);
 }
 
 HRESULT TDXDevice::ResolveCurrentTarget() {
   TRERenderTarget* current = renderTarget.As<TRERenderTarget>();
   Surface* source = current ? SurfaceOf(current->GetRenderSurface()) : nullptr;
   if (!binding.resolve[0] || !source || !current->GetColorTexture() || !direct3DDevice) return kDeviceFailed;
-  Surface* destination = TopLevel(current->GetColorTexture());
+  Surface* destination = TopLevelSurface(current->GetColorTexture());
   if (!destination) return kDeviceFailed;
   const HRESULT result = direct3DDevice->StretchRect(source, nullptr, destination, nullptr, plat::gfx::kFilterLinear);
   destination->Release();
@@ -423,55 +407,55 @@ HRESULT TDXDevice::SetVertexDeclaration(TREVertexDeclaration* declaration) {
   return direct3DDevice->SetVertexDeclaration(graphics);
 }
 
-HRESULT TDXDevice::CreateVertexShader(TERef& out, const void* code, int32_t size) {
+namespace {
+
+// Vertex and pixel shaders alike: the graphics shader made from the byte
+// code, kept by a new device object listed on the device.
+template <class Object, class Graphics>
+HRESULT CreateShaderObject(TERef& out, Device* device, const void* code, int32_t size,
+                           int32_t (Device::*create)(const void*, uint32_t, Graphics**), TREDeviceResourceList* list) {
   out.ReleaseRef();
-  if (!direct3DDevice) return kDeviceNotCreated;
+  if (!device) return kDeviceNotCreated;
   if (!code || size <= 0) return kDeviceFailed;
-  VertexShader* made = nullptr;
-  const HRESULT result = direct3DDevice->CreateVertexShader(code, static_cast<uint32_t>(size), &made);
+  Graphics* made = nullptr;
+  const HRESULT result = (device->*create)(code, static_cast<uint32_t>(size), &made);
   if (result < 0) return result;
-  auto* shader = new TDXVertexShader;
+  auto* shader = new Object;
   shader->shader = made;
-  return HandOut(out, shader, &vertexShaders);
+  return HandOut(out, shader, list);
+}
+
+// Binds the shader's graphics shader (none for null); -1 for a shader
+// without one.
+template <class Object, class Engine, class Graphics>
+HRESULT BindShader(Device* device, Engine* shader, int32_t (Device::*set)(Graphics*)) {
+  Graphics* graphics = shader && shader->IsKindOf(Object::kClassId) ? static_cast<Object*>(shader)->shader : nullptr;
+  if (shader && (!graphics || !device)) return kDeviceFailed;
+  return device ? (device->*set)(graphics) : 0;
+}
+
+}  // namespace
+
+HRESULT TDXDevice::CreateVertexShader(TERef& out, const void* code, int32_t size) {
+  return CreateShaderObject<TDXVertexShader>(out, direct3DDevice, code, size, &Device::CreateVertexShader,
+                                             &vertexShaders);
 }
 
 HRESULT TDXDevice::CreatePixelShader(TERef& out, const void* code, int32_t size) {
-  out.ReleaseRef();
-  if (!direct3DDevice) return kDeviceNotCreated;
-  if (!code || size <= 0) return kDeviceFailed;
-  PixelShader* made = nullptr;
-  const HRESULT result = direct3DDevice->CreatePixelShader(code, static_cast<uint32_t>(size), &made);
-  if (result < 0) return result;
-  auto* shader = new TDXPixelShader;
-  shader->shader = made;
-  return HandOut(out, shader, &pixelShaders);
+  return CreateShaderObject<TDXPixelShader>(out, direct3DDevice, code, size, &Device::CreatePixelShader,
+                                            &pixelShaders);
 }
 
+// A shader is recorded once bound; none is recorded whatever the device says.
 HRESULT TDXDevice::SetVertexShader(TREVertexShader* shader) {
-  if (!shader) {
-    const HRESULT result = direct3DDevice ? direct3DDevice->SetVertexShader(nullptr) : 0;
-    TREDevice::SetVertexShader(nullptr);
-    return result;
-  }
-  VertexShader* graphics =
-      shader->IsKindOf(TDXVertexShader::kClassId) ? static_cast<TDXVertexShader*>(shader)->shader : nullptr;
-  if (!graphics || !direct3DDevice) return kDeviceFailed;
-  const HRESULT result = direct3DDevice->SetVertexShader(graphics);
-  if (result >= 0) TREDevice::SetVertexShader(shader);
+  const HRESULT result = BindShader<TDXVertexShader>(direct3DDevice, shader, &Device::SetVertexShader);
+  if (result >= 0 || !shader) TREDevice::SetVertexShader(shader);
   return result;
 }
 
 HRESULT TDXDevice::SetPixelShader(TREPixelShader* shader) {
-  if (!shader) {
-    const HRESULT result = direct3DDevice ? direct3DDevice->SetPixelShader(nullptr) : 0;
-    TREDevice::SetPixelShader(nullptr);
-    return result;
-  }
-  PixelShader* graphics =
-      shader->IsKindOf(TDXPixelShader::kClassId) ? static_cast<TDXPixelShader*>(shader)->shader : nullptr;
-  if (!graphics || !direct3DDevice) return kDeviceFailed;
-  const HRESULT result = direct3DDevice->SetPixelShader(graphics);
-  if (result >= 0) TREDevice::SetPixelShader(shader);
+  const HRESULT result = BindShader<TDXPixelShader>(direct3DDevice, shader, &Device::SetPixelShader);
+  if (result >= 0 || !shader) TREDevice::SetPixelShader(shader);
   return result;
 }
 

@@ -169,6 +169,10 @@ class TDXDepthBuffer : public TREDepthBuffer {
   plat::gfx::Surface* surface = nullptr;  // one reference
 };
 
+// Level 0 of a plain texture's graphics texture, with a reference; null for
+// any other texture.
+plat::gfx::Surface* TopLevelSurface(TRETexture* texture);
+
 // A display surface with the swap chain that shows it. The parameters it was
 // made with stay while the device is lost or full-screen (no swap chain
 // then), so the chain can be made again.

@@ -32,15 +32,6 @@ TPCDXDisplaySurface* AsPCSurface(TREDisplaySurface* surface) {
                                                                       : nullptr;
 }
 
-// Level 0 of a plain texture, with a reference; null for anything else.
-Surface* TopLevel(TRETexture* texture) {
-  if (!texture || !texture->IsKindOf(TDXTexture::kClassId)) return nullptr;
-  Texture* graphics = static_cast<TDXTexture*>(texture)->GetDirect3DTexture();
-  Surface* surface = nullptr;
-  if (graphics) graphics->GetSurfaceLevel(0, &surface);
-  return surface;
-}
-
 // A render surface's or a texture's top level, with a reference.
 Surface* OutputSurface(TEObject* output) {
   if (!output) return nullptr;
@@ -49,10 +40,8 @@ Surface* OutputSurface(TEObject* output) {
     if (surface) surface->AddRef();
     return surface;
   }
-  return output->IsKindOf(TRETexture::kClassId) ? TopLevel(static_cast<TRETexture*>(output)) : nullptr;
+  return output->IsKindOf(TRETexture::kClassId) ? TopLevelSurface(static_cast<TRETexture*>(output)) : nullptr;
 }
-
-uint32_t MultiSampleOfCode(int32_t code) { return code >= 1 && code <= 3 ? 2u << (code - 1) : kMultiSampleNone; }
 
 void MatrixOf(const TEMatrix4x4& from, Matrix* to) {
   static_assert(sizeof(TEMatrix4x4) == sizeof(Matrix));
@@ -120,7 +109,7 @@ void TPCDXDevice::DiscoverFormats() {
     const int32_t depth = depthBufferFormats.GetAt(i);
     for (int32_t sampleCode = 1; sampleCode <= 3; ++sampleCode) {
       for (uint8_t windowed : {0, 1}) {
-        const uint32_t samples = MultiSampleOfCode(sampleCode);
+        const uint32_t samples = DeviceMultiSampleOfCode(sampleCode);
         if (direct3D->CheckDeviceMultiSampleType(kDefaultAdapter, kDeviceHal, kFormatA8R8G8B8, windowed, samples,
                                                  nullptr) < 0 ||
             direct3D->CheckDeviceMultiSampleType(kDefaultAdapter, kDeviceHal, DeviceDepthFormatOfCode(depth), windowed,
@@ -406,7 +395,7 @@ HRESULT TPCDXDevice::Present() {
     direct3DDevice->GetBackBuffer(0, 0, kBackBufferMono, &destination);
   if (result >= 0 && destination) {
     const TRERenderTarget* target = GetBackBufferTarget();
-    if (Surface* source = target ? TopLevel(target->GetColorTexture()) : nullptr) {
+    if (Surface* source = target ? TopLevelSurface(target->GetColorTexture()) : nullptr) {
       result = direct3DDevice->StretchRect(source, nullptr, destination, nullptr, plat::gfx::kFilterPoint);
       source->Release();
     }
@@ -576,7 +565,7 @@ HRESULT TPCDXDevice::CreateRenderTarget(TERef& out, const TRERenderTargetRequest
     result = direct3DDevice->CreateRenderTarget(static_cast<uint32_t>(request.width),
                                                 static_cast<uint32_t>(request.height),
                                                 DeviceFormatOfCode(request.colorFormat),
-                                                MultiSampleOfCode(request.multiSample), 0, 0, &made);
+                                                DeviceMultiSampleOfCode(request.multiSample), 0, 0, &made);
     if (result < 0) return result;
     auto* render = new TPCDXRenderSurface;
     render->surface = made;

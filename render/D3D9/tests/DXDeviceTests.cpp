@@ -174,6 +174,10 @@ TEST_F(DXDeviceTest, LossReleasesOnceResetRestoresAndTheSurfaceComesBack) {
   EXPECT_EQ(dx_->GetBackBufferTarget(), nullptr);
   EXPECT_EQ(gfx()->LiveDeviceMemoryObjects(), 0);
 
+  // Making the surface current while lost makes no device memory, which
+  // would only keep the reset from succeeding.
+  EXPECT_EQ(dx_->SetDisplaySurface(surface), 0);
+  EXPECT_EQ(dx_->GetBackBufferTarget(), nullptr);
   // The reset succeeds only because nothing in device memory is held.
   gfx()->AllowReset();
   EXPECT_EQ(dx_->TestDeviceLost(), 0);
@@ -276,6 +280,22 @@ TEST_F(DXDeviceTest, PresentWaitsForThePreviousFrameAtMostASecond) {
   EXPECT_EQ(dx_->Present(), 0);
   EXPECT_GT(clock.count - start, 1000000);
   EXPECT_LT(clock.count - start, 1500000);
+  EXPECT_EQ(dx_->queryPending, 1);
+  plat::InstallFakeClock(nullptr);
+  QueryClockFrequency();
+}
+
+TEST_F(DXDeviceTest, WithoutAClockThePresentAsksThePreviousFrameOnce) {
+  static plat::FakeClock none;
+  none = plat::FakeClock{};
+  none.frequency = 0;  // no performance counter
+  plat::InstallFakeClock(&none);
+  QueryClockFrequency();
+  AdapterConfig config = Modes();
+  config.queryLatencyMicroseconds = 5000000;
+  config.clock = [] { return uint64_t{0}; };  // the query never answers
+  Create(config);
+  EXPECT_EQ(dx_->Present(), 0);
   EXPECT_EQ(dx_->queryPending, 1);
   plat::InstallFakeClock(nullptr);
   QueryClockFrequency();
