@@ -243,6 +243,8 @@ bool DestroyWindow(WindowHandle window) {
 }
 
 bool IsWindow(WindowHandle window) {
+  // The desktop is a window, as on Windows.
+  if (window != nullptr && window == GetDesktopWindow()) return true;
   State& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.windows.count(window) > 0;

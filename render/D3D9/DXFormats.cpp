@@ -43,6 +43,8 @@ uint32_t DeviceDepthFormatOfCode(int32_t code) {
   return code >= 1 && code <= 7 ? kDepthFormats[code - 1] : kFormatUnknown;
 }
 
+uint32_t DeviceMultiSampleOfCode(int32_t code) { return code >= 1 && code <= 3 ? 2u << (code - 1) : kMultiSampleNone; }
+
 uint32_t DevicePrimitiveOfType(int32_t type) {
   switch (type) {
     case 0: return kPrimitiveTriangleList;

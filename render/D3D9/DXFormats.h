@@ -19,6 +19,9 @@ uint32_t DeviceFormatOfCode(int32_t code);
 int32_t CodeOfDeviceFormat(uint32_t format);
 // The device format of an engine depth format code (1-7); unknown otherwise.
 uint32_t DeviceDepthFormatOfCode(int32_t code);
+// The device's multisample type of an engine multisample code: 2, 4 and 8
+// samples for codes 1, 2 and 3; none otherwise.
+uint32_t DeviceMultiSampleOfCode(int32_t code);
 // The device primitive type of an engine one (0 list, 1 strip, 2 fan of
 // triangles, 3 list, 4 strip of lines); 0 (unknown) for any other.
 uint32_t DevicePrimitiveOfType(int32_t type);

@@ -128,6 +128,14 @@ HRESULT TDXTexture::ConvertFormat(int32_t code) {
   return 0;
 }
 
+Surface* TopLevelSurface(TRETexture* texture) {
+  if (!texture || !texture->IsKindOf(TDXTexture::kClassId)) return nullptr;
+  Texture* graphics = static_cast<TDXTexture*>(texture)->GetDirect3DTexture();
+  Surface* surface = nullptr;
+  if (graphics) graphics->GetSurfaceLevel(0, &surface);
+  return surface;
+}
+
 TDXCubeTexture::~TDXCubeTexture() {
   if (texture_) UnbindFrom<TRETexture>(device, &TDXDevice::UnbindTexture, this);
   ReleaseHeld(texture_);
@@ -256,3 +264,9 @@ TDXVertexDeclaration::~TDXVertexDeclaration() {
 }
 
 TDXDepthBuffer::~TDXDepthBuffer() { ReleaseHeld(surface); }
+
+TPCDXDisplaySurface::~TPCDXDisplaySurface() { ReleaseSwapChain(); }
+
+void TPCDXDisplaySurface::ReleaseSwapChain() { ReleaseHeld(swapChain); }
+
+TPCDXRenderSurface::~TPCDXRenderSurface() { ReleaseHeld(surface); }

@@ -6,8 +6,10 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/Graphics/GfxTypes.h"
 #include "render/Device/REDeclaration.h"
 #include "render/Device/REDeviceResource.h"
+#include "render/Device/RERenderTarget.h"
 #include "render/Device/REVertexFormat.h"
 
 namespace plat::gfx {
@@ -20,6 +22,7 @@ class VertexShader;
 class PixelShader;
 class VertexDeclaration;
 class Surface;
+class SwapChain;
 }  // namespace plat::gfx
 
 class TDXTexture : public TRETexture {
@@ -163,6 +166,34 @@ class TDXDepthBuffer : public TREDepthBuffer {
 
  public:
   ~TDXDepthBuffer() override;
+  plat::gfx::Surface* surface = nullptr;  // one reference
+};
+
+// Level 0 of a plain texture's graphics texture, with a reference; null for
+// any other texture.
+plat::gfx::Surface* TopLevelSurface(TRETexture* texture);
+
+// A display surface with the swap chain that shows it. The parameters it was
+// made with stay while the device is lost or full-screen (no swap chain
+// then), so the chain can be made again.
+class TPCDXDisplaySurface : public TREDisplaySurface {
+  TE_CLASS_INFO(TPCDXDisplaySurface, TREDisplaySurface, 0x411300)
+
+ public:
+  // Releases the swap chain, then leaves its device's list.
+  ~TPCDXDisplaySurface() override;
+  void ReleaseSwapChain();
+
+  plat::gfx::PresentParameters parameters;
+  plat::gfx::SwapChain* swapChain = nullptr;  // one reference
+};
+
+// A multisampled colour surface a render target draws into.
+class TPCDXRenderSurface : public TRERenderSurface {
+  TE_CLASS_INFO(TPCDXRenderSurface, TRERenderSurface, 0x41030a)
+
+ public:
+  ~TPCDXRenderSurface() override;
   plat::gfx::Surface* surface = nullptr;  // one reference
 };
 

@@ -161,14 +161,6 @@ HRESULT TREDevice::BeginRenderTarget(TRERenderTarget* target, const TREBindingRe
   return 0;
 }
 
-HRESULT TREDevice::CompileVertexShaderAlternate(int32_t, int32_t, int32_t, TEObject*) {
-  return kDeviceNotSupported;
-}
-
-HRESULT TREDevice::CompilePixelShaderAlternate(int32_t, int32_t, int32_t, TEObject*) {
-  return kDeviceNotSupported;
-}
-
 // ---------------------------------------------------------------------------
 // Bindings and shaders
 

@@ -24,6 +24,8 @@
 #include "render/Device/REVertexFormat.h"
 
 struct TPlatformWindow;
+class TEResourceList;
+class TEStrings;
 class TREDebugRenderer;
 class TREDXDebugRenderer;
 
@@ -158,9 +160,12 @@ class TREDevice : public TEObject {
   // The whole file's bytes (none when it cannot be read) to the create
   // operation; its result.
   virtual HRESULT CreateVertexShaderFromFile(TERef& out, const char* fileName);
-  virtual HRESULT CompileVertexShader(int32_t, int32_t, int32_t, int32_t) { return kDeviceFailed; }
-  // Tells the error sink (its operation 12 with 0) when there is one.
-  virtual HRESULT CompileVertexShaderAlternate(int32_t, int32_t, int32_t, TEObject* errorSink);
+  // Source text, include shader resources, the sink of the compiler's
+  // message lines (may be null).
+  virtual HRESULT CompileVertexShader(TERef&, const char*, TEResourceList*, TEStrings*) { return kDeviceFailed; }
+  virtual HRESULT CompileVertexShaderAlternate(TERef&, const char*, TEResourceList*, TEStrings*) {
+    return kDeviceNotSupported;
+  }
   virtual HRESULT SetVertexShader(TREVertexShader* shader);
   // Puts registers on the hardware directly; nothing in the base.
   virtual HRESULT SetVertexShaderConstants(int32_t, const TEVector4*, int32_t) { return 0; }
@@ -169,8 +174,10 @@ class TREDevice : public TEObject {
   virtual HRESULT SetVertexShaderConstantCount(int32_t count);
   virtual HRESULT CreatePixelShader(TERef&, const void*, int32_t) { return kDeviceFailed; }
   virtual HRESULT CreatePixelShaderFromFile(TERef& out, const char* fileName);
-  virtual HRESULT CompilePixelShader(int32_t, int32_t, int32_t, int32_t) { return kDeviceFailed; }
-  virtual HRESULT CompilePixelShaderAlternate(int32_t, int32_t, int32_t, TEObject* errorSink);
+  virtual HRESULT CompilePixelShader(TERef&, const char*, TEResourceList*, TEStrings*) { return kDeviceFailed; }
+  virtual HRESULT CompilePixelShaderAlternate(TERef&, const char*, TEResourceList*, TEStrings*) {
+    return kDeviceNotSupported;
+  }
   virtual HRESULT SetPixelShader(TREPixelShader* shader);
   virtual HRESULT SetPixelShaderConstants(int32_t, const TEVector4*, int32_t) { return 0; }
   virtual HRESULT WritePixelShaderConstants(int32_t first, const TEVector4* data, int32_t count);
@@ -181,7 +188,7 @@ class TREDevice : public TEObject {
   // extra-output bits. A variant not built is logged and replaced by the
   // glow variant or the basic one; -1 when that is missing too.
   virtual HRESULT SelectPixelShader(int32_t shaderId, int32_t variantKey);
-  virtual HRESULT ReportShaderVersions(TEObject*) { return 0; }
+  virtual HRESULT ReportShaderVersions(TEStrings*) { return 0; }
   virtual HRESULT InitializeAdapter();
   virtual HRESULT ReleaseAdapter();
   virtual HRESULT CreateDevice(TPlatformWindow* window);

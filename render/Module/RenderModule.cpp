@@ -2,6 +2,7 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "platform/CallLog.h"
+#include "platform/FloatControl.h"
 #include "platform/Graphics/GfxExtensions.h"
 #include "render/D3D9/DXFormats.h"
 #include "render/D3D9/PCDXDevice.h"
@@ -14,6 +15,7 @@
 namespace {
 
 int32_t g_count = 0;
+uint16_t g_savedControlWord = plat::kFloatDefaultControlWord;
 int32_t g_deviceClassesCount = 0;
 
 // Registered already counts as registered: the registry outlives the
@@ -31,6 +33,10 @@ HRESULT StartupRenderModule() {
   if (g_count++ != 0) return 0;
   const HRESULT result = StartupBaseLibrary();
   plat::CallLogAdd("StartupRenderModule");
+  // The render engine computes in single precision.
+  g_savedControlWord = static_cast<uint16_t>((plat::GetFloatControlWord() & ~plat::kFloatPrecisionMask) |
+                                             plat::kFloatPrecision24 | plat::kFloatInfinityControl);
+  plat::SetFloatControlWord(g_savedControlWord);
   // Registration results are not checked: a class registered before stays.
   RegisterObjectClass<TREResourceLink>();
   RegisterObjectClass<TRECustomSurface>();
@@ -55,6 +61,8 @@ HRESULT ShutdownRenderModule() {
 }
 
 int32_t GetRenderModuleCount() { return g_count; }
+
+uint16_t GetSavedFloatControlWord() { return g_savedControlWord; }
 
 HRESULT RegisterDirect3DDeviceClasses() {
   if (g_deviceClassesCount != 0) {

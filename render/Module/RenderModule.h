@@ -12,6 +12,10 @@ HRESULT StartupRenderModule();
 // The call that brings the count to 0 removes the pixel conversion and shuts
 // the base library down. Nothing when never started.
 HRESULT ShutdownRenderModule();
+// The floating-point control word the first start-up set on its thread
+// (single precision, infinity control); the end of every outermost scene puts
+// its exception masks back.
+uint16_t GetSavedFloatControlWord();
 int32_t GetRenderModuleCount();
 
 // Counted: the first call starts the module and registers the two devices

@@ -41,6 +41,16 @@ class TREPixelShaderResource : public TREShaderResource {
   int32_t GetShaderKind() const override { return 1; }
 };
 
+// The text of a file that shader sources name in their #include lines,
+// found by its second text (the name the source uses).
+class TREIncludeShaderResource : public TREResource {
+  TE_CLASS_INFO(TREIncludeShaderResource, TREResource, 0x4100bb)
+
+ public:
+  TERef object;
+  TEString includeText;
+};
+
 class TREVertexShaderResourceList : public TREResourceList {
   TE_CLASS_INFO(TREVertexShaderResourceList, TREResourceList, 0x41002c)
 

@@ -29,6 +29,8 @@
 #include "platform/Clock.h"
 #include "platform/Window.h"
 #include "kz/World/KZRenderer.h"
+#include "platform/Graphics/GfxDevice.h"
+#include "render/D3D9/DXDevice.h"
 #include "render/Device/REDevice.h"
 #include "render/Module/RenderModule.h"
 #include "sound/SoundModule.h"
@@ -188,7 +190,7 @@ TEST_F(ThreadedDisplay, AnInputClassThatIsNoInputManagerIsRefused) {
   TestDisplay& display = Make();
   EXPECT_LT(display.Initialize(kPCDevice, kPCDevice, "C:\\", nullptr), 0);
   EXPECT_EQ(display.GetInputManager(), nullptr);
-  EXPECT_EQ(plat::CallLogFind("CreateDevice"), -1);
+  EXPECT_EQ(display.GetDevice(), nullptr);
   display.Shutdown();
 }
 
@@ -198,16 +200,23 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
 
   const char* order[] = {"RegisterGameClasses", "RegisterDirect3DDeviceClasses", "RegisterInputClasses",
                          "StartSoundModule",    "RegisterWidgetClasses", "CreatePhysicsSdk",
-                         "TCore::Initialize",   "InitializeAdapter",     "CreateDevice",
-                         "CreateWidgetManager", "CreateWindowManager",   "ScanExpansionPacks",
-                         "SetWindowedMode",
-                         "ResetInputManager",   "InitializeInputManager", "QueueSoundInit"};
+                         "TCore::Initialize",   "CreateWidgetManager",   "CreateWindowManager",
+                         "ScanExpansionPacks",  "ResetInputManager",   "InitializeInputManager", "QueueSoundInit"};
   int at = -1;
   for (const char* step : order) {
     const int found = plat::CallLogFind(step, at + 1);
     EXPECT_GT(found, at) << step;
     if (found > at) at = found;
   }
+
+  // The device steps reached the graphics device: the windowed reset of
+  // the display mode, then the swap chain of the display surface.
+  const TDXDevice* device = AsDXDevice(display.GetDevice());
+  ASSERT_NE(device, nullptr);
+  ASSERT_NE(device->direct3DDevice, nullptr);
+  const int32_t reset = device->direct3DDevice->FindCall("Reset(64, 64, 22, 1)");
+  EXPECT_GE(reset, 0);
+  EXPECT_GT(device->direct3DDevice->FindCall("CreateAdditionalSwapChain(0, 0, 22)", reset), reset);
 
   EXPECT_STREQ(display.GetCurrentSongName().CStr(), "0");
   EXPECT_STREQ(display.GetResourcesPath().CStr(), "C:\\Resources\\");

@@ -16,6 +16,7 @@
 #include "kz/Core/KZPropertyList.h"
 #include "physics/PhysicsSdk.h"
 #include "platform/CallLog.h"
+#include "platform/Graphics/GfxDevice.h"
 #include "platform/Path.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
@@ -465,6 +466,37 @@ TEST_F(PCDisplayTest, ALostDeviceIsReleasedOnceSkippedWhileLostAndRestored) {
   EXPECT_EQ(widgets->releases, 1);
 }
 
+TEST_F(PCDisplayTest, FullScreenTakesTheDevicesModeOfTheSizeInEitherThirtyTwoBitFormat) {
+  // The adapter lists 1024 x 768 only as X8R8G8B8: engine format 4.
+  plat::gfx::AdapterConfig config;
+  config.modes = {{1024, 768, 60, plat::gfx::kFormatX8R8G8B8}, {800, 600, 60, plat::gfx::kFormatR5G6B5}};
+  plat::gfx::SetAdapterConfig(config);
+  auto* device = new TPCDXDevice;
+  display_->GiveDevice(device, new TintManager);
+  display_->CreateGameWindow(true);
+  ASSERT_EQ(device->InitializeAdapter(), 0);
+  ASSERT_EQ(device->CreateDevice(display_->GetWindow()), 0);
+
+  // A size the device does not list: E_FAIL, the window as it was.
+  display_->ApplyDisplaySettings(60, 1280, 1024, false);
+  plat::Rect before, after;
+  plat::GetWindowRect(display_->GetWindow(), &before);
+  EXPECT_EQ(display_->SetFullScreenMode(), E_FAIL);
+  plat::GetWindowRect(display_->GetWindow(), &after);
+  EXPECT_EQ(after.Width(), before.Width());
+  EXPECT_EQ(device->GetFullScreenMode(), nullptr);
+  EXPECT_EQ(device->direct3DDevice->Parameters().windowed, 1u);
+
+  display_->ApplyDisplaySettings(60, 1024, 768, false);
+  ASSERT_EQ(display_->SetFullScreenMode(), 0);
+  ASSERT_NE(device->GetFullScreenMode(), nullptr);
+  EXPECT_EQ(device->GetFullScreenMode()->format, 4);
+  EXPECT_EQ(device->direct3DDevice->Parameters().windowed, 0u);
+  EXPECT_EQ(device->direct3DDevice->Parameters().backBufferWidth, 1024u);
+  EXPECT_EQ(device->direct3DDevice->Parameters().deviceWindow, display_->GetWindow());
+  plat::gfx::ResetAdapterConfig();
+}
+
 TEST_F(PCDisplayTest, ToggledMouseControlIsWrittenEachTime) {
   EXPECT_TRUE(display_->IsMouseControl());
   display_->ToggleMouseControl();
@@ -635,7 +667,9 @@ TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
   // The close came after the fourth frame and ended the loop there.
   EXPECT_EQ(plat::FrameCount(), 4);
   EXPECT_EQ(plat::MessageBoxCount(), 0);
-  EXPECT_GE(plat::CallLogFind("SetWindowedMode"), 0);
+  // The graphics device went with nothing of it still held.
+  EXPECT_EQ(plat::gfx::LastLiveObjectReport().liveObjects, 0) << plat::gfx::LastLiveObjectReport().text;
+  EXPECT_EQ(plat::gfx::LiveObjectCount(), 0);
   EXPECT_FALSE(plat::IsKeyboardHookInstalled());
   EXPECT_EQ(plat::WindowCount(), 0);
   EXPECT_EQ(GetPCDisplay(), nullptr);

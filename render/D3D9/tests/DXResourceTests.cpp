@@ -333,10 +333,10 @@ TEST_F(DXResources, DestroyedObjectsUnbindThemselvesFromTheirDevice) {
 
   TDXVertexShader* shader = new TDXVertexShader;  // no graphics shader: unbound all the same
   AddDeviceResource(&device.vertexShaders, shader, -1);
-  device.SetVertexShader(shader);
+  device.vertexShader = shader;
   TDXPixelShader* pixels = new TDXPixelShader;
   AddDeviceResource(&device.pixelShaders, pixels, -1);
-  device.SetPixelShader(pixels);
+  device.pixelShader = pixels;
 
   texture->Release();
   EXPECT_EQ(device.stages[0].texture, nullptr);

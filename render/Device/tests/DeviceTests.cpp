@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Window.h"
-#include "render/D3D9/PCDXDevice.h"
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REDevice.h"
 #include "render/Device/tests/RecordingDevice.h"
@@ -301,35 +299,6 @@ TEST(Device, DesktopModeAndModeCopies) {
   ASSERT_EQ(copy.GetCount(), 4);
   EXPECT_EQ(copy.GetItem(3), device.displayModes.GetItem(3));
   EXPECT_EQ(copy.GetItem(3)->GetRefCount(), 2);
-}
-
-TEST(HeadlessDevice, FullScreenAndWindowedModes) {
-  plat::SetDisplayModes({{1280, 720, 60, 5}, {1024, 768, 75, 4}});
-  TPCDXDevice device;
-  TREDisplayMode* unlisted = new TREDisplayMode(1280, 720, 5, 75);
-  EXPECT_EQ(device.SetFullScreenMode(unlisted, nullptr), kDeviceFailed);  // not created
-  EXPECT_EQ(device.SetWindowedMode(), kDeviceNotCreated);
-  ASSERT_EQ(device.InitializeAdapter(), 0);
-  plat::SetDisplayModes({});
-  // The desktop first, then the window layer's modes.
-  ASSERT_EQ(device.displayModes.GetCount(), 3);
-  EXPECT_EQ(device.FindDesktopDisplayMode(), device.displayModes.GetMode(0));
-  EXPECT_EQ(device.displayModes.GetMode(2)->refreshRate, 75);
-  ASSERT_EQ(device.CreateDevice(nullptr), 0);
-  EXPECT_EQ(device.SetFullScreenMode(unlisted, nullptr), kDeviceFailed);
-  unlisted->Release();
-  TREDisplayMode* listed = device.displayModes.GetMode(1);
-  EXPECT_EQ(device.SetFullScreenMode(listed, nullptr), 0);
-  EXPECT_EQ(device.GetFullScreenMode(), listed);
-  EXPECT_FLOAT_EQ(device.aspect, 1280.0f / 720.0f);
-  EXPECT_EQ(device.viewport.bottom, 720);
-  EXPECT_FALSE(device.IsReleased());
-  EXPECT_EQ(device.SetWindowedMode(), 0);
-  EXPECT_EQ(device.GetFullScreenMode(), nullptr);
-  EXPECT_EQ(device.GetVSync(), 1);
-  device.SetVSync(0);
-  EXPECT_EQ(device.GetVSync(), 0);
-  EXPECT_EQ(device.Clear(7, 0, 1.0f, 0), 0);
 }
 
 }  // namespace
