@@ -14,7 +14,12 @@ void SetLastLiveObjectReport(LiveObjectReport report);
 
 namespace {
 
-std::string Ref(const Object* object) { return object ? "#" + std::to_string(object->Id()) : "null"; }
+std::string Ref(const Object* object) {
+  if (!object) return "null";
+  char text[24];
+  std::snprintf(text, sizeof text, "#%llu", static_cast<unsigned long long>(object->Id()));
+  return text;
+}
 
 std::string Num(uint32_t value) { return std::to_string(value); }
 
@@ -32,8 +37,10 @@ std::string Float(float value) {
 
 std::string RectText(const Rect* rect) {
   if (!rect) return "null";
-  return "{" + std::to_string(rect->left) + ", " + std::to_string(rect->top) + ", " + std::to_string(rect->right) +
-         ", " + std::to_string(rect->bottom) + "}";
+  char text[64];
+  std::snprintf(text, sizeof text, "{%ld, %ld, %ld, %ld}", static_cast<long>(rect->left), static_cast<long>(rect->top),
+                static_cast<long>(rect->right), static_cast<long>(rect->bottom));
+  return text;
 }
 
 uint32_t FloatBits(float value) {
@@ -985,7 +992,10 @@ int32_t Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* de
 std::string DrawRecord::ToString() const {
   auto list = [](const uint32_t* values, size_t count) {
     std::string text;
-    for (size_t i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string(values[i]);
+    for (size_t i = 0; i < count; ++i) {
+      if (i) text += ',';
+      text += std::to_string(values[i]);
+    }
     return text;
   };
   char head[256];
@@ -998,10 +1008,15 @@ std::string DrawRecord::ToString() const {
   char view[128];
   std::snprintf(view, sizeof view, " viewport %u,%u,%u,%u,%g,%g", viewport.x, viewport.y, viewport.width,
                 viewport.height, static_cast<double>(viewport.minZ), static_cast<double>(viewport.maxZ));
-  return std::string(head) + " textures " + list(textures, kSamplerCount) + " targets " +
-         list(renderTargets, kRenderTargetCount) + " depth " + std::to_string(depthStencil) + view + " blend " +
-         list(blend, 8) + " z " + list(depth, 3) + " cull " + std::to_string(cullMode) + " write " +
-         list(colorWrite, kRenderTargetCount) + " stencil " + list(stencil, 13);
+  std::string text(head);
+  for (const std::string& part :
+       {std::string(" textures "), list(textures, kSamplerCount), std::string(" targets "),
+        list(renderTargets, kRenderTargetCount), std::string(" depth "), std::to_string(depthStencil),
+        std::string(view), std::string(" blend "), list(blend, 8), std::string(" z "), list(depth, 3),
+        std::string(" cull "), std::to_string(cullMode), std::string(" write "), list(colorWrite, kRenderTargetCount),
+        std::string(" stencil "), list(stencil, 13)})
+    text += part;
+  return text;
 }
 
 }  // namespace plat::gfx
