@@ -21,9 +21,8 @@ class TKZView : public TEObject {
   TE_CLASS_INFO(TKZView, TEObject, 0x4000043)
 
  public:
-  // State byte.
+  // State byte: written under the view-list lock only.
   static constexpr uint8_t kStateRemoved = 0x1;
-  static constexpr uint8_t kStateQueued = 0x2;
   static constexpr int32_t kPlayerViews = 2;
 
   TKZView() = default;
@@ -49,6 +48,9 @@ class TKZView : public TEObject {
   uint8_t playerMask = 0;
   uint8_t dirty = 0;
   uint8_t state = 0;
+  // In the changed list. Simulation thread only, so it has a byte of its
+  // own: the main thread reads the state byte meanwhile.
+  uint8_t queued = 0;
   uint8_t visibilityA = 0;
   uint8_t visibilityB = 1;
   TKZEntity* entity = nullptr;

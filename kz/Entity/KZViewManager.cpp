@@ -323,8 +323,8 @@ TKZSimulationViewManager::~TKZSimulationViewManager() {
 }
 
 void TKZSimulationViewManager::QueueViewUpdate(TKZView* view) {
-  if (!view || (view->state & TKZView::kStateQueued)) return;
-  view->state |= TKZView::kStateQueued;
+  if (!view || view->queued) return;
+  view->queued = 1;
   TEHeapScopeGuard scope(shared_->GetHeap());
   changed_.Add(view);
 }
@@ -407,7 +407,7 @@ void TKZSimulationViewManager::PublishViews() {
   for (int32_t i = 0; i < changed_.GetCount(); ++i) {
     TERef hold(changed_.GetItem(i));
     TKZView* view = changed_.GetView(i);
-    view->state &= static_cast<uint8_t>(~TKZView::kStateQueued);
+    view->queued = 0;
     if (view->IsRemoved()) {
       if (view->dirty & 1) {
         view->dirty &= static_cast<uint8_t>(~1);
@@ -450,7 +450,7 @@ void TKZSimulationViewManager::Reset() {
     player->left.SetCapacity(0);
     player->simulation = nullptr;
   }
-  for (int32_t i = 0; i < changed_.GetCount(); ++i) changed_.GetView(i)->state &= static_cast<uint8_t>(~TKZView::kStateQueued);
+  for (int32_t i = 0; i < changed_.GetCount(); ++i) changed_.GetView(i)->queued = 0;
   changed_.SetCapacity(0);
   for (int32_t i = 0; i < dirty_.GetCount(); ++i) dirty_.GetView(i)->dirty &= static_cast<uint8_t>(~1);
   dirty_.SetCapacity(0);
