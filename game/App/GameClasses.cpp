@@ -18,7 +18,9 @@
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Entity/KZEntityResource.h"
+#include "kz/Entity/KZImage.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "kz/Entity/KZView.h"
 #include "kz/Script/KZScriptControl.h"
 #include "kz/World/KZMapState.h"
 #include "kz/World/KZResource.h"
@@ -241,23 +243,20 @@ VT_SHELL(TExpansionSystemPack, TResourcePack, 0x4600de)
 VT_CLASS_NAMED(KZMoveFinderBase, "TKZMoveFinder", TEObject, 0x4000039)
 VT_SHELL(TCMoveFinder, KZMoveFinderBase, 0x464037)
 VT_SHELL(TMinimapManagerE, TKZEntity, 0x46bbf0)
-VT_CLASS_NAMED(KZImageBase, "TKZImage", TEObject, 0x4000046)
-VT_SHELL(TMinimapManagerI, KZImageBase, 0x46bbf1)
-VT_CLASS_NAMED(KZViewBase, "TKZView", TEObject, 0x4000043)
-VT_SHELL(TMinimapManagerV, KZViewBase, 0x46bbf2)
+VT_SHELL(TMinimapManagerI, TKZImage, 0x46bbf1)
+VT_SHELL(TMinimapManagerV, TKZView, 0x46bbf2)
 VT_SHELL(TMinimapList, TEObjectList, 0x46bc04)
 VT_SHELL(TMinimapRList, TEObjectList, 0x46bc06)
-VT_CLASS_NAMED(KZImageSelectionBase, "TKZImageSelection", TEList, 0x400004b)
-VT_SHELL(TMinimapSelectionI, KZImageSelectionBase, 0x46bc07)
+VT_SHELL(TMinimapSelectionI, TKZImageSelection, 0x46bc07)
 VT_SHELL(TMinimapR, TEObject, 0x46bc05)
 VT_SHELL(TMinimap, TEObject, 0x46bc03)
 VT_SHELL(TMinimapData, TEObject, 0x46bc08)
 VT_SHELL(TMinimapDataList, TEObjectList, 0x46bc09)
 VT_SHELL(TMinimapMarkerR, TKZEntityResource, 0x46bc13)
 VT_SHELL(TMinimapMarkerER, TEObject, 0x46bc14)
-VT_SHELL(TMinimapMarkerI, KZImageBase, 0x46bc11)
-VT_SHELL(TMinimapMarkerV, KZViewBase, 0x46bc12)
-VT_SHELL(TMinimapMarkerSelectionI, KZImageSelectionBase, 0x46bc15)
+VT_SHELL(TMinimapMarkerI, TKZImage, 0x46bc11)
+VT_SHELL(TMinimapMarkerV, TKZView, 0x46bc12)
+VT_SHELL(TMinimapMarkerSelectionI, TKZImageSelection, 0x46bc15)
 VT_SHELL(TMinimapMarkerLink, TKZResourceLink, 0x46bc16)
 VT_CLASS_NAMED(KZEntityResourceListBase, "TKZEntityResourceList", TEObjectList, 0x400005d)
 VT_SHELL(TMinimapMarkerListR, KZEntityResourceListBase, 0x46bc17)

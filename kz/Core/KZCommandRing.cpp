@@ -38,7 +38,7 @@ HRESULT TKZCommandRing::SetUp(int32_t entryCount, int32_t dataBytes, int32_t lim
   return S_OK;
 }
 
-HRESULT TKZCommandRing::Push(int32_t command, const void* payload, int32_t length) {
+HRESULT TKZCommandRing::Push(int32_t entityId, int32_t command, const void* payload, int32_t length) {
   if (writeIndex < 0 || entryCapacity <= 0 || !entries) return E_FAIL;
   if (length < 0 || length >= payloadLimit) return E_FAIL;
   if (length > 0 && !payload) return E_FAIL;
@@ -63,7 +63,7 @@ HRESULT TKZCommandRing::Push(int32_t command, const void* payload, int32_t lengt
     return E_FAIL;
   }
 
-  entries[writeIndex] = {command, offset, length};
+  entries[writeIndex] = {entityId, command, offset, length};
   if (++writeIndex == entryCapacity) writeIndex = 0;
   if (writeIndex == readIndex) writeIndex = -1;
 
@@ -107,8 +107,9 @@ int32_t TKZCommandRing::PopBatch(TKZCommandRingEntry* out, int32_t maxEntries, u
   while (taken < maxEntries && GetCount() != 0) {
     TKZCommandRingEntry& entry = out[taken];
     const uint8_t* payload = nullptr;
+    entry.entityId = entries[readIndex].entityId;
     if (!Front(&entry.command, &payload, &entry.length)) {
-      entry = {entries[readIndex].command, 0, -1};
+      entry = {entries[readIndex].entityId, entries[readIndex].command, 0, -1};
     } else if (entry.length > bufferBytes - used) {
       if (taken != 0) break;  // the next hold takes it
       entry.length = -1;      // fits no buffer this caller has: dropped

@@ -1,5 +1,5 @@
-// TKZCommandRing: a fixed array of entries {command, data offset, data length}
-// over one byte buffer. Work crosses threads as such entries: commands to the
+// TKZCommandRing: a fixed array of entries {entity ID, command, data offset,
+// data length} over one byte buffer. Work crosses threads as such entries: commands to the
 // simulation thread, messages to the main thread, view messages, the
 // deferred messages of state machines, the entity command ring.
 //
@@ -16,6 +16,7 @@
 #include "base/System/ETypes.h"
 
 struct TKZCommandRingEntry {
+  int32_t entityId;  // the entity command ring's addressee; 0 in the other rings
   int32_t command;
   int32_t offset;  // into the payload area
   int32_t length;  // unrounded; 0 for "no data"
@@ -47,7 +48,9 @@ struct TKZCommandRing {
   // when the length is negative or not below the payload limit, or when no
   // contiguous space of the rounded length is free (the total free space may
   // be larger). A null payload is allowed only with length 0.
-  HRESULT Push(int32_t command, const void* payload, int32_t length);
+  HRESULT Push(int32_t command, const void* payload, int32_t length) { return Push(0, command, payload, length); }
+  // The same, for the entity command ring: the entry also names the entity.
+  HRESULT Push(int32_t entityId, int32_t command, const void* payload, int32_t length);
   // Drops the oldest entry; E_FAIL when the ring is empty. Read the entry
   // (Front) and copy its payload first.
   HRESULT Pop();
@@ -56,6 +59,8 @@ struct TKZCommandRing {
   // inside the payload area (the entry should then be popped and ignored).
   // `payload` stays valid until the entry is popped.
   bool Front(int32_t* command, const uint8_t** payload, int32_t* length) const;
+  // The oldest entry's entity ID (0 when the ring is empty).
+  int32_t FrontEntityId() const { return GetCount() != 0 ? entries[readIndex].entityId : 0; }
   // Pops the oldest entries in order while their payloads fit into `buffer`,
   // copying each entry to `out` (its offset then into `buffer`) and its
   // payload to `buffer` at a 4-byte aligned place; at most `maxEntries`. An

@@ -76,6 +76,7 @@ TKZCore::TKZCore() {
   if (TKZSharedViewManager* shared = GetSharedViewManager()) {
     simulationViews_ = new TKZSimulationViewManager(shared);
     applicationViews_ = new TKZApplicationViewManager(shared);
+    InstallViewHooks();
   }
 
   {
@@ -342,21 +343,18 @@ HRESULT TKZCore::CreateAndInitScene(TERef& out, void* parameters) {
   return result;
 }
 
-void TKZCore::AttachScene(TKZScene* scene, bool show) {
+int32_t TKZCore::AttachScene(TKZScene* scene, bool show) {
   TECriticalSectionGuard guard(coreLock_);
   TEHeapScopeGuard heap(nullptr);
-  if (!applicationViews_) return;
-  applicationViews_->AttachScene(scene);
-  if (show) {
-    if (TKZSharedViewManager* shared = GetSharedViewManager()) shared->SetShowing(true);
-    applicationViews_->Refresh();
-  }
+  if (!applicationViews_ || !scene) return -1;
+  return applicationViews_->AddPlayerView(scene, show);
 }
 
 int32_t TKZCore::DetachScene() {
   TECriticalSectionGuard guard(coreLock_);
   if (!world_ || !applicationViews_) return -1;
-  applicationViews_->DetachScene();
+  TEHeapScopeGuard heap(nullptr);
+  applicationViews_->RemovePlayerViews();
   return 0;
 }
 

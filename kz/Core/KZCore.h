@@ -163,8 +163,10 @@ class TKZCore : public TEObject {
   HRESULT AddMessageHandler(TKZCoreMessageHandlerFn callback, void* context);
   bool RemoveMessageHandler(TKZCoreMessageHandlerFn callback, void* context);
   HRESULT CreateAndInitScene(TERef& out, void* parameters);
-  void AttachScene(TKZScene* scene, bool show);
-  // 0, or -1 without a world.
+  // Adds the scene's player view to the view hand-off (with `show` the views
+  // are applied from the next publication on); -1 when refused.
+  int32_t AttachScene(TKZScene* scene, bool show);
+  // Takes every player view away; 0, or -1 without a world.
   int32_t DetachScene();
   void SetPresenceContext(const char* name, int32_t value);
   // Resets the map-load-done completion, remembers the file name as the

@@ -386,12 +386,12 @@ int32_t TKZCore::ActivateMap(TKZActivateMapTCD* command) {
     if (result < 0) {
       PostDebugText("Failed to activate map!");
     } else {
-      if (TKZSharedViewManager* shared = GetSharedViewManager()) shared->Refresh();
+      if (TKZSharedViewManager* shared = GetSharedViewManager()) shared->FlushCommandRings();
       if (simulationViews_) {
         TEHeapScopeGuard heap(&worldHeap_);
         TECriticalSectionGuard guard(simulationViews_->GetLock());
-        simulationViews_->GatherViews();
-        simulationViews_->RefreshViews();
+        simulationViews_->UpdatePlayerViews();
+        simulationViews_->PublishViews();
       }
       EnableTicking();
       PostStatus(kCoreStatusMapActivated);
@@ -451,8 +451,8 @@ int32_t TKZCore::StartSimulation(TKZStartSimulationTCD* command) {
     result = world->SetOptions(command);
     if (simulationViews_) {
       TECriticalSectionGuard guard(simulationViews_->GetLock());
-      simulationViews_->GatherViews();
-      simulationViews_->RefreshViews();
+      simulationViews_->UpdatePlayerViews();
+      simulationViews_->PublishViews();
     }
   }
   PostStatus(kCoreStatusSimulationStarted);
@@ -898,8 +898,7 @@ bool TKZCore::WaitForTickEvent(TEThreadEvent& event, const char* what) {
 void TKZCore::UpdateViews() {
   TEHeapScopeGuard heap(nullptr);
   viewUpdateEvent_.Reset();
-  TKZSharedViewManager* shared = GetSharedViewManager();
-  if (shared && applicationViews_ && shared->HasChangesWaiting()) applicationViews_->TakeChanges();
+  if (applicationViews_) applicationViews_->HandOff();
   viewUpdateEvent_.Set();
 }
 

@@ -1,5 +1,9 @@
 #include "kz/Entity/KZEntityManager.h"
 
+#include "kz/Entity/KZDebugRender.h"
+#include "kz/Entity/KZImage.h"
+#include "kz/Entity/KZViewManager.h"
+
 #include <cmath>
 
 #include "base/System/EDebug.h"
@@ -162,7 +166,25 @@ void TKZEntityManagerRoot::Unregister() {
 // ---------------------------------------------------------------------------
 // Manager.
 
-TKZEntityManager::TKZEntityManager() : root_(this), aliasTable_(this) { scheduler_.SetOwner(this); }
+TKZEntityManager::TKZEntityManager() : root_(this), aliasTable_(this), regionManager_(this) {
+  scheduler_.SetOwner(this);
+}
+
+void TKZEntityManager::ViewsEnter(TKZEntity* entity) {
+  if (viewManager_) viewManager_->EnterEntity(entity);
+}
+
+void TKZEntityManager::ViewsLeave(TKZEntity* entity) {
+  if (viewManager_) viewManager_->LeaveEntity(entity);
+}
+
+void TKZEntityManager::ViewsPrepare() {
+  if (viewManager_) viewManager_->Prepare(this);
+}
+
+void TKZEntityManager::ViewsReset() {
+  if (viewManager_) viewManager_->Reset();
+}
 
 TKZEntityManager::~TKZEntityManager() {
   Close();
@@ -334,8 +356,11 @@ void TKZEntityManager::LeaveWorldIfActive(TKZEntity* entity) {
   // What waits on the entity in the world (player controls) lets go of it.
   if (world_) world_->OnEntityLeavingWorld(entity);
   const uint32_t presence = entity->GetPresenceFlags();
-  if (presence & TKZEntity::kPresencePlaced) RegionsLeave(entity);
-  if (presence & TKZEntity::kPresenceView) ViewsLeave(entity);
+  if (presence & TKZEntity::kPresencePlaced) {
+    RegionsLeave(entity);
+  } else if (presence & TKZEntity::kPresenceView) {
+    ViewsLeave(entity);
+  }
 }
 
 void TKZEntityManager::EndEnterWorldDeferral() {
@@ -622,5 +647,26 @@ void RegisterEntityModuleClasses() {
   RegisterObjectClass<TKZEOctree>();
   RegisterObjectClass<TKZEOctreeNodeBuffer>();
   RegisterObjectClass<TKZEOctreeNodeList>();
+  // Regions.
+  RegisterObjectClass<TKZERegionList>();
+  RegisterObjectClass<TKZERegionTree>();
+  RegisterObjectClass<TKZERegionEntityBuffer>();
+  RegisterObjectClass<TKZERegionManager>();
+  RegisterObjectClass<TKZERegion>();
+  RegisterObjectClass<TKZESphereRegion>();
+  // Views, images and the debug render family.
+  RegisterObjectClass<TKZView>();
+  RegisterObjectClass<TKZLocalView>();
+  RegisterObjectClass<TKZViewList>();
+  RegisterObjectClass<TKZEntityViewRegion>();
+  RegisterObjectClass<TKZImage>();
+  RegisterObjectClass<TKZImageList>();
+  RegisterObjectClass<TKZLocalImage>();
+  RegisterObjectClass<TKZLocalImageList>();
+  RegisterObjectClass<TKZImageSelection>();
+  RegisterObjectClass<TKZImageSelectionList>();
+  RegisterObjectClass<TKZImageHashMap>();
+  RegisterObjectClass<TKZImageManager>();
+  RegisterDebugRenderClasses();
   RegisterEntityClasses();
 }

@@ -26,6 +26,7 @@
 #include "kz/Entity/KZEntityContainer.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZEntityScheduler.h"
+#include "kz/Entity/KZRegion.h"
 
 class TKZEntity;
 class TKZEntityManager;
@@ -166,9 +167,10 @@ class TKZEntityManager : public TEObject {
   const TEVector3& GetBoundsMinimum() const { return boundsMinimum_; }
   const TEVector3& GetBoundsMaximum() const { return boundsMaximum_; }
   // The simulation view manager the entities' views go to (the core's view
-  // exchange).
+  // exchange): bound at Open, cleared by its Reset at Close.
   void SetViewManager(TKZSimulationViewManager* views) { viewManager_ = views; }
   TKZSimulationViewManager* GetViewManager() const { return viewManager_; }
+  TKZERegionManager& GetRegionManager() { return regionManager_; }
 
   // One manager tick per world step: the scheduler's tick, then the region
   // update; the release container is emptied afterwards.
@@ -235,15 +237,15 @@ class TKZEntityManager : public TEObject {
   // octree, regions, views): called at the points where those take part.
   void OctreeInsert(TKZEntity* entity);
   void OctreeRemove(TKZEntity* entity);
-  void RegionsEnter(TKZEntity*) {}
-  void RegionsLeave(TKZEntity*) {}
-  void RegionsOpen() {}
-  void RegionsClose() {}
-  void RegionsUpdate() {}
-  void ViewsEnter(TKZEntity*) {}
-  void ViewsLeave(TKZEntity*) {}
-  void ViewsPrepare() {}
-  void ViewsReset() {}
+  void RegionsEnter(TKZEntity* entity) { regionManager_.EnterRegionManager(entity); }
+  void RegionsLeave(TKZEntity* entity) { regionManager_.LeaveRegionManager(entity); }
+  void RegionsOpen() { regionManager_.Open(); }
+  void RegionsClose() { regionManager_.Close(); }
+  void RegionsUpdate() { regionManager_.UpdateRegions(); }
+  void ViewsEnter(TKZEntity* entity);
+  void ViewsLeave(TKZEntity* entity);
+  void ViewsPrepare();
+  void ViewsReset();
   TEObject* GetNodeManager() const;
   bool IsIdTaken(TKZEntity* entity, int32_t id, bool checkLayers) const;
 
@@ -272,6 +274,7 @@ class TKZEntityManager : public TEObject {
   };
   std::vector<CreatedPair> createdPairs_;
   TKZEntityAliasTable aliasTable_;
+  TKZERegionManager regionManager_;
 };
 
 // Registers the entity module's classes that exist (a class registered before

@@ -311,7 +311,9 @@ void TKZLocalEntity::UpdateBoundingSphere() {
 
 void TKZLocalEntity::SetBoundingSphere(const TRESphere& sphere) {
   if (SameVector(sphere.centre, boundingSphere.centre) && sphere.radius == boundingSphere.radius) return;
+  const TRESphere old = boundingSphere;
   boundingSphere = sphere;
+  if (manager) manager->GetRegionManager().QueueRegionUpdate(this, old);
   if (octreeNode && octreeNode->owner) static_cast<TKZEOctree*>(octreeNode->owner->GetIndex())->MoveEntity(this);
 }
 

@@ -416,7 +416,7 @@ int32_t TKZWorld::RunWorldTick(TKZSimulationData* data) {
 
 void TKZWorld::UpdateFocusPositions(TKZSimulationData* data) {
   TKZSharedViewManager* shared = views_ ? views_->GetShared() : nullptr;
-  if (!shared || !shared->IsShowing()) return;
+  if (!shared || !shared->ArePlayerViewsPresent()) return;
   if (focusOverride.x != kInfinity) {
     shared->SetViewCentre(data->clientId, focusOverride);
     return;
@@ -479,8 +479,8 @@ void TKZWorld::ExchangeViews() {
     return;
   }
   TECriticalSectionGuard guard(views_->GetLock());
-  views_->GatherViews();
-  views_->RefreshViews();
+  views_->UpdatePlayerViews();
+  views_->PublishViews();
 }
 
 void TKZWorld::ResumeAfterFreeze() {
@@ -551,4 +551,3 @@ void TKZWorld::ClampToMap(TEVector3& position) const {
 // ---------------------------------------------------------------------------
 // Scene.
 
-HRESULT TKZScene::Initialize(void*) { return S_OK; }

@@ -32,6 +32,7 @@
 #include "kz/World/KZLayerState.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZPlayerControl.h"
+#include "kz/World/KZScene.h"
 #include "kz/World/KZStatistics.h"
 #include "kz/World/KZUserData.h"
 #include "kz/World/KZWorldClock.h"
@@ -391,19 +392,3 @@ class TKZWorld : public TEObject {
   bool tearingDown_ = false;
 };
 
-// The main thread's picture of the map.
-class TKZScene : public TEObject {
-  TE_CLASS_INFO(TKZScene, TEObject, 0x4000002)
-
- public:
-  TKZScene() = default;
-  ~TKZScene() override = default;
-
-  void SetCore(TKZCore* core) { core_ = core; }
-  TKZCore* GetCore() const { return core_; }
-  // Returns 0 here; the game's scene builds itself.
-  virtual HRESULT Initialize(void* parameters);
-
- private:
-  TKZCore* core_ = nullptr;
-};

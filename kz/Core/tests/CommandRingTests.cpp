@@ -264,12 +264,12 @@ TEST(CommandRing, FrontRefusesEntriesOutsideThePayloadArea) {
   ASSERT_EQ(ring.SetUp(4, 64, 64), S_OK);
   ASSERT_EQ(PushBytes(ring, 7, Pattern(8, 0)), S_OK);
   const std::vector<TKZCommandRingEntry> damaged = {
-      {7, 60, 8}, {7, -4, 4}, {7, 0, -1}, {7, 65, 0}, {7, 0x7FFFFFF0, 32}};
+      {0, 7, 60, 8}, {0, 7, -4, 4}, {0, 7, 0, -1}, {0, 7, 65, 0}, {0, 7, 0x7FFFFFF0, 32}};
   for (const TKZCommandRingEntry& entry : damaged) {
     ring.entries[0] = entry;
     EXPECT_FALSE(ring.Front(nullptr, nullptr, nullptr)) << entry.offset << " " << entry.length;
   }
-  ring.entries[0] = {7, 56, 8};
+  ring.entries[0] = {0, 7, 56, 8};
   EXPECT_TRUE(ring.Front(nullptr, nullptr, nullptr));
 }
 

@@ -297,9 +297,9 @@ TEST_F(ThreadedCore, SceneIsCreatedAttachedAndDetached) {
   ASSERT_EQ(0, core.CreateAndInitScene(scene, nullptr));
   ASSERT_TRUE(scene.As<TKZScene>());
   EXPECT_EQ(&core, scene.As<TKZScene>()->GetCore());
-  core.AttachScene(scene.As<TKZScene>(), true);
+  ASSERT_EQ(0, core.AttachScene(scene.As<TKZScene>(), true));
   EXPECT_EQ(scene.Get(), core.GetApplicationViewManager()->GetScene());
-  EXPECT_TRUE(core.GetSharedViewManager()->IsShowing());
+  EXPECT_TRUE(core.GetSharedViewManager()->ArePlayerViewsPresent());
   EXPECT_EQ(-1, core.DetachScene());  // no world
   TERef map(new TKZNewMapTCD);
   map->Release();

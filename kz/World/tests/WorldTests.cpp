@@ -146,7 +146,10 @@ TEST_F(WorldTest, PassiveWorldRunsNoResourceScriptsKeepsTimersStoppedAndTakesThe
   AddToBase(a);
   TKZSharedViewManager shared;
   TKZSimulationViewManager views(&shared);
-  shared.SetShowing(true);
+  TKZApplicationViewManager application(&shared);
+  TKZScene scene;
+  scene.ownerId = 3;
+  ASSERT_EQ(0, application.AddPlayerView(&scene, true));
   Start(true, &views);
   EXPECT_TRUE(world.IsPassive());
   EXPECT_FALSE(world.GetTimerManager().IsRunning());
@@ -167,6 +170,7 @@ TEST_F(WorldTest, PassiveWorldRunsNoResourceScriptsKeepsTimersStoppedAndTakesThe
   ASSERT_EQ(0, world.RunWorldTick(d));
   ASSERT_TRUE(shared.GetViewCentre(3, &centre));
   EXPECT_EQ(1.0f, centre.x);
+  ASSERT_EQ(0, map.Deactivate());
 }
 
 TEST_F(WorldTest, AnActiveWorldRunsItsTimersAndTakesFocusFromThePlayerControls) {
@@ -179,7 +183,10 @@ TEST_F(WorldTest, AnActiveWorldRunsItsTimersAndTakesFocusFromThePlayerControls) 
   } control;
   TKZSharedViewManager shared;
   TKZSimulationViewManager views(&shared);
-  shared.SetShowing(true);
+  TKZApplicationViewManager application(&shared);
+  TKZScene scene;
+  scene.ownerId = 2;
+  ASSERT_EQ(0, application.AddPlayerView(&scene, true));
   Start(false, &views);
   EXPECT_TRUE(world.GetTimerManager().IsRunning());
   TERef object;

@@ -1,0 +1,71 @@
+// The debug render family: an entity that records debug drawing on the
+// simulation thread and carries it along the ordinary entity, view and image
+// road to the render side. The recorder implements the debug-renderer
+// interface; it accepts the line and triangle calls and the two flush steps
+// and records nothing, so the family draws nothing.
+#pragma once
+#include <cstdint>
+
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZImage.h"
+#include "kz/Entity/KZView.h"
+#include "render/Device/REDebugRenderer.h"
+
+class TKZDebugRenderData : public TREDebugRenderer {
+  TE_CLASS_INFO(TKZDebugRenderData, TREDebugRenderer, 0x400080D)
+
+ public:
+  HRESULT AddTriangle(const TEVector3&, const TEVector3&, const TEVector3&, uint32_t) override { return 0; }
+  HRESULT DrawLine(const TEVector3&, const TEVector3&, uint32_t, uint8_t) override { return 0; }
+  HRESULT DrawLines(const TEVector3*, int32_t, uint32_t, uint8_t) override { return 0; }
+  // The second flush step.
+  HRESULT ClearTriangles() override { return 0; }
+  // The first flush step.
+  HRESULT ClearLines() override { return 0; }
+  HRESULT DrawScreenLine(const TEVector2&, const TEVector2&, uint32_t) override { return 0; }
+  // Draws what was recorded: nothing.
+  virtual void DrawRecorded(void* argument);
+};
+
+class TKZDebugRenderE : public TKZEntity {
+  TE_CLASS_INFO(TKZDebugRenderE, TKZEntity, 0x400080A)
+
+ public:
+  // A TKZDebugRenderV by class id.
+  void CreateView(TERef& out) override;
+  // Schedules itself for the next tick.
+  void Activate(TKZWorld* world) override;
+  uint32_t GetPresenceFlags() override { return kPresenceView; }
+
+  TKZDebugRenderData recorder;
+};
+
+class TKZDebugRenderV : public TKZView {
+  TE_CLASS_INFO(TKZDebugRenderV, TKZView, 0x400080B)
+
+ public:
+  // A TKZDebugRenderI by class id.
+  void CreateImage(TERef& out) override;
+  // Flushes the entity's recorder with the entity's world heap current.
+  void CopyFromEntity(int32_t refresh, TKZEntity* entity) override;
+};
+
+class TKZDebugRenderI : public TKZImage {
+  TE_CLASS_INFO(TKZDebugRenderI, TKZImage, 0x400080C)
+
+ public:
+  TKZDebugRenderData recorder;
+};
+
+// The debug render images of a scene's image manager.
+class TKZDebugRenderSelectionI : public TKZImageSelection {
+  TE_CLASS_INFO(TKZDebugRenderSelectionI, TKZImageSelection, 0x400080E)
+
+ public:
+  bool AcceptsImage(TKZImage* image) override;
+};
+
+// DrawRecorded(argument) of every image's recorder, in order.
+void RenderDebugImages(const TKZImageSelection& images, void* argument);
+
+void RegisterDebugRenderClasses();
