@@ -89,6 +89,7 @@ void SetBytes(benchmark::State& state) {
 
 struct LoadResult {
   std::atomic<bool> done{false};
+  bool compare = false;  // every byte, or the size only
   bool equal = false;
   int32_t size = 0;
 };
@@ -98,7 +99,7 @@ void OnLoaded(void* userData, TKZFileCommand* command) {
   const std::vector<uint8_t>& expected = Shared().expected;
   result->size = command->GetSize();
   result->equal = result->size == static_cast<int32_t>(expected.size()) &&
-                  std::memcmp(command->GetData(), expected.data(), expected.size()) == 0;
+                  (!result->compare || std::memcmp(command->GetData(), expected.data(), expected.size()) == 0);
   result->done.store(true, std::memory_order_release);
 }
 
@@ -107,8 +108,13 @@ void BM_FileThreadRzmLoad(benchmark::State& state) {
   Fixture& f = Shared();
   f.thread.SetInflateWorkers(static_cast<int32_t>(state.range(0)));
   bool equal = true;
+  bool first = true;
   for (auto _ : state) {
     LoadResult result;
+    // The bytes are compared on the first load of the run; later loads check
+    // the size, so that a 64 MiB comparison does not count as loading.
+    result.compare = first;
+    first = false;
     TKZLoadRequest request;
     request.fileName = kEnginePath;
     request.callback = &OnLoaded;
@@ -116,11 +122,11 @@ void BM_FileThreadRzmLoad(benchmark::State& state) {
     f.thread.QueueLoad(request);
     while (!result.done.load(std::memory_order_acquire)) {
       f.thread.ProcessCompletedCommands();
-      // The main thread polls once a frame; a short sleep keeps it off the
-      // processors the workers need.
-      if (!result.done.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      // The main thread polls once a frame; a short sleep (a frame far shorter
+      // than a real one) keeps it off the processors the workers need, and on
+      // one core it does not take turns with the load thousands of times.
+      if (!result.done.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // The comparison is part of the callback, not of the load: taken out.
     equal = equal && result.equal;
   }
   if (!equal) state.SkipWithError("load failed or differs from the input");
