@@ -89,17 +89,21 @@ void SetBytes(benchmark::State& state) {
 
 struct LoadResult {
   std::atomic<bool> done{false};
-  bool compare = false;  // every byte, or the size only
+  benchmark::State* state = nullptr;
   bool equal = false;
   int32_t size = 0;
 };
 
+// Compares the loaded bytes with the input, the clock stopped: the comparison
+// is the benchmark's check, not part of the load.
 void OnLoaded(void* userData, TKZFileCommand* command) {
   auto* result = static_cast<LoadResult*>(userData);
   const std::vector<uint8_t>& expected = Shared().expected;
+  result->state->PauseTiming();
   result->size = command->GetSize();
   result->equal = result->size == static_cast<int32_t>(expected.size()) &&
-                  (!result->compare || std::memcmp(command->GetData(), expected.data(), expected.size()) == 0);
+                  std::memcmp(command->GetData(), expected.data(), expected.size()) == 0;
+  result->state->ResumeTiming();
   result->done.store(true, std::memory_order_release);
 }
 
@@ -108,13 +112,9 @@ void BM_FileThreadRzmLoad(benchmark::State& state) {
   Fixture& f = Shared();
   f.thread.SetInflateWorkers(static_cast<int32_t>(state.range(0)));
   bool equal = true;
-  bool first = true;
   for (auto _ : state) {
     LoadResult result;
-    // The bytes are compared on the first load of the run; later loads check
-    // the size, so that a 64 MiB comparison does not count as loading.
-    result.compare = first;
-    first = false;
+    result.state = &state;
     TKZLoadRequest request;
     request.fileName = kEnginePath;
     request.callback = &OnLoaded;
