@@ -89,16 +89,21 @@ void SetBytes(benchmark::State& state) {
 
 struct LoadResult {
   std::atomic<bool> done{false};
+  benchmark::State* state = nullptr;
   bool equal = false;
   int32_t size = 0;
 };
 
+// Compares the loaded bytes with the input, the clock stopped: the comparison
+// is the benchmark's check, not part of the load.
 void OnLoaded(void* userData, TKZFileCommand* command) {
   auto* result = static_cast<LoadResult*>(userData);
   const std::vector<uint8_t>& expected = Shared().expected;
+  result->state->PauseTiming();
   result->size = command->GetSize();
   result->equal = result->size == static_cast<int32_t>(expected.size()) &&
                   std::memcmp(command->GetData(), expected.data(), expected.size()) == 0;
+  result->state->ResumeTiming();
   result->done.store(true, std::memory_order_release);
 }
 
@@ -109,6 +114,7 @@ void BM_FileThreadRzmLoad(benchmark::State& state) {
   bool equal = true;
   for (auto _ : state) {
     LoadResult result;
+    result.state = &state;
     TKZLoadRequest request;
     request.fileName = kEnginePath;
     request.callback = &OnLoaded;
@@ -116,11 +122,11 @@ void BM_FileThreadRzmLoad(benchmark::State& state) {
     f.thread.QueueLoad(request);
     while (!result.done.load(std::memory_order_acquire)) {
       f.thread.ProcessCompletedCommands();
-      // The main thread polls once a frame; a short sleep keeps it off the
-      // processors the workers need.
-      if (!result.done.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      // The main thread polls once a frame; a short sleep (a frame far shorter
+      // than a real one) keeps it off the processors the workers need, and on
+      // one core it does not take turns with the load thousands of times.
+      if (!result.done.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // The comparison is part of the callback, not of the load: taken out.
     equal = equal && result.equal;
   }
   if (!equal) state.SkipWithError("load failed or differs from the input");

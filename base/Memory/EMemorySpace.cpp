@@ -399,21 +399,37 @@ __attribute__((noinline)) Segment* SegmentWalk(Space* m, const char* c) {
   return nullptr;
 }
 
-inline Segment* SegmentHolding(Space* m, const void* p) {
+// Finds the segment holding p and gives its base and end from the state, so
+// that the segment's own header is not read. False when no segment holds p.
+inline bool SegmentBounds(Space* m, const void* p, char** base, char** end) {
   const char* c = static_cast<const char*>(p);
-  if (m->segmentCacheCount == 1 && c >= m->topSegBase && c < m->topSegEnd)
-    return reinterpret_cast<Segment*>(m->topSegBase);
+  if (m->segmentCacheCount == 1 && c >= m->topSegBase && c < m->topSegEnd) {
+    *base = m->topSegBase;
+    *end = m->topSegEnd;
+    return true;
+  }
   // Which of several segments holds a block is as good as random (a space
   // whose growth interleaves with other threads' spaces keeps several), so
   // every cached bound is tested without a branch: a mispredicted branch per
   // entry costs more than the whole scan. Segments never overlap; at most one
   // entry matches.
   const uintptr_t a = reinterpret_cast<uintptr_t>(c);
-  uintptr_t found = 0;
-  for (uint32_t i = 0; i < m->segmentCacheCount; ++i)
-    found |= m->segmentBase[i] & (0 - static_cast<uintptr_t>(a - m->segmentBase[i] < m->segmentSize[i]));
-  if (found) return reinterpret_cast<Segment*>(found);
-  return m->segmentCacheComplete ? nullptr : SegmentWalk(m, c);
+  uintptr_t foundBase = 0;
+  uintptr_t foundSize = 0;
+  for (uint32_t i = 0; i < m->segmentCacheCount; ++i) {
+    const uintptr_t match = 0 - static_cast<uintptr_t>(a - m->segmentBase[i] < m->segmentSize[i]);
+    foundBase |= m->segmentBase[i] & match;
+    foundSize |= m->segmentSize[i] & match;
+  }
+  if (!foundBase) {
+    Segment* s = m->segmentCacheComplete ? nullptr : SegmentWalk(m, c);
+    if (!s) return false;
+    foundBase = reinterpret_cast<uintptr_t>(s);
+    foundSize = s->size;
+  }
+  *base = reinterpret_cast<char*>(foundBase);
+  *end = *base + foundSize;
+  return true;
 }
 
 // Returns the segments that hold nothing but one free chunk (never the top
@@ -848,7 +864,7 @@ inline void ReleaseChunk(Space* m, Chunk* p) {
 
 enum class BlockKind { kInvalid, kSegment, kDirect };
 
-DirectHeader* FindDirect(Space* m, Chunk* p) {
+__attribute__((noinline)) DirectHeader* FindDirect(Space* m, Chunk* p) {
   plat::RegionInfo info;
   if (!plat::QueryRegion(p, &info)) return nullptr;
   char* base = static_cast<char*>(info.base);
@@ -861,17 +877,20 @@ DirectHeader* FindDirect(Space* m, Chunk* p) {
   return h;
 }
 
-BlockKind Classify(Space* m, const void* mem, Chunk** chunk, DirectHeader** direct) {
+// Inlined into every caller: freeing runs it for each block.
+__attribute__((always_inline)) inline BlockKind Classify(Space* m, const void* mem, Chunk** chunk,
+                                                         DirectHeader** direct) {
   if (!mem || (reinterpret_cast<uintptr_t>(mem) & kAlignMask)) return BlockKind::kInvalid;
   Chunk* p = FromMem(mem);
   *chunk = p;
-  Segment* s = SegmentHolding(m, p);
-  if (!s) {
+  char* base;
+  char* end;
+  if (!SegmentBounds(m, p, &base, &end)) {
     *direct = FindDirect(m, p);
     return *direct ? BlockKind::kDirect : BlockKind::kInvalid;
   }
-  char* lo = reinterpret_cast<char*>(s) + kSegmentHeader;
-  char* fence = reinterpret_cast<char*>(s) + s->size - kFenceSize;
+  char* lo = base + kSegmentHeader;
+  char* fence = end - kFenceSize;
   char* c = reinterpret_cast<char*>(p);
   if (c < lo || c >= fence || p == m->stateChunk) return BlockKind::kInvalid;
   const size_t head = p->head;

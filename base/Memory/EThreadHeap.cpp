@@ -9,6 +9,16 @@
 namespace {
 
 int g_heapSlot = -1;
+// The slot's value for this thread, read on every allocation: a plain
+// thread-local word instead of a call into the platform's key lookup. It
+// belongs to the slot generation that set it, so a slot allocated afresh
+// reads null on every thread, as a new key would.
+uint32_t g_slotGeneration = 0;
+struct CurrentHeap {
+  uint32_t generation = 0;
+  TEHeap* heap = nullptr;
+};
+thread_local CurrentHeap t_current;
 
 // Every block handed out by ThreadHeapAlloc is preceded by this header naming
 // the heap that gave it (null: the C runtime). 16 bytes keep the block aligned.
@@ -33,7 +43,10 @@ inline void* Publish(void* raw, TEHeap* owner) {
 }  // namespace
 
 bool AllocThreadHeapSlot() {
-  if (g_heapSlot < 0) g_heapSlot = plat::TlsAlloc();
+  if (g_heapSlot < 0) {
+    g_heapSlot = plat::TlsAlloc();
+    if (g_heapSlot >= 0) ++g_slotGeneration;
+  }
   return g_heapSlot >= 0;
 }
 
@@ -46,11 +59,13 @@ bool IsThreadHeapSlotAllocated() { return g_heapSlot >= 0; }
 
 TEHeap* GetThreadHeap() {
   if (g_heapSlot < 0) return nullptr;
-  return static_cast<TEHeap*>(plat::TlsGetValue(g_heapSlot));
+  const CurrentHeap& current = t_current;
+  return current.generation == g_slotGeneration ? current.heap : nullptr;
 }
 
 void SetThreadHeap(TEHeap* heap) {
-  if (g_heapSlot >= 0) plat::TlsSetValue(g_heapSlot, heap);
+  if (g_heapSlot < 0) return;
+  t_current = CurrentHeap{g_slotGeneration, heap};
 }
 
 void BeginHeapScope(TEHeapScope* scope, TEHeap* heap) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "base/Storage/EByteOrder.h"
@@ -395,7 +396,12 @@ int32_t TKZFileThread::Run() {
         pending = pending_.GetCount() > 0;
         lost = pending && !workEvent_.IsSignalled();
       }
-      if (!pending) continue;
+      if (!pending) {
+        // Idle: the read buffer goes back until the next container.
+        readBuffer_.reset();
+        readBufferSize_ = 0;
+        continue;
+      }
       if (lost) DebugWrite(kDebugWarning, "File thread: work event lost with commands pending");
     }
     if (IsStopRequested()) break;
@@ -420,6 +426,8 @@ int32_t TKZFileThread::Run() {
     ref.ReleaseRef();
   }
   FinishPending();
+  readBuffer_.reset();
+  readBufferSize_ = 0;
   stoppedEvent_.Set();
   return 0;
 }
@@ -577,18 +585,19 @@ bool TKZFileThread::LoadMultiZip(TKZFileCommand* command) {
     DebugPrintf("File thread: no decompression thread for \"%s\"", kDebugError, name);
     return false;
   }
-  // Every worker inflating a part while the next one is read: one input
-  // buffer per part in flight, each part inflated straight into its place.
+  // Every worker inflating a part while the next one is read: one input slot
+  // per part in flight, each part inflated straight into its place.
   const int32_t buffers = std::min(h.partCount, pool->GetWorkerCount() + 1);
+  const size_t slot = std::max<size_t>(h.largestPart, 1);
+  uint8_t* slots = ReadBuffer(slot * static_cast<size_t>(buffers));
   TEDLHeap* heap = CreateDataHeap("FileThread-RZM-Load");
-  if (!heap) return false;
+  if (!heap || !slots) {
+    delete heap;
+    return false;
+  }
   command->dataHeap_ = heap;
   uint8_t* output = AllocData(heap, h.inflatedSize);
-  uint8_t* input[TKZInflatePool::kMaxWorkers + 1] = {};
-  for (int32_t b = 0; b < buffers; ++b) input[b] = AllocData(heap, h.largestPart);
   if (!output) return false;
-  for (int32_t b = 0; b < buffers; ++b)
-    if (!input[b]) return false;
 
   // The CRC cannot be checked before inflating without reading the file
   // twice: it is built over what is read and compared before the data is
@@ -603,7 +612,7 @@ bool TKZFileThread::LoadMultiZip(TKZFileCommand* command) {
       ok = false;
       break;
     }
-    uint8_t* in = input[i % buffers];
+    uint8_t* in = slots + slot * static_cast<size_t>(i % buffers);
     const int32_t length = static_cast<int32_t>(h.partSizes[i]);
     if (file.Read(in, length) != length) {
       ok = false;
@@ -632,10 +641,18 @@ bool TKZFileThread::LoadMultiZip(TKZFileCommand* command) {
     ok = false;
   }
   if (!ok) return false;
-  for (int32_t b = 0; b < buffers; ++b) heap->Free(input[b]);
   command->data_ = output;
   command->size_ = static_cast<int32_t>(h.inflatedSize);
   return true;
+}
+
+uint8_t* TKZFileThread::ReadBuffer(size_t bytes) {
+  if (bytes <= readBufferSize_) return readBuffer_.get();
+  readBuffer_.reset();
+  readBufferSize_ = 0;
+  readBuffer_.reset(new (std::nothrow) uint8_t[bytes]);
+  if (readBuffer_) readBufferSize_ = bytes;
+  return readBuffer_.get();
 }
 
 bool TKZFileThread::LoadRzxPart(TKZFileCommand* command) {

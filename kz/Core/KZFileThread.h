@@ -326,6 +326,9 @@ class TKZFileThread : public TEThread {
   TKZInflatePool* Inflater();
   // Waits for a part's inflation; false (logged) after the time-out.
   bool WaitForPart(TKZInflateJob* job, const TKZFileCommand& command);
+  // The file thread's input buffer of at least `bytes`, kept from one load to
+  // the next; null when it cannot grow.
+  uint8_t* ReadBuffer(size_t bytes);
 
   TECriticalSection lock_;
   TKZFileCommandList pending_;
@@ -341,5 +344,10 @@ class TKZFileThread : public TEThread {
   std::atomic<int32_t> partTimeoutMs_{kDefaultPartTimeoutMs};
   std::atomic<int32_t> inflateWorkers_{0};
   std::unique_ptr<TKZInflatePool> inflater_;  // file thread only
+  // Compressed parts are read into this block, whose pages stay mapped and
+  // warm between loads instead of being mapped afresh for every container.
+  // File thread only; dropped when the thread idles.
+  std::unique_ptr<uint8_t[]> readBuffer_;
+  size_t readBufferSize_ = 0;
   std::atomic<int32_t> stopTimeoutMs_{kDefaultStopTimeoutMs};
 };
