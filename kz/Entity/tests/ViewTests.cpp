@@ -169,14 +169,28 @@ TEST_F(ThreadedViews, SimulationAndMainThreadRun10000TicksClean) {
   TEThreadEvent handedOff;
   handedOff.Set();
   std::atomic<bool> done{false};
+  std::atomic<int64_t> handOffs{0};
   std::thread main([&] {
     while (!done.load()) {
       handedOff.Reset();
       application.HandOff();
+      handOffs.fetch_add(1);
       handedOff.Set();
       std::this_thread::yield();
     }
   });
+  // The event only says no hand-off is under way; a tick's commands fit the
+  // ring when a whole hand-off has run since the last publication, so the
+  // simulation side waits for two more to finish (the first may have begun
+  // before it published).
+  const auto awaitHandOffAfterPublish = [&] {
+    const int64_t target = handOffs.load() + 2;
+    for (int32_t spins = 0; handOffs.load() < target; ++spins) {
+      if (spins > 5000000) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  };
   int32_t refused = 0;
   for (int32_t tick = 0; tick < 10000; ++tick) {
     for (size_t i = 0; i < entities.size(); ++i) {
@@ -187,9 +201,12 @@ TEST_F(ThreadedViews, SimulationAndMainThreadRun10000TicksClean) {
     time += 1000;
     manager.TickManager(time);
     ASSERT_TRUE(handedOff.Wait(5000));
-    TECriticalSectionGuard guard(simulation.GetLock());
-    simulation.UpdatePlayerViews();
-    simulation.PublishViews();
+    {
+      TECriticalSectionGuard guard(simulation.GetLock());
+      simulation.UpdatePlayerViews();
+      simulation.PublishViews();
+    }
+    ASSERT_TRUE(awaitHandOffAfterPublish());
   }
   done.store(true);
   main.join();
