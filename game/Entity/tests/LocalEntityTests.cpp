@@ -7,6 +7,7 @@
 
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
+#include "kz/Entity/KZEntityManager.h"
 
 namespace {
 
@@ -73,6 +74,30 @@ TEST(LocalEntityTest, FadeOutSetsTimesAndUpdateRemovesAfterThem) {
   EXPECT_EQ(entity.removalTime, 3500000);
   entity.StartFadeOut(-1.0f, 0.5f);  // negative times are not rejected
   EXPECT_EQ(entity.fadeStartTime, -1000000);
+}
+
+// A local entity on the manager's own scheduler, without a view.
+class ScheduledEntity : public TLocalEntity {
+ public:
+  uint32_t GetPresenceFlags() override { return kPresenceScheduled; }
+};
+
+TEST(LocalEntityTest, LeavesTheWorldAtTheFirstUpdateAfterTheRemovalTime) {
+  TKZEntityManager manager;
+  ASSERT_EQ(manager.Open(nullptr), 0);
+  TERef ref = Adopted(new ScheduledEntity);
+  auto* entity = static_cast<ScheduledEntity*>(ref.Get());
+  ASSERT_EQ(manager.GetRoot().AddEntity(entity), 0);
+  const int32_t id = entity->id;
+  entity->removalTime = 2000;
+  manager.TickManager(1000);
+  manager.TickManager(2000);  // not later than the removal time: kept and rescheduled
+  EXPECT_EQ(manager.FindEntityById(id), entity);
+  EXPECT_TRUE(entity->IsScheduled());
+  manager.TickManager(2001);
+  manager.TickManager(3000);
+  EXPECT_EQ(manager.FindEntityById(id), nullptr);
+  manager.Close();
 }
 
 TEST(LocalEntityTest, PlayerVisibilityModeTable) {
