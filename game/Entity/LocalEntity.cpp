@@ -124,7 +124,10 @@ void TLocalEntity::SetVisibilityRange(int32_t value) {
 TLifeTrackerE* TLocalEntity::GetLifeTracker() {
   for (TKZEComponentE* c = GetFirstComponent(); c; c = c->GetNext()) {
     if (!c->IsKindOf(TLifeTrackerCE::kClassId)) continue;
-    return c->IsEnabled() ? static_cast<TLifeTrackerCE*>(c)->tracker : nullptr;
+    if (!c->IsEnabled()) return nullptr;
+    TLifeTrackerE* tracker = static_cast<TLifeTrackerCE*>(c)->tracker;
+    if (tracker) tracker->owner = this;  // the component's tracker belongs to its entity
+    return tracker;
   }
   return nullptr;
 }
