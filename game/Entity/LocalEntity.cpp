@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/Entity/LifeTracker.h"
+#include "game/Entity/LocalImage.h"
 #include "kz/Entity/KZEntityManager.h"
 
 // ---------------------------------------------------------------------------
@@ -59,6 +60,8 @@ void TLocalEntity::Notify(TENotifyMessage* message) {
       break;
   }
 }
+
+void TLocalEntity::CreateView(TERef& out) { out.Adopt(new TLocalView()); }
 
 void TLocalEntity::SetEnabled(bool enable) {
   if ((enabled != 0) == enable) return;
@@ -210,6 +213,7 @@ bool AppendSinglePoint(SinglePointList* list, const TEVector3& point) {
 void RegisterLocalEntityClasses() {
   RegisterObjectClass<TLocalEntityResource>();
   RegisterObjectClass<TLocalEntity>();
+  RegisterLocalImageClasses();
 }
 
 void RegisterComponentClasses() {

@@ -120,6 +120,8 @@ class TLocalEntity : public TKZLocalEntity {
   void Update(int64_t time, int64_t elapsed) override;
   void MarkInitialised() override;
   void Activate(TKZWorld* world) override;
+  // A TLocalView.
+  void CreateView(TERef& out) override;
   int32_t GetSizeClass() override;
 
   // Runs the enabled / disabled hook when the state changes.
