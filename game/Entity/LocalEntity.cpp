@@ -4,6 +4,7 @@
 
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalImage.h"
+#include "game/Entity/Perception.h"
 #include "kz/Entity/KZEntityManager.h"
 
 // ---------------------------------------------------------------------------
@@ -111,6 +112,76 @@ void TLocalEntity::Activate(TKZWorld* world) {
     OnEnabled();
   else
     OnDisabled();
+  PostEntityPerception();
+}
+
+void TLocalEntity::Deactivate() {
+  WithdrawEntityPerception();
+  if (auto* custom = static_cast<TPerception*>(customPerception.Get())) {
+    if (TPerceptionSet* set = GetPerceptionSet())
+      set->Withdraw(custom);
+    else
+      custom->ReleaseSource();
+    customPerception.ReleaseRef();
+  }
+  TKZLocalEntity::Deactivate();
+}
+
+TPerceptionSet* TLocalEntity::GetPerceptionSet() { return TPerceptionSet::ForWorld(GetEntityWorld()); }
+
+void TLocalEntity::PostEntityPerception() {
+  if (entityPerception) return;
+  int32_t significance = 0;
+  GetSignificance(&significance);
+  if (significance <= 0) return;
+  TPerceptionSet* set = GetPerceptionSet();
+  if (!set) return;
+  TERef perception;
+  perception.Adopt(new TEntityPerception());
+  set->Post(static_cast<TPerception*>(perception.Get()), this, 20.0f);
+  entityPerception = perception;
+}
+
+void TLocalEntity::WithdrawEntityPerception() {
+  auto* perception = static_cast<TPerception*>(entityPerception.Get());
+  if (!perception) return;
+  if (TPerceptionSet* set = GetPerceptionSet())
+    set->Withdraw(perception);
+  else
+    perception->ReleaseSource();
+  entityPerception.ReleaseRef();
+}
+
+void TLocalEntity::SetCustomPerception(int32_t kind, float durationSeconds, float radius, const TEVector3& offset) {
+  TPerceptionSet* set = GetPerceptionSet();
+  const int64_t duration =
+      durationSeconds < 0.0f ? -1 : static_cast<int64_t>(static_cast<double>(durationSeconds) * 1000000.0);
+  if (auto* held = static_cast<TCustomPerception*>(customPerception.Get())) {
+    if (kind == 0) {
+      if (set)
+        set->Withdraw(held);
+      else
+        held->ReleaseSource();
+    } else {
+      // Re-initialised in place; it leaves the set by expiry only.
+      held->source = this;
+      held->kind = kind;
+      held->postTime = set ? set->Now() : 0;
+      held->duration = duration;
+      held->radius = radius;
+      held->offset = offset;
+    }
+    customPerception.ReleaseRef();
+  }
+  if (kind == 0 || !set) return;
+  TERef perception;
+  perception.Adopt(new TCustomPerception());
+  auto* custom = static_cast<TCustomPerception*>(perception.Get());
+  custom->kind = kind;
+  custom->duration = duration;
+  custom->offset = offset;
+  set->Post(custom, this, radius);
+  customPerception = perception;
 }
 
 int32_t TLocalEntity::GetSizeClass() {
@@ -214,6 +285,11 @@ void RegisterLocalEntityClasses() {
   RegisterObjectClass<TLocalEntityResource>();
   RegisterObjectClass<TLocalEntity>();
   RegisterLocalImageClasses();
+  RegisterObjectClass<TEntityPerception>();
+  RegisterObjectClass<TActionPerception>();
+  RegisterObjectClass<TStatePerception>();
+  RegisterObjectClass<TSpellPerception>();
+  RegisterObjectClass<TCustomPerception>();
 }
 
 void RegisterComponentClasses() {

@@ -15,6 +15,7 @@
 
 class TLifeTrackerE;
 class TLocalEntity;
+class TPerceptionSet;
 
 // The resource of a game local entity, so far the values the entity reads.
 class TLocalEntityResource : public TKZLocalEntityResource {
@@ -120,6 +121,7 @@ class TLocalEntity : public TKZLocalEntity {
   void Update(int64_t time, int64_t elapsed) override;
   void MarkInitialised() override;
   void Activate(TKZWorld* world) override;
+  void Deactivate() override;
   // A TLocalView.
   void CreateView(TERef& out) override;
   int32_t GetSizeClass() override;
@@ -131,6 +133,12 @@ class TLocalEntity : public TKZLocalEntity {
   void StartFadeOut(float delaySeconds, float durationSeconds);
   // Stores the range (127 = unset) and queues the view.
   void SetVisibilityRange(int32_t value);
+  // The entity's own perception, posted once when its significance is above
+  // 0, and its withdrawal; a custom perception set by game code (kind 0
+  // withdraws the held one). They go to the world's perception set.
+  void PostEntityPerception();
+  void WithdrawEntityPerception();
+  void SetCustomPerception(int32_t kind, float durationSeconds, float radius, const TEVector3& offset);
   bool IsDead();
   bool HasLifeLeft();
 
@@ -153,6 +161,8 @@ class TLocalEntity : public TKZLocalEntity {
   virtual TEObject* GetAttachTrackerParent() { return nullptr; }
   virtual TEObject* GetAttachTrackerChild() { return nullptr; }
   virtual bool IsEntityActive() { return IsActive(); }
+  // The perception set of the entity's world.
+  virtual TPerceptionSet* GetPerceptionSet();
 
   TLocalEntityResource* GetLocalResource() const;
 
@@ -161,6 +171,8 @@ class TLocalEntity : public TKZLocalEntity {
   int64_t fadeStartTime = -1;
   int64_t removalTime = -1;              // at or below 0: none
   int32_t visibilityRange = kVisibilityRangeUnset;  // saved field 27
+  TERef entityPerception;  // TEntityPerception
+  TERef customPerception;  // TCustomPerception
   uint8_t enabled = 1;
   int32_t snapState = 0;
 };
