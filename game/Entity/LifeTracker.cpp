@@ -98,6 +98,15 @@ bool TLifeTrackerE::IsProtected(const TDamageRecord* record) const {
   return specialProtection && record && (record->sourceKind == 2 || record->sourceKind == 4) && record->flaggedHit;
 }
 
+const TDamageResists& TLifeTrackerE::HitResists(const TDamageRecord* record) const {
+  static const TDamageResists kImmune = [] {
+    TDamageResists r;
+    for (float& v : r.values) v = 1.0f;
+    return r;
+  }();
+  return IsProtected(record) ? kImmune : resists;
+}
+
 bool TLifeTrackerE::ApplyDamage(TKZEntity* attacker, const TDamageValues* values, int32_t sourceKind, bool resisted) {
   if (!values) return false;
   TDamageRecord record;
@@ -119,12 +128,7 @@ bool TLifeTrackerE::WouldKill(const TDamageValues* values, TKZEntity* attacker) 
   if (!values) return false;
   TDamageRecord record;
   record.sourceKind = 5;
-  const TDamageResists full = [] {
-    TDamageResists r;
-    for (float& v : r.values) v = 1.0f;
-    return r;
-  }();
-  ComputeDamageRecord(&record, IsProtected(&record) ? full : resists, *values, GetDamageMultiplier(attacker), false);
+  ComputeDamageRecord(&record, HitResists(&record), *values, GetDamageMultiplier(attacker), false);
   return record.amount >= life;
 }
 
@@ -223,4 +227,84 @@ void TLifeTrackerE::Regenerate(int64_t elapsed) {
     time -= used;
   }
   if (time > 0) AddLife(regenerationRate * static_cast<float>(time) * 0.000001f);
+}
+
+// ---------------------------------------------------------------------------
+// Messages.
+
+namespace {
+
+float FloatWord(intptr_t word) {
+  float value = 0.0f;
+  std::memcpy(&value, &word, sizeof(float));
+  return value;
+}
+
+TKZEntity* AsEntity(TEObject* object) {
+  return object && object->IsKindOf(TKZEntity::kClassId) ? static_cast<TKZEntity*>(object) : nullptr;
+}
+
+}  // namespace
+
+void TLifeTrackerE::Heal(TEObject* source, float amount) {
+  AddLife(amount);
+  TDamageRecord record;
+  record.sourceKind = 6;
+  record.attacker = AsEntity(source);
+  record.victim = owner;
+  for (int32_t i = 0; i < kFirstEffectChannel; ++i) record.channels[i] = 0.0f;
+  record.channels[kChannelPhysical] = -amount;
+  RaiseEvent("OnDamage", &record);
+}
+
+void TLifeTrackerE::Notify(TENotifyMessage* message) {
+  if (!message) return;
+  TKZEntity* sender = AsEntity(message->sender);
+  switch (message->code) {
+    case kMessageHeal:
+      Heal(message->sender, FloatWord(message->words[0]));
+      return;
+    case kMessageKill: {
+      if (!(life > 0.0f) || (sender && sender == owner)) return;
+      TDamageRecord record;
+      record.sourceKind = 6;
+      record.attacker = sender;
+      record.victim = owner;
+      const float total = GetTotalLife() + 1.0f;
+      record.channels[kChannelPhysical] = total;
+      record.amount = total;
+      record.sum = total;
+      ApplyDamageRecord(&record);
+      return;
+    }
+    case kMessagePhysicalHit: {
+      if (!(life > 0.0f) || (sender && sender == owner)) return;
+      const float amount = FloatWord(message->words[0]);
+      TDamageRecord record;
+      record.sourceKind = 6;
+      record.attacker = sender;
+      record.victim = owner;
+      if (message->words[1] != 0) {
+        record.channels[kChannelPhysical] = amount;
+        record.amount = amount;
+        record.sum = amount;
+      } else {
+        TDamageValues values;
+        values.channels[kChannelPhysical] = amount;
+        ComputeDamageRecord(&record, HitResists(&record), values, GetDamageMultiplier(sender), true);
+      }
+      if (record.amount >= life) {
+        TENotifyMessage kill;
+        InitNotifyMessage(&kill);
+        kill.sender = message->sender;
+        kill.code = kMessageKill;
+        Notify(&kill);
+        return;
+      }
+      ApplyDamageRecord(&record);
+      return;
+    }
+    default:
+      return;
+  }
 }

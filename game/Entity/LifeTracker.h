@@ -36,6 +36,11 @@ class TLifeTrackerE : public TEObject {
   TE_CLASS_INFO(TLifeTrackerE, TEObject, 0x463032)
 
  public:
+  // Messages the tracker answers: the sender is the source or attacker, a
+  // float amount travels in word 0 and the unresisted byte in word 1.
+  static constexpr int32_t kMessageHeal = 0x7000F;
+  static constexpr int32_t kMessageKill = 0x70012;
+  static constexpr int32_t kMessagePhysicalHit = 0x70013;
   // Messages the tracker sends its owner.
   static constexpr int32_t kMessageDestroy = 0x7000E;
   static constexpr int32_t kMessageDamaged = 0x7000D;
@@ -83,6 +88,11 @@ class TLifeTrackerE : public TEObject {
   void Die();
   float GetTotalLife() const { return life; }
 
+  // Heal, kill and physical-hit messages; other codes nothing.
+  void Notify(TENotifyMessage* message) override;
+  // A heal: AddLife, then the "OnDamage" event with the negated amount.
+  void Heal(TEObject* source, float amount);
+
   // Runs the named script event ("OnHit", "OnDamage", "OnKill") with the
   // owner and attacker; the script control fills it in.
   virtual void RunScriptEvent(const char* name, TKZEntity* attacker);
@@ -104,6 +114,8 @@ class TLifeTrackerE : public TEObject {
   int32_t hitDepth = 0;
 
  private:
+  // Full immunity while protected, else the tracker's resists.
+  const TDamageResists& HitResists(const TDamageRecord* record) const;
   bool OwnerTakesDamage() const;
   bool OwnerRunsEvents() const;
   void RaiseEvent(const char* name, TDamageRecord* record);

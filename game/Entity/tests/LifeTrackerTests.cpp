@@ -2,6 +2,7 @@
 // hit, clamping, regeneration after the pause and death notices.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,38 @@ TEST_F(LifeTrackerTest, AmountsClampTo0And1000000) {
   EXPECT_EQ(tracker.life, 2000000.0f);
   EXPECT_TRUE(tracker.ApplyDamageAmount(nullptr, 5000000.0f, 1));
   EXPECT_EQ(tracker.life, 1000000.0f);
+}
+
+intptr_t FloatBits(float value) {
+  intptr_t bits = 0;
+  std::memcpy(&bits, &value, sizeof(float));
+  return bits;
+}
+
+TEST_F(LifeTrackerTest, KillHealAndPhysicalHitMessages) {
+  TENotifyMessage m;
+  InitNotifyMessage(&m);
+  m.code = TLifeTrackerE::kMessageHeal;
+  tracker.life = 5.0f;
+  m.words[0] = FloatBits(4.0f);
+  tracker.Notify(&m);
+  EXPECT_EQ(tracker.life, 9.0f);
+  // An unresisted physical hit below the life is applied.
+  m.code = TLifeTrackerE::kMessagePhysicalHit;
+  m.words[0] = FloatBits(3.0f);
+  m.words[1] = 1;
+  tracker.Notify(&m);
+  EXPECT_EQ(tracker.life, 6.0f);
+  // From the owner itself: ignored.
+  m.sender = &owner;
+  tracker.Notify(&m);
+  EXPECT_EQ(tracker.life, 6.0f);
+  m.sender = nullptr;
+  // One that reaches the life becomes a kill.
+  m.words[0] = FloatBits(6.0f);
+  tracker.Notify(&m);
+  EXPECT_EQ(tracker.life, 0.0f);
+  EXPECT_TRUE(owner.Got(TLifeTrackerE::kMessageDied));
 }
 
 TEST(LifeTrackerHardMode, MinionHitByAvatarTakesTheTakenMultiplier) {
