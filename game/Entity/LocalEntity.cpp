@@ -5,6 +5,7 @@
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalImage.h"
 #include "game/Entity/Perception.h"
+#include "base/Storage/EStorageStream.h"
 #include "kz/Entity/KZEntityManager.h"
 
 // ---------------------------------------------------------------------------
@@ -30,6 +31,12 @@ TLocalEntityResource* TLocalEntity::GetLocalResource() const {
   return bound && bound->IsKindOf(TLocalEntityResource::kClassId)
              ? static_cast<TLocalEntityResource*>(bound)
              : nullptr;
+}
+
+void TLocalEntity::SerializeFields(TEStorageStream* stream) {
+  TKZLocalEntity::SerializeFields(stream);
+  stream->SerializeEnumDefault(&playerVisibilityOverride, 4, 0, 26);
+  stream->SerializeEnumDefault(&visibilityRange, 4, kVisibilityRangeUnset, 27);
 }
 
 void TLocalEntity::Notify(TENotifyMessage* message) {

@@ -117,6 +117,9 @@ class TLocalEntity : public TKZLocalEntity {
   TLocalEntity() = default;
 
   uint32_t GetResourceClassId() override { return kAnyResourceClass; }
+  // The local entity's fields, then 26 the player visibility override and
+  // 27 the visibility range.
+  void SerializeFields(TEStorageStream* stream) override;
   void Notify(TENotifyMessage* message) override;
   void Update(int64_t time, int64_t elapsed) override;
   void MarkInitialised() override;

@@ -7,6 +7,7 @@
 
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
+#include "base/Storage/EObjectCopy.h"
 #include "kz/Entity/KZEntityManager.h"
 
 namespace {
@@ -182,6 +183,18 @@ TEST(LocalEntityTest, ComponentClassesCreatedByIdAreEngineKinds) {
   EXPECT_TRUE(r->IsKindOf(0x40000E1));
   EXPECT_TRUE(entity->IsKindOf(0x4000072));
   EXPECT_TRUE(static_cast<TLocalEntityComponentR*>(r.Get())->AcceptsComponentList(nullptr));
+}
+
+TEST(LocalEntityTest, SavedFieldsSurviveACopy) {
+  RegisterLocalEntityClasses();
+  TLocalEntity entity;
+  entity.playerVisibilityOverride = 3;
+  entity.visibilityRange = 5;
+  TERef copy;
+  ASSERT_EQ(CloneObject(&entity, copy), S_OK);
+  auto* c = static_cast<TLocalEntity*>(copy.Get());
+  EXPECT_EQ(c->playerVisibilityOverride, 3);
+  EXPECT_EQ(c->visibilityRange, 5);
 }
 
 TEST(LocalEntityTest, SignedAngleToPoint) {
