@@ -1,13 +1,13 @@
 #include "game/App/ClassGroups.h"
 
+// RegisterLocalEntityClasses and RegisterComponentClasses: game/Entity.
+
 void RegisterFaceAnimationClasses() {}
 void RegisterBlockClasses() {}
 void RegisterOcclusionFadeClasses() {}
-void RegisterLocalEntityClasses() {}
 void RegisterItemClasses() {}
 void RegisterProjectileClasses() {}
 void RegisterPhysicsObjectClasses() {}
-void RegisterComponentClasses() {}
 void RegisterBehaviorClasses() {}
 void RegisterMinionBehaviorClasses() {}
 void RegisterCutSceneTrackItemClasses() {}

@@ -13,6 +13,7 @@
 #include "game/App/CoreClasses.h"
 #include "game/Campaign/CampaignData.h"
 #include "game/Characters/Character.h"
+#include "game/Entity/LocalEntity.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/Entity/KZEntity.h"
@@ -192,11 +193,11 @@ VT_SHELL(TATVHookUpR, TEObject, 0x463109)
 VT_SHELL(TAttachTrackerVolumeR, TEObject, 0x46310a)
 VT_SHELL(TAttachTrackerVolumeListR, TEObjectList, 0x46310b)
 VT_SHELL(TAttachTrackerVolumesInfoR, TEObject, 0x46310c)
-VT_CLASS_NAMED(LocalEntityResourceBase, "TLocalEntityResource", TKZLocalEntityResource, 0x463035)
+using LocalEntityResourceBase = TLocalEntityResource;
 VT_CLASS_NAMED(ObjectRBase, "TObjectR", LocalEntityResourceBase, 0x461043)
 VT_CLASS_NAMED(CustomORBase, "TCustomOR", ObjectRBase, 0x46461d)
 VT_SHELL(TTransportableMagnetMarkerOR, CustomORBase, 0x46466a)
-VT_CLASS_NAMED(LocalEntityBase, "TLocalEntity", TKZLocalEntity, 0x463033)
+using LocalEntityBase = TLocalEntity;
 VT_CLASS_NAMED(ObjectEBase, "TObjectE", LocalEntityBase, 0x461040)
 VT_CLASS_NAMED(CustomOEBase, "TCustomOE", ObjectEBase, 0x46461c)
 VT_SHELL(TTransportableMagnetMarkerOE, CustomOEBase, 0x46466b)

@@ -1,0 +1,138 @@
+// Perceptions: how entities notice one another. A posted perception reaches
+// every listener within its radius at once, stays active (following its
+// source) until its source goes or its time runs out, and then every
+// listener is told it was withdrawn. Each answers an intensity between 0
+// and 1 from its source's significance. Simulation thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/Math/EMath.h"
+#include "base/Object/EObject.h"
+
+class TKZEntity;
+class TKZWorld;
+class TLocalEntity;
+
+// Intensity by significance or perception level 0-5.
+float PerceptionIntensity(int32_t level);
+// x + (1 - x) × T[level], x = T[significance]; a level of 0 gives 0.
+float CombinePerceptionIntensity(int32_t significance, int32_t level);
+
+class TPerception : public TEObject {
+  TE_CLASS_INFO(TPerception, TEObject, 0x46C01A)
+
+ public:
+  TPerception() = default;
+  ~TPerception() override { ReleaseSource(); }
+
+  // From the source; infinite without one.
+  virtual void UpdatePosition();
+  // True without a source entity; else refreshes the position.
+  virtual bool IsExpired(int64_t now);
+  virtual void Refresh() { UpdatePosition(); }
+  virtual void ReleaseSource() { source.ReleaseRef(); }
+  virtual void GetIntensity(float* out) = 0;
+  virtual TKZEntity* GetSourceEntity();
+
+  float radius = 20.0f;
+  int64_t postTime = 0;
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  TERef source;
+};
+
+// A local entity's own presence.
+class TEntityPerception : public TPerception {
+  TE_CLASS_INFO(TEntityPerception, TPerception, 0x46C01C)
+
+ public:
+  TEntityPerception() = default;
+  void GetIntensity(float* out) override;
+};
+
+// A perception of a leveled event of an entity (a running action, an
+// animation state or a spell): its intensity combines the entity's
+// significance with the level.
+class TLeveledPerception : public TPerception {
+ public:
+  void GetIntensity(float* out) override;
+  int32_t level = 0;
+};
+
+class TActionPerception : public TLeveledPerception {
+  TE_CLASS_INFO(TActionPerception, TPerception, 0x46C01D)
+
+ public:
+  TActionPerception() = default;
+};
+
+class TStatePerception : public TLeveledPerception {
+  TE_CLASS_INFO(TStatePerception, TPerception, 0x46C01F)
+
+ public:
+  TStatePerception() { radius = 30.0f; }
+};
+
+class TSpellPerception : public TLeveledPerception {
+  TE_CLASS_INFO(TSpellPerception, TPerception, 0x46C023)
+
+ public:
+  TSpellPerception() { radius = 30.0f; }
+};
+
+class TCustomPerception : public TPerception {
+  TE_CLASS_INFO(TCustomPerception, TPerception, 0x46C01E)
+
+ public:
+  TCustomPerception() = default;
+  void UpdatePosition() override;
+  // Also expired once a non-negative duration has passed.
+  bool IsExpired(int64_t now) override;
+  void GetIntensity(float* out) override;
+
+  int32_t kind = 0;
+  TEVector3 offset = {0.0f, 0.0f, 0.0f};
+  int64_t duration = -1;  // microseconds; -1 unlimited
+};
+
+// Anything that notices perceptions.
+class TPerceptionListener : public TEObject {
+ public:
+  virtual void Perceive(TPerception* perception) = 0;
+  virtual void PerceptionWithdrawn(TPerception* perception) = 0;
+  virtual void GetListenerPosition(TEVector3* out) = 0;
+};
+
+// The world's perceptions and listeners.
+class TPerceptionSet {
+ public:
+  // The set of a world, registered by the game world; null when none.
+  static TPerceptionSet* ForWorld(const TKZWorld* world);
+  void AttachToWorld(const TKZWorld* world);
+  void DetachFromWorld();
+  ~TPerceptionSet();
+
+  int64_t Now() const;
+  // Post time from the clock, source (counted), radius, position; delivered
+  // and made active. Null for a null perception.
+  TPerception* Post(TPerception* perception, TEObject* sourceObject, float radius);
+  void Deliver(TPerception* perception);
+  // Out of the active list, every listener told.
+  void Withdraw(TPerception* perception);
+  void NotifyPerceptionWithdrawn(TPerception* perception);
+  // Expired perceptions leave the list and every listener is told.
+  void ExpirePerceptions(int64_t now);
+  // The first index from `start` whose perception reaches the point; the
+  // count when none.
+  int32_t FindNextPerceptionInRange(int32_t start, const TEVector3& point) const;
+
+  void AddListener(TPerceptionListener* listener) { listeners.push_back(listener); }
+  void RemoveListener(TPerceptionListener* listener);
+
+  int64_t currentTime = 0;  // the clock without a world
+  std::vector<TERef> active;
+  std::vector<TPerceptionListener*> listeners;  // not counted
+
+ private:
+  const TKZWorld* world_ = nullptr;
+};

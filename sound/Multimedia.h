@@ -1,0 +1,50 @@
+// The multimedia player that game images embed: start, stop and advance
+// records from the image commands, a keyed table of item records (five
+// 40-byte records per key, each with an active flag) and a keyed table of
+// arrays of 16-byte records. The sound and effect playback behind it is not
+// part of this build yet: the player keeps what it is given and notes each
+// call in its call log.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class TKZScene;
+
+class TMultimediaI {
+ public:
+  static constexpr int32_t kItemSlots = 5;
+  static constexpr int32_t kItemRecordSize = 40;
+  static constexpr int32_t kArrayRecordSize = 16;
+
+  struct ItemEntry {
+    uint8_t records[kItemSlots][kItemRecordSize] = {};
+    uint8_t active[kItemSlots] = {};
+  };
+  struct ArrayRecord {
+    int32_t words[4] = {};
+  };
+
+  void EnterScene(void* image, TKZScene* scene, int32_t index);
+  void Start(const void* startRecord);
+  void Stop(const void* stopRecord);
+  // Stops everything and leaves the scene.
+  void StopAll();
+  void Advance(const int32_t frameTimes[2]);
+  // The item record goes into the key's entry (created when missing), slot
+  // marked active; the slot lies in 0..4.
+  void SetItem(int32_t key, int32_t slot, const void* record);
+  // Marks the slot inactive when the key has an entry.
+  void ClearItem(int32_t key, int32_t slot);
+  // Replaces the array under the key.
+  void SetArray(int32_t key, const ArrayRecord* records, int32_t count);
+  bool HasRunningEntries() const { return running > 0; }
+
+  std::map<int32_t, ItemEntry> items;
+  std::map<int32_t, std::vector<ArrayRecord>> arrays;
+  TKZScene* scene = nullptr;
+  int32_t sceneIndex = -1;
+  int32_t running = 0;
+  std::vector<std::string> calls;  // "EnterScene", "Start", "Stop", "StopAll", "Advance"
+};
