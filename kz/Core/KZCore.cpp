@@ -273,6 +273,8 @@ int32_t TKZCore::CreateResources(const TKZCoreSettings& settings) {
   if (!manager) return -1;
   resourceManager_ = created;
   manager->SetRootFolder(TEString(basePath_).AppendCString("Resources\\").CStr());
+  manager->SetBasePath(basePath_.CStr());
+  manager->SetAttachAll(1);
   switch (coreMode_) {
     case 1:
       manager->SetModeFlags(TKZResourceManager::kModeFlag1);
@@ -399,13 +401,13 @@ void TKZCore::ViewMessageThunk(void* context, int32_t type, const void* payload,
 
 void TKZCore::RestoreDeviceObjects(void* device) {
   TECriticalSectionGuard guard(coreLock_);
-  if (TKZResourceManager* manager = GetResourceManager()) manager->RestoreDeviceObjects(device);
+  if (TKZResourceManager* manager = GetResourceManager()) manager->AttachDevice(static_cast<TREDevice*>(device));
   for (int32_t i = 0; i < clients_.GetCount(); ++i) GetClient(i)->RestoreDeviceObjects(device);
 }
 
 void TKZCore::ReleaseDeviceObjects() {
   TECriticalSectionGuard guard(coreLock_);
-  if (TKZResourceManager* manager = GetResourceManager()) manager->ReleaseDeviceObjects();
+  if (TKZResourceManager* manager = GetResourceManager()) manager->DetachDevice();
   for (int32_t i = 0; i < clients_.GetCount(); ++i) GetClient(i)->ReleaseDeviceObjects();
 }
 

@@ -8,7 +8,9 @@
 #include "render/D3D9/PCDXDevice.h"
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REShaderProgram.h"
+#include "render/Resources/REFont.h"
 #include "render/Resources/REResourceLink.h"
+#include "render/Resources/REResourceManager.h"
 #include "render/Resources/REShaderResource.h"
 #include "render/Surface/RECustomSurface.h"
 
@@ -39,6 +41,8 @@ HRESULT StartupRenderModule() {
   plat::SetFloatControlWord(g_savedControlWord);
   // Registration results are not checked: a class registered before stays.
   RegisterObjectClass<TREResourceLink>();
+  RegisterObjectClass<TREResourceManager>();
+  RegisterObjectClass<TREFont>();
   RegisterObjectClass<TRECustomSurface>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREDebugRenderer>();

@@ -64,3 +64,10 @@ class TREPixelShaderResourceList : public TREResourceList {
  public:
   uint32_t GetItemClassId() const override { return TREPixelShaderResource::kClassId; }
 };
+
+class TREIncludeShaderResourceList : public TREResourceList {
+  TE_CLASS_INFO(TREIncludeShaderResourceList, TREResourceList, 0x4100bd)
+
+ public:
+  uint32_t GetItemClassId() const override { return TREIncludeShaderResource::kClassId; }
+};

@@ -285,7 +285,7 @@ TEST(PackFileName, VariantAndCompressedFormsWin) {
     folder.MakeFolder(dir);
     for (std::string f : c.files) folder.MakeFile(dir + f.substr(1));
     TEString out;
-    TECompressor* compressor = GetPackFileName(path.CStr(), out);
+    TECompressor* compressor = ResolvePackPath(out, path.CStr());
     EXPECT_STREQ(expected.CStr(), out.CStr()) << c.path;
     EXPECT_STREQ(c.compressor ? c.compressor : "", compressor ? compressor->GetExtension() : "") << c.path;
   }
