@@ -274,6 +274,10 @@ TEST(PackFileName, VariantAndCompressedFormsWin) {
       {{"R/b.rpk", "R/b.rpk.rzf"}, "C:\\R\\b.rpk", "C:\\R\\b.rpk.rzf", ".rzf"},
       {{"R/c.prp", "R/c.prp.rzx"}, "C:\\R\\c.rpk", "C:\\R\\c.prp.rzx", ".rzx"},
       {{}, "C:\\R\\none.rpk", "C:\\R\\none.rpk", nullptr},
+      {{"R/System.psp"}, "C:\\R\\System.spk", "C:\\R\\System.psp", nullptr},
+      {{}, "C:\\R\\System.spk", "C:\\R\\System.spk", nullptr},
+      {{"R/System.spk.rzf"}, "C:\\R\\System.spk", "C:\\R\\System.spk.rzf", ".rzf"},
+      {{"R/Voice.pvp"}, "C:\\R\\Voice.VPK", "C:\\R\\Voice.pvp", nullptr},
   };
   int i = 0;
   for (const Case& c : cases) {
