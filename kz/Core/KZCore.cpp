@@ -12,6 +12,7 @@
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZLanguageLoad.h"
+#include "kz/World/KZEffectLinks.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/Core/KZResourcePackManager.h"
 #include "kz/Script/KZScriptManager.h"
@@ -516,6 +517,7 @@ void RegisterCoreClasses() {
   RegisterThreadCommandDataClasses();
   RegisterSimulationDataClasses();
   RegisterResourceManagerClass();
+  RegisterEffectLinkClasses();
 }
 
 // ---------------------------------------------------------------------------

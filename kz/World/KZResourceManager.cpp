@@ -19,9 +19,34 @@ HRESULT TKZResourceManager::Open() {
   return Activate();
 }
 
+bool TKZSFXSettingsList::Accepts(TEResource* resource) { return resource && resource->IsKindOf(kItemClassId); }
+
+bool TKZSFXSettingsList::AcceptsClass(uint32_t classId) {
+  return classId == kItemClassId || IsClassDerivedFrom(classId, kItemClassId);
+}
+
+TKZResourceManager::TKZResourceManager()
+    : sfxSettings_(new TKZSFXSettingsList),
+      effects_(new TFXResourceList),
+      terrainSets_(new TKZTerrainSetList),
+      environmentSets_(new TKZEnvironmentSetResourceList) {
+  for (TEObject* list : {static_cast<TEObject*>(effects_), static_cast<TEObject*>(sfxSettings_),
+                         static_cast<TEObject*>(terrainSets_), static_cast<TEObject*>(environmentSets_)}) {
+    selectionSet_.Add(list);
+    list->Release();
+  }
+}
+
 TKZResourceManager::~TKZResourceManager() {
   for (int32_t i = packs_.GetCount() - 1; i >= 0; --i)
     if (auto* pack = static_cast<TKZResourcePack*>(packs_.GetItem(i))) RemovePack(pack);
+  // The lists leave the selection after the packs: unloading sorts the
+  // resources out of them.
+  TERef keep[] = {environmentSets_, terrainSets_, effects_, sfxSettings_};
+  for (TERef& list : keep) {
+    const int32_t index = selectionSet_.IndexOf(list.Get());
+    if (index >= 0) selectionSet_.RemoveAt(index);
+  }
 }
 
 HRESULT TKZResourceManager::AttachDevice(TREDevice* device) {
@@ -205,4 +230,11 @@ TECompressor* ResolvePackPath(TEString& out, const char* path) {
   return nullptr;
 }
 
-void RegisterResourceManagerClass() { RegisterObjectClass<TKZResourceManager>(); }
+void RegisterResourceManagerClass() {
+  RegisterObjectClass<TKZResourceManager>();
+  RegisterObjectClass<TKZResourceList>();
+  RegisterObjectClass<TKZSFXSettingsList>();
+  RegisterObjectClass<TFXResourceList>();
+  RegisterObjectClass<TKZTerrainSetList>();
+  RegisterObjectClass<TKZEnvironmentSetResourceList>();
+}

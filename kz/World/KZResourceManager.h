@@ -8,12 +8,54 @@
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
 #include "kz/Core/KZResourcePackItem.h"
+#include "render/Resources/REResource.h"
 #include "render/Resources/REResourceManager.h"
 
 class TECompressor;
 class TEStringList;
 class TEStream;
 class TKZResourcePack;
+
+// The engine's resource list: render resource lists of engine resources.
+class TKZResourceList : public TREResourceList {
+  TE_CLASS_INFO(TKZResourceList, TREResourceList, 0x4000061)
+
+ public:
+  uint32_t GetItemClassId() const override { return 0x400005F; }  // TKZResource
+};
+
+// Sound-effect settings (TKZSFXSettings, 0x40000b0).
+class TKZSFXSettingsList : public TEResourceList {
+  TE_CLASS_INFO(TKZSFXSettingsList, TEResourceList, 0x40000b3)
+
+ public:
+  static constexpr uint32_t kItemClassId = 0x40000b0;
+  bool Accepts(TEResource* resource) override;
+  bool AcceptsClass(uint32_t classId) override;
+  uint32_t GetItemClassId() const { return kItemClassId; }
+};
+
+// Effect resources (TFXResource, 0x730034).
+class TFXResourceList : public TREResourceList {
+  TE_CLASS_INFO(TFXResourceList, TREResourceList, 0x730035)
+
+ public:
+  uint32_t GetItemClassId() const override { return 0x730034; }
+};
+
+class TKZTerrainSetList : public TKZResourceList {
+  TE_CLASS_INFO(TKZTerrainSetList, TKZResourceList, 0x400007f)
+
+ public:
+  uint32_t GetItemClassId() const override { return 0x400007E; }
+};
+
+class TKZEnvironmentSetResourceList : public TKZResourceList {
+  TE_CLASS_INFO(TKZEnvironmentSetResourceList, TKZResourceList, 0x4000084)
+
+ public:
+  uint32_t GetItemClassId() const override { return 0x4000083; }
+};
 
 class TKZResourceManager : public TREResourceManager {
   TE_CLASS_INFO(TKZResourceManager, TREResourceManager, 0x4000018)
@@ -24,8 +66,10 @@ class TKZResourceManager : public TREResourceManager {
   static constexpr uint32_t kModeFlag2 = 4;
   static constexpr uint32_t kModeFlag3 = 8;
 
-  TKZResourceManager() = default;
-  // Removes every loaded pack, the last first.
+  // Registers the effect-resource, sound-effect settings, terrain-set and
+  // environment-set lists, in that order, after the render lists.
+  TKZResourceManager();
+  // Removes every loaded pack, the last first, and takes the four lists out.
   ~TKZResourceManager() override;
 
   // The folder resource packs are read from (ends with "\").
@@ -62,6 +106,10 @@ class TKZResourceManager : public TREResourceManager {
   // wins; files that cannot be opened or hold no header are skipped).
   HRESULT FindPacks(const char* folder);
   TKZResourcePackSelection& GetPackSelection() { return packSelection_; }
+  TKZSFXSettingsList& GetSFXSettings() { return *sfxSettings_; }
+  TFXResourceList& GetEffectResources() { return *effects_; }
+  TKZTerrainSetList& GetTerrainSets() { return *terrainSets_; }
+  TKZEnvironmentSetResourceList& GetEnvironmentSets() { return *environmentSets_; }
   // ReadPack + AddPack; when `dependencies` is given, appends the path (root
   // folder + file name) of each of the pack's dependencies that stays below
   // the root folder. E_FAIL when the file cannot be read as a pack (nothing
@@ -88,7 +136,12 @@ class TKZResourceManager : public TREResourceManager {
   bool opened_ = false;
   TEObjectList packs_;
   TEObjectList batchPacks_;
-  TKZResourcePackSelection packSelection_;  // added while a batch was open, locked when it closes
+  TKZResourcePackSelection packSelection_;
+  // Held by the selection list while the manager lives.
+  TKZSFXSettingsList* sfxSettings_ = nullptr;
+  TFXResourceList* effects_ = nullptr;
+  TKZTerrainSetList* terrainSets_ = nullptr;
+  TKZEnvironmentSetResourceList* environmentSets_ = nullptr;  // added while a batch was open, locked when it closes
   TERef systemPack_;
 };
 
@@ -106,6 +159,6 @@ HRESULT LoadPackHeaderFromFile(const char* path, TERef& out);
 // The platform variant of a pack path (see above).
 TEString GetPackVariantName(const char* path);
 
-// Registers TKZResourceManager with the class registry (a class registered
+// Registers TKZResourceManager and its typed lists with the class registry (a class registered
 // before keeps its registration).
 void RegisterResourceManagerClass();

@@ -9,7 +9,12 @@
 #include "base/Text/EStrings.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/KZResourcePackItem.h"
+#include "kz/World/KZEffectLinks.h"
 #include "kz/World/KZResourceManager.h"
+#include "base/Object/EProperty.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
+#include "render/Resources/REResource.h"
 #include "testsupport/TempGameFolder.h"
 
 namespace {
@@ -126,6 +131,109 @@ TEST_F(EngineResourceManager, PacksAddedInUseActivateWhenTheLastUseEnds) {
   manager.RemovePack(pack);
   manager.RemovePack(nullptr);
   EXPECT_EQ(ref.Get()->GetRefCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Stand-ins of the element classes, under their ids.
+class SFXSettingsDouble : public TEDataResource {
+  TE_CLASS_INFO(SFXSettingsDouble, TEDataResource, 0x40000b0)
+};
+class EffectDouble : public TREResource {
+  TE_CLASS_INFO(EffectDouble, TREResource, 0x730034)
+};
+
+TEST_F(EngineResourceManager, TypedListsFeedTheSoundAndEffectLinks) {
+  TKZResourceManager manager;
+  // The engine's four lists follow the twelve render lists.
+  TEResourceSelectionList& lists = manager.GetSelectionSet();
+  ASSERT_EQ(lists.GetCount(), 16);
+  EXPECT_EQ(lists.GetItem(12), &manager.GetEffectResources());
+  EXPECT_EQ(lists.GetItem(13), &manager.GetSFXSettings());
+  EXPECT_EQ(lists.GetItem(14), &manager.GetTerrainSets());
+  EXPECT_EQ(lists.GetItem(15), &manager.GetEnvironmentSets());
+
+  TERef sfx, effect;
+  sfx.Adopt(new SFXSettingsDouble);
+  effect.Adopt(new EffectDouble);
+  ASSERT_EQ(manager.RegisterResource(static_cast<TEResource*>(sfx.Get()), "Boom", 5), S_OK);
+  ASSERT_EQ(manager.RegisterResource(static_cast<TEResource*>(effect.Get()), "Spark", 6), S_OK);
+  EXPECT_EQ(manager.GetSFXSettings().GetCount(), 1);
+  EXPECT_EQ(manager.GetEffectResources().GetCount(), 1);
+  EXPECT_EQ(manager.GetTerrainSets().GetCount(), 0);
+
+  TKZSFXLink sound;
+  TEResourceList candidates;
+  // Not attached to a manager: no candidates.
+  EXPECT_EQ(sound.settings.CollectCandidates(&candidates), 0);
+  EXPECT_EQ(candidates.GetCount(), 0);
+  ASSERT_EQ(sound.settings.AttachById(&sound, &manager), S_OK);
+  EXPECT_EQ(sound.settings.CollectCandidates(&candidates), 1);
+  EXPECT_EQ(candidates.GetItem(0), sfx.Get());
+
+  TKZFXLink fx;
+  ASSERT_EQ(fx.effect.AttachById(&fx, &manager), S_OK);
+  TEResourceList effects;
+  EXPECT_EQ(fx.effect.CollectCandidates(&effects), 1);
+  EXPECT_EQ(effects.GetItem(0), effect.Get());
+  fx.effect.SetResourceId(6);
+  ASSERT_EQ(fx.effect.AttachById(&fx, &manager), S_OK);
+  EXPECT_EQ(fx.effect.GetTarget(), effect.Get());
+  EXPECT_EQ(fx.factor, 1.0f);
+  manager.UnregisterResource(static_cast<TEResource*>(sfx.Get()));
+  manager.UnregisterResource(static_cast<TEResource*>(effect.Get()));
+}
+
+TEST_F(EngineResourceManager, SoundLinkDelayIsStoredUnclampedAndLinksRoundTrip) {
+  TKZSFXLink sound;
+  TEPropertyRequest request{kPropertySet, "Delay [0.0 - 1.0]"};
+  TEPropertyValue value;
+  value.value = PropertyWordFromFloat(2.5f);
+  sound.AccessProperty(&request, &value);
+  EXPECT_EQ(value.status, 0);
+  EXPECT_EQ(sound.delay, 2.5f);
+  request = {kPropertyGet, "Resource"};
+  value = {};
+  sound.AccessProperty(&request, &value);
+  EXPECT_EQ(value.value, PropertyWordFromPointer(&sound.settings));
+
+  TKZFXLink fx;
+  TEPropertyInfoList names;
+  request = {kPropertyEnumerate, nullptr};
+  value = {};
+  value.descriptors = &names;
+  fx.AccessProperty(&request, &value);
+  ASSERT_EQ(names.count, 3);
+  EXPECT_STREQ(names.items[0].name, "FX Resource");
+  EXPECT_EQ(names.items[0].type, 0x400a002u);
+  EXPECT_STREQ(names.items[1].name, "Index");
+  EXPECT_STREQ(names.items[2].name, "Offset");
+
+  // Saved and read back through the storage streams.
+  RegisterEffectLinkClasses();
+  fx.index = 4;
+  fx.offset = {1.0f, 2.0f, 3.0f};
+  fx.factor = 0.5f;
+  fx.effect.SetResourceId(77);
+  TEMemoryStream stream;
+  {
+    TEWriteStorageStream writer(&stream);
+    fx.Serialize(&writer);
+    ASSERT_EQ(writer.Complete(), S_OK);
+  }
+  stream.Seek(0, 0);
+  TKZFXLink copy;
+  {
+    TEReadStorageStream reader(&stream);
+    copy.Serialize(&reader);
+    ASSERT_EQ(reader.GetError(), S_OK);
+  }
+  EXPECT_EQ(copy.index, 4);
+  EXPECT_EQ(copy.offset.z, 3.0f);
+  EXPECT_EQ(copy.factor, 0.5f);
+  EXPECT_EQ(copy.effect.GetResourceId(), 77);
 }
 
 }  // namespace
