@@ -8,6 +8,7 @@
 #include "render/D3D9/PCDXDevice.h"
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REShaderProgram.h"
+#include "render/Resources/REConsoleData.h"
 #include "render/Resources/REFont.h"
 #include "render/Resources/REResourceLink.h"
 #include "render/Resources/REResourceManager.h"
@@ -43,6 +44,7 @@ HRESULT StartupRenderModule() {
   RegisterObjectClass<TREResourceLink>();
   RegisterObjectClass<TREResourceManager>();
   RegisterObjectClass<TREFont>();
+  RegisterConsoleDataClasses();
   RegisterObjectClass<TRECustomSurface>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREDebugRenderer>();
