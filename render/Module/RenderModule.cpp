@@ -13,6 +13,7 @@
 #include "render/Resources/REResourceLink.h"
 #include "render/Resources/REResourceManager.h"
 #include "render/Resources/REShaderResource.h"
+#include "render/Resources/RETextureResource.h"
 #include "render/Surface/RECustomSurface.h"
 
 namespace {
@@ -45,6 +46,7 @@ HRESULT StartupRenderModule() {
   RegisterObjectClass<TREResourceManager>();
   RegisterObjectClass<TREFont>();
   RegisterConsoleDataClasses();
+  RegisterTextureResourceClasses();
   RegisterObjectClass<TRECustomSurface>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREDebugRenderer>();
