@@ -10,6 +10,7 @@
 #include "render/Device/REShaderProgram.h"
 #include "render/Resources/REConsoleData.h"
 #include "render/Resources/REFont.h"
+#include "render/Resources/REMeshResource.h"
 #include "render/Resources/REResourceLink.h"
 #include "render/Resources/REResourceManager.h"
 #include "render/Resources/REShaderResource.h"
@@ -47,6 +48,7 @@ HRESULT StartupRenderModule() {
   RegisterObjectClass<TREFont>();
   RegisterConsoleDataClasses();
   RegisterTextureResourceClasses();
+  RegisterMeshClasses();
   RegisterObjectClass<TRECustomSurface>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREDebugRenderer>();
