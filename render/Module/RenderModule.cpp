@@ -9,6 +9,8 @@
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REShaderProgram.h"
 #include "render/Resources/REConsoleData.h"
+#include "render/Models/REModelLinks.h"
+#include "render/Models/REModelResource.h"
 #include "render/Resources/REFont.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/REResourceLink.h"
@@ -49,6 +51,9 @@ HRESULT StartupRenderModule() {
   RegisterConsoleDataClasses();
   RegisterTextureResourceClasses();
   RegisterMeshClasses();
+  RegisterModelLinkClasses();
+  RegisterObjectClass<TREColliderResource>();
+  RegisterObjectClass<TREModelResource>();
   RegisterObjectClass<TRECustomSurface>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREDebugRenderer>();
