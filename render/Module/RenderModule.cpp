@@ -12,6 +12,7 @@
 #include "render/Models/REModelLinks.h"
 #include "render/Models/REModelResource.h"
 #include "render/Resources/REFont.h"
+#include "render/Resources/RELibrary.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/REResourceLink.h"
 #include "render/Resources/REResourceManager.h"
@@ -46,12 +47,17 @@ HRESULT StartupRenderModule() {
   plat::SetFloatControlWord(g_savedControlWord);
   // Registration results are not checked: a class registered before stays.
   RegisterObjectClass<TREResourceLink>();
+  // Render resources are read from packs only when their chain reaches
+  // TEResource through the registry.
+  RegisterObjectClass<TREResource>();
+  RegisterObjectClass<TREResourceList>();
   RegisterObjectClass<TREResourceManager>();
   RegisterObjectClass<TREFont>();
   RegisterConsoleDataClasses();
   RegisterTextureResourceClasses();
   RegisterMeshClasses();
   RegisterModelLinkClasses();
+  RegisterLibraryClasses();
   RegisterObjectClass<TREColliderResource>();
   RegisterObjectClass<TREModelResource>();
   RegisterObjectClass<TRECustomSurface>();
