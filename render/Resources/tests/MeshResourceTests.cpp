@@ -10,6 +10,7 @@
 #include "render/Module/RenderModule.h"
 #include "render/Resources/REConsoleData.h"
 #include "render/Resources/REMeshResource.h"
+#include "testsupport/ArchiveIO.h"
 
 namespace {
 
@@ -72,17 +73,8 @@ TEST_F(MeshResources, FramesAreFoundCaseSensitivelyLastFirst) {
   // Frames, boxes and flags round-trip through the data block.
   mesh.box[5] = 9.5f;
   mesh.stripify = 0;
-  TEMemoryStream stream;
-  {
-    TEWriteStorageStream writer(&stream);
-    mesh.SerializeData(&writer);
-    ASSERT_EQ(writer.Complete(), S_OK);
-  }
-  stream.Seek(0, 0);
   TREMeshResource read;
-  TEReadStorageStream reader(&stream);
-  read.SerializeData(&reader);
-  ASSERT_EQ(reader.GetError(), S_OK);
+  ASSERT_TRUE(testsupport::RoundTripData(mesh, read));
   ASSERT_EQ(read.frameSet.frames.size(), 3u);
   EXPECT_EQ(read.frameSet.frames[2].matrixIndex, 2);
   EXPECT_EQ(read.frameSet.FindFrame("Hand"), 1);

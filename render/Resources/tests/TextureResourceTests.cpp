@@ -12,6 +12,7 @@
 #include "render/Resources/REResourceManager.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Surface/RECustomSurface.h"
+#include "testsupport/ArchiveIO.h"
 
 namespace {
 
@@ -177,17 +178,8 @@ TEST_F(TextureResources, UsageTypeAndRoundTrip) {
 
   dxt->quality.pc = 2;
   dxt->legacyQuality = 1;
-  TEMemoryStream stream;
-  {
-    TEWriteStorageStream writer(&stream);
-    dxt->SerializeData(&writer);
-    ASSERT_EQ(writer.Complete(), S_OK);
-  }
-  stream.Seek(0, 0);
   TRETextureResource read;
-  TEReadStorageStream reader(&stream);
-  read.SerializeData(&reader);
-  EXPECT_EQ(reader.GetError(), S_OK);
+  ASSERT_TRUE(testsupport::RoundTripData(*dxt, read));
   EXPECT_EQ(read.surfaces.GetCount(), 1);
   EXPECT_EQ(read.quality.pc, 2);
   EXPECT_EQ(read.quality.x360, 1);
