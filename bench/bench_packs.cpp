@@ -58,7 +58,7 @@ void BM_ReadAndLoadPack(benchmark::State& state) {
   for (auto _ : state) {
     TEDataReadStream stream(image.data(), static_cast<int32_t>(image.size()));
     TERef ref;
-    ReadPackHeaderAndObject(&stream, "C:\\RESOURCES\\bench.rpk", ref);
+    ReadPackHeader(&stream, "C:\\RESOURCES\\bench.rpk", ref);
     auto* pack = static_cast<TKZResourcePack*>(ref.Get());
     auto* manager = new TKZResourceManager;
     manager->Activate();
@@ -80,7 +80,7 @@ void BM_ReadPackArchiveOnly(benchmark::State& state) {
   for (auto _ : state) {
     TEDataReadStream stream(image.data(), static_cast<int32_t>(image.size()));
     TERef ref;
-    ReadPackHeaderAndObject(&stream, "C:\\RESOURCES\\bench.rpk", ref);
+    ReadPackHeader(&stream, "C:\\RESOURCES\\bench.rpk", ref);
     benchmark::DoNotOptimize(ref.Get());
     state.PauseTiming();
     ref.ReleaseRef();

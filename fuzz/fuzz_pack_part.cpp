@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     if (inflated) {
       TEDataReadStream stream(static_cast<const void*>(inflated), length);
       TERef pack;
-      ReadPackHeaderAndObject(&stream, "C:\\RESOURCES\\in.rpk", pack);
+      ReadPackHeader(&stream, "C:\\RESOURCES\\in.rpk", pack);
       ThreadHeapFree(inflated);
     }
     return 0;
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   stream.SetPosition(0);
   if (mode == 0) {
     TERef pack;
-    if (Succeeded(ReadPackHeaderAndObject(&stream, "C:\\RESOURCES\\in.rpk", pack)) &&
+    if (Succeeded(ReadPackHeader(&stream, "C:\\RESOURCES\\in.rpk", pack)) &&
         !(pack && pack->IsKindOf(TKZResourcePack::kClassId)))
       __builtin_trap();
   } else {

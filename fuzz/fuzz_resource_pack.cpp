@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
   TEDataReadStream stream(input, static_cast<int32_t>(size));
   TERef ref;
-  if (Failed(ReadPackHeaderAndObject(&stream, "C:\\RESOURCES\\in.rpk", ref))) {
+  if (Failed(ReadPackHeader(&stream, "C:\\RESOURCES\\in.rpk", ref))) {
     if (ref.Get()) __builtin_trap();
     return 0;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Object/EObject.h"
+#include "base/Resource/EResource.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
 
@@ -36,6 +37,21 @@ inline std::vector<uint8_t> WriteArchive(TEObject& object) {
     object.Serialize(&writer);
   }
   return std::vector<uint8_t>(target.GetBuffer(), target.GetBuffer() + target.GetSize());
+}
+
+// A resource's data block written alone and read into another resource.
+// True when the reader met no damage.
+inline bool RoundTripData(TEResource& from, TEResource& to) {
+  TEMemoryStream stream;
+  {
+    TEWriteStorageStream writer(&stream);
+    from.SerializeData(&writer);
+    if (Failed(writer.Complete())) return false;
+  }
+  stream.Seek(0, 0);
+  TEReadStorageStream reader(&stream);
+  to.SerializeData(&reader);
+  return !reader.HasFailed();
 }
 
 }  // namespace testsupport

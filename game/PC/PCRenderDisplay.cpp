@@ -1,5 +1,6 @@
 #include "game/PC/PCRenderDisplay.h"
 
+#include "render/Resources/RETextureResource.h"
 #include "base/System/EDebug.h"
 #include "game/PC/WinMain.h"
 #include "input/InputManager.h"
@@ -86,7 +87,7 @@ HRESULT TPCRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClass
   if (LoadSettings() < 0) return E_FAIL;
   // 4-5. The window and the texture detail level.
   CreateGameWindow(false);
-  g_textureDetailLevel = GetTextureDetailLevel(settings_);
+  SetTextureDetail(GetTextureDetailLevel(settings_));
   // 6. The chain.
   HRESULT result = TRenderDisplay::Initialize(deviceClassId, inputClassId, basePath, logName);
   // 7. The input manager learns the mouse-control setting.

@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <string>
 
+#include "render/Resources/RETextureResource.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EDictionary.h"
 #include "base/Text/ELocalizedString.h"
@@ -15,8 +16,6 @@
 #include "platform/SingleInstance.h"
 #include "platform/Thread.h"
 #include "ui/WidgetManager.h"
-
-int32_t g_textureDetailLevel = 2;
 
 namespace {
 
@@ -238,7 +237,7 @@ void RunFrameLoop(TRenderDisplay* display) {
 int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* commandLine, int32_t /*showCommand*/) {
   TPCRenderDisplay display;
   if (plat::AcquireSingleInstance(kSingleInstanceName) == plat::InstanceCheck::kRunning) return 0;
-  g_textureDetailLevel = 2;
+  SetTextureDetail(2);
   std::string basePath = BuildBasePath();
   plat::SetCurrentThreadAffinity(1);
   std::string commandLineCopy(commandLine ? commandLine : "");

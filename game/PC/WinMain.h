@@ -38,8 +38,6 @@ void LimitSizingRect(uint32_t edge, plat::Rect* rect);
 // The command line of this run (empty outside WinMain).
 const char* GetCommandLineText();
 
-// Texture detail level read by texture loading: 2 until the settings say.
-extern int32_t g_textureDetailLevel;
 
 // The keyboard hook's handle; 0 when none is installed.
 plat::HookHandle GetKeyboardHookHandle();

@@ -12,6 +12,7 @@
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZLanguageLoad.h"
+#include "kz/World/KZEffectLinks.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/Core/KZResourcePackManager.h"
 #include "kz/Script/KZScriptManager.h"
@@ -274,6 +275,8 @@ int32_t TKZCore::CreateResources(const TKZCoreSettings& settings) {
   if (!manager) return -1;
   resourceManager_ = created;
   manager->SetRootFolder(TEString(basePath_).AppendCString("Resources\\").CStr());
+  manager->SetBasePath(basePath_.CStr());
+  manager->SetAttachAll(1);
   switch (coreMode_) {
     case 1:
       manager->SetModeFlags(TKZResourceManager::kModeFlag1);
@@ -397,13 +400,13 @@ void TKZCore::ViewMessageThunk(void* context, int32_t type, const void* payload,
 
 void TKZCore::RestoreDeviceObjects(void* device) {
   TECriticalSectionGuard guard(coreLock_);
-  if (TKZResourceManager* manager = GetResourceManager()) manager->RestoreDeviceObjects(device);
+  if (TKZResourceManager* manager = GetResourceManager()) manager->AttachDevice(static_cast<TREDevice*>(device));
   for (int32_t i = 0; i < clients_.GetCount(); ++i) GetClient(i)->RestoreDeviceObjects(device);
 }
 
 void TKZCore::ReleaseDeviceObjects() {
   TECriticalSectionGuard guard(coreLock_);
-  if (TKZResourceManager* manager = GetResourceManager()) manager->ReleaseDeviceObjects();
+  if (TKZResourceManager* manager = GetResourceManager()) manager->DetachDevice();
   for (int32_t i = 0; i < clients_.GetCount(); ++i) GetClient(i)->ReleaseDeviceObjects();
 }
 
@@ -512,6 +515,7 @@ void RegisterCoreClasses() {
   RegisterThreadCommandDataClasses();
   RegisterSimulationDataClasses();
   RegisterResourceManagerClass();
+  RegisterEffectLinkClasses();
 }
 
 // ---------------------------------------------------------------------------

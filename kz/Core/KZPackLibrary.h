@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/Resource/ELibrary.h"
+#include "render/Resources/RELibrary.h"
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "base/Resource/EResourceManager.h"
@@ -53,8 +54,8 @@ class TKZCategoryList : public TEObjectList {
 // ---------------------------------------------------------------------------
 // Pack libraries.
 
-class TKZResourcePackLibrary : public TELibrary {
-  TE_CLASS_INFO(TKZResourcePackLibrary, TELibrary, 0x4000060)
+class TKZResourcePackLibrary : public TRELibrary {
+  TE_CLASS_INFO(TKZResourcePackLibrary, TRELibrary, 0x4000060)
 
  public:
   // Tries after the first when a new id collides in the manager's id table.

@@ -3,11 +3,10 @@
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
+#include "render/Resources/REResource.h"
+#include "render/Resources/REResourceManager.h"
 
 namespace {
-
-TKZRenderResourceHooks g_renderHooks;
-bool g_renderHooksInstalled = false;
 
 struct CollectContext {
   TEResourceList* list;
@@ -25,20 +24,13 @@ void CollectOfKind(TEObject* object, void* context) {
 
 }  // namespace
 
-void SetRenderResourceHooks(const TKZRenderResourceHooks* hooks) {
-  g_renderHooks = hooks ? *hooks : TKZRenderResourceHooks{};
-  g_renderHooksInstalled = hooks != nullptr;
-}
-
-bool IsRenderResource(TEResource* resource) {
-  if (!resource || !g_renderHooksInstalled) return false;
-  if (g_renderHooks.isRenderResource) return g_renderHooks.isRenderResource(resource);
-  return resource->IsKindOf(kRenderResourceClassId);
-}
-
 void ChangeRenderNeedCount(TEResource* resource, int32_t delta) {
-  if (!IsRenderResource(resource) || !g_renderHooks.changeNeedCount) return;
-  g_renderHooks.changeNeedCount(resource, delta);
+  if (!resource || !resource->IsKindOf(TREResource::kClassId)) return;
+  auto* render = static_cast<TREResource*>(resource);
+  render->ChangeActivationCount(delta);
+  TEObject* owner = render->GetOwner();
+  if (owner && owner->IsKindOf(TREResourceManager::kClassId))
+    static_cast<TREResourceManager*>(owner)->ApplyDevicePolicy(render);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,15 +1,10 @@
-// The engine's resource link, and the hooks through which packs reach the
-// need counts of render resources.
+// The engine's resource link, and the activation counts packs keep on render
+// resources.
 //
 // TKZResourceLink finds
 // its target by resource id in the resource manager's id table instead of by
 // reference text, and holds the target it found; the game's typed links
 // derive from it and name the class they accept (GetTargetClassId).
-//
-// Render resources (class id 0x410025 and derived) belong to the render
-// layer, which stands above the engine core: packs raise and lower their need
-// counts through the hooks that layer installs at start-up. Without hooks no
-// resource counts as a render resource and nothing is counted.
 #pragma once
 #include <cstdint>
 
@@ -24,23 +19,9 @@ class TEResourceManager;
 class TEStorageStream;
 class TEStrings;
 
-// Class id of the render layer's resource base.
-constexpr uint32_t kRenderResourceClassId = 0x410025;
-
-struct TKZRenderResourceHooks {
-  // Whether the resource is a render resource; null tests IsKindOf(0x410025).
-  bool (*isRenderResource)(TEResource* resource) = nullptr;
-  // Adds delta (+1 or -1) to the resource's need count, then lets the render
-  // resource manager decide again whether it holds device objects.
-  void (*changeNeedCount)(TEResource* resource, int32_t delta) = nullptr;
-};
-
-// Installs the hooks (copied); null removes them. Start-up only: not locked.
-void SetRenderResourceHooks(const TKZRenderResourceHooks* hooks);
-// False without installed hooks.
-bool IsRenderResource(TEResource* resource);
-// Nothing without installed hooks or for a resource that is not a render
-// resource.
+// Adds delta (+1 or -1) to a render resource's activation count, then lets
+// its render resource manager decide again whether it is attached to the
+// device. Nothing for a resource that is not a render resource.
 void ChangeRenderNeedCount(TEResource* resource, int32_t delta);
 
 class TKZResourceLink : public TEResourceLink {

@@ -499,13 +499,21 @@ void TKZResourcePackList::UnlockAll() {
 
 // ---------------------------------------------------------------------------
 
-HRESULT ReadPackHeaderAndObject(TEStream* stream, const char* path, TERef& out) {
+HRESULT ReadPackHeader(TEStream* stream, const char* path, TERef& out) {
   out = nullptr;
   if (!stream) return E_FAIL;
   uint8_t bytes[kPackHeaderSize];
   if (stream->Read(bytes, kPackHeaderSize) != kPackHeaderSize) return E_FAIL;
   TKZPackFileHeader header;
   DecodePackHeader(bytes, kPackHeaderSize, &header);
+  // A header without the magic, or announcing more archive than the data
+  // holds, is not a pack file.
+  if (std::memcmp(header.tag, "RPK", 3) != 0) return E_FAIL;
+  const int32_t position = stream->GetPosition();
+  const int32_t size = stream->GetSize();
+  if (position < 0 || size < position ||
+      static_cast<uint32_t>(header.archiveLength) > static_cast<uint32_t>(size - position))
+    return E_FAIL;
   // Only pack classes may be created from a file: any other registered class
   // would be used as a pack below.
   if (!IsClassDerivedFrom(header.classId, TKZResourcePack::kClassId)) return E_FAIL;
@@ -552,14 +560,14 @@ HRESULT ReadPackFile(const char* path, TERef& out) {
     HRESULT result;
     {
       TEDataReadStream stream(static_cast<const void*>(inflated), length);
-      result = ReadPackHeaderAndObject(&stream, path, out);
+      result = ReadPackHeader(&stream, path, out);
     }
     ThreadHeapFree(inflated);
     return result;
   }
   TEFileStream file;
   if (Failed(file.Open(TEFileStream::kModeRead, path, true))) return E_FAIL;
-  return ReadPackHeaderAndObject(&file, path, out);
+  return ReadPackHeader(&file, path, out);
 }
 
 HRESULT ReadPackContainer(const uint8_t* data, int32_t size, const char* path, TERef& out) {
@@ -598,7 +606,7 @@ HRESULT ReadPackContainer(const uint8_t* data, int32_t size, const char* path, T
       result = E_FAIL;
     } else if (i == 0) {
       part.SetPosition(0);
-      if (Failed(ReadPackHeaderAndObject(&part, path, pack)) || !pack) result = E_FAIL;
+      if (Failed(ReadPackHeader(&part, path, pack)) || !pack) result = E_FAIL;
     } else {
       part.SetPosition(0);
       if (Failed(static_cast<TKZResourcePack*>(pack.Get())->AppendResources(&part))) result = E_FAIL;

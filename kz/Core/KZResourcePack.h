@@ -229,9 +229,9 @@ class TKZResourcePackList : public TEObjectList {
 
 // Reads a pack file from the stream at its position: the header, then the
 // pack object of the header's class. `out` receives the pack. E_FAIL for a
-// short header, a class id that is not a registered pack class, or an archive
-// that does not read.
-HRESULT ReadPackHeaderAndObject(TEStream* stream, const char* path, TERef& out);
+// short header, one without "RPK", an archive size beyond the data, a class
+// id that is not a registered pack class, or an archive that does not read.
+HRESULT ReadPackHeader(TEStream* stream, const char* path, TERef& out);
 // Opens and reads the pack file at the path. When a compressed form of it
 // is there (the path followed by a compressor's extension, see
 // FindCompressedFile) that is read instead: a ".rzx" container as

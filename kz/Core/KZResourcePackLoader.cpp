@@ -107,7 +107,7 @@ int32_t TKZResourcePackLoader::AddRecord(const TEString& name) {
   auto* record = static_cast<TKZResourcePackRPL*>(ref.Get());
   record->packHandle = nextHandle_;
   record->name = name;
-  GetPackFileName(name.CStr(), record->resolvedName);
+  ResolvePackPath(record->resolvedName, name.CStr());
   if (Failed(record->probe.Open(TEFileStream::kModeRead, record->resolvedName.CStr(), true))) {
     DebugPrintf("Resource pack %s not found", kDebugError, name.CStr());
     if (core_ && !core_->IsExpansionPath(name.CStr())) core_->PostStatus(kCoreStatusInstallFileUnreadable);

@@ -186,7 +186,7 @@ void TKZCResourcePackManager::OnPackFileRead(TKZFileCommand* command) {
     {
       TECriticalSectionGuard coreGuard(core_->GetCoreLock());
       TEDataReadStream stream(static_cast<const void*>(command->GetData()), command->GetSize());
-      if (Succeeded(ReadPackHeaderAndObject(&stream, command->GetFileName().CStr(), pack)) && pack) {
+      if (Succeeded(ReadPackHeader(&stream, command->GetFileName().CStr(), pack)) && pack) {
         auto* read = static_cast<TKZResourcePack*>(pack.Get());
         read->SetFilePath(command->GetFileName().CStr());
         item->SetPack(read);
@@ -276,7 +276,7 @@ int32_t TKZCResourcePackManager::DecompressPart(TKZDecompressResourcePackPartTCD
           TECriticalSectionGuard guard(lock_);
           if (command->firstPart) {
             TERef pack;
-            if (Succeeded(ReadPackHeaderAndObject(&stream, command->fileName.CStr(), pack)) && pack) {
+            if (Succeeded(ReadPackHeader(&stream, command->fileName.CStr(), pack)) && pack) {
               TERef itemRef;
               auto* item = new TKZResourcePackManagerItem;
               itemRef.Adopt(item);
@@ -360,7 +360,7 @@ int32_t TKZCResourcePackManager::DecompressPack(TKZDecompressResourcePackTCD* co
         if (length >= 0 && inflated) {
           TERef pack;
           TEDataReadStream stream(static_cast<const void*>(inflated), length);
-          if (Succeeded(ReadPackHeaderAndObject(&stream, item->fileName.CStr(), pack)) && pack) {
+          if (Succeeded(ReadPackHeader(&stream, item->fileName.CStr(), pack)) && pack) {
             auto* read = static_cast<TKZResourcePack*>(pack.Get());
             item->SetPack(read);
             CopyPackDependencies(read, results->dependencies);

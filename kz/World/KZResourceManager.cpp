@@ -5,6 +5,8 @@
 
 #include "base/Storage/ECompressor.h"
 #include "base/Storage/EFileName.h"
+#include "base/Storage/EStream.h"
+#include "base/Memory/EHeap.h"
 #include "base/Text/EStrings.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZResourcePack.h"
@@ -17,9 +19,40 @@ HRESULT TKZResourceManager::Open() {
   return Activate();
 }
 
-HRESULT TKZResourceManager::RestoreDeviceObjects(void*) { return S_OK; }
+bool TKZSFXSettingsList::Accepts(TEResource* resource) { return resource && resource->IsKindOf(kItemClassId); }
 
-HRESULT TKZResourceManager::ReleaseDeviceObjects() { return S_OK; }
+bool TKZSFXSettingsList::AcceptsClass(uint32_t classId) {
+  return classId == kItemClassId || IsClassDerivedFrom(classId, kItemClassId);
+}
+
+TKZResourceManager::TKZResourceManager()
+    : sfxSettings_(new TKZSFXSettingsList),
+      effects_(new TFXResourceList),
+      terrainSets_(new TKZTerrainSetList),
+      environmentSets_(new TKZEnvironmentSetResourceList) {
+  for (TEObject* list : {static_cast<TEObject*>(effects_), static_cast<TEObject*>(sfxSettings_),
+                         static_cast<TEObject*>(terrainSets_), static_cast<TEObject*>(environmentSets_)}) {
+    selectionSet_.Add(list);
+    list->Release();
+  }
+}
+
+TKZResourceManager::~TKZResourceManager() {
+  for (int32_t i = packs_.GetCount() - 1; i >= 0; --i)
+    if (auto* pack = static_cast<TKZResourcePack*>(packs_.GetItem(i))) RemovePack(pack);
+  // The lists leave the selection after the packs: unloading sorts the
+  // resources out of them.
+  TERef keep[] = {environmentSets_, terrainSets_, effects_, sfxSettings_};
+  for (TERef& list : keep) {
+    const int32_t index = selectionSet_.IndexOf(list.Get());
+    if (index >= 0) selectionSet_.RemoveAt(index);
+  }
+}
+
+HRESULT TKZResourceManager::AttachDevice(TREDevice* device) {
+  const HRESULT result = TREResourceManager::AttachDevice(device);
+  return result < 0 ? result : S_OK;
+}
 
 int32_t TKZResourceManager::ReleaseUse() {
   const int32_t count = TEResourceManager::ReleaseUse();
@@ -38,7 +71,7 @@ HRESULT TKZResourceManager::ReadPack(const char* path, TERef& out) {
   out.ReleaseRef();
   if (!path || !*path) return E_FAIL;
   TEString file;
-  if (TECompressor* compressor = GetPackFileName(path, file)) {
+  if (TECompressor* compressor = ResolvePackPath(file, path)) {
     // The pack reader finds the compressed form beside the plain name itself.
     file.RemoveSuffix(compressor->GetExtension());
   }
@@ -53,6 +86,43 @@ HRESULT TKZResourceManager::AddPack(TKZResourcePack* pack) {
     batchPacks_.Add(pack);
   else
     pack->Lock();
+  return S_OK;
+}
+
+void TKZResourceManager::RemovePack(TKZResourcePack* pack) {
+  const int32_t index = pack ? packs_.IndexOf(pack) : -1;
+  if (index < 0) return;
+  TERef hold(pack);
+  if (IsActive()) pack->Unlock();
+  pack->Unload(this);
+  packs_.RemoveAt(index);
+  const int32_t pending = batchPacks_.IndexOf(pack);
+  if (pending >= 0) batchPacks_.RemoveAt(pending);
+}
+
+HRESULT TKZResourceManager::FindPacks(const char* folder) {
+  packSelection_.SetCount(0);
+  TEString base(folder ? folder : "");
+  TEStringList files;
+  FindFilesToList(files, base.CStr(), "", "*.rpk", false);
+  for (int32_t i = 0; i < files.GetCount(); ++i) {
+    const TEString* name = files.GetItem(i);
+    TEString path(base);
+    path.Append(*name);
+    TEFileStream file;
+    if (Failed(file.Open(TEFileStream::kModeRead, path.CStr(), true))) continue;
+    uint8_t bytes[kPackHeaderSize];
+    TKZPackFileHeader header;
+    if (file.Read(bytes, kPackHeaderSize) != kPackHeaderSize || !DecodePackHeader(bytes, kPackHeaderSize, &header))
+      continue;
+    bool listed = false;
+    for (int32_t e = 0; e < packSelection_.GetCount() && !listed; ++e)
+      if (TKZResourcePackItem* item = packSelection_.GetPackItem(e)) listed = item->packNumber == header.packNumber;
+    if (listed) continue;
+    TEString fileName;
+    ExtractFileName(fileName, name->CStr());
+    AddPackItem(packSelection_, header.packNumber, header.name, fileName.CStr(), 0, 0);
+  }
   return S_OK;
 }
 
@@ -83,6 +153,33 @@ TKZResourcePack* TKZResourceManager::GetSystemPack() const {
 
 // ---------------------------------------------------------------------------
 
+HRESULT LoadPackHeaderFromFile(const char* path, TERef& out) {
+  out = nullptr;
+  TEString resolved;
+  TECompressor* compressor = ResolvePackPath(resolved, path ? path : "");
+  TEFileStream file;
+  if (Failed(file.Open(TEFileStream::kModeRead, resolved.CStr(), true))) return -1;
+  const int32_t size = file.GetSize();
+  if (size < 0) return E_FAIL;
+  TEMemoryStream stream;
+  if (size > 0 && Failed(stream.ReadFromStream(&file, size))) return E_FAIL;
+  file.Close();
+  if (!compressor) {
+    stream.Seek(0, 0);
+    return ReadPackHeader(&stream, resolved.CStr(), out);
+  }
+  uint8_t* inflated = nullptr;
+  const int32_t length =
+      InflatePackFile(nullptr, compressor, stream.GetBuffer(), stream.GetSize(), &inflated);
+  if (length < 0 || !inflated) return E_FAIL;
+  TEMemoryStream plain;
+  const bool copied = plain.Write(inflated, length) == length;
+  ThreadHeapFree(inflated);
+  if (!copied) return E_FAIL;
+  plain.Seek(0, 0);
+  return ReadPackHeader(&plain, resolved.CStr(), out);
+}
+
 TEString GetPackVariantName(const char* path) {
   TEString variant(path ? path : "");
   const char* text = variant.CStr();
@@ -106,7 +203,7 @@ TEString GetPackVariantName(const char* path) {
   return variant;
 }
 
-TECompressor* GetPackFileName(const char* path, TEString& out) {
+TECompressor* ResolvePackPath(TEString& out, const char* path) {
   const char* given = path ? path : "";
   TKZSPContentPackManager* content = GetContentPackManager();
   const TEString variant = GetPackVariantName(given);
@@ -133,4 +230,11 @@ TECompressor* GetPackFileName(const char* path, TEString& out) {
   return nullptr;
 }
 
-void RegisterResourceManagerClass() { RegisterObjectClass<TKZResourceManager>(); }
+void RegisterResourceManagerClass() {
+  RegisterObjectClass<TKZResourceManager>();
+  RegisterObjectClass<TKZResourceList>();
+  RegisterObjectClass<TKZSFXSettingsList>();
+  RegisterObjectClass<TFXResourceList>();
+  RegisterObjectClass<TKZTerrainSetList>();
+  RegisterObjectClass<TKZEnvironmentSetResourceList>();
+}

@@ -6,15 +6,59 @@
 #include <cstdint>
 
 #include "base/Object/EObjectList.h"
-#include "base/Resource/EResourceManager.h"
 #include "base/Text/EString.h"
+#include "kz/Core/KZResourcePackItem.h"
+#include "render/Resources/REResource.h"
+#include "render/Resources/REResourceManager.h"
 
 class TECompressor;
 class TEStringList;
+class TEStream;
 class TKZResourcePack;
 
-class TKZResourceManager : public TEResourceManager {
-  TE_CLASS_INFO(TKZResourceManager, TEResourceManager, 0x4000018)
+// The engine's resource list: render resource lists of engine resources.
+class TKZResourceList : public TREResourceList {
+  TE_CLASS_INFO(TKZResourceList, TREResourceList, 0x4000061)
+
+ public:
+  uint32_t GetItemClassId() const override { return 0x400005F; }  // TKZResource
+};
+
+// Sound-effect settings (TKZSFXSettings, 0x40000b0).
+class TKZSFXSettingsList : public TEResourceList {
+  TE_CLASS_INFO(TKZSFXSettingsList, TEResourceList, 0x40000b3)
+
+ public:
+  static constexpr uint32_t kItemClassId = 0x40000b0;
+  bool Accepts(TEResource* resource) override;
+  bool AcceptsClass(uint32_t classId) override;
+  uint32_t GetItemClassId() const { return kItemClassId; }
+};
+
+// Effect resources (TFXResource, 0x730034).
+class TFXResourceList : public TREResourceList {
+  TE_CLASS_INFO(TFXResourceList, TREResourceList, 0x730035)
+
+ public:
+  uint32_t GetItemClassId() const override { return 0x730034; }
+};
+
+class TKZTerrainSetList : public TKZResourceList {
+  TE_CLASS_INFO(TKZTerrainSetList, TKZResourceList, 0x400007f)
+
+ public:
+  uint32_t GetItemClassId() const override { return 0x400007E; }
+};
+
+class TKZEnvironmentSetResourceList : public TKZResourceList {
+  TE_CLASS_INFO(TKZEnvironmentSetResourceList, TKZResourceList, 0x4000084)
+
+ public:
+  uint32_t GetItemClassId() const override { return 0x4000083; }
+};
+
+class TKZResourceManager : public TREResourceManager {
+  TE_CLASS_INFO(TKZResourceManager, TREResourceManager, 0x4000018)
 
  public:
   // Mode flags taken from the core mode (1, 2, 3).
@@ -22,8 +66,11 @@ class TKZResourceManager : public TEResourceManager {
   static constexpr uint32_t kModeFlag2 = 4;
   static constexpr uint32_t kModeFlag3 = 8;
 
-  TKZResourceManager() = default;
-  ~TKZResourceManager() override = default;
+  // Registers the effect-resource, sound-effect settings, terrain-set and
+  // environment-set lists, in that order, after the render lists.
+  TKZResourceManager();
+  // Removes every loaded pack, the last first, and takes the four lists out.
+  ~TKZResourceManager() override;
 
   // The folder resource packs are read from (ends with "\").
   void SetRootFolder(const char* folder) { rootFolder_ = folder; }
@@ -37,22 +84,32 @@ class TKZResourceManager : public TEResourceManager {
   virtual void Configure(uint8_t deviceByte);
   // Opens the manager for use (activates it).
   virtual HRESULT Open();
-  // Device objects of the resources: re-created after a device reset,
-  // released before one.
-  virtual HRESULT RestoreDeviceObjects(void* device);
-  virtual HRESULT ReleaseDeviceObjects();
+  // The render manager's attach; any non-negative result is 0.
+  HRESULT AttachDevice(TREDevice* device) override;
   // Closing the batch that brought the use count to 0 also locks every pack
   // added while it was open.
   int32_t ReleaseUse() override;
 
   // Reads the pack file for the path (platform variant, compressed form, a
-  // content pack's copy; see GetPackFileName) into `out`. E_FAIL when no file
+  // content pack's copy; see ResolvePackPath) into `out`. E_FAIL when no file
   // reads as a pack.
   virtual HRESULT ReadPack(const char* path, TERef& out);
   // Lists the pack and loads its resources into this manager; the pack is
   // locked at once, or when the open batch closes. E_FAIL when it is listed
   // already (or null).
   virtual HRESULT AddPack(TKZResourcePack* pack);
+  // Nothing for a pack that is not listed; else deactivates it (when the
+  // manager is active), unloads it and drops it from the list.
+  void RemovePack(TKZResourcePack* pack);
+  // Empties the pack selection, then adds one entry per pack id for the
+  // "*.rpk" files of the folder, in listing order (the first file of an id
+  // wins; files that cannot be opened or hold no header are skipped).
+  HRESULT FindPacks(const char* folder);
+  TKZResourcePackSelection& GetPackSelection() { return packSelection_; }
+  TKZSFXSettingsList& GetSFXSettings() { return *sfxSettings_; }
+  TFXResourceList& GetEffectResources() { return *effects_; }
+  TKZTerrainSetList& GetTerrainSets() { return *terrainSets_; }
+  TKZEnvironmentSetResourceList& GetEnvironmentSets() { return *environmentSets_; }
   // ReadPack + AddPack; when `dependencies` is given, appends the path (root
   // folder + file name) of each of the pack's dependencies that stays below
   // the root folder. E_FAIL when the file cannot be read as a pack (nothing
@@ -78,7 +135,13 @@ class TKZResourceManager : public TEResourceManager {
   uint8_t deviceByte_ = 0;
   bool opened_ = false;
   TEObjectList packs_;
-  TEObjectList batchPacks_;  // added while a batch was open, locked when it closes
+  TEObjectList batchPacks_;
+  TKZResourcePackSelection packSelection_;
+  // Held by the selection list while the manager lives.
+  TKZSFXSettingsList* sfxSettings_ = nullptr;
+  TFXResourceList* effects_ = nullptr;
+  TKZTerrainSetList* terrainSets_ = nullptr;
+  TKZEnvironmentSetResourceList* environmentSets_ = nullptr;  // added while a batch was open, locked when it closes
   TERef systemPack_;
 };
 
@@ -88,10 +151,14 @@ class TKZResourceManager : public TEResourceManager {
 // compressor order) wins over the plain file, and a content pack may supply
 // the plain file. `out` is the file to read; the compressor of its form is
 // returned, null for a plain file (then `out` may not exist).
-TECompressor* GetPackFileName(const char* path, TEString& out);
+TECompressor* ResolvePackPath(TEString& out, const char* path);
+// Reads the pack file for the path (as ResolvePackPath resolves it, inflated
+// when compressed) through ReadPackHeader. -1 when the file cannot be opened;
+// E_FAIL when it does not read as a pack.
+HRESULT LoadPackHeaderFromFile(const char* path, TERef& out);
 // The platform variant of a pack path (see above).
 TEString GetPackVariantName(const char* path);
 
-// Registers TKZResourceManager with the class registry (a class registered
+// Registers TKZResourceManager and its typed lists with the class registry (a class registered
 // before keeps its registration).
 void RegisterResourceManagerClass();

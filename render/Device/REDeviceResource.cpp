@@ -1,5 +1,7 @@
 #include "render/Device/REDeviceResource.h"
 
+#include "render/Resources/RETextureResource.h"
+
 #include <climits>
 #include <cstring>
 
@@ -40,7 +42,10 @@ void TREDeviceResource::NotifyDestroyed(TEObject* listener, int32_t code) {
   listener->Notify(&message);
 }
 
-TRETexture::~TRETexture() { LeaveDeviceList(&TREDevice::textures); }
+TRETexture::~TRETexture() {
+  if (ownerResource) ownerResource->RemoveTexture(this);
+  LeaveDeviceList(&TREDevice::textures);
+}
 
 uint32_t TRETexture::ComputeMemorySize() {
   // Bytes per texel in eighths: DXT1 holds half a byte.

@@ -20,6 +20,7 @@ class TREIndexList;
 class TREDisplaySurface;
 class TREVertexDeclarationDesc;
 class TRETexture;
+class TRETextureResource;
 struct TRESurfaceRecord;
 struct TRERenderTargetRequest;
 struct TREDisplaySurfaceRequest;
@@ -179,6 +180,9 @@ class TRETexture : public TREDeviceResource {
   int32_t height = 0;
   int32_t levelCount = 0;
   uint32_t memorySize = 0;
+  // The texture resource that made the texture (not counted); told when the
+  // texture goes.
+  TRETextureResource* ownerResource = nullptr;
 };
 
 // A texture of six square faces.

@@ -1,5 +1,7 @@
 #include "render/Models/REModelResource.h"
 
+#include "base/Storage/EStorageStream.h"
+
 namespace {
 
 constexpr float kInfinity = __builtin_huge_valf();
@@ -29,6 +31,13 @@ TEVector3 PointToWorld(const TEMatrix4x4& m, TEVector3 p, float scale) {
 }
 
 }  // namespace
+
+void TREColliderResource::SerializeFields(TEStorageStream* stream) {
+  TREResource::SerializeFields(stream);
+  float sphere[4] = {sphere_.centre.x, sphere_.centre.y, sphere_.centre.z, sphere_.radius};
+  stream->SerializeBytes(sphere, 16, 31, "ffff");
+  if (stream->HasMode(kStorageModeRead)) sphere_ = {{sphere[0], sphere[1], sphere[2]}, sphere[3]};
+}
 
 void TREColliderResource::SetBoxes(const TREOrientedBox* boxes, int32_t count) {
   boxes_.assign(boxes, boxes + (count > 0 && boxes ? count : 0));

@@ -5,8 +5,8 @@
 // against the bounding sphere where that allows an early answer, then against
 // the boxes.
 //
-// So far only the collider side of models is here; meshes, components, poses
-// and the resource base with its saved fields come with the models.
+// Both are render resources. So far only the collider side of models is
+// here; meshes, components and poses come with the models.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,13 +14,20 @@
 #include "base/Math/EMatrix.h"
 #include "base/Object/EObject.h"
 #include "render/Geometry/REGeometry.h"
+#include "render/Resources/REResource.h"
 
-class TREColliderResource : public TEObject {
-  TE_CLASS_INFO_WITH_BASE_ID(TREColliderResource, TEObject, 0x410111, 0x410025)
+class TREColliderResource : public TREResource {
+  TE_CLASS_INFO(TREColliderResource, TREResource, 0x410111)
 
  public:
   TREColliderResource() = default;
   ~TREColliderResource() override = default;
+
+  // The resource fields, then 31 the bounding sphere (16 bytes).
+  void SerializeFields(TEStorageStream* stream) override;
+  const char* GetTypeTag() override { return "COL"; }
+  // 60 bytes a box plus 8.
+  int32_t GetMemoryUsage() override { return 60 * GetBoxCount() + 8; }
 
   // Replaces the boxes and sets the bounding sphere around their corners.
   void SetBoxes(const TREOrientedBox* boxes, int32_t count);
@@ -47,8 +54,8 @@ class TREColliderResource : public TEObject {
   TRESphere sphere_ = {{0.0f, 0.0f, 0.0f}, 0.0f};
 };
 
-class TREModelResource : public TEObject {
-  TE_CLASS_INFO_WITH_BASE_ID(TREModelResource, TEObject, 0x41004B, 0x410025)
+class TREModelResource : public TREResource {
+  TE_CLASS_INFO(TREModelResource, TREResource, 0x41004B)
 
  public:
   TREModelResource() = default;

@@ -8,8 +8,16 @@
 #include "render/D3D9/PCDXDevice.h"
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REShaderProgram.h"
+#include "render/Resources/REConsoleData.h"
+#include "render/Models/REModelLinks.h"
+#include "render/Models/REModelResource.h"
+#include "render/Resources/REFont.h"
+#include "render/Resources/RELibrary.h"
+#include "render/Resources/REMeshResource.h"
 #include "render/Resources/REResourceLink.h"
+#include "render/Resources/REResourceManager.h"
 #include "render/Resources/REShaderResource.h"
+#include "render/Resources/RETextureResource.h"
 #include "render/Surface/RECustomSurface.h"
 
 namespace {
@@ -39,6 +47,19 @@ HRESULT StartupRenderModule() {
   plat::SetFloatControlWord(g_savedControlWord);
   // Registration results are not checked: a class registered before stays.
   RegisterObjectClass<TREResourceLink>();
+  // Render resources are read from packs only when their chain reaches
+  // TEResource through the registry.
+  RegisterObjectClass<TREResource>();
+  RegisterObjectClass<TREResourceList>();
+  RegisterObjectClass<TREResourceManager>();
+  RegisterObjectClass<TREFont>();
+  RegisterConsoleDataClasses();
+  RegisterTextureResourceClasses();
+  RegisterMeshClasses();
+  RegisterModelLinkClasses();
+  RegisterLibraryClasses();
+  RegisterObjectClass<TREColliderResource>();
+  RegisterObjectClass<TREModelResource>();
   RegisterObjectClass<TRECustomSurface>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREDebugRenderer>();

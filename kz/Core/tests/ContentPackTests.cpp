@@ -318,7 +318,7 @@ TEST_F(ThreadedCoreContentPacks, RegisteringListsTheFolderAndResolvesToRealFiles
   EXPECT_STREQ(alias.CStr(), "Raiders");
   // The pack finder of the core's resource folder reads the expansion's copy.
   TEString path;
-  GetPackFileName("C:\\Game\\resources\\UNITS.RPK", path);
+  ResolvePackPath(path, "C:\\Game\\resources\\UNITS.RPK");
   TEStringList lines;
   ASSERT_EQ(LoadTextFileLines(path.CStr(), lines), S_OK) << path.CStr();
   EXPECT_STREQ(lines.GetItem(0)->CStr(), "units");

@@ -178,7 +178,7 @@ const ClassRow kCoreClasses[] = {
     {0x4000401, 0x4000098, "TKZTimerSC"},
     {0x4000400, 0x4000003, "TKZTimer"},
     {0x4000702, TEObject::kClassId, "TKZSaveGameIndex"},
-    {0x4000018, TEResourceManager::kClassId, "TKZResourceManager"},
+    {0x4000018, 0x41010b, "TKZResourceManager"},
     {0x40000D4, TEObject::kClassId, "TKZStatisticCollector"},
     {0x4000101, TEObject::kClassId, "TKZLayerStateManager"},
     {0x400A009, 0x4000093, "TKZClientEntityEventCommand"},

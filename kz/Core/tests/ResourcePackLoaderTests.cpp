@@ -274,6 +274,10 @@ TEST(PackFileName, VariantAndCompressedFormsWin) {
       {{"R/b.rpk", "R/b.rpk.rzf"}, "C:\\R\\b.rpk", "C:\\R\\b.rpk.rzf", ".rzf"},
       {{"R/c.prp", "R/c.prp.rzx"}, "C:\\R\\c.rpk", "C:\\R\\c.prp.rzx", ".rzx"},
       {{}, "C:\\R\\none.rpk", "C:\\R\\none.rpk", nullptr},
+      {{"R/System.psp"}, "C:\\R\\System.spk", "C:\\R\\System.psp", nullptr},
+      {{}, "C:\\R\\System.spk", "C:\\R\\System.spk", nullptr},
+      {{"R/System.spk.rzf"}, "C:\\R\\System.spk", "C:\\R\\System.spk.rzf", ".rzf"},
+      {{"R/Voice.pvp"}, "C:\\R\\Voice.VPK", "C:\\R\\Voice.pvp", nullptr},
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -285,7 +289,7 @@ TEST(PackFileName, VariantAndCompressedFormsWin) {
     folder.MakeFolder(dir);
     for (std::string f : c.files) folder.MakeFile(dir + f.substr(1));
     TEString out;
-    TECompressor* compressor = GetPackFileName(path.CStr(), out);
+    TECompressor* compressor = ResolvePackPath(out, path.CStr());
     EXPECT_STREQ(expected.CStr(), out.CStr()) << c.path;
     EXPECT_STREQ(c.compressor ? c.compressor : "", compressor ? compressor->GetExtension() : "") << c.path;
   }

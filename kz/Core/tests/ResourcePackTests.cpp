@@ -19,6 +19,8 @@
 #include "kz/World/KZResourceManager.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/tests/PackFixtures.h"
+#include "render/Device/REDevice.h"
+#include "render/Resources/REResource.h"
 #include "testsupport/ByteFixture.h"
 #include "testsupport/TempGameFolder.h"
 
@@ -72,7 +74,7 @@ ByteFixture PackBytes(TKZResourcePack* pack, uint32_t classId) {
 
 HRESULT ReadBytes(const ByteFixture& bytes, TERef& out) {
   TEDataReadStream stream(bytes.data(), bytes.Size32());
-  return ReadPackHeaderAndObject(&stream, "C:\\RESOURCES\\x.rpk", out);
+  return ReadPackHeader(&stream, "C:\\RESOURCES\\x.rpk", out);
 }
 
 }  // namespace
@@ -192,15 +194,37 @@ TEST_F(ResourcePackTest, ArchiveRoundTripTidiesLanguageNamesAndRaisesTheCounter)
   }
 }
 
-TEST_F(ResourcePackTest, HeaderTagIsNotTestedButTheClassIdIs) {
+TEST_F(ResourcePackTest, HeaderTagSizeAndClassIdAreTested) {
   TKZResourcePack pack;
   pack.SetPackNumber(4);
-  ByteFixture bytes = PackBytes(&pack, TKZResourcePack::kClassId);
-  bytes.PatchLE32(0, 0x12345678);  // no "RPK" tag
+  ByteFixture good = PackBytes(&pack, TKZResourcePack::kClassId);
   TERef read;
-  EXPECT_EQ(ReadBytes(bytes, read), S_OK);
-  ASSERT_NE(read.Get(), nullptr);
+  ASSERT_EQ(ReadBytes(good, read), S_OK);
   EXPECT_EQ(P(read)->GetPackNumber(), 4);
+  const uint32_t archive = LoadLE32(good.data() + 12);
+
+  // A header without "RPK", or announcing more archive than follows it
+  // (also as a negative size), is refused.
+  struct Case {
+    const char* what;
+    int32_t offset;
+    uint32_t value;
+  };
+  const Case cases[] = {{"no tag", 0, 0x12345678u},
+                        {"lower-case tag", 0, 0x006b7072u},
+                        {"size one past the data", 12, static_cast<uint32_t>(good.size()) - 176u + 1u},
+                        {"negative size", 12, 0xFFFFFFF0u}};
+  for (const Case& c : cases) {
+    ByteFixture bytes = good;
+    bytes.PatchLE32(c.offset, c.value);
+    EXPECT_EQ(ReadBytes(bytes, read), E_FAIL) << c.what;
+    EXPECT_EQ(read.Get(), nullptr) << c.what;
+  }
+  // The exact remaining size reads.
+  ByteFixture exact = good;
+  exact.PatchLE32(12, static_cast<uint32_t>(good.size()) - 176u);
+  EXPECT_EQ(ReadBytes(exact, read), S_OK);
+  EXPECT_LE(archive, static_cast<uint32_t>(good.size()) - 176u);
 
   // Unknown ids and registered classes that are not packs are refused.
   for (uint32_t classId : {0x7F99999u, TEVersionData::kClassId, TEDataResource::kClassId, 0u}) {
@@ -548,50 +572,41 @@ TEST_F(ResourcePackTest, BuiltInResourcesAreRegisteredAndFoundWithoutLoadingAgai
   EXPECT_EQ(manager.FindResource("[141]Stone"), nullptr);
 }
 
-namespace {
-
-std::map<TEResource*, int32_t>* g_needs = nullptr;
-
-bool TestIsRenderResource(TEResource* resource) { return resource->GetName().CStr()[0] == 'R'; }
-void TestChangeNeed(TEResource* resource, int32_t delta) { (*g_needs)[resource] += delta; }
-
-}  // namespace
-
-TEST_F(ResourcePackTest, ActivationCountsRenderNeedsOnce) {
-  std::map<TEResource*, int32_t> needs;
-  g_needs = &needs;
-  TKZRenderResourceHooks hooks;
-  hooks.isRenderResource = &TestIsRenderResource;
-  hooks.changeNeedCount = &TestChangeNeed;
-  SetRenderResourceHooks(&hooks);
-
+// Activation of a pack raises the activation count of its render resources
+// once, and with the attach-all flag clear that is what attaches them.
+TEST_F(ResourcePackTest, ActivationAttachesRenderResourcesOnce) {
   TKZResourceManager manager;
+  manager.SetAttachAll(0);
+  TREDevice device;
+  ASSERT_EQ(manager.AttachDevice(&device), S_OK);
   TKZResourcePack pack;
-  TERef render = NewResource("Render", 1), plain = NewResource("Plain", 2);
+  TERef render;
+  render.Adopt(new TREResource);
+  static_cast<TEResource*>(render.Get())->SetName("Render");
+  static_cast<TEResource*>(render.Get())->SetId(1);
+  TERef plain = NewResource("Plain", 2);
+  auto* resource = static_cast<TREResource*>(render.Get());
   pack.GetOwnResources().Add(render.Get());
   pack.GetOwnResources().Add(plain.Get());
   ASSERT_EQ(pack.Load(&manager), S_OK);
+  ASSERT_EQ(manager.Activate(), S_OK);
+  EXPECT_EQ(resource->GetDevice(), nullptr);
   pack.DeactivateResources();  // not active: nothing
-  EXPECT_TRUE(needs.empty());
+  EXPECT_EQ(resource->GetActivationCount(), 0);
   pack.ActivateResources();
   pack.ActivateResources();
-  EXPECT_EQ(needs[static_cast<TEResource*>(render.Get())], 1);
-  EXPECT_EQ(needs.count(static_cast<TEResource*>(plain.Get())), 0u);
+  EXPECT_EQ(resource->GetActivationCount(), 1);
+  EXPECT_EQ(resource->GetDevice(), &device);
   pack.DeactivateResources();
   pack.DeactivateResources();
-  EXPECT_EQ(needs[static_cast<TEResource*>(render.Get())], 0);
-  EXPECT_EQ(pack.Unload(&manager), S_OK);
+  EXPECT_EQ(resource->GetActivationCount(), 0);
+  EXPECT_EQ(resource->GetDevice(), nullptr);
 
-  // Unloading an active pack gives its need counts back.
-  ASSERT_EQ(pack.Load(&manager), S_OK);
+  // Unloading an active pack gives its counts back.
   pack.ActivateResources();
-  EXPECT_EQ(needs[static_cast<TEResource*>(render.Get())], 1);
+  EXPECT_EQ(resource->GetDevice(), &device);
   EXPECT_EQ(pack.Unload(&manager), S_OK);
-  EXPECT_EQ(needs[static_cast<TEResource*>(render.Get())], 0);
-  pack.DeactivateResources();
-  EXPECT_EQ(needs[static_cast<TEResource*>(render.Get())], 0);
-
-  SetRenderResourceHooks(nullptr);
-  g_needs = nullptr;
-  EXPECT_FALSE(IsRenderResource(static_cast<TEResource*>(render.Get())));
+  EXPECT_EQ(resource->GetActivationCount(), 0);
+  EXPECT_EQ(resource->GetDevice(), nullptr);
+  EXPECT_EQ(manager.DetachDevice(), S_OK);
 }

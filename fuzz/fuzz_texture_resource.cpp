@@ -1,0 +1,37 @@
+// Texture resources over hostile bytes: the resource with its surface chain,
+// quality levels and usage type read from an archive, its memory figures,
+// and a write and read back.
+#include <cstddef>
+#include <cstdint>
+
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStream.h"
+#include "render/Module/RenderModule.h"
+#include "render/Resources/RETextureResource.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  StartupRenderModule();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+  if (size > (1u << 20)) return 0;
+  for (int cube = 0; cube < 2; ++cube) {
+    TERef ref;
+    ref.Adopt(cube ? new TRECubeTextureResource : new TRETextureResource);
+    auto* resource = static_cast<TRETextureResource*>(ref.Get());
+    ReadObjectFromMemory(resource, input, static_cast<int32_t>(size));
+    resource->GetMemoryUsage();
+    resource->GetDataSize();
+    for (int32_t detail = 0; detail <= 2; ++detail) resource->LevelsToDrop(detail);
+    TERef none;
+    if (resource->GetTexture(none) == 0) __builtin_trap();  // no device: nothing is made
+    TEMemoryStream stream;
+    if (Failed(WriteObjectToStream(resource, &stream))) continue;
+    TRETextureResource copy;
+    stream.Seek(0, 0);
+    ReadObjectFromStream(&copy, &stream);
+    if (copy.surfaces.GetCount() != resource->surfaces.GetCount()) __builtin_trap();
+  }
+  return 0;
+}

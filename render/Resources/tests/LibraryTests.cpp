@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStream.h"
+#include "render/Module/RenderModule.h"
+#include "render/Resources/RELibrary.h"
+#include "render/Resources/RETextureResource.h"
+
+namespace {
+
+class RenderLibraries : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_GE(StartupRenderModule(), 0); }
+  void TearDown() override { ShutdownRenderModule(); }
+};
+
+TEST_F(RenderLibraries, ClassesAnswerTheirChains) {
+  TERef library, container;
+  ASSERT_EQ(CreateObjectByClassId(0x410060, library), S_OK);
+  EXPECT_TRUE(library->IsKindOfName("TELibrary"));
+  EXPECT_TRUE(library->IsKindOf(TELibrary::kClassId));
+  ASSERT_EQ(CreateObjectByClassId(0x410026, container), S_OK);
+  for (uint32_t id : {0x410026u, 0x41010Bu, 0x909544u, 0x400009u}) EXPECT_TRUE(container->IsKindOf(id)) << id;
+  EXPECT_TRUE(container->IsKindOfName("TREResourceManager"));
+}
+
+TEST_F(RenderLibraries, ClipboardBundleRoundTrips) {
+  TREClipboardModelResource empty;
+  TEMemoryStream stream;
+  ASSERT_EQ(WriteObjectToStream(&empty, &stream), S_OK);
+  stream.Seek(0, 0);
+  TREClipboardModelResource read;
+  ASSERT_EQ(ReadObjectFromStream(&read, &stream), S_OK);
+  EXPECT_EQ(read.textures.GetCount(), 0);
+  EXPECT_EQ(read.first.Get(), nullptr);
+
+  TREClipboardModelResource full;
+  auto* texture = new TRETextureResource;
+  texture->SetName("Skin");
+  full.textures.Add(texture);
+  texture->Release();
+  full.second.Adopt(new TRETextureResource);
+  TEMemoryStream second;
+  ASSERT_EQ(WriteObjectToStream(&full, &second), S_OK);
+  second.Seek(0, 0);
+  TREClipboardModelResource back;
+  ASSERT_EQ(ReadObjectFromStream(&back, &second), S_OK);
+  ASSERT_EQ(back.textures.GetCount(), 1);
+  EXPECT_STREQ(back.textures.GetResource(0)->GetName().CStr(), "Skin");
+  EXPECT_EQ(back.first.Get(), nullptr);
+  ASSERT_NE(back.second.Get(), nullptr);
+  EXPECT_TRUE(back.second->IsKindOf(TRETextureResource::kClassId));
+}
+
+}  // namespace
