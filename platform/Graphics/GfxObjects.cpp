@@ -24,6 +24,13 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
+// "#<id>", the trace's name of an object.
+std::string IdText(uint32_t id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%u", id);
+  return text;
+}
+
 }  // namespace
 
 const char* ObjectKindName(ObjectKind kind) {
@@ -128,7 +135,7 @@ uint32_t Object::Release() {
 
 uint32_t Object::RefCount() const { return holder_->refs_; }
 
-std::string Object::Describe() const { return std::string(ObjectKindName(kind_)) + " #" + std::to_string(id_); }
+std::string Object::Describe() const { return std::string(ObjectKindName(kind_)) + " " + IdText(id_); }
 
 void Object::ShareCountsWith(Object* container) {
   // Its own count never mattered: the container's is the one callers move.
@@ -176,7 +183,7 @@ Buffer::Buffer(ObjectKind kind, Device* device, uint32_t type, uint32_t length, 
     : Resource(kind, device, true, type, pool, usage), bytes_(length) {}
 
 int32_t Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
-  OwnerDevice()->Log("Lock", "#" + std::to_string(Id()) + ", " + std::to_string(offset) + ", " +
+  OwnerDevice()->Log("Lock", IdText(Id()) + ", " + std::to_string(offset) + ", " +
                                  std::to_string(size) + ", " + Hex(flags));
   if (!data) return kInvalidCall;
   *data = nullptr;
@@ -192,7 +199,7 @@ int32_t Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags
 }
 
 int32_t Buffer::Unlock() {
-  OwnerDevice()->Log("Unlock", "#" + std::to_string(Id()));
+  OwnerDevice()->Log("Unlock", IdText(Id()));
   if (!locked_) return kInvalidCall;
   locked_ = false;
   return kOk;
@@ -245,7 +252,7 @@ int32_t Surface::GetDesc(SurfaceDesc* desc) const {
 }
 
 int32_t Surface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) {
-  OwnerDevice()->Log("LockRect", "#" + std::to_string(Id()) + ", " + Hex(flags));
+  OwnerDevice()->Log("LockRect", IdText(Id()) + ", " + Hex(flags));
   if (!locked) return kInvalidCall;
   locked->bits = nullptr;
   locked->pitch = 0;
@@ -277,7 +284,7 @@ int32_t Surface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) 
 }
 
 int32_t Surface::UnlockRect() {
-  OwnerDevice()->Log("UnlockRect", "#" + std::to_string(Id()));
+  OwnerDevice()->Log("UnlockRect", IdText(Id()));
   if (!locked_) return kInvalidCall;
   locked_ = false;
   return kOk;
@@ -414,7 +421,7 @@ SwapChain::~SwapChain() {
 int32_t SwapChain::Present(const Rect* source, const Rect* destination, WindowHandle windowOverride,
                            const void* region, uint32_t) {
   Device* device = static_cast<Device*>(Owner());
-  device->Log("SwapChain::Present", "#" + std::to_string(Id()));
+  device->Log("SwapChain::Present", IdText(Id()));
   if (device->released_) return kInvalidCall;
   if (device->IsLost()) return kDeviceLost;
   if (device->InScene() || source || destination || windowOverride || region) return kInvalidCall;
@@ -467,7 +474,7 @@ Query::Query(Device* device, uint32_t type) : Object(ObjectKind::kQuery, device)
 
 int32_t Query::Issue(uint32_t flags) {
   Device* device = static_cast<Device*>(Owner());
-  device->Log("Query::Issue", "#" + std::to_string(Id()) + ", " + std::to_string(flags));
+  device->Log("Query::Issue", IdText(Id()) + ", " + std::to_string(flags));
   if (flags != kIssueEnd) return kInvalidCall;
   issued_ = true;
   issuedAt_ = device->Now();
