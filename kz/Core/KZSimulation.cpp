@@ -804,6 +804,17 @@ int32_t TKZCore::ProcessTick(TKZProcessSimulationTCD*) {
 }
 
 void TKZCore::FinishTick() {
+  if (!IsMultiCore()) {
+    // The submitter returns as soon as the tick is marked done and the main
+    // side may end the tick at once: the simulation time is taken first.
+    {
+      TECriticalSectionGuard guard(tickLock_);
+      if (tickingEnabled_) simulationDuration_ = Now() - tickStart_;
+    }
+    SignalFrameSync();
+    MarkTickDone();
+    return;
+  }
   SignalFrameSync();
   MarkTickDone();
   bool end = false;
@@ -811,10 +822,8 @@ void TKZCore::FinishTick() {
     TECriticalSectionGuard guard(tickLock_);
     if (!tickingEnabled_) return;
     simulationDuration_ = Now() - tickStart_;
-    if (IsMultiCore()) {
-      simulationMeasured_ = true;
-      end = mainMeasured_;
-    }
+    simulationMeasured_ = true;
+    end = mainMeasured_;
   }
   if (end) EndTick();
 }
