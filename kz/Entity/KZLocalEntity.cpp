@@ -11,6 +11,7 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZNodePlacement.h"
+#include "kz/Entity/KZViewManager.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
@@ -288,6 +289,16 @@ void TKZLocalEntity::Deactivate() {
   if (world && resource && resource->IsKindOf(TKZLocalEntityResource::kClassId))
     static_cast<TKZLocalEntityResource*>(resource)->DispatchDeactivationScripts(world, this);
   TKZEntity::Deactivate();
+}
+
+void TKZLocalEntity::MarkSuspended() {
+  TKZEntity::MarkSuspended();
+  if (TKZSimulationViewManager* views = manager ? manager->GetViewManager() : nullptr) views->RefreshEntity(this);
+}
+
+void TKZLocalEntity::ClearSuspended() {
+  TKZEntity::ClearSuspended();
+  if (TKZSimulationViewManager* views = manager ? manager->GetViewManager() : nullptr) views->UpdateEntity(this);
 }
 
 void TKZLocalEntity::DescribeDetails(TEStringList* lines) {

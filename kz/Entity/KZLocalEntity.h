@@ -112,6 +112,10 @@ class TKZLocalEntity : public TKZEntity {
   void Deactivate() override;
   // Adds the position and node lines.
   void DescribeDetails(TEStringList* lines) override;
+  // Suspending takes the entity out of every player view; resuming lets each
+  // player view test it again.
+  void MarkSuspended() override;
+  void ClearSuspended() override;
 
   // --- Virtual operations of the local entity --------------------------------
   // The bounding sphere at the world position with the current radius.

@@ -373,6 +373,16 @@ void TKZSimulationViewManager::LeaveEntity(TKZEntity* entity) {
   if (primed_) shared_->GetPlayerViews().LeaveEntity(entity);
 }
 
+void TKZSimulationViewManager::RefreshEntity(TKZEntity* entity) {
+  TECriticalSectionGuard guard(GetLock());
+  if (primed_) shared_->GetPlayerViews().RefreshEntity(entity);
+}
+
+void TKZSimulationViewManager::UpdateEntity(TKZEntity* entity) {
+  TECriticalSectionGuard guard(GetLock());
+  if (primed_) shared_->GetPlayerViews().UpdateEntity(entity);
+}
+
 void TKZSimulationViewManager::UpdatePlayerViews() {
   if (!shared_->ArePlayerViewsPresent()) return;
   TECriticalSectionGuard guard(GetLock());

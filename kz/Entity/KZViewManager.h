@@ -242,6 +242,10 @@ class TKZSimulationViewManager : public TKZThreadViewManagerBase {
   // entities until then.
   void EnterEntity(TKZEntity* entity);
   void LeaveEntity(TKZEntity* entity);
+  // A suspended entity leaves every primed player view; a resumed one is
+  // tested again against each view's sphere.
+  void RefreshEntity(TKZEntity* entity);
+  void UpdateEntity(TKZEntity* entity);
 
   // End of a tick, under the view-list lock: primes the player views the
   // first time, then publishes each; then the changed views are published

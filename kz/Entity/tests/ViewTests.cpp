@@ -97,6 +97,26 @@ TEST_F(ViewFixture, LeavingOnePlayersSphereClearsOnlyThatPlayersBit) {
   EXPECT_EQ(scene1.GetImageManager().GetImageMap().GetCount(), 0) << "its images are released";
 }
 
+TEST_F(ViewFixture, ASuspendedEntityLeavesEveryPlayerViewAndComesBackOnResume) {
+  ASSERT_EQ(0, AddScene(scene0, 1, {100, 0, 100}));
+  ASSERT_EQ(0, AddScene(scene1, 2, {120, 0, 100}));
+  ViewedEntity* entity = Spawn({110, 0, 100});
+  Tick();
+  Tick();
+  ASSERT_NE(ViewOf(entity), nullptr);
+  entity->Suspend();
+  Tick();
+  Tick();
+  EXPECT_EQ(ViewOf(entity), nullptr) << "shown to no player while suspended";
+  EXPECT_EQ(scene0.GetImageManager().GetImageMap().GetCount(), 0);
+  entity->Resume();
+  Tick();
+  Tick();
+  ASSERT_NE(ViewOf(entity), nullptr);
+  EXPECT_EQ(ViewOf(entity)->playerMask, 3);
+  EXPECT_TRUE(ImageIn(scene0, entity)->IsVisible());
+}
+
 TEST_F(ViewFixture, EntitiesFromBeforeTheFirstSceneGetViewsAtTheFirstPublication) {
   ViewedEntity* unplaced = Spawn({0, 0, 0}, false);
   ViewedEntity* placed = Spawn({100, 0, 100});
