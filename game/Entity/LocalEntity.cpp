@@ -77,6 +77,12 @@ TLifeTrackerCE::~TLifeTrackerCE() {
   if (tracker) tracker->Release();
 }
 
+void TLifeTrackerCE::Notify(TENotifyMessage* message) {
+  if (!tracker || !IsEnabled()) return;
+  if (entity) tracker->owner = entity;
+  tracker->Notify(message);
+}
+
 // ---------------------------------------------------------------------------
 // Local entity.
 

@@ -138,6 +138,10 @@ class TLifeTrackerCE : public TLocalEntityComponentE {
   TLifeTrackerCE();
   ~TLifeTrackerCE() override;
 
+  // While enabled, the entity's messages reach the tracker (damage, heal,
+  // kill), with the component's entity as its owner.
+  void Notify(TENotifyMessage* message) override;
+
   TLifeTrackerE* tracker = nullptr;  // owned
 };
 
@@ -358,6 +362,9 @@ class TLocalEntity : public TKZLocalEntity {
   // The multiplayer lock-out group of the entity's side; false without a
   // side (characters answer their group's side).
   virtual bool GetLockoutSideGroup(int32_t*) { return false; }
+  // The combat state word (characters answer theirs; 2 stops regeneration
+  // of type 1); 0 here.
+  virtual int32_t GetCombatState() { return 0; }
   // The perception set of the entity's world.
   virtual TPerceptionSet* GetPerceptionSet();
 
