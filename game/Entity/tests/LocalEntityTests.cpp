@@ -59,7 +59,11 @@ TEST(LocalEntityTest, LifeCheckWithoutTrackerBecomesNoTrackerMessage) {
   EXPECT_FALSE(alive.IsDead());
   EXPECT_TRUE(alive.HasLifeLeft());
   Send(alive, TLocalEntity::kMessageLifeCheck);
-  EXPECT_EQ(alive.codes, (std::vector<int32_t>{TLocalEntity::kMessageLifeCheck}));
+  // The entity itself adds nothing; its tracker, reached through the
+  // component, takes the kill (damage taken, then the death notice).
+  EXPECT_EQ(alive.codes, (std::vector<int32_t>{TLocalEntity::kMessageLifeCheck, TLifeTrackerE::kMessageDamageTaken,
+                                               TLifeTrackerE::kMessageDied}));
+  EXPECT_TRUE(alive.IsDead());
   ce->flags &= static_cast<uint8_t>(~TKZEComponentE::kFlagEnabled);  // inactive tracker counts as none
   EXPECT_EQ(alive.GetLifeTracker(), nullptr);
   alive.RemoveComponent(ce);
