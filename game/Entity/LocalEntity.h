@@ -362,6 +362,11 @@ class TLocalEntity : public TKZLocalEntity {
   // The multiplayer lock-out group of the entity's side; false without a
   // side (characters answer their group's side).
   virtual bool GetLockoutSideGroup(int32_t*) { return false; }
+  // Where the entity perceives and is perceived from (characters answer
+  // their head); false: the world position.
+  virtual bool GetPerceptionPoint(TEVector3*) { return false; }
+  // A bone's world position (characters); negative without bones.
+  virtual int32_t GetBonePosition(int32_t, TEVector3*) { return -1; }
   // The combat state word (characters answer theirs; 2 stops regeneration
   // of type 1); 0 here.
   virtual int32_t GetCombatState() { return 0; }
