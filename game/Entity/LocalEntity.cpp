@@ -806,6 +806,13 @@ bool AppendSinglePoint(SinglePointList* list, const TEVector3& point) {
   return true;
 }
 
+int32_t SingleEntryList(SinglePointList* list, const TEVector3& position) {
+  if (!list) return -1;
+  list->point = position;
+  list->count = 1;
+  return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Registration.
 
@@ -828,4 +835,6 @@ void RegisterComponentClasses() {
   RegisterObjectClass<TLifeTrackerCE>();
   RegisterObjectClass<TCharacterInteractionCE>();
   RegisterObjectClass<TSelfDestructCE>();
+  RegisterLifeTrackerClasses();
+  RegisterObjectClass<TMultimediaE>();
 }

@@ -393,6 +393,8 @@ class TLocalEntity : public TKZLocalEntity {
 float SignedAngleToPoint(const AngleReference& reference, const TEVector3& point);
 // False when the list already holds its one point.
 bool AppendSinglePoint(SinglePointList* list, const TEVector3& point);
+// The list then holds exactly the position; -1 without a list.
+int32_t SingleEntryList(SinglePointList* list, const TEVector3& position);
 
 void RegisterLocalEntityClasses();  // local entities and world objects
 void RegisterComponentClasses();  // the game components

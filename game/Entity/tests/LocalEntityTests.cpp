@@ -215,6 +215,10 @@ TEST(LocalEntityTest, AppendSinglePointHoldsOne) {
   EXPECT_FALSE(AppendSinglePoint(&list, {4.0f, 5.0f, 6.0f}));
   EXPECT_EQ(list.count, 1);
   EXPECT_EQ(list.point.x, 1.0f);
+  EXPECT_EQ(SingleEntryList(nullptr, {0.0f, 0.0f, 0.0f}), -1);
+  EXPECT_EQ(SingleEntryList(&list, {7.0f, 8.0f, 9.0f}), 0);
+  EXPECT_EQ(list.count, 1);
+  EXPECT_EQ(list.point.x, 7.0f);
 }
 
 }  // namespace
