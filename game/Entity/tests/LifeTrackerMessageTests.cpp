@@ -8,6 +8,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EObjectCopy.h"
+#include "game/Entity/tests/EntityTestSupport.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "kz/World/tests/WorldTestDoubles.h"
@@ -15,12 +16,6 @@
 using namespace worldtest;
 
 namespace {
-
-TERef Adopted(TEObject* object) {
-  TERef ref;
-  ref.Adopt(object);
-  return ref;
-}
 
 // An entity with a life tracker component that records what it is told.
 class Victim : public TLocalEntity {

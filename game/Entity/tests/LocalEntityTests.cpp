@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/Entity/tests/EntityTestSupport.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "base/Storage/EObjectCopy.h"
@@ -21,12 +22,6 @@ class ProbeEntity : public TLocalEntity {
   }
   std::vector<int32_t> codes;
 };
-
-TERef Adopted(TEObject* object) {
-  TERef ref;
-  ref.Adopt(object);
-  return ref;
-}
 
 void Send(TLocalEntity& entity, int32_t code) {
   TENotifyMessage message;

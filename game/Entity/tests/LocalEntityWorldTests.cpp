@@ -9,6 +9,7 @@
 #include "base/Object/EList.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResource.h"
+#include "game/Entity/tests/EntityTestSupport.h"
 #include "game/Entity/Hostility.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -23,12 +24,6 @@
 using namespace worldtest;
 
 namespace {
-
-TERef Adopted(TEObject* object) {
-  TERef ref;
-  ref.Adopt(object);
-  return ref;
-}
 
 // A local entity the manager ticks, without a view.
 class ScheduledEntity : public TLocalEntity {
