@@ -8,6 +8,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStream.h"
 #include "game/Entity/tests/EntityTestSupport.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -285,6 +286,36 @@ TEST(LifeTrackerRecordTest, SavedFieldsAndPropertiesSurviveACopy) {
   // The live tracker's triggers in their order.
   EXPECT_STREQ(tracker.scriptControl.FindTrigger("OnHit")->name, "OnHit");
   EXPECT_EQ(tracker.scriptControl.GetTriggers().GetCount(), 3);
+}
+
+TEST(LifeTrackerRecordTest, TruncatedAndDamagedArchivesReadSafely) {
+  RegisterLifeTrackerClasses();
+  RegisterResourceScriptClasses();
+  TLifeTrackerR values;
+  values.maximumLife = 33.0f;
+  values.hitScript.name = "hit";
+  values.hitScript.SetChunk("chunk", 5);
+  TEMemoryStream stream;
+  ASSERT_EQ(WriteObjectToStream(&values, &stream), S_OK);
+  const std::vector<uint8_t> bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
+  // Every prefix, and every byte flipped, reads without harm; a whole copy
+  // reads everything back.
+  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+    TLifeTrackerR read;
+    ReadObjectFromMemory(&read, bytes.data(), static_cast<int32_t>(cut));
+    EXPECT_LE(read.hitScript.GetChunkSize(), 5);
+  }
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::vector<uint8_t> damaged = bytes;
+    damaged[i] ^= 0xFF;
+    TLifeTrackerR read;
+    ReadObjectFromMemory(&read, damaged.data(), static_cast<int32_t>(damaged.size()));
+    EXPECT_LE(read.hitScript.GetChunkSize(), static_cast<int32_t>(damaged.size()));
+  }
+  TLifeTrackerR whole;
+  ASSERT_EQ(ReadObjectFromMemory(&whole, bytes.data(), static_cast<int32_t>(bytes.size())), S_OK);
+  EXPECT_EQ(whole.maximumLife, 33.0f);
+  EXPECT_EQ(whole.hitScript.GetChunkSize(), 5);
 }
 
 class LifeTrackerWorldTest : public WorldFixture {};
