@@ -15,6 +15,7 @@
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/MinimapMarker.h"
 #include "kz/Entity/KZOctreeGrid.h"
+#include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/Grid/KZMotionCurve.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZResourceScript.h"
@@ -227,6 +228,27 @@ TEST_F(LocalEntityWorldTest, MinimapMarkerFollowsNameResourceAndWorld) {
   manager.GetRoot().RemoveEntity(entity);  // leaving the world removes it
   EXPECT_FALSE(entity->minimapMarker);
   SetMinimapMarkerResources(nullptr);
+}
+
+TEST_F(LocalEntityWorldTest, ResourceChangeRefreshesMarkerAndDisplayFlag) {
+  TERef markerRef = Adopted(new TMinimapMarkerR);
+  TLocalEntityResource first, second;
+  second.minimapMarker = static_cast<TEResource*>(markerRef.Get());
+  second.occlusionFadingEnabled = 1;
+  TERef ref;
+  ScheduledEntity* entity = AddEntity(ref);
+  ASSERT_EQ(entity->BindResource(&first), 0);
+  entity->SetDisplayBitZero(0);
+  TKZResourceChangeRequest request;
+  EXPECT_LT(entity->ChangeResource(nullptr, &world, &second), 0);
+  EXPECT_FALSE(entity->minimapMarker) << "a refused change keeps everything";
+  ASSERT_EQ(entity->ChangeResource(&request, &world, &second), 0);
+  ASSERT_TRUE(entity->minimapMarker);
+  EXPECT_EQ(static_cast<TMinimapMarkerE*>(entity->minimapMarker.Get())->resource, markerRef.Get());
+  EXPECT_EQ(entity->display & TKZLocalEntity::kDisplayBit0, TKZLocalEntity::kDisplayBit0);
+  ASSERT_EQ(entity->ChangeResource(&request, &world, &first), 0);
+  EXPECT_FALSE(entity->minimapMarker) << "the new resource links no marker";
+  world.GetEntityManager().GetRoot().RemoveEntity(entity);
 }
 
 TEST(LocalEntityStatusTest, StatusBarRecordsAndPriorities) {
