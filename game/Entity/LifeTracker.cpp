@@ -536,6 +536,15 @@ void TLifeTrackerE::ClearTrackerLink() {
   link.mode = 0;
 }
 
+void TLifeTrackerE::BreakLink() {
+  if (!linked) return;
+  TLifeTrackerE* partner = GetPartner();
+  TEObject* self = owner;
+  ClearTrackerLink();
+  if (partner && partner->linked && (partner->link.first.Get() == self || partner->link.second.Get() == self))
+    partner->ClearTrackerLink();
+}
+
 float TLifeTrackerE::GetTotalLife() const {
   const TLifeTrackerE* partner = GetPartner();
   return partner ? life + partner->life : life;

@@ -185,6 +185,10 @@ class TLifeTrackerE : public TEObject {
   int32_t LinkTracker(TKZEntity* second, int32_t mode);
   int32_t UnlinkTracker();
   void ClearTrackerLink();
+  // Clears the link of both trackers, from either side. The link record
+  // holds both entities, so an entity that leaves the world breaks it (else
+  // the pair would keep each other alive).
+  void BreakLink();
   bool IsLinked() const { return linked != 0; }
   // The shared life while linked, else the own.
   float GetTotalLife() const;

@@ -240,6 +240,7 @@ void TLocalEntity::Activate(TKZWorld* world) {
 
 void TLocalEntity::Deactivate() {
   if (THostilityTrackerE* hostility = GetHostilityTracker()) hostility->Reset();
+  if (TLifeTrackerE* tracker = GetOwnLifeTracker()) tracker->BreakLink();
   WithdrawEntityPerception();
   if (auto* custom = static_cast<TPerception*>(customPerception.Get())) {
     if (TPerceptionSet* set = GetPerceptionSet())

@@ -191,6 +191,13 @@ TEST_F(LifeTrackerMessageTest, LinkedTrackersShareHitsAndOverkill) {
   second->ClearTrackerLink();
   EXPECT_EQ(first->UnlinkTracker(), -1) << "the partner had left already";
   EXPECT_FALSE(first->IsLinked());
+
+  // Either entity leaving the world breaks the link of both.
+  ASSERT_EQ(first->LinkTracker(&mount, 1), 0);
+  mount.Deactivate();
+  EXPECT_FALSE(first->IsLinked());
+  EXPECT_FALSE(second->IsLinked());
+  EXPECT_FALSE(second->link.first) << "no entity held";
 }
 
 TEST_F(LifeTrackerMessageTest, DamageChannelsForScripts) {
