@@ -44,3 +44,11 @@ void TMultimediaI::SetArray(int32_t key, const ArrayRecord* records, int32_t cou
   std::vector<ArrayRecord>& array = arrays[key];
   array.assign(records, records + (count > 0 ? count : 0));
 }
+
+void TMultimediaE::ResetItems() {
+  for (Item& item : items) {
+    item.repeatTimer = -1;
+    item.repeatSeconds = -1.0f;
+    item.active = 0;
+  }
+}

@@ -10,7 +10,32 @@
 #include <string>
 #include <vector>
 
+#include "base/Object/EObject.h"
+
 class TKZScene;
+
+// The live multimedia object of an entity: its items (sounds and effects
+// that play on events), each with a repeat timer and an active bit. What the
+// entity model asks of it so far: resetting the items when the entity loses
+// its view.
+class TMultimediaE : public TEObject {
+  TE_CLASS_INFO(TMultimediaE, TEObject, 0x460751)
+
+ public:
+  struct Item {
+    int64_t repeatTimer = -1;
+    float repeatSeconds = -1.0f;
+    uint8_t active = 0;
+  };
+
+  TMultimediaE() = default;
+
+  // Every item's repeat timers back to -1, active bits cleared.
+  void ResetItems();
+
+  std::vector<Item> items;
+  uint8_t active = 0;
+};
 
 class TMultimediaI {
  public:

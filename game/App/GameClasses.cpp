@@ -13,7 +13,9 @@
 #include "game/App/CoreClasses.h"
 #include "game/Campaign/CampaignData.h"
 #include "game/Characters/Character.h"
+#include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
+#include "game/Entity/MinimapMarker.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/Entity/KZEntity.h"
@@ -72,7 +74,6 @@ VT_CLASS_NAMED(CameraBase, "TCamera", TEObject, 0x460093)
 VT_SHELL(TOldCamera, CameraBase, 0x46000e)
 VT_SHELL(TEditorCamera, TOldCamera, 0x46001c)
 VT_SHELL(TDropResource, TKZResource, 0x46002e)
-VT_SHELL(TLifeTrackerSC, TKZScriptControl, 0x463031)
 VT_SHELL(TAreaMarkerSC, TKZScriptControl, 0x464630)
 VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
@@ -253,7 +254,6 @@ VT_SHELL(TMinimapR, TEObject, 0x46bc05)
 VT_SHELL(TMinimap, TEObject, 0x46bc03)
 VT_SHELL(TMinimapData, TEObject, 0x46bc08)
 VT_SHELL(TMinimapDataList, TEObjectList, 0x46bc09)
-VT_SHELL(TMinimapMarkerR, TKZEntityResource, 0x46bc13)
 VT_SHELL(TMinimapMarkerER, TEObject, 0x46bc14)
 VT_SHELL(TMinimapMarkerI, TKZImage, 0x46bc11)
 VT_SHELL(TMinimapMarkerV, TKZView, 0x46bc12)
@@ -263,7 +263,6 @@ VT_CLASS_NAMED(KZEntityResourceListBase, "TKZEntityResourceList", TEObjectList, 
 VT_SHELL(TMinimapMarkerListR, KZEntityResourceListBase, 0x46bc17)
 VT_SHELL(TMultimediaListR, TEObjectList, 0x460771)
 VT_SHELL(TCombatStatsModifier, TEObject, 0x46bc2b)
-VT_SHELL(TLifeTrackerRSC, TKZResourceScriptControl, 0x460119)
 VT_SHELL(TResourceCheatScriptList, TEObjectList, 0x4600cf)
 VT_SHELL(TInteractionType, TESettings, 0x460147)
 VT_SETTINGS_LIST(TInteractionTypeList, 0x460148, 0x460147, "Interaction Type")

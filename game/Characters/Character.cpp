@@ -17,7 +17,7 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   if (result < 0 || !now) return result;
   // The tracker is still bound to the life values it had.
   UpdateLifeAndDefenses();
-  if (request->takeResists) lifeTracker.SetOverrideResists(&now->lifeValues.resists);
+  if (request->takeResists) lifeTracker.SetExtraResists(&now->lifeValues.resists);
   if (!request->keepLife) {
     lifeTracker.Bind(&now->lifeValues);
     UpdateLifeAndDefenses();

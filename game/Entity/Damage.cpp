@@ -4,6 +4,19 @@
 #include <cmath>
 
 #include "base/Math/ERandom.h"
+#include "base/Storage/EStorageStream.h"
+
+void TDamageResists::SerializeFields(TEStorageStream* stream) {
+  static constexpr struct {
+    int32_t channel;
+    int32_t id;
+  } kFields[] = {{kChannelFire, 30},      {kChannelLightning, 32}, {kChannelStealth, 33}, {kChannelPhysical, 34},
+                 {kChannelMagic, 35},     {kChannelKnockback, 39}, {kChannelBurn, 40},    {kChannelStun, 41},
+                 {kChannelWeb, 42},       {kChannelSiege, 43},     {kChannelGib, 44},     {kChannelPoison, 45},
+                 {kChannelSubdue, 46}};
+  for (const auto& field : kFields)
+    stream->SerializeFloatDefault(values[field.channel], field.channel == kChannelSiege ? 1.0f : 0.0f, field.id);
+}
 
 void TDamageValues::SetPhysical(float amount) {
   channels[kChannelPhysical] = std::clamp(amount, 0.0f, 1000000.0f);
@@ -30,13 +43,15 @@ namespace {
 
 void Fill(TDamageRecord* record, const TDamageResists& resists, const TDamageValues& values, float multiplier,
           float factor) {
-  const int32_t kind = record->sourceKind;
-  TERef attacker = record->attacker;
-  TERef victim = record->victim;
-  *record = TDamageRecord{};
-  record->sourceKind = kind;
-  record->attacker = attacker;
-  record->victim = victim;
+  // The computed values start over; what describes the hit's source stays.
+  for (float& channel : record->channels) channel = 0.0f;
+  record->tumbleChance = 0.0f;
+  record->amount = 0.0f;
+  record->sum = 0.0f;
+  record->dealt = 0.0f;
+  record->overkill = 0.0f;
+  record->immune = 0;
+  record->killed = 0;
   if (values.IsFullyResistedBy(resists)) {
     record->immune = 1;
     return;

@@ -25,9 +25,22 @@ enum TDamageChannel : int32_t {
   kFirstEffectChannel = kChannelKnockback,
 };
 
-// Thirteen resists (1.0 = immune) and one extra value.
-struct TDamageResists {
+// Thirteen resists (1.0 = immune, 0 full damage, between the fraction
+// ignored) and one extra value. Siege starts at 1: ordinary victims ignore
+// siege damage.
+class TDamageResists : public TEObject {
+  TE_CLASS_INFO(TDamageResists, TEObject, 0x463099)
+
+ public:
   static constexpr int32_t kCount = kDamageChannelCount;
+  TDamageResists() { values[kChannelSiege] = 1.0f; }
+
+  // Floats: 30 Fire, 32 Lightning, 33 Stealth, 34 Physical, 35 Magic,
+  // 39 Knockback, 40 Burn, 41 Stun, 42 Web, 43 Siege (default 1), 44 Gib,
+  // 45 Poison, 46 Subdue.
+  void SerializeFields(TEStorageStream* stream) override;
+  void Assign(const TDamageResists& other) { *this = other; }
+
   float values[kCount] = {};
   float extra = 1.0f;
 };
@@ -40,6 +53,46 @@ struct TDamageValues {
   void Assign(const TDamageValues& other) { *this = other; }
   // Every channel that carries damage meets a resist of at least 1.
   bool IsFullyResistedBy(const TDamageResists& resists) const;
+};
+
+struct TDamageRecord;
+class TKZEntity;
+
+// A projectile's hit as message 0x70011 carries it.
+struct TProjectileHitRecord {
+  TKZEntity* shooter = nullptr;  // not counted
+  TDamageValues values;
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  uint8_t immunityFlag = 0;      // specially protected trackers are immune to it
+};
+
+// Area damage as message 0x7000A carries it.
+struct TAreaDamageRecord {
+  TKZEntity* creator = nullptr;  // not counted
+  TDamageValues values;
+  TEVector3 centre = {0.0f, 0.0f, 0.0f};
+  uint8_t hitOwnCreator = 0;
+  uint8_t flagged = 0;           // specially protected trackers are immune to it
+  uint8_t effectsOnly = 0;       // only the effect channels are announced
+  // Told of every hit with the record and the user word.
+  void (*report)(TDamageRecord* record, intptr_t user) = nullptr;
+  intptr_t user = 0;
+};
+
+// Direct damage as message 0x70009 carries it.
+struct TDirectDamageRecord {
+  TDamageValues values;
+  int32_t hitData[7] = {};
+  TEVector3 hitOrigin = {0.0f, 0.0f, 0.0f};
+};
+
+// One hit as it travels between linked trackers: the entities it reached
+// (up to five) and the stage of its sharing.
+struct TDamageEvent {
+  static constexpr int32_t kMaxEntities = 5;
+  TERef entities[kMaxEntities];
+  int32_t count = 0;
+  int32_t stage = 0;  // 0 new, 1 goes on at the second entity, 2 moved to it, 3 overkill to the first
 };
 
 // The per-hit damage record.
@@ -57,6 +110,14 @@ struct TDamageRecord {
   TEVector3 hitOrigin = {0.0f, 0.0f, 0.0f};
   uint8_t flaggedHit = 0;  // a flagged projectile or area hit
   uint8_t killed = 0;
+  // The hit's own source: kind 1 the copied values and hit data, kind 2 the
+  // projectile, kinds 3 and 4 the area damage, kind 6 a component's amount.
+  TDamageValues sourceValues;
+  int32_t hitData[7] = {};
+  const TProjectileHitRecord* projectile = nullptr;
+  const TAreaDamageRecord* area = nullptr;
+  const float* componentAmount = nullptr;
+  TDamageEvent* event = nullptr;  // not owned
 };
 
 // The combat values of the game settings. Set by the game core; the

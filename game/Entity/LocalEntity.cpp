@@ -2,25 +2,85 @@
 
 #include <cmath>
 
+#include <map>
+
+#include "base/Object/EObjectList.h"
+#include "base/Object/EProperty.h"
+#include "base/Resource/EResource.h"
+#include "base/Storage/EStorageStream.h"
+#include "game/Entity/Hostility.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalImage.h"
+#include "game/Entity/MinimapMarker.h"
 #include "game/Entity/Perception.h"
-#include "base/Storage/EStorageStream.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Entity/KZOctreeGrid.h"
+#include "kz/Grid/KZMotionCurve.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZResourceScript.h"
+#include "kz/World/KZWorld.h"
+#include "render/Models/REModelResource.h"
+#include "sound/Multimedia.h"
 
 // ---------------------------------------------------------------------------
 // Game components.
 
-int32_t TLocalEntityComponentE::QueryInteraction(TEObject*, InteractionMatch*) { return -1; }
+int32_t TLocalEntityComponentE::QueryInteraction(const TInteractionQuery*, InteractionMatch*) { return -1; }
 
 int32_t TLocalEntityComponentE::GetStatusBarInfo(StatusBarRecord*, TEObject*) { return 0; }
 
 bool TLocalEntityComponentR::AcceptsComponentList(TEObject*) { return true; }
 
+TCharacterInteraction* TCharacterInteractionCE::MatchInteraction(const TInteractionQuery& query) {
+  if (!IsEnabled() || !hasInteraction || !query.asking) return nullptr;
+  return &interaction;
+}
+
+void InitDamageQuery(DamageQuery* query) {
+  if (query) *query = DamageQuery{};
+}
+
+void TPlayerStatusList::InsertStatusBar(const StatusBarRecord& record, int32_t priority) {
+  for (Entry& entry : entries) {
+    if (entry.record.entityId != record.entityId) continue;
+    if (priority > entry.priority) entry = {record, priority};
+    return;
+  }
+  entries.push_back({record, priority});
+}
+
+namespace {
+
+std::map<const TKZWorld*, std::vector<TPlayerStatusList*>*>& WorldPlayers() {
+  static std::map<const TKZWorld*, std::vector<TPlayerStatusList*>*> players;
+  return players;
+}
+
+}  // namespace
+
+void SetWorldPlayerStatusLists(const TKZWorld* world, std::vector<TPlayerStatusList*>* players) {
+  if (players)
+    WorldPlayers()[world] = players;
+  else
+    WorldPlayers().erase(world);
+}
+
+std::vector<TPlayerStatusList*>* GetWorldPlayerStatusLists(const TKZWorld* world) {
+  auto it = WorldPlayers().find(world);
+  return it == WorldPlayers().end() ? nullptr : it->second;
+}
+
 TLifeTrackerCE::TLifeTrackerCE() : tracker(new TLifeTrackerE()) {}
 
 TLifeTrackerCE::~TLifeTrackerCE() {
   if (tracker) tracker->Release();
+}
+
+void TLifeTrackerCE::Notify(TENotifyMessage* message) {
+  if (!tracker || !IsEnabled()) return;
+  if (entity) tracker->owner = entity;
+  tracker->Notify(message);
 }
 
 // ---------------------------------------------------------------------------
@@ -71,8 +131,25 @@ void TLocalEntity::Notify(TENotifyMessage* message) {
 
 void TLocalEntity::CreateView(TERef& out) { out.Adopt(new TLocalView()); }
 
+TLocalEntity::~TLocalEntity() {
+  // A marker still filed with a manager leaves it with its entity.
+  if (auto* marker = static_cast<TMinimapMarkerE*>(minimapMarker.Get())) marker->target = nullptr;
+}
+
 void TLocalEntity::SetEnabled(bool enable) {
   if ((enabled != 0) == enable) return;
+  // The resource's script runs before the state changes.
+  TKZWorld* world = GetEntityWorld();
+  TKZScriptManager* scripts = world ? world->GetScriptManager() : nullptr;
+  TKZEntityResource* bound = resource;
+  if (scripts && bound && bound->IsKindOf(TKZLocalEntityResource::kClassId)) {
+    auto* local = static_cast<TKZLocalEntityResource*>(bound);
+    if (TKZResourceScriptTrigger* trigger =
+            local->helper.scriptControl.triggers.FindTrigger(enable ? "OnEnabled" : "OnDisabled")) {
+      uint8_t result = 0;
+      scripts->ExecuteScriptList(trigger, this, nullptr, &result, nullptr);
+    }
+  }
   if (enable)
     OnEnabled();
   else
@@ -91,12 +168,38 @@ void TLocalEntity::StartFadeOut(float delaySeconds, float durationSeconds) {
   QueueEntityView();
 }
 
+void TLocalEntity::StartMotion(const TKZMotionInfo& info) {
+  if (!motionCurve) motionCurve.Adopt(new TKZMotionCurve());
+  auto* curve = static_cast<TKZMotionCurve*>(motionCurve.Get());
+  if (info.mode == TKZMotionInfo::kModeBounce) {
+    TKZWorld* world = GetEntityWorld();
+    BuildBounceCurve(world ? &world->GetNodeManagerObject() : nullptr, curve, info, world);
+  } else if (info.mode == TKZMotionInfo::kModeDirect) {
+    BuildDirectCurve(info, curve);
+  }
+  mayUnschedule = 0;
+  ScheduleNow();
+}
+
 void TLocalEntity::Update(int64_t time, int64_t elapsed) {
-  (void)elapsed;
   TLocalEntityResource* res = GetLocalResource();
   if (res && res->alwaysShowIcon) {
     mayUnschedule = 0;
     ScheduleNow();
+    ReportStatusToAllPlayers(0, 0);
+  }
+  if (auto* curve = static_cast<TKZMotionCurve*>(motionCurve.Get())) {
+    TKZTransform placement = worldTransform;
+    if (EvaluateMotionCurve(time, *curve, &placement.position, &placement.rotation)) {
+      SetWorldTransform(placement, true);
+      QueueEntityView();
+    }
+    if (time > curve->GetEndTime()) {
+      motionCurve.ReleaseRef();
+    } else {
+      mayUnschedule = 0;
+      ScheduleNow();
+    }
   }
   if (removalTime > 0) {
     if (time > removalTime) {
@@ -105,16 +208,29 @@ void TLocalEntity::Update(int64_t time, int64_t elapsed) {
       ScheduleNow();
     }
   }
+  THostilityTrackerE* hostility = GetHostilityTracker();
+  if (hostility && hostility->owner) {
+    hostility->Advance(elapsed);
+    ScheduleNow();
+  }
 }
 
 void TLocalEntity::MarkInitialised() {
   flags |= kFlagInitialised;
-  // A resource-bound tracker re-reads its life values (the resource's own
-  // life values arrive with the entity resources).
+  if (TLifeTrackerE* tracker = GetOwnLifeTracker()) {
+    TLocalEntityResource* res = GetLocalResource();
+    tracker->Bind(res ? res->GetLifeTrackerSettings() : tracker->settings);
+  }
 }
 
 void TLocalEntity::Activate(TKZWorld* world) {
   TKZLocalEntity::Activate(world);
+  if (THostilityTrackerE* hostility = GetHostilityTracker()) {
+    hostility->Reset();
+    hostility->owner = this;
+  }
+  RefreshMinimapMarker();
+  ApplyResourceDisplayFlag();
   if (enabled)
     OnEnabled();
   else
@@ -123,6 +239,8 @@ void TLocalEntity::Activate(TKZWorld* world) {
 }
 
 void TLocalEntity::Deactivate() {
+  if (THostilityTrackerE* hostility = GetHostilityTracker()) hostility->Reset();
+  if (TLifeTrackerE* tracker = GetOwnLifeTracker()) tracker->BreakLink();
   WithdrawEntityPerception();
   if (auto* custom = static_cast<TPerception*>(customPerception.Get())) {
     if (TPerceptionSet* set = GetPerceptionSet())
@@ -132,6 +250,7 @@ void TLocalEntity::Deactivate() {
     customPerception.ReleaseRef();
   }
   TKZLocalEntity::Deactivate();
+  RemoveMinimapMarker();
 }
 
 TPerceptionSet* TLocalEntity::GetPerceptionSet() { return TPerceptionSet::ForWorld(GetEntityWorld()); }
@@ -199,6 +318,8 @@ int32_t TLocalEntity::GetSizeClass() {
 void TLocalEntity::SetVisibilityRange(int32_t value) {
   if (value == visibilityRange) return;
   visibilityRange = value;
+  // The region manager re-files the entity when its size class changed.
+  if (IsActive() && manager) manager->GetRegionManager().ChangeViewRegionKind(this);
   QueueEntityView();
 }
 
@@ -222,8 +343,8 @@ bool TLocalEntity::IsDead() {
 
 bool TLocalEntity::HasLifeLeft() { return !IsDead(); }
 
-int32_t TLocalEntity::QueryComponentInteraction(TEObject* query, InteractionMatch* out) {
-  // The multiplayer lock-out groups arrive with the game's sides.
+int32_t TLocalEntity::QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out) {
+  if (!IsLockoutAllowedForWorld(query ? query->asking : nullptr, this)) return -1;
   for (TKZEComponentE* c = GetFirstComponent(); c; c = c->GetNext()) {
     if (!c->IsKindOf(TLocalEntityComponentE::kClassId)) continue;
     const int32_t answer = static_cast<TLocalEntityComponentE*>(c)->QueryInteraction(query, out);
@@ -237,6 +358,13 @@ int32_t TLocalEntity::GetStatusBarInfo(StatusBarRecord* record, TEObject* player
     if (!c->IsKindOf(TLocalEntityComponentE::kClassId)) continue;
     const int32_t answer = static_cast<TLocalEntityComponentE*>(c)->GetStatusBarInfo(record, player);
     if (answer != 0) return answer;
+  }
+  TLocalEntityResource* res = GetLocalResource();
+  const TStatusBarSettings* settings = res ? res->GetStatusBarSettings() : nullptr;
+  if (settings && record) {
+    const float scale = GetScale();
+    record->barOffset = {settings->offset.x * scale, settings->offset.y * scale, settings->offset.z * scale};
+    record->style = settings->style;
   }
   return 0;
 }
@@ -257,6 +385,400 @@ int32_t TLocalEntity::GetPlayerVisibilityMode() {
 int32_t TLocalEntity::GetSignificance(int32_t* out) {
   TLocalEntityResource* res = GetLocalResource();
   if (out) *out = res ? res->significance : 0;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Properties, view and resource.
+
+void TLocalEntity::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TKZLocalEntity::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  if (answer.Declare("Attach Triggers", "", kPropertyTypeObject) && answer.IsGet()) {
+    answer.SetWord(PropertyWordFromPointer(GetAttachTrackerParent()));
+    answer.Answered();
+  }
+  if (answer.Declare("Player Visibility Test Participation (Override)",
+                     "How the entity will participate when the player wants to determine if other entities are "
+                     "visible to him (this setting is can be used to override the equivalent resource setting).",
+                     kPropertyTypePlayerVisibility)) {
+    if (answer.IsGet()) {
+      answer.SetWord(PropertyWordFromInt(playerVisibilityOverride));
+    } else {
+      playerVisibilityOverride = IntFromPropertyWord(answer.Word());
+      QueueEntityView();
+    }
+    answer.Answered();
+  }
+  if (answer.Declare("Visibility Range", "", kPropertyTypeVisibilityRange)) {
+    if (answer.IsGet())
+      answer.SetWord(PropertyWordFromInt(visibilityRange));
+    else
+      SetVisibilityRange(IntFromPropertyWord(answer.Word()));
+    answer.Answered();
+  }
+}
+
+void TLocalEntity::DetachView() {
+  view.ReleaseRef();
+  if (TEObject* media = GetMultimedia())
+    if (media->IsKindOf(TMultimediaE::kClassId)) {
+      auto* multimedia = static_cast<TMultimediaE*>(media);
+      multimedia->active = 0;
+      multimedia->ResetItems();
+    }
+}
+
+HRESULT TLocalEntity::ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,
+                                     TKZEntityResource* newResource) {
+  const HRESULT result = TKZLocalEntity::ChangeResource(request, world, newResource);
+  if (result < 0) return result;
+  RefreshMinimapMarker();
+  ApplyResourceDisplayFlag();
+  return 0;
+}
+
+void TLocalEntity::ApplyResourceDisplayFlag() {
+  TLocalEntityResource* res = GetLocalResource();
+  if (!res) return;
+  const uint8_t wanted = res->occlusionFadingEnabled ? kDisplayBit0 : 0;
+  if ((display & kDisplayBit0) == wanted) return;
+  display = static_cast<uint8_t>((display & ~kDisplayBit0) | wanted);
+  QueueEntityView();
+}
+
+TREModelResource* TLocalEntity::GetModel() {
+  TLocalEntityResource* res = GetLocalResource();
+  return res ? res->GetModel() : nullptr;
+}
+
+TREModelResource* TLocalEntity::GetLowDetailModel() {
+  TLocalEntityResource* res = GetLocalResource();
+  return res ? res->GetLowDetailModel() : nullptr;
+}
+
+TREModelResource* TLocalEntity::GetCameraColliderModel() {
+  TLocalEntityResource* res = GetLocalResource();
+  return res ? res->GetCameraColliderModel() : nullptr;
+}
+
+const char* TLocalEntity::GetScreenName() {
+  TLocalEntityResource* res = GetLocalResource();
+  return res ? res->screenName.CStr() : nullptr;
+}
+
+bool TLocalEntity::BlocksProjectile(TEObject* projectile) {
+  TLocalEntityResource* res = GetLocalResource();
+  if (!res || !projectile) return false;
+  if (projectile->IsKindOfName("TMassivePE")) return res->blockMassiveProjectiles != 0;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Collision and occlusion parts.
+
+int32_t TLocalEntity::ForEachCollisionPart(TKZCollisionPartCallback callback, int32_t frame, void* user) {
+  if (GetCollisionModelCount() > 0) {
+    const int32_t result = TKZLocalEntity::ForEachCollisionPart(callback, frame, user);
+    return result < 0 ? result : 0;
+  }
+  return GetLocalResource() ? 0 : -1;
+}
+
+int32_t TLocalEntity::ForEachSecondaryPart(TKZCollisionPartCallback callback, int32_t frame, void* user) {
+  TLocalEntityResource* res = GetLocalResource();
+  if (!res) return 0;
+  if (!callback || (frame != 0 && frame != 1)) return -1;
+  if (res->useHitVolumes) {
+    const int32_t result = ForEachCollisionPart(callback, frame, user);
+    if (result < 0) return result;
+  }
+  const float scale = GetScale();
+  TEMatrix4x4 world;
+  GetWorldMatrix(&world);
+  for (const TOcclusionVolume& volume : res->occlusionVolumes) {
+    if (volume.type != 0) continue;
+    TRESphere sphere = {volume.centre, volume.radius};
+    if (scale != 1.0f) {
+      sphere.centre = {sphere.centre.x * scale, sphere.centre.y * scale, sphere.centre.z * scale};
+      sphere.radius *= scale;
+    }
+    TKZCollisionPart part;
+    MakeCollisionPartSphere(sphere, frame == 1 ? &world : nullptr, &part);
+    if (!callback(part, user)) break;
+  }
+  return 0;
+}
+
+int32_t TLocalEntity::HitTestBoundingSphere(const TKZPickProbe& probe, float out[2]) {
+  // The ray origin + t * direction against the sphere; t within the probe's
+  // length.
+  const TRESphere& sphere = boundingSphere;
+  const TEVector3& d = probe.direction;
+  const float dd = d.x * d.x + d.y * d.y + d.z * d.z;
+  if (!(dd > 0.0f)) return -1;
+  const TEVector3 m = {probe.origin.x - sphere.centre.x, probe.origin.y - sphere.centre.y,
+                       probe.origin.z - sphere.centre.z};
+  const float b = (m.x * d.x + m.y * d.y + m.z * d.z) / dd;
+  const float c = (m.x * m.x + m.y * m.y + m.z * m.z - sphere.radius * sphere.radius) / dd;
+  const float discriminant = b * b - c;
+  if (discriminant < 0.0f) return -1;
+  const float root = std::sqrt(discriminant);
+  const float enter = std::max(0.0f, -b - root);
+  const float leave = -b + root;
+  if (leave < 0.0f || enter > probe.length) return -1;
+  if (out) {
+    out[0] = enter;
+    out[1] = leave;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Nodes.
+
+namespace {
+
+const TKZNodeManager* NodesOf(TLocalEntity* entity) {
+  TKZWorld* world = entity->GetEntityWorld();
+  return world ? &world->GetNodeManagerObject() : nullptr;
+}
+
+// Moves the world position, keeping the rotation and the layer transform.
+void SetEntityLayerPosition(TLocalEntity* entity, const TEVector3& position) {
+  TKZTransform transform = entity->GetWorldTransform();
+  transform.position = position;
+  entity->SetWorldTransform(transform, false);
+}
+
+}  // namespace
+
+int32_t TLocalEntity::FindNearestNode(TKZNode* out) {
+  const TKZNodeManager* nodes = NodesOf(this);
+  if (!nodes) return -1;
+  TKZNodeSphereQuery query;
+  InitNodeSphereQuery(&query);
+  query.centre = worldTransform.position;
+  query.radius = 2.0f;
+  query.hasUpperBound = 1;
+  query.upperBound = worldTransform.position.y + 0.5f;
+  return nodes->SearchNearestNode(query, out);
+}
+
+int32_t TLocalEntity::GetCenterLocation(LocationRecord* out) {
+  if (!out) return -1;
+  out->entity = this;
+  out->nodeX = nodeX;
+  out->nodeZ = nodeZ;
+  out->nodeLayer = nodeLayer;
+  out->worldPosition = worldTransform.position;
+  out->layerPosition = layerTransform.position;
+  TLocalEntityResource* res = GetLocalResource();
+  if (TREModelResource* model = res ? res->GetModel() : nullptr) {
+    TEVector3 centre;
+    float radius = 0.0f;
+    if (model->GetBoundingSphere(&centre, &radius) >= 0) {
+      for (TEVector3* p : {&out->worldPosition, &out->layerPosition}) {
+        p->x += centre.x;
+        p->y += centre.y;
+        p->z += centre.z;
+      }
+    }
+  }
+  return 0;
+}
+
+void TLocalEntity::MoveToNode(const TKZNode& node) {
+  snapState = 1;
+  TKZLocalEntity::MoveToNode(node);
+}
+
+void TLocalEntity::LeaveNode() {
+  snapState = 2;
+  SetNode(TKZNode{});
+}
+
+void TLocalEntity::MoveToNodeDeferred(const TKZNode& node) {
+  snapState = 3;
+  TKZLocalEntity::MoveToNode(node);
+}
+
+void TLocalEntity::SnapToNode(bool skip) {
+  const TKZNodeManager* nodes = NodesOf(this);
+  TEVector3 position;
+  if (!skip && nodes && nodes->GetNodePosition(GetNode(), &position) >= 0) SetEntityLayerPosition(this, position);
+  snapState = 0;
+}
+
+void TLocalEntity::ApplyPendingSnap() {
+  switch (snapState) {
+    case 1:
+    case 3:
+      SnapToNode(false);
+      LeaveNode();
+      break;
+    case 0:
+      LeaveNode();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TLocalEntity::TeleportToNode(const TKZNode& node, const TEVector3* position) {
+  const TKZNodeManager* nodes = NodesOf(this);
+  if (!nodes || !nodes->IsValidNode(node)) return false;
+  TEVector3 target;
+  if (position)
+    target = *position;
+  else if (nodes->GetNodePosition(node, &target) < 0)
+    return false;
+  if (snapState < 0 || snapState > 3) return false;
+  SetEntityLayerPosition(this, target);
+  switch (snapState) {
+    case 0:
+      SetNode(node);
+      break;
+    case 1:
+    case 3:
+      SetNode(node);
+      SnapToNode(false);
+      break;
+    case 2:
+      MoveToNodeDeferred(node);
+      SnapToNode(false);
+      break;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Minimap marker.
+
+void TLocalEntity::SetMinimapMarker(const char* name) {
+  if (!name || !*name) {
+    RemoveMinimapMarker();
+    return;
+  }
+  const TEResourceList* markers = GetMinimapMarkerResources();
+  const int32_t index = markers ? markers->IndexOfSecondName(name) : -1;
+  CreateMinimapMarker(index >= 0 ? markers->GetResource(index) : nullptr);
+}
+
+void TLocalEntity::CreateMinimapMarker(TEResource* markerResource) {
+  auto* old = static_cast<TMinimapMarkerE*>(minimapMarker.Get());
+  const uint8_t visible = old ? old->visible : 1;
+  RemoveMinimapMarker();
+  if (!markerResource || !markerResource->IsKindOf(TMinimapMarkerR::kClassId)) return;
+  TERef ref;
+  ref.Adopt(new TMinimapMarkerE());
+  auto* marker = static_cast<TMinimapMarkerE*>(ref.Get());
+  marker->target = this;
+  marker->QueueEntityView();
+  marker->BindResource(static_cast<TMinimapMarkerR*>(markerResource));
+  marker->visible = visible;
+  marker->QueueEntityView();
+  minimapMarker = ref;
+  if (manager) manager->GetRoot().AddEntity(marker);
+}
+
+void TLocalEntity::RemoveMinimapMarker() {
+  auto* marker = static_cast<TMinimapMarkerE*>(minimapMarker.Get());
+  if (!marker) return;
+  if (marker->manager) marker->manager->GetRoot().RemoveEntity(marker);
+  marker->target = nullptr;
+  minimapMarker.ReleaseRef();
+}
+
+void TLocalEntity::RefreshMinimapMarker() {
+  TLocalEntityResource* res = GetLocalResource();
+  if (res)
+    CreateMinimapMarker(res->minimapMarker);
+  else
+    RemoveMinimapMarker();
+  auto* marker = static_cast<TMinimapMarkerE*>(minimapMarker.Get());
+  if (!marker) return;
+  TKZEntityResource* markerResource = marker->resource;
+  if (markerResource && markerResource->IsKindOf(TMinimapMarkerR::kClassId))
+    marker->visible = static_cast<TMinimapMarkerR*>(markerResource)->visible;
+  marker->QueueEntityView();
+}
+
+// ---------------------------------------------------------------------------
+// Status bars and lock-out groups.
+
+void TLocalEntity::ReportStatusToPlayer(TPlayerStatusList* player, int32_t priority, int32_t value) {
+  TLocalEntityResource* res = GetLocalResource();
+  if (!player || !res || !ShowsStatusBar()) return;
+  StatusBarRecord record;
+  record.entityId = id;
+  TLifeTrackerE* tracker = GetLifeTracker();
+  record.lifeFraction = tracker && tracker->maximumLife != 0.0f ? tracker->life / tracker->maximumLife : 0.0f;
+  record.value = value;
+  if (const TStatusBarSettings* settings = res->GetStatusBarSettings())
+    record.settingsWord[0] = record.settingsWord[1] = settings->settingsWord;
+  GetStatusBarInfo(&record, nullptr);
+  if (record.lifeFraction < 0.0f) return;
+  player->InsertStatusBar(record, priority);
+}
+
+void TLocalEntity::ReportStatusToAllPlayers(int32_t priority, int32_t value) {
+  std::vector<TPlayerStatusList*>* players = GetWorldPlayerStatusLists(GetEntityWorld());
+  if (!players) return;
+  for (TPlayerStatusList* player : *players) ReportStatusToPlayer(player, priority, value);
+}
+
+bool TLocalEntity::IsLockoutGroupAllowed(const int32_t* askingGroup, TLocalEntity* entity) {
+  if (!IsNetworkGame()) return true;
+  TLocalEntityResource* res = entity ? entity->GetLocalResource() : nullptr;
+  if (!res || !askingGroup || res->lockoutGroup == 0) return true;
+  return *askingGroup == 0 || *askingGroup == res->lockoutGroup;
+}
+
+bool TLocalEntity::IsLockoutAllowedForWorld(TLocalEntity* asking, TLocalEntity* entity) {
+  if (!asking) return true;
+  int32_t group = 0;
+  return IsLockoutGroupAllowed(asking->GetLockoutSideGroup(&group) ? &group : nullptr, entity);
+}
+
+// ---------------------------------------------------------------------------
+// Components.
+
+void TLocalEntity::AddSelfDestructComponent(int32_t value1, int32_t value2) {
+  TERef ref;
+  ref.Adopt(new TSelfDestructCE());
+  auto* component = static_cast<TSelfDestructCE*>(ref.Get());
+  component->values[0] = value1;
+  component->values[1] = value2;
+  AddComponent(component);
+}
+
+int32_t TLocalEntity::ListCharacterInteractions(TLocalEntity* asking, TEIntList* list) {
+  TInteractionQuery query;
+  query.asking = asking;
+  for (TKZEComponentE* c = GetFirstComponent(); c; c = c->GetNext()) {
+    if (!c->IsKindOf(TCharacterInteractionCE::kClassId)) continue;
+    if (static_cast<TCharacterInteractionCE*>(c)->MatchInteraction(query) && list) list->Add(42);
+  }
+  return 0;
+}
+
+int32_t TLocalEntity::FindCharacterInteraction(const TInteractionQuery* query, InteractionMatch* out) {
+  if (!query || !out) return -1;
+  out->Release();
+  TCharacterInteractionCE* best = nullptr;
+  TCharacterInteraction* bestRecord = nullptr;
+  for (TKZEComponentE* c = GetFirstComponent(); c; c = c->GetNext()) {
+    if (!c->IsKindOf(TCharacterInteractionCE::kClassId)) continue;
+    auto* component = static_cast<TCharacterInteractionCE*>(c);
+    TCharacterInteraction* record = component->MatchInteraction(*query);
+    if (!record || (bestRecord && record->order >= bestRecord->order)) continue;
+    best = component;
+    bestRecord = record;
+  }
+  if (!best) return -1;
+  out->component = best;
+  out->record = bestRecord;
   return 0;
 }
 
@@ -285,11 +807,20 @@ bool AppendSinglePoint(SinglePointList* list, const TEVector3& point) {
   return true;
 }
 
+int32_t SingleEntryList(SinglePointList* list, const TEVector3& position) {
+  if (!list) return -1;
+  list->point = position;
+  list->count = 1;
+  return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Registration.
 
 void RegisterLocalEntityClasses() {
   RegisterObjectClass<TLocalEntityResource>();
+  RegisterMinimapMarkerClasses();
+  RegisterHostilityClasses();
   RegisterObjectClass<TLocalEntity>();
   RegisterLocalImageClasses();
   RegisterObjectClass<TEntityPerception>();
@@ -303,4 +834,8 @@ void RegisterComponentClasses() {
   RegisterObjectClass<TLocalEntityComponentE>();
   RegisterObjectClass<TLocalEntityComponentR>();
   RegisterObjectClass<TLifeTrackerCE>();
+  RegisterObjectClass<TCharacterInteractionCE>();
+  RegisterObjectClass<TSelfDestructCE>();
+  RegisterLifeTrackerClasses();
+  RegisterObjectClass<TMultimediaE>();
 }

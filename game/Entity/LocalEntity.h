@@ -8,14 +8,39 @@
 // Everything here runs on the simulation thread.
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "base/Text/EString.h"
+#include "game/Entity/Damage.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
 
+class TEIntList;
+class TEResource;
+class THostilityTrackerE;
+class TKZMotionInfo;
 class TLifeTrackerE;
+class TLifeTrackerR;
 class TLocalEntity;
 class TPerceptionSet;
+class TREModelResource;
+struct TKZPickProbe;
+
+// A sphere (type 0) of the resource's occlusion fading volumes, in model
+// space.
+struct TOcclusionVolume {
+  int32_t type = 0;
+  TEVector3 centre = {0.0f, 0.0f, 0.0f};
+  float radius = 0.0f;
+};
+
+// The status-bar settings a resource may point at.
+struct TStatusBarSettings {
+  TEVector3 offset = {0.0f, 0.0f, 0.0f};
+  int32_t style = 0;
+  int32_t settingsWord = 0;  // the game settings word copied into each record
+};
 
 // The resource of a game local entity, so far the values the entity reads.
 class TLocalEntityResource : public TKZLocalEntityResource {
@@ -24,10 +49,28 @@ class TLocalEntityResource : public TKZLocalEntityResource {
  public:
   TLocalEntityResource() = default;
 
+  virtual TREModelResource* GetModel() const { return model; }
+  virtual TREModelResource* GetLowDetailModel() const { return lowDetailModel; }
+  virtual TREModelResource* GetCameraColliderModel() const { return cameraColliderModel; }
+  virtual const TStatusBarSettings* GetStatusBarSettings() const { return statusBar; }
+  // The life values of the entity's life tracker, when the resource has one.
+  virtual const TLifeTrackerR* GetLifeTrackerSettings() const { return lifeTracker; }
+
   int32_t playerVisibility = 1;          // "Player Visibility Test Participation": 1 derive, 2, 3
   int32_t significance = 0;              // "Significance"
   uint8_t alwaysShowIcon = 0;            // "Always show icon"
   uint8_t blockMassiveProjectiles = 0;   // "Block Massive Projectiles"
+  int32_t lockoutGroup = 0;              // "Special Lock-out Group ID"; 0 undefined
+  TEString screenName;
+  TEResource* minimapMarker = nullptr;   // target of the "Minimap Marker" link; not counted
+  uint8_t occlusionFadingEnabled = 0;    // the occlusion fading "Enabled"
+  uint8_t useHitVolumes = 0;             // "Use Hit Volumes"
+  std::vector<TOcclusionVolume> occlusionVolumes;
+  TREModelResource* model = nullptr;     // not counted
+  TREModelResource* lowDetailModel = nullptr;
+  TREModelResource* cameraColliderModel = nullptr;
+  const TStatusBarSettings* statusBar = nullptr;
+  const TLifeTrackerR* lifeTracker = nullptr;
 };
 
 // What the entity hands to a player's status list.
@@ -52,6 +95,18 @@ struct InteractionMatch {
   }
 };
 
+// What an interaction query asks: the asking entity and, optionally, the
+// interaction codes it may use.
+struct TInteractionQuery {
+  TLocalEntity* asking = nullptr;
+  const TEIntList* interactions = nullptr;
+};
+
+// An interaction a character-interaction component offers.
+struct TCharacterInteraction {
+  int32_t order = 0;  // the lowest order wins
+};
+
 // Game components: the ones the game entity asks in chain order.
 class TLocalEntityComponentE : public TKZLocalEntityComponentE {
   TE_CLASS_INFO(TLocalEntityComponentE, TKZLocalEntityComponentE, 0x4600F2)
@@ -60,7 +115,7 @@ class TLocalEntityComponentE : public TKZLocalEntityComponentE {
   TLocalEntityComponentE() = default;
 
   // 0 or more when the component offers an interaction for the query; -1 here.
-  virtual int32_t QueryInteraction(TEObject* query, InteractionMatch* out);
+  virtual int32_t QueryInteraction(const TInteractionQuery* query, InteractionMatch* out);
   // Non-zero when the component decides the status bar; 0 here.
   virtual int32_t GetStatusBarInfo(StatusBarRecord* record, TEObject* player);
 };
@@ -83,8 +138,80 @@ class TLifeTrackerCE : public TLocalEntityComponentE {
   TLifeTrackerCE();
   ~TLifeTrackerCE() override;
 
+  // While enabled, the entity's messages reach the tracker (damage, heal,
+  // kill), with the component's entity as its owner.
+  void Notify(TENotifyMessage* message) override;
+
   TLifeTrackerE* tracker = nullptr;  // owned
 };
+
+// A component that lets characters interact with its entity.
+class TCharacterInteractionCE : public TLocalEntityComponentE {
+  TE_CLASS_INFO(TCharacterInteractionCE, TLocalEntityComponentE, 0x460150)
+
+ public:
+  TCharacterInteractionCE() = default;
+
+  // The component's interaction when it is active, has one and accepts the
+  // asking entity; else null. The filters and height limits arrive with the
+  // component's resource.
+  virtual TCharacterInteraction* MatchInteraction(const TInteractionQuery& query);
+
+  uint8_t hasInteraction = 0;
+  TCharacterInteraction interaction;
+};
+
+// A component that holds two values for the entity's self-destruction.
+class TSelfDestructCE : public TLocalEntityComponentE {
+  TE_CLASS_INFO(TSelfDestructCE, TLocalEntityComponentE, 0x46BCBA)
+
+ public:
+  TSelfDestructCE() = default;
+
+  int32_t values[2] = {0, 0};
+};
+
+// Editor property types of the entity's two settings.
+constexpr uint32_t kPropertyTypePlayerVisibility = 0x466025;
+constexpr uint32_t kPropertyTypeVisibilityRange = 0x4600E6;
+
+// Where an entity stands: node and positions moved by the model's centre.
+struct LocationRecord {
+  TLocalEntity* entity = nullptr;
+  int32_t nodeX = -1;
+  int32_t nodeZ = -1;
+  int32_t nodeLayer = -1;
+  TEVector3 worldPosition = {0.0f, 0.0f, 0.0f};
+  TEVector3 layerPosition = {0.0f, 0.0f, 0.0f};
+};
+
+// Handed by targeting code to CanBeTargetedBy.
+struct DamageQuery {
+  TLocalEntity* attacker = nullptr;
+  TLocalEntity* victim = nullptr;
+  TDamageValues damage;
+  uint8_t flags[5] = {0, 0, 0, 1, 1};
+};
+void InitDamageQuery(DamageQuery* query);
+
+// A player's status list: one bar per entity, a higher priority replaces
+// an entry of the same entity.
+class TPlayerStatusList {
+ public:
+  struct Entry {
+    StatusBarRecord record;
+    int32_t priority = 0;
+  };
+  virtual ~TPlayerStatusList() = default;
+  virtual void InsertStatusBar(const StatusBarRecord& record, int32_t priority);
+
+  std::vector<Entry> entries;
+};
+
+// The status lists of a world's players, in player order (registered by the
+// game's world; none without).
+void SetWorldPlayerStatusLists(const TKZWorld* world, std::vector<TPlayerStatusList*>* players);
+std::vector<TPlayerStatusList*>* GetWorldPlayerStatusLists(const TKZWorld* world);
 
 // The ground reference of SignedAngleToPoint.
 struct AngleReference {
@@ -115,26 +242,44 @@ class TLocalEntity : public TKZLocalEntity {
   static constexpr int32_t kVisibilityRangeUnset = 127;
 
   TLocalEntity() = default;
+  ~TLocalEntity() override;
 
   uint32_t GetResourceClassId() override { return kAnyResourceClass; }
   // The local entity's fields, then 26 the player visibility override and
   // 27 the visibility range.
   void SerializeFields(TEStorageStream* stream) override;
+  // The local entity's properties, then "Attach Triggers", "Player
+  // Visibility Test Participation (Override)" and "Visibility Range".
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   void Notify(TENotifyMessage* message) override;
   void Update(int64_t time, int64_t elapsed) override;
+  // Also re-binds the own life tracker to the resource's life values.
   void MarkInitialised() override;
   void Activate(TKZWorld* world) override;
   void Deactivate() override;
   // A TLocalView.
   void CreateView(TERef& out) override;
+  // Also resets the multimedia item's items.
+  void DetachView() override;
+  // On success the minimap marker and the display flag follow the new
+  // resource; 0 or the base's negative result.
+  HRESULT ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,
+                         TKZEntityResource* newResource) override;
   int32_t GetSizeClass() override;
+  int32_t ForEachCollisionPart(TKZCollisionPartCallback callback, int32_t frame, void* user) override;
+  int32_t ForEachSecondaryPart(TKZCollisionPartCallback callback, int32_t frame, void* user) override;
 
-  // Runs the enabled / disabled hook when the state changes.
+  // Runs the resource's "OnEnabled" / "OnDisabled" triggers, then the hook,
+  // when the state changes.
   void SetEnabled(bool enabled);
   // Fade start = now + delay, removal = fade start + duration; posts the
   // fade-out to the image and queues the view.
   void StartFadeOut(float delaySeconds, float durationSeconds);
-  // Stores the range (127 = unset) and queues the view.
+  // Mode 0 plans a bounce, mode 1 a direct curve; then the entity updates
+  // until the curve has run out.
+  void StartMotion(const TKZMotionInfo& info);
+  // Stores the range (127 = unset), re-files the entity's region when its
+  // size class changes, and queues the view.
   void SetVisibilityRange(int32_t value);
   // The entity's own perception, posted once when its significance is above
   // 0, and its withdrawal; a custom perception set by game code (kind 0
@@ -145,10 +290,65 @@ class TLocalEntity : public TKZLocalEntity {
   bool IsDead();
   bool HasLifeLeft();
 
+  // Minimap marker: by the second name of a marker resource (empty or
+  // unknown: none), for a resource, removed, or as the resource links it.
+  void SetMinimapMarker(const char* name);
+  void CreateMinimapMarker(TEResource* markerResource);
+  void RemoveMinimapMarker();
+  void RefreshMinimapMarker();
+
+  // The status bar for one player, or for every player of the world.
+  void ReportStatusToPlayer(TPlayerStatusList* player, int32_t priority, int32_t value);
+  void ReportStatusToAllPlayers(int32_t priority, int32_t value);
+
+  // Multiplayer lock-out: true outside multiplayer, without resource or
+  // asking side, or when the entity's group is 0; else only an asking side
+  // without a group or of the same group. The side's group is given (null:
+  // no asking side).
+  static bool IsLockoutGroupAllowed(const int32_t* askingGroup, TLocalEntity* entity);
+  // The same for an asking entity's side (true without one).
+  static bool IsLockoutAllowedForWorld(TLocalEntity* asking, TLocalEntity* entity);
+
+  // False for an entity outside a world or an invalid node; else moves the
+  // entity to the position (or the node's) and settles the node by the
+  // snap state.
+  bool TeleportToNode(const TKZNode& node, const TEVector3* position);
+  void AddSelfDestructComponent(int32_t value1, int32_t value2);
+
   // --- Game operations (the subclasses replace the hooks) ---
+  // The nearest node within 2 m whose height is at most 0.5 above the
+  // entity; negative when none.
+  virtual int32_t FindNearestNode(TKZNode* out);
+  virtual int32_t GetCenterLocation(LocationRecord* out);
+  virtual THostilityTrackerE* GetHostilityTracker() { return nullptr; }
+  virtual bool BlocksProjectile(TEObject* projectile);
+  // Appends 42 for every character-interaction component that matches.
+  virtual int32_t ListCharacterInteractions(TLocalEntity* asking, TEIntList* list);
+  // The matching character interaction of the lowest order.
+  virtual int32_t FindCharacterInteraction(const TInteractionQuery* query, InteractionMatch* out);
+  virtual void ApplyResourceDisplayFlag();
   virtual TLifeTrackerE* GetLifeTracker();
   virtual TLifeTrackerE* GetOwnLifeTracker();
-  virtual int32_t QueryComponentInteraction(TEObject* query, InteractionMatch* out);
+  virtual int32_t QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out);
+  virtual int32_t ListInteractions(TEIntList*) { return -1; }
+  // The probe's ray against the bounding sphere: 0 with the entry distance
+  // and the exit distance, -1 without a hit.
+  virtual int32_t HitTestBoundingSphere(const TKZPickProbe& probe, float out[2]);
+  virtual TEObject* GetMultimedia() { return nullptr; }
+  virtual const char* GetScreenName();
+  virtual bool CanBeTargetedBy(DamageQuery*) { return false; }
+  virtual bool IsEntityActive() { return IsActive(); }
+  virtual TEObject* GetAttachTrackerParent() { return nullptr; }
+  virtual TEObject* GetAttachTrackerChild() { return nullptr; }
+  virtual TREModelResource* GetDisplayModel() { return GetModel(); }
+  virtual TREModelResource* GetModel();
+  virtual TREModelResource* GetLowDetailModel();
+  virtual TREModelResource* GetCameraColliderModel();
+  virtual void MoveToNode(const TKZNode& node);
+  virtual void LeaveNode();
+  virtual void MoveToNodeDeferred(const TKZNode& node);
+  virtual void SnapToNode(bool skip);
+  virtual void ApplyPendingSnap();
   virtual int32_t GetStatusBarInfo(StatusBarRecord* record, TEObject* player);
   virtual bool ShowsStatusBar() { return true; }
   virtual int32_t GetPlayerVisibilityMode();
@@ -159,11 +359,17 @@ class TLocalEntity : public TKZLocalEntity {
   virtual bool CanLongJump() { return false; }
   virtual bool CanMoveOnWalls() { return false; }
   virtual TEObject* GetOwningPlayer() { return nullptr; }
-  virtual TEObject* GetHostilityTracker() { return nullptr; }
-  virtual TEObject* GetMultimedia() { return nullptr; }
-  virtual TEObject* GetAttachTrackerParent() { return nullptr; }
-  virtual TEObject* GetAttachTrackerChild() { return nullptr; }
-  virtual bool IsEntityActive() { return IsActive(); }
+  // The multiplayer lock-out group of the entity's side; false without a
+  // side (characters answer their group's side).
+  virtual bool GetLockoutSideGroup(int32_t*) { return false; }
+  // Where the entity perceives and is perceived from (characters answer
+  // their head); false: the world position.
+  virtual bool GetPerceptionPoint(TEVector3*) { return false; }
+  // A bone's world position (characters); negative without bones.
+  virtual int32_t GetBonePosition(int32_t, TEVector3*) { return -1; }
+  // The combat state word (characters answer theirs; 2 stops regeneration
+  // of type 1); 0 here.
+  virtual int32_t GetCombatState() { return 0; }
   // The perception set of the entity's world.
   virtual TPerceptionSet* GetPerceptionSet();
 
@@ -171,13 +377,15 @@ class TLocalEntity : public TKZLocalEntity {
 
   // --- Data (declared order) ---
   int32_t playerVisibilityOverride = 0;  // saved field 26
+  TERef minimapMarker;                   // TMinimapMarkerE
   int64_t fadeStartTime = -1;
   int64_t removalTime = -1;              // at or below 0: none
+  TERef motionCurve;                     // TKZMotionCurve
   int32_t visibilityRange = kVisibilityRangeUnset;  // saved field 27
   TERef entityPerception;  // TEntityPerception
   TERef customPerception;  // TCustomPerception
   uint8_t enabled = 1;
-  int32_t snapState = 0;
+  int32_t snapState = 0;   // 0 none, 1 moved to a node, 2 left it, 3 moved, snap deferred
 };
 
 // The signed ground angle from the reference direction to the point,
@@ -185,6 +393,8 @@ class TLocalEntity : public TKZLocalEntity {
 float SignedAngleToPoint(const AngleReference& reference, const TEVector3& point);
 // False when the list already holds its one point.
 bool AppendSinglePoint(SinglePointList* list, const TEVector3& point);
+// The list then holds exactly the position; -1 without a list.
+int32_t SingleEntryList(SinglePointList* list, const TEVector3& position);
 
 void RegisterLocalEntityClasses();  // local entities and world objects
 void RegisterComponentClasses();  // the game components

@@ -6,6 +6,10 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/System/EDebug.h"
+#include "game/Entity/LocalEntity.h"
+#include "kz/Entity/KZLocalEntity.h"
+#include "kz/World/KZScene.h"
+#include "render/Models/REModelResource.h"
 #include "sound/Multimedia.h"
 
 namespace {
@@ -18,9 +22,20 @@ int32_t Word(const void* data, int32_t index) {
 
 }  // namespace
 
+TLocalImageScene* TLocalImage::GetLocalScene() const {
+  TKZScene* scene = manager ? manager->GetScene() : nullptr;
+  return dynamic_cast<TLocalImageScene*>(scene);
+}
+
 void TLocalImage::EnterScene(TKZScene* scene) {
   TKZLocalImage::EnterScene(scene);
-  if (TMultimediaI* player = GetMultimediaPlayer()) player->EnterScene(this, scene, sceneIndex);
+  TMultimediaI* player = GetMultimediaPlayer();
+  if (!player) return;
+  if (TLocalImageScene* local = dynamic_cast<TLocalImageScene*>(scene)) {
+    sceneIndex = local->NextImageIndex();
+    local->GetFrameTimes(frameTimes);
+  }
+  player->EnterScene(this, scene, sceneIndex);
 }
 
 void TLocalImage::LeaveScene() {
@@ -81,11 +96,27 @@ void TLocalImage::HandleCommand(int32_t command, const void* data, int32_t lengt
       fadeEndTime = fadeStartTime + span[1];
       return;
     }
-    case kCommandCameraEffect:
-    case kCommandPlayEffect:
-      // The scene's players and effects player take these once the scene
-      // carries them; nothing of the image changes.
+    case kCommandCameraEffect: {
+      // The receiver copies a whole record: a shorter block is refused.
+      TLocalImageScene* scene = GetLocalScene();
+      if (!data || !scene) return;
+      if (length < kCameraEffectRecordSize) {
+        DebugPrintf("Image command 8288: a camera effect of %d bytes ignored", 2, length);
+        return;
+      }
+      const int32_t players = scene->GetPlayerCount();
+      for (int32_t i = 0; i < players; ++i) scene->ApplyCameraEffect(data);
       return;
+    }
+    case kCommandPlayEffect: {
+      TLocalImageScene* scene = GetLocalScene();
+      if (!data || !scene || length < static_cast<int32_t>(sizeof(TMultimediaPlayRecord))) return;
+      TMultimediaPlayRecord record;
+      std::memcpy(&record, data, sizeof(record));
+      if (record.description && record.description->soundReference)
+        scene->PlayEffect(record.description->soundReference, record.description->word, record, 127, -1);
+      return;
+    }
     case kCommandIconReference:
       if (data && length >= 4) iconReference = Word(data, 0);
       return;
@@ -141,7 +172,89 @@ void TLocalImage::AdvanceDistanceAlpha(float dt) {
   }
 }
 
-void TLocalImage::QueueTaskIcon(const TTaskIconRecord&) {}
+void TLocalImage::QueueTaskIcon(const TTaskIconRecord& icon) {
+  if (TLocalImageScene* scene = GetLocalScene()) scene->QueueTaskIcon(icon);
+}
+
+namespace {
+
+TLocalEntityResource* LocalResourceOf(TKZEntityResource* resource) {
+  return resource && resource->IsKindOf(TLocalEntityResource::kClassId) ? static_cast<TLocalEntityResource*>(resource)
+                                                                         : nullptr;
+}
+
+}  // namespace
+
+int32_t TLocalImage::VisitModel(void* visitor, void* argument) {
+  TLocalEntityResource* res = LocalResourceOf(resource);
+  TREModelResource* model = res ? res->GetModel() : nullptr;
+  if (visitor && model) reinterpret_cast<TKZCollisionModelCallback>(visitor)(model, argument);
+  return 0;
+}
+
+int32_t TLocalImage::ForEachCollisionPart(void* callback, void* argument) {
+  return ForEachOcclusionPart(reinterpret_cast<TKZCollisionPartCallback>(callback), 1, argument);
+}
+
+int32_t TLocalImage::ForEachOcclusionPart(TKZCollisionPartCallback callback, int32_t mode, void* user) {
+  TLocalEntityResource* res = LocalResourceOf(resource);
+  if (!res || !callback) return 0;
+  const float scale = GetScale();
+  TEMatrix4x4 world;
+  GetMatrix(&world);
+  if (res->useHitVolumes) {
+    struct Walk {
+      TKZCollisionPartCallback callback;
+      void* user;
+      const TEMatrix4x4* matrix;
+      float scale;
+      int32_t result;
+    } walk = {callback, user, mode == 1 ? &world : nullptr, scale, 0};
+    VisitModel(reinterpret_cast<void*>(+[](TREModelResource* model, void* data) {
+                 auto* w = static_cast<Walk*>(data);
+                 int32_t visited = 0;
+                 const int32_t result = VisitResourceBoxes(model->GetColliderResource(), w->callback,
+                                                           w->matrix ? 1 : 0, w->user, w->matrix, w->scale, &visited);
+                 if (result < 0 && w->result == 0) w->result = result;
+                 return true;
+               }),
+               &walk);
+    if (walk.result < 0) return walk.result;
+  }
+  if (mode != 0 && mode != 1) return 0;
+  for (const TOcclusionVolume& volume : res->occlusionVolumes) {
+    if (volume.type != 0) continue;
+    const TRESphere sphere = {{volume.centre.x * scale, volume.centre.y * scale, volume.centre.z * scale},
+                              volume.radius * scale};
+    TKZCollisionPart part;
+    MakeCollisionPartSphere(sphere, mode == 1 ? &world : nullptr, &part);
+    if (!callback(part, user)) break;
+  }
+  return 0;
+}
+
+void TLocalImage::RenderFading(TImageRenderRecord* record) {
+  rendered = 0;
+  if (!record) return;
+  const int64_t now = GetSceneTime();
+  if (fadeEndTime != 0 && now > fadeStartTime) record->alpha = std::clamp(record->alpha * GetFadeFactor(now), 0.0f, 1.0f);
+  record->flags = (record->flags & ~4u) | ((secondDisplay & 1u) << 2);
+  DrawModelPose(*record);
+}
+
+void TLocalImage::RenderImageWithLayerTint(int32_t pass, TImageRenderRecord* record) {
+  rendered = 1;
+  renderPass = pass;
+  if (!record) return;
+  TLocalImageScene* scene = GetLocalScene();
+  const int32_t current = scene ? scene->GetCurrentLayer() : -1;
+  if (current != -1 && layerId != current && scene->IsLayerTintOn()) {
+    record->colour[0] *= 0.4f;
+    record->colour[1] *= 0.4f;
+    record->colour[2] *= 0.85f;
+  }
+  DrawModelPose(*record);
+}
 
 void TLocalImage::RenderImageIcon() {
   if (oneShotIcon) iconStrength = 1.0f;

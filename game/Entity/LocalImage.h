@@ -10,6 +10,8 @@
 #include "kz/Entity/KZView.h"
 
 class TMultimediaI;
+class TREModelResource;
+struct TKZCollisionPart;
 
 // The icon an image queues to its scene.
 struct TTaskIconRecord {
@@ -19,6 +21,51 @@ struct TTaskIconRecord {
   float strength = 0.0f;
   int32_t words[5] = {};
   uint8_t hasReference = 0;
+};
+
+// A multimedia play record (image command 8293): three words, then the
+// description of what to play.
+struct TMultimediaPlayDescription {
+  int32_t soundReference = 0;  // 0: nothing to play
+  int32_t word = 0;
+};
+struct TMultimediaPlayRecord {
+  int32_t words[3] = {};
+  const TMultimediaPlayDescription* description = nullptr;
+};
+
+// A camera effect as image command 8288 carries it.
+constexpr int32_t kCameraEffectRecordSize = 300;
+
+// What a draw of the image carries: its alpha and flags (bit 2: the
+// occlusion fading switch), and the colour factors the layer tint scales.
+struct TImageRenderRecord {
+  float alpha = 1.0f;
+  uint32_t flags = 0;
+  float colour[3] = {1.0f, 1.0f, 1.0f};
+};
+
+// The services of the game's scene that its images use; the client scene
+// implements them. Without them (the engine's plain scene) an image keeps
+// index -1, queues no icons and plays no scene effects.
+class TLocalImageScene {
+ public:
+  virtual ~TLocalImageScene() = default;
+  // The scene's image counter, post-incremented.
+  virtual int32_t NextImageIndex() = 0;
+  virtual void GetFrameTimes(int32_t out[2]) = 0;
+  virtual void QueueTaskIcon(const TTaskIconRecord& icon) = 0;
+  // The scene's player list.
+  virtual int32_t GetPlayerCount() = 0;
+  // The current view's camera-effect receiver takes the record; false
+  // without a current view.
+  virtual bool ApplyCameraEffect(const void* record) = 0;
+  // The scene's effects player plays the record.
+  virtual void PlayEffect(int32_t soundReference, int32_t word, const TMultimediaPlayRecord& record, int32_t volume,
+                          int32_t channel) = 0;
+  // The world's current layer (-1 none) and the layer-tint switch.
+  virtual int32_t GetCurrentLayer() = 0;
+  virtual bool IsLayerTintOn() = 0;
 };
 
 class TLocalImage : public TKZLocalImage {
@@ -51,13 +98,41 @@ class TLocalImage : public TKZLocalImage {
   void Render(void* argument) override;
   void RenderFrame(void* argument) override;
 
+  // Calls the callback (a TKZCollisionModelCallback) once with the
+  // resource's model; 0.
+  int32_t VisitModel(void* visitor, void* argument) override;
+  // The occlusion parts in world space (see ForEachOcclusionPart).
+  int32_t ForEachCollisionPart(void* callback, void* argument) override;
+
   virtual bool IsAnimating();
   // 1.0 here; characters answer a value from their camera distance.
   virtual float GetTargetAlpha() { return 1.0f; }
   virtual bool GetIconPosition(TEVector3*) { return false; }
+  // A level-of-detail value (characters and custom objects); 1 here.
+  virtual float GetDetailLevel(void*) { return 1.0f; }
+  virtual int32_t AuxiliaryImageHook(void*) { return -1; }
   virtual TMultimediaI* GetMultimediaPlayer() { return nullptr; }
+  virtual bool AuxiliaryImageFlag() { return false; }
+  // The image's position-and-rotation record.
+  virtual Transform* GetTransformRecord() { return &transform; }
   // Hands the icon to the scene's task icons.
   virtual void QueueTaskIcon(const TTaskIconRecord& icon);
+
+  // The occlusion parts: with a resource whose "Use Hit Volumes" is set the
+  // collision parts of its models, then the resource's sphere volumes times
+  // the image scale, in world space (mode 1) or model space (mode 0); other
+  // modes skip the volumes. The callback's false ends the walk; 0.
+  int32_t ForEachOcclusionPart(bool (*callback)(const TKZCollisionPart& part, void* user), int32_t mode, void* user);
+  // The fade-out applied to the record's alpha, the occlusion fading switch
+  // into its flags, then the pose drawn; clears the rendered flag.
+  void RenderFading(TImageRenderRecord* record);
+  // Marks the image drawn in the pass; other layers than the world's current
+  // one are tinted while the scene's switch is on; then the pose drawn.
+  void RenderImageWithLayerTint(int32_t pass, TImageRenderRecord* record);
+  // The draw itself (the model renderer's pose calls); nothing here.
+  virtual void DrawModelPose(const TImageRenderRecord&) {}
+  // The game scene's services, or null.
+  TLocalImageScene* GetLocalScene() const;
 
   // The distance alpha one frame of dt seconds on (T = GetTargetAlpha).
   void AdvanceDistanceAlpha(float dt);
@@ -80,6 +155,8 @@ class TLocalImage : public TKZLocalImage {
   float iconSize = -1.0f;
   int32_t iconWords[5] = {};
   TEVector3 iconOffset = {0.0f, 0.0f, 0.0f};
+  uint8_t rendered = 0;  // drawn with the layer tint this frame
+  int32_t renderPass = 0;
   int64_t lastFrameElapsed = 0;  // microseconds of the last frame update
 };
 

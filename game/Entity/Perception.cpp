@@ -59,6 +59,47 @@ bool TPerception::IsExpired(int64_t) {
   return false;
 }
 
+namespace {
+
+// The entity's perception point (characters), else its world position;
+// false without a placed entity.
+bool PerceptionPointOf(TKZEntity* entity, TEVector3* out) {
+  if (!entity || !entity->IsKindOf(TKZLocalEntity::kClassId)) return false;
+  if (entity->IsKindOf(TLocalEntity::kClassId) && static_cast<TLocalEntity*>(entity)->GetPerceptionPoint(out))
+    return true;
+  *out = static_cast<TKZLocalEntity*>(entity)->worldTransform.position;
+  return true;
+}
+
+void SetInfinite(TEVector3* position) {
+  const float inf = std::numeric_limits<float>::infinity();
+  *position = {inf, inf, inf};
+}
+
+}  // namespace
+
+void TEntityPerception::UpdatePosition() {
+  if (!PerceptionPointOf(GetSourceEntity(), &position)) SetInfinite(&position);
+}
+
+void TActionPerception::UpdatePosition() {
+  if (!PerceptionPointOf(GetSourceEntity(), &position)) SetInfinite(&position);
+}
+
+void TSpellPerception::UpdatePosition() {
+  TKZEntity* caster = GetSourceEntity();
+  if (caster && caster->IsKindOf(TLocalEntity::kClassId) &&
+      static_cast<TLocalEntity*>(caster)->GetBonePosition(kCasterBone, &position) >= 0)
+    return;
+  TPerception::UpdatePosition();
+}
+
+TKZEntity* TLeveledPerception::GetSourceEntity() {
+  if (!source) return nullptr;
+  TEObject* object = entity.Get();
+  return object && object->IsKindOf(TKZEntity::kClassId) ? static_cast<TKZEntity*>(object) : nullptr;
+}
+
 void TEntityPerception::GetIntensity(float* out) {
   if (out) *out = PerceptionIntensity(SignificanceOf(GetSourceEntity()));
 }
@@ -121,6 +162,35 @@ TPerception* TPerceptionSet::Post(TPerception* perception, TEObject* sourceObjec
   Deliver(perception);
   active.emplace_back(perception);
   return perception;
+}
+
+namespace {
+
+template <class Kind>
+TPerception* PostLeveled(TPerceptionSet* set, TEObject* source, TKZEntity* entity, int32_t level, float radius) {
+  if (!source || level == 0) return nullptr;
+  TERef made;
+  made.Adopt(new Kind());
+  auto* perception = static_cast<Kind*>(made.Get());
+  perception->level = level;
+  perception->entity = entity;
+  return set->Post(perception, source, radius);
+}
+
+}  // namespace
+
+TPerception* TPerceptionSet::PostActionPerception(TEObject* action, TKZEntity* character, int32_t level) {
+  return PostLeveled<TActionPerception>(this, action, character, level, 20.0f);
+}
+
+TPerception* TPerceptionSet::PostStatePerception(TEObject* state, TKZEntity* entity, int32_t stateIndex,
+                                                 int32_t level) {
+  if (stateIndex < 0 || stateIndex > 7) return nullptr;
+  return PostLeveled<TStatePerception>(this, state, entity, level, 30.0f);
+}
+
+TPerception* TPerceptionSet::PostSpellPerception(TEObject* spell, TKZEntity* caster, int32_t level) {
+  return PostLeveled<TSpellPerception>(this, spell, caster, level, 30.0f);
 }
 
 void TPerceptionSet::Deliver(TPerception* perception) {

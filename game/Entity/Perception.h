@@ -47,16 +47,27 @@ class TEntityPerception : public TPerception {
 
  public:
   TEntityPerception() = default;
+  // The entity's perception point, else its world position.
+  void UpdatePosition() override;
   void GetIntensity(float* out) override;
 };
 
 // A perception of a leveled event of an entity (a running action, an
-// animation state or a spell): its intensity combines the entity's
-// significance with the level.
+// animation state or a spell): the source is the event's object, the entity
+// the one behind it; its intensity combines the entity's significance with
+// the level.
 class TLeveledPerception : public TPerception {
  public:
   void GetIntensity(float* out) override;
+  void ReleaseSource() override {
+    TPerception::ReleaseSource();
+    entity.ReleaseRef();
+  }
+  // The entity behind the source.
+  TKZEntity* GetSourceEntity() override;
+
   int32_t level = 0;
+  TERef entity;  // TKZEntity: the action's character, the state's entity, the spell's caster
 };
 
 class TActionPerception : public TLeveledPerception {
@@ -64,6 +75,8 @@ class TActionPerception : public TLeveledPerception {
 
  public:
   TActionPerception() = default;
+  // As the entity perception, for the action's character.
+  void UpdatePosition() override;
 };
 
 class TStatePerception : public TLeveledPerception {
@@ -77,7 +90,10 @@ class TSpellPerception : public TLeveledPerception {
   TE_CLASS_INFO(TSpellPerception, TPerception, 0x46C023)
 
  public:
+  static constexpr int32_t kCasterBone = 23;
   TSpellPerception() { radius = 30.0f; }
+  // Bone 23 of the caster, else its world position.
+  void UpdatePosition() override;
 };
 
 class TCustomPerception : public TPerception {
@@ -117,6 +133,14 @@ class TPerceptionSet {
   // and made active. Null for a null perception.
   TPerception* Post(TPerception* perception, TEObject* sourceObject, float radius);
   void Deliver(TPerception* perception);
+  // The postings of the events of an entity. An action perception (radius
+  // 20) needs a level other than 0; a state perception (radius 30) a state
+  // index 0-7 and a level; a spell perception (radius 30) a level. Each
+  // answers the new perception, which the caller keeps with a reference of
+  // its own, or null.
+  TPerception* PostActionPerception(TEObject* action, TKZEntity* character, int32_t level);
+  TPerception* PostStatePerception(TEObject* state, TKZEntity* entity, int32_t stateIndex, int32_t level);
+  TPerception* PostSpellPerception(TEObject* spell, TKZEntity* caster, int32_t level);
   // Out of the active list, every listener told.
   void Withdraw(TPerception* perception);
   void NotifyPerceptionWithdrawn(TPerception* perception);

@@ -8,6 +8,7 @@
 #include "kz/Core/KZCore.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZMotionCurve.h"
 #include "kz/Grid/KZWalkPlaneComponent.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZPackLibrary.h"
@@ -155,6 +156,7 @@ int32_t StartupEngineCore() {
   RegisterEntityModuleClasses();  // the entity model's table and its entity classes
   RegisterCoreTable();
   RegisterWalkPlaneComponentClasses();
+  RegisterMotionCurveClasses();
   // The reverb registrations join here as those classes arrive; the terrain
   // classes of the table (sets, types, soil cover) follow the goal graph's.
   Register<TKZProgressionEventManager>();

@@ -1,5 +1,8 @@
 #include "kz/Grid/KZNodeManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/World/KZWorld.h"
 
@@ -95,6 +98,39 @@ uint8_t TKZNodeManager::GetNodeFlags(const TKZNode& node) const {
 
 bool TKZNodeManager::IsNodeWalkable(const TKZNode& node) const {
   return IsValidNode(node) && !(GetNodeFlags(node) & kNodeBlocked);
+}
+
+void InitNodeSphereQuery(TKZNodeSphereQuery* query) {
+  if (query) *query = TKZNodeSphereQuery{};
+}
+
+int32_t TKZNodeManager::SearchNearestNode(const TKZNodeSphereQuery& query, TKZNode* out) const {
+  if (!(query.radius >= 0.0f)) return -1;
+  // Terrain node centres lie at x * 0.5 + 0.25; the candidates cover the
+  // sphere's square.
+  const auto first = [](float v) { return static_cast<int32_t>(std::floor((v - 0.25f) * 2.0f)); };
+  const int32_t x0 = std::max(0, first(query.centre.x - query.radius));
+  const int32_t x1 = std::min(nodeWidth_ - 1, first(query.centre.x + query.radius) + 1);
+  const int32_t z0 = std::max(0, first(query.centre.z - query.radius));
+  const int32_t z1 = std::min(nodeDepth_ - 1, first(query.centre.z + query.radius) + 1);
+  float best = query.radius * query.radius;
+  bool found = false;
+  for (int32_t z = z0; z <= z1; ++z) {
+    for (int32_t x = x0; x <= x1; ++x) {
+      const TKZNode node{x, z, kTerrainLayer};
+      TEVector3 p;
+      if (GetNodePosition(node, &p) < 0) continue;
+      if (query.hasUpperBound && p.y > query.upperBound) continue;
+      if (query.hasLowerBound && p.y < query.lowerBound) continue;
+      const float dx = p.x - query.centre.x, dy = p.y - query.centre.y, dz = p.z - query.centre.z;
+      const float d = dx * dx + dy * dy + dz * dz;
+      if (d > best || (found && d == best)) continue;
+      best = d;
+      found = true;
+      if (out) *out = node;
+    }
+  }
+  return found ? 0 : -1;
 }
 
 bool TKZNodeManager::CanEnterNode(const TKZNode& node, uint8_t required, uint8_t refused) const {

@@ -36,6 +36,20 @@ struct TKZTransform {
   TEQuaternion rotation;
 };
 
+// A search for nodes in a sphere, with optional height bounds on the node
+// position.
+struct TKZNodeSphereQuery {
+  TEVector3 centre = {0.0f, 0.0f, 0.0f};
+  float radius = 0.0f;
+  uint8_t hasUpperBound = 0;
+  float upperBound = 0.0f;
+  uint8_t hasLowerBound = 0;
+  float lowerBound = 0.0f;
+  TEObject* filter = nullptr;  // not counted
+};
+// Clears the query.
+void InitNodeSphereQuery(TKZNodeSphereQuery* query);
+
 // The four neighbour steps of the edge tests.
 enum TKZNodeStep : int32_t { kNodeStepXUp = 0, kNodeStepXDown = 1, kNodeStepZDown = 2, kNodeStepZUp = 3 };
 
@@ -96,6 +110,11 @@ class TKZNodeManager : public TEObject {
   // (0, 1, 0) below layer 128, the plane's up vector for a walk plane; -1
   // for layer -1 or a missing plane.
   int32_t GetNodeUpVector(const TKZNode& node, TEVector3* out) const;
+
+  // The nearest node to the query's centre within its sphere and height
+  // bounds: 0 with the node, -1 when none. Terrain nodes so far; block
+  // fields and walk planes join with the movement grid.
+  int32_t SearchNearestNode(const TKZNodeSphereQuery& query, TKZNode* out) const;
 
   // Flags of a terrain node (kNodeBlocked).
   void SetNodeFlags(const TKZNode& node, uint8_t flags);

@@ -48,7 +48,7 @@ TEST_F(CharacterTest, AChangeWithEveryOptionClearTakesTheNewValuesWhole) {
   EXPECT_EQ(character.lifeTracker.maximumLife, 200.0f);
   EXPECT_EQ(character.lifeTracker.life, 200.0f) << "refilled";
   EXPECT_EQ(character.lifeTracker.resists.values[0], 0.6f);
-  EXPECT_EQ(character.lifeTracker.overrideResists, nullptr);
+  EXPECT_EQ(character.lifeTracker.extraResists, nullptr);
   character.manaBonus = 1.0f;
   EXPECT_EQ(character.GetMaxMana(), 81.0f);
   EXPECT_EQ(character.mana, 80.0f);
@@ -63,7 +63,7 @@ TEST_F(CharacterTest, AChangeWithEveryOptionSetKeepsLifeAndManaAndTakesTheResist
   EXPECT_EQ(character.lifeTracker.settings, &walker.lifeValues) << "still the life values it had";
   EXPECT_EQ(character.lifeTracker.life, 30.0f) << "not refilled";
   EXPECT_EQ(character.lifeTracker.maximumLife, 50.0f);
-  EXPECT_EQ(character.lifeTracker.overrideResists, &rider.lifeValues.resists);
+  EXPECT_EQ(character.lifeTracker.extraResists, &rider.lifeValues.resists);
   EXPECT_EQ(character.lifeTracker.resists.values[0], 0.6f);
   EXPECT_EQ(character.mana, 5.0f);
 }
@@ -129,7 +129,7 @@ TEST_F(CharacterTest, DismountingGoesBackToTheKeptResource) {
   ASSERT_EQ(character.PerformDismount(&world), 0);
   EXPECT_EQ(character.GetResource(), &walker);
   EXPECT_EQ(character.lifeTracker.life, 30.0f);
-  EXPECT_EQ(character.lifeTracker.overrideResists, &walker.lifeValues.resists);
+  EXPECT_EQ(character.lifeTracker.extraResists, &walker.lifeValues.resists);
   EXPECT_FALSE(character.dismountContext);
   EXPECT_FALSE(character.riddenCharacter);
   context.As<TCDismountContext>()->resource.ReleaseRef();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/Entity/tests/EntityTestSupport.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "base/Storage/EObjectCopy.h"
@@ -21,12 +22,6 @@ class ProbeEntity : public TLocalEntity {
   }
   std::vector<int32_t> codes;
 };
-
-TERef Adopted(TEObject* object) {
-  TERef ref;
-  ref.Adopt(object);
-  return ref;
-}
 
 void Send(TLocalEntity& entity, int32_t code) {
   TENotifyMessage message;
@@ -59,7 +54,11 @@ TEST(LocalEntityTest, LifeCheckWithoutTrackerBecomesNoTrackerMessage) {
   EXPECT_FALSE(alive.IsDead());
   EXPECT_TRUE(alive.HasLifeLeft());
   Send(alive, TLocalEntity::kMessageLifeCheck);
-  EXPECT_EQ(alive.codes, (std::vector<int32_t>{TLocalEntity::kMessageLifeCheck}));
+  // The entity itself adds nothing; its tracker, reached through the
+  // component, takes the kill (damage taken, then the death notice).
+  EXPECT_EQ(alive.codes, (std::vector<int32_t>{TLocalEntity::kMessageLifeCheck, TLifeTrackerE::kMessageDamageTaken,
+                                               TLifeTrackerE::kMessageDied}));
+  EXPECT_TRUE(alive.IsDead());
   ce->flags &= static_cast<uint8_t>(~TKZEComponentE::kFlagEnabled);  // inactive tracker counts as none
   EXPECT_EQ(alive.GetLifeTracker(), nullptr);
   alive.RemoveComponent(ce);
@@ -147,7 +146,7 @@ TEST(LocalEntityTest, VisibilityRangeReplacesSizeClassUnless127) {
 class AnsweringComponent : public TLocalEntityComponentE {
  public:
   explicit AnsweringComponent(int32_t a) : answer(a) {}
-  int32_t QueryInteraction(TEObject*, InteractionMatch*) override { return answer; }
+  int32_t QueryInteraction(const TInteractionQuery*, InteractionMatch*) override { return answer; }
   int32_t GetStatusBarInfo(StatusBarRecord*, TEObject*) override { return answer < 0 ? 0 : answer + 10; }
   int32_t answer;
 };
@@ -211,6 +210,10 @@ TEST(LocalEntityTest, AppendSinglePointHoldsOne) {
   EXPECT_FALSE(AppendSinglePoint(&list, {4.0f, 5.0f, 6.0f}));
   EXPECT_EQ(list.count, 1);
   EXPECT_EQ(list.point.x, 1.0f);
+  EXPECT_EQ(SingleEntryList(nullptr, {0.0f, 0.0f, 0.0f}), -1);
+  EXPECT_EQ(SingleEntryList(&list, {7.0f, 8.0f, 9.0f}), 0);
+  EXPECT_EQ(list.count, 1);
+  EXPECT_EQ(list.point.x, 7.0f);
 }
 
 }  // namespace

@@ -115,4 +115,59 @@ TEST_F(PerceptionTest, PerceptionWithoutSourceExpiresAndRangeSearch) {
   EXPECT_TRUE(std::isinf(p->position.x));  // no source: nowhere
 }
 
+TEST_F(PerceptionTest, ActionStateAndSpellPostings) {
+  // The event objects (an action, a state, a spell) the perceptions follow.
+  TERef action, state, spell;
+  for (TERef* r : {&action, &state, &spell}) r->Adopt(new TEObject());
+  entity.significance = 2;
+
+  EXPECT_EQ(set.PostActionPerception(action.Get(), &entity, 0), nullptr) << "level 0";
+  EXPECT_EQ(set.PostStatePerception(state.Get(), &entity, 8, 3), nullptr) << "state index outside 0-7";
+  EXPECT_EQ(set.PostStatePerception(state.Get(), &entity, 2, 0), nullptr);
+  EXPECT_EQ(set.PostSpellPerception(spell.Get(), &entity, 0), nullptr);
+  EXPECT_TRUE(set.active.empty());
+
+  TERef acting(set.PostActionPerception(action.Get(), &entity, 3));
+  ASSERT_TRUE(acting);
+  auto* perception = static_cast<TPerception*>(acting.Get());
+  float intensity = 0.0f;
+  perception->GetIntensity(&intensity);
+  EXPECT_FLOAT_EQ(intensity, 0.52f);
+  EXPECT_EQ(perception->GetSourceEntity(), &entity);
+  EXPECT_EQ(perception->radius, 20.0f);
+  EXPECT_EQ(edge.perceived.size(), 1u);
+
+  // A state and a spell reach 30 m.
+  TERef sounding(set.PostStatePerception(state.Get(), &entity, 7, 1));
+  ASSERT_TRUE(sounding);
+  EXPECT_EQ(static_cast<TPerception*>(sounding.Get())->radius, 30.0f);
+  EXPECT_EQ(outside.perceived.size(), 1u);
+
+  // A spell is placed at the caster's bone 23 when it has one.
+  class Caster : public Significant {
+   public:
+    int32_t GetBonePosition(int32_t bone, TEVector3* out) override {
+      if (bone != 23) return -1;
+      *out = {0.0f, 40.0f, 0.0f};
+      return 0;
+    }
+  };
+  Caster caster;
+  caster.flags |= TKZEntity::kFlagActive;
+  TERef casting(set.PostSpellPerception(spell.Get(), &caster, 4));
+  ASSERT_TRUE(casting);
+  EXPECT_EQ(static_cast<TPerception*>(casting.Get())->position.y, 40.0f);
+  EXPECT_EQ(inside.perceived.size(), 2u) << "the spell's bone lies beyond the listeners";
+  EXPECT_EQ(set.active.size(), 3u);
+
+  // An ended action withdraws its perception; one whose source went expires.
+  set.Withdraw(perception);
+  EXPECT_EQ(set.active.size(), 2u);
+  EXPECT_EQ(perception->GetSourceEntity(), nullptr);
+  static_cast<TPerception*>(sounding.Get())->ReleaseSource();
+  set.ExpirePerceptions(1);
+  EXPECT_EQ(set.active.size(), 1u);
+  set.Withdraw(static_cast<TPerception*>(casting.Get()));
+}
+
 }  // namespace

@@ -1,0 +1,40 @@
+// Minimap markers as the game's entities use them: a marker resource (its
+// second name is the name game code asks for) and the marker entity that
+// shows one entity on the minimap. The minimap itself draws them with the
+// in-game windows; this is what an entity creates, binds and removes.
+#pragma once
+#include <cstdint>
+
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZEntityResource.h"
+
+class TEResourceList;
+
+class TMinimapMarkerR : public TKZEntityResource {
+  TE_CLASS_INFO(TMinimapMarkerR, TKZEntityResource, 0x46BC13)
+
+ public:
+  TMinimapMarkerR() = default;
+
+  uint8_t visible = 1;  // the marker's visibility byte
+};
+
+class TMinimapMarkerE : public TKZEntity {
+  TE_CLASS_INFO(TMinimapMarkerE, TKZEntity, 0x46BC10)
+
+ public:
+  TMinimapMarkerE() = default;
+
+  // Keeps the marker resource (not counted) and takes its visibility.
+  HRESULT BindResource(TKZEntityResource* newResource) override;
+
+  TKZEntity* target = nullptr;  // the entity it shows; not counted
+  uint8_t visible = 1;
+};
+
+// The game's minimap marker resources, looked up by their second name; set
+// by the game's resource manager (null: no markers).
+void SetMinimapMarkerResources(const TEResourceList* list);
+const TEResourceList* GetMinimapMarkerResources();
+
+void RegisterMinimapMarkerClasses();
