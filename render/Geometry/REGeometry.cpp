@@ -20,11 +20,15 @@ TEVector3 Rotate(const TEMatrix4x4& m, const TEVector3& v) {
           v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
 }
 
-// Normal unit((b - c) x (a - c)) through c.
-TREPlane PlaneFromPoints(const TEVector3& a, const TEVector3& b, const TEVector3& c) {
-  const TEVector3 n = Unit(Cross(Sub(b, c), Sub(a, c)));
-  return {n, -Dot(n, c)};
+TREPlane PlaneThrough(const TEVector3& a, const TEVector3& b, const TEVector3& c) {
+  Plane plane;
+  PlaneFromPoints(a, b, &plane, c);
+  return plane;
 }
+
+float Clamp01(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
+
+constexpr TEVector3 kInfinitePoint = {kInfinity, kInfinity, kInfinity};
 
 }  // namespace
 
@@ -273,12 +277,12 @@ void ViewFrustumFromCorners(TREViewFrustum* out, const TEVector3 corners[8]) {
 void ViewFrustumUpdatePlanes(TREViewFrustum* f) {
   const TEVector3* n = f->nearCorners;  // 0 (-,+), 1 (+,+), 2 (-,-), 3 (+,-)
   const TEVector3* r = f->farCorners;
-  f->planes[0] = PlaneFromPoints(n[1], n[2], n[0]);
-  f->planes[1] = PlaneFromPoints(r[2], r[1], r[0]);
-  f->planes[2] = PlaneFromPoints(r[0], n[1], n[0]);
-  f->planes[3] = PlaneFromPoints(r[3], n[2], n[3]);
-  f->planes[4] = PlaneFromPoints(n[2], r[0], n[0]);
-  f->planes[5] = PlaneFromPoints(n[1], r[3], n[3]);
+  f->planes[0] = PlaneThrough(n[1], n[2], n[0]);
+  f->planes[1] = PlaneThrough(r[2], r[1], r[0]);
+  f->planes[2] = PlaneThrough(r[0], n[1], n[0]);
+  f->planes[3] = PlaneThrough(r[3], n[2], n[3]);
+  f->planes[4] = PlaneThrough(n[2], r[0], n[0]);
+  f->planes[5] = PlaneThrough(n[1], r[3], n[3]);
   for (int p = 0; p < 6; ++p) {
     const TREPlane& plane = f->planes[p];
     float lowest = kInfinity;
@@ -392,5 +396,499 @@ bool ViewFrustumTestOrientedBox(const TREViewFrustum& f, const TREOrientedBox& b
       }
     if (allOutside) return false;
   }
+  return true;
+}
+
+// ---- Spheres ---------------------------------------------------------------
+
+bool SphereContainsPoint(const Sphere& sphere, const TEVector3& point) {
+  return sphere.radius * sphere.radius >= DistanceSquared3(point, sphere.centre);
+}
+
+bool SphereOverlapsRadius(const Sphere& sphere, const TEVector3& point, float radius) {
+  const float r = sphere.radius + radius;
+  return r * r >= DistanceSquared3(sphere.centre, point);
+}
+
+bool SpheresEqual(const Sphere& a, const Sphere& b) {
+  return a.centre.x == b.centre.x && a.centre.y == b.centre.y && a.centre.z == b.centre.z && a.radius == b.radius;
+}
+
+void SphereGrowToPoint(Sphere* sphere, const TEVector3& point) {
+  const float d = Distance3(point, sphere->centre);
+  if (d > sphere->radius) sphere->radius = d;
+}
+
+void SphereEncloseCapsule(Sphere* sphere, const Capsule& capsule) {
+  Sphere bounds;
+  CapsuleBoundingSphere(capsule, &bounds);
+  SphereEnclose(sphere, bounds);
+}
+
+void SphereScale(Sphere* sphere, float factor) {
+  sphere->centre = Scale(sphere->centre, factor);
+  sphere->radius *= factor;
+}
+
+float SphereSurfaceDistance(const TEVector3& point, const Sphere& sphere) {
+  const float d = Distance3(point, sphere.centre) - sphere.radius;
+  return d > 0.0f ? d : 0.0f;
+}
+
+bool RayHitsSphere(const TEVector3& direction, const TEVector3& origin, const TEVector3& centre, float radius) {
+  const float u = Dot(Sub(centre, origin), direction);
+  if (u <= 0.0f) return radius >= -u && radius * radius >= DistanceSquared3(origin, centre);
+  const TEVector3 q = Add(origin, Scale(direction, u));
+  return radius * radius >= DistanceSquared3(centre, q);
+}
+
+bool SphereIntersectsBoxAt(const TEVector3& centre, const TEVector3& minimum, const TEVector3& maximum, float radius) {
+  return SphereIntersectsBox({centre, radius}, minimum, maximum);
+}
+
+int32_t SphereClassifyBox(const Sphere& sphere, const TEVector3& minimum, const TEVector3& maximum) {
+  if (!SphereIntersectsBox(sphere, minimum, maximum)) return 0;
+  const TEVector3& c = sphere.centre;
+  const float r = sphere.radius;
+  if (minimum.x > c.x - r || minimum.y > c.y - r || minimum.z > c.z - r || c.x + r > maximum.x ||
+      c.y + r > maximum.y || c.z + r > maximum.z)
+    return 2;
+  return 1;
+}
+
+bool SphereClosestPoint(const TEVector3& point, const Sphere& sphere, ClosestPointResult* result) {
+  const TEVector3 v = Sub(sphere.centre, point);
+  const float squared = Dot(v, v);
+  const float r = sphere.radius;
+  if (squared <= 0.0f) {
+    SetClosestPointResult({point.x + r, point.y, point.z}, point, result, -r);
+    return true;
+  }
+  const float dist = FloatSqrt(squared);
+  if (dist - r < 0.0f) {
+    result->first = kInfinitePoint;
+    result->second = kInfinitePoint;
+    result->distance = 0.0f;
+    return true;
+  }
+  SetClosestPointResult(Sub(sphere.centre, Scale(v, r / dist)), point, result, dist - r);
+  return true;
+}
+
+bool SphereSurfacePoint(const TEVector3& point, SurfacePoint* result, const Sphere& sphere) {
+  const TEVector3 v = Sub(point, sphere.centre);
+  const float squared = Dot(v, v);
+  const float length = FloatSqrt(squared);
+  if (squared > 0.0f && length != 0.0f) {
+    const TEVector3 n = Scale(v, 1.0f / length);
+    result->point = Add(sphere.centre, Scale(n, sphere.radius));
+    result->distance = length - sphere.radius;
+    result->normal = n;
+  } else {
+    result->point = {sphere.centre.x + sphere.radius, sphere.centre.y, sphere.centre.z};
+    result->distance = -sphere.radius;
+    result->normal = {1.0f, 0.0f, 0.0f};
+  }
+  return true;
+}
+
+bool PlaneSphereClosestPoints(const Plane& plane, ClosestPointResult* result, const Sphere& sphere) {
+  TEVector3 q;
+  ProjectPointOnPlane(sphere.centre, plane, &q);
+  const TEVector3 v = Sub(q, sphere.centre);
+  const float a = FloatSqrt(Dot(v, v));
+  if (a > sphere.radius) {
+    SetClosestPointResult(Add(sphere.centre, Scale(v, sphere.radius / a)), q, result, a - sphere.radius);
+  } else {
+    result->first = kInfinitePoint;
+    result->second = kInfinitePoint;
+    result->distance = 0.0f;
+  }
+  return true;
+}
+
+// ---- Capsules --------------------------------------------------------------
+
+bool CapsulesOverlap(const Capsule& a, const Capsule& b) {
+  const float r = a.radius + b.radius;
+  float ta, tb;
+  return SegmentSegmentDistanceSquared(Scale(a.halfAxis, 2.0f), Sub(a.centre, a.halfAxis),
+                                       Sub(b.centre, b.halfAxis), Scale(b.halfAxis, 2.0f), &tb, &ta) <= r * r;
+}
+
+namespace {
+
+// The core point nearest p.
+TEVector3 CapsuleCorePoint(const Capsule& capsule, const TEVector3& point) {
+  const TEVector3 s = Sub(capsule.centre, capsule.halfAxis);
+  const TEVector3 w = Scale(capsule.halfAxis, 2.0f);
+  float t = 0.0f;
+  SegmentPointDistanceSquared(point, w, s, &t);
+  return Add(s, Scale(w, t));
+}
+
+}  // namespace
+
+bool CapsuleClosestPoint(const TEVector3& point, const Capsule& capsule, ClosestPointResult* result) {
+  const TEVector3 q = CapsuleCorePoint(capsule, point);
+  const TEVector3 n = Unit(Sub(point, q));
+  const TEVector3 second = Add(q, Scale(n, capsule.radius));
+  SetClosestPointResult(second, point, result, Distance3(second, point));
+  return true;
+}
+
+bool CapsuleSurfacePoint(const Capsule& capsule, const TEVector3& point, SurfacePoint* result) {
+  return SphereSurfacePoint(point, result, {CapsuleCorePoint(capsule, point), capsule.radius});
+}
+
+void CapsuleToLocal(const Capsule& capsule, const TEMatrix4x4& m, Capsule* out) {
+  TEVector3 centre;
+  InverseTransformPoint(m, capsule.centre, &centre);
+  const TEVector3& h = capsule.halfAxis;
+  out->halfAxis = {m.m[0][0] * h.x + m.m[0][1] * h.y + m.m[0][2] * h.z,
+                   m.m[1][0] * h.x + m.m[1][1] * h.y + m.m[1][2] * h.z,
+                   m.m[2][0] * h.x + m.m[2][1] * h.y + m.m[2][2] * h.z};
+  out->centre = centre;
+  out->radius = capsule.radius;
+}
+
+void CapsuleGetBounds(const Capsule& capsule, TEVector3* maximum, TEVector3* minimum) {
+  const TEVector3 a = Sub(capsule.centre, capsule.halfAxis);
+  const TEVector3 b = Add(capsule.centre, capsule.halfAxis);
+  const float r = capsule.radius;
+  *maximum = {(a.x > b.x ? a.x : b.x) + r, (a.y > b.y ? a.y : b.y) + r, (a.z > b.z ? a.z : b.z) + r};
+  *minimum = {(a.x < b.x ? a.x : b.x) - r, (a.y < b.y ? a.y : b.y) - r, (a.z < b.z ? a.z : b.z) - r};
+}
+
+void CapsuleTip(const Capsule& capsule, TEVector3* out) {
+  TEVector3 v = capsule.halfAxis;
+  if (Dot(v, v) > 0.0f) SetVector3Length(&v, capsule.radius);
+  else v = {0.0f, 0.0f, 0.0f};
+  *out = Sub(Sub(capsule.centre, capsule.halfAxis), v);
+}
+
+float CapsuleLength(const Capsule& capsule) { return 2.0f * (Vector3Length(capsule.halfAxis) + capsule.radius); }
+
+void SetClosestPointResult(const TEVector3& second, const TEVector3& first, ClosestPointResult* result,
+                           float distance) {
+  result->first = first;
+  result->second = second;
+  result->distance = distance;
+}
+
+void DrawCapsule(const Capsule& capsule) {
+  const TEVector3 axis = Scale(capsule.halfAxis, 2.0f);
+  if (Vector3Length(axis) < 0.0001f) return;
+  TEVector3 perpendicular;
+  if (PerpendicularVector3(capsule.halfAxis, &perpendicular) < 0) return;
+  const TEVector3 unitAxis = Unit(capsule.halfAxis);
+  const TEVector3 start = Unit(perpendicular);
+  const TEVector3 other = Unit(Cross(unitAxis, start));
+  const float reach = Vector3Length(capsule.halfAxis) + capsule.radius;
+  // Three rings: about the axis, and through it in two perpendicular planes.
+  const TEVector3 ringPlanes[3][2] = {{start, other}, {start, unitAxis}, {other, unitAxis}};
+  TEVector3 points[3][50];
+  for (int ring = 0; ring < 3; ++ring) {
+    for (int i = 0; i < 50; ++i) {
+      const float angle = 0.12822828f * static_cast<float>(i);
+      const TEVector3 direction =
+          Add(Scale(ringPlanes[ring][0], FloatCos(angle)), Scale(ringPlanes[ring][1], FloatSin(angle)));
+      ClosestPointResult result;
+      CapsuleClosestPoint(Add(capsule.centre, Scale(direction, 2.0f * reach)), capsule, &result);
+      points[ring][i] = result.second;
+    }
+  }
+  (void)points;  // no debug drawing surface here
+}
+
+// ---- Planes ------------------------------------------------------------------
+
+void PlaneFromPointNormal(const TEVector3& point, const TEVector3& normal, Plane* out) {
+  out->normal = normal;
+  out->d = -Dot(normal, point);
+}
+
+int32_t PlaneFromPoints(const TEVector3& a, const TEVector3& b, Plane* out, const TEVector3& c) {
+  const TEVector3 n = Unit(Cross(Sub(b, c), Sub(a, c)));
+  out->normal = n;
+  out->d = -Dot(n, c);
+  return 0;
+}
+
+void PlaneToLocal(const TEMatrix4x4& m, const Plane& plane, Plane* out) {
+  TEVector3 point;
+  InverseTransformPoint(m, Scale(plane.normal, -plane.d), &point);
+  const TEVector3& n = plane.normal;
+  const TEVector3 local = {m.m[0][0] * n.x + m.m[0][1] * n.y + m.m[0][2] * n.z,
+                           m.m[1][0] * n.x + m.m[1][1] * n.y + m.m[1][2] * n.z,
+                           m.m[2][0] * n.x + m.m[2][1] * n.y + m.m[2][2] * n.z};
+  out->normal = local;
+  out->d = -Dot(local, point);
+}
+
+bool ProjectPointOnPlane(const TEVector3& point, const Plane& plane, TEVector3* out) {
+  const float f = Dot(plane.normal, point) + plane.d;
+  if (f == 0.0f) {
+    *out = point;
+    return false;
+  }
+  *out = Sub(point, Scale(plane.normal, f));
+  return true;
+}
+
+bool RayPlaneDistance(const TEVector3& direction, const Plane& plane, const TEVector3& origin, float* out) {
+  const float k = Dot(plane.normal, direction);
+  if (k == 0.0f) return false;
+  *out = (plane.d - Dot(plane.normal, origin)) / k;
+  return true;
+}
+
+bool RayPlaneIntersection(const Plane& plane, const TEVector3& origin, const TEVector3& direction, TEVector3* out) {
+  float t = 0.0f;
+  if (!RayPlaneDistance(direction, plane, origin, &t)) return false;
+  *out = Add(origin, Scale(direction, t));
+  return true;
+}
+
+bool RayPlaneHit(const Plane& plane, const TEVector3& direction, const TEVector3& origin, TEVector3* out) {
+  const float k = Dot(plane.normal, direction);
+  if (k == 0.0f) return false;
+  const float t = -Dot(Add(origin, Scale(plane.normal, plane.d)), plane.normal) / k;
+  if (out) *out = Add(origin, Scale(direction, t));
+  return true;
+}
+
+bool IsNonZeroVector(const TEVector3& v) { return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f; }
+
+HRESULT OrthonormalBasisFromDirection(const TEVector3& direction, TEVector3* first, TEVector3* second,
+                                      TEVector3* third) {
+  if (!first || !second || !third) return 0;
+  *first = direction;
+  const HRESULT hr = PerpendicularVector3(direction, second);
+  if (hr < 0) {
+    *first = *second = *third = {0.0f, 0.0f, 0.0f};
+    return hr;
+  }
+  CrossProductNormalized(direction, *second, third);
+  return hr;
+}
+
+// ---- Axis-aligned boxes ----------------------------------------------------------
+
+bool TREAABBox::ContainsPoint(const TEVector3& p) const {
+  if (minimum_.x > p.x || minimum_.y > p.y || minimum_.z > p.z) return false;
+  if (maximum_.x < p.x || maximum_.y < p.y || maximum_.z < p.z) return false;
+  return true;
+}
+
+void AABoxSetEmpty(TREAABox* box) {
+  box->minimum = kInfinitePoint;
+  box->maximum = kInfinitePoint;
+}
+
+void AABoxFromCorners(const TEVector3 points[8], TREAABox* out) {
+  out->minimum = out->maximum = points[0];
+  for (int i = 1; i < 8; ++i) AABoxExtendPoint(out, points[i]);
+}
+
+void AABoxExtendSphere(TREAABox* box, const TEVector3& c, float r) {
+  float* lo[3] = {&box->minimum.x, &box->minimum.y, &box->minimum.z};
+  float* hi[3] = {&box->maximum.x, &box->maximum.y, &box->maximum.z};
+  const float centre[3] = {c.x, c.y, c.z};
+  for (int i = 0; i < 3; ++i) {
+    if (*lo[i] > centre[i] - r) *lo[i] = centre[i] - r;
+    if (centre[i] + r > *hi[i]) *hi[i] = centre[i] + r;
+  }
+}
+
+void AABoxMerge(const TREAABox& box, TREAABox* target) {
+  if (target->minimum.x > box.minimum.x) target->minimum.x = box.minimum.x;
+  if (target->minimum.y > box.minimum.y) target->minimum.y = box.minimum.y;
+  if (target->minimum.z > box.minimum.z) target->minimum.z = box.minimum.z;
+  if (target->maximum.x < box.maximum.x) target->maximum.x = box.maximum.x;
+  if (target->maximum.y < box.maximum.y) target->maximum.y = box.maximum.y;
+  if (target->maximum.z < box.maximum.z) target->maximum.z = box.maximum.z;
+}
+
+bool AABoxContainsBox(const TREAABox& box, const TEVector3& minimum, const TEVector3& maximum) {
+  return minimum.x >= box.minimum.x && minimum.y >= box.minimum.y && minimum.z >= box.minimum.z &&
+         maximum.x <= box.maximum.x && maximum.y <= box.maximum.y && maximum.z <= box.maximum.z;
+}
+
+void AABoxIntersect(TREAABox* box, const TREAABox& other) {
+  float* lo[3] = {&box->minimum.x, &box->minimum.y, &box->minimum.z};
+  float* hi[3] = {&box->maximum.x, &box->maximum.y, &box->maximum.z};
+  const float otherLo[3] = {other.minimum.x, other.minimum.y, other.minimum.z};
+  const float otherHi[3] = {other.maximum.x, other.maximum.y, other.maximum.z};
+  for (int i = 0; i < 3; ++i) {
+    if (*hi[i] > otherHi[i]) *hi[i] = otherHi[i];
+    if (*lo[i] < otherLo[i]) *lo[i] = otherLo[i];
+    if (*hi[i] < *lo[i]) {
+      AABoxSetEmpty(box);
+      return;
+    }
+  }
+}
+
+void AABoxInflate(TREAABox* box) {
+  float* lo[3] = {&box->minimum.x, &box->minimum.y, &box->minimum.z};
+  float* hi[3] = {&box->maximum.x, &box->maximum.y, &box->maximum.z};
+  for (int i = 0; i < 3; ++i) {
+    const float m = (*lo[i] + *hi[i]) / 2.0f;
+    *lo[i] = m + (*lo[i] - m) * 1.01f;
+    *hi[i] = m + (*hi[i] - m) * 1.01f;
+  }
+}
+
+// ---- Rays, segments, lines and triangles ----------------------------------------
+
+void InitRay(const TEVector3& direction, const TEVector3& origin, Ray* out) {
+  out->direction = direction;
+  out->origin = origin;
+  const float d[3] = {direction.x, direction.y, direction.z};
+  float inverse[3];
+  out->anyZero = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0.0f) {
+      out->anyZero = 1;
+      inverse[i] = kInfinity;
+    } else {
+      inverse[i] = 1.0f / d[i];
+    }
+    out->sign[i] = inverse[i] < 0.0f ? 1 : 0;
+  }
+  out->inverse = {inverse[0], inverse[1], inverse[2]};
+}
+
+void RaySegmentBounds(const Ray& ray, TEVector3* maximum, TEVector3* minimum, float length) {
+  TREAABox box = {ray.origin, ray.origin};
+  AABoxExtendPoint(&box, Add(ray.origin, Scale(ray.direction, length)));
+  *maximum = box.maximum;
+  *minimum = box.minimum;
+}
+
+namespace {
+
+// (bound - origin) * inverse, 0 when the difference is exactly 0 so that an
+// axis-parallel ray never forms 0 x infinity.
+float Slab(float bound, float origin, float inverse) {
+  const float difference = bound - origin;
+  return difference == 0.0f ? 0.0f : difference * inverse;
+}
+
+}  // namespace
+
+bool RayIntersectsBox(const TEVector3& minimum, const TEVector3& maximum, float* distance, const Ray& ray) {
+  const TEVector3 bounds[2] = {minimum, maximum};
+  float tMin = Slab(bounds[ray.sign[0]].x, ray.origin.x, ray.inverse.x);
+  float tMax = Slab(bounds[1 - ray.sign[0]].x, ray.origin.x, ray.inverse.x);
+  const float tyMin = Slab(bounds[ray.sign[1]].y, ray.origin.y, ray.inverse.y);
+  const float tyMax = Slab(bounds[1 - ray.sign[1]].y, ray.origin.y, ray.inverse.y);
+  if (tyMax < tMin || tyMin > tMax) return false;
+  if (tyMin > tMin) tMin = tyMin;
+  if (tyMax < tMax) tMax = tyMax;
+  const float tzMin = Slab(bounds[ray.sign[2]].z, ray.origin.z, ray.inverse.z);
+  const float tzMax = Slab(bounds[1 - ray.sign[2]].z, ray.origin.z, ray.inverse.z);
+  if (tzMax < tMin || tzMin > tMax) return false;
+  if (tzMin > tMin) tMin = tzMin;
+  if (tzMax < tMax) tMax = tzMax;
+  if (tMax < 0.0f) return false;
+  *distance = tMin >= 0.0f ? tMin : 0.0f;
+  return true;
+}
+
+bool SegmentClosestPoint(const Segment& segment, const TEVector3& point, ClosestPointResult* result) {
+  const float squared = Dot(segment.vector, segment.vector);
+  // A zero-length segment is its start point.
+  const float t = squared > 0.0f ? Clamp01(Dot(Sub(point, segment.start), segment.vector) / squared) : 0.0f;
+  const TEVector3 second = Add(segment.start, Scale(segment.vector, t));
+  SetClosestPointResult(second, point, result, Distance3(second, point));
+  return true;
+}
+
+bool PointWithinSegmentDistance(const TEVector3& p, const TEVector3& w, const TEVector3& s, float x) {
+  TEVector3 v = Sub(p, s);
+  const float g = Dot(v, w);
+  if (g > 0.0f) {
+    const float ww = Dot(w, w);
+    v = g >= ww ? Sub(v, w) : Sub(v, Scale(w, g / ww));
+  }
+  return x * x >= Dot(v, v);
+}
+
+bool LineClosestPoint2D(const TEVector2& d, const TEVector2& a, const TEVector2& p, LineClosestPoint2DResult* out) {
+  const float squared = d.x * d.x + d.y * d.y;
+  // A zero direction leaves only the line's point.
+  const float t = squared > 0.0f ? ((p.x - a.x) * d.x + (p.y - a.y) * d.y) / squared : 0.0f;
+  const TEVector2 closest = {a.x + t * d.x, a.y + t * d.y};
+  const float dx = closest.x - p.x;
+  const float dy = closest.y - p.y;
+  const float squaredDistance = dx * dx + dy * dy;
+  out->point = p;
+  out->closest = closest;
+  out->distance = squaredDistance > 0.0f ? FloatSqrt(squaredDistance) : 0.0f;
+  return true;
+}
+
+float SegmentSegmentDistanceSquared(const TEVector3& w1, const TEVector3& s1, const TEVector3& s2,
+                                    const TEVector3& w2, float* t2, float* t1) {
+  const TEVector3 r = Sub(s1, s2);
+  const float a = Dot(w1, w1);
+  const float e = Dot(w2, w2);
+  const float f = Dot(w2, r);
+  float s = 0.0f;
+  float t = 0.0f;
+  if (a <= 0.0f && e <= 0.0f) {
+    // Two points.
+  } else if (a <= 0.0f) {
+    t = Clamp01(f / e);
+  } else {
+    const float c = Dot(w1, r);
+    if (e <= 0.0f) {
+      s = Clamp01(-c / a);
+    } else {
+      const float b = Dot(w1, w2);
+      const float determinant = a * e - b * b;
+      // Parallel segments start from s = 0.
+      s = FloatAbs(determinant) < 1e-6f ? 0.0f : Clamp01((b * f - c * e) / determinant);
+      t = (b * s + f) / e;
+      if (t < 0.0f) {
+        t = 0.0f;
+        s = Clamp01(-c / a);
+      } else if (t > 1.0f) {
+        t = 1.0f;
+        s = Clamp01((b - c) / a);
+      }
+    }
+  }
+  if (t1) *t1 = s;
+  if (t2) *t2 = t;
+  return FloatAbs(DistanceSquared3(Add(s1, Scale(w1, s)), Add(s2, Scale(w2, t))));
+}
+
+bool ClipSegmentToPlanes(int32_t count, const Plane* planes, const TEVector3& start, const TEVector3& vector,
+                         float* tMin, float* tMax) {
+  float low = *tMin;
+  float high = *tMax;
+  for (int32_t i = 0; i < count; ++i) {
+    const float k = Dot(planes[i].normal, vector);
+    const float v = Dot(planes[i].normal, start) + planes[i].d;
+    if (k == 0.0f) {
+      if (v > 0.0f) return false;
+      continue;
+    }
+    const float t = -v / k;
+    if (k > 0.0f) {
+      if (t < high) {
+        if (t < low) return false;
+        high = t;
+      }
+    } else if (t > low) {
+      if (t > high) return false;
+      low = t;
+    }
+  }
+  *tMin = low;
+  *tMax = high;
   return true;
 }
