@@ -892,3 +892,151 @@ bool ClipSegmentToPlanes(int32_t count, const Plane* planes, const TEVector3& st
   *tMax = high;
   return true;
 }
+
+namespace {
+
+// The nearest point of the three edges, for a triangle without area.
+void DegenerateTriangleClosest(const TEVector3& a, const TEVector3& b, const TEVector3& c, const TEVector3& p,
+                               TEVector3* closest) {
+  const TEVector3 starts[3] = {c, c, a};
+  const TEVector3 ends[3] = {a, b, b};
+  float best = kInfinity;
+  for (int i = 0; i < 3; ++i) {
+    const TEVector3 w = Sub(ends[i], starts[i]);
+    float t = 0.0f;
+    const float squared = SegmentPointDistanceSquared(p, w, starts[i], &t);
+    if (squared < best) {
+      best = squared;
+      *closest = Add(starts[i], Scale(w, t));
+    }
+  }
+}
+
+}  // namespace
+
+bool TriangleClosestPoint(const TEVector3& a, const TEVector3& b, const TEVector3& c, const TEVector3& point,
+                          ClosestPointResult* result) {
+  // Regions of the (s, t) plane about C + s e0 + t e1, by Eberly.
+  const TEVector3 e0 = Sub(a, c);
+  const TEVector3 e1 = Sub(b, c);
+  const TEVector3 diff = Sub(c, point);
+  const float a00 = Dot(e0, e0), a01 = Dot(e0, e1), a11 = Dot(e1, e1);
+  const float b0 = Dot(diff, e0), b1 = Dot(diff, e1), c0 = Dot(diff, diff);
+  const float det = FloatAbs(a00 * a11 - a01 * a01);
+  float s = a01 * b1 - a11 * b0;
+  float t = a01 * b0 - a00 * b1;
+  float squared;
+  // Along one edge from C: the parameter u on it, b its linear term and a2
+  // its squared length.
+  auto alongEdge = [&](float linear, float a2, float* u) {
+    if (linear >= 0.0f) {
+      *u = 0.0f;
+      return c0;
+    }
+    if (-linear >= a2) {
+      *u = 1.0f;
+      return a2 + 2.0f * linear + c0;
+    }
+    *u = -linear / a2;
+    return linear * *u + c0;
+  };
+  auto interior = [&](float u, float v) {
+    return u * (a00 * u + a01 * v + 2.0f * b0) + v * (a01 * u + a11 * v + 2.0f * b1) + c0;
+  };
+  if (s + t <= det) {
+    if (s < 0.0f) {
+      if (t < 0.0f) {  // region 4
+        if (b0 < 0.0f) {
+          t = 0.0f;
+          squared = alongEdge(b0, a00, &s);
+        } else {
+          s = 0.0f;
+          squared = alongEdge(b1, a11, &t);
+        }
+      } else {  // region 3
+        s = 0.0f;
+        squared = alongEdge(b1, a11, &t);
+      }
+    } else if (t < 0.0f) {  // region 5
+      t = 0.0f;
+      squared = alongEdge(b0, a00, &s);
+    } else if (det == 0.0f) {
+      // No area: the nearest edge point.
+      TEVector3 closest = c;
+      DegenerateTriangleClosest(a, b, c, point, &closest);
+      const float d = DistanceSquared3(closest, point);
+      SetClosestPointResult(closest, point, result, d > 0.0f ? FloatSqrt(d) : 0.0f);
+      return true;
+    } else {  // region 0
+      const float inverse = 1.0f / det;
+      s *= inverse;
+      t *= inverse;
+      squared = interior(s, t);
+    }
+  } else {
+    const float denominator = a00 - 2.0f * a01 + a11;
+    if (s < 0.0f) {  // region 2
+      const float tmp0 = a01 + b0, tmp1 = a11 + b1;
+      if (tmp1 > tmp0) {
+        const float numerator = tmp1 - tmp0;
+        if (numerator >= denominator) {
+          s = 1.0f;
+          t = 0.0f;
+          squared = a00 + 2.0f * b0 + c0;
+        } else {
+          s = numerator / denominator;
+          t = 1.0f - s;
+          squared = interior(s, t);
+        }
+      } else {
+        s = 0.0f;
+        if (tmp1 <= 0.0f) {
+          t = 1.0f;
+          squared = a11 + 2.0f * b1 + c0;
+        } else {
+          squared = alongEdge(b1, a11, &t);
+        }
+      }
+    } else if (t < 0.0f) {  // region 6
+      const float tmp0 = a01 + b1, tmp1 = a00 + b0;
+      if (tmp1 > tmp0) {
+        const float numerator = tmp1 - tmp0;
+        if (numerator >= denominator) {
+          t = 1.0f;
+          s = 0.0f;
+          squared = a11 + 2.0f * b1 + c0;
+        } else {
+          t = numerator / denominator;
+          s = 1.0f - t;
+          squared = interior(s, t);
+        }
+      } else {
+        t = 0.0f;
+        if (tmp1 <= 0.0f) {
+          s = 1.0f;
+          squared = a00 + 2.0f * b0 + c0;
+        } else {
+          squared = alongEdge(b0, a00, &s);
+        }
+      }
+    } else {  // region 1
+      const float numerator = a11 + b1 - a01 - b0;
+      if (numerator <= 0.0f) {
+        s = 0.0f;
+        t = 1.0f;
+        squared = a11 + 2.0f * b1 + c0;
+      } else if (numerator >= denominator) {
+        s = 1.0f;
+        t = 0.0f;
+        squared = a00 + 2.0f * b0 + c0;
+      } else {
+        s = numerator / denominator;
+        t = 1.0f - s;
+        squared = interior(s, t);
+      }
+    }
+  }
+  SetClosestPointResult(Add(c, Add(Scale(e0, s), Scale(e1, t))), point, result,
+                        squared < 0.0f ? 0.0f : FloatSqrt(squared));
+  return true;
+}

@@ -451,3 +451,55 @@ TEST(Capsule, DrawComputesWithoutFailing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Brute force: the best of a fine grid over the triangle and its edges.
+float GridTriangleDistance(const TEVector3& a, const TEVector3& b, const TEVector3& c, const TEVector3& p) {
+  float best = kInf;
+  constexpr int kSteps = 200;
+  for (int i = 0; i <= kSteps; ++i) {
+    for (int j = 0; i + j <= kSteps; ++j) {
+      const float s = static_cast<float>(i) / kSteps, t = static_cast<float>(j) / kSteps;
+      const TEVector3 q = {c.x + s * (a.x - c.x) + t * (b.x - c.x), c.y + s * (a.y - c.y) + t * (b.y - c.y),
+                           c.z + s * (a.z - c.z) + t * (b.z - c.z)};
+      const float d = Distance3(q, p);
+      if (d < best) best = d;
+    }
+  }
+  return best;
+}
+
+TEST(Triangle, ClosestPointInEveryRegion) {
+  const TEVector3 a = {4, 0, 0}, b = {0, 3, 0}, c = {0, 0, 0};
+  const TEVector3 queries[] = {
+      {1, 1, 2},     // region 0: above the face
+      {3, 3, 0},     // region 1: beyond the hypotenuse
+      {-1, 5, 1},    // region 2: beyond B
+      {-2, 1, 0},    // region 3: beside edge CB
+      {-1, -1, 0},   // region 4: beyond C
+      {2, -2, -1},   // region 5: beside edge CA
+      {6, -1, 0},    // region 6: beyond A
+      {4, 0, 0},     // a vertex
+      {2, 1.5f, 0},  // on the hypotenuse
+  };
+  for (const TEVector3& p : queries) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y << "," << p.z);
+    ClosestPointResult result;
+    ASSERT_TRUE(TriangleClosestPoint(a, b, c, p, &result));
+    ExpectPoint(result.first, p.x, p.y, p.z);
+    EXPECT_NEAR(result.distance, GridTriangleDistance(a, b, c, p), 0.02f);
+    EXPECT_NEAR(Distance3(result.second, p), result.distance, 1e-4f);
+    EXPECT_NEAR(result.second.z, 0.0f, 1e-6f);
+  }
+  // No area: a line of three points, and a single point.
+  ClosestPointResult result;
+  ASSERT_TRUE(TriangleClosestPoint({2, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1.5f, 1, 0}, &result));
+  EXPECT_FALSE(std::isnan(result.distance));
+  EXPECT_FLOAT_EQ(result.distance, 1.0f);
+  ASSERT_TRUE(TriangleClosestPoint({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 3}, &result));
+  EXPECT_FLOAT_EQ(result.distance, 2.0f);
+  ExpectPoint(result.second, 1, 1, 1);
+}
+
+}  // namespace
