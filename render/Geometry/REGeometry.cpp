@@ -926,7 +926,7 @@ bool TriangleClosestPoint(const TEVector3& a, const TEVector3& b, const TEVector
   float s = a01 * b1 - a11 * b0;
   float t = a01 * b0 - a00 * b1;
   float squared;
-  // Along one edge from C: the parameter u on it, b its linear term and a2
+  // Along one edge from C: the parameter u on it, from the linear term and a2,
   // its squared length.
   auto alongEdge = [&](float linear, float a2, float* u) {
     if (linear >= 0.0f) {

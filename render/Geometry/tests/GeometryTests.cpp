@@ -503,3 +503,45 @@ TEST(Triangle, ClosestPointInEveryRegion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Segment, SegmentDistanceMatchesASampledSearch) {
+  // Fixed pseudo-random segments, parallel and short ones among them.
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / static_cast<float>(1u << 24) * 4.0f - 2.0f;
+  };
+  for (int round = 0; round < 60; ++round) {
+    const TEVector3 s1 = {next(), next(), next()}, s2 = {next(), next(), next()};
+    const TEVector3 w1 = {next(), next(), next()};
+    TEVector3 w2 = {next(), next(), next()};
+    if (round % 5 == 0) w2 = {w1.x * 0.5f, w1.y * 0.5f, w1.z * 0.5f};  // parallel
+    if (round % 7 == 0) w2 = {0, 0, 0};
+    float t1 = -1, t2 = -1;
+    const float squared = SegmentSegmentDistanceSquared(w1, s1, s2, w2, &t2, &t1);
+    float best = kInf;
+    for (int i = 0; i <= 400; ++i) {
+      for (int j = 0; j <= 400; ++j) {
+        const float u = i / 400.0f, v = j / 400.0f;
+        const float d = DistanceSquared3({s1.x + u * w1.x, s1.y + u * w1.y, s1.z + u * w1.z},
+                                         {s2.x + v * w2.x, s2.y + v * w2.y, s2.z + v * w2.z});
+        if (d < best) best = d;
+      }
+    }
+    SCOPED_TRACE(round);
+    EXPECT_LE(squared, best + 1e-4f);
+    EXPECT_NEAR(FloatSqrt(squared), FloatSqrt(best), 0.02f);
+    // The parameters name the closest points.
+    ASSERT_GE(t1, 0.0f);
+    ASSERT_LE(t1, 1.0f);
+    ASSERT_GE(t2, 0.0f);
+    ASSERT_LE(t2, 1.0f);
+    EXPECT_NEAR(DistanceSquared3({s1.x + t1 * w1.x, s1.y + t1 * w1.y, s1.z + t1 * w1.z},
+                                 {s2.x + t2 * w2.x, s2.y + t2 * w2.y, s2.z + t2 * w2.z}),
+                squared, 1e-4f);
+  }
+}
+
+}  // namespace
