@@ -139,14 +139,17 @@ void CapsuleBoundingSphere(const TRECapsule& capsule, TRESphere* out) {
 // ---- Oriented boxes ----------------------------------------------------------
 
 void OrientedBoxTransform(TREOrientedBox* box, const TEMatrix4x4& matrix) {
-  for (int i = 0; i < 3; ++i) {
-    const TEVector3 axis = Rotate(matrix, box->axes[i]);
-    const float length = Vector3Length(axis);
-    box->axes[i] = length > 0.0f ? Scale(axis, 1.0f / length) : axis;
-    box->extents[i] *= length;
-  }
   TEVector3 centre;
   TransformPoint(matrix, box->centre, &centre);
+  // Each axis end point is transformed: the axis takes its direction, the
+  // half extent its length, so the extents absorb the matrix's scale.
+  for (int i = 0; i < 3; ++i) {
+    TEVector3 end;
+    TransformPoint(matrix, Add(box->centre, Scale(box->axes[i], box->extents[i])), &end);
+    const TEVector3 axis = Sub(end, centre);
+    box->extents[i] = Vector3Length(axis);
+    box->axes[i] = Unit(axis);
+  }
   box->centre = centre;
 }
 
@@ -164,7 +167,21 @@ void OrientedBoxGetCorners(const TREOrientedBox& box, TEVector3 out[8]) {
 }
 
 bool OrientedBoxIntersectsSphere(const TREOrientedBox& box, const TRESphere& sphere) {
-  return OrientedBoxDistanceSquared(box, sphere.centre) <= sphere.radius * sphere.radius;
+  const TEVector3 d = Sub(sphere.centre, box.centre);
+  const float r = sphere.radius;
+  float sum = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float t = Dot(d, box.axes[i]);
+    const float e = box.extents[i];
+    float excess = 0.0f;
+    if (t - e > 0.0f)
+      excess = t - e;
+    else if (-t - e > 0.0f)
+      excess = -t - e;
+    if (r < excess) return false;
+    sum += excess * excess;
+  }
+  return sum <= r * r;
 }
 
 void OrientedBoxFromAABox(const TREAABox& box, TREOrientedBox* out) {
@@ -346,6 +363,21 @@ void ViewFrustumSetFarDistance(TREViewFrustum* f, float distance) {
   ViewFrustumUpdatePlanes(f);
 }
 
+bool ViewFrustumTestPoint(const TREViewFrustum& f, const TEVector3& point) {
+  for (const TREPlane& plane : f.planes)
+    if (Dot(plane.normal, point) + plane.d > 0.0f) return false;
+  return true;
+}
+
+void AABoxFromFrustum(TREAABBox* out, const TREViewFrustum& f) {
+  TEVector3 corners[8];
+  ViewFrustumGetCorners(f, corners);
+  TREAABox box = {f.farCorners[0], f.farCorners[0]};
+  for (const TEVector3& c : corners) AABoxExtendPoint(&box, c);
+  out->minimum_ = box.minimum;
+  out->maximum_ = box.maximum;
+}
+
 bool ViewFrustumTestSphere(const TREViewFrustum& f, const TEVector3& centre, float radius) {
   for (const TREPlane& plane : f.planes)
     if (Dot(plane.normal, centre) + plane.d > radius) return false;
@@ -362,26 +394,25 @@ bool ViewFrustumTestBox(const TREViewFrustum& f, const TEVector3& maximum, const
   return true;
 }
 
-float SegmentOrientedBoxDistanceSquared(const TEVector3& s, const TEVector3& w, const TREOrientedBox& box) {
-  // The distance from a point of the segment to the box is convex along the
-  // segment: a ternary search on t finds its minimum.
-  float lo = 0.0f;
-  float hi = 1.0f;
-  for (int i = 0; i < 48; ++i) {
-    const float a = lo + (hi - lo) / 3.0f;
-    const float b = hi - (hi - lo) / 3.0f;
-    if (OrientedBoxDistanceSquared(box, Add(s, Scale(w, a))) <= OrientedBoxDistanceSquared(box, Add(s, Scale(w, b))))
-      hi = b;
-    else
-      lo = a;
-  }
-  return OrientedBoxDistanceSquared(box, Add(s, Scale(w, (lo + hi) * 0.5f)));
-}
-
 bool CapsuleIntersectsOrientedBox(const TRECapsule& capsule, const TREOrientedBox& box) {
-  const TEVector3 s = Sub(capsule.centre, capsule.halfAxis);
-  const TEVector3 w = Scale(capsule.halfAxis, 2.0f);
-  return SegmentOrientedBoxDistanceSquared(s, w, box) <= capsule.radius * capsule.radius;
+  // The core segment in box coordinates against the box grown by r on every
+  // face.
+  TEVector3 ends[2];
+  for (int k = 0; k < 2; ++k) {
+    const TEVector3 d = Sub(k == 0 ? Sub(capsule.centre, capsule.halfAxis) : Add(capsule.centre, capsule.halfAxis),
+                            box.centre);
+    ends[k] = {Dot(d, box.axes[0]), Dot(d, box.axes[1]), Dot(d, box.axes[2])};
+  }
+  Plane planes[6];
+  for (int i = 0; i < 3; ++i) {
+    const float d = -(box.extents[i] + capsule.radius);
+    const TEVector3 n = {i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f};
+    planes[2 * i] = {n, d};
+    planes[2 * i + 1] = {Scale(n, -1.0f), d};
+  }
+  float tMin = 0.0f;
+  float tMax = 1.0f;
+  return ClipSegmentToPlanes(6, planes, ends[0], Sub(ends[1], ends[0]), &tMin, &tMax);
 }
 
 bool ViewFrustumTestOrientedBox(const TREViewFrustum& f, const TREOrientedBox& box) {

@@ -185,17 +185,18 @@ HRESULT OrthonormalBasisFromDirection(const TEVector3& direction, TEVector3* fir
 
 // ---- Oriented boxes ----------------------------------------------------------
 
-// Axes by the 3x3 part (renormalised, their lengths scaling the extents),
-// centre as a point.
+// The centre and each axis end point c + e_i a_i as points: the axes take the
+// end points' directions from the new centre, the half extents their lengths
+// (a zero axis stays zero).
 void OrientedBoxTransform(TREOrientedBox* box, const TEMatrix4x4& matrix);
 // Half extents and centre times the factor.
 void OrientedBoxScale(TREOrientedBox* box, float factor);
 // Corner i takes +extent along axis k where bit k of i is set.
 void OrientedBoxGetCorners(const TREOrientedBox& box, TEVector3 out[8]);
+// Squared excesses over the axes within r^2; false as soon as one excess
+// passes r.
 bool OrientedBoxIntersectsSphere(const TREOrientedBox& box, const TRESphere& sphere);
-// Squared distance between the segment s + t w (t in [0, 1]) and the box
-// (0 when they meet).
-float SegmentOrientedBoxDistanceSquared(const TEVector3& s, const TEVector3& w, const TREOrientedBox& box);
+// The core segment against the box grown by r on every face.
 bool CapsuleIntersectsOrientedBox(const TRECapsule& capsule, const TREOrientedBox& box);
 // The axis-aligned box as an oriented one.
 void OrientedBoxFromAABox(const TREAABox& box, TREOrientedBox* out);
@@ -294,7 +295,14 @@ void ViewFrustumUpdatePlanes(TREViewFrustum* frustum);
 void ViewFrustumGetCorners(const TREViewFrustum& frustum, TEVector3 out[8]);
 void ViewFrustumGetBounds(const TREViewFrustum& frustum, TEVector3* maximum, TEVector3* minimum);
 void ViewFrustumBoundingSphere(const TREViewFrustum& frustum, TRESphere* out);
+// Moves the far corners and centre along the frustum edges so the centres lie
+// `distance` apart; the far width and height keep their values. Nothing
+// changes for the current distance, nor when the centres coincide.
 void ViewFrustumSetFarDistance(TREViewFrustum* frustum, float distance);
+// The box from the far (-,+) corner grown by the other seven.
+void AABoxFromFrustum(TREAABBox* out, const TREViewFrustum& frustum);
+// False at the first plane with n . p + d > 0: a point on a plane is inside.
+bool ViewFrustumTestPoint(const TREViewFrustum& frustum, const TEVector3& point);
 // False at the first plane the sphere lies wholly outside of.
 bool ViewFrustumTestSphere(const TREViewFrustum& frustum, const TEVector3& centre, float radius);
 // False when all eight corners of the box lie outside one plane.
