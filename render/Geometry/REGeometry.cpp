@@ -125,6 +125,11 @@ void CapsuleTransform(TRECapsule* capsule, const TEMatrix4x4& matrix) {
   capsule->centre = centre;
 }
 
+void CapsuleReset(TRECapsule* capsule) {
+  capsule->centre = capsule->halfAxis = {kInfinity, kInfinity, kInfinity};
+  capsule->radius = 0.0f;
+}
+
 void CapsuleScale(TRECapsule* capsule, float factor) {
   capsule->centre = Scale(capsule->centre, factor);
   capsule->halfAxis = Scale(capsule->halfAxis, factor);

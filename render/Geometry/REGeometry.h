@@ -139,6 +139,8 @@ bool CapsuleIntersectsSphere(const TRECapsule& capsule, const TEVector3& centre,
 bool CapsuleContainsPoint(const TEVector3& point, const TRECapsule& capsule);
 // Centre as a point, half axis by the 3x3 part; radius unchanged.
 void CapsuleTransform(TRECapsule* capsule, const TEMatrix4x4& matrix);
+// Marks the capsule empty: the six vector floats +infinity, the radius 0.
+void CapsuleReset(TRECapsule* capsule);
 // All seven values times the factor.
 void CapsuleScale(TRECapsule* capsule, float factor);
 // (centre, |half axis| + radius).

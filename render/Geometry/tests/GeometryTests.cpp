@@ -178,6 +178,9 @@ TEST(Capsule, BoundsTipLengthAndFrames) {
   tipCapsule.halfAxis = {0, 0, 0};
   CapsuleTip(tipCapsule, &tip);
   ExpectPoint(tip, 0, 0, 0);
+  CapsuleReset(&tipCapsule);
+  EXPECT_TRUE(IsInfinitePoint(tipCapsule.centre) && IsInfinitePoint(tipCapsule.halfAxis));
+  EXPECT_EQ(tipCapsule.radius, 0.0f);
 
   // A quarter turn about z and a move: to local and back.
   TEMatrix4x4 m;
