@@ -93,6 +93,7 @@ struct TREViewFrustum {
   uint8_t nearestCorner[6];   // per plane, the box corner index most inside
   uint8_t farthestCorner[6];  // and most outside (bit 0 max x, 1 max y, 2 max z)
 };
+using ViewFrustum = TREViewFrustum;
 
 // ---- Spheres ---------------------------------------------------------------
 
