@@ -1,20 +1,13 @@
 #include "render/Geometry/REGeometry.h"
 
+#include "render/Geometry/REVectorOps.h"
+
+using namespace revec;
+
 namespace {
 
 constexpr float kInfinity = __builtin_huge_valf();
 
-float Dot(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-TEVector3 Add(const TEVector3& a, const TEVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-TEVector3 Sub(const TEVector3& a, const TEVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-TEVector3 Scale(const TEVector3& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-TEVector3 Cross(const TEVector3& a, const TEVector3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-TEVector3 Unit(const TEVector3& v) {
-  const float length = FloatSqrt(Dot(v, v));
-  return length > 0.0f ? Scale(v, 1.0f / length) : v;
-}
 TEVector3 Rotate(const TEMatrix4x4& m, const TEVector3& v) {
   return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
           v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
@@ -577,13 +570,15 @@ bool CapsuleSurfacePoint(const Capsule& capsule, const TEVector3& point, Surface
   return SphereSurfacePoint(point, result, {CapsuleCorePoint(capsule, point), capsule.radius});
 }
 
+TEVector3 DirectionToLocal(const TEMatrix4x4& m, const TEVector3& v) {
+  return {m.m[0][0] * v.x + m.m[0][1] * v.y + m.m[0][2] * v.z, m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z,
+          m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z};
+}
+
 void CapsuleToLocal(const Capsule& capsule, const TEMatrix4x4& m, Capsule* out) {
   TEVector3 centre;
   InverseTransformPoint(m, capsule.centre, &centre);
-  const TEVector3& h = capsule.halfAxis;
-  out->halfAxis = {m.m[0][0] * h.x + m.m[0][1] * h.y + m.m[0][2] * h.z,
-                   m.m[1][0] * h.x + m.m[1][1] * h.y + m.m[1][2] * h.z,
-                   m.m[2][0] * h.x + m.m[2][1] * h.y + m.m[2][2] * h.z};
+  out->halfAxis = DirectionToLocal(m, capsule.halfAxis);
   out->centre = centre;
   out->radius = capsule.radius;
 }
@@ -654,10 +649,7 @@ int32_t PlaneFromPoints(const TEVector3& a, const TEVector3& b, Plane* out, cons
 void PlaneToLocal(const TEMatrix4x4& m, const Plane& plane, Plane* out) {
   TEVector3 point;
   InverseTransformPoint(m, Scale(plane.normal, -plane.d), &point);
-  const TEVector3& n = plane.normal;
-  const TEVector3 local = {m.m[0][0] * n.x + m.m[0][1] * n.y + m.m[0][2] * n.z,
-                           m.m[1][0] * n.x + m.m[1][1] * n.y + m.m[1][2] * n.z,
-                           m.m[2][0] * n.x + m.m[2][1] * n.y + m.m[2][2] * n.z};
+  const TEVector3 local = DirectionToLocal(m, plane.normal);
   out->normal = local;
   out->d = -Dot(local, point);
 }

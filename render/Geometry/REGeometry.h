@@ -151,6 +151,8 @@ bool CapsulesOverlap(const Capsule& a, const Capsule& b);
 // to it is positive inside as well.
 bool CapsuleClosestPoint(const TEVector3& point, const Capsule& capsule, ClosestPointResult* result);
 bool CapsuleSurfacePoint(const Capsule& capsule, const TEVector3& point, SurfacePoint* result);
+// A direction into the frame of the rigid matrix (by the transposed 3x3).
+TEVector3 DirectionToLocal(const TEMatrix4x4& matrix, const TEVector3& direction);
 // Into the local frame of the rigid matrix.
 void CapsuleToLocal(const Capsule& capsule, const TEMatrix4x4& matrix, Capsule* out);
 void CapsuleGetBounds(const Capsule& capsule, TEVector3* maximum, TEVector3* minimum);

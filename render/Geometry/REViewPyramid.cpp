@@ -1,20 +1,12 @@
 #include "render/Geometry/REViewPyramid.h"
 
+#include "render/Geometry/REVectorOps.h"
+
+using namespace revec;
+
 namespace {
 
 constexpr float kInfinity = __builtin_huge_valf();
-
-float Dot(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-TEVector3 Add(const TEVector3& a, const TEVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-TEVector3 Sub(const TEVector3& a, const TEVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-TEVector3 Scale(const TEVector3& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-TEVector3 Cross(const TEVector3& a, const TEVector3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-TEVector3 Unit(const TEVector3& v) {
-  const float length = FloatSqrt(Dot(v, v));
-  return length > 0.0f ? Scale(v, 1.0f / length) : v;
-}
 
 }  // namespace
 

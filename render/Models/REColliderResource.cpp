@@ -6,12 +6,6 @@ namespace {
 
 constexpr float kInfinity = __builtin_huge_valf();
 
-// World direction into the rigid placement's frame.
-TEVector3 RotateToLocal(const TEMatrix4x4& m, const TEVector3& v) {
-  return {v.x * m.m[0][0] + v.y * m.m[0][1] + v.z * m.m[0][2], v.x * m.m[1][0] + v.y * m.m[1][1] + v.z * m.m[1][2],
-          v.x * m.m[2][0] + v.y * m.m[2][1] + v.z * m.m[2][2]};
-}
-
 // World point into collider space: the inverse of the rigid placement, then
 // the scale.
 TEVector3 PointToLocal(const TEMatrix4x4& m, const TEVector3& p, float scale) {
@@ -118,7 +112,7 @@ bool TREColliderResource::OverlapsCapsule(const TRECapsule& capsule, const TEMat
 bool TREColliderResource::OverlapsBox(const TEMatrix4x4& placement, const TREOrientedBox& box, float scale) const {
   if (GetBoxCount() == 0) return false;
   TREOrientedBox local = box;
-  for (TEVector3& axis : local.axes) axis = RotateToLocal(placement, axis);
+  for (TEVector3& axis : local.axes) axis = DirectionToLocal(placement, axis);
   local.centre = PointToLocal(placement, box.centre, scale);
   if (scale != 1.0f)
     for (float& e : local.extents) e /= scale;
@@ -149,7 +143,7 @@ bool TREColliderResource::IntersectRay(float* distance, const TEVector3& directi
   // The direction keeps its length: the distance comes out in collider units
   // and the scale takes it back to the world once.
   float best = kInfinity;
-  const bool hit = boxes_.IntersectRay(&best, PointToLocal(placement, origin, scale), RotateToLocal(placement, direction));
+  const bool hit = boxes_.IntersectRay(&best, PointToLocal(placement, origin, scale), DirectionToLocal(placement, direction));
   if (distance) *distance = hit && scale != 1.0f ? best * scale : best;
   return hit;
 }

@@ -218,11 +218,9 @@ bool TREMeshResource::IntersectRayHitBoxes(const TEVector3& direction, const TEV
                                            int32_t poseCount, float* distance) const {
   if (poseCount <= 0 || !poseMatrices || frameSet.frames.empty()) return false;
   // Into the root's space: the inverse of the rigid placement, then the scale.
-  TEVector3 o, d;
+  TEVector3 o;
   InverseTransformPoint(root, origin, &o);
-  d = {direction.x * root.m[0][0] + direction.y * root.m[0][1] + direction.z * root.m[0][2],
-       direction.x * root.m[1][0] + direction.y * root.m[1][1] + direction.z * root.m[1][2],
-       direction.x * root.m[2][0] + direction.y * root.m[2][1] + direction.z * root.m[2][2]};
+  const TEVector3 d = DirectionToLocal(root, direction);
   if (scale != 1.0f) o = {o.x / scale, o.y / scale, o.z / scale};
   float best = __builtin_huge_valf();
   for (const TREMeshFrame& frame : frameSet.frames) {
@@ -232,9 +230,7 @@ bool TREMeshResource::IntersectRayHitBoxes(const TEVector3& direction, const TEV
     const TEMatrix4x4& m = poseMatrices[poseCount < 2 ? 0 : frame.matrixIndex];
     TEVector3 localOrigin;
     InverseTransformPoint(m, o, &localOrigin);
-    const TEVector3 localDirection = {d.x * m.m[0][0] + d.y * m.m[0][1] + d.z * m.m[0][2],
-                                      d.x * m.m[1][0] + d.y * m.m[1][1] + d.z * m.m[1][2],
-                                      d.x * m.m[2][0] + d.y * m.m[2][1] + d.z * m.m[2][2]};
+    const TEVector3 localDirection = DirectionToLocal(m, d);
     float t;
     if (OrientedBoxRayDistance(frameSet.hitBoxes.GetItems()[frame.hitBoxIndex], localOrigin, localDirection, &t) &&
         t < best)
