@@ -562,6 +562,7 @@ void TREOBBoxTree::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   int32_t count = GetNodeCount();
   stream->SerializeInt(count, 20);
+  const int32_t stored = count;
   bool refused = false;
   if (stream->HasMode(kStorageModeRead)) {
     const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(OBBTreeNode));
@@ -577,7 +578,7 @@ void TREOBBoxTree::SerializeFields(TEStorageStream* stream) {
                            "15f2s");
   stream->SerializeEmbedded(&triangles_, this, 22);
   if (stream->HasMode(kStorageModeRead) && (refused || !IsWellFormed())) {
-    DebugPrintf("Box tree of %d nodes refused: its nodes do not form a tree over its triangles\n", 4, count);
+    DebugPrintf("Box tree of %d nodes refused: its nodes do not form a tree over its triangles\n", 4, stored);
     Clear();
   }
 }
@@ -624,7 +625,10 @@ bool TREOBBoxTree::IntersectRay(const TEVector3& origin, const TEVector3& direct
   float best = kInfinity;
   int32_t bestTriangle = -1;
   const uint16_t* runs = triangles_.GetItems();
-  const int32_t triangleCount = mesh_.indices ? mesh_.indexCount / 3 : 0;
+  // Triangles are read only from mesh data whose vertices hold a position.
+  const bool usable = mesh_.indices && mesh_.vertices && mesh_.positionOffset >= 0 &&
+                      mesh_.stride >= mesh_.positionOffset + static_cast<int32_t>(sizeof(TEVector3));
+  const int32_t triangleCount = usable ? mesh_.indexCount / 3 : 0;
   // Depth first, the first child's whole subtree before the second child.
   std::vector<int32_t> pending = {0};
   while (!pending.empty()) {

@@ -391,6 +391,10 @@ TEST(OrientedBoxTree, SkipsTrianglesBehindAndOutsideTheMeshData) {
   tree.SetMeshData(shortData);
   EXPECT_FALSE(tree.IntersectRay({0, 0, 0}, {0, 0, 1}, &distance, &triangle));
   EXPECT_EQ(distance, kInf);
+  TREOBBoxTreeMeshData narrow = soup.MeshData();  // vertices too narrow for a position
+  narrow.stride = 8;
+  tree.SetMeshData(narrow);
+  EXPECT_FALSE(tree.IntersectRay({0, 0, 0}, {0, 0, 1}, &distance, &triangle));
 }
 
 namespace {
