@@ -1003,50 +1003,34 @@ bool TriangleClosestPoint(const TEVector3& a, const TEVector3& b, const TEVector
     }
   } else {
     const float denominator = a00 - 2.0f * a01 + a11;
+    // Regions 2 and 6 mirror each other: u runs along the edge toward the
+    // corner the region faces, v is the other parameter.
+    auto cornerRegion = [&](float tmp0, float tmp1, float aU, float bU, float aV, float bV, float* u, float* v) {
+      if (tmp1 > tmp0) {
+        const float numerator = tmp1 - tmp0;
+        if (numerator >= denominator) {
+          *u = 1.0f;
+          *v = 0.0f;
+          squared = aU + 2.0f * bU + c0;
+        } else {
+          *u = numerator / denominator;
+          *v = 1.0f - *u;
+          squared = interior(s, t);
+        }
+        return;
+      }
+      *u = 0.0f;
+      if (tmp1 <= 0.0f) {
+        *v = 1.0f;
+        squared = aV + 2.0f * bV + c0;
+      } else {
+        squared = alongEdge(bV, aV, v);
+      }
+    };
     if (s < 0.0f) {  // region 2
-      const float tmp0 = a01 + b0, tmp1 = a11 + b1;
-      if (tmp1 > tmp0) {
-        const float numerator = tmp1 - tmp0;
-        if (numerator >= denominator) {
-          s = 1.0f;
-          t = 0.0f;
-          squared = a00 + 2.0f * b0 + c0;
-        } else {
-          s = numerator / denominator;
-          t = 1.0f - s;
-          squared = interior(s, t);
-        }
-      } else {
-        s = 0.0f;
-        if (tmp1 <= 0.0f) {
-          t = 1.0f;
-          squared = a11 + 2.0f * b1 + c0;
-        } else {
-          squared = alongEdge(b1, a11, &t);
-        }
-      }
+      cornerRegion(a01 + b0, a11 + b1, a00, b0, a11, b1, &s, &t);
     } else if (t < 0.0f) {  // region 6
-      const float tmp0 = a01 + b1, tmp1 = a00 + b0;
-      if (tmp1 > tmp0) {
-        const float numerator = tmp1 - tmp0;
-        if (numerator >= denominator) {
-          t = 1.0f;
-          s = 0.0f;
-          squared = a11 + 2.0f * b1 + c0;
-        } else {
-          t = numerator / denominator;
-          s = 1.0f - t;
-          squared = interior(s, t);
-        }
-      } else {
-        t = 0.0f;
-        if (tmp1 <= 0.0f) {
-          s = 1.0f;
-          squared = a00 + 2.0f * b0 + c0;
-        } else {
-          squared = alongEdge(b0, a00, &s);
-        }
-      }
+      cornerRegion(a01 + b1, a00 + b0, a11, b1, a00, b0, &t, &s);
     } else {  // region 1
       const float numerator = a11 + b1 - a01 - b0;
       if (numerator <= 0.0f) {
