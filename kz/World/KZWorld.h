@@ -38,7 +38,8 @@
 #include "kz/World/KZWorldClock.h"
 
 class TEHeap;
-struct TRESphere;
+struct Sphere;
+using TRESphere = Sphere;
 class TKZClientSimulationData;
 class TKZCore;
 class TKZResourceManager;

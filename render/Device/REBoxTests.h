@@ -8,12 +8,13 @@
 #include "base/Math/EMath.h"
 
 // Three unit axes, the half extent along each and the centre: fifteen floats.
-struct TREOrientedBox {
+struct OrientedBox {
   TEVector3 axes[3];
   float extents[3];
   TEVector3 centre;
 };
-static_assert(sizeof(TREOrientedBox) == 60);
+static_assert(sizeof(OrientedBox) == 60);
+using TREOrientedBox = OrientedBox;
 
 struct TRERayTriangle {
   TEVector3 origin;

@@ -12,23 +12,46 @@
 #include "base/Math/EMatrix.h"
 #include "render/Device/REBoxTests.h"
 
-struct TRESphere {
+struct Sphere {
   TEVector3 centre;
   float radius;
 };
 
 // Core segment from centre - halfAxis to centre + halfAxis, swept by radius.
-struct TRECapsule {
+// In the tests below s = centre - halfAxis is the segment start and
+// w = 2 halfAxis the segment vector.
+struct Capsule {
   TEVector3 centre;
   TEVector3 halfAxis;
   float radius;
 };
 
 // The points x with normal . x + d = 0; the positive side is outside.
-struct TREPlane {
+struct Plane {
   TEVector3 normal;
   float d;
 };
+
+// Closest points of two shapes, the first on the first operand. When they
+// touch or overlap the distance is 0 and all six coordinates +infinity.
+struct ClosestPointResult {
+  TEVector3 first;
+  TEVector3 second;
+  float distance;
+};
+
+// A point on a surface, the signed distance to it from the query point
+// (negative inside) and the outward unit normal there.
+struct SurfacePoint {
+  TEVector3 point;
+  float distance;
+  TEVector3 normal;
+};
+
+// The names the engine core knows them by.
+using TRESphere = Sphere;
+using TRECapsule = Capsule;
+using TREPlane = Plane;
 
 struct TREAABox {
   TEVector3 minimum;
@@ -70,8 +93,29 @@ struct TREViewFrustum {
   uint8_t nearestCorner[6];   // per plane, the box corner index most inside
   uint8_t farthestCorner[6];  // and most outside (bit 0 max x, 1 max y, 2 max z)
 };
+using ViewFrustum = TREViewFrustum;
 
 // ---- Spheres ---------------------------------------------------------------
+
+// r^2 >= |p - c|^2.
+bool SphereContainsPoint(const Sphere& sphere, const TEVector3& point);
+// (r + q)^2 >= |c - p|^2.
+bool SphereOverlapsRadius(const Sphere& sphere, const TEVector3& point, float radius);
+bool SpheresEqual(const Sphere& a, const Sphere& b);
+// The radius grows to reach the point; the centre stays.
+void SphereGrowToPoint(Sphere* sphere, const TEVector3& point);
+// SphereEnclose with the capsule's bounding sphere.
+void SphereEncloseCapsule(Sphere* sphere, const Capsule& capsule);
+void SphereScale(Sphere* sphere, float factor);
+// Distance from the point to the surface, 0 inside.
+float SphereSurfaceDistance(const TEVector3& point, const Sphere& sphere);
+bool RayHitsSphere(const TEVector3& direction, const TEVector3& origin, const TEVector3& centre, float radius);
+bool SphereIntersectsBoxAt(const TEVector3& centre, const TEVector3& minimum, const TEVector3& maximum, float radius);
+// 0 apart, 2 crossing a face, 1 wholly inside.
+int32_t SphereClassifyBox(const Sphere& sphere, const TEVector3& minimum, const TEVector3& maximum);
+bool SphereClosestPoint(const TEVector3& point, const Sphere& sphere, ClosestPointResult* result);
+bool SphereSurfacePoint(const TEVector3& point, SurfacePoint* result, const Sphere& sphere);
+bool PlaneSphereClosestPoints(const Plane& plane, ClosestPointResult* result, const Sphere& sphere);
 
 // (ra + rb)^2 >= |cb - ca|^2.
 bool SpheresOverlap(const TRESphere& a, const TRESphere& b);
@@ -96,24 +140,68 @@ bool CapsuleIntersectsSphere(const TRECapsule& capsule, const TEVector3& centre,
 bool CapsuleContainsPoint(const TEVector3& point, const TRECapsule& capsule);
 // Centre as a point, half axis by the 3x3 part; radius unchanged.
 void CapsuleTransform(TRECapsule* capsule, const TEMatrix4x4& matrix);
+// Marks the capsule empty: the six vector floats +infinity, the radius 0.
+void CapsuleReset(TRECapsule* capsule);
 // All seven values times the factor.
 void CapsuleScale(TRECapsule* capsule, float factor);
 // (centre, |half axis| + radius).
 void CapsuleBoundingSphere(const TRECapsule& capsule, TRESphere* out);
+bool CapsulesOverlap(const Capsule& a, const Capsule& b);
+// The point on the surface nearest the core point closest to p; the distance
+// to it is positive inside as well.
+bool CapsuleClosestPoint(const TEVector3& point, const Capsule& capsule, ClosestPointResult* result);
+bool CapsuleSurfacePoint(const Capsule& capsule, const TEVector3& point, SurfacePoint* result);
+// A direction into the frame of the rigid matrix (by the transposed 3x3).
+TEVector3 DirectionToLocal(const TEMatrix4x4& matrix, const TEVector3& direction);
+// Into the local frame of the rigid matrix.
+void CapsuleToLocal(const Capsule& capsule, const TEMatrix4x4& matrix, Capsule* out);
+void CapsuleGetBounds(const Capsule& capsule, TEVector3* maximum, TEVector3* minimum);
+// The outer end beyond the segment start.
+void CapsuleTip(const Capsule& capsule, TEVector3* out);
+float CapsuleLength(const Capsule& capsule);
+void SetClosestPointResult(const TEVector3& second, const TEVector3& first, ClosestPointResult* result,
+                           float distance);
+// Debug hook: builds three rings of outline points on the surface and draws
+// nothing.
+void DrawCapsule(const Capsule& capsule);
+
+// ---- Planes ------------------------------------------------------------------
+
+// (n, -n . p); the normal is taken as given.
+void PlaneFromPointNormal(const TEVector3& point, const TEVector3& normal, Plane* out);
+// Normal unit((b - c) x (a - c)) through c. Returns 0.
+int32_t PlaneFromPoints(const TEVector3& a, const TEVector3& b, Plane* out, const TEVector3& c);
+// Into the local frame of the rigid matrix.
+void PlaneToLocal(const TEMatrix4x4& matrix, const Plane& plane, Plane* out);
+// False (and the point unchanged) when it lies on the plane.
+bool ProjectPointOnPlane(const TEVector3& point, const Plane& plane, TEVector3* out);
+// Reads the plane as n . x = d: t = (d - n . o) / (n . dir).
+bool RayPlaneDistance(const TEVector3& direction, const Plane& plane, const TEVector3& origin, float* out);
+bool RayPlaneIntersection(const Plane& plane, const TEVector3& origin, const TEVector3& direction, TEVector3* out);
+// The point where the ray's line meets the plane n . x + d = 0; out may be
+// null.
+bool RayPlaneHit(const Plane& plane, const TEVector3& direction, const TEVector3& origin, TEVector3* out);
+bool IsNonZeroVector(const TEVector3& v);
+// direction, a perpendicular of its length, and their normalised cross
+// product; all zero and the failure when no perpendicular exists; 0 and
+// nothing written when an output is null.
+HRESULT OrthonormalBasisFromDirection(const TEVector3& direction, TEVector3* first, TEVector3* second,
+                                      TEVector3* third);
 
 // ---- Oriented boxes ----------------------------------------------------------
 
-// Axes by the 3x3 part (renormalised, their lengths scaling the extents),
-// centre as a point.
+// The centre and each axis end point c + e_i a_i as points: the axes take the
+// end points' directions from the new centre, the half extents their lengths
+// (a zero axis stays zero).
 void OrientedBoxTransform(TREOrientedBox* box, const TEMatrix4x4& matrix);
 // Half extents and centre times the factor.
 void OrientedBoxScale(TREOrientedBox* box, float factor);
 // Corner i takes +extent along axis k where bit k of i is set.
 void OrientedBoxGetCorners(const TREOrientedBox& box, TEVector3 out[8]);
+// Squared excesses over the axes within r^2; false as soon as one excess
+// passes r.
 bool OrientedBoxIntersectsSphere(const TREOrientedBox& box, const TRESphere& sphere);
-// Squared distance between the segment s + t w (t in [0, 1]) and the box
-// (0 when they meet).
-float SegmentOrientedBoxDistanceSquared(const TEVector3& s, const TEVector3& w, const TREOrientedBox& box);
+// The core segment against the box grown by r on every face.
 bool CapsuleIntersectsOrientedBox(const TRECapsule& capsule, const TREOrientedBox& box);
 // The axis-aligned box as an oriented one.
 void OrientedBoxFromAABox(const TREAABox& box, TREOrientedBox* out);
@@ -121,6 +209,79 @@ void OrientedBoxFromAABox(const TREAABox& box, TREOrientedBox* out);
 void AABoxExtendPoint(TREAABox* box, const TEVector3& point);
 // An empty box: minimum +infinity, maximum -infinity.
 void AABoxReset(TREAABox* box);
+
+// ---- Axis-aligned boxes ----------------------------------------------------------
+// The empty box is all six values +infinity.
+
+// The box as a small class of its own: minimum, then maximum.
+class TREAABBox {
+ public:
+  TREAABBox() = default;
+  TREAABBox(const TEVector3& minimum, const TEVector3& maximum) : minimum_(minimum), maximum_(maximum) {}
+  virtual ~TREAABBox() = default;
+  // The boundary counts as inside.
+  virtual bool ContainsPoint(const TEVector3& point) const;
+  TEVector3 minimum_{};
+  TEVector3 maximum_{};
+};
+
+void AABoxSetEmpty(TREAABox* box);
+// Both corners from the first point, grown by the other seven.
+void AABoxFromCorners(const TEVector3 points[8], TREAABox* out);
+void AABoxExtendSphere(TREAABox* box, const TEVector3& centre, float radius);
+// The target takes the smaller minimum and the larger maximum.
+void AABoxMerge(const TREAABox& box, TREAABox* target);
+bool AABoxContainsBox(const TREAABox& box, const TEVector3& minimum, const TEVector3& maximum);
+// Axis by axis; empty, the later axes unexamined, once they are apart.
+void AABoxIntersect(TREAABox* box, const TREAABox& other);
+// 1.01 times about the centre.
+void AABoxInflate(TREAABox* box);
+
+// ---- Rays, segments, lines and triangles ----------------------------------------
+
+// The slab-test ray; the direction is not normalised.
+struct Ray {
+  TEVector3 direction;
+  TEVector3 origin;
+  int32_t anyZero;     // some direction component is exactly 0
+  TEVector3 inverse;   // 1 / component, +infinity for a zero one
+  int32_t sign[3];     // 1 where the inverse is negative
+};
+
+// Points start + t vector, t in [0, 1].
+struct Segment {
+  TEVector3 start;
+  TEVector3 vector;
+};
+
+// Query point, closest point, distance.
+struct LineClosestPoint2DResult {
+  TEVector2 point;
+  TEVector2 closest;
+  float distance;
+};
+
+void InitRay(const TEVector3& direction, const TEVector3& origin, Ray* out);
+// Bounds of origin .. origin + length direction.
+void RaySegmentBounds(const Ray& ray, TEVector3* maximum, TEVector3* minimum, float length);
+// True with the entry distance (0 from inside).
+bool RayIntersectsBox(const TEVector3& minimum, const TEVector3& maximum, float* distance, const Ray& ray);
+// A zero-length segment answers its start.
+bool SegmentClosestPoint(const Segment& segment, const TEVector3& point, ClosestPointResult* result);
+bool PointWithinSegmentDistance(const TEVector3& point, const TEVector3& w, const TEVector3& s, float distance);
+// The infinite line a + t d; a zero direction answers a.
+bool LineClosestPoint2D(const TEVector2& direction, const TEVector2& linePoint, const TEVector2& point,
+                        LineClosestPoint2DResult* out);
+// Squared distance between s1 + [0,1] w1 and s2 + [0,1] w2 with the
+// parameters of the closest points.
+float SegmentSegmentDistanceSquared(const TEVector3& w1, const TEVector3& s1, const TEVector3& s2,
+                                    const TEVector3& w2, float* t2, float* t1);
+bool TriangleClosestPoint(const TEVector3& a, const TEVector3& b, const TEVector3& c, const TEVector3& point,
+                          ClosestPointResult* result);
+// Clips [tMin, tMax] of start + t vector to the volume inside the outward
+// planes; on failure nothing is written.
+bool ClipSegmentToPlanes(int32_t count, const Plane* planes, const TEVector3& start, const TEVector3& vector,
+                         float* tMin, float* tMax);
 
 // ---- Segments and boxes -------------------------------------------------------
 
@@ -139,7 +300,14 @@ void ViewFrustumUpdatePlanes(TREViewFrustum* frustum);
 void ViewFrustumGetCorners(const TREViewFrustum& frustum, TEVector3 out[8]);
 void ViewFrustumGetBounds(const TREViewFrustum& frustum, TEVector3* maximum, TEVector3* minimum);
 void ViewFrustumBoundingSphere(const TREViewFrustum& frustum, TRESphere* out);
+// Moves the far corners and centre along the frustum edges so the centres lie
+// `distance` apart; the far width and height keep their values. Nothing
+// changes for the current distance, nor when the centres coincide.
 void ViewFrustumSetFarDistance(TREViewFrustum* frustum, float distance);
+// The box from the far (-,+) corner grown by the other seven.
+void AABoxFromFrustum(TREAABBox* out, const TREViewFrustum& frustum);
+// False at the first plane with n . p + d > 0: a point on a plane is inside.
+bool ViewFrustumTestPoint(const TREViewFrustum& frustum, const TEVector3& point);
 // False at the first plane the sphere lies wholly outside of.
 bool ViewFrustumTestSphere(const TREViewFrustum& frustum, const TEVector3& centre, float radius);
 // False when all eight corners of the box lie outside one plane.

@@ -6,129 +6,7 @@ namespace {
 
 constexpr float kInfinity = __builtin_huge_valf();
 
-float Dot(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// World direction into the rigid placement's frame.
-TEVector3 RotateToLocal(const TEMatrix4x4& m, const TEVector3& v) {
-  return {v.x * m.m[0][0] + v.y * m.m[0][1] + v.z * m.m[0][2], v.x * m.m[1][0] + v.y * m.m[1][1] + v.z * m.m[1][2],
-          v.x * m.m[2][0] + v.y * m.m[2][1] + v.z * m.m[2][2]};
-}
-
-// World point into collider space: the inverse of the rigid placement, then
-// the scale (skipped when exactly 1).
-TEVector3 PointToLocal(const TEMatrix4x4& m, const TEVector3& p, float scale) {
-  TEVector3 local;
-  InverseTransformPoint(m, p, &local);
-  if (scale != 1.0f) local = {local.x / scale, local.y / scale, local.z / scale};
-  return local;
-}
-
-TEVector3 PointToWorld(const TEMatrix4x4& m, TEVector3 p, float scale) {
-  if (scale != 1.0f) p = {p.x * scale, p.y * scale, p.z * scale};
-  TEVector3 world;
-  TransformPoint(m, p, &world);
-  return world;
-}
-
 }  // namespace
-
-void TREColliderResource::SerializeFields(TEStorageStream* stream) {
-  TREResource::SerializeFields(stream);
-  float sphere[4] = {sphere_.centre.x, sphere_.centre.y, sphere_.centre.z, sphere_.radius};
-  stream->SerializeBytes(sphere, 16, 31, "ffff");
-  if (stream->HasMode(kStorageModeRead)) sphere_ = {{sphere[0], sphere[1], sphere[2]}, sphere[3]};
-}
-
-void TREColliderResource::SetBoxes(const TREOrientedBox* boxes, int32_t count) {
-  boxes_.assign(boxes, boxes + (count > 0 && boxes ? count : 0));
-  sphere_ = {{0.0f, 0.0f, 0.0f}, 0.0f};
-  for (size_t i = 0; i < boxes_.size(); ++i) {
-    const TREOrientedBox& box = boxes_[i];
-    const float* e = box.extents;
-    const TRESphere around = {box.centre, FloatSqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2])};
-    if (i == 0)
-      sphere_ = around;
-    else
-      SphereEnclose(&sphere_, around);
-  }
-}
-
-bool TREColliderResource::OverlapsSphere(const TRESphere& sphere, const TEMatrix4x4& placement, float scale) const {
-  if (boxes_.empty()) return false;
-  TRESphere local = {PointToLocal(placement, sphere.centre, scale), scale != 1.0f ? sphere.radius / scale : sphere.radius};
-  if (!SpheresOverlap(local, sphere_)) return false;
-  for (const TREOrientedBox& box : boxes_)
-    if (OrientedBoxIntersectsSphere(box, local)) return true;
-  return false;
-}
-
-bool TREColliderResource::OverlapsBox(const TEMatrix4x4& placement, const TREOrientedBox& box, float scale) const {
-  if (boxes_.empty()) return false;
-  TREOrientedBox local = box;
-  for (TEVector3& axis : local.axes) axis = RotateToLocal(placement, axis);
-  local.centre = PointToLocal(placement, box.centre, scale);
-  if (scale != 1.0f)
-    for (float& e : local.extents) e /= scale;
-  if (!OrientedBoxIntersectsSphere(local, sphere_)) return false;
-  for (const TREOrientedBox& mine : boxes_)
-    if (OrientedBoxOverlap(mine, local)) return true;
-  return false;
-}
-
-bool TREColliderResource::IntersectRay(float* distance, const TEVector3& direction, const TEMatrix4x4& placement,
-                                       const TEVector3& origin, float scale) const {
-  const TEVector3 o = PointToLocal(placement, origin, scale);
-  const TEVector3 d = RotateToLocal(placement, direction);
-  float best = kInfinity;
-  for (const TREOrientedBox& box : boxes_) {
-    float t;
-    if (OrientedBoxRayDistance(box, o, d, &t) && t < best) best = t;
-  }
-  if (best == kInfinity) return false;
-  if (distance) *distance = scale != 1.0f ? best * scale : best;
-  return true;
-}
-
-bool TREColliderResource::FindClosestPoint(const TEVector3& point, TEVector3* closest, float* distance,
-                                           const TEMatrix4x4& placement, float scale) const {
-  const TEVector3 q = PointToLocal(placement, point, scale);
-  float best = kInfinity;
-  TEVector3 bestPoint = q;
-  for (const TREOrientedBox& box : boxes_) {
-    const TEVector3 offset = {q.x - box.centre.x, q.y - box.centre.y, q.z - box.centre.z};
-    TEVector3 p = box.centre;
-    for (int k = 0; k < 3; ++k) {
-      float u = Dot(offset, box.axes[k]);
-      if (u > box.extents[k]) u = box.extents[k];
-      if (u < -box.extents[k]) u = -box.extents[k];
-      p = {p.x + box.axes[k].x * u, p.y + box.axes[k].y * u, p.z + box.axes[k].z * u};
-    }
-    const float d = Distance3(p, q);
-    if (d < best) {
-      best = d;
-      bestPoint = p;
-    }
-  }
-  if (best == kInfinity) return false;
-  if (closest) *closest = PointToWorld(placement, bestPoint, scale);
-  if (distance) *distance = scale != 1.0f ? best * scale : best;
-  return true;
-}
-
-bool TREColliderResource::GetWorldBounds(TREAABox* bounds, const TEMatrix4x4* placement, float scale) const {
-  if (boxes_.empty() || !bounds) return false;
-  AABoxReset(bounds);
-  for (TREOrientedBox box : boxes_) {
-    if (scale != 1.0f) OrientedBoxScale(&box, scale);
-    if (placement) OrientedBoxTransform(&box, *placement);
-    TEVector3 corners[8];
-    OrientedBoxGetCorners(box, corners);
-    for (const TEVector3& c : corners) AABoxExtendPoint(bounds, c);
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------
 
 bool TREModelResource::HasCollider() const {
   const TREColliderResource* collider = GetColliderResource();
@@ -167,7 +45,12 @@ bool TREModelResource::IntersectColliderRay(const TEMatrix4x4& placement, float 
 bool TREModelResource::FindColliderClosestPoint(const TEMatrix4x4& placement, float s, const TEVector3& point,
                                                 TEVector3* closest, float* distance) const {
   const TREColliderResource* collider = GetColliderResource();
-  return collider && collider->FindClosestPoint(point, closest, distance, placement, s);
+  ClosestPointResult result;
+  if (!collider || !collider->FindClosestPoint(point, &result, placement, s)) return false;
+  // Inside or on a box the point is its own closest point.
+  if (closest) *closest = result.distance > 0.0f ? ColliderPointToWorld(placement, result.second, s) : point;
+  if (distance) *distance = result.distance;
+  return true;
 }
 
 bool TREModelResource::GetColliderWorldBounds(const TEMatrix4x4& placement, float s, TREAABox* bounds) const {

@@ -1,12 +1,9 @@
-// Models as the entity model tests them: a collider (oriented boxes in model
-// space with one bounding sphere around them) and the model resource that
-// links to it. Every query takes the model's placement: a rigid world matrix
-// and a uniform scale; the query shape is brought into collider space, tested
-// against the bounding sphere where that allows an early answer, then against
-// the boxes.
+// Models as the entity model tests them: the model resource that links to a
+// collider (render/Models/REColliderResource.h) and forwards its queries with
+// the model's placement, a rigid world matrix and a uniform scale.
 //
-// Both are render resources. So far only the collider side of models is
-// here; meshes, components and poses come with the models.
+// So far only the collider side of models is here; meshes, components and
+// poses come with the models.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,45 +11,8 @@
 #include "base/Math/EMatrix.h"
 #include "base/Object/EObject.h"
 #include "render/Geometry/REGeometry.h"
+#include "render/Models/REColliderResource.h"
 #include "render/Resources/REResource.h"
-
-class TREColliderResource : public TREResource {
-  TE_CLASS_INFO(TREColliderResource, TREResource, 0x410111)
-
- public:
-  TREColliderResource() = default;
-  ~TREColliderResource() override = default;
-
-  // The resource fields, then 31 the bounding sphere (16 bytes).
-  void SerializeFields(TEStorageStream* stream) override;
-  const char* GetTypeTag() override { return "COL"; }
-  // 60 bytes a box plus 8.
-  int32_t GetMemoryUsage() override { return 60 * GetBoxCount() + 8; }
-
-  // Replaces the boxes and sets the bounding sphere around their corners.
-  void SetBoxes(const TREOrientedBox* boxes, int32_t count);
-  int32_t GetBoxCount() const { return static_cast<int32_t>(boxes_.size()); }
-  const TREOrientedBox* GetBoxes() const { return boxes_.data(); }
-  const TRESphere& GetBoundingSphere() const { return sphere_; }
-
-  // Each false without boxes.
-  bool OverlapsSphere(const TRESphere& sphere, const TEMatrix4x4& placement, float scale) const;
-  bool OverlapsBox(const TEMatrix4x4& placement, const TREOrientedBox& box, float scale) const;
-  // Nearest hit distance along the unit direction over every box, in world
-  // units.
-  bool IntersectRay(float* distance, const TEVector3& direction, const TEMatrix4x4& placement,
-                    const TEVector3& origin, float scale) const;
-  // The point of the boxes nearest to the world point, with its distance (0
-  // inside).
-  bool FindClosestPoint(const TEVector3& point, TEVector3* closest, float* distance,
-                        const TEMatrix4x4& placement, float scale) const;
-  // The world bounds of every box's eight placed corners.
-  bool GetWorldBounds(TREAABox* bounds, const TEMatrix4x4* placement, float scale) const;
-
- private:
-  std::vector<TREOrientedBox> boxes_;
-  TRESphere sphere_ = {{0.0f, 0.0f, 0.0f}, 0.0f};
-};
 
 class TREModelResource : public TREResource {
   TE_CLASS_INFO(TREModelResource, TREResource, 0x41004B)

@@ -8,6 +8,7 @@
 #include "render/D3D9/PCDXDevice.h"
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REShaderProgram.h"
+#include "render/Geometry/REOrientedBox.h"
 #include "render/Resources/REConsoleData.h"
 #include "render/Models/REModelLinks.h"
 #include "render/Models/REModelResource.h"
@@ -55,6 +56,7 @@ HRESULT StartupRenderModule() {
   RegisterObjectClass<TREFont>();
   RegisterConsoleDataClasses();
   RegisterTextureResourceClasses();
+  RegisterOrientedBoxClasses();
   RegisterMeshClasses();
   RegisterModelLinkClasses();
   RegisterLibraryClasses();

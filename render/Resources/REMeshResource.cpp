@@ -46,6 +46,7 @@ void TREMeshFrameSet::SerializeFields(TEStorageStream* stream) {
   // Names are read as stored; they end inside their field.
   for (TREMeshFrame& frame : frames) frame.name[sizeof frame.name - 1] = 0;
   stream->SerializeIntDefault(frameIndexB, -1, 23);
+  stream->SerializeEmbedded(&hitBoxes, this, 25);
 }
 
 int32_t TREMeshFrameSet::FindFrame(const char* name) const {
@@ -72,6 +73,7 @@ TREMeshResource::~TREMeshResource() {
 
 void TREMeshResource::SerializeFields(TEStorageStream* stream) {
   TREResource::SerializeFields(stream);
+  stream->SerializeEmbedded(&hitVolume, this, 50);
   stream->SerializeBytes(sphere, 16, 51, "4f");
   if (!stream->HasMode(kStorageModeRead)) {
     consoleDataSize = 0;
@@ -87,6 +89,7 @@ void TREMeshResource::SerializeData(TEStorageStream* stream) {
   stream->SerializeEmbedded(&vertices, this, 11);
   stream->SerializeEmbedded(&frameSet, this, 13);
   stream->SerializeBytes(boxA, 60, 14, "15f");
+  stream->SerializeEmbedded(&boxTree, this, 15);
   stream->SerializeBytes(box, 60, 16, "15f");
   stream->SerializeByte(cullFaces, 17);
   stream->SerializeObject(consoleIndexData, this, 20);
@@ -155,7 +158,7 @@ int32_t TREMeshResource::GetDataSize() {
 int32_t TREMeshResource::GetMemoryUsage() {
   const int64_t total = ListBytes(triangles) + ListBytes(strips) + ListBytes(third) +
                         static_cast<int64_t>(vertices.GetStride()) * vertices.GetCapacity() +
-                        160 * static_cast<int64_t>(frameSet.frames.capacity()) + 808;
+                        160 * static_cast<int64_t>(frameSet.frames.capacity()) + 64 * boxTree.GetNodeCount() + 808;
   return total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(total);
 }
 
@@ -191,6 +194,51 @@ HRESULT TREMeshResource::BuildMesh(TERef& out) {
   out = made;
   ReleaseUse();
   return S_OK;
+}
+
+bool TREMeshResource::IntersectRayBoxTree(const TEVector3& origin, const TEVector3& direction, float* distance,
+                                          int32_t* triangle) {
+  TREOBBoxTreeMeshData data;
+  const int32_t offset = vertices.GetFormat().OffsetOf(kElementPosition);
+  if (triangles.GetFormat() == TREIndexList::kFormat16 && offset >= 0 &&
+      offset + static_cast<int32_t>(sizeof(TEVector3)) <= vertices.GetStride()) {
+    data.indices = triangles.GetData();
+    data.indexCount = triangles.GetCount();
+    data.vertices = vertices.GetData();
+    data.vertexCount = vertices.GetCount();
+    data.stride = vertices.GetStride();
+    data.positionOffset = offset;
+  }
+  boxTree.SetMeshData(data);
+  return boxTree.IntersectRay(origin, direction, distance, triangle);
+}
+
+bool TREMeshResource::IntersectRayHitBoxes(const TEVector3& direction, const TEVector3& origin,
+                                           const TEMatrix4x4& root, float scale, const TEMatrix4x4* poseMatrices,
+                                           int32_t poseCount, float* distance) const {
+  if (poseCount <= 0 || !poseMatrices || frameSet.frames.empty()) return false;
+  // Into the root's space: the inverse of the rigid placement, then the scale.
+  TEVector3 o;
+  InverseTransformPoint(root, origin, &o);
+  const TEVector3 d = DirectionToLocal(root, direction);
+  if (scale != 1.0f) o = {o.x / scale, o.y / scale, o.z / scale};
+  float best = __builtin_huge_valf();
+  for (const TREMeshFrame& frame : frameSet.frames) {
+    if (frame.matrixIndex < 0 || frame.matrixIndex >= poseCount || frame.hitBoxIndex < 0 ||
+        frame.hitBoxIndex >= frameSet.hitBoxes.GetCount())
+      continue;
+    const TEMatrix4x4& m = poseMatrices[poseCount < 2 ? 0 : frame.matrixIndex];
+    TEVector3 localOrigin;
+    InverseTransformPoint(m, o, &localOrigin);
+    const TEVector3 localDirection = DirectionToLocal(m, d);
+    float t;
+    if (OrientedBoxRayDistance(frameSet.hitBoxes.GetItems()[frame.hitBoxIndex], localOrigin, localDirection, &t) &&
+        t < best)
+      best = t;
+  }
+  if (best == __builtin_huge_valf()) return false;
+  if (distance) *distance = scale != 1.0f ? best * scale : best;
+  return true;
 }
 
 void RegisterMeshClasses() {

@@ -9,6 +9,7 @@
 #include "base/Object/EList.h"
 #include "render/Device/REDeclaration.h"
 #include "render/Device/REVertexFormat.h"
+#include "render/Geometry/REOrientedBox.h"
 #include "render/Resources/REResource.h"
 
 class TREMeshX360Data;
@@ -32,7 +33,8 @@ class TREMeshFrameSet : public TEObject {
   TE_CLASS_INFO(TREMeshFrameSet, TEObject, 0x41007F)
 
  public:
-  // 20 frame index A, 21 frame count, 22 the records, 23 frame index B.
+  // 20 frame index A, 21 frame count, 22 the records, 23 frame index B,
+  // 25 the hit boxes.
   void SerializeFields(TEStorageStream* stream) override;
   // The last frame named exactly `name` (bytes compared, case matters); -1.
   int32_t FindFrame(const char* name) const;
@@ -40,6 +42,7 @@ class TREMeshFrameSet : public TEObject {
   void Clear();
 
   std::vector<TREMeshFrame> frames;
+  TREOBBoxDataList hitBoxes;  // indexed by the frames' hit-box index
   int32_t frameIndexA = -1;
   int32_t frameIndexB = -1;
 };
@@ -65,11 +68,12 @@ class TREMeshResource : public TREResource {
   TREMeshResource();
   ~TREMeshResource() override;
 
-  // The resource fields, 51 the bounding sphere, 60 the console data size
+  // The resource fields, 50 the hit volume's boxes, 51 its bounding sphere,
+  // 60 the console data size
   // (recomputed from the console blocks when writing).
   void SerializeFields(TEStorageStream* stream) override;
   // 9 console vertex data, 10 triangles, 11 vertices, 13 frames, 14 box A,
-  // 16 box, 17 cull faces, 20 console index data, 21 strips, 22 third list,
+  // 15 box tree, 16 box, 17 cull faces, 20 console index data, 21 strips, 22 third list,
   // 23 console mesh data, 24 stripify, 26 shadow bone map, 27 its validity.
   void SerializeData(TEStorageStream* stream) override;
   // Adopts console data into the lists (see AdoptConsoleMeshData).
@@ -90,11 +94,23 @@ class TREMeshResource : public TREResource {
   // bounding sphere from the bounding box, cull mode and weight count.
   HRESULT BuildMesh(TERef& out);
 
+  // The nearest triangle the ray meets, through the box tree over the
+  // triangle list (16-bit indices) and the vertex positions.
+  bool IntersectRayBoxTree(const TEVector3& origin, const TEVector3& direction, float* distance,
+                           int32_t* triangle);
+  // The ray against the frames' hit boxes, each placed by its frame's pose
+  // matrix (the first when the pose holds fewer than two), after the root
+  // placement and the scale: true with the nearest distance in world units.
+  bool IntersectRayHitBoxes(const TEVector3& direction, const TEVector3& origin, const TEMatrix4x4& root,
+                            float scale, const TEMatrix4x4* poseMatrices, int32_t poseCount,
+                            float* distance) const;
+
   TREIndexList triangles;
   TREVertexList vertices;
   TREIndexList strips;
   TREIndexList third;
   TREMeshFrameSet frameSet;
+  TREOBBoxTree boxTree;
   float boxA[15] = {};
   float box[15] = {};  // rotation 3x3, half extents, centre
   uint8_t cullFaces = 1;
@@ -104,6 +120,7 @@ class TREMeshResource : public TREResource {
   int32_t consoleDataSize = 0;
   TEIntList shadowBoneMap;
   uint8_t shadowBoneMapValid = 0;
+  TREOBBoxDataList hitVolume;  // with `sphere` around it
   float sphere[4] = {0, 0, 0, 0};
 
  private:
