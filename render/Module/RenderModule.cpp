@@ -8,6 +8,8 @@
 #include "render/D3D9/PCDXDevice.h"
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REShaderProgram.h"
+#include "render/Frame/RERenderList.h"
+#include "render/Frame/RERenderer.h"
 #include "render/Resources/REConsoleData.h"
 #include "render/Models/REModelLinks.h"
 #include "render/Models/REModelResource.h"
@@ -62,6 +64,8 @@ HRESULT StartupRenderModule() {
   RegisterObjectClass<TREModelResource>();
   RegisterObjectClass<TRECustomSurface>();
   RegisterObjectClass<TREDevice>();
+  RegisterObjectClass<TREShaderBuffer>();
+  RegisterObjectClass<TRERenderer>();
   RegisterObjectClass<TREDebugRenderer>();
   RegisterObjectClass<TREIndexList>();
   RegisterObjectClass<TREShaderCode>();

@@ -1,0 +1,234 @@
+#include "render/Frame/RERenderer.h"
+
+#include <cstring>
+
+#include "render/Device/REDevice.h"
+
+#define VT_CHECKED(call)              \
+  do {                                \
+    const HRESULT result_ = (call);   \
+    if (result_ < 0) return result_;  \
+  } while (0)
+
+namespace {
+
+// Render-target mask bits: first and second extra colour outputs, third
+// output.
+constexpr uint32_t kMaskGBuffer1AndThird = 5;
+constexpr uint32_t kMaskAll = 7;
+
+}  // namespace
+
+TRERenderer::TRERenderer() {
+  for (TRERenderStateRecord* record :
+       {&distortionRecord, &prePassRecord, &opaqueRecord, &lateRecord, &alphaRecord, &lightingRecord})
+    InitRenderStateRecord(record);
+  for (int32_t i = 0; i < 256; ++i) {
+    curveTables[0][i] = static_cast<uint32_t>(i);
+    curveTables[1][i] = static_cast<uint32_t>(i) << 8;
+    curveTables[2][i] = static_cast<uint32_t>(i) << 16;
+  }
+  for (int32_t t = 0; t < 3; ++t) curvePointers[t] = curveTables[t];
+  renderList.SetCapacities(kObjectArenaBytes, kParameterArenaBytes);
+}
+
+TRERenderer::~TRERenderer() { ResetRenderList(&renderList); }
+
+TREDevice* TRERenderer::GetDevice() const { return static_cast<TREDevice*>(device.Get()); }
+
+TRETexture* TRERenderer::DitherTexture() const { return static_cast<TRETexture*>(ditherMap.Get()); }
+
+HRESULT TRERenderer::DrawBucket(int32_t bucket) {
+  return DrawRenderListBucket(bucket, bucket, &renderList, this, GetDevice());
+}
+
+// ---- Bucket passes ---------------------------------------------------------------
+
+HRESULT TRERenderer::RenderBucket11() {
+  TREDevice* d = GetDevice();
+  if (d == nullptr) return -1;
+  currentBucket = 11;
+  d->FlushDebugGeometry();
+  VT_CHECKED(d->ApplyStateBlock(prePassRecord));
+  VT_CHECKED(d->SetColorWriteEnable(0));
+  VT_CHECKED(d->SetAlphaWriteEnable(0));
+  VT_CHECKED(d->SetTexture(kDitherStage, DitherTexture()));
+  return DrawBucket(11);
+}
+
+HRESULT TRERenderer::RenderBucket0() {
+  TREDevice* d = GetDevice();
+  if (d == nullptr) return -1;
+  VT_CHECKED(d->SetTexture(kDitherStage, DitherTexture()));
+  VT_CHECKED(d->SetAlphaWriteEnable(1));
+  d->glowPassActive = 1;
+  VT_CHECKED(DrawBucket(0));
+  d->glowPassActive = 0;
+  return d->SetAlphaWriteEnable(0);
+}
+
+HRESULT TRERenderer::RenderBucket1() {
+  TREDevice* d = GetDevice();
+  if (d == nullptr) return -1;
+  VT_CHECKED(d->SetAlphaWriteEnable(1));
+  d->glowPassActive = 1;
+  VT_CHECKED(DrawBucket(1));
+  d->glowPassActive = 0;
+  return d->SetAlphaWriteEnable(0);
+}
+
+HRESULT TRERenderer::RenderBucket2() {
+  TREDevice* d = GetDevice();
+  if (d == nullptr) return -1;
+  VT_CHECKED(d->ApplyStateBlock(opaqueRecord));
+  VT_CHECKED(d->SetColorWriteEnable(1));
+  VT_CHECKED(d->SetAlphaWriteEnable(0));
+  VT_CHECKED(d->SetTexture(kDitherStage, DitherTexture()));
+  VT_CHECKED(d->SetAlphaWriteEnable(1));
+  d->glowPassActive = 1;
+  VT_CHECKED(DrawBucket(2));
+  d->glowPassActive = 0;
+  VT_CHECKED(d->SetAlphaWriteEnable(0));
+  return RenderBucket3Pass();
+}
+
+HRESULT TRERenderer::RenderBucket3() { return DrawBucket(3); }
+
+HRESULT TRERenderer::RenderBucket3Pass() {
+  TREDevice* d = GetDevice();
+  if (d == nullptr) return -1;
+  currentBucket = 3;
+  VT_CHECKED(d->ApplyStateBlock(opaqueRecord));
+  VT_CHECKED(d->SetColorWriteEnable(1));
+  VT_CHECKED(d->SetAlphaWriteEnable(0));
+  VT_CHECKED(d->SetTexture(kDitherStage, DitherTexture()));
+  d->FlushDebugGeometry();
+  VT_CHECKED(d->SetRenderTargetMask(kMaskGBuffer1AndThird));
+  VT_CHECKED(RenderBucket3());
+  VT_CHECKED(d->SetRenderTargetMask(0));
+  currentBucket = kNoRenderBucket;
+  return 0;
+}
+
+HRESULT TRERenderer::RenderBuckets14And4() {
+  TREDevice* d = GetDevice();
+  if (d == nullptr) return -1;
+  // Each bucket is reported as the other while it is drawn.
+  currentBucket = 4;
+  VT_CHECKED(d->ApplyStateBlock(lateRecord));
+  VT_CHECKED(d->SetColorWriteEnable(1));
+  VT_CHECKED(d->SetAlphaWriteEnable(0));
+  VT_CHECKED(d->SetTexture(kDitherStage, DitherTexture()));
+  VT_CHECKED(DrawBucket(14));
+  currentBucket = 14;
+  VT_CHECKED(d->ApplyStateBlock(lateRecord));
+  VT_CHECKED(d->SetColorWriteEnable(1));
+  VT_CHECKED(d->SetAlphaWriteEnable(0));
+  VT_CHECKED(d->SetTexture(kDitherStage, DitherTexture()));
+  return DrawBucket(4);
+}
+
+HRESULT TRERenderer::RenderBucket5() {
+  TREDevice* d = GetDevice();
+  if (d == nullptr) return -1;
+  VT_CHECKED(d->ApplyStateBlock(alphaRecord));
+  VT_CHECKED(d->SetColorWriteEnable(0));
+  VT_CHECKED(d->SetAlphaWriteEnable(1));
+  const HRESULT result = DrawBucket(5);
+  d->SetColorWriteEnable(1);
+  d->SetAlphaWriteEnable(0);
+  return result;
+}
+
+HRESULT TRERenderer::RenderBucket12Pass() {
+  TREDevice* d = GetDevice();
+  if (d == nullptr) return -1;
+  currentBucket = 12;
+  VT_CHECKED(d->ApplyStateBlock(alphaRecord));
+  VT_CHECKED(d->SetColorWriteEnable(1));
+  VT_CHECKED(d->SetAlphaWriteEnable(0));
+  VT_CHECKED(d->SetTexture(kDitherStage, DitherTexture()));
+  d->FlushDebugGeometry();
+  VT_CHECKED(d->SetRenderTargetMask(0));
+  VT_CHECKED(d->SetBlendMode(kBlendAdd));
+  VT_CHECKED(DrawBucket(12));
+  VT_CHECKED(d->SetColorWriteEnable(1));
+  VT_CHECKED(d->SetAlphaWriteEnable(0));
+  currentBucket = kNoRenderBucket;
+  return 0;
+}
+
+HRESULT TRERenderer::RenderBucket8() {
+  currentBucket = 8;
+  return DrawBucket(8);
+}
+
+HRESULT TRERenderer::RenderBucket9() {
+  currentBucket = 9;
+  return DrawBucket(9);
+}
+
+HRESULT TRERenderer::RenderBucket7() {
+  currentBucket = 7;
+  return DrawBucket(7);
+}
+
+HRESULT TRERenderer::RenderBucket6() {
+  currentBucket = 6;
+  return DrawBucket(6);
+}
+
+HRESULT TRERenderer::RenderBucket10() {
+  currentBucket = 10;
+  return DrawBucket(10);
+}
+
+HRESULT TRERenderer::RenderBucket13() {
+  currentBucket = 13;
+  const HRESULT result = DrawBucket(13);
+  if (result < 0) return result;
+  currentBucket = kNoRenderBucket;
+  return 0;
+}
+
+void TRERenderer::GatherStatistics() {
+  const TREShaderBucket* b = renderList.buckets;
+  statistics[0] = static_cast<float>(b[7].count);
+  statistics[1] = static_cast<float>(b[8].count);
+  statistics[2] = static_cast<float>(b[9].count);
+  statistics[3] = static_cast<float>(b[0].count);
+  statistics[4] = static_cast<float>(b[4].count + b[14].count);
+  statistics[5] = static_cast<float>(b[5].count);
+}
+
+// ---- Filing and settings -----------------------------------------------------------
+
+HRESULT TRERenderer::FileShader(TREShader* shader, int32_t bucket) {
+  if (shader == nullptr) return -1;
+  if (drawAtOnce) return shader->Draw(this, GetDevice());
+  if (bucket == 0 && shader->WritesExtraOutput()) bucket = shader->WritesSecondExtraOutput() ? 2 : 1;
+  return AddToBucket(bucket, shader, &renderList);
+}
+
+HRESULT TRERenderer::SetPostEffectTargetSize(int32_t width, int32_t height) {
+  if (width == postEffectWidth && height == postEffectHeight) return 0;
+  postEffectWidth = width;
+  postEffectHeight = height;
+  postEffectWidth32 = static_cast<float>(width) / 32.0f;
+  postEffectHeight32 = static_cast<float>(height) / 32.0f;
+  return 0;
+}
+
+void TRERenderer::SetColorCurves(const uint32_t* red, const uint32_t* green, const uint32_t* blue, float weight) {
+  effectFlags[1] |= kCurvesChanged;
+  const uint32_t* sources[3] = {red, green, blue};
+  for (int32_t t = 0; t < 3; ++t) {
+    if (weight > 0.0f && sources[t] != nullptr) {
+      std::memcpy(curveTables[t], sources[t], sizeof(curveTables[t]));
+      curvePointers[t] = curveTables[t];
+    } else {
+      curvePointers[t] = nullptr;
+    }
+  }
+  curveWeight = weight;
+}

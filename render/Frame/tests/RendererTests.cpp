@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "render/Device/tests/RecordingDevice.h"
+#include "render/Frame/RERenderer.h"
+
+namespace {
+
+// Logs the bucket the renderer reports while it draws, and what it was asked.
+class TProbeShader : public TREShader {
+ public:
+  TProbeShader(TREShaderBuffer* list, std::string name, std::vector<std::string>* log)
+      : TREShader(list), name_(std::move(name)), log_(log) {}
+
+  HRESULT Draw(TRERenderer* renderer, TREDevice*) override {
+    log_->push_back(name_ + "@" + std::to_string(renderer->currentBucket));
+    return result;
+  }
+  HRESULT DrawBucket5(TRERenderer* renderer, TREDevice* device) override { return Draw(renderer, device); }
+  HRESULT DrawBucket12(TRERenderer* renderer, TREDevice* device) override { return Draw(renderer, device); }
+  bool WritesExtraOutput() override {
+    log_->push_back(name_ + " first");
+    return first;
+  }
+  bool WritesSecondExtraOutput() override {
+    log_->push_back(name_ + " second");
+    return second;
+  }
+
+  HRESULT result = 0;
+  bool first = true;
+  bool second = false;
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+struct RendererFixture : ::testing::Test {
+  RendererFixture() { renderer.device = &device; }
+  ~RendererFixture() override {
+    ResetRenderList(&renderer.GetRenderList());
+    renderer.device = nullptr;
+  }
+  TProbeShader* Make(const std::string& name) {
+    void* memory = AllocateRenderListShader(&renderer.GetRenderList(), sizeof(TProbeShader));
+    return memory ? new (memory) TProbeShader(&renderer.GetRenderList(), name, &log) : nullptr;
+  }
+  int32_t Count(int32_t bucket) { return renderer.GetRenderList().buckets[bucket].count; }
+
+  std::vector<std::string> log;
+  TRecordingDevice device;
+  TRERenderer renderer;
+};
+
+TEST_F(RendererFixture, ConstructionSizesTheListAndSetsDefaults) {
+  EXPECT_EQ(renderer.GetRenderList().objectCapacity, 750000);
+  EXPECT_EQ(renderer.GetRenderList().parameterCapacity, 600000);
+  EXPECT_EQ(renderer.effectFlags[0], 0xFA);
+  EXPECT_EQ(renderer.effectFlags[1], 0x3B);
+  EXPECT_EQ(renderer.currentBucket, kNoRenderBucket);
+  EXPECT_EQ(renderer.curveTables[1][7], 7u << 8);
+  EXPECT_TRUE(renderer.IsKindOfName("TRERenderer"));
+}
+
+TEST_F(RendererFixture, TranslucentBucketsReportEachOther) {
+  renderer.FileShader(Make("late"), 4);
+  renderer.FileShader(Make("early"), 14);
+  ASSERT_EQ(renderer.RenderBuckets14And4(), 0);
+  const std::vector<std::string> expected = {"early@4", "late@14"};
+  EXPECT_EQ(log, expected);
+}
+
+TEST_F(RendererFixture, FilingForBucketZeroFollowsTheOutputs) {
+  struct Case {
+    bool first, second;
+    int32_t bucket;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {
+      {false, true, 0, {"s first"}},
+      {true, false, 1, {"s first", "s second"}},
+      {true, true, 2, {"s first", "s second"}},
+  };
+  for (const Case& c : cases) {
+    ResetRenderList(&renderer.GetRenderList());
+    log.clear();
+    TProbeShader* s = Make("s");
+    s->first = c.first;
+    s->second = c.second;
+    ASSERT_EQ(renderer.FileShader(s, 0), 0);
+    EXPECT_EQ(log, c.asked);
+    EXPECT_EQ(Count(c.bucket), 1) << c.bucket;
+  }
+  // Drawn at once: nothing filed, nothing asked.
+  ResetRenderList(&renderer.GetRenderList());
+  log.clear();
+  renderer.drawAtOnce = 1;
+  renderer.FileShader(Make("now"), 0);
+  for (int32_t b = 0; b < kRenderBucketCount; ++b) EXPECT_EQ(Count(b), 0);
+  EXPECT_EQ(log, std::vector<std::string>{"now@15"});
+}
+
+TEST_F(RendererFixture, PassesRestoreOrStopAsTheyShould) {
+  TProbeShader* glow = Make("glow");
+  glow->result = -3;
+  renderer.FileShader(glow, 5);
+  EXPECT_EQ(renderer.RenderBucket5(), -3);
+  // Bucket 5 restores the writes before it answers.
+  EXPECT_EQ(device.colorWriteEnable, 1);
+  EXPECT_EQ(device.alphaWriteEnable, 0);
+
+  renderer.FileShader(Make("second"), 12);
+  ASSERT_EQ(renderer.RenderBucket12Pass(), 0);
+  EXPECT_EQ(device.blendMode, kBlendAdd);
+  EXPECT_EQ(renderer.currentBucket, kNoRenderBucket);
+  EXPECT_EQ(log.back(), "second@12");
+
+  ASSERT_EQ(renderer.RenderBucket8(), 0);
+  EXPECT_EQ(renderer.currentBucket, 8);  // left set
+
+  renderer.FileShader(Make("a"), 0);
+  ASSERT_EQ(renderer.RenderBucket0(), 0);
+  EXPECT_EQ(device.glowPassActive, 0);
+  EXPECT_EQ(device.alphaWriteEnable, 0);
+}
+
+TEST_F(RendererFixture, StatisticsCountTheBuckets) {
+  for (int32_t bucket : {7, 8, 8, 9, 4, 14, 14, 5}) renderer.FileShader(Make("x"), bucket);
+  TProbeShader* opaque = Make("o");
+  opaque->first = false;
+  renderer.FileShader(opaque, 0);
+  renderer.GatherStatistics();
+  const float expected[6] = {1, 2, 1, 1, 3, 1};
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(renderer.statistics[i], expected[i]) << i;
+}
+
+TEST_F(RendererFixture, TargetSizeAndCurves) {
+  EXPECT_EQ(renderer.SetPostEffectTargetSize(64, 64), 0);
+  EXPECT_EQ(renderer.postEffectWidth32, 1.0f);  // unchanged size: nothing
+  EXPECT_EQ(renderer.SetPostEffectTargetSize(640, 480), 0);
+  EXPECT_EQ(renderer.postEffectWidth32, 20.0f);
+  EXPECT_EQ(renderer.postEffectHeight32, 15.0f);
+
+  renderer.effectFlags[1] = 0;
+  uint32_t table[256];
+  for (int32_t i = 0; i < 256; ++i) table[i] = 255u - static_cast<uint32_t>(i);
+  renderer.SetColorCurves(table, table, table, 0.5f);
+  EXPECT_EQ(renderer.effectFlags[1], TRERenderer::kCurvesChanged);
+  EXPECT_EQ(renderer.curvePointers[2], renderer.curveTables[2]);
+  EXPECT_EQ(renderer.curveTables[2][0], 255u);
+  renderer.SetColorCurves(table, table, table, 0.0f);
+  EXPECT_EQ(renderer.curvePointers[0], nullptr);
+  EXPECT_EQ(renderer.curveWeight, 0.0f);
+}
+
+}  // namespace
