@@ -1,5 +1,6 @@
 #include "render/Frame/RERenderer.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "render/Device/REDevice.h"
@@ -208,6 +209,43 @@ HRESULT TRERenderer::FileShader(TREShader* shader, int32_t bucket) {
   if (drawAtOnce) return shader->Draw(this, GetDevice());
   if (bucket == 0 && shader->WritesExtraOutput()) bucket = shader->WritesSecondExtraOutput() ? 2 : 1;
   return AddToBucket(bucket, shader, &renderList);
+}
+
+namespace {
+
+void Normalise(float* v) {
+  const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (length > 0.0f) {
+    for (int32_t i = 0; i < 3; ++i) v[i] /= length;
+  }
+}
+
+void SetBit(uint8_t* flags, uint8_t bit, uint8_t on) {
+  *flags = on ? static_cast<uint8_t>(*flags | bit) : static_cast<uint8_t>(*flags & ~bit);
+}
+
+}  // namespace
+
+void TRERenderer::SetRenderSettings(const TRERenderSettings& record) {
+  settings = record;
+  // A zero direction stays zero rather than turning into NaNs.
+  Normalise(settings.directionA);
+  Normalise(settings.directionB);
+  SetBit(&effectFlags[0], kEffectChainFlag, settings.effectByte1);
+  SetBit(&effectFlags[1], kEffectByte2, settings.effectByte2);
+  SetBit(&effectFlags[1], kLitMaterials, settings.effectByte3);
+  SetBit(&effectFlags[1], kHeatDistortion, settings.effectByte4);
+}
+
+void TRERenderer::GetLightingSettings(TRELightingSettings* out) const {
+  if (out == nullptr) return;
+  out->colourA = settings.colourA;
+  out->wordA = settings.wordA;
+  std::memcpy(out->directionA, settings.directionA, sizeof(out->directionA));
+  out->colourB = settings.colourB;
+  out->wordB = settings.wordB;
+  std::memcpy(out->directionB, settings.directionB, sizeof(out->directionB));
+  out->colourC = settings.colourC;
 }
 
 HRESULT TRERenderer::SetPostEffectTargetSize(int32_t width, int32_t height) {

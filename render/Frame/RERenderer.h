@@ -12,6 +12,7 @@
 #include "base/Object/EObject.h"
 #include "render/Device/REStateRecord.h"
 #include "render/Frame/RERenderList.h"
+#include "render/Frame/RERenderSettings.h"
 
 class TREDevice;
 
@@ -72,6 +73,10 @@ class TRERenderer : public TEObject {
   // Files a per-draw object: drawn at once while the draw-at-once flag is
   // set; bucket 0 moves to 1 or 2 by the outputs the object writes.
   HRESULT FileShader(TREShader* shader, int32_t bucket);
+  // Copies the record, normalises its two directions and takes the effect
+  // bytes into the effect flags.
+  void SetRenderSettings(const TRERenderSettings& record);
+  void GetLightingSettings(TRELightingSettings* out) const;
   // Nothing when unchanged; otherwise stores the size and its 1/32 parts.
   HRESULT SetPostEffectTargetSize(int32_t width, int32_t height);
   // Marks the tables changed; with a weight above 0 copies the three
@@ -87,6 +92,7 @@ class TRERenderer : public TEObject {
   uint32_t frameCount = 0;
   uint8_t drawAtOnce = 0;
   float statistics[6] = {};
+  TRERenderSettings settings;
   int32_t renderMode = 0;
   uint8_t mrtAvailable = 0;
   uint8_t shadowsActive = 0;

@@ -157,4 +157,29 @@ TEST_F(RendererFixture, TargetSizeAndCurves) {
   EXPECT_EQ(renderer.curveWeight, 0.0f);
 }
 
+TEST_F(RendererFixture, SettingsNormaliseAndReachTheEffectFlags) {
+  TRERenderSettings record;
+  record.directionA[0] = 3.0f;
+  record.directionA[1] = 4.0f;
+  record.directionA[2] = 0.0f;
+  record.directionB[0] = record.directionB[1] = record.directionB[2] = 0.0f;
+  record.colourB = 0x80FF2010;
+  record.effectByte1 = 1;
+  record.effectByte3 = 0;
+  record.effectByte4 = 1;
+  renderer.SetRenderSettings(record);
+  EXPECT_FLOAT_EQ(renderer.settings.directionA[0], 0.6f);
+  EXPECT_FLOAT_EQ(renderer.settings.directionA[1], 0.8f);
+  EXPECT_EQ(renderer.settings.directionB[0], 0.0f);  // no NaN from a zero vector
+  EXPECT_EQ(renderer.effectFlags[0] & TRERenderer::kEffectChainFlag, TRERenderer::kEffectChainFlag);
+  EXPECT_EQ(renderer.effectFlags[1] & TRERenderer::kLitMaterials, 0);
+  EXPECT_EQ(renderer.effectFlags[1] & TRERenderer::kHeatDistortion, TRERenderer::kHeatDistortion);
+  EXPECT_EQ(renderer.effectFlags[1] & TRERenderer::kParticles, TRERenderer::kParticles);
+
+  TRELightingSettings lighting;
+  renderer.GetLightingSettings(&lighting);
+  EXPECT_EQ(lighting.colourB, 0x80FF2010u);
+  EXPECT_FLOAT_EQ(lighting.directionA[1], 0.8f);
+}
+
 }  // namespace
