@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/Device/REDevice.h"
+#include "render/Device/REFormatLists.h"
 
 #define VT_CHECKED(call)              \
   do {                                \
@@ -254,7 +255,77 @@ HRESULT TRERenderer::SetPostEffectTargetSize(int32_t width, int32_t height) {
   postEffectHeight = height;
   postEffectWidth32 = static_cast<float>(width) / 32.0f;
   postEffectHeight32 = static_cast<float>(height) / 32.0f;
-  return 0;
+  return GetDevice() != nullptr ? CreatePostEffectTargets() : 0;
+}
+
+void TRERenderer::SetSplitLayout(int32_t layout) { requestedSplitLayout = layout; }
+
+HRESULT TRERenderer::ApplySplitLayout() {
+  if (appliedSplitLayout == requestedSplitLayout) return 0;
+  const HRESULT result = GetDevice() != nullptr ? CreatePostEffectTargets() : 0;
+  appliedSplitLayout = requestedSplitLayout;
+  return result;
+}
+
+void TRERenderer::InitRenderTargetRequest(TRERenderTargetRequest* request) {
+  if (request == nullptr) return;
+  *request = TRERenderTargetRequest();
+  request->colorFormat = 4;
+  request->flags[0] = 1;
+  request->sharing = -1;
+}
+
+void TRERenderer::ReleasePostEffectTargets() {
+  mainTarget = nullptr;
+  viewCopyTarget = nullptr;
+  halfTargetA = nullptr;
+  halfTargetB = nullptr;
+}
+
+HRESULT TRERenderer::CreatePostEffectTargets() {
+  TREDevice* d = GetDevice();
+  if (d == nullptr) return -1;
+  ReleasePostEffectTargets();
+  const int32_t layout = requestedSplitLayout;
+  const int32_t widthDivisor = layout == 1 || layout == 3 ? 2 : 1;
+  const int32_t heightDivisor = layout == 2 || layout == 3 ? 2 : 1;
+  const int32_t width = postEffectWidth / widthDivisor;
+  int32_t height = postEffectHeight / heightDivisor;
+  if (heightDivisor != 1 && height % 32 != 0) height -= d->GetSplitScreenGap() / 2;
+  const int32_t depthFormat = ChooseDepthBufferFormat(d);
+  const uint8_t sideBySide = layout == 1 ? 1 : 0;
+
+  TRERenderTargetRequest main;
+  InitRenderTargetRequest(&main);
+  main.name = "Scratch";
+  main.width = width;
+  main.height = height;
+  main.colorFormat = 5;
+  main.secondFormat = 5;
+  main.depthFormat = depthFormat;
+  main.multiSample =
+      ReduceMultiSampleCode(d, settings.multisampleKind, depthFormat, d->GetFullScreenMode() == nullptr ? 1 : 0);
+  main.flags[0] = 1;
+  main.flags[1] = 0;
+  main.flags[2] = 1;
+  main.flags[3] = sideBySide;
+  main.extraFloatOutput = 1;
+  main.extraColorOutputs = 1;
+  VT_CHECKED(d->CreateRenderTarget(mainTarget, main));
+  if (layout != 0) VT_CHECKED(d->CreateRenderTarget(viewCopyTarget, main));
+
+  TRERenderTargetRequest half;
+  InitRenderTargetRequest(&half);
+  half.name = "Scratch";
+  half.width = width / 2;
+  half.height = height / 2;
+  half.colorFormat = 5;
+  half.secondFormat = 5;
+  half.flags[0] = 1;
+  half.flags[3] = sideBySide;
+  VT_CHECKED(d->CreateRenderTarget(halfTargetA, half));
+  half.depthFormat = depthFormat;
+  return d->CreateRenderTarget(halfTargetB, half);
 }
 
 void TRERenderer::SetColorCurves(const uint32_t* red, const uint32_t* green, const uint32_t* blue, float weight) {

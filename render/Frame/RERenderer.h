@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/Object/EObject.h"
+#include "render/Device/RERenderTarget.h"
 #include "render/Device/REStateRecord.h"
 #include "render/Frame/RERenderList.h"
 #include "render/Frame/RERenderSettings.h"
@@ -77,8 +78,20 @@ class TRERenderer : public TEObject {
   // bytes into the effect flags.
   void SetRenderSettings(const TRERenderSettings& record);
   void GetLightingSettings(TRELightingSettings* out) const;
-  // Nothing when unchanged; otherwise stores the size and its 1/32 parts.
+  // Nothing when unchanged; otherwise stores the size and its 1/32 parts
+  // and, with a device, re-creates the post-effect targets.
   HRESULT SetPostEffectTargetSize(int32_t width, int32_t height);
+  // Stores the requested split layout; the next frame applies it.
+  void SetSplitLayout(int32_t layout);
+  // Re-creates the post-effect targets when the requested split layout is
+  // not the applied one, then applies it; the frame's first step.
+  HRESULT ApplySplitLayout();
+  // The main, half A, half B and (with a split layout applied) view copy
+  // targets, all named "Scratch", for the target size divided by the
+  // layout; the first failure is returned. Needs a device.
+  HRESULT CreatePostEffectTargets();
+  void ReleasePostEffectTargets();
+  static void InitRenderTargetRequest(TRERenderTargetRequest* request);
   // Marks the tables changed; with a weight above 0 copies the three
   // 256-entry tables and points to them, else clears the pointers.
   void SetColorCurves(const uint32_t* red, const uint32_t* green, const uint32_t* blue, float weight);
@@ -106,6 +119,7 @@ class TRERenderer : public TEObject {
   TRERenderStateRecord alphaRecord;
   TRERenderStateRecord lightingRecord;
   TERef ditherMap;
+  TERef mainTarget, halfTargetA, halfTargetB, viewCopyTarget;
   int32_t requestedSplitLayout = 0;
   int32_t appliedSplitLayout = 0;
   int32_t viewIndex = 0;

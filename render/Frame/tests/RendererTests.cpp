@@ -139,6 +139,7 @@ TEST_F(RendererFixture, StatisticsCountTheBuckets) {
 }
 
 TEST_F(RendererFixture, TargetSizeAndCurves) {
+  renderer.device = nullptr;  // without a device only the size is kept
   EXPECT_EQ(renderer.SetPostEffectTargetSize(64, 64), 0);
   EXPECT_EQ(renderer.postEffectWidth32, 1.0f);  // unchanged size: nothing
   EXPECT_EQ(renderer.SetPostEffectTargetSize(640, 480), 0);
@@ -180,6 +181,81 @@ TEST_F(RendererFixture, SettingsNormaliseAndReachTheEffectFlags) {
   renderer.GetLightingSettings(&lighting);
   EXPECT_EQ(lighting.colourB, 0x80FF2010u);
   EXPECT_FLOAT_EQ(lighting.directionA[1], 0.8f);
+}
+
+// Records the render targets asked for.
+class TTargetDevice : public TRecordingDevice {
+ public:
+  HRESULT CreateRenderTarget(TERef& out, const TRERenderTargetRequest& request) override {
+    requests.push_back(request);
+    if (static_cast<int32_t>(requests.size()) == failAt) return -5;
+    out = &target;
+    return 0;
+  }
+  int32_t GetSplitScreenGap() const override { return 8; }
+
+  std::vector<TRERenderTargetRequest> requests;
+  int32_t failAt = -1;
+  TEObject target;
+};
+
+TEST(RendererTargets, LayoutsDivideTheTargetSize) {
+  struct Case {
+    int32_t layout;
+    int32_t width, height;
+    size_t count;
+  };
+  const Case cases[] = {
+      {0, 640, 480, 3},
+      {1, 320, 480, 4},
+      {2, 640, 236, 4},  // 240 is not a multiple of 32: half the gap comes off
+      {3, 320, 236, 4},
+  };
+  for (const Case& c : cases) {
+    TTargetDevice device;
+    TRERenderer renderer;
+    renderer.device = &device;
+    ASSERT_EQ(renderer.SetPostEffectTargetSize(640, 480), 0);
+    ASSERT_EQ(device.requests.size(), 3u);
+    device.requests.clear();
+    renderer.SetSplitLayout(c.layout);
+    ASSERT_EQ(renderer.ApplySplitLayout(), 0);
+    EXPECT_EQ(device.requests.size(), c.layout == 0 ? 0u : c.count) << c.layout;
+    if (c.layout == 0) {
+      EXPECT_EQ(renderer.appliedSplitLayout, 0);
+      continue;
+    }
+    EXPECT_EQ(renderer.appliedSplitLayout, c.layout);
+    const TRERenderTargetRequest& main = device.requests[0];
+    EXPECT_STREQ(main.name.CStr(), "Scratch");
+    EXPECT_EQ(main.width, c.width) << c.layout;
+    EXPECT_EQ(main.height, c.height) << c.layout;
+    EXPECT_EQ(main.colorFormat, 5);
+    EXPECT_EQ(main.flags[2], 1);
+    EXPECT_EQ(main.flags[3], c.layout == 1 ? 1 : 0);
+    EXPECT_EQ(main.extraFloatOutput, 1);
+    const TRERenderTargetRequest& halfA = device.requests[2];
+    EXPECT_EQ(halfA.width, c.width / 2);
+    EXPECT_EQ(halfA.depthFormat, 0);
+    EXPECT_EQ(halfA.extraColorOutputs, 0);
+    EXPECT_EQ(device.requests[3].depthFormat, main.depthFormat);
+    // Applying the same layout again makes nothing.
+    device.requests.clear();
+    EXPECT_EQ(renderer.ApplySplitLayout(), 0);
+    EXPECT_TRUE(device.requests.empty());
+    renderer.device = nullptr;
+  }
+
+  TTargetDevice device;
+  TRERenderer renderer;
+  renderer.device = &device;
+  device.failAt = 2;
+  EXPECT_EQ(renderer.SetPostEffectTargetSize(800, 600), -5);
+  EXPECT_EQ(device.requests.size(), 2u);
+  device.requests.clear();
+  EXPECT_EQ(renderer.SetPostEffectTargetSize(800, 600), 0);  // unchanged: nothing
+  EXPECT_TRUE(device.requests.empty());
+  renderer.device = nullptr;
 }
 
 }  // namespace
