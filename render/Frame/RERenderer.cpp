@@ -25,20 +25,35 @@ TRERenderer::TRERenderer() {
   for (TRERenderStateRecord* record :
        {&distortionRecord, &prePassRecord, &opaqueRecord, &lateRecord, &alphaRecord, &lightingRecord})
     InitRenderStateRecord(record);
+  renderList.SetCapacities(kObjectArenaBytes, kParameterArenaBytes);
+
+  distortionRecord.alphaTestEnable = 1;
+  distortionRecord.alphaReference = 0.0f;
+  distortionRecord.depthWriteEnable = 0;
+  distortionRecord.addressModes[0] = kAddressClamp;
+  distortionRecord.filters[0] = kFilterPoint;
+  prePassRecord.colorWriteEnable = 0;
+  lateRecord.blendMode = kBlendAdd;
+  lateRecord.depthWriteEnable = 0;
+  alphaRecord.depthWriteEnable = 0;
+  for (int32_t stage : {0, 5, 6}) lightingRecord.filters[stage] = kFilterPoint;
+  lightingRecord.mipFilters[5] = 0;  // none
+
+  // Identity curves, each value in the byte of its channel (0xAARRGGBB).
   for (int32_t i = 0; i < 256; ++i) {
-    curveTables[0][i] = static_cast<uint32_t>(i);
+    curveTables[0][i] = static_cast<uint32_t>(i) << 16;
     curveTables[1][i] = static_cast<uint32_t>(i) << 8;
-    curveTables[2][i] = static_cast<uint32_t>(i) << 16;
+    curveTables[2][i] = static_cast<uint32_t>(i);
   }
   for (int32_t t = 0; t < 3; ++t) curvePointers[t] = curveTables[t];
-  renderList.SetCapacities(kObjectArenaBytes, kParameterArenaBytes);
 }
 
-TRERenderer::~TRERenderer() { ResetRenderList(&renderList); }
+TRERenderer::~TRERenderer() {
+  Shutdown();
+  ResetRenderList(&renderList);
+}
 
 TREDevice* TRERenderer::GetDevice() const { return static_cast<TREDevice*>(device.Get()); }
-
-TRETexture* TRERenderer::DitherTexture() const { return static_cast<TRETexture*>(ditherMap.Get()); }
 
 HRESULT TRERenderer::DrawBucket(int32_t bucket) {
   return DrawRenderListBucket(bucket, bucket, &renderList, this, GetDevice());
@@ -230,8 +245,10 @@ void SetBit(uint8_t* flags, uint8_t bit, uint8_t on) {
 void TRERenderer::SetRenderSettings(const TRERenderSettings& record) {
   settings = record;
   // A zero direction stays zero rather than turning into NaNs.
+  shadowMaps.SetShadowSettings(settings.shadows, this);
   Normalise(settings.directionA);
   Normalise(settings.directionB);
+  particlePools[0].enabled = settings.particles;
   SetBit(&effectFlags[0], kEffectChainFlag, settings.effectByte1);
   SetBit(&effectFlags[1], kEffectByte2, settings.effectByte2);
   SetBit(&effectFlags[1], kLitMaterials, settings.effectByte3);
@@ -258,7 +275,20 @@ HRESULT TRERenderer::SetPostEffectTargetSize(int32_t width, int32_t height) {
   return GetDevice() != nullptr ? CreatePostEffectTargets() : 0;
 }
 
-void TRERenderer::SetSplitLayout(int32_t layout) { requestedSplitLayout = layout; }
+void TRERenderer::SetSplitLayout(int32_t layout) {
+  TREParticles& second = particlePools[1];
+  if (requestedSplitLayout == 0 && layout != 0) {
+    TREDevice* first = particlePools[0].GetDevice();
+    if (second.GetDevice() == nullptr && first != nullptr &&
+        second.Initialize(first, TREParticles::kParticleCount, TREParticles::kPieCount) >= 0)
+      second.InitBatches(&particlePools[0]);
+    second.enabled = settings.particles;
+  } else if (requestedSplitLayout != 0 && layout == 0) {
+    second.enabled = 0;
+    second.Release();
+  }
+  requestedSplitLayout = layout;
+}
 
 HRESULT TRERenderer::ApplySplitLayout() {
   if (appliedSplitLayout == requestedSplitLayout) return 0;

@@ -74,6 +74,7 @@ HRESULT StartupRenderModule() {
   RegisterObjectClass<TREPixelShaderResource>();
   plat::gfx::SetSurfaceConvertHook(&ConvertSurfaceView);
   RegisterEngineShaderNames();
+  RegisterRendererShaderNames();
   return result;
 }
 
