@@ -38,7 +38,7 @@ HRESULT BloomSteps(TRERenderer* renderer, TREDevice* d, TRETexture* source, TRER
   d->SetTexture(0, source);
   const TEVector4 clamp[2] = {{p.clampScale, p.clampScale, p.clampScale, 1.0f},
                               {renderer->postEffectParameters[2], 0.0f, 0.0f, 0.0f}};
-  d->WritePixelShaderConstants(0, clamp, 2);
+  d->SetPixelShaderConstants(0, clamp, 2);
   const TRERect from =
       GetSplitViewRect(d, final->width, final->height, renderer->appliedSplitLayout, renderer->viewIndex);
   DrawTextureRect(d, {0, 0, halfA->width, halfA->height}, from, 0);
@@ -66,7 +66,7 @@ HRESULT BloomSteps(TRERenderer* renderer, TREDevice* d, TRETexture* source, TRER
   d->SetTexture(1, renderer->GetSystemTexture(kStereoNoiseMap));
   d->SetBlendMode(10);
   const TEVector4 scale = {p.bloomScale, p.bloomScale, p.bloomScale, 1.0f};
-  d->WritePixelShaderConstants(0, &scale, 1);
+  d->SetPixelShaderConstants(0, &scale, 1);
   DrawStageTexture(d);
   d->ResolveCurrentTargetIfAny();
   return 0;

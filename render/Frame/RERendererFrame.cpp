@@ -424,7 +424,7 @@ HRESULT TRERenderer::RunSpecularPass() {
   const TEVector3& position = camera->GetPosition();
   registers[4] = {position.x, position.y, position.z, 0.0f};
   registers[5] = {activeProfile->fresnelMin, activeProfile->fresnelMax, 0.0f, 0.0f};
-  VT_CHECKED(d->WritePixelShaderConstants(20, registers, 6));
+  VT_CHECKED(d->SetPixelShaderConstants(20, registers, 6));
   return DrawStageTexture(d);
 }
 
@@ -442,7 +442,7 @@ HRESULT TRERenderer::RunFogPass() {
   const TEVector4 registers[2] = {
       {settings.fogStart, InverseOrZero(settings.fogRange), settings.fogThird, 0.0f},
       {inverse.m[3][0], inverse.m[3][1], inverse.m[3][2], inverse.m[3][3]}};
-  VT_CHECKED(d->WritePixelShaderConstants(16, registers, 2));
+  VT_CHECKED(d->SetPixelShaderConstants(16, registers, 2));
   VT_CHECKED(d->SelectPixelShader(FindPixelShaderName("Fog"), 1));
   return DrawStageTexture(d);
 }
@@ -490,7 +490,7 @@ HRESULT TRERenderer::UploadFogConstants() {
   const TEVector4 registers[2] = {
       {settings.fogStart, InverseOrZero(settings.fogRange), settings.fogThird, 0.0f},
       ColourTimes(settings.fogColour, 1.0f)};
-  return d->WritePixelShaderConstants(18, registers, 2);
+  return d->SetPixelShaderConstants(18, registers, 2);
 }
 
 HRESULT TRERenderer::DrawFade(const int32_t* rectangle, uint32_t colour, float alpha) {
@@ -507,7 +507,7 @@ HRESULT TRERenderer::DrawFade(const int32_t* rectangle, uint32_t colour, float a
   d->SetAlphaTestEnable(0);
   TEVector4 c = ColourTimes(colour, 1.0f);
   c.w = alpha;
-  HRESULT result = d->WritePixelShaderConstants(0, &c, 1);
+  HRESULT result = d->SetPixelShaderConstants(0, &c, 1);
   if (result >= 0) result = d->SetBlendMode(kBlendAlpha);
   if (result >= 0) result = d->SelectPixelShader(FindPixelShaderName("Fill"), 1);
   if (result >= 0) {
