@@ -156,11 +156,12 @@ HRESULT DrawDistortionParticles(TREDistortionParticles* particles, const TRECame
       }
     }
     particles->SortByDepth();
-    // Past what the buffer holds, the nearest are drawn.
+    // Past what the buffer holds, the nearest are drawn: in front of the
+    // camera the view depth is negative, so they come last in the order.
     const int32_t drawn = std::min(count, TREDistortionParticles::kMaxParticles);
     float* out = reinterpret_cast<float*>(lock.data);
     static const int32_t kOrder[6] = {0, 1, 3, 2, 0, 3};  // A-B-D, C-A-D
-    for (int32_t i = 0; i < drawn; ++i) {
+    for (int32_t i = count - drawn; i < count; ++i) {
       const TREDistortionRecord& r = particles->GetRecord(i);
       for (int32_t corner : kOrder) {
         const float* source = &r.words[3 + 6 * corner];

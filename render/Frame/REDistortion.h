@@ -2,7 +2,8 @@
 // scene behind them. Effects add them during a frame; late in the main pass
 // the renderer copies the scene, turns every particle into two screen
 // triangles (clip position, screen coordinates, corner coordinate), sorted
-// nearest first, and draws them in one call over the heat distortion map.
+// by view depth (farthest first in front of the camera), and draws them in
+// one call over the heat distortion map.
 // Also the small helpers the renderer shares: the axis-aligned box, the
 // float remainder and the aligned-matrix helpers.
 #pragma once
