@@ -613,8 +613,13 @@ TEST_F(ThreadedDisplay, RenderSettingsFollowTheShadowDetail) {
     EXPECT_EQ(settings.bloom, 1);
     EXPECT_EQ(settings.shadows.colour, 0x323232u);
     EXPECT_FLOAT_EQ(settings.shadows.farSliceFar, 80.0f);
-    // The renderer took the settings: its far map has them.
-    EXPECT_EQ(display.GetRenderer()->shadowMaps.settings.enableBits, static_cast<uint32_t>(c.kind));
+    // The renderer took the settings and was initialised on the device, its
+    // post-effect targets at the display's size.
+    TKZRenderer* renderer = display.GetRenderer();
+    EXPECT_EQ(renderer->shadowMaps.settings.enableBits, static_cast<uint32_t>(c.kind));
+    EXPECT_EQ(renderer->GetDevice(), display.GetDevice());
+    ASSERT_NE(renderer->MainTarget(), nullptr);
+    EXPECT_EQ(renderer->MainTarget()->width, renderer->postEffectWidth);
     display.Shutdown();
     display_.reset();
   }

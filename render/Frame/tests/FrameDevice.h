@@ -34,7 +34,7 @@ class TFrameDevice : public TRecordingDevice {
   }
 
   HRESULT CreateRenderTarget(TERef& out, const TRERenderTargetRequest& request) override {
-    requests.push_back(request);
+    if (record) requests.push_back(request);
     Mark("CreateRenderTarget " + std::string(request.name.CStr()));
     if (failCall == "CreateRenderTarget") return -7;
     MakeTarget(out, request);
@@ -42,7 +42,7 @@ class TFrameDevice : public TRecordingDevice {
   }
   TRERenderTarget* GetBackBufferTarget() const override { return back.As<TRERenderTarget>(); }
   HRESULT BeginRenderTarget(TRERenderTarget* target, const TREBindingRecord& record) override {
-    bindings.push_back(record);
+    if (this->record) bindings.push_back(record);
     Mark(std::string("BeginRenderTarget ") + Name(target));
     return failCall == "BeginRenderTarget" ? -7 : 0;
   }
@@ -56,17 +56,17 @@ class TFrameDevice : public TRecordingDevice {
   }
   HRESULT BlurTexture(TRETexture*, TRERenderTarget*, TRERenderTarget*, const TREBlurParameters& parameters,
                       TRETexture*) override {
-    blurWeights.push_back(parameters.weightScale);
+    if (record) blurWeights.push_back(parameters.weightScale);
     Mark("BlurTexture");
     return 0;
   }
   HRESULT DrawRectangle(const TRERectangleRecord& record) override {
-    rects.push_back({{record.left, record.top, record.right, record.bottom}, stages[0].texture});
+    if (this->record) rects.push_back({{record.left, record.top, record.right, record.bottom}, stages[0].texture});
     Mark("DrawRectangle");
     return failCall == "DrawRectangle" ? -7 : 0;
   }
   HRESULT DrawDebugLine(const TEVector3&, const TEVector3&, uint32_t colour, uint8_t) override {
-    lineColours.push_back(colour);
+    if (record) lineColours.push_back(colour);
     return 0;
   }
   HRESULT DrawDebugScreenLine(const TEVector2&, const TEVector2&, uint32_t) override {
