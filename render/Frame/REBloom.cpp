@@ -2,14 +2,10 @@
 #include "render/Device/REDevice.h"
 #include "render/Device/REImmediate.h"
 #include "render/Device/REShaderProgram.h"
+#include "render/Frame/REDrawHelpers.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Scene/RECamera.h"
 
-#define VT_CHECKED(call)              \
-  do {                                \
-    const HRESULT result_ = (call);   \
-    if (result_ < 0) return result_;  \
-  } while (0)
 
 void RegisterRendererShaderNames() {
   for (const char* name :
@@ -78,21 +74,11 @@ HRESULT RenderBloomPass(TRERenderer* renderer, TRETexture* source, TRERenderTarg
                         TRERenderTarget* halfB, const TREBloomParameters& parameters) {
   TREDevice* d = renderer ? renderer->GetDevice() : nullptr;
   if (d == nullptr) return -1;
-  const uint8_t depth = d->depthEnable;
-  const int32_t blend = d->blendMode;
-  const int32_t fog = d->fogMode;
-  const uint8_t alphaTest = d->alphaTestEnable;
-  d->SetBlendMode(kBlendOff);
-  d->SetDepthEnable(0);
-  d->SetFogMode(kFogOff);
+  TREScreenPassStates saved(d);
   d->SetTextureAddressMode(0, kAddressClamp);
-  d->SetAlphaTestEnable(0);
   const HRESULT result = BloomSteps(renderer, d, source, final, halfA, halfB, parameters);
   d->SetTextureAddressMode(0, kAddressClamp);
-  d->SetDepthEnable(depth);
-  d->SetBlendMode(blend);
-  d->SetFogMode(fog);
-  d->SetAlphaTestEnable(alphaTest);
+  saved.Restore();
   return result;
 }
 

@@ -6,12 +6,6 @@
 #include "base/System/EDebug.h"
 #include "render/Device/REDevice.h"
 
-#define VT_CHECKED(call)              \
-  do {                                \
-    const HRESULT result_ = (call);   \
-    if (result_ < 0) return result_;  \
-  } while (0)
-
 namespace {
 
 constexpr int32_t kMatrixFloats = 12;
@@ -137,4 +131,23 @@ void SnapToPixelCentre(const TEMatrix4x4& matrix, TEVector4* out, int32_t width,
   out->y = (std::floor(y / pixelHeight) + 0.5f) * pixelHeight;
   out->z = p.z;
   out->w = p.w;
+}
+
+TREScreenPassStates::TREScreenPassStates(TREDevice* d)
+    : device(d),
+      blendMode(d->blendMode),
+      depthEnable(d->depthEnable),
+      fogMode(d->fogMode),
+      alphaTestEnable(d->alphaTestEnable) {
+  d->SetBlendMode(kBlendOff);
+  d->SetDepthEnable(0);
+  d->SetFogMode(kFogOff);
+  d->SetAlphaTestEnable(0);
+}
+
+void TREScreenPassStates::Restore() {
+  device->SetBlendMode(blendMode);
+  device->SetDepthEnable(depthEnable);
+  device->SetFogMode(fogMode);
+  device->SetAlphaTestEnable(alphaTestEnable);
 }

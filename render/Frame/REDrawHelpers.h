@@ -13,6 +13,27 @@ class TRETexture;
 class TREVertexBuffer;
 class TREVertexDeclaration;
 
+// Returns a negative result of the call from the enclosing function.
+#define VT_CHECKED(call)              \
+  do {                                \
+    const HRESULT result_ = (call);   \
+    if (result_ < 0) return result_;  \
+  } while (0)
+
+// The states a screen pass switches off (blend mode, depth test, fog mode,
+// alpha test), saved so the pass can put them back.
+struct TREScreenPassStates {
+  // Saves the four and switches blending, depth test, fog and alpha test off.
+  explicit TREScreenPassStates(TREDevice* device);
+  void Restore();
+
+  TREDevice* device;
+  int32_t blendMode;
+  uint8_t depthEnable;
+  int32_t fogMode;
+  uint8_t alphaTestEnable;
+};
+
 // A skinned draw carries at most this many bone matrices.
 constexpr int32_t kMaxDrawBones = 60;
 

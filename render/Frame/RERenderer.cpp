@@ -1,3 +1,4 @@
+#include "render/Frame/REDrawHelpers.h"
 #include "render/Frame/RERenderer.h"
 
 #include <cmath>
@@ -6,11 +7,6 @@
 #include "render/Device/REDevice.h"
 #include "render/Device/REFormatLists.h"
 
-#define VT_CHECKED(call)              \
-  do {                                \
-    const HRESULT result_ = (call);   \
-    if (result_ < 0) return result_;  \
-  } while (0)
 
 namespace {
 

@@ -10,17 +10,13 @@
 #include "render/Device/REDevice.h"
 #include "render/Device/REImmediate.h"
 #include "render/Device/REShaderProgram.h"
+#include "render/Frame/REDrawHelpers.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Resources/REResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Scene/RECamera.h"
 #include "render/Scene/REScene.h"
 
-#define VT_CHECKED(call)              \
-  do {                                \
-    const HRESULT result_ = (call);   \
-    if (result_ < 0) return result_;  \
-  } while (0)
 
 namespace {
 
@@ -497,14 +493,7 @@ HRESULT TRERenderer::DrawFade(const int32_t* rectangle, uint32_t colour, float a
   TREDevice* d = GetDevice();
   if (!(alpha > 0.0001f)) return 0;
   if (d == nullptr || rectangle == nullptr) return -1;
-  const int32_t blend = d->blendMode;
-  const uint8_t depth = d->depthEnable;
-  const uint8_t alphaTest = d->alphaTestEnable;
-  const int32_t fog = d->fogMode;
-  d->SetBlendMode(kBlendOff);
-  d->SetDepthEnable(0);
-  d->SetFogMode(kFogOff);
-  d->SetAlphaTestEnable(0);
+  TREScreenPassStates saved(d);
   TEVector4 c = ColourTimes(colour, 1.0f);
   c.w = alpha;
   HRESULT result = d->SetPixelShaderConstants(0, &c, 1);
@@ -519,10 +508,7 @@ HRESULT TRERenderer::DrawFade(const int32_t* rectangle, uint32_t colour, float a
     record.vertexProgram = FindVertexShaderName("Overlay");
     result = d->DrawRectangle(record);
   }
-  d->SetBlendMode(blend);
-  d->SetDepthEnable(depth);
-  d->SetAlphaTestEnable(alphaTest);
-  d->SetFogMode(fog);
+  saved.Restore();
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "render/Device/REDevice.h"
 #include "render/Device/REDisplayMode.h"
+#include "render/Frame/REDrawHelpers.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Scene/RECamera.h"
 
@@ -272,30 +273,25 @@ HRESULT RenderShadowPass(TREShadowMapRecord* record, TRERenderer* renderer, int3
   states.alphaTestEnable = 0;
   states.blendMode = kBlendOff;
   states.fogMode = kFogOff;
-#define VT_STEP(call)                   \
-  do {                                  \
-    const HRESULT result_ = (call);     \
-    if (result_ < 0) return result_;    \
-  } while (0)
-  VT_STEP(d->ApplyStateBlock(states));
+  VT_CHECKED(d->ApplyStateBlock(states));
   TREBindingRecord binding;
   binding.clearFlags = TREDevice::kClearAll;
   binding.clearColor = 0xFFFFFF;
   binding.clearDepth = 1.0f;
   binding.clearStencil = 0;
-  VT_STEP(target->BeginRenderTarget(map, binding));
+  VT_CHECKED(target->BeginRenderTarget(map, binding));
   target->viewStack.Add(target->view.Get());
   target->projectionStack.Add(target->projection.Get());
-  VT_STEP(d->SetViewTransform(record->shadowLight.Get()));
-  VT_STEP(d->SetProjectionTransform(IdentityMatrix()));
-  VT_STEP(d->SetTexture(0, nullptr));
-  VT_STEP(d->SetTexture(1, nullptr));
-  VT_STEP(d->SetTextureLodBias(0, 0.0f));
-  VT_STEP(d->SetTexture(7, renderer->GetSystemTexture(kDitherMap)));
-  VT_STEP(DrawRenderListBucket(bucket, bucket, &renderer->GetRenderList(), renderer, d));
-  VT_STEP(d->SetTextureLodBias(0, 0.0f));
-  VT_STEP(d->PopProjectionTransform());
-  VT_STEP(d->PopViewTransform());
+  VT_CHECKED(d->SetViewTransform(record->shadowLight.Get()));
+  VT_CHECKED(d->SetProjectionTransform(IdentityMatrix()));
+  VT_CHECKED(d->SetTexture(0, nullptr));
+  VT_CHECKED(d->SetTexture(1, nullptr));
+  VT_CHECKED(d->SetTextureLodBias(0, 0.0f));
+  VT_CHECKED(d->SetTexture(7, renderer->GetSystemTexture(kDitherMap)));
+  VT_CHECKED(DrawRenderListBucket(bucket, bucket, &renderer->GetRenderList(), renderer, d));
+  VT_CHECKED(d->SetTextureLodBias(0, 0.0f));
+  VT_CHECKED(d->PopProjectionTransform());
+  VT_CHECKED(d->PopViewTransform());
 #undef VT_STEP
   d->ResolveCurrentTargetIfAny();
   const HRESULT fog = d->SetFogMode(renderer->settings.fogMode);
