@@ -362,7 +362,8 @@ HRESULT TRenderDisplay::SetDisplayMode() {
   }
   const int32_t width = swapChain_ ? swapChain_->width : 0;
   const int32_t height = swapChain_ ? swapChain_->height : 0;
-  result = renderer_->Resize(width, height);
+  if (width <= 0 || height <= 0) return E_FAIL;
+  result = renderer_->SetPostEffectTargetSize(width, height);
   if (result < 0) return result;
   HandRendererToClients();
   return 0;
@@ -527,35 +528,51 @@ void TRenderDisplay::ReleaseCore() {
 // ---------------------------------------------------------------------------
 // Game start and stop.
 
+void FillRenderSettings(const TGraphicsDetailValues& detail, TRERenderSettings* settings) {
+  *settings = TRERenderSettings();
+  TREShadowSettings& shadows = settings->shadows;
+  shadows.nearSliceFar = 15.0f;
+  shadows.farSliceNear = 13.5f;
+  shadows.farSliceFar = 80.0f;
+  shadows.farBlend = 4.0f;
+  shadows.strength = 1.0f;
+  shadows.nearWidth = shadows.nearHeight = 1024;
+  shadows.farWidth = shadows.farHeight = 512;
+  shadows.colour = 0x323232;
+  const float axis = 0.70710677f;  // (0, -1, -1) normalised
+  shadows.lightDirection[0] = 0.0f;
+  shadows.lightDirection[1] = -axis;
+  shadows.lightDirection[2] = -axis;
+  settings->bloom = detail.bloom;
+  settings->effectByte3 = detail.normalMapping;
+  settings->effectByte4 = detail.distortion;
+  settings->effectByte1 = detail.depthOfField;
+  settings->effectByte2 = detail.edgeBlur;
+  settings->byteA = detail.motionBlur;
+  // Enable bits: detail 0 the near map, 2 both, otherwise the far map.
+  shadows.enableBits = 2;
+  if (!detail.shadowsEnabled) {
+    shadows.enableBits = 0;
+  } else {
+    if (detail.shadowDetail == 2) shadows.enableBits = 3;
+    else if (detail.shadowDetail == 0) shadows.enableBits = 1;
+    if (detail.shadowDetail != 2) {
+      shadows.nearWidth = shadows.nearHeight = 512;
+      shadows.farWidth = shadows.farHeight = 256;
+    }
+  }
+  settings->wordC = static_cast<uint32_t>(detail.shadowDetail);  // carried
+}
+
 HRESULT TRenderDisplay::StartGame() {
   engineStarted_ = true;
   splashIndex_ = -1;
   ApplyGraphicsDetail();
   RestartAmbientEffects(&ambientManager_);
 
-  TRenderSettingsRecord settings;
-  const TGraphicsDetailValues& detail = graphicsDetail_;
-  settings.bloom = detail.bloom;
-  settings.normalMapping = detail.normalMapping;
-  settings.distortion = detail.distortion;
-  settings.depthOfField = detail.depthOfField;
-  settings.edgeBlur = detail.edgeBlur;
-  settings.motionBlur = detail.motionBlur;
-  if (!detail.shadowsEnabled) {
-    settings.shadowKind = 0;
-  } else {
-    if (detail.shadowDetail == 2) settings.shadowKind = 3;
-    else if (detail.shadowDetail == 0) settings.shadowKind = 1;
-    if (detail.shadowDetail != 2) {
-      settings.sizes[0] = 512;
-      settings.sizes[1] = 512;
-      settings.sizes[2] = 256;
-      settings.sizes[3] = 256;
-    }
-  }
-  settings.shadowDetail = detail.shadowDetail;
-  HRESULT result = renderer_->ApplySettings(settings);
-  if (result < 0) return result;
+  TRERenderSettings settings;
+  FillRenderSettings(graphicsDetail_, &settings);
+  renderer_->SetRenderSettings(settings);
 
   TKZClient* client = nullptr;
   if (AddLocalClient(&client, 0, 1) >= 0 && client) clients_.push_back(client);
@@ -691,7 +708,7 @@ void TRenderDisplay::EndSplitScreen() {
     }
   }
   splitScreenMode_ = 0;
-  renderer_->ApplySettings(renderer_->GetSettings());
+  renderer_->SetRenderSettings(renderer_->settings);
 }
 
 TEObject* TRenderDisplay::GetControllerDevice(int32_t index) const {
@@ -994,19 +1011,18 @@ void TRenderDisplay::ApplySplitLayout() {
   const size_t count = clients_.size();
   float values[2] = {1.0f, 0.0f};
   if (count == 1) {
-    if (renderer_->GetSplitMode() != 0) renderer_->ReleaseParticlePool();
-    renderer_->SetSplitMode(0);
+    renderer_->SetSplitLayout(0);  // lets the second view's particle pool go
   } else if (count == 2) {
-    renderer_->SetSplitMode(splitScreenMode_);
+    renderer_->SetSplitLayout(splitScreenMode_);
     values[0] = splitScreenMode_ == 2 ? splitLayout_[0] : splitLayout_[1];
     values[1] = splitScreenMode_ == 2 ? splitLayout_[2] : splitLayout_[3];
   } else if (count == 3 || count == 4) {
-    renderer_->SetSplitMode(3);
+    renderer_->SetSplitLayout(3);
   }
   splitValues_[0] = values[0];
   splitValues_[1] = values[1];
-  if (windowManager_ && windowManager_->GetSplitMode() != renderer_->GetSplitMode())
-    windowManager_->SetSplitMode(renderer_->GetSplitMode());
+  if (windowManager_ && windowManager_->GetSplitMode() != renderer_->requestedSplitLayout)
+    windowManager_->SetSplitMode(renderer_->requestedSplitLayout);
 }
 
 HRESULT TRenderDisplay::Render(int64_t now, int64_t elapsed) {
@@ -1032,7 +1048,7 @@ void TRenderDisplay::RenderFull(int64_t now, int64_t elapsed) {
   } else {
     RenderClients(now, elapsed);
     RenderInterface();
-    renderer_->SetSplitMode(0);
+    renderer_->SetSplitLayout(0);
   }
   if (widgetManager_) {
     widgetManager_->SetFade(displayFade_.colour, EffectiveFadeLevel());
@@ -1053,13 +1069,13 @@ void TRenderDisplay::RenderInterface() {
 
 void TRenderDisplay::RenderClients(int64_t now, int64_t elapsed) {
   ApplySplitLayout();
-  const size_t count = renderer_->GetSplitMode() == 0 ? (clients_.empty() ? 0 : 1) : clients_.size();
+  const size_t count = renderer_->requestedSplitLayout == 0 ? (clients_.empty() ? 0 : 1) : clients_.size();
   for (size_t i = 0; i < count; ++i) {
     TKZClientRenderRecord record;
     record.target = renderer_;
     record.currentTime = now;
     record.value = elapsed;
-    renderer_->SetClientIndex(static_cast<int32_t>(i));
+    renderer_->viewIndex = static_cast<int32_t>(i);
     clients_[i]->RenderView(record);
   }
 }

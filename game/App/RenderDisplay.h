@@ -13,6 +13,7 @@
 #include "base/Text/EString.h"
 #include "base/System/EThread.h"
 #include "base/System/ETypes.h"
+#include "render/Frame/RERenderSettings.h"
 #include "sound/SoundFrame.h"
 
 struct TPlatformWindow;  // the platform window (platform/Window.h)
@@ -68,6 +69,11 @@ struct TGraphicsDetailValues {
   bool edgeBlur = false;
   bool motionBlur = false;
 };
+
+// The renderer's settings for a game start: the shadow slices and sizes,
+// shadow colour and light direction, the enable bits from the shadow switch
+// and detail, and the effect switches of the detail record.
+void FillRenderSettings(const TGraphicsDetailValues& detail, TRERenderSettings* settings);
 
 // Device mask bits of an input registration.
 constexpr uint8_t kInputMaskController0 = 0x01;

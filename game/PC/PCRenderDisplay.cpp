@@ -163,7 +163,7 @@ HRESULT TPCRenderDisplay::StartGame() {
   if (TRenderDisplay::StartGame() < 0) return E_FAIL;
   // "richPresence.txt" goes to the network layer's presence texts once that
   // layer exists.
-  if (renderer_) ResizeViews(renderer_->GetWidth(), renderer_->GetHeight());
+  if (renderer_) ResizeViews(renderer_->postEffectWidth, renderer_->postEffectHeight);
   SetActiveController(0);
   InstallKeyboardHook();
   return 0;
@@ -422,8 +422,8 @@ void TPCRenderDisplay::ToggleFullScreen(bool fromHotKey) {
 void TPCRenderDisplay::ResizeViews(int32_t width, int32_t height) {
   if (GetClientCount() > 0) ApplySplitLayout();
   if (renderer_) {
-    renderer_->Resize(width, height);
-    renderer_->SetSplitMode(0);
+    if (width > 0 && height > 0) renderer_->SetPostEffectTargetSize(width, height);
+    renderer_->SetSplitLayout(0);
   }
   // The widget manager's screen and reference sizes follow the renderer's
   // viewport once the widget toolkit lays out; the first client's camera

@@ -197,7 +197,7 @@ HRESULT TKZClient::RenderView(const TKZClientRenderRecord& record) {
   if (result < 0) return result;
   const bool inPlay = (flags_ & kFlagInPlay) != 0;
   if (inPlay) RenderExtra(record);
-  target->FinishFrame();
+  target->FinishClientFrame();
   if (inPlay && !GetSetupDoneFlag() && record.currentTime > nextPeriodicTime_) {
     nextPeriodicTime_ = record.currentTime + kPeriodicInterval;
     Periodic(record);

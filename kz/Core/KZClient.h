@@ -54,7 +54,7 @@ class IKZClientRenderTarget {
   // own default.
   virtual void UseRenderProfile(TEObject* profile) = 0;
   virtual HRESULT RenderScene(TEObject* scene) = 0;
-  virtual void FinishFrame() = 0;
+  virtual void FinishClientFrame() = 0;
 };
 
 // The scene's operations a client calls (the world-and-scene layer).

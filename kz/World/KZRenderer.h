@@ -1,60 +1,24 @@
-// TKZRenderer: the engine's renderer on the render device. The parts the
-// application shell drives: initialisation against a device, shut-down,
-// resizing, render settings, the split mode and the current client index.
+// TKZRenderer: the engine's renderer, the render engine's renderer that the
+// clients draw through. What the application shell drives is the base's:
+// Initialize on the device, Shutdown, SetPostEffectTargetSize on a resize,
+// SetRenderSettings, SetSplitLayout and the view index. The terrain, water
+// and sun-glare passes come with the scene.
 #pragma once
 #include <cstdint>
 
 #include "base/System/ETypes.h"
 #include "kz/Core/KZClient.h"
+#include "render/Frame/RERenderer.h"
 
-class TREDevice;
-class TEObject;
-
-// Settings the renderer is configured with.
-struct TRenderSettingsRecord {
-  float values[5] = {15.0f, 13.5f, 80.0f, 4.0f, 1.0f};
-  int32_t sizes[4] = {1024, 1024, 512, 512};
-  uint32_t colour = 0x323232;
-  float direction[3] = {0.0f, -0.70710677f, -0.70710677f};
-  uint8_t bloom = 0, normalMapping = 0, distortion = 0, depthOfField = 0, edgeBlur = 0,
-          motionBlur = 0;
-  int32_t shadowKind = 2;
-  int32_t shadowDetail = 0;
-};
-
-class TKZRenderer : public IKZClientRenderTarget {
+class TKZRenderer : public TRERenderer, public IKZClientRenderTarget {
  public:
   TKZRenderer() = default;
   ~TKZRenderer() override = default;
   TKZRenderer(const TKZRenderer&) = delete;
   TKZRenderer& operator=(const TKZRenderer&) = delete;
 
-  virtual HRESULT Initialize(TEObject* resourceManager, TREDevice* device);
-  virtual void Shutdown();
-  // Also keeps 1/32 of each size for the reduced targets.
-  virtual HRESULT Resize(int32_t width, int32_t height);
-  virtual HRESULT ApplySettings(const TRenderSettingsRecord& settings);
-
   // What clients draw through.
   void UseRenderProfile(TEObject*) override {}
   HRESULT RenderScene(TEObject*) override { return 0; }
-  void FinishFrame() override {}
-
-  void SetSplitMode(int32_t mode) { splitMode_ = mode; }
-  int32_t GetSplitMode() const { return splitMode_; }
-  void SetClientIndex(int32_t index) { clientIndex_ = index; }
-  int32_t GetClientIndex() const { return clientIndex_; }
-  void ReleaseParticlePool() {}
-  int32_t GetWidth() const { return width_; }
-  int32_t GetHeight() const { return height_; }
-  TREDevice* GetDevice() const { return device_; }
-  const TRenderSettingsRecord& GetSettings() const { return settings_; }
-
- private:
-  TREDevice* device_ = nullptr;
-  int32_t splitMode_ = 0;
-  int32_t clientIndex_ = 0;
-  int32_t width_ = 0;
-  int32_t height_ = 0;
-  TRenderSettingsRecord settings_;
+  void FinishClientFrame() override {}
 };

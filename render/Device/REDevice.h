@@ -418,6 +418,11 @@ class TREDevice : public TEObject {
   TECallbackList restoreCallbacks;
   int32_t depthRange[2] = {0, 0};
   uint8_t auxiliaryFlag = 0;
+  // Render targets the device can draw into at once.
+  int32_t simultaneousRenderTargets = 1;
+  // The texture the renderer names as the device's default (its white
+  // texture); kept, not bound by the device.
+  TERef defaultTexture;
 
  private:
   HRESULT PopTransform(TEMatrixList4x4& stack, HRESULT (TREDevice::*set)(const TEMatrix4x4&));

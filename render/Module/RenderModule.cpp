@@ -8,6 +8,8 @@
 #include "render/D3D9/PCDXDevice.h"
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REShaderProgram.h"
+#include "render/Frame/RERenderList.h"
+#include "render/Frame/RERenderer.h"
 #include "render/Geometry/REOrientedBox.h"
 #include "render/Resources/REConsoleData.h"
 #include "render/Models/REModelLinks.h"
@@ -64,6 +66,8 @@ HRESULT StartupRenderModule() {
   RegisterObjectClass<TREModelResource>();
   RegisterObjectClass<TRECustomSurface>();
   RegisterObjectClass<TREDevice>();
+  RegisterObjectClass<TREShaderBuffer>();
+  RegisterObjectClass<TRERenderer>();
   RegisterObjectClass<TREDebugRenderer>();
   RegisterObjectClass<TREIndexList>();
   RegisterObjectClass<TREShaderCode>();
@@ -72,6 +76,7 @@ HRESULT StartupRenderModule() {
   RegisterObjectClass<TREPixelShaderResource>();
   plat::gfx::SetSurfaceConvertHook(&ConvertSurfaceView);
   RegisterEngineShaderNames();
+  RegisterRendererShaderNames();
   return result;
 }
 

@@ -71,6 +71,9 @@ class TRECamera : public TEObject {
   const TEMatrix4x4& GetProjectionMatrix() const { return projection_; }
   const TEMatrix4x4& GetViewProjectionMatrix() const { return viewProjection_; }
 
+  // Read by the bloom's clamp while positive; nothing of the camera sets it.
+  float exposure = 0.0f;
+
  protected:
   // The stored values, set without a rebuild (for derived cameras whose
   // values take effect at the next rebuild).

@@ -227,7 +227,7 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
   // The display surface of a display without a window has the desktop's size.
   plat::Rect desktop;
   plat::GetWindowRect(plat::GetDesktopWindow(), &desktop);
-  EXPECT_EQ(display.GetRenderer()->GetWidth(), desktop.Width());
+  EXPECT_EQ(display.GetRenderer()->postEffectWidth, desktop.Width());
   ASSERT_NE(display.GetDevice()->currentDisplaySurface, nullptr);
   EXPECT_EQ(display.GetDevice()->currentDisplaySurface->height, desktop.Height());
   // Keyboard and mouse callbacks at priority 251.
@@ -605,13 +605,21 @@ TEST_F(ThreadedDisplay, RenderSettingsFollowTheShadowDetail) {
     display.GetGraphicsDetail().shadowDetail = c.detail;
     display.GetGraphicsDetail().bloom = true;
     ASSERT_EQ(display.StartGame(), 0);
-    const TRenderSettingsRecord& settings = display.GetRenderer()->GetSettings();
-    EXPECT_EQ(settings.shadowKind, c.kind) << c.shadows << c.detail;
-    EXPECT_EQ(settings.sizes[0], c.firstSize) << c.shadows << c.detail;
-    EXPECT_EQ(settings.sizes[3], c.lastSize) << c.shadows << c.detail;
-    EXPECT_EQ(settings.shadowDetail, c.detail);
+    const TRERenderSettings& settings = display.GetRenderer()->settings;
+    EXPECT_EQ(settings.shadows.enableBits, static_cast<uint32_t>(c.kind)) << c.shadows << c.detail;
+    EXPECT_EQ(settings.shadows.nearWidth, c.firstSize) << c.shadows << c.detail;
+    EXPECT_EQ(settings.shadows.farHeight, c.lastSize) << c.shadows << c.detail;
+    EXPECT_EQ(settings.wordC, static_cast<uint32_t>(c.detail));
     EXPECT_EQ(settings.bloom, 1);
-    EXPECT_EQ(settings.colour, 0x323232u);
+    EXPECT_EQ(settings.shadows.colour, 0x323232u);
+    EXPECT_FLOAT_EQ(settings.shadows.farSliceFar, 80.0f);
+    // The renderer took the settings and was initialised on the device, its
+    // post-effect targets at the display's size.
+    TKZRenderer* renderer = display.GetRenderer();
+    EXPECT_EQ(renderer->shadowMaps.settings.enableBits, static_cast<uint32_t>(c.kind));
+    EXPECT_EQ(renderer->GetDevice(), display.GetDevice());
+    ASSERT_NE(renderer->MainTarget(), nullptr);
+    EXPECT_EQ(renderer->MainTarget()->width, renderer->postEffectWidth);
     display.Shutdown();
     display_.reset();
   }

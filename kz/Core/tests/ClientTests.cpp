@@ -101,7 +101,7 @@ class FakeTarget : public IKZClientRenderTarget {
     Note("target.render");
     return result;
   }
-  void FinishFrame() override { Note("target.finish"); }
+  void FinishClientFrame() override { Note("target.finish"); }
 
   TEObject* profile = nullptr;
   HRESULT result = S_OK;

@@ -1,0 +1,202 @@
+#include "render/Effects/REEffects.h"
+
+#include <cstring>
+
+#include "render/Device/REDevice.h"
+#include "render/Device/REShaderProgram.h"
+
+void TREEffectTrace::Note(const char* operation) {
+  calls[count % kCapacity] = operation;
+  ++count;
+}
+
+int32_t TREEffectTrace::Count(const char* operation) const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < count && i < kCapacity; ++i) n += std::strcmp(calls[i], operation) == 0;
+  return n;
+}
+
+int32_t TREEffectTrace::IndexOf(const char* operation, int32_t from) const {
+  for (int32_t i = from < 0 ? 0 : from; i < count && i < kCapacity; ++i)
+    if (std::strcmp(calls[i], operation) == 0) return i;
+  return -1;
+}
+
+// ---- Particles ---------------------------------------------------------------------
+
+HRESULT TREParticles::Initialize(TREDevice* device, int32_t particles, int32_t pies) {
+  Note("CreateParticlePool");
+  if (device == nullptr || particles < 1 || pies < 0) return -1;
+  device_ = device;
+  capacity = particles;
+  count = 0;
+  return 0;
+}
+
+HRESULT TREParticles::InitBatches(TREParticles*) {
+  Note("InitParticleBatches");
+  return GetDevice() != nullptr ? 0 : -1;
+}
+
+HRESULT TREParticles::PrepareFrame(TRECamera*, const float*) {
+  if (!enabled) return 0;
+  Note("PrepareParticleVertices");
+  return 0;
+}
+
+HRESULT TREParticles::QueueParticleBatches(TRERenderer*) {
+  Note("QueueParticleBatches");
+  return 0;
+}
+
+HRESULT TREParticles::AddParticleRecord(const TREParticleDescription& description) {
+  Note("AddParticleRecord");
+  if (GetDevice() == nullptr || count >= capacity) return -1;
+  last = description;
+  ++count;
+  return 0;
+}
+
+void TREParticles::Release() {
+  Note("ReleaseParticlePool");
+  device_ = nullptr;
+  count = 0;
+  capacity = 0;
+}
+
+// ---- Lightning and sword trails -------------------------------------------------------
+
+namespace {
+
+const char* const kLightningNames[] = {"CreateLightningBuffers", "RebuildLightning", "UploadLightning",
+                                       "QueueLightningBatches", "ReleaseLightningBuffer"};
+const char* const kSwordTrailNames[] = {"CreateSwordTrailBuffers", "RebuildSwordTrails", "UploadSwordTrails",
+                                        "QueueSwordTrailBatches", "ReleaseSwordTrailBuffer"};
+
+}  // namespace
+
+TRELightning::TRELightning(TREEffectTrace* trace) : TREEffectStrip(trace, kLightningNames) {}
+TRESwordTrails::TRESwordTrails(TREEffectTrace* trace) : TREEffectStrip(trace, kSwordTrailNames) {}
+
+HRESULT TREEffectStrip::Initialize(TREDevice* device) {
+  Note(names_[0]);
+  if (device == nullptr) return -1;
+  device_ = device;
+  return 0;
+}
+
+HRESULT TREEffectStrip::FillVertices() {
+  if (marked) {
+    Note(names_[1]);
+    marked = 0;
+  }
+  if (vertexCount > 0) Note(names_[2]);
+  return 0;
+}
+
+HRESULT TREEffectStrip::QueueBatches(TRERenderer*) {
+  Note(names_[3]);
+  return 0;
+}
+
+void TREEffectStrip::Release() {
+  Note(names_[4]);
+  device_ = nullptr;
+  active = 0;
+  marked = 0;
+  vertexCount = 0;
+}
+
+// ---- Point lights and the post-process chain -----------------------------------------
+
+HRESULT TREPointLightList::SetupPointLights(TEObject*) {
+  Note("SetupPointLights");
+  return 0;
+}
+
+HRESULT TREPointLightList::RenderPointLights(TRETexture*) {
+  Note("RenderPointLights");
+  return 0;
+}
+
+void TREPointLightList::Release() { Note("ReleasePointLights"); }
+
+bool TREPostProcess::InitializePostProcess(TREDevice* device) {
+  Note("InitializePostProcess");
+  if (failInitialize || device == nullptr) return false;
+  device_ = device;
+  return true;
+}
+
+void TREPostProcess::Release() {
+  Note("ReleasePostProcess");
+  device_ = nullptr;
+}
+
+HRESULT TREPostProcess::RenderShadowStencil() {
+  Note("RenderShadowStencil");
+  return 0;
+}
+
+HRESULT TREPostProcess::RenderDebugView() {
+  Note("RenderDebugView");
+  return 0;
+}
+
+HRESULT TREPostProcess::RenderShadows() {
+  Note("RenderShadows");
+  return 0;
+}
+
+HRESULT TREPostProcess::RenderEmissive(TRETexture*) {
+  Note("RenderEmissive");
+  return 0;
+}
+
+void TREPostProcess::SetColourCorrection(const uint32_t* const*, float value) {
+  Note("SetColourCorrection");
+  strength = value;
+}
+
+void TREPostProcess::AnimateGrain(const float* weights, float seconds) {
+  Note("AnimateGrain");
+  for (int32_t i = 0; i < 4; ++i) grain[i] = weights[i];
+  grainSeconds = seconds;
+}
+
+HRESULT TREPostProcess::RenderPostProcess(int32_t view) {
+  Note("RenderPostProcess");
+  lastView = view;
+  return 0;
+}
+
+void TREPostProcess::SetDepthOfField(const float* values, int32_t mode) {
+  Note("SetDepthOfField");
+  for (int32_t i = 0; i < 4; ++i) depthOfField[i] = values[i] < 0.0f ? 0.0f : values[i];
+  depthOfFieldMode = mode;
+}
+
+// ---- Program names -------------------------------------------------------------------
+
+void InitParticleShaderIds() {
+  for (const char* name : {"ParticleT", "ParticleI"}) RegisterVertexShaderName(name);
+  for (const char* name : {"ParticleT", "ParticleTAdditive", "ParticleI"}) RegisterPixelShaderName(name);
+}
+
+void InitPointLightShaderIds() {
+  RegisterVertexShaderName("PointLight");
+  for (const char* name : {"PointLight3D", "PointLight2D 1", "PointLight2D 2", "PointLight2D 3", "PointLight2D 4",
+                           "PointLight2D 5", "PointLightDebug"})
+    RegisterPixelShaderName(name);
+}
+
+void InitPostProcessShaderIds() {
+  for (const char* name : {"PostProcess", "PostProcessEmissive"}) RegisterVertexShaderName(name);
+  for (const char* name :
+       {"PostProcess", "PostProcessOrg", "PostProcessDebug", "PostProcessObjectVelocity", "PostProcessEmissive",
+        "PostProcessEmissiveMap", "PostProcessSimple", "PostProcessNormalMap", "PostProcessDepthMap",
+        "PostProcessAlbedo", "PostProcessPosition", "SpecularDebug", "ReflectionDebug", "PostProcessShadowStencil",
+        "PostProcessEdge", "PostProcessEdgeDebug", "PostProcessDepthOfField", "PostProcessDepthOfFieldFast",
+        "PostProcessDepthOfFieldSlow", "PostProcessDepthOfFieldCircleSmall", "PostProcessDepthOfFieldCircleBig"})
+    RegisterPixelShaderName(name);
+}
