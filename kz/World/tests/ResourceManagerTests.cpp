@@ -133,6 +133,46 @@ TEST_F(EngineResourceManager, PacksAddedInUseActivateWhenTheLastUseEnds) {
   EXPECT_EQ(ref.Get()->GetRefCount(), 1);
 }
 
+TEST_F(EngineResourceManager, PackCreationSlotsMakePacksAndANewPackIsNumberedZero) {
+  TKZResourceManager manager;
+  using Create = HRESULT (TKZResourceManager::*)(TERef&);
+  for (Create create : {&TKZResourceManager::CreatePack, &TKZResourceManager::CreatePackFor,
+                        &TKZResourceManager::CreateLoadablePack, &TKZResourceManager::CreateLoadablePackFor}) {
+    TERef ref;
+    ASSERT_EQ((manager.*create)(ref), S_OK);
+    ASSERT_NE(ref.Get(), nullptr);
+    EXPECT_TRUE(ref.Get()->IsKindOf(TKZResourcePack::kClassId));
+    EXPECT_EQ(ref.Get()->GetRefCount(), 1);
+  }
+  // A loadable pack keeps the number it was made with; a new pack is 0 and
+  // names its built-in libraries after it.
+  TERef loadable;
+  ASSERT_EQ(manager.CreateLoadablePack(loadable), S_OK);
+  EXPECT_EQ(static_cast<TKZResourcePack*>(loadable.Get())->GetPackNumber(), -1);
+  TERef fresh;
+  ASSERT_EQ(manager.CreateNewPack(fresh), S_OK);
+  auto* pack = static_cast<TKZResourcePack*>(fresh.Get());
+  EXPECT_EQ(pack->GetPackNumber(), 0);
+  TKZResourcePackLibrary* library = pack->GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  ASSERT_NE(library, nullptr);
+  const TEString expected(PackLibraryNameNumber(library->GetLibraryNumber(), 0));
+  EXPECT_STREQ(library->GetName().CStr(), expected.CStr());
+
+  // The manager remembers the heap it was made on and holds no progression
+  // data of its own.
+  EXPECT_EQ(manager.GetCreationHeap(), GetThreadHeap());
+  EXPECT_EQ(manager.GetProgressionData(), nullptr);
+}
+
+TEST_F(EngineResourceManager, InterfaceResourcesAreNotSortedIntoTheirList) {
+  TKZResourceManager manager;
+  TEResourceSelectionList& selection = manager.GetSelectionSet();
+  for (int32_t i = 0; i < selection.GetCount(); ++i)
+    EXPECT_NE(selection.GetItem(i), &manager.GetInterfaceResources());
+  EXPECT_TRUE(manager.GetInterfaceResources().AcceptsClass(0x710023));
+  EXPECT_FALSE(manager.GetInterfaceResources().AcceptsClass(TREResource::kClassId));
+}
+
 }  // namespace
 
 namespace {
