@@ -269,6 +269,8 @@ HRESULT WritePackImage(TKZResourcePack* pack, TEMemoryStream* out);
 // at the pack's file path whole (base/Storage/EFileReplace.h) by header,
 // archive and trailer. 0, or E_FAIL with any previous file as it was.
 HRESULT SavePackFile(TKZResourcePack* pack);
+// The same after the pack's file path becomes `path`.
+HRESULT SavePackFile(const char* path, TKZResourcePack* pack);
 
 // Registers the pack classes with their libraries, language files and
 // dependencies (a class registered before keeps its entry).

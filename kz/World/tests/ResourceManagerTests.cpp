@@ -35,8 +35,8 @@ class EngineResourceManager : public ::testing::Test {
     auto* pack = static_cast<TKZResourcePack*>(ref.Get());
     pack->SetPackNumber(id);
     pack->SetPackName(name);
-    pack->SetFilePath(path);
-    ASSERT_EQ(SavePackFile(pack), S_OK) << path;
+    ASSERT_EQ(SavePackFile(path, pack), S_OK) << path;
+    EXPECT_STREQ(pack->GetFilePath().CStr(), path);
   }
 
   std::string HostBytes(const std::string& relative) const {
