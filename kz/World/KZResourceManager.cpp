@@ -132,10 +132,7 @@ HRESULT TKZResourceManager::CreatePack(TERef& out) {
   return S_OK;
 }
 
-HRESULT TKZResourceManager::CreateLoadablePack(TERef& out) {
-  out.Adopt(new TKZResourcePack);
-  return S_OK;
-}
+HRESULT TKZResourceManager::CreateLoadablePack(TERef& out) { return TKZResourceManager::CreatePack(out); }
 
 HRESULT TKZResourceManager::CreateNewPack(TERef& out) {
   const HRESULT result = CreateLoadablePack(out);
