@@ -103,7 +103,7 @@ void TKZResourceManager::RemovePack(TKZResourcePack* pack) {
 
 HRESULT TKZResourceManager::FindPacks(const char* folder) {
   packSelection_.SetCount(0);
-  TEString base(folder ? folder : "");
+  TEString base(folder ? TEString(folder) : TKZResourcePack::GameFolder());
   TEStringList files;
   FindFilesToList(files, base.CStr(), "", "*.rpk", false);
   for (int32_t i = 0; i < files.GetCount(); ++i) {

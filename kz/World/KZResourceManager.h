@@ -116,9 +116,10 @@ class TKZResourceManager : public TREResourceManager {
   // manager is active), unloads it and drops it from the list.
   void RemovePack(TKZResourcePack* pack);
   // Empties the pack selection, then adds one entry per pack id for the
-  // "*.rpk" files of the folder, in listing order (the first file of an id
-  // wins; files that cannot be opened or hold no header are skipped).
-  HRESULT FindPacks(const char* folder);
+  // "*.rpk" files of the folder (null: the game folder), in listing order
+  // (the first file of an id wins; files that cannot be opened or hold no
+  // header are skipped).
+  virtual HRESULT FindPacks(const char* folder = nullptr);
   TKZResourcePackSelection& GetPackSelection() { return packSelection_; }
   TKZSFXSettingsList& GetSFXSettings() { return *sfxSettings_; }
   TFXResourceList& GetEffectResources() { return *effects_; }

@@ -8,6 +8,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "base/Text/EStrings.h"
 #include "kz/Core/KZResourcePack.h"
+#include "kz/Core/tests/PackFixtures.h"
 #include "kz/Core/KZResourcePackItem.h"
 #include "kz/World/KZEffectLinks.h"
 #include "kz/World/KZResourceManager.h"
@@ -72,7 +73,11 @@ TEST_F(EngineResourceManager, FindPacksListsOneEntryPerPackId) {
 
   TKZResourceManager manager;
   AddPackItem(manager.GetPackSelection(), 99, "stale", "stale.rpk", 0, 0);
-  EXPECT_EQ(manager.FindPacks("C:\\G\\"), S_OK);
+  {
+    // Without a folder the game folder is searched.
+    ScopedGameFolder gameFolder("C:\\G");
+    EXPECT_EQ(manager.FindPacks(), S_OK);
+  }
   TKZResourcePackSelection& selection = manager.GetPackSelection();
   ASSERT_EQ(selection.GetCount(), 2);
   for (int32_t i = 0; i < 2; ++i) {
