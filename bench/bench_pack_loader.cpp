@@ -1,7 +1,10 @@
 // Loading a resource pack stored as a ".rzm" container, the way the resource
 // manager reads it for a pack name (platform variant and compressed form
 // chosen, trailer checked, parts inflated, header and pack object read),
-// against zlib's inflate of the same parts alone.
+// against zlib's inflate of the same parts alone; and the pack header read
+// from the single-stream ".rzf" form (LoadPackHeaderFromFile: file read,
+// trailer checked, inflated, header and pack object read) against zlib's
+// uncompress plus the CRC-32 of the same bytes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zlib.h>
@@ -10,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Memory/EHeap.h"
+#include "base/Storage/EByteOrder.h"
 #include "base/Object/EVersion.h"
 #include "base/Resource/EResource.h"
 #include "base/Storage/ECompressor.h"
@@ -30,6 +35,7 @@ constexpr int32_t kDataSize = 512;
 
 struct Fixture {
   std::vector<uint8_t> container;  // the ".rzm" file
+  std::vector<uint8_t> single;     // the ".rzf" file
   int64_t inflatedSize = 0;
 };
 
@@ -75,18 +81,26 @@ const Fixture& GetFixture() {
                    &packedSize);
     f.container.assign(packed, packed + packedSize);
     ThreadHeapFree(packed);
+    CompressBuffer(FindCompressor(".rzf"), plain.data(), static_cast<int32_t>(plain.size()), &packed,
+                   &packedSize);
+    f.single.assign(packed, packed + packedSize);
+    ThreadHeapFree(packed);
 
     static char folder[] = "/tmp/vt-bench-packs-XXXXXX";
     if (!mkdtemp(folder)) return f;
     plat::SetDriveMapping('B', folder);
     static std::string file = std::string(folder) + "/Bench.prp.rzm";
+    static std::string singleFile = std::string(folder) + "/Single.prp.rzf";
     std::atexit([] {
       std::remove(file.c_str());
+      std::remove(singleFile.c_str());
       std::remove(folder);
     });
-    if (FILE* out = std::fopen(file.c_str(), "wb")) {
-      std::fwrite(f.container.data(), 1, f.container.size(), out);
-      std::fclose(out);
+    for (const auto& [path, bytes] : {std::pair{&file, &f.container}, std::pair{&singleFile, &f.single}}) {
+      if (FILE* out = std::fopen(path->c_str(), "wb")) {
+        std::fwrite(bytes->data(), 1, bytes->size(), out);
+        std::fclose(out);
+      }
     }
     return f;
   }();
@@ -132,5 +146,38 @@ void BM_ZlibInflateSameParts(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * f.inflatedSize);
 }
 BENCHMARK(BM_ZlibInflateSameParts)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPackHeaderFromRzf(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  for (auto _ : state) {
+    TERef ref;
+    if (Failed(LoadPackHeaderFromFile("B:\\Single.rpk", ref))) {
+      state.SkipWithError("the pack header did not load");
+      break;
+    }
+    benchmark::DoNotOptimize(ref.Get());
+    state.PauseTiming();
+    ref.ReleaseRef();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * f.inflatedSize);
+}
+BENCHMARK(BM_LoadPackHeaderFromRzf)->Unit(benchmark::kMillisecond);
+
+// Reference: the trailer's CRC-32 and zlib's uncompress of the same file's
+// bytes, nothing else.
+void BM_ZlibUncompressAndCrc32(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  std::vector<uint8_t> out(static_cast<size_t>(f.inflatedSize));
+  const size_t body = f.single.size() - kTrailerSize;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(crc32(0, f.single.data(), static_cast<uInt>(body)));
+    uLongf length = static_cast<uLongf>(out.size());
+    uncompress(out.data(), &length, f.single.data() + 4, static_cast<uLong>(body - 4));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(state.iterations() * f.inflatedSize);
+}
+BENCHMARK(BM_ZlibUncompressAndCrc32)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,15 +14,19 @@
 
 TELibrary::TELibrary() : name_("noname") {}
 
-TELibrary::~TELibrary() {
+TELibrary::~TELibrary() { Dismantle(); }
+
+void TELibrary::Dismantle() {
   if (IsAttached()) DetachFromManager();
   delete dataFile_;
+  dataFile_ = nullptr;
   while (links_) links_->SetLibrary(nullptr);
   // Resources held elsewhere must not keep a pointer to this library.
   for (int32_t i = 0; i < resources_.GetCount(); ++i) {
     TEResource* resource = resources_.GetResource(i);
     if (resource && resource->GetLibrary() == this) resource->SetLibrary(nullptr);
   }
+  resources_.SetCount(0);
 }
 
 void TELibrary::SerializeFields(TEStorageStream* stream) {

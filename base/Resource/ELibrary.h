@@ -29,9 +29,13 @@ class TELibrary : public TEObject {
   TELibrary();
   TELibrary(const TELibrary&) = delete;
   TELibrary& operator=(const TELibrary&) = delete;
-  // Detaches from the manager, closes the data file and clears itself from
-  // its resources and from the links that name it.
+  // Dismantle.
   ~TELibrary() override;
+  // What the destructor does, for an owner that ends a library it holds
+  // before its own members go: detaches from the manager, closes the data
+  // file, clears itself from its resources and from the links that name it,
+  // and lets go of the resources. The library is left empty and valid.
+  void Dismantle();
 
   // Name (20), then the resource list embedded with this library as context (21).
   void SerializeFields(TEStorageStream* stream) override;

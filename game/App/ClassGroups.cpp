@@ -1,5 +1,7 @@
 #include "game/App/ClassGroups.h"
 
+#include "physics/PhysicsResources.h"
+
 // RegisterLocalEntityClasses and RegisterComponentClasses: game/Entity.
 
 void RegisterFaceAnimationClasses() {}
@@ -7,7 +9,7 @@ void RegisterBlockClasses() {}
 void RegisterOcclusionFadeClasses() {}
 void RegisterItemClasses() {}
 void RegisterProjectileClasses() {}
-void RegisterPhysicsObjectClasses() {}
+void RegisterPhysicsObjectClasses() { RegisterPhysicsResourceClasses(); }
 void RegisterBehaviorClasses() {}
 void RegisterMinionBehaviorClasses() {}
 void RegisterCutSceneTrackItemClasses() {}

@@ -700,6 +700,12 @@ HRESULT SavePackFile(TKZResourcePack* pack) {
   return ReplaceFileContentsWithTrailer(pack->GetFilePath().CStr(), image.GetBuffer(), image.GetSize());
 }
 
+HRESULT SavePackFile(const char* path, TKZResourcePack* pack) {
+  if (!pack || !path) return E_FAIL;
+  pack->SetFilePath(path);
+  return SavePackFile(pack);
+}
+
 void RegisterResourcePackClasses() {
   RegisterObjectClass<TKZResourcePack>();
   RegisterObjectClass<TKZResourcePackList>();

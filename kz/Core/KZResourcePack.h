@@ -161,6 +161,10 @@ class TKZResourcePack : public TEObject {
   // level-4 message. The count appended.
   int32_t CollectDependencyPaths(const char* rootFolder, TEStrings& out) const;
 
+  // The game folder (the core's base path, which its dictionary manager
+  // keeps), ending in "\"; "" (the current folder) before the core has one.
+  static TEString GameFolder();
+
   int32_t GetPackHandle() const { return packHandle_; }
   void SetPackHandle(int32_t handle) { packHandle_ = handle; }
   int32_t GetPackNumber() const { return packNumber_; }
@@ -191,9 +195,6 @@ class TKZResourcePack : public TEObject {
   void TidyLanguageFileNames();
   void RegisterPackResource(TEResource* resource);
   void NameBuiltInLibraries();
-  // The game folder (the core's base path, which its dictionary manager
-  // keeps), ending in "\"; "" (the current folder) before the core has one.
-  static TEString GameFolder();
 
   int32_t packHandle_ = -1;
   TEVersionData versionData_;
@@ -269,6 +270,8 @@ HRESULT WritePackImage(TKZResourcePack* pack, TEMemoryStream* out);
 // at the pack's file path whole (base/Storage/EFileReplace.h) by header,
 // archive and trailer. 0, or E_FAIL with any previous file as it was.
 HRESULT SavePackFile(TKZResourcePack* pack);
+// The same after the pack's file path becomes `path`.
+HRESULT SavePackFile(const char* path, TKZResourcePack* pack);
 
 // Registers the pack classes with their libraries, language files and
 // dependencies (a class registered before keeps its entry).

@@ -29,7 +29,8 @@ TKZResourceManager::TKZResourceManager()
     : sfxSettings_(new TKZSFXSettingsList),
       effects_(new TFXResourceList),
       terrainSets_(new TKZTerrainSetList),
-      environmentSets_(new TKZEnvironmentSetResourceList) {
+      environmentSets_(new TKZEnvironmentSetResourceList),
+      creationHeap_(GetThreadHeap()) {
   for (TEObject* list : {static_cast<TEObject*>(effects_), static_cast<TEObject*>(sfxSettings_),
                          static_cast<TEObject*>(terrainSets_), static_cast<TEObject*>(environmentSets_)}) {
     selectionSet_.Add(list);
@@ -102,7 +103,7 @@ void TKZResourceManager::RemovePack(TKZResourcePack* pack) {
 
 HRESULT TKZResourceManager::FindPacks(const char* folder) {
   packSelection_.SetCount(0);
-  TEString base(folder ? folder : "");
+  TEString base(folder ? TEString(folder) : TKZResourcePack::GameFolder());
   TEStringList files;
   FindFilesToList(files, base.CStr(), "", "*.rpk", false);
   for (int32_t i = 0; i < files.GetCount(); ++i) {
@@ -124,6 +125,26 @@ HRESULT TKZResourceManager::FindPacks(const char* folder) {
     AddPackItem(packSelection_, header.packNumber, header.name, fileName.CStr(), 0, 0);
   }
   return S_OK;
+}
+
+HRESULT TKZResourceManager::CreatePack(TERef& out) {
+  out.Adopt(new TKZResourcePack);
+  return S_OK;
+}
+
+HRESULT TKZResourceManager::CreateLoadablePack(TERef& out) { return TKZResourceManager::CreatePack(out); }
+
+HRESULT TKZResourceManager::CreateNewPack(TERef& out) {
+  const HRESULT result = CreateLoadablePack(out);
+  if (Failed(result)) return result;
+  if (auto* pack = static_cast<TKZResourcePack*>(out.Get())) pack->ResetPackNumber();
+  return S_OK;
+}
+
+HRESULT TKZResourceManager::RegisterContentPack(TKZSPContentPackManager* manager, int32_t packId, const char* folder,
+                                                const TELocalizedString& displayName,
+                                                const TEKeyValueFile& settings) {
+  return ::RegisterContentPack(manager, packId, folder, displayName, settings);
 }
 
 HRESULT TKZResourceManager::LoadPack(const char* path, TEStringList* dependencies) {
@@ -237,4 +258,5 @@ void RegisterResourceManagerClass() {
   RegisterObjectClass<TFXResourceList>();
   RegisterObjectClass<TKZTerrainSetList>();
   RegisterObjectClass<TKZEnvironmentSetResourceList>();
+  RegisterObjectClass<TInterfaceResourceList>();
 }

@@ -12,7 +12,11 @@
 #include "render/Resources/REResourceManager.h"
 
 class TECompressor;
+class TEHeap;
+class TEKeyValueFile;
+class TELocalizedString;
 class TEStringList;
+class TKZSPContentPackManager;
 class TEStream;
 class TKZResourcePack;
 
@@ -55,6 +59,16 @@ class TKZEnvironmentSetResourceList : public TKZResourceList {
 
  public:
   uint32_t GetItemClassId() const override { return 0x4000083; }
+};
+
+// Interface resources (TInterfaceResource, 0x710023). The widget toolkit sits
+// above the engine core, but the engine's manager owns this list, so the
+// class lives here with the manager's other typed lists.
+class TInterfaceResourceList : public TREResourceList {
+  TE_CLASS_INFO(TInterfaceResourceList, TREResourceList, 0x710024)
+
+ public:
+  uint32_t GetItemClassId() const override { return 0x710023; }
 };
 
 class TKZResourceManager : public TREResourceManager {
@@ -102,14 +116,39 @@ class TKZResourceManager : public TREResourceManager {
   // manager is active), unloads it and drops it from the list.
   void RemovePack(TKZResourcePack* pack);
   // Empties the pack selection, then adds one entry per pack id for the
-  // "*.rpk" files of the folder, in listing order (the first file of an id
-  // wins; files that cannot be opened or hold no header are skipped).
-  HRESULT FindPacks(const char* folder);
+  // "*.rpk" files of the folder (null: the game folder), in listing order
+  // (the first file of an id wins; files that cannot be opened or hold no
+  // header are skipped).
+  virtual HRESULT FindPacks(const char* folder = nullptr);
   TKZResourcePackSelection& GetPackSelection() { return packSelection_; }
   TKZSFXSettingsList& GetSFXSettings() { return *sfxSettings_; }
   TFXResourceList& GetEffectResources() { return *effects_; }
   TKZTerrainSetList& GetTerrainSets() { return *terrainSets_; }
   TKZEnvironmentSetResourceList& GetEnvironmentSets() { return *environmentSets_; }
+  // Not among the selection's lists: resources are not sorted into it.
+  TInterfaceResourceList& GetInterfaceResources() { return interfaceResources_; }
+  // The heap of the thread that constructed the manager.
+  TEHeap* GetCreationHeap() const { return creationHeap_; }
+  // The data the world hands its progression-event manager; none here (not
+  // held).
+  TEObject* GetProgressionData() const { return progressionData_; }
+  void SetProgressionData(TEObject* data) { progressionData_ = data; }
+  // Pack creation, in slot order. Each makes a new TKZResourcePack into the
+  // slot and answers 0; the game's manager makes its own pack classes.
+  virtual HRESULT CreatePack(TERef& out);
+  virtual HRESULT CreatePackFor(TERef& out) { return CreatePack(out); }
+  virtual HRESULT CreateLoadablePack(TERef& out);
+  virtual HRESULT CreateLoadablePackFor(TERef& out) { return CreateLoadablePack(out); }
+  // Kept for the slot order of derived managers; does nothing.
+  virtual void PackCreationHook() {}
+  // CreateLoadablePack, then the pack is renumbered as a new pack (0); the
+  // creation's failure, else 0.
+  virtual HRESULT CreateNewPack(TERef& out);
+  // Registers an expansion folder with the content-pack manager (see the
+  // function of that name in kz/Core/KZContentPack.h).
+  static HRESULT RegisterContentPack(TKZSPContentPackManager* manager, int32_t packId, const char* folder,
+                                     const TELocalizedString& displayName, const TEKeyValueFile& settings);
+
   // ReadPack + AddPack; when `dependencies` is given, appends the path (root
   // folder + file name) of each of the pack's dependencies that stays below
   // the root folder. E_FAIL when the file cannot be read as a pack (nothing
@@ -135,14 +174,17 @@ class TKZResourceManager : public TREResourceManager {
   uint8_t deviceByte_ = 0;
   bool opened_ = false;
   TEObjectList packs_;
-  TEObjectList batchPacks_;
+  TEObjectList batchPacks_;  // added while a batch was open, locked when it closes
   TKZResourcePackSelection packSelection_;
   // Held by the selection list while the manager lives.
   TKZSFXSettingsList* sfxSettings_ = nullptr;
   TFXResourceList* effects_ = nullptr;
   TKZTerrainSetList* terrainSets_ = nullptr;
-  TKZEnvironmentSetResourceList* environmentSets_ = nullptr;  // added while a batch was open, locked when it closes
+  TKZEnvironmentSetResourceList* environmentSets_ = nullptr;
+  TInterfaceResourceList interfaceResources_;
   TERef systemPack_;
+  TEHeap* creationHeap_ = nullptr;
+  TEObject* progressionData_ = nullptr;
 };
 
 // The file read for a pack path. The platform variant (".psp" for ".spk",

@@ -232,7 +232,7 @@ int32_t TKZWorld::SetOptions(TKZStartSimulationTCD* command) {
 
 void TKZWorld::AttachProgressionEvents(TKZMap* map) {
   if (map && map == map_) mapLinked_ = true;
-  progressionEvents_.Bind(resources_, nullptr);
+  progressionEvents_.Bind(resources_, resources_ ? resources_->GetProgressionData() : nullptr);
   progressionEvents_.AddActiveGroup(map ? map->progressionEventId : -1);
   progressionEvents_.BuildEvents();
   layerStates_.SetWorld(this);

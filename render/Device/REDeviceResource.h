@@ -25,6 +25,7 @@ struct TRESurfaceRecord;
 struct TRERenderTargetRequest;
 struct TREDisplaySurfaceRequest;
 struct TRERectangleRecord;
+struct TRERect;
 struct TRESpriteBatch;
 struct TREBlurParameters;
 
@@ -174,6 +175,12 @@ class TRETexture : public TREDeviceResource {
   // Converts every level to the engine format code.
   virtual HRESULT ConvertFormat(int32_t) { return -2; }
   virtual bool IsRenderTarget() const { return false; }
+  // Draws the whole texture at (x, y) past the overlay device's view
+  // translation, or into the rectangle moved by it, in screen pixels with an
+  // identity view, cut at the screen's width and height; every corner one
+  // pixel right and down. Nothing without an overlay device (REImmediate.h).
+  virtual HRESULT DrawToScreen(int32_t x, int32_t y, int32_t screenWidth, int32_t screenHeight);
+  virtual HRESULT DrawToScreenRect(const TRERect& rectangle, int32_t screenWidth, int32_t screenHeight);
 
   int32_t format = 0;  // engine pixel format code; 0 unknown
   int32_t width = 0;

@@ -1,5 +1,6 @@
 #include "render/Device/REImmediate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -183,6 +184,42 @@ HRESULT DrawTextureRect(TREDevice* device, const TRERect& destination, const TRE
   record.vertexProgram = g_engineShaders.overlayVertex;
   record.depthTest = depthTest;
   return device->DrawRectangle(record);
+}
+
+namespace {
+TREDevice* g_overlayDevice = nullptr;
+}  // namespace
+
+void SetOverlayDevice(TREDevice* device) { g_overlayDevice = device; }
+
+TREDevice* GetOverlayDevice() { return g_overlayDevice; }
+
+HRESULT TRETexture::DrawToScreen(int32_t x, int32_t y, int32_t screenWidth, int32_t screenHeight) {
+  return DrawToScreenRect({x, y, x + width, y + height}, screenWidth, screenHeight);
+}
+
+HRESULT TRETexture::DrawToScreenRect(const TRERect& rectangle, int32_t screenWidth, int32_t screenHeight) {
+  TREDevice* device = g_overlayDevice;
+  if (!device) return 0;
+  const TEMatrix4x4& view = device->view.Get();
+  const int32_t left = static_cast<int32_t>(view.m[3][0]) + rectangle.left;
+  const int32_t top = static_cast<int32_t>(view.m[3][1]) + rectangle.top;
+  // Cut at the screen; the source loses what the destination loses, so the
+  // texture is not stretched.
+  const int32_t fullWidth = rectangle.right - rectangle.left;
+  const int32_t fullHeight = rectangle.bottom - rectangle.top;
+  const int32_t right = std::min(left + fullWidth, screenWidth);
+  const int32_t bottom = std::min(top + fullHeight, screenHeight);
+  if (right <= left || bottom <= top) return 0;
+  const TRERect source = {0, 0, static_cast<int32_t>(int64_t{width} * (right - left) / fullWidth),
+                          static_cast<int32_t>(int64_t{height} * (bottom - top) / fullHeight)};
+  const TRERect destination = {left + 1, top + 1, right + 1, bottom + 1};
+  device->viewStack.Add(view);
+  device->SetViewTransform(IdentityMatrix());
+  device->SetTexture(0, this);
+  const HRESULT result = DrawTextureRect(device, destination, source, 0);
+  device->PopViewTransform();
+  return result;
 }
 
 HRESULT DrawStageTexture(TREDevice* device) {

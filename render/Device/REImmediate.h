@@ -80,6 +80,10 @@ HRESULT CreateDynamicVertexBuffer(TREDevice* device);
 // texture.
 HRESULT DrawTextureRect(TREDevice* device, const TRERect& destination, const TRERect& source,
                         uint8_t depthTest);
+// The device textures draw themselves to the screen on (DrawToScreen); none
+// at start. Not counted.
+void SetOverlayDevice(TREDevice* device);
+TREDevice* GetOverlayDevice();
 // The whole stage-0 texture over the whole viewport.
 HRESULT DrawStageTexture(TREDevice* device);
 // Pixel registers 4 and 5 of one blur pass, and its texture matrix (the

@@ -54,20 +54,6 @@ class TREModelMatrixMap : public TEIntList {
   TE_CLASS_INFO_WITH_BASE_ID(TREModelMatrixMap, TEIntList, 0x4100A0, 0x40000D)
 };
 
-// A link to one render resource class, offering the manager's list of it.
-class TRETypedRenderLink : public TREResourceLink {
- public:
-  // The manager's list of the class appended; its count (0 without one).
-  int32_t CollectCandidates(TEResourceList* list) override;
-  // Resources of the link's class only.
-  bool AcceptsResource(TEResource* resource) override {
-    return resource && resource->IsKindOf(GetTargetClassId());
-  }
-
- protected:
-  virtual uint32_t GetListClassId() const = 0;
-};
-
 class TREColliderResourceLink : public TRETypedRenderLink {
   TE_CLASS_INFO(TREColliderResourceLink, TREResourceLink, 0x410113)
 

@@ -49,7 +49,7 @@ HRESULT StartupRenderModule() {
                                              plat::kFloatPrecision24 | plat::kFloatInfinityControl);
   plat::SetFloatControlWord(g_savedControlWord);
   // Registration results are not checked: a class registered before stays.
-  RegisterObjectClass<TREResourceLink>();
+  RegisterResourceLinkClasses();
   // Render resources are read from packs only when their chain reaches
   // TEResource through the registry.
   RegisterObjectClass<TREResource>();

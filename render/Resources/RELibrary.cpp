@@ -3,6 +3,10 @@
 #include "base/Storage/EStorageStream.h"
 #include "render/Materials/RERenderProfile.h"
 
+void DestroyEmbeddedLibrary(TRELibrary* library) {
+  if (library) library->Dismantle();
+}
+
 TREClipboardModelResource::~TREClipboardModelResource() {
   second.ReleaseRef();
   first.ReleaseRef();

@@ -13,6 +13,11 @@ class TRELibrary : public TELibrary {
   TE_CLASS_INFO(TRELibrary, TELibrary, 0x410060)
 };
 
+// Ends a library held inside another object as its destructor would (see
+// TELibrary::Dismantle), for the owner's destructor; the member's own
+// destructor then finds nothing left. Nothing for null.
+void DestroyEmbeddedLibrary(TRELibrary* library);
+
 class TREResourceContainer : public TREResourceManager {
   TE_CLASS_INFO(TREResourceContainer, TREResourceManager, 0x410026)
 };

@@ -11,7 +11,10 @@
 #include "render/Device/REVertexFormat.h"
 #include "render/Geometry/REOrientedBox.h"
 #include "render/Resources/REResource.h"
+#include "render/Resources/REResourceLink.h"
 
+struct TEMatrix4x4;
+class TREDevice;
 class TREMeshX360Data;
 class TREPS3MeshResource;
 class TREX360IndexData;
@@ -34,17 +37,27 @@ class TREMeshFrameSet : public TEObject {
 
  public:
   // 20 frame index A, 21 frame count, 22 the records, 23 frame index B,
-  // 25 the hit boxes.
+  // 24 the matrix list, 25 the hit boxes.
   void SerializeFields(TEStorageStream* stream) override;
   // The last frame named exactly `name` (bytes compared, case matters); -1.
   int32_t FindFrame(const char* name) const;
   // Empties the records and sets both frame indices to -1.
   void Clear();
+  // The frame's local matrix times its parent's, its grandparent's ... up to
+  // the root; -1 for an index outside the frames. A parent outside the
+  // frames, or a loop of parents, ends the chain there.
+  HRESULT GetFrameWorldMatrix(int32_t index, TEMatrix4x4* out) const;
+  // The matrix list holds the pose: one more than the largest matrix index
+  // of any frame (0 without frames).
+  void ResizeMatrixList();
+  // The last frame with this matrix index, -1 when none.
+  int32_t FindFrameOfMatrix(int32_t matrixIndex) const;
 
   std::vector<TREMeshFrame> frames;
   TREOBBoxDataList hitBoxes;  // indexed by the frames' hit-box index
   int32_t frameIndexA = -1;
   int32_t frameIndexB = -1;
+  TEMatrixList4x4 matrices;
 };
 
 // The draw object of a mesh.
@@ -52,6 +65,10 @@ class TREMesh : public TEObject {
   TE_CLASS_INFO(TREMesh, TEObject, 0x4100A7)
 
  public:
+  TERef indexBuffer;
+  TERef vertexBuffer;
+  TERef declaration;
+  TERef texture;             // the mask's device texture, or none
   TEObject* owner = nullptr;  // the mesh resource, not counted
   int32_t cullMode = 0;       // 2 when faces are culled
   int32_t primitiveCount = 0;
@@ -59,13 +76,17 @@ class TREMesh : public TEObject {
   int32_t weightCount = 0;
   float centre[3] = {0, 0, 0};
   float radius = 0;
+  TERef shadow;  // the shadow mesh's draw object, or none
 };
 
 class TREMeshResource : public TREResource {
   TE_CLASS_INFO(TREMeshResource, TREResource, 0x410035)
 
  public:
+  // The three links report to the mesh.
   TREMeshResource();
+  // Cuts the draw object and the cached buffers loose before they outlive
+  // the mesh.
   ~TREMeshResource() override;
 
   // The resource fields, 50 the hit volume's boxes, 51 its bounding sphere,
@@ -76,8 +97,17 @@ class TREMeshResource : public TREResource {
   // 15 box tree, 16 box, 17 cull faces, 20 console index data, 21 strips, 22 third list,
   // 23 console mesh data, 24 stripify, 26 shadow bone map, 27 its validity.
   void SerializeData(TEStorageStream* stream) override;
-  // Adopts console data into the lists (see AdoptConsoleMeshData).
+  // "Mask", "Shadow Mesh", "Default Material" (the links), "Cull Faces" and
+  // "Stripify".
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // A destroyed vertex (0x20003) or index buffer (0x20004) is forgotten; a
+  // change of the shadow-mesh link rebuilds the shadow bone map.
+  void Notify(TENotifyMessage* message) override;
+  // Marks the links resolved (E_FAIL when they were), then either way
+  // attaches the three links and adopts console data (AdoptConsoleMeshData).
   HRESULT ResolveLinks() override;
+  // Detaches the three links; E_FAIL when they were not resolved.
+  HRESULT ReleaseLinks() override;
   // Frees owned list data and the frames.
   void DiscardData() override;
   const char* GetTypeTag() override { return "MESH"; }
@@ -85,14 +115,36 @@ class TREMeshResource : public TREResource {
   int32_t GetMemoryUsage() override;
   // Releases the draw object.
   HRESULT ReleaseDeviceObjects() override;
+  // The base's detach, then the cached buffers are cut loose and forgotten
+  // (also when no device was attached: -1 then).
+  HRESULT DetachDevice() override;
 
   // The lists draw from the console blocks without copying them. A block
   // smaller than its count says is refused (the list keeps its own data);
   // false then.
   bool AdoptConsoleMeshData();
-  // The draw object, built once: primitive count (strips: index count - 2),
-  // bounding sphere from the bounding box, cull mode and weight count.
+  // The manager's device while it is attached, else null.
+  TREDevice* GetReadyDevice() const;
+  // The cached draw object, else BuildMesh; -1 without a ready device.
+  HRESULT GetMesh(TERef& out);
+  // The draw object, built once and cached: device buffers and declaration
+  // (a member stays empty when the device refuses it), the mask's texture,
+  // primitive count (strips: index count - 2), bounding sphere from the
+  // bounding box, cull mode, weight count and the shadow mesh's draw object.
+  // A format of the vertices with a single blend weight is repaired for the
+  // device (logged; the stored list is unchanged). -1 without a ready device.
   HRESULT BuildMesh(TERef& out);
+  // The cached buffers, else made by the device (with the mesh in use) and
+  // cached with the mesh as their listener. -1 without a ready device, else
+  // 0 or the device's failure.
+  HRESULT GetVertexBuffer(TERef& out, const TREVertexFormat& format);
+  HRESULT GetIndexBuffer(TERef& out);
+  // The declaration of the format the device adapts `format` to. -1 without
+  // a ready device.
+  HRESULT CreateVertexDeclaration(TERef& out, const TREVertexFormat& format);
+  // For each bone of the shadow mesh, the matrix index of the frame of the
+  // same name here; any bone without one empties the map (logged once).
+  void RebuildShadowBoneMap();
 
   // The nearest triangle the ray meets, through the box tree over the
   // triangle list (16-bit indices) and the vertex positions.
@@ -111,6 +163,11 @@ class TREMeshResource : public TREResource {
   TREIndexList third;
   TREMeshFrameSet frameSet;
   TREOBBoxTree boxTree;
+  // Open until the material link class joins: the link keeps the stored
+  // reference text.
+  TREResourceLink defaultMaterial;
+  TRETextureLink mask;
+  TREMeshLink shadowMesh;
   float boxA[15] = {};
   float box[15] = {};  // rotation 3x3, half extents, centre
   uint8_t cullFaces = 1;
@@ -124,7 +181,11 @@ class TREMeshResource : public TREResource {
   float sphere[4] = {0, 0, 0, 0};
 
  private:
+  void ForgetBuffers();
+
   TERef drawObject_;
+  TREVertexBuffer* vertexBuffer_ = nullptr;  // not counted; the draw object holds it
+  TREIndexBuffer* indexBuffer_ = nullptr;
 };
 
 void RegisterMeshClasses();

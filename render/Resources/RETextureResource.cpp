@@ -224,10 +224,24 @@ HRESULT TRETextureResource::GetTexture(TERef& out) {
   }
   AddUse();
   TREDevice* device = ManagerDevice(this);
-  if (surfaces.GetCount() == 0 || !device) {
-    // Console data cannot become a texture on this device.
+  if (!device || (surfaces.GetCount() == 0 && !dataObject && !consoleTexture)) {
     ReleaseUse();
     return -1;
+  }
+  if (surfaces.GetCount() == 0) {
+    // Console data: a request of no size and format, which this platform's
+    // device refuses with its failure.
+    TRETextureRequest request;
+    request.width = -1;
+    request.height = -1;
+    TERef made;
+    HRESULT result = device->CreateTexture(made, request);
+    if (Succeeded(result) && made)
+      Keep(static_cast<TRETexture*>(made.Get()), out);
+    else if (Succeeded(result))
+      result = -1;
+    ReleaseUse();
+    return result;
   }
   const int32_t drop = LevelsToDrop(g_textureDetail);
   TRESurface* top = SurfaceAt(surfaces, drop);

@@ -8,6 +8,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "base/Text/EStrings.h"
 #include "kz/Core/KZResourcePack.h"
+#include "kz/Core/tests/PackFixtures.h"
 #include "kz/Core/KZResourcePackItem.h"
 #include "kz/World/KZEffectLinks.h"
 #include "kz/World/KZResourceManager.h"
@@ -35,8 +36,8 @@ class EngineResourceManager : public ::testing::Test {
     auto* pack = static_cast<TKZResourcePack*>(ref.Get());
     pack->SetPackNumber(id);
     pack->SetPackName(name);
-    pack->SetFilePath(path);
-    ASSERT_EQ(SavePackFile(pack), S_OK) << path;
+    ASSERT_EQ(SavePackFile(path, pack), S_OK) << path;
+    EXPECT_STREQ(pack->GetFilePath().CStr(), path);
   }
 
   std::string HostBytes(const std::string& relative) const {
@@ -72,7 +73,11 @@ TEST_F(EngineResourceManager, FindPacksListsOneEntryPerPackId) {
 
   TKZResourceManager manager;
   AddPackItem(manager.GetPackSelection(), 99, "stale", "stale.rpk", 0, 0);
-  EXPECT_EQ(manager.FindPacks("C:\\G\\"), S_OK);
+  {
+    // Without a folder the game folder is searched.
+    ScopedGameFolder gameFolder("C:\\G");
+    EXPECT_EQ(manager.FindPacks(), S_OK);
+  }
   TKZResourcePackSelection& selection = manager.GetPackSelection();
   ASSERT_EQ(selection.GetCount(), 2);
   for (int32_t i = 0; i < 2; ++i) {
@@ -131,6 +136,46 @@ TEST_F(EngineResourceManager, PacksAddedInUseActivateWhenTheLastUseEnds) {
   manager.RemovePack(pack);
   manager.RemovePack(nullptr);
   EXPECT_EQ(ref.Get()->GetRefCount(), 1);
+}
+
+TEST_F(EngineResourceManager, PackCreationSlotsMakePacksAndANewPackIsNumberedZero) {
+  TKZResourceManager manager;
+  using Create = HRESULT (TKZResourceManager::*)(TERef&);
+  for (Create create : {&TKZResourceManager::CreatePack, &TKZResourceManager::CreatePackFor,
+                        &TKZResourceManager::CreateLoadablePack, &TKZResourceManager::CreateLoadablePackFor}) {
+    TERef ref;
+    ASSERT_EQ((manager.*create)(ref), S_OK);
+    ASSERT_NE(ref.Get(), nullptr);
+    EXPECT_TRUE(ref.Get()->IsKindOf(TKZResourcePack::kClassId));
+    EXPECT_EQ(ref.Get()->GetRefCount(), 1);
+  }
+  // A loadable pack keeps the number it was made with; a new pack is 0 and
+  // names its built-in libraries after it.
+  TERef loadable;
+  ASSERT_EQ(manager.CreateLoadablePack(loadable), S_OK);
+  EXPECT_EQ(static_cast<TKZResourcePack*>(loadable.Get())->GetPackNumber(), -1);
+  TERef fresh;
+  ASSERT_EQ(manager.CreateNewPack(fresh), S_OK);
+  auto* pack = static_cast<TKZResourcePack*>(fresh.Get());
+  EXPECT_EQ(pack->GetPackNumber(), 0);
+  TKZResourcePackLibrary* library = pack->GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  ASSERT_NE(library, nullptr);
+  const TEString expected(PackLibraryNameNumber(library->GetLibraryNumber(), 0));
+  EXPECT_STREQ(library->GetName().CStr(), expected.CStr());
+
+  // The manager remembers the heap it was made on and holds no progression
+  // data of its own.
+  EXPECT_EQ(manager.GetCreationHeap(), GetThreadHeap());
+  EXPECT_EQ(manager.GetProgressionData(), nullptr);
+}
+
+TEST_F(EngineResourceManager, InterfaceResourcesAreNotSortedIntoTheirList) {
+  TKZResourceManager manager;
+  TEResourceSelectionList& selection = manager.GetSelectionSet();
+  for (int32_t i = 0; i < selection.GetCount(); ++i)
+    EXPECT_NE(selection.GetItem(i), &manager.GetInterfaceResources());
+  EXPECT_TRUE(manager.GetInterfaceResources().AcceptsClass(0x710023));
+  EXPECT_FALSE(manager.GetInterfaceResources().AcceptsClass(TREResource::kClassId));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "base/Storage/EStream.h"
 #include "render/Module/RenderModule.h"
 #include "render/Resources/RELibrary.h"
+#include "render/Resources/REResourceManager.h"
 #include "render/Resources/RETextureResource.h"
 
 namespace {
@@ -22,6 +23,31 @@ TEST_F(RenderLibraries, ClassesAnswerTheirChains) {
   ASSERT_EQ(CreateObjectByClassId(0x410026, container), S_OK);
   for (uint32_t id : {0x410026u, 0x41010Bu, 0x909544u, 0x400009u}) EXPECT_TRUE(container->IsKindOf(id)) << id;
   EXPECT_TRUE(container->IsKindOfName("TREResourceManager"));
+}
+
+TEST_F(RenderLibraries, AnEmbeddedLibraryEndsAsItsDestructorWouldAndStaysSafeToDestroy) {
+  TREResourceManager manager;
+  TERef kept;
+  {
+    struct Owner {
+      TRELibrary library;
+      ~Owner() { DestroyEmbeddedLibrary(&library); }
+    } owner;
+    owner.library.SetName(nullptr, "Embedded");
+    auto* texture = new TRETextureResource;
+    kept = texture;
+    ASSERT_EQ(owner.library.AttachToManager(&manager), S_OK);
+    ASSERT_EQ(owner.library.AddResource(texture, "TX\\1"), S_OK);
+    texture->Release();
+    ASSERT_NE(manager.FindResource("[Embedded]TX\\1"), nullptr);
+    DestroyEmbeddedLibrary(&owner.library);
+    EXPECT_FALSE(owner.library.IsAttached());
+    EXPECT_EQ(manager.FindResource("[Embedded]TX\\1"), nullptr);
+    EXPECT_EQ(owner.library.GetResources().GetCount(), 0);
+    EXPECT_EQ(static_cast<TEResource*>(kept.Get())->GetLibrary(), nullptr);
+    DestroyEmbeddedLibrary(nullptr);
+  }  // the owner's destructor ends it again, then the member goes: nothing left to do
+  EXPECT_EQ(kept->GetRefCount(), 1);
 }
 
 TEST_F(RenderLibraries, ClipboardBundleRoundTrips) {

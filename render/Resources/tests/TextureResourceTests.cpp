@@ -7,8 +7,10 @@
 #include "base/Storage/EStream.h"
 #include "render/Device/REDevice.h"
 #include "render/Device/REDeviceResource.h"
+#include "render/Device/REImmediate.h"
 #include "render/Device/RERenderTarget.h"
 #include "render/Module/RenderModule.h"
+#include "render/Resources/REResourceLink.h"
 #include "render/Resources/REResourceManager.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Surface/RECustomSurface.h"
@@ -39,6 +41,7 @@ class TextureDevice : public TREDevice {
   HRESULT CreateTexture(TERef& out, const TRETextureRequest& request) override {
     ++creates;
     last = request;
+    if (request.width < 1 || request.height < 1) return kDeviceFailed;  // as the Direct3D 9 device
     out.Adopt(new MemoryTexture);
     static_cast<TRETexture*>(out.Get())->InitFromRequest(request);
     return 0;
@@ -47,8 +50,17 @@ class TextureDevice : public TREDevice {
     *out = format;
     return 0;
   }
+  HRESULT DrawRectangle(const TRERectangleRecord& record) override {
+    rectangles.push_back(record);
+    viewAtDraw = view.Get();
+    stage0AtDraw = stages[0].texture;
+    return 0;
+  }
   int32_t creates = 0;
   TRETextureRequest last;
+  std::vector<TRERectangleRecord> rectangles;
+  TEMatrix4x4 viewAtDraw{};
+  TRETexture* stage0AtDraw = nullptr;
 };
 
 class TextureResources : public ::testing::Test {
@@ -131,6 +143,77 @@ TEST_F(TextureResources, SecondRequestHandsOutTheFirstTexture) {
   EXPECT_EQ(none.Get(), nullptr);
   again.ReleaseRef();
   manager.DetachDevice();
+}
+
+TEST_F(TextureResources, ConsoleDataAsksTheDeviceForATextureOfNoSize) {
+  TRETextureResource* resource = MakeResource("Console", 16, 0);
+  resource->consoleTexture.Adopt(new TEObject);
+  ASSERT_EQ(manager.AttachDevice(&device), S_OK);
+  // The device saw the request and refused it: no texture, its failure.
+  EXPECT_EQ(device.creates, 2);  // attaching asks twice
+  EXPECT_EQ(device.last.width, -1);
+  EXPECT_EQ(device.last.height, -1);
+  EXPECT_EQ(device.last.format, 0);
+  EXPECT_EQ(device.last.levels, 1);
+  EXPECT_EQ(resource->GetDeviceTexture(), nullptr);
+  TERef none;
+  EXPECT_EQ(resource->GetTexture(none), kDeviceFailed);
+  EXPECT_EQ(resource->GetUseCount(), 0);
+  manager.DetachDevice();
+}
+
+TEST_F(TextureResources, TexturesDrawToTheScreenThroughTheOverlayDevice) {
+  TRETextureResource* resource = MakeResource("Icon", 64, 1);
+  ASSERT_EQ(manager.AttachDevice(&device), S_OK);
+  TRETexture* texture = resource->GetDeviceTexture();
+  ASSERT_NE(texture, nullptr);
+  ASSERT_EQ(GetOverlayDevice(), nullptr);
+  EXPECT_EQ(texture->DrawToScreen(10, 20, 800, 600), 0);
+  EXPECT_TRUE(device.rectangles.empty());
+
+  SetOverlayDevice(&device);
+  TEMatrix4x4 view = IdentityMatrix();
+  view.m[3][0] = 100;
+  view.m[3][1] = 5;
+  device.SetViewTransform(view);
+  EXPECT_EQ(texture->DrawToScreen(10, 20, 800, 600), 0);
+  // A texture that would pass the screen is cut there.
+  EXPECT_EQ(texture->DrawToScreenRect({650, 0, 778, 32}, 800, 600), 0);
+  SetOverlayDevice(nullptr);
+  ASSERT_EQ(device.rectangles.size(), 2u);
+  const TRERectangleRecord& whole = device.rectangles[0];
+  EXPECT_EQ(whole.left, 111);
+  EXPECT_EQ(whole.top, 26);
+  EXPECT_EQ(whole.right, 111 + 64);
+  EXPECT_EQ(whole.bottom, 26 + 64);
+  const TRERectangleRecord& cut = device.rectangles[1];
+  EXPECT_EQ(cut.left, 751);
+  EXPECT_EQ(cut.right, 801);
+  EXPECT_EQ(cut.bottom, 38);
+  // Drawn with an identity view; the view is back afterwards.
+  EXPECT_EQ(device.viewAtDraw.m[3][0], 0.0f);
+  EXPECT_EQ(device.stage0AtDraw, texture);
+  EXPECT_EQ(device.view.Get().m[3][0], 100.0f);
+  EXPECT_EQ(device.viewStack.GetCount(), 0);
+  device.SetTexture(0, nullptr);
+  manager.DetachDevice();
+}
+
+TEST_F(TextureResources, TextureLinksOfferTheTextureList) {
+  MakeResource("One", 4, 1);
+  auto* cube = new TRECubeTextureResource;
+  ASSERT_EQ(manager.RegisterResource(cube, "Cube", -1), S_OK);
+  cube->Release();
+  TRETextureLink link;
+  EXPECT_EQ(link.CollectCandidates(nullptr), 0);  // not attached
+  link.Attach(nullptr, &manager, nullptr);
+  TEResourceList candidates;
+  EXPECT_EQ(link.CollectCandidates(&candidates), 2);
+  EXPECT_EQ(candidates.GetCount(), 2);
+  EXPECT_TRUE(link.AcceptsResource(cube));
+  TREResource other;
+  EXPECT_FALSE(link.AcceptsResource(&other));
+  link.Detach();
 }
 
 TEST_F(TextureResources, MemorySizeAndQualityLevels) {

@@ -1,0 +1,6 @@
+#include "physics/PhysicsResources.h"
+
+void RegisterPhysicsResourceClasses() {
+  RegisterObjectClass<TPhysicsModelResourceLink>();
+  RegisterObjectClass<TPhysicsMaterialLibrary>();
+}

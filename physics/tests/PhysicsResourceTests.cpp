@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "base/Object/EObject.h"
+#include "kz/Core/KZResourcePack.h"
+#include "physics/PhysicsResources.h"
+#include "render/Models/REModelResource.h"
+#include "render/Module/RenderModule.h"
+#include "render/Resources/RETextureResource.h"
+
+namespace {
+
+class PhysicsResources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(StartupRenderModule(), 0);
+    RegisterResourcePackClasses();
+    RegisterPhysicsResourceClasses();
+  }
+  void TearDown() override { ShutdownRenderModule(); }
+};
+
+TEST_F(PhysicsResources, TheLinkIsAModelLinkAndTheLibraryAPackLibrary) {
+  TERef link, library;
+  ASSERT_EQ(CreateObjectByClassId(0x46BCEE, link), S_OK);
+  ASSERT_EQ(CreateObjectByClassId(0x46BB15, library), S_OK);
+  EXPECT_TRUE(link->IsKindOf(TREModelLink::kClassId));
+  EXPECT_TRUE(link->IsKindOfName("TREResourceLink"));
+  auto* model = static_cast<TREModelLink*>(link.Get());
+  TREModelResource accepted;
+  TRETextureResource refused;
+  EXPECT_TRUE(model->AcceptsResource(&accepted));
+  EXPECT_FALSE(model->AcceptsResource(&refused));
+  for (uint32_t id : {0x4000060u, 0x410060u, 0x405945u}) EXPECT_TRUE(library->IsKindOf(id)) << std::hex << id;
+  EXPECT_TRUE(library->IsKindOfName("TKZResourcePackLibrary"));
+}
+
+}  // namespace
