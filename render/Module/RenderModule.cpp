@@ -11,6 +11,7 @@
 #include "render/Resources/REConsoleData.h"
 #include "render/Models/REModelLinks.h"
 #include "render/Models/REModelResource.h"
+#include "render/Models/REPose.h"
 #include "render/Resources/REFont.h"
 #include "render/Resources/RELibrary.h"
 #include "render/Resources/REMeshResource.h"
@@ -60,6 +61,7 @@ HRESULT StartupRenderModule() {
   RegisterLibraryClasses();
   RegisterObjectClass<TREColliderResource>();
   RegisterObjectClass<TREModelResource>();
+  RegisterObjectClass<TREPoseList>();
   RegisterObjectClass<TRECustomSurface>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREDebugRenderer>();
