@@ -11,6 +11,7 @@
 #include "render/Resources/REConsoleData.h"
 #include "render/Models/REModelLinks.h"
 #include "render/Models/REModelResource.h"
+#include "render/Models/REModelFrameSet.h"
 #include "render/Models/REPose.h"
 #include "render/Resources/REFont.h"
 #include "render/Resources/RELibrary.h"
@@ -62,6 +63,7 @@ HRESULT StartupRenderModule() {
   RegisterObjectClass<TREColliderResource>();
   RegisterObjectClass<TREModelResource>();
   RegisterObjectClass<TREPoseList>();
+  RegisterObjectClass<TREModelFrameSet>();
   RegisterObjectClass<TRECustomSurface>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREDebugRenderer>();
