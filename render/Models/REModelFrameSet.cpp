@@ -7,6 +7,8 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EString.h"
+#include "render/Models/REModelLinks.h"
+#include "render/Resources/REMeshResource.h"
 
 namespace {
 
@@ -224,4 +226,89 @@ void TREModelFrameSet::SerializeFields(TEStorageStream* stream) {
     Clear();
   }
   RebuildDerived();
+}
+
+// ---- Merging mesh frames -----------------------------------------------------
+
+namespace {
+
+TEMatrix4x4 MeshFrameLocal(const TREMeshFrame& frame) {
+  TEMatrix4x4 m;
+  std::memcpy(m.m, frame.local, sizeof m.m);
+  return m;
+}
+
+// The mesh frame's name, terminated inside its field.
+const char* MeshFrameName(const TREMeshFrame& frame, char (&buffer)[32]) {
+  std::memcpy(buffer, frame.name, sizeof buffer);
+  buffer[sizeof buffer - 1] = 0;
+  return buffer;
+}
+
+}  // namespace
+
+int32_t TREModelFrameSet::MergeMeshFrame(const TREMeshFrameSet& mesh, int32_t frame, std::vector<uint8_t>& visited) {
+  const TREMeshFrame& source = mesh.frames[static_cast<size_t>(frame)];
+  visited[static_cast<size_t>(frame)] = 1;
+  const int32_t meshCount = static_cast<int32_t>(mesh.frames.size());
+  char name[32];
+  MeshFrameName(source, name);
+  int32_t index = FindFrame(name);
+  if (index < 0) {
+    int32_t parent = -1;
+    if (source.parent >= 0 && source.parent < meshCount) {
+      char parentName[32];
+      parent = FindFrame(MeshFrameName(mesh.frames[static_cast<size_t>(source.parent)], parentName));
+    }
+    index = AddFrame(MeshFrameLocal(source), name, parent);
+    if (index < 0) return -1;
+  }
+  TREModelFrame& target = frames_[static_cast<size_t>(index)];
+  if (source.level > target.level) target.level = source.level;
+  const int32_t slots = mesh.GetBoneSlotCount();
+  if (target.matrixIndex < 0 &&
+      ((source.flags & 1) != 0 || (slots > 0 && source.matrixIndex >= 0) || (slots == 0 && mesh.frameIndexB != -1)))
+    AssignMatrixIndex(index);
+
+  for (int32_t child = source.firstChild; child >= 0 && child < meshCount && !visited[static_cast<size_t>(child)];
+       child = mesh.frames[static_cast<size_t>(child)].nextSibling) {
+    if (MergeMeshFrame(mesh, child, visited) < 0) break;
+  }
+  return index;
+}
+
+int32_t TREModelFrameSet::MergeMeshFrameSet(const TREMeshFrameSet& mesh) {
+  const int32_t meshCount = static_cast<int32_t>(mesh.frames.size());
+  if (mesh.frameIndexA < 0 || mesh.frameIndexA >= meshCount) return -1;
+  Suspend();
+  std::vector<uint8_t> visited(static_cast<size_t>(meshCount), 0);
+  int32_t result = -1;
+  for (int32_t root = mesh.frameIndexA; root >= 0 && root < meshCount && !visited[static_cast<size_t>(root)];
+       root = mesh.frames[static_cast<size_t>(root)].nextSibling)
+    result = MergeMeshFrame(mesh, root, visited);
+  Resume();
+  return result;
+}
+
+void BuildMatrixMap(TREModelMatrixMap* map, const TREMeshFrameSet& mesh, const TREModelFrameSet& model) {
+  map->SetCount(0);
+  const int32_t slots = mesh.GetBoneSlotCount();
+  const int32_t meshCount = static_cast<int32_t>(mesh.frames.size());
+  char name[32];
+  if (slots == 0) {
+    if (mesh.frameIndexB == -1) return;
+    int32_t index = -1;
+    if (mesh.frameIndexB >= 0 && mesh.frameIndexB < meshCount)
+      index = model.GetFrameMatrixIndex(MeshFrameName(mesh.frames[static_cast<size_t>(mesh.frameIndexB)], name));
+    map->Add(index);
+    return;
+  }
+  map->SetCount(slots);
+  // A slot past the offsets grows the map, but no further than one slot per
+  // frame beyond them: a damaged slot number does not size the map.
+  const int64_t limit = static_cast<int64_t>(slots) + meshCount;
+  for (const TREMeshFrame& frame : mesh.frames) {
+    if (frame.matrixIndex < 0 || frame.matrixIndex >= limit) continue;
+    map->SetAt(frame.matrixIndex, model.GetFrameMatrixIndex(MeshFrameName(frame, name)));
+  }
 }

@@ -25,6 +25,9 @@ struct TREModelFrame {
 };
 static_assert(sizeof(TREModelFrame) == 144, "frame records are 144 bytes");
 
+class TREMeshFrameSet;
+class TREModelMatrixMap;
+
 class TREModelFrameSet : public TEObject {
   TE_CLASS_INFO(TREModelFrameSet, TEObject, 0x410084)
 
@@ -41,6 +44,13 @@ class TREModelFrameSet : public TEObject {
   // The new frame's index, linked last among its parent's children (or the
   // roots); -1 when the parent is neither -1 nor a frame.
   int32_t AddFrame(const TEMatrix4x4& local, const char* name, int32_t parent);
+  // Merges a mesh's frames by name: a frame missing here is added under the
+  // frame named like its parent (a root when there is none); frames the mesh
+  // animates or draws from get a matrix index. The model frame of the last
+  // merged root, -1 when the mesh set has no root (nothing changes) or a
+  // frame could not be added. Mesh links that leave the mesh set or revisit
+  // a frame end that branch.
+  int32_t MergeMeshFrameSet(const TREMeshFrameSet& mesh);
   // Gives the frame the next matrix index (the current matrix count).
   void AssignMatrixIndex(int32_t frame);
 
@@ -68,6 +78,7 @@ class TREModelFrameSet : public TEObject {
   uint32_t GetNameHash(int32_t i) const { return hashes_[static_cast<size_t>(i)]; }
 
  private:
+  int32_t MergeMeshFrame(const TREMeshFrameSet& mesh, int32_t frame, std::vector<uint8_t>& visited);
   // The links of a stored set form one tree over every frame.
   bool LinksAreValid() const;
 
@@ -78,6 +89,12 @@ class TREModelFrameSet : public TEObject {
   int32_t firstRoot_ = -1;
   int32_t matrixCount_ = 0;
 };
+
+// Fills the map of a component's mesh: with bone slots, entry s is the model
+// matrix index of the frame named like the mesh frame on slot s (-1 where the
+// model has none); a rigid mesh maps its attach frame in one entry; a mesh
+// with neither gives an empty map.
+void BuildMatrixMap(TREModelMatrixMap* map, const TREMeshFrameSet& mesh, const TREModelFrameSet& model);
 
 // djb2 of the name with 0 stored as 1: the hash frame lookups start from.
 uint32_t FrameNameHash(const char* name);

@@ -46,6 +46,7 @@ void TREMeshFrameSet::SerializeFields(TEStorageStream* stream) {
   // Names are read as stored; they end inside their field.
   for (TREMeshFrame& frame : frames) frame.name[sizeof frame.name - 1] = 0;
   stream->SerializeIntDefault(frameIndexB, -1, 23);
+  stream->SerializeEmbedded(&boneOffsets, this, 24);
 }
 
 int32_t TREMeshFrameSet::FindFrame(const char* name) const {
@@ -60,6 +61,7 @@ int32_t TREMeshFrameSet::FindFrame(const char* name) const {
 void TREMeshFrameSet::Clear() {
   std::vector<TREMeshFrame>().swap(frames);
   frameIndexA = frameIndexB = -1;
+  boneOffsets.SetCapacity(0);
 }
 
 // ---------------------------------------------------------------------------

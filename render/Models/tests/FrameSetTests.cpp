@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "render/Models/REModelFrameSet.h"
+#include "render/Models/REModelLinks.h"
+#include "render/Resources/REMeshResource.h"
 #include "render/Module/RenderModule.h"
 
 namespace {
@@ -172,6 +175,108 @@ TEST_F(FrameSets, StoredSetsRoundTripAndBrokenLinksAreRefused) {
       EXPECT_EQ(part.GetFirstRoot(), -1);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A mesh frame set built frame by frame; parents are linked as the loader's
+// data would be.
+class MeshFrames {
+ public:
+  int32_t Add(const char* name, int32_t parent, int32_t slot, float x = 0, uint8_t flags = 0, uint8_t level = 0) {
+    TREMeshFrame frame = {};
+    std::strncpy(frame.name, name, sizeof frame.name - 1);
+    const TEMatrix4x4 m = Translation(x, 0, 0);
+    std::memcpy(frame.local, m.m, sizeof frame.local);
+    frame.matrixIndex = slot;
+    frame.parent = parent;
+    frame.nextSibling = frame.firstChild = -1;
+    frame.flags = flags;
+    frame.level = level;
+    const int32_t index = static_cast<int32_t>(set.frames.size());
+    set.frames.push_back(frame);
+    int32_t* link = parent < 0 ? &set.frameIndexA : &set.frames[static_cast<size_t>(parent)].firstChild;
+    while (*link != -1) link = &set.frames[static_cast<size_t>(*link)].nextSibling;
+    *link = index;
+    if (slot >= 0) set.boneOffsets.SetCount(std::max(set.boneOffsets.GetCount(), slot + 1));
+    return index;
+  }
+  TREMeshFrameSet set;
+};
+
+std::vector<int32_t> Entries(const TREModelMatrixMap& map) {
+  return std::vector<int32_t>(map.GetItems(), map.GetItems() + map.GetCount());
+}
+
+TEST_F(FrameSets, MergingMeshesSharesFramesByName) {
+  TREModelFrameSet model;
+  const int32_t spine = model.AddFrame(Translation(7, 0, 0), "SPINE", -1);
+  model.AssignMatrixIndex(spine);
+
+  MeshFrames body;
+  const int32_t root = body.Add("Root", -1, -1, 1, 0, 2);
+  body.Add("Spine", root, 0, 2, 0, 5);
+  body.Add("Hips", root, 1, 3);
+  MeshFrames legs;
+  legs.Add("Root", -1, -1);
+  legs.Add("hips", 0, 0, 9, 0, 1);
+  legs.Add("Knee", 1, 1, 4);
+
+  EXPECT_EQ(model.MergeMeshFrameSet(body.set), 1);  // Root, added after SPINE
+  EXPECT_EQ(model.MergeMeshFrameSet(legs.set), 1);
+  ASSERT_EQ(model.GetCount(), 4);  // SPINE, Root, Hips, Knee
+  EXPECT_EQ(model.GetFrame(spine).matrixIndex, 0);
+  EXPECT_FLOAT_EQ(model.GetFrame(spine).local.m[3][0], 7.0f);
+  EXPECT_EQ(model.GetFrame(spine).level, 5);
+  EXPECT_EQ(model.GetFrame(1).matrixIndex, -1);  // no slot, not animatable
+  const int32_t hips = model.FindFrame("HIPS");
+  EXPECT_FLOAT_EQ(model.GetFrame(hips).local.m[3][0], 3.0f);  // the first mesh decides
+  EXPECT_EQ(model.GetFrame(hips).matrixIndex, 1);
+  EXPECT_EQ(model.GetFrame(model.FindFrame("Knee")).parent, hips);
+  EXPECT_EQ(model.GetMatrixCount(), 3);
+
+  TERef map;
+  map.Adopt(new TREModelMatrixMap);
+  auto& m = *static_cast<TREModelMatrixMap*>(map.Get());
+  BuildMatrixMap(&m, legs.set, model);
+  EXPECT_EQ(Entries(m), (std::vector<int32_t>{1, 2}));
+  BuildMatrixMap(&m, body.set, model);
+  EXPECT_EQ(Entries(m), (std::vector<int32_t>{0, 1}));
+
+  // Rigid meshes: one entry for the attach frame, none without one.
+  MeshFrames sword;
+  sword.Add("Hand", -1, -1);
+  sword.set.frameIndexB = 0;
+  EXPECT_EQ(model.MergeMeshFrameSet(sword.set), 4);
+  BuildMatrixMap(&m, sword.set, model);
+  EXPECT_EQ(Entries(m), (std::vector<int32_t>{3}));
+  sword.set.frameIndexB = -1;
+  BuildMatrixMap(&m, sword.set, model);
+  EXPECT_EQ(m.GetCount(), 0);
+
+  MeshFrames empty;
+  EXPECT_EQ(model.MergeMeshFrameSet(empty.set), -1);
+  EXPECT_EQ(model.GetCount(), 5);
+}
+
+TEST_F(FrameSets, DamagedMeshLinksEndTheirBranch) {
+  MeshFrames mesh;
+  mesh.Add("A", -1, 0);
+  mesh.Add("B", 0, 1);
+  mesh.set.frames[1].firstChild = 0;   // back to the root
+  mesh.set.frames[1].nextSibling = 1;  // itself
+  mesh.set.frames[0].nextSibling = 77;
+  mesh.set.frames[1].matrixIndex = 1 << 30;
+  TREModelFrameSet model;
+  EXPECT_EQ(model.MergeMeshFrameSet(mesh.set), 0);
+  EXPECT_EQ(model.GetCount(), 2);
+  TERef map;
+  map.Adopt(new TREModelMatrixMap);
+  auto& m = *static_cast<TREModelMatrixMap*>(map.Get());
+  BuildMatrixMap(&m, mesh.set, model);
+  EXPECT_EQ(Entries(m), (std::vector<int32_t>{0, 0}));
 }
 
 }  // namespace
