@@ -77,6 +77,7 @@ void RegisterModelLinkClasses() {
   RegisterObjectClass<TREAnimation>();
   RegisterObjectClass<TREAnimationResource>();
   RegisterObjectClass<TREModelMatrixMap>();
+  RegisterObjectClass<TREModelMatrixMapSet>();
   RegisterObjectClass<TREColliderResourceLink>();
   RegisterObjectClass<TREModelLink>();
   RegisterObjectClass<TREAnimationLink>();

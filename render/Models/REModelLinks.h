@@ -54,6 +54,11 @@ class TREModelMatrixMap : public TEIntList {
   TE_CLASS_INFO_WITH_BASE_ID(TREModelMatrixMap, TEIntList, 0x4100A0, 0x40000D)
 };
 
+// One matrix map per component of a model, in component order.
+class TREModelMatrixMapSet : public TEObjectList {
+  TE_CLASS_INFO(TREModelMatrixMapSet, TEObjectList, 0x4100A1)
+};
+
 // A link to one render resource class, offering the manager's list of it.
 class TRETypedRenderLink : public TREResourceLink {
  public:
