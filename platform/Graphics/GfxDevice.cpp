@@ -14,20 +14,9 @@ void SetLastLiveObjectReport(LiveObjectReport report);
 
 namespace {
 
-std::string Ref(const Object* object) {
-  if (!object) return "null";
-  char text[24];
-  std::snprintf(text, sizeof text, "#%llu", static_cast<unsigned long long>(object->Id()));
-  return text;
-}
+std::string Ref(const Object* object) { return object ? TraceId(object->Id()) : "null"; }
 
 std::string Num(uint32_t value) { return std::to_string(value); }
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
 
 std::string Float(float value) {
   char text[32];
@@ -453,7 +442,7 @@ void Device::GetGammaRamp(uint32_t swapChain, GammaRamp* ramp) const {
 
 int32_t Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
                                    VertexBuffer** out) {
-  Log("CreateVertexBuffer", Num(length) + ", " + Hex(usage) + ", " + Hex(fvf) + ", " + Num(pool));
+  Log("CreateVertexBuffer", Num(length) + ", " + TraceHex(usage) + ", " + TraceHex(fvf) + ", " + Num(pool));
   if (!out) return kInvalidCall;
   *out = nullptr;
   if (length == 0 || pool > kPoolScratch || pool == kPoolScratch ||
@@ -466,7 +455,7 @@ int32_t Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf
 
 int32_t Device::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
                                   IndexBuffer** out) {
-  Log("CreateIndexBuffer", Num(length) + ", " + Hex(usage) + ", " + Num(format) + ", " + Num(pool));
+  Log("CreateIndexBuffer", Num(length) + ", " + TraceHex(usage) + ", " + Num(format) + ", " + Num(pool));
   if (!out) return kInvalidCall;
   *out = nullptr;
   if (length == 0 || pool >= kPoolScratch || (format != kFormatIndex16 && format != kFormatIndex32) ||
@@ -501,7 +490,7 @@ int32_t CheckTexture(const Adapter& adapter, uint32_t width, uint32_t height, ui
 
 int32_t Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
                               uint32_t pool, Texture** out) {
-  Log("CreateTexture", Num(width) + ", " + Num(height) + ", " + Num(levels) + ", " + Hex(usage) + ", " +
+  Log("CreateTexture", Num(width) + ", " + Num(height) + ", " + Num(levels) + ", " + TraceHex(usage) + ", " +
                            Num(format) + ", " + Num(pool));
   if (!out) return kInvalidCall;
   *out = nullptr;
@@ -513,7 +502,7 @@ int32_t Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, 
 
 int32_t Device::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
                                   CubeTexture** out) {
-  Log("CreateCubeTexture", Num(edge) + ", " + Num(levels) + ", " + Hex(usage) + ", " + Num(format) + ", " + Num(pool));
+  Log("CreateCubeTexture", Num(edge) + ", " + Num(levels) + ", " + TraceHex(usage) + ", " + Num(format) + ", " + Num(pool));
   if (!out) return kInvalidCall;
   *out = nullptr;
   const int32_t result = CheckTexture(*adapter_, edge, edge, &levels, usage, format, pool);
@@ -689,7 +678,7 @@ int32_t Device::SetVertexDeclaration(VertexDeclaration* declaration) {
 }
 
 int32_t Device::SetFVF(uint32_t fvf) {
-  Log("SetFVF", Hex(fvf));
+  Log("SetFVF", TraceHex(fvf));
   fvf_ = fvf;
   if (fvf) Rebind<VertexDeclaration>(declaration_, nullptr);
   return kOk;
@@ -933,7 +922,7 @@ int32_t Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t
 }
 
 int32_t Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil) {
-  Log("Clear", Num(count) + ", " + Hex(flags) + ", " + Hex(color) + ", " + Float(z) + ", " + Num(stencil));
+  Log("Clear", Num(count) + ", " + TraceHex(flags) + ", " + TraceHex(color) + ", " + Float(z) + ", " + Num(stencil));
   if (flags == 0 || (flags & ~(kClearTarget | kClearZBuffer | kClearStencil)) || (count > 0 && !rects))
     return kInvalidCall;
   if ((flags & kClearZBuffer) && !depthStencil_) return kInvalidCall;

@@ -18,13 +18,19 @@ std::atomic<int64_t> g_overReleases{0};
 std::mutex g_reportMutex;
 LiveObjectReport g_report;
 
-std::string Hex(uint32_t value) {
+}  // namespace
+
+std::string TraceHex(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%X", value);
   return text;
 }
 
-}  // namespace
+std::string TraceId(uint32_t id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%u", id);
+  return text;
+}
 
 const char* ObjectKindName(ObjectKind kind) {
   switch (kind) {
@@ -128,7 +134,7 @@ uint32_t Object::Release() {
 
 uint32_t Object::RefCount() const { return holder_->refs_; }
 
-std::string Object::Describe() const { return std::string(ObjectKindName(kind_)) + " #" + std::to_string(id_); }
+std::string Object::Describe() const { return std::string(ObjectKindName(kind_)) + " " + TraceId(id_); }
 
 void Object::ShareCountsWith(Object* container) {
   // Its own count never mattered: the container's is the one callers move.
@@ -176,8 +182,8 @@ Buffer::Buffer(ObjectKind kind, Device* device, uint32_t type, uint32_t length, 
     : Resource(kind, device, true, type, pool, usage), bytes_(length) {}
 
 int32_t Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
-  OwnerDevice()->Log("Lock", "#" + std::to_string(Id()) + ", " + std::to_string(offset) + ", " +
-                                 std::to_string(size) + ", " + Hex(flags));
+  OwnerDevice()->Log("Lock", TraceId(Id()) + ", " + std::to_string(offset) + ", " +
+                                 std::to_string(size) + ", " + TraceHex(flags));
   if (!data) return kInvalidCall;
   *data = nullptr;
   if (locked_) return kInvalidCall;
@@ -192,7 +198,7 @@ int32_t Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags
 }
 
 int32_t Buffer::Unlock() {
-  OwnerDevice()->Log("Unlock", "#" + std::to_string(Id()));
+  OwnerDevice()->Log("Unlock", TraceId(Id()));
   if (!locked_) return kInvalidCall;
   locked_ = false;
   return kOk;
@@ -200,7 +206,7 @@ int32_t Buffer::Unlock() {
 
 std::string Buffer::Describe() const {
   return Object::Describe() + " (" + std::to_string(Size()) + " bytes, pool " + std::to_string(GetPool()) +
-         ", usage " + Hex(GetUsage()) + ")";
+         ", usage " + TraceHex(GetUsage()) + ")";
 }
 
 int32_t VertexBuffer::GetDesc(VertexBufferDesc* desc) const {
@@ -245,7 +251,7 @@ int32_t Surface::GetDesc(SurfaceDesc* desc) const {
 }
 
 int32_t Surface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) {
-  OwnerDevice()->Log("LockRect", "#" + std::to_string(Id()) + ", " + Hex(flags));
+  OwnerDevice()->Log("LockRect", TraceId(Id()) + ", " + TraceHex(flags));
   if (!locked) return kInvalidCall;
   locked->bits = nullptr;
   locked->pitch = 0;
@@ -277,7 +283,7 @@ int32_t Surface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) 
 }
 
 int32_t Surface::UnlockRect() {
-  OwnerDevice()->Log("UnlockRect", "#" + std::to_string(Id()));
+  OwnerDevice()->Log("UnlockRect", TraceId(Id()));
   if (!locked_) return kInvalidCall;
   locked_ = false;
   return kOk;
@@ -286,7 +292,7 @@ int32_t Surface::UnlockRect() {
 std::string Surface::Describe() const {
   return Object::Describe() + " (" + std::to_string(desc_.width) + "x" + std::to_string(desc_.height) +
          ", format " + std::to_string(desc_.format) + ", pool " + std::to_string(desc_.pool) + ", usage " +
-         Hex(desc_.usage) + ")";
+         TraceHex(desc_.usage) + ")";
 }
 
 // ---------------------------------------------------------------------------
@@ -320,7 +326,7 @@ std::string BaseTexture::Describe() const {
   const Surface* top = surfaces_.empty() ? nullptr : surfaces_[0];
   return Object::Describe() + " (" + (top ? std::to_string(top->Width()) + "x" + std::to_string(top->Height()) : "") +
          ", " + std::to_string(levels_) + " levels, format " + std::to_string(format_) + ", pool " +
-         std::to_string(GetPool()) + ", usage " + Hex(GetUsage()) + ")";
+         std::to_string(GetPool()) + ", usage " + TraceHex(GetUsage()) + ")";
 }
 
 Texture::Texture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
@@ -414,7 +420,7 @@ SwapChain::~SwapChain() {
 int32_t SwapChain::Present(const Rect* source, const Rect* destination, WindowHandle windowOverride,
                            const void* region, uint32_t) {
   Device* device = static_cast<Device*>(Owner());
-  device->Log("SwapChain::Present", "#" + std::to_string(Id()));
+  device->Log("SwapChain::Present", TraceId(Id()));
   if (device->released_) return kInvalidCall;
   if (device->IsLost()) return kDeviceLost;
   if (device->InScene() || source || destination || windowOverride || region) return kInvalidCall;
@@ -467,7 +473,7 @@ Query::Query(Device* device, uint32_t type) : Object(ObjectKind::kQuery, device)
 
 int32_t Query::Issue(uint32_t flags) {
   Device* device = static_cast<Device*>(Owner());
-  device->Log("Query::Issue", "#" + std::to_string(Id()) + ", " + std::to_string(flags));
+  device->Log("Query::Issue", TraceId(Id()) + ", " + std::to_string(flags));
   if (flags != kIssueEnd) return kInvalidCall;
   issued_ = true;
   issuedAt_ = device->Now();

@@ -37,6 +37,9 @@ enum class ObjectKind : uint8_t {
   kBlob,
 };
 const char* ObjectKindName(ObjectKind kind);
+// Trace texts: "0x<hex>" and "#<id>" (an object's name in the call trace).
+std::string TraceHex(uint32_t value);
+std::string TraceId(uint32_t id);
 
 class Object {
  public:
