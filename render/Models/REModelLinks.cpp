@@ -5,6 +5,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
+#include "render/Models/REMixer.h"
 
 int32_t TRETypedRenderLink::CollectCandidates(TEResourceList* list) {
   TEResourceManager* manager = GetManager();
@@ -22,6 +23,7 @@ int32_t TRETypedRenderLink::CollectCandidates(TEResourceList* list) {
 
 void RegisterModelLinkClasses() {
   RegisterAnimationClasses();
+  RegisterMixerClasses();
   RegisterObjectClass<TREModelMatrixMap>();
   RegisterObjectClass<TREModelMatrixMapSet>();
   RegisterObjectClass<TREColliderResourceLink>();
