@@ -410,6 +410,10 @@ void TREAnimation::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&compressed, this, 25);
 }
 
+void TREAnimationList::SerializeItems(TEStorageStream* stream) {
+  stream->SerializeObjectListOfKind(this, TREAnimation::kClassId, this, 1);
+}
+
 TREAnimation* TREAnimationList::GetAnimation(int32_t i) const {
   if (i < 0 || i >= GetCount()) return nullptr;
   TEObject* item = GetItem(i);

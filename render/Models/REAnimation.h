@@ -200,6 +200,8 @@ class TREAnimationList : public TEObjectList {
   TE_CLASS_INFO(TREAnimationList, TEObjectList, 0x410029)
 
  public:
+  // A reader creates tracks only.
+  void SerializeItems(TEStorageStream* stream) override;
   // The track at i; null when i is out of range or the item is no track.
   TREAnimation* GetAnimation(int32_t i) const;
 };

@@ -6,6 +6,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "render/Models/REMixer.h"
+#include "render/Models/REModelComponent.h"
 
 int32_t TRETypedRenderLink::CollectCandidates(TEResourceList* list) {
   TEResourceManager* manager = GetManager();
@@ -24,6 +25,7 @@ int32_t TRETypedRenderLink::CollectCandidates(TEResourceList* list) {
 void RegisterModelLinkClasses() {
   RegisterAnimationClasses();
   RegisterMixerClasses();
+  RegisterModelComponentClasses();
   RegisterObjectClass<TREModelMatrixMap>();
   RegisterObjectClass<TREModelMatrixMapSet>();
   RegisterObjectClass<TREColliderResourceLink>();
