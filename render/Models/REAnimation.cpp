@@ -9,8 +9,7 @@
 
 namespace {
 
-// Times beyond ±2^40 µs index like ±2^40: keys hold 32-bit times, so the
-// index is already clamped there, and F × (2^40 >> 8) stays inside 64 bits.
+// F × (2^40 >> 8) stays inside 64 bits.
 constexpr int64_t kIndexTimeLimit = int64_t{1} << 40;
 
 // rate × 2^24 truncated; 0 when that is no 32-bit number (an unusable rate
@@ -19,6 +18,14 @@ int32_t FixedRateOf(float rate) {
   const double fixed = static_cast<double>(rate) * 16777216.0;
   if (!(fixed > -2147483648.0 && fixed < 2147483648.0)) return 0;
   return static_cast<int32_t>(fixed);
+}
+
+// Key times are 32-bit: a time beyond ±2^40 finds the same key and blend as
+// ±2^40, and differences of such times stay far inside 64 bits.
+int64_t ClampTime(int64_t t) {
+  if (t > kIndexTimeLimit) return kIndexTimeLimit;
+  if (t < -kIndexTimeLimit) return -kIndexTimeLimit;
+  return t;
 }
 
 template <class Key>
@@ -47,8 +54,6 @@ int32_t ClampIndex(int64_t i, int32_t count) {
 template <class Key>
 int32_t FastKeyIndex(const Key* keys, int32_t count, int32_t fixedRate, int64_t t) {
   if (fixedRate == 0) return SearchKey(keys, count, t);
-  if (t > kIndexTimeLimit) t = kIndexTimeLimit;
-  if (t < -kIndexTimeLimit) t = -kIndexTimeLimit;
   return ClampIndex((static_cast<int64_t>(fixedRate) * (t >> 8)) >> 16, count);
 }
 
@@ -340,6 +345,7 @@ bool TRECompressedRotationAKL::Sample(TEQuaternion* out, int64_t time) const {
 // ---- Evaluators -----------------------------------------------------------------
 
 bool EvaluateVector(const TREVectorAKL* list, int64_t time, TEVector3* out) {
+  time = ClampTime(time);
   const int32_t count = list ? list->GetCount() : 0;
   if (count <= 0) return false;
   const TREVectorKey* keys = list->GetKeys();
@@ -350,6 +356,7 @@ bool EvaluateVector(const TREVectorAKL* list, int64_t time, TEVector3* out) {
 }
 
 bool EvaluateRotation(TEQuaternion* out, int64_t time, const TREQuatAKL* list, bool interpolate) {
+  time = ClampTime(time);
   const int32_t count = list ? list->GetCount() : 0;
   if (count <= 0) return false;
   const TREQuatKey* keys = list->GetKeys();
@@ -366,6 +373,7 @@ bool EvaluateRotation(TEQuaternion* out, int64_t time, const TREQuatAKL* list, b
 }
 
 bool EvaluateVectorSearched(int64_t time, const TREVectorAKL* list, TEVector3* out) {
+  time = ClampTime(time);
   const int32_t count = list ? list->GetCount() : 0;
   if (count <= 0) return false;
   const TREVectorKey* keys = list->GetKeys();
@@ -376,6 +384,7 @@ bool EvaluateVectorSearched(int64_t time, const TREVectorAKL* list, TEVector3* o
 }
 
 bool EvaluateQuatSearched(int64_t time, const TREQuatAKL* list, TEQuaternion* out) {
+  time = ClampTime(time);
   const int32_t count = list ? list->GetCount() : 0;
   if (count <= 0) return false;
   const TREQuatKey* keys = list->GetKeys();

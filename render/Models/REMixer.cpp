@@ -20,7 +20,13 @@ bool NodeNameIs(const char* nodeName, const char* name) {
   return std::memcmp(nodeName, name, n) == 0 && nodeName[n] == 0;
 }
 
-int64_t Fraction(float f, int64_t duration) { return static_cast<int64_t>(static_cast<double>(f) * duration); }
+// f × duration, truncated and kept inside ±2^62.
+int64_t Fraction(float f, int64_t duration) {
+  const double value = static_cast<double>(f) * static_cast<double>(duration);
+  constexpr double kLimit = 4611686018427387904.0;
+  if (!(value > -kLimit)) return value != value ? 0 : -static_cast<int64_t>(kLimit);
+  return value > kLimit ? static_cast<int64_t>(kLimit) : static_cast<int64_t>(value);
+}
 
 }  // namespace
 

@@ -17,6 +17,12 @@ int64_t ToTime(double value) {
   return static_cast<int64_t>(value);
 }
 
+int64_t AddTimes(int64_t a, int64_t b) {
+  int64_t sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
 // Inserts after every event of the same or an earlier time.
 void InsertEvent(std::vector<TRETrackEvent>& events, const TRETrackEvent& event) {
   auto at = events.end();
@@ -200,7 +206,7 @@ void TRETrackAM::AdvanceLocal(int64_t delta) {
       flags_ &= ~kTrackBackwards;
       for (int64_t i = resume < 0 ? 0 : resume + 1; i < count; ++i) {
         const int64_t t = localEvents_[static_cast<size_t>(i)].time;
-        if (localTime_ <= t && t < localTime_ + step) {
+        if (localTime_ <= t && t < AddTimes(localTime_, step)) {
           found = i;
           break;
         }
@@ -209,7 +215,7 @@ void TRETrackAM::AdvanceLocal(int64_t delta) {
       flags_ |= kTrackBackwards;
       for (int64_t i = resume < 0 ? count - 1 : resume - 1; i >= 0; --i) {
         const int64_t t = localEvents_[static_cast<size_t>(i)].time;
-        if (localTime_ + step < t && t <= localTime_) {
+        if (AddTimes(localTime_, step) < t && t <= localTime_) {
           found = i;
           break;
         }
@@ -219,14 +225,14 @@ void TRETrackAM::AdvanceLocal(int64_t delta) {
     const TRETrackEvent event = localEvents_[static_cast<size_t>(found)];
     const int64_t old = localTime_;
     localTime_ = event.time;
-    delta -= ToTime(static_cast<double>(event.time - old) / rate);
+    delta -= ToTime((static_cast<double>(event.time) - static_cast<double>(old)) / rate);
     resume = ProcessEvent(event) ? -1 : found;
     // A callback may have emptied the events.
     if (resume >= static_cast<int64_t>(localEvents_.size())) resume = -1;
     step = ToTime(rate * static_cast<double>(delta));
   }
   if (flags_ & kTrackPaused) return;
-  if (delta > 0) localTime_ += ToTime(rate * static_cast<double>(delta));
+  if (delta > 0) localTime_ = AddTimes(localTime_, ToTime(rate * static_cast<double>(delta)));
   if (localTime_ > duration_) localTime_ = duration_;
   if (localTime_ < 0) localTime_ = 0;
 }

@@ -150,6 +150,16 @@ TEST_F(AnimationKeys, DenseLongListsIndexPastThirtyTwoBits) {
   EXPECT_EQ(v.x, 39999.0f);
   ASSERT_TRUE(EvaluateVector(&list, INT64_MIN, &v));
   EXPECT_EQ(v.x, 0.0f);
+
+  // A stored negative rate indexes key 0 at any time; the blend towards key 1
+  // from the far future must not overflow.
+  TRERotationAKL odd;
+  odd.AddKey(-1000, {0.0f, 0.0f, 0.0f, 1.0f});
+  odd.AddKey(0, {0.0f, 1.0f, 0.0f, 0.0f});
+  odd.SetRate(-0.001f);
+  TEQuaternion q;
+  ASSERT_TRUE(EvaluateRotation(&q, INT64_MAX, &odd, false));
+  EXPECT_EQ(q.y, 1.0f);
 }
 
 TEST_F(AnimationKeys, ResampleAndUniformTimes) {
