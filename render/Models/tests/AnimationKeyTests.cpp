@@ -6,6 +6,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
 #include "render/Models/REAnimation.h"
+#include "render/Models/REPose.h"
 #include "render/Module/RenderModule.h"
 
 namespace {
@@ -253,6 +254,23 @@ TEST_F(AnimationKeys, TracksFoundByExactNameAndTheirDelta) {
   spine->compressed.sampleRate = 0.001f;
   EvaluateRotationDelta(0, spine, &delta, 1000);
   EXPECT_NEAR(delta.y, 16384.0f / 32767.0f, 1e-4f);
+}
+
+TEST_F(AnimationKeys, StoredTrackListsHoldTracksOnly) {
+  TEObjectList stored;
+  TERef other;
+  other.Adopt(new TREPoseList);
+  TERef track;
+  track.Adopt(new TREAnimation);
+  track.As<TREAnimation>()->SetName("Hips");
+  stored.Add(other.Get());
+  stored.Add(track.Get());
+  TREAnimationList read;
+  ASSERT_TRUE(RoundTrip(stored, &read));
+  ASSERT_EQ(read.GetCount(), 1);
+  ASSERT_NE(read.GetAnimation(0), nullptr);
+  EXPECT_STREQ(read.GetAnimation(0)->GetName(), "Hips");
+  stored.SetCount(0);
 }
 
 TEST_F(AnimationKeys, ResourceTimingMemoryAndStoredTracks) {

@@ -344,6 +344,20 @@ TEST_F(Mixer, TracksHandedToTheMixerLeaveAfterTheirFade) {
   EXPECT_EQ(kept.As<TRETrackAM>()->GetMixer(), nullptr);
 }
 
+TEST_F(Mixer, TracksKeepTheirAnimationAlive) {
+  TREAnimationMixer mixer;
+  TERef slot;
+  {
+    TERef animation = MakeAnimation({{"hips", 0.5f, {0, 1, 0}}}, 1000000);
+    Play(mixer, slot, animation.As<TREAnimationResource>(), 0, 1.0f);
+  }  // the owner lets go of the animation while its track plays
+  mixer.Update(1000, false, 255);
+  mixer.Update(2000, false, 255);
+  const TREAnimationAM* hips = mixer.GetNodes().GetNode(0);
+  EXPECT_NEAR(AngleAboutY(hips->result.rotation), 0.5f, 1e-5f);
+  EXPECT_EQ(slot.As<TRETrackAM>()->GetAnimation()->animations.GetCount(), 1);
+}
+
 // ---- Bone nodes --------------------------------------------------------------------------
 
 TEST_F(Mixer, LayersShareEachBone) {
