@@ -24,6 +24,11 @@ std::atomic<int64_t> g_newCalls{0};
 
 }  // namespace
 
+// Global operator new counted, so that container growth shows too.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(size_t size) {
   ++g_newCalls;
   if (void* block = std::malloc(size ? size : 1)) return block;
@@ -31,6 +36,9 @@ void* operator new(size_t size) {
 }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, size_t) noexcept { std::free(block); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -102,8 +110,9 @@ struct ReferenceTrack {
   const TREAnimationResource* animation;
   int32_t layer;
   float weight;
-  std::vector<float> boneWeights;  // per bone
+  std::vector<float> boneWeights;  // per frame
   int64_t localTime;
+  std::vector<const TREAnimation*> bones;  // per frame, found once by name
 };
 
 template <class Key>
@@ -148,13 +157,12 @@ void ReferenceFrame(std::vector<ReferenceTrack>& tracks, const TREModelFrameSet&
     float taken = 0.0f;
     for (size_t i = tracks.size(); i-- > 0;) {
       const ReferenceTrack& track = tracks[i];
-      const TREAnimationList& list = track.animation->animations;
-      const int32_t index = FindAnimation(frame.name, &list, 0);
+      const TREAnimation* bone = track.bones[static_cast<size_t>(f)];
       const float w = track.weight * track.boneWeights[static_cast<size_t>(f)] * (1.0f - taken);
-      if (index < 0 || w <= 0.0f) continue;
+      if (!bone || w <= 0.0f) continue;
       TEQuaternion r;
       TEVector3 p;
-      ReferenceSample(*list.GetAnimation(index), track.localTime, &r, &p);
+      ReferenceSample(*bone, track.localTime, &r, &p);
       if (taken > 0.0f)
         QuaternionSlerp(rotation, r, &rotation, w / (taken + w));
       else
@@ -178,7 +186,10 @@ void BM_ReferenceFrame(benchmark::State& state) {
   for (int32_t i = 0; i < 3; ++i) {
     ReferenceTrack track{scene.animations[i].As<TREAnimationResource>(), i == 2 ? 2 : 0,
                          i == 0 ? 0.6f : (i == 1 ? 0.4f : 1.0f), std::vector<float>(kBones, 1.0f),
-                         100000 * i};
+                         100000 * i, {}};
+    const TREAnimationList& list = track.animation->animations;
+    for (int32_t f = 0; f < scene.frames.GetCount(); ++f)
+      track.bones.push_back(list.GetAnimation(FindAnimation(scene.frames.GetFrame(f).name, &list, 0)));
     if (i == 2)
       for (int32_t b = kBones / 2; b < kBones; ++b) track.boneWeights[static_cast<size_t>(b)] = 0.0f;
     tracks.push_back(track);
