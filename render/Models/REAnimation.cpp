@@ -1,6 +1,7 @@
 #include "render/Models/REAnimation.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/Memory/EHeap.h"
 #include "base/Object/EProperty.h"
@@ -81,8 +82,8 @@ TEVector3 LerpVector(const TEVector3& a, const TEVector3& b, float f) {
   return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
 }
 
-bool SameVector(const TEVector3& a, const TEVector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-bool SameQuat(const TEQuaternion& a, const TEQuaternion& b) {
+bool SameValue(const TEVector3& a, const TEVector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool SameValue(const TEQuaternion& a, const TEQuaternion& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
 
@@ -151,13 +152,49 @@ float SpacingRate(const Key* keys, int32_t count, float rate) {
   return static_cast<float>(count - 1) / static_cast<float>(keys[count - 1].time);
 }
 
-// Resample's key count n, or 0 when the list keeps its keys.
-int32_t ResampleCount(int32_t count, float density) {
+// Copies n keys in, growing the array only when it is too small.
+template <class Key>
+bool CopyKeys(Key*& keys, int32_t& capacity, int32_t& count, const Key* from, int32_t n) {
+  if (capacity < n && !ResizeKeys(keys, capacity, count, n)) return false;
+  if (n > 0) std::memcpy(static_cast<void*>(keys), from, sizeof(Key) * static_cast<size_t>(n));
+  count = n;
+  return true;
+}
+
+template <class Key>
+void SetKeyTimes(Key* keys, int32_t count, int32_t step) {
+  for (int32_t i = 0; i < count; ++i) keys[i].time = static_cast<int32_t>(static_cast<int64_t>(i) * step);
+}
+
+// Step 1 of optimising: keys that all hold the first value become that key
+// carrying the last key's time.
+template <class Key>
+void CollapseConstantKeys(Key* keys, int32_t& count) {
+  for (int32_t i = 1; i < count; ++i)
+    if (!SameValue(keys[i].value, keys[0].value)) return;
+  keys[0].time = keys[count - 1].time;
+  count = 1;
+}
+
+// Resample's new keys: n evenly spaced samples of the old list, then its
+// last key. n, or 0 when the list keeps its keys (fewer than 3).
+template <class Key, class Evaluate>
+int32_t ResampledKeys(const Key* keys, int32_t count, float density, std::vector<Key>& out, Evaluate evaluate) {
   if (count < 3) return 0;
-  double n = static_cast<double>(count - 1) * static_cast<double>(density);
-  if (!(n >= 1.0)) n = 1.0;
-  if (n > 16777216.0) n = 16777216.0;
-  return static_cast<int32_t>(n);
+  double wanted = static_cast<double>(count - 1) * static_cast<double>(density);
+  if (!(wanted >= 1.0)) wanted = 1.0;
+  if (wanted > 16777216.0) wanted = 16777216.0;
+  const int32_t n = static_cast<int32_t>(wanted);
+  const float step = static_cast<float>(keys[count - 1].time) / static_cast<float>(n);
+  out.resize(static_cast<size_t>(n) + 1);
+  for (int32_t i = 0; i < n; ++i) {
+    Key& key = out[static_cast<size_t>(i)];
+    key.time = static_cast<int32_t>(step * static_cast<float>(i));
+    key.value = keys[0].value;
+    evaluate(key.time, &key.value);
+  }
+  out[static_cast<size_t>(n)] = keys[count - 1];
+  return n;
 }
 
 }  // namespace
@@ -189,51 +226,34 @@ int32_t TREVectorAKL::AddKey(int32_t time, const TEVector3& value) {
 
 bool TREVectorAKL::Assign(const TREVectorAKL& other) {
   if (&other == this) return true;
-  if (capacity_ < other.count_ && !SetCapacity(other.count_)) return false;
-  if (other.count_ > 0) std::memcpy(keys_, other.keys_, sizeof(TREVectorKey) * static_cast<size_t>(other.count_));
-  count_ = other.count_;
+  if (!CopyKeys(keys_, capacity_, count_, other.keys_, other.count_)) return false;
   rate_ = other.rate_;
   fixedRate_ = other.fixedRate_;
   return true;
 }
 
 void TREVectorAKL::SetUniformKeyTimes(int32_t step) {
-  for (int32_t i = 0; i < count_; ++i) keys_[i].time = static_cast<int32_t>(static_cast<int64_t>(i) * step);
+  SetKeyTimes(keys_, count_, step);
   SetRate(1.0f / static_cast<float>(step));
 }
 
 void TREVectorAKL::Optimize() {
   if (count_ <= 0) return;
-  bool constant = true;
-  for (int32_t i = 1; i < count_ && constant; ++i) constant = SameVector(keys_[i].value, keys_[0].value);
-  if (constant) {
-    keys_[0].time = keys_[count_ - 1].time;
-    count_ = 1;
-  }
+  CollapseConstantKeys(keys_, count_);
   SetRate(SpacingRate(keys_, count_, rate_));
 }
 
 void TREVectorAKL::DropSingleKey(const TEVector3& value) {
-  if (count_ == 1 && SameVector(keys_[0].value, value)) count_ = 0;
+  if (count_ == 1 && SameValue(keys_[0].value, value)) count_ = 0;
 }
 
 void TREVectorAKL::ResampleKeys(float density) {
-  const int32_t n = ResampleCount(count_, density);
-  if (n == 0) return;
-  const int32_t last = keys_[count_ - 1].time;
-  const float step = static_cast<float>(last) / static_cast<float>(n);
-  TREVectorAKL resampled;
-  if (!resampled.SetCapacity(n + 1)) return;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t time = static_cast<int32_t>(step * static_cast<float>(i));
-    TEVector3 value = keys_[0].value;
-    EvaluateVector(this, time, &value);
-    resampled.AddKey(time, value);
-  }
-  resampled.AddKey(last, keys_[count_ - 1].value);
-  resampled.rate_ = static_cast<float>(n) / static_cast<float>(last);
-  resampled.fixedRate_ = 0;
-  Assign(resampled);
+  std::vector<TREVectorKey> resampled;
+  const int32_t n = ResampledKeys(keys_, count_, density, resampled,
+                                  [this](int32_t t, TEVector3* value) { EvaluateVector(this, t, value); });
+  if (n == 0 || !CopyKeys(keys_, capacity_, count_, resampled.data(), n + 1)) return;
+  rate_ = static_cast<float>(n) / static_cast<float>(keys_[n].time);
+  fixedRate_ = 0;
 }
 
 bool TREScaleAKL::ApplyToMatrix(TEMatrix4x4* target, int64_t time) {
@@ -281,27 +301,20 @@ int32_t TREQuatAKL::AddKey(int32_t time, const TEQuaternion& value) {
 
 bool TREQuatAKL::Assign(const TREQuatAKL& other) {
   if (&other == this) return true;
-  if (capacity_ < other.count_ && !SetCapacity(other.count_)) return false;
-  if (other.count_ > 0) std::memcpy(keys_, other.keys_, sizeof(TREQuatKey) * static_cast<size_t>(other.count_));
-  count_ = other.count_;
+  if (!CopyKeys(keys_, capacity_, count_, other.keys_, other.count_)) return false;
   rate_ = other.rate_;
   fixedRate_ = other.fixedRate_;
   return true;
 }
 
 void TREQuatAKL::SetUniformKeyTimes(int32_t step) {
-  for (int32_t i = 0; i < count_; ++i) keys_[i].time = static_cast<int32_t>(static_cast<int64_t>(i) * step);
+  SetKeyTimes(keys_, count_, step);
   rate_ = 1.0f / static_cast<float>(step);
 }
 
 void TREQuatAKL::Optimize() {
   if (count_ <= 0) return;
-  bool constant = true;
-  for (int32_t i = 1; i < count_ && constant; ++i) constant = SameQuat(keys_[i].value, keys_[0].value);
-  if (constant) {
-    keys_[0].time = keys_[count_ - 1].time;
-    count_ = 1;
-  }
+  CollapseConstantKeys(keys_, count_);
   SetRate(SpacingRate(keys_, count_, rate_));
 }
 
@@ -313,22 +326,12 @@ bool TRERotationAKL::ApplyToMatrix(TEMatrix4x4* target, int64_t time) {
 }
 
 void TRERotationAKL::Resample(float density) {
-  const int32_t n = ResampleCount(count_, density);
-  if (n == 0) return;
-  const int32_t last = keys_[count_ - 1].time;
-  const float step = static_cast<float>(last) / static_cast<float>(n);
-  TRERotationAKL resampled;
-  if (!resampled.SetCapacity(n + 1)) return;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t time = static_cast<int32_t>(step * static_cast<float>(i));
-    TEQuaternion value = keys_[0].value;
-    EvaluateRotation(&value, time, this, true);
-    resampled.AddKey(time, value);
-  }
-  resampled.AddKey(last, keys_[count_ - 1].value);
-  resampled.rate_ = static_cast<float>(n) / static_cast<float>(last);
-  resampled.fixedRate_ = 0;
-  Assign(resampled);
+  std::vector<TREQuatKey> resampled;
+  const int32_t n = ResampledKeys(keys_, count_, density, resampled,
+                                  [this](int32_t t, TEQuaternion* value) { EvaluateRotation(value, t, this, true); });
+  if (n == 0 || !CopyKeys(keys_, capacity_, count_, resampled.data(), n + 1)) return;
+  rate_ = static_cast<float>(n) / static_cast<float>(keys_[n].time);
+  fixedRate_ = 0;
 }
 
 void TRECompressedRotationAKL::SerializeFields(TEStorageStream* stream) {

@@ -16,10 +16,7 @@ namespace {
 
 TEMatrix4x4 Translation(float x, float y, float z) {
   TEMatrix4x4 m;
-  MatrixIdentity(&m);
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
+  MatrixFromTranslation(&m, {x, y, z});
   return m;
 }
 

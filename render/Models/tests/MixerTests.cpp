@@ -19,10 +19,7 @@ float AngleAboutY(const TEQuaternion& q) { return 2.0f * std::atan2(q.y, q.w); }
 
 TEMatrix4x4 Translation(float x, float y, float z) {
   TEMatrix4x4 m;
-  MatrixIdentity(&m);
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
+  MatrixFromTranslation(&m, {x, y, z});
   return m;
 }
 
