@@ -199,6 +199,15 @@ TEST_F(AnimationKeys, ResampleAndUniformTimes) {
   eleven.SetUniformKeyTimes(100);
   EXPECT_EQ(eleven.GetKeys()[5].time, 500);
   EXPECT_EQ(eleven.GetFixedRate(), 0);  // quaternion lists keep their fixed rate
+
+  // A step of 0 gives no usable rate: the keys (all at 0) are searched.
+  scale.SetUniformKeyTimes(0);
+  EXPECT_EQ(scale.GetFixedRate(), 0);
+  TEVector3 v;
+  ASSERT_TRUE(EvaluateVector(&scale, 10, &v));
+  EXPECT_EQ(v.z, 4.0f);
+  ASSERT_TRUE(EvaluateVectorSearched(0, &scale, &v));
+  EXPECT_EQ(v.z, 0.0f);
 }
 
 TEST_F(AnimationKeys, StoredListsRoundTripAndDistrustTheirCounts) {

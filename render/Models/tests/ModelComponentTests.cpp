@@ -199,6 +199,21 @@ TEST_F(ModelComponents, StoredComponentsKeepLinksAndSettings) {
   read.DetachAll();
   component->meshLink.Detach();
   component->materialLink.Detach();
+
+  // A stored list creates components only.
+  TEObjectList mixed;
+  TERef other;
+  other.Adopt(new TREModelComponentSettings);
+  mixed.Add(other.Get());
+  mixed.Add(component);
+  TEMemoryStream second;
+  ASSERT_EQ(WriteObjectToStream(&mixed, &second), S_OK);
+  second.Seek(0, 0);
+  TREModelComponentList only;
+  ASSERT_EQ(ReadObjectFromStream(&only, &second), S_OK);
+  ASSERT_EQ(only.GetCount(), 1);
+  EXPECT_NE(only.GetComponent(0), nullptr);
+  mixed.SetCount(0);
 }
 
 }  // namespace
