@@ -445,6 +445,12 @@ void MatrixInverseRigid(const TEMatrix4x4& m, TEMatrix4x4* out) {
   *out = inv;
 }
 
+void MatrixMultiplyByRigidInverse(const TEMatrix4x4& b, const TEMatrix4x4& a, TEMatrix4x4* out) {
+  TEMatrix4x4 inverse;
+  MatrixInverseRigid(b, &inverse);
+  MatrixMultiply(a, inverse, out);
+}
+
 void MatrixFromQuaternion(TEMatrix4x4* m, const TEQuaternion& q) {
   TEMatrix4x4 r = kIdentity;
   SetRotationRows(&r, q);

@@ -86,6 +86,8 @@ void MatrixAdjugate(TEMatrix4x4* out, const TEMatrix4x4& m);
 // E_FAIL with out holding the adjugate when |det| < 1e-8.
 HRESULT MatrixInverse(const TEMatrix4x4& m, TEMatrix4x4* out);
 void MatrixInverseRigid(const TEMatrix4x4& m, TEMatrix4x4* out);
+// out = a x (rigid inverse of b): the change that takes b to a.
+void MatrixMultiplyByRigidInverse(const TEMatrix4x4& b, const TEMatrix4x4& a, TEMatrix4x4* out);
 
 void MatrixFromQuaternion(TEMatrix4x4* m, const TEQuaternion& q);
 void MatrixSetRotationFromQuaternion(const TEQuaternion& q, TEMatrix4x4* m);  // upper-left 3x3 only

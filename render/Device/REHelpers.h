@@ -90,15 +90,11 @@ void AlignedMatrixTransformPoint(const TREAlignedMatrix& holder, const TEVector3
 // ---------------------------------------------------------------------------
 // Poses and points.
 
-// Position followed by a rotation.
+// Position followed by a rotation: seven floats (render/Models/REPose.h
+// names it TREPositionRotation and keeps pose lists of it).
 struct TREPose {
   TEVector3 position;
   TEQuaternion rotation;
-};
-
-// The poses of a model; its operations belong to the models.
-class TREPoseList : public TEObject {
-  TE_CLASS_INFO(TREPoseList, TEObject, 0x4100c1)
 };
 
 // out: the position source's position with the rotation source's rotation

@@ -1,6 +1,7 @@
 #include "render/Models/REModelResource.h"
 
 #include "base/Storage/EStorageStream.h"
+#include "render/Resources/REMeshResource.h"
 
 namespace {
 
@@ -62,4 +63,50 @@ bool TREModelResource::IntersectRayModelPose(const TEMatrix4x4&, float, const TE
                                              float* distance) const {
   if (distance) *distance = kInfinity;
   return false;
+}
+
+TREModelResource::~TREModelResource() {
+  for (int32_t i = 0; i < components.GetCount(); ++i)
+    if (TREModelComponent* component = components.GetComponent(i)) component->SetOwner(nullptr);
+}
+
+void TREModelResource::RebuildFrameSet() {
+  AddUse();
+  frameSet.Clear();
+  for (int32_t i = 0; i < components.GetCount(); ++i) {
+    TREModelComponent* component = components.GetComponent(i);
+    if (TREMeshResource* mesh = component ? component->ResolveMeshLink() : nullptr)
+      frameSet.MergeMeshFrameSet(mesh->frameSet);
+  }
+  RebuildMatrixMaps();
+  ReleaseUse();
+}
+
+void TREModelResource::RebuildMatrixMaps() {
+  const int32_t count = components.GetCount();
+  if (matrixMaps.GetCount() > count) matrixMaps.SetCount(count);
+  while (matrixMaps.GetCount() < count) {
+    auto* map = new TREModelMatrixMap;
+    if (!map) return;
+    matrixMaps.Add(map);
+    map->Release();
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    TREModelComponent* component = components.GetComponent(i);
+    TREMeshResource* mesh = component ? component->ResolveMeshLink() : nullptr;
+    TEObject* item = matrixMaps.GetItem(i);
+    // A component without a mesh gets a fresh empty map (the old storage goes).
+    if (!mesh || !item || !item->IsKindOf(TREModelMatrixMap::kClassId)) {
+      auto* fresh = new TREModelMatrixMap;
+      if (!fresh) continue;
+      matrixMaps.SetItem(i, fresh);
+      fresh->Release();
+      item = fresh;
+    }
+    if (!mesh) continue;
+    auto* map = static_cast<TREModelMatrixMap*>(item);
+    mesh->AddUse();
+    BuildMatrixMap(map, mesh->frameSet, frameSet);
+    mesh->ReleaseUse();
+  }
 }

@@ -12,6 +12,8 @@
 #include "base/Object/EObject.h"
 #include "render/Geometry/REGeometry.h"
 #include "render/Models/REColliderResource.h"
+#include "render/Models/REModelComponent.h"
+#include "render/Models/REModelFrameSet.h"
 #include "render/Resources/REResource.h"
 
 class TREModelResource : public TREResource {
@@ -19,7 +21,8 @@ class TREModelResource : public TREResource {
 
  public:
   TREModelResource() = default;
-  ~TREModelResource() override = default;
+  // Its components forget it.
+  ~TREModelResource() override;
 
   void SetCollider(TREColliderResource* collider) { collider_ = collider; }
   TREColliderResource* GetColliderResource() const { return collider_.As<TREColliderResource>(); }
@@ -44,7 +47,17 @@ class TREModelResource : public TREResource {
   bool IntersectRayModelPose(const TEMatrix4x4& placement, float scale, const TEVector3& origin,
                              const TEVector3& direction, float* distance) const;
 
+  // The frame set merged anew from the meshes of the components whose mesh
+  // links resolve, then the matrix maps.
+  void RebuildFrameSet();
+  // One map per component, in component order; empty for a component
+  // without a mesh.
+  void RebuildMatrixMaps();
+
   float scale = 1.0f;
+  TREModelComponentList components;  // each component's owner is this model
+  TREModelFrameSet frameSet;
+  TREModelMatrixMapSet matrixMaps;
 
  private:
   TERef collider_;

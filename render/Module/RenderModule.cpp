@@ -14,6 +14,8 @@
 #include "render/Resources/REConsoleData.h"
 #include "render/Models/REModelLinks.h"
 #include "render/Models/REModelResource.h"
+#include "render/Models/REModelFrameSet.h"
+#include "render/Models/REPose.h"
 #include "render/Resources/REFont.h"
 #include "render/Resources/RELibrary.h"
 #include "render/Resources/REMeshResource.h"
@@ -64,6 +66,8 @@ HRESULT StartupRenderModule() {
   RegisterLibraryClasses();
   RegisterObjectClass<TREColliderResource>();
   RegisterObjectClass<TREModelResource>();
+  RegisterObjectClass<TREPoseList>();
+  RegisterObjectClass<TREModelFrameSet>();
   RegisterObjectClass<TRECustomSurface>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREShaderBuffer>();

@@ -58,7 +58,7 @@ void TREMeshFrameSet::SerializeFields(TEStorageStream* stream) {
   // Names are read as stored; they end inside their field.
   for (TREMeshFrame& frame : frames) frame.name[sizeof frame.name - 1] = 0;
   stream->SerializeIntDefault(frameIndexB, -1, 23);
-  stream->SerializeEmbedded(&matrices, this, 24);
+  stream->SerializeEmbedded(&boneOffsets, this, 24);
   stream->SerializeEmbedded(&hitBoxes, this, 25);
 }
 
@@ -74,6 +74,7 @@ int32_t TREMeshFrameSet::FindFrame(const char* name) const {
 void TREMeshFrameSet::Clear() {
   std::vector<TREMeshFrame>().swap(frames);
   frameIndexA = frameIndexB = -1;
+  boneOffsets.SetCapacity(0);
 }
 
 HRESULT TREMeshFrameSet::GetFrameWorldMatrix(int32_t index, TEMatrix4x4* out) const {
@@ -96,7 +97,7 @@ HRESULT TREMeshFrameSet::GetFrameWorldMatrix(int32_t index, TEMatrix4x4* out) co
 void TREMeshFrameSet::ResizeMatrixList() {
   int64_t largest = -1;
   for (const TREMeshFrame& frame : frames) largest = frame.matrixIndex > largest ? frame.matrixIndex : largest;
-  if (largest < INT32_MAX) matrices.SetCount(static_cast<int32_t>(largest + 1));
+  if (largest < INT32_MAX) boneOffsets.SetCount(static_cast<int32_t>(largest + 1));
 }
 
 int32_t TREMeshFrameSet::FindFrameOfMatrix(int32_t matrixIndex) const {
@@ -342,7 +343,7 @@ void TREMeshResource::RebuildShadowBoneMap() {
   const TREMeshFrameSet& shadowFrames = static_cast<TREMeshResource*>(target)->frameSet;
   shadowBoneMapValid = 1;
   TEString message;
-  for (int32_t bone = 0; bone < shadowFrames.matrices.GetCount() && shadowBoneMapValid; ++bone) {
+  for (int32_t bone = 0; bone < shadowFrames.boneOffsets.GetCount() && shadowBoneMapValid; ++bone) {
     const int32_t frame = shadowFrames.FindFrameOfMatrix(bone);
     if (frame < 0) continue;
     const char* name = shadowFrames.frames[static_cast<size_t>(frame)].name;

@@ -24,11 +24,14 @@ struct TREMeshFrame {
   char name[32];
   float local[16];  // row vectors
   float extra[10];
-  int32_t matrixIndex;
+  int32_t matrixIndex;  // the bone slot; -1 for none
   int32_t hitBoxIndex;
-  int32_t parent;  // -1 for a root
-  int32_t more[2];
-  uint8_t bytes[4];
+  int32_t parent;       // -1 for a root
+  int32_t nextSibling;  // -1 at the end of the chain
+  int32_t firstChild;   // -1 for none
+  uint8_t flags;        // bit 0: the frame must be animatable
+  uint8_t level;
+  uint8_t reserved[2];
 };
 static_assert(sizeof(TREMeshFrame) == 160, "frame records are 160 bytes");
 
@@ -36,8 +39,9 @@ class TREMeshFrameSet : public TEObject {
   TE_CLASS_INFO(TREMeshFrameSet, TEObject, 0x41007F)
 
  public:
-  // 20 frame index A, 21 frame count, 22 the records, 23 frame index B,
-  // 24 the matrix list, 25 the hit boxes.
+  // 20 first root, 21 frame count, 22 the records, 23 the attach frame, 24
+  // the bone offset matrices (the matrix list, one per bone slot), 25 the
+  // hit boxes.
   void SerializeFields(TEStorageStream* stream) override;
   // The last frame named exactly `name` (bytes compared, case matters); -1.
   int32_t FindFrame(const char* name) const;
@@ -53,11 +57,14 @@ class TREMeshFrameSet : public TEObject {
   // The last frame with this matrix index, -1 when none.
   int32_t FindFrameOfMatrix(int32_t matrixIndex) const;
 
+  // One per bone slot.
+  int32_t GetBoneSlotCount() const { return boneOffsets.GetCount(); }
+
   std::vector<TREMeshFrame> frames;
   TREOBBoxDataList hitBoxes;  // indexed by the frames' hit-box index
-  int32_t frameIndexA = -1;
-  int32_t frameIndexB = -1;
-  TEMatrixList4x4 matrices;
+  int32_t frameIndexA = -1;  // the first root
+  int32_t frameIndexB = -1;  // the frame a rigid mesh hangs from
+  TEMatrixList4x4 boneOffsets;
 };
 
 // The draw object of a mesh.

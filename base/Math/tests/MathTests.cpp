@@ -801,6 +801,15 @@ TEST(MathMatrix, RigidInverse) {
   TransformPoint(m, {1, 2, 3}, &p);
   InverseTransformPoint(m, p, &back);
   ExpectNear(back, 1, 2, 3, 1e-5f);
+
+  // a x inverse(b), then x b, gives a back; a = b gives the identity.
+  TEMatrix4x4 a, delta, again;
+  MatrixFromQuaternionTranslation(Unit(-0.1f, 0.6f, 0.2f, 0.3f), {1, 7, -2}, &a);
+  MatrixMultiplyByRigidInverse(m, a, &delta);
+  MatrixMultiply(delta, m, &again);
+  ExpectNear(again, a, 1e-5f);
+  MatrixMultiplyByRigidInverse(m, m, &delta);
+  ExpectNear(delta, IdentityMatrix(), 1e-5f);
 }
 
 TEST(MathMatrix, QuaternionMatrices) {

@@ -18,7 +18,8 @@ class ModelLinks : public ::testing::Test {
   static void AddAnimation(TREAnimationResource& resource, int32_t keys, int64_t duration) {
     TERef animation;
     animation.Adopt(new TREAnimation);
-    static_cast<TREAnimation*>(animation.Get())->keyCounts[1] = keys;
+    for (int32_t k = 0; k < keys; ++k)
+      static_cast<TREAnimation*>(animation.Get())->rotation.AddKey(k * 1000, {0.0f, 0.0f, 0.0f, 1.0f});
     static_cast<TREAnimation*>(animation.Get())->duration = duration;
     resource.animations.Add(animation.Get());
   }
@@ -49,12 +50,12 @@ TEST_F(ModelLinks, AnimationKeyRateSummary) {
   TREAnimationResource resource;
   AddAnimation(resource, 0, 500000);  // no keys: rate -1
   EXPECT_EQ(resource.ResolveLinks(), S_OK);
-  EXPECT_EQ(resource.keyRate, 0.0f);
-  EXPECT_EQ(resource.longestDuration, 500000);
+  EXPECT_EQ(resource.sampleRate, 0.0f);
+  EXPECT_EQ(resource.duration, 500000);
   AddAnimation(resource, 31, 1000000);
   EXPECT_EQ(resource.ResolveLinks(), E_FAIL);  // resolved already; the summary runs
-  EXPECT_FLOAT_EQ(resource.keyRate, 30.0f);
-  EXPECT_EQ(resource.longestDuration, 1000000);
+  EXPECT_FLOAT_EQ(resource.sampleRate, 30.0f);
+  EXPECT_EQ(resource.duration, 1000000);
   EXPECT_STREQ(resource.GetTypeTag(), "ANIM");
 }
 

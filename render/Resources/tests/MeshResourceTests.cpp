@@ -219,7 +219,7 @@ TEST_F(MeshResources, ShadowBonesMapToTheSameNamedFramesOfTheMainMesh) {
   TREMeshResource& shadow = Register("Shadow");
   shadow.frameSet.frames = {Frame("Leg", 0), Frame("Arm", 1)};
   shadow.frameSet.ResizeMatrixList();
-  EXPECT_EQ(shadow.frameSet.matrices.GetCount(), 2);
+  EXPECT_EQ(shadow.frameSet.boneOffsets.GetCount(), 2);
   Vertices(main, {kElementPosition}, 3);
   Vertices(shadow, {kElementPosition}, 3);
   ASSERT_EQ(manager_.Activate(), S_OK);
@@ -273,10 +273,10 @@ TEST_F(MeshResources, FrameWorldMatricesWalkUpToTheRoot) {
   set.frames[0].parent = 99;
   ASSERT_EQ(set.GetFrameWorldMatrix(2, &world), 0);
   set.ResizeMatrixList();
-  EXPECT_EQ(set.matrices.GetCount(), 3);
+  EXPECT_EQ(set.boneOffsets.GetCount(), 3);
   set.Clear();
   set.ResizeMatrixList();
-  EXPECT_EQ(set.matrices.GetCount(), 0);
+  EXPECT_EQ(set.boneOffsets.GetCount(), 0);
 }
 
 TEST_F(MeshResources, LinksAcceptTheirClassAndTheMaskGivesTheDrawObjectItsTexture) {
