@@ -3,6 +3,7 @@
 // that objects created by class id carry (simulation data, layers, the map
 // header).
 #pragma once
+#include "game/App/WindowManager.h"
 #include <cstdint>
 
 #include "base/Object/EObjectList.h"
@@ -110,4 +111,10 @@ class TScene : public TKZScene {
 
 class TClient : public TKZClient {
   TE_CLASS_INFO(TClient, TKZClient, 0x46000b)
+
+ public:
+  // The player's message box, subtitle and invert-Y switches.
+  TMessageBox messageBox;
+  bool subtitles = false;
+  bool invertY = false;
 };

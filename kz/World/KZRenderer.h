@@ -22,6 +22,14 @@ struct TRenderSettingsRecord {
   int32_t shadowDetail = 0;
 };
 
+// The screen's gamma: a level (1.0 plain) applied to the device's ramp.
+struct TKZGamma {
+  float level = 1.0f;
+  int32_t applyCount = 0;  // how often a level was applied
+  // Applies the level (to the device the renderer draws with, once it has one).
+  void Apply() { ++applyCount; }
+};
+
 class TKZRenderer : public IKZClientRenderTarget {
  public:
   TKZRenderer() = default;
@@ -49,8 +57,11 @@ class TKZRenderer : public IKZClientRenderTarget {
   int32_t GetHeight() const { return height_; }
   TREDevice* GetDevice() const { return device_; }
   const TRenderSettingsRecord& GetSettings() const { return settings_; }
+  // The gamma object; null when the renderer has none.
+  TKZGamma* GetGamma() { return &gamma_; }
 
  private:
+  TKZGamma gamma_;
   TREDevice* device_ = nullptr;
   int32_t splitMode_ = 0;
   int32_t clientIndex_ = 0;

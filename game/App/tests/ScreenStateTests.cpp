@@ -1,0 +1,420 @@
+// The screen states driven by a display over a game folder: the boot with its
+// packs and resolution check, the timed screens, the input that leaves them,
+// and the machine's rules. The display's core starts the engine's threads.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Resource/EResource.h"
+#include "base/Storage/EStream.h"
+#include "base/System/EBaseLibrary.h"
+#include "game/App/Core.h"
+#include "game/App/CoreClasses.h"
+#include "game/App/RenderDisplay.h"
+#include "game/App/ScreenStates.h"
+#include "game/App/VideoPlayer.h"
+#include "input/InputManager.h"
+#include "kz/Core/KZCore.h"
+#include "kz/Core/KZPropertyList.h"
+#include "kz/Core/KZResourcePack.h"
+#include "platform/Thread.h"
+#include "testsupport/TempGameFolder.h"
+
+namespace {
+
+constexpr uint32_t kPCDevice = 0x411301;
+constexpr uint32_t kPCInput = 0x728004;
+
+// A display with the PC display's full-screen modes played by the test.
+class BootDisplay : public TRenderDisplay {
+ public:
+  HRESULT Initialize(uint32_t deviceClassId, uint32_t inputClassId, const char* basePath,
+                     const char* logName) override {
+    TKZPropertyList* list = new TKZPropertyList;
+    SetSettings(list);
+    list->Release();
+    return TRenderDisplay::Initialize(deviceClassId, inputClassId, basePath, logName);
+  }
+  TEString GetLanguage() override { return TEString(language.c_str()); }
+  HRESULT StartGame() override { return failStart ? E_FAIL : TRenderDisplay::StartGame(); }
+  bool IsFullScreenDisplay() override { return fullScreen; }
+  TDisplayModeRecord GetCurrentDisplayMode() override { return current; }
+  TDisplayModeRecord GetLastKnownGoodDisplay() override { return good; }
+  void SaveLastKnownGoodDisplayMode(const TDisplayModeRecord& mode) override {
+    good = mode;
+    calls.push_back("save " + std::to_string(mode.width));
+  }
+  void ApplyDisplayMode(int32_t refresh, int32_t width, int32_t height, bool windowed) override {
+    calls.push_back("apply " + std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(refresh) +
+                    (windowed ? " windowed" : ""));
+    current = {width, height, refresh, windowed};
+  }
+  bool EnterFullScreenDisplay() override {
+    calls.push_back("enter");
+    fullScreen = true;
+    return true;
+  }
+  void LeaveFullScreenDisplay() override {
+    calls.push_back("leave");
+    fullScreen = false;
+  }
+  bool SaveProfile(int32_t slot) override {
+    calls.push_back("profile " + std::to_string(slot));
+    return TRenderDisplay::SaveProfile(slot);
+  }
+
+  std::string language = "ENGLISH";
+  bool failStart = false;
+  bool fullScreen = false;
+  TDisplayModeRecord current{1024, 768, 60, false};
+  TDisplayModeRecord good;
+  std::vector<std::string> calls;
+};
+
+// A pack file holding one data resource.
+std::string PackBytes(int32_t number, const char* name) {
+  TKZResourcePack pack;
+  pack.SetPackNumber(number);
+  pack.SetPackName(name);
+  TERef resource;
+  auto* data = new TEDataResource;
+  resource.Adopt(data);
+  data->SetName(name);
+  pack.GetOwnResources().Add(data);
+  TEMemoryStream image;
+  EXPECT_EQ(WritePackImage(&pack, &image), S_OK);
+  return std::string(reinterpret_cast<const char*>(image.GetBuffer()), static_cast<size_t>(image.GetSize()));
+}
+
+class ThreadedScreenStates : public ::testing::Test {
+ protected:
+  void SetUp() override { StartupBaseLibrary(); }
+  void TearDown() override {
+    if (display_) display_->Shutdown();
+    display_.reset();
+    ShutdownBaseLibrary();
+  }
+
+  void MakeSystemPacks() {
+    const char* names[] = {"System.spk", "Interface.rpk", "TutorialMessages.rpk", "PC Pack.rpk",
+                           "MinionVoiceData_ENGLISH.vpk"};
+    for (int32_t i = 0; i < 5; ++i) folder_.MakeFile(std::string("Resources/") + names[i], PackBytes(i + 1, names[i]));
+  }
+  BootDisplay& Boot() {
+    display_ = std::make_unique<BootDisplay>();
+    EXPECT_EQ(display_->Initialize(kPCDevice, kPCInput, "C:\\", nullptr), 0);
+    return *display_;
+  }
+  TKZStateMachine* States() { return display_->GetScreenStates(); }
+  template <class T>
+  T* State(const char* name) {
+    return static_cast<T*>(States()->FindState(KZStateNameHash(name)));
+  }
+  std::string Current() {
+    auto* state = dynamic_cast<TSystemState*>(States()->GetCurrentState());
+    return state ? state->GetName() : "";
+  }
+  // One frame's update (the engine's threads get a moment between frames).
+  void Frame(int64_t elapsed = 33333) {
+    now_ += elapsed;
+    ASSERT_EQ(display_->Update(now_, elapsed), 0);
+    plat::SleepMs(1);
+  }
+  // Frames until the state is current (or 3,000 frames have passed); the
+  // states that were current on the way, each once.
+  std::vector<std::string> RunUntil(const char* name) {
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3000 && Current() != name; ++i) {
+      Frame();
+      if (seen.empty() || seen.back() != Current()) seen.push_back(Current());
+    }
+    return seen;
+  }
+  // Makes the named state current.
+  void Enter(const char* name) {
+    States()->ChangeState(name);
+    States()->Update();
+    ASSERT_EQ(Current(), name);
+  }
+
+  testsupport::TempGameFolder folder_;
+  std::unique_ptr<BootDisplay> display_;
+  int64_t now_ = 1000000;
+};
+
+TEST(ScreenStatePictures, LanguageWordsNameTheBootPictures) {
+  const struct {
+    const char* language;
+    const char* legal;
+    const char* loading;
+  } cases[] = {
+      {"FRENCH", "Vorthane_Legal_FRE.dds", "Vorthane_Loading_FRE.dds"},
+      {"GERMAN", "Vorthane_Legal_GER.dds", "Vorthane_Loading_GER.dds"},
+      {"ITALIAN", "Vorthane_Legal_ITA.dds", "Vorthane_Loading_ITA.dds"},
+      {"SPANISH", "Vorthane_Legal_SPA.dds", "Vorthane_Loading_SPA.dds"},
+      {"ENGLISH", "Vorthane_Legal_ENG.dds", "Vorthane_Loading_ENG.dds"},
+      {"", "Vorthane_Legal_ENG.dds", "Vorthane_Loading_ENG.dds"},
+      {"W", "Vorthane_Legal_W.dds", "Vorthane_Loading_W.dds"},
+      {"POLISH", "Vorthane_Legal_POLISH.dds", "Vorthane_Loading_POLISH.dds"},
+  };
+  for (const auto& c : cases) {
+    std::string legal, loading;
+    TBootupSS::PictureNames(c.language, &legal, &loading);
+    EXPECT_EQ(legal, c.legal) << c.language;
+    EXPECT_EQ(loading, c.loading) << c.language;
+  }
+}
+
+TEST(ScreenStateCountdown, TheTextIsDataNotAFormat) {
+  EXPECT_EQ(FormatCountdownText("Keep? %d s", 35), "Keep? 35 s");
+  EXPECT_EQ(FormatCountdownText("%s %n %d", 3), "%s %n 3");
+  EXPECT_EQ(FormatCountdownText("SYSTEM_RPK@MESSAGES@PC_RESOLUTIONCHECK", 7),
+            "SYSTEM_RPK@MESSAGES@PC_RESOLUTIONCHECK 7");
+}
+
+TEST_F(ThreadedScreenStates, TheMachineHoldsTheTwelveStatesAndEntersBootup) {
+  Boot();
+  const char* names[] = {"ChooseProfile", "Start", "StartDebug", "Intro", "Bootup", "Legal",
+                         "Attract",       "Game",  "Exit",       "ChooseMap", "DirtyDisc", "Credits"};
+  ASSERT_EQ(States()->GetStateCount(), 12);
+  for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(States()->GetState(i)->GetId(), KZStateNameHash(names[i])) << i;
+  EXPECT_EQ(States()->GetChangePolicy(), 1);
+  EXPECT_NE(States()->GetMessageRing(), nullptr);
+  EXPECT_EQ(Current(), "Bootup");
+  EXPECT_EQ(TRenderDisplay::GetProcessDisplay(), display_.get());
+  // Two requests before one update: the second is taken.
+  States()->ChangeState("Legal");
+  States()->ChangeState("Credits");
+  States()->Update();
+  EXPECT_EQ(Current(), "Credits");
+}
+
+TEST_F(ThreadedScreenStates, BootLoadsTheSystemPacksAndReachesIntroInAWindow) {
+  MakeSystemPacks();
+  BootDisplay& display = Boot();
+  auto* boot = State<TBootupSS>("Bootup");
+  std::vector<int32_t> phases{boot->GetPhase()};
+  for (int i = 0; i < 3000 && Current() == "Bootup"; ++i) {
+    Frame();
+    if (Current() == "Bootup" && phases.back() != boot->GetPhase()) phases.push_back(boot->GetPhase());
+  }
+  // Phase 11 (the check) found nothing to check in a window.
+  EXPECT_EQ(phases, (std::vector<int32_t>{1, 2, 3, 4, 7, 9}));
+  EXPECT_EQ(boot->GetPhase(), TBootupSS::kToIntro);
+  EXPECT_EQ(Current(), "Intro");
+  EXPECT_TRUE(display.IsEngineStarted());
+  EXPECT_EQ(display.GetSongState(), 2);
+  ASSERT_EQ(display.GetPackList().GetCount(), 5);
+  EXPECT_STREQ(display.GetPackList().GetItem(4)->CStr(), "MinionVoiceData_ENGLISH.vpk");
+  // No company videos in this folder: on to the profile choice.
+  EXPECT_EQ(RunUntil("ChooseProfile").back(), "ChooseProfile");
+  EXPECT_TRUE(display.calls.empty());
+}
+
+TEST_F(ThreadedScreenStates, AMissingSystemPackOrAFailedStartEndInDirtyDisc) {
+  Boot();
+  EXPECT_EQ(RunUntil("DirtyDisc").back(), "DirtyDisc");
+  EXPECT_TRUE(State<TDirtyDiscSS>("DirtyDisc")->GetThread()->IsRunning());
+  display_->Shutdown();
+  display_.reset();
+
+  MakeSystemPacks();
+  BootDisplay& display = *(display_ = std::make_unique<BootDisplay>());
+  display.failStart = true;
+  ASSERT_EQ(display.Initialize(kPCDevice, kPCInput, "C:\\", nullptr), 0);
+  const std::vector<std::string> seen = RunUntil("DirtyDisc");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Bootup", "DirtyDisc"}));
+  EXPECT_EQ(State<TBootupSS>("Bootup")->GetPhase(), TBootupSS::kWaitingSystemPack);
+}
+
+TEST_F(ThreadedScreenStates, CoreEvent36LeadsEveryStateToDirtyDisc) {
+  Boot();
+  for (const char* name : {"Legal", "Credits", "Start"}) {
+    Enter(name);
+    display_->GetCore()->PostStatus(kCoreStatusInstallFileUnreadable);
+    for (int i = 0; i < 200 && !States()->HasPendingChange(); ++i) Frame();
+    ASSERT_NE(States()->GetPendingState(), nullptr) << name;
+    EXPECT_EQ(States()->GetPendingState()->GetId(), KZStateNameHash("DirtyDisc")) << name;
+  }
+}
+
+// A state that takes messages only when told to.
+class GatedState : public TSystemState {
+ public:
+  GatedState() : TSystemState("Gated") {}
+  bool CanTakeMessages() override { return open; }
+  bool HandleMessage(int32_t message, const void*, int32_t) override {
+    messages.push_back(message);
+    return true;
+  }
+  bool open = false;
+  std::vector<int32_t> messages;
+};
+
+TEST_F(ThreadedScreenStates, MessagesWaitWhileTheStateCannotTakeThem) {
+  Boot();
+  auto* gated = new GatedState;
+  ASSERT_EQ(States()->AddState(gated), 0);
+  States()->Start();
+  Enter("Gated");
+  // Through the process-wide hook, as the network thread posts.
+  ASSERT_EQ(TRenderDisplay::PostToProcessDisplay(display_.get(), 21, nullptr, 0), 0);
+  display_->UpdateScreenStates(0);
+  EXPECT_TRUE(gated->messages.empty());
+  gated->open = true;
+  display_->UpdateScreenStates(0);
+  EXPECT_EQ(gated->messages, std::vector<int32_t>{21});
+}
+
+TEST_F(ThreadedScreenStates, FullScreenCheckCountsDownRevertsAndAsksAgain) {
+  MakeSystemPacks();
+  display_ = std::make_unique<BootDisplay>();
+  BootDisplay& display = *display_;
+  display.fullScreen = true;
+  display.good = {800, 600, 75, false};
+  ASSERT_EQ(display.Initialize(kPCDevice, kPCInput, "C:\\", nullptr), 0);
+  auto* boot = State<TBootupSS>("Bootup");
+  for (int i = 0; i < 3000 && boot->GetPhase() != TBootupSS::kResolutionCheck; ++i) Frame();
+  ASSERT_EQ(boot->GetPhase(), TBootupSS::kResolutionCheck);
+  TMessageBox* box = display.GetMessageBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->IsShowing());
+  EXPECT_EQ(boot->GetCountdown(), TBootupSS::kCheckCountdown);
+
+  // Whole seconds, half away from zero: 34.5 shows 35, 34.4999 shows 34.
+  display_->UpdateScreenStates(500000);
+  EXPECT_EQ(box->text, "SYSTEM_RPK@MESSAGES@PC_RESOLUTIONCHECK 35");
+  display_->UpdateScreenStates(100);
+  EXPECT_EQ(box->text, "SYSTEM_RPK@MESSAGES@PC_RESOLUTIONCHECK 34");
+  // At 0 the last known good mode comes back and the check starts again.
+  display_->UpdateScreenStates(34499900);
+  EXPECT_EQ(display.calls, (std::vector<std::string>{"apply 800x600@75", "enter", "save -1"}));
+  EXPECT_TRUE(box->IsShowing());
+  EXPECT_EQ(boot->GetCountdown(), TBootupSS::kCheckCountdown);
+  EXPECT_EQ(Current(), "Bootup");
+  // Kept this time: the mode becomes the last known good one.
+  display.calls.clear();
+  box->Answer(1);
+  display_->UpdateScreenStates(1000);
+  EXPECT_EQ(display.calls, (std::vector<std::string>{"save 800", "profile 0"}));
+  EXPECT_FALSE(display.good.windowed);
+  States()->Update();
+  EXPECT_EQ(Current(), "Intro");
+}
+
+TEST_F(ThreadedScreenStates, TimingOutWithoutAGoodModeFallsBackToAWindow) {
+  MakeSystemPacks();
+  display_ = std::make_unique<BootDisplay>();
+  BootDisplay& display = *display_;
+  display.fullScreen = true;
+  ASSERT_EQ(display.Initialize(kPCDevice, kPCInput, "C:\\", nullptr), 0);
+  auto* boot = State<TBootupSS>("Bootup");
+  for (int i = 0; i < 3000 && boot->GetPhase() != TBootupSS::kResolutionCheck; ++i) Frame();
+  ASSERT_EQ(boot->GetPhase(), TBootupSS::kResolutionCheck);
+  display_->UpdateScreenStates(35000000);
+  EXPECT_EQ(display.calls, (std::vector<std::string>{"leave", "save -1", "profile 0"}));
+  EXPECT_TRUE(display.GetSettings()->GetBool("DisplayWindowed", false));
+  States()->Update();
+  EXPECT_EQ(Current(), "Intro");
+}
+
+TEST_F(ThreadedScreenStates, LegalCountsFiveSecondsAndIgnoresLongStalls) {
+  Boot();
+  Enter("Legal");
+  auto* legal = State<TLegalSS>("Legal");
+  EXPECT_TRUE(legal->GetWindow().IsShown());
+  legal->Update(1000000, 0);
+  EXPECT_EQ(legal->GetCountdown(), 5000000);
+  for (int i = 0; i < 5; ++i) legal->Update(999999, 0);
+  EXPECT_FALSE(States()->HasPendingChange());
+  legal->Update(10, 0);
+  ASSERT_TRUE(States()->HasPendingChange());
+  States()->Update();
+  EXPECT_EQ(Current(), "Intro");
+  EXPECT_FALSE(legal->GetWindow().IsShown());
+}
+
+TEST_F(ThreadedScreenStates, StartGoesToAttractAfterThirtyIdleSeconds) {
+  Boot();
+  Enter("Start");
+  auto* start = State<TStartSS>("Start");
+  // No title video: the window shows, the title song loads, the loop video
+  // is tried, then the idle countdown runs.
+  for (int i = 0; i < 2000 && start->GetPhase() != TStartSS::kWaiting; ++i) Frame();
+  ASSERT_EQ(start->GetPhase(), TStartSS::kWaiting);
+  EXPECT_TRUE(start->GetWindow().IsShown());
+  start->Update(29999999, 0);
+  EXPECT_FALSE(States()->HasPendingChange());
+  start->Update(2, 0);
+  States()->Update();
+  EXPECT_EQ(Current(), "Attract");
+}
+
+TEST_F(ThreadedScreenStates, AttractLeavesOnKeysPointersAndThreePadButtons) {
+  Boot();
+  TInputManager* input = display_->GetInputManager();
+  auto* attract = State<TAttractSS>("Attract");
+  auto pad = [&](int32_t code) {
+    TInputEvent event;
+    event.code = code;
+    event.kind = kInputPressed;
+    event.deviceMask = 0x01;
+    input->Dispatch(event);
+  };
+  for (int32_t code : {257, 258, 259, 252, 268}) {
+    Enter("Attract");
+    pad(code);
+    EXPECT_FALSE(States()->HasPendingChange()) << code;
+  }
+  for (int32_t code : {256, 262, 263}) {
+    Enter("Attract");
+    pad(code);
+    EXPECT_TRUE(States()->HasPendingChange()) << code;
+  }
+  TInputEvent released;
+  released.kind = kInputReleased;
+  released.code = 'Q';
+  Enter("Attract");
+  attract->OnKeyEvent(released, nullptr);
+  EXPECT_TRUE(States()->HasPendingChange());
+  Enter("Attract");
+  attract->OnPointerEvent(released, nullptr);
+  EXPECT_TRUE(States()->HasPendingChange());
+  // Leaving gives the actions back.
+  Enter("Legal");
+  EXPECT_EQ(input->GetActionCount(), 3);
+}
+
+TEST_F(ThreadedScreenStates, AStartMapTextSkipsTheVideosAndFromSixCharactersTheProfiles) {
+  Boot();
+  display_->SetStartMapText("Abcde");
+  Enter("Intro");
+  EXPECT_EQ(State<TIntroSS>("Intro")->GetStep(), 4);
+  States()->Update();
+  EXPECT_EQ(Current(), "ChooseProfile");
+  EXPECT_FALSE(States()->HasPendingChange());
+
+  display_->SetStartMapText("Tower.vmp");
+  Enter("Intro");
+  States()->Update();
+  EXPECT_EQ(Current(), "ChooseProfile");
+  ASSERT_TRUE(States()->HasPendingChange());
+  States()->Update();
+  EXPECT_EQ(Current(), "Game");
+  ASSERT_EQ(display_->GetMapList().size(), 1u);
+  EXPECT_STREQ(display_->GetMapList()[0].CStr(), "C:\\Maps\\Tower.vmp");
+}
+
+TEST_F(ThreadedScreenStates, ExitStopsEverythingUnloadsThePacksAndSetsTheExitBit) {
+  Boot();
+  Enter("Exit");
+  EXPECT_FALSE(display_->IsExitRequested());
+  for (int i = 0; i < 500 && !display_->IsExitRequested(); ++i) Frame();
+  EXPECT_TRUE(display_->IsExitRequested());
+  EXPECT_EQ(State<TExitSS>("Exit")->GetPhase(), TExitSS::kDone);
+  EXPECT_EQ(display_->GetPackList().GetCount(), 0);
+}
+
+}  // namespace
