@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/Resource/EResource.h"
 #include "base/System/EBaseLibrary.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EDictionary.h"
@@ -721,11 +722,12 @@ HRESULT TRenderDisplay::RestoreDeviceObjects() {
 HRESULT TRenderDisplay::CreateSplashShaders() {
   if (splashPixelShader_) return 0;
   if (!device_) return E_FAIL;
+  TEResourceList noIncludes;
   TERef vertex;
-  HRESULT result = device_->CompileVertexShader(vertex, kSplashVertexShader, nullptr, nullptr);
+  HRESULT result = device_->CompileVertexShader(vertex, kSplashVertexShader, &noIncludes, nullptr);
   if (result < 0) return result;
   TERef pixel;
-  result = device_->CompilePixelShader(pixel, kSplashPixelShader, nullptr, nullptr);
+  result = device_->CompilePixelShader(pixel, kSplashPixelShader, &noIncludes, nullptr);
   if (result < 0) return result;
   auto* vertexShader = vertex.As<TREVertexShader>();
   auto* pixelShader = pixel.As<TREPixelShader>();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/System/EDebug.h"
 #include "base/Text/EDictionary.h"
 #include "base/Text/EStrings.h"
 #include "game/App/Core.h"
@@ -117,6 +118,10 @@ void TBootupSS::Enter(uint32_t previousId) {
 
 void TBootupSS::OnUpdate(int64_t elapsed) {
   if (!display_) return;
+  if (phase_ != loggedPhase_) {
+    DebugPrintf("Bootup phase %d", kDebugInfo, phase_);
+    loggedPhase_ = phase_;
+  }
   switch (phase_) {
     case kWaitingSplash:
       if (display_->GetSplashLoader().GetBatchLoadedEvent().Wait(0)) {

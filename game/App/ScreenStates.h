@@ -137,6 +137,7 @@ class TBootupSS : public TSystemState {
   void UpdateResolutionCheck(int64_t elapsed);
   void ToIntro();
   int32_t phase_ = kNew;
+  int32_t loggedPhase_ = kNew;
   int64_t countdown_ = 0;
 };
 

@@ -107,6 +107,8 @@ TSplashVideoItem::TSplashVideoItem(TRenderDisplay* display, const char* videoPat
     : TSplashItem(display, "SplashVideoItem"), videoPath_(videoPath), picturePath_(picturePath) {}
 
 TSplashVideoItem::~TSplashVideoItem() {
+  // The player may be reading the video from this item's memory.
+  if (playing_) Unload();
   ReleaseCounted(texture_);
   TEHeapScopeGuard scope(&heap_);
   videoData_.Free();

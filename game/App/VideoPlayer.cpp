@@ -164,10 +164,11 @@ TBinkVideoPlayer::~TBinkVideoPlayer() {
   ReleaseFrameTextures(textures_);
   delete textures_;
   textures_ = nullptr;
+  SetAmbient(nullptr);
 }
 
 bool TBinkVideoPlayer::Open(const TVideoOpenRecord& record) {
-  ambient_ = record.ambient;
+  SetAmbient(record.ambient);
   plat::video::SetIoSize(kIoSize);
   if (!(flags_ & kFlagSoundOn)) plat::video::SetSoundTrackCount(0);
   if (record.fileName) {
@@ -194,7 +195,7 @@ void TBinkVideoPlayer::Close() {
   if (video_) video_->Pause(true);
   plat::video::Close(video_);
   video_ = nullptr;
-  ambient_ = nullptr;
+  SetAmbient(nullptr);
 }
 
 bool TBinkVideoPlayer::IsFrameDue() {
@@ -311,6 +312,13 @@ void TBinkVideoPlayer::Stop() {
     SendAmbientScript(TEString(basePath_).AppendCString("amBXData\\Video\\Retract_All.bik.xml"));
     scriptPath_.Clear();
   }
+}
+
+void TVideoPlayer::SetAmbient(TamBXManagerBase* manager) {
+  // Held: the display may replace its manager while a video is open.
+  if (manager) manager->AddRef();
+  if (ambient_) ambient_->Release();
+  ambient_ = manager;
 }
 
 void TBinkVideoPlayer::ApplyVolume() {

@@ -114,6 +114,9 @@ class TVideoPlayer {
   bool HasDrawnFrame() const { return drawn_; }
 
  protected:
+  // Takes a reference to the manager (null lets go of the one held).
+  void SetAmbient(TamBXManagerBase* manager);
+
   int32_t state_ = kClosed;
   TREDevice* device_ = nullptr;
   float volume_ = 1.0f;
@@ -121,7 +124,7 @@ class TVideoPlayer {
   TEString basePath_;
   TEString videoPath_;
   TEString scriptPath_;
-  TamBXManagerBase* ambient_ = nullptr;
+  TamBXManagerBase* ambient_ = nullptr;  // counted
   bool drawn_ = false;
 };
 
