@@ -53,11 +53,16 @@ bool TVideoPlayer::OpenVideo(const TVideoOpenRecord& record) {
     state_ = kStopped;
     return true;
   }
-  if (flags_ & kFlagReleasePending) {
+  // The set a closed video left is taken over only when it fits this one: a
+  // decoder writing into planes of another size would write past them.
+  if ((flags_ & kFlagReleasePending) && FitsDeviceObjects()) {
     ClearFlags(kFlagReleasePending);
-  } else if (!CreateDeviceObjects()) {
-    CloseVideo();
-    return false;
+  } else {
+    ClearFlags(kFlagReleasePending);
+    if (!CreateDeviceObjects()) {
+      CloseVideo();
+      return false;
+    }
   }
   RegisterFrameBuffers();
   state_ = kStopped;
@@ -117,10 +122,11 @@ bool TVideoPlayer::RestoreDevice() {
   Play((flags_ & kFlagLoop) != 0);
   if (before == kPaused) Pause();
   SetFlags(kFlagRefreshFrame);
-  if (flags_ & kFlagReleasePending) {
+  if ((flags_ & kFlagReleasePending) && FitsDeviceObjects()) {
     ClearFlags(kFlagReleasePending);
     return true;
   }
+  ClearFlags(kFlagReleasePending);
   if (!CreateDeviceObjects()) return false;
   RegisterFrameBuffers();
   return true;
@@ -264,6 +270,19 @@ bool TBinkVideoPlayer::CreateDeviceObjects() {
     return false;
   }
   return true;
+}
+
+bool TBinkVideoPlayer::FitsDeviceObjects() {
+  if (!video_) return false;
+  plat::video::FrameBuffersInfo wanted;
+  video_->GetFrameBuffersInfo(&wanted);
+  const plat::video::FrameBuffersInfo& held = textures_->info;
+  if (wanted.yWidth != held.yWidth || wanted.yHeight != held.yHeight || wanted.bufferCount != held.bufferCount)
+    return false;
+  for (int32_t b = 0; b < wanted.bufferCount && b < TVideoTextureSet::kBuffers; ++b)
+    for (int32_t p = 0; p < TVideoTextureSet::kPlanes; ++p)
+      if (wanted.planes[b][p].needed != (textures_->system[b][p] != nullptr)) return false;
+  return textures_->quad != nullptr;
 }
 
 void TBinkVideoPlayer::RegisterFrameBuffers() {

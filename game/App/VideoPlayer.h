@@ -80,6 +80,9 @@ class TVideoPlayer {
   virtual void Pause() { state_ = kPaused; }
   virtual void Stop() { state_ = kStopped; }
   virtual bool IsStarved() { return false; }
+  // Whether the device objects left by the last video fit the open one (its
+  // planes and their sizes); those that do not are made anew.
+  virtual bool FitsDeviceObjects() { return true; }
 
   // Closes an open video first. False when the video cannot be opened or its
   // textures cannot be made.
@@ -147,6 +150,7 @@ class TBinkVideoPlayer : public TVideoPlayer {
   void Pause() override;
   void Stop() override;
   bool IsStarved() override { return starved_ != 0; }
+  bool FitsDeviceObjects() override;
 
   plat::video::Video* GetVideo() const { return video_; }
   TVideoTextureSet* GetTextureSet() const { return textures_; }
