@@ -76,8 +76,7 @@ bool CopySlotValues(TKZOptionsStorePC* target, TKZOptionsStorePC* source, int32_
   TKZPropertyStore* to = target ? target->GetUserStore(slot) : nullptr;
   TKZPropertyStore* from = source ? source->GetUserStore(slot) : nullptr;
   if (!to || !from) return false;
-  for (const OptionDecl& option : kOptions)
-    if (!TKZPropertyStore::CopyEntry(*to, *from, TKZPropertyStore::KeyOf(option.name))) return false;
+  for (const OptionDecl& option : kOptions) TKZPropertyStore::CopyEntry(*to, *from, TKZPropertyStore::KeyOf(option.name));
   return true;
 }
 

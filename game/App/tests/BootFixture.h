@@ -13,6 +13,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/App/RenderDisplay.h"
 #include "game/App/SystemState.h"
+#include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZResourcePack.h"
 #include "platform/Thread.h"
@@ -25,6 +26,21 @@ constexpr uint32_t kPCInput = 0x728004;
 // A display with the PC display's full-screen modes played by the test.
 class BootDisplay : public TRenderDisplay {
  public:
+  // The three option stores, as the PC display makes them, with the profiles
+  // in "C:\Profiles".
+  BootDisplay() {
+    for (TKZOptionsStorePC*& store : optionStores_) {
+      store = new TKZOptionsStorePC;
+      store->SetProfilesFolder("C:\\");
+    }
+  }
+  ~BootDisplay() override {
+    for (TKZOptionsStorePC*& store : optionStores_) {
+      delete store;
+      store = nullptr;
+    }
+  }
+  TEString GetSaveFolderPath() override { return TEString("C:\\"); }
   HRESULT Initialize(uint32_t deviceClassId, uint32_t inputClassId, const char* basePath,
                      const char* logName) override {
     TKZPropertyList* list = new TKZPropertyList;

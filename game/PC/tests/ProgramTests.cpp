@@ -720,6 +720,22 @@ TEST_F(ThreadedProgramTest, AnErrorTextTooLongForTheBoxIsShortenedAtACharacter) 
   ExpectEveryModuleDown();
 }
 
+TEST_F(ThreadedProgramTest, SavingAnUnloadedProfileFailsButStillWritesTheSettings) {
+  WriteSettings(true);
+  const std::string settings = "Documents/My Games/Vorthane II/Settings.dat";
+  {
+    TPCRenderDisplay display;
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ASSERT_EQ(std::remove(folder_.Host(settings).c_str()), 0);
+    // No options declared yet: the first player's slot is not loaded.
+    EXPECT_FALSE(display.SaveProfile(0));
+    EXPECT_FALSE(folder_.HostBytes(settings).empty());
+    display.StopGame();
+    display.Shutdown();
+  }
+  ExpectEveryModuleDown();
+}
+
 TEST_F(ThreadedProgramTest, FullScreenSettingsRunToo) {
   WriteSettings(false);
   setenv("VT_CLOSE_AFTER_FRAMES", "3", 1);
