@@ -16,6 +16,8 @@
 #include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
 
+class TVideoPlayer;
+
 class TCutScenePreviewTCD;
 class TPlayerTower;
 
@@ -115,6 +117,8 @@ class TClient : public TKZClient {
  public:
   // The player's message box, subtitle and invert-Y switches.
   TMessageBox messageBox;
+  // The display's video player (not owned).
+  TVideoPlayer* videoPlayer = nullptr;
   bool subtitles = false;
   bool invertY = false;
 };

@@ -667,6 +667,8 @@ HRESULT TRenderDisplay::StartGame() {
 void TRenderDisplay::StopGame() {
   ClearSplashItems(this);
   StopVideo();
+  for (TKZClient* client : clients_)
+    if (client->IsKindOf(TClient::kClassId)) static_cast<TClient*>(client)->videoPlayer = nullptr;
   delete videoPlayer_;
   videoPlayer_ = nullptr;
   ShutDownScreenStates();
@@ -758,6 +760,7 @@ HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, i
   HRESULT result = core_->AddClient(created, descriptor);
   TKZClient* client = created.As<TKZClient>();
   if (result < 0 || !client) return result < 0 ? result : E_FAIL;
+  if (client->IsKindOf(TClient::kClassId)) static_cast<TClient*>(client)->videoPlayer = videoPlayer_;
   if (device_ && !device_->TestDeviceLost()) client->RestoreDeviceObjects(device_);
   client->AddRef();  // the caller's reference
   *out = client;
@@ -789,6 +792,9 @@ void TRenderDisplay::SetActiveController(int32_t index) {
     inputRegistrations_.push_back(inputManager_->RegisterCallback(
         this, &ControllerEventThunk, kDisplayInputPriority, static_cast<uint8_t>(kInputMaskController0 << index)));
   }
+  // The first player's options for that controller (once they are declared).
+  TKZOptionsStorePC* profiles = optionStores_[0];
+  if (profiles && profiles->IsUserReady(0)) ApplyProfileOptions(nullptr, nullptr, 0);
 }
 
 void TRenderDisplay::SendKeyBindings() {}

@@ -133,6 +133,7 @@ void TPCRenderDisplay::StartSound() {
   SetEffectsVolume(1.0f);
   SetSpeechVolume(1.0f);
   SetMusicVolume(1.0f);
+  if (sound.quality == 0 && GetVideoPlayer()) GetVideoPlayer()->SetSoundOn(false);
 }
 
 void TPCRenderDisplay::LoadGamePadConfig() {
