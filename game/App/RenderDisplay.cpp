@@ -1295,13 +1295,7 @@ void TRenderDisplay::RenderVideoFrame(int64_t now) {
     frame.video = true;
     ambientManager_->UpdateAmbientFrame(frame);
   }
-  TVideoDrawRecord record;
-  if (videoPlayer_->GetState() == TVideoPlayer::kPaused) {
-    if (!videoPlayer_->HasDrawnFrame()) videoPlayer_->Render(record);
-  } else if (videoPlayer_->GetState() == TVideoPlayer::kPlaying) {
-    videoPlayer_->Pump();
-    videoPlayer_->Render(record);
-  }
+  videoPlayer_->AdvanceAndRender(TVideoDrawRecord());
   device_->FlushDebugGeometry();
 }
 

@@ -56,6 +56,15 @@ TMessageBox* FirstMessageBox(TRenderDisplay* display) { return display ? display
 
 bool IsPress(const TInputEvent& event) { return event.kind == kInputPressed; }
 
+// A state's window: made once, pointing back at the state, attached to the
+// display's window manager.
+template <class Window>
+void OwnWindow(std::unique_ptr<Window>& window, TSystemState* state) {
+  if (!window) window = std::make_unique<Window>();
+  window->SetBackPointer(state);
+  window->AttachTo(state->GetDisplay() ? state->GetDisplay()->GetWindowManager() : nullptr);
+}
+
 }  // namespace
 
 HRESULT AddScreenStates(TKZStateMachine* machine) {
@@ -259,9 +268,7 @@ std::string FormatCountdownText(const char* text, int32_t seconds) {
 
 void TLegalSS::SetOwner(TKZStateMachine* machine) {
   TSystemState::SetOwner(machine);
-  if (!window_) window_ = std::make_unique<TLegalWindow>();
-  window_->SetBackPointer(this);
-  window_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
+  OwnWindow(window_, this);
 }
 
 void TLegalSS::Enter(uint32_t previousId) {
@@ -341,9 +348,7 @@ void TIntroSS::OnPointerEvent(const TInputEvent& event, TEObject*) {
 void TChooseProfileSS::SetOwner(TKZStateMachine* machine) {
   TSystemState::SetOwner(machine);
   firstTime_ = 1;
-  if (!window_) window_ = std::make_unique<TChooseProfileWindow>();
-  window_->SetBackPointer(this);
-  window_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
+  OwnWindow(window_, this);
 }
 
 void TChooseProfileSS::Enter(uint32_t previousId) {
@@ -541,9 +546,7 @@ void TChooseProfileSS::Exit(uint32_t nextId) {
 void TStartSS::SetOwner(TKZStateMachine* machine) {
   TSystemState::SetOwner(machine);
   firstTime_ = 1;
-  if (!window_) window_ = std::make_unique<TStartWindow>();
-  window_->SetBackPointer(this);
-  window_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
+  OwnWindow(window_, this);
 }
 
 void TStartSS::Enter(uint32_t previousId) {
@@ -652,20 +655,18 @@ void TStartSS::Exit(uint32_t nextId) {
 // ---------------------------------------------------------------------------
 // StartDebug and ChooseMap.
 
-void TStartDebugSS::SetOwner(TKZStateMachine* machine) {
+void TDeveloperSS::SetOwner(TKZStateMachine* machine) {
   TSystemState::SetOwner(machine);
-  if (!window_) window_ = std::make_unique<TStartDebugWindow>();
-  window_->SetBackPointer(this);
-  window_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
+  OwnWindow(window_, this);
 }
 
-void TStartDebugSS::Enter(uint32_t previousId) {
+void TDeveloperSS::Enter(uint32_t previousId) {
   TSystemState::Enter(previousId);
   window_->Show();
   if (display_) display_->SetActiveController(0);
 }
 
-void TStartDebugSS::Exit(uint32_t nextId) {
+void TDeveloperSS::Exit(uint32_t nextId) {
   TSystemState::Exit(nextId);
   window_->Hide();
 }
@@ -677,24 +678,6 @@ void TStartDebugSS::OnKeyEvent(const TInputEvent& event, TKeyboard*) {
 void TStartDebugSS::StartGameWithMap(const char* mapName) {
   StartGameWithMapName(this, mapName);
   ChangeState("Game");
-}
-
-void TChooseMapSS::SetOwner(TKZStateMachine* machine) {
-  TSystemState::SetOwner(machine);
-  if (!window_) window_ = std::make_unique<TChooseMapWindow>();
-  window_->SetBackPointer(this);
-  window_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
-}
-
-void TChooseMapSS::Enter(uint32_t previousId) {
-  TSystemState::Enter(previousId);
-  window_->Show();
-  if (display_) display_->SetActiveController(0);
-}
-
-void TChooseMapSS::Exit(uint32_t nextId) {
-  TSystemState::Exit(nextId);
-  window_->Hide();
 }
 
 void TChooseMapSS::StartGameOnMap(const char* mapName) {
@@ -737,9 +720,7 @@ bool TAttractSS::HandleMessage(int32_t message, const void* data, int32_t length
 
 void TCreditsSS::SetOwner(TKZStateMachine* machine) {
   TSystemState::SetOwner(machine);
-  if (!window_) window_ = std::make_unique<TCreditsWindow>();
-  window_->SetBackPointer(this);
-  window_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
+  OwnWindow(window_, this);
 }
 
 void TCreditsSS::Enter(uint32_t previousId) {

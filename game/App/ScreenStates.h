@@ -83,18 +83,27 @@ class TStartSS : public TSystemState {
   uint8_t firstTime_ = 1;
 };
 
-class TStartDebugSS : public TSystemState {
+// The developer screens: a window shown while current, and the first
+// controller made active on entry.
+class TDeveloperSS : public TSystemState {
  public:
-  TStartDebugSS() : TSystemState("StartDebug") {}
+  TDeveloperSS(const char* name, TGameWindow* window) : TSystemState(name), window_(window) {}
   void SetOwner(TKZStateMachine* machine) override;
   void Enter(uint32_t previousId) override;
   void Exit(uint32_t nextId) override;
+
+ protected:
+  std::unique_ptr<TGameWindow> window_;
+};
+
+class TStartDebugSS : public TDeveloperSS {
+ public:
+  TStartDebugSS() : TDeveloperSS("StartDebug", new TStartDebugWindow) {}
   void OnKeyEvent(const TInputEvent& event, TKeyboard*) override;
   virtual void StartGameWithMap(const char* mapName);
-  TStartDebugWindow& GetWindow() { return *window_; }
+  TStartDebugWindow& GetWindow() { return static_cast<TStartDebugWindow&>(*window_); }
 
  private:
-  std::unique_ptr<TStartDebugWindow> window_;
   int32_t busy_ = 0;
 };
 
@@ -207,18 +216,12 @@ class TExitSS : public TSystemState {
   SignOut signOut_;
 };
 
-class TChooseMapSS : public TSystemState {
+class TChooseMapSS : public TDeveloperSS {
  public:
-  TChooseMapSS() : TSystemState("ChooseMap") {}
-  void SetOwner(TKZStateMachine* machine) override;
-  void Enter(uint32_t previousId) override;
-  void Exit(uint32_t nextId) override;
+  TChooseMapSS() : TDeveloperSS("ChooseMap", new TChooseMapWindow) {}
   // Called by the map window.
   void StartGameOnMap(const char* mapName);
-  TChooseMapWindow& GetWindow() { return *window_; }
-
- private:
-  std::unique_ptr<TChooseMapWindow> window_;
+  TChooseMapWindow& GetWindow() { return static_cast<TChooseMapWindow&>(*window_); }
 };
 
 class TDirtyDiscSS : public TSystemState {

@@ -164,15 +164,7 @@ void TSplashVideoItem::ReleaseDeviceObjects() { ReleaseCounted(texture_); }
 
 bool TSplashVideoItem::Render(float, float) {
   TVideoPlayer* player = display_->GetVideoPlayer();
-  if (player) {
-    TVideoDrawRecord record;
-    if (player->GetState() == TVideoPlayer::kPaused) {
-      if (!player->HasDrawnFrame()) player->Render(record);
-    } else if (player->GetState() == TVideoPlayer::kPlaying) {
-      player->Pump();
-      player->Render(record);
-    }
-  }
+  if (player) player->AdvanceAndRender(TVideoDrawRecord());
   if (texture_) {
     int32_t vw = 0, vh = 0;
     ViewportSize(display_->GetDevice(), &vw, &vh);

@@ -114,6 +114,15 @@ void TVideoPlayer::Render(const TVideoDrawRecord& record) {
   }
 }
 
+void TVideoPlayer::AdvanceAndRender(const TVideoDrawRecord& record) {
+  if (state_ == kPaused) {
+    if (!drawn_) Render(record);
+  } else if (state_ == kPlaying) {
+    Pump();
+    Render(record);
+  }
+}
+
 bool TVideoPlayer::RestoreDevice() {
   SetFlags(kFlagDeviceAvailable);
   if (state_ == kClosed) return true;

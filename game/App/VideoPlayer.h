@@ -91,6 +91,9 @@ class TVideoPlayer {
   // Decodes the frames that are due; at the end loops or stops.
   void Pump();
   void Render(const TVideoDrawRecord& record);
+  // One frame's part: a paused player draws its frame once, a playing one
+  // pumps and draws.
+  void AdvanceAndRender(const TVideoDrawRecord& record);
   bool RestoreDevice();
   // The localised file of a name inside the videos folder ("VIDEO\" under the
   // base path): the language's folder, then "ENGLISH", then the folder
