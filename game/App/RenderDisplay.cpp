@@ -547,6 +547,9 @@ void TRenderDisplay::ApplyVolumes() {
 // Shut-down.
 
 void TRenderDisplay::Shutdown() {
+  // The loader threads end before the modules they use go down.
+  splashLoader_->WaitUntilFinished();
+  songLoader_->WaitUntilFinished();
   if (baseHandlerAdded_) {
     RemoveDebugHandler(this, &TRenderDisplay::BaseMessageThunk);
     baseHandlerAdded_ = false;

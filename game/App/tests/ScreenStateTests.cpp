@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZResourcePack.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "platform/Thread.h"
 #include "game/App/tests/BootFixture.h"
 
@@ -142,8 +144,10 @@ TEST_F(ThreadedScreenStates, MessagesWaitWhileTheStateCannotTakeThem) {
   ASSERT_EQ(States()->AddState(gated), 0);
   States()->Start();
   Enter("Gated");
-  // Through the process-wide hook, as the network thread posts.
-  ASSERT_EQ(TRenderDisplay::PostToProcessDisplay(display_.get(), 21, nullptr, 0), 0);
+  // A notification of the network layer, sent from another thread, arrives
+  // through the process-wide hook.
+  const int32_t value = 7;
+  std::thread([&] { SendNetworkNotification(21, &value, sizeof(value)); }).join();
   display_->UpdateScreenStates(0);
   EXPECT_TRUE(gated->messages.empty());
   gated->open = true;
