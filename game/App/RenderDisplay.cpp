@@ -90,17 +90,6 @@ void ShutdownSoundAndInputModule() {
   ShutdownInputModule();
 }
 
-// Language words become folder names: only letters and "_", 1 to 32 of them.
-bool IsSafeLanguageWord(const char* word) {
-  if (!word || !*word) return false;
-  int32_t length = 0;
-  for (const char* c = word; *c; ++c) {
-    const bool letter = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z');
-    if (!letter && *c != '_') return false;
-    if (++length > kLanguageWordMax) return false;
-  }
-  return true;
-}
 
 void EmptyCoreListener(TKZCoreMessage*, void*) {}
 
@@ -154,6 +143,17 @@ const char kSplashPixelShader[] =
     "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(picture, uv) * Fade; }\n";
 
 }  // namespace
+
+bool IsSafeLanguageWord(const char* word) {
+  if (!word || !*word) return false;
+  int32_t length = 0;
+  for (const char* c = word; *c; ++c) {
+    const bool letter = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z');
+    if (!letter && *c != '_') return false;
+    if (++length > kLanguageWordMax) return false;
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Screen fade.

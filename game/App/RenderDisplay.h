@@ -109,6 +109,10 @@ constexpr int32_t kWorldCloseTimeoutMs = 10000;
 // F1-F24.
 bool IsDeviceKey(uint32_t virtualKey);
 
+// Language words name files and folders: only letters and "_", 1 to 32 of
+// them.
+bool IsSafeLanguageWord(const char* word);
+
 class TRenderDisplay {
  public:
   // State bits.

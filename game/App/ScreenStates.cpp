@@ -96,7 +96,9 @@ void StartGameWithMapName(TSystemState* from, const char* mapName) {
 // Bootup.
 
 void TBootupSS::PictureNames(const char* language, std::string* legal, std::string* loading) {
-  const std::string word = language ? language : "";
+  // The word names the pictures' files: one that is no plain word (a path,
+  // say) counts as no language.
+  const std::string word = language && IsSafeLanguageWord(language) ? language : "";
   std::string suffix = word;
   if (word == "FRENCH") suffix = "FRE";
   else if (word == "GERMAN") suffix = "GER";

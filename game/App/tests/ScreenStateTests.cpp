@@ -43,6 +43,9 @@ TEST(ScreenStatePictures, LanguageWordsNameTheBootPictures) {
       {"", "Vorthane_Legal_ENG.dds", "Vorthane_Loading_ENG.dds"},
       {"W", "Vorthane_Legal_W.dds", "Vorthane_Loading_W.dds"},
       {"POLISH", "Vorthane_Legal_POLISH.dds", "Vorthane_Loading_POLISH.dds"},
+      // Not a plain word: no language.
+      {"..\\..\\Secret", "Vorthane_Legal_ENG.dds", "Vorthane_Loading_ENG.dds"},
+      {"A%sB", "Vorthane_Legal_ENG.dds", "Vorthane_Loading_ENG.dds"},
   };
   for (const auto& c : cases) {
     std::string legal, loading;
