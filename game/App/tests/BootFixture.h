@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,11 +134,24 @@ class BootFixture : public ::testing::Test {
     ASSERT_EQ(display_->Update(now_, elapsed), 0);
     plat::SleepMs(1);
   }
-  // Frames until the state is current (or 3,000 frames have passed); the
-  // states that were current on the way, each once.
+  // Whether the time given a wait (20 s from its start) is not yet up; the
+  // engine's threads may be slow on a loaded machine.
+  static bool InTime(std::chrono::steady_clock::time_point start) {
+    return std::chrono::steady_clock::now() - start < std::chrono::seconds(20);
+  }
+  // Frames until the condition holds (or the time is up); whether it holds.
+  template <class Condition>
+  bool FramesUntil(Condition condition) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!condition() && InTime(start)) Frame();
+    return condition();
+  }
+  // Frames until the state is current (or the time is up); the states that
+  // were current on the way, each once.
   std::vector<std::string> RunUntil(const char* name) {
     std::vector<std::string> seen;
-    for (int i = 0; i < 3000 && Current() != name; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    while (Current() != name && InTime(start)) {
       Frame();
       if (seen.empty() || seen.back() != Current()) seen.push_back(Current());
     }

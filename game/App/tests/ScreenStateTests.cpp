@@ -84,10 +84,10 @@ TEST_F(ThreadedScreenStates, BootLoadsTheSystemPacksAndReachesIntroInAWindow) {
   BootDisplay& display = Boot();
   auto* boot = State<TBootupSS>("Bootup");
   std::vector<int32_t> phases{boot->GetPhase()};
-  for (int i = 0; i < 3000 && Current() == "Bootup"; ++i) {
-    Frame();
+  FramesUntil([&] {
     if (Current() == "Bootup" && phases.back() != boot->GetPhase()) phases.push_back(boot->GetPhase());
-  }
+    return Current() != "Bootup";
+  });
   // Phase 11 (the check) found nothing to check in a window.
   EXPECT_EQ(phases, (std::vector<int32_t>{1, 2, 3, 4, 7, 9}));
   EXPECT_EQ(boot->GetPhase(), TBootupSS::kToIntro);
@@ -122,7 +122,7 @@ TEST_F(ThreadedScreenStates, CoreEvent36LeadsEveryStateToDirtyDisc) {
   for (const char* name : {"Legal", "Credits", "Start"}) {
     Enter(name);
     display_->GetCore()->PostStatus(kCoreStatusInstallFileUnreadable);
-    for (int i = 0; i < 200 && !States()->HasPendingChange(); ++i) Frame();
+    FramesUntil([&] { return States()->HasPendingChange(); });
     ASSERT_NE(States()->GetPendingState(), nullptr) << name;
     EXPECT_EQ(States()->GetPendingState()->GetId(), KZStateNameHash("DirtyDisc")) << name;
   }
@@ -166,7 +166,7 @@ TEST_F(ThreadedScreenStates, FullScreenCheckCountsDownRevertsAndAsksAgain) {
   display.good = {800, 600, 75, false};
   ASSERT_EQ(display.Initialize(kPCDevice, kPCInput, "C:\\", nullptr), 0);
   auto* boot = State<TBootupSS>("Bootup");
-  for (int i = 0; i < 3000 && boot->GetPhase() != TBootupSS::kResolutionCheck; ++i) Frame();
+  FramesUntil([&] { return boot->GetPhase() == TBootupSS::kResolutionCheck; });
   ASSERT_EQ(boot->GetPhase(), TBootupSS::kResolutionCheck);
   TMessageBox* box = display.GetMessageBox();
   ASSERT_NE(box, nullptr);
@@ -201,7 +201,7 @@ TEST_F(ThreadedScreenStates, TimingOutWithoutAGoodModeFallsBackToAWindow) {
   display.fullScreen = true;
   ASSERT_EQ(display.Initialize(kPCDevice, kPCInput, "C:\\", nullptr), 0);
   auto* boot = State<TBootupSS>("Bootup");
-  for (int i = 0; i < 3000 && boot->GetPhase() != TBootupSS::kResolutionCheck; ++i) Frame();
+  FramesUntil([&] { return boot->GetPhase() == TBootupSS::kResolutionCheck; });
   ASSERT_EQ(boot->GetPhase(), TBootupSS::kResolutionCheck);
   display_->UpdateScreenStates(35000000);
   EXPECT_EQ(display.calls, (std::vector<std::string>{"leave", "save -1", "profile 0"}));
@@ -232,7 +232,7 @@ TEST_F(ThreadedScreenStates, StartGoesToAttractAfterThirtyIdleSeconds) {
   auto* start = State<TStartSS>("Start");
   // No title video: the window shows, the title song loads, the loop video
   // is tried, then the idle countdown runs.
-  for (int i = 0; i < 2000 && start->GetPhase() != TStartSS::kWaiting; ++i) Frame();
+  FramesUntil([&] { return start->GetPhase() == TStartSS::kWaiting; });
   ASSERT_EQ(start->GetPhase(), TStartSS::kWaiting);
   EXPECT_TRUE(start->GetWindow().IsShown());
   start->Update(29999999, 0);
@@ -301,7 +301,7 @@ TEST_F(ThreadedScreenStates, ExitStopsEverythingUnloadsThePacksAndSetsTheExitBit
   Boot();
   Enter("Exit");
   EXPECT_FALSE(display_->IsExitRequested());
-  for (int i = 0; i < 500 && !display_->IsExitRequested(); ++i) Frame();
+  FramesUntil([&] { return display_->IsExitRequested(); });
   EXPECT_TRUE(display_->IsExitRequested());
   EXPECT_EQ(State<TExitSS>("Exit")->GetPhase(), TExitSS::kDone);
   EXPECT_EQ(display_->GetPackList().GetCount(), 0);

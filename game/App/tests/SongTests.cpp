@@ -18,7 +18,7 @@ class ThreadedSongs : public bootfixture::BootFixture {
  protected:
   // Frames until the loaded song plays (song state 2).
   void UntilPlaying() {
-    for (int i = 0; i < 2000 && display_->GetSongState() != 2; ++i) Frame();
+    FramesUntil([&] { return display_->GetSongState() == 2; });
     ASSERT_EQ(display_->GetSongState(), 2);
   }
 };

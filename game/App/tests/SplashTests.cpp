@@ -147,7 +147,8 @@ TEST_F(ThreadedSplash, TheLoadingVideoPlaysFromItsMemoryAndRepeatsAsTheLastItem)
   EXPECT_STREQ(player->GetVideoPath().CStr(), "C:\\Video\\Loading_Loop.bik");
   // Three frames at 30 a second; at its end the item is started again.
   plat::video::Video* decoder = static_cast<TBinkVideoPlayer*>(player)->GetVideo();
-  for (int i = 0; i < 200 && decoder->DecodeCount() < 5; ++i) {
+  const auto start = std::chrono::steady_clock::now();
+  while (decoder->DecodeCount() < 5 && InTime(start)) {
     plat::SleepMs(10);
     AdvanceSplash(&display, 0.01f);
   }

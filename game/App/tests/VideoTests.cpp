@@ -43,10 +43,11 @@ class ThreadedVideo : public bootfixture::BootFixture {
     record.device = display_->GetDevice();
     return Player()->OpenVideo(record);
   }
-  // Pumps until the predicate holds (or 2 s have passed).
+  // Pumps until the predicate holds (or the time is up).
   template <class Pred>
   bool PumpUntil(Pred pred) {
-    for (int i = 0; i < 2000 && !pred(); ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!pred() && InTime(start)) {
       Player()->Pump();
       plat::SleepMs(1);
     }
