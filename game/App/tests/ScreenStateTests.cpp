@@ -20,6 +20,7 @@
 #include "kz/Network/KZNetworkThread.h"
 #include "platform/Thread.h"
 #include "game/App/tests/BootFixture.h"
+#include "testsupport/DebugCapture.h"
 
 namespace {
 
@@ -81,15 +82,18 @@ TEST_F(ThreadedScreenStates, TheMachineHoldsTheTwelveStatesAndEntersBootup) {
 
 TEST_F(ThreadedScreenStates, BootLoadsTheSystemPacksAndReachesIntroInAWindow) {
   MakeSystemPacks();
+  testsupport::DebugCapture log;
   BootDisplay& display = Boot();
   auto* boot = State<TBootupSS>("Bootup");
-  std::vector<int32_t> phases{boot->GetPhase()};
-  FramesUntil([&] {
-    if (Current() == "Bootup" && phases.back() != boot->GetPhase()) phases.push_back(boot->GetPhase());
-    return Current() != "Bootup";
-  });
-  // Phase 11 (the check) found nothing to check in a window.
-  EXPECT_EQ(phases, (std::vector<int32_t>{1, 2, 3, 4, 7, 9}));
+  EXPECT_EQ(RunUntil("Intro").back(), "Intro");
+  // Each phase the boot updated in; phase 11 (the check) found nothing to
+  // check in a window and left at once.
+  std::vector<std::string> phases;
+  for (const std::string& message : log.Messages()) {
+    const size_t at = message.find("Bootup phase ");
+    if (at != std::string::npos) phases.push_back(message.substr(at + 13));
+  }
+  EXPECT_EQ(phases, (std::vector<std::string>{"1", "2", "3", "4", "7"}));
   EXPECT_EQ(boot->GetPhase(), TBootupSS::kToIntro);
   EXPECT_EQ(Current(), "Intro");
   EXPECT_TRUE(display.IsEngineStarted());

@@ -27,6 +27,11 @@ TEST_F(ThreadedSongs, TheSongLoadingOrPlayingIsLeftAloneAnotherFollowsTheStop) {
   folder_.MakeFile("Resources/Songs/A.mp3", "first song");
   folder_.MakeFile("Resources/Songs/B.mp3", "second song");
   TRenderDisplay& display = Boot();
+  // Away from the boot, which asks for the title song itself; a title song
+  // it asked for already ends first.
+  Enter("Legal");
+  FramesUntil([&] { return display.GetSongState() != 1; });
+  display.StopSong();
   display.RequestSong("A.mp3");
   EXPECT_EQ(display.GetSongState(), 1);
   EXPECT_STREQ(display.GetSongLoader().GetPath().CStr(), "C:\\Resources\\Songs\\A.mp3");
