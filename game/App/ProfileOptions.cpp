@@ -167,8 +167,11 @@ HRESULT TRenderDisplay::DeleteProfile(int32_t slot) {
   TKZOptionsStorePC* profiles = optionStores_[0];
   if (!profiles) return E_FAIL;
   if (profiles->DeleteProfile(slot, true) < 0) return E_FAIL;
-  TKZOptionsStorePC* player = optionStores_[2];
-  return player ? player->DeleteProfile(slot, false) : E_FAIL;
+  // The first player's store follows the profile list: its list may never
+  // have held the profile (made since it was scanned), which is no failure of
+  // a deletion that is done.
+  if (TKZOptionsStorePC* player = optionStores_[2]) player->CopyProfileList(*profiles);
+  return 0;
 }
 
 bool TRenderDisplay::SaveProfile(int32_t slot) {

@@ -108,9 +108,9 @@ TEST_F(ThreadedProfileOptions, ProfilesAreSelectedIntoTheirSaveFolderAndDeleted)
   // The first player's store learns of the profile when it is saved.
   EXPECT_TRUE(display.SaveProfile(0));
   ASSERT_EQ(display.GetOptionStore(2)->GetProfileCount(), 0) << "the base display copies no profile list";
-  display.GetOptionStore(2)->ScanProfiles();
   EXPECT_EQ(display.DeleteProfile(index), 0);
   EXPECT_EQ(store->GetProfileCount(), 0);
+  EXPECT_EQ(display.GetOptionStore(2)->GetProfileCount(), 0);
   EXPECT_EQ(display.DeleteProfile(index), E_FAIL);
 }
 

@@ -20,6 +20,7 @@
 #include "kz/Network/KZNetworkThread.h"
 #include "platform/Thread.h"
 #include "game/App/tests/BootFixture.h"
+#include "sound/SoundModule.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
@@ -309,6 +310,98 @@ TEST_F(ThreadedScreenStates, ExitStopsEverythingUnloadsThePacksAndSetsTheExitBit
   EXPECT_TRUE(display_->IsExitRequested());
   EXPECT_EQ(State<TExitSS>("Exit")->GetPhase(), TExitSS::kDone);
   EXPECT_EQ(display_->GetPackList().GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ThreadedProfileChoice : public bootfixture::BootFixture {
+ protected:
+  TChooseProfileSS* Choice() { return State<TChooseProfileSS>("ChooseProfile"); }
+  TMessageBox& Box() { return *display_->GetMessageBox(); }
+};
+
+TEST_F(ThreadedProfileChoice, ACreatedProfileIsChosenAndTheGameFollows) {
+  TRenderDisplay& display = Boot();
+  ASSERT_EQ(display.StartGame(), 0);
+  Enter("ChooseProfile");
+  TChooseProfileSS* choice = Choice();
+  // No title video: the window shows at the next update.
+  EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kTitleVideo);
+  Frame();
+  EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);
+  EXPECT_TRUE(choice->GetWindow().IsShown());
+  EXPECT_TRUE(choice->GetWindow().names.empty());
+
+  choice->OnCreateProfile("Hero");
+  EXPECT_STREQ(display.GetProfileStore()->GetCurrentProfileName().CStr(), "Hero");
+  EXPECT_TRUE(folder_.IsHostFolder("Save - Hero"));
+  EXPECT_EQ(RunUntil("Game").back(), "Game");
+  EXPECT_FALSE(display.GetDisplayFade().active);
+  EXPECT_FALSE(choice->GetWindow().IsShown());
+
+  // A second profile of the same name is refused with a message.
+  Enter("ChooseProfile");
+  Frame();
+  ASSERT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing) << "no title video the second time";
+  EXPECT_EQ(choice->GetWindow().names, std::vector<std::string>{"Hero"});
+  choice->OnCreateProfile("Hero");
+  EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kErrorShown);
+  EXPECT_EQ(Box().text, "SYSTEM_RPK@PROFILE_WINDOW@NAME_EXISTS");
+  Box().Answer(1);
+  Frame();
+  EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);
+}
+
+TEST_F(ThreadedProfileChoice, ProfilesAreDeletedAndTheExitIsConfirmed) {
+  TRenderDisplay& display = Boot();
+  ASSERT_EQ(display.StartGame(), 0);
+  int32_t index = -1;
+  ASSERT_EQ(display.GetProfileStore()->CreateProfile("Old", &index), 0);
+  Enter("ChooseProfile");
+  Frame();
+  TChooseProfileSS* choice = Choice();
+  ASSERT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);
+
+  // Delete: asked first; "no" keeps it.
+  choice->EnterDeleteMode();
+  choice->OnChooseProfile(index);
+  EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kAskingDelete);
+  EXPECT_EQ(Box().text, "SYSTEM_RPK@PROFILE_WINDOW@REALLY_DELETE");
+  Box().Answer(2);
+  Frame();
+  EXPECT_EQ(display.GetProfileStore()->GetProfileCount(), 1);
+  choice->EnterDeleteMode();
+  choice->OnChooseProfile(index);
+  Box().Answer(1);
+  Frame();
+  EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);
+  EXPECT_EQ(display.GetProfileStore()->GetProfileCount(), 0);
+  EXPECT_TRUE(choice->GetWindow().names.empty());
+
+  // Exit: "no" returns to the list, "yes" leaves for "Exit".
+  choice->OnExitRequest();
+  EXPECT_EQ(Box().text, "SYSTEM_RPK@MAINMENU@CONFIRM_EXIT_WINDOWS");
+  Box().Answer(2);
+  Frame();
+  EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);
+  EXPECT_TRUE(choice->GetWindow().listShown);
+  choice->OnExitRequest();
+  Box().Answer(1);
+  EXPECT_EQ(RunUntil("Exit").back(), "Exit");
+}
+
+TEST_F(ThreadedProfileChoice, CreditsStreamTheirSongAndFadeToWhite) {
+  TRenderDisplay& display = Boot();
+  Enter("Credits");
+  auto* credits = State<TCreditsSS>("Credits");
+  EXPECT_STREQ(GetLastStreamName().CStr(), "Resources\\Songs\\EndCredits.mp3");
+  Frame();
+  EXPECT_FALSE(States()->HasPendingChange()) << "the scroll runs";
+  credits->GetWindow().scrollFinished = true;
+  EXPECT_EQ(RunUntil("ChooseProfile").back(), "ChooseProfile");
+  EXPECT_EQ(display.GetDisplayFade().targetColour, 0xFFFFFFu);
 }
 
 }  // namespace
