@@ -26,10 +26,17 @@ int32_t TInputManager::RegisterCallback(void* owner, TInputHandlerFn handler, in
   return registration.handle;
 }
 
+int32_t TInputManager::RegisterAction(void* owner, TInputHandlerFn handler, int32_t code, uint8_t mask) {
+  actions_.push_back(Action{nextHandle_++, owner, handler, code, mask});
+  return actions_.back().handle;
+}
+
 void TInputManager::Unregister(int32_t handle) {
   registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
                                       [handle](const Registration& r) { return r.handle == handle; }),
                        registrations_.end());
+  actions_.erase(std::remove_if(actions_.begin(), actions_.end(), [handle](const Action& a) { return a.handle == handle; }),
+                 actions_.end());
 }
 
 void TInputManager::Reset() { plat::CallLogAdd("ResetInputManager"); }
@@ -47,6 +54,10 @@ void TInputManager::Dispatch(const TInputEvent& event) {
   std::vector<Registration> current = registrations_;
   for (const Registration& r : current) {
     if ((r.mask & event.deviceMask) != 0 && r.handler) r.handler(r.owner, event);
+  }
+  std::vector<Action> actions = actions_;
+  for (const Action& a : actions) {
+    if (a.code == event.code && (a.mask & event.deviceMask) != 0 && a.handler) a.handler(a.owner, event);
   }
 }
 

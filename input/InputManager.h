@@ -55,6 +55,9 @@ class TInputManager : public TEObject {
  public:
   // Returns a handle (> 0) for Unregister.
   virtual int32_t RegisterCallback(void* owner, TInputHandlerFn handler, int32_t priority, uint8_t mask);
+  // An action: events of that code from a device of the mask. Its handle
+  // shares the numbering (and Unregister) of the callbacks.
+  virtual int32_t RegisterAction(void* owner, TInputHandlerFn handler, int32_t code, uint8_t mask);
   virtual void Unregister(int32_t handle);
   virtual void Reset();
   virtual HRESULT Initialize(TPlatformWindow* window, int32_t flag1, int32_t flag2);
@@ -69,10 +72,13 @@ class TInputManager : public TEObject {
   virtual void SetKeyboardExclusive(bool) {}
 
   // Hands the event to every registration whose mask shares a bit with the
-  // event's device, highest priority first.
+  // event's device, highest priority first, then to the actions of its code.
   void Dispatch(const TInputEvent& event);
   int32_t GetRegistrationCount() const { return static_cast<int32_t>(registrations_.size()); }
+  int32_t GetActionCount() const { return static_cast<int32_t>(actions_.size()); }
   bool GetVibration() const { return vibration_; }
+  void SetMouseSensitivity(float value) { mouseSensitivity_ = value; }
+  float GetMouseSensitivity() const { return mouseSensitivity_; }
   TPlatformWindow* GetWindow() const { return window_; }
 
  protected:
@@ -86,9 +92,18 @@ class TInputManager : public TEObject {
     int32_t priority;
     uint8_t mask;
   };
+  struct Action {
+    int32_t handle;
+    void* owner;
+    TInputHandlerFn handler;
+    int32_t code;
+    uint8_t mask;
+  };
   std::vector<Registration> registrations_;
+  std::vector<Action> actions_;
   int32_t nextHandle_ = 1;
   bool vibration_ = false;
+  float mouseSensitivity_ = 1.0f;
 };
 
 class TPCInputManager : public TInputManager {

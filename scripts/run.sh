@@ -17,10 +17,11 @@ if [ -x build/release/tools/vtpack ]; then
   build/release/tools/vtpack --game "$game" sample
 fi
 # The save folder (with "Settings.dat") lives in the sample's own documents
-# folder, so the run leaves the user's documents alone.
+# folder, so the run leaves the user's documents alone. A window: full screen
+# would stop the boot at the resolution check until it times out.
 export XDG_DOCUMENTS_DIR="$game/Documents"
 mkdir -p "$XDG_DOCUMENTS_DIR"
-build/release/game/PC/vorthane2-settings
+build/release/game/PC/vorthane2-settings --windowed --force
 
 frames="${VT_FRAMES:-300}"
 cd "$game"

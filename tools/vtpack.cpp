@@ -55,7 +55,8 @@ constexpr const char* kHelp =
     "  save FILE [--name TEXT] [--value N]                  writes a save game (.vsg)\n"
     "  check FILE [--expect NAME]...   reads a file back; packs are loaded into a\n"
     "                           resource manager and every NAME must be registered\n"
-    "  sample                   writes a sample game folder: Resources\\System.spk,\n"
+    "  sample                   writes a sample game folder: Resources\\System.spk and the\n"
+    "                           other boot packs,\n"
     "                           Resources\\Sample.clb, Maps\\Sample.vmp, Saves\\Sample.vsg\n"
     "  run DESCRIPTION          runs the commands of a text file, one per line\n"
     "                           (\"#\" starts a comment; quotes group words)\n"
@@ -353,6 +354,13 @@ int Sample() {
       {"pack", "Resources\\System.spk", "--number", "0", "--name", "System", "--resource",
        "Greeting=Hello from the system pack", "--resource", "Numbers=1 2 3 5 8 13", "--resource",
        "Settings=difficulty=normal", "--library-file", "Resources\\Sample.clb"},
+      // The other packs the boot loads beside the system pack.
+      {"pack", "Resources\\Interface.rpk", "--number", "1", "--name", "Interface", "--resource", "Interface=Menus"},
+      {"pack", "Resources\\TutorialMessages.rpk", "--number", "2", "--name", "TutorialMessages", "--resource",
+       "Tutorial=Hints"},
+      {"pack", "Resources\\PC Pack.rpk", "--number", "3", "--name", "PC Pack", "--resource", "PC=Keys"},
+      {"pack", "Resources\\MinionVoiceData_ENGLISH.vpk", "--number", "4", "--name", "MinionVoiceData", "--resource",
+       "Voices=None"},
       {"map", "Maps\\Sample.vmp", "--width", "32", "--depth", "32"},
       {"save", "Saves\\Sample.vsg", "--name", "Sample game"},
   };

@@ -3,6 +3,7 @@
 // that objects created by class id carry (simulation data, layers, the map
 // header).
 #pragma once
+#include "game/App/WindowManager.h"
 #include <cstdint>
 
 #include "base/Object/EObjectList.h"
@@ -14,6 +15,8 @@
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
+
+class TVideoPlayer;
 
 class TCutScenePreviewTCD;
 class TPlayerTower;
@@ -110,4 +113,12 @@ class TScene : public TKZScene {
 
 class TClient : public TKZClient {
   TE_CLASS_INFO(TClient, TKZClient, 0x46000b)
+
+ public:
+  // The player's message box, subtitle and invert-Y switches.
+  TMessageBox messageBox;
+  // The display's video player (not owned).
+  TVideoPlayer* videoPlayer = nullptr;
+  bool subtitles = false;
+  bool invertY = false;
 };

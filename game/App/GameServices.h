@@ -20,4 +20,14 @@ const TGameSettingsValues& GetGameSettingsValues();
 void ReleaseCampaignCache();
 void CreateMultiplayerMapList();
 void ShutdownFaceAnimationKit();
+// A map announced by the network layer (message 14) for the multiplayer list.
+void AddMultiplayerMapEntry(const void* data, int32_t length);
+// The expansion packs register once the system pack is active.
+void RegisterExpansionPacks();
+// Resets the multiplayer match settings.
+void ResetMatchSettings();
+// The achievement manager: its start hook (nothing on this platform) and the
+// sign-in query (always complete here).
+void AchievementStartHook();
+bool IsAchievementSignInComplete();
 void ShutdownNetworkLayer();

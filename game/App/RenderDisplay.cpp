@@ -1,7 +1,9 @@
 #include "game/App/RenderDisplay.h"
 
 #include <cstring>
+#include <strings.h>
 
+#include "base/Resource/EResource.h"
 #include "base/System/EBaseLibrary.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EDictionary.h"
@@ -9,9 +11,19 @@
 #include "base/System/ETime.h"
 #include "game/App/AmbientEffects.h"
 #include "game/App/Core.h"
+#include "game/App/CoreClasses.h"
 #include "game/App/GameServices.h"
+#include "game/App/ScreenStates.h"
+#include "game/App/Songs.h"
+#include "game/App/Splash.h"
 #include "game/App/SystemState.h"
+#include "game/App/VideoPlayer.h"
 #include "game/App/WindowManager.h"
+#include "base/Text/EStrings.h"
+#include "kz/Core/KZOptionStore.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZResourcePackManager.h"
+#include "kz/Sound/KZSoundRecords.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZCommandRing.h"
@@ -78,17 +90,6 @@ void ShutdownSoundAndInputModule() {
   ShutdownInputModule();
 }
 
-// Language words become folder names: only letters and "_", 1 to 32 of them.
-bool IsSafeLanguageWord(const char* word) {
-  if (!word || !*word) return false;
-  int32_t length = 0;
-  for (const char* c = word; *c; ++c) {
-    const bool letter = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z');
-    if (!letter && *c != '_') return false;
-    if (++length > kLanguageWordMax) return false;
-  }
-  return true;
-}
 
 void EmptyCoreListener(TKZCoreMessage*, void*) {}
 
@@ -127,7 +128,32 @@ uint32_t LerpColour(uint32_t from, uint32_t to, float t) {
 
 int64_t Now() { return static_cast<int64_t>(GetMicroseconds()); }
 
+TRenderDisplay* g_processDisplay = nullptr;
+
+// The splash shaders: positions and texture coordinates pass through; the
+// picture is multiplied by the fade of register c30.
+const char kSplashVertexShader[] =
+    "struct VS_OUT { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+    "VS_OUT main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
+    "  VS_OUT o; o.position = position; o.uv = uv; return o;\n"
+    "}\n";
+const char kSplashPixelShader[] =
+    "sampler2D picture : register(s0);\n"
+    "float Fade : register(c30);\n"
+    "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(picture, uv) * Fade; }\n";
+
 }  // namespace
+
+bool IsSafeLanguageWord(const char* word) {
+  if (!word || !*word) return false;
+  int32_t length = 0;
+  for (const char* c = word; *c; ++c) {
+    const bool letter = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z');
+    if (!letter && *c != '_') return false;
+    if (++length > kLanguageWordMax) return false;
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Screen fade.
@@ -161,10 +187,30 @@ void TScreenFade::Advance(float seconds) {
 // ---------------------------------------------------------------------------
 // Construction.
 
-TRenderDisplay::TRenderDisplay() : renderer_(new TKZRenderer), packLoader_(new TKZResourcePackLoader) {}
+TRenderDisplay::TRenderDisplay()
+    : splashLoader_(new TSplashLoader),
+      songLoader_(new TThreadLoadSong),
+      renderer_(new TKZRenderer),
+      packLoader_(new TKZResourcePackLoader),
+      commandWindow_(new TCommandWindow),
+      packList_(new TEStringList) {}
 
 TRenderDisplay::~TRenderDisplay() {
-  ReleaseObject(videoPlayer_);
+  StopVideo();
+  delete videoPlayer_;
+  videoPlayer_ = nullptr;
+  ClearSplashItems(this);
+  ReleaseSplashShaders();
+  splashLoader_->Release();
+  splashLoader_ = nullptr;
+  // The song goes into its heap before the heap goes.
+  if (songSound_ != -1) QueueStopSoundCommand(songSound_);
+  delete songPlayInfo_;
+  songPlayInfo_ = nullptr;
+  songLoader_->Release();
+  songLoader_ = nullptr;
+  delete songHeap_;
+  songHeap_ = nullptr;
   ShutDownScreenStates();
   delete screenStates_;
   screenStates_ = nullptr;
@@ -182,6 +228,21 @@ TRenderDisplay::~TRenderDisplay() {
   delete renderer_;
   renderer_ = nullptr;
   ReleaseObject(settings_);
+  delete commandWindow_;
+  delete packList_;
+}
+
+TRenderDisplay* TRenderDisplay::GetProcessDisplay() { return g_processDisplay; }
+
+HRESULT TRenderDisplay::PostToProcessDisplay(void* context, int32_t code, const void* data, int32_t length) {
+  auto* display = static_cast<TRenderDisplay*>(context);
+  return display ? display->PostDisplayMessage(code, data, length) : E_FAIL;
+}
+
+TKZStateMachine* TRenderDisplay::GetScreenStates() const { return screenStates_; }
+
+void TRenderDisplay::SetWindowedOption(bool windowed) {
+  if (settings_) settings_->SetBool("DisplayWindowed", windowed);
 }
 
 void TRenderDisplay::SetSettings(TKZPropertyList* settings) {
@@ -283,9 +344,14 @@ HRESULT TRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId
   result = SetUpInput();
   if (result < 0) return result;
 
-  // 20. Video player (not part of this build) and splash shaders: a failure
-  // only leaves the splashes undrawn.
-  if (CreateSplashShaders() < 0) splashIndex_ = -1;
+  // 20. Video player and splash shaders: a failure only leaves the splashes
+  // undrawn.
+  if (!videoPlayer_) {
+    auto* player = new TBinkVideoPlayer;
+    player->SetBasePath(basePath_.CStr());
+    videoPlayer_ = player;
+  }
+  if (CreateSplashShaders() < 0) ReleaseSplash(this);
 
   // 21-22. Screen states and ambient effects.
   result = CreateScreenStates();
@@ -405,11 +471,15 @@ HRESULT TRenderDisplay::SetUpInput() {
 }
 
 HRESULT TRenderDisplay::CreateScreenStates() {
-  if (!screenStates_) {
-    screenStates_ = new TKZStateMachine;
+  const bool fresh = screenStates_ == nullptr;
+  if (fresh) {
+    screenStates_ = new TSystemStateMachine(this);
     if (!screenStates_) return E_OUTOFMEMORY;
     screenStates_->SetChangePolicy(kStateChangeLastWinsToo);
+    HRESULT result = AddScreenStates(screenStates_);
+    if (result < 0) return result;
     screenStates_->Start();
+    screenStates_->ChangeState("Bootup");
   }
   if (!displayMessages_) {
     TKZCommandRing* ring = new TKZCommandRing;
@@ -421,10 +491,26 @@ HRESULT TRenderDisplay::CreateScreenStates() {
     TECriticalSectionGuard guard(displayLock_);
     displayMessages_ = ring;
   }
+  if (!screenStates_->GetMessageRing()) {
+    HRESULT result = screenStates_->CreateMessageRing(kDisplayRingEntries, kDisplayRingBytes, kDisplayRingLimit);
+    if (result < 0) return result;
+  }
+  if (fresh) {
+    screenStates_->Update();
+    if (TKZBaseState* state = screenStates_->GetCurrentState()) state->Update(0, 0);
+  }
+  // Other threads (the network thread's notifications) post through the
+  // process-wide hook.
+  g_processDisplay = this;
+  SetNetworkNotificationCallback(&TRenderDisplay::PostToProcessDisplay, this);
   return 0;
 }
 
 void TRenderDisplay::ShutDownScreenStates() {
+  if (g_processDisplay == this) {
+    SetNetworkNotificationCallback(nullptr, nullptr);
+    g_processDisplay = nullptr;
+  }
   if (screenStates_) screenStates_->Shutdown();
   TKZCommandRing* ring = nullptr;
   {
@@ -450,7 +536,7 @@ void TRenderDisplay::StartSound() {
   SetEffectsVolume(1.0f);
   SetSpeechVolume(1.0f);
   SetMusicVolume(1.0f);
-  // With quality 0 the video player's sound would be switched off here.
+  if (record.quality == 0 && videoPlayer_) videoPlayer_->SetSoundOn(false);
 }
 
 void TRenderDisplay::ApplyVolumes() {
@@ -462,6 +548,9 @@ void TRenderDisplay::ApplyVolumes() {
 // Shut-down.
 
 void TRenderDisplay::Shutdown() {
+  // The loader threads end before the modules they use go down.
+  splashLoader_->WaitUntilFinished();
+  songLoader_->WaitUntilFinished();
   if (baseHandlerAdded_) {
     RemoveDebugHandler(this, &TRenderDisplay::BaseMessageThunk);
     baseHandlerAdded_ = false;
@@ -511,6 +600,8 @@ void TRenderDisplay::Shutdown() {
 
 void TRenderDisplay::ReleaseCore() {
   if (!core_) return;
+  // The screen states listen to the core: they are done before it goes.
+  ShutDownScreenStates();
   if (coreListenerAdded_) {
     core_->RemoveMessageHandler(&EmptyCoreListener, this);
     coreListenerAdded_ = false;
@@ -566,7 +657,7 @@ void FillRenderSettings(const TGraphicsDetailValues& detail, TRERenderSettings* 
 
 HRESULT TRenderDisplay::StartGame() {
   engineStarted_ = true;
-  splashIndex_ = -1;
+  ClearSplashItems(this);
   ApplyGraphicsDetail();
   RestartAmbientEffects(&ambientManager_);
 
@@ -575,13 +666,18 @@ HRESULT TRenderDisplay::StartGame() {
   renderer_->SetRenderSettings(settings);
 
   TKZClient* client = nullptr;
-  if (AddLocalClient(&client, 0, 1) >= 0 && client) clients_.push_back(client);
+  if (AddLocalClient(&client, 0, 1) >= 0 && client) {
+    clients_.push_back(client);
+    commandWindow_->SetClient(client);
+  }
+  NotifyScreenStatesGameStarted(core_ ? reinterpret_cast<TEObject*>(core_->GetResourceManager()) : nullptr);
 
   if (device_ && core_ && !device_->TestDeviceLost()) {
     renderer_->Initialize(reinterpret_cast<TEObject*>(core_->GetResourceManager()), device_);
     if (widgetManager_) widgetManager_->CreateDeviceObjects();
   }
   CreateMultiplayerMapList();
+  RegisterProfileOptions();
   SetUpInterface();
   HandRendererToClients();
   ApplyVolumes();
@@ -589,10 +685,14 @@ HRESULT TRenderDisplay::StartGame() {
 }
 
 void TRenderDisplay::StopGame() {
-  splashIndex_ = -1;
+  ClearSplashItems(this);
   StopVideo();
-  ReleaseObject(videoPlayer_);
+  for (TKZClient* client : clients_)
+    if (client->IsKindOf(TClient::kClassId)) static_cast<TClient*>(client)->videoPlayer = nullptr;
+  delete videoPlayer_;
+  videoPlayer_ = nullptr;
   ShutDownScreenStates();
+  NotifyScreenStatesGameStopped();
   ReleaseDeviceObjects();
   if (packLoader_) packLoader_->SetCore(nullptr);
   ReleaseObject(swapChain_);
@@ -602,6 +702,7 @@ void TRenderDisplay::StopGame() {
 }
 
 HRESULT TRenderDisplay::SetUpInterface() {
+  commandWindow_->SetWindowManager(windowManager_);
   if (windowManager_ && !windowManager_->IsStarted()) {
     windowManager_->CreateWindows(widgetManager_, core_ ? reinterpret_cast<TEObject*>(core_->GetResourceManager())
                                                          : nullptr);
@@ -619,7 +720,13 @@ HRESULT TRenderDisplay::ReleaseDeviceObjects() {
     renderer_->Shutdown();
     ReleaseObject(swapChain_);
   }
+  if (videoPlayer_) {
+    videoPlayer_->ClearFlags(TVideoPlayer::kFlagDeviceAvailable | TVideoPlayer::kFlagReleasePending);
+    videoPlayer_->ReleaseDeviceObjects();
+  }
   if (widgetManager_) widgetManager_->ReleaseDeviceObjects();
+  for (TSplashItem* item : splashItems_) item->ReleaseDeviceObjects();
+  ReleaseSplashShaders();
   return 0;
 }
 
@@ -627,9 +734,37 @@ HRESULT TRenderDisplay::RestoreDeviceObjects() {
   if (!core_) return 0;
   core_->RestoreDeviceObjects(device_);
   if (engineStarted_) renderer_->Initialize(reinterpret_cast<TEObject*>(core_->GetResourceManager()), device_);
+  for (TSplashItem* item : splashItems_) item->RestoreDeviceObjects();
   if (CreateSplashShaders() < 0) return -1;
+  if (videoPlayer_) videoPlayer_->RestoreDevice();
   if (widgetManager_) widgetManager_->CreateDeviceObjects();
   return 0;
+}
+
+HRESULT TRenderDisplay::CreateSplashShaders() {
+  if (splashPixelShader_) return 0;
+  if (!device_) return E_FAIL;
+  TEResourceList noIncludes;
+  TERef vertex;
+  HRESULT result = device_->CompileVertexShader(vertex, kSplashVertexShader, &noIncludes, nullptr);
+  if (result < 0) return result;
+  TERef pixel;
+  result = device_->CompilePixelShader(pixel, kSplashPixelShader, &noIncludes, nullptr);
+  if (result < 0) return result;
+  auto* vertexShader = vertex.As<TREVertexShader>();
+  auto* pixelShader = pixel.As<TREPixelShader>();
+  if (!vertexShader || !pixelShader) return E_FAIL;
+  ReleaseSplashShaders();
+  vertexShader->AddRef();
+  pixelShader->AddRef();
+  splashVertexShader_ = vertexShader;
+  splashPixelShader_ = pixelShader;
+  return 0;
+}
+
+void TRenderDisplay::ReleaseSplashShaders() {
+  ReleaseObject(splashPixelShader_);
+  ReleaseObject(splashVertexShader_);
 }
 
 // ---------------------------------------------------------------------------
@@ -645,6 +780,7 @@ HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, i
   HRESULT result = core_->AddClient(created, descriptor);
   TKZClient* client = created.As<TKZClient>();
   if (result < 0 || !client) return result < 0 ? result : E_FAIL;
+  if (client->IsKindOf(TClient::kClassId)) static_cast<TClient*>(client)->videoPlayer = videoPlayer_;
   if (device_ && !device_->TestDeviceLost()) client->RestoreDeviceObjects(device_);
   client->AddRef();  // the caller's reference
   *out = client;
@@ -676,6 +812,9 @@ void TRenderDisplay::SetActiveController(int32_t index) {
     inputRegistrations_.push_back(inputManager_->RegisterCallback(
         this, &ControllerEventThunk, kDisplayInputPriority, static_cast<uint8_t>(kInputMaskController0 << index)));
   }
+  // The first player's options for that controller (once they are declared).
+  TKZOptionsStorePC* profiles = optionStores_[0];
+  if (profiles && profiles->IsUserReady(0)) ApplyProfileOptions(nullptr, nullptr, 0);
 }
 
 void TRenderDisplay::SendKeyBindings() {}
@@ -878,19 +1017,106 @@ void TRenderDisplay::UnpauseGame() {
 
 void TRenderDisplay::StopSong() {
   if (songState_ != 2) return;
+  if (songSound_ != -1) QueueStopSoundCommand(songSound_);
   songSound_ = -1;
+  delete songPlayInfo_;
+  songPlayInfo_ = nullptr;
+  songLoader_->ReleaseSong();
+  // A load still running past the wait keeps its heap until the display goes.
+  if (!songLoader_->IsRunning()) {
+    delete songHeap_;
+    songHeap_ = nullptr;
+  }
   songState_ = 3;
 }
 
-void TRenderDisplay::StopVideo() {}
+void TRenderDisplay::RequestSong(const char* name) {
+  if (!name || std::strcmp(name, currentSongName_.CStr()) != 0) StopSong();
+  if (!name || songSound_ != -1 || songState_ == 1 || songState_ == 2) return;
+  // The last song's thread has ended (its load finished) before a new one.
+  songLoader_->WaitUntilFinished();
+  delete songHeap_;
+  auto* heap = new TEThreadSafeDLHeap;
+  heap->SetName("Song");
+  heap->CreateDefault();
+  songHeap_ = heap;
+  currentSongName_ = name;
+  const TEString path = TEString(basePath_).AppendCString("Resources\\Songs\\").AppendCString(name);
+  songLoader_->PrepareSong(songHeap_, path.CStr());
+  if (!songLoader_->IsRunning()) songLoader_->Start(0);
+  songState_ = 1;
+}
+
+void TRenderDisplay::PlayStreamedSong(const char* name) {
+  if (!name) return;
+  TSEStreamPlayInfo info;
+  info.SetName(TEString("Resources\\Songs\\").AppendCString(name).CStr());
+  info.flag = 1;
+  info.byte256 = 1;
+  QueuePlayStream(info, 0);
+}
+
+void TRenderDisplay::StartLoadedSong() {
+  if (songSound_ != -1 || songState_ != 1 || !songLoader_->GetLoadedEvent().IsSignalled()) return;
+  delete songPlayInfo_;
+  songPlayInfo_ = new TSESamplePlayInfo;
+  songPlayInfo_->sample = songLoader_->GetLoadedSong();
+  songPlayInfo_->option = 1;  // looping
+  songSound_ = PlaySample(*songPlayInfo_);
+  songState_ = 2;
+}
+
+void TRenderDisplay::StopVideo() {
+  if (!videoPlayer_) return;
+  const int32_t state = videoPlayer_->GetState();
+  if (state == TVideoPlayer::kPlaying || state == TVideoPlayer::kPaused) videoPlayer_->Stop();
+  if (state != TVideoPlayer::kClosed) {
+    videoPlayer_->CloseVideo();
+    videoPlayer_->SetState(TVideoPlayer::kClosed);
+  }
+}
+
+bool TRenderDisplay::IsVideoIdle() { return !videoPlayer_ || videoPlayer_->GetState() == TVideoPlayer::kClosed; }
 
 void TRenderDisplay::StopVideoAndSplash() {
-  splashIndex_ = -1;
+  ClearSplashItems(this);
   StopVideo();
   if (widgetManager_) widgetManager_->StopAll();
 }
 
-void TRenderDisplay::SaveProfile(int32_t) {}
+TMessageBox* TRenderDisplay::GetMessageBox() const {
+  if (clients_.empty() || !clients_[0]->IsKindOf(TClient::kClassId)) return nullptr;
+  return &static_cast<TClient*>(clients_[0])->messageBox;
+}
+
+bool TRenderDisplay::ActivateLoadedSystemPack() {
+  if (!core_ || !packLoader_) return false;
+  TECriticalSectionGuard guard(core_->GetCoreLock());
+  // The loader names its records with the resource folder in front.
+  TKZResourcePackRPL* record = nullptr;
+  for (int32_t i = 0; i < packLoader_->GetRecordCount() && !record; ++i) {
+    TKZResourcePackRPL* candidate = packLoader_->GetRecord(i);
+    const char* name = candidate ? candidate->name.CStr() : "";
+    const char* slash = std::strrchr(name, '\\');
+    if (strcasecmp(slash ? slash + 1 : name, "System.spk") == 0) record = candidate;
+  }
+  TKZCResourcePackManager* manager = GetResourcePackManager(core_);
+  if (!record || !manager || !record->loaded || record->packHandle < 0) return false;
+  if (!record->active) manager->ActivatePack(record->packHandle);
+  return record->active != 0;
+}
+
+void TRenderDisplay::NotifyScreenStatesGameStarted(TEObject* viewData) {
+  if (!screenStates_) return;
+  for (int32_t i = 0; i < screenStates_->GetStateCount(); ++i)
+    if (auto* state = dynamic_cast<TSystemState*>(screenStates_->GetState(i))) state->OnGameStarted(viewData);
+}
+
+void TRenderDisplay::NotifyScreenStatesGameStopped() {
+  if (!screenStates_) return;
+  for (int32_t i = 0; i < screenStates_->GetStateCount(); ++i)
+    if (auto* state = dynamic_cast<TSystemState*>(screenStates_->GetState(i))) state->OnGameStopped();
+}
 
 bool TRenderDisplay::RunOnlineAction(int32_t, bool) { return false; }
 
@@ -898,6 +1124,13 @@ bool TRenderDisplay::RunOnlineAction(int32_t, bool) { return false; }
 // Frame.
 
 HRESULT TRenderDisplay::RunFrame(bool skipRender) {
+  // A texture set a closed video left behind goes now, unless a video opened
+  // since took it over.
+  if (videoPlayer_ && (videoPlayer_->GetFlags() & TVideoPlayer::kFlagReleasePending) &&
+      (videoPlayer_->GetFlags() & TVideoPlayer::kFlagDeviceAvailable)) {
+    videoPlayer_->ClearFlags(TVideoPlayer::kFlagReleasePending);
+    videoPlayer_->ReleaseDeviceObjects();
+  }
   int64_t now = Now();
   int64_t elapsed = now - lastFrameTime_;
   if (now < 0) {
@@ -931,9 +1164,11 @@ HRESULT TRenderDisplay::RunFrame(bool skipRender) {
 }
 
 HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
+  for (TKZOptionsStorePC* store : {optionStores_[0], optionStores_[2]})
+    if (store) store->Update();
   // The pack loader reads files only while no video plays.
   if (packLoader_) {
-    if (IsVideoIdle()) packLoader_->SetFlags(TKZResourcePackLoader::kFlagMayReadFiles);
+    if (!videoPlayer_ || videoPlayer_->GetState() != TVideoPlayer::kPlaying) packLoader_->SetFlags(TKZResourcePackLoader::kFlagMayReadFiles);
     else packLoader_->ClearFlags(TKZResourcePackLoader::kFlagMayReadFiles);
     if (packLoader_->GetStatus() == TKZResourcePackLoader::kStatusRunning) packLoader_->Step();
   }
@@ -964,6 +1199,7 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
     if (windowManager_) windowManager_->Update(now, elapsed);
   }
 
+  StartLoadedSong();
   DrainDebugMessages();
   return 0;
 }
@@ -973,6 +1209,7 @@ void TRenderDisplay::UpdateScreenStates(int64_t elapsed) {
   displayLock_.Enter();
   while (screenStates_ && displayMessages_ && !screenStates_->HasPendingChange() &&
          screenStates_->GetCurrentState() && !displayMessages_->IsEmpty()) {
+    if (TSystemState* state = GetCurrentSystemState(); state && !state->CanTakeMessages()) break;
     int32_t code = 0;
     const uint8_t* payload = nullptr;
     int32_t length = 0;
@@ -1044,9 +1281,14 @@ HRESULT TRenderDisplay::Render(int64_t now, int64_t elapsed) {
 
 void TRenderDisplay::RenderFull(int64_t now, int64_t elapsed) {
   if (!IsVideoIdle()) {
+    RenderVideoFrame(now);
     RenderInterface();
   } else {
     RenderClients(now, elapsed);
+    if (!splashItems_.empty()) {
+      device_->Clear(TREDevice::kClearAll, 0, 1.0f, 0);
+      AdvanceSplash(this, static_cast<float>(static_cast<double>(elapsed) * 0.000001));
+    }
     RenderInterface();
     renderer_->SetSplitLayout(0);
   }
@@ -1056,8 +1298,23 @@ void TRenderDisplay::RenderFull(int64_t now, int64_t elapsed) {
   }
 }
 
-void TRenderDisplay::RenderSplashOnly(int64_t, int64_t) {
+void TRenderDisplay::RenderSplashOnly(int64_t, int64_t elapsed) {
   device_->Clear(TREDevice::kClearAll, 0, 1.0f, 0);
+  AdvanceSplash(this, static_cast<float>(static_cast<double>(elapsed) * 0.000001));
+  device_->FlushDebugGeometry();
+}
+
+void TRenderDisplay::RenderVideoFrame(int64_t now) {
+  const int32_t state = videoPlayer_->GetState();
+  if (state == TVideoPlayer::kPaused && !IsPaused()) videoPlayer_->Play((videoPlayer_->GetFlags() & TVideoPlayer::kFlagLoop) != 0);
+  else if (state == TVideoPlayer::kPlaying && IsPaused()) videoPlayer_->Pause();
+  if (ambientManager_) {
+    TAmbientFrame frame;
+    frame.now = now;
+    frame.video = true;
+    ambientManager_->UpdateAmbientFrame(frame);
+  }
+  videoPlayer_->AdvanceAndRender(TVideoDrawRecord());
   device_->FlushDebugGeometry();
 }
 
@@ -1087,7 +1344,10 @@ void TRenderDisplay::BaseMessageThunk(const TEDebugMessage* message, void* displ
   static_cast<TRenderDisplay*>(display)->OnBaseMessage(message->level, message->text);
 }
 
-void TRenderDisplay::OnBaseMessage(int32_t, const char*) {
-  // Player messages (kind 6) go to the first client's message line and every
-  // text to the command window once those exist.
+void TRenderDisplay::OnBaseMessage(int32_t kind, const char* text) {
+  // Player messages (kind 6) go to the first client's message line once the
+  // client has one; every text goes to the command window and the current
+  // screen state.
+  commandWindow_->Print(text);
+  if (TSystemState* state = GetCurrentSystemState()) state->OnBaseMessage(kind, text);
 }

@@ -35,6 +35,28 @@ class TWindowManager;
 struct TKZCommandRing;
 class TKZStateMachine;
 class TSystemState;
+class TSystemStateMachine;
+class TSplashLoader;
+class TSplashItem;
+class TVideoPlayer;
+class TThreadLoadSong;
+class TMessageBox;
+class TCommandWindow;
+class TEStringList;
+class TEDLHeap;
+class TREVertexShader;
+class TREPixelShader;
+class TKZPropertyStore;
+struct TSESamplePlayInfo;
+
+// A display mode as the resolution check compares them: width and height -1
+// mean none.
+struct TDisplayModeRecord {
+  int32_t width = -1;
+  int32_t height = -1;
+  int32_t refresh = 0;
+  bool windowed = true;
+};
 
 // Screen fade record shared by the display and the client scene. Level 1.0 is
 // fully faded.
@@ -93,6 +115,10 @@ constexpr int32_t kWorldCloseTimeoutMs = 10000;
 // F1-F24.
 bool IsDeviceKey(uint32_t virtualKey);
 
+// Language words name files and folders: only letters and "_", 1 to 32 of
+// them.
+bool IsSafeLanguageWord(const char* word);
+
 class TRenderDisplay {
  public:
   // State bits.
@@ -112,7 +138,8 @@ class TRenderDisplay {
   virtual void ApplyVolumes();
   // The PC display reads "Settings.dat" here.
   virtual HRESULT LoadSettings() { return 0; }
-  virtual HRESULT CreateSplashShaders() { return 0; }
+  // Compiles the splash shaders (nothing when they exist).
+  virtual HRESULT CreateSplashShaders();
   virtual HRESULT SetDisplayMode();
   virtual void ToggleMouseControl() {}
   virtual void LoadGamePadConfig() {}
@@ -131,7 +158,9 @@ class TRenderDisplay {
   virtual void OnKeyEvent(const TInputEvent& event);
   virtual void OnMouseEvent(const TInputEvent& event);
   virtual TamBXManagerBase* GetAmbientEffectsManager() { return ambientManager_; }
-  virtual void SaveProfile(int32_t slot);
+  // Saves the profile store's values of the slot into the first player's
+  // store and writes that; false when the first player's slot is not loaded.
+  virtual bool SaveProfile(int32_t slot);
   virtual bool SetUpOnline() { return false; }
   virtual void ShutDownOnline() {}
   virtual bool RunOnlineAction(int32_t action, bool wait);
@@ -146,7 +175,22 @@ class TRenderDisplay {
   virtual bool QueryStartFlag() { return false; }
   virtual bool QueryReady() { return true; }
   virtual void StopVideoAndSplash();
-  virtual bool IsVideoIdle() { return true; }
+  // True without a video player or while it is closed.
+  virtual bool IsVideoIdle();
+
+  // --- The display modes the boot's resolution check works with (the PC
+  // display's; a display without full-screen modes has nothing to check) ---
+  virtual bool IsFullScreenDisplay() { return false; }
+  // The save folder (ends with "\"); empty in the base.
+  virtual TEString GetSaveFolderPath() { return TEString(); }
+  virtual TDisplayModeRecord GetCurrentDisplayMode() { return TDisplayModeRecord(); }
+  virtual TDisplayModeRecord GetLastKnownGoodDisplay() { return TDisplayModeRecord(); }
+  virtual void SaveLastKnownGoodDisplayMode(const TDisplayModeRecord&) {}
+  virtual void ApplyDisplayMode(int32_t, int32_t, int32_t, bool) {}
+  virtual bool EnterFullScreenDisplay() { return false; }
+  virtual void LeaveFullScreenDisplay() {}
+  // Stores "DisplayWindowed" in the settings.
+  void SetWindowedOption(bool windowed);
 
   // --- Non-virtual operations -----------------------------------------------------
   HRESULT ReleaseDeviceObjects();
@@ -194,6 +238,74 @@ class TRenderDisplay {
   void RequestExit();
   // Asks for the "DirtyDisc" screen state; the state found, or null.
   class TKZBaseState* RequestDirtyDisc();
+  // The process-wide display (the one whose screen states run), or null.
+  static TRenderDisplay* GetProcessDisplay();
+  // The hook other threads post screen-state messages through.
+  static HRESULT PostToProcessDisplay(void* context, int32_t code, const void* data, int32_t length);
+
+  // --- Splash items (Splash.h) ----------------------------------------------------
+  TSplashLoader& GetSplashLoader() { return *splashLoader_; }
+  std::vector<TSplashItem*>& GetSplashItems() { return splashItems_; }
+  int32_t GetSplashIndex() const { return splashIndex_; }
+  void SetSplashIndex(int32_t index) { splashIndex_ = index; }
+  float GetSplashFadeDuration() const { return splashFadeDuration_; }
+  float GetSplashFadeRemaining() const { return splashFadeRemaining_; }
+  void SetSplashFade(float duration, float remaining) {
+    splashFadeDuration_ = duration;
+    splashFadeRemaining_ = remaining;
+  }
+  bool HasSplashShaders() const { return splashVertexShader_ && splashPixelShader_; }
+  TREVertexShader* GetSplashVertexShader() const { return splashVertexShader_; }
+  TREPixelShader* GetSplashPixelShader() const { return splashPixelShader_; }
+  void ReleaseSplashShaders();
+
+  // --- Video ---------------------------------------------------------------------------
+  TVideoPlayer* GetVideoPlayer() const { return videoPlayer_; }
+
+  // --- Songs ---------------------------------------------------------------------------
+  // Loads the title song on its own thread unless it is loading or playing
+  // (another song playing is stopped first); the frame plays it once loaded.
+  void RequestSong(const char* name);
+  // Streams a song of "Resources\Songs\" through the sound engine.
+  void PlayStreamedSong(const char* name);
+  int32_t GetSongState() const { return songState_; }
+  int32_t GetSongSound() const { return songSound_; }
+  TThreadLoadSong& GetSongLoader() { return *songLoader_; }
+  // The frame's part: starts the loaded title song (song state 2).
+  void StartLoadedSong();
+
+  // --- Packs, windows, online status ---------------------------------------------------
+  // The packs the boot loaded and the start screen reloads.
+  TEStringList& GetPackList() { return *packList_; }
+  TCommandWindow& GetCommandWindow() { return *commandWindow_; }
+  // The first local player's message box; null without a client.
+  TMessageBox* GetMessageBox() const;
+  const TEString& GetStartMapText() const { return startMapText_; }
+  // The online status record: 10 at rest (2 and 9 are the sign-in flow's).
+  int32_t GetOnlineStatusState() const { return onlineStatusState_; }
+  void SetOnlineStatusState(int32_t state) { onlineStatusState_ = state; }
+  // Finds the system pack the pack loader loaded and activates it once;
+  // false while there is none.
+  bool ActivateLoadedSystemPack();
+  // Tells every screen state (Part of the game start and stop).
+  void NotifyScreenStatesGameStarted(TEObject* viewData);
+  void NotifyScreenStatesGameStopped();
+
+  // --- Profile options (ProfileOptions.cpp) ---------------------------------------------
+  // 0 profile store, 1 second store, 2 the first player's store.
+  TKZOptionsStorePC* GetOptionStore(int32_t index) const { return index >= 0 && index < 3 ? optionStores_[index] : nullptr; }
+  TKZOptionsStorePC* GetProfileStore() const { return optionStores_[0]; }
+  void RegisterProfileOptions();
+  // Applies the options (one by name, or all) whose values differ from the
+  // previous values (when given) from the profile store's slot. False when
+  // the slot never became loaded within the wait (nothing applied).
+  bool ApplyProfileOptions(const char* name, TKZPropertyStore* previous, int32_t slot);
+  HRESULT SelectProfile(int32_t slot);
+  HRESULT DeleteProfile(int32_t slot);
+  bool IsMinimapShown() const { return (minimap_ & 1) != 0; }
+  // How long ApplyProfileOptions waits for the slot, polling every 20 ms.
+  void SetProfileWaitLimit(int32_t milliseconds) { profileWaitMs_ = milliseconds; }
+
   // A client scene's pause request.
   static void OnClientPauseRequest(TRenderDisplay* display, int32_t value) { display->PauseGame(true, value); }
 
@@ -219,7 +331,7 @@ class TRenderDisplay {
   int32_t GetActiveController() const { return activeController_; }
   int32_t GetSplitScreenMode() const { return splitScreenMode_; }
   TScreenFade& GetDisplayFade() { return displayFade_; }
-  TKZStateMachine* GetScreenStates() const { return screenStates_; }
+  TKZStateMachine* GetScreenStates() const;
   TSoundFrameRecord& GetSoundFrame() { return soundFrame_; }
   int32_t GetInputRegistrationCount() const { return static_cast<int32_t>(inputRegistrations_.size()); }
   TGraphicsDetailValues& GetGraphicsDetail() { return graphicsDetail_; }
@@ -248,6 +360,7 @@ class TRenderDisplay {
   HRESULT CreateAmbientEffects();
   void RenderFull(int64_t now, int64_t elapsed);
   void RenderSplashOnly(int64_t now, int64_t elapsed);
+  void RenderVideoFrame(int64_t now);
   void RenderInterface();
   void RenderClients(int64_t now, int64_t elapsed);
 
@@ -260,8 +373,13 @@ class TRenderDisplay {
   void OnBaseMessage(int32_t kind, const char* text);
 
   // --- Members, in declaration order ------------------------------------------------
-  // Splash loader and items, title song loader: not part of this build yet.
+  TSplashLoader* splashLoader_ = nullptr;  // owned
+  TREPixelShader* splashPixelShader_ = nullptr;  // counted
+  TREVertexShader* splashVertexShader_ = nullptr;  // counted
+  std::vector<TSplashItem*> splashItems_;  // owned
   int32_t splashIndex_ = -1;
+  TThreadLoadSong* songLoader_ = nullptr;  // owned
+  TEDLHeap* songHeap_ = nullptr;  // owned
   int32_t songState_ = 0;  // 0 none, 1 loading, 2 playing, 3 stopped
   TEString currentSongName_;
   TEString startMapText_;
@@ -278,6 +396,7 @@ class TRenderDisplay {
   int32_t activeController_ = -1;
   TInputManager* inputManager_ = nullptr;  // counted
   int32_t songSound_ = -1;
+  TSESamplePlayInfo* songPlayInfo_ = nullptr;  // owned
   TScreenFade displayFade_;
   TintManager* widgetManager_ = nullptr;  // counted
   TWindowManager* windowManager_ = nullptr;  // counted
@@ -293,7 +412,8 @@ class TRenderDisplay {
   TEString resourcesPath_;
   TPlatformWindow* window_ = nullptr;
   uint8_t stateBits_ = 0;
-  TKZStateMachine* screenStates_ = nullptr;  // owned
+  TCommandWindow* commandWindow_ = nullptr;  // owned
+  TSystemStateMachine* screenStates_ = nullptr;  // owned
   bool engineStarted_ = false;
   TKZCommandRing* displayMessages_ = nullptr;  // owned
   TECriticalSection displayLock_;
@@ -301,7 +421,7 @@ class TRenderDisplay {
   int32_t splitScreenMode_ = 0;
   float splitLayout_[4] = {0.6f, 1.3f, 4.0f, 0.0f};
   float lastDeviceAspect_ = -1.0f;
-  TEObject* videoPlayer_ = nullptr;  // counted; none until video playback exists
+  TVideoPlayer* videoPlayer_ = nullptr;  // owned
   TSoundFrameRecord soundFrame_;
   TamBXManagerBase* ambientManager_ = nullptr;
   bool baseHandlerAdded_ = false;
@@ -314,4 +434,7 @@ class TRenderDisplay {
   bool onlineStatusIdle_ = true;
   float splitValues_[2] = {1.0f, 0.0f};
   std::vector<TEString> mapList_;
+  TEStringList* packList_ = nullptr;  // owned
+  int32_t onlineStatusState_ = 10;
+  int32_t profileWaitMs_ = 2000;
 };

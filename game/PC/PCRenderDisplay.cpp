@@ -2,6 +2,7 @@
 
 #include "render/Resources/RETextureResource.h"
 #include "base/System/EDebug.h"
+#include "game/App/VideoPlayer.h"
 #include "game/PC/WinMain.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
@@ -92,8 +93,8 @@ HRESULT TPCRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClass
   HRESULT result = TRenderDisplay::Initialize(deviceClassId, inputClassId, basePath, logName);
   // 7. The input manager learns the mouse-control setting.
   if (TPCInputManager* input = AsPCInputManager(inputManager_)) input->SetMouseControl(mouseControl_);
-  // 8. With "AudioQuality" 0 the video player's sound would be switched off;
-  // this build has no video player.
+  // 8. With "AudioQuality" 0 the video player plays without sound.
+  if (result >= 0 && ReadSoundSettings(settings_).quality == 0 && GetVideoPlayer()) GetVideoPlayer()->SetSoundOn(false);
   return result;
 }
 
@@ -132,6 +133,7 @@ void TPCRenderDisplay::StartSound() {
   SetEffectsVolume(1.0f);
   SetSpeechVolume(1.0f);
   SetMusicVolume(1.0f);
+  if (sound.quality == 0 && GetVideoPlayer()) GetVideoPlayer()->SetSoundOn(false);
 }
 
 void TPCRenderDisplay::LoadGamePadConfig() {
@@ -214,9 +216,43 @@ void TPCRenderDisplay::OnMouseEvent(const TInputEvent& event) {
   // pointer input.
 }
 
-void TPCRenderDisplay::SaveProfile(int32_t slot) {
-  SaveSettingsFile(saveFolder_.CStr(), settings_);
-  TRenderDisplay::SaveProfile(slot);
+bool TPCRenderDisplay::SaveProfile(int32_t slot) {
+  if (SaveSettingsFile(saveFolder_.CStr(), settings_) < 0)
+    DebugPrintf("Cannot write the settings file in %s", kDebugError, saveFolder_.CStr());
+  TKZOptionsStorePC* player = GetOptionStore(2);
+  TKZOptionsStorePC* profiles = GetProfileStore();
+  if (!player || !profiles || !player->IsUserReady(slot)) return false;
+  // The first player's store takes the profile chosen in the profile store.
+  player->CopyProfileList(*profiles);
+  if (profiles->GetCurrentProfile() >= 0) player->SelectProfile(profiles->GetCurrentProfile());
+  return TRenderDisplay::SaveProfile(slot);
+}
+
+TDisplayModeRecord TPCRenderDisplay::GetCurrentDisplayMode() {
+  TDisplayModeRecord mode;
+  mode.width = displayWidth_;
+  mode.height = displayHeight_;
+  mode.refresh = displayRefresh_;
+  mode.windowed = !fullScreen_;
+  return mode;
+}
+
+TDisplayModeRecord TPCRenderDisplay::GetLastKnownGoodDisplay() {
+  TDisplayModeRecord mode;
+  mode.width = lastKnownGood_.width;
+  mode.height = lastKnownGood_.height;
+  mode.refresh = lastKnownGood_.refresh;
+  mode.windowed = lastKnownGood_.windowed;
+  return mode;
+}
+
+void TPCRenderDisplay::SaveLastKnownGoodDisplayMode(const TDisplayModeRecord& mode) {
+  TPCDisplayMode good;
+  good.width = mode.width;
+  good.height = mode.height;
+  good.refresh = mode.refresh;
+  good.windowed = mode.windowed;
+  SaveLastKnownGoodDisplay(good);
 }
 
 // ---------------------------------------------------------------------------

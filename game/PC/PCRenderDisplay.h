@@ -66,7 +66,8 @@ class TPCRenderDisplay : public TRenderDisplay {
   // Wraps the base frame with the handling of a lost device; always 0.
   HRESULT RunFrame(bool ignored) override;
   void OnMouseEvent(const TInputEvent& event) override;
-  void SaveProfile(int32_t slot) override;
+  // Writes "Settings.dat" first.
+  bool SaveProfile(int32_t slot) override;
   bool SetUpOnline() override;
   void ShutDownOnline() override;
   bool RunOnlineAction(int32_t action, bool wait) override;
@@ -77,6 +78,17 @@ class TPCRenderDisplay : public TRenderDisplay {
   void SendKeyBindings() override;
   void BeginSplitScreen(int32_t ignored, int32_t mode) override;
   void EndSplitScreen() override;
+  // The resolution check's display modes.
+  bool IsFullScreenDisplay() override { return fullScreen_; }
+  TDisplayModeRecord GetCurrentDisplayMode() override;
+  TDisplayModeRecord GetLastKnownGoodDisplay() override;
+  void SaveLastKnownGoodDisplayMode(const TDisplayModeRecord& mode) override;
+  void ApplyDisplayMode(int32_t refresh, int32_t width, int32_t height, bool windowed) override {
+    ApplyDisplaySettings(refresh, width, height, windowed);
+  }
+  bool EnterFullScreenDisplay() override { return EnterFullScreen(); }
+  void LeaveFullScreenDisplay() override { ToggleFullScreen(false); }
+  TEString GetSaveFolderPath() override { return saveFolder_; }
   // The PC display's own two virtual operations.
   virtual void ShowCursor();
   virtual void HideCursor();

@@ -10,6 +10,14 @@
 #include "kz/Core/KZClient.h"
 #include "render/Frame/RERenderer.h"
 
+// The screen's gamma: a level (1.0 plain) applied to the device's ramp.
+struct TKZGamma {
+  float level = 1.0f;
+  int32_t applyCount = 0;  // how often a level was applied
+  // Applies the level (to the device the renderer draws with, once it has one).
+  void Apply() { ++applyCount; }
+};
+
 class TKZRenderer : public TRERenderer, public IKZClientRenderTarget {
  public:
   TKZRenderer() = default;
@@ -21,4 +29,9 @@ class TKZRenderer : public TRERenderer, public IKZClientRenderTarget {
   void UseRenderProfile(TEObject*) override {}
   HRESULT RenderScene(TEObject*) override { return 0; }
   void FinishClientFrame() override {}
+  // The gamma object; null when the renderer has none.
+  TKZGamma* GetGamma() { return &gamma_; }
+
+ private:
+  TKZGamma gamma_;
 };

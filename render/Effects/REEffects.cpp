@@ -5,6 +5,8 @@
 #include "render/Device/REDevice.h"
 #include "render/Device/REShaderProgram.h"
 
+TREDevice* TREEffectBase::GetDevice() const { return device_.As<TREDevice>(); }
+
 void TREEffectTrace::Note(const char* operation) {
   calls[count % kCapacity] = operation;
   ++count;

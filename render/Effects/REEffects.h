@@ -47,7 +47,7 @@ struct TREParticleDescription {
 class TREEffectBase {
  public:
   explicit TREEffectBase(TREEffectTrace* trace) : trace_(trace) {}
-  TREDevice* GetDevice() const { return device_.As<TREDevice>(); }
+  TREDevice* GetDevice() const;
 
  protected:
   void Note(const char* operation) {

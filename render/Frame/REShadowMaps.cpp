@@ -9,6 +9,8 @@
 #include "render/Frame/RERenderer.h"
 #include "render/Scene/RECamera.h"
 
+TREDevice* TREShadowMaps::GetDevice() const { return device.As<TREDevice>(); }
+
 namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();

@@ -102,7 +102,7 @@ class TREShadowMaps {
   uint32_t ClassifySphere(const TEVector3& centre, float radius);
   void ReleaseTargets();
   TRERenderTarget* GetShadowTarget(const TREShadowMapRecord& record) const;
-  TREDevice* GetDevice() const { return device.As<TREDevice>(); }
+  TREDevice* GetDevice() const;
   bool Enabled() const { return settings.enableBits != 0; }
 
   float farShadowDepth = 0.0f;

@@ -580,7 +580,8 @@ TEST_F(ThreadedDisplay, RequestExitLeavesTheExitStateAlone) {
   display.RequestExit();
   EXPECT_EQ(states->GetPendingState(), nullptr);
   EXPECT_TRUE(states->IsCurrentState("Exit"));
-  EXPECT_EQ(display.RequestDirtyDisc(), nullptr);  // no such state: no change
+  ASSERT_NE(display.RequestDirtyDisc(), nullptr);
+  EXPECT_EQ(states->GetPendingState()->GetId(), KZStateNameHash("DirtyDisc"));
   display.Shutdown();
 }
 
@@ -666,7 +667,6 @@ TEST_F(ThreadedDisplay, MapListsAreHandedOverOneRequestAtATime) {
 class RecordingState : public TSystemState {
  public:
   explicit RecordingState(const char* name) : TSystemState(name) {}
-  void Update(uint32_t, uint32_t) override {}
   bool HandleMessage(int32_t message, const void*, int32_t) override {
     messages.push_back(message);
     if (onMessage) onMessage(message);

@@ -664,8 +664,11 @@ TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
   WriteSettings(true);
   plat::ResetMessageBoxCount();
   EXPECT_EQ(WinMain(nullptr, nullptr, "-x --close-after-frames 4", 0), 0);
-  // The close came after the fourth frame and ended the loop there.
-  EXPECT_EQ(plat::FrameCount(), 4);
+  // The close came after the fourth frame; the "Exit" screen state then
+  // unloaded the packs and ended the loop a few frames later.
+  const int64_t frames = plat::FrameCount();
+  EXPECT_GT(frames, 4);
+  EXPECT_LT(frames, 64);
   EXPECT_EQ(plat::MessageBoxCount(), 0);
   // The graphics device went with nothing of it still held.
   EXPECT_EQ(plat::gfx::LastLiveObjectReport().liveObjects, 0) << plat::gfx::LastLiveObjectReport().text;
@@ -677,7 +680,7 @@ TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
   // The lock is held until the process ends: a further run in this process
   // counts as a second copy.
   EXPECT_EQ(WinMain(nullptr, nullptr, "--close-after-frames 1", 0), 0);
-  EXPECT_EQ(plat::FrameCount(), 4) << "no frame ran";
+  EXPECT_EQ(plat::FrameCount(), frames) << "no frame ran";
   EXPECT_EQ(plat::WindowCount(), 0);
 }
 
@@ -717,12 +720,29 @@ TEST_F(ThreadedProgramTest, AnErrorTextTooLongForTheBoxIsShortenedAtACharacter) 
   ExpectEveryModuleDown();
 }
 
+TEST_F(ThreadedProgramTest, SavingAnUnloadedProfileFailsButStillWritesTheSettings) {
+  WriteSettings(true);
+  const std::string settings = "Documents/My Games/Vorthane II/Settings.dat";
+  {
+    TPCRenderDisplay display;
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ASSERT_EQ(std::remove(folder_.Host(settings).c_str()), 0);
+    // No options declared yet: the first player's slot is not loaded.
+    EXPECT_FALSE(display.SaveProfile(0));
+    EXPECT_FALSE(folder_.HostBytes(settings).empty());
+    display.StopGame();
+    display.Shutdown();
+  }
+  ExpectEveryModuleDown();
+}
+
 TEST_F(ThreadedProgramTest, FullScreenSettingsRunToo) {
   WriteSettings(false);
   setenv("VT_CLOSE_AFTER_FRAMES", "3", 1);
   EXPECT_EQ(WinMain(nullptr, nullptr, "--close-after-frames junk", 0), 0);
   unsetenv("VT_CLOSE_AFTER_FRAMES");
-  EXPECT_EQ(plat::FrameCount(), 3);
+  EXPECT_GT(plat::FrameCount(), 3);
+  EXPECT_LT(plat::FrameCount(), 64);
   ExpectEveryModuleDown();
 }
 

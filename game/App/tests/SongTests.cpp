@@ -1,0 +1,104 @@
+// The title song: loaded on its own thread into its own heap and played by
+// the frame as a looping sample; streamed songs go to the sound engine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "base/Memory/EHeap.h"
+#include "game/App/RenderDisplay.h"
+#include "game/App/Songs.h"
+#include "game/App/tests/BootFixture.h"
+#include "kz/Sound/KZSoundRecords.h"
+#include "sound/SoundModule.h"
+
+namespace {
+
+class ThreadedSongs : public bootfixture::BootFixture {
+ protected:
+  // Frames until the loaded song plays (song state 2).
+  void UntilPlaying() {
+    FramesUntil([&] { return display_->GetSongState() == 2; });
+    ASSERT_EQ(display_->GetSongState(), 2);
+  }
+};
+
+TEST_F(ThreadedSongs, TheSongLoadingOrPlayingIsLeftAloneAnotherFollowsTheStop) {
+  folder_.MakeFile("Resources/Songs/A.mp3", "first song");
+  folder_.MakeFile("Resources/Songs/B.mp3", "second song");
+  TRenderDisplay& display = Boot();
+  // Away from the boot, which asks for the title song itself; a title song
+  // it asked for already ends first.
+  Enter("Legal");
+  FramesUntil([&] { return display.GetSongState() != 1; });
+  display.StopSong();
+  display.RequestSong("A.mp3");
+  EXPECT_EQ(display.GetSongState(), 1);
+  EXPECT_STREQ(display.GetSongLoader().GetPath().CStr(), "C:\\Resources\\Songs\\A.mp3");
+  display.RequestSong("A.mp3");
+  EXPECT_EQ(display.GetSongState(), 1);
+  UntilPlaying();
+  const int32_t sound = display.GetSongSound();
+  ASSERT_TRUE(IsSoundPlaying(sound));
+  const TSESamplePlayInfo* playing = GetPlayingSample(sound);
+  ASSERT_NE(playing, nullptr);
+  auto* song = static_cast<const TSESFXResource*>(playing->sample);
+  EXPECT_EQ(song->GetData().GetSize(), 10);
+  display.RequestSong("A.mp3");
+  EXPECT_EQ(display.GetSongSound(), sound);
+
+  // Another song: the playing one stops first.
+  display.RequestSong("B.mp3");
+  EXPECT_FALSE(IsSoundPlaying(sound));
+  EXPECT_EQ(display.GetSongState(), 1);
+  EXPECT_STREQ(display.GetCurrentSongName().CStr(), "B.mp3");
+  UntilPlaying();
+  EXPECT_NE(display.GetSongSound(), sound);
+  display.StopSong();
+  EXPECT_EQ(display.GetSongState(), 3);
+  EXPECT_EQ(display.GetSongSound(), -1);
+  EXPECT_TRUE(display.GetSongLoader().IsReleased());
+}
+
+TEST_F(ThreadedSongs, AnUnreadableSongStillSignalsLoaded) {
+  TEThreadSafeDLHeap heap;
+  heap.CreateDefault();
+  {
+    TThreadLoadSong loader;
+    loader.PrepareSong(&heap, "C:\\Resources\\Songs\\Missing.mp3");
+    loader.Start(0);
+    ASSERT_TRUE(loader.GetLoadedEvent().Wait(5000));
+    TSESFXResource* song = loader.GetLoadedSong();
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->GetData().GetSize(), 0);
+    loader.ReleaseSong();
+    EXPECT_EQ(loader.GetLoadedSong(), nullptr);
+  }
+  EXPECT_EQ(heap.GetLiveBlockCount(), 0) << "the song went back into its heap";
+}
+
+TEST_F(ThreadedSongs, StoppingWaitsForARunningLoadOnlySoLong) {
+  EXPECT_EQ(TThreadLoadSong::kReleaseWaitMs, 5000);
+  TEThreadSafeDLHeap heap;
+  heap.CreateDefault();
+  TThreadLoadSong loader;
+  loader.PrepareSong(&heap, "C:\\Resources\\Songs\\Never.mp3");
+  loader.SetReleaseWait(50);
+  // The load never started: the event stays clear and the release gives up.
+  const auto start = std::chrono::steady_clock::now();
+  loader.ReleaseSong();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(loader.LastReleaseWaited());
+  EXPECT_GE(waited, std::chrono::milliseconds(50));
+  EXPECT_LT(waited, std::chrono::milliseconds(2000));
+  EXPECT_TRUE(loader.IsReleased());
+}
+
+TEST_F(ThreadedSongs, StreamedSongsComeFromTheSongsFolder) {
+  TRenderDisplay& display = Boot();
+  display.PlayStreamedSong(nullptr);
+  display.PlayStreamedSong("EndCredits.mp3");
+  EXPECT_STREQ(GetLastStreamName().CStr(), "Resources\\Songs\\EndCredits.mp3");
+}
+
+}  // namespace
