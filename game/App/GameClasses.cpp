@@ -12,8 +12,10 @@
 #include "game/App/ClientCommands.h"
 #include "game/App/CoreClasses.h"
 #include "game/Campaign/CampaignData.h"
+#include "game/Campaign/Sides.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/LocalEntity.h"
+#include "game/Player/Player.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/Entity/KZEntity.h"
@@ -63,10 +65,7 @@ namespace {
     uint32_t GetItemClassId() const override { return itemClassId; }          \
   };
 
-VT_SHELL(TSideE, TKZEntity, 0x460015)
-VT_SHELL(TGroupE, TKZEntity, 0x460013)
 VT_SHELL(TGroupELink, TKZELink, 0x46007c)
-VT_SHELL(TPlayerE, TGroupE, 0x46001f)
 VT_SHELL(TBlockWalkPlane, TEObject, 0x461036)
 VT_CLASS_NAMED(CameraBase, "TCamera", TEObject, 0x460093)
 VT_SHELL(TOldCamera, CameraBase, 0x46000e)
@@ -77,7 +76,6 @@ VT_SHELL(TAreaMarkerSC, TKZScriptControl, 0x464630)
 VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
-VT_SHELL(TEntityFilter, TEObject, 0x463039)
 VT_SHELL(TGameStatistics, TEObject, 0x460047)
 VT_SHELL(TMinionData, TEObject, 0x46003f)
 // The four counts of minions by kind (1, 2, 4, 8), zero at creation.
