@@ -25,6 +25,7 @@
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Script/KZScript.h"
+#include "kz/World/KZHookUp.h"
 #include "kz/World/KZLayerState.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZStatistics.h"
@@ -111,6 +112,9 @@ void RegisterCoreTable() {
   Register<TKZPreviewState>();
   Register<TKZPreviewStateList>();
   Register<TKZAnnouncementSetListE>();
+  Register<TKZAnimationLink>();
+  Register<TKZBoneSelection>();
+  Register<TKZHookUpR>();
   Register<TKZStatisticCollector>();
   Register<TKZLayerStateManager>();
   Register<TKZScript>();
