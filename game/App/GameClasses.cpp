@@ -25,6 +25,7 @@
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Entity/KZView.h"
 #include "kz/Script/KZScriptControl.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZMapState.h"
 #include "kz/World/KZResource.h"
 #include "kz/World/KZResourceScript.h"
@@ -109,10 +110,8 @@ VT_SHELL(TDungeonEnemySettings, TESettings, 0x4600a7)
 VT_SETTINGS_LIST(TDungeonEnemySettingsList, 0x4600a8, 0x4600a7, "Dungeon Enemy")
 VT_SHELL(TDungeonEnemyData, TEObject, 0x4600d8)
 VT_SHELL(TDungeonEnemyDataList, TEObjectList, 0x460130)
-VT_CLASS_NAMED(KZAnnouncementBase, "TKZAnnouncementE", TKZEntity, 0x4000104)
-VT_SHELL(TAnnouncementE, KZAnnouncementBase, 0x460133)
-VT_CLASS_NAMED(KZAnnouncementSetBase, "TKZAnnouncementSetE", TKZEntity, 0x4000102)
-VT_SHELL(TAnnouncementSetE, KZAnnouncementSetBase, 0x460134)
+VT_SHELL(TAnnouncementE, TKZAnnouncementE, 0x460133)
+VT_SHELL(TAnnouncementSetE, TKZAnnouncementSetE, 0x460134)
 VT_SHELL(TCharacterSetList, TEObjectList, 0x460063)
 VT_SHELL(TCharacterSetItem, TEObject, 0x460062)
 VT_SHELL(TCharacterSet, TKZEntity, 0x460064)
