@@ -13,6 +13,7 @@
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "kz/World/KZAnnouncement.h"
 
 struct TKZResourceChangeRequest;
 class TCharacterE;
@@ -122,6 +123,7 @@ class TCharacterE : public TLocalEntity {
   TERef group;                             // TGroupE
   uint8_t dead = 0;
   TERef appearance;
+  TKZAnnouncementSetLinkListE announcementSets;  // the sets the character picks lines from
 };
 
 // The player's own character.

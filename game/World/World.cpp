@@ -443,6 +443,38 @@ TPlayerTableEntry* TWorld::FindEntryByOwnerId(int32_t playerId) const {
   return nullptr;
 }
 
+namespace {
+
+// The game's announcement set class (its class table entry).
+constexpr uint32_t kGameAnnouncementSetClassId = 0x460134;
+
+TKZEntity* FindByAlias(TWorld* world, const char* alias, uint32_t classId) {
+  if (!world || !alias) return nullptr;
+  TKZEntity* entity = FindEntityByAlias(&world->GetEntityManager().GetAliasTable(), alias);
+  return entity && entity->IsKindOf(classId) ? entity : nullptr;
+}
+
+}  // namespace
+
+int32_t ResetLinesCountAnnouncementSet(TWorld* world, const char* setAlias) {
+  auto* set = static_cast<TKZAnnouncementSetE*>(FindByAlias(world, setAlias, kGameAnnouncementSetClassId));
+  if (!set) return -1;
+  set->linesPlayed = 0;
+  return 0;
+}
+
+int32_t AssignAnnouncementSet(TWorld* world, const char* characterAlias, const char* setAlias) {
+  auto* character = static_cast<TCharacterE*>(FindByAlias(world, characterAlias, TCharacterE::kClassId));
+  TKZEntity* set = FindByAlias(world, setAlias, kGameAnnouncementSetClassId);
+  if (!character || !set) return -1;
+  auto* link = new TKZAnnouncementSetLinkE;
+  if (!link) return -1;
+  link->SetTarget(set);
+  character->announcementSets.Add(link);
+  link->Release();
+  return 0;
+}
+
 void RegisterWorldClasses() {
   RegisterObjectClass<TWorld>();
   RegisterObjectClass<TWorldScriptManager>();

@@ -256,4 +256,12 @@ class TWorld : public TKZWorld {
   int32_t previewValue_ = -1;
 };
 
+// The game's level-script commands on announcement sets, each finding its
+// objects by alias: -1 when one is missing or of another kind, else 0.
+// "ResetLinesCountAnnouncementSet" zeroes the lines-played count of a game
+// announcement set; "AssignAnnouncementSet" gives the character a new link
+// bound to the game set.
+int32_t ResetLinesCountAnnouncementSet(TWorld* world, const char* setAlias);
+int32_t AssignAnnouncementSet(TWorld* world, const char* characterAlias, const char* setAlias);
+
 void RegisterWorldClasses();

@@ -5,6 +5,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "kz/Entity/KZEntityAlias.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/World/KZWorld.h"
@@ -343,6 +344,37 @@ bool IsAnnouncementCandidate(TKZAnnouncementE* announcement, TKZEntity* characte
   return announcement && announcement->enabled && IsRepeatDelayOver(announcement, world) &&
          announcement->automatic && distance < announcement->maximumDistance &&
          CheckAnnouncement(&announcement->scriptControl, character);
+}
+
+namespace {
+
+TKZEntity* FindOfKind(TKZWorld* world, const char* alias, uint32_t classId) {
+  if (!world || !alias) return nullptr;
+  TKZEntity* entity = FindEntityByAlias(&world->GetEntityManager().GetAliasTable(), alias);
+  return entity && entity->IsKindOf(classId) ? entity : nullptr;
+}
+
+}  // namespace
+
+int32_t SetAnnouncementSetEnabled(TKZWorld* world, const char* setAlias, bool enabled) {
+  auto* set = static_cast<TKZAnnouncementSetE*>(FindOfKind(world, setAlias, TKZAnnouncementSetE::kClassId));
+  if (!set) return -1;
+  set->enabled = enabled ? 1 : 0;
+  return 0;
+}
+
+int32_t SetAnnouncementEnabled(TKZWorld* world, const char* alias, bool enabled) {
+  auto* announcement = static_cast<TKZAnnouncementE*>(FindOfKind(world, alias, TKZAnnouncementE::kClassId));
+  if (!announcement) return -1;
+  announcement->enabled = enabled ? 1 : 0;
+  return 0;
+}
+
+int32_t SetAnnouncementAutomatic(TKZWorld* world, const char* alias, bool automatic) {
+  auto* announcement = static_cast<TKZAnnouncementE*>(FindOfKind(world, alias, TKZAnnouncementE::kClassId));
+  if (!announcement) return -1;
+  announcement->automatic = automatic ? 1 : 0;
+  return 0;
 }
 
 void RegisterAnnouncementClasses() {

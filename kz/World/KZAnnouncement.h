@@ -200,4 +200,13 @@ bool CanPlayAnnouncement(TKZEntity* character, TKZAnnouncementE* announcement);
 bool IsAnnouncementCandidate(TKZAnnouncementE* announcement, TKZEntity* character, float distance,
                              const TKZWorld* world);
 
+// The level-script commands on announcements, each finding its object by
+// alias in the world: -1 when the alias names no object of that kind, else 0.
+// "SetAnnouncementSetEnabled" writes a set's enabled byte,
+// "SetAnnouncementEnabled" and "SetAnnouncementAutomatic" an
+// announcement's enabled and automatic bytes.
+int32_t SetAnnouncementSetEnabled(TKZWorld* world, const char* setAlias, bool enabled);
+int32_t SetAnnouncementEnabled(TKZWorld* world, const char* alias, bool enabled);
+int32_t SetAnnouncementAutomatic(TKZWorld* world, const char* alias, bool automatic);
+
 void RegisterAnnouncementClasses();

@@ -291,4 +291,57 @@ TEST_F(GameWorldTest, ACutSceneRequestWaitsForAnIdleManager) {
   Remove(scene);
 }
 
+TEST_F(GameWorldTest, AttachGivesTheMapTheSettingsBounds) {
+  struct Case {
+    float lower, upper, mapUpper;
+    float wantLower, wantUpper;
+  } cases[] = {
+      {-3.0f, 50.0f, 130.0f, 0.0f, 50.0f},   // a negative lower bound is raised to 0
+      {10.0f, 5.0f, 130.0f, 10.0f, 10.5f},   // an upper bound not above the lower one
+      {10.0f, -1.0f, 130.0f, 10.0f, 10.5f},  // no upper bound
+      {200.0f, 300.0f, 130.0f, 129.5f, 300.0f},  // the lower bound above the map's upper value
+  };
+  for (const Case& c : cases) {
+    GetGameSettings().lowerBound = c.lower;
+    GetGameSettings().upperBound = c.upper;
+    TWorld other;
+    TMap otherMap;
+    otherMap.Create(64, 64);
+    otherMap.float39 = c.mapUpper;
+    TKZWorldAttachRecord record;
+    record.map = &otherMap;
+    ASSERT_EQ(other.AttachMap(record), 0);
+    EXPECT_EQ(otherMap.float38, c.wantLower) << c.lower << " " << c.upper;
+    EXPECT_EQ(otherMap.float39, c.wantUpper) << c.lower << " " << c.upper;
+    EXPECT_EQ(other.perceptionManager.GetWorld(), &other);
+  }
+}
+
+// The game's announcement set class.
+class TAnnouncementSetE : public TKZAnnouncementSetE {
+  TE_CLASS_INFO(TAnnouncementSetE, TKZAnnouncementSetE, 0x460134)
+};
+
+TEST_F(GameWorldTest, AnnouncementSetCommandsFindTheGameSetAndTheCharacter) {
+  Start();
+  TERef set = Make<TAnnouncementSetE>();
+  TERef engineSet = Make<TKZAnnouncementSetE>();
+  TERef character = Make<TCharacterE>();
+  As<TKZEntity>(set)->SetAlias("BARKS");
+  As<TKZEntity>(engineSet)->SetAlias("PLAIN");
+  As<TKZEntity>(character)->SetAlias("HERO");
+  for (TERef* entity : {&set, &engineSet, &character}) Add(*entity);
+  As<TKZAnnouncementSetE>(set)->linesPlayed = 4;
+  EXPECT_EQ(ResetLinesCountAnnouncementSet(&world, "BARKS"), 0);
+  EXPECT_EQ(As<TKZAnnouncementSetE>(set)->linesPlayed, 0);
+  EXPECT_EQ(ResetLinesCountAnnouncementSet(&world, "PLAIN"), -1) << "only the game's sets";
+  EXPECT_EQ(AssignAnnouncementSet(&world, "HERO", "BARKS"), 0);
+  ASSERT_EQ(As<TCharacterE>(character)->announcementSets.GetCount(), 1);
+  auto* link = static_cast<TKZAnnouncementSetLinkE*>(As<TCharacterE>(character)->announcementSets.GetItem(0));
+  EXPECT_EQ(link->GetTarget(), As<TKZEntity>(set));
+  EXPECT_EQ(AssignAnnouncementSet(&world, "BARKS", "BARKS"), -1) << "not a character";
+  EXPECT_EQ(AssignAnnouncementSet(&world, "HERO", "NOBODY"), -1);
+  for (TERef* entity : {&set, &engineSet, &character}) Remove(*entity);
+}
+
 }  // namespace

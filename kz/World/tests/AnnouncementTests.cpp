@@ -193,6 +193,19 @@ TEST_F(AnnouncementTest, OnCheckScriptsDecideAndADisabledSetSilencesItsAnnouncem
   EXPECT_FALSE(set->TakesPart(nullptr, 1.0f));
 }
 
+TEST_F(AnnouncementTest, ScriptCommandsFindTheirObjectsByAlias) {
+  Start();
+  EXPECT_EQ(SetAnnouncementSetEnabled(&world, "BARKS", false), 0);
+  EXPECT_EQ(set->enabled, 0);
+  EXPECT_EQ(SetAnnouncementSetEnabled(&world, "HELLO", true), -1) << "an announcement is not a set";
+  EXPECT_EQ(SetAnnouncementEnabled(&world, "HELLO", false), 0);
+  EXPECT_EQ(first->enabled, 0);
+  EXPECT_EQ(SetAnnouncementAutomatic(&world, "BYE", false), 0);
+  EXPECT_EQ(second->automatic, 0);
+  EXPECT_EQ(SetAnnouncementAutomatic(&world, "NOBODY", false), -1);
+  EXPECT_EQ(SetAnnouncementEnabled(&world, nullptr, false), -1);
+}
+
 TEST_F(AnnouncementTest, ArchivesKeepEveryField) {
   first->repeatDelay = 2500000;
   first->nextDelay = 1000000;
