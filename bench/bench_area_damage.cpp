@@ -17,22 +17,9 @@ constexpr int kCharacters = 2000;
 // Overlap by bounding sphere; the message is counted, not handled.
 class BenchCharacter : public TCharacterE {
  public:
-  bool IntersectsSphere(const TRESphere& sphere, int32_t*) override {
-    const float x = boundingSphere.centre.x - sphere.centre.x, y = boundingSphere.centre.y - sphere.centre.y,
-                z = boundingSphere.centre.z - sphere.centre.z, reach = boundingSphere.radius + sphere.radius;
-    return x * x + y * y + z * z <= reach * reach;
-  }
+  bool IntersectsSphere(const TRESphere& sphere, int32_t*) override { return SpheresOverlap(boundingSphere, sphere); }
   bool ModelsIntersectCapsule(const TRECapsule& capsule) override {
-    const TEVector3& p = boundingSphere.centre;
-    const TEVector3 a = {capsule.centre.x - capsule.halfAxis.x, capsule.centre.y - capsule.halfAxis.y,
-                         capsule.centre.z - capsule.halfAxis.z};
-    const TEVector3 d = {capsule.halfAxis.x * 2, capsule.halfAxis.y * 2, capsule.halfAxis.z * 2};
-    const float len = d.x * d.x + d.y * d.y + d.z * d.z;
-    float t = len > 0 ? ((p.x - a.x) * d.x + (p.y - a.y) * d.y + (p.z - a.z) * d.z) / len : 0.0f;
-    t = t < 0 ? 0 : (t > 1 ? 1 : t);
-    const float x = a.x + d.x * t - p.x, y = a.y + d.y * t - p.y, z = a.z + d.z * t - p.z;
-    const float reach = capsule.radius + boundingSphere.radius;
-    return x * x + y * y + z * z <= reach * reach;
+    return CapsuleIntersectsSphere(capsule, boundingSphere.centre, boundingSphere.radius);
   }
   void Notify(TENotifyMessage* message) override {
     if (message->code == kNotifyAreaDamage) ++hits;

@@ -21,23 +21,10 @@ template <class Base>
 class Target : public Base {
  public:
   bool IntersectsSphere(const TRESphere& sphere, int32_t*) override {
-    const TRESphere& own = this->boundingSphere;
-    const float x = own.centre.x - sphere.centre.x, y = own.centre.y - sphere.centre.y, z = own.centre.z - sphere.centre.z;
-    const float reach = own.radius + sphere.radius;
-    return x * x + y * y + z * z <= reach * reach;
+    return SpheresOverlap(this->boundingSphere, sphere);
   }
   bool ModelsIntersectCapsule(const TRECapsule& capsule) override {
-    // Distance from the centre to the capsule's core segment.
-    const TEVector3& p = this->boundingSphere.centre;
-    const TEVector3 a = {capsule.centre.x - capsule.halfAxis.x, capsule.centre.y - capsule.halfAxis.y,
-                         capsule.centre.z - capsule.halfAxis.z};
-    const TEVector3 d = {capsule.halfAxis.x * 2, capsule.halfAxis.y * 2, capsule.halfAxis.z * 2};
-    const float len = d.x * d.x + d.y * d.y + d.z * d.z;
-    float t = len > 0 ? ((p.x - a.x) * d.x + (p.y - a.y) * d.y + (p.z - a.z) * d.z) / len : 0.0f;
-    t = t < 0 ? 0 : (t > 1 ? 1 : t);
-    const float x = a.x + d.x * t - p.x, y = a.y + d.y * t - p.y, z = a.z + d.z * t - p.z;
-    const float reach = capsule.radius + this->boundingSphere.radius;
-    return x * x + y * y + z * z <= reach * reach;
+    return CapsuleIntersectsSphere(capsule, this->boundingSphere.centre, this->boundingSphere.radius);
   }
   void Notify(TENotifyMessage* message) override {
     if (message->code == kNotifyAreaDamage) {
