@@ -36,6 +36,13 @@ TWorld::TWorld() {
 }
 
 TWorld::~TWorld() {
+  // An active world deactivates while the game's members are still there:
+  // its physics world goes back to the SDK and its entities leave the world
+  // while the selections and the perception set can still see them.
+  if (IsActive()) {
+    OnDeactivate();
+    ClearFlags(kFlagActive | kFlagActivating | kFlagDeactivating);
+  }
   // The player order of removal differs from the order of joining; every
   // selection leaves before the members go.
   static const int32_t kRemovalOrder[12] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11};

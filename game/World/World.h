@@ -111,7 +111,8 @@ class TWorld : public TKZWorld {
   // gnome hole, rally point, ship, magnet marker, commit gate, red wheel
   // axle) and attaches the world's perception set.
   TWorld();
-  // Takes the selections out of the manager's list first.
+  // Deactivates an active world, then takes the selections out of the
+  // manager's list.
   ~TWorld() override;
 
   // --- Engine world slots ------------------------------------------------------

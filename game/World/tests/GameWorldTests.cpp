@@ -94,6 +94,23 @@ TEST_F(GameWorldTest, ASinglePlayerWorldTilesTheFirst512CellsAndStepsItsPhysics)
   Remove(TERef(player));
 }
 
+TEST_F(GameWorldTest, AnActiveWorldDestroyedGivesItsPhysicsPlaceBack) {
+  auto* other = new TWorld;
+  TMap otherMap;
+  otherMap.Create(128, 128);
+  TKZWorldAttachRecord record;
+  record.map = &otherMap;
+  ASSERT_EQ(0, other->AttachMap(record));
+  otherMap.SetMapWorld(other);
+  ASSERT_EQ(0, otherMap.Register(nullptr, nullptr, 1));
+  ASSERT_EQ(0, otherMap.Activate());
+  ASSERT_NE(other->GetPhysicsWorld(), nullptr);
+  TERef ship = Make<TShipOE>();
+  ASSERT_EQ(0, other->GetEntityManager().GetRoot().AddEntity(As<TKZEntity>(ship)));
+  other->Release();
+  EXPECT_EQ(sdk->worldPlacesTaken, 0);
+}
+
 TEST_F(GameWorldTest, ANetworkedOrSplitScreenMatchHasNoPhysicsWorld) {
   for (const bool networked : {true, false}) {
     SetNetworkGameFlags(networked, !networked);
