@@ -159,6 +159,14 @@ TEST_F(AnnouncementTest, AnAnnouncementIsAvailableStrictlyAfterItsRepeatDelay) {
   EXPECT_TRUE(IsAnnouncementCandidate(first, nullptr, 5.0f, &world));
   first->automatic = 0;
   EXPECT_FALSE(IsAnnouncementCandidate(first, nullptr, 5.0f, &world));
+  // The largest delay the editor can store never comes round (no overflow
+  // back into the past).
+  SetSeconds(first, "Repeat delay (s)", 1e30f);
+  first->drawnOffset = 5;
+  EXPECT_FALSE(IsRepeatDelayOver(first, &world));
+  set->repeatDelay = INT64_MAX;
+  set->lastPlayed = 1;
+  EXPECT_FALSE(set->TakesPart(nullptr, 1.0f));
 }
 
 TEST_F(AnnouncementTest, DrawnOffsetsStayWithinTheVariance) {
