@@ -58,6 +58,31 @@ void ReleasePhysicsSdk(TPhysicsSdk* sdk) {
 
 TPhysicsSdk* GetPhysicsSdk() { return g_sdk; }
 
+bool TPXCActorBatch::Add(TXActor* actor) {
+  if (!actor || closed_) return false;
+  actors_.push_back(actor);
+  return true;
+}
+
+TXWorld::~TXWorld() = default;
+
+void TXWorld::DefineMaterial(int32_t index) {
+  if (index < 0) return;
+  if (index >= materialCount_) {
+    materialCount_ = index + 1;
+    materialsDefined_ = true;
+  } else {
+    ++materialRedefinitions_;
+  }
+}
+
+TXActor* TXWorld::NewActor() {
+  const int32_t number = CreateActor();
+  if (number < 0) return nullptr;
+  actorObjects_.push_back(std::make_unique<TXActor>(number));
+  return actorObjects_.back().get();
+}
+
 void TXWorld::SetGroupCollision(int32_t a, int32_t b, bool collide) {
   if (a < 0 || b < 0 || a >= kGroups || b >= kGroups) return;
   if (noCollision_.empty()) noCollision_.assign(kGroups * kGroups, 0);

@@ -5,11 +5,77 @@
 // and released, the steps it took) so that callers can be checked headless.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "base/Math/EMath.h"
+#include "base/Math/EMatrix.h"
 #include "base/System/ETypes.h"
 
 class TXWorld;
+class TPXCJointBreakReporter;
+
+// What a world is initialised with.
+struct TXSceneDescription {
+  TEVector3 gravity = {0.0f, 0.0f, 0.0f};
+};
+
+// A height-field shape over a cell rectangle of a height field: rows
+// [rowBegin, rowEnd) by columns [columnBegin, columnEnd).
+struct TXHeightFieldShape {
+  const void* heightField = nullptr;
+  int32_t rowBegin = 0;
+  int32_t rowEnd = 0;
+  int32_t columnBegin = 0;
+  int32_t columnEnd = 0;
+  int32_t material = 0;
+};
+
+// An actor of a recording world: what was asked of it, kept for checks.
+class TXActor {
+ public:
+  explicit TXActor(int32_t number) : number_(number) {}
+
+  int32_t GetNumber() const { return number_; }
+  void AddHeightFieldShape(const TXHeightFieldShape& shape) { shapes.push_back(shape); }
+  void SetInitialPose(const TEVector3& position, const TEQuaternion& rotation) {
+    posePosition = position;
+    poseRotation = rotation;
+  }
+  void SetName(const char* text) { name = text ? text : ""; }
+  // The three description values (group, flags, kind as the wrapper reads
+  // them); recorded as given.
+  void SetDescriptionValue(int32_t slot, int32_t value) {
+    if (slot >= 0 && slot < 3) description[slot] = value;
+  }
+  void SetUserData(void* data) { userData = data; }
+
+  std::vector<TXHeightFieldShape> shapes;
+  TEVector3 posePosition = {0.0f, 0.0f, 0.0f};
+  TEQuaternion poseRotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  std::string name;
+  int32_t description[3] = {-1, -1, -1};
+  void* userData = nullptr;
+
+ private:
+  int32_t number_;
+};
+
+// The actors a world creates for one hand-over to the core: filled, then
+// closed; a closed batch takes no more actors.
+class TPXCActorBatch {
+ public:
+  // False once closed or for null.
+  bool Add(TXActor* actor);
+  void Close() { closed_ = true; }
+  bool IsClosed() const { return closed_; }
+  const std::vector<TXActor*>& GetActors() const { return actors_; }
+
+ private:
+  std::vector<TXActor*> actors_;  // owned by their world
+  bool closed_ = false;
+};
 
 struct TPhysicsSdk {
   static constexpr int32_t kWorldPlaces = 2;
@@ -37,8 +103,40 @@ TPhysicsSdk* GetPhysicsSdk();
 class TXWorld {
  public:
   explicit TXWorld(int32_t place) : place_(place) {}
+  ~TXWorld();
+  TXWorld(const TXWorld&) = delete;
+  TXWorld& operator=(const TXWorld&) = delete;
 
   int32_t GetPlace() const { return place_; }
+
+  // The game world's set-up, recorded.
+  void Initialize(const TXSceneDescription& description) {
+    scene_ = description;
+    initialized_ = true;
+  }
+  bool IsInitialized() const { return initialized_; }
+  const TXSceneDescription& GetSceneDescription() const { return scene_; }
+  void SetJointBreakReporter(TPXCJointBreakReporter* reporter) { jointBreakReporter_ = reporter; }
+  TPXCJointBreakReporter* GetJointBreakReporter() const { return jointBreakReporter_; }
+  void SetCollisionGroupFlags() { groupFlagsSet_ = true; }
+  bool AreCollisionGroupFlagsSet() const { return groupFlagsSet_; }
+  // Interest in contacts between actors of groups a and b.
+  void RegisterGroupInterest(int32_t a, int32_t b, int32_t value) { interests_.push_back({a, b, value}); }
+  struct GroupInterest {
+    int32_t a, b, value;
+  };
+  const std::vector<GroupInterest>& GetGroupInterests() const { return interests_; }
+  // Material index i: defined anew past the last index, else redefined in
+  // place.
+  void DefineMaterial(int32_t index);
+  int32_t GetMaterialCount() const { return materialCount_; }
+  int32_t GetMaterialRedefinitions() const { return materialRedefinitions_; }
+  // A new recorded actor (owned by the world); null when the count cannot
+  // grow.
+  TXActor* NewActor();
+  const std::vector<std::unique_ptr<TXActor>>& GetActors() const { return actorObjects_; }
+  // Advances with each step.
+  uint64_t GetStepStamp() const { return static_cast<uint64_t>(steps_.size()); }
 
   // Material definitions taken from the resource manager (count recorded).
   void DefineMaterials(int32_t count) {
@@ -69,4 +167,18 @@ class TXWorld {
   std::vector<uint8_t> actors_;       // 1 = live, by number - 1
   int32_t liveActors_ = 0;
   std::vector<int64_t> steps_;
+  TXSceneDescription scene_;
+  bool initialized_ = false;
+  TPXCJointBreakReporter* jointBreakReporter_ = nullptr;
+  bool groupFlagsSet_ = false;
+  std::vector<GroupInterest> interests_;
+  int32_t materialRedefinitions_ = 0;
+  std::vector<std::unique_ptr<TXActor>> actorObjects_;
+};
+
+// Told of a joint that breaks; answers whether it handled the break.
+class TPXCJointBreakReporter {
+ public:
+  virtual ~TPXCJointBreakReporter() = default;
+  virtual bool OnJointBreak(void* joint) = 0;
 };

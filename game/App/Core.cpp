@@ -76,8 +76,10 @@ int32_t TCore::ExecuteCommand(int32_t number, TEObject* data, bool& exit) {
       if (map) map->RunEndTitleWindowScript();
       break;
     case kGameCommandStartCutScenePreview:
-      if (world && data && data->IsKindOf(TCutScenePreviewTCD::kClassId))
-        world->StartCutScenePreview(*static_cast<TCutScenePreviewTCD*>(data));
+      if (world && data && data->IsKindOf(TCutScenePreviewTCD::kClassId)) {
+        const auto* preview = static_cast<TCutScenePreviewTCD*>(data);
+        world->StartCutScenePreview(preview->alias.CStr(), preview->startIndex, preview->value);
+      }
       break;
     case kGameCommandStopCutScenePreview:
       if (world) world->StopCutScenePreview();

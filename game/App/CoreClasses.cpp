@@ -34,32 +34,3 @@ void TMapHeader::Assign(const TKZMapHeader& other) {
   value39 = game.value39;
   text40 = game.text40;
 }
-
-TWorld::TWorld() = default;
-TWorld::~TWorld() = default;
-
-TPlayerTableEntry* TWorld::FindEntryByOwnerId(int32_t playerId) const {
-  for (int32_t i = playerTable.GetCount() - 1; i >= 0; --i) {
-    auto* entry = static_cast<TPlayerTableEntry*>(playerTable.GetItem(i));
-    if (entry && entry->playerId == playerId) return entry;
-  }
-  return nullptr;
-}
-
-void TWorld::StartCutScenePreview(const TCutScenePreviewTCD& command) {
-  if (previewedCutScene_) return;
-  TKZEntity* entity = FindEntityByAlias(&GetEntityManager().GetAliasTable(), command.alias);
-  if (!entity) return;
-  previewedCutScene_ = entity;
-  previewStartIndex_ = command.startIndex;
-  previewValue_ = command.startIndex == -1 ? -1 : command.value;
-}
-
-bool TWorld::StopCutScenePreview() {
-  if (!previewedCutScene_) return false;
-  previewedCutScene_.ReleaseRef();
-  previewStartIndex_ = previewValue_ = -1;
-  return true;
-}
-
-TKZEntity* TWorld::GetPreviewedCutScene() const { return static_cast<TKZEntity*>(previewedCutScene_.Get()); }

@@ -12,10 +12,12 @@
 #include "game/App/ClientCommands.h"
 #include "game/App/CoreClasses.h"
 #include "game/Campaign/CampaignData.h"
+#include "game/Campaign/Sides.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/MinimapMarker.h"
+#include "game/Player/Player.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/Entity/KZEntity.h"
@@ -25,6 +27,7 @@
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Entity/KZView.h"
 #include "kz/Script/KZScriptControl.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZMapState.h"
 #include "kz/World/KZResource.h"
 #include "kz/World/KZResourceScript.h"
@@ -65,10 +68,7 @@ namespace {
     uint32_t GetItemClassId() const override { return itemClassId; }          \
   };
 
-VT_SHELL(TSideE, TKZEntity, 0x460015)
-VT_SHELL(TGroupE, TKZEntity, 0x460013)
 VT_SHELL(TGroupELink, TKZELink, 0x46007c)
-VT_SHELL(TPlayerE, TGroupE, 0x46001f)
 VT_SHELL(TBlockWalkPlane, TEObject, 0x461036)
 VT_CLASS_NAMED(CameraBase, "TCamera", TEObject, 0x460093)
 VT_SHELL(TOldCamera, CameraBase, 0x46000e)
@@ -78,7 +78,6 @@ VT_SHELL(TAreaMarkerSC, TKZScriptControl, 0x464630)
 VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
-VT_SHELL(TEntityFilter, TEObject, 0x463039)
 VT_SHELL(TGameStatistics, TEObject, 0x460047)
 VT_SHELL(TMinionData, TEObject, 0x46003f)
 // The four counts of minions by kind (1, 2, 4, 8), zero at creation.
@@ -112,10 +111,8 @@ VT_SHELL(TDungeonEnemySettings, TESettings, 0x4600a7)
 VT_SETTINGS_LIST(TDungeonEnemySettingsList, 0x4600a8, 0x4600a7, "Dungeon Enemy")
 VT_SHELL(TDungeonEnemyData, TEObject, 0x4600d8)
 VT_SHELL(TDungeonEnemyDataList, TEObjectList, 0x460130)
-VT_CLASS_NAMED(KZAnnouncementBase, "TKZAnnouncementE", TKZEntity, 0x4000104)
-VT_SHELL(TAnnouncementE, KZAnnouncementBase, 0x460133)
-VT_CLASS_NAMED(KZAnnouncementSetBase, "TKZAnnouncementSetE", TKZEntity, 0x4000102)
-VT_SHELL(TAnnouncementSetE, KZAnnouncementSetBase, 0x460134)
+VT_SHELL(TAnnouncementE, TKZAnnouncementE, 0x460133)
+VT_SHELL(TAnnouncementSetE, TKZAnnouncementSetE, 0x460134)
 VT_SHELL(TCharacterSetList, TEObjectList, 0x460063)
 VT_SHELL(TCharacterSetItem, TEObject, 0x460062)
 VT_SHELL(TCharacterSet, TKZEntity, 0x460064)

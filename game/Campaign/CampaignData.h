@@ -45,6 +45,9 @@ class TMap : public TKZMap {
 
   TKZScriptData beginTitleWindowScript;
   TKZScriptData endTitleWindowScript;
+  int32_t gameKind = 0;            // 1 and 4 campaign, 2 and 3 matches scored by players
+  TKZScriptData playStartScript;   // run by the world when play starts
+  TKZScriptData transitionScript;  // run when a map transition is requested
 
  private:
   int32_t RunTitleWindowScript(TKZScriptData& script, const char* label);

@@ -1,6 +1,29 @@
 #include "game/Characters/Character.h"
 
+#include "game/Campaign/Sides.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
+
+int32_t TCharacterR::SpawnWithAppearance(TEObject* appearance, TERef& out) {
+  out.ReleaseRef();
+  if (!appearance) return -1;
+  auto* character = new TCharacterE;
+  if (!character) return -1;
+  TERef held(character);
+  character->Release();
+  if (character->BindResource(this) < 0) return -1;
+  character->lifeTracker.Bind(&lifeValues);
+  character->mana = character->GetMaxMana();
+  character->appearance = appearance;
+  out = held;
+  return 0;
+}
+
+TSideE* TGroupE::GetSide() const { return side.As<TSideE>(); }
+
+void InitDamageQuery(TDamageQuery* query) {
+  if (!query) return;
+  *query = TDamageQuery{};
+}
 
 // ---------------------------------------------------------------------------
 // Character.
@@ -52,7 +75,34 @@ int32_t TCharacterE::PerformDismount(TKZWorld* world) {
   return 0;
 }
 
+bool TCharacterE::IsDead() { return dead != 0 || TLocalEntity::IsDead(); }
+
+TCharacterE* TCharacterE::GetTopParent() {
+  TCharacterE* top = this;
+  // A chain of riders is short; the bound only guards against a cycle.
+  for (int32_t depth = 0; top->parentCharacter && depth < 64; ++depth) top = top->parentCharacter;
+  return top;
+}
+
+TSideE* TCharacterE::GetSide() {
+  auto* owningGroup = GetTopParent()->group.As<TGroupE>();
+  return owningGroup ? owningGroup->GetSide() : nullptr;
+}
+
+uint8_t TCharacterE::GetHostility(TKZEntity* other) {
+  if (!other || !other->IsKindOf(TCharacterE::kClassId)) return kNeutral;
+  TSideE* mine = GetSide();
+  TSideE* theirs = static_cast<TCharacterE*>(other)->GetSide();
+  if (!mine || !theirs) return kNeutral;
+  if (mine->faction == theirs->faction) return kFriendly;
+  return mine->relations.GetRelation(theirs->faction);
+}
+
+bool TCharacterE::CanBeTargetedBy(const TDamageQuery*) { return !IsDead(); }
+
 void RegisterCharacterClasses() {
+  RegisterObjectClass<TGroupE>();
+  RegisterObjectClass<TAvatarE>();
   RegisterObjectClass<TCharacterR>();
   RegisterObjectClass<TCDismountContext>();
   RegisterObjectClass<TCharacterE>();

@@ -9,10 +9,15 @@
 #include <cstdint>
 
 #include "game/Entity/LifeTracker.h"
+#include "game/Entity/LocalEntity.h"
+#include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "kz/World/KZAnnouncement.h"
 
 struct TKZResourceChangeRequest;
+class TCharacterE;
+class TSideE;
 
 class TCharacterR : public TKZLocalEntityResource {
   TE_CLASS_INFO(TCharacterR, TKZLocalEntityResource, 0x464019)
@@ -20,9 +25,38 @@ class TCharacterR : public TKZLocalEntityResource {
  public:
   TCharacterR() = default;
 
+  // A new character bound to this resource into `out`, with the appearance
+  // (kept, not interpreted yet); -1 without an appearance.
+  virtual int32_t SpawnWithAppearance(TEObject* appearance, TERef& out);
+
   TLifeTrackerR lifeValues;  // "Defenses (Life)"
   float mana = 0.0f;         // "Mana": maximum mana
 };
+
+// A group of characters: its group id and the side it fights for.
+class TGroupE : public TKZEntity {
+  TE_CLASS_INFO(TGroupE, TKZEntity, 0x460013)
+
+ public:
+  TGroupE() = default;
+
+  TKZEntityMemberList* GetMemberList() override { return &members; }
+  TSideE* GetSide() const;
+
+  int32_t groupId = -1;
+  TERef side;  // TSideE
+  TKZEntityMemberList members{this};
+};
+
+// What a targeting test is asked with: the attacker, the attacking side and
+// the damage the attack carries.
+struct TDamageQuery {
+  TKZEntity* attacker = nullptr;
+  TKZEntity* attackingSide = nullptr;
+  TDamageValues damage;
+  uint8_t flags[5] = {};
+};
+void InitDamageQuery(TDamageQuery* query);
 
 // What a rider keeps while mounted: its resource from before mounting.
 class TCDismountContext : public TEObject {
@@ -34,11 +68,32 @@ class TCDismountContext : public TEObject {
   TERef resource;  // TCharacterR
 };
 
-class TCharacterE : public TKZLocalEntity {
-  TE_CLASS_INFO(TCharacterE, TKZLocalEntity, 0x464016)
+class TCharacterE : public TLocalEntity {
+  TE_CLASS_INFO(TCharacterE, TLocalEntity, 0x464016)
 
  public:
+  // Hostility answers.
+  static constexpr uint8_t kNeutral = 0;
+  static constexpr uint8_t kFriendly = 1;
+  static constexpr uint8_t kHostile = 2;
+
   TCharacterE() = default;
+
+  bool IsCharacter() override { return true; }
+  TLifeTrackerE* GetLifeTracker() override { return &lifeTracker; }
+  // Dead when marked so or without life left.
+  virtual bool IsDead();
+  // The character's standing towards the other: friendly when both sides
+  // share a faction, else what this side's relations keep for the other's
+  // faction; neutral when either has no side.
+  virtual uint8_t GetHostility(TKZEntity* other);
+  // Whether an attack described by the query may aim at this character:
+  // not when dead.
+  virtual bool CanBeTargetedBy(const TDamageQuery* query);
+  // The side of the group of the character's top parent, or null.
+  TSideE* GetSide();
+  // The outermost parent character (the character itself without one).
+  TCharacterE* GetTopParent();
 
   uint32_t GetResourceClassId() override { return TCharacterR::kClassId; }
   // The entity's change (a failure is answered unchanged), then life and
@@ -64,6 +119,19 @@ class TCharacterE : public TKZLocalEntity {
   float manaBonus = 0.0f;
   TERef dismountContext;  // TCDismountContext
   TERef riddenCharacter;
+  TCharacterE* parentCharacter = nullptr;  // the character this one rides on or belongs to; not counted
+  TERef group;                             // TGroupE
+  uint8_t dead = 0;
+  TERef appearance;
+  TKZAnnouncementSetLinkListE announcementSets;  // the sets the character picks lines from
+};
+
+// The player's own character.
+class TAvatarE : public TCharacterE {
+  TE_CLASS_INFO(TAvatarE, TCharacterE, 0x46401A)
+
+ public:
+  TAvatarE() = default;
 };
 
 void RegisterCharacterClasses();

@@ -86,13 +86,30 @@ struct TDirectDamageRecord {
   TEVector3 hitOrigin = {0.0f, 0.0f, 0.0f};
 };
 
-// One hit as it travels between linked trackers: the entities it reached
-// (up to five) and the stage of its sharing.
+// One area hit, and the same record as a hit travels between linked
+// trackers. Area damage shares one event among all its victims: each reads
+// its own hit point and direction while it handles the notification.
 struct TDamageEvent {
+  // (entity, filter data): 1 spares the entity, 0 leaves it to the world's
+  // rule.
+  using VictimFilter = int32_t (*)(TKZEntity* entity, void* data);
   static constexpr int32_t kMaxEntities = 5;
+
+  TERef source;                 // TKZEntity: the attacker, the message's sender
+  uint8_t includeSource = 0;    // 0: the source is never a victim
+  TEVector3 hitPoint = {0.0f, 0.0f, 0.0f};
+  TEVector3 hitDirection = {0.0f, 0.0f, 0.0f};
+  TDamageValues damage;
+  TERef attackingSide;          // TSideE, or none
+  int32_t sparedGroupId = -1;   // without an attacking side: that group is spared
+  VictimFilter victimFilter = nullptr;
+  void* filterData = nullptr;
+  // Sharing between linked trackers: the entities the hit reached and the
+  // stage (0 new, 1 goes on at the second entity, 2 moved to it, 3 overkill
+  // to the first).
   TERef entities[kMaxEntities];
   int32_t count = 0;
-  int32_t stage = 0;  // 0 new, 1 goes on at the second entity, 2 moved to it, 3 overkill to the first
+  int32_t stage = 0;
 };
 
 // The per-hit damage record.

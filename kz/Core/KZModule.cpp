@@ -26,6 +26,8 @@
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Script/KZScript.h"
+#include "kz/World/KZAnnouncement.h"
+#include "kz/World/KZHookUp.h"
 #include "kz/World/KZLayerState.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZStatistics.h"
@@ -111,7 +113,18 @@ void RegisterCoreTable() {
   Register<TKZMapStateSC>();
   Register<TKZPreviewState>();
   Register<TKZPreviewStateList>();
+  Register<TKZAnnouncementSetE>();
   Register<TKZAnnouncementSetListE>();
+  Register<TKZAnnouncementE>();
+  Register<TKZAnnouncementListE>();
+  Register<TKZAnimationLink>();
+  Register<TKZAnnouncementSC>();
+  Register<TKZAnnouncementSetSC>();
+  Register<TKZAnnouncementLinkE>();
+  Register<TKZAnnouncementSetLinkE>();
+  Register<TKZAnnouncementSetLinkListE>();
+  Register<TKZBoneSelection>();
+  Register<TKZHookUpR>();
   Register<TKZStatisticCollector>();
   Register<TKZLayerStateManager>();
   Register<TKZScript>();

@@ -9,6 +9,8 @@ bool ListContainsEntity(const TEObjectList* list, const TKZEntity* entity) {
   return list->IndexOf(reinterpret_cast<const TEObject*>(entity)) >= 0;
 }
 
+bool TKZEntitySelection::Accepts(TKZEntity*) { return false; }
+
 bool TKZEntitySelection::Contains(const TKZEntity* entity) const {
   const uintptr_t value = reinterpret_cast<uintptr_t>(entity);
   const uintptr_t* items = GetItems();

@@ -49,14 +49,17 @@ bool ListContainsEntity(const TEObjectList* list, const TKZEntity* entity);
 
 // A live set of entities chosen by a test of its own. The entity manager
 // offers it every entity it registers and unregisters; the entries are not
-// counted (the manager drops them before the entity goes).
+// counted (the manager drops them before the entity goes). The base accepts
+// nothing; each kind of selection names its own test.
 class TKZEntitySelection : public TEList {
+  TE_CLASS_INFO(TKZEntitySelection, TEList, 0x4000020)
+
  public:
   TKZEntitySelection() = default;
   ~TKZEntitySelection() override = default;
 
-  // Whether the entity belongs in this selection.
-  virtual bool Accepts(TKZEntity* entity) = 0;
+  // Whether the entity belongs in this selection; false here.
+  virtual bool Accepts(TKZEntity* entity);
 
   TKZEntity* GetEntity(int32_t index) const { return reinterpret_cast<TKZEntity*>(GetAt(index)); }
   bool Contains(const TKZEntity* entity) const;

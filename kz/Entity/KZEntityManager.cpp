@@ -638,6 +638,8 @@ void RegisterEntityModuleClasses() {
   // model (components, links, resource helpers).
   RegisterObjectClass<TKZEntity>();
   RegisterObjectClass<TKZEntityList>();
+  RegisterObjectClass<TKZEntitySelection>();
+  RegisterObjectClass<TKZEntitySelectionList>();
   RegisterObjectClass<TKZEntityResource>();
   RegisterObjectClass<TKZLocalEntity>();
   RegisterObjectClass<TKZLocalEntityList>();

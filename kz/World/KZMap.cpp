@@ -327,6 +327,8 @@ int32_t TKZMap::RegisterEntities() {
   for (int32_t i = 0; i < announcementSets_.GetCount(); ++i) {
     TEObject* set = announcementSets_.GetItem(i);
     if (set && set->IsKindOf(TKZEntity::kClassId)) root.AddEntity(static_cast<TKZEntity*>(set));
+    if (set && set->IsKindOf(TKZAnnouncementSetE::kClassId))
+      RegisterSetAnnouncements(&root, static_cast<TKZAnnouncementSetE*>(set));
   }
   TKZTimerManager& timerManager = world_->GetTimerManager();
   for (int32_t i = 0; i < timers_.GetCount(); ++i) {
@@ -346,6 +348,8 @@ int32_t TKZMap::UnregisterEntities() {
     if (TKZScript* script = scripts_.GetScript(i)) root.RemoveEntity(script);
   for (int32_t i = 0; i < announcementSets_.GetCount(); ++i) {
     TEObject* set = announcementSets_.GetItem(i);
+    if (set && set->IsKindOf(TKZAnnouncementSetE::kClassId))
+      UnregisterSetAnnouncements(&root, static_cast<TKZAnnouncementSetE*>(set));
     if (set && set->IsKindOf(TKZEntity::kClassId)) root.RemoveEntity(static_cast<TKZEntity*>(set));
   }
   TKZTimerManager& timerManager = world_->GetTimerManager();

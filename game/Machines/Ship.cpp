@@ -1,0 +1,3 @@
+#include "game/Machines/Ship.h"
+
+void RegisterShipClasses() { RegisterObjectClass<TShipOE>(); }

@@ -1,0 +1,60 @@
+// The player entity as far as the world uses it so far: the player's
+// number, its main character, its view entities and frustum, the view ranges
+// of the four entity size classes, its score, and the hand-overs the world
+// makes to it (options, start record, start, physics step stamp, debug node
+// marks).
+//
+// Simulation thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "game/Characters/Character.h"
+#include "render/Geometry/REGeometry.h"
+
+class TPlayerE : public TGroupE {
+  TE_CLASS_INFO(TPlayerE, TGroupE, 0x46001F)
+
+ public:
+  TPlayerE() = default;
+
+  // A player never changes its resource.
+  HRESULT ChangeResource(const TKZResourceChangeRequest*, TKZWorld*, TKZEntityResource*) override { return -1; }
+
+  // The character the player owns first, or null.
+  TCharacterE* GetMainCharacter() const { return mainCharacter.As<TCharacterE>(); }
+  // The current view entity, else the default one, else null.
+  TKZLocalEntity* GetViewEntity() const;
+  void SetViewRanges(const float ranges[4]);
+  // The range for an entity size class 0-3; -1.0 for any other class.
+  float GetViewRange(int32_t sizeClass) const;
+
+  // Hand-overs from the world; counted so far (their effects are the
+  // player's own).
+  virtual void TakeOptions(TEObject* options) { ++optionsTaken; (void)options; }
+  virtual void TakeStartRecord(const void* record) { ++startRecordsTaken; (void)record; }
+  virtual int32_t Start() { ++starts; return 0; }
+  void AddDebugNodeMark(const TKZNode& node, uint32_t colour) { debugNodeMarks.push_back({node, colour}); }
+
+  int32_t playerNumber = 0;
+  int32_t score = 0;
+  TERef mainCharacter;        // TCharacterE
+  TERef viewEntity;           // TKZLocalEntity: the current view entity
+  TERef defaultViewEntity;    // TKZLocalEntity
+  TREViewFrustum frustum{};
+  float viewRanges[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  uint64_t physicsStepStamp = 0;
+  int32_t optionsTaken = 0;
+  int32_t startRecordsTaken = 0;
+  int32_t starts = 0;
+  struct NodeMark {
+    TKZNode node;
+    uint32_t colour;
+  };
+  std::vector<NodeMark> debugNodeMarks;
+};
+
+// The process-wide match-won flag.
+bool& MatchWon();
+
+void RegisterPlayerClasses();

@@ -1,0 +1,489 @@
+#include "game/World/World.h"
+
+#include <cstdio>
+
+#include "game/Campaign/Sides.h"
+#include "game/Characters/Character.h"
+#include "game/Machines/Ship.h"
+#include "game/Player/Player.h"
+#include "kz/Core/KZCore.h"
+#include "kz/Core/KZCoreMessage.h"
+#include "kz/Core/KZSimulation.h"
+#include "kz/Entity/KZEntityAlias.h"
+#include "kz/Network/KZNetworkThread.h"
+
+namespace {
+
+// The gravity of every physics world.
+constexpr float kGravity = -9.8f;
+// The terrain's physics tiles: 64-cell squares over the first 512 by 512
+// cells, whatever the height field's own size.
+constexpr int32_t kTileSize = 64;
+constexpr int32_t kTiledCells = 512;
+
+}  // namespace
+
+void TWorldScriptManager::Open() { TKZWorldScriptManager::Open(); }
+
+bool TSimJointBreakReporter::OnJointBreak(void*) { return false; }
+
+TWorld::TWorld() {
+  TKZEntitySelectionList& list = GetEntityManager().GetSelections();
+  for (int32_t i = 0; i < 12; ++i) list.Add(SelectionsInOrder(i));
+  cutScenes.SetWorld(this);
+  gameProperties.Clear();
+  perceptionSet.AttachToWorld(this);
+}
+
+TWorld::~TWorld() {
+  // An active world deactivates while the game's members are still there:
+  // its physics world goes back to the SDK and its entities leave the world
+  // while the selections and the perception set can still see them.
+  if (IsActive()) {
+    OnDeactivate();
+    ClearFlags(kFlagActive | kFlagActivating | kFlagDeactivating);
+  }
+  // The player order of removal differs from the order of joining; every
+  // selection leaves before the members go.
+  static const int32_t kRemovalOrder[12] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
+  TKZEntitySelectionList& list = GetEntityManager().GetSelections();
+  for (int32_t index : kRemovalOrder) list.Remove(SelectionsInOrder(index));
+  if (physicsWorld_) {
+    if (TPhysicsSdk* sdk = GetPhysicsSdk()) sdk->ReleaseWorld(physicsWorld_);
+    physicsWorld_ = nullptr;
+  }
+  perceptionSet.DetachFromWorld();
+}
+
+TKZEntitySelection* TWorld::SelectionsInOrder(int32_t index) {
+  TKZEntitySelection* const order[12] = {&sides,          &groups,      &characters,  &players,
+                                         &gates,          &physicsObjects, &gnomeHoles, &rallyPoints,
+                                         &ships,          &magnetMarkers, &commitGates, &redWheelAxles};
+  return order[index];
+}
+
+TPlayerE* TWorld::GetPlayer(int32_t index) const {
+  TKZEntity* entity = players.GetEntity(index);
+  return entity && entity->IsKindOf(TPlayerE::kClassId) ? static_cast<TPlayerE*>(entity) : nullptr;
+}
+
+int32_t TWorld::GetLocalPlayerNumber() { return IsNetworkGame() ? GetNetworkLocalClientId() : 0; }
+
+// ---------------------------------------------------------------------------
+// Engine world slots.
+
+int64_t TWorld::GetMaxTickDuration() {
+  return cutScenes.state == TCutSceneManager::kPlaying ? -1 : TKZWorld::GetMaxTickDuration();
+}
+
+HRESULT TWorld::CreateScriptManager(TERef& out) {
+  TECreateObject<TWorldScriptManager>(out);
+  return out ? S_OK : E_FAIL;
+}
+
+void TWorld::BeginTick() {
+  for (int32_t i = 0; i < players.GetCount(); ++i)
+    if (TPlayerE* player = GetPlayer(i)) ApplyPlayerViewRanges(player);
+}
+
+void TWorld::ApplyPlayerViewRanges(TPlayerE* player) {
+  // The map's activation hands over the world's four default ranges; the
+  // game's map keeps no per-player start records, so they stand.
+  float ranges[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (const TKZMap* map = GetMap())
+    for (int32_t i = 0; i < 4; ++i) ranges[i] = map->activation[i];
+  player->SetViewRanges(ranges);
+}
+
+void TWorld::SimulateTick(int64_t newTime) {
+  const int64_t step = newTime - GetCurrentTime();
+  if (physicsWorld_) {
+    physicsWorld_->Step(step);
+    if (TPlayerE* first = GetPlayer(0)) first->physicsStepStamp = physicsWorld_->GetStepStamp();
+  }
+  // The end song, once, on the first tick past the delay (world time: the
+  // simulation reads no clock of its own).
+  if (endMusicStart > 0 && !endMusicStarted && newTime - endMusicStart > kEndMusicDelay) {
+    TSEStreamPlayInfo stream;
+    TEString file("Resources\\Songs\\");
+    file.Append(GetEndMusicName());
+    stream.SetName(file.CStr());
+    stream.flag = 1;              // play once
+    stream.head.positional = 1;   // the stream's positional flag
+    PostFadeMusicVolume(1.0f, 0.001f);
+    PostPlayStream(stream);
+    endMusicStarted = 1;
+  }
+  dialogueTiming.Advance(step);
+  const float seconds = static_cast<float>(static_cast<double>(step) * 0.000001);
+  for (int32_t i = 0; i < ships.GetCount(); ++i) {
+    TKZEntity* ship = ships.GetEntity(i);
+    if (ship && ship->IsKindOf(TShipOE::kClassId)) static_cast<TShipOE*>(ship)->UpdateShip(seconds);
+  }
+  speech.Update(newTime);
+  perceptionManager.Update(newTime);
+  TKZWorld::SimulateTick(newTime);
+  cutScenes.Update(newTime);
+  if (pendingCutScene && cutScenes.state == TCutSceneManager::kIdle) {
+    cutScenes.StartCutScene(1);
+    pendingCutScene = nullptr;
+  }
+  ResumeAfterFreeze();
+  pendingPhysicsEvents.clear();
+  pendingPhysicsWords[0] = pendingPhysicsWords[1] = 0;
+}
+
+void TWorld::ExecuteServerCommand(TKZServerCommand*) {}
+
+int32_t TWorld::AttachMap(const TKZWorldAttachRecord& record) {
+  if (record.map) {
+    TKZMap* map = record.map;
+    const TGameSettings& settings = GetGameSettings();
+    float lower = settings.lowerBound < 0.0f ? 0.0f : settings.lowerBound;
+    if (map->float39 < lower) lower = map->float39 - 0.5f;
+    map->float38 = lower;
+    float upper = settings.upperBound;
+    if (settings.upperBound < 0.0f || !(settings.upperBound > lower)) upper = lower + 0.5f;
+    map->float39 = upper;
+  }
+  const int32_t result = TKZWorld::AttachMap(record);
+  perceptionManager.SetWorld(this);
+  return result < 0 ? result : 0;
+}
+
+int32_t TWorld::SetOptions(TKZStartSimulationTCD* command) {
+  TKZWorld::SetOptions(command);
+  for (int32_t i = 0; i < players.GetCount(); ++i)
+    if (TPlayerE* player = GetPlayer(i)) player->TakeOptions(command);
+  TKZMap* map = GetMap();
+  TKZScriptManager* manager = GetScriptManager();
+  if (map && manager && map->IsKindOf(TMap::kClassId)) {
+    TKZScriptOrigin origin;
+    origin.kind = TKZScriptOrigin::kGame;
+    origin.name = TMap::kBeginTitleWindow;
+    manager->ExecuteScript(nullptr, &static_cast<TMap*>(map)->playStartScript, nullptr, nullptr, &origin);
+  }
+  return 0;
+}
+
+int32_t TWorld::StartPlayers() {
+  for (int32_t i = 0; i < players.GetCount(); ++i)
+    if (TPlayerE* player = GetPlayer(i)) player->Start();
+  return 0;
+}
+
+void TWorld::PostCoreCommand(int32_t number) {
+  if (TKZCore* core = GetCore()) core->PostCommand(number, nullptr);
+}
+
+void TWorld::CreatePhysicsWorld() {
+  TPhysicsSdk* sdk = GetPhysicsSdk();
+  physicsWorld_ = sdk ? sdk->CreateWorld() : nullptr;
+  if (!physicsWorld_) return;
+  TXSceneDescription scene;
+  scene.gravity = {0.0f, kGravity, 0.0f};
+  physicsWorld_->Initialize(scene);
+  physicsWorld_->SetJointBreakReporter(&jointBreakReporter);
+  physicsWorld_->SetCollisionGroupFlags();
+  physicsWorld_->RegisterGroupInterest(1, 2, 2);
+  physicsWorld_->RegisterGroupInterest(1, 3, 2);
+  physicsWorld_->RegisterGroupInterest(4, 3, 2);
+  physicsBatch_ = std::make_unique<TPXCActorBatch>();
+  CreateTerrainPhysics();
+}
+
+void TWorld::CreateTerrainPhysics() {
+  const TKZTerrainData* field = GetTerrainObject().GetData();
+  if (!field || field->GetWidth() == 0 || field->GetDepth() == 0) return;
+  for (int32_t z = 0; z < kTiledCells; z += kTileSize) {
+    for (int32_t x = 0; x < kTiledCells; x += kTileSize) {
+      TXActor* actor = physicsWorld_->NewActor();
+      if (!actor) return;
+      TXHeightFieldShape shape;
+      shape.heightField = field;
+      shape.rowBegin = z;
+      shape.rowEnd = z + kTileSize;
+      shape.columnBegin = x;
+      shape.columnEnd = x + kTileSize;
+      shape.material = 0;
+      actor->AddHeightFieldShape(shape);
+      actor->SetInitialPose({static_cast<float>(x), 0.0f, static_cast<float>(z)}, {0.0f, 0.0f, 0.0f, 1.0f});
+      actor->SetName("HeightField");
+      actor->SetDescriptionValue(0, 0);
+      actor->SetDescriptionValue(1, 1);
+      actor->SetDescriptionValue(2, 2);
+      actor->SetUserData(this);
+      physicsBatch_->Add(actor);
+    }
+  }
+}
+
+int32_t TWorld::OnActivate() {
+  if (!IsNetworkGame()) CreatePhysicsWorld();
+  if (physicsWorld_)
+    for (int32_t i = 0; i < GetGameSettings().physicsMaterialCount; ++i) physicsWorld_->DefineMaterial(i);
+  PostCoreCommand(kCoreCommandPhysicsActivated);
+  TKZWorld::OnActivate();
+  transitionStarted = 0;
+  announcementSwitch = 0;
+  speech.Activate(this);
+  if (physicsBatch_) {
+    physicsBatch_->Close();
+    // The core's physics side takes the batch with command 20; until it
+    // exists the world keeps what it handed over.
+    handedBatches_.push_back(std::move(physicsBatch_));
+    PostCoreCommand(kCoreCommandPhysicsBatch);
+  }
+  dialogueTiming.world = this;
+  return 0;
+}
+
+int32_t TWorld::OnDeactivate() {
+  TKZWorld::OnDeactivate();
+  speech.Stop();
+  SpeechWord() = -1;
+  dialogueTiming.Reset();
+  pendingPhysicsEvents.clear();
+  pendingPhysicsWords[0] = pendingPhysicsWords[1] = 0;
+  if (physicsWorld_) {
+    if (TPhysicsSdk* sdk = GetPhysicsSdk()) sdk->ReleaseWorld(physicsWorld_);
+    physicsWorld_ = nullptr;
+  }
+  PostCoreCommand(kCoreCommandPhysicsDeactivated);
+  physicsCounter = 0;
+  physicsBatch_.reset();
+  endMusicStart = 0;
+  endMusicStarted = 0;
+  perceptionManager.Clear();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Services.
+
+void TWorld::SetLocationData(const TLocationData& from) {
+  location.kind = from.kind;
+  location.domain = from.domain;
+  location.map = from.map;
+  location.name = from.name;
+  location.index = from.index;
+  locationKind = from.kind;
+  for (int32_t i = 0; i < players.GetCount(); ++i)
+    if (TPlayerE* player = GetPlayer(i)) player->TakeStartRecord(&location);
+}
+
+void TWorld::RequestCutScene(const TCutSceneRequest& request) {
+  if (pendingCutScene || !request.alias) return;
+  TKZEntity* entity = FindEntityByAlias(&GetEntityManager().GetAliasTable(), request.alias);
+  if (!entity) return;
+  if (cutScenes.state != TCutSceneManager::kIdle) cutScenes.StopCutScene(false);
+  pendingCutScene = entity;
+  cutScenes.request.entity = entity;
+  // The scene's start entries come with the cut-scene entity; until then
+  // every track starts at its first entry.
+  cutScenes.request.startEntry = 0;
+  cutScenes.request.flag = 1;
+  cutScenes.request.startValue = request.trackIndex == -1 ? -1 : request.startValue;
+}
+
+int32_t TWorld::StartMapTransition(const TGameTransitionInfo& transition) {
+  if (transitionStarted) return 0;
+  if (location.kind == 4 && transition.location.kind != 4) GetPropertyList().SetInt("SelectedDungeonEnemy", -1);
+  TKZMap* map = GetMap();
+  TKZScriptManager* manager = GetScriptManager();
+  if (map && manager && map->IsKindOf(TMap::kClassId)) {
+    TKZScriptOrigin origin;
+    origin.kind = TKZScriptOrigin::kGame;
+    origin.name = "[Map Transition]";
+    manager->ExecuteScript(nullptr, &static_cast<TMap*>(map)->transitionScript, nullptr, nullptr, &origin);
+  }
+  TERef copy;
+  TECreateObject<TGameTransitionInfo>(copy);
+  auto* info = copy.As<TGameTransitionInfo>();
+  if (!info) return -1;
+  info->SetLocation(transition.location);
+  info->flag = transition.flag;
+  if (transitionDeferred) {
+    storedTransition = copy;
+    return 0;
+  }
+  if (TKZCore* core = GetCore()) {
+    TERef message(new TKZCoreMessage(kMessageTransition, 0, 0, info));
+    message.Get()->Release();
+    core->PostMessageToMainThread(message.As<TKZCoreMessage>());
+  }
+  transitionStarted = 1;
+  return 0;
+}
+
+void TWorld::PostStoredTransition() {
+  if (TKZCore* core = GetCore()) {
+    TERef message(new TKZCoreMessage(kMessageTransition, 0, 0, storedTransition.Get()));
+    message.Get()->Release();
+    core->PostMessageToMainThread(message.As<TKZCoreMessage>());
+  }
+  transitionDeferred = 0;
+  transitionStarted = 1;
+}
+
+void TWorld::PostCoreNotice(int32_t code) {
+  if (code < 0x10006 || code > 0x10008) return;
+  if (TKZCore* core = GetCore()) core->PostStatus(code);
+}
+
+void TWorld::PostViewCommand() { PostSceneMessage(kViewCommand, nullptr, 0); }
+
+void TWorld::StartEndMusic() {
+  if (endMusicStart != 0) return;
+  // Time 0 is a real moment of the world; the start is kept as at least 1 so
+  // that 0 keeps meaning "none".
+  endMusicStart = GetCurrentTime() > 0 ? GetCurrentTime() : 1;
+  PostFadeMusicVolume(0.0f, 1.0f);
+}
+
+TEString TWorld::GetEndMusicName() {
+  const TGameSettings& settings = GetGameSettings();
+  const TKZMap* map = GetMap();
+  const int32_t kind = map && map->IsKindOf(TMap::kClassId) ? static_cast<const TMap*>(map)->gameKind : 0;
+  bool victory = false;
+  if (kind == 1 || kind == 4) {
+    victory = MatchWon();
+  } else if (kind == 2 || kind == 3) {
+    if (GetSetupDoneFlag()) {
+      victory = true;
+    } else {
+      const int32_t local = GetLocalPlayerNumber();
+      TPlayerE* best = nullptr;
+      for (int32_t i = 0; i < players.GetCount(); ++i) {
+        TPlayerE* player = GetPlayer(i);
+        if (!player) continue;
+        if (!best || player->score > best->score || (player->score == best->score && player->playerNumber == local))
+          best = player;
+      }
+      victory = best && best->playerNumber == local;
+    }
+  }
+  return victory ? settings.victorySong : settings.defeatSong;
+}
+
+TEntityReference TWorld::SpawnCharacterFromRequest(const TSpawnRequest& request) {
+  TEntityReference answer;
+  if (!request.resource || !request.appearance || !request.parent) return answer;
+  TERef spawned;
+  if (request.resource->SpawnWithAppearance(request.appearance, spawned) < 0) return answer;
+  auto* character = spawned.As<TCharacterE>();
+  if (!character) return answer;
+  if (TKZEntityMemberList* members = request.parent->GetMemberList()) AddEntityMember(members, character);
+  character->SetWorldTransform(request.transform, true);
+  character->SetNode(request.node);
+  if (GetEntityManager().GetRoot().AddEntity(character) != 0) {
+    if (character->memberOwner) RemoveEntityMember(character, character->memberOwner);
+    return answer;
+  }
+  answer.status = 0;
+  if (character->alias) {
+    answer.text = character->alias;
+  } else {
+    char text[16];
+    std::snprintf(text, sizeof(text), "#%x", static_cast<unsigned>(character->id));
+    answer.text = text;
+  }
+  return answer;
+}
+
+void TWorld::SetSideRelation(TSideE* a, TSideE* b, uint8_t relation) {
+  if (!a || !b || a->faction == b->faction) return;
+  const auto change = [relation](TSideE* side, int32_t faction) {
+    const uint8_t old = side->relations.GetRelation(faction);
+    if (old == relation) return;
+    side->relations.SetRelation(faction, relation);
+    side->OnRelationChanged(faction, old, relation);
+  };
+  change(a, b->faction);
+  change(b, a->faction);
+}
+
+void TWorld::RemovePlayersFrom(int32_t first) {
+  TKZEntityManagerRoot& root = GetEntityManager().GetRoot();
+  for (int32_t i = players.GetCount() - 1; i >= 0; --i) {
+    TPlayerE* player = GetPlayer(i);
+    if (!player || player->playerNumber < first) continue;
+    TERef held(player);
+    TKZEntityList& members = player->members.members;
+    for (int32_t m = members.GetCount() - 1; m >= 0; --m)
+      if (TKZEntity* member = members.GetEntity(m)) root.RemoveEntity(member);
+    root.RemoveEntity(player);
+  }
+}
+
+void TWorld::AppendListItems(const TEList& source, TEList& target) {
+  for (int32_t i = 0; i < source.GetCount(); ++i) target.Add(source.GetAt(i));
+}
+
+void TWorld::AddDebugNodeMark(const TKZNode& node, uint32_t colour) {
+  if (TPlayerE* first = GetPlayer(0)) first->AddDebugNodeMark(node, colour);
+}
+
+void TWorld::StartCutScenePreview(const char* alias, int32_t startIndex, int32_t value) {
+  if (previewedCutScene_ || !alias) return;
+  TKZEntity* entity = FindEntityByAlias(&GetEntityManager().GetAliasTable(), alias);
+  if (!entity) return;
+  previewedCutScene_ = entity;
+  previewStartIndex_ = startIndex;
+  previewValue_ = startIndex == -1 ? -1 : value;
+}
+
+bool TWorld::StopCutScenePreview() {
+  if (!previewedCutScene_) return false;
+  previewedCutScene_.ReleaseRef();
+  previewStartIndex_ = previewValue_ = -1;
+  return true;
+}
+
+TKZEntity* TWorld::GetPreviewedCutScene() const { return static_cast<TKZEntity*>(previewedCutScene_.Get()); }
+
+TPlayerTableEntry* TWorld::FindEntryByOwnerId(int32_t playerId) const {
+  for (int32_t i = playerTable.GetCount() - 1; i >= 0; --i) {
+    auto* entry = static_cast<TPlayerTableEntry*>(playerTable.GetItem(i));
+    if (entry && entry->playerId == playerId) return entry;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The game's announcement set class (its class table entry).
+constexpr uint32_t kGameAnnouncementSetClassId = 0x460134;
+
+TKZEntity* FindByAlias(TWorld* world, const char* alias, uint32_t classId) {
+  if (!world || !alias) return nullptr;
+  TKZEntity* entity = FindEntityByAlias(&world->GetEntityManager().GetAliasTable(), alias);
+  return entity && entity->IsKindOf(classId) ? entity : nullptr;
+}
+
+}  // namespace
+
+int32_t ResetLinesCountAnnouncementSet(TWorld* world, const char* setAlias) {
+  auto* set = static_cast<TKZAnnouncementSetE*>(FindByAlias(world, setAlias, kGameAnnouncementSetClassId));
+  if (!set) return -1;
+  set->linesPlayed = 0;
+  return 0;
+}
+
+int32_t AssignAnnouncementSet(TWorld* world, const char* characterAlias, const char* setAlias) {
+  auto* character = static_cast<TCharacterE*>(FindByAlias(world, characterAlias, TCharacterE::kClassId));
+  TKZEntity* set = FindByAlias(world, setAlias, kGameAnnouncementSetClassId);
+  if (!character || !set) return -1;
+  auto* link = new TKZAnnouncementSetLinkE;
+  if (!link) return -1;
+  link->SetTarget(set);
+  character->announcementSets.Add(link);
+  link->Release();
+  return 0;
+}
+
+void RegisterWorldClasses() {
+  RegisterObjectClass<TWorld>();
+  RegisterObjectClass<TWorldScriptManager>();
+  RegisterSelectionClasses();
+}

@@ -1,0 +1,268 @@
+// The game's world: the engine world of every loaded map plus what the game
+// needs beyond it. The physics world with the terrain's tile actors (none in
+// a networked or split-screen match), the twelve typed entity selections
+// that the entity manager keeps up to date, the perception manager, the
+// cut-scene and speech managers, the game's property list and location, map
+// transitions, the end-of-match music, the debug switches characters read,
+// and the world services other game code calls (area damage and the spatial
+// queries are in AreaDamage.h). It creates the game's level-script manager.
+//
+// Everything here runs on the simulation thread; the core commands it posts
+// go through the core's command ring and its core messages through the
+// core's message ring, each under the ring's own lock.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/Object/EList.h"
+#include "base/Object/EObjectList.h"
+#include "base/System/EThread.h"
+#include "base/Text/EString.h"
+#include "game/Campaign/CampaignData.h"
+#include "game/CutScene/CutScene.h"
+#include "game/Entity/Perception.h"
+#include "game/World/Selections.h"
+#include "kz/Core/KZPropertyList.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZWorld.h"
+#include "physics/PhysicsSdk.h"
+
+class TCharacterE;
+class TCharacterR;
+class TPlayerE;
+class TPlayerTower;
+class TSideE;
+class TXWorld;
+
+// The game's level-script manager: the engine's world script manager that
+// also registers the game's commands and constants when it opens.
+class TWorldScriptManager : public TKZWorldScriptManager {
+  TE_CLASS_INFO(TWorldScriptManager, TKZWorldScriptManager, 0x46000C)
+
+ public:
+  TWorldScriptManager() = default;
+  // Opens the level-script state; the game's commands join it as they come.
+  void Open() override;
+
+  TEIntList values;
+};
+
+// One record of the world's player table: a player id, the lock that keeps the
+// simulation from changing the record while the main thread reads it, and the
+// player's simulation data. Never archived: it keeps TEObject's class answers.
+class TPlayerTableEntry : public TEObject {
+ public:
+  int32_t playerId = -1;
+  TEShareReadLock lock;
+  TERef simulationData;
+};
+
+// Hands breaking joints to the fragment lists that own them; nothing breaks
+// in the stand-in, so it answers that it did not handle the break.
+class TSimJointBreakReporter : public TPXCJointBreakReporter {
+ public:
+  bool OnJointBreak(void* joint) override;
+};
+
+// A spawn request: the resource and appearance of the new character, the
+// entity that takes it, where it stands.
+struct TSpawnRequest {
+  TCharacterR* resource = nullptr;
+  TEObject* appearance = nullptr;
+  TKZEntity* parent = nullptr;
+  TKZTransform transform;
+  TKZNode node;
+};
+
+// What a spawn answers: the new character's alias (or "#" and its id in
+// hexadecimal) and 0, or an empty text and -1.
+struct TEntityReference {
+  TEString text;
+  int32_t status = -1;
+};
+
+// A cut-scene request: the entity's alias, the track index (-1 none) and the
+// start value.
+struct TCutSceneRequest {
+  const char* alias = nullptr;
+  int32_t trackIndex = -1;
+  int32_t startValue = -1;
+};
+
+class TWorld : public TKZWorld {
+  TE_CLASS_INFO(TWorld, TKZWorld, 0x460002)
+
+ public:
+  // Flag of the engine world that marks the player table ready.
+  static constexpr uint32_t kFlagPlayersReady = 0x4;
+  // How long the end song waits after the music fade began (microseconds).
+  static constexpr int64_t kEndMusicDelay = 600000;
+  // The core commands about the physics world and the core messages.
+  static constexpr int32_t kCoreCommandPhysicsBatch = 20;
+  static constexpr int32_t kCoreCommandPhysicsActivated = 22;
+  static constexpr int32_t kCoreCommandPhysicsDeactivated = 23;
+  static constexpr int32_t kMessageTransition = 0x10004;
+  static constexpr int32_t kStatusServerCommand = 0x10001;
+  static constexpr int32_t kViewCommand = 8263;
+
+  // Builds the members, appends the twelve selections to the entity
+  // manager's list (side, group, character, player, gate, physics object,
+  // gnome hole, rally point, ship, magnet marker, commit gate, red wheel
+  // axle) and attaches the world's perception set.
+  TWorld();
+  // Deactivates an active world, then takes the selections out of the
+  // manager's list.
+  ~TWorld() override;
+
+  // --- Engine world slots ------------------------------------------------------
+  // No limit while a cut-scene plays; else the engine's 66,666.
+  int64_t GetMaxTickDuration() override;
+  HRESULT CreateScriptManager(TERef& out) override;
+  // Every player's view ranges.
+  void BeginTick() override;
+  void SimulateTick(int64_t newTime) override;
+  // Kind 1 posts the status 0x10001 to the main thread.
+  void ExecuteServerCommand(TKZServerCommand* command) override;
+  int32_t OnActivate() override;
+  int32_t OnDeactivate() override;
+  // Applies the game settings' bounds to the map, then the engine's attach;
+  // the perception manager learns the world.
+  int32_t AttachMap(const TKZWorldAttachRecord& record) override;
+  // Flag 0x20 for a true byte; the options reach every player; the map's
+  // play-start script runs with the label "[Begin Title Window]".
+  int32_t SetOptions(TKZStartSimulationTCD* command) override;
+  // Every player starts. 0.
+  int32_t StartPlayers() override;
+  int32_t GetLocationKind() override { return locationKind; }
+
+  // --- Services ----------------------------------------------------------------
+  // Copies the location and its kind; the record reaches every player.
+  void SetLocationData(const TLocationData& location);
+  // Ignored while one is pending or for an unknown alias; a busy cut-scene
+  // manager is stopped first.
+  void RequestCutScene(const TCutSceneRequest& request);
+  // Once per activation; while deferred the last request is kept instead.
+  int32_t StartMapTransition(const TGameTransitionInfo& transition);
+  // Posts the kept transition (or none) and marks the transition started.
+  void PostStoredTransition();
+  void SetTransitionDeferred(bool deferred) { transitionDeferred = deferred ? 1 : 0; }
+  // Core notices 0x10006, 0x10007, 0x10008.
+  void PostCoreNotice(int32_t code);
+  // Entity command 8263 to the scene dispatcher.
+  void PostViewCommand();
+  // The music fades out now; the end song follows 600,000 microseconds of
+  // world time later. A second call keeps the first start.
+  void StartEndMusic();
+  // "Victory Song" or "Defeat Song" of the end-game settings by the map's
+  // game kind.
+  TEString GetEndMusicName();
+  TEntityReference SpawnCharacterFromRequest(const TSpawnRequest& request);
+  // The new relation both ways between sides of different factions; each
+  // side whose relation changed is told.
+  void SetSideRelation(TSideE* a, TSideE* b, uint8_t relation);
+  // Players from the last to the first whose number is at least `first`
+  // leave the entity root with their members.
+  void RemovePlayersFrom(int32_t first);
+  // Appends every item of the source list to the target list in order.
+  static void AppendListItems(const TEList& source, TEList& target);
+  // Hands a one-node mark to the first player.
+  void AddDebugNodeMark(const TKZNode& node, uint32_t colour);
+
+  // Keeps the entity that the alias names as the previewed cut-scene, with
+  // the start index and value; nothing while a preview is held or when the
+  // alias names no entity.
+  void StartCutScenePreview(const char* alias, int32_t startIndex, int32_t value);
+  // Forgets the previewed cut-scene; false when none was held.
+  bool StopCutScenePreview();
+  TKZEntity* GetPreviewedCutScene() const;
+  int32_t GetPreviewStartIndex() const { return previewStartIndex_; }
+  int32_t GetPreviewValue() const { return previewValue_; }
+
+  // The last record with the player id, or null.
+  TPlayerTableEntry* FindEntryByOwnerId(int32_t playerId) const;
+  // The first player's tower; null before players exist.
+  TPlayerTower* GetFirstPlayerTower() const { return firstPlayerTower_; }
+  void SetFirstPlayerTower(TPlayerTower* tower) { firstPlayerTower_ = tower; }
+
+  // The player selection's entries as players.
+  int32_t GetPlayerCount() const { return players.GetCount(); }
+  TPlayerE* GetPlayer(int32_t index) const;
+  TXWorld* GetPhysicsWorld() const { return physicsWorld_; }
+  // The batches handed to the core with command 20, in order.
+  const std::vector<std::unique_ptr<TPXCActorBatch>>& GetHandedBatches() const { return handedBatches_; }
+  // The local player's number: the network layer's while a match flag is
+  // set, else 0.
+  static int32_t GetLocalPlayerNumber();
+
+  TEObjectList playerTable;    // TPlayerTableEntry only
+  TEObjectList questMarkers;   // the markers of the quest the player follows
+  bool collectingQuestMarkers = false;
+
+  // --- Members (declared order) ----------------------------------------------------
+  uint16_t physicsCounter = 0;
+  TSimJointBreakReporter jointBreakReporter;
+  struct PhysicsEvent {
+    uint8_t bytes[32];
+  };
+  std::vector<PhysicsEvent> pendingPhysicsEvents;
+  int32_t pendingPhysicsWords[2] = {0, 0};
+  TPlayerSelectionE players;
+  TSideSelectionE sides;
+  TGroupSelectionE groups;
+  TCharacterSelectionE characters;
+  TVorthaneGateSelectionE gates;
+  TGnomeHoleSelectionE gnomeHoles;
+  TPXObjectSelectionE physicsObjects;
+  TRallyPointSelectionE rallyPoints;
+  TShipSelectionE ships;
+  TPerceptionManager perceptionManager;
+  TTransportableMagnetMarkerOSelectionE magnetMarkers;
+  TCommitGateBSelectionE commitGates;
+  TRedWheelAxleOSelectionE redWheelAxles;
+  TKZPropertyList gameProperties;
+  std::vector<TEObject*> shipDocks;
+  TLocationData location;
+  uint8_t transitionStarted = 0;
+  uint8_t transitionDeferred = 0;
+  TERef storedTransition;  // TGameTransitionInfo
+  uint8_t playerInvulnerable = 0;
+  uint8_t minionInvulnerable = 0;
+  uint8_t keepNotifications = 0;
+  uint8_t aiEnabled = 1;
+  TFaceFXManager faceFX;
+  TCutSceneManager cutScenes;
+  TKZEntity* pendingCutScene = nullptr;  // not counted
+  TSpeechManager speech;
+  uint8_t announcementSwitch = 0;
+  int32_t locationKind = 0;
+  TDialogueTiming dialogueTiming;
+  int64_t endMusicStart = 0;  // world time the fade began; 0 none
+  uint8_t endMusicStarted = 0;
+  TPerceptionSet perceptionSet;  // where local entities post their perceptions
+
+ private:
+  void CreatePhysicsWorld();
+  void CreateTerrainPhysics();
+  void PostCoreCommand(int32_t number);
+  void ApplyPlayerViewRanges(TPlayerE* player);
+  TKZEntitySelection* SelectionsInOrder(int32_t index);
+
+  TXWorld* physicsWorld_ = nullptr;
+  std::unique_ptr<TPXCActorBatch> physicsBatch_;
+  std::vector<std::unique_ptr<TPXCActorBatch>> handedBatches_;
+  TPlayerTower* firstPlayerTower_ = nullptr;  // not owned
+  TERef previewedCutScene_;
+  int32_t previewStartIndex_ = -1;
+  int32_t previewValue_ = -1;
+};
+
+// The game's level-script commands on announcement sets, each finding its
+// objects by alias: -1 when one is missing or of another kind, else 0.
+// "ResetLinesCountAnnouncementSet" zeroes the lines-played count of a game
+// announcement set; "AssignAnnouncementSet" gives the character a new link
+// bound to the game set.
+int32_t ResetLinesCountAnnouncementSet(TWorld* world, const char* setAlias);
+int32_t AssignAnnouncementSet(TWorld* world, const char* characterAlias, const char* setAlias);
+
+void RegisterWorldClasses();

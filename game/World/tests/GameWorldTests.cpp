@@ -1,0 +1,364 @@
+// The game world: tick limits, the physics world and its terrain tiles,
+// end music, transitions, side relations, spawning and the players.
+#include <gtest/gtest.h>
+
+#include "game/World/tests/GameWorldDoubles.h"
+#include "kz/Core/KZSimulation.h"
+#include "kz/Network/KZNetworkThread.h"
+
+using namespace gameworldtest;
+
+namespace {
+
+int32_t Tick(TKZWorld& world, int64_t duration) {
+  TERef data;
+  TECreateObject<TKZSimulationData>(data);
+  data.As<TKZSimulationData>()->tickDuration = duration;
+  return world.RunWorldTick(data.As<TKZSimulationData>());
+}
+
+class GameWorldTest : public GameWorldFixture {
+ protected:
+  void SetUp() override {
+    GameWorldFixture::SetUp();
+    ASSERT_GE(CreatePhysicsSdk(&sdk), 0);
+  }
+  void TearDown() override {
+    if (world.IsActive()) world.Deactivate();
+    SetNetworkGameFlags(false, false);
+    GetGameSettings() = TGameSettings{};
+    MatchWon() = false;
+    ReleasePhysicsSdk(sdk);
+  }
+  void Start() {
+    Attach();
+    ASSERT_EQ(0, map.Register(nullptr, nullptr, 1));
+    ASSERT_EQ(0, map.Activate());
+  }
+  // A registered player with the number and score.
+  TPlayerE* AddPlayer(int32_t number, int32_t score) {
+    TERef player = Make<TPlayerE>();
+    As<TPlayerE>(player)->playerNumber = number;
+    As<TPlayerE>(player)->score = score;
+    Add(player);
+    return As<TPlayerE>(player);
+  }
+
+  TPhysicsSdk* sdk = nullptr;
+  TCharacterR characterResource;  // outlives the world's deactivation
+};
+
+TEST_F(GameWorldTest, APlayingCutSceneLetsOneTickCoverASlowFrame) {
+  Start();
+  ASSERT_EQ(0, Tick(world, 200000));
+  EXPECT_EQ(world.GetCurrentTime(), 66666) << "at most 66,666 otherwise";
+  world.cutScenes.state = TCutSceneManager::kPlaying;
+  EXPECT_EQ(world.GetMaxTickDuration(), -1);
+  ASSERT_EQ(0, Tick(world, 200000));
+  EXPECT_EQ(world.GetCurrentTime(), 266666);
+  world.cutScenes.state = TCutSceneManager::kStarting;
+  EXPECT_EQ(world.GetMaxTickDuration(), 66666);
+}
+
+TEST_F(GameWorldTest, ASinglePlayerWorldTilesTheFirst512CellsAndStepsItsPhysics) {
+  map.Create(100, 100);
+  Start();
+  TXWorld* physics = world.GetPhysicsWorld();
+  ASSERT_NE(physics, nullptr);
+  EXPECT_EQ(physics->GetSceneDescription().gravity.y, -9.8f);
+  EXPECT_EQ(physics->GetJointBreakReporter(), &world.jointBreakReporter);
+  ASSERT_EQ(physics->GetGroupInterests().size(), 3u);
+  EXPECT_EQ(physics->GetGroupInterests()[2].a, 4);
+  EXPECT_EQ(physics->GetGroupInterests()[2].b, 3);
+  ASSERT_EQ(physics->GetActors().size(), 64u) << "a 100 by 100 field still gets 64 tiles";
+  const TXActor& last = *physics->GetActors().back();
+  EXPECT_EQ(last.name, "HeightField");
+  EXPECT_EQ(last.posePosition.x, 448.0f);
+  EXPECT_EQ(last.posePosition.z, 448.0f);
+  ASSERT_EQ(last.shapes.size(), 1u);
+  EXPECT_EQ(last.shapes[0].rowBegin, 448);
+  EXPECT_EQ(last.shapes[0].columnEnd, 512);
+  EXPECT_EQ(last.description[2], 2);
+  ASSERT_EQ(world.GetHandedBatches().size(), 1u);
+  EXPECT_TRUE(world.GetHandedBatches()[0]->IsClosed());
+  EXPECT_EQ(world.GetHandedBatches()[0]->GetActors().size(), 64u);
+
+  TPlayerE* player = AddPlayer(0, 0);
+  ASSERT_EQ(0, Tick(world, 25000));
+  EXPECT_EQ(physics->GetSteps().size(), 1u);
+  EXPECT_EQ(physics->GetSteps()[0], 25000);
+  EXPECT_EQ(player->physicsStepStamp, physics->GetStepStamp());
+  world.Deactivate();
+  EXPECT_EQ(world.GetPhysicsWorld(), nullptr);
+  EXPECT_EQ(sdk->worldPlacesTaken, 0) << "the world's place is given back";
+  Remove(TERef(player));
+}
+
+TEST_F(GameWorldTest, AnActiveWorldDestroyedGivesItsPhysicsPlaceBack) {
+  auto* other = new TWorld;
+  TMap otherMap;
+  otherMap.Create(128, 128);
+  TKZWorldAttachRecord record;
+  record.map = &otherMap;
+  ASSERT_EQ(0, other->AttachMap(record));
+  otherMap.SetMapWorld(other);
+  ASSERT_EQ(0, otherMap.Register(nullptr, nullptr, 1));
+  ASSERT_EQ(0, otherMap.Activate());
+  ASSERT_NE(other->GetPhysicsWorld(), nullptr);
+  TERef ship = Make<TShipOE>();
+  ASSERT_EQ(0, other->GetEntityManager().GetRoot().AddEntity(As<TKZEntity>(ship)));
+  other->Release();
+  EXPECT_EQ(sdk->worldPlacesTaken, 0);
+}
+
+TEST_F(GameWorldTest, ANetworkedOrSplitScreenMatchHasNoPhysicsWorld) {
+  for (const bool networked : {true, false}) {
+    SetNetworkGameFlags(networked, !networked);
+    TWorld other;
+    TMap otherMap;
+    otherMap.Create(512, 512);
+    TKZWorldAttachRecord record;
+    record.map = &otherMap;
+    ASSERT_EQ(0, other.AttachMap(record));
+    otherMap.SetMapWorld(&other);
+    ASSERT_EQ(0, otherMap.Register(nullptr, nullptr, 1));
+    ASSERT_EQ(0, otherMap.Activate());
+    EXPECT_EQ(other.GetPhysicsWorld(), nullptr);
+    EXPECT_TRUE(other.GetHandedBatches().empty());
+    EXPECT_EQ(0, Tick(other, 25000)) << "the step goes on without physics";
+    other.Deactivate();
+  }
+}
+
+TEST_F(GameWorldTest, TheEndSongStartsOnceOnTheFirstTickPastTheDelay) {
+  Start();
+  ASSERT_EQ(0, Tick(world, 50000));
+  world.StartEndMusic();
+  const int64_t start = world.endMusicStart;
+  EXPECT_EQ(start, 50000);
+  ASSERT_EQ(0, Tick(world, 50000));
+  world.StartEndMusic();
+  EXPECT_EQ(world.endMusicStart, start) << "the second call keeps the first time";
+  // 600,000 after the start is not yet past the delay.
+  while (world.GetCurrentTime() + 50000 <= start + TWorld::kEndMusicDelay) ASSERT_EQ(0, Tick(world, 50000));
+  EXPECT_EQ(world.endMusicStarted, 0);
+  ASSERT_EQ(0, Tick(world, 50000));
+  EXPECT_EQ(world.endMusicStarted, 1);
+  world.Deactivate();
+  EXPECT_EQ(world.endMusicStart, 0);
+  EXPECT_EQ(world.endMusicStarted, 0);
+}
+
+TEST_F(GameWorldTest, EndSongByMapKindAndScores) {
+  GetGameSettings().victorySong = "Win";
+  GetGameSettings().defeatSong = "Lose";
+  map.gameKind = 2;
+  TPlayerE* first = AddPlayer(1, 5);
+  TPlayerE* local = AddPlayer(0, 5);
+  Attach();
+  EXPECT_STREQ(world.GetEndMusicName().CStr(), "Win") << "an equal score of the local player replaces the best";
+  local->playerNumber = 2;
+  first->playerNumber = 3;
+  EXPECT_STREQ(world.GetEndMusicName().CStr(), "Lose");
+  local->playerNumber = 0;
+  local->score = 4;
+  EXPECT_STREQ(world.GetEndMusicName().CStr(), "Lose") << "the earlier player keeps the best score";
+  first->playerNumber = 0;
+  EXPECT_STREQ(world.GetEndMusicName().CStr(), "Win");
+  SetNetworkGameFlags(false, true);
+  local->playerNumber = 5;
+  first->playerNumber = 5;
+  EXPECT_STREQ(world.GetEndMusicName().CStr(), "Win") << "a split-screen match always wins";
+  SetNetworkGameFlags(false, false);
+  map.gameKind = 1;
+  EXPECT_STREQ(world.GetEndMusicName().CStr(), "Lose");
+  MatchWon() = true;
+  EXPECT_STREQ(world.GetEndMusicName().CStr(), "Win");
+  map.gameKind = 7;
+  EXPECT_STREQ(world.GetEndMusicName().CStr(), "Lose");
+  Remove(TERef(first));
+  Remove(TERef(local));
+}
+
+TEST_F(GameWorldTest, ADeferredTransitionKeepsTheLastRequestAndOnlyOneIsStarted) {
+  Attach();
+  world.location.kind = 4;
+  world.SetTransitionDeferred(true);
+  TGameTransitionInfo a, b;
+  a.location.kind = 4;
+  a.location.name = "first";
+  b.location.kind = 2;
+  b.location.name = "second";
+  EXPECT_EQ(world.StartMapTransition(a), 0);
+  EXPECT_EQ(world.GetPropertyList().GetInt("SelectedDungeonEnemy", 7), 7) << "staying in a dungeon keeps the enemy";
+  EXPECT_EQ(world.StartMapTransition(b), 0);
+  EXPECT_EQ(world.GetPropertyList().GetInt("SelectedDungeonEnemy", 7), -1);
+  auto* stored = world.storedTransition.As<TGameTransitionInfo>();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_STREQ(stored->location.name.CStr(), "second");
+  EXPECT_EQ(world.transitionStarted, 0);
+  world.PostStoredTransition();
+  EXPECT_EQ(world.transitionStarted, 1);
+  EXPECT_EQ(world.transitionDeferred, 0);
+  world.SetTransitionDeferred(true);
+  EXPECT_EQ(world.StartMapTransition(a), 0);
+  EXPECT_STREQ(world.storedTransition.As<TGameTransitionInfo>()->location.name.CStr(), "second")
+      << "ignored once a transition started";
+}
+
+TEST_F(GameWorldTest, SideRelationsChangeBothWaysAndOnlyWhenDifferent) {
+  TSideE a, b, c;
+  a.faction = 1;
+  b.faction = 2;
+  c.faction = 1;
+  a.relations.SetRelation(2, TSideRelationList::kNeutral);
+  world.SetSideRelation(&a, &b, TSideRelationList::kNeutral);
+  EXPECT_EQ(a.relationChanges, 0) << "the relation in place sends no notice";
+  EXPECT_EQ(b.relationChanges, 1) << "b listed no relation (hostile) towards a";
+  EXPECT_EQ(b.relations.GetRelation(1), TSideRelationList::kNeutral);
+  world.SetSideRelation(&a, &b, TSideRelationList::kFriendly);
+  EXPECT_EQ(a.relationChanges, 1);
+  EXPECT_EQ(b.relationChanges, 2);
+  world.SetSideRelation(&a, &c, TSideRelationList::kNeutral);
+  EXPECT_EQ(a.relationChanges, 1) << "one faction: left alone";
+  EXPECT_EQ(a.relations.GetRelation(1), TSideRelationList::kHostile);
+}
+
+TEST_F(GameWorldTest, SpawningRegistersTheCharacterOrNothing) {
+  Start();
+  TCharacterR& resource = characterResource;
+  TERef appearance = Make<TEObject>();
+  TERef group = Make<TGroupE>();
+  Add(group);
+  TSpawnRequest request;
+  request.resource = &resource;
+  request.parent = As<TKZEntity>(group);
+  TEntityReference failed = world.SpawnCharacterFromRequest(request);
+  EXPECT_EQ(failed.status, -1) << "no appearance";
+  EXPECT_EQ(failed.text.Length(), 0);
+  EXPECT_EQ(world.characters.GetCount(), 0) << "a failed spawn registers no character";
+
+  request.appearance = appearance.Get();
+  request.transform.position = {10.0f, 0.0f, 20.0f};
+  TEntityReference spawned = world.SpawnCharacterFromRequest(request);
+  ASSERT_EQ(spawned.status, 0);
+  ASSERT_EQ(world.characters.GetCount(), 1);
+  TKZEntity* character = world.characters.GetEntity(0);
+  char expected[16];
+  std::snprintf(expected, sizeof(expected), "#%x", static_cast<unsigned>(character->id));
+  EXPECT_STREQ(spawned.text.CStr(), expected);
+  EXPECT_EQ(character->memberOwner, As<TKZEntity>(group));
+  EXPECT_EQ(static_cast<TCharacterE*>(character)->GetWorldTransform().position.z, 20.0f);
+}
+
+TEST_F(GameWorldTest, PlayersTakeViewRangesOptionsAndStartAndLeaveFromANumberOn) {
+  map.activation[0] = 10.0f;
+  map.activation[3] = 40.0f;
+  TPlayerE* zero = AddPlayer(0, 0);
+  TPlayerE* one = AddPlayer(1, 0);
+  TERef member = Make<TCharacterE>();
+  Add(member);
+  AddEntityMember(&one->members, As<TKZEntity>(member));
+  Attach();
+  world.BeginTick();
+  EXPECT_EQ(zero->GetViewRange(0), 10.0f);
+  EXPECT_EQ(one->GetViewRange(3), 40.0f);
+  EXPECT_EQ(one->GetViewRange(4), -1.0f);
+  TKZStartSimulationTCD options;
+  options.startByte = 1;
+  EXPECT_EQ(world.SetOptions(&options), 0);
+  EXPECT_TRUE(world.GetFlags() & TKZWorld::kFlagOptions);
+  EXPECT_EQ(world.StartPlayers(), 0);
+  EXPECT_EQ(zero->optionsTaken + one->optionsTaken, 2);
+  EXPECT_EQ(zero->starts + one->starts, 2);
+  TLocationData location;
+  location.kind = 3;
+  world.SetLocationData(location);
+  EXPECT_EQ(world.GetLocationKind(), 3);
+  EXPECT_EQ(one->startRecordsTaken, 1);
+
+  TERef keepOne(one);
+  world.RemovePlayersFrom(1);
+  EXPECT_EQ(world.GetPlayerCount(), 1);
+  EXPECT_EQ(world.GetPlayer(0), zero);
+  EXPECT_EQ(world.characters.GetCount(), 0) << "the player's members leave with it";
+  Remove(TERef(zero));
+}
+
+TEST_F(GameWorldTest, ACutSceneRequestWaitsForAnIdleManager) {
+  Start();
+  TERef scene = Make<TKZEntity>();
+  As<TKZEntity>(scene)->SetAlias("INTRO");
+  Add(scene);
+  TCutSceneRequest request;
+  request.alias = "NOBODY";
+  world.RequestCutScene(request);
+  EXPECT_EQ(world.pendingCutScene, nullptr);
+  request.alias = "INTRO";
+  request.trackIndex = -1;
+  request.startValue = 9;
+  world.cutScenes.state = TCutSceneManager::kPlaying;
+  world.RequestCutScene(request);
+  EXPECT_EQ(world.pendingCutScene, As<TKZEntity>(scene));
+  EXPECT_EQ(world.cutScenes.stops, 1) << "a busy manager is stopped first";
+  EXPECT_EQ(world.cutScenes.request.startValue, -1);
+  ASSERT_EQ(0, Tick(world, 25000));
+  EXPECT_EQ(world.pendingCutScene, nullptr);
+  EXPECT_EQ(world.cutScenes.starts, 1);
+  Remove(scene);
+}
+
+TEST_F(GameWorldTest, AttachGivesTheMapTheSettingsBounds) {
+  struct Case {
+    float lower, upper, mapUpper;
+    float wantLower, wantUpper;
+  } cases[] = {
+      {-3.0f, 50.0f, 130.0f, 0.0f, 50.0f},   // a negative lower bound is raised to 0
+      {10.0f, 5.0f, 130.0f, 10.0f, 10.5f},   // an upper bound not above the lower one
+      {10.0f, -1.0f, 130.0f, 10.0f, 10.5f},  // no upper bound
+      {200.0f, 300.0f, 130.0f, 129.5f, 300.0f},  // the lower bound above the map's upper value
+  };
+  for (const Case& c : cases) {
+    GetGameSettings().lowerBound = c.lower;
+    GetGameSettings().upperBound = c.upper;
+    TWorld other;
+    TMap otherMap;
+    otherMap.Create(64, 64);
+    otherMap.float39 = c.mapUpper;
+    TKZWorldAttachRecord record;
+    record.map = &otherMap;
+    ASSERT_EQ(other.AttachMap(record), 0);
+    EXPECT_EQ(otherMap.float38, c.wantLower) << c.lower << " " << c.upper;
+    EXPECT_EQ(otherMap.float39, c.wantUpper) << c.lower << " " << c.upper;
+    EXPECT_EQ(other.perceptionManager.GetWorld(), &other);
+  }
+}
+
+// The game's announcement set class.
+class TAnnouncementSetE : public TKZAnnouncementSetE {
+  TE_CLASS_INFO(TAnnouncementSetE, TKZAnnouncementSetE, 0x460134)
+};
+
+TEST_F(GameWorldTest, AnnouncementSetCommandsFindTheGameSetAndTheCharacter) {
+  Start();
+  TERef set = Make<TAnnouncementSetE>();
+  TERef engineSet = Make<TKZAnnouncementSetE>();
+  TERef character = Make<TCharacterE>();
+  As<TKZEntity>(set)->SetAlias("BARKS");
+  As<TKZEntity>(engineSet)->SetAlias("PLAIN");
+  As<TKZEntity>(character)->SetAlias("HERO");
+  for (TERef* entity : {&set, &engineSet, &character}) Add(*entity);
+  As<TKZAnnouncementSetE>(set)->linesPlayed = 4;
+  EXPECT_EQ(ResetLinesCountAnnouncementSet(&world, "BARKS"), 0);
+  EXPECT_EQ(As<TKZAnnouncementSetE>(set)->linesPlayed, 0);
+  EXPECT_EQ(ResetLinesCountAnnouncementSet(&world, "PLAIN"), -1) << "only the game's sets";
+  EXPECT_EQ(AssignAnnouncementSet(&world, "HERO", "BARKS"), 0);
+  ASSERT_EQ(As<TCharacterE>(character)->announcementSets.GetCount(), 1);
+  auto* link = static_cast<TKZAnnouncementSetLinkE*>(As<TCharacterE>(character)->announcementSets.GetItem(0));
+  EXPECT_EQ(link->GetTarget(), As<TKZEntity>(set));
+  EXPECT_EQ(AssignAnnouncementSet(&world, "BARKS", "BARKS"), -1) << "not a character";
+  EXPECT_EQ(AssignAnnouncementSet(&world, "HERO", "NOBODY"), -1);
+  for (TERef* entity : {&set, &engineSet, &character}) Remove(*entity);
+}
+
+}  // namespace
