@@ -13,6 +13,7 @@
 #include "game/App/CoreClasses.h"
 #include "game/Campaign/CampaignData.h"
 #include "game/Characters/Character.h"
+#include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/MinimapMarker.h"
@@ -78,7 +79,6 @@ VT_SHELL(TAreaMarkerSC, TKZScriptControl, 0x464630)
 VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
-VT_SHELL(TEntityFilter, TEObject, 0x463039)
 VT_SHELL(TGameStatistics, TEObject, 0x460047)
 VT_SHELL(TMinionData, TEObject, 0x46003f)
 // The four counts of minions by kind (1, 2, 4, 8), zero at creation.
@@ -158,8 +158,6 @@ VT_SHELL(TConversationNode, TDialogueNode, 0x461102)
 VT_SHELL(TDialogueNodeActionSC, TKZScriptControl, 0x461104)
 VT_SHELL(TConversationE, TKZEntity, 0x461112)
 VT_SHELL(TAnnouncementO, TEObject, 0x461108)
-VT_SHELL(TAttachPoint, TEObject, 0x46105a)
-VT_SHELL(TAttachPointList, TEObjectList, 0x46105b)
 VT_SHELL(TCharacterSetLink, TKZELink, 0x460061)
 VT_SHELL(TCameraSettingList, TEObjectList, 0x460074)
 VT_SHELL(TCameraSetting, TKZEntity, 0x460073)
@@ -181,19 +179,6 @@ VT_SHELL(TMultimediaDeformationItem, TMultimediaItemR, 0x46077b)
 VT_SHELL(TCMultimediaR, TMultimediaR, 0x460763)
 VT_SHELL(TMultimediaSFXFootstepItem, TMultimediaSFXSetItem, 0x460772)
 VT_SHELL(TTriggerSC, TKZScriptControl, 0x463054)
-VT_SHELL(TATRAttachPointProp, TEObject, 0x463055)
-VT_SHELL(TATRAttachPointPropList, TEObjectList, 0x463056)
-VT_SHELL(TATRAttachVolumeAllowFilter, TEObject, 0x46310e)
-VT_SHELL(TAttachTrackerR, TEObject, 0x463051)
-VT_SHELL(TAttachTrackerParentE, TEObject, 0x463052)
-VT_SHELL(TAttachTrackerChildE, TEObject, 0x463053)
-VT_SHELL(TAttachTrackerParentESC, TKZScriptControl, 0x463057)
-VT_SHELL(TATVCapsuleVolumeR, TEObject, 0x463107)
-VT_SHELL(TATVolumeDefinitionR, TEObject, 0x463108)
-VT_SHELL(TATVHookUpR, TEObject, 0x463109)
-VT_SHELL(TAttachTrackerVolumeR, TEObject, 0x46310a)
-VT_SHELL(TAttachTrackerVolumeListR, TEObjectList, 0x46310b)
-VT_SHELL(TAttachTrackerVolumesInfoR, TEObject, 0x46310c)
 using LocalEntityResourceBase = TLocalEntityResource;
 VT_CLASS_NAMED(ObjectRBase, "TObjectR", LocalEntityResourceBase, 0x461043)
 VT_CLASS_NAMED(CustomORBase, "TCustomOR", ObjectRBase, 0x46461d)

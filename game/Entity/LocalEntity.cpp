@@ -1,5 +1,7 @@
 #include "game/Entity/LocalEntity.h"
 
+#include "game/Entity/AttachTracker.h"
+
 #include <cmath>
 
 #include <map>
@@ -828,6 +830,7 @@ void RegisterLocalEntityClasses() {
   RegisterObjectClass<TStatePerception>();
   RegisterObjectClass<TSpellPerception>();
   RegisterObjectClass<TCustomPerception>();
+  RegisterAttachTrackerClasses();
 }
 
 void RegisterComponentClasses() {

@@ -13,6 +13,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Object/EObject.h"
+#include "base/Text/EString.h"
 #include "render/Geometry/REGeometry.h"
 #include "render/Resources/REResource.h"
 
@@ -54,6 +55,13 @@ class TREColliderResource : public TREResource {
   TRESphere sphere_ = {{0.0f, 0.0f, 0.0f}, 0.0f};
 };
 
+// A node of a model as attach points read it: its name and its matrix in
+// model space.
+struct TREModelNode {
+  TEString name;
+  TEMatrix4x4 matrix;
+};
+
 class TREModelResource : public TREResource {
   TE_CLASS_INFO(TREModelResource, TREResource, 0x41004B)
 
@@ -85,6 +93,7 @@ class TREModelResource : public TREResource {
                              const TEVector3& direction, float* distance) const;
 
   float scale = 1.0f;
+  std::vector<TREModelNode> nodes;
 
  private:
   TERef collider_;
