@@ -68,6 +68,11 @@ class AttachTrackerTest : public WorldFixture {
     RegisterComponentClasses();
     Start();
   }
+  // The resource goes before the world lets its entities go.
+  void TearDown() override {
+    if (parent) parent->tracker.Unbind();
+    WorldFixture::TearDown();
+  }
   template <class T>
   T* Add(TERef& ref) {
     ref = Adopted(new T);
