@@ -38,7 +38,7 @@ void EnumProperty(TEPropertyAnswer& answer, const char* name, const char* descri
 
 void FloatSetter(TEPropertyAnswer& answer, const char* name, const char* description, float* field,
                  TEObject* object, void (*set)(TEObject*, float)) {
-  if (!answer.Declare(name, description, 0x400201)) return;
+  if (!answer.Declare(name, description, kPropertyTypeFloat)) return;
   if (answer.IsGet())
     answer.SetWord(PropertyWordFromFloat(*field));
   else
@@ -103,7 +103,7 @@ void TATRAttachPointProp::AccessProperty(TEPropertyRequest* request, TEPropertyV
   answer.Bool("Invulnerable While Attached",
               "If this flag is raised then the attacher while become invulnerable to damage while being attached.",
               &invulnerableWhileAttached);
-  if (answer.Declare("Name", "The unique name of the attach point.", 0x400202)) {
+  if (answer.Declare("Name", "The unique name of the attach point.", kPropertyTypeText)) {
     if (answer.IsGet())
       answer.SetWord(PropertyWordFromPointer(&name));
     else

@@ -53,9 +53,12 @@ TEST(AttachPointTypeTest, NodeNamesGiveTypes) {
     DebugCapture log;
     int32_t type = 0;
     EXPECT_EQ(ParseAttachPointType(c.name, &type), c.point) << c.name;
-    if (c.point) EXPECT_EQ(type, c.type) << c.name;
-    if (c.type == 255)
+    if (c.point) {
+      EXPECT_EQ(type, c.type) << c.name;
+    }
+    if (c.type == 255) {
       EXPECT_TRUE(log.Contains(4, "has invalid attach point type: ")) << c.name;
+    }
   }
   int32_t type = 0;
   EXPECT_FALSE(ParseAttachPointType(nullptr, &type));
