@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Object/EProperty.h"
@@ -398,6 +399,35 @@ TEST_F(AttachResourceTest, TruncatedAndDamagedArchivesReadSafely) {
     read.Validate("damaged", &model);
     EXPECT_EQ(read.points.GetCount(), read.props.GetCount());
   }
+}
+
+// The tracker whose names the name checks read is per thread: trackers
+// validated on two threads at once name their own points.
+TEST(ThreadedAttachTrackerTest, EachThreadNamesItsOwnTracker) {
+  testsupport::DebugCapture log;
+  RegisterAttachTrackerClasses();
+  TREModelResource model;
+  for (int i = 0; i < 3; ++i) AddNode(&model, "Hookup_0", static_cast<float>(i), 0, 0);
+  bool ok[2] = {true, true};
+  auto work = [&model](bool* result) {
+    for (int round = 0; round < 40; ++round) {
+      TAttachTrackerR tracker;
+      tracker.ExtractAttachPoints(&model);
+      tracker.Validate("threaded", &model);
+      for (int i = 0; i < 3; ++i) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "AttachPoint_%3.3i", i + 1);
+        if (std::strcmp(tracker.props.GetProp(i)->name.CStr(), expected) != 0) *result = false;
+      }
+      if (TAttachTrackerR::GetCurrent() != nullptr) *result = false;
+    }
+  };
+  std::thread first(work, &ok[0]);
+  std::thread second(work, &ok[1]);
+  first.join();
+  second.join();
+  EXPECT_TRUE(ok[0]);
+  EXPECT_TRUE(ok[1]);
 }
 
 }  // namespace
