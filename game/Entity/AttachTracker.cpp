@@ -26,16 +26,6 @@ constexpr uint32_t kPropertyTypeTriggers = 0x400a006;
 thread_local TAttachTrackerR* tCurrentTracker = nullptr;
 TAttachMinionServices gMinionServices;
 
-void EnumProperty(TEPropertyAnswer& answer, const char* name, const char* description, uint32_t type,
-                  int32_t* field) {
-  if (!answer.Declare(name, description, type)) return;
-  if (answer.IsGet())
-    answer.SetWord(PropertyWordFromInt(*field));
-  else
-    *field = IntFromPropertyWord(answer.Word());
-  answer.Answered();
-}
-
 void FloatSetter(TEPropertyAnswer& answer, const char* name, const char* description, float* field,
                  TEObject* object, void (*set)(TEObject*, float)) {
   if (!answer.Declare(name, description, kPropertyTypeFloat)) return;
@@ -97,7 +87,7 @@ void TATRAttachPointProp::SerializeFields(TEStorageStream* stream) {
 void TATRAttachPointProp::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  EnumProperty(answer, "Type", "", kPropertyTypeAttachPointType, &type);
+  answer.Enum("Type", "", kPropertyTypeAttachPointType, &type);
   answer.Float("Priority Level", "", &priority);
   answer.Bool("Take Damage Via Terrain", "", &takeDamageViaTerrain);
   answer.Bool("Invulnerable While Attached",
@@ -110,7 +100,7 @@ void TATRAttachPointProp::AccessProperty(TEPropertyRequest* request, TEPropertyV
       SetName(reinterpret_cast<const char*>(answer.Word()));
     answer.Answered();
   }
-  EnumProperty(answer, "Ship Sub Type",
+  answer.Enum("Ship Sub Type",
                "Sub type used by ships to identify what the minion should be doing when attached to the point",
                kPropertyTypeShipSubType, &shipSubType);
 }
@@ -267,7 +257,7 @@ void TATVHookUpR::SerializeFields(TEStorageStream* stream) {
 void TATVHookUpR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  EnumProperty(answer, "Mode", "How to hook-up the volume to its owner.", kPropertyTypeHookUpMode, &mode);
+  answer.Enum("Mode", "How to hook-up the volume to its owner.", kPropertyTypeHookUpMode, &mode);
   answer.Text("Attach-Point Name", "The name of the hook-up attach-point.", &pointName);
 }
 
@@ -284,11 +274,11 @@ void TATRAttachVolumeAllowFilter::SerializeFields(TEStorageStream* stream) {
 void TATRAttachVolumeAllowFilter::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  EnumProperty(answer, "Brown Minion", "The filter for: Brown minions", kPropertyTypeFilterMode, &brownMode);
-  EnumProperty(answer, "Red Minion", "The filter for: Red minions", kPropertyTypeFilterMode, &redMode);
-  EnumProperty(answer, "Green Minion", "The filter for: Green minions", kPropertyTypeFilterMode, &greenMode);
-  EnumProperty(answer, "Blue Minion", "", kPropertyTypeFilterMode, &blueMode);
-  EnumProperty(answer, "Others", "The filter for others.", kPropertyTypeFilterMode, &othersMode);
+  answer.Enum("Brown Minion", "The filter for: Brown minions", kPropertyTypeFilterMode, &brownMode);
+  answer.Enum("Red Minion", "The filter for: Red minions", kPropertyTypeFilterMode, &redMode);
+  answer.Enum("Green Minion", "The filter for: Green minions", kPropertyTypeFilterMode, &greenMode);
+  answer.Enum("Blue Minion", "", kPropertyTypeFilterMode, &blueMode);
+  answer.Enum("Others", "The filter for others.", kPropertyTypeFilterMode, &othersMode);
   answer.Object("Entity Filter",
                 "This filter will be only be used when a filter mode has been set to 'Apply Entity Filter'.",
                 const_cast<TEntityFilter*>(&filter));

@@ -18,16 +18,6 @@ constexpr uint32_t kPropertyTypeSignificance = 0x46c018;
 constexpr uint32_t kPropertyTypeLockoutGroup = 0x460145;
 constexpr uint32_t kPropertyTypeLineOfSightMode = 0x4600b8;
 
-void EnumProperty(TEPropertyAnswer& answer, const char* name, const char* description, uint32_t type,
-                  int32_t* field) {
-  if (!answer.Declare(name, description, type)) return;
-  if (answer.IsGet())
-    answer.SetWord(PropertyWordFromInt(*field));
-  else
-    *field = IntFromPropertyWord(answer.Word());
-  answer.Answered();
-}
-
 }  // namespace
 
 void TLocalEntityGlobalMultiplayerResource::SerializeFields(TEStorageStream* stream) {
@@ -38,7 +28,7 @@ void TLocalEntityGlobalMultiplayerResource::SerializeFields(TEStorageStream* str
 void TLocalEntityGlobalMultiplayerResource::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  EnumProperty(answer, "Special Lock-out Group ID",
+  answer.Enum("Special Lock-out Group ID",
                "In multiplayer: if not set to 'undefined' then only the specified group is allowed to interact "
                "with the object (spawning task, inflicting damage, etc.).",
                kPropertyTypeLockoutGroup, &lockoutGroup);
@@ -63,7 +53,7 @@ void TLocalEntityGlobalResource::AccessProperty(TEPropertyRequest* request, TEPr
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Object("Minimap Marker", "Marker to show on the minimap for this entity.", &minimapMarker);
-  EnumProperty(answer, "Player Visibility Test Participation",
+  answer.Enum("Player Visibility Test Participation",
                "How the entity will participate when the player wants to determine if other entities are visible "
                "to him.",
                kPropertyTypeVisibilityParticipation, &playerVisibility);
@@ -71,7 +61,7 @@ void TLocalEntityGlobalResource::AccessProperty(TEPropertyRequest* request, TEPr
   answer.Bool("Walkplane on scanner",
               "If true, this local entity will have its walkplane drawn on the scanner in the level editor.",
               &walkplaneOnScanner);
-  EnumProperty(answer, "Significance", "Significance level (for look at)", kPropertyTypeSignificance,
+  answer.Enum("Significance", "Significance level (for look at)", kPropertyTypeSignificance,
                &significance);
   answer.Object("Multiplayer", "Generic multiplayer related settings.", &multiplayer);
   answer.Bool("Block Massive Projectiles",
@@ -93,11 +83,11 @@ void TLocalEntityDetectionR::AccessProperty(TEPropertyRequest* request, TEProper
   answer.Vector3("Primary Fixed Line-Of-Sight Core",
                  "The position of the primary fixed line-of-sight core (ray-cast will be fired at this position).",
                  &lineOfSightCore);
-  EnumProperty(answer, "Line-of-sight Mode Override (NPC)",
+  answer.Enum("Line-of-sight Mode Override (NPC)",
                "Use this to override the line-of-sight testing modes of the observer (for NPCs other than "
                "minions).",
                kPropertyTypeLineOfSightMode, &npcModeOverride);
-  EnumProperty(answer, "Line-of-sight Mode Override (Minion)",
+  answer.Enum("Line-of-sight Mode Override (Minion)",
                "Use this to override the line-of-sight testing modes of the observer (for minions).",
                kPropertyTypeLineOfSightMode, &minionModeOverride);
 }
@@ -115,7 +105,7 @@ void TLocalEntityResource::AccessProperty(TEPropertyRequest* request, TEProperty
   TEPropertyAnswer answer(request, value);
   answer.Text("Screen Name", "", &screenName);
   answer.Member("Localized Screen Name", "", kPropertyTypeLocalizedText, &localizedScreenName);
-  EnumProperty(answer, "Impact Material Type", "Material type used for impacts", kPropertyTypeImpactMaterial,
+  answer.Enum("Impact Material Type", "Material type used for impacts", kPropertyTypeImpactMaterial,
                &impactMaterial);
   answer.Object("Global", "Additional global resources.", &global);
 }
