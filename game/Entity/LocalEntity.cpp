@@ -36,7 +36,7 @@ bool TLocalEntityComponentR::AcceptsComponentList(TEObject*) { return true; }
 
 bool TLocalEntityComponentR::AcceptsResource(TKZEntityResource* resource) {
   return resource && AcceptsComponentList(&resource->builtInComponents) &&
-         AcceptsComponentList(&resource->dynamicComponents) && resource->IsKindOf(TLocalEntityResource::kClassId);
+         resource->IsKindOf(TLocalEntityResource::kClassId);
 }
 
 TCharacterInteraction* TCharacterInteractionCE::MatchInteraction(const TInteractionQuery& query) {

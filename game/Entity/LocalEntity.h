@@ -211,9 +211,9 @@ class TLocalEntityComponentR : public TKZLocalEntityComponentR {
 
   // Whether the component may sit in the given component list; true here.
   virtual bool AcceptsComponentList(TEObject* list);
-  // Whether the component may be added to the resource: its component list
-  // is accepted and it is a game entity resource.
-  bool AcceptsResource(TKZEntityResource* resource);
+  // Whether the component may be added to the resource: its built-in
+  // component list is accepted and it is a game entity resource.
+  bool AcceptsResource(TKZEntityResource* resource) override;
 };
 
 // The component that carries an entity's life tracker.
