@@ -54,7 +54,11 @@ bool TEPropertyAnswer::Declare(const char* name, const char* description, uint32
 }
 
 void TEPropertyAnswer::Int(const char* name, const char* description, int32_t* field) {
-  if (!Declare(name, description, kPropertyTypeInt)) return;
+  Enum(name, description, kPropertyTypeInt, field);
+}
+
+void TEPropertyAnswer::Enum(const char* name, const char* description, uint32_t type, int32_t* field) {
+  if (!Declare(name, description, type)) return;
   if (IsGet())
     SetWord(PropertyWordFromInt(*field));
   else

@@ -133,6 +133,8 @@ class TEPropertyAnswer {
   void Answered() { value_->status = 0; }
 
   void Int(const char* name, const char* description, int32_t* field);
+  // An integer of another property type (enumerations and the like).
+  void Enum(const char* name, const char* description, uint32_t type, int32_t* field);
   // As Int, with a set clamped to minimum..maximum.
   void IntInRange(const char* name, const char* description, int32_t* field, int32_t minimum,
                   int32_t maximum);

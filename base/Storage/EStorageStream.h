@@ -37,6 +37,15 @@ struct TEVector2;
 struct TEVector3;
 struct TEQuaternion;
 
+// Read defaults that the document being read supplies (a map or pack reader
+// may carry one), by name.
+class TEStorageDefaults {
+ public:
+  virtual ~TEStorageDefaults() = default;
+  // False when the document has no default of that name.
+  virtual bool GetIntDefault(const char* name, int32_t* out) = 0;
+};
+
 // Mode bits.
 constexpr uint32_t kStorageModeRead = 1;
 constexpr uint32_t kStorageModeWrite = 2;
@@ -249,8 +258,14 @@ class TEStorageStream {
   // of the nested chunk.
   TEObject* context = nullptr;
 
+  // The document's read defaults; null when the stream has none.
+  TEStorageDefaults* GetDefaultProvider() const { return defaults_; }
+  void SetDefaultProvider(TEStorageDefaults* provider) { defaults_ = provider; }
+
  protected:
   void Fail() { error_ = E_FAIL; }
+
+  TEStorageDefaults* defaults_ = nullptr;  // not owned
 
   uint32_t mode_ = 0xFFFFF;
   TEStream* stream_ = nullptr;  // not owned

@@ -14,6 +14,7 @@
 #include "game/Campaign/CampaignData.h"
 #include "game/Campaign/Sides.h"
 #include "game/Characters/Character.h"
+#include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/MinimapMarker.h"
@@ -155,8 +156,6 @@ VT_SHELL(TConversationNode, TDialogueNode, 0x461102)
 VT_SHELL(TDialogueNodeActionSC, TKZScriptControl, 0x461104)
 VT_SHELL(TConversationE, TKZEntity, 0x461112)
 VT_SHELL(TAnnouncementO, TEObject, 0x461108)
-VT_SHELL(TAttachPoint, TEObject, 0x46105a)
-VT_SHELL(TAttachPointList, TEObjectList, 0x46105b)
 VT_SHELL(TCharacterSetLink, TKZELink, 0x460061)
 VT_SHELL(TCameraSettingList, TEObjectList, 0x460074)
 VT_SHELL(TCameraSetting, TKZEntity, 0x460073)
@@ -178,19 +177,6 @@ VT_SHELL(TMultimediaDeformationItem, TMultimediaItemR, 0x46077b)
 VT_SHELL(TCMultimediaR, TMultimediaR, 0x460763)
 VT_SHELL(TMultimediaSFXFootstepItem, TMultimediaSFXSetItem, 0x460772)
 VT_SHELL(TTriggerSC, TKZScriptControl, 0x463054)
-VT_SHELL(TATRAttachPointProp, TEObject, 0x463055)
-VT_SHELL(TATRAttachPointPropList, TEObjectList, 0x463056)
-VT_SHELL(TATRAttachVolumeAllowFilter, TEObject, 0x46310e)
-VT_SHELL(TAttachTrackerR, TEObject, 0x463051)
-VT_SHELL(TAttachTrackerParentE, TEObject, 0x463052)
-VT_SHELL(TAttachTrackerChildE, TEObject, 0x463053)
-VT_SHELL(TAttachTrackerParentESC, TKZScriptControl, 0x463057)
-VT_SHELL(TATVCapsuleVolumeR, TEObject, 0x463107)
-VT_SHELL(TATVolumeDefinitionR, TEObject, 0x463108)
-VT_SHELL(TATVHookUpR, TEObject, 0x463109)
-VT_SHELL(TAttachTrackerVolumeR, TEObject, 0x46310a)
-VT_SHELL(TAttachTrackerVolumeListR, TEObjectList, 0x46310b)
-VT_SHELL(TAttachTrackerVolumesInfoR, TEObject, 0x46310c)
 using LocalEntityResourceBase = TLocalEntityResource;
 VT_CLASS_NAMED(ObjectRBase, "TObjectR", LocalEntityResourceBase, 0x461043)
 VT_CLASS_NAMED(CustomORBase, "TCustomOR", ObjectRBase, 0x46461d)
@@ -255,7 +241,6 @@ VT_SHELL(TMinimapMarkerER, TEObject, 0x46bc14)
 VT_SHELL(TMinimapMarkerI, TKZImage, 0x46bc11)
 VT_SHELL(TMinimapMarkerV, TKZView, 0x46bc12)
 VT_SHELL(TMinimapMarkerSelectionI, TKZImageSelection, 0x46bc15)
-VT_SHELL(TMinimapMarkerLink, TKZResourceLink, 0x46bc16)
 VT_CLASS_NAMED(KZEntityResourceListBase, "TKZEntityResourceList", TEObjectList, 0x400005d)
 VT_SHELL(TMinimapMarkerListR, KZEntityResourceListBase, 0x46bc17)
 VT_SHELL(TMultimediaListR, TEObjectList, 0x460771)

@@ -17,8 +17,6 @@ void TSideRelationList::SetRelation(int32_t faction, uint8_t relation) {
 
 void TSideE::OnRelationChanged(int32_t, uint8_t, uint8_t) { ++relationChanges; }
 
-bool TEntityFilter::Accepts(TKZEntity*) { return true; }
-
 TGameSettings& GetGameSettings() {
   static TGameSettings settings;
   return settings;

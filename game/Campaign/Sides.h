@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Text/EString.h"
+#include "game/Entity/EntityFilter.h"
 #include "kz/Entity/KZEntity.h"
 
 // Relations of one side towards other factions.
@@ -41,15 +42,6 @@ class TSideE : public TKZEntity {
   int32_t faction = 0;
   TSideRelationList relations;
   int32_t relationChanges = 0;  // how many changes it was told of
-};
-
-// A test game code hands to the area queries.
-class TEntityFilter : public TEObject {
-  TE_CLASS_INFO(TEntityFilter, TEObject, 0x463039)
-
- public:
-  // True here.
-  virtual bool Accepts(TKZEntity* entity);
 };
 
 // The game settings as far as the world applies them.

@@ -1,5 +1,7 @@
 #include "game/Entity/LocalEntity.h"
 
+#include "game/Entity/AttachTracker.h"
+
 #include <cmath>
 
 #include <map>
@@ -31,6 +33,11 @@ int32_t TLocalEntityComponentE::QueryInteraction(const TInteractionQuery*, Inter
 int32_t TLocalEntityComponentE::GetStatusBarInfo(StatusBarRecord*, TEObject*) { return 0; }
 
 bool TLocalEntityComponentR::AcceptsComponentList(TEObject*) { return true; }
+
+bool TLocalEntityComponentR::AcceptsResource(TKZEntityResource* resource) {
+  return resource && AcceptsComponentList(&resource->builtInComponents) &&
+         resource->IsKindOf(TLocalEntityResource::kClassId);
+}
 
 TCharacterInteraction* TCharacterInteractionCE::MatchInteraction(const TInteractionQuery& query) {
   if (!IsEnabled() || !hasInteraction || !query.asking) return nullptr;
@@ -183,7 +190,7 @@ void TLocalEntity::StartMotion(const TKZMotionInfo& info) {
 
 void TLocalEntity::Update(int64_t time, int64_t elapsed) {
   TLocalEntityResource* res = GetLocalResource();
-  if (res && res->alwaysShowIcon) {
+  if (res && res->global.alwaysShowIcon) {
     mayUnschedule = 0;
     ScheduleNow();
     ReportStatusToAllPlayers(0, 0);
@@ -373,7 +380,7 @@ int32_t TLocalEntity::GetPlayerVisibilityMode() {
   TLocalEntityResource* res = GetLocalResource();
   if (!res) return 2;
   int32_t mode = playerVisibilityOverride;
-  if (mode == 0) mode = res->playerVisibility;
+  if (mode == 0) mode = res->global.playerVisibility;
   if (mode == 2 || mode == 3) return mode;
   // Derive: ordinary blocks take part fully, everything else partly.
   if (!res->IsKindOfName("TBlockR") || res->IsKindOfName("TMinionGateBR") ||
@@ -384,7 +391,7 @@ int32_t TLocalEntity::GetPlayerVisibilityMode() {
 
 int32_t TLocalEntity::GetSignificance(int32_t* out) {
   TLocalEntityResource* res = GetLocalResource();
-  if (out) *out = res ? res->significance : 0;
+  if (out) *out = res ? res->global.significance : 0;
   return 0;
 }
 
@@ -470,7 +477,7 @@ const char* TLocalEntity::GetScreenName() {
 bool TLocalEntity::BlocksProjectile(TEObject* projectile) {
   TLocalEntityResource* res = GetLocalResource();
   if (!res || !projectile) return false;
-  if (projectile->IsKindOfName("TMassivePE")) return res->blockMassiveProjectiles != 0;
+  if (projectile->IsKindOfName("TMassivePE")) return res->global.blockMassiveProjectiles != 0;
   return true;
 }
 
@@ -693,7 +700,7 @@ void TLocalEntity::RemoveMinimapMarker() {
 void TLocalEntity::RefreshMinimapMarker() {
   TLocalEntityResource* res = GetLocalResource();
   if (res)
-    CreateMinimapMarker(res->minimapMarker);
+    CreateMinimapMarker(res->GetMinimapMarker());
   else
     RemoveMinimapMarker();
   auto* marker = static_cast<TMinimapMarkerE*>(minimapMarker.Get());
@@ -731,8 +738,8 @@ void TLocalEntity::ReportStatusToAllPlayers(int32_t priority, int32_t value) {
 bool TLocalEntity::IsLockoutGroupAllowed(const int32_t* askingGroup, TLocalEntity* entity) {
   if (!IsNetworkGame()) return true;
   TLocalEntityResource* res = entity ? entity->GetLocalResource() : nullptr;
-  if (!res || !askingGroup || res->lockoutGroup == 0) return true;
-  return *askingGroup == 0 || *askingGroup == res->lockoutGroup;
+  if (!res || !askingGroup || res->global.multiplayer.lockoutGroup == 0) return true;
+  return *askingGroup == 0 || *askingGroup == res->global.multiplayer.lockoutGroup;
 }
 
 bool TLocalEntity::IsLockoutAllowedForWorld(TLocalEntity* asking, TLocalEntity* entity) {
@@ -819,6 +826,10 @@ int32_t SingleEntryList(SinglePointList* list, const TEVector3& position) {
 
 void RegisterLocalEntityClasses() {
   RegisterObjectClass<TLocalEntityResource>();
+  RegisterObjectClass<TLocalEntityGlobalResource>();
+  RegisterObjectClass<TLocalEntityGlobalMultiplayerResource>();
+  RegisterObjectClass<TLocalEntityDetectionR>();
+  RegisterObjectClass<TLEComponentPreviewInfo>();
   RegisterMinimapMarkerClasses();
   RegisterHostilityClasses();
   RegisterObjectClass<TLocalEntity>();
@@ -828,6 +839,7 @@ void RegisterLocalEntityClasses() {
   RegisterObjectClass<TStatePerception>();
   RegisterObjectClass<TSpellPerception>();
   RegisterObjectClass<TCustomPerception>();
+  RegisterAttachTrackerClasses();
 }
 
 void RegisterComponentClasses() {

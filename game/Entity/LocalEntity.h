@@ -10,13 +10,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Text/ELocalizedString.h"
 #include "base/Text/EString.h"
 #include "game/Entity/Damage.h"
+#include "game/Entity/MinimapMarker.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
 
+class TAttachTrackerR;
 class TEIntList;
+class TREDebugRenderer;
 class TEResource;
 class THostilityTrackerE;
 class TKZMotionInfo;
@@ -42,27 +46,106 @@ struct TStatusBarSettings {
   int32_t settingsWord = 0;  // the game settings word copied into each record
 };
 
-// The resource of a game local entity, so far the values the entity reads.
+// Generic multiplayer settings of an entity resource.
+class TLocalEntityGlobalMultiplayerResource : public TEObject {
+  TE_CLASS_INFO(TLocalEntityGlobalMultiplayerResource, TEObject, 0x46309B)
+
+ public:
+  TLocalEntityGlobalMultiplayerResource() = default;
+  // 40 lock-out group.
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  int32_t lockoutGroup = 0;  // "Special Lock-out Group ID"; 0 undefined
+};
+
+// The settings every entity kind shares. The occlusion fading record (field
+// 40) is not archived yet: the resource keeps its values below.
+class TLocalEntityGlobalResource : public TEObject {
+  TE_CLASS_INFO(TLocalEntityGlobalResource, TEObject, 0x463069)
+
+ public:
+  TLocalEntityGlobalResource() = default;
+  // 42 player visibility, 43 always show icon, 44 minimap marker, 45
+  // walkplane on scanner, 46 multiplayer, 47 block massive projectiles, 48
+  // significance (read default: the document's "Significance", else 0).
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  int32_t playerVisibility = 1;  // 1 derive, 2, 3
+  uint8_t alwaysShowIcon = 0;
+  TMinimapMarkerLink minimapMarker;
+  uint8_t walkplaneOnScanner = 1;
+  TLocalEntityGlobalMultiplayerResource multiplayer;
+  uint8_t blockMassiveProjectiles = 1;
+  int32_t significance = 0;  // 0-5
+};
+
+// Line-of-sight detection settings that item and object resources embed.
+class TLocalEntityDetectionR : public TEObject {
+  TE_CLASS_INFO(TLocalEntityDetectionR, TEObject, 0x463067)
+
+ public:
+  TLocalEntityDetectionR() = default;
+  // 20 primary line-of-sight core, 21 NPC mode override, 22 minion mode
+  // override.
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TEVector3 lineOfSightCore = {0.0f, 0.0f, 0.0f};
+  int32_t npcModeOverride = 0;
+  int32_t minionModeOverride = 0;
+};
+
+// The preview record of game components: a class identity only.
+class TLEComponentPreviewInfo : public TKZEComponentPreviewInfo {
+  TE_CLASS_INFO(TLEComponentPreviewInfo, TKZEComponentPreviewInfo, 0x460106)
+};
+
+// The resource of a game local entity: screen names, impact material, the
+// global settings, and the hooks the entity kinds answer.
 class TLocalEntityResource : public TKZLocalEntityResource {
   TE_CLASS_INFO(TLocalEntityResource, TKZLocalEntityResource, 0x463035)
 
  public:
   TLocalEntityResource() = default;
 
+  // The local entity resource's fields, then 25 screen name, 26 impact
+  // material, 28 localized screen name, 29 the global record.
+  void SerializeFields(TEStorageStream* stream) override;
+  // The base's properties, then "Screen Name", "Localized Screen Name",
+  // "Impact Material Type", "Global".
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // The base's, then the localized screen name is translated and the
+  // minimap marker link attached to the game's marker resources; the base's
+  // result.
+  HRESULT ResolveLinks() override;
+  // Detaches the minimap marker link, then the base's.
+  HRESULT ReleaseLinks() override;
+
+  // Hooks of the entity kinds.
+  virtual void ModelListHook(TEObject*) {}
+  virtual const TStatusBarSettings* GetStatusBarSettings() const { return statusBar; }
   virtual TREModelResource* GetModel() const { return model; }
   virtual TREModelResource* GetLowDetailModel() const { return lowDetailModel; }
   virtual TREModelResource* GetCameraColliderModel() const { return cameraColliderModel; }
-  virtual const TStatusBarSettings* GetStatusBarSettings() const { return statusBar; }
+  virtual TAttachTrackerR* GetAttachTrackerResource() { return nullptr; }
   // The life values of the entity's life tracker, when the resource has one.
   virtual const TLifeTrackerR* GetLifeTrackerSettings() const { return lifeTracker; }
 
-  int32_t playerVisibility = 1;          // "Player Visibility Test Participation": 1 derive, 2, 3
-  int32_t significance = 0;              // "Significance"
-  uint8_t alwaysShowIcon = 0;            // "Always show icon"
-  uint8_t blockMassiveProjectiles = 0;   // "Block Massive Projectiles"
-  int32_t lockoutGroup = 0;              // "Special Lock-out Group ID"; 0 undefined
+  // The editor preview of the attach points and volumes through the debug
+  // renderer: each point upright and along its direction (the centre one
+  // longer, the selected one while it blinks in white), or a marker with
+  // `markers`; then the volumes' capsules and weak spots. An out-of-sync
+  // tracker is only reported.
+  void DrawAttachPointPreview(TREDebugRenderer* renderer, int64_t time, float scale, bool markers,
+                              const TREModelResource* modelArgument);
+  TEResource* GetMinimapMarker() const { return global.minimapMarker.GetMarker(); }
+
   TEString screenName;
-  TEResource* minimapMarker = nullptr;   // target of the "Minimap Marker" link; not counted
+  int32_t impactMaterial = 0;
+  TELocalizedString localizedScreenName;
+  TLocalEntityGlobalResource global;
   uint8_t occlusionFadingEnabled = 0;    // the occlusion fading "Enabled"
   uint8_t useHitVolumes = 0;             // "Use Hit Volumes"
   std::vector<TOcclusionVolume> occlusionVolumes;
@@ -128,6 +211,9 @@ class TLocalEntityComponentR : public TKZLocalEntityComponentR {
 
   // Whether the component may sit in the given component list; true here.
   virtual bool AcceptsComponentList(TEObject* list);
+  // Whether the component may be added to the resource: its built-in
+  // component list is accepted and it is a game entity resource.
+  bool AcceptsResource(TKZEntityResource* resource) override;
 };
 
 // The component that carries an entity's life tracker.

@@ -13,6 +13,25 @@ HRESULT TMinimapMarkerE::BindResource(TKZEntityResource* newResource) {
   return result;
 }
 
+void TMinimapMarkerLink::AttachToCandidates(TEObject* owner, const TEResourceList* candidates) {
+  SetOwner(owner);
+  marker_ = nullptr;
+  if (!candidates) return;
+  int32_t found = -1;
+  for (int32_t i = candidates->GetCount() - 1; i >= 0 && found < 0 && GetResourceId() != -1; --i) {
+    const TEResource* resource = candidates->GetResource(i);
+    if (resource && resource->GetId() == GetResourceId()) found = i;
+  }
+  if (found < 0 && GetTargetName().CStr()[0]) found = candidates->IndexOfName(GetTargetName().CStr());
+  TEResource* resource = found >= 0 ? candidates->GetResource(found) : nullptr;
+  if (resource && resource->IsKindOf(GetTargetClassId())) marker_ = resource;
+}
+
+HRESULT TMinimapMarkerLink::Detach() {
+  marker_ = nullptr;
+  return TKZResourceLink::Detach();
+}
+
 void SetMinimapMarkerResources(const TEResourceList* list) { g_markerResources = list; }
 
 const TEResourceList* GetMinimapMarkerResources() { return g_markerResources; }
@@ -20,4 +39,5 @@ const TEResourceList* GetMinimapMarkerResources() { return g_markerResources; }
 void RegisterMinimapMarkerClasses() {
   RegisterObjectClass<TMinimapMarkerR>();
   RegisterObjectClass<TMinimapMarkerE>();
+  RegisterObjectClass<TMinimapMarkerLink>();
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "kz/Core/KZResourceLink.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityResource.h"
 
@@ -30,6 +31,27 @@ class TMinimapMarkerE : public TKZEntity {
 
   TKZEntity* target = nullptr;  // the entity it shows; not counted
   uint8_t visible = 1;
+};
+
+// A resource's link to its minimap marker resource. The game's marker
+// resources are its candidates: attaching takes the one of the link's id,
+// else of its name.
+class TMinimapMarkerLink : public TKZResourceLink {
+  TE_CLASS_INFO(TMinimapMarkerLink, TKZResourceLink, 0x46BC16)
+
+ public:
+  TMinimapMarkerLink() = default;
+  uint32_t GetTargetClassId() override { return TMinimapMarkerR::kClassId; }
+  // Sets the owner and finds the marker among the candidates (none when
+  // they do not hold it).
+  void AttachToCandidates(TEObject* owner, const TEResourceList* candidates);
+  HRESULT Detach() override;
+  TEResource* GetMarker() const { return static_cast<TEResource*>(marker_.Get()); }
+  // The marker a resource shows, set directly (editors, tests).
+  void SetMarker(TEResource* marker) { marker_ = marker; }
+
+ private:
+  TERef marker_;
 };
 
 // The game's minimap marker resources, looked up by their second name; set

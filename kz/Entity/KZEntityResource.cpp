@@ -219,4 +219,6 @@ void RegisterEntityResourceClasses() {
   RegisterObjectClass<TKZLocalEntityResource>();
   RegisterObjectClass<TKZLocalEntityResourceRWHelper>();
   RegisterObjectClass<TKZLocalEntityResourceRSC>();
+  RegisterObjectClass<TKZPreviewInfo>();
+  RegisterObjectClass<TKZEComponentPreviewInfo>();
 }

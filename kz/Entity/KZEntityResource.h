@@ -116,6 +116,16 @@ class TKZLocalEntityResource : public TKZEntityResource {
   TKZLocalEntityResourceRWHelper helper;
 };
 
+// What an editor preview of a resource shows; so far the class identities
+// that the game's preview records derive from.
+class TKZPreviewInfo : public TEObject {
+  TE_CLASS_INFO(TKZPreviewInfo, TEObject, 0x40000FF)
+};
+
+class TKZEComponentPreviewInfo : public TKZPreviewInfo {
+  TE_CLASS_INFO(TKZEComponentPreviewInfo, TKZPreviewInfo, 0x40000E4)
+};
+
 // Property type codes of the local entity resource.
 constexpr uint32_t kPropertyTypeScriptData = 0x400A004;
 constexpr uint32_t kPropertyTypeScriptControl = 0x400A010;

@@ -10,11 +10,19 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Object/EObject.h"
+#include "base/Text/EString.h"
 #include "render/Geometry/REGeometry.h"
 #include "render/Models/REColliderResource.h"
 #include "render/Models/REModelComponent.h"
 #include "render/Models/REModelFrameSet.h"
 #include "render/Resources/REResource.h"
+
+// A node of a model as attach points read it: its name and its matrix in
+// model space.
+struct TREModelNode {
+  TEString name;
+  TEMatrix4x4 matrix;
+};
 
 class TREModelResource : public TREResource {
   TE_CLASS_INFO(TREModelResource, TREResource, 0x41004B)
@@ -58,6 +66,7 @@ class TREModelResource : public TREResource {
   TREModelComponentList components;  // each component's owner is this model
   TREModelFrameSet frameSet;
   TREModelMatrixMapSet matrixMaps;
+  std::vector<TREModelNode> nodes;
 
  private:
   TERef collider_;

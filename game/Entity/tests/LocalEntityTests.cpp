@@ -121,7 +121,7 @@ TEST(LocalEntityTest, PlayerVisibilityModeTable) {
     TLocalEntityResource plain;
     TBlockRProbe block;
     TLocalEntityResource& res = c.block ? static_cast<TLocalEntityResource&>(block) : plain;
-    res.playerVisibility = c.resourceValue;
+    res.global.playerVisibility = c.resourceValue;
     TLocalEntity entity;
     entity.resource = &res;
     entity.playerVisibilityOverride = c.override_;

@@ -215,7 +215,7 @@ TEST_F(LocalEntityWorldTest, MinimapMarkerFollowsNameResourceAndWorld) {
   // Through the resource's link, with the resource's visibility.
   TERef resourceRef = Adopted(new TLocalEntityResource);
   auto* resource = static_cast<TLocalEntityResource*>(resourceRef.Get());
-  resource->minimapMarker = markerResource;
+  resource->global.minimapMarker.SetMarker(markerResource);
   ASSERT_EQ(entity->BindResource(resource), 0);
   entity->RefreshMinimapMarker();
   ASSERT_TRUE(entity->minimapMarker);
@@ -233,7 +233,7 @@ TEST_F(LocalEntityWorldTest, MinimapMarkerFollowsNameResourceAndWorld) {
 TEST_F(LocalEntityWorldTest, ResourceChangeRefreshesMarkerAndDisplayFlag) {
   TERef markerRef = Adopted(new TMinimapMarkerR);
   TLocalEntityResource first, second;
-  second.minimapMarker = static_cast<TEResource*>(markerRef.Get());
+  second.global.minimapMarker.SetMarker(static_cast<TEResource*>(markerRef.Get()));
   second.occlusionFadingEnabled = 1;
   TERef ref;
   ScheduledEntity* entity = AddEntity(ref);
@@ -293,7 +293,7 @@ TEST(LocalEntityStatusTest, StatusBarRecordsAndPriorities) {
 
 TEST(LocalEntityLockoutTest, GroupsOnlyMatterInMultiplayer) {
   TLocalEntityResource resource;
-  resource.lockoutGroup = 2;
+  resource.global.multiplayer.lockoutGroup = 2;
   TLocalEntity entity;
   ASSERT_EQ(entity.BindResource(&resource), 0);
   const int32_t none = 0, same = 2, other = 3;
@@ -305,7 +305,7 @@ TEST(LocalEntityLockoutTest, GroupsOnlyMatterInMultiplayer) {
     bool allowed;
   } cases[] = {{&other, 2, false}, {&same, 2, true}, {&none, 2, true}, {nullptr, 2, true}, {&other, 0, true}};
   for (const Case& c : cases) {
-    resource.lockoutGroup = c.entityGroup;
+    resource.global.multiplayer.lockoutGroup = c.entityGroup;
     EXPECT_EQ(TLocalEntity::IsLockoutGroupAllowed(c.group, &entity), c.allowed);
   }
   TLocalEntity bare;
@@ -320,7 +320,7 @@ TEST(LocalEntityLockoutTest, GroupsOnlyMatterInMultiplayer) {
     }
   };
   SidedEntity asking;
-  resource.lockoutGroup = 2;
+  resource.global.multiplayer.lockoutGroup = 2;
   TInteractionQuery query;
   query.asking = &asking;
   InteractionMatch match;
@@ -458,9 +458,9 @@ TEST(LocalEntityResourceTest, ResourceQueriesAndNeutralValues) {
     }
   };
   TERef massive = Adopted(new TMassivePEProbe);
+  EXPECT_TRUE(entity.BlocksProjectile(massive.Get()));  // "Block Massive Projectiles" defaults to true
+  resource.global.blockMassiveProjectiles = 0;
   EXPECT_FALSE(entity.BlocksProjectile(massive.Get()));
-  resource.blockMassiveProjectiles = 1;
-  EXPECT_TRUE(entity.BlocksProjectile(massive.Get()));
 
   // The display bit follows the resource's occlusion fading switch.
   ASSERT_NE(entity.display & TKZLocalEntity::kDisplayBit0, 0);
