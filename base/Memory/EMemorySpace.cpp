@@ -97,6 +97,10 @@ constexpr uint32_t kQuickLimit = 64;
 // Segment bounds kept in the state, so that finding a block's segment rarely
 // has to visit the segment headers themselves.
 constexpr uint32_t kSegmentCacheSize = 8;
+// Granules mapped to their cached segment, direct-mapped by granule number.
+constexpr uint32_t kGranuleMapSize = 64;
+constexpr uint32_t kGranuleShift = __builtin_ctz(plat::kAllocationGranularity);
+static_assert((size_t(1) << kGranuleShift) == plat::kAllocationGranularity);
 
 constexpr size_t kSegmentHeader = sizeof(Segment);
 constexpr size_t kFenceSize = 16;
@@ -196,6 +200,9 @@ struct TEMemorySpace {
   bool segmentCacheComplete;  // the cache holds every segment
   uintptr_t segmentBase[kSegmentCacheSize];
   uintptr_t segmentSize[kSegmentCacheSize];
+  // Per slot: (granule number << 4) | (cache index + 1) of the one granule of
+  // the cached segments that falls on the slot; 0 when none or several do.
+  uintptr_t granuleMap[kGranuleMapSize];
 };
 
 namespace {
@@ -389,6 +396,24 @@ void RebuildSegmentCache(Space* m) {
   }
   m->segmentCacheCount = n;
   m->segmentCacheComplete = s == nullptr;
+
+  // Segments start and end on granule bounds, so each granule lies in exactly
+  // one segment. A slot two granules fall on stays empty and its lookups scan.
+  bool shared[kGranuleMapSize] = {};
+  std::memset(m->granuleMap, 0, sizeof(m->granuleMap));
+  for (uint32_t i = 0; i < n; ++i) {
+    const uintptr_t first = m->segmentBase[i] >> kGranuleShift;
+    const uintptr_t count = m->segmentSize[i] >> kGranuleShift;
+    for (uintptr_t g = first; g < first + count && g - first < 2 * kGranuleMapSize; ++g) {
+      const uint32_t slot = g % kGranuleMapSize;
+      if (m->granuleMap[slot] || shared[slot]) {
+        m->granuleMap[slot] = 0;
+        shared[slot] = true;
+      } else {
+        m->granuleMap[slot] = (g << 4) | (i + 1);
+      }
+    }
+  }
 }
 
 __attribute__((noinline)) Segment* SegmentWalk(Space* m, const char* c) {
@@ -408,12 +433,20 @@ inline bool SegmentBounds(Space* m, const void* p, char** base, char** end) {
     *end = m->topSegEnd;
     return true;
   }
-  // Which of several segments holds a block is as good as random (a space
-  // whose growth interleaves with other threads' spaces keeps several), so
-  // every cached bound is tested without a branch: a mispredicted branch per
-  // entry costs more than the whole scan. Segments never overlap; at most one
-  // entry matches.
+  // A space whose growth interleaves with other threads' spaces keeps several
+  // segments: the granule map names the segment in one read.
   const uintptr_t a = reinterpret_cast<uintptr_t>(c);
+  const uintptr_t granule = a >> kGranuleShift;
+  const uintptr_t entry = m->granuleMap[granule % kGranuleMapSize];
+  if ((entry >> 4) == granule && (entry & 15)) {
+    const uint32_t i = static_cast<uint32_t>(entry & 15) - 1;
+    *base = reinterpret_cast<char*>(m->segmentBase[i]);
+    *end = *base + m->segmentSize[i];
+    return true;
+  }
+  // Else every cached bound is tested without a branch (which segment holds
+  // a block is as good as random, and a mispredicted branch per entry costs
+  // more than the whole scan). Segments never overlap; at most one matches.
   uintptr_t foundBase = 0;
   uintptr_t foundSize = 0;
   for (uint32_t i = 0; i < m->segmentCacheCount; ++i) {
