@@ -551,6 +551,47 @@ TEST(MemorySpaceTest, BlocksAreFoundInEverySegment) {
   for (void* g : guards) plat::ReleaseRegion(g);
 }
 
+// Memory that a trim gave back is no longer taken for the space's, even when
+// the system hands the same addresses out again and they hold what looks like
+// in-use chunks.
+TEST(MemorySpaceTest, TrimmedSegmentsAreForgotten) {
+  TEMemorySpace* space = CreateMemorySpace(0);
+  ASSERT_NE(space, nullptr);
+  std::vector<void*> guards;
+  std::vector<void*> blocks;
+  for (int i = 0; i < 6; ++i) {
+    blocks.push_back(MemorySpaceMalloc(space, 100000));
+    ASSERT_NE(blocks.back(), nullptr);
+    guards.push_back(plat::ReserveCommit(kGranule));
+  }
+  if (MemorySpaceSegmentCount(space) < 4) GTEST_SKIP() << "the system placed the segments side by side";
+  for (void* block : blocks) MemorySpaceFree(space, block);
+  ASSERT_TRUE(MemorySpaceTrim(space));
+  // Regions of a trimmed segment's size, filled with in-use chunk heads of 48 bytes.
+  std::vector<void*> fakes;
+  for (int i = 0; i < 6; ++i) {
+    auto* fake = static_cast<size_t*>(plat::ReserveCommit(2 * kGranule));
+    ASSERT_NE(fake, nullptr);
+    for (size_t w = 0; w < 2 * kGranule / sizeof(size_t); ++w) fake[w] = 48 | 3;
+    fakes.push_back(fake);
+  }
+  for (void* block : blocks) {
+    if (MemorySpaceUsableSize(space, block) == 0) continue;  // still in a kept segment
+    bool reused = false;
+    for (void* fake : fakes) reused |= block >= fake && block < static_cast<char*>(fake) + 2 * kGranule;
+    EXPECT_FALSE(reused) << "a block of a released segment is recognised";
+  }
+  for (void* fake : fakes) {
+    void* inside = static_cast<char*>(fake) + 4096;
+    EXPECT_EQ(MemorySpaceUsableSize(space, inside), 0u);
+    MemorySpaceFree(space, inside);  // ignored
+  }
+  EXPECT_TRUE(MemorySpaceValidate(space));
+  DestroyMemorySpace(space);
+  for (void* f : fakes) plat::ReleaseRegion(f);
+  for (void* g : guards) plat::ReleaseRegion(g);
+}
+
 TEST(MemorySpaceTest, HeldSmallBlocksAreCoalescedBeforeTheSpaceGrows) {
   TEMemorySpace* space = CreateMemorySpace(0);
   ASSERT_NE(space, nullptr);
