@@ -523,18 +523,24 @@ TEST(MemorySpaceTest, GrowsBySegmentsAndTrimsWhollyFreeOnes) {
 // Blocks are found in whichever segment holds them, also beyond the segments
 // whose bounds the space keeps at hand; memory between the segments is not
 // taken for a block.
+// Allocates 100,000-byte blocks, each followed by a zeroed guard region that
+// keeps the next growth step from joining the segment before.
+void GrowApart(TEMemorySpace* space, int count, std::vector<void*>* blocks, std::vector<void*>* guards) {
+  for (int i = 0; i < count; ++i) {
+    blocks->push_back(MemorySpaceMalloc(space, 100000));
+    ASSERT_NE(blocks->back(), nullptr);
+    guards->push_back(plat::ReserveCommit(kGranule));
+    ASSERT_NE(guards->back(), nullptr);
+    std::memset(guards->back(), 0, kGranule);
+  }
+}
+
 TEST(MemorySpaceTest, BlocksAreFoundInEverySegment) {
   TEMemorySpace* space = CreateMemorySpace(0);
   ASSERT_NE(space, nullptr);
   std::vector<void*> guards;
   std::vector<void*> blocks;
-  for (int i = 0; i < 12; ++i) {
-    blocks.push_back(MemorySpaceMalloc(space, 100000));
-    ASSERT_NE(blocks.back(), nullptr);
-    guards.push_back(plat::ReserveCommit(kGranule));
-    ASSERT_NE(guards.back(), nullptr);
-    std::memset(guards.back(), 0, kGranule);
-  }
+  ASSERT_NO_FATAL_FAILURE(GrowApart(space, 12, &blocks, &guards));
   if (MemorySpaceSegmentCount(space) < 10) GTEST_SKIP() << "the system placed the segments side by side";
   for (void* block : blocks) EXPECT_GE(MemorySpaceUsableSize(space, block), 100000u);
   for (void* guard : guards) {
@@ -559,11 +565,7 @@ TEST(MemorySpaceTest, TrimmedSegmentsAreForgotten) {
   ASSERT_NE(space, nullptr);
   std::vector<void*> guards;
   std::vector<void*> blocks;
-  for (int i = 0; i < 6; ++i) {
-    blocks.push_back(MemorySpaceMalloc(space, 100000));
-    ASSERT_NE(blocks.back(), nullptr);
-    guards.push_back(plat::ReserveCommit(kGranule));
-  }
+  ASSERT_NO_FATAL_FAILURE(GrowApart(space, 6, &blocks, &guards));
   if (MemorySpaceSegmentCount(space) < 4) GTEST_SKIP() << "the system placed the segments side by side";
   for (void* block : blocks) MemorySpaceFree(space, block);
   ASSERT_TRUE(MemorySpaceTrim(space));
