@@ -195,7 +195,6 @@ struct TEMemorySpace {
   TreeChunk* treeBins[kNumTreeBins];
   Chunk* quick[kNumSmallBins];  // quick lists, linked through fd
   uint32_t quickCount[kNumSmallBins];
-  uint32_t quickTotal;
   uint32_t segmentCacheCount;
   bool segmentCacheComplete;  // the cache holds every segment
   uintptr_t segmentBase[kSegmentCacheSize];
@@ -727,6 +726,13 @@ void* TmallocLarge(Space* m, size_t nb) {
 
 void FlushQuick(Space* m);
 
+// Whether any quick list holds a chunk (asked only before the space grows).
+bool QuickHeld(const Space* m) {
+  uint32_t any = 0;
+  for (uint32_t i = 0; i < kNumSmallBins; ++i) any |= m->quickCount[i];
+  return any != 0;
+}
+
 __attribute__((noinline)) void* Malloc(Space* m, size_t bytes) {
   size_t nb;
   if (bytes <= kMaxSmallRequest) {
@@ -735,7 +741,6 @@ __attribute__((noinline)) void* Malloc(Space* m, size_t bytes) {
     if (Chunk* q = m->quick[idx]) {
       m->quick[idx] = q->fd;
       --m->quickCount[idx];
-      --m->quickTotal;
       q->head &= ~kCached;
       return ToMem(q);
     }
@@ -804,7 +809,7 @@ __attribute__((noinline)) void* Malloc(Space* m, size_t bytes) {
     return ToMem(p);
   }
   // Coalesce the quick lists before asking the system for more.
-  if (m->quickTotal) {
+  if (QuickHeld(m)) {
     FlushQuick(m);
     return Malloc(m, bytes);
   }
@@ -863,13 +868,12 @@ __attribute__((noinline)) void FreeChunk(Space* m, Chunk* p) {
 
 // Returns every chunk of the quick lists to the bins.
 void FlushQuick(Space* m) {
-  for (uint32_t i = 0; i < kNumSmallBins && m->quickTotal; ++i) {
+  for (uint32_t i = 0; i < kNumSmallBins; ++i) {
     while (Chunk* q = m->quick[i]) {
       m->quick[i] = q->fd;
       q->head &= ~kCached;
       FreeChunk(m, q);
     }
-    m->quickTotal -= m->quickCount[i];
     m->quickCount[i] = 0;
   }
 }
@@ -884,7 +888,6 @@ inline void ReleaseChunk(Space* m, Chunk* p) {
       p->fd = m->quick[i];
       m->quick[i] = p;
       ++m->quickCount[i];
-      ++m->quickTotal;
       return;
     }
   }
@@ -1169,7 +1172,6 @@ void* MemorySpaceMalloc(TEMemorySpace* m, size_t bytes) {
     if (Chunk* q = m->quick[idx]) {
       m->quick[idx] = q->fd;
       --m->quickCount[idx];
-      --m->quickTotal;
       q->head &= ~kCached;
       return ToMem(q);
     }
@@ -1338,7 +1340,7 @@ bool MemorySpaceValidate(TEMemorySpace* m) {
     if (n != m->quickCount[i]) return false;
     quick += n;
   }
-  if (quick != cachedChunks || quick != m->quickTotal) return false;
+  if (quick != cachedChunks) return false;
 
   for (DirectHeader* d = m->directs; d; d = d->next) {
     if (d->owner != m || (d->next && d->next->prev != d)) return false;
