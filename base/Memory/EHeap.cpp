@@ -53,7 +53,7 @@ uint32_t Clamp32(size_t value) { return value > UINT32_MAX ? UINT32_MAX : static
 
 #define TE_DLHEAP_GUARD DLHeapGuard guard(threadSafe_, &lock_->section)
 
-TEDLHeap::TEDLHeap() : lock_(new Lock) {}
+TEDLHeap::TEDLHeap() : lock_(new Lock) { plainDL_ = true; }
 
 TEDLHeap::~TEDLHeap() {
   Release();
@@ -82,18 +82,12 @@ void TEDLHeap::Release() {
 
 void* TEDLHeap::Alloc(size_t size) {
   TE_DLHEAP_GUARD;
-  ++requestCount_;
-  if (!space_) return nullptr;
-  void* block = MemorySpaceMalloc(space_, size);
-  if (size != 0) ++liveBlocks_;
-  return block;
+  return AllocUnlocked(size);
 }
 
 void TEDLHeap::Free(void* block) {
   TE_DLHEAP_GUARD;
-  if (!space_ || !block) return;
-  MemorySpaceFree(space_, block);
-  --liveBlocks_;
+  FreeUnlocked(block);
 }
 
 void* TEDLHeap::Realloc(void* block, size_t size) {
@@ -176,7 +170,10 @@ bool TEDLHeap::Validate() {
 
 #undef TE_DLHEAP_GUARD
 
-TEThreadSafeDLHeap::TEThreadSafeDLHeap() { threadSafe_ = true; }
+TEThreadSafeDLHeap::TEThreadSafeDLHeap() {
+  threadSafe_ = true;
+  plainDL_ = false;
+}
 
 // ---------------------------------------------------------------------------
 // TEStackHeap

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <new>
 
+#include "base/Memory/EMemorySpace.h"
 #include "base/System/ETypes.h"
 
 // ---------------------------------------------------------------------------
@@ -40,6 +41,13 @@ class TEHeap {
  protected:
   char name_[40];
   int32_t requestCount_ = 0;
+  // Set while the heap is a TEDLHeap taking no lock whose Alloc and Free are
+  // TEDLHeap's own: the thread entry points then call them without the
+  // virtual dispatch. A subclass that overrides either clears it.
+  bool plainDL_ = false;
+
+  friend void* ThreadHeapAlloc(size_t size);
+  friend void ThreadHeapFree(void* block);
 };
 
 struct TEHeapCreateInfo {
@@ -54,8 +62,6 @@ struct TEHeapStatistics {
   uint32_t bytesInUse = 0;
   uint32_t reserved = 0;
 };
-
-struct TEMemorySpace;  // allocator state of one DL heap
 
 // Doug Lea style heap over a private memory space of virtual-memory segments.
 class TEDLHeap : public TEHeap {
@@ -78,6 +84,20 @@ class TEDLHeap : public TEHeap {
   void Trim() override;
   bool HasStatistics() override { return true; }
   virtual void GetStatistics(TEHeapStatistics* out);
+
+  // Alloc and Free without the lock: the bodies of the two operations.
+  void* AllocUnlocked(size_t size) {
+    ++requestCount_;
+    if (!space_) return nullptr;
+    void* block = MemorySpaceMalloc(space_, size);
+    if (size != 0) ++liveBlocks_;
+    return block;
+  }
+  void FreeUnlocked(void* block) {
+    if (!space_ || !block) return;
+    MemorySpaceFree(space_, block);
+    --liveBlocks_;
+  }
 
   // Bytes the caller may use in a live block of this heap; 0 for anything else.
   size_t GetUsableSize(const void* block);

@@ -97,6 +97,10 @@ constexpr uint32_t kQuickLimit = 64;
 // Segment bounds kept in the state, so that finding a block's segment rarely
 // has to visit the segment headers themselves.
 constexpr uint32_t kSegmentCacheSize = 8;
+// Granules mapped to their cached segment, direct-mapped by granule number.
+constexpr uint32_t kGranuleMapSize = 64;
+constexpr uint32_t kGranuleShift = __builtin_ctz(plat::kAllocationGranularity);
+static_assert((size_t(1) << kGranuleShift) == plat::kAllocationGranularity);
 
 constexpr size_t kSegmentHeader = sizeof(Segment);
 constexpr size_t kFenceSize = 16;
@@ -191,11 +195,13 @@ struct TEMemorySpace {
   TreeChunk* treeBins[kNumTreeBins];
   Chunk* quick[kNumSmallBins];  // quick lists, linked through fd
   uint32_t quickCount[kNumSmallBins];
-  uint32_t quickTotal;
   uint32_t segmentCacheCount;
   bool segmentCacheComplete;  // the cache holds every segment
   uintptr_t segmentBase[kSegmentCacheSize];
   uintptr_t segmentSize[kSegmentCacheSize];
+  // Per slot: (granule number << 4) | (cache index + 1) of the one granule of
+  // the cached segments that falls on the slot; 0 when none or several do.
+  uintptr_t granuleMap[kGranuleMapSize];
 };
 
 namespace {
@@ -389,6 +395,24 @@ void RebuildSegmentCache(Space* m) {
   }
   m->segmentCacheCount = n;
   m->segmentCacheComplete = s == nullptr;
+
+  // Segments start and end on granule bounds, so each granule lies in exactly
+  // one segment. A slot two granules fall on stays empty and its lookups scan.
+  bool shared[kGranuleMapSize] = {};
+  std::memset(m->granuleMap, 0, sizeof(m->granuleMap));
+  for (uint32_t i = 0; i < n; ++i) {
+    const uintptr_t first = m->segmentBase[i] >> kGranuleShift;
+    const uintptr_t count = m->segmentSize[i] >> kGranuleShift;
+    for (uintptr_t g = first; g < first + count && g - first < 2 * kGranuleMapSize; ++g) {
+      const uint32_t slot = g % kGranuleMapSize;
+      if (m->granuleMap[slot] || shared[slot]) {
+        m->granuleMap[slot] = 0;
+        shared[slot] = true;
+      } else {
+        m->granuleMap[slot] = (g << 4) | (i + 1);
+      }
+    }
+  }
 }
 
 __attribute__((noinline)) Segment* SegmentWalk(Space* m, const char* c) {
@@ -408,12 +432,20 @@ inline bool SegmentBounds(Space* m, const void* p, char** base, char** end) {
     *end = m->topSegEnd;
     return true;
   }
-  // Which of several segments holds a block is as good as random (a space
-  // whose growth interleaves with other threads' spaces keeps several), so
-  // every cached bound is tested without a branch: a mispredicted branch per
-  // entry costs more than the whole scan. Segments never overlap; at most one
-  // entry matches.
+  // A space whose growth interleaves with other threads' spaces keeps several
+  // segments: the granule map names the segment in one read.
   const uintptr_t a = reinterpret_cast<uintptr_t>(c);
+  const uintptr_t granule = a >> kGranuleShift;
+  const uintptr_t entry = m->granuleMap[granule % kGranuleMapSize];
+  if ((entry >> 4) == granule && (entry & 15)) {
+    const uint32_t i = static_cast<uint32_t>(entry & 15) - 1;
+    *base = reinterpret_cast<char*>(m->segmentBase[i]);
+    *end = *base + m->segmentSize[i];
+    return true;
+  }
+  // Else every cached bound is tested without a branch (which segment holds
+  // a block is as good as random, and a mispredicted branch per entry costs
+  // more than the whole scan). Segments never overlap; at most one matches.
   uintptr_t foundBase = 0;
   uintptr_t foundSize = 0;
   for (uint32_t i = 0; i < m->segmentCacheCount; ++i) {
@@ -694,6 +726,13 @@ void* TmallocLarge(Space* m, size_t nb) {
 
 void FlushQuick(Space* m);
 
+// Whether any quick list holds a chunk (asked only before the space grows).
+bool QuickHeld(const Space* m) {
+  uint32_t any = 0;
+  for (uint32_t i = 0; i < kNumSmallBins; ++i) any |= m->quickCount[i];
+  return any != 0;
+}
+
 __attribute__((noinline)) void* Malloc(Space* m, size_t bytes) {
   size_t nb;
   if (bytes <= kMaxSmallRequest) {
@@ -702,7 +741,6 @@ __attribute__((noinline)) void* Malloc(Space* m, size_t bytes) {
     if (Chunk* q = m->quick[idx]) {
       m->quick[idx] = q->fd;
       --m->quickCount[idx];
-      --m->quickTotal;
       q->head &= ~kCached;
       return ToMem(q);
     }
@@ -771,7 +809,7 @@ __attribute__((noinline)) void* Malloc(Space* m, size_t bytes) {
     return ToMem(p);
   }
   // Coalesce the quick lists before asking the system for more.
-  if (m->quickTotal) {
+  if (QuickHeld(m)) {
     FlushQuick(m);
     return Malloc(m, bytes);
   }
@@ -830,13 +868,12 @@ __attribute__((noinline)) void FreeChunk(Space* m, Chunk* p) {
 
 // Returns every chunk of the quick lists to the bins.
 void FlushQuick(Space* m) {
-  for (uint32_t i = 0; i < kNumSmallBins && m->quickTotal; ++i) {
+  for (uint32_t i = 0; i < kNumSmallBins; ++i) {
     while (Chunk* q = m->quick[i]) {
       m->quick[i] = q->fd;
       q->head &= ~kCached;
       FreeChunk(m, q);
     }
-    m->quickTotal -= m->quickCount[i];
     m->quickCount[i] = 0;
   }
 }
@@ -851,7 +888,6 @@ inline void ReleaseChunk(Space* m, Chunk* p) {
       p->fd = m->quick[i];
       m->quick[i] = p;
       ++m->quickCount[i];
-      ++m->quickTotal;
       return;
     }
   }
@@ -1136,7 +1172,6 @@ void* MemorySpaceMalloc(TEMemorySpace* m, size_t bytes) {
     if (Chunk* q = m->quick[idx]) {
       m->quick[idx] = q->fd;
       --m->quickCount[idx];
-      --m->quickTotal;
       q->head &= ~kCached;
       return ToMem(q);
     }
@@ -1305,7 +1340,7 @@ bool MemorySpaceValidate(TEMemorySpace* m) {
     if (n != m->quickCount[i]) return false;
     quick += n;
   }
-  if (quick != cachedChunks || quick != m->quickTotal) return false;
+  if (quick != cachedChunks) return false;
 
   for (DirectHeader* d = m->directs; d; d = d->next) {
     if (d->owner != m || (d->next && d->next->prev != d)) return false;

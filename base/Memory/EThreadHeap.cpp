@@ -82,17 +82,27 @@ void EndHeapScope(TEHeapScope* scope) {
 void* ThreadHeapAlloc(size_t size) {
   if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
   TEHeap* heap = GetThreadHeap();
-  void* raw = heap ? heap->Alloc(size + sizeof(BlockHeader)) : std::malloc(size + sizeof(BlockHeader));
+  const size_t n = size + sizeof(BlockHeader);
+  void* raw;
+  if (!heap)
+    raw = std::malloc(n);
+  else if (heap->plainDL_)
+    raw = static_cast<TEDLHeap*>(heap)->AllocUnlocked(n);
+  else
+    raw = heap->Alloc(n);
   return Publish(raw, heap);
 }
 
 void ThreadHeapFree(void* block) {
   if (!block) return;
   BlockHeader* header = HeaderOf(block);
-  if (header->owner)
-    header->owner->Free(header);
-  else
+  TEHeap* owner = header->owner;
+  if (!owner)
     std::free(header);
+  else if (owner->plainDL_)
+    static_cast<TEDLHeap*>(owner)->FreeUnlocked(header);
+  else
+    owner->Free(header);
 }
 
 void* ThreadHeapRealloc(void* block, size_t size) {

@@ -523,18 +523,24 @@ TEST(MemorySpaceTest, GrowsBySegmentsAndTrimsWhollyFreeOnes) {
 // Blocks are found in whichever segment holds them, also beyond the segments
 // whose bounds the space keeps at hand; memory between the segments is not
 // taken for a block.
+// Allocates 100,000-byte blocks, each followed by a zeroed guard region that
+// keeps the next growth step from joining the segment before.
+void GrowApart(TEMemorySpace* space, int count, std::vector<void*>* blocks, std::vector<void*>* guards) {
+  for (int i = 0; i < count; ++i) {
+    blocks->push_back(MemorySpaceMalloc(space, 100000));
+    ASSERT_NE(blocks->back(), nullptr);
+    guards->push_back(plat::ReserveCommit(kGranule));
+    ASSERT_NE(guards->back(), nullptr);
+    std::memset(guards->back(), 0, kGranule);
+  }
+}
+
 TEST(MemorySpaceTest, BlocksAreFoundInEverySegment) {
   TEMemorySpace* space = CreateMemorySpace(0);
   ASSERT_NE(space, nullptr);
   std::vector<void*> guards;
   std::vector<void*> blocks;
-  for (int i = 0; i < 12; ++i) {
-    blocks.push_back(MemorySpaceMalloc(space, 100000));
-    ASSERT_NE(blocks.back(), nullptr);
-    guards.push_back(plat::ReserveCommit(kGranule));
-    ASSERT_NE(guards.back(), nullptr);
-    std::memset(guards.back(), 0, kGranule);
-  }
+  ASSERT_NO_FATAL_FAILURE(GrowApart(space, 12, &blocks, &guards));
   if (MemorySpaceSegmentCount(space) < 10) GTEST_SKIP() << "the system placed the segments side by side";
   for (void* block : blocks) EXPECT_GE(MemorySpaceUsableSize(space, block), 100000u);
   for (void* guard : guards) {
@@ -548,6 +554,43 @@ TEST(MemorySpaceTest, BlocksAreFoundInEverySegment) {
   EXPECT_TRUE(MemorySpaceValidate(space));
   for (void* block : blocks) EXPECT_EQ(MemorySpaceUsableSize(space, block), 0u) << "freed";
   DestroyMemorySpace(space);
+  for (void* g : guards) plat::ReleaseRegion(g);
+}
+
+// Memory that a trim gave back is no longer taken for the space's, even when
+// the system hands the same addresses out again and they hold what looks like
+// in-use chunks.
+TEST(MemorySpaceTest, TrimmedSegmentsAreForgotten) {
+  TEMemorySpace* space = CreateMemorySpace(0);
+  ASSERT_NE(space, nullptr);
+  std::vector<void*> guards;
+  std::vector<void*> blocks;
+  ASSERT_NO_FATAL_FAILURE(GrowApart(space, 6, &blocks, &guards));
+  if (MemorySpaceSegmentCount(space) < 4) GTEST_SKIP() << "the system placed the segments side by side";
+  for (void* block : blocks) MemorySpaceFree(space, block);
+  ASSERT_TRUE(MemorySpaceTrim(space));
+  // Regions of a trimmed segment's size, filled with in-use chunk heads of 48 bytes.
+  std::vector<void*> fakes;
+  for (int i = 0; i < 6; ++i) {
+    auto* fake = static_cast<size_t*>(plat::ReserveCommit(2 * kGranule));
+    ASSERT_NE(fake, nullptr);
+    for (size_t w = 0; w < 2 * kGranule / sizeof(size_t); ++w) fake[w] = 48 | 3;
+    fakes.push_back(fake);
+  }
+  for (void* block : blocks) {
+    if (MemorySpaceUsableSize(space, block) == 0) continue;  // still in a kept segment
+    bool reused = false;
+    for (void* fake : fakes) reused |= block >= fake && block < static_cast<char*>(fake) + 2 * kGranule;
+    EXPECT_FALSE(reused) << "a block of a released segment is recognised";
+  }
+  for (void* fake : fakes) {
+    void* inside = static_cast<char*>(fake) + 4096;
+    EXPECT_EQ(MemorySpaceUsableSize(space, inside), 0u);
+    MemorySpaceFree(space, inside);  // ignored
+  }
+  EXPECT_TRUE(MemorySpaceValidate(space));
+  DestroyMemorySpace(space);
+  for (void* f : fakes) plat::ReleaseRegion(f);
   for (void* g : guards) plat::ReleaseRegion(g);
 }
 
