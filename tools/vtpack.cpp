@@ -183,7 +183,9 @@ int WritePack(const Args& args) {
   for (const auto& [key, bytes] : resources) {
     TERef resource = NewDataResource(key, bytes);
     auto* r = static_cast<TEResource*>(resource.Get());
-    r->SetName(("[" + std::string(library->GetName().CStr()) + "]" + key).c_str());
+    std::string name = "[";
+    name.append(library->GetName().CStr()).append("]").append(key);
+    r->SetName(name.c_str());
     if (Failed(library->AddResource(r, key.c_str()))) return Fail("pack: cannot add " + key);
   }
   for (const auto& [key, bytes] : own) {

@@ -358,7 +358,12 @@ float TLifeTrackerE::ApplyDamageRecord(TDamageRecord* record) {
   if (!record) return 0.0f;
   // One event per hit: the trackers it reaches and the stage of its sharing.
   TDamageEvent localEvent;
+  // The record lends the local event only for this call: the guard below
+  // takes it back on every return.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
   if (!record->event) record->event = &localEvent;
+#pragma GCC diagnostic pop
   struct EventReset {
     TDamageRecord* record;
     TDamageEvent* local;
