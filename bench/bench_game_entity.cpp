@@ -55,7 +55,7 @@ BENCHMARK(BM_GameEntityTick);
 void BM_EngineEntityTickReference(benchmark::State& state) { TickPopulation<EngineBenchEntity>(state); }
 BENCHMARK(BM_EngineEntityTickReference);
 
-class CountingListener : public TPerceptionListener {
+class CountingListener : public TPerceptor {
  public:
   explicit CountingListener(TEVector3 p) : at(p) {}
   void Perceive(TPerception*) override { ++count; }
@@ -71,11 +71,11 @@ TEVector3 Spread(int i, float scale) {
 
 void BM_PerceptionDelivery(benchmark::State& state) {
   std::vector<TERef> listenerRefs;
-  TPerceptionSet set;
+  TPerceptionManager set;
   for (int i = 0; i < kListeners; ++i) {
     auto* listener = new CountingListener(Spread(i, 200.0f));
     listenerRefs.emplace_back().Adopt(listener);
-    set.AddListener(listener);
+    set.AddPerceptor(listener);
   }
   std::vector<TERef> perceptions;
   for (int i = 0; i < kPerceptions; ++i) {

@@ -250,8 +250,8 @@ void TLocalEntity::Deactivate() {
   if (TLifeTrackerE* tracker = GetOwnLifeTracker()) tracker->BreakLink();
   WithdrawEntityPerception();
   if (auto* custom = static_cast<TPerception*>(customPerception.Get())) {
-    if (TPerceptionSet* set = GetPerceptionSet())
-      set->Withdraw(custom);
+    if (TPerceptionManager* manager = GetPerceptionManager())
+      manager->Withdraw(custom);
     else
       custom->ReleaseSource();
     customPerception.ReleaseRef();
@@ -260,60 +260,60 @@ void TLocalEntity::Deactivate() {
   RemoveMinimapMarker();
 }
 
-TPerceptionSet* TLocalEntity::GetPerceptionSet() { return TPerceptionSet::ForWorld(GetEntityWorld()); }
+TPerceptionManager* TLocalEntity::GetPerceptionManager() { return TPerceptionManager::ForWorld(GetEntityWorld()); }
 
 void TLocalEntity::PostEntityPerception() {
   if (entityPerception) return;
   int32_t significance = 0;
   GetSignificance(&significance);
   if (significance <= 0) return;
-  TPerceptionSet* set = GetPerceptionSet();
-  if (!set) return;
+  TPerceptionManager* manager = GetPerceptionManager();
+  if (!manager) return;
   TERef perception;
   perception.Adopt(new TEntityPerception());
-  set->Post(static_cast<TPerception*>(perception.Get()), this, 20.0f);
+  manager->Post(static_cast<TPerception*>(perception.Get()), this, 20.0f);
   entityPerception = perception;
 }
 
 void TLocalEntity::WithdrawEntityPerception() {
   auto* perception = static_cast<TPerception*>(entityPerception.Get());
   if (!perception) return;
-  if (TPerceptionSet* set = GetPerceptionSet())
-    set->Withdraw(perception);
+  if (TPerceptionManager* manager = GetPerceptionManager())
+    manager->Withdraw(perception);
   else
     perception->ReleaseSource();
   entityPerception.ReleaseRef();
 }
 
 void TLocalEntity::SetCustomPerception(int32_t kind, float durationSeconds, float radius, const TEVector3& offset) {
-  TPerceptionSet* set = GetPerceptionSet();
+  TPerceptionManager* manager = GetPerceptionManager();
   const int64_t duration =
       durationSeconds < 0.0f ? -1 : static_cast<int64_t>(static_cast<double>(durationSeconds) * 1000000.0);
   if (auto* held = static_cast<TCustomPerception*>(customPerception.Get())) {
     if (kind == 0) {
-      if (set)
-        set->Withdraw(held);
+      if (manager)
+        manager->Withdraw(held);
       else
         held->ReleaseSource();
     } else {
-      // Re-initialised in place; it leaves the set by expiry only.
+      // Re-initialised in place; it leaves the manager by expiry only.
       held->source = this;
       held->kind = kind;
-      held->postTime = set ? set->Now() : 0;
+      held->postTime = manager ? manager->Now() : 0;
       held->duration = duration;
       held->radius = radius;
       held->offset = offset;
     }
     customPerception.ReleaseRef();
   }
-  if (kind == 0 || !set) return;
+  if (kind == 0 || !manager) return;
   TERef perception;
   perception.Adopt(new TCustomPerception());
   auto* custom = static_cast<TCustomPerception*>(perception.Get());
   custom->kind = kind;
   custom->duration = duration;
   custom->offset = offset;
-  set->Post(custom, this, radius);
+  manager->Post(custom, this, radius);
   customPerception = perception;
 }
 

@@ -27,7 +27,7 @@ class TKZMotionInfo;
 class TLifeTrackerE;
 class TLifeTrackerR;
 class TLocalEntity;
-class TPerceptionSet;
+class TPerceptionManager;
 class TREModelResource;
 struct TKZPickProbe;
 
@@ -456,8 +456,8 @@ class TLocalEntity : public TKZLocalEntity {
   // The combat state word (characters answer theirs; 2 stops regeneration
   // of type 1); 0 here.
   virtual int32_t GetCombatState() { return 0; }
-  // The perception set of the entity's world.
-  virtual TPerceptionSet* GetPerceptionSet();
+  // The perception manager of the entity's world.
+  virtual TPerceptionManager* GetPerceptionManager();
 
   TLocalEntityResource* GetLocalResource() const;
 

@@ -13,9 +13,9 @@ namespace {
 
 constexpr float kIntensity[6] = {0.0f, 1.0f / 15.0f, 0.2f, 0.4f, 2.0f / 3.0f, 1.0f};
 
-std::map<const TKZWorld*, TPerceptionSet*>& WorldSets() {
-  static std::map<const TKZWorld*, TPerceptionSet*> sets;
-  return sets;
+std::map<const TKZWorld*, TPerceptionManager*>& WorldManagers() {
+  static std::map<const TKZWorld*, TPerceptionManager*> managers;
+  return managers;
 }
 
 int32_t SignificanceOf(TKZEntity* entity) {
@@ -131,114 +131,116 @@ void TCustomPerception::GetIntensity(float* out) {
 }
 
 // ---------------------------------------------------------------------------
-// The set.
+// The manager.
 
-TPerceptionSet* TPerceptionSet::ForWorld(const TKZWorld* world) {
-  auto it = WorldSets().find(world);
-  return world && it != WorldSets().end() ? it->second : nullptr;
+TPerceptionManager::~TPerceptionManager() { SetWorld(nullptr); }
+
+TPerceptionManager* TPerceptionManager::ForWorld(const TKZWorld* world) {
+  auto it = WorldManagers().find(world);
+  return world && it != WorldManagers().end() ? it->second : nullptr;
 }
 
-void TPerceptionSet::AttachToWorld(const TKZWorld* world) {
-  DetachFromWorld();
+void TPerceptionManager::SetWorld(TKZWorld* world) {
+  if (world_ == world) return;
+  if (world_) {
+    auto it = WorldManagers().find(world_);
+    if (it != WorldManagers().end() && it->second == this) WorldManagers().erase(it);
+  }
   world_ = world;
-  if (world) WorldSets()[world] = this;
+  if (world) WorldManagers()[world] = this;
 }
 
-void TPerceptionSet::DetachFromWorld() {
-  if (world_) WorldSets().erase(world_);
-  world_ = nullptr;
-}
+int64_t TPerceptionManager::Now() const { return world_ ? world_->GetCurrentTime() : currentTime; }
 
-TPerceptionSet::~TPerceptionSet() { DetachFromWorld(); }
-
-int64_t TPerceptionSet::Now() const { return world_ ? world_->GetCurrentTime() : currentTime; }
-
-TPerception* TPerceptionSet::Post(TPerception* perception, TEObject* sourceObject, float radius) {
+TPerception* TPerceptionManager::Post(TPerception* perception, TEObject* sourceObject, float radius) {
   if (!perception) return nullptr;
   perception->postTime = Now();
   perception->source = sourceObject;
   perception->radius = radius;
   perception->Refresh();
   Deliver(perception);
-  active.emplace_back(perception);
+  perceptions.Add(perception);
   return perception;
 }
 
 namespace {
 
 template <class Kind>
-TPerception* PostLeveled(TPerceptionSet* set, TEObject* source, TKZEntity* entity, int32_t level, float radius) {
+TPerception* PostLeveled(TPerceptionManager* manager, TEObject* source, TKZEntity* entity, int32_t level,
+                         float radius) {
   if (!source || level == 0) return nullptr;
   TERef made;
   made.Adopt(new Kind());
   auto* perception = static_cast<Kind*>(made.Get());
   perception->level = level;
   perception->entity = entity;
-  return set->Post(perception, source, radius);
+  return manager->Post(perception, source, radius);
 }
 
 }  // namespace
 
-TPerception* TPerceptionSet::PostActionPerception(TEObject* action, TKZEntity* character, int32_t level) {
+TPerception* TPerceptionManager::PostActionPerception(TEObject* action, TKZEntity* character, int32_t level) {
   return PostLeveled<TActionPerception>(this, action, character, level, 20.0f);
 }
 
-TPerception* TPerceptionSet::PostStatePerception(TEObject* state, TKZEntity* entity, int32_t stateIndex,
-                                                 int32_t level) {
+TPerception* TPerceptionManager::PostStatePerception(TEObject* state, TKZEntity* entity, int32_t stateIndex,
+                                                     int32_t level) {
   if (stateIndex < 0 || stateIndex > 7) return nullptr;
   return PostLeveled<TStatePerception>(this, state, entity, level, 30.0f);
 }
 
-TPerception* TPerceptionSet::PostSpellPerception(TEObject* spell, TKZEntity* caster, int32_t level) {
+TPerception* TPerceptionManager::PostSpellPerception(TEObject* spell, TKZEntity* caster, int32_t level) {
   return PostLeveled<TSpellPerception>(this, spell, caster, level, 30.0f);
 }
 
-void TPerceptionSet::Deliver(TPerception* perception) {
+void TPerceptionManager::Deliver(TPerception* perception) {
   const TEVector3& p = perception->position;
-  for (size_t i = 0; i < listeners.size(); ++i) {
-    TPerceptionListener* listener = listeners[i];
+  for (int32_t i = 0; i < perceptors.GetCount(); ++i) {
+    TERef held(perceptors.GetItem(i));
+    auto* perceptor = static_cast<TPerceptor*>(held.Get());
+    if (!perceptor) continue;
     TEVector3 at;
-    listener->GetListenerPosition(&at);
+    perceptor->GetListenerPosition(&at);
     const double dx = at.x - p.x, dy = at.y - p.y, dz = at.z - p.z;
-    if (std::sqrt(dx * dx + dy * dy + dz * dz) <= perception->radius) listener->Perceive(perception);
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) <= perception->radius) perceptor->Perceive(perception);
   }
 }
 
-void TPerceptionSet::NotifyPerceptionWithdrawn(TPerception* perception) {
-  for (size_t i = 0; i < listeners.size(); ++i) {
-    TEVector3 at;
-    listeners[i]->GetListenerPosition(&at);
-    listeners[i]->PerceptionWithdrawn(perception);
+void TPerceptionManager::NotifyPerceptionWithdrawn(TPerception* perception) {
+  for (int32_t i = 0; i < perceptors.GetCount(); ++i) {
+    TERef held(perceptors.GetItem(i));
+    if (auto* perceptor = static_cast<TPerceptor*>(held.Get())) perceptor->PerceptionWithdrawn(perception);
   }
 }
 
-void TPerceptionSet::Withdraw(TPerception* perception) {
+void TPerceptionManager::Withdraw(TPerception* perception) {
   if (!perception) return;
   TERef keep(perception);
-  auto it = std::find_if(active.begin(), active.end(), [&](const TERef& r) { return r.Get() == perception; });
-  if (it != active.end()) active.erase(it);
+  perceptions.Remove(perception);
   NotifyPerceptionWithdrawn(perception);
   perception->ReleaseSource();
 }
 
-void TPerceptionSet::ExpirePerceptions(int64_t now) {
-  size_t i = 0;
-  while (i < active.size()) {
-    TERef keep = active[i];  // held while the listeners are told
-    auto* perception = static_cast<TPerception*>(keep.Get());
-    if (!perception->IsExpired(now)) {
+void TPerceptionManager::Update(int64_t tick) {
+  for (int32_t i = 0; i < perceptions.GetCount();) {
+    TERef held(perceptions.GetItem(i));
+    auto* perception = static_cast<TPerception*>(held.Get());
+    if (!perception || !perception->IsExpired(tick)) {
       ++i;
       continue;
     }
-    active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
+    // The perception that followed moves into this place and is the next
+    // one updated.
+    perceptions.RemoveAt(i);
     NotifyPerceptionWithdrawn(perception);
   }
 }
 
-int32_t TPerceptionSet::FindNextPerceptionInRange(int32_t start, const TEVector3& point) const {
-  const int32_t count = static_cast<int32_t>(active.size());
+int32_t TPerceptionManager::FindNextPerceptionInRange(int32_t start, const TEVector3& point) const {
+  const int32_t count = perceptions.GetCount();
   for (int32_t i = std::max(start, 0); i < count; ++i) {
-    const auto* perception = static_cast<const TPerception*>(active[static_cast<size_t>(i)].Get());
+    const auto* perception = static_cast<const TPerception*>(perceptions.GetItem(i));
+    if (!perception) continue;
     if (perception->radius < 0.0f) return i;
     const float dx = point.x - perception->position.x, dy = point.y - perception->position.y,
                 dz = point.z - perception->position.z;
@@ -247,6 +249,9 @@ int32_t TPerceptionSet::FindNextPerceptionInRange(int32_t start, const TEVector3
   return count;
 }
 
-void TPerceptionSet::RemoveListener(TPerceptionListener* listener) {
-  listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+void TPerceptionManager::Clear() {
+  perceptions.SetCount(0);
+  perceptions.SetCapacity(0);
+  perceptors.SetCount(0);
+  perceptors.SetCapacity(0);
 }

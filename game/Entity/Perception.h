@@ -5,10 +5,10 @@
 // and 1 from its source's significance. Simulation thread only.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
 
 class TKZEntity;
 class TKZWorld;
@@ -111,26 +111,48 @@ class TCustomPerception : public TPerception {
   int64_t duration = -1;  // microseconds; -1 unlimited
 };
 
-// Anything that notices perceptions.
-class TPerceptionListener : public TEObject {
+// Anything that notices perceptions: offered each perception that reaches
+// it and told when one goes away.
+class TPerceptor : public TEObject {
+  TE_CLASS_INFO(TPerceptor, TEObject, 0x46C020)
+
  public:
   virtual void Perceive(TPerception* perception) = 0;
   virtual void PerceptionWithdrawn(TPerception* perception) = 0;
   virtual void GetListenerPosition(TEVector3* out) = 0;
 };
 
-// The world's perceptions and listeners.
-class TPerceptionSet {
- public:
-  // The set of a world, registered by the game world; null when none.
-  static TPerceptionSet* ForWorld(const TKZWorld* world);
-  void AttachToWorld(const TKZWorld* world);
-  void DetachFromWorld();
-  ~TPerceptionSet();
+// Counted perceptions of the map.
+class TPerceptionList : public TEObjectList {
+  TE_CLASS_INFO(TPerceptionList, TEObjectList, 0x46C01B)
+};
 
+// Counted perceptors (TPerceptor).
+class TPerceptorList : public TEObjectList {
+  TE_CLASS_INFO(TPerceptorList, TEObjectList, 0x46C021)
+};
+
+// The world's perceptions and perceptors. Local entities post here; the
+// world updates it each tick and empties it when it deactivates.
+class TPerceptionManager : public TEObject {
+  TE_CLASS_INFO(TPerceptionManager, TEObject, 0x46C022)
+
+ public:
+  TPerceptionManager() = default;
+  ~TPerceptionManager() override;
+
+  // The manager of a world, registered by the game world; null when none.
+  static TPerceptionManager* ForWorld(const TKZWorld* world);
+  // Sets the back-pointer (not counted) and registers the manager as the
+  // world's; null unregisters.
+  void SetWorld(TKZWorld* world);
+  TKZWorld* GetWorld() const { return world_; }
+
+  // The world's time; `currentTime` without a world.
   int64_t Now() const;
-  // Post time from the clock, source (counted), radius, position; delivered
-  // and made active. Null for a null perception.
+  // Post time from the clock, source (counted), radius, position; offered
+  // to the perceptors in reach and added to the list. Null for a null
+  // perception.
   TPerception* Post(TPerception* perception, TEObject* sourceObject, float radius);
   void Deliver(TPerception* perception);
   // The postings of the events of an entity. An action perception (radius
@@ -141,22 +163,27 @@ class TPerceptionSet {
   TPerception* PostActionPerception(TEObject* action, TKZEntity* character, int32_t level);
   TPerception* PostStatePerception(TEObject* state, TKZEntity* entity, int32_t stateIndex, int32_t level);
   TPerception* PostSpellPerception(TEObject* spell, TKZEntity* caster, int32_t level);
-  // Out of the active list, every listener told.
+  // Out of the list, every perceptor told, its source released.
   void Withdraw(TPerception* perception);
+  // Tells every perceptor that the perception was withdrawn.
   void NotifyPerceptionWithdrawn(TPerception* perception);
-  // Expired perceptions leave the list and every listener is told.
-  void ExpirePerceptions(int64_t now);
+  // Updates every perception with the tick; one that has ended leaves the
+  // list (the rest keep their order) and every perceptor is told it was
+  // withdrawn. Each is held while it is updated.
+  void Update(int64_t tick);
   // The first index from `start` whose perception reaches the point; the
   // count when none.
   int32_t FindNextPerceptionInRange(int32_t start, const TEVector3& point) const;
+  // Empties both lists (count and capacity 0).
+  void Clear();
 
-  void AddListener(TPerceptionListener* listener) { listeners.push_back(listener); }
-  void RemoveListener(TPerceptionListener* listener);
+  void AddPerceptor(TPerceptor* perceptor) { perceptors.Add(perceptor); }
+  void RemovePerceptor(TPerceptor* perceptor) { perceptors.Remove(perceptor); }
 
   int64_t currentTime = 0;  // the clock without a world
-  std::vector<TERef> active;
-  std::vector<TPerceptionListener*> listeners;  // not counted
+  TPerceptionList perceptions;
+  TPerceptorList perceptors;
 
  private:
-  const TKZWorld* world_ = nullptr;
+  TKZWorld* world_ = nullptr;  // not counted
 };

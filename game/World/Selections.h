@@ -1,7 +1,5 @@
 // The game world's typed entity selections, which the entity manager keeps
-// up to date as entities are registered and unregistered, and the
-// perception manager that holds the map's perceptions and the perceptors
-// told when one goes away.
+// up to date as entities are registered and unregistered.
 //
 // Simulation thread only.
 #pragma once
@@ -11,7 +9,6 @@
 #include "kz/Entity/KZEntityList.h"
 
 class TKZWorld;
-class TPerception;
 
 // Class ids of the kinds the selections hold.
 namespace gameclass {
@@ -63,43 +60,6 @@ class TCharacterSelectionE : public TKZEntitySelection {
 
  public:
   bool Accepts(TKZEntity* entity) override { return entity && entity->IsCharacter(); }
-};
-
-// Counted perceptions of the map.
-class TPerceptionList : public TEObjectList {
-  TE_CLASS_INFO(TPerceptionList, TEObjectList, 0x46C01B)
-};
-
-// Counted perceptors: the listeners (TPerceptionListener) told when a
-// perception is withdrawn.
-class TPerceptorList : public TEObjectList {
-  TE_CLASS_INFO(TPerceptorList, TEObjectList, 0x46C021)
-};
-
-class TPerceptionManager : public TEObject {
-  TE_CLASS_INFO(TPerceptionManager, TEObject, 0x46C022)
-
- public:
-  TPerceptionManager() = default;
-  ~TPerceptionManager() override = default;
-
-  void SetWorld(TKZWorld* world) { world_ = world; }
-  TKZWorld* GetWorld() const { return world_; }
-
-  // Updates every perception with the tick; one that has ended leaves the
-  // list (the rest keep their order) and every perceptor is told it was
-  // withdrawn. Each is held while it is updated.
-  void Update(int64_t tick);
-  // Tells every perceptor that the perception was withdrawn.
-  void NotifyPerceptionWithdrawn(TPerception* perception);
-  // Empties both lists (count and capacity 0).
-  void Clear();
-
-  TPerceptionList perceptions;
-  TPerceptorList perceptors;
-
- private:
-  TKZWorld* world_ = nullptr;  // not counted
 };
 
 void RegisterSelectionClasses();

@@ -32,13 +32,13 @@ TWorld::TWorld() {
   for (int32_t i = 0; i < 12; ++i) list.Add(SelectionsInOrder(i));
   cutScenes.SetWorld(this);
   gameProperties.Clear();
-  perceptionSet.AttachToWorld(this);
+  perceptionManager.SetWorld(this);
 }
 
 TWorld::~TWorld() {
   // An active world deactivates while the game's members are still there:
   // its physics world goes back to the SDK and its entities leave the world
-  // while the selections and the perception set can still see them.
+  // while the selections and the perception manager can still see them.
   if (IsActive()) {
     OnDeactivate();
     ClearFlags(kFlagActive | kFlagActivating | kFlagDeactivating);
@@ -52,7 +52,7 @@ TWorld::~TWorld() {
     if (TPhysicsSdk* sdk = GetPhysicsSdk()) sdk->ReleaseWorld(physicsWorld_);
     physicsWorld_ = nullptr;
   }
-  perceptionSet.DetachFromWorld();
+  perceptionManager.SetWorld(nullptr);
 }
 
 TKZEntitySelection* TWorld::SelectionsInOrder(int32_t index) {

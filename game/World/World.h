@@ -216,7 +216,7 @@ class TWorld : public TKZWorld {
   TPXObjectSelectionE physicsObjects;
   TRallyPointSelectionE rallyPoints;
   TShipSelectionE ships;
-  TPerceptionManager perceptionManager;
+  TPerceptionManager perceptionManager;  // where local entities post their perceptions
   TTransportableMagnetMarkerOSelectionE magnetMarkers;
   TCommitGateBSelectionE commitGates;
   TRedWheelAxleOSelectionE redWheelAxles;
@@ -239,7 +239,6 @@ class TWorld : public TKZWorld {
   TDialogueTiming dialogueTiming;
   int64_t endMusicStart = 0;  // world time the fade began; 0 none
   uint8_t endMusicStarted = 0;
-  TPerceptionSet perceptionSet;  // where local entities post their perceptions
 
  private:
   void CreatePhysicsWorld();

@@ -1,5 +1,5 @@
 // Perceptions: intensities, posting within a radius, withdrawal, expiry and
-// the entity's own and custom perceptions through the world's set.
+// the entity's own and custom perceptions through the world's manager.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +11,7 @@
 
 namespace {
 
-class Listener : public TPerceptionListener {
+class Listener : public TPerceptor {
  public:
   explicit Listener(TEVector3 p) : at(p) {}
   void Perceive(TPerception* p) override { perceived.push_back(p); }
@@ -28,23 +28,25 @@ class Significant : public TLocalEntity {
     *out = significance;
     return 0;
   }
-  TPerceptionSet* GetPerceptionSet() override { return set; }
+  TPerceptionManager* GetPerceptionManager() override { return manager; }
   int32_t significance = 0;
-  TPerceptionSet* set = nullptr;
+  TPerceptionManager* manager = nullptr;
 };
 
 class PerceptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    set.AttachToWorld(&world);
+    manager.SetWorld(&world);
     entity.flags |= TKZEntity::kFlagActive;
-    entity.set = &set;
-    set.AddListener(&inside);
-    set.AddListener(&edge);
-    set.AddListener(&outside);
+    entity.manager = &manager;
+    manager.AddPerceptor(&inside);
+    manager.AddPerceptor(&edge);
+    manager.AddPerceptor(&outside);
   }
+  // The perceptors live on the stack: the manager lets them go first.
+  void TearDown() override { manager.Clear(); }
   TKZWorld world;
-  TPerceptionSet set;
+  TPerceptionManager manager;
   Significant entity;  // at the origin
   Listener inside{{1.0f, 0.0f, 0.0f}};
   Listener edge{{0.0f, 0.0f, 20.0f}};
@@ -62,7 +64,7 @@ TEST(PerceptionIntensity, TableAndCombine) {
 TEST_F(PerceptionTest, EntityPerceptionBySignificanceWithinTheRadius) {
   entity.PostEntityPerception();
   EXPECT_FALSE(entity.entityPerception);  // significance 0 posts nothing
-  EXPECT_TRUE(set.active.empty());
+  EXPECT_TRUE(manager.perceptions.GetCount() == 0);
   entity.significance = 5;
   entity.PostEntityPerception();
   auto* perception = static_cast<TPerception*>(entity.entityPerception.Get());
@@ -74,7 +76,7 @@ TEST_F(PerceptionTest, EntityPerceptionBySignificanceWithinTheRadius) {
   EXPECT_EQ(edge.perceived.size(), 1u);  // exactly at the radius
   EXPECT_TRUE(outside.perceived.empty());
   entity.WithdrawEntityPerception();
-  EXPECT_TRUE(set.active.empty());
+  EXPECT_TRUE(manager.perceptions.GetCount() == 0);
   EXPECT_EQ(outside.withdrawn.size(), 1u);  // every listener hears the withdrawal
   EXPECT_EQ(inside.withdrawn.size(), 1u);
 }
@@ -82,36 +84,36 @@ TEST_F(PerceptionTest, EntityPerceptionBySignificanceWithinTheRadius) {
 TEST_F(PerceptionTest, CustomDurationsExpireByTime) {
   const TEVector3 offset = {0.0f, 0.0f, 0.0f};
   entity.SetCustomPerception(0, 1.0f, 5.0f, offset);  // kind 0 cannot be posted
-  EXPECT_TRUE(set.active.empty());
+  EXPECT_TRUE(manager.perceptions.GetCount() == 0);
   entity.SetCustomPerception(2, 0.0f, 5.0f, offset);
-  ASSERT_EQ(set.active.size(), 1u);
-  set.ExpirePerceptions(0);  // not later than post time + 0
-  EXPECT_EQ(set.active.size(), 1u);
-  set.ExpirePerceptions(1);
-  EXPECT_TRUE(set.active.empty());
+  ASSERT_EQ(manager.perceptions.GetCount(), 1);
+  manager.Update(0);  // not later than post time + 0
+  EXPECT_EQ(manager.perceptions.GetCount(), 1);
+  manager.Update(1);
+  EXPECT_TRUE(manager.perceptions.GetCount() == 0);
   EXPECT_EQ(inside.withdrawn.size(), 1u);
 
   Significant other;
   other.flags |= TKZEntity::kFlagActive;
-  other.set = &set;
+  other.manager = &manager;
   other.SetCustomPerception(3, -1.0f, 5.0f, offset);
-  set.ExpirePerceptions(INT64_MAX);
-  EXPECT_EQ(set.active.size(), 1u);  // a negative duration never expires by time
+  manager.Update(INT64_MAX);
+  EXPECT_EQ(manager.perceptions.GetCount(), 1);  // a negative duration never expires by time
   other.Deactivate();
-  EXPECT_TRUE(set.active.empty());
+  EXPECT_TRUE(manager.perceptions.GetCount() == 0);
 }
 
 TEST_F(PerceptionTest, PerceptionWithoutSourceExpiresAndRangeSearch) {
   TERef ref;
   ref.Adopt(new TEntityPerception());
   auto* p = static_cast<TPerception*>(ref.Get());
-  set.Post(p, &entity, 3.0f);
-  EXPECT_EQ(set.FindNextPerceptionInRange(0, {0.0f, 0.0f, 3.0f}), 0);
-  EXPECT_EQ(set.FindNextPerceptionInRange(0, {0.0f, 0.0f, 3.1f}), 1);
+  manager.Post(p, &entity, 3.0f);
+  EXPECT_EQ(manager.FindNextPerceptionInRange(0, {0.0f, 0.0f, 3.0f}), 0);
+  EXPECT_EQ(manager.FindNextPerceptionInRange(0, {0.0f, 0.0f, 3.1f}), 1);
   p->ReleaseSource();
   p->UpdatePosition();
-  set.ExpirePerceptions(10);
-  EXPECT_TRUE(set.active.empty());
+  manager.Update(10);
+  EXPECT_TRUE(manager.perceptions.GetCount() == 0);
   EXPECT_TRUE(std::isinf(p->position.x));  // no source: nowhere
 }
 
@@ -121,13 +123,13 @@ TEST_F(PerceptionTest, ActionStateAndSpellPostings) {
   for (TERef* r : {&action, &state, &spell}) r->Adopt(new TEObject());
   entity.significance = 2;
 
-  EXPECT_EQ(set.PostActionPerception(action.Get(), &entity, 0), nullptr) << "level 0";
-  EXPECT_EQ(set.PostStatePerception(state.Get(), &entity, 8, 3), nullptr) << "state index outside 0-7";
-  EXPECT_EQ(set.PostStatePerception(state.Get(), &entity, 2, 0), nullptr);
-  EXPECT_EQ(set.PostSpellPerception(spell.Get(), &entity, 0), nullptr);
-  EXPECT_TRUE(set.active.empty());
+  EXPECT_EQ(manager.PostActionPerception(action.Get(), &entity, 0), nullptr) << "level 0";
+  EXPECT_EQ(manager.PostStatePerception(state.Get(), &entity, 8, 3), nullptr) << "state index outside 0-7";
+  EXPECT_EQ(manager.PostStatePerception(state.Get(), &entity, 2, 0), nullptr);
+  EXPECT_EQ(manager.PostSpellPerception(spell.Get(), &entity, 0), nullptr);
+  EXPECT_TRUE(manager.perceptions.GetCount() == 0);
 
-  TERef acting(set.PostActionPerception(action.Get(), &entity, 3));
+  TERef acting(manager.PostActionPerception(action.Get(), &entity, 3));
   ASSERT_TRUE(acting);
   auto* perception = static_cast<TPerception*>(acting.Get());
   float intensity = 0.0f;
@@ -138,7 +140,7 @@ TEST_F(PerceptionTest, ActionStateAndSpellPostings) {
   EXPECT_EQ(edge.perceived.size(), 1u);
 
   // A state and a spell reach 30 m.
-  TERef sounding(set.PostStatePerception(state.Get(), &entity, 7, 1));
+  TERef sounding(manager.PostStatePerception(state.Get(), &entity, 7, 1));
   ASSERT_TRUE(sounding);
   EXPECT_EQ(static_cast<TPerception*>(sounding.Get())->radius, 30.0f);
   EXPECT_EQ(outside.perceived.size(), 1u);
@@ -154,20 +156,20 @@ TEST_F(PerceptionTest, ActionStateAndSpellPostings) {
   };
   Caster caster;
   caster.flags |= TKZEntity::kFlagActive;
-  TERef casting(set.PostSpellPerception(spell.Get(), &caster, 4));
+  TERef casting(manager.PostSpellPerception(spell.Get(), &caster, 4));
   ASSERT_TRUE(casting);
   EXPECT_EQ(static_cast<TPerception*>(casting.Get())->position.y, 40.0f);
   EXPECT_EQ(inside.perceived.size(), 2u) << "the spell's bone lies beyond the listeners";
-  EXPECT_EQ(set.active.size(), 3u);
+  EXPECT_EQ(manager.perceptions.GetCount(), 3);
 
   // An ended action withdraws its perception; one whose source went expires.
-  set.Withdraw(perception);
-  EXPECT_EQ(set.active.size(), 2u);
+  manager.Withdraw(perception);
+  EXPECT_EQ(manager.perceptions.GetCount(), 2);
   EXPECT_EQ(perception->GetSourceEntity(), nullptr);
   static_cast<TPerception*>(sounding.Get())->ReleaseSource();
-  set.ExpirePerceptions(1);
-  EXPECT_EQ(set.active.size(), 1u);
-  set.Withdraw(static_cast<TPerception*>(casting.Get()));
+  manager.Update(1);
+  EXPECT_EQ(manager.perceptions.GetCount(), 1);
+  manager.Withdraw(static_cast<TPerception*>(casting.Get()));
 }
 
 }  // namespace

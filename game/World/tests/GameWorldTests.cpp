@@ -362,3 +362,37 @@ TEST_F(GameWorldTest, AnnouncementSetCommandsFindTheGameSetAndTheCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+class HearingPerceptor : public TPerceptor {
+ public:
+  void Perceive(TPerception* perception) override { perceived.push_back(perception); }
+  void PerceptionWithdrawn(TPerception* perception) override { withdrawn.push_back(perception); }
+  void GetListenerPosition(TEVector3* out) override { *out = {0.0f, 0.0f, 0.0f}; }
+  std::vector<TPerception*> perceived, withdrawn;
+};
+
+// A local entity of the world posts into the manager the world ticks: its
+// timed perception ends with the world's time and every perceptor hears it.
+TEST_F(GameWorldTest, AnEntitysTimedPerceptionEndsWithTheWorldsTicks) {
+  Start();
+  TERef perceptor = Make<HearingPerceptor>();
+  world.perceptionManager.AddPerceptor(As<HearingPerceptor>(perceptor));
+  TERef entity = Make<TLocalEntity>();
+  As<TLocalEntity>(entity)->worldTransform.position = {1.0f, 0.0f, 0.0f};
+  Add(entity);
+  ASSERT_EQ(As<TLocalEntity>(entity)->GetPerceptionManager(), &world.perceptionManager);
+  As<TLocalEntity>(entity)->SetCustomPerception(2, 0.1f, 5.0f, {0.0f, 0.0f, 0.0f});
+  ASSERT_EQ(world.perceptionManager.perceptions.GetCount(), 1);
+  EXPECT_EQ(As<HearingPerceptor>(perceptor)->perceived.size(), 1u);
+
+  ASSERT_EQ(0, Tick(world, 66666));
+  EXPECT_EQ(world.perceptionManager.perceptions.GetCount(), 1) << "0.1 s have not passed";
+  ASSERT_EQ(0, Tick(world, 66666));
+  EXPECT_EQ(world.perceptionManager.perceptions.GetCount(), 0);
+  EXPECT_EQ(As<HearingPerceptor>(perceptor)->withdrawn.size(), 1u);
+  Remove(entity);
+}
+
+}  // namespace

@@ -97,7 +97,7 @@ class TimedPerception : public TPerception {
   int64_t end_;
 };
 
-class RecordingPerceptor : public TPerceptionListener {
+class RecordingPerceptor : public TPerceptor {
  public:
   void Perceive(TPerception*) override {}
   void PerceptionWithdrawn(TPerception* perception) override { withdrawn.push_back(perception); }
