@@ -14,6 +14,7 @@
 #include "kz/Script/KZScript.h"
 #include "kz/Script/KZScriptControl.h"
 #include "kz/Grid/KZGoalGraph.h"
+#include "testsupport/MakeObject.h"
 
 namespace gameworldtest {
 
@@ -29,14 +30,7 @@ class TItemE : public TLocalEntity {
   TE_CLASS_INFO(TItemE, TLocalEntity, gameclass::kItem)
 };
 
-// A new counted object of the class.
-template <class T>
-TERef Make() {
-  T* object = new T;
-  TERef ref(object);
-  object->Release();
-  return ref;
-}
+using testsupport::Make;
 
 template <class T>
 T* As(const TERef& ref) {

@@ -18,6 +18,7 @@
 #include "kz/World/KZWorld.h"
 #include "testsupport/ByteFixture.h"
 #include "testsupport/TempGameFolder.h"
+#include "testsupport/MakeObject.h"
 
 using testsupport::ByteFixture;
 using testsupport::TempGameFolder;
@@ -25,12 +26,7 @@ using namespace coretest;
 
 namespace {
 
-template <class T>
-TERef Make() {
-  TERef ref;
-  ref.Adopt(new T);
-  return ref;
-}
+using testsupport::Make;
 
 class FileTestMapHeader : public TKZMapHeader {
   TE_CLASS_INFO(FileTestMapHeader, TKZMapHeader, 0x7F2041)

@@ -13,17 +13,13 @@
 #include "kz/Core/KZFrameSync.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
+#include "testsupport/MakeObject.h"
 
 using namespace coretest;
 
 namespace {
 
-template <class T>
-TERef Make() {
-  TERef ref;
-  ref.Adopt(new T);
-  return ref;
-}
+using testsupport::Make;
 
 std::vector<int32_t> WithoutActivity(const std::vector<int32_t>& codes) {
   std::vector<int32_t> out;

@@ -21,18 +21,13 @@
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
 #include "testsupport/DebugCapture.h"
+#include "testsupport/MakeObject.h"
 
 namespace {
 
 using testsupport::DebugCapture;
 
-template <class T>
-TERef Make() {
-  T* object = new T;
-  TERef ref(object);
-  object->Release();
-  return ref;
-}
+using testsupport::Make;
 
 template <class T>
 T* Get(const TERef& ref) {
