@@ -124,9 +124,15 @@ void TDomainSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue
 
 // --- Index links ----------------------------------------------------------------
 
-void TDomainLink::SerializeFields(TEStorageStream* stream) {
+void TSettingsIndexLink::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   stream->SerializeIntDefault(index, -1, 20);
+}
+
+TEObject* TSettingsIndexLink::ResolveIndex(TEObjectList* list, uint32_t classId) {
+  if (!list || index >= list->GetCount()) index = -1;
+  TEObject* found = index >= 0 ? list->GetItem(index) : nullptr;
+  return found && found->IsKindOf(classId) ? found : nullptr;
 }
 
 void TDomainLink::Unresolve() {
@@ -134,18 +140,11 @@ void TDomainLink::Unresolve() {
   target = nullptr;
 }
 
-void TMapLink::SerializeFields(TEStorageStream* stream) {
-  TEObject::SerializeFields(stream);
-  stream->SerializeIntDefault(index, -1, 20);
-}
-
 void TMapLink::Resolve(TDomainLink* domain) {
   if (!domain) return;
   source = domain;
-  TMapSettingsList* maps = domain->target ? &domain->target->maps : nullptr;
-  if (!maps || index >= maps->GetCount()) index = -1;
-  TEObject* found = index >= 0 ? maps->GetItem(index) : nullptr;
-  target = found && found->IsKindOf(TMapSettings::kClassId) ? static_cast<TMapSettings*>(found) : nullptr;
+  target = static_cast<TMapSettings*>(
+      ResolveIndex(domain->target ? &domain->target->maps : nullptr, TMapSettings::kClassId));
 }
 
 void TMapLink::Unresolve() {
@@ -153,18 +152,11 @@ void TMapLink::Unresolve() {
   target = nullptr;
 }
 
-void TGateLink::SerializeFields(TEStorageStream* stream) {
-  TEObject::SerializeFields(stream);
-  stream->SerializeIntDefault(index, -1, 20);
-}
-
 void TGateLink::Resolve(TMapLink* map) {
   if (!map) return;
   source = map;
-  TGateSettingsList* gates = map->target ? &map->target->gates : nullptr;
-  if (!gates || index >= gates->GetCount()) index = -1;
-  TEObject* found = index >= 0 ? gates->GetItem(index) : nullptr;
-  target = found && found->IsKindOf(TGateSettings::kClassId) ? static_cast<TGateSettings*>(found) : nullptr;
+  target = static_cast<TGateSettings*>(
+      ResolveIndex(map->target ? &map->target->gates : nullptr, TGateSettings::kClassId));
 }
 
 void TGateLink::Unresolve() {

@@ -144,47 +144,55 @@ VT_GAME_SETTINGS_LIST(TDomainSettingsList, 0x4600b9, 0x460060, "Domain")
 
 // --- Index links ----------------------------------------------------------------
 
-// A quest's link to a domain, a map or a gate by its position (20, -1 none),
-// with what it was resolved against and the record found (neither counted).
-class TDomainLink : public TEObject {
-  TE_CLASS_INFO(TDomainLink, TEObject, 0x4600ba)
-
+// What the quest's links to a domain, a map or a gate share: the target's
+// position (20, -1 none). The links resolve by position against what they
+// are given; neither what they resolved against nor the record found is
+// counted. (No class identity of its own: each link answers as a TEObject.)
+class TSettingsIndexLink : public TEObject {
  public:
   void SerializeFields(TEStorageStream* stream) override;
+
+  int32_t index = -1;
+
+ protected:
+  // The list's item at the index when it is of the class; an index outside
+  // the list (or no list) becomes -1 and gives null.
+  TEObject* ResolveIndex(TEObjectList* list, uint32_t classId);
+};
+
+class TDomainLink : public TSettingsIndexLink {
+  TE_CLASS_INFO(TDomainLink, TSettingsIndexLink, 0x4600ba)
+
+ public:
   // Forgets source and target.
   virtual void Unresolve();
 
-  int32_t index = -1;
   TEObject* source = nullptr;
   TDomainSettings* target = nullptr;
 };
 
-class TMapLink : public TEObject {
-  TE_CLASS_INFO(TMapLink, TEObject, 0x4600bb)
+class TMapLink : public TSettingsIndexLink {
+  TE_CLASS_INFO(TMapLink, TSettingsIndexLink, 0x4600bb)
 
  public:
-  void SerializeFields(TEStorageStream* stream) override;
   // Nothing for a null link. Otherwise resolves against the domain link's
   // target: an index outside its maps (or no domain) becomes -1; the target
   // is the map at the index, else null.
   virtual void Resolve(TDomainLink* domain);
   virtual void Unresolve();
 
-  int32_t index = -1;
   TDomainLink* source = nullptr;
   TMapSettings* target = nullptr;
 };
 
-class TGateLink : public TEObject {
-  TE_CLASS_INFO(TGateLink, TEObject, 0x46015f)
+class TGateLink : public TSettingsIndexLink {
+  TE_CLASS_INFO(TGateLink, TSettingsIndexLink, 0x46015f)
 
  public:
-  void SerializeFields(TEStorageStream* stream) override;
   // As TMapLink::Resolve, against the map link's target and its gates.
   virtual void Resolve(TMapLink* map);
   virtual void Unresolve();
 
-  int32_t index = -1;
   TMapLink* source = nullptr;
   TGateSettings* target = nullptr;
 };

@@ -2,21 +2,10 @@
 
 #include "base/Storage/EStorageKeep.h"
 
-namespace {
-void SerializeSetMember(TEStorageStream* stream, TEString& name, int32_t& id) {
+void TSetMemberRecord::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
   stream->SerializeString(name, 20);
   SerializeIntKeep(stream, id, -1, 21);
-}
-}  // namespace
-
-void TItemSetItem::SerializeFields(TEStorageStream* stream) {
-  TEObject::SerializeFields(stream);
-  SerializeSetMember(stream, name, id);
-}
-
-void TObjectSetItem::SerializeFields(TEStorageStream* stream) {
-  TEObject::SerializeFields(stream);
-  SerializeSetMember(stream, name, id);
 }
 
 void TItemObjectSet::SerializeFields(TEStorageStream* stream) {

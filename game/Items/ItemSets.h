@@ -9,10 +9,9 @@
 #include "kz/Entity/KZEntity.h"
 
 // One member of a set: 20 the resource's name, 21 its id. Absent fields keep
-// their values.
-class TItemSetItem : public TEObject {
-  TE_CLASS_INFO(TItemSetItem, TEObject, 0x4600a0)
-
+// their values. (No class identity of its own: the two kinds answer as
+// TEObjects.)
+class TSetMemberRecord : public TEObject {
  public:
   void SerializeFields(TEStorageStream* stream) override;
 
@@ -20,14 +19,12 @@ class TItemSetItem : public TEObject {
   int32_t id = -1;
 };
 
-class TObjectSetItem : public TEObject {
-  TE_CLASS_INFO(TObjectSetItem, TEObject, 0x4600a9)
+class TItemSetItem : public TSetMemberRecord {
+  TE_CLASS_INFO(TItemSetItem, TSetMemberRecord, 0x4600a0)
+};
 
- public:
-  void SerializeFields(TEStorageStream* stream) override;
-
-  TEString name;
-  int32_t id = -1;
+class TObjectSetItem : public TSetMemberRecord {
+  TE_CLASS_INFO(TObjectSetItem, TSetMemberRecord, 0x4600a9)
 };
 
 // A set placed in a map: the entity's fields, then 21 its items.
