@@ -74,7 +74,10 @@ void TDialogueNode::AccessProperty(TEPropertyRequest* request, TEPropertyValue* 
   answer.Enum("Mood Style", "", kPropertyTypeMoodStyle, &moodStyle);
   answer.Member("Animation: ", "", kPropertyTypeObject, &animation);
   answer.Member("Scripts", "", kPropertyTypeScripts, &scripts);
-  answer.Member("Check Script", "", kPropertyTypeStrings, &checkScript);
+  // Its value is the script's text list, which the script data does not
+  // carry yet: listed, never answered, so no caller takes the script data
+  // for a text list.
+  answer.Declare("Check Script", "", kPropertyTypeStrings);
   answer.Member("LookAt", "", kPropertyTypeEntityLink, &lookAt);
   answer.Bool("Stop Animation on End", "Stops the animation when the line finishes playing.", &stopAnimationOnEnd);
   answer.Member("FaceFX Link", "", kPropertyTypeObject, &faceFX);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Object/EProperty.h"
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStorageStream.h"
@@ -26,6 +27,8 @@
 #include "game/Machines/CommitFilter.h"
 #include "game/World/MapState.h"
 #include "kz/Core/KZPropertyList.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZWorld.h"
 
 namespace {
 
@@ -369,6 +372,74 @@ TEST_F(DataRecords, EachFieldReadsAsWrittenAndTakesItsReadDefaultWhenMissing) {
   }
 }
 
+// The editor's view: every property in order with its type code.
+TEST_F(DataRecords, EditorPropertiesComeInOrderWithTheirTypes) {
+  struct Case {
+    uint32_t classId;
+    std::vector<std::pair<const char*, uint32_t>> properties;
+  };
+  const Case cases[] = {
+      {TQuestSettings::kClassId,
+       {{"Name", kPropertyTypeText},          {"Type", 0x466023},
+        {"Description", 0x400215},            {"DescriptionDone", 0x400215},
+        {"DescriptionDoneEvil", 0x400215},    {"Domain", 0x4600bc},
+        {"Map", 0x4600bd},                    {"Gate", 0x460160},
+        {"CounterMax", 0x400200},             {"Script OnSelected", 0x466008},
+        {"Script OnSelectedWrongMap", 0x466008}, {"Script OnDeselected", 0x466008},
+        {"Script OnDeselectedWrongMap", 0x466008}, {"Script OnActivated", 0x466008},
+        {"Script OnEnabled", 0x466008},       {"Script OnCompleted", 0x466008},
+        {"Script OnCounterChanged", 0x466008}, {"ShowQuest", kPropertyTypeBool},
+        {"ShowCorruption", kPropertyTypeBool}, {"Redemption", kPropertyTypeBool},
+        {"TownControl", kPropertyTypeBool},   {"Priority", 0x400200},
+        {"Tasks", 0x400212}}},
+      {TMapSettings::kClassId,
+       {{"Name", kPropertyTypeText}, {"Map", 0x46600e}, {"Type", 0x46c00f}, {"DefaultUnlocked", kPropertyTypeBool},
+        {"Display Name", 0x400215}, {"Description", 0x400215}, {"Gates", 0x400212}, {"LoadingScreens", 0x400212},
+        {"LoadingSounds", 0x400212}, {"Autosave On Load", kPropertyTypeBool},
+        {"UseCustomMounts", kPropertyTypeBool}}},
+      {TLoadingHintSettings::kClassId,
+       {{"Name", kPropertyTypeText}, {"ModelType", 0x46012f}, {"Tip", 0x400215},
+        {"DefaultEnabled", kPropertyTypeBool}, {"TowerOnly", kPropertyTypeBool}}},
+      {TInteractionTypeSetItem::kClassId, {{"Name", kPropertyTypeText}, {"Interaction Type", 0x400213}}},
+      {TSimpleCameraMoveMR::kClassId,
+       {{"Begin Cam Position", 0x40000a8}, {"End Cam Position", 0x40000a8}, {"Duration (s)", kPropertyTypeFloat},
+        {"Ease In (0.0 - 1.0)", kPropertyTypeFloat}, {"Ease Out (0.0 - 1.0)", kPropertyTypeFloat},
+        {"Use original position instead", kPropertyTypeBool}, {"Snap back to original position", kPropertyTypeBool}}},
+      {TCharacterResourcePreview::kClassId,
+       {{"Model Forward Direction", kPropertyTypeBool}, {"Override Encirclement Radius", kPropertyTypeBool},
+        {"Multi-player Color", 0x466029}, {"Single-player Color", 0x46602a},
+        {"Multi-player Other Client Appearance", kPropertyTypeBool}, {"Visible Area", kPropertyTypeBool},
+        {"Cancel Task Sphere (Hot-Fix Wizard)", kPropertyTypeBool}, {"Cheap Perception Mode", kPropertyTypeBool}}},
+      {TAnnouncementNode::kClassId,
+       {{"Localized String", 0x400215}, {"(old) Native Text", kPropertyTypeText}, {"(old) SFX", 0x466012},
+        {"Volume Modifier", kPropertyTypeFloat}, {"Play in 3D", kPropertyTypeBool}, {"Mood Style", 0x466011},
+        {"Animation: ", 0x400203}, {"Scripts", 0x400a006}, {"Check Script", 0x400208}, {"LookAt", 0x40000a8},
+        {"Stop Animation on End", kPropertyTypeBool}, {"FaceFX Link", 0x400203},
+        {"FadeInTime(sec)", kPropertyTypeFloat}, {"FadeOutTime(sec)", kPropertyTypeFloat},
+        {"Minimum Distance", kPropertyTypeFloat}, {"Announce once", kPropertyTypeBool},
+        {"Can be interrupted/aborted", kPropertyTypeBool}, {"Automatic Mode", kPropertyTypeBool}}},
+  };
+  for (const Case& c : cases) {
+    TERef object = Create(c.classId);
+    SCOPED_TRACE(object->GetClassName());
+    TEPropertyInfoList list;
+    EnumerateObjectProperties(object.Get(), &list);
+    ASSERT_EQ(list.count, static_cast<int32_t>(c.properties.size()));
+    for (int32_t i = 0; i < list.count; ++i) {
+      EXPECT_STREQ(list.items[i].name, c.properties[i].first);
+      EXPECT_EQ(list.items[i].type, c.properties[i].second) << list.items[i].name;
+    }
+  }
+  // A text set through its property is copied; the speaker is got, not set.
+  TDialogueNode line;
+  EXPECT_TRUE(SetObjectProperty(&line, "(old) SFX", PropertyWordFromPointer("speech\\a.wav")));
+  EXPECT_STREQ(line.sfx.CStr(), "speech\\a.wav");
+  uintptr_t word = 0;
+  EXPECT_FALSE(GetObjectProperty(&line, "Check Script", &word));
+  TMinionData minion;
+  EXPECT_FALSE(GetObjectProperty(&minion, "Level", &word));
+}
+
 // --- Game subclasses of engine data ------------------------------------------------
 
 TEST_F(DataRecords, GameSimulationDataArchivesLikeTheEngines) {
@@ -656,18 +727,25 @@ TEST_F(DataRecords, AMetaVariableListReadsItsVariablesBack) {
 
 // --- Dialogue and conversation data -------------------------------------------------
 
-TEST_F(DataRecords, TheConversationManagerKeepsAConversationOnce) {
+TEST_F(DataRecords, TheConversationManagerRegistersAConversationAndKeepsItOnce) {
+  TKZWorld world;
+  ASSERT_EQ(world.GetEntityManager().Open(&world), S_OK);
   TConversationManager manager;
+  manager.owner = &world;
   TERef conversation = Create(TConversationE::kClassId);
   auto* entity = conversation.As<TConversationE>();
   manager.AddConversation(entity);
   manager.AddConversation(entity);
   manager.AddConversation(nullptr);
   EXPECT_EQ(manager.GetConversations()->GetCount(), 1);
-  EXPECT_EQ(conversation->GetRefCount(), 2);
+  ASSERT_GE(entity->id, 0);
+  EXPECT_EQ(world.GetEntityManager().FindEntityById(entity->id), entity);
+  manager.RemoveConversation(entity);
   manager.RemoveConversation(entity);
   EXPECT_EQ(manager.GetConversations()->GetCount(), 0);
+  EXPECT_EQ(world.GetEntityManager().FindEntityById(entity->id), nullptr);
   EXPECT_EQ(conversation->GetRefCount(), 1);
+  world.GetEntityManager().Close();
 
   TConversationELink link;
   EXPECT_TRUE(link.Accepts(entity));
