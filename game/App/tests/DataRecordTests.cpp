@@ -29,6 +29,7 @@
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
+#include "render/Models/REAttachPoint.h"
 
 namespace {
 
@@ -857,6 +858,17 @@ TEST_F(DataRecords, MinionListsCountTheirKindsWhenTheCountsAreMissing) {
   EXPECT_EQ(counted.counts[1], 0);
   EXPECT_EQ(counted.counts[2], 0);
   EXPECT_EQ(counted.counts[3], 1);
+}
+
+TEST_F(DataRecords, ANewAttachPointSitsAtTheOriginUnrotated) {
+  TERef created = Create(TAttachPoint::kClassId);
+  auto* point = created.As<TAttachPoint>();
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(point->position.x + point->position.y + point->position.z, 0.0f);
+  EXPECT_EQ(point->direction.x + point->direction.y + point->direction.z, 0.0f);
+  EXPECT_EQ(point->rotation.w, 1.0f);
+  EXPECT_EQ(point->rotation.x + point->rotation.y + point->rotation.z, 0.0f);
+  EXPECT_EQ(Write(point), Bytes{0x00});
 }
 
 TEST_F(DataRecords, ABonusWritesAnEmptyChunk) {
