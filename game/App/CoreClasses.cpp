@@ -1,5 +1,6 @@
 #include "game/App/CoreClasses.h"
 
+#include "base/Storage/EByteOrder.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/App/ClientCommands.h"
 #include "kz/Entity/KZEntityAlias.h"
@@ -33,4 +34,17 @@ void TMapHeader::Assign(const TKZMapHeader& other) {
   value38 = game.value38;
   value39 = game.value39;
   text40 = game.text40;
+}
+
+void TBlockWalkPlane::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  uint8_t address[12];
+  StoreLE32(address, static_cast<uint32_t>(node.x));
+  StoreLE32(address + 4, static_cast<uint32_t>(node.z));
+  StoreLE32(address + 8, static_cast<uint32_t>(node.layer));
+  stream->SerializeBytes(address, 12, 20, "3i");
+  node.x = static_cast<int32_t>(LoadLE32(address));
+  node.z = static_cast<int32_t>(LoadLE32(address + 4));
+  node.layer = static_cast<int32_t>(LoadLE32(address + 8));
+  stream->SerializeBytes(block, kBlockSize, 21);
 }

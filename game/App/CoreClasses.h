@@ -10,6 +10,7 @@
 #include "base/Text/EString.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZSimulation.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
@@ -54,6 +55,21 @@ class TMapHeader : public TKZMapHeader {
   int32_t value38 = -1;
   int32_t value39 = -1;
   TEString text40;
+};
+
+// A walk plane record of a level block: 20 its node address (written with
+// the byte-swap layout "3i"), 21 a 128-byte block written raw (zero when
+// new).
+class TBlockWalkPlane : public TEObject {
+  TE_CLASS_INFO(TBlockWalkPlane, TEObject, 0x461036)
+
+ public:
+  static constexpr int32_t kBlockSize = 128;
+
+  void SerializeFields(TEStorageStream* stream) override;
+
+  TKZNode node;
+  uint8_t block[kBlockSize] = {};
 };
 
 class TScene : public TKZScene {

@@ -11,7 +11,14 @@
 #include "base/Object/ESettings.h"
 #include "game/App/ClientCommands.h"
 #include "game/App/CoreClasses.h"
+#include "game/Camera/CameraResources.h"
 #include "game/Campaign/CampaignData.h"
+#include "game/Campaign/CampaignRecords.h"
+#include "game/Campaign/SettingsRecords.h"
+#include "game/Characters/CharacterRecords.h"
+#include "game/CutScene/Dialogue.h"
+#include "game/Items/ItemSets.h"
+#include "game/Machines/CommitFilter.h"
 #include "game/Campaign/Sides.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/AttachTracker.h"
@@ -19,6 +26,7 @@
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/MinimapMarker.h"
 #include "game/Player/Player.h"
+#include "game/World/MapState.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/Entity/KZEntity.h"
@@ -69,8 +77,6 @@ namespace {
     uint32_t GetItemClassId() const override { return itemClassId; }          \
   };
 
-VT_SHELL(TGroupELink, TKZELink, 0x46007c)
-VT_SHELL(TBlockWalkPlane, TEObject, 0x461036)
 VT_CLASS_NAMED(CameraBase, "TCamera", TEObject, 0x460093)
 VT_SHELL(TOldCamera, CameraBase, 0x46000e)
 VT_SHELL(TEditorCamera, TOldCamera, 0x46001c)
@@ -80,86 +86,14 @@ VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
 VT_SHELL(TGameStatistics, TEObject, 0x460047)
-VT_SHELL(TMinionData, TEObject, 0x46003f)
-// The four counts of minions by kind (1, 2, 4, 8), zero at creation.
-class TMinionDataList final : public TEObjectList {
-  TE_CLASS_INFO(TMinionDataList, TEObjectList, 0x460040)
-
- public:
-  int32_t counts[4] = {};
-};
-VT_SHELL(TItemDataList, TEObjectList, 0x460044)
-VT_SHELL(TBonusData, TEObject, 0x460045)
-VT_SHELL(TBonusDataList, TEObjectList, 0x460046)
-VT_SHELL(TAbstractQuestData, TEObject, 0x460140)
-VT_SHELL(TTaskData, TAbstractQuestData, 0x460142)
-VT_SHELL(TQuestData, TAbstractQuestData, 0x460041)
-VT_SHELL(TTaskDataList, TEObjectList, 0x460141)
-VT_SHELL(TQuestDataList, TEObjectList, 0x460042)
-VT_SHELL(TBuyableData, TEObject, 0x4600c3)
-VT_SHELL(TBuyableDataList, TEObjectList, 0x4600c4)
-VT_SHELL(TForgePlan, TEObject, 0x4600d2)
-VT_SHELL(TForgePlanList, TEObjectList, 0x4600d3)
 VT_SHELL(TGame, TKZGame, 0x460037)
 VT_SHELL(TTower, TEObject, 0x46004c)
-VT_SHELL(TMapState, TKZMapState, 0x460054)
-VT_SHELL(TTargetPrioritySetOverrideResponses, TEObject, 0x46011f)
 VT_SHELL(TTargetPrioritySet, TESettings, 0x46003b)
 VT_SETTINGS_LIST(TTargetPrioritySetList, 0x46003c, 0x46003b, "PrioritySet")
-VT_SHELL(TSourceInfo, TESettings, 0x46016a)
-VT_SETTINGS_LIST(TSourceInfoList, 0x46016b, 0x46016a, "SourceInfo")
 VT_SHELL(TDungeonEnemySettings, TESettings, 0x4600a7)
 VT_SETTINGS_LIST(TDungeonEnemySettingsList, 0x4600a8, 0x4600a7, "Dungeon Enemy")
-VT_SHELL(TDungeonEnemyData, TEObject, 0x4600d8)
-VT_SHELL(TDungeonEnemyDataList, TEObjectList, 0x460130)
-VT_SHELL(TAnnouncementE, TKZAnnouncementE, 0x460133)
-VT_SHELL(TAnnouncementSetE, TKZAnnouncementSetE, 0x460134)
-VT_SHELL(TCharacterSetList, TEObjectList, 0x460063)
-VT_SHELL(TCharacterSetItem, TEObject, 0x460062)
-VT_SHELL(TCharacterSet, TKZEntity, 0x460064)
-VT_SHELL(TItemSetItem, TEObject, 0x4600a0)
-VT_SHELL(TObjectSetItem, TEObject, 0x4600a9)
-VT_SHELL(TItemObjectSet, TKZEntity, 0x46009f)
-VT_SETTINGS_LIST(TMetaVariableList, 0x46005b, TESettings::kClassId, "Variable")
-VT_CLASS_NAMED(MetaVariableBase, "TMetaVariable", TESettings, 0x460058)
-VT_SHELL(TMetaBool, MetaVariableBase, 0x460059)
-VT_SHELL(TMetaInt, MetaVariableBase, 0x46005a)
-VT_SHELL(TAbstractQuestSettings, TESettings, 0x46013d)
-VT_SHELL(TTaskSettings, TAbstractQuestSettings, 0x46013e)
-VT_SETTINGS_LIST(TTaskSettingsList, 0x46013f, 0x46013e, "TASK")
-VT_SHELL(TQuestSettings, TAbstractQuestSettings, 0x46005c)
-VT_SETTINGS_LIST(TQuestSettingsList, 0x46005d, 0x46005c, "QUEST")
 VT_SHELL(TBuyableSettings, TESettings, 0x4600bf)
 VT_SETTINGS_LIST(TBuyableSettingsList, 0x4600c0, 0x4600bf, "BUYABLE")
-VT_SHELL(TGateSettings, TESettings, 0x46011a)
-VT_SETTINGS_LIST(TGateSettingsList, 0x46011b, 0x46011a, "Gate")
-VT_SHELL(TGateLink, TEObject, 0x46015f)
-VT_SHELL(TMapSettings, TESettings, 0x46005e)
-VT_SETTINGS_LIST(TMapSettingsList, 0x46005f, 0x46005e, "Map")
-VT_SHELL(TMapLink, TEObject, 0x4600bb)
-VT_SHELL(TDomainSettings, TESettings, 0x460060)
-VT_SETTINGS_LIST(TDomainSettingsList, 0x4600b9, 0x460060, "Domain")
-VT_SHELL(TDomainLink, TEObject, 0x4600ba)
-VT_SHELL(TConversationELink, TKZELink, 0x461116)
-VT_SHELL(TConversationManager, TEObject, 0x461111)
-VT_SHELL(TConversationList, TEObjectList, 0x461109)
-class TAnnouncementList final : public TEObjectList {
-  TE_CLASS_INFO(TAnnouncementList, TEObjectList, 0x461110)
-
- public:
-  int32_t values[2] = {};
-};
-VT_SHELL(TDialogueNode, TEObject, 0x461100)
-VT_SHELL(TTalkActionLink, TEObject, 0x461115)
-VT_SHELL(TAnnouncementNode, TDialogueNode, 0x461101)
-VT_SHELL(TConversationNode, TDialogueNode, 0x461102)
-VT_SHELL(TDialogueNodeActionSC, TKZScriptControl, 0x461104)
-VT_SHELL(TConversationE, TKZEntity, 0x461112)
-VT_SHELL(TAnnouncementO, TEObject, 0x461108)
-VT_SHELL(TCharacterSetLink, TKZELink, 0x460061)
-VT_SHELL(TCameraSettingList, TEObjectList, 0x460074)
-VT_SHELL(TCameraSetting, TKZEntity, 0x460073)
-VT_SHELL(TSideRelationItem, TEObject, 0x460077)
 VT_SHELL(TMultimediaItemR, TEObject, 0x460754)
 VT_SHELL(TMultimediaItemResourceList, TEObjectList, 0x460755)
 VT_SHELL(TMultimediaR, TMultimediaItemResourceList, 0x460750)
@@ -186,44 +120,18 @@ VT_CLASS_NAMED(ObjectEBase, "TObjectE", LocalEntityBase, 0x461040)
 VT_CLASS_NAMED(CustomOEBase, "TCustomOE", ObjectEBase, 0x46461c)
 VT_SHELL(TTransportableMagnetMarkerOE, CustomOEBase, 0x46466b)
 VT_SHELL(TTransportableMagnetMarkerSC, TKZScriptControl, 0x46466e)
-VT_SHELL(TMapStatus, TEObject, 0x460083)
-VT_SHELL(TMapStatusList, TEObjectList, 0x460084)
-VT_SHELL(TCorruptionTitle, TESettings, 0x460085)
-VT_SETTINGS_LIST(TCorruptionTitleList, 0x460086, 0x460085, "Corruption Title List")
-VT_SHELL(TLoadingScreenSettings, TESettings, 0x46012a)
-VT_SETTINGS_LIST(TLoadingScreenSettingsList, 0x46012b, 0x46012a, "LoadingScreen")
-VT_SHELL(TLoadingSoundSettings, TESettings, 0x460136)
-VT_SETTINGS_LIST(TLoadingSoundSettingsList, 0x460137, 0x460136, "LoadingSound")
-VT_SHELL(TLoadingHintSettings, TESettings, 0x46012c)
-VT_SETTINGS_LIST(TLoadingHintSettingsList, 0x46012d, 0x46012c, "LoadingHint")
-VT_SHELL(TEnabledSkill, TEObject, 0x460087)
-VT_SHELL(TEnabledSkillList, TEObjectList, 0x460088)
-VT_SHELL(TCameraMapResource, TKZEntity, 0x46073a)
-VT_SHELL(TCameraSequenceMR, TCameraMapResource, 0x460731)
-VT_SHELL(TCameraItemMR, TEObject, 0x460730)
-VT_SHELL(TCameraMRList, TEObjectList, 0x460733)
-VT_SHELL(TSimpleCameraMoveMR, TCameraItemMR, 0x460735)
-VT_CLASS_NAMED(CamSequenceItemBase, "TCamSequenceItemI", TEObject, 0x460736)
-VT_SHELL(TSimpleCameraMoveI, CamSequenceItemBase, 0x460737)
 VT_SHELL(TTutorialItemR, TKZResource, 0x46008d)
-VT_SHELL(TCameraRailMR, TCameraMapResource, 0x46073b)
-VT_SHELL(TCameraRailItemMR, TCameraItemMR, 0x46073c)
-VT_SHELL(TCameraProfileResource, TKZResource, 0x460121)
-VT_SHELL(TCameraSequenceMRSC, TKZScriptControl, 0x46073e)
 VT_SHELL(TMapResourceList, TEObjectList, 0x460651)
 VT_SHELL(TMapResourceItem, TEObject, 0x460652)
 VT_CLASS_NAMED(MapResourceBase, "TMapResource", TKZEntity, 0x460650)
 VT_SHELL(TCutSceneMR, MapResourceBase, 0x460653)
 VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
-VT_SHELL(TCutsceneMRLink, TKZELink, 0x46065a)
 VT_SHELL(TKillRecord, TEObject, 0x46900a)
 VT_SHELL(TKillRecordMap, TEObjectHashMap, 0x46900b)
 VT_SHELL(TKillTracker, TEObjectList, 0x469009)
-VT_SHELL(TCharacterResourcePreview, TEObject, 0x4640df)
 VT_SHELL(TScriptCheatData, TEObject, 0x4600c7)
 VT_SHELL(TFlammableObjectSC, TKZScriptControl, 0x46602b)
 VT_SHELL(TPlayerSC, TKZScriptControl, 0x460676)
-VT_SHELL(TTransportableCommitAcceptFilter, TEObject, 0x4600d9)
 VT_SHELL(TExpansionSystemPack, TResourcePack, 0x4600de)
 VT_CLASS_NAMED(KZMoveFinderBase, "TKZMoveFinder", TEObject, 0x4000039)
 VT_SHELL(TCMoveFinder, KZMoveFinderBase, 0x464037)
@@ -246,13 +154,6 @@ VT_SHELL(TMinimapMarkerListR, KZEntityResourceListBase, 0x46bc17)
 VT_SHELL(TMultimediaListR, TEObjectList, 0x460771)
 VT_SHELL(TCombatStatsModifier, TEObject, 0x46bc2b)
 VT_SHELL(TResourceCheatScriptList, TEObjectList, 0x4600cf)
-VT_SHELL(TInteractionType, TESettings, 0x460147)
-VT_SETTINGS_LIST(TInteractionTypeList, 0x460148, 0x460147, "Interaction Type")
-VT_SHELL(TInteractionTypeLink, TESettingsLink, 0x460149)
-VT_SHELL(TInteractionTypeSetItem, TESettings, 0x46014a)
-VT_SETTINGS_LIST(TInteractionTypeSetItemList, 0x46014b, 0x46014a, "Interaction Type Set Items")
-VT_SHELL(TInteractionTypeSet, TESettings, 0x46014c)
-VT_SETTINGS_LIST(TInteractionTypeSetList, 0x46014d, 0x46014c, "Interaction Type Set")
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
 
@@ -469,4 +370,7 @@ const TGameClassRow* GetGameClassRows() { return kGameClassRows; }
 void RegisterGameClassTable() {
   // An id registered before keeps its first registration; the next row follows.
   for (const TGameClassRow& row : kGameClassRows) RegisterObjectClass(row.classId, row.baseClassId, row.creator);
+  // The abstract base of the meta variables creates nothing, but the registry
+  // must know it: a variable list keeps only what derives from TESettings.
+  RegisterObjectClass(TMetaVariable::kClassId, TMetaVariable::kBaseClassId, nullptr);
 }

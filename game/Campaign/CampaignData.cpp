@@ -1,5 +1,6 @@
 #include "game/Campaign/CampaignData.h"
 
+#include "base/Storage/EStorageKeep.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
@@ -19,8 +20,8 @@ int32_t TMap::RunEndTitleWindowScript() { return RunTitleWindowScript(endTitleWi
 
 void TItemData::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
-  for (int32_t i = 0; i < 4; ++i) stream->SerializeInt(values[i], 20 + i);
-  stream->SerializeInt(resourceId, 24);
+  for (int32_t i = 0; i < 4; ++i) SerializeIntKeep(stream, values[i], 0, 20 + i);
+  SerializeIntKeep(stream, resourceId, -1, 24);
 }
 
 void TLocationData::SerializeFields(TEStorageStream* stream) {

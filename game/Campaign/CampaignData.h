@@ -54,7 +54,7 @@ class TMap : public TKZMap {
 };
 
 // An item as the campaign keeps it: four item values (20-23, 0) and the id of
-// the item's resource (24, -1 when none).
+// the item's resource (24, -1 when none). Absent fields keep their values.
 class TItemData : public TEObject {
   TE_CLASS_INFO(TItemData, TEObject, 0x460043)
 

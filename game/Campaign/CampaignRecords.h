@@ -1,0 +1,225 @@
+// The records of the campaign state that the player's tower keeps (minions,
+// items, bonuses, quests and tasks, buyables, forge plans, dungeon enemies,
+// map states, enabled skills), their typed lists, the relation items of sides
+// and the target-priority override responses.
+//
+// Fields without a read default keep their value when an archive lacks them
+// (base/Storage/EStorageKeep.h); the others take the read default, which may
+// differ from the value a new record starts with.
+#pragma once
+#include <cstdint>
+
+#include "base/Object/EList.h"
+#include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
+#include "base/Text/EString.h"
+
+// One minion kept in the tower, its graveyard or a travelling list. Read
+// defaults differ from the creation values on fields 20, 26 and 28.
+class TMinionData : public TEObject {
+  TE_CLASS_INFO(TMinionData, TEObject, 0x46003f)
+
+ public:
+  // Colour bits of the minion type.
+  static constexpr int32_t kBrown = 1;
+  static constexpr int32_t kRed = 2;
+  static constexpr int32_t kGreen = 4;
+  static constexpr int32_t kBlue = 8;
+
+  // 20 appearance, 21-24 weapon, armour, shield, helmet, 25 type, 26
+  // resource, 27 level, 28 strength, 33 name index, 34 death cause.
+  void SerializeFields(TEStorageStream* stream) override;
+
+  int32_t appearanceId = -1;
+  int32_t weaponId = -1;
+  int32_t armourId = -1;
+  int32_t shieldId = -1;
+  int32_t helmetId = -1;
+  int32_t minionType = kBrown;
+  int32_t resourceId = 0;
+  uint8_t level = 1;
+  int32_t strength = 0;
+  int32_t nameIndex = -1;
+  int32_t deathCauseId = -1;
+};
+
+// Minion records with the count of each colour (brown, red, green, blue).
+class TMinionDataList : public TEObjectList {
+  TE_CLASS_INFO(TMinionDataList, TEObjectList, 0x460040)
+
+ public:
+  // The items, then the four counts as 11-14 (read default -1); a read that
+  // leaves any count at -1 counts the items again.
+  void SerializeItems(TEStorageStream* stream) override;
+  // Counts the records of each colour; other items and types count nowhere.
+  void Recount();
+  // The count of one colour bit; 0 for anything else.
+  int32_t GetKindCount(int32_t minionType) const;
+
+  int32_t counts[4] = {};
+};
+
+class TItemDataList : public TEObjectList {
+  TE_CLASS_INFO(TItemDataList, TEObjectList, 0x460044)
+};
+
+// A bonus the tower keeps. It archives nothing of its own.
+class TBonusData : public TEObject {
+  TE_CLASS_INFO(TBonusData, TEObject, 0x460045)
+
+ public:
+  int32_t id = -1;
+  int32_t values[2] = {};
+};
+
+class TBonusDataList : public TEObjectList {
+  TE_CLASS_INFO(TBonusDataList, TEObjectList, 0x460046)
+};
+
+// The progress of one quest or task.
+class TAbstractQuestData : public TEObject {
+  TE_CLASS_INFO(TAbstractQuestData, TEObject, 0x460140)
+
+ public:
+  // 0 inactive, 1 enabled, 2 completed, 3 failed, 4 completed evilly, 5
+  // audience.
+  static constexpr int32_t kInactive = 0;
+
+  // 20 settings id, 21 state, 22 counter, 23 hidden.
+  void SerializeFields(TEStorageStream* stream) override;
+
+  int32_t id = -1;
+  int32_t state = kInactive;
+  int32_t counter = 0;
+  uint8_t hidden = 0;
+};
+
+class TTaskData : public TAbstractQuestData {
+  TE_CLASS_INFO(TTaskData, TAbstractQuestData, 0x460142)
+};
+
+class TTaskDataList : public TEObjectList {
+  TE_CLASS_INFO(TTaskDataList, TEObjectList, 0x460141)
+};
+
+class TQuestData : public TAbstractQuestData {
+  TE_CLASS_INFO(TQuestData, TAbstractQuestData, 0x460041)
+
+ public:
+  // The quest's fields, then 40 the tasks (embedded).
+  void SerializeFields(TEStorageStream* stream) override;
+
+  TTaskDataList tasks;
+};
+
+class TQuestDataList : public TEObjectList {
+  TE_CLASS_INFO(TQuestDataList, TEObjectList, 0x460042)
+};
+
+// A buyable of the tower: 20 settings id, 21 state (0 locked, 1 offered, 2
+// bought).
+class TBuyableData : public TEObject {
+  TE_CLASS_INFO(TBuyableData, TEObject, 0x4600c3)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  int32_t id = -1;
+  int32_t state = 0;
+};
+
+class TBuyableDataList : public TEObjectList {
+  TE_CLASS_INFO(TBuyableDataList, TEObjectList, 0x4600c4)
+};
+
+// An item the forge can make: 20 its resource id, 21 new until forged once.
+class TForgePlan : public TEObject {
+  TE_CLASS_INFO(TForgePlan, TEObject, 0x4600d2)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  int32_t itemId = -1;
+  uint8_t isNew = 1;
+};
+
+class TForgePlanList : public TEObjectList {
+  TE_CLASS_INFO(TForgePlanList, TEObjectList, 0x4600d3)
+};
+
+// A dungeon enemy type: 20 its id, 21 enabled, 22 defeated.
+class TDungeonEnemyData : public TEObject {
+  TE_CLASS_INFO(TDungeonEnemyData, TEObject, 0x4600d8)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  int32_t typeId = -1;
+  uint8_t enabled = 0;
+  uint8_t defeated = 0;
+};
+
+class TDungeonEnemyDataList : public TEObjectList {
+  TE_CLASS_INFO(TDungeonEnemyDataList, TEObjectList, 0x460130)
+};
+
+// The player's state of one map: 10 domain, 11 activated gates (embedded),
+// 13 unlocked, 14 map index within the domain.
+class TMapStatus : public TEObject {
+  TE_CLASS_INFO(TMapStatus, TEObject, 0x460083)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  int32_t domain = -1;
+  TEIntList activatedGates;
+  uint8_t unlocked = 0;
+  int32_t mapIndex = -1;
+};
+
+class TMapStatusList : public TEObjectList {
+  TE_CLASS_INFO(TMapStatusList, TEObjectList, 0x460084)
+};
+
+// A skill the player has enabled: 10 name, 11 key.
+class TEnabledSkill : public TEObject {
+  TE_CLASS_INFO(TEnabledSkill, TEObject, 0x460087)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  TEString name;
+  int32_t key = -1;
+};
+
+class TEnabledSkillList : public TEObjectList {
+  TE_CLASS_INFO(TEnabledSkillList, TEObjectList, 0x460088)
+};
+
+// A side's relation to another side: 10 the other side's id, 11 the
+// relation code (one byte stored as a 32-bit value). Both are always
+// written; an absent code reads as 1.
+class TSideRelationItem : public TEObject {
+  TE_CLASS_INFO(TSideRelationItem, TEObject, 0x460077)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  int32_t sideId = -1;
+  uint8_t relation = 0;
+};
+
+// How a target-priority set responds to the eight custom overrides: 30-37,
+// "Custom 00" to "Custom 07".
+class TTargetPrioritySetOverrideResponses : public TEObject {
+  TE_CLASS_INFO(TTargetPrioritySetOverrideResponses, TEObject, 0x46011f)
+
+ public:
+  static constexpr int32_t kCount = 8;
+  static constexpr uint32_t kPropertyTypeResponse = 0x466042;
+
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  int32_t responses[kCount] = {};
+};

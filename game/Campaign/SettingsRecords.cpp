@@ -1,0 +1,350 @@
+#include "game/Campaign/SettingsRecords.h"
+
+#include "base/Object/EProperty.h"
+#include "base/Storage/EStorageStream.h"
+#include "kz/Core/KZPropertyList.h"
+
+namespace {
+constexpr const char* kUnlockedAtStart = "Whether this gate is active at startup of a new game.";
+}  // namespace
+
+// --- Gates, loading records, maps, domains ------------------------------------
+
+void TGateSettings::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeEmbedded(&displayName, this, 40);
+  stream->SerializeBool(defaultUnlocked, 41);
+}
+
+void TGateSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Member("Display Name", "", kPropertyTypeLocalizedText, &displayName);
+  answer.Bool("DefaultUnlocked", kUnlockedAtStart, &defaultUnlocked);
+}
+
+void TLoadingScreenSettings::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeString(image, 40);
+}
+
+void TLoadingScreenSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Member("Image", "DDS splash screen to use", kPropertyTypeImageFile, &image);
+}
+
+void TLoadingSoundSettings::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeString(musicFile, 40);
+}
+
+void TLoadingSoundSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Member("Music file",
+                "Song file to use for the loadingscreen, FILESIZE SHOULD BE SMALLER THAN 1MB!!!",
+                kPropertyTypeSongFile, &musicFile);
+}
+
+void TLoadingHintSettings::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeEnum(&modelType, 4, 40);
+  stream->SerializeEmbedded(&tip, this, 41);
+  stream->SerializeBoolDefault(defaultEnabled, true, 42);
+  stream->SerializeBool(towerOnly, 43);
+}
+
+void TLoadingHintSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Enum("ModelType", "", kPropertyTypeModelType, &modelType);
+  answer.Member("Tip", "", kPropertyTypeLocalizedText, &tip);
+  answer.Bool("DefaultEnabled", "", &defaultEnabled);
+  answer.Bool("TowerOnly", "Only used when loading a tower map", &towerOnly);
+}
+
+void TCorruptionTitle::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeString(displayName, 41);
+  stream->SerializeInt(corruptionPoints, 42);
+}
+
+void TCorruptionTitle::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Text("Display Name", "", &displayName);
+  answer.Int("Corruption points", "", &corruptionPoints);
+}
+
+void TMapSettings::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeString(map, 40);
+  stream->SerializeEmbedded(&displayName, this, 43);
+  stream->SerializeEmbedded(&description, this, 44);
+  stream->SerializeEnum(&type, 4, 45);
+  stream->SerializeEmbedded(&gates, this, 46);
+  stream->SerializeBool(defaultUnlocked, 47);
+  stream->SerializeEmbedded(&loadingScreens, this, 48);
+  stream->SerializeEmbedded(&loadingSounds, this, 49);
+  stream->SerializeBool(autosaveOnLoad, 50);
+  stream->SerializeBool(useCustomMounts, 51);
+}
+
+void TMapSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Member("Map", "", kPropertyTypeMapFile, &map);
+  answer.Enum("Type", "Type of map", kPropertyTypeMapType, &type);
+  answer.Bool("DefaultUnlocked", kUnlockedAtStart, &defaultUnlocked);
+  answer.Member("Display Name", "", kPropertyTypeLocalizedText, &displayName);
+  answer.Member("Description", "", kPropertyTypeLocalizedText, &description);
+  answer.ObjectList("Gates", "List of Gates in this map", &gates);
+  answer.ObjectList("LoadingScreens", "List of Loading Screens for this map", &loadingScreens);
+  answer.ObjectList("LoadingSounds", "List of Loading sounds for this map", &loadingSounds);
+  answer.Bool("Autosave On Load", "Should the game autosave when the map is loaded?", &autosaveOnLoad);
+  answer.Bool("UseCustomMounts", "Should the game Use Custom Mount packs based on mistress selection?",
+              &useCustomMounts);
+}
+
+void TDomainSettings::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeEmbedded(&maps, this, 42);
+  stream->SerializeEmbedded(&displayName, this, 49);
+  stream->SerializeEmbedded(&description, this, 50);
+}
+
+void TDomainSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Member("Display Name", "", kPropertyTypeLocalizedText, &displayName);
+  answer.Member("Description", "", kPropertyTypeLocalizedText, &description);
+  answer.ObjectList("Maps", "", &maps);
+}
+
+// --- Index links ----------------------------------------------------------------
+
+void TSettingsIndexLink::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeIntDefault(index, -1, 20);
+}
+
+TEObject* TSettingsIndexLink::ResolveIndex(TEObjectList* list, uint32_t classId) {
+  if (!list || index >= list->GetCount()) index = -1;
+  TEObject* found = index >= 0 ? list->GetItem(index) : nullptr;
+  return found && found->IsKindOf(classId) ? found : nullptr;
+}
+
+void TDomainLink::Unresolve() {
+  source = nullptr;
+  target = nullptr;
+}
+
+void TMapLink::Resolve(TDomainLink* domain) {
+  if (!domain) return;
+  source = domain;
+  target = static_cast<TMapSettings*>(
+      ResolveIndex(domain->target ? &domain->target->maps : nullptr, TMapSettings::kClassId));
+}
+
+void TMapLink::Unresolve() {
+  source = nullptr;
+  target = nullptr;
+}
+
+void TGateLink::Resolve(TMapLink* map) {
+  if (!map) return;
+  source = map;
+  target = static_cast<TGateSettings*>(
+      ResolveIndex(map->target ? &map->target->gates : nullptr, TGateSettings::kClassId));
+}
+
+void TGateLink::Unresolve() {
+  source = nullptr;
+  target = nullptr;
+}
+
+// --- Quests and tasks ---------------------------------------------------------
+
+void TAbstractQuestSettings::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeEmbedded(&description, this, 43);
+  stream->SerializeEmbedded(&descriptionDone, this, 44);
+  stream->SerializeEmbedded(&domain, this, 45);
+  stream->SerializeEmbedded(&map, this, 46);
+  stream->SerializeEmbedded(&onEnabled, this, 47);
+  stream->SerializeEmbedded(&onCompleted, this, 48);
+  stream->SerializeEmbedded(&onCounterChanged, this, 49);
+  stream->SerializeInt(counterMax, 50);
+  stream->SerializeInt(type, 51);
+  stream->SerializeEmbedded(&descriptionDoneEvil, this, 52);
+  stream->SerializeBoolDefault(showQuest, true, 53);
+  stream->SerializeBool(showCorruption, 54);
+  stream->SerializeBool(redemption, 55);
+  stream->SerializeInt(priority, 56);
+  stream->SerializeEmbedded(&onSelected, this, 57);
+  stream->SerializeEmbedded(&onActivated, this, 58);
+  stream->SerializeBool(townControl, 59);
+  stream->SerializeEmbedded(&onDeselected, this, 60);
+  stream->SerializeEmbedded(&gate, this, 61);
+  stream->SerializeEmbedded(&onSelectedWrongMap, this, 62);
+  stream->SerializeEmbedded(&onDeselectedWrongMap, this, 63);
+}
+
+void TAbstractQuestSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Enum("Type", "Type of quest", kPropertyTypeQuestType, &type);
+  answer.Member("Description", "Description of the quest while it is in-progress", kPropertyTypeLocalizedText,
+                &description);
+  answer.Member("DescriptionDone", "Description of the quest after it is complete", kPropertyTypeLocalizedText,
+                &descriptionDone);
+  answer.Member("DescriptionDoneEvil", "Description of the quest after it is completed evilly",
+                kPropertyTypeLocalizedText, &descriptionDoneEvil);
+  answer.Member("Domain", "Domain the quest belongs to", kPropertyTypeDomainLink, &domain);
+  answer.Member("Map", "Map the quest belongs to", kPropertyTypeMapLink, &map);
+  answer.Member("Gate", "Gate the quest belongs to (-1 = default)", kPropertyTypeGateLink, &gate);
+  answer.Int("CounterMax", ">0 = the Quest is not complete until the Counter reaches this value", &counterMax);
+  answer.Member("Script OnSelected", "Script called when the Quest is selected", kPropertyTypeQuestScript,
+                &onSelected);
+  answer.Member("Script OnSelectedWrongMap", "Script called when the Quest is selected on a different map",
+                kPropertyTypeQuestScript, &onSelectedWrongMap);
+  answer.Member("Script OnDeselected", "Script called when the Quest is deselected", kPropertyTypeQuestScript,
+                &onDeselected);
+  answer.Member("Script OnDeselectedWrongMap", "Script called when the Quest is deselected on a different map",
+                kPropertyTypeQuestScript, &onDeselectedWrongMap);
+  answer.Member("Script OnActivated", "Script called when the Quest is activated (audiences)",
+                kPropertyTypeQuestScript, &onActivated);
+  answer.Member("Script OnEnabled", "Script called when the Quest is enabled", kPropertyTypeQuestScript,
+                &onEnabled);
+  answer.Member("Script OnCompleted", "Script called when the Quest is completed", kPropertyTypeQuestScript,
+                &onCompleted);
+  answer.Member("Script OnCounterChanged", "Script called when the Quest counter changes",
+                kPropertyTypeQuestScript, &onCounterChanged);
+  answer.Bool("ShowQuest", "", &showQuest);
+  answer.Bool("ShowCorruption", "", &showCorruption);
+  answer.Bool("Redemption", "", &redemption);
+  answer.Bool("TownControl", "", &townControl);
+  answer.Int("Priority", "Higher Priority quests show on top of the list", &priority);
+}
+
+void TQuestSettings::SerializeFields(TEStorageStream* stream) {
+  TAbstractQuestSettings::SerializeFields(stream);
+  stream->SerializeEmbedded(&tasks, this, 70);
+}
+
+void TQuestSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TAbstractQuestSettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.ObjectList("Tasks", "", &tasks);
+}
+
+// --- Meta variables and sources -----------------------------------------------
+
+void TMetaVariable::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeString(description, 40);
+}
+
+void TMetaVariable::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Text("Description", "", &description);
+}
+
+void TMetaBool::SerializeFields(TEStorageStream* stream) {
+  TMetaVariable::SerializeFields(stream);
+  stream->SerializeBool(initialValue, 50);
+}
+
+void TMetaBool::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TMetaVariable::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Bool("Initial Value", "", &initialValue);
+}
+
+void TMetaBool::ApplyInitialValue(TKZPropertyList* list) {
+  if (list) list->SetBool(GetName(), initialValue);
+}
+
+void TMetaBool::FormatValue(TEString* out) {
+  if (out) *out = initialValue ? "true" : "false";
+}
+
+void TMetaInt::SerializeFields(TEStorageStream* stream) {
+  TMetaVariable::SerializeFields(stream);
+  stream->SerializeInt(initialValue, 50);
+}
+
+void TMetaInt::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TMetaVariable::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Int("Initial Value", "", &initialValue);
+}
+
+void TMetaInt::ApplyInitialValue(TKZPropertyList* list) {
+  if (list) list->SetInt(GetName(), initialValue);
+}
+
+void TMetaInt::FormatValue(TEString* out) {
+  if (out) *out = initialValue;
+}
+
+void TSourceInfo::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeEmbedded(&description, this, 40);
+}
+
+void TSourceInfo::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Member("Description", "Description of the quest while it is in-progress", kPropertyTypeLocalizedText,
+                &description);
+}
+
+// --- Interaction types --------------------------------------------------------
+
+void TInteractionType::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeEnum(&triggerMode, 4, 40);
+}
+
+void TInteractionType::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Enum("Trigger Mode",
+              "How the character will trigger the interaction (this also controls the priority with which the "
+              "character interaction behavior will run).",
+              kPropertyTypeTriggerMode, &triggerMode);
+}
+
+void TInteractionTypeList::AttachContext(TEObject* context) {
+  TESettingsList::AttachContext(context);
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    TEObject* item = GetItem(i);
+    if (item && item->IsKindOf(TInteractionType::kClassId)) static_cast<TInteractionType*>(item)->index = i;
+  }
+}
+
+void TInteractionTypeSetItem::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeEmbedded(&interactionType, this, 40);
+}
+
+void TInteractionTypeSetItem::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Member("Interaction Type", "The interaction type to link to.", kPropertyTypeSettingsLink,
+                &interactionType);
+}
+
+void TInteractionTypeSet::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeEmbedded(&items, this, 40);
+}
+
+void TInteractionTypeSet::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.ObjectList("Interaction Type Set Items", "A list of interaction types.", &items);
+}

@@ -1,0 +1,374 @@
+// The campaign's settings records and their lists: domains with their maps,
+// gates, loading screens, loading sounds and loading hints, corruption
+// titles, quests and tasks with the index links to their domain, map and
+// gate, the meta variables, source descriptions, interaction types and
+// interaction type sets.
+//
+// Every record is a numbered, named TESettings (1 id, 2 name) kept in a
+// settings list of its kind, which names new records by its prefix. The
+// campaign code that reads them (lookups, quest activation) comes with the
+// campaign settings.
+#pragma once
+#include <cstdint>
+
+#include "base/Object/ESettings.h"
+#include "base/Text/ELocalizedString.h"
+#include "base/Text/EString.h"
+#include "kz/World/KZResourceScript.h"
+
+class TKZPropertyList;
+
+// Editor types of the game's own block.
+constexpr uint32_t kPropertyTypeMapFile = 0x46600e;
+constexpr uint32_t kPropertyTypeSongFile = 0x46600f;
+constexpr uint32_t kPropertyTypeImageFile = 0x466045;
+constexpr uint32_t kPropertyTypeQuestScript = 0x466008;
+
+// A settings list of the game: the class of its records and their prefix.
+#define VT_GAME_SETTINGS_LIST(Class, classId, itemClass, prefix)         \
+  class Class : public TESettingsList {                                   \
+    TE_CLASS_INFO(Class, TESettingsList, classId)                         \
+                                                                          \
+   public:                                                                \
+    const char* GetNamePrefix() const override { return prefix; }         \
+    uint32_t GetItemClassId() const override { return itemClass; }        \
+  };
+
+// --- Gates, loading records, maps, domains ------------------------------------
+
+// 40 display name, 41 unlocked when a new game starts.
+class TGateSettings : public TESettings {
+  TE_CLASS_INFO(TGateSettings, TESettings, 0x46011a)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TELocalizedString displayName;
+  bool defaultUnlocked = false;
+};
+VT_GAME_SETTINGS_LIST(TGateSettingsList, 0x46011b, 0x46011a, "Gate")
+
+// 40 the splash picture.
+class TLoadingScreenSettings : public TESettings {
+  TE_CLASS_INFO(TLoadingScreenSettings, TESettings, 0x46012a)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TEString image;
+};
+VT_GAME_SETTINGS_LIST(TLoadingScreenSettingsList, 0x46012b, 0x46012a, "LoadingScreen")
+
+// 40 the song played while loading.
+class TLoadingSoundSettings : public TESettings {
+  TE_CLASS_INFO(TLoadingSoundSettings, TESettings, 0x460136)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TEString musicFile;
+};
+VT_GAME_SETTINGS_LIST(TLoadingSoundSettingsList, 0x460137, 0x460136, "LoadingSound")
+
+// 40 model type, 41 tip, 42 enabled by default, 43 tower maps only.
+class TLoadingHintSettings : public TESettings {
+  TE_CLASS_INFO(TLoadingHintSettings, TESettings, 0x46012c)
+
+ public:
+  static constexpr uint32_t kPropertyTypeModelType = 0x46012f;
+
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  int32_t modelType = 0;
+  TELocalizedString tip;
+  bool defaultEnabled = true;
+  bool towerOnly = false;
+};
+VT_GAME_SETTINGS_LIST(TLoadingHintSettingsList, 0x46012d, 0x46012c, "LoadingHint")
+
+// 41 display name, 42 the corruption points from which the title holds.
+class TCorruptionTitle : public TESettings {
+  TE_CLASS_INFO(TCorruptionTitle, TESettings, 0x460085)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TEString displayName;
+  int32_t corruptionPoints = 0;
+};
+VT_GAME_SETTINGS_LIST(TCorruptionTitleList, 0x460086, 0x460085, "Corruption Title List")
+
+// One map of a domain: 40 map file, 43 display name, 44 description, 45
+// type, 46 gates, 47 unlocked when a new game starts, 48 loading screens, 49
+// loading sounds, 50 autosave on load, 51 custom mounts.
+class TMapSettings : public TESettings {
+  TE_CLASS_INFO(TMapSettings, TESettings, 0x46005e)
+
+ public:
+  static constexpr uint32_t kPropertyTypeMapType = 0x46c00f;
+
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TEString map;
+  TELocalizedString displayName;
+  TELocalizedString description;
+  int32_t type = 0;
+  TGateSettingsList gates;
+  bool defaultUnlocked = false;
+  TLoadingScreenSettingsList loadingScreens;
+  TLoadingSoundSettingsList loadingSounds;
+  bool autosaveOnLoad = false;
+  bool useCustomMounts = false;
+};
+VT_GAME_SETTINGS_LIST(TMapSettingsList, 0x46005f, 0x46005e, "Map")
+
+// A domain of the campaign: 42 its maps, 49 display name, 50 description.
+class TDomainSettings : public TESettings {
+  TE_CLASS_INFO(TDomainSettings, TESettings, 0x460060)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TMapSettingsList maps;
+  TELocalizedString displayName;
+  TELocalizedString description;
+};
+VT_GAME_SETTINGS_LIST(TDomainSettingsList, 0x4600b9, 0x460060, "Domain")
+
+// --- Index links ----------------------------------------------------------------
+
+// What the quest's links to a domain, a map or a gate share: the target's
+// position (20, -1 none). The links resolve by position against what they
+// are given; neither what they resolved against nor the record found is
+// counted. (No class identity of its own: each link answers as a TEObject.)
+class TSettingsIndexLink : public TEObject {
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  int32_t index = -1;
+
+ protected:
+  // The list's item at the index when it is of the class; an index outside
+  // the list (or no list) becomes -1 and gives null.
+  TEObject* ResolveIndex(TEObjectList* list, uint32_t classId);
+};
+
+class TDomainLink : public TSettingsIndexLink {
+  TE_CLASS_INFO(TDomainLink, TSettingsIndexLink, 0x4600ba)
+
+ public:
+  // Forgets source and target.
+  virtual void Unresolve();
+
+  TEObject* source = nullptr;
+  TDomainSettings* target = nullptr;
+};
+
+class TMapLink : public TSettingsIndexLink {
+  TE_CLASS_INFO(TMapLink, TSettingsIndexLink, 0x4600bb)
+
+ public:
+  // Nothing for a null link. Otherwise resolves against the domain link's
+  // target: an index outside its maps (or no domain) becomes -1; the target
+  // is the map at the index, else null.
+  virtual void Resolve(TDomainLink* domain);
+  virtual void Unresolve();
+
+  TDomainLink* source = nullptr;
+  TMapSettings* target = nullptr;
+};
+
+class TGateLink : public TSettingsIndexLink {
+  TE_CLASS_INFO(TGateLink, TSettingsIndexLink, 0x46015f)
+
+ public:
+  // As TMapLink::Resolve, against the map link's target and its gates.
+  virtual void Resolve(TMapLink* map);
+  virtual void Unresolve();
+
+  TMapLink* source = nullptr;
+  TGateSettings* target = nullptr;
+};
+
+// --- Quests and tasks ---------------------------------------------------------
+
+// What quests and tasks share: three descriptions, the domain, map and gate
+// links, counter, type, priority, four flags and eight scripts, archived in
+// the order of their numbers 43-63.
+class TAbstractQuestSettings : public TESettings {
+  TE_CLASS_INFO(TAbstractQuestSettings, TESettings, 0x46013d)
+
+ public:
+  static constexpr uint32_t kPropertyTypeDomainLink = 0x4600bc;
+  static constexpr uint32_t kPropertyTypeMapLink = 0x4600bd;
+  static constexpr uint32_t kPropertyTypeGateLink = 0x460160;
+  static constexpr uint32_t kPropertyTypeQuestType = 0x466023;
+
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TELocalizedString description;
+  TELocalizedString descriptionDone;
+  TELocalizedString descriptionDoneEvil;
+  TDomainLink domain;
+  TMapLink map;
+  TGateLink gate;
+  int32_t counterMax = 0;
+  int32_t type = 0;
+  int32_t priority = 0;
+  bool showQuest = true;
+  bool showCorruption = false;
+  bool redemption = false;
+  bool townControl = false;
+  TKZScriptData onSelected;
+  TKZScriptData onSelectedWrongMap;
+  TKZScriptData onDeselected;
+  TKZScriptData onDeselectedWrongMap;
+  TKZScriptData onActivated;
+  TKZScriptData onEnabled;
+  TKZScriptData onCompleted;
+  TKZScriptData onCounterChanged;
+};
+
+class TTaskSettings : public TAbstractQuestSettings {
+  TE_CLASS_INFO(TTaskSettings, TAbstractQuestSettings, 0x46013e)
+};
+VT_GAME_SETTINGS_LIST(TTaskSettingsList, 0x46013f, 0x46013e, "TASK")
+
+// A quest: the shared fields, then 70 its tasks.
+class TQuestSettings : public TAbstractQuestSettings {
+  TE_CLASS_INFO(TQuestSettings, TAbstractQuestSettings, 0x46005c)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TTaskSettingsList tasks;
+};
+VT_GAME_SETTINGS_LIST(TQuestSettingsList, 0x46005d, 0x46005c, "QUEST")
+
+// --- Meta variables and sources -----------------------------------------------
+
+// A named campaign variable: 40 description; its subclasses add the initial
+// value (50).
+class TMetaVariable : public TESettings {
+  TE_CLASS_INFO(TMetaVariable, TESettings, 0x460058)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  // Writes the initial value into the list under the variable's name.
+  virtual void ApplyInitialValue(TKZPropertyList* list) = 0;
+  // The initial value as text.
+  virtual void FormatValue(TEString* out) = 0;
+
+  TEString description;
+};
+
+class TMetaBool : public TMetaVariable {
+  TE_CLASS_INFO(TMetaBool, TMetaVariable, 0x460059)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  void ApplyInitialValue(TKZPropertyList* list) override;
+  // "true" or "false".
+  void FormatValue(TEString* out) override;
+
+  bool initialValue = false;
+};
+
+class TMetaInt : public TMetaVariable {
+  TE_CLASS_INFO(TMetaInt, TMetaVariable, 0x46005a)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  void ApplyInitialValue(TKZPropertyList* list) override;
+  // Decimal digits, with a minus sign when negative.
+  void FormatValue(TEString* out) override;
+
+  int32_t initialValue = 0;
+};
+
+// Holds TMetaBool and TMetaInt records.
+VT_GAME_SETTINGS_LIST(TMetaVariableList, 0x46005b, TESettings::kClassId, "Variable")
+
+// 40 a description.
+class TSourceInfo : public TESettings {
+  TE_CLASS_INFO(TSourceInfo, TESettings, 0x46016a)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TELocalizedString description;
+};
+VT_GAME_SETTINGS_LIST(TSourceInfoList, 0x46016b, 0x46016a, "SourceInfo")
+
+// --- Interaction types --------------------------------------------------------
+
+// A way in which a character interacts with an object: 40 trigger mode. Its
+// position in its list (not archived) is set when the list receives its
+// context.
+class TInteractionType : public TESettings {
+  TE_CLASS_INFO(TInteractionType, TESettings, 0x460147)
+
+ public:
+  static constexpr uint32_t kPropertyTypeTriggerMode = 0x46015c;
+
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  int32_t triggerMode = 0;
+  int32_t index = -1;
+};
+
+class TInteractionTypeList : public TESettingsList {
+  TE_CLASS_INFO(TInteractionTypeList, TESettingsList, 0x460148)
+
+ public:
+  const char* GetNamePrefix() const override { return "Interaction Type"; }
+  uint32_t GetItemClassId() const override { return TInteractionType::kClassId; }
+  // The list's attachment, then every interaction type gets its position
+  // (empty places and other records are skipped but counted).
+  void AttachContext(TEObject* context) override;
+};
+
+class TInteractionTypeLink : public TESettingsLink {
+  TE_CLASS_INFO(TInteractionTypeLink, TESettingsLink, 0x460149)
+};
+
+// 40 the linked interaction type.
+class TInteractionTypeSetItem : public TESettings {
+  TE_CLASS_INFO(TInteractionTypeSetItem, TESettings, 0x46014a)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TInteractionTypeLink interactionType;
+};
+VT_GAME_SETTINGS_LIST(TInteractionTypeSetItemList, 0x46014b, 0x46014a, "Interaction Type Set Items")
+
+// 40 its items.
+class TInteractionTypeSet : public TESettings {
+  TE_CLASS_INFO(TInteractionTypeSet, TESettings, 0x46014c)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TInteractionTypeSetItemList items;
+};
+VT_GAME_SETTINGS_LIST(TInteractionTypeSetList, 0x46014d, 0x46014c, "Interaction Type Set")
+
+#undef VT_GAME_SETTINGS_LIST

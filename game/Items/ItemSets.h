@@ -1,0 +1,38 @@
+// Item and object sets placed in a map: named groups of item and object
+// resources that level logic picks from.
+#pragma once
+#include <cstdint>
+
+#include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
+#include "base/Text/EString.h"
+#include "kz/Entity/KZEntity.h"
+
+// One member of a set: 20 the resource's name, 21 its id. Absent fields keep
+// their values. (No class identity of its own: the two kinds answer as
+// TEObjects.)
+class TSetMemberRecord : public TEObject {
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  TEString name;
+  int32_t id = -1;
+};
+
+class TItemSetItem : public TSetMemberRecord {
+  TE_CLASS_INFO(TItemSetItem, TSetMemberRecord, 0x4600a0)
+};
+
+class TObjectSetItem : public TSetMemberRecord {
+  TE_CLASS_INFO(TObjectSetItem, TSetMemberRecord, 0x4600a9)
+};
+
+// A set placed in a map: the entity's fields, then 21 its items.
+class TItemObjectSet : public TKZEntity {
+  TE_CLASS_INFO(TItemObjectSet, TKZEntity, 0x46009f)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  TEObjectList items;
+};
