@@ -189,21 +189,7 @@ HRESULT TRELightningSubset::Initialize(TREDevice* newDevice) {
   HRESULT result = CreateBuffers(newDevice, sizeof(TRELightningSegment), &elements);
   segments = static_cast<TRELightningSegment*>(elements);
   if (result < 0) return result;
-  TREIndexBufferRequest request;
-  request.indexSize = 1;  // 16-bit
-  request.count = 6 * kQuads;
-  if ((result = newDevice->CreateIndexBuffer(indexBuffer, request)) < 0) return result;
-  auto* indices = indexBuffer.As<TREIndexBuffer>();
-  TREIndexBufferLock lock;
-  if ((result = indices->Lock(&lock)) < 0) return result;
-  auto* out = reinterpret_cast<uint16_t*>(lock.data);
-  for (int32_t q = 0; q < kQuads; ++q) {
-    const auto a = static_cast<uint16_t>(4 * q);
-    const uint16_t six[6] = {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 3),
-                             a, static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 2)};
-    std::memcpy(out + 6 * q, six, sizeof(six));
-  }
-  return indices->Unlock();
+  return CreateQuadIndexBuffer(newDevice, kQuads, indexBuffer);
 }
 
 HRESULT TRELightningSubset::AddLightningSegment(const TRELightningSegment& segment) {

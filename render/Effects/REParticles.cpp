@@ -25,6 +25,26 @@ void BuildEffectVertexFormat(TREVertexFormat* format) {
   for (uint32_t code : {kElementPosition, kElementColor, kElementTexCoord}) format->AddElement(code);
 }
 
+HRESULT CreateQuadIndexBuffer(TREDevice* device, int32_t quads, TERef& out) {
+  TREIndexBufferRequest request;
+  request.indexSize = kIndex16;
+  request.count = 6 * quads;
+  HRESULT result = device->CreateIndexBuffer(out, request);
+  if (result < 0) return result;
+  auto* buffer = out.As<TREIndexBuffer>();
+  if (buffer == nullptr) return E_FAIL;
+  TREIndexBufferLock lock;
+  if ((result = buffer->Lock(&lock)) < 0) return result;
+  auto* indices = reinterpret_cast<uint16_t*>(lock.data);
+  for (int32_t q = 0; q < quads; ++q) {
+    const auto a = static_cast<uint16_t>(4 * q);
+    const uint16_t six[6] = {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 3),
+                             a, static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 2)};
+    std::memcpy(indices + 6 * q, six, sizeof(six));
+  }
+  return buffer->Unlock();
+}
+
 HRESULT CreateEffectDeclaration(TREDevice* device, const TREVertexFormat& format, TERef& out) {
   TREVertexDeclarationDesc description;
   description.FromFormat(format);
@@ -94,22 +114,7 @@ HRESULT TREParticleSubset::Initialize(TREDevice* newDevice, int32_t particleCapa
   if ((result = CreateParticleBuffers()) < 0) return result;
   if ((result = CreatePieBuffers()) < 0) return result;
 
-  TREIndexBufferRequest request;
-  request.indexSize = kIndex16;
-  request.count = 6 * capacity;
-  if ((result = newDevice->CreateIndexBuffer(indexBuffer, request)) < 0) return result;
-  auto* indices = indexBuffer.As<TREIndexBuffer>();
-  TREIndexBufferLock lock;
-  if ((result = indices->Lock(&lock)) < 0) return result;
-  // Corners 0, 1, 3 and 0, 3, 2 of every slot's quad.
-  auto* out = reinterpret_cast<uint16_t*>(lock.data);
-  for (int32_t i = 0; i < capacity; ++i) {
-    const auto a = static_cast<uint16_t>(4 * i);
-    const uint16_t six[6] = {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 3),
-                             a, static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 2)};
-    std::memcpy(out + 6 * i, six, sizeof(six));
-  }
-  indices->Unlock();
+  if ((result = CreateQuadIndexBuffer(newDevice, capacity, indexBuffer)) < 0) return result;
 
   ThreadHeapFree(batches);
   batches = static_cast<TREParticleBatch*>(ThreadHeapAlloc(sizeof(TREParticleBatch) * kBatchRecords));
@@ -196,19 +201,26 @@ TREParticleRecord* TREParticleSubset::AllocateParticle(int32_t end) {
   return record;
 }
 
-TREParticleRecord* TREParticleSubset::AddBillboardParticle(const TEVector3& position, int32_t end, int32_t frame,
-                                                           const float* halfSize, float angle, uint32_t colour) {
+TREParticleRecord* TREParticleSubset::Take(int32_t end, int32_t frame, uint16_t oriented, const TEVector3& position,
+                                           uint32_t colour) {
   TREParticleRecord* record = AllocateParticle(end);
   if (record == nullptr) return nullptr;
   record->frame = static_cast<uint16_t>(frame);
-  record->oriented = 0;
+  record->oriented = oriented;
   record->position[0] = position.x;
   record->position[1] = position.y;
   record->position[2] = position.z;
+  record->colour = colour;
+  return record;
+}
+
+TREParticleRecord* TREParticleSubset::AddBillboardParticle(const TEVector3& position, int32_t end, int32_t frame,
+                                                           const float* halfSize, float angle, uint32_t colour) {
+  TREParticleRecord* record = Take(end, frame, 0, position, colour);
+  if (record == nullptr) return nullptr;
   record->shape[0] = halfSize[0];
   record->shape[1] = halfSize[1];
   record->shape[2] = angle;
-  record->colour = colour;
   return record;
 }
 
@@ -221,16 +233,10 @@ TREParticleRecord* TREParticleSubset::AddParticleRecord(const TREParticleDescrip
 TREParticleRecord* TREParticleSubset::AddOrientedParticle(const TEVector3& position, int32_t end, int32_t frame,
                                                           const TEVector3& firstAxis, const TEVector3& secondAxis,
                                                           uint32_t colour) {
-  TREParticleRecord* record = AllocateParticle(end);
+  TREParticleRecord* record = Take(end, frame, 1, position, colour);
   if (record == nullptr) return nullptr;
-  record->frame = static_cast<uint16_t>(frame);
-  record->oriented = 1;
-  record->position[0] = position.x;
-  record->position[1] = position.y;
-  record->position[2] = position.z;
   const float shape[6] = {firstAxis.x, firstAxis.y, firstAxis.z, secondAxis.x, secondAxis.y, secondAxis.z};
   std::memcpy(record->shape, shape, sizeof(shape));
-  record->colour = colour;
   return record;
 }
 

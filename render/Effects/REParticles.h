@@ -51,6 +51,9 @@ static_assert(sizeof(TREEffectVertex) == 24);
 void BuildEffectVertexFormat(TREVertexFormat* format);
 // The declaration of that format (offsets 0, 12, 16 of stream 0).
 HRESULT CreateEffectDeclaration(TREDevice* device, const TREVertexFormat& format, TERef& out);
+// A buffer of 6 16-bit indices a quad, filled under one lock: corners 0, 1,
+// 3 and 0, 3, 2 of quad q at vertex 4q; the device's code.
+HRESULT CreateQuadIndexBuffer(TREDevice* device, int32_t quads, TERef& out);
 // Red and blue exchanged: engine order (red lowest) to vertex order.
 inline uint32_t SwapRedBlue(uint32_t colour) {
   return (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
@@ -230,6 +233,9 @@ class TREParticleSubset {
   void WritePieFace(TREEffectVertex* out, const TREPieDescription& pie, const TRECamera& camera,
                     const TREFrameRect* frames);
   bool FrameInTable(uint32_t frame);
+  // A slot with its frame, kind, position and colour; null when dropped.
+  TREParticleRecord* Take(int32_t end, int32_t frame, uint16_t oriented, const TEVector3& position,
+                          uint32_t colour);
 };
 
 // A particle system: a pool and its frame table (its own or another
