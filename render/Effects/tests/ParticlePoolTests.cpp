@@ -9,6 +9,7 @@
 #include "base/Storage/EDataBuffer.h"
 #include "base/Storage/EStream.h"
 #include "render/Device/REDeclaration.h"
+#include "render/Device/REHelpers.h"
 #include "render/Device/REShaderProgram.h"
 #include "render/Effects/tests/EffectDevice.h"
 #include "render/Frame/RERenderer.h"
@@ -346,6 +347,37 @@ TEST_F(RendererParticles, DrawnAtOnceWhileTheRendererDrawsImmediately) {
   renderer.camera = nullptr;
   EXPECT_EQ(renderer.GetRenderList().buckets[4].count, 0);
   EXPECT_GE(device.At("indexed 0 0 4 0 2"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EffectVectorHelpers, SegmentsBoxesAndRotations) {
+  EXPECT_FLOAT_EQ(SegmentLength({1, 2, 3}, {4, 6, 3}), 5.0f);
+  EXPECT_FLOAT_EQ(SegmentLength({1, 2, 3}, {1, 2, 3}), 0.0f);
+  TEVector3 minimum, size;
+  BoxMinAndSize({1, 2, 3}, {0.5f, 1.0f, 2.0f}, &minimum, &size);
+  EXPECT_FLOAT_EQ(minimum.x, 0.5f);
+  EXPECT_FLOAT_EQ(minimum.z, 1.0f);
+  EXPECT_FLOAT_EQ(size.y, 2.0f);
+  // Row vectors: x goes to the first row; the translation is left out.
+  TEMatrix4x4 m;
+  MatrixIdentity(&m);
+  m.m[0][0] = 0.0f;
+  m.m[0][1] = 1.0f;
+  m.m[3][0] = 9.0f;
+  TEVector3 turned;
+  RotateVector(m, {2, 0, 0}, &turned);
+  EXPECT_FLOAT_EQ(turned.x, 0.0f);
+  EXPECT_FLOAT_EQ(turned.y, 2.0f);
+  TREAlignedMatrix holder;
+  holder = m;
+  TEVector3 point = {2, 0, 0};
+  AlignedMatrixTransformPointInPlace(holder, &point);
+  EXPECT_FLOAT_EQ(point.x, 9.0f);
+  EXPECT_FLOAT_EQ(point.y, 2.0f);
+  EXPECT_NEAR(FloatTan(0.7853982f), 1.0f, 1e-6f);
 }
 
 }  // namespace
