@@ -36,14 +36,6 @@ inline void Put(TREEffectVertex* v, TVec p, uint32_t colour, float u, float t) {
   v->v = t;
 }
 
-// Corners 0 to 3: p - R - U, p - R + U, p + R - U, p + R + U.
-inline void PutQuad(TREEffectVertex* v, TVec p, TVec r, TVec u, uint32_t colour, const TREFrameRect& f) {
-  Put(v + 0, p - r - u, colour, f.uA, f.vA);
-  Put(v + 1, p - r + u, colour, f.uA, f.vB);
-  Put(v + 2, p + r - u, colour, f.uB, f.vA);
-  Put(v + 3, p + r + u, colour, f.uB, f.vB);
-}
-
 // Screen units (0 to 1, bottom to top) to the device range after the scale.
 inline TVec ToDevice(TVec p, const float* s) {
   return {(p.x * s[0] - 0.5f) * 2.0f, (p.y * s[1] - 0.5f) * 2.0f, p.z * s[2]};
