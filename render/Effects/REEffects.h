@@ -1,14 +1,16 @@
-// The renderer's effect buffers as far as the frame drives them: the
-// particle pools, the lightning and sword-trail buffers, the point lights
-// and the post-process chain. Each keeps its device, its counters and flags
-// and notes every operation the renderer calls in a fixed trace (no heap
-// use), so the frame's order can be checked; their geometry and drawing
-// come with the effects themselves.
+// The renderer's effect buffers: the particle pools, the lightning and
+// sword-trail buffers (their own headers), and, as far as the frame drives
+// them, the point lights and the post-process chain. These note every
+// operation the renderer calls in a fixed trace (no heap use), so the
+// frame's order can be checked; the particle systems note their frame steps
+// there too.
 #pragma once
 #include <cstdint>
 
 #include "base/Object/EObject.h"
 #include "base/System/ETypes.h"
+#include "render/Effects/RELightning.h"
+#include "render/Effects/REParticles.h"
 
 class TREDevice;
 class TRECamera;
@@ -29,19 +31,6 @@ struct TREEffectTrace {
   int32_t count = 0;
 };
 
-// What a particle is added from: frame (low 16 bits used), position, half
-// sizes, rotation angle, colour (red lowest) and the end it joins (0 front,
-// 1 back).
-struct TREParticleDescription {
-  int32_t frame = 0;
-  float position[3] = {};
-  float halfWidth = 0.0f;
-  float halfHeight = 0.0f;
-  float angle = 0.0f;
-  uint32_t colour = 0;
-  int32_t end = 0;
-};
-
 // Shared by the effect buffers: the device while their objects exist, the
 // trace they note into.
 class TREEffectBase {
@@ -55,61 +44,6 @@ class TREEffectBase {
   }
   TERef device_;
   TREEffectTrace* trace_;
-};
-
-class TREParticles : public TREEffectBase {
- public:
-  static constexpr int32_t kParticleCount = 16000;
-  static constexpr int32_t kPieCount = 200;
-
-  explicit TREParticles(TREEffectTrace* trace = nullptr) : TREEffectBase(trace) {}
-  // Holds the device and sizes the pool; -1 without a device.
-  HRESULT Initialize(TREDevice* device, int32_t particles, int32_t pies);
-  // Prepares the batch list (the other pool's frame table when given).
-  HRESULT InitBatches(TREParticles* shared);
-  // Only while enabled: the frame's vertices for the camera with the scale.
-  HRESULT PrepareFrame(TRECamera* camera, const float* scale);
-  // One per-draw object per batch into bucket 4.
-  HRESULT QueueParticleBatches(TRERenderer* renderer);
-  // -1 when full or without a device.
-  HRESULT AddParticleRecord(const TREParticleDescription& description);
-  void ResetCounters() { count = 0; }
-  void Release();
-
-  uint8_t enabled = 1;
-  int32_t count = 0;
-  int32_t capacity = 0;
-  TREParticleDescription last;  // the newest record added
-};
-
-// Lightning and sword trails: rebuilt when marked, uploaded when they have
-// vertices, filed into bucket 4 while active.
-class TREEffectStrip : public TREEffectBase {
- public:
-  TREEffectStrip(TREEffectTrace* trace, const char* const* names) : TREEffectBase(trace), names_(names) {}
-  HRESULT Initialize(TREDevice* device);
-  // Rebuilds when marked, then uploads when there are vertices.
-  HRESULT FillVertices();
-  HRESULT QueueBatches(TRERenderer* renderer);
-  void ResetCounters() { vertexCount = 0; }
-  void Release();
-
-  uint8_t active = 0;
-  uint8_t marked = 0;
-  int32_t vertexCount = 0;
-
- private:
-  const char* const* names_;  // initialise, rebuild, upload, queue, release
-};
-
-class TRELightning : public TREEffectStrip {
- public:
-  explicit TRELightning(TREEffectTrace* trace = nullptr);
-};
-
-class TRESwordTrails : public TREEffectStrip {
- public:
-  explicit TRESwordTrails(TREEffectTrace* trace = nullptr);
 };
 
 class TREPointLightList : public TREEffectBase {

@@ -11,6 +11,8 @@ void RegisterRendererShaderNames() {
   for (const char* name :
        {"ShadowMapPreview", "BloomFade", "DirectionalAndAmbientLights", "PostProcessSpecularReflection", "Fog"})
     RegisterPixelShaderName(name);
+  InitParticleShaderIds();
+  InitLightningShaderIds();
   InitPointLightShaderIds();
   InitPostProcessShaderIds();
   for (const char* name : {"PostProcessShadowPS3", "PostProcessShadowInfoA", "PostProcessShadowInfoB",

@@ -275,9 +275,10 @@ void TRERenderer::SetSplitLayout(int32_t layout) {
   TREParticles& second = particlePools[1];
   if (requestedSplitLayout == 0 && layout != 0) {
     TREDevice* first = particlePools[0].GetDevice();
-    if (second.GetDevice() == nullptr && first != nullptr &&
-        second.Initialize(first, TREParticles::kParticleCount, TREParticles::kPieCount) >= 0)
-      second.InitBatches(&particlePools[0]);
+    // A missing particle map is not a failure here: the second system
+    // shares the first one's table.
+    if (second.GetDevice() == nullptr && first != nullptr)
+      second.Initialize(first, TREParticles::kPieCount, TREParticles::kParticleCount, &particlePools[0]);
     second.enabled = settings.particles;
   } else if (requestedSplitLayout != 0 && layout == 0) {
     second.enabled = 0;

@@ -221,8 +221,8 @@ class TRERenderer : public TEObject {
   // The effect buffers note what the frame asks of them here.
   TREEffectTrace effectTrace;
   TREParticles particlePools[2] = {TREParticles(&effectTrace), TREParticles(&effectTrace)};
-  TRELightning lightning{&effectTrace};
-  TRESwordTrails swordTrails{&effectTrace};
+  TRELightning lightning;
+  TRESwordTrails swordTrails;
   TREDistortionParticles distortion;
   TREPointLightList pointLights{&effectTrace};
   int32_t requestedSplitLayout = 0;

@@ -121,12 +121,11 @@ HRESULT TRERenderer::Initialize(TEObject* resourceManager, TREDevice* newDevice)
   shadowsActive = settings.shadows.enableBits != 0 && mrtAvailable ? 1 : 0;
   VT_CHECKED(CreatePostEffectTargets());
 
-  VT_CHECKED(particlePools[0].Initialize(d, TREParticles::kParticleCount, TREParticles::kPieCount));
-  VT_CHECKED(particlePools[0].InitBatches(nullptr));
-  if (requestedSplitLayout != 0) {
-    VT_CHECKED(particlePools[1].Initialize(d, TREParticles::kParticleCount, TREParticles::kPieCount));
-    VT_CHECKED(particlePools[1].InitBatches(&particlePools[0]));
-  }
+  // The effect buffers' results do not end the start-up (a missing particle
+  // map among them): what failed draws nothing.
+  particlePools[0].Initialize(d, TREParticles::kPieCount, TREParticles::kParticleCount, nullptr);
+  if (requestedSplitLayout != 0)
+    particlePools[1].Initialize(d, TREParticles::kPieCount, TREParticles::kParticleCount, &particlePools[0]);
   lightning.Initialize(d);
   swordTrails.Initialize(d);
   d->drawingEnabled = settings.drawingEnabled;
@@ -156,8 +155,8 @@ HRESULT TRERenderer::Shutdown() {
   ReleaseDistortionDeviceObjects(&distortion);
   particlePools[0].Release();
   particlePools[1].Release();
-  swordTrails.Release();
-  lightning.Release();
+  swordTrails.ReleaseSwordTrailBuffer();
+  lightning.ReleaseLightningBuffer();
   shadowMaps.ReleaseTargets();
   ReleasePostEffectTargets();
   ReleaseSystemTextures();
@@ -270,10 +269,13 @@ HRESULT TRERenderer::RenderFrame() {
   const float white[3] = {1.0f, 1.0f, 1.0f};
   if (pool.enabled) pool.PrepareFrame(camera, white);
   pool.QueueParticleBatches(this);
-  for (TREEffectStrip* strip : {static_cast<TREEffectStrip*>(&lightning), static_cast<TREEffectStrip*>(&swordTrails)}) {
-    if (!strip->active) continue;
-    strip->FillVertices();
-    strip->QueueBatches(this);
+  if (lightning.enabled) {
+    lightning.FillLightningVertices();
+    lightning.QueueLightningBatches(this);
+  }
+  if (swordTrails.enabled) {
+    swordTrails.FillSwordTrailVertices();
+    swordTrails.QueueSwordTrailBatches(this);
   }
 
   TRERenderStateRecord defaults;
@@ -522,7 +524,8 @@ HRESULT TRERenderer::EmitParticle(const TREParticleEmission& record) {
   description.angle = -2.356194f;
   description.colour = record.colour;
   description.end = record.end;
-  return CurrentParticlePool().AddParticleRecord(description);
+  CurrentParticlePool().pool.AddParticleRecord(description);
+  return 0;
 }
 
 void TRERenderer::SetDepthOfField(const float* values, int32_t mode) {

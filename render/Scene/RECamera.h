@@ -73,6 +73,9 @@ class TRECamera : public TEObject {
 
   // Read by the bloom's clamp while positive; nothing of the camera sets it.
   float exposure = 0.0f;
+  // 0 perspective, otherwise orthographic; particles are laid out on the
+  // screen for kind 1.
+  int32_t projectionKind = 0;
 
  protected:
   // The stored values, set without a rebuild (for derived cameras whose

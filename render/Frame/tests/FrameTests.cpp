@@ -150,7 +150,7 @@ TEST_F(FrameFixture, LifecycleRefusesTwiceAndARestartedRendererStillFiles) {
   Start();
   EXPECT_EQ(renderer.Initialize(nullptr, &device), -1);
   EXPECT_EQ(renderer.mrtAvailable, 1);
-  EXPECT_EQ(renderer.particlePools[0].capacity, TREParticles::kParticleCount);
+  EXPECT_EQ(renderer.particlePools[0].pool.capacity, TREParticles::kParticleCount);
   EXPECT_EQ(renderer.particlePools[1].GetDevice(), nullptr) << "no split layout requested";
   File("left over", 0);
   ASSERT_EQ(renderer.Shutdown(), 0);
@@ -195,17 +195,16 @@ TEST_F(FrameFixture, ParticlesNeedTheParticleBitAndFollowTheView) {
   emission.colour = 0xFF00FF00;
   renderer.effectFlags[1] &= static_cast<uint8_t>(~TRERenderer::kParticles);
   EXPECT_EQ(renderer.EmitParticle(emission), 0);
-  EXPECT_EQ(renderer.particlePools[0].count, 0);
-  EXPECT_EQ(renderer.effectTrace.Count("AddParticleRecord"), 0);
+  EXPECT_EQ(renderer.particlePools[0].pool.usedCount, 0);
 
   renderer.effectFlags[1] |= TRERenderer::kParticles;
   renderer.SetSplitLayout(1);
   ASSERT_NE(renderer.particlePools[1].GetDevice(), nullptr);
   renderer.viewIndex = 1;
   EXPECT_EQ(renderer.EmitParticle(emission), 0);
-  EXPECT_EQ(renderer.particlePools[1].count, 1);
-  EXPECT_FLOAT_EQ(renderer.particlePools[1].last.angle, -2.356194f);
-  EXPECT_EQ(renderer.particlePools[1].last.colour, 0xFF00FF00u);
+  ASSERT_EQ(renderer.particlePools[1].pool.usedCount, 1);
+  EXPECT_FLOAT_EQ(renderer.particlePools[1].pool.particles[0].shape[2], -2.356194f);
+  EXPECT_EQ(renderer.particlePools[1].pool.particles[0].colour, 0xFF00FF00u);
 
   // A pool switched off by the settings is not prepared but still filed.
   TRERenderSettings settings;
