@@ -65,7 +65,7 @@ HRESULT StartupRenderModule() {
   RegisterModelLinkClasses();
   RegisterLibraryClasses();
   RegisterObjectClass<TREColliderResource>();
-  RegisterObjectClass<TREModelResource>();
+  RegisterModelResourceClasses();
   RegisterObjectClass<TREPoseList>();
   RegisterObjectClass<TREModelFrameSet>();
   RegisterObjectClass<TRECustomSurface>();
