@@ -13,6 +13,7 @@
 #include "render/Geometry/REOrientedBox.h"
 #include "render/Resources/REConsoleData.h"
 #include "render/Models/REModelLinks.h"
+#include "render/Models/RECollada.h"
 #include "render/Models/REModelResource.h"
 #include "render/Models/REModelFrameSet.h"
 #include "render/Models/REPose.h"
@@ -66,6 +67,7 @@ HRESULT StartupRenderModule() {
   RegisterLibraryClasses();
   RegisterObjectClass<TREColliderResource>();
   RegisterModelResourceClasses();
+  RegisterColladaClasses();
   RegisterObjectClass<TREPoseList>();
   RegisterObjectClass<TREModelFrameSet>();
   RegisterObjectClass<TRECustomSurface>();
