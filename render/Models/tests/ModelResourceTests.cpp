@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Resource/ELibrary.h"
 #include "render/Models/REMixer.h"
 #include "render/Models/tests/ModelFixture.h"
 
@@ -185,15 +186,33 @@ TEST_F(ModelResources, FrameSetsCompatibleComparesNamesExactly) {
   EXPECT_FALSE(FrameSetsCompatible(&a, nullptr));
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ModelResources, AMeshNamesItsDefaultMaterialThroughAMaterialLink) {
   TREMeshResource mesh;
   EXPECT_TRUE(mesh.defaultMaterial.IsKindOf(TREMaterialLink::kClassId));
   EXPECT_TRUE(mesh.defaultMaterial.AcceptsResource(material_));
   EXPECT_FALSE(mesh.defaultMaterial.AcceptsResource(&mesh));
+}
+
+TEST_F(ModelResources, OwnLibraryReferencesNameTheModelsLibrary) {
+  TERef library;
+  library.Adopt(new TELibrary);
+  library.As<TELibrary>()->SetName(nullptr, "SYSTEM");
+  TREModelResource model;
+  auto* component = new TREModelComponent;
+  component->meshLink.SetTargetByName("[]Body");
+  component->materialLink.SetTargetByName("Paint");
+  model.components.Add(component);
+  component->Release();
+  model.collider.SetTargetByName("[]Box");
+  model.animation.SetTargetByName("[]Walk");
+  model.SetLibrary(library.As<TELibrary>());
+  model.ExpandLinkReferences();
+  EXPECT_STREQ(component->meshLink.GetReference().CStr(), "[SYSTEM]Body");
+  EXPECT_STREQ(component->materialLink.GetReference().CStr(), "Paint");
+  EXPECT_STREQ(model.collider.GetReference().CStr(), "[SYSTEM]Box");
+  EXPECT_STREQ(model.animation.GetReference().CStr(), "[]Walk");  // not among the expanded links
+  model.SetLibrary(nullptr);
+  model.ExpandLinkReferences();  // lets go of the library
 }
 
 }  // namespace
