@@ -9,6 +9,7 @@
 #include "game/Entity/AttachTracker.h"
 #include "kz/World/KZResourceScript.h"
 #include "render/Models/REModelResource.h"
+#include "testsupport/ModelNodes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterAttachTrackerClasses(), RegisterResourceScriptClasses(), true);
@@ -28,10 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Whatever was read, validation leaves one property per point.
   TREModelResource model;
-  TREModelNode node;
-  node.name = "Hookup_1";
-  MatrixFromTranslation(&node.matrix, {1.0f, 0.0f, 0.0f});
-  model.nodes.push_back(node);
+  testsupport::AddModelNode(&model, "Hookup_1", 1.0f, 0.0f, 0.0f);
   if (tracker.Validate("fuzz", &model) < 0) abort();
   if (tracker.points.GetCount() != tracker.props.GetCount()) abort();
   tracker.GeneratePriorities();

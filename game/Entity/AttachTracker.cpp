@@ -468,7 +468,7 @@ void TAttachTrackerR::AccessProperty(TEPropertyRequest* request, TEPropertyValue
 
 int32_t TAttachTrackerR::Validate(const char* ownerName, const TREModelResource* model) {
   volumes.ResetFilterCaches();
-  if (!AttachPointsMatchModel(model, &points)) {
+  if (!ValidateAttachPoints(model, &points)) {
     TEString message;
     message.Format("Invalid attach points detected in resource '%s', applying auto-fix!",
                    ownerName ? ownerName : "NULL");
@@ -500,9 +500,7 @@ void TAttachTrackerR::ExtractAttachPoints(const TREModelResource* model) {
   TEString message;
   message.Format("Extracted %d attach point%s.", count, count == 1 ? "" : "s");
   DebugWrite(3, message.CStr());
-  TREAttachPose pose;
-  BuildAttachPose(IdentityMatrix(), model, &pose);
-  UpdateAttachPoints(pose, &points);
+  UpdateAttachPointsFromModel(model, nullptr, &points, nullptr, 1.0f);
   if (centreIndex < 0) centreIndex = 0;
   if (centreIndex >= count) centreIndex = count - 1;
   RebuildAttachPointProps();
@@ -749,11 +747,7 @@ int32_t TAttachTrackerParentE::Bind(TLocalEntity* newOwner, TAttachTrackerR* new
     auto* point = new TAttachPoint;
     if (source) {
       point->name = source->name;
-      point->nodeIndex = source->nodeIndex;
-      point->type = source->type;
-      point->position = source->position;
-      point->direction = source->direction;
-      point->rotation = source->rotation;
+      CopyAttachPoint(*source, point);
     }
     points.Add(point);
     point->Release();
@@ -802,7 +796,7 @@ int32_t TAttachTrackerParentE::UpdateAttachedTransforms(const TAttachPlacement* 
   if (placement->pose)
     UpdateAttachPoints(*placement->pose, &points);
   else
-    UpdateAttachPointsFromModel(placement->model, &points, placement->world, placement->scale);
+    UpdateAttachPointsFromModel(placement->model, placement->mixer, &points, placement->world, placement->scale);
   const int32_t result = PlaceVolumeInstances(placement);
   if (result < 0) return result;
   for (int32_t i = 0; i < points.GetCount(); ++i) {
@@ -819,7 +813,7 @@ void TAttachTrackerParentE::UpdateAttachPointTransform(const TAttachPlacement* p
   if (placement->pose)
     UpdateAttachPoint(*placement->pose, points.GetPoint(index));
   else
-    UpdateAttachPointFromModel(placement->model, &points, index, placement->world);
+    UpdateAttachPointFromModel(placement->model, placement->mixer, &points, index, placement->world);
   PlaceVolumesOfPoint(placement, index);
 }
 

@@ -369,11 +369,12 @@ struct TAttachDetachInfo {
   int32_t reason = 0;
 };
 
-// How the owner stands: its model, a prepared pose or none, its scale and
-// world matrix (null for identity).
+// How the owner stands: its model with its mixer or none, a prepared pose or
+// none, its scale and world matrix (null for identity).
 struct TAttachPlacement {
   const TREModelResource* model = nullptr;
-  const TREAttachPose* pose = nullptr;
+  TREAnimationMixer* mixer = nullptr;
+  const TREModelPose* pose = nullptr;
   float scale = 1.0f;
   const TEMatrix4x4* world = nullptr;
 };

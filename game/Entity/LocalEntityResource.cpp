@@ -148,7 +148,7 @@ void TLocalEntityResource::DrawAttachPointPreview(TREDebugRenderer* renderer, in
   TREModelResource* previewModel = GetModel();
   TAttachTrackerR* tracker = GetAttachTrackerResource();
   if (!renderer || !previewModel || !tracker || tracker->points.GetCount() == 0) return;
-  if (!AttachPointsMatchModel(previewModel, &tracker->points)) {
+  if (!ValidateAttachPoints(previewModel, &tracker->points)) {
     TEString message;
     message.Format("Resource '%s'", GetName().CStr());
     if (GetSecondName().CStr()[0]) message.AppendCString("/'").Append(GetSecondName()).AppendCString("'");
@@ -166,7 +166,7 @@ void TLocalEntityResource::DrawAttachPointPreview(TREDebugRenderer* renderer, in
     placed.Add(point);
     point->Release();
   }
-  UpdateAttachPointsFromModel(previewModel, &placed, nullptr, scale);
+  UpdateAttachPointsFromModel(previewModel, nullptr, &placed, nullptr, scale);
   const bool blink = tracker->UpdateSelectionBlink(time);
   for (int32_t i = 0; i < placed.GetCount(); ++i) {
     const TAttachPoint* point = placed.GetPoint(i);

@@ -137,7 +137,7 @@ void TKZLocalImage::PickTest(const TKZPickProbe& probe, TKZPickResult* result) {
     const float meshScale = mesh ? scale : 1.0f;
     if (!mesh) mesh = GetCollisionMesh(i);
     float distance;
-    if (mesh && mesh->IntersectRayModelPose(matrix, meshScale, probe.origin, probe.direction, &distance) &&
+    if (mesh && mesh->IntersectRayModelPose(PlacedModelPose(matrix, meshScale), probe.origin, probe.direction, &distance) &&
         distance < result->distance) {
       result->object = this;
       result->distance = distance;
@@ -172,7 +172,7 @@ bool TKZLocalImage::IntersectsQuery(const TRESphere& query) {
   GetMatrix(&matrix);
   for (int32_t i = 0; i < count; ++i) {
     TREModelResource* mesh = GetCollisionMesh(i);
-    if (mesh && mesh->OverlapColliderSphere(matrix, GetScale(), query)) return true;
+    if (mesh && mesh->OverlapColliderSphere(PlacedModelPose(matrix, GetScale()), query)) return true;
   }
   return false;
 }

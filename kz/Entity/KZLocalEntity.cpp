@@ -591,7 +591,7 @@ bool TKZLocalEntity::GetBoundingBox(TREAABox* box) {
   bool any = false;
   AnyCollisionModel(this, [&](const TREModelResource& model, const TEMatrix4x4& world, float scale) {
     TREAABox placed;
-    if (model.GetColliderWorldBounds(world, scale, &placed)) {
+    if (model.GetColliderWorldBounds(PlacedModelPose(world, scale), &placed)) {
       AABoxExtendPoint(box, placed.minimum);
       AABoxExtendPoint(box, placed.maximum);
       any = true;
@@ -611,13 +611,13 @@ bool TKZLocalEntity::GetVerticalExtent(float* lowest, float* highest) {
 
 bool TKZLocalEntity::ModelsIntersectSphere(const TRESphere& sphere) {
   return AnyCollisionModel(this, [&](const TREModelResource& model, const TEMatrix4x4& world, float scale) {
-    return model.OverlapColliderSphere(world, scale, sphere);
+    return model.OverlapColliderSphere(PlacedModelPose(world, scale), sphere);
   });
 }
 
 bool TKZLocalEntity::ModelsIntersectOrientedBox(const TREOrientedBox& box) {
   return AnyCollisionModel(this, [&](const TREModelResource& model, const TEMatrix4x4& world, float scale) {
-    return model.OverlapColliderBox(world, scale, box);
+    return model.OverlapColliderBox(PlacedModelPose(world, scale), box);
   });
 }
 
@@ -660,11 +660,11 @@ bool TKZLocalEntity::ModelsIntersectCapsule(const TRECapsule& capsule) {
 bool TKZLocalEntity::ClosestPointOnModels(const TEVector3& point, TEVector3* out) {
   float best = kInfinity;
   AnyCollisionModel(this, [&](const TREModelResource& model, const TEMatrix4x4& world, float scale) {
-    TEVector3 closest;
-    float distance;
-    if (model.FindColliderClosestPoint(world, scale, point, &closest, &distance) && distance < best) {
-      best = distance;
-      if (out) *out = closest;
+    ClosestPointResult found;
+    if (model.QueryColliderClosestPoint(PlacedModelPose(world, scale), point, &found) && found.distance < best) {
+      best = found.distance;
+      // Inside or on a box the point is its own closest point.
+      if (out) *out = found.distance > 0.0f ? ColliderPointToWorld(world, found.second, scale) : point;
     }
     return false;
   });
@@ -684,8 +684,8 @@ void TKZLocalEntity::PickTest(const TKZPickProbe& probe, TKZPickResult* result) 
     AnyCollisionModel(this, [&](const TREModelResource& model, const TEMatrix4x4& world, float scale) {
       float distance;
       const bool hit = probe.mode == 1
-                           ? model.IntersectRayModelPose(world, scale, probe.origin, probe.direction, &distance)
-                           : model.IntersectColliderRay(world, scale, probe.origin, probe.direction, &distance);
+                           ? model.IntersectRayModelPose(PlacedModelPose(world, scale), probe.origin, probe.direction, &distance)
+                           : model.IntersectColliderRay(PlacedModelPose(world, scale), probe.origin, probe.direction, &distance);
       if (hit && distance < result->distance) {
         result->object = this;
         result->distance = distance;

@@ -7,6 +7,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "render/Models/REModelResource.h"
 
 namespace {
 
@@ -141,7 +142,14 @@ void TKZBoneSelection::SerializeFields(TEStorageStream* stream) {
   stream->SerializeString(boneName, 20);
 }
 
-void TKZBoneSelection::FillBoneChoices(TEStrings*) {}
+void TKZBoneSelection::FillBoneChoices(TEStrings* choices) {
+  if (!model_ || !choices) return;
+  choices->SetCount(0);
+  choices->Add("", 0);  // no bone
+  const TREModelFrameSet& frames = model_->frameSet;
+  for (int32_t i = 0; i < frames.GetCount(); ++i)
+    if (frames.GetFrame(i).name[0]) choices->Add(frames.GetFrame(i).name, 0);
+}
 
 // ---------------------------------------------------------------------------
 // Hook-up.

@@ -81,8 +81,8 @@ class TKZBoneSelection : public TEObject {
   virtual void SetBoneModel(TREModelResource* model) { model_ = model; }
   virtual const TEString& GetBoneName() { return boneName; }
   virtual void SetBoneName(const char* name) { boneName = name ? name : ""; }
-  // The bone names of the set model (through the model layer's bone finder
-  // list); nothing without a model.
+  // Without a model nothing; else the list becomes an empty entry (no bone)
+  // followed by every named frame of the model in frame order, values 0.
   virtual void FillBoneChoices(TEStrings* choices);
 
   TEString boneName;

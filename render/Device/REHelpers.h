@@ -93,8 +93,8 @@ void AlignedMatrixTransformPoint(const TREAlignedMatrix& holder, const TEVector3
 // Position followed by a rotation: seven floats (render/Models/REPose.h
 // names it TREPositionRotation and keeps pose lists of it).
 struct TREPose {
-  TEVector3 position;
-  TEQuaternion rotation;
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  TEQuaternion rotation = {0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // out: the position source's position with the rotation source's rotation

@@ -1,5 +1,7 @@
 #include "render/Materials/REMaterial.h"
 
+HRESULT TREMaterial::DrawMesh(TRERenderList*, TEObject*, const TREModelDrawInfo&) { return S_OK; }
+
 void TREMaterialResource::NewMaterial(TERef& holder) { holder.Adopt(new TREMaterial); }
 
 HRESULT TREMaterialResource::CreateMaterial(TERef& holder) {

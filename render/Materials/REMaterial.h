@@ -4,12 +4,22 @@
 #pragma once
 #include <cstdint>
 
-#include "render/Models/REModelLinks.h"
 #include "render/Resources/REResource.h"
+#include "render/Resources/REResourceLink.h"
+
+class TRERenderList;
+struct TREModelDrawInfo;
 
 // A live material: a counted object that the families fill.
 class TREMaterial : public TEObject {
   TE_CLASS_INFO(TREMaterial, TEObject, 0x410601)
+
+ public:
+  // Submits the mesh's draw object into the render list as the draw info
+  // describes it (render/Models/REModelDraw.h); the info is only read. The
+  // families file their per-draw objects; the base has nothing to draw and
+  // answers 0.
+  virtual HRESULT DrawMesh(TRERenderList* list, TEObject* meshInstance, const TREModelDrawInfo& info);
 };
 
 class TREMaterialResource : public TREResource {

@@ -139,7 +139,10 @@ void TREModelComponent::Notify(TENotifyMessage* message) {
   // The owner may drop this component while it refreshes.
   TERef hold(this);
   owner_->components.RefreshMeshesAll();
-  if (owner_ && owner_->components.AllMeshesResolve()) owner_->RebuildFrameSet();
+  if (owner_ && owner_->components.AllMeshesResolve()) {
+    owner_->RebuildFrameSet();
+    owner_->RebuildBounds();
+  }
 }
 
 // ---- The list -----------------------------------------------------------------------

@@ -3,7 +3,7 @@
 // counts its uses: while in use its mesh is in use, and while in use with
 // device objects wanted it holds the mesh's draw object and its live
 // material. When either link changes, the owning model refreshes its
-// components and, once every mesh resolves, rebuilds its frames from them.
+// components and, once every mesh resolves, rebuilds its frames and bounds from them.
 #pragma once
 #include <cstdint>
 
@@ -59,7 +59,7 @@ class TREModelComponent : public TEObject {
   // 31 mesh link, 33 material link, 34 settings.
   void SerializeFields(TEStorageStream* stream) override;
   // A change of either link: the owner's components refresh (and the owner
-  // rebuilds its frames once every mesh resolves), or, without an owner,
+  // rebuilds its frames and bounds once every mesh resolves), or, without an owner,
   // this one.
   void Notify(TENotifyMessage* message) override;
 

@@ -13,6 +13,7 @@
 #include "render/Geometry/REOrientedBox.h"
 #include "render/Resources/REConsoleData.h"
 #include "render/Models/REModelLinks.h"
+#include "render/Models/RECollada.h"
 #include "render/Models/REModelResource.h"
 #include "render/Models/REModelFrameSet.h"
 #include "render/Models/REPose.h"
@@ -65,7 +66,8 @@ HRESULT StartupRenderModule() {
   RegisterModelLinkClasses();
   RegisterLibraryClasses();
   RegisterObjectClass<TREColliderResource>();
-  RegisterObjectClass<TREModelResource>();
+  RegisterModelResourceClasses();
+  RegisterColladaClasses();
   RegisterObjectClass<TREPoseList>();
   RegisterObjectClass<TREModelFrameSet>();
   RegisterObjectClass<TRECustomSurface>();

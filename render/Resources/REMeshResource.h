@@ -10,6 +10,7 @@
 #include "render/Device/REDeclaration.h"
 #include "render/Device/REVertexFormat.h"
 #include "render/Geometry/REOrientedBox.h"
+#include "render/Materials/REMaterial.h"
 #include "render/Resources/REResource.h"
 #include "render/Resources/REResourceLink.h"
 
@@ -170,9 +171,7 @@ class TREMeshResource : public TREResource {
   TREIndexList third;
   TREMeshFrameSet frameSet;
   TREOBBoxTree boxTree;
-  // Open until the material link class joins: the link keeps the stored
-  // reference text.
-  TREResourceLink defaultMaterial;
+  TREMaterialLink defaultMaterial;
   TRETextureLink mask;
   TREMeshLink shadowMesh;
   float boxA[15] = {};

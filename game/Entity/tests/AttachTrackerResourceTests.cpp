@@ -16,22 +16,14 @@
 #include "game/Entity/tests/EntityTestSupport.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/DebugCapture.h"
+#include "testsupport/ModelNodes.h"
 
 namespace {
 
 using testsupport::DebugCapture;
 
-TEMatrix4x4 Translation(float x, float y, float z) {
-  TEMatrix4x4 m;
-  MatrixFromTranslation(&m, {x, y, z});
-  return m;
-}
-
 void AddNode(TREModelResource* model, const char* name, float x, float y, float z) {
-  TREModelNode node;
-  node.name = name;
-  node.matrix = Translation(x, y, z);
-  model->nodes.push_back(node);
+  testsupport::AddModelNode(model, name, x, y, z);
 }
 
 class AttachResourceTest : public ::testing::Test {
@@ -105,7 +97,7 @@ TEST_F(AttachResourceTest, ValidateRepairsPointsThatNoLongerFitTheModel) {
   EXPECT_EQ(tracker.props.GetProp(0)->priority, 7.0f);
 
   // The model lost a node: re-extracted from the model, properties rebuilt.
-  model.nodes.pop_back();
+  testsupport::DropLastModelNode(&model);
   {
     DebugCapture log;
     EXPECT_EQ(tracker.Validate("crate", &model), 0);

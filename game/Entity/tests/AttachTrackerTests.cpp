@@ -14,6 +14,7 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Models/REModelResource.h"
+#include "testsupport/ModelNodes.h"
 
 using namespace worldtest;
 
@@ -412,10 +413,7 @@ TEST_F(AttachTrackerTest, AttachedChildrenMoveWithTheParent) {
   resource.points.GetPoint(0)->nodeIndex = 0;
   Bind();
   TREModelResource model;
-  TREModelNode node;
-  node.name = "Hookup_0";
-  MatrixFromTranslation(&node.matrix, {0.0f, 1.0f, 0.0f});
-  model.nodes.push_back(node);
+  testsupport::AddModelNode(&model, "Hookup_0", 0.0f, 1.0f, 0.0f);
   const int32_t key = child->tracker.RequestAttach(254, 0, parent, nullptr, nullptr, nullptr);
   ASSERT_TRUE(child->tracker.AttachRequest(key, false));
   TEMatrix4x4 moveTo;

@@ -20,6 +20,7 @@
 #include "render/Device/REDebugRenderer.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/DebugCapture.h"
+#include "testsupport/ModelNodes.h"
 
 namespace {
 
@@ -246,12 +247,8 @@ class TrackerResource : public TLocalEntityResource {
 
 TEST_F(GameEntityResourceTest, AttachPointPreviewDrawsPointsAndVolumes) {
   TREModelResource model;
-  for (const char* name : {"Hookup_0", "Hookup_1"}) {
-    TREModelNode node;
-    node.name = name;
-    MatrixFromTranslation(&node.matrix, {name[7] == '0' ? 0.0f : 2.0f, 0.0f, 0.0f});
-    model.nodes.push_back(node);
-  }
+  for (const char* name : {"Hookup_0", "Hookup_1"})
+    testsupport::AddModelNode(&model, name, name[7] == '0' ? 0.0f : 2.0f, 0.0f, 0.0f);
   TrackerResource resource;
   resource.SetName("Cart");
   resource.model = &model;
@@ -274,7 +271,7 @@ TEST_F(GameEntityResourceTest, AttachPointPreviewDrawsPointsAndVolumes) {
   EXPECT_FLOAT_EQ(renderer.lines[9].to.z, 2.0f);  // arc centre to the weak-spot tip
 
   // Out of sync with the model: only the message.
-  model.nodes.pop_back();
+  testsupport::DropLastModelNode(&model);
   resource.SetSecondName("Big");
   renderer.lines.clear();
   testsupport::DebugCapture log;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/Resource/EResourceManager.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "kz/Entity/KZEOctree.h"
@@ -44,7 +45,10 @@ class ProbeEntity : public TKZLocalEntity {
     const TREOrientedBox box = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0, 0, 0}};
     collider.As<TREColliderResource>()->SetBoxes(&box, 1);
     TECreateObject<TREModelResource>(model);
-    model.As<TREModelResource>()->SetCollider(collider.As<TREColliderResource>());
+    colliders.RegisterResource(collider.As<TREColliderResource>(), "Box", -1);
+    TREColliderResourceLink& link = model.As<TREModelResource>()->collider;
+    link.Attach(model.Get(), &colliders, nullptr);
+    link.SetTarget(collider.As<TREColliderResource>());
   }
   static ProbeEntity* Make(TERef& out) {
     TECreateObject<ProbeEntity>(out);
@@ -55,6 +59,7 @@ class ProbeEntity : public TKZLocalEntity {
   int cellChanges = 0;
   int transformChanges = 0;
   std::vector<int32_t> notices;
+  TEResourceManager colliders;  // outlives the model's link
   TERef model;
 };
 
