@@ -868,7 +868,7 @@ TEST_F(DataRecords, ANewAttachPointSitsAtTheOriginUnrotated) {
   EXPECT_EQ(point->direction.x + point->direction.y + point->direction.z, 0.0f);
   EXPECT_EQ(point->rotation.w, 1.0f);
   EXPECT_EQ(point->rotation.x + point->rotation.y + point->rotation.z, 0.0f);
-  EXPECT_EQ(Write(point), Bytes{0x00});
+  EXPECT_EQ(point->nodeIndex, -1);
 }
 
 TEST_F(DataRecords, ABonusWritesAnEmptyChunk) {
