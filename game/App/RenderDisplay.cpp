@@ -69,12 +69,12 @@ HRESULT StartSoundAndInputModule() {
     ++g_soundAndInputCount;
     return 0;
   }
-  HRESULT result = StartupRenderModule();
+  HRESULT result = InitRenderEngineModule();
   if (result < 0) return result;
   result = StartSoundModule();
   if (result >= 0) result = StartInputModule();
   if (result < 0) {
-    ShutdownRenderModule();
+    ShutdownRenderEngineModule();
     return result;
   }
   g_soundAndInputCount = 1;
@@ -84,7 +84,7 @@ HRESULT StartSoundAndInputModule() {
 void ShutdownSoundAndInputModule() {
   if (g_soundAndInputCount <= 0) return;
   if (--g_soundAndInputCount != 0) return;
-  ShutdownRenderModule();
+  ShutdownRenderEngineModule();
   ShutdownBaseLibrary();
   ShutdownSoundModule();
   ShutdownInputModule();
