@@ -28,6 +28,13 @@ bool ReadAt(TEStream* stream, int64_t offset, void* buffer, int64_t count) {
 
 int32_t BytesPerPixel(int32_t format) { return FormatBitsPerPixel(format) / 8; }
 
+// rows x rowBytes bytes from `offset` lie within `size` (no factor may
+// overflow: a row longer than the stream already fails).
+bool Holds(int64_t size, int64_t offset, int64_t rowBytes, int64_t rows) {
+  if (offset < 0 || offset > size || rowBytes > size) return false;
+  return rowBytes * rows <= size - offset;
+}
+
 // The file of a file-name form, opened for reading with shared reading.
 class FileSource {
  public:
@@ -192,7 +199,9 @@ int64_t TiffStripRows(const TiffDirectory& d, size_t index) {
 // more pixels than the file could (an uncompressed image stores them all).
 bool TiffStripsInside(const TiffDirectory& d, int64_t fileSize) {
   const int64_t rowBytes = static_cast<int64_t>(d.width) * (d.bitsPerPixel / 8);
-  if (rowBytes * d.height > fileSize) return false;
+  // An empty side counts as one pixel, as a surface made for it has one.
+  if (!Holds(fileSize, 0, static_cast<int64_t>(std::max(d.width, 1)) * (d.bitsPerPixel / 8), std::max(d.height, 1)))
+    return false;
   for (size_t i = 0; i < d.strips.size(); ++i) {
     const int64_t bytes = TiffStripRows(d, i) * rowBytes;
     if (d.strips[i] > fileSize || bytes > fileSize - d.strips[i]) return false;
@@ -243,17 +252,25 @@ HRESULT ReadDdsHeader(TEStream* stream, DdsHeader* out) {
   return 0;
 }
 
+int64_t DdsRowBytes(const DdsHeader& d, int32_t level) {
+  return std::max<int64_t>(d.width >> level, 1) * BytesPerPixel(d.format);
+}
+
+// Sizes are cut at kDdsTooLarge, beyond any stream, so that sums and
+// products of them stay in range.
+constexpr int64_t kDdsTooLarge = int64_t{1} << 32;
+
 int64_t DdsLevelBytes(const DdsHeader& d, int32_t level) {
-  const int64_t w = d.width >> level, h = d.height >> level;
-  if (IsDxt(d.format))
-    return std::max<int64_t>(w / 4, 1) * std::max<int64_t>(h / 4, 1) * (d.format == 7 ? 8 : 16);
-  const int64_t row = (static_cast<int64_t>(d.width) * BytesPerPixel(d.format)) >> level;
-  return std::max<int64_t>(row, 1) * std::max<int64_t>(h, 1);
+  const int64_t w = d.width >> level, h = std::max<int64_t>(d.height >> level, 1);
+  // Whole pixels: a level at least one pixel wide, as the pixel copy reads it.
+  const int64_t row = IsDxt(d.format) ? std::max<int64_t>(w / 4, 1) * (d.format == 7 ? 8 : 16) : DdsRowBytes(d, level);
+  const int64_t rows = IsDxt(d.format) ? std::max<int64_t>(h / 4, 1) : h;
+  return row > kDdsTooLarge / rows ? kDdsTooLarge : row * rows;
 }
 
 int64_t DdsChainBytes(const DdsHeader& d) {
   int64_t bytes = 0;
-  for (int32_t level = 0; level < d.levels; ++level) bytes += DdsLevelBytes(d, level);
+  for (int32_t level = 0; level < d.levels; ++level) bytes = std::min(bytes + DdsLevelBytes(d, level), kDdsTooLarge);
   return bytes;
 }
 
@@ -316,9 +333,12 @@ HRESULT TBMPReader::ReadInfoFrom(TEStream* stream, TREImageInfo* info) {
   BmpHeader h;
   const HRESULT result = ReadBmpHeader(stream, &h);
   if (Failed(result)) return result;
-  // The pixels the header declares must lie in the file.
-  const int64_t bytes = BmpRowBytes(h) * h.height;
-  if (bytes > 0 && (static_cast<int64_t>(h.pixelOffset) > stream->GetSize() || bytes > stream->GetSize() - h.pixelOffset)) return -1;
+  // The pixels the header declares must lie in the file; an empty side
+  // counts as one pixel, as a surface made for it has one.
+  BmpHeader sized = h;
+  sized.width = std::max(h.width, 1);
+  if (BmpRowBytes(sized) > 0 && !Holds(stream->GetSize(), h.pixelOffset, BmpRowBytes(sized), std::max(h.height, 1)))
+    return -1;
   info->width = h.width;
   info->height = h.height;
   info->mipLevels = 1;
@@ -337,7 +357,7 @@ HRESULT TBMPReader::ReadImageFrom(TEStream* stream, const TRESurfaceRecord& surf
   std::vector<uint8_t> pixels;
   TRESurfaceRecord source{h.width, h.height, h.format, nullptr, static_cast<int32_t>(row)};
   if (row > 0 && h.height > 0) {
-    if (row * h.height > stream->GetSize()) return -1;
+    if (!Holds(stream->GetSize(), h.pixelOffset, row, h.height)) return -1;
     pixels.resize(static_cast<size_t>(row * h.height));
     if (!ReadAt(stream, h.pixelOffset, pixels.data(), static_cast<int64_t>(pixels.size()))) return -1;
     source.pixels = pixels.data();
@@ -356,7 +376,9 @@ HRESULT TTGAReader::ReadInfoFrom(TEStream* stream, TREImageInfo* info) {
   const HRESULT result = ReadTgaHeader(stream, &h);
   if (Failed(result)) return result;
   if (!h.supported) return -2;
-  const int64_t bytes = static_cast<int64_t>(h.width) * h.height * (h.format ? h.depth / 8 : 0);
+  // An empty side counts as one pixel, as a surface made for it has one.
+  const int64_t bytes =
+      static_cast<int64_t>(std::max(h.width, 1)) * std::max(h.height, 1) * (h.format ? h.depth / 8 : 0);
   if (bytes > stream->GetSize() - h.pixelOffset) return -1;
   info->width = h.width;
   info->height = h.height;
@@ -458,9 +480,9 @@ HRESULT TDDSReader::ReadImageFrom(TEStream* stream, const TRESurfaceRecord& surf
   const int32_t width = std::max(d.width >> mip, 1), height = std::max(d.height >> mip, 1);
   int32_t pitch;
   if (IsDxt(d.format))
-    pitch = d.format == 7 ? std::max((d.width * 2) >> mip, 8) : std::max((d.width * 4) >> mip, 16);
+    pitch = std::max((d.width >> mip) / 4, 1) * (d.format == 7 ? 8 : 16);  // one row of whole blocks
   else
-    pitch = static_cast<int32_t>(std::max<int64_t>((static_cast<int64_t>(d.width) * BytesPerPixel(d.format)) >> mip, 1));
+    pitch = static_cast<int32_t>(DdsRowBytes(d, mip));
   // The level's own width: a wider record would read past the level's rows.
   const TRESurfaceRecord source{width, height, d.format, pixels.data(), pitch};
   return CopyWholeSurface(source, surface);

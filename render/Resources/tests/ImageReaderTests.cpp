@@ -253,6 +253,8 @@ TEST_F(ImageReaderTest, MalformedSizesAndOffsetsAreRefused) {
   bmpOffset.PatchLE32(10, 0x7FFFFFF0);
   ByteFixture bmpHuge = Bmp(4, 4, 32);
   bmpHuge.PatchLE32(18, 60000).PatchLE32(22, 60000);
+  ByteFixture bmpEmpty = Bmp(4, 4, 24);
+  bmpEmpty.PatchLE32(18, 0).PatchLE32(22, 0x7FFFFFFF);  // a surface of 1 x 2^31 - 1
   ByteFixture tgaHuge = Tga(2, 2, 32);
   tgaHuge.PatchU8(12, 0xFF).PatchU8(13, 0xFF);
   ByteFixture tiffDirectory = Tiff(4, 4, 3, 4);
@@ -265,6 +267,8 @@ TEST_F(ImageReaderTest, MalformedSizesAndOffsetsAreRefused) {
   tiffHuge.PatchLE32(8 + 2 + 8, 50000).PatchLE32(8 + 2 + 12 + 8, 50000);
   ByteFixture ddsHuge = Dds(4, 4, 1, false, false, 64);
   ddsHuge.PatchLE32(12, 40000).PatchLE32(16, 40000);
+  ByteFixture ddsEmpty = Dds(4, 4, 1, false, false, 300);
+  ddsEmpty.PatchLE32(16, 0).PatchLE32(12, 255);  // rows of one whole pixel, not of one byte
   ByteFixture ddsLevels = Dds(4, 4, 1, false, false, 64);
   ddsLevels.PatchLE32(28, 0xFFFFFFFF);
   ByteFixture ddsFormat = Dds(4, 4, 1, false, false, 64);
@@ -277,6 +281,7 @@ TEST_F(ImageReaderTest, MalformedSizesAndOffsetsAreRefused) {
       {"bmp pixels", &bmp, Bmp(4, 4, 24).Truncate(60)},
       {"bmp offset", &bmp, bmpOffset},
       {"bmp size", &bmp, bmpHuge},
+      {"bmp empty width", &bmp, bmpEmpty},
       {"tiff header", &tiff, Tiff(4, 4, 3, 4).Truncate(6)},
       {"tiff directory", &tiff, tiffDirectory},
       {"tiff entries", &tiff, Tiff(4, 4, 3, 4).Truncate(30)},
@@ -288,6 +293,7 @@ TEST_F(ImageReaderTest, MalformedSizesAndOffsetsAreRefused) {
       {"dds pixels", &dds, Dds(4, 4, 1, false, false, 64).Truncate(150)},
       {"dds size", &dds, ddsHuge},
       {"dds levels", &dds, ddsLevels},
+      {"dds empty width", &dds, ddsEmpty},
       {"dds format", &dds, ddsFormat},
   };
   int32_t n = 0;
