@@ -351,6 +351,24 @@ TEST_F(ThreadedDisplay, StartGameAddsTheFirstClient) {
   display.Shutdown();
 }
 
+TEST_F(ThreadedDisplay, AnInterfaceFontThatCannotBeReadReportsAnUnreadableInstallation) {
+  testsupport::TempGameFolder folder;
+  for (const bool broken : {false, true}) {
+    if (broken) folder.MakeFile("Language/ENGLISH/Empty.ttf", "");
+    TestDisplay& display = Make();
+    ASSERT_EQ(Init(), 0);
+    std::vector<int32_t> codes;
+    display.GetCore()->AddMessageHandler(
+        [](TKZCoreMessage* message, void* seen) { static_cast<std::vector<int32_t>*>(seen)->push_back(message->code); },
+        &codes);
+    ASSERT_EQ(display.StartGame(), 0);
+    display.GetCore()->GetRings().ProcessMainThreadMessages();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kCoreStatusInstallFileUnreadable), broken ? 1 : 0) << broken;
+    display.Shutdown();
+    display_.reset();
+  }
+}
+
 TEST_F(ThreadedDisplay, ShutdownGivesUpWaitingForAWorldThatNeverClosesAndStopsTheCoresThreads) {
   testsupport::DebugCapture capture;
   TestDisplay& display = Make();
