@@ -35,6 +35,32 @@ bool Holds(int64_t size, int64_t offset, int64_t rowBytes, int64_t rows) {
   return rowBytes * rows <= size - offset;
 }
 
+// A file of one image with one level.
+HRESULT SingleImageInfo(TREImageInfo* info, int32_t width, int32_t height, int32_t format) {
+  *info = TREImageInfo{width, height, 1, format, 1, 0};
+  return 0;
+}
+
+// Reads `shape.height` rows of `rowBytes` from `offset` into `pixels` and
+// describes them as a source for the surface copy, the last row first when
+// the file stores the bottom row first. -1 when the file does not hold them.
+HRESULT ReadRows(TEStream* stream, int64_t offset, int64_t rowBytes, const TRESurfaceRecord& shape, bool bottomFirst,
+                 std::vector<uint8_t>* pixels, TRESurfaceRecord* source) {
+  *source = shape;
+  source->pixels = nullptr;
+  source->pitch = static_cast<int32_t>(rowBytes);
+  if (rowBytes <= 0 || shape.height <= 0) return 0;
+  if (!Holds(stream->GetSize(), offset, rowBytes, shape.height)) return -1;
+  pixels->resize(static_cast<size_t>(rowBytes * shape.height));
+  if (!ReadAt(stream, offset, pixels->data(), static_cast<int64_t>(pixels->size()))) return -1;
+  source->pixels = pixels->data();
+  if (bottomFirst) {
+    source->pixels += (shape.height - 1) * rowBytes;
+    source->pitch = static_cast<int32_t>(-rowBytes);
+  }
+  return 0;
+}
+
 // The file of a file-name form, opened for reading with shared reading.
 class FileSource {
  public:
@@ -339,34 +365,19 @@ HRESULT TBMPReader::ReadInfoFrom(TEStream* stream, TREImageInfo* info) {
   sized.width = std::max(h.width, 1);
   if (BmpRowBytes(sized) > 0 && !Holds(stream->GetSize(), h.pixelOffset, BmpRowBytes(sized), std::max(h.height, 1)))
     return -1;
-  info->width = h.width;
-  info->height = h.height;
-  info->mipLevels = 1;
-  info->format = h.format;
-  info->imageCount = 1;
-  info->cube = 0;
-  return 0;
+  return SingleImageInfo(info, h.width, h.height, h.format);
 }
 
 HRESULT TBMPReader::ReadImageFrom(TEStream* stream, const TRESurfaceRecord& surface, int32_t image, int32_t) {
   if (image != 0) return -1;
   BmpHeader h;
-  const HRESULT result = ReadBmpHeader(stream, &h);
+  HRESULT result = ReadBmpHeader(stream, &h);
   if (Failed(result)) return result;
-  const int64_t row = BmpRowBytes(h);
   std::vector<uint8_t> pixels;
-  TRESurfaceRecord source{h.width, h.height, h.format, nullptr, static_cast<int32_t>(row)};
-  if (row > 0 && h.height > 0) {
-    if (!Holds(stream->GetSize(), h.pixelOffset, row, h.height)) return -1;
-    pixels.resize(static_cast<size_t>(row * h.height));
-    if (!ReadAt(stream, h.pixelOffset, pixels.data(), static_cast<int64_t>(pixels.size()))) return -1;
-    source.pixels = pixels.data();
-    if (!h.topDown) {
-      source.pixels += (h.height - 1) * row;
-      source.pitch = static_cast<int32_t>(-row);
-    }
-  }
-  return CopyWholeSurface(source, surface);
+  TRESurfaceRecord source;
+  result = ReadRows(stream, h.pixelOffset, BmpRowBytes(h), {h.width, h.height, h.format, nullptr, 0}, !h.topDown,
+                    &pixels, &source);
+  return Failed(result) ? result : CopyWholeSurface(source, surface);
 }
 
 // --- TGA ---------------------------------------------------------------------
@@ -380,13 +391,7 @@ HRESULT TTGAReader::ReadInfoFrom(TEStream* stream, TREImageInfo* info) {
   const int64_t bytes =
       static_cast<int64_t>(std::max(h.width, 1)) * std::max(h.height, 1) * (h.format ? h.depth / 8 : 0);
   if (bytes > stream->GetSize() - h.pixelOffset) return -1;
-  info->width = h.width;
-  info->height = h.height;
-  info->mipLevels = 1;
-  info->format = h.format;
-  info->imageCount = 1;
-  info->cube = 0;
-  return 0;
+  return SingleImageInfo(info, h.width, h.height, h.format);
 }
 
 HRESULT TTGAReader::ReadImageFrom(TEStream* stream, const TRESurfaceRecord& surface, int32_t image, int32_t) {
@@ -394,16 +399,11 @@ HRESULT TTGAReader::ReadImageFrom(TEStream* stream, const TRESurfaceRecord& surf
   TgaHeader h;
   if (Failed(ReadTgaHeader(stream, &h))) return -1;
   if (!h.supported || h.format == 0) return -2;
-  const int64_t row = static_cast<int64_t>(h.width) * (h.depth / 8);
-  if (row * h.height > stream->GetSize()) return -1;
-  std::vector<uint8_t> pixels(static_cast<size_t>(row * h.height));
-  if (!ReadAt(stream, h.pixelOffset, pixels.data(), static_cast<int64_t>(pixels.size()))) return -1;
-  TRESurfaceRecord source{h.width, h.height, h.format, pixels.data(), static_cast<int32_t>(row)};
-  if (h.format == 5 && h.height > 0) {
-    source.pixels += (h.height - 1) * row;
-    source.pitch = static_cast<int32_t>(-row);
-  }
-  return CopyWholeSurface(source, surface);
+  std::vector<uint8_t> pixels;
+  TRESurfaceRecord source;
+  const HRESULT result = ReadRows(stream, h.pixelOffset, static_cast<int64_t>(h.width) * (h.depth / 8),
+                                  {h.width, h.height, h.format, nullptr, 0}, h.format == 5, &pixels, &source);
+  return Failed(result) ? result : CopyWholeSurface(source, surface);
 }
 
 // --- TIFF --------------------------------------------------------------------
@@ -414,13 +414,7 @@ HRESULT TTIFFReader::ReadInfoFrom(TEStream* stream, TREImageInfo* info) {
   if (Failed(result)) return result;
   if (d.bitsPerPixel != 24 && d.bitsPerPixel != 32) return -1;
   if (!TiffStripsInside(d, stream->GetSize())) return -1;
-  info->width = d.width;
-  info->height = d.height;
-  info->mipLevels = 1;
-  info->format = d.bitsPerPixel == 24 ? 3 : 5;
-  info->imageCount = 1;
-  info->cube = 0;
-  return 0;
+  return SingleImageInfo(info, d.width, d.height, d.bitsPerPixel == 24 ? 3 : 5);
 }
 
 HRESULT TTIFFReader::ReadImageFrom(TEStream* stream, const TRESurfaceRecord& surface, int32_t image, int32_t) {
