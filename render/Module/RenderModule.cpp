@@ -123,6 +123,7 @@ void RegisterFurtherRenderClasses() {
   RegisterObjectClass<TREShaderBuffer>();
   RegisterObjectClass<TRERenderer>();
   RegisterObjectClass<TREIndexList>();
+  RegisterObjectClass<TREFontLink>();
 }
 
 // Shut-down removes them in this order.

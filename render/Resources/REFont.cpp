@@ -10,6 +10,7 @@
 
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EFileName.h"
+#include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
 #include "render/Device/REDevice.h"
 #include "render/Resources/REImage.h"
@@ -104,6 +105,14 @@ TEObject* TREFont::GetIcon(int32_t slot) const { return icons_.GetItem(slot); }
 
 void TREFont::SetIcon(int32_t slot, TEObject* image) {
   if (slot >= 0 && slot < kIconSlots && (!image || image->IsKindOf(TREImage::kClassId))) icons_.SetItem(slot, image);
+}
+
+void TREFontLink::SerializeFields(TEStorageStream* stream) {
+  TREResourceLink::SerializeFields(stream);
+  if (!stream->HasMode(kStorageModeRead)) return;
+  TEString upper;
+  upper.AssignUpper(GetReference().CStr());
+  SetTargetByName(upper.CStr());
 }
 
 int32_t LoadFont(TREFont* font, TREResourceManager* manager, void* library, const char* path) {

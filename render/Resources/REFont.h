@@ -11,6 +11,7 @@
 
 #include "render/Resources/REResource.h"
 #include "base/Object/EObjectList.h"
+#include "render/Resources/REResourceLink.h"
 
 class TREResourceManager;
 class TRETextureAtlas;
@@ -56,6 +57,19 @@ class TREFont : public TREResource {
   int32_t fileSize_ = 0;
   TERef atlas_;
   TREResourceManager* manager_ = nullptr;  // not counted; the manager outlives its fonts
+};
+
+// The link naming a font from data: fonts only, offering the manager's font
+// list; its text is upper-cased when read, as font names are.
+class TREFontLink : public TRETypedRenderLink {
+  TE_CLASS_INFO(TREFontLink, TREResourceLink, 0x410207)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  uint32_t GetTargetClassId() override { return TREFont::kClassId; }
+
+ protected:
+  uint32_t GetListClassId() const override { return 0x410206; }
 };
 
 // Reads the file into the font and makes its face: 0; 1 when the file cannot

@@ -14,6 +14,7 @@
 #include "render/Resources/REImage.h"
 #include "render/Resources/REResourceManager.h"
 #include "render/Resources/RETextureAtlas.h"
+#include "testsupport/ArchiveIO.h"
 #include "testsupport/TempGameFolder.h"
 
 namespace {
@@ -99,6 +100,20 @@ TEST_F(Fonts, LoadNamesTheFontAndTakesTheManagersIcons) {
   EXPECT_TRUE(IsFixedSizeIcon("[PS3_STANDARD18]IMG\\15"));
   EXPECT_FALSE(IsFixedSizeIcon("[PCMOUSE_ICONS]IMG\\21"));
   EXPECT_FALSE(IsFixedSizeIcon("[pcmouse_icons]IMG\\25"));
+}
+
+TEST_F(Fonts, FontLinksNameFontsInUpperCase) {
+  TREFontLink written;
+  written.SetTargetByName("[]ui_Small");
+  TREFontLink read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(written)));
+  EXPECT_STREQ(read.GetReference().CStr(), "[]UI_SMALL");
+  EXPECT_TRUE(read.AcceptsResource(font_));
+  TREImage image;
+  EXPECT_FALSE(read.AcceptsResource(&image));
+  uint32_t base = 0;
+  ASSERT_GE(GetBaseClassId(TREFontLink::kClassId, &base), 0);
+  EXPECT_EQ(base, TREResourceLink::kClassId);
 }
 
 TEST_F(Fonts, GlyphsMeasureAsFreeTypeAdvancesAndAreCached) {
