@@ -91,7 +91,7 @@ void MakeFrameSet(TREModelFrameSet* set) {
 
 struct Scene {
   Scene() {
-    StartupRenderModule();
+    InitRenderEngineModule();
     MakeFrameSet(&frames);
     for (int32_t i = 0; i < 3; ++i) animations[i] = MakeAnimation(0.3f * static_cast<float>(i));
   }

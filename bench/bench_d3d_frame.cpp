@@ -31,7 +31,7 @@ plat::WindowHandle MakeWindow() {
 
 void ThroughTheDevice(benchmark::State& state) {
   plat::WindowHandle window = MakeWindow();
-  StartupRenderModule();
+  InitRenderEngineModule();
   {
     auto* device = new TPCDXDevice;
     device->InitializeAdapter();
@@ -67,7 +67,7 @@ void ThroughTheDevice(benchmark::State& state) {
     surface.ReleaseRef();
     device->Release();
   }
-  ShutdownRenderModule();
+  ShutdownRenderEngineModule();
 }
 
 void BareStandIn(benchmark::State& state) {

@@ -56,7 +56,7 @@ int64_t KeptBytes() {
 }
 
 void BM_TextureWithMipDrop(benchmark::State& state) {
-  StartupRenderModule();
+  InitRenderEngineModule();
   SetTextureDetail(1);
   {
     TREResourceManager manager;
@@ -80,7 +80,7 @@ void BM_TextureWithMipDrop(benchmark::State& state) {
     manager.DetachDevice();
   }
   SetTextureDetail(2);
-  ShutdownRenderModule();
+  ShutdownRenderEngineModule();
   state.SetBytesProcessed(state.iterations() * KeptBytes());
 }
 

@@ -86,7 +86,7 @@ void Play(TREAnimationResource& animation, TREModelFrameSet& set, uint8_t flags)
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  StartupRenderModule();
+  InitRenderEngineModule();
   return 0;
 }
 

@@ -17,7 +17,7 @@
 #include "render/Resources/REResourceManager.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  StartupRenderModule();
+  InitRenderEngineModule();
   return 0;
 }
 

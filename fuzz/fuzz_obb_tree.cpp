@@ -19,7 +19,7 @@ const testsupport::TriangleSoup& Soup() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  StartupRenderModule();
+  InitRenderEngineModule();
   return 0;
 }
 

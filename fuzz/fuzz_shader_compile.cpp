@@ -18,7 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
-  static const HRESULT started = StartupRenderModule();
+  static const HRESULT started = InitRenderEngineModule();
   (void)started;
   static TDXDevice* device = new TDXDevice;
   const std::string bytes(reinterpret_cast<const char*>(data), size);

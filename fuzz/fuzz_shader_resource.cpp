@@ -10,7 +10,7 @@
 #include "render/Resources/REShaderResource.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  StartupRenderModule();
+  InitRenderEngineModule();
   return 0;
 }
 

@@ -10,7 +10,7 @@
 #include "render/Resources/RETextureResource.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  StartupRenderModule();
+  InitRenderEngineModule();
   return 0;
 }
 

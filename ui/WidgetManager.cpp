@@ -30,7 +30,7 @@ HRESULT RegisterWidgetClasses() {
     ++g_count;
     return 0;
   }
-  HRESULT result = StartupRenderModule();
+  HRESULT result = InitRenderEngineModule();
   if (result < 0) return result;
   plat::CallLogAdd("RegisterWidgetClasses");
   g_count = 1;
@@ -40,7 +40,7 @@ HRESULT RegisterWidgetClasses() {
 HRESULT ShutdownWidgetClasses() {
   if (g_count <= 0) return 0;
   if (--g_count != 0) return 0;
-  return ShutdownRenderModule();
+  return ShutdownRenderEngineModule();
 }
 
 int32_t GetWidgetClassesCount() { return g_count; }

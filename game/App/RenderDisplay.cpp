@@ -69,12 +69,12 @@ HRESULT StartSoundAndInputModule() {
     ++g_soundAndInputCount;
     return 0;
   }
-  HRESULT result = StartupRenderModule();
+  HRESULT result = InitRenderEngineModule();
   if (result < 0) return result;
   result = StartSoundModule();
   if (result >= 0) result = StartInputModule();
   if (result < 0) {
-    ShutdownRenderModule();
+    ShutdownRenderEngineModule();
     return result;
   }
   g_soundAndInputCount = 1;
@@ -84,7 +84,7 @@ HRESULT StartSoundAndInputModule() {
 void ShutdownSoundAndInputModule() {
   if (g_soundAndInputCount <= 0) return;
   if (--g_soundAndInputCount != 0) return;
-  ShutdownRenderModule();
+  ShutdownRenderEngineModule();
   ShutdownBaseLibrary();
   ShutdownSoundModule();
   ShutdownInputModule();
@@ -702,6 +702,16 @@ void TRenderDisplay::StopGame() {
 }
 
 HRESULT TRenderDisplay::SetUpInterface() {
+  // The interface fonts of the language; a font file that cannot be opened
+  // or read is an unreadable installation.
+  if (core_) {
+    int32_t fonts = 0;
+    {
+      TECriticalSectionGuard guard(core_->GetCoreLock());
+      if (TKZResourceManager* manager = core_->GetResourceManager()) fonts = manager->LoadFonts();
+    }
+    if (fonts == 1 || fonts == 2) core_->PostStatus(kCoreStatusInstallFileUnreadable);
+  }
   commandWindow_->SetWindowManager(windowManager_);
   if (windowManager_ && !windowManager_->IsStarted()) {
     windowManager_->CreateWindows(widgetManager_, core_ ? reinterpret_cast<TEObject*>(core_->GetResourceManager())

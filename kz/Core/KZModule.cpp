@@ -31,6 +31,7 @@
 #include "kz/World/KZLayerState.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZStatistics.h"
+#include "render/Module/RenderModule.h"
 
 namespace {
 
@@ -156,11 +157,14 @@ int32_t StartupEngineCore() {
   AddDebugChannel("GoalGraphSearchOutgoing", false, 12);
 
   StartupBaseLibrary();
-  int32_t result = RunStep(g_hooks.initRenderEngine);
+  int32_t result = InitRenderEngineModule();
+  const bool renderStarted = result >= 0;
   if (result >= 0) result = RunStep(g_hooks.startupEffects);
   if (result >= 0) result = RunStep(g_hooks.startupSound);
   if (result < 0) {
-    ShutdownBaseLibrary();  // the base library's own count stays balanced
+    // The counts of what did start stay balanced.
+    if (renderStarted) ShutdownRenderEngineModule();
+    ShutdownBaseLibrary();
     return result;
   }
 
@@ -202,7 +206,7 @@ int32_t ShutdownEngineCore() {
   ShutdownBaseLibrary();
   result = RunStep(g_hooks.shutdownEffects);
   if (result < 0) return result;
-  result = RunStep(g_hooks.shutdownRenderEngine);
+  result = ShutdownRenderEngineModule();
   if (result < 0) return result;
   if (g_hooks.shutDownNetworkThread) g_hooks.shutDownNetworkThread();
   return result;

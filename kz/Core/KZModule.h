@@ -5,19 +5,18 @@
 #pragma once
 #include <cstdint>
 
-// Start-up and shut-down entry points of the modules the engine core stands on
-// (render engine, effects, sound) and of the network control thread. Those
+// Start-up and shut-down entry points of the modules above the engine core
+// that it starts (effects, sound) and of the network control thread. Those
 // modules register their entry points here; an entry left null counts as a
-// step that succeeded with result 0.
+// step that succeeded with result 0. The render engine, below the core, is
+// started and stopped directly.
 struct TKZEngineModuleHooks {
-  int32_t (*initRenderEngine)() = nullptr;
   int32_t (*startupEffects)() = nullptr;
   int32_t (*startupSound)() = nullptr;
   // The sound module's counted shut-down; negative on failure.
   int32_t (*shutdownSound)() = nullptr;
   // The effects module's counted shut-down; negative on failure.
   int32_t (*shutdownEffects)() = nullptr;
-  int32_t (*shutdownRenderEngine)() = nullptr;
   // Stops the network control thread and waits for it.
   void (*shutDownNetworkThread)() = nullptr;
   // Told every class id the start-up registers, in registration order.
@@ -28,7 +27,7 @@ struct TKZEngineModuleHooks {
 // outside a start-up or shut-down.
 void SetEngineModuleHooks(const TKZEngineModuleHooks* hooks);
 
-// First call: starts the base library, the render-engine, effects and sound
+// First call: starts the base library, the render engine, the effects and sound
 // modules, registers every engine-core class and creates the content-pack
 // manager, then returns the sound module's result (not negative), or the
 // first negative module result (the count stays 0 then). Later calls only

@@ -12,11 +12,11 @@ namespace {
 class PhysicsResources : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_GE(StartupRenderModule(), 0);
+    ASSERT_GE(InitRenderEngineModule(), 0);
     RegisterResourcePackClasses();
     RegisterPhysicsResourceClasses();
   }
-  void TearDown() override { ShutdownRenderModule(); }
+  void TearDown() override { ShutdownRenderEngineModule(); }
 };
 
 TEST_F(PhysicsResources, TheLinkIsAModelLinkAndTheLibraryAPackLibrary) {

@@ -3,6 +3,7 @@
 // a Threaded one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -121,7 +122,7 @@ struct ModuleCounts {
   int32_t base = GetBaseLibraryStartupCount();
   int32_t engine = GetEngineCoreStartupCount();
   int32_t game = GetGameClassesCount();
-  int32_t render = GetRenderModuleCount();
+  int32_t render = GetRenderEngineModuleCount();
   int32_t widgets = GetWidgetClassesCount();
   int32_t sound = GetSoundModuleCount();
 };
@@ -232,6 +233,11 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
   EXPECT_EQ(display.GetDevice()->currentDisplaySurface->height, desktop.Height());
   // Keyboard and mouse callbacks at priority 251.
   EXPECT_EQ(display.GetInputManager()->GetRegistrationCount(), 2);
+  // The render engine started once, held by the device classes, the sound
+  // and input module, the widget module and the engine core.
+  const std::vector<std::string> calls = plat::CallLogEntries();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitRenderEngineModule"), 1);
+  EXPECT_EQ(GetRenderEngineModuleCount(), baseline_.render + 4);
   EXPECT_TRUE(display.GetInputManager()->GetVibration());
   EXPECT_FLOAT_EQ(GetMusicVolume(), 0.8f);
   ASSERT_NE(FindDebugChannel("IgnoreFXErrors"), nullptr);
@@ -343,6 +349,24 @@ TEST_F(ThreadedDisplay, StartGameAddsTheFirstClient) {
   EXPECT_EQ(display.GetClient(1), nullptr);
   EXPECT_EQ(display.GetClient(-1), nullptr);
   display.Shutdown();
+}
+
+TEST_F(ThreadedDisplay, AnInterfaceFontThatCannotBeReadReportsAnUnreadableInstallation) {
+  testsupport::TempGameFolder folder;
+  for (const bool broken : {false, true}) {
+    if (broken) folder.MakeFile("Language/ENGLISH/Empty.ttf", "");
+    TestDisplay& display = Make();
+    ASSERT_EQ(Init(), 0);
+    std::vector<int32_t> codes;
+    display.GetCore()->AddMessageHandler(
+        [](TKZCoreMessage* message, void* seen) { static_cast<std::vector<int32_t>*>(seen)->push_back(message->code); },
+        &codes);
+    ASSERT_EQ(display.StartGame(), 0);
+    display.GetCore()->GetRings().ProcessMainThreadMessages();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kCoreStatusInstallFileUnreadable), broken ? 1 : 0) << broken;
+    display.Shutdown();
+    display_.reset();
+  }
 }
 
 TEST_F(ThreadedDisplay, ShutdownGivesUpWaitingForAWorldThatNeverClosesAndStopsTheCoresThreads) {

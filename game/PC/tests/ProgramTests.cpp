@@ -627,7 +627,7 @@ class ThreadedProgramTest : public ::testing::Test {
     EXPECT_EQ(GetBaseLibraryStartupCount(), 0);
     EXPECT_EQ(GetEngineCoreStartupCount(), 0);
     EXPECT_EQ(GetGameClassesCount(), 0);
-    EXPECT_EQ(GetRenderModuleCount(), 0);
+    EXPECT_EQ(GetRenderEngineModuleCount(), 0);
     EXPECT_EQ(GetSoundModuleCount(), 0);
     EXPECT_EQ(GetWidgetClassesCount(), 0);
     EXPECT_EQ(GetPhysicsSdk(), nullptr);

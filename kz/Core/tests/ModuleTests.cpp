@@ -12,6 +12,7 @@
 #include "kz/Core/KZPropertyList.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/Core/KZSimulation.h"
+#include "render/Module/RenderModule.h"
 
 namespace {
 
@@ -22,18 +23,25 @@ struct ModuleLog {
   int32_t soundResult = 3;
   int32_t effectsResult = 0;
   int32_t soundShutdownResult = 0;
+  int32_t renderCount = 0;  // the render engine's count before the test
 };
 ModuleLog* g_log = nullptr;
 
 TKZEngineModuleHooks RecordingHooks() {
   TKZEngineModuleHooks hooks;
-  hooks.initRenderEngine = [] { g_log->steps.push_back("render"); return int32_t{0}; };
-  hooks.startupEffects = [] { g_log->steps.push_back("effects"); return g_log->effectsResult; };
+  // The render engine starts before the effects and stops after them.
+  hooks.startupEffects = [] {
+    g_log->steps.push_back(GetRenderEngineModuleCount() > g_log->renderCount ? "render" : "no render");
+    g_log->steps.push_back("effects");
+    return g_log->effectsResult;
+  };
   hooks.startupSound = [] { g_log->steps.push_back("sound"); return g_log->soundResult; };
   hooks.shutdownSound = [] { g_log->steps.push_back("~sound"); return g_log->soundShutdownResult; };
   hooks.shutdownEffects = [] { g_log->steps.push_back("~effects"); return int32_t{0}; };
-  hooks.shutdownRenderEngine = [] { g_log->steps.push_back("~render"); return int32_t{0}; };
-  hooks.shutDownNetworkThread = [] { g_log->steps.push_back("~network"); };
+  hooks.shutDownNetworkThread = [] {
+    g_log->steps.push_back(GetRenderEngineModuleCount() == g_log->renderCount ? "~render" : "render still up");
+    g_log->steps.push_back("~network");
+  };
   hooks.classRegistered = [](uint32_t id) { g_log->registered.push_back(id); };
   return hooks;
 }
@@ -42,6 +50,7 @@ class EngineModule : public ::testing::Test {
  protected:
   void SetUp() override {
     g_log = &log_;
+    log_.renderCount = GetRenderEngineModuleCount();
     TKZEngineModuleHooks hooks = RecordingHooks();
     SetEngineModuleHooks(&hooks);
     baseCount_ = GetBaseLibraryStartupCount();
@@ -51,6 +60,7 @@ class EngineModule : public ::testing::Test {
     SetEngineModuleHooks(nullptr);
     g_log = nullptr;
     EXPECT_EQ(GetBaseLibraryStartupCount(), baseCount_);
+    EXPECT_EQ(GetRenderEngineModuleCount(), log_.renderCount);
   }
   ModuleLog log_;
   int32_t baseCount_ = 0;
@@ -105,8 +115,10 @@ TEST_F(EngineModule, FailedShutdownStepStopsTheLaterSteps) {
   const std::vector<const char*> steps = {"~sound"};
   EXPECT_EQ(log_.steps, steps);
   EXPECT_EQ(GetContentPackManager(), nullptr);
-  // The sound module failed before the base library's step; balance it here.
+  // The sound module failed before the base library's and the render
+  // engine's steps; balance them here.
   ShutdownBaseLibrary();
+  ShutdownRenderEngineModule();
 }
 
 TEST_F(EngineModule, GoalGraphChannelsEnteredDisabled) {

@@ -43,7 +43,7 @@ class DXDeviceTest : public gfxtest::GfxTest {
   void SetUp() override {
     gfxtest::GfxTest::SetUp();
     plat::SetDesktopSize(320, 200);
-    ASSERT_GE(StartupRenderModule(), 0);
+    ASSERT_GE(InitRenderEngineModule(), 0);
     dx_ = new TPCDXDevice;
   }
   void TearDown() override {
@@ -51,7 +51,7 @@ class DXDeviceTest : public gfxtest::GfxTest {
       dx_->Release();
       EXPECT_EQ(LastLiveObjectReport().liveObjects, 0) << LastLiveObjectReport().text;
     }
-    ShutdownRenderModule();
+    ShutdownRenderEngineModule();
     gfxtest::GfxTest::TearDown();
   }
 

@@ -73,11 +73,11 @@ class DXResources : public gfxtest::GfxTest {
  protected:
   void SetUp() override {
     gfxtest::GfxTest::SetUp();
-    ASSERT_GE(StartupRenderModule(), 0);  // installs the pixel conversion
+    ASSERT_GE(InitRenderEngineModule(), 0);  // installs the pixel conversion
     format_.SetKind(TREVertexFormat::kKindTransformedTexture);
   }
   void TearDown() override {
-    ShutdownRenderModule();
+    ShutdownRenderEngineModule();
     gfxtest::GfxTest::TearDown();
   }
 
@@ -353,12 +353,12 @@ TEST_F(DXResources, DestroyedObjectsUnbindThemselvesFromTheirDevice) {
 }
 
 TEST(DXDeviceClasses, RegisteringTwiceOnlyCounts) {
-  const int32_t modules = GetRenderModuleCount();
+  const int32_t modules = GetRenderEngineModuleCount();
   ASSERT_EQ(RegisterDirect3DDeviceClasses(), 0);
-  EXPECT_EQ(GetRenderModuleCount(), modules + 1);
+  EXPECT_EQ(GetRenderEngineModuleCount(), modules + 1);
   ASSERT_EQ(RegisterDirect3DDeviceClasses(), 0);
   EXPECT_EQ(GetDirect3DDeviceClassesCount(), 2);
-  EXPECT_EQ(GetRenderModuleCount(), modules + 1);
+  EXPECT_EQ(GetRenderEngineModuleCount(), modules + 1);
 
   TERef made;
   ASSERT_EQ(CreateObjectByClassId(0x411301, made), S_OK);
@@ -371,9 +371,9 @@ TEST(DXDeviceClasses, RegisteringTwiceOnlyCounts) {
   made.ReleaseRef();
 
   ReleaseDirect3DDeviceClasses();
-  EXPECT_EQ(GetRenderModuleCount(), modules + 1);
+  EXPECT_EQ(GetRenderEngineModuleCount(), modules + 1);
   ReleaseDirect3DDeviceClasses();
-  EXPECT_EQ(GetRenderModuleCount(), modules);
+  EXPECT_EQ(GetRenderEngineModuleCount(), modules);
   EXPECT_EQ(GetDirect3DDeviceClassesCount(), 0);
   // A later first registration starts again, the classes still registered.
   ASSERT_EQ(RegisterDirect3DDeviceClasses(), 0);

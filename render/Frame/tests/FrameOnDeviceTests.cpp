@@ -16,7 +16,7 @@ class FrameOnDevice : public gfxtest::GfxTest {
  protected:
   void SetUp() override {
     gfxtest::GfxTest::SetUp();
-    ASSERT_GE(StartupRenderModule(), 0);
+    ASSERT_GE(InitRenderEngineModule(), 0);
     dx_ = new TPCDXDevice;
     ASSERT_EQ(dx_->InitializeAdapter(), 0);
     ASSERT_EQ(dx_->CreateDevice(window_), 0);
@@ -33,7 +33,7 @@ class FrameOnDevice : public gfxtest::GfxTest {
   void TearDown() override {
     surface_ = nullptr;
     dx_->Release();
-    ShutdownRenderModule();
+    ShutdownRenderEngineModule();
     gfxtest::GfxTest::TearDown();
   }
 

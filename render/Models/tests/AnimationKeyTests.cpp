@@ -42,8 +42,8 @@ bool RoundTrip(TEObject& from, T* to) {
 
 class AnimationKeys : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_GE(StartupRenderModule(), 0); }
-  void TearDown() override { ShutdownRenderModule(); }
+  void SetUp() override { ASSERT_GE(InitRenderEngineModule(), 0); }
+  void TearDown() override { ShutdownRenderEngineModule(); }
 };
 
 TEST_F(AnimationKeys, EvenSpacingSetsTheRateAndOptimiseCollapsesConstants) {

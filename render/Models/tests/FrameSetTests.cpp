@@ -22,8 +22,8 @@ TEMatrix4x4 Translation(float x, float y, float z) {
 
 class FrameSets : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_GE(StartupRenderModule(), 0); }
-  void TearDown() override { ShutdownRenderModule(); }
+  void SetUp() override { ASSERT_GE(InitRenderEngineModule(), 0); }
+  void TearDown() override { ShutdownRenderEngineModule(); }
 
   // root "Hips" (1, 0, 0) > "Spine" (0, 2, 0) > "Head" (0, 0, 3); "Leg" under
   // Hips after Spine; a second root "Prop".

@@ -52,10 +52,10 @@ void CountCall(intptr_t a, intptr_t b) { g_fired += static_cast<int>(a + b); }
 class Mixer : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_GE(StartupRenderModule(), 0);
+    ASSERT_GE(InitRenderEngineModule(), 0);
     g_fired = 0;
   }
-  void TearDown() override { ShutdownRenderModule(); }
+  void TearDown() override { ShutdownRenderEngineModule(); }
 
   // A track on the layer with a constant weight and local time 0.
   TRETrackAM* Play(TREAnimationMixer& mixer, TERef& slot, TREAnimationResource* animation, int32_t layer,

@@ -39,7 +39,7 @@ TREMeshResource* MakeMesh(std::initializer_list<const char*> bones) {
 class ModelComponents : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_GE(StartupRenderModule(), 0);
+    ASSERT_GE(InitRenderEngineModule(), 0);
     body_ = MakeMesh({"Hips", "Spine"});
     armour_ = MakeMesh({"Spine", "Chest"});
     material_ = new TREMaterialResource;
@@ -53,7 +53,7 @@ class ModelComponents : public ::testing::Test {
     body_->Release();
     armour_->Release();
     material_->Release();
-    ShutdownRenderModule();
+    ShutdownRenderEngineModule();
   }
 
   TRecordingDevice device_;

@@ -12,8 +12,8 @@ namespace {
 
 class ModelLinks : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_GE(StartupRenderModule(), 0); }
-  void TearDown() override { ShutdownRenderModule(); }
+  void SetUp() override { ASSERT_GE(InitRenderEngineModule(), 0); }
+  void TearDown() override { ShutdownRenderEngineModule(); }
 
   static void AddAnimation(TREAnimationResource& resource, int32_t keys, int64_t duration) {
     TERef animation;

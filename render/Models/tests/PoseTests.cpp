@@ -85,14 +85,14 @@ TEST(PoseRecords, MatricesPointsAndPlanes) {
 class PoseLists : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_GE(StartupRenderModule(), 0);
+    ASSERT_GE(InitRenderEngineModule(), 0);
     a_.Adopt(new TREPoseList);
     b_.Adopt(new TREPoseList);
   }
   void TearDown() override {
     a_.ReleaseRef();
     b_.ReleaseRef();
-    ShutdownRenderModule();
+    ShutdownRenderEngineModule();
   }
   TREPoseList& A() { return *static_cast<TREPoseList*>(a_.Get()); }
   TREPoseList& B() { return *static_cast<TREPoseList*>(b_.Get()); }

@@ -11,8 +11,8 @@ namespace {
 
 class ConsoleData : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_GE(StartupRenderModule(), 0); }
-  void TearDown() override { ShutdownRenderModule(); }
+  void SetUp() override { ASSERT_GE(InitRenderEngineModule(), 0); }
+  void TearDown() override { ShutdownRenderEngineModule(); }
 
   static void RoundTrip(TEObject* from, TEObject* to, TEMemoryStream& stream) {
     ASSERT_EQ(WriteObjectToStream(from, &stream), S_OK);

@@ -11,8 +11,8 @@ namespace {
 
 class RenderLibraries : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_GE(StartupRenderModule(), 0); }
-  void TearDown() override { ShutdownRenderModule(); }
+  void SetUp() override { ASSERT_GE(InitRenderEngineModule(), 0); }
+  void TearDown() override { ShutdownRenderEngineModule(); }
 };
 
 TEST_F(RenderLibraries, ClassesAnswerTheirChains) {

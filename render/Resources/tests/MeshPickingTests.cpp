@@ -15,8 +15,8 @@ namespace {
 
 class MeshPicking : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_GE(StartupRenderModule(), 0); }
-  void TearDown() override { ShutdownRenderModule(); }
+  void SetUp() override { ASSERT_GE(InitRenderEngineModule(), 0); }
+  void TearDown() override { ShutdownRenderEngineModule(); }
 };
 
 TEMatrix4x4 Translation(float x, float y, float z) {

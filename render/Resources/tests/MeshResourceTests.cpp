@@ -23,8 +23,8 @@ namespace {
 
 class MeshResources : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_GE(StartupRenderModule(), 0); }
-  void TearDown() override { ShutdownRenderModule(); }
+  void SetUp() override { ASSERT_GE(InitRenderEngineModule(), 0); }
+  void TearDown() override { ShutdownRenderEngineModule(); }
 
   // A mesh registered with the manager, which holds it, and in use (as the
   // models that draw it keep it): its draw object stays cached.

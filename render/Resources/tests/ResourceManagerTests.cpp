@@ -37,8 +37,8 @@ class CountingResource : public TREResource {
 
 class RenderResources : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_GE(StartupRenderModule(), 0); }
-  void TearDown() override { ShutdownRenderModule(); }
+  void SetUp() override { ASSERT_GE(InitRenderEngineModule(), 0); }
+  void TearDown() override { ShutdownRenderEngineModule(); }
 
   CountingResource* Add(TREResourceManager& manager, const char* name) {
     auto* resource = new CountingResource;

@@ -12,8 +12,8 @@ namespace {
 
 class ShaderResources : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_GE(StartupRenderModule(), 0); }
-  void TearDown() override { ShutdownRenderModule(); }
+  void SetUp() override { ASSERT_GE(InitRenderEngineModule(), 0); }
+  void TearDown() override { ShutdownRenderEngineModule(); }
 
   static void AddVariant(TREShaderResource& resource, uint32_t key, int32_t bytes) {
     TERef hold;

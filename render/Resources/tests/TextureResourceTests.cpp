@@ -65,10 +65,10 @@ class TextureDevice : public TREDevice {
 
 class TextureResources : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_GE(StartupRenderModule(), 0); }
+  void SetUp() override { ASSERT_GE(InitRenderEngineModule(), 0); }
   void TearDown() override {
     SetTextureDetail(2);
-    ShutdownRenderModule();
+    ShutdownRenderEngineModule();
   }
 
   // A resource named `name` with a full chain from `width` (format 5).

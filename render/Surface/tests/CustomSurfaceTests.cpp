@@ -205,7 +205,7 @@ TEST(CustomSurface, ArchivedSizesThatThePixelsDoNotBackReadEmpty) {
 }
 
 TEST(CustomSurface, IsMadeByClassIdAndListsAddUp) {
-  ASSERT_GE(StartupRenderModule(), 0);
+  ASSERT_GE(InitRenderEngineModule(), 0);
   TERef made;
   ASSERT_EQ(CreateObjectByClassId(TRECustomSurface::kClassId, made), S_OK);
   EXPECT_TRUE(made->IsKindOf(TRESurface::kClassId));
@@ -221,7 +221,7 @@ TEST(CustomSurface, IsMadeByClassIdAndListsAddUp) {
   b->Release();
   EXPECT_EQ(GetSurfaceListMemory(list), 64u + 4096u);
   made.ReleaseRef();
-  ShutdownRenderModule();
+  ShutdownRenderEngineModule();
 }
 
 }  // namespace
