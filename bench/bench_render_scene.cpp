@@ -26,6 +26,9 @@ struct Lights {
     }
     ViewFrustumFromCamera({{100, 32, 512}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.9484119f, 1.0f, 0.2f, 450.0f}, &frustum);
   }
+  ~Lights() {
+    for (OctreeEntry& e : entries) octree.RemoveObject(&e, e.node);
+  }
   TREOctree octree;
   std::vector<OctreeEntry> entries;
   TREViewFrustum frustum{};

@@ -5,6 +5,7 @@
 
 #include "base/Memory/EHeap.h"
 #include "base/System/EDebug.h"
+#include "render/Geometry/REVectorOps.h"
 
 namespace {
 
@@ -272,12 +273,43 @@ void TREOctree::UpdateObject(OctreeEntry* entry) {
   if (old->parent && IsEmpty(*old)) CollapseUpward(old);
 }
 
-void TREOctree::Visit(OctreeNode* node, const TREViewFrustum& frustum, TREOctreeObjectList& out) {
-  if (!ViewFrustumTestBox(frustum, node->maximum, node->minimum)) return;
-  for (OctreeEntry* entry = node->firstEntry; entry; entry = entry->next)
-    if (ViewFrustumTestSphere(frustum, entry->centre, entry->radius)) out.Add(entry);
+namespace {
+
+TEVector3 Corner(const OctreeNode& node, int i) {
+  return {i & 1 ? node.maximum.x : node.minimum.x, i & 2 ? node.maximum.y : node.minimum.y,
+          i & 4 ? node.maximum.z : node.minimum.z};
+}
+
+// As the frustum's own tests measure it.
+float Side(const TREPlane& plane, const TEVector3& p) { return revec::Dot(plane.normal, p) + plane.d; }
+
+}  // namespace
+
+// The box test of each plane still in `planes` (bit p: plane p). A plane
+// that holds the whole box inside also holds every child's box, and every
+// sphere of non-negative radius centred in the box: it drops out of the
+// mask for the subtree and for those spheres, which gives what testing
+// every plane gives.
+void TREOctree::Visit(OctreeNode* node, const TREViewFrustum& frustum, uint32_t planes, TREOctreeObjectList& out) {
+  if (!node->firstEntry && node->childCount == 0) return;
+  for (int p = 0; p < 6; ++p) {
+    if (!(planes & (1u << p))) continue;
+    if (Side(frustum.planes[p], Corner(*node, frustum.nearestCorner[p])) > 0.0f) return;
+    if (Side(frustum.planes[p], Corner(*node, frustum.farthestCorner[p])) <= 0.0f) planes &= ~(1u << p);
+  }
+  for (OctreeEntry* entry = node->firstEntry; entry; entry = entry->next) {
+    const TEVector3& c = entry->centre;
+    const bool inBox = entry->radius >= 0.0f && c.x >= node->minimum.x && c.x <= node->maximum.x &&
+                       c.y >= node->minimum.y && c.y <= node->maximum.y && c.z >= node->minimum.z &&
+                       c.z <= node->maximum.z;
+    const uint32_t tested = inBox ? planes : 0x3Fu;
+    bool visible = true;
+    for (int p = 0; p < 6 && visible; ++p)
+      if ((tested & (1u << p)) && Side(frustum.planes[p], c) > entry->radius) visible = false;
+    if (visible) out.Add(entry);
+  }
   for (OctreeNode* child : node->children)
-    if (child) Visit(child, frustum, out);
+    if (child) Visit(child, frustum, planes, out);
 }
 
 void TREOctree::CollectVisible(const TREViewFrustum& frustum) {
@@ -299,7 +331,8 @@ void TREOctree::CollectVisible(const TREViewFrustum& frustum) {
   }
   for (int32_t z = start[2]; z < end[2]; ++z)
     for (int32_t y = start[1]; y < end[1]; ++y)
-      for (int32_t x = start[0]; x < end[0]; ++x) Visit(&roots_[x + cells_[0] * y + layerStride_ * z], frustum, out);
+      for (int32_t x = start[0]; x < end[0]; ++x)
+        Visit(&roots_[x + cells_[0] * y + layerStride_ * z], frustum, 0x3Fu, out);
 }
 
 void SetEntryCentre(OctreeEntry* entry, const TEVector3& centre) {

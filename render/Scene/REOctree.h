@@ -142,7 +142,7 @@ class TREOctree : public TEObject {
   void ClearChildren(OctreeNode* node);
   static void UnlinkEntries(OctreeNode* node);
   void CollapseUpward(OctreeNode* node);
-  void Visit(OctreeNode* node, const TREViewFrustum& frustum, TREOctreeObjectList& out);
+  void Visit(OctreeNode* node, const TREViewFrustum& frustum, uint32_t planes, TREOctreeObjectList& out);
 
   TREOctreeNodeList freeNodes_;
   TEObjectList blocks_;

@@ -168,7 +168,9 @@ TEST_F(OctreeFixture, QueryReportsNewestFirstAndOutsideNode) {
   EXPECT_EQ(seen, (std::vector<OctreeEntry*>{&c, &b, &a}));
 
   // A frustum wholly off the grid still reaches the outside node.
-  OctreeEntry far = Entry({1000, 10, 980}, 1);
+  // An entry without a position shares the outside node but is never seen.
+  OctreeEntry unplaced = Entry({kInf, 0, 0}, 1), far = Entry({1000, 10, 980}, 1);
+  octree.LinkEntry(&unplaced);
   octree.LinkEntry(&far);
   EXPECT_EQ(far.node, octree.GetOutsideNode());
   EXPECT_EQ(Collect(octree, Frustum({1000, 10, 1000}, {0, 0, -1}, 100)), std::vector<OctreeEntry*>{&far});
