@@ -110,6 +110,11 @@ bool RandomChance(float probability) {
   return static_cast<double>(probability) * 2147483648.0 > static_cast<double>(RandomInt());
 }
 
+float RandomUnitFromState(uint32_t* state) {
+  *state = Step(*state);
+  return static_cast<float>(UnitOf(*state));
+}
+
 float RandomUnitFromSeed(uint32_t seed) {
   const uint32_t kept = NextThreadState();
   double unit = UnitOf(Step(seed & 0x7FFFFFFFu));

@@ -29,6 +29,10 @@ float RandomRangeFloat(float low, float high);       // [low, high]
 bool RandomBool();                                   // true when a draw < 0x3FFFFFFF
 bool RandomChance(float probability);                // true with `probability` for 0..1
 
+// A draw from a generator whose state the caller keeps: advances *state one
+// step and returns the new state times 2^-31, in [0, 1).
+float RandomUnitFromState(uint32_t* state);
+
 // A value in {0, 0.001, ..., 1} that depends only on `seed`; the thread's own
 // sequence advances by exactly one step.
 float RandomUnitFromSeed(uint32_t seed);

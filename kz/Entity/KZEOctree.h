@@ -24,7 +24,7 @@ class TKZEOctreeNodeBuffer : public TEObject {
   TE_CLASS_INFO(TKZEOctreeNodeBuffer, TEObject, 0x400000E)
 
  public:
-  TKZOctreeNodeBlock block;
+  TREOctreeRecordBlock block;
 };
 
 // The free list of nodes (not counted).

@@ -37,7 +37,7 @@ class TKZIOctreeNodeBuffer : public TEObject {
   TE_CLASS_INFO(TKZIOctreeNodeBuffer, TEObject, 0x4000048)
 
  public:
-  TKZOctreeNodeBlock block;
+  TREOctreeRecordBlock block;
 };
 
 class TKZIOctreeNodeList : public TEList {

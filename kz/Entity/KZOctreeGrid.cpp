@@ -25,17 +25,6 @@ void OctreeNodeInit(TKZOctreeNode* node, TKZOctreeGrid* owner, TKZOctreeNode* pa
   node->depth = depth;
 }
 
-TKZOctreeNodeBlock::~TKZOctreeNodeBlock() { ThreadHeapFree(nodes); }
-
-bool TKZOctreeNodeBlock::Allocate(int32_t n) {
-  ThreadHeapFree(nodes);
-  const size_t bytes = sizeof(TKZOctreeNode) * static_cast<size_t>(n > 0 ? n : 0);
-  nodes = static_cast<TKZOctreeNode*>(ThreadHeapAlloc(bytes));
-  count = nodes ? n : 0;
-  if (nodes) std::memset(static_cast<void*>(nodes), 0, bytes);
-  return nodes != nullptr;
-}
-
 TKZOctreeGrid::TKZOctreeGrid(TEObject* index, TEList& freeNodes, const Hooks& hooks)
     : index_(index), freeNodes_(freeNodes), hooks_(hooks) {
   const TEVector3 infinite = {kInfinity, kInfinity, kInfinity};
@@ -175,21 +164,8 @@ TKZOctreeNode* TKZOctreeGrid::FindNode(const TEVector3& centre, float radius) {
 }
 
 TKZOctreeNode* TKZOctreeGrid::TakeNode() {
-  if (freeNodes_.GetCount() == 0) {
-    TKZOctreeNode* nodes = nullptr;
-    TEObject* buffer = hooks_.createBuffer(&nodes);
-    if (!buffer || !nodes) {
-      if (buffer) buffer->Release();
-      return nullptr;
-    }
-    buffers_.Add(buffer);
-    buffer->Release();
-    for (int32_t i = 0; i < kNodesPerBuffer; ++i) freeNodes_.Add(&nodes[i]);
-  }
-  const int32_t last = freeNodes_.GetCount() - 1;
-  auto* node = reinterpret_cast<TKZOctreeNode*>(freeNodes_.GetAt(last));
-  freeNodes_.Remove(reinterpret_cast<uintptr_t>(node));
-  ++nodesInUse_;
+  auto* node = static_cast<TKZOctreeNode*>(TakeOctreeRecord(freeNodes_, buffers_, hooks_.createBuffer, sizeof(TKZOctreeNode)));
+  if (node) ++nodesInUse_;
   return node;
 }
 

@@ -21,6 +21,7 @@
 #include "base/Math/EMath.h"
 #include "base/Object/EList.h"
 #include "base/Object/EObjectList.h"
+#include "render/Scene/REOctreePool.h"
 
 class TKZIOctreeImage;
 class TKZLocalEntity;
@@ -57,23 +58,10 @@ struct TKZOctreeNode {
 void OctreeNodeInit(TKZOctreeNode* node, TKZOctreeGrid* owner, TKZOctreeNode* parent, const TEVector3& minimum,
                     const TEVector3& maximum, uint8_t depth);
 
-// The nodes of one pool block (zeroed), freed with the block.
-struct TKZOctreeNodeBlock {
-  TKZOctreeNodeBlock() = default;
-  TKZOctreeNodeBlock(const TKZOctreeNodeBlock&) = delete;
-  TKZOctreeNodeBlock& operator=(const TKZOctreeNodeBlock&) = delete;
-  ~TKZOctreeNodeBlock();
-  // False without memory.
-  bool Allocate(int32_t count);
-
-  TKZOctreeNode* nodes = nullptr;
-  int32_t count = 0;
-};
-
-// A new pool block object of the class (which holds a TKZOctreeNodeBlock
+// A new pool block object of the class (which holds a TREOctreeRecordBlock
 // named block) with its 1,024 nodes; null without memory.
 template <class Buffer>
-TEObject* CreateOctreeNodeBuffer(TKZOctreeNode** nodes);
+TEObject* CreateOctreeNodeBuffer(void** records);
 
 // A walk over the grid: which nodes it enters and what it does with their
 // content.
@@ -88,13 +76,13 @@ class TKZOctreeVisitor {
 
 class TKZOctreeGrid {
  public:
-  static constexpr int32_t kNodesPerBuffer = 1024;
+  static constexpr int32_t kNodesPerBuffer = kOctreeNodesPerBuffer;
 
   // What differs between the two indexes: the pool block class (created
   // with its 1,024 nodes, whose array it hands back) and the release of a
   // node's content.
   struct Hooks {
-    TEObject* (*createBuffer)(TKZOctreeNode** nodes);
+    TREOctreeBufferFactory createBuffer;
     void (*releaseContent)(TKZOctreeNode* node);
   };
 
@@ -202,12 +190,12 @@ struct TKZPickResult {
 };
 
 template <class Buffer>
-TEObject* CreateOctreeNodeBuffer(TKZOctreeNode** nodes) {
+TEObject* CreateOctreeNodeBuffer(void** records) {
   auto* buffer = new Buffer;
-  if (!buffer->block.Allocate(TKZOctreeGrid::kNodesPerBuffer)) {
+  if (!buffer->block.Allocate(kOctreeNodesPerBuffer, sizeof(TKZOctreeNode))) {
     buffer->Release();
     return nullptr;
   }
-  *nodes = buffer->block.nodes;
+  *records = buffer->block.records;
   return buffer;
 }

@@ -44,6 +44,10 @@ void TransposeAlignedMatrix(TREAlignedMatrix& m) { MatrixTranspose(&m.Get()); }
 
 void SetAlignedMatrixIdentity(TREAlignedMatrix& m) { MatrixIdentity(&m.Get()); }
 
+void AlignedMatrixTranslate(TREAlignedMatrix* holder, float x, float y, float z) {
+  MatrixTranslate(&holder->Get(), x, y, z);
+}
+
 void AlignedMatrixTransformPoint(const TREAlignedMatrix& holder, const TEVector3& point, TEVector3* out) {
   TransformPoint(holder.Get(), point, out);
 }

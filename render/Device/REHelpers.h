@@ -84,6 +84,8 @@ class TREAlignedMatrix {
 void MultiplyAlignedMatrix(const TREAlignedMatrix& a, TREAlignedMatrix& b);
 void TransposeAlignedMatrix(TREAlignedMatrix& m);
 void SetAlignedMatrixIdentity(TREAlignedMatrix& m);
+// m = m x translation(x, y, z).
+void AlignedMatrixTranslate(TREAlignedMatrix* holder, float x, float y, float z);
 // Transforms the point by the matrix, translation included, into out.
 void AlignedMatrixTransformPoint(const TREAlignedMatrix& holder, const TEVector3& point, TEVector3* out);
 

@@ -168,7 +168,7 @@ HRESULT TREParticleSubset::PrepareParticleVertices(const TRECamera* camera, cons
     TREBufferLock lock;
     const HRESULT result = buffer->Lock(&lock);
     if (result < 0) return result;
-    const bool screen = camera != nullptr && camera->projectionKind == 1;
+    const bool screen = camera != nullptr && camera->GetProjectionKind() == TRECamera::kOrthographic;
     WriteParticleVertices(reinterpret_cast<TREEffectVertex*>(lock.data), camera, scale, frames, screen);
     buffer->Unlock(&lock);
   }

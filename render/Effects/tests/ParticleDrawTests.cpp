@@ -89,7 +89,7 @@ TEST_F(ParticleDraw, WorldLayoutSpansTheQuadFromTheCameraAxes) {
 }
 
 TEST_F(ParticleDraw, ScreenLayoutMapsUnitsToTheDeviceRange) {
-  camera.projectionKind = 1;
+  camera.SetOrthographic();
   const float half[2] = {0.5f, 0.5f};
   pool().AddBillboardParticle({0.5f, 0.5f, 0.25f}, 0, 1, half, 2.0f, 0);  // the angle is ignored
   const float scale[3] = {0.5f, 1.0f, 2.0f};
