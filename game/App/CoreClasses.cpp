@@ -1,6 +1,7 @@
 #include "game/App/CoreClasses.h"
 
 #include "base/Storage/EStorageStream.h"
+#include "kz/Core/KZCoreMessage.h"
 #include "game/App/ClientCommands.h"
 #include "kz/Entity/KZEntityAlias.h"
 
@@ -33,4 +34,14 @@ void TMapHeader::Assign(const TKZMapHeader& other) {
   value38 = game.value38;
   value39 = game.value39;
   text40 = game.text40;
+}
+
+void TClient::HandleCoreMessage(TKZCoreMessage* message) {
+  if (message && message->code == kCoreStatusPlayersReady) flags_ |= kFlagInPlay;
+  TKZClient::HandleCoreMessage(message);
+}
+
+void TClient::Update(const TKZClientFrameRecord& record) {
+  TKZClient::Update(record);
+  if (screenFadeRemaining > 0.0f) screenFadeRemaining -= static_cast<float>(record.frameDuration) * 1e-6f;
 }

@@ -12,6 +12,7 @@
 #include "game/App/ClientCommands.h"
 #include "game/App/CoreClasses.h"
 #include "game/Campaign/CampaignData.h"
+#include "game/Campaign/Game.h"
 #include "game/Campaign/Sides.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/AttachTracker.h"
@@ -80,14 +81,6 @@ VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
 VT_SHELL(TGameStatistics, TEObject, 0x460047)
-VT_SHELL(TMinionData, TEObject, 0x46003f)
-// The four counts of minions by kind (1, 2, 4, 8), zero at creation.
-class TMinionDataList final : public TEObjectList {
-  TE_CLASS_INFO(TMinionDataList, TEObjectList, 0x460040)
-
- public:
-  int32_t counts[4] = {};
-};
 VT_SHELL(TItemDataList, TEObjectList, 0x460044)
 VT_SHELL(TBonusData, TEObject, 0x460045)
 VT_SHELL(TBonusDataList, TEObjectList, 0x460046)
@@ -100,8 +93,6 @@ VT_SHELL(TBuyableData, TEObject, 0x4600c3)
 VT_SHELL(TBuyableDataList, TEObjectList, 0x4600c4)
 VT_SHELL(TForgePlan, TEObject, 0x4600d2)
 VT_SHELL(TForgePlanList, TEObjectList, 0x4600d3)
-VT_SHELL(TGame, TKZGame, 0x460037)
-VT_SHELL(TTower, TEObject, 0x46004c)
 VT_SHELL(TMapState, TKZMapState, 0x460054)
 VT_SHELL(TTargetPrioritySetOverrideResponses, TEObject, 0x46011f)
 VT_SHELL(TTargetPrioritySet, TESettings, 0x46003b)
