@@ -695,10 +695,7 @@ void TGameSS::StopPlay() {
   QueueStopMusic();
   if (!core_) return;
   core_->GetTickDoneEvent().Reset();
-  if (!core_->HasWorld()) return;
-  core_->ResetCompletion(kCompletionWorldClosed);
-  TECriticalSectionGuard guard(core_->GetCoreLock());
-  core_->CloseWorld();
+  if (core_->HasWorld()) core_->CloseWorldAndWait(kWorldCloseTimeoutMs);
 }
 
 void TGameSS::GoToTitle() {

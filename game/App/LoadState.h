@@ -59,6 +59,7 @@ class TLoadGS : public TGameState {
   const std::vector<int32_t>& GetStepLog() const { return stepLog_; }
   void SetStartRequested() { startRequested_ = 1; }
   bool IsStartRequested() const { return startRequested_ != 0; }
+  bool IsCancelRequested() const { return cancelRequested_ != 0; }
   int64_t GetMinimumScreenTime() const { return minScreenTime_; }
   TLoadingWindow& GetLoadingWindow() { return *window_; }
   TKZLanguageLoadThread* GetLanguageLoader() const { return language_; }

@@ -562,16 +562,9 @@ void TRenderDisplay::Shutdown() {
   // Close the world. The wait is bounded: a world that never reports closed
   // must not hang the process at exit.
   if (core_) {
-    core_->ResetCompletion(kCompletionWorldClosed);
     core_->GetLoadedMapName().Clear();
-    {
-      TECriticalSectionGuard guard(core_->GetCoreLock());
-      core_->CloseWorld();
-    }
-    if (!core_->GetCompletionEvent(kCompletionWorldClosed).Wait(worldCloseTimeoutMs_)) {
-      DebugPrintf("Shutdown: the world did not close within %d ms; shutting down anyway", kDebugWarning,
-                  worldCloseTimeoutMs_);
-    }
+    if (!core_->CloseWorldAndWait(worldCloseTimeoutMs_))
+      DebugWrite(kDebugWarning, "Shutdown: the world did not close in time; shutting down anyway");
   }
 
   for (TKZClient* client : clients_) client->Release();
