@@ -92,9 +92,20 @@ class TClient : public TKZClient {
     return events;
   }
   void StartScreenFade(float seconds) { screenFadeRemaining = seconds; }
+  // A new game or match begins for the player of that index: the play events,
+  // the menus' and the waiting view's marks and the chat go.
+  void ResetForGame(int32_t index) {
+    playerIndex = index;
+    playEvents.clear();
+    menuMode = false;
+    waitingView = false;
+    messagePanelShown = false;
+    chatLines.clear();
+  }
   bool IsScreenFadeFinished() const { return screenFadeRemaining <= 0.0f; }
 
   int32_t gameFlags = kGameInfoAllowed;
+  int32_t playerIndex = 0;
   int32_t gameMode = 0;
   std::vector<int32_t> playEvents;
   TClientInputControl control;

@@ -525,9 +525,15 @@ void TGameSS::Enter(uint32_t previousId) {
   machine_->ClearStates();
   if (TKZSPContentPackManager* packs = GetContentPackManager()) packs->ActivateAll();
   phase_ = kCheckingPacks;
-  if (display_) {
-    for (int32_t i = 0; i < display_->GetClientCount(); ++i)
-      if (TKZClient* client = display_->GetClient(i)) client->SetLocalPlayerIndex(i);
+  ResetClients(false);
+}
+
+void TGameSS::ResetClients(bool onlyWithoutPlayer) {
+  for (int32_t i = 0; display_ && i < display_->GetClientCount(); ++i) {
+    TKZClient* client = display_->GetClient(i);
+    if (!client || !client->IsKindOf(TClient::kClassId)) continue;
+    if (onlyWithoutPlayer && client->GetLocalPlayerHandle() != nullptr) continue;
+    static_cast<TClient*>(client)->ResetForGame(i);
   }
 }
 
@@ -831,12 +837,7 @@ bool TGameSS::StartSplitScreenMap(const char* mapName, bool isFile, int32_t mode
   if (isFile) request.mapPath = mapName ? mapName : "";
   RewriteForContentPack(request.mapPath);
   StopPlay();
-  if (display_) {
-    for (int32_t i = 0; i < display_->GetClientCount(); ++i) {
-      TKZClient* client = display_->GetClient(i);
-      if (client && client->GetLocalPlayerHandle() == nullptr) client->SetLocalPlayerIndex(i);
-    }
-  }
+  ResetClients(true);
   // The network thread makes the match ready; a set-up that never finishes
   // gives the start up instead of hanging the frame.
   if (!WaitForNetworkSetup(kSetupTimeoutMs)) {
@@ -1082,6 +1083,7 @@ void TGameSS::NewGameFromMenu() {
 }
 
 void TGameSS::OnPlayExited() {
+  DebugPrintf("Play left after %d simulation ticks", kDebugInfo, GetNetworkSubmittedTickCount());
   if ((phase_ == kGoingToLocation && progressCaptured_) || (phase_ == kLeaving && saveOnLeave_)) {
     progressCaptured_ = 1;
     CaptureGameProgress(transition_.flag);

@@ -309,6 +309,7 @@ class TGameSS : public TSystemState {
   void RewriteForContentPack(TEString& path);
   void PrepareMatchStart(const char* mapName, int32_t mode, float timeLimit);
   void ReplayLoadMessages();
+  void ResetClients(bool onlyWithoutPlayer);
 
   TGameTransitionInfo transition_;
   int32_t saveId_ = -1;

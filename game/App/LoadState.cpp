@@ -87,6 +87,7 @@ const char* TLoadGS::MountPack(int32_t kind) {
 void TLoadGS::SetStep(int32_t step) {
   step_ = step;
   stepLog_.push_back(step);
+  DebugPrintf("Load step %d", kDebugInfo, step);
 }
 
 bool TLoadGS::DisplayFadeDone() const { return !display_ || !display_->GetDisplayFade().active; }

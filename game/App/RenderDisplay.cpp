@@ -898,8 +898,12 @@ void TRenderDisplay::LoadMaps(const char* const* names, int32_t count) {
 bool TRenderDisplay::StartMapFromStartupText() {
   if (startMapText_.Length() < 6) return false;
   StopSong();
-  const char* name = startMapText_.CStr();
-  LoadMaps(&name, 1);
+  // Used once: a map that fails to load brings the game back to the profile
+  // choice, which must not start it again and again.
+  const TEString name = startMapText_;
+  startMapText_.Clear();
+  const char* text = name.CStr();
+  LoadMaps(&text, 1);
   return true;
 }
 

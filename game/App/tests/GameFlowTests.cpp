@@ -31,12 +31,12 @@ namespace {
 
 using bootfixture::BootFixture;
 
-// A map file of the game's map class.
+// A map file as the sample game's: the game's map class, 32 x 32.
 std::string MapBytes() {
   TERef map;
   auto* game = new TMap;
   map.Adopt(game);
-  game->Create(16, 16);
+  game->Create(32, 32);
   TEMemoryStream image;
   EXPECT_EQ(WriteMapImage(game, &image), 0);
   return std::string(reinterpret_cast<const char*>(image.GetBuffer()), static_cast<size_t>(image.GetSize()));

@@ -561,6 +561,10 @@ TEST_F(ThreadedDisplay, LoadMapsQueuesPathsAndAsksForTheGameState) {
   EXPECT_TRUE(display.StartMapFromStartupText());
   EXPECT_STREQ(game->GetPendingMapName().CStr(), "C:\\Maps\\Tower.vmp");
   EXPECT_TRUE(game->GetPlaylist().empty());
+  // The text starts its map once only.
+  game->SetPendingMapName("");
+  EXPECT_FALSE(display.StartMapFromStartupText());
+  EXPECT_EQ(game->GetPendingMapName().Length(), 0);
   EXPECT_EQ(display.GetActiveController(), 0);
   ASSERT_NE(states->GetPendingState(), nullptr);
   EXPECT_EQ(states->GetPendingState()->GetId(), KZStateNameHash("Game"));
