@@ -48,6 +48,24 @@ TGameSS* GameScreenOf(TKZStateMachine* machine) {
 
 }  // namespace
 
+void OpenSaveWindow(TAutoSaveSaveGameWindow& window, const TGame* game) {
+  TERef copy;
+  if (game) {
+    auto* clone = new TGame;
+    copy.Adopt(clone);
+    clone->CopyGame(*game);
+  }
+  window.game = copy;
+  window.Open();
+}
+
+void SetFullyFaded(TScreenFade& fade) {
+  fade.active = false;
+  fade.remaining = 0.0f;
+  fade.level = 1.0f;
+  fade.colour = 0;
+}
+
 TGameFlowGlobals& TGameFlowGlobals::Get() {
   static TGameFlowGlobals globals;
   return globals;
@@ -932,14 +950,7 @@ void TGameSS::CheckContentPacks() {
 
 void TGameSS::SaveBeforeLeave() {
   phase_ = kAutoSave;
-  TERef copy;
-  if (TGame* game = GetGame()) {
-    auto* clone = new TGame;
-    copy.Adopt(clone);
-    clone->CopyGame(*game);
-  }
-  autoSaveWindow_->game = copy;
-  autoSaveWindow_->Open();
+  OpenSaveWindow(*autoSaveWindow_, GetGame());
 }
 
 void TGameSS::CheckAutoSaveWindow() {
@@ -1003,13 +1014,7 @@ void TGameSS::ContinueFromSave() {
     phase_ = kLoadingNewGame;
     loadState_->SetStartRequested();
   } else if (phase_ == kLoadWindowFromTitle) {
-    TLocationData location;
-    if (!TCampaignSettings::Get().LocateMapType(game->tower.startMapType, &location))
-      location.kind = 1;
-    else
-      location.name = game->savedText29;
-    game->SetNextLocation(location);
-    GoToLocation(location);
+    GoToSavedLocation(game);
   }
 }
 
@@ -1032,6 +1037,10 @@ void TGameSS::RestartFromSave() {
   if (display_) display_->StopSong();
   StopPlay();
   if (!game) game = NewGame(6, 0);
+  GoToSavedLocation(game);
+}
+
+void TGameSS::GoToSavedLocation(TGame* game) {
   TLocationData location;
   if (!TCampaignSettings::Get().LocateMapType(game->tower.startMapType, &location))
     location.kind = 1;

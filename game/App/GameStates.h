@@ -309,6 +309,7 @@ class TGameSS : public TSystemState {
   void RewriteForContentPack(TEString& path);
   void PrepareMatchStart(const char* mapName, int32_t mode, float timeLimit);
   void ReplayLoadMessages();
+  void GoToSavedLocation(TGame* game);
   void ResetClients(bool onlyWithoutPlayer);
 
   TGameTransitionInfo transition_;
@@ -334,6 +335,13 @@ class TGameSS : public TSystemState {
   int64_t previewCountdown_ = 0;
   int64_t lastCaptureTime_ = 0;
 };
+
+// Gives the save window a copy of the game record (none without one) and
+// opens it.
+void OpenSaveWindow(TAutoSaveSaveGameWindow& window, const TGame* game);
+// The display fade at rest, fully faded to black.
+struct TScreenFade;
+void SetFullyFaded(TScreenFade& fade);
 
 // Global values the display and the menus read.
 struct TGameFlowGlobals {

@@ -306,13 +306,7 @@ void TLoadGS::OnUpdate(int64_t elapsed) {
       if (cancelRequested_ && game && game->GetPhase() != TGameSS::kLeaving) game->ContinueLeave();
       if (!GetEnginePropertyStore()->GetBool(TKZPropertyStore::KeyOf("AllPlayersReady"))) break;
       SetStep(16);
-      if (display_) {
-        TScreenFade& fade = display_->GetDisplayFade();
-        fade.active = false;
-        fade.remaining = 0.0f;
-        fade.level = 1.0f;
-        fade.colour = 0;
-      }
+      if (display_) SetFullyFaded(display_->GetDisplayFade());
       if (!game) break;
       if (game->GetPhase() == TGameSS::kLoadingNewGame)
         game->GoToTitle();
@@ -464,14 +458,7 @@ void TLoadGS::OnCoreMessage(TKZCoreMessage* message) {
       TGameSS* game = GetGameScreen();
       if (request_.newGame && game) {
         game->CaptureGameProgress(0);
-        TERef copy;
-        if (TGame* record = game->GetGame()) {
-          auto* clone = new TGame;
-          copy.Adopt(clone);
-          clone->CopyGame(*record);
-        }
-        autoSave_->game = copy;
-        autoSave_->Open();
+        OpenSaveWindow(*autoSave_, game->GetGame());
       } else {
         AnnounceReady();
       }

@@ -745,13 +745,7 @@ void TMultiplayerMatchScoreState::OnPadEvent(const TInputEvent& event, TEObject*
 
 void TMultiplayerMatchScoreState::Exit(uint32_t) {
   results_->Hide();
-  if (display_) {
-    TScreenFade& fade = display_->GetDisplayFade();
-    fade.active = false;
-    fade.level = 1.0f;
-    fade.colour = 0;
-    fade.remaining = 0.0f;
-  }
+  if (display_) SetFullyFaded(display_->GetDisplayFade());
   TMatchRecord::Get().Reset();
   if (TGameFlowGlobals::Get().splitScreen && display_) display_->EndSplitScreen();
   PauseStreams(false);
@@ -1011,12 +1005,7 @@ void TPlayGS::OnCoreMessage(TKZCoreMessage* message) {
   game->CaptureGameProgress(4);
   if (saveWindowOpen_) return;
   saveWindowOpen_ = 1;
-  TERef copy;
-  auto* clone = new TGame;
-  copy.Adopt(clone);
-  clone->CopyGame(*record);
-  saveWindow_->game = copy;
-  saveWindow_->Open();
+  OpenSaveWindow(*saveWindow_, record);
 }
 
 void TPlayGS::Exit(uint32_t nextId) {

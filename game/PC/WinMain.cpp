@@ -237,25 +237,8 @@ void RunFrameLoop(TRenderDisplay* display) {
 
 // The map named by "--map <name>" (or "--map=<name>") on the command line:
 // the game starts on it at once, past the videos and the profile choice.
-// Blanks separate arguments and double quotes group them. Empty when none.
 std::string StartMapOfCommandLine(const std::string& line) {
-  std::vector<std::string> arguments;
-  std::string word;
-  bool quoted = false, any = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (any) arguments.push_back(word);
-      word.clear();
-      any = false;
-    } else {
-      word += c;
-      any = true;
-    }
-  }
-  if (any) arguments.push_back(word);
+  const std::vector<std::string> arguments = plat::SplitCommandLine(line);
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (arguments[i] == "--map" && i + 1 < arguments.size()) return arguments[i + 1];
     if (arguments[i].rfind("--map=", 0) == 0) return arguments[i].substr(6);

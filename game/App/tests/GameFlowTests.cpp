@@ -277,6 +277,34 @@ TEST_F(GameStates, EndOfMatchPicksTheScreenOfTheModeAndNeverReplacesAResult) {
   EXPECT_TRUE(play->IsCurrentPlayState("PillageResults"));
   machine.GetCurrentState()->Exit(kKZNoStateId);
   machine.ClearStates();
+
+  // Without an abort message the results show at once, and with everything
+  // done the wait notice never comes.
+  SetAbortGameMessage("");
+  match.mode = 3;
+  machine.ChangeState("DominateResults");
+  machine.Update();
+  auto* results = static_cast<TMultiplayerMatchScoreState*>(play->GetCurrentPlayState());
+  EXPECT_TRUE(results->GetResultsWindow().IsShown());
+  EXPECT_FALSE(results->IsMessageShown());
+  results->ShowWaitNotice();
+  EXPECT_FALSE(results->IsWaitingShown());
+  machine.GetCurrentState()->Exit(kKZNoStateId);
+  machine.ClearStates();
+
+  // "MultiplayerCloseMap" with a mode outside 1-4 stays.
+  match.mode = 7;
+  machine.ChangeState("MultiplayerCloseMap");
+  machine.Update();
+  machine.Step(0, 0);
+  machine.Step(0, 0);
+  EXPECT_TRUE(play->IsCurrentPlayState("MultiplayerCloseMap"));
+  match.mode = 1;
+  machine.Step(0, 0);
+  machine.Update();
+  EXPECT_TRUE(play->IsCurrentPlayState("SurvivalResults"));
+  machine.GetCurrentState()->Exit(kKZNoStateId);
+  machine.ClearStates();
   match.Reset();
 }
 
@@ -379,6 +407,54 @@ TEST_F(ThreadedGameFlow, ANewGameLoadsTheTitleMapThenTheFirstMapInTheLogsOrder) 
   EXPECT_EQ(log.back(), 16);
   EXPECT_EQ(Game()->GetGame()->tower.difficultyLevel, 0);
   EXPECT_TRUE(display_->GetCore()->HasWorld());
+}
+
+TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
+  folder_.MakeFile("PREVIEWSCRIPTS/A_Pressed.txt", "-- A\n");
+  folder_.MakeFile("PREVIEWSCRIPTS/B_Pressed.txt", "-- B\n");
+  ToTitle();
+  auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
+  ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
+
+  // Escape (released) returns from the credits only.
+  TInputEvent escape;
+  escape.code = 27;
+  escape.kind = kInputReleased;
+  title->OnKeyEvent(escape, nullptr);
+  EXPECT_EQ(title->GetPhase(), 2);
+  title->OnCredits();
+  EXPECT_EQ(title->GetPhase(), 17);
+  EXPECT_TRUE(title->GetCreditsWindow().IsShown());
+  title->OnLoadGame();  // not in phase 17
+  EXPECT_EQ(title->GetPhase(), 17);
+  title->OnKeyEvent(escape, nullptr);
+  EXPECT_EQ(title->GetPhase(), 2);
+  EXPECT_FALSE(title->GetCreditsWindow().IsShown());
+  EXPECT_STREQ(display_->GetCurrentSongName().CStr(), "Vorthane_Title.mp3");
+
+  // Without a save to continue, continuing opens the load window.
+  Client()->currentSaveSlot = -1;
+  title->OnContinue();
+  EXPECT_EQ(title->GetPhase(), 10);
+  EXPECT_TRUE(title->GetLoadWindow().IsOpen());
+  title->GetLoadWindow().Finish(1);
+  Frame();
+  EXPECT_EQ(title->GetPhase(), 2);
+
+  // The preview shortcut needs both shoulders; A wins over B.
+  auto pad = [&](int32_t code, int32_t kind) {
+    TInputEvent event;
+    event.code = code;
+    event.kind = kind;
+    Game()->OnPadButtonEvent(event, nullptr);
+  };
+  pad(257, kInputPressed);
+  pad(256, kInputPressed);
+  pad(268, kInputPressed);
+  EXPECT_EQ(Game()->GetPreviewScript().Length(), 0);
+  pad(269, kInputPressed);
+  EXPECT_GE(Game()->GetPreviewScript().FindNoCase("PREVIEWSCRIPTS\\A_Pressed.txt"), 0);
+  EXPECT_EQ(Game()->GetGame()->tower.startMapType, 1);
 }
 
 TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFrame) {
