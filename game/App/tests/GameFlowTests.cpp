@@ -12,6 +12,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "base/System/EBaseLibrary.h"
+#include "game/App/AmbientEffects.h"
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/GameStates.h"
@@ -311,6 +312,27 @@ TEST_F(GameStates, EndOfMatchPicksTheScreenOfTheModeAndNeverReplacesAResult) {
 // ---------------------------------------------------------------------------
 // The flow through the display, the core and its threads.
 
+// Counts the frames the ambient-effects manager is given and the effects it
+// is asked to play.
+class CountingAmbient : public TamBXManagerDummy {
+ public:
+  void PlayAmbientEffect(const TAmbientEffectRequest& request) override { played.push_back(request.scriptPath); }
+  void UpdateAmbientFrame(const TAmbientFrame& frame) override {
+    ++frames;
+    elapsed += frame.elapsed;
+  }
+  int32_t frames = 0;
+  int64_t elapsed = 0;
+  std::vector<std::string> played;
+};
+
+class FlowDisplay : public bootfixture::BootDisplay {
+ public:
+  ~FlowDisplay() override { ambient->Release(); }
+  TamBXManagerBase* GetAmbientEffectsManager() override { return ambient; }
+  CountingAmbient* ambient = new CountingAmbient;
+};
+
 class ThreadedGameFlow : public BootFixture {
  protected:
   void SetUp() override {
@@ -320,9 +342,11 @@ class ThreadedGameFlow : public BootFixture {
     TMatchRecord::Get().Reset();
     MakeSystemPacks();
     folder_.MakeFile("Maps/Sample.vmp", MapBytes());
-    Boot();
+    display_ = std::make_unique<FlowDisplay>();
+    ASSERT_EQ(display_->Initialize(bootfixture::kPCDevice, bootfixture::kPCInput, "C:\\", nullptr), 0);
     ASSERT_EQ(RunUntil("Intro").back(), "Intro");
   }
+  CountingAmbient& Ambient() { return *static_cast<FlowDisplay&>(*display_).ambient; }
   void TearDown() override {
     BootFixture::TearDown();
     TCampaignSettings::Get().Clear();
@@ -380,6 +404,12 @@ class ThreadedGameFlow : public BootFixture {
 
 TEST_F(ThreadedGameFlow, ANewGameLoadsTheTitleMapThenTheFirstMapInTheLogsOrder) {
   ToTitle();
+  // The loading screen played its ambient effect and ran the ambient frames
+  // with the frames' elapsed time.
+  ASSERT_FALSE(Ambient().played.empty());
+  EXPECT_STREQ(Ambient().played[0].c_str(), "C:\\amBXData\\LoadScreen.xml");
+  EXPECT_GT(Ambient().frames, 0);
+  EXPECT_EQ(Ambient().elapsed, static_cast<int64_t>(Ambient().frames) * 33333);
   // The title map's load: no save first, so every step in order.
   const std::vector<int32_t> titleSteps = {20, 19, 0, 3, 22, 4, 5, 6, 23, 7, 8, 9, 10, 11, 13, 12, 14, 15, 16};
   EXPECT_EQ(Game()->GetLoadState()->GetStepLog(), titleSteps);
