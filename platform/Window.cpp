@@ -146,6 +146,8 @@ uint32_t KeyCharacter(WParam key) {
   }
 }
 
+}  // namespace
+
 // Splits a command line into arguments: blanks separate them, double quotes
 // group blanks into one (an unclosed quote runs to the end).
 std::vector<std::string> SplitCommandLine(std::string_view line) {
@@ -169,8 +171,6 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   if (started) arguments.push_back(current);
   return arguments;
 }
-
-}  // namespace
 
 // --- Classes and windows ---------------------------------------------------
 

@@ -323,6 +323,9 @@ int64_t FrameCount();
 // interrupted program still shuts down cleanly (a second signal ends it at
 // once). Installed by the program's entry.
 void InstallCloseOnSignals();
+// Splits a command line into arguments: blanks separate them, double quotes
+// group blanks into one (an unclosed quote runs to the end).
+std::vector<std::string> SplitCommandLine(std::string_view line);
 // Reads the switch "--close-after-frames N" (or "--close-after-frames=N") from
 // a command line, else the environment variable VT_CLOSE_AFTER_FRAMES. A
 // count must be 1 to 1000000000 in decimal digits; anything else is ignored

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release, prepares a sample game folder
 # and runs the program headless in it for a few hundred frames (VT_FRAMES,
-# default 300), with its log on stderr. Ends with the program's exit code.
+# default 600), with its log on stderr: past the videos and the profile
+# choice, a new game starts on the sample map ("--map"), the simulation ticks,
+# and the window's close leaves the game through the play state's exit. Ends
+# with the program's exit code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 if [ ! -f build/release/build.ninja ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF
 fi
-cmake --build build/release -j "$(nproc)"
+cmake --build build/release -j "${VT_JOBS:-$(nproc)}"
 
 game="$PWD/build/release/sample-game"
 mkdir -p "$game"
@@ -23,9 +26,9 @@ export XDG_DOCUMENTS_DIR="$game/Documents"
 mkdir -p "$XDG_DOCUMENTS_DIR"
 build/release/game/PC/vorthane2-settings --windowed --force
 
-frames="${VT_FRAMES:-300}"
+frames="${VT_FRAMES:-600}"
 cd "$game"
 status=0
-VT_DEBUG_OUTPUT=1 "$OLDPWD/build/release/game/PC/vorthane2" --close-after-frames "$frames" || status=$?
+VT_DEBUG_OUTPUT=1 "$OLDPWD/build/release/game/PC/vorthane2" --map Sample.vmp --close-after-frames "$frames" || status=$?
 echo "vorthane2 ended with exit code $status"
 exit "$status"

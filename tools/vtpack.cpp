@@ -31,6 +31,13 @@
 
 namespace {
 
+// The game's map class (its id and name; the game's own fields are left to
+// their read defaults): the game creates maps of this class, not of the
+// engine's.
+class TMap : public TKZMap {
+  TE_CLASS_INFO(TMap, TKZMap, 0x460003)
+};
+
 constexpr const char* kHelp =
     "vtpack - writes and reads the engine's packs, libraries, maps and saves\n"
     "\n"
@@ -51,7 +58,7 @@ constexpr const char* kHelp =
     "      --locate             carries the named language files inside the pack\n"
     "      --dependency PATH    pack this pack needs (--optional-dependency: not enforced)\n"
     "  library FILE --name NAME [--resource NAME=TEXT]...   writes a library (.clb)\n"
-    "  map FILE [--width N] [--depth N]                     writes an empty map (.vmp)\n"
+    "  map FILE [--width N] [--depth N]                     writes an empty game map (.vmp)\n"
     "  save FILE [--name TEXT] [--value N]                  writes a save game (.vsg)\n"
     "  check FILE [--expect NAME]...   reads a file back; packs are loaded into a\n"
     "                           resource manager and every NAME must be registered\n"
@@ -256,7 +263,7 @@ int WriteMap(const Args& args) {
     }
   }
   TERef ref;
-  auto* map = new TKZMap;
+  auto* map = new TMap;
   ref.Adopt(map);
   map->Create(width, depth);
   map->SetFileName(path.c_str());
@@ -442,6 +449,7 @@ int main(int argc, char** argv) {
     return Fail("cannot use " + game + " as the game folder");
   if (StartupEngineCore() < 0) return Fail("engine core start-up failed");
   RegisterObjectClass<TKZMap>();
+  RegisterObjectClass<TMap>();
   RegisterObjectClass<TKZGame>();
   RegisterObjectClass<TEDataResource>();
   const int result = RunCommand(args);

@@ -2,6 +2,7 @@
 
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/EStorageStream.h"
+#include "kz/Core/KZCoreMessage.h"
 #include "game/App/ClientCommands.h"
 #include "kz/Entity/KZEntityAlias.h"
 
@@ -47,4 +48,14 @@ void TBlockWalkPlane::SerializeFields(TEStorageStream* stream) {
   node.z = static_cast<int32_t>(LoadLE32(address + 4));
   node.layer = static_cast<int32_t>(LoadLE32(address + 8));
   stream->SerializeBytes(block, kBlockSize, 21);
+}
+
+void TClient::HandleCoreMessage(TKZCoreMessage* message) {
+  if (message && message->code == kCoreStatusPlayersReady) flags_ |= kFlagInPlay;
+  TKZClient::HandleCoreMessage(message);
+}
+
+void TClient::Update(const TKZClientFrameRecord& record) {
+  TKZClient::Update(record);
+  if (screenFadeRemaining > 0.0f) screenFadeRemaining -= static_cast<float>(record.frameDuration) * 1e-6f;
 }

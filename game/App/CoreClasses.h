@@ -4,6 +4,8 @@
 // header).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/Object/EObjectList.h"
 #include "base/System/EThread.h"
@@ -76,10 +78,65 @@ class TScene : public TKZScene {
   TE_CLASS_INFO(TScene, TKZScene, 0x460004)
 };
 
+// The input control as the game flow drives it (least form).
+struct TClientInputControl {
+  bool exists = true;
+  bool active = true;
+  bool enabled = true;
+  int32_t resets = 0;
+  int32_t heldReleases = 0;
+  std::vector<std::string> log;  // "down 27/0", "up 256", "analog 0" ...
+};
+
 class TClient : public TKZClient {
   TE_CLASS_INFO(TClient, TKZClient, 0x46000b)
 
  public:
+  // Game flags.
+  static constexpr int32_t kGameInfoAllowed = 0x1;
+  static constexpr int32_t kInputBlocked = 0x2;
+  // Ready for play (flag 2) once the core reports the players ready.
+  void HandleCoreMessage(TKZCoreMessage* message) override;
+  // The base update, then the screen fade runs on by the frame's duration.
+  void Update(const TKZClientFrameRecord& record) override;
+  bool IsViewReady() const { return IsActive(); }
+  bool IsReady() const { return (GetFlags() & kFlagInPlay) != 0; }
+  // Swaps the play-event queue out for an empty one.
+  std::vector<int32_t> TakePlayEvents() {
+    std::vector<int32_t> events;
+    events.swap(playEvents);
+    return events;
+  }
+  void StartScreenFade(float seconds) { screenFadeRemaining = seconds; }
+  // A new game or match begins for the player of that index: the play events,
+  // the menus' and the waiting view's marks and the chat go.
+  void ResetForGame(int32_t index) {
+    playerIndex = index;
+    playEvents.clear();
+    menuMode = false;
+    waitingView = false;
+    messagePanelShown = false;
+    chatLines.clear();
+  }
+  bool IsScreenFadeFinished() const { return screenFadeRemaining <= 0.0f; }
+
+  int32_t gameFlags = kGameInfoAllowed;
+  int32_t playerIndex = 0;
+  int32_t gameMode = 0;
+  std::vector<int32_t> playEvents;
+  TClientInputControl control;
+  bool hudShown = false;
+  bool chatShown = false;
+  bool menuMode = false;
+  bool waitingView = false;
+  bool messagePanelShown = false;
+  float screenFadeRemaining = 0.0f;
+  int64_t idleTimeStamp = 0;
+  std::vector<std::string> chatLines;
+  // The save slot the player plays from (-1 none) and the save-game state
+  // (0 index not read, 3 busy, 2 ready).
+  int32_t currentSaveSlot = -1;
+  int32_t saveState = 2;
   // The player's message box, subtitle and invert-Y switches.
   TMessageBox messageBox;
   // The display's video player (not owned).

@@ -19,6 +19,7 @@
 #include "game/CutScene/Dialogue.h"
 #include "game/Items/ItemSets.h"
 #include "game/Machines/CommitFilter.h"
+#include "game/Campaign/Game.h"
 #include "game/Campaign/Sides.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/AttachTracker.h"
@@ -86,8 +87,6 @@ VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
 VT_SHELL(TGameStatistics, TEObject, 0x460047)
-VT_SHELL(TGame, TKZGame, 0x460037)
-VT_SHELL(TTower, TEObject, 0x46004c)
 VT_SHELL(TTargetPrioritySet, TESettings, 0x46003b)
 VT_SETTINGS_LIST(TTargetPrioritySetList, 0x46003c, 0x46003b, "PrioritySet")
 VT_SHELL(TDungeonEnemySettings, TESettings, 0x4600a7)

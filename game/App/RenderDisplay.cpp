@@ -1,5 +1,8 @@
 #include "game/App/RenderDisplay.h"
 
+#include "game/App/GameStates.h"
+#include "game/App/PlayState.h"
+
 #include <cstring>
 #include <strings.h>
 
@@ -559,16 +562,9 @@ void TRenderDisplay::Shutdown() {
   // Close the world. The wait is bounded: a world that never reports closed
   // must not hang the process at exit.
   if (core_) {
-    core_->ResetCompletion(kCompletionWorldClosed);
     core_->GetLoadedMapName().Clear();
-    {
-      TECriticalSectionGuard guard(core_->GetCoreLock());
-      core_->CloseWorld();
-    }
-    if (!core_->GetCompletionEvent(kCompletionWorldClosed).Wait(worldCloseTimeoutMs_)) {
-      DebugPrintf("Shutdown: the world did not close within %d ms; shutting down anyway", kDebugWarning,
-                  worldCloseTimeoutMs_);
-    }
+    if (!core_->CloseWorldAndWait(worldCloseTimeoutMs_))
+      DebugWrite(kDebugWarning, "Shutdown: the world did not close in time; shutting down anyway");
   }
 
   for (TKZClient* client : clients_) client->Release();
@@ -892,15 +888,15 @@ TEString TRenderDisplay::MapPathForName(const TEString& basePath, const char* na
 }
 
 void TRenderDisplay::LoadMaps(const char* const* names, int32_t count) {
-  const uint32_t game = KZStateNameHash("Game");
-  if (screenStates_ && screenStates_->FindState(game) && count > 0) {
-    // The game screen state takes this list when it starts loading: a list
-    // handed over before is done with.
-    mapList_.clear();
+  TGameSS* game = GetGameScreenState();
+  if (game && count > 0) {
+    std::vector<TEString> paths;
     for (int32_t i = 0; i < count; ++i) {
-      if (names[i] && *names[i]) mapList_.push_back(MapPathForName(basePath_, names[i]));
+      if (names[i] && *names[i]) paths.push_back(MapPathForName(basePath_, names[i]));
     }
     DebugPrintf("Loading map: %s", kDebugProgress, names[0] ? names[0] : "");
+    game->SetPlaylist(paths);
+    game->NextPlaylistMap();
     if (!screenStates_->IsCurrentState("Game")) {
       if (activeController_ == -1) SetActiveController(0);
       screenStates_->ChangeState("Game");
@@ -912,17 +908,39 @@ void TRenderDisplay::LoadMaps(const char* const* names, int32_t count) {
 bool TRenderDisplay::StartMapFromStartupText() {
   if (startMapText_.Length() < 6) return false;
   StopSong();
-  const char* name = startMapText_.CStr();
-  LoadMaps(&name, 1);
+  // Used once: a map that fails to load brings the game back to the profile
+  // choice, which must not start it again and again.
+  const TEString name = startMapText_;
+  startMapText_.Clear();
+  const char* text = name.CStr();
+  LoadMaps(&text, 1);
   return true;
 }
 
 void TRenderDisplay::RequestExit() {
   StopSong();
   if (!screenStates_) return;
-  if (screenStates_->IsCurrentState("Game")) return;  // the game state's quit, once it exists
+  if (screenStates_->IsCurrentState("Game")) {
+    if (TGameSS* game = GetGameScreenState()) game->LeaveGame(false, true);
+    return;
+  }
   if (screenStates_->IsCurrentState("Exit")) return;
   screenStates_->ChangeState("Exit");
+}
+
+TGameSS* TRenderDisplay::GetGameScreenState() const {
+  return screenStates_ ? dynamic_cast<TGameSS*>(screenStates_->FindState(KZStateNameHash("Game"))) : nullptr;
+}
+
+TPlayGS* TRenderDisplay::GetCurrentPlay() const {
+  if (!screenStates_ || !screenStates_->IsCurrentState("Game")) return nullptr;
+  TGameSS* game = GetGameScreenState();
+  return game && game->IsCurrentGameState("Play") ? game->GetPlayState() : nullptr;
+}
+
+void TRenderDisplay::ResumeFromPause() {
+  TPlayGS* play = GetCurrentPlay();
+  if (play && play->IsCurrentPlayState("Pause")) static_cast<TPausePS*>(play->GetCurrentPlayState())->Resume();
 }
 
 TKZBaseState* TRenderDisplay::RequestDirtyDisc() {
@@ -1015,8 +1033,14 @@ void TRenderDisplay::OnSecondPlayerEvent(const TInputEvent& event) {
 // ---------------------------------------------------------------------------
 // Pause, songs, video, online.
 
-void TRenderDisplay::PauseGame(bool, int32_t) {
-  // Opens the pause play state once the play states exist.
+void TRenderDisplay::PauseGame(bool mark, int32_t value) {
+  TPlayGS* play = GetCurrentPlay();
+  if (!play || !play->IsCurrentPlayState("Default")) return;
+  play->GetMachine().ChangeState("Pause");
+  if (mark) {
+    auto* pause = static_cast<TPausePS*>(play->GetMachine().FindState(KZStateNameHash("Pause")));
+    if (pause) pause->MarkOpenedFromOutside(value);
+  }
 }
 
 void TRenderDisplay::UnpauseGame() {

@@ -36,6 +36,8 @@ struct TKZCommandRing;
 class TKZStateMachine;
 class TSystemState;
 class TSystemStateMachine;
+class TGameSS;
+class TPlayGS;
 class TSplashLoader;
 class TSplashItem;
 class TVideoPlayer;
@@ -228,14 +230,18 @@ class TRenderDisplay {
   // Maps by name: bare names are looked up in the game folder's "Maps\".
   void LoadMaps(const char* const* names, int32_t count);
   static TEString MapPathForName(const TEString& basePath, const char* name);
-  // Paths of the maps asked for, in order, for the game screen state.
-  std::vector<TEString>& GetMapList() { return mapList_; }
   // Starts the start-map text's map when it has at least 6 characters.
   bool StartMapFromStartupText();
   void SetStartMapText(const char* text) { startMapText_ = text; }
   // Window close: the game screen state quits, any other state but "Exit"
   // gives way to "Exit".
   void RequestExit();
+  // Resumes the pause play state when it is current.
+  void ResumeFromPause();
+  // The game screen state (null before the screen states exist), and its
+  // play state while "Game" and "Play" are current.
+  TGameSS* GetGameScreenState() const;
+  TPlayGS* GetCurrentPlay() const;
   // Asks for the "DirtyDisc" screen state; the state found, or null.
   class TKZBaseState* RequestDirtyDisc();
   // The process-wide display (the one whose screen states run), or null.
@@ -433,7 +439,6 @@ class TRenderDisplay {
   void* frameYieldContext_ = nullptr;
   bool onlineStatusIdle_ = true;
   float splitValues_[2] = {1.0f, 0.0f};
-  std::vector<TEString> mapList_;
   TEStringList* packList_ = nullptr;  // owned
   int32_t onlineStatusState_ = 10;
   int32_t profileWaitMs_ = 2000;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "game/App/GameStates.h"
 #include "game/App/SystemState.h"
 #include "game/App/WindowManager.h"
 
@@ -176,22 +177,6 @@ class TAttractSS : public TSystemState {
   void OnInputAction(const TInputEvent&) override { ChangeState("Start"); }
   void OnKeyEvent(const TInputEvent&, TKeyboard*) override { ChangeState("Start"); }
   void OnPointerEvent(const TInputEvent&, TEObject*) override { ChangeState("Start"); }
-};
-
-// The game itself: the game-state machine lives here once it exists. What
-// the screen states ask of it: the map to load.
-class TGameSS : public TSystemState {
- public:
-  TGameSS() : TSystemState("Game") {}
-  // Loads the map at once (today: remembers it as the map loaded).
-  void LoadMapByName(const char* name) { loadedMap_ = name ? name : ""; }
-  void SetPendingMapName(const char* name) { pendingMap_ = name ? name : ""; }
-  const std::string& GetPendingMapName() const { return pendingMap_; }
-  const std::string& GetLoadedMapName() const { return loadedMap_; }
-
- private:
-  std::string pendingMap_;
-  std::string loadedMap_;
 };
 
 class TExitSS : public TSystemState {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwctype>
 #include <string>
+#include <vector>
 
 #include "render/Resources/RETextureResource.h"
 #include "base/System/EDebug.h"
@@ -234,6 +235,17 @@ void RunFrameLoop(TRenderDisplay* display) {
   }
 }
 
+// The map named by "--map <name>" (or "--map=<name>") on the command line:
+// the game starts on it at once, past the videos and the profile choice.
+std::string StartMapOfCommandLine(const std::string& line) {
+  const std::vector<std::string> arguments = plat::SplitCommandLine(line);
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--map" && i + 1 < arguments.size()) return arguments[i + 1];
+    if (arguments[i].rfind("--map=", 0) == 0) return arguments[i].substr(6);
+  }
+  return std::string();
+}
+
 int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* commandLine, int32_t /*showCommand*/) {
   TPCRenderDisplay display;
   if (plat::AcquireSingleInstance(kSingleInstanceName) == plat::InstanceCheck::kRunning) return 0;
@@ -243,6 +255,7 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
   std::string commandLineCopy(commandLine ? commandLine : "");
   g_commandLine = &commandLineCopy;
   plat::ConfigureCloseAfterFrames(commandLineCopy);
+  display.SetStartMapText(StartMapOfCommandLine(commandLineCopy).c_str());
   g_inSizeMove = false;
   g_sizeChanged = false;
 

@@ -1,6 +1,7 @@
 // The process entry, the main loop, the game window's procedure and the
 // low-level keyboard hook.
 #pragma once
+#include <string>
 #include <cstdint>
 
 #include "platform/Window.h"
@@ -37,6 +38,9 @@ void LimitSizingRect(uint32_t edge, plat::Rect* rect);
 
 // The command line of this run (empty outside WinMain).
 const char* GetCommandLineText();
+// The map "--map <name>" or "--map=<name>" names on a command line; empty
+// when none.
+std::string StartMapOfCommandLine(const std::string& line);
 
 
 // The keyboard hook's handle; 0 when none is installed.

@@ -210,14 +210,9 @@ HRESULT TKZClient::LoadMap(const char* mapName, TKZPropertyList* userData, TKZPr
   if (IKZClientScene* scene = SceneOps()) scene->DeactivateScene();
   if (!core_) return E_FAIL;
 
-  // Close the current world and wait until the simulation thread has.
-  core_->ResetCompletion(kCompletionWorldClosed);
+  // Close the current world on the simulation thread and wait until it has.
   core_->GetLoadedMapName().Clear();
-  {
-    TECriticalSectionGuard guard(core_->GetCoreLock());
-    core_->CloseWorld();
-  }
-  core_->GetCompletionEvent(kCompletionWorldClosed).Wait();
+  core_->CloseWorldAndWait(-1);
 
   TERef command(new TKZLoadMapTCD);
   command->Release();

@@ -324,6 +324,15 @@ bool TKZCore::RemoveClient(TKZClient* client) {
   return true;
 }
 
+bool TKZCore::CloseWorldAndWait(int32_t timeoutMs) {
+  ResetCompletion(kCompletionWorldClosed);
+  if (PostCommand(kCoreCommandCloseWorld, nullptr, kCompletionWorldClosed) >= 0 &&
+      GetCompletionEvent(kCompletionWorldClosed).Wait(timeoutMs))
+    return true;
+  DebugPrintf("The world did not close within %d ms", kDebugWarning, timeoutMs);
+  return false;
+}
+
 HRESULT TKZCore::AddMessageHandler(TKZCoreMessageHandlerFn callback, void* context) {
   return rings_.AddMessageHandler(callback, context);
 }

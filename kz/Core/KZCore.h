@@ -172,6 +172,10 @@ class TKZCore : public TEObject {
   // Resets the map-load-done completion, remembers the file name as the
   // loading map name, drops the non-resident dictionaries and posts command 2.
   HRESULT RequestLoadMap(TKZLoadMapTCD* command);
+  // Closes the world on the simulation thread (command 3), which owns its
+  // entities, and waits at most timeoutMs for it; false, logged, when the
+  // command was refused or the time ran out.
+  bool CloseWorldAndWait(int32_t timeoutMs);
   // Posts command 10 with copies of the properties and names.
   HRESULT RequestRegisterMap(TKZPropertyList* properties, const TEStringList* names);
   // While the count is above 0, Update drains view messages and does nothing

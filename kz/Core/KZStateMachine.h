@@ -104,6 +104,12 @@ class TKZStateMachine {
   // states stay. Nothing unless started.
   void Shutdown();
 
+  // Forgets the current and the pending state (the caller has ended the
+  // current one); deferred messages stay.
+  void ClearStates() {
+    current_ = nullptr;
+    pending_ = nullptr;
+  }
   // False without a current state.
   bool IsCurrentState(const char* name) const;
   // The first state with that id, or null.

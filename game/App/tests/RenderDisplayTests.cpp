@@ -17,6 +17,7 @@
 #include "base/System/ETime.h"
 #include "game/App/AmbientEffects.h"
 #include "game/App/Core.h"
+#include "game/App/GameStates.h"
 #include "game/App/RenderDisplay.h"
 #include "game/App/SystemState.h"
 #include "input/InputManager.h"
@@ -569,19 +570,25 @@ TEST_F(ThreadedDisplay, LoadMapsQueuesPathsAndAsksForTheGameState) {
   TKZStateMachine* states = display.GetScreenStates();
   ASSERT_NE(states, nullptr);
   ASSERT_EQ(states->AddState(new NamedState("Title")), 0);
-  ASSERT_EQ(states->AddState(new NamedState("Game")), 0);
   ASSERT_EQ(states->AddState(new NamedState("Exit")), 0);
   states->Start();
+  TGameSS* game = display.GetGameScreenState();
+  ASSERT_NE(game, nullptr);
 
   // A start-map text of 5 characters starts nothing.
   display.SetStartMapText("Abcde");
   EXPECT_FALSE(display.StartMapFromStartupText());
-  EXPECT_TRUE(display.GetMapList().empty());
+  EXPECT_EQ(game->GetPendingMapName().Length(), 0);
 
+  // "Game" is not current yet: the map waits as its pending map.
   display.SetStartMapText("Tower.vmp");
   EXPECT_TRUE(display.StartMapFromStartupText());
-  ASSERT_EQ(display.GetMapList().size(), 1u);
-  EXPECT_STREQ(display.GetMapList()[0].CStr(), "C:\\Maps\\Tower.vmp");
+  EXPECT_STREQ(game->GetPendingMapName().CStr(), "C:\\Maps\\Tower.vmp");
+  EXPECT_TRUE(game->GetPlaylist().empty());
+  // The text starts its map once only.
+  game->SetPendingMapName("");
+  EXPECT_FALSE(display.StartMapFromStartupText());
+  EXPECT_EQ(game->GetPendingMapName().Length(), 0);
   EXPECT_EQ(display.GetActiveController(), 0);
   ASSERT_NE(states->GetPendingState(), nullptr);
   EXPECT_EQ(states->GetPendingState()->GetId(), KZStateNameHash("Game"));
@@ -675,15 +682,19 @@ TEST_F(ThreadedDisplay, MapListsAreHandedOverOneRequestAtATime) {
   TestDisplay& display = Make();
   ASSERT_EQ(Init(), 0);
   TKZStateMachine* states = display.GetScreenStates();
-  ASSERT_EQ(states->AddState(new NamedState("Game")), 0);
   states->Start();
+  TGameSS* game = display.GetGameScreenState();
+  ASSERT_NE(game, nullptr);
+  // A plain playlist is played in order: its first map is taken off at once.
   const char* first[] = {"One.vmp", "Two.vmp"};
   display.LoadMaps(first, 2);
-  ASSERT_EQ(display.GetMapList().size(), 2u);
+  EXPECT_STREQ(game->GetPendingMapName().CStr(), "C:\\Maps\\One.vmp");
+  ASSERT_EQ(game->GetPlaylist().size(), 1u);
+  // A later list replaces the one before.
   const char* second[] = {"Three.vmp"};
   display.LoadMaps(second, 1);
-  ASSERT_EQ(display.GetMapList().size(), 1u);
-  EXPECT_STREQ(display.GetMapList()[0].CStr(), "C:\\Maps\\Three.vmp");
+  EXPECT_STREQ(game->GetPendingMapName().CStr(), "C:\\Maps\\Three.vmp");
+  EXPECT_TRUE(game->GetPlaylist().empty());
   display.Shutdown();
 }
 

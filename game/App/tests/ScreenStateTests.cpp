@@ -298,8 +298,7 @@ TEST_F(ThreadedScreenStates, AStartMapTextSkipsTheVideosAndFromSixCharactersTheP
   ASSERT_TRUE(States()->HasPendingChange());
   States()->Update();
   EXPECT_EQ(Current(), "Game");
-  ASSERT_EQ(display_->GetMapList().size(), 1u);
-  EXPECT_STREQ(display_->GetMapList()[0].CStr(), "C:\\Maps\\Tower.vmp");
+  EXPECT_STREQ(State<TGameSS>("Game")->GetPendingMapName().CStr(), "C:\\Maps\\Tower.vmp");
 }
 
 TEST_F(ThreadedScreenStates, ExitStopsEverythingUnloadsThePacksAndSetsTheExitBit) {

@@ -117,6 +117,19 @@ TEST(DeviceKeyTest, ListedKeysOnly) {
     EXPECT_FALSE(IsDeviceKey(key)) << key;
 }
 
+TEST(StartMapTest, TheMapSwitchNamesTheStartMap) {
+  const struct {
+    const char* line;
+    const char* map;
+  } cases[] = {{"--map Sample.vmp --close-after-frames 300", "Sample.vmp"},
+               {"--close-after-frames 3 --map=Tower.vmp", "Tower.vmp"},
+               {"--map \"My Maps\\Tower.vmp\"", "My Maps\\Tower.vmp"},
+               {"--map", ""},
+               {"--mapper x", ""},
+               {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(StartMapOfCommandLine(c.line), c.map) << c.line;
+}
+
 // --- The window procedure with a display -------------------------------------------
 
 // A PC display with a headless device and a window, without the initialisation

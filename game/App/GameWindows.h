@@ -1,0 +1,113 @@
+// The least of the windows the game states drive: the title menu, the save
+// windows, the loading screen, the in-game menus and the match results. Each
+// is a record the states show, hide, open and read; the widgets that draw
+// them come with the menus.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Object/EObject.h"
+#include "game/App/WindowManager.h"
+
+class TKZSaveGameIndex;
+
+// The main menu.
+class TTitleWindow : public TGameWindow {
+ public:
+  // The continue and load buttons are enabled and shown when a save summary
+  // is given.
+  void Fill(const TKZSaveGameIndex* summary) {
+    hasSummary = summary != nullptr;
+    loadShown = hasSummary;
+  }
+  bool hasSummary = false;
+  bool continueShown = false;
+  bool loadShown = false;
+  bool rootActive = false;
+  bool difficultyShown = false;
+};
+
+// A save window runs from Open until it reaches its end state (8); the answer
+// and the flags tell what the player chose.
+class TSaveWindow : public TGameWindow {
+ public:
+  static constexpr int32_t kEndState = 8;
+  void Open() {
+    state = 1;
+    answer = 0;
+    closeRequested = false;
+    Show();
+  }
+  // The player's choice ends the run.
+  void Finish(int32_t value) {
+    answer = value;
+    state = kEndState;
+  }
+  // Ends the window's run once it has reached its end state.
+  virtual void CloseSaveWindow() {
+    if (state != kEndState) return;
+    state = 0;
+    Hide();
+  }
+  void RequestClose() {
+    if (state != 0) closeRequested = true;
+  }
+  bool IsOpen() const { return state != 0; }
+  bool IsFinished() const { return state == kEndState; }
+
+  int32_t state = 0;
+  int32_t answer = 0;
+  bool closeRequested = false;
+  bool refused = false;     // the save was refused, or the window cancelled
+  bool freshGame = false;   // the player chose a fresh game over a save
+  int32_t currentSave = -1;
+  uint8_t modes[5] = {};
+};
+
+class TLoadGameSaveWindow : public TSaveWindow {};
+class TNewGameSaveWindow : public TSaveWindow {};
+class TSelectSlotSaveWindow : public TSaveWindow {};
+// Holds a copy of the game record while it runs.
+class TAutoSaveSaveGameWindow : public TSaveWindow {
+ public:
+  void CloseSaveWindow() override {
+    if (state != kEndState) return;
+    TSaveWindow::CloseSaveWindow();
+    game.ReleaseRef();
+  }
+  TERef game;
+};
+
+// The loading screen: a picture, a first text and the tip that replaces it.
+class TLoadingWindow : public TGameWindow {
+ public:
+  std::string picture;
+  std::string firstText;
+  std::string tipText;
+  bool textShown = false;
+  bool locationCaption = false;
+};
+
+class TPauseWindow : public TGameWindow {
+ public:
+  bool networkForm = false;
+};
+class TDeathWindow : public TGameWindow {};
+class TGameInfoWindow : public TGameWindow {
+ public:
+  int32_t fillCount = 0;
+};
+
+// The match results: scores, the opponent-gone mark, chat and two panels.
+class TMultiplayerMatchScoreWindow : public TGameWindow {
+ public:
+  void ActivateComponent(int32_t panel) {
+    if (panel >= 0 && panel < 2) ++panelActivations[panel];
+  }
+  int32_t playerCount = 0;
+  bool opponentGone = false;
+  bool scoreActive = false;
+  int32_t panelActivations[2] = {};
+  std::vector<std::string> chatLines;
+};

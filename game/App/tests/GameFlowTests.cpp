@@ -1,0 +1,621 @@
+// The game flow: the game screen state with its game states (title, load,
+// play) and the play states, driven through the display's frame over the
+// real core, its threads and a map in the game folder; and the game-state
+// rules that need no engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStream.h"
+#include "base/System/EBaseLibrary.h"
+#include "game/App/AmbientEffects.h"
+#include "game/App/Core.h"
+#include "game/App/CoreClasses.h"
+#include "game/App/GameStates.h"
+#include "game/App/LoadState.h"
+#include "game/App/PlayState.h"
+#include "game/App/ScreenStates.h"
+#include "game/App/tests/BootFixture.h"
+#include "game/Campaign/Game.h"
+#include "input/InputManager.h"
+#include "kz/Core/KZMapFile.h"
+#include "kz/Core/KZPropertyStore.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "sound/SoundModule.h"
+
+namespace {
+
+using bootfixture::BootFixture;
+
+// A map file as the sample game's: the game's map class, 32 x 32.
+std::string MapBytes() {
+  TERef map;
+  auto* game = new TMap;
+  map.Adopt(game);
+  game->Create(32, 32);
+  TEMemoryStream image;
+  EXPECT_EQ(WriteMapImage(game, &image), 0);
+  return std::string(reinterpret_cast<const char*>(image.GetBuffer()), static_cast<size_t>(image.GetSize()));
+}
+
+// ---------------------------------------------------------------------------
+// Rules of the game states that need no engine: a game screen state whose
+// game states are built but not entered.
+
+class GameStates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartupBaseLibrary();
+    TCampaignSettings::Get().Clear();
+    TCampaignSettings::Get().AddMap("C:\\Maps\\Title.vmp", 1, 1, 0, false);
+    TCampaignSettings::Get().AddMap("C:\\Maps\\First.vmp", 2, 1, 1, true);
+    game_ = std::make_unique<TGameSS>();
+    game_->BuildGameStates();
+  }
+  void TearDown() override {
+    game_.reset();
+    TCampaignSettings::Get().Clear();
+    ShutdownBaseLibrary();
+  }
+  std::string Pending() {
+    TKZBaseState* pending = game_->GetMachine().GetPendingState();
+    return pending ? static_cast<TGameState*>(pending)->GetName() : "";
+  }
+  std::unique_ptr<TGameSS> game_;
+};
+
+TEST_F(GameStates, TheMachineHoldsItsStatesInOrderUnderTheFirstRequestPolicy) {
+  TGameStateMachine& machine = game_->GetMachine();
+  ASSERT_EQ(machine.GetStateCount(), 22);
+  const char* names[] = {"Title", "Load", "Play", "ShowMessageAndGoBackState", "MultiplayerMenu", "RankedMenu",
+                         "MatchMenu", "CreateMatch", "CreateMatchBusy", "MatchLobby", "QuickMatchBusy",
+                         "CustomMatch", "CustomMatchBusy", "StartGameBusy", "CreateSplitscreenMatch",
+                         "InviteFriend", "Invites", "ReturnToTitle", "Login", "JoinFromInvite",
+                         "CreateMatchChooseMap", "SplitscreenChooseMap"};
+  for (int32_t i = 0; i < 22; ++i)
+    EXPECT_STREQ(static_cast<TGameState*>(machine.GetState(i))->GetName(), names[i]) << i;
+  EXPECT_EQ(machine.GetChangePolicy(), kStateChangeFirstWins);
+  EXPECT_EQ(machine.GetCurrentState(), nullptr);
+  ASSERT_NE(machine.GetMessageRing(), nullptr);
+  // The ring takes messages under 2,768 bytes only.
+  EXPECT_FALSE(machine.GetState(0)->DeferMessage(5, std::string(2768, 'x').data(), 2768));
+  EXPECT_TRUE(machine.GetState(0)->DeferMessage(5, std::string(2767, 'x').data(), 2767));
+  TPlayStateMachine& play = game_->GetPlayState()->GetMachine();
+  ASSERT_EQ(play.GetStateCount(), 11);
+  EXPECT_EQ(play.GetChangePolicy(), kStateChangeFirstWins);
+}
+
+TEST_F(GameStates, AGoToLocationWhileAChangeIsPendingKeepsTheFirstTarget) {
+  game_->GoToTitle();
+  TLocationData first;
+  first.domain = 1;
+  first.map = 1;
+  game_->GoToLocation(first);
+  EXPECT_EQ(Pending(), "Title");
+  EXPECT_EQ(game_->GetPhase(), TGameSS::kGoingToLocation);
+  // A location without a map is ignored altogether.
+  game_->SetPhase(TGameSS::kAtTitle);
+  TLocationData nowhere;
+  nowhere.domain = 9;
+  game_->GoToLocation(nowhere);
+  EXPECT_EQ(game_->GetPhase(), TGameSS::kAtTitle);
+}
+
+TEST_F(GameStates, PlaylistsLoopRandomiseOrPlayOnceInOrder) {
+  auto names = [](std::initializer_list<const char*> list) {
+    std::vector<TEString> paths;
+    for (const char* name : list) paths.emplace_back(name);
+    return paths;
+  };
+  // "\LOOP": entries 1 to count-1 by the maps loaded by name.
+  game_->SetPlaylist(names({"C:\\LOOP", "A", "B", "C"}));
+  std::vector<std::string> chosen;
+  for (int32_t i = 0; i < 6; ++i) {
+    game_->NextPlaylistMap();
+    chosen.push_back(game_->GetPendingMapName().CStr());
+    game_->LoadMapByName(game_->GetPendingMapName().CStr());
+  }
+  EXPECT_EQ(chosen, (std::vector<std::string>{"A", "B", "C", "A", "B", "C"}));
+  EXPECT_EQ(game_->GetPlaylistTimer(), 10.0f);
+
+  // "\RANDOM" never picks its first entry; alone it picks nothing.
+  game_->SetPlaylist(names({"C:\\Random", "A", "B"}));
+  for (int32_t i = 0; i < 40; ++i) {
+    game_->SetPendingMapName("");
+    game_->NextPlaylistMap();
+    EXPECT_TRUE(game_->GetPendingMapName() == TEString("A") || game_->GetPendingMapName() == TEString("B"));
+  }
+  game_->SetPendingMapName("");
+  game_->SetPlaylist(names({"C:\\RANDOM"}));
+  game_->NextPlaylistMap();
+  EXPECT_EQ(game_->GetPendingMapName().Length(), 0);
+
+  // A plain list is consumed in order and then stops.
+  game_->SetPlaylist(names({"X", "Y"}));
+  game_->NextPlaylistMap();
+  EXPECT_STREQ(game_->GetPendingMapName().CStr(), "X");
+  game_->NextPlaylistMap();
+  EXPECT_STREQ(game_->GetPendingMapName().CStr(), "Y");
+  EXPECT_TRUE(game_->GetPlaylist().empty());
+  game_->SetPendingMapName("");
+  game_->NextPlaylistMap();
+  EXPECT_EQ(game_->GetPendingMapName().Length(), 0);
+}
+
+TEST_F(GameStates, ResettingTheGameRecordKeepsTheEngineFieldsAndTheSavedText) {
+  TGame game;
+  game.name = "Kept";
+  game.savedText29 = "Also kept";
+  game.newGame = 1;
+  game.playTime = 5.0f;
+  game.savedMode26 = 4;
+  game.tower.difficultyLevel = 1;
+  game.tower.startMapType = 7;
+  game.nextLocation.kind = 3;
+  game.nextLocation.index = 2;
+  game.nextLocation.name = "Somewhere";
+  auto* minion = new TMinionData;
+  game.travellingMinions.Add(minion);
+  minion->Release();
+  game.Reset();
+  EXPECT_STREQ(game.name.CStr(), "Kept");
+  EXPECT_STREQ(game.savedText29.CStr(), "Also kept");
+  EXPECT_EQ(game.newGame, 0);
+  EXPECT_EQ(game.playTime, 0.0f);
+  EXPECT_EQ(game.savedMode26, 1);
+  EXPECT_EQ(game.tower.difficultyLevel, 0);
+  EXPECT_EQ(game.tower.startMapType, 2);
+  EXPECT_EQ(game.nextLocation.kind, 0);
+  EXPECT_EQ(game.nextLocation.index, -1);
+  EXPECT_EQ(game.nextLocation.name.Length(), 0);
+  EXPECT_EQ(game.travellingMinions.GetCount(), 0);
+  EXPECT_EQ(game.travellingMinions.GetCapacity(), 0);
+
+  // A new game starts at the campaign's map of type 2 with its difficulty.
+  game.InitNewGame(1);
+  EXPECT_EQ(game.nextLocation.map, 1);
+  EXPECT_EQ(game.tower.difficultyLevel, 1);
+}
+
+TEST_F(GameStates, MinionCountsMissingFromAListAreCountedAgain) {
+  TMinionDataList list;
+  const int32_t kinds[] = {1, 2, 2, 4, 8, 8, 8, 16};
+  for (int32_t kind : kinds) {
+    auto* minion = new TMinionData;
+    minion->minionType = kind;
+    list.Add(minion);
+    minion->Release();
+  }
+  list.Recount();
+  EXPECT_EQ(std::vector<int32_t>(list.counts, list.counts + 4), (std::vector<int32_t>{1, 2, 1, 3}));
+
+  // A game record written and read back keeps its own fields.
+  TGame written;
+  written.tower.difficultyLevel = 1;
+  written.nextLocation.domain = 3;
+  written.playTime = 2.5f;
+  written.savedMode26 = 5;
+  written.savedText29 = "Tower";
+  written.travellingMinions.counts[2] = 4;
+  TGame read;
+  ASSERT_GE(CopyObject(&read, &written), 0);
+  EXPECT_EQ(read.tower.difficultyLevel, 1);
+  EXPECT_EQ(read.nextLocation.domain, 3);
+  EXPECT_EQ(read.playTime, 2.5f);
+  EXPECT_EQ(read.savedMode26, 5);
+  EXPECT_STREQ(read.savedText29.CStr(), "Tower");
+  EXPECT_EQ(read.travellingMinions.counts[2], 4);
+}
+
+TEST_F(GameStates, LoadingScreenTimesAndPacks) {
+  auto words = [](int32_t count) {
+    std::string text;
+    for (int32_t i = 0; i < count; ++i) text += i ? "  word" : "word";
+    return text;
+  };
+  EXPECT_EQ(TLoadGS::ScreenTimeOfText(words(30).c_str()), 10000000);
+  EXPECT_EQ(TLoadGS::ScreenTimeOfText(words(80).c_str()), 16000000);
+  EXPECT_EQ(TLoadGS::ScreenTimeOfText(" lead"), 10000000);
+  EXPECT_EQ(TLoadGS::ArmourPack(0), nullptr);
+  EXPECT_STREQ(TLoadGS::ArmourPack(4), "Exp - Vorthane - Armor - 04.rpk");
+  EXPECT_EQ(TLoadGS::ArmourPack(5), nullptr);
+  const struct {
+    int32_t kind;
+    const char* pack;
+  } mounts[] = {{2, "Character Mount Spider.rpk"}, {3, "Character Mount Lizard.rpk"},
+                {4, "Character Mount Lizard.rpk"}, {0, "Character Mount Wolf.rpk"},
+                {1, "Character Mount Wolf.rpk"}, {9, "Character Mount Wolf.rpk"}};
+  for (const auto& mount : mounts) EXPECT_STREQ(TLoadGS::MountPack(mount.kind), mount.pack) << mount.kind;
+}
+
+TEST_F(GameStates, LeavingWhileLoadingWithASaveWantedWaitsForTheLoadState) {
+  game_->GetMachine().ChangeState("Load");
+  game_->GetMachine().Update();
+  game_->LeaveGame(true, false);
+  EXPECT_EQ(game_->GetPhase(), TGameSS::kLeaving);
+  EXPECT_FALSE(game_->GetLoadState()->IsCancelRequested());
+  // Without a save the load state is asked to stop.
+  game_->SetPhase(TGameSS::kIdle);
+  game_->LeaveGame(false, false);
+  EXPECT_TRUE(game_->GetLoadState()->IsCancelRequested());
+  game_->GetMachine().GetCurrentState()->Exit(kKZNoStateId);
+  game_->GetMachine().ClearStates();
+}
+
+TEST_F(GameStates, EndOfMatchPicksTheScreenOfTheModeAndNeverReplacesAResult) {
+  EXPECT_STREQ(ResultsStateOfMode(1), "SurvivalResults");
+  EXPECT_STREQ(ResultsStateOfMode(4), "SurvivalResults");
+  EXPECT_STREQ(ResultsStateOfMode(2), "PillageResults");
+  EXPECT_STREQ(ResultsStateOfMode(3), "DominateResults");
+  EXPECT_EQ(ResultsStateOfMode(0), nullptr);
+  EXPECT_EQ(ResultsStateOfMode(5), nullptr);
+
+  TPlayGS* play = game_->GetPlayState();
+  TPlayStateMachine& machine = play->GetMachine();
+  TMatchRecord& match = TMatchRecord::Get();
+  match.Reset();
+  match.active = true;
+  match.mode = 2;
+  // Message 22 comes without data: the match ends without reading past it.
+  EXPECT_TRUE(play->HandleMessage(22, nullptr, 0));
+  EXPECT_EQ(play->GetPhase(), TPlayGS::kMatchEnding);
+  EXPECT_TRUE(match.hasResult);
+  EXPECT_EQ(match.result, 0);
+  machine.Update();
+  EXPECT_TRUE(play->IsCurrentPlayState("PillageResults"));
+  // A current results screen stays whatever follows.
+  match.hasResult = false;
+  EXPECT_TRUE(play->HandleMessage(18, "\x05\x00\x00\x00", 4));
+  EXPECT_FALSE(match.hasResult);
+  play->EndMatch(4);
+  play->CloseMatch();
+  machine.Update();
+  EXPECT_TRUE(play->IsCurrentPlayState("PillageResults"));
+  machine.GetCurrentState()->Exit(kKZNoStateId);
+  machine.ClearStates();
+
+  // Without an abort message the results show at once, and with everything
+  // done the wait notice never comes.
+  SetAbortGameMessage("");
+  match.mode = 3;
+  machine.ChangeState("DominateResults");
+  machine.Update();
+  auto* results = static_cast<TMultiplayerMatchScoreState*>(play->GetCurrentPlayState());
+  EXPECT_TRUE(results->GetResultsWindow().IsShown());
+  EXPECT_FALSE(results->IsMessageShown());
+  results->ShowWaitNotice();
+  EXPECT_FALSE(results->IsWaitingShown());
+  machine.GetCurrentState()->Exit(kKZNoStateId);
+  machine.ClearStates();
+
+  // "MultiplayerCloseMap" with a mode outside 1-4 stays.
+  match.mode = 7;
+  machine.ChangeState("MultiplayerCloseMap");
+  machine.Update();
+  machine.Step(0, 0);
+  machine.Step(0, 0);
+  EXPECT_TRUE(play->IsCurrentPlayState("MultiplayerCloseMap"));
+  match.mode = 1;
+  machine.Step(0, 0);
+  machine.Update();
+  EXPECT_TRUE(play->IsCurrentPlayState("SurvivalResults"));
+  machine.GetCurrentState()->Exit(kKZNoStateId);
+  machine.ClearStates();
+  match.Reset();
+}
+
+// ---------------------------------------------------------------------------
+// The flow through the display, the core and its threads.
+
+// Counts the frames the ambient-effects manager is given and the effects it
+// is asked to play.
+class CountingAmbient : public TamBXManagerDummy {
+ public:
+  void PlayAmbientEffect(const TAmbientEffectRequest& request) override { played.push_back(request.scriptPath); }
+  void UpdateAmbientFrame(const TAmbientFrame& frame) override {
+    ++frames;
+    elapsed += frame.elapsed;
+  }
+  int32_t frames = 0;
+  int64_t elapsed = 0;
+  std::vector<std::string> played;
+};
+
+class FlowDisplay : public bootfixture::BootDisplay {
+ public:
+  ~FlowDisplay() override { ambient->Release(); }
+  TamBXManagerBase* GetAmbientEffectsManager() override { return ambient; }
+  CountingAmbient* ambient = new CountingAmbient;
+};
+
+class ThreadedGameFlow : public BootFixture {
+ protected:
+  void SetUp() override {
+    BootFixture::SetUp();
+    TCampaignSettings::Get().Clear();
+    TLoadingScreenTable::Get().entries.clear();
+    TMatchRecord::Get().Reset();
+    MakeSystemPacks();
+    folder_.MakeFile("Maps/Sample.vmp", MapBytes());
+    display_ = std::make_unique<FlowDisplay>();
+    ASSERT_EQ(display_->Initialize(bootfixture::kPCDevice, bootfixture::kPCInput, "C:\\", nullptr), 0);
+    ASSERT_EQ(RunUntil("Intro").back(), "Intro");
+  }
+  CountingAmbient& Ambient() { return *static_cast<FlowDisplay&>(*display_).ambient; }
+  void TearDown() override {
+    BootFixture::TearDown();
+    TCampaignSettings::Get().Clear();
+    TLoadingScreenTable::Get().entries.clear();
+  }
+  TGameSS* Game() { return State<TGameSS>("Game"); }
+  TClient* Client() { return static_cast<TClient*>(display_->GetClient(0)); }
+  std::string GameState() {
+    TGameState* state = Game()->GetCurrentGameState();
+    return state ? state->GetName() : "";
+  }
+  std::string PlayState() {
+    TPlayState* state = Game()->GetPlayState()->GetCurrentPlayState();
+    return state ? state->GetName() : "";
+  }
+  // Frames until the game state is current; the player answers the save a
+  // new game asks for on the way.
+  bool UntilGameState(const char* name) {
+    return FramesUntil([&] {
+      TAutoSaveSaveGameWindow& save = Game()->GetLoadState()->GetAutoSaveWindow();
+      if (save.IsOpen() && !save.IsFinished()) save.Finish(1);
+      return GameState() == name && !Game()->GetMachine().HasPendingChange();
+    });
+  }
+  // "Game" from the start: the title map loads once the player chose a
+  // fresh game in the load window, and the title menu opens over it.
+  void ToTitle() {
+    Enter("Game");
+    ASSERT_TRUE(FramesUntil([&] { return Game()->GetLoadWindow().IsOpen(); })) << GameState();
+    EXPECT_EQ(Game()->GetLoadState()->GetStep(), 0);
+    EXPECT_EQ(Game()->GetLoadState()->GetStepLog(), (std::vector<int32_t>{20, 19, 0}));
+    Game()->GetLoadWindow().freshGame = true;
+    Game()->GetLoadWindow().Finish(1);
+    ASSERT_TRUE(UntilGameState("Title")) << GameState() << " step " << Game()->GetLoadState()->GetStep();
+  }
+  // From the title into play on the campaign's first map.
+  void ToPlay() {
+    ToTitle();
+    auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
+    ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
+    title->OnNewGame(0, false);
+    ASSERT_TRUE(UntilGameState("Play")) << GameState() << " step " << Game()->GetLoadState()->GetStep();
+    ASSERT_TRUE(FramesUntil([&] { return PlayState() == "Default"; })) << PlayState();
+  }
+  // A key as the display hands it to the current screen state (the input
+  // manager of this build has no keyboard of its own).
+  void Key(int32_t code, int32_t kind) {
+    TInputEvent event;
+    event.code = code;
+    event.kind = kind;
+    Game()->OnKeyEvent(event, &keyboard_);
+  }
+  TKeyboard keyboard_;
+};
+
+TEST_F(ThreadedGameFlow, ANewGameLoadsTheTitleMapThenTheFirstMapInTheLogsOrder) {
+  ToTitle();
+  // The loading screen played its ambient effect and ran the ambient frames
+  // with the frames' elapsed time.
+  ASSERT_FALSE(Ambient().played.empty());
+  EXPECT_STREQ(Ambient().played[0].c_str(), "C:\\amBXData\\LoadScreen.xml");
+  EXPECT_GT(Ambient().frames, 0);
+  EXPECT_EQ(Ambient().elapsed, static_cast<int64_t>(Ambient().frames) * 33333);
+  // The title map's load: no save first, so every step in order.
+  const std::vector<int32_t> titleSteps = {20, 19, 0, 3, 22, 4, 5, 6, 23, 7, 8, 9, 10, 11, 13, 12, 14, 15, 16};
+  EXPECT_EQ(Game()->GetLoadState()->GetStepLog(), titleSteps);
+  auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
+  EXPECT_EQ(title->GetPhase(), 2);
+  EXPECT_TRUE(title->GetWindow().IsShown());
+  EXPECT_EQ(display_->GetCore()->GetMainStringValue(), 7);
+  EXPECT_TRUE(title->IsListening());
+  // Entered again without leaving, it listens to the core once.
+  title->Enter(kKZNoStateId);
+  title->Exit(kKZNoStateId);
+  EXPECT_FALSE(title->IsListening());
+  title->Enter(kKZNoStateId);
+
+  ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
+  title->OnNewGame(0, false);
+  title->OnNewGame(1, false);  // a second press during the fade starts nothing
+  EXPECT_EQ(title->GetChosenDifficulty(), 0);
+  ASSERT_TRUE(UntilGameState("Play")) << GameState();
+  const std::vector<int32_t> steps = {20, 19, 3, 22, 4, 5, 6, 23, 7, 9, 10, 11, 13, 12, 14};
+  const std::vector<int32_t>& log = Game()->GetLoadState()->GetStepLog();
+  ASSERT_GE(log.size(), steps.size());
+  EXPECT_EQ(std::vector<int32_t>(log.begin(), log.begin() + steps.size()), steps);
+  // The first map is a starting location: the new game is saved before play.
+  EXPECT_EQ(log.back(), 16);
+  EXPECT_EQ(Game()->GetGame()->tower.difficultyLevel, 0);
+  EXPECT_TRUE(display_->GetCore()->HasWorld());
+}
+
+TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
+  folder_.MakeFile("PREVIEWSCRIPTS/A_Pressed.txt", "-- A\n");
+  folder_.MakeFile("PREVIEWSCRIPTS/B_Pressed.txt", "-- B\n");
+  ToTitle();
+  auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
+  ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
+
+  // Escape (released) returns from the credits only.
+  TInputEvent escape;
+  escape.code = 27;
+  escape.kind = kInputReleased;
+  title->OnKeyEvent(escape, nullptr);
+  EXPECT_EQ(title->GetPhase(), 2);
+  title->OnCredits();
+  EXPECT_EQ(title->GetPhase(), 17);
+  EXPECT_TRUE(title->GetCreditsWindow().IsShown());
+  title->OnLoadGame();  // not in phase 17
+  EXPECT_EQ(title->GetPhase(), 17);
+  title->OnKeyEvent(escape, nullptr);
+  EXPECT_EQ(title->GetPhase(), 2);
+  EXPECT_FALSE(title->GetCreditsWindow().IsShown());
+  EXPECT_STREQ(display_->GetCurrentSongName().CStr(), "Vorthane_Title.mp3");
+
+  // Without a save to continue, continuing opens the load window.
+  Client()->currentSaveSlot = -1;
+  title->OnContinue();
+  EXPECT_EQ(title->GetPhase(), 10);
+  EXPECT_TRUE(title->GetLoadWindow().IsOpen());
+  title->GetLoadWindow().Finish(1);
+  Frame();
+  EXPECT_EQ(title->GetPhase(), 2);
+
+  // The preview shortcut needs both shoulders; A wins over B.
+  auto pad = [&](int32_t code, int32_t kind) {
+    TInputEvent event;
+    event.code = code;
+    event.kind = kind;
+    Game()->OnPadButtonEvent(event, nullptr);
+  };
+  pad(257, kInputPressed);
+  pad(256, kInputPressed);
+  pad(268, kInputPressed);
+  EXPECT_EQ(Game()->GetPreviewScript().Length(), 0);
+  pad(269, kInputPressed);
+  EXPECT_GE(Game()->GetPreviewScript().FindNoCase("PREVIEWSCRIPTS\\A_Pressed.txt"), 0);
+  EXPECT_EQ(Game()->GetGame()->tower.startMapType, 1);
+}
+
+TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFrame) {
+  ToTitle();
+  auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
+  ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
+  title->OnNewGame(0, false);
+  ASSERT_TRUE(UntilGameState("Play"));
+  TPlayGS* play = Game()->GetPlayState();
+  std::vector<int64_t> counts;
+  ASSERT_TRUE(FramesUntil([&] {
+    const int64_t count = play->GetSettleCountdown();
+    if (play->GetPhase() >= TPlayGS::kSettling && (counts.empty() || counts.back() != count)) counts.push_back(count);
+    return play->GetPhase() == TPlayGS::kPlaying;
+  }));
+  EXPECT_EQ(counts, (std::vector<int64_t>{3, 2, 1, 0}));
+  Frame();
+  EXPECT_EQ(PlayState(), "Default");
+  EXPECT_EQ(play->GetLastPlayUpdates(), 2);
+
+  // Play events: death opens "Death"; events added while the queue is handled
+  // wait for the next update.
+  Client()->playEvents = {1};
+  Frame();
+  EXPECT_TRUE(Client()->playEvents.empty());
+}
+
+TEST_F(ThreadedGameFlow, GameInfoOpensOnTabAloneAndPauseOnEscape) {
+  ToPlay();
+  TKeyboard* keyboard = &keyboard_;
+  const struct {
+    int32_t modifier;
+    bool opens;
+  } cases[] = {{0xA4, false}, {0xA2, false}, {0xA0, true}, {0, true}};
+  for (const auto& c : cases) {
+    if (c.modifier) keyboard->SetKeyState(c.modifier, true);
+    Key(9, kInputPressed);
+    Frame();
+    EXPECT_EQ(PlayState() == "Game Info", c.opens) << c.modifier;
+    if (c.modifier) keyboard->SetKeyState(c.modifier, false);
+    if (PlayState() == "Game Info") {
+      Key(27, kInputPressed);
+      Frame();
+    }
+    EXPECT_EQ(PlayState(), "Default");
+  }
+  // Escape pauses the game; "ReallyQuit" from there keeps the sound muted and
+  // returns to "Pause" on "back".
+  Key(27, kInputPressed);
+  Frame();
+  EXPECT_EQ(PlayState(), "Pause");
+  EXPECT_TRUE(display_->IsPaused());
+  Game()->HandleMessage(19, nullptr, 0);
+  Frame();
+  EXPECT_EQ(PlayState(), "ReallyQuit");
+  static_cast<TReallyQuitPS*>(Game()->GetPlayState()->GetCurrentPlayState())->Close();
+  Frame();
+  EXPECT_EQ(PlayState(), "Pause");
+  EXPECT_TRUE(IsSoundMuted());
+  Key(27, kInputPressed);
+  Frame();
+  EXPECT_EQ(PlayState(), "Default");
+  EXPECT_FALSE(display_->IsPaused());
+  EXPECT_FALSE(IsSoundMuted());
+}
+
+TEST_F(ThreadedGameFlow, PauseGameOpensPauseOnlyFromDefaultAndResumeClosesIt) {
+  ToPlay();
+  display_->PauseGame(true, 7);
+  Frame();
+  ASSERT_EQ(PlayState(), "Pause");
+  auto* pause = static_cast<TPausePS*>(Game()->GetPlayState()->GetCurrentPlayState());
+  EXPECT_TRUE(pause->IsOpenedFromOutside());
+  EXPECT_EQ(pause->GetOutsideValue(), 7);
+  // Outside "Default" nothing happens.
+  display_->PauseGame(false, 0);
+  Frame();
+  EXPECT_EQ(PlayState(), "Pause");
+  display_->ResumeFromPause();
+  Frame();
+  EXPECT_EQ(PlayState(), "Default");
+}
+
+TEST_F(ThreadedGameFlow, MessagesArrivingDuringALoadAreAllDeliveredAfterwardsInOrder) {
+  ToTitle();
+  auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
+  ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
+  title->OnNewGame(0, false);
+  ASSERT_TRUE(FramesUntil([&] { return GameState() == "Load"; }));
+  // 25 chat lines reach the load state (a few a frame, as the display's ring
+  // allows) and wait there.
+  int32_t posted = 0;
+  while (posted < 25 && GameState() == "Load") {
+    for (int32_t i = 0; i < 3 && posted < 25; ++i) {
+      std::string chat(16 + 8, '\0');
+      std::memcpy(chat.data(), "Peer", 4);
+      const std::string text = "line " + std::to_string(posted);
+      std::memcpy(chat.data() + 16, text.data(), text.size());
+      ASSERT_GE(display_->PostDisplayMessage(24, chat.data(), static_cast<int32_t>(chat.size())), 0);
+      ++posted;
+    }
+    Frame();
+  }
+  ASSERT_EQ(posted, 25);
+  ASSERT_TRUE(UntilGameState("Play"));
+  Frame();
+  ASSERT_EQ(Client()->chatLines.size(), 25u);
+  for (int32_t i = 0; i < 25; ++i) EXPECT_EQ(Client()->chatLines[i], "Peer: line " + std::to_string(i));
+}
+
+TEST_F(ThreadedGameFlow, TheWindowsCloseQuitsThroughExitAndLeavesTheGame) {
+  ToPlay();
+  display_->RequestExit();
+  ASSERT_TRUE(FramesUntil([&] { return PlayState() == "Exit" || Current() != "Game"; }));
+  ASSERT_EQ(RunUntil("Exit").back(), "Exit");
+  EXPECT_FALSE(display_->GetCore()->HasWorld());
+}
+
+TEST_F(ThreadedGameFlow, AFailedMapLoadLeavesTheGame) {
+  // The campaign's first map is damaged: the load fails and the game goes
+  // back to the profile choice instead of waiting for ever.
+  folder_.MakeFile("Maps/Broken.vmp", std::string(200, 'x'));
+  TCampaignSettings::Get().AddMap("C:\\Maps\\Broken.vmp", 1, 1, 0, false);
+  Enter("Game");
+  ASSERT_TRUE(FramesUntil([&] { return Game()->GetLoadWindow().IsOpen(); }));
+  Game()->GetLoadWindow().freshGame = true;
+  Game()->GetLoadWindow().Finish(1);
+  ASSERT_EQ(RunUntil("ChooseProfile").back(), "ChooseProfile");
+  const std::vector<int32_t>& log = Game()->GetLoadState()->GetStepLog();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(std::vector<int32_t>(log.end() - 2, log.end()), (std::vector<int32_t>{17, 18}));
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The campaign record of a game (the root object of a save game): the tower,
+// the location to load next, the travelling minions, the avatar's data, the
+// play time and the lists the campaign fills. Least forms of the tower and the
+// avatar data, as far as the game flow uses them.
+#pragma once
+#include <cstdint>
+
+#include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
+#include "base/Object/EList.h"
+#include "base/Text/EString.h"
+#include "game/Campaign/CampaignData.h"
+#include "game/Campaign/CampaignRecords.h"
+#include "kz/Core/KZSaveGameManager.h"
+
+// The campaign values kept in the tower (least form).
+class TTower : public TEObject {
+  TE_CLASS_INFO(TTower, TEObject, 0x46004c)
+
+ public:
+  TTower() { Reset(); }
+  // 90 difficulty (enum, read 0), 91 active quest, 107 start map type (enum,
+  // read 1).
+  void SerializeFields(TEStorageStream* stream) override;
+  void Reset();
+
+  int32_t difficultyLevel = 0;
+  int32_t activeQuest = 0;
+  // The campaign map to resume: 1 is the map that runs behind the title menu.
+  int32_t startMapType = 2;
+};
+
+// The player character's stored state between maps (least form).
+class TAvatarData : public TEObject {
+  TE_CLASS_INFO(TAvatarData, TEObject, 0x464a00)
+
+ public:
+  TAvatarData() { Reset(); }
+  // Item ids -1, hit points and mana -1.0, the other items dropped, armour
+  // set 1.
+  void Reset();
+
+  int32_t shield = -1;
+  int32_t weapon = -1;
+  int32_t armour = -1;
+  int32_t helmet = -1;
+  float hitPoints = -1.0f;
+  float mana = -1.0f;
+  int32_t armourSet = 1;
+  TEIntList items;
+};
+
+class TGame : public TKZGame {
+  TE_CLASS_INFO(TGame, TKZGame, 0x460037)
+
+ public:
+  TGame() { Reset(); }
+  // The engine game's fields, then 20 tower, 21 next location, 22 travelling
+  // minions, 23 avatar data, 24 new game, 25 play time, 26 saved mode (read
+  // 1), 27 and 28 the two lists, 29 the saved text.
+  void SerializeFields(TEStorageStream* stream) override;
+  // Clears the record's own fields; the engine game's fields and the saved
+  // text stay.
+  void Reset();
+  // Reset, the location of the campaign's map of type 2, the difficulty, the
+  // installed content packs.
+  void InitNewGame(int32_t difficulty);
+  void SetNextLocation(const TLocationData& location);
+  // A copy of every saved field and of the run-time values.
+  void CopyGame(const TGame& other);
+
+  TTower tower;
+  TLocationData nextLocation;
+  TMinionDataList travellingMinions;
+  TAvatarData avatarData;
+  uint8_t newGame = 0;
+  float playTime = 0.0f;
+  int32_t savedMode26 = 1;
+  TEObjectList minimapData;        // 27
+  TEObjectList progressionEvents;  // 28
+  TEString savedText29;
+
+  // Run-time values the load state reads (not saved).
+  int32_t armourLevel = 0;
+  int32_t mountKind = 0;
+  int32_t cameraSetting = 0;
+};
+
+// The campaign's map list as the game flow asks it (least form, until the
+// campaign's settings resource lands): entries with a file name and a map
+// type; type 1 is the map that runs behind the title menu, type 2 the
+// campaign's first location.
+class TCampaignSettings {
+ public:
+  struct Entry {
+    TEString fileName;  // game-folder path
+    int32_t type = 0;
+    int32_t domain = 0;
+    int32_t map = 0;
+    bool starting = false;
+  };
+  static TCampaignSettings& Get();
+
+  void Clear();
+  void AddMap(const char* fileName, int32_t type, int32_t domain, int32_t map, bool starting);
+  int32_t GetCount() const;
+  // Fills the list from the game folder's "Maps\" when it is empty: the first
+  // map (by name) is of type 1 and the starting location of type 2; further
+  // maps are of type 3.
+  void FillFromMapsFolder(const char* basePath);
+
+  // The file of the first map of the type; false when none.
+  bool FirstMapOfType(int32_t type, TEString* fileName) const;
+  // The location of the last map of the type (kind 0, its domain and map,
+  // index = its entry); false when none.
+  bool LocateMapType(int32_t type, TLocationData* out) const;
+  // The location of a map file (compared without case); false when none.
+  bool LocateFileName(const char* fileName, TLocationData* out) const;
+  // The map file of a location (by domain and map); false when none.
+  bool ResolveMapPath(const TLocationData& location, TEString* path) const;
+  bool IsStartingLocation(const TLocationData& location) const;
+
+ private:
+  const Entry* FindLocation(const TLocationData& location) const;
+  Entry* entries_ = nullptr;
+  int32_t count_ = 0;
+  int32_t capacity_ = 0;
+};
+
+// The multiplayer match record and the match-settings globals (least form).
+struct TMatchRecord {
+  static TMatchRecord& Get();
+  void Reset();
+
+  bool active = false;
+  int32_t mode = 0;  // 1 and 4 survival, 2 pillage, 3 dominate
+  bool hasResult = false;
+  int32_t result = 0;
+  int32_t lastResult = -1;
+  int32_t playerCount = 0;
+  int32_t leavingPlayer = -1;
+  bool peerLeft = false;
+};
