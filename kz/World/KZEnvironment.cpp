@@ -20,6 +20,13 @@ constexpr float kNoLimit = 3.0e38f;
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 bool InMask(int32_t mask, int32_t group) { return (mask & (1 << group)) != 0; }
+bool SamePosition(const TEVector3& a, const TEVector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// The ranges of Terrain Value 1 to 14.
+constexpr float kTerrainRange[14][2] = {
+    {0.0f, 1.0f},     {0.0f, kNoLimit}, {0.0f, 1.0f},  {0.0f, kNoLimit}, {0.0f, 1.0f},
+    {0.0f, kNoLimit}, {0.0f, kNoLimit}, {1.0f, 64.0f}, {0.0f, 10.0f},    {0.0f, 1.0f},
+    {0.0f, 1.0f},     {0.0f, 1.0f},     {0.0f, kNoLimit}, {0.0f, kNoLimit}};
 
 // Seconds from the low 32 bits of a microsecond count, read unsigned.
 float LowSeconds(int64_t microseconds) {
@@ -64,10 +71,6 @@ void VisitValues(TKZEnvironmentSet& s, Fn&& fn) {
                    &s.shadowValue2})
     fn(kEnvGroupShadow, kFloat, v, -kNoLimit, kNoLimit);
   fn(kEnvGroupTerrain1, kColor, &s.terrainColor1, -kNoLimit, kNoLimit);
-  static constexpr float kTerrainRange[14][2] = {
-      {0.0f, 1.0f},     {0.0f, kNoLimit}, {0.0f, 1.0f},  {0.0f, kNoLimit}, {0.0f, 1.0f},
-      {0.0f, kNoLimit}, {0.0f, kNoLimit}, {1.0f, 64.0f}, {0.0f, 10.0f},    {0.0f, 1.0f},
-      {0.0f, 1.0f},     {0.0f, 1.0f},     {0.0f, kNoLimit}, {0.0f, kNoLimit}};
   fn(kEnvGroupTerrain1, kFloat, &s.terrainValues[0], kTerrainRange[0][0], kTerrainRange[0][1]);
   for (int32_t i = 1; i < 14; ++i)
     fn(kEnvGroupTerrain2, kFloat, &s.terrainValues[i], kTerrainRange[i][0], kTerrainRange[i][1]);
@@ -214,8 +217,7 @@ int32_t TKZEnvironmentSetContainer::AddInfluencer(const TEVector3& position, boo
 
 void TKZEnvironmentSetContainer::RemoveInfluencersAt(const TEVector3& position) {
   for (size_t i = 0; i < slots_.size(); ++i) {
-    const TEVector3& p = slots_[i].position;
-    if (used_[i] && p.x == position.x && p.y == position.y && p.z == position.z) {
+    if (used_[i] && SamePosition(slots_[i].position, position)) {
       used_[i] = 0;
       slots_[i] = TKZEnvironmentInfluencer{};
       --usedCount_;
@@ -225,8 +227,7 @@ void TKZEnvironmentSetContainer::RemoveInfluencersAt(const TEVector3& position) 
 
 void TKZEnvironmentSetContainer::SetInfluencerEnabled(const TEVector3& position, bool enabled) {
   for (size_t i = 0; i < slots_.size(); ++i) {
-    const TEVector3& p = slots_[i].position;
-    if (used_[i] && p.x == position.x && p.y == position.y && p.z == position.z) {
+    if (used_[i] && SamePosition(slots_[i].position, position)) {
       slots_[i].enabled = enabled ? 1 : 0;
       return;
     }
@@ -250,7 +251,7 @@ void TKZEnvironmentSetContainer::AddReverbZone(TKZReverbSettings* settings, cons
 void TKZEnvironmentSetContainer::RemoveReverbZoneAt(const TEVector3& position) {
   for (int32_t i = 0; i < reverbZones_.GetCount(); ++i) {
     const TKZReverbData* zone = reverbZones_.GetZone(i);
-    if (zone && zone->position.x == position.x && zone->position.y == position.y && zone->position.z == position.z) {
+    if (zone && SamePosition(zone->position, position)) {
       reverbZones_.RemoveAt(i);
       return;
     }
@@ -260,7 +261,7 @@ void TKZEnvironmentSetContainer::RemoveReverbZoneAt(const TEVector3& position) {
 void TKZEnvironmentSetContainer::SetReverbZoneEnabled(const TEVector3& position, bool enabled) {
   for (int32_t i = 0; i < reverbZones_.GetCount(); ++i) {
     TKZReverbData* zone = reverbZones_.GetZone(i);
-    if (zone && zone->position.x == position.x && zone->position.y == position.y && zone->position.z == position.z) {
+    if (zone && SamePosition(zone->position, position)) {
       zone->enabled = enabled ? 1 : 0;
       return;
     }
@@ -739,11 +740,7 @@ HRESULT TKZEnvironmentManager::ApplyEnvironment(TKZScene* scene, TRERenderer* re
   if (TKZTerrainScene* terrain = scene ? scene->GetTerrainScene() : nullptr) {
     TKZTerrainLighting& l = terrain->lighting;
     for (int32_t c = 0; c < 3; ++c) l.color1[c] = ColourChannel(f.terrainColor1, 2 - c) / 256.0f;
-    static constexpr float kRange[14][2] = {
-        {0.0f, 1.0f},     {0.0f, kNoLimit}, {0.0f, 1.0f},  {0.0f, kNoLimit}, {0.0f, 1.0f},
-        {0.0f, kNoLimit}, {0.0f, kNoLimit}, {1.0f, 64.0f}, {0.0f, 10.0f},    {0.0f, 1.0f},
-        {0.0f, 1.0f},     {0.0f, 1.0f},     {0.0f, kNoLimit}, {0.0f, kNoLimit}};
-    for (int32_t i = 0; i < 14; ++i) l.values[i] = Clamp(f.terrainValues[i], kRange[i][0], kRange[i][1]);
+    for (int32_t i = 0; i < 14; ++i) l.values[i] = Clamp(f.terrainValues[i], kTerrainRange[i][0], kTerrainRange[i][1]);
     l.color2 = f.terrainColor2;
   }
   if (soundListener != 0)

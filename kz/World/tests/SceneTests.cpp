@@ -250,6 +250,7 @@ TEST(Scene, ActivationWithoutACoreIsRefusedAndDeactivationIsQuiet) {
 // --- Dispatchers ---------------------------------------------------------------------------
 
 TEST(SceneDispatcher, ItsImageHandsCommandsToTheScene) {
+  RegisterSceneClasses();
   TKZScene scene;
   ASSERT_EQ(0, scene.Initialize(nullptr));
   TERef image;
