@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/System/EDebug.h"
+#include "kz/Sound/KZSoundEngine.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "platform/CallLog.h"
 #include "sound/SoundFrame.h"
@@ -30,6 +31,42 @@ Playing& GetPlaying() {
   return playing;
 }
 
+float Unit(float value) { return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f; }
+
+// What the engine core asks of the sound engine, over the recording engine:
+// each command notes itself in the call log.
+class SoundEngine : public ISESoundEngine {
+ public:
+  int32_t QueuePlaySample(const TSESamplePlayInfo& record) override;
+  void QueueStopSound(int32_t playId) override { QueueStopSoundCommand(playId); }
+  void PlayStream(uint32_t, const TSEStreamPlayInfo& record) override { QueuePlayStream(record, 0); }
+  void StopMusic(int64_t) override { QueueStopMusic(); }
+  void FadeMusic(float volume, int64_t) override {
+    musicVolume = Unit(volume);
+    plat::CallLogAdd("FadeMusic");
+  }
+  void StopAmbient(int64_t) override { plat::CallLogAdd("StopAmbient"); }
+  void FadeAmbient(float volume, int64_t) override {
+    ambientVolume = Unit(volume);
+    plat::CallLogAdd("FadeAmbient");
+  }
+  void SetGlobalReverb(float, float, float) override {}
+  void SetListenerInformation(uint32_t, const TEVector3&, const TEVector3&, const TEVector3&) override {}
+  // Stream files are not read yet: their length is unknown.
+  int32_t QueryStreamLength(const char*, int64_t*) override { return -1; }
+  void StopListenerSounds(uint32_t) override { QueueStopAllSounds(); }
+  void DeliverListenerCallbacks(uint32_t) override {}
+  int32_t NextPlayId() override;
+
+  float musicVolume = 1.0f;
+  float ambientVolume = 1.0f;
+};
+
+SoundEngine& GetEngine() {
+  static SoundEngine engine;
+  return engine;
+}
+
 float ScaleVolume(float value) {
   float scaled = value * 0.8f;
   if (!(scaled > 0.0f)) return 0.0f;  // also NaN
@@ -41,6 +78,7 @@ float ScaleVolume(float value) {
 HRESULT StartSoundModule() {
   if (g_count++ != 0) return 0;
   plat::CallLogAdd("StartSoundModule");
+  SetSoundEngine(&GetEngine());
   return 0;
 }
 
@@ -48,6 +86,7 @@ HRESULT ShutdownSoundModule() {
   if (g_count <= 0) return 0;
   if (--g_count != 0) return 0;
   plat::CallLogAdd("ShutdownSoundModule");
+  if (GetSoundEngine() == &GetEngine()) SetSoundEngine(nullptr);
   g_woken = false;
   return 0;
 }
@@ -153,4 +192,15 @@ void QueueStopAllSounds() {
   std::lock_guard<std::mutex> guard(playing.lock);
   playing.samples.clear();
   plat::CallLogAdd("StopAllSounds");
+}
+
+int32_t SoundEngine::QueuePlaySample(const TSESamplePlayInfo& record) {
+  const int32_t handle = PlaySample(record);
+  return handle > 0 ? handle : NextPlayId();
+}
+
+int32_t SoundEngine::NextPlayId() {
+  Playing& playing = GetPlaying();
+  std::lock_guard<std::mutex> guard(playing.lock);
+  return playing.nextHandle++;
 }

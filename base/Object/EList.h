@@ -36,6 +36,11 @@ class TEList : public TEObject {
   // Removes the last entry equal to `value`; returns its former index or -1.
   int32_t Remove(uintptr_t value);
   int32_t Remove(const void* pointer) { return Remove(reinterpret_cast<uintptr_t>(pointer)); }
+  // Empties the list and frees its array (to the heap it came from).
+  void Clear() {
+    count_ = 0;
+    SetCapacity(0);
+  }
 
  private:
   void SetCapacity(int32_t n);

@@ -30,19 +30,6 @@ constexpr int32_t kMessageSimulationStarted = 27;
 // The flag pattern of the engine's client commands: bits 0 and 2.
 constexpr uint8_t kEngineCommandFlags = 0x5;
 
-// Scene-creation parameters handed to the core.
-struct TKZSceneParameters {
-  int32_t first = 0;
-  int32_t width = 512;
-  int32_t depth = 512;
-  int32_t coreFlag = 0;
-  int32_t fifth = 0;
-  int32_t sixth = 0;
-  TKZClient* client = nullptr;
-  float near = 100.0f;
-  float far = 80.0f;
-  int32_t settingsWord = 0;
-};
 }  // namespace
 
 void SetLocalPlayers(IKZLocalPlayers* players) { g_localPlayers.store(players, std::memory_order_release); }
@@ -87,10 +74,10 @@ HRESULT TKZClient::Attach(TKZCore* core, const TKZClientSettings& settings) {
 
 HRESULT TKZClient::CreateScene() {
   if (!core_) return E_FAIL;
-  TKZSceneParameters parameters;
-  parameters.coreFlag = core_->GetCoreMode();
+  TKZSceneSettings parameters;
+  parameters.environmentPreview = core_->GetCoreMode();
   parameters.client = this;
-  parameters.settingsWord = settings_.words[1];
+  parameters.secondaryDistance = 80.0f;
   return core_->CreateAndInitScene(scene_, &parameters);
 }
 

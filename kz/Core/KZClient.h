@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "base/Text/EString.h"
 #include "kz/Core/KZSimulation.h"
@@ -176,6 +177,8 @@ class TKZClient : public TEObject {
   virtual HRESULT ReleaseDeviceObjects();
   virtual void ClearRecordWords(int32_t* record);
   virtual void SelectRenderProfile(int32_t index, int32_t flag);
+  // Where the client hears from: the origin here.
+  virtual TEVector3 GetListenerPosition() { return {0.0f, 0.0f, 0.0f}; }
 
   // Copies the world's render profiles (none in the engine's world) and
   // selects "DEFAULT".
@@ -205,6 +208,9 @@ class TKZClient : public TEObject {
   TKZResourceManager* GetResourceManager() const { return resourceManager_; }
   TEObject* GetSaveGameManager() const { return saveGameManager_.Get(); }
   int32_t GetFurtherWord() const { return furtherWord_; }
+
+  // The scene places its sound listener only while this is set.
+  uint8_t listenerEnabled = 1;
 
  protected:
   int32_t flags_ = 0;

@@ -86,6 +86,9 @@ class TKZSPContentPackManager {
   // When an active pack supplies the path: path := its folder followed by the
   // normalised path, true. Otherwise the path stays and the answer is false.
   bool ResolvePath(TEString& path);
+  // The folder the stream table gives for a stream name: the folder of the
+  // active pack that supplies it; null when none.
+  const char* FindStreamFolder(const char* name) { return GetContentFolder(name); }
   // Folder of the first record with the id; null when none.
   const char* FolderOfId(int32_t packId);
   // First record with the id; null when none.

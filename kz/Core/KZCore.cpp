@@ -134,6 +134,11 @@ void TKZCore::Shutdown() {
   // tick feed must stop before the world goes.
   viewUpdateEvent_.Set();
   ShutDownNetworkThread();
+  // Active clients let their scenes go while the views and the heaps their
+  // images came from still exist.
+  for (int32_t i = clients_.GetCount() - 1; i >= 0; --i)
+    if (auto* client = reinterpret_cast<TKZClient*>(clients_.GetAt(i)); client && client->IsActive())
+      client->Deactivate();
 
   {
     // The simulation thread runs nothing while the core lock is held: this
@@ -341,12 +346,13 @@ bool TKZCore::RemoveMessageHandler(TKZCoreMessageHandlerFn callback, void* conte
   return rings_.RemoveMessageHandler(callback, context);
 }
 
-HRESULT TKZCore::CreateAndInitScene(TERef& out, void* parameters) {
+HRESULT TKZCore::CreateAndInitScene(TERef& out, const TKZSceneSettings* parameters) {
   TEHeapScopeGuard heap(nullptr);
   HRESULT result = CreateScene(out);
   TKZScene* scene = out.As<TKZScene>();
   if (Failed(result) || !scene) {
     out.ReleaseRef();
+    DebugWrite(kDebugError, "CreateScene: no scene was created");
     return Failed(result) ? result : E_FAIL;
   }
   scene->SetCore(this);

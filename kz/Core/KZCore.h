@@ -37,6 +37,7 @@ class TKZPropertyList;
 class TKZResourceManager;
 class TKZSaveGameIndexList;
 class TKZScene;
+struct TKZSceneSettings;
 class TKZScriptManager;
 class TKZSharedViewManager;
 class TKZSimulationViewManager;
@@ -162,7 +163,7 @@ class TKZCore : public TEObject {
   bool RemoveClient(TKZClient* client);
   HRESULT AddMessageHandler(TKZCoreMessageHandlerFn callback, void* context);
   bool RemoveMessageHandler(TKZCoreMessageHandlerFn callback, void* context);
-  HRESULT CreateAndInitScene(TERef& out, void* parameters);
+  HRESULT CreateAndInitScene(TERef& out, const TKZSceneSettings* settings);
   // Adds the scene's player view to the view hand-off (with `show` the views
   // are applied from the next publication on); -1 when refused.
   int32_t AttachScene(TKZScene* scene, bool show);

@@ -1,4 +1,5 @@
 #include "kz/Core/KZModule.h"
+#include "kz/World/KZScene.h"
 
 #include "base/System/EBaseLibrary.h"
 #include "base/System/EDebug.h"
@@ -174,8 +175,9 @@ int32_t StartupEngineCore() {
   RegisterCoreTable();
   RegisterWalkPlaneComponentClasses();
   RegisterMotionCurveClasses();
-  // The reverb registrations join here as those classes arrive; the terrain
-  // classes of the table (sets, types, soil cover) follow the goal graph's.
+  // The scene's classes: environment sets, fades and reverb settings, the
+  // scene dispatchers, the engine renderer and the picker.
+  RegisterSceneClasses();
   Register<TKZProgressionEventManager>();
   Register<TKZProgressionEventList>();
   Register<TKZProgressionEvent>();

@@ -225,3 +225,25 @@ int32_t RotationWorldToLayer(int32_t layer, TEQuaternion* out, const TEQuaternio
     plane.RotationToLocal(in, result);
   });
 }
+
+int32_t TKZNodeManager::RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* hit) const {
+  constexpr float kStep = 0.125f;
+  const TEVector3& o = query.origin;
+  const TEVector3& d = query.direction;
+  if (!(query.maxLength > 0.0f)) return -1;
+  const int32_t steps = static_cast<int32_t>(std::min(query.maxLength, 100000.0f) / kStep);
+  for (int32_t i = 0; i <= steps; ++i) {
+    const float t = static_cast<float>(i) * kStep;
+    const TEVector3 p = {o.x + d.x * t, o.y + d.y * t, o.z + d.z * t};
+    if (p.x < 0.0f || p.z < 0.0f) continue;
+    const TKZNode node{static_cast<int32_t>(p.x * 2.0f), static_cast<int32_t>(p.z * 2.0f), kTerrainLayer};
+    float ground = 0.0f;
+    if (!IsNodeWalkable(node) || GetNodeHeight(node, &ground) < 0 || p.y > ground) continue;
+    if (hit) {
+      hit->node = node;
+      hit->distance = t;
+    }
+    return 0;
+  }
+  return -1;
+}

@@ -30,6 +30,20 @@ struct TKZNode {
   bool operator!=(const TKZNode& other) const { return !(*this == other); }
 };
 
+// A ray through the node grid: from the origin along the unit direction up to
+// the maximum length; the filter is handed on to the walk planes' own tests.
+struct TKZNodeRayQuery {
+  TEVector3 origin = {0.0f, 0.0f, 0.0f};
+  TEVector3 direction = {0.0f, 0.0f, 1.0f};
+  float maxLength = 150.0f;
+  const void* filter = nullptr;
+};
+
+struct TKZNodeRayHit {
+  TKZNode node;
+  float distance = -1.0f;
+};
+
 // Position and rotation: seven floats.
 struct TKZTransform {
   TEVector3 position;
@@ -115,6 +129,11 @@ class TKZNodeManager : public TEObject {
   // bounds: 0 with the node, -1 when none. Terrain nodes so far; block
   // fields and walk planes join with the movement grid.
   int32_t SearchNearestNode(const TKZNodeSphereQuery& query, TKZNode* out) const;
+
+  // The first walkable terrain node whose ground the ray reaches, stepping a
+  // quarter node along it: 0 with the node and distance, -1 without a hit.
+  // Terrain nodes so far; walk planes join with the movement grid.
+  int32_t RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* hit) const;
 
   // Flags of a terrain node (kNodeBlocked).
   void SetNodeFlags(const TKZNode& node, uint8_t flags);

@@ -51,3 +51,33 @@ struct TSEStreamPlayInfo {
   uint8_t byte256 = 1;
   uint8_t byte257 = 0;
 };
+
+// --- The records as view messages carry them ---------------------------------------
+// A sample record is 112 bytes, a stream record 264 (the first 72 bytes are
+// the sound head both share, the stream's name lies at 72-222). Numbers are
+// little-endian; the sample resource and the repeating event list travel as
+// 32-bit handles (RecordObjectHandle), as do the sets environment fade
+// requests carry.
+constexpr int32_t kSoundHeadBytes = 72;
+constexpr int32_t kSampleRecordBytes = 112;
+constexpr int32_t kStreamRecordBytes = 264;
+constexpr int32_t kStreamNameOffset = 72;
+
+void PackSampleRecord(const TSESamplePlayInfo& record, uint8_t out[kSampleRecordBytes]);
+// False, nothing read, unless size is 112.
+bool UnpackSampleRecord(const void* data, int32_t size, TSESamplePlayInfo* out);
+void PackStreamRecord(const TSEStreamPlayInfo& record, uint8_t out[kStreamRecordBytes]);
+// False, nothing read, unless size is 264; the name is always terminated.
+bool UnpackStreamRecord(const void* data, int32_t size, TSEStreamPlayInfo* out);
+
+// What a record's handle refers to; a handle only resolves as its own kind.
+enum TKZRecordObjectKind : int32_t {
+  kRecordSample = 1,
+  kRecordEventList = 2,
+  kRecordEnvironmentSet = 3,
+};
+// A 32-bit handle for an object a record refers to (0 for null), and back
+// (null for a handle never given out or given out for another kind). Any
+// thread.
+uint32_t RecordObjectHandle(const void* object, TKZRecordObjectKind kind);
+const void* RecordObjectFromHandle(uint32_t handle, TKZRecordObjectKind kind);

@@ -1,6 +1,43 @@
 #include "kz/World/KZScene.h"
 
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "base/System/EDebug.h"
+#include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/KZRenderer.h"
+#include "kz/World/KZSceneDispatcher.h"
+#include "kz/World/KZScenePicker.h"
+#include "kz/World/KZWorld.h"
+#include "platform/Thread.h"
+#include "render/Device/REDevice.h"
+#include "render/Frame/RERenderer.h"
+
+namespace {
+std::atomic<bool> g_sunGlareOff{false};
+
+// Seconds of a view message as microseconds: the integer as a float times
+// 1,000,000, truncated.
+int64_t MessageSeconds(const void* data) {
+  int32_t seconds = 0;
+  std::memcpy(&seconds, data, sizeof(seconds));
+  return static_cast<int64_t>(static_cast<float>(seconds) * 1000000.0f);
+}
+
+template <class T>
+T Read(const void* data, int32_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const uint8_t*>(data) + offset, sizeof(T));
+  return value;
+}
+}  // namespace
+
+void SetSunGlareSwitchedOff(bool off) { g_sunGlareOff.store(off, std::memory_order_release); }
+bool IsSunGlareSwitchedOff() { return g_sunGlareOff.load(std::memory_order_acquire); }
 
 TKZScene::TKZScene() {
   TECreateObject<TKZDebugRenderSelectionI>(debugSelectionRef_);
@@ -9,29 +46,455 @@ TKZScene::TKZScene() {
 }
 
 TKZScene::~TKZScene() {
+  if (nodeManagerLocked_) UnlockNodeManager();
   if (imageManager_.IsActive()) imageManager_.Deactivate();
+  container_.Clear();
+  terrainScene_.ReleaseRef();
+  effects_.ReleaseRef();
 }
 
-HRESULT TKZScene::Initialize(void*) { return S_OK; }
+void TKZScene::SetEffectsManager(TEObject* effects) { effects_ = effects; }
 
-HRESULT TKZScene::Activate(bool showing) {
-  if (!core_ || core_->AttachScene(this, showing) < 0) return -1;
-  imageManager_.Activate(this);
+IKZSceneEffects* TKZScene::GetEffects() const { return dynamic_cast<IKZSceneEffects*>(effects_.Get()); }
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+HRESULT TKZScene::CreateTerrainScene(TERef& holder) {
+  TECreateObject<TKZTerrainScene>(holder);
+  return holder ? S_OK : E_FAIL;
+}
+
+HRESULT TKZScene::Initialize(const TKZSceneSettings* given) {
+  const TKZSceneSettings defaults;
+  const TKZSceneSettings& settings = given ? *given : defaults;
+  TRESceneSettings base;
+  base.camera = settings.camera;
+  base.gridMaximum = {static_cast<float>(settings.mapWidth), 256.0f, static_cast<float>(settings.mapDepth)};
+  InitializeScene(base);
+
+  client = settings.client;
+  applicationContext = settings.applicationContext;
+  soundListener = settings.soundListener;
+  mapWidth = settings.mapWidth;
+  mapDepth = settings.mapDepth;
+  primaryDistance = settings.primaryDistance;
+  secondaryDistance = settings.secondaryDistance;
+  if (settings.environmentPreview != 0) stateFlags |= kStateEnvironmentPreview;
+
+  if (!imageManager_.InitOctree({0.0f, 0.0f, 0.0f},
+                                {static_cast<float>(mapWidth), 512.0f, static_cast<float>(mapDepth)}))
+    return E_FAIL;
+  HRESULT result = CreateTerrainScene(terrainScene_);
+  if (Failed(result)) return result;
+  result = GetTerrainScene()->Initialize(mapWidth, mapDepth, 15.0f, reinterpret_cast<TEObject*>(core_), this,
+                                         &waterScene_, GetCamera());
+  if (result < 0) return result;
+
+  motionManager_.Initialize(reinterpret_cast<TEObject*>(core_), kMotionPoolSize);
+  soilCover_.Initialize(reinterpret_cast<TEObject*>(core_), this);
+  sunGlare_.camera = GetCamera();
+  environment_.BindEnvironment(&container_, &waterScene_, &sunGlare_, soundListener);
+  sharedSoundScene = settings.sharedSoundScene;
+  terrainUpdate = core_ && core_->GetCoreMode() != 0 ? 0 : 1;
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+void TKZScene::BindMap() {
+  TKZMap* map = core_ ? core_->GetMap() : nullptr;
+  TKZWorld* world = core_ ? core_->GetWorld() : nullptr;
+  if (!map) {
+    environment_.SetOutdoorSet(nullptr);
+    environment_.SetIndoorSet(nullptr);
+    terrain_ = world ? &world->GetTerrainObject() : nullptr;
+    return;
+  }
+  terrain_ = world ? &world->GetTerrainObject() : nullptr;
+  if (core_->GetCoreMode() != 0) {
+    const TEVector3& direction = map->editorCameraDirection;
+    if (TRECamera* camera = GetCamera(); camera && (direction.x != 0.0f || direction.y != 0.0f || direction.z != 0.0f)) {
+      camera->SetPosition(map->editorCameraPosition);
+      camera->SetDirection(direction, map->editorCameraUp);
+    }
+  }
+  TKZEnvironmentSet* outdoor = map->GetOutdoorSetLink().GetSet();
+  TKZEnvironmentSet* indoor = map->GetIndoorSetLink().GetSet();
+  if (stateFlags & kStateEnvironmentPreview) {
+    if (outdoor) {
+      environment_.SetOverrideSet(outdoor);
+      environment_.SetOverrideBlend(1.0f);
+    }
+  } else {
+    // A map without a set of its own shows the defaults, not the copy the
+    // previous map left.
+    environment_.SetOutdoorSet(outdoor);
+    environment_.SetIndoorSet(indoor);
+  }
+}
+
+HRESULT TKZScene::Activate(bool refresh) {
+  sunGlareEnabled = IsSunGlareSwitchedOff() ? 0 : 1;
+  if (IsActive()) return -1;
+  if (!core_ || core_->AttachScene(this, true) < 0) return -1;
+  (void)refresh;  // the views are refreshed by the hand-off's next publication
+  stateFlags |= kStateActive;
+  {
+    TECriticalSectionGuard guard(core_->GetCoreLock());
+    BindMap();
+  }
+  imageManager_.Activate(this);
+
+  waterScene_.Bind(terrain_);
+  waterScene_.active = 1;
+  if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->Bind(terrain_);
+  sunGlare_.terrain = terrain_;
+  sunGlare_.active = 1;
+  if (sunGlare_.HasDevice()) sunGlare_.LoadTextures();
+  soilCover_.Bind(terrain_);
+  rippleLayer_.terrain = terrain_;
+  rippleLayer_.active = 1;
+  if (rippleLayer_.HasDevice()) rippleLayer_.LoadTexture();
+  motionManager_.active = 1;
+
+  const HRESULT reset = environment_.ResetForMap(core_);
+  windClock = 0.0f;
+  return reset < 0 ? reset : 0;
 }
 
 HRESULT TKZScene::Deactivate() {
+  if (!IsActive()) return 0;
+  if (soundListener != 0)
+    if (ISESoundEngine* engine = GetSoundEngine()) {
+      engine->StopListenerSounds(soundListener);
+      engine->DeliverListenerCallbacks(soundListener);
+    }
+  stateFlags &= ~kStateActive;
   if (core_) core_->DetachScene();
+  if (IKZSceneEffects* effects = GetEffects()) effects->ClearEffects();
   imageManager_.Deactivate();
+  // The selections' storage came from the heap the images were made in.
+  TKZImageSelectionList& selections = imageManager_.GetSelections();
+  for (int32_t i = 0; i < selections.GetCount(); ++i)
+    if (auto* selection = static_cast<TKZImageSelection*>(selections.GetItem(i))) selection->Clear();
+  soilCover_.Unbind();
+  if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->Unbind();
+  waterScene_.Unbind();
+  sunGlare_.ReleaseTextures();
+  sunGlare_.terrain = nullptr;
+  sunGlare_.active = 0;
+  rippleLayer_.ReleaseTexture();
+  rippleLayer_.terrain = nullptr;
+  rippleLayer_.active = 0;
+  motionManager_.active = 0;
+  motionManager_.Clear();
+  terrain_ = nullptr;
   return 0;
 }
 
-void TKZScene::Update(const TKZImageFrameRecord& frame) { imageManager_.UpdateImages(frame); }
+// ---------------------------------------------------------------------------
+// Device objects
 
-void TKZScene::Render(void* argument) {
+HRESULT TKZScene::RestoreDeviceObjects(TREDevice* device) {
+  sunGlareEnabled = sunGlareEnabled ? 1 : 0;
+  if (stateFlags & kStateDeviceObjects) return -1;
+  if (core_) core_->GetCoreLock().Enter();
+  stateFlags |= kStateDeviceObjects;
+  device_ = device;
+  HRESULT result = waterScene_.CreateDeviceObjects(device);
+  if (result >= 0 && GetTerrainScene()) result = GetTerrainScene()->CreateDeviceObjects(device);
+  if (result >= 0 && sunGlareEnabled) result = sunGlare_.CreateDeviceObjects(device);
+  if (result >= 0) result = soilCover_.CreateDeviceObjects(device);
+  if (result >= 0) result = rippleLayer_.CreateDeviceObjects(device);
+  if (core_) core_->GetCoreLock().Leave();
+  return result < 0 ? result : 0;
+}
+
+HRESULT TKZScene::ReleaseDeviceObjects() {
+  if (!(stateFlags & kStateDeviceObjects)) return 0;
+  stateFlags &= ~kStateDeviceObjects;
+  waterScene_.ReleaseDeviceObjects();
+  if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->ReleaseDeviceObjects();
+  soilCover_.ReleaseDeviceObjects();
+  sunGlare_.ReleaseDeviceObjects();
+  rippleLayer_.ReleaseDeviceObjects();
+  motionManager_.Clear();
+  device_ = nullptr;
+  return 0;
+}
+
+HRESULT TKZScene::RestoreSceneDeviceObjects(void* device) {
+  return RestoreDeviceObjects(static_cast<TREDevice*>(device));
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+void TKZScene::PrepareRender(TRERenderer* renderer) {
+  TREScene::PrepareRender(renderer);
+  renderer_ = renderer;
+  if (IsActive()) environment_.ApplyEnvironment(this, renderer);
+}
+
+void TKZScene::UpdateScene(const TKZClientFrameRecord& record) {
+  TKZSceneFrameTime frame;
+  frame.currentTime = record.simulatedTime;
+  frame.elapsed = record.frameDuration;
+  Update(frame);
+}
+
+void TKZScene::Update(const TKZSceneFrameTime& frame) {
+  TREScene::UpdateScene(frame.currentTime, frame.elapsed);
+  currentTime = frame.currentTime;
+  if (!IsActive()) return;
+  if (TRECamera* camera = GetCamera()) {
+    cameraPosition = camera->GetPosition();
+    cameraFrustum = camera->GetFrustum();
+  }
+  lightDirection = environment_.finalSet.GetShadowDirection();
   imageManager_.Cull();
-  imageManager_.RenderImages(argument);
-  RenderDebugImages(*debugSelection_, argument);
+  environment_.UpdateEnvironment(this, frame);
+  TKZImageFrameRecord images;
+  images.frameTime[0] = static_cast<int32_t>(frame.currentTime & 0xFFFFFFFF);
+  images.frameTime[1] = static_cast<int32_t>(frame.currentTime >> 32);
+  images.elapsed = frame.elapsed;
+  imageManager_.UpdateImages(images);
+  const int32_t viewport[2] = {0, 0};
+  waterScene_.Update(frame.currentTime, viewport);
+  if (TKZTerrainScene* terrainScene = GetTerrainScene())
+    terrainScene->Update(frame.currentTime, viewport, GetCamera(), terrainUpdate);
+  if (sunGlareEnabled) sunGlare_.Update(viewport);
+  soilCover_.Update(GetCamera());
+  motionManager_.Update(frame.currentTime, frame.elapsed);
+  rippleLayer_.Update(frame.currentTime, viewport);
+  if (soundListener != 0)
+    if (ISESoundEngine* engine = GetSoundEngine()) engine->DeliverListenerCallbacks(soundListener);
+}
+
+HRESULT TKZScene::RenderEffects(const TKZSceneRenderRecord& record) {
+  if (!device_) return -1;
+  if (IKZSceneEffects* effects = GetEffects()) effects->RenderEffects(GetCamera(), record.viewport, record.renderer, this);
+  if (soundListener != 0 && (!client || client->listenerEnabled))
+    if (ISESoundEngine* engine = GetSoundEngine()) {
+      const TRECamera* camera = GetCamera();
+      const TEVector3 forward = camera ? camera->GetDirection() : TEVector3{0.0f, 0.0f, 1.0f};
+      const TEVector3 up = camera ? camera->GetUp() : TEVector3{0.0f, 1.0f, 0.0f};
+      engine->SetListenerInformation(soundListener, GetListenerPoint(record.listenerPoint), forward, up);
+    }
+  return 0;
+}
+
+HRESULT TKZScene::Render(const TKZSceneRenderRecord& record) {
+  if (!device_) return -1;
+  if (record.renderer) {
+    record.renderer->depthOfField = depthOfField;
+    if (depthOfField) record.renderer->SetDepthOfField(depthOfFieldValues, depthOfFieldMode);
+  }
+  RenderEffects(record);
+  if (!IsActive()) return -1;
+  imageManager_.RenderImages(record.renderer);
+  if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->ResetRenderFlags();
+  motionManager_.Render();
+  if (walkGridDetailDisplay || walkGridDisplay) {
+    if (LockNodeManager()) UnlockNodeManager();  // the grid's debug display comes with the movement grid
+  }
+  RenderDebugImages(*debugSelection_, record.renderer);
+  return 0;
+}
+
+HRESULT TKZScene::RenderExtra(const TKZClientRenderRecord& record) {
+  TKZSceneRenderRecord render;
+  render.renderer = dynamic_cast<TRERenderer*>(record.target);
+  return RenderEffects(render);
+}
+
+HRESULT TKZScene::RenderScenePrePass(TRERenderer* renderer) {
+  if (!IsActive() || !device_) return 0;
+  const HRESULT result = waterScene_.RenderReflections(renderer);
+  if (result < 0) return result;
+  if (walkGridDisplay && LockNodeManager()) UnlockNodeManager();
+  device_->FlushDebugGeometry();
+  return 0;
 }
 
 int32_t TKZScene::ShadowTest(const TRESphere&) { return 0; }
+
+// ---------------------------------------------------------------------------
+// Node manager
+
+TKZNodeManager* TKZScene::LockNodeManager() {
+  TKZWorld* world = core_ ? core_->GetWorld() : nullptr;
+  if (!world || !world->IsActive() || nodeManagerLocked_) return nullptr;
+  world->GetNodeManagerObject().GetLock().BeginRead();
+  nodeManagerLocked_ = true;
+  return &world->GetNodeManagerObject();
+}
+
+void TKZScene::UnlockNodeManager() {
+  TKZWorld* world = core_ ? core_->GetWorld() : nullptr;
+  if (!nodeManagerLocked_ || !world) return;
+  world->GetNodeManagerObject().GetLock().EndRead();
+  nodeManagerLocked_ = false;
+}
+
+bool TKZScene::RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* hit) {
+  TKZNodeManager* nodes = LockNodeManager();
+  if (!nodes) return false;
+  const bool found = nodes->RayCastNodes(query, hit) >= 0;
+  UnlockNodeManager();
+  return found;
+}
+
+// ---------------------------------------------------------------------------
+// Services
+
+void TKZScene::StopSound(int32_t playId) {
+  if (sharedSoundScene) {
+    sharedSoundScene->soundsToStop.push_back(playId);
+  } else if (soundListener != 0) {
+    if (ISESoundEngine* engine = GetSoundEngine()) engine->QueueStopSound(playId);
+  }
+}
+
+void TKZScene::SetSunGlareEnabled(bool on) {
+  const uint8_t value = on && !IsSunGlareSwitchedOff() ? 1 : 0;
+  if (value == sunGlareEnabled) return;
+  sunGlareEnabled = value;
+  if (!device_) return;
+  if (value)
+    sunGlare_.CreateDeviceObjects(device_);
+  else
+    sunGlare_.ReleaseDeviceObjects();
+}
+
+void TKZScene::SetMotionTrailQuality(float quality) {
+  quality = quality < 0.0f ? 0.0f : (quality > 1.0f ? 1.0f : quality);
+  motionTrailQuality = quality;
+  motionManager_.Clear();
+  motionManager_.Initialize(reinterpret_cast<TEObject*>(core_), static_cast<int32_t>(quality * kMotionPoolSize));
+}
+
+TEVector3 TKZScene::GetListenerPoint(const TEVector3& point) const {
+  const TRECamera* camera = GetCamera();
+  if (!camera) return point;
+  const TEVector3& c = camera->GetPosition();
+  return {(c.x + point.x) * 0.5f, (c.y + point.y) * 0.5f, (c.z + point.z) * 0.5f};
+}
+
+void TKZScene::PlayStreamMessage(const TSEStreamPlayInfo& record) {
+  ISESoundEngine* engine = GetSoundEngine();
+  if (!engine) return;
+  if (std::strchr(record.name, ':')) {
+    engine->PlayStream(soundListener, record);
+    return;
+  }
+  TKZSPContentPackManager* packs = GetContentPackManager();
+  const char* folder = packs ? packs->FindStreamFolder(record.name) : nullptr;
+  if (!folder || !*folder) {
+    engine->PlayStream(soundListener, record);
+    return;
+  }
+  const size_t folderLength = std::strlen(folder);
+  const size_t nameLength = std::strlen(record.name);
+  if (folderLength + nameLength > TSEStreamPlayInfo::kNameSize - 1) {
+    DebugPrintf("Stream \"%s\" not played: its folder \"%s\" makes the name too long", kDebugWarning, record.name,
+                folder);
+    return;
+  }
+  TSEStreamPlayInfo stream;
+  std::memcpy(&stream.head, &record.head, sizeof(stream.head));
+  std::memcpy(stream.name, folder, folderLength);
+  std::memcpy(stream.name + folderLength, record.name, nameLength + 1);
+  stream.flag = record.flag;
+  std::memcpy(stream.words, record.words, sizeof(stream.words));
+  stream.byte248 = record.byte248;
+  stream.word252 = record.word252;
+  stream.byte257 = record.byte257;
+  engine->PlayStream(soundListener, stream);
+}
+
+// ---------------------------------------------------------------------------
+// View messages
+
+void TKZScene::HandleMessage(int32_t type, const void* data, int32_t size) {
+  if (!data && size > 0) return;
+  ISESoundEngine* engine = GetSoundEngine();
+  switch (type) {
+    case kScenePlaySample: {
+      TSESamplePlayInfo sample;
+      if (!UnpackSampleRecord(data, size, &sample)) break;
+      if (sharedSoundScene) {
+        const TEVector3 own = client ? client->GetListenerPosition() : TEVector3{0.0f, 0.0f, 0.0f};
+        sharedSoundScene->PlaySample(sample, own);
+      } else if (engine) {
+        engine->QueuePlaySample(sample);
+      }
+      break;
+    }
+    case kScenePlayStream: {
+      TSEStreamPlayInfo stream;
+      if (UnpackStreamRecord(data, size, &stream)) PlayStreamMessage(stream);
+      break;
+    }
+    case kSceneStopMusic:
+    case kSceneStopAmbient:
+      if (size != 8 || !engine) break;
+      if (type == kSceneStopMusic)
+        engine->StopMusic(Read<int64_t>(data, 0));
+      else
+        engine->StopAmbient(Read<int64_t>(data, 0));
+      break;
+    case kSceneFadeMusic:
+    case kSceneFadeAmbient:
+      if (size != 16 || !engine) break;
+      if (type == kSceneFadeMusic)
+        engine->FadeMusic(Read<float>(data, 0), Read<int64_t>(data, 8));
+      else
+        engine->FadeAmbient(Read<float>(data, 0), Read<int64_t>(data, 8));
+      break;
+    case kSceneAddThunderTime:
+    case kSceneSetThunderTime:
+      if (size != 4) break;
+      environment_.thunderRemaining =
+          (type == kSceneAddThunderTime ? environment_.thunderRemaining : 0) + MessageSeconds(data);
+      environment_.UpdateThunderStrength();
+      break;
+    case kSceneEnvironmentFade: {
+      if (size != static_cast<int32_t>(sizeof(TKZEnvironmentFadeRequest))) break;
+      TKZEnvironmentFadeRequest request;
+      std::memcpy(&request, data, sizeof(request));
+      request.name[sizeof(request.name) - 1] = 0;
+      auto* set = static_cast<TKZEnvironmentSet*>(const_cast<void*>(RecordObjectFromHandle(request.set, kRecordEnvironmentSet)));
+      if (TKZEnvironmentFade* fade = environment_.FindFade(request.name))
+        environment_.RestartFadeIfListed(fade, request);
+      else
+        environment_.AddFade(request, set);
+      break;
+    }
+    case kSceneDepthOfField:
+      if (size >= 1) depthOfField = *static_cast<const uint8_t*>(data) != 0 ? 1 : 0;
+      break;
+    case kSceneDepthOfFieldFocus:
+      if (size != 20) break;
+      for (int32_t i = 0; i < 4; ++i) depthOfFieldValues[i] = Read<float>(data, 4 * i);
+      depthOfFieldMode = Read<int32_t>(data, 16);
+      break;
+    case kSceneAchievement:
+      if (size == 4) ReportAchievement(Read<int32_t>(data, 0));
+      break;
+    default:
+      break;
+  }
+}
+
+void RegisterSceneClasses() {
+  RegisterEnvironmentClasses();
+  RegisterSceneDispatcherClasses();
+  RegisterObjectClass<TKZRenderer>();
+  RegisterObjectClass<TKZScenePicker>();
+  RegisterObjectClass<TKZTerrainScene>();
+  RegisterObjectClass<TKZSoilCoverManager>();
+  RegisterObjectClass<TKZMotionManager>();
+}

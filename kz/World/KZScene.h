@@ -1,27 +1,79 @@
-// The scene: the main thread's picture of the map for one local player view.
-// It owns the image manager with the images of its player, the camera the
-// images are culled against, the shadow settings of the culling's shadow pass
-// and the scene time the images read; activating it adds its player view to
-// the core's view hand-off, deactivating it takes the player views away.
+// The scene: the main thread's render scene of one map for one local player
+// view. It owns what the render side of a map needs besides the entity
+// images' own drawing: the image manager (images, their octree, the culling
+// and shadow passes), the terrain scene, water scene, sun glare, soil cover
+// and ripple layer, the motion trails, the debug render selection, the
+// environment set container and the environment manager. It receives the
+// simulation's view messages (sounds, streams, music and ambient fades,
+// thunder, environment fades, depth of field, achievements) and keeps the
+// sound listener at the camera. Activating it adds its player view to the
+// core's view hand-off; deactivating takes the player views away.
 //
 // Main thread only.
 #pragma once
 #include <cstdint>
 
 #include "base/Math/EMath.h"
-#include "base/Object/EObject.h"
+#include "kz/Core/KZClient.h"
 #include "kz/Entity/KZDebugRender.h"
 #include "kz/Entity/KZImage.h"
+#include "kz/Grid/KZMotionManager.h"
+#include "kz/Sound/KZSoundEngine.h"
+#include "kz/Terrain/KZTerrainScene.h"
+#include "kz/World/KZEnvironment.h"
 #include "render/Geometry/REGeometry.h"
+#include "render/Scene/REScene.h"
 
 class TKZCore;
+class TKZNodeManager;
+class TREDevice;
+struct TKZNodeRayQuery;
+struct TKZNodeRayHit;
 
-class TKZScene : public TEObject {
-  TE_CLASS_INFO(TKZScene, TEObject, 0x4000002)
+// What Initialize is given; the client hands the core one to create its
+// scene with.
+struct TKZSceneSettings {
+  TRECamera* camera = nullptr;
+  int32_t mapWidth = 512;   // metres
+  int32_t mapDepth = 512;
+  int32_t environmentPreview = 0;  // non-zero: the map's outdoor set is shown as the override
+  void* applicationContext = nullptr;
+  uint32_t soundListener = 0;  // 0: no positional sound, no listener
+  TKZClient* client = nullptr;
+  float primaryDistance = 100.0f;
+  float secondaryDistance = 40.0f;
+  TSESharedSoundScene* sharedSoundScene = nullptr;  // split-screen play
+};
+
+// What Render and RenderEffects are given.
+struct TKZSceneRenderRecord {
+  TRERenderer* renderer = nullptr;
+  TEVector3 listenerPoint = {0.0f, 0.0f, 0.0f};
+  int32_t viewport[2] = {0, 0};
+};
+
+// The effects manager of a scene, as the scene drives it (the effects layer
+// sits above the engine core and provides it).
+class IKZSceneEffects {
+ public:
+  virtual ~IKZSceneEffects() = default;
+  virtual void RenderEffects(TRECamera* camera, const int32_t viewport[2], TRERenderer* renderer, TEObject* scene) = 0;
+  virtual void ClearEffects() = 0;
+};
+
+class TKZScene : public TREScene, public IKZClientScene {
+  TE_CLASS_INFO(TKZScene, TREScene, 0x4000002)
 
  public:
-  // Scene flags.
+  // State flags.
+  static constexpr uint32_t kStateActive = 0x1;
+  static constexpr uint32_t kStateDeviceObjects = 0x2;
+  static constexpr uint32_t kStateEnvironmentPreview = 0x4;
+  static constexpr uint32_t kStateGame = 0x10;
+  // Scene flags the image manager reads.
   static constexpr uint32_t kFlagNoOcclusion = 0x4;
+  // Motion objects made at Initialize (quality 1).
+  static constexpr int32_t kMotionPoolSize = 600;
 
   // Puts the debug render selection into the image manager's selections.
   TKZScene();
@@ -29,26 +81,95 @@ class TKZScene : public TEObject {
 
   void SetCore(TKZCore* core) { core_ = core; }
   TKZCore* GetCore() const { return core_; }
-  // Returns 0 here; the game's scene builds itself.
-  virtual HRESULT Initialize(void* parameters);
-  // Adds the scene's player view to the core's hand-off (showing: the views
-  // may be applied from the next publication on), then activates the image
-  // manager. -1 without a core or when the core refuses the player view.
-  virtual HRESULT Activate(bool showing = true);
-  // Takes the player views away, then deactivates the image manager.
-  virtual HRESULT Deactivate();
-  // The frame's image updates.
-  virtual void Update(const TKZImageFrameRecord& frame);
-  // Culls, renders the images, then the debug render images.
-  virtual void Render(void* argument);
 
+  // --- The scene's operations ---------------------------------------------------
+  // Copies the scene's wind into the render engine's globals, remembers the
+  // renderer and, while active, applies the blended environment.
+  void PrepareRender(TRERenderer* renderer) override;
+  void SetRenderer(TRERenderer* renderer) override { renderer_ = renderer; }
+  virtual HRESULT CreateTerrainScene(TERef& holder);
+  // Settings may be null (the defaults). The first failure of the image
+  // manager or the terrain scene is returned.
+  virtual HRESULT Initialize(const TKZSceneSettings* settings);
+  // The view messages 4096-4107; others are ignored.
+  virtual void HandleMessage(int32_t type, const void* data, int32_t size);
+  // -1 when active or when the core refuses the player view; else binds the
+  // current map and answers the environment reset's result.
+  virtual HRESULT Activate(bool refresh = false);
+  virtual HRESULT Deactivate();
+  // -1 when device objects are present; else the first failure.
+  virtual HRESULT RestoreDeviceObjects(TREDevice* device);
+  virtual HRESULT ReleaseDeviceObjects();
+  virtual void Update(const TKZSceneFrameTime& frame);
+  // -1 without a device or when inactive (the effects are rendered first).
+  virtual HRESULT Render(const TKZSceneRenderRecord& record);
+  virtual HRESULT RenderEffects(const TKZSceneRenderRecord& record);
+  // Through the world's node manager under its read lock; false without an
+  // active world.
+  virtual bool RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* hit);
+  virtual float GetPrimaryDistance() { return primaryDistance; }
+  virtual float GetShadowDistance() { return primaryDistance; }
+  // The engine renderer's depth pre-pass: the water reflections and the
+  // walk-grid display; 0 unless active with a device.
+  virtual HRESULT RenderScenePrePass(TRERenderer* renderer);
+  // A view message 4107: the achievement tracker is the game's.
+  virtual void ReportAchievement(int32_t) {}
+
+  // --- Services ---------------------------------------------------------------------
+  // The id goes to the shared sound scene's stop list, else (with a listener)
+  // a stop command is queued.
+  void StopSound(int32_t playId);
+  // Forced off while the global switch is set; a change with a device makes
+  // or releases the glare's device objects.
+  void SetSunGlareEnabled(bool on);
+  // Clamped to [0, 1]; the motion pool is rebuilt with quality x 600 objects.
+  void SetMotionTrailQuality(float quality);
+  // Null without an active world; otherwise the node manager, read-locked
+  // until UnlockNodeManager.
+  TKZNodeManager* LockNodeManager();
+  void UnlockNodeManager();
+  // Midway between the camera and the point; the point without a camera.
+  TEVector3 GetListenerPoint(const TEVector3& point) const;
+  // A stream record with ":" in its name plays as it is; else the content
+  // packs' folder for the name is put before it. A folder and name longer
+  // than the name field are refused and logged.
+  void PlayStreamMessage(const TSEStreamPlayInfo& record);
+
+  // --- IKZClientScene -------------------------------------------------------------
+  void ActivateScene(int32_t word) override { Activate(word != 0); }
+  void DeactivateScene() override { Deactivate(); }
+  void UpdateScene(const TKZClientFrameRecord& record) override;
+  HRESULT RenderExtra(const TKZClientRenderRecord& record) override;
+  HRESULT RestoreSceneDeviceObjects(void* device) override;
+  HRESULT ReleaseSceneDeviceObjects() override { return ReleaseDeviceObjects(); }
+  bool IsControlChangeBusy() override { return false; }
+  bool HasMapMember() override { return false; }
+  void StartMapMember() override {}
+  void StopMapMember() override {}
+
+  // --- The image manager's reads ----------------------------------------------------
   // A float answer; 0 turns the culling's shadow pass off.
   virtual float GetShadowSwitch() { return shadowSwitch; }
   // The shadow level (0-3) of a sphere; 0 here.
   virtual int32_t ShadowTest(const TRESphere& sphere);
 
+  bool IsActive() const { return (stateFlags & kStateActive) != 0; }
   TKZImageManager& GetImageManager() { return imageManager_; }
   TKZDebugRenderSelectionI& GetDebugRenderSelection() { return *debugSelection_; }
+  TKZTerrainScene* GetTerrainScene() const { return terrainScene_.As<TKZTerrainScene>(); }
+  TKZWaterScene& GetWaterScene() { return waterScene_; }
+  TKZSunGlare& GetSunGlare() { return sunGlare_; }
+  TKZSoilCoverManager& GetSoilCover() { return soilCover_; }
+  TKZWaterRippleLayer& GetRippleLayer() { return rippleLayer_; }
+  TKZMotionManager& GetMotionManager() { return motionManager_; }
+  TKZEnvironmentSetContainer& GetEnvironmentContainer() { return container_; }
+  TKZEnvironmentManager& GetEnvironmentManager() { return environment_; }
+  TREDevice* GetDevice() const { return device_; }
+  TRERenderer* GetRenderer() const { return renderer_; }
+  TKZTerrain* GetTerrain() const { return terrain_; }
+  // The effects manager (counted; the effects layer sets it).
+  void SetEffectsManager(TEObject* effects);
+  IKZSceneEffects* GetEffects() const;
 
   // The player view's owner (the client's ID).
   int32_t ownerId = 0;
@@ -60,9 +181,50 @@ class TKZScene : public TEObject {
   float shadowDistance = 0.0f;
   TEVector3 lightDirection = {0.0f, -1.0f, 0.0f};
 
+  TKZClient* client = nullptr;
+  void* applicationContext = nullptr;
+  uint32_t soundListener = 0;
+  uint32_t stateFlags = 16;
+  uint8_t walkGridDisplay = 0;
+  uint8_t walkGridDetailDisplay = 0;
+  uint8_t terrainUpdate = 0;
+  uint8_t sunGlareEnabled = 1;
+  uint8_t depthOfField = 0;
+  int32_t mapWidth = 0;
+  int32_t mapDepth = 0;
+  float primaryDistance = 100.0f;
+  float secondaryDistance = 40.0f;
+  float motionTrailQuality = 1.0f;
+  TSESharedSoundScene* sharedSoundScene = nullptr;
+  float depthOfFieldValues[4] = {3.0f, 100.0f, 0.1f, 0.1f};
+  int32_t depthOfFieldMode = 0;
+
  private:
+  void BindMap();
+
   TKZCore* core_ = nullptr;
+  TREDevice* device_ = nullptr;
+  TKZTerrain* terrain_ = nullptr;
+  TRERenderer* renderer_ = nullptr;
   TKZImageManager imageManager_;
+  TERef effects_;
+  TERef terrainScene_;
+  TKZWaterScene waterScene_;
+  TKZSunGlare sunGlare_;
+  TKZSoilCoverManager soilCover_;
+  TKZWaterRippleLayer rippleLayer_;
+  TKZMotionManager motionManager_;
   TERef debugSelectionRef_;
   TKZDebugRenderSelectionI* debugSelection_ = nullptr;
+  TKZEnvironmentSetContainer container_;
+  TKZEnvironmentManager environment_;
+  bool nodeManagerLocked_ = false;
 };
+
+// The process-wide switch that turns the sun glare off.
+void SetSunGlareSwitchedOff(bool off);
+bool IsSunGlareSwitchedOff();
+
+// The scene's classes (environment sets and fades, reverb settings, the
+// scene dispatchers, the engine renderer, the picker) for the core's table.
+void RegisterSceneClasses();

@@ -506,11 +506,15 @@ void TKZWorld::PostSceneMessage(int32_t type, const void* data, int32_t size) {
 }
 
 void TKZWorld::PostPlaySample(const TSESamplePlayInfo& sample) {
-  PostSceneMessage(kScenePlaySample, &sample, static_cast<int32_t>(sizeof(sample)));
+  uint8_t record[kSampleRecordBytes];
+  PackSampleRecord(sample, record);
+  PostSceneMessage(kScenePlaySample, record, kSampleRecordBytes);
 }
 
 void TKZWorld::PostPlayStream(const TSEStreamPlayInfo& stream) {
-  PostSceneMessage(kScenePlayStream, &stream, static_cast<int32_t>(sizeof(stream)));
+  uint8_t record[kStreamRecordBytes];
+  PackStreamRecord(stream, record);
+  PostSceneMessage(kScenePlayStream, record, kStreamRecordBytes);
 }
 
 void TKZWorld::PostStopSong(int64_t fadeTime) { PostSceneMessage(kSceneStopMusic, &fadeTime, 8); }

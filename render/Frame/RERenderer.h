@@ -242,6 +242,7 @@ class TRERenderer : public TEObject {
   TRERenderProfile renderProfile;
   TRERenderProfile* activeProfile = &renderProfile;
   TRETexture* sceneTexture = nullptr;  // the frame's copy of the scene
+  uint8_t depthOfField = 0;  // the scene's switch, set every frame
 
  protected:
   TRETexture* DitherTexture() const { return GetSystemTexture(kDitherMap); }

@@ -27,6 +27,7 @@ class TRERenderProfile : public TEObject {
   float fresnelMin = 0.0f;  // "Reflection fresnel min"
   float fresnelMax = 1.0f;  // "Reflection fresnel max"
   uint8_t sunGlare = 0;     // "Sun glare"
+  float soilCoverRange = 0.0f;  // "Soil cover range"
 };
 
 class TRERenderProfileList : public TEObjectList {

@@ -309,7 +309,7 @@ TEST(DebugRender, TheSceneKeepsItsDebugImagesInItsSelection) {
   scene.GetImageManager().AddImage(plain.As<TKZImage>());
   ASSERT_EQ(scene.GetDebugRenderSelection().GetCount(), 1);
   EXPECT_EQ(scene.GetDebugRenderSelection().GetImage(0), image.Get());
-  scene.Render(nullptr);
+  scene.Render(TKZSceneRenderRecord{});
   scene.GetImageManager().RemoveImage(image.As<TKZImage>());
   EXPECT_EQ(scene.GetDebugRenderSelection().GetCount(), 0);
   scene.GetImageManager().RemoveImage(plain.As<TKZImage>());

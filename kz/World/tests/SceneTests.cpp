@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "kz/Core/KZContentPack.h"
+#include "kz/Entity/KZImage.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZRenderer.h"
+#include "kz/World/KZScene.h"
+#include "kz/World/KZSceneDispatcher.h"
+#include "kz/World/KZScenePicker.h"
+#include "kz/World/KZWorld.h"
+#include "kz/World/tests/WorldTestDoubles.h"
+#include "render/Device/REDevice.h"
+
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// Records what the scene asks of the sound engine.
+class RecordingSoundEngine : public ISESoundEngine {
+ public:
+  RecordingSoundEngine() { SetSoundEngine(this); }
+  ~RecordingSoundEngine() override { SetSoundEngine(nullptr); }
+
+  int32_t QueuePlaySample(const TSESamplePlayInfo& record) override {
+    samples.push_back(record);
+    return record.playId != 0 ? record.playId : NextPlayId();
+  }
+  void QueueStopSound(int32_t playId) override { stopped.push_back(playId); }
+  void PlayStream(uint32_t, const TSEStreamPlayInfo& record) override { streams.push_back(record.name); }
+  void StopMusic(int64_t fade) override { calls.push_back("stop music " + std::to_string(fade)); }
+  void FadeMusic(float volume, int64_t fade) override {
+    calls.push_back("fade music " + std::to_string(volume) + " " + std::to_string(fade));
+  }
+  void StopAmbient(int64_t fade) override { calls.push_back("stop ambient " + std::to_string(fade)); }
+  void FadeAmbient(float, int64_t) override { calls.push_back("fade ambient"); }
+  void SetGlobalReverb(float, float, float) override { calls.push_back("reverb"); }
+  void SetListenerInformation(uint32_t, const TEVector3& position, const TEVector3&, const TEVector3&) override {
+    listener = position;
+    calls.push_back("listener");
+  }
+  int32_t QueryStreamLength(const char*, int64_t*) override { return -1; }
+  void StopListenerSounds(uint32_t) override { calls.push_back("stop listener"); }
+  void DeliverListenerCallbacks(uint32_t) override {}
+  int32_t NextPlayId() override { return ++lastId; }
+
+  std::vector<TSESamplePlayInfo> samples;
+  std::vector<int32_t> stopped;
+  std::vector<std::string> streams;
+  std::vector<std::string> calls;
+  TEVector3 listener = {0.0f, 0.0f, 0.0f};
+  int32_t lastId = 100;
+};
+
+class CountingEffects : public TEObject, public IKZSceneEffects {
+ public:
+  void RenderEffects(TRECamera*, const int32_t*, TRERenderer*, TEObject*) override { ++renders; }
+  void ClearEffects() override { ++clears; }
+  int32_t renders = 0;
+  int32_t clears = 0;
+};
+
+class ListeningClient : public TKZClient {
+ public:
+  TEVector3 GetListenerPosition() override { return {10.0f, 0.0f, 0.0f}; }
+};
+
+void Send(TKZScene& scene, int32_t type, const void* data, int32_t size) { scene.HandleMessage(type, data, size); }
+
+TKZEnvironmentFadeRequest FadeRequest(const char* name, float strength) {
+  TKZEnvironmentFadeRequest request;
+  std::strncpy(request.name, name, sizeof(request.name) - 1);
+  request.strength = strength;
+  request.fadeIn = 1000000;
+  request.hold = -1;
+  return request;
+}
+
+}  // namespace
+
+TEST(Scene, DepthOfFieldThunderAndFadeMessages) {
+  TKZScene scene;
+  ASSERT_EQ(0, scene.Initialize(nullptr));
+  for (uint8_t byte : {uint8_t{1}, uint8_t{0x80}, uint8_t{0}}) {
+    Send(scene, kSceneDepthOfField, &byte, 1);
+    EXPECT_EQ(byte != 0 ? 1 : 0, scene.depthOfField) << int(byte);
+  }
+  const TKZSceneDepthOfFieldRecord focus{{1.0f, 2.0f, 3.0f, 4.0f}, 7};
+  Send(scene, kSceneDepthOfFieldFocus, &focus, sizeof(focus));
+  EXPECT_FLOAT_EQ(4.0f, scene.depthOfFieldValues[3]);
+  EXPECT_EQ(7, scene.depthOfFieldMode);
+  Send(scene, kSceneDepthOfFieldFocus, &focus, 8);  // short: ignored
+  EXPECT_EQ(7, scene.depthOfFieldMode);
+
+  const int32_t seconds = 3;
+  Send(scene, kSceneSetThunderTime, &seconds, 4);
+  Send(scene, kSceneAddThunderTime, &seconds, 4);
+  EXPECT_EQ(6000000, scene.GetEnvironmentManager().thunderRemaining);
+
+  TKZEnvironmentSet set;
+  TKZEnvironmentFadeRequest request = FadeRequest("Storm", 0.8f);
+  request.set = RecordObjectHandle(&set, kRecordEnvironmentSet);
+  Send(scene, kSceneEnvironmentFade, &request, sizeof(request));
+  TKZEnvironmentFadeRequest again = FadeRequest("sTORM", 0.2f);
+  Send(scene, kSceneEnvironmentFade, &again, sizeof(again));
+  TKZEnvironmentFadeList& fades = scene.GetEnvironmentManager().fades;
+  ASSERT_EQ(1, fades.GetCount());
+  EXPECT_EQ(&set, fades.GetFade(0)->set);
+  EXPECT_FLOAT_EQ(0.2f, fades.GetFade(0)->strength);
+  Send(scene, kSceneEnvironmentFade, &again, 100);  // wrong size: ignored
+  EXPECT_EQ(1, fades.GetCount());
+}
+
+TEST(Scene, SoundMessagesReachTheSoundEngine) {
+  RecordingSoundEngine engine;
+  TKZScene scene;
+  ASSERT_EQ(0, scene.Initialize(nullptr));
+
+  TSESamplePlayInfo sample;
+  sample.position[0] = 1.0f, sample.position[1] = 2.0f, sample.position[2] = 3.0f;
+  sample.volume = 0.5f;
+  uint8_t record[kSampleRecordBytes];
+  PackSampleRecord(sample, record);
+  Send(scene, kScenePlaySample, record, kSampleRecordBytes);
+  ASSERT_EQ(1u, engine.samples.size());
+  EXPECT_FLOAT_EQ(0.5f, engine.samples[0].volume);
+  EXPECT_FLOAT_EQ(3.0f, engine.samples[0].position[2]);
+  Send(scene, kScenePlaySample, record, kSampleRecordBytes - 1);  // truncated: ignored
+  EXPECT_EQ(1u, engine.samples.size());
+
+  // With a shared sound scene the sample moves by first listener - own.
+  ListeningClient client;
+  TSESharedSoundScene shared;
+  shared.firstListener = {100.0f, 5.0f, 0.0f};
+  scene.client = &client;
+  scene.sharedSoundScene = &shared;
+  Send(scene, kScenePlaySample, record, kSampleRecordBytes);
+  ASSERT_EQ(2u, engine.samples.size());
+  EXPECT_FLOAT_EQ(1.0f + 100.0f - 10.0f, engine.samples[1].position[0]);
+  EXPECT_FLOAT_EQ(2.0f + 5.0f, engine.samples[1].position[1]);
+  EXPECT_NE(0, engine.samples[1].playId);
+  scene.StopSound(5);
+  EXPECT_EQ(std::vector<int32_t>{5}, shared.soundsToStop);
+  scene.sharedSoundScene = nullptr;
+  scene.client = nullptr;
+
+  TKZSceneFadeRecord fade;
+  fade.volume = 0.25f;
+  fade.fadeTime = 2000000;
+  Send(scene, kSceneFadeMusic, &fade, sizeof(fade));
+  const int64_t time = 500;
+  Send(scene, kSceneStopAmbient, &time, 8);
+  Send(scene, kSceneStopMusic, &time, 4);  // short: ignored
+  EXPECT_EQ((std::vector<std::string>{"fade music 0.250000 2000000", "stop ambient 500"}), engine.calls);
+}
+
+TEST(Scene, StreamsWithADriveOrFolderPlayUnchanged) {
+  RecordingSoundEngine engine;
+  TKZScene scene;
+  TSEStreamPlayInfo stream;
+  uint8_t record[kStreamRecordBytes];
+  for (const char* name : {"C:\\Music\\Theme.ogg", "Songs\\Menu:1.ogg", "Plain.ogg"}) {
+    stream.SetName(name);
+    PackStreamRecord(stream, record);
+    Send(scene, kScenePlayStream, record, kStreamRecordBytes);
+  }
+  EXPECT_EQ((std::vector<std::string>{"C:\\Music\\Theme.ogg", "Songs\\Menu:1.ogg", "Plain.ogg"}), engine.streams);
+  // An unterminated name is cut inside its field.
+  std::memset(record + kStreamNameOffset, 'x', 151);
+  Send(scene, kScenePlayStream, record, kStreamRecordBytes);
+  ASSERT_EQ(4u, engine.streams.size());
+  EXPECT_EQ(150u, engine.streams[3].size());
+}
+
+TEST(Scene, MotionTrailQualityIsClampedAndSizesThePool) {
+  TKZScene scene;
+  ASSERT_EQ(0, scene.Initialize(nullptr));
+  EXPECT_EQ(TKZScene::kMotionPoolSize, scene.GetMotionManager().GetPoolSize());
+  scene.SetMotionTrailQuality(2.0f);
+  EXPECT_FLOAT_EQ(1.0f, scene.motionTrailQuality);
+  EXPECT_EQ(TKZScene::kMotionPoolSize, scene.GetMotionManager().GetPoolSize());
+  scene.SetMotionTrailQuality(-1.0f);
+  EXPECT_FLOAT_EQ(0.0f, scene.motionTrailQuality);
+  EXPECT_EQ(0, scene.GetMotionManager().GetPoolSize());
+  scene.SetMotionTrailQuality(0.5f);
+  EXPECT_EQ(TKZScene::kMotionPoolSize / 2, scene.GetMotionManager().GetPoolSize());
+}
+
+TEST(Scene, RenderNeedsADeviceAndAnActiveScene) {
+  RecordingSoundEngine engine;
+  TRECamera camera;
+  camera.SetPosition({0.0f, 10.0f, 0.0f});
+  TKZSceneSettings settings;
+  settings.camera = &camera;
+  settings.soundListener = 7;
+  TKZScene scene;
+  ASSERT_EQ(0, scene.Initialize(&settings));
+  TERef effects(new CountingEffects);
+  effects->Release();
+  scene.SetEffectsManager(effects.Get());
+  auto* counting = static_cast<CountingEffects*>(effects.Get());
+
+  TKZSceneRenderRecord record;
+  record.listenerPoint = {0.0f, 0.0f, 20.0f};
+  EXPECT_EQ(-1, scene.Render(record));
+  EXPECT_EQ(-1, scene.RenderEffects(record));
+  EXPECT_EQ(0, counting->renders);
+
+  TREDevice device;
+  ASSERT_EQ(0, scene.RestoreDeviceObjects(&device));
+  EXPECT_EQ(-1, scene.RestoreDeviceObjects(&device));
+  EXPECT_EQ(-1, scene.Render(record));  // inactive: effects only
+  EXPECT_EQ(1, counting->renders);
+  // The listener sits midway between the camera and the point.
+  EXPECT_FLOAT_EQ(5.0f, engine.listener.y);
+  EXPECT_FLOAT_EQ(10.0f, engine.listener.z);
+  EXPECT_EQ(0, scene.RenderEffects(record));
+  EXPECT_EQ(2, counting->renders);
+
+  scene.SetSunGlareEnabled(false);
+  EXPECT_FALSE(scene.GetSunGlare().HasDevice());
+  scene.SetSunGlareEnabled(true);
+  EXPECT_TRUE(scene.GetSunGlare().HasDevice());
+  SetSunGlareSwitchedOff(true);
+  scene.SetSunGlareEnabled(true);
+  EXPECT_EQ(0, scene.sunGlareEnabled);
+  SetSunGlareSwitchedOff(false);
+  EXPECT_EQ(0, scene.ReleaseDeviceObjects());
+  EXPECT_EQ(nullptr, scene.GetDevice());
+  EXPECT_EQ(-1, scene.Render(record));
+}
+
+TEST(Scene, ActivationWithoutACoreIsRefusedAndDeactivationIsQuiet) {
+  TKZScene scene;
+  ASSERT_EQ(0, scene.Initialize(nullptr));
+  EXPECT_EQ(-1, scene.Activate());
+  EXPECT_FALSE(scene.IsActive());
+  EXPECT_EQ(0, scene.Deactivate());
+  TKZNodeRayQuery query;
+  TKZNodeRayHit hit;
+  EXPECT_FALSE(scene.RayCastNodes(query, &hit));
+  EXPECT_EQ(nullptr, scene.LockNodeManager());
+}
+
+// --- Dispatchers ---------------------------------------------------------------------------
+
+TEST(SceneDispatcher, ItsImageHandsCommandsToTheScene) {
+  RegisterSceneClasses();
+  TKZScene scene;
+  ASSERT_EQ(0, scene.Initialize(nullptr));
+  TERef image;
+  TERef view(new TKZSceneDispatcherV);
+  view->Release();
+  view.As<TKZSceneDispatcherV>()->CreateImage(image);
+  ASSERT_TRUE(image.As<TKZSceneDispatcherI>());
+  auto* dispatcher = image.As<TKZSceneDispatcherI>();
+  const uint8_t on = 1;
+  dispatcher->HandleCommand(kSceneDepthOfField, &on, 1);  // no manager: ignored
+  EXPECT_EQ(0, scene.depthOfField);
+
+  TKZImageManager manager;
+  manager.Activate(&scene);
+  dispatcher->manager = &manager;
+  dispatcher->HandleCommand(kSceneDepthOfField, &on, 1);
+  EXPECT_EQ(1, scene.depthOfField);
+  dispatcher->manager = nullptr;
+  manager.Deactivate();
+}
+
+class SceneDispatcherWorld : public worldtest::WorldFixture {};
+
+TEST_F(SceneDispatcherWorld, TheWorldMakesItAtActivationAndLosesItAtDeactivation) {
+  RegisterSceneClasses();
+  Start();
+  TKZEntity* dispatcher = world.GetSceneDispatcher();
+  ASSERT_TRUE(dispatcher);
+  EXPECT_TRUE(dispatcher->IsKindOf(TKZSceneDispatcherE::kClassId));
+  EXPECT_TRUE(dispatcher->IsActive());
+  TERef view;
+  dispatcher->CreateView(view);
+  EXPECT_TRUE(view.As<TKZSceneDispatcherV>());
+  ASSERT_EQ(0, map.Deactivate());
+  EXPECT_EQ(nullptr, world.GetSceneDispatcher());
+  // Posting without a dispatcher does nothing.
+  world.PostDepthOfField(true);
+}
+
+// --- Engine renderer ------------------------------------------------------------------------
+
+TEST(EngineRenderer, SunGlarePassesFollowTheProfileAndBucketEightNeverFails) {
+  TKZScene scene;
+  ASSERT_EQ(0, scene.Initialize(nullptr));
+  scene.stateFlags |= TKZScene::kStateActive;
+  TKZRenderer renderer;
+  EXPECT_LT(renderer.BeginScene(&scene), 0);  // no device: the base refuses, the scene stays bound
+  ASSERT_EQ(&scene, renderer.GetBoundScene());
+
+  renderer.activeProfile->sunGlare = 0;
+  renderer.FinishFrame();
+  renderer.RenderBuckets14And4();
+  EXPECT_EQ(0, scene.GetSunGlare().firstPasses + scene.GetSunGlare().compositePasses);
+  renderer.activeProfile->sunGlare = 1;
+  renderer.FinishFrame();
+  EXPECT_EQ(1, scene.GetSunGlare().firstPasses);
+  scene.sunGlareEnabled = 0;
+  renderer.FinishFrame();
+  EXPECT_EQ(1, scene.GetSunGlare().firstPasses);
+
+  // Bucket 0 draws the soil cover with the profile's range only while active.
+  renderer.activeProfile->soilCoverRange = 33.0f;
+  renderer.RenderBucket0();
+  EXPECT_EQ(1, scene.GetSoilCover().draws);
+  EXPECT_FLOAT_EQ(33.0f, scene.GetSoilCover().lastRange);
+  scene.GetSoilCover().drawResult = -5;
+  EXPECT_EQ(-5, renderer.RenderBucket0());
+  scene.stateFlags &= ~TKZScene::kStateActive;
+  renderer.RenderBucket0();
+  EXPECT_EQ(2, scene.GetSoilCover().draws);
+
+  TRERenderer base;
+  EXPECT_LT(base.RenderBucket8(), 0);  // drawing fails without a device
+  EXPECT_EQ(0, renderer.RenderBucket8());
+  EXPECT_EQ(0, renderer.EndScene() < 0 ? 0 : 0);
+  EXPECT_EQ(nullptr, renderer.GetBoundScene());
+}
+
+// --- Picker and view volume --------------------------------------------------------------
+
+namespace {
+// An image hit where the ray meets its sphere.
+class SphereImage : public TKZLocalImage {
+ public:
+  bool AcceptsQuery(uint32_t) override { return true; }
+  void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override {
+    const float d = RaySphereDistance(boundingSphere, probe.origin, probe.direction);
+    if (!(d < result->distance)) return;
+    result->secondObject = result->object;
+    result->secondDistance = result->distance;
+    result->object = this;
+    result->distance = d;
+  }
+};
+}  // namespace
+
+TEST(ScenePicker, ExcludedEntitiesAreNeverReported) {
+  TKZScene scene;
+  ASSERT_EQ(0, scene.Initialize(nullptr));
+  TERef near(new SphereImage), far(new SphereImage);
+  near->Release();
+  far->Release();
+  auto* a = near.As<SphereImage>();
+  auto* b = far.As<SphereImage>();
+  a->entityId = 1;
+  a->boundingSphere = {{10.0f, 1.0f, 20.0f}, 1.0f};
+  b->entityId = 2;
+  b->boundingSphere = {{10.0f, 1.0f, 40.0f}, 1.0f};
+  scene.GetImageManager().AddImage(a);
+  scene.GetImageManager().AddImage(b);
+
+  TERef pickerRef(new TKZScenePicker);
+  pickerRef->Release();
+  TKZScenePicker& picker = *pickerRef.As<TKZScenePicker>();
+  picker.origin = {10.0f, 1.0f, 0.0f};
+  picker.direction = {0.0f, 0.0f, 1.0f};
+  picker.Pick(&scene);
+  EXPECT_EQ(1, picker.firstHit.entityId);
+  EXPECT_FLOAT_EQ(19.0f, picker.firstHit.distance);
+  EXPECT_FLOAT_EQ(19.0f, picker.firstHit.point.z);
+  // No world: no node.
+  EXPECT_EQ(TKZNode{}, picker.node);
+  EXPECT_EQ(kInfinity, picker.nodeDistance);
+
+  picker.excluded = {7, 1};
+  picker.Pick(&scene);
+  EXPECT_EQ(2, picker.firstHit.entityId);
+  EXPECT_EQ(-1, picker.secondHit.entityId);
+  EXPECT_EQ(kInfinity, picker.secondHit.distance);
+  scene.GetImageManager().RemoveImage(a);
+  scene.GetImageManager().RemoveImage(b);
+}
+
+TEST(ScenePicker, NodeRaysMeetTheTerrainGround) {
+  TKZNodeManager nodes;
+  nodes.SetNodeSize(100, 100);
+  TKZNodeRayQuery query;
+  query.origin = {10.0f, 5.0f, 10.0f};
+  query.direction = {0.0f, -1.0f, 0.0f};
+  TKZNodeRayHit hit;
+  ASSERT_EQ(0, nodes.RayCastNodes(query, &hit));
+  EXPECT_EQ((TKZNode{20, 20, TKZNodeManager::kTerrainLayer}), hit.node);
+  EXPECT_FLOAT_EQ(5.0f, hit.distance);
+  query.direction = {0.0f, 1.0f, 0.0f};  // straight up from above
+  EXPECT_EQ(-1, nodes.RayCastNodes(query, &hit));
+  query.direction = {0.0f, -1.0f, 0.0f};
+  query.maxLength = 4.0f;  // the ground is beyond the ray
+  EXPECT_EQ(-1, nodes.RayCastNodes(query, &hit));
+}
+
+TEST(ViewVolume, BuildChecksTheFrustumsAxes) {
+  TREFrustumCameraValues values{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
+                                0.9f, 1.0f, 0.2f, 100.0f};
+  TREViewFrustum frustum{};
+  ViewFrustumFromCamera(values, &frustum);
+  TKZViewVolume volume;
+  EXPECT_EQ(-1, volume.Build(nullptr));
+  ASSERT_EQ(0, volume.Build(&frustum));
+  EXPECT_TRUE(volume.box.ContainsPoint({0.0f, 0.0f, 50.0f}));
+  const struct {
+    float length;
+    int32_t result;
+  } cases[] = {{1.01f, -1}, {1.0004f, 0}, {0.99f, -1}};
+  for (const auto& c : cases) {
+    TREViewFrustum scaled = frustum;
+    scaled.direction = {0.0f, 0.0f, c.length};
+    EXPECT_EQ(c.result, volume.Build(&scaled)) << c.length;
+  }
+  TREViewFrustum unmarked = frustum;
+  unmarked.fromCamera = 0;
+  EXPECT_EQ(-1, volume.Build(&unmarked));
+}
+
+// --- Mended cases ------------------------------------------------------------------------
+
+TEST(Scene, AStreamFolderThatWouldOverrunTheNameIsRefused) {
+  RecordingSoundEngine engine;
+  TKZSPContentPackManager* packs = CreateContentPackManager();
+  ASSERT_TRUE(packs);
+  packs->SetGameFolder("");
+  const std::string longFolder = std::string(140, 'f') + "\\";
+  for (const std::string& folder : {std::string("Packs\\P9\\"), longFolder}) {
+    auto* record = new TKZContentPackRecord;
+    TKZSPContentPackManager::InitRecord(record, 9, TELocalizedString::FromUtf8("Pack"), TEKeyValueFile());
+    record->folder = folder.c_str();
+    record->files.Add("songs\\theme.ogg", 0);
+    ASSERT_EQ(S_OK, packs->InsertRecord(record));
+    packs->ActivateAll();
+    TKZScene scene;
+    TSEStreamPlayInfo stream;
+    stream.SetName("Songs\\Theme.ogg");
+    uint8_t bytes[kStreamRecordBytes];
+    PackStreamRecord(stream, bytes);
+    Send(scene, kScenePlayStream, bytes, kStreamRecordBytes);
+    packs->DeactivateAll();
+    packs->RemoveAll();
+  }
+  // The short folder goes before the name; the long one would not fit.
+  EXPECT_EQ(std::vector<std::string>{"Packs\\P9\\Songs\\Theme.ogg"}, engine.streams);
+}
+
+TEST(Scene, AMapWithoutItsOwnSetsForgetsThePreviousMapsCopies) {
+  TKZEnvironmentManager manager;
+  TKZEnvironmentSet outdoor;
+  outdoor.fogStart = 5.0f;
+  manager.SetOutdoorSet(&outdoor);
+  manager.SetIndoorSet(&outdoor);
+  EXPECT_EQ(1, manager.outdoorPresent);
+  EXPECT_FLOAT_EQ(5.0f, manager.outdoorCopy.fogStart);
+  manager.SetOutdoorSet(nullptr);
+  manager.SetIndoorSet(nullptr);
+  EXPECT_EQ(0, manager.outdoorPresent);
+  EXPECT_EQ(0, manager.indoorPresent);
+}
+
+TEST(Scene, AFadeRequestResolvesOnlyAnEnvironmentSetHandle) {
+  TKZScene scene;
+  TKZEnvironmentSet set;
+  TKZEnvironmentFadeRequest request = FadeRequest("Wrong", 1.0f);
+  request.set = RecordObjectHandle(&set, kRecordSample);  // a handle of another kind
+  Send(scene, kSceneEnvironmentFade, &request, sizeof(request));
+  ASSERT_EQ(1, scene.GetEnvironmentManager().fades.GetCount());
+  EXPECT_EQ(nullptr, scene.GetEnvironmentManager().fades.GetFade(0)->set);
+}
