@@ -31,6 +31,7 @@
 // A new region that directly follows the top segment or directly precedes any
 // segment is merged with it.
 #include "base/Memory/EMemorySpace.h"
+#include "base/Memory/EMemorySpaceHeld.h"
 
 #include <cstring>
 #include <new>
@@ -1193,6 +1194,24 @@ void MemorySpaceFree(TEMemorySpace* m, void* block) {
     case BlockKind::kInvalid:
       break;
   }
+}
+
+void MemorySpaceFreeHeld(TEMemorySpace* m, void* block) {
+  if (!m || !block) return;
+  Chunk* p = FromMem(block);
+  const size_t head = p->head;
+  const size_t size = head & ~kFlagBits;
+  if ((head & (kCInUse | kCached)) == kCInUse && size >= kMinChunk && IsSmall(size)) {
+    const uint32_t i = SmallIndex(size);
+    if (m->quickCount[i] < kQuickLimit) {
+      p->head = head | kCached;
+      p->fd = m->quick[i];
+      m->quick[i] = p;
+      ++m->quickCount[i];
+      return;
+    }
+  }
+  MemorySpaceFree(m, block);
 }
 
 void* MemorySpaceRealloc(TEMemorySpace* m, void* block, size_t bytes) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Memory/EHeap.h"
+#include "base/Memory/EMemorySpaceHeld.h"
 #include "platform/Tls.h"
 
 namespace {
@@ -31,6 +32,13 @@ static_assert(sizeof(BlockHeader) == 16);
 inline BlockHeader* HeaderOf(const void* block) {
   return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(BlockHeader));
 }
+
+// A plain DL heap's space and live count, for freeing its blocks here without
+// the block walk: the header naming the heap vouches for the block.
+struct DLHeapFields : TEDLHeap {
+  static TEMemorySpace* Space(TEDLHeap* heap) { return heap->*(&DLHeapFields::space_); }
+  static int32_t& LiveBlocks(TEDLHeap* heap) { return heap->*(&DLHeapFields::liveBlocks_); }
+};
 
 inline void* Publish(void* raw, TEHeap* owner) {
   if (!raw) return nullptr;
@@ -97,12 +105,17 @@ void ThreadHeapFree(void* block) {
   if (!block) return;
   BlockHeader* header = HeaderOf(block);
   TEHeap* owner = header->owner;
-  if (!owner)
+  if (!owner) {
     std::free(header);
-  else if (owner->plainDL_)
-    static_cast<TEDLHeap*>(owner)->FreeUnlocked(header);
-  else
+  } else if (owner->plainDL_) {
+    auto* heap = static_cast<TEDLHeap*>(owner);
+    if (TEMemorySpace* space = DLHeapFields::Space(heap)) {
+      MemorySpaceFreeHeld(space, header);
+      --DLHeapFields::LiveBlocks(heap);
+    }
+  } else {
     owner->Free(header);
+  }
 }
 
 void* ThreadHeapRealloc(void* block, size_t size) {

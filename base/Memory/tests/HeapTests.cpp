@@ -794,6 +794,39 @@ TEST_F(ThreadHeapFixture, BlockReturnsToTheHeapThatGaveIt) {
   SetThreadHeap(nullptr);
 }
 
+// Blocks freed through the thread entry points: small ones beyond what the
+// quick lists hold, tree-sized ones and a region of its own all go back.
+TEST_F(ThreadHeapFixture, EveryKindOfBlockReturnsThroughTheThreadEntryPoints) {
+  TEDLHeap heap;
+  ASSERT_EQ(heap.CreateDefault(), S_OK);
+  const TEHeapStatistics fresh = StatsOf(heap);
+  SetThreadHeap(&heap);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 200; ++i) blocks.push_back(ThreadHeapAlloc(48));
+  for (int i = 0; i < 20; ++i) blocks.push_back(ThreadHeapAlloc(1000 + 64 * i));
+  blocks.push_back(ThreadHeapAlloc(300000));
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    ASSERT_NE(blocks[i], nullptr);
+    Fill(blocks[i], 48, static_cast<uint32_t>(i));
+  }
+  const size_t withDirect = heap.GetFootprint();
+  for (void* block : blocks) ThreadHeapFree(block);
+  SetThreadHeap(nullptr);
+  EXPECT_EQ(heap.GetLiveBlockCount(), 0);
+  EXPECT_TRUE(heap.Validate());
+  const TEHeapStatistics after = StatsOf(heap);
+  EXPECT_EQ(after.bytesInUse, fresh.bytesInUse);
+  EXPECT_LE(after.currentFootprint + 300000, withDirect) << "the direct region went back";
+  // A second round is served from what the first returned.
+  SetThreadHeap(&heap);
+  for (void*& block : blocks) block = ThreadHeapAlloc(48);
+  const size_t again = heap.GetFootprint();
+  for (void* block : blocks) ThreadHeapFree(block);
+  SetThreadHeap(nullptr);
+  EXPECT_EQ(again, after.currentFootprint);
+  EXPECT_TRUE(heap.Validate());
+}
+
 TEST_F(ThreadHeapFixture, ScopesSwitchAndRestore) {
   TEDLHeap heap;
   ASSERT_EQ(heap.CreateDefault(), S_OK);
