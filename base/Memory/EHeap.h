@@ -98,6 +98,13 @@ class TEDLHeap : public TEHeap {
     MemorySpaceFree(space_, block);
     --liveBlocks_;
   }
+  // FreeUnlocked of a block the caller knows to be this heap's (the thread
+  // entry points, whose block header names the heap): no block walk.
+  void FreeHeldUnlocked(void* block) {
+    if (!space_ || !block) return;
+    MemorySpaceFreeHeld(space_, block);
+    --liveBlocks_;
+  }
 
   // Bytes the caller may use in a live block of this heap; 0 for anything else.
   size_t GetUsableSize(const void* block);

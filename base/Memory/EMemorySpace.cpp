@@ -31,7 +31,6 @@
 // A new region that directly follows the top segment or directly precedes any
 // segment is merged with it.
 #include "base/Memory/EMemorySpace.h"
-#include "base/Memory/EMemorySpaceHeld.h"
 
 #include <cstring>
 #include <new>

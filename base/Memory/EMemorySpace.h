@@ -40,6 +40,10 @@ void* MemorySpaceMalloc(TEMemorySpace* space, size_t bytes);
 // Null does nothing; a pointer that is not a live block of this space is
 // ignored where it can be recognised.
 void MemorySpaceFree(TEMemorySpace* space, void* block);
+// Free of a block the caller holds from this space and from nowhere else: a
+// small block whose own head reads in use goes straight to its quick list;
+// anything else takes MemorySpaceFree's checks.
+void MemorySpaceFreeHeld(TEMemorySpace* space, void* block);
 // Grows or shrinks in place when it can, else moves. On failure, or for a
 // pointer that is not a live block, returns null and leaves the block alone.
 // A size of 0 shrinks the block to the minimum; it does not free it.

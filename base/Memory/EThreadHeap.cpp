@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/Memory/EHeap.h"
-#include "base/Memory/EMemorySpaceHeld.h"
 #include "platform/Tls.h"
 
 namespace {
@@ -32,13 +31,6 @@ static_assert(sizeof(BlockHeader) == 16);
 inline BlockHeader* HeaderOf(const void* block) {
   return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(BlockHeader));
 }
-
-// A plain DL heap's space and live count, for freeing its blocks here without
-// the block walk: the header naming the heap vouches for the block.
-struct DLHeapFields : TEDLHeap {
-  static TEMemorySpace* Space(TEDLHeap* heap) { return heap->*(&DLHeapFields::space_); }
-  static int32_t& LiveBlocks(TEDLHeap* heap) { return heap->*(&DLHeapFields::liveBlocks_); }
-};
 
 inline void* Publish(void* raw, TEHeap* owner) {
   if (!raw) return nullptr;
@@ -108,11 +100,8 @@ void ThreadHeapFree(void* block) {
   if (!owner) {
     std::free(header);
   } else if (owner->plainDL_) {
-    auto* heap = static_cast<TEDLHeap*>(owner);
-    if (TEMemorySpace* space = DLHeapFields::Space(heap)) {
-      MemorySpaceFreeHeld(space, header);
-      --DLHeapFields::LiveBlocks(heap);
-    }
+    // The header naming the heap vouches for the block.
+    static_cast<TEDLHeap*>(owner)->FreeHeldUnlocked(header);
   } else {
     owner->Free(header);
   }
