@@ -58,7 +58,7 @@ TREMeshResource* MakePart(int32_t part) {
 
 struct Scene {
   Scene() {
-    StartupRenderModule();
+    InitRenderEngineModule();
     manager.AttachDevice(&device);
     paint.Adopt(new TREMaterialResource);
     manager.RegisterResource(paint.As<TREMaterialResource>(), "Paint", -1);

@@ -10,7 +10,7 @@
 #include "testsupport/ArchiveIO.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  StartupRenderModule();
+  InitRenderEngineModule();
   return 0;
 }
 

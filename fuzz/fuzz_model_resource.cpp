@@ -43,7 +43,7 @@ void AddFrame(TREMeshFrameSet& set, const char* name, int32_t parent, int32_t sl
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  StartupRenderModule();
+  InitRenderEngineModule();
   return 0;
 }
 

@@ -11,7 +11,7 @@
 #include "render/Module/RenderModule.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  StartupRenderModule();
+  InitRenderEngineModule();
   return 0;
 }
 

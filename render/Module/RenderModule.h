@@ -41,9 +41,3 @@ HRESULT RegisterDirect3DDeviceClasses();
 // once, balancing the start of the first registration.
 HRESULT ReleaseDirect3DDeviceClasses();
 int32_t GetDirect3DDeviceClassesCount();
-
-// The module's former entry names, for callers on branches that still use
-// them.
-inline HRESULT StartupRenderModule() { return InitRenderEngineModule(); }
-inline HRESULT ShutdownRenderModule() { return ShutdownRenderEngineModule(); }
-inline int32_t GetRenderModuleCount() { return GetRenderEngineModuleCount(); }

@@ -69,7 +69,7 @@ TEST(AttachGeometry, AlongAndAroundTheDirection) {
 }
 
 TEST(BoneSelections, ListTheModelsNamedFrames) {
-  ASSERT_GE(StartupRenderModule(), 0);
+  ASSERT_GE(InitRenderEngineModule(), 0);
   TREModelResource model;
   model.frameSet.AddFrame(IdentityMatrix(), "", -1);
   testsupport::AddModelNode(&model, "Head", 0, 1, 0);
@@ -88,7 +88,7 @@ TEST(BoneSelections, ListTheModelsNamedFrames) {
   EXPECT_STREQ(selection.GetBoneName().CStr(), "Head");
   EXPECT_EQ(selection.GetClassId(), 0x460078u);
   EXPECT_EQ(selection.GetBaseClassId(), TEObject::kClassId);
-  ShutdownRenderModule();
+  ShutdownRenderEngineModule();
 }
 
 }  // namespace

@@ -44,13 +44,13 @@ TEST(AttachPoints, NodeNamesGiveTypes) {
 class AttachPointModels : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_GE(StartupRenderModule(), 0);
+    ASSERT_GE(InitRenderEngineModule(), 0);
     model_.frameSet.AddFrame(IdentityMatrix(), "Root", -1);  // no matrix index
     AddModelNode(&model_, "L_HAND_ITEM", 1, 0, 0);
     AddModelNode(&model_, "Hookup_2_left", 0, 2, 0);
     AddModelNode(&model_, "R_hand_item", -1, 0, 0);
   }
-  void TearDown() override { ShutdownRenderModule(); }
+  void TearDown() override { ShutdownRenderEngineModule(); }
 
   TREModelResource model_;
 };

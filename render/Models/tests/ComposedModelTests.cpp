@@ -69,7 +69,7 @@ TEST(FrameSetMapping, TwoCounterpartsForOneIndexAreAmbiguous) {
 }
 
 TEST(ComposedModels, StartEmpty) {
-  ASSERT_GE(StartupRenderModule(), 0);
+  ASSERT_GE(InitRenderEngineModule(), 0);
   TREModel plain;
   EXPECT_EQ(plain.scale, 1.0f);
   ASSERT_EQ(plain.matrices.GetCount(), 1);
@@ -102,7 +102,7 @@ TEST(ComposedModels, StartEmpty) {
   EXPECT_EQ(composed->GetItemPlacement(0)->m[3][2], 4.0f);
   EXPECT_EQ(composed->GetItemPlacement(1), nullptr);
   made = nullptr;
-  ShutdownRenderModule();
+  ShutdownRenderEngineModule();
 }
 
 }  // namespace

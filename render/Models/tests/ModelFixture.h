@@ -113,7 +113,7 @@ inline TREMeshResource* MakeRigidMesh(const char* attach, const TEMatrix4x4& off
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_GE(StartupRenderModule(), 0);
+    ASSERT_GE(InitRenderEngineModule(), 0);
     RegisterObjectClass<TRecordingMaterial>();
     RegisterObjectClass<TRecordingMaterialResource>();
     Draws().clear();
@@ -129,7 +129,7 @@ class ModelTest : public ::testing::Test {
     }
     for (TEObject* object : owned_) object->Release();
     material_->Release();
-    ShutdownRenderModule();
+    ShutdownRenderEngineModule();
   }
 
   // Registers the resource under the name; the fixture keeps one reference.
