@@ -150,7 +150,7 @@ HRESULT InitRenderEngineModule() {
   RegisterRendererShaderNames();
   RegisterEngineShaderNames();
   RegisterMaterialClasses();
-  InitParticleShaderIds();
+  // The renderer's names registered these already; the ids are looked up.
   g_trailShaders.lightningPixel = RegisterPixelShaderName("Lightning");
   g_trailShaders.lightningVertex = RegisterVertexShaderName("LightningT");
   g_trailShaders.swordTrailPixel = RegisterPixelShaderName("SwordTrail");
