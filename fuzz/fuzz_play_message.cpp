@@ -9,7 +9,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/App/GameStates.h"
 #include "game/App/PlayState.h"
-#include "game/Campaign/Game.h"
+#include "game/Settings/Game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 4096) return 0;

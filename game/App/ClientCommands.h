@@ -14,7 +14,7 @@
 
 #include "base/Math/EMath.h"
 #include "base/Text/EString.h"
-#include "game/Campaign/CampaignData.h"
+#include "game/Settings/CampaignData.h"
 #include "kz/Core/KZSimulation.h"
 #include "render/Device/REFrustumRecord.h"
 

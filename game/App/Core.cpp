@@ -10,7 +10,7 @@
 #include "game/App/CoreClasses.h"
 #include "game/App/GameClasses.h"
 #include "game/App/GameServices.h"
-#include "game/Campaign/CampaignData.h"
+#include "game/Settings/CampaignData.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Grid/KZGoalGraph.h"

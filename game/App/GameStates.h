@@ -14,7 +14,7 @@
 #include "base/Text/EString.h"
 #include "game/App/GameWindows.h"
 #include "game/App/SystemState.h"
-#include "game/Campaign/CampaignData.h"
+#include "game/Settings/CampaignData.h"
 
 class TClient;
 class TGame;

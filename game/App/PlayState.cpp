@@ -7,7 +7,7 @@
 #include "game/App/CoreClasses.h"
 #include "game/App/RenderDisplay.h"
 #include "game/App/Splash.h"
-#include "game/Campaign/Game.h"
+#include "game/Settings/Game.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZCoreMessage.h"

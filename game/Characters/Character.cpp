@@ -1,6 +1,6 @@
 #include "game/Characters/Character.h"
 
-#include "game/Campaign/Sides.h"
+#include "game/Settings/Sides.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 
 int32_t TCharacterR::SpawnWithAppearance(TEObject* appearance, TERef& out) {

@@ -7,7 +7,7 @@
 #include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EString.h"
-#include "game/Campaign/Sides.h"
+#include "game/Settings/Sides.h"
 #include "game/Characters/Character.h"
 #include "game/Player/Player.h"
 #include "game/World/World.h"

@@ -2,7 +2,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Campaign/SettingsRecords.h"
+#include "game/Settings/SettingsRecords.h"
 
 void TMapState::SerializeFields(TEStorageStream* stream) {
   TKZMapState::SerializeFields(stream);

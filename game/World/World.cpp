@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "game/Campaign/Sides.h"
+#include "game/Settings/Sides.h"
 #include "game/Characters/Character.h"
 #include "game/Machines/Ship.h"
 #include "game/Player/Player.h"

@@ -12,7 +12,7 @@
 #include "game/App/ClientCommands.h"
 #include "game/App/Core.h"
 #include "game/App/GameClasses.h"
-#include "game/Campaign/CampaignData.h"
+#include "game/Settings/CampaignData.h"
 #include "platform/CallLog.h"
 #include "render/Device/REShaderProgram.h"
 

@@ -15,7 +15,7 @@
 #include "game/App/ClientCommands.h"
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
-#include "game/Campaign/CampaignData.h"
+#include "game/Settings/CampaignData.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/World/KZResourceManager.h"
 #include "physics/PhysicsSdk.h"

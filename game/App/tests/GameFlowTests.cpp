@@ -20,7 +20,7 @@
 #include "game/App/PlayState.h"
 #include "game/App/ScreenStates.h"
 #include "game/App/tests/BootFixture.h"
-#include "game/Campaign/Game.h"
+#include "game/Settings/Game.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZPropertyStore.h"

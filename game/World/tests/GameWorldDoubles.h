@@ -4,8 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "game/Campaign/CampaignData.h"
-#include "game/Campaign/Sides.h"
+#include "game/Settings/CampaignData.h"
+#include "game/Settings/Sides.h"
 #include "game/Characters/Character.h"
 #include "game/Machines/Ship.h"
 #include "game/Player/Player.h"

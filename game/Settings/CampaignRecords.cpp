@@ -1,4 +1,4 @@
-#include "game/Campaign/CampaignRecords.h"
+#include "game/Settings/CampaignRecords.h"
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EByteOrder.h"

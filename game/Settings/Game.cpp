@@ -1,4 +1,4 @@
-#include "game/Campaign/Game.h"
+#include "game/Settings/Game.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "game/Campaign/AttachPoints.h"
+#include "game/Settings/AttachPoints.h"
 
 #include <cmath>
 

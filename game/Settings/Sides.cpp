@@ -1,4 +1,4 @@
-#include "game/Campaign/Sides.h"
+#include "game/Settings/Sides.h"
 
 uint8_t TSideRelationList::GetRelation(int32_t faction) const {
   for (const Entry& entry : entries_)

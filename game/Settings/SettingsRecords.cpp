@@ -1,4 +1,4 @@
-#include "game/Campaign/SettingsRecords.h"
+#include "game/Settings/SettingsRecords.h"
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"

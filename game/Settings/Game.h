@@ -9,8 +9,8 @@
 #include "base/Object/EObjectList.h"
 #include "base/Object/EList.h"
 #include "base/Text/EString.h"
-#include "game/Campaign/CampaignData.h"
-#include "game/Campaign/CampaignRecords.h"
+#include "game/Settings/CampaignData.h"
+#include "game/Settings/CampaignRecords.h"
 #include "kz/Core/KZSaveGameManager.h"
 
 // The campaign values kept in the tower (least form).

@@ -1,4 +1,4 @@
-#include "game/Campaign/CampaignData.h"
+#include "game/Settings/CampaignData.h"
 
 #include "base/Storage/EStorageKeep.h"
 #include "base/Storage/EStorageStream.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/Text/EStrings.h"
-#include "game/Campaign/AttachPoints.h"
+#include "game/Settings/AttachPoints.h"
 #include "render/Models/REModelResource.h"
 #include "render/Module/RenderModule.h"
 #include "testsupport/ModelNodes.h"
