@@ -372,6 +372,24 @@ void TEDictionaryManager::RemoveOverride(const char* key) {
   if (ownDictionary_) ownDictionary_->RemoveItem(key);
 }
 
+void AddRuntimeText(TEDictionary* holder, const char* key, const char16_t* text) {
+  if (!holder || !key) return;
+  TEDictionaryManager* owner = holder->GetOwner();
+  if (owner) owner->GetLock().Enter();
+  {
+    TEHeapScopeGuard heap(owner ? owner->GetHeap() : nullptr);
+    auto* item = new TEDictionaryItem;
+    if (item) {
+      LowerAsciiInto(item->key, key);
+      item->native.SetWideText(text);
+      item->translation.SetWideText(text);
+      holder->AddItem(item);
+      item->Release();
+    }
+  }
+  if (owner) owner->GetLock().Leave();
+}
+
 void TEDictionaryManager::BeginErrorCollection() {
   TECriticalSectionGuard guard(lock_);
   TEHeapScopeGuard heap(heap_);

@@ -98,6 +98,11 @@ class TEDictionary : public TEObject {
   int32_t nextTextId_ = 0;
 };
 
+// Adds the key (lowered) with text as its native text and translation to the
+// holder, under its manager's lock. Nothing when the holder is null. A key
+// the holder already has keeps its first text (callers ask FindItem first).
+void AddRuntimeText(TEDictionary* holder, const char* key, const char16_t* text);
+
 class TEDictionaryList : public TEObjectList {
   TE_CLASS_INFO(TEDictionaryList, TEObjectList, 0x40003B)
 
@@ -216,6 +221,10 @@ class TEDictionaryManager : public TEObject {
   int32_t GetDictionaryCount() const { return dictionaries_.GetCount(); }
   TEDictionary* GetDictionary(int32_t index) const { return dictionaries_.GetDictionary(index); }
   TEDictionary* GetOwnDictionary() const { return ownDictionary_; }
+  // The dictionary texts are added to while the game runs (map-pack names and
+  // the like): the own dictionary, so they win over loaded texts. Null when
+  // the manager could not make one.
+  TEDictionary* GetRuntimeDictionary() const { return ownDictionary_; }
 
  private:
   // Runs load on a new dictionary of this manager, adds it, raises the

@@ -129,6 +129,24 @@ TEST_F(DictionaryManager, OverridesWinInEveryLanguage) {
   EXPECT_EQ(Look("ui@menu@start"), u"Later");
 }
 
+TEST_F(DictionaryManager, RuntimeTextsShowInEveryLanguageAndKeepTheirFirstText) {
+  Add("d", false, {{"mp@map@name", u"Loaded", u"Geladen"}});
+  TEDictionary* runtime = manager_->GetRuntimeDictionary();
+  ASSERT_NE(runtime, nullptr);
+  EXPECT_EQ(runtime->FindItem("mp@pack@one"), nullptr);
+  AddRuntimeText(runtime, "MP@Pack@One", u"Pack one");
+  ASSERT_NE(runtime->FindItem("mp@pack@one"), nullptr);
+  EXPECT_STREQ(runtime->FindItem("mp@pack@one")->key.CStr(), "mp@pack@one");
+  manager_->SetLanguage("GERMAN");
+  EXPECT_EQ(Look("mp@pack@one"), u"Pack one");
+  AddRuntimeText(runtime, "mp@pack@one", u"Second");
+  EXPECT_EQ(Look("mp@pack@one"), u"Pack one");
+  AddRuntimeText(runtime, "mp@map@name", u"Runtime");
+  EXPECT_EQ(Look("mp@map@name"), u"Runtime");
+  AddRuntimeText(nullptr, "mp@pack@two", u"Nowhere");
+  EXPECT_EQ(runtime->FindItem("mp@pack@two"), nullptr);
+}
+
 TEST_F(DictionaryManager, AddDictionaryRejectsEmptyRepeatedAndSameFile) {
   TEDictionary* empty = MakeDictionary(manager_, "empty", true, {});
   manager_->AddDictionary(empty);
