@@ -26,7 +26,6 @@
 #include "sound/SoundModule.h"
 
 namespace {
-constexpr int32_t kReadFailure = 36;
 constexpr int32_t kScriptCredits = 37;
 constexpr int32_t kGoToLocation = 65540;
 constexpr int32_t kToggleGameInfo = 65542;
@@ -623,7 +622,7 @@ void TGameSS::Exit(uint32_t nextId) {
 void TGameSS::OnCoreMessage(TKZCoreMessage* message) {
   if (!message) return;
   switch (message->code) {
-    case kReadFailure:
+    case kCoreStatusInstallFileUnreadable:
       ChangeState("DirtyDisc");
       break;
     case kScriptCredits:

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr uint8_t kAllPads = 15;
-constexpr int32_t kReadFailure = 36;
 constexpr int32_t kMapAnnounced = 14;
 }  // namespace
 
@@ -67,7 +66,7 @@ bool TSystemState::HandleMessage(int32_t message, const void* data, int32_t leng
 }
 
 void TSystemState::OnCoreMessage(TKZCoreMessage* message) {
-  if (message && message->code == kReadFailure) ChangeState("DirtyDisc");
+  if (message && message->code == kCoreStatusInstallFileUnreadable) ChangeState("DirtyDisc");
 }
 
 bool TSystemState::PlayStateVideo(const char* fileName, bool loop) {

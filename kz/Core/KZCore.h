@@ -205,6 +205,9 @@ class TKZCore : public TEObject {
   HRESULT PostCommand(int32_t number, TEObject* data, int32_t completion = -1);
   HRESULT PostMessageToMainThread(TKZCoreMessage* message) { return rings_.PostMessageToMainThread(message); }
   HRESULT PostStatus(int32_t code) { return rings_.PostStatus(code); }
+  // Tells the main thread an install file could not be read; the screen
+  // states answer with the "DirtyDisc" screen.
+  HRESULT PostDiscReadError() { return rings_.PostStatus(kCoreStatusInstallFileUnreadable); }
   HRESULT PostDebugText(const char* text) { return rings_.PostDebugText(text); }
   HRESULT PostViewMessage(int32_t type, const void* payload, int32_t length) {
     return rings_.PostViewMessage(type, payload, length);

@@ -126,7 +126,7 @@ TEST_F(ThreadedScreenStates, CoreEvent36LeadsEveryStateToDirtyDisc) {
   Boot();
   for (const char* name : {"Legal", "Credits", "Start"}) {
     Enter(name);
-    display_->GetCore()->PostStatus(kCoreStatusInstallFileUnreadable);
+    display_->GetCore()->PostDiscReadError();
     FramesUntil([&] { return States()->HasPendingChange(); });
     ASSERT_NE(States()->GetPendingState(), nullptr) << name;
     EXPECT_EQ(States()->GetPendingState()->GetId(), KZStateNameHash("DirtyDisc")) << name;
