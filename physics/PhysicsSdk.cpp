@@ -66,14 +66,16 @@ bool TPXCActorBatch::Add(TXActor* actor) {
 
 TXWorld::~TXWorld() = default;
 
-void TXWorld::DefineMaterial(int32_t index) {
-  if (index < 0) return;
-  if (index >= materialCount_) {
-    materialCount_ = index + 1;
-    materialsDefined_ = true;
-  } else {
-    ++materialRedefinitions_;
-  }
+void TXWorld::DefineMaterial(const TXMaterialBlock& block) {
+  if (materials_.size() >= static_cast<size_t>(kMaxMaterials)) return;
+  materials_.push_back(block);
+  materialCalls_.push_back({false, static_cast<int32_t>(materials_.size() - 1), block});
+}
+
+void TXWorld::RedefineMaterial(int32_t index, const TXMaterialBlock& block) {
+  if (index < 0 || static_cast<size_t>(index) >= materials_.size()) return;
+  materials_[static_cast<size_t>(index)] = block;
+  materialCalls_.push_back({true, index, block});
 }
 
 TXActor* TXWorld::NewActor() {

@@ -32,6 +32,22 @@ struct TXHeightFieldShape {
   int32_t material = 0;
 };
 
+// A physics material's values, in the order the back end takes them.
+struct TXMaterialBlock {
+  float restitution = 0.5f;
+  float staticFriction = 0.5f;
+  float dynamicFriction = 0.5f;
+  int32_t restitutionCombine = 0;
+  int32_t frictionCombine = 0;
+};
+
+// One material definition asked of a world, in the order asked.
+struct TXMaterialCall {
+  bool redefine = false;
+  int32_t index = 0;
+  TXMaterialBlock block;
+};
+
 // An actor of a recording world: what was asked of it, kept for checks.
 class TXActor {
  public:
@@ -126,11 +142,17 @@ class TXWorld {
     int32_t a, b, value;
   };
   const std::vector<GroupInterest>& GetGroupInterests() const { return interests_; }
-  // Material index i: defined anew past the last index, else redefined in
-  // place.
-  void DefineMaterial(int32_t index);
+  // Materials are numbered with 16 bits; a new world knows the default
+  // material 0.
+  static constexpr int32_t kMaxMaterials = 0x10000;
+  uint16_t GetLastMaterialIndex() const { return static_cast<uint16_t>(materials_.size() - 1); }
+  // A new material after the last one; ignored once 65,536 are defined.
+  void DefineMaterial(const TXMaterialBlock& block);
+  // New values for a material the world knows; ignored for any other index.
+  void RedefineMaterial(int32_t index, const TXMaterialBlock& block);
+  const TXMaterialBlock& GetMaterial(uint16_t index) const { return materials_[index]; }
+  const std::vector<TXMaterialCall>& GetMaterialCalls() const { return materialCalls_; }
   int32_t GetMaterialCount() const { return materialCount_; }
-  int32_t GetMaterialRedefinitions() const { return materialRedefinitions_; }
   // A new recorded actor (owned by the world); null when the count cannot
   // grow.
   TXActor* NewActor();
@@ -172,7 +194,8 @@ class TXWorld {
   TPXCJointBreakReporter* jointBreakReporter_ = nullptr;
   bool groupFlagsSet_ = false;
   std::vector<GroupInterest> interests_;
-  int32_t materialRedefinitions_ = 0;
+  std::vector<TXMaterialBlock> materials_{TXMaterialBlock{}};
+  std::vector<TXMaterialCall> materialCalls_;
   std::vector<std::unique_ptr<TXActor>> actorObjects_;
 };
 

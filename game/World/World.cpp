@@ -220,8 +220,18 @@ void TWorld::CreateTerrainPhysics() {
 
 int32_t TWorld::OnActivate() {
   if (!IsNetworkGame()) CreatePhysicsWorld();
-  if (physicsWorld_)
-    for (int32_t i = 0; i < GetGameSettings().physicsMaterialCount; ++i) physicsWorld_->DefineMaterial(i);
+  if (physicsWorld_) {
+    // Materials the world already knows are given their values again; the
+    // rest are defined after them.
+    const TXMaterialBlock block;
+    for (int32_t i = 0; i < GetGameSettings().physicsMaterialCount; ++i) {
+      if (i <= physicsWorld_->GetLastMaterialIndex()) {
+        physicsWorld_->RedefineMaterial(i, block);
+      } else {
+        physicsWorld_->DefineMaterial(block);
+      }
+    }
+  }
   PostCoreCommand(kCoreCommandPhysicsActivated);
   TKZWorld::OnActivate();
   transitionStarted = 0;

@@ -62,9 +62,17 @@ TEST_F(GameWorldTest, APlayingCutSceneLetsOneTickCoverASlowFrame) {
 
 TEST_F(GameWorldTest, ASinglePlayerWorldTilesTheFirst512CellsAndStepsItsPhysics) {
   map.Create(100, 100);
+  const int32_t materials = GetGameSettings().physicsMaterialCount;
+  GetGameSettings().physicsMaterialCount = 3;
   Start();
+  GetGameSettings().physicsMaterialCount = materials;
   TXWorld* physics = world.GetPhysicsWorld();
   ASSERT_NE(physics, nullptr);
+  // The default material 0 is given its values again; 1 and 2 follow it.
+  ASSERT_EQ(physics->GetMaterialCalls().size(), 3u);
+  EXPECT_TRUE(physics->GetMaterialCalls()[0].redefine);
+  EXPECT_FALSE(physics->GetMaterialCalls()[2].redefine);
+  EXPECT_EQ(physics->GetLastMaterialIndex(), 2);
   EXPECT_EQ(physics->GetSceneDescription().gravity.y, -9.8f);
   EXPECT_EQ(physics->GetJointBreakReporter(), &world.jointBreakReporter);
   ASSERT_EQ(physics->GetGroupInterests().size(), 3u);
