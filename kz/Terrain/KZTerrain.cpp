@@ -40,6 +40,14 @@ int32_t TKZTerrainData::Create(const TKZTerrainCreateRecord& record) {
   return Resize(keep ? width_ : record.width, keep ? depth_ : record.depth) ? 0 : -1;
 }
 
+uint32_t TKZTerrainData::GetCellSurface(int32_t z, int32_t x) const {
+  if (!cells_ || width_ <= 0 || depth_ <= 0) return 0;
+  x = x < 0 ? 0 : (x >= width_ ? width_ - 1 : x);
+  // A row above the terrain reads the first row rather than memory before it.
+  z = z < 0 ? 0 : (z >= depth_ ? depth_ - 1 : z);
+  return (cells_[static_cast<size_t>(z) * static_cast<size_t>(width_) + static_cast<size_t>(x)] >> 16) & 0xFFu;
+}
+
 void TKZTerrainData::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   int32_t width = width_;

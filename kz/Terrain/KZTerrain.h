@@ -45,6 +45,10 @@ class TKZTerrainData : public TEObject {
   int32_t GetWidth() const { return width_; }
   int32_t GetDepth() const { return depth_; }
   const uint32_t* GetCells() const { return cells_; }
+  uint32_t* GetCells() { return cells_; }
+  // The surface byte (the third byte of the stored cell) of the cell in row z,
+  // column x, both clamped into the terrain; 0 for an empty terrain.
+  uint32_t GetCellSurface(int32_t z, int32_t x) const;
 
   TEString indoorSetName = "IndoorSet";
   TEString outdoorSetName = "OutdoorSet";
