@@ -1,5 +1,6 @@
 #include "game/Characters/Character.h"
 
+#include "game/Entity/EntityFilter.h"
 #include "game/Settings/Sides.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 
@@ -19,6 +20,24 @@ int32_t TCharacterR::SpawnWithAppearance(TEObject* appearance, TERef& out) {
 }
 
 TSideE* TGroupE::GetSide() const { return side.As<TSideE>(); }
+
+void TGroupE::SetSide(TSideE* newSide) {
+  TSideE* old = GetSide();
+  TERef keep(this);  // the old side's list may hold the last other reference
+  if (IsActive()) {
+    if (old) old->groups.Remove(this);
+    if (newSide && newSide->groups.IndexOf(this) < 0) newSide->groups.Add(this);
+  }
+  side = newSide;
+  sideId = newSide ? newSide->id : -1;
+}
+
+void TGroupE::Deactivate() {
+  if (TSideE* own = GetSide()) own->groups.Remove(this);
+  TKZEntity::Deactivate();
+}
+
+void TGroupE::MakeMembersHostile(TSideE* hostileSide) { MakeGroupMembersHostile(this, hostileSide); }
 
 void InitDamageQuery(TDamageQuery* query) {
   if (!query) return;
@@ -84,6 +103,30 @@ TCharacterE* TCharacterE::GetTopParent() {
   return top;
 }
 
+void TCharacterE::AddHostileSide(TKZEntity* hostileSide) {
+  if (!hostileSide || IsHostileSide(hostileSide->id)) return;
+  hostileSides.Add(hostileSide);
+}
+
+bool TCharacterE::IsHostileSide(int32_t hostileSideId) const {
+  for (int32_t i = 0; i < hostileSides.GetCount(); ++i) {
+    const TKZEntity* listed = hostileSides.GetEntity(i);
+    if (listed && listed->id == hostileSideId) return true;
+  }
+  return false;
+}
+
+void TCharacterE::ForgetHostileSide(int32_t hostileSideId, uint8_t oldCode, uint8_t newCode) {
+  for (int32_t i = hostileSides.GetCount() - 1; i >= 0; --i) {
+    const TKZEntity* listed = hostileSides.GetEntity(i);
+    if (listed && listed->id == hostileSideId) hostileSides.RemoveAt(i);
+  }
+  if (oldCode != TSideRelationList::kHostile || newCode != TSideRelationList::kFriendly) return;
+  auto* target = currentTarget.As<TCharacterE>();
+  TSideE* targetSide = target ? target->GetSide() : nullptr;
+  if (targetSide && targetSide->id == hostileSideId) currentTarget.ReleaseRef();
+}
+
 TSideE* TCharacterE::GetSide() {
   auto* owningGroup = GetTopParent()->group.As<TGroupE>();
   return owningGroup ? owningGroup->GetSide() : nullptr;
@@ -94,13 +137,51 @@ uint8_t TCharacterE::GetHostility(TKZEntity* other) {
   TSideE* mine = GetSide();
   TSideE* theirs = static_cast<TCharacterE*>(other)->GetSide();
   if (!mine || !theirs) return kNeutral;
-  if (mine->faction == theirs->faction) return kFriendly;
-  return mine->relations.GetRelation(theirs->faction);
+  if (mine != theirs) {
+    const uint8_t relation = mine->relations.GetRelation(theirs->id);
+    if (relation != kFriendly) return relation;
+  }
+  auto* top = GetTopParent();
+  auto* otherTop = static_cast<TCharacterE*>(other)->GetTopParent();
+  if (top->IsHostileSide(theirs->id) || otherTop->IsHostileSide(mine->id)) return kHostile;
+  return kFriendly;
 }
 
 bool TCharacterE::CanBeTargetedBy(const TDamageQuery*) { return !IsDead(); }
 
+namespace {
+TCharacterE* AsCharacter(TKZEntity* entity) {
+  return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
+}
+
+// What entity filters ask of characters and groups.
+const TEntityFilterServices kFilterServices = {
+    [](TKZEntity* minion) -> int32_t {
+      TCharacterE* character = AsCharacter(minion);
+      TCharacterR* bound = character ? character->GetCharacterResource() : nullptr;
+      return bound ? bound->minionColour : 0;
+    },
+    [](TKZEntity* entity) -> bool {
+      TCharacterE* character = AsCharacter(entity);
+      return character && character->riddenCharacter.Get();
+    },
+    [](TKZEntity* entity) -> TKZEntity* {
+      TCharacterE* character = AsCharacter(entity);
+      return character ? character->group.As<TKZEntity>() : nullptr;
+    },
+    [](TKZEntity* group) -> TKZEntity* {
+      return group && group->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(group)->leader.As<TKZEntity>()
+                                                         : nullptr;
+    },
+    [](TKZEntity* entity) -> TKZEntity* {
+      TCharacterE* character = AsCharacter(entity);
+      return character ? character->GetSide() : nullptr;
+    },
+};
+}  // namespace
+
 void RegisterCharacterClasses() {
+  SetEntityFilterServices(kFilterServices);
   RegisterObjectClass<TGroupE>();
   RegisterObjectClass<TAvatarE>();
   RegisterObjectClass<TCharacterR>();

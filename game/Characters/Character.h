@@ -31,6 +31,7 @@ class TCharacterR : public TKZLocalEntityResource {
 
   TLifeTrackerR lifeValues;  // "Defenses (Life)"
   float mana = 0.0f;         // "Mana": maximum mana
+  int32_t minionColour = 0;  // of a minion's resource: 1 brown, 2 red, 4 green, 8 blue
 };
 
 // A group of characters: its group id and the side it fights for.
@@ -41,10 +42,19 @@ class TGroupE : public TKZEntity {
   TGroupE() = default;
 
   TKZEntityMemberList* GetMemberList() override { return &members; }
+  // Leaves its side's group list.
+  void Deactivate() override;
   TSideE* GetSide() const;
+  // Keeps the side (null: none) and its id; while the group is active it
+  // leaves the old side's group list and joins the new side's.
+  void SetSide(TSideE* newSide);
+  // Every member adds the side to its personal hostile sides.
+  void MakeMembersHostile(TSideE* hostileSide);
 
   int32_t groupId = -1;
   TERef side;  // TSideE
+  int32_t sideId = -1;
+  TERef leader;  // TCharacterE, or none
   TKZEntityMemberList members{this};
 };
 
@@ -83,9 +93,10 @@ class TCharacterE : public TLocalEntity {
   TLifeTrackerE* GetLifeTracker() override { return &lifeTracker; }
   // Dead when marked so or without life left.
   virtual bool IsDead();
-  // The character's standing towards the other: friendly when both sides
-  // share a faction, else what this side's relations keep for the other's
-  // faction; neutral when either has no side.
+  // The character's standing towards the other: on one side friendly
+  // unless either keeps the other's side as personally hostile; else what
+  // this side's relations keep for the other's side; neutral when either has
+  // no side.
   virtual uint8_t GetHostility(TKZEntity* other);
   // Whether an attack described by the query may aim at this character:
   // not when dead.
@@ -94,6 +105,15 @@ class TCharacterE : public TLocalEntity {
   TSideE* GetSide();
   // The outermost parent character (the character itself without one).
   TCharacterE* GetTopParent();
+  // Personal hostility: the side joins the list unless a side of its id is
+  // listed; forgetting drops every entry of the id and, from hostile to
+  // friendly, a current target of that side.
+  void AddHostileSide(TKZEntity* hostileSide) override;
+  void ForgetHostileSide(int32_t hostileSideId, uint8_t oldCode, uint8_t newCode) override;
+  bool IsHostileSide(int32_t hostileSideId) const;
+  // While a knock-back runs (so far the knock-back flag; the behaviours
+  // set it).
+  bool IsKnockedBack() const { return knockedBack != 0; }
 
   uint32_t GetResourceClassId() override { return TCharacterR::kClassId; }
   // The entity's change (a failure is answered unchanged), then life and
@@ -124,6 +144,12 @@ class TCharacterE : public TLocalEntity {
   uint8_t dead = 0;
   TERef appearance;
   TKZAnnouncementSetLinkListE announcementSets;  // the sets the character picks lines from
+  TKZEntityList hostileSides;                    // sides this character is personally hostile to
+  TERef currentTarget;                           // what the character attacks, or none
+  int32_t weakenedLock = 0;                      // "IncWeakenedLock" / "DecWeakenedLock"
+  float blinkTime = 0.0f;                        // seconds of blinking left (minions)
+  uint8_t knockedBack = 0;
+  uint8_t playerControlled = 0;                  // the character a player controls
 };
 
 // The player's own character.

@@ -329,7 +329,7 @@ void TAttachTrackerVolumeR::Reset() {
   linkedPointNames.SetCount(0);
   allowFilter.brownMode = allowFilter.redMode = allowFilter.greenMode = allowFilter.blueMode = 0;
   allowFilter.othersMode = 0;
-  allowFilter.filter.Clear();
+  allowFilter.filter.SetAcceptAll();
 }
 
 void TAttachTrackerVolumesInfoR::SerializeFields(TEStorageStream* stream) {

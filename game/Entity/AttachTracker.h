@@ -154,7 +154,8 @@ class TATRAttachVolumeAllowFilter : public TEObject {
   TE_CLASS_INFO(TATRAttachVolumeAllowFilter, TEObject, 0x46310e)
 
  public:
-  TATRAttachVolumeAllowFilter() = default;
+  // The entity filter starts without criteria, accepting everything.
+  TATRAttachVolumeAllowFilter() { filter.SetAcceptAll(); }
   // 40-43 brown, red, green, blue, 44 others, 45 entity filter.
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;

@@ -407,6 +407,11 @@ class TLocalEntity : public TKZLocalEntity {
   virtual int32_t FindNearestNode(TKZNode* out);
   virtual int32_t GetCenterLocation(LocationRecord* out);
   virtual THostilityTrackerE* GetHostilityTracker() { return nullptr; }
+  // Personal hostility towards a side (characters keep a list; other
+  // entities ignore both): add the side unless listed; forget every entry
+  // of the side id after its relation changed from the old code to the new.
+  virtual void AddHostileSide(TKZEntity*) {}
+  virtual void ForgetHostileSide(int32_t, uint8_t, uint8_t) {}
   virtual bool BlocksProjectile(TEObject* projectile);
   // Appends 42 for every character-interaction component that matches.
   virtual int32_t ListCharacterInteractions(TLocalEntity* asking, TEIntList* list);

@@ -21,3 +21,14 @@ void TTransportableCommitAcceptFilter::AccessProperty(TEPropertyRequest* request
   answer.Bool("Wheel Spoke", "Accept wheel spoke transportables.", &wheelSpoke);
   answer.Bool("Subdued Characters", "Accept subdued character transportables.", &subduedCharacters);
 }
+
+bool TTransportableCommitAcceptFilter::Accepts(int32_t kind) const {
+  switch (kind) {
+    case 0: return generic;
+    case 1: return towerPart;
+    case 2: return food;
+    case 3: return wheelSpoke;
+    case 4: return subduedCharacters;
+    default: return false;
+  }
+}

@@ -9,6 +9,9 @@ class TTransportableCommitAcceptFilter : public TEObject {
  public:
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // Whether transportables of the kind (0 generic, 1 tower part, 2 food, 3
+  // wheel spoke, 4 subdued character) are accepted; false for other kinds.
+  bool Accepts(int32_t kind) const;
 
   bool generic = false;
   bool towerPart = false;

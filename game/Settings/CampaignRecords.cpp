@@ -2,6 +2,8 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EByteOrder.h"
+#include "base/Memory/EHeap.h"
+#include "base/Object/ESettings.h"
 #include "base/Storage/EStorageKeep.h"
 
 void TMinionData::SerializeFields(TEStorageStream* stream) {
@@ -30,28 +32,202 @@ int32_t ColourIndex(int32_t minionType) {
     default: return -1;
   }
 }
+
+// Group of an item for regrouping: 0-3 the colours, 4 anything else.
+int32_t GroupOf(TEObject* item) {
+  if (!item || !item->IsKindOf(TMinionData::kClassId)) return 4;
+  const int32_t colour = ColourIndex(static_cast<TMinionData*>(item)->minionType);
+  return colour >= 0 ? colour : 4;
+}
 }  // namespace
 
 void TMinionDataList::SerializeItems(TEStorageStream* stream) {
   TEObjectList::SerializeItems(stream);
   for (int32_t i = 0; i < 4; ++i) stream->SerializeIntDefault(counts[i], -1, 11 + i);
-  if (IsReadingStorage(stream) && (counts[0] == -1 || counts[1] == -1 || counts[2] == -1 || counts[3] == -1))
-    Recount();
+  if (!IsReadingStorage(stream)) return;
+  // Stored counts may not match the items and the items may not be grouped;
+  // the group ranges are built on both, so regroup stably and count again.
+  if (count_ > 1) {
+    TEObject** grouped = static_cast<TEObject**>(ThreadHeapAlloc(sizeof(TEObject*) * static_cast<size_t>(count_)));
+    int32_t next = 0;
+    for (int32_t group = 0; group <= 4; ++group)
+      for (int32_t i = 0; i < count_; ++i)
+        if (GroupOf(items_[i]) == group) grouped[next++] = items_[i];
+    for (int32_t i = 0; i < count_; ++i) items_[i] = grouped[i];
+    ThreadHeapFree(grouped);
+  }
+  Recount();
 }
 
 void TMinionDataList::Recount() {
   for (int32_t& count : counts) count = 0;
-  for (int32_t i = 0; i < GetCount(); ++i) {
-    TEObject* item = GetItem(i);
-    if (!item || !item->IsKindOf(TMinionData::kClassId)) continue;
-    const int32_t colour = ColourIndex(static_cast<TMinionData*>(item)->minionType);
-    if (colour >= 0) ++counts[colour];
+  for (int32_t i = 0; i < count_; ++i) {
+    const int32_t group = GroupOf(items_[i]);
+    if (group < 4) ++counts[group];
   }
 }
 
 int32_t TMinionDataList::GetKindCount(int32_t minionType) const {
   const int32_t colour = ColourIndex(minionType);
   return colour >= 0 ? counts[colour] : 0;
+}
+
+TMinionData* TMinionDataList::GetMinion(int32_t index) const {
+  TEObject* item = GetItem(index);
+  return item && item->IsKindOf(TMinionData::kClassId) ? static_cast<TMinionData*>(item) : nullptr;
+}
+
+int32_t TMinionDataList::GroupRange(int32_t minionType, int32_t* begin, int32_t* end) const {
+  const int32_t colour = ColourIndex(minionType);
+  if (colour < 0) return -1;
+  // 64-bit sums: counters set by hand may be anything.
+  int64_t start = 0;
+  for (int32_t i = 0; i < colour; ++i) start += counts[i] > 0 ? counts[i] : 0;
+  int64_t stop = start + (counts[colour] > 0 ? counts[colour] : 0);
+  if (start > count_) start = count_;
+  if (stop > count_) stop = count_;
+  *begin = static_cast<int32_t>(start);
+  *end = static_cast<int32_t>(stop);
+  return 0;
+}
+
+int32_t TMinionDataList::InsertSorted(TMinionData* record) {
+  if (!record) return -1;
+  int32_t low = 0;
+  int32_t high = 0;
+  if (GroupRange(record->minionType, &low, &high) < 0) {
+    Insert(count_, record);
+    return count_ - 1;
+  }
+  // First position in the group whose record is not stronger.
+  while (low < high) {
+    const int32_t middle = low + (high - low) / 2;
+    const TMinionData* other = GetMinion(middle);
+    if (other && other->strength > record->strength)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  Insert(low, record);
+  return low;
+}
+
+int32_t TMinionDataList::Add(TMinionData* record) {
+  const int32_t index = InsertSorted(record);
+  if (index < 0) return -1;
+  const int32_t colour = ColourIndex(record->minionType);
+  if (colour < 0) return index;
+  if (counts[colour] < kMaxPerColour) {
+    ++counts[colour];
+    return index;
+  }
+  int32_t begin = 0;
+  int32_t end = 0;
+  GroupRange(record->minionType, &begin, &end);
+  const int32_t dropped = begin + kMaxPerColour - 1;
+  TEObjectList::RemoveAt(dropped);
+  if (index == dropped) return -1;
+  return index < dropped ? index : index - 1;
+}
+
+int32_t TMinionDataList::RemoveAt(int32_t index) {
+  if (index < 0 || index >= count_) return -1;
+  const int32_t group = GroupOf(items_[index]);
+  if (group < 4 && counts[group] > 0) --counts[group];
+  TEObjectList::RemoveAt(index);
+  return 0;
+}
+
+void TMinionDataList::AppendOfType(const TEObjectList& source, int32_t minionType) {
+  for (int32_t i = 0; i < source.GetCount(); ++i) {
+    TEObject* item = source.GetItem(i);
+    if (item && item->IsKindOf(TMinionData::kClassId) && static_cast<TMinionData*>(item)->minionType == minionType)
+      TEObjectList::Add(item);
+  }
+  Recount();
+}
+
+void TMinionDataList::AppendAll(const TEObjectList& source) {
+  AddList(source);
+  Recount();
+}
+
+void TMinionDataList::RemoveWeakest(int32_t n, int32_t minionType) {
+  for (int32_t pass = 0; pass < n; ++pass) {
+    int32_t weakest = -1;
+    for (int32_t i = 0; i < count_; ++i) {
+      const TMinionData* minion = GetMinion(i);
+      if (!minion || minion->level == 255) continue;
+      if (minionType != kAnyType && minion->minionType != minionType) continue;
+      if (weakest < 0 || minion->level < GetMinion(weakest)->level) weakest = i;
+    }
+    if (weakest >= 0) RemoveAt(weakest);
+  }
+}
+
+namespace {
+// The first item of the list of the class whose id field equals the id.
+template <typename Record>
+Record* FindById(const TEObjectList& list, int32_t Record::*field, int32_t id) {
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    TEObject* item = list.GetItem(i);
+    if (item && item->IsKindOf(Record::kClassId) && static_cast<Record*>(item)->*field == id)
+      return static_cast<Record*>(item);
+  }
+  return nullptr;
+}
+
+template <typename Record>
+Record* FindOrAddById(TEObjectList& list, int32_t Record::*field, int32_t id) {
+  if (Record* found = FindById(list, field, id)) return found;
+  auto* record = new Record;
+  record->*field = id;
+  list.Add(record);
+  record->Release();
+  return record;
+}
+}  // namespace
+
+TTaskData* TTaskDataList::FindOrAdd(const TESettings* settings) {
+  return settings ? FindOrAddById<TTaskData>(*this, &TTaskData::id, settings->id) : nullptr;
+}
+
+TTaskData* TTaskDataList::Find(int32_t id) const { return FindById<TTaskData>(*this, &TTaskData::id, id); }
+
+TQuestData* TQuestDataList::FindOrAdd(const TESettings* settings) {
+  return settings ? FindOrAddById<TQuestData>(*this, &TQuestData::id, settings->id) : nullptr;
+}
+
+TBuyableData* TBuyableDataList::FindOrAdd(const TESettings* settings) {
+  return settings ? FindOrAddById<TBuyableData>(*this, &TBuyableData::id, settings->id) : nullptr;
+}
+
+TForgePlan* TForgePlanList::FindOrAdd(int32_t itemId) {
+  return FindOrAddById<TForgePlan>(*this, &TForgePlan::itemId, itemId);
+}
+
+TDungeonEnemyData* TDungeonEnemyDataList::FindOrAdd(int32_t typeId) {
+  return FindOrAddById<TDungeonEnemyData>(*this, &TDungeonEnemyData::typeId, typeId);
+}
+
+TEnabledSkill* TEnabledSkillList::Find(const char* name, int32_t key) const {
+  for (int32_t i = 0; i < count_; ++i) {
+    TEObject* item = items_[i];
+    if (!item || !item->IsKindOf(TEnabledSkill::kClassId)) continue;
+    auto* skill = static_cast<TEnabledSkill*>(item);
+    if (skill->key == key && skill->name == (name ? name : "")) return skill;
+  }
+  return nullptr;
+}
+
+TEnabledSkill* TEnabledSkillList::Add(int32_t key, const char* name) {
+  if (TEnabledSkill* found = Find(name, key)) return found;
+  auto* skill = new TEnabledSkill;
+  skill->name = name ? name : "";
+  skill->key = key;
+  TEObjectList::Add(skill);
+  skill->Release();
+  return skill;
 }
 
 void TAbstractQuestData::SerializeFields(TEStorageStream* stream) {

@@ -14,6 +14,8 @@
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
 
+class TESettings;
+
 // One minion kept in the tower, its graveyard or a travelling list. Read
 // defaults differ from the creation values on fields 20, 26 and 28.
 class TMinionData : public TEObject {
@@ -43,18 +45,54 @@ class TMinionData : public TEObject {
   int32_t deathCauseId = -1;
 };
 
-// Minion records with the count of each colour (brown, red, green, blue).
+// The minions of the tower, grouped by colour in the order brown, red,
+// green, blue, each group ordered by strength, highest first; records of no
+// colour follow the blue ones. The four counters hold the size of each group
+// (brown, red, green, blue), so a group's range follows from them.
 class TMinionDataList : public TEObjectList {
   TE_CLASS_INFO(TMinionDataList, TEObjectList, 0x460040)
 
  public:
-  // The items, then the four counts as 11-14 (read default -1); a read that
-  // leaves any count at -1 counts the items again.
+  // A colour never holds more records than this.
+  static constexpr int32_t kMaxPerColour = 9999;
+  // RemoveWeakest's type that stands for every type.
+  static constexpr int32_t kAnyType = 0xffff;
+
+  // The items, then the four counts as 11-14 (read default -1). Counts read
+  // from an archive are not trusted: after a read the items are regrouped
+  // stably by colour (records of no colour and other items last) and
+  // counted again.
   void SerializeItems(TEStorageStream* stream) override;
   // Counts the records of each colour; other items and types count nowhere.
   void Recount();
   // The count of one colour bit; 0 for anything else.
   int32_t GetKindCount(int32_t minionType) const;
+
+  // The index range [*begin, *end) of a colour's group, from the counters
+  // (clamped to the list). -1 (range untouched) for a type that is no colour.
+  int32_t GroupRange(int32_t minionType, int32_t* begin, int32_t* end) const;
+  // Inserts the record into its colour's group in front of the first record
+  // that is not stronger; a record of no colour goes to the end. Counters are
+  // not changed. Returns the index, or -1 for a null record.
+  int32_t InsertSorted(TMinionData* record);
+  // InsertSorted, then counts the record; a colour already at kMaxPerColour
+  // keeps that count and loses the record then at its kMaxPerColour-th place.
+  // Returns the index the record was inserted at, or -1 for a null record.
+  int32_t Add(TMinionData* record);
+  using TEObjectList::Add;
+  // Uncounts and removes the record at the index: 0, or -1 outside the list.
+  int32_t RemoveAt(int32_t index);
+  // Appends the source's records of the given type, in source order, then
+  // counts again. The grouping is the owner's to restore.
+  void AppendOfType(const TEObjectList& source, int32_t minionType);
+  // Appends every item of the source, then counts again.
+  void AppendAll(const TEObjectList& source);
+  // n times removes the record of the type (kAnyType: any) with the lowest
+  // level, the first of equals; level 255 is never chosen. A pass that finds
+  // none removes nothing.
+  void RemoveWeakest(int32_t n, int32_t minionType);
+  // The record at the index, or null when it is none.
+  TMinionData* GetMinion(int32_t index) const;
 
   int32_t counts[4] = {};
 };
@@ -100,6 +138,13 @@ class TTaskData : public TAbstractQuestData {
 
 class TTaskDataList : public TEObjectList {
   TE_CLASS_INFO(TTaskDataList, TEObjectList, 0x460141)
+
+ public:
+  // The task record of the settings' id, appended new when there is none;
+  // null for null settings.
+  TTaskData* FindOrAdd(const TESettings* settings);
+  // The first task record with the id, or null.
+  TTaskData* Find(int32_t id) const;
 };
 
 class TQuestData : public TAbstractQuestData {
@@ -114,6 +159,11 @@ class TQuestData : public TAbstractQuestData {
 
 class TQuestDataList : public TEObjectList {
   TE_CLASS_INFO(TQuestDataList, TEObjectList, 0x460042)
+
+ public:
+  // The quest record of the settings' id, appended new when there is none;
+  // null for null settings.
+  TQuestData* FindOrAdd(const TESettings* settings);
 };
 
 // A buyable of the tower: 20 settings id, 21 state (0 locked, 1 offered, 2
@@ -130,6 +180,11 @@ class TBuyableData : public TEObject {
 
 class TBuyableDataList : public TEObjectList {
   TE_CLASS_INFO(TBuyableDataList, TEObjectList, 0x4600c4)
+
+ public:
+  // The record of the buyable settings' id, appended new (locked) when there
+  // is none; null for null settings.
+  TBuyableData* FindOrAdd(const TESettings* settings);
 };
 
 // An item the forge can make: 20 its resource id, 21 new until forged once.
@@ -145,6 +200,10 @@ class TForgePlan : public TEObject {
 
 class TForgePlanList : public TEObjectList {
   TE_CLASS_INFO(TForgePlanList, TEObjectList, 0x4600d3)
+
+ public:
+  // The plan of the item id, appended new when there is none.
+  TForgePlan* FindOrAdd(int32_t itemId);
 };
 
 // A dungeon enemy type: 20 its id, 21 enabled, 22 defeated.
@@ -161,6 +220,10 @@ class TDungeonEnemyData : public TEObject {
 
 class TDungeonEnemyDataList : public TEObjectList {
   TE_CLASS_INFO(TDungeonEnemyDataList, TEObjectList, 0x460130)
+
+ public:
+  // The record of the enemy type, appended new when there is none.
+  TDungeonEnemyData* FindOrAdd(int32_t typeId);
 };
 
 // The player's state of one map: 10 domain, 11 activated gates (embedded),
@@ -170,6 +233,9 @@ class TMapStatus : public TEObject {
 
  public:
   void SerializeFields(TEStorageStream* stream) override;
+  // Marks the gate activated; an index already marked is not added again.
+  // Returns its position in the activated list.
+  int32_t ActivateGate(int32_t gateIndex) { return activatedGates.AddUnique(gateIndex); }
 
   int32_t domain = -1;
   TEIntList activatedGates;
@@ -192,8 +258,16 @@ class TEnabledSkill : public TEObject {
   int32_t key = -1;
 };
 
+// A skill is known by the pair (name, key).
 class TEnabledSkillList : public TEObjectList {
   TE_CLASS_INFO(TEnabledSkillList, TEObjectList, 0x460088)
+
+ public:
+  // The record whose key equals and whose name is the same text, or null.
+  TEnabledSkill* Find(const char* name, int32_t key) const;
+  // The matching record, else a new one appended with the name and key.
+  TEnabledSkill* Add(int32_t key, const char* name);
+  using TEObjectList::Add;
 };
 
 // A side's relation to another side: 10 the other side's id, 11 the

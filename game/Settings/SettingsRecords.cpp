@@ -320,10 +320,54 @@ void TInteractionType::AccessProperty(TEPropertyRequest* request, TEPropertyValu
 
 void TInteractionTypeList::AttachContext(TEObject* context) {
   TESettingsList::AttachContext(context);
+  NumberInteractionTypes();
+}
+
+void TInteractionTypeList::NumberInteractionTypes() {
   for (int32_t i = 0; i < GetCount(); ++i) {
     TEObject* item = GetItem(i);
     if (item && item->IsKindOf(TInteractionType::kClassId)) static_cast<TInteractionType*>(item)->index = i;
   }
+}
+
+namespace {
+TInteractionTypeListLookup g_interactionTypeListLookup = nullptr;
+}  // namespace
+
+void SetInteractionTypeListLookup(TInteractionTypeListLookup lookup) { g_interactionTypeListLookup = lookup; }
+
+TInteractionTypeList* FindInteractionTypeList(TEObject* context) {
+  if (!context) return nullptr;
+  if (context->IsKindOf(TInteractionTypeList::kClassId)) return static_cast<TInteractionTypeList*>(context);
+  return g_interactionTypeListLookup ? g_interactionTypeListLookup(context) : nullptr;
+}
+
+void TInteractionTypeSetItem::Attach(TEObject* context) {
+  TESettings::Attach(context);
+  if (TInteractionTypeList* types = FindInteractionTypeList(context)) interactionType.Resolve(types);
+}
+
+void TInteractionTypeSetItem::Detach() {
+  interactionType.Unresolve();
+  TESettings::Detach();
+}
+
+const char* TInteractionTypeSetItem::GetName() const {
+  // The link does not count its target: a type removed from its list since
+  // the link resolved is gone, so only a target still in the list is read.
+  const TESettings* type = interactionType.target;
+  if (!type || !interactionType.list || interactionType.list->IndexOf(type) < 0) return kUnknownName;
+  return type->GetName();
+}
+
+void TInteractionTypeSet::Attach(TEObject* context) {
+  TESettings::Attach(context);
+  items.AttachContext(context);
+}
+
+void TInteractionTypeSet::Detach() {
+  items.DetachContext();
+  TESettings::Detach();
 }
 
 void TInteractionTypeSetItem::SerializeFields(TEStorageStream* stream) {

@@ -338,22 +338,41 @@ class TInteractionTypeList : public TESettingsList {
  public:
   const char* GetNamePrefix() const override { return "Interaction Type"; }
   uint32_t GetItemClassId() const override { return TInteractionType::kClassId; }
-  // The list's attachment, then every interaction type gets its position
-  // (empty places and other records are skipped but counted).
+  // The list's attachment, then NumberInteractionTypes.
   void AttachContext(TEObject* context) override;
+  // Every interaction type gets its position in the list as its index
+  // (empty places and other records are skipped but counted).
+  void NumberInteractionTypes();
 };
+
+// How a settings context leads to its "Interaction Types" list (the
+// character settings' list). A context that is such a list leads to itself;
+// the settings that own the list install the lookup for other contexts.
+using TInteractionTypeListLookup = TInteractionTypeList* (*)(TEObject* context);
+void SetInteractionTypeListLookup(TInteractionTypeListLookup lookup);
+TInteractionTypeList* FindInteractionTypeList(TEObject* context);
 
 class TInteractionTypeLink : public TESettingsLink {
   TE_CLASS_INFO(TInteractionTypeLink, TESettingsLink, 0x460149)
 };
 
-// 40 the linked interaction type.
+// 40 the linked interaction type. It has no name of its own: it answers the
+// linked type's name, "<unknown>" while the link does not resolve.
 class TInteractionTypeSetItem : public TESettings {
   TE_CLASS_INFO(TInteractionTypeSetItem, TESettings, 0x46014a)
 
  public:
+  static constexpr const char* kUnknownName = "<unknown>";
+
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // Marks the item and resolves its link against the context's
+  // "Interaction Types".
+  void Attach(TEObject* context) override;
+  // Unresolves the link and clears the mark.
+  void Detach() override;
+  bool HasNameProperty() const override { return false; }
+  const char* GetName() const override;
 
   TInteractionTypeLink interactionType;
 };
@@ -366,9 +385,17 @@ class TInteractionTypeSet : public TESettings {
  public:
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // Marks the set and attaches its items to the context.
+  void Attach(TEObject* context) override;
+  // Detaches its items and clears the mark.
+  void Detach() override;
 
   TInteractionTypeSetItemList items;
 };
 VT_GAME_SETTINGS_LIST(TInteractionTypeSetList, 0x46014d, 0x46014c, "Interaction Type Set")
+
+class TInteractionTypeSetLink : public TESettingsLink {
+  TE_CLASS_INFO(TInteractionTypeSetLink, TESettingsLink, 0x46014e)
+};
 
 #undef VT_GAME_SETTINGS_LIST

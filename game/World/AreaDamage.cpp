@@ -7,6 +7,7 @@
 #include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EString.h"
+#include "game/Entity/EntityFilter.h"
 #include "game/Settings/Sides.h"
 #include "game/Characters/Character.h"
 #include "game/Player/Player.h"
@@ -84,10 +85,10 @@ bool CanInflictAreaDamage(TKZEntity* entity, const TDamageEvent* event) {
   auto* source = event->source.As<TCharacterE>();
   if (source && source->GetSide() == attacking) {
     relation = character->GetHostility(source);
-  } else if (attacking->faction == side->faction) {
+  } else if (attacking == side || attacking->id == side->id) {
     relation = TSideRelationList::kFriendly;
   } else {
-    relation = side->relations.GetRelation(attacking->faction);
+    relation = side->relations.GetRelation(attacking->id);
   }
   return relation != TSideRelationList::kFriendly;
 }

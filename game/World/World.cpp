@@ -402,15 +402,15 @@ TEntityReference TWorld::SpawnCharacterFromRequest(const TSpawnRequest& request)
 }
 
 void TWorld::SetSideRelation(TSideE* a, TSideE* b, uint8_t relation) {
-  if (!a || !b || a->faction == b->faction) return;
-  const auto change = [relation](TSideE* side, int32_t faction) {
-    const uint8_t old = side->relations.GetRelation(faction);
+  if (!a || !b || a == b || a->id == b->id) return;
+  const auto change = [relation](TSideE* side, int32_t otherId) {
+    const uint8_t old = side->relations.GetRelation(otherId);
     if (old == relation) return;
-    side->relations.SetRelation(faction, relation);
-    side->OnRelationChanged(faction, old, relation);
+    side->relations.SetRelation(otherId, relation);
+    side->NotifyRelationChanged(otherId, old, relation);
   };
-  change(a, b->faction);
-  change(b, a->faction);
+  change(a, b->id);
+  change(b, a->id);
 }
 
 void TWorld::RemovePlayersFrom(int32_t first) {

@@ -401,7 +401,7 @@ TEST_F(DataRecords, EditorPropertiesComeInOrderWithTheirTypes) {
       {TLoadingHintSettings::kClassId,
        {{"Name", kPropertyTypeText}, {"ModelType", 0x46012f}, {"Tip", 0x400215},
         {"DefaultEnabled", kPropertyTypeBool}, {"TowerOnly", kPropertyTypeBool}}},
-      {TInteractionTypeSetItem::kClassId, {{"Name", kPropertyTypeText}, {"Interaction Type", 0x400213}}},
+      {TInteractionTypeSetItem::kClassId, {{"Interaction Type", 0x400213}}},  // no name of its own
       {TSimpleCameraMoveMR::kClassId,
        {{"Begin Cam Position", 0x40000a8}, {"End Cam Position", 0x40000a8}, {"Duration (s)", kPropertyTypeFloat},
         {"Ease In (0.0 - 1.0)", kPropertyTypeFloat}, {"Ease Out (0.0 - 1.0)", kPropertyTypeFloat},

@@ -201,7 +201,11 @@ TEST_F(GameStates, MinionCountsMissingFromAListAreCountedAgain) {
   written.playTime = 2.5f;
   written.savedMode26 = 5;
   written.savedText29 = "Tower";
-  written.travellingMinions.counts[2] = 4;
+  written.travellingMinions.counts[2] = 4;  // not what the list holds: counted again on reading
+  auto* green = new TMinionData;
+  green->minionType = TMinionData::kGreen;
+  written.travellingMinions.Add(green);
+  green->Release();
   TGame read;
   ASSERT_GE(CopyObject(&read, &written), 0);
   EXPECT_EQ(read.tower.difficultyLevel, 1);
@@ -209,7 +213,8 @@ TEST_F(GameStates, MinionCountsMissingFromAListAreCountedAgain) {
   EXPECT_EQ(read.playTime, 2.5f);
   EXPECT_EQ(read.savedMode26, 5);
   EXPECT_STREQ(read.savedText29.CStr(), "Tower");
-  EXPECT_EQ(read.travellingMinions.counts[2], 4);
+  EXPECT_EQ(read.travellingMinions.counts[2], 1);
+  EXPECT_EQ(read.travellingMinions.GetCount(), 1);
 }
 
 TEST_F(GameStates, LoadingScreenTimesAndPacks) {

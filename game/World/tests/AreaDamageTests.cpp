@@ -72,8 +72,8 @@ class AreaDamageTest : public GameWorldFixture {
   void SetUp() override {
     GameWorldFixture::SetUp();
     Attach();
-    friendly.faction = 1;
-    enemy.faction = 2;
+    friendly.id = 1;
+    enemy.id = 2;
     enemy.relations.SetRelation(1, TSideRelationList::kHostile);
     friendly.relations.SetRelation(2, TSideRelationList::kHostile);
     friendly.relations.SetRelation(3, TSideRelationList::kNeutral);
@@ -164,10 +164,10 @@ TEST_F(AreaDamageTest, FriendsAreSparedNeutralsAndEnemiesAreHit) {
     event.attackingSide = c.attacker;
     ally->hits.clear();
     DealAreaDamage(&world, &sphere, &event);
-    EXPECT_EQ(ally->hits.size(), c.hits) << c.attacker->faction;
+    EXPECT_EQ(ally->hits.size(), c.hits) << c.attacker->id;
   }
   TSideE stranger;
-  stranger.faction = 3;
+  stranger.id = 3;
   event.attackingSide = &stranger;
   ally->hits.clear();
   EXPECT_EQ(DealAreaDamage(&world, &sphere, &event), 1) << "relation 0 (neutral) is hurt";

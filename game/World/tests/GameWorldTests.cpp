@@ -215,21 +215,29 @@ TEST_F(GameWorldTest, ADeferredTransitionKeepsTheLastRequestAndOnlyOneIsStarted)
 }
 
 TEST_F(GameWorldTest, SideRelationsChangeBothWaysAndOnlyWhenDifferent) {
-  TSideE a, b, c;
-  a.faction = 1;
-  b.faction = 2;
-  c.faction = 1;
+  TSideE a, b;
+  a.id = 1;
+  b.id = 2;
+  // A member of b's group keeps a personally hostile towards it.
+  TERef group = Make<TGroupE>();
+  TERef member = Make<TCharacterE>();
+  As<TGroupE>(group)->members.members.Add(member.Get());
+  b.groups.Add(group.Get());
+  As<TCharacterE>(member)->AddHostileSide(&a);
+  As<TCharacterE>(member)->AddHostileSide(&a);
+  EXPECT_EQ(As<TCharacterE>(member)->hostileSides.GetCount(), 1);
+
   a.relations.SetRelation(2, TSideRelationList::kNeutral);
   world.SetSideRelation(&a, &b, TSideRelationList::kNeutral);
-  EXPECT_EQ(a.relationChanges, 0) << "the relation in place sends no notice";
-  EXPECT_EQ(b.relationChanges, 1) << "b listed no relation (hostile) towards a";
   EXPECT_EQ(b.relations.GetRelation(1), TSideRelationList::kNeutral);
+  EXPECT_EQ(As<TCharacterE>(member)->hostileSides.GetCount(), 0) << "b was told and its members forgot";
   world.SetSideRelation(&a, &b, TSideRelationList::kFriendly);
-  EXPECT_EQ(a.relationChanges, 1);
-  EXPECT_EQ(b.relationChanges, 2);
-  world.SetSideRelation(&a, &c, TSideRelationList::kNeutral);
-  EXPECT_EQ(a.relationChanges, 1) << "one faction: left alone";
-  EXPECT_EQ(a.relations.GetRelation(1), TSideRelationList::kHostile);
+  EXPECT_EQ(a.relations.GetRelation(2), TSideRelationList::kFriendly);
+  EXPECT_EQ(b.relations.GetRelation(1), TSideRelationList::kFriendly);
+  world.SetSideRelation(&a, &a, TSideRelationList::kNeutral);
+  EXPECT_EQ(a.relations.GetRelation(1), TSideRelationList::kHostile) << "one side: left alone";
+  b.groups.Remove(group.Get());
+  As<TGroupE>(group)->members.members.Remove(member.Get());
 }
 
 TEST_F(GameWorldTest, SpawningRegistersTheCharacterOrNothing) {

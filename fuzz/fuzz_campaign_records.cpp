@@ -1,0 +1,107 @@
+// The tower's campaign records over hostile bytes: the first byte picks the
+// record (low four bits) and the byte-swapping reader (bit 7); the rest is read
+// as that record's archive. A minion roster must come out grouped by colour
+// with counters that match its records, whatever the bytes said, and keep so
+// through adds and removals.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
+#include "game/Settings/CampaignData.h"
+#include "game/Settings/CampaignRecords.h"
+
+namespace {
+
+const uint32_t kClassIds[] = {TMinionDataList::kClassId,   TMinionData::kClassId,      TQuestDataList::kClassId,
+                              TQuestData::kClassId,        TTaskDataList::kClassId,    TBuyableDataList::kClassId,
+                              TForgePlanList::kClassId,    TDungeonEnemyDataList::kClassId,
+                              TMapStatusList::kClassId,    TMapStatus::kClassId,       TEnabledSkillList::kClassId,
+                              TLocationData::kClassId,     TGameTransitionInfo::kClassId};
+constexpr size_t kClassCount = sizeof(kClassIds) / sizeof(kClassIds[0]);
+
+bool Register() {
+  RegisterObjectClass<TMinionData>();
+  RegisterObjectClass<TMinionDataList>();
+  RegisterObjectClass<TQuestData>();
+  RegisterObjectClass<TQuestDataList>();
+  RegisterObjectClass<TTaskData>();
+  RegisterObjectClass<TTaskDataList>();
+  RegisterObjectClass<TBuyableData>();
+  RegisterObjectClass<TBuyableDataList>();
+  RegisterObjectClass<TForgePlan>();
+  RegisterObjectClass<TForgePlanList>();
+  RegisterObjectClass<TDungeonEnemyData>();
+  RegisterObjectClass<TDungeonEnemyDataList>();
+  RegisterObjectClass<TMapStatus>();
+  RegisterObjectClass<TMapStatusList>();
+  RegisterObjectClass<TEnabledSkill>();
+  RegisterObjectClass<TEnabledSkillList>();
+  RegisterObjectClass<TLocationData>();
+  RegisterObjectClass<TGameTransitionInfo>();
+  RegisterObjectClass<TBonusData>();
+  return true;
+}
+
+int32_t Colour(const TMinionDataList& list, int32_t index) {
+  const TMinionData* minion = list.GetMinion(index);
+  if (!minion) return 4;
+  switch (minion->minionType) {
+    case TMinionData::kBrown: return 0;
+    case TMinionData::kRed: return 1;
+    case TMinionData::kGreen: return 2;
+    case TMinionData::kBlue: return 3;
+    default: return 4;
+  }
+}
+
+// Grouped by colour, counters equal to the group sizes.
+void CheckRoster(const TMinionDataList& list) {
+  int32_t sizes[5] = {};
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    const int32_t colour = Colour(list, i);
+    if (i > 0 && colour < Colour(list, i - 1)) abort();
+    ++sizes[colour];
+  }
+  for (int32_t c = 0; c < 4; ++c)
+    if (list.counts[c] != sizes[c]) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = Register();
+  (void)registered;
+  if (size < 1 || size > (1 << 16)) return 0;
+  const uint32_t classId = kClassIds[(data[0] & 0x0F) % kClassCount];
+  TERef object;
+  if (CreateObjectByClassId(classId, object) != S_OK) abort();
+  TEDataReadStream source(data + 1, static_cast<int32_t>(size - 1));
+  if (data[0] & 0x80) {
+    TEReadSwapStorageStream reader(&source);
+    object->Serialize(&reader);
+  } else {
+    TEReadStorageStream reader(&source);
+    object->Serialize(&reader);
+  }
+  if (object->GetRefCount() != 1) abort();
+  if (classId != TMinionDataList::kClassId) return 0;
+
+  auto* roster = object.As<TMinionDataList>();
+  CheckRoster(*roster);
+  const int32_t types[] = {TMinionData::kBlue, TMinionData::kRed, 16, TMinionData::kBrown};
+  for (int32_t i = 0; i < 4; ++i) {
+    TERef minion;
+    minion.Adopt(new TMinionData);
+    minion.As<TMinionData>()->minionType = types[i];
+    minion.As<TMinionData>()->strength = static_cast<int32_t>(size) - 40 * i;
+    roster->Add(minion.As<TMinionData>());
+  }
+  CheckRoster(*roster);
+  roster->RemoveWeakest(2, TMinionDataList::kAnyType);
+  roster->RemoveAt(roster->GetCount() / 2);
+  if (roster->RemoveAt(roster->GetCount()) != -1) abort();
+  CheckRoster(*roster);
+  return 0;
+}

@@ -1,0 +1,74 @@
+// Sides and their relation lists over hostile bytes: the first byte picks a
+// side or a bare relation list (bit 0) and the byte-swapping reader (bit 7);
+// the rest is read as its archive. Relations must answer consistently with
+// the items read, and what was read must write and read back to the same
+// bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "base/Storage/EStorageStream.h"
+#include "base/Storage/EStream.h"
+#include "game/Settings/Sides.h"
+
+namespace {
+
+std::vector<uint8_t> Write(TEObject* object) {
+  TEMemoryStream target;
+  {
+    TEWriteStorageStream writer(&target);
+    object->Serialize(&writer);
+    if (writer.Complete() != S_OK) abort();
+  }
+  return std::vector<uint8_t>(target.GetBuffer(), target.GetBuffer() + target.GetSize());
+}
+
+void Read(TEObject* object, const uint8_t* data, size_t size, bool swapping) {
+  TEDataReadStream source(data, static_cast<int32_t>(size));
+  if (swapping) {
+    TEReadSwapStorageStream reader(&source);
+    object->Serialize(&reader);
+  } else {
+    TEReadStorageStream reader(&source);
+    object->Serialize(&reader);
+  }
+}
+
+void Check(TSideRelationList& list) {
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    TEObject* item = list.GetItem(i);
+    if (!item || !item->IsKindOf(TSideRelationItem::kClassId)) continue;
+    const int32_t sideId = static_cast<TSideRelationItem*>(item)->sideId;
+    const uint8_t before = list.GetRelation(sideId);
+    if (before > 255) abort();
+    list.SetRelation(sideId, TSideRelationList::kFriendly);
+    if (list.GetRelation(sideId) != TSideRelationList::kFriendly) abort();
+    list.SetRelation(sideId, before);
+  }
+  list.SetRelation(0x7fffffff, TSideRelationList::kHostile);
+  if (list.GetRelation(0x7fffffff) != TSideRelationList::kHostile) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = (RegisterSideClasses(), true);
+  (void)registered;
+  if (size < 1 || size > (1 << 16)) return 0;
+  const bool swapping = (data[0] & 0x80) != 0;
+  TERef object;
+  if (data[0] & 1)
+    object.Adopt(new TSideRelationList);
+  else
+    object.Adopt(new TSideE);
+  Read(object.Get(), data + 1, size - 1, swapping);
+  if (object->GetRefCount() != 1) abort();
+  const std::vector<uint8_t> first = Write(object.Get());
+  TERef again;
+  again.Adopt(data[0] & 1 ? static_cast<TEObject*>(new TSideRelationList) : new TSideE);
+  Read(again.Get(), first.data(), first.size(), false);
+  if (Write(again.Get()) != first) abort();
+  Check(data[0] & 1 ? *object.As<TSideRelationList>() : object.As<TSideE>()->relations);
+  return 0;
+}
