@@ -1,12 +1,13 @@
 #include "game/App/ClassGroups.h"
 
+#include "game/Entity/OcclusionFading.h"
 #include "physics/PhysicsResources.h"
 
 // RegisterLocalEntityClasses and RegisterComponentClasses: game/Entity.
 
 void RegisterFaceAnimationClasses() {}
 void RegisterBlockClasses() {}
-void RegisterOcclusionFadeClasses() {}
+void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
 void RegisterItemClasses() {}
 void RegisterProjectileClasses() {}
 void RegisterPhysicsObjectClasses() { RegisterPhysicsResourceClasses(); }

@@ -16,10 +16,12 @@
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
+#include "game/App/ClientScene.h"
 #include "game/App/WindowManager.h"
 #include "game/World/World.h"
 #include "kz/World/KZWorld.h"
 
+class TRenderDisplay;
 class TVideoPlayer;
 
 class TSimulationData : public TKZSimulationData {
@@ -74,10 +76,6 @@ class TBlockWalkPlane : public TEObject {
   uint8_t block[kBlockSize] = {};
 };
 
-class TScene : public TKZScene {
-  TE_CLASS_INFO(TScene, TKZScene, 0x460004)
-};
-
 // The input control as the game flow drives it (least form).
 struct TClientInputControl {
   bool exists = true;
@@ -85,6 +83,8 @@ struct TClientInputControl {
   bool enabled = true;
   int32_t resets = 0;
   int32_t heldReleases = 0;
+  int32_t keptSwitches = 0;  // back to the kept control (cut-scenes)
+  int32_t reapplies = 0;     // the active control applied again
   std::vector<std::string> log;  // "down 27/0", "up 256", "analog 0" ...
 };
 
@@ -143,4 +143,28 @@ class TClient : public TKZClient {
   TVideoPlayer* videoPlayer = nullptr;
   bool subtitles = false;
   bool invertY = false;
+
+  // --- What the client scene drives --------------------------------------------------
+  // Asks the display's pause callback (set by the display) to pause.
+  void RequestPause(int32_t value) {
+    if (pauseCallback) pauseCallback(pauseOwner, value);
+  }
+  void (*pauseCallback)(TRenderDisplay* owner, int32_t value) = nullptr;
+  TRenderDisplay* pauseOwner = nullptr;
+  // The HUD: timed subtitles, the speech line shown, the banner text and how
+  // often its main window was refreshed.
+  bool timedSubtitles = true;
+  bool speechLineShown = false;
+  int32_t speechLinesEnded = 0;
+  int64_t subtitleTime = 0;  // microseconds
+  TEString bannerText;
+  int32_t mainWindowRefreshes = 0;
+  int32_t multiplayerMatchMode = 0;
+  // The message line: a text shown for some seconds.
+  TEString messageLine;
+  float messageLineSeconds = 0.0f;
+  // The camera's split factor and the cut-scene binding.
+  float cameraFactor = 1.0f;
+  bool cameraOnCutScene = false;
+  TCutSceneCamera camera;
 };

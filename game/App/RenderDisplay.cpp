@@ -15,6 +15,7 @@
 #include "game/App/AmbientEffects.h"
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
+#include "game/App/GameRenderer.h"
 #include "game/App/GameServices.h"
 #include "game/App/ScreenStates.h"
 #include "game/App/Songs.h"
@@ -117,19 +118,17 @@ void ReleaseObject(T*& object) {
   }
 }
 
-uint32_t LerpColour(uint32_t from, uint32_t to, float t) {
-  uint32_t out = 0;
-  for (int32_t shift = 0; shift <= 24; shift += 8) {
-    const float a = static_cast<float>((from >> shift) & 0xFF);
-    const float b = static_cast<float>((to >> shift) & 0xFF);
-    int32_t v = static_cast<int32_t>(a + (b - a) * t + 0.5f);
-    v = v < 0 ? 0 : (v > 255 ? 255 : v);
-    out |= static_cast<uint32_t>(v) << shift;
-  }
-  return out;
+int64_t Now() { return static_cast<int64_t>(GetMicroseconds()); }
+
+// The client's scene when it is the game's.
+TScene* SceneOf(const TKZClient* client) {
+  TEObject* scene = client ? client->GetScene() : nullptr;
+  return scene && scene->IsKindOf(TScene::kClassId) ? static_cast<TScene*>(scene) : nullptr;
 }
 
-int64_t Now() { return static_cast<int64_t>(GetMicroseconds()); }
+TClient* GameClientOf(TKZClient* client) {
+  return client && client->IsKindOf(TClient::kClassId) ? static_cast<TClient*>(client) : nullptr;
+}
 
 TRenderDisplay* g_processDisplay = nullptr;
 
@@ -159,41 +158,12 @@ bool IsSafeLanguageWord(const char* word) {
 }
 
 // ---------------------------------------------------------------------------
-// Screen fade.
-
-void TScreenFade::Start(float seconds, uint32_t toColour, float toLevel) {
-  startColour = colour;
-  startLevel = level;
-  targetColour = toColour;
-  targetLevel = toLevel;
-  duration = seconds;
-  remaining = seconds;
-  active = true;
-  if (!(seconds > 0.0f)) Advance(0.0f);
-}
-
-void TScreenFade::Advance(float seconds) {
-  if (!active) return;
-  remaining -= seconds;
-  if (!(remaining > 0.0f) || !(duration > 0.0f)) {
-    remaining = 0.0f;
-    colour = targetColour;
-    level = targetLevel;
-    active = false;
-    return;
-  }
-  const float t = 1.0f - remaining / duration;
-  level = startLevel + (targetLevel - startLevel) * t;
-  colour = LerpColour(startColour, targetColour, t);
-}
-
-// ---------------------------------------------------------------------------
 // Construction.
 
 TRenderDisplay::TRenderDisplay()
     : splashLoader_(new TSplashLoader),
       songLoader_(new TThreadLoadSong),
-      renderer_(new TKZRenderer),
+      renderer_(new TRenderer),
       packLoader_(new TKZResourcePackLoader),
       commandWindow_(new TCommandWindow),
       packList_(new TEStringList) {}
@@ -782,11 +752,23 @@ HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, i
   TKZClientSettings descriptor;
   descriptor.words[0] = splitPosition;
   descriptor.words[1] = firstClient;
+  descriptor.fadeRecord = &displayFade_;
   TERef created;
   HRESULT result = core_->AddClient(created, descriptor);
   TKZClient* client = created.As<TKZClient>();
   if (result < 0 || !client) return result < 0 ? result : E_FAIL;
-  if (client->IsKindOf(TClient::kClassId)) static_cast<TClient*>(client)->videoPlayer = videoPlayer_;
+  if (TScene* scene = SceneOf(client)) {
+    TSceneDetailValues detail;
+    detail.waterReflection = graphicsDetail_.waterReflection;
+    detail.sunGlare = graphicsDetail_.sunGlare;
+    scene->ApplyMapSceneSettings(nullptr, detailLevel_, detail);
+    scene->videoFolder = basePath_;
+  }
+  if (TClient* game = GameClientOf(client)) {
+    game->videoPlayer = videoPlayer_;
+    game->pauseCallback = &OnClientPauseRequest;
+    game->pauseOwner = this;
+  }
   if (device_ && !device_->TestDeviceLost()) client->RestoreDeviceObjects(device_);
   client->AddRef();  // the caller's reference
   *out = client;
@@ -836,12 +818,17 @@ void TRenderDisplay::BeginSplitScreen(int32_t, int32_t mode) {
         this, &SecondPlayerEventThunk, kDisplayInputPriority, static_cast<uint8_t>(kInputMaskController0 << 1)));
   }
   SendKeyBindings();
+  for (TKZClient* client : clients_) {
+    if (TClient* game = GameClientOf(client)) game->cameraFactor = 0.6f;
+    if (TScene* scene = SceneOf(client)) scene->EnterSplitScreen();
+  }
 }
 
 void TRenderDisplay::EndSplitScreen() {
   if (clients_.size() >= 2) {
     TKZClient* client = clients_.back();
     if (client->IsActive()) client->Deactivate();
+    if (TScene* scene = SceneOf(client); scene && scene->HasLoadedMap()) scene->CloseLoadedMap();
     clients_.pop_back();
     // The core lets go of it as well: it is no player any more, and must not
     // be updated, drawn or handed device objects again.
@@ -854,6 +841,10 @@ void TRenderDisplay::EndSplitScreen() {
   }
   splitScreenMode_ = 0;
   renderer_->SetRenderSettings(renderer_->settings);
+  for (TKZClient* client : clients_) {
+    if (TClient* game = GameClientOf(client)) game->cameraFactor = 1.0f;
+    if (TScene* scene = SceneOf(client)) scene->LeaveSplitScreen();
+  }
 }
 
 TEObject* TRenderDisplay::GetControllerDevice(int32_t index) const {
@@ -1276,7 +1267,16 @@ HRESULT TRenderDisplay::PostDisplayMessage(int32_t code, const void* data, int32
   return result;
 }
 
-float TRenderDisplay::EffectiveFadeLevel() const { return displayFade_.level; }
+float TRenderDisplay::EffectiveFadeLevel() const {
+  const TScene* scene = clients_.empty() ? nullptr : SceneOf(clients_.front());
+  if (scene && scene->cutSceneFade.level > displayFade_.level) return scene->cutSceneFade.level;
+  return displayFade_.level;
+}
+
+bool TRenderDisplay::InterfaceHidden() const {
+  const TScene* scene = clients_.empty() ? nullptr : SceneOf(clients_.front());
+  return scene && scene->HidesInterface();
+}
 
 void TRenderDisplay::ApplySplitLayout() {
   const size_t count = clients_.size();
@@ -1328,7 +1328,7 @@ void TRenderDisplay::RenderFull(int64_t now, int64_t elapsed) {
   }
   if (widgetManager_) {
     widgetManager_->SetFade(displayFade_.colour, EffectiveFadeLevel());
-    widgetManager_->RenderTopLayer(renderer_);
+    if (!InterfaceHidden()) widgetManager_->RenderTopLayer(renderer_);
   }
 }
 
@@ -1353,7 +1353,7 @@ void TRenderDisplay::RenderVideoFrame(int64_t now) {
 }
 
 void TRenderDisplay::RenderInterface() {
-  if (clients_.empty() || !widgetManager_) return;
+  if (clients_.empty() || !widgetManager_ || InterfaceHidden()) return;
   widgetManager_->RenderMainLayer(renderer_);
   device_->FlushDebugGeometry();
 }
@@ -1379,9 +1379,16 @@ void TRenderDisplay::BaseMessageThunk(const TEDebugMessage* message, void* displ
 }
 
 void TRenderDisplay::OnBaseMessage(int32_t kind, const char* text) {
-  // Player messages (kind 6) go to the first client's message line once the
-  // client has one; every text goes to the command window and the current
+  // A player message (kind 6) is a text key shown on the first client's
+  // message line; every text goes to the command window and the current
   // screen state.
+  if (kind == kPlayerMessageKind && text)
+    if (TClient* game = clients_.empty() ? nullptr : GameClientOf(clients_.front())) {
+      TELocalizedString translated;
+      TEDictionaryManager* dictionary = TEDictionaryManager::GetInstance();
+      game->messageLine = dictionary && dictionary->Lookup(text, translated) ? translated.GetText() : TEString(text);
+      game->messageLineSeconds = kPlayerMessageSeconds;
+    }
   commandWindow_->Print(text);
   if (TSystemState* state = GetCurrentSystemState()) state->OnBaseMessage(kind, text);
 }

@@ -14,6 +14,7 @@
 #include "base/System/EThread.h"
 #include "base/System/ETypes.h"
 #include "render/Frame/RERenderSettings.h"
+#include "game/App/ScreenFade.h"
 #include "sound/SoundFrame.h"
 
 struct TPlatformWindow;  // the platform window (platform/Window.h)
@@ -60,27 +61,6 @@ struct TDisplayModeRecord {
   bool windowed = true;
 };
 
-// Screen fade record shared by the display and the client scene. Level 1.0 is
-// fully faded.
-struct TScreenFade {
-  bool active = false;
-  float duration = 0.0f;    // seconds
-  float remaining = 0.0f;   // seconds
-  uint32_t startColour = 0xFFFFFF;
-  uint32_t targetColour = 0xFFFFFF;
-  float startLevel = 0.0f;
-  float targetLevel = 0.0f;
-  uint32_t colour = 0xFFFFFF;
-  float level = 0.0f;
-  float defaultFadeIn = 1.0f;
-  float defaultFadeOut = 1.0f;
-
-  // Starts a fade from the current colour and level.
-  void Start(float seconds, uint32_t toColour, float toLevel);
-  // Moves the fade on by `seconds`; the last step lands on the target.
-  void Advance(float seconds);
-};
-
 // The graphics detail values the renderer settings are filled from (the
 // active detail record's switches).
 struct TGraphicsDetailValues {
@@ -92,6 +72,8 @@ struct TGraphicsDetailValues {
   bool depthOfField = false;
   bool edgeBlur = false;
   bool motionBlur = false;
+  bool waterReflection = true;
+  bool sunGlare = true;
 };
 
 // The renderer's settings for a game start: the shadow slices and sizes,
@@ -104,6 +86,10 @@ constexpr uint8_t kInputMaskController0 = 0x01;
 constexpr uint8_t kInputMaskKeyboard = 0x10;
 constexpr uint8_t kInputMaskMouse = 0x20;
 constexpr int32_t kDisplayInputPriority = 251;
+
+// Base-library messages of this kind are player messages, shown this long.
+constexpr int32_t kPlayerMessageKind = 6;
+constexpr float kPlayerMessageSeconds = 3.0f;
 
 // Shortest step between two updates while no map is active (microseconds).
 constexpr int64_t kMinFrameStep = 33333;
@@ -208,7 +194,10 @@ class TRenderDisplay {
   // Any thread: queues a message for the screen states. E_FAIL when there is
   // no ring or it is full.
   HRESULT PostDisplayMessage(int32_t code, const void* data, int32_t length);
+  // The larger of the display's fade and the first client's scene fade.
   float EffectiveFadeLevel() const;
+  // The first client's scene hides the interface (main and top layers).
+  bool InterfaceHidden() const;
   void ApplySplitLayout();
 
   // Application start-up, clients and maps.

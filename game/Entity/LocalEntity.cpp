@@ -448,7 +448,7 @@ HRESULT TLocalEntity::ChangeResource(const TKZResourceChangeRequest* request, TK
 void TLocalEntity::ApplyResourceDisplayFlag() {
   TLocalEntityResource* res = GetLocalResource();
   if (!res) return;
-  const uint8_t wanted = res->occlusionFadingEnabled ? kDisplayBit0 : 0;
+  const uint8_t wanted = res->GetOcclusionFading().enabled ? kDisplayBit0 : 0;
   if ((display & kDisplayBit0) == wanted) return;
   display = static_cast<uint8_t>((display & ~kDisplayBit0) | wanted);
   QueueEntityView();
@@ -496,16 +496,18 @@ int32_t TLocalEntity::ForEachSecondaryPart(TKZCollisionPartCallback callback, in
   TLocalEntityResource* res = GetLocalResource();
   if (!res) return 0;
   if (!callback || (frame != 0 && frame != 1)) return -1;
-  if (res->useHitVolumes) {
+  const TOcclusionFadingR& fading = res->GetOcclusionFading();
+  if (fading.useHitVolumes) {
     const int32_t result = ForEachCollisionPart(callback, frame, user);
     if (result < 0) return result;
   }
   const float scale = GetScale();
   TEMatrix4x4 world;
   GetWorldMatrix(&world);
-  for (const TOcclusionVolume& volume : res->occlusionVolumes) {
-    if (volume.type != 0) continue;
-    TRESphere sphere = {volume.centre, volume.radius};
+  for (int32_t i = 0; i < fading.volumes.GetCount(); ++i) {
+    const TOcclusionFadingVolumeR* volume = fading.volumes.GetVolume(i);
+    if (!volume || volume->type != TOcclusionFadingVolumeR::kSphere) continue;
+    TRESphere sphere = {volume->centre, volume->radius};
     if (scale != 1.0f) {
       sphere.centre = {sphere.centre.x * scale, sphere.centre.y * scale, sphere.centre.z * scale};
       sphere.radius *= scale;

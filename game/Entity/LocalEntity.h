@@ -14,6 +14,7 @@
 #include "base/Text/EString.h"
 #include "game/Entity/Damage.h"
 #include "game/Entity/MinimapMarker.h"
+#include "game/Entity/OcclusionFading.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
@@ -30,14 +31,6 @@ class TLocalEntity;
 class TPerceptionManager;
 class TREModelResource;
 struct TKZPickProbe;
-
-// A sphere (type 0) of the resource's occlusion fading volumes, in model
-// space.
-struct TOcclusionVolume {
-  int32_t type = 0;
-  TEVector3 centre = {0.0f, 0.0f, 0.0f};
-  float radius = 0.0f;
-};
 
 // The status-bar settings a resource may point at.
 struct TStatusBarSettings {
@@ -59,14 +52,13 @@ class TLocalEntityGlobalMultiplayerResource : public TEObject {
   int32_t lockoutGroup = 0;  // "Special Lock-out Group ID"; 0 undefined
 };
 
-// The settings every entity kind shares. The occlusion fading record (field
-// 40) is not archived yet: the resource keeps its values below.
+// The settings every entity kind shares.
 class TLocalEntityGlobalResource : public TEObject {
   TE_CLASS_INFO(TLocalEntityGlobalResource, TEObject, 0x463069)
 
  public:
   TLocalEntityGlobalResource() = default;
-  // 42 player visibility, 43 always show icon, 44 minimap marker, 45
+  // 40 occlusion fading, 42 player visibility, 43 always show icon, 44 minimap marker, 45
   // walkplane on scanner, 46 multiplayer, 47 block massive projectiles, 48
   // significance (read default: the document's "Significance", else 0).
   void SerializeFields(TEStorageStream* stream) override;
@@ -79,6 +71,7 @@ class TLocalEntityGlobalResource : public TEObject {
   TLocalEntityGlobalMultiplayerResource multiplayer;
   uint8_t blockMassiveProjectiles = 1;
   int32_t significance = 0;  // 0-5
+  TOcclusionFadingR occlusionFading;
 };
 
 // Line-of-sight detection settings that item and object resources embed.
@@ -141,14 +134,12 @@ class TLocalEntityResource : public TKZLocalEntityResource {
   void DrawAttachPointPreview(TREDebugRenderer* renderer, int64_t time, float scale, bool markers,
                               const TREModelResource* modelArgument);
   TEResource* GetMinimapMarker() const { return global.minimapMarker.GetMarker(); }
+  TOcclusionFadingR& GetOcclusionFading() { return global.occlusionFading; }
 
   TEString screenName;
   int32_t impactMaterial = 0;
   TELocalizedString localizedScreenName;
   TLocalEntityGlobalResource global;
-  uint8_t occlusionFadingEnabled = 0;    // the occlusion fading "Enabled"
-  uint8_t useHitVolumes = 0;             // "Use Hit Volumes"
-  std::vector<TOcclusionVolume> occlusionVolumes;
   TREModelResource* model = nullptr;     // not counted
   TREModelResource* lowDetailModel = nullptr;
   TREModelResource* cameraColliderModel = nullptr;

@@ -36,6 +36,7 @@ void TLocalEntityGlobalMultiplayerResource::AccessProperty(TEPropertyRequest* re
 
 void TLocalEntityGlobalResource::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
+  stream->SerializeEmbedded(&occlusionFading, this, 40);
   stream->SerializeEnumDefault(&playerVisibility, 4, 1, 42);
   stream->SerializeByteDefault(alwaysShowIcon, 0, 43);
   stream->SerializeEmbedded(&minimapMarker, this, 44);

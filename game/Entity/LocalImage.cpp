@@ -202,7 +202,8 @@ int32_t TLocalImage::ForEachOcclusionPart(TKZCollisionPartCallback callback, int
   const float scale = GetScale();
   TEMatrix4x4 world;
   GetMatrix(&world);
-  if (res->useHitVolumes) {
+  const TOcclusionFadingR& fading = res->GetOcclusionFading();
+  if (fading.useHitVolumes) {
     struct Walk {
       TKZCollisionPartCallback callback;
       void* user;
@@ -222,15 +223,35 @@ int32_t TLocalImage::ForEachOcclusionPart(TKZCollisionPartCallback callback, int
     if (walk.result < 0) return walk.result;
   }
   if (mode != 0 && mode != 1) return 0;
-  for (const TOcclusionVolume& volume : res->occlusionVolumes) {
-    if (volume.type != 0) continue;
-    const TRESphere sphere = {{volume.centre.x * scale, volume.centre.y * scale, volume.centre.z * scale},
-                              volume.radius * scale};
+  for (int32_t i = 0; i < fading.volumes.GetCount(); ++i) {
+    const TOcclusionFadingVolumeR* volume = fading.volumes.GetVolume(i);
+    if (!volume || volume->type != TOcclusionFadingVolumeR::kSphere) continue;
+    const TRESphere sphere = {{volume->centre.x * scale, volume->centre.y * scale, volume->centre.z * scale},
+                              volume->radius * scale};
     TKZCollisionPart part;
     MakeCollisionPartSphere(sphere, mode == 1 ? &world : nullptr, &part);
     if (!callback(part, user)) break;
   }
   return 0;
+}
+
+float TLocalImage::GetOcclusionFactor(TRECamera* camera, const TKZOcclusionParameters* given,
+                                      const TEVector3* lookAt) {
+  TLocalEntityResource* res = LocalResourceOf(resource);
+  TKZScene* scene = manager ? manager->GetScene() : nullptr;
+  if (!res || !scene || (scene->flags & TKZScene::kFlagNoOcclusion) || !(secondDisplay & 1) || !lookAt) return 1.0f;
+  if (TLocalImageScene* local = GetLocalScene(); local && local->IsCutSceneRunning()) return 1.0f;
+  TKZOcclusionParameters parameters;
+  if (given) {
+    parameters = *given;
+  } else {
+    // The game-wide gradient and scan step come with the game's occlusion
+    // settings; until then the defaults stand in for them.
+    const TOcclusionFadingR& fading = res->GetOcclusionFading();
+    if (fading.overrideGradientEnabled) fading.overrideGradient.FillParameters(&parameters);
+    parameters.maxScanDistance = fading.maxScanDistance;
+  }
+  return TKZLocalImage::GetOcclusionFactor(camera, &parameters, lookAt);
 }
 
 void TLocalImage::RenderFading(TImageRenderRecord* record) {

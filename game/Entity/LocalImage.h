@@ -66,6 +66,8 @@ class TLocalImageScene {
   // The world's current layer (-1 none) and the layer-tint switch.
   virtual int32_t GetCurrentLayer() = 0;
   virtual bool IsLayerTintOn() = 0;
+  // Occlusion fading rests while a cut-scene runs.
+  virtual bool IsCutSceneRunning() const { return false; }
 };
 
 class TLocalImage : public TKZLocalImage {
@@ -101,6 +103,12 @@ class TLocalImage : public TKZLocalImage {
   // Calls the callback (a TKZCollisionModelCallback) once with the
   // resource's model; 0.
   int32_t VisitModel(void* visitor, void* argument) override;
+  // 1.0 without a resource, a scene, a look-at point, with the scene's
+  // no-occlusion flag, during a cut-scene or with the entity's occlusion
+  // fading off; otherwise the engine's factor with the given parameters, or
+  // with the resource's override gradient (when enabled) and scan distance.
+  float GetOcclusionFactor(TRECamera* camera, const TKZOcclusionParameters* parameters,
+                           const TEVector3* lookAt) override;
   // The occlusion parts in world space (see ForEachOcclusionPart).
   int32_t ForEachCollisionPart(void* callback, void* argument) override;
 

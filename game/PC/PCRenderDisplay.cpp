@@ -38,6 +38,8 @@ void ToDisplayValues(const TPCGraphicsDetail& detail, TGraphicsDetailValues* val
   values->depthOfField = detail.depthOfField;
   values->edgeBlur = detail.edgeBlurring;
   values->motionBlur = detail.motionBlur;
+  values->waterReflection = detail.waterReflection;
+  values->sunGlare = detail.sunGlare;
 }
 
 }  // namespace

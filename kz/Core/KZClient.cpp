@@ -78,6 +78,7 @@ HRESULT TKZClient::CreateScene() {
   parameters.environmentPreview = core_->GetCoreMode();
   parameters.client = this;
   parameters.secondaryDistance = 80.0f;
+  parameters.fadeRecord = settings_.fadeRecord;
   return core_->CreateAndInitScene(scene_, &parameters);
 }
 

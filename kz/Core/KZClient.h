@@ -28,6 +28,7 @@ class TKZClient;
 // The three words a client is attached with.
 struct TKZClientSettings {
   int32_t words[3] = {0, 0, 0};
+  void* fadeRecord = nullptr;  // the application's screen fade, handed to the scene
 };
 
 // What the core hands each client once a frame.

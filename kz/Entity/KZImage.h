@@ -108,6 +108,24 @@ class TKZImage : public TEObject {
   void SettleUpdateSet();
 };
 
+// What an occlusion test fades by: the scan step along the line of sight,
+// the alphas at the weakest and strongest fade, the two screen distances from
+// the look-at line where the fade starts and is strongest, the smoothing
+// speeds, forced clamping and how far from the camera to scan (-1 no limit).
+struct TKZOcclusionParameters {
+  float scanStep = 1.0f;
+  float weakestAlpha = 1.0f;
+  float strongestAlpha = 0.0f;
+  float weakThreshold = 2.0f;
+  float strongThreshold = 1.0f;
+  float fadeInSpeed = 10.0f;
+  float fadeOutSpeed = 1.5f;
+  uint8_t forcedClamping = 0;
+  float maxScanDistance = -1.0f;
+};
+
+class TRECamera;
+
 class TKZLocalImage : public TKZImage, public TKZIOctreeImage {
   TE_CLASS_INFO(TKZLocalImage, TKZImage, 0x4000075)
 
@@ -146,6 +164,13 @@ class TKZLocalImage : public TKZImage, public TKZIOctreeImage {
   virtual void SetDisplayFlag(uint8_t flag);
   virtual uint8_t GetDisplayFlag();
   virtual int32_t VisitModel(void* visitor, void* argument);
+  // The fade alpha of an image standing between the camera and the target
+  // (1.0 opaque): how squarely its collision parts cover the line of sight,
+  // mapped between the parameters' alphas and smoothed over scene time.
+  // 1.0 without a scene, camera, parameters or target, or with the scene's
+  // no-occlusion flag.
+  virtual float GetOcclusionFactor(TRECamera* camera, const TKZOcclusionParameters* parameters,
+                                   const TEVector3* target);
   virtual int32_t ForEachCollisionPart(void* callback, void* argument);
 
   TEObject* GetImageObject() override { return this; }

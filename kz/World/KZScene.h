@@ -43,6 +43,7 @@ struct TKZSceneSettings {
   float primaryDistance = 100.0f;
   float secondaryDistance = 40.0f;
   TSESharedSoundScene* sharedSoundScene = nullptr;  // split-screen play
+  void* fadeRecord = nullptr;  // the application's screen fade (the game's scene keeps it)
 };
 
 // What Render and RenderEffects are given.

@@ -573,6 +573,18 @@ TEST_F(ThreadedGameFlow, PauseGameOpensPauseOnlyFromDefaultAndResumeClosesIt) {
   EXPECT_EQ(PlayState(), "Default");
 }
 
+TEST_F(ThreadedGameFlow, AClientScenesPauseRequestOpensPauseWithItsValue) {
+  ToPlay();
+  TEObject* scene = Client()->GetScene();
+  ASSERT_TRUE(scene && scene->IsKindOf(TScene::kClassId));
+  static_cast<TScene*>(scene)->RequestPause(9);
+  Frame();
+  ASSERT_EQ(PlayState(), "Pause");
+  auto* pause = static_cast<TPausePS*>(Game()->GetPlayState()->GetCurrentPlayState());
+  EXPECT_TRUE(pause->IsOpenedFromOutside());
+  EXPECT_EQ(pause->GetOutsideValue(), 9);
+}
+
 TEST_F(ThreadedGameFlow, MessagesArrivingDuringALoadAreAllDeliveredAfterwardsInOrder) {
   ToTitle();
   auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());

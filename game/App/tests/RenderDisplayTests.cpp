@@ -16,6 +16,8 @@
 #include "base/Text/EDictionary.h"
 #include "base/System/ETime.h"
 #include "game/App/AmbientEffects.h"
+#include "game/App/ClientScene.h"
+#include "game/App/CoreClasses.h"
 #include "game/App/Core.h"
 #include "game/App/GameStates.h"
 #include "game/App/RenderDisplay.h"
@@ -675,6 +677,69 @@ TEST_F(ThreadedDisplay, SplitScreenSessionsLeaveTheCoreOneClient) {
     EXPECT_EQ(second->GetRefCount(), 1) << "nothing holds the second client any more";
     EXPECT_EQ(display.GetSplitScreenMode(), 0);
   }
+  display.Shutdown();
+}
+
+// Counts the interface layers drawn.
+class LayerWidgets : public TintManager {
+ public:
+  void RenderMainLayer(TKZRenderer*) override { ++main; }
+  void RenderTopLayer(TKZRenderer*) override { ++top; }
+  int32_t main = 0;
+  int32_t top = 0;
+};
+
+TEST_F(ThreadedDisplay, TheFirstClientsSceneSharesTheFadeAndCanHideTheInterface) {
+  TestDisplay& display = Make();
+  ASSERT_EQ(Init(), 0);
+  ASSERT_EQ(display.StartGame(), 0);
+  auto* widgets = new LayerWidgets;
+  display.ReplaceWidgets(widgets);
+  TEObject* object = display.GetClient(0)->GetScene();
+  ASSERT_TRUE(object && object->IsKindOf(TScene::kClassId));
+  auto* scene = static_cast<TScene*>(object);
+  EXPECT_EQ(scene->GetDisplayFade(), &display.GetDisplayFade());
+  EXPECT_EQ(scene->settingsKind, display.GetDetailLevel());
+  auto* client = static_cast<TClient*>(display.GetClient(0));
+  EXPECT_EQ(client->pauseOwner, &display);
+
+  display.GetDisplayFade().level = 0.2f;
+  scene->cutSceneFade.level = 0.7f;
+  EXPECT_FLOAT_EQ(display.EffectiveFadeLevel(), 0.7f);
+  display.Render(0, 0);
+  EXPECT_FLOAT_EQ(widgets->GetFadeLevel(), 0.7f);
+  EXPECT_EQ(widgets->main, 1);
+  EXPECT_EQ(widgets->top, 1);
+  display.GetDisplayFade().level = 0.9f;
+  EXPECT_FLOAT_EQ(display.EffectiveFadeLevel(), 0.9f);
+
+  scene->flags |= TScene::kFlagHidden;
+  display.Render(0, 0);
+  EXPECT_EQ(widgets->main, 1);
+  EXPECT_EQ(widgets->top, 1);
+  scene->flags &= ~TScene::kFlagHidden;
+
+  // Split screen: both scenes drop the water reflection and share the
+  // listener; afterwards the first is back to its own.
+  display.BeginSplitScreen(0, 1);
+  ASSERT_EQ(display.GetClientCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    auto* split = static_cast<TScene*>(display.GetClient(i)->GetScene());
+    EXPECT_EQ(split->waterReflection, 0) << i;
+    EXPECT_EQ(split->listenerMode, 2) << i;
+    EXPECT_FLOAT_EQ(split->listenerWeight, 0.3f) << i;
+  }
+  display.EndSplitScreen();
+  EXPECT_EQ(scene->listenerMode, 1);
+  EXPECT_FLOAT_EQ(scene->listenerWeight, 1.0f);
+  EXPECT_EQ(scene->waterReflection, 1);
+  EXPECT_EQ(scene->reflectionReleases, 1);
+
+  // A player message shows on the first client's message line.
+  DebugWrite(kPlayerMessageKind, "Player message");
+  display.Update(0, 0);
+  EXPECT_STREQ(client->messageLine.CStr(), "Player message");
+  EXPECT_FLOAT_EQ(client->messageLineSeconds, 3.0f);
   display.Shutdown();
 }
 

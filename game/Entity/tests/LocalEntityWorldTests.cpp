@@ -234,7 +234,7 @@ TEST_F(LocalEntityWorldTest, ResourceChangeRefreshesMarkerAndDisplayFlag) {
   TERef markerRef = Adopted(new TMinimapMarkerR);
   TLocalEntityResource first, second;
   second.global.minimapMarker.SetMarker(static_cast<TEResource*>(markerRef.Get()));
-  second.occlusionFadingEnabled = 1;
+  second.GetOcclusionFading().enabled = 1;
   TERef ref;
   ScheduledEntity* entity = AddEntity(ref);
   ASSERT_EQ(entity->BindResource(&first), 0);
@@ -367,7 +367,9 @@ TEST(LocalEntityPartsTest, SecondaryPartsAreTheSphereVolumesScaled) {
   EXPECT_EQ(entity.ForEachSecondaryPart(&CountPart, 1, &radii), 0);
   EXPECT_EQ(entity.ForEachCollisionPart(&CountPart, 1, &radii), -1) << "no models, no resource";
   TLocalEntityResource resource;
-  resource.occlusionVolumes = {{0, {0.0f, 1.0f, 0.0f}, 2.0f}, {1, {0.0f, 0.0f, 0.0f}, 5.0f}, {0, {}, 0.5f}};
+  resource.GetOcclusionFading().AddVolume(0, {0.0f, 1.0f, 0.0f}, 2.0f);
+  resource.GetOcclusionFading().AddVolume(1, {0.0f, 0.0f, 0.0f}, 5.0f);
+  resource.GetOcclusionFading().AddVolume(0, {0.0f, 0.0f, 0.0f}, 0.5f);
   ASSERT_EQ(entity.BindResource(&resource), 0);
   entity.worldTransform.position = {10.0f, 0.0f, 0.0f};
   EXPECT_EQ(entity.ForEachCollisionPart(&CountPart, 1, &radii), 0);
@@ -446,7 +448,7 @@ TEST(LocalEntityResourceTest, ResourceQueriesAndNeutralValues) {
 
   TLocalEntityResource resource;
   resource.screenName = "Gate";
-  resource.occlusionFadingEnabled = 0;
+  resource.GetOcclusionFading().enabled = 0;
   ASSERT_EQ(entity.BindResource(&resource), 0);
   EXPECT_STREQ(entity.GetScreenName(), "Gate");
   EXPECT_TRUE(entity.BlocksProjectile(projectile.Get()));

@@ -11,6 +11,7 @@
 #include "game/Entity/LocalImage.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/World/KZScene.h"
+#include "render/Scene/RECamera.h"
 #include "sound/Multimedia.h"
 
 namespace {
@@ -35,12 +36,14 @@ class GameScene : public TKZScene, public TLocalImageScene {
   }
   int32_t GetCurrentLayer() override { return currentLayer; }
   bool IsLayerTintOn() override { return tint; }
+  bool IsCutSceneRunning() const override { return cutScene; }
 
   int32_t counter = 0;
   int32_t frameTimes[2] = {11, 22};
   int32_t players = 2;
   int32_t currentLayer = -1;
   bool tint = true;
+  bool cutScene = false;
   std::vector<TTaskIconRecord> icons;
   std::vector<uint8_t> effects;
   std::vector<std::vector<int32_t>> played;
@@ -182,7 +185,8 @@ TEST_F(LocalImageSceneTest, OcclusionPartsAreTheScaledSphereVolumes) {
   EXPECT_EQ(image.ForEachOcclusionPart(&CollectRadius, 1, &radii), 0);
   EXPECT_TRUE(radii.empty()) << "no resource";
   TLocalEntityResource resource;
-  resource.occlusionVolumes = {{0, {1.0f, 0.0f, 0.0f}, 2.0f}, {3, {}, 9.0f}};
+  resource.GetOcclusionFading().AddVolume(0, {1.0f, 0.0f, 0.0f}, 2.0f);
+  resource.GetOcclusionFading().AddVolume(3, {0.0f, 0.0f, 0.0f}, 9.0f);
   image.resource = &resource;
   EXPECT_EQ(image.ForEachOcclusionPart(&CollectRadius, 2, &radii), 0);
   EXPECT_TRUE(radii.empty()) << "another mode skips the volumes";
@@ -197,6 +201,51 @@ TEST_F(LocalImageSceneTest, OcclusionPartsAreTheScaledSphereVolumes) {
             0);
   EXPECT_EQ(visits, 0) << "no model";
   image.resource = nullptr;
+}
+
+TEST_F(LocalImageSceneTest, OcclusionFadesAnImageSquarelyInTheWayOnlyWhileItsEntityEnablesIt) {
+  TLocalEntityResource resource;
+  resource.GetOcclusionFading().useHitVolumes = 0;
+  resource.GetOcclusionFading().AddVolume(0, {0.0f, 0.0f, 0.0f}, 2.0f);
+  image.resource = &resource;
+  Add(image, 50);
+  image.transform.position = {0.0f, 0.0f, 0.0f};
+  image.boundingSphere = {{0.0f, 0.0f, 0.0f}, 2.0f};
+  image.visibility |= TKZLocalImage::kVisibilityA;
+  TRECamera camera;
+  camera.SetPosition({0.0f, 0.0f, -10.0f});
+  const TEVector3 target = {0.0f, 0.0f, 10.0f};
+  auto factor = [&](const TKZOcclusionParameters* parameters = nullptr) {
+    scene.currentTime += 3000000;  // past the smoothing's memory
+    return image.GetOcclusionFactor(&camera, parameters, &target);
+  };
+
+  image.secondDisplay = 0;  // the entity's "Enabled" is false
+  EXPECT_FLOAT_EQ(factor(), 1.0f);
+  image.secondDisplay = 1;
+  EXPECT_FLOAT_EQ(factor(), 0.0f) << "squarely in the way: the strongest alpha";
+  EXPECT_FLOAT_EQ(image.GetOcclusionFactor(&camera, nullptr, nullptr), 1.0f) << "no look-at point";
+  resource.GetOcclusionFading().overrideGradientEnabled = 1;
+  resource.GetOcclusionFading().overrideGradient.SetStrongestAlpha(0.4f);
+  EXPECT_FLOAT_EQ(factor(), 0.4f);
+  scene.cutScene = true;
+  EXPECT_FLOAT_EQ(factor(), 1.0f);
+  scene.cutScene = false;
+  scene.flags |= TKZScene::kFlagNoOcclusion;
+  EXPECT_FLOAT_EQ(factor(), 1.0f);
+  scene.flags &= ~TKZScene::kFlagNoOcclusion;
+  resource.GetOcclusionFading().volumes.SetCount(0);
+  EXPECT_FLOAT_EQ(factor(), 1.0f) << "nothing of it in the way";
+
+  // Smoothing: out of the way, then 0.1 s later squarely in it, fading out at
+  // 1.5 a second.
+  resource.GetOcclusionFading().AddVolume(0, {0.0f, 0.0f, 0.0f}, 2.0f);
+  resource.GetOcclusionFading().overrideGradientEnabled = 0;
+  image.boundingSphere.centre = {60.0f, 0.0f, 0.0f};
+  EXPECT_FLOAT_EQ(factor(), 1.0f);
+  image.boundingSphere.centre = {0.0f, 0.0f, 0.0f};
+  scene.currentTime += 100000;
+  EXPECT_NEAR(image.GetOcclusionFactor(&camera, nullptr, &target), 0.85f, 1e-5f);
 }
 
 }  // namespace

@@ -1,0 +1,340 @@
+// The game's client scene: dialogue and subtitles, the cut-scene fade, the
+// debug-info command, the selection images and the game view messages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/Text/EDictionary.h"
+#include "game/App/ClientCommands.h"
+#include "game/App/ClientScene.h"
+#include "game/App/CoreClasses.h"
+#include "kz/Sound/KZSoundEngine.h"
+
+namespace {
+
+// Records the streams the scene plays and the sounds it stops.
+class SpeechSound : public ISESoundEngine {
+ public:
+  SpeechSound() { SetSoundEngine(this); }
+  ~SpeechSound() override { SetSoundEngine(nullptr); }
+  int32_t QueuePlaySample(const TSESamplePlayInfo&) override { return NextPlayId(); }
+  void QueueStopSound(int32_t playId) override { stopped.push_back(playId); }
+  void PlayStream(uint32_t, const TSEStreamPlayInfo& record) override { streams.push_back(record.name); }
+  void StopMusic(int64_t) override {}
+  void FadeMusic(float, int64_t) override {}
+  void StopAmbient(int64_t) override {}
+  void FadeAmbient(float, int64_t) override {}
+  void SetGlobalReverb(float, float, float) override {}
+  void SetListenerInformation(uint32_t, const TEVector3&, const TEVector3&, const TEVector3&) override {}
+  int32_t QueryStreamLength(const char*, int64_t*) override { return -1; }
+  void StopListenerSounds(uint32_t) override {}
+  void DeliverListenerCallbacks(uint32_t) override {}
+  int32_t NextPlayId() override { return ++lastId; }
+  std::vector<std::string> streams;
+  std::vector<int32_t> stopped;
+  int32_t lastId = 40;
+};
+
+// The local player slot: what the client submits.
+class CommandSink : public IKZLocalPlayers {
+ public:
+  CommandSink() { SetLocalPlayers(this); }
+  ~CommandSink() override { SetLocalPlayers(nullptr); }
+  void* BindPlayer(TKZClient*, void*, int32_t& index) override {
+    index = 0;
+    return this;
+  }
+  void LeavePlayer(TKZClient*, int32_t) override {}
+  HRESULT SubmitClientCommand(void*, TKZClientCommand* command) override {
+    if (command->IsKindOf(TDebugInfoCommand::kClassId)) {
+      const auto* info = static_cast<TDebugInfoCommand*>(command);
+      sent.push_back("debug " + std::to_string(info->values[0]) + " " + std::to_string(info->values[1]));
+    } else if (command->IsKindOf(TEndSpeechCommand::kClassId)) {
+      sent.push_back("end speech " + std::to_string(static_cast<TEndSpeechCommand*>(command)->speech));
+    }
+    return 0;
+  }
+  bool SetFirstPlayerName(const char*, int32_t) override { return false; }
+  bool GetFirstPlayerName(TEString&) override { return false; }
+  std::vector<std::string> sent;
+};
+
+struct Line {
+  const char* key;
+  const char16_t* text;
+  bool speech;
+};
+
+class ClientSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TEDictionaryManager* manager = TEDictionaryManager::GetInstance();
+    auto* dictionary = new TEDictionary;
+    dictionary->SetOwner(manager);
+    dictionary->SetName("ClientSceneTest");
+    const Line lines[] = {
+        {"speech@test@four", u"one two three four", true},
+        {"speech@test@twelve", u"a b c d e f g h i j k l", true},
+        {"speech@test@ten", u"a b c d e f g h i j", true},
+        {"speech@test@silent", u"no stream here", false},
+    };
+    for (const Line& line : lines) {
+      auto* item = new TEDictionaryItem;
+      LowerAsciiInto(item->key, line.key);
+      item->native.SetWideText(line.text);
+      item->hasSpeech = line.speech;
+      dictionary->AddItem(item);
+      item->Release();
+    }
+    manager->AddDictionary(dictionary);
+    dictionary->Release();
+    scene.client = &client;
+    scene.soundListener = 1;
+    client.BindLocalPlayer(0);
+    client.Activate();
+  }
+  void TearDown() override {
+    scene.client = nullptr;
+    client.UnbindLocalPlayer();
+    TEDictionaryManager::GetInstance()->UnloadDictionary("ClientSceneTest");
+  }
+  void Speak(int32_t id, const char* key, uint8_t positional = 1) {
+    TSpeechRecord record;
+    record.speechId = id;
+    record.positional = positional;
+    std::strncpy(record.textKey, key, sizeof(record.textKey) - 1);
+    uint8_t block[kSpeechRecordBytes];
+    PackSpeechRecord(record, block);
+    scene.HandleMessage(kSceneStartSpeech, block, kSpeechRecordBytes);
+  }
+  void Frame(int64_t elapsed) {
+    now += elapsed;
+    scene.Update(TKZSceneFrameTime{now, elapsed});
+  }
+
+  SpeechSound sound;
+  CommandSink sink;
+  TClient client;
+  TScene scene;
+  int64_t now = 0;
+};
+
+TEST_F(ClientSceneTest, SubtitlesShowAQuarterSecondAWordAndAtLeastTwoSecondsMore) {
+  struct Case {
+    const char* key;
+    int64_t shown;
+  } cases[] = {
+      {"speech@test@four", 3000000},    // 1 s, below 2: plus 2
+      {"speech@test@twelve", 3000000},  // 3 s
+      {"speech@test@ten", 2500000},     // 2.5 s
+  };
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    Speak(id, c.key);
+    EXPECT_EQ(scene.speech.speechId, id) << c.key;
+    EXPECT_EQ(client.subtitleTime, c.shown) << c.key;
+    EXPECT_TRUE(client.speechLineShown);
+    EXPECT_EQ(sound.streams.back(), c.key);
+    ++id;
+  }
+  EXPECT_STREQ(scene.subtitle.CStr(), "a b c d e f g h i j");
+  // The earlier lines were stopped with their sound kept, each reported ended.
+  EXPECT_TRUE(sound.stopped.empty());
+  EXPECT_EQ(sink.sent, (std::vector<std::string>{"end speech 1", "end speech 2"}));
+
+  // A key without a speech stream.
+  const int64_t before = client.subtitleTime;
+  Speak(9, "speech@test@silent");
+  EXPECT_EQ(scene.speech.speechId, 3);
+  EXPECT_EQ(client.subtitleTime, before);
+}
+
+TEST_F(ClientSceneTest, StopSpeechOfAnotherLineChangesNothing) {
+  Speak(7, "speech@test@four");
+  const uint8_t other[8] = {8, 0, 0, 0, 1, 0, 0, 0};
+  scene.HandleMessage(kSceneStopSpeechOf, other, sizeof(other));
+  EXPECT_EQ(scene.speech.speechId, 7);
+  EXPECT_TRUE(sound.stopped.empty());
+  EXPECT_TRUE(sink.sent.empty());
+
+  const uint8_t same[8] = {7, 0, 0, 0, 1, 0, 0, 0};
+  scene.HandleMessage(kSceneStopSpeechOf, same, sizeof(same));
+  EXPECT_EQ(scene.speech.speechId, -1);
+  EXPECT_EQ(sound.stopped, std::vector<int32_t>{sound.lastId});
+  EXPECT_EQ(sink.sent, std::vector<std::string>{"end speech 7"});
+  EXPECT_STREQ(scene.subtitle.CStr(), "");
+
+  // The stream's finish keeps the subtitle a second, then it goes.
+  Speak(11, "speech@test@four");
+  scene.OnSpeechFinished(11);
+  EXPECT_EQ(scene.speech.speechId, -1);
+  EXPECT_EQ(scene.subtitleTimer, TScene::kSubtitleHold);
+}
+
+TEST_F(ClientSceneTest, CutSceneFadeMovesAtMostAFifteenthOfASecondPerFrame) {
+  const uint8_t fadeOut[8] = {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0xFF, 0x00};  // 1.0 s, red
+  scene.HandleMessage(kSceneCutSceneFadeOut, fadeOut, sizeof(fadeOut));
+  ASSERT_TRUE(scene.cutSceneFade.active);
+  Frame(1000000);  // a one-second frame
+  EXPECT_NEAR(scene.cutSceneFade.remaining, 1.0f - TScreenFade::kMaxSceneStep, 1e-6f);
+  EXPECT_NEAR(scene.cutSceneFade.level, TScreenFade::kMaxSceneStep, 1e-6f);
+  EXPECT_EQ(scene.cutSceneFade.colour, 0xFF0000u);
+  for (int i = 0; i < 14; ++i) Frame(1000000);
+  EXPECT_TRUE(scene.cutSceneFade.active) << "fifteen frames of 1/15 s stop just short";
+  Frame(1000000);
+  EXPECT_FALSE(scene.cutSceneFade.active);
+  EXPECT_FLOAT_EQ(scene.cutSceneFade.level, 1.0f);
+
+  // Without values: the default second and white, back to clear.
+  scene.HandleMessage(kSceneCutSceneFadeIn, nullptr, 0);
+  EXPECT_FLOAT_EQ(scene.cutSceneFade.duration, 1.0f);
+  Frame(33333);
+  EXPECT_EQ(scene.cutSceneFade.colour, 0xFFFFFFu);
+  EXPECT_LT(scene.cutSceneFade.level, 1.0f);
+
+  // The display's fade lands in one long frame.
+  TScreenFade display;
+  display.Start(1.0f, 0, 1.0f);
+  display.Advance(1.0f);
+  EXPECT_FALSE(display.active);
+  EXPECT_FLOAT_EQ(display.level, 1.0f);
+}
+
+TEST_F(ClientSceneTest, DebugInfoGoesOutOnlyWhenTheModeChanges) {
+  Frame(10000);
+  Frame(10000);
+  EXPECT_TRUE(sink.sent.empty());
+  scene.debugInfoMode = 3;
+  Frame(10000);
+  Frame(10000);
+  EXPECT_EQ(sink.sent, std::vector<std::string>{"debug 1 3"});
+  // An inactive client sends nothing, but the mode is remembered.
+  client.Deactivate();
+  scene.debugInfoMode = 4;
+  Frame(10000);
+  client.Activate();
+  Frame(10000);
+  EXPECT_EQ(sink.sent.size(), 1u);
+}
+
+TEST_F(ClientSceneTest, CutScenesHideTheHudAndRestoreItsFlag) {
+  scene.flags |= TScene::kFlagHud | TScene::kFlagHudAfterCutScene;
+  client.hudShown = true;
+  Speak(5, "speech@test@four");
+  uint8_t block[kCutSceneRecordBytes] = {};
+  block[28] = 1;  // letterbox
+  scene.HandleMessage(kSceneBeginCutScene, block, sizeof(block));
+  EXPECT_TRUE(scene.IsCutSceneRunning());
+  EXPECT_EQ(scene.speech.speechId, -1) << "a running line stops";
+  EXPECT_EQ(scene.flags & TScene::kFlagHud, 0u);
+  EXPECT_FLOAT_EQ(scene.letterboxTarget, 0.075f);
+  EXPECT_FALSE(client.hudShown);
+  EXPECT_TRUE(client.cameraOnCutScene);
+  EXPECT_EQ(client.control.keptSwitches, 1);
+
+  scene.skipping = 1;  // skipping ignores the starts, not the end
+  scene.HandleMessage(kSceneBeginCutScene, block, sizeof(block));
+  scene.HandleMessage(kSceneKeptControl, nullptr, 0);
+  EXPECT_EQ(client.control.keptSwitches, 1);
+  scene.HandleMessage(kSceneEndCutScene, nullptr, 0);
+  EXPECT_FALSE(scene.IsCutSceneRunning());
+  EXPECT_NE(scene.flags & TScene::kFlagHud, 0u);
+  EXPECT_TRUE(client.hudShown);
+  EXPECT_FALSE(client.cameraOnCutScene);
+  EXPECT_FLOAT_EQ(scene.letterboxTarget, 0.0f);
+}
+
+TEST_F(ClientSceneTest, MalformedGameMessagesChangeNothing) {
+  uint8_t speech[kSpeechRecordBytes + 1];
+  TSpeechRecord record;
+  record.speechId = 3;
+  std::strcpy(record.textKey, "speech@test@four");
+  PackSpeechRecord(record, speech);
+  uint8_t unterminated[kSpeechRecordBytes];
+  std::memcpy(unterminated, speech, sizeof(unterminated));
+  std::memset(unterminated + 24, 'x', TSpeechRecord::kKeySize);
+  const char escape[] = "..\\..\\Saves\\profile.dat";
+  const char absolute[] = "C:\\video.bik";
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int32_t type;
+    const void* data;
+    int32_t size;
+  } cases[] = {
+      {kSceneStartSpeech, speech, kSpeechRecordBytes + 1},
+      {kSceneStartSpeech, speech, kSpeechRecordBytes - 1},
+      {kSceneStartSpeech, unterminated, kSpeechRecordBytes},
+      {kSceneStartSpeech, nullptr, kSpeechRecordBytes},
+      {kSceneCutSceneFadeOut, speech, 4},
+      {kSceneCutSceneFadeOut, &nan, 4},
+      {kSceneBeginCutScene, speech, kCutSceneRecordBytes - 1},
+      {kSceneCutSceneCamera, speech, kCutSceneCameraBytes + 4},
+      {kScenePlayVideo, escape, sizeof(escape)},
+      {kScenePlayVideo, absolute, sizeof(absolute)},
+      {kScenePlayVideo, "abc", 3},  // no terminating zero within the block
+      {kSceneLetterbox, &nan, 4},
+      {kSceneShowBanner, speech, 4},
+      {kSceneStopSpeechOf, speech, -8},
+  };
+  for (const Case& c : cases) scene.HandleMessage(c.type, c.data, c.size);
+  EXPECT_EQ(scene.speech.speechId, -1);
+  EXPECT_FALSE(scene.cutSceneFade.active);
+  EXPECT_FALSE(scene.IsCutSceneRunning());
+  EXPECT_EQ(scene.choice, 0);
+  EXPECT_FLOAT_EQ(scene.letterboxTarget, 0.0f);
+  EXPECT_TRUE(sound.streams.empty());
+}
+
+// --- Selection images --------------------------------------------------------------------
+
+#define VT_IMAGE(Name, Id)                      \
+  class Name : public TKZImage {                \
+    TE_CLASS_INFO(Name, TKZImage, Id)           \
+  };
+VT_IMAGE(PlayerImage, 0x46002a)
+VT_IMAGE(MinimapImage, 0x46bbf1)
+VT_IMAGE(MarkerImage, 0x46bc11)
+VT_IMAGE(CharacterImage, 0x464017)
+#undef VT_IMAGE
+
+TEST(SelectionImages, EachSelectionTakesItsOwnImagesOnly) {
+  PlayerImage player;
+  MinimapImage minimap;
+  MarkerImage marker;
+  CharacterImage character;
+  TKZImage plain;
+  TKZImage* images[] = {&player, &minimap, &marker, &character, &plain};
+  TPlayerSelectionI players;
+  TMinimapSelectionI minimaps;
+  TMinimapMarkerSelectionI markers;
+  TCharacterSelectionI characters;
+  TKZImageSelection* selections[] = {&players, &minimaps, &markers, &characters};
+  for (int s = 0; s < 4; ++s)
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(selections[s]->AcceptsImage(images[i]), s == i) << s << " " << i;
+  EXPECT_FALSE(players.AcceptsImage(nullptr));
+}
+
+TEST(SelectionImages, TheSceneListsThePlayerMinimapAndMarkerSelections) {
+  TScene scene;
+  TKZImageSelectionList& list = scene.GetImageManager().GetSelections();
+  EXPECT_GE(list.IndexOf(&scene.GetPlayerSelection()), 0);
+  EXPECT_GE(list.IndexOf(&scene.GetMinimapSelection()), 0);
+  EXPECT_GE(list.IndexOf(&scene.GetMarkerSelection()), 0);
+  EXPECT_LT(list.IndexOf(&scene.GetCharacterSelection()), 0);
+
+  // The image manager files a player image into the player selection.
+  ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+  PlayerImage player;
+  player.entityId = 12;
+  scene.GetImageManager().AddImage(&player);
+  EXPECT_EQ(scene.GetPlayerSelection().GetCount(), 1);
+  EXPECT_EQ(scene.GetPlayerCount(), 1);
+  EXPECT_EQ(scene.GetMinimapSelection().GetCount(), 0);
+  scene.GetImageManager().RemoveImage(&player);
+  EXPECT_EQ(scene.GetPlayerSelection().GetCount(), 0);
+}
+
+}  // namespace
