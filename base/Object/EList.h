@@ -36,6 +36,8 @@ class TEList : public TEObject {
   // Removes the last entry equal to `value`; returns its former index or -1.
   int32_t Remove(uintptr_t value);
   int32_t Remove(const void* pointer) { return Remove(reinterpret_cast<uintptr_t>(pointer)); }
+  // Sets the count to 0, keeping the array.
+  void Empty() { count_ = 0; }
   // Empties the list and frees its array (to the heap it came from).
   void Clear() {
     count_ = 0;

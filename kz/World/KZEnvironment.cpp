@@ -705,10 +705,10 @@ HRESULT TKZEnvironmentManager::ApplyEnvironment(TKZScene* scene, TRERenderer* re
     NormalisedInto(f.light1Direction, s.directionB);
     s.colourC = f.light1Color;
   }
-  TRESceneGlobals& globals = GetRenderSceneGlobals();
-  globals.windSpeed = f.windSpeed;
-  globals.windDirection[0] = f.windDirection[0];
-  globals.windDirection[1] = f.windDirection[1];
+  TREPublishedWind& wind = PublishedWind();
+  wind.speed = f.windSpeed;
+  wind.directionX = f.windDirection[0];
+  wind.directionZ = f.windDirection[1];
   if (sunGlare) {
     for (int32_t c = 0; c < 3; ++c) sunGlare->additive[c] = ColourChannel(f.sunAdditiveColor, 2 - c) / 256.0f;
     sunGlare->additiveOn = (f.sunAdditiveColor & 0x00FFFFFF) != 0 ? 1 : 0;

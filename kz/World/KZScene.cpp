@@ -71,7 +71,7 @@ HRESULT TKZScene::Initialize(const TKZSceneSettings* given) {
   TRESceneSettings base;
   base.camera = settings.camera;
   base.gridMaximum = {static_cast<float>(settings.mapWidth), 256.0f, static_cast<float>(settings.mapDepth)};
-  InitializeScene(base);
+  TREScene::Initialize(base);
 
   client = settings.client;
   applicationContext = settings.applicationContext;
@@ -160,7 +160,7 @@ HRESULT TKZScene::Activate(bool refresh) {
   motionManager_.active = 1;
 
   const HRESULT reset = environment_.ResetForMap(core_);
-  windClock = 0.0f;
+  windPhase = 0.0f;
   return reset < 0 ? reset : 0;
 }
 
@@ -246,7 +246,7 @@ void TKZScene::UpdateScene(const TKZClientFrameRecord& record) {
 }
 
 void TKZScene::Update(const TKZSceneFrameTime& frame) {
-  TREScene::UpdateScene(frame.currentTime, frame.elapsed);
+  TREScene::Update(frame.currentTime);
   currentTime = frame.currentTime;
   if (!IsActive()) return;
   if (TRECamera* camera = GetCamera()) {

@@ -24,19 +24,7 @@ int32_t TREEffectTrace::IndexOf(const char* operation, int32_t from) const {
   return -1;
 }
 
-// ---- Point lights and the post-process chain -----------------------------------------
-
-HRESULT TREPointLightList::SetupPointLights(TEObject*) {
-  Note("SetupPointLights");
-  return 0;
-}
-
-HRESULT TREPointLightList::RenderPointLights(TRETexture*) {
-  Note("RenderPointLights");
-  return 0;
-}
-
-void TREPointLightList::Release() { Note("ReleasePointLights"); }
+// ---- The post-process chain ---------------------------------------------------------
 
 bool TREPostProcess::InitializePostProcess(TREDevice* device) {
   Note("InitializePostProcess");

@@ -1,6 +1,6 @@
 // The renderer's effect buffers: the particle pools, the lightning and
-// sword-trail buffers (their own headers), and, as far as the frame drives
-// them, the point lights and the post-process chain. These note every
+// sword-trail buffers and the point-light pass (their own headers), and, as
+// far as the frame drives it, the post-process chain. These note every
 // operation the renderer calls in a fixed trace (no heap use), so the
 // frame's order can be checked; the particle systems note their frame steps
 // there too.
@@ -44,14 +44,6 @@ class TREEffectBase {
   }
   TERef device_;
   TREEffectTrace* trace_;
-};
-
-class TREPointLightList : public TREEffectBase {
- public:
-  explicit TREPointLightList(TREEffectTrace* trace = nullptr) : TREEffectBase(trace) {}
-  HRESULT SetupPointLights(TEObject* resourceManager);
-  HRESULT RenderPointLights(TRETexture* sceneTexture);
-  void Release();
 };
 
 class TREPostProcess : public TREEffectBase {

@@ -19,6 +19,7 @@
 #include "render/Device/RERenderTarget.h"
 #include "render/Device/REStateRecord.h"
 #include "render/Effects/REEffects.h"
+#include "render/Effects/REPointLights.h"
 #include "render/Frame/REDistortion.h"
 #include "render/Frame/RERenderList.h"
 #include "render/Frame/RERenderSettings.h"
@@ -224,7 +225,7 @@ class TRERenderer : public TEObject {
   TRELightning lightning;
   TRESwordTrails swordTrails;
   TREDistortionParticles distortion;
-  TREPointLightList pointLights{&effectTrace};
+  TREPointLightPass pointLights{this, &effectTrace};
   int32_t requestedSplitLayout = 0;
   int32_t appliedSplitLayout = 0;
   int32_t viewIndex = 0;

@@ -146,7 +146,7 @@ HRESULT TRERenderer::Shutdown() {
   TREDevice* d = GetDevice();
   if (d == nullptr) return -1;
   renderProfile.ReleaseRenderProfile();
-  pointLights.Release();
+  pointLights.ReleasePointLights();
   postProcess.Release();
   UnloadShaderPrograms(d);
   // The lists are emptied but keep their storage, so a renderer initialised
@@ -370,7 +370,7 @@ HRESULT TRERenderer::RunMainPass() {
   } else {
     step(postProcess.RenderShadows());
     if (effectFlags[0] & kSpecularPass) step(RunSpecularPass());
-    if (settings.pointLights) step(pointLights.RenderPointLights(sceneTexture));
+    if (settings.pointLights) step(pointLights.RenderPointLights(camera, sceneTexture));
     if (effectFlags[0] & kThirdStep) step(postProcess.RenderEmissive(sceneTexture));
     step(RenderBucket12Pass());
     step(RunFogPass());

@@ -82,10 +82,6 @@ int32_t GridCellNumber(float v, float origin, float inverseSize, int32_t count) 
   return static_cast<int32_t>(f);
 }
 
-void TREOctreeObjectList::Empty() {
-  while (GetCount() > 0) Remove(GetAt(GetCount() - 1));
-}
-
 TREOctree::TREOctree() {
   const TEVector3 infinite = {kInfinity, kInfinity, kInfinity};
   InitNode(&outside_, this, nullptr, infinite, infinite, 0.0f, 0);

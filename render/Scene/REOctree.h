@@ -74,8 +74,6 @@ class TREOctreeObjectList : public TEList {
 
  public:
   OctreeEntry* GetEntry(int32_t index) const { return reinterpret_cast<OctreeEntry*>(GetAt(index)); }
-  // Sets the count to 0, keeping the array.
-  void Empty();
 };
 
 struct TREOctreeSettings {

@@ -1,24 +1,23 @@
-// The render-side scene as far as the renderer reads it: the camera it draws
-// with, the extent of its grid, the time of its last update and the time
-// since, the wind clock its update advances, and the two hooks the renderer
-// calls around a frame (a derived scene applies its environment in
-// PrepareRender). Its octree of point lights comes with the full scene.
+// The render-side scene: what drawing needs beyond the images themselves.
+// It owns the octree of the scene's point lights, a counted reference to the
+// camera, the scene clock, the wind values the shaders read and the wind
+// field (gust signal and local disturbances). The engine core's scene
+// derives from it; it calls Initialize when a map is set up, Update and
+// PrepareRender once per frame, and the deferred point-light pass gathers
+// the visible lights through CollectVisibleLights.
+//
+// Main thread only; the published wind values and the shared lists are
+// program-wide and unlocked.
 #pragma once
 #include <cstdint>
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "render/Scene/RECamera.h"
+#include "render/Scene/REOctree.h"
+#include "render/Scene/REWindField.h"
 
 class TRERenderer;
-
-// The render engine's process-wide scene values: the wind the scene's
-// animation reads. A scene copies its own into them before it is drawn.
-struct TRESceneGlobals {
-  float windSpeed = 1.0f;
-  float windDirection[2] = {0.0f, 0.0f};
-};
-TRESceneGlobals& GetRenderSceneGlobals();
 
 // What a render scene is initialised with.
 struct TRESceneSettings {
@@ -31,28 +30,55 @@ class TREScene : public TEObject {
   TE_CLASS_INFO(TREScene, TEObject, 0x4100c2)
 
  public:
-  TREScene() = default;
+  // Octree root cells of 64, nodes down to 8; the octree reaches this far
+  // below and above the grid's y extent.
+  static constexpr int32_t kOctreeRootSize = 64;
+  static constexpr int32_t kOctreeMinimumNodeSize = 8;
+  static constexpr float kOctreeVerticalMargin = 32.0f;
+
+  // The empty octree, the wind field reporting its table position and wind
+  // strength into this scene's fields, the default wind.
+  TREScene();
+  TREScene(const TREScene&) = delete;
+  TREScene& operator=(const TREScene&) = delete;
+  // The wind field goes first, then the camera, then the octree (member
+  // order).
   ~TREScene() override = default;
 
-  // Keeps the camera (counted) and the grid's extent. 0.
-  HRESULT InitializeScene(const TRESceneSettings& settings);
-  // The update time and elapsed time; the wind clock advances by the elapsed
-  // seconds times the global wind speed.
-  void UpdateScene(int64_t currentTime, int64_t elapsedTime);
-
-  // The renderer is about to draw this scene: the scene's wind values go to
-  // the render engine's globals.
+  // The renderer is about to draw this scene: the scene's wind speed,
+  // setting, strength and direction become the published wind values. The
+  // argument is for derived scenes.
   virtual void PrepareRender(TRERenderer* renderer);
+  // Empty here; derived scenes keep the renderer.
   virtual void SetRenderer(TRERenderer*) {}
+
+  // -1 without a camera (nothing changes). Else the octree over the bounds
+  // widened by 32 on y both ways, the wind field over the bounds as given,
+  // and the camera (kept counted; the same camera keeps its reference). 0.
+  int32_t Initialize(const TRESceneSettings& settings);
+  // Once per frame, `now` in microseconds: the elapsed time since the last
+  // update (0 on the first and when the clock went back), the wind phase and
+  // gusts (while gusts are enabled), the disturbances' ageing, and the gust
+  // table published.
+  void Update(int64_t now);
+  // Appends the lights of kinds 1 and 4 whose spheres the camera's frustum
+  // sees to the program's point-light list (not emptied here); the shared
+  // octree result list is emptied first. Nothing without a camera.
+  void CollectVisibleLights();
 
   TRECamera* GetCamera() const { return camera.As<TRECamera>(); }
 
+  TREOctree octree;
   TERef camera;
-  TEVector3 gridMinimum = {0.0f, 0.0f, 0.0f};
-  TEVector3 gridMaximum = {0.0f, 0.0f, 0.0f};
-  int64_t lastUpdateTime = 0;  // microseconds
+  int64_t lastUpdateTime = 0;  // microseconds; 0: none yet
   int64_t elapsed = 0;         // microseconds since the previous update
-  float windClock = 0.0f;      // seconds of animation, scaled by the wind speed
-  float windSpeed = 1.0f;
-  float windDirection[2] = {0.0f, 0.0f};
+  float windSpeed = 0.5f;
+  int32_t auxiliaryValue = 0;
+  int16_t windSetting = 0;
+  float windStrength = 0.70710677f;
+  float windDirectionX = 0.5f;
+  float windDirectionZ = -0.5f;
+  float auxiliarySetting = 40.0f;
+  SceneWindField windField;
+  float windPhase = 0.0f;  // accumulated wind time
 };

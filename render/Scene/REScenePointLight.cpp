@@ -11,6 +11,11 @@ constexpr float kEntryRadius = 0.95f;  // range 1 less the margin
 
 }  // namespace
 
+TREPointLightList& PointLightList() {
+  static TREPointLightList* list = new TREPointLightList;
+  return *list;
+}
+
 void TREOctree::InsertObject(TREScene* s, ScenePointLight* light) {
   light->scene = s;
   LinkEntry(&light->entry);

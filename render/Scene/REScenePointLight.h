@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/Math/EMath.h"
+#include "base/Object/EList.h"
 #include "render/Scene/REOctree.h"
 
 class TREScene;
@@ -62,3 +63,16 @@ class ScenePointLight {
   float flickerFrequency = 1.0f;  // cycles per second
   float flickerAmplitude = 0.0f;
 };
+
+// The point lights of the current frame (plain pointers, not owned): the
+// scene's light gathering appends the visible ones, the deferred point-light
+// pass empties the list at its start and draws from it.
+class TREPointLightList : public TEList {
+  TE_CLASS_INFO(TREPointLightList, TEList, 0x41063a)
+
+ public:
+  ScenePointLight* GetLight(int32_t index) const { return reinterpret_cast<ScenePointLight*>(GetAt(index)); }
+};
+
+// The program's one list, created on first use.
+TREPointLightList& PointLightList();
