@@ -84,8 +84,11 @@ void RegisterRenderClassTable() {
   RegisterObjectClass<TRETextureLink>();
   RegisterObjectClass<TREAnimationLink>();
   RegisterObjectClass<TREImage>();
-  // The pictures, sprites and alpha masks join here with the interface's
-  // drawing.
+  RegisterObjectClass<TREImageLink>();
+  RegisterObjectClass<TREPicture16>();
+  RegisterObjectClass<TRESprite16>();
+  RegisterObjectClass<TREAlphaMask>();
+  RegisterObjectClass<TREPicture32>();
   RegisterObjectClass<TRETextureAtlas>();
   RegisterObjectClass<TRETextureAtlasRow>();
   RegisterObjectClass<TRETextureAtlasColumn>();
