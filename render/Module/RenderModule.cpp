@@ -22,6 +22,7 @@
 #include "render/Resources/REImageReader.h"
 #include "render/Resources/RETextureAtlas.h"
 #include "render/Effects/REEffects.h"
+#include "render/Materials/RECurve.h"
 #include "render/Materials/REMaterial.h"
 #include "render/Materials/RERenderProfile.h"
 #include "render/Models/REAnimation.h"
@@ -92,6 +93,11 @@ void RegisterRenderClassTable() {
   RegisterObjectClass<TRETextureAtlas>();
   RegisterObjectClass<TRETextureAtlasRow>();
   RegisterObjectClass<TRETextureAtlasColumn>();
+  RegisterObjectClass<TRETextureAtlasColumnList>();
+  RegisterObjectClass<TRECurveControlPoint>();
+  RegisterObjectClass<TRECurveControlPointList>();
+  RegisterObjectClass<TRELinearCurve>();
+  RegisterObjectClass<TRECurveGraph>();
   RegisterObjectClass<TREFont>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREModelMatrixMap>();
