@@ -22,6 +22,7 @@
 #include "render/Resources/REImageReader.h"
 #include "render/Resources/RETextureAtlas.h"
 #include "render/Effects/REEffects.h"
+#include "render/Materials/RECurve.h"
 #include "render/Materials/REMaterial.h"
 #include "render/Materials/RERenderProfile.h"
 #include "render/Models/REAnimation.h"
@@ -84,11 +85,19 @@ void RegisterRenderClassTable() {
   RegisterObjectClass<TRETextureLink>();
   RegisterObjectClass<TREAnimationLink>();
   RegisterObjectClass<TREImage>();
-  // The pictures, sprites and alpha masks join here with the interface's
-  // drawing.
+  RegisterObjectClass<TREImageLink>();
+  RegisterObjectClass<TREPicture16>();
+  RegisterObjectClass<TRESprite16>();
+  RegisterObjectClass<TREAlphaMask>();
+  RegisterObjectClass<TREPicture32>();
   RegisterObjectClass<TRETextureAtlas>();
   RegisterObjectClass<TRETextureAtlasRow>();
   RegisterObjectClass<TRETextureAtlasColumn>();
+  RegisterObjectClass<TRETextureAtlasColumnList>();
+  RegisterObjectClass<TRECurveControlPoint>();
+  RegisterObjectClass<TRECurveControlPointList>();
+  RegisterObjectClass<TRELinearCurve>();
+  RegisterObjectClass<TRECurveGraph>();
   RegisterObjectClass<TREFont>();
   RegisterObjectClass<TREDevice>();
   RegisterObjectClass<TREModelMatrixMap>();

@@ -23,13 +23,13 @@ namespace {
 constexpr FT_Int32 kGlyphLoadFlags = 0x9002;
 
 // The glyph slot's bitmap as 8-bit coverage rows in `rows`.
-TREGlyphBitmap CoverageOf(const FT_Bitmap& bitmap, std::vector<uint8_t>* rows) {
-  TREGlyphBitmap out;
+TREAtlasBitmap CoverageOf(const FT_Bitmap& bitmap, std::vector<uint8_t>* rows) {
+  TREAtlasBitmap out;
   out.width = static_cast<int32_t>(bitmap.width);
-  out.height = static_cast<int32_t>(bitmap.rows);
+  out.rows = static_cast<int32_t>(bitmap.rows);
   out.pitch = out.width;
-  rows->assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
-  for (int32_t y = 0; y < out.height; ++y) {
+  rows->assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows), 0);
+  for (int32_t y = 0; y < out.rows; ++y) {
     const uint8_t* from = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
     uint8_t* to = rows->data() + static_cast<size_t>(y) * out.width;
     for (int32_t x = 0; x < out.width; ++x)
@@ -78,16 +78,18 @@ int32_t IconWidth(const TREImage* icon, TREResourceManager* manager, int32_t siz
 
 TREFont::TREFont() {
   icons_.SetCount(kIconSlots);
-  auto* atlas = new TRETextureAtlas;
-  atlas->Initialize(kAtlasSize, kAtlasSize, kAtlasCell, kAtlasCell);
-  atlas_ = atlas;
-  atlas->Release();
+  atlas_.Adopt(new TRETextureAtlas);
+  TRETextureAtlas* atlas = GetAtlas();
+  atlas->width = atlas->height = kAtlasSize;
+  atlas->InitAtlasCells();
+  atlas->dynamicTexture = 1;
+  atlas->owner = this;
 }
 
 TREFont::~TREFont() {
   if (TRETextureAtlas* atlas = GetAtlas()) {
     if (atlas->GetDevice()) atlas->DetachDevice();
-    atlas->ClearUsedMarks();
+    atlas->owner = nullptr;
   }
   // The face reads the file's bytes: it goes first.
   ReleaseFace();
@@ -165,12 +167,11 @@ uint32_t GetGlyph(void** faceOut, uint16_t character, TREFont* font) {
   auto face = static_cast<FT_Face>(font->face_);
   if (faceOut) *faceOut = face;
   const FT_UInt index = FT_Get_Char_Index(face, character);
-  const int64_t key = TRETextureAtlas::MakeKey(std::abs(font->pixelSize_), static_cast<int32_t>(index));
   TRETextureAtlas* atlas = font->GetAtlas();
-  int32_t advance = 0, bearing = 0;
-  if (atlas->Lookup(key, &advance, &bearing)) {
-    face->glyph->metrics.horiAdvance = advance;
-    face->glyph->metrics.horiBearingY = bearing;
+  int32_t metrics[2] = {0, 0};
+  if (atlas->FindAtlasGlyph(std::abs(font->pixelSize_), static_cast<int32_t>(index), nullptr, nullptr, metrics)) {
+    face->glyph->metrics.horiAdvance = metrics[0];
+    face->glyph->metrics.horiBearingY = metrics[1];
     return index;
   }
   if (FT_Load_Glyph(face, index, kGlyphLoadFlags) != 0) {
@@ -180,8 +181,10 @@ uint32_t GetGlyph(void** faceOut, uint16_t character, TREFont* font) {
   }
   FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
   std::vector<uint8_t> rows;
-  atlas->AddGlyph(key, CoverageOf(face->glyph->bitmap, &rows), static_cast<int32_t>(face->glyph->metrics.horiAdvance),
-                  static_cast<int32_t>(face->glyph->metrics.horiBearingY));
+  metrics[0] = static_cast<int32_t>(face->glyph->metrics.horiAdvance);
+  metrics[1] = static_cast<int32_t>(face->glyph->metrics.horiBearingY);
+  atlas->InsertAtlasGlyph(static_cast<int32_t>(index), std::abs(font->pixelSize_),
+                          CoverageOf(face->glyph->bitmap, &rows), metrics);
   return index;
 }
 
