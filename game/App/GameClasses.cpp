@@ -20,6 +20,7 @@
 #include "game/Items/ItemSets.h"
 #include "game/Machines/CommitFilter.h"
 #include "game/Settings/Game.h"
+#include "game/Settings/QACheats.h"
 #include "game/Settings/Sides.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/AttachTracker.h"
@@ -128,7 +129,6 @@ VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
 VT_SHELL(TKillRecord, TEObject, 0x46900a)
 VT_SHELL(TKillRecordMap, TEObjectHashMap, 0x46900b)
 VT_SHELL(TKillTracker, TEObjectList, 0x469009)
-VT_SHELL(TScriptCheatData, TEObject, 0x4600c7)
 VT_SHELL(TFlammableObjectSC, TKZScriptControl, 0x46602b)
 VT_SHELL(TPlayerSC, TKZScriptControl, 0x460676)
 VT_SHELL(TExpansionSystemPack, TResourcePack, 0x4600de)
@@ -150,7 +150,6 @@ VT_CLASS_NAMED(KZEntityResourceListBase, "TKZEntityResourceList", TEObjectList, 
 VT_SHELL(TMinimapMarkerListR, KZEntityResourceListBase, 0x46bc17)
 VT_SHELL(TMultimediaListR, TEObjectList, 0x460771)
 VT_SHELL(TCombatStatsModifier, TEObject, 0x46bc2b)
-VT_SHELL(TResourceCheatScriptList, TEObjectList, 0x4600cf)
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
 

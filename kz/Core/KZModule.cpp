@@ -26,6 +26,7 @@
 #include "kz/Core/KZTimerManager.h"
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Script/KZProgressionEvent.h"
+#include "kz/Script/KZProgressionResource.h"
 #include "kz/Script/KZScript.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZHookUp.h"
@@ -178,6 +179,10 @@ int32_t StartupEngineCore() {
   // The scene's classes: environment sets, fades and reverb settings, the
   // scene dispatchers, the engine renderer and the picker.
   RegisterSceneClasses();
+  Register<TKZProgressionResourceData>();
+  Register<TKZProgressionEventResourceList>();
+  Register<TKZProgressionEventResource>();
+  Register<TKZProgressionGroupResource>();
   Register<TKZProgressionEventManager>();
   Register<TKZProgressionEventList>();
   Register<TKZProgressionEvent>();

@@ -1,6 +1,7 @@
 #include "kz/Script/KZProgressionEvent.h"
 
 #include "base/Storage/EStorageStream.h"
+#include "kz/Script/KZProgressionResource.h"
 
 void TKZProgressionEvent::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
@@ -62,6 +63,10 @@ void TKZProgressionEventManager::DetachEvents() {
 }
 
 void RegisterProgressionClasses() {
+  RegisterObjectClass<TKZProgressionResourceData>();
+  RegisterObjectClass<TKZProgressionEventResourceList>();
+  RegisterObjectClass<TKZProgressionEventResource>();
+  RegisterObjectClass<TKZProgressionGroupResource>();
   RegisterObjectClass<TKZProgressionEventManager>();
   RegisterObjectClass<TKZProgressionEventList>();
   RegisterObjectClass<TKZProgressionEvent>();

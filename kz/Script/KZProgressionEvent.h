@@ -108,5 +108,6 @@ class TKZProgressionEventManager : public TEObject {
   uint32_t flags_ = 0;
 };
 
-// Registers the manager, the list and the event, in that order.
+// Registers the progression data, the event resource list, the event
+// resource and the group resource, then the manager, the list and the event.
 void RegisterProgressionClasses();

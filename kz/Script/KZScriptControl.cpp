@@ -140,6 +140,12 @@ void TKZScriptControl::RemoveScriptLinks(int32_t scriptId) {
     if (TKZScriptTrigger* trigger = triggers_.GetTrigger(i)) trigger->RemoveLinkToScript(scriptId);
 }
 
+int32_t TKZScriptControl::RunScript(TKZEntity* entity, TKZScriptData* script, const char* label, TKZEntity* other) {
+  if (!manager_ || !manager_->IsOpen()) return -1;
+  const TKZScriptOrigin origin{TKZScriptOrigin::kResource, label, {0, 0}};
+  return manager_->ExecuteScript(entity, script, nullptr, other, &origin);
+}
+
 void TKZScriptControl::AddTrigger(TKZScriptTrigger* trigger) {
   if (!trigger) return;
   trigger->owner = this;

@@ -18,6 +18,7 @@
 class TEObjectList;
 class TKZEntity;
 class TKZScriptControl;
+class TKZScriptData;
 class TKZScriptManager;
 
 // What a trigger's run is given: the entity that raises the event, its
@@ -117,6 +118,11 @@ class TKZScriptControl : public TEObject {
   bool ReferencesScript(int32_t scriptId) const;
   // Every trigger drops its first link naming the script ID.
   void RemoveScriptLinks(int32_t scriptId);
+  // Runs a resource's script for one of its owner's events through the
+  // control's script manager, the label naming the run's origin: the
+  // manager's result, or -1 without running when the control has no manager
+  // or the manager's script state is not open.
+  int32_t RunScript(TKZEntity* entity, TKZScriptData* script, const char* label, TKZEntity* other);
 
  protected:
   // Appends an embedded trigger; its owner becomes this control.

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/Object/EList.h"
 #include "base/Object/EObject.h"
 #include "kz/Script/KZScriptControl.h"
 
@@ -82,6 +83,17 @@ class TKZScriptManager : public TEObject {
   // Scripts that ExecuteScript accepted since the manager was made.
   int32_t GetRunCount() const { return runCount_; }
 
+  // The running-event stack: the numbers of the entity script events being
+  // raised, the innermost on top. An event raised from inside another's
+  // scripts is pushed above it and popped before control returns.
+  void PushEvent(int32_t event) { events_.Add(event); }
+  // Removes the top entry; nothing when the stack is empty.
+  void PopEvent() { events_.RemoveAt(events_.GetCount() - 1); }
+  // What the level-script command "GetEvent" answers: the event on top of
+  // the stack, -1 when none is being raised.
+  int32_t GetEvent() const { return events_.GetCount() > 0 ? events_.GetAt(events_.GetCount() - 1) : -1; }
+  int32_t GetEventDepth() const { return events_.GetCount(); }
+
  protected:
   void SetOpen(bool open) { open_.store(open, std::memory_order_release); }
 
@@ -91,6 +103,7 @@ class TKZScriptManager : public TEObject {
   TEObject* owner_ = nullptr;
   const TEObjectList* scriptTable_ = nullptr;
   int32_t runCount_ = 0;
+  TEIntList events_;
 };
 
 // The engine core's own manager. Close releases its script state and leaves

@@ -8,6 +8,7 @@
 #include "base/Object/EProperty.h"
 
 #include "kz/Script/KZProgressionEvent.h"
+#include "kz/Script/KZProgressionResource.h"
 #include "kz/Script/KZScript.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZResourceScript.h"
@@ -190,4 +191,90 @@ TEST(ProgressionEvents, EventsKeepTheirStateAndJoinTheirManager) {
   EXPECT_EQ(0u, copy.GetFlags());
   EXPECT_EQ(nullptr, copy.GetEvents().GetEvent(0)->GetManager());
   EXPECT_EQ(1, copy.GetEvents().GetEvent(0)->triggered) << "the state stays";
+}
+
+TEST_F(ScriptTest, ControlsRunResourceScriptsOnlyThroughAnOpenManager) {
+  TKZScriptData script;
+  script.name = "yes";
+  script.SetChunk("x", 1);
+  OneTriggerControl control;
+  EXPECT_EQ(-1, control.RunScript(nullptr, &script, "ON EVENT", nullptr)) << "no manager";
+  TKZScriptControl::Attach(&manager, &control, nullptr);
+  const int32_t runs = manager.GetRunCount();
+  EXPECT_EQ(0, control.RunScript(nullptr, &script, "ON EVENT", nullptr));
+  EXPECT_EQ(runs + 1, manager.GetRunCount());
+  EXPECT_EQ("ON EVENT", manager.lastOrigin);
+  manager.Close();
+  EXPECT_EQ(-1, control.RunScript(nullptr, &script, "ON EVENT", nullptr));
+  EXPECT_EQ(runs + 1, manager.GetRunCount()) << "a closed manager runs nothing";
+  control.Detach();
+}
+
+TEST_F(ScriptTest, TheRunningEventStackAnswersItsTopOrMinusOne) {
+  EXPECT_EQ(-1, manager.GetEvent());
+  manager.PopEvent();  // popping an empty stack changes nothing
+  EXPECT_EQ(0, manager.GetEventDepth());
+  manager.PushEvent(78);
+  manager.PushEvent(79);
+  EXPECT_EQ(79, manager.GetEvent());
+  manager.PopEvent();
+  EXPECT_EQ(78, manager.GetEvent());
+  manager.PopEvent();
+  EXPECT_EQ(-1, manager.GetEvent());
+}
+
+namespace {
+// Progression data of two groups, the first holding two event resources.
+void FillProgressionData(TKZProgressionResourceData& data) {
+  for (int32_t g = 0; g < 2; ++g) {
+    TERef group;
+    TECreateObject<TKZProgressionGroupResource>(group);
+    auto* made = group.As<TKZProgressionGroupResource>();
+    made->id = 10 + g;
+    made->name = g == 0 ? "Tower" : "Domain";
+    made->activeAtStart = g == 0;
+    for (int32_t r = 0; g == 0 && r < 2; ++r) {
+      TERef resource;
+      TECreateObject<TKZProgressionEventResource>(resource);
+      resource.As<TKZProgressionEventResource>()->id = 100 + r;
+      resource.As<TKZProgressionEventResource>()->alias = r == 0 ? "GATE_OPEN" : "BRIDGE_DOWN";
+      resource.As<TKZProgressionEventResource>()->dependencies.Add(100);
+      made->resources.Add(resource.Get());
+    }
+    data.groups.Add(group.Get());
+  }
+}
+}  // namespace
+
+TEST(ProgressionResources, DataAttachesItsGroupsAndResourcesAndDetachesThem) {
+  RegisterProgressionClasses();
+  RegisterResourceScriptClasses();
+  TKZProgressionResourceData source;
+  FillProgressionData(source);
+  TKZProgressionResourceData data;
+  ASSERT_TRUE(testsupport::ReadArchive(data, testsupport::WriteArchive(source)));
+  ASSERT_EQ(2, data.groups.GetCount());
+  TKZProgressionGroupResource* tower = data.groups.GetGroup(0);
+  EXPECT_EQ(10, tower->id);
+  EXPECT_STREQ("Tower", tower->name.CStr());
+  EXPECT_EQ(1, tower->activeAtStart);
+  ASSERT_EQ(2, tower->resources.GetCount());
+  TKZProgressionEventResource* bridge = tower->resources.GetResource(1);
+  EXPECT_EQ(101, bridge->id);
+  EXPECT_STREQ("BRIDGE_DOWN", bridge->alias.CStr());
+  EXPECT_EQ(100, bridge->dependencies.GetAt(0));
+
+  TEObject owner;
+  EXPECT_EQ(0, data.Attach(&owner));
+  EXPECT_TRUE(data.IsAttached());
+  EXPECT_EQ(&owner, data.GetOwner());
+  EXPECT_EQ(&data, data.groups.GetGroup(1)->GetData());
+  EXPECT_EQ(tower, bridge->GetGroup());
+  EXPECT_EQ(&data, bridge->GetData());
+  EXPECT_EQ(0, data.Detach());
+  EXPECT_FALSE(data.IsAttached());
+  EXPECT_EQ(nullptr, data.GetOwner());
+  EXPECT_FALSE(tower->IsAttached());
+  EXPECT_EQ(nullptr, bridge->GetGroup());
+  EXPECT_FALSE(bridge->IsAttached());
 }
