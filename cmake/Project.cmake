@@ -27,8 +27,10 @@ if(VT_FUZZ)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
-if(VT_TESTS)
+if(VT_TESTS OR VT_FUZZ_REPLAY)
   enable_testing()
+endif()
+if(VT_TESTS)
   find_package(GTest REQUIRED)
 endif()
 

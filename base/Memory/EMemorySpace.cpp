@@ -32,19 +32,18 @@
 // segment is merged with it.
 #include "base/Memory/EMemorySpace.h"
 
+#include "base/Memory/EMemorySpaceQuick.h"
+
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "platform/Memory.h"
 
-namespace {
+using namespace memory_space;
 
-struct Chunk {
-  size_t prevFoot;
-  size_t head;
-  Chunk* fd;  // free chunks only
-  Chunk* bk;
-};
+namespace {
 
 struct TreeChunk {
   size_t prevFoot;
@@ -69,31 +68,13 @@ struct DirectHeader {
   size_t size;
 };
 
-constexpr size_t kAlign = 16;
-constexpr size_t kAlignMask = kAlign - 1;
-constexpr size_t kChunkOverhead = sizeof(size_t);
 constexpr size_t kDirectOverhead = 2 * sizeof(size_t);
-constexpr size_t kMemOffset = 2 * sizeof(size_t);
-constexpr size_t kMinChunk = 32;
-constexpr size_t kMinRequest = kMinChunk - kChunkOverhead - 1;
 constexpr size_t kMaxRequest = SIZE_MAX >> 2;
 
-constexpr size_t kPInUse = 1;
-constexpr size_t kCInUse = 2;
 constexpr size_t kInUse = kPInUse | kCInUse;
-constexpr size_t kCached = 4;  // an in-use chunk held in a quick list
-constexpr size_t kFlagBits = 7;
 constexpr size_t kFenceHead = kInUse;  // size 0, in use
 
-constexpr uint32_t kNumSmallBins = 32;
 constexpr uint32_t kNumTreeBins = 32;
-constexpr uint32_t kSmallBinShift = 4;
-constexpr uint32_t kTreeBinShift = 9;
-constexpr size_t kMinLargeSize = size_t(1) << kTreeBinShift;
-constexpr size_t kMaxSmallSize = kMinLargeSize - 1;
-constexpr size_t kMaxSmallRequest = kMaxSmallSize - kAlignMask - kChunkOverhead;
-// Released small chunks each size keeps for reuse before they are coalesced.
-constexpr uint32_t kQuickLimit = 64;
 // Segment bounds kept in the state, so that finding a block's segment rarely
 // has to visit the segment headers themselves.
 constexpr uint32_t kSegmentCacheSize = 8;
@@ -114,17 +95,10 @@ static_assert(sizeof(size_t) == 8, "chunk layout assumes 64-bit words");
 
 inline Chunk* Offset(void* p, size_t n) { return reinterpret_cast<Chunk*>(static_cast<char*>(p) + n); }
 inline Chunk* Back(void* p, size_t n) { return reinterpret_cast<Chunk*>(static_cast<char*>(p) - n); }
-inline void* ToMem(Chunk* p) { return reinterpret_cast<char*>(p) + kMemOffset; }
-inline Chunk* FromMem(const void* mem) {
-  return reinterpret_cast<Chunk*>(const_cast<char*>(static_cast<const char*>(mem)) - kMemOffset);
-}
-inline size_t SizeOf(const void* p) { return static_cast<const Chunk*>(p)->head & ~kFlagBits; }
 inline bool CInUse(const void* p) { return (static_cast<const Chunk*>(p)->head & kCInUse) != 0; }
 inline bool PInUse(const void* p) { return (static_cast<const Chunk*>(p)->head & kPInUse) != 0; }
 inline bool IsFence(const Chunk* p) { return SizeOf(p) == 0 && CInUse(p); }
 
-inline size_t PadRequest(size_t req) { return (req + kChunkOverhead + kAlignMask) & ~kAlignMask; }
-inline size_t RequestToSize(size_t req) { return req < kMinRequest ? kMinChunk : PadRequest(req); }
 
 // Free chunk p of size s whose previous chunk is in use.
 inline void SetFreeHead(Chunk* p, size_t s) {
@@ -146,8 +120,6 @@ inline void SetInUseAndPInUse(Chunk* p, size_t s) {
 }
 inline void SetInUseHead(Chunk* p, size_t s) { p->head = s | kPInUse | kCInUse; }
 
-inline bool IsSmall(size_t s) { return (s >> kSmallBinShift) < kNumSmallBins; }
-inline uint32_t SmallIndex(size_t s) { return static_cast<uint32_t>(s >> kSmallBinShift); }
 inline size_t SmallIndexToSize(uint32_t i) { return size_t(i) << kSmallBinShift; }
 inline uint32_t LeftBits(uint32_t x) { return (x << 1) | (0u - (x << 1)); }
 inline uint32_t LowestBitIndex(uint32_t x) { return static_cast<uint32_t>(__builtin_ctz(x)); }
@@ -171,6 +143,7 @@ inline TreeChunk* LeftmostChild(TreeChunk* t) { return t->child[0] ? t->child[0]
 }  // namespace
 
 struct TEMemorySpace {
+  QuickLists quick;  // first, so that QuickListsOf holds
   uint32_t magic;
   uint32_t flags;
   uint32_t smallMap;
@@ -193,8 +166,6 @@ struct TEMemorySpace {
   Chunk* stateChunk;
   Chunk smallBins[kNumSmallBins];  // ring sentinels
   TreeChunk* treeBins[kNumTreeBins];
-  Chunk* quick[kNumSmallBins];  // quick lists, linked through fd
-  uint32_t quickCount[kNumSmallBins];
   uint32_t segmentCacheCount;
   bool segmentCacheComplete;  // the cache holds every segment
   uintptr_t segmentBase[kSegmentCacheSize];
@@ -203,6 +174,7 @@ struct TEMemorySpace {
   // the cached segments that falls on the slot; 0 when none or several do.
   uintptr_t granuleMap[kGranuleMapSize];
 };
+static_assert(std::is_standard_layout_v<TEMemorySpace> && offsetof(TEMemorySpace, quick) == 0);
 
 namespace {
 
@@ -729,21 +701,16 @@ void FlushQuick(Space* m);
 // Whether any quick list holds a chunk (asked only before the space grows).
 bool QuickHeld(const Space* m) {
   uint32_t any = 0;
-  for (uint32_t i = 0; i < kNumSmallBins; ++i) any |= m->quickCount[i];
+  for (uint32_t i = 0; i < kNumSmallBins; ++i) any |= m->quick.counts[i];
   return any != 0;
 }
 
 __attribute__((noinline)) void* Malloc(Space* m, size_t bytes) {
   size_t nb;
   if (bytes <= kMaxSmallRequest) {
+    if (void* mem = QuickPop(m, bytes)) return mem;
     nb = RequestToSize(bytes);
     uint32_t idx = SmallIndex(nb);
-    if (Chunk* q = m->quick[idx]) {
-      m->quick[idx] = q->fd;
-      --m->quickCount[idx];
-      q->head &= ~kCached;
-      return ToMem(q);
-    }
     const uint32_t smallBits = m->smallMap >> idx;
     if (smallBits & 3u) {
       // Exact bin, or the next one: its 16 extra bytes cannot form a chunk.
@@ -869,29 +836,18 @@ __attribute__((noinline)) void FreeChunk(Space* m, Chunk* p) {
 // Returns every chunk of the quick lists to the bins.
 void FlushQuick(Space* m) {
   for (uint32_t i = 0; i < kNumSmallBins; ++i) {
-    while (Chunk* q = m->quick[i]) {
-      m->quick[i] = q->fd;
+    while (Chunk* q = m->quick.heads[i]) {
+      m->quick.heads[i] = q->fd;
       q->head &= ~kCached;
       FreeChunk(m, q);
     }
-    m->quickCount[i] = 0;
+    m->quick.counts[i] = 0;
   }
 }
 
 // Keeps a released small chunk for the next request of its size, else frees it.
 inline void ReleaseChunk(Space* m, Chunk* p) {
-  const size_t size = SizeOf(p);
-  if (IsSmall(size)) {
-    const uint32_t i = SmallIndex(size);
-    if (m->quickCount[i] < kQuickLimit) {
-      p->head |= kCached;
-      p->fd = m->quick[i];
-      m->quick[i] = p;
-      ++m->quickCount[i];
-      return;
-    }
-  }
-  FreeChunk(m, p);
+  if (!QuickPush(m, ToMem(p))) FreeChunk(m, p);
 }
 
 // ---------------------------------------------------------------------------
@@ -1167,15 +1123,7 @@ size_t DestroyMemorySpace(TEMemorySpace* m) {
 void* MemorySpaceMalloc(TEMemorySpace* m, size_t bytes) {
   if (!m) return nullptr;
   // The quick list of the size first: a pop and nothing else.
-  if (bytes <= kMaxSmallRequest) {
-    const uint32_t idx = SmallIndex(RequestToSize(bytes));
-    if (Chunk* q = m->quick[idx]) {
-      m->quick[idx] = q->fd;
-      --m->quickCount[idx];
-      q->head &= ~kCached;
-      return ToMem(q);
-    }
-  }
+  if (void* mem = QuickPop(m, bytes)) return mem;
   return Malloc(m, bytes);
 }
 
@@ -1197,20 +1145,7 @@ void MemorySpaceFree(TEMemorySpace* m, void* block) {
 
 void MemorySpaceFreeHeld(TEMemorySpace* m, void* block) {
   if (!m || !block) return;
-  Chunk* p = FromMem(block);
-  const size_t head = p->head;
-  const size_t size = head & ~kFlagBits;
-  if ((head & (kCInUse | kCached)) == kCInUse && size >= kMinChunk && IsSmall(size)) {
-    const uint32_t i = SmallIndex(size);
-    if (m->quickCount[i] < kQuickLimit) {
-      p->head = head | kCached;
-      p->fd = m->quick[i];
-      m->quick[i] = p;
-      ++m->quickCount[i];
-      return;
-    }
-  }
-  MemorySpaceFree(m, block);
+  if (!QuickPush(m, block)) MemorySpaceFree(m, block);
 }
 
 void* MemorySpaceRealloc(TEMemorySpace* m, void* block, size_t bytes) {
@@ -1351,11 +1286,11 @@ bool MemorySpaceValidate(TEMemorySpace* m) {
   size_t quick = 0;
   for (uint32_t i = 0; i < kNumSmallBins; ++i) {
     uint32_t n = 0;
-    for (Chunk* q = m->quick[i]; q; q = q->fd) {
+    for (Chunk* q = m->quick.heads[i]; q; q = q->fd) {
       if (SizeOf(q) != SmallIndexToSize(i) || (q->head & (kCached | kCInUse)) != (kCached | kCInUse)) return false;
-      if (++n > m->quickCount[i]) return false;
+      if (++n > m->quick.counts[i]) return false;
     }
-    if (n != m->quickCount[i]) return false;
+    if (n != m->quick.counts[i]) return false;
     quick += n;
   }
   if (quick != cachedChunks) return false;

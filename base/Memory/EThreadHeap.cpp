@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Memory/EHeap.h"
+#include "base/Memory/EMemorySpaceQuick.h"
 #include "platform/Tls.h"
 
 namespace {
@@ -12,7 +13,9 @@ int g_heapSlot = -1;
 // The slot's value for this thread, read on every allocation: a plain
 // thread-local word instead of a call into the platform's key lookup. It
 // belongs to the slot generation that set it, so a slot allocated afresh
-// reads null on every thread, as a new key would.
+// reads null on every thread, as a new key would. Freeing the slot starts a
+// generation too, in which no thread can set its word: the read needs no test
+// of the slot itself.
 uint32_t g_slotGeneration = 0;
 struct CurrentHeap {
   uint32_t generation = 0;
@@ -42,6 +45,15 @@ inline void* Publish(void* raw, TEHeap* owner) {
 
 }  // namespace
 
+// The state of a DL heap that the thread entry points update themselves when
+// they take a small block off, or put it onto, its quick list inline. (A
+// derived class may name its base's protected members; the pointers to them
+// apply to any DL heap.)
+struct DLHeapState : TEDLHeap {
+  static constexpr TEMemorySpace* TEDLHeap::*kSpace = &DLHeapState::space_;
+  static constexpr int32_t TEDLHeap::*kLiveBlocks = &DLHeapState::liveBlocks_;
+};
+
 bool AllocThreadHeapSlot() {
   if (g_heapSlot < 0) {
     g_heapSlot = plat::TlsAlloc();
@@ -51,14 +63,16 @@ bool AllocThreadHeapSlot() {
 }
 
 void FreeThreadHeapSlot() {
-  if (g_heapSlot >= 0) plat::TlsFree(g_heapSlot);
+  if (g_heapSlot >= 0) {
+    plat::TlsFree(g_heapSlot);
+    ++g_slotGeneration;
+  }
   g_heapSlot = -1;
 }
 
 bool IsThreadHeapSlotAllocated() { return g_heapSlot >= 0; }
 
 TEHeap* GetThreadHeap() {
-  if (g_heapSlot < 0) return nullptr;
   const CurrentHeap& current = t_current;
   return current.generation == g_slotGeneration ? current.heap : nullptr;
 }
@@ -84,12 +98,22 @@ void* ThreadHeapAlloc(size_t size) {
   TEHeap* heap = GetThreadHeap();
   const size_t n = size + sizeof(BlockHeader);
   void* raw;
-  if (!heap)
+  if (!heap) {
     raw = std::malloc(n);
-  else if (heap->plainDL_)
-    raw = static_cast<TEDLHeap*>(heap)->AllocUnlocked(n);
-  else
+  } else if (heap->plainDL_) {
+    // TEDLHeap::AllocUnlocked, with the quick list of the size inline.
+    auto* dl = static_cast<TEDLHeap*>(heap);
+    TEMemorySpace* space = dl->*DLHeapState::kSpace;
+    raw = space ? memory_space::QuickPop(space, n) : nullptr;
+    if (raw) {
+      ++heap->requestCount_;
+      ++(dl->*DLHeapState::kLiveBlocks);
+    } else {
+      raw = dl->AllocUnlocked(n);
+    }
+  } else {
     raw = heap->Alloc(n);
+  }
   return Publish(raw, heap);
 }
 
@@ -100,8 +124,14 @@ void ThreadHeapFree(void* block) {
   if (!owner) {
     std::free(header);
   } else if (owner->plainDL_) {
-    // The header naming the heap vouches for the block.
-    static_cast<TEDLHeap*>(owner)->FreeHeldUnlocked(header);
+    // The header naming the heap vouches for the block: TEDLHeap's held free,
+    // with the quick list of the size inline.
+    auto* dl = static_cast<TEDLHeap*>(owner);
+    TEMemorySpace* space = dl->*DLHeapState::kSpace;
+    if (space && memory_space::QuickPush(space, header))
+      --(dl->*DLHeapState::kLiveBlocks);
+    else
+      dl->FreeHeldUnlocked(header);
   } else {
     owner->Free(header);
   }

@@ -827,6 +827,41 @@ TEST_F(ThreadHeapFixture, EveryKindOfBlockReturnsThroughTheThreadEntryPoints) {
   EXPECT_TRUE(heap.Validate());
 }
 
+// A small block freed through the entry points waits on its quick list and
+// serves the next request of its size; the heap's counts and statistics read
+// as they do through the heap's own calls.
+TEST_F(ThreadHeapFixture, QuickReuseThroughTheEntryPointsKeepsCountsAndStatistics) {
+  TEDLHeap heap;
+  ASSERT_EQ(heap.CreateDefault(), S_OK);
+  const TEHeapStatistics fresh = StatsOf(heap);
+  SetThreadHeap(&heap);
+  void* first = ThreadHeapAlloc(100);
+  ASSERT_NE(first, nullptr);
+  const TEHeapStatistics holding = StatsOf(heap);
+  EXPECT_GT(holding.bytesInUse, fresh.bytesInUse);
+  ThreadHeapFree(first);
+  EXPECT_EQ(heap.GetLiveBlockCount(), 0);
+  EXPECT_EQ(StatsOf(heap).bytesInUse, fresh.bytesInUse) << "a quick-listed block counts as free";
+  void* second = ThreadHeapAlloc(100);
+  EXPECT_EQ(second, first) << "served from the quick list";
+  EXPECT_EQ(ThreadHeapOwner(second), &heap);
+  EXPECT_EQ(heap.GetRequestCount(), 2);
+  EXPECT_EQ(heap.GetLiveBlockCount(), 1);
+  EXPECT_EQ(StatsOf(heap).bytesInUse, holding.bytesInUse);
+  EXPECT_TRUE(heap.Validate());
+  // A block of another size, and the one held, go back alike.
+  void* other = ThreadHeapAlloc(30);
+  ThreadHeapFree(second);
+  ThreadHeapFree(other);
+  SetThreadHeap(nullptr);
+  EXPECT_EQ(heap.GetRequestCount(), 3);
+  EXPECT_EQ(heap.GetLiveBlockCount(), 0);
+  EXPECT_EQ(StatsOf(heap).bytesInUse, fresh.bytesInUse);
+  EXPECT_TRUE(heap.Validate());
+  heap.Trim();
+  EXPECT_EQ(heap.GetFootprint(), fresh.currentFootprint);
+}
+
 TEST_F(ThreadHeapFixture, ScopesSwitchAndRestore) {
   TEDLHeap heap;
   ASSERT_EQ(heap.CreateDefault(), S_OK);
@@ -877,11 +912,14 @@ TEST_F(ThreadedThreadHeapFixture, EachThreadHasItsOwnHeap) {
 
 TEST(ThreadHeapSlotTest, WithoutTheSlotEverythingGoesToTheRuntime) {
   const bool hadSlot = IsThreadHeapSlotAllocated();
+  ASSERT_TRUE(AllocThreadHeapSlot());
   TEHeap* previous = GetThreadHeap();
-  FreeThreadHeapSlot();
-  ASSERT_FALSE(IsThreadHeapSlotAllocated());
   TEDLHeap heap;
   ASSERT_EQ(heap.CreateDefault(), S_OK);
+  SetThreadHeap(&heap);
+  FreeThreadHeapSlot();
+  ASSERT_FALSE(IsThreadHeapSlotAllocated());
+  EXPECT_EQ(GetThreadHeap(), nullptr) << "the heap set before the slot went is not read";
   SetThreadHeap(&heap);
   EXPECT_EQ(GetThreadHeap(), nullptr);
   TEHeapScope scope;
