@@ -205,49 +205,33 @@ void TEntityFilter::Clear() {
   resourceUserNamesText.Clear();
 }
 
-void TEntityFilter::ResetForPreset() {
+void TEntityFilter::ApplyQuickSelection(int32_t preset) {
+  // Presets 1-6 start from no kinds, no lists and mode 0.
+  static const struct {
+    const char* log;
+    uint32_t kinds;
+    const char* groupAliases;
+  } kPresets[] = {
+      {"Filter quick selection: Any Minion.\n", 0x1E, nullptr},
+      {"Filter quick selection: Any Minion or Vorthane.\n", 0x1F, nullptr},
+      {"Filter quick selection: Vorthane only.\n", 0x01, nullptr},
+      {"Filter quick selection: Player Group 1.\n", 0, "PLAYER1"},
+      {"Filter quick selection: Clear all.\n", 0, nullptr},
+      {"Filter quick selection: Set all.\n", kKindMask, nullptr},
+  };
+  if (preset == 7) {
+    DebugWrite(kDebugInfo, "Filter quick selection: Accept all entities.\n");
+    SetAcceptAll();
+    return;
+  }
+  if (preset < 1 || preset > 6) return;
+  const auto& chosen = kPresets[preset - 1];
+  DebugWrite(kDebugInfo, chosen.log);
   kindBits &= ~kKindMask;
   Clear();
   modeFlags = 0;
-}
-
-void TEntityFilter::ApplyQuickSelection(int32_t preset) {
-  switch (preset) {
-    case 1:
-      DebugWrite(kDebugInfo, "Filter quick selection: Any Minion.\n");
-      ResetForPreset();
-      kindBits |= 0x1E;
-      break;
-    case 2:
-      DebugWrite(kDebugInfo, "Filter quick selection: Any Minion or Vorthane.\n");
-      ResetForPreset();
-      kindBits |= 0x1F;
-      break;
-    case 3:
-      DebugWrite(kDebugInfo, "Filter quick selection: Vorthane only.\n");
-      ResetForPreset();
-      kindBits |= 0x01;
-      break;
-    case 4:
-      DebugWrite(kDebugInfo, "Filter quick selection: Player Group 1.\n");
-      ResetForPreset();
-      groupAliases.SetAliasListText("PLAYER1");
-      break;
-    case 5:
-      DebugWrite(kDebugInfo, "Filter quick selection: Clear all.\n");
-      ResetForPreset();
-      break;
-    case 6:
-      DebugWrite(kDebugInfo, "Filter quick selection: Set all.\n");
-      ResetForPreset();
-      kindBits |= kKindMask;
-      break;
-    case 7:
-      DebugWrite(kDebugInfo, "Filter quick selection: Accept all entities.\n");
-      SetAcceptAll();
-      break;
-    default: break;
-  }
+  kindBits |= chosen.kinds;
+  if (chosen.groupAliases) groupAliases.SetAliasListText(chosen.groupAliases);
 }
 
 int32_t TEntityFilter::ParseNameList(const char* text, TEStringList* out, TEString* error) {

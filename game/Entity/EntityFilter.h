@@ -113,8 +113,6 @@ class TEntityFilter : public TEObject {
  private:
   // The kind test of one bit.
   bool MatchesKind(uint32_t bit, TKZEntity* entity, int32_t colour) const;
-  // Clears kinds and lists, sets the mode flags to 0.
-  void ResetForPreset();
 };
 
 // Folds one criterion's result into the running verdict; false stops the
