@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "base/Storage/EStorageStream.h"
-#include "base/Storage/EStream.h"
+#include "fuzz/FuzzArchive.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CampaignRecords.h"
 
@@ -77,14 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t classId = kClassIds[(data[0] & 0x0F) % kClassCount];
   TERef object;
   if (CreateObjectByClassId(classId, object) != S_OK) abort();
-  TEDataReadStream source(data + 1, static_cast<int32_t>(size - 1));
-  if (data[0] & 0x80) {
-    TEReadSwapStorageStream reader(&source);
-    object->Serialize(&reader);
-  } else {
-    TEReadStorageStream reader(&source);
-    object->Serialize(&reader);
-  }
+  fuzzarchive::Read(object.Get(), data + 1, size - 1, (data[0] & 0x80) != 0);
   if (object->GetRefCount() != 1) abort();
   if (classId != TMinionDataList::kClassId) return 0;
 

@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/Storage/EStorageStream.h"
-#include "base/Storage/EStream.h"
+#include "fuzz/FuzzArchive.h"
 #include "game/App/Core.h"
 
 namespace {
+
+using fuzzarchive::Write;
 
 const uint32_t kClassIds[] = {
     // Game subclasses of engine data.
@@ -37,27 +38,10 @@ const uint32_t kClassIds[] = {
 constexpr size_t kClassCount = sizeof(kClassIds) / sizeof(kClassIds[0]);
 static_assert(kClassCount <= 128, "the first byte's low seven bits pick the class");
 
-std::vector<uint8_t> Write(TEObject* object) {
-  TEMemoryStream target;
-  {
-    TEWriteStorageStream writer(&target);
-    object->Serialize(&writer);
-    if (writer.Complete() != S_OK) abort();
-  }
-  return std::vector<uint8_t>(target.GetBuffer(), target.GetBuffer() + target.GetSize());
-}
-
 TERef ReadNew(uint32_t classId, const uint8_t* data, size_t size, bool swapping) {
   TERef object;
   if (CreateObjectByClassId(classId, object) != S_OK) abort();
-  TEDataReadStream source(data, static_cast<int32_t>(size));
-  if (swapping) {
-    TEReadSwapStorageStream reader(&source);
-    object->Serialize(&reader);
-  } else {
-    TEReadStorageStream reader(&source);
-    object->Serialize(&reader);
-  }
+  fuzzarchive::Read(object.Get(), data, size, swapping);
   return object;
 }
 

@@ -11,33 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "base/Storage/EStorageStream.h"
-#include "base/Storage/EStream.h"
+#include "fuzz/FuzzArchive.h"
 #include "game/Entity/EntityFilter.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {
 
-std::vector<uint8_t> Write(TEObject* object) {
-  TEMemoryStream target;
-  {
-    TEWriteStorageStream writer(&target);
-    object->Serialize(&writer);
-    if (writer.Complete() != S_OK) abort();
-  }
-  return std::vector<uint8_t>(target.GetBuffer(), target.GetBuffer() + target.GetSize());
-}
-
-void Read(TEObject* object, const uint8_t* data, size_t size, bool swapping) {
-  TEDataReadStream source(data, static_cast<int32_t>(size));
-  if (swapping) {
-    TEReadSwapStorageStream reader(&source);
-    object->Serialize(&reader);
-  } else {
-    TEReadStorageStream reader(&source);
-    object->Serialize(&reader);
-  }
-}
+using fuzzarchive::Read;
+using fuzzarchive::Write;
 
 }  // namespace
 

@@ -8,32 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/Storage/EStorageStream.h"
-#include "base/Storage/EStream.h"
+#include "fuzz/FuzzArchive.h"
 #include "game/Settings/Sides.h"
 
 namespace {
 
-std::vector<uint8_t> Write(TEObject* object) {
-  TEMemoryStream target;
-  {
-    TEWriteStorageStream writer(&target);
-    object->Serialize(&writer);
-    if (writer.Complete() != S_OK) abort();
-  }
-  return std::vector<uint8_t>(target.GetBuffer(), target.GetBuffer() + target.GetSize());
-}
-
-void Read(TEObject* object, const uint8_t* data, size_t size, bool swapping) {
-  TEDataReadStream source(data, static_cast<int32_t>(size));
-  if (swapping) {
-    TEReadSwapStorageStream reader(&source);
-    object->Serialize(&reader);
-  } else {
-    TEReadStorageStream reader(&source);
-    object->Serialize(&reader);
-  }
-}
+using fuzzarchive::Read;
+using fuzzarchive::Write;
 
 void Check(TSideRelationList& list) {
   for (int32_t i = 0; i < list.GetCount(); ++i) {
@@ -41,7 +22,6 @@ void Check(TSideRelationList& list) {
     if (!item || !item->IsKindOf(TSideRelationItem::kClassId)) continue;
     const int32_t sideId = static_cast<TSideRelationItem*>(item)->sideId;
     const uint8_t before = list.GetRelation(sideId);
-    if (before > 255) abort();
     list.SetRelation(sideId, TSideRelationList::kFriendly);
     if (list.GetRelation(sideId) != TSideRelationList::kFriendly) abort();
     list.SetRelation(sideId, before);

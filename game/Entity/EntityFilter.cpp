@@ -65,13 +65,21 @@ const KindProperty kKindProperties[] = {
     {"Explosive Item", "An explosive items.", TEntityFilter::kExplosiveItem},
 };
 
-// The bits tested after the colours, in evaluation order.
-const uint32_t kLaterKinds[] = {TEntityFilter::kAnyCharacter,     TEntityFilter::kPushable,
-                                TEntityFilter::kTransportable,    TEntityFilter::kRallyFlag,
-                                TEntityFilter::kDamageObject,     TEntityFilter::kDamageBlock,
-                                TEntityFilter::kMachine,          TEntityFilter::kMountedCharacter,
-                                TEntityFilter::kMountableCharacter, TEntityFilter::kPossessed,
-                                TEntityFilter::kPossessGroup,     TEntityFilter::kExplosiveItem};
+// The kinds tested after the player's character and the colours.
+constexpr uint32_t kLaterKinds = TEntityFilter::kKindMask & ~(TEntityFilter::kVorthane | TEntityFilter::kMinionBrown |
+                                                              TEntityFilter::kMinionRed | TEntityFilter::kMinionGreen |
+                                                              TEntityFilter::kMinionBlue);
+constexpr uint32_t kColourBits =
+    TEntityFilter::kMinionBrown | TEntityFilter::kMinionRed | TEntityFilter::kMinionGreen | TEntityFilter::kMinionBlue;
+
+// CombineFilterVerdict for a tested criterion (result 1 or 2): every earlier
+// result equals this one or evaluation would have stopped, so the verdict is
+// this result, and evaluation goes on while the result is the one the
+// operator needs to go on (a match for all, a miss for any).
+inline bool FoldCriterion(bool match, bool allOperator, int32_t* verdict) {
+  *verdict = match ? TEntityFilter::kMatch : TEntityFilter::kNoMatch;
+  return match == allOperator;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -138,36 +146,63 @@ bool TEntityFilter::MatchesKind(uint32_t bit, TKZEntity* entity, int32_t colour)
   }
 }
 
-int32_t TEntityFilter::Evaluate(TKZEntity* entity) const {
-  if (!entity) return kNoMatch;
+// Each Fold* step folds its criteria into the verdict and answers false when
+// evaluation stops. The kinds are the hot part of Accepts: kept inline.
+__attribute__((always_inline)) inline bool TEntityFilter::FoldKinds(TKZEntity* entity, int32_t* out) const {
   const bool all = (modeFlags & kModeAll) != 0;
-  int32_t verdict = kNothingTested;
-  const auto fold = [&](bool match) { return CombineFilterVerdict(match ? kMatch : kNoMatch, all, &verdict); };
+  const auto fold = [all, out](bool match) { return FoldCriterion(match, all, out); };
 
-  if ((kindBits & kVorthane) && !fold(MatchesKind(kVorthane, entity, 0))) return verdict;
-  int32_t colour = 0;
-  if (kindBits & (kMinionBrown | kMinionRed | kMinionGreen | kMinionBlue)) {
-    if (entity->IsKindOf(kMinionClassId) && g_services.minionColour) colour = g_services.minionColour(entity);
+  if ((kindBits & kVorthane) && !fold(MatchesKind(kVorthane, entity, 0))) return false;
+  if (kindBits & kColourBits) {
+    const int32_t colour =
+        entity->IsKindOf(kMinionClassId) && g_services.minionColour ? g_services.minionColour(entity) : 0;
     for (uint32_t bit : {kMinionBrown, kMinionRed, kMinionGreen, kMinionBlue})
-      if ((kindBits & bit) && !fold(MatchesKind(bit, entity, colour))) return verdict;
+      if ((kindBits & bit) && !fold(MatchesKind(bit, entity, colour))) return false;
   }
-  for (uint32_t bit : kLaterKinds)
-    if ((kindBits & bit) && !fold(MatchesKind(bit, entity, colour))) return verdict;
+  // The later kinds one by one, in their order: a branch per kind on the
+  // filter's own bits is predicted well where a loop over a table is not.
+  if (kindBits & kLaterKinds) {
+    const auto isKind = [entity](uint32_t classId) { return entity->IsKindOf(classId); };
+    if ((kindBits & kAnyCharacter) && !fold(entity->IsCharacter())) return false;
+    if ((kindBits & kPushable) && !fold(isKind(kPushableClassId))) return false;
+    if ((kindBits & kTransportable) && !fold(isKind(kTransportableClassId))) return false;
+    if ((kindBits & kRallyFlag) && !fold(isKind(kRallyFlagClassId) || isKind(kFlagItemClassId))) return false;
+    if ((kindBits & kDamageObject) && !fold(isKind(kDamageObjectClassId))) return false;
+    if ((kindBits & kDamageBlock) && !fold(isKind(kDamageBlockClassId))) return false;
+    if ((kindBits & kMachine) && !fold(isKind(kMachineClassId))) return false;
+    if ((kindBits & kMountedCharacter) && !fold(MatchesKind(kMountedCharacter, entity, 0))) return false;
+    if ((kindBits & kMountableCharacter) && !fold(isKind(kMountableClassId))) return false;
+    if ((kindBits & kPossessed) && !fold(MatchesKind(kPossessed, entity, 0))) return false;
+    if ((kindBits & kPossessGroup) && !fold(MatchesKind(kPossessGroup, entity, 0))) return false;
+    if ((kindBits & kExplosiveItem) && !fold(isKind(kExplosiveItemClassId))) return false;
+  }
+  return true;
+}
 
-  if (entityAliases.GetCount() > 0 && !fold(AliasListed(entityAliases, entity))) return verdict;
+// Kept out of line: most filters hold no lists, and the kinds stay small.
+__attribute__((noinline)) void TEntityFilter::FoldLists(TKZEntity* entity, int32_t* out) const {
+  const bool all = (modeFlags & kModeAll) != 0;
+  const auto fold = [all, out](bool match) { return FoldCriterion(match, all, out); };
+  if (entityAliases.GetCount() > 0 && !fold(AliasListed(entityAliases, entity))) return;
   if (groupAliases.GetCount() > 0) {
     TKZEntity* group = entity->IsCharacter() ? GroupOf(entity) : nullptr;
-    if (!fold(AliasListed(groupAliases, group))) return verdict;
+    if (!fold(AliasListed(groupAliases, group))) return;
   }
   if (sideAliases.GetCount() > 0) {
     TKZEntity* side = entity->IsCharacter() && g_services.getSide ? g_services.getSide(entity) : nullptr;
-    if (!fold(AliasListed(sideAliases, side))) return verdict;
+    if (!fold(AliasListed(sideAliases, side))) return;
   }
   if (resourceUserNames.GetCount() > 0) {
     const TKZEntityResource* bound = entity->resource;
     const char* userName = bound ? bound->GetSecondName().CStr() : "";
-    if (!fold(userName[0] != '\0' && resourceUserNames.IndexOf(userName) >= 0)) return verdict;
+    if (!fold(userName[0] != '\0' && resourceUserNames.IndexOf(userName) >= 0)) return;
   }
+}
+
+int32_t TEntityFilter::Evaluate(TKZEntity* entity) const {
+  if (!entity) return kNoMatch;
+  int32_t verdict = kNothingTested;
+  if (FoldKinds(entity, &verdict) && HasLists()) FoldLists(entity, &verdict);
   return verdict;
 }
 
@@ -178,14 +213,11 @@ bool TEntityFilter::Accepts(TKZEntity* entity) const {
 }
 
 bool TEntityFilter::HasNoCriteria() const {
-  return (kindBits & kKindMask) == 0 && entityAliases.GetCount() == 0 && groupAliases.GetCount() == 0 &&
-         sideAliases.GetCount() == 0 && resourceUserNames.GetCount() == 0 && (modeFlags & kModeInvert) &&
-         !(modeFlags & kModeAll);
+  return (kindBits & kKindMask) == 0 && !HasLists() && (modeFlags & kModeInvert) && !(modeFlags & kModeAll);
 }
 
 bool TEntityFilter::IsUnrestricted() const {
-  if (entityAliases.GetCount() || groupAliases.GetCount() || sideAliases.GetCount() || resourceUserNames.GetCount())
-    return false;
+  if (HasLists()) return false;
   if (modeFlags & kModeInvert) return (kindBits & kKindMask) == 0;
   return (kindBits & kKindMask) == kKindMask && !(modeFlags & kModeAll);
 }
@@ -205,49 +237,33 @@ void TEntityFilter::Clear() {
   resourceUserNamesText.Clear();
 }
 
-void TEntityFilter::ResetForPreset() {
+void TEntityFilter::ApplyQuickSelection(int32_t preset) {
+  // Presets 1-6 start from no kinds, no lists and mode 0.
+  static const struct {
+    const char* log;
+    uint32_t kinds;
+    const char* groupAliases;
+  } kPresets[] = {
+      {"Filter quick selection: Any Minion.\n", 0x1E, nullptr},
+      {"Filter quick selection: Any Minion or Vorthane.\n", 0x1F, nullptr},
+      {"Filter quick selection: Vorthane only.\n", 0x01, nullptr},
+      {"Filter quick selection: Player Group 1.\n", 0, "PLAYER1"},
+      {"Filter quick selection: Clear all.\n", 0, nullptr},
+      {"Filter quick selection: Set all.\n", kKindMask, nullptr},
+  };
+  if (preset == 7) {
+    DebugWrite(kDebugInfo, "Filter quick selection: Accept all entities.\n");
+    SetAcceptAll();
+    return;
+  }
+  if (preset < 1 || preset > 6) return;
+  const auto& chosen = kPresets[preset - 1];
+  DebugWrite(kDebugInfo, chosen.log);
   kindBits &= ~kKindMask;
   Clear();
   modeFlags = 0;
-}
-
-void TEntityFilter::ApplyQuickSelection(int32_t preset) {
-  switch (preset) {
-    case 1:
-      DebugWrite(kDebugInfo, "Filter quick selection: Any Minion.\n");
-      ResetForPreset();
-      kindBits |= 0x1E;
-      break;
-    case 2:
-      DebugWrite(kDebugInfo, "Filter quick selection: Any Minion or Vorthane.\n");
-      ResetForPreset();
-      kindBits |= 0x1F;
-      break;
-    case 3:
-      DebugWrite(kDebugInfo, "Filter quick selection: Vorthane only.\n");
-      ResetForPreset();
-      kindBits |= 0x01;
-      break;
-    case 4:
-      DebugWrite(kDebugInfo, "Filter quick selection: Player Group 1.\n");
-      ResetForPreset();
-      groupAliases.SetAliasListText("PLAYER1");
-      break;
-    case 5:
-      DebugWrite(kDebugInfo, "Filter quick selection: Clear all.\n");
-      ResetForPreset();
-      break;
-    case 6:
-      DebugWrite(kDebugInfo, "Filter quick selection: Set all.\n");
-      ResetForPreset();
-      kindBits |= kKindMask;
-      break;
-    case 7:
-      DebugWrite(kDebugInfo, "Filter quick selection: Accept all entities.\n");
-      SetAcceptAll();
-      break;
-    default: break;
-  }
+  kindBits |= chosen.kinds;
+  if (chosen.groupAliases) groupAliases.SetAliasListText(chosen.groupAliases);
 }
 
 int32_t TEntityFilter::ParseNameList(const char* text, TEStringList* out, TEString* error) {

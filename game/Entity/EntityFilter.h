@@ -113,8 +113,12 @@ class TEntityFilter : public TEObject {
  private:
   // The kind test of one bit.
   bool MatchesKind(uint32_t bit, TKZEntity* entity, int32_t colour) const;
-  // Clears kinds and lists, sets the mode flags to 0.
-  void ResetForPreset();
+  bool FoldKinds(TKZEntity* entity, int32_t* verdict) const;
+  void FoldLists(TKZEntity* entity, int32_t* verdict) const;
+  bool HasLists() const {
+    return entityAliases.GetCount() || groupAliases.GetCount() || sideAliases.GetCount() ||
+           resourceUserNames.GetCount();
+  }
 };
 
 // Folds one criterion's result into the running verdict; false stops the

@@ -140,6 +140,25 @@ TEST_F(EntityFilterTest, OperatorsFoldTheKindsInTheirOrder) {
   group->leader.ReleaseRef();
 }
 
+TEST(CombineFilterVerdict, FoldsResultsByTheOperator) {
+  const struct {
+    int32_t result;
+    bool all;
+    int32_t before;
+    bool goesOn;
+    int32_t after;
+  } cases[] = {
+      {0, false, 0, true, 0}, {0, true, 1, true, 1},  {1, false, 0, false, 1}, {2, false, 0, true, 2},
+      {2, false, 2, true, 2}, {1, true, 0, true, 1},  {1, true, 1, true, 1},   {2, true, 1, false, 2},
+      {3, false, 0, false, 2}, {-1, true, 1, false, 2},
+  };
+  for (const auto& c : cases) {
+    int32_t verdict = c.before;
+    EXPECT_EQ(CombineFilterVerdict(c.result, c.all, &verdict), c.goesOn) << c.result << c.all;
+    EXPECT_EQ(verdict, c.after) << c.result << c.all;
+  }
+}
+
 TEST_F(EntityFilterTest, PossessGroupNeedsALeaderThatIsNeitherTheMinionNorTheAvatar) {
   TERef groupRef;
   TGroupE* group = Group(&groupRef);
