@@ -11,22 +11,11 @@
 #include "base/System/EThread.h"
 #include "base/Text/EString.h"
 #include "base/Text/ELocalizedString.h"
+#include "game/Settings/ResourceManager.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/World/KZResourceScript.h"
-
-class TResourcePack : public TKZResourcePack {
-  TE_CLASS_INFO(TResourcePack, TKZResourcePack, 0x460006)
-};
-
-class TSystemResourcePack : public TResourcePack {
-  TE_CLASS_INFO(TSystemResourcePack, TResourcePack, 0x460007)
-};
-
-class TResourceManager : public TKZResourceManager {
-  TE_CLASS_INFO(TResourceManager, TKZResourceManager, 0x460005)
-};
 
 // The game's map. Its title-window scripts run when the title menu opens over
 // the map and when it closes.
