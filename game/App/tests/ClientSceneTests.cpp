@@ -11,6 +11,7 @@
 #include "game/App/ClientCommands.h"
 #include "game/App/ClientScene.h"
 #include "game/App/CoreClasses.h"
+#include "game/App/VideoPlayer.h"
 #include "kz/Sound/KZSoundEngine.h"
 
 namespace {
@@ -60,6 +61,22 @@ class CommandSink : public IKZLocalPlayers {
   bool SetFirstPlayerName(const char*, int32_t) override { return false; }
   bool GetFirstPlayerName(TEString&) override { return false; }
   std::vector<std::string> sent;
+};
+
+// Records the videos the scene opens and closes.
+class RecordingVideo : public TVideoPlayer {
+ public:
+  bool Open(const TVideoOpenRecord& record) override {
+    opened.push_back(record.fileName ? record.fileName : "");
+    return true;
+  }
+  void Close() override { ++closes; }
+  bool IsFrameDue() override { return false; }
+  void DecodeFrame(bool*, bool*) override {}
+  void Draw(int32_t, int32_t, int32_t, int32_t, float) override {}
+  void GetInfo(TVideoInfo*) override {}
+  std::vector<std::string> opened;
+  int32_t closes = 0;
 };
 
 struct Line {
@@ -286,6 +303,44 @@ TEST_F(ClientSceneTest, MalformedGameMessagesChangeNothing) {
   EXPECT_EQ(scene.choice, 0);
   EXPECT_FLOAT_EQ(scene.letterboxTarget, 0.0f);
   EXPECT_TRUE(sound.streams.empty());
+}
+
+TEST_F(ClientSceneTest, TaskIconsFadeInBetweenTheIconDistances) {
+  // No camera: distances from the origin; inner 10, outer 20.
+  struct Case {
+    float distance;
+    uint32_t alphaByte;
+  } cases[] = {{5.0f, 0}, {15.0f, static_cast<uint32_t>((225.0f - 100.0f) / 300.0f * 255.0f)}, {25.0f, 255}};
+  for (const Case& c : cases) {
+    TTaskIconRecord icon;
+    icon.position = {0.0f, 0.0f, c.distance};
+    icon.strength = 1.0f;
+    icon.kind = 1;
+    scene.QueueTaskIcon(icon);
+    const TTaskIconSprite& sprite = scene.taskIcons.back();
+    EXPECT_EQ(sprite.colours[0] >> 24, c.alphaByte) << c.distance;
+    EXPECT_EQ(sprite.colours[2] & 0xFFFFFF, scene.iconSettings.taskColours[1]) << c.distance;
+    EXPECT_FLOAT_EQ(sprite.size, c.distance * scene.iconSettings.sizeSlope + scene.iconSettings.sizeOffset);
+  }
+  TTaskIconRecord other;
+  other.kind = 5;
+  other.strength = 1.0f;
+  other.position = {0.0f, 0.0f, 30.0f};
+  EXPECT_EQ(scene.MakeTaskIconSprite(other).colours[1], 0xFF000000u) << "another kind has no colour";
+}
+
+TEST_F(ClientSceneTest, VideosPlayFromTheVideoFolderOnly) {
+  RecordingVideo video;
+  client.videoPlayer = &video;
+  scene.videoFolder = "C:\\Game\\";
+  const char* names[] = {"Intro.bik", "Cuts\\Boss.bik", "..\\Saves\\x.bik", "Cuts\\..\\..\\x.bik",
+                         "C:\\x.bik", "\\x.bik", "/x.bik"};
+  for (const char* name : names)
+    scene.HandleMessage(kScenePlayVideo, name, static_cast<int32_t>(std::strlen(name) + 1));
+  EXPECT_EQ(video.opened, (std::vector<std::string>{"C:\\Game\\VIDEO\\Intro.bik", "C:\\Game\\VIDEO\\Cuts\\Boss.bik"}));
+  scene.HandleMessage(kSceneStopVideo, nullptr, 0);
+  EXPECT_EQ(video.closes, 1);
+  client.videoPlayer = nullptr;
 }
 
 // --- Selection images --------------------------------------------------------------------

@@ -702,6 +702,7 @@ TEST_F(ThreadedDisplay, TheFirstClientsSceneSharesTheFadeAndCanHideTheInterface)
   EXPECT_EQ(scene->settingsKind, display.GetDetailLevel());
   auto* client = static_cast<TClient*>(display.GetClient(0));
   EXPECT_EQ(client->pauseOwner, &display);
+  EXPECT_FLOAT_EQ(display.EffectiveFadeLevel(), display.GetDisplayFade().level) << "a new scene is not faded";
 
   display.GetDisplayFade().level = 0.2f;
   scene->cutSceneFade.level = 0.7f;
