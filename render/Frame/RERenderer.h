@@ -19,6 +19,7 @@
 #include "render/Device/RERenderTarget.h"
 #include "render/Device/REStateRecord.h"
 #include "render/Effects/REEffects.h"
+#include "render/Effects/REPostProcess.h"
 #include "render/Frame/REDistortion.h"
 #include "render/Frame/RERenderList.h"
 #include "render/Frame/RERenderSettings.h"
