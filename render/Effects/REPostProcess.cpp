@@ -71,6 +71,15 @@ struct Steps {
   }
 };
 
+// The two shadow targets on stages 1 and 2, white outside their borders.
+void BindShadowTargets(TREDevice* d, const TRERenderer* r, Steps& step) {
+  for (int32_t stage : {1, 2}) {
+    step(d->SetTexture(stage, ShadowTexture(r, stage == 2)));
+    step(d->SetTextureBorderColor(stage, 0xFFFFFFFF));
+    step(d->SetTextureAddressMode(stage, kAddressBorder));
+  }
+}
+
 }  // namespace
 
 TREPostProcess::TREPostProcess(TREEffectTrace* trace) : TREEffectBase(trace) {
@@ -434,11 +443,7 @@ HRESULT TREPostProcess::RenderShadows() {
   Steps step;
   step(d->ApplyStateBlock(shadowBlock));
   step(d->SetBlendMode(secondFlag ? kBlendOff : kBlendMultiply));
-  for (int32_t stage : {1, 2}) {
-    step(d->SetTexture(stage, ShadowTexture(renderer, stage == 2)));
-    step(d->SetTextureBorderColor(stage, 0xFFFFFFFF));
-    step(d->SetTextureAddressMode(stage, kAddressBorder));
-  }
+  BindShadowTargets(d, renderer, step);
   step(d->SetTexture(5, SurfaceBuffer(renderer, 1)));
   step(d->SetTexture(6, SurfaceBuffer(renderer, 3)));
   step(SetPostProcessConstants(renderer->viewIndex));
@@ -565,11 +570,7 @@ HRESULT TREPostProcess::RenderDebugView() {
                                                                                       : "PostProcessAlbedo";
   if (debugView == 12) {
     step(d->SetBlendMode(kBlendAlpha));
-    for (int32_t stage : {1, 2}) {
-      step(d->SetTexture(stage, ShadowTexture(renderer, stage == 2)));
-      step(d->SetTextureBorderColor(stage, 0xFFFFFFFF));
-      step(d->SetTextureAddressMode(stage, kAddressBorder));
-    }
+    BindShadowTargets(d, renderer, step);
   }
   if (debugView == 4 || debugView == 5) {
     const HRESULT cleared = d->Clear(1, 0, 1.0f, 0);
