@@ -24,63 +24,6 @@ int32_t TREEffectTrace::IndexOf(const char* operation, int32_t from) const {
   return -1;
 }
 
-// ---- The post-process chain ---------------------------------------------------------
-
-bool TREPostProcess::InitializePostProcess(TREDevice* device) {
-  Note("InitializePostProcess");
-  if (failInitialize || device == nullptr) return false;
-  device_ = device;
-  return true;
-}
-
-void TREPostProcess::Release() {
-  Note("ReleasePostProcess");
-  device_ = nullptr;
-}
-
-HRESULT TREPostProcess::RenderShadowStencil() {
-  Note("RenderShadowStencil");
-  return 0;
-}
-
-HRESULT TREPostProcess::RenderDebugView() {
-  Note("RenderDebugView");
-  return 0;
-}
-
-HRESULT TREPostProcess::RenderShadows() {
-  Note("RenderShadows");
-  return 0;
-}
-
-HRESULT TREPostProcess::RenderEmissive(TRETexture*) {
-  Note("RenderEmissive");
-  return 0;
-}
-
-void TREPostProcess::SetColourCorrection(const uint32_t* const*, float value) {
-  Note("SetColourCorrection");
-  strength = value;
-}
-
-void TREPostProcess::AnimateGrain(const float* weights, float seconds) {
-  Note("AnimateGrain");
-  for (int32_t i = 0; i < 4; ++i) grain[i] = weights[i];
-  grainSeconds = seconds;
-}
-
-HRESULT TREPostProcess::RenderPostProcess(int32_t view) {
-  Note("RenderPostProcess");
-  lastView = view;
-  return 0;
-}
-
-void TREPostProcess::SetDepthOfField(const float* values, int32_t mode) {
-  Note("SetDepthOfField");
-  for (int32_t i = 0; i < 4; ++i) depthOfField[i] = values[i] < 0.0f ? 0.0f : values[i];
-  depthOfFieldMode = mode;
-}
-
 // ---- Program names -------------------------------------------------------------------
 
 void InitParticleShaderIds() {

@@ -1,9 +1,8 @@
 // The renderer's effect buffers: the particle pools, the lightning and
-// sword-trail buffers and the point-light pass (their own headers), and, as
-// far as the frame drives it, the post-process chain. These note every
-// operation the renderer calls in a fixed trace (no heap use), so the
-// frame's order can be checked; the particle systems note their frame steps
-// there too.
+// sword-trail buffers, the point-light pass and the post-process chain (each
+// in its own header). These note every operation the renderer calls in a
+// fixed trace (no heap use), so the frame's order can be checked; the
+// particle systems note their frame steps there too.
 #pragma once
 #include <cstdint>
 
@@ -44,33 +43,6 @@ class TREEffectBase {
   }
   TERef device_;
   TREEffectTrace* trace_;
-};
-
-class TREPostProcess : public TREEffectBase {
- public:
-  explicit TREPostProcess(TREEffectTrace* trace = nullptr) : TREEffectBase(trace) {}
-  // False on failure; the renderer then goes on without the chain.
-  bool InitializePostProcess(TREDevice* device);
-  void Release();
-  HRESULT RenderShadowStencil();
-  HRESULT RenderDebugView();
-  HRESULT RenderShadows();
-  HRESULT RenderEmissive(TRETexture* sceneTexture);
-  // The three 256-entry tables and their strength.
-  void SetColourCorrection(const uint32_t* const* tables, float strength);
-  // Mix, strength, scale and period of the grain, and the elapsed seconds.
-  void AnimateGrain(const float* weights, float seconds);
-  HRESULT RenderPostProcess(int32_t view);
-  // Negative values are stored as 0.
-  void SetDepthOfField(const float* values, int32_t mode);
-
-  uint8_t failInitialize = 0;  // set to make InitializePostProcess fail
-  float strength = 0.0f;
-  float grain[4] = {};
-  float grainSeconds = 0.0f;
-  float depthOfField[4] = {};
-  int32_t depthOfFieldMode = 0;
-  int32_t lastView = -1;
 };
 
 // The effects' program names, registered once at render start-up.

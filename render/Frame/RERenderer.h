@@ -20,6 +20,7 @@
 #include "render/Device/REStateRecord.h"
 #include "render/Effects/REEffects.h"
 #include "render/Effects/REPointLights.h"
+#include "render/Effects/REPostProcess.h"
 #include "render/Frame/REDistortion.h"
 #include "render/Frame/RERenderList.h"
 #include "render/Frame/RERenderSettings.h"

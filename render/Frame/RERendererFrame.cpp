@@ -136,6 +136,7 @@ HRESULT TRERenderer::Initialize(TEObject* resourceManager, TREDevice* newDevice)
   d->SetMaxAnisotropy(2);
   d->defaultTexture = GetSystemTexture(kWhiteTexture);
   pointLights.SetupPointLights(resourceManager);
+  postProcess.renderer = this;
   if (!postProcess.InitializePostProcess(d)) return -1;
   renderProfile.InitRenderProfile(resourceManager);
   effectFlags[1] |= kCurvesChanged;

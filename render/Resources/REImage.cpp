@@ -77,20 +77,21 @@ void TREImage::SerializeData(TEStorageStream* stream) {
   if (!stream->HasValue(30)) return;
   // Sizes come from outside: the block must fit 32 bits and be held in full
   // by the archive before memory is taken for it.
-  if (!AllocatePixels()) {
+  const int64_t needed = BlockBytes();
+  if (needed < 0) {
     DebugPrintf("Image '%s': stored size %d x %d cannot be held; no pixels\n", 2, GetName().CStr(), BlockWidth(),
                 BlockRows());
     stream->SetFailed();
     return;
   }
-  const int32_t bytes = pitch_ * BlockRows();
-  if (bytes > stream->GetAvailableBytes(30)) {
-    DebugPrintf("Image '%s': the archive holds less than its %d pixel bytes; no pixels\n", 2, GetName().CStr(),
-                bytes);
+  if (needed > stream->GetAvailableBytes(30) || !AllocatePixels()) {
+    DebugPrintf("Image '%s': the archive holds less than its %lld pixel bytes; no pixels\n", 2, GetName().CStr(),
+                static_cast<long long>(needed));
     FreePixels();
     stream->SetFailed();
     return;
   }
+  const int32_t bytes = pitch_ * BlockRows();
   stream->SerializeBytes(pixels_, bytes, 30, BlockLayout());
   if (stream->HasFailed()) FreePixels();
 }
@@ -100,14 +101,22 @@ void TREImage::DiscardData() {
   TREResource::DiscardData();
 }
 
+int64_t TREImage::BlockBytes() const {
+  const int32_t columns = BlockWidth(), rows = BlockRows();
+  if (columns < 0 || rows < 0) return -1;
+  const int64_t pitch = (static_cast<int64_t>(columns) * BytesPerTexel() + 7) / 8 * 8;
+  if (pitch > INT32_MAX || pitch * rows > INT32_MAX - 7) return -1;
+  return pitch * rows;
+}
+
 bool TREImage::AllocatePixels() {
   FreePixels();
   if (!keepPixels || BytesPerTexel() == 0) return false;
-  const int32_t columns = BlockWidth(), rows = BlockRows();
-  if (columns < 0 || rows < 0) return false;
-  const int64_t pitch = (static_cast<int64_t>(columns) * BytesPerTexel() + 7) / 8 * 8;
-  if (pitch > INT32_MAX || pitch * rows > INT32_MAX - 7) return false;
-  allocation_ = ThreadHeapAlloc(static_cast<size_t>(pitch * rows) + 7);
+  const int64_t bytes = BlockBytes();
+  if (bytes < 0) return false;
+  const int64_t pitch = (static_cast<int64_t>(BlockWidth()) * BytesPerTexel() + 7) / 8 * 8;
+  const int32_t rows = BlockRows();
+  allocation_ = ThreadHeapAlloc(static_cast<size_t>(bytes) + 7);
   if (!allocation_) return false;
   pixels_ = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(allocation_) + 7) & ~static_cast<uintptr_t>(7));
   pitch_ = static_cast<int32_t>(pitch);
@@ -235,8 +244,12 @@ HRESULT TREPicture32::BlitStretched(int32_t x, int32_t y, int32_t w, int32_t h, 
   if (surface.format == 1) return Blit(x, y, surface);
   if (surface.format != 5) return -1;
   UseScope use(this);
-  if (!HasPixels()) return 0;
-  const HRESULT result = BlendScaledSurface(GetPixelRecord(), surface, x - hotspotX, y - hotspotY, w, h, 0, 0, width, height);
+  // Stored hotspots may lie anywhere: a placement outside 32 bits is off
+  // every surface.
+  const int64_t left = static_cast<int64_t>(x) - hotspotX, top = static_cast<int64_t>(y) - hotspotY;
+  if (!HasPixels() || left < INT32_MIN || left > INT32_MAX || top < INT32_MIN || top > INT32_MAX) return 0;
+  const HRESULT result = BlendScaledSurface(GetPixelRecord(), surface, static_cast<int32_t>(left),
+                                            static_cast<int32_t>(top), w, h, 0, 0, width, height);
   return result == -2 ? 0 : result;
 }
 

@@ -84,6 +84,9 @@ class TREImage : public TREResource {
   // Fixed part of the memory figure with and without pixels.
   virtual int32_t MemoryOverhead(bool withPixels) const { return withPixels ? 111 : 104; }
 
+  // Bytes of the block for the current sizes (pitch x rows), or -1 when they
+  // are negative or do not fit 32 bits.
+  int64_t BlockBytes() const;
   // (Re)allocates the block for the current sizes while keep-pixels is set;
   // false (no block) for sizes that cannot be held.
   bool AllocatePixels();

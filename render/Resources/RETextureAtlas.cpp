@@ -647,7 +647,7 @@ bool TRETextureAtlas::InsertAtlasGlyph(int32_t glyphIndex, int32_t size, const T
   copy.pitch = copy.width * bytes;
   if (!bitmap.noCopy) {
     copy.bytes.assign(static_cast<size_t>(copy.pitch) * copy.rows, 0);
-    for (int32_t y = 0; y < bitmap.rows; ++y)
+    for (int32_t y = 0; y < bitmap.rows && bitmap.width > 0; ++y)
       std::memcpy(copy.bytes.data() + static_cast<size_t>(y + 1) * copy.pitch + bytes,
                   bitmap.pixels + static_cast<int64_t>(y) * bitmap.pitch, static_cast<size_t>(bitmap.width) * bytes);
   }

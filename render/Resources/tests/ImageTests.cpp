@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -113,6 +114,15 @@ TEST_F(Images, Picture32BlendsThroughItsAlpha) {
   EXPECT_EQ(target.bytes[1], (100 * 127) >> 8);
   Surface wide(1, 1, 1, 2);
   EXPECT_EQ(picture.BlitTinted(0, 0, wide.record, 0), -1);
+  // Stretched: the hotspot at (0, 0) scaled to 1 x 1; a stored hotspot far
+  // outside the surface draws nothing.
+  std::memcpy(target.bytes.data(), under, 4);
+  ASSERT_EQ(picture.BlitStretched(0, 0, 1, 1, target.record), 0);
+  EXPECT_EQ(target.bytes[0], 149);
+  picture.hotspotX = INT32_MIN;
+  std::memcpy(target.bytes.data(), under, 4);
+  EXPECT_EQ(picture.BlitStretched(0, 0, 1, 1, target.record), 0);
+  EXPECT_EQ(target.bytes[0], 100);
 }
 
 TEST_F(Images, PixelColours) {
@@ -251,7 +261,7 @@ TEST_F(Images, StoredSizesThatCannotHoldTheBlockLeaveNoPixels) {
   struct Case {
     int32_t width, height;
   };
-  for (const Case& c : {Case{-1, 3}, Case{5, -3}, Case{0x7FFFFFFF, 3}, Case{0x10000, 0x10000}, Case{50, 30}}) {
+  for (const Case& c : {Case{-1, 3}, Case{5, -3}, Case{0x7FFFFFFF, 3}, Case{0x10000, 0x10000}, Case{20000, 20000}, Case{50, 30}}) {
     testsupport::DebugCapture log;
     TREPicture16 read;
     read.width = c.width;

@@ -335,6 +335,10 @@ TEST_F(Atlas, BadBitmapsAreRefused) {
   bad = g.bitmap;
   bad.pixels = nullptr;
   EXPECT_FALSE(atlas.InsertAtlasGlyph(1, 8, bad, nullptr));
+  // No columns: nothing to read, whatever the rows.
+  TREAtlasBitmap narrow;
+  narrow.rows = 5;
+  EXPECT_TRUE(atlas.InsertAtlasGlyph(2, 8, narrow, nullptr));
   // With the no-copy flag the pixels are not read.
   bad.noCopy = 1;
   EXPECT_TRUE(atlas.InsertAtlasGlyph(1, 8, bad, nullptr));
