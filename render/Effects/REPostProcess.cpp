@@ -258,7 +258,9 @@ void TREPostProcess::SetColourCorrection(const uint32_t* const* tables, float st
     TRETexture* texture = GetColourTexture(i);
     TRESurfaceRecord record;
     if (!texture || !tables[i] || texture->Lock(&record, 0) < 0) continue;
-    if (record.pixels) std::memcpy(record.pixels, tables[i], kNoiseBytes);
+    // One row of 256 colours; never more than the locked row holds.
+    const int32_t bytes = record.pitch < kNoiseBytes ? record.pitch : kNoiseBytes;
+    if (record.pixels && bytes > 0) std::memcpy(record.pixels, tables[i], static_cast<size_t>(bytes));
     texture->Unlock(&record, 0);
   }
 }

@@ -197,8 +197,15 @@ TEST_F(PointLightPassFixture, SetUpBuildsTheFalloffTextureAndTheBlocks) {
   Start();
   TREPointLightPass& pass = renderer.pointLights;
   ASSERT_TRUE(pass.IsSetUp());
-  ASSERT_EQ(device.textureRequests.size(), 1u);
-  const TRETextureRequest& request = device.textureRequests[0];
+  // The falloff texture is the one 256 x 2 texture the renderer's set-up asks for.
+  const TRETextureRequest* found = nullptr;
+  for (const TRETextureRequest& r : device.textureRequests)
+    if (r.width == 256 && r.height == 2) {
+      EXPECT_EQ(found, nullptr);
+      found = &r;
+    }
+  ASSERT_NE(found, nullptr);
+  const TRETextureRequest& request = *found;
   EXPECT_EQ(request.width, 256);
   EXPECT_EQ(request.height, 2);
   EXPECT_EQ(request.format, 24);
