@@ -1,0 +1,29 @@
+#include "game/Settings/SystemSettings.h"
+
+#include "game/Settings/GameplaySettings.h"
+
+void RegisterSystemSettingsClasses() {
+  RegisterResourceSettingsClasses();
+  RegisterObjectClass<TGameplayRS>();
+  RegisterObjectClass<TMinionRS>();
+  RegisterObjectClass<TCharacterRS>();
+  RegisterObjectClass<TCameraRS>();
+  RegisterObjectClass<TBehaviorRS>();
+  RegisterObjectClass<TControlRS>();
+  RegisterObjectClass<TIconRS>();
+  RegisterObjectClass<TDetailLevelRS>();
+  RegisterObjectClass<TForgeInfoRS>();
+  RegisterObjectClass<TTaskColorsRS>();
+  RegisterObjectClass<TCombatRS>();
+  RegisterObjectClass<TSoundFXRS>();
+  RegisterObjectClass<TMultiplayerRS>();
+  RegisterObjectClass<TEnvironmentRS>();
+  RegisterObjectClass<TInterfaceRS>();
+  RegisterObjectClass<TOcclusionFadeRS>();
+  RegisterObjectClass<TPlayerCombatAssistRS>();
+  RegisterObjectClass<TMinimapRS>();
+  RegisterObjectClass<TScannerRS>();
+  RegisterObjectClass<TFormationRS>();
+  RegisterObjectClass<TEndGameRS>();
+  RegisterObjectClass<TExpansionRS>();
+}
