@@ -1,7 +1,5 @@
 #include "game/Settings/GameplaySettings.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "base/Storage/EFileReplace.h"
@@ -33,10 +31,6 @@ constexpr int32_t kGameplayDomainIds[kDomainCount] = {52, 53, 54, 55, 56, 57, 58
 #define VT_ROW_DOMAIN(Class, n, id) \
   VT_ROW_OBJECT(Class, domains[n], kDomainNames[n], "", kPropertyTypeObject, id)
 
-bool SameNameNoCase(const char* a, const char* b) {
-  if (!a || !b) return a == b;
-  return strcasecmp(a, b) == 0;
-}
 const char* NameOrNull(const TESettings& item) { return item.name.IsEmpty() ? nullptr : item.name.CStr(); }
 
 }  // namespace

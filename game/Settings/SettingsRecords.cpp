@@ -171,12 +171,12 @@ void TMapSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* v
               &useCustomMounts);
 }
 
-namespace {
-// Names compare ignoring case; a null name matches only a null name.
 bool SameNameNoCase(const char* a, const char* b) {
   if (!a || !b) return a == b;
   return strcasecmp(a, b) == 0;
 }
+
+namespace {
 
 // The position of the first record of the list named `name` (ignoring case).
 int32_t FindNameNoCase(const TESettingsList& list, const char* name) {

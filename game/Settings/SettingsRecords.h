@@ -36,6 +36,10 @@ constexpr uint32_t kPropertyTypeQuestScript = 0x466008;
     uint32_t GetItemClassId() const override { return itemClass; }        \
   };
 
+// Whether two names are equal ignoring case; a null name matches only a null
+// name.
+bool SameNameNoCase(const char* a, const char* b);
+
 // --- Gates, loading records, maps, domains ------------------------------------
 
 // 40 display name, 41 unlocked when a new game starts.
