@@ -35,6 +35,16 @@ class TEDataBuffer : public TEObject {
   // or read.
   bool LoadFile(const char* path);
 
+  // Exchanges the blocks (bytes and sizes) of the two buffers.
+  void Swap(TEDataBuffer& other) {
+    const int32_t size = size_;
+    uint8_t* data = data_;
+    size_ = other.size_;
+    data_ = other.data_;
+    other.size_ = size;
+    other.data_ = data;
+  }
+
   int32_t GetSize() const { return size_; }
   uint8_t* GetData() { return data_; }
   const uint8_t* GetData() const { return data_; }

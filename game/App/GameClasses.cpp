@@ -29,6 +29,7 @@
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/MinimapMarker.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerSpells.h"
 #include "game/World/MapState.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Core/KZSaveGameManager.h"
@@ -129,7 +130,6 @@ VT_SHELL(TKillRecordMap, TEObjectHashMap, 0x46900b)
 VT_SHELL(TKillTracker, TEObjectList, 0x469009)
 VT_SHELL(TFlammableObjectSC, TKZScriptControl, 0x46602b)
 VT_SHELL(TPlayerSC, TKZScriptControl, 0x460676)
-VT_SHELL(TExpansionSystemPack, TResourcePack, 0x4600de)
 VT_CLASS_NAMED(KZMoveFinderBase, "TKZMoveFinder", TEObject, 0x4000039)
 VT_SHELL(TCMoveFinder, KZMoveFinderBase, 0x464037)
 VT_SHELL(TMinimapManagerE, TKZEntity, 0x46bbf0)
@@ -146,8 +146,6 @@ VT_SHELL(TMinimapMarkerER, TEObject, 0x46bc14)
 VT_SHELL(TMinimapMarkerI, TKZImage, 0x46bc11)
 VT_SHELL(TMinimapMarkerV, TKZView, 0x46bc12)
 VT_SHELL(TMinimapMarkerSelectionI, TKZImageSelection, 0x46bc15)
-VT_CLASS_NAMED(KZEntityResourceListBase, "TKZEntityResourceList", TEObjectList, 0x400005d)
-VT_SHELL(TMinimapMarkerListR, KZEntityResourceListBase, 0x46bc17)
 VT_SHELL(TMultimediaListR, TEObjectList, 0x460771)
 VT_SHELL(TCombatStatsModifier, TEObject, 0x46bc2b)
 
@@ -366,6 +364,9 @@ const TGameClassRow* GetGameClassRows() { return kGameClassRows; }
 void RegisterGameClassTable() {
   // An id registered before keeps its first registration; the next row follows.
   for (const TGameClassRow& row : kGameClassRows) RegisterObjectClass(row.classId, row.baseClassId, row.creator);
+  // The settings, packs, typed lists and spell settings beyond the table.
+  RegisterResourceManagerClasses();
+  RegisterPlayerSpellClasses();
   // The abstract base of the meta variables creates nothing, but the registry
   // must know it: a variable list keeps only what derives from TESettings.
   RegisterObjectClass(TMetaVariable::kClassId, TMetaVariable::kBaseClassId, nullptr);

@@ -1,5 +1,8 @@
 #include "game/Characters/Character.h"
 
+#include <cstring>
+
+#include "game/Settings/ResourceManager.h"
 #include "game/Settings/Sides.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 
@@ -100,7 +103,58 @@ uint8_t TCharacterE::GetHostility(TKZEntity* other) {
 
 bool TCharacterE::CanBeTargetedBy(const TDamageQuery*) { return !IsDead(); }
 
+TCAppearance* TCAppearanceList::GetAppearance(int32_t index) const {
+  TEObject* item = GetItem(index);
+  return item && item->IsKindOf(TCAppearance::kClassId) ? static_cast<TCAppearance*>(item) : nullptr;
+}
+
+TCAppearance* TCharacterR::FindAppearance(int32_t appearanceId) const {
+  for (int32_t i = appearances.GetCount() - 1; i >= 0; --i)
+    if (TCAppearance* appearance = appearances.GetAppearance(i); appearance && appearance->id == appearanceId)
+      return appearance;
+  return nullptr;
+}
+
+int32_t TCharacterR::FindAppearanceByName(const char* name) const {
+  if (!name) return -1;
+  for (int32_t i = appearances.GetCount() - 1; i >= 0; --i)
+    if (TCAppearance* appearance = appearances.GetAppearance(i);
+        appearance && std::strcmp(appearance->name.CStr(), name) == 0)
+      return i;
+  return -1;
+}
+
+namespace {
+
+TCharacterR* AsCharacterResource(TEResource* resource) {
+  return resource && resource->IsKindOf(TCharacterR::kClassId) ? static_cast<TCharacterR*>(resource) : nullptr;
+}
+
+TEObject* FindAppearanceOfResource(TEResource* resource, const char* name) {
+  TCharacterR* character = AsCharacterResource(resource);
+  return character ? character->appearances.GetAppearance(character->FindAppearanceByName(name)) : nullptr;
+}
+
+int32_t SpawnCharacter(TEResource* resource, TEObject* appearance, TERef& out) {
+  TCharacterR* character = AsCharacterResource(resource);
+  return character ? character->SpawnWithAppearance(appearance, out) : -1;
+}
+
+int32_t AppearanceId(TEObject* appearance) {
+  return appearance && appearance->IsKindOf(TCAppearance::kClassId) ? static_cast<TCAppearance*>(appearance)->id
+                                                                   : -1;
+}
+
+}  // namespace
+
 void RegisterCharacterClasses() {
+  TCharacterServices services;
+  services.findAppearanceByName = &FindAppearanceOfResource;
+  services.spawnWithAppearance = &SpawnCharacter;
+  services.appearanceId = &AppearanceId;
+  SetCharacterServices(services);
+  RegisterObjectClass<TCAppearance>();
+  RegisterObjectClass<TCAppearanceList>();
   RegisterObjectClass<TGroupE>();
   RegisterObjectClass<TAvatarE>();
   RegisterObjectClass<TCharacterR>();

@@ -19,11 +19,34 @@ struct TKZResourceChangeRequest;
 class TCharacterE;
 class TSideE;
 
+// One way a kind of character looks: its id and its name, so far.
+class TCAppearance : public TEObject {
+  TE_CLASS_INFO(TCAppearance, TEObject, 0x464010)
+
+ public:
+  TCAppearance() = default;
+
+  int32_t id = -1;
+  TEString name;
+};
+
+class TCAppearanceList : public TEObjectList {
+  TE_CLASS_INFO(TCAppearanceList, TEObjectList, 0x464011)
+
+ public:
+  TCAppearance* GetAppearance(int32_t index) const;
+};
+
 class TCharacterR : public TKZLocalEntityResource {
   TE_CLASS_INFO(TCharacterR, TKZLocalEntityResource, 0x464019)
 
  public:
   TCharacterR() = default;
+
+  // The appearance with that id, searched from the end; null when absent.
+  TCAppearance* FindAppearance(int32_t appearanceId) const;
+  // The index of the last appearance named exactly so (case included), or -1.
+  int32_t FindAppearanceByName(const char* name) const;
 
   // A new character bound to this resource into `out`, with the appearance
   // (kept, not interpreted yet); -1 without an appearance.
@@ -31,6 +54,7 @@ class TCharacterR : public TKZLocalEntityResource {
 
   TLifeTrackerR lifeValues;  // "Defenses (Life)"
   float mana = 0.0f;         // "Mana": maximum mana
+  TCAppearanceList appearances;
 };
 
 // A group of characters: its group id and the side it fights for.
@@ -134,4 +158,6 @@ class TAvatarE : public TCharacterE {
   TAvatarE() = default;
 };
 
+// Registers the character classes and gives the resource manager its
+// appearance lookup and spawning.
 void RegisterCharacterClasses();

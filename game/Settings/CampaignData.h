@@ -11,42 +11,11 @@
 #include "base/System/EThread.h"
 #include "base/Text/EString.h"
 #include "base/Text/ELocalizedString.h"
-#include "game/Settings/GameplaySettings.h"
+#include "game/Settings/ResourceManager.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/World/KZResourceScript.h"
-
-class TResourcePack : public TKZResourcePack {
-  TE_CLASS_INFO(TResourcePack, TKZResourcePack, 0x460006)
-};
-
-class TSystemResourcePack : public TResourcePack {
-  TE_CLASS_INFO(TSystemResourcePack, TResourcePack, 0x460007)
-
- public:
-  TGameplayRS& GetGameplaySettings() { return gameplay_; }
-
- private:
-  TGameplayRS gameplay_;
-};
-
-class TResourceManager : public TKZResourceManager {
-  TE_CLASS_INFO(TResourceManager, TKZResourceManager, 0x460005)
-
- public:
-  // The progression data of the resolved gameplay settings and the resolved
-  // expansion settings (neither counted; null when none). Only the two
-  // settings classes set them, when they resolve and release their links.
-  void SetProgressionData(TKZProgressionResourceData* data) { progressionData_ = data; }
-  TKZProgressionResourceData* GetProgressionData() const { return progressionData_; }
-  void SetExpansionSettings(TExpansionRS* expansion) { expansion_ = expansion; }
-  TExpansionRS* GetExpansionSettings() const { return expansion_; }
-
- private:
-  TKZProgressionResourceData* progressionData_ = nullptr;
-  TExpansionRS* expansion_ = nullptr;
-};
 
 // The game's map. Its title-window scripts run when the title menu opens over
 // the map and when it closes.

@@ -296,6 +296,7 @@ int32_t TKZCore::CreateResources(const TKZCoreSettings& settings) {
       break;
   }
   manager->SetOptionByte(settings.optionByte);
+  manager->SetMouseControl(settings.mouseControl);
   manager->Configure(settings.deviceByte);
   if (settings.openNow) manager->Open();
   return 0;

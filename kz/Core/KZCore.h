@@ -52,6 +52,7 @@ struct TKZCoreSettings {
   uint8_t openNow = 1;        // open the resource manager at once
   uint8_t optionByte = 0;     // handed to the resource manager
   uint8_t deviceByte = 0;     // the display's device-dependent byte
+  uint8_t mouseControl = 0;   // the starting control scheme: set for mouse and keyboard
   TEString basePath;          // the game folder, ending in "\"
 };
 

@@ -276,7 +276,7 @@ HRESULT TKZResourcePack::Unmount() {
   return S_OK;
 }
 
-bool TKZResourcePack::LocateFiles() {
+bool TKZResourcePack::LocateFiles(int32_t) {
   const TEString languageFolder = GameFolder().Concat("Language\\Resources\\");
   for (int32_t i = languageFileNames_.GetCount() - 1; i >= 0; --i) {
     TEString* name = languageFileNames_.GetItem(i);

@@ -122,7 +122,8 @@ class TKZResourcePack : public TEObject {
   // Takes the language files named in field 18 that exist under the game
   // folder's "Language\Resources\" into embedded language files, then reads
   // the own language file from beside the pack file; whether it was read.
-  virtual bool LocateFiles();
+  // The flag is for packs that carry platform variants (the system pack).
+  virtual bool LocateFiles(int32_t flag = 0);
 
   // Marks the pack's resources part of the running game (once; a second call
   // does nothing) and raises the need count of every registered render

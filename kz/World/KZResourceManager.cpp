@@ -254,6 +254,7 @@ TECompressor* ResolvePackPath(TEString& out, const char* path) {
 void RegisterResourceManagerClass() {
   RegisterObjectClass<TKZResourceManager>();
   RegisterObjectClass<TKZResourceList>();
+  RegisterObjectClass<TKZEntityResourceList>();
   RegisterObjectClass<TKZSFXSettingsList>();
   RegisterObjectClass<TFXResourceList>();
   RegisterObjectClass<TKZTerrainSetList>();

@@ -28,6 +28,15 @@ class TKZResourceList : public TREResourceList {
   uint32_t GetItemClassId() const override { return 0x400005F; }  // TKZResource
 };
 
+// The engine's entity-resource list: resources of entities
+// (TKZEntityResource, 0x400000B).
+class TKZEntityResourceList : public TREResourceList {
+  TE_CLASS_INFO(TKZEntityResourceList, TREResourceList, 0x400005d)
+
+ public:
+  uint32_t GetItemClassId() const override { return 0x400000B; }
+};
+
 // Sound-effect settings (TKZSFXSettings, 0x40000b0).
 class TKZSFXSettingsList : public TEResourceList {
   TE_CLASS_INFO(TKZSFXSettingsList, TEResourceList, 0x40000b3)
@@ -157,7 +166,7 @@ class TKZResourceManager : public TREResourceManager {
   // The same for the system pack, which the manager also keeps apart
   // (GetSystemPack).
   virtual HRESULT LoadSystemPack(const char* path, TEStringList* dependencies);
-  TKZResourcePack* GetSystemPack() const;
+  virtual TKZResourcePack* GetSystemPack() const;
   // The object the map's activation and deactivation notifications go to:
   // none in the engine's manager (the game's answers its system pack).
   virtual TEObject* GetBroadcastTarget() { return nullptr; }

@@ -42,6 +42,9 @@ class TREResourceManager : public TEResourceManager {
   // 0 at once without a device; else detaches every attached resource; 0.
   virtual HRESULT DetachDevice();
   virtual void SetAlternateImageSet(uint8_t value) { alternateImageSet_ = value; }
+  // The control scheme: set for mouse and keyboard, clear for a gamepad.
+  // Stores the byte; the game's manager also swaps its texts.
+  virtual void SetMouseControl(uint8_t flag) { mouseControl_ = flag; }
 
   // Attaches or detaches the resource as the policy (above) selects.
   void ApplyDevicePolicy(TREResource* resource);
@@ -53,6 +56,7 @@ class TREResourceManager : public TEResourceManager {
   TREDevice* GetDevice() const { return device_; }
   bool IsDeviceAttached() const { return deviceAttached_ != 0; }
   uint8_t GetAlternateImageSet() const { return alternateImageSet_; }
+  uint8_t GetMouseControl() const { return mouseControl_; }
   uint8_t GetAttachAll() const { return attachAll_; }
   void SetAttachAll(uint8_t value) { attachAll_ = value; }
   // The folder that holds "Language\" (ends with "\"; "" is the current one).
@@ -67,6 +71,10 @@ class TREResourceManager : public TEResourceManager {
   uint8_t alternateImageSet_ = 0;
   uint8_t deviceAttached_ = 0;
   uint8_t attachAll_ = 1;
+ protected:
+  uint8_t mouseControl_ = 0;
+
+ private:
   TREResourceList* allResources_ = nullptr;  // held by the selection list
   TERef defaultFont_;
   TEString basePath_;

@@ -132,14 +132,16 @@ TEST_F(ThreadedGameplaySettings, QuestsAndProgressionDataTravelInTheProgressionF
 }
 
 TEST_F(ThreadedGameplaySettings, AProgressionFileThatCannotBeWrittenFailsTheSave) {
-  TGameplayRS settings;
-  FillCampaign(settings);
+  TGameplayRS* settings = LoadSystemPack();
+  ASSERT_NE(nullptr, settings);
+  FillCampaign(*settings);
+  EXPECT_EQ(0, manager_.SaveSystemPack("C:\\Resources\\System.spk"));
+  std::remove(folder_.Host(kProgressionHost).c_str());
   folder_.MakeFolder(kProgressionHost);
   folder_.MakeFolder(std::string(kProgressionHost) + ".failsafe");
   testsupport::DebugCapture log;
-  TEMemoryStream bytes;
-  EXPECT_LT(WriteObjectToStream(&settings, &bytes), 0);
-  EXPECT_LT(settings.GetProgressionWriteResult(), 0);
+  EXPECT_LT(manager_.SaveSystemPack("C:\\Resources\\System.spk"), 0);
+  EXPECT_LT(settings->GetProgressionWriteResult(), 0);
   EXPECT_TRUE(log.Contains(kDebugError, "could not be written"));
 }
 
