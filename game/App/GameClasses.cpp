@@ -20,6 +20,7 @@
 #include "game/Items/ItemSets.h"
 #include "game/Machines/CommitFilter.h"
 #include "game/Settings/Game.h"
+#include "game/Settings/GameplaySettings.h"
 #include "game/Settings/QACheats.h"
 #include "game/Settings/Sides.h"
 #include "game/Characters/Character.h"
@@ -92,9 +93,6 @@ VT_SHELL(TGameStatistics, TEObject, 0x460047)
 VT_SHELL(TTargetPrioritySet, TESettings, 0x46003b)
 VT_SETTINGS_LIST(TTargetPrioritySetList, 0x46003c, 0x46003b, "PrioritySet")
 VT_SHELL(TDungeonEnemySettings, TESettings, 0x4600a7)
-VT_SETTINGS_LIST(TDungeonEnemySettingsList, 0x4600a8, 0x4600a7, "Dungeon Enemy")
-VT_SHELL(TBuyableSettings, TESettings, 0x4600bf)
-VT_SETTINGS_LIST(TBuyableSettingsList, 0x4600c0, 0x4600bf, "BUYABLE")
 VT_SHELL(TMultimediaItemR, TEObject, 0x460754)
 VT_SHELL(TMultimediaItemResourceList, TEObjectList, 0x460755)
 VT_SHELL(TMultimediaR, TMultimediaItemResourceList, 0x460750)

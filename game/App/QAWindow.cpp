@@ -3,10 +3,18 @@
 #include "base/Storage/EObjectCopy.h"
 #include "game/App/ClientCommands.h"
 #include "game/Settings/CampaignData.h"
+#include "game/Settings/GameplaySettings.h"
 #include "game/Settings/QACheats.h"
+#include "kz/Core/KZCore.h"
 
 void TQAWindow::Show() {
-  BuildQACheatMenu(&entries, cheatScripts);
+  const TResourceCheatScriptList* scripts = cheatScripts;
+  if (!scripts) {
+    TKZCore* core = GetCore();
+    if (const TGameplayRS* settings = GetGameplaySettings(core ? core->GetResourceManager() : nullptr))
+      scripts = settings->GetCheatScripts();
+  }
+  BuildQACheatMenu(&entries, scripts);
   TGameWindow::Show();
 }
 

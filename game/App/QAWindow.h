@@ -19,8 +19,8 @@ class TQAWindow : public TGameWindow {
   // ends empty outside the list.
   void MakeCommand(int32_t index, TERef& out) const;
 
-  // The script cheats the menu lists (the gameplay settings' GetCheatScripts;
-  // not owned, may be null).
+  // The script cheats the menu lists (not owned); null: those of the system
+  // pack's gameplay settings (GetCheatScripts).
   const TResourceCheatScriptList* cheatScripts = nullptr;
   TEObjectList entries;
 };

@@ -11,6 +11,7 @@
 #include "kz/World/KZResourceManager.h"
 
 class TExpansionRS;
+class TKZProgressionResourceData;
 class TEResource;
 
 // What the character code answers for the minion lookups; the character
@@ -94,6 +95,10 @@ class TResourceManager : public TKZResourceManager {
 
   TExpansionRS* GetExpansionSettings() const { return expansionSettings_; }
   void SetExpansionSettings(TExpansionRS* settings) { expansionSettings_ = settings; }
+  // The progression data of the resolved gameplay settings (not held; null
+  // while none is resolved).
+  TKZProgressionResourceData* GetProgressionData() const { return progressionData_; }
+  void SetProgressionData(TKZProgressionResourceData* data) { progressionData_ = data; }
 
   TObjectListR& GetObjects() { return *objects_; }
   TItemListR& GetItems() { return *items_; }
@@ -110,6 +115,7 @@ class TResourceManager : public TKZResourceManager {
 
   TERef systemPack_;                           // TSystemResourcePack
   TExpansionRS* expansionSettings_ = nullptr;  // not held
+  TKZProgressionResourceData* progressionData_ = nullptr;  // not held
   // Held by the manager's list of lists while the manager lives.
   TObjectListR* objects_ = nullptr;
   TItemListR* items_ = nullptr;

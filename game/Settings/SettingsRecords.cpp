@@ -1,11 +1,28 @@
 #include "game/Settings/SettingsRecords.h"
 
+#include <strings.h>
+
+#include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Core/KZPropertyList.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/World/KZResourceManager.h"
 
 namespace {
 constexpr const char* kUnlockedAtStart = "Whether this gate is active at startup of a new game.";
+
+// A file name of the editor's own type: get answers the text member, set
+// copies the text.
+void FileNameProperty(TEPropertyAnswer& answer, const char* name, const char* description, uint32_t type,
+                      TEString* field) {
+  if (!answer.Declare(name, description, type)) return;
+  if (answer.IsGet())
+    answer.SetWord(PropertyWordFromPointer(field));
+  else
+    field->Assign(reinterpret_cast<const char*>(answer.Word()));
+  answer.Answered();
+}
 }  // namespace
 
 // --- Gates, loading records, maps, domains ------------------------------------
@@ -31,7 +48,7 @@ void TLoadingScreenSettings::SerializeFields(TEStorageStream* stream) {
 void TLoadingScreenSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TESettings::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  answer.Member("Image", "DDS splash screen to use", kPropertyTypeImageFile, &image);
+  FileNameProperty(answer, "Image", "DDS splash screen to use", kPropertyTypeImageFile, &image);
 }
 
 void TLoadingSoundSettings::SerializeFields(TEStorageStream* stream) {
@@ -42,9 +59,9 @@ void TLoadingSoundSettings::SerializeFields(TEStorageStream* stream) {
 void TLoadingSoundSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TESettings::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  answer.Member("Music file",
-                "Song file to use for the loadingscreen, FILESIZE SHOULD BE SMALLER THAN 1MB!!!",
-                kPropertyTypeSongFile, &musicFile);
+  FileNameProperty(answer, "Music file",
+                   "Song file to use for the loadingscreen, FILESIZE SHOULD BE SMALLER THAN 1MB!!!",
+                   kPropertyTypeSongFile, &musicFile);
 }
 
 void TLoadingHintSettings::SerializeFields(TEStorageStream* stream) {
@@ -58,10 +75,57 @@ void TLoadingHintSettings::SerializeFields(TEStorageStream* stream) {
 void TLoadingHintSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TESettings::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  answer.Enum("ModelType", "", kPropertyTypeModelType, &modelType);
   answer.Member("Tip", "", kPropertyTypeLocalizedText, &tip);
+  answer.Enum("ModelType", "", kPropertyTypeModelType, &modelType);
   answer.Bool("DefaultEnabled", "", &defaultEnabled);
   answer.Bool("TowerOnly", "Only used when loading a tower map", &towerOnly);
+}
+
+void TLoadingWindowSettings::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeFloatDefault(fadeOutDuration, 1.0f, 20);
+  stream->SerializeFloatDefault(fadeInDuration, 1.0f, 21);
+  stream->SerializeEmbedded(&tips, this, 22);
+}
+
+void TLoadingWindowSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TEObject::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.ObjectList("Tips", "", &tips);
+  answer.Float("FadeInDuration", "", &fadeInDuration);
+  answer.Float("FadeOutDuration", "", &fadeOutDuration);
+}
+
+namespace {
+bool IsEligibleHint(const TEObject* item) {
+  if (!item || !item->IsKindOf(TLoadingHintSettings::kClassId)) return false;
+  const auto* hint = static_cast<const TLoadingHintSettings*>(item);
+  return hint->defaultEnabled && !hint->towerOnly;
+}
+
+// The eligible hint at position n among the eligible ones.
+TLoadingHintSettings* EligibleHint(const TLoadingHintSettingsList& tips, int32_t n) {
+  for (int32_t i = 0; i < tips.GetCount(); ++i) {
+    TEObject* item = tips.GetItem(i);
+    if (IsEligibleHint(item) && n-- == 0) return static_cast<TLoadingHintSettings*>(item);
+  }
+  return nullptr;
+}
+}  // namespace
+
+void PickLoadingHints(const TLoadingWindowSettings* settings, TLoadingHintSettings** first,
+                      TLoadingHintSettings** second) {
+  if (!settings) return;
+  int32_t count = 0;
+  for (int32_t i = 0; i < settings->tips.GetCount(); ++i)
+    if (IsEligibleHint(settings->tips.GetItem(i))) ++count;
+  if (count == 0) return;
+  const int32_t a = RandomIndex(count);
+  if (first) *first = EligibleHint(settings->tips, a);
+  if (count < 2) return;
+  int32_t b = RandomIndex(count);
+  while (b == a) b = RandomIndex(count);
+  if (second) *second = EligibleHint(settings->tips, b);
 }
 
 void TCorruptionTitle::SerializeFields(TEStorageStream* stream) {
@@ -107,6 +171,38 @@ void TMapSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* v
               &useCustomMounts);
 }
 
+bool SameNameNoCase(const char* a, const char* b) {
+  if (!a || !b) return a == b;
+  return strcasecmp(a, b) == 0;
+}
+
+namespace {
+
+// The position of the first record of the list named `name` (ignoring case).
+int32_t FindNameNoCase(const TESettingsList& list, const char* name) {
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    const TESettings* item = list.GetSettings(i);
+    if (item && SameNameNoCase(item->name.IsEmpty() ? nullptr : item->GetName(), name)) return i;
+  }
+  return -1;
+}
+}  // namespace
+
+int32_t TMapSettings::FindGateIndex(const char* name) const { return FindNameNoCase(gates, name); }
+
+int32_t TDomainSettings::FindMapIndex(const char* name) const { return FindNameNoCase(maps, name); }
+
+TMapSettings* TDomainSettings::GetMap(int32_t index) const {
+  TEObject* item = maps.GetItem(index);
+  return item && item->IsKindOf(TMapSettings::kClassId) ? static_cast<TMapSettings*>(item) : nullptr;
+}
+
+TMapSettings* TDomainSettings::FindMapByType(int32_t type) const {
+  for (int32_t i = 0; i < maps.GetCount(); ++i)
+    if (TMapSettings* map = GetMap(i); map && map->type == type) return map;
+  return nullptr;
+}
+
 void TDomainSettings::SerializeFields(TEStorageStream* stream) {
   TESettings::SerializeFields(stream);
   stream->SerializeEmbedded(&maps, this, 42);
@@ -135,7 +231,7 @@ TEObject* TSettingsIndexLink::ResolveIndex(TEObjectList* list, uint32_t classId)
   return found && found->IsKindOf(classId) ? found : nullptr;
 }
 
-void TDomainLink::Unresolve() {
+void TDomainLink::ReleaseLink() {
   source = nullptr;
   target = nullptr;
 }
@@ -147,7 +243,7 @@ void TMapLink::Resolve(TDomainLink* domain) {
       ResolveIndex(domain->target ? &domain->target->maps : nullptr, TMapSettings::kClassId));
 }
 
-void TMapLink::Unresolve() {
+void TMapLink::ReleaseLink() {
   source = nullptr;
   target = nullptr;
 }
@@ -159,7 +255,7 @@ void TGateLink::Resolve(TMapLink* map) {
       ResolveIndex(map->target ? &map->target->gates : nullptr, TGateSettings::kClassId));
 }
 
-void TGateLink::Unresolve() {
+void TGateLink::ReleaseLink() {
   source = nullptr;
   target = nullptr;
 }
@@ -228,6 +324,51 @@ void TAbstractQuestSettings::AccessProperty(TEPropertyRequest* request, TEProper
   answer.Int("Priority", "Higher Priority quests show on top of the list", &priority);
 }
 
+void TAbstractQuestSettings::GetDescriptionText(TELocalizedString* text, int32_t state) const {
+  if (!text) return;
+  const TELocalizedString& chosen =
+      state == kStateDone ? descriptionDone : state == kStateDoneEvil ? descriptionDoneEvil : description;
+  TELocalizedString joined(*text);
+  TELocalizedString::Append(joined, chosen);
+  *text = joined;
+}
+
+void TResolvedSettingsList::CreateItem(TERef& out) {
+  TESettingsList::CreateItem(out);
+  if (manager_ && out.Get()) ResolveItem(static_cast<TESettings*>(out.Get()), manager_);
+}
+
+int32_t TResolvedSettingsList::AddItem(TESettings* item) {
+  const int32_t index = TESettingsList::AddItem(item);
+  if (index >= 0 && manager_) ResolveItem(item, manager_);
+  return index;
+}
+
+void TResolvedSettingsList::ResolveAll(TKZResourceManager* manager) {
+  manager_ = manager;
+  for (int32_t i = 0; i < GetCount(); ++i)
+    if (TESettings* item = GetSettings(i)) ResolveItem(item, manager);
+}
+
+void TQuestSettingsListBase::ResolveItem(TESettings* item, TKZResourceManager* manager) {
+  if (item->IsKindOf(TAbstractQuestSettings::kClassId)) static_cast<TAbstractQuestSettings*>(item)->ResolveLinks(manager);
+}
+
+TQuestSettings* TQuestSettingsList::GetQuest(int32_t index) const {
+  TEObject* item = GetItem(index);
+  return item && item->IsKindOf(TQuestSettings::kClassId) ? static_cast<TQuestSettings*>(item) : nullptr;
+}
+
+void TQuestSettings::ResolveLinks(TKZResourceManager* manager) {
+  TAbstractQuestSettings::ResolveLinks(manager);
+  tasks.ResolveAll(manager);
+}
+
+TTaskSettings* TQuestSettings::FindTaskByName(const char* name) const {
+  TESettings* found = tasks.FindByName(name);
+  return found && found->IsKindOf(TTaskSettings::kClassId) ? static_cast<TTaskSettings*>(found) : nullptr;
+}
+
 void TQuestSettings::SerializeFields(TEStorageStream* stream) {
   TAbstractQuestSettings::SerializeFields(stream);
   stream->SerializeEmbedded(&tasks, this, 70);
@@ -237,6 +378,66 @@ void TQuestSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue*
   TAbstractQuestSettings::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.ObjectList("Tasks", "", &tasks);
+}
+
+// --- Buyables -------------------------------------------------------------------
+
+void TBuyableSettings::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  stream->SerializeEmbedded(&title, this, 40);
+  stream->SerializeEmbedded(&description, this, 41);
+  stream->SerializeEmbedded(&onBought, this, 42);
+  stream->SerializeEmbedded(&onSelected, this, 43);
+  stream->SerializeIntDefault(gold, 0, 44);
+  stream->SerializeIntDefault(type, 0, 45);
+  stream->SerializeInt(browns, 46);
+  stream->SerializeInt(reds, 47);
+  stream->SerializeInt(greens, 48);
+  stream->SerializeInt(blues, 49);
+  stream->SerializeIntDefault(value2, 0, 50);
+  stream->SerializeIntDefault(value3, 0, 51);
+  stream->SerializeEnumDefault(&listType, 4, 0, 52);
+  stream->SerializeEmbedded(&model, this, 53);
+}
+
+void TBuyableSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Member("Title", "Title of the buyable displayed in-game", kPropertyTypeLocalizedText, &title);
+  answer.Enum("ListType", "Category of buyable", kPropertyTypeCategory, &listType);
+  answer.Enum("Type", "Type of buyable", kPropertyTypeBuyableType, &type);
+  answer.Member("Description", "Description of the buyable item", kPropertyTypeLocalizedText, &description);
+  answer.Int("Browns", "", &browns);
+  answer.Int("Reds", "", &reds);
+  answer.Int("Greens", "", &greens);
+  answer.Int("Blues", "", &blues);
+  answer.Int("Gold", "", &gold);
+  answer.Int("Value2", "", &value2);
+  answer.Int("Value3", "", &value3);
+  answer.Member("Script OnBought", "Script called when the Buyable is bought", kPropertyTypeQuestScript, &onBought);
+  answer.Member("Script OnSelected", "Script called when the Buyable is selected in the interface",
+                kPropertyTypeQuestScript, &onSelected);
+  answer.Member("Model", "", kPropertyTypeModelLink, &model);
+}
+
+void TBuyableSettings::Detach() { ReleaseLinks(); }
+
+void TBuyableSettings::ResolveLinks(TKZResourceManager* manager) {
+  TKZResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  model.Attach(this, manager, pack ? pack->GetBuiltInLibrary(kModelLibraryNumber) : nullptr);
+}
+
+void TBuyableSettings::ReleaseLinks() { model.Detach(); }
+
+void TBuyableSettingsList::ResolveItem(TESettings* item, TKZResourceManager* manager) {
+  if (item->IsKindOf(TBuyableSettings::kClassId)) static_cast<TBuyableSettings*>(item)->ResolveLinks(manager);
+}
+
+void TBuyableSettingsList::ReleaseAll() {
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    TEObject* item = GetItem(i);
+    if (item && item->IsKindOf(TBuyableSettings::kClassId)) static_cast<TBuyableSettings*>(item)->ReleaseLinks();
+  }
 }
 
 // --- Meta variables and sources -----------------------------------------------

@@ -15,8 +15,10 @@
 #include "base/Text/ELocalizedString.h"
 #include "base/Text/EString.h"
 #include "kz/World/KZResourceScript.h"
+#include "render/Models/REModelLinks.h"
 
 class TKZPropertyList;
+class TKZResourceManager;
 
 // Editor types of the game's own block.
 constexpr uint32_t kPropertyTypeMapFile = 0x46600e;
@@ -33,6 +35,10 @@ constexpr uint32_t kPropertyTypeQuestScript = 0x466008;
     const char* GetNamePrefix() const override { return prefix; }         \
     uint32_t GetItemClassId() const override { return itemClass; }        \
   };
+
+// Whether two names are equal ignoring case; a null name matches only a null
+// name.
+bool SameNameNoCase(const char* a, const char* b);
 
 // --- Gates, loading records, maps, domains ------------------------------------
 
@@ -90,6 +96,26 @@ class TLoadingHintSettings : public TESettings {
 };
 VT_GAME_SETTINGS_LIST(TLoadingHintSettingsList, 0x46012d, 0x46012c, "LoadingHint")
 
+// The loading window's group of the interface settings: 20 fade-out and 21
+// fade-in seconds (1.0 each), 22 the hints ("Tips").
+class TLoadingWindowSettings : public TEObject {
+  TE_CLASS_INFO(TLoadingWindowSettings, TEObject, 0x46012e)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  float fadeOutDuration = 1.0f;
+  float fadeInDuration = 1.0f;
+  TLoadingHintSettingsList tips;
+};
+
+// Chooses up to two different hints among the eligible ones (enabled by
+// default, not for tower maps only) with the thread's generator: none
+// eligible leaves both outputs alone, one eligible sets only the first.
+void PickLoadingHints(const TLoadingWindowSettings* settings, TLoadingHintSettings** first,
+                      TLoadingHintSettings** second);
+
 // 41 display name, 42 the corruption points from which the title holds.
 class TCorruptionTitle : public TESettings {
   TE_CLASS_INFO(TCorruptionTitle, TESettings, 0x460085)
@@ -115,6 +141,10 @@ class TMapSettings : public TESettings {
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
 
+  // The position of the first gate whose name equals the text ignoring case
+  // (null matches only null), else -1.
+  int32_t FindGateIndex(const char* name) const;
+
   TEString map;
   TELocalizedString displayName;
   TELocalizedString description;
@@ -135,6 +165,14 @@ class TDomainSettings : public TESettings {
  public:
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  // The position of the first map whose name equals the text ignoring case
+  // (null matches only null), else -1.
+  int32_t FindMapIndex(const char* name) const;
+  // The first map of the type, or null.
+  TMapSettings* FindMapByType(int32_t type) const;
+  // The map at the position, or null.
+  TMapSettings* GetMap(int32_t index) const;
 
   TMapSettingsList maps;
   TELocalizedString displayName;
@@ -160,14 +198,20 @@ class TSettingsIndexLink : public TEObject {
   TEObject* ResolveIndex(TEObjectList* list, uint32_t classId);
 };
 
+class TGameplayRS;
+
 class TDomainLink : public TSettingsIndexLink {
   TE_CLASS_INFO(TDomainLink, TSettingsIndexLink, 0x4600ba)
 
  public:
+  // Nothing for null settings. Otherwise the source becomes the settings and,
+  // for an index of 0 or more, the target their domain of that index (0 and
+  // indices above 10 give the tower).
+  virtual void Resolve(TGameplayRS* settings);
   // Forgets source and target.
-  virtual void Unresolve();
+  virtual void ReleaseLink();
 
-  TEObject* source = nullptr;
+  TGameplayRS* source = nullptr;
   TDomainSettings* target = nullptr;
 };
 
@@ -179,7 +223,7 @@ class TMapLink : public TSettingsIndexLink {
   // target: an index outside its maps (or no domain) becomes -1; the target
   // is the map at the index, else null.
   virtual void Resolve(TDomainLink* domain);
-  virtual void Unresolve();
+  virtual void ReleaseLink();
 
   TDomainLink* source = nullptr;
   TMapSettings* target = nullptr;
@@ -191,7 +235,7 @@ class TGateLink : public TSettingsIndexLink {
  public:
   // As TMapLink::Resolve, against the map link's target and its gates.
   virtual void Resolve(TMapLink* map);
-  virtual void Unresolve();
+  virtual void ReleaseLink();
 
   TMapLink* source = nullptr;
   TGateSettings* target = nullptr;
@@ -211,8 +255,19 @@ class TAbstractQuestSettings : public TESettings {
   static constexpr uint32_t kPropertyTypeGateLink = 0x460160;
   static constexpr uint32_t kPropertyTypeQuestType = 0x466023;
 
+  // Quest states whose description differs from the in-progress one.
+  static constexpr int32_t kStateDone = 2;
+  static constexpr int32_t kStateDoneEvil = 4;
+
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  // Resolves the domain link against the system pack's gameplay settings,
+  // then the map and gate links, and translates the three descriptions.
+  virtual void ResolveLinks(TKZResourceManager* manager);
+  // Appends the description of the state (2 done, 4 done evilly, any other
+  // in progress) to the caller's text, with no separator.
+  void GetDescriptionText(TELocalizedString* text, int32_t state) const;
 
   TELocalizedString description;
   TELocalizedString descriptionDone;
@@ -240,7 +295,38 @@ class TAbstractQuestSettings : public TESettings {
 class TTaskSettings : public TAbstractQuestSettings {
   TE_CLASS_INFO(TTaskSettings, TAbstractQuestSettings, 0x46013e)
 };
-VT_GAME_SETTINGS_LIST(TTaskSettingsList, 0x46013f, 0x46013e, "TASK")
+
+// A settings list that keeps the resource manager it was last resolved with
+// (not counted) and resolves every record it creates or adds with it; a list
+// never resolved creates and adds without resolving.
+class TResolvedSettingsList : public TESettingsList {
+ public:
+  void CreateItem(TERef& out) override;
+  int32_t AddItem(TESettings* item) override;
+  // Keeps the manager, then resolves every record, first to last.
+  void ResolveAll(TKZResourceManager* manager);
+  TKZResourceManager* GetResourceManager() const { return manager_; }
+
+ protected:
+  virtual void ResolveItem(TESettings* item, TKZResourceManager* manager) = 0;
+
+ private:
+  TKZResourceManager* manager_ = nullptr;
+};
+
+// The quest and task lists resolve their records' links.
+class TQuestSettingsListBase : public TResolvedSettingsList {
+ protected:
+  void ResolveItem(TESettings* item, TKZResourceManager* manager) override;
+};
+
+class TTaskSettingsList : public TQuestSettingsListBase {
+  TE_CLASS_INFO(TTaskSettingsList, TQuestSettingsListBase, 0x46013f)
+
+ public:
+  const char* GetNamePrefix() const override { return "TASK"; }
+  uint32_t GetItemClassId() const override { return 0x46013e; }
+};
 
 // A quest: the shared fields, then 70 its tasks.
 class TQuestSettings : public TAbstractQuestSettings {
@@ -249,10 +335,83 @@ class TQuestSettings : public TAbstractQuestSettings {
  public:
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // The shared links, then every task with the same manager.
+  void ResolveLinks(TKZResourceManager* manager) override;
+  // The last task of exactly that name (case counts), or null.
+  TTaskSettings* FindTaskByName(const char* name) const;
 
   TTaskSettingsList tasks;
 };
-VT_GAME_SETTINGS_LIST(TQuestSettingsList, 0x46005d, 0x46005c, "QUEST")
+
+class TQuestSettingsList : public TQuestSettingsListBase {
+  TE_CLASS_INFO(TQuestSettingsList, TQuestSettingsListBase, 0x46005d)
+
+ public:
+  const char* GetNamePrefix() const override { return "QUEST"; }
+  uint32_t GetItemClassId() const override { return 0x46005c; }
+  TQuestSettings* GetQuest(int32_t index) const;
+};
+
+// --- Buyables -------------------------------------------------------------------
+
+// An object the player can buy in the tower: 40 title, 41 description, 42
+// and 43 scripts, 44 gold, 45 type, 46-49 minions of each colour (no
+// declared default), 50 and 51 two further values, 52 category (a 4-byte
+// enumeration), 53 the model (a link into the system pack's library 19).
+class TBuyableSettings : public TESettings {
+  TE_CLASS_INFO(TBuyableSettings, TESettings, 0x4600bf)
+
+ public:
+  static constexpr uint32_t kPropertyTypeBuyableType = 0x4600c1;
+  static constexpr uint32_t kPropertyTypeCategory = 0x46013c;
+  static constexpr uint32_t kPropertyTypeModelLink = 0x410801;
+  static constexpr int32_t kModelLibraryNumber = 19;
+
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // Detaching releases the model link.
+  void Detach() override;
+
+  virtual int32_t GetBrowns() const { return browns; }
+  virtual int32_t GetReds() const { return reds; }
+  virtual int32_t GetGreens() const { return greens; }
+  virtual int32_t GetBlues() const { return blues; }
+  virtual int32_t GetGold() const { return gold; }
+  virtual int32_t GetValue2() const { return value2; }
+  virtual int32_t GetValue3() const { return value3; }
+  // Attaches the model link (owner the buyable) to the manager and the system
+  // pack's library 19.
+  virtual void ResolveLinks(TKZResourceManager* manager);
+  virtual void ReleaseLinks();
+
+  TELocalizedString title;
+  TELocalizedString description;
+  TKZScriptData onBought;
+  TKZScriptData onSelected;
+  int32_t type = 0;
+  int32_t listType = 0;
+  int32_t browns = 0;
+  int32_t reds = 0;
+  int32_t greens = 0;
+  int32_t blues = 0;
+  int32_t gold = 0;
+  int32_t value2 = 0;
+  int32_t value3 = 0;
+  TREModelLink model;
+};
+
+class TBuyableSettingsList : public TResolvedSettingsList {
+  TE_CLASS_INFO(TBuyableSettingsList, TResolvedSettingsList, 0x4600c0)
+
+ public:
+  const char* GetNamePrefix() const override { return "BUYABLE"; }
+  uint32_t GetItemClassId() const override { return TBuyableSettings::kClassId; }
+  // Releases the links of every buyable, first to last.
+  void ReleaseAll();
+
+ protected:
+  void ResolveItem(TESettings* item, TKZResourceManager* manager) override;
+};
 
 // --- Meta variables and sources -----------------------------------------------
 

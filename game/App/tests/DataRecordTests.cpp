@@ -399,7 +399,7 @@ TEST_F(DataRecords, EditorPropertiesComeInOrderWithTheirTypes) {
         {"LoadingSounds", 0x400212}, {"Autosave On Load", kPropertyTypeBool},
         {"UseCustomMounts", kPropertyTypeBool}}},
       {TLoadingHintSettings::kClassId,
-       {{"Name", kPropertyTypeText}, {"ModelType", 0x46012f}, {"Tip", 0x400215},
+       {{"Name", kPropertyTypeText}, {"Tip", 0x400215}, {"ModelType", 0x46012f},
         {"DefaultEnabled", kPropertyTypeBool}, {"TowerOnly", kPropertyTypeBool}}},
       {TInteractionTypeSetItem::kClassId, {{"Interaction Type", 0x400213}}},  // no name of its own
       {TSimpleCameraMoveMR::kClassId,
@@ -599,7 +599,7 @@ TEST_F(DataRecords, MapAndGateLinksResolveByPosition) {
   EXPECT_EQ(mapLink.index, -1);
   EXPECT_EQ(gateLink.index, -1);
   EXPECT_EQ(gateLink.target, nullptr);
-  gateLink.Unresolve();
+  gateLink.ReleaseLink();
   EXPECT_EQ(gateLink.source, nullptr);
 }
 

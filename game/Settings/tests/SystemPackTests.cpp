@@ -291,6 +291,8 @@ TEST_F(SystemPack, LocateFilesReadsEveryTextAndReportsMissingOnes) {
 
 TEST_F(SystemPack, ManagerCreatesSavesLoadsAndUnloadsTheSystemPack) {
   TempGameFolder folder;
+  // Saving the settings writes the progression file into "Resources".
+  folder.MakeFolder("Resources");
   TERef managerRef;
   managerRef.Adopt(new TResourceManager);
   auto* manager = managerRef.As<TResourceManager>();
