@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStream.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/GameplaySettings.h"
 #include "game/Settings/SystemSettings.h"
