@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/Device/REHelpers.h"
 
 namespace {
@@ -190,6 +194,35 @@ inline void BlendPixel(const uint8_t* s, uint8_t* d, uint32_t a) {
   d[3] = std::max(s[3], d[3]);
 }
 
+// BlendPixel over a row whose source and destination bytes do not overlap.
+// With SSE2, four pixels a step in 16-bit lanes: each product and their sum
+// stay below 65,536, so the lanes give BlendPixel's values exactly.
+void BlendRowApart(const uint8_t* s, uint8_t* d, int32_t n) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  const __m128i alphaBytes = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  for (; x + 4 <= n; x += 4, s += 16, d += 16) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    __m128i out[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m128i sw = half == 0 ? _mm_unpacklo_epi8(sv, zero) : _mm_unpackhi_epi8(sv, zero);
+      const __m128i dw = half == 0 ? _mm_unpacklo_epi8(dv, zero) : _mm_unpackhi_epi8(dv, zero);
+      // Each pixel's alpha in all four of its lanes.
+      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sw, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+      const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(sw, a), _mm_mullo_epi16(dw, _mm_sub_epi16(full, a)));
+      out[half] = _mm_srli_epi16(sum, 8);
+    }
+    const __m128i colour = _mm_packus_epi16(out[0], out[1]);
+    const __m128i alpha = _mm_max_epu8(sv, dv);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                     _mm_or_si128(_mm_andnot_si128(alphaBytes, colour), _mm_and_si128(alphaBytes, alpha)));
+  }
+#endif
+  for (; x < n; ++x, s += 4, d += 4) BlendPixel(s, d, s[3]);
+}
+
 }  // namespace
 
 HRESULT CopySurface(const TRESurfaceRecord& source, int32_t height, const TRESurfaceRecord& destination,
@@ -222,7 +255,14 @@ HRESULT BlendSurface(const TRESurfaceRecord& source, const TRESurfaceRecord& des
   for (int32_t y = 0; y < r.height; ++y) {
     const uint8_t* s = RowOf(source, r.sourceY + y) + static_cast<int64_t>(r.sourceX) * 4;
     uint8_t* d = MutableRowOf(destination, r.destinationY + y) + static_cast<int64_t>(r.destinationX) * 4;
-    for (int32_t x = 0; x < r.width; ++x, s += 4, d += 4) BlendPixel(s, d, s[3]);
+    const int64_t bytes = static_cast<int64_t>(r.width) * 4;
+    if (s + bytes <= d || d + bytes <= s) {
+      BlendRowApart(s, d, r.width);
+    } else {
+      // A surface blended onto itself: pixel by pixel, each reading what
+      // the ones before it wrote.
+      for (int32_t x = 0; x < r.width; ++x, s += 4, d += 4) BlendPixel(s, d, s[3]);
+    }
   }
   return 0;
 }

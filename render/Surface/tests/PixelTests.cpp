@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -148,6 +150,51 @@ TEST(PixelBlend, BlendsByAlphaAndKeepsTheAlphaZeroQuirk) {
   Pixels other(2, 1, 4, 4);
   EXPECT_EQ(BlendSurface(source.record, other.record, 0, 0, 0, 0, 2, 1), -2);
   EXPECT_EQ(BlendSurface(source.record, destination.record, 2, 0, 0, 0, 2, 1), -2);
+}
+
+// One pixel blended by the documented formula, the reference for wide rows.
+void ReferenceBlend(const uint8_t* s, uint8_t* d) {
+  const uint32_t a = s[3];
+  for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * a + d[c] * (255 - a)) >> 8);
+  d[3] = std::max(s[3], d[3]);
+}
+
+// Rows long enough for several pixels a step plus a tail, every alpha met,
+// and a surface blended onto itself (overlapping rows take the pixels in
+// order, each reading what the one before wrote).
+TEST(PixelBlend, WideRowsAndSelfBlendsMatchThePixelFormula) {
+  constexpr int32_t kWidth = 37, kHeight = 8;
+  Pixels source(kWidth, kHeight, 5, 4), destination(kWidth, kHeight, 5, 4);
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < source.bytes.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    source.bytes[i] = static_cast<uint8_t>(seed >> 16);
+    destination.bytes[i] = static_cast<uint8_t>(seed >> 24);
+  }
+  for (int32_t i = 0; i < kWidth * kHeight; ++i) source.bytes[static_cast<size_t>(i) * 4 + 3] = static_cast<uint8_t>(i);
+  for (const auto& [dx, dy, sx, sy] : {std::array{0, 0, 0, 0}, std::array{3, 1, 1, 0}, std::array{-2, 0, 0, 2}}) {
+    Pixels expected = destination, actual = destination;
+    expected.record.pixels = expected.bytes.data();
+    actual.record.pixels = actual.bytes.data();
+    ASSERT_EQ(BlendSurface(source.record, actual.record, dx, dy, sx, sy, kWidth, kHeight), 0);
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const int32_t fromX = x - dx + sx, fromY = y - dy + sy;
+        if (fromX < sx || fromY < sy || fromX >= kWidth || fromY >= kHeight) continue;
+        ReferenceBlend(source.At(fromX, fromY, 4), expected.At(x, y, 4));
+      }
+    EXPECT_EQ(actual.bytes, expected.bytes) << dx << "," << dy;
+  }
+  for (const auto& [dx, dy] : {std::array{1, 0}, std::array{0, 1}, std::array{-1, 1}}) {
+    Pixels expected = source, actual = source;
+    expected.record.pixels = expected.bytes.data();
+    actual.record.pixels = actual.bytes.data();
+    ASSERT_EQ(BlendSurface(actual.record, actual.record, dx, dy, 0, 0, kWidth, kHeight), 0);
+    for (int32_t y = 0; y + dy < kHeight; ++y)
+      for (int32_t x = std::max(0, -dx); x < kWidth && x + dx < kWidth; ++x)
+        ReferenceBlend(expected.At(x, y, 4), expected.At(x + dx, y + dy, 4));
+    EXPECT_EQ(actual.bytes, expected.bytes) << dx << "," << dy;
+  }
 }
 
 TEST(PixelBlend, ScaledBlendTakesNearestPixelsAndSkipsTransparentOnes) {
