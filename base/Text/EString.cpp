@@ -573,11 +573,17 @@ int32_t CompareCStrings(const char* a, const char* b) {
 
 uint32_t HashStringDjb2(const char* text) {
   uint32_t h = 5381;
-  if (text)
-    for (const char* p = text; *p; ++p) {
-      const int8_t c = static_cast<int8_t>(*p);
-      h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(c));
-    }
+  if (!text) return h;
+  // Each byte is taken as a signed 8-bit value, widened modulo 2^32.
+  const auto byte = [text](size_t i) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(text[i]))); };
+  const size_t length = strlen(text);
+  size_t i = 0;
+  // Four bytes a step: h * 33^4 + (b0 * 33^3 + b1 * 33^2 + b2 * 33 + b3). The
+  // bytes' share does not depend on h, so only one multiply and one add stay
+  // on the chain through h.
+  for (; i + 4 <= length; i += 4)
+    h = h * 1185921u + (byte(i) * 35937u + byte(i + 1) * 1089u + byte(i + 2) * 33u + byte(i + 3));
+  for (; i < length; ++i) h = h * 33u + byte(i);
   return h;
 }
 

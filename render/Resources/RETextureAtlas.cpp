@@ -143,6 +143,7 @@ TRETextureAtlas::~TRETextureAtlas() {
   atlases.erase(std::find(atlases.begin(), atlases.end(), this));
   grid_.clear();
   lookup_.clear();
+  nameHashes_.clear();
   placeholder_.ReleaseRef();
   rows.SetCount(0);
   for (int32_t i = 0; i < entries.GetCount(); ++i)
@@ -159,6 +160,7 @@ void TRETextureAtlas::SerializeFields(TEStorageStream* stream) {
   if (reading) {
     entries.SetCount(0);
     lookup_.clear();
+    nameHashes_.clear();
   }
   stream->SerializeEmbedded(&entries, this, 45);
   if (!reading) return;
@@ -231,6 +233,10 @@ void TRETextureAtlas::SortLookup() {
   std::sort(lookup_.begin(), lookup_.end(), [](const LookupRecord& a, const LookupRecord& b) {
     return a.second != b.second ? a.second < b.second : a.hash < b.hash;
   });
+  // Names (second word 0) sort first; their hashes alone, 4 bytes a record
+  // in one block, are what a name's bisection reads.
+  nameHashes_.clear();
+  for (size_t i = 0; i < lookup_.size() && lookup_[i].second == 0; ++i) nameHashes_.push_back(lookup_[i].hash);
   sorted_ = 1;
 }
 
@@ -240,24 +246,41 @@ int32_t TRETextureAtlas::FindInLookup(uint32_t hash, uint32_t second) const {
       if (lookup_[i].hash == hash && lookup_[i].second == second) return static_cast<int32_t>(i);
     return -1;
   }
-  size_t low = 0, high = lookup_.size();
-  while (low < high) {
-    const size_t middle = (low + high) / 2;
-    const LookupRecord& r = lookup_[middle];
-    if (r.second < second || (r.second == second && r.hash < hash))
-      low = middle + 1;
-    else
-      high = middle;
+  if (second != 0) {
+    size_t low = nameHashes_.size(), high = lookup_.size();
+    while (low < high) {
+      const size_t middle = (low + high) / 2;
+      const LookupRecord& r = lookup_[middle];
+      if (r.second < second || (r.second == second && r.hash < hash))
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    if (low < lookup_.size() && lookup_[low].hash == hash && lookup_[low].second == second)
+      return static_cast<int32_t>(low);
+    return -1;
   }
-  if (low < lookup_.size() && lookup_[low].hash == hash && lookup_[low].second == second)
-    return static_cast<int32_t>(low);
-  return -1;
+  if (nameHashes_.empty()) return -1;
+  // Lower bound without branches on the data: the halving follows the
+  // comparison through a conditional move, so random names cost no
+  // mispredicted jumps.
+  const uint32_t* first = nameHashes_.data();
+  size_t count = nameHashes_.size();
+  while (count > 1) {
+    const size_t half = count / 2;
+    first = first[half] < hash ? first + half : first;
+    count -= half;
+  }
+  first += *first < hash;
+  if (first == nameHashes_.data() + nameHashes_.size() || *first != hash) return -1;
+  return static_cast<int32_t>(first - nameHashes_.data());
 }
 
 bool TRETextureAtlas::FindAtlasImage(const char* name, int32_t* rectangle, uint8_t* rotated) {
   const int32_t index = FindInLookup(HashStringDjb2(name ? name : ""), 0);
   if (index < 0) return false;
-  auto* entry = lookup_[static_cast<size_t>(index)].entry.As<TRETextureAtlasColumn>();
+  // Records are only ever made from entries (AddNameToLookup).
+  auto* entry = static_cast<TRETextureAtlasColumn*>(lookup_[static_cast<size_t>(index)].entry.Get());
   entry->used = 1;
   if (rectangle) std::memcpy(rectangle, entry->image, sizeof(entry->image));
   if (rotated) *rotated = entry->rotated;

@@ -206,6 +206,7 @@ class TRETextureAtlas : public TRETextureResource {
   TERef placeholder_;
   TERef texture_;
   std::vector<LookupRecord> lookup_;
+  std::vector<uint32_t> nameHashes_;  // hashes of the sorted lookup's first records, those of second word 0
   uint8_t sorted_ = 1;
 };
 

@@ -563,6 +563,14 @@ TEST(CStringFunctionsTest, HashStringDjb2TakesSignedBytes) {
   const std::string text(100, 'z');
   for (char c : text) h = h * 33u + static_cast<uint32_t>(c);
   EXPECT_EQ(HashStringDjb2(text.c_str()), h);
+  // Every length, so each byte position of the four-byte steps and the tail
+  // meets high (negative) bytes.
+  const std::string mixed = "\x80\xffz\x01\xe9" "A\x7f\xc3\x90q\xfe";
+  for (size_t n = 0; n <= mixed.size(); ++n) {
+    uint32_t expected = 5381;
+    for (size_t i = 0; i < n; ++i) expected = expected * 33u + static_cast<uint32_t>(static_cast<int8_t>(mixed[i]));
+    EXPECT_EQ(HashStringDjb2(mixed.substr(0, n).c_str()), expected) << n;
+  }
 }
 
 TEST(CStringFunctionsTest, FindRZXExtension) {

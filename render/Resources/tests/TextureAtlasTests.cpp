@@ -189,9 +189,19 @@ TEST_F(Atlas, LookupFindsEveryNameUnsortedAndSorted) {
   }
   EXPECT_GE(atlas.FindInLookup(HashStringDjb2("[UI]IMG\\39"), 0), 0);  // linear while unsorted
   atlas.SortLookup();
-  for (int32_t i = 0; i < 40; ++i) EXPECT_TRUE(atlas.FindAtlasImage(("[UI]IMG\\" + std::to_string(i)).c_str(), nullptr, nullptr)) << i;
+  // Each name answers its own entry (marked through its rectangle); names
+  // never entered, hashing below, between and above the entered ones, miss.
+  for (int32_t i = 0; i < 40; ++i) atlas.GetEntry(i)->image[0] = i;
+  for (int32_t i = 0; i < 40; ++i) {
+    int32_t r[4] = {-1, -1, -1, -1};
+    EXPECT_TRUE(atlas.FindAtlasImage(("[UI]IMG\\" + std::to_string(i)).c_str(), r, nullptr)) << i;
+    EXPECT_EQ(r[0], i);
+  }
   EXPECT_EQ(atlas.FindInLookup(HashStringDjb2("[UI]IMG\\39"), 1), -1);
-  EXPECT_FALSE(atlas.FindAtlasImage("[UI]IMG\\40", nullptr, nullptr));
+  for (int32_t i = 40; i < 400; ++i)
+    EXPECT_FALSE(atlas.FindAtlasImage(("[UI]IMG\\" + std::to_string(i)).c_str(), nullptr, nullptr)) << i;
+  EXPECT_EQ(atlas.FindInLookup(0, 0), -1);
+  EXPECT_EQ(atlas.FindInLookup(UINT32_MAX, 0), -1);
   // The same name twice keeps one record.
   const uint32_t hash = atlas.AddNameToLookup("[UI]IMG\\3", atlas.GetEntry(0));
   EXPECT_EQ(hash, HashStringDjb2("[UI]IMG\\3"));
