@@ -478,6 +478,10 @@ void TLoadGS::LoadResourcePacks() {
   if (const char* armour = ArmourPack(record ? record->armourLevel : 0)) names.Add(armour, 0);
   if (mountPack_) names.Add(MountPack(record ? record->mountKind : 0), 0);
   for (int32_t i = 0; i < names.GetCount(); ++i) requestedPacks_.push_back(TEString(names.GetItem(i)->CStr()));
+  // The map's packs join the display's: the packs the boot loaded (the system
+  // pack with every game-wide setting among them) stay wanted, so the loader
+  // does not unload them.
+  if (display_) names.AddStrings(display_->GetPackList());
   TKZResourcePackLoader* loader = display_ ? display_->GetResourcePackLoader() : nullptr;
   if (loader && loader->StartWithList(names, request_.multiplayer != 0) < 0) {
     SetStep(17);
