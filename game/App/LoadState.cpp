@@ -12,6 +12,7 @@
 #include "game/App/RenderDisplay.h"
 #include "game/App/Splash.h"
 #include "game/Settings/Game.h"
+#include "game/Settings/InterfaceSettings.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/SettingsRecords.h"
 #include "kz/Core/KZClient.h"
@@ -205,7 +206,11 @@ void TLoadGS::Enter(uint32_t previousId) {
   std::string picture = map ? PickFileName(map->loadingScreens, &TLoadingScreenSettings::image) : std::string();
   songName_ = map ? PickFileName(map->loadingSounds, &TLoadingSoundSettings::musicFile).c_str() : "";
   mountPack_ = map && map->useCustomMounts ? 1 : 0;
-  std::string first, second;
+  // The first hint shows at once, the second once the first has been read.
+  TLoadingHintSettings* hints[2] = {};
+  if (pack) PickLoadingHints(&pack->GetInterfaceSettings().loadingWindow, &hints[0], &hints[1]);
+  const std::string first = hints[0] ? hints[0]->tip.GetText().CStr() : "";
+  const std::string second = hints[1] ? hints[1]->tip.GetText().CStr() : "";
   window_->locationCaption = caption;
   window_->firstText = first;
   window_->textShown = !first.empty();

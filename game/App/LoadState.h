@@ -50,6 +50,8 @@ class TLoadGS : public TGameState {
   int64_t GetMinimumScreenTime() const { return minScreenTime_; }
   TLoadingWindow& GetLoadingWindow() { return *window_; }
   TKZLanguageLoadThread* GetLanguageLoader() const { return language_; }
+  // The hint that replaces the first text once its time is up, or empty.
+  const TEString& GetTipText() const { return tipText_; }
   // The song the loading screen chose (below "Resources\Songs\"), or empty.
   const TEString& GetSongName() const { return songName_; }
   // The packs LoadResourcePacks asked for.

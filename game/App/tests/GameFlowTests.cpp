@@ -21,6 +21,7 @@
 #include "game/App/ScreenStates.h"
 #include "game/App/tests/BootFixture.h"
 #include "game/Settings/Game.h"
+#include "game/Settings/InterfaceSettings.h"
 #include "game/Settings/ResourceManager.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZMapFile.h"
@@ -671,6 +672,19 @@ class ThreadedLoadingScreen : public ThreadedGameFlow {
     Add<TLoadingScreenSettings>(first->loadingScreens)->image = "First_Loading.dds";
     Add<TLoadingSoundSettings>(first->loadingSounds)->musicFile = "First_Loading.mp3";
     first->useCustomMounts = true;
+    // Hints: two shown, one kept for tower maps, one disabled.
+    TLoadingWindowSettings& window = packRef.As<TSystemResourcePack>()->GetInterfaceSettings().loadingWindow;
+    const struct {
+      const char* text;
+      bool enabled, towerOnly;
+    } hints[] = {{"Tower hint", true, true}, {"Hint one", true, false}, {"Disabled hint", false, false},
+                 {"Hint two", true, false}};
+    for (const auto& h : hints) {
+      TLoadingHintSettings* hint = Add<TLoadingHintSettings>(window.tips);
+      hint->tip.SetKey(h.text);  // no dictionary holds it: the key is the text
+      hint->defaultEnabled = h.enabled;
+      hint->towerOnly = h.towerOnly;
+    }
     ASSERT_EQ(manager->SaveSystemPack("C:\\Resources\\System.spk"), 0);
     // The mount pack the first location asks for.
     folder_.MakeFile(std::string("Resources/") + TLoadGS::MountPack(0), bootfixture::PackBytes(9, "Mount"));
@@ -697,6 +711,15 @@ TEST_F(ThreadedLoadingScreen, TheMapsLoadingScreenSongAndMountPackComeFromItsMap
   EXPECT_EQ(Game()->GetGame()->nextLocation.domain, 1);
   EXPECT_EQ(Game()->GetGame()->nextLocation.map, 1);
   EXPECT_EQ(Load()->GetLoadingWindow().picture, "First_Loading.dds");
+  // The two hints that may show, one first, the other as the tip; the first
+  // stays its reading time (at least 10 s), so the tip is not shown yet.
+  const TLoadingWindow& window = Load()->GetLoadingWindow();
+  EXPECT_TRUE(window.textShown);
+  const std::string tip = Load()->GetTipText().CStr();
+  EXPECT_TRUE((window.firstText == "Hint one" && tip == "Hint two") ||
+              (window.firstText == "Hint two" && tip == "Hint one"))
+      << window.firstText << " / " << tip;
+  EXPECT_TRUE(window.tipText.empty());
   EXPECT_STREQ(Load()->GetSongName().CStr(), "First_Loading.mp3");
   const std::vector<TEString>& packs = Load()->GetRequestedPacks();
   EXPECT_TRUE(std::any_of(packs.begin(), packs.end(), [](const TEString& name) {
