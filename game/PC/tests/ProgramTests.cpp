@@ -827,6 +827,8 @@ TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
     const TMapSettings* map = pack->GetGameplaySettings().GetDomainSettings(0)->GetMap(0);
     ASSERT_NE(map, nullptr);
     EXPECT_STREQ(map->map.CStr(), "Maps\\Sample.vmp");
+    // The map's loading screen showed while it loaded.
+    EXPECT_EQ(display.GetGameScreenState()->GetLoadState()->GetLoadingWindow().picture, "Sample_Loading.dds");
 
     // The window's close, as the unattended run closes it.
     plat::SetCloseAfterFrames(plat::FrameCount() + 1);
