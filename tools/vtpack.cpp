@@ -21,6 +21,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResource.h"
 #include "base/Storage/EStream.h"
+#include "game/Settings/ResourceManager.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZModule.h"
 #include "kz/World/KZResourceManager.h"
@@ -57,13 +58,20 @@ constexpr const char* kHelp =
     "      --language NAME      language file under Language\\Resources\\\n"
     "      --locate             carries the named language files inside the pack\n"
     "      --dependency PATH    pack this pack needs (--optional-dependency: not enforced)\n"
+    "  system FILE [options]    writes the game's system pack (.spk) through the game's\n"
+    "                           resource manager: pack 0, \"System\"; the pack options\n"
+    "                           but --number and --name, and:\n"
+    "      --gold N             the gameplay settings' \"Default gold\"\n"
+    "      --tower-map FILE     a map of the tower domain, of type 2 (the campaign's start)\n"
+    "      --loading-screen IMAGE  a loading screen of the last tower map\n"
+    "      --loading-sound SONG    a loading sound of the last tower map\n"
     "  library FILE --name NAME [--resource NAME=TEXT]...   writes a library (.clb)\n"
     "  map FILE [--width N] [--depth N]                     writes an empty game map (.vmp)\n"
     "  save FILE [--name TEXT] [--value N]                  writes a save game (.vsg)\n"
     "  check FILE [--expect NAME]...   reads a file back; packs are loaded into a\n"
     "                           resource manager and every NAME must be registered\n"
-    "  sample                   writes a sample game folder: Resources\\System.spk and the\n"
-    "                           other boot packs,\n"
+    "  sample                   writes a sample game folder: the system pack\n"
+    "                           Resources\\System.spk, the other boot packs,\n"
     "                           Resources\\Sample.clb, Maps\\Sample.vmp, Saves\\Sample.vsg\n"
     "  run DESCRIPTION          runs the commands of a text file, one per line\n"
     "                           (\"#\" starts a comment; quotes group words)\n"
@@ -135,6 +143,73 @@ class Options {
   size_t at_;
 };
 
+// What the pack options put into a pack besides its fields.
+struct PackContents {
+  std::vector<std::pair<std::string, std::string>> resources, own;
+  bool locate = false;
+};
+
+// One pack option (its value taken from `options`) into the pack: 1 when it
+// was one, 0 when it is not a pack option, -1 after a reported failure.
+int PackOption(const std::string& option, Options& options, TKZResourcePack& pack, PackContents& contents) {
+  if (option == "--locate") {
+    contents.locate = true;
+    return 1;
+  }
+  if (option != "--resource" && option != "--own" && option != "--resource-file" && option != "--library-file" &&
+      option != "--language" && option != "--dependency" && option != "--optional-dependency")
+    return 0;
+  std::string value, key, text;
+  if (!options.Value(&value)) return Fail("pack: " + option + " needs a value"), -1;
+  if (option == "--resource" || option == "--own") {
+    if (!SplitPair(value, &key, &text)) return Fail("pack: expected NAME=TEXT, got " + value), -1;
+    (option == "--own" ? contents.own : contents.resources).emplace_back(key, text);
+  } else if (option == "--resource-file") {
+    std::string bytes;
+    if (!SplitPair(value, &key, &text) || !ReadHostFile(text, &bytes)) return Fail("pack: cannot read " + value), -1;
+    contents.resources.emplace_back(key, bytes);
+  } else if (option == "--library-file") {
+    pack.GetLibraryFileNames().Add(value.c_str(), 0);
+  } else if (option == "--language") {
+    pack.GetLanguageFileNames().Add(value.c_str(), 0);
+  } else {
+    TERef ref;
+    auto* dependency = new TKZResourcePackDependency;
+    ref.Adopt(dependency);
+    dependency->fileName = value.c_str();
+    dependency->optional = option == "--optional-dependency" ? 1 : 0;
+    pack.GetDependencies().Add(dependency);
+  }
+  return 1;
+}
+
+// The resources into the numbered, named pack, as a pack read back from the
+// file at `path` holds them; the language files located when asked. 0, or 1
+// after a reported failure.
+int FillPack(TKZResourcePack& pack, const PackContents& contents, const std::string& path) {
+  // As a pack read back from a file: ids below this are left to libraries.
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetFilePath(path.c_str());
+  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  for (const auto& [key, bytes] : contents.resources) {
+    TERef resource = NewDataResource(key, bytes);
+    auto* r = static_cast<TEResource*>(resource.Get());
+    std::string name = "[";
+    name.append(library->GetName().CStr()).append("]").append(key);
+    r->SetName(name.c_str());
+    if (Failed(library->AddResource(r, key.c_str()))) return Fail("pack: cannot add " + key);
+  }
+  for (const auto& [key, bytes] : contents.own) {
+    TERef resource = NewDataResource(key, bytes);
+    auto* r = static_cast<TEResource*>(resource.Get());
+    r->SetName(key.c_str());
+    r->SetId(pack.NextResourceId());
+    pack.GetOwnResources().Add(r);
+  }
+  if (contents.locate) pack.LocateFiles();
+  return 0;
+}
+
 int WritePack(const Args& args) {
   if (args.size() < 2) return Fail("pack: no file given");
   const std::string path = EnginePath(args[1]);
@@ -145,68 +220,89 @@ int WritePack(const Args& args) {
   TEString title;
   StripFileExtension(title, name.CStr());
   std::string packName = title.CStr();
-  std::vector<std::pair<std::string, std::string>> resources, own;
-  bool locate = false;
+  PackContents contents;
   Options options(args, 2);
   for (std::string option, value; options.Next(&option);) {
-    if (option == "--locate") {
-      locate = true;
-      continue;
-    }
+    const int handled = PackOption(option, options, pack, contents);
+    if (handled < 0) return 1;
+    if (handled > 0) continue;
     if (!options.Value(&value)) return Fail("pack: " + option + " needs a value");
-    std::string key, text;
     if (option == "--number") {
       number = std::atoi(value.c_str());
     } else if (option == "--name") {
       packName = value;
-    } else if (option == "--resource" || option == "--own") {
-      if (!SplitPair(value, &key, &text)) return Fail("pack: expected NAME=TEXT, got " + value);
-      (option == "--own" ? own : resources).emplace_back(key, text);
-    } else if (option == "--resource-file") {
-      std::string bytes;
-      if (!SplitPair(value, &key, &text) || !ReadHostFile(text, &bytes)) return Fail("pack: cannot read " + value);
-      resources.emplace_back(key, bytes);
-    } else if (option == "--library-file") {
-      pack.GetLibraryFileNames().Add(value.c_str(), 0);
-    } else if (option == "--language") {
-      pack.GetLanguageFileNames().Add(value.c_str(), 0);
-    } else if (option == "--dependency" || option == "--optional-dependency") {
-      TERef ref;
-      auto* dependency = new TKZResourcePackDependency;
-      ref.Adopt(dependency);
-      dependency->fileName = value.c_str();
-      dependency->optional = option == "--optional-dependency" ? 1 : 0;
-      pack.GetDependencies().Add(dependency);
     } else {
       return Fail("pack: unknown option " + option);
     }
   }
   pack.AssignPackNumber(number);
-  // As a pack read back from a file: ids below this are left to libraries.
-  pack.SetNextResourceNumber(kMinNextResourceNumber);
   pack.SetPackName(packName.c_str());
-  pack.SetFilePath(path.c_str());
-  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
-  for (const auto& [key, bytes] : resources) {
-    TERef resource = NewDataResource(key, bytes);
-    auto* r = static_cast<TEResource*>(resource.Get());
-    std::string name = "[";
-    name.append(library->GetName().CStr()).append("]").append(key);
-    r->SetName(name.c_str());
-    if (Failed(library->AddResource(r, key.c_str()))) return Fail("pack: cannot add " + key);
-  }
-  for (const auto& [key, bytes] : own) {
-    TERef resource = NewDataResource(key, bytes);
-    auto* r = static_cast<TEResource*>(resource.Get());
-    r->SetName(key.c_str());
-    r->SetId(pack.NextResourceId());
-    pack.GetOwnResources().Add(r);
-  }
-  if (locate) pack.LocateFiles();
+  if (FillPack(pack, contents, path)) return 1;
   MakeFolderOf(path);
   if (Failed(SavePackFile(&pack))) return Fail("pack: cannot write " + path);
   std::printf("%s: pack %d \"%s\", %d resources\n", path.c_str(), number, packName.c_str(),
-              static_cast<int>(resources.size() + own.size()));
+              static_cast<int>(contents.resources.size() + contents.own.size()));
+  return 0;
+}
+
+// A new record of a settings list's item class into the list, or null.
+template <class T>
+T* AddSettingsItem(TESettingsList& list) {
+  TERef made;
+  TECreateObject<T>(made);
+  T* item = made.As<T>();
+  if (item) list.AddItem(item);
+  return item;
+}
+
+// The game's system pack, created, filled and written by the game's resource
+// manager as the game itself writes it.
+int WriteSystemPack(const Args& args) {
+  if (args.size() < 2) return Fail("system: no file given");
+  const std::string path = EnginePath(args[1]);
+  TERef managerRef;
+  auto* manager = new TResourceManager;
+  managerRef.Adopt(manager);
+  manager->SetRootFolder("C:\\");
+  TERef packRef;
+  if (Failed(manager->CreateSystemPack(packRef))) return Fail("system: cannot create the system pack");
+  auto* pack = packRef.As<TSystemResourcePack>();
+  pack->SetPackName("System");
+  TGameplayRS& gameplay = pack->GetGameplaySettings();
+  TMapSettings* map = nullptr;
+  PackContents contents;
+  Options options(args, 2);
+  for (std::string option, value; options.Next(&option);) {
+    const int handled = PackOption(option, options, *pack, contents);
+    if (handled < 0) return 1;
+    if (handled > 0) continue;
+    if (!options.Value(&value)) return Fail("system: " + option + " needs a value");
+    if (option == "--gold") {
+      gameplay.defaultGold = std::atoi(value.c_str());
+    } else if (option == "--tower-map") {
+      map = AddSettingsItem<TMapSettings>(gameplay.tower.maps);
+      if (!map) return Fail("system: cannot add the map " + value);
+      map->map = value.c_str();
+      map->type = 2;
+    } else if ((option == "--loading-screen" || option == "--loading-sound") && map) {
+      if (option == "--loading-screen") {
+        TLoadingScreenSettings* screen = AddSettingsItem<TLoadingScreenSettings>(map->loadingScreens);
+        if (!screen) return Fail("system: cannot add the loading screen " + value);
+        screen->image = value.c_str();
+      } else {
+        TLoadingSoundSettings* sound = AddSettingsItem<TLoadingSoundSettings>(map->loadingSounds);
+        if (!sound) return Fail("system: cannot add the loading sound " + value);
+        sound->musicFile = value.c_str();
+      }
+    } else {
+      return Fail("system: unknown option " + option + (map ? "" : " (or no --tower-map before it)"));
+    }
+  }
+  if (FillPack(*pack, contents, path)) return 1;
+  MakeFolderOf(path);
+  if (Failed(manager->SaveSystemPack(path.c_str()))) return Fail("system: cannot write " + path);
+  std::printf("%s: system pack, %d resources\n", path.c_str(),
+              static_cast<int>(contents.resources.size() + contents.own.size()));
   return 0;
 }
 
@@ -310,7 +406,8 @@ int Check(const Args& args) {
     TERef ref;
     if (Failed(ReadPackFile(path.c_str(), ref))) return Fail("check: not a readable pack: " + path);
     auto* pack = static_cast<TKZResourcePack*>(ref.Get());
-    TKZResourceManager manager;
+    // The game's manager, which makes a system pack its own.
+    TResourceManager manager;
     manager.SetRootFolder("C:\\");
     pack->Load(&manager);
     std::printf("%s: %s pack %d \"%s\", %d resources registered\n", path.c_str(), pack->GetClassName(),
@@ -319,6 +416,11 @@ int Check(const Args& args) {
       TEResource* resource = pack->GetRegisteredResources().GetResource(i);
       std::printf("  %-24s id %d, %d bytes\n", resource->GetName().CStr(), resource->GetId(),
                   resource->GetDataSize());
+    }
+    if (auto* system = ref.As<TSystemResourcePack>()) {
+      TGameplayRS& gameplay = system->GetGameplaySettings();
+      std::printf("  gameplay settings: default gold %d, %d tower maps\n", gameplay.defaultGold,
+                  gameplay.tower.maps.GetCount());
     }
     int result = 0;
     for (const std::string& name : expected)
@@ -360,9 +462,9 @@ int RunCommand(const Args& args);
 int Sample() {
   const std::vector<Args> steps = {
       {"library", "Resources\\Sample.clb", "--name", "SAMPLE", "--resource", "Note=A library resource"},
-      {"pack", "Resources\\System.spk", "--number", "0", "--name", "System", "--resource",
-       "Greeting=Hello from the system pack", "--resource", "Numbers=1 2 3 5 8 13", "--resource",
-       "Settings=difficulty=normal", "--library-file", "Resources\\Sample.clb"},
+      {"system", "Resources\\System.spk", "--resource", "Greeting=Hello from the system pack", "--resource",
+       "Numbers=1 2 3 5 8 13", "--library-file", "Resources\\Sample.clb", "--gold", "4321", "--tower-map",
+       "Maps\\Sample.vmp", "--loading-screen", "Sample_Loading.dds"},
       // The other packs the boot loads beside the system pack.
       {"pack", "Resources\\Interface.rpk", "--number", "1", "--name", "Interface", "--resource", "Interface=Menus"},
       {"pack", "Resources\\TutorialMessages.rpk", "--number", "2", "--name", "TutorialMessages", "--resource",
@@ -421,6 +523,7 @@ int Run(const Args& args) {
 int RunCommand(const Args& args) {
   const std::string& command = args[0];
   if (command == "pack") return WritePack(args);
+  if (command == "system") return WriteSystemPack(args);
   if (command == "library") return WriteLibrary(args);
   if (command == "map") return WriteMap(args);
   if (command == "save") return WriteSave(args);
@@ -452,6 +555,11 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TMap>();
   RegisterObjectClass<TKZGame>();
   RegisterObjectClass<TEDataResource>();
+  RegisterResourceManagerClasses();
+  // The campaign records the system pack's sample holds.
+  RegisterObjectClass<TMapSettings>();
+  RegisterObjectClass<TLoadingScreenSettings>();
+  RegisterObjectClass<TLoadingSoundSettings>();
   const int result = RunCommand(args);
   ShutdownEngineCore();
   return result;

@@ -1,8 +1,9 @@
 #include "game/App/LoadState.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EStrings.h"
 #include "game/App/AmbientEffects.h"
@@ -11,6 +12,9 @@
 #include "game/App/RenderDisplay.h"
 #include "game/App/Splash.h"
 #include "game/Settings/Game.h"
+#include "game/Settings/InterfaceSettings.h"
+#include "game/Settings/ResourceManager.h"
+#include "game/Settings/SettingsRecords.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZCoreMessage.h"
@@ -29,21 +33,49 @@ constexpr float kFadeSeconds = 0.5f;
 constexpr float kSceneFadeSeconds = 1.0f;
 constexpr const char* kDefaultPicture = "Vorthane_Legal_ENG.dds";
 
-// A random member of a list, or empty.
-std::string Pick(const std::vector<std::string>& list) {
-  return list.empty() ? std::string() : list[static_cast<size_t>(std::rand()) % list.size()];
+// The tower map type a location kind stands for in the loading screen's
+// lookup; 0 for the kinds that name a domain and a map.
+int32_t MapTypeOfKind(int32_t kind) {
+  switch (kind) {
+    case 4: return 4;
+    case 5: return 17;
+    case 6: return 18;
+    default: return 0;
+  }
+}
+
+// The file name of a random record of a loading-screen or loading-sound list
+// (the record's field chosen by `name`); empty for an empty list.
+template <class Record>
+std::string PickFileName(const TESettingsList& list, TEString Record::*name) {
+  if (list.GetCount() <= 0) return std::string();
+  TEObject* item = list.GetItem(RandomIndex(list.GetCount()));
+  return item && item->IsKindOf(Record::kClassId) ? std::string((static_cast<Record*>(item)->*name).CStr())
+                                                   : std::string();
 }
 }  // namespace
 
-TLoadingScreenTable& TLoadingScreenTable::Get() {
-  static TLoadingScreenTable settings;
-  return settings;
+const TMapSettings* TLoadGS::FindLoadingMap(const TGameplayRS& settings, const TGame* record) {
+  // Without a location: the campaign's start, the tower's map of type 2.
+  if (!record) return settings.GetDomainSettings(0)->FindMapByType(2);
+  const TLocationData& location = record->nextLocation;
+  switch (location.kind) {
+    case 1:
+      return settings.FindMapByType(record->tower.startMapType);
+    case 3:
+      return settings.FindMapByType(2);
+    case 4:
+    case 5:
+    case 6:
+      return settings.GetDomainSettings(location.domain)->FindMapByType(MapTypeOfKind(location.kind));
+    default:
+      return settings.GetDomainSettings(location.domain)->GetMap(location.map);
+  }
 }
 
-const TLoadingScreenEntry* TLoadingScreenTable::Find(int32_t id) const {
-  for (const auto& entry : entries)
-    if (entry.first == id) return &entry.second;
-  return nullptr;
+TSystemResourcePack* TLoadGS::GetSystemPack() const {
+  TResourceManager* manager = TResourceManager::From(core_ ? core_->GetResourceManager() : nullptr);
+  return manager ? manager->GetSystemPack() : nullptr;
 }
 
 TLoadGS::TLoadGS() : TGameState("Load") {}
@@ -158,37 +190,27 @@ void TLoadGS::Enter(uint32_t previousId) {
   globals.playerCount = (IsNetworked() || request_.splitScreen) ? TMatchRecord::Get().playerCount : 0;
   minScreenTime_ = 0;
 
-  // The loading screen of the game record's location, else the default one.
+  // The loading screen of the map being loaded: a random picture and song of
+  // its map settings, found from the game record's location through the
+  // campaign's domains, and two random hints of the loading window's.
   TGameSS* game = GetGameScreen();
   TGame* record = game ? game->GetGame() : nullptr;
-  const TLoadingScreenTable& screens = TLoadingScreenTable::Get();
-  const TLoadingScreenEntry* entry = nullptr;
-  std::string first, second;
   bool caption = false;
   if (record) {
     const int32_t kind = record->nextLocation.kind;
-    int32_t id = record->nextLocation.domain;
-    if (kind == 3) id = 2;
-    else if (kind == 4) id = 4;
-    else if (kind == 5) id = 17;
-    else if (kind == 6) id = 18;
-    entry = screens.Find(id);
     if (kind != 1 && display_) display_->StopSong();
     caption = kind == 1 || kind == 4 || kind == 5 || kind == 6;
-    if (entry) {
-      first = entry->firstText;
-      second = entry->secondText;
-    }
-  } else {
-    entry = screens.Find(2);
-    if (entry) {
-      first = entry->firstText;
-      second = entry->secondText;
-    }
   }
-  std::string picture = entry ? Pick(entry->pictures) : std::string();
-  songName_ = entry ? Pick(entry->songs).c_str() : "";
-  mountPack_ = entry && entry->mountFlag ? 1 : 0;
+  TSystemResourcePack* pack = GetSystemPack();
+  const TMapSettings* map = pack ? FindLoadingMap(pack->GetGameplaySettings(), record) : nullptr;
+  std::string picture = map ? PickFileName(map->loadingScreens, &TLoadingScreenSettings::image) : std::string();
+  songName_ = map ? PickFileName(map->loadingSounds, &TLoadingSoundSettings::musicFile).c_str() : "";
+  mountPack_ = map && map->useCustomMounts ? 1 : 0;
+  // The first hint shows at once, the second once the first has been read.
+  TLoadingHintSettings* hints[2] = {};
+  if (pack) PickLoadingHints(&pack->GetInterfaceSettings().loadingWindow, &hints[0], &hints[1]);
+  const std::string first = hints[0] ? hints[0]->tip.GetText().CStr() : "";
+  const std::string second = hints[1] ? hints[1]->tip.GetText().CStr() : "";
   window_->locationCaption = caption;
   window_->firstText = first;
   window_->textShown = !first.empty();
@@ -478,6 +500,10 @@ void TLoadGS::LoadResourcePacks() {
   if (const char* armour = ArmourPack(record ? record->armourLevel : 0)) names.Add(armour, 0);
   if (mountPack_) names.Add(MountPack(record ? record->mountKind : 0), 0);
   for (int32_t i = 0; i < names.GetCount(); ++i) requestedPacks_.push_back(TEString(names.GetItem(i)->CStr()));
+  // The map's packs join the display's: the packs the boot loaded (the system
+  // pack with every game-wide setting among them) stay wanted, so the loader
+  // does not unload them.
+  if (display_) names.AddStrings(display_->GetPackList());
   TKZResourcePackLoader* loader = display_ ? display_->GetResourcePackLoader() : nullptr;
   if (loader && loader->StartWithList(names, request_.multiplayer != 0) < 0) {
     SetStep(17);

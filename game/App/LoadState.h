@@ -7,29 +7,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "game/App/GameStates.h"
 
 class TKZLanguageLoadThread;
 class TEStringList;
-
-// The loading screens of the game settings (least form, until the game
-// settings land): entries by location id, entry 2 the default.
-struct TLoadingScreenEntry {
-  std::string firstText;
-  std::string secondText;
-  std::vector<std::string> pictures;
-  std::vector<std::string> songs;
-  bool mountFlag = false;
-};
-struct TLoadingScreenTable {
-  static TLoadingScreenTable& Get();
-  // Null when the id has no entry.
-  const TLoadingScreenEntry* Find(int32_t id) const;
-  std::vector<std::pair<int32_t, TLoadingScreenEntry>> entries;
-};
+class TGame;
+class TGameplayRS;
+class TMapSettings;
+class TSystemResourcePack;
 
 class TLoadGS : public TGameState {
  public:
@@ -63,6 +50,10 @@ class TLoadGS : public TGameState {
   int64_t GetMinimumScreenTime() const { return minScreenTime_; }
   TLoadingWindow& GetLoadingWindow() { return *window_; }
   TKZLanguageLoadThread* GetLanguageLoader() const { return language_; }
+  // The hint that replaces the first text once its time is up, or empty.
+  const TEString& GetTipText() const { return tipText_; }
+  // The song the loading screen chose (below "Resources\Songs\"), or empty.
+  const TEString& GetSongName() const { return songName_; }
   // The packs LoadResourcePacks asked for.
   const std::vector<TEString>& GetRequestedPacks() const { return requestedPacks_; }
 
@@ -81,9 +72,17 @@ class TLoadGS : public TGameState {
   // The armour pack of a level (null for none) and the mount pack of a kind.
   static const char* ArmourPack(int32_t level);
   static const char* MountPack(int32_t kind);
+  // The map settings whose loading screens show while the record's location
+  // loads: by its kind, the map of the kept start type (1), the campaign's
+  // map of type 2 (3), the location's domain's map of type 4, 17 or 18 (4, 5,
+  // 6), else the map at its domain and map index; the tower's map of type 2
+  // without a record. Null when there is none.
+  static const TMapSettings* FindLoadingMap(const TGameplayRS& settings, const TGame* record);
 
  private:
   void SetStep(int32_t step);
+  // The game resource manager's system pack, or null.
+  TSystemResourcePack* GetSystemPack() const;
   void ShowLoadingScreen();
   void LoadSong();
   void StartMapLoad();

@@ -1,5 +1,7 @@
 #include "game/Settings/GameplaySettings.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "base/Storage/EFileReplace.h"
@@ -478,12 +480,16 @@ int32_t FindLocationByMapFile(const TGameplayRS* settings, const char* fileName,
   if (!location) return -1;
   location->domain = -1;
   location->kind = 0;
-  // Only the tower and domains 1 to 6 are searched.
+  // Only the tower and domains 1 to 6 are searched. An empty "Map" stands
+  // for none, which only a null name matches.
   for (int32_t i = 0; settings && i <= 6; ++i) {
     const TDomainSettings* domain = settings->GetDomainSettings(i);
+    TEObject* const* items = domain->maps.GetItems();
     for (int32_t j = 0; j < domain->maps.GetCount(); ++j) {
-      const TMapSettings* map = domain->GetMap(j);
-      if (!map || !SameNameNoCase(map->map.IsEmpty() ? nullptr : map->map.CStr(), fileName)) continue;
+      TEObject* item = items[j];
+      if (!item || !item->IsKindOf(TMapSettings::kClassId)) continue;
+      const TEString& map = static_cast<const TMapSettings*>(item)->map;
+      if (map.IsEmpty() ? fileName != nullptr : !fileName || strcasecmp(map.CStr(), fileName) != 0) continue;
       location->kind = 2;
       location->domain = i;
       location->map = j;

@@ -21,6 +21,8 @@
 #include "game/App/ScreenStates.h"
 #include "game/App/tests/BootFixture.h"
 #include "game/Settings/Game.h"
+#include "game/Settings/InterfaceSettings.h"
+#include "game/Settings/ResourceManager.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZPropertyStore.h"
@@ -343,19 +345,20 @@ class ThreadedGameFlow : public BootFixture {
   void SetUp() override {
     BootFixture::SetUp();
     TCampaignSettings::Get().Clear();
-    TLoadingScreenTable::Get().entries.clear();
     TMatchRecord::Get().Reset();
     MakeSystemPacks();
+    WriteGameFolder();
     folder_.MakeFile("Maps/Sample.vmp", MapBytes());
     display_ = std::make_unique<FlowDisplay>();
     ASSERT_EQ(display_->Initialize(bootfixture::kPCDevice, bootfixture::kPCInput, "C:\\", nullptr), 0);
     ASSERT_EQ(RunUntil("Intro").back(), "Intro");
   }
+  // Files a fixture adds to the game folder before the display starts.
+  virtual void WriteGameFolder() {}
   CountingAmbient& Ambient() { return *static_cast<FlowDisplay&>(*display_).ambient; }
   void TearDown() override {
     BootFixture::TearDown();
     TCampaignSettings::Get().Clear();
-    TLoadingScreenTable::Get().entries.clear();
   }
   TGameSS* Game() { return State<TGameSS>("Game"); }
   TClient* Client() { return static_cast<TClient*>(display_->GetClient(0)); }
@@ -633,6 +636,140 @@ TEST_F(ThreadedGameFlow, AFailedMapLoadLeavesTheGame) {
   const std::vector<int32_t>& log = Game()->GetLoadState()->GetStepLog();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(std::vector<int32_t>(log.end() - 2, log.end()), (std::vector<int32_t>{17, 18}));
+}
+
+// ---------------------------------------------------------------------------
+// The loading screen: what the game's system pack says of the map loading.
+
+// The system pack "Resources\System.spk" written by the game's resource
+// manager, over the plain one of the boot fixture. Domain 1 holds the maps
+// the campaign list of the flow names (map 0 behind the title menu, map 1
+// the first location).
+class ThreadedLoadingScreen : public ThreadedGameFlow {
+ protected:
+  template <class T>
+  static T* Add(TESettingsList& list) {
+    TERef made;
+    made.Adopt(new T);
+    list.AddItem(made.As<TESettings>());
+    return made.As<T>();
+  }
+  static TMapSettings* AddMap(TDomainSettings& domain, const char* file, int32_t type) {
+    TMapSettings* map = Add<TMapSettings>(domain.maps);
+    map->map = file;
+    map->type = type;
+    return map;
+  }
+  void WriteGameFolder() override {
+    TERef managerRef, packRef;
+    auto* manager = new TResourceManager;
+    managerRef.Adopt(manager);
+    ASSERT_EQ(manager->CreateSystemPack(packRef), 0);
+    TGameplayRS& gameplay = packRef.As<TSystemResourcePack>()->GetGameplaySettings();
+    TDomainSettings& domain = gameplay.domains[0];
+    AddMap(domain, "Maps\\Sample.vmp", 1);
+    TMapSettings* first = AddMap(domain, "Maps\\Sample.vmp", 2);
+    Add<TLoadingScreenSettings>(first->loadingScreens)->image = "First_Loading.dds";
+    Add<TLoadingSoundSettings>(first->loadingSounds)->musicFile = "First_Loading.mp3";
+    first->useCustomMounts = true;
+    // Hints: two shown, one kept for tower maps, one disabled.
+    TLoadingWindowSettings& window = packRef.As<TSystemResourcePack>()->GetInterfaceSettings().loadingWindow;
+    const struct {
+      const char* text;
+      bool enabled, towerOnly;
+    } hints[] = {{"Tower hint", true, true}, {"Hint one", true, false}, {"Disabled hint", false, false},
+                 {"Hint two", true, false}};
+    for (const auto& h : hints) {
+      TLoadingHintSettings* hint = Add<TLoadingHintSettings>(window.tips);
+      hint->tip.SetKey(h.text);  // no dictionary holds it: the key is the text
+      hint->defaultEnabled = h.enabled;
+      hint->towerOnly = h.towerOnly;
+    }
+    ASSERT_EQ(manager->SaveSystemPack("C:\\Resources\\System.spk"), 0);
+    // The mount pack the first location asks for.
+    folder_.MakeFile(std::string("Resources/") + TLoadGS::MountPack(0), bootfixture::PackBytes(9, "Mount"));
+  }
+  TLoadGS* Load() { return Game()->GetLoadState(); }
+};
+
+TEST_F(ThreadedLoadingScreen, TheMapsLoadingScreenSongAndMountPackComeFromItsMapSettings) {
+  // The title map's settings list no loading screen: the default picture,
+  // no song, no mount pack.
+  ToTitle();
+  EXPECT_EQ(Load()->GetLoadingWindow().picture, "Vorthane_Legal_ENG.dds");
+  EXPECT_STREQ(Load()->GetSongName().CStr(), "");
+  const std::vector<TEString>& titlePacks = Load()->GetRequestedPacks();
+  EXPECT_TRUE(std::none_of(titlePacks.begin(), titlePacks.end(),
+                           [](const TEString& name) { return std::strstr(name.CStr(), "Mount") != nullptr; }));
+
+  // The first location (domain 1, map 1): its only loading screen and sound,
+  // and the mount pack of the record's mount kind.
+  auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
+  ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
+  title->OnNewGame(0, false);
+  ASSERT_TRUE(UntilGameState("Play")) << GameState();
+  EXPECT_EQ(Game()->GetGame()->nextLocation.domain, 1);
+  EXPECT_EQ(Game()->GetGame()->nextLocation.map, 1);
+  EXPECT_EQ(Load()->GetLoadingWindow().picture, "First_Loading.dds");
+  // The two hints that may show, one first, the other as the tip; the first
+  // stays its reading time (at least 10 s), so the tip is not shown yet.
+  const TLoadingWindow& window = Load()->GetLoadingWindow();
+  EXPECT_TRUE(window.textShown);
+  const std::string tip = Load()->GetTipText().CStr();
+  EXPECT_TRUE((window.firstText == "Hint one" && tip == "Hint two") ||
+              (window.firstText == "Hint two" && tip == "Hint one"))
+      << window.firstText << " / " << tip;
+  EXPECT_TRUE(window.tipText.empty());
+  EXPECT_STREQ(Load()->GetSongName().CStr(), "First_Loading.mp3");
+  const std::vector<TEString>& packs = Load()->GetRequestedPacks();
+  EXPECT_TRUE(std::any_of(packs.begin(), packs.end(), [](const TEString& name) {
+    return std::strcmp(name.CStr(), TLoadGS::MountPack(0)) == 0;
+  }));
+}
+
+TEST(LoadingScreenMap, EachLocationKindFindsItsMapSettings) {
+  TGameplayRS settings;  // domains[i] is domain i + 1
+  auto add = [](TDomainSettings& domain, int32_t type) {
+    TERef made;
+    made.Adopt(new TMapSettings);
+    made.As<TMapSettings>()->type = type;
+    domain.maps.AddItem(made.As<TESettings>());
+    return made.As<TMapSettings>();
+  };
+  TMapSettings* towerStart = add(settings.tower, 2);
+  TMapSettings* title = add(settings.domains[1], 1);
+  TMapSettings* lair = add(settings.domains[1], 4);
+  TMapSettings* arena = add(settings.domains[2], 17);
+  TMapSettings* plain = add(settings.domains[2], 3);
+  add(settings.domains[3], 2);  // a later map of type 2
+  TERef recordRef;
+  recordRef.Adopt(new TGame);
+  TGame* record = recordRef.As<TGame>();
+  record->tower.startMapType = 1;
+  struct Case {
+    int32_t kind, domain, map;
+    const TMapSettings* expected;
+  } cases[] = {
+      {1, 0, 0, title},        // the kept start type, in any domain
+      {3, 9, 9, towerStart},   // the campaign's first map of type 2
+      {4, 2, 0, lair},         // type 4 of the location's domain
+      {4, 3, 0, nullptr},
+      {5, 3, 0, arena},
+      {6, 3, 0, nullptr},
+      {2, 3, 1, plain},        // domain and map index
+      {0, 3, 1, plain},
+      {2, 3, 2, nullptr},
+      {2, 0, 0, towerStart},
+      {2, 12, 0, towerStart},  // outside 1-10: the tower
+  };
+  for (const Case& c : cases) {
+    record->nextLocation.kind = c.kind;
+    record->nextLocation.domain = c.domain;
+    record->nextLocation.map = c.map;
+    EXPECT_EQ(TLoadGS::FindLoadingMap(settings, record), c.expected) << c.kind << " " << c.domain << " " << c.map;
+  }
+  // Without a record: the tower's map of type 2, not the later one.
+  EXPECT_EQ(TLoadGS::FindLoadingMap(settings, nullptr), towerStart);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,9 @@
 #include "base/System/EBaseLibrary.h"
 #include "base/Text/ELanguageFile.h"
 #include "game/App/Core.h"
+#include "game/App/GameStates.h"
+#include "game/App/LoadState.h"
+#include "game/Settings/ResourceManager.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
@@ -18,6 +22,7 @@
 #include "platform/CallLog.h"
 #include "platform/Graphics/GfxDevice.h"
 #include "platform/Path.h"
+#include "platform/Process.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "render/D3D9/PCDXDevice.h"
@@ -758,5 +763,81 @@ TEST_F(ThreadedProgramTest, FullScreenSettingsRunToo) {
   EXPECT_LT(plat::FrameCount(), 64);
   ExpectEveryModuleDown();
 }
+
+// --- The sample game ----------------------------------------------------------------
+
+#ifdef VT_VTPACK_PROGRAM
+// The sample game folder the pack tool writes (the one scripts/run.sh plays),
+// started as the program starts it: the PC display's initialisation with the
+// start map, then frames until the sample map plays.
+class ThreadedSampleGameTest : public ThreadedProgramTest {
+ protected:
+  void WriteSample() {
+    std::string program = VT_VTPACK_PROGRAM;
+    const size_t slash = program.rfind('/');
+    ASSERT_NE(slash, std::string::npos);
+    ASSERT_TRUE(plat::SetDriveMapping('T', program.substr(0, slash).c_str()));
+    plat::ProcessRun run;
+    run.program = "T:\\" + program.substr(slash + 1);
+    run.args = {"--game", folder_.Host(""), "sample"};
+    run.standardOutput = "C:\\vtpack.txt";
+    run.timeoutMs = 120000;
+    int32_t exitCode = -1;
+    const plat::ProcessResult result = plat::RunProcess(run, &exitCode);
+    plat::SetDriveMapping('T', nullptr);
+    ASSERT_EQ(result, plat::ProcessResult::kExited);
+    ASSERT_EQ(exitCode, 0) << folder_.HostBytes("vtpack.txt");
+  }
+  // One frame of the program's loop: the frame, then the window messages.
+  static void Frame(TRenderDisplay& display) {
+    display.RunFrame(false);
+    plat::FrameTick();
+    plat::Message message;
+    while (plat::PeekMessage(&message, false)) {
+      if (plat::GetMessage(&message) <= 0) continue;
+      plat::TranslateMessage(message);
+      plat::DispatchMessage(message);
+    }
+    plat::SleepMs(0);
+  }
+  // Frames until the condition holds or a minute has passed; whether it holds.
+  template <class Condition>
+  static bool FramesUntil(TRenderDisplay& display, Condition condition) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) Frame(display);
+    return condition();
+  }
+};
+
+TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
+  WriteSettings(true);
+  WriteSample();
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    EXPECT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    // The core's start-up loaded "System.spk" as the system pack: the
+    // settings the sample wrote are its members.
+    TResourceManager* manager = TResourceManager::From(display.GetCore()->GetResourceManager());
+    ASSERT_NE(manager, nullptr);
+    TSystemResourcePack* pack = manager->GetSystemPack();
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->GetGameplaySettings().defaultGold, 4321);
+    const TMapSettings* map = pack->GetGameplaySettings().GetDomainSettings(0)->GetMap(0);
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->map.CStr(), "Maps\\Sample.vmp");
+    // The map's loading screen showed while it loaded.
+    EXPECT_EQ(display.GetGameScreenState()->GetLoadState()->GetLoadingWindow().picture, "Sample_Loading.dds");
+
+    // The window's close, as the unattended run closes it.
+    plat::SetCloseAfterFrames(plat::FrameCount() + 1);
+    EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  ExpectEveryModuleDown();
+}
+#endif
 
 }  // namespace
