@@ -77,24 +77,25 @@ float TLODCrossFaderI::GetFadeSpeed() const {
 
 float TLODCrossFaderI::TestInRange(const TREModelResource* highDetail, const TRECamera* camera, float scale) const {
   if (!highDetail || !camera) return 0.0f;
+  // The image's placement first: its load then overlaps the model's sphere.
+  TKZLocalImage::Transform placement{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  if (image) placement = image->transform;
   Sphere sphere{};
   highDetail->GetBoundingSphere(&sphere.centre, &sphere.radius);
   if (scale != 1.0f) SphereScale(&sphere, scale);
-  if (image) {
-    // The image's rotation, then its position: v + 2w(q x v) + 2 q x (q x v).
-    const TEQuaternion& q = image->transform.rotation;
-    const TEVector3& v = sphere.centre;
-    const TEVector3 c1{q.y * v.z - q.z * v.y, q.z * v.x - q.x * v.z, q.x * v.y - q.y * v.x};
-    const TEVector3 c2{q.y * c1.z - q.z * c1.y, q.z * c1.x - q.x * c1.z, q.x * c1.y - q.y * c1.x};
-    const TEVector3& at = image->transform.position;
-    sphere.centre = {v.x + 2.0f * (q.w * c1.x + c2.x) + at.x, v.y + 2.0f * (q.w * c1.y + c2.y) + at.y,
-                     v.z + 2.0f * (q.w * c1.z + c2.z) + at.z};
-  }
+  // The rotation, then the position: v + 2w(q x v) + 2 q x (q x v).
+  const TEQuaternion& q = placement.rotation;
+  const TEVector3& v = sphere.centre;
+  const TEVector3 c1{q.y * v.z - q.z * v.y, q.z * v.x - q.x * v.z, q.x * v.y - q.y * v.x};
+  const TEVector3 c2{q.y * c1.z - q.z * c1.y, q.z * c1.x - q.x * c1.z, q.x * c1.y - q.y * c1.x};
+  const TEVector3& at = placement.position;
+  const TEVector3 centre{v.x + 2.0f * (q.w * c1.x + c2.x) + at.x, v.y + 2.0f * (q.w * c1.y + c2.y) + at.y,
+                         v.z + 2.0f * (q.w * c1.z + c2.z) + at.z};
   // The distance to the surface (0 inside) against the threshold, squared.
   const float reach = threshold + sphere.radius;
   if (threshold < 0.0f || reach < 0.0f) return 0.0f;
   const TEVector3& eye = camera->GetPosition();
-  const float dx = eye.x - sphere.centre.x, dy = eye.y - sphere.centre.y, dz = eye.z - sphere.centre.z;
+  const float dx = eye.x - centre.x, dy = eye.y - centre.y, dz = eye.z - centre.z;
   return dx * dx + dy * dy + dz * dz <= reach * reach ? 1.0f : 0.0f;
 }
 
