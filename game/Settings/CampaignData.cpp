@@ -63,15 +63,3 @@ int32_t TPlayerTower::GetActiveQuest() {
   TECriticalSectionGuard guard(lock_);
   return activeQuest_;
 }
-
-namespace {
-int32_t g_samplingGridEdge = 0;
-}
-
-int32_t TExplosionVolume::ResetSamplingGrid(int32_t edge) {
-  if (edge < 1 || edge > kMaxCells || static_cast<int64_t>(edge) * edge * edge > kMaxCells) return -1;
-  g_samplingGridEdge = edge;
-  return 0;
-}
-
-int32_t TExplosionVolume::GetSamplingGridEdge() { return g_samplingGridEdge; }

@@ -1,6 +1,7 @@
 #include "game/Settings/SystemSettings.h"
 
 #include "game/Settings/GameplaySettings.h"
+#include "game/Settings/LODCrossFader.h"
 
 void RegisterSystemSettingsClasses() {
   RegisterResourceSettingsClasses();
@@ -19,4 +20,5 @@ void RegisterSystemSettingsClasses() {
   RegisterSoundSettingsClasses();
   RegisterMultiplayerSettingsClasses();
   RegisterInterfaceSettingsClasses();
+  RegisterLODCrossFaderClasses();
 }
