@@ -63,6 +63,15 @@ constexpr int32_t kDisplayRingLimit = 2768;
 
 constexpr int32_t kLanguageWordMax = 32;
 
+// Deletes the display's video player after the game clients drop their
+// pointer to it, so that no scene reaches it while it is deactivated.
+void DeleteVideoPlayer(const std::vector<TKZClient*>& clients, TVideoPlayer*& player) {
+  for (TKZClient* client : clients)
+    if (client->IsKindOf(TClient::kClassId)) static_cast<TClient*>(client)->videoPlayer = nullptr;
+  delete player;
+  player = nullptr;
+}
+
 // The sound and input module: counted; the first start-up starts the render
 // module, the sound module and the input module; the last shut-down takes the
 // render module, the base library, sound and input down.
@@ -169,9 +178,11 @@ TRenderDisplay::TRenderDisplay()
       packList_(new TEStringList) {}
 
 TRenderDisplay::~TRenderDisplay() {
+  // A display dropped without its shut-down (an early return, a failed test)
+  // still closes its world and counts its module start-ups down.
+  if (startedModules_ != 0) Shutdown();
   StopVideo();
-  delete videoPlayer_;
-  videoPlayer_ = nullptr;
+  DeleteVideoPlayer(clients_, videoPlayer_);
   ClearSplashItems(this);
   ReleaseSplashShaders();
   splashLoader_->Release();
@@ -653,10 +664,7 @@ HRESULT TRenderDisplay::StartGame() {
 void TRenderDisplay::StopGame() {
   ClearSplashItems(this);
   StopVideo();
-  for (TKZClient* client : clients_)
-    if (client->IsKindOf(TClient::kClassId)) static_cast<TClient*>(client)->videoPlayer = nullptr;
-  delete videoPlayer_;
-  videoPlayer_ = nullptr;
+  DeleteVideoPlayer(clients_, videoPlayer_);
   ShutDownScreenStates();
   NotifyScreenStatesGameStopped();
   ReleaseDeviceObjects();

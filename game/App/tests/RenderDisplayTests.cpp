@@ -354,6 +354,19 @@ TEST_F(ThreadedDisplay, StartGameAddsTheFirstClient) {
   display.Shutdown();
 }
 
+TEST_F(ThreadedDisplay, ADisplayDroppedWithoutItsShutdownClosesItsGameAndModules) {
+  // The game client's scene holds the display's video player: dropping the
+  // display must leave no scene reaching a deleted player, and every module
+  // start-up is counted down (the fixture's tear-down checks the counts).
+  TestDisplay& display = Make();
+  ASSERT_EQ(Init(), 0);
+  ASSERT_EQ(display.StartGame(), 0);
+  ASSERT_EQ(display.GetClientCount(), 1);
+  ASSERT_NE(display.GetVideoPlayer(), nullptr);
+  display_.reset();
+  EXPECT_EQ(TCore::GetGameCore(), nullptr);
+}
+
 TEST_F(ThreadedDisplay, AnInterfaceFontThatCannotBeReadReportsAnUnreadableInstallation) {
   testsupport::TempGameFolder folder;
   for (const bool broken : {false, true}) {
