@@ -1,9 +1,11 @@
 #include "game/Settings/SystemSettings.h"
 
 #include "game/Settings/GameplaySettings.h"
+#include "game/Settings/TargetPriorities.h"
 
 void RegisterSystemSettingsClasses() {
   RegisterResourceSettingsClasses();
+  RegisterTargetPriorityClasses();
   RegisterObjectClass<TGameplayRS>();
   RegisterObjectClass<TMinionRS>();
   RegisterObjectClass<TCharacterRS>();
