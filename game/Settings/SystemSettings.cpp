@@ -6,17 +6,15 @@
 void RegisterSystemSettingsClasses() {
   RegisterResourceSettingsClasses();
   RegisterTargetPriorityClasses();
+  RegisterCombatSettingsClasses();
   RegisterObjectClass<TGameplayRS>();
   RegisterObjectClass<TMinionRS>();
   RegisterObjectClass<TCharacterRS>();
   RegisterObjectClass<TCameraRS>();
-  RegisterObjectClass<TBehaviorRS>();
   RegisterObjectClass<TControlRS>();
   RegisterObjectClass<TIconRS>();
   RegisterObjectClass<TDetailLevelRS>();
   RegisterObjectClass<TForgeInfoRS>();
-  RegisterObjectClass<TTaskColorsRS>();
-  RegisterObjectClass<TCombatRS>();
   RegisterObjectClass<TSoundFXRS>();
   RegisterObjectClass<TMultiplayerRS>();
   RegisterObjectClass<TEnvironmentRS>();

@@ -2,6 +2,7 @@
 // one class per area, each with its display name. Their fields come with
 // the settings of their areas; until then they archive nothing.
 #pragma once
+#include "game/Settings/CombatSettings.h"
 #include "game/Settings/ResourceSettings.h"
 
 // A settings class with its display name and no fields yet.
@@ -17,13 +18,10 @@ VT_SETTINGS_SHELL(TMinionRS, 0x46001b, "Minion")
 VT_SETTINGS_SHELL(TCharacterRS, 0x460076, "Characters")
 VT_SETTINGS_SHELL(TCameraRS, 0x46001e, "Camera")
 VT_SETTINGS_SHELL(TControlRS, 0x460033, "Controls")
-VT_SETTINGS_SHELL(TBehaviorRS, 0x46006d, "Behavior")
 VT_SETTINGS_SHELL(TIconRS, 0x460049, "Particle Icons")
 // The system pack names its four instances after the detail levels.
 VT_SETTINGS_SHELL(TDetailLevelRS, 0x46001d, "")
 VT_SETTINGS_SHELL(TForgeInfoRS, 0x460055, "Tower Objects")
-VT_SETTINGS_SHELL(TTaskColorsRS, 0x46007a, "Task Colors")
-VT_SETTINGS_SHELL(TCombatRS, 0x46007e, "Combat")
 VT_SETTINGS_SHELL(TSoundFXRS, 0x460092, "SoundFX")
 VT_SETTINGS_SHELL(TMultiplayerRS, 0x46009b, "Multiplayer")
 VT_SETTINGS_SHELL(TEnvironmentRS, 0x46009c, "Environment")
