@@ -232,19 +232,24 @@ namespace {
 
 constexpr uint32_t kMinionClassId = 0x464026;
 
-// What target priority sets ask of a character.
+// What target priority sets ask of a character. Only characters answer
+// IsCharacter, and a character binds only character resources; the minion
+// class test runs only where a colour or blinking can count.
 void DescribePriorityCandidate(TKZEntity* entity, TPriorityCandidate* out) {
-  TCharacterE* character = AsCharacter(entity);
-  if (!character) return;
+  auto* character = static_cast<TCharacterE*>(entity);
   out->riding = character->riddenCharacter.Get() != nullptr;
-  out->weakened = character->IsKnockedBack() || character->weakenedLock > 0;
+  out->weakened = character->knockedBack != 0 || character->weakenedLock > 0;
   out->controlled = character->playerControlled != 0;
-  if (!character->IsKindOf(kMinionClassId)) return;
-  const TCharacterR* bound = character->GetCharacterResource();
-  out->colour = bound ? bound->minionColour : 0;
+  const auto* bound = static_cast<const TCharacterR*>(character->resource);
+  const int32_t colour = bound ? bound->minionColour : 0;
+  const bool blinking = character->blinkTime > 0.0f;
+  if ((colour == 0 && !blinking) || !character->IsKindOf(kMinionClassId)) return;
+  out->colour = colour;
   // A player's own locked minion is scored by the normal rules.
-  const auto* group = character->group.As<TGroupE>();
-  out->blinking = character->blinkTime > 0.0f && !(group && group->HoldsTargetLockOn(character));
+  if (blinking) {
+    const auto* group = character->group.As<TGroupE>();
+    out->blinking = !(group && group->HoldsTargetLockOn(character));
+  }
 }
 
 }  // namespace

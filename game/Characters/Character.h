@@ -169,7 +169,6 @@ class TCharacterE : public TLocalEntity {
   float mana = 0.0f;
   float manaBonus = 0.0f;
   TERef dismountContext;  // TCDismountContext
-  TERef riddenCharacter;
   TCharacterE* parentCharacter = nullptr;  // the character this one rides on or belongs to; not counted
   TERef group;                             // TGroupE
   uint8_t dead = 0;
@@ -177,6 +176,8 @@ class TCharacterE : public TLocalEntity {
   TKZAnnouncementSetLinkListE announcementSets;  // the sets the character picks lines from
   TKZEntityList hostileSides;                    // sides this character is personally hostile to
   TERef currentTarget;                           // what the character attacks, or none
+  // What target priorities read of a character, kept together.
+  TERef riddenCharacter;
   int32_t weakenedLock = 0;                      // "IncWeakenedLock" / "DecWeakenedLock"
   float blinkTime = 0.0f;                        // seconds of blinking left (minions)
   uint8_t knockedBack = 0;

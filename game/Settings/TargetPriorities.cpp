@@ -53,17 +53,6 @@ void PriorityProperty(TEPropertyAnswer& answer, const char* name, const char* de
 
 void SetTargetPriorityServices(const TTargetPriorityServices& services) { g_services = services; }
 
-void FoldPriority(TPriorityAccumulator* accumulator, int32_t v) {
-  if (!accumulator->hasValue) {
-    accumulator->hasValue = true;
-    accumulator->value = v;
-  } else if (accumulator->mode == TTargetPrioritySet::kKeepHighest) {
-    if (v > accumulator->value) accumulator->value = v;
-  } else if (accumulator->mode == TTargetPrioritySet::kKeepLowest) {
-    if (v < accumulator->value) accumulator->value = v;
-  }
-}
-
 // --- TTargetPrioritySet -------------------------------------------------------------
 
 void TTargetPrioritySet::SerializeFields(TEStorageStream* stream) {
@@ -147,7 +136,9 @@ bool TTargetPrioritySet::FindPriorityOverride(const TKZPriorityOverride* table, 
   return false;
 }
 
-void TTargetPrioritySet::CollectCharacterPriority(TKZEntity* character, TPriorityAccumulator* accumulator) const {
+// Inline into the scoring: a tick scores every candidate for every minion.
+__attribute__((always_inline)) inline void TTargetPrioritySet::CollectCharacterPriority(
+    TKZEntity* character, TPriorityAccumulator* accumulator) const {
   TPriorityCandidate c;
   if (g_services.describeCharacter) g_services.describeCharacter(character, &c);
   if ((mountedMinionSelection == kOnlyRiding && !c.riding) ||
@@ -170,15 +161,21 @@ void TTargetPrioritySet::CollectCharacterPriority(TKZEntity* character, TPriorit
   }
 }
 
-void TTargetPrioritySet::CollectPriority(TKZEntity* candidate, TPriorityAccumulator* accumulator) const {
+__attribute__((always_inline)) inline void TTargetPrioritySet::CollectInline(TKZEntity* candidate,
+                                                                             TPriorityAccumulator* accumulator) const {
   if (!candidate) return;
-  if (const TKZPriorityOverride* table = candidate->GetPriorityOverrides()) {
-    int32_t priority;
-    if (FindPriorityOverride(table, &priority)) {
-      FoldPriority(accumulator, priority);
-      return;
+  // Sets that ignore every override (the usual case) need no table.
+  const int32_t* responses = overrideResponses.responses;
+  int32_t anyResponse = 0;
+  for (int32_t i = 0; i < kPriorityOverrideCount; ++i) anyResponse |= responses[i];
+  if (anyResponse != 0)
+    if (const TKZPriorityOverride* table = candidate->GetPriorityOverrides()) {
+      int32_t priority;
+      if (FindPriorityOverride(table, &priority)) {
+        FoldPriority(accumulator, priority);
+        return;
+      }
     }
-  }
   if (candidate->IsCharacter())
     CollectCharacterPriority(candidate, accumulator);
   else if (candidate->IsKindOf(kDamageBlockClassId))
@@ -187,17 +184,21 @@ void TTargetPrioritySet::CollectPriority(TKZEntity* candidate, TPriorityAccumula
     FoldPriority(accumulator, damageObjectPriority);
 }
 
+void TTargetPrioritySet::CollectPriority(TKZEntity* candidate, TPriorityAccumulator* accumulator) const {
+  CollectInline(candidate, accumulator);
+}
+
 int32_t TTargetPrioritySet::GetPriorityInt(TKZEntity* candidate) const {
   TPriorityAccumulator accumulator;
   accumulator.mode = selectionMode;
-  CollectPriority(candidate, &accumulator);
+  CollectInline(candidate, &accumulator);
   return accumulator.hasValue ? accumulator.value : 1;
 }
 
 float TTargetPrioritySet::GetPriority(TKZEntity* candidate) const {
   TPriorityAccumulator accumulator;
   accumulator.mode = selectionMode;
-  CollectPriority(candidate, &accumulator);
+  CollectInline(candidate, &accumulator);
   return accumulator.hasValue ? static_cast<float>(accumulator.value) : 1.0f;
 }
 

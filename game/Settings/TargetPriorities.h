@@ -27,7 +27,8 @@ struct TPriorityCandidate {
 };
 
 // What the characters' subsystem installs so that priority sets can read
-// characters; without it a character is described with every answer "no".
+// characters (it is called only for entities that answer IsCharacter);
+// without it a character is described with every answer "no".
 struct TTargetPriorityServices {
   void (*describeCharacter)(TKZEntity* character, TPriorityCandidate* out) = nullptr;
 };
@@ -41,7 +42,16 @@ struct TPriorityAccumulator {
 };
 // Takes v when there is no value yet; after that mode 0 keeps the highest,
 // mode 1 the lowest and other modes the first value.
-void FoldPriority(TPriorityAccumulator* accumulator, int32_t v);
+inline void FoldPriority(TPriorityAccumulator* accumulator, int32_t v) {
+  if (!accumulator->hasValue) {
+    accumulator->hasValue = true;
+    accumulator->value = v;
+  } else if (accumulator->mode == 0) {
+    if (v > accumulator->value) accumulator->value = v;
+  } else if (accumulator->mode == 1) {
+    if (v < accumulator->value) accumulator->value = v;
+  }
+}
 
 class TTargetPrioritySet : public TESettings {
   TE_CLASS_INFO(TTargetPrioritySet, TESettings, 0x46003b)
@@ -104,6 +114,7 @@ class TTargetPrioritySet : public TESettings {
  private:
   // The rules of a character, in their order.
   void CollectCharacterPriority(TKZEntity* character, TPriorityAccumulator* accumulator) const;
+  void CollectInline(TKZEntity* candidate, TPriorityAccumulator* accumulator) const;
 };
 
 class TTargetPrioritySetList : public TESettingsList {
