@@ -6,16 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 #include "fuzz/FuzzArchive.h"
 #include "game/Settings/CombatSettings.h"
 #include "game/Settings/SystemSettings.h"
 
 namespace {
-
-using fuzzarchive::Read;
-using fuzzarchive::Write;
 
 TEObject* Make(uint8_t kind) {
   switch (kind & 3) {
@@ -40,16 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterSystemSettingsClasses(), RegisterObjectClass<TSourceInfo>(), true);
   (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
-  const bool swapping = (data[0] & 0x80) != 0;
-  TERef object;
-  object.Adopt(Make(data[0]));
-  Read(object.Get(), data + 1, size - 1, swapping);
-  if (object->GetRefCount() != 1) abort();
-  const std::vector<uint8_t> first = Write(object.Get());
-  TERef again;
-  again.Adopt(Make(data[0]));
-  Read(again.Get(), first.data(), first.size(), false);
-  if (Write(again.Get()) != first) abort();
+  const TERef object = fuzzarchive::ReadStable(&Make, data[0], data + 1, size - 1, (data[0] & 0x80) != 0);
   if (auto* combat = object.As<TCombatRS>()) CheckLinks(*combat);
   if (auto* enemies = object.As<TDungeonEnemySettingsList>()) enemies->ResolveAll(nullptr);
   return 0;
