@@ -33,4 +33,22 @@ inline void Read(TEObject* object, const uint8_t* data, size_t size, bool swappi
   }
 }
 
+// Reads the bytes into a new object of `make`'s kind, then writes it and
+// reads that back into another: the second archive must equal the first and
+// the object read hold its only reference (aborts otherwise). Answers the
+// object read.
+inline TERef ReadStable(TEObject* (*make)(uint8_t kind), uint8_t kind, const uint8_t* data, size_t size,
+                        bool swapping) {
+  TERef object;
+  object.Adopt(make(kind));
+  Read(object.Get(), data, size, swapping);
+  if (object->GetRefCount() != 1) abort();
+  const std::vector<uint8_t> first = Write(object.Get());
+  TERef again;
+  again.Adopt(make(kind));
+  Read(again.Get(), first.data(), first.size(), false);
+  if (Write(again.Get()) != first) abort();
+  return object;
+}
+
 }  // namespace fuzzarchive

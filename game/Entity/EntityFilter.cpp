@@ -65,6 +65,20 @@ const KindProperty kKindProperties[] = {
     {"Explosive Item", "An explosive items.", TEntityFilter::kExplosiveItem},
 };
 
+// The class each kind bit tests where one class test is the whole test; 0
+// where the kind asks more (MatchesKind).
+constexpr uint32_t kKindClassIds[32] = {
+    0, 0, 0, 0, 0, 0,                                   // Vorthane, colours, the older alias bit
+    kPushableClassId, kTransportableClassId,            // 6, 7
+    0,                                                  // 8 rally flag: two classes
+    kDamageObjectClassId, kDamageBlockClassId,          // 9, 10
+    kMachineClassId,                                    // 11
+    0, 0, 0,                                            // 12-14 possessed, possess group, mounted
+    kMountableClassId,                                  // 15
+    0,                                                  // 16 any character
+    kExplosiveItemClassId,                              // 17
+};
+
 // The kinds tested after the player's character and the colours.
 constexpr uint32_t kLaterKinds = TEntityFilter::kKindMask & ~(TEntityFilter::kVorthane | TEntityFilter::kMinionBrown |
                                                               TEntityFilter::kMinionRed | TEntityFilter::kMinionGreen |
@@ -148,67 +162,82 @@ bool TEntityFilter::MatchesKind(uint32_t bit, TKZEntity* entity, int32_t colour)
 
 // Each Fold* step folds its criteria into the verdict and answers false when
 // evaluation stops. The kinds are the hot part of Accepts: kept inline.
-__attribute__((always_inline)) inline bool TEntityFilter::FoldKinds(TKZEntity* entity, int32_t* out) const {
+// The player's character and the minion colours: out of line, so that the
+// common filters of plain kinds keep a small frame.
+// Answers the verdict, with kStopped added when evaluation stops.
+constexpr int32_t kStopped = 0x100;
+__attribute__((noinline)) int32_t TEntityFilter::FoldLeadingKinds(TKZEntity* entity) const {
   const bool all = (modeFlags & kModeAll) != 0;
-  const auto fold = [all, out](bool match) { return FoldCriterion(match, all, out); };
-
-  if ((kindBits & kVorthane) && !fold(MatchesKind(kVorthane, entity, 0))) return false;
+  int32_t verdict = kNothingTested;
+  const auto fold = [all, &verdict](bool match) { return FoldCriterion(match, all, &verdict); };
+  if ((kindBits & kVorthane) && !fold(MatchesKind(kVorthane, entity, 0))) return verdict | kStopped;
   if (kindBits & kColourBits) {
     const int32_t colour =
         entity->IsKindOf(kMinionClassId) && g_services.minionColour ? g_services.minionColour(entity) : 0;
     for (uint32_t bit : {kMinionBrown, kMinionRed, kMinionGreen, kMinionBlue})
-      if ((kindBits & bit) && !fold(MatchesKind(bit, entity, colour))) return false;
+      if ((kindBits & bit) && !fold(MatchesKind(bit, entity, colour))) return verdict | kStopped;
   }
-  // The later kinds one by one, in their order: a branch per kind on the
-  // filter's own bits is predicted well where a loop over a table is not.
-  if (kindBits & kLaterKinds) {
-    const auto isKind = [entity](uint32_t classId) { return entity->IsKindOf(classId); };
-    if ((kindBits & kAnyCharacter) && !fold(entity->IsCharacter())) return false;
-    if ((kindBits & kPushable) && !fold(isKind(kPushableClassId))) return false;
-    if ((kindBits & kTransportable) && !fold(isKind(kTransportableClassId))) return false;
-    if ((kindBits & kRallyFlag) && !fold(isKind(kRallyFlagClassId) || isKind(kFlagItemClassId))) return false;
-    if ((kindBits & kDamageObject) && !fold(isKind(kDamageObjectClassId))) return false;
-    if ((kindBits & kDamageBlock) && !fold(isKind(kDamageBlockClassId))) return false;
-    if ((kindBits & kMachine) && !fold(isKind(kMachineClassId))) return false;
-    if ((kindBits & kMountedCharacter) && !fold(MatchesKind(kMountedCharacter, entity, 0))) return false;
-    if ((kindBits & kMountableCharacter) && !fold(isKind(kMountableClassId))) return false;
-    if ((kindBits & kPossessed) && !fold(MatchesKind(kPossessed, entity, 0))) return false;
-    if ((kindBits & kPossessGroup) && !fold(MatchesKind(kPossessGroup, entity, 0))) return false;
-    if ((kindBits & kExplosiveItem) && !fold(isKind(kExplosiveItemClassId))) return false;
+  return verdict;
+}
+
+__attribute__((always_inline)) inline bool TEntityFilter::FoldKinds(TKZEntity* entity, int32_t& out) const {
+  const bool all = (modeFlags & kModeAll) != 0;
+  const auto fold = [all, &out](bool match) { return FoldCriterion(match, all, &out); };
+
+  if (kindBits & (kVorthane | kColourBits)) {
+    const int32_t leading = FoldLeadingKinds(entity);
+    out = leading & ~kStopped;
+    if (leading & kStopped) return false;
+  }
+  // The later kinds, set bits only. Every test is free of side effects and
+  // the operators only ask whether any test matched or failed, so the order
+  // the bits are visited in does not change the verdict. Plain class tests
+  // come from the table; the others from MatchesKind.
+  for (uint32_t bits = kindBits & kLaterKinds; bits != 0; bits &= bits - 1) {
+    const uint32_t index = static_cast<uint32_t>(__builtin_ctz(bits));
+    const uint32_t classId = kKindClassIds[index];
+    const bool match = classId ? entity->IsKindOf(classId) : MatchesKind(1u << index, entity, 0);
+    if (!fold(match)) return false;
   }
   return true;
 }
 
 // Kept out of line: most filters hold no lists, and the kinds stay small.
-__attribute__((noinline)) void TEntityFilter::FoldLists(TKZEntity* entity, int32_t* out) const {
+__attribute__((noinline)) int32_t TEntityFilter::FoldLists(TKZEntity* entity, int32_t verdict) const {
   const bool all = (modeFlags & kModeAll) != 0;
+  int32_t* out = &verdict;
   const auto fold = [all, out](bool match) { return FoldCriterion(match, all, out); };
-  if (entityAliases.GetCount() > 0 && !fold(AliasListed(entityAliases, entity))) return;
+  if (entityAliases.GetCount() > 0 && !fold(AliasListed(entityAliases, entity))) return verdict;
   if (groupAliases.GetCount() > 0) {
     TKZEntity* group = entity->IsCharacter() ? GroupOf(entity) : nullptr;
-    if (!fold(AliasListed(groupAliases, group))) return;
+    if (!fold(AliasListed(groupAliases, group))) return verdict;
   }
   if (sideAliases.GetCount() > 0) {
     TKZEntity* side = entity->IsCharacter() && g_services.getSide ? g_services.getSide(entity) : nullptr;
-    if (!fold(AliasListed(sideAliases, side))) return;
+    if (!fold(AliasListed(sideAliases, side))) return verdict;
   }
   if (resourceUserNames.GetCount() > 0) {
     const TKZEntityResource* bound = entity->resource;
     const char* userName = bound ? bound->GetSecondName().CStr() : "";
-    if (!fold(userName[0] != '\0' && resourceUserNames.IndexOf(userName) >= 0)) return;
+    fold(userName[0] != '\0' && resourceUserNames.IndexOf(userName) >= 0);
   }
-}
-
-int32_t TEntityFilter::Evaluate(TKZEntity* entity) const {
-  if (!entity) return kNoMatch;
-  int32_t verdict = kNothingTested;
-  if (FoldKinds(entity, &verdict) && HasLists()) FoldLists(entity, &verdict);
   return verdict;
 }
 
+// The verdict kept in a register: Accepts takes it inline, so that a filter
+// of a few kinds costs little more than the kind tests themselves.
+__attribute__((always_inline)) inline int32_t TEntityFilter::EvaluateInline(TKZEntity* entity) const {
+  if (!entity) return kNoMatch;
+  int32_t verdict = kNothingTested;
+  if (!FoldKinds(entity, verdict)) return verdict;
+  return HasLists() ? FoldLists(entity, verdict) : verdict;
+}
+
+int32_t TEntityFilter::Evaluate(TKZEntity* entity) const { return EvaluateInline(entity); }
+
 bool TEntityFilter::Accepts(TKZEntity* entity) const {
   if (acceptAll & 1) return true;
-  const bool match = Evaluate(entity) == kMatch;
+  const bool match = EvaluateInline(entity) == kMatch;
   return (modeFlags & kModeInvert) ? !match : match;
 }
 

@@ -113,8 +113,11 @@ class TEntityFilter : public TEObject {
  private:
   // The kind test of one bit.
   bool MatchesKind(uint32_t bit, TKZEntity* entity, int32_t colour) const;
-  bool FoldKinds(TKZEntity* entity, int32_t* verdict) const;
-  void FoldLists(TKZEntity* entity, int32_t* verdict) const;
+  int32_t FoldLeadingKinds(TKZEntity* entity) const;
+  bool FoldKinds(TKZEntity* entity, int32_t& verdict) const;
+  // The lists folded into the verdict; answers the new verdict.
+  int32_t FoldLists(TKZEntity* entity, int32_t verdict) const;
+  int32_t EvaluateInline(TKZEntity* entity) const;
   bool HasLists() const {
     return entityAliases.GetCount() || groupAliases.GetCount() || sideAliases.GetCount() ||
            resourceUserNames.GetCount();

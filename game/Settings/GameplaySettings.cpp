@@ -37,11 +37,6 @@ const char* NameOrNull(const TESettings& item) { return item.name.IsEmpty() ? nu
 
 }  // namespace
 
-void TDungeonEnemySettingsList::ReleaseAll() {
-  for (int32_t i = 0; i < GetCount(); ++i)
-    if (TESettings* item = GetSettings(i)) item->Detach();
-}
-
 // --- TGameplayRS -----------------------------------------------------------------------
 
 const TSettingsField TGameplayRS::kFieldRows[] = {

@@ -10,6 +10,7 @@
 
 #include "base/Storage/EDataBuffer.h"
 #include "base/Text/EStrings.h"
+#include "game/Settings/CombatSettings.h"
 #include "game/Settings/QACheats.h"
 #include "game/Settings/ResourceSettings.h"
 #include "game/Settings/SettingsRecords.h"
@@ -17,20 +18,6 @@
 
 class TEStream;
 class TLocationData;
-
-// The dungeon enemies the player can choose in the tower (least form: the
-// list keeps the records it reads; their fields come with the combat and
-// behaviour settings).
-class TDungeonEnemySettingsList : public TESettingsList {
-  TE_CLASS_INFO(TDungeonEnemySettingsList, TESettingsList, 0x4600a8)
-
- public:
-  const char* GetNamePrefix() const override { return "Dungeon Enemy"; }
-  uint32_t GetItemClassId() const override { return 0x4600a7; }
-  void ResolveAll(TKZResourceManager* manager) { (void)manager; }
-  // Detaches every record, first to last.
-  void ReleaseAll();
-};
 
 constexpr int32_t kDomainCount = 10;  // domains 1 to 10 beside the tower (0)
 constexpr const char* kProgressionFileName = "Resources\\System_Quests.spf";

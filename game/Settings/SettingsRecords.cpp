@@ -521,6 +521,17 @@ void TSourceInfo::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
                 &description);
 }
 
+void TSourceInfo::PrepareText(TEObject* context) {
+  (void)context;
+  description.Translate();
+}
+
+void TSourceInfoList::PrepareTexts(TEObject* context) {
+  for (int32_t i = 0; i < GetCount(); ++i)
+    if (TEObject* item = GetItem(i); item && item->IsKindOf(TSourceInfo::kClassId))
+      static_cast<TSourceInfo*>(item)->PrepareText(context);
+}
+
 // --- Interaction types --------------------------------------------------------
 
 void TInteractionType::SerializeFields(TEStorageStream* stream) {

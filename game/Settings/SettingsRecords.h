@@ -480,10 +480,33 @@ class TSourceInfo : public TESettings {
  public:
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // Translates the description (through the process-wide dictionaries when
+  // it has none of its own), so that its text is ready to be shown. The
+  // context is passed through by the list.
+  virtual void PrepareText(TEObject* context);
 
   TELocalizedString description;
 };
-VT_GAME_SETTINGS_LIST(TSourceInfoList, 0x46016b, 0x46016a, "SourceInfo")
+
+class TSourceInfoList : public TESettingsList {
+  TE_CLASS_INFO(TSourceInfoList, TESettingsList, 0x46016b)
+
+ public:
+  const char* GetNamePrefix() const override { return "SourceInfo"; }
+  uint32_t GetItemClassId() const override { return TSourceInfo::kClassId; }
+  // PrepareText of every record, in list order.
+  virtual void PrepareTexts(TEObject* context);
+};
+
+class TSourceInfoLink : public TESettingsLink {
+  TE_CLASS_INFO(TSourceInfoLink, TESettingsLink, 0x46016c)
+
+ public:
+  // The resolved record, or null.
+  TSourceInfo* GetSourceInfo() const {
+    return target && target->IsKindOf(TSourceInfo::kClassId) ? static_cast<TSourceInfo*>(target) : nullptr;
+  }
+};
 
 // --- Interaction types --------------------------------------------------------
 

@@ -2,17 +2,17 @@
 
 #include "game/Settings/GameplaySettings.h"
 #include "game/Settings/LODCrossFader.h"
+#include "game/Settings/TargetPriorities.h"
 
 void RegisterSystemSettingsClasses() {
   RegisterResourceSettingsClasses();
+  RegisterTargetPriorityClasses();
+  RegisterCombatSettingsClasses();
   RegisterObjectClass<TGameplayRS>();
   RegisterObjectClass<TMinionRS>();
   RegisterObjectClass<TCharacterRS>();
   RegisterObjectClass<TCameraRS>();
-  RegisterObjectClass<TBehaviorRS>();
   RegisterObjectClass<TControlRS>();
-  RegisterObjectClass<TTaskColorsRS>();
-  RegisterObjectClass<TCombatRS>();
   RegisterObjectClass<TExpansionRS>();
   RegisterItemLinkClass();
   RegisterTowerObjectSettingsClasses();

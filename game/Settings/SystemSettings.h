@@ -2,6 +2,7 @@
 // one class per area, each with its display name. Their fields come with
 // the settings of their areas; until then they archive nothing.
 #pragma once
+#include "game/Settings/CombatSettings.h"
 #include "game/Settings/DetailSettings.h"
 #include "game/Settings/InterfaceSettings.h"
 #include "game/Settings/MultiplayerSettings.h"
@@ -22,9 +23,6 @@ VT_SETTINGS_SHELL(TMinionRS, 0x46001b, "Minion")
 VT_SETTINGS_SHELL(TCharacterRS, 0x460076, "Characters")
 VT_SETTINGS_SHELL(TCameraRS, 0x46001e, "Camera")
 VT_SETTINGS_SHELL(TControlRS, 0x460033, "Controls")
-VT_SETTINGS_SHELL(TBehaviorRS, 0x46006d, "Behavior")
-VT_SETTINGS_SHELL(TTaskColorsRS, 0x46007a, "Task Colors")
-VT_SETTINGS_SHELL(TCombatRS, 0x46007e, "Combat")
 
 // Registers the settings classes above (and the gameplay and expansion
 // settings) with the class registry.

@@ -140,6 +140,42 @@ TEST_F(EntityFilterTest, OperatorsFoldTheKindsInTheirOrder) {
   group->leader.ReleaseRef();
 }
 
+// An entity of one class, for the kinds that are a class test.
+class ClassE : public TLocalEntity {
+ public:
+  explicit ClassE(uint32_t id) : id_(id) {}
+  bool IsKindOf(uint32_t id) const override { return id == id_ || TLocalEntity::IsKindOf(id); }
+
+ private:
+  uint32_t id_;
+};
+
+TEST_F(EntityFilterTest, EachClassKindMatchesItsClassAloneUnderBothOperators) {
+  const struct {
+    uint32_t bit;
+    uint32_t classId;
+  } kinds[] = {{TEntityFilter::kPushable, 0x463047},       {TEntityFilter::kTransportable, 0x463058},
+               {TEntityFilter::kRallyFlag, 0x464651},      {TEntityFilter::kRallyFlag, 0x462047},
+               {TEntityFilter::kDamageObject, 0x463015},   {TEntityFilter::kDamageBlock, 0x465017},
+               {TEntityFilter::kMachine, 0x4600EF},        {TEntityFilter::kMountableCharacter, 0x464119},
+               {TEntityFilter::kExplosiveItem, 0x46203E},  {TEntityFilter::kVorthane, 0x46401A}};
+  TKZEntity* character = Entity(new TCharacterE);
+  for (const auto& kind : kinds) {
+    TKZEntity* entity = Entity(new ClassE(kind.classId));
+    for (uint32_t mode : {0u, TEntityFilter::kModeAll}) {
+      TEntityFilter filter;
+      filter.modeFlags = mode;
+      filter.kindBits = kind.bit;
+      EXPECT_EQ(filter.Evaluate(entity), TEntityFilter::kMatch) << std::hex << kind.classId;
+      EXPECT_EQ(filter.Evaluate(character), TEntityFilter::kNoMatch) << std::hex << kind.classId;
+      // With "Character (Any)" added the operators part ways.
+      filter.kindBits |= TEntityFilter::kAnyCharacter;
+      EXPECT_EQ(filter.Evaluate(entity), mode ? TEntityFilter::kNoMatch : TEntityFilter::kMatch);
+      EXPECT_EQ(filter.Evaluate(character), mode ? TEntityFilter::kNoMatch : TEntityFilter::kMatch);
+    }
+  }
+}
+
 TEST(CombineFilterVerdict, FoldsResultsByTheOperator) {
   const struct {
     int32_t result;
