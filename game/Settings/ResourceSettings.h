@@ -82,16 +82,21 @@ struct TSettingsField {
   const char* layout;       // Bytes: byte-swap layout, or null
 };
 
-// One class's rows, in editor order.
+// One class's rows, in editor order. A class whose archive declares its
+// fields in another order lists the archive ids in that order (every
+// archived row once); without the list the rows are archived in table order.
 struct TSettingsTable {
   const TSettingsField* rows;
   int32_t count;
+  const int32_t* archiveOrder = nullptr;
+  int32_t archiveCount = 0;
 };
 
 // Stores every row's starting value (numbers; other kinds keep what their
 // member constructor built).
 void InitSettingsFields(TEObject* object, const TSettingsTable& table);
-// Writes or reads every archived row, in table order.
+// Writes or reads every archived row, in table order or the table's archive
+// order.
 void SerializeSettingsFields(TEObject* object, const TSettingsTable& table, TEStorageStream* stream);
 // Answers one property request from the rows. Returns the index of the row
 // that a set stored (so the class can apply paired limits or derived values),
@@ -120,6 +125,12 @@ double ClampSettingValue(const TSettingsField& row, double value);
 
 #define VT_SETTINGS_TABLE(Class) \
   const TSettingsTable Class::kFields = {Class::kFieldRows, static_cast<int32_t>(sizeof(Class::kFieldRows) / sizeof(Class::kFieldRows[0]))}
+
+// The same with the archive ids in their declaration order.
+#define VT_SETTINGS_TABLE_ORDERED(Class, order)                                                              \
+  const TSettingsTable Class::kFields = {Class::kFieldRows,                                                 \
+                                         static_cast<int32_t>(sizeof(Class::kFieldRows) / sizeof(Class::kFieldRows[0])), \
+                                         order, static_cast<int32_t>(sizeof(order) / sizeof(order[0]))}
 
 #define VT_SETTING_AT(Class, member) [](TEObject* o) -> void* { return &static_cast<Class*>(o)->member; }
 

@@ -1,11 +1,13 @@
 #include "game/Settings/SystemSettings.h"
 
 #include "game/Settings/GameplaySettings.h"
+#include "game/Settings/PhysicsSettings.h"
 
 void RegisterSystemSettingsClasses() {
   RegisterResourceSettingsClasses();
+  RegisterPhysicsSettingsClasses();
   RegisterObjectClass<TGameplayRS>();
-  RegisterObjectClass<TMinionRS>();
+  RegisterMinionSettingsClasses();
   RegisterObjectClass<TCharacterRS>();
   RegisterObjectClass<TCameraRS>();
   RegisterObjectClass<TBehaviorRS>();

@@ -2,6 +2,7 @@
 // one class per area, each with its display name. Their fields come with
 // the settings of their areas; until then they archive nothing.
 #pragma once
+#include "game/Settings/MinionSettings.h"
 #include "game/Settings/ResourceSettings.h"
 
 // A settings class with its display name and no fields yet.
@@ -13,7 +14,6 @@
     Class() { SetDisplayName(displayName); }            \
   };
 
-VT_SETTINGS_SHELL(TMinionRS, 0x46001b, "Minion")
 VT_SETTINGS_SHELL(TCharacterRS, 0x460076, "Characters")
 VT_SETTINGS_SHELL(TCameraRS, 0x46001e, "Camera")
 VT_SETTINGS_SHELL(TControlRS, 0x460033, "Controls")
