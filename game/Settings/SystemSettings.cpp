@@ -8,7 +8,7 @@ void RegisterSystemSettingsClasses() {
   RegisterPhysicsSettingsClasses();
   RegisterObjectClass<TGameplayRS>();
   RegisterMinionSettingsClasses();
-  RegisterObjectClass<TCharacterRS>();
+  RegisterCharacterSettingsClasses();
   RegisterObjectClass<TCameraRS>();
   RegisterObjectClass<TBehaviorRS>();
   RegisterObjectClass<TControlRS>();

@@ -2,6 +2,7 @@
 // one class per area, each with its display name. Their fields come with
 // the settings of their areas; until then they archive nothing.
 #pragma once
+#include "game/Settings/CharacterSettings.h"
 #include "game/Settings/MinionSettings.h"
 #include "game/Settings/ResourceSettings.h"
 
@@ -14,7 +15,6 @@
     Class() { SetDisplayName(displayName); }            \
   };
 
-VT_SETTINGS_SHELL(TCharacterRS, 0x460076, "Characters")
 VT_SETTINGS_SHELL(TCameraRS, 0x46001e, "Camera")
 VT_SETTINGS_SHELL(TControlRS, 0x460033, "Controls")
 VT_SETTINGS_SHELL(TBehaviorRS, 0x46006d, "Behavior")
