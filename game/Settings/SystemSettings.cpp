@@ -9,9 +9,8 @@ void RegisterSystemSettingsClasses() {
   RegisterObjectClass<TGameplayRS>();
   RegisterMinionSettingsClasses();
   RegisterCharacterSettingsClasses();
-  RegisterObjectClass<TCameraRS>();
+  RegisterControlSettingsClasses();
   RegisterObjectClass<TBehaviorRS>();
-  RegisterObjectClass<TControlRS>();
   RegisterObjectClass<TIconRS>();
   RegisterObjectClass<TDetailLevelRS>();
   RegisterObjectClass<TForgeInfoRS>();

@@ -3,6 +3,7 @@
 // the settings of their areas; until then they archive nothing.
 #pragma once
 #include "game/Settings/CharacterSettings.h"
+#include "game/Settings/ControlSettings.h"
 #include "game/Settings/MinionSettings.h"
 #include "game/Settings/ResourceSettings.h"
 
@@ -15,8 +16,6 @@
     Class() { SetDisplayName(displayName); }            \
   };
 
-VT_SETTINGS_SHELL(TCameraRS, 0x46001e, "Camera")
-VT_SETTINGS_SHELL(TControlRS, 0x460033, "Controls")
 VT_SETTINGS_SHELL(TBehaviorRS, 0x46006d, "Behavior")
 VT_SETTINGS_SHELL(TIconRS, 0x460049, "Particle Icons")
 // The system pack names its four instances after the detail levels.

@@ -91,7 +91,9 @@ TEST_F(CharacterSettings, ThePackAttachesTheInteractionListsToTheManager) {
 
   TSystemResourcePack* pack = manager->GetSystemPack();
   ASSERT_GE(manager->AddPack(pack), 0);
-  if (!(pack->GetLockBits() & 1u)) ASSERT_EQ(pack->Lock(), 0);
+  if (!(pack->GetLockBits() & 1u)) {
+    ASSERT_EQ(pack->Lock(), 0);
+  }
   // The first type outranks every later one; the set item names its type.
   EXPECT_EQ(static_cast<TInteractionType*>(settings.interaction.types.GetItem(0))->index, 0);
   EXPECT_EQ(static_cast<TInteractionType*>(settings.interaction.types.GetItem(2))->index, 2);
