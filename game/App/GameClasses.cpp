@@ -23,6 +23,7 @@
 #include "game/Settings/GameplaySettings.h"
 #include "game/Settings/QACheats.h"
 #include "game/Settings/Sides.h"
+#include "game/Settings/TargetPriorities.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
@@ -90,8 +91,6 @@ VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
 VT_SHELL(TGameStatistics, TEObject, 0x460047)
-VT_SHELL(TTargetPrioritySet, TESettings, 0x46003b)
-VT_SETTINGS_LIST(TTargetPrioritySetList, 0x46003c, 0x46003b, "PrioritySet")
 VT_SHELL(TDungeonEnemySettings, TESettings, 0x4600a7)
 VT_SHELL(TMultimediaItemR, TEObject, 0x460754)
 VT_SHELL(TMultimediaItemResourceList, TEObjectList, 0x460755)

@@ -5,6 +5,7 @@
 #include "game/Entity/EntityFilter.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/Sides.h"
+#include "game/Settings/TargetPriorities.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 
 int32_t TCharacterR::SpawnWithAppearance(TEObject* appearance, TERef& out) {
@@ -227,8 +228,32 @@ int32_t AppearanceId(TEObject* appearance) {
 
 }  // namespace
 
+namespace {
+
+constexpr uint32_t kMinionClassId = 0x464026;
+
+// What target priority sets ask of a character.
+void DescribePriorityCandidate(TKZEntity* entity, TPriorityCandidate* out) {
+  TCharacterE* character = AsCharacter(entity);
+  if (!character) return;
+  out->riding = character->riddenCharacter.Get() != nullptr;
+  out->weakened = character->IsKnockedBack() || character->weakenedLock > 0;
+  out->controlled = character->playerControlled != 0;
+  if (!character->IsKindOf(kMinionClassId)) return;
+  const TCharacterR* bound = character->GetCharacterResource();
+  out->colour = bound ? bound->minionColour : 0;
+  // A player's own locked minion is scored by the normal rules.
+  const auto* group = character->group.As<TGroupE>();
+  out->blinking = character->blinkTime > 0.0f && !(group && group->HoldsTargetLockOn(character));
+}
+
+}  // namespace
+
 void RegisterCharacterClasses() {
   SetEntityFilterServices(kFilterServices);
+  TTargetPriorityServices priorityServices;
+  priorityServices.describeCharacter = &DescribePriorityCandidate;
+  SetTargetPriorityServices(priorityServices);
   TCharacterServices services;
   services.findAppearanceByName = &FindAppearanceOfResource;
   services.spawnWithAppearance = &SpawnCharacter;

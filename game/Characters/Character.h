@@ -74,6 +74,12 @@ class TGroupE : public TKZEntity {
   void SetSide(TSideE* newSide);
   // Every member adds the side to its personal hostile sides.
   void MakeMembersHostile(TSideE* hostileSide);
+  // Whether the group holds a target lock on the entity (a player whose
+  // control has locked on it); plain groups lock nothing.
+  virtual bool HoldsTargetLockOn(const TKZEntity* entity) const {
+    (void)entity;
+    return false;
+  }
 
   int32_t groupId = -1;
   TERef side;  // TSideE
@@ -114,6 +120,7 @@ class TCharacterE : public TLocalEntity {
   TCharacterE() = default;
 
   bool IsCharacter() override { return true; }
+  const TKZPriorityOverride* GetPriorityOverrides() override { return priorityOverrides; }
   TLifeTrackerE* GetLifeTracker() override { return &lifeTracker; }
   // Dead when marked so or without life left.
   virtual bool IsDead();
@@ -174,6 +181,7 @@ class TCharacterE : public TLocalEntity {
   float blinkTime = 0.0f;                        // seconds of blinking left (minions)
   uint8_t knockedBack = 0;
   uint8_t playerControlled = 0;                  // the character a player controls
+  TKZPriorityOverride priorityOverrides[kPriorityOverrideCount];
 };
 
 // The player's own character.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Player/PlayerControl.h"
 #include "render/Geometry/REGeometry.h"
 
 class TPlayerE : public TGroupE {
@@ -20,6 +21,9 @@ class TPlayerE : public TGroupE {
 
   // A player never changes its resource.
   HRESULT ChangeResource(const TKZResourceChangeRequest*, TKZWorld*, TKZEntityResource*) override { return -1; }
+
+  // While its control is locked on the entity.
+  bool HoldsTargetLockOn(const TKZEntity* entity) const override { return control.HasLockOn(entity); }
 
   // The character the player owns first, or null.
   TCharacterE* GetMainCharacter() const { return mainCharacter.As<TCharacterE>(); }
@@ -36,6 +40,7 @@ class TPlayerE : public TGroupE {
   virtual int32_t Start() { ++starts; return 0; }
   void AddDebugNodeMark(const TKZNode& node, uint32_t colour) { debugNodeMarks.push_back({node, colour}); }
 
+  TPlayerControl control;
   int32_t playerNumber = 0;
   int32_t score = 0;
   TERef mainCharacter;        // TCharacterE

@@ -2,10 +2,12 @@
 
 #include "game/Settings/GameplaySettings.h"
 #include "game/Settings/PhysicsSettings.h"
+#include "game/Settings/TargetPriorities.h"
 
 void RegisterSystemSettingsClasses() {
   RegisterResourceSettingsClasses();
   RegisterPhysicsSettingsClasses();
+  RegisterTargetPriorityClasses();
   RegisterObjectClass<TGameplayRS>();
   RegisterMinionSettingsClasses();
   RegisterCharacterSettingsClasses();

@@ -25,6 +25,14 @@ struct TKZResourceChangeRequest;
 // (kz/Entity/KZEntityList.h).
 struct TKZEntityMemberList;
 
+// One of an entity's custom target-priority overrides: whether it is set
+// and the priority it stands for.
+struct TKZPriorityOverride {
+  uint8_t set = 0;
+  int32_t priority = 0;
+};
+constexpr int32_t kPriorityOverrideCount = 8;
+
 // What ClearRecordMasks is handed: the descriptor's two mask words are
 // cleared from mask A and mask B.
 struct TKZEntityMaskRecord {
@@ -174,6 +182,9 @@ class TKZEntity : public TEObject {
   virtual void AuxiliaryHook();
   virtual bool HandleClientCommand(TEObject* command, TEObject* playerControl);
   virtual bool IsCharacter();
+  // The entity's kPriorityOverrideCount custom priority overrides; null for
+  // entities that carry none.
+  virtual const TKZPriorityOverride* GetPriorityOverrides() { return nullptr; }
 
   // --- Operations on one entity ----------------------------------------------------
   // Sets the next update time (kNotScheduled = none) and links or unlinks the

@@ -1,0 +1,317 @@
+#include "game/Settings/TargetPriorities.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "base/Object/EProperty.h"
+#include "base/Storage/EStorageStream.h"
+#include "kz/Entity/KZEntity.h"
+
+namespace {
+
+constexpr uint32_t kDamageBlockClassId = 0x465017;
+constexpr uint32_t kDamageObjectClassId = 0x463015;
+
+TTargetPriorityServices g_services;
+
+// An icon position no archive holds: marks a missing field 26 while reading.
+constexpr uint32_t kAbsentBits = 0x7fc0dea1u;
+float AbsentMark() {
+  float f;
+  std::memcpy(&f, &kAbsentBits, sizeof f);
+  return f;
+}
+bool IsAbsentMark(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits == kAbsentBits;
+}
+
+// A byte written whatever its value; absent reads 0.
+void SerializeByteAlways(TEStorageStream* stream, uint8_t& field, int32_t id) {
+  if (stream->HasMode(kStorageModeWrite))
+    stream->SerializeBytes(&field, 1, id);
+  else
+    stream->SerializeByteDefault(field, 0, id);
+}
+
+// A priority property: negative values are stored as 0.
+void PriorityProperty(TEPropertyAnswer& answer, const char* name, const char* description, int32_t* field) {
+  if (!answer.Declare(name, description, kPropertyTypeInt)) return;
+  if (answer.IsGet()) {
+    answer.SetWord(PropertyWordFromInt(*field));
+  } else {
+    const int32_t v = IntFromPropertyWord(answer.Word());
+    *field = v < 0 ? 0 : v;
+  }
+  answer.Answered();
+}
+
+}  // namespace
+
+void SetTargetPriorityServices(const TTargetPriorityServices& services) { g_services = services; }
+
+void FoldPriority(TPriorityAccumulator* accumulator, int32_t v) {
+  if (!accumulator->hasValue) {
+    accumulator->hasValue = true;
+    accumulator->value = v;
+  } else if (accumulator->mode == TTargetPrioritySet::kKeepHighest) {
+    if (v > accumulator->value) accumulator->value = v;
+  } else if (accumulator->mode == TTargetPrioritySet::kKeepLowest) {
+    if (v < accumulator->value) accumulator->value = v;
+  }
+}
+
+// --- TTargetPrioritySet -------------------------------------------------------------
+
+void TTargetPrioritySet::SerializeFields(TEStorageStream* stream) {
+  TESettings::SerializeFields(stream);
+  // Integers written whatever their value go as 4-byte words.
+  SerializeByteAlways(stream, multipleMinions, 24);
+  for (int32_t i = 0; i < 4; ++i) stream->SerializeEnum(&colourPriorities[i], 4, 20 + i);
+  stream->SerializeEnum(&blinkMinionPriority, 4, 37);
+  stream->SerializeEnum(&vorthanePriority, 4, 26);
+  stream->SerializeEnum(&searchCondition, 4, 25);
+  stream->SerializeEnumDefault(&minionOrder, 4, 0, 31);
+  SerializeByteAlways(stream, canBeLocked, 27);
+  SerializeByteAlways(stream, autoFocus, 28);
+  stream->SerializeFloatDefault(autoFocusRange, -1.0f, 29);
+  stream->SerializeByteDefault(showIcon, 1, 32);
+  stream->SerializeEnumDefault(&mountedMinionOrder, 4, 0, 33);
+  stream->SerializeIntDefault(damageBlockPriority, 0, 34);
+  stream->SerializeIntDefault(damageObjectPriority, 0, 35);
+  stream->SerializeEnumDefault(&mountedMinionSelection, 4, 0, 36);
+  stream->SerializeEmbedded(&overrideResponses, this, 38);
+  stream->SerializeIntDefault(weakenedPriority, 0, 39);
+  stream->SerializeEnumDefault(&selectionMode, 4, 0, 40);
+}
+
+void TTargetPrioritySet::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TESettings::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Bool("Multiple Minions", "", &multipleMinions);
+  answer.Object("Custom Override Responses",
+                "How to respond to custom priority overrides (will be done before any other priority test).",
+                &overrideResponses);
+  PriorityProperty(answer, "Blink Minion Priority", "When a minion is 'blinking' (currently only used for blue minions?)",
+                   &blinkMinionPriority);
+  answer.Enum("Priority Selection Mode", "How to select the resulting priority when multiple priorities are available.",
+              kPropertyTypeSelectionMode, &selectionMode);
+  PriorityProperty(answer, "Weakened Priority", "The priority for weakened entities.", &weakenedPriority);
+  PriorityProperty(answer, "Brown Priority", "", &colourPriorities[0]);
+  PriorityProperty(answer, "Red Priority", "", &colourPriorities[1]);
+  PriorityProperty(answer, "Green Priority", "", &colourPriorities[2]);
+  PriorityProperty(answer, "Blue Priority", "", &colourPriorities[3]);
+  PriorityProperty(answer, "Vorthane Priority", "", &vorthanePriority);
+  PriorityProperty(answer, "Damage Block Priority", "The priority for damage blocks.", &damageBlockPriority);
+  PriorityProperty(answer, "Damage Object Priority", "The priority for damage objects.", &damageObjectPriority);
+  answer.Enum("Search Condition", "", kPropertyTypeSearchCondition, &searchCondition);
+  answer.Enum("Minion Order", "", kPropertyTypeMinionOrder, &minionOrder);
+  answer.Enum("Mounted Minion Order", "How to prioritize mounted minions.", kPropertyTypeMountedOrder,
+              &mountedMinionOrder);
+  answer.Enum("Mounted Minion Selection", "Restrictions that are applied with relation to mounted characters.",
+              kPropertyTypeMountedSelection, &mountedMinionSelection);
+  answer.Bool("Can be locked", "", &canBeLocked);
+  answer.Bool("Auto Focus", "", &autoFocus);
+  if (answer.Declare("Auto Focus Range (-1=Default)", "", kPropertyTypeFloat)) {
+    if (answer.IsGet())
+      answer.SetWord(PropertyWordFromFloat(autoFocusRange));
+    else
+      SetAutoFocusRange(FloatFromPropertyWord(answer.Word()));
+    answer.Answered();
+  }
+  answer.Bool("Show Icon", "Show an icon when a task with this priority is active?", &showIcon);
+}
+
+void TTargetPrioritySet::SetAutoFocusRange(float value) {
+  if (value > kMaxAutoFocusRange)
+    autoFocusRange = kMaxAutoFocusRange;
+  else if (value <= 0.0f)
+    autoFocusRange = -1.0f;
+  else
+    autoFocusRange = value;  // NaN stays out of both tests: kept as given
+}
+
+bool TTargetPrioritySet::FindPriorityOverride(const TKZPriorityOverride* table, int32_t* priority) const {
+  for (int32_t i = 0; i < kPriorityOverrideCount; ++i) {
+    const int32_t response = overrideResponses.responses[i];
+    if (response == kIgnoreOverride) continue;
+    if (response != kUseOverride) return false;
+    if (table[i].set) {
+      *priority = table[i].priority;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TTargetPrioritySet::CollectCharacterPriority(TKZEntity* character, TPriorityAccumulator* accumulator) const {
+  TPriorityCandidate c;
+  if (g_services.describeCharacter) g_services.describeCharacter(character, &c);
+  if ((mountedMinionSelection == kOnlyRiding && !c.riding) ||
+      (mountedMinionSelection == kOnlyNotRiding && c.riding)) {
+    FoldPriority(accumulator, 0);
+    return;
+  }
+  if (c.blinking) {
+    FoldPriority(accumulator, blinkMinionPriority);
+    return;
+  }
+  if (c.weakened) FoldPriority(accumulator, weakenedPriority);
+  if (c.controlled) FoldPriority(accumulator, vorthanePriority);
+  switch (c.colour) {
+    case 1: FoldPriority(accumulator, colourPriorities[0]); break;
+    case 2: FoldPriority(accumulator, colourPriorities[1]); break;
+    case 4: FoldPriority(accumulator, colourPriorities[2]); break;
+    case 8: FoldPriority(accumulator, colourPriorities[3]); break;
+    default: break;
+  }
+}
+
+void TTargetPrioritySet::CollectPriority(TKZEntity* candidate, TPriorityAccumulator* accumulator) const {
+  if (!candidate) return;
+  if (const TKZPriorityOverride* table = candidate->GetPriorityOverrides()) {
+    int32_t priority;
+    if (FindPriorityOverride(table, &priority)) {
+      FoldPriority(accumulator, priority);
+      return;
+    }
+  }
+  if (candidate->IsCharacter())
+    CollectCharacterPriority(candidate, accumulator);
+  else if (candidate->IsKindOf(kDamageBlockClassId))
+    FoldPriority(accumulator, damageBlockPriority);
+  else if (candidate->IsKindOf(kDamageObjectClassId))
+    FoldPriority(accumulator, damageObjectPriority);
+}
+
+int32_t TTargetPrioritySet::GetPriorityInt(TKZEntity* candidate) const {
+  TPriorityAccumulator accumulator;
+  accumulator.mode = selectionMode;
+  CollectPriority(candidate, &accumulator);
+  return accumulator.hasValue ? accumulator.value : 1;
+}
+
+float TTargetPrioritySet::GetPriority(TKZEntity* candidate) const {
+  TPriorityAccumulator accumulator;
+  accumulator.mode = selectionMode;
+  CollectPriority(candidate, &accumulator);
+  return accumulator.hasValue ? static_cast<float>(accumulator.value) : 1.0f;
+}
+
+TTargetPrioritySet* TTargetPrioritySetList::FindSet(int32_t id) const {
+  TESettings* item = FindById(id);
+  return item && item->IsKindOf(TTargetPrioritySet::kClassId) ? static_cast<TTargetPrioritySet*>(item) : nullptr;
+}
+
+TTargetPrioritySet* TTargetPriorityLink::GetSet() const {
+  return target && target->IsKindOf(TTargetPrioritySet::kClassId) ? static_cast<TTargetPrioritySet*>(target)
+                                                                   : nullptr;
+}
+
+// --- TTaskResource --------------------------------------------------------------------
+
+void TTaskResource::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeEmbedded(&priorityLink, this, 22);
+  stream->SerializeFloatDefault(spawnRadius, 2.0f, 23);
+  stream->SerializeByteDefault(sweepEnabled, 1, 24);
+  stream->SerializeFloatDefault(iconCameraOffset, 0.0f, 25);
+  if (stream->HasMode(kStorageModeRead)) {
+    // Older data kept only the icon's height, as field 21.
+    const TEVector3 absent{AbsentMark(), 0.0f, 0.0f};
+    stream->SerializeVector3Default(iconPosition, &absent, 26);
+    if (IsAbsentMark(iconPosition.x)) {
+      float height = 1.5f;
+      stream->SerializeFloatDefault(height, 1.5f, 21);
+      iconPosition = {0.0f, height, 0.0f};
+    }
+  } else {
+    stream->SerializeVector3(iconPosition, 26);
+  }
+  stream->SerializeIntDefault(surroundSlots, -1, 27);
+  stream->SerializeFloatDefault(surroundQueueRadius, -1.0f, 28);
+}
+
+void TTaskResource::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TEObject::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Vector3("Icon Position", "offset relative to entity", &iconPosition);
+  answer.Float("Icon Movement in Camera Direction", "Distance the icon will be translated towards the camera (m).",
+               &iconCameraOffset);
+  answer.Float("Spawn Radius", "", &spawnRadius);
+  answer.Member("Priority Set", "", kPropertyTypeSettingsLink, &priorityLink);
+  answer.Bool("Sweep Enabled", "", &sweepEnabled);
+  answer.Int("Surround Slots", "-1 = default based on radius", &surroundSlots);
+  answer.Float("Surround Queue Radius", "", &surroundQueueRadius);
+}
+
+// --- TTargetList -------------------------------------------------------------------------
+
+void CopyConstructMoveTarget(void* destination, const TMoveTarget& source) { new (destination) TMoveTarget(source); }
+
+TTargetList::~TTargetList() {
+  Clear();
+  delete[] records_;
+}
+
+void TTargetList::SetCapacity(int32_t n) {
+  if (n < 0) n = 0;
+  if (n == capacity_) return;
+  TMoveTarget* grown = n > 0 ? new TMoveTarget[static_cast<size_t>(n)] : nullptr;
+  const int32_t kept = count_ < n ? count_ : n;
+  for (int32_t i = 0; i < kept; ++i) grown[i] = std::move(records_[i]);
+  delete[] records_;  // the records beyond n release their entities here
+  records_ = grown;
+  capacity_ = n;
+  count_ = kept;
+}
+
+void TTargetList::Add(const TMoveTarget& target) {
+  if (count_ == capacity_) {
+    int32_t step;
+    if (capacity_ < 9)
+      step = 4;
+    else if (capacity_ < 65)
+      step = 16;
+    else
+      step = capacity_ / 4;
+    if (capacity_ > INT32_MAX - step) return;  // no larger array can be addressed
+    SetCapacity(capacity_ + step);
+  }
+  records_[count_++] = target;
+}
+
+void TTargetList::RemoveAt(int32_t index) {
+  if (index < 0 || index >= count_) return;
+  ClearMoveTarget(&records_[index]);
+  for (int32_t i = index; i + 1 < count_; ++i) records_[i] = std::move(records_[i + 1]);
+  ClearMoveTarget(&records_[count_ - 1]);
+  --count_;
+}
+
+int32_t TTargetList::Find(const TMoveTarget& target) const {
+  for (int32_t i = count_ - 1; i >= 0; --i) {
+    const TMoveTarget& r = records_[i];
+    if (r.entity.Get() == target.entity.Get() && r.node == target.node && r.x == target.x && r.y == target.y &&
+        r.z == target.z)
+      return i;
+  }
+  return -1;
+}
+
+void TTargetList::Clear() {
+  for (int32_t i = 0; i < count_; ++i) ClearMoveTarget(&records_[i]);
+  count_ = 0;
+}
+
+void RegisterTargetPriorityClasses() {
+  RegisterObjectClass<TTargetPrioritySetOverrideResponses>();
+  RegisterObjectClass<TTargetPrioritySet>();
+  RegisterObjectClass<TTargetPrioritySetList>();
+  RegisterObjectClass<TTargetPriorityLink>();
+  RegisterObjectClass<TTaskResource>();
+  RegisterObjectClass<TTargetList>();
+}
