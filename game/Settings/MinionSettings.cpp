@@ -86,8 +86,7 @@ const TSettingsField TMinionRS::kFieldRows[] = {
                   NoClamp()),
     VT_ROW_FLOAT0(TMinionRS, moraleMultiplierAtCollapse, "Morale Multiplier at Enemy Collapse", 49, 3, NoClamp()),
     VT_SETTING_INT(TMinionRS, moraleIncreaseAtBeverage, "Morale Increase at Beverage", "", 50, 0, AtLeast(0)),
-    SettingRow("Target Priorities", "", kPropertyTypeObjectList, 51, TSettingsFieldKind::List, 0, false, 0, 0,
-               NoClamp(), [](TEObject* o) -> void* { return static_cast<TMinionRS*>(o)->targetPriorities.Get(); }),
+    VT_SETTING_LIST(TMinionRS, targetPriorities, "Target Priorities", "", 51),
     VT_SETTING_FLOAT(TMinionRS, searchDistance, "Minion Search Dist (>=0.0)", "", 54, 4, AtLeast(0)),
     VT_SETTING_FLOAT(TMinionRS, searchRadiusMin, "Minion Search Radius Min (0.0-40.0m)", "", 58, 5, Between(0, 40)),
     VT_SETTING_FLOAT(TMinionRS, searchRadiusMax, "Minion Search Radius Max (0.0-40.0m)", "", 59, 20, Between(0, 40)),
@@ -131,8 +130,6 @@ VT_SETTINGS_TABLE_ORDERED(TMinionRS, kMinionArchiveOrder);
 TMinionRS::TMinionRS() {
   SetDisplayName("Minion");
   InitSettingsFields(this, kFields);
-  // The list's class comes with the target priorities.
-  CreateObjectByClassId(kTargetPrioritySetListClassId, targetPriorities);
 }
 
 void RegisterMinionSettingsClasses() {

@@ -12,6 +12,7 @@
 #include "game/Entity/EffectResources.h"
 #include "game/Settings/PhysicsSettings.h"
 #include "game/Settings/ResourceSettings.h"
+#include "game/Settings/TargetPriorities.h"
 
 // One morale level.
 class TMinionMoraleLink : public TSettingsGroup {
@@ -80,8 +81,6 @@ class TMinionRS : public TResourceSettings {
  public:
   static constexpr int32_t kMoraleLevels = 9;
   static constexpr int32_t kStealthLevels = 10;
-  // The target priority sets' list class.
-  static constexpr uint32_t kTargetPrioritySetListClassId = 0x46003c;
   static constexpr uint32_t kPropertyTypeEffectList = 0x46b00b;
 
   TMinionRS();
@@ -94,8 +93,6 @@ class TMinionRS : public TResourceSettings {
   const TMinionMoraleLink* GetMoraleLevel(int32_t level) const {
     return level >= 1 && level <= kMoraleLevels ? &moraleLevels[level - 1] : nullptr;
   }
-  // The "Target Priorities" list; null while its class is not registered.
-  TEObject* GetTargetPriorities() const { return targetPriorities.Get(); }
 
   int32_t respawnRange = 0;
   float carrySpeed = 0.0f;
@@ -107,7 +104,7 @@ class TMinionRS : public TResourceSettings {
   float moraleMultiplierAtDismemberment = 0.0f;
   float moraleMultiplierAtCollapse = 0.0f;
   int32_t moraleIncreaseAtBeverage = 0;
-  TERef targetPriorities;  // TTargetPrioritySetList, created by class id
+  TTargetPrioritySetList targetPriorities;
   float searchDistance = 0.0f;
   float savedValue55 = 0.0f;
   float savedValue56 = 0.0f;

@@ -17,6 +17,7 @@ class MinionSettings : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterMinionSettingsClasses();
+    RegisterTargetPriorityClasses();
     RegisterObjectClass<TDamageResists>();
   }
 };
@@ -164,6 +165,9 @@ TEST_F(MinionSettings, StartingValuesAndArchivedGroups) {
   fresh.greenSpecials.omniscientSphereReduction = 0.5f;
   fresh.physics.kickBlastRadius = 2.0f;
   fresh.savedValue56 = 9.0f;
+  TERef set;
+  fresh.targetPriorities.CreateItem(set);
+  ASSERT_GE(fresh.targetPriorities.AddItem(set.As<TESettings>()), 0);
   const std::vector<uint8_t> bytes = testsupport::WriteArchive(fresh);
   TMinionRS back;
   ASSERT_TRUE(testsupport::ReadArchive(back, bytes));
@@ -175,6 +179,8 @@ TEST_F(MinionSettings, StartingValuesAndArchivedGroups) {
   EXPECT_EQ(back.greenSpecials.omniscientSphereReduction, 0.5f);
   EXPECT_EQ(back.physics.kickBlastRadius, 2.0f);
   EXPECT_EQ(back.savedValue56, 9.0f);
+  ASSERT_EQ(back.targetPriorities.GetCount(), 1);
+  EXPECT_NE(back.targetPriorities.FindSet(set.As<TESettings>()->id), nullptr);
   EXPECT_EQ(testsupport::WriteArchive(back), bytes);
   for (size_t n = 0; n < bytes.size(); n += 5) {
     TMinionRS partial;
