@@ -14,7 +14,9 @@
 #include "base/Object/EObject.h"
 #include "render/Geometry/REGeometry.h"
 
+class TKZDynamicWalkPlane;
 class TKZEntity;
+class TKZLocalEntity;
 class TPlayerControl;
 
 class ControlDirectionFrame {
@@ -30,7 +32,8 @@ class ControlDirectionFrame {
   // control and the 90-degree transition angles) when it has no control
   // settings; else the transition angles come from its walk-plane steering.
   int32_t SetControl(TPlayerControl* control);
-  // The entity whose ground is steered over (held).
+  // The entity whose ground is steered over (held; only local entities
+  // stand on a ground).
   void SetGroundEntity(TKZEntity* entity);
   // Turns the stick into the outputs: 0, or -1 for a missing stick, a zero
   // ground normal, no control or an invalid camera state, or when an axis
@@ -70,6 +73,8 @@ class ControlDirectionFrame {
     TEVector2 groundB = {0.0f, 0.0f};
   };
 
+  struct StickAxes;
+
   const State& GetState() const { return state_; }
   const Outputs& GetOutputs() const { return outputs_; }
   TPlayerControl* GetControl() const;
@@ -77,13 +82,14 @@ class ControlDirectionFrame {
  private:
   void InitState();
   void ClearOutputs() { outputs_ = Outputs(); }
-  // The two projections; -1 when an axis comes out zero.
-  int32_t ComputeStickAxesCore();
-  int32_t BuildUpProjectionAxes();
-  int32_t BuildForwardProjectionAxes();
+  // The ground entity's layer frame: true with the walk plane (null for
+  // block fields and the terrain); false without a node or a walk plane.
+  bool GroundFrame(const TKZDynamicWalkPlane** plane) const;
+  static void ToGround(const TKZDynamicWalkPlane* plane, const TEVector3& direction, TEVector2* out);
 
   TERef control_;       // TPlayerControl
   TERef groundEntity_;  // TKZEntity
+  TKZLocalEntity* groundLocal_ = nullptr;  // the same when it is a local entity
   State state_;
   Outputs outputs_;
 };

@@ -16,9 +16,9 @@ namespace {
   SettingRow(nullptr, "", kPropertyTypeObject, 40 + k, TSettingsFieldKind::Object, 0, false, 0, 0, NoClamp(), \
              VT_SETTING_AT(TPhysicsMaterialR, impactSounds[k]))
 
-TBlockMaterialIndexLookup blockMaterialIndex = nullptr;
-
 }  // namespace
+
+TBlockMaterialIndexLookup physics_impact::blockMaterialIndex = nullptr;
 
 // --- Mass definitions ------------------------------------------------------------------
 
@@ -42,22 +42,18 @@ void TPhysicsMassDefinitions::OnSettingSet(int32_t row) {
 // --- Impact sounds -----------------------------------------------------------------------
 
 const TSettingsField TPhysicsMaterialImpactSounds::kFieldRows[] = {
-    VT_SETTING_OBJECT(TPhysicsMaterialImpactSounds, light, "Light SFX", "", kPropertyTypeLinkGroup, 20),
-    VT_SETTING_OBJECT(TPhysicsMaterialImpactSounds, medium, "Medium SFX", "", kPropertyTypeLinkGroup, 21),
-    VT_SETTING_OBJECT(TPhysicsMaterialImpactSounds, heavy, "Heavy SFX", "", kPropertyTypeLinkGroup, 22),
+    VT_SETTING_OBJECT(TPhysicsMaterialImpactSounds, sounds[0], "Light SFX", "", kPropertyTypeLinkGroup, 20),
+    VT_SETTING_OBJECT(TPhysicsMaterialImpactSounds, sounds[1], "Medium SFX", "", kPropertyTypeLinkGroup, 21),
+    VT_SETTING_OBJECT(TPhysicsMaterialImpactSounds, sounds[2], "Heavy SFX", "", kPropertyTypeLinkGroup, 22),
 };
 VT_SETTINGS_TABLE(TPhysicsMaterialImpactSounds);
 
 void TPhysicsMaterialImpactSounds::ResolveSounds(TEObject* owner, TEResourceManager* manager) {
-  light.AttachById(owner, manager);
-  medium.AttachById(owner, manager);
-  heavy.AttachById(owner, manager);
+  for (TKZSFXSettingsLink& sound : sounds) sound.AttachById(owner, manager);
 }
 
 void TPhysicsMaterialImpactSounds::ReleaseSounds() {
-  light.Detach();
-  medium.Detach();
-  heavy.Detach();
+  for (TKZSFXSettingsLink& sound : sounds) sound.Detach();
 }
 
 // --- Materials ----------------------------------------------------------------------------
@@ -172,7 +168,7 @@ void DefinePhysicsMaterials(TXWorld* world, TPhysicsMaterialLibrary* library) {
   }
 }
 
-void SetBlockMaterialIndexLookup(TBlockMaterialIndexLookup lookup) { blockMaterialIndex = lookup; }
+void SetBlockMaterialIndexLookup(TBlockMaterialIndexLookup lookup) { physics_impact::blockMaterialIndex = lookup; }
 
 int32_t ContactCell(float coordinate) {
   // Far outside any terrain (or not a number): the terrain clamps it anyway.
@@ -181,12 +177,7 @@ int32_t ContactCell(float coordinate) {
   return static_cast<int32_t>(coordinate >= 0.0f ? coordinate + 0.5f : coordinate - 0.5f);
 }
 
-namespace {
-
-// The other material's index, or -1 when the other object has none.
-int32_t OtherMaterialIndex(TEObject* other, const TEVector3& point, TKZWorld* world) {
-  if (!other) return -1;
-  if (other->IsKindOf(kBlockEntityClassId)) return blockMaterialIndex ? blockMaterialIndex(other) : 0;
+int32_t physics_impact::TerrainMaterialIndex(TEObject* other, const TEVector3& point, TKZWorld* world) {
   if (!other->IsKindOf(TKZTerrain::kClassId)) return -1;
   const TKZTerrainData* data = static_cast<TKZTerrain*>(other)->GetData();
   const TKZTerrainSurfaceTable* table = world ? world->GetTerrainSurfaceTable() : nullptr;
@@ -195,19 +186,6 @@ int32_t OtherMaterialIndex(TEObject* other, const TEVector3& point, TKZWorld* wo
       data ? static_cast<int32_t>(data->GetCellSurface(ContactCell(point.z), ContactCell(point.x)) & 0xFF) : 0;
   const TKZTerrainSurface* entry = table->GetEntry(surface);
   return entry ? entry->physicsMaterialIndex : 0;
-}
-
-}  // namespace
-
-TEResource* ChoosePhysicsImpactSound(TEObject* other, TPhysicsMaterialR* material, float mass, const TEVector3& point,
-                                     TKZWorld* world) {
-  if (!material) return nullptr;
-  const int32_t b = OtherMaterialIndex(other, point, world);
-  // A material has sets for indices 0-18 only.
-  TPhysicsMaterialImpactSounds* sounds = material->GetImpactSounds(b);
-  const TPhysicsMassDefinitions* masses = material->GetMassDefinitions();
-  if (!sounds || !masses) return nullptr;
-  return sounds->GetSound(masses->GradeMass(mass)).GetTarget();
 }
 
 void PlayPhysicsImpactSound(TEObject* other, TPhysicsMaterialR* material, float mass, const TEVector3& point,

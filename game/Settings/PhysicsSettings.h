@@ -32,9 +32,13 @@ class TPhysicsMassDefinitions : public TSettingsGroup {
   enum Grade : int32_t { kLight, kMedium, kHeavy };
 
   TPhysicsMassDefinitions() { InitSettingsFields(this, kFields); }
+  // At most light: light; else at most medium: medium; else heavy (also for
+  // thresholds an archive holds in the wrong order). Without branches:
+  // masses come in any order.
   Grade GradeMass(float mass) const {
-    if (mass <= lightThreshold) return kLight;
-    return mass <= mediumThreshold ? kMedium : kHeavy;
+    const int32_t aboveLight = mass > lightThreshold;
+    const int32_t aboveMedium = mass > mediumThreshold;
+    return static_cast<Grade>(aboveLight + (aboveLight & aboveMedium));
   }
 
   float lightThreshold = 0.0f;
@@ -55,15 +59,9 @@ class TPhysicsMaterialImpactSounds : public TSettingsGroup {
   // Resolves the three links by id against the manager, for the owner.
   void ResolveSounds(TEObject* owner, TEResourceManager* manager);
   void ReleaseSounds();
-  TKZSFXSettingsLink& GetSound(TPhysicsMassDefinitions::Grade grade) {
-    return grade == TPhysicsMassDefinitions::kLight ? light
-           : grade == TPhysicsMassDefinitions::kMedium ? medium
-                                                       : heavy;
-  }
+  TKZSFXSettingsLink& GetSound(TPhysicsMassDefinitions::Grade grade) { return sounds[grade]; }
 
-  TKZSFXSettingsLink light;
-  TKZSFXSettingsLink medium;
-  TKZSFXSettingsLink heavy;
+  TKZSFXSettingsLink sounds[3];  // light, medium, heavy
 };
 
 class TPhysicsMaterialR : public TREResource {
@@ -169,14 +167,37 @@ constexpr uint32_t kBlockEntityClassId = 0x461030;
 // from zero (-2.5 is cell -3).
 int32_t ContactCell(float coordinate);
 
+namespace physics_impact {
+extern TBlockMaterialIndexLookup blockMaterialIndex;
+// The material index b of the terrain's surface at the point (the world's
+// terrain surface of the nearest cell; 0 without a table or an entry), or -1
+// when the object is not the terrain.
+int32_t TerrainMaterialIndex(TEObject* other, const TEVector3& point, TKZWorld* world);
+}  // namespace physics_impact
+
 // The sound of a contact between a body of the material and mass and the
 // other object at the point: the other material's index b is the block's or
 // the terrain's (the world's terrain surface of the cell nearest the point);
 // set b of the material, graded by the mass. Null when the other object is
 // neither, b is outside the material's sets, the material's links are not
-// resolved or the chosen link has no sound.
-TEResource* ChoosePhysicsImpactSound(TEObject* other, TPhysicsMaterialR* material, float mass,
-                                     const TEVector3& point, TKZWorld* world);
+// resolved or the chosen link has no sound. Inline: contact reporters call it
+// for every contact.
+inline TEResource* ChoosePhysicsImpactSound(TEObject* other, TPhysicsMaterialR* material, float mass,
+                                            const TEVector3& point, TKZWorld* world) {
+  if (!material || !other) return nullptr;
+  int32_t b;
+  if (other->IsKindOf(kBlockEntityClassId)) {
+    const TBlockMaterialIndexLookup lookup = physics_impact::blockMaterialIndex;
+    b = lookup ? lookup(other) : 0;
+  } else {
+    b = physics_impact::TerrainMaterialIndex(other, point, world);
+  }
+  // A material has sets for indices 0-18 only.
+  TPhysicsMaterialImpactSounds* sounds = material->GetImpactSounds(b);
+  const TPhysicsMassDefinitions* masses = material->GetMassDefinitions();
+  if (!sounds || !masses) return nullptr;
+  return sounds->GetSound(masses->GradeMass(mass)).GetTarget();
+}
 // Plays the chosen sound at the point in the world.
 void PlayPhysicsImpactSound(TEObject* other, TPhysicsMaterialR* material, float mass, const TEVector3& point,
                             TKZWorld* world);

@@ -76,9 +76,7 @@ class PhysicsSettings : public ::testing::Test {
   // Material m's set b plays sounds 101-103.
   void GiveSounds(int32_t m, int32_t b) {
     TPhysicsMaterialImpactSounds* set = materials[m]->GetImpactSounds(b);
-    set->light.SetResourceId(101);
-    set->medium.SetResourceId(102);
-    set->heavy.SetResourceId(103);
+    for (int32_t grade = 0; grade < 3; ++grade) set->sounds[grade].SetResourceId(101 + grade);
   }
   TEObject* Sound(int32_t grade) { return sounds[grade].Get(); }
 
@@ -125,7 +123,7 @@ TEST_F(PhysicsSettings, StoredMaterialWithoutFrictionsReadsZeroWhileANewOneHolds
 
   TPhysicsMaterialR stored;
   stored.block = TXMaterialBlock{0.0f, 0.0f, 0.0f, 2, 3};
-  stored.impactSounds[18].heavy.SetResourceId(77);
+  stored.impactSounds[18].sounds[2].SetResourceId(77);
   const std::vector<uint8_t> bytes = testsupport::WriteArchive(stored);
   TPhysicsMaterialR back;
   ASSERT_TRUE(testsupport::ReadArchive(back, bytes));
@@ -134,8 +132,8 @@ TEST_F(PhysicsSettings, StoredMaterialWithoutFrictionsReadsZeroWhileANewOneHolds
   EXPECT_EQ(back.block.dynamicFriction, 0.0f);
   EXPECT_EQ(back.block.restitutionCombine, 2);
   EXPECT_EQ(back.block.frictionCombine, 3);
-  EXPECT_EQ(back.impactSounds[18].heavy.GetResourceId(), 77);
-  EXPECT_EQ(back.impactSounds[17].heavy.GetResourceId(), -1);
+  EXPECT_EQ(back.impactSounds[18].sounds[2].GetResourceId(), 77);
+  EXPECT_EQ(back.impactSounds[17].sounds[2].GetResourceId(), -1);
   for (size_t n = 0; n < bytes.size(); n += 7) {
     TPhysicsMaterialR partial;
     testsupport::ReadArchive(partial, bytes.data(), n);
@@ -157,10 +155,10 @@ TEST_F(PhysicsSettings, ResolvingTwiceFailsAndReleasingUnresolvedFailsButRelease
   EXPECT_EQ(stone->GetMassDefinitions(), nullptr);
   ASSERT_EQ(stone->ResolveLinks(), S_OK);
   EXPECT_EQ(stone->GetMassDefinitions(), &library->massDefinitions);
-  EXPECT_EQ(stone->impactSounds[1].medium.GetTarget(), Sound(1));
+  EXPECT_EQ(stone->impactSounds[1].sounds[1].GetTarget(), Sound(1));
   EXPECT_EQ(stone->ResolveLinks(), E_FAIL);
   EXPECT_EQ(stone->ReleaseLinks(), S_OK);
-  EXPECT_EQ(stone->impactSounds[1].medium.GetTarget(), nullptr);
+  EXPECT_EQ(stone->impactSounds[1].sounds[1].GetTarget(), nullptr);
   EXPECT_EQ(stone->GetMassDefinitions(), nullptr);
   EXPECT_EQ(stone->ReleaseLinks(), E_FAIL);
 }
@@ -224,7 +222,7 @@ TEST_F(PhysicsSettings, TerrainContactsReadTheSurfaceOfTheNearestCell) {
   auto table = std::make_unique<TKZTerrainSurfaceTable>();
   table->SetEntry(5, TKZTerrainSurface{2});
   world.SetTerrainSurfaceTable(std::move(table));
-  materials[0]->impactSounds[0].light.Clear();
+  materials[0]->impactSounds[0].sounds[0].Clear();
   EXPECT_EQ(ChoosePhysicsImpactSound(terrain, materials[0], 1.0f, point, &world), Sound(0)) << "set 2";
   const TEVector3 elsewhere = {0.0f, 0.0f, 0.0f};  // surface 0: no entry, b = 0 (now silent)
   EXPECT_EQ(ChoosePhysicsImpactSound(terrain, materials[0], 1.0f, elsewhere, &world), nullptr);
