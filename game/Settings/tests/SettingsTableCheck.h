@@ -37,56 +37,13 @@ inline bool IsFloat(const TSettingsField& row) {
   return row.kind == TSettingsFieldKind::Float || row.kind == TSettingsFieldKind::FloatNoDefault;
 }
 
-// The field's value as a double.
 inline double ReadField(TEObject* object, const TSettingsField& row) {
-  void* field = row.at(object);
-  switch (row.kind) {
-    case TSettingsFieldKind::Float:
-    case TSettingsFieldKind::FloatNoDefault:
-      return *static_cast<float*>(field);
-    case TSettingsFieldKind::Int:
-      return *static_cast<int32_t*>(field);
-    case TSettingsFieldKind::Enum:
-      if (row.width == 1) return *static_cast<uint8_t*>(field);
-      if (row.width == 2) return *static_cast<uint16_t*>(field);
-      return *static_cast<int32_t*>(field);
-    case TSettingsFieldKind::Byte:
-      return *static_cast<uint8_t*>(field);
-    case TSettingsFieldKind::Bool:
-      return *static_cast<bool*>(field) ? 1 : 0;
-    default:
-      return 0;
-  }
+  double v = 0;
+  LoadSettingValue(object, row, &v);
+  return v;
 }
 
-inline void WriteField(TEObject* object, const TSettingsField& row, double v) {
-  void* field = row.at(object);
-  switch (row.kind) {
-    case TSettingsFieldKind::Float:
-    case TSettingsFieldKind::FloatNoDefault:
-      *static_cast<float*>(field) = static_cast<float>(v);
-      break;
-    case TSettingsFieldKind::Int:
-      *static_cast<int32_t*>(field) = static_cast<int32_t>(v);
-      break;
-    case TSettingsFieldKind::Enum:
-      if (row.width == 1)
-        *static_cast<uint8_t*>(field) = static_cast<uint8_t>(v);
-      else if (row.width == 2)
-        *static_cast<uint16_t*>(field) = static_cast<uint16_t>(v);
-      else
-        *static_cast<int32_t*>(field) = static_cast<int32_t>(v);
-      break;
-    case TSettingsFieldKind::Byte:
-      *static_cast<uint8_t*>(field) = static_cast<uint8_t>(v);
-      break;
-    case TSettingsFieldKind::Bool:
-      *static_cast<bool*>(field) = v != 0;
-      break;
-    default:
-      break;
-  }
-}
+inline void WriteField(TEObject* object, const TSettingsField& row, double v) { StoreSettingValue(object, row, v); }
 
 inline bool SetProperty(TEObject* object, const TSettingsField& row, double v) {
   const uintptr_t word = IsFloat(row) ? PropertyWordFromFloat(static_cast<float>(v))
