@@ -32,7 +32,6 @@ const TSettingsField TCameraRS::kFieldRows[] = {
     VT_ROW_GROUP(TCameraRS, defaultProfile, "Default Profile", "Default Camera Control Settings.", 55),
 };
 namespace {
-const int32_t kCameraArchiveOrder[] = {47, 48, 49, 50, 51, 53, 54, 55, 56, 57};
 
 struct ViewStart {
   float distanceVert, distanceHorizMin, distanceHorizMax;
@@ -57,7 +56,7 @@ void StartView(TCameraViewSettings& view, const ViewStart& start) {
 }
 
 }  // namespace
-VT_SETTINGS_TABLE_ORDERED(TCameraRS, kCameraArchiveOrder);
+VT_SETTINGS_TABLE_BY_ID(TCameraRS);
 
 TCameraRS::TCameraRS() {
   SetDisplayName("Camera");
@@ -76,10 +75,7 @@ const TSettingsField TControlsSweepBoostRS::kFieldRows[] = {
     VT_ROW_FLOAT(TControlsSweepBoostRS, maintainMaxAngleAdjust, "Boost Maintain Max. Angle Adjust (>= 0.0) (rad/sec)",
                  34, 10, AtLeast(0)),
 };
-namespace {
-const int32_t kSweepBoostArchiveOrder[] = {30, 31, 34, 35};
-}  // namespace
-VT_SETTINGS_TABLE_ORDERED(TControlsSweepBoostRS, kSweepBoostArchiveOrder);
+VT_SETTINGS_TABLE_BY_ID(TControlsSweepBoostRS);
 
 const TSettingsField TControlsSweepFormationRS::kFieldRows[] = {
     VT_ROW_FLOAT(TControlsSweepFormationRS, primarySpacingRadius,
@@ -204,13 +200,7 @@ const TSettingsField TControlRS::kFieldRows[] = {
     VT_ROW_AGAIN(TControlRS, savedValue58, 58, 1.5, 1.5),
     VT_ROW_AGAIN(TControlRS, savedValue127, 127, 1, 1),
 };
-namespace {
-const int32_t kControlArchiveOrder[] = {41,  42,  43,  44,  45,  46,  49,  50,  53,  55,  56,  57,  58,  59,
-                                        60,  61,  62,  65,  71,  73,  74,  75,  76,  77,  91,  92,  93,  94,
-                                        121, 122, 123, 124, 126, 127, 128, 130, 131, 132, 133, 134, 135, 136,
-                                        137, 138, 139, 140, 141, 142, 144, 145, 146, 147, 148};
-}  // namespace
-VT_SETTINGS_TABLE_ORDERED(TControlRS, kControlArchiveOrder);
+VT_SETTINGS_TABLE_BY_ID(TControlRS);
 
 TControlRS::TControlRS() {
   SetDisplayName("Controls");

@@ -119,13 +119,7 @@ const TSettingsField TMinionRS::kFieldRows[] = {
     VT_SETTING_FLOAT(TMinionRS, savedValue55, nullptr, "", 55, 0.15, NoClamp()),
     VT_SETTING_FLOAT(TMinionRS, savedValue56, nullptr, "", 56, 0.15, NoClamp()),
 };
-namespace {
-const int32_t kMinionArchiveOrder[] = {33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48,
-                                       49, 50, 51, 54, 55, 56, 58, 59, 62, 63, 64, 65, 66, 67, 68, 69,
-                                       70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 86, 87, 88, 89, 90,
-                                       91, 92, 93};
-}  // namespace
-VT_SETTINGS_TABLE_ORDERED(TMinionRS, kMinionArchiveOrder);
+VT_SETTINGS_TABLE_BY_ID(TMinionRS);
 
 TMinionRS::TMinionRS() {
   SetDisplayName("Minion");

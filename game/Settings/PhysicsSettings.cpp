@@ -73,11 +73,7 @@ const TSettingsField TPhysicsMaterialR::kFieldRows[] = {
     VT_ROW_SOUNDS(10), VT_ROW_SOUNDS(11), VT_ROW_SOUNDS(12), VT_ROW_SOUNDS(13), VT_ROW_SOUNDS(14),
     VT_ROW_SOUNDS(15), VT_ROW_SOUNDS(16), VT_ROW_SOUNDS(17), VT_ROW_SOUNDS(18),
 };
-namespace {
-const int32_t kMaterialArchiveOrder[] = {25, 26, 27, 28, 29, 30, 40, 41, 42, 43, 44, 45, 46,
-                                         47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58};
-}  // namespace
-VT_SETTINGS_TABLE_ORDERED(TPhysicsMaterialR, kMaterialArchiveOrder);
+VT_SETTINGS_TABLE_BY_ID(TPhysicsMaterialR);
 
 HRESULT TPhysicsMaterialR::ResolveLinks() {
   if (GetFlags() & kFlagLinksResolved) return E_FAIL;
@@ -142,10 +138,7 @@ const TSettingsField TMinionPhysicsR::kFieldRows[] = {
     VT_SETTING_FLOAT(TMinionPhysicsR, kickBlastRadius, "Kick Blast Radius", "", 3, 1, NoClamp()),
     VT_SETTING_FLOAT(TMinionPhysicsR, kickBlastStrength, "Kick Blast Strength", "", 2, 100, NoClamp()),
 };
-namespace {
-const int32_t kMinionPhysicsArchiveOrder[] = {1, 2, 3};
-}  // namespace
-VT_SETTINGS_TABLE_ORDERED(TMinionPhysicsR, kMinionPhysicsArchiveOrder);
+VT_SETTINGS_TABLE_BY_ID(TMinionPhysicsR);
 
 // --- Physics worlds and impacts -----------------------------------------------------------
 

@@ -108,7 +108,7 @@ void InitSettingsFields(TEObject* object, const TSettingsTable& table) {
 
 namespace {
 
-void SerializeSettingsRow(TEObject* object, const TSettingsField& row, TEStorageStream* stream) {
+void SerializeRow(TEObject* object, const TSettingsField& row, TEStorageStream* stream) {
   if (row.id < 0 || !row.at) return;
   void* field = row.at(object);
   const double def = row.hasDefault ? row.defaultValue : 0.0;
@@ -152,16 +152,21 @@ void SerializeSettingsRow(TEObject* object, const TSettingsField& row, TEStorage
 }  // namespace
 
 void SerializeSettingsFields(TEObject* object, const TSettingsTable& table, TEStorageStream* stream) {
-  if (!table.archiveOrder) {
-    for (int32_t i = 0; i < table.count; ++i) SerializeSettingsRow(object, table.rows[i], stream);
+  if (!table.byAscendingId) {
+    for (int32_t i = 0; i < table.count; ++i) SerializeRow(object, table.rows[i], stream);
     return;
   }
-  for (int32_t k = 0; k < table.archiveCount; ++k)
+  // Each pass takes the smallest id above the last one written.
+  int64_t last = -1;
+  for (;;) {
+    int64_t next = INT64_MAX;
     for (int32_t i = 0; i < table.count; ++i)
-      if (table.rows[i].id == table.archiveOrder[k]) {
-        SerializeSettingsRow(object, table.rows[i], stream);
-        break;
-      }
+      if (table.rows[i].id > last && table.rows[i].id < next) next = table.rows[i].id;
+    if (next == INT64_MAX) return;
+    for (int32_t i = 0; i < table.count; ++i)
+      if (table.rows[i].id == next) SerializeRow(object, table.rows[i], stream);
+    last = next;
+  }
 }
 
 int32_t AccessSettingsProperties(TEObject* object, const TSettingsTable& table, TEPropertyRequest* request,

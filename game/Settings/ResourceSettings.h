@@ -82,25 +82,24 @@ struct TSettingsField {
   const char* layout;       // Bytes: byte-swap layout, or null
 };
 
-// One class's rows, in editor order. A class whose archive declares its
-// fields in another order lists the archive ids in that order (every
-// archived row once); without the list the rows are archived in table order.
+// One class's rows, in editor order.
 struct TSettingsTable {
   const TSettingsField* rows;
   int32_t count;
-  const int32_t* archiveOrder = nullptr;
-  int32_t archiveCount = 0;
+  // Archive the rows in ascending id order (rows of one id in table order)
+  // instead of table order.
+  bool byAscendingId = false;
 };
 
 // A number row's field set to, or read as, a double (false for rows that
 // hold no number).
 bool StoreSettingValue(TEObject* object, const TSettingsField& row, double value);
 bool LoadSettingValue(TEObject* object, const TSettingsField& row, double* value);
+
 // Stores every row's starting value (numbers; other kinds keep what their
 // member constructor built).
 void InitSettingsFields(TEObject* object, const TSettingsTable& table);
-// Writes or reads every archived row, in table order or the table's archive
-// order.
+// Writes or reads every archived row, in table order.
 void SerializeSettingsFields(TEObject* object, const TSettingsTable& table, TEStorageStream* stream);
 // Answers one property request from the rows. Returns the index of the row
 // that a set stored (so the class can apply paired limits or derived values),
@@ -130,11 +129,10 @@ double ClampSettingValue(const TSettingsField& row, double value);
 #define VT_SETTINGS_TABLE(Class) \
   const TSettingsTable Class::kFields = {Class::kFieldRows, static_cast<int32_t>(sizeof(Class::kFieldRows) / sizeof(Class::kFieldRows[0]))}
 
-// The same with the archive ids in their declaration order.
-#define VT_SETTINGS_TABLE_ORDERED(Class, order)                                                              \
-  const TSettingsTable Class::kFields = {Class::kFieldRows,                                                 \
-                                         static_cast<int32_t>(sizeof(Class::kFieldRows) / sizeof(Class::kFieldRows[0])), \
-                                         order, static_cast<int32_t>(sizeof(order) / sizeof(order[0]))}
+// As VT_SETTINGS_TABLE, for a class that archives its fields in ascending id
+// order while its editor order differs.
+#define VT_SETTINGS_TABLE_BY_ID(Class) \
+  const TSettingsTable Class::kFields = {Class::kFieldRows, static_cast<int32_t>(sizeof(Class::kFieldRows) / sizeof(Class::kFieldRows[0])), true}
 
 #define VT_SETTING_AT(Class, member) [](TEObject* o) -> void* { return &static_cast<Class*>(o)->member; }
 

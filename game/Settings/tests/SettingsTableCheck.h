@@ -6,6 +6,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -66,18 +67,6 @@ inline void CheckSettingsTable(const std::function<std::unique_ptr<TEObject>()>&
     for (size_t i = 0; i < names.size(); ++i)
       EXPECT_STREQ(list.items[first + static_cast<int32_t>(i)].name, names[i]) << "property " << i;
   }
-  // The archive order names every archived row once.
-  if (table.archiveOrder) {
-    int32_t archived = 0;
-    for (int32_t i = 0; i < table.count; ++i) {
-      if (table.rows[i].id < 0) continue;
-      ++archived;
-      int32_t found = 0;
-      for (int32_t k = 0; k < table.archiveCount; ++k) found += table.archiveOrder[k] == table.rows[i].id;
-      EXPECT_EQ(found, 1) << "id " << table.rows[i].id;
-    }
-    EXPECT_EQ(archived, table.archiveCount);
-  }
   // Clamps: below the low end stores it, above the high end stores it.
   for (int32_t i = 0; i < table.count; ++i) {
     const TSettingsField& row = table.rows[i];
@@ -111,13 +100,10 @@ inline void CheckSettingsTable(const std::function<std::unique_ptr<TEObject>()>&
     ASSERT_TRUE(testsupport::ReadArchive(*absent, testsupport::WriteArchive(empty)));
     // Archived rows in the order a reader meets them.
     std::vector<const TSettingsField*> order;
-    if (table.archiveOrder) {
-      for (int32_t k = 0; k < table.archiveCount; ++k)
-        for (int32_t i = 0; i < table.count; ++i)
-          if (table.rows[i].id == table.archiveOrder[k]) order.push_back(&table.rows[i]);
-    } else {
-      for (int32_t i = 0; i < table.count; ++i) order.push_back(&table.rows[i]);
-    }
+    for (int32_t i = 0; i < table.count; ++i) order.push_back(&table.rows[i]);
+    if (table.byAscendingId)
+      std::stable_sort(order.begin(), order.end(),
+                       [](const TSettingsField* a, const TSettingsField* b) { return a->id < b->id; });
     for (size_t n = 0; n < order.size(); ++n) {
       const TSettingsField& row = *order[n];
       if (row.id < 0 || !row.at || !IsNumber(row)) continue;
