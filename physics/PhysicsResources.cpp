@@ -2,5 +2,4 @@
 
 void RegisterPhysicsResourceClasses() {
   RegisterObjectClass<TPhysicsModelResourceLink>();
-  RegisterObjectClass<TPhysicsMaterialLibrary>();
 }

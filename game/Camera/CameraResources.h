@@ -12,6 +12,7 @@
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
+#include "game/Camera/CameraProfiles.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Script/KZScriptControl.h"
@@ -205,9 +206,20 @@ class TCameraRailMR : public TCameraMapResource {
 
 // --- Profiles -------------------------------------------------------------------
 
-// A camera profile (its settings come with the cameras).
+// A camera profile: the close-up, low and high views (their sampling comes
+// with the cameras).
 class TCameraProfile : public TEObject {
   TE_CLASS_INFO(TCameraProfile, TEObject, 0x460123)
+
+ public:
+  // 21 close-up, 22 low, 23 high view, embedded.
+  void SerializeFields(TEStorageStream* stream) override;
+  // "CloseUp View", "Low View", "High View" (get only).
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TCameraViewSettings closeUpView;
+  TCameraViewSettings lowView;
+  TCameraViewSettings highView;
 };
 
 // A library resource carrying one camera profile: the resource's fields,

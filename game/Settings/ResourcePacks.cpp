@@ -8,7 +8,7 @@
 #include "base/Text/ELocalizedString.h"
 #include "game/Settings/ResourceManager.h"
 #include "kz/Core/KZLanguageLoad.h"
-#include "physics/PhysicsResources.h"
+#include "game/Settings/PhysicsSettings.h"
 #include "render/Effects/REParticles.h"
 
 namespace {

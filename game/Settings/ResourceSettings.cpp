@@ -49,34 +49,61 @@ double ClampSettingValue(const TSettingsField& row, double value) {
   return value;
 }
 
-void InitSettingsFields(TEObject* object, const TSettingsTable& table) {
-  for (int32_t i = 0; i < table.count; ++i) {
-    const TSettingsField& row = table.rows[i];
-    if (!row.at) continue;
-    void* field = row.at(object);
-    switch (row.kind) {
-      case TSettingsFieldKind::Float:
-      case TSettingsFieldKind::FloatNoDefault:
-        *static_cast<float*>(field) = static_cast<float>(row.startValue);
-        break;
-      case TSettingsFieldKind::Int: {
-        const auto v = static_cast<int32_t>(static_cast<int64_t>(row.startValue));
-        std::memcpy(field, &v, sizeof v);
-        break;
-      }
-      case TSettingsFieldKind::Enum:
-        WriteEnumField(field, row.width, static_cast<int32_t>(static_cast<int64_t>(row.startValue)));
-        break;
-      case TSettingsFieldKind::Byte:
-        *static_cast<uint8_t*>(field) = static_cast<uint8_t>(static_cast<int64_t>(row.startValue));
-        break;
-      case TSettingsFieldKind::Bool:
-        *static_cast<bool*>(field) = row.startValue != 0;
-        break;
-      default:
-        break;  // texts, vectors, bytes, groups and lists keep their constructors' values
+bool StoreSettingValue(TEObject* object, const TSettingsField& row, double value) {
+  if (!row.at) return false;
+  void* field = row.at(object);
+  switch (row.kind) {
+    case TSettingsFieldKind::Float:
+    case TSettingsFieldKind::FloatNoDefault:
+      *static_cast<float*>(field) = static_cast<float>(value);
+      return true;
+    case TSettingsFieldKind::Int: {
+      const auto v = static_cast<int32_t>(static_cast<int64_t>(value));
+      std::memcpy(field, &v, sizeof v);
+      return true;
     }
+    case TSettingsFieldKind::Enum:
+      WriteEnumField(field, row.width, static_cast<int32_t>(static_cast<int64_t>(value)));
+      return true;
+    case TSettingsFieldKind::Byte:
+      *static_cast<uint8_t*>(field) = static_cast<uint8_t>(static_cast<int64_t>(value));
+      return true;
+    case TSettingsFieldKind::Bool:
+      *static_cast<bool*>(field) = value != 0;
+      return true;
+    default:
+      return false;
   }
+}
+
+bool LoadSettingValue(TEObject* object, const TSettingsField& row, double* value) {
+  if (!row.at) return false;
+  const void* field = row.at(object);
+  switch (row.kind) {
+    case TSettingsFieldKind::Float:
+    case TSettingsFieldKind::FloatNoDefault:
+      *value = *static_cast<const float*>(field);
+      return true;
+    case TSettingsFieldKind::Int:
+      *value = ReadEnumField(field, 4);
+      return true;
+    case TSettingsFieldKind::Enum:
+      *value = ReadEnumField(field, row.width);
+      return true;
+    case TSettingsFieldKind::Byte:
+      *value = *static_cast<const uint8_t*>(field);
+      return true;
+    case TSettingsFieldKind::Bool:
+      *value = *static_cast<const bool*>(field) ? 1 : 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void InitSettingsFields(TEObject* object, const TSettingsTable& table) {
+  // Texts, vectors, bytes, groups and lists keep their constructors' values.
+  for (int32_t i = 0; i < table.count; ++i) StoreSettingValue(object, table.rows[i], table.rows[i].startValue);
 }
 
 namespace {

@@ -91,6 +91,11 @@ struct TSettingsTable {
   bool byAscendingId = false;
 };
 
+// A number row's field set to, or read as, a double (false for rows that
+// hold no number).
+bool StoreSettingValue(TEObject* object, const TSettingsField& row, double value);
+bool LoadSettingValue(TEObject* object, const TSettingsField& row, double* value);
+
 // Stores every row's starting value (numbers; other kinds keep what their
 // member constructor built).
 void InitSettingsFields(TEObject* object, const TSettingsTable& table);

@@ -2,17 +2,18 @@
 
 #include "game/Settings/GameplaySettings.h"
 #include "game/Settings/LODCrossFader.h"
+#include "game/Settings/PhysicsSettings.h"
 #include "game/Settings/TargetPriorities.h"
 
 void RegisterSystemSettingsClasses() {
   RegisterResourceSettingsClasses();
+  RegisterPhysicsSettingsClasses();
   RegisterTargetPriorityClasses();
   RegisterCombatSettingsClasses();
   RegisterObjectClass<TGameplayRS>();
-  RegisterObjectClass<TMinionRS>();
-  RegisterObjectClass<TCharacterRS>();
-  RegisterObjectClass<TCameraRS>();
-  RegisterObjectClass<TControlRS>();
+  RegisterMinionSettingsClasses();
+  RegisterCharacterSettingsClasses();
+  RegisterControlSettingsClasses();
   RegisterObjectClass<TExpansionRS>();
   RegisterItemLinkClass();
   RegisterTowerObjectSettingsClasses();

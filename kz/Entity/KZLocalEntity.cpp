@@ -728,3 +728,8 @@ void TKZLocalEntity::PickTest(const TKZPickProbe& probe, TKZPickResult* result) 
   }
   if (probe.partVisitor) ForEachCollisionPart(probe.partVisitor, 1, probe.partUser);
 }
+
+int32_t GetEntityGroundPlane(TKZEntity* entity, TREPlane* plane) {
+  if (!entity || !entity->IsKindOf(TKZLocalEntity::kClassId)) return -1;
+  return static_cast<TKZLocalEntity*>(entity)->GetLayerPlane(plane);
+}

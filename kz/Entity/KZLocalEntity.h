@@ -219,3 +219,9 @@ class TKZLocalEntity : public TKZEntity {
 // The entity octree of the entity's manager; null without one.
 class TKZEOctree;
 TKZEOctree* GetEntityOctree(TKZEntity* entity);
+
+// The plane (a, b, c, d) of the ground the entity stands on: (0, 1, 0, 0)
+// below layer 128 (block fields and the terrain), the moving walk plane's
+// above. -1 for an entity that is no local entity, has no node or whose walk
+// plane is missing.
+int32_t GetEntityGroundPlane(TKZEntity* entity, TREPlane* plane);

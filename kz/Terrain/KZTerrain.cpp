@@ -63,3 +63,13 @@ void TKZTerrainData::SerializeFields(TEStorageStream* stream) {
   if (cells > 0) stream->SerializeBytes(nodeBits_, cells / 2, 37, "c");
   stream->SerializeByteDefault(flagsValid, 0, 38);
 }
+
+void TKZTerrainSurfaceTable::SetEntry(int32_t n, const TKZTerrainSurface& surface) {
+  if (n < 0 || n > 255) return;
+  if (n >= GetCount()) {
+    entries_.resize(static_cast<size_t>(n) + 1);
+    present_.resize(static_cast<size_t>(n) + 1, 0);
+  }
+  entries_[static_cast<size_t>(n)] = surface;
+  present_[static_cast<size_t>(n)] = 1;
+}

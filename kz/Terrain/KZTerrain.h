@@ -5,6 +5,7 @@
 // drawing follow with the terrain subsystem.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/Object/EObject.h"
 #include "base/System/EThread.h"
@@ -63,6 +64,29 @@ class TKZTerrainData : public TEObject {
   uint8_t* nodeBits_ = nullptr;
   int32_t width_ = 0;
   int32_t depth_ = 0;
+};
+
+// One kind of terrain surface: the physics material index of the cells whose
+// surface byte names it.
+struct TKZTerrainSurface {
+  int32_t physicsMaterialIndex = 0;
+};
+
+// The world's table of terrain surface kinds, by surface byte. Places that
+// were never set are empty.
+class TKZTerrainSurfaceTable {
+ public:
+  int32_t GetCount() const { return static_cast<int32_t>(entries_.size()); }
+  // Entry n; null for n outside the table or an empty entry.
+  const TKZTerrainSurface* GetEntry(int32_t n) const {
+    return n >= 0 && n < GetCount() && present_[static_cast<size_t>(n)] ? &entries_[static_cast<size_t>(n)] : nullptr;
+  }
+  // Fills entry n (0-255), growing the table; other numbers are ignored.
+  void SetEntry(int32_t n, const TKZTerrainSurface& surface);
+
+ private:
+  std::vector<TKZTerrainSurface> entries_;
+  std::vector<uint8_t> present_;
 };
 
 class TKZTerrain : public TEObject {

@@ -1,5 +1,6 @@
 #include "kz/World/KZWorld.h"
 
+#include <cmath>
 #include <limits>
 
 #include "base/Math/ERandom.h"
@@ -555,3 +556,16 @@ void TKZWorld::ClampToMap(TEVector3& position) const {
 // ---------------------------------------------------------------------------
 // Scene.
 
+
+void PlaySoundSettingsAt(TKZWorld* world, TEResource* settings, const TEVector3& position) {
+  if (!world || !settings) return;
+  TSESamplePlayInfo sample;
+  sample.sample = settings;
+  if (std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z)) {
+    sample.positional = 1;
+    sample.position[0] = position.x;
+    sample.position[1] = position.y;
+    sample.position[2] = position.z;
+  }
+  world->PostPlaySample(sample);
+}

@@ -14,6 +14,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/Math/EMath.h"
@@ -316,6 +317,9 @@ class TKZWorld : public TEObject {
   // The progression events carried from map to map.
   TKZProgressionEventList& GetProgressionEvents() { return progressionEvents_.GetEvents(); }
   TKZTerrain& GetTerrainObject() { return terrain_; }
+  // The terrain's surface kinds; null while the world has none.
+  const TKZTerrainSurfaceTable* GetTerrainSurfaceTable() const { return terrainSurfaces_.get(); }
+  void SetTerrainSurfaceTable(std::unique_ptr<TKZTerrainSurfaceTable> table) { terrainSurfaces_ = std::move(table); }
   TKZNodeManager& GetNodeManagerObject() { return nodeManager_; }
   TKZEntityManager& GetEntityManager() { return entityManager_; }
   TKZTimerManager& GetTimerManager() { return timerManager_; }
@@ -373,6 +377,7 @@ class TKZWorld : public TEObject {
   TERef goalGraphManager_;
   TKZMap* map_ = nullptr;  // not counted: the core holds the map
   TKZTerrain terrain_;
+  std::unique_ptr<TKZTerrainSurfaceTable> terrainSurfaces_;
   TKZNodeManager nodeManager_;
   TKZEntityManager entityManager_;
   TKZTimerManager timerManager_;
@@ -393,3 +398,11 @@ class TKZWorld : public TEObject {
   bool tearingDown_ = false;
 };
 
+
+class TEResource;
+
+// Plays the sound-effect settings in the world: a sample record naming the
+// settings (their sound events come with the sound effects), placed at the
+// position when it is a real point, posted to the scene. Nothing without a
+// world or settings.
+void PlaySoundSettingsAt(TKZWorld* world, TEResource* settings, const TEVector3& position);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "base/Object/EObject.h"
-#include "kz/Core/KZResourcePack.h"
 #include "physics/PhysicsResources.h"
 #include "render/Models/REModelResource.h"
 #include "render/Module/RenderModule.h"
@@ -13,16 +12,14 @@ class PhysicsResources : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GE(InitRenderEngineModule(), 0);
-    RegisterResourcePackClasses();
     RegisterPhysicsResourceClasses();
   }
   void TearDown() override { ShutdownRenderEngineModule(); }
 };
 
-TEST_F(PhysicsResources, TheLinkIsAModelLinkAndTheLibraryAPackLibrary) {
-  TERef link, library;
+TEST_F(PhysicsResources, TheLinkIsAModelLink) {
+  TERef link;
   ASSERT_EQ(CreateObjectByClassId(0x46BCEE, link), S_OK);
-  ASSERT_EQ(CreateObjectByClassId(0x46BB15, library), S_OK);
   EXPECT_TRUE(link->IsKindOf(TREModelLink::kClassId));
   EXPECT_TRUE(link->IsKindOfName("TREResourceLink"));
   auto* model = static_cast<TREModelLink*>(link.Get());
@@ -30,8 +27,6 @@ TEST_F(PhysicsResources, TheLinkIsAModelLinkAndTheLibraryAPackLibrary) {
   TRETextureResource refused;
   EXPECT_TRUE(model->AcceptsResource(&accepted));
   EXPECT_FALSE(model->AcceptsResource(&refused));
-  for (uint32_t id : {0x4000060u, 0x410060u, 0x405945u}) EXPECT_TRUE(library->IsKindOf(id)) << std::hex << id;
-  EXPECT_TRUE(library->IsKindOfName("TKZResourcePackLibrary"));
 }
 
 }  // namespace
