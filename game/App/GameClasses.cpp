@@ -23,6 +23,7 @@
 #include "game/Settings/GameplaySettings.h"
 #include "game/Settings/QACheats.h"
 #include "game/Settings/Sides.h"
+#include "game/Settings/Statistics.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
@@ -89,7 +90,6 @@ VT_SHELL(TAreaMarkerSC, TKZScriptControl, 0x464630)
 VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
-VT_SHELL(TGameStatistics, TEObject, 0x460047)
 VT_SHELL(TTargetPrioritySet, TESettings, 0x46003b)
 VT_SETTINGS_LIST(TTargetPrioritySetList, 0x46003c, 0x46003b, "PrioritySet")
 VT_SHELL(TDungeonEnemySettings, TESettings, 0x4600a7)
@@ -125,9 +125,6 @@ VT_SHELL(TMapResourceItem, TEObject, 0x460652)
 VT_CLASS_NAMED(MapResourceBase, "TMapResource", TKZEntity, 0x460650)
 VT_SHELL(TCutSceneMR, MapResourceBase, 0x460653)
 VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
-VT_SHELL(TKillRecord, TEObject, 0x46900a)
-VT_SHELL(TKillRecordMap, TEObjectHashMap, 0x46900b)
-VT_SHELL(TKillTracker, TEObjectList, 0x469009)
 VT_SHELL(TFlammableObjectSC, TKZScriptControl, 0x46602b)
 VT_SHELL(TPlayerSC, TKZScriptControl, 0x460676)
 VT_CLASS_NAMED(KZMoveFinderBase, "TKZMoveFinder", TEObject, 0x4000039)
