@@ -10,17 +10,11 @@
 // ---------------------------------------------------------------------------
 // Tower, avatar data, game record.
 
-void TTower::SerializeFields(TEStorageStream* stream) {
+void TMinimapData::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
-  stream->SerializeEnumDefault(&difficultyLevel, 4, 0, 90);
-  stream->SerializeInt(activeQuest, 91);
-  stream->SerializeEnumDefault(&startMapType, 4, 1, 107);
-}
-
-void TTower::Reset() {
-  difficultyLevel = 0;
-  activeQuest = 0;
-  startMapType = 2;
+  stream->SerializeInt(domain, 20);
+  stream->SerializeInt(map, 21);
+  stream->SerializeString(name, 22);
 }
 
 void TAvatarData::Reset() {

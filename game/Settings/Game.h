@@ -11,24 +11,8 @@
 #include "base/Text/EString.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CampaignRecords.h"
+#include "game/Settings/Tower.h"
 #include "kz/Core/KZSaveGameManager.h"
-
-// The campaign values kept in the tower (least form).
-class TTower : public TEObject {
-  TE_CLASS_INFO(TTower, TEObject, 0x46004c)
-
- public:
-  TTower() { Reset(); }
-  // 90 difficulty (enum, read 0), 91 active quest, 107 start map type (enum,
-  // read 1).
-  void SerializeFields(TEStorageStream* stream) override;
-  void Reset();
-
-  int32_t difficultyLevel = 0;
-  int32_t activeQuest = 0;
-  // The campaign map to resume: 1 is the map that runs behind the title menu.
-  int32_t startMapType = 2;
-};
 
 // The player character's stored state between maps (least form).
 class TAvatarData : public TEObject {
@@ -48,6 +32,23 @@ class TAvatarData : public TEObject {
   float mana = -1.0f;
   int32_t armourSet = 1;
   TEIntList items;
+};
+
+// The minimap data of one map (least form: the menus fill the rest): its
+// domain (20), map (21) and name (22).
+class TMinimapData : public TEObject {
+  TE_CLASS_INFO(TMinimapData, TEObject, 0x46bc08)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  int32_t domain = 0;
+  int32_t map = 0;
+  TEString name;
+};
+
+class TMinimapDataList : public TEObjectList {
+  TE_CLASS_INFO(TMinimapDataList, TEObjectList, 0x46bc09)
 };
 
 class TGame : public TKZGame {
