@@ -213,5 +213,7 @@ void TMatchRecord::Reset() {
   result = 0;
   playerCount = 0;
   peerLeft = false;
+  endTime = 0.0f;
+  decidingPlayer = -1;
 }
 

@@ -141,4 +141,7 @@ struct TMatchRecord {
   int32_t playerCount = 0;
   int32_t leavingPlayer = -1;
   bool peerLeft = false;
+  int32_t scoreLimit = 0;       // 0: the match has no score limit
+  float endTime = 0.0f;         // the match timer when the match ended
+  int32_t decidingPlayer = -1;  // the player whose death ended a survival match
 };

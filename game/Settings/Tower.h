@@ -14,6 +14,10 @@
 #include "kz/Core/KZPropertyList.h"
 
 class TGameplayRS;
+class TELocalizedString;
+class TQuestSettings;
+class TQuestSettingsList;
+class TTaskSettings;
 class TLoadingWindowSettings;
 class TLoadingHintSettings;
 class TESettingsList;
@@ -28,6 +32,10 @@ struct TMinionNameCounts {
 
 // Kind, domain and map 0, an empty name, index -1.
 void ClearLocationData(TLocationData& location);
+
+// The journal line of a quest: its icon tag, then its description for the
+// record's state and, in progress, the counter.
+void BuildQuestJournalText(const TQuestSettings* quest, const TQuestData* record, TELocalizedString* out);
 
 class TTower : public TEObject {
   TE_CLASS_INFO(TTower, TEObject, 0x46004c)
@@ -98,6 +106,21 @@ class TTower : public TEObject {
   void ResetLoadingTips(const TLoadingWindowSettings* settings);
   void PickLoadingTips(const TLoadingWindowSettings* settings, int32_t category, TLoadingHintSettings** first,
                        TLoadingHintSettings** second) const;
+
+  // Quest journal (quests looked up by id in the given list; records whose
+  // settings are gone are left out). Ordered by "Priority", highest first;
+  // equal priorities in the reverse of the records' order.
+  void CollectOpenQuests(const TQuestSettingsList* settings, TEObjectList* out, bool includeAudiences) const;
+  void CollectTownControlQuests(const TQuestSettingsList* settings, TEObjectList* out) const;
+  void CollectDoneQuests(const TQuestSettingsList* settings, TEObjectList* out) const;
+  // The enabled, shown quest of the highest priority (the first of equals;
+  // below 0 never); -1 when none.
+  int32_t PickActiveQuest(const TQuestSettingsList* settings) const;
+  // The quest's live task of the highest priority above -1, or null.
+  TTaskData* PickCurrentTask(const TQuestData* record, const TQuestSettings* quest) const;
+  int32_t CountEnabledQuestsAt(const TLocationData& location, const TQuestSettingsList* settings) const;
+  // The record of the quest's id, or null.
+  TQuestData* FindQuest(int32_t id) const;
 
   // The colour's upgrade level (brown..blue); null for another type.
   uint8_t* UpgradeLevelOf(int32_t type);
