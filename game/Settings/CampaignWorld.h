@@ -11,6 +11,8 @@ class TEString;
 class TGameplayRS;
 class TKZScriptData;
 class TLocationData;
+class TLoadingWindowSettings;
+struct TMinionNameCounts;
 class TMinionData;
 class TQuestSettingsList;
 class TAbstractQuestSettings;
@@ -64,6 +66,10 @@ class ICampaignWorld {
   // --- Settings and state of the session --------------------------------------
   // The system pack's gameplay settings; null when none is loaded.
   virtual TGameplayRS* GetGameplaySettings() = 0;
+  // The system pack's minion-name counts.
+  virtual void GetMinionNameCounts(TMinionNameCounts* out) = 0;
+  // The interface settings' loading window (its tips); null when none.
+  virtual const TLoadingWindowSettings* GetLoadingWindowSettings() = 0;
   // The current map's quest list, null when the map has none.
   virtual TQuestSettingsList* GetMapQuests() = 0;
   // The world's current location (kind, domain, map); false without a world.

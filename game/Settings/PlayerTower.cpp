@@ -698,3 +698,38 @@ void TPlayerTower::EndMatch() {
   TMatchRecord::Get().endTime = timer;
   world->PostNetworkThreadCommand(kNetworkEndMatch, nullptr, 0);
 }
+
+// ---------------------------------------------------------------------------
+// Exchanges with the saved game.
+
+void StorePlayerIntoGame(TPlayerTower& player, TGame& game, ICampaignWorld* world, const TPlayerStoreArgs& args) {
+  player.GetLock().BeginRead();
+  game.playTime = static_cast<float>(game.playTime + static_cast<double>(args.elapsedMicroseconds) * 0.000001);
+  game.tower.CopyFrom(player.tower);
+  game.savedMode26 = args.savedMode;
+  if (args.minimapData) game.StoreMinimapData(*args.minimapData);
+  game.travellingMinions.SetCount(0);
+  game.travellingMinions.Recount();
+  for (int32_t i = 0; args.travellingMinions && i < args.travellingMinions->GetCount(); ++i)
+    game.AddTravellingMinion(world, args.travellingMinions->GetItem(i));
+  if (args.avatar) {
+    game.avatarData.hitPoints = args.avatar->hitPoints;
+    game.avatarData.mana = args.avatar->mana;
+    game.avatarData.shield = args.avatar->shield;
+    game.avatarData.weapon = args.avatar->weapon;
+    game.avatarData.armour = args.avatar->armour;
+    game.avatarData.helmet = args.avatar->helmet;
+    game.avatarData.armourSet = args.avatar->armourSet;
+    game.avatarData.items.Copy(args.avatar->items);
+  }
+  player.EndRead();
+}
+
+void HandGameToPlayer(const TGame& game, TPlayerTower& player, const TLocationData& location,
+                      TEObjectList* minimapOut) {
+  {
+    TPlayerTower::WriteSection section(player);
+    player.tower.CopyFrom(game.tower);
+  }
+  game.CollectMinimapData(location, minimapOut);
+}

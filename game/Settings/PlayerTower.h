@@ -216,3 +216,24 @@ class TPlayerTower : public TEObject {
   void CheckAllTasks(const TQuestSettings* quest);
   void ForEachLiveTask(bool select, bool selectedStatesOnly);
 };
+
+// What the shell hands over when it stores the player into the game.
+struct TPlayerStoreArgs {
+  int64_t elapsedMicroseconds = 0;               // the world's counter (the caller clears it)
+  int32_t savedMode = 1;                         // from the client
+  const TEObjectList* minimapData = nullptr;     // TMinimapData entries of the map
+  const TEObjectList* travellingMinions = nullptr;  // minion entities that go along
+  const TAvatarData* avatar = nullptr;           // the avatar's data
+};
+
+// When a map is left or the game saved: under a read of the player tower the
+// play time grows, the game's tower becomes a copy of the player's, the mode
+// and minimap data are taken, the travelling minions recorded again and the
+// avatar data taken.
+void StorePlayerIntoGame(TPlayerTower& player, TGame& game, ICampaignWorld* world, const TPlayerStoreArgs& args);
+// When a map is entered: under the player tower's write section its tower
+// becomes a copy of the game's; the minimap entries of the location are
+// handed out. The player takes the avatar data and travelling minions from
+// the game.
+void HandGameToPlayer(const TGame& game, TPlayerTower& player, const TLocationData& location,
+                      TEObjectList* minimapOut);

@@ -71,6 +71,8 @@ inline void SetScript(TKZScriptData& script, const char* text) {
 class RecordingWorld : public ICampaignWorld {
  public:
   TGameplayRS* GetGameplaySettings() override { return gameplay; }
+  void GetMinionNameCounts(TMinionNameCounts* out) override { *out = names; }
+  const TLoadingWindowSettings* GetLoadingWindowSettings() override { return loadingWindow; }
   TQuestSettingsList* GetMapQuests() override { return mapQuests; }
   bool GetCurrentLocation(TLocationData* out) override {
     out->kind = location.kind;
@@ -224,6 +226,8 @@ class RecordingWorld : public ICampaignWorld {
 
   TGameplayRS* gameplay = nullptr;
   TQuestSettingsList* mapQuests = nullptr;
+  TMinionNameCounts names{{10, 10, 10, 10}, 2};
+  const TLoadingWindowSettings* loadingWindow = nullptr;
   TLocationData location;
   bool multiplayer = false;
   float sessionTimer = 0.0f;
