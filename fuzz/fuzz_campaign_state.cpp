@@ -8,79 +8,24 @@
 #include <cstdlib>
 
 #include "base/Storage/EStream.h"
+#include "fuzz/FuzzRoster.h"
 #include "game/Settings/CampaignRecords.h"
 #include "game/Settings/Game.h"
 #include "game/Settings/PlayerTower.h"
 #include "game/Settings/SettingsRecords.h"
 #include "kz/Core/KZMapFile.h"
-#include "kz/Core/KZPropertyList.h"
-
-namespace {
-
-bool Register() {
-  RegisterObjectClass<TMinionData>();
-  RegisterObjectClass<TMinionDataList>();
-  RegisterObjectClass<TItemData>();
-  RegisterObjectClass<TItemDataList>();
-  RegisterObjectClass<TBonusData>();
-  RegisterObjectClass<TBonusDataList>();
-  RegisterObjectClass<TQuestData>();
-  RegisterObjectClass<TQuestDataList>();
-  RegisterObjectClass<TTaskData>();
-  RegisterObjectClass<TTaskDataList>();
-  RegisterObjectClass<TBuyableData>();
-  RegisterObjectClass<TBuyableDataList>();
-  RegisterObjectClass<TForgePlan>();
-  RegisterObjectClass<TForgePlanList>();
-  RegisterObjectClass<TDungeonEnemyData>();
-  RegisterObjectClass<TDungeonEnemyDataList>();
-  RegisterObjectClass<TMapStatus>();
-  RegisterObjectClass<TMapStatusList>();
-  RegisterObjectClass<TEnabledSkill>();
-  RegisterObjectClass<TEnabledSkillList>();
-  RegisterObjectClass<TLocationData>();
-  RegisterObjectClass<TKillRecord>();
-  RegisterObjectClass<TKillTracker>();
-  RegisterObjectClass<TGameStatistics>();
-  RegisterObjectClass<TTower>();
-  RegisterObjectClass<TAvatarData>();
-  RegisterObjectClass<TMinimapData>();
-  RegisterObjectClass<TMinimapDataList>();
-  RegisterObjectClass<TGame>();
-  RegisterObjectClass<TKZPropertyList>();
-  return true;
-}
-
-int32_t Colour(const TMinionDataList& list, int32_t index) {
-  const TMinionData* minion = list.GetMinion(index);
-  const int32_t colour = minion ? MinionColourIndex(minion->minionType) : -1;
-  return colour >= 0 ? colour : 4;
-}
-
-void CheckRoster(const TMinionDataList& list) {
-  int32_t sizes[5] = {};
-  for (int32_t i = 0; i < list.GetCount(); ++i) {
-    const int32_t colour = Colour(list, i);
-    if (i > 0 && colour < Colour(list, i - 1)) abort();
-    ++sizes[colour];
-  }
-  for (int32_t c = 0; c < 4; ++c)
-    if (list.counts[c] != sizes[c]) abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Register();
+  static const bool registered = (RegisterCampaignStateClasses(), true);
   (void)registered;
   if (size > (1 << 20)) return 0;
   TERef root;
   if (ParseSaveGameImage(data, static_cast<int32_t>(size), root) != 0 || !root || !root->IsKindOf(TGame::kClassId))
     return 0;
   TGame* game = root.As<TGame>();
-  CheckRoster(game->tower.minions);
-  CheckRoster(game->tower.deadMinions);
-  CheckRoster(game->tower.cocoonedMinions);
+  fuzzroster::CheckRoster(game->tower.minions);
+  fuzzroster::CheckRoster(game->tower.deadMinions);
+  fuzzroster::CheckRoster(game->tower.cocoonedMinions);
 
   const TMinionNameCounts names{{10, 6, 5, 7}, 4};
   const int32_t begin[4] = {0, 10, 16, 21};

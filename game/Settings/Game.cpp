@@ -14,6 +14,40 @@
 // ---------------------------------------------------------------------------
 // Tower, avatar data, game record.
 
+void RegisterCampaignStateClasses() {
+  RegisterObjectClass<TMinionData>();
+  RegisterObjectClass<TMinionDataList>();
+  RegisterObjectClass<TItemData>();
+  RegisterObjectClass<TItemDataList>();
+  RegisterObjectClass<TBonusData>();
+  RegisterObjectClass<TBonusDataList>();
+  RegisterObjectClass<TQuestData>();
+  RegisterObjectClass<TQuestDataList>();
+  RegisterObjectClass<TTaskData>();
+  RegisterObjectClass<TTaskDataList>();
+  RegisterObjectClass<TBuyableData>();
+  RegisterObjectClass<TBuyableDataList>();
+  RegisterObjectClass<TForgePlan>();
+  RegisterObjectClass<TForgePlanList>();
+  RegisterObjectClass<TDungeonEnemyData>();
+  RegisterObjectClass<TDungeonEnemyDataList>();
+  RegisterObjectClass<TMapStatus>();
+  RegisterObjectClass<TMapStatusList>();
+  RegisterObjectClass<TEnabledSkill>();
+  RegisterObjectClass<TEnabledSkillList>();
+  RegisterObjectClass<TLocationData>();
+  RegisterObjectClass<TGameTransitionInfo>();
+  RegisterObjectClass<TKillRecord>();
+  RegisterObjectClass<TKillTracker>();
+  RegisterObjectClass<TGameStatistics>();
+  RegisterObjectClass<TTower>();
+  RegisterObjectClass<TAvatarData>();
+  RegisterObjectClass<TMinimapData>();
+  RegisterObjectClass<TMinimapDataList>();
+  RegisterObjectClass<TGame>();
+  RegisterObjectClass<TKZPropertyList>();
+}
+
 void TMinimapData::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   stream->SerializeInt(domain, 20);

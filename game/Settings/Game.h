@@ -111,6 +111,10 @@ class TGame : public TKZGame {
   int32_t cameraSetting = 0;
 };
 
+// Registers the classes a saved campaign archives (the game, its tower and
+// their records), for readers outside the game's class table.
+void RegisterCampaignStateClasses();
+
 // The campaign's map list as the game flow asks it (least form, until the
 // campaign's settings resource lands): entries with a file name and a map
 // type; type 1 is the map that runs behind the title menu, type 2 the

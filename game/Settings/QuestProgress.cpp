@@ -27,43 +27,77 @@ TTaskData* AsTask(TEObject* item) {
   return item && item->IsKindOf(TTaskData::kClassId) ? static_cast<TTaskData*>(item) : nullptr;
 }
 
-// The quest settings by id: sorted once per walk, the last of equal ids.
+// The quest settings by id, the last of equal ids. Lists number their
+// records one by one, so a record mostly sits at its id's offset from the
+// first; otherwise the ids are sorted once for a binary search.
 class QuestIndex {
  public:
-  explicit QuestIndex(const TQuestSettingsList* list) {
+  explicit QuestIndex(const TQuestSettingsList* list) : list_(list) {
     if (!list) return;
-    for (int32_t i = 0; i < list->GetCount(); ++i)
-      if (TQuestSettings* quest = list->GetQuest(i)) entries_.emplace_back(quest->id, quest);
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const TQuestSettings* first = list->GetQuest(0);
+    firstId_ = first ? first->id : 0;
+    sequential_ = first != nullptr;
+    for (int32_t i = 0; sequential_ && i < list->GetCount(); ++i) {
+      const TQuestSettings* quest = list->GetQuest(i);
+      sequential_ = quest && static_cast<int64_t>(quest->id) == static_cast<int64_t>(firstId_) + i;
+    }
   }
   TQuestSettings* Find(int32_t id) const {
+    if (!list_) return nullptr;
+    if (sequential_) {
+      const int64_t offset = static_cast<int64_t>(id) - firstId_;
+      if (offset < 0 || offset >= list_->GetCount()) return nullptr;
+      return static_cast<TQuestSettings*>(list_->GetItem(static_cast<int32_t>(offset)));
+    }
+    if (!sorted_) Sort();
     auto it = std::upper_bound(entries_.begin(), entries_.end(), id,
                                [](int32_t key, const auto& entry) { return key < entry.first; });
     return it != entries_.begin() && (it - 1)->first == id ? (it - 1)->second : nullptr;
   }
 
  private:
-  std::vector<std::pair<int32_t, TQuestSettings*>> entries_;
+  void Sort() const {
+    sorted_ = true;
+    entries_.reserve(static_cast<size_t>(list_->GetCount()));
+    for (int32_t i = 0; i < list_->GetCount(); ++i)
+      if (TQuestSettings* quest = list_->GetQuest(i)) entries_.emplace_back(quest->id, quest);
+    std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+
+  const TQuestSettingsList* list_;
+  int32_t firstId_ = 0;
+  bool sequential_ = false;  // every record a quest, numbered one by one from the first
+  mutable bool sorted_ = false;
+  mutable std::vector<std::pair<int32_t, TQuestSettings*>> entries_;
 };
 
-// The records that pass, in reverse list order, stably sorted by key,
-// highest first: equal keys keep the reverse of the list order.
+// The records that pass, ordered by key, highest first; equal keys in the
+// reverse of the list order (the position breaks ties).
+struct Picked {
+  int64_t key;
+  int32_t position;
+  TQuestData* record;
+};
+
 template <class Filter>
 void CollectOrdered(const TQuestDataList& quests, const TQuestSettingsList* settings, TEObjectList* out,
                     Filter&& filter) {
   if (!out) return;
   const QuestIndex index(settings);
-  std::vector<std::pair<int64_t, TQuestData*>> picked;
-  for (int32_t i = quests.GetCount() - 1; i >= 0; --i) {
+  std::vector<Picked> picked;
+  picked.reserve(static_cast<size_t>(quests.GetCount()));
+  for (int32_t i = 0; i < quests.GetCount(); ++i) {
     TQuestData* record = AsQuest(quests.GetItem(i));
     if (!record || record->hidden) continue;
     const TQuestSettings* quest = index.Find(record->id);
     int64_t key = 0;
-    if (quest && filter(*record, *quest, &key)) picked.emplace_back(key, record);
+    if (quest && filter(*record, *quest, &key)) picked.push_back({key, i, record});
   }
-  std::stable_sort(picked.begin(), picked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (auto& [key, record] : picked) out->Add(record);
+  std::sort(picked.begin(), picked.end(), [](const Picked& a, const Picked& b) {
+    return a.key != b.key ? a.key > b.key : a.position > b.position;
+  });
+  out->SetCapacity(out->GetCount() + static_cast<int32_t>(picked.size()));
+  for (const Picked& entry : picked) out->Add(entry.record);
 }
 
 TTaskSettings* FindTaskSettings(const TQuestSettings* quest, int32_t id) {

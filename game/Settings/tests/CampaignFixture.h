@@ -23,36 +23,7 @@
 namespace campaigntest {
 
 inline void RegisterCampaignClasses() {
-  RegisterObjectClass<TMinionData>();
-  RegisterObjectClass<TMinionDataList>();
-  RegisterObjectClass<TItemData>();
-  RegisterObjectClass<TItemDataList>();
-  RegisterObjectClass<TBonusData>();
-  RegisterObjectClass<TBonusDataList>();
-  RegisterObjectClass<TQuestData>();
-  RegisterObjectClass<TQuestDataList>();
-  RegisterObjectClass<TTaskData>();
-  RegisterObjectClass<TTaskDataList>();
-  RegisterObjectClass<TBuyableData>();
-  RegisterObjectClass<TBuyableDataList>();
-  RegisterObjectClass<TForgePlan>();
-  RegisterObjectClass<TForgePlanList>();
-  RegisterObjectClass<TDungeonEnemyData>();
-  RegisterObjectClass<TDungeonEnemyDataList>();
-  RegisterObjectClass<TMapStatus>();
-  RegisterObjectClass<TMapStatusList>();
-  RegisterObjectClass<TEnabledSkill>();
-  RegisterObjectClass<TEnabledSkillList>();
-  RegisterObjectClass<TLocationData>();
-  RegisterObjectClass<TKillRecord>();
-  RegisterObjectClass<TKillTracker>();
-  RegisterObjectClass<TGameStatistics>();
-  RegisterObjectClass<TTower>();
-  RegisterObjectClass<TAvatarData>();
-  RegisterObjectClass<TMinimapData>();
-  RegisterObjectClass<TMinimapDataList>();
-  RegisterObjectClass<TGame>();
-  RegisterObjectClass<TKZPropertyList>();
+  RegisterCampaignStateClasses();
   RegisterObjectClass<TQuestSettings>();
   RegisterObjectClass<TTaskSettings>();
   RegisterObjectClass<TCorruptionTitle>();
