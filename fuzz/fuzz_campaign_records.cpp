@@ -11,6 +11,7 @@
 #include "fuzz/FuzzRoster.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CampaignRecords.h"
+#include "game/Settings/Game.h"
 
 namespace {
 
@@ -22,25 +23,7 @@ const uint32_t kClassIds[] = {TMinionDataList::kClassId,   TMinionData::kClassId
 constexpr size_t kClassCount = sizeof(kClassIds) / sizeof(kClassIds[0]);
 
 bool Register() {
-  RegisterObjectClass<TMinionData>();
-  RegisterObjectClass<TMinionDataList>();
-  RegisterObjectClass<TQuestData>();
-  RegisterObjectClass<TQuestDataList>();
-  RegisterObjectClass<TTaskData>();
-  RegisterObjectClass<TTaskDataList>();
-  RegisterObjectClass<TBuyableData>();
-  RegisterObjectClass<TBuyableDataList>();
-  RegisterObjectClass<TForgePlan>();
-  RegisterObjectClass<TForgePlanList>();
-  RegisterObjectClass<TDungeonEnemyData>();
-  RegisterObjectClass<TDungeonEnemyDataList>();
-  RegisterObjectClass<TMapStatus>();
-  RegisterObjectClass<TMapStatusList>();
-  RegisterObjectClass<TEnabledSkill>();
-  RegisterObjectClass<TEnabledSkillList>();
-  RegisterObjectClass<TLocationData>();
-  RegisterObjectClass<TGameTransitionInfo>();
-  RegisterObjectClass<TBonusData>();
+  RegisterCampaignStateClasses();
   return true;
 }
 

@@ -3,6 +3,7 @@
 // quest and the journal's lists. Records whose settings no longer exist (an
 // older save) are skipped by every walk and script run.
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -72,32 +73,30 @@ class QuestIndex {
 };
 
 // The records that pass, ordered by key, highest first; equal keys in the
-// reverse of the list order (the position breaks ties).
-struct Picked {
-  int64_t key;
-  int32_t position;
-  TQuestData* record;
-};
-
+// reverse of the list order. Each entry packs the key (offset to be positive,
+// below 2^33) above the record's position (below 2^31) into one number, so a
+// plain descending sort orders by key, then by position from the last.
 template <class Filter>
 void CollectOrdered(const TQuestDataList& quests, const TQuestSettingsList* settings, TEObjectList* out,
                     Filter&& filter) {
   if (!out) return;
+  constexpr uint64_t kPositionBits = 31;
   const QuestIndex index(settings);
-  std::vector<Picked> picked;
+  std::vector<uint64_t> picked;
   picked.reserve(static_cast<size_t>(quests.GetCount()));
   for (int32_t i = 0; i < quests.GetCount(); ++i) {
-    TQuestData* record = AsQuest(quests.GetItem(i));
+    const TQuestData* record = AsQuest(quests.GetItem(i));
     if (!record || record->hidden) continue;
     const TQuestSettings* quest = index.Find(record->id);
     int64_t key = 0;
-    if (quest && filter(*record, *quest, &key)) picked.push_back({key, i, record});
+    if (!quest || !filter(*record, *quest, &key)) continue;
+    const uint64_t offsetKey = static_cast<uint64_t>(key + (int64_t{1} << 32));
+    picked.push_back(offsetKey << kPositionBits | static_cast<uint64_t>(i));
   }
-  std::sort(picked.begin(), picked.end(), [](const Picked& a, const Picked& b) {
-    return a.key != b.key ? a.key > b.key : a.position > b.position;
-  });
+  std::sort(picked.begin(), picked.end(), std::greater<uint64_t>());
   out->SetCapacity(out->GetCount() + static_cast<int32_t>(picked.size()));
-  for (const Picked& entry : picked) out->Add(entry.record);
+  for (const uint64_t entry : picked)
+    out->Add(quests.GetItem(static_cast<int32_t>(entry & ((uint64_t{1} << kPositionBits) - 1))));
 }
 
 TTaskSettings* FindTaskSettings(const TQuestSettings* quest, int32_t id) {
