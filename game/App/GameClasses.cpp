@@ -25,6 +25,7 @@
 #include "game/Settings/QACheats.h"
 #include "game/Settings/Sides.h"
 #include "game/Settings/TargetPriorities.h"
+#include "game/Settings/Statistics.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
@@ -91,7 +92,6 @@ VT_SHELL(TAreaMarkerSC, TKZScriptControl, 0x464630)
 VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
-VT_SHELL(TGameStatistics, TEObject, 0x460047)
 VT_SHELL(TMultimediaItemR, TEObject, 0x460754)
 VT_SHELL(TMultimediaItemResourceList, TEObjectList, 0x460755)
 VT_SHELL(TMultimediaR, TMultimediaItemResourceList, 0x460750)
@@ -124,9 +124,6 @@ VT_SHELL(TMapResourceItem, TEObject, 0x460652)
 VT_CLASS_NAMED(MapResourceBase, "TMapResource", TKZEntity, 0x460650)
 VT_SHELL(TCutSceneMR, MapResourceBase, 0x460653)
 VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
-VT_SHELL(TKillRecord, TEObject, 0x46900a)
-VT_SHELL(TKillRecordMap, TEObjectHashMap, 0x46900b)
-VT_SHELL(TKillTracker, TEObjectList, 0x469009)
 VT_SHELL(TFlammableObjectSC, TKZScriptControl, 0x46602b)
 VT_SHELL(TPlayerSC, TKZScriptControl, 0x460676)
 VT_CLASS_NAMED(KZMoveFinderBase, "TKZMoveFinder", TEObject, 0x4000039)
@@ -138,8 +135,6 @@ VT_SHELL(TMinimapList, TEObjectList, 0x46bc04)
 VT_SHELL(TMinimapRList, TEObjectList, 0x46bc06)
 VT_SHELL(TMinimapR, TEObject, 0x46bc05)
 VT_SHELL(TMinimap, TEObject, 0x46bc03)
-VT_SHELL(TMinimapData, TEObject, 0x46bc08)
-VT_SHELL(TMinimapDataList, TEObjectList, 0x46bc09)
 VT_SHELL(TMinimapMarkerER, TEObject, 0x46bc14)
 VT_SHELL(TMinimapMarkerI, TKZImage, 0x46bc11)
 VT_SHELL(TMinimapMarkerV, TKZView, 0x46bc12)

@@ -53,13 +53,3 @@ void TQACheatData::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEnum(&code, 4, 21);
   stream->SerializeInt(value, 22);
 }
-
-void TPlayerTower::SetActiveQuest(int32_t questId) {
-  TECriticalSectionGuard guard(lock_);
-  activeQuest_ = questId;
-}
-
-int32_t TPlayerTower::GetActiveQuest() {
-  TECriticalSectionGuard guard(lock_);
-  return activeQuest_;
-}
