@@ -18,7 +18,7 @@
 #include "kz/World/KZMap.h"
 #include "game/App/ClientScene.h"
 #include "game/App/WindowManager.h"
-#include "game/Settings/MapHeader.h"
+#include "game/Settings/Map.h"
 #include "game/World/World.h"
 #include "kz/World/KZWorld.h"
 
@@ -31,10 +31,6 @@ class TSimulationData : public TKZSimulationData {
 
 class TClientSimulationData : public TKZClientSimulationData {
   TE_CLASS_INFO(TClientSimulationData, TKZClientSimulationData, 0x460026)
-};
-
-class TLayer : public TKZLayer {
-  TE_CLASS_INFO(TLayer, TKZLayer, 0x460009)
 };
 
 class TCoreScriptManager : public TKZWorldScriptManager {

@@ -30,7 +30,7 @@
 #include "game/Entity/MinimapMarker.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
-#include "game/World/MapState.h"
+#include "game/Settings/Map.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/Entity/KZEntity.h"
@@ -120,10 +120,7 @@ VT_CLASS_NAMED(CustomOEBase, "TCustomOE", ObjectEBase, 0x46461c)
 VT_SHELL(TTransportableMagnetMarkerOE, CustomOEBase, 0x46466b)
 VT_SHELL(TTransportableMagnetMarkerSC, TKZScriptControl, 0x46466e)
 VT_SHELL(TTutorialItemR, TKZResource, 0x46008d)
-VT_SHELL(TMapResourceList, TEObjectList, 0x460651)
-VT_SHELL(TMapResourceItem, TEObject, 0x460652)
-VT_CLASS_NAMED(MapResourceBase, "TMapResource", TKZEntity, 0x460650)
-VT_SHELL(TCutSceneMR, MapResourceBase, 0x460653)
+VT_SHELL(TCutSceneMR, TMapResource, 0x460653)
 VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
 VT_SHELL(TKillRecord, TEObject, 0x46900a)
 VT_SHELL(TKillRecordMap, TEObjectHashMap, 0x46900b)
@@ -136,7 +133,6 @@ VT_SHELL(TMinimapManagerE, TKZEntity, 0x46bbf0)
 VT_SHELL(TMinimapManagerI, TKZImage, 0x46bbf1)
 VT_SHELL(TMinimapManagerV, TKZView, 0x46bbf2)
 VT_SHELL(TMinimapList, TEObjectList, 0x46bc04)
-VT_SHELL(TMinimapRList, TEObjectList, 0x46bc06)
 VT_SHELL(TMinimapR, TEObject, 0x46bc05)
 VT_SHELL(TMinimap, TEObject, 0x46bc03)
 VT_SHELL(TMinimapData, TEObject, 0x46bc08)
@@ -365,6 +361,7 @@ void RegisterGameClassTable() {
   // The settings, packs, typed lists and spell settings beyond the table.
   RegisterResourceManagerClasses();
   RegisterPlayerSpellClasses();
+  RegisterGameMapClasses();
   // The abstract base of the meta variables creates nothing, but the registry
   // must know it: a variable list keeps only what derives from TESettings.
   RegisterObjectClass(TMetaVariable::kClassId, TMetaVariable::kBaseClassId, nullptr);

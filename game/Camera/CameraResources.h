@@ -12,6 +12,7 @@
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
+#include "game/Settings/MapResources.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Script/KZScriptControl.h"
@@ -26,10 +27,6 @@ constexpr uint32_t kPropertyTypeCameraScripts = 0x400a006;
 // A camera position placed in the map.
 class TCameraSetting : public TKZEntity {
   TE_CLASS_INFO(TCameraSetting, TKZEntity, 0x460073)
-};
-
-class TCameraSettingList : public TEObjectList {
-  TE_CLASS_INFO(TCameraSettingList, TEObjectList, 0x460074)
 };
 
 // An entity link that accepts camera settings only.
@@ -156,10 +153,6 @@ class TCameraMapResource : public TKZEntity {
 
  protected:
   virtual uint32_t GetItemClassId() const { return TCameraItemMR::kClassId; }
-};
-
-class TCameraMRList : public TEObjectList {
-  TE_CLASS_INFO(TCameraMRList, TEObjectList, 0x460733)
 };
 
 // The control through which a sequence raises its script events.

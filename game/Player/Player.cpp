@@ -1,5 +1,7 @@
 #include "game/Player/Player.h"
 
+#include "game/Settings/Map.h"
+
 TKZLocalEntity* TPlayerE::GetViewEntity() const {
   if (auto* current = viewEntity.As<TKZLocalEntity>()) return current;
   return defaultViewEntity.As<TKZLocalEntity>();
@@ -18,4 +20,18 @@ bool& MatchWon() {
   return won;
 }
 
-void RegisterPlayerClasses() { RegisterObjectClass<TPlayerE>(); }
+namespace {
+// A new map's first player: a player entity of the side.
+int32_t MakeMapPlayer(TSideE* side, const char*, TERef& out) {
+  TECreateObject<TPlayerE>(out);
+  auto* player = out.As<TPlayerE>();
+  if (!player) return -1;
+  player->SetSide(side);
+  return 0;
+}
+}  // namespace
+
+void RegisterPlayerClasses() {
+  RegisterObjectClass<TPlayerE>();
+  TMap::SetPlayerFactory(&MakeMapPlayer);
+}
