@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzArchive.h"
+#include "fuzz/FuzzRoster.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CampaignRecords.h"
 
@@ -43,30 +44,6 @@ bool Register() {
   return true;
 }
 
-int32_t Colour(const TMinionDataList& list, int32_t index) {
-  const TMinionData* minion = list.GetMinion(index);
-  if (!minion) return 4;
-  switch (minion->minionType) {
-    case TMinionData::kBrown: return 0;
-    case TMinionData::kRed: return 1;
-    case TMinionData::kGreen: return 2;
-    case TMinionData::kBlue: return 3;
-    default: return 4;
-  }
-}
-
-// Grouped by colour, counters equal to the group sizes.
-void CheckRoster(const TMinionDataList& list) {
-  int32_t sizes[5] = {};
-  for (int32_t i = 0; i < list.GetCount(); ++i) {
-    const int32_t colour = Colour(list, i);
-    if (i > 0 && colour < Colour(list, i - 1)) abort();
-    ++sizes[colour];
-  }
-  for (int32_t c = 0; c < 4; ++c)
-    if (list.counts[c] != sizes[c]) abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (classId != TMinionDataList::kClassId) return 0;
 
   auto* roster = object.As<TMinionDataList>();
-  CheckRoster(*roster);
+  fuzzroster::CheckRoster(*roster);
   const int32_t types[] = {TMinionData::kBlue, TMinionData::kRed, 16, TMinionData::kBrown};
   for (int32_t i = 0; i < 4; ++i) {
     TERef minion;
@@ -90,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     minion.As<TMinionData>()->strength = static_cast<int32_t>(size) - 40 * i;
     roster->Add(minion.As<TMinionData>());
   }
-  CheckRoster(*roster);
+  fuzzroster::CheckRoster(*roster);
   roster->RemoveWeakest(2, TMinionDataList::kAnyType);
   roster->RemoveAt(roster->GetCount() / 2);
   if (roster->RemoveAt(roster->GetCount()) != -1) abort();
-  CheckRoster(*roster);
+  fuzzroster::CheckRoster(*roster);
   return 0;
 }

@@ -122,37 +122,40 @@ TEShareReadLock::~TEShareReadLock() {
 }
 
 void TEShareReadLock::BeginRead() {
-  countLock_.Enter();
-  if (readerCount_ == 0) {
-    // The first reader passes through the write lock, so that it waits for a
-    // writer that is in and never resets the event under one that has passed
-    // its wait.
-    countLock_.Leave();
-    writeLock_.Enter();
-    countLock_.Enter();
-    noReadersEvent_.Reset();
-    writeLock_.Leave();
+  // No writer in: count in, then look again, so that a writer that came in
+  // meanwhile either sees this reader or is seen by it (both steps are
+  // sequentially consistent, on both sides).
+  if (writerDepth_.load() == 0) {
+    readerCount_.fetch_add(1);
+    if (writerDepth_.load() == 0) return;
+    EndRead();
   }
-  ++readerCount_;
-  countLock_.Leave();
+  // Behind a writer: the write lock admits the reader once the writer has
+  // left, or at once on the writer's own thread.
+  writeLock_.Enter();
+  readerCount_.fetch_add(1);
+  writeLock_.Leave();
 }
 
 void TEShareReadLock::EndRead() {
-  countLock_.Enter();
-  if (--readerCount_ == 0) noReadersEvent_.Set();
-  countLock_.Leave();
+  if (readerCount_.fetch_sub(1) == 1 && writerDepth_.load() != 0) noReadersEvent_.Set();
 }
 
 void TEShareReadLock::BeginWrite() {
   writeLock_.Enter();
-  noReadersEvent_.Wait(-1);
+  writerDepth_.fetch_add(1);
+  // Reset, then look: a last reader that left before the reset is seen by
+  // the look, one that leaves after it sets the event.
+  while (readerCount_.load() != 0) {
+    noReadersEvent_.Reset();
+    if (readerCount_.load() == 0) break;
+    noReadersEvent_.Wait(-1);
+  }
 }
 
-void TEShareReadLock::EndWrite() { writeLock_.Leave(); }
-
-int32_t TEShareReadLock::GetReaderCount() {
-  countLock_.Enter();
-  const int32_t count = readerCount_;
-  countLock_.Leave();
-  return count;
+void TEShareReadLock::EndWrite() {
+  writerDepth_.fetch_sub(1);
+  writeLock_.Leave();
 }
+
+int32_t TEShareReadLock::GetReaderCount() { return readerCount_.load(); }

@@ -152,9 +152,10 @@ class TEThreadEventList : public TEObjectList {
 };
 
 // Any number of readers at once; a writer waits until the last counted reader
-// has left and keeps new first readers out while it writes. Readers that keep
-// overlapping can hold a writer off. The count lock is always taken inside the
-// write lock, never the other way round.
+// has left and keeps new readers out while it writes (they queue on the write
+// lock). Readers that keep overlapping can hold a writer off. A reader that
+// meets no writer takes two atomic steps and no lock; the writing thread may
+// read inside its own write.
 class TEShareReadLock : public TEObject {
   TE_CLASS_INFO(TEShareReadLock, TEObject, 1)
 
@@ -174,9 +175,9 @@ class TEShareReadLock : public TEObject {
 
  private:
   TECriticalSection writeLock_;
-  TECriticalSection countLock_;
-  int32_t readerCount_ = 0;  // guarded by countLock_
+  std::atomic<int32_t> readerCount_{0};
+  std::atomic<int32_t> writerDepth_{0};  // above 0 while a writer holds the write lock
   TEThreadEvent spareEvent_;
-  TEThreadEvent noReadersEvent_;  // signalled whenever the reader count is 0
+  TEThreadEvent noReadersEvent_;  // set by the reader that leaves last while a writer waits
   TEObjectList objects_;
 };

@@ -11,6 +11,7 @@
 #include "game/App/GameClasses.h"
 #include "game/App/GameServices.h"
 #include "game/Settings/CampaignData.h"
+#include "game/Settings/PlayerTower.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Grid/KZGoalGraph.h"

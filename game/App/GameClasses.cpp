@@ -23,6 +23,7 @@
 #include "game/Settings/GameplaySettings.h"
 #include "game/Settings/QACheats.h"
 #include "game/Settings/Sides.h"
+#include "game/Settings/Statistics.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
@@ -89,7 +90,6 @@ VT_SHELL(TAreaMarkerSC, TKZScriptControl, 0x464630)
 VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
-VT_SHELL(TGameStatistics, TEObject, 0x460047)
 VT_SHELL(TTargetPrioritySet, TESettings, 0x46003b)
 VT_SETTINGS_LIST(TTargetPrioritySetList, 0x46003c, 0x46003b, "PrioritySet")
 VT_SHELL(TDungeonEnemySettings, TESettings, 0x4600a7)
@@ -122,9 +122,6 @@ VT_SHELL(TTransportableMagnetMarkerSC, TKZScriptControl, 0x46466e)
 VT_SHELL(TTutorialItemR, TKZResource, 0x46008d)
 VT_SHELL(TCutSceneMR, TMapResource, 0x460653)
 VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
-VT_SHELL(TKillRecord, TEObject, 0x46900a)
-VT_SHELL(TKillRecordMap, TEObjectHashMap, 0x46900b)
-VT_SHELL(TKillTracker, TEObjectList, 0x469009)
 VT_SHELL(TFlammableObjectSC, TKZScriptControl, 0x46602b)
 VT_SHELL(TPlayerSC, TKZScriptControl, 0x460676)
 VT_CLASS_NAMED(KZMoveFinderBase, "TKZMoveFinder", TEObject, 0x4000039)
@@ -135,8 +132,6 @@ VT_SHELL(TMinimapManagerV, TKZView, 0x46bbf2)
 VT_SHELL(TMinimapList, TEObjectList, 0x46bc04)
 VT_SHELL(TMinimapR, TEObject, 0x46bc05)
 VT_SHELL(TMinimap, TEObject, 0x46bc03)
-VT_SHELL(TMinimapData, TEObject, 0x46bc08)
-VT_SHELL(TMinimapDataList, TEObjectList, 0x46bc09)
 VT_SHELL(TMinimapMarkerER, TEObject, 0x46bc14)
 VT_SHELL(TMinimapMarkerI, TKZImage, 0x46bc11)
 VT_SHELL(TMinimapMarkerV, TKZView, 0x46bc12)

@@ -2,7 +2,7 @@
 // number, its main character, its view entities and frustum, the view ranges
 // of the four entity size classes, its score, and the hand-overs the world
 // makes to it (options, start record, start, physics step stamp, debug node
-// marks).
+// marks); it owns the player's tower.
 //
 // Simulation thread only.
 #pragma once
@@ -10,19 +10,24 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Settings/PlayerTower.h"
 #include "render/Geometry/REGeometry.h"
 
 class TPlayerE : public TGroupE {
   TE_CLASS_INFO(TPlayerE, TGroupE, 0x46001F)
 
  public:
-  TPlayerE() = default;
+  TPlayerE() { tower.owner = this; }
 
   // A player never changes its resource.
   HRESULT ChangeResource(const TKZResourceChangeRequest*, TKZWorld*, TKZEntityResource*) override { return -1; }
 
   // The character the player owns first, or null.
   TCharacterE* GetMainCharacter() const { return mainCharacter.As<TCharacterE>(); }
+  // The player's avatar: its main character, or null.
+  TCharacterE* GetAvatar() const { return GetMainCharacter(); }
+  // The player's live campaign state.
+  TPlayerTower& GetTower() { return tower; }
   // The current view entity, else the default one, else null.
   TKZLocalEntity* GetViewEntity() const;
   void SetViewRanges(const float ranges[4]);
@@ -52,6 +57,7 @@ class TPlayerE : public TGroupE {
     uint32_t colour;
   };
   std::vector<NodeMark> debugNodeMarks;
+  TPlayerTower tower;
 };
 
 // The process-wide match-won flag.

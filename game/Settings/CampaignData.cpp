@@ -41,16 +41,6 @@ void TQACheatData::SerializeFields(TEStorageStream* stream) {
   stream->SerializeInt(value, 22);
 }
 
-void TPlayerTower::SetActiveQuest(int32_t questId) {
-  TECriticalSectionGuard guard(lock_);
-  activeQuest_ = questId;
-}
-
-int32_t TPlayerTower::GetActiveQuest() {
-  TECriticalSectionGuard guard(lock_);
-  return activeQuest_;
-}
-
 namespace {
 int32_t g_samplingGridEdge = 0;
 }

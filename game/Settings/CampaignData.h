@@ -1,8 +1,7 @@
 // The game's campaign and settings classes that the game core and the client
 // commands use by name: its resource packs and resource manager, its map with
 // the title-window scripts, the records that commands carry (item data,
-// locations, transitions, QA cheats), the player's tower as far as quest
-// selection needs it and the explosion volume's sampling grid.
+// locations, transitions, QA cheats), the explosion volume's sampling grid.
 #pragma once
 #include <cstdint>
 
@@ -71,20 +70,6 @@ class TQACheatData : public TEObject {
   TELocalizedString text;
   int32_t code = 0;
   int32_t value = -1;
-};
-
-// The campaign state of one player as far as quest selection needs it: the
-// quest the player follows, changed under the tower's own lock.
-class TPlayerTower {
- public:
-  // Sets the quest the player follows; nothing when unchanged.
-  void SetActiveQuest(int32_t questId);
-  int32_t GetActiveQuest();
-  TECriticalSection& GetLock() { return lock_; }
-
- private:
-  TECriticalSection lock_;
-  int32_t activeQuest_ = -1;
 };
 
 // The explosion volume's sampling grid: edge cells per side, edge^3 cells in

@@ -1,26 +1,58 @@
 #include "game/Settings/Game.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Settings/CampaignWorld.h"
+#include "game/Settings/GameplaySettings.h"
+#include "game/Settings/SettingsRecords.h"
 #include "platform/File.h"
 
 // ---------------------------------------------------------------------------
 // Tower, avatar data, game record.
 
-void TTower::SerializeFields(TEStorageStream* stream) {
-  TEObject::SerializeFields(stream);
-  stream->SerializeEnumDefault(&difficultyLevel, 4, 0, 90);
-  stream->SerializeInt(activeQuest, 91);
-  stream->SerializeEnumDefault(&startMapType, 4, 1, 107);
+void RegisterCampaignStateClasses() {
+  RegisterObjectClass<TMinionData>();
+  RegisterObjectClass<TMinionDataList>();
+  RegisterObjectClass<TItemData>();
+  RegisterObjectClass<TItemDataList>();
+  RegisterObjectClass<TBonusData>();
+  RegisterObjectClass<TBonusDataList>();
+  RegisterObjectClass<TQuestData>();
+  RegisterObjectClass<TQuestDataList>();
+  RegisterObjectClass<TTaskData>();
+  RegisterObjectClass<TTaskDataList>();
+  RegisterObjectClass<TBuyableData>();
+  RegisterObjectClass<TBuyableDataList>();
+  RegisterObjectClass<TForgePlan>();
+  RegisterObjectClass<TForgePlanList>();
+  RegisterObjectClass<TDungeonEnemyData>();
+  RegisterObjectClass<TDungeonEnemyDataList>();
+  RegisterObjectClass<TMapStatus>();
+  RegisterObjectClass<TMapStatusList>();
+  RegisterObjectClass<TEnabledSkill>();
+  RegisterObjectClass<TEnabledSkillList>();
+  RegisterObjectClass<TLocationData>();
+  RegisterObjectClass<TGameTransitionInfo>();
+  RegisterObjectClass<TKillRecord>();
+  RegisterObjectClass<TKillTracker>();
+  RegisterObjectClass<TGameStatistics>();
+  RegisterObjectClass<TTower>();
+  RegisterObjectClass<TAvatarData>();
+  RegisterObjectClass<TMinimapData>();
+  RegisterObjectClass<TMinimapDataList>();
+  RegisterObjectClass<TGame>();
+  RegisterObjectClass<TKZPropertyList>();
 }
 
-void TTower::Reset() {
-  difficultyLevel = 0;
-  activeQuest = 0;
-  startMapType = 2;
+void TMinimapData::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeInt(domain, 20);
+  stream->SerializeInt(map, 21);
+  stream->SerializeString(name, 22);
 }
 
 void TAvatarData::Reset() {
@@ -55,11 +87,7 @@ void EmptyList(TEObjectList& list) {
 void TGame::Reset() {
   newGame = 0;
   tower.Reset();
-  nextLocation.kind = 0;
-  nextLocation.domain = 0;
-  nextLocation.map = 0;
-  nextLocation.name.Clear();
-  nextLocation.index = -1;
+  ClearLocationData(nextLocation);
   EmptyList(travellingMinions);
   for (int32_t& count : travellingMinions.counts) count = 0;
   avatarData.Reset();
@@ -69,13 +97,127 @@ void TGame::Reset() {
   EmptyList(minimapData);
 }
 
-void TGame::InitNewGame(int32_t difficulty) {
+void TGame::InitNewGame(ICampaignWorld* world, int32_t difficulty) {
   Reset();
+  TGameplayRS* settings = world ? world->GetGameplaySettings() : nullptr;
   TLocationData location;
-  if (TCampaignSettings::Get().LocateMapType(2, &location)) SetNextLocation(location);
+  if (settings && settings->LocateMapType(&location, 2) >= 0)
+    SetNextLocation(location);
+  else if (TCampaignSettings::Get().LocateMapType(2, &location))
+    SetNextLocation(location);
+  if (world) {
+    TMinionNameCounts names;
+    world->GetMinionNameCounts(&names);
+    tower.InitNameIndices(names);
+  }
+  if (settings) {
+    if (!world->IsMultiplayer()) {
+      static constexpr int32_t kColours[4] = {TMinionData::kBrown, TMinionData::kRed, TMinionData::kGreen,
+                                              TMinionData::kBlue};
+      for (int32_t c = 0; c < 4; ++c)
+        for (int32_t i = 0; i < settings->minionsInTower[c]; ++i) CreateStartingMinion(world, this, kColours[c]);
+    }
+    tower.ResetLoadingTips(world->GetLoadingWindowSettings());
+    tower.SetGold(std::max(0, settings->defaultGold));
+    tower.reputation = std::max(0, settings->defaultReputation);
+    tower.redMinionsAllowed = settings->redMinionsAllowed;
+    tower.greenMinionsAllowed = settings->greenMinionsAllowed;
+    tower.blueMinionsAllowed = settings->blueMinionsAllowed;
+    tower.towerRoomsOpen = settings->towerRoomsOpen;
+    tower.teleportationGateEnabled = settings->teleportationGateEnabled;
+    tower.dungeonLocked = settings->towerDungeonLocked;
+    tower.goodMistressJoined = settings->goodMistressJoined;
+    tower.darkMistressJoined = settings->darkMistressJoined;
+    for (int32_t i = 0; i < 4; ++i) {
+      tower.magicObjectCounts[i] = std::min<uint8_t>(settings->magicUpgradeCounts[i], 3);
+      tower.minionsUpgraded[i] = settings->minionUpgrades[i];
+    }
+    tower.duriumUpgraded = settings->armorUpgrades[1];
+    tower.arcaniumUpgraded = settings->armorUpgrades[2];
+    tower.InitDungeonEnemies(settings->dungeonEnemies);
+    tower.maxMinions = std::max(0, settings->minionCap);
+    tower.UnlockDefaultMaps(settings);
+    tower.maxHitPoints = std::max(0.0f, settings->defaultHitPoints);
+    tower.maxMana = std::max(0.0f, settings->defaultMana);
+  }
   tower.difficultyLevel = difficulty;
   avatarData.Reset();
+  if (settings) {
+    avatarData.hitPoints = tower.maxHitPoints;
+    avatarData.mana = tower.maxMana;
+  }
   CaptureContentPacks();
+}
+
+int32_t TGame::AddTravellingMinion(ICampaignWorld* world, TEObject* minion) {
+  if (!minion || !world) return -1;
+  TERef record;
+  record.Adopt(new TMinionData);
+  const int32_t result = world->FillMinionData(minion, record.As<TMinionData>());
+  if (result < 0) return result;
+  travellingMinions.TEObjectList::Add(record.Get());
+  travellingMinions.Recount();
+  return result;
+}
+
+void TGame::PruneTravellingMinions() {
+  for (int32_t i = travellingMinions.GetCount() - 1; i >= 0; --i) {
+    const TMinionData* record = travellingMinions.GetMinion(i);
+    if (!record || !tower.IsMinionTypeUnlocked(record->minionType)) travellingMinions.TEObjectList::RemoveAt(i);
+  }
+  travellingMinions.Recount();
+}
+
+void TGame::StoreMinimapData(const TEObjectList& source) {
+  for (int32_t i = 0; i < source.GetCount(); ++i) {
+    TEObject* item = source.GetItem(i);
+    if (!item || !item->IsKindOf(TMinimapData::kClassId)) continue;
+    const auto* entry = static_cast<TMinimapData*>(item);
+    for (int32_t j = minimapData.GetCount() - 1; j >= 0; --j) {
+      TEObject* stored = minimapData.GetItem(j);
+      if (!stored || !stored->IsKindOf(TMinimapData::kClassId)) continue;
+      const auto* old = static_cast<TMinimapData*>(stored);
+      if (old->domain == entry->domain && old->map == entry->map && SameNameNoCase(old->name.CStr(), entry->name.CStr()))
+        minimapData.RemoveAt(j);
+    }
+    TERef copy;
+    if (CloneObject(item, copy) >= 0 && copy.Get()) minimapData.Add(copy.Get());
+  }
+}
+
+void TGame::CollectMinimapData(const TLocationData& location, TEObjectList* out) const {
+  if (!out) return;
+  for (int32_t i = 0; i < minimapData.GetCount(); ++i) {
+    TEObject* item = minimapData.GetItem(i);
+    if (!item || !item->IsKindOf(TMinimapData::kClassId)) continue;
+    const auto* entry = static_cast<TMinimapData*>(item);
+    if (entry->domain == location.domain && entry->map == location.map) out->Add(item);
+  }
+}
+
+int32_t TGame::SpawnCharacterByName(const char* resource, const char* appearance, ICampaignWorld* world, TERef& out) {
+  if (!resource || !appearance || !world) return -1;
+  return world->SpawnCharacterByName(resource, appearance, out);
+}
+
+int32_t TGame::CreateStartingMinion(ICampaignWorld* world, TGame* game, int32_t type) {
+  static const char* const kNames[4][2] = {{"Brown Minion", "Brown Minion - Lvl1"},
+                                           {"Red Minion", "Red Minion - Lvl1"},
+                                           {"Green Minion", "Green Minion - Lvl1"},
+                                           {"Blue Minion", "Blue Minion - Lvl1"}};
+  const int32_t colour = MinionColourIndex(type);
+  if (colour < 0 || !game || !world) return -1;
+  TERef minion;
+  if (SpawnCharacterByName(kNames[colour][0], kNames[colour][1], world, minion) < 0 || !minion.Get()) return -1;
+  TMinionNameCounts names;
+  world->GetMinionNameCounts(&names);
+  world->SetMinionNameIndex(minion.Get(), game->tower.NextNameIndex(type, names));
+  TERef record;
+  record.Adopt(new TMinionData);
+  const int32_t result = world->FillMinionData(minion.Get(), record.As<TMinionData>());
+  if (result < 0) return result;
+  game->tower.minions.Add(record.As<TMinionData>());
+  return 0;
 }
 
 void TGame::SetNextLocation(const TLocationData& location) {
@@ -219,5 +361,7 @@ void TMatchRecord::Reset() {
   result = 0;
   playerCount = 0;
   peerLeft = false;
+  endTime = 0.0f;
+  decidingPlayer = -1;
 }
 

@@ -11,24 +11,11 @@
 #include "base/Text/EString.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CampaignRecords.h"
+#include "game/Settings/Tower.h"
 #include "kz/Core/KZSaveGameManager.h"
+#include "kz/Script/KZProgressionEvent.h"
 
-// The campaign values kept in the tower (least form).
-class TTower : public TEObject {
-  TE_CLASS_INFO(TTower, TEObject, 0x46004c)
-
- public:
-  TTower() { Reset(); }
-  // 90 difficulty (enum, read 0), 91 active quest, 107 start map type (enum,
-  // read 1).
-  void SerializeFields(TEStorageStream* stream) override;
-  void Reset();
-
-  int32_t difficultyLevel = 0;
-  int32_t activeQuest = 0;
-  // The campaign map to resume: 1 is the map that runs behind the title menu.
-  int32_t startMapType = 2;
-};
+class ICampaignWorld;
 
 // The player character's stored state between maps (least form).
 class TAvatarData : public TEObject {
@@ -50,6 +37,23 @@ class TAvatarData : public TEObject {
   TEIntList items;
 };
 
+// The minimap data of one map (least form: the menus fill the rest): its
+// domain (20), map (21) and name (22).
+class TMinimapData : public TEObject {
+  TE_CLASS_INFO(TMinimapData, TEObject, 0x46bc08)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  int32_t domain = 0;
+  int32_t map = 0;
+  TEString name;
+};
+
+class TMinimapDataList : public TEObjectList {
+  TE_CLASS_INFO(TMinimapDataList, TEObjectList, 0x46bc09)
+};
+
 class TGame : public TKZGame {
   TE_CLASS_INFO(TGame, TKZGame, 0x460037)
 
@@ -57,17 +61,38 @@ class TGame : public TKZGame {
   TGame() { Reset(); }
   // The engine game's fields, then 20 tower, 21 next location, 22 travelling
   // minions, 23 avatar data, 24 new game, 25 play time, 26 saved mode (read
-  // 1), 27 and 28 the two lists, 29 the saved text.
+  // 1), 27 minimap data, 28 progression events, 29 the saved text.
   void SerializeFields(TEStorageStream* stream) override;
   // Clears the record's own fields; the engine game's fields and the saved
   // text stay.
   void Reset();
-  // Reset, the location of the campaign's map of type 2, the difficulty, the
-  // installed content packs.
-  void InitNewGame(int32_t difficulty);
+  // A new campaign from the world's gameplay settings: the location of the
+  // last map of type 2, minion names, the starting minions (not in a match),
+  // loading tips, gold and reputation, the tower's flags, dungeon enemies,
+  // minion cap, default maps, the avatar's hit points and mana, the
+  // difficulty and the installed content packs. Without a world only what
+  // needs no settings.
+  void InitNewGame(ICampaignWorld* world, int32_t difficulty);
+  void InitNewGame(int32_t difficulty) { InitNewGame(nullptr, difficulty); }
   void SetNextLocation(const TLocationData& location);
   // A copy of every saved field and of the run-time values.
   void CopyGame(const TGame& other);
+
+  // A record filled from the minion appended as it is (not grouped); -1
+  // without a minion, else the fill result.
+  int32_t AddTravellingMinion(ICampaignWorld* world, TEObject* minion);
+  // Drops the travelling records whose colour the tower does not allow.
+  void PruneTravellingMinions();
+  // Copies of the source's entries; a stored entry with the same domain, map
+  // and name (case ignored) is replaced.
+  void StoreMinimapData(const TEObjectList& source);
+  void CollectMinimapData(const TLocationData& location, TEObjectList* out) const;
+  // Spawns the character of the named resource with the named appearance.
+  static int32_t SpawnCharacterByName(const char* resource, const char* appearance, ICampaignWorld* world,
+                                      TERef& out);
+  // A minion of the colour spawned, named and kept in the tower as a record;
+  // -1 for a type that is no colour or when it cannot be spawned.
+  static int32_t CreateStartingMinion(ICampaignWorld* world, TGame* game, int32_t type);
 
   TTower tower;
   TLocationData nextLocation;
@@ -76,8 +101,8 @@ class TGame : public TKZGame {
   uint8_t newGame = 0;
   float playTime = 0.0f;
   int32_t savedMode26 = 1;
-  TEObjectList minimapData;        // 27
-  TEObjectList progressionEvents;  // 28
+  TMinimapDataList minimapData;
+  TKZProgressionEventList progressionEvents;
   TEString savedText29;
 
   // Run-time values the load state reads (not saved).
@@ -85,6 +110,10 @@ class TGame : public TKZGame {
   int32_t mountKind = 0;
   int32_t cameraSetting = 0;
 };
+
+// Registers the classes a saved campaign archives (the game, its tower and
+// their records), for readers outside the game's class table.
+void RegisterCampaignStateClasses();
 
 // The campaign's map list as the game flow asks it (least form, until the
 // campaign's settings resource lands): entries with a file name and a map
@@ -140,4 +169,7 @@ struct TMatchRecord {
   int32_t playerCount = 0;
   int32_t leavingPlayer = -1;
   bool peerLeft = false;
+  int32_t scoreLimit = 0;       // 0: the match has no score limit
+  float endTime = 0.0f;         // the match timer when the match ended
+  int32_t decidingPlayer = -1;  // the player whose death ended a survival match
 };

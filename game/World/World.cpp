@@ -67,6 +67,12 @@ TPlayerE* TWorld::GetPlayer(int32_t index) const {
   return entity && entity->IsKindOf(TPlayerE::kClassId) ? static_cast<TPlayerE*>(entity) : nullptr;
 }
 
+TPlayerTower* TWorld::GetFirstPlayerTower() const {
+  if (firstPlayerTower_) return firstPlayerTower_;
+  TPlayerE* first = GetPlayer(0);
+  return first ? &first->GetTower() : nullptr;
+}
+
 int32_t TWorld::GetLocalPlayerNumber() { return IsNetworkGame() ? GetNetworkLocalClientId() : 0; }
 
 // ---------------------------------------------------------------------------

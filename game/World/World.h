@@ -181,8 +181,8 @@ class TWorld : public TKZWorld {
 
   // The last record with the player id, or null.
   TPlayerTableEntry* FindEntryByOwnerId(int32_t playerId) const;
-  // The first player's tower; null before players exist.
-  TPlayerTower* GetFirstPlayerTower() const { return firstPlayerTower_; }
+  // The tower set here, else the first player's; null before players exist.
+  TPlayerTower* GetFirstPlayerTower() const;
   void SetFirstPlayerTower(TPlayerTower* tower) { firstPlayerTower_ = tower; }
 
   // The player selection's entries as players.

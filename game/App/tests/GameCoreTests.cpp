@@ -16,6 +16,7 @@
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
 #include "game/Settings/CampaignData.h"
+#include "game/Settings/PlayerTower.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/World/KZResourceManager.h"
 #include "physics/PhysicsSdk.h"

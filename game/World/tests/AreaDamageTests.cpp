@@ -279,6 +279,18 @@ TEST_F(AreaDamageTest, TheNearestPlayerCharacterIsTheFirstOnATie) {
   EXPECT_EQ(FindNearestPlayerCharacter(nullptr, &world), nullptr);
 }
 
+TEST_F(AreaDamageTest, TheFirstPlayersTowerIsTheWorlds) {
+  EXPECT_EQ(world.GetFirstPlayerTower(), nullptr);
+  TERef first = Make<TPlayerE>();
+  TERef second = Make<TPlayerE>();
+  for (TERef* p : {&first, &second}) {
+    Add(*p);
+    placed.push_back(*p);
+  }
+  EXPECT_EQ(world.GetFirstPlayerTower(), &As<TPlayerE>(first)->GetTower());
+  EXPECT_EQ(As<TPlayerE>(first)->GetTower().owner, first.Get());
+}
+
 TEST_F(AreaDamageTest, ViewDistanceAndVisibilityFollowThePlayersViews) {
   auto* thing = Place<ItemTarget>(100, 100);
   EXPECT_EQ(GetNearestViewDistanceSq(thing, &world), std::numeric_limits<float>::infinity());
