@@ -12,6 +12,7 @@
 #include "game/App/GameServices.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/PlayerTower.h"
+#include "game/Settings/ExplosionVolumes.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Grid/KZGoalGraph.h"
@@ -211,6 +212,7 @@ int32_t ShutdownGameClasses() {
   if (g_gameClassesCount <= 0) return 0;
   if (--g_gameClassesCount != 0) return 0;
   ReleaseCampaignCache();
+  TExplosionVolume::FreeSamplingGrid();
   int32_t result = ShutdownEngineCore();
   if (result >= 0) ShutdownFaceAnimationKit();
   return result;

@@ -41,14 +41,3 @@ void TQACheatData::SerializeFields(TEStorageStream* stream) {
   stream->SerializeInt(value, 22);
 }
 
-namespace {
-int32_t g_samplingGridEdge = 0;
-}
-
-int32_t TExplosionVolume::ResetSamplingGrid(int32_t edge) {
-  if (edge < 1 || edge > kMaxCells || static_cast<int64_t>(edge) * edge * edge > kMaxCells) return -1;
-  g_samplingGridEdge = edge;
-  return 0;
-}
-
-int32_t TExplosionVolume::GetSamplingGridEdge() { return g_samplingGridEdge; }

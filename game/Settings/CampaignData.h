@@ -72,13 +72,4 @@ class TQACheatData : public TEObject {
   int32_t value = -1;
 };
 
-// The explosion volume's sampling grid: edge cells per side, edge^3 cells in
-// all, at most kMaxCells.
-struct TExplosionVolume {
-  static constexpr int32_t kMaxCells = 16384;
-  // Rebuilds the grid with `edge` cells per side; -1 (grid unchanged) when
-  // the edge is below 1 or the grid would need more than kMaxCells.
-  static int32_t ResetSamplingGrid(int32_t edge);
-  // Cells per side of the current grid (0 before the first reset).
-  static int32_t GetSamplingGridEdge();
 };

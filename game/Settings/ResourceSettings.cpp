@@ -79,47 +79,66 @@ void InitSettingsFields(TEObject* object, const TSettingsTable& table) {
   }
 }
 
+namespace {
+
+void SerializeRow(TEObject* object, const TSettingsField& row, TEStorageStream* stream) {
+  if (row.id < 0 || !row.at) return;
+  void* field = row.at(object);
+  const double def = row.hasDefault ? row.defaultValue : 0.0;
+  switch (row.kind) {
+    case TSettingsFieldKind::Float:
+    case TSettingsFieldKind::FloatNoDefault:
+      stream->SerializeFloatDefault(*static_cast<float*>(field), static_cast<float>(def), row.id);
+      break;
+    case TSettingsFieldKind::Int:
+      stream->SerializeIntDefault(*static_cast<int32_t*>(field), static_cast<int32_t>(static_cast<int64_t>(def)),
+                                  row.id);
+      break;
+    case TSettingsFieldKind::Enum:
+      stream->SerializeEnumDefault(field, row.width, static_cast<uint32_t>(static_cast<int64_t>(def)), row.id);
+      break;
+    case TSettingsFieldKind::Byte:
+      stream->SerializeByteDefault(*static_cast<uint8_t*>(field), static_cast<uint8_t>(static_cast<int64_t>(def)),
+                                   row.id);
+      break;
+    case TSettingsFieldKind::Bool:
+      stream->SerializeBoolDefault(*static_cast<bool*>(field), def != 0, row.id);
+      break;
+    case TSettingsFieldKind::Bytes:
+      stream->SerializeBytes(field, row.width, row.id, row.layout);
+      break;
+    case TSettingsFieldKind::String:
+      stream->SerializeString(*static_cast<TEString*>(field), row.id);
+      break;
+    case TSettingsFieldKind::Vector3:
+      stream->SerializeVector3(*static_cast<TEVector3*>(field), row.id);
+      break;
+    case TSettingsFieldKind::Object:
+    case TSettingsFieldKind::List:
+      stream->SerializeEmbedded(static_cast<TEObject*>(field), object, row.id);
+      break;
+    case TSettingsFieldKind::PropertyOnly:
+      break;
+  }
+}
+
+}  // namespace
+
 void SerializeSettingsFields(TEObject* object, const TSettingsTable& table, TEStorageStream* stream) {
-  for (int32_t i = 0; i < table.count; ++i) {
-    const TSettingsField& row = table.rows[i];
-    if (row.id < 0 || !row.at) continue;
-    void* field = row.at(object);
-    const double def = row.hasDefault ? row.defaultValue : 0.0;
-    switch (row.kind) {
-      case TSettingsFieldKind::Float:
-      case TSettingsFieldKind::FloatNoDefault:
-        stream->SerializeFloatDefault(*static_cast<float*>(field), static_cast<float>(def), row.id);
-        break;
-      case TSettingsFieldKind::Int:
-        stream->SerializeIntDefault(*static_cast<int32_t*>(field), static_cast<int32_t>(static_cast<int64_t>(def)),
-                                    row.id);
-        break;
-      case TSettingsFieldKind::Enum:
-        stream->SerializeEnumDefault(field, row.width, static_cast<uint32_t>(static_cast<int64_t>(def)), row.id);
-        break;
-      case TSettingsFieldKind::Byte:
-        stream->SerializeByteDefault(*static_cast<uint8_t*>(field), static_cast<uint8_t>(static_cast<int64_t>(def)),
-                                     row.id);
-        break;
-      case TSettingsFieldKind::Bool:
-        stream->SerializeBoolDefault(*static_cast<bool*>(field), def != 0, row.id);
-        break;
-      case TSettingsFieldKind::Bytes:
-        stream->SerializeBytes(field, row.width, row.id, row.layout);
-        break;
-      case TSettingsFieldKind::String:
-        stream->SerializeString(*static_cast<TEString*>(field), row.id);
-        break;
-      case TSettingsFieldKind::Vector3:
-        stream->SerializeVector3(*static_cast<TEVector3*>(field), row.id);
-        break;
-      case TSettingsFieldKind::Object:
-      case TSettingsFieldKind::List:
-        stream->SerializeEmbedded(static_cast<TEObject*>(field), object, row.id);
-        break;
-      case TSettingsFieldKind::PropertyOnly:
-        break;
-    }
+  if (!table.byAscendingId) {
+    for (int32_t i = 0; i < table.count; ++i) SerializeRow(object, table.rows[i], stream);
+    return;
+  }
+  // Each pass takes the smallest id above the last one written.
+  int64_t last = -1;
+  for (;;) {
+    int64_t next = INT64_MAX;
+    for (int32_t i = 0; i < table.count; ++i)
+      if (table.rows[i].id > last && table.rows[i].id < next) next = table.rows[i].id;
+    if (next == INT64_MAX) return;
+    for (int32_t i = 0; i < table.count; ++i)
+      if (table.rows[i].id == next) SerializeRow(object, table.rows[i], stream);
+    last = next;
   }
 }
 

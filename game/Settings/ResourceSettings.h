@@ -86,6 +86,9 @@ struct TSettingsField {
 struct TSettingsTable {
   const TSettingsField* rows;
   int32_t count;
+  // Archive the rows in ascending id order (rows of one id in table order)
+  // instead of table order.
+  bool byAscendingId = false;
 };
 
 // Stores every row's starting value (numbers; other kinds keep what their
@@ -120,6 +123,11 @@ double ClampSettingValue(const TSettingsField& row, double value);
 
 #define VT_SETTINGS_TABLE(Class) \
   const TSettingsTable Class::kFields = {Class::kFieldRows, static_cast<int32_t>(sizeof(Class::kFieldRows) / sizeof(Class::kFieldRows[0]))}
+
+// As VT_SETTINGS_TABLE, for a class that archives its fields in ascending id
+// order while its editor order differs.
+#define VT_SETTINGS_TABLE_BY_ID(Class) \
+  const TSettingsTable Class::kFields = {Class::kFieldRows, static_cast<int32_t>(sizeof(Class::kFieldRows) / sizeof(Class::kFieldRows[0])), true}
 
 #define VT_SETTING_AT(Class, member) [](TEObject* o) -> void* { return &static_cast<Class*>(o)->member; }
 

@@ -141,6 +141,24 @@ void TCorruptionTitle::AccessProperty(TEPropertyRequest* request, TEPropertyValu
   answer.Int("Corruption points", "", &corruptionPoints);
 }
 
+void TCorruptionTitleList::CreateItem(TERef& out) {
+  TESettingsList::CreateItem(out);
+  if (!out || !out->IsKindOf(TCorruptionTitle::kClassId)) return;
+  auto* title = static_cast<TCorruptionTitle*>(out.Get());
+  title->name = "SheepSlayer";
+  title->displayName = "Slayer of Sheep";
+}
+
+TCorruptionTitle* TCorruptionTitleList::FindByName(const char* name) const {
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    TESettings* item = GetSettings(i);
+    if (item && item->IsKindOf(TCorruptionTitle::kClassId) &&
+        SameNameNoCase(item->name.IsEmpty() ? "" : item->GetName(), name ? name : ""))
+      return static_cast<TCorruptionTitle*>(item);
+  }
+  return nullptr;
+}
+
 void TMapSettings::SerializeFields(TEStorageStream* stream) {
   TESettings::SerializeFields(stream);
   stream->SerializeString(map, 40);

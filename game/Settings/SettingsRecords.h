@@ -127,7 +127,19 @@ class TCorruptionTitle : public TESettings {
   TEString displayName;
   int32_t corruptionPoints = 0;
 };
-VT_GAME_SETTINGS_LIST(TCorruptionTitleList, 0x460086, 0x460085, "Corruption Title List")
+class TCorruptionTitleList : public TESettingsList {
+  TE_CLASS_INFO(TCorruptionTitleList, TESettingsList, 0x460086)
+
+ public:
+  const char* GetNamePrefix() const override { return "Corruption Title List"; }
+  uint32_t GetItemClassId() const override { return TCorruptionTitle::kClassId; }
+  // A new title named "SheepSlayer", shown as "Slayer of Sheep", numbered
+  // with the next id.
+  void CreateItem(TERef& out) override;
+  // The first title from the front whose name equals the text ignoring case,
+  // or null.
+  TCorruptionTitle* FindByName(const char* name) const;
+};
 
 // One map of a domain: 40 map file, 43 display name, 44 description, 45
 // type, 46 gates, 47 unlocked when a new game starts, 48 loading screens, 49

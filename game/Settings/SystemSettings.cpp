@@ -1,6 +1,7 @@
 #include "game/Settings/SystemSettings.h"
 
 #include "game/Settings/GameplaySettings.h"
+#include "game/Settings/LODCrossFader.h"
 
 void RegisterSystemSettingsClasses() {
   RegisterResourceSettingsClasses();
@@ -10,20 +11,14 @@ void RegisterSystemSettingsClasses() {
   RegisterObjectClass<TCameraRS>();
   RegisterObjectClass<TBehaviorRS>();
   RegisterObjectClass<TControlRS>();
-  RegisterObjectClass<TIconRS>();
-  RegisterObjectClass<TDetailLevelRS>();
-  RegisterObjectClass<TForgeInfoRS>();
   RegisterObjectClass<TTaskColorsRS>();
   RegisterObjectClass<TCombatRS>();
-  RegisterObjectClass<TSoundFXRS>();
-  RegisterObjectClass<TMultiplayerRS>();
-  RegisterObjectClass<TEnvironmentRS>();
-  RegisterObjectClass<TInterfaceRS>();
-  RegisterObjectClass<TOcclusionFadeRS>();
-  RegisterObjectClass<TPlayerCombatAssistRS>();
-  RegisterObjectClass<TMinimapRS>();
-  RegisterObjectClass<TScannerRS>();
-  RegisterObjectClass<TFormationRS>();
-  RegisterObjectClass<TEndGameRS>();
   RegisterObjectClass<TExpansionRS>();
+  RegisterItemLinkClass();
+  RegisterTowerObjectSettingsClasses();
+  RegisterDetailSettingsClasses();
+  RegisterSoundSettingsClasses();
+  RegisterMultiplayerSettingsClasses();
+  RegisterInterfaceSettingsClasses();
+  RegisterLODCrossFaderClasses();
 }

@@ -2,7 +2,12 @@
 // one class per area, each with its display name. Their fields come with
 // the settings of their areas; until then they archive nothing.
 #pragma once
+#include "game/Settings/DetailSettings.h"
+#include "game/Settings/InterfaceSettings.h"
+#include "game/Settings/MultiplayerSettings.h"
 #include "game/Settings/ResourceSettings.h"
+#include "game/Settings/SoundSettings.h"
+#include "game/Settings/TowerObjectSettings.h"
 
 // A settings class with its display name and no fields yet.
 #define VT_SETTINGS_SHELL(Class, classId, displayName)  \
@@ -18,22 +23,8 @@ VT_SETTINGS_SHELL(TCharacterRS, 0x460076, "Characters")
 VT_SETTINGS_SHELL(TCameraRS, 0x46001e, "Camera")
 VT_SETTINGS_SHELL(TControlRS, 0x460033, "Controls")
 VT_SETTINGS_SHELL(TBehaviorRS, 0x46006d, "Behavior")
-VT_SETTINGS_SHELL(TIconRS, 0x460049, "Particle Icons")
-// The system pack names its four instances after the detail levels.
-VT_SETTINGS_SHELL(TDetailLevelRS, 0x46001d, "")
-VT_SETTINGS_SHELL(TForgeInfoRS, 0x460055, "Tower Objects")
 VT_SETTINGS_SHELL(TTaskColorsRS, 0x46007a, "Task Colors")
 VT_SETTINGS_SHELL(TCombatRS, 0x46007e, "Combat")
-VT_SETTINGS_SHELL(TSoundFXRS, 0x460092, "SoundFX")
-VT_SETTINGS_SHELL(TMultiplayerRS, 0x46009b, "Multiplayer")
-VT_SETTINGS_SHELL(TEnvironmentRS, 0x46009c, "Environment")
-VT_SETTINGS_SHELL(TInterfaceRS, 0x4600c6, "Interface")
-VT_SETTINGS_SHELL(TOcclusionFadeRS, 0x4600d6, "Occlusion Fade")
-VT_SETTINGS_SHELL(TPlayerCombatAssistRS, 0x4600db, "Player Combat Assist")
-VT_SETTINGS_SHELL(TMinimapRS, 0x4600ea, "Minimap")
-VT_SETTINGS_SHELL(TScannerRS, 0x460036, "Minimap Scanner")
-VT_SETTINGS_SHELL(TFormationRS, 0x46bc30, "Formations")
-VT_SETTINGS_SHELL(TEndGameRS, 0x46c024, "End Game")
 
 // Registers the settings classes above (and the gameplay and expansion
 // settings) with the class registry.

@@ -12,6 +12,7 @@
 #include "game/App/ClientCommands.h"
 #include "game/App/Core.h"
 #include "game/App/GameClasses.h"
+#include "game/Settings/ExplosionVolumes.h"
 #include "game/Settings/CampaignData.h"
 #include "platform/CallLog.h"
 #include "render/Device/REShaderProgram.h"
@@ -294,7 +295,7 @@ TEST_F(GameClasses, RegistrationRunsItsGroupsInOrderOnceAndCountsLaterCalls) {
   EXPECT_EQ(GetMotionTrailVertexShader(), RegisterVertexShaderName("MotionTrail"));
   EXPECT_EQ(GetMotionTrailPixelShader(), RegisterPixelShaderName("MotionTrail"));
   EXPECT_GE(GetMotionTrailVertexShader(), 0);
-  EXPECT_EQ(TExplosionVolume::GetSamplingGridEdge(), 10);
+  EXPECT_EQ(TExplosionVolume::GetSamplingGridSize(), 10 * 10 * 10);
 
   const size_t logged = plat::CallLogEntries().size();
   EXPECT_EQ(RegisterGameClasses(), 0);

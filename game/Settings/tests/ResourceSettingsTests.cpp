@@ -271,3 +271,54 @@ TEST(ResourceSettings, ListResolvesAndReleasesInListOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same three fields, listed in another order: by ascending id the
+// archives agree byte for byte.
+class TMixedOrderRS : public TResourceSettings {
+  VT_SETTINGS_CLASS(TMixedOrderRS, TResourceSettings, 0x46fff3)
+
+ public:
+  TMixedOrderRS() { InitSettingsFields(this, kFields); }
+  float a = 0.0f;
+  int32_t b = 0;
+  float c = 0.0f;
+};
+const TSettingsField TMixedOrderRS::kFieldRows[] = {
+    VT_SETTING_FLOAT(TMixedOrderRS, c, "C", "", 44, 1.0, NoClamp()),
+    VT_SETTING_FLOAT(TMixedOrderRS, a, "A", "", 40, 1.0, NoClamp()),
+    VT_SETTING_INT(TMixedOrderRS, b, "B", "", 42, 1, NoClamp()),
+};
+VT_SETTINGS_TABLE_BY_ID(TMixedOrderRS);
+
+class TSortedOrderRS : public TResourceSettings {
+  VT_SETTINGS_CLASS(TSortedOrderRS, TResourceSettings, 0x46fff3)
+
+ public:
+  TSortedOrderRS() { InitSettingsFields(this, kFields); }
+  float a = 0.0f;
+  int32_t b = 0;
+  float c = 0.0f;
+};
+const TSettingsField TSortedOrderRS::kFieldRows[] = {
+    VT_SETTING_FLOAT(TSortedOrderRS, a, "A", "", 40, 1.0, NoClamp()),
+    VT_SETTING_INT(TSortedOrderRS, b, "B", "", 42, 1, NoClamp()),
+    VT_SETTING_FLOAT(TSortedOrderRS, c, "C", "", 44, 1.0, NoClamp()),
+};
+VT_SETTINGS_TABLE(TSortedOrderRS);
+
+TEST(ResourceSettings, TablesArchivedByIdWriteAscendingIdsWhateverTheEditorOrder) {
+  TMixedOrderRS mixed;
+  TSortedOrderRS sorted;
+  mixed.a = sorted.a = 2.0f;
+  mixed.b = sorted.b = 3;
+  mixed.c = sorted.c = 4.0f;
+  EXPECT_EQ(testsupport::WriteArchive(mixed), testsupport::WriteArchive(sorted));
+  TEPropertyInfoList list;
+  EnumerateObjectProperties(&mixed, &list);
+  ASSERT_EQ(list.count, 3);
+  EXPECT_STREQ(list.items[0].name, "C");
+}
+
+}  // namespace
