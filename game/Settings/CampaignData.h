@@ -71,5 +71,3 @@ class TQACheatData : public TEObject {
   int32_t code = 0;
   int32_t value = -1;
 };
-
-};
