@@ -32,6 +32,7 @@
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
 #include "game/Settings/Map.h"
+#include "game/World/World.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/Entity/KZEntity.h"
@@ -357,6 +358,7 @@ void RegisterGameClassTable() {
   RegisterResourceManagerClasses();
   RegisterPlayerSpellClasses();
   RegisterGameMapClasses();
+  InstallGameMapServices();
   // The abstract base of the meta variables creates nothing, but the registry
   // must know it: a variable list keeps only what derives from TESettings.
   RegisterObjectClass(TMetaVariable::kClassId, TMetaVariable::kBaseClassId, nullptr);

@@ -1,7 +1,5 @@
 #include "game/Player/Player.h"
 
-#include "game/Settings/Map.h"
-
 TKZLocalEntity* TPlayerE::GetViewEntity() const {
   if (auto* current = viewEntity.As<TKZLocalEntity>()) return current;
   return defaultViewEntity.As<TKZLocalEntity>();
@@ -20,18 +18,4 @@ bool& MatchWon() {
   return won;
 }
 
-namespace {
-// A new map's first player: a player entity of the side.
-int32_t MakeMapPlayer(TSideE* side, const char*, TERef& out) {
-  TECreateObject<TPlayerE>(out);
-  auto* player = out.As<TPlayerE>();
-  if (!player) return -1;
-  player->SetSide(side);
-  return 0;
-}
-}  // namespace
-
-void RegisterPlayerClasses() {
-  RegisterObjectClass<TPlayerE>();
-  TMap::SetPlayerFactory(&MakeMapPlayer);
-}
+void RegisterPlayerClasses() { RegisterObjectClass<TPlayerE>(); }

@@ -9,9 +9,12 @@
 #include "base/Text/ETextFile.h"
 #include "game/Settings/Expansions.h"
 #include "game/Settings/MapHeader.h"
+#include "game/Settings/MultiplayerSettings.h"
+#include "game/Settings/PlayerTower.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/ResourcePacks.h"
 #include "kz/Core/KZCore.h"
+#include "kz/World/KZWorld.h"
 #include "platform/Text.h"
 #include "ui/Component.h"
 
@@ -23,6 +26,10 @@ constexpr const char* kTextKeyArea = "SYSTEM_RPK@";
 constexpr int32_t kLabelBufferSize = 128;
 
 std::unique_ptr<MultiplayerMapList> g_mapList;
+PlayerTowerLookup g_towerLookup = nullptr;
+
+constexpr uint32_t kWorldPlayersReady = 0x4;
+constexpr const char* kVorthaneName = "Vorthane";
 
 void PostDiscReadError(TKZCore* core) {
   if (core) core->PostDiscReadError();
@@ -58,6 +65,13 @@ void DestroyMultiplayerMapList() { g_mapList.reset(); }
 
 void LoadMapList(MultiplayerMapList* list, TKZCore* core) {
   if (!list) return;
+  TResourceManager* manager = TResourceManager::From(core ? core->GetResourceManager() : nullptr);
+  if (TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr) {
+    const TMultiplayerRS& settings = pack->GetMultiplayerSettings();
+    list->plunderLimits = {settings.minPlunderScoreLimit, settings.maxPlunderScoreLimit, settings.plunderScoreLimitStep};
+    list->deathMatchLimits = {settings.minDeathMatchScoreLimit, settings.maxDeathMatchScoreLimit,
+                              settings.deathMatchScoreLimitStep};
+  }
   TEDataBuffer* block = SystemMapListBlock(core);
   if (block && block->GetSize() > 0) {
     AddMapEntriesFromText(list, reinterpret_cast<const char*>(block->GetData()), block->GetSize());
@@ -236,6 +250,34 @@ void ClearMatchInts(MatchRecord* record) {
 TEStringList& SessionPlayerNames() {
   static TEStringList names;
   return names;
+}
+
+void SetPlayerTowerLookup(PlayerTowerLookup lookup) { g_towerLookup = lookup; }
+
+void GatherScoreScreenStats(MatchRecord* record, TKZCore* core) {
+  GatherScoreScreenStatsOf(record, core ? core->GetWorld() : nullptr);
+}
+
+void GatherScoreScreenStatsOf(MatchRecord* record, TKZWorld* world) {
+  if (!record) return;
+  std::memset(record->scores, 0, sizeof(record->scores));
+  if (!world || !g_towerLookup || !(world->GetFlags() & kWorldPlayersReady)) return;
+  // The table has four rows, whatever the number of names.
+  const int32_t count = std::min(SessionPlayerNames().GetCount(), 4);
+  for (int32_t i = 0; i < count; ++i) {
+    TPlayerTower* playerTower = g_towerLookup(world, i);
+    if (!playerTower) continue;
+    playerTower->GetLock().BeginRead();
+    const TTower& tower = playerTower->tower;
+    const TGameStatistics& statistics = tower.statistics;
+    int32_t* row = record->scores[i];
+    row[kScoreColumnScore] = statistics.playerScore;
+    row[kScoreColumnGold] = tower.gold;
+    row[kScoreColumnVorthaneKills] = statistics.kills.GetKillCount(kVorthaneName);
+    row[kScoreColumnKills] = statistics.kills.GetKillCount(nullptr) - row[kScoreColumnVorthaneKills];
+    row[kScoreColumnDeaths] = statistics.deaths;
+    playerTower->EndRead();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "base/Text/EStrings.h"
 
 class TKZCore;
+class TKZWorld;
+class TPlayerTower;
 class TintComponent;
 
 constexpr int32_t kMapGroupCount = 6;
@@ -131,6 +133,17 @@ void ClearMatchInts(MatchRecord* record);
 // The names of the match's players (filled by the lobby); their count bounds
 // the score screen's rows.
 TEStringList& SessionPlayerNames();
+
+// The tower of the world's player at the index, or null: the game's world
+// installs it (it sits above this library).
+using PlayerTowerLookup = TPlayerTower* (*)(TKZWorld* world, int32_t index);
+void SetPlayerTowerLookup(PlayerTowerLookup lookup);
+// Zeroes the score table, then for every session player (at most four) that
+// the core's world has, once the world's players are ready, fills its row
+// from the player's tower under the tower's read lock.
+void GatherScoreScreenStats(MatchRecord* record, TKZCore* core);
+// The same over a world.
+void GatherScoreScreenStatsOf(MatchRecord* record, TKZWorld* world);
 
 // ---------------------------------------------------------------------------
 // Score-screen helpers.

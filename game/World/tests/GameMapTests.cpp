@@ -11,6 +11,8 @@
 #include "base/Storage/EStream.h"
 #include "game/Characters/CharacterRecords.h"
 #include "game/Settings/Map.h"
+#include "game/Settings/MapList.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "game/World/tests/GameWorldDoubles.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "kz/World/KZWorldClock.h"
@@ -252,6 +254,60 @@ TEST_F(GameMap, TheMapsFieldsSurviveTheArchive) {
   EXPECT_EQ(copy.characterSets.GetCount(), 1);
   ASSERT_EQ(copy.GetMapStates().GetStates().GetCount(), 1);
   EXPECT_TRUE(static_cast<TMapState*>(copy.GetMapStates().GetStates().GetState(0))->IsDefaultState());
+}
+
+TEST_F(GameMap, InAMatchEveryPlayersTowerTakesTheMapsSettings) {
+  map.redMinionsAllowed = 0;
+  map.greenMinionsAllowed = 1;
+  map.blueMinionsAllowed = 0;
+  map.minionCap = 12;
+  SetNetworkGameFlags(true, false);
+  Activate();
+  SetNetworkGameFlags(false, false);
+  TPlayerE* player = world.GetPlayer(0);
+  ASSERT_NE(player, nullptr);
+  const TTower& tower = player->GetTower().tower;
+  EXPECT_EQ(tower.redMinionsAllowed, 0);
+  EXPECT_EQ(tower.greenMinionsAllowed, 1);
+  EXPECT_EQ(tower.maxMinions, 12);
+}
+
+TEST_F(GameMap, OutsideAMatchTheTowersKeepTheirSettings) {
+  map.minionCap = 12;
+  Activate();
+  EXPECT_EQ(world.GetPlayer(0)->GetTower().tower.maxMinions, 20);
+}
+
+TEST_F(GameMap, TheScoreScreenReadsEveryPlayersTowerUnderItsLock) {
+  Activate();
+  TERef second = Make<TPlayerE>();
+  Add(second);
+  TTower& first = world.GetPlayer(0)->GetTower().tower;
+  first.gold = 300;
+  first.statistics.playerScore = 12;
+  first.statistics.deaths = 2;
+  first.statistics.kills.AddKill("Vorthane", 1)->count = 3;
+  first.statistics.kills.AddKill("Gnome", 2)->count = 5;
+  As<TPlayerE>(second)->GetTower().tower.statistics.deaths = 7;
+
+  MatchRecord record;
+  record.scores[3][1] = 99;
+  TEStringList& names = SessionPlayerNames();
+  names.SetCount(0);
+  for (const char* name : {"A", "B", "C", "D", "E"}) names.Add(name, 0);
+  GatherScoreScreenStatsOf(&record, &world);
+  EXPECT_EQ(record.scores[3][1], 0) << "nothing before the players are ready";
+
+  world.SetFlags(TWorld::kFlagPlayersReady);
+  GatherScoreScreenStatsOf(&record, &world);
+  world.ClearFlags(TWorld::kFlagPlayersReady);
+  names.SetCount(0);
+  const int32_t want0[5] = {12, 300, 5, 3, 2};
+  for (int32_t c = 0; c < 5; ++c) EXPECT_EQ(record.scores[0][c], want0[c]) << c;
+  EXPECT_EQ(record.scores[1][kScoreColumnDeaths], 7);
+  for (int32_t row = 2; row < 4; ++row)
+    for (int32_t c = 0; c < 5; ++c) EXPECT_EQ(record.scores[row][c], 0);
+  Remove(second);
 }
 
 // A scene dispatcher that shows through a view: it takes scene messages.
