@@ -16,7 +16,7 @@
 #include "kz/Core/KZCore.h"
 #include "kz/World/KZWorld.h"
 #include "platform/Text.h"
-#include "ui/Component.h"
+#include "ui/Widgets/Component.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "testsupport/DebugCapture.h"
 #include "testsupport/MapHeaderFile.h"
 #include "testsupport/TempGameFolder.h"
-#include "ui/Component.h"
+#include "ui/Widgets/Component.h"
 
 using testsupport::MapHeaderFileBytes;
 using testsupport::TempGameFolder;

@@ -1,4 +1,4 @@
-#include "ui/Component.h"
+#include "ui/Widgets/Component.h"
 
 void TintComponent::ClearItems() { items_.SetCount(0); }
 
