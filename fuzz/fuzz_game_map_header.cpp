@@ -18,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)registered;
   fuzzfolder::WriteFile("map.vmp", data, size);
   TMapHeader header;
-  header.value37 = 12345;
+  header.scoreLimit = 12345;
   if (TCore::ReadMapHeader("F:\\map.vmp", &header) != 0) abort();
   if (header.GetRefCount() != 1) abort();
   TEMemoryStream stream;
   if (Failed(WriteObjectToStream(&header, &stream))) abort();
   TMapHeader copy;
   if (Failed(ReadObjectFromMemory(&copy, stream.GetBuffer(), stream.GetSize()))) abort();
-  if (copy.width != header.width || copy.value37 != header.value37 || copy.flag32 != header.flag32) abort();
+  if (copy.width != header.width || copy.scoreLimit != header.scoreLimit || copy.minPlayers != header.minPlayers) abort();
   return 0;
 }

@@ -18,6 +18,7 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "base/Storage/EFileName.h"
+#include "base/Storage/EFileReplace.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResource.h"
 #include "base/Storage/EStream.h"
@@ -68,11 +69,13 @@ constexpr const char* kHelp =
     "  library FILE --name NAME [--resource NAME=TEXT]...   writes a library (.clb)\n"
     "  map FILE [--width N] [--depth N]                     writes an empty game map (.vmp)\n"
     "  save FILE [--name TEXT] [--value N]                  writes a save game (.vsg)\n"
+    "  maplist FILE [MAP]...    writes a multiplayer map list: one map file name a line\n"
     "  check FILE [--expect NAME]...   reads a file back; packs are loaded into a\n"
     "                           resource manager and every NAME must be registered\n"
     "  sample                   writes a sample game folder: the system pack\n"
     "                           Resources\\System.spk, the other boot packs,\n"
-    "                           Resources\\Sample.clb, Maps\\Sample.vmp, Saves\\Sample.vsg\n"
+    "                           Resources\\Sample.clb, Maps\\Sample.vmp, Saves\\Sample.vsg,\n"
+    "                           an empty Maps\\mpmaps\\mpmaps.txt\n"
     "  run DESCRIPTION          runs the commands of a text file, one per line\n"
     "                           (\"#\" starts a comment; quotes group words)\n"
     "  --help                   this text\n";
@@ -369,6 +372,18 @@ int WriteMap(const Args& args) {
   return 0;
 }
 
+int WriteMapList(const Args& args) {
+  if (args.size() < 2) return Fail("maplist: no file given");
+  const std::string path = EnginePath(args[1]);
+  std::string text;
+  for (size_t i = 2; i < args.size(); ++i) text += args[i] + "\r\n";
+  MakeFolderOf(path);
+  if (Failed(ReplaceFileContents(path.c_str(), text.data(), static_cast<int32_t>(text.size()))))
+    return Fail("maplist: cannot write " + path);
+  std::printf("%s: map list of %d maps\n", path.c_str(), static_cast<int>(args.size() - 2));
+  return 0;
+}
+
 int WriteSave(const Args& args) {
   if (args.size() < 2) return Fail("save: no file given");
   const std::string path = EnginePath(args[1]);
@@ -474,6 +489,8 @@ int Sample() {
        "Voices=None"},
       {"map", "Maps\\Sample.vmp", "--width", "32", "--depth", "32"},
       {"save", "Saves\\Sample.vsg", "--name", "Sample game"},
+      // No multiplayer maps; without a list the boot reports an unreadable installation.
+      {"maplist", "Maps\\mpmaps\\mpmaps.txt"},
   };
   for (const Args& step : steps)
     if (int result = RunCommand(step)) return result;
@@ -527,6 +544,7 @@ int RunCommand(const Args& args) {
   if (command == "library") return WriteLibrary(args);
   if (command == "map") return WriteMap(args);
   if (command == "save") return WriteSave(args);
+  if (command == "maplist") return WriteMapList(args);
   if (command == "check") return Check(args);
   if (command == "sample") return Sample();
   if (command == "run") return Run(args);

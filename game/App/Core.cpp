@@ -159,14 +159,7 @@ void TCore::SelectQuest(int32_t questId, TEObjectList* markers) {
 }
 
 int32_t TCore::ReadMapHeader(const char* fileName, TMapHeader* header) {
-  TEFileStream file;
-  if (!fileName || Failed(file.Open(TEFileStream::kModeRead, fileName, true))) return -1;
-  TERef read;
-  // Only a map header is copied; a file without one, or whose first object is
-  // of another class, leaves the caller's header as it was.
-  if (::ReadMapHeader(&file, read) == 0 && header)
-    if (auto* found = read.As<TKZMapHeader>()) header->Assign(*found);
-  return 0;
+  return ReadMapHeaderFile(fileName, header);
 }
 
 TCore* TCore::GetGameCore() { return g_gameCore; }

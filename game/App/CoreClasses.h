@@ -18,6 +18,7 @@
 #include "kz/World/KZMap.h"
 #include "game/App/ClientScene.h"
 #include "game/App/WindowManager.h"
+#include "game/Settings/Map.h"
 #include "game/World/World.h"
 #include "kz/World/KZWorld.h"
 
@@ -32,33 +33,8 @@ class TClientSimulationData : public TKZClientSimulationData {
   TE_CLASS_INFO(TClientSimulationData, TKZClientSimulationData, 0x460026)
 };
 
-class TLayer : public TKZLayer {
-  TE_CLASS_INFO(TLayer, TKZLayer, 0x460009)
-};
-
 class TCoreScriptManager : public TKZWorldScriptManager {
   TE_CLASS_INFO(TCoreScriptManager, TKZWorldScriptManager, 0x46000d)
-};
-
-// The first archived object of a game map file: the engine's header and the
-// game's fields 30-40, which the multiplayer map list reads.
-class TMapHeader : public TKZMapHeader {
-  TE_CLASS_INFO(TMapHeader, TKZMapHeader, 0x460011)
-
- public:
-  void SerializeFields(TEStorageStream* stream) override;
-  // Every field of the engine's header and of the game's; the count stays.
-  void Assign(const TKZMapHeader& other);
-
-  TEString text30;
-  int32_t value31 = 0;  // read default -1
-  bool flag32 = false;  // read default true
-  bool flag33 = false;  // read default true
-  int32_t value36 = 0;
-  int32_t value37 = 0;
-  int32_t value38 = -1;
-  int32_t value39 = -1;
-  TEString text40;
 };
 
 // A walk plane record of a level block: 20 its node address (written with

@@ -33,7 +33,8 @@
 #include "game/Entity/MinimapMarker.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
-#include "game/World/MapState.h"
+#include "game/Settings/Map.h"
+#include "game/World/World.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/Entity/KZEntity.h"
@@ -119,10 +120,7 @@ VT_CLASS_NAMED(CustomOEBase, "TCustomOE", ObjectEBase, 0x46461c)
 VT_SHELL(TTransportableMagnetMarkerOE, CustomOEBase, 0x46466b)
 VT_SHELL(TTransportableMagnetMarkerSC, TKZScriptControl, 0x46466e)
 VT_SHELL(TTutorialItemR, TKZResource, 0x46008d)
-VT_SHELL(TMapResourceList, TEObjectList, 0x460651)
-VT_SHELL(TMapResourceItem, TEObject, 0x460652)
-VT_CLASS_NAMED(MapResourceBase, "TMapResource", TKZEntity, 0x460650)
-VT_SHELL(TCutSceneMR, MapResourceBase, 0x460653)
+VT_SHELL(TCutSceneMR, TMapResource, 0x460653)
 VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
 VT_SHELL(TFlammableObjectSC, TKZScriptControl, 0x46602b)
 VT_SHELL(TPlayerSC, TKZScriptControl, 0x460676)
@@ -132,7 +130,6 @@ VT_SHELL(TMinimapManagerE, TKZEntity, 0x46bbf0)
 VT_SHELL(TMinimapManagerI, TKZImage, 0x46bbf1)
 VT_SHELL(TMinimapManagerV, TKZView, 0x46bbf2)
 VT_SHELL(TMinimapList, TEObjectList, 0x46bc04)
-VT_SHELL(TMinimapRList, TEObjectList, 0x46bc06)
 VT_SHELL(TMinimapR, TEObject, 0x46bc05)
 VT_SHELL(TMinimap, TEObject, 0x46bc03)
 VT_SHELL(TMinimapMarkerER, TEObject, 0x46bc14)
@@ -359,6 +356,8 @@ void RegisterGameClassTable() {
   // The settings, packs, typed lists and spell settings beyond the table.
   RegisterResourceManagerClasses();
   RegisterPlayerSpellClasses();
+  RegisterGameMapClasses();
+  InstallGameMapServices();
   // The abstract base of the meta variables creates nothing, but the registry
   // must know it: a variable list keeps only what derives from TESettings.
   RegisterObjectClass(TMetaVariable::kClassId, TMetaVariable::kBaseClassId, nullptr);

@@ -1,10 +1,13 @@
 #include "game/App/GameServices.h"
 
+#include "game/Settings/Expansions.h"
+#include "game/Settings/MapList.h"
+#include "kz/Core/KZCore.h"
 #include "platform/CallLog.h"
 
 HRESULT ScanExpansionPacks() {
   plat::CallLogAdd("ScanExpansionPacks");
-  return 0;
+  return ScanExpansions(GetExpansionList());
 }
 
 const TGameSettingsValues& GetGameSettingsValues() {
@@ -13,10 +16,19 @@ const TGameSettingsValues& GetGameSettingsValues() {
 }
 
 void ReleaseCampaignCache() { plat::CallLogAdd("ReleaseCampaignCache"); }
-void CreateMultiplayerMapList() { plat::CallLogAdd("CreateMultiplayerMapList"); }
+void CreateMultiplayerMapList() {
+  plat::CallLogAdd("CreateMultiplayerMapList");
+  CreateMultiplayerMapList(GetCore());
+}
 void AddMultiplayerMapEntry(const void*, int32_t) { plat::CallLogAdd("AddMultiplayerMapEntry"); }
-void RegisterExpansionPacks() { plat::CallLogAdd("RegisterExpansionPacks"); }
-void ResetMatchSettings() { plat::CallLogAdd("ResetMatchSettings"); }
+void RegisterExpansionPacks() {
+  plat::CallLogAdd("RegisterExpansionPacks");
+  ProcessExpansions(GetExpansionList());
+}
+void ResetMatchSettings() {
+  plat::CallLogAdd("ResetMatchSettings");
+  ResetMatchRecord(&GetMatchRecord());
+}
 void AchievementStartHook() {}
 bool IsAchievementSignInComplete() { return true; }
 void ShutdownFaceAnimationKit() { plat::CallLogAdd("ShutdownFaceAnimationKit"); }

@@ -1,7 +1,6 @@
 // Services of the game's settings and campaign data, the network layer and
-// the facial-animation kit that the display calls. Those subsystems are not
-// part of this build yet: each call notes itself in the call log and keeps
-// what later code reads.
+// the facial-animation kit that the display calls. Each call notes itself in
+// the call log; those whose subsystem is built hand over to it.
 #pragma once
 #include <cstdint>
 
@@ -14,15 +13,16 @@ struct TGameSettingsValues {
   float widgetValues[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// Scans the "EXPANSION\" folders for "packdata.ini"; 0.
+// Lists the "EXPANSION\" folders with their "packdata.ini" (ScanExpansions).
 HRESULT ScanExpansionPacks();
 const TGameSettingsValues& GetGameSettingsValues();
 void ReleaseCampaignCache();
+// The multiplayer map list of the live core.
 void CreateMultiplayerMapList();
 void ShutdownFaceAnimationKit();
 // A map announced by the network layer (message 14) for the multiplayer list.
 void AddMultiplayerMapEntry(const void* data, int32_t length);
-// The expansion packs register once the system pack is active.
+// The expansion packs are processed once the system pack is active.
 void RegisterExpansionPacks();
 // Resets the multiplayer match settings.
 void ResetMatchSettings();

@@ -118,21 +118,6 @@ void TCameraRailMR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* 
 
 // --- Profiles -------------------------------------------------------------------
 
-void TCameraProfile::SerializeFields(TEStorageStream* stream) {
-  TEObject::SerializeFields(stream);
-  stream->SerializeEmbedded(&closeUpView, this, 21);
-  stream->SerializeEmbedded(&lowView, this, 22);
-  stream->SerializeEmbedded(&highView, this, 23);
-}
-
-void TCameraProfile::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
-  TEObject::AccessProperty(request, value);
-  TEPropertyAnswer answer(request, value);
-  answer.Object("CloseUp View", "", &closeUpView);
-  answer.Object("Low View", "", &lowView);
-  answer.Object("High View", "", &highView);
-}
-
 void TCameraProfileResource::SerializeFields(TEStorageStream* stream) {
   TKZResource::SerializeFields(stream);
   stream->SerializeEmbedded(&profile, this, 50);

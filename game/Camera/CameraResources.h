@@ -12,7 +12,8 @@
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
-#include "game/Camera/CameraProfiles.h"
+#include "game/Settings/CameraProfiles.h"
+#include "game/Settings/MapResources.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Script/KZScriptControl.h"
@@ -27,10 +28,6 @@ constexpr uint32_t kPropertyTypeCameraScripts = 0x400a006;
 // A camera position placed in the map.
 class TCameraSetting : public TKZEntity {
   TE_CLASS_INFO(TCameraSetting, TKZEntity, 0x460073)
-};
-
-class TCameraSettingList : public TEObjectList {
-  TE_CLASS_INFO(TCameraSettingList, TEObjectList, 0x460074)
 };
 
 // An entity link that accepts camera settings only.
@@ -159,10 +156,6 @@ class TCameraMapResource : public TKZEntity {
   virtual uint32_t GetItemClassId() const { return TCameraItemMR::kClassId; }
 };
 
-class TCameraMRList : public TEObjectList {
-  TE_CLASS_INFO(TCameraMRList, TEObjectList, 0x460733)
-};
-
 // The control through which a sequence raises its script events.
 class TCameraSequenceMRSC : public TKZScriptControl {
   TE_CLASS_INFO(TCameraSequenceMRSC, TKZScriptControl, 0x46073e)
@@ -205,22 +198,6 @@ class TCameraRailMR : public TCameraMapResource {
 };
 
 // --- Profiles -------------------------------------------------------------------
-
-// A camera profile: the close-up, low and high views (their sampling comes
-// with the cameras).
-class TCameraProfile : public TEObject {
-  TE_CLASS_INFO(TCameraProfile, TEObject, 0x460123)
-
- public:
-  // 21 close-up, 22 low, 23 high view, embedded.
-  void SerializeFields(TEStorageStream* stream) override;
-  // "CloseUp View", "Low View", "High View" (get only).
-  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
-
-  TCameraViewSettings closeUpView;
-  TCameraViewSettings lowView;
-  TCameraViewSettings highView;
-};
 
 // A library resource carrying one camera profile: the resource's fields,
 // then 50 the profile.

@@ -15,6 +15,7 @@
 #include "base/Text/ELocalizedString.h"
 #include "base/Text/EString.h"
 #include "game/Characters/CharacterRecords.h"
+#include "game/Settings/MapResources.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityComponent.h"
@@ -165,10 +166,6 @@ class TConversationELink : public TKZELink {
 
  public:
   const uint32_t* GetClassFilter() override;
-};
-
-class TConversationList : public TEObjectList {
-  TE_CLASS_INFO(TConversationList, TEObjectList, 0x461109)
 };
 
 // The conversations of a world. Simulation thread only.

@@ -5,19 +5,6 @@
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
 
-int32_t TMap::RunTitleWindowScript(TKZScriptData& script, const char* label) {
-  TKZWorld* world = GetWorld();
-  TKZScriptManager* manager = world ? world->GetScriptManager() : nullptr;
-  if (!manager) return -1;
-  TKZScriptOrigin origin;
-  origin.kind = TKZScriptOrigin::kMap;
-  origin.name = label;
-  return manager->ExecuteScript(nullptr, &script, nullptr, nullptr, &origin);
-}
-
-int32_t TMap::RunBeginTitleWindowScript() { return RunTitleWindowScript(beginTitleWindowScript, kBeginTitleWindow); }
-int32_t TMap::RunEndTitleWindowScript() { return RunTitleWindowScript(endTitleWindowScript, kEndTitleWindow); }
-
 void TItemData::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   for (int32_t i = 0; i < 4; ++i) SerializeIntKeep(stream, values[i], 0, 20 + i);

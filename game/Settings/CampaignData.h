@@ -10,36 +10,12 @@
 #include "base/System/EThread.h"
 #include "base/Text/EString.h"
 #include "base/Text/ELocalizedString.h"
+#include "game/Settings/Map.h"
 #include "game/Settings/ResourceManager.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/World/KZResourceScript.h"
-
-// The game's map. Its title-window scripts run when the title menu opens over
-// the map and when it closes.
-class TMap : public TKZMap {
-  TE_CLASS_INFO(TMap, TKZMap, 0x460003)
-
- public:
-  static constexpr const char* kBeginTitleWindow = "[Begin Title Window]";
-  static constexpr const char* kEndTitleWindow = "[End Title Window]";
-
-  // Run the script through the world's script manager, with no entity and the
-  // label as the run's origin: the manager's result, or -1 without a world or
-  // a script manager.
-  int32_t RunBeginTitleWindowScript();
-  int32_t RunEndTitleWindowScript();
-
-  TKZScriptData beginTitleWindowScript;
-  TKZScriptData endTitleWindowScript;
-  int32_t gameKind = 0;            // 1 and 4 campaign, 2 and 3 matches scored by players
-  TKZScriptData playStartScript;   // run by the world when play starts
-  TKZScriptData transitionScript;  // run when a map transition is requested
-
- private:
-  int32_t RunTitleWindowScript(TKZScriptData& script, const char* label);
-};
 
 // An item as the campaign keeps it: four item values (20-23, 0) and the id of
 // the item's resource (24, -1 when none). Absent fields keep their values.

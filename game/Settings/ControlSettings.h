@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Camera/CameraResources.h"
+#include "game/Settings/CameraProfiles.h"
 #include "game/Settings/ResourceSettings.h"
 
 class TCameraRS : public TResourceSettings {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "game/Settings/Map.h"
+#include "game/Settings/MapList.h"
 #include "game/Settings/Sides.h"
 #include "game/Characters/Character.h"
 #include "game/Machines/Ship.h"
@@ -498,8 +500,49 @@ int32_t AssignAnnouncementSet(TWorld* world, const char* characterAlias, const c
   return 0;
 }
 
+namespace {
+
+// A new map's first player: a player entity of the side.
+int32_t MakeMapPlayer(TSideE* side, const char*, TERef& out) {
+  TECreateObject<TPlayerE>(out);
+  auto* player = out.As<TPlayerE>();
+  if (!player) return -1;
+  player->SetSide(side);
+  return 0;
+}
+
+// The map's minion permissions, cap and starting minions for every player's
+// tower.
+void ApplyMapTowerSettings(TMap* map, TKZWorld* world) {
+  if (!map || !world || !world->IsKindOf(TWorld::kClassId)) return;
+  TMapTowerSettings settings;
+  settings.redAllowed = map->redMinionsAllowed;
+  settings.greenAllowed = map->greenMinionsAllowed;
+  settings.blueAllowed = map->blueMinionsAllowed;
+  settings.maxMinions = map->minionCap;
+  for (int32_t i = 0; i < 4; ++i) settings.grants[i] = map->startingMinions[i];
+  auto* game = static_cast<TWorld*>(world);
+  for (int32_t i = 0; i < game->players.GetCount(); ++i)
+    if (TPlayerE* player = game->GetPlayer(i)) player->GetTower().ApplyMapTowerSettings(settings);
+}
+
+TPlayerTower* PlayerTowerAt(TKZWorld* world, int32_t index) {
+  if (!world || !world->IsKindOf(TWorld::kClassId)) return nullptr;
+  TPlayerE* player = static_cast<TWorld*>(world)->GetPlayer(index);
+  return player ? &player->GetTower() : nullptr;
+}
+
+}  // namespace
+
+void InstallGameMapServices() {
+  TMap::SetPlayerFactory(&MakeMapPlayer);
+  TMap::SetTowerSettingsHook(&ApplyMapTowerSettings);
+  SetPlayerTowerLookup(&PlayerTowerAt);
+}
+
 void RegisterWorldClasses() {
   RegisterObjectClass<TWorld>();
   RegisterObjectClass<TWorldScriptManager>();
   RegisterSelectionClasses();
+  InstallGameMapServices();
 }

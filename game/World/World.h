@@ -265,3 +265,7 @@ int32_t ResetLinesCountAnnouncementSet(TWorld* world, const char* setAlias);
 int32_t AssignAnnouncementSet(TWorld* world, const char* characterAlias, const char* setAlias);
 
 void RegisterWorldClasses();
+// What the game's map and map list ask of the world above them: a new map's
+// first player, the map's tower settings in a match, the players' towers for
+// the score screen.
+void InstallGameMapServices();

@@ -64,29 +64,38 @@ void SerializeAlias(TEStorageStream* stream, char*& field, int32_t id) {
 
 bool AliasTextsEqual(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
-TEString ValidateAlias(const char* text) {
+namespace {
+// The reason the text is no alias, naming the offending character by its
+// code or as itself.
+TEString AliasError(const char* text, bool showCharacter) {
   TEString error;
   if (!text) return error;
   for (size_t i = 0; text[i]; ++i) {
     const char c = text[i];
-    const int32_t code = static_cast<signed char>(c);
+    const char* reason = nullptr;
     if (c >= 'a' && c <= 'z') {
-      error.Format("Alias name must be uppercase, found ASCII: '%d'!", code);
-      return error;
-    }
-    if (c >= '0' && c <= '9') {
-      if (i == 0) {
-        error.Format("Alias name may not start with a cipher, found ASCII: '%d'!", code);
-        return error;
-      }
+      reason = "Alias name must be uppercase, found ASCII: '";
+    } else if (c >= '0' && c <= '9') {
+      if (i != 0) continue;
+      reason = "Alias name may not start with a cipher, found ASCII: '";
+    } else if ((c >= 'A' && c <= 'Z') || c == '_') {
       continue;
+    } else {
+      reason = "Found invalid character in alias name, ASCII: '";
     }
-    if ((c >= 'A' && c <= 'Z') || c == '_') continue;
-    error.Format("Found invalid character in alias name, ASCII: '%d'!", code);
+    if (showCharacter)
+      error.Format("%s%c'!", reason, c);
+    else
+      error.Format("%s%d'!", reason, static_cast<int32_t>(static_cast<signed char>(c)));
     return error;
   }
   return error;
 }
+}  // namespace
+
+TEString ValidateAlias(const char* text) { return AliasError(text, false); }
+
+TEString AliasRefusalText(const char* text) { return AliasError(text, true); }
 
 TEString FormatEntityIdAlias(int32_t id) {
   TEString text;

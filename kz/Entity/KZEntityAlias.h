@@ -29,6 +29,8 @@ bool AliasTextsEqual(const char* a, const char* b);
 // Empty when the alias is valid, else the reason (the first offending
 // character decides). Null or empty text is valid.
 TEString ValidateAlias(const char* text);
+// The same test; the reason shows the offending character itself.
+TEString AliasRefusalText(const char* text);
 // "#" and the ID in lower-case hexadecimal (two's complement for negatives).
 TEString FormatEntityIdAlias(int32_t id);
 // The entity's alias, or its ID reference when it has none.

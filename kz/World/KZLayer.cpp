@@ -65,6 +65,12 @@ TEString TKZLayer::GetValidatedName() const {
   return upper;
 }
 
+TEString TKZLayer::LayerVariableName() const {
+  TEString upper;
+  upper.AssignUpper(name.CStr());
+  return upper;
+}
+
 namespace {
 // Entities that a layer puts into the world: those without a resource and
 // those bound to theirs.
@@ -86,7 +92,7 @@ void TKZLayer::Activate(TKZWorld* activeWorld) {
     manager.GetRoot().AddEntity(entity);
   }
   manager.EndEnterWorldDeferral();
-  OnActivated(activeWorld);
+  ApplyLayerState(activeWorld);
 }
 
 void TKZLayer::Deactivate(TKZWorld* activeWorld) {

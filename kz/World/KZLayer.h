@@ -47,7 +47,7 @@ class TKZLayer : public TEObject {
 
   // Nothing when active. Every entity whose resource id is -1 or that is
   // bound takes the layer's id and joins the world's entity root; they enter
-  // the world together. Then OnActivated.
+  // the world together. Then ApplyLayerState.
   virtual void Activate(TKZWorld* world);
   // Nothing when inactive. Those entities take layer id -1 and leave the
   // entity root.
@@ -57,7 +57,9 @@ class TKZLayer : public TEObject {
   virtual void ResolveEntities(TKZResourceManager* resources);
   // Clears the child marker and unbinds every entity, last to first.
   virtual void ReleaseEntities();
-  virtual void OnActivated(TKZWorld*) {}
+  // The layer's state hook, called last when the layer activates; nothing
+  // in the engine's layer.
+  virtual void ApplyLayerState(TKZWorld*) {}
 
   // Upper case; a text that is no valid alias leaves the name as it was and
   // writes "Map Alias-Name \"<text>\" is not valid, reason: <reason>" at
@@ -65,6 +67,9 @@ class TKZLayer : public TEObject {
   void SetName(const char* text);
   // The name in upper case.
   TEString GetValidatedName() const;
+  // The name of the meta variable that holds the layer's state: the name in
+  // upper case; empty when the layer has no name.
+  TEString LayerVariableName() const;
 
   bool IsActive() const { return (flags & kFlagActive) != 0; }
 

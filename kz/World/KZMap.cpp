@@ -386,6 +386,19 @@ void TKZMap::RemoveMapState(TKZMapState* state) {
 // ---------------------------------------------------------------------------
 // World, layers and scripts.
 
+void TKZMap::ForgetWorld() {
+  world_ = nullptr;
+  mapStates_.ForgetWorld();
+  layerManager_.SetWorld(nullptr);
+  TKZLayerList& layers = layerManager_.GetLayers();
+  for (int32_t i = 0; i < layers.GetCount(); ++i) {
+    TKZLayer* layer = layers.GetLayer(i);
+    if (!layer || !layer->IsActive()) continue;
+    layer->flags &= ~TKZLayer::kFlagActive;
+    layer->world = nullptr;
+  }
+}
+
 void TKZMap::SetMapWorld(TKZWorld* world) {
   if (world == world_) return;
   if (world_) world_->DetachProgressionEvents(this);

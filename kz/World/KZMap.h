@@ -15,6 +15,7 @@
 #include "base/Object/EList.h"
 #include "base/Object/EObjectList.h"
 #include "base/Object/EVersion.h"
+#include "base/System/EThread.h"
 #include "base/Text/EString.h"
 #include "base/Text/EStrings.h"
 #include "kz/Core/KZPropertyList.h"
@@ -158,8 +159,9 @@ class TKZMap : public TEObject {
   // Detaches the map's progression events from its present world and
   // attaches them to the new one.
   void SetMapWorld(TKZWorld* world);
-  // The world forgets the map (the world goes first).
-  void ForgetWorld() { world_ = nullptr; }
+  // The world forgets the map (the world goes first): the map, its states
+  // and its active layers drop it without reaching it.
+  void ForgetWorld();
   TKZEntity* FindEntityInLayers(int32_t id) const;
   // Activates the layer with the world (when it exists and is not active);
   // recursively, its children whose condition is -1 or the layer's state
@@ -188,6 +190,8 @@ class TKZMap : public TEObject {
   void SetFileName(const char* name) { fileName_ = name; }
   const TEString& GetFileName() const { return fileName_; }
   void SetMapHeap(TEHeap* heap) { mapHeap_ = heap; }
+  // Held while the map-state list changes.
+  TECriticalSection& GetMapLock() { return mapLock_; }
   TEHeap* GetMapHeap() const { return mapHeap_; }
 
   uint32_t GetFlags() const { return flags_.load(std::memory_order_acquire); }
@@ -252,6 +256,7 @@ class TKZMap : public TEObject {
   void ActivateLayerOnPath(int32_t layerId, bool recursive, TKZLayerIDList& path);
 
   std::atomic<uint32_t> flags_{0};
+  TECriticalSection mapLock_;
   TKZMapEditorSupport editorSupport_;
   TKZCore* core_ = nullptr;    // not counted
   TKZWorld* world_ = nullptr;  // not counted

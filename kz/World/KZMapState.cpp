@@ -144,6 +144,17 @@ void TKZMapStatesManager::DetachStates() {
   world_ = nullptr;
 }
 
+void TKZMapStatesManager::ForgetWorld() {
+  for (int32_t i = 0; i < states_.GetCount(); ++i) {
+    TKZMapState* state = states_.GetState(i);
+    if (!state) continue;
+    state->world = nullptr;
+    state->attached = 0;
+    state->enabled = 0;
+  }
+  world_ = nullptr;
+}
+
 TKZMapState* TKZMapStatesManager::FindDefaultMapState() {
   const auto named = [this](const char* upper) -> TKZMapState* {
     for (int32_t i = 0; i < states_.GetCount(); ++i) {

@@ -63,7 +63,8 @@ class TKZMapState : public TEObject {
   // Nothing when not enabled or not attached; runs "OnDisable" unless the
   // world is passive.
   virtual void Disable();
-  virtual bool FurtherQuery() { return false; }
+  // Whether this is the map's default state; never in the engine's state.
+  virtual bool IsDefaultState() { return false; }
 
   bool IsEnabled() const { return enabled != 0; }
   bool IsAttached() const { return attached != 0; }
@@ -106,6 +107,9 @@ class TKZMapStatesManager : public TEObject {
   virtual void AttachStates(TKZWorld* world, TKZResourceManager* resources);
   // Detaches every state in order and forgets the world.
   virtual void DetachStates();
+  // The world is going away: every state drops it without running scripts or
+  // reaching the world (states are then neither attached nor enabled).
+  void ForgetWorld();
 
   // The first state named "DEFAULT" (any case); else the first named "START"
   // (any case), which is renamed "DEFAULT"; else null.

@@ -218,6 +218,10 @@ class TKZWorld : public TEObject {
   // -1 when active (inactive for Deactivate); see the source.
   virtual int32_t Activate();
   virtual int32_t Deactivate();
+  // The game's match settings record, handed over by the game's map: the
+  // game's world copies the match values and applies them to every player.
+  // Nothing in the engine's world. 0.
+  virtual int32_t ApplyGameSettings(void*) { return 0; }
   // Defer flags of the resource-script queues around (de)activation.
   virtual void BeginActivation();
   virtual void EndActivation();

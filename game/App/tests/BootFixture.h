@@ -102,7 +102,12 @@ inline std::string PackBytes(int32_t number, const char* name) {
 
 class BootFixture : public ::testing::Test {
  protected:
-  void SetUp() override { StartupBaseLibrary(); }
+  void SetUp() override {
+    StartupBaseLibrary();
+    // The multiplayer map list, empty: without it starting the game reports
+    // an unreadable installation.
+    folder_.MakeFile("maps/mpmaps/mpmaps.txt", "");
+  }
   void TearDown() override {
     if (display_) display_->Shutdown();
     display_.reset();

@@ -273,8 +273,8 @@ TEST_F(ThreadedGameCore, ReadMapHeaderCopiesOnlyAMapHeader) {
   testsupport::TempGameFolder folder;
   TMapHeader written;
   written.width = 64;
-  written.text30 = "Arena";
-  written.flag32 = true;
+  written.displayName = "Arena";
+  written.minPlayers = 3;
   folder.MakeFile("header.vmp", MapImageWith(&written));
   TItemData other;
   folder.MakeFile("other.vmp", MapImageWith(&other));
@@ -289,8 +289,8 @@ TEST_F(ThreadedGameCore, ReadMapHeaderCopiesOnlyAMapHeader) {
   EXPECT_EQ(header.width, 5);
   EXPECT_EQ(TCore::ReadMapHeader("C:\\header.vmp", &header), 0);
   EXPECT_EQ(header.width, 64);
-  EXPECT_STREQ(header.text30.CStr(), "Arena");
-  EXPECT_TRUE(header.flag32);
+  EXPECT_STREQ(header.displayName.CStr(), "Arena");
+  EXPECT_EQ(header.minPlayers, 3);
   EXPECT_EQ(header.GetRefCount(), 1);
 }
 

@@ -369,6 +369,7 @@ TEST_F(ThreadedDisplay, ADisplayDroppedWithoutItsShutdownClosesItsGameAndModules
 
 TEST_F(ThreadedDisplay, AnInterfaceFontThatCannotBeReadReportsAnUnreadableInstallation) {
   testsupport::TempGameFolder folder;
+  folder.MakeFile("maps/mpmaps/mpmaps.txt", "");
   for (const bool broken : {false, true}) {
     if (broken) folder.MakeFile("Language/ENGLISH/Empty.ttf", "");
     TestDisplay& display = Make();

@@ -13,6 +13,11 @@
 #include "game/App/RenderDisplay.h"
 #include "game/App/ScreenStates.h"
 #include "game/App/VideoPlayer.h"
+#include "game/Settings/Expansions.h"
+#include "game/Settings/MapHeader.h"
+#include "game/Settings/MapList.h"
+#include "kz/Core/KZContentPack.h"
+#include "testsupport/MapHeaderFile.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZPropertyList.h"
@@ -104,6 +109,31 @@ TEST_F(ThreadedScreenStates, BootLoadsTheSystemPacksAndReachesIntroInAWindow) {
   // No company videos in this folder: on to the profile choice.
   EXPECT_EQ(RunUntil("ChooseProfile").back(), "ChooseProfile");
   EXPECT_TRUE(display.calls.empty());
+}
+
+TEST_F(ThreadedScreenStates, BootListsExpansionsAndAddsTheirMapsOnceTheSystemPackIsActive) {
+  MakeSystemPacks();
+  TMapHeader header;
+  header.displayName = "MP@ARENA";
+  folder_.MakeFile("maps/arena.vmp", testsupport::MapHeaderFileBytes(&header));
+  folder_.MakeFile("maps/mpmaps/mpmaps.txt", "arena.vmp\r\n");
+  header.displayName = "DLC@CAVE";
+  folder_.MakeFile("Expansion/Caves/cave.vmp", testsupport::MapHeaderFileBytes(&header));
+  folder_.MakeFile("Expansion/Caves/packdata.ini", "Type=Multiplayer\nUniversalMapPackID=2\nNumMaps=1\nMap1=cave.vmp\n");
+  Boot();
+  // The display's initialisation lists the folder; its maps wait for the
+  // system pack.
+  ASSERT_EQ(GetExpansionList().size(), 1u);
+  EXPECT_STREQ(GetExpansionList()[0]->folderPath.CStr(), "C:\\EXPANSION\\CAVES\\");
+  EXPECT_EQ(RunUntil("Intro").back(), "Intro");
+  MultiplayerMapList* list = GetMultiplayerMapList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->entries.size(), 2u);
+  EXPECT_STREQ(list->entries[0]->mapFile.CStr(), "arena.vmp");
+  EXPECT_STREQ(list->entries[1]->displayKey.CStr(), "SYSTEM_RPK@DLC@CAVE");
+  EXPECT_EQ(list->entries[1]->group, 2);
+  ASSERT_NE(GetContentPackManager(), nullptr);
+  EXPECT_NE(GetContentPackManager()->FindRecordById(GetExpansionList()[0]->nameChecksum), nullptr);
 }
 
 TEST_F(ThreadedScreenStates, AMissingSystemPackOrAFailedStartEndInDirtyDisc) {

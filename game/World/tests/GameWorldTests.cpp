@@ -91,7 +91,8 @@ TEST_F(GameWorldTest, ASinglePlayerWorldTilesTheFirst512CellsAndStepsItsPhysics)
   EXPECT_TRUE(world.GetHandedBatches()[0]->IsClosed());
   EXPECT_EQ(world.GetHandedBatches()[0]->GetActors().size(), 64u);
 
-  TPlayerE* player = AddPlayer(0, 0);
+  TPlayerE* player = world.GetPlayer(0);  // the new map's first player
+  ASSERT_NE(player, nullptr);
   ASSERT_EQ(0, Tick(world, 25000));
   EXPECT_EQ(physics->GetSteps().size(), 1u);
   EXPECT_EQ(physics->GetSteps()[0], 25000);

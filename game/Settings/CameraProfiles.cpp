@@ -1,4 +1,4 @@
-#include "game/Camera/CameraProfiles.h"
+#include "game/Settings/CameraProfiles.h"
 
 #include <cmath>
 
@@ -105,4 +105,19 @@ void TCameraShakeLink::AccessProperty(TEPropertyRequest* request, TEPropertyValu
 void RegisterCameraProfileClasses() {
   RegisterObjectClass<TCameraViewSettings>();
   RegisterObjectClass<TCameraShakeLink>();
+}
+
+void TCameraProfile::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeEmbedded(&closeUpView, this, 21);
+  stream->SerializeEmbedded(&lowView, this, 22);
+  stream->SerializeEmbedded(&highView, this, 23);
+}
+
+void TCameraProfile::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TEObject::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Object("CloseUp View", "", &closeUpView);
+  answer.Object("Low View", "", &lowView);
+  answer.Object("High View", "", &highView);
 }

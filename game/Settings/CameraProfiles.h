@@ -58,3 +58,19 @@ class TCameraShakeLink : public TEObject {
 };
 
 void RegisterCameraProfileClasses();
+
+// A camera profile: the close-up, low and high views (their sampling comes
+// with the cameras).
+class TCameraProfile : public TEObject {
+  TE_CLASS_INFO(TCameraProfile, TEObject, 0x460123)
+
+ public:
+  // 21 close-up, 22 low, 23 high view, embedded.
+  void SerializeFields(TEStorageStream* stream) override;
+  // "CloseUp View", "Low View", "High View" (get only).
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TCameraViewSettings closeUpView;
+  TCameraViewSettings lowView;
+  TCameraViewSettings highView;
+};

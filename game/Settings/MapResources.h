@@ -1,0 +1,132 @@
+// Map resources and the lists a game map keeps: entities that carry a list of
+// map resource items and bind them to the world while active, the items
+// themselves, and the list holders of the game's map (character sets,
+// item-object sets, camera settings and camera map resources, conversations,
+// cut-scene events, minimap resources, move paths, machine walls).
+#pragma once
+#include <cstdint>
+
+#include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
+#include "base/Text/EString.h"
+#include "kz/Entity/KZEntity.h"
+
+class TKZMap;
+class TKZWorld;
+
+// An item of a map resource (a cut-scene event and the like): 20 its alias
+// name, 21 its description.
+class TMapResourceItem : public TEObject {
+  TE_CLASS_INFO(TMapResourceItem, TEObject, 0x460652)
+
+ public:
+  TMapResourceItem() = default;
+  ~TMapResourceItem() override;
+  TMapResourceItem(const TMapResourceItem&) = delete;
+  TMapResourceItem& operator=(const TMapResourceItem&) = delete;
+
+  void SerializeFields(TEStorageStream* stream) override;
+  // "Name": the alias; a text that is no alias is refused (logged at level 1)
+  // and the name stays. "Description".
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  virtual void OnItemEvent(void*) {}
+  virtual void Bind(TKZWorld*) {}
+  virtual void Unbind() {}
+  virtual const char* GetTypeName() const { return "ERROR"; }
+
+  // Upper-cases the text and takes it unless it is the current name or no
+  // valid alias (then the refusal is logged). True when the name changed.
+  bool SetName(const char* text);
+  const char* GetName() const { return alias_; }
+
+  TEString description;
+
+ private:
+  char* alias_ = nullptr;  // upper case, thread heap
+};
+
+class TMapResourceList : public TEObjectList {
+  TE_CLASS_INFO(TMapResourceList, TEObjectList, 0x460651)
+};
+
+// The cut-scene events of a map.
+class TCutSceneListMR : public TMapResourceList {
+  TE_CLASS_INFO(TCutSceneListMR, TMapResourceList, 0x460656)
+};
+
+// An entity that binds its items to the world while it is active: 20 its
+// items after the entity's fields.
+class TMapResource : public TKZEntity {
+  TE_CLASS_INFO(TMapResource, TKZEntity, 0x460650)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  // The entity's activation; the world is kept and every item bound to it.
+  void Activate(TKZWorld* world) override;
+  // The entity's deactivation (members emptied, active flag cleared, alias
+  // given back); every item unbound and the world forgotten.
+  void Deactivate() override;
+
+  TKZWorld* GetBoundWorld() const { return boundWorld_; }
+  TEObjectList items;  // TMapResourceItem
+
+ private:
+  TKZWorld* boundWorld_ = nullptr;  // not counted
+};
+
+// The list holders of the game's map: their class identities only.
+class TCharacterSets : public TEObjectList {
+  TE_CLASS_INFO(TCharacterSets, TEObjectList, 0x460065)
+};
+
+class TItemObjectSets : public TEObjectList {
+  TE_CLASS_INFO(TItemObjectSets, TEObjectList, 0x4600a4)
+};
+
+class TCameraSettingList : public TEObjectList {
+  TE_CLASS_INFO(TCameraSettingList, TEObjectList, 0x460074)
+};
+
+class TCameraMRList : public TEObjectList {
+  TE_CLASS_INFO(TCameraMRList, TEObjectList, 0x460733)
+};
+
+class TConversationList : public TEObjectList {
+  TE_CLASS_INFO(TConversationList, TEObjectList, 0x461109)
+};
+
+class TMovePathManager : public TEObjectList {
+  TE_CLASS_INFO(TMovePathManager, TEObjectList, 0x46bc02)
+};
+
+class TMachineWallList : public TEObjectList {
+  TE_CLASS_INFO(TMachineWallList, TEObjectList, 0x46bc9d)
+};
+
+// The map's machine walls: 12 the wall list.
+class TMachineWallManager : public TEObject {
+  TE_CLASS_INFO(TMachineWallManager, TEObject, 0x46bc8f)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  TMachineWallList walls;
+};
+
+// The map's minimap resources. Activating them with the map and its world
+// is counted (the minimap windows read the resources while they are active).
+class TMinimapRList : public TEObjectList {
+  TE_CLASS_INFO(TMinimapRList, TEObjectList, 0x46bc06)
+
+ public:
+  void ActivateResources(TKZMap* map, TKZWorld* world);
+  void DeactivateResources();
+  bool IsActive() const { return map_ != nullptr; }
+  int32_t GetActivationCount() const { return activations_; }
+
+ private:
+  TKZMap* map_ = nullptr;      // not counted
+  TKZWorld* world_ = nullptr;  // not counted
+  int32_t activations_ = 0;
+};
