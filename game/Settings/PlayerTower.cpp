@@ -606,9 +606,15 @@ void TPlayerTower::DefeatDungeonEnemyType(int32_t typeId) {
 }
 
 void TPlayerTower::ExecuteDungeonEnemyCommand(int32_t action, int32_t typeId) {
-  // Selecting a type runs its scripts, which the dungeon enemy settings carry.
-  if (action == 1 || action == 2) return;
-  (void)typeId;
+  // Selecting a type runs one of its scripts; an unknown type runs nothing.
+  if (action == 1 || action == 2) {
+    TGameplayRS* gameplay = Gameplay();
+    TESettings* type = gameplay ? gameplay->dungeonEnemies.FindById(typeId) : nullptr;
+    if (!type || !type->IsKindOf(TDungeonEnemySettings::kClassId)) return;
+    const auto* enemy = static_cast<const TDungeonEnemySettings*>(type);
+    RunQuestScript(nullptr, action == 1 ? enemy->onSelected : enemy->onSelectedDelay);
+    return;
+  }
   WriteSection section(*this);
   SendImage(kImageDungeonEnemy);
 }

@@ -459,7 +459,9 @@ void TTower::InitDungeonEnemies(const TESettingsList& types) {
     created.Adopt(new TDungeonEnemyData);
     auto* record = created.As<TDungeonEnemyData>();
     record->typeId = type->id;
-    record->enabled = 0;
+    record->enabled = type->IsKindOf(TDungeonEnemySettings::kClassId)
+                          ? static_cast<const TDungeonEnemySettings*>(type)->enabledAtStartup
+                          : 0;
     record->defeated = 0;
     dungeonEnemies.Add(record);
   }

@@ -384,3 +384,26 @@ TEST(ThreadedPlayerTower, ReaderAndWriterRunTogether) {
 }
 
 }  // namespace
+
+TEST_F(PlayerTower, DungeonEnemyTypesStartAsSetAndRunTheirSelectionScripts) {
+  TERef created[2];
+  for (TERef& ref : created) ref.Adopt(new TDungeonEnemySettings);
+  auto* locked = created[0].As<TDungeonEnemySettings>();
+  auto* open = created[1].As<TDungeonEnemySettings>();
+  open->enabledAtStartup = 1;
+  campaigntest::SetScript(open->onSelected, "Selected");
+  campaigntest::SetScript(open->onSelectedDelay, "SelectedDelay");
+  gameplay.dungeonEnemies.AddItem(locked);
+  gameplay.dungeonEnemies.AddItem(open);
+
+  tower.tower.InitDungeonEnemies(gameplay.dungeonEnemies);
+  EXPECT_FALSE(tower.IsDungeonEnemyTypeEnabled(locked->id));
+  EXPECT_TRUE(tower.IsDungeonEnemyTypeEnabled(open->id));
+
+  tower.ExecuteDungeonEnemyCommand(1, open->id);
+  tower.ExecuteDungeonEnemyCommand(2, open->id);
+  tower.ExecuteDungeonEnemyCommand(1, 999);  // no such type: nothing
+  EXPECT_EQ(world.Take(), (Lines{"script Selected", "script SelectedDelay"}));
+  tower.ExecuteDungeonEnemyCommand(3, open->id);
+  EXPECT_EQ(world.Take(), Lines{"image 8246"});
+}
