@@ -18,7 +18,7 @@ class TPriorityCharacterR : public TKZLocalEntityResource {
 
 class TPriorityCharacterE : public TLocalEntity {
  public:
-  const TKZPriorityOverride* GetPriorityOverrides() override { return priorityOverrides; }
+  const TKZPriorityOverride* GetPriorityOverrides() final { return priorityOverrides; }
 
   TERef riddenCharacter;
   int32_t weakenedLock = 0;  // "IncWeakenedLock" / "DecWeakenedLock"

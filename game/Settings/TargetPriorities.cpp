@@ -200,25 +200,29 @@ __attribute__((always_inline)) inline void TTargetPrioritySet::CollectCharacterP
 __attribute__((always_inline)) inline void TTargetPrioritySet::CollectInline(TKZEntity* candidate,
                                                                              TPriorityAccumulator* accumulator) const {
   if (!candidate) return;
+  const uint8_t kind = GetPriorityKind(candidate);
+  const bool character = kind == kKindCharacter || kind == kKindMinion;
   // Sets that ignore every override (the usual case) need no table.
   const int32_t* responses = overrideResponses.responses;
   int32_t anyResponse = 0;
   for (int32_t i = 0; i < kPriorityOverrideCount; ++i) anyResponse |= responses[i];
-  if (anyResponse != 0)
-    if (const TKZPriorityOverride* table = candidate->GetPriorityOverrides()) {
-      int32_t priority;
-      if (FindPriorityOverride(table, &priority)) {
-        FoldPriority(accumulator, priority);
-        return;
-      }
+  if (anyResponse != 0) {
+    // A character's table is its own (the accessor is final there).
+    const TKZPriorityOverride* table = character
+                                           ? static_cast<TPriorityCharacterE*>(candidate)->GetPriorityOverrides()
+                                           : candidate->GetPriorityOverrides();
+    int32_t priority;
+    if (table && FindPriorityOverride(table, &priority)) {
+      FoldPriority(accumulator, priority);
+      return;
     }
-  switch (GetPriorityKind(candidate)) {
-    case kKindCharacter: CollectCharacterPriority(candidate, false, accumulator); break;
-    case kKindMinion: CollectCharacterPriority(candidate, true, accumulator); break;
-    case kKindDamageBlock: FoldPriority(accumulator, damageBlockPriority); break;
-    case kKindDamageObject: FoldPriority(accumulator, damageObjectPriority); break;
-    default: break;
   }
+  if (character)
+    CollectCharacterPriority(candidate, kind == kKindMinion, accumulator);
+  else if (kind == kKindDamageBlock)
+    FoldPriority(accumulator, damageBlockPriority);
+  else if (kind == kKindDamageObject)
+    FoldPriority(accumulator, damageObjectPriority);
 }
 
 void TTargetPrioritySet::CollectPriority(TKZEntity* candidate, TPriorityAccumulator* accumulator) const {
