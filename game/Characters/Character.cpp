@@ -230,26 +230,11 @@ int32_t AppearanceId(TEObject* appearance) {
 
 namespace {
 
-constexpr uint32_t kMinionClassId = 0x464026;
-
-// What target priority sets ask of a character. Only characters answer
-// IsCharacter, and a character binds only character resources; the minion
-// class test runs only where a colour or blinking can count.
-void DescribePriorityCandidate(TKZEntity* entity, TPriorityCandidate* out) {
-  auto* character = static_cast<TCharacterE*>(entity);
-  out->riding = character->riddenCharacter.Get() != nullptr;
-  out->weakened = character->knockedBack != 0 || character->weakenedLock > 0;
-  out->controlled = character->playerControlled != 0;
-  const auto* bound = static_cast<const TCharacterR*>(character->resource);
-  const int32_t colour = bound ? bound->minionColour : 0;
-  const bool blinking = character->blinkTime > 0.0f;
-  if ((colour == 0 && !blinking) || !character->IsKindOf(kMinionClassId)) return;
-  out->colour = colour;
-  // A player's own locked minion is scored by the normal rules.
-  if (blinking) {
-    const auto* group = character->group.As<TGroupE>();
-    out->blinking = !(group && group->HoldsTargetLockOn(character));
-  }
+// What target priority sets ask of a blinking minion: whether its player
+// has locked on it.
+bool LockedByOwnGroup(TKZEntity* minion) {
+  const auto* group = static_cast<TCharacterE*>(minion)->group.As<TGroupE>();
+  return group && group->HoldsTargetLockOn(minion);
 }
 
 }  // namespace
@@ -257,7 +242,7 @@ void DescribePriorityCandidate(TKZEntity* entity, TPriorityCandidate* out) {
 void RegisterCharacterClasses() {
   SetEntityFilterServices(kFilterServices);
   TTargetPriorityServices priorityServices;
-  priorityServices.describeCharacter = &DescribePriorityCandidate;
+  priorityServices.lockedByOwnGroup = &LockedByOwnGroup;
   SetTargetPriorityServices(priorityServices);
   TCharacterServices services;
   services.findAppearanceByName = &FindAppearanceOfResource;

@@ -10,6 +10,7 @@
 
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
+#include "game/Settings/PriorityCharacter.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
@@ -37,7 +38,7 @@ class TCAppearanceList : public TEObjectList {
   TCAppearance* GetAppearance(int32_t index) const;
 };
 
-class TCharacterR : public TKZLocalEntityResource {
+class TCharacterR : public TPriorityCharacterR {
   TE_CLASS_INFO(TCharacterR, TKZLocalEntityResource, 0x464019)
 
  public:
@@ -54,7 +55,6 @@ class TCharacterR : public TKZLocalEntityResource {
 
   TLifeTrackerR lifeValues;  // "Defenses (Life)"
   float mana = 0.0f;         // "Mana": maximum mana
-  int32_t minionColour = 0;  // of a minion's resource: 1 brown, 2 red, 4 green, 8 blue
   TCAppearanceList appearances;
 };
 
@@ -108,7 +108,7 @@ class TCDismountContext : public TEObject {
   TERef resource;  // TCharacterR
 };
 
-class TCharacterE : public TLocalEntity {
+class TCharacterE : public TPriorityCharacterE {
   TE_CLASS_INFO(TCharacterE, TLocalEntity, 0x464016)
 
  public:
@@ -120,7 +120,6 @@ class TCharacterE : public TLocalEntity {
   TCharacterE() = default;
 
   bool IsCharacter() override { return true; }
-  const TKZPriorityOverride* GetPriorityOverrides() override { return priorityOverrides; }
   TLifeTrackerE* GetLifeTracker() override { return &lifeTracker; }
   // Dead when marked so or without life left.
   virtual bool IsDead();
@@ -176,13 +175,9 @@ class TCharacterE : public TLocalEntity {
   TKZAnnouncementSetLinkListE announcementSets;  // the sets the character picks lines from
   TKZEntityList hostileSides;                    // sides this character is personally hostile to
   TERef currentTarget;                           // what the character attacks, or none
-  // What target priorities read of a character, kept together.
-  TERef riddenCharacter;
-  int32_t weakenedLock = 0;                      // "IncWeakenedLock" / "DecWeakenedLock"
-  float blinkTime = 0.0f;                        // seconds of blinking left (minions)
-  uint8_t knockedBack = 0;
-  uint8_t playerControlled = 0;                  // the character a player controls
-  TKZPriorityOverride priorityOverrides[kPriorityOverrideCount];
+  // What target priorities read of a character (riddenCharacter,
+  // weakenedLock, blinkTime, knockedBack, playerControlled and the priority
+  // overrides) is kept in TPriorityCharacterE.
 };
 
 // The player's own character.

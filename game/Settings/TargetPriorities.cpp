@@ -7,14 +7,45 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Settings/PriorityCharacter.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {
 
 constexpr uint32_t kDamageBlockClassId = 0x465017;
 constexpr uint32_t kDamageObjectClassId = 0x463015;
+constexpr uint32_t kMinionClassId = 0x464026;
 
 TTargetPriorityServices g_services;
+
+// The kinds of entity the rules tell apart. An object's class never changes,
+// so the kind is worked out through the class tests once and kept in the
+// entity: scoring then makes no virtual call for it.
+enum : uint8_t {
+  kKindUnknown = 0,
+  kKindOther,
+  kKindCharacter,
+  kKindMinion,  // a character of the minion class
+  kKindDamageBlock,
+  kKindDamageObject,
+};
+
+__attribute__((noinline)) uint8_t ClassifyPriorityKind(TKZEntity* entity) {
+  uint8_t kind = kKindOther;
+  if (entity->IsCharacter())
+    kind = entity->IsKindOf(kMinionClassId) ? kKindMinion : kKindCharacter;
+  else if (entity->IsKindOf(kDamageBlockClassId))
+    kind = kKindDamageBlock;
+  else if (entity->IsKindOf(kDamageObjectClassId))
+    kind = kKindDamageObject;
+  entity->priorityKind = kind;
+  return kind;
+}
+
+inline uint8_t GetPriorityKind(TKZEntity* entity) {
+  const uint8_t kind = entity->priorityKind;
+  return kind != kKindUnknown ? kind : ClassifyPriorityKind(entity);
+}
 
 // An icon position no archive holds: marks a missing field 26 while reading.
 constexpr uint32_t kAbsentBits = 0x7fc0dea1u;
@@ -137,22 +168,27 @@ bool TTargetPrioritySet::FindPriorityOverride(const TKZPriorityOverride* table, 
 }
 
 // Inline into the scoring: a tick scores every candidate for every minion.
+// Only characters are of the character kinds, and a character binds only
+// character resources.
 __attribute__((always_inline)) inline void TTargetPrioritySet::CollectCharacterPriority(
-    TKZEntity* character, TPriorityAccumulator* accumulator) const {
-  TPriorityCandidate c;
-  if (g_services.describeCharacter) g_services.describeCharacter(character, &c);
-  if ((mountedMinionSelection == kOnlyRiding && !c.riding) ||
-      (mountedMinionSelection == kOnlyNotRiding && c.riding)) {
+    TKZEntity* entity, bool minion, TPriorityAccumulator* accumulator) const {
+  const auto* character = static_cast<const TPriorityCharacterE*>(entity);
+  const bool riding = character->riddenCharacter.Get() != nullptr;
+  if ((mountedMinionSelection == kOnlyRiding && !riding) || (mountedMinionSelection == kOnlyNotRiding && riding)) {
     FoldPriority(accumulator, 0);
     return;
   }
-  if (c.blinking) {
+  // A player's own locked minion is scored by the normal rules.
+  if (minion && character->blinkTime > 0.0f &&
+      !(g_services.lockedByOwnGroup && g_services.lockedByOwnGroup(entity))) {
     FoldPriority(accumulator, blinkMinionPriority);
     return;
   }
-  if (c.weakened) FoldPriority(accumulator, weakenedPriority);
-  if (c.controlled) FoldPriority(accumulator, vorthanePriority);
-  switch (c.colour) {
+  if (character->knockedBack != 0 || character->weakenedLock > 0) FoldPriority(accumulator, weakenedPriority);
+  if (character->playerControlled != 0) FoldPriority(accumulator, vorthanePriority);
+  if (!minion) return;
+  const auto* bound = static_cast<const TPriorityCharacterR*>(entity->resource);
+  switch (bound ? bound->minionColour : 0) {
     case 1: FoldPriority(accumulator, colourPriorities[0]); break;
     case 2: FoldPriority(accumulator, colourPriorities[1]); break;
     case 4: FoldPriority(accumulator, colourPriorities[2]); break;
@@ -164,23 +200,28 @@ __attribute__((always_inline)) inline void TTargetPrioritySet::CollectCharacterP
 __attribute__((always_inline)) inline void TTargetPrioritySet::CollectInline(TKZEntity* candidate,
                                                                              TPriorityAccumulator* accumulator) const {
   if (!candidate) return;
+  const uint8_t kind = GetPriorityKind(candidate);
+  const bool character = kind == kKindCharacter || kind == kKindMinion;
   // Sets that ignore every override (the usual case) need no table.
   const int32_t* responses = overrideResponses.responses;
   int32_t anyResponse = 0;
   for (int32_t i = 0; i < kPriorityOverrideCount; ++i) anyResponse |= responses[i];
-  if (anyResponse != 0)
-    if (const TKZPriorityOverride* table = candidate->GetPriorityOverrides()) {
-      int32_t priority;
-      if (FindPriorityOverride(table, &priority)) {
-        FoldPriority(accumulator, priority);
-        return;
-      }
+  if (anyResponse != 0) {
+    // A character's table is its own (the accessor is final there).
+    const TKZPriorityOverride* table = character
+                                           ? static_cast<TPriorityCharacterE*>(candidate)->GetPriorityOverrides()
+                                           : candidate->GetPriorityOverrides();
+    int32_t priority;
+    if (table && FindPriorityOverride(table, &priority)) {
+      FoldPriority(accumulator, priority);
+      return;
     }
-  if (candidate->IsCharacter())
-    CollectCharacterPriority(candidate, accumulator);
-  else if (candidate->IsKindOf(kDamageBlockClassId))
+  }
+  if (character)
+    CollectCharacterPriority(candidate, kind == kKindMinion, accumulator);
+  else if (kind == kKindDamageBlock)
     FoldPriority(accumulator, damageBlockPriority);
-  else if (candidate->IsKindOf(kDamageObjectClassId))
+  else if (kind == kKindDamageObject)
     FoldPriority(accumulator, damageObjectPriority);
 }
 

@@ -17,20 +17,13 @@
 class TKZEntity;
 struct TKZPriorityOverride;
 
-// What a character tells the priority rules about itself.
-struct TPriorityCandidate {
-  bool riding = false;      // its ridden-mount reference is set
-  bool blinking = false;    // a minion blinking, and not its own player's locked target
-  bool weakened = false;    // knocked back, or a weakened-lock count above zero
-  bool controlled = false;  // the character a player controls
-  int32_t colour = 0;       // a minion's colour bit (1, 2, 4, 8); 0 for other characters
-};
-
-// What the characters' subsystem installs so that priority sets can read
-// characters (it is called only for entities that answer IsCharacter);
-// without it a character is described with every answer "no".
+// What the characters' subsystem installs so that priority sets can ask
+// what they cannot read of a character (game/Settings/PriorityCharacter.h
+// holds what they read directly); without it the answer is "no".
 struct TTargetPriorityServices {
-  void (*describeCharacter)(TKZEntity* character, TPriorityCandidate* out) = nullptr;
+  // Whether the group of the minion holds a target lock on it (its player
+  // locked on it); asked only of blinking minions.
+  bool (*lockedByOwnGroup)(TKZEntity* minion) = nullptr;
 };
 void SetTargetPriorityServices(const TTargetPriorityServices& services);
 
@@ -113,7 +106,7 @@ class TTargetPrioritySet : public TESettings {
 
  private:
   // The rules of a character, in their order.
-  void CollectCharacterPriority(TKZEntity* character, TPriorityAccumulator* accumulator) const;
+  void CollectCharacterPriority(TKZEntity* character, bool minion, TPriorityAccumulator* accumulator) const;
   void CollectInline(TKZEntity* candidate, TPriorityAccumulator* accumulator) const;
 };
 

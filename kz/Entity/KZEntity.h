@@ -223,6 +223,7 @@ class TKZEntity : public TEObject {
 
   // --- Data (declared order) --------------------------------------------------------
   uint8_t eventGuard = 0;                 // 1 while RaiseEvent runs
+  uint8_t priorityKind = 0;               // the class's kind as target priorities cached it; 0 until asked
   TERef view;                             // TKZView
   TKZEntityManager* manager = nullptr;    // owning manager while registered
   uint32_t flags = 0;

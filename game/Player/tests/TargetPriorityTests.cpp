@@ -117,6 +117,23 @@ TEST_F(TargetPriority, TheSelectionModeFoldsWeakenedControlledAndColour) {
   EXPECT_EQ(Score(avatar, TTargetPrioritySet::kKeepHighest), 9);
 }
 
+TEST_F(TargetPriority, ACharacterIsScoredByItsCurrentResourceAndState) {
+  // The class's kind is kept after the first scoring; the colour and the
+  // character's state are read anew every time.
+  MinionE* minion = Minion(2);
+  EXPECT_EQ(set.GetPriorityInt(minion), 2);
+  minion->UnbindResource();
+  EXPECT_EQ(set.GetPriorityInt(minion), 1) << "a minion without a resource has no colour";
+  minion->BindResource(&colours[3]);
+  EXPECT_EQ(set.GetPriorityInt(minion), 13);
+  colours[3].minionColour = 4;
+  EXPECT_EQ(set.GetPriorityInt(minion), 7);
+  minion->blinkTime = 1.0f;
+  EXPECT_EQ(set.GetPriorityInt(minion), 17);
+  EXPECT_EQ(set.GetPriorityInt(Make<DamageBlockE>()), 21);
+  EXPECT_EQ(set.GetPriorityInt(minion), 17);
+}
+
 TEST_F(TargetPriority, TheMountedSelectionScoresExcludedCharactersZero) {
   MinionE* riding = Minion(8);
   riding->riddenCharacter = Make<TCharacterE>();

@@ -1,0 +1,32 @@
+// What target priority sets read of a character and of its resource, kept in
+// bases of the character classes so that scoring reads them directly, without
+// a call per candidate. Only the characters derive from these; their class
+// answers are the characters' own.
+#pragma once
+#include <cstdint>
+
+#include "game/Entity/LocalEntity.h"
+#include "kz/Entity/KZEntityResource.h"
+
+class TPriorityCharacterR : public TKZLocalEntityResource {
+ public:
+  int32_t minionColour = 0;  // of a minion's resource: 1 brown, 2 red, 4 green, 8 blue
+
+ protected:
+  TPriorityCharacterR() = default;
+};
+
+class TPriorityCharacterE : public TLocalEntity {
+ public:
+  const TKZPriorityOverride* GetPriorityOverrides() final { return priorityOverrides; }
+
+  TERef riddenCharacter;
+  int32_t weakenedLock = 0;  // "IncWeakenedLock" / "DecWeakenedLock"
+  float blinkTime = 0.0f;    // seconds of blinking left (minions)
+  uint8_t knockedBack = 0;
+  uint8_t playerControlled = 0;  // the character a player controls
+  TKZPriorityOverride priorityOverrides[kPriorityOverrideCount];
+
+ protected:
+  TPriorityCharacterE() = default;
+};
