@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <cstdio>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -20,13 +21,18 @@ constexpr int32_t kInactive = 0, kEnabled = 1, kCompleted = 2, kFailed = 3, kCom
 bool IsDone(int32_t state) { return state == kCompleted || state == kCompletedEvil; }
 bool IsLive(int32_t state) { return state != kInactive && state != kFailed; }
 
-TQuestData* AsQuest(TEObject* item) {
-  return item && item->IsKindOf(TQuestData::kClassId) ? static_cast<TQuestData*>(item) : nullptr;
+// The item as a T. Walks over every record make this check for each item, so
+// an item of exactly class T is recognised from its type info alone; derived
+// classes go through the virtual kind check.
+template <class T>
+inline T* AsKind(TEObject* item) {
+  if (!item) return nullptr;
+  if (typeid(*item) == typeid(T)) return static_cast<T*>(item);
+  return item->IsKindOf(T::kClassId) ? static_cast<T*>(item) : nullptr;
 }
 
-TTaskData* AsTask(TEObject* item) {
-  return item && item->IsKindOf(TTaskData::kClassId) ? static_cast<TTaskData*>(item) : nullptr;
-}
+TQuestData* AsQuest(TEObject* item) { return AsKind<TQuestData>(item); }
+TTaskData* AsTask(TEObject* item) { return AsKind<TTaskData>(item); }
 
 // The quest settings by id, the last of equal ids. Lists number their
 // records one by one, so a record mostly sits at its id's offset from the
@@ -35,28 +41,30 @@ class QuestIndex {
  public:
   explicit QuestIndex(const TQuestSettingsList* list) : list_(list) {
     if (!list) return;
-    const TQuestSettings* first = list->GetQuest(0);
+    const int32_t count = list->GetCount();
+    const TQuestSettings* first = AsKind<TQuestSettings>(list->GetItem(0));
     firstId_ = first ? first->id : 0;
     sequential_ = first != nullptr;
-    for (int32_t i = 0; sequential_ && i < list->GetCount(); ++i) {
-      const TQuestSettings* quest = list->GetQuest(i);
+    for (int32_t i = 1; sequential_ && i < count; ++i) {
+      const TQuestSettings* quest = AsKind<TQuestSettings>(list->GetItem(i));
       sequential_ = quest && static_cast<int64_t>(quest->id) == static_cast<int64_t>(firstId_) + i;
     }
   }
   TQuestSettings* Find(int32_t id) const {
+    if (!sequential_) return FindSorted(id);
+    const int64_t offset = static_cast<int64_t>(id) - firstId_;
+    if (offset < 0 || offset >= list_->GetCount()) return nullptr;
+    return static_cast<TQuestSettings*>(list_->GetItem(static_cast<int32_t>(offset)));
+  }
+
+ private:
+  [[gnu::noinline]] TQuestSettings* FindSorted(int32_t id) const {
     if (!list_) return nullptr;
-    if (sequential_) {
-      const int64_t offset = static_cast<int64_t>(id) - firstId_;
-      if (offset < 0 || offset >= list_->GetCount()) return nullptr;
-      return static_cast<TQuestSettings*>(list_->GetItem(static_cast<int32_t>(offset)));
-    }
     if (!sorted_) Sort();
     auto it = std::upper_bound(entries_.begin(), entries_.end(), id,
                                [](int32_t key, const auto& entry) { return key < entry.first; });
     return it != entries_.begin() && (it - 1)->first == id ? (it - 1)->second : nullptr;
   }
-
- private:
   void Sort() const {
     sorted_ = true;
     entries_.reserve(static_cast<size_t>(list_->GetCount()));
@@ -72,31 +80,66 @@ class QuestIndex {
   mutable std::vector<std::pair<int32_t, TQuestSettings*>> entries_;
 };
 
-// The records that pass, ordered by key, highest first; equal keys in the
-// reverse of the list order. Each entry packs the key (offset to be positive,
-// below 2^33) above the record's position (below 2^31) into one number, so a
-// plain descending sort orders by key, then by position from the last.
+struct PickedQuest {
+  int64_t key;
+  int32_t position;
+};
+
+// Orders the picked records by key, highest first, equal keys in the reverse
+// of the list order (the picks arrive in list order). Quest priorities mostly
+// span a few hundred values, so a range of keys no wider than a few times the
+// count is sorted by counting; otherwise each entry packs the key (offset to
+// be positive, below 2^33) above the position (below 2^31) into one number
+// for a plain descending sort.
+void OrderPicked(const std::vector<PickedQuest>& picked, int64_t low, int64_t high, std::vector<int32_t>* order) {
+  const size_t n = picked.size();
+  order->resize(n);
+  if (n == 0) return;
+  const uint64_t range = static_cast<uint64_t>(high - low) + 1;
+  if (range <= 4 * n + 256) {
+    // starts[k]: where the entries of key high - k begin.
+    std::vector<int32_t> starts(static_cast<size_t>(range) + 1, 0);
+    for (const PickedQuest& entry : picked) ++starts[static_cast<size_t>(high - entry.key) + 1];
+    for (size_t k = 1; k <= range; ++k) starts[k] += starts[k - 1];
+    for (size_t i = n; i-- > 0;)
+      (*order)[static_cast<size_t>(starts[static_cast<size_t>(high - picked[i].key)]++)] = picked[i].position;
+    return;
+  }
+  constexpr uint64_t kPositionBits = 31;
+  std::vector<uint64_t> packed;
+  packed.reserve(n);
+  for (const PickedQuest& entry : picked)
+    packed.push_back(static_cast<uint64_t>(entry.key + (int64_t{1} << 32)) << kPositionBits |
+                     static_cast<uint64_t>(entry.position));
+  std::sort(packed.begin(), packed.end(), std::greater<uint64_t>());
+  for (size_t i = 0; i < n; ++i)
+    (*order)[i] = static_cast<int32_t>(packed[i] & ((uint64_t{1} << kPositionBits) - 1));
+}
+
+// The records that pass the filter, ordered by the key the filter gives
+// (see OrderPicked), appended to `out`.
 template <class Filter>
 void CollectOrdered(const TQuestDataList& quests, const TQuestSettingsList* settings, TEObjectList* out,
                     Filter&& filter) {
   if (!out) return;
-  constexpr uint64_t kPositionBits = 31;
   const QuestIndex index(settings);
-  std::vector<uint64_t> picked;
+  std::vector<PickedQuest> picked;
   picked.reserve(static_cast<size_t>(quests.GetCount()));
+  int64_t low = 0, high = 0;
   for (int32_t i = 0; i < quests.GetCount(); ++i) {
     const TQuestData* record = AsQuest(quests.GetItem(i));
     if (!record || record->hidden) continue;
     const TQuestSettings* quest = index.Find(record->id);
     int64_t key = 0;
     if (!quest || !filter(*record, *quest, &key)) continue;
-    const uint64_t offsetKey = static_cast<uint64_t>(key + (int64_t{1} << 32));
-    picked.push_back(offsetKey << kPositionBits | static_cast<uint64_t>(i));
+    if (picked.empty() || key < low) low = key;
+    if (picked.empty() || key > high) high = key;
+    picked.push_back({key, i});
   }
-  std::sort(picked.begin(), picked.end(), std::greater<uint64_t>());
-  out->SetCapacity(out->GetCount() + static_cast<int32_t>(picked.size()));
-  for (const uint64_t entry : picked)
-    out->Add(quests.GetItem(static_cast<int32_t>(entry & ((uint64_t{1} << kPositionBits) - 1))));
+  std::vector<int32_t> order;
+  OrderPicked(picked, low, high, &order);
+  out->SetCapacity(out->GetCount() + static_cast<int32_t>(order.size()));
+  for (const int32_t position : order) out->Add(quests.GetItem(position));
 }
 
 TTaskSettings* FindTaskSettings(const TQuestSettings* quest, int32_t id) {

@@ -2,6 +2,9 @@
 // sounds in order, the active quest and its task selection, the journal.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <vector>
+
 #include "base/Text/ELocalizedString.h"
 #include "game/Settings/PlayerTower.h"
 #include "game/Settings/tests/CampaignFixture.h"
@@ -209,6 +212,33 @@ TEST_F(QuestProgress, JournalListsByPriorityWithoutHiddenOrLostQuests) {
   openList.SetCount(0);
   tower.tower.CollectOpenQuests(&gameplay.quests, &openList, false);
   EXPECT_EQ(openList.GetCount(), 1);
+}
+
+// Open quests come highest priority first, equal priorities in the reverse of
+// the list order, whether the priorities span a few values or the whole range.
+TEST_F(QuestProgress, OpenQuestsOrderByPriorityOverNarrowAndWideRanges) {
+  std::vector<TQuestSettings*> quests;
+  for (int32_t priority : {3, 7, 3, -2, 7, 0, 3}) quests.push_back(Quest(priority));
+  for (TQuestSettings* quest : quests) tower.tower.quests.FindOrAdd(quest)->state = 1;
+  auto collect = [&] {
+    TEObjectList open;
+    tower.tower.CollectOpenQuests(&gameplay.quests, &open, false);
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < open.GetCount(); ++i) ids.push_back(static_cast<TQuestData*>(open.GetItem(i))->id);
+    return ids;
+  };
+  auto id = [&](size_t i) { return quests[i]->id; };
+  const std::vector<int32_t> narrow = {id(4), id(1), id(6), id(2), id(0), id(5), id(3)};
+  EXPECT_EQ(collect(), narrow);
+
+  TQuestSettings* highest = Quest(INT32_MAX);
+  TQuestSettings* lowest = Quest(INT32_MIN);
+  tower.tower.quests.FindOrAdd(lowest)->state = 1;
+  tower.tower.quests.FindOrAdd(highest)->state = 1;
+  std::vector<int32_t> wide = {highest->id};
+  wide.insert(wide.end(), narrow.begin(), narrow.end());
+  wide.push_back(lowest->id);
+  EXPECT_EQ(collect(), wide);
 }
 
 TEST_F(QuestProgress, LostQuestSettingsRunNoScripts) {
