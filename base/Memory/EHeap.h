@@ -123,6 +123,11 @@ class TEDLHeap : public TEHeap {
   bool threadSafe_ = false;
   struct Lock;
   Lock* lock_;  // owned; opaque so that this header stays light
+
+  // The thread entry points take small blocks off, and put them onto, the
+  // quick lists inline and count them here themselves.
+  friend void* ThreadHeapAlloc(size_t size);
+  friend void ThreadHeapFree(void* block);
 };
 
 // A DL heap whose every operation runs under its own re-entrant lock.

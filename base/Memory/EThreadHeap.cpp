@@ -45,15 +45,6 @@ inline void* Publish(void* raw, TEHeap* owner) {
 
 }  // namespace
 
-// The state of a DL heap that the thread entry points update themselves when
-// they take a small block off, or put it onto, its quick list inline. (A
-// derived class may name its base's protected members; the pointers to them
-// apply to any DL heap.)
-struct DLHeapState : TEDLHeap {
-  static constexpr TEMemorySpace* TEDLHeap::*kSpace = &DLHeapState::space_;
-  static constexpr int32_t TEDLHeap::*kLiveBlocks = &DLHeapState::liveBlocks_;
-};
-
 bool AllocThreadHeapSlot() {
   if (g_heapSlot < 0) {
     g_heapSlot = plat::TlsAlloc();
@@ -103,11 +94,11 @@ void* ThreadHeapAlloc(size_t size) {
   } else if (heap->plainDL_) {
     // TEDLHeap::AllocUnlocked, with the quick list of the size inline.
     auto* dl = static_cast<TEDLHeap*>(heap);
-    TEMemorySpace* space = dl->*DLHeapState::kSpace;
+    TEMemorySpace* space = dl->space_;
     raw = space ? memory_space::QuickPop(space, n) : nullptr;
     if (raw) {
       ++heap->requestCount_;
-      ++(dl->*DLHeapState::kLiveBlocks);
+      ++dl->liveBlocks_;
     } else {
       raw = dl->AllocUnlocked(n);
     }
@@ -127,9 +118,9 @@ void ThreadHeapFree(void* block) {
     // The header naming the heap vouches for the block: TEDLHeap's held free,
     // with the quick list of the size inline.
     auto* dl = static_cast<TEDLHeap*>(owner);
-    TEMemorySpace* space = dl->*DLHeapState::kSpace;
+    TEMemorySpace* space = dl->space_;
     if (space && memory_space::QuickPush(space, header))
-      --(dl->*DLHeapState::kLiveBlocks);
+      --dl->liveBlocks_;
     else
       dl->FreeHeldUnlocked(header);
   } else {
