@@ -549,6 +549,7 @@ TEST_F(ThreadedTicks, NonBlockingCoreModeStartsReadyTicksAndNeverWaits) {
         std::thread network([&] { submitted = Submit(core, Data()); });  // runs the tick
         network.join();
         ASSERT_EQ(0, submitted);
+        EXPECT_EQ(tick, g_doubles.steps.load());  // the submitter waited for its own tick
         Drain();  // a tick in flight: the main side is measured from here
       }
       t_now += 30000;
