@@ -713,6 +713,10 @@ int32_t TKZCore::SubmitTickData(TKZSimulationData* data) {
 }
 
 void TKZCore::MarkTickDone() {
+  // A single-core submitter may see the count and return before the event is
+  // set. Under the tick lock the set lands before the next tick's start
+  // resets the event, so it never releases that tick's submitter early.
+  TECriticalSectionGuard guard(tickLock_);
   ticksFinished_.fetch_add(1, std::memory_order_acq_rel);
   tickDone_.Set();
 }

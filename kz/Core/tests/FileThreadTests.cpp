@@ -21,6 +21,7 @@
 #include "base/Storage/EStream.h"
 #include "kz/Core/KZFileThread.h"
 #include "kz/Core/KZInflatePool.h"
+#include "platform/Sync.h"
 #include "platform/Thread.h"
 #include "testsupport/ByteFixture.h"
 #include "testsupport/TempGameFolder.h"
@@ -597,20 +598,27 @@ TEST_F(ThreadedFileThread, MultiZipPartsInflatedSideBySideMatchTheSerialPath) {
 // A creator whose threads never come into being.
 plat::ThreadHandle* FailingCreator(plat::ThreadEntry, void*, uint32_t) { return nullptr; }
 
-// A creator whose threads start their work late.
-struct DelayedStart {
+// A creator whose threads start their work only once the gate opens, so a
+// wait for them runs out however the threads are scheduled. The bound only
+// keeps a failed test from hanging.
+plat::Event g_startGate;
+struct GatedStart {
   plat::ThreadEntry entry;
   void* argument;
 };
-uint32_t DelayedEntry(void* argument) {
-  const DelayedStart start = *static_cast<DelayedStart*>(argument);
-  delete static_cast<DelayedStart*>(argument);
-  plat::SleepMs(300);
+uint32_t GatedEntry(void* argument) {
+  const GatedStart start = *static_cast<GatedStart*>(argument);
+  delete static_cast<GatedStart*>(argument);
+  g_startGate.Wait(60000);
   return start.entry(start.argument);
 }
-plat::ThreadHandle* DelayedCreator(plat::ThreadEntry entry, void* argument, uint32_t stackSize) {
-  return plat::CreateThread(&DelayedEntry, new DelayedStart{entry, argument}, stackSize);
+plat::ThreadHandle* GatedCreator(plat::ThreadEntry entry, void* argument, uint32_t stackSize) {
+  return plat::CreateThread(&GatedEntry, new GatedStart{entry, argument}, stackSize);
 }
+// Opens the gate when it goes, whatever the test did before.
+struct GateOpener {
+  ~GateOpener() { g_startGate.Set(); }
+};
 
 TEST_F(ThreadedFileThread, MultiZipLoadFailsWhenTheInflaterDoesNotStartOrAnswer) {
   const std::string input = SampleBytes(5000, 10);
@@ -625,12 +633,23 @@ TEST_F(ThreadedFileThread, MultiZipLoadFailsWhenTheInflaterDoesNotStartOrAnswer)
   EXPECT_EQ(c.size, -1);
   EXPECT_TRUE(log.Contains("no decompression thread"));
 
-  TEThread::SetThreadCreator(&DelayedCreator);
+  TEThread::SetThreadCreator(&GatedCreator);
   thread_.SetPartTimeout(20);
-  c = LoadOne("a.rzm");
+  g_startGate.Reset();
+  {
+    GateOpener opener;
+    const size_t before = recorder_.seen.size();
+    ASSERT_GT(Load("a.rzm"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return log.Contains("did not inflate within 20 ms"); }));
+    // The part given up still inflates into the load's buffers: the load
+    // ends only once its worker has let them go.
+    EXPECT_EQ(recorder_.seen.size(), before);
+    g_startGate.Set();
+    ASSERT_TRUE(PumpSeen(before + 1));
+  }
+  c = recorder_.seen.back();
   EXPECT_EQ(c.status, kFileStatusFailed);
   EXPECT_EQ(c.size, -1);
-  EXPECT_TRUE(log.Contains("did not inflate within 20 ms"));
 
   TEThread::SetThreadCreator(nullptr);
   thread_.SetPartTimeout(TKZFileThread::kDefaultPartTimeoutMs);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -507,10 +508,34 @@ TEST_F(ThreadedTicks, MultiCoreTickLastsAsLongAsTheLongerSide) {
   EXPECT_EQ(45000, core.GetLastTickDuration());
 }
 
+// The fake clock, noting a read by the simulation thread once its tick is
+// already marked done: the submitter and the main side may then end the tick
+// without the simulation side's time.
+std::atomic<TKZCore*> g_watchedCore{nullptr};
+std::atomic<bool> g_readAfterTickDone{false};
+int64_t WatchingClock() {
+  TKZCore* core = g_watchedCore.load();
+  if (core && plat::CurrentThreadId() == GetSimulationThreadId() && core->GetTickDoneEvent().IsSignalled())
+    g_readAfterTickDone = true;
+  return FakeClock();
+}
+struct ClockWatch {
+  explicit ClockWatch(TKZCore& core) {
+    g_readAfterTickDone = false;
+    g_watchedCore = &core;
+    TKZCore::SetClock(&WatchingClock);
+  }
+  ~ClockWatch() {
+    TKZCore::SetClock(&FakeClock);
+    g_watchedCore = nullptr;
+  }
+};
+
 TEST_F(ThreadedTicks, SingleCoreTickLastsAsLongAsBothSides) {
   LogCapture log;
   TestCore& core = ActiveCore(0x1);
   ASSERT_FALSE(core.IsMultiCore());
+  ClockWatch watch(core);
   g_doubles.stepCost = 12000;
   int32_t submitted = 1;
   std::thread network([&] { submitted = Submit(core, Data()); });  // waits for the tick
@@ -526,6 +551,8 @@ TEST_F(ThreadedTicks, SingleCoreTickLastsAsLongAsBothSides) {
   EXPECT_EQ(42000, core.GetLastTickDuration());
   EXPECT_EQ(42000u, StoredDuration());
   EXPECT_TRUE(log.Contains(3, "Scene tick time: 0.042 sec"));
+  // The simulation side's time is taken before its submitter is released.
+  EXPECT_FALSE(g_readAfterTickDone.load());
 }
 
 // A core mode other than 0 never blocks the frame: a tick whose data is ready
@@ -549,6 +576,7 @@ TEST_F(ThreadedTicks, NonBlockingCoreModeStartsReadyTicksAndNeverWaits) {
         std::thread network([&] { submitted = Submit(core, Data()); });  // runs the tick
         network.join();
         ASSERT_EQ(0, submitted);
+        EXPECT_EQ(tick, g_doubles.steps.load());  // the submitter waited for its own tick
         Drain();  // a tick in flight: the main side is measured from here
       }
       t_now += 30000;

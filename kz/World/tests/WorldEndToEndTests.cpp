@@ -73,10 +73,16 @@ bool SinkAccepts(void*) {
 }
 int32_t SinkSubmit(void*, TKZSimulationData* data) {
   TKZCore* core = g_sinkCore.load(std::memory_order_acquire);
-  const int32_t result = core ? core->SubmitTickData(data) : -1;
-  if (result >= 0 && data->runWorldStep) {
+  // Noted before the submission: once submitted, the simulation thread may
+  // step the world before this thread runs on. Taken back when refused.
+  if (data->runWorldStep) {
     std::lock_guard<std::mutex> guard(g_ticks.lock);
     g_ticks.durations.push_back(data->tickDuration);
+  }
+  const int32_t result = core ? core->SubmitTickData(data) : -1;
+  if (result < 0 && data->runWorldStep) {
+    std::lock_guard<std::mutex> guard(g_ticks.lock);
+    g_ticks.durations.pop_back();
   }
   return result;
 }
