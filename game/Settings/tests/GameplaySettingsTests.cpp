@@ -131,6 +131,27 @@ TEST_F(ThreadedGameplaySettings, QuestsAndProgressionDataTravelInTheProgressionF
   EXPECT_TRUE(folder_.IsHostFolder(kProgressionHost));
 }
 
+// Only the system pack holds gameplay settings: named inside other data (a
+// list in a saved game) they are not re-created, so saving that data again
+// cannot overwrite the progression file.
+TEST_F(ThreadedGameplaySettings, GameplaySettingsNamedInOtherDataAreSkipped) {
+  folder_.MakeFolder("Resources");
+  TEObjectList list;
+  TERef settings;
+  TECreateObject<TGameplayRS>(settings);
+  FillCampaign(*settings.As<TGameplayRS>());
+  list.Add(settings.Get());
+  const std::vector<uint8_t> archive = testsupport::WriteArchive(list);
+  ASSERT_FALSE(folder_.HostBytes(kProgressionHost).empty());
+  std::remove(folder_.Host(kProgressionHost).c_str());
+
+  TEObjectList read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, archive));
+  EXPECT_EQ(0, read.GetCount());
+  testsupport::WriteArchive(read);
+  EXPECT_TRUE(folder_.HostBytes(kProgressionHost).empty());
+}
+
 TEST_F(ThreadedGameplaySettings, AProgressionFileThatCannotBeWrittenFailsTheSave) {
   TGameplayRS* settings = LoadSystemPack();
   ASSERT_NE(nullptr, settings);
