@@ -39,26 +39,10 @@ int32_t GroupOf(TEObject* item) {
   const int32_t colour = ColourIndex(static_cast<TMinionData*>(item)->minionType);
   return colour >= 0 ? colour : 4;
 }
-
-// Record lists read only their own records: an archive that names another
-// class there (settings whose save writes files, say) is damaged.
-template <typename Record>
-void SerializeRecords(TEObjectList* list, TEStorageStream* stream) {
-  stream->SerializeObjectListOfKind(list, Record::kClassId, list, 1);
-}
 }  // namespace
 
-void TBonusDataList::SerializeItems(TEStorageStream* stream) { SerializeRecords<TBonusData>(this, stream); }
-void TTaskDataList::SerializeItems(TEStorageStream* stream) { SerializeRecords<TTaskData>(this, stream); }
-void TQuestDataList::SerializeItems(TEStorageStream* stream) { SerializeRecords<TQuestData>(this, stream); }
-void TBuyableDataList::SerializeItems(TEStorageStream* stream) { SerializeRecords<TBuyableData>(this, stream); }
-void TForgePlanList::SerializeItems(TEStorageStream* stream) { SerializeRecords<TForgePlan>(this, stream); }
-void TDungeonEnemyDataList::SerializeItems(TEStorageStream* stream) { SerializeRecords<TDungeonEnemyData>(this, stream); }
-void TMapStatusList::SerializeItems(TEStorageStream* stream) { SerializeRecords<TMapStatus>(this, stream); }
-void TEnabledSkillList::SerializeItems(TEStorageStream* stream) { SerializeRecords<TEnabledSkill>(this, stream); }
-
 void TMinionDataList::SerializeItems(TEStorageStream* stream) {
-  SerializeRecords<TMinionData>(this, stream);
+  TEObjectList::SerializeItems(stream);
   for (int32_t i = 0; i < 4; ++i) stream->SerializeIntDefault(counts[i], -1, 11 + i);
   if (!IsReadingStorage(stream)) return;
   // Stored counts may not match the items and the items may not be grouped;

@@ -58,10 +58,10 @@ class TMinionDataList : public TEObjectList {
   // RemoveWeakest's type that stands for every type.
   static constexpr int32_t kAnyType = 0xffff;
 
-  // The items (a reader keeps TMinionData records only), then the four
-  // counts as 11-14 (read default -1). Counts read from an archive are not
-  // trusted: after a read the items are regrouped stably by colour (records
-  // of no colour and other items last) and counted again.
+  // The items, then the four counts as 11-14 (read default -1). Counts read
+  // from an archive are not trusted: after a read the items are regrouped
+  // stably by colour (records of no colour and other items last) and
+  // counted again.
   void SerializeItems(TEStorageStream* stream) override;
   // Counts the records of each colour; other items and types count nowhere.
   void Recount();
@@ -112,10 +112,6 @@ class TBonusData : public TEObject {
 
 class TBonusDataList : public TEObjectList {
   TE_CLASS_INFO(TBonusDataList, TEObjectList, 0x460046)
-
- public:
-  // Reads only TBonusData records; others are skipped.
-  void SerializeItems(TEStorageStream* stream) override;
 };
 
 // The progress of one quest or task.
@@ -144,8 +140,6 @@ class TTaskDataList : public TEObjectList {
   TE_CLASS_INFO(TTaskDataList, TEObjectList, 0x460141)
 
  public:
-  // Reads only TTaskData records; others are skipped.
-  void SerializeItems(TEStorageStream* stream) override;
   // The task record of the settings' id, appended new when there is none;
   // null for null settings.
   TTaskData* FindOrAdd(const TESettings* settings);
@@ -167,8 +161,6 @@ class TQuestDataList : public TEObjectList {
   TE_CLASS_INFO(TQuestDataList, TEObjectList, 0x460042)
 
  public:
-  // Reads only TQuestData records; others are skipped.
-  void SerializeItems(TEStorageStream* stream) override;
   // The quest record of the settings' id, appended new when there is none;
   // null for null settings.
   TQuestData* FindOrAdd(const TESettings* settings);
@@ -190,8 +182,6 @@ class TBuyableDataList : public TEObjectList {
   TE_CLASS_INFO(TBuyableDataList, TEObjectList, 0x4600c4)
 
  public:
-  // Reads only TBuyableData records; others are skipped.
-  void SerializeItems(TEStorageStream* stream) override;
   // The record of the buyable settings' id, appended new (locked) when there
   // is none; null for null settings.
   TBuyableData* FindOrAdd(const TESettings* settings);
@@ -212,8 +202,6 @@ class TForgePlanList : public TEObjectList {
   TE_CLASS_INFO(TForgePlanList, TEObjectList, 0x4600d3)
 
  public:
-  // Reads only TForgePlan records; others are skipped.
-  void SerializeItems(TEStorageStream* stream) override;
   // The plan of the item id, appended new when there is none.
   TForgePlan* FindOrAdd(int32_t itemId);
 };
@@ -234,8 +222,6 @@ class TDungeonEnemyDataList : public TEObjectList {
   TE_CLASS_INFO(TDungeonEnemyDataList, TEObjectList, 0x460130)
 
  public:
-  // Reads only TDungeonEnemyData records; others are skipped.
-  void SerializeItems(TEStorageStream* stream) override;
   // The record of the enemy type, appended new when there is none.
   TDungeonEnemyData* FindOrAdd(int32_t typeId);
 };
@@ -259,10 +245,6 @@ class TMapStatus : public TEObject {
 
 class TMapStatusList : public TEObjectList {
   TE_CLASS_INFO(TMapStatusList, TEObjectList, 0x460084)
-
- public:
-  // Reads only TMapStatus records; others are skipped.
-  void SerializeItems(TEStorageStream* stream) override;
 };
 
 // A skill the player has enabled: 10 name, 11 key.
@@ -281,8 +263,6 @@ class TEnabledSkillList : public TEObjectList {
   TE_CLASS_INFO(TEnabledSkillList, TEObjectList, 0x460088)
 
  public:
-  // Reads only TEnabledSkill records; others are skipped.
-  void SerializeItems(TEStorageStream* stream) override;
   // The record whose key equals and whose name is the same text, or null.
   TEnabledSkill* Find(const char* name, int32_t key) const;
   // The matching record, else a new one appended with the name and key.

@@ -11,7 +11,6 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
 #include "game/Settings/CampaignRecords.h"
-#include "game/Settings/Game.h"
 
 namespace {
 
@@ -216,52 +215,6 @@ TEST_F(CampaignRecords, TruncatedAndDamagedRostersReadSafely) {
       read.Add(Minion(R, 1));
       read.RemoveWeakest(2, TMinionDataList::kAnyType);
     }
-  }
-}
-
-// An archive may name any registered class inside a record list; a reader
-// keeps the list's own records only, so what it read writes again as it is.
-TEST_F(CampaignRecords, RecordListsSkipItemsOfOtherClasses) {
-  RegisterCampaignStateClasses();
-  const struct {
-    uint32_t list;
-    uint32_t record;
-  } cases[] = {{TMinionDataList::kClassId, TMinionData::kClassId},
-               {TBonusDataList::kClassId, TBonusData::kClassId},
-               {TTaskDataList::kClassId, TTaskData::kClassId},
-               {TQuestDataList::kClassId, TQuestData::kClassId},
-               {TBuyableDataList::kClassId, TBuyableData::kClassId},
-               {TForgePlanList::kClassId, TForgePlan::kClassId},
-               {TDungeonEnemyDataList::kClassId, TDungeonEnemyData::kClassId},
-               {TMapStatusList::kClassId, TMapStatus::kClassId},
-               {TEnabledSkillList::kClassId, TEnabledSkill::kClassId}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.list);
-    TERef written;
-    TERef record;
-    TERef stranger;
-    ASSERT_EQ(CreateObjectByClassId(c.list, written), S_OK);
-    ASSERT_EQ(CreateObjectByClassId(c.record, record), S_OK);
-    // A record of another list: a quest in the task list, a task elsewhere.
-    const uint32_t other = c.record == TTaskData::kClassId ? TQuestData::kClassId : TTaskData::kClassId;
-    ASSERT_EQ(CreateObjectByClassId(other, stranger), S_OK);
-    auto* list = written.As<TEObjectList>();
-    list->TEObjectList::Add(stranger.Get());
-    list->TEObjectList::Add(record.Get());
-    const Bytes bytes = Write(list);
-
-    TERef read;
-    ASSERT_EQ(CreateObjectByClassId(c.list, read), S_OK);
-    ReadObjectFromMemory(read.Get(), bytes.data(), static_cast<int32_t>(bytes.size()));
-    auto* readList = read.As<TEObjectList>();
-    ASSERT_EQ(readList->GetCount(), 1);
-    ASSERT_NE(readList->GetItem(0), nullptr);
-    EXPECT_EQ(readList->GetItem(0)->GetClassId(), c.record);
-    const Bytes again = Write(readList);
-    TERef reread;
-    ASSERT_EQ(CreateObjectByClassId(c.list, reread), S_OK);
-    ReadObjectFromMemory(reread.Get(), again.data(), static_cast<int32_t>(again.size()));
-    EXPECT_EQ(Write(reread.Get()), again);
   }
 }
 
