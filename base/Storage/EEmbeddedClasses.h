@@ -1,8 +1,9 @@
-// Classes that live only embedded in their owner and that archive readers
-// never re-create from a class id: their saving has effects beyond the
-// archive (a file of their own), so one named inside other data (a list in a
-// saved game, say) must not come to life there. A reader meets such a class
-// id as an unexpected class and skips the value.
+// Classes that archive readers never re-create from a class id: objects that
+// live only embedded in their owner or as the root of a file of their own,
+// and whose saving has effects beyond the archive (another file written), so
+// one named inside other data (a list in a saved game, say) must not come to
+// life there. A reader meets such a class id as an unexpected class and skips
+// the value.
 //
 // Classes are added while they are registered, before archives are read;
 // the test is safe from any thread.

@@ -12,6 +12,7 @@
 #include "base/Storage/EStream.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/GameplaySettings.h"
+#include "game/Settings/ResourcePacks.h"
 #include "game/Settings/SystemSettings.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZResourcePack.h"
@@ -132,15 +133,19 @@ TEST_F(ThreadedGameplaySettings, QuestsAndProgressionDataTravelInTheProgressionF
 }
 
 // Only the system pack holds gameplay settings: named inside other data (a
-// list in a saved game) they are not re-created, so saving that data again
+// list in a saved game) neither is re-created, so saving that data again
 // cannot overwrite the progression file.
 TEST_F(ThreadedGameplaySettings, GameplaySettingsNamedInOtherDataAreSkipped) {
+  RegisterGamePackClasses();
   folder_.MakeFolder("Resources");
   TEObjectList list;
   TERef settings;
   TECreateObject<TGameplayRS>(settings);
   FillCampaign(*settings.As<TGameplayRS>());
   list.Add(settings.Get());
+  TERef pack;
+  TECreateObject<TSystemResourcePack>(pack);
+  list.Add(pack.Get());
   const std::vector<uint8_t> archive = testsupport::WriteArchive(list);
   ASSERT_FALSE(folder_.HostBytes(kProgressionHost).empty());
   std::remove(folder_.Host(kProgressionHost).c_str());
