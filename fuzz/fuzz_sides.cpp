@@ -1,8 +1,8 @@
 // Sides and their relation lists over hostile bytes: the first byte picks a
 // side or a bare relation list (bit 0) and the byte-swapping reader (bit 7);
 // the rest is read as its archive. Relations must answer consistently with
-// the items read, and what was read must write and read back to the same
-// bytes.
+// the items read (the last item for a side decides), and what was read must
+// write and read back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,8 +26,18 @@ void Check(TSideRelationList& list) {
     if (list.GetRelation(sideId) != TSideRelationList::kFriendly) abort();
     list.SetRelation(sideId, before);
   }
-  list.SetRelation(0x7fffffff, TSideRelationList::kHostile);
-  if (list.GetRelation(0x7fffffff) != TSideRelationList::kHostile) abort();
+  // Hostile removes the side's last item only: an earlier item for the side,
+  // which data may hold, decides from then on.
+  const int32_t far = 0x7fffffff;
+  std::vector<uint8_t> codes;
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    TEObject* item = list.GetItem(i);
+    if (item && item->IsKindOf(TSideRelationItem::kClassId) && static_cast<TSideRelationItem*>(item)->sideId == far)
+      codes.push_back(static_cast<TSideRelationItem*>(item)->relation);
+  }
+  list.SetRelation(far, TSideRelationList::kHostile);
+  const uint8_t expected = codes.size() > 1 ? codes[codes.size() - 2] : TSideRelationList::kHostile;
+  if (list.GetRelation(far) != expected) abort();
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "base/Storage/EStorageStream.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <typeinfo>
 
 #include "base/Storage/EByteOrder.h"
+#include "base/Storage/EEmbeddedClasses.h"
 #include "base/System/EDebug.h"
 #include "base/Math/EMath.h"
 #include "base/Math/EMatrix.h"
@@ -924,6 +927,32 @@ HRESULT TEReadStorageStream::EndChunk(int32_t) {
   return 0;
 }
 
+namespace {
+// Few classes are embedded only: a fixed table, read without locks (a slot
+// is filled before the count that publishes it).
+constexpr int32_t kMaxEmbeddedOnlyClasses = 16;
+std::atomic<uint32_t> embeddedOnlyClasses[kMaxEmbeddedOnlyClasses];
+std::atomic<int32_t> embeddedOnlyCount{0};
+}  // namespace
+
+bool MarkClassEmbeddedOnly(uint32_t classId) {
+  static std::mutex marking;
+  const std::lock_guard<std::mutex> lock(marking);
+  if (IsClassEmbeddedOnly(classId)) return true;
+  const int32_t n = embeddedOnlyCount.load(std::memory_order_acquire);
+  if (n >= kMaxEmbeddedOnlyClasses) return false;
+  embeddedOnlyClasses[n].store(classId, std::memory_order_relaxed);
+  embeddedOnlyCount.store(n + 1, std::memory_order_release);
+  return true;
+}
+
+bool IsClassEmbeddedOnly(uint32_t classId) {
+  const int32_t n = embeddedOnlyCount.load(std::memory_order_acquire);
+  for (int32_t i = 0; i < n; ++i)
+    if (embeddedOnlyClasses[i].load(std::memory_order_relaxed) == classId) return true;
+  return false;
+}
+
 void TEReadStorageStream::ReadObject(TERef& field, uint32_t baseClassId, TEObject* newContext, int32_t id) {
   field.ReleaseRef();
   int32_t offset;
@@ -937,7 +966,7 @@ void TEReadStorageStream::ReadObject(TERef& field, uint32_t baseClassId, TEObjec
   uint32_t registeredBase;
   if (Failed(GetBaseClassId(classId, &registeredBase))) {
     DebugPrintf("Unregistered ClassID found(CID:%06d)", kDebugWarning, static_cast<int32_t>(classId));
-  } else if (baseClassId != 0 && !IsClassDerivedFrom(classId, baseClassId)) {
+  } else if ((baseClassId != 0 && !IsClassDerivedFrom(classId, baseClassId)) || IsClassEmbeddedOnly(classId)) {
     DebugPrintf("Unexpected ClassID found(CID:%06d)", kDebugWarning, static_cast<int32_t>(classId));
   } else if (Failed(CreateObjectByClassId(classId, field)) || !field) {
     DebugPrintf("Unregistered ClassID found(CID:%06d)", kDebugWarning, static_cast<int32_t>(classId));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "base/Storage/EEmbeddedClasses.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EDictionary.h"
 #include "base/Text/ELocalizedString.h"
@@ -327,5 +328,8 @@ void RegisterGamePackClasses() {
   RegisterSystemSettingsClasses();
   RegisterObjectClass<TResourcePack>();
   RegisterObjectClass<TSystemResourcePack>();
+  // The system pack is the root of its own file, read by the pack reader;
+  // inside other data its gameplay settings would write the progression file.
+  MarkClassEmbeddedOnly(TSystemResourcePack::kClassId);
   RegisterObjectClass<TExpansionSystemPack>();
 }

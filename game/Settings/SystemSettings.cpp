@@ -1,5 +1,6 @@
 #include "game/Settings/SystemSettings.h"
 
+#include "base/Storage/EEmbeddedClasses.h"
 #include "game/Settings/GameplaySettings.h"
 #include "game/Settings/LODCrossFader.h"
 #include "game/Settings/PhysicsSettings.h"
@@ -11,6 +12,9 @@ void RegisterSystemSettingsClasses() {
   RegisterTargetPriorityClasses();
   RegisterCombatSettingsClasses();
   RegisterObjectClass<TGameplayRS>();
+  // Saving the gameplay settings writes the progression file: they live in
+  // the system pack only, never re-created from a class id in other data.
+  MarkClassEmbeddedOnly(TGameplayRS::kClassId);
   RegisterMinionSettingsClasses();
   RegisterCharacterSettingsClasses();
   RegisterControlSettingsClasses();

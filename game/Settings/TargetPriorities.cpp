@@ -271,7 +271,10 @@ void TTaskResource::SerializeFields(TEStorageStream* stream) {
       iconPosition = {0.0f, height, 0.0f};
     }
   } else {
-    stream->SerializeVector3(iconPosition, 26);
+    // Written whatever its value: a missing 26 reads as the older height, so
+    // an omitted (0, 0, 0) would come back as (0, 1.5, 0).
+    const TEVector3 never{AbsentMark(), 0.0f, 0.0f};
+    stream->SerializeVector3Default(iconPosition, &never, 26);
   }
   stream->SerializeIntDefault(surroundSlots, -1, 27);
   stream->SerializeFloatDefault(surroundQueueRadius, -1.0f, 28);

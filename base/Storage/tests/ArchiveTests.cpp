@@ -7,6 +7,7 @@
 
 #include "testsupport/DebugCapture.h"
 #include "base/Storage/EDataBuffer.h"
+#include "base/Storage/EEmbeddedClasses.h"
 #include "base/System/EDateTime.h"
 #include "base/System/EDebug.h"
 #include "base/Math/EMath.h"
@@ -105,6 +106,14 @@ class Leaf : public TEObject {
 // Never registered: a reader cannot re-create it.
 class Stranger : public Leaf {
   TE_CLASS_INFO(Stranger, Leaf, 0x7FA1FF)
+
+ public:
+  using Leaf::Leaf;
+};
+
+// Registered, but re-created by no reader: it lives embedded only.
+class EmbeddedOnly : public Leaf {
+  TE_CLASS_INFO(EmbeddedOnly, Leaf, 0x7FA1E0)
 
  public:
   using Leaf::Leaf;
@@ -679,6 +688,39 @@ TEST_F(Archive, ObjectsOfAnUnexpectedKindAreNotCreated) {
   EXPECT_FALSE(single);
   EXPECT_EQ(debug.Messages(), (std::vector<std::string>{"4:Unexpected ClassID found(CID:8364290)",
                                                         "4:Unexpected ClassID found(CID:8364290)"}));
+}
+
+TEST_F(Archive, EmbeddedOnlyClassesAreReadOnlyInPlace) {
+  RegisterObjectClass<EmbeddedOnly>();
+  ASSERT_TRUE(MarkClassEmbeddedOnly(EmbeddedOnly::kClassId));
+  ASSERT_TRUE(MarkClassEmbeddedOnly(EmbeddedOnly::kClassId));
+  EXPECT_FALSE(IsClassEmbeddedOnly(Leaf::kClassId));
+  TEObjectList list;
+  TERef leaf, owned;
+  leaf.Adopt(new Leaf(5));
+  owned.Adopt(new EmbeddedOnly(6));
+  list.Add(owned.Get());
+  list.Add(leaf.Get());
+  const auto bytes = Write([&](TEStorageStream& s) {
+    s.SerializeObjectList(&list, nullptr, 1);
+    s.SerializeObject(owned, nullptr, 2);
+    s.SerializeEmbedded(owned.Get(), nullptr, 3);
+  });
+  DebugCapture debug;
+  TEDataReadStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
+  TEReadStorageStream reader(&in);
+  TEObjectList back;
+  reader.SerializeObjectList(&back, nullptr, 1);
+  TERef single;
+  reader.SerializeObject(single, nullptr, 2);
+  EmbeddedOnly inPlace;
+  reader.SerializeEmbedded(&inPlace, nullptr, 3);
+  ASSERT_EQ(back.GetCount(), 1);
+  EXPECT_EQ(back.GetItem(0)->GetClassId(), Leaf::kClassId);
+  EXPECT_FALSE(single);
+  EXPECT_EQ(inPlace.value, 6);
+  EXPECT_EQ(debug.Messages(), (std::vector<std::string>{"4:Unexpected ClassID found(CID:8364512)",
+                                                        "4:Unexpected ClassID found(CID:8364512)"}));
 }
 
 TEST_F(Archive, DuplicateAndNegativeIdsAreRefused) {

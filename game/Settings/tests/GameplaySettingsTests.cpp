@@ -12,6 +12,7 @@
 #include "base/Storage/EStream.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/GameplaySettings.h"
+#include "game/Settings/ResourcePacks.h"
 #include "game/Settings/SystemSettings.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZResourcePack.h"
@@ -129,6 +130,31 @@ TEST_F(ThreadedGameplaySettings, QuestsAndProgressionDataTravelInTheProgressionF
   Save(settings);
   EXPECT_EQ(file, folder_.HostBytes(std::string(kProgressionHost) + ".failsafe"));
   EXPECT_TRUE(folder_.IsHostFolder(kProgressionHost));
+}
+
+// Only the system pack holds gameplay settings: named inside other data (a
+// list in a saved game) neither is re-created, so saving that data again
+// cannot overwrite the progression file.
+TEST_F(ThreadedGameplaySettings, GameplaySettingsNamedInOtherDataAreSkipped) {
+  RegisterGamePackClasses();
+  folder_.MakeFolder("Resources");
+  TEObjectList list;
+  TERef settings;
+  TECreateObject<TGameplayRS>(settings);
+  FillCampaign(*settings.As<TGameplayRS>());
+  list.Add(settings.Get());
+  TERef pack;
+  TECreateObject<TSystemResourcePack>(pack);
+  list.Add(pack.Get());
+  const std::vector<uint8_t> archive = testsupport::WriteArchive(list);
+  ASSERT_FALSE(folder_.HostBytes(kProgressionHost).empty());
+  std::remove(folder_.Host(kProgressionHost).c_str());
+
+  TEObjectList read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, archive));
+  EXPECT_EQ(0, read.GetCount());
+  testsupport::WriteArchive(read);
+  EXPECT_TRUE(folder_.HostBytes(kProgressionHost).empty());
 }
 
 TEST_F(ThreadedGameplaySettings, AProgressionFileThatCannotBeWrittenFailsTheSave) {

@@ -205,6 +205,13 @@ TEST_F(TargetPriorityRecords, ATaskResourceReadsTheOlderIconHeightWhenItHasNoIco
   EXPECT_EQ(task.iconPosition.z, -1.0f);
   EXPECT_EQ(task.priorityLink.id, 6);
   EXPECT_EQ(WriteArchive(task), WriteArchive(current));
+
+  // An icon at the entity's origin is written too, and stays there.
+  current.iconPosition = {0.0f, 0.0f, 0.0f};
+  EXPECT_EQ(WrittenIds(current, {21, 26}), (std::vector<int32_t>{26}));
+  ASSERT_TRUE(ReadArchive(task, WriteArchive(current)));
+  EXPECT_EQ(task.iconPosition.y, 0.0f);
+  EXPECT_EQ(WriteArchive(task), WriteArchive(current));
 }
 
 TEST_F(TargetPriorityRecords, ATaskResourceOffersItsPropertiesInEditorOrder) {
