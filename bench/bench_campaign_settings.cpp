@@ -122,5 +122,3 @@ void BM_PlainArchiveReadReference(benchmark::State& state) {
 BENCHMARK(BM_PlainArchiveReadReference);
 
 }  // namespace
-
-BENCHMARK_MAIN();

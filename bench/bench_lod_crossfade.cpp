@@ -102,8 +102,9 @@ void BM_PlainDistanceHysteresisReference(benchmark::State& state) {
   model.GetBoundingSphere(&centre, &radius);
   const int high = 0, low = 0;
   auto owned = std::make_unique<TPlainDrawer>();
-  TPlainDrawer* drawer = owned.get();
-  benchmark::DoNotOptimize(drawer);  // a real call, as the fader's
+  // Read back through a volatile, so the calls stay virtual as the fader's.
+  TPlainDrawer* volatile opaque = owned.get();
+  TPlainDrawer* drawer = opaque;
   int32_t step = 0;
   int64_t now = 0;
   for (auto _ : state) {

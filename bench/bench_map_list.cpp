@@ -108,5 +108,3 @@ void BM_StdioHeaderReference(benchmark::State& state) {
 BENCHMARK(BM_StdioHeaderReference);
 
 }  // namespace
-
-BENCHMARK_MAIN();

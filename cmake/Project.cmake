@@ -7,6 +7,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# lld links the large sanitizer binaries in about half the time of the default
+# linker; links are never cached, so warm runs gain most.
+find_program(VT_LLD ld.lld)
+if(VT_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Reproducible floating point: the simulation must give the same bits on every
 # machine of a lock-step match.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)

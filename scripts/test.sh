@@ -2,11 +2,26 @@
 # Installs what is missing, builds and runs every test, replays every fuzz
 # corpus and gives every benchmark one short pass. Each configuration builds
 # only what it runs; line tables (-g1) are all the sanitizers' reports need.
-# VT_JOBS sets the parallel jobs (default: every core).
+# VT_JOBS sets the parallel jobs (default: every core). Each stage prints its
+# wall and CPU time as it ends ("stage NAME: N s wall, M s cpu").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
 jobs=${VT_JOBS:-$(nproc)}
+
+# CPU seconds (user + system) of the finished child processes, from `times`.
+child_cpu() {
+  times | awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); t += a[1] * 60 + a[2] } printf "%d", t }'
+}
+stage_start=$(date +%s)
+stage_cpu=$(child_cpu)
+stage() { # name: ends the stage that ran since the last call
+  local now cpu; now=$(date +%s); cpu=$(child_cpu)
+  echo "stage $1: $((now - stage_start)) s wall, $((cpu - stage_cpu)) s cpu"
+  stage_start=$now; stage_cpu=$cpu
+}
+
+./scripts/setup.sh
+stage setup
 
 configure() { # dir, extra cmake arguments; again whenever the arguments change
   local dir=$1; shift
@@ -17,30 +32,38 @@ configure() { # dir, extra cmake arguments; again whenever the arguments change
   fi
 }
 
-# Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and every
+# Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, every
 # fuzz target's seed corpus replayed through a plain driver (ctest's fuzz_*
-# tests): the same sanitizers as the libFuzzer build, without compiling every
-# library a further time with clang.
-configure build/test -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_FUZZ_REPLAY=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
+# tests), and the benchmarks: one build of every library serves all three.
+configure build/test -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_FUZZ_REPLAY=ON -DVT_BENCH=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
+stage configure-test
 cmake --build build/test -j "$jobs"
+stage build-test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test --output-on-failure -j "$jobs"
+stage ctest
+
+# Benchmarks: one short pass each so they keep building and running (here
+# under the sanitizers; measuring wants the Release build, see the README).
+# They share one binary; each file's benchmarks run in a process of their own,
+# as they were written to.
+for src in bench/bench_*.cpp; do
+  names=$(grep -oE '^BENCHMARK\(\w+' "$src" | sed 's/^BENCHMARK(//' | paste -sd'|' -)
+  [ -n "$names" ] || continue
+  build/test/bench/vt_bench --benchmark_min_time=0.001 --benchmark_filter="^($names)(/|$)" >/dev/null
+  echo "benchmark ok: $(basename "$src" .cpp)"
+done
+stage benchmarks
 
 # Tests of threads and locks under ThreadSanitizer (suites named Threaded*;
 # the test binaries hold only the sources that have such suites).
 configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVT_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
+stage configure-tsan
 cmake --build build/tsan -j "$jobs" --target vt_all_tests
+stage build-tsan
 for t in build/tsan/*/*_tests build/tsan/*/*/*_tests; do
   [ -x "$t" ] || continue
   TSAN_OPTIONS=halt_on_error=1 "$t" --gtest_brief=1 --gtest_filter='Threaded*'
 done
-
-# Benchmarks: one short pass each so they keep building and running.
-configure build/bench -DCMAKE_BUILD_TYPE=Release -DVT_BENCH=ON -DVT_TESTS=OFF
-cmake --build build/bench -j "$jobs" --target vt_all_bench
-for b in build/bench/bench/bench_*; do
-  [ -x "$b" ] || continue
-  "$b" --benchmark_min_time=0.001 >/dev/null
-  echo "benchmark ok: $(basename "$b")"
-done
+stage tsan-tests
 echo "all tests passed"
