@@ -8,14 +8,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VT_JOBS:-$(nproc)}
 
-# CPU seconds (user + system) of the finished child processes, from `times`.
-child_cpu() {
-  times | awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); t += a[1] * 60 + a[2] } printf "%d", t }'
-}
+# Wall seconds and CPU seconds (user + system) of the finished child
+# processes; `times` runs in this shell, as a subshell counts only its own.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
 stage_start=$(date +%s)
-stage_cpu=$(child_cpu)
+stage_cpu=0
 stage() { # name: ends the stage that ran since the last call
-  local now cpu; now=$(date +%s); cpu=$(child_cpu)
+  local now cpu
+  now=$(date +%s)
+  times > "$times_file"
+  cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file")
   echo "stage $1: $((now - stage_start)) s wall, $((cpu - stage_cpu)) s cpu"
   stage_start=$now; stage_cpu=$cpu
 }
