@@ -42,8 +42,18 @@ ProcessResult RunProcess(const ProcessRun& run, int32_t* exitCode) {
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  // The program leads a process group of its own, so that a time-out ends
+  // whatever it started too.
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return ProcessResult::kNotStarted;
+  }
+  ok = ok && posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0 &&
+       posix_spawnattr_setpgroup(&attributes, 0) == 0;
   pid_t pid = -1;
-  ok = ok && posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  ok = ok && posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (!ok) return ProcessResult::kNotStarted;
 
@@ -54,7 +64,7 @@ ProcessResult RunProcess(const ProcessRun& run, int32_t* exitCode) {
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return ProcessResult::kNotStarted;
     if (run.timeoutMs != 0 && std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
       return ProcessResult::kTimedOut;

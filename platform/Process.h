@@ -14,7 +14,8 @@ namespace plat {
 enum class ProcessResult {
   kExited,       // ran and ended; see exitCode
   kNotStarted,   // the program or an output file could not be opened
-  kTimedOut,     // still running at the time limit; it was killed
+  kTimedOut,     // still running at the time limit; it and every process
+                 // of its group (it leads one) were killed
 };
 
 struct ProcessRun {

@@ -15,6 +15,11 @@ namespace plat::gfx::ext {
 namespace {
 
 constexpr int32_t kMaxIncludeDepth = 16;
+// Bounds on the whole compile, not only on one chain of includes: a file that
+// includes another twice at every level would otherwise double the work at
+// each level down to the depth limit.
+constexpr int32_t kMaxIncludes = 1024;
+constexpr size_t kMaxExpandedBytes = size_t{16} << 20;
 
 struct Profile {
   const char* name;
@@ -44,11 +49,15 @@ class Compilation {
 
   void Read(const std::string& file, std::string_view text, const void* parent, int32_t depth) {
     int32_t lineNumber = 0;
-    while (!text.empty()) {
+    while (!text.empty() && !stopped_) {
       const size_t end = text.find('\n');
       const std::string_view line = text.substr(0, end);
       text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
       ++lineNumber;
+      if (hashed_.size() + line.size() + 1 > kMaxExpandedBytes) {
+        Stop(file + "(" + std::to_string(lineNumber) + "): error: source too large with its includes");
+        return;
+      }
       hashed_.append(line);
       hashed_.push_back('\n');
       const std::string_view body = Trim(line);
@@ -85,6 +94,12 @@ class Compilation {
     failed_ = failed_ || error;
   }
 
+  // An error after which nothing more is read.
+  void Stop(const std::string& text) {
+    Message(text, true);
+    stopped_ = true;
+  }
+
   bool Failed() const { return failed_; }
   bool EntryFound() const { return entryFound_; }
   const std::string& Messages() const { return messages_; }
@@ -98,6 +113,10 @@ class Compilation {
       return;
     }
     const std::string name = argument.substr(1, argument.size() - 2);
+    if (++includeCount_ > kMaxIncludes) {
+      Stop(where + "error: too many includes at '" + name + "'");
+      return;
+    }
     const void* data = nullptr;
     uint32_t bytes = 0;
     if (!include_ ||
@@ -117,7 +136,9 @@ class Compilation {
   std::string_view entry_;
   std::string hashed_;
   std::string messages_;
+  int32_t includeCount_ = 0;
   bool failed_ = false;
+  bool stopped_ = false;
   bool entryFound_ = false;
 };
 

@@ -62,6 +62,8 @@ HRESULT TDXDevice::ReleaseInternalObjects() {
 }
 
 HRESULT TDXDevice::AdaptVertexFormat(TREVertexFormat* out, const TREVertexFormat& format) {
+  // Element groups can be repaired; codes without a size cannot.
+  if (format.HasUnsizedElement()) return kDeviceFailed;
   out->CopyFrom(format);
   for (uint32_t code : {kElementBlendIndex, kElementBlendWeightByte})
     if (CheckPackedElementGroup(*out, code) < 0) ReplacePackedElementGroup(out, code);

@@ -1,5 +1,6 @@
 #include "render/D3D9/PCDXDevice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -159,6 +160,9 @@ HRESULT TPCDXDevice::CreateDevice(TPlatformWindow* focus) {
     vertexShaderMajor = static_cast<int32_t>((caps.vertexShaderVersion >> 8) & 0xFF);
     pixelShaderMinor = static_cast<int32_t>(caps.pixelShaderVersion & 0xFF);
     pixelShaderMajor = static_cast<int32_t>((caps.pixelShaderVersion >> 8) & 0xFF);
+    // The renderer decides on multiple render targets (and with them the
+    // shadow maps) from this count; Direct3D 9 binds at most four.
+    simultaneousRenderTargets = static_cast<int32_t>(std::clamp<uint32_t>(caps.numSimultaneousRTs, 1, 4));
   }
   return result;
 }

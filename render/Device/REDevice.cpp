@@ -124,6 +124,7 @@ HRESULT TREDevice::ReleaseInternalObjects() {
 }
 
 HRESULT TREDevice::AdaptVertexFormat(TREVertexFormat* out, const TREVertexFormat& format) {
+  if (format.HasUnsizedElement()) return kDeviceFailed;
   out->CopyFrom(format);
   return 0;
 }

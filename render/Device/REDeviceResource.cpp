@@ -119,6 +119,12 @@ HRESULT TREDevice::CreateInstancedVertexBuffer(TERef& out, const TREVertexList& 
     if (result < 0) return result;
     request.format = &adapted;
   }
+  // The buffer is sized from the format: it must describe whole vertices
+  // and the buffer's bytes a 32-bit size.
+  const int32_t vertexSize = request.format->GetVertexSize();
+  if (!request.format->IsWellFormed() || vertexSize <= 0 ||
+      static_cast<int64_t>(request.vertexCount) * vertexSize > INT32_MAX)
+    return kDeviceFailed;
   HRESULT result = CreateVertexBuffer(out, request);
   if (result < 0) {
     out.ReleaseRef();

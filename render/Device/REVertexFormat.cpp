@@ -325,6 +325,12 @@ bool TREVertexFormat::IsWellFormed() const {
   return size == vertexSize_;
 }
 
+bool TREVertexFormat::HasUnsizedElement() const {
+  for (int32_t i = 0; i < count_; ++i)
+    if (ElementSize(codes_[i]) <= 0) return true;
+  return false;
+}
+
 int32_t TREVertexFormat::GetTypeSignature(char* buffer, int32_t size) const {
   if (!buffer || size <= 0) return 0;
   int32_t length = 0;
@@ -489,6 +495,14 @@ void TREVertexList::SerializeFields(TEStorageStream* stream) {
   if (stream->HasMode(kStorageModeRead)) {
     FreeData();
     stream->SerializeEmbedded(&format_, this, 20);
+    // A code without a size leaves the vertex size meaningless: no buffer
+    // or conversion may be made from such a list.
+    if (format_.HasUnsizedElement()) {
+      format_.Clear();
+      format_.ComputeStride();
+      stream->SetFailed();
+      return;
+    }
     int32_t n = 0;
     stream->SerializeInt(n, 21);
     const int32_t stride = GetStride();

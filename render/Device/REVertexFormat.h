@@ -115,6 +115,8 @@ class TREVertexFormat : public TEObject {
   int32_t GetTypeSignature(char* buffer, int32_t size) const;
   // Whether every code has a size and the vertex size is their sum.
   bool IsWellFormed() const;
+  // Whether some code is outside the size table (no layout can hold it).
+  bool HasUnsizedElement() const;
 
   int32_t GetCount() const { return count_; }
   const uint32_t* GetCodes() const { return codes_; }

@@ -3,7 +3,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -99,6 +101,12 @@ TREFont::~TREFont() {
 void TREFont::ReleaseFace() {
   if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
   face_ = nullptr;
+}
+
+void TREFont::DetachFromManager() {
+  ReleaseFace();
+  library_ = nullptr;
+  manager_ = nullptr;
 }
 
 TRETextureAtlas* TREFont::GetAtlas() const { return static_cast<TRETextureAtlas*>(atlas_.Get()); }
@@ -197,7 +205,9 @@ int32_t MeasureText(TREFont* font, const uint16_t* text, int32_t pixelSize) {
   int32_t length = 0;
   while (text[length]) ++length;
   TREResourceManager* manager = font->manager_;
-  int32_t width = 0;
+  // Nine-digit width tags can add up past 32 bits; no text is long enough to
+  // take 64 bits there.
+  int64_t width = 0;
   for (int32_t i = 0; i < length; ++i) {
     const uint16_t c = text[i];
     if (c == '\r' || c == '\n') continue;
@@ -223,7 +233,7 @@ int32_t MeasureText(TREFont* font, const uint16_t* text, int32_t pixelSize) {
     }
     void* face = nullptr;
     GetGlyph(&face, c, font);
-    if (face) width += static_cast<int32_t>(static_cast<FT_Face>(face)->glyph->metrics.horiAdvance >> 6) + font->letterSpacing_;
+    if (face) width += static_cast<int64_t>(static_cast<FT_Face>(face)->glyph->metrics.horiAdvance >> 6) + font->letterSpacing_;
   }
-  return width;
+  return static_cast<int32_t>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }

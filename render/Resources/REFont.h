@@ -33,6 +33,10 @@ class TREFont : public TREResource {
 
   // Frees the face; the FreeType library it came from must still exist.
   void ReleaseFace();
+  // For the resource manager as it goes: frees the face (the manager's
+  // FreeType library goes with it) and forgets the manager. The font then
+  // measures its width tags only.
+  void DetachFromManager();
   void* GetFace() const { return face_; }
   int32_t GetFileSize() const { return fileSize_; }
   int32_t GetPixelSize() const { return pixelSize_; }
@@ -56,7 +60,9 @@ class TREFont : public TREResource {
   uint8_t* file_ = nullptr;  // the thread heap's
   int32_t fileSize_ = 0;
   TERef atlas_;
-  TREResourceManager* manager_ = nullptr;  // not counted; the manager outlives its fonts
+  // Not counted: a manager going before its fonts clears it
+  // (DetachFromManager).
+  TREResourceManager* manager_ = nullptr;
 };
 
 // The link naming a font from data: fonts only, offering the manager's font
@@ -83,5 +89,6 @@ int32_t LoadFont(TREFont* font, TREResourceManager* manager, void* library, cons
 // the glyph index, the face handed out (0 and null without a face).
 uint32_t GetGlyph(void** face, uint16_t character, TREFont* font);
 // The width in pixels of a zero-terminated UTF-16 text on one line at the
-// pixel size, tags included; 0 for a null or empty text.
+// pixel size, tags included; 0 for a null or empty text. A sum beyond the
+// 32-bit range answers its nearest end.
 int32_t MeasureText(TREFont* font, const uint16_t* text, int32_t pixelSize);

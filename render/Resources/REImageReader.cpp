@@ -221,10 +221,14 @@ int64_t TiffStripRows(const TiffDirectory& d, size_t index) {
   return std::clamp<int64_t>(d.height - first, 0, perStrip);
 }
 
-// True when every strip's rows lie inside the file and the strips hold no
-// more pixels than the file could (an uncompressed image stores them all).
+// True when the strips cover every row of the image, every strip's rows lie
+// inside the file and the strips hold no more pixels than the file could (an
+// uncompressed image stores them all). Rows no strip covers would be left
+// unwritten: such a file is refused.
 bool TiffStripsInside(const TiffDirectory& d, int64_t fileSize) {
   const int64_t rowBytes = static_cast<int64_t>(d.width) * (d.bitsPerPixel / 8);
+  const int64_t perStrip = d.rowsPerStrip == 0 ? d.height : d.rowsPerStrip;
+  if (d.height > 0 && perStrip * static_cast<int64_t>(d.strips.size()) < d.height) return false;
   // An empty side counts as one pixel, as a surface made for it has one.
   if (!Holds(fileSize, 0, static_cast<int64_t>(std::max(d.width, 1)) * (d.bitsPerPixel / 8), std::max(d.height, 1)))
     return false;

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <strings.h>
 
 #include "base/Storage/EFileName.h"
 #include "base/System/EDebug.h"
@@ -58,11 +59,11 @@ TREResourceManager::~TREResourceManager() {
   device_ = nullptr;
   defaultFont_.ReleaseRef();
   // Faces go before the library that made them; the fonts themselves may
-  // outlive the manager.
+  // outlive the manager and must not reach it afterwards.
   if (TEResourceList* fonts = selectionSet_.GetList(11))
     for (int32_t i = 0; i < fonts->GetCount(); ++i)
       if (TEObject* font = fonts->GetItem(i); font && font->IsKindOf(TREFont::kClassId))
-        static_cast<TREFont*>(font)->ReleaseFace();
+        static_cast<TREFont*>(font)->DetachFromManager();
   if (freeType_) FT_Done_FreeType(static_cast<FT_Library>(freeType_));
   freeType_ = nullptr;
 }
@@ -110,6 +111,16 @@ void TREResourceManager::ApplyDevicePolicy(TREResource* resource) {
 
 TREFont* TREResourceManager::GetDefaultFont() const { return static_cast<TREFont*>(defaultFont_.Get()); }
 
+TREFont* TREResourceManager::FindFont(const char* name) const {
+  const TEResourceList* fonts = selectionSet_.GetList(11);
+  for (int32_t i = 0; fonts && name && i < fonts->GetCount(); ++i)
+    if (TEObject* font = fonts->GetItem(i); font && font->IsKindOf(TREFont::kClassId)) {
+      const char* known = static_cast<TREFont*>(font)->GetSecondName().CStr();
+      if (known && strcasecmp(known, name) == 0) return static_cast<TREFont*>(font);
+    }
+  return nullptr;
+}
+
 HRESULT TREResourceManager::LoadFonts() {
   if (!freeType_) {
     FT_Library library = nullptr;
@@ -133,6 +144,11 @@ HRESULT TREResourceManager::LoadFonts() {
     const int32_t result = LoadFont(static_cast<TREFont*>(font.Get()), this, freeType_, path.CStr());
     if (result != 0) return result;
     auto* loaded = static_cast<TREFont*>(font.Get());
+    // A font of that name loaded before (by an earlier call) stays the one.
+    if (TREFont* known = FindFont(loaded->GetSecondName().CStr())) {
+      defaultFont_ = known;
+      continue;
+    }
     RegisterResource(loaded, loaded->GetSecondName().CStr(), -1);
     defaultFont_ = loaded;
   }

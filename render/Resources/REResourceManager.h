@@ -50,8 +50,12 @@ class TREResourceManager : public TEResourceManager {
   void ApplyDevicePolicy(TREResource* resource);
   // Loads every "*.ttf" of "<base>Language\<language>\" as a font, the last
   // one becoming the default font. 0, or the first failing font's result;
-  // E_FAIL (and no font) when FreeType cannot start.
+  // E_FAIL (and no font) when FreeType cannot start. A font whose name is
+  // already in the font list is kept as it is, so a second call adds
+  // nothing.
   HRESULT LoadFonts();
+  // The font of the font list with that name (any letter case), or null.
+  TREFont* FindFont(const char* name) const;
 
   TREDevice* GetDevice() const { return device_; }
   bool IsDeviceAttached() const { return deviceAttached_ != 0; }

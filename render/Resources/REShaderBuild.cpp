@@ -19,6 +19,8 @@ namespace {
 
 TREShaderBuildSettings g_settings;
 
+const char kDefaultSourceRoot[] = "C:\\Shaders\\";
+
 const char* const kPlatformNames[] = {"PC", "X360", "PS3"};
 const char* const kCompilers[] = {"..\\fxc_pc.exe", "..\\fxc_x360.exe", "..\\sce-cgc.exe"};
 const char* const kIncludeFolders[] = {"IncludePC\\", "IncludeX360\\", "IncludePS3\\"};
@@ -51,12 +53,41 @@ bool IsPlainDefine(const std::string& define) {
   return true;
 }
 
-// A compiler switch from pack data: starts with "-" and holds no blank,
-// quote, path separator or shell character.
-bool IsPlainOption(const std::string& option) {
-  if (option.size() < 2 || option[0] != '-') return false;
-  for (char c : option)
-    if (!IsIdentifierChar(c) && c != '-' && c != '=' && c != '.' && c != '+') return false;
+// The switches a stored option list may hold: the program kind's default
+// ("-nobcolor", "-po" with a plain NAME=value) and the precision switches the
+// build itself passes. Anything else (an output or include path, another
+// profile) is refused.
+bool AreAllowedOptions(const std::vector<std::string>& options, std::string* refused) {
+  static const char* const kSwitches[] = {"-nobcolor", "-fastprecision", "-nofastprecision", "-fastmath",
+                                          "-nofastmath"};
+  for (size_t i = 0; i < options.size(); ++i) {
+    bool known = false;
+    for (const char* allowed : kSwitches) known = known || options[i] == allowed;
+    if (known) continue;
+    if (options[i] == "-po" && i + 1 < options.size() && IsPlainDefine(options[i + 1])) {
+      ++i;
+      continue;
+    }
+    *refused = options[i];
+    return false;
+  }
+  return true;
+}
+
+// A program name from pack data becomes part of the output file names: it
+// must be one plain file name, with no folder, drive or device in it.
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c)) return false;
+  // Device names stay devices whatever extension follows.
+  std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (strcasecmp(stem.c_str(), device) == 0) return false;
+  if (stem.size() == 4 && (strncasecmp(stem.c_str(), "COM", 3) == 0 || strncasecmp(stem.c_str(), "LPT", 3) == 0) &&
+      stem[3] >= '0' && stem[3] <= '9')
+    return false;
   return true;
 }
 
@@ -85,6 +116,34 @@ bool ClimbsUp(const std::string& path) {
   return false;
 }
 
+// The configured source root, or the game folder's shader folder, as a full
+// engine path ending with "\".
+std::string SourceRoot() {
+  const std::string configured = Text(g_settings.sourceRoot);
+  std::string root;
+  if (!plat::GetFullPathName(configured.empty() ? std::string(kDefaultSourceRoot) : configured, &root))
+    return std::string();
+  if (root.back() != '\\') root += '\\';
+  return root;
+}
+
+// True when the engine path, made full, is the source root or lies inside it.
+bool UnderSourceRoot(const std::string& enginePath) {
+  const std::string root = SourceRoot();
+  std::string full;
+  if (root.empty() || !plat::GetFullPathName(enginePath, &full)) return false;
+  if (full.back() != '\\') full += '\\';
+  return full.size() >= root.size() && strncasecmp(full.c_str(), root.c_str(), root.size()) == 0;
+}
+
+// A source whose folder and the folder above it (the compiler, includes and
+// outputs) all lie under the source root, reached without "..".
+bool IsConfinedSource(const std::string& source) {
+  const size_t slash = source.find_last_of("\\/");
+  if (slash == std::string::npos || ClimbsUp(source)) return false;
+  return UnderSourceRoot(source) && UnderSourceRoot(source.substr(0, slash + 1) + "..\\");
+}
+
 std::string HostPath(const std::string& enginePath) {
   std::string host;
   return plat::ResolveHostPath(enginePath.c_str(), &host) ? host : enginePath;
@@ -111,7 +170,8 @@ TEString GetShaderSourcePath(const TREShaderResource* resource, int32_t platform
   if (!resource || platform < 0 || platform >= TREShaderResource::kPlatforms) return TEString();
   const std::string stored = Text(resource->sourcePaths[platform]);
   if (!absolute || stored.empty()) return TEString(stored.c_str());
-  return TEString((Text(g_settings.sourceRoot) + stored).c_str());
+  const std::string root = Text(g_settings.sourceRoot);
+  return TEString(((root.empty() ? std::string(kDefaultSourceRoot) : root) + stored).c_str());
 }
 
 TEString ShaderDefinesSuffix(const TEStringList& defines) {
@@ -142,8 +202,13 @@ HRESULT BuildShaderVariant(TREDevice* device, bool absolute, TREShaderResource* 
   }
   const std::string directory = source.substr(0, slash + 1);
   const uint32_t attributes = plat::GetFileAttributes(directory.c_str());
-  if (ClimbsUp(source) || attributes == plat::kInvalidFileAttributes || !(attributes & plat::kAttributeDirectory)) {
+  if (!IsConfinedSource(source) || attributes == plat::kInvalidFileAttributes ||
+      !(attributes & plat::kAttributeDirectory)) {
     Report(report, "Resource " + name + " is linked to invalid path: '" + directory + "'!");
+    return -1;
+  }
+  if (!IsPlainFileName(name)) {
+    Report(report, "Refused shader program name: '" + name + "'!");
     return -1;
   }
 
@@ -165,11 +230,11 @@ HRESULT BuildShaderVariant(TREDevice* device, bool absolute, TREShaderResource* 
     Report(report, "Refused shader entry point of " + name + ": '" + entry + "'!");
     return -1;
   }
-  for (size_t i = 0; i < options.size(); ++i)
-    if (!IsPlainOption(options[i]) && !(i > 0 && options[i - 1] == "-po" && IsPlainDefine(options[i]))) {
-      Report(report, "Refused shader compiler option of " + name + ": '" + options[i] + "'!");
-      return -1;
-    }
+  std::string refused;
+  if (!AreAllowedOptions(options, &refused)) {
+    Report(report, "Refused shader compiler option of " + name + ": '" + refused + "'!");
+    return -1;
+  }
 
   std::string relative = std::string("..\\Output\\") + kPlatformNames[platform] + "\\" + (isVertex ? "VS\\" : "PS\\") +
                          name + Text(ShaderDefinesSuffix(variantDefines));
@@ -322,8 +387,10 @@ HRESULT BuildVertexShaderVariants(TEStringList* report, int32_t platform, TRESha
 HRESULT BuildPixelShaderVariants(TREShaderResource* resource, int32_t platform, TEStringList* report,
                                  TREDevice* device) {
   if (!resource) return -1;
+  // Only a source under the root is read; the build refuses any other.
   TEStringList features;
-  ScanShaderFeatures(GetShaderSourcePath(resource, platform, false).CStr(), features);
+  const std::string source = Text(GetShaderSourcePath(resource, platform, false));
+  if (IsConfinedSource(source)) ScanShaderFeatures(source.c_str(), features);
   const struct {
     const char* feature;
     uint32_t bits;

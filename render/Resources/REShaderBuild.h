@@ -5,9 +5,11 @@
 // log files beside the code file, success is the compiler's marker in one of
 // the last two lines of the output log, and the code file's bytes become the
 // variant's code for the platform. Defines, entry points and options from
-// pack data are taken only as plain identifiers and switches; source paths
-// lie under the configured shader source root and may not climb out with
-// "..".
+// pack data are taken only as plain identifiers and known switches, the
+// program name only as one plain file name; every source read and compiler
+// started lies under the configured shader source root (paths may not climb
+// out with ".."), whether the source path is taken as stored or behind the
+// root.
 //
 // Platforms: 0 "PC", 1 "X360", 2 "PS3". Files of one build, relative to the
 // folder of the source: the compiler "..\fxc_pc.exe", "..\fxc_x360.exe" or
@@ -28,7 +30,7 @@ class TREShaderResource;
 
 struct TREShaderBuildSettings {
   // The build machine's folder the stored source paths are under (engine
-  // path ending with "\"; "" for none).
+  // path ending with "\"); "" is the game folder's "C:\Shaders\".
   TEString sourceRoot;
   uint32_t compilerTimeoutMs = 10 * 60 * 1000;
   int32_t logReadAttempts = 3;
@@ -47,7 +49,7 @@ TEString GetShaderSourcePath(const TREShaderResource* resource, int32_t platform
 HRESULT BuildShaderVariants(TREShaderResource* resource, int32_t platform, bool isVertex, int32_t flagCount,
                             TEStringList* report, TREDevice* device, uint32_t keyMask, bool absolute);
 // One variant: 0, E_FAIL without a source folder, -1 for a refused path,
-// define or option, a compiler that cannot be started or fails, or the code
+// program name, define or option (nothing is deleted or written then), a compiler that cannot be started or fails, or the code
 // file's read failure. Report lines (optional, value 0) say what failed.
 HRESULT BuildShaderVariant(TREDevice* device, bool absolute, TREShaderResource* resource, uint32_t key,
                            bool isVertex, int32_t platform, const TEStringList& variantDefines,

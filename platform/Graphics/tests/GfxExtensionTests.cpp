@@ -502,6 +502,28 @@ TEST(GfxCompiler, ReadsIncludesAndReportsErrorsAndWarnings) {
   EXPECT_EQ(include.opened, include.closed);
 }
 
+TEST(GfxCompiler, IncludesAreBoundedForTheWholeCompile) {
+  MapInclude include;
+  // Twice at every level: 2^16 opens at the depth limit without a bound.
+  include.files["twice.h"] = "#include \"twice.h\"\n#include \"twice.h\"\n";
+  const Compiled doubled = Compile("#include \"twice.h\"\nvoid main() {}\n", &include);
+  EXPECT_EQ(doubled.result, kFail);
+  EXPECT_NE(doubled.messages.find("error: too many includes at 'twice.h'"), std::string::npos) << doubled.messages;
+  EXPECT_LE(include.opened, 1024);
+  EXPECT_EQ(include.opened, include.closed);
+
+  // Few includes of a large file: the expanded text is bounded too.
+  include.files["big.h"] = std::string(1 << 20, 'x') + "\n";
+  std::string source;
+  for (int i = 0; i < 40; ++i) source += "#include \"big.h\"\n";
+  const Compiled big = Compile(source + "void main() {}\n", &include);
+  EXPECT_EQ(big.result, kFail);
+  EXPECT_NE(big.messages.find("big.h(1): error: source too large with its includes"), std::string::npos);
+  EXPECT_EQ(include.opened, include.closed);
+  // Below the bounds the same files compile.
+  EXPECT_EQ(Compile("#include \"big.h\"\n#include \"big.h\"\nvoid main() {}\n", &include).result, kOk);
+}
+
 // --- Maths -------------------------------------------------------------------------------
 
 TEST(GfxMaths, RowVectorProductsAndTransposes) {

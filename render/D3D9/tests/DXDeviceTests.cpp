@@ -528,6 +528,17 @@ TEST_F(DXDeviceTest, ShaderSourceCompilesWithItsIncludes) {
   ASSERT_EQ(sink.GetCount(), 1);
   EXPECT_NE(std::string(sink.GetItem(0)->CStr()).find("none.h"), std::string::npos);
 
+  // An include resource that names itself twice ends the compile at the
+  // compiler's bound on includes.
+  include("twice.h", "#include \"twice.h\"\n#include \"twice.h\"\n");
+  sink.SetCount(0);
+  EXPECT_EQ(dx_->CompilePixelShader(shader, "#include \"twice.h\"\nfloat4 main() { return 0; }", &includes, &sink),
+            kDeviceFailed);
+  bool bounded = false;
+  for (int32_t i = 0; i < sink.GetCount(); ++i)
+    bounded = bounded || std::string(sink.GetItem(i)->CStr()).find("too many includes") != std::string::npos;
+  EXPECT_TRUE(bounded);
+
   // No include list, or no source.
   sink.SetCount(0);
   EXPECT_EQ(dx_->CompileShader("float4 main() { return 0; }", nullptr, &code, 1, &sink), kDeviceFailed);

@@ -316,6 +316,31 @@ TEST(DeviceBuffers, AFormatTheDeviceRefusesIsAdaptedFirst) {
   EXPECT_EQ(failed.Get(), nullptr);
 }
 
+TEST(DeviceBuffers, FormatsWithUnknownCodesMakeNoBuffer) {
+  TRecordingDevice device;
+  TREVertexList list;  // position, normal, texture coordinates
+  list.AddVertices(2);
+  TREVertexFormat unknown;
+  unknown.AddElement(0x7F7F0000);  // no size: the vertex size is -1
+  TREVertexFormat mixed;
+  mixed.AddElement(kElementPosition);
+  mixed.AddElement(kElementNormal);
+  mixed.AddElement(0x7F7F0000);  // a positive but meaningless size
+  for (const TREVertexFormat* format : {&unknown, &mixed}) {
+    for (int32_t instances : {0, 3}) {
+      TERef out;
+      EXPECT_EQ(device.CreateInstancedVertexBuffer(out, list, *format, instances, 0, 0), kDeviceFailed) << instances;
+      EXPECT_EQ(out.Get(), nullptr);
+    }
+    TREVertexFormat adapted;
+    EXPECT_EQ(device.TREDevice::AdaptVertexFormat(&adapted, *format), kDeviceFailed);
+    TPCDXDevice dx;
+    EXPECT_EQ(dx.AdaptVertexFormat(&adapted, *format), kDeviceFailed);
+  }
+  EXPECT_EQ(device.vertexBuffers.GetCount(), 0);
+  EXPECT_EQ(device.Count("TREVertexBuffer"), 0);
+}
+
 TEST(DeviceBuffers, TexturesFromARequestHaveAtLeastOneLevel) {
   TRecordingDevice device;
   TERef out;

@@ -383,6 +383,25 @@ TEST(VertexListArchive, DamagedArchivesReadAsEmpty) {
   EXPECT_EQ(back.GetCount(), 0);
 }
 
+TEST(VertexListArchive, FormatsWithUnknownCodesAreRefused) {
+  // One code outside the size table, alone (vertex size -1) or beside known
+  // ones (a positive size that describes nothing); with and without vertices.
+  for (const auto& codes : {std::vector<uint32_t>{0x7F7F0000}, std::vector<uint32_t>{0x02010000, 0x7F7F0000, 0x0f060000}}) {
+    TREVertexFormat format;
+    for (uint32_t code : codes) format.AddElement(code);
+    for (int32_t n : {0, 2}) {
+      TREVertexList list;
+      list.SetFormat(format);
+      if (n > 0 && format.GetVertexSize() <= 0) continue;
+      if (n > 0) list.AddVertices(n);
+      TREVertexList back;
+      EXPECT_FALSE(ReadArchive(back, testsupport::WriteArchive(list))) << codes.size() << " " << n;
+      EXPECT_EQ(back.GetCount(), 0);
+      EXPECT_FALSE(back.GetFormat().HasUnsizedElement());
+    }
+  }
+}
+
 TEST(VertexFormatArchive, CodesReadBackAndSizeIsRecomputed) {
   TREVertexFormat format = FormatOf({0x02010000, 0x070a0100});
   TREVertexFormat back;

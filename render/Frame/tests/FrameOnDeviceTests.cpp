@@ -72,4 +72,21 @@ TEST_F(FrameOnDevice, AFrameBindsItsTargetsInPassOrder) {
   }
 }
 
+TEST_F(FrameOnDevice, StartUpTakesTheRenderTargetCountFromTheAdapter) {
+  EXPECT_EQ(dx_->simultaneousRenderTargets, 4);  // the stand-in adapter's count
+  TRERenderer renderer;
+  TRERenderSettings settings;
+  settings.shadows.enableBits = 3;
+  settings.shadows.nearWidth = settings.shadows.nearHeight = 256;
+  settings.shadows.farWidth = settings.shadows.farHeight = 128;
+  renderer.SetRenderSettings(settings);
+  ASSERT_EQ(renderer.Initialize(nullptr, dx_), 0);
+  EXPECT_EQ(renderer.mrtAvailable, 1);
+  EXPECT_EQ(renderer.shadowsActive, 1);
+  ASSERT_NE(renderer.shadowMaps.GetShadowTarget(renderer.shadowMaps.nearMap), nullptr);
+  ASSERT_NE(renderer.shadowMaps.GetShadowTarget(renderer.shadowMaps.farMap), nullptr);
+  EXPECT_EQ(renderer.shadowMaps.GetShadowTarget(renderer.shadowMaps.farMap)->width, 128);
+  EXPECT_EQ(renderer.Shutdown(), 0);
+}
+
 }  // namespace

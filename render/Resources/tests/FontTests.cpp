@@ -164,6 +164,13 @@ TEST_F(Fonts, WidthAndIconTags) {
   EXPECT_EQ(Measure(u"<I=0>"), 0);
 }
 
+TEST_F(Fonts, WidthTagsSaturateTheSum) {
+  EXPECT_EQ(Measure(u"<T=999999999><T=999999999><T=999999999>"), INT32_MAX);
+  EXPECT_EQ(Measure(u"<T=-999999999><T=-999999999><T=-999999999>"), INT32_MIN);
+  EXPECT_EQ(Measure(u"<T=999999999><T=999999999><T=-999999999>"), 999999999);
+  EXPECT_EQ(Measure(u"a<T=2147483000><T=999>"), Advances(u"a<T=2147483000>", 16) + 999);  // ten digits: no tag
+}
+
 TEST_F(Fonts, ScalingIconsFollowTheViewportHeight) {
   TREDevice device;
   device.viewport = {0, 1280, 0, 720, 0.0f, 1.0f};

@@ -265,6 +265,15 @@ TEST_F(ImageReaderTest, MalformedSizesAndOffsetsAreRefused) {
   tiffList.PatchLE32(8 + 2 + 4 * 12 + 8, 0xFFFFFFF0);
   ByteFixture tiffHuge = Tiff(4, 4, 3, 4);
   tiffHuge.PatchLE32(8 + 2 + 8, 50000).PatchLE32(8 + 2 + 12 + 8, 50000);
+  // Strips that cover fewer rows than the height: one one-row strip of a
+  // 2 x 4 image; four rows said, one strip of two rows stored; no strip
+  // offsets at all (the tag becomes one that is ignored).
+  ByteFixture tiffOneStrip = Tiff(2, 4, 3, 1);
+  tiffOneStrip.PatchLE32(8 + 2 + 4 * 12 + 4, 1).PatchLE32(8 + 2 + 4 * 12 + 8, 8 + 2 + 7 * 12 + 4 + 16);
+  ByteFixture tiffTwoRows = Tiff(2, 2, 3, 2);
+  tiffTwoRows.PatchLE32(8 + 2 + 12 + 8, 4);
+  ByteFixture tiffNoStrips = Tiff(2, 4, 3, 4);
+  tiffNoStrips.PatchU8(8 + 2 + 4 * 12, 300 & 0xFF).PatchU8(8 + 2 + 4 * 12 + 1, 300 >> 8);
   ByteFixture ddsHuge = Dds(4, 4, 1, false, false, 64);
   ddsHuge.PatchLE32(12, 40000).PatchLE32(16, 40000);
   ByteFixture ddsEmpty = Dds(4, 4, 1, false, false, 300);
@@ -289,6 +298,9 @@ TEST_F(ImageReaderTest, MalformedSizesAndOffsetsAreRefused) {
       {"tiff strip list", &tiff, tiffList},
       {"tiff size", &tiff, tiffHuge},
       {"tiff pixels", &tiff, Tiff(4, 4, 3, 2).Truncate(120)},
+      {"tiff one strip short", &tiff, tiffOneStrip},
+      {"tiff strip rows short", &tiff, tiffTwoRows},
+      {"tiff no strips", &tiff, tiffNoStrips},
       {"dds header", &dds, Dds(4, 4, 1, false, false, 64).Truncate(100)},
       {"dds pixels", &dds, Dds(4, 4, 1, false, false, 64).Truncate(150)},
       {"dds size", &dds, ddsHuge},

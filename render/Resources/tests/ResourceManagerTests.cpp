@@ -171,6 +171,30 @@ TEST_F(RenderResources, FontsComeFromTheLanguageFolder) {
       EXPECT_NE(manager.FindResource("BODYFONT"), nullptr);
       EXPECT_NE(manager.GetDefaultFont()->GetFace(), nullptr);
       EXPECT_EQ(manager.GetDefaultFont()->GetMemoryUsage(), static_cast<int32_t>(bytes.size()) + 4);
+      // A second call adds no second set.
+      TREFont* first = manager.GetDefaultFont();
+      EXPECT_EQ(manager.LoadFonts(), S_OK);
+      EXPECT_EQ(manager.GetSelectionSet().GetList(11)->GetCount(), 2);
+      EXPECT_EQ(manager.GetDefaultFont(), first);
+    }
+  }
+  if (std::ifstream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) {
+    // A font held past its manager measures without reaching it: its face
+    // went with the manager's FreeType library, its width tags still count.
+    TERef held;
+    {
+      TREResourceManager manager;
+      manager.SetBasePath("C:\\");
+      manager.SetAlternateImageSet(1);
+      ASSERT_EQ(manager.LoadFonts(), S_OK);
+      held = manager.GetDefaultFont();
+    }
+    auto* font = static_cast<TREFont*>(held.Get());
+    ASSERT_NE(font, nullptr);
+    {
+      EXPECT_EQ(font->GetFace(), nullptr);
+      const std::u16string text = u"ab<I=0><T=7>";
+      EXPECT_EQ(MeasureText(font, reinterpret_cast<const uint16_t*>(text.c_str()), 14), 7);
     }
   }
   TREFont font;

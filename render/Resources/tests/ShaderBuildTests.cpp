@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Text/EStrings.h"
+#include "render/Resources/RELibrary.h"
 #include "render/Module/RenderModule.h"
 #include "render/Resources/REShaderBuild.h"
 #include "render/Resources/REShaderResource.h"
@@ -54,6 +55,8 @@ class ShaderBuild : public ::testing::Test {
     vertex_.sourcePaths[0] = "Shaders\\Src\\Bloom.fx";
   }
   void TearDown() override {
+    for (TERef& pack : packs_) pack.As<TRELibrary>()->ReleaseUse();
+    packs_.clear();
     SetShaderBuildSettings(TREShaderBuildSettings());
     ShutdownRenderEngineModule();
   }
@@ -92,7 +95,38 @@ class ShaderBuild : public ::testing::Test {
     return keys;
   }
 
+  // The resource as the program meets it: saved into a pack library and
+  // read back from that file. The loaded library stays with the fixture.
+  TREShaderResource* FromPack(TREShaderResource* made) {
+    TERef hold;
+    hold.Adopt(made);
+    TERef saved;
+    saved.Adopt(new TRELibrary);
+    saved.As<TRELibrary>()->SetName(nullptr, "SHADERS");
+    folder_.MakeFolder("Packs");
+    made->SetName("[SHADERS]PS\\1");
+    if (saved.As<TRELibrary>()->AddResource(made, "[SHADERS]PS\\1") != S_OK ||
+        saved.As<TRELibrary>()->Save("C:\\Packs\\Shaders.clb") != S_OK)
+      return nullptr;
+    TERef loaded;
+    loaded.Adopt(new TRELibrary);
+    if (loaded.As<TRELibrary>()->Load("C:\\Packs\\Shaders.clb") != S_OK) return nullptr;
+    loaded.As<TRELibrary>()->AddUse();
+    packs_.push_back(loaded);
+    TEResource* read = loaded.As<TRELibrary>()->GetResources().GetResource(0);
+    return read && read->IsKindOf(TREShaderResource::kClassId) ? static_cast<TREShaderResource*>(read) : nullptr;
+  }
+  static TREPixelShaderResource* NewPixel(const char* name, const char* source) {
+    auto* pixel = new TREPixelShaderResource;
+    pixel->SetSecondName(name);
+    pixel->sourcePaths[0] = source;
+    pixel->sourcePaths[2] = source;
+    pixel->entryPoint = "main";
+    return pixel;
+  }
+
   testsupport::TempGameFolder folder_;
+  std::vector<TERef> packs_;
   TREPixelShaderResource pixel_;
   TREVertexShaderResource vertex_;
 };
@@ -233,6 +267,104 @@ TEST_F(ShaderBuild, VariantCodeReplacesTheCodeOfItsKey) {
   EXPECT_EQ(pixel_.variants.GetCode(0)->GetCode(1)[1], 'Y');
   EXPECT_LT(LoadVariantCode(&pixel_, 0x20, 0, "C:\\Shaders\\none.dat"), 0);
   EXPECT_EQ(pixel_.variants.GetCount(), 1);
+}
+
+TEST_F(ShaderBuild, ProgramNamesFromAPackAreOnePlainFileName) {
+  // The name would put the code file and the logs at the game folder's root.
+  folder_.MakeFile("Victim.dat", "keep");
+  folder_.MakeFile("Shaders/Output/PC/PS/Victim_out.txt", "keep");
+  for (const char* bad : {"..\\..\\..\\..\\Victim", "..\\Victim", "Sub/Bloom", "C:Bloom", "..", "", "CON", "nul.txt",
+                          "Com1", "Bl*om"}) {
+    TREShaderResource* read = FromPack(NewPixel(bad, "Shaders\\Src\\Bloom.fx"));
+    ASSERT_NE(read, nullptr) << bad;
+    ASSERT_STREQ(read->GetSecondName().CStr(), bad);
+    TEStringList report;
+    EXPECT_EQ(BuildShaderVariant(nullptr, true, read, 1, false, 0, TEStringList(), &report), -1) << bad;
+    EXPECT_EQ(Lines(report), std::vector<std::string>{"Refused shader program name: '" + std::string(bad) + "'!"});
+    EXPECT_EQ(read->variants.GetCount(), 0) << bad;
+  }
+  EXPECT_EQ(folder_.HostBytes("Victim.dat"), "keep");
+  EXPECT_EQ(folder_.HostBytes("Shaders/Output/PC/PS/Victim_out.txt"), "keep");
+  EXPECT_TRUE(Runs().empty());
+
+  // A plain name with dots and blanks builds.
+  TREShaderResource* plain = FromPack(NewPixel("Bloom v2.1", "Shaders\\Src\\Bloom.fx"));
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(BuildShaderVariant(nullptr, true, plain, 1, false, 0, TEStringList(), nullptr), 0);
+  EXPECT_EQ(Runs().back()[2], "/Fo" + folder_.Host("Shaders/Output/PC/PS/Bloom_v2.1.dat"));
+}
+
+TEST_F(ShaderBuild, EveryCompilerAndSourceLiesUnderTheRoot) {
+  // A second shader tree beside the root, with a compiler of its own.
+  folder_.MakeFile("Other/fxc_pc.exe", kFakeCompiler);
+  chmod(folder_.Host("Other/fxc_pc.exe").c_str(), 0755);
+  folder_.MakeFile("Other/Src/Bloom.fx", "// FEATURE_GLOW\nfloat4 main() : COLOR { return 0; }\n");
+  folder_.MakeFolder("Other/Output/PC/PS");
+  folder_.MakeFile("Root/Bloom.fx", "float4 main() : COLOR { return 0; }\n");
+  folder_.MakeFolder("Root/Src");
+  TREShaderBuildSettings settings = GetShaderBuildSettings();
+  settings.sourceRoot = "C:\\Root\\";
+  SetShaderBuildSettings(settings);
+  struct Case {
+    const char* stored;
+    bool absolute;
+  } cases[] = {
+      {"C:\\Other\\Src\\Bloom.fx", false},   // a pixel build takes the path as stored
+      {"Other\\Src\\Bloom.fx", false},       // relative to the game folder
+      {"Src\\..\\..\\Other\\Src\\Bloom.fx", true},
+      {"Bloom.fx", true},                    // its compiler would be "C:\fxc_pc.exe"
+  };
+  for (const Case& c : cases) {
+    TREShaderResource* read = FromPack(NewPixel("Bloom", c.stored));
+    ASSERT_NE(read, nullptr);
+    TEStringList report;
+    EXPECT_EQ(BuildShaderVariant(nullptr, c.absolute, read, 1, false, 0, TEStringList(), &report), -1) << c.stored;
+    ASSERT_EQ(report.GetCount(), 1) << c.stored;
+    EXPECT_EQ(std::string(report.GetItem(0)->CStr()).rfind("Resource Bloom is linked to invalid path", 0), 0u);
+  }
+  TREShaderResource* outside = FromPack(NewPixel("Bloom", "C:\\Other\\Src\\Bloom.fx"));
+  ASSERT_NE(outside, nullptr);
+  EXPECT_EQ(BuildPixelShaderVariants(outside, 0, nullptr, nullptr), -1);
+  EXPECT_EQ(outside->variants.GetCount(), 0);
+  EXPECT_TRUE(folder_.HostBytes("Other/args.log").empty());
+
+  // With no root configured, the game folder's shader folder is the root:
+  // the fixture's tree builds as stored, the other tree does not.
+  settings.sourceRoot = "";
+  SetShaderBuildSettings(settings);
+  TREShaderResource* inside = FromPack(NewPixel("Bloom", "C:\\Shaders\\Src\\Bloom.fx"));
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(BuildPixelShaderVariants(inside, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(Runs().size(), 1u);
+  EXPECT_STREQ(GetShaderSourcePath(inside, 0, true).CStr(), "C:\\Shaders\\C:\\Shaders\\Src\\Bloom.fx");
+  outside = FromPack(NewPixel("Bloom", "C:\\Other\\Src\\Bloom.fx"));
+  ASSERT_NE(outside, nullptr);
+  EXPECT_EQ(BuildPixelShaderVariants(outside, 0, nullptr, nullptr), -1);
+  EXPECT_TRUE(folder_.HostBytes("Other/args.log").empty());
+}
+
+TEST_F(ShaderBuild, StoredCompilerOptionsAreTheKnownSwitchesOnly) {
+  for (const char* bad : {"-oName", "-I..", "-Iinc", "-profile sce_vp_rsx", "-po", "-po A=..\\x", "-nobcolorx", "-o"}) {
+    TREShaderResource* made = NewPixel("Bloom", "Shaders\\Src\\Bloom.fx");
+    made->optionsSetByHand = 1;
+    made->compilerOptions = bad;
+    TREShaderResource* read = FromPack(made);
+    ASSERT_NE(read, nullptr);
+    ASSERT_STREQ(read->compilerOptions.CStr(), bad);
+    TEStringList report;
+    EXPECT_EQ(BuildShaderVariant(nullptr, true, read, 1, false, 2, TEStringList(), &report), -1) << bad;
+    ASSERT_EQ(report.GetCount(), 1) << bad;
+    EXPECT_EQ(std::string(report.GetItem(0)->CStr()).rfind("Refused shader compiler option of Bloom", 0), 0u) << bad;
+  }
+  // The known switches pass on to the compiler (here: there is none).
+  TREShaderResource* made = NewPixel("Bloom", "Shaders\\Src\\Bloom.fx");
+  made->optionsSetByHand = 1;
+  made->compilerOptions = "-nobcolor  -po OutColorPrec=fp16 -fastmath -nofastprecision";
+  TREShaderResource* read = FromPack(made);
+  ASSERT_NE(read, nullptr);
+  TEStringList report;
+  EXPECT_EQ(BuildShaderVariant(nullptr, true, read, 1, false, 2, TEStringList(), &report), -1);
+  EXPECT_EQ(Lines(report), std::vector<std::string>{"Internal error: Unable to spawn console process!"});
 }
 
 }  // namespace
