@@ -153,6 +153,13 @@ const char kSplashPixelShader[] =
     "float Fade : register(c30);\n"
     "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(picture, uv) * Fade; }\n";
 
+// Waits at most `milliseconds` for the thread's last worker to end; true
+// when it has (or none was started).
+bool WaitForThreadEnd(TEThread* thread, int32_t milliseconds) {
+  plat::ThreadHandle* handle = thread ? thread->GetHandle() : nullptr;
+  return handle == nullptr || plat::WaitThread(handle, milliseconds);
+}
+
 }  // namespace
 
 bool IsSafeLanguageWord(const char* word) {
@@ -532,9 +539,14 @@ void TRenderDisplay::ApplyVolumes() {
 // Shut-down.
 
 void TRenderDisplay::Shutdown() {
-  // The loader threads end before the modules they use go down.
-  splashLoader_->WaitUntilFinished();
-  songLoader_->WaitUntilFinished();
+  // The loader threads end before the modules they use go down. The waits
+  // are bounded: a load stuck on its file must not hang the process at exit.
+  if (!WaitForThreadEnd(splashLoader_, loaderThreadWaitMs_))
+    DebugPrintf("Shutdown: the splash loader did not end within %d ms; shutting down without it", kDebugWarning,
+                loaderThreadWaitMs_);
+  if (!WaitForThreadEnd(songLoader_, loaderThreadWaitMs_))
+    DebugPrintf("Shutdown: the song loader did not end within %d ms; shutting down without it", kDebugWarning,
+                loaderThreadWaitMs_);
   if (baseHandlerAdded_) {
     RemoveDebugHandler(this, &TRenderDisplay::BaseMessageThunk);
     baseHandlerAdded_ = false;
@@ -1067,7 +1079,18 @@ void TRenderDisplay::RequestSong(const char* name) {
   if (!name || std::strcmp(name, currentSongName_.CStr()) != 0) StopSong();
   if (!name || songSound_ != -1 || songState_ == 1 || songState_ == 2) return;
   // The last song's thread has ended (its load finished) before a new one.
-  songLoader_->WaitUntilFinished();
+  // The wait is bounded: a load that is still stuck keeps its heap and the
+  // new song is not started (a later request tries again).
+  // Once given up, later requests only look (a stuck load would otherwise
+  // cost every frame that asks for a song the whole wait).
+  if (!WaitForThreadEnd(songLoader_, songLoadGivenUp_ ? 0 : loaderThreadWaitMs_)) {
+    if (!songLoadGivenUp_)
+      DebugPrintf("Song \"%s\" not started: the last song's load did not end within %d ms", kDebugWarning, name,
+                  loaderThreadWaitMs_);
+    songLoadGivenUp_ = true;
+    return;
+  }
+  songLoadGivenUp_ = false;
   delete songHeap_;
   auto* heap = new TEThreadSafeDLHeap;
   heap->SetName("Song");
@@ -1251,11 +1274,8 @@ void TRenderDisplay::UpdateScreenStates(int64_t elapsed) {
     displayMessages_->Pop();
     if (!valid) continue;
     displayLock_.Leave();
-    if (code == 2 && onlineStatusIdle_) {
-      // Starts the online sign-in flow instead once it exists.
-    } else {
+    if (!(code == 2 && onlineStatusIdle_ && StartOnlineStatusFlow()))
       screenStates_->HandleMessage(code, copy.empty() ? nullptr : copy.data(), length);
-    }
     displayLock_.Enter();
   }
   displayLock_.Leave();

@@ -97,6 +97,9 @@ constexpr int64_t kMinFrameStep = 33333;
 // Time-out of the wait for the simulation thread to close the world at
 // shut-down; the shut-down goes on (logged) when it runs out.
 constexpr int32_t kWorldCloseTimeoutMs = 10000;
+// Longest wait for a loader thread (splash, song) to end, at a new song's
+// start and at shut-down; past it the wait is given up (logged).
+constexpr int32_t kLoaderThreadWaitMs = 5000;
 
 // Keys the input devices deliver, so that window messages do not deliver them
 // twice: Tab, Return, Escape, Space, Page Up/Down, End, Home, Insert, Delete,
@@ -279,6 +282,11 @@ class TRenderDisplay {
   // The online status record: 10 at rest (2 and 9 are the sign-in flow's).
   int32_t GetOnlineStatusState() const { return onlineStatusState_; }
   void SetOnlineStatusState(int32_t state) { onlineStatusState_ = state; }
+  // A message 2 that arrives while the online status record is idle starts
+  // the record's online status flow instead of reaching the screen states.
+  // False when there is no flow to start (no online back end): the message
+  // then goes to the screen states, where the "Exit" state waits for it.
+  virtual bool StartOnlineStatusFlow() { return false; }
   // Finds the system pack the pack loader loaded and activates it once;
   // false while there is none.
   bool ActivateLoadedSystemPack();
@@ -335,6 +343,7 @@ class TRenderDisplay {
   // Takes a reference to the settings list (null forgets it).
   void SetSettings(TKZPropertyList* settings);
   void SetWorldCloseTimeout(int32_t milliseconds) { worldCloseTimeoutMs_ = milliseconds; }
+  void SetLoaderThreadWait(int32_t milliseconds) { loaderThreadWaitMs_ = milliseconds; }
   // What the frame calls while it waits for the minimum step (null: yield the
   // processor).
   using FrameYieldFn = void (*)(void* context);
@@ -424,6 +433,8 @@ class TRenderDisplay {
   // Module start-ups this display made, so Shutdown counts down only those.
   uint32_t startedModules_ = 0;
   int32_t worldCloseTimeoutMs_ = kWorldCloseTimeoutMs;
+  int32_t loaderThreadWaitMs_ = kLoaderThreadWaitMs;
+  bool songLoadGivenUp_ = false;  // the last song's load outlived the wait
   FrameYieldFn frameYield_ = nullptr;
   void* frameYieldContext_ = nullptr;
   bool onlineStatusIdle_ = true;

@@ -19,6 +19,7 @@
 #include "game/App/LoadState.h"
 #include "game/App/PlayState.h"
 #include "game/App/ScreenStates.h"
+#include "game/App/WindowManager.h"
 #include "game/App/tests/BootFixture.h"
 #include "game/Settings/Game.h"
 #include "game/Settings/InterfaceSettings.h"
@@ -613,6 +614,26 @@ TEST_F(ThreadedGameFlow, MessagesArrivingDuringALoadAreAllDeliveredAfterwardsInO
   Frame();
   ASSERT_EQ(Client()->chatLines.size(), 25u);
   for (int32_t i = 0; i < 25; ++i) EXPECT_EQ(Client()->chatLines[i], "Peer: line " + std::to_string(i));
+}
+
+TEST_F(ThreadedGameFlow, ChatLinesInPlayKeepTheCommandWindowsBound) {
+  ToPlay();
+  const int32_t total = static_cast<int32_t>(TCommandWindow::kMaxLines) + 40;
+  for (int32_t posted = 0; posted < total;) {
+    for (int32_t i = 0; i < 3 && posted < total; ++i, ++posted) {
+      std::string chat(16 + 12, '\0');
+      std::memcpy(chat.data(), "Peer", 4);
+      const std::string text = "line " + std::to_string(posted);
+      std::memcpy(chat.data() + 16, text.data(), text.size());
+      ASSERT_GE(display_->PostDisplayMessage(24, chat.data(), static_cast<int32_t>(chat.size())), 0);
+    }
+    Frame();
+  }
+  Frame();
+  // The newest lines stay, in order; the oldest went.
+  ASSERT_EQ(Client()->chatLines.size(), TCommandWindow::kMaxLines);
+  EXPECT_EQ(Client()->chatLines.front(), "Peer: line 40");
+  EXPECT_EQ(Client()->chatLines.back(), "Peer: line " + std::to_string(total - 1));
 }
 
 TEST_F(ThreadedGameFlow, TheWindowsCloseQuitsThroughExitAndLeavesTheGame) {

@@ -341,6 +341,18 @@ TEST_F(ThreadedScreenStates, ExitStopsEverythingUnloadsThePacksAndSetsTheExitBit
   EXPECT_EQ(display_->GetPackList().GetCount(), 0);
 }
 
+TEST_F(ThreadedScreenStates, ExitInsideASessionEndsOnceTheNetworkReportsTheSessionEnded) {
+  Boot();
+  SetNetworkGameFlags(true, false);
+  ASSERT_TRUE(GetNetworkedFlag());
+  Enter("Exit");
+  // The end-session command went to the network thread; its notification
+  // (message 2) ends the sign-out, and the exit bit follows.
+  EXPECT_TRUE(FramesUntil([&] { return display_->IsExitRequested(); }));
+  EXPECT_EQ(State<TExitSS>("Exit")->GetPhase(), TExitSS::kDone);
+  SetNetworkGameFlags(false, false);
+}
+
 }  // namespace
 
 namespace {
