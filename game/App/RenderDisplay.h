@@ -101,6 +101,20 @@ constexpr int32_t kWorldCloseTimeoutMs = 10000;
 // start and at shut-down; past it the wait is given up (logged).
 constexpr int32_t kLoaderThreadWaitMs = 5000;
 
+// Why a run cannot go on past its boot; each is also the program's exit code
+// for that cause (README.md).
+enum TBootFailureCode : int32_t {
+  kBootFailureNone = 0,
+  kBootFailureSystemPack = 3,   // "System.spk" missing, damaged or not a system pack
+  kBootFailureInstallFile = 4,  // another file of the installation missing or damaged
+  kBootFailureStartMap = 5,     // the start map missing, unreadable, outside the game folder or not loadable
+};
+
+// Whether the path (a drive and "\"-separated parts; "/" counts as "\")
+// lies inside the folder once "." and ".." are resolved; letter case is
+// ignored. The folder ends with "\".
+bool IsPathInsideFolder(const char* folder, const char* path);
+
 // Keys the input devices deliver, so that window messages do not deliver them
 // twice: Tab, Return, Escape, Space, Page Up/Down, End, Home, Insert, Delete,
 // F1-F24.
@@ -236,6 +250,25 @@ class TRenderDisplay {
   TPlayGS* GetCurrentPlay() const;
   // Asks for the "DirtyDisc" screen state; the state found, or null.
   class TKZBaseState* RequestDirtyDisc();
+
+  // --- Boot failures ---------------------------------------------------------------
+  // A run that cannot go on (a kBootFailure code and a line saying which file
+  // failed and why): the first report is kept. A headless display also ends
+  // its run (the exit bit): nobody could read or close its screen.
+  void ReportBootFailure(int32_t code, const char* text);
+  int32_t GetBootFailureCode() const { return bootFailureCode_; }
+  const TEString& GetBootFailureText() const { return bootFailureText_; }
+  // The dirty-disc state was entered, or a start map failed to load: at the
+  // end of the frame, once the frame's log is in, the failure is reported
+  // with the last error logged (the file named in it gives the code).
+  void NoteBootFailure(int32_t code);
+  // Whether the start map given to this run is being loaded (from its start
+  // until play begins).
+  bool IsStartMapLoading() const { return startMapLoading_; }
+  // No player sees this display's screen (nor answers it): the resolution
+  // check is skipped and a boot failure ends the run.
+  bool IsHeadless() const { return headless_; }
+  void SetHeadless(bool headless) { headless_ = headless; }
   // The process-wide display (the one whose screen states run), or null.
   static TRenderDisplay* GetProcessDisplay();
   // The hook other threads post screen-state messages through.
@@ -375,6 +408,8 @@ class TRenderDisplay {
 
   static void BaseMessageThunk(const TEDebugMessage* message, void* display);
   void OnBaseMessage(int32_t kind, const char* text);
+  // The frame's end: a noted boot failure is reported.
+  void ReportPendingBootFailure();
 
   // --- Members, in declaration order ------------------------------------------------
   TSplashLoader* splashLoader_ = nullptr;  // owned
@@ -387,6 +422,12 @@ class TRenderDisplay {
   int32_t songState_ = 0;  // 0 none, 1 loading, 2 playing, 3 stopped
   TEString currentSongName_;
   TEString startMapText_;
+  bool startMapLoading_ = false;
+  bool headless_ = false;
+  int32_t pendingBootFailure_ = kBootFailureNone;
+  int32_t bootFailureCode_ = kBootFailureNone;
+  TEString bootFailureText_;
+  TEString lastErrorText_;  // the last error-level message logged
   TKZPropertyList* settings_ = nullptr;  // counted
   float splashFadeDuration_ = -1.0f;
   float splashFadeRemaining_ = -1.0f;

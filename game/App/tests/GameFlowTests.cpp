@@ -636,6 +636,28 @@ TEST_F(ThreadedGameFlow, ChatLinesInPlayKeepTheCommandWindowsBound) {
   EXPECT_EQ(Client()->chatLines.back(), "Peer: line " + std::to_string(total - 1));
 }
 
+TEST_F(ThreadedGameFlow, ADamagedStartMapGoesBackToTheProfilesAndSaysWhy) {
+  folder_.MakeFile("Maps/Broken.vmp", std::string(200, 'x'));
+  display_->SetHeadless(true);
+  display_->SetStartMapText("Broken.vmp");
+  ASSERT_TRUE(FramesUntil([&] { return display_->GetBootFailureCode() != kBootFailureNone; }));
+  EXPECT_EQ(Current(), "ChooseProfile");
+  EXPECT_EQ(display_->GetBootFailureCode(), kBootFailureStartMap);
+  EXPECT_STREQ(display_->GetBootFailureText().CStr(),
+               "Map \"C:\\Maps\\Broken.vmp\" not loaded: the file is damaged, truncated or not a map");
+  EXPECT_TRUE(display_->IsExitRequested());
+}
+
+TEST_F(ThreadedGameFlow, AStartMapThatLoadsIsNoFailure) {
+  display_->SetHeadless(true);
+  display_->SetStartMapText("Sample.vmp");
+  ASSERT_TRUE(UntilGameState("Play"));
+  Frame();
+  EXPECT_FALSE(display_->IsStartMapLoading());
+  EXPECT_EQ(display_->GetBootFailureCode(), kBootFailureNone);
+  EXPECT_FALSE(display_->IsExitRequested());
+}
+
 TEST_F(ThreadedGameFlow, TheWindowsCloseQuitsThroughExitAndLeavesTheGame) {
   ToPlay();
   display_->RequestExit();
