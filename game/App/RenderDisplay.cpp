@@ -1039,19 +1039,15 @@ void TRenderDisplay::ReportBootFailure(int32_t code, const char* text) {
 }
 
 void TRenderDisplay::NoteBootFailure(int32_t code) {
-  if (code == kBootFailureStartMap) startMapLoading_ = false;
-  if (pendingBootFailure_ == kBootFailureNone) pendingBootFailure_ = code;
-}
-
-void TRenderDisplay::ReportPendingBootFailure() {
-  int32_t code = pendingBootFailure_;
-  pendingBootFailure_ = kBootFailureNone;
-  if (code == kBootFailureNone) return;
+  // The failure was logged (on this thread or the core's) before it was
+  // seen here: the log is taken in first, so its last error is the failure's.
+  DrainDebugMessages();
+  const char* text = lastErrorText_.CStr();
   // A read failure names its file: the system pack and the start map have
   // codes of their own.
-  const char* text = lastErrorText_.CStr();
   if (code == kBootFailureInstallFile && ContainsNoCase(text, "System.spk")) code = kBootFailureSystemPack;
   else if (code == kBootFailureInstallFile && startMapLoading_) code = kBootFailureStartMap;
+  startMapLoading_ = false;
   ReportBootFailure(code, text);
 }
 
@@ -1353,7 +1349,6 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
   StartLoadedSong();
   DrainDebugMessages();
   if (startMapLoading_ && GetCurrentPlay()) startMapLoading_ = false;
-  ReportPendingBootFailure();
   return 0;
 }
 

@@ -258,9 +258,9 @@ class TRenderDisplay {
   void ReportBootFailure(int32_t code, const char* text);
   int32_t GetBootFailureCode() const { return bootFailureCode_; }
   const TEString& GetBootFailureText() const { return bootFailureText_; }
-  // The dirty-disc state was entered, or a start map failed to load: at the
-  // end of the frame, once the frame's log is in, the failure is reported
-  // with the last error logged (the file named in it gives the code).
+  // The dirty-disc state was entered, or a start map failed to load: the
+  // failure is reported with the last error logged (the file named in it
+  // gives the code).
   void NoteBootFailure(int32_t code);
   // Whether the start map given to this run is being loaded (from its start
   // until play begins).
@@ -408,8 +408,6 @@ class TRenderDisplay {
 
   static void BaseMessageThunk(const TEDebugMessage* message, void* display);
   void OnBaseMessage(int32_t kind, const char* text);
-  // The frame's end: a noted boot failure is reported.
-  void ReportPendingBootFailure();
 
   // --- Members, in declaration order ------------------------------------------------
   TSplashLoader* splashLoader_ = nullptr;  // owned
@@ -424,7 +422,6 @@ class TRenderDisplay {
   TEString startMapText_;
   bool startMapLoading_ = false;
   bool headless_ = false;
-  int32_t pendingBootFailure_ = kBootFailureNone;
   int32_t bootFailureCode_ = kBootFailureNone;
   TEString bootFailureText_;
   TEString lastErrorText_;  // the last error-level message logged
