@@ -73,8 +73,9 @@ std::string ChatLineOf(const void* data, int32_t length) {
 // a peer that talks without end must not grow the list without end.
 void AddChatLine(std::vector<std::string>& lines, const void* data, int32_t length) {
   lines.push_back(ChatLineOf(data, length));
-  if (lines.size() > TCommandWindow::kMaxLines)
-    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(lines.size() - TCommandWindow::kMaxLines));
+  if (lines.size() <= TCommandWindow::kMaxLines) return;
+  const auto excess = static_cast<std::ptrdiff_t>(lines.size() - TCommandWindow::kMaxLines);
+  lines.erase(lines.begin(), lines.begin() + excess);
 }
 
 std::string KeyLog(const char* what, int32_t code, int32_t mask) {

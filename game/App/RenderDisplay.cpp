@@ -600,11 +600,11 @@ void TRenderDisplay::Shutdown() {
   // The loader threads end before the modules they use go down. The waits
   // are bounded: a load stuck on its file must not hang the process at exit.
   if (!WaitForThreadEnd(splashLoader_, loaderThreadWaitMs_))
-    DebugPrintf("Shutdown: the splash loader did not end within %d ms; shutting down without it", kDebugWarning,
-                loaderThreadWaitMs_);
+    DebugPrintf("Shutdown: the splash loader did not end within %d ms; shutting down without it",
+                kDebugWarning, loaderThreadWaitMs_);
   if (!WaitForThreadEnd(songLoader_, loaderThreadWaitMs_))
-    DebugPrintf("Shutdown: the song loader did not end within %d ms; shutting down without it", kDebugWarning,
-                loaderThreadWaitMs_);
+    DebugPrintf("Shutdown: the song loader did not end within %d ms; shutting down without it",
+                kDebugWarning, loaderThreadWaitMs_);
   if (baseHandlerAdded_) {
     RemoveDebugHandler(this, &TRenderDisplay::BaseMessageThunk);
     baseHandlerAdded_ = false;
@@ -1176,8 +1176,8 @@ void TRenderDisplay::RequestSong(const char* name) {
   // cost every frame that asks for a song the whole wait).
   if (!WaitForThreadEnd(songLoader_, songLoadGivenUp_ ? 0 : loaderThreadWaitMs_)) {
     if (!songLoadGivenUp_)
-      DebugPrintf("Song \"%s\" not started: the last song's load did not end within %d ms", kDebugWarning, name,
-                  loaderThreadWaitMs_);
+      DebugPrintf("Song \"%s\" not started: the last song's load did not end within %d ms",
+                  kDebugWarning, name, loaderThreadWaitMs_);
     songLoadGivenUp_ = true;
     return;
   }

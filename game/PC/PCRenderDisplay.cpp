@@ -122,10 +122,11 @@ HRESULT TPCRenderDisplay::LoadSettings() {
     return result;
   }
   if (state.damaged) {
-    ProgramMessage(("the settings file \"" + host + "\" is damaged; " +
-                    (state.keptAs.Length() > 0 ? "kept as \"" + host + kDamagedSettingsSuffix +
-                                                     "\", and a file of the defaults written in its place"
-                                               : std::string("it could not be kept aside, the defaults apply"))).c_str());
+    const std::string what = state.keptAs.Length() > 0
+                                 ? "kept as \"" + host + kDamagedSettingsSuffix +
+                                       "\", and a file of the defaults written in its place"
+                                 : std::string("it could not be kept aside, the defaults apply");
+    ProgramMessage(("the settings file \"" + host + "\" is damaged; " + what).c_str());
   }
   mouseControl_ = state.mouseControl;
   bindings_ = state.bindings;

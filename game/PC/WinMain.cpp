@@ -294,7 +294,8 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
   } else {
     DebugPrintf("Initialisation failed (0x%08X)", kDebugError, static_cast<uint32_t>(result));
     char line[64];
-    std::snprintf(line, sizeof line, "the display could not be initialised (0x%08X)", static_cast<uint32_t>(result));
+    std::snprintf(line, sizeof line, "the display could not be initialised (0x%08X)",
+                  static_cast<uint32_t>(result));
     ProgramMessage(line);
     ShowDisplayError(display);
     // The chain may have started modules and the core's threads before it

@@ -118,8 +118,10 @@ class BootFixture : public ::testing::Test {
   // The boot's packs: the game's system pack, written by the game's resource
   // manager, and plain packs for the others.
   void MakeSystemPacks() {
-    const char* names[] = {"Interface.rpk", "TutorialMessages.rpk", "PC Pack.rpk", "MinionVoiceData_ENGLISH.vpk"};
-    for (int32_t i = 0; i < 4; ++i) folder_.MakeFile(std::string("Resources/") + names[i], PackBytes(i + 2, names[i]));
+    const char* names[] = {"Interface.rpk", "TutorialMessages.rpk", "PC Pack.rpk",
+                           "MinionVoiceData_ENGLISH.vpk"};
+    for (int32_t i = 0; i < 4; ++i)
+      folder_.MakeFile(std::string("Resources/") + names[i], PackBytes(i + 2, names[i]));
     folder_.MakeFolder("Resources");
     TERef managerRef, packRef;
     auto* manager = new TResourceManager;

@@ -143,8 +143,8 @@ TEST_F(ThreadedScreenStates, AMissingSystemPackOrAFailedStartEndInDirtyDisc) {
   // The failure names the file; a display that is not headless stays there.
   Frame();
   EXPECT_EQ(display_->GetBootFailureCode(), kBootFailureSystemPack);
-  EXPECT_NE(std::string(display_->GetBootFailureText().CStr()).find("System.spk not found"), std::string::npos)
-      << display_->GetBootFailureText().CStr();
+  const std::string text = display_->GetBootFailureText().CStr();
+  EXPECT_NE(text.find("System.spk not found"), std::string::npos) << text;
   EXPECT_FALSE(display_->IsExitRequested());
   display_->Shutdown();
   display_.reset();
@@ -167,7 +167,8 @@ TEST_F(ThreadedScreenStates, APackOfAnotherKindAsTheSystemPackIsRefusedAsDamaged
   Frame();
   EXPECT_FALSE(display.IsEngineStarted());
   EXPECT_EQ(display.GetBootFailureCode(), kBootFailureSystemPack);
-  EXPECT_STREQ(display.GetBootFailureText().CStr(), "Resource pack C:\\Resources\\System.spk is not a system pack");
+  EXPECT_STREQ(display.GetBootFailureText().CStr(),
+               "Resource pack C:\\Resources\\System.spk is not a system pack");
   // Headless: nobody could close the dirty-disc screen, so the run ends.
   EXPECT_TRUE(display.IsExitRequested());
 }

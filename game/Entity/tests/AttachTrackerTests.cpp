@@ -218,8 +218,12 @@ TEST_F(AttachTrackerTest, AttachmentsWithoutTheirOwnReservationAreUndoneByEveryD
   for (const auto& [name, end] : paths) {
     for (bool reservedForAnother : {false, true}) {
       SCOPED_TRACE(testing::Message() << name << (reservedForAnother ? ", over another's reservation" : ""));
-      if (P().GetPointCount() == 0) ASSERT_EQ(P().Bind(parent, &resource, &placement), 0);
-      if (reservedForAnother) ASSERT_GE(child->tracker.RequestAttach(0, 0, parent, nullptr, nullptr, nullptr), 0);
+      if (P().GetPointCount() == 0) {
+        ASSERT_EQ(P().Bind(parent, &resource, &placement), 0);
+      }
+      if (reservedForAnother) {
+        ASSERT_GE(child->tracker.RequestAttach(0, 0, parent, nullptr, nullptr, nullptr), 0);
+      }
       ASSERT_TRUE(P().Attach(0, other, 9));
       EXPECT_EQ(P().takenCount, 1);
       EXPECT_EQ(other->life.protectionCount, 1);
