@@ -857,7 +857,7 @@ bool TGameSS::StartSplitScreenMap(const char* mapName, bool isFile, int32_t mode
   ResetClients(true);
   // The network thread makes the match ready; a set-up that never finishes
   // gives the start up instead of hanging the frame.
-  if (!WaitForNetworkSetup(kSetupTimeoutMs)) {
+  if (!WaitForNetworkSetup(setupTimeoutMs_)) {
     DebugWrite(kDebugError, "The split-screen match could not start: the network set-up did not finish");
     phase_ = kIdle;
     ShowMessageAndGoBack("SYSTEM_RPK@MP_ERROR_MESSAGES@CREATE_FAILED", "SplitscreenChooseMap");

@@ -209,6 +209,7 @@ class TGameSS : public TSystemState {
   };
   // How long a split-screen start waits for the network thread's set-up.
   static constexpr int32_t kSetupTimeoutMs = 10000;
+  void SetSetupTimeout(int32_t milliseconds) { setupTimeoutMs_ = milliseconds; }
 
   TGameSS();
   ~TGameSS() override;
@@ -322,6 +323,7 @@ class TGameSS : public TSystemState {
   TClient* firstClient_ = nullptr;
   std::unique_ptr<TGameStateMachine> machine_;
   int32_t phase_ = kIdle;
+  int32_t setupTimeoutMs_ = kSetupTimeoutMs;
   uint8_t progressCaptured_ = 1;
   uint8_t saveOnLeave_ = 0;
   uint8_t quitToDesktop_ = 0;

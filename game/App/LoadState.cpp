@@ -116,7 +116,30 @@ const char* TLoadGS::MountPack(int32_t kind) {
   }
 }
 
+namespace {
+
+// Why a load that failed in the step failed, for the log.
+const char* LoadFailureReason(int32_t step) {
+  switch (step) {
+    case 3:
+      return "the file is damaged, truncated or not a map";
+    case 4:
+      return "its resource packs could not be loaded";
+    case 5:
+    case 6:
+      return "its resources could not be prepared";
+    case 7:
+      return "it could not be activated";
+    default:
+      return "the load failed";
+  }
+}
+
+}  // namespace
+
 void TLoadGS::SetStep(int32_t step) {
+  if (step == 17 && step_ != 17)
+    DebugPrintf("Map \"%s\" not loaded: %s", kDebugError, request_.mapPath.CStr(), LoadFailureReason(step_));
   step_ = step;
   stepLog_.push_back(step);
   DebugPrintf("Load step %d", kDebugInfo, step);

@@ -97,8 +97,7 @@ bool TMotionTrail::Update(float time) {
     TREVertexBuffer* buffer = GetVertexBuffer();
     // The producer raises the point count freely: the copy never runs past
     // the trail's own vertices or its buffer.
-    int32_t count = pointCount + 2;
-    if (count > vertexCapacity) count = vertexCapacity;
+    int32_t count = pointCount > vertexCapacity - 2 ? vertexCapacity : pointCount + 2;
     TREBufferLock lock;
     if (buffer && buffer->Lock(&lock) >= 0) {
       if (count > lock.vertexCount) count = lock.vertexCount;
@@ -107,7 +106,7 @@ bool TMotionTrail::Update(float time) {
       if (buffer->Unlock(&lock) >= 0) {
         bufferValid = 1;
         uploaded = 1;
-        primitiveCount = count - 2;
+        primitiveCount = count > 2 ? count - 2 : 0;
       }
     }
   }

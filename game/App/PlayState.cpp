@@ -1,12 +1,16 @@
 #include "game/App/PlayState.h"
 
+#include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/System/EDebug.h"
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/RenderDisplay.h"
 #include "game/App/Splash.h"
+#include "game/App/WindowManager.h"
 #include "game/Settings/Game.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
@@ -63,6 +67,15 @@ std::string ChatLineOf(const void* data, int32_t length) {
     line.append(bytes + 16, strnlen(bytes + 16, rest < 256 ? rest : 256));
   }
   return line;
+}
+
+// Appends a chat line, dropping the oldest past the command window's bound:
+// a peer that talks without end must not grow the list without end.
+void AddChatLine(std::vector<std::string>& lines, const void* data, int32_t length) {
+  lines.push_back(ChatLineOf(data, length));
+  if (lines.size() <= TCommandWindow::kMaxLines) return;
+  const auto excess = static_cast<std::ptrdiff_t>(lines.size() - TCommandWindow::kMaxLines);
+  lines.erase(lines.begin(), lines.begin() + excess);
 }
 
 std::string KeyLog(const char* what, int32_t code, int32_t mask) {
@@ -730,7 +743,7 @@ bool TMultiplayerMatchScoreState::HandleMessage(int32_t message, const void* dat
       quitWanted_ = 1;
       return false;
     case 24:
-      if (data && length > 0) results_->chatLines.push_back(ChatLineOf(data, length));
+      if (data && length > 0) AddChatLine(results_->chatLines, data, length);
       return true;
     default:
       return false;
@@ -939,7 +952,7 @@ bool TPlayGS::HandleMessage(int32_t message, const void* data, int32_t length) {
       }
       return true;
     case 24:
-      if (client_ && data && length > 0) client_->chatLines.push_back(ChatLineOf(data, length));
+      if (client_ && data && length > 0) AddChatLine(client_->chatLines, data, length);
       break;
     case 25:
       for (int32_t i = 0; display_ && i < display_->GetClientCount(); ++i) {

@@ -3,10 +3,13 @@
 #include "game/App/GameStates.h"
 #include "game/App/PlayState.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "base/Resource/EResource.h"
+#include "base/Storage/EStream.h"
 #include "base/System/EBaseLibrary.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EDictionary.h"
@@ -37,6 +40,8 @@
 #include "kz/Core/KZStateMachine.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "physics/PhysicsSdk.h"
+#include "platform/File.h"
+#include "platform/Path.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
 #include "kz/World/KZRenderer.h"
@@ -153,7 +158,67 @@ const char kSplashPixelShader[] =
     "float Fade : register(c30);\n"
     "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(picture, uv) * Fade; }\n";
 
+// Waits at most `milliseconds` for the thread's last worker to end; true
+// when it has (or none was started).
+bool WaitForThreadEnd(TEThread* thread, int32_t milliseconds) {
+  plat::ThreadHandle* handle = thread ? thread->GetHandle() : nullptr;
+  return handle == nullptr || plat::WaitThread(handle, milliseconds);
+}
+
+// The lower-case parts of a path ("\" and "/" separate them), "." and ".."
+// resolved; *escaped is set when ".." climbs above the first part (the drive).
+std::vector<std::string> PathParts(const char* path, bool* escaped) {
+  std::vector<std::string> parts;
+  std::string part;
+  auto flush = [&] {
+    if (part == "..") {
+      if (parts.size() <= 1) *escaped = true;
+      else parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    part.clear();
+  };
+  for (const char* c = path ? path : ""; *c; ++c) {
+    if (*c == '\\' || *c == '/') flush();
+    else part.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
+  }
+  flush();
+  return parts;
+}
+
+bool ContainsNoCase(const char* text, const char* part) {
+  std::string a = text ? text : "", b = part ? part : "";
+  for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !b.empty() && a.find(b) != std::string::npos;
+}
+
+// Why the start map at `path` cannot be loaded before its load is tried;
+// empty when nothing speaks against it.
+std::string StartMapProblem(const char* folder, const char* path) {
+  if (!IsPathInsideFolder(folder, path)) return "it lies outside the game folder";
+  std::string host;
+  plat::ResolveHostPath(path, &host);
+  const uint32_t attributes = plat::GetFileAttributes(path);
+  if (attributes == plat::kInvalidFileAttributes) return "no such file (" + host + ")";
+  if (attributes & plat::kAttributeDirectory) return "it is a folder (" + host + ")";
+  TEFileStream file;
+  if (Failed(file.Open(TEFileStream::kModeRead, path, true))) return "the file cannot be read (" + host + ")";
+  return std::string();
+}
+
 }  // namespace
+
+bool IsPathInsideFolder(const char* folder, const char* path) {
+  bool escaped = false;
+  const std::vector<std::string> base = PathParts(folder, &escaped);
+  const std::vector<std::string> parts = PathParts(path, &escaped);
+  if (escaped || base.empty() || parts.size() <= base.size()) return false;
+  for (size_t i = 0; i < base.size(); ++i)
+    if (parts[i] != base[i]) return false;
+  return true;
+}
 
 bool IsSafeLanguageWord(const char* word) {
   if (!word || !*word) return false;
@@ -532,9 +597,14 @@ void TRenderDisplay::ApplyVolumes() {
 // Shut-down.
 
 void TRenderDisplay::Shutdown() {
-  // The loader threads end before the modules they use go down.
-  splashLoader_->WaitUntilFinished();
-  songLoader_->WaitUntilFinished();
+  // The loader threads end before the modules they use go down. The waits
+  // are bounded: a load stuck on its file must not hang the process at exit.
+  if (!WaitForThreadEnd(splashLoader_, loaderThreadWaitMs_))
+    DebugPrintf("Shutdown: the splash loader did not end within %d ms; shutting down without it",
+                kDebugWarning, loaderThreadWaitMs_);
+  if (!WaitForThreadEnd(songLoader_, loaderThreadWaitMs_))
+    DebugPrintf("Shutdown: the song loader did not end within %d ms; shutting down without it",
+                kDebugWarning, loaderThreadWaitMs_);
   if (baseHandlerAdded_) {
     RemoveDebugHandler(this, &TRenderDisplay::BaseMessageThunk);
     baseHandlerAdded_ = false;
@@ -912,6 +982,19 @@ bool TRenderDisplay::StartMapFromStartupText() {
   const TEString name = startMapText_;
   startMapText_.Clear();
   const char* text = name.CStr();
+  // A start map comes from outside: one outside the game folder is never
+  // opened, and one that is missing or unreadable stops the game as a
+  // missing map file does, with the reason said.
+  const TEString path = MapPathForName(basePath_, text);
+  const std::string problem = StartMapProblem(basePath_.CStr(), path.CStr());
+  if (!problem.empty()) {
+    const std::string line = "Start map \"" + std::string(text) + "\" not loaded: " + problem;
+    DebugPrintf("%s", kDebugError, line.c_str());
+    ReportBootFailure(kBootFailureStartMap, line.c_str());
+    RequestDirtyDisc();
+    return true;
+  }
+  startMapLoading_ = true;
   LoadMaps(&text, 1);
   return true;
 }
@@ -946,6 +1029,26 @@ TKZBaseState* TRenderDisplay::RequestDirtyDisc() {
   if (!screenStates_) return nullptr;
   screenStates_->ChangeState("DirtyDisc");
   return screenStates_->FindState(KZStateNameHash("DirtyDisc"));
+}
+
+void TRenderDisplay::ReportBootFailure(int32_t code, const char* text) {
+  if (bootFailureCode_ != kBootFailureNone || code == kBootFailureNone) return;
+  bootFailureCode_ = code;
+  bootFailureText_ = text && *text ? text : "a file of the installation could not be read";
+  if (headless_) RequestExitFlag();
+}
+
+void TRenderDisplay::NoteBootFailure(int32_t code) {
+  // The failure was logged (on this thread or the core's) before it was
+  // seen here: the log is taken in first, so its last error is the failure's.
+  DrainDebugMessages();
+  const char* text = lastErrorText_.CStr();
+  // A read failure names its file: the system pack and the start map have
+  // codes of their own.
+  if (code == kBootFailureInstallFile && ContainsNoCase(text, "System.spk")) code = kBootFailureSystemPack;
+  else if (code == kBootFailureInstallFile && startMapLoading_) code = kBootFailureStartMap;
+  startMapLoading_ = false;
+  ReportBootFailure(code, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -1067,7 +1170,18 @@ void TRenderDisplay::RequestSong(const char* name) {
   if (!name || std::strcmp(name, currentSongName_.CStr()) != 0) StopSong();
   if (!name || songSound_ != -1 || songState_ == 1 || songState_ == 2) return;
   // The last song's thread has ended (its load finished) before a new one.
-  songLoader_->WaitUntilFinished();
+  // The wait is bounded: a load that is still stuck keeps its heap and the
+  // new song is not started (a later request tries again).
+  // Once given up, later requests only look (a stuck load would otherwise
+  // cost every frame that asks for a song the whole wait).
+  if (!WaitForThreadEnd(songLoader_, songLoadGivenUp_ ? 0 : loaderThreadWaitMs_)) {
+    if (!songLoadGivenUp_)
+      DebugPrintf("Song \"%s\" not started: the last song's load did not end within %d ms",
+                  kDebugWarning, name, loaderThreadWaitMs_);
+    songLoadGivenUp_ = true;
+    return;
+  }
+  songLoadGivenUp_ = false;
   delete songHeap_;
   auto* heap = new TEThreadSafeDLHeap;
   heap->SetName("Song");
@@ -1234,6 +1348,7 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
 
   StartLoadedSong();
   DrainDebugMessages();
+  if (startMapLoading_ && GetCurrentPlay()) startMapLoading_ = false;
   return 0;
 }
 
@@ -1251,11 +1366,8 @@ void TRenderDisplay::UpdateScreenStates(int64_t elapsed) {
     displayMessages_->Pop();
     if (!valid) continue;
     displayLock_.Leave();
-    if (code == 2 && onlineStatusIdle_) {
-      // Starts the online sign-in flow instead once it exists.
-    } else {
+    if (!(code == 2 && onlineStatusIdle_ && StartOnlineStatusFlow()))
       screenStates_->HandleMessage(code, copy.empty() ? nullptr : copy.data(), length);
-    }
     displayLock_.Enter();
   }
   displayLock_.Leave();
@@ -1387,6 +1499,7 @@ void TRenderDisplay::BaseMessageThunk(const TEDebugMessage* message, void* displ
 }
 
 void TRenderDisplay::OnBaseMessage(int32_t kind, const char* text) {
+  if (kind == kDebugError && text) lastErrorText_ = text;
   // A player message (kind 6) is a text key shown on the first client's
   // message line; every text goes to the command window and the current
   // screen state.

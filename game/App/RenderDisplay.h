@@ -97,6 +97,23 @@ constexpr int64_t kMinFrameStep = 33333;
 // Time-out of the wait for the simulation thread to close the world at
 // shut-down; the shut-down goes on (logged) when it runs out.
 constexpr int32_t kWorldCloseTimeoutMs = 10000;
+// Longest wait for a loader thread (splash, song) to end, at a new song's
+// start and at shut-down; past it the wait is given up (logged).
+constexpr int32_t kLoaderThreadWaitMs = 5000;
+
+// Why a run cannot go on past its boot; each is also the program's exit code
+// for that cause (README.md).
+enum TBootFailureCode : int32_t {
+  kBootFailureNone = 0,
+  kBootFailureSystemPack = 3,   // "System.spk" missing, damaged or not a system pack
+  kBootFailureInstallFile = 4,  // another file of the installation missing or damaged
+  kBootFailureStartMap = 5,     // the start map missing, unreadable, outside the game folder or not loadable
+};
+
+// Whether the path (a drive and "\"-separated parts; "/" counts as "\")
+// lies inside the folder once "." and ".." are resolved; letter case is
+// ignored. The folder ends with "\".
+bool IsPathInsideFolder(const char* folder, const char* path);
 
 // Keys the input devices deliver, so that window messages do not deliver them
 // twice: Tab, Return, Escape, Space, Page Up/Down, End, Home, Insert, Delete,
@@ -233,6 +250,25 @@ class TRenderDisplay {
   TPlayGS* GetCurrentPlay() const;
   // Asks for the "DirtyDisc" screen state; the state found, or null.
   class TKZBaseState* RequestDirtyDisc();
+
+  // --- Boot failures ---------------------------------------------------------------
+  // A run that cannot go on (a kBootFailure code and a line saying which file
+  // failed and why): the first report is kept. A headless display also ends
+  // its run (the exit bit): nobody could read or close its screen.
+  void ReportBootFailure(int32_t code, const char* text);
+  int32_t GetBootFailureCode() const { return bootFailureCode_; }
+  const TEString& GetBootFailureText() const { return bootFailureText_; }
+  // The dirty-disc state was entered, or a start map failed to load: the
+  // failure is reported with the last error logged (the file named in it
+  // gives the code).
+  void NoteBootFailure(int32_t code);
+  // Whether the start map given to this run is being loaded (from its start
+  // until play begins).
+  bool IsStartMapLoading() const { return startMapLoading_; }
+  // No player sees this display's screen (nor answers it): the resolution
+  // check is skipped and a boot failure ends the run.
+  bool IsHeadless() const { return headless_; }
+  void SetHeadless(bool headless) { headless_ = headless; }
   // The process-wide display (the one whose screen states run), or null.
   static TRenderDisplay* GetProcessDisplay();
   // The hook other threads post screen-state messages through.
@@ -279,6 +315,11 @@ class TRenderDisplay {
   // The online status record: 10 at rest (2 and 9 are the sign-in flow's).
   int32_t GetOnlineStatusState() const { return onlineStatusState_; }
   void SetOnlineStatusState(int32_t state) { onlineStatusState_ = state; }
+  // A message 2 that arrives while the online status record is idle starts
+  // the record's online status flow instead of reaching the screen states.
+  // False when there is no flow to start (no online back end): the message
+  // then goes to the screen states, where the "Exit" state waits for it.
+  virtual bool StartOnlineStatusFlow() { return false; }
   // Finds the system pack the pack loader loaded and activates it once;
   // false while there is none.
   bool ActivateLoadedSystemPack();
@@ -335,6 +376,7 @@ class TRenderDisplay {
   // Takes a reference to the settings list (null forgets it).
   void SetSettings(TKZPropertyList* settings);
   void SetWorldCloseTimeout(int32_t milliseconds) { worldCloseTimeoutMs_ = milliseconds; }
+  void SetLoaderThreadWait(int32_t milliseconds) { loaderThreadWaitMs_ = milliseconds; }
   // What the frame calls while it waits for the minimum step (null: yield the
   // processor).
   using FrameYieldFn = void (*)(void* context);
@@ -378,6 +420,11 @@ class TRenderDisplay {
   int32_t songState_ = 0;  // 0 none, 1 loading, 2 playing, 3 stopped
   TEString currentSongName_;
   TEString startMapText_;
+  bool startMapLoading_ = false;
+  bool headless_ = false;
+  int32_t bootFailureCode_ = kBootFailureNone;
+  TEString bootFailureText_;
+  TEString lastErrorText_;  // the last error-level message logged
   TKZPropertyList* settings_ = nullptr;  // counted
   float splashFadeDuration_ = -1.0f;
   float splashFadeRemaining_ = -1.0f;
@@ -424,6 +471,8 @@ class TRenderDisplay {
   // Module start-ups this display made, so Shutdown counts down only those.
   uint32_t startedModules_ = 0;
   int32_t worldCloseTimeoutMs_ = kWorldCloseTimeoutMs;
+  int32_t loaderThreadWaitMs_ = kLoaderThreadWaitMs;
+  bool songLoadGivenUp_ = false;  // the last song's load outlived the wait
   FrameYieldFn frameYield_ = nullptr;
   void* frameYieldContext_ = nullptr;
   bool onlineStatusIdle_ = true;

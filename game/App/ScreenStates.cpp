@@ -15,6 +15,7 @@
 #include "game/App/RenderDisplay.h"
 #include "game/App/Splash.h"
 #include "game/App/VideoPlayer.h"
+#include "game/Settings/ResourceManager.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZOptionStore.h"
@@ -55,6 +56,16 @@ bool LoaderBusy(TRenderDisplay* display) {
 TMessageBox* FirstMessageBox(TRenderDisplay* display) { return display ? display->GetMessageBox() : nullptr; }
 
 bool IsPress(const TInputEvent& event) { return event.kind == kInputPressed; }
+
+// Whether the core's resource manager holds the game's system pack (a
+// resource manager of another kind is not asked).
+bool HasGameSystemPack(TRenderDisplay* display) {
+  TCore* core = display->GetCore();
+  if (!core) return false;
+  TECriticalSectionGuard guard(core->GetCoreLock());
+  TResourceManager* manager = TResourceManager::From(core->GetResourceManager());
+  return !manager || manager->GetSystemPack() != nullptr;
+}
 
 // A state's window: made once, pointing back at the state, attached to the
 // display's window manager.
@@ -167,6 +178,14 @@ void TBootupSS::OnUpdate(int64_t elapsed) {
       break;
     case kWaitingSystemPack: {
       if (!display_->ActivateLoadedSystemPack()) break;  // none yet: wait
+      // A file of another kind under the system pack's name (another pack
+      // copied over it) is refused as a damaged one.
+      if (!HasGameSystemPack(display_)) {
+        DebugPrintf("Resource pack %sSystem.spk is not a system pack", kDebugError,
+                    display_->GetResourcesPath().CStr());
+        ChangeState("DirtyDisc");
+        break;
+      }
       if (display_->StartGame() < 0) {
         ChangeState("DirtyDisc");
         break;
@@ -201,8 +220,10 @@ void TBootupSS::BeginResolutionCheck(bool force) {
       needed = now.refresh != good.refresh || now.width != good.width || now.height != good.height;
     }
   }
+  // Nobody could answer the check on a headless display: it would only
+  // hold the boot up until its time-out.
   TMessageBox* box = FirstMessageBox(display_);
-  if ((!needed && !force) || !box) {
+  if ((!needed && !force) || !box || display_->IsHeadless()) {
     ToIntro();
     return;
   }
@@ -356,6 +377,8 @@ void TChooseProfileSS::SetOwner(TKZStateMachine* machine) {
 void TChooseProfileSS::Enter(uint32_t previousId) {
   TSystemState::Enter(previousId);
   if (!display_) return;
+  // Back here while the run's start map loads: its load failed.
+  if (display_->IsStartMapLoading()) display_->NoteBootFailure(kBootFailureStartMap);
   display_->RequestSong(kTitleSongFile);
   selected_ = -1;
   if (display_->StartMapFromStartupText()) return;
@@ -766,6 +789,7 @@ void TDirtyDiscSS::SetOwner(TKZStateMachine* machine) {
 void TDirtyDiscSS::Enter(uint32_t previousId) {
   TSystemState::Enter(previousId);
   if (thread_ && !thread_->IsRunning()) thread_->Start(0);
+  if (display_) display_->NoteBootFailure(kBootFailureInstallFile);
 }
 
 void TDirtyDiscSS::Shutdown() {

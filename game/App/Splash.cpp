@@ -1,5 +1,6 @@
 #include "game/App/Splash.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/System/EDebug.h"
@@ -314,6 +315,9 @@ void AdvanceSplash(TRenderDisplay* display, float elapsedSeconds) {
 void FitSplashPicture(int32_t width, int32_t height, int32_t vw, int32_t vh, float aspect, int32_t* x, int32_t* y,
                       int32_t* outWidth, int32_t* outHeight) {
   int32_t w = width, h = height;
+  // A device without a usable aspect (0, negative, not a number) scales the
+  // picture as a square pixel device would: the division must stay finite.
+  if (!(aspect > 0.0f) || !std::isfinite(aspect)) aspect = 1.0f;
   if (height > 1000 && vw > 0 && vh > 0) {
     const float viewAspect = static_cast<float>(vw) / static_cast<float>(vh);
     if (static_cast<float>(width) / static_cast<float>(height) > 1.7f) {

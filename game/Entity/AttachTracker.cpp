@@ -733,6 +733,9 @@ void TAttachTrackerParentE::ResetStates() {
 
 int32_t TAttachTrackerParentE::Bind(TLocalEntity* newOwner, TAttachTrackerR* newResource,
                                     const TAttachPlacement* placement) {
+  // Live reservations and attachments end first: their children would stay
+  // protected and members of the old owner for ever.
+  if (!states.empty()) DetachAllOfType(254, nullptr);
   ResetStates();
   resource = nullptr;
   points.SetCapacity(0);
@@ -991,6 +994,15 @@ bool TAttachTrackerParentE::Attach(int32_t index, TLocalEntity* child, int32_t k
   TAttachPointState& state = states[static_cast<size_t>(index)];
   if (state.state == kStateAttached) return false;
   if (attachedCount == 0) firstAttachTime = GetWorldTime();
+  // A point reserved for this child keeps the reservation's key. Any other
+  // attachment (a free point, or one reserved for another child) records
+  // this child and key, so that every detach path finds what it undoes: the
+  // membership and the protection are this child's.
+  if (state.state == kStateFree) ++takenCount;
+  if (state.state == kStateFree || state.child.Get() != child) {
+    state.child = child;
+    state.requestKey = key;
+  }
   state.state = kStateAttached;
   if (TKZEntityMemberList* members = owner->GetMemberList()) {
     AddEntityMember(members, child);

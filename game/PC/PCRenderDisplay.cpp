@@ -1,8 +1,11 @@
 #include "game/PC/PCRenderDisplay.h"
 
+#include <string>
+
 #include "render/Resources/RETextureResource.h"
 #include "base/System/EDebug.h"
 #include "game/App/VideoPlayer.h"
+#include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
@@ -51,6 +54,9 @@ TPCRenderDisplay* GetPCDisplay() { return g_display; }
 
 TPCRenderDisplay::TPCRenderDisplay() {
   g_display = this;
+  // The window system of this build draws to no screen: nobody reads or
+  // answers what the program shows, so it must never wait for a player.
+  SetHeadless(true);
   SetAccessibilityShortcuts(false);
   plat::RegisterWindowClass(kGameWindowClass, plat::kCsClassDc, &MainWindowProc, kGameIconResource);
   for (TKZOptionsStorePC*& store : optionStores_) store = new TKZOptionsStorePC;
@@ -107,7 +113,21 @@ HRESULT TPCRenderDisplay::LoadSettings() {
   TPCSettingsState state;
   HRESULT result = LoadPCSettings(saveFolder_.CStr(), basePath_.CStr(), settings_, &state);
   if (state.exitRequested) RequestExitFlag();
-  if (result < 0) return result;
+  const TEString path = TEString(saveFolder_).AppendCString(kSettingsFileName);
+  std::string host;
+  if (!plat::ResolveHostPath(path.CStr(), &host)) host = path.CStr();
+  if (result < 0) {
+    settingsMissing_ = true;
+    ProgramMessage(("no settings file \"" + host + "\": write one with vorthane2-settings").c_str());
+    return result;
+  }
+  if (state.damaged) {
+    const std::string what = state.keptAs.Length() > 0
+                                 ? "kept as \"" + host + kDamagedSettingsSuffix +
+                                       "\", and a file of the defaults written in its place"
+                                 : std::string("it could not be kept aside, the defaults apply");
+    ProgramMessage(("the settings file \"" + host + "\" is damaged; " + what).c_str());
+  }
   mouseControl_ = state.mouseControl;
   bindings_ = state.bindings;
   return 0;

@@ -124,6 +124,8 @@ class TPCRenderDisplay : public TRenderDisplay {
   bool IsFullScreen() const { return fullScreen_; }
   bool IsDeviceLost() const { return deviceLost_; }
   const TEString& GetSaveFolder() const { return saveFolder_; }
+  // The settings step found no "Settings.dat" (said on stderr).
+  bool IsSettingsFileMissing() const { return settingsMissing_; }
   const TPCKeyBindings& GetKeyBindings() const { return bindings_; }
   const TPCGraphicsDetail& GetGraphicsDetailValues() const { return graphicsValues_; }
   bool IsMenuCursorForced() const { return menuCursorForced_; }
@@ -144,6 +146,7 @@ class TPCRenderDisplay : public TRenderDisplay {
 
  private:
   TEString saveFolder_;
+  bool settingsMissing_ = false;
   TPCWindowPlacement windowedPlacement_;
   TPCWindowPlacement fullScreenPlacement_;
   bool fullScreen_ = false;

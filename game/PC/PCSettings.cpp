@@ -247,7 +247,8 @@ void BuildKeyBindings(TKZPropertyList* settings, const char* language, TPCKeyBin
 
 // --- The settings file --------------------------------------------------------------
 
-HRESULT LoadSettingsFile(const char* path, TKZPropertyList* settings) {
+HRESULT LoadSettingsFile(const char* path, TKZPropertyList* settings, bool* damaged) {
+  if (damaged) *damaged = false;
   if (settings) settings->Clear();
   if (!path || !IsFile(path)) {
     DebugPrintf("Settings: no settings file \"%s\"; the game cannot start without it.", kDebugError,
@@ -256,7 +257,8 @@ HRESULT LoadSettingsFile(const char* path, TKZPropertyList* settings) {
   }
   if (settings && Failed(TKZPropertyList::LoadFromFile(path, settings))) {
     settings->Clear();
-    DebugPrintf("Settings: \"%s\" cannot be read; the defaults apply.", kDebugWarning, path);
+    if (damaged) *damaged = true;
+    DebugPrintf("Settings: \"%s\" is damaged or cannot be read; the defaults apply.", kDebugError, path);
   }
   return S_OK;
 }
@@ -267,9 +269,27 @@ HRESULT LoadPCSettings(const char* saveFolder, const char* basePath, TKZProperty
   if (!state) state = &ignored;
   TEString path(saveFolder ? saveFolder : "");
   path.AppendCString(kSettingsFileName);
-  if (Failed(LoadSettingsFile(path.CStr(), settings))) {
+  bool damaged = false;
+  if (Failed(LoadSettingsFile(path.CStr(), settings, &damaged))) {
     state->exitRequested = true;
     return E_FAIL;
+  }
+  if (damaged && settings) {
+    // The damaged file stays beside for whoever wants to look at it, then a
+    // whole file of the defaults takes its place.
+    state->damaged = true;
+    const TEString kept = TEString(path).AppendCString(kDamagedSettingsSuffix);
+    // Not kept: it is not written over either (the defaults apply for this
+    // run only).
+    AddDefaultSettings(settings, nullptr);
+    if (plat::MoveFile(path.CStr(), kept.CStr(), true)) {
+      state->keptAs = kept;
+      DebugPrintf("Settings: the damaged file was kept as \"%s\"", kDebugWarning, kept.CStr());
+      if (Succeeded(SaveSettingsFile(saveFolder, settings)))
+        DebugPrintf("Settings: \"%s\" written anew with the defaults", kDebugWarning, path.CStr());
+    } else {
+      DebugPrintf("Settings: the damaged file could not be kept as \"%s\"", kDebugError, kept.CStr());
+    }
   }
   state->mouseControl = GetMouseControlSetting(settings);
   const TEString language = GetSettingsLanguage(settings, basePath);

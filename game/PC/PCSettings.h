@@ -101,23 +101,30 @@ void BuildKeyBindings(TKZPropertyList* settings, const char* language, TPCKeyBin
 // --- The settings file --------------------------------------------------------------
 
 // Reads the settings file at `path` into `settings` (emptied first).
-// 0 when the file exists: a damaged or unreadable one is logged and leaves the
-// list empty, so the defaults apply and the next save repairs the file.
-// E_FAIL when there is no such file: the caller ends the program without a
-// message. (The Windows build launches its configuration program here; this
-// build launches nothing.)
-HRESULT LoadSettingsFile(const char* path, TKZPropertyList* settings);
+// 0 when the file exists: a damaged, empty or unreadable one is logged and
+// leaves the list empty, so the defaults apply (*damaged set when given).
+// E_FAIL when there is no such file: the caller ends the program. (The
+// Windows build launches its configuration program here; this build
+// launches nothing.)
+HRESULT LoadSettingsFile(const char* path, TKZPropertyList* settings, bool* damaged = nullptr);
+
+// The name a damaged settings file is kept under, beside the new one.
+inline constexpr const char* kDamagedSettingsSuffix = ".bad";
 
 // What the display's LoadSettings needs back.
 struct TPCSettingsState {
   bool mouseControl = true;   // "MouseControl"
   bool exitRequested = false;  // set when the settings file is missing
+  bool damaged = false;        // the file was damaged: the defaults apply
+  TEString keptAs;             // where the damaged file was kept (empty: it was not)
   TPCKeyBindings bindings;
 };
 // The display's LoadSettings: reads saveFolder + "Settings.dat" into
 // `settings`; when it exists, reads "MouseControl" and builds the binding
 // tables for the language (basePath: the game folder, for "Language.dat") and
-// answers 0. When it is missing: exitRequested is set (the display sets its
+// answers 0. A damaged file is renamed to "Settings.dat.bad" (replacing an
+// older one) and a file of the defaults written in its place (both logged).
+// When it is missing: exitRequested is set (the display sets its
 // exit-requested bit) and E_FAIL is answered.
 HRESULT LoadPCSettings(const char* saveFolder, const char* basePath, TKZPropertyList* settings,
                        TPCSettingsState* state);

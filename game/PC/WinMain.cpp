@@ -1,5 +1,6 @@
 #include "game/PC/WinMain.h"
 
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <string>
@@ -111,6 +112,11 @@ void RequestExitFromWindow(TPCRenderDisplay* display) {
 }
 
 }  // namespace
+
+void ProgramMessage(const char* text) {
+  std::fprintf(stderr, "vorthane2: %s\n", text ? text : "");
+  std::fflush(stderr);
+}
 
 const char* GetCommandLineText() { return g_commandLine ? g_commandLine->c_str() : ""; }
 
@@ -263,9 +269,11 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
   HRESULT result = display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, basePath.c_str(), kLogFileName);
   int32_t exitCode = 0;
   if (result == E_FAIL) {
-    // No settings file (or a step that failed without a code of its own):
-    // ended without a message, after whatever the chain started.
+    // No settings file (said by the display's settings step) or a step that
+    // failed without a code of its own: ended without a message box, after
+    // whatever the chain started.
     DebugWrite(kDebugInfo, "Initialisation ended with E_FAIL: ending without a message");
+    if (!display.IsSettingsFileMissing()) ProgramMessage("initialisation failed");
     display.TRenderDisplay::Shutdown();
     exitCode = -1;
   } else if (result >= 0) {
@@ -277,8 +285,18 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
     display.TRenderDisplay::StopGame();
     RemoveKeyboardHook();
     display.TRenderDisplay::Shutdown();
+    // A boot that could not go on ended the run: its code, and which file
+    // failed and why.
+    if (display.GetBootFailureCode() != kBootFailureNone) {
+      ProgramMessage(("cannot go on: " + std::string(display.GetBootFailureText().CStr())).c_str());
+      exitCode = display.GetBootFailureCode();
+    }
   } else {
     DebugPrintf("Initialisation failed (0x%08X)", kDebugError, static_cast<uint32_t>(result));
+    char line[64];
+    std::snprintf(line, sizeof line, "the display could not be initialised (0x%08X)",
+                  static_cast<uint32_t>(result));
+    ProgramMessage(line);
     ShowDisplayError(display);
     // The chain may have started modules and the core's threads before it
     // stopped: they are shut down before the display goes.

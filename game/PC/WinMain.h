@@ -17,10 +17,16 @@ inline constexpr const char* kLogFileName = "log.txt";
 // Builds the display, refuses a second copy (0 before any initialisation),
 // initialises, runs frames until the display asks to exit, shuts everything
 // down. 0 after a run or for a second copy; -1 when initialisation failed
-// (E_FAIL, a missing settings file, ends without a message; any other failure
-// shows the localised display error first). The command line may carry
-// "--close-after-frames N" (see platform/Window.h).
+// (a missing settings file, said on stderr; any other failure shows the
+// localised display error first); a kBootFailure code (game/App/RenderDisplay.h)
+// when the boot could not go on, said on stderr with the file and the reason.
+// The command line may carry "--close-after-frames N" (see platform/Window.h)
+// and "--map NAME". The exit codes are listed in README.md.
 int32_t WinMain(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand);
+
+// A line for whoever started the program, always on stderr (not only with
+// VT_DEBUG_OUTPUT): "vorthane2: " + text.
+void ProgramMessage(const char* text);
 
 // Frames alternated with the dispatch of every pending window message until
 // the display's exit bit is set; never waits on the message queue.

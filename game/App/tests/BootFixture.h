@@ -14,6 +14,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/App/RenderDisplay.h"
 #include "game/App/SystemState.h"
+#include "game/Settings/ResourceManager.h"
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZResourcePack.h"
@@ -114,10 +115,19 @@ class BootFixture : public ::testing::Test {
     ShutdownBaseLibrary();
   }
 
+  // The boot's packs: the game's system pack, written by the game's resource
+  // manager, and plain packs for the others.
   void MakeSystemPacks() {
-    const char* names[] = {"System.spk", "Interface.rpk", "TutorialMessages.rpk", "PC Pack.rpk",
+    const char* names[] = {"Interface.rpk", "TutorialMessages.rpk", "PC Pack.rpk",
                            "MinionVoiceData_ENGLISH.vpk"};
-    for (int32_t i = 0; i < 5; ++i) folder_.MakeFile(std::string("Resources/") + names[i], PackBytes(i + 1, names[i]));
+    for (int32_t i = 0; i < 4; ++i)
+      folder_.MakeFile(std::string("Resources/") + names[i], PackBytes(i + 2, names[i]));
+    folder_.MakeFolder("Resources");
+    TERef managerRef, packRef;
+    auto* manager = new TResourceManager;
+    managerRef.Adopt(manager);
+    ASSERT_EQ(manager->CreateSystemPack(packRef), 0);
+    ASSERT_EQ(manager->SaveSystemPack("C:\\Resources\\System.spk"), 0);
   }
   BootDisplay& Boot() {
     display_ = std::make_unique<BootDisplay>();

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Storage/EObjectCopy.h"
@@ -19,11 +22,13 @@
 #include "game/App/LoadState.h"
 #include "game/App/PlayState.h"
 #include "game/App/ScreenStates.h"
+#include "game/App/WindowManager.h"
 #include "game/App/tests/BootFixture.h"
 #include "game/Settings/Game.h"
 #include "game/Settings/InterfaceSettings.h"
 #include "game/Settings/ResourceManager.h"
 #include "input/InputManager.h"
+#include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/Network/KZNetworkControlThread.h"
@@ -70,6 +75,16 @@ class GameStates : public ::testing::Test {
   }
   std::unique_ptr<TGameSS> game_;
 };
+
+TEST_F(GameStates, ASplitScreenStartWhoseNetworkSetUpNeverFinishesGoesBackWithAMessage) {
+  // No network thread answers the set-up here.
+  game_->SetSetupTimeout(50);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(game_->StartSplitScreenMap("C:\\Maps\\Arena.vmp", true, 0, 0.0f));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(Pending(), "ShowMessageAndGoBackState");
+  EXPECT_EQ(game_->GetPhase(), TGameSS::kIdle);
+}
 
 TEST_F(GameStates, TheMachineHoldsItsStatesInOrderUnderTheFirstRequestPolicy) {
   TGameStateMachine& machine = game_->GetMachine();
@@ -333,9 +348,25 @@ class CountingAmbient : public TamBXManagerDummy {
   std::vector<std::string> played;
 };
 
+// A game core that cannot register a map: it reports the failure (core
+// message 18) as the engine's own does.
+class RefusingCore : public TCore {
+ public:
+  int32_t RegisterMap(TKZRegisterMapTCD*) override {
+    PostStatus(kCoreStatusMapRegisterFailed);
+    return -1;
+  }
+};
+
 class FlowDisplay : public bootfixture::BootDisplay {
  public:
   ~FlowDisplay() override { ambient->Release(); }
+  HRESULT CreateGameCore(TCore** out) override {
+    if (!refuseRegistration) return TRenderDisplay::CreateGameCore(out);
+    *out = new RefusingCore;
+    return 0;
+  }
+  bool refuseRegistration = false;
   TamBXManagerBase* GetAmbientEffectsManager() override { return ambient; }
   CountingAmbient* ambient = new CountingAmbient;
 };
@@ -349,12 +380,15 @@ class ThreadedGameFlow : public BootFixture {
     MakeSystemPacks();
     WriteGameFolder();
     folder_.MakeFile("Maps/Sample.vmp", MapBytes());
-    display_ = std::make_unique<FlowDisplay>();
+    auto display = std::make_unique<FlowDisplay>();
+    display->refuseRegistration = refuseRegistration_;
+    display_ = std::move(display);
     ASSERT_EQ(display_->Initialize(bootfixture::kPCDevice, bootfixture::kPCInput, "C:\\", nullptr), 0);
     ASSERT_EQ(RunUntil("Intro").back(), "Intro");
   }
   // Files a fixture adds to the game folder before the display starts.
   virtual void WriteGameFolder() {}
+  bool refuseRegistration_ = false;  // the display's core cannot register maps
   CountingAmbient& Ambient() { return *static_cast<FlowDisplay&>(*display_).ambient; }
   void TearDown() override {
     BootFixture::TearDown();
@@ -613,6 +647,64 @@ TEST_F(ThreadedGameFlow, MessagesArrivingDuringALoadAreAllDeliveredAfterwardsInO
   Frame();
   ASSERT_EQ(Client()->chatLines.size(), 25u);
   for (int32_t i = 0; i < 25; ++i) EXPECT_EQ(Client()->chatLines[i], "Peer: line " + std::to_string(i));
+}
+
+class ThreadedRefusedRegistration : public ThreadedGameFlow {
+ protected:
+  ThreadedRefusedRegistration() { refuseRegistration_ = true; }
+};
+
+TEST_F(ThreadedRefusedRegistration, AMapTheCoreCannotRegisterFailsTheLoadAndLeavesTheGame) {
+  Enter("Game");
+  ASSERT_TRUE(FramesUntil([&] { return Game()->GetLoadWindow().IsOpen(); }));
+  Game()->GetLoadWindow().freshGame = true;
+  Game()->GetLoadWindow().Finish(1);
+  ASSERT_EQ(RunUntil("ChooseProfile").back(), "ChooseProfile");
+  const std::vector<int32_t>& log = Game()->GetLoadState()->GetStepLog();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(std::vector<int32_t>(log.end() - 3, log.end()), (std::vector<int32_t>{6, 17, 18}));
+}
+
+TEST_F(ThreadedGameFlow, ChatLinesInPlayKeepTheCommandWindowsBound) {
+  ToPlay();
+  const int32_t total = static_cast<int32_t>(TCommandWindow::kMaxLines) + 40;
+  for (int32_t posted = 0; posted < total;) {
+    for (int32_t i = 0; i < 3 && posted < total; ++i, ++posted) {
+      std::string chat(16 + 12, '\0');
+      std::memcpy(chat.data(), "Peer", 4);
+      const std::string text = "line " + std::to_string(posted);
+      std::memcpy(chat.data() + 16, text.data(), text.size());
+      ASSERT_GE(display_->PostDisplayMessage(24, chat.data(), static_cast<int32_t>(chat.size())), 0);
+    }
+    Frame();
+  }
+  Frame();
+  // The newest lines stay, in order; the oldest went.
+  ASSERT_EQ(Client()->chatLines.size(), TCommandWindow::kMaxLines);
+  EXPECT_EQ(Client()->chatLines.front(), "Peer: line 40");
+  EXPECT_EQ(Client()->chatLines.back(), "Peer: line " + std::to_string(total - 1));
+}
+
+TEST_F(ThreadedGameFlow, ADamagedStartMapGoesBackToTheProfilesAndSaysWhy) {
+  folder_.MakeFile("Maps/Broken.vmp", std::string(200, 'x'));
+  display_->SetHeadless(true);
+  display_->SetStartMapText("Broken.vmp");
+  ASSERT_TRUE(FramesUntil([&] { return display_->GetBootFailureCode() != kBootFailureNone; }));
+  EXPECT_EQ(Current(), "ChooseProfile");
+  EXPECT_EQ(display_->GetBootFailureCode(), kBootFailureStartMap);
+  EXPECT_STREQ(display_->GetBootFailureText().CStr(),
+               "Map \"C:\\Maps\\Broken.vmp\" not loaded: the file is damaged, truncated or not a map");
+  EXPECT_TRUE(display_->IsExitRequested());
+}
+
+TEST_F(ThreadedGameFlow, AStartMapThatLoadsIsNoFailure) {
+  display_->SetHeadless(true);
+  display_->SetStartMapText("Sample.vmp");
+  ASSERT_TRUE(UntilGameState("Play"));
+  Frame();
+  EXPECT_FALSE(display_->IsStartMapLoading());
+  EXPECT_EQ(display_->GetBootFailureCode(), kBootFailureNone);
+  EXPECT_FALSE(display_->IsExitRequested());
 }
 
 TEST_F(ThreadedGameFlow, TheWindowsCloseQuitsThroughExitAndLeavesTheGame) {

@@ -183,6 +183,12 @@ TEST_F(MotionTrails, TwoPointsDrawNothingAndAnOverrunUploadsAtMostTheCapacity) {
   EXPECT_EQ(device_.draws[0].primitives, 58);
   EXPECT_EQ(device_.draws[0].buffer, buffer);
 
+  // A point count at the top of its range clamps without overflowing.
+  TMotionTrail* huge = Live(TMotionTrailManager::kArrow, INT32_MAX);
+  ASSERT_NE(huge, nullptr);
+  trails.UpdateTrails(kSecond / 10);
+  EXPECT_EQ(huge->primitiveCount, huge->vertexCapacity - 2);
+
   // A lock failure leaves the trail to try again on the next update.
   TMotionTrail* later = Live(TMotionTrailManager::kSwing, 4, kSecond / 10);
   static_cast<TMemoryVertexBuffer*>(later->GetVertexBuffer())->failLocks = true;

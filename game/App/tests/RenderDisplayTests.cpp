@@ -581,6 +581,8 @@ TEST(DisplayMaps, BareNamesAreLookedUpInTheMapsFolder) {
 }
 
 TEST_F(ThreadedDisplay, LoadMapsQueuesPathsAndAsksForTheGameState) {
+  testsupport::TempGameFolder folder;
+  folder.MakeFile("Maps/Tower.vmp", "map");
   TestDisplay& display = Make();
   ASSERT_EQ(Init(), 0);
   TKZStateMachine* states = display.GetScreenStates();
@@ -947,9 +949,10 @@ TEST_F(ThreadedDisplayInput, ScreenStateMessagesStopAtAPendingChangeAndLeaveTheL
   for (int32_t code : {4, 2, 5, 6}) ASSERT_EQ(display_->PostDisplayMessage(code, nullptr, 0), 0);
   display_->UpdateScreenStates(0);
   EXPECT_EQ(posted.get(), 0);
-  // Code 2 went to the idle online status; the change asked for by message 5
-  // held back 6 (and the late 9): they are for the next state.
-  EXPECT_EQ(state_->messages, (std::vector<int32_t>{4, 5}));
+  // Code 2 reached the state (the idle online status record has no flow to
+  // start in this build); the change asked for by message 5 held back 6 (and
+  // the late 9): they are for the next state.
+  EXPECT_EQ(state_->messages, (std::vector<int32_t>{4, 2, 5}));
   EXPECT_TRUE(states->IsCurrentState("Next"));
 }
 

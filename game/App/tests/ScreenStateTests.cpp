@@ -140,6 +140,12 @@ TEST_F(ThreadedScreenStates, AMissingSystemPackOrAFailedStartEndInDirtyDisc) {
   Boot();
   EXPECT_EQ(RunUntil("DirtyDisc").back(), "DirtyDisc");
   EXPECT_TRUE(State<TDirtyDiscSS>("DirtyDisc")->GetThread()->IsRunning());
+  // The failure names the file; a display that is not headless stays there.
+  Frame();
+  EXPECT_EQ(display_->GetBootFailureCode(), kBootFailureSystemPack);
+  const std::string text = display_->GetBootFailureText().CStr();
+  EXPECT_NE(text.find("System.spk not found"), std::string::npos) << text;
+  EXPECT_FALSE(display_->IsExitRequested());
   display_->Shutdown();
   display_.reset();
 
@@ -150,6 +156,73 @@ TEST_F(ThreadedScreenStates, AMissingSystemPackOrAFailedStartEndInDirtyDisc) {
   const std::vector<std::string> seen = RunUntil("DirtyDisc");
   EXPECT_EQ(seen, (std::vector<std::string>{"Bootup", "DirtyDisc"}));
   EXPECT_EQ(State<TBootupSS>("Bootup")->GetPhase(), TBootupSS::kWaitingSystemPack);
+}
+
+TEST_F(ThreadedScreenStates, APackOfAnotherKindAsTheSystemPackIsRefusedAsDamaged) {
+  MakeSystemPacks();
+  folder_.MakeFile("Resources/System.spk", bootfixture::PackBytes(1, "Interface.rpk"));
+  BootDisplay& display = Boot();
+  display.SetHeadless(true);
+  EXPECT_EQ(RunUntil("DirtyDisc").back(), "DirtyDisc");
+  Frame();
+  EXPECT_FALSE(display.IsEngineStarted());
+  EXPECT_EQ(display.GetBootFailureCode(), kBootFailureSystemPack);
+  EXPECT_STREQ(display.GetBootFailureText().CStr(),
+               "Resource pack C:\\Resources\\System.spk is not a system pack");
+  // Headless: nobody could close the dirty-disc screen, so the run ends.
+  EXPECT_TRUE(display.IsExitRequested());
+}
+
+TEST_F(ThreadedScreenStates, AStartMapThatIsMissingOrOutsideTheGameFolderStopsTheBootWithItsReason) {
+  MakeSystemPacks();
+  folder_.MakeFolder("Maps/Folder.vmp");
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"Missing.vmp", "no such file"},
+      {"Folder.vmp", "it is a folder"},
+      {"..\\..\\etc\\hostname", "it lies outside the game folder"},
+      {"Z:\\Maps\\Other.vmp", "it lies outside the game folder"},
+      {"\\etc\\hostname", "it lies outside the game folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BootDisplay& display = Boot();
+    display.SetHeadless(true);
+    display.SetStartMapText(c.name);
+    EXPECT_EQ(RunUntil("DirtyDisc").back(), "DirtyDisc");
+    Frame();
+    EXPECT_EQ(display.GetBootFailureCode(), kBootFailureStartMap);
+    const std::string text = display.GetBootFailureText().CStr();
+    EXPECT_EQ(text.rfind(std::string("Start map \"") + c.name + "\" not loaded: " + c.reason, 0), 0u) << text;
+    EXPECT_TRUE(display.IsExitRequested());
+    EXPECT_EQ(State<TGameSS>("Game")->GetPendingMapName().Length(), 0) << "never handed to the game";
+    display_->Shutdown();
+    display_.reset();
+  }
+}
+
+TEST(GameFolderPaths, InsideOrOutside) {
+  const struct {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"C:\\Maps\\Sample.vmp", true},
+      {"c:/maps/sample.vmp", true},
+      {"C:\\Maps\\..\\Sample.vmp", true},
+      {"C:\\Maps\\.\\Sample.vmp", true},
+      {"C:\\Maps\\..\\..\\Sample.vmp", false},
+      {"C:\\..\\C:\\Sample.vmp", false},
+      {"D:\\Maps\\Sample.vmp", false},
+      {"\\Maps\\Sample.vmp", false},
+      {"Maps\\Sample.vmp", false},
+      {"C:\\", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPathInsideFolder("C:\\", c.path), c.inside) << c.path;
+  EXPECT_TRUE(IsPathInsideFolder("C:\\Game\\", "C:\\GAME\\Maps\\x.vmp"));
+  EXPECT_FALSE(IsPathInsideFolder("C:\\Game\\", "C:\\Games\\x.vmp"));
 }
 
 TEST_F(ThreadedScreenStates, CoreEvent36LeadsEveryStateToDirtyDisc) {
@@ -191,6 +264,19 @@ TEST_F(ThreadedScreenStates, MessagesWaitWhileTheStateCannotTakeThem) {
   gated->open = true;
   display_->UpdateScreenStates(0);
   EXPECT_EQ(gated->messages, std::vector<int32_t>{21});
+}
+
+TEST_F(ThreadedScreenStates, AHeadlessDisplaySkipsTheResolutionCheck) {
+  MakeSystemPacks();
+  display_ = std::make_unique<BootDisplay>();
+  BootDisplay& display = *display_;
+  display.fullScreen = true;  // with no last known good mode: a check is due
+  display.SetHeadless(true);
+  ASSERT_EQ(display.Initialize(kPCDevice, kPCInput, "C:\\", nullptr), 0);
+  EXPECT_EQ(RunUntil("Intro").back(), "Intro");
+  ASSERT_NE(display.GetMessageBox(), nullptr);
+  EXPECT_FALSE(display.GetMessageBox()->IsShowing());
+  EXPECT_TRUE(display.calls.empty());
 }
 
 TEST_F(ThreadedScreenStates, FullScreenCheckCountsDownRevertsAndAsksAgain) {
@@ -313,6 +399,7 @@ TEST_F(ThreadedScreenStates, AttractLeavesOnKeysPointersAndThreePadButtons) {
 }
 
 TEST_F(ThreadedScreenStates, AStartMapTextSkipsTheVideosAndFromSixCharactersTheProfiles) {
+  folder_.MakeFile("Maps/Tower.vmp", "map");
   Boot();
   display_->SetStartMapText("Abcde");
   Enter("Intro");
@@ -339,6 +426,18 @@ TEST_F(ThreadedScreenStates, ExitStopsEverythingUnloadsThePacksAndSetsTheExitBit
   EXPECT_TRUE(display_->IsExitRequested());
   EXPECT_EQ(State<TExitSS>("Exit")->GetPhase(), TExitSS::kDone);
   EXPECT_EQ(display_->GetPackList().GetCount(), 0);
+}
+
+TEST_F(ThreadedScreenStates, ExitInsideASessionEndsOnceTheNetworkReportsTheSessionEnded) {
+  Boot();
+  SetNetworkGameFlags(true, false);
+  ASSERT_TRUE(GetNetworkedFlag());
+  Enter("Exit");
+  // The end-session command went to the network thread; its notification
+  // (message 2) ends the sign-out, and the exit bit follows.
+  EXPECT_TRUE(FramesUntil([&] { return display_->IsExitRequested(); }));
+  EXPECT_EQ(State<TExitSS>("Exit")->GetPhase(), TExitSS::kDone);
+  SetNetworkGameFlags(false, false);
 }
 
 }  // namespace

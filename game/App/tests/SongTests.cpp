@@ -2,15 +2,20 @@
 // the frame as a looping sample; streamed songs go to the sound engine.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "base/Memory/EHeap.h"
 #include "game/App/RenderDisplay.h"
 #include "game/App/Songs.h"
 #include "game/App/tests/BootFixture.h"
 #include "kz/Sound/KZSoundRecords.h"
+#include "platform/Thread.h"
 #include "sound/SoundModule.h"
+#include "testsupport/DebugCapture.h"
 
 namespace {
 
@@ -58,6 +63,67 @@ TEST_F(ThreadedSongs, TheSongLoadingOrPlayingIsLeftAloneAnotherFollowsTheStop) {
   EXPECT_EQ(display.GetSongState(), 3);
   EXPECT_EQ(display.GetSongSound(), -1);
   EXPECT_TRUE(display.GetSongLoader().IsReleased());
+}
+
+// Threads whose worker, once its body has returned, stays until the gate
+// opens: a load that "does not end" for whoever waits on the thread.
+std::atomic<bool> g_gateOpen{true};
+struct GatedStart {
+  plat::ThreadEntry entry;
+  void* argument;
+};
+uint32_t GatedEntry(void* start) {
+  std::unique_ptr<GatedStart> owned(static_cast<GatedStart*>(start));
+  const uint32_t result = owned->entry(owned->argument);
+  while (!g_gateOpen.load()) plat::SleepMs(1);
+  return result;
+}
+plat::ThreadHandle* GatedCreator(plat::ThreadEntry entry, void* argument, uint32_t stackSize) {
+  return plat::CreateThread(&GatedEntry, new GatedStart{entry, argument}, stackSize);
+}
+
+TEST_F(ThreadedSongs, WaitsForALoadThatDoesNotEndAreGivenUpAndLogged) {
+  folder_.MakeFile("Resources/Songs/A.mp3", "first song");
+  folder_.MakeFile("Resources/Songs/B.mp3", "second song");
+  TRenderDisplay& display = Boot();
+  Enter("Legal");
+  FramesUntil([&] { return display.GetSongState() != 1; });
+  display.StopSong();
+  display.SetLoaderThreadWait(50);
+  testsupport::DebugCapture log;
+  // A watchdog opens the gate after a while, so that an unbounded wait shows
+  // as a slow call rather than a hung test.
+  std::atomic<bool> finished{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 3000 && !finished.load(); ++i) plat::SleepMs(1);
+    g_gateOpen = true;
+  });
+  g_gateOpen = false;
+  TEThread::SetThreadCreator(&GatedCreator);
+  display.RequestSong("A.mp3");
+  UntilPlaying();
+  display.StopSong();
+
+  // Another song while the last load's thread has not ended: not started.
+  auto start = std::chrono::steady_clock::now();
+  display.RequestSong("B.mp3");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_EQ(display.GetSongState(), 3);
+  EXPECT_TRUE(log.Contains(kDebugWarning, "Song \"B.mp3\" not started"));
+  // Asked again each frame: no further wait.
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) display.RequestSong("B.mp3");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+
+  // The shut-down gives the thread up as well, and says so.
+  start = std::chrono::steady_clock::now();
+  display.Shutdown();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_TRUE(log.Contains(kDebugWarning, "the song loader did not end"));
+  finished = true;
+  watchdog.join();
+  TEThread::SetThreadCreator(nullptr);
+  display_.reset();
 }
 
 TEST_F(ThreadedSongs, AnUnreadableSongStillSignalsLoaded) {

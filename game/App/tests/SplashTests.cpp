@@ -2,6 +2,7 @@
 // other with the last one repeating, fitted to the viewport and faded.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ TEST(SplashFitting, PicturesFillTheWidthOrTheHeightOrKeepTheirSize) {
       // Up to 1000 high: drawn at its own size, centred.
       {1024, 768, 1280, 1024, 1.25f, 128, 128, 1024, 768},
       {640, 1000, 1280, 1024, 1.25f, 320, 12, 640, 1000},
+      // A device without a usable aspect scales as one of aspect 1.
+      {1600, 1200, 1280, 1024, 0.0f, 0, 0, 1280, 1024},
+      {1600, 1200, 1280, 1024, -1.0f, 0, 0, 1280, 1024},
+      {1600, 1200, 1280, 1024, std::nanf(""), 0, 0, 1280, 1024},
+      {1920, 1080, 1280, 1024, 0.0f, 0, 224, 1280, 576},
   };
   for (const auto& c : cases) {
     int32_t x = 0, y = 0, w = 0, h = 0;

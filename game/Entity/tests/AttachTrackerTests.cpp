@@ -4,6 +4,8 @@
 // keys, deadlines, callbacks and DetachAll.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "game/Entity/AttachTracker.h"
@@ -198,6 +200,42 @@ TEST_F(AttachTrackerTest, ARefusedParentAttachIsNoSuccess) {
   ASSERT_TRUE(P().Attach(0, kids[1], 9));
   EXPECT_FALSE(child->tracker.AttachRequest(key, false));
   EXPECT_FALSE(child->tracker.AttachRequest(42, false));  // no request carries it
+}
+
+TEST_F(AttachTrackerTest, AttachmentsWithoutTheirOwnReservationAreUndoneByEveryDetachPath) {
+  AddPoint(0, {1, 0, 0});
+  resource.props.GetProp(0)->invulnerableWhileAttached = 1;
+  Bind(2);
+  Child* other = kids[1];
+  // How the attachment ends: each detach path of the parent, and a new Bind.
+  const std::vector<std::pair<const char*, std::function<void()>>> paths = {
+      {"Detach", [&] { EXPECT_TRUE(P().Detach(0, other, 9, nullptr)); }},
+      {"DetachAttachPoint", [&] { EXPECT_EQ(P().DetachAttachPoint(0, nullptr, 0, 0), 0); }},
+      {"DetachAllOfType", [&] { P().DetachAllOfType(0, nullptr); }},
+      {"Unbind", [&] { P().Unbind(); }},
+      {"Bind", [&] { ASSERT_EQ(P().Bind(parent, &resource, &placement), 0); }},
+  };
+  for (const auto& [name, end] : paths) {
+    for (bool reservedForAnother : {false, true}) {
+      SCOPED_TRACE(testing::Message() << name << (reservedForAnother ? ", over another's reservation" : ""));
+      if (P().GetPointCount() == 0) {
+        ASSERT_EQ(P().Bind(parent, &resource, &placement), 0);
+      }
+      if (reservedForAnother) {
+        ASSERT_GE(child->tracker.RequestAttach(0, 0, parent, nullptr, nullptr, nullptr), 0);
+      }
+      ASSERT_TRUE(P().Attach(0, other, 9));
+      EXPECT_EQ(P().takenCount, 1);
+      EXPECT_EQ(other->life.protectionCount, 1);
+      end();
+      EXPECT_EQ(other->life.protectionCount, 0);
+      EXPECT_EQ(child->life.protectionCount, 0);
+      EXPECT_FALSE(ListContainsEntity(&parent->members.members, other));
+      EXPECT_EQ(P().attachedCount, 0);
+      EXPECT_EQ(P().takenCount, 0);
+      child->tracker.DetachAll();
+    }
+  }
 }
 
 TEST_F(AttachTrackerTest, StrategiesAndFallbacks) {

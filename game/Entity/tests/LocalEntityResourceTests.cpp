@@ -128,15 +128,39 @@ TEST_F(GameEntityResourceTest, TruncatedAndDamagedArchivesReadSafely) {
   ASSERT_EQ(WriteObjectToStream(&resource, &stream), S_OK);
   const uint8_t* bytes = stream.GetBuffer();
   const std::vector<uint8_t> whole(bytes, bytes + stream.GetSize());
-  for (size_t cut = 0; cut < whole.size(); cut += 3) {
+  const TLocalEntityResource defaults;
+  // Every cut short of the whole is a failed read; what it read is either
+  // the written value or the default, field by field.
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    SCOPED_TRACE(testing::Message() << "cut at " << cut);
     TLocalEntityResource read;
-    ReadObjectFromMemory(&read, whole.data(), static_cast<int32_t>(cut));
+    EXPECT_NE(ReadObjectFromMemory(&read, whole.data(), static_cast<int32_t>(cut)), S_OK);
+    const std::string name = read.screenName.CStr();
+    EXPECT_TRUE(name == "Crate" || name == defaults.screenName.CStr()) << name;
+    const int32_t group = read.global.multiplayer.lockoutGroup;
+    EXPECT_TRUE(group == 2 || group == defaults.global.multiplayer.lockoutGroup) << group;
+    EXPECT_EQ(read.dynamicComponents.GetCount(), 0);
   }
-  for (size_t at = 0; at < whole.size(); at += 3) {
+  TLocalEntityResource complete;
+  ASSERT_EQ(ReadObjectFromMemory(&complete, whole.data(), static_cast<int32_t>(whole.size())), S_OK);
+  EXPECT_STREQ(complete.screenName.CStr(), "Crate");
+  EXPECT_EQ(complete.global.multiplayer.lockoutGroup, 2);
+  // Every byte flipped in turn: whatever is read holds only component
+  // resources, texts and a script chunk no larger than the archive, and can
+  // spawn its entity.
+  for (size_t at = 0; at < whole.size(); ++at) {
+    SCOPED_TRACE(testing::Message() << "flipped at " << at);
     std::vector<uint8_t> damaged = whole;
     damaged[at] ^= 0x5A;
     TLocalEntityResource read;
     ReadObjectFromMemory(&read, damaged.data(), static_cast<int32_t>(damaged.size()));
+    for (int32_t i = 0; i < read.dynamicComponents.GetCount(); ++i)
+      ASSERT_TRUE(read.dynamicComponents.GetItem(i)->IsKindOf(TKZEComponentR::kClassId));
+    EXPECT_LE(read.screenName.Length(), static_cast<int32_t>(whole.size()));
+    EXPECT_LE(read.helper.creationScript.GetChunkSize(), static_cast<int32_t>(whole.size()));
+    read.ResolveLinks();
+    TERef spawned;
+    read.SpawnEntity(spawned);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -255,6 +256,7 @@ TEST_F(SettingsTest, DamagedSettingsFilesLoadTheDefaults) {
     cases.push_back({"cut at " + std::to_string(cut), archive.substr(0, cut)});
   for (const auto& [name, bytes, refused] : cases) {
     SCOPED_TRACE(name);
+    std::remove(folder_.Host("Save/Settings.dat.bad").c_str());
     testsupport::DebugCapture log;
     PutSettingsBytes(bytes);
     TKZRegistry list;
@@ -263,7 +265,20 @@ TEST_F(SettingsTest, DamagedSettingsFilesLoadTheDefaults) {
     EXPECT_FALSE(state.exitRequested);
     EXPECT_EQ(state.bindings.keyboard[87], kActionMoveForward);
     EXPECT_EQ(list.GetInt("KMoveForward", 0), 87);
-    EXPECT_EQ(log.Contains(kDebugWarning, "cannot be read"), refused);
+    EXPECT_EQ(log.Contains(kDebugError, "is damaged or cannot be read"), refused);
+    EXPECT_EQ(state.damaged, refused);
+    if (refused) {
+      // Kept beside byte for byte, and a whole file of the defaults written
+      // in its place.
+      EXPECT_STREQ(state.keptAs.CStr(), "C:\\Save\\Settings.dat.bad");
+      EXPECT_EQ(folder_.HostBytes("Save/Settings.dat.bad"), bytes);
+      EXPECT_TRUE(log.Contains(kDebugWarning, "kept as"));
+      TKZRegistry written;
+      ReadBack(written);
+      EXPECT_EQ(written.GetInt("KMoveBackward", 0), 83);
+    } else {
+      EXPECT_FALSE(std::ifstream(folder_.Host("Save/Settings.dat.bad")).good());
+    }
     // Saving repairs the file.
     ASSERT_EQ(SaveSettingsFile(kSaveFolder, &list), S_OK);
     TKZRegistry saved;

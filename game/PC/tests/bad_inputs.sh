@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs the program on a copy of the sample game folder with each bad input
+# (settings file, system packs, start map) and checks its exit code, its
+# stderr line and that no file of the game or documents folder was lost.
+#
+#   bad_inputs.sh VORTHANE2 VORTHANE2_SETTINGS VTPACK
+set -uo pipefail
+program=$1 settings_tool=$2 vtpack=$3
+scratch=$(mktemp -d /tmp/vt-bad-inputs-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+
+# The pristine sample: game folder, documents folder with "Settings.dat".
+pristine=$scratch/pristine
+mkdir -p "$pristine/game" "$pristine/docs"
+"$vtpack" --game "$pristine/game" sample >/dev/null || { echo "cannot write the sample game"; exit 1; }
+XDG_DOCUMENTS_DIR=$pristine/docs "$settings_tool" --windowed >/dev/null || { echo "cannot write the settings"; exit 1; }
+head -c 1000 "$pristine/game/Maps/Sample.vmp" >"$scratch/truncated.vmp"
+cp "$pristine/game/Maps/Sample.vmp" "$scratch/outside.vmp"
+settings_rel="docs/My Games/Vorthane II/Settings.dat"
+
+passed=0 failed=0
+fail() { echo "FAIL [$name]: $*"; ok=0; }
+
+# case NAME EXPECTED_CODE EXPECTED_STDERR_TEXT PREPARE ARGUMENTS...
+# PREPARE runs in the copy (its folder is $work) and may print the paths,
+# relative to $work, that the case removes or replaces on purpose.
+run_case() {
+  name=$1 expected_code=$2 expected_text=$3 prepare=$4
+  shift 4
+  work=$scratch/$name
+  rm -rf "$work"
+  cp -a "$pristine" "$work"
+  local skipped
+  skipped=$(cd "$work" && eval "$prepare")
+  local before
+  before=$(cd "$pristine" && find . -type f | sort)
+  local code=0
+  (cd "$work/game" && XDG_DOCUMENTS_DIR=$work/docs XDG_RUNTIME_DIR=$work timeout 300 "$program" "$@" \
+     >"$work.out" 2>"$work.err") || code=$?
+  ok=1
+  [ "$code" = "$expected_code" ] || fail "exit code $code, expected $expected_code"
+  grep -qF -- "$expected_text" "$work.err" || fail "no stderr line with: $expected_text"
+  while IFS= read -r file; do
+    rel=${file#./}
+    grep -qxF -- "$rel" <<<"$skipped" && continue
+    [ -f "$work/$rel" ] || fail "lost $rel"
+  done <<<"$before"
+  if [ $ok = 1 ]; then passed=$((passed + 1)); echo "ok [$name]"; else failed=$((failed + 1)); tail -5 "$work.err"; fi
+}
+
+map_args=(--map Sample.vmp --close-after-frames 30)
+run_case settings-missing 255 'no settings file' "rm '$settings_rel'; echo '$settings_rel'" "${map_args[@]}"
+run_case settings-empty 0 'is damaged; kept as' ": >'$settings_rel'" "${map_args[@]}"
+run_case settings-damaged 0 'is damaged; kept as' "head -c 300 /dev/urandom >'$settings_rel'" "${map_args[@]}"
+run_case system-missing 3 'cannot go on: Resource pack C:\Resources\System.spk not found' \
+  "rm game/Resources/System.spk; echo game/Resources/System.spk" "${map_args[@]}"
+run_case system-damaged 3 'cannot go on: Resource pack C:\Resources\System.spk could not be read' \
+  "head -c 400 ../pristine/game/Resources/System.spk >game/Resources/System.spk" "${map_args[@]}"
+run_case system-wrong-kind 3 'cannot go on: Resource pack C:\Resources\System.spk is not a system pack' \
+  "cp game/Resources/Interface.rpk game/Resources/System.spk" "${map_args[@]}"
+run_case interface-damaged 4 'cannot go on: Resource pack C:\Resources\Interface.rpk could not be read' \
+  "head -c 300 ../pristine/game/Resources/Interface.rpk >game/Resources/Interface.rpk" "${map_args[@]}"
+run_case map-missing 5 'cannot go on: Start map "Missing.vmp" not loaded: no such file' ":" \
+  --map Missing.vmp --close-after-frames 3000
+run_case map-damaged 5 'cannot go on: Map "C:\Maps\Broken.vmp" not loaded: the file is damaged' \
+  "cp '$scratch/truncated.vmp' game/Maps/Broken.vmp" --map Broken.vmp --close-after-frames 3000
+run_case map-outside 5 'cannot go on: Start map "..\..\outside.vmp" not loaded: it lies outside the game folder' ":" \
+  --map '..\..\outside.vmp' --close-after-frames 3000
+run_case map-folder 5 'not loaded: it is a folder' "mkdir game/Maps/Folder.vmp" --map Folder.vmp --close-after-frames 3000
+
+# The damaged settings were kept beside the new file, byte for byte.
+for name in settings-empty settings-damaged; do
+  work=$scratch/$name ok=1
+  [ -f "$work/$settings_rel.bad" ] || fail "no Settings.dat.bad"
+  [ -s "$work/$settings_rel" ] || fail "no new Settings.dat"
+  if [ $ok = 1 ]; then passed=$((passed + 1)); echo "ok [$name kept]"; else failed=$((failed + 1)); fi
+done
+cmp -s "$scratch/outside.vmp" "$pristine/game/Maps/Sample.vmp" || { echo "FAIL: the outside file changed"; failed=$((failed + 1)); }
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
