@@ -5,10 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
+#include "base/Text/EDictionary.h"
 #include "kz/Core/KZClient.h"
+#include "kz/Core/KZLanguageLoad.h"
+#include "kz/Core/KZPackLibrary.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -17,6 +21,8 @@
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "testsupport/DebugCapture.h"
+#include "kz/Core/tests/PackFixtures.h"
+#include "testsupport/TempGameFolder.h"
 
 namespace {
 
@@ -123,6 +129,39 @@ TEST(EntityRootRemoval, AnswersZeroOnlyForAnEntityItHolds) {
   EXPECT_EQ(nullptr, manager.FindEntityById(id));
   EXPECT_EQ(-1, manager.GetRoot().RemoveEntity(entity)) << "already gone";
   manager.Close();
+}
+
+// --- Pack language file -------------------------------------------------------
+
+// A carried language file mounts only with both a block and a name.
+TEST(PackLanguageFileMount, NeedsBothDataAndAName) {
+  StartupBaseLibrary();
+  {
+    testsupport::TempGameFolder folder;
+    folder.MakeFile("english.xml", LanguageSheet("Carried"));
+    TEDictionaryManager* dictionaries = GetCoreDictionaryManager();
+    ASSERT_NE(nullptr, dictionaries);
+    const int32_t before = dictionaries->GetDictionaryCount();
+
+    TKZResourcePackLanguageFile nameless;
+    ASSERT_TRUE(nameless.LoadFile("C:\\english.xml"));
+    EXPECT_FALSE(nameless.Mount(false));
+    EXPECT_TRUE(nameless.GetDictionaryName().IsEmpty());
+    EXPECT_EQ(before, dictionaries->GetDictionaryCount());
+
+    TKZResourcePackLanguageFile empty;
+    empty.SetFileName("x:\\build\\language\\resources\\english.xml");
+    EXPECT_FALSE(empty.Mount(false));
+    EXPECT_EQ(before, dictionaries->GetDictionaryCount());
+
+    // Given the name, the same block mounts.
+    nameless.SetFileName("x:\\build\\language\\resources\\carried.xml");
+    std::remove(folder.Host("english.xml").c_str());
+    EXPECT_TRUE(nameless.Mount(false));
+    EXPECT_EQ(before + 1, dictionaries->GetDictionaryCount());
+    nameless.Unmount();
+  }
+  ShutdownBaseLibrary();
 }
 
 }  // namespace
