@@ -8,11 +8,16 @@
 // flips, byte inserts and deletes, truncations, splices of two seeds and
 // boundary 32-bit values at 4-byte positions. The generator is seeded from the
 // seed's file name and bytes and the mutation's number, so a run repeats
-// exactly. Before a failing input ends the process it is written out (to
-// $VT_FUZZ_OUT, else $TMPDIR, else the working folder) and its file name is
-// printed, so it can be replayed by naming it on the command line and added to
-// the corpus. VT_FUZZ_MUTATIONS sets the number of mutations per target
-// (0 turns them off).
+// exactly. Each mutation is written to "<target>.last-input" (in $VT_FUZZ_OUT,
+// else $TMPDIR, else the working folder) before it runs, and the file is
+// removed when every mutation has passed: whatever ends the process (a
+// sanitizer report, a signal, a hang killed by the test's time-out), the
+// input that did it stays there. Where the process can still act (a signal,
+// an address-sanitizer report) it is also copied to
+// "crash-<target>-<seed>-m<number>" and that name is printed. Either file
+// replays by naming it on the command line and can be added to the corpus.
+// VT_FUZZ_MUTATIONS sets the number of mutations per target (0 turns them
+// off).
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
@@ -86,6 +91,35 @@ std::string OutputFolder() {
   const auto here = std::filesystem::current_path(error);
   return error ? std::string(".") : here.string();
 }
+
+// The file that holds the mutation being run.
+class LastInput {
+ public:
+  explicit LastInput(const std::string& path) : path_(path) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd_ < 0) std::fprintf(stderr, "cannot write %s: failing inputs are not kept\n", path_.c_str());
+  }
+  ~LastInput() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  void Keep(const std::vector<uint8_t>& bytes) {
+    if (fd_ < 0) return;
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    (void)!::ftruncate(fd_, static_cast<off_t>(bytes.size()));
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 // Runs one input in a buffer of exactly its size (so that reading past the
 // input is caught), noting where it is written should the process die.
@@ -224,12 +258,16 @@ int main(int argc, char** argv) {
   const size_t budget = MutationBudget();
   if (budget > 0 && !seeds.empty()) {
     const size_t perSeed = std::max(kMinPerSeed, budget / seeds.size());
+    LastInput last(OutputFolder() + "/" + target + ".last-input");
+    std::printf("mutating: the input being run is kept in %s\n", last.Path().c_str());
+    std::fflush(stdout);
     for (const Seed& seed : seeds) {
       const uint64_t base = Hash(seed.name, seed.bytes);
       for (size_t m = 0; m < perSeed; ++m) {
         Random random{base ^ (0xD1B54A32D192ED03ull * (m + 1))};
         std::vector<uint8_t> mutant = seed.bytes;
         Mutate(mutant, seeds, random);
+        last.Keep(mutant);
         RunBytes(mutant, "crash-" + target + "-" + seed.name + "-m" + std::to_string(m));
         ++mutations;
       }
