@@ -1,0 +1,174 @@
+// Stored forms of the engine's archived classes pinned byte for byte: each
+// class written with set values is compared with an archive laid out by hand
+// from its field table, and a hand-laid archive with every field changed from
+// its default reads back into those values.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/System/EBaseLibrary.h"
+#include "kz/Core/KZTimer.h"
+#include "kz/Script/KZScriptControl.h"
+#include "kz/World/KZUserData.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+
+namespace {
+
+using testsupport::ArchiveChunk;
+using testsupport::ByteFixture;
+
+constexpr uint32_t kUserDataString = 0x40000EC;
+constexpr uint32_t kUserDataBool = 0x40000ED;
+constexpr uint32_t kUserDataFloat = 0x40000EE;
+constexpr uint32_t kScriptTriggerLink = 0x400009C;
+
+class StoredForms : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    StartupBaseLibrary();
+    RegisterUserDataClasses();
+    RegisterScriptControlClasses();
+    RegisterTimerClasses();
+  }
+  static void TearDownTestSuite() { ShutdownBaseLibrary(); }
+};
+
+// --- User data ----------------------------------------------------------------
+
+ArchiveChunk VariableChunk(const char* identifier, int32_t index) {
+  ArchiveChunk c;
+  c.String(30, identifier).Raw(31, ByteFixture().I32(index));
+  return c;
+}
+
+// Next index 4, then the three kinds as the list's items under id 1.
+ArchiveChunk UserDataListChunk() {
+  ArchiveChunk items;
+  items.Object(0, kUserDataString, VariableChunk("NAME", 1).String(40, "abc"))
+      .Object(1, kUserDataBool, VariableChunk("ON", 2).Byte(40, 1))
+      .Object(2, kUserDataFloat, VariableChunk("SPEED", 3).Float(40, 2.5f));
+  ArchiveChunk list;
+  list.Raw(30, ByteFixture().I32(4)).Chunk(1, items);
+  return list;
+}
+
+template <class T>
+T* AddVariable(TKZUserDataList& list, const char* identifier, int32_t index) {
+  TERef ref;
+  ref.Adopt(new T);
+  auto* variable = ref.As<T>();
+  variable->identifier = identifier;
+  variable->index = index;
+  list.Add(variable);
+  return variable;
+}
+
+TEST_F(StoredForms, UserDataListWritesItsNextIndexThenEachKindsFields) {
+  TKZUserDataList list;
+  list.nextIndex = 4;
+  AddVariable<TKZUserDataString>(list, "NAME", 1)->value = "abc";
+  AddVariable<TKZUserDataBool>(list, "ON", 2)->value = 1;
+  AddVariable<TKZUserDataFloat>(list, "SPEED", 3)->value = 2.5f;
+  EXPECT_EQ(UserDataListChunk().Bytes(), testsupport::WriteArchive(list));
+
+  // A fresh list and variables: the next index and the raw index are always
+  // stored, the empty identifier and the float's -1 value as they are.
+  TKZUserDataList fresh;
+  AddVariable<TKZUserDataFloat>(fresh, "", 0);
+  ArchiveChunk items;
+  items.Object(0, kUserDataFloat, ArchiveChunk().Raw(31, ByteFixture().I32(0)).Float(40, -1.0f));
+  EXPECT_EQ(ArchiveChunk().Raw(30, ByteFixture().I32(1)).Chunk(1, items).Bytes(), testsupport::WriteArchive(fresh));
+}
+
+TEST_F(StoredForms, UserDataListReadsAHandLaidArchive) {
+  TKZUserDataList list;
+  ASSERT_TRUE(testsupport::ReadArchive(list, UserDataListChunk().Bytes()));
+  EXPECT_EQ(4, list.nextIndex);
+  ASSERT_EQ(3, list.GetCount());
+  auto* text = dynamic_cast<TKZUserDataString*>(list.GetVariable(0));
+  auto* flag = dynamic_cast<TKZUserDataBool*>(list.GetVariable(1));
+  auto* number = dynamic_cast<TKZUserDataFloat*>(list.GetVariable(2));
+  ASSERT_TRUE(text && flag && number);
+  EXPECT_STREQ("NAME", text->identifier.CStr());
+  EXPECT_EQ(1, text->index);
+  EXPECT_STREQ("abc", text->value.CStr());
+  EXPECT_STREQ("ON", flag->identifier.CStr());
+  EXPECT_EQ(2, flag->index);
+  EXPECT_EQ(1, flag->value);
+  EXPECT_STREQ("SPEED", number->identifier.CStr());
+  EXPECT_EQ(3, number->index);
+  EXPECT_EQ(2.5f, number->value);
+}
+
+// --- Timer ------------------------------------------------------------------------
+
+// The timer's fields after the entity's (ID 10, resource id 11, the two
+// component chunks 13 and 14): Critical 20, Enabled 21, whole seconds 22, the
+// script control 23 (its "OnTick" trigger embedded under 30, the trigger's
+// links under 10), Loops 24 (default 1), Interval(sec) 25.
+ArchiveChunk TimerChunk() {
+  ArchiveChunk links;
+  links.Object(0, kScriptTriggerLink, ArchiveChunk().Int(10, 44));
+  ArchiveChunk trigger;
+  trigger.Chunk(10, links);
+  ArchiveChunk control;
+  control.Chunk(30, trigger);
+  ArchiveChunk timer;
+  timer.Int(10, 7).Int(11, 9).Chunk(13, ArchiveChunk()).Chunk(14, ArchiveChunk());
+  timer.Byte(20, 1).Int(22, 3).Chunk(23, control).Byte(24, 0).Float(25, 2.5f);
+  return timer;
+}
+
+TEST_F(StoredForms, TimerWritesEntityFieldsThenItsOwnAndItsTrigger) {
+  TKZTimer timer;
+  timer.id = 7;
+  timer.resourceId = 9;
+  timer.critical = 1;
+  timer.enabled = 0;
+  timer.intervalWholeSeconds = 3;
+  timer.loops = 0;
+  timer.intervalSeconds = 2.5f;
+  TERef link;
+  link.Adopt(new TKZScriptTriggerLink);
+  link.As<TKZScriptTriggerLink>()->scriptId = 44;
+  timer.scripts.onTick.links.Add(link.Get());
+  EXPECT_EQ(TimerChunk().Bytes(), testsupport::WriteArchive(timer));
+
+  // A new timer: enabled, one whole second, loops, the float interval equal
+  // to the whole seconds and so left out; ID and resource id -1.
+  TKZTimer fresh;
+  ArchiveChunk control;
+  control.Chunk(30, ArchiveChunk().Chunk(10, ArchiveChunk()));
+  ArchiveChunk expected;
+  expected.Int(10, -1).Int(11, -1).Chunk(13, ArchiveChunk()).Chunk(14, ArchiveChunk());
+  expected.Byte(21, 1).Int(22, 1).Chunk(23, control);
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(fresh));
+}
+
+TEST_F(StoredForms, TimerReadsAHandLaidArchive) {
+  TKZTimer timer;
+  ASSERT_TRUE(testsupport::ReadArchive(timer, TimerChunk().Bytes()));
+  EXPECT_EQ(7, timer.id);
+  EXPECT_EQ(9, timer.resourceId);
+  EXPECT_EQ(1, timer.critical);
+  EXPECT_EQ(0, timer.enabled);
+  EXPECT_EQ(3, timer.intervalWholeSeconds);
+  EXPECT_EQ(0, timer.loops);
+  EXPECT_EQ(2.5f, timer.intervalSeconds);
+  ASSERT_EQ(1, timer.scripts.onTick.links.GetCount());
+  auto* link = static_cast<TKZScriptTriggerLink*>(timer.scripts.onTick.links.GetItem(0));
+  EXPECT_EQ(44, link->scriptId);
+
+  // Archived before the float interval: whole seconds only.
+  ArchiveChunk old;
+  old.Int(22, 3);
+  TKZTimer older;
+  ASSERT_TRUE(testsupport::ReadArchive(older, old.Bytes()));
+  EXPECT_EQ(3.0f, older.intervalSeconds);
+  EXPECT_EQ(1, older.loops);
+}
+
+}  // namespace
