@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
+#include "game/Settings/CampaignData.h"
+#include "game/Settings/CampaignRecords.h"
 #include "game/Settings/Game.h"
+#include "game/Settings/Sides.h"
 #include "game/Settings/Statistics.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -26,6 +30,7 @@ class CampaignStoredForms : public ::testing::Test {
   static void SetUpTestSuite() {
     StartupBaseLibrary();
     RegisterCampaignStateClasses();
+    RegisterSideClasses();
   }
   static void TearDownTestSuite() { ShutdownBaseLibrary(); }
 };
@@ -157,6 +162,208 @@ TEST_F(CampaignStoredForms, GameStatisticsReadsAHandLaidArchive) {
   EXPECT_EQ(17, statistics.deaths);
   EXPECT_EQ(22, statistics.playerScore);
   EXPECT_EQ(23, statistics.playerTowerObjectCounter);
+}
+
+// --- Campaign records ------------------------------------------------------------
+
+template <class T>
+TERef Make(const std::function<void(T&)>& fill) {
+  TERef ref;
+  ref.Adopt(new T);
+  if (fill) fill(*ref.As<T>());
+  return ref;
+}
+
+struct RecordCase {
+  const char* name;
+  std::function<TERef()> make;       // a fresh record
+  std::function<void(TEObject&)> set;  // every field away from its new value and 0
+  ArchiveChunk set_form;             // the set record, laid out from the field table
+  ArchiveChunk fresh_form;           // a fresh record
+};
+
+ArchiveChunk QuestFields(int32_t id, int32_t state, int32_t counter, uint8_t hidden) {
+  ArchiveChunk c;
+  c.Int(20, id).Int(21, state).Int(22, counter).Byte(23, hidden);
+  return c;
+}
+
+std::vector<RecordCase> RecordCases() {
+  auto fresh = [](auto tag) {
+    using T = decltype(tag);
+    return [] { return Make<T>(nullptr); };
+  };
+  return {
+      {"TMinionData", fresh(TMinionData{}),
+       [](TEObject& o) {
+         auto& m = static_cast<TMinionData&>(o);
+         m.appearanceId = 7;
+         m.weaponId = 8;
+         m.armourId = 9;
+         m.shieldId = 10;
+         m.helmetId = 11;
+         m.minionType = TMinionData::kRed;
+         m.resourceId = 12;
+         m.level = 0;
+         m.strength = 13;
+         m.nameIndex = 14;
+         m.deathCauseId = 15;
+       },
+       ArchiveChunk()
+           .Int(20, 7).Int(21, 8).Int(22, 9).Int(23, 10).Int(24, 11).Int(25, 2)
+           .Int(26, 12).Byte(27, 0).Int(28, 13).Int(33, 14).Int(34, 15),
+       // Read defaults 1, 6 and 50 differ from the new values -1, 0 and 0.
+       ArchiveChunk().Int(20, -1).Int(26, 0).Int(28, 0)},
+      {"TItemData", fresh(TItemData{}),
+       [](TEObject& o) {
+         auto& d = static_cast<TItemData&>(o);
+         for (int32_t i = 0; i < 4; ++i) d.values[i] = i + 1;
+         d.resourceId = 5;
+       },
+       ArchiveChunk().Int(20, 1).Int(21, 2).Int(22, 3).Int(23, 4).Int(24, 5), ArchiveChunk()},
+      {"TTaskData", fresh(TTaskData{}),
+       [](TEObject& o) {
+         auto& t = static_cast<TTaskData&>(o);
+         t.id = 3;
+         t.state = 2;
+         t.counter = 4;
+         t.hidden = 1;
+       },
+       QuestFields(3, 2, 4, 1), ArchiveChunk().Int(21, 0)},
+      {"TQuestData", fresh(TQuestData{}),
+       [](TEObject& o) {
+         auto& q = static_cast<TQuestData&>(o);
+         q.id = 6;
+         q.state = 1;
+         q.counter = 9;
+         q.hidden = 1;
+         TERef task = Make<TTaskData>([](TTaskData& t) {
+           t.id = 3;
+           t.state = 2;
+           t.counter = 4;
+           t.hidden = 1;
+         });
+         q.tasks.Add(task.Get());
+       },
+       QuestFields(6, 1, 9, 1).Chunk(40, ArchiveChunk().Chunk(1, ArchiveChunk().Object(0, 0x460142, QuestFields(3, 2, 4, 1)))),
+       ArchiveChunk().Int(21, 0).Chunk(40, ArchiveChunk().Chunk(1, ArchiveChunk()))},
+      {"TBuyableData", fresh(TBuyableData{}),
+       [](TEObject& o) {
+         auto& b = static_cast<TBuyableData&>(o);
+         b.id = 6;
+         b.state = 3;
+       },
+       ArchiveChunk().Int(20, 6).Int(21, 3), ArchiveChunk().Int(21, 0)},
+      {"TForgePlan", fresh(TForgePlan{}),
+       [](TEObject& o) {
+         auto& f = static_cast<TForgePlan&>(o);
+         f.itemId = 7;
+         f.isNew = 0;
+       },
+       ArchiveChunk().Int(20, 7).Byte(21, 0), ArchiveChunk()},
+      {"TDungeonEnemyData", fresh(TDungeonEnemyData{}),
+       [](TEObject& o) {
+         auto& d = static_cast<TDungeonEnemyData&>(o);
+         d.typeId = 8;
+         d.enabled = 1;
+         d.defeated = 1;
+       },
+       ArchiveChunk().Int(20, 8).Byte(21, 1).Byte(22, 1), ArchiveChunk()},
+      {"TMapStatus", fresh(TMapStatus{}),
+       [](TEObject& o) {
+         auto& m = static_cast<TMapStatus&>(o);
+         m.domain = 9;
+         m.activatedGates.Add(4);
+         m.activatedGates.Add(5);
+         m.unlocked = 1;
+         m.mapIndex = 2;
+       },
+       // The gate list: its count under 22, the array under 23.
+       ArchiveChunk()
+           .Int(10, 9)
+           .Chunk(11, ArchiveChunk().Int(22, 2).Raw(23, ByteFixture().I32(4).I32(5)))
+           .Byte(13, 1)
+           .Int(14, 2),
+       ArchiveChunk().Chunk(11, ArchiveChunk())},
+      {"TEnabledSkill", fresh(TEnabledSkill{}),
+       [](TEObject& o) {
+         auto& e = static_cast<TEnabledSkill&>(o);
+         e.name = "Fire";
+         e.key = 3;
+       },
+       ArchiveChunk().String(10, "Fire").Int(11, 3), ArchiveChunk()},
+      {"TSideRelationItem", fresh(TSideRelationItem{}),
+       [](TEObject& o) {
+         auto& r = static_cast<TSideRelationItem&>(o);
+         r.sideId = 77;
+         r.relation = 1;
+       },
+       ArchiveChunk().Int(10, 77).Int(11, 1), ArchiveChunk().Int(10, -1).Int(11, 0)},
+  };
+}
+
+TEST_F(CampaignStoredForms, CampaignRecordsWriteAndReadTheirFieldTables) {
+  for (const RecordCase& c : RecordCases()) {
+    SCOPED_TRACE(c.name);
+    TERef fresh = c.make();
+    EXPECT_EQ(c.fresh_form.Bytes(), testsupport::WriteArchive(*fresh.Get()));
+    TERef set = c.make();
+    c.set(*set.Get());
+    EXPECT_EQ(c.set_form.Bytes(), testsupport::WriteArchive(*set.Get()));
+    // Read into a fresh record, the hand-laid form gives a record that writes
+    // it again: every field was read from its own id.
+    TERef back = c.make();
+    ASSERT_TRUE(testsupport::ReadArchive(*back.Get(), c.set_form.Bytes()));
+    EXPECT_EQ(c.set_form.Bytes(), testsupport::WriteArchive(*back.Get()));
+  }
+}
+
+TEST_F(CampaignStoredForms, AbsentFieldsTakeTheirReadDefaults) {
+  TMinionData minion;
+  ASSERT_TRUE(testsupport::ReadArchive(minion, ArchiveChunk().Bytes()));
+  EXPECT_EQ(1, minion.appearanceId);
+  EXPECT_EQ(-1, minion.weaponId);
+  EXPECT_EQ(TMinionData::kBrown, minion.minionType);
+  EXPECT_EQ(6, minion.resourceId);
+  EXPECT_EQ(1, minion.level);
+  EXPECT_EQ(50, minion.strength);
+  EXPECT_EQ(-1, minion.deathCauseId);
+
+  TSideRelationItem relation;
+  ASSERT_TRUE(testsupport::ReadArchive(relation, ArchiveChunk().Int(10, 4).Bytes()));
+  EXPECT_EQ(4, relation.sideId);
+  EXPECT_EQ(1, relation.relation);
+
+  // "None" read defaults keep the value held.
+  TItemData item;
+  item.values[2] = 42;
+  item.resourceId = 9;
+  ASSERT_TRUE(testsupport::ReadArchive(item, ArchiveChunk().Int(20, 1).Bytes()));
+  EXPECT_EQ(1, item.values[0]);
+  EXPECT_EQ(42, item.values[2]);
+  EXPECT_EQ(9, item.resourceId);
+}
+
+// The minion list: its items under 1, then the four colour counts under
+// 11-14 (default -1, so a count of 0 is stored).
+TEST_F(CampaignStoredForms, MinionListStoresItsItemsThenTheColourCounts) {
+  TMinionDataList list;
+  list.Add(Make<TMinionData>([](TMinionData& m) { m.minionType = TMinionData::kRed; m.strength = 20; }).As<TMinionData>());
+  list.Add(Make<TMinionData>([](TMinionData& m) { m.strength = 30; }).As<TMinionData>());
+  ArchiveChunk items;
+  items.Object(0, 0x46003F, ArchiveChunk().Int(20, -1).Int(26, 0).Int(28, 30))
+      .Object(1, 0x46003F, ArchiveChunk().Int(20, -1).Int(25, 2).Int(26, 0).Int(28, 20));
+  ArchiveChunk expected;
+  expected.Chunk(1, items).Int(11, 1).Int(12, 1).Int(13, 0).Int(14, 0);
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(list));
+
+  TMinionDataList back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, expected.Bytes()));
+  ASSERT_EQ(2, back.GetCount());
+  EXPECT_EQ(30, back.GetMinion(0)->strength);
+  EXPECT_EQ(TMinionData::kRed, back.GetMinion(1)->minionType);
+  EXPECT_EQ(1, back.counts[0]);
+  EXPECT_EQ(1, back.counts[1]);
 }
 
 }  // namespace
