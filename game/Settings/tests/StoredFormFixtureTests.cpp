@@ -366,4 +366,52 @@ TEST_F(CampaignStoredForms, MinionListStoresItsItemsThenTheColourCounts) {
   EXPECT_EQ(1, back.counts[1]);
 }
 
+// --- Sides ------------------------------------------------------------------------
+
+// The entity's fields (ID 10, resource id 11, component chunks 13 and 14),
+// then 60 name, 61 the relation list (items under 1), 62 the player link (its
+// entity id under 10, default -1), 63 OnDamageHostile, 64 OnDeathHostile.
+ArchiveChunk SideChunk() {
+  ArchiveChunk relations;
+  relations.Object(0, 0x460077, ArchiveChunk().Int(10, 12).Int(11, 1))
+      .Object(1, 0x460077, ArchiveChunk().Int(10, 13).Int(11, 0));
+  ArchiveChunk side;
+  side.Int(10, 5).Int(11, 6).Chunk(13, ArchiveChunk()).Chunk(14, ArchiveChunk());
+  side.String(60, "Horde").Chunk(61, ArchiveChunk().Chunk(1, relations)).Chunk(62, ArchiveChunk().Int(10, 40));
+  side.Int(63, 2).Int(64, 3);
+  return side;
+}
+
+TEST_F(CampaignStoredForms, SideWritesEntityFieldsNameRelationsLinkAndScopes) {
+  TSideE side;
+  side.id = 5;
+  side.resourceId = 6;
+  side.name = "Horde";
+  side.relations.SetRelation(12, 1);
+  side.relations.SetRelation(13, 0);
+  side.relations.SetRelation(14, 2);  // hostile: not stored
+  side.playerLink.targetId = 40;
+  side.onDamageHostile = 2;
+  side.onDeathHostile = 3;
+  EXPECT_EQ(SideChunk().Bytes(), testsupport::WriteArchive(side));
+
+  TSideE fresh;
+  ArchiveChunk expected;
+  expected.Int(10, -1).Int(11, -1).Chunk(13, ArchiveChunk()).Chunk(14, ArchiveChunk());
+  expected.String(60, "noname").Chunk(61, ArchiveChunk().Chunk(1, ArchiveChunk())).Chunk(62, ArchiveChunk());
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(fresh));
+}
+
+TEST_F(CampaignStoredForms, SideReadsAHandLaidArchive) {
+  TSideE side;
+  ASSERT_TRUE(testsupport::ReadArchive(side, SideChunk().Bytes()));
+  EXPECT_STREQ("Horde", side.name.CStr());
+  EXPECT_EQ(1, side.relations.GetRelation(12));
+  EXPECT_EQ(0, side.relations.GetRelation(13));
+  EXPECT_EQ(2, side.relations.GetRelation(14));
+  EXPECT_EQ(40, side.playerLink.targetId);
+  EXPECT_EQ(2, side.onDamageHostile);
+  EXPECT_EQ(3, side.onDeathHostile);
+}
+
 }  // namespace
