@@ -13,6 +13,7 @@
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CampaignRecords.h"
 #include "game/Settings/Game.h"
+#include "game/Settings/MapHeader.h"
 #include "game/Settings/Sides.h"
 #include "game/Settings/Statistics.h"
 #include "testsupport/ArchiveFixture.h"
@@ -412,6 +413,83 @@ TEST_F(CampaignStoredForms, SideReadsAHandLaidArchive) {
   EXPECT_EQ(40, side.playerLink.targetId);
   EXPECT_EQ(2, side.onDamageHostile);
   EXPECT_EQ(3, side.onDeathHostile);
+}
+
+// --- Map header -------------------------------------------------------------------
+
+// The version record as the writing build fills it: build 2607 under 20, the
+// first extra number 0 (left out), the second 1 under 22, the builder text
+// under 23, the build stamp (low word 0, high word 0x4A2546E1) under 24, the
+// flag 0 (left out).
+ArchiveChunk OwnVersionChunk(const std::string& builder) {
+  ArchiveChunk c;
+  c.Int(20, 2607).Int(22, 1).String(23, builder).Eight(24, uint64_t{0x4A2546E1} << 32);
+  return c;
+}
+
+// The engine header (20 width, 21 depth, 22 version), then the game's: 30
+// display name, 31 time limit (default -1), 32 and 33 the player limits
+// (bytes, default 1), 36 mode, 37 score limit, 38 and 39 (default -1), 40
+// the second text.
+ArchiveChunk MapHeaderChunk(const std::string& builder) {
+  ArchiveChunk c;
+  c.Int(20, 64).Int(21, 48).Chunk(22, OwnVersionChunk(builder));
+  c.String(30, "MAP_NAME").Int(31, 15).Byte(32, 2).Byte(33, 4).Int(36, 2).Int(37, 500).Int(38, 7).Int(39, 8);
+  c.String(40, "Second");
+  return c;
+}
+
+TEST_F(CampaignStoredForms, MapHeaderWritesTheEngineFieldsThenTheGames) {
+  TMapHeader header;
+  header.width = 64;
+  header.depth = 48;
+  header.displayName = "MAP_NAME";
+  header.timeLimit = 15;
+  header.minPlayers = 2;
+  header.maxPlayers = 4;
+  header.gameMode = 2;
+  header.scoreLimit = 500;
+  header.value38 = 7;
+  header.value39 = 8;
+  header.secondText = "Second";
+  const std::vector<uint8_t> written = testsupport::WriteArchive(header);
+  // The builder text is this program's own: taken from the written record.
+  const std::string builder = header.version.builder.CStr();
+  ASSERT_FALSE(builder.empty());
+  EXPECT_EQ(MapHeaderChunk(builder).Bytes(), written);
+
+  // New: the limits 0 differ from their stored defaults and are written.
+  TMapHeader fresh;
+  ArchiveChunk expected;
+  expected.Chunk(22, OwnVersionChunk(builder)).Int(31, 0).Byte(32, 0).Byte(33, 0);
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(fresh));
+}
+
+TEST_F(CampaignStoredForms, MapHeaderReadsAHandLaidArchiveAndItsReadDefaults) {
+  TMapHeader header;
+  ArchiveChunk stored = MapHeaderChunk("builder@machine");
+  ASSERT_TRUE(testsupport::ReadArchive(header, stored.Bytes()));
+  EXPECT_EQ(64, header.width);
+  EXPECT_EQ(48, header.depth);
+  EXPECT_EQ(2607, header.version.buildNumber);
+  EXPECT_STREQ("builder@machine", header.version.builder.CStr());
+  EXPECT_EQ(uint64_t{0x4A2546E1} << 32, header.version.buildStamp);
+  EXPECT_STREQ("MAP_NAME", header.displayName.CStr());
+  EXPECT_EQ(15, header.timeLimit);
+  EXPECT_EQ(2, header.minPlayers);
+  EXPECT_EQ(4, header.maxPlayers);
+  EXPECT_EQ(2, header.gameMode);
+  EXPECT_EQ(500, header.scoreLimit);
+  EXPECT_EQ(7, header.value38);
+  EXPECT_EQ(8, header.value39);
+  EXPECT_STREQ("Second", header.secondText.CStr());
+
+  TMapHeader bare;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(-1, bare.timeLimit);
+  EXPECT_EQ(1, bare.minPlayers);
+  EXPECT_EQ(1, bare.maxPlayers);
+  EXPECT_EQ(-1, bare.value38);
 }
 
 }  // namespace
