@@ -13,6 +13,7 @@
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CampaignRecords.h"
 #include "game/Settings/Game.h"
+#include "game/Settings/InterfaceSettings.h"
 #include "game/Settings/MapHeader.h"
 #include "game/Settings/Sides.h"
 #include "game/Settings/Statistics.h"
@@ -490,6 +491,48 @@ TEST_F(CampaignStoredForms, MapHeaderReadsAHandLaidArchiveAndItsReadDefaults) {
   EXPECT_EQ(1, bare.minPlayers);
   EXPECT_EQ(1, bare.maxPlayers);
   EXPECT_EQ(-1, bare.value38);
+}
+
+// --- Occlusion fade settings ------------------------------------------------------
+
+// 40 the scan-line step (default 1.0), 41 the default gradient: 40 strongest
+// alpha (0.0), 41 weak threshold (1.6), 42 strong threshold (0.1), 43 fade-in
+// speed (10.0), 44 fade-out speed (1.5), 45 weakest alpha (1.0), 46 forced
+// clamping (byte, false).
+ArchiveChunk OcclusionFadeChunk() {
+  ArchiveChunk gradient;
+  gradient.Float(40, 0.25f).Float(41, 3.0f).Float(42, 0.5f).Float(43, 4.0f).Float(44, 2.0f).Float(45, 0.75f).Byte(46, 1);
+  return ArchiveChunk().Float(40, 2.5f).Chunk(41, gradient);
+}
+
+TEST_F(CampaignStoredForms, OcclusionFadeSettingsWriteTheStepThenTheGradient) {
+  TOcclusionFadeRS settings;
+  EXPECT_EQ(ArchiveChunk().Chunk(41, ArchiveChunk()).Bytes(), testsupport::WriteArchive(settings))
+      << "new settings hold every default";
+  settings.scanLineStep = 2.5f;
+  TOcclusionFadingGradientR& g = settings.defaultGradient;
+  g.strongestAlpha = 0.25f;
+  g.weakThreshold = 3.0f;
+  g.strongThreshold = 0.5f;
+  g.fadeInSpeed = 4.0f;
+  g.fadeOutSpeed = 2.0f;
+  g.weakestAlpha = 0.75f;
+  g.forcedClamping = 1;
+  EXPECT_EQ(OcclusionFadeChunk().Bytes(), testsupport::WriteArchive(settings));
+}
+
+TEST_F(CampaignStoredForms, OcclusionFadeSettingsReadAHandLaidArchive) {
+  TOcclusionFadeRS settings;
+  ASSERT_TRUE(testsupport::ReadArchive(settings, OcclusionFadeChunk().Bytes()));
+  EXPECT_EQ(2.5f, settings.scanLineStep);
+  const TOcclusionFadingGradientR& g = settings.defaultGradient;
+  EXPECT_EQ(0.25f, g.strongestAlpha);
+  EXPECT_EQ(3.0f, g.weakThreshold);
+  EXPECT_EQ(0.5f, g.strongThreshold);
+  EXPECT_EQ(4.0f, g.fadeInSpeed);
+  EXPECT_EQ(2.0f, g.fadeOutSpeed);
+  EXPECT_EQ(0.75f, g.weakestAlpha);
+  EXPECT_EQ(1, g.forcedClamping);
 }
 
 }  // namespace
