@@ -2,6 +2,7 @@
 // byte against archives laid out by hand from their field tables.
 #include <gtest/gtest.h>
 
+#include "render/Resources/REImage.h"
 #include "render/Resources/RETextureAtlas.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -52,6 +53,86 @@ TEST(RenderStoredForms, AtlasColumnReadsAHandLaidArchive) {
   TRETextureAtlasColumn unnamed;
   ASSERT_TRUE(testsupport::ReadArchive(unnamed, ArchiveChunk().Byte(23, 1).Bytes()));
   EXPECT_STREQ("-", unnamed.name.CStr());
+}
+
+// A resource not saved into a library ends its archive with data offset -1
+// under 19 and its data inline as chunk 1 (empty here: no pixels kept).
+ArchiveChunk& EndResource(ArchiveChunk& c) { return c.Int(19, -1).Chunk(1, ArchiveChunk()); }
+ArchiveChunk EndResource(ArchiveChunk&& c) { return EndResource(c); }
+
+// The image family: after the resource's fields (none for a nameless new
+// resource), 30 hotspot x, 31 hotspot y, 32 width, 33 height, 34 keep-pixels
+// (byte, default 1); sprites then 40 colour key, 41 trim x, 42 trim y, 43
+// trimmed width, 44 trimmed height; alpha masks 40 trim x, 41 trim y, 42
+// trimmed width, 43 trimmed height, 44 colour.
+ArchiveChunk ImageFields() {
+  ArchiveChunk c;
+  c.Int(30, 3).Int(31, 4).Int(32, 16).Int(33, 8).Byte(34, 0);
+  return c;
+}
+
+void SetImageFields(TREImage& image) {
+  image.hotspotX = 3;
+  image.hotspotY = 4;
+  image.width = 16;
+  image.height = 8;
+  image.keepPixels = 0;
+}
+
+TEST(RenderStoredForms, ImageFamilyWritesTheImageFieldsThenTheKinds) {
+  TREPicture32 picture;
+  SetImageFields(picture);
+  EXPECT_EQ(EndResource(ImageFields()).Bytes(), testsupport::WriteArchive(picture));
+  TREPicture32 fresh;
+  EXPECT_EQ(EndResource(ArchiveChunk()).Bytes(), testsupport::WriteArchive(fresh)) << "keep-pixels 1 is the default";
+
+  TRESprite16 sprite;
+  SetImageFields(sprite);
+  sprite.colourKey = 0xF81F;
+  sprite.trimX = 1;
+  sprite.trimY = 2;
+  sprite.trimWidth = 10;
+  sprite.trimHeight = 5;
+  EXPECT_EQ(EndResource(ImageFields().Int(40, 0xF81F).Int(41, 1).Int(42, 2).Int(43, 10).Int(44, 5)).Bytes(),
+            testsupport::WriteArchive(sprite));
+
+  TREAlphaMask mask;
+  SetImageFields(mask);
+  mask.trimX = 1;
+  mask.trimY = 2;
+  mask.trimWidth = 10;
+  mask.trimHeight = 5;
+  mask.colour = 0xFF00FF00u;
+  EXPECT_EQ(EndResource(ImageFields().Int(40, 1).Int(41, 2).Int(42, 10).Int(43, 5).UInt(44, 0xFF00FF00u)).Bytes(),
+            testsupport::WriteArchive(mask));
+}
+
+TEST(RenderStoredForms, ImageFamilyReadsHandLaidArchives) {
+  TRESprite16 sprite;
+  ASSERT_TRUE(testsupport::ReadArchive(
+      sprite, ImageFields().Int(40, 0x1234).Int(41, 1).Int(42, 2).Int(43, 10).Int(44, 5).Bytes()));
+  EXPECT_EQ(3, sprite.hotspotX);
+  EXPECT_EQ(4, sprite.hotspotY);
+  EXPECT_EQ(16, sprite.width);
+  EXPECT_EQ(8, sprite.height);
+  EXPECT_EQ(0, sprite.keepPixels);
+  EXPECT_EQ(0x1234u, sprite.colourKey);
+  EXPECT_EQ(1, sprite.trimX);
+  EXPECT_EQ(2, sprite.trimY);
+  EXPECT_EQ(10, sprite.trimWidth);
+  EXPECT_EQ(5, sprite.trimHeight);
+
+  TREAlphaMask mask;
+  ASSERT_TRUE(testsupport::ReadArchive(
+      mask, ImageFields().Int(40, 1).Int(41, 2).Int(42, 10).Int(43, 5).UInt(44, 0x80FFFFFFu).Bytes()));
+  EXPECT_EQ(1, mask.trimX);
+  EXPECT_EQ(5, mask.trimHeight);
+  EXPECT_EQ(0x80FFFFFFu, mask.colour);
+
+  TREPicture16 bare;
+  bare.keepPixels = 0;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(1, bare.keepPixels) << "absent keep-pixels reads its default";
 }
 
 }  // namespace
