@@ -2,6 +2,7 @@
 // byte against archives laid out by hand from their field tables.
 #include <gtest/gtest.h>
 
+#include "render/Models/REAnimation.h"
 #include "render/Resources/REImage.h"
 #include "render/Resources/RETextureAtlas.h"
 #include "testsupport/ArchiveFixture.h"
@@ -133,6 +134,26 @@ TEST(RenderStoredForms, ImageFamilyReadsHandLaidArchives) {
   bare.keepPixels = 0;
   ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
   EXPECT_EQ(1, bare.keepPixels) << "absent keep-pixels reads its default";
+}
+
+// Animation resources: 30 sample rate (float), 31 duration (8 bytes), 32
+// compression (4 bytes, always stored); the data chunk holds the tracks
+// under 10 (an object list: its items under 1).
+TEST(RenderStoredForms, AnimationResourceWritesTimingCompressionAndTracks) {
+  TREAnimationResource animation;
+  animation.sampleRate = 30.0f;
+  animation.duration = 5000000;
+  animation.compression = 1;
+  ArchiveChunk expected;
+  expected.Float(30, 30.0f).Eight(31, 5000000).Raw(32, ByteFixture().I32(1)).Int(19, -1);
+  expected.Chunk(1, ArchiveChunk().Chunk(10, ArchiveChunk().Chunk(1, ArchiveChunk())));
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(animation));
+
+  TREAnimationResource back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, expected.Bytes()));
+  EXPECT_EQ(30.0f, back.sampleRate);
+  EXPECT_EQ(5000000, back.duration);
+  EXPECT_EQ(1, back.compression);
 }
 
 }  // namespace
