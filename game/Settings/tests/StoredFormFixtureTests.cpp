@@ -12,12 +12,14 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CampaignRecords.h"
+#include "game/Settings/CombatSettings.h"
 #include "game/Settings/Game.h"
 #include "game/Settings/InterfaceSettings.h"
 #include "game/Settings/MapHeader.h"
 #include "game/Settings/Sides.h"
 #include "game/Settings/Statistics.h"
 #include "testsupport/ArchiveFixture.h"
+#include "base/Object/EProperty.h"
 #include "testsupport/ArchiveIO.h"
 
 namespace {
@@ -533,6 +535,64 @@ TEST_F(CampaignStoredForms, OcclusionFadeSettingsReadAHandLaidArchive) {
   EXPECT_EQ(2.0f, g.fadeOutSpeed);
   EXPECT_EQ(0.75f, g.weakestAlpha);
   EXPECT_EQ(1, g.forcedClamping);
+}
+
+// --- Task colours -----------------------------------------------------------------
+
+// The task colours by property, with their archive ids and defaults; id 61
+// has no property. Written in id order 40 to 61, each left out when it equals
+// its default.
+struct TaskColour {
+  const char* property;
+  int32_t id;
+  uint32_t byDefault;
+};
+constexpr TaskColour kTaskColours[] = {
+    {"Trigger", 40, 0xFF0000},       {"Circle color", 59, 0x0000FF},
+    {"Attack", 41, 0x0000FF},        {"Friendly", 42, 0xFFFFFF},
+    {"Retrieve", 43, 0xFFFF4040},    {"Absorb", 44, 0x00FF00},
+    {"Transform", 45, 0xFF0000},     {"TeleportToTower", 46, 0xFF0000},
+    {"Guard", 47, 0xFF0000},         {"Push - not enough minions", 48, 0x666666},
+    {"Push", 49, 0xFF0000},          {"Explosive - idle", 50, 0x666666},
+    {"Explosive - fuse burning", 51, 0x0000FF}, {"Turn Wheel - not enough minions", 52, 0x666666},
+    {"Turn Wheel", 53, 0xFF0000},    {"Rally", 54, 0xFF0000},
+    {"Talk", 55, 0xFF0000},          {"HealingStone", 56, 0xFF0000},
+    {"Resurrect", 57, 0xFF0000},     {"Sacrifice", 58, 0xFF0000},
+    {"Neutral", 60, 0xFFFFFF},
+};
+
+uint32_t SetColourOf(int32_t id) { return 0x00102030u + static_cast<uint32_t>(id) * 0x111u; }
+
+TEST_F(CampaignStoredForms, TaskColoursWriteInIdOrderLeavingDefaultsOut) {
+  TTaskColorsRS colours;
+  EXPECT_EQ(ArchiveChunk().Bytes(), testsupport::WriteArchive(colours)) << "every colour at its default";
+  for (const TaskColour& c : kTaskColours)
+    ASSERT_TRUE(SetObjectProperty(&colours, c.property, SetColourOf(c.id))) << c.property;
+  ArchiveChunk expected;
+  for (int32_t id = 40; id <= 60; ++id) expected.UInt(id, SetColourOf(id));
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(colours));
+}
+
+TEST_F(CampaignStoredForms, TaskColoursReadAHandLaidArchive) {
+  ArchiveChunk stored;
+  for (int32_t id = 40; id <= 61; ++id) stored.UInt(id, SetColourOf(id));
+  TTaskColorsRS colours;
+  ASSERT_TRUE(testsupport::ReadArchive(colours, stored.Bytes()));
+  for (const TaskColour& c : kTaskColours) {
+    uintptr_t word = 0;
+    ASSERT_TRUE(GetObjectProperty(&colours, c.property, &word)) << c.property;
+    EXPECT_EQ(SetColourOf(c.id), static_cast<uint32_t>(word)) << c.property;
+  }
+  EXPECT_EQ(SetColourOf(61), colours.colours[TTaskColorsRS::kUnnamed]);
+  // Absent ids read their defaults.
+  TTaskColorsRS bare;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  for (const TaskColour& c : kTaskColours) {
+    uintptr_t word = 0;
+    ASSERT_TRUE(GetObjectProperty(&bare, c.property, &word));
+    EXPECT_EQ(c.byDefault, static_cast<uint32_t>(word)) << c.property;
+  }
+  EXPECT_EQ(0xFF0000u, bare.colours[TTaskColorsRS::kUnnamed]);
 }
 
 }  // namespace
