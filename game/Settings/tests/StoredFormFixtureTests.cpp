@@ -595,4 +595,33 @@ TEST_F(CampaignStoredForms, TaskColoursReadAHandLaidArchive) {
   EXPECT_EQ(0xFF0000u, bare.colours[TTaskColorsRS::kUnnamed]);
 }
 
+// --- Small settings groups --------------------------------------------------------
+
+// The floor-projection ballistics: 40 the angle in degrees (20.0), 41 the
+// same in radians (0.34906584), 42 the distance deviation (0.05); the
+// announce group: 20 the active range (25.0). Floats left out at their
+// defaults.
+TEST_F(CampaignStoredForms, SettingsGroupsWriteAndReadTheirFloats) {
+  TCombatRSFloorProjectionBallistics ballistics;
+  EXPECT_EQ(ArchiveChunk().Bytes(), testsupport::WriteArchive(ballistics));
+  ballistics.maxDeviationAngle = 30.0f;
+  ballistics.maxDeviationRadians = 0.5f;
+  ballistics.maxDeviationDistance = 0.25f;
+  const ArchiveChunk ballisticsForm = ArchiveChunk().Float(40, 30.0f).Float(41, 0.5f).Float(42, 0.25f);
+  EXPECT_EQ(ballisticsForm.Bytes(), testsupport::WriteArchive(ballistics));
+  TCombatRSFloorProjectionBallistics ballisticsBack;
+  ASSERT_TRUE(testsupport::ReadArchive(ballisticsBack, ballisticsForm.Bytes()));
+  EXPECT_EQ(30.0f, ballisticsBack.maxDeviationAngle);
+  EXPECT_EQ(0.5f, ballisticsBack.maxDeviationRadians);
+  EXPECT_EQ(0.25f, ballisticsBack.maxDeviationDistance);
+
+  TAnnounceBProperties announce;
+  EXPECT_EQ(ArchiveChunk().Bytes(), testsupport::WriteArchive(announce));
+  announce.activeRange = 40.0f;
+  EXPECT_EQ(ArchiveChunk().Float(20, 40.0f).Bytes(), testsupport::WriteArchive(announce));
+  TAnnounceBProperties announceBack;
+  ASSERT_TRUE(testsupport::ReadArchive(announceBack, ArchiveChunk().Float(20, 12.5f).Bytes()));
+  EXPECT_EQ(12.5f, announceBack.activeRange);
+}
+
 }  // namespace
