@@ -10,6 +10,8 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "kz/Core/KZTimer.h"
+#include "kz/Entity/KZEntityComponent.h"
+#include "kz/Entity/KZEntityResource.h"
 #include "kz/Script/KZScriptControl.h"
 #include "kz/World/KZUserData.h"
 #include "testsupport/ArchiveFixture.h"
@@ -32,6 +34,8 @@ class StoredForms : public ::testing::Test {
     RegisterUserDataClasses();
     RegisterScriptControlClasses();
     RegisterTimerClasses();
+    RegisterEntityComponentClasses();
+    RegisterEntityResourceClasses();
   }
   static void TearDownTestSuite() { ShutdownBaseLibrary(); }
 };
@@ -169,6 +173,71 @@ TEST_F(StoredForms, TimerReadsAHandLaidArchive) {
   ASSERT_TRUE(testsupport::ReadArchive(older, old.Bytes()));
   EXPECT_EQ(3.0f, older.intervalSeconds);
   EXPECT_EQ(1, older.loops);
+}
+
+// --- Entity resources -------------------------------------------------------------
+
+constexpr uint32_t kComponentResource = 0x40000DE;
+
+TERef MakeComponentResource(bool builtIn, int32_t index, const char* name, uint8_t enabled) {
+  TERef ref;
+  ref.Adopt(new TKZEComponentR);
+  auto* component = ref.As<TKZEComponentR>();
+  component->builtIn = builtIn ? 1 : 0;
+  component->index = index;
+  if (name) component->SetName(name);
+  component->enabled = enabled;
+  return ref;
+}
+
+// After the resource's fields (none for a nameless new resource): 5 stamp,
+// 6 last component index, 7 the dynamic component resources (an object list:
+// items under 1; each 20 index, 21 name, 22 enabled with default 1), 8 the
+// built-in ones, each embedded under its own index (22 enabled only); then
+// the data offset -1 under 19 and the (empty) data inline as chunk 1.
+ArchiveChunk EntityResourceChunk() {
+  ArchiveChunk dynamic;
+  dynamic.Object(0, kComponentResource, ArchiveChunk().Int(20, 3).String(21, "HEAD").Byte(22, 0));
+  ArchiveChunk builtIns;
+  builtIns.Chunk(0, ArchiveChunk().Byte(22, 0)).Chunk(2, ArchiveChunk());
+  ArchiveChunk c;
+  c.Int(5, 77).Int(6, 3).Chunk(7, ArchiveChunk().Chunk(1, dynamic)).Chunk(8, builtIns);
+  c.Int(19, -1).Chunk(1, ArchiveChunk());
+  return c;
+}
+
+TEST_F(StoredForms, EntityResourceWritesItsComponentsBuiltInOnesByIndexFromZero) {
+  TKZEntityResource resource;
+  resource.stamp = 77;
+  resource.lastComponentIndex = 3;
+  resource.dynamicComponents.Add(MakeComponentResource(false, 3, "head", 0).Get());
+  resource.builtInComponents.Add(MakeComponentResource(true, 0, nullptr, 0).Get());
+  resource.builtInComponents.Add(MakeComponentResource(true, 2, nullptr, 1).Get());
+  EXPECT_EQ(EntityResourceChunk().Bytes(), testsupport::WriteArchive(resource));
+
+  // Without built-in component resources there is no chunk 8.
+  TKZEntityResource fresh;
+  ArchiveChunk expected;
+  expected.Chunk(7, ArchiveChunk().Chunk(1, ArchiveChunk())).Int(19, -1).Chunk(1, ArchiveChunk());
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(fresh));
+}
+
+TEST_F(StoredForms, EntityResourceReadsAHandLaidArchiveIntoItsBuiltIns) {
+  TKZEntityResource resource;
+  resource.builtInComponents.Add(MakeComponentResource(true, 0, nullptr, 1).Get());
+  resource.builtInComponents.Add(MakeComponentResource(true, 2, nullptr, 0).Get());
+  ASSERT_TRUE(testsupport::ReadArchive(resource, EntityResourceChunk().Bytes()));
+  EXPECT_EQ(77, resource.stamp);
+  EXPECT_EQ(3, resource.lastComponentIndex);
+  ASSERT_EQ(1, resource.dynamicComponents.GetCount());
+  auto* head = static_cast<TKZEComponentR*>(resource.dynamicComponents.GetItem(0));
+  EXPECT_EQ(3, head->index);
+  EXPECT_STREQ("HEAD", head->name.CStr());
+  EXPECT_EQ(0, head->enabled);
+  EXPECT_EQ(&resource, head->ownerResource);
+  EXPECT_EQ(0, static_cast<TKZEComponentR*>(resource.builtInComponents.GetItem(0))->enabled) << "index 0 read";
+  EXPECT_EQ(1, static_cast<TKZEComponentR*>(resource.builtInComponents.GetItem(1))->enabled)
+      << "an empty chunk: the default";
 }
 
 }  // namespace
