@@ -156,4 +156,54 @@ TEST(RenderStoredForms, AnimationResourceWritesTimingCompressionAndTracks) {
   EXPECT_EQ(1, back.compression);
 }
 
+// One animation track: 20 name, 21 duration (8 bytes), 22 scale, 23
+// rotation and 24 translation keys (each a key list: 20 rate, 21 count, 22
+// the keys as one run, 16 bytes a vector key and 20 a rotation key), 25 the
+// compressed rotation (20 sample rate, 21 the quaternion list: 30 count and
+// 31 four 16-bit integers a sample; its 22 is 0 and left out).
+ArchiveChunk AnimationTrackChunk() {
+  ArchiveChunk rotation;
+  rotation.Int(21, 1).Raw(22, ByteFixture().I32(0).F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f));
+  ArchiveChunk translation;
+  translation.Int(21, 2).Raw(22, ByteFixture()
+                                     .I32(0).F32(1.0f).F32(2.0f).F32(3.0f)
+                                     .I32(500000).F32(4.0f).F32(5.0f).F32(6.0f));
+  ArchiveChunk compressed;
+  compressed.Float(20, 0.0001f)
+      .Chunk(21, ArchiveChunk().Int(30, 1).Raw(31, ByteFixture().LE16(1).LE16(2).LE16(3).LE16(32767)));
+  ArchiveChunk c;
+  c.String(20, "Spine").Eight(21, 1000000).Chunk(22, ArchiveChunk()).Chunk(23, rotation).Chunk(24, translation);
+  c.Chunk(25, compressed);
+  return c;
+}
+
+TEST(RenderStoredForms, AnimationTrackWritesNameDurationAndItsKeyLists) {
+  TREAnimation track;
+  track.name = "Spine";
+  track.duration = 1000000;
+  track.rotation.AddKey(0, TEQuaternion{0.0f, 0.0f, 0.0f, 1.0f});
+  track.translation.AddKey(0, TEVector3{1.0f, 2.0f, 3.0f});
+  track.translation.AddKey(500000, TEVector3{4.0f, 5.0f, 6.0f});
+  track.compressed.sampleRate = 0.0001f;
+  track.compressed.samples.Add(TECompressedQuat{1, 2, 3, 32767});
+  EXPECT_EQ(AnimationTrackChunk().Bytes(), testsupport::WriteArchive(track));
+}
+
+TEST(RenderStoredForms, AnimationTrackReadsAHandLaidArchive) {
+  TREAnimation track;
+  ASSERT_TRUE(testsupport::ReadArchive(track, AnimationTrackChunk().Bytes()));
+  EXPECT_STREQ("Spine", track.name.CStr());
+  EXPECT_EQ(1000000, track.duration);
+  EXPECT_EQ(0, track.scale.GetCount());
+  ASSERT_EQ(1, track.rotation.GetCount());
+  EXPECT_EQ(1.0f, track.rotation.GetKeys()[0].value.w);
+  ASSERT_EQ(2, track.translation.GetCount());
+  EXPECT_EQ(500000, track.translation.GetKeys()[1].time);
+  EXPECT_EQ(6.0f, track.translation.GetKeys()[1].value.z);
+  EXPECT_EQ(0.0001f, track.compressed.sampleRate);
+  ASSERT_EQ(1, track.compressed.samples.GetCount());
+  EXPECT_EQ(3, track.compressed.samples.GetRotations()[0].z);
+  EXPECT_EQ(32767, track.compressed.samples.GetRotations()[0].w);
+}
+
 }  // namespace
