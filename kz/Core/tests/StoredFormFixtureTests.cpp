@@ -13,6 +13,7 @@
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Script/KZScriptControl.h"
+#include "kz/World/KZEffectLinks.h"
 #include "kz/World/KZUserData.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -238,6 +239,30 @@ TEST_F(StoredForms, EntityResourceReadsAHandLaidArchiveIntoItsBuiltIns) {
   EXPECT_EQ(0, static_cast<TKZEComponentR*>(resource.builtInComponents.GetItem(0))->enabled) << "index 0 read";
   EXPECT_EQ(1, static_cast<TKZEComponentR*>(resource.builtInComponents.GetItem(1))->enabled)
       << "an empty chunk: the default";
+}
+
+// --- Engine resource links --------------------------------------------------------
+
+// 19 the target's resource id (default -1), 20 its name, 21 its kind
+// (default 0); the base link's reference text is not written.
+TEST_F(StoredForms, EngineResourceLinkWritesIdNameAndKind) {
+  TKZFXResourceLink link;
+  EXPECT_EQ(ArchiveChunk().Bytes(), testsupport::WriteArchive(link)) << "a new link names nothing";
+  link.SetResourceId(0);
+  link.SetTargetName("FX\\Fire");
+  link.SetKind(3);
+  const ArchiveChunk form = ArchiveChunk().Int(19, 0).String(20, "FX\\Fire").Int(21, 3);
+  EXPECT_EQ(form.Bytes(), testsupport::WriteArchive(link));
+
+  TKZFXResourceLink back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, ArchiveChunk().Int(19, 12).String(20, "FX\\Smoke").Int(21, 2).Bytes()));
+  EXPECT_EQ(12, back.GetResourceId());
+  EXPECT_STREQ("FX\\Smoke", back.GetTargetName().CStr());
+  EXPECT_EQ(2, back.GetKind());
+  TKZFXResourceLink bare;
+  bare.SetResourceId(5);
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(-1, bare.GetResourceId());
 }
 
 }  // namespace
