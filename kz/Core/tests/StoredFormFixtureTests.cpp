@@ -14,6 +14,7 @@
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Script/KZScriptControl.h"
 #include "kz/World/KZEffectLinks.h"
+#include "kz/World/KZResourceScript.h"
 #include "kz/World/KZUserData.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -37,6 +38,7 @@ class StoredForms : public ::testing::Test {
     RegisterTimerClasses();
     RegisterEntityComponentClasses();
     RegisterEntityResourceClasses();
+    RegisterResourceScriptClasses();
   }
   static void TearDownTestSuite() { ShutdownBaseLibrary(); }
 };
@@ -263,6 +265,71 @@ TEST_F(StoredForms, EngineResourceLinkWritesIdNameAndKind) {
   bare.SetResourceId(5);
   ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
   EXPECT_EQ(-1, bare.GetResourceId());
+}
+
+// --- Resource scripts -------------------------------------------------------------
+
+constexpr uint32_t kResourceScript = 0x40000F6;
+constexpr uint32_t kResourceScriptLink = 0x40000FA;
+
+// The script list: 20 its further integer (a 4-byte run), then the items
+// under 1; a script: 20 script id (a 4-byte run), 21 name, 22 the script data
+// (20 name, 22 chunk byte count, 23 the chunk); a trigger: 30 its links (an
+// object list), a link: 30 script id (a 4-byte run).
+ArchiveChunk ScriptListChunk() {
+  ArchiveChunk data;
+  data.String(20, "Burn").Int(22, 3).Raw(23, ByteFixture{0x1B, 0x4C, 0x75});
+  ArchiveChunk script;
+  script.Raw(20, ByteFixture().I32(4)).String(21, "Burn").Chunk(22, data);
+  ArchiveChunk list;
+  list.Raw(20, ByteFixture().I32(9)).Chunk(1, ArchiveChunk().Object(0, kResourceScript, script));
+  return list;
+}
+
+ArchiveChunk ScriptTriggerChunk() {
+  ArchiveChunk links;
+  links.Object(0, kResourceScriptLink, ArchiveChunk().Raw(30, ByteFixture().I32(4)));
+  return ArchiveChunk().Chunk(30, ArchiveChunk().Chunk(1, links));
+}
+
+TEST_F(StoredForms, ResourceScriptsWriteTheirFieldTables) {
+  TKZResourceScriptList list;
+  list.extra = 9;
+  TERef script;
+  script.Adopt(new TKZResourceScript);
+  auto* burn = script.As<TKZResourceScript>();
+  burn->scriptId = 4;
+  burn->name = "Burn";
+  burn->data.name = "Burn";
+  const uint8_t chunk[3] = {0x1B, 0x4C, 0x75};
+  ASSERT_TRUE(burn->data.SetChunk(chunk, 3));
+  list.Add(burn);
+  EXPECT_EQ(ScriptListChunk().Bytes(), testsupport::WriteArchive(list));
+
+  TKZResourceScriptTrigger trigger;
+  TERef link;
+  link.Adopt(new TKZResourceScriptLink);
+  link.As<TKZResourceScriptLink>()->scriptId = 4;
+  trigger.links.Add(link.Get());
+  EXPECT_EQ(ScriptTriggerChunk().Bytes(), testsupport::WriteArchive(trigger));
+}
+
+TEST_F(StoredForms, ResourceScriptsReadHandLaidArchives) {
+  TKZResourceScriptList list;
+  ASSERT_TRUE(testsupport::ReadArchive(list, ScriptListChunk().Bytes()));
+  EXPECT_EQ(9, list.extra);
+  ASSERT_EQ(1, list.GetCount());
+  auto* script = static_cast<TKZResourceScript*>(list.GetItem(0));
+  EXPECT_EQ(4, script->scriptId);
+  EXPECT_STREQ("Burn", script->name.CStr());
+  EXPECT_STREQ("Burn", script->data.name.CStr());
+  ASSERT_EQ(3, script->data.GetChunkSize());
+  EXPECT_EQ(0x75, script->data.GetChunk()[2]);
+
+  TKZResourceScriptTrigger trigger;
+  ASSERT_TRUE(testsupport::ReadArchive(trigger, ScriptTriggerChunk().Bytes()));
+  ASSERT_EQ(1, trigger.links.GetCount());
+  EXPECT_EQ(4, static_cast<TKZResourceScriptLink*>(trigger.links.GetItem(0))->scriptId);
 }
 
 }  // namespace
