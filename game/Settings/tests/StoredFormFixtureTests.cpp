@@ -13,6 +13,7 @@
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CampaignRecords.h"
 #include "game/Settings/CombatSettings.h"
+#include "game/Settings/DetailSettings.h"
 #include "game/Settings/Game.h"
 #include "game/Settings/InterfaceSettings.h"
 #include "game/Settings/MapHeader.h"
@@ -622,6 +623,86 @@ TEST_F(CampaignStoredForms, SettingsGroupsWriteAndReadTheirFloats) {
   TAnnounceBProperties announceBack;
   ASSERT_TRUE(testsupport::ReadArchive(announceBack, ArchiveChunk().Float(20, 12.5f).Bytes()));
   EXPECT_EQ(12.5f, announceBack.activeRange);
+}
+
+// --- Detail levels ----------------------------------------------------------------
+
+// Archive order 0, 25, 26, 27, 34-39, 40-44, 46-52: 0 soil cover range
+// (float, default 24), 25 shadows enabled (plain byte), 26 and 27 the shadow
+// fade start and range (plain floats), 34-39 bloom, soil cover, water
+// reflection, sun glare, normal mapping, distortion (bytes, default true), 40
+// anti-alias (enum, default 0), 41 particle detail (1), 42 debris detail (1),
+// 43 texture detail (enum, 2), 44 view distance (enum, 2), 46 terrain range
+// (80), 47 fur fade range (40), 48-51 visibility ranges (40, 70, 110, 250),
+// 52 the cross-fader distances: 40 high (18), 41 low (20), 42 fade speed (1).
+ArchiveChunk DetailLevelChunk() {
+  ArchiveChunk c;
+  c.Float(0, 24.5f).Byte(25, 1).Float(26, 45.0f).Float(27, 25.0f);
+  for (int32_t id = 34; id <= 39; ++id) c.Byte(id, 0);
+  c.Int(40, 1).Float(41, 0.5f).Float(42, 0.25f).Int(43, 1).Int(44, 1);
+  c.Float(46, 90.0f).Float(47, 45.0f).Float(48, 41.0f).Float(49, 71.0f).Float(50, 111.0f).Float(51, 251.0f);
+  c.Chunk(52, ArchiveChunk().Float(40, 10.0f).Float(41, 15.0f).Float(42, 2.0f));
+  return c;
+}
+
+TEST_F(CampaignStoredForms, DetailLevelWritesInItsDeclaredOrder) {
+  TDetailLevelRS fresh;
+  // The starting values that differ from the stored defaults are written.
+  EXPECT_EQ(ArchiveChunk().Float(0, 36.0f).Byte(25, 1).Float(26, 40.0f).Float(27, 20.0f).Chunk(52, ArchiveChunk()).Bytes(),
+            testsupport::WriteArchive(fresh));
+
+  TDetailLevelRS level;
+  level.soilCoverRange = 24.5f;
+  level.shadowFadeStart = 45.0f;
+  level.shadowFadeRange = 25.0f;
+  level.bloomFilter = level.soilCover = level.waterReflection = false;
+  level.sunGlare = level.normalMapping = level.distortionEffect = false;
+  level.antiAlias = 1;
+  level.maxParticleDetail = 0.5f;
+  level.debrisDetail = 0.25f;
+  level.textureDetail = 1;
+  level.viewDistance = 1;
+  level.highDetailTerrainRange = 90.0f;
+  level.furFadeOutRange = 45.0f;
+  level.visibilityNear = 41.0f;
+  level.visibilityMid = 71.0f;
+  level.visibilityFar = 111.0f;
+  level.visibilityVeryFar = 251.0f;
+  level.crossFaderDistances.highDetailRange = 10.0f;
+  level.crossFaderDistances.lowDetailRange = 15.0f;
+  level.crossFaderDistances.fadeSpeed = 2.0f;
+  EXPECT_EQ(DetailLevelChunk().Bytes(), testsupport::WriteArchive(level));
+}
+
+TEST_F(CampaignStoredForms, DetailLevelReadsAHandLaidArchiveAndItsReadDefaults) {
+  TDetailLevelRS level;
+  ASSERT_TRUE(testsupport::ReadArchive(level, DetailLevelChunk().Bytes()));
+  EXPECT_EQ(24.5f, level.soilCoverRange);
+  EXPECT_EQ(45.0f, level.shadowFadeStart);
+  EXPECT_EQ(25.0f, level.shadowFadeRange);
+  EXPECT_TRUE(level.shadowsEnabled);
+  EXPECT_FALSE(level.bloomFilter || level.soilCover || level.waterReflection || level.sunGlare ||
+               level.normalMapping || level.distortionEffect);
+  EXPECT_EQ(1, level.antiAlias);
+  EXPECT_EQ(0.5f, level.maxParticleDetail);
+  EXPECT_EQ(0.25f, level.debrisDetail);
+  EXPECT_EQ(1, level.textureDetail);
+  EXPECT_EQ(1, level.viewDistance);
+  EXPECT_EQ(90.0f, level.highDetailTerrainRange);
+  EXPECT_EQ(45.0f, level.furFadeOutRange);
+  EXPECT_EQ(41.0f, level.visibilityNear);
+  EXPECT_EQ(251.0f, level.visibilityVeryFar);
+  EXPECT_EQ(10.0f, level.crossFaderDistances.highDetailRange);
+  EXPECT_EQ(15.0f, level.crossFaderDistances.lowDetailRange);
+  EXPECT_EQ(2.0f, level.crossFaderDistances.fadeSpeed);
+
+  TDetailLevelRS bare;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(24.0f, bare.soilCoverRange);
+  EXPECT_EQ(0.0f, bare.shadowFadeStart);
+  EXPECT_FALSE(bare.shadowsEnabled);
+  EXPECT_TRUE(bare.bloomFilter);
+  EXPECT_EQ(2, bare.textureDetail);
 }
 
 }  // namespace
