@@ -705,4 +705,24 @@ TEST_F(CampaignStoredForms, DetailLevelReadsAHandLaidArchiveAndItsReadDefaults) 
   EXPECT_EQ(2, bare.textureDetail);
 }
 
+// The scanner colours: ids 1180-1183 (wide directory entries), each left out
+// at its default.
+TEST_F(CampaignStoredForms, ScannerColoursUseWideIds) {
+  TScannerRS scanner;
+  EXPECT_EQ(ArchiveChunk().Bytes(), testsupport::WriteArchive(scanner));
+  scanner.waterColour = 0x11223344u;
+  scanner.walkplaneColour = 0x55667788u;
+  scanner.inaccessibleTerrainColour = 0x99AABBCCu;
+  scanner.inaccessibleWaterColour = 0xDDEEFF00u;
+  const ArchiveChunk form =
+      ArchiveChunk().UInt(1180, 0x11223344u).UInt(1181, 0x55667788u).UInt(1182, 0x99AABBCCu).UInt(1183, 0xDDEEFF00u);
+  EXPECT_EQ(form.Bytes(), testsupport::WriteArchive(scanner));
+  TScannerRS back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, form.Bytes()));
+  EXPECT_EQ(0x11223344u, back.waterColour);
+  EXPECT_EQ(0x55667788u, back.walkplaneColour);
+  EXPECT_EQ(0x99AABBCCu, back.inaccessibleTerrainColour);
+  EXPECT_EQ(0xDDEEFF00u, back.inaccessibleWaterColour);
+}
+
 }  // namespace
