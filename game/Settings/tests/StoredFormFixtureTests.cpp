@@ -725,4 +725,56 @@ TEST_F(CampaignStoredForms, ScannerColoursUseWideIds) {
   EXPECT_EQ(0xDDEEFF00u, back.inaccessibleWaterColour);
 }
 
+// The particle icons, in archive order 40-61: the starting values that differ
+// from the stored defaults are written (40 talk icon, 41 task cancel
+// distance, 42 icon distance scale, 43 icon base size, the three arrow pairs
+// 44-46 as raw 2-byte runs, 59 the focused colour, 61 the focus-only back
+// glow); "Pie Base Size" is not archived.
+TEST_F(CampaignStoredForms, IconSettingsWriteTheirStartingValuesAgainstTheStoredDefaults) {
+  TIconRS icons;
+  ArchiveChunk expected;
+  expected.Byte(40, 55).Float(41, 40.0f).Float(42, 0.015f).Float(43, 0.14f);
+  expected.Raw(44, ByteFixture{84, 86}).Raw(45, ByteFixture{83, 85}).Raw(46, ByteFixture{82, 1});
+  expected.UInt(59, 0xFF).Byte(61, 85);
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(icons));
+
+  // Each of the defaulted fields away from its default.
+  icons.pieSwapInterval = 0.6f;
+  icons.pieNearFadeStart = 6.0f;
+  icons.pieNearFadeEnd = 4.0f;
+  icons.attachIcon = 7;
+  icons.pushIcon = 8;
+  icons.pieBack = 9;
+  icons.pieBackGlow = 10;
+  icons.pieFocused = 11;
+  icons.pieFocusedGlow = 12;
+  icons.pieBackGlowScale = 2.0f;
+  icons.pieFocusedOffset = 0.5f;
+  icons.pieFocusedGlowScale = 2.5f;
+  icons.pieFocusOnlyBack = 13;
+  icons.pieBaseSize = 9.0f;
+  ArchiveChunk all;
+  all.Byte(40, 55).Float(41, 40.0f).Float(42, 0.015f).Float(43, 0.14f);
+  all.Raw(44, ByteFixture{84, 86}).Raw(45, ByteFixture{83, 85}).Raw(46, ByteFixture{82, 1});
+  all.Float(47, 0.6f).Float(48, 6.0f).Float(49, 4.0f).Int(50, 7).Int(51, 8);
+  all.Byte(52, 9).Byte(53, 10).Byte(54, 11).Byte(55, 12).Float(56, 2.0f).Float(57, 0.5f).Float(58, 2.5f);
+  all.UInt(59, 0xFF).Byte(60, 13).Byte(61, 85);
+  EXPECT_EQ(all.Bytes(), testsupport::WriteArchive(icons));
+}
+
+TEST_F(CampaignStoredForms, IconSettingsReadTheirDefaultsWhenAbsent) {
+  TIconRS icons;
+  ASSERT_TRUE(testsupport::ReadArchive(icons, ArchiveChunk().Raw(45, ByteFixture{7, 8}).Bytes()));
+  EXPECT_EQ(0, icons.talkIcon) << "no declared default: absent reads 0";
+  EXPECT_EQ(0.0f, icons.taskCancelDistance);
+  EXPECT_EQ(84, icons.arrowUp[0]) << "an absent arrow pair stays as constructed";
+  EXPECT_EQ(7, icons.arrowDown[0]);
+  EXPECT_EQ(8, icons.arrowDown[1]);
+  EXPECT_EQ(83, icons.attachIcon);
+  EXPECT_EQ(0.5f, icons.pieSwapInterval);
+  EXPECT_EQ(0u, icons.pieFocusedColour);
+  EXPECT_EQ(1, icons.pieFocusOnlyBackGlow);
+  EXPECT_EQ(0.25f, icons.pieBaseSize);
+}
+
 }  // namespace
