@@ -1,17 +1,17 @@
 // Mesh resources over hostile bytes: the first byte picks the resource's own
 // fields or its data block (lists, frames, boxes, links, console data) to
 // read the rest as; console blocks are adopted only when they hold their
-// counts; the draw object is built on a recording device (buffers,
-// declaration, weight repair), frames walk to their roots, and the mesh is
-// written and read back.
+// counts; the draw object is built on the program's Direct3D 9 device over
+// the graphics stand-in (buffers, declaration, weight repair), frames walk to
+// their roots, and the mesh is written and read back.
 #include <cstddef>
 #include <cstdint>
 
 #include "base/Math/EMatrix.h"
+#include "fuzz/FuzzDevice.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
-#include "render/Device/tests/RecordingDevice.h"
 #include "render/Module/RenderModule.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/REResourceManager.h"
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
-  TRecordingDevice device;
+  TREDevice& device = *fuzzdevice::Device();
   TREResourceManager manager;
   TERef ref;
   ref.Adopt(new TREMeshResource);

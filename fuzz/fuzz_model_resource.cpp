@@ -1,8 +1,8 @@
 // Model resources over hostile bytes (bit 0 of the first byte: the
 // byte-swapping reader), registered beside a skinned mesh "Body" with a hit
-// box, a rigid mesh "Sword" hanging from "Hand" and a material "Paint" on a
-// recording device, resolved and put in use as a pack does: whatever frames
-// and matrix maps were stored, a pose is built, drawn with the current and
+// box, a rigid mesh "Sword" hanging from "Hand" and a material "Paint" on the
+// program's Direct3D 9 device over the graphics stand-in, resolved and put in
+// use as a pack does: whatever frames and matrix maps were stored, a pose is built, drawn with the current and
 // with a root-only pose, picked, its attach points placed, and it is written
 // and read back.
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "base/Storage/EStream.h"
-#include "render/Device/tests/RecordingDevice.h"
+#include "fuzz/FuzzDevice.h"
 #include "render/Materials/REMaterial.h"
 #include "render/Models/REAttachPoint.h"
 #include "render/Models/REModelDraw.h"
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
-  TRecordingDevice device;
+  TREDevice& device = *fuzzdevice::Device();
   TREResourceManager manager;
   TERef body, sword, paint, held;
   body.Adopt(new TREMeshResource);

@@ -28,8 +28,9 @@ int32_t SaturatedAdd(int32_t a, int64_t b) {
 void TKillRecord::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   stream->SerializeString(name, 1);
-  SerializeIntKeep(stream, typeId, -1, 2);
-  SerializeIntKeep(stream, count, 0, 3);
+  // Plain fields: a type id of -1 is stored, one of 0 is left out and reads 0.
+  stream->SerializeInt(typeId, 2);
+  stream->SerializeInt(count, 3);
 }
 
 TEHashKey TKillRecordMap::KeyOf(const char* name) { return Crc32OfStringNoCase(name ? name : ""); }

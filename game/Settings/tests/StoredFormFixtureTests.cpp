@@ -1,0 +1,780 @@
+// Stored forms of the campaign's archived classes pinned byte for byte: each
+// class written with set values is compared with an archive laid out by hand
+// from its field table, and a hand-laid archive with every field changed from
+// its default reads back into those values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/System/EBaseLibrary.h"
+#include "game/Settings/CampaignData.h"
+#include "game/Settings/CampaignRecords.h"
+#include "game/Settings/CombatSettings.h"
+#include "game/Settings/DetailSettings.h"
+#include "game/Settings/Game.h"
+#include "game/Settings/InterfaceSettings.h"
+#include "game/Settings/MapHeader.h"
+#include "game/Settings/Sides.h"
+#include "game/Settings/Statistics.h"
+#include "testsupport/ArchiveFixture.h"
+#include "base/Object/EProperty.h"
+#include "testsupport/ArchiveIO.h"
+
+namespace {
+
+using testsupport::ArchiveChunk;
+using testsupport::ByteFixture;
+
+constexpr uint32_t kKillRecord = 0x46900A;
+
+class CampaignStoredForms : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    StartupBaseLibrary();
+    RegisterCampaignStateClasses();
+    RegisterSideClasses();
+  }
+  static void TearDownTestSuite() { ShutdownBaseLibrary(); }
+};
+
+// --- Kill records and the kill tracker --------------------------------------
+
+// Name 1, resource id 2, count 3: plain fields, so 0 is left out and -1 kept.
+ArchiveChunk KillRecordChunk(const char* name, int32_t typeId, int32_t count) {
+  ArchiveChunk c;
+  if (*name) c.String(1, name);
+  if (typeId != 0) c.Int(2, typeId);
+  if (count != 0) c.Int(3, count);
+  return c;
+}
+
+// The tracker is an object list: its records under ids 0, 1, ... of the
+// chunk under id 1.
+ArchiveChunk KillTrackerChunk() {
+  ArchiveChunk items;
+  items.Object(0, kKillRecord, KillRecordChunk("Goblin", 0x1234, 3))
+      .Object(1, kKillRecord, KillRecordChunk("Rat", -1, 0))
+      .Object(2, kKillRecord, KillRecordChunk("Wolf", 0, 2));
+  return ArchiveChunk().Chunk(1, items);
+}
+
+void FillKills(TKillTracker& kills) {
+  for (int i = 0; i < 3; ++i) kills.AddKill("Goblin", 0x1234);
+  kills.AddKill("Rat", -1)->count = 0;
+  kills.AddKill("Wolf", 0);
+  kills.AddKill("Wolf", 0);
+}
+
+TEST_F(CampaignStoredForms, KillTrackerWritesEachRecordsPlainFields) {
+  TKillTracker kills;
+  FillKills(kills);
+  EXPECT_EQ(KillTrackerChunk().Bytes(), testsupport::WriteArchive(kills));
+}
+
+TEST_F(CampaignStoredForms, KillTrackerReadsAHandLaidArchiveAndFindsEveryRecord) {
+  TKillTracker kills;
+  kills.AddKill("Old", 5);
+  ASSERT_TRUE(testsupport::ReadArchive(kills, KillTrackerChunk().Bytes()));
+  ASSERT_EQ(3, kills.GetCount());
+  EXPECT_EQ(nullptr, kills.Find("Old")) << "reading replaces the records";
+  ASSERT_NE(nullptr, kills.Find("goblin"));
+  EXPECT_EQ(0x1234, kills.Find("GOBLIN")->typeId);
+  EXPECT_EQ(3, kills.GetKillCount("Goblin"));
+  ASSERT_NE(nullptr, kills.Find("Rat"));
+  EXPECT_EQ(-1, kills.Find("Rat")->typeId);
+  EXPECT_EQ(0, kills.Find("Rat")->count);
+  // An absent resource id is 0, not the new record's -1.
+  ASSERT_NE(nullptr, kills.Find("Wolf"));
+  EXPECT_EQ(0, kills.Find("Wolf")->typeId);
+  EXPECT_EQ(5, kills.GetKillCount(nullptr));
+}
+
+// --- Game statistics ------------------------------------------------------------
+
+// Ids in saved order: 20-23 gained, 24, 25, 26 gold, 27 the 8-byte run,
+// 28-31 lost, 32-35 transformed, 36, 37 and 38 the name lists, 39 the kill
+// tracker (embedded), 40 deaths, 41-44, 45 score, 46 tower-object counter.
+ArchiveChunk StatisticsChunk() {
+  ArchiveChunk c;
+  for (int32_t i = 0; i < 4; ++i) c.Int(20 + i, 1 + i);
+  c.Int(24, 5).Int(25, 6).Int(26, -7);
+  c.Raw(27, ByteFixture{1, 2, 3, 4, 5, 6, 7, 8});
+  for (int32_t i = 0; i < 4; ++i) c.Int(28 + i, 8 + i);
+  for (int32_t i = 0; i < 4; ++i) c.Int(32 + i, 12 + i);
+  c.Int(36, 16);
+  c.StringList(37, {"a", "bc"}).StringList(38, {"x"});
+  c.Chunk(39, KillTrackerChunk());
+  c.Int(40, 17);
+  for (int32_t i = 0; i < 4; ++i) c.Int(41 + i, 18 + i);
+  c.Int(45, 22).Int(46, 23);
+  return c;
+}
+
+TEST_F(CampaignStoredForms, GameStatisticsWritesEveryCounterInSavedOrder) {
+  TGameStatistics statistics;
+  for (int32_t i = 0; i < 4; ++i) {
+    statistics.minionsGained[i] = 1 + i;
+    statistics.minionsLost[i] = 8 + i;
+    statistics.minionsTransformed[i] = 12 + i;
+    statistics.savedCounters41[i] = 18 + i;
+  }
+  statistics.savedCounter24 = 5;
+  statistics.titleTyranny = 6;
+  statistics.goldBalance = -7;
+  for (int i = 0; i < 8; ++i) statistics.savedBlock27[i] = static_cast<uint8_t>(i + 1);
+  statistics.savedCounter36 = 16;
+  statistics.savedNames37.Add("a", 0);
+  statistics.savedNames37.Add("bc", 0);
+  statistics.savedNames38.Add("x", 0);
+  FillKills(statistics.kills);
+  statistics.deaths = 17;
+  statistics.playerScore = 22;
+  statistics.playerTowerObjectCounter = 23;
+  EXPECT_EQ(StatisticsChunk().Bytes(), testsupport::WriteArchive(statistics));
+
+  // New statistics: zero counters are left out, the byte run and the
+  // (empty) kill tracker are always there.
+  TGameStatistics fresh;
+  ArchiveChunk expected;
+  expected.Raw(27, ByteFixture().Zeros(8)).Chunk(39, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(fresh));
+}
+
+TEST_F(CampaignStoredForms, GameStatisticsReadsAHandLaidArchive) {
+  TGameStatistics statistics;
+  ASSERT_TRUE(testsupport::ReadArchive(statistics, StatisticsChunk().Bytes()));
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(1 + i, statistics.minionsGained[i]);
+    EXPECT_EQ(8 + i, statistics.minionsLost[i]);
+    EXPECT_EQ(12 + i, statistics.minionsTransformed[i]);
+    EXPECT_EQ(18 + i, statistics.savedCounters41[i]);
+  }
+  EXPECT_EQ(5, statistics.savedCounter24);
+  EXPECT_EQ(6, statistics.titleTyranny);
+  EXPECT_EQ(-7, statistics.goldBalance);
+  const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(0, std::memcmp(block, statistics.savedBlock27, 8));
+  EXPECT_EQ(16, statistics.savedCounter36);
+  ASSERT_EQ(2, statistics.savedNames37.GetCount());
+  EXPECT_STREQ("bc", statistics.savedNames37.GetItem(1)->CStr());
+  ASSERT_EQ(1, statistics.savedNames38.GetCount());
+  EXPECT_STREQ("x", statistics.savedNames38.GetItem(0)->CStr());
+  EXPECT_EQ(3, statistics.kills.GetKillCount("Goblin"));
+  EXPECT_EQ(17, statistics.deaths);
+  EXPECT_EQ(22, statistics.playerScore);
+  EXPECT_EQ(23, statistics.playerTowerObjectCounter);
+}
+
+// --- Campaign records ------------------------------------------------------------
+
+template <class T>
+TERef Make(const std::function<void(T&)>& fill) {
+  TERef ref;
+  ref.Adopt(new T);
+  if (fill) fill(*ref.As<T>());
+  return ref;
+}
+
+struct RecordCase {
+  const char* name;
+  std::function<TERef()> make;       // a fresh record
+  std::function<void(TEObject&)> set;  // every field away from its new value and 0
+  ArchiveChunk set_form;             // the set record, laid out from the field table
+  ArchiveChunk fresh_form;           // a fresh record
+};
+
+ArchiveChunk QuestFields(int32_t id, int32_t state, int32_t counter, uint8_t hidden) {
+  ArchiveChunk c;
+  c.Int(20, id).Int(21, state).Int(22, counter).Byte(23, hidden);
+  return c;
+}
+
+std::vector<RecordCase> RecordCases() {
+  auto fresh = [](auto tag) {
+    using T = decltype(tag);
+    return [] { return Make<T>(nullptr); };
+  };
+  return {
+      {"TMinionData", fresh(TMinionData{}),
+       [](TEObject& o) {
+         auto& m = static_cast<TMinionData&>(o);
+         m.appearanceId = 7;
+         m.weaponId = 8;
+         m.armourId = 9;
+         m.shieldId = 10;
+         m.helmetId = 11;
+         m.minionType = TMinionData::kRed;
+         m.resourceId = 12;
+         m.level = 0;
+         m.strength = 13;
+         m.nameIndex = 14;
+         m.deathCauseId = 15;
+       },
+       ArchiveChunk()
+           .Int(20, 7).Int(21, 8).Int(22, 9).Int(23, 10).Int(24, 11).Int(25, 2)
+           .Int(26, 12).Byte(27, 0).Int(28, 13).Int(33, 14).Int(34, 15),
+       // Read defaults 1, 6 and 50 differ from the new values -1, 0 and 0.
+       ArchiveChunk().Int(20, -1).Int(26, 0).Int(28, 0)},
+      {"TItemData", fresh(TItemData{}),
+       [](TEObject& o) {
+         auto& d = static_cast<TItemData&>(o);
+         for (int32_t i = 0; i < 4; ++i) d.values[i] = i + 1;
+         d.resourceId = 5;
+       },
+       ArchiveChunk().Int(20, 1).Int(21, 2).Int(22, 3).Int(23, 4).Int(24, 5), ArchiveChunk()},
+      {"TTaskData", fresh(TTaskData{}),
+       [](TEObject& o) {
+         auto& t = static_cast<TTaskData&>(o);
+         t.id = 3;
+         t.state = 2;
+         t.counter = 4;
+         t.hidden = 1;
+       },
+       QuestFields(3, 2, 4, 1), ArchiveChunk().Int(21, 0)},
+      {"TQuestData", fresh(TQuestData{}),
+       [](TEObject& o) {
+         auto& q = static_cast<TQuestData&>(o);
+         q.id = 6;
+         q.state = 1;
+         q.counter = 9;
+         q.hidden = 1;
+         TERef task = Make<TTaskData>([](TTaskData& t) {
+           t.id = 3;
+           t.state = 2;
+           t.counter = 4;
+           t.hidden = 1;
+         });
+         q.tasks.Add(task.Get());
+       },
+       QuestFields(6, 1, 9, 1).Chunk(40, ArchiveChunk().Chunk(1, ArchiveChunk().Object(0, 0x460142, QuestFields(3, 2, 4, 1)))),
+       ArchiveChunk().Int(21, 0).Chunk(40, ArchiveChunk().Chunk(1, ArchiveChunk()))},
+      {"TBuyableData", fresh(TBuyableData{}),
+       [](TEObject& o) {
+         auto& b = static_cast<TBuyableData&>(o);
+         b.id = 6;
+         b.state = 3;
+       },
+       ArchiveChunk().Int(20, 6).Int(21, 3), ArchiveChunk().Int(21, 0)},
+      {"TForgePlan", fresh(TForgePlan{}),
+       [](TEObject& o) {
+         auto& f = static_cast<TForgePlan&>(o);
+         f.itemId = 7;
+         f.isNew = 0;
+       },
+       ArchiveChunk().Int(20, 7).Byte(21, 0), ArchiveChunk()},
+      {"TDungeonEnemyData", fresh(TDungeonEnemyData{}),
+       [](TEObject& o) {
+         auto& d = static_cast<TDungeonEnemyData&>(o);
+         d.typeId = 8;
+         d.enabled = 1;
+         d.defeated = 1;
+       },
+       ArchiveChunk().Int(20, 8).Byte(21, 1).Byte(22, 1), ArchiveChunk()},
+      {"TMapStatus", fresh(TMapStatus{}),
+       [](TEObject& o) {
+         auto& m = static_cast<TMapStatus&>(o);
+         m.domain = 9;
+         m.activatedGates.Add(4);
+         m.activatedGates.Add(5);
+         m.unlocked = 1;
+         m.mapIndex = 2;
+       },
+       // The gate list: its count under 22, the array under 23.
+       ArchiveChunk()
+           .Int(10, 9)
+           .Chunk(11, ArchiveChunk().Int(22, 2).Raw(23, ByteFixture().I32(4).I32(5)))
+           .Byte(13, 1)
+           .Int(14, 2),
+       ArchiveChunk().Chunk(11, ArchiveChunk())},
+      {"TEnabledSkill", fresh(TEnabledSkill{}),
+       [](TEObject& o) {
+         auto& e = static_cast<TEnabledSkill&>(o);
+         e.name = "Fire";
+         e.key = 3;
+       },
+       ArchiveChunk().String(10, "Fire").Int(11, 3), ArchiveChunk()},
+      {"TSideRelationItem", fresh(TSideRelationItem{}),
+       [](TEObject& o) {
+         auto& r = static_cast<TSideRelationItem&>(o);
+         r.sideId = 77;
+         r.relation = 1;
+       },
+       ArchiveChunk().Int(10, 77).Int(11, 1), ArchiveChunk().Int(10, -1).Int(11, 0)},
+  };
+}
+
+TEST_F(CampaignStoredForms, CampaignRecordsWriteAndReadTheirFieldTables) {
+  for (const RecordCase& c : RecordCases()) {
+    SCOPED_TRACE(c.name);
+    TERef fresh = c.make();
+    EXPECT_EQ(c.fresh_form.Bytes(), testsupport::WriteArchive(*fresh.Get()));
+    TERef set = c.make();
+    c.set(*set.Get());
+    EXPECT_EQ(c.set_form.Bytes(), testsupport::WriteArchive(*set.Get()));
+    // Read into a fresh record, the hand-laid form gives a record that writes
+    // it again: every field was read from its own id.
+    TERef back = c.make();
+    ASSERT_TRUE(testsupport::ReadArchive(*back.Get(), c.set_form.Bytes()));
+    EXPECT_EQ(c.set_form.Bytes(), testsupport::WriteArchive(*back.Get()));
+  }
+}
+
+TEST_F(CampaignStoredForms, AbsentFieldsTakeTheirReadDefaults) {
+  TMinionData minion;
+  ASSERT_TRUE(testsupport::ReadArchive(minion, ArchiveChunk().Bytes()));
+  EXPECT_EQ(1, minion.appearanceId);
+  EXPECT_EQ(-1, minion.weaponId);
+  EXPECT_EQ(TMinionData::kBrown, minion.minionType);
+  EXPECT_EQ(6, minion.resourceId);
+  EXPECT_EQ(1, minion.level);
+  EXPECT_EQ(50, minion.strength);
+  EXPECT_EQ(-1, minion.deathCauseId);
+
+  TSideRelationItem relation;
+  ASSERT_TRUE(testsupport::ReadArchive(relation, ArchiveChunk().Int(10, 4).Bytes()));
+  EXPECT_EQ(4, relation.sideId);
+  EXPECT_EQ(1, relation.relation);
+
+  // "None" read defaults keep the value held.
+  TItemData item;
+  item.values[2] = 42;
+  item.resourceId = 9;
+  ASSERT_TRUE(testsupport::ReadArchive(item, ArchiveChunk().Int(20, 1).Bytes()));
+  EXPECT_EQ(1, item.values[0]);
+  EXPECT_EQ(42, item.values[2]);
+  EXPECT_EQ(9, item.resourceId);
+}
+
+// The minion list: its items under 1, then the four colour counts under
+// 11-14 (default -1, so a count of 0 is stored).
+TEST_F(CampaignStoredForms, MinionListStoresItsItemsThenTheColourCounts) {
+  TMinionDataList list;
+  list.Add(Make<TMinionData>([](TMinionData& m) { m.minionType = TMinionData::kRed; m.strength = 20; }).As<TMinionData>());
+  list.Add(Make<TMinionData>([](TMinionData& m) { m.strength = 30; }).As<TMinionData>());
+  ArchiveChunk items;
+  items.Object(0, 0x46003F, ArchiveChunk().Int(20, -1).Int(26, 0).Int(28, 30))
+      .Object(1, 0x46003F, ArchiveChunk().Int(20, -1).Int(25, 2).Int(26, 0).Int(28, 20));
+  ArchiveChunk expected;
+  expected.Chunk(1, items).Int(11, 1).Int(12, 1).Int(13, 0).Int(14, 0);
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(list));
+
+  TMinionDataList back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, expected.Bytes()));
+  ASSERT_EQ(2, back.GetCount());
+  EXPECT_EQ(30, back.GetMinion(0)->strength);
+  EXPECT_EQ(TMinionData::kRed, back.GetMinion(1)->minionType);
+  EXPECT_EQ(1, back.counts[0]);
+  EXPECT_EQ(1, back.counts[1]);
+}
+
+// --- Sides ------------------------------------------------------------------------
+
+// The entity's fields (ID 10, resource id 11, component chunks 13 and 14),
+// then 60 name, 61 the relation list (items under 1), 62 the player link (its
+// entity id under 10, default -1), 63 OnDamageHostile, 64 OnDeathHostile.
+ArchiveChunk SideChunk() {
+  ArchiveChunk relations;
+  relations.Object(0, 0x460077, ArchiveChunk().Int(10, 12).Int(11, 1))
+      .Object(1, 0x460077, ArchiveChunk().Int(10, 13).Int(11, 0));
+  ArchiveChunk side;
+  side.Int(10, 5).Int(11, 6).Chunk(13, ArchiveChunk()).Chunk(14, ArchiveChunk());
+  side.String(60, "Horde").Chunk(61, ArchiveChunk().Chunk(1, relations)).Chunk(62, ArchiveChunk().Int(10, 40));
+  side.Int(63, 2).Int(64, 3);
+  return side;
+}
+
+TEST_F(CampaignStoredForms, SideWritesEntityFieldsNameRelationsLinkAndScopes) {
+  TSideE side;
+  side.id = 5;
+  side.resourceId = 6;
+  side.name = "Horde";
+  side.relations.SetRelation(12, 1);
+  side.relations.SetRelation(13, 0);
+  side.relations.SetRelation(14, 2);  // hostile: not stored
+  side.playerLink.targetId = 40;
+  side.onDamageHostile = 2;
+  side.onDeathHostile = 3;
+  EXPECT_EQ(SideChunk().Bytes(), testsupport::WriteArchive(side));
+
+  TSideE fresh;
+  ArchiveChunk expected;
+  expected.Int(10, -1).Int(11, -1).Chunk(13, ArchiveChunk()).Chunk(14, ArchiveChunk());
+  expected.String(60, "noname").Chunk(61, ArchiveChunk().Chunk(1, ArchiveChunk())).Chunk(62, ArchiveChunk());
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(fresh));
+}
+
+TEST_F(CampaignStoredForms, SideReadsAHandLaidArchive) {
+  TSideE side;
+  ASSERT_TRUE(testsupport::ReadArchive(side, SideChunk().Bytes()));
+  EXPECT_STREQ("Horde", side.name.CStr());
+  EXPECT_EQ(1, side.relations.GetRelation(12));
+  EXPECT_EQ(0, side.relations.GetRelation(13));
+  EXPECT_EQ(2, side.relations.GetRelation(14));
+  EXPECT_EQ(40, side.playerLink.targetId);
+  EXPECT_EQ(2, side.onDamageHostile);
+  EXPECT_EQ(3, side.onDeathHostile);
+}
+
+// --- Map header -------------------------------------------------------------------
+
+// The version record as the writing build fills it: build 2607 under 20, the
+// first extra number 0 (left out), the second 1 under 22, the builder text
+// under 23, the build stamp (low word 0, high word 0x4A2546E1) under 24, the
+// flag 0 (left out).
+ArchiveChunk OwnVersionChunk(const std::string& builder) {
+  ArchiveChunk c;
+  c.Int(20, 2607).Int(22, 1).String(23, builder).Eight(24, uint64_t{0x4A2546E1} << 32);
+  return c;
+}
+
+// The engine header (20 width, 21 depth, 22 version), then the game's: 30
+// display name, 31 time limit (default -1), 32 and 33 the player limits
+// (bytes, default 1), 36 mode, 37 score limit, 38 and 39 (default -1), 40
+// the second text.
+ArchiveChunk MapHeaderChunk(const std::string& builder) {
+  ArchiveChunk c;
+  c.Int(20, 64).Int(21, 48).Chunk(22, OwnVersionChunk(builder));
+  c.String(30, "MAP_NAME").Int(31, 15).Byte(32, 2).Byte(33, 4).Int(36, 2).Int(37, 500).Int(38, 7).Int(39, 8);
+  c.String(40, "Second");
+  return c;
+}
+
+TEST_F(CampaignStoredForms, MapHeaderWritesTheEngineFieldsThenTheGames) {
+  TMapHeader header;
+  header.width = 64;
+  header.depth = 48;
+  header.displayName = "MAP_NAME";
+  header.timeLimit = 15;
+  header.minPlayers = 2;
+  header.maxPlayers = 4;
+  header.gameMode = 2;
+  header.scoreLimit = 500;
+  header.value38 = 7;
+  header.value39 = 8;
+  header.secondText = "Second";
+  const std::vector<uint8_t> written = testsupport::WriteArchive(header);
+  // The builder text is this program's own: taken from the written record.
+  const std::string builder = header.version.builder.CStr();
+  ASSERT_FALSE(builder.empty());
+  EXPECT_EQ(MapHeaderChunk(builder).Bytes(), written);
+
+  // New: the limits 0 differ from their stored defaults and are written.
+  TMapHeader fresh;
+  ArchiveChunk expected;
+  expected.Chunk(22, OwnVersionChunk(builder)).Int(31, 0).Byte(32, 0).Byte(33, 0);
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(fresh));
+}
+
+TEST_F(CampaignStoredForms, MapHeaderReadsAHandLaidArchiveAndItsReadDefaults) {
+  TMapHeader header;
+  ArchiveChunk stored = MapHeaderChunk("builder@machine");
+  ASSERT_TRUE(testsupport::ReadArchive(header, stored.Bytes()));
+  EXPECT_EQ(64, header.width);
+  EXPECT_EQ(48, header.depth);
+  EXPECT_EQ(2607, header.version.buildNumber);
+  EXPECT_STREQ("builder@machine", header.version.builder.CStr());
+  EXPECT_EQ(uint64_t{0x4A2546E1} << 32, header.version.buildStamp);
+  EXPECT_STREQ("MAP_NAME", header.displayName.CStr());
+  EXPECT_EQ(15, header.timeLimit);
+  EXPECT_EQ(2, header.minPlayers);
+  EXPECT_EQ(4, header.maxPlayers);
+  EXPECT_EQ(2, header.gameMode);
+  EXPECT_EQ(500, header.scoreLimit);
+  EXPECT_EQ(7, header.value38);
+  EXPECT_EQ(8, header.value39);
+  EXPECT_STREQ("Second", header.secondText.CStr());
+
+  TMapHeader bare;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(-1, bare.timeLimit);
+  EXPECT_EQ(1, bare.minPlayers);
+  EXPECT_EQ(1, bare.maxPlayers);
+  EXPECT_EQ(-1, bare.value38);
+}
+
+// --- Occlusion fade settings ------------------------------------------------------
+
+// 40 the scan-line step (default 1.0), 41 the default gradient: 40 strongest
+// alpha (0.0), 41 weak threshold (1.6), 42 strong threshold (0.1), 43 fade-in
+// speed (10.0), 44 fade-out speed (1.5), 45 weakest alpha (1.0), 46 forced
+// clamping (byte, false).
+ArchiveChunk OcclusionFadeChunk() {
+  ArchiveChunk gradient;
+  gradient.Float(40, 0.25f).Float(41, 3.0f).Float(42, 0.5f).Float(43, 4.0f).Float(44, 2.0f).Float(45, 0.75f).Byte(46, 1);
+  return ArchiveChunk().Float(40, 2.5f).Chunk(41, gradient);
+}
+
+TEST_F(CampaignStoredForms, OcclusionFadeSettingsWriteTheStepThenTheGradient) {
+  TOcclusionFadeRS settings;
+  EXPECT_EQ(ArchiveChunk().Chunk(41, ArchiveChunk()).Bytes(), testsupport::WriteArchive(settings))
+      << "new settings hold every default";
+  settings.scanLineStep = 2.5f;
+  TOcclusionFadingGradientR& g = settings.defaultGradient;
+  g.strongestAlpha = 0.25f;
+  g.weakThreshold = 3.0f;
+  g.strongThreshold = 0.5f;
+  g.fadeInSpeed = 4.0f;
+  g.fadeOutSpeed = 2.0f;
+  g.weakestAlpha = 0.75f;
+  g.forcedClamping = 1;
+  EXPECT_EQ(OcclusionFadeChunk().Bytes(), testsupport::WriteArchive(settings));
+}
+
+TEST_F(CampaignStoredForms, OcclusionFadeSettingsReadAHandLaidArchive) {
+  TOcclusionFadeRS settings;
+  ASSERT_TRUE(testsupport::ReadArchive(settings, OcclusionFadeChunk().Bytes()));
+  EXPECT_EQ(2.5f, settings.scanLineStep);
+  const TOcclusionFadingGradientR& g = settings.defaultGradient;
+  EXPECT_EQ(0.25f, g.strongestAlpha);
+  EXPECT_EQ(3.0f, g.weakThreshold);
+  EXPECT_EQ(0.5f, g.strongThreshold);
+  EXPECT_EQ(4.0f, g.fadeInSpeed);
+  EXPECT_EQ(2.0f, g.fadeOutSpeed);
+  EXPECT_EQ(0.75f, g.weakestAlpha);
+  EXPECT_EQ(1, g.forcedClamping);
+}
+
+// --- Task colours -----------------------------------------------------------------
+
+// The task colours by property, with their archive ids and defaults; id 61
+// has no property. Written in id order 40 to 61, each left out when it equals
+// its default.
+struct TaskColour {
+  const char* property;
+  int32_t id;
+  uint32_t byDefault;
+};
+constexpr TaskColour kTaskColours[] = {
+    {"Trigger", 40, 0xFF0000},       {"Circle color", 59, 0x0000FF},
+    {"Attack", 41, 0x0000FF},        {"Friendly", 42, 0xFFFFFF},
+    {"Retrieve", 43, 0xFFFF4040},    {"Absorb", 44, 0x00FF00},
+    {"Transform", 45, 0xFF0000},     {"TeleportToTower", 46, 0xFF0000},
+    {"Guard", 47, 0xFF0000},         {"Push - not enough minions", 48, 0x666666},
+    {"Push", 49, 0xFF0000},          {"Explosive - idle", 50, 0x666666},
+    {"Explosive - fuse burning", 51, 0x0000FF}, {"Turn Wheel - not enough minions", 52, 0x666666},
+    {"Turn Wheel", 53, 0xFF0000},    {"Rally", 54, 0xFF0000},
+    {"Talk", 55, 0xFF0000},          {"HealingStone", 56, 0xFF0000},
+    {"Resurrect", 57, 0xFF0000},     {"Sacrifice", 58, 0xFF0000},
+    {"Neutral", 60, 0xFFFFFF},
+};
+
+uint32_t SetColourOf(int32_t id) { return 0x00102030u + static_cast<uint32_t>(id) * 0x111u; }
+
+TEST_F(CampaignStoredForms, TaskColoursWriteInIdOrderLeavingDefaultsOut) {
+  TTaskColorsRS colours;
+  EXPECT_EQ(ArchiveChunk().Bytes(), testsupport::WriteArchive(colours)) << "every colour at its default";
+  for (const TaskColour& c : kTaskColours)
+    ASSERT_TRUE(SetObjectProperty(&colours, c.property, SetColourOf(c.id))) << c.property;
+  ArchiveChunk expected;
+  for (int32_t id = 40; id <= 60; ++id) expected.UInt(id, SetColourOf(id));
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(colours));
+}
+
+TEST_F(CampaignStoredForms, TaskColoursReadAHandLaidArchive) {
+  ArchiveChunk stored;
+  for (int32_t id = 40; id <= 61; ++id) stored.UInt(id, SetColourOf(id));
+  TTaskColorsRS colours;
+  ASSERT_TRUE(testsupport::ReadArchive(colours, stored.Bytes()));
+  for (const TaskColour& c : kTaskColours) {
+    uintptr_t word = 0;
+    ASSERT_TRUE(GetObjectProperty(&colours, c.property, &word)) << c.property;
+    EXPECT_EQ(SetColourOf(c.id), static_cast<uint32_t>(word)) << c.property;
+  }
+  EXPECT_EQ(SetColourOf(61), colours.colours[TTaskColorsRS::kUnnamed]);
+  // Absent ids read their defaults.
+  TTaskColorsRS bare;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  for (const TaskColour& c : kTaskColours) {
+    uintptr_t word = 0;
+    ASSERT_TRUE(GetObjectProperty(&bare, c.property, &word));
+    EXPECT_EQ(c.byDefault, static_cast<uint32_t>(word)) << c.property;
+  }
+  EXPECT_EQ(0xFF0000u, bare.colours[TTaskColorsRS::kUnnamed]);
+}
+
+// --- Small settings groups --------------------------------------------------------
+
+// The floor-projection ballistics: 40 the angle in degrees (20.0), 41 the
+// same in radians (0.34906584), 42 the distance deviation (0.05); the
+// announce group: 20 the active range (25.0). Floats left out at their
+// defaults.
+TEST_F(CampaignStoredForms, SettingsGroupsWriteAndReadTheirFloats) {
+  TCombatRSFloorProjectionBallistics ballistics;
+  EXPECT_EQ(ArchiveChunk().Bytes(), testsupport::WriteArchive(ballistics));
+  ballistics.maxDeviationAngle = 30.0f;
+  ballistics.maxDeviationRadians = 0.5f;
+  ballistics.maxDeviationDistance = 0.25f;
+  const ArchiveChunk ballisticsForm = ArchiveChunk().Float(40, 30.0f).Float(41, 0.5f).Float(42, 0.25f);
+  EXPECT_EQ(ballisticsForm.Bytes(), testsupport::WriteArchive(ballistics));
+  TCombatRSFloorProjectionBallistics ballisticsBack;
+  ASSERT_TRUE(testsupport::ReadArchive(ballisticsBack, ballisticsForm.Bytes()));
+  EXPECT_EQ(30.0f, ballisticsBack.maxDeviationAngle);
+  EXPECT_EQ(0.5f, ballisticsBack.maxDeviationRadians);
+  EXPECT_EQ(0.25f, ballisticsBack.maxDeviationDistance);
+
+  TAnnounceBProperties announce;
+  EXPECT_EQ(ArchiveChunk().Bytes(), testsupport::WriteArchive(announce));
+  announce.activeRange = 40.0f;
+  EXPECT_EQ(ArchiveChunk().Float(20, 40.0f).Bytes(), testsupport::WriteArchive(announce));
+  TAnnounceBProperties announceBack;
+  ASSERT_TRUE(testsupport::ReadArchive(announceBack, ArchiveChunk().Float(20, 12.5f).Bytes()));
+  EXPECT_EQ(12.5f, announceBack.activeRange);
+}
+
+// --- Detail levels ----------------------------------------------------------------
+
+// Archive order 0, 25, 26, 27, 34-39, 40-44, 46-52: 0 soil cover range
+// (float, default 24), 25 shadows enabled (plain byte), 26 and 27 the shadow
+// fade start and range (plain floats), 34-39 bloom, soil cover, water
+// reflection, sun glare, normal mapping, distortion (bytes, default true), 40
+// anti-alias (enum, default 0), 41 particle detail (1), 42 debris detail (1),
+// 43 texture detail (enum, 2), 44 view distance (enum, 2), 46 terrain range
+// (80), 47 fur fade range (40), 48-51 visibility ranges (40, 70, 110, 250),
+// 52 the cross-fader distances: 40 high (18), 41 low (20), 42 fade speed (1).
+ArchiveChunk DetailLevelChunk() {
+  ArchiveChunk c;
+  c.Float(0, 24.5f).Byte(25, 1).Float(26, 45.0f).Float(27, 25.0f);
+  for (int32_t id = 34; id <= 39; ++id) c.Byte(id, 0);
+  c.Int(40, 1).Float(41, 0.5f).Float(42, 0.25f).Int(43, 1).Int(44, 1);
+  c.Float(46, 90.0f).Float(47, 45.0f).Float(48, 41.0f).Float(49, 71.0f).Float(50, 111.0f).Float(51, 251.0f);
+  c.Chunk(52, ArchiveChunk().Float(40, 10.0f).Float(41, 15.0f).Float(42, 2.0f));
+  return c;
+}
+
+TEST_F(CampaignStoredForms, DetailLevelWritesInItsDeclaredOrder) {
+  TDetailLevelRS fresh;
+  // The starting values that differ from the stored defaults are written.
+  EXPECT_EQ(ArchiveChunk().Float(0, 36.0f).Byte(25, 1).Float(26, 40.0f).Float(27, 20.0f).Chunk(52, ArchiveChunk()).Bytes(),
+            testsupport::WriteArchive(fresh));
+
+  TDetailLevelRS level;
+  level.soilCoverRange = 24.5f;
+  level.shadowFadeStart = 45.0f;
+  level.shadowFadeRange = 25.0f;
+  level.bloomFilter = level.soilCover = level.waterReflection = false;
+  level.sunGlare = level.normalMapping = level.distortionEffect = false;
+  level.antiAlias = 1;
+  level.maxParticleDetail = 0.5f;
+  level.debrisDetail = 0.25f;
+  level.textureDetail = 1;
+  level.viewDistance = 1;
+  level.highDetailTerrainRange = 90.0f;
+  level.furFadeOutRange = 45.0f;
+  level.visibilityNear = 41.0f;
+  level.visibilityMid = 71.0f;
+  level.visibilityFar = 111.0f;
+  level.visibilityVeryFar = 251.0f;
+  level.crossFaderDistances.highDetailRange = 10.0f;
+  level.crossFaderDistances.lowDetailRange = 15.0f;
+  level.crossFaderDistances.fadeSpeed = 2.0f;
+  EXPECT_EQ(DetailLevelChunk().Bytes(), testsupport::WriteArchive(level));
+}
+
+TEST_F(CampaignStoredForms, DetailLevelReadsAHandLaidArchiveAndItsReadDefaults) {
+  TDetailLevelRS level;
+  ASSERT_TRUE(testsupport::ReadArchive(level, DetailLevelChunk().Bytes()));
+  EXPECT_EQ(24.5f, level.soilCoverRange);
+  EXPECT_EQ(45.0f, level.shadowFadeStart);
+  EXPECT_EQ(25.0f, level.shadowFadeRange);
+  EXPECT_TRUE(level.shadowsEnabled);
+  EXPECT_FALSE(level.bloomFilter || level.soilCover || level.waterReflection || level.sunGlare ||
+               level.normalMapping || level.distortionEffect);
+  EXPECT_EQ(1, level.antiAlias);
+  EXPECT_EQ(0.5f, level.maxParticleDetail);
+  EXPECT_EQ(0.25f, level.debrisDetail);
+  EXPECT_EQ(1, level.textureDetail);
+  EXPECT_EQ(1, level.viewDistance);
+  EXPECT_EQ(90.0f, level.highDetailTerrainRange);
+  EXPECT_EQ(45.0f, level.furFadeOutRange);
+  EXPECT_EQ(41.0f, level.visibilityNear);
+  EXPECT_EQ(251.0f, level.visibilityVeryFar);
+  EXPECT_EQ(10.0f, level.crossFaderDistances.highDetailRange);
+  EXPECT_EQ(15.0f, level.crossFaderDistances.lowDetailRange);
+  EXPECT_EQ(2.0f, level.crossFaderDistances.fadeSpeed);
+
+  TDetailLevelRS bare;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(24.0f, bare.soilCoverRange);
+  EXPECT_EQ(0.0f, bare.shadowFadeStart);
+  EXPECT_FALSE(bare.shadowsEnabled);
+  EXPECT_TRUE(bare.bloomFilter);
+  EXPECT_EQ(2, bare.textureDetail);
+}
+
+// The scanner colours: ids 1180-1183 (wide directory entries), each left out
+// at its default.
+TEST_F(CampaignStoredForms, ScannerColoursUseWideIds) {
+  TScannerRS scanner;
+  EXPECT_EQ(ArchiveChunk().Bytes(), testsupport::WriteArchive(scanner));
+  scanner.waterColour = 0x11223344u;
+  scanner.walkplaneColour = 0x55667788u;
+  scanner.inaccessibleTerrainColour = 0x99AABBCCu;
+  scanner.inaccessibleWaterColour = 0xDDEEFF00u;
+  const ArchiveChunk form =
+      ArchiveChunk().UInt(1180, 0x11223344u).UInt(1181, 0x55667788u).UInt(1182, 0x99AABBCCu).UInt(1183, 0xDDEEFF00u);
+  EXPECT_EQ(form.Bytes(), testsupport::WriteArchive(scanner));
+  TScannerRS back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, form.Bytes()));
+  EXPECT_EQ(0x11223344u, back.waterColour);
+  EXPECT_EQ(0x55667788u, back.walkplaneColour);
+  EXPECT_EQ(0x99AABBCCu, back.inaccessibleTerrainColour);
+  EXPECT_EQ(0xDDEEFF00u, back.inaccessibleWaterColour);
+}
+
+// The particle icons, in archive order 40-61: the starting values that differ
+// from the stored defaults are written (40 talk icon, 41 task cancel
+// distance, 42 icon distance scale, 43 icon base size, the three arrow pairs
+// 44-46 as raw 2-byte runs, 59 the focused colour, 61 the focus-only back
+// glow); "Pie Base Size" is not archived.
+TEST_F(CampaignStoredForms, IconSettingsWriteTheirStartingValuesAgainstTheStoredDefaults) {
+  TIconRS icons;
+  ArchiveChunk expected;
+  expected.Byte(40, 55).Float(41, 40.0f).Float(42, 0.015f).Float(43, 0.14f);
+  expected.Raw(44, ByteFixture{84, 86}).Raw(45, ByteFixture{83, 85}).Raw(46, ByteFixture{82, 1});
+  expected.UInt(59, 0xFF).Byte(61, 85);
+  EXPECT_EQ(expected.Bytes(), testsupport::WriteArchive(icons));
+
+  // Each of the defaulted fields away from its default.
+  icons.pieSwapInterval = 0.6f;
+  icons.pieNearFadeStart = 6.0f;
+  icons.pieNearFadeEnd = 4.0f;
+  icons.attachIcon = 7;
+  icons.pushIcon = 8;
+  icons.pieBack = 9;
+  icons.pieBackGlow = 10;
+  icons.pieFocused = 11;
+  icons.pieFocusedGlow = 12;
+  icons.pieBackGlowScale = 2.0f;
+  icons.pieFocusedOffset = 0.5f;
+  icons.pieFocusedGlowScale = 2.5f;
+  icons.pieFocusOnlyBack = 13;
+  icons.pieBaseSize = 9.0f;
+  ArchiveChunk all;
+  all.Byte(40, 55).Float(41, 40.0f).Float(42, 0.015f).Float(43, 0.14f);
+  all.Raw(44, ByteFixture{84, 86}).Raw(45, ByteFixture{83, 85}).Raw(46, ByteFixture{82, 1});
+  all.Float(47, 0.6f).Float(48, 6.0f).Float(49, 4.0f).Int(50, 7).Int(51, 8);
+  all.Byte(52, 9).Byte(53, 10).Byte(54, 11).Byte(55, 12).Float(56, 2.0f).Float(57, 0.5f).Float(58, 2.5f);
+  all.UInt(59, 0xFF).Byte(60, 13).Byte(61, 85);
+  EXPECT_EQ(all.Bytes(), testsupport::WriteArchive(icons));
+}
+
+TEST_F(CampaignStoredForms, IconSettingsReadTheirDefaultsWhenAbsent) {
+  TIconRS icons;
+  ASSERT_TRUE(testsupport::ReadArchive(icons, ArchiveChunk().Raw(45, ByteFixture{7, 8}).Bytes()));
+  EXPECT_EQ(0, icons.talkIcon) << "no declared default: absent reads 0";
+  EXPECT_EQ(0.0f, icons.taskCancelDistance);
+  EXPECT_EQ(84, icons.arrowUp[0]) << "an absent arrow pair stays as constructed";
+  EXPECT_EQ(7, icons.arrowDown[0]);
+  EXPECT_EQ(8, icons.arrowDown[1]);
+  EXPECT_EQ(83, icons.attachIcon);
+  EXPECT_EQ(0.5f, icons.pieSwapInterval);
+  EXPECT_EQ(0u, icons.pieFocusedColour);
+  EXPECT_EQ(1, icons.pieFocusOnlyBackGlow);
+  EXPECT_EQ(0.25f, icons.pieBaseSize);
+}
+
+}  // namespace

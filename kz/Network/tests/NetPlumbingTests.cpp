@@ -1,0 +1,127 @@
+// Network-thread plumbing that the larger suites pass by: the number of the
+// first tick fed to the core, the match-aborted notification's payload, and
+// the simulation-connect state while the kit's link call is still running
+// or has failed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kz/Network/KZNetStates.h"
+#include "kz/Network/tests/NetTestThread.h"
+#include "testsupport/DebugCapture.h"
+
+namespace {
+
+using namespace nettest;
+
+bool Logged(testsupport::DebugCapture& log, const std::string& text) {
+  for (const std::string& m : log.Messages())
+    if (m.find(text) != std::string::npos) return true;
+  return false;
+}
+
+class NetPlumbing : public NetLocalPlayerTest {
+ protected:
+  template <class Done>
+  bool PumpUntil(Done done, int64_t step, int32_t limit = 100000) {
+    for (int32_t i = 0; i < limit && !done(); ++i) Pump(1, step);
+    return done();
+  }
+};
+
+TEST_F(NetPlumbing, TheFirstTickFedToTheCoreIsTickZeroAgainAfterAReset) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    sink_.ticks.clear();
+    Post(kNetworkCommandMapStarts);
+    Pump(1, 1000);
+    ASSERT_TRUE(InState("OfflineRunningGame"));
+    ASSERT_TRUE(PumpUntil([&] { return sink_.WorldSteps() >= 3; }, 1000));
+    std::vector<int32_t> numbers;
+    for (const ReleasedTick& tick : sink_.ticks)
+      if (tick.runWorldStep) numbers.push_back(tick.tickNumber);
+    ASSERT_GE(numbers.size(), 3u);
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), std::vector<int32_t>(numbers.begin(), numbers.begin() + 3));
+    Post(kNetworkCommandReset);
+    Pump(2, 1000);
+    ASSERT_TRUE(InState("Idle"));
+  }
+}
+
+// A kit that makes a simulation and answers the link call as scripted.
+class LinkKit : public ScriptedKit {
+ public:
+  plat::NetSyncSim* CreateSimulation(plat::NetKitInstance*, int32_t) override { return Simulation(); }
+  plat::NetSyncSim* JoinSimulation(plat::NetKitInstance*, int32_t, uint32_t) override { return Simulation(); }
+  bool InitializeSimulation(plat::NetSyncSim*, plat::NetCallContext*, int32_t, int32_t, int32_t) override {
+    return true;
+  }
+  int32_t GetCallState(const plat::NetCallContext*) override { return callState; }
+  int32_t GetSimulationState(const plat::NetSyncSim*) override { return simulationState; }
+
+  int32_t callState = plat::kNetCallInProgress;
+  int32_t simulationState = 0;
+
+ private:
+  plat::NetSyncSim* Simulation() { return reinterpret_cast<plat::NetSyncSim*>(&storage_); }
+  int storage_ = 0;
+};
+
+TEST_F(NetPlumbing, ConnectingWaitsWhileTheLinkCallRunsAndFailsWhenItFails) {
+  testsupport::DebugCapture log;
+  LinkKit kit;
+  ASSERT_TRUE(System().GoOnline(true));
+  ASSERT_NE(nullptr, Players().CreateRemotePlayer(nullptr));
+  notes_ = NotificationLog{};
+  thread_.GetStateMachine()->ChangeState("ConnectSyncSim");
+  Pump(1, 1000);
+  auto* connect = static_cast<TKZNetConnectSyncSimState*>(thread_.GetStateMachine()->GetCurrentState());
+  ASSERT_TRUE(InState("ConnectSyncSim"));
+  Pump(2, 1000);  // create, then the link set-up
+  ASSERT_EQ(TKZNetConnectSyncSimState::kWaitForLinks, connect->GetPhase());
+
+  // Still running, even with the simulation already initialised: wait.
+  Pump(20, 1000);
+  kit.simulationState = plat::kSyncSimInitialized;
+  Pump(20, 1000);
+  EXPECT_EQ(TKZNetConnectSyncSimState::kWaitForLinks, connect->GetPhase());
+  EXPECT_TRUE(notes_.codes.empty());
+  EXPECT_FALSE(Store().GetBool(TKZPropertyStore::KeyOf("AllPlayersReady")));
+
+  // Failed: the connection fails once, with the other-player-left text.
+  kit.callState = plat::kNetCallFailed;
+  Pump(1, 1000);
+  EXPECT_EQ(TKZNetConnectSyncSimState::kFailedPhase, connect->GetPhase());
+  EXPECT_EQ(std::vector<int32_t>{kNetNotifyJoinFailed}, notes_.codes);
+  TEString text;
+  Store().GetString(TKZPropertyStore::KeyOf("AbortGameMessage"), text);
+  EXPECT_STREQ(kAbortOtherPlayerLeft, text.CStr());
+  EXPECT_TRUE(Logged(log, "SyncSim session connection failed! (did all players connect properly?)"));
+  EXPECT_TRUE(System().IsDisconnecting());
+  Pump(5, 1000);
+  EXPECT_EQ(1u, notes_.codes.size()) << "a failed connect stays failed";
+}
+
+// Online: divergence aborts the match with notification 22 and no payload.
+TEST_F(NetPlumbing, TheMatchAbortedNotificationCarriesNoData) {
+  ScriptedKit kit;
+  FakeCommandSync sync;
+  ASSERT_TRUE(System().GoOnline(false));
+  sync.loopback = true;
+  player_->SetCommandSync(&sync);
+  player_->SetLinkHandle(1);
+  player_->SetClientId(0);
+  thread_.GetStateMachine()->ChangeState("OnlineRunningGame");
+  Pump(1, 1000);
+  ASSERT_TRUE(InState("OnlineRunningGame"));
+  notes_ = NotificationLog{};
+  kit.steps = {3};
+  Pump(1, 10000);
+  ASSERT_EQ(1, notes_.Count(kNetNotifyMatchAborted));
+  for (size_t i = 0; i < notes_.codes.size(); ++i)
+    if (notes_.codes[i] == kNetNotifyMatchAborted) EXPECT_EQ(std::to_string(kNetNotifyMatchAborted) + ":", notes_.received[i]);
+  player_->SetCommandSync(nullptr);
+}
+
+}  // namespace
