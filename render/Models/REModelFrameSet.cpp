@@ -121,9 +121,10 @@ int32_t TREModelFrameSet::GetFrameMatrixIndex(const char* name) const {
 
 int32_t TREModelFrameSet::ComputeFrameMatrices(int32_t frame, const TEMatrix4x4* parentMatrix,
                                                TEMatrix4x4* out) const {
-  // Depth-first over the subtree with the path on the heap: a stored set may
-  // be one chain of thousands of frames, and poses are built on the
-  // simulation thread's small stack.
+  // Depth-first over the subtree with an explicit path: 64 steps on the
+  // stack, deeper paths moved to the heap. A stored set may be one chain of
+  // thousands of frames, and poses are built on the simulation thread's
+  // small stack.
   const int32_t count = GetCount();
   if (frame < 0 || frame >= count) return 0;
   struct Step {
@@ -140,24 +141,37 @@ int32_t TREModelFrameSet::ComputeFrameMatrices(int32_t frame, const TEMatrix4x4*
     if (record.matrixIndex >= 0) out[record.matrixIndex] = step->result;
   };
   auto valid = [count](int32_t f) { return f >= 0 && f < count; };
-  std::vector<Step> path;
-  path.reserve(16);
+  constexpr size_t kInlineSteps = 64;
+  Step inlineSteps[kInlineSteps];
+  std::vector<Step> heapSteps;
+  Step* path = inlineSteps;
+  size_t capacity = kInlineSteps;
+  size_t depth = 0;
+  auto push = [&](const Step& step) {
+    if (depth == capacity) {
+      if (path == inlineSteps) heapSteps.assign(inlineSteps, inlineSteps + depth);
+      capacity *= 2;
+      heapSteps.resize(capacity);
+      path = heapSteps.data();
+    }
+    path[depth++] = step;
+  };
   Step step;
   compute(frame, parentMatrix, &step);
-  path.push_back(step);
+  push(step);
   int32_t next = frames_[static_cast<size_t>(frame)].firstChild;
   for (;;) {
     if (valid(next)) {
-      compute(next, &path.back().result, &step);
-      path.push_back(step);
+      compute(next, &path[depth - 1].result, &step);
+      push(step);
       next = frames_[static_cast<size_t>(next)].firstChild;
       continue;
     }
     // The top frame's subtree is done: on to its next sibling (the start
     // frame's siblings are not part of its subtree).
-    if (path.size() == 1) return 0;
-    next = frames_[static_cast<size_t>(path.back().frame)].nextSibling;
-    path.pop_back();
+    if (depth == 1) return 0;
+    next = frames_[static_cast<size_t>(path[depth - 1].frame)].nextSibling;
+    --depth;
   }
 }
 
