@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EObjectCopy.h"
@@ -350,12 +351,25 @@ bool TCampaignSettings::IsStartingLocation(const TLocationData& location) const 
 // ---------------------------------------------------------------------------
 // Match record.
 
+namespace {
+
+std::mutex& MatchRecordMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
 TMatchRecord& TMatchRecord::Get() {
   static TMatchRecord record;
   return record;
 }
 
+TMatchRecord::Guard::Guard() { MatchRecordMutex().lock(); }
+TMatchRecord::Guard::~Guard() { MatchRecordMutex().unlock(); }
+
 void TMatchRecord::Reset() {
+  const Guard guard;
   active = false;
   hasResult = false;
   result = 0;

@@ -157,8 +157,20 @@ class TCampaignSettings {
 };
 
 // The multiplayer match record and the match-settings globals (least form).
+// The simulation thread reads the mode and score limit and writes the end
+// time and the deciding player while the menus use the record: those four
+// fields are read and written only while a Guard is held.
 struct TMatchRecord {
   static TMatchRecord& Get();
+  // Holds the record's lock for its lifetime; not re-entrant.
+  class Guard {
+   public:
+    Guard();
+    ~Guard();
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+  };
+  // Under the guard.
   void Reset();
 
   bool active = false;

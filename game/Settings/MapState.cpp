@@ -1,7 +1,11 @@
 #include "game/Settings/MapState.h"
 
+#include <cstring>
+
 #include "base/Object/EProperty.h"
+#include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EDebug.h"
 #include "game/Settings/SettingsRecords.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "kz/World/KZWorld.h"
@@ -21,6 +25,13 @@ void TMapState::AccessProperty(TEPropertyRequest* request, TEPropertyValue* valu
 void TMapState::Enable() {
   TKZMapState::Enable();
   if (music.IsEmpty() || !world) return;
+  // The name comes from the map file: one file name inside the songs folder.
+  const char* file = music.CStr();
+  if (!IsSafeContentFileName(file) || std::strpbrk(file, "\\/")) {
+    DebugPrintf("Map state \"%s\": music \"%s\" refused: not one file name in the songs folder.", kDebugError,
+                name.CStr(), file);
+    return;
+  }
   TSEStreamPlayInfo stream;
   TEString path(kSongFolder);
   path.AppendCString(music.CStr());

@@ -17,7 +17,9 @@ class TMapState : public TKZMapState {
   // The engine state's properties, then "Music".
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   // The engine state's Enable; then, with music and a world, the song
-  // "Resources\Songs\<music>" is posted to the sound side at volume 1.0.
+  // "Resources\Songs\<music>" is posted to the sound side at volume 1.0. A
+  // music name that is not one file name (a folder part, a drive, a climb)
+  // is refused and logged.
   void Enable() override;
   bool IsDefaultState() override { return defaultState != 0; }
   virtual void SetDefaultState(uint8_t flag) { defaultState = flag; }

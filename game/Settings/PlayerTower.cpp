@@ -659,11 +659,14 @@ void TPlayerTower::OnAvatarDied(bool noScoreLoss) {
     if (!noScoreLoss) statistics.playerScore = ClampedAdd(statistics.playerScore, -kAvatarDeathScoreLoss);
     statistics.deaths = SaturatedAdd(statistics.deaths, 1);
   }
-  const TMatchRecord& match = TMatchRecord::Get();
-  if (world && world->IsMultiplayer() && (match.mode == 1 || match.mode == 4)) {
-    TMatchRecord::Get().decidingPlayer = playerNumber;
-    EndMatch();
+  if (!world || !world->IsMultiplayer()) return;
+  {
+    const TMatchRecord::Guard guard;
+    TMatchRecord& match = TMatchRecord::Get();
+    if (match.mode != 1 && match.mode != 4) return;
+    match.decidingPlayer = playerNumber;
   }
+  EndMatch();
 }
 
 void TPlayerTower::ChangePlayerScore(int32_t delta) {
@@ -688,11 +691,15 @@ void TPlayerTower::RecordMinionLost(int32_t type) {
 
 void TPlayerTower::CheckMatchEnd() {
   if (!world || !world->IsMultiplayer()) return;
-  const TMatchRecord& match = TMatchRecord::Get();
-  if (match.scoreLimit <= 0) return;
+  int32_t mode, scoreLimit;
+  {
+    const TMatchRecord::Guard guard;
+    mode = TMatchRecord::Get().mode;
+    scoreLimit = TMatchRecord::Get().scoreLimit;
+  }
+  if (scoreLimit <= 0) return;
   WriteSection section(*this);
-  if ((match.mode == 2 && tower.gold >= match.scoreLimit) ||
-      (match.mode == 3 && tower.statistics.playerScore >= match.scoreLimit))
+  if ((mode == 2 && tower.gold >= scoreLimit) || (mode == 3 && tower.statistics.playerScore >= scoreLimit))
     EndMatch();
 }
 
@@ -701,7 +708,10 @@ void TPlayerTower::EndMatch() {
   world->CountMatchEndOnAvatars();
   const float timer = world->GetSessionTimer();
   if (timer < -1.0f) return;
-  TMatchRecord::Get().endTime = timer;
+  {
+    const TMatchRecord::Guard guard;
+    TMatchRecord::Get().endTime = timer;
+  }
   world->PostNetworkThreadCommand(kNetworkEndMatch, nullptr, 0);
 }
 

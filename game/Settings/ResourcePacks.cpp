@@ -1,6 +1,5 @@
 #include "game/Settings/ResourcePacks.h"
 
-#include <cstring>
 #include <typeinfo>
 
 #include "base/Storage/EEmbeddedClasses.h"
@@ -138,19 +137,13 @@ void TSystemResourcePack::SerializeFields(TEStorageStream* stream) {
 
 void TSystemResourcePack::SerializeParticleMap(bool reading) {
   if (particleMap_.GetSize() == 0) LoadParticleFile();
-  TEDataBuffer& pending = PendingParticleMapData();
   if (reading) {
     // The render engine takes the pack's map; the pack keeps what was pending.
-    particleMap_.Swap(pending);
+    SwapPendingParticleMap(particleMap_);
     return;
   }
   // Writing leaves the pack's bytes in place, so every save writes the same.
-  const int32_t size = particleMap_.GetSize();
-  if (size == 0 || !pending.Allocate(size)) {
-    pending.Free();
-    return;
-  }
-  std::memcpy(pending.GetData(), particleMap_.GetData(), static_cast<size_t>(size));
+  CopyToPendingParticleMap(particleMap_);
 }
 
 void TSystemResourcePack::LoadParticleFile() {

@@ -315,6 +315,9 @@ void TTargetList::SetCapacity(int32_t n) {
 }
 
 void TTargetList::Add(const TMoveTarget& target) {
+  // The target may be one of this list's own records, which growing frees:
+  // it is copied before the array moves.
+  TMoveTarget copy(target);
   if (count_ == capacity_) {
     int32_t step;
     if (capacity_ < 9)
@@ -326,7 +329,7 @@ void TTargetList::Add(const TMoveTarget& target) {
     if (capacity_ > INT32_MAX - step) return;  // no larger array can be addressed
     SetCapacity(capacity_ + step);
   }
-  records_[count_++] = target;
+  records_[count_++] = std::move(copy);
 }
 
 void TTargetList::RemoveAt(int32_t index) {

@@ -185,6 +185,10 @@ void TTower::Reset() {
 void TTower::CopyFrom(const TTower& source) {
   if (&source == this) return;
   CopyInto(variables, source.variables);
+  // The statistics leave zero counters out of their archive and a read keeps
+  // what it does not meet: the target starts from zero, so that every counter
+  // ends as the source's.
+  statistics.Reset();
   CopyInto(statistics, source.statistics);
   CopyInto(minions, source.minions);
   CopyInto(deadMinions, source.deadMinions);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EDataBuffer.h"
@@ -87,6 +88,31 @@ bool TREParticleMapFile::Read(TEStream* stream) {
 TEDataBuffer& PendingParticleMapData() {
   static TEDataBuffer* data = new TEDataBuffer;  // lives as long as the process
   return *data;
+}
+
+namespace {
+
+std::mutex& PendingParticleMapMutex() {
+  static std::mutex* mutex = new std::mutex;  // lives as long as the process
+  return *mutex;
+}
+
+}  // namespace
+
+void SwapPendingParticleMap(TEDataBuffer& buffer) {
+  const std::lock_guard<std::mutex> lock(PendingParticleMapMutex());
+  PendingParticleMapData().Swap(buffer);
+}
+
+void CopyToPendingParticleMap(const TEDataBuffer& buffer) {
+  const std::lock_guard<std::mutex> lock(PendingParticleMapMutex());
+  TEDataBuffer& pending = PendingParticleMapData();
+  const int32_t size = buffer.GetSize();
+  if (size <= 0 || !pending.Allocate(size)) {
+    pending.Free();
+    return;
+  }
+  std::memcpy(pending.GetData(), buffer.GetData(), static_cast<size_t>(size));
 }
 
 // ---- Pool set-up -----------------------------------------------------------------------
@@ -326,11 +352,14 @@ HRESULT TREParticles::LoadParticleMap(TREParticles* shared) {
     pool.frameCount = ownTable.GetFrameCount();
     return 0;
   }
-  TEDataBuffer& data = PendingParticleMapData();
-  if (data.GetSize() <= 0) return -1;
-  TEDataReadStream stream(static_cast<const void*>(data.GetData()), data.GetSize());
-  if (!ownTable.Read(&stream)) return -1;
-  data.Free();
+  {
+    const std::lock_guard<std::mutex> lock(PendingParticleMapMutex());
+    TEDataBuffer& data = PendingParticleMapData();
+    if (data.GetSize() <= 0) return -1;
+    TEDataReadStream stream(static_cast<const void*>(data.GetData()), data.GetSize());
+    if (!ownTable.Read(&stream)) return -1;
+    data.Free();
+  }
   pool.frameCount = ownTable.GetFrameCount();
   return 0;
 }

@@ -81,8 +81,16 @@ class TREParticleMapFile {
 };
 
 // The particle-map bytes the system pack hands the render engine; the first
-// particle system to load its map reads them and frees them.
+// particle system to load its map reads them and frees them. Packs are read
+// on loader threads while pools set up on others: the pack and the pools go
+// through the two calls below and LoadParticleMap, each under one
+// process-wide lock. The bare buffer is for set-ups while neither runs.
 TEDataBuffer& PendingParticleMapData();
+// Exchanges the pending bytes with the buffer's.
+void SwapPendingParticleMap(TEDataBuffer& buffer);
+// The pending bytes become a copy of the buffer's; none when it is empty or
+// the copy cannot be allocated.
+void CopyToPendingParticleMap(const TEDataBuffer& buffer);
 
 // One pool slot.
 struct TREParticleRecord {

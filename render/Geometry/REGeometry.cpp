@@ -607,29 +607,33 @@ void SetClosestPointResult(const TEVector3& second, const TEVector3& first, Clos
   result->distance = distance;
 }
 
-void DrawCapsule(const Capsule& capsule) {
+bool CapsuleOutline(const Capsule& capsule, TEVector3 (*rings)[kCapsuleOutlinePoints]) {
   const TEVector3 axis = Scale(capsule.halfAxis, 2.0f);
-  if (Vector3Length(axis) < 0.0001f) return;
+  if (Vector3Length(axis) < 0.0001f) return false;
   TEVector3 perpendicular;
-  if (PerpendicularVector3(capsule.halfAxis, &perpendicular) < 0) return;
+  if (PerpendicularVector3(capsule.halfAxis, &perpendicular) < 0) return false;
   const TEVector3 unitAxis = Unit(capsule.halfAxis);
   const TEVector3 start = Unit(perpendicular);
   const TEVector3 other = Unit(Cross(unitAxis, start));
   const float reach = Vector3Length(capsule.halfAxis) + capsule.radius;
   // Three rings: about the axis, and through it in two perpendicular planes.
   const TEVector3 ringPlanes[3][2] = {{start, other}, {start, unitAxis}, {other, unitAxis}};
-  TEVector3 points[3][50];
   for (int ring = 0; ring < 3; ++ring) {
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < kCapsuleOutlinePoints; ++i) {
       const float angle = 0.12822828f * static_cast<float>(i);
       const TEVector3 direction =
           Add(Scale(ringPlanes[ring][0], FloatCos(angle)), Scale(ringPlanes[ring][1], FloatSin(angle)));
       ClosestPointResult result;
       CapsuleClosestPoint(Add(capsule.centre, Scale(direction, 2.0f * reach)), capsule, &result);
-      points[ring][i] = result.second;
+      rings[ring][i] = result.second;
     }
   }
-  (void)points;  // no debug drawing surface here
+  return true;
+}
+
+void DrawCapsule(const Capsule& capsule) {
+  TEVector3 rings[3][kCapsuleOutlinePoints];
+  CapsuleOutline(capsule, rings);  // no debug drawing surface here
 }
 
 // ---- Planes ------------------------------------------------------------------

@@ -161,8 +161,12 @@ void CapsuleTip(const Capsule& capsule, TEVector3* out);
 float CapsuleLength(const Capsule& capsule);
 void SetClosestPointResult(const TEVector3& second, const TEVector3& first, ClosestPointResult* result,
                            float distance);
-// Debug hook: builds three rings of outline points on the surface and draws
-// nothing.
+// The outline a debug view draws: three rings of 50 surface points, about
+// the axis and through it in two perpendicular planes. False, nothing
+// written, for an axis shorter than 0.0001.
+constexpr int32_t kCapsuleOutlinePoints = 50;
+bool CapsuleOutline(const Capsule& capsule, TEVector3 (*rings)[kCapsuleOutlinePoints]);
+// Debug hook: builds the outline and draws nothing.
 void DrawCapsule(const Capsule& capsule);
 
 // ---- Planes ------------------------------------------------------------------

@@ -36,12 +36,19 @@ void TREColliderResource::SerializeFields(TEStorageStream* stream) {
   TREResource::SerializeFields(stream);
   stream->SerializeEmbedded(&boxes_, this, 30);
   float sphere[4] = {sphere_.centre.x, sphere_.centre.y, sphere_.centre.z, sphere_.radius};
+  const bool reading = stream->HasMode(kStorageModeRead);
+  // A stored collider without its sphere gets the one around its boxes, or
+  // the early rejections would miss every box.
+  const bool storedSphere = !reading || stream->HasValue(31);
   stream->SerializeBytes(sphere, 16, 31, "ffff");
-  if (stream->HasMode(kStorageModeRead)) sphere_ = {{sphere[0], sphere[1], sphere[2]}, sphere[3]};
+  if (!reading) return;
+  if (storedSphere)
+    sphere_ = {{sphere[0], sphere[1], sphere[2]}, sphere[3]};
+  else
+    EncloseBoxes();
 }
 
-void TREColliderResource::SetBoxes(const TREOrientedBox* boxes, int32_t count) {
-  boxes_.SetItems(boxes, count);
+void TREColliderResource::EncloseBoxes() {
   sphere_ = {{0.0f, 0.0f, 0.0f}, 0.0f};
   for (int32_t i = 0; i < boxes_.GetCount(); ++i) {
     TRESphere around;
@@ -51,6 +58,11 @@ void TREColliderResource::SetBoxes(const TREOrientedBox* boxes, int32_t count) {
     else
       SphereEnclose(&sphere_, around);
   }
+}
+
+void TREColliderResource::SetBoxes(const TREOrientedBox* boxes, int32_t count) {
+  boxes_.SetItems(boxes, count);
+  EncloseBoxes();
 }
 
 int32_t TREColliderResource::GetBoxCorners(const TEMatrix4x4* placement, float scale, TEVector3* out) const {

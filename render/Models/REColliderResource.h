@@ -26,6 +26,7 @@ class TREColliderResource : public TREResource {
   ~TREColliderResource() override = default;
 
   // The resource fields, 30 the box list, 31 the bounding sphere (16 bytes).
+  // A stored collider without 31 reads with the sphere around its boxes.
   void SerializeFields(TEStorageStream* stream) override;
   const char* GetTypeTag() override { return "COL"; }
   // 60 bytes a box plus 8.
@@ -73,6 +74,9 @@ class TREColliderResource : public TREResource {
                         float scale) const;
 
  private:
+  // The sphere around every box (all zero without boxes).
+  void EncloseBoxes();
+
   TREOBBoxDataList boxes_;
   TRESphere sphere_ = {{0.0f, 0.0f, 0.0f}, 0.0f};
 };

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
@@ -38,13 +40,14 @@ void TREModelFrameSet::SetCapacity(int32_t n) {
 int32_t TREModelFrameSet::AddFrame(const TEMatrix4x4& local, const char* name, int32_t parent) {
   const int32_t count = GetCount();
   if (parent != -1 && (parent < 0 || parent >= count)) return -1;
-  if (count == capacity_) SetCapacity(GrownCapacity(capacity_));
 
+  // The record is filled before the array grows: the matrix and the name may
+  // be one of this set's own frames, which growing moves.
   TREModelFrame frame;
   std::memset(&frame, 0, sizeof frame);
   frame.local = local;
-  QuaternionFromRotationMatrix(local, &frame.rotation);
-  frame.position = {local.m[3][0], local.m[3][1], local.m[3][2]};
+  QuaternionFromRotationMatrix(frame.local, &frame.rotation);
+  frame.position = {frame.local.m[3][0], frame.local.m[3][1], frame.local.m[3][2]};
   if (name) {
     std::strncpy(frame.name, name, sizeof frame.name - 1);
     frame.name[sizeof frame.name - 1] = 0;
@@ -53,6 +56,7 @@ int32_t TREModelFrameSet::AddFrame(const TEMatrix4x4& local, const char* name, i
   frame.parent = parent;
   frame.nextSibling = -1;
   frame.firstChild = -1;
+  if (count == capacity_) SetCapacity(GrownCapacity(capacity_));
   frames_.push_back(frame);
 
   int32_t* link = parent == -1 ? &firstRoot_ : &frames_[static_cast<size_t>(parent)].firstChild;
@@ -117,39 +121,56 @@ int32_t TREModelFrameSet::GetFrameMatrixIndex(const char* name) const {
 
 int32_t TREModelFrameSet::ComputeFrameMatrices(int32_t frame, const TEMatrix4x4* parentMatrix,
                                                TEMatrix4x4* out) const {
-  // Depth-first over the subtree with an explicit path, so that a deep
-  // hierarchy does not deepen the call stack.
-  if (frame < 0 || frame >= GetCount()) return 0;
+  // Depth-first over the subtree with an explicit path: 64 steps on the
+  // stack, deeper paths moved to the heap. A stored set may be one chain of
+  // thousands of frames, and poses are built on the simulation thread's
+  // small stack.
+  const int32_t count = GetCount();
+  if (frame < 0 || frame >= count) return 0;
   struct Step {
     int32_t frame;
     TEMatrix4x4 result;
   };
-  Step path[64];
-  int32_t depth = 0;
-  auto compute = [&](int32_t f, const TEMatrix4x4* parent, TEMatrix4x4* result) {
+  auto compute = [&](int32_t f, const TEMatrix4x4* parent, Step* step) {
     const TREModelFrame& record = frames_[static_cast<size_t>(f)];
+    step->frame = f;
     if (parent)
-      MatrixMultiply(record.local, *parent, result);
+      MatrixMultiply(record.local, *parent, &step->result);
     else
-      *result = record.local;
-    if (record.matrixIndex >= 0) out[record.matrixIndex] = *result;
+      step->result = record.local;
+    if (record.matrixIndex >= 0) out[record.matrixIndex] = step->result;
   };
-  path[0].frame = frame;
-  compute(frame, parentMatrix, &path[0].result);
+  auto valid = [count](int32_t f) { return f >= 0 && f < count; };
+  constexpr size_t kInlineSteps = 64;
+  Step inlineSteps[kInlineSteps];
+  std::vector<Step> heapSteps;
+  Step* path = inlineSteps;
+  size_t capacity = kInlineSteps;
+  size_t depth = 0;
+  auto push = [&](const Step& step) {
+    if (depth == capacity) {
+      if (path == inlineSteps) heapSteps.assign(inlineSteps, inlineSteps + depth);
+      capacity *= 2;
+      heapSteps.resize(capacity);
+      path = heapSteps.data();
+    }
+    path[depth++] = step;
+  };
+  Step step;
+  compute(frame, parentMatrix, &step);
+  push(step);
   int32_t next = frames_[static_cast<size_t>(frame)].firstChild;
   for (;;) {
-    if (next != -1 && depth + 1 < 64) {
-      ++depth;
-      path[depth].frame = next;
-      compute(next, &path[depth - 1].result, &path[depth].result);
+    if (valid(next)) {
+      compute(next, &path[depth - 1].result, &step);
+      push(step);
       next = frames_[static_cast<size_t>(next)].firstChild;
       continue;
     }
-    // Deeper than the path holds: the children finish recursively.
-    for (int32_t c = next; c != -1; c = frames_[static_cast<size_t>(c)].nextSibling)
-      ComputeFrameMatrices(c, &path[depth].result, out);
-    if (depth == 0) return 0;
-    next = frames_[static_cast<size_t>(path[depth].frame)].nextSibling;
+    // The top frame's subtree is done: on to its next sibling (the start
+    // frame's siblings are not part of its subtree).
+    if (depth == 1) return 0;
+    next = frames_[static_cast<size_t>(path[depth - 1].frame)].nextSibling;
     --depth;
   }
 }
@@ -247,21 +268,46 @@ const char* MeshFrameName(const TREMeshFrame& frame, char (&buffer)[32]) {
 
 }  // namespace
 
-int32_t TREModelFrameSet::MergeMeshFrame(const TREMeshFrameSet& mesh, int32_t frame, std::vector<uint8_t>& visited) {
+// The model frames by name with case folded, the last of equal names kept:
+// the lookups of a merge while the set is suspended and its hashes are stale.
+class TREModelFrameSet::NameIndex {
+ public:
+  explicit NameIndex(const TREModelFrameSet& set) {
+    for (int32_t i = 0; i < set.GetCount(); ++i) Insert(set.GetFrame(i).name, i);
+  }
+  void Insert(const char* name, int32_t index) { indices_[Folded(name)] = index; }
+  int32_t Find(const char* name) const {
+    const auto found = indices_.find(Folded(name));
+    return found == indices_.end() ? -1 : found->second;
+  }
+
+ private:
+  static std::string Folded(const char* name) {
+    std::string folded(name);
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+  }
+  std::unordered_map<std::string, int32_t> indices_;
+};
+
+int32_t TREModelFrameSet::MergeOneMeshFrame(const TREMeshFrameSet& mesh, int32_t frame, std::vector<uint8_t>& visited,
+                                            NameIndex& names) {
   const TREMeshFrame& source = mesh.frames[static_cast<size_t>(frame)];
   visited[static_cast<size_t>(frame)] = 1;
   const int32_t meshCount = static_cast<int32_t>(mesh.frames.size());
   char name[32];
   MeshFrameName(source, name);
-  int32_t index = FindFrame(name);
+  int32_t index = names.Find(name);
   if (index < 0) {
     int32_t parent = -1;
     if (source.parent >= 0 && source.parent < meshCount) {
       char parentName[32];
-      parent = FindFrame(MeshFrameName(mesh.frames[static_cast<size_t>(source.parent)], parentName));
+      parent = names.Find(MeshFrameName(mesh.frames[static_cast<size_t>(source.parent)], parentName));
     }
     index = AddFrame(MeshFrameLocal(source), name, parent);
     if (index < 0) return -1;
+    names.Insert(frames_[static_cast<size_t>(index)].name, index);
   }
   TREModelFrame& target = frames_[static_cast<size_t>(index)];
   if (source.level > target.level) target.level = source.level;
@@ -269,10 +315,31 @@ int32_t TREModelFrameSet::MergeMeshFrame(const TREMeshFrameSet& mesh, int32_t fr
   if (target.matrixIndex < 0 &&
       ((source.flags & 1) != 0 || (slots > 0 && source.matrixIndex >= 0) || (slots == 0 && mesh.frameIndexB != -1)))
     AssignMatrixIndex(index);
+  return index;
+}
 
-  for (int32_t child = source.firstChild; child >= 0 && child < meshCount && !visited[static_cast<size_t>(child)];
-       child = mesh.frames[static_cast<size_t>(child)].nextSibling) {
-    if (MergeMeshFrame(mesh, child, visited) < 0) break;
+int32_t TREModelFrameSet::MergeMeshFrame(const TREMeshFrameSet& mesh, int32_t frame, std::vector<uint8_t>& visited,
+                                         NameIndex& names) {
+  const int32_t index = MergeOneMeshFrame(mesh, frame, visited, names);
+  if (index < 0) return -1;
+  // Depth first with one child cursor per level on the heap, so that a long
+  // mesh chain does not deepen the call stack. A child that cannot be added
+  // ends its parent's chain.
+  const int32_t meshCount = static_cast<int32_t>(mesh.frames.size());
+  std::vector<int32_t> cursors;
+  cursors.push_back(mesh.frames[static_cast<size_t>(frame)].firstChild);
+  while (!cursors.empty()) {
+    const int32_t child = cursors.back();
+    if (child < 0 || child >= meshCount || visited[static_cast<size_t>(child)]) {
+      cursors.pop_back();
+      continue;
+    }
+    cursors.back() = mesh.frames[static_cast<size_t>(child)].nextSibling;
+    if (MergeOneMeshFrame(mesh, child, visited, names) < 0) {
+      cursors.pop_back();
+      continue;
+    }
+    cursors.push_back(mesh.frames[static_cast<size_t>(child)].firstChild);
   }
   return index;
 }
@@ -281,11 +348,12 @@ int32_t TREModelFrameSet::MergeMeshFrameSet(const TREMeshFrameSet& mesh) {
   const int32_t meshCount = static_cast<int32_t>(mesh.frames.size());
   if (mesh.frameIndexA < 0 || mesh.frameIndexA >= meshCount) return -1;
   Suspend();
+  NameIndex names(*this);
   std::vector<uint8_t> visited(static_cast<size_t>(meshCount), 0);
   int32_t result = -1;
   for (int32_t root = mesh.frameIndexA; root >= 0 && root < meshCount && !visited[static_cast<size_t>(root)];
        root = mesh.frames[static_cast<size_t>(root)].nextSibling)
-    result = MergeMeshFrame(mesh, root, visited);
+    result = MergeMeshFrame(mesh, root, visited, names);
   Resume();
   return result;
 }

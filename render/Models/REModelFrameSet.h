@@ -78,7 +78,13 @@ class TREModelFrameSet : public TEObject {
   uint32_t GetNameHash(int32_t i) const { return hashes_[static_cast<size_t>(i)]; }
 
  private:
-  int32_t MergeMeshFrame(const TREMeshFrameSet& mesh, int32_t frame, std::vector<uint8_t>& visited);
+  class NameIndex;
+  // One mesh frame found by name or added; its model frame, -1 when it
+  // could not be added.
+  int32_t MergeOneMeshFrame(const TREMeshFrameSet& mesh, int32_t frame, std::vector<uint8_t>& visited,
+                            NameIndex& names);
+  // The frame and its subtree; the frame's model frame or -1.
+  int32_t MergeMeshFrame(const TREMeshFrameSet& mesh, int32_t frame, std::vector<uint8_t>& visited, NameIndex& names);
   // The links of a stored set form one tree over every frame.
   bool LinksAreValid() const;
 

@@ -3,6 +3,7 @@
 // end, and the lock between a reading window and the simulation's writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -381,6 +382,38 @@ TEST(ThreadedPlayerTower, ReaderAndWriterRunTogether) {
   done = true;
   reader.join();
   EXPECT_EQ(tower.tower.gold, 2000);
+}
+
+// The simulation ends survival matches while the menus reset the record: the
+// end time and the deciding player are written under the record's guard.
+TEST(ThreadedPlayerTower, MatchEndsWhileTheMenusResetTheRecord) {
+  RecordingWorld world;
+  world.multiplayer = true;
+  world.sessionTimer = 3.0f;
+  TPlayerTower tower;
+  tower.world = &world;
+  tower.playerNumber = 1;
+  {
+    const TMatchRecord::Guard guard;
+    TMatchRecord::Get() = TMatchRecord();
+    TMatchRecord::Get().mode = 1;
+  }
+  constexpr int32_t kDeaths = 300;
+  std::thread simulation([&] {
+    for (int32_t i = 0; i < kDeaths; ++i) tower.OnAvatarDied(true);
+  });
+  for (int32_t i = 0; i < kDeaths; ++i) TMatchRecord::Get().Reset();
+  simulation.join();
+  TMatchRecord::Get().Reset();
+  tower.OnAvatarDied(true);
+  EXPECT_EQ(tower.tower.statistics.deaths, kDeaths + 1);
+  EXPECT_EQ(std::count(world.log.begin(), world.log.end(), "network 223"), kDeaths + 1);
+  {
+    const TMatchRecord::Guard guard;
+    EXPECT_EQ(TMatchRecord::Get().decidingPlayer, 1);
+    EXPECT_EQ(TMatchRecord::Get().endTime, 3.0f);
+    TMatchRecord::Get() = TMatchRecord();
+  }
 }
 
 }  // namespace

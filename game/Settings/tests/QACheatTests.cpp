@@ -59,6 +59,8 @@ TEST(QACheats, TheMenuListsTheFixedCheatsThenTheScriptCheats) {
 }
 
 TEST(QACheats, ScriptCheatsAreNamedArchivedAndFoundOnlyInsideTheList) {
+  RegisterObjectClass<TScriptCheatData>();
+  RegisterObjectClass<TQACheatData>();
   TScriptCheatData fresh;
   EXPECT_STREQ("Untitled Script", fresh.name.CStr());
   fresh.name = "Give Gold";
@@ -69,12 +71,29 @@ TEST(QACheats, ScriptCheatsAreNamedArchivedAndFoundOnlyInsideTheList) {
   EXPECT_STREQ("Give Gold", read.name.CStr());
   EXPECT_EQ(3, read.script.GetChunkSize());
 
+  // A stored list keeps items of any class: only script cheats are cheats,
+  // and the menu values stay the list's indices.
+  TResourceCheatScriptList written;
+  AddCheat(written, "one");
+  TERef foreign;
+  TECreateObject<TQACheatData>(foreign);
+  ASSERT_NE(nullptr, foreign.Get());
+  written.Add(foreign.Get());
+  AddCheat(written, "two");
   TResourceCheatScriptList cheats;
-  AddCheat(cheats, "one");
-  AddCheat(cheats, "two");
-  EXPECT_STREQ("two", cheats.GetCheat(1)->name.CStr());
+  ASSERT_TRUE(testsupport::ReadArchive(cheats, testsupport::WriteArchive(written)));
+  ASSERT_EQ(3, cheats.GetCount());
+  ASSERT_NE(nullptr, cheats.GetItem(1));
+  EXPECT_EQ(nullptr, cheats.GetCheat(1)) << "an item of another class is no cheat";
+  ASSERT_NE(nullptr, cheats.GetCheat(2));
+  EXPECT_STREQ("two", cheats.GetCheat(2)->name.CStr());
+  TEObjectList entries;
+  BuildQACheatMenu(&entries, &cheats);
+  ASSERT_EQ(31 + 1 + 2, entries.GetCount());
+  EXPECT_EQ(u"two", TextOf(entries, 33));
+  EXPECT_EQ(2, EntryAt(entries, 33)->value);
   // An entry's value comes back in a client command: any number may arrive.
-  for (int32_t index : {-1, 2, 0x7fffffff}) EXPECT_EQ(nullptr, cheats.GetCheat(index)) << index;
+  for (int32_t index : {-1, 3, 0x7fffffff}) EXPECT_EQ(nullptr, cheats.GetCheat(index)) << index;
 }
 
 namespace {

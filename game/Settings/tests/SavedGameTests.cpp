@@ -169,4 +169,51 @@ TEST_F(SavedGame, PlayerAndGameExchangeTheirTowers) {
   EXPECT_EQ(minimap.GetCount(), 1);
 }
 
+TEST_F(SavedGame, StoringThePlayerAgainGivesTheSavedGameTheNewCountersEvenWhenZero) {
+  TPlayerTower player;
+  player.world = &world;
+  player.SetGold(60);
+  player.ChangePlayerScore(100);
+  player.OnAvatarDied(true);
+  player.RecordMinionLost(TMinionData::kRed);
+  player.RecordKill("Troll", 3, 0, 0);
+  TGame game;
+  StorePlayerIntoGame(player, game, &world, TPlayerStoreArgs());
+  ASSERT_EQ(game.tower.statistics.playerScore, 100);
+  ASSERT_EQ(game.tower.statistics.deaths, 1);
+
+  // Every counter back to zero in the live tower, then stored again.
+  player.ChangePlayerScore(-100);
+  player.SetGold(0);
+  {
+    TPlayerTower::WriteSection section(player);
+    player.tower.statistics.deaths = 0;
+    player.tower.statistics.minionsLost[1] = 0;
+    player.tower.statistics.kills.RemoveAllRecords();
+  }
+  StorePlayerIntoGame(player, game, &world, TPlayerStoreArgs());
+
+  TEMemoryStream image;
+  ASSERT_GE(BuildSaveGameImage(&game, &image), 0);
+  TERef root;
+  ASSERT_GE(ParseSaveGameImage(image.GetBuffer(), image.GetSize(), root), 0);
+  ASSERT_TRUE(root.Get() && root->IsKindOf(TGame::kClassId));
+  const TGameStatistics& saved = root.As<TGame>()->tower.statistics;
+  EXPECT_EQ(saved.playerScore, 0);
+  EXPECT_EQ(saved.deaths, 0);
+  EXPECT_EQ(saved.minionsLost[1], 0);
+  EXPECT_EQ(saved.goldBalance, 0);
+  EXPECT_EQ(saved.kills.GetKillCount("Troll"), 0);
+  EXPECT_EQ(root.As<TGame>()->tower.gold, 0);
+
+  // Handed back to a player that played on: the player takes the game's zeros.
+  TPlayerTower next;
+  next.world = &world;
+  next.ChangePlayerScore(40);
+  next.OnAvatarDied(true);
+  HandGameToPlayer(*root.As<TGame>(), next, TLocationData(), nullptr);
+  EXPECT_EQ(next.tower.statistics.playerScore, 0);
+  EXPECT_EQ(next.tower.statistics.deaths, 0);
+}
+
 }  // namespace

@@ -3,8 +3,10 @@
 // the game resource manager's system-pack operations.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Storage/EStorageStream.h"
@@ -340,16 +342,61 @@ TEST_F(SystemPack, ExpansionPackHoldsItsSettingsUnderId60) {
 TEST_F(SystemPack, MalformedArchivesNeverCrash) {
   TSystemResourcePack pack;
   const std::vector<uint8_t> bytes = testsupport::WriteArchive(pack);
+  TSystemResourcePack whole;
+  ASSERT_TRUE(testsupport::ReadArchive(whole, bytes));
   for (size_t n = 0; n < bytes.size(); n += 7) {
+    SCOPED_TRACE(n);
     TSystemResourcePack partial;
-    testsupport::ReadArchive(partial, bytes.data(), n);
+    EXPECT_FALSE(testsupport::ReadArchive(partial, bytes.data(), n)) << "a cut archive is no success";
+    // What could be read is a pack that stores and reads back whole.
+    TSystemResourcePack again;
+    EXPECT_TRUE(testsupport::ReadArchive(again, testsupport::WriteArchive(partial)));
   }
   std::vector<uint8_t> flipped = bytes;
   for (size_t i = 0; i < flipped.size(); i += 13) {
+    SCOPED_TRACE(i);
     flipped[i] ^= 0x5a;
     TSystemResourcePack damaged;
     testsupport::ReadArchive(damaged, flipped);
+    TSystemResourcePack again;
+    EXPECT_TRUE(testsupport::ReadArchive(again, testsupport::WriteArchive(damaged)));
   }
+}
+
+// A loader reads system packs while pools set up and take the pending map:
+// the hand-over is one exchange under the lock, so every pool that takes a
+// map takes a whole one and no map is lost.
+TEST(ThreadedSystemPack, PoolsTakeTheParticleMapWhileALoaderReadsPacks) {
+  RegisterObjectClass<TKZResourcePackLibrary>();
+  RegisterResourceManagerClasses();
+  TempGameFolder folder;
+  std::string map("CPT\x01\x00", 5);
+  map.append(16, '\x7f');
+  folder.MakeFile("Resources/Shared/Particles.cpt", map);
+  PendingParticleMapData().Free();
+  TResourcePack plain;
+  const std::vector<uint8_t> without86 = testsupport::WriteArchive(plain);
+
+  constexpr int32_t kReads = 200;
+  std::atomic<bool> loaded{false};
+  std::thread loader([&] {
+    TSystemResourcePack pack;
+    for (int32_t i = 0; i < kReads; ++i) testsupport::ReadArchive(pack, without86);
+    loaded = true;
+  });
+  int32_t taken = 0;
+  bool whole = true;
+  while (!loaded.load() || taken == 0) {
+    TREParticles pool;
+    if (pool.LoadParticleMap(nullptr) == 0) {
+      ++taken;
+      whole = whole && pool.pool.frameCount == 1 && std::memcmp(pool.FrameTable().GetFrames(), map.data() + 5, 16) == 0;
+    }
+  }
+  loader.join();
+  EXPECT_GT(taken, 0);
+  EXPECT_TRUE(whole);
+  PendingParticleMapData().Free();
 }
 
 }  // namespace

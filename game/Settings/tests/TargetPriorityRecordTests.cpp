@@ -276,6 +276,20 @@ TEST_F(TargetPriorityRecords, ATargetListGrowsInItsStepsAndHoldsItsEntities) {
   EXPECT_EQ(entity->GetRefCount(), 1);
 }
 
+TEST_F(TargetPriorityRecords, ATargetListAddsOneOfItsOwnRecordsWhenTheAddGrowsIt) {
+  TERef entity;
+  entity.Adopt(new TKZEntity);
+  TTargetList list;
+  for (int32_t i = 0; i < 4; ++i) list.Add(Target(i == 1 ? entity.Get() : nullptr, i, 0.25f * i));
+  ASSERT_EQ(list.GetCount(), list.GetCapacity()) << "the next add grows the array";
+  list.Add(list.GetAt(1));
+  ASSERT_EQ(list.GetCount(), 5);
+  EXPECT_EQ(list.GetAt(4).entity.Get(), entity.Get());
+  EXPECT_EQ(list.GetAt(4).node, list.GetAt(1).node);
+  EXPECT_FLOAT_EQ(list.GetAt(4).x, 0.25f);
+  EXPECT_EQ(entity->GetRefCount(), 3);
+}
+
 TEST_F(TargetPriorityRecords, ATargetListRemovesInPlaceAndFindsTheLaterOfEqualRecords) {
   TERef a;
   TERef b;

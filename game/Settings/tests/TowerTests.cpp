@@ -197,24 +197,54 @@ TEST_F(Tower, CopyKeepsPerMapPermissionsAndSelections) {
   source.selectedForgeItem = 4;
   source.nameIndices[3] = 2;
   source.statistics.kills.AddKill("Troll", 1);
+  source.statistics.playerScore = 7;
   source.activeCorruptionTitles.Add("Tyrant", 0);
   AddMinion(source.minions, TMinionData::kRed, 20);
   source.minions.Recount();
   source.selectedLocation.domain = 3;
+
+  // A target that was played on: everything it held is replaced but the
+  // per-map permissions, the selections and the failure reason.
+  target.SetGold(99);
+  target.blueMinionsAllowed = 1;
+  target.statistics.playerScore = 100;
+  target.statistics.deaths = 4;
+  target.statistics.minionsLost[2] = 6;
+  target.statistics.kills.AddKill("Orc", 2);
+  target.activeCorruptionTitles.Add("Old", 0);
+  AddMinion(target.minions, TMinionData::kBrown, 5);
+  AddMinion(target.minions, TMinionData::kGreen, 5);
+  target.minions.Recount();
   target.greenMinionsAllowedTemp = 1;
   target.selectedBarracksMinion = 2;
+  target.selectedGraveyardMinion = 1;
+  target.towerInterfaceFailureReason = 3;
   target.CopyFrom(source);
+
   EXPECT_EQ(target.gold, 50);
   EXPECT_EQ(target.redMinionsAllowed, 1);
+  EXPECT_EQ(target.blueMinionsAllowed, 0);
+  EXPECT_EQ(target.statistics.goldBalance, 50);
+  EXPECT_EQ(target.statistics.playerScore, 7);
+  EXPECT_EQ(target.statistics.deaths, 0);
+  EXPECT_EQ(target.statistics.minionsLost[2], 0);
+  EXPECT_EQ(target.statistics.kills.GetKillCount("troll"), 1);
+  EXPECT_EQ(target.statistics.kills.GetKillCount("Orc"), 0);
+  ASSERT_EQ(target.activeCorruptionTitles.GetCount(), 1);
+  EXPECT_STREQ(target.activeCorruptionTitles.GetItem(0)->CStr(), "Tyrant");
+  EXPECT_EQ(target.minions.GetCount(), 1);
+  EXPECT_EQ(target.minions.counts[0], 0);
+  EXPECT_EQ(target.minions.counts[1], 1);
+  EXPECT_EQ(target.minions.counts[2], 0);
+  EXPECT_EQ(target.nameIndices[3], 2);
+  EXPECT_EQ(target.selectedLocation.domain, 3);
+
   EXPECT_EQ(target.redMinionsAllowedTemp, 0);
   EXPECT_EQ(target.greenMinionsAllowedTemp, 1);
   EXPECT_EQ(target.selectedForgeItem, -1);
   EXPECT_EQ(target.selectedBarracksMinion, 2);
-  EXPECT_EQ(target.nameIndices[3], 2);
-  EXPECT_EQ(target.statistics.kills.GetKillCount("troll"), 1);
-  EXPECT_EQ(target.activeCorruptionTitles.GetCount(), 1);
-  EXPECT_EQ(target.minions.counts[1], 1);
-  EXPECT_EQ(target.selectedLocation.domain, 3);
+  EXPECT_EQ(target.selectedGraveyardMinion, 1);
+  EXPECT_EQ(target.towerInterfaceFailureReason, 3);
 }
 
 TEST_F(Tower, MapStatusesFromSettings) {

@@ -353,5 +353,38 @@ TEST_F(GameMap, AnEnabledStatePlaysItsMusic) {
   world.SetSceneDispatcher(nullptr);
 }
 
+TEST_F(GameMap, AStoredMusicNameThatIsNotOneFileNameIsRefusedAndLogged) {
+  const TKZWorldClockHooks saved = GetWorldClockHooks();
+  TKZWorldClockHooks hooks = saved;
+  hooks.postEntityCommand = &RecordPost;
+  SetWorldClockHooks(&hooks);
+  TERef dispatcher;
+  dispatcher.Adopt(new ShowingDispatcher);
+  world.SetSceneDispatcher(As<TKZEntity>(dispatcher));
+  Activate();
+  TMapState* state = State(0);
+  for (const char* music : {"..\\..\\Save\\Profile.sav", "Sub\\Battle.mp3", "Sub/Battle.mp3", "C:Battle.mp3",
+                            "\\Battle.mp3", "..", ". ."}) {
+    SCOPED_TRACE(music);
+    state->Disable();
+    // As a map file stores it.
+    TERef stored;
+    TECreateObject<TMapState>(stored);
+    stored.As<TMapState>()->music = music;
+    TEMemoryStream archive;
+    ASSERT_EQ(WriteObjectToStream(stored.Get(), &archive), S_OK);
+    archive.SetPosition(0);
+    ASSERT_EQ(ReadObjectFromStream(state, &archive), S_OK);
+    ASSERT_STREQ(state->music.CStr(), music);
+    testsupport::DebugCapture log;
+    Posted().clear();
+    state->Enable();
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_TRUE(log.Contains(kDebugError, "refused"));
+  }
+  SetWorldClockHooks(&saved);
+  world.SetSceneDispatcher(nullptr);
+}
+
 }  // namespace
 }  // namespace gameworldtest

@@ -448,9 +448,46 @@ TEST(Segment, ClipToPlanes) {
   EXPECT_EQ(tMax, 1.0f);
 }
 
-TEST(Capsule, DrawComputesWithoutFailing) {
-  DrawCapsule({{0, 0, 0}, {0, 1, 0}, 0.5f});
-  DrawCapsule({{0, 0, 0}, {0, 0.00001f, 0}, 0.5f});  // too short: no points
+TEST(Capsule, TheDrawnOutlineIsThreeRingsOnTheSurface) {
+  auto sub = [](const TEVector3& a, const TEVector3& b) { return TEVector3{a.x - b.x, a.y - b.y, a.z - b.z}; };
+  auto dot = [](const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  auto cross = [](const TEVector3& a, const TEVector3& b) {
+    return TEVector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  };
+  const Capsule capsule = {{1, 2, 3}, {0, 1, 0}, 0.5f};
+  // Distance to the core segment from (1, 1, 3) to (1, 3, 3).
+  auto coreDistance = [&](const TEVector3& p) {
+    const float y = std::fmax(1.0f, std::fmin(3.0f, p.y));
+    return std::sqrt((p.x - 1) * (p.x - 1) + (p.y - y) * (p.y - y) + (p.z - 3) * (p.z - 3));
+  };
+  TEVector3 rings[3][kCapsuleOutlinePoints];
+  ASSERT_TRUE(CapsuleOutline(capsule, rings));
+  const TEVector3 start = sub(rings[1][0], capsule.centre);
+  const TEVector3 other = sub(rings[2][0], capsule.centre);
+  EXPECT_NEAR(dot(start, capsule.halfAxis), 0.0f, 1e-5f);
+  EXPECT_NEAR(dot(start, other), 0.0f, 1e-5f) << "the two rings through the axis are perpendicular";
+  const TEVector3 normals[3] = {capsule.halfAxis, cross(start, capsule.halfAxis), cross(other, capsule.halfAxis)};
+  float lowest = kInf, highest = -kInf;
+  for (int ring = 0; ring < 3; ++ring) {
+    for (int i = 0; i < kCapsuleOutlinePoints; ++i) {
+      SCOPED_TRACE(testing::Message() << "ring " << ring << " point " << i);
+      const TEVector3& p = rings[ring][i];
+      EXPECT_NEAR(coreDistance(p), 0.5f, 1e-4f) << "on the surface";
+      EXPECT_NEAR(dot(sub(p, capsule.centre), normals[ring]), 0.0f, 1e-4f) << "in the ring's plane";
+      if (ring > 0) {
+        lowest = std::fmin(lowest, p.y);
+        highest = std::fmax(highest, p.y);
+      }
+    }
+  }
+  // The rings through the axis go over both caps.
+  EXPECT_NEAR(highest, 3.5f, 0.01f);
+  EXPECT_NEAR(lowest, 0.5f, 0.01f);
+
+  rings[0][0] = {7, 7, 7};
+  EXPECT_FALSE(CapsuleOutline({{0, 0, 0}, {0, 0.00001f, 0}, 0.5f}, rings)) << "too short: no points";
+  EXPECT_EQ(rings[0][0].x, 7.0f);
+  DrawCapsule(capsule);
 }
 
 }  // namespace

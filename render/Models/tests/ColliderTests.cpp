@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
 #include "render/Models/REColliderResource.h"
 
@@ -160,6 +161,39 @@ TEST(Collider, ArchiveKeepsBoxesAndSphere) {
   ASSERT_EQ(read.GetBoxCount(), 3);
   EXPECT_EQ(std::memcmp(read.GetBoxes(), boxes, sizeof boxes), 0);
   EXPECT_EQ(std::memcmp(&read.GetBoundingSphere(), &collider.GetBoundingSphere(), sizeof(TRESphere)), 0);
+}
+
+// A collider as stored before it kept its sphere: the boxes under 30, no 31.
+class TColliderWithoutSphere : public TREResource {
+  TE_CLASS_INFO(TColliderWithoutSphere, TREResource, 0x7F4620)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override {
+    TREResource::SerializeFields(stream);
+    stream->SerializeEmbedded(&boxes, this, 30);
+  }
+  TREOBBoxDataList boxes;
+};
+
+TEST(Collider, AStoredColliderWithoutItsSphereGetsTheSphereAroundItsBoxes) {
+  const TREOrientedBox boxes[] = {Box({1, 1, 1}, {20, 0, 0}), Box({1, 1, 1}, {-20, 0, 0})};
+  TColliderWithoutSphere stored;
+  stored.boxes.SetItems(boxes, 2);
+  TEMemoryStream stream;
+  ASSERT_EQ(WriteObjectToStream(&stored, &stream), S_OK);
+  stream.Seek(0, 0);
+  TREColliderResource read;
+  ASSERT_EQ(ReadObjectFromStream(&read, &stream), S_OK);
+  ASSERT_EQ(read.GetBoxCount(), 2);
+  TREColliderResource built;
+  built.SetBoxes(boxes, 2);
+  EXPECT_GT(read.GetBoundingSphere().radius, 20.0f);
+  EXPECT_EQ(std::memcmp(&read.GetBoundingSphere(), &built.GetBoundingSphere(), sizeof(TRESphere)), 0);
+  EXPECT_TRUE(read.ContainsPoint({20.5f, 0, 0}, Identity(), 1));
+  EXPECT_TRUE(read.OverlapsSphere({{-23, 0, 0}, 2.5f}, Identity(), 1));
+  float distance = 0;
+  EXPECT_TRUE(read.IntersectRay(&distance, {1, 0, 0}, Identity(), {-30, 0, 0}, 1));
+  EXPECT_FLOAT_EQ(distance, 9.0f);
 }
 
 // The simulation and main threads query one collider at once.

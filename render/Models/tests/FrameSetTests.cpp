@@ -65,6 +65,21 @@ TEST_F(FrameSets, AddingLinksChildrenInOrderAndGrowsInSteps) {
   EXPECT_EQ(capacities, (std::vector<int32_t>{4, 8, 12, 28, 44, 60, 76, 95}));
 }
 
+TEST_F(FrameSets, AFrameAddedFromOneOfTheSetsOwnFramesWhileItGrows) {
+  TREModelFrameSet set;
+  set.AddFrame(Translation(0, 0, 0), "Root", -1);
+  set.AddFrame(Translation(1, 2, 3), "Elbow", 0);
+  set.AddFrame(Translation(0, 0, 0), "Hand", 1);
+  set.AddFrame(Translation(0, 0, 0), "Tip", 2);
+  ASSERT_EQ(set.GetCount(), set.GetCapacity()) << "the next frame grows the set";
+  const int32_t copy = set.AddFrame(set.GetFrame(1).local, set.GetFrame(1).name, 0);
+  ASSERT_EQ(copy, 4);
+  EXPECT_STREQ(set.GetFrame(copy).name, "Elbow");
+  EXPECT_EQ(set.GetFrame(copy).position.x, 1.0f);
+  EXPECT_EQ(set.GetFrame(copy).local.m[3][2], 3.0f);
+  EXPECT_EQ(set.GetFrame(1).nextSibling, copy);
+}
+
 TEST_F(FrameSets, NamesCompareWithoutCaseAndTheLaterWins) {
   TREModelFrameSet set;
   Build(set);

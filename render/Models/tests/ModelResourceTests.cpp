@@ -2,13 +2,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "base/Resource/ELibrary.h"
+#include "base/System/EThread.h"
 #include "render/Models/REMixer.h"
 #include "render/Models/tests/ModelFixture.h"
 
 namespace {
 
+using modeltest::AddMeshFrame;
 using modeltest::MakeRigidMesh;
 using modeltest::MakeSkinnedMesh;
 using modeltest::Translation;
@@ -213,6 +217,94 @@ TEST_F(ModelResources, OwnLibraryReferencesNameTheModelsLibrary) {
   EXPECT_STREQ(model.animation.GetReference().CStr(), "[]Walk");  // not among the expanded links
   model.SetLibrary(nullptr);
   model.ExpandLinkReferences();  // lets go of the library
+}
+
+// Runs the body on a worker with the simulation thread's stack (128 KB), where
+// the engine builds poses and frame sets.
+class SimulationStackThread : public TEThread {
+ public:
+  static void RunOn(std::function<void()> body) {
+    SimulationStackThread thread(std::move(body));
+    thread.Start(0);
+    thread.WaitUntilFinished();
+  }
+  ~SimulationStackThread() override { StopAndWait(); }
+  int32_t Run() override {
+    body_();
+    return 0;
+  }
+
+ private:
+  explicit SimulationStackThread(std::function<void()> body) : body_(std::move(body)) { SetStackSize(0x20000); }
+  std::function<void()> body_;
+};
+
+class ThreadedModelChains : public modeltest::ModelTest {
+ protected:
+  static constexpr int32_t kChain = 3000;
+
+  // Reads the stored object into `into` with the object's own reader.
+  static void StoreAndRead(TEObject* from, TEObject* into) {
+    TEMemoryStream stream;
+    ASSERT_EQ(WriteObjectToStream(from, &stream), S_OK);
+    stream.Seek(0, 0);
+    ASSERT_EQ(ReadObjectFromStream(into, &stream), S_OK);
+  }
+};
+
+TEST_F(ThreadedModelChains, AStoredChainOfThousandsOfFramesPosesOnTheSimulationStack) {
+  TREModelResource written;
+  written.frameSet.Suspend();
+  for (int32_t i = 0, parent = -1; i < kChain; ++i) {
+    parent = written.frameSet.AddFrame(Translation(0, 1, 0), ("Bone" + std::to_string(i)).c_str(), parent);
+    written.frameSet.AssignMatrixIndex(parent);
+  }
+  written.frameSet.Resume();
+  TERef holder;
+  holder.Adopt(new TREModelResource);
+  auto* model = holder.As<TREModelResource>();
+  StoreAndRead(&written, model);
+  ASSERT_EQ(model->frameSet.GetCount(), kChain) << "the reader's link checks take a chain";
+
+  const TEMatrix4x4 root = IdentityMatrix();
+  TEMatrixList4x4 list;
+  TREModelPose pose;
+  TREModelPose* built = nullptr;
+  SimulationStackThread::RunOn([&] { built = BuildPose(&root, model, &list, &pose); });
+  ASSERT_EQ(built, &pose);
+  ASSERT_EQ(pose.matrixCount, kChain);
+  EXPECT_EQ(pose.matrices[0].m[3][1], 1.0f);
+  EXPECT_EQ(pose.matrices[kChain - 1].m[3][1], static_cast<float>(kChain));
+}
+
+TEST_F(ThreadedModelChains, AStoredMeshChainMergesIntoTheModelOnTheSimulationStack) {
+  TREMeshResource written;
+  for (int32_t i = 0, parent = -1; i < kChain; ++i) {
+    parent = AddMeshFrame(written.frameSet, ("Bone" + std::to_string(i)).c_str(), parent, i, Translation(0, 1, 0));
+    written.frameSet.boneOffsets.Add(IdentityMatrix());
+  }
+  auto* mesh = new TREMeshResource;
+  StoreAndRead(&written, mesh);
+  Register(mesh, "Chain");
+  ASSERT_EQ(mesh->frameSet.frames.size(), static_cast<size_t>(kChain));
+  TREModelResource* model = MakeModel({"Chain"});
+
+  const TEMatrix4x4 root = IdentityMatrix();
+  TEMatrixList4x4 list;
+  TREModelPose pose;
+  TREModelPose* built = nullptr;
+  SimulationStackThread::RunOn([&] {
+    model->RebuildFrameSet();
+    built = BuildPose(&root, model, &list, &pose);
+  });
+  ASSERT_EQ(model->frameSet.GetCount(), kChain);
+  EXPECT_EQ(model->frameSet.GetFrame(kChain - 1).parent, kChain - 2);
+  EXPECT_EQ(model->frameSet.FindFrame("BONE17"), 17);
+  ASSERT_EQ(built, &pose);
+  ASSERT_EQ(pose.matrixCount, kChain);
+  const int32_t last = model->frameSet.GetFrameMatrixIndex(("Bone" + std::to_string(kChain - 1)).c_str());
+  ASSERT_GE(last, 0);
+  EXPECT_EQ(pose.matrices[last].m[3][1], static_cast<float>(kChain));
 }
 
 }  // namespace
