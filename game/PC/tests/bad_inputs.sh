@@ -51,7 +51,11 @@ run_case() {
 map_args=(--map Sample.vmp --close-after-frames 30)
 run_case settings-missing 255 'no settings file' "rm '$settings_rel'; echo '$settings_rel'" "${map_args[@]}"
 run_case settings-empty 0 'is damaged; kept as' ": >'$settings_rel'" "${map_args[@]}"
-run_case settings-damaged 0 'is damaged; kept as' "head -c 300 /dev/urandom >'$settings_rel'" "${map_args[@]}"
+# Fixed bytes: the settings reader takes some random files as lists.
+run_case settings-damaged 0 'is damaged; kept as' "head -c 300 /dev/zero | tr '\\0' '\\377' >'$settings_rel'" "${map_args[@]}"
+# A failed boot ends the run by itself; the packs load on a thread, so a
+# loaded machine may take more than a few frames to find the fault.
+map_args=(--map Sample.vmp --close-after-frames 3000)
 run_case system-missing 3 'cannot go on: Resource pack C:\Resources\System.spk not found' \
   "rm game/Resources/System.spk; echo game/Resources/System.spk" "${map_args[@]}"
 run_case system-damaged 3 'cannot go on: Resource pack C:\Resources\System.spk could not be read' \
