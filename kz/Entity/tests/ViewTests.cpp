@@ -176,6 +176,74 @@ TEST_F(ViewFixture, ClosingTheManagerLeavesNoEntityInARegionOrAView) {
   EXPECT_EQ(scene0.GetImageManager().GetImageMap().GetCount(), 0) << "the main thread released the images";
 }
 
+// --- Scenes that go while views are live ----------------------------------------------
+
+TEST_F(ViewFixture, ASceneDeactivatedWhileViewsAreLiveTakesItsPlayerViewWithIt) {
+  auto* first = new TKZScene;
+  ASSERT_EQ(0, AddScene(*first, 1, {100, 0, 100}));
+  ViewedEntity* entity = Spawn({100, 0, 100});
+  Tick();
+  Tick();
+  ASSERT_NE(ImageIn(*first, entity), nullptr);
+  ASSERT_TRUE(shared.AreViewsLive());
+
+  // The scene's deactivation, then the scene goes; the world runs on.
+  application.RemovePlayerViews();
+  first->GetImageManager().Deactivate();
+  scenes.pop_back();
+  delete first;
+  EXPECT_EQ(shared.GetPlayerViews().GetCount(), 0);
+  entity->SendImageCommand(8209, nullptr, 0);
+  Tick();
+  Tick();
+  EXPECT_EQ(ViewOf(entity), nullptr) << "shown to no player any more";
+  EXPECT_EQ(manager.GetRegionManager().GetViewRegions().GetCount(), 0) << "its regions went with it";
+
+  // The next scene gets the first index and sees the entity.
+  ASSERT_EQ(0, AddScene(scene1, 2, {100, 0, 100}));
+  ASSERT_EQ(shared.GetPlayerViews().GetCount(), 1);
+  EXPECT_EQ(shared.GetPlayerViews().Get(0)->playerIndex, 0);
+  Tick();
+  Tick();
+  ASSERT_NE(ViewOf(entity), nullptr);
+  EXPECT_EQ(ViewOf(entity)->playerMask, 1);
+  EXPECT_NE(ImageIn(scene1, entity), nullptr);
+}
+
+TEST_F(ViewFixture, TheHandOffAfterAResetReleasesTheImagesAndTheNextSceneIsPlayerZero) {
+  ASSERT_EQ(0, AddScene(scene0, 1, {100, 0, 100}));
+  ViewedEntity* entity = Spawn({100, 0, 100});
+  Tick();
+  Tick();
+  ASSERT_NE(ImageIn(scene0, entity), nullptr);
+  ASSERT_EQ(0, manager.Close());  // the entity manager deactivates: the views reset
+  EXPECT_FALSE(shared.AreViewsLive());
+  application.HandOff();
+  EXPECT_EQ(scene0.GetImageManager().GetImageMap().GetCount(), 0) << "the closed world's images went";
+  EXPECT_EQ(shared.GetFirstRemoved(), nullptr);
+  ASSERT_EQ(0, AddScene(scene1, 2, {100, 0, 100}));
+  ASSERT_EQ(shared.GetPlayerViews().GetCount(), 1);
+  EXPECT_EQ(shared.GetPlayerViews().Get(0)->playerIndex, 0);
+}
+
+TEST(ImageManager, AnImageAddedWhileInactiveLeavesTheUpdateSetWithTheManager) {
+  RegisterEntityModuleClasses();
+  for (bool detach : {true, false}) {
+    TKZImageManager manager;
+    auto* image = new TKZLocalImage;
+    image->entityId = 5;
+    image->SetVisible(true);
+    image->SetWantsFrameUpdate(true);
+    image->AttachToManager(&manager);
+    manager.AddImage(image);
+    manager.RemoveImage(image);
+    if (detach) image->DetachFromManager(&manager);
+    image->Release();  // the last reference: the image goes
+    TKZImageFrameRecord frame{};
+    manager.UpdateImages(frame);  // reads no image that went
+  }
+}
+
 // --- Two threads ---------------------------------------------------------------------
 
 // The simulation side moves, posts and publishes; the main thread hands off
