@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "base/System/EThread.h"
@@ -303,6 +304,71 @@ TEST_F(ThreadedViews, SimulationAndMainThreadRun10000TicksClean) {
   int32_t shown = 0;
   for (ViewedEntity* entity : entities) shown += ImageIn(scene0, entity) != nullptr;
   EXPECT_GT(shown, 0);
+}
+
+TEST_F(ThreadedViews, ScenesDeactivatedAndActivatedOnTheMainThreadWhileTheWorldRuns) {
+  ASSERT_EQ(0, AddScene(scene0, 1, {100, 0, 100}));
+  scenes.clear();  // the main thread below owns the scenes from here
+  std::vector<ViewedEntity*> entities;
+  for (int32_t i = 0; i < 6; ++i) entities.push_back(Spawn({90.0f + 4.0f * i, 0, 100}));
+  std::atomic<bool> done{false};
+  std::atomic<int32_t> swaps{0};
+  std::thread main([&] {
+    // The display: hands off every frame, and every few frames deactivates
+    // its scene (which then goes) and activates a new one.
+    TKZScene* scene = &scene0;
+    std::unique_ptr<TKZScene> owned;
+    for (int32_t frame = 0; !done.load(); ++frame) {
+      application.HandOff();
+      if (frame % 7 != 6) {
+        std::this_thread::yield();
+        continue;
+      }
+      application.RemovePlayerViews();
+      scene->GetImageManager().Deactivate();
+      auto next = std::make_unique<TKZScene>();
+      next->ownerId = 1;
+      if (application.AddPlayerView(next.get(), true) < 0) break;
+      const float radii[4] = {50.0f, 50.0f, 50.0f, 50.0f};
+      shared.SetPlayerViewRadii(1, radii);
+      shared.SetViewCentre(1, {100, 0, 100});
+      next->GetImageManager().InitOctree({0, 0, 0}, {512, 256, 512});
+      next->GetImageManager().Activate(next.get());
+      owned = std::move(next);  // the previous scene goes here
+      scene = owned.get();
+      swaps.fetch_add(1);
+    }
+    application.RemovePlayerViews();
+    scene->GetImageManager().Deactivate();
+  });
+  for (int32_t tick = 0; tick < 3000 || swaps.load() < 20; ++tick) {
+    for (size_t i = 0; i < entities.size(); ++i) {
+      const float x = (tick + static_cast<int32_t>(i) * 5) % 30 < 15 ? 100.0f : 170.0f;
+      Move(entities[i], {x + static_cast<float>(i), 0, 100});
+      if (entities[i]->view) entities[i]->SendImageCommand(8209, &tick, 4);
+    }
+    time += 1000;
+    manager.TickManager(time);
+    {
+      TECriticalSectionGuard guard(simulation.GetLock());
+      simulation.UpdatePlayerViews();
+      simulation.PublishViews();
+    }
+    if (tick > 200000) break;
+    std::this_thread::yield();
+  }
+  done.store(true);
+  main.join();
+  EXPECT_GE(swaps.load(), 20);
+  EXPECT_EQ(shared.GetPlayerViews().GetCount(), 0);
+  // The last retired player view goes at the next publication.
+  {
+    TECriticalSectionGuard guard(simulation.GetLock());
+    simulation.UpdatePlayerViews();
+    simulation.PublishViews();
+  }
+  EXPECT_EQ(shared.GetRetiredPlayerViews().GetCount(), 0);
+  EXPECT_EQ(manager.GetRegionManager().GetViewRegions().GetCount(), 0);
 }
 
 }  // namespace
