@@ -329,9 +329,6 @@ TEST_F(ThreadedViews, ScenesDeactivatedAndActivatedOnTheMainThreadWhileTheWorldR
       auto next = std::make_unique<TKZScene>();
       next->ownerId = 1;
       if (application.AddPlayerView(next.get(), true) < 0) break;
-      const float radii[4] = {50.0f, 50.0f, 50.0f, 50.0f};
-      shared.SetPlayerViewRadii(1, radii);
-      shared.SetViewCentre(1, {100, 0, 100});
       next->GetImageManager().InitOctree({0, 0, 0}, {512, 256, 512});
       next->GetImageManager().Activate(next.get());
       owned = std::move(next);  // the previous scene goes here
@@ -341,7 +338,11 @@ TEST_F(ThreadedViews, ScenesDeactivatedAndActivatedOnTheMainThreadWhileTheWorldR
     application.RemovePlayerViews();
     scene->GetImageManager().Deactivate();
   });
+  const float radii[4] = {50.0f, 50.0f, 50.0f, 50.0f};
   for (int32_t tick = 0; tick < 3000 || swaps.load() < 20; ++tick) {
+    // The world sets the player's view from the client's data each tick.
+    shared.SetPlayerViewRadii(1, radii);
+    shared.SetViewCentre(1, {100, 0, 100});
     for (size_t i = 0; i < entities.size(); ++i) {
       const float x = (tick + static_cast<int32_t>(i) * 5) % 30 < 15 ? 100.0f : 170.0f;
       Move(entities[i], {x + static_cast<float>(i), 0, 100});
