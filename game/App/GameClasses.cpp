@@ -37,6 +37,7 @@
 #include "game/World/World.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Core/KZSaveGameManager.h"
+#include "kz/Entity/KZCamera.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -85,7 +86,7 @@ namespace {
     uint32_t GetItemClassId() const override { return itemClassId; }          \
   };
 
-VT_CLASS_NAMED(CameraBase, "TCamera", TEObject, 0x460093)
+VT_CLASS_NAMED(CameraBase, "TCamera", TKZCamera, 0x460093)
 VT_SHELL(TOldCamera, CameraBase, 0x46000e)
 VT_SHELL(TEditorCamera, TOldCamera, 0x46001c)
 VT_SHELL(TDropResource, TKZResource, 0x46002e)
