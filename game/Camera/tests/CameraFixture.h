@@ -90,6 +90,8 @@ inline void SetTestProfile(TCameraProfile& p) {
     v.rotationPointOffset = views[i].point;
     v.overrideCameraOffset = false;
     v.cameraOffset = {0.0f, 0.0f, 0.0f};
+    v.tiltingUpAngle = 0.5f;
+    v.tiltingDownAngle = 0.4f;
   }
 }
 
