@@ -357,8 +357,12 @@ int32_t TKZScene::LockGroundModel(TKZGroundRecord* record) {
   TKZWorld* world = core_ ? core_->GetWorld() : nullptr;
   if (!world) return -1;
   TKZNodeManager& nodes = world->GetNodeManagerObject();
-  if (!nodes.AreFieldsBuilt()) return -1;
+  // The ready flag is read under the lock too.
   nodes.GetLock().BeginRead();
+  if (!nodes.AreFieldsBuilt()) {
+    nodes.GetLock().EndRead();
+    return -1;
+  }
   record->nodes = &nodes;
   return 0;
 }
