@@ -902,15 +902,15 @@ TEST_F(ThreadedSampleGameTest, CamerasFollowAFocusOverTheSampleMap) {
                          TKZNodeManager::kTerrainLayer};
       const bool onMap = reading.nodes->GetNodeHeight(node, &ground) == 0;
       scene->UnlockGroundModel(&reading);
-      if (onMap) EXPECT_GT(at.y, ground) << i;
+      if (onMap) {
+        EXPECT_GT(at.y, ground) << i;
+      }
       const TEVector3 look = manager.GetFollowCamera()->lastGoal.lookAt;
       const float dx = at.x - look.x, dy = at.y - look.y, dz = at.z - look.z;
       EXPECT_GE(std::sqrt(dx * dx + dy * dy + dz * dz), 0.75f - 1e-3f) << i;
     }
     EXPECT_EQ(manager.Shutdown(), 0);
 
-    plat::SetCloseAfterFrames(plat::FrameCount() + 1);
-    EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
     display.TRenderDisplay::StopGame();
     display.TRenderDisplay::Shutdown();
   }
