@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "kz/Core/KZCore.h"
+#include "kz/Entity/KZCamera.h"
 #include "kz/Entity/KZImageQueries.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZScene.h"
@@ -178,6 +179,28 @@ TEST(ImageQueries, RayAndSphereByKindAndMask) {
   EXPECT_FALSE(ImageOctreeSphereHit(octree, {{5.0f, 1.0f, 9.5f}, 0.4f}, 1));
   EXPECT_FALSE(ImageOctreeSphereHit(octree, {{5.0f, 1.0f, 9.5f}, 0.6f}, 2));
   scene.GetImageManager().RemoveImage(wall.As<BoxImage>());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GroundModel, DeactivatingTheSceneUnbindsItsCamera) {
+  MakeReady();
+  TERef cameraRef;
+  cameraRef.Adopt(new TKZCamera);
+  auto* camera = cameraRef.As<TKZCamera>();
+  TKZScene scene;
+  TKZSceneSettings settings;
+  settings.camera = camera;
+  ASSERT_EQ(0, scene.Initialize(&settings));
+  scene.SetCore(&core_);
+  ASSERT_EQ(0, camera->Bind(world_.Get(), &scene));
+  scene.stateFlags |= TKZScene::kStateActive;  // as an activation leaves it
+  EXPECT_EQ(world_.Get(), camera->GetOwner());
+  EXPECT_EQ(0, scene.Deactivate());
+  EXPECT_EQ(nullptr, camera->GetOwner());
+  EXPECT_EQ(nullptr, camera->GetScene());
 }
 
 }  // namespace
