@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,6 +11,9 @@
 #include "base/System/EBaseLibrary.h"
 #include "base/Text/ELanguageFile.h"
 #include "game/App/Core.h"
+#include "game/Camera/Camera.h"
+#include "game/Camera/CameraManager.h"
+#include "game/Camera/FollowCamera.h"
 #include "game/App/GameStates.h"
 #include "game/App/LoadState.h"
 #include "game/Settings/ResourceManager.h"
@@ -18,6 +23,9 @@
 #include "input/InputManager.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZScene.h"
+#include "kz/World/KZWorld.h"
 #include "physics/PhysicsSdk.h"
 #include "platform/CallLog.h"
 #include "platform/Graphics/GfxDevice.h"
@@ -833,6 +841,76 @@ TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
     // The window's close, as the unattended run closes it.
     plat::SetCloseAfterFrames(plat::FrameCount() + 1);
     EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  ExpectEveryModuleDown();
+}
+
+// A camera manager on the sample map's world and the client's scene follows
+// a focus round the map for 600 frames while the simulation ticks: it reads
+// the ground under the read lock only (released after every frame), stays
+// above the ground and keeps its distance from the look-at point.
+TEST_F(ThreadedSampleGameTest, CamerasFollowAFocusOverTheSampleMap) {
+  WriteSettings(true);
+  WriteSample();
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    TKZWorld* world = display.GetCore()->GetWorld();
+    ASSERT_NE(world, nullptr);
+    TKZScene* scene = dynamic_cast<TKZScene*>(display.GetClient(0)->GetScene());
+    ASSERT_NE(scene, nullptr);
+    TKZNodeManager& nodes = world->GetNodeManagerObject();
+
+    TERef managerRef;
+    managerRef.Adopt(new TCameraManager);
+    TCameraManager& manager = *managerRef.As<TCameraManager>();
+    TCameraInitRecord record;
+    record.world = world;
+    record.scene = scene;
+    ASSERT_EQ(manager.Initialize(record), 0);
+    TResourceManager* resources = TResourceManager::From(display.GetCore()->GetResourceManager());
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(manager.GetCameraSettings(), &resources->GetSystemPack()->GetCameraSettings());
+
+    TKZGroundRecord ground;
+    ASSERT_EQ(scene->LockGroundModel(&ground), 0) << "the sample's ground model is ready";
+    const float width = static_cast<float>(nodes.GetNodeWidth()) * 0.5f;
+    const float depth = static_cast<float>(nodes.GetNodeDepth()) * 0.5f;
+    scene->UnlockGroundModel(&ground);
+    const float radius = std::min(width, depth) * 0.25f;
+    TCameraFrameInfo frame;
+    frame.elapsed = 33333;
+    for (int i = 0; i < 600; ++i) {
+      const float a = static_cast<float>(i) * 0.01f;
+      frame.time += frame.elapsed;
+      frame.focus = {width * 0.5f + std::cos(a) * radius, 0.0f, depth * 0.5f + std::sin(a) * radius};
+      Frame(display);
+      manager.Update(frame);
+      ASSERT_EQ(nodes.GetLock().GetReaderCount(), 0) << i;
+      TCamera* camera = manager.GetActiveCamera();
+      ASSERT_EQ(camera, manager.GetFollowCamera());
+      const TEVector3 at = camera->GetPosition();
+      ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << i;
+      float ground = 0.0f;
+      TKZGroundRecord reading;
+      ASSERT_EQ(scene->LockGroundModel(&reading), 0);
+      const TKZNode node{static_cast<int32_t>(at.x * 2.0f), static_cast<int32_t>(at.z * 2.0f),
+                         TKZNodeManager::kTerrainLayer};
+      const bool onMap = reading.nodes->GetNodeHeight(node, &ground) == 0;
+      scene->UnlockGroundModel(&reading);
+      if (onMap) {
+        EXPECT_GT(at.y, ground) << i;
+      }
+      const TEVector3 look = manager.GetFollowCamera()->lastGoal.lookAt;
+      const float dx = at.x - look.x, dy = at.y - look.y, dz = at.z - look.z;
+      EXPECT_GE(std::sqrt(dx * dx + dy * dy + dz * dz), 0.75f - 1e-3f) << i;
+    }
+    EXPECT_EQ(manager.Shutdown(), 0);
+
     display.TRenderDisplay::StopGame();
     display.TRenderDisplay::Shutdown();
   }
