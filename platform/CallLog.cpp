@@ -1,6 +1,8 @@
 #include "platform/CallLog.h"
 
+#include <map>
 #include <mutex>
+#include <string_view>
 
 namespace plat {
 namespace {
@@ -15,7 +17,28 @@ std::vector<std::string>& Entries() {
   return entries;
 }
 
+std::map<std::string, int64_t, std::less<>>& Counts() {
+  static std::map<std::string, int64_t, std::less<>> counts;
+  return counts;
+}
+
 }  // namespace
+
+void CallLogCount(const char* entry) {
+  std::lock_guard<std::mutex> guard(LogLock());
+  const std::string_view name = entry ? entry : "";
+  auto at = Counts().find(name);
+  if (at == Counts().end())
+    Counts().emplace(std::string(name), 1);
+  else
+    ++at->second;
+}
+
+int64_t CallLogCountOf(const char* entry) {
+  std::lock_guard<std::mutex> guard(LogLock());
+  auto at = Counts().find(std::string_view(entry ? entry : ""));
+  return at == Counts().end() ? 0 : at->second;
+}
 
 void CallLogAdd(const char* entry) {
   std::lock_guard<std::mutex> guard(LogLock());
@@ -39,6 +62,7 @@ int CallLogFind(const char* entry, int from) {
 void CallLogClear() {
   std::lock_guard<std::mutex> guard(LogLock());
   Entries().clear();
+  Counts().clear();
 }
 
 }  // namespace plat

@@ -15,7 +15,7 @@
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
-#include "input/InputManager.h"
+#include "input/PCInputManager.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
 #include "physics/PhysicsSdk.h"
