@@ -378,7 +378,10 @@ DiResult ActionMapCall(const char* call, DiDevice handle, const uint8_t* actionF
   if (!actionFormat || !c || !c->spec.actionMap) return kDiErrInvalidParam;
   uint32_t size = 0;
   std::memcpy(&size, actionFormat, 4);
-  return size == kDiActionFormatSize ? kDiOk : kDiErrInvalidParam;
+  if (size != kDiActionFormatSize) return kDiErrInvalidParam;
+  // Setting an action map gives the device its data format.
+  if (std::strcmp(call, "DiSetActionMap") == 0) d->format = kDiFormatJoystick2;
+  return kDiOk;
 }
 }  // namespace
 
