@@ -58,6 +58,9 @@ void TInputManager::RemoveDevice(TInputDevice* device) {
 void TInputManager::SetControlState(TInputDevice* device, TInputButton* button, bool pressed) {
   if (!device || !button) return;
   if (!active_) pressed = false;
+  // Most calls repeat the state a control already has (pads are read whole
+  // every frame): nothing to raise, record or clear.
+  if (pressed == button->pressed && device->Released().empty()) return;
   if (pressed != button->pressed) DispatchButtonEvent(device, button);
   device->SetButtonState(*button, pressed);
   device->ClearReleased();

@@ -1,6 +1,5 @@
 #include "platform/CallLog.h"
 
-#include <map>
 #include <mutex>
 #include <string_view>
 
@@ -17,27 +16,45 @@ std::vector<std::string>& Entries() {
   return entries;
 }
 
-std::map<std::string, int64_t, std::less<>>& Counts() {
-  static std::map<std::string, int64_t, std::less<>> counts;
+// Counts by name; per-frame callers pass the same literal every time, so the
+// pointer is compared first and the text only for a new pointer.
+struct Count {
+  const char* pointer;
+  std::string name;
+  int64_t count;
+};
+std::vector<Count>& Counts() {
+  static std::vector<Count> counts;
   return counts;
 }
 
 }  // namespace
 
 void CallLogCount(const char* entry) {
+  if (!entry) entry = "";
   std::lock_guard<std::mutex> guard(LogLock());
-  const std::string_view name = entry ? entry : "";
-  auto at = Counts().find(name);
-  if (at == Counts().end())
-    Counts().emplace(std::string(name), 1);
-  else
-    ++at->second;
+  for (Count& count : Counts()) {
+    if (count.pointer == entry) {
+      ++count.count;
+      return;
+    }
+  }
+  for (Count& count : Counts()) {
+    if (count.name == entry) {
+      count.pointer = entry;
+      ++count.count;
+      return;
+    }
+  }
+  Counts().push_back(Count{entry, entry, 1});
 }
 
 int64_t CallLogCountOf(const char* entry) {
   std::lock_guard<std::mutex> guard(LogLock());
-  auto at = Counts().find(std::string_view(entry ? entry : ""));
-  return at == Counts().end() ? 0 : at->second;
+  const std::string_view name = entry ? entry : "";
+  for (const Count& count : Counts())
+    if (count.name == name) return count.count;
+  return 0;
 }
 
 void CallLogAdd(const char* entry) {
