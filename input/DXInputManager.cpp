@@ -65,6 +65,13 @@ uint32_t HexAfter(const std::string& text, const char* tag) {
   return value;
 }
 
+// A strength as force: times 10000, truncated, pinned to the nominal range.
+int32_t ForceOf(float strength) {
+  const float force = strength * 10000.0f;
+  if (!(force > 0.0f)) return 0;
+  return force >= 10000.0f ? 10000 : static_cast<int32_t>(force);
+}
+
 // Sticks near rest read as rest.
 float Settle(float value) { return value > -0.1f && value < 0.1f ? 0.0f : value; }
 
@@ -156,8 +163,8 @@ void TDInputGamepad::CreateRumbleEffect() {
 void TDInputGamepad::Update(float elapsedSeconds) {
   TGamepad::Update(elapsedSeconds);
   if (!effect_) return;
-  const int32_t low = rumbleEnabled_ ? static_cast<int32_t>(GetRumbleStrength(0) * 10000.0f) : 0;
-  const int32_t high = rumbleEnabled_ ? static_cast<int32_t>(GetRumbleStrength(1) * 10000.0f) : 0;
+  const int32_t low = rumbleEnabled_ ? ForceOf(GetRumbleStrength(0)) : 0;
+  const int32_t high = rumbleEnabled_ ? ForceOf(GetRumbleStrength(1)) : 0;
   const double magnitude = std::sqrt(static_cast<double>(low) * low + static_cast<double>(high) * high);
   plat::DiSetEffect(effect_, low, high, static_cast<int32_t>(magnitude));
 }

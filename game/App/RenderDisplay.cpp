@@ -106,8 +106,12 @@ void ShutdownSoundAndInputModule() {
 
 void EmptyCoreListener(TKZCoreMessage*, void*) {}
 
-void KeyEventThunk(void* display, TInputEvent* event) { static_cast<TRenderDisplay*>(display)->OnKeyEvent(*event); }
-void MouseEventThunk(void* display, TInputEvent* event) { static_cast<TRenderDisplay*>(display)->OnMouseEvent(*event); }
+void KeyEventThunk(void* display, TInputEvent* event) {
+  static_cast<TRenderDisplay*>(display)->OnKeyEvent(*event);
+}
+void MouseEventThunk(void* display, TInputEvent* event) {
+  static_cast<TRenderDisplay*>(display)->OnMouseEvent(*event);
+}
 void ControllerEventThunk(void* display, TInputEvent* event) {
   static_cast<TRenderDisplay*>(display)->OnControllerEvent(*event);
 }
