@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzfolder::Prepare();
   fuzzfolder::WriteFile("GamePadConf.dat", data, size);
   plat::ResetInput();
-  plat::DiControllerSpec spec;
-  spec.instance = kPad;
-  plat::AddDiController(spec);
+  plat::DiControllerInfo info;
+  info.instance = kPad;
+  plat::AddDiController(info);
   uint8_t state[plat::kDiJoystickStateSize];
   std::memset(state, 0x81, sizeof(state));
   plat::SetDiJoystickState(kPad, state);

@@ -36,7 +36,7 @@ struct Effect {
 };
 
 struct Controller {
-  DiControllerSpec spec;
+  DiControllerInfo info;
   uint8_t state[kDiJoystickStateSize] = {};
 };
 
@@ -76,7 +76,7 @@ State& S() {
 
 Controller* FindController(State& s, const Guid& instance) {
   for (Controller& c : s.controllers)
-    if (c.spec.instance == instance) return &c;
+    if (c.info.instance == instance) return &c;
   return nullptr;
 }
 
@@ -100,7 +100,7 @@ DiResult Injected(State& s, const char* call, const Device* device) {
 bool IsDetached(State& s, const Device& device) {
   if (device.kind != Kind::kController) return false;
   const Controller* c = FindController(s, device.instance);
-  return !c || !c->spec.attached;
+  return !c || !c->info.attached;
 }
 
 // The common start of a device call: the handle, then an injected result.
@@ -172,7 +172,7 @@ DiResult DiCreateDevice(DiInterface di, const Guid& instance, DiDevice* out) {
     device.kind = Kind::kMouse;
   } else {
     const Controller* c = FindController(s, instance);
-    if (!c || !c->spec.attached) return kDiErrClassNotRegistered;
+    if (!c || !c->info.attached) return kDiErrClassNotRegistered;
   }
   Injection* injection = nullptr;
   for (Injection& i : s.injections)
@@ -254,8 +254,8 @@ DiResult DiGetDeadZone(DiDevice handle, int32_t* deadZone) {
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiGetDeadZone", handle, &d, false)) return r;
   const Controller* c = FindController(s, d->instance);
-  if (!c || !c->spec.hasDeadZone || !deadZone) return kDiErrUnsupported;
-  *deadZone = c->spec.deadZone;
+  if (!c || !c->info.hasDeadZone || !deadZone) return kDiErrUnsupported;
+  *deadZone = c->info.deadZone;
   return kDiOk;
 }
 
@@ -265,8 +265,8 @@ DiResult DiGetJoystickId(DiDevice handle, int32_t* id) {
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiGetJoystickId", handle, &d, false)) return r;
   const Controller* c = FindController(s, d->instance);
-  if (!c || c->spec.joystickId < 0 || !id) return kDiErrUnsupported;
-  *id = c->spec.joystickId;
+  if (!c || c->info.joystickId < 0 || !id) return kDiErrUnsupported;
+  *id = c->info.joystickId;
   return kDiOk;
 }
 
@@ -276,8 +276,8 @@ DiResult DiGetProductName(DiDevice handle, std::string* name) {
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiGetProductName", handle, &d, false)) return r;
   const Controller* c = FindController(s, d->instance);
-  if (!c || c->spec.productName.empty() || !name) return kDiErrUnsupported;
-  *name = c->spec.productName;
+  if (!c || c->info.productName.empty() || !name) return kDiErrUnsupported;
+  *name = c->info.productName;
   return kDiOk;
 }
 
@@ -360,7 +360,7 @@ DiResult DiEnumDevicesBySemantics(DiInterface di, const uint8_t* actionFormat, D
     if (s.interfaces.find(di) == s.interfaces.end() || !actionFormat || !callback) return kDiErrInvalidParam;
     if (const DiResult injected = Injected(s, "DiEnumDevicesBySemantics", nullptr)) return injected;
     for (const Controller& c : s.controllers)
-      if (c.spec.attached && c.spec.actionMap) found.push_back({c.spec.instance, c.spec.product, c.spec.type});
+      if (c.info.attached && c.info.actionMap) found.push_back({c.info.instance, c.info.product, c.info.type});
   }
   // Called without the lock: the callback creates devices.
   for (const DiDeviceInstance& instance : found)
@@ -375,7 +375,7 @@ DiResult ActionMapCall(const char* call, DiDevice handle, const uint8_t* actionF
   Device* d = nullptr;
   if (const DiResult r = Enter(s, call, handle, &d, false)) return r;
   const Controller* c = FindController(s, d->instance);
-  if (!actionFormat || !c || !c->spec.actionMap) return kDiErrInvalidParam;
+  if (!actionFormat || !c || !c->info.actionMap) return kDiErrInvalidParam;
   uint32_t size = 0;
   std::memcpy(&size, actionFormat, 4);
   if (size != kDiActionFormatSize) return kDiErrInvalidParam;
@@ -455,22 +455,22 @@ void DiReleaseEffect(DiEffect handle) {
 
 // --- Script ---------------------------------------------------------------------
 
-void AddDiController(const DiControllerSpec& spec) {
+void AddDiController(const DiControllerInfo& info) {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.lock);
-  if (Controller* c = FindController(s, spec.instance)) {
-    c->spec = spec;
+  if (Controller* c = FindController(s, info.instance)) {
+    c->info = info;
     return;
   }
   Controller c;
-  c.spec = spec;
+  c.info = info;
   s.controllers.push_back(c);
 }
 
 void SetDiControllerAttached(const Guid& instance, bool attached) {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.lock);
-  if (Controller* c = FindController(s, instance)) c->spec.attached = attached;
+  if (Controller* c = FindController(s, instance)) c->info.attached = attached;
 }
 
 void QueueDiKey(uint8_t code, bool down) {

@@ -117,7 +117,7 @@ void DiReleaseEffect(DiEffect effect);
 
 // --- Script ---------------------------------------------------------------------
 
-struct DiControllerSpec {
+struct DiControllerInfo {
   Guid instance;
   Guid product;
   uint32_t type = kDiTypeGamepad;
@@ -128,7 +128,7 @@ struct DiControllerSpec {
   std::string productName;
   bool attached = true;
 };
-void AddDiController(const DiControllerSpec& spec);
+void AddDiController(const DiControllerInfo& info);
 // A detached controller cannot be created; its devices report lost input.
 void SetDiControllerAttached(const Guid& instance, bool attached);
 // Queues a key item to every live system keyboard and sets its state byte.

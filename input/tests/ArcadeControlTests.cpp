@@ -78,12 +78,12 @@ class ArcadeControlTest : public ::testing::Test {
   void WriteConfig(const std::string& bytes) { folder_.MakeFile("My Games/Vorthane II/GamePadConf.dat", bytes); }
   const char* Start() { return InitCustomPads(nullptr, kConfigPath); }
   void AddPad(bool attached = true, int32_t deadZone = 500) {
-    plat::DiControllerSpec spec;
-    spec.instance = kPad;
-    spec.attached = attached;
-    spec.hasDeadZone = deadZone != 500;
-    spec.deadZone = deadZone;
-    plat::AddDiController(spec);
+    plat::DiControllerInfo info;
+    info.instance = kPad;
+    info.attached = attached;
+    info.hasDeadZone = deadZone != 500;
+    info.deadZone = deadZone;
+    plat::AddDiController(info);
   }
   void Advance(double seconds) { clock_.count += static_cast<int64_t>(seconds * 1e6); }
 

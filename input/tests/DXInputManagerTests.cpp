@@ -211,12 +211,12 @@ TEST_F(DirectInputTest, StartFailuresLeaveDevicesOut) {
 }
 
 TEST_F(DirectInputTest, ActionMapPadsAreFoundReadAndGivenForceFeedback) {
-  plat::DiControllerSpec spec;
-  spec.instance = kPadInstance;
-  spec.product = kPadProduct;
-  spec.actionMap = true;
-  plat::AddDiController(spec);
-  plat::DiControllerSpec joystick = spec;
+  plat::DiControllerInfo info;
+  info.instance = kPadInstance;
+  info.product = kPadProduct;
+  info.actionMap = true;
+  plat::AddDiController(info);
+  plat::DiControllerInfo joystick = info;
   joystick.instance.data1 = 2;
   joystick.type = 0x13;  // neither pad nor joystick
   plat::AddDiController(joystick);

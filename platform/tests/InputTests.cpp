@@ -69,10 +69,10 @@ TEST_F(InputStandIn, ControllersComeAndGo) {
   ASSERT_EQ(DiCreate(0x0800, &di), kDiOk);
   DiDevice device = 0;
   EXPECT_EQ(DiCreateDevice(di, pad, &device), kDiErrClassNotRegistered);
-  DiControllerSpec spec;
-  spec.instance = pad;
-  spec.attached = false;
-  AddDiController(spec);
+  DiControllerInfo info;
+  info.instance = pad;
+  info.attached = false;
+  AddDiController(info);
   EXPECT_EQ(DiCreateDevice(di, pad, &device), kDiErrClassNotRegistered);
   SetDiControllerAttached(pad, true);
   ASSERT_EQ(DiCreateDevice(di, pad, &device), kDiOk);
