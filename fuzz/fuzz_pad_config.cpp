@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const Arcade_Control* control = GetArcadeControl(player, role);
       if (control->mappingFlags < 0 || control->mappingFlags > 3) abort();
       if ((control->mappingFlags & 1) && (control->key < 0 || control->key > 255)) abort();
-      if ((control->mappingFlags & 2) && control->object == 1 && (control->button < 0 || control->button > 127))
+      if ((control->mappingFlags & 2) && control->object == 1 &&
+          (control->button < 0 || control->button > 127))
         abort();
     }
   }

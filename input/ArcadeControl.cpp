@@ -77,7 +77,8 @@ Arcade_Control g_controls[kArcadePlayers][kArcadeRoleCount];
 
 double Now() {
   int64_t frequency = 0, count = 0;
-  if (!plat::QueryPerformanceFrequency(&frequency) || frequency <= 0 || !plat::QueryPerformanceCounter(&count))
+  if (!plat::QueryPerformanceFrequency(&frequency) || frequency <= 0 ||
+      !plat::QueryPerformanceCounter(&count))
     return 0.0;
   // Whole milliseconds, as the reconnect policy counts them.
   return static_cast<double>(count / (frequency / 1000 > 0 ? frequency / 1000 : 1)) / 1000.0;
@@ -149,7 +150,8 @@ const char* Global_Init(TPlatformWindow* window) {
   result = plat::DiCreateDevice(g_module.di, plat::kGuidSysKeyboard, &g_module.keyboard);
   if (result < 0) {
     g_module.keyboard = 0;
-    return Fail("Global_Init()", "Failed to create DirectInput COM interface to main system keyboard", result);
+    return Fail("Global_Init()", "Failed to create DirectInput COM interface to main system keyboard",
+                result);
   }
   result = plat::DiSetDataFormat(g_module.keyboard, plat::kDiFormatKeyboard);
   if (result < 0) return Fail("Global_Init()", "Failed to set data format for system keyboard", result);
@@ -182,7 +184,8 @@ const char* Create_Joystick_Device(Device_Node* node, const plat::Guid& guid) {
   node->lastRelease = Now();
   plat::DiDevice device = 0;
   plat::DiResult result = plat::DiCreateDevice(g_module.di, guid, &device);
-  if (result == plat::kDiErrClassNotRegistered || result == plat::kDiErrNotReady) return nullptr;  // not attached yet
+  if (result == plat::kDiErrClassNotRegistered || result == plat::kDiErrNotReady)
+    return nullptr;  // not attached yet
   if (result < 0) return Fail("Create_Joystick_Device()", "Trying to use invalid input device", result);
   const auto failed = [device](const char* message, plat::DiResult r) {
     plat::DiReleaseDevice(device);
@@ -252,10 +255,18 @@ bool TestDeviceObject(int32_t object, int32_t button, const Device_Node& node, f
     if ((angle & 0xFFFF) == 0xFFFF) return false;
     bool pressed = false;
     switch (direction) {
-      case 0: pressed = angle >= 4500 && angle <= 13500; break;
-      case 1: pressed = angle >= 22500 && angle <= 31500; break;
-      case 2: pressed = angle < 4501 || angle > 31499; break;
-      default: pressed = angle >= 13500 && angle <= 22500; break;
+      case 0:
+        pressed = angle >= 4500 && angle <= 13500;
+        break;
+      case 1:
+        pressed = angle >= 22500 && angle <= 31500;
+        break;
+      case 2:
+        pressed = angle < 4501 || angle > 31499;
+        break;
+      default:
+        pressed = angle >= 13500 && angle <= 22500;
+        break;
     }
     if (pressed) *value = 1.0f;
     return pressed;
@@ -281,7 +292,8 @@ const char* Set_Coop_Level(uint32_t level) {
   if (!g_module.keyboard) return Fail("Set_Coop_Level()", "System keyboard device not available!");
   plat::DiUnacquire(g_module.keyboard);
   const plat::DiResult result = plat::DiSetCooperativeLevel(g_module.keyboard, g_module.window, level);
-  if (result < 0) return Fail("Set_Coop_Level()", "Failed to set cooperative level for system keyboard", result);
+  if (result < 0)
+    return Fail("Set_Coop_Level()", "Failed to set cooperative level for system keyboard", result);
   g_module.coopLevel = level;
   return nullptr;
 }
@@ -425,7 +437,8 @@ const char* Scan_All_Devices() {
   }
   g_module.keyboardRead = false;
   plat::DiResult result = plat::DiAcquire(g_module.keyboard);
-  if (result == plat::kDiErrInputLost || result == plat::kDiErrNotAcquired || result == plat::kDiErrOtherAppHasPrio) {
+  if (result == plat::kDiErrInputLost || result == plat::kDiErrNotAcquired ||
+      result == plat::kDiErrOtherAppHasPrio) {
     // Skipped this frame.
   } else if (result < 0) {
     return Fail("Scan_Sys_Keyboard()", "Unable to acquire access to main system keyboard", result);
@@ -438,7 +451,8 @@ const char* Scan_All_Devices() {
   const double now = Now();
   for (Device_Node& node : g_module.nodes) {
     if (!node.device) {
-      const bool due = g_module.policy == 2 || (g_module.policy == 3 && now - node.lastRelease >= g_module.interval);
+      const bool due =
+          g_module.policy == 2 || (g_module.policy == 3 && now - node.lastRelease >= g_module.interval);
       if (!due) continue;
       if (const char* error = Create_Joystick_Device(&node, node.guid)) return error;
       if (!node.device) continue;
@@ -452,14 +466,16 @@ const char* Scan_All_Devices() {
       node.lastRelease = now;
       continue;
     }
-    if (result == plat::kDiErrNotReady || result == plat::kDiErrOtherAppHasPrio || result == plat::kDiErrInputLost)
+    if (result == plat::kDiErrNotReady || result == plat::kDiErrOtherAppHasPrio ||
+        result == plat::kDiErrInputLost)
       continue;
     if (result < 0) return Fail("Scan_All_Devices()", "Failed to acquire joy-stick device", result);
     result = plat::DiGetDeviceState(node.device, node.state, plat::kDiJoystickStateSize);
-    if (result == plat::kDiErrNotAcquired || result == plat::kDiErrInputLost || result == plat::kDiErrNotReady ||
-        result == plat::kDiErrPending || result == plat::kDiErrInvalidParam)
+    if (result == plat::kDiErrNotAcquired || result == plat::kDiErrInputLost ||
+        result == plat::kDiErrNotReady || result == plat::kDiErrPending || result == plat::kDiErrInvalidParam)
       continue;
-    if (result < 0) return Fail("Scan_All_Devices()", "Failed to fetch the state of joy-stick device", result);
+    if (result < 0)
+      return Fail("Scan_All_Devices()", "Failed to fetch the state of joy-stick device", result);
     node.stateRead = true;
   }
   return nullptr;

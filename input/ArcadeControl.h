@@ -62,8 +62,8 @@ class Arcade_Control {
   int32_t mappingFlags = 0;  // bit 0 a key, bit 1 a controller object
   int32_t key = 0;           // DirectInput key code 0 to 255
   plat::Guid guid;
-  int32_t object = 0;        // 0 none, 1 button, 2 to 53 half axes and hat directions
-  int32_t button = -1;       // 0 to 127 for object 1
+  int32_t object = 0;   // 0 none, 1 button, 2 to 53 half axes and hat directions
+  int32_t button = -1;  // 0 to 127 for object 1
   std::string errorText;
   bool readThisFrame = false;
   bool pressed = false;

@@ -12,22 +12,19 @@ int32_t g_liveManagers = 0;
 
 constexpr uint32_t kBufferItems = 16;
 constexpr uint32_t kReadItems = 10;
-constexpr uint32_t kLevelBackground = plat::kDiSclNonExclusive | plat::kDiSclBackground;                     // 0x0A
-constexpr uint32_t kLevelExclusive = plat::kDiSclExclusive | plat::kDiSclForeground | plat::kDiSclNoWinKey;  // 0x15
-constexpr uint32_t kLevelForeground = plat::kDiSclNonExclusive | plat::kDiSclForeground | plat::kDiSclNoWinKey;  // 0x16
+constexpr uint32_t kLevelBackground = plat::kDiSclNonExclusive | plat::kDiSclBackground;  // 0x0A
+constexpr uint32_t kLevelExclusive =
+    plat::kDiSclExclusive | plat::kDiSclForeground | plat::kDiSclNoWinKey;  // 0x15
+constexpr uint32_t kLevelForeground =
+    plat::kDiSclNonExclusive | plat::kDiSclForeground | plat::kDiSclNoWinKey;  // 0x16
 
-struct Action {
-  uint32_t value;
-  uint32_t semantic;
-  const char* name;
-};
-constexpr Action kActions[TPCDXInputManager::kActionCount] = {
-    {1, 0x0B008201, "MoveLR"},        {2, 0x0B010202, "MoveUD"},         {3, 0xFF00C202, "CameraLR"},
-    {4, 0xFF014202, "CameraUD"},      {5, 0xFF004400, "ButtonA"},        {6, 0xFF004401, "ButtonB"},
-    {7, 0xFF004402, "ButtonX"},       {8, 0xFF004403, "ButtonY"},        {9, 0xFF004404, "LeftShoulder"},
-    {10, 0xFF004405, "RightShoulder"}, {11, 0xFF004406, "LeftTrigger"},   {12, 0xFF004407, "RightTrigger"},
-    {13, 0xFF004408, "ButtonBack"},   {14, 0xFF004409, "ButtonStart"},   {16, 0xFF00440A, "ButtonLStick"},
-    {17, 0xFF00440B, "ButtonRStick"}, {15, 0xFF004601, "Pad"},           {3, 0xFF01C201, "CameraLR"},
+constexpr TDIAction kActions[TPCDXInputManager::kActionCount] = {
+    {1, 0x0B008201, "MoveLR"},         {2, 0x0B010202, "MoveUD"},       {3, 0xFF00C202, "CameraLR"},
+    {4, 0xFF014202, "CameraUD"},       {5, 0xFF004400, "ButtonA"},      {6, 0xFF004401, "ButtonB"},
+    {7, 0xFF004402, "ButtonX"},        {8, 0xFF004403, "ButtonY"},      {9, 0xFF004404, "LeftShoulder"},
+    {10, 0xFF004405, "RightShoulder"}, {11, 0xFF004406, "LeftTrigger"}, {12, 0xFF004407, "RightTrigger"},
+    {13, 0xFF004408, "ButtonBack"},    {14, 0xFF004409, "ButtonStart"}, {16, 0xFF00440A, "ButtonLStick"},
+    {17, 0xFF00440B, "ButtonRStick"},  {15, 0xFF004601, "Pad"},         {3, 0xFF01C201, "CameraLR"},
     {4, 0xFF024201, "CameraUD"}};
 
 void Put32(uint8_t* at, uint32_t value) {
@@ -110,8 +107,8 @@ void PovToDirection(uint32_t angle, int32_t* vertical, int32_t* horizontal) {
     uint32_t below;
     int8_t vertical;
     int8_t horizontal;
-  } kSectors[] = {{2250, -1, 0},   {6750, -1, 1},   {11250, 0, 1},   {15750, 1, 1}, {20250, 1, 0},
-                  {24750, 1, -1},  {29250, 0, -1},  {33750, -1, -1}};
+  } kSectors[] = {{2250, -1, 0}, {6750, -1, 1},  {11250, 0, 1},  {15750, 1, 1},
+                  {20250, 1, 0}, {24750, 1, -1}, {29250, 0, -1}, {33750, -1, -1}};
   int32_t v = -1, h = 0;  // 33750 and above: north again
   for (const auto& sector : kSectors) {
     if (angle < sector.below) {
@@ -189,6 +186,8 @@ TPCDXInputManager::~TPCDXInputManager() {
 
 int32_t TPCDXInputManager::LiveCount() { return g_liveManagers; }
 
+const TDIAction* TPCDXInputManager::Actions() { return kActions; }
+
 void TPCDXInputManager::BuildActionFormat() {
   uint8_t* f = actionFormat_;
   std::memset(f, 0, sizeof(actionFormat_));
@@ -206,7 +205,8 @@ void TPCDXInputManager::BuildActionFormat() {
   std::memcpy(f + 68, "Vorthane", 8);
 }
 
-plat::DiDevice TPCDXInputManager::CreateSystemDevice(const plat::Guid& instance, int32_t format, uint32_t level) {
+plat::DiDevice TPCDXInputManager::CreateSystemDevice(const plat::Guid& instance, int32_t format,
+                                                     uint32_t level) {
   plat::DiDevice device = 0;
   if (plat::DiCreateDevice(di_, instance, &device) < 0) return 0;
   const bool formatted = plat::DiSetDataFormat(device, format) >= 0;
@@ -263,7 +263,8 @@ bool TPCDXInputManager::EnumPadCallback(void* context, const plat::DiDeviceInsta
     if (pad.GetInstance() == instance.instance) return true;
   plat::DiDevice device = 0;
   if (plat::DiCreateDevice(self->di_, instance.instance, &device) < 0) return true;
-  if (plat::DiBuildActionMap(device, self->actionFormat_) < 0 || plat::DiSetActionMap(device, self->actionFormat_) < 0) {
+  if (plat::DiBuildActionMap(device, self->actionFormat_) < 0 ||
+      plat::DiSetActionMap(device, self->actionFormat_) < 0) {
     plat::DiReleaseDevice(device);
     return true;
   }
@@ -349,7 +350,8 @@ void TPCDXInputManager::PollMouse() {
     const int32_t value = static_cast<int32_t>(item.value);
     if (item.offset == plat::kDiMouseX || item.offset == plat::kDiMouseY) {
       if (!active) continue;
-      (item.offset == plat::kDiMouseX ? movement.x : movement.y) = static_cast<float>(value) * mouseSensitivity_;
+      (item.offset == plat::kDiMouseX ? movement.x : movement.y) =
+          static_cast<float>(value) * mouseSensitivity_;
     } else if (item.offset == plat::kDiMouseZ) {
       const int32_t notches = value / 120;
       TInputButton* wheel = mouse_.Button(notches > 0 ? kCodeMouseWheelForward : kCodeMouseWheelBack);
@@ -358,18 +360,21 @@ void TPCDXInputManager::PollMouse() {
         SetControlState(&mouse_, wheel, false);
       }
     } else if (item.offset >= plat::kDiMouseButton0 && item.offset < plat::kDiMouseButton0 + 8) {
-      SetControlState(&mouse_, mouse_.Button(kCodeMouseButton1 + static_cast<int32_t>(item.offset - plat::kDiMouseButton0)),
-                      (item.value & 0x80) != 0);
+      SetControlState(
+          &mouse_,
+          mouse_.Button(kCodeMouseButton1 + static_cast<int32_t>(item.offset - plat::kDiMouseButton0)),
+          (item.value & 0x80) != 0);
     }
   }
   if (!active) return;
   plat::Rect rect;
-  const bool haveRect = keyboardExclusive_ ? plat::GetWindowRect(window_, &rect) : plat::GetClientRect(window_, &rect);
+  const bool haveRect =
+      keyboardExclusive_ ? plat::GetWindowRect(window_, &rect) : plat::GetClientRect(window_, &rect);
   plat::Point cursor;
   if (!haveRect || !plat::GetCursorPos(&cursor)) return;
   if (!keyboardExclusive_) plat::ScreenToClient(window_, &cursor);
-  mouse_.SetCursor(static_cast<float>(cursor.x), static_cast<float>(cursor.y), static_cast<float>(rect.Width()),
-                   static_cast<float>(rect.Height()));
+  mouse_.SetCursor(static_cast<float>(cursor.x), static_cast<float>(cursor.y),
+                   static_cast<float>(rect.Width()), static_cast<float>(rect.Height()));
 }
 
 void TPCDXInputManager::PollKeyboard() {
@@ -428,16 +433,29 @@ void TPCDXInputManager::ReadActionMapPad(TDInputGamepad* pad) {
       case 3:
       case 4: {
         TInputStick& stick = item.appData <= 2 ? pad->LeftStick() : pad->RightStick();
-        (item.appData % 2 == 1 ? stick.x : stick.y) = static_cast<float>(static_cast<int32_t>(item.value)) * 0.01f;
+        (item.appData % 2 == 1 ? stick.x : stick.y) =
+            static_cast<float>(static_cast<int32_t>(item.value)) * 0.01f;
         DispatchAxisEvent(stick.x, stick.y, stick.code, pad);
         break;
       }
-      case 5: SetPadButton(pad, kCodePadA, on); break;
-      case 6: SetPadButton(pad, kCodePadB, on); break;
-      case 7: SetPadButton(pad, kCodePadX, on); break;
-      case 8: SetPadButton(pad, kCodePadY, on); break;
-      case 9: SetPadButton(pad, kCodePadLeftShoulder, on); break;
-      case 10: SetPadButton(pad, kCodePadRightShoulder, on); break;
+      case 5:
+        SetPadButton(pad, kCodePadA, on);
+        break;
+      case 6:
+        SetPadButton(pad, kCodePadB, on);
+        break;
+      case 7:
+        SetPadButton(pad, kCodePadX, on);
+        break;
+      case 8:
+        SetPadButton(pad, kCodePadY, on);
+        break;
+      case 9:
+        SetPadButton(pad, kCodePadLeftShoulder, on);
+        break;
+      case 10:
+        SetPadButton(pad, kCodePadRightShoulder, on);
+        break;
       case 11:
         pad->LeftTrigger().value = on ? 1.0f : 0.0f;
         SetPadButton(pad, kCodePadLeftTrigger, on);
@@ -446,10 +464,18 @@ void TPCDXInputManager::ReadActionMapPad(TDInputGamepad* pad) {
         pad->RightTrigger().value = on ? 1.0f : 0.0f;
         SetPadButton(pad, kCodePadRightTrigger, on);
         break;
-      case 13: SetPadButton(pad, kCodePadBack, on); break;
-      case 14: SetPadButton(pad, kCodePadStart, on); break;
-      case 16: SetPadButton(pad, kCodePadLeftStickClick, on); break;
-      case 17: SetPadButton(pad, kCodePadRightStickClick, on); break;
+      case 13:
+        SetPadButton(pad, kCodePadBack, on);
+        break;
+      case 14:
+        SetPadButton(pad, kCodePadStart, on);
+        break;
+      case 16:
+        SetPadButton(pad, kCodePadLeftStickClick, on);
+        break;
+      case 17:
+        SetPadButton(pad, kCodePadRightStickClick, on);
+        break;
       case 15: {
         int32_t vertical = 0, horizontal = 0;
         if ((item.value & 0xFFFF) != 0xFFFF) PovToDirection(item.value, &vertical, &horizontal);
@@ -459,7 +485,8 @@ void TPCDXInputManager::ReadActionMapPad(TDInputGamepad* pad) {
         SetPadButton(pad, kCodePadDpadRight, horizontal > 0);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 }

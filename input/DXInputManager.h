@@ -11,6 +11,14 @@
 #include "input/InputManager.h"
 #include "platform/Input.h"
 
+// One action of the program's action map: the application value a read item
+// carries, the genre semantic and the action's name.
+struct TDIAction {
+  uint32_t value;
+  uint32_t semantic;
+  const char* name;
+};
+
 // A pad read through the program's action map (kind 2).
 class TDInputGamepad : public TGamepad {
  public:
@@ -69,6 +77,8 @@ class TPCDXInputManager : public TInputManager {
   void SetCustomPadConfig(const char* folder, bool player1, bool player2);
   float GetMouseSensitivity() const { return mouseSensitivity_; }
   bool IsKeyboardExclusive() const { return keyboardExclusive_; }
+  // The kActionCount actions in the action array's order.
+  static const TDIAction* Actions();
   // The DIACTIONFORMAT as laid out in memory (its action array pointer 0).
   const uint8_t* GetActionFormat() const { return actionFormat_; }
 

@@ -68,9 +68,7 @@ TKeyboard::TKeyboard() : keys_(new TInputButton[kKeyCount]) {
 
 TKeyboard::~TKeyboard() = default;
 
-TInputButton* TKeyboard::Key(int32_t code) {
-  return code >= 0 && code < kKeyCount ? &keys_[code] : nullptr;
-}
+TInputButton* TKeyboard::Key(int32_t code) { return code >= 0 && code < kKeyCount ? &keys_[code] : nullptr; }
 
 const TInputButton* TKeyboard::Key(int32_t code) const {
   return code >= 0 && code < kKeyCount ? &keys_[code] : nullptr;
@@ -93,7 +91,8 @@ void TKeyboard::RegisterControls() {
 
 int32_t GetModifierMask(const TKeyboard* keyboard) {
   if (!keyboard) return 0;
-  return (keyboard->IsShiftDown() ? 1 : 0) | (keyboard->IsAltDown() ? 2 : 0) | (keyboard->IsCtrlDown() ? 4 : 0);
+  return (keyboard->IsShiftDown() ? 1 : 0) | (keyboard->IsAltDown() ? 2 : 0) |
+         (keyboard->IsCtrlDown() ? 4 : 0);
 }
 
 // --- TIMouse --------------------------------------------------------------------
@@ -150,7 +149,8 @@ TGamepad::TGamepad() {
 TInputButton* TGamepad::Button(int32_t code) {
   if (code == kCodePadLeftTrigger) return &buttons16_[0];
   if (code == kCodePadRightTrigger) return &buttons16_[1];
-  if (code >= kCodePadDpadLeft && code <= kCodePadRightStickClick) return &buttons16_[2 + code - kCodePadDpadLeft];
+  if (code >= kCodePadDpadLeft && code <= kCodePadRightStickClick)
+    return &buttons16_[2 + code - kCodePadDpadLeft];
   return nullptr;
 }
 

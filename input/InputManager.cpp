@@ -16,7 +16,8 @@ int32_t g_nextListenerId = 0;
 
 void SetNextListenerId(int32_t next) { g_nextListenerId = next; }
 
-int32_t TInputManager::AddListener(void* context, TInputCallback callback, int32_t code, uint8_t mask, int32_t mode) {
+int32_t TInputManager::AddListener(void* context, TInputCallback callback, int32_t code, uint8_t mask,
+                                   int32_t mode) {
   TInputListener listener;
   listener.context = context;
   listener.callback = callback;
@@ -30,7 +31,8 @@ int32_t TInputManager::AddListener(void* context, TInputCallback callback, int32
 }
 
 void TInputManager::RemoveListener(int32_t id) {
-  auto at = std::find_if(listeners_.begin(), listeners_.end(), [id](const TInputListener& l) { return l.id == id; });
+  auto at = std::find_if(listeners_.begin(), listeners_.end(),
+                         [id](const TInputListener& l) { return l.id == id; });
   if (at == listeners_.end()) return;
   listeners_.erase(at);
   ++listenerChanges_;
@@ -103,7 +105,8 @@ void TInputManager::DispatchButtonEvent(TInputDevice* device, const TInputButton
     if (!device->IsInDeviceMask(listener.mask)) continue;
     if (listener.mode == kListenPresses && !press) continue;
     if (listener.mode == kListenReleases && press) continue;
-    if (listener.mode != kListenAll && listener.mode != kListenPresses && listener.mode != kListenReleases) continue;
+    if (listener.mode != kListenAll && listener.mode != kListenPresses && listener.mode != kListenReleases)
+      continue;
     if (!listener.callback) continue;
     TInputEvent copy = event;  // a callback may scribble on its event
     listener.callback(listener.context, &copy);
@@ -128,7 +131,8 @@ void TInputManager::DispatchAxisEvent(float x, float y, int32_t code, TInputDevi
 
 void TInputManager::UpdateHoldTimes(TInputDevice* device, float elapsedSeconds) {
   device->Update(elapsedSeconds);
-  for (TInputButton* button : device->Held()) button->heldSeconds = button->pressed ? button->heldSeconds + elapsedSeconds : 0.0f;
+  for (TInputButton* button : device->Held())
+    button->heldSeconds = button->pressed ? button->heldSeconds + elapsedSeconds : 0.0f;
 }
 
 void TInputManager::ReleaseAllControls(TInputDevice* device) {

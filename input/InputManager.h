@@ -24,7 +24,7 @@ constexpr int32_t kInputPressed = 1;
 constexpr int32_t kInputReleased = 2;
 
 // Listener modes.
-constexpr int32_t kListenAll = 0;        // presses, releases and stick changes
+constexpr int32_t kListenAll = 0;  // presses, releases and stick changes
 constexpr int32_t kListenPresses = 1;
 constexpr int32_t kListenReleases = 2;
 
@@ -56,7 +56,8 @@ class TInputManager : public TEObject {
 
  public:
   // Appends a listener with the next id of the process-wide counter (from 0).
-  virtual int32_t AddListener(void* context, TInputCallback callback, int32_t code, uint8_t mask, int32_t mode);
+  virtual int32_t AddListener(void* context, TInputCallback callback, int32_t code, uint8_t mask,
+                              int32_t mode);
   virtual void RemoveListener(int32_t id);
   virtual void ClearListeners();
   virtual TKeyboard* GetKeyboard() { return nullptr; }

@@ -6,7 +6,8 @@ TPCInputManager::TPCInputManager() = default;
 
 TPCInputManager::~TPCInputManager() = default;
 
-int32_t TPCInputManager::AddListener(void* context, TInputCallback callback, int32_t code, uint8_t mask, int32_t mode) {
+int32_t TPCInputManager::AddListener(void* context, TInputCallback callback, int32_t code, uint8_t mask,
+                                     int32_t mode) {
   Handle handle;
   handle.directInputId = dx_.AddListener(context, callback, code, mask, mode);
   handle.xinputId = xinput_.AddListener(context, callback, code, mask, mode);

@@ -17,7 +17,8 @@ class TPCInputManager : public TInputManager {
   ~TPCInputManager() override;
 
   // Registers with both managers; the handle is the DirectInput id.
-  int32_t AddListener(void* context, TInputCallback callback, int32_t code, uint8_t mask, int32_t mode) override;
+  int32_t AddListener(void* context, TInputCallback callback, int32_t code, uint8_t mask,
+                      int32_t mode) override;
   // Removes both halves of a handle given out here; others are ignored.
   void RemoveListener(int32_t handle) override;
   // Handles given out stay valid for RemoveListener.

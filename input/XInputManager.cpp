@@ -14,11 +14,20 @@ UserRecord g_users[TXInputManager::kUsers];
 constexpr struct {
   uint16_t bit;
   int32_t code;
-} kButtonBits[] = {{0x0004, kCodePadDpadLeft},  {0x0008, kCodePadDpadRight},     {0x0001, kCodePadDpadUp},
-                   {0x0002, kCodePadDpadDown},  {0x1000, kCodePadA},             {0x2000, kCodePadB},
-                   {0x4000, kCodePadX},         {0x8000, kCodePadY},             {0x0100, kCodePadLeftShoulder},
-                   {0x0200, kCodePadRightShoulder}, {0x0020, kCodePadBack},      {0x0010, kCodePadStart},
-                   {0x0040, kCodePadLeftStickClick}, {0x0080, kCodePadRightStickClick}};
+} kButtonBits[] = {{0x0004, kCodePadDpadLeft},
+                   {0x0008, kCodePadDpadRight},
+                   {0x0001, kCodePadDpadUp},
+                   {0x0002, kCodePadDpadDown},
+                   {0x1000, kCodePadA},
+                   {0x2000, kCodePadB},
+                   {0x4000, kCodePadX},
+                   {0x8000, kCodePadY},
+                   {0x0100, kCodePadLeftShoulder},
+                   {0x0200, kCodePadRightShoulder},
+                   {0x0020, kCodePadBack},
+                   {0x0010, kCodePadStart},
+                   {0x0040, kCodePadLeftStickClick},
+                   {0x0080, kCodePadRightStickClick}};
 
 uint16_t MotorSpeed(float strength) {
   const float speed = strength * 65535.0f;
@@ -30,7 +39,8 @@ uint16_t MotorSpeed(float strength) {
 
 }  // namespace
 
-TXInputManager::TXInputManager() : pads_{TXInputGamepad(0), TXInputGamepad(1), TXInputGamepad(2), TXInputGamepad(3)} {}
+TXInputManager::TXInputManager()
+    : pads_{TXInputGamepad(0), TXInputGamepad(1), TXInputGamepad(2), TXInputGamepad(3)} {}
 
 TXInputManager::~TXInputManager() = default;
 
@@ -49,7 +59,8 @@ void TXInputManager::ScanPads(bool scan) {
   for (int32_t user = 0; user < kUsers; ++user) {
     TXInputGamepad& pad = pads_[user];
     plat::XInputCapabilities capabilities;
-    const bool answers = plat::XInputGetCapabilities(static_cast<uint32_t>(user), &capabilities) == plat::kXInputOk;
+    const bool answers =
+        plat::XInputGetCapabilities(static_cast<uint32_t>(user), &capabilities) == plat::kXInputOk;
     if (!answers && pad.IsConnected()) {
       // An unplugged pad leaves nothing held behind.
       ReleaseAllControls(&pad);

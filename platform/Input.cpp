@@ -123,17 +123,28 @@ void Push(std::deque<DiItem>& queue, const DiItem& item) {
 
 const char* DiResultText(DiResult result) {
   switch (result) {
-    case kDiOk: return "";
-    case kDiErrInputLost: return "Access to the input device has been lost. It must be re-acquired.";
-    case kDiErrNotAcquired: return "The operation cannot be performed unless the device is acquired.";
-    case kDiErrOtherAppHasPrio: return "Another application has a higher priority level, preventing this call from succeeding.";
-    case kDiErrUnplugged: return "The device has been unplugged.";
-    case kDiErrNotReady: return "The device is not ready.";
-    case kDiErrClassNotRegistered: return "The device or device instance is not registered with DirectInput.";
-    case kDiErrPending: return "Data is not yet available.";
-    case kDiErrInvalidParam: return "An invalid parameter was passed to the returning function.";
-    case kDiErrUnsupported: return "The function called is not supported at this time.";
-    default: return "An undetermined error occurred.";
+    case kDiOk:
+      return "";
+    case kDiErrInputLost:
+      return "Access to the input device has been lost. It must be re-acquired.";
+    case kDiErrNotAcquired:
+      return "The operation cannot be performed unless the device is acquired.";
+    case kDiErrOtherAppHasPrio:
+      return "Another application has a higher priority level, preventing this call from succeeding.";
+    case kDiErrUnplugged:
+      return "The device has been unplugged.";
+    case kDiErrNotReady:
+      return "The device is not ready.";
+    case kDiErrClassNotRegistered:
+      return "The device or device instance is not registered with DirectInput.";
+    case kDiErrPending:
+      return "Data is not yet available.";
+    case kDiErrInvalidParam:
+      return "An invalid parameter was passed to the returning function.";
+    case kDiErrUnsupported:
+      return "The function called is not supported at this time.";
+    default:
+      return "An undetermined error occurred.";
   }
 }
 
@@ -179,8 +190,7 @@ DiResult DiCreateDevice(DiInterface di, const Guid& instance, DiDevice* out) {
     if (i.call == "DiCreateDevice" && (i.anyDevice || i.instance == instance)) injection = &i;
   if (injection) {
     const DiResult result = injection->result;
-    if (--injection->times <= 0)
-      s.injections.erase(s.injections.begin() + (injection - s.injections.data()));
+    if (--injection->times <= 0) s.injections.erase(s.injections.begin() + (injection - s.injections.data()));
     return result;
   }
   *out = s.nextHandle++;
@@ -351,7 +361,8 @@ DiResult DiGetDeviceState(DiDevice handle, void* state, uint32_t size) {
   return kDiErrInvalidParam;
 }
 
-DiResult DiEnumDevicesBySemantics(DiInterface di, const uint8_t* actionFormat, DiEnumCallback callback, void* context) {
+DiResult DiEnumDevicesBySemantics(DiInterface di, const uint8_t* actionFormat, DiEnumCallback callback,
+                                  void* context) {
   std::vector<DiDeviceInstance> found;
   {
     State& s = S();
@@ -360,7 +371,8 @@ DiResult DiEnumDevicesBySemantics(DiInterface di, const uint8_t* actionFormat, D
     if (s.interfaces.find(di) == s.interfaces.end() || !actionFormat || !callback) return kDiErrInvalidParam;
     if (const DiResult injected = Injected(s, "DiEnumDevicesBySemantics", nullptr)) return injected;
     for (const Controller& c : s.controllers)
-      if (c.info.attached && c.info.actionMap) found.push_back({c.info.instance, c.info.product, c.info.type});
+      if (c.info.attached && c.info.actionMap)
+        found.push_back({c.info.instance, c.info.product, c.info.type});
   }
   // Called without the lock: the callback creates devices.
   for (const DiDeviceInstance& instance : found)

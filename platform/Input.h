@@ -105,7 +105,8 @@ DiResult DiGetDeviceData(DiDevice device, DiItem* items, uint32_t* count);
 DiResult DiGetDeviceState(DiDevice device, void* state, uint32_t size);
 // Controllers that understand an action map; none unless scripted.
 using DiEnumCallback = bool (*)(void* context, const DiDeviceInstance& instance);  // true: go on
-DiResult DiEnumDevicesBySemantics(DiInterface di, const uint8_t* actionFormat, DiEnumCallback callback, void* context);
+DiResult DiEnumDevicesBySemantics(DiInterface di, const uint8_t* actionFormat, DiEnumCallback callback,
+                                  void* context);
 DiResult DiBuildActionMap(DiDevice device, const uint8_t* actionFormat);
 DiResult DiSetActionMap(DiDevice device, const uint8_t* actionFormat);
 DiResult DiCreateConstantForce(DiDevice device, DiEffect* out);
@@ -121,10 +122,10 @@ struct DiControllerInfo {
   Guid instance;
   Guid product;
   uint32_t type = kDiTypeGamepad;
-  bool actionMap = false;        // answers the program's action map
-  bool hasDeadZone = false;      // else the dead zone is "not implemented"
+  bool actionMap = false;    // answers the program's action map
+  bool hasDeadZone = false;  // else the dead zone is "not implemented"
   int32_t deadZone = 0;
-  int32_t joystickId = -1;       // -1: no joystick id property
+  int32_t joystickId = -1;  // -1: no joystick id property
   std::string productName;
   bool attached = true;
 };

@@ -18,7 +18,8 @@ namespace {
 const plat::Guid kPad = {0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr const char* kConfigFolder = "C:\\My Games\\Vorthane II\\";
 constexpr const char* kConfigPath = "C:\\My Games\\Vorthane II\\GamePadConf.dat";
-constexpr const char* kDecodeError = "Error in Arcade_Control::Read_Config_Memory(): Could not decode configuration!: ";
+constexpr const char* kDecodeError =
+    "Error in Arcade_Control::Read_Config_Memory(): Could not decode configuration!: ";
 
 // Little-endian pieces of "GamePadConf.dat", laid out from its field table.
 void Put32(std::string& out, int32_t value) {
@@ -75,7 +76,9 @@ class ArcadeControlTest : public ::testing::Test {
     plat::InstallFakeClock(nullptr);
     plat::ResetInput();
   }
-  void WriteConfig(const std::string& bytes) { folder_.MakeFile("My Games/Vorthane II/GamePadConf.dat", bytes); }
+  void WriteConfig(const std::string& bytes) {
+    folder_.MakeFile("My Games/Vorthane II/GamePadConf.dat", bytes);
+  }
   const char* Start() { return InitCustomPads(nullptr, kConfigPath); }
   void AddPad(bool attached = true, int32_t deadZone = 500) {
     plat::DiControllerInfo info;
@@ -143,14 +146,13 @@ TEST_F(ArcadeControlTest, RecordsBindKeysAndObjectsOnlyWhenWhole) {
 
 TEST_F(ArcadeControlTest, TheFileBindsKeysButtonsAxesAndHatsThatTheScanReads) {
   AddPad(true, 500);
-  WriteConfig(File({Record(Body(1, 0x11)),          // move forward: W
-                    Record(Body(2, 0, 2)),          // move right: x axis, positive half
-                    Record(Body(0)),                //
-                    Record(Body(2, 0, 3)),          // move left: x axis, negative half
-                    Record(Body(2, 0, 40)),         // sweep forward: hat 0 up
-                    Record(Body(2, 0, 38)),         // sweep right: hat 0 right
-                    Record(Body(0)), Record(Body(0)),
-                    Record(Body(2, 0, 1, 3))}));    // A: button 3
+  WriteConfig(File({Record(Body(1, 0x11)),   // move forward: W
+                    Record(Body(2, 0, 2)),   // move right: x axis, positive half
+                    Record(Body(0)),         //
+                    Record(Body(2, 0, 3)),   // move left: x axis, negative half
+                    Record(Body(2, 0, 40)),  // sweep forward: hat 0 up
+                    Record(Body(2, 0, 38)),  // sweep right: hat 0 right
+                    Record(Body(0)), Record(Body(0)), Record(Body(2, 0, 1, 3))}));  // A: button 3
   ASSERT_EQ(Start(), nullptr);
   ASSERT_TRUE(IsArcadeControlRunning());
   EXPECT_EQ(ArcadeDeviceCount(), 1);
@@ -274,11 +276,13 @@ TEST_F(ArcadeControlTest, StartFailuresAreTextsAndLeaveTheModuleStopped) {
   plat::InjectDiResult("DiCreate", plat::kDiErrGeneric);
   const char* error = Start();
   ASSERT_NE(error, nullptr);
-  EXPECT_STREQ(error,
-               "Error in Arcade_Control::Global_Init(): Failed to create DirectInput COM interface object: An "
-               "undetermined error occurred.");
+  EXPECT_STREQ(
+      error,
+      "Error in Arcade_Control::Global_Init(): Failed to create DirectInput COM interface object: An "
+      "undetermined error occurred.");
   EXPECT_FALSE(IsArcadeControlRunning());
-  EXPECT_STREQ(Scan_All_Devices(), "Error in Arcade_Control::Scan_All_Devices(): Not globally initialized!: ");
+  EXPECT_STREQ(Scan_All_Devices(),
+               "Error in Arcade_Control::Scan_All_Devices(): Not globally initialized!: ");
   plat::InjectDiResult("DiSetCooperativeLevel", plat::kDiErrGeneric);
   error = Start();
   ASSERT_NE(error, nullptr);
@@ -289,16 +293,15 @@ TEST_F(ArcadeControlTest, StartFailuresAreTextsAndLeaveTheModuleStopped) {
 // The custom pads of the DirectInput manager read the mapping.
 TEST_F(ArcadeControlTest, CustomPadsTurnRolesIntoSticksAndButtons) {
   AddPad();
-  WriteConfig(File({Record(Body(2, 0, 5)),     // move forward: y axis, negative half
-                    Record(Body(2, 0, 8)),     // move right: x rotation, positive half
-                    Record(Body(2, 0, 6)),     // move backward: z axis, positive half
-                    Record(Body(1, 0x1E)),     // move left: A key
-                    Record(Body(2, 0, 10)),    // sweep forward: y rotation, positive
-                    Record(Body(2, 0, 12)),    // sweep right: z rotation, positive
-                    Record(Body(0)), Record(Body(0)),
-                    Record(Body(2, 0, 1, 0)),  // A
-                    Record(Body(0)), Record(Body(0)), Record(Body(0)),
-                    Record(Body(1, 0x10))}));  // left trigger: Q
+  WriteConfig(
+      File({Record(Body(2, 0, 5)),   // move forward: y axis, negative half
+            Record(Body(2, 0, 8)),   // move right: x rotation, positive half
+            Record(Body(2, 0, 6)),   // move backward: z axis, positive half
+            Record(Body(1, 0x1E)),   // move left: A key
+            Record(Body(2, 0, 10)),  // sweep forward: y rotation, positive
+            Record(Body(2, 0, 12)),  // sweep right: z rotation, positive
+            Record(Body(0)), Record(Body(0)), Record(Body(2, 0, 1, 0)),                   // A
+            Record(Body(0)), Record(Body(0)), Record(Body(0)), Record(Body(1, 0x10))}));  // left trigger: Q
   TPCInputManager manager;
   manager.SetCustomPadConfig(kConfigFolder, true, false);
   ASSERT_EQ(manager.Initialize(nullptr, true, true), 0);
@@ -306,7 +309,8 @@ TEST_F(ArcadeControlTest, CustomPadsTurnRolesIntoSticksAndButtons) {
   ASSERT_NE(pad, nullptr);
   ASSERT_TRUE(pad->IsCustomMapped());
   int32_t presses = 0;
-  manager.AddListener(&presses, [](void* c, TInputEvent*) { ++*static_cast<int32_t*>(c); }, kCodePadA, 0x01, 1);
+  manager.AddListener(
+      &presses, [](void* c, TInputEvent*) { ++*static_cast<int32_t*>(c); }, kCodePadA, 0x01, 1);
 
   JoystickState state;
   state.Field(4, -300);   // forward 0.3

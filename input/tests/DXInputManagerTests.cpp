@@ -35,9 +35,9 @@ class DirectInputTest : public ::testing::Test {
     plat::ResetWindowing();
   }
   plat::WindowHandle MakeWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
-    plat::RegisterWindowClass("InputTest", 0, [](plat::WindowHandle, uint32_t, plat::WParam, plat::LParam) -> plat::LResult {
-      return 0;
-    }, 0);
+    plat::RegisterWindowClass(
+        "InputTest", 0,
+        [](plat::WindowHandle, uint32_t, plat::WParam, plat::LParam) -> plat::LResult { return 0; }, 0);
     return plat::CreateWindow(0, "InputTest", "", plat::kWsPopup, x, y, width, height, nullptr);
   }
 };
@@ -49,36 +49,45 @@ TEST(DirectInputFormat, TheActionFormatIsLaidOutAsItsFieldTableSays) {
   const uint8_t* f = manager.GetActionFormat();
   std::vector<uint8_t> expected(328, 0);
   const uint8_t head[] = {
-      0x48, 0x01, 0, 0,  // size 328
-      40, 0, 0, 0,       // action size
-      76, 0, 0, 0,       // data size
-      19, 0, 0, 0,       // actions
-      0, 0, 0, 0,        // the action array's address
+      0x48, 0x01, 0,    0,  // size 328
+      40,   0,    0,    0,  // action size
+      76,   0,    0,    0,  // data size
+      19,   0,    0,    0,  // actions
+      0,    0,    0,    0,  // the action array's address
       0x21, 0x7E, 0x3C, 0x5A, 0x4D, 0x9B, 0x10, 0x4F, 0x8E, 0x2A, 0x61, 0xC7, 0x3D, 0x90, 0xB5, 0x14,  // GUID
-      0, 0, 0, 0x0B,           // genre
-      16, 0, 0, 0,             // buffer size
+      0,    0,    0,    0x0B,  // genre
+      16,   0,    0,    0,     // buffer size
       0x9C, 0xFF, 0xFF, 0xFF,  // axis minimum -100
-      100, 0, 0, 0,            // axis maximum
+      100,  0,    0,    0,     // axis maximum
   };
   std::memcpy(expected.data(), head, sizeof(head));
   std::memcpy(expected.data() + 68, "Vorthane", 8);
   EXPECT_EQ(std::vector<uint8_t>(f, f + 328), expected);
+  // The action rows: the point of view and the second camera semantics last.
+  const TDIAction* actions = TPCDXInputManager::Actions();
+  EXPECT_EQ(actions[0].semantic, 0x0B008201u);
+  EXPECT_STREQ(actions[14].name, "ButtonLStick");
+  EXPECT_EQ(actions[14].value, 16u);
+  EXPECT_EQ(actions[16].value, 15u);
+  EXPECT_EQ(actions[16].semantic, 0xFF004601u);
+  EXPECT_EQ(actions[18].value, 4u);
+  EXPECT_EQ(actions[18].semantic, 0xFF024201u);
   plat::ResetInput();
 }
 
 TEST(DirectInputTables, KeyCodesAndHatAngles) {
   const struct {
     uint32_t code, key;
-  } keys[] = {{0x01, 0x1B}, {0x11, 'W'},  {0x1E, 'A'},   {0x02, '1'},   {0x1C, 0x0D},   {0x9C, 0x0D},
-              {0x1D, 0xA2}, {0x9D, 0xA3}, {0x3B, 0x70},  {0x44, 0x79},  {0x57, 0x7A},   {0xC8, 0x26},
+  } keys[] = {{0x01, 0x1B}, {0x11, 'W'},  {0x1E, 'A'},    {0x02, '1'},   {0x1C, 0x0D},    {0x9C, 0x0D},
+              {0x1D, 0xA2}, {0x9D, 0xA3}, {0x3B, 0x70},   {0x44, 0x79},  {0x57, 0x7A},    {0xC8, 0x26},
               {0xDC, 0x5C}, {0, 0xFFFF},  {0x54, 0xFFFF}, {238, 0xFFFF}, {0xFFFF, 0xFFFF}};
   for (const auto& k : keys) EXPECT_EQ(ScanCodeToVirtualKey(k.code), k.key) << k.code;
   const struct {
     uint32_t angle;
     int32_t vertical, horizontal;
-  } hats[] = {{0, -1, 0},      {2249, -1, 0},    {2250, -1, 1}, {4500, -1, 1},  {9000, 0, 1},
-              {13500, 1, 1},   {18000, 1, 0},    {22500, 1, -1}, {27000, 0, -1}, {31500, -1, -1},
-              {33749, -1, -1}, {33750, -1, 0},   {35999, -1, 0}};
+  } hats[] = {{0, -1, 0},      {2249, -1, 0},  {2250, -1, 1},  {4500, -1, 1},  {9000, 0, 1},
+              {13500, 1, 1},   {18000, 1, 0},  {22500, 1, -1}, {27000, 0, -1}, {31500, -1, -1},
+              {33749, -1, -1}, {33750, -1, 0}, {35999, -1, 0}};
   for (const auto& h : hats) {
     int32_t vertical = 9, horizontal = 9;
     PovToDirection(h.angle, &vertical, &horizontal);
@@ -151,7 +160,8 @@ TEST_F(DirectInputTest, KeysArriveAsVirtualKeysWithTheirCodeAndRepeatsAreIgnored
   Heard heard;
   int32_t extra = 0;
   manager.AddListener(&heard, &Heard::Note, kCodeAnyControl, 0x10, 0);
-  manager.AddListener(&extra, [](void* c, TInputEvent* e) { *static_cast<int32_t*>(c) = e->extra; }, 'W', 0x10, 1);
+  manager.AddListener(
+      &extra, [](void* c, TInputEvent* e) { *static_cast<int32_t*>(c) = e->extra; }, 'W', 0x10, 1);
   plat::QueueDiKey(0x11, true);
   plat::QueueDiKey(0x11, true);  // the driver repeats
   plat::QueueDiKey(0x11, true);

@@ -161,8 +161,8 @@ TEST(InputDevice, NormalisedCursorIsMinusOneWhenEitherAxisIsOutside) {
   TIMouse mouse;
   const struct {
     float x, y, nx, ny;
-  } cases[] = {{400, 300, 0.5f, 0.5f}, {0, 600, 0.0f, 1.0f},  {-1, 300, -1, -1},
-               {400, 601, -1, -1},     {801, -5, -1, -1}};
+  } cases[] = {
+      {400, 300, 0.5f, 0.5f}, {0, 600, 0.0f, 1.0f}, {-1, 300, -1, -1}, {400, 601, -1, -1}, {801, -5, -1, -1}};
   for (const auto& c : cases) {
     mouse.SetCursor(c.x, c.y, 800, 600);
     EXPECT_FLOAT_EQ(mouse.GetNormalisedX(), c.nx) << c.x << "," << c.y;

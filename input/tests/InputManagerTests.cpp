@@ -15,7 +15,9 @@ struct Heard {
   std::vector<std::string> events;
   static void Note(void* context, TInputEvent* event) {
     auto* heard = static_cast<Heard*>(context);
-    const char* kind = event->kind == kInputPressed ? "press" : event->kind == kInputReleased ? "release" : "stick";
+    const char* kind = event->kind == kInputPressed    ? "press"
+                       : event->kind == kInputReleased ? "release"
+                                                       : "stick";
     heard->events.push_back(std::string(kind) + " " + std::to_string(event->code));
   }
 };
@@ -70,7 +72,8 @@ TEST(InputManager, ListenersMatchByCodeMaskAndMode) {
   TInputButton* w = keyboard.Key('W');
   w->extra = 0x11;
   int32_t extra = 0;
-  manager.AddListener(&extra, [](void* c, TInputEvent* e) { *static_cast<int32_t*>(c) = e->extra; }, 'W', 0x10, 0);
+  manager.AddListener(
+      &extra, [](void* c, TInputEvent* e) { *static_cast<int32_t*>(c) = e->extra; }, 'W', 0x10, 0);
   manager.SetControlState(&keyboard, w, true);
   EXPECT_TRUE(releases.events.empty());
   EXPECT_EQ(extra, 0x11);
@@ -113,7 +116,8 @@ TEST(InputManager, StickEventsReachModeZeroListenersOfAdmittingMasks) {
   manager.AddListener(&other, &Heard::Note, kCodePadA, 0x01, kListenAll);  // codes are not compared
   TCustomDIGamepad pad(0);
   float x = 0, y = 0;
-  manager.AddListener(&x, [](void* c, TInputEvent* e) { *static_cast<float*>(c) = e->x + e->y * 10; }, 0, 0x01, 0);
+  manager.AddListener(
+      &x, [](void* c, TInputEvent* e) { *static_cast<float*>(c) = e->x + e->y * 10; }, 0, 0x01, 0);
   manager.DispatchAxisEvent(0.5f, -0.25f, kCodePadLeftStick, &pad);
   EXPECT_EQ(all.events, std::vector<std::string>{"stick 266"});
   EXPECT_TRUE(presses.events.empty());
@@ -144,9 +148,10 @@ TEST(InputManager, CallbacksMayAddAndRemoveListenersDuringADispatch) {
         m->log->push_back("mutator");
         m->manager->RemoveListener(m->self);
         m->manager->RemoveListener(m->victim);
-        m->added = m->manager->AddListener(m->log, [](void* l, TInputEvent*) {
-          static_cast<std::vector<std::string>*>(l)->push_back("added");
-        }, kCodeAnyControl, 0x3F, 0);
+        m->added = m->manager->AddListener(
+            m->log,
+            [](void* l, TInputEvent*) { static_cast<std::vector<std::string>*>(l)->push_back("added"); },
+            kCodeAnyControl, 0x3F, 0);
       },
       kCodeAnyControl, 0x3F, 0);
   mutator.victim = manager.AddListener(&second, &Heard::Note, kCodeAnyControl, 0x3F, 0);
@@ -196,7 +201,8 @@ TEST_F(InputComposite, PadsGoToPlayersByCustomFlagsMouseControlAndConnectedUsers
     ASSERT_EQ(manager->Initialize(nullptr, true, true), 0);
     auto name = [](TGamepad* pad) -> std::string {
       if (!pad) return "-";
-      if (pad->GetPadKind() == 3) return "c" + std::to_string(static_cast<TCustomDIGamepad*>(pad)->GetPlayer());
+      if (pad->GetPadKind() == 3)
+        return "c" + std::to_string(static_cast<TCustomDIGamepad*>(pad)->GetPlayer());
       return "x" + std::to_string(static_cast<TXInputGamepad*>(pad)->GetUserIndex());
     };
     EXPECT_EQ(name(manager->GetGamepad(0)), c.player1) << c.custom1 << c.custom2 << c.mouse;

@@ -89,8 +89,8 @@ TEST_F(InputStandIn, ControllersComeAndGo) {
   int found = 0;
   uint8_t format[kDiActionFormatSize] = {0x48, 0x01};
   SetDiControllerAttached(pad, true);
-  DiEnumDevicesBySemantics(di, format, [](void* c, const DiDeviceInstance&) { return ++*static_cast<int*>(c) > 0; },
-                           &found);
+  DiEnumDevicesBySemantics(
+      di, format, [](void* c, const DiDeviceInstance&) { return ++*static_cast<int*>(c) > 0; }, &found);
   EXPECT_EQ(found, 0);
 }
 
@@ -114,7 +114,8 @@ TEST_F(InputStandIn, XInputUsersConnectAndKeepABoundedMotorHistory) {
 
 TEST(WindowCursor, ScreenToClientIsRelativeToTheWindow) {
   ResetWindowing();
-  RegisterWindowClass("cursor", 0, [](WindowHandle, uint32_t, WParam, LParam) -> LResult { return 0; }, 0);
+  RegisterWindowClass(
+      "cursor", 0, [](WindowHandle, uint32_t, WParam, LParam) -> LResult { return 0; }, 0);
   WindowHandle window = CreateWindow(0, "cursor", "", kWsPopup, 100, 40, 320, 200, nullptr);
   SetCursorPos(150, 20);
   Point point;
