@@ -11,16 +11,18 @@
 #include "base/System/EBaseLibrary.h"
 #include "base/Text/ELanguageFile.h"
 #include "game/App/Core.h"
+#include "game/App/CoreClasses.h"
+#include "game/App/GameStates.h"
+#include "game/App/LoadState.h"
+#include "game/App/PlayState.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/FollowCamera.h"
-#include "game/App/GameStates.h"
-#include "game/App/LoadState.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
-#include "input/InputManager.h"
+#include "input/PCInputManager.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Grid/KZNodeManager.h"
@@ -29,6 +31,7 @@
 #include "physics/PhysicsSdk.h"
 #include "platform/CallLog.h"
 #include "platform/Graphics/GfxDevice.h"
+#include "platform/Input.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
@@ -914,6 +917,71 @@ TEST_F(ThreadedSampleGameTest, CamerasFollowAFocusOverTheSampleMap) {
     display.TRenderDisplay::StopGame();
     display.TRenderDisplay::Shutdown();
   }
+  ExpectEveryModuleDown();
+}
+
+// Input from the devices reaches the play state: a key queued as DirectInput
+// code, the release that losing focus brings, and an XInput pad's button.
+TEST_F(ThreadedSampleGameTest, DeviceInputReachesThePlayState) {
+  WriteSettings(true);
+  WriteSample();
+  plat::ResetInput();
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    // The client whose control the play state drives.
+    TClient* client = display.GetGameScreenState()->GetPlayState()->GetClient();
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(display.HasFocus());
+    const auto count = [&](const char* line) {
+      return std::count(client->control.log.begin(), client->control.log.end(), line);
+    };
+    TPlayGS* play = display.GetGameScreenState()->GetPlayState();
+    ASSERT_TRUE(FramesUntil(display, [&] {
+      TPlayState* current = play->GetCurrentPlayState();
+      return current && current->GetName() == std::string("Default");
+    }));
+
+    plat::QueueDiKey(0x11, true);  // W
+    ASSERT_TRUE(FramesUntil(display, [&] { return count("key-down 87/0") == 1; }))
+        << ::testing::PrintToString(client->control.log);
+    TKeyboard* keyboard = display.GetInputManager()->GetKeyboard();
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(keyboard->Key('W')->extra, 0x11) << "the event's extra word";
+    // An XInput pad of user 0, found by the play state's re-scan, is player
+    // 1's pad once the mouse is not in control.
+    display.SetMouseControl(false);
+    plat::SetXInputConnected(0, true);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetInputManager()->GetGamepad(0) != nullptr; }));
+    plat::XInputGamepadState pad;
+    pad.buttons = 0x1000;  // A
+    plat::SetXInputPad(0, pad);
+    EXPECT_TRUE(FramesUntil(display, [&] { return count("button-down 256/0") == 1; }))
+        << ::testing::PrintToString(client->control.log);
+
+    // Losing focus releases the key with one release event. (With a
+    // debugger attached the window does not pause the game, so the play
+    // state itself hears it.)
+    plat::SetDebuggerPresentOverride(1);
+    plat::WindowHandle window = plat::GetFocus();
+    plat::SetFocus(nullptr);
+    Frame(display);
+    Frame(display);
+    EXPECT_EQ(count("key-up 87/0"), 1);
+    EXPECT_FALSE(display.GetInputManager()->GetKeyboard()->IsPressed('W'));
+    plat::SetFocus(window);
+    Frame(display);
+    EXPECT_EQ(count("key-up 87/0"), 1);
+    plat::SetDebuggerPresentOverride(-1);
+
+    plat::SetCloseAfterFrames(plat::FrameCount() + 1);
+    EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  plat::ResetInput();
   ExpectEveryModuleDown();
 }
 #endif
