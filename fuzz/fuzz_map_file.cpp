@@ -1,7 +1,8 @@
 // Map images over hostile bytes: the full reader and the header-only reader of
 // map lists; a map that loads (with its layers of entities, scripts, timers
 // and map states) is written again and must read back with the same layers
-// and states.
+// and states. It is then attached to a passive world and registered, as the
+// core does with a map it loads, so that its sizes and layer graph are used.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +13,9 @@
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZTimer.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZGoalGraph.h"
 #include "kz/Script/KZScript.h"
+#include "kz/Script/KZProgressionEvent.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -39,6 +42,8 @@ bool Registered() {
   RegisterScriptClasses();
   RegisterTimerClasses();
   RegisterMapClasses();
+  RegisterProgressionClasses();
+  RegisterGoalGraphClasses();
   RegisterObjectClass<TKZMap>();
   RegisterObjectClass<FuzzMap>();
   return true;
@@ -83,5 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (loaded->GetMapStates().GetStates().GetCount() != second->GetMapStates().GetStates().GetCount())
     __builtin_trap();
   if (loaded->GetWidth() != second->GetWidth() || loaded->GetDepth() != second->GetDepth()) __builtin_trap();
+
+  TKZWorld world;
+  world.AddRef();
+  TKZWorldAttachRecord record;
+  record.passive = 1;
+  record.map = loaded;
+  if (world.AttachMap(record) == 0) {
+    loaded->SetMapWorld(&world);
+    if (loaded->Register(nullptr, nullptr, 1) != 0) __builtin_trap();
+    loaded->Unregister();
+  }
+  map.ReleaseRef();
   return 0;
 }

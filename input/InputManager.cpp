@@ -2,69 +2,171 @@
 
 #include <algorithm>
 
+#include "input/DXInputManager.h"
+#include "input/PCInputManager.h"
+#include "input/XInputManager.h"
 #include "platform/CallLog.h"
 
-void TKeyboard::SetKeyState(int32_t code, bool pressed) {
-  if (code >= 0 && code < kKeyCount) pressed_[static_cast<size_t>(code)] = pressed;
+namespace {
+
+// Listener ids of every manager, from 0.
+int32_t g_nextListenerId = 0;
+
+}  // namespace
+
+void SetNextListenerId(int32_t next) { g_nextListenerId = next; }
+
+int32_t TInputManager::AddListener(void* context, TInputCallback callback, int32_t code, uint8_t mask,
+                                   int32_t mode) {
+  TInputListener listener;
+  listener.context = context;
+  listener.callback = callback;
+  listener.id = g_nextListenerId++;
+  listener.mask = mask;
+  listener.mode = mode;
+  listener.code = code;
+  listeners_.push_back(listener);
+  ++listenerChanges_;
+  return listener.id;
 }
 
-int32_t GetModifierMask(const TKeyboard* keyboard) {
-  if (!keyboard) return 0;
-  int32_t mask = 0;
-  if (keyboard->IsPressed(0xA0) || keyboard->IsPressed(0xA1)) mask |= 1;
-  if (keyboard->IsPressed(0xA4) || keyboard->IsPressed(0xA5)) mask |= 2;
-  if (keyboard->IsPressed(0xA2) || keyboard->IsPressed(0xA3)) mask |= 4;
-  return mask;
+void TInputManager::RemoveListener(int32_t id) {
+  auto at = std::find_if(listeners_.begin(), listeners_.end(),
+                         [id](const TInputListener& l) { return l.id == id; });
+  if (at == listeners_.end()) return;
+  listeners_.erase(at);
+  ++listenerChanges_;
 }
 
-int32_t TInputManager::RegisterCallback(void* owner, TInputHandlerFn handler, int32_t priority, uint8_t mask) {
-  Registration registration{nextHandle_++, owner, handler, priority, mask};
-  // Stable: equal priorities keep the order of registration.
-  auto at = std::find_if(registrations_.begin(), registrations_.end(),
-                         [priority](const Registration& r) { return r.priority < priority; });
-  registrations_.insert(at, registration);
-  return registration.handle;
+void TInputManager::ClearListeners() {
+  listeners_.clear();
+  ++listenerChanges_;
 }
 
-int32_t TInputManager::RegisterAction(void* owner, TInputHandlerFn handler, int32_t code, uint8_t mask) {
-  actions_.push_back(Action{nextHandle_++, owner, handler, code, mask});
-  return actions_.back().handle;
+int32_t TInputManager::GetGamepadCount() {
+  int32_t count = 0;
+  for (TInputDevice* device : devices_)
+    if (device->IsGamepad()) ++count;
+  return count;
 }
 
-void TInputManager::Unregister(int32_t handle) {
-  registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
-                                      [handle](const Registration& r) { return r.handle == handle; }),
-                       registrations_.end());
-  actions_.erase(std::remove_if(actions_.begin(), actions_.end(), [handle](const Action& a) { return a.handle == handle; }),
-                 actions_.end());
+HRESULT TInputManager::Initialize(TPlatformWindow*, bool, bool) { return -1; }
+
+void TInputManager::RemoveDevice(TInputDevice* device) {
+  auto at = std::find(devices_.begin(), devices_.end(), device);
+  if (at != devices_.end()) devices_.erase(at);
 }
 
-void TInputManager::Reset() { plat::CallLogAdd("ResetInputManager"); }
-
-HRESULT TInputManager::Initialize(TPlatformWindow* window, int32_t, int32_t) {
-  window_ = window;
-  plat::CallLogAdd("InitializeInputManager");
-  return 0;
+void TInputManager::SetControlState(TInputDevice* device, TInputButton* button, bool pressed) {
+  if (!device || !button) return;
+  if (!active_) pressed = false;
+  // Most calls repeat the state a control already has (pads are read whole
+  // every frame): nothing to raise, record or clear.
+  if (pressed == button->pressed && device->Released().empty()) return;
+  if (pressed != button->pressed) DispatchButtonEvent(device, button);
+  device->SetButtonState(*button, pressed);
+  device->ClearReleased();
 }
 
-void TInputManager::Update(int64_t, bool) {}
+// Listeners are kept in ascending id order (ids only grow and are appended),
+// so a walk resumes after the last id it called even when a callback changed
+// the list: a removed listener is not called, one added during the walk (its
+// id at or above the end mark) waits for the next event. No copy is made.
+TInputManager::ListenerWalk TInputManager::StartWalk() const {
+  ListenerWalk walk;
+  walk.end = g_nextListenerId;
+  walk.seen = listenerChanges_;
+  return walk;
+}
 
-void TInputManager::Dispatch(const TInputEvent& event) {
-  // A copy: a handler may register or unregister.
-  std::vector<Registration> current = registrations_;
-  for (const Registration& r : current) {
-    if ((r.mask & event.deviceMask) != 0 && r.handler) r.handler(r.owner, event);
+bool TInputManager::NextListener(ListenerWalk& walk, TInputListener* out) const {
+  if (walk.seen != listenerChanges_) {
+    walk.seen = listenerChanges_;
+    walk.index = 0;
+    while (walk.index < listeners_.size() && listeners_[walk.index].id <= walk.lastId) ++walk.index;
   }
-  std::vector<Action> actions = actions_;
-  for (const Action& a : actions) {
-    if (a.code == event.code && (a.mask & event.deviceMask) != 0 && a.handler) a.handler(a.owner, event);
+  if (walk.index >= listeners_.size() || listeners_[walk.index].id >= walk.end) return false;
+  *out = listeners_[walk.index++];
+  walk.lastId = out->id;
+  return true;
+}
+
+void TInputManager::DispatchButtonEvent(TInputDevice* device, const TInputButton* button) {
+  const bool press = !button->pressed;
+  TInputEvent event;
+  event.device = device;
+  event.code = button->code;
+  event.kind = press ? kInputPressed : kInputReleased;
+  event.extra = button->extra;
+  ListenerWalk walk = StartWalk();
+  TInputListener listener;
+  while (NextListener(walk, &listener)) {
+    if (listener.code != kCodeAnyControl && listener.code != button->code) continue;
+    if (!device->IsInDeviceMask(listener.mask)) continue;
+    if (listener.mode == kListenPresses && !press) continue;
+    if (listener.mode == kListenReleases && press) continue;
+    if (listener.mode != kListenAll && listener.mode != kListenPresses && listener.mode != kListenReleases)
+      continue;
+    if (!listener.callback) continue;
+    TInputEvent copy = event;  // a callback may scribble on its event
+    listener.callback(listener.context, &copy);
+  }
+}
+
+void TInputManager::DispatchAxisEvent(float x, float y, int32_t code, TInputDevice* device) {
+  TInputEvent event;
+  event.device = device;
+  event.code = code;
+  event.kind = kInputStickChange;
+  event.x = x;
+  event.y = y;
+  ListenerWalk walk = StartWalk();
+  TInputListener listener;
+  while (NextListener(walk, &listener)) {
+    if (listener.mode != kListenAll || !device->IsInDeviceMask(listener.mask) || !listener.callback) continue;
+    TInputEvent copy = event;
+    listener.callback(listener.context, &copy);
+  }
+}
+
+void TInputManager::UpdateHoldTimes(TInputDevice* device, float elapsedSeconds) {
+  device->Update(elapsedSeconds);
+  for (TInputButton* button : device->Held())
+    button->heldSeconds = button->pressed ? button->heldSeconds + elapsedSeconds : 0.0f;
+}
+
+void TInputManager::ReleaseAllControls(TInputDevice* device) {
+  for (TInputStick* stick : device->Sticks()) stick->x = stick->y = 0.0f;
+  for (TInputTrigger* trigger : device->Triggers()) trigger->value = 0.0f;
+  // The button list is fixed once registered; a callback cannot change it.
+  const std::vector<TInputButton*>& buttons = device->Buttons();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    TInputButton* button = buttons[i];
+    if (!button->pressed) continue;
+    DispatchButtonEvent(device, button);
+    device->SetButtonState(*button, false);
+    device->ClearReleased();
+  }
+}
+
+void TInputManager::Update(int64_t elapsed, bool active) {
+  const bool losing = active_ && !active;
+  active_ = active;
+  const float seconds = static_cast<float>(static_cast<uint32_t>(elapsed & 0xFFFFFFFF)) * 0.000001f;
+  // By index: a callback may rescan pads.
+  for (size_t i = 0; i < devices_.size(); ++i) UpdateHoldTimes(devices_[i], seconds);
+  if (losing) {
+    for (size_t i = 0; i < devices_.size(); ++i) ReleaseAllControls(devices_[i]);
   }
 }
 
 HRESULT RegisterInputClasses() {
   plat::CallLogAdd("RegisterInputClasses");
-  RegisterObjectClass<TInputManager>();
-  return RegisterObjectClass<TPCInputManager>();
+  HRESULT result = RegisterObjectClass<TInputManager>();
+  if (Succeeded(result)) result = RegisterObjectClass<TPCDXInputManager>();
+  if (Succeeded(result)) result = RegisterObjectClass<TXInputManager>();
+  if (Succeeded(result)) result = RegisterObjectClass<TPCInputManager>();
+  return result;
 }
 
 HRESULT StartInputModule() { return 0; }

@@ -1,128 +1,122 @@
-// The input manager: the devices (keyboard, mouse, controllers) and the
-// callbacks that hear their events, by priority and device mask. Until the
-// platform's device back ends exist the PC manager has no devices; events can
-// be fed in with Dispatch.
+// Input managers: the one object through which the rest of the program
+// reaches input. The display creates one by class id, calls its Update once
+// per frame with the elapsed time and the window's active state, and hands
+// its devices to the input controls. The manager keeps the listeners that
+// hear button and stick events, forces every control to rest when the window
+// loses activity and, in the PC composite, assigns pads to the two local
+// players.
+//
+// Listener callbacks run on the main thread inside Update (or whichever call
+// changed a control); they may add and remove listeners: a listener removed
+// meanwhile is not called again, one added hears the next event.
 #pragma once
-#include <bitset>
 #include <cstdint>
 #include <vector>
 
 #include "base/Object/EObject.h"
+#include "input/InputDevice.h"
 
 struct TPlatformWindow;
 
 // Event kinds.
+constexpr int32_t kInputStickChange = 0;
 constexpr int32_t kInputPressed = 1;
 constexpr int32_t kInputReleased = 2;
-constexpr int32_t kInputAnalog = 0;
 
-// Device mask bits: 0-3 controllers 0-3, 4 the keyboard, 5 the mouse.
-constexpr uint8_t kInputDeviceKeyboard = 0x10;
-constexpr uint8_t kInputDeviceMouse = 0x20;
+// Listener modes.
+constexpr int32_t kListenAll = 0;  // presses, releases and stick changes
+constexpr int32_t kListenPresses = 1;
+constexpr int32_t kListenReleases = 2;
 
-// The keyboard device: which keys, by Windows virtual-key code (0 to 65,534),
-// are held.
-class TKeyboard {
- public:
-  static constexpr int32_t kKeyCount = 65535;
-  // Codes outside the table are ignored.
-  void SetKeyState(int32_t code, bool pressed);
-  bool IsPressed(int32_t code) const {
-    return code >= 0 && code < kKeyCount && pressed_[static_cast<size_t>(code)];
-  }
-
- private:
-  std::bitset<kKeyCount> pressed_;
-};
-
-// Modifier mask of the keys held: 1 either Shift, 2 either Alt, 4 either
-// Control; 0 without a keyboard.
-int32_t GetModifierMask(const TKeyboard* keyboard);
-
+// One event, valid only during the callback.
 struct TInputEvent {
-  int32_t code = 0;       // virtual key, mouse code or pad code
-  int32_t kind = 0;       // kInputPressed, kInputReleased or kInputAnalog
-  int32_t scanCode = 0;   // 0 when none
-  uint8_t deviceMask = 0; // the device the event came from
-  float value = 0.0f;
+  TInputDevice* device = nullptr;
+  int32_t code = 0;
+  int32_t kind = 0;
+  int32_t reserved0 = 0;
+  int32_t reserved1 = 0;
+  int32_t extra = 0;  // the button's extra word; 0 for stick events
+  float x = 0.0f;     // the stick's new values; 0 for buttons
+  float y = 0.0f;
 };
 
-using TInputHandlerFn = void (*)(void* owner, const TInputEvent& event);
+using TInputCallback = void (*)(void* context, TInputEvent* event);
+
+struct TInputListener {
+  void* context = nullptr;
+  TInputCallback callback = nullptr;
+  int32_t id = 0;
+  uint8_t mask = 0;
+  int32_t mode = kListenAll;
+  int32_t code = kCodeAnyControl;
+};
 
 class TInputManager : public TEObject {
   TE_CLASS_INFO(TInputManager, TEObject, 0x728000)
 
  public:
-  // Returns a handle (> 0) for Unregister.
-  virtual int32_t RegisterCallback(void* owner, TInputHandlerFn handler, int32_t priority, uint8_t mask);
-  // An action: events of that code from a device of the mask. Its handle
-  // shares the numbering (and Unregister) of the callbacks.
-  virtual int32_t RegisterAction(void* owner, TInputHandlerFn handler, int32_t code, uint8_t mask);
-  virtual void Unregister(int32_t handle);
-  virtual void Reset();
-  virtual HRESULT Initialize(TPlatformWindow* window, int32_t flag1, int32_t flag2);
-  virtual void SetVibration(bool on) { vibration_ = on; }
-  virtual void Update(int64_t elapsed, bool focus);
+  // Appends a listener with the next id of the process-wide counter (from 0).
+  virtual int32_t AddListener(void* context, TInputCallback callback, int32_t code, uint8_t mask,
+                              int32_t mode);
+  virtual void RemoveListener(int32_t id);
+  virtual void ClearListeners();
   virtual TKeyboard* GetKeyboard() { return nullptr; }
-  virtual TEObject* GetMouse() { return nullptr; }
-  virtual TEObject* GetDevice(int32_t) { return nullptr; }
-  virtual int32_t GetDeviceCount() { return 0; }
-  // Exclusive use of the keyboard (full screen: the system keys do not reach
-  // the desktop); nothing here.
+  virtual TGamepad* GetGamepad(int32_t) { return nullptr; }
+  virtual TIMouse* GetMouse() { return nullptr; }
+  // Listed devices that are pads.
+  virtual int32_t GetGamepadCount();
+  // elapsed: microseconds, of which the low 32 bits count.
+  virtual void Update(int64_t elapsed, bool active);
+  virtual HRESULT Initialize(TPlatformWindow* window, bool withPads, bool withKeyboard);
+  virtual void RescanPads() {}
+  virtual bool IsRumbleEnabled() { return rumbleEnabled_; }
+  virtual void SetRumbleEnabled(bool on) { rumbleEnabled_ = on; }
+  virtual void SetMouseSensitivity(float) {}
+  virtual void SetMouseExclusive(bool on) { mouseExclusive_ = on; }
+  virtual bool IsActive() { return active_; }
   virtual void SetKeyboardExclusive(bool) {}
 
-  // Hands the event to every registration whose mask shares a bit with the
-  // event's device, highest priority first, then to the actions of its code.
-  void Dispatch(const TInputEvent& event);
-  int32_t GetRegistrationCount() const { return static_cast<int32_t>(registrations_.size()); }
-  int32_t GetActionCount() const { return static_cast<int32_t>(actions_.size()); }
-  bool GetVibration() const { return vibration_; }
-  void SetMouseSensitivity(float value) { mouseSensitivity_ = value; }
-  float GetMouseSensitivity() const { return mouseSensitivity_; }
-  TPlatformWindow* GetWindow() const { return window_; }
+  // The only way the subclasses change a button: while inactive every change
+  // is a release; a change raises its event before the device records it.
+  void SetControlState(TInputDevice* device, TInputButton* button, bool pressed);
+  void DispatchButtonEvent(TInputDevice* device, const TInputButton* button);
+  // A stick event to every mode-0 listener whose mask admits the device,
+  // whatever code it listens for.
+  void DispatchAxisEvent(float x, float y, int32_t code, TInputDevice* device);
+  // The device's Update, then the held time of each held button.
+  void UpdateHoldTimes(TInputDevice* device, float elapsedSeconds);
+  // Sticks and triggers to rest without events, then a release event for
+  // every pressed button in button-list order.
+  void ReleaseAllControls(TInputDevice* device);
+  void AddDevice(TInputDevice* device) { devices_.push_back(device); }
+  void RemoveDevice(TInputDevice* device);
 
- protected:
-  TPlatformWindow* window_ = nullptr;
-
- private:
-  struct Registration {
-    int32_t handle;
-    void* owner;
-    TInputHandlerFn handler;
-    int32_t priority;
-    uint8_t mask;
-  };
-  struct Action {
-    int32_t handle;
-    void* owner;
-    TInputHandlerFn handler;
-    int32_t code;
-    uint8_t mask;
-  };
-  std::vector<Registration> registrations_;
-  std::vector<Action> actions_;
-  int32_t nextHandle_ = 1;
-  bool vibration_ = false;
-  float mouseSensitivity_ = 1.0f;
-};
-
-class TPCInputManager : public TInputManager {
-  TE_CLASS_INFO(TPCInputManager, TInputManager, 0x728004)
-
- public:
-  void SetMouseControl(bool on) { mouseControl_ = on; }
-  bool GetMouseControl() const { return mouseControl_; }
-  void SetKeyboardExclusive(bool on) override { keyboardExclusive_ = on; }
-  bool IsKeyboardExclusive() const { return keyboardExclusive_; }
-  // The game window, whenever the display creates one.
-  void SetWindow(TPlatformWindow* window) { window_ = window; }
+  const std::vector<TInputListener>& Listeners() const { return listeners_; }
+  const std::vector<TInputDevice*>& Devices() const { return devices_; }
+  bool IsMouseExclusive() const { return mouseExclusive_; }
 
  private:
-  bool mouseControl_ = true;
-  bool keyboardExclusive_ = false;
+  struct ListenerWalk {
+    int32_t end = 0;
+    size_t index = 0;
+    int64_t lastId = -1;
+    uint32_t seen = 0;
+  };
+  ListenerWalk StartWalk() const;
+  bool NextListener(ListenerWalk& walk, TInputListener* out) const;
+
+  std::vector<TInputListener> listeners_;  // by ascending id
+  std::vector<TInputDevice*> devices_;     // not owned
+  bool rumbleEnabled_ = true;
+  bool active_ = true;
+  bool mouseExclusive_ = false;
+  uint32_t listenerChanges_ = 0;  // bumped by every add and remove
 };
 
-// Registers the input classes with the class registry.
+// Where the process-wide listener id counter stands (tests).
+void SetNextListenerId(int32_t next);
+
+// Registers the four input manager classes.
 HRESULT RegisterInputClasses();
 // The input part of the sound and input module.
 HRESULT StartInputModule();

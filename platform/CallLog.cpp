@@ -1,6 +1,7 @@
 #include "platform/CallLog.h"
 
 #include <mutex>
+#include <string_view>
 
 namespace plat {
 namespace {
@@ -15,7 +16,46 @@ std::vector<std::string>& Entries() {
   return entries;
 }
 
+// Counts by name; per-frame callers pass the same literal every time, so the
+// pointer is compared first and the text only for a new pointer.
+struct Count {
+  const char* pointer;
+  std::string name;
+  int64_t count;
+};
+std::vector<Count>& Counts() {
+  static std::vector<Count> counts;
+  return counts;
+}
+
 }  // namespace
+
+void CallLogCount(const char* entry) {
+  if (!entry) entry = "";
+  std::lock_guard<std::mutex> guard(LogLock());
+  for (Count& count : Counts()) {
+    if (count.pointer == entry) {
+      ++count.count;
+      return;
+    }
+  }
+  for (Count& count : Counts()) {
+    if (count.name == entry) {
+      count.pointer = entry;
+      ++count.count;
+      return;
+    }
+  }
+  Counts().push_back(Count{entry, entry, 1});
+}
+
+int64_t CallLogCountOf(const char* entry) {
+  std::lock_guard<std::mutex> guard(LogLock());
+  const std::string_view name = entry ? entry : "";
+  for (const Count& count : Counts())
+    if (count.name == name) return count.count;
+  return 0;
+}
 
 void CallLogAdd(const char* entry) {
   std::lock_guard<std::mutex> guard(LogLock());
@@ -39,6 +79,7 @@ int CallLogFind(const char* entry, int from) {
 void CallLogClear() {
   std::lock_guard<std::mutex> guard(LogLock());
   Entries().clear();
+  Counts().clear();
 }
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 // built yet (devices, managers, modules) append the name of each call they
 // receive, so tests can check the order in which a caller drives them.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@ void CallLogAdd(const char* entry);
 std::vector<std::string> CallLogEntries();
 // Index of the first entry equal to `entry` at or after `from`; -1 when none.
 int CallLogFind(const char* entry, int from = 0);
+// Counts one call of a kind that comes every frame (a poll, a read) without
+// storing an entry, so that a running program keeps the log small.
+void CallLogCount(const char* entry);
+// How often CallLogCount was called with `entry`.
+int64_t CallLogCountOf(const char* entry);
+// Empties the log and the counts.
 void CallLogClear();
 
 }  // namespace plat

@@ -52,6 +52,8 @@ struct State {
   WindowHandle focus = nullptr;
   WindowHandle active = nullptr;
   CursorHandle cursor = 0;
+  int32_t cursorX = 0;
+  int32_t cursorY = 0;
   KeyboardHookProc hook = nullptr;
   int32_t desktopWidth = 1920;
   int32_t desktopHeight = 1080;
@@ -555,6 +557,30 @@ CursorHandle GetCursor() {
   return s.cursor;
 }
 
+bool GetCursorPos(Point* point) {
+  if (point == nullptr) return false;
+  State& s = GetState();
+  std::lock_guard<std::mutex> guard(s.lock);
+  *point = Point{s.cursorX, s.cursorY};
+  return true;
+}
+
+void SetCursorPos(int32_t x, int32_t y) {
+  State& s = GetState();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.cursorX = x;
+  s.cursorY = y;
+}
+
+bool ScreenToClient(WindowHandle window, Point* point) {
+  Rect outer;
+  if (point == nullptr || !GetWindowRect(window, &outer)) return false;
+  // Wide, then pinned: a far cursor and a far window must not overflow.
+  point->x = static_cast<int32_t>(Rect::Span(outer.left, point->x));
+  point->y = static_cast<int32_t>(Rect::Span(outer.top, point->y));
+  return true;
+}
+
 // --- Low-level keyboard hook -----------------------------------------------
 
 HookHandle SetKeyboardHook(KeyboardHookProc proc) {
@@ -848,6 +874,8 @@ void ResetWindowing() {
   s.focus = nullptr;
   s.active = nullptr;
   s.cursor = 0;
+  s.cursorX = 0;
+  s.cursorY = 0;
   s.hook = nullptr;
   s.desktopWidth = 1920;
   s.desktopHeight = 1080;

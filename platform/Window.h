@@ -248,6 +248,18 @@ CursorHandle LoadArrowCursor();
 CursorHandle SetCursor(CursorHandle cursor);  // answers the previous one
 CursorHandle GetCursor();
 
+struct Point {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+// The cursor position in screen pixels; (0, 0) until moved.
+bool GetCursorPos(Point* point);
+// Moves the cursor (tests, and the input back end when the pointer moves).
+void SetCursorPos(int32_t x, int32_t y);
+// Screen to client coordinates: the client area starts at the window's
+// top-left corner. False for a window that does not exist.
+bool ScreenToClient(WindowHandle window, Point* point);
+
 // --- Low-level keyboard hook -----------------------------------------------
 
 // What the low-level keyboard hook receives through lParam.

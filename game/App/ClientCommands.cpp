@@ -92,8 +92,14 @@ void TFrustumCommand::SerializeFields(TEStorageStream* stream) {
   stream->SerializeFloat(values.fieldOfView, 107);
   stream->SerializeFloat(values.nearDistance, 108);
   if (!reading) return;
+  // The corners come from the normalised axes; the axes stay as read, so
+  // that the command writes again bit for bit as it was written and every
+  // station works from the same values.
   frustum = values;
   FrustumRecordRebuild(&frustum);
+  frustum.forward = values.forward;
+  frustum.up = values.up;
+  frustum.right = values.right;
 }
 
 TSetupMapCommand::TSetupMapCommand() : TClientCommand(12, kClientCommandFlagsDefault) {}

@@ -37,8 +37,8 @@ void WriteFloat(uint8_t* out, int32_t offset, float value) {
   StoreLE32(out + offset, bits);
 }
 
-TCutSceneCamera ReadCamera(const void* data) {
-  TCutSceneCamera camera;
+TCutSceneCameraValues ReadCamera(const void* data) {
+  TCutSceneCameraValues camera;
   camera.position = {ReadFloat(data, 0), ReadFloat(data, 4), ReadFloat(data, 8)};
   camera.target = {ReadFloat(data, 12), ReadFloat(data, 16), ReadFloat(data, 20)};
   camera.fieldOfView = ReadFloat(data, 24);
@@ -153,7 +153,7 @@ HRESULT TScene::Initialize(const TKZSceneSettings* settings) {
 HRESULT TScene::Activate(bool refresh) {
   cutScene = 0;
   skipping = 0;
-  keptCamera = TCutSceneCamera();
+  keptCamera = TCutSceneCameraValues();
   trails_.enabled = 1;
   letterbox = letterboxTarget = 0.0f;
   letterboxColour = 0xFF000000;
@@ -297,7 +297,7 @@ void TScene::HandleGameMessage(int32_t type, const void* data, int32_t size) {
       break;
     case kSceneCutSceneCamera: {
       if (size != kCutSceneCameraBytes) break;
-      const TCutSceneCamera camera = ReadCamera(data);
+      const TCutSceneCameraValues camera = ReadCamera(data);
       TRECamera* sceneCamera = GetCamera();
       if (cutSceneCameraMode && sceneCamera) {
         sceneCamera->SetPosition(camera.position);
@@ -462,7 +462,7 @@ void TScene::EndCutScene() {
   TClient* game = GetGameClient();
   if (game) ++game->control.reapplies;
   if (!cutScene) return;
-  keptCamera = TCutSceneCamera();
+  keptCamera = TCutSceneCameraValues();
   letterbox = letterboxTarget = 0.0f;
   cutScene = 0;
   cutSceneSounds = 0;

@@ -95,7 +95,7 @@ void PackSpeechRecord(const TSpeechRecord& record, uint8_t out[kSpeechRecordByte
 bool UnpackSpeechRecord(const void* data, int32_t size, TSpeechRecord* out);
 
 // Camera values a cut-scene keeps: position, target, field of view (degrees).
-struct TCutSceneCamera {
+struct TCutSceneCameraValues {
   TEVector3 position = {0.0f, 0.0f, 0.0f};
   TEVector3 target = {0.0f, 0.0f, 1.0f};
   float fieldOfView = 0.0f;
@@ -104,14 +104,14 @@ struct TCutSceneCamera {
 // A cut-scene's start: its camera and flags (bit 0 letterbox); 32 bytes.
 struct TCutSceneRecord {
   static constexpr uint32_t kLetterbox = 0x1;
-  TCutSceneCamera camera;
+  TCutSceneCameraValues camera;
   uint32_t flags = 0;
 };
 constexpr int32_t kCutSceneRecordBytes = 32;
 
 // A cut-scene camera message: the camera, then the depth values a-d; 44 bytes.
 struct TCutSceneCameraRecord {
-  TCutSceneCamera camera;
+  TCutSceneCameraValues camera;
   float depth[3] = {0.0f, 0.0f, 0.0f};
   int32_t depthKind = 0;
 };
@@ -247,7 +247,7 @@ class TScene : public TKZScene, public TLocalImageScene {
   float letterboxTarget = 0.0f;
   uint32_t letterboxColour = 0xFF000000;
   float letterboxDistance = 1000.0f;
-  TCutSceneCamera keptCamera;
+  TCutSceneCameraValues keptCamera;
   uint8_t cutSceneCameraMode = 0;  // the scene camera follows the cut-scene
   float distances[4] = {40.0f, 60.0f, 80.0f, 100.0f};
   TScreenFade cutSceneFade;

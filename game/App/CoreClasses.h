@@ -142,5 +142,5 @@ class TClient : public TKZClient {
   // The camera's split factor and the cut-scene binding.
   float cameraFactor = 1.0f;
   bool cameraOnCutScene = false;
-  TCutSceneCamera camera;
+  TCutSceneCameraValues camera;
 };

@@ -11,6 +11,7 @@
 #include "base/Object/ESettings.h"
 #include "game/App/ClientCommands.h"
 #include "game/App/CoreClasses.h"
+#include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CombatSettings.h"
@@ -85,7 +86,7 @@ namespace {
     uint32_t GetItemClassId() const override { return itemClassId; }          \
   };
 
-VT_CLASS_NAMED(CameraBase, "TCamera", TEObject, 0x460093)
+using CameraBase = TCamera;
 VT_SHELL(TOldCamera, CameraBase, 0x46000e)
 VT_SHELL(TEditorCamera, TOldCamera, 0x46001c)
 VT_SHELL(TDropResource, TKZResource, 0x46002e)
@@ -357,6 +358,7 @@ void RegisterGameClassTable() {
   RegisterResourceManagerClasses();
   RegisterPlayerSpellClasses();
   RegisterGameMapClasses();
+  RegisterCameraClasses();
   InstallGameMapServices();
   // The abstract base of the meta variables creates nothing, but the registry
   // must know it: a variable list keeps only what derives from TESettings.

@@ -195,7 +195,11 @@ void TDefaultPS::OnUpdate(int64_t elapsed) {
     }
   }
   pollTimer_ -= static_cast<float>(static_cast<double>(elapsed) * 0.000001);
-  if (pollTimer_ < 0.0f) pollTimer_ = 0.5f;
+  if (pollTimer_ < 0.0f) {
+    // Pads plugged in or pulled out since the last look.
+    if (TInputManager* input = display_ ? display_->GetInputManager() : nullptr) input->RescanPads();
+    pollTimer_ = 0.5f;
+  }
 }
 
 void TDefaultPS::Exit(uint32_t) {
@@ -205,7 +209,7 @@ void TDefaultPS::Exit(uint32_t) {
 void TDefaultPS::PadEvent(TClient* client, const TInputEvent& event) {
   if (!client || (client->gameFlags & TClient::kInputBlocked) || !client->control.exists) return;
   TClientInputControl& control = client->control;
-  if (event.kind == kInputAnalog) {
+  if (event.kind == kInputStickChange) {
     if (event.code == kAnalog0 || event.code == kAnalog1)
       control.log.push_back("analog " + std::to_string(event.code - kAnalog0));
     return;

@@ -129,7 +129,7 @@ bool TRenderDisplay::ApplyProfileOptions(const char* name, TKZPropertyStore* pre
   }
   if (selected("Speech Volume")) SetSpeechVolume(number("Speech Volume"));
   if (selected("Subtitles") && client) client->subtitles = flag("Subtitles");
-  if (selected("Vibration") && inputManager_) inputManager_->SetVibration(flag("Vibration"));
+  if (selected("Vibration") && inputManager_) inputManager_->SetRumbleEnabled(flag("Vibration"));
   if (selected("Minimap")) minimap_ = static_cast<uint8_t>((minimap_ & ~1u) | (flag("Minimap") ? 1u : 0u));
   if (selected("Brightness") && renderer_ && renderer_->GetGamma()) {
     TKZGamma* gamma = renderer_->GetGamma();

@@ -111,17 +111,21 @@ void ShutdownSoundAndInputModule() {
 
 void EmptyCoreListener(TKZCoreMessage*, void*) {}
 
-void KeyEventThunk(void* display, const TInputEvent& event) {
-  static_cast<TRenderDisplay*>(display)->OnKeyEvent(event);
+void KeyEventThunk(void* display, TInputEvent* event) {
+  static_cast<TRenderDisplay*>(display)->OnKeyEvent(*event);
 }
-void MouseEventThunk(void* display, const TInputEvent& event) {
-  static_cast<TRenderDisplay*>(display)->OnMouseEvent(event);
+void MouseEventThunk(void* display, TInputEvent* event) {
+  static_cast<TRenderDisplay*>(display)->OnMouseEvent(*event);
 }
-void ControllerEventThunk(void* display, const TInputEvent& event) {
-  static_cast<TRenderDisplay*>(display)->OnControllerEvent(event);
+void ControllerEventThunk(void* display, TInputEvent* event) {
+  static_cast<TRenderDisplay*>(display)->OnControllerEvent(*event);
 }
-void SecondPlayerEventThunk(void* display, const TInputEvent& event) {
-  static_cast<TRenderDisplay*>(display)->OnSecondPlayerEvent(event);
+void SecondPlayerEventThunk(void* display, TInputEvent* event) {
+  static_cast<TRenderDisplay*>(display)->OnSecondPlayerEvent(*event);
+}
+
+bool FromDevices(const TInputEvent& event, uint8_t mask) {
+  return event.device && event.device->IsInDeviceMask(mask);
 }
 
 template <class T>
@@ -509,13 +513,13 @@ HRESULT TRenderDisplay::RebuildSwapChain(TPlatformWindow* window) {
 
 HRESULT TRenderDisplay::SetUpInput() {
   if (!inputManager_) return E_FAIL;
-  inputManager_->Reset();
+  inputManager_->ClearListeners();
   LoadGamePadConfig();
-  HRESULT result = inputManager_->Initialize(window_, 1, 1);
+  HRESULT result = inputManager_->Initialize(window_, true, true);
   if (result < 0) return result;
-  inputManager_->RegisterCallback(this, &KeyEventThunk, kDisplayInputPriority, kInputMaskKeyboard);
-  inputManager_->RegisterCallback(this, &MouseEventThunk, kDisplayInputPriority, kInputMaskMouse);
-  inputManager_->SetVibration(true);
+  inputManager_->AddListener(this, &KeyEventThunk, kCodeAnyControl, kInputMaskKeyboard, kListenAll);
+  inputManager_->AddListener(this, &MouseEventThunk, kCodeAnyControl, kInputMaskMouse, kListenAll);
+  inputManager_->SetRumbleEnabled(true);
   return 0;
 }
 
@@ -866,7 +870,7 @@ void TRenderDisplay::SetActiveController(int32_t index) {
   if (index == activeController_) return;
   activeController_ = index;
   if (inputManager_) {
-    for (int32_t handle : inputRegistrations_) inputManager_->Unregister(handle);
+    for (int32_t handle : inputRegistrations_) inputManager_->RemoveListener(handle);
   }
   inputRegistrations_.clear();
   if (index == -1) {
@@ -875,8 +879,8 @@ void TRenderDisplay::SetActiveController(int32_t index) {
   }
   SendKeyBindings();
   if (inputManager_ && index >= 0 && index <= 3) {
-    inputRegistrations_.push_back(inputManager_->RegisterCallback(
-        this, &ControllerEventThunk, kDisplayInputPriority, static_cast<uint8_t>(kInputMaskController0 << index)));
+    inputRegistrations_.push_back(inputManager_->AddListener(
+        this, &ControllerEventThunk, kCodeAnyControl, static_cast<uint8_t>(kInputMaskController0 << index), kListenAll));
   }
   // The first player's options for that controller (once they are declared).
   TKZOptionsStorePC* profiles = optionStores_[0];
@@ -892,8 +896,8 @@ void TRenderDisplay::BeginSplitScreen(int32_t, int32_t mode) {
     if (AddLocalClient(&client, 1, 0) >= 0 && client) clients_.push_back(client);
   }
   if (inputManager_) {
-    inputRegistrations_.push_back(inputManager_->RegisterCallback(
-        this, &SecondPlayerEventThunk, kDisplayInputPriority, static_cast<uint8_t>(kInputMaskController0 << 1)));
+    inputRegistrations_.push_back(inputManager_->AddListener(
+        this, &SecondPlayerEventThunk, kCodeAnyControl, static_cast<uint8_t>(kInputMaskController0 << 1), kListenAll));
   }
   SendKeyBindings();
   for (TKZClient* client : clients_) {
@@ -913,7 +917,7 @@ void TRenderDisplay::EndSplitScreen() {
     if (core_) core_->RemoveClient(client);
     client->Release();
     if (!inputRegistrations_.empty()) {
-      if (inputManager_) inputManager_->Unregister(inputRegistrations_.back());
+      if (inputManager_) inputManager_->RemoveListener(inputRegistrations_.back());
       inputRegistrations_.pop_back();
     }
   }
@@ -928,10 +932,13 @@ void TRenderDisplay::EndSplitScreen() {
 TEObject* TRenderDisplay::GetControllerDevice(int32_t index) const {
   if (index == -1) index = activeController_;
   if (index == -1 || !inputManager_) return nullptr;
-  return inputManager_->GetDevice(index);
+  // Devices travel to the screen states as opaque pointers.
+  return reinterpret_cast<TEObject*>(inputManager_->GetGamepad(index));
 }
 
-TEObject* TRenderDisplay::GetMouse() const { return inputManager_ ? inputManager_->GetMouse() : nullptr; }
+TEObject* TRenderDisplay::GetMouse() const {
+  return inputManager_ ? reinterpret_cast<TEObject*>(inputManager_->GetMouse()) : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Maps and screen-state requests.
@@ -1087,9 +1094,8 @@ void TRenderDisplay::OnKeyEvent(const TInputEvent& event) {
   if (!engineStarted_ || !inputManager_) return;
   TKeyboard* keyboard = inputManager_->GetKeyboard();
   if (!keyboard) return;
-  TInputEvent key = event;
-  if (event.scanCode != 0)
-    key.code = static_cast<int32_t>(plat::MapScanCodeToVirtualKey(static_cast<uint32_t>(event.scanCode)));
+  // Keys arrive as virtual keys, their DirectInput code in the extra word.
+  const TInputEvent& key = event;
   // The window's key messages bring every other key to the widget manager;
   // only the keys they leave out come this way.
   if (IsDeviceKey(static_cast<uint32_t>(key.code)) &&
@@ -1117,11 +1123,11 @@ void TRenderDisplay::OnControllerEvent(const TInputEvent& event) {
     // The screen state's answer is not asked: the widget manager sees the
     // event either way.
     const bool consumed = OfferKeyToWidgets(event.code, event.kind, 0);
-    if (!consumed && (event.deviceMask & kInputMaskController0) && state) state->OnPadButtonEvent(event, pad);
+    if (!consumed && FromDevices(event, kInputMaskController0) && state) state->OnPadButtonEvent(event, pad);
   }
   if (splitScreenMode_ != 0) {
     if (!offered) OfferKeyToWidgets(event.code, event.kind, 0);
-    if ((event.deviceMask & (kInputMaskController0 << 1)) && state)
+    if (FromDevices(event, kInputMaskController0 << 1) && state)
       state->OnSecondPadEvent(event, GetControllerDevice(1));
   }
 }

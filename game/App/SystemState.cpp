@@ -37,7 +37,8 @@ void TSystemState::Enter(uint32_t) {
   TInputManager* input = display_ ? display_->GetInputManager() : nullptr;
   if (input && !display_->IsMouseControl()) {
     const int32_t codes[3] = {kPadCentre2, kPadCentre1, kPadA};
-    for (int32_t i = 0; i < 3; ++i) actions_[i] = input->RegisterAction(this, &TSystemState::ActionThunk, codes[i], kAllPads);
+    for (int32_t i = 0; i < 3; ++i)
+      actions_[i] = input->AddListener(this, &TSystemState::ActionThunk, codes[i], kAllPads, kListenPresses);
   }
 }
 
@@ -50,7 +51,7 @@ void TSystemState::Exit(uint32_t) {
   CloseStateVideo();
   TInputManager* input = display_ ? display_->GetInputManager() : nullptr;
   for (int32_t& handle : actions_) {
-    if (handle != -1 && input) input->Unregister(handle);
+    if (handle != -1 && input) input->RemoveListener(handle);
     handle = -1;
   }
   if (listening_) {
@@ -102,6 +103,6 @@ void TSystemState::CoreMessageThunk(TKZCoreMessage* message, void* state) {
   static_cast<TSystemState*>(state)->OnCoreMessage(message);
 }
 
-void TSystemState::ActionThunk(void* state, const TInputEvent& event) {
-  static_cast<TSystemState*>(state)->OnInputAction(event);
+void TSystemState::ActionThunk(void* state, TInputEvent* event) {
+  static_cast<TSystemState*>(state)->OnInputAction(*event);
 }

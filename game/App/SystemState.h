@@ -87,5 +87,5 @@ class TSystemState : public TKZBaseState {
 
  private:
   static void CoreMessageThunk(TKZCoreMessage* message, void* state);
-  static void ActionThunk(void* state, const TInputEvent& event);
+  static void ActionThunk(void* state, TInputEvent* event);
 };

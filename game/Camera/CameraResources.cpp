@@ -4,6 +4,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Settings/ResourceManager.h"
 
 const uint32_t* TCameraSettingLink::GetClassFilter() {
   static const uint32_t kFilter[] = {TCameraSetting::kClassId, kFilterEnd};
@@ -127,4 +128,25 @@ void TCameraProfileResource::AccessProperty(TEPropertyRequest* request, TEProper
   TKZResource::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Object("Profile", "", &profile);
+}
+
+bool TCameraProfileResourceLink::AcceptsResource(TEResource* resource) {
+  return resource && resource->IsKindOf(TCameraProfileResource::kClassId);
+}
+
+int32_t TCameraProfileResourceLink::CollectCandidates(TEResourceList* list) {
+  TEResourceManager* base = GetAttachedManager() ? GetAttachedManager() : GetManager();
+  auto* manager = dynamic_cast<TResourceManager*>(base);
+  if (!manager) return 0;
+  TCameraProfileResourceList& profiles = manager->GetCameraProfiles();
+  if (list)
+    for (int32_t i = 0; i < profiles.GetCount(); ++i) list->Add(profiles.GetResource(i));
+  return profiles.GetCount();
+}
+
+TCameraProfile* TCameraProfileResourceLink::GetProfile() {
+  TEResource* resource = GetTarget();
+  if (!resource) resource = GetResource();
+  auto* profile = dynamic_cast<TCameraProfileResource*>(resource);
+  return profile ? &profile->profile : nullptr;
 }

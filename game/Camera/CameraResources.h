@@ -14,6 +14,7 @@
 #include "base/Object/EObjectList.h"
 #include "game/Settings/CameraProfiles.h"
 #include "game/Settings/MapResources.h"
+#include "kz/Core/KZResourceLink.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Script/KZScriptControl.h"
@@ -209,4 +210,22 @@ class TCameraProfileResource : public TKZResource {
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
 
   TCameraProfile profile;
+};
+
+// A link to a camera profile resource; it offers the profile resources of its
+// resource manager as candidates. Always embedded in its owner, never made by
+// class id (the id names the resource manager's profile list in the
+// registry).
+class TCameraProfileResourceLink : public TKZResourceLink {
+  TE_CLASS_INFO(TCameraProfileResourceLink, TKZResourceLink, 0x460122)
+
+ public:
+  uint32_t GetTargetClassId() override { return TCameraProfileResource::kClassId; }
+  bool AcceptsResource(TEResource* resource) override;
+  // Every profile resource of the game's resource manager; the count (0 and
+  // nothing without one).
+  int32_t CollectCandidates(TEResourceList* list) override;
+  // The profile of the resolved resource; null when the link does not
+  // resolve.
+  TCameraProfile* GetProfile();
 };

@@ -1,4 +1,5 @@
 #include "game/Entity/LifeTracker.h"
+#include "kz/World/KZAnnouncement.h"
 
 #include <algorithm>
 #include <cstring>
@@ -415,8 +416,10 @@ float TLifeTrackerE::ApplyDamageRecord(TDamageRecord* record) {
   } else {
     record->dealt = record->amount;
     life -= record->amount;
+    // A settings value: out-of-range and NaN delays clamp.
     if (owner && owner->IsCharacter())
-      regenerationPause = static_cast<int64_t>(GetCombatSettings().healthRegenDelaySeconds * 1000000.0);
+      regenerationPause =
+          std::max<int64_t>(0, MicrosecondsFromSeconds(GetCombatSettings().healthRegenDelaySeconds));
   }
   RaiseEvent("OnDamage", record);
   if (OwnerRunsEvents()) {

@@ -20,6 +20,7 @@
 #include "kz/Grid/KZMotionCurve.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZResourceScript.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
@@ -165,10 +166,11 @@ void TLocalEntity::SetEnabled(bool enable) {
 
 void TLocalEntity::StartFadeOut(float delaySeconds, float durationSeconds) {
   const int64_t now = GetEntityWorldTime();
-  const int64_t delay = static_cast<int64_t>(static_cast<double>(delaySeconds) * 1000000.0);
-  const int64_t duration = static_cast<int64_t>(static_cast<double>(durationSeconds) * 1000000.0);
-  fadeStartTime = now + delay;
-  removalTime = fadeStartTime + duration;
+  // Out-of-range, infinite and NaN seconds clamp; the times saturate.
+  const int64_t delay = MicrosecondsFromSeconds(delaySeconds);
+  const int64_t duration = MicrosecondsFromSeconds(durationSeconds);
+  fadeStartTime = AddMicrosecondsSaturated(now, delay);
+  removalTime = AddMicrosecondsSaturated(fadeStartTime, duration);
   const int64_t block[2] = {delay, duration};
   // SendImageCommand posts only when the entity shows something.
   SendImageCommand(kImageFadeOut, block, static_cast<int32_t>(sizeof(block)));
@@ -256,6 +258,7 @@ void TLocalEntity::Deactivate() {
       custom->ReleaseSource();
     customPerception.ReleaseRef();
   }
+  WithdrawReinitialisedPerceptions(true);
   TKZLocalEntity::Deactivate();
   RemoveMinimapMarker();
 }
@@ -285,6 +288,24 @@ void TLocalEntity::WithdrawEntityPerception() {
   entityPerception.ReleaseRef();
 }
 
+void TLocalEntity::WithdrawReinitialisedPerceptions(bool all) {
+  TPerceptionManager* manager = GetPerceptionManager();
+  std::vector<TERef> kept;
+  for (TERef& held : reinitialisedPerceptions) {
+    auto* perception = static_cast<TPerception*>(held.Get());
+    const bool listed = manager && manager->perceptions.IndexOf(perception) >= 0;
+    if (listed && !all) {
+      kept.push_back(held);  // still in the set
+      continue;
+    }
+    if (listed)
+      manager->Withdraw(perception);
+    else
+      perception->ReleaseSource();
+  }
+  reinitialisedPerceptions.swap(kept);
+}
+
 void TLocalEntity::SetCustomPerception(int32_t kind, float durationSeconds, float radius, const TEVector3& offset) {
   TPerceptionManager* manager = GetPerceptionManager();
   const int64_t duration =
@@ -303,6 +324,8 @@ void TLocalEntity::SetCustomPerception(int32_t kind, float durationSeconds, floa
       held->duration = duration;
       held->radius = radius;
       held->offset = offset;
+      WithdrawReinitialisedPerceptions(false);
+      reinitialisedPerceptions.emplace_back(held);
     }
     customPerception.ReleaseRef();
   }

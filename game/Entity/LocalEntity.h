@@ -364,6 +364,10 @@ class TLocalEntity : public TKZLocalEntity {
   void PostEntityPerception();
   void WithdrawEntityPerception();
   void SetCustomPerception(int32_t kind, float durationSeconds, float radius, const TEVector3& offset);
+  // The re-initialised custom perceptions: all of them withdrawn (or their
+  // sources released), or with `all` false only those the set no longer
+  // lists.
+  void WithdrawReinitialisedPerceptions(bool all);
   bool IsDead();
   bool HasLifeLeft();
 
@@ -466,6 +470,10 @@ class TLocalEntity : public TKZLocalEntity {
   int32_t visibilityRange = kVisibilityRangeUnset;  // saved field 27
   TERef entityPerception;  // TEntityPerception
   TERef customPerception;  // TCustomPerception
+  // Custom perceptions re-initialised in place (they leave the set by
+  // expiry): withdrawn when the entity deactivates, so that none keeps
+  // perceiving it or holds it as its counted source.
+  std::vector<TERef> reinitialisedPerceptions;
   uint8_t enabled = 1;
   int32_t snapState = 0;   // 0 none, 1 moved to a node, 2 left it, 3 moved, snap deferred
 };

@@ -1,4 +1,5 @@
 #include "game/Entity/LocalImage.h"
+#include "kz/World/KZAnnouncement.h"
 
 #include <algorithm>
 #include <cstring>
@@ -92,8 +93,8 @@ void TLocalImage::HandleCommand(int32_t command, const void* data, int32_t lengt
       if (!data || length < 16) return;
       int64_t span[2];
       std::memcpy(span, data, sizeof(span));
-      fadeStartTime = GetSceneTime() + span[0];
-      fadeEndTime = fadeStartTime + span[1];
+      fadeStartTime = AddMicrosecondsSaturated(GetSceneTime(), span[0]);
+      fadeEndTime = AddMicrosecondsSaturated(fadeStartTime, span[1]);
       return;
     }
     case kCommandCameraEffect: {

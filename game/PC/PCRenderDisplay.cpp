@@ -7,7 +7,7 @@
 #include "game/App/VideoPlayer.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
-#include "input/InputManager.h"
+#include "input/PCInputManager.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZPropertyList.h"
@@ -159,11 +159,11 @@ void TPCRenderDisplay::StartSound() {
 }
 
 void TPCRenderDisplay::LoadGamePadConfig() {
-  // The input manager takes the save folder and the two switches once it
-  // reads game-pad configurations; the keys are read so that the settings
-  // file lists them.
-  GetCustomGamePadSetting(settings_, 0);
-  GetCustomGamePadSetting(settings_, 1);
+  // "GamePadConf.dat" lies in the save folder.
+  const bool player1 = GetCustomGamePadSetting(settings_, 0);
+  const bool player2 = GetCustomGamePadSetting(settings_, 1);
+  if (TPCInputManager* input = AsPCInputManager(inputManager_))
+    input->SetCustomPadConfig(saveFolder_.CStr(), player1, player2);
 }
 
 HRESULT TPCRenderDisplay::SetDisplayMode() {

@@ -102,6 +102,19 @@ void TCameraShakeLink::AccessProperty(TEPropertyRequest* request, TEPropertyValu
   answer.Float("Direction Z", "", &direction.z);
 }
 
+TCameraShakeRequest MakeShakeRequest(const TCameraShakeLink& link) {
+  TCameraShakeRequest request;
+  request.minFrequency = link.minFrequency;
+  request.maxFrequency = link.maxFrequency;
+  request.minAmplitude = link.minAmplitude;
+  request.maxAmplitude = link.maxAmplitude;
+  request.relaxation = link.relaxation;
+  request.duration = link.duration;
+  request.iterations = link.iterations;
+  request.direction = link.direction;
+  return request;
+}
+
 void RegisterCameraProfileClasses() {
   RegisterObjectClass<TCameraViewSettings>();
   RegisterObjectClass<TCameraShakeLink>();
@@ -120,4 +133,156 @@ void TCameraProfile::AccessProperty(TEPropertyRequest* request, TEPropertyValue*
   answer.Object("CloseUp View", "", &closeUpView);
   answer.Object("Low View", "", &lowView);
   answer.Object("High View", "", &highView);
+}
+
+// --- Sampling ------------------------------------------------------------------------
+
+namespace {
+
+// The value at t of three per-view values.
+float AtT(float t, float closeUp, float low, float high) {
+  if (t < 0.0f) return closeUp;
+  if (t < 1.0f) return (1.0f - t) * closeUp + t * low;
+  if (t < 2.0f) {
+    const float f = t - 1.0f;
+    return (1.0f - f) * low + f * high;
+  }
+  return high;
+}
+
+template <class Get>
+float Sample(const TCameraProfile& profile, float t, Get get) {
+  return AtT(t, get(profile.closeUpView), get(profile.lowView), get(profile.highView));
+}
+
+float Spread(const TCameraViewSettings& v, float s) {
+  return v.distanceHorizMin + s * (v.distanceHorizMax - v.distanceHorizMin);
+}
+
+float Mix(float a, float b, float f) { return (1.0f - f) * a + f * b; }
+
+}  // namespace
+
+const TCameraViewSettings& TCameraProfile::View(int32_t index) const {
+  return index <= 0 ? closeUpView : (index == 1 ? lowView : highView);
+}
+
+TCameraViewSettings& TCameraProfile::View(int32_t index) {
+  return index <= 0 ? closeUpView : (index == 1 ? lowView : highView);
+}
+
+float TCameraProfile::HorizontalDistance(float s, float t) const {
+  return Sample(*this, t, [s](const TCameraViewSettings& v) { return Spread(v, s); });
+}
+float TCameraProfile::HorizontalMin(float t) const {
+  return Sample(*this, t, [](const TCameraViewSettings& v) { return v.distanceHorizMin; });
+}
+float TCameraProfile::HorizontalMax(float t) const {
+  return Sample(*this, t, [](const TCameraViewSettings& v) { return v.distanceHorizMax; });
+}
+float TCameraProfile::VerticalDistance(float t) const {
+  return Sample(*this, t, [](const TCameraViewSettings& v) { return v.distanceVert; });
+}
+float TCameraProfile::LookAtHeight(float t) const {
+  return Sample(*this, t, [](const TCameraViewSettings& v) { return v.lookAtOffsetY; });
+}
+float TCameraProfile::RotationPointOffset(float t) const {
+  return Sample(*this, t, [](const TCameraViewSettings& v) { return v.rotationPointOffset; });
+}
+float TCameraProfile::TiltUp(float t) const {
+  return Sample(*this, t, [](const TCameraViewSettings& v) { return v.tiltingUpAngle; });
+}
+float TCameraProfile::TiltDown(float t) const {
+  return Sample(*this, t, [](const TCameraViewSettings& v) { return v.tiltingDownAngle; });
+}
+float TCameraProfile::FieldOfView(float t) const {
+  return Sample(*this, t, [](const TCameraViewSettings& v) { return v.fov; }) * 0.017453292f;
+}
+TEVector3 TCameraProfile::CameraOffset(float t) const {
+  return {Sample(*this, t, [](const TCameraViewSettings& v) { return v.cameraOffset.x; }),
+          Sample(*this, t, [](const TCameraViewSettings& v) { return v.cameraOffset.y; }),
+          Sample(*this, t, [](const TCameraViewSettings& v) { return v.cameraOffset.z; })};
+}
+
+namespace {
+
+// The two segment lengths of the path close-up -> low -> high at s.
+void PathSegments(const TCameraProfile& p, float s, float* first, float* second) {
+  const float h0 = Spread(p.closeUpView, s), h1 = Spread(p.lowView, s), h2 = Spread(p.highView, s);
+  const float v0 = p.closeUpView.distanceVert, v1 = p.lowView.distanceVert, v2 = p.highView.distanceVert;
+  *first = std::sqrt((h1 - h0) * (h1 - h0) + (v1 - v0) * (v1 - v0));
+  *second = std::sqrt((h2 - h1) * (h2 - h1) + (v2 - v1) * (v2 - v1));
+}
+
+}  // namespace
+
+float TCameraProfile::PathLength(float s, float t) const {
+  float l1, l2;
+  PathSegments(*this, s, &l1, &l2);
+  if (t < 0.0f) return 0.0f;
+  if (t < 1.0f) return l1 * t;
+  if (t < 2.0f) return l1 + l2 * (t - 1.0f);
+  return l1 + l2;
+}
+
+float TCameraProfile::ViewPositionAtLength(float s, float length) const {
+  float l1, l2;
+  PathSegments(*this, s, &l1, &l2);
+  if (length <= 0.0f) return 0.0f;
+  if (length < l1) return length / l1;
+  if (length < l1 + l2) return 1.0f + (length - l1) / l2;
+  return 2.0f;
+}
+
+void TCameraProfile::CopyValues(const TCameraViewSettings& source, TCameraViewSettings* target) {
+  target->distanceVert = source.distanceVert;
+  target->distanceHorizMin = source.distanceHorizMin;
+  target->distanceHorizMax = source.distanceHorizMax;
+  target->overrideCameraOffset = source.overrideCameraOffset;
+  target->cameraOffset = source.cameraOffset;
+  target->fov = source.fov;
+  target->lookAtOffsetY = source.lookAtOffsetY;
+  target->rotationSpeed = source.rotationSpeed;
+  target->rotationPointOffset = source.rotationPointOffset;
+  target->overrideTiltingAngles = source.overrideTiltingAngles;
+  target->tiltingUpAngle = source.tiltingUpAngle;
+  target->tiltingDownAngle = source.tiltingDownAngle;
+}
+
+void TCameraProfile::OverlayValues(const TCameraViewSettings& source, TCameraViewSettings* target) {
+  const float* from[] = {&source.distanceVert, &source.distanceHorizMin, &source.distanceHorizMax, &source.fov,
+                         &source.lookAtOffsetY, &source.rotationSpeed, &source.rotationPointOffset};
+  float* to[] = {&target->distanceVert, &target->distanceHorizMin, &target->distanceHorizMax, &target->fov,
+                 &target->lookAtOffsetY, &target->rotationSpeed, &target->rotationPointOffset};
+  for (size_t i = 0; i < sizeof(from) / sizeof(from[0]); ++i)
+    if (*from[i] != -1.0f) *to[i] = *from[i];
+  if (source.overrideCameraOffset) {
+    target->overrideCameraOffset = true;
+    target->cameraOffset = source.cameraOffset;
+  }
+  if (source.overrideTiltingAngles) {
+    target->overrideTiltingAngles = true;
+    target->tiltingUpAngle = source.tiltingUpAngle;
+    target->tiltingDownAngle = source.tiltingDownAngle;
+  }
+}
+
+void TCameraProfile::Blend(TCameraProfile* result, const TCameraProfile& from, const TCameraProfile& to,
+                           float fraction) {
+  for (int32_t i = 0; i < 3; ++i) {
+    const TCameraViewSettings& a = from.View(i);
+    const TCameraViewSettings& b = to.View(i);
+    TCameraViewSettings& r = result->View(i);
+    r.distanceVert = Mix(a.distanceVert, b.distanceVert, fraction);
+    r.distanceHorizMin = Mix(a.distanceHorizMin, b.distanceHorizMin, fraction);
+    r.distanceHorizMax = Mix(a.distanceHorizMax, b.distanceHorizMax, fraction);
+    r.cameraOffset = {Mix(a.cameraOffset.x, b.cameraOffset.x, fraction), Mix(a.cameraOffset.y, b.cameraOffset.y, fraction),
+                      Mix(a.cameraOffset.z, b.cameraOffset.z, fraction)};
+    r.fov = Mix(a.fov, b.fov, fraction);
+    r.lookAtOffsetY = Mix(a.lookAtOffsetY, b.lookAtOffsetY, fraction);
+    r.rotationSpeed = Mix(a.rotationSpeed, b.rotationSpeed, fraction);
+    r.rotationPointOffset = Mix(a.rotationPointOffset, b.rotationPointOffset, fraction);
+    r.tiltingUpAngle = Mix(a.tiltingUpAngle, b.tiltingUpAngle, fraction);
+    r.tiltingDownAngle = Mix(a.tiltingDownAngle, b.tiltingDownAngle, fraction);
+  }
 }

@@ -7,6 +7,7 @@
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Entity/KZCamera.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMotionCurve.h"
@@ -133,6 +134,7 @@ void RegisterCoreTable() {
   Register<TKZScript>();
   Register<TKZScriptData>();
   Register<TKZScriptList>();
+  Register<TKZCamera>();
   // Whatever else the core object registers for its own commands and data.
   RegisterCoreClasses();
   RegisterMapFileClasses();

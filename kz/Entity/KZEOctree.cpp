@@ -1,7 +1,9 @@
 #include "kz/Entity/KZEOctree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/Memory/EHeap.h"
 #include "kz/Entity/KZEntityList.h"
@@ -36,6 +38,35 @@ bool BoxesMeet(const TKZOctreeNode& node, const TREAABox& box) {
          box.minimum.y <= node.maximum.y && node.minimum.z <= box.maximum.z && box.minimum.z <= node.maximum.z;
 }
 
+// Hands each entry the node held on entry to the function, in order, safe
+// against the function removing or adding entries of the node (or moving
+// them away): an entity no longer in the node is skipped, one added meanwhile
+// is not visited, and the entries are read afresh after every call. Removal
+// only shifts later entries down and additions go to the end, so an entity's
+// entry is found at or below its first index. False when the function asked
+// to stop.
+template <class Fn>
+bool ForEachEntry(TKZOctreeNode& node, Fn fn) {
+  const int32_t count = node.entryCount;
+  constexpr int32_t kInline = 16;
+  TKZLocalEntity* inlined[kInline];
+  std::vector<TKZLocalEntity*> spilled;
+  TKZLocalEntity** held = inlined;
+  if (count > kInline) {
+    spilled.resize(static_cast<size_t>(count));
+    held = spilled.data();
+  }
+  for (int32_t i = 0; i < count; ++i) held[i] = node.entries[i].entity;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t at = std::min(i, node.entryCount - 1);
+    while (at >= 0 && node.entries[at].entity != held[i]) --at;
+    if (at < 0 || !held[i]) continue;
+    const TKZEOctreeEntry entry = node.entries[at];
+    if (!fn(entry)) return false;
+  }
+  return true;
+}
+
 // A walk that enters the nodes a sphere meets and hands each entry that
 // overlaps it to a function.
 template <class Fn>
@@ -44,8 +75,10 @@ class SphereVisitor final : public TKZOctreeVisitor {
   SphereVisitor(const TRESphere& sphere, Fn fn) : sphere_(sphere), fn_(fn) {}
   bool Enters(const TKZOctreeNode& node) override { return SphereIntersectsBox(sphere_, node.minimum, node.maximum); }
   bool VisitContent(TKZOctreeNode& node) override {
-    for (int32_t i = 0; i < node.entryCount; ++i)
-      if (EntryInSphere(node.entries[i], sphere_)) fn_(node.entries[i]);
+    ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
+      if (EntryInSphere(entry, sphere_)) fn_(entry);
+      return true;
+    });
     return true;
   }
 
@@ -200,13 +233,12 @@ void TKZEOctree::VisitSpherePair(const TRESphere& a, const TRESphere& b, const T
       return SphereIntersectsBox(a_, node.minimum, node.maximum) || SphereIntersectsBox(b_, node.minimum, node.maximum);
     }
     bool VisitContent(TKZOctreeNode& node) override {
-      for (int32_t i = 0; i < node.entryCount; ++i) {
-        const bool inA = EntryInSphere(node.entries[i], a_);
-        const bool inB = EntryInSphere(node.entries[i], b_);
-        if (inA == inB) continue;
+      ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
+        if (EntryInSphere(entry, a_) == EntryInSphere(entry, b_)) return true;
         bool carryOn = true;
-        h_.callback(node.entries[i].entity, h_.user, &carryOn);
-      }
+        h_.callback(entry.entity, h_.user, &carryOn);
+        return true;
+      });
       return true;
     }
 
@@ -229,13 +261,12 @@ void TKZEOctree::VisitFrustum(const TREViewFrustum& frustum, const TKZEOctreeHan
     FrustumVisitor(const TREViewFrustum& f, const TKZEOctreeHandler& h) : f_(f), h_(h) {}
     bool Enters(const TKZOctreeNode& node) override { return ViewFrustumTestBox(f_, node.maximum, node.minimum); }
     bool VisitContent(TKZOctreeNode& node) override {
-      for (int32_t i = 0; i < node.entryCount; ++i) {
-        const TKZEOctreeEntry& entry = node.entries[i];
-        if (!ViewFrustumTestSphere(f_, entry.centre, entry.radius)) continue;
+      ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
+        if (!ViewFrustumTestSphere(f_, entry.centre, entry.radius)) return true;
         bool carryOn = true;
         h_.callback(entry.entity, h_.user, &carryOn);
-        if (!carryOn) break;  // ends this node's entries
-      }
+        return carryOn;  // a stop ends this node's entries
+      });
       return true;
     }
 
@@ -255,14 +286,12 @@ void TKZEOctree::VisitBox(const TREAABox& box, const TKZEOctreeHandler& handler)
     BoxVisitor(const TREAABox& b, const TKZEOctreeHandler& h) : b_(b), h_(h) {}
     bool Enters(const TKZOctreeNode& node) override { return BoxesMeet(node, b_); }
     bool VisitContent(TKZOctreeNode& node) override {
-      for (int32_t i = 0; i < node.entryCount; ++i) {
-        const TKZEOctreeEntry& entry = node.entries[i];
-        if (!SphereIntersectsBox({entry.centre, entry.radius}, b_.minimum, b_.maximum)) continue;
+      return ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
+        if (!SphereIntersectsBox({entry.centre, entry.radius}, b_.minimum, b_.maximum)) return true;
         bool carryOn = true;
         h_.callback(entry.entity, h_.user, &carryOn);
-        if (!carryOn) return false;
-      }
-      return true;
+        return carryOn;  // a stop ends the walk
+      });
     }
 
    private:
@@ -279,12 +308,12 @@ void TKZEOctree::VisitCapsule(const TRECapsule& capsule, const TKZEOctreeHandler
     CapsuleVisitor(const TRECapsule& c, const TKZEOctreeHandler& h) : c_(c), h_(h) { CapsuleBoundingSphere(c, &bound_); }
     bool Enters(const TKZOctreeNode& node) override { return SphereIntersectsBox(bound_, node.minimum, node.maximum); }
     bool VisitContent(TKZOctreeNode& node) override {
-      for (int32_t i = 0; i < node.entryCount; ++i) {
-        const TKZEOctreeEntry& entry = node.entries[i];
-        if (!CapsuleIntersectsSphere(c_, entry.centre, entry.radius)) continue;
+      ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
+        if (!CapsuleIntersectsSphere(c_, entry.centre, entry.radius)) return true;
         bool carryOn = true;
         h_.callback(entry.entity, h_.user, &carryOn);
-      }
+        return true;
+      });
       return true;
     }
     TRESphere bound_;
@@ -310,14 +339,13 @@ bool TKZEOctree::PickRay(const TKZPickProbe& probe, TKZPickResult* result) {
              entry <= r_->distance;
     }
     bool VisitContent(TKZOctreeNode& node) override {
-      for (int32_t i = 0; i < node.entryCount; ++i) {
-        const TKZEOctreeEntry& entry = node.entries[i];
-        if (RaySphereDistance({entry.centre, entry.radius}, p_.origin, p_.direction) > length_) continue;
+      ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
+        if (RaySphereDistance({entry.centre, entry.radius}, p_.origin, p_.direction) > length_) return true;
         TKZLocalEntity* entity = entry.entity;
-        if (p_.accept && !p_.accept(entity, p_.acceptUser)) continue;
-        if (!entity->IsNotPaused(p_.filter)) continue;
-        entity->PickTest(p_, r_);
-      }
+        if (p_.accept && !p_.accept(entity, p_.acceptUser)) return true;
+        if (entity->IsNotPaused(p_.filter)) entity->PickTest(p_, r_);
+        return true;
+      });
       return true;
     }
 

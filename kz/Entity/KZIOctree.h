@@ -83,9 +83,12 @@ class TKZIOctree : public TEObject {
   TKZOctreeGrid& GetGrid() { return grid_; }
 
  private:
-  static void Link(TKZOctreeNode* node, TKZIOctreeImage* image);
-  static void Unlink(TKZIOctreeImage* image);
+  void Link(TKZOctreeNode* node, TKZIOctreeImage* image);
+  void Unlink(TKZIOctreeImage* image);
 
   TKZIOctreeNodeList freeNodes_;
   TKZOctreeGrid grid_;
+  // Counts links and unlinks: a walk whose callback changed a node's list
+  // checks the images it has still to visit.
+  uint32_t changes_ = 0;
 };

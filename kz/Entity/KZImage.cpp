@@ -52,6 +52,8 @@ void TKZImage::AttachToManager(TKZImageManager* newManager) {
 
 void TKZImage::DetachFromManager(TKZImageManager*) {
   sceneBits &= static_cast<uint8_t>(~kSceneAttached);
+  // The update set holds only images of its manager.
+  if (manager) manager->RemoveUpdatedImage(this);
   manager = nullptr;
 }
 
@@ -304,7 +306,12 @@ void TKZImageManager::RemoveImage(TKZImage* image) {
     auto* selection = static_cast<TKZImageSelection*>(selections_.GetItem(i));
     if (selection->AcceptsImage(image)) selection->Remove(image);
   }
-  if (IsActive()) LeaveScene(image);
+  if (IsActive()) {
+    LeaveScene(image);
+  } else {
+    // Attached while inactive, it joined the update set all the same.
+    RemoveUpdatedImage(image);
+  }
   TKZLocalImage* local = AsLocal(image);
   if (local && image->IsSpatial() && local->octreeNode) octree_.RemoveImage(local);
   // Another image may hold the ID meanwhile (a replaced image).
@@ -340,7 +347,9 @@ void TKZImageManager::UpdateImages(const TKZImageFrameRecord& frame) {
     std::vector<TKZImage*> work;
     work.swap(deferred);
     for (TKZImage* image : work) {
-      if (image->sceneBits & TKZImage::kSceneUpdate) {
+      // An image taken out or detached meanwhile does not come back.
+      const bool held = image->manager == this && imageMap_.Find(image->entityId) == image;
+      if (held && (image->sceneBits & TKZImage::kSceneUpdate)) {
         InsertUpdatedImage(image);
       } else {
         RemoveUpdatedImage(image);

@@ -132,8 +132,9 @@ TKZOctreeNode* TKZOctreeGrid::FindNode(const TEVector3& centre, float radius) {
   int32_t index[3];
   for (int axis = 0; axis < 3; ++axis) {
     const float f = (coordinates[axis] - low[axis]) * inverseCellSize_;
-    // Truncation toward zero, as the walks measure cells.
-    if (!(f > -1.0f && f < static_cast<float>(dims_[axis]))) return &outside_;
+    // A centre below the grid's minimum has no cell (truncation would file
+    // one up to a cell below it in cell 0, outside that cell's loose box).
+    if (!(f >= 0.0f && f < static_cast<float>(dims_[axis]))) return &outside_;
     index[axis] = static_cast<int32_t>(f);
   }
   TKZOctreeNode* node = &cells_[index[0] + index[1] * dims_[0] + index[2] * xTimesY_];

@@ -182,6 +182,11 @@ void TKZPlayerViewManagerList::DestroyAll() {
   for (TKZPlayerViewManager* view : views) delete view;
 }
 
+void TKZPlayerViewManagerList::MoveAllTo(TKZPlayerViewManagerList& other) {
+  other.views_.insert(other.views_.end(), views_.begin(), views_.end());
+  views_.clear();
+}
+
 TKZPlayerViewManager* TKZPlayerViewManagerList::FindOwner(int32_t ownerId) const {
   for (TKZPlayerViewManager* view : views_)
     if (view->ownerId == ownerId) return view;
@@ -205,6 +210,7 @@ TKZSharedViewManager::TKZSharedViewManager() : writeRing_(&rings_[0]), readRing_
 TKZSharedViewManager::~TKZSharedViewManager() {
   TEHeapScopeGuard scope(&heap_);
   playerViews_.DestroyAll();
+  retiredPlayerViews_.DestroyAll();
   apply_.clear();
   ClearRemovedViews();
   // The live list goes node by node: a chain of counted next references
@@ -276,6 +282,7 @@ void TKZSharedViewManager::DestroyPlayerViews() {
   SetPlayerViewsPresent(false);
   SetViewsLive(false);
   playerViews_.DestroyAll();
+  retiredPlayerViews_.DestroyAll();
 }
 
 bool TKZSharedViewManager::SetViewCentre(int32_t ownerId, const TEVector3& centre) {
@@ -383,19 +390,53 @@ void TKZSimulationViewManager::UpdateEntity(TKZEntity* entity) {
   if (primed_) shared_->GetPlayerViews().UpdateEntity(entity);
 }
 
+void TKZSimulationViewManager::DropRetiredPlayerViews() {
+  TKZPlayerViewManagerList& retired = shared_->GetRetiredPlayerViews();
+  if (retired.GetCount() == 0) return;
+  for (int32_t i = 0; i < retired.GetCount(); ++i) {
+    const uint8_t bit = PlayerBit(retired.Get(i)->playerIndex);
+    for (TKZView* view = shared_->GetFirstLive(); view; view = view->next.As<TKZView>()) {
+      if (!(view->playerMask & bit)) continue;
+      view->playerMask &= static_cast<uint8_t>(~bit);
+      MarkViewDirty(view);
+      if (view->playerMask & 3) continue;
+      view->state |= TKZView::kStateRemoved;
+      QueueViewUpdate(view);
+      if (TKZEntity* entity = view->entity) {
+        view->entity = nullptr;
+        entity->DetachView();
+      }
+    }
+  }
+  // Their regions leave the region manager with them.
+  retired.DestroyAll();
+}
+
+void TKZSimulationViewManager::RegisterRegions(TKZPlayerViewManager* player) {
+  player->simulation = this;
+  TKZERegionManager* regions = entityManager_ ? &entityManager_->GetRegionManager() : nullptr;
+  if (!regions) return;
+  for (int32_t kind = 0; kind < TKZPlayerViewManager::kKinds; ++kind)
+    if (!player->GetRegion(kind)->owner) regions->AddViewRegion(player->GetRegion(kind));
+}
+
 void TKZSimulationViewManager::UpdatePlayerViews() {
+  {
+    TECriticalSectionGuard guard(GetLock());
+    TEHeapScopeGuard scope(shared_->GetHeap());
+    DropRetiredPlayerViews();
+  }
   if (!shared_->ArePlayerViewsPresent()) return;
   TECriticalSectionGuard guard(GetLock());
   TEHeapScopeGuard scope(shared_->GetHeap());
   TKZPlayerViewManagerList& players = shared_->GetPlayerViews();
-  if (!primed_) {
-    TKZERegionManager* regions = entityManager_ ? &entityManager_->GetRegionManager() : nullptr;
-    for (int32_t i = 0; i < players.GetCount(); ++i) {
-      TKZPlayerViewManager* player = players.Get(i);
-      player->simulation = this;
-      if (regions)
-        for (int32_t kind = 0; kind < TKZPlayerViewManager::kKinds; ++kind) regions->AddViewRegion(player->GetRegion(kind));
-    }
+  if (primed_) {
+    // A player view added after the priming (a scene activated again while
+    // the world runs) sees from now on.
+    for (int32_t i = 0; i < players.GetCount(); ++i)
+      if (!players.Get(i)->simulation) RegisterRegions(players.Get(i));
+  } else {
+    for (int32_t i = 0; i < players.GetCount(); ++i) RegisterRegions(players.Get(i));
     for (int32_t i = 0; i < pending_.GetCount(); ++i) {
       TKZEntity* entity = pending_.GetEntity(i);
       if (TKZView* view = ViewOf(entity)) MarkViewDirty(view);
@@ -449,6 +490,8 @@ void TKZSimulationViewManager::Reset() {
     }
     shared_->MoveToRemoved(view);
   }
+  // Retired player views go now; their views were all removed above.
+  shared_->GetRetiredPlayerViews().DestroyAll();
   TKZPlayerViewManagerList& players = shared_->GetPlayerViews();
   for (int32_t i = 0; i < players.GetCount(); ++i) {
     TKZPlayerViewManager* player = players.Get(i);
@@ -562,8 +605,15 @@ void TKZApplicationViewManager::DrainCommandRing() {
 }
 
 void TKZApplicationViewManager::HandOff() {
-  if (!shared_->AreViewsLive()) return;
   TEHeapScopeGuard scope(shared_->GetHeap());
+  if (!shared_->AreViewsLive()) {
+    // What the simulation's reset removed: the images are this thread's.
+    TECriticalSectionGuard guard(GetLock());
+    if (!shared_->GetFirstRemoved()) return;
+    for (TKZView* view = shared_->GetFirstRemoved(); view; view = view->next.As<TKZView>()) HandleView(view, 0);
+    shared_->ClearRemovedViews();
+    return;
+  }
   {
     TECriticalSectionGuard guard(GetLock());
     std::vector<TKZView*> apply;
@@ -587,6 +637,9 @@ int32_t TKZApplicationViewManager::AddPlayerView(TKZScene* scene, bool present) 
     return -1;
   }
   TEHeapScopeGuard scope(shared_->GetHeap());
+  // The index follows the list: player views that went (the simulation's
+  // reset destroys them) leave no index behind.
+  playerCount_ = players.GetCount();
   players.Add(new TKZPlayerViewManager(playerCount_++, scene->ownerId, scene));
   if (present) {
     shared_->SetPlayerViewsPresent(true);
@@ -605,6 +658,13 @@ void TKZApplicationViewManager::RemovePlayerViews() {
     shared_->ClearRemovedViews();
     shared_->GetApplyVector().clear();
     playerCount_ = 0;
+    // The player views go with their scenes: no publication or hand-off
+    // reads them again. While views are live their regions are the
+    // simulation thread's, which destroys them at its next publication.
+    if (shared_->AreViewsLive()) {
+      shared_->GetPlayerViews().MoveAllTo(shared_->GetRetiredPlayerViews());
+      shared_->SetPlayerViewsPresent(false);
+    }
   }
   if (!shared_->AreViewsLive()) shared_->DestroyPlayerViews();
 }

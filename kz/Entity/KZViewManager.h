@@ -125,6 +125,8 @@ class TKZPlayerViewManagerList {
   TKZPlayerViewManager* Get(int32_t index) const { return views_[static_cast<size_t>(index)]; }
   TKZPlayerViewManager* FindOwner(int32_t ownerId) const;
   void Add(TKZPlayerViewManager* view) { views_.push_back(view); }
+  // Every player view moves to the end of the other list.
+  void MoveAllTo(TKZPlayerViewManagerList& other);
 
  private:
   std::vector<TKZPlayerViewManager*> views_;
@@ -169,8 +171,12 @@ class TKZSharedViewManager : public TEObject {
   std::vector<TKZView*>& GetApplyVector() { return apply_; }
 
   TKZPlayerViewManagerList& GetPlayerViews() { return playerViews_; }
+  // Player views taken out while views were live: their regions belong to
+  // the simulation thread, which destroys them. Callers hold the view-list
+  // lock.
+  TKZPlayerViewManagerList& GetRetiredPlayerViews() { return retiredPlayerViews_; }
   // Under the view-list lock: clears both flags and destroys every player
-  // view.
+  // view, retired ones included.
   void DestroyPlayerViews();
 
   bool ArePlayerViewsPresent() const { return playerViewsPresent_.load(std::memory_order_acquire); }
@@ -198,6 +204,7 @@ class TKZSharedViewManager : public TEObject {
   TERef removedHead_;
   TKZView* removedTail_ = nullptr;
   TKZPlayerViewManagerList playerViews_;
+  TKZPlayerViewManagerList retiredPlayerViews_;
   std::vector<TKZView*> apply_;
   TECriticalSection ringLock_;
   TKZCommandRing* writeRing_;
@@ -247,9 +254,11 @@ class TKZSimulationViewManager : public TKZThreadViewManagerBase {
   void RefreshEntity(TKZEntity* entity);
   void UpdateEntity(TKZEntity* entity);
 
-  // End of a tick, under the view-list lock: primes the player views the
-  // first time, then publishes each; then the changed views are published
-  // and the rings swapped.
+  // End of a tick, under the view-list lock: destroys the retired player
+  // views (each view they showed loses their bit, and goes when no player
+  // shows it any more); primes the player views the first time (later ones
+  // get their regions when they come), then publishes each; then the changed
+  // views are published and the rings swapped.
   void UpdatePlayerViews();
   void PublishViews();
   // The entity manager deactivates.
@@ -266,6 +275,9 @@ class TKZSimulationViewManager : public TKZThreadViewManagerBase {
   bool primed_ = false;
   TKZViewList changed_;
   TKZViewList dirty_;
+
+  void DropRetiredPlayerViews();
+  void RegisterRegions(TKZPlayerViewManager* player);
 };
 
 // Main thread.
@@ -278,14 +290,18 @@ class TKZApplicationViewManager : public TKZThreadViewManagerBase {
   // mode minus 1.
   virtual int32_t HandleView(TKZView* view, int32_t mode);
 
-  // A player view for the scene (index = the player count); with `present`
+  // A player view for the scene (index = the number of player views); with `present`
   // the views may be applied from the next publication and every live view
   // gets an image of the new player. -1, nothing added, when two player
   // views exist already.
   int32_t AddPlayerView(TKZScene* scene, bool present);
-  // Scene deactivation: every image goes, the player count returns to 0.
+  // Scene deactivation: every image goes, the player views leave the list
+  // (destroyed here when views are not live, else retired to the simulation
+  // thread), the player count returns to 0.
   void RemovePlayerViews();
   // The per-frame hand-off between resetting and setting the hand-off event.
+  // While views are not live only the removed views are handed off (their
+  // images released), as the simulation's reset leaves them.
   void HandOff();
 
   int32_t GetPlayerCount() const { return playerCount_; }

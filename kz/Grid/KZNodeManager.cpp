@@ -66,7 +66,8 @@ int32_t TKZNodeManager::GetNodePosition(const TKZNode& node, TEVector3* out) con
     return plane ? plane->GetNodeWorldPosition(node.x, node.z, out) : -1;
   }
   if (!IsValidNode(node)) return -1;
-  *out = {static_cast<float>(node.x) * 0.5f + 0.25f, 0.0f, static_cast<float>(node.z) * 0.5f + 0.25f};
+  *out = {static_cast<float>(node.x) * 0.5f + 0.25f, TerrainHeight(node.x, node.z),
+          static_cast<float>(node.z) * 0.5f + 0.25f};
   return 0;
 }
 
@@ -246,4 +247,57 @@ int32_t TKZNodeManager::RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit
     return 0;
   }
   return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Terrain field and ray queries.
+
+float TKZNodeManager::TerrainHeight(int32_t x, int32_t z) const {
+  if (nodeHeights_.empty()) return 0.0f;
+  const auto found = nodeHeights_.find(NodeKey(TKZNode{x, z, kTerrainLayer}));
+  return found == nodeHeights_.end() ? 0.0f : found->second;
+}
+
+void TKZNodeManager::SetTerrainNodeHeight(const TKZNode& node, float height) {
+  if (node.layer != kTerrainLayer || !IsOnMap(node.x, node.z)) return;
+  nodeHeights_[NodeKey(node)] = height;
+}
+
+bool TKZNodeManager::TerrainFieldIntersectsSphere(const TEVector3& centre, float radius) const {
+  if (!(radius >= 0.0f) || !std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z))
+    return false;
+  // The ground under the centre, then every node centre within the radius.
+  const int32_t cx = static_cast<int32_t>(std::floor(centre.x * 2.0f));
+  const int32_t cz = static_cast<int32_t>(std::floor(centre.z * 2.0f));
+  if (IsOnMap(cx, cz) && centre.y - TerrainHeight(cx, cz) <= radius) return true;
+  const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor((centre.x - radius) * 2.0f)));
+  const int32_t z0 = std::max(0, static_cast<int32_t>(std::floor((centre.z - radius) * 2.0f)));
+  const int32_t x1 = std::min(nodeWidth_ - 1, static_cast<int32_t>(std::floor((centre.x + radius) * 2.0f)));
+  const int32_t z1 = std::min(nodeDepth_ - 1, static_cast<int32_t>(std::floor((centre.z + radius) * 2.0f)));
+  for (int32_t z = z0; z <= z1; ++z) {
+    for (int32_t x = x0; x <= x1; ++x) {
+      const float dx = static_cast<float>(x) * 0.5f + 0.25f - centre.x;
+      const float dz = static_cast<float>(z) * 0.5f + 0.25f - centre.z;
+      const float across = dx * dx + dz * dz;
+      if (across > radius * radius) continue;
+      if (centre.y - TerrainHeight(x, z) <= std::sqrt(radius * radius - across)) return true;
+    }
+  }
+  return false;
+}
+
+void InitNodeRayQuery(TKZNodeRayQuery* query, const TEVector3& origin, const TEVector3& direction, float length,
+                      TEObject* nodeFilter) {
+  query->origin = origin;
+  query->direction = direction;
+  query->maxLength = length;
+  query->filter = nodeFilter;
+  query->nodeFilter = nodeFilter;
+}
+
+int32_t ReleaseNodeRayQuery(TKZNodeRayQuery* query) {
+  if (!query || !query->nodeFilter) return -1;
+  query->nodeFilter = nullptr;
+  query->filter = nullptr;
+  return 0;
 }

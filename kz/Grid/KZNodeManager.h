@@ -7,7 +7,8 @@
 // found through the world's walk-plane manager), and the step tests between
 // neighbouring nodes. The block and terrain fields with their links and the
 // node queries follow with the movement grid; until then the terrain's nodes
-// lie at height 0 and carry only the flags set on them.
+// carry only the flags and heights set on them (height 0 unless set), and the
+// terrain field is the surface through those heights.
 #pragma once
 #include <cstdint>
 #include <unordered_map>
@@ -32,12 +33,22 @@ struct TKZNode {
 
 // A ray through the node grid: from the origin along the unit direction up to
 // the maximum length; the filter is handed on to the walk planes' own tests.
+// A query made by InitNodeRayQuery holds its node filter counted until
+// ReleaseNodeRayQuery.
 struct TKZNodeRayQuery {
   TEVector3 origin = {0.0f, 0.0f, 0.0f};
   TEVector3 direction = {0.0f, 0.0f, 1.0f};
   float maxLength = 150.0f;
   const void* filter = nullptr;
+  TERef nodeFilter;
 };
+
+// The query of a ray (unit direction) and length with a node filter (may be
+// null; counted while the query holds it).
+void InitNodeRayQuery(TKZNodeRayQuery* query, const TEVector3& origin, const TEVector3& direction, float length,
+                      TEObject* nodeFilter);
+// Releases the query's node filter and clears it: 0, or -1 when it held none.
+int32_t ReleaseNodeRayQuery(TKZNodeRayQuery* query);
 
 struct TKZNodeRayHit {
   TKZNode node;
@@ -135,6 +146,13 @@ class TKZNodeManager : public TEObject {
   // Terrain nodes so far; walk planes join with the movement grid.
   int32_t RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* hit) const;
 
+  // The terrain field's sphere test: true when the sphere reaches down to
+  // (or below) the ground of a terrain node whose centre lies within its
+  // horizontal radius.
+  bool TerrainFieldIntersectsSphere(const TEVector3& centre, float radius) const;
+  // The ground height of a terrain node (0 unless set).
+  void SetTerrainNodeHeight(const TKZNode& node, float height);
+
   // Flags of a terrain node (kNodeBlocked).
   void SetNodeFlags(const TKZNode& node, uint8_t flags);
   uint8_t GetNodeFlags(const TKZNode& node) const;
@@ -168,6 +186,8 @@ class TKZNodeManager : public TEObject {
   int32_t terrainRebuilds_ = 0;
   int32_t nodeUpdates_ = 0;
   std::unordered_map<int64_t, uint8_t> nodeFlags_;  // terrain nodes with flags
+  std::unordered_map<int64_t, float> nodeHeights_;  // terrain nodes with a height
+  float TerrainHeight(int32_t x, int32_t z) const;
 };
 
 // The same conversions for a whole transform and for a rotation alone.

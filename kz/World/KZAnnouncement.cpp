@@ -93,6 +93,12 @@ int64_t MicrosecondsFromSeconds(float seconds) {
   return static_cast<int64_t>(value);
 }
 
+int64_t AddMicrosecondsSaturated(int64_t a, int64_t b) {
+  int64_t sum;
+  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
+  return sum;
+}
+
 // ---------------------------------------------------------------------------
 // Script controls.
 

@@ -27,6 +27,9 @@ class TKZWorld;
 // Microseconds from seconds, truncated; a value outside the 64-bit range
 // saturates and a value that is not a number gives 0.
 int64_t MicrosecondsFromSeconds(float seconds);
+// a + b, saturated at the ends of the int64 range (times and spans in
+// microseconds from outside data).
+int64_t AddMicrosecondsSaturated(int64_t a, int64_t b);
 
 class TKZAnnouncementSetSC : public TKZScriptControl {
   TE_CLASS_INFO(TKZAnnouncementSetSC, TKZScriptControl, 0x4000108)

@@ -118,7 +118,29 @@ TKZEnvironmentFadeRequest::TKZEnvironmentFadeRequest() { position[0] = position[
 
 TKZEnvironmentFade::TKZEnvironmentFade() { position[0] = position[1] = position[2] = kInfinity; }
 
-void TKZEnvironmentFade::Start(const TKZEnvironmentFadeRequest& request, TKZEnvironmentSet* fadeSet) {
+namespace {
+
+// A fade's spans come from scene messages: each is bounded (about 2,000
+// years either way) so that the sums of spans and elapsed time stay in range.
+constexpr int64_t kFadeSpanLimit = int64_t{1} << 56;
+
+int64_t BoundedSpan(int64_t span) {
+  return span > kFadeSpanLimit ? kFadeSpanLimit : (span < -kFadeSpanLimit ? -kFadeSpanLimit : span);
+}
+
+TKZEnvironmentFadeRequest Bounded(const TKZEnvironmentFadeRequest& request) {
+  TKZEnvironmentFadeRequest bounded = request;
+  bounded.delay = BoundedSpan(request.delay);
+  bounded.fadeIn = BoundedSpan(request.fadeIn);
+  bounded.hold = BoundedSpan(request.hold);
+  bounded.fadeOut = BoundedSpan(request.fadeOut);
+  return bounded;
+}
+
+}  // namespace
+
+void TKZEnvironmentFade::Start(const TKZEnvironmentFadeRequest& given, TKZEnvironmentSet* fadeSet) {
+  const TKZEnvironmentFadeRequest request = Bounded(given);
   char text[sizeof(request.name) + 1];
   std::memcpy(text, request.name, sizeof(request.name));
   text[sizeof(request.name)] = 0;
@@ -142,7 +164,8 @@ void TKZEnvironmentFade::Start(const TKZEnvironmentFadeRequest& request, TKZEnvi
   }
 }
 
-void TKZEnvironmentFade::Restart(const TKZEnvironmentFadeRequest& request) {
+void TKZEnvironmentFade::Restart(const TKZEnvironmentFadeRequest& given) {
+  const TKZEnvironmentFadeRequest request = Bounded(given);
   elapsed = 0;
   delay = request.delay;
   fadeIn = 0;

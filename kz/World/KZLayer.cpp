@@ -158,16 +158,36 @@ void TKZLayerManager::SerializeFields(TEStorageStream* stream) {
   stream->SerializeInt(nextLayerId_, 21);
   stream->SerializeEmbedded(&legacyIds_, this, 22);
   if (!stream->HasMode(kStorageModeRead)) return;
+  RepairNextLayerId();
   if (TKZLayer* base = layers_.FindById(TKZLayer::kBaseLayerId))
     for (int32_t i = 0; i < legacyIds_.GetCount(); ++i)
       if (!base->childIds.Contains(legacyIds_.GetAt(i))) base->childIds.Add(legacyIds_.GetAt(i));
   legacyIds_.SetCount(0);
 }
 
+void TKZLayerManager::RepairNextLayerId() {
+  // A stored next id is kept when it leaves ids to give out (it may lie past
+  // the held ids: layers may have been removed since). One that is negative
+  // or at the top of the range restarts one past the largest held id, or at
+  // the lowest free id when the held ids reach the top.
+  if (nextLayerId_ >= 0 && nextLayerId_ < kLayerIdLimit) return;
+  DebugPrintf("Next layer id %d repaired", kDebugWarning, nextLayerId_);
+  int32_t largest = -1;
+  for (int32_t i = 0; i < layers_.GetCount(); ++i)
+    if (const TKZLayer* layer = layers_.GetLayer(i); layer && layer->id > largest) largest = layer->id;
+  if (largest < kLayerIdLimit - 1) {
+    nextLayerId_ = largest + 1;
+    return;
+  }
+  nextLayerId_ = 0;
+  while (layers_.FindById(nextLayerId_)) ++nextLayerId_;
+}
+
 int32_t TKZLayerManager::AddLayer(TKZLayer* layer) {
   if (!layer || layers_.IndexOf(layer) >= 0) return -1;
   if (layer->id == -1 || layers_.FindById(layer->id)) {
-    while (layers_.FindById(nextLayerId_)) ++nextLayerId_;
+    while (nextLayerId_ >= 0 && nextLayerId_ < kLayerIdLimit && layers_.FindById(nextLayerId_)) ++nextLayerId_;
+    if (nextLayerId_ < 0 || nextLayerId_ >= kLayerIdLimit) return -1;
     layer->id = nextLayerId_++;
   }
   layers_.Add(layer);

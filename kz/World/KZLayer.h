@@ -104,6 +104,8 @@ class TKZLayerManager : public TEObject {
 
  public:
   static constexpr uint32_t kFlagBound = 0x1;
+  // Ids given out stay below this, so that the next id is always in range.
+  static constexpr int32_t kLayerIdLimit = 0x7FFFFFFF;
 
   TKZLayerManager() = default;
   ~TKZLayerManager() override = default;
@@ -113,8 +115,9 @@ class TKZLayerManager : public TEObject {
   // there is a base layer) and the legacy list is emptied.
   void SerializeFields(TEStorageStream* stream) override;
 
-  // -1 when the layer is listed already; otherwise it keeps an id that no
-  // layer has, or gets the next free one, and is appended. 0.
+  // -1 when the layer is listed already, or when it needs an id and none is
+  // left below the limit; otherwise it keeps an id that no layer has, or gets
+  // the next free one, and is appended. 0.
   int32_t AddLayer(TKZLayer* layer);
   // -1 when bound already. Binds every layer's entities, then marks each
   // listed child layer with its parent. 0.
@@ -141,6 +144,8 @@ class TKZLayerManager : public TEObject {
   int32_t nextLayerId_ = 0;
   uint32_t flags_ = 0;
   TKZResourceManager* resources_ = nullptr;  // not counted
+
+  void RepairNextLayerId();
 };
 
 // Registers the layer, its list, the id list and the manager.

@@ -1,6 +1,8 @@
 #include "kz/World/KZMap.h"
 
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EStorageStream.h"
@@ -138,6 +140,12 @@ void TKZMap::SerializeFields(TEStorageStream* stream) {
   if (reading) {
     if (terrainData_.GetWidth() > 0) width_ = terrainData_.GetWidth();
     if (terrainData_.GetDepth() > 0) depth_ = terrainData_.GetDepth();
+    // The world sizes its grids from these: a map larger than a terrain can
+    // be is refused.
+    if (width_ < 0 || width_ > TKZTerrainData::kMaxSize || depth_ < 0 || depth_ > TKZTerrainData::kMaxSize) {
+      DebugPrintf("Map size %d x %d is out of range", kDebugError, width_, depth_);
+      stream->SetFailed();
+    }
     if (!ArePerpendicular(editorCameraDirection, editorCameraUp)) ResetEditorCamera();
   }
   stream->SerializeEmbedded(&goalGraph_, this, 48);
@@ -409,26 +417,41 @@ void TKZMap::SetMapWorld(TKZWorld* world) {
 TKZEntity* TKZMap::FindEntityInLayers(int32_t id) const { return layerManager_.FindEntityInLayers(id, IsWorldPassive()); }
 
 void TKZMap::ActivateLayer(int32_t layerId, bool recursive) {
-  TKZLayerIDList path;
-  ActivateLayerOnPath(layerId, recursive, path);
+  TKZLayerList& layers = layerManager_.GetLayers();
+  TKZLayer* layer = layers.FindById(layerId);
+  if (!layer) return;
+  ActivateOneLayer(layer);
+  if (!recursive) return;
+  // Depth first in child order, each layer walked once: a child listed twice
+  // or shared by two parents (as a map file may have it) is not walked again,
+  // and a child list that loops back ends there. The walk keeps its own stack
+  // so that a long chain of layers does not exhaust the thread's.
+  std::set<int32_t> walked{layerId};
+  struct Step {
+    TKZLayer* layer;
+    int32_t next;
+  };
+  std::vector<Step> stack{{layer, 0}};
+  while (!stack.empty()) {
+    Step& top = stack.back();
+    if (top.next >= top.layer->childIds.GetCount()) {
+      stack.pop_back();
+      continue;
+    }
+    const TKZLayer* parent = top.layer;
+    const int32_t childId = parent->childIds.GetAt(top.next++);
+    TKZLayer* child = layers.FindById(childId);
+    if (!child || (child->condition != -1 && child->condition != parent->stateValue)) continue;
+    if (!walked.insert(childId).second) continue;
+    ActivateOneLayer(child);
+    stack.push_back({child, 0});
+  }
 }
 
-void TKZMap::ActivateLayerOnPath(int32_t layerId, bool recursive, TKZLayerIDList& path) {
-  TKZLayer* layer = layerManager_.GetLayers().FindById(layerId);
-  if (!layer) return;
-  if (!activeLayerIds_.Contains(layerId) && world_) {
-    layer->Activate(world_);
-    activeLayerIds_.Add(layerId);
-  }
-  if (!recursive || path.Contains(layerId)) return;  // child lists that loop back end here
-  path.Add(layerId);
-  for (int32_t i = 0; i < layer->childIds.GetCount(); ++i) {
-    const int32_t childId = layer->childIds.GetAt(i);
-    const TKZLayer* child = layerManager_.GetLayers().FindById(childId);
-    if (child && (child->condition == -1 || child->condition == layer->stateValue))
-      ActivateLayerOnPath(childId, true, path);
-  }
-  path.RemoveAt(path.GetCount() - 1);
+void TKZMap::ActivateOneLayer(TKZLayer* layer) {
+  if (activeLayerIds_.Contains(layer->id) || !world_) return;
+  layer->Activate(world_);
+  activeLayerIds_.Add(layer->id);
 }
 
 void TKZMap::DeactivateLayer(int32_t layerId) {

@@ -253,7 +253,8 @@ class TKZMap : public TEObject {
   // Runs a map script with the world's script manager (origin kind 2).
   int32_t RunMapScript(TKZScriptData* script, const char* originName);
   bool IsWorldPassive() const;
-  void ActivateLayerOnPath(int32_t layerId, bool recursive, TKZLayerIDList& path);
+  // Activates the layer with the world unless it is already active.
+  void ActivateOneLayer(TKZLayer* layer);
 
   std::atomic<uint32_t> flags_{0};
   TECriticalSection mapLock_;

@@ -7,6 +7,7 @@
 #include "base/System/EDebug.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Entity/KZCamera.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZRenderer.h"
@@ -191,6 +192,9 @@ HRESULT TKZScene::Deactivate() {
   motionManager_.active = 0;
   motionManager_.Clear();
   terrain_ = nullptr;
+  // The scene's camera lets go of the world and scene it was bound to.
+  if (TRECamera* camera = GetCamera(); camera && camera->IsKindOf(TKZCamera::kClassId))
+    static_cast<TKZCamera*>(camera)->Unbind();
   return 0;
 }
 
@@ -344,6 +348,38 @@ bool TKZScene::RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* hit) {
   if (!nodes) return false;
   const bool found = nodes->RayCastNodes(query, hit) >= 0;
   UnlockNodeManager();
+  return found;
+}
+
+int32_t TKZScene::LockGroundModel(TKZGroundRecord* record) {
+  if (!record) return -1;
+  record->nodes = nullptr;
+  TKZWorld* world = core_ ? core_->GetWorld() : nullptr;
+  if (!world) return -1;
+  TKZNodeManager& nodes = world->GetNodeManagerObject();
+  // The ready flag is read under the lock too.
+  nodes.GetLock().BeginRead();
+  if (!nodes.AreFieldsBuilt()) {
+    nodes.GetLock().EndRead();
+    return -1;
+  }
+  record->nodes = &nodes;
+  return 0;
+}
+
+void TKZScene::UnlockGroundModel(TKZGroundRecord* record) {
+  if (!record || !record->nodes) return;
+  record->nodes->GetLock().EndRead();
+  record->nodes = nullptr;
+}
+
+bool TKZScene::GroundRayTest(const TKZNodeRayQuery& query, float* distance) {
+  TKZGroundRecord ground;
+  if (LockGroundModel(&ground) < 0) return false;
+  TKZNodeRayHit hit;
+  const bool found = ground.nodes->RayCastNodes(query, &hit) >= 0;
+  UnlockGroundModel(&ground);
+  if (found && distance) *distance = hit.distance;
   return found;
 }
 

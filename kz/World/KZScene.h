@@ -30,6 +30,12 @@ class TREDevice;
 struct TKZNodeRayQuery;
 struct TKZNodeRayHit;
 
+// The ground model a reader holds between LockGroundModel and
+// UnlockGroundModel.
+struct TKZGroundRecord {
+  TKZNodeManager* nodes = nullptr;
+};
+
 // What Initialize is given; the client hands the core one to create its
 // scene with.
 struct TKZSceneSettings {
@@ -129,6 +135,17 @@ class TKZScene : public TREScene, public IKZClientScene {
   // until UnlockNodeManager.
   TKZNodeManager* LockNodeManager();
   void UnlockNodeManager();
+  // The world's ground model for the main thread's readers (the cameras):
+  // -1 without a world or while its node manager is not ready; else 0 with
+  // the record filled, the ground model's shared read lock taken. Each reader
+  // holds its own record; the locks nest.
+  int32_t LockGroundModel(TKZGroundRecord* record);
+  // Releases the record's lock (the last reader lets a waiting writer in) and
+  // clears it; nothing for an empty record.
+  void UnlockGroundModel(TKZGroundRecord* record);
+  // The node ray under the ground model's read lock: true with the hit
+  // distance; false without a ground model or a hit.
+  bool GroundRayTest(const TKZNodeRayQuery& query, float* distance);
   // Midway between the camera and the point; the point without a camera.
   TEVector3 GetListenerPoint(const TEVector3& point) const;
   // A stream record with ":" in its name plays as it is; else the content

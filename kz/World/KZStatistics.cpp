@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/Memory/EHeap.h"
+#include "base/System/EDebug.h"
 
 // ---------------------------------------------------------------------------
 // Statistics collector.
@@ -60,31 +61,35 @@ void ReleaseStatisticCollector() { CollectorRef().ReleaseRef(); }
 // Float mixer.
 
 TKZFloatMixer::TKZFloatMixer() {
-  head_ = new (ThreadHeapAlloc(sizeof(Node))) Node{nullptr, nullptr, nullptr};
-  head_->next = head_;
-  head_->previous = head_;
+  head_.next = &head_;
+  head_.previous = &head_;
 }
 
 TKZFloatMixer::~TKZFloatMixer() {
-  for (Node* node = head_->next; node != head_;) {
+  for (Node* node = head_.next; node != &head_;) {
     Node* next = node->next;
     ThreadHeapFree(node);
     node = next;
   }
-  ThreadHeapFree(head_);
 }
 
-void TKZFloatMixer::AddFloatSource(TKZFloatSource* source) {
-  if (!source) return;
+bool TKZFloatMixer::AddFloatSource(TKZFloatSource* source) {
+  if (!source) return false;
+  void* block = ThreadHeapAlloc(sizeof(Node));
+  if (!block) {
+    DebugPrintf("Float mixer: no memory for a source", kDebugError);
+    return false;
+  }
   source->mixer = this;
-  Node* node = new (ThreadHeapAlloc(sizeof(Node))) Node{head_, head_->previous, source};
-  head_->previous->next = node;
-  head_->previous = node;
+  Node* node = new (block) Node{&head_, head_.previous, source};
+  head_.previous->next = node;
+  head_.previous = node;
   ++count_;
+  return true;
 }
 
 void TKZFloatMixer::RemoveFloatSource(TKZFloatSource* source) {
-  for (Node* node = head_->next; node != head_;) {
+  for (Node* node = head_.next; node != &head_;) {
     Node* next = node->next;
     if (node->source == source) {
       node->previous->next = next;
@@ -99,7 +104,7 @@ void TKZFloatMixer::RemoveFloatSource(TKZFloatSource* source) {
 float TKZFloatMixer::GetMixedValue() const {
   if (count_ == 0) return 1.0f;
   float sum = 0.0f;
-  for (const Node* node = head_->next; node != head_; node = node->next) sum += node->source->value;
+  for (const Node* node = head_.next; node != &head_; node = node->next) sum += node->source->value;
   return sum / static_cast<float>(count_);
 }
 

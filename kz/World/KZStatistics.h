@@ -75,8 +75,9 @@ class TKZFloatMixer {
   TKZFloatMixer(const TKZFloatMixer&) = delete;
   TKZFloatMixer& operator=(const TKZFloatMixer&) = delete;
 
-  // Appends a node for the source (a source added twice counts twice).
-  void AddFloatSource(TKZFloatSource* source);
+  // Appends a node for the source (a source added twice counts twice);
+  // false, nothing added, when the thread heap has no room for the node.
+  bool AddFloatSource(TKZFloatSource* source);
   // Unlinks every node of the source.
   void RemoveFloatSource(TKZFloatSource* source);
   // 1.0 without sources, else the mean of their values summed in order.
@@ -89,7 +90,7 @@ class TKZFloatMixer {
     Node* previous;
     TKZFloatSource* source;
   };
-  Node* head_;  // circular: links to itself when empty
+  Node head_{nullptr, nullptr, nullptr};  // circular: links to itself when empty
   int32_t count_ = 0;
 };
 

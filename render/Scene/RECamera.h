@@ -60,6 +60,9 @@ class TRECamera : public TEObject {
   virtual void Drag(int32_t ignored, float x, float y);
   // Drag time = now; mode 0 keeps only the orbit bit, any other clears all.
   virtual void EndDrag(int32_t mode, int32_t ignored1, float ignored2, float ignored3);
+  // The virtual operations end here. The engine camera (kz/Entity) adds
+  // Bind and Unbind; the game's camera base adds Activate, Deactivate,
+  // Update, GetViewOffset and GetPositionOffset after them.
 
   // Writes the default values (no rebuild).
   void ResetToDefaults();

@@ -3,6 +3,8 @@
 // command table and bit buffer.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <vector>
 
@@ -226,6 +228,36 @@ HRESULT SendThrough(TKZClientCommandList* list, TKZClientCommandList* received) 
   static_cast<TKZNetBitBuffer*>(readBuffer.Get())->LoadFromBuffer(buffer->GetBytes());
   TKZNetBitBufferStream stream(static_cast<TKZNetBitBuffer*>(readBuffer.Get()), kStorageModeRead);
   return ReadCommandList(received, &stream);
+}
+
+TEST_F(ClientCommands, AFrustumCommandReadsBackBitForBitAsItWasWritten) {
+  // Axes as a camera makes them: near unit length, not exactly so.
+  const TEVector3 forward = {0.267261f, 0.534522f, 0.801784f};
+  const TEVector3 up = {-0.1f, 0.9f, -0.43f};
+  const TEVector3 right = {0.9636241f, 0.0f, -0.2672612f};
+  TFrustumCommand made;
+  made.frustum = TREFrustumRecord{{1, 2, 3}, forward, up, right, 1.1f, 1.5f, 0.5f, 100.0f, true};
+  const std::vector<uint8_t> first = Archive(&made);
+  TFrustumCommand read;
+  ASSERT_EQ(ReadObjectFromMemory(&read, first.data(), static_cast<int32_t>(first.size())), S_OK);
+  EXPECT_TRUE(read.frustum.valid);
+  EXPECT_EQ(Archive(&read), first) << "written again after a read";
+  TFrustumCommand twice;
+  ASSERT_EQ(ReadObjectFromMemory(&twice, first.data(), static_cast<int32_t>(first.size())), S_OK);
+  EXPECT_EQ(0, std::memcmp(&twice.frustum.corners, &read.frustum.corners, sizeof(read.frustum.corners)));
+
+  // Station to station: what one received and sends on is what it got.
+  TKZClientCommandList list, received, again;
+  list.Add(&made);
+  ASSERT_EQ(SendThrough(&list, &received), S_OK);
+  ASSERT_EQ(SendThrough(&received, &again), S_OK);
+  auto* one = static_cast<TFrustumCommand*>(received.GetItem(0));
+  auto* two = static_cast<TFrustumCommand*>(again.GetItem(0));
+  EXPECT_EQ(0, std::memcmp(&one->frustum.forward, &two->frustum.forward, sizeof(TEVector3)));
+  EXPECT_EQ(0, std::memcmp(&one->frustum.up, &two->frustum.up, sizeof(TEVector3)));
+  EXPECT_EQ(0, std::memcmp(&one->frustum.right, &two->frustum.right, sizeof(TEVector3)));
+  EXPECT_EQ(0, std::memcmp(&one->frustum.corners, &two->frustum.corners, sizeof(one->frustum.corners)));
+  list.SetCount(0);
 }
 
 TEST_F(ClientCommands, NetworkedCommandsRoundTripThroughTheBitBuffer) {

@@ -232,7 +232,7 @@ const Row kRows[] = {
 // Bases of rows that are not registered by this table, down to a registered
 // engine class.
 const uint32_t kStandInChains[][6] = {
-    {0x46000e, 0x460093},                                   // old camera over the camera
+    {0x46000e, 0x460093, 0x4000059, 0x410001},              // old camera over the cameras
     {0x46466a, 0x46461d, 0x461043, 0x463035, 0x4000074, 0x400000b},  // custom object resource
     {0x46466b, 0x46461c, 0x461040, 0x463033, 0x4000072, 0x4000003},  // custom object entity
     {0x460059, 0x460058, 0x400033},                          // meta variables over settings

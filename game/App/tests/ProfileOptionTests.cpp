@@ -7,7 +7,7 @@
 #include "game/App/RenderDisplay.h"
 #include "game/App/VideoPlayer.h"
 #include "game/App/tests/BootFixture.h"
-#include "input/InputManager.h"
+#include "input/PCInputManager.h"
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/World/KZRenderer.h"
@@ -74,8 +74,8 @@ TEST_F(ThreadedProfileOptions, AllOptionsApplyAndPreviousValuesHoldBackTheUnchan
   EXPECT_FLOAT_EQ(display.GetVideoPlayer()->GetVolume(), 0.5f);
   EXPECT_TRUE(client->subtitles);
   EXPECT_TRUE(client->invertY);
-  EXPECT_FALSE(display.GetInputManager()->GetVibration());
-  EXPECT_FLOAT_EQ(display.GetInputManager()->GetMouseSensitivity(), 2.0f);
+  EXPECT_FALSE(display.GetInputManager()->IsRumbleEnabled());
+  EXPECT_FLOAT_EQ(static_cast<TPCInputManager*>(display.GetInputManager())->GetMouseSensitivity(), 2.0f);
   EXPECT_TRUE(display.IsMinimapShown());
 
   // With the previous values equal, nothing is applied again.

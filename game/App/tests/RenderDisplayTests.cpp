@@ -22,7 +22,8 @@
 #include "game/App/GameStates.h"
 #include "game/App/RenderDisplay.h"
 #include "game/App/SystemState.h"
-#include "input/InputManager.h"
+#include "input/PCInputManager.h"
+#include "platform/Input.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZModule.h"
@@ -46,6 +47,11 @@ namespace {
 
 constexpr uint32_t kPCDevice = 0x411301;
 constexpr uint32_t kPCInput = 0x728004;
+
+// The PC input manager of the display, whose devices the tests press
+// through the manager's own control path.
+TPCInputManager* PCInput(TRenderDisplay& display) { return static_cast<TPCInputManager*>(display.GetInputManager()); }
+
 constexpr HRESULT kDeviceError = static_cast<HRESULT>(0x88760868u);
 
 // A device whose creation fails with kDeviceError.
@@ -234,14 +240,18 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
   EXPECT_EQ(display.GetRenderer()->postEffectWidth, desktop.Width());
   ASSERT_NE(display.GetDevice()->currentDisplaySurface, nullptr);
   EXPECT_EQ(display.GetDevice()->currentDisplaySurface->height, desktop.Height());
-  // Keyboard and mouse callbacks at priority 251.
-  EXPECT_EQ(display.GetInputManager()->GetRegistrationCount(), 2);
+  // Keyboard and mouse listeners for any control (beside the screen state's
+  // pad actions).
+  std::vector<uint8_t> anyControl;
+  for (const TInputListener& listener : PCInput(display)->DirectInput().Listeners())
+    if (listener.code == kCodeAnyControl && listener.mode == kListenAll) anyControl.push_back(listener.mask);
+  EXPECT_EQ(anyControl, (std::vector<uint8_t>{0x10, 0x20}));
   // The render engine started once, held by the device classes, the sound
   // and input module, the widget module and the engine core.
   const std::vector<std::string> calls = plat::CallLogEntries();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitRenderEngineModule"), 1);
   EXPECT_EQ(GetRenderEngineModuleCount(), baseline_.render + 4);
-  EXPECT_TRUE(display.GetInputManager()->GetVibration());
+  EXPECT_TRUE(display.GetInputManager()->IsRumbleEnabled());
   EXPECT_FLOAT_EQ(GetMusicVolume(), 0.8f);
   ASSERT_NE(FindDebugChannel("IgnoreFXErrors"), nullptr);
 
@@ -815,35 +825,12 @@ class RecordingWidgets : public TintManager {
   int32_t take = -1;
 };
 
-// An input manager with a keyboard, a mouse and two pads.
-class DeviceInput : public TPCInputManager {
-  TE_CLASS_INFO(DeviceInput, TPCInputManager, 0x7F0102)
-
- public:
-  TKeyboard* GetKeyboard() override { return &keyboard; }
-  TEObject* GetMouse() override { return &mouse; }
-  TEObject* GetDevice(int32_t index) override { return index >= 0 && index < 2 ? &pads[index] : nullptr; }
-  TKeyboard keyboard;
-  TEObject mouse;
-  TEObject pads[2];
-};
-
-TInputEvent Event(int32_t code, int32_t kind, uint8_t device, int32_t scanCode = 0) {
-  TInputEvent event;
-  event.code = code;
-  event.kind = kind;
-  event.deviceMask = device;
-  event.scanCode = scanCode;
-  return event;
-}
-
 class ThreadedDisplayInput : public ThreadedDisplay {
  protected:
   void SetUp() override {
     ThreadedDisplay::SetUp();
-    RegisterObjectClass<DeviceInput>();
     TestDisplay& display = Make();
-    ASSERT_EQ(display.Initialize(kPCDevice, DeviceInput::kClassId, "C:\\", nullptr), 0);
+    ASSERT_EQ(display.Initialize(kPCDevice, kPCInput, "C:\\", nullptr), 0);
     widgets_ = new RecordingWidgets;
     display.ReplaceWidgets(widgets_);
     state_ = new RecordingState("Title");
@@ -852,7 +839,18 @@ class ThreadedDisplayInput : public ThreadedDisplay {
     states->Start();
     states->ChangeState("Title");
     states->Update();
-    input_ = static_cast<DeviceInput*>(display.GetInputManager());
+    input_ = PCInput(display);
+    keyboard_ = input_->GetKeyboard();
+    mouse_ = input_->GetMouse();
+    ASSERT_NE(keyboard_, nullptr);
+    ASSERT_NE(mouse_, nullptr);
+  }
+  void Key(int32_t code, bool pressed) { input_->DirectInput().SetControlState(keyboard_, keyboard_->Key(code), pressed); }
+  void Mouse(int32_t code, bool pressed) { input_->DirectInput().SetControlState(mouse_, mouse_->Button(code), pressed); }
+  // A button of the XInput pad of a user.
+  void Pad(int32_t user, int32_t code, bool pressed) {
+    TXInputGamepad& pad = input_->XInput().Pad(user);
+    input_->XInput().SetControlState(&pad, pad.Button(code), pressed);
   }
   void TearDown() override {
     display_->Shutdown();
@@ -869,46 +867,52 @@ class ThreadedDisplayInput : public ThreadedDisplay {
 
   RecordingWidgets* widgets_ = nullptr;
   RecordingState* state_ = nullptr;
-  DeviceInput* input_ = nullptr;
+  TPCInputManager* input_ = nullptr;
+  TKeyboard* keyboard_ = nullptr;
+  TIMouse* mouse_ = nullptr;
 };
 
 using Log = std::vector<std::string>;
 
 TEST_F(ThreadedDisplayInput, KeysOfTheDeviceListReachTheWidgetsWithModifiersTheRestTheScreenState) {
-  input_->Dispatch(Event(0x1B, kInputPressed, kInputDeviceKeyboard));
+  Key(0x1B, true);
   EXPECT_EQ(Taken(), Log{}) << "nothing before the engine starts";
   ASSERT_EQ(display_->StartGame(), 0);
 
   // A key the window's messages bring to the widgets already.
-  input_->Dispatch(Event('A', kInputPressed, kInputDeviceKeyboard));
+  Key('A', true);
   EXPECT_EQ(Taken(), Log{"key65"});
   // A device key, with Shift and the right Control held.
-  input_->keyboard.SetKeyState(0xA0, true);
-  input_->keyboard.SetKeyState(0xA3, true);
-  input_->Dispatch(Event(0x1B, kInputReleased, kInputDeviceKeyboard));
+  keyboard_->SetKeyState(0xA0, true);
+  keyboard_->SetKeyState(0xA3, true);
+  Key(0x1B, false);
   EXPECT_EQ(Taken(), (Log{"up27/5", "key27"}));
-  input_->keyboard.SetKeyState(0xA0, false);
-  input_->keyboard.SetKeyState(0xA3, false);
+  keyboard_->SetKeyState(0xA0, false);
+  keyboard_->SetKeyState(0xA3, false);
   // Taken by a widget: the screen state does not see it.
   widgets_->take = 0x0D;
-  input_->Dispatch(Event(0x0D, kInputPressed, kInputDeviceKeyboard));
-  EXPECT_EQ(Taken(), Log{"down13/0"});
-  // Scan codes name the key: 0x01 is Escape, 0x1E the letter A, 0xE01C the
-  // numeric pad's Enter.
-  input_->Dispatch(Event(0, kInputPressed, kInputDeviceKeyboard, 0x01));
-  input_->Dispatch(Event(0, kInputPressed, kInputDeviceKeyboard, 0x1E));
-  input_->Dispatch(Event(0, kInputPressed, kInputDeviceKeyboard, 0xE01C));
+  Key(0x0D, true);
+  Key(0x0D, false);
+  EXPECT_EQ(Taken(), (Log{"down13/0", "up13/0"}));
+  Key('A', false);
+  Taken();
+  // Keys read from the device arrive as virtual keys: DirectInput code 0x01
+  // is Escape, 0x1E the letter A, 0x9C the numeric pad's Enter.
+  for (uint8_t code : {0x01, 0x1E, 0x9C}) plat::QueueDiKey(code, true);
+  input_->Update(0, true);
   EXPECT_EQ(Taken(), (Log{"down27/0", "down13/0", "key27", "key65"}));
 }
 
 TEST_F(ThreadedDisplayInput, MouseEventsGoToTheWidgetsOnlyWhileTheyWantTheCursor) {
-  input_->Dispatch(Event(273, kInputPressed, kInputDeviceMouse));
+  Mouse(273, true);
   EXPECT_EQ(Taken(), Log{"pointer273"});
   display_->GetWidgetManager()->SetWantsCursor(true);
-  input_->Dispatch(Event(274, kInputReleased, kInputDeviceMouse));
+  Mouse(274, true);
+  Taken();
+  Mouse(274, false);
   EXPECT_EQ(Taken(), (Log{"mouse274/0", "pointer274"}));
   widgets_->take = 271;
-  input_->Dispatch(Event(271, kInputPressed, kInputDeviceMouse));
+  Mouse(271, true);
   EXPECT_EQ(Taken(), Log{"mouse271/0"});
 }
 
@@ -918,16 +922,18 @@ TEST_F(ThreadedDisplayInput, PadEventsReachTheScreenStateAroundTheWidgets) {
   Taken();
   // The screen state first, then the widgets, then, for controller 0, the
   // button handler unless a widget took it.
-  input_->Dispatch(Event(256, kInputPressed, kInputMaskController0));
+  Pad(0, 256, true);
   EXPECT_EQ(Taken(), (Log{"down256/0", "pad256", "button256"}));
   widgets_->take = 257;
-  input_->Dispatch(Event(257, kInputPressed, kInputMaskController0));
+  Pad(0, 257, true);
   EXPECT_EQ(Taken(), (Log{"down257/0", "pad257"}));
   // The second player's pad in split screen: the widgets, then the screen
   // state's split-screen handler.
   display_->BeginSplitScreen(0, 1);
   Taken();
-  input_->Dispatch(Event(258, kInputReleased, kInputMaskController0 << 1));
+  Pad(1, 258, true);
+  Taken();
+  Pad(1, 258, false);
   EXPECT_EQ(Taken(), (Log{"up258/0", "second258"}));
   display_->EndSplitScreen();
 }
@@ -960,17 +966,18 @@ TEST_F(ThreadedDisplay, ActiveControllerIsRegisteredOnceAndMinusOneDropsControls
   TestDisplay& display = Make();
   ASSERT_EQ(Init(), 0);
   ASSERT_EQ(display.StartGame(), 0);
-  const int32_t base = display.GetInputManager()->GetRegistrationCount();
+  const size_t base = PCInput(display)->XInput().Listeners().size();
   display.SetActiveController(0);
   display.SetActiveController(0);
   EXPECT_EQ(display.GetInputRegistrationCount(), 1);
-  EXPECT_EQ(display.GetInputManager()->GetRegistrationCount(), base + 1);
+  EXPECT_EQ(PCInput(display)->XInput().Listeners().size(), base + 1);
   display.SetActiveController(1);
   EXPECT_EQ(display.GetInputRegistrationCount(), 1);
-  EXPECT_EQ(display.GetInputManager()->GetRegistrationCount(), base + 1);
+  EXPECT_EQ(PCInput(display)->XInput().Listeners().size(), base + 1);
+  EXPECT_EQ(PCInput(display)->XInput().Listeners().back().mask, 0x02);
   display.SetActiveController(-1);
   EXPECT_EQ(display.GetInputRegistrationCount(), 0);
-  EXPECT_EQ(display.GetInputManager()->GetRegistrationCount(), base);
+  EXPECT_EQ(PCInput(display)->XInput().Listeners().size(), base);
   ASSERT_EQ(display.GetClientCount(), 1);
   EXPECT_EQ(display.GetClient(0)->GetActiveControl(), nullptr);
   EXPECT_EQ(display.GetControllerDevice(-1), nullptr);

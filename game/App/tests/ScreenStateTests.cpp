@@ -3,6 +3,8 @@
 // and the machine's rules. The display's core starts the engine's threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <thread>
 #include <string>
@@ -18,7 +20,7 @@
 #include "game/Settings/MapList.h"
 #include "kz/Core/KZContentPack.h"
 #include "testsupport/MapHeaderFile.h"
-#include "input/InputManager.h"
+#include "input/PCInputManager.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZResourcePack.h"
@@ -368,11 +370,8 @@ TEST_F(ThreadedScreenStates, AttractLeavesOnKeysPointersAndThreePadButtons) {
   TInputManager* input = display_->GetInputManager();
   auto* attract = State<TAttractSS>("Attract");
   auto pad = [&](int32_t code) {
-    TInputEvent event;
-    event.code = code;
-    event.kind = kInputPressed;
-    event.deviceMask = 0x01;
-    input->Dispatch(event);
+    TCustomDIGamepad device(0);  // a pad of mask 0x01
+    static_cast<TPCInputManager*>(input)->DirectInput().SetControlState(&device, device.Button(code), true);
   };
   for (int32_t code : {257, 258, 259, 252, 268}) {
     Enter("Attract");
@@ -395,7 +394,10 @@ TEST_F(ThreadedScreenStates, AttractLeavesOnKeysPointersAndThreePadButtons) {
   EXPECT_TRUE(States()->HasPendingChange());
   // Leaving gives the actions back.
   Enter("Legal");
-  EXPECT_EQ(input->GetActionCount(), 3);
+  const auto& listeners = static_cast<TPCInputManager*>(input)->DirectInput().Listeners();
+  EXPECT_EQ(std::count_if(listeners.begin(), listeners.end(),
+                          [](const TInputListener& l) { return l.mode == kListenPresses; }),
+            3);
 }
 
 TEST_F(ThreadedScreenStates, AStartMapTextSkipsTheVideosAndFromSixCharactersTheProfiles) {

@@ -2,6 +2,8 @@
 // hit, clamping, regeneration after the pause and death notices.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -189,6 +191,29 @@ TEST_F(LifeTrackerTest, RegenerationWaitsForThePause) {
   tracker.life = 0.0f;
   tracker.Regenerate(1000000);  // the dead do not regenerate
   EXPECT_EQ(tracker.life, 0.0f);
+}
+
+TEST_F(LifeTrackerTest, TheRegenerationPauseFromTheSettingsIsClamped) {
+  NamedOwner character("TCharacter");
+  character.flags |= TKZEntity::kFlagActive;
+  tracker.owner = &character;
+  struct Case {
+    float seconds;
+    int64_t pause;
+  } cases[] = {{2.5f, 2500000},
+               {1e30f, INT64_MAX},
+               {std::numeric_limits<float>::infinity(), INT64_MAX},
+               {std::numeric_limits<float>::quiet_NaN(), 0},
+               {-3.0f, 0}};
+  for (const Case& c : cases) {
+    GetCombatSettings().healthRegenDelaySeconds = c.seconds;
+    tracker.life = 20.0f;
+    tracker.regenerationPause = -7;
+    tracker.ApplyDamageAmount(nullptr, 1.0f, 1);
+    EXPECT_EQ(tracker.life, 19.0f) << c.seconds;
+    EXPECT_EQ(tracker.regenerationPause, c.pause) << c.seconds;
+  }
+  tracker.owner = &owner;
 }
 
 TEST(DamageRecord, ResistsMultiplierAndImmunity) {

@@ -2,6 +2,8 @@
 // range, life queries, component queries and the geometry helpers.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -74,6 +76,22 @@ TEST(LocalEntityTest, FadeOutSetsTimesAndUpdateRemovesAfterThem) {
   EXPECT_EQ(entity.removalTime, 3500000);
   entity.StartFadeOut(-1.0f, 0.5f);  // negative times are not rejected
   EXPECT_EQ(entity.fadeStartTime, -1000000);
+
+  // Seconds beyond the range, infinite or not a number clamp; times saturate.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float delay, duration;
+    int64_t start, removal;
+  } cases[] = {{1e13f, 1.0f, INT64_MAX, INT64_MAX}, {5e12f, 5e12f, 4999999913984000000, INT64_MAX},
+               {1.0f, 1e13f, 1000000, INT64_MAX},
+               {inf, inf, INT64_MAX, INT64_MAX},    {nan, 2.0f, 0, 2000000},
+               {-inf, -1.0f, INT64_MIN, INT64_MIN}};
+  for (const Case& c : cases) {
+    entity.StartFadeOut(c.delay, c.duration);
+    EXPECT_EQ(entity.fadeStartTime, c.start) << c.delay << " " << c.duration;
+    EXPECT_EQ(entity.removalTime, c.removal) << c.delay << " " << c.duration;
+  }
 }
 
 // A local entity on the manager's own scheduler, without a view.

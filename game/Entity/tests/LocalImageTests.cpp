@@ -78,6 +78,21 @@ TEST(LocalImageTest, PlayerCommandsAndMalformedBlocks) {
   EXPECT_EQ(image.player.calls, std::vector<std::string>{"Start"});
 }
 
+TEST(LocalImageTest, FadeSpansAtTheEndsOfTheRangeSaturate) {
+  PlayerImage image;
+  struct Case {
+    int64_t span[2];
+    int64_t start, end;
+  } cases[] = {{{INT64_MAX, 1}, INT64_MAX, INT64_MAX},
+               {{1, INT64_MAX}, 1, INT64_MAX},
+               {{INT64_MIN, -1}, INT64_MIN, INT64_MIN}};
+  for (const Case& c : cases) {
+    image.HandleCommand(8252, c.span, sizeof(c.span));
+    EXPECT_EQ(image.fadeStartTime, c.start) << c.span[0] << " " << c.span[1];
+    EXPECT_EQ(image.fadeEndTime, c.end) << c.span[0] << " " << c.span[1];
+  }
+}
+
 TEST(LocalImageTest, ZeroSpanFadeNeverDividesByZero) {
   PlayerImage image;
   int64_t span[2] = {0, 0};

@@ -103,6 +103,23 @@ TEST_F(PerceptionTest, CustomDurationsExpireByTime) {
   EXPECT_TRUE(manager.perceptions.GetCount() == 0);
 }
 
+TEST_F(PerceptionTest, ACustomPerceptionSetAgainIsWithdrawnWhenItsEntityDeactivates) {
+  const TEVector3 offset = {0.0f, 0.0f, 0.0f};
+  Significant other;
+  other.flags |= TKZEntity::kFlagActive;
+  other.manager = &manager;
+  const int32_t references = other.GetRefCount();
+  other.SetCustomPerception(3, -1.0f, 5.0f, offset);
+  other.SetCustomPerception(4, -1.0f, 5.0f, offset);  // the first is re-initialised in place
+  ASSERT_EQ(manager.perceptions.GetCount(), 2);
+  manager.Update(INT64_MAX);
+  EXPECT_EQ(manager.perceptions.GetCount(), 2) << "neither expires by time";
+  other.Deactivate();
+  EXPECT_EQ(manager.perceptions.GetCount(), 0) << "no listener perceives a deactivated entity";
+  EXPECT_EQ(inside.withdrawn.size(), 2u);
+  EXPECT_EQ(other.GetRefCount(), references) << "no perception holds it as its source";
+}
+
 TEST_F(PerceptionTest, PerceptionWithoutSourceExpiresAndRangeSearch) {
   TERef ref;
   ref.Adopt(new TEntityPerception());

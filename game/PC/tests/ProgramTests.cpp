@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,18 +11,27 @@
 #include "base/System/EBaseLibrary.h"
 #include "base/Text/ELanguageFile.h"
 #include "game/App/Core.h"
+#include "game/App/CoreClasses.h"
 #include "game/App/GameStates.h"
 #include "game/App/LoadState.h"
+#include "game/App/PlayState.h"
+#include "game/Camera/Camera.h"
+#include "game/Camera/CameraManager.h"
+#include "game/Camera/FollowCamera.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
-#include "input/InputManager.h"
+#include "input/PCInputManager.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZScene.h"
+#include "kz/World/KZWorld.h"
 #include "physics/PhysicsSdk.h"
 #include "platform/CallLog.h"
 #include "platform/Graphics/GfxDevice.h"
+#include "platform/Input.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
@@ -836,6 +847,141 @@ TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
     display.TRenderDisplay::StopGame();
     display.TRenderDisplay::Shutdown();
   }
+  ExpectEveryModuleDown();
+}
+
+// A camera manager on the sample map's world and the client's scene follows
+// a focus round the map for 600 frames while the simulation ticks: it reads
+// the ground under the read lock only (released after every frame), stays
+// above the ground and keeps its distance from the look-at point.
+TEST_F(ThreadedSampleGameTest, CamerasFollowAFocusOverTheSampleMap) {
+  WriteSettings(true);
+  WriteSample();
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    TKZWorld* world = display.GetCore()->GetWorld();
+    ASSERT_NE(world, nullptr);
+    TKZScene* scene = dynamic_cast<TKZScene*>(display.GetClient(0)->GetScene());
+    ASSERT_NE(scene, nullptr);
+    TKZNodeManager& nodes = world->GetNodeManagerObject();
+
+    TERef managerRef;
+    managerRef.Adopt(new TCameraManager);
+    TCameraManager& manager = *managerRef.As<TCameraManager>();
+    TCameraInitRecord record;
+    record.world = world;
+    record.scene = scene;
+    ASSERT_EQ(manager.Initialize(record), 0);
+    TResourceManager* resources = TResourceManager::From(display.GetCore()->GetResourceManager());
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(manager.GetCameraSettings(), &resources->GetSystemPack()->GetCameraSettings());
+
+    TKZGroundRecord ground;
+    ASSERT_EQ(scene->LockGroundModel(&ground), 0) << "the sample's ground model is ready";
+    const float width = static_cast<float>(nodes.GetNodeWidth()) * 0.5f;
+    const float depth = static_cast<float>(nodes.GetNodeDepth()) * 0.5f;
+    scene->UnlockGroundModel(&ground);
+    const float radius = std::min(width, depth) * 0.25f;
+    TCameraFrameInfo frame;
+    frame.elapsed = 33333;
+    for (int i = 0; i < 600; ++i) {
+      const float a = static_cast<float>(i) * 0.01f;
+      frame.time += frame.elapsed;
+      frame.focus = {width * 0.5f + std::cos(a) * radius, 0.0f, depth * 0.5f + std::sin(a) * radius};
+      Frame(display);
+      manager.Update(frame);
+      ASSERT_EQ(nodes.GetLock().GetReaderCount(), 0) << i;
+      TCamera* camera = manager.GetActiveCamera();
+      ASSERT_EQ(camera, manager.GetFollowCamera());
+      const TEVector3 at = camera->GetPosition();
+      ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << i;
+      float ground = 0.0f;
+      TKZGroundRecord reading;
+      ASSERT_EQ(scene->LockGroundModel(&reading), 0);
+      const TKZNode node{static_cast<int32_t>(at.x * 2.0f), static_cast<int32_t>(at.z * 2.0f),
+                         TKZNodeManager::kTerrainLayer};
+      const bool onMap = reading.nodes->GetNodeHeight(node, &ground) == 0;
+      scene->UnlockGroundModel(&reading);
+      if (onMap) {
+        EXPECT_GT(at.y, ground) << i;
+      }
+      const TEVector3 look = manager.GetFollowCamera()->lastGoal.lookAt;
+      const float dx = at.x - look.x, dy = at.y - look.y, dz = at.z - look.z;
+      EXPECT_GE(std::sqrt(dx * dx + dy * dy + dz * dz), 0.75f - 1e-3f) << i;
+    }
+    EXPECT_EQ(manager.Shutdown(), 0);
+
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  ExpectEveryModuleDown();
+}
+
+// Input from the devices reaches the play state: a key queued as DirectInput
+// code, the release that losing focus brings, and an XInput pad's button.
+TEST_F(ThreadedSampleGameTest, DeviceInputReachesThePlayState) {
+  WriteSettings(true);
+  WriteSample();
+  plat::ResetInput();
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    // The client whose control the play state drives.
+    TClient* client = display.GetGameScreenState()->GetPlayState()->GetClient();
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(display.HasFocus());
+    const auto count = [&](const char* line) {
+      return std::count(client->control.log.begin(), client->control.log.end(), line);
+    };
+    TPlayGS* play = display.GetGameScreenState()->GetPlayState();
+    ASSERT_TRUE(FramesUntil(display, [&] {
+      TPlayState* current = play->GetCurrentPlayState();
+      return current && current->GetName() == std::string("Default");
+    }));
+
+    plat::QueueDiKey(0x11, true);  // W
+    ASSERT_TRUE(FramesUntil(display, [&] { return count("key-down 87/0") == 1; }))
+        << ::testing::PrintToString(client->control.log);
+    TKeyboard* keyboard = display.GetInputManager()->GetKeyboard();
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(keyboard->Key('W')->extra, 0x11) << "the event's extra word";
+    // An XInput pad of user 0, found by the play state's re-scan, is player
+    // 1's pad once the mouse is not in control.
+    display.SetMouseControl(false);
+    plat::SetXInputConnected(0, true);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetInputManager()->GetGamepad(0) != nullptr; }));
+    plat::XInputGamepadState pad;
+    pad.buttons = 0x1000;  // A
+    plat::SetXInputPad(0, pad);
+    EXPECT_TRUE(FramesUntil(display, [&] { return count("button-down 256/0") == 1; }))
+        << ::testing::PrintToString(client->control.log);
+
+    // Losing focus releases the key with one release event. (With a
+    // debugger attached the window does not pause the game, so the play
+    // state itself hears it.)
+    plat::SetDebuggerPresentOverride(1);
+    plat::WindowHandle window = plat::GetFocus();
+    plat::SetFocus(nullptr);
+    Frame(display);
+    Frame(display);
+    EXPECT_EQ(count("key-up 87/0"), 1);
+    EXPECT_FALSE(display.GetInputManager()->GetKeyboard()->IsPressed('W'));
+    plat::SetFocus(window);
+    Frame(display);
+    EXPECT_EQ(count("key-up 87/0"), 1);
+    plat::SetDebuggerPresentOverride(-1);
+
+    plat::SetCloseAfterFrames(plat::FrameCount() + 1);
+    EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  plat::ResetInput();
   ExpectEveryModuleDown();
 }
 #endif

@@ -10,8 +10,11 @@
 #include "kz/Script/KZScriptManager.h"
 #include "kz/Entity/KZViewManager.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
+#include "kz/World/KZScene.h"
+#include "testsupport/MakeObject.h"
 
 using namespace coretest;
+using testsupport::Make;
 
 namespace {
 
@@ -306,6 +309,57 @@ TEST_F(ThreadedCore, SceneIsCreatedAttachedAndDetached) {
   ASSERT_TRUE(core.Run(kCoreCommandNewMap, map.Get()));
   EXPECT_EQ(0, core.DetachScene());
   EXPECT_EQ(nullptr, core.GetApplicationViewManager()->GetScene());
+}
+
+// A display scene activated and deactivated through the core while its map
+// runs: its player view goes with it, and the next scene is player 0.
+TEST_F(ThreadedCore, ScenesActivatedAgainWhileTheMapRunsArePlayerZero) {
+  SetNetworkTickFeedEnabled(false);
+  TestCore& core = MakeCore();
+  ASSERT_TRUE(core.Run(kCoreCommandNewMap, Make<TKZNewMapTCD>().Get()));
+  ASSERT_TRUE(core.Run(kCoreCommandRegisterMap, Make<TKZRegisterMapTCD>().Get()));
+  auto makeScene = [&](TERef& out) {
+    ASSERT_EQ(0, core.CreateAndInitScene(out, nullptr));
+    ASSERT_TRUE(out.As<TKZScene>());
+  };
+  TERef first;
+  makeScene(first);
+  first.As<TKZScene>()->Activate(false);  // the environment has no sets here
+  ASSERT_TRUE(first.As<TKZScene>()->IsActive());
+  ASSERT_TRUE(core.Run(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
+  TKZSharedViewManager* shared = core.GetSharedViewManager();
+  ASSERT_TRUE(shared->AreViewsLive());
+
+  // The display deactivates its scene, which then goes, and shows another.
+  ASSERT_EQ(0, first.As<TKZScene>()->Deactivate());
+  first.ReleaseRef();
+  TERef second;
+  makeScene(second);
+  second.As<TKZScene>()->Activate(false);  // the environment has no sets here
+  ASSERT_TRUE(second.As<TKZScene>()->IsActive());
+  EXPECT_EQ(second.Get(), core.GetApplicationViewManager()->GetScene(0));
+  {
+    TECriticalSectionGuard guard(shared->GetLock());
+    ASSERT_EQ(1, shared->GetPlayerViews().GetCount());
+    EXPECT_EQ(0, shared->GetPlayerViews().Get(0)->playerIndex);
+  }
+  Drain();  // a hand-off
+
+  // The map deactivates (the views reset on the simulation thread) while the
+  // scene stays; the next scene shown is player 0 again.
+  ASSERT_TRUE(core.Run(kCoreCommandDeactivateMap, nullptr));
+  Drain();
+  ASSERT_EQ(0, second.As<TKZScene>()->Deactivate());
+  TERef third;
+  makeScene(third);
+  third.As<TKZScene>()->Activate(false);  // the environment has no sets here
+  ASSERT_TRUE(third.As<TKZScene>()->IsActive());
+  {
+    TECriticalSectionGuard guard(shared->GetLock());
+    ASSERT_EQ(1, shared->GetPlayerViews().GetCount());
+    EXPECT_EQ(0, shared->GetPlayerViews().Get(0)->playerIndex);
+  }
+  EXPECT_EQ(0, third.As<TKZScene>()->Deactivate());
 }
 
 TEST_F(ThreadedCore, NodeAndTerrainAccessNeedAnActiveWorld) {

@@ -14,6 +14,9 @@
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/Core/KZSimulation.h"
+#include "kz/Core/KZTimer.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Script/KZScript.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
 #include "kz/World/KZWorld.h"
 #include "testsupport/ByteFixture.h"
@@ -412,4 +415,153 @@ TEST_F(ThreadedCoreMapFile, SaveGameAndReadSavedGame) {
   ASSERT_TRUE(read->SetWriteData(copy.data(), static_cast<int32_t>(copy.size())));
   EXPECT_EQ(-1, core.ReadSavedGame(read));
   EXPECT_EQ(17, static_cast<FileTestRoot*>(core.GetSavedGame())->score);
+}
+
+// ---------------------------------------------------------------------------
+// Maps read by the core's loader, attached to a world and registered.
+
+namespace {
+
+// Reads as a map; writes only the saved map size (fields 42 and 43) with no
+// terrain, as a map file may hold them.
+class SizeOnlyMap : public TKZMap {
+  TE_CLASS_INFO(SizeOnlyMap, TKZMap, 0x7F2044)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override {
+    if (stream->HasMode(kStorageModeRead)) return TKZMap::SerializeFields(stream);
+    TEObject::SerializeFields(stream);
+    stream->SerializeInt(savedWidth, 42);
+    stream->SerializeInt(savedDepth, 43);
+  }
+  int32_t savedWidth = 0;
+  int32_t savedDepth = 0;
+};
+
+class ThreadedCoreMapLoad : public ThreadedCoreMapFile {
+ protected:
+  void SetUp() override {
+    ThreadedCoreMapFile::SetUp();
+    RegisterMapFileClasses();
+    RegisterEntityModuleClasses();
+    RegisterScriptControlClasses();
+    RegisterScriptClasses();
+    RegisterTimerClasses();
+    RegisterMapClasses();
+    RegisterObjectClass<TKZMap>();
+    RegisterObjectClass<SizeOnlyMap>();
+  }
+  // Loads the file through the core; the load's completion result.
+  int32_t Load(TestCore& core, const char* path) {
+    TERef command = Make<TKZLoadMapTCD>();
+    static_cast<TKZLoadMapTCD*>(command.Get())->fileName = path;
+    core.ResetCompletion(kCompletionMapLoaded);
+    EXPECT_TRUE(core.Run(kCoreCommandLoadMap, command.Get()));
+    return core.GetCompletionResult(kCompletionMapLoaded);
+  }
+  void Register(TestCore& core) {
+    EXPECT_TRUE(core.Run(kCoreCommandRegisterMap, Make<TKZRegisterMapTCD>().Get()));
+    EXPECT_TRUE(PumpUntil([&] { return statuses_.Has(kCoreStatusMapRegistered); }));
+  }
+  TempGameFolder folder_;
+};
+
+// A layer with the id, listing the children.
+TKZLayer* AddLayer(TKZMap& map, int32_t id, std::initializer_list<int32_t> children, int32_t condition = -1) {
+  TKZLayer* layer = new TKZLayer;
+  layer->id = id;
+  layer->condition = condition;
+  for (int32_t child : children) layer->childIds.Add(child);
+  map.GetLayerManager().AddLayer(layer);
+  layer->Release();
+  return layer;
+}
+
+}  // namespace
+
+TEST_F(ThreadedCoreMapLoad, SavedMapSizeBeyondTheGridIsRefused) {
+  struct Case {
+    int32_t width, depth;
+    bool loads;
+  };
+  const Case cases[] = {
+      {1 << 30, 16, false}, {16, 1 << 30, false}, {-4, 16, false}, {16, -1, false},
+      {TKZTerrainData::kMaxSize + 1, 8, false}, {64, 32, true},
+  };
+  TestCore& core = MakeCore();
+  for (const Case& c : cases) {
+    SizeOnlyMap written;
+    written.AddRef();
+    written.savedWidth = c.width;
+    written.savedDepth = c.depth;
+    ASSERT_EQ(0, SaveMapFile(&written, "C:\\Sized.vmp"));
+    EXPECT_EQ(c.loads ? 0 : -1, Load(core, "C:\\Sized.vmp")) << c.width << " x " << c.depth;
+    if (!c.loads) continue;
+    {
+      TECriticalSectionGuard guard(core.GetCoreLock());
+      ASSERT_NE(nullptr, core.GetWorld());
+      EXPECT_EQ(c.width, core.GetWorld()->GetMapWidth());
+      EXPECT_EQ(2 * c.width, core.GetWorld()->GetNodeManagerObject().GetNodeWidth());
+    }
+    ASSERT_TRUE(core.Run(kCoreCommandCloseWorld, nullptr));
+  }
+}
+
+TEST_F(ThreadedCoreMapLoad, LayerGraphIsWalkedOncePerLayer) {
+  // Each layer lists its child twice and the next layer shares it: walked
+  // once per path, activation would never end.
+  constexpr int32_t kChain = 64;
+  {
+    TKZMap written;
+    written.AddRef();
+    for (int32_t id = 0; id < kChain - 1; ++id) AddLayer(written, id, {id + 1, id + 1, id + 2 < kChain ? id + 2 : id});
+    AddLayer(written, kChain - 1, {0});  // back to the base layer
+    AddLayer(written, kChain, {}, 7);    // a child whose condition does not hold
+    written.GetLayerManager().GetLayers().FindById(0)->childIds.Add(kChain);
+    ASSERT_EQ(0, SaveMapFile(&written, "C:\\Layers.vmp"));
+  }
+  TestCore& core = MakeCore();
+  ASSERT_EQ(0, Load(core, "C:\\Layers.vmp"));
+  Register(core);
+  TECriticalSectionGuard guard(core.GetCoreLock());
+  TKZLayerList& layers = core.GetMap()->GetLayerManager().GetLayers();
+  for (int32_t id = 0; id < kChain; ++id) EXPECT_TRUE(layers.FindById(id)->IsActive()) << id;
+  EXPECT_FALSE(layers.FindById(kChain)->IsActive());
+}
+
+TEST_F(ThreadedCoreMapLoad, StoredNextLayerIdOutOfRangeIsRepaired) {
+  struct Case {
+    int32_t stored;
+    std::vector<int32_t> held;
+    int32_t given;  // the id a new layer gets
+  };
+  const Case cases[] = {
+      {INT32_MAX, {0, 4}, 5},
+      {-7, {0, 2}, 3},
+      {INT32_MAX, {0, 1, INT32_MAX - 1}, 2},
+      {9, {0, 1}, 9},  // past the held ids: kept
+  };
+  TestCore& core = MakeCore();
+  for (const Case& c : cases) {
+    {
+      TKZMap written;
+      written.AddRef();
+      for (int32_t id : c.held) AddLayer(written, id, {});
+      written.GetLayerManager().SetNextLayerId(c.stored);
+      ASSERT_EQ(0, SaveMapFile(&written, "C:\\Next.vmp"));
+    }
+    ASSERT_EQ(0, Load(core, "C:\\Next.vmp"));
+    Register(core);
+    {
+      TECriticalSectionGuard guard(core.GetCoreLock());
+      TKZLayerManager& manager = core.GetMap()->GetLayerManager();
+      TKZLayer* added = new TKZLayer;
+      TERef held;
+      held.Adopt(added);
+      ASSERT_EQ(0, manager.AddLayer(added)) << c.stored;
+      EXPECT_EQ(c.given, added->id) << c.stored;
+      EXPECT_GT(manager.GetNextLayerId(), added->id);
+    }
+    ASSERT_TRUE(core.Run(kCoreCommandCloseWorld, nullptr));
+  }
 }

@@ -193,6 +193,7 @@ const ClassRow kCoreClasses[] = {
     {0x4000018, 0x41010b, "TKZResourceManager"},
     {0x40000D4, TEObject::kClassId, "TKZStatisticCollector"},
     {0x4000101, TEObject::kClassId, "TKZLayerStateManager"},
+    {0x4000059, 0x410001, "TKZCamera"},
     {0x400A009, 0x4000093, "TKZClientEntityEventCommand"},
     {0x400A080, 0x4000093, "TKZGameEndsCommand"},
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 #include <vector>
@@ -157,6 +159,84 @@ TEST_F(ImageOctreeTest, PickRayAsksTheImagesOnTheSegmentAndAStopEndsAWalk) {
                      &calls);
   EXPECT_EQ(calls, 1);
   for (PickImage* image : {&near, &far, &aside}) octree.RemoveImage(image);
+}
+
+TEST_F(ImageOctreeTest, ACentreLessThanACellBelowTheGridIsOutside) {
+  // Three quarters of a cell below the minimum: truncation would give cell 0,
+  // whose loose box ends half a cell below it.
+  for (TEVector3 centre : {TEVector3{-100.0f, 10.0f, 10.0f}, TEVector3{10.0f, -65.0f, 10.0f},
+                           TEVector3{10.0f, 10.0f, -127.0f}}) {
+    TestImage image(centre, 1.0f);
+    octree.InsertImage(&image);
+    EXPECT_EQ(image.octreeNode, octree.GetGrid().GetOutsideNode()) << centre.x << " " << centre.y << " " << centre.z;
+    octree.RemoveImage(&image);
+  }
+  TestImage edge({0.0f, 0.0f, 0.0f}, 1.0f);
+  octree.InsertImage(&edge);
+  EXPECT_NE(edge.octreeNode, octree.GetGrid().GetOutsideNode());
+  EXPECT_EQ(SphereHits(octree, {{0.0f, 0.0f, 0.0f}, 0.5f}).size(), 1u);
+  octree.RemoveImage(&edge);
+}
+
+TEST_F(ImageOctreeTest, WalksSurviveCallbacksThatRemoveImages) {
+  // Three images in one node, listed c, b, a (each goes to the head). The
+  // callback removes and destroys an image: the one visited, or the next.
+  struct Walk {
+    const char* name;
+    bool removeNext;
+    std::vector<int> visited;  // indices into {a, b, c}
+  };
+  const Walk walks[] = {{"the visited one", false, {2, 1, 0}}, {"the next one", true, {2, 0}}};
+  for (const Walk& w : walks) {
+    for (int query = 0; query < 3; ++query) {
+      struct Ctx {
+        TKZIOctree* octree;
+        std::vector<TKZIOctreeImage*> images;
+        std::vector<int> visited;
+        bool removeNext;
+        void Visit(TKZIOctreeImage* image) {
+          const int index = static_cast<int>(std::find(images.begin(), images.end(), image) - images.begin());
+          visited.push_back(index);
+          const int at = removeNext ? index - 1 : index;
+          if (at < 0 || at >= 3 || !images[at]) return;
+          TKZIOctreeImage*& victim = images[at];
+          octree->RemoveImage(victim);
+          delete victim;
+          victim = nullptr;
+        }
+      } ctx{&octree, {}, {}, w.removeNext};
+      struct PickImage : TestImage {
+        PickImage(Ctx* c) : TestImage({300.0f, 40.0f, 300.0f}, 1.0f), ctx(c) {}
+        void PickTest(const TKZPickProbe&, TKZPickResult*) override { ctx->Visit(this); }
+        Ctx* ctx;
+      };
+      for (int i = 0; i < 3; ++i) ctx.images.push_back(new PickImage(&ctx));
+      for (TKZIOctreeImage* image : ctx.images) octree.InsertImage(image);
+      ASSERT_EQ(ctx.images[0]->octreeNode, ctx.images[2]->octreeNode);
+      auto visit = [](TKZIOctreeImage* image, void* user, bool*) { static_cast<Ctx*>(user)->Visit(image); };
+      if (query == 0) {
+        octree.VisitSphere({{300.0f, 40.0f, 300.0f}, 2.0f}, visit, &ctx);
+      } else if (query == 1) {
+        TREViewFrustum frustum;
+        ViewFrustumFromCamera({{300, 40, 400}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}, 1.0f, 1.0f, 0.5f, 200.0f}, &frustum);
+        octree.VisitFrustum(frustum, visit, &ctx);
+      } else {
+        TKZPickProbe probe;
+        probe.origin = {300.0f, 40.0f, 200.0f};
+        probe.direction = {0, 0, 1};
+        probe.length = 200.0f;
+        TKZPickResult result;
+        octree.PickRay(probe, &result);
+      }
+      EXPECT_EQ(ctx.visited, w.visited) << w.name << ", query " << query;
+      for (TKZIOctreeImage* image : ctx.images) {
+        if (!image) continue;
+        octree.RemoveImage(image);
+        delete image;
+      }
+      EXPECT_EQ(octree.GetGrid().GetNodesInUse(), 0);
+    }
+  }
 }
 
 // --- Entity octree --------------------------------------------------------------
@@ -315,6 +395,54 @@ TEST_F(EntityOctreeTest, CollectSphereLeavesOutTheExcludedAndHoldsTheOthers) {
   octree.RemoveEntity(other);
   octree.CollectSphere({{200, 10, 200}, 3.0f}, &list, self);
   EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST_F(EntityOctreeTest, ACentreLessThanACellBelowTheGridIsOutside) {
+  TKZLocalEntity* below = MakeEntity(keep, {-50, 10, 10}, 1.0f);  // three quarters of a cell
+  octree.InsertEntity(below);
+  EXPECT_EQ(below->octreeNode, octree.GetOutsideNode());
+  EXPECT_TRUE(AllWalks({-50, 10, 10}).empty());
+}
+
+TEST_F(EntityOctreeTest, WalksSurviveCallbacksThatRemoveEntities) {
+  // Three entities in one node; the callback takes the visited one out of the
+  // octree, or the one after it.
+  struct Ctx {
+    TKZEOctree* octree;
+    std::vector<TKZLocalEntity*> entities;
+    std::vector<int> visited;
+    bool removeNext = false;
+  };
+  auto visit = [](TKZLocalEntity* entity, void* user, bool*) {
+    Ctx& ctx = *static_cast<Ctx*>(user);
+    const int index = static_cast<int>(std::find(ctx.entities.begin(), ctx.entities.end(), entity) - ctx.entities.begin());
+    ctx.visited.push_back(index);
+    const int victim = ctx.removeNext ? index + 1 : index;
+    if (victim < 3) ctx.octree->RemoveEntity(ctx.entities[victim]);
+  };
+  TREViewFrustum frustum;
+  ViewFrustumFromCamera({{100, 20, 200}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}, 1.0f, 1.0f, 0.5f, 200.0f}, &frustum);
+  const std::function<void(const TKZEOctreeHandler&)> walks[] = {
+      [&](const TKZEOctreeHandler& h) { octree.VisitSphere({{100, 20, 100}, 2.0f}, h); },
+      [&](const TKZEOctreeHandler& h) { octree.VisitBox({{99, 19, 99}, {101, 21, 101}}, h); },
+      [&](const TKZEOctreeHandler& h) { octree.VisitCapsule({{100, 20, 100}, {1, 0, 0}, 0.5f}, h); },
+      [&](const TKZEOctreeHandler& h) { octree.VisitFrustum(frustum, h); },
+      [&](const TKZEOctreeHandler& h) { octree.VisitSpherePair({{100, 20, 100}, 2.0f}, {{300, 20, 300}, 2.0f}, h); },
+  };
+  for (bool removeNext : {false, true}) {
+    for (size_t w = 0; w < std::size(walks); ++w) {
+      Ctx ctx{&octree, {}, {}, removeNext};
+      for (int i = 0; i < 3; ++i) {
+        ctx.entities.push_back(MakeEntity(keep, {100, 20, 100}, 1.0f));
+        octree.InsertEntity(ctx.entities.back());
+      }
+      ASSERT_EQ(ctx.entities[0]->octreeNode, ctx.entities[2]->octreeNode);
+      walks[w]({visit, &ctx});
+      const std::vector<int> expected = removeNext ? std::vector<int>{0, 2} : std::vector<int>{0, 1, 2};
+      EXPECT_EQ(ctx.visited, expected) << "walk " << w << (removeNext ? ", removing the next" : ", removing the visited");
+      for (TKZLocalEntity* entity : ctx.entities) octree.RemoveEntity(entity);
+    }
+  }
 }
 
 TEST_F(EntityOctreeTest, StopsEndTheirWalkAsEachWalkSays) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "base/System/EThread.h"
@@ -176,6 +177,74 @@ TEST_F(ViewFixture, ClosingTheManagerLeavesNoEntityInARegionOrAView) {
   EXPECT_EQ(scene0.GetImageManager().GetImageMap().GetCount(), 0) << "the main thread released the images";
 }
 
+// --- Scenes that go while views are live ----------------------------------------------
+
+TEST_F(ViewFixture, ASceneDeactivatedWhileViewsAreLiveTakesItsPlayerViewWithIt) {
+  auto* first = new TKZScene;
+  ASSERT_EQ(0, AddScene(*first, 1, {100, 0, 100}));
+  ViewedEntity* entity = Spawn({100, 0, 100});
+  Tick();
+  Tick();
+  ASSERT_NE(ImageIn(*first, entity), nullptr);
+  ASSERT_TRUE(shared.AreViewsLive());
+
+  // The scene's deactivation, then the scene goes; the world runs on.
+  application.RemovePlayerViews();
+  first->GetImageManager().Deactivate();
+  scenes.pop_back();
+  delete first;
+  EXPECT_EQ(shared.GetPlayerViews().GetCount(), 0);
+  entity->SendImageCommand(8209, nullptr, 0);
+  Tick();
+  Tick();
+  EXPECT_EQ(ViewOf(entity), nullptr) << "shown to no player any more";
+  EXPECT_EQ(manager.GetRegionManager().GetViewRegions().GetCount(), 0) << "its regions went with it";
+
+  // The next scene gets the first index and sees the entity.
+  ASSERT_EQ(0, AddScene(scene1, 2, {100, 0, 100}));
+  ASSERT_EQ(shared.GetPlayerViews().GetCount(), 1);
+  EXPECT_EQ(shared.GetPlayerViews().Get(0)->playerIndex, 0);
+  Tick();
+  Tick();
+  ASSERT_NE(ViewOf(entity), nullptr);
+  EXPECT_EQ(ViewOf(entity)->playerMask, 1);
+  EXPECT_NE(ImageIn(scene1, entity), nullptr);
+}
+
+TEST_F(ViewFixture, TheHandOffAfterAResetReleasesTheImagesAndTheNextSceneIsPlayerZero) {
+  ASSERT_EQ(0, AddScene(scene0, 1, {100, 0, 100}));
+  ViewedEntity* entity = Spawn({100, 0, 100});
+  Tick();
+  Tick();
+  ASSERT_NE(ImageIn(scene0, entity), nullptr);
+  ASSERT_EQ(0, manager.Close());  // the entity manager deactivates: the views reset
+  EXPECT_FALSE(shared.AreViewsLive());
+  application.HandOff();
+  EXPECT_EQ(scene0.GetImageManager().GetImageMap().GetCount(), 0) << "the closed world's images went";
+  EXPECT_EQ(shared.GetFirstRemoved(), nullptr);
+  ASSERT_EQ(0, AddScene(scene1, 2, {100, 0, 100}));
+  ASSERT_EQ(shared.GetPlayerViews().GetCount(), 1);
+  EXPECT_EQ(shared.GetPlayerViews().Get(0)->playerIndex, 0);
+}
+
+TEST(ImageManager, AnImageAddedWhileInactiveLeavesTheUpdateSetWithTheManager) {
+  RegisterEntityModuleClasses();
+  for (bool detach : {true, false}) {
+    TKZImageManager manager;
+    auto* image = new TKZLocalImage;
+    image->entityId = 5;
+    image->SetVisible(true);
+    image->SetWantsFrameUpdate(true);
+    image->AttachToManager(&manager);
+    manager.AddImage(image);
+    manager.RemoveImage(image);
+    if (detach) image->DetachFromManager(&manager);
+    image->Release();  // the last reference: the image goes
+    TKZImageFrameRecord frame{};
+    manager.UpdateImages(frame);  // reads no image that went
+  }
+}
+
 // --- Two threads ---------------------------------------------------------------------
 
 // The simulation side moves, posts and publishes; the main thread hands off
@@ -235,6 +304,72 @@ TEST_F(ThreadedViews, SimulationAndMainThreadRun10000TicksClean) {
   int32_t shown = 0;
   for (ViewedEntity* entity : entities) shown += ImageIn(scene0, entity) != nullptr;
   EXPECT_GT(shown, 0);
+}
+
+TEST_F(ThreadedViews, ScenesDeactivatedAndActivatedOnTheMainThreadWhileTheWorldRuns) {
+  ASSERT_EQ(0, AddScene(scene0, 1, {100, 0, 100}));
+  scenes.clear();  // the main thread below owns the scenes from here
+  std::vector<ViewedEntity*> entities;
+  for (int32_t i = 0; i < 6; ++i) entities.push_back(Spawn({90.0f + 4.0f * i, 0, 100}));
+  std::atomic<bool> done{false};
+  std::atomic<int32_t> swaps{0};
+  std::thread main([&] {
+    // The display: hands off every frame, and every few frames deactivates
+    // its scene (which then goes) and activates a new one.
+    TKZScene* scene = &scene0;
+    std::unique_ptr<TKZScene> owned;
+    for (int32_t frame = 0; !done.load(); ++frame) {
+      application.HandOff();
+      if (frame % 7 != 6) {
+        std::this_thread::yield();
+        continue;
+      }
+      application.RemovePlayerViews();
+      scene->GetImageManager().Deactivate();
+      auto next = std::make_unique<TKZScene>();
+      next->ownerId = 1;
+      if (application.AddPlayerView(next.get(), true) < 0) break;
+      next->GetImageManager().InitOctree({0, 0, 0}, {512, 256, 512});
+      next->GetImageManager().Activate(next.get());
+      owned = std::move(next);  // the previous scene goes here
+      scene = owned.get();
+      swaps.fetch_add(1);
+    }
+    application.RemovePlayerViews();
+    scene->GetImageManager().Deactivate();
+  });
+  const float radii[4] = {50.0f, 50.0f, 50.0f, 50.0f};
+  for (int32_t tick = 0; tick < 3000 || swaps.load() < 20; ++tick) {
+    // The world sets the player's view from the client's data each tick.
+    shared.SetPlayerViewRadii(1, radii);
+    shared.SetViewCentre(1, {100, 0, 100});
+    for (size_t i = 0; i < entities.size(); ++i) {
+      const float x = (tick + static_cast<int32_t>(i) * 5) % 30 < 15 ? 100.0f : 170.0f;
+      Move(entities[i], {x + static_cast<float>(i), 0, 100});
+      if (entities[i]->view) entities[i]->SendImageCommand(8209, &tick, 4);
+    }
+    time += 1000;
+    manager.TickManager(time);
+    {
+      TECriticalSectionGuard guard(simulation.GetLock());
+      simulation.UpdatePlayerViews();
+      simulation.PublishViews();
+    }
+    if (tick > 200000) break;
+    std::this_thread::yield();
+  }
+  done.store(true);
+  main.join();
+  EXPECT_GE(swaps.load(), 20);
+  EXPECT_EQ(shared.GetPlayerViews().GetCount(), 0);
+  // The last retired player view goes at the next publication.
+  {
+    TECriticalSectionGuard guard(simulation.GetLock());
+    simulation.UpdatePlayerViews();
+    simulation.PublishViews();
+  }
+  EXPECT_EQ(shared.GetRetiredPlayerViews().GetCount(), 0);
+  EXPECT_EQ(manager.GetRegionManager().GetViewRegions().GetCount(), 0);
 }
 
 }  // namespace

@@ -83,6 +83,26 @@ TKZEnvironmentFadeRequest FadeRequest(const char* name, float strength) {
 
 }  // namespace
 
+TEST(Scene, FadeMessagesWithSpansAtTheEndsOfTheRangeStayInRange) {
+  TKZScene scene;
+  ASSERT_EQ(0, scene.Initialize(nullptr));
+  TKZEnvironmentSet set;
+  for (int64_t span : {INT64_MAX, INT64_MIN + 1}) {
+    TKZEnvironmentFadeRequest request = FadeRequest("Far", 1.0f);
+    request.set = RecordObjectHandle(&set, kRecordEnvironmentSet);
+    request.delay = request.fadeIn = request.fadeOut = span;
+    request.hold = INT64_MAX;
+    Send(scene, kSceneEnvironmentFade, &request, sizeof(request));  // added
+    Send(scene, kSceneEnvironmentFade, &request, sizeof(request));  // restarted
+    TKZEnvironmentFade* fade = scene.GetEnvironmentManager().FindFade("Far");
+    ASSERT_NE(nullptr, fade);
+    TERef held(fade);  // a finished fade leaves the list
+    scene.GetEnvironmentManager().UpdateEnvironment(&scene, TKZSceneFrameTime{0, 1000000});
+    EXPECT_TRUE(fade->weight >= 0.0f && fade->weight <= 1.0f) << span;
+    scene.GetEnvironmentManager().fades.SetCount(0);
+  }
+}
+
 TEST(Scene, DepthOfFieldThunderAndFadeMessages) {
   TKZScene scene;
   ASSERT_EQ(0, scene.Initialize(nullptr));

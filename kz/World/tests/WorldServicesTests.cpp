@@ -3,6 +3,9 @@
 // the statistics collector rolled by the world step, and the float mixer.
 #include <gtest/gtest.h>
 
+#include "base/Memory/EHeap.h"
+#include "base/System/EBaseLibrary.h"
+
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/World/KZResourceScript.h"
@@ -152,4 +155,28 @@ TEST(FloatMixer, AveragesItsSources) {
   mixer.RemoveFloatSource(&half);
   EXPECT_EQ(mixer.GetMixedValue(), 1.0f);
   mixer.AddFloatSource(&half);  // freed with the mixer
+}
+
+TEST(FloatMixer, AThreadHeapWithoutRoomAddsNothing) {
+  struct NoRoom : TEHeap {
+    void* Alloc(size_t) override { return nullptr; }
+    void Free(void*) override {}
+    void* Realloc(void*, size_t) override { return nullptr; }
+    void* AllocAligned(size_t, size_t) override { return nullptr; }
+    void* ReallocAligned(void*, size_t, size_t) override { return nullptr; }
+    void FreeAligned(void*) override {}
+  } noRoom;
+  StartupBaseLibrary();  // thread heaps
+  TEHeap* previous = GetThreadHeap();
+  SetThreadHeap(&noRoom);
+  {
+    TKZFloatMixer mixer;
+    TKZFloatSource half{0.5f, nullptr};
+    EXPECT_FALSE(mixer.AddFloatSource(&half));
+    EXPECT_EQ(half.mixer, nullptr);
+    EXPECT_EQ(mixer.GetCount(), 0);
+    EXPECT_EQ(mixer.GetMixedValue(), 1.0f);
+  }
+  SetThreadHeap(previous);
+  ShutdownBaseLibrary();
 }
