@@ -25,6 +25,7 @@
 #include "kz/Core/KZTimer.h"
 #include "kz/Core/KZTimerManager.h"
 #include "kz/Grid/KZGoalGraph.h"
+#include "kz/Grid/KZMoveSystem.h"
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Script/KZProgressionResource.h"
 #include "kz/Script/KZScript.h"
@@ -188,6 +189,11 @@ int32_t StartupEngineCore() {
   Register<TKZProgressionEvent>();
   Register<TKZGoalMetaGraph>();
   Register<TKZGoalGraphManager>();
+  // The move system's cell grid.
+  Register<TKZMoveField>();
+  Register<TKZMoveFieldList>();
+  Register<TKZMoveRegion>();
+  Register<TKZMoveSystem>();
   // The client's event commands, which also take their network command indexes.
   RegisterClientClasses();
   if (g_hooks.classRegistered) {
