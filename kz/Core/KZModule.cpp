@@ -25,6 +25,7 @@
 #include "kz/Core/KZTimer.h"
 #include "kz/Core/KZTimerManager.h"
 #include "kz/Grid/KZGoalGraph.h"
+#include "kz/Grid/KZBlockField.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Script/KZProgressionResource.h"
@@ -194,6 +195,11 @@ int32_t StartupEngineCore() {
   Register<TKZMoveFieldList>();
   Register<TKZMoveRegion>();
   Register<TKZMoveSystem>();
+  // Block fields in their octree.
+  Register<TKZFOctree>();
+  Register<TKZFOctreeNodeList>();
+  Register<TKZFOctreeNodeBuffer>();
+  Register<TKZBlockFieldContainer>();
   // The client's event commands, which also take their network command indexes.
   RegisterClientClasses();
   if (g_hooks.classRegistered) {
