@@ -27,6 +27,7 @@
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Grid/KZBlockField.h"
 #include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeFilter.h"
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Script/KZProgressionResource.h"
 #include "kz/Script/KZScript.h"
@@ -200,6 +201,8 @@ int32_t StartupEngineCore() {
   Register<TKZFOctreeNodeList>();
   Register<TKZFOctreeNodeBuffer>();
   Register<TKZBlockFieldContainer>();
+  Register<TKZGenericNodeFilter>();
+  Register<TKZWalkPlaneNodeFilter>();
   // The client's event commands, which also take their network command indexes.
   RegisterClientClasses();
   if (g_hooks.classRegistered) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
@@ -192,7 +193,43 @@ class TKZMoveSystem : public TEObject {
   void PropagateCellChange(const TKZCellRef& ref);
   void RebuildAllConnections();
 
+  // --- Fit tests and flood fills (not reentrant: they mark cells) ----------
+  // Size class: 0 the cell alone, 1 the cell and its four neighbours, 2 the
+  // 13-cell diamond, 3 and above that many rings of 4k cells each. Sizes
+  // below 0 count as 0, above kMaxCreatureSize as kMaxCreatureSize.
+  static constexpr int32_t kMaxCreatureSize = 10;
+  bool CellFitsCreatureSize(const TKZCellRef& ref, int32_t size, uint32_t exclude, uint32_t include);
+  bool NodeFitsCreatureSize(const TKZNode& node, int32_t size, uint32_t exclude, uint32_t include);
+  // False at the first node whose cell exists and fails the mask test.
+  bool AreNodesOpen(uint32_t exclude, uint32_t include, const TKZNode* nodes, int32_t count) const;
+  // Footprint mark A: with the open bit and without mark B the cell passes
+  // every mask test.
+  void MarkCellMarkA(const TKZNode& node);
+
+  struct ReachParams {
+    uint8_t skipBlocked = 0;
+    int32_t innerRings = 0;
+    int32_t steps = 0;
+  };
+  // Breadth-first rings from a walkable cell; every entered cell appended.
+  void ExpandFromCell(const TKZCellRef& start, std::vector<TKZCellRef>* out, int32_t steps);
+  // As ExpandFromCell through open cells only; for an inner count k >= 2 the
+  // rings 0 to k - 2 are dropped from the front.
+  void ExpandFromCellLimited(std::vector<TKZCellRef>* out, const TKZCellRef& start, const ReachParams& params);
+  // The node addresses of ExpandFromCellLimited from the node's cell.
+  void CollectReachableNodes(const TKZNode& node, std::vector<TKZNode>* out, const ReachParams& params);
+
  private:
+  // One breadth-first ring step from out[ringBegin, ringEnd): appends the
+  // next ring. Transit cells are passed through, not appended.
+  void ExpandRing(std::vector<TKZCellRef>* out, size_t ringBegin, size_t ringEnd, bool openOnly);
+  void Mark(const TKZCellRef& ref) {
+    *ref.cell |= kCellFloodMark;
+    marked_.push_back(ref.cell);
+  }
+  void ClearMarks();
+  bool DirectionFits(const TKZCellRef& centre, int32_t dir, uint32_t exclude, uint32_t include) const;
+
   void LinkField(TKZMoveField* field) const;
   void FreeRegions();
 
@@ -205,4 +242,7 @@ class TKZMoveSystem : public TEObject {
   TKZMoveRegion* regions_ = nullptr;
   int32_t fieldCount_ = 0;
   int32_t loading_ = 0;
+  // Scratch lists of the grid algorithms, kept with their capacity.
+  std::vector<uint32_t*> marked_;
+  std::vector<TKZCellRef> scratch_;
 };
