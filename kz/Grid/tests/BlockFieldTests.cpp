@@ -224,3 +224,41 @@ TEST_F(BlockFields, CollectNodesInRadius) {
 }
 
 }  // namespace
+
+#include "kz/Grid/tests/GridConsistency.h"
+
+namespace {
+
+// Random block writes, updates and clears keep every cell's derived bits
+// equal to a full rebuild.
+TEST(BlockFieldProperty, WritesAndClearsMatchAFullRebuild) {
+  uint32_t seed = 77;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  TKZNodeManager nodes;
+  nodes.SetNodeSize(64, 64);
+  nodes.SetBlockGridSize(8, 8);
+  TKZEntity owners[3];
+  TKZBlockFieldContainer& c = *nodes.GetBlockFields();
+  for (int32_t step = 0; step < 400; ++step) {
+    const TKZFieldKey key{static_cast<int32_t>(next() % 4), static_cast<int32_t>(next() % 4),
+                          static_cast<int32_t>(next() % 3)};
+    TKZEntity* owner = &owners[next() % 3];
+    uint8_t cells[128];
+    for (int32_t k = 0; k < 64; ++k) {
+      cells[2 * k] = static_cast<uint8_t>(next() % 4 == 0 ? next() : 200 + next() % 50);
+      cells[2 * k + 1] = static_cast<uint8_t>(next() % 5 == 0 ? 0 : (next() & 0x3B) | kBlockCellPresent);
+    }
+    switch (next() % 3) {
+      case 0: c.SetBlockFieldCells(key, owner, cells); break;
+      case 1: c.UpdateBlockFieldCells(key, owner, cells); break;
+      default: c.ClearBlockFieldCells(key, owner); break;
+    }
+  }
+  EXPECT_GT(nodes.GetMoveSystem()->GetFieldCount(), 0);
+  EXPECT_EQ(CountCellsChangedByRebuild(*nodes.GetMoveSystem()), 0);
+}
+
+}  // namespace
