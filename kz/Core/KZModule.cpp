@@ -26,6 +26,7 @@
 #include "kz/Core/KZTimerManager.h"
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Grid/KZBlockField.h"
+#include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZNodeFilter.h"
 #include "kz/Script/KZProgressionEvent.h"
@@ -202,6 +203,12 @@ int32_t StartupEngineCore() {
   Register<TKZFOctreeNodeBuffer>();
   Register<TKZBlockFieldContainer>();
   Register<TKZGenericNodeFilter>();
+  Register<TKZNodeList>();
+  Register<TKZMoveSystemPath>();
+  Register<TKZMoveNodeList>();
+  Register<TKZMoveTargetList>();
+  Register<TKZMoveSystemTargetList>();
+  Register<TKZMovePath>();
   Register<TKZWalkPlaneNodeFilter>();
   // The client's event commands, which also take their network command indexes.
   RegisterClientClasses();
