@@ -1,6 +1,8 @@
 // Fit tests and breadth-first floods on the move system's cells.
 #include "kz/Grid/KZMoveSystem.h"
 
+#include "kz/Grid/KZMoveLists.h"
+
 namespace {
 
 using StepFn = TKZCellRef (*)(const TKZCellRef&);
@@ -202,4 +204,57 @@ bool TKZMoveSystem::AreNodesOpen(uint32_t exclude, uint32_t include, const TKZNo
 void TKZMoveSystem::MarkCellMarkA(const TKZNode& node) {
   TKZCellRef ref;
   if (GetCell(node, &ref)) *ref.cell |= kCellMarkA;
+}
+
+bool TKZMoveSystem::StepDirection(const TKZNode& node, int32_t dir, TKZNode* out) const {
+  TKZCellRef ref;
+  if (!GetCell(node, &ref) || !(*ref.cell & kCellWalkable)) return false;
+  const Dir& d = kDirs[dir];
+  if (*ref.cell & d.connect) {
+    const TKZCellRef n = d.step(ref);
+    if (n && !(*n.cell & kCellTransit)) {
+      *out = NodeOfCell(n);
+      return true;
+    }
+    if (n && (*n.cell & kCellMutualLink)) {
+      if (const TKZCellRef p = LinkPartner(n)) {
+        *out = NodeOfCell(p);
+        return true;
+      }
+    }
+  }
+  if (*ref.cell & kCellMutualLink) {
+    const TKZCellRef p = LinkPartner(ref);
+    if (p && (*p.cell & kCellTransit) && (*p.cell & d.connect)) {
+      if (const TKZCellRef pn = d.step(p)) {
+        *out = NodeOfCell(pn);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void TKZMoveSystem::CollectWalkNeighbours(const TKZCellRef& ref, TKZNodeList* out) {
+  if (!ref || !(*ref.cell & kCellWalkable)) return;
+  // West, east, south, north.
+  static constexpr int32_t kOrder[4] = {0, 1, 3, 2};
+  for (int32_t k : kOrder) {
+    const Dir& d = kDirs[k];
+    if (!(*ref.cell & d.connect)) continue;
+    const TKZCellRef n = d.step(ref);
+    if (!n) continue;
+    if (!(*n.cell & kCellTransit)) {
+      out->Add(NodeOfCell(n));
+    } else if (*n.cell & kCellMutualLink) {
+      if (const TKZCellRef p = LinkPartner(n)) out->Add(NodeOfCell(p));
+    }
+  }
+  if (!(*ref.cell & kCellMutualLink)) return;
+  const TKZCellRef p = LinkPartner(ref);
+  if (!p || !(*p.cell & kCellTransit)) return;
+  for (const Dir& d : kDirs) {
+    if (!(*p.cell & d.connect)) continue;
+    if (const TKZCellRef n = d.step(p)) out->AddUnique(NodeOfCell(n));
+  }
 }

@@ -78,6 +78,7 @@ struct TKZCellAttributes {
 
 class TKZMoveRegion;
 class TKZMoveSystem;
+class TKZNodeList;
 
 class TKZMoveField : public TEObject {
   TE_CLASS_INFO(TKZMoveField, TEObject, 0x4000029)
@@ -218,6 +219,14 @@ class TKZMoveSystem : public TEObject {
   void ExpandFromCellLimited(std::vector<TKZCellRef>* out, const TKZCellRef& start, const ReachParams& params);
   // The node addresses of ExpandFromCellLimited from the node's cell.
   void CollectReachableNodes(const TKZNode& node, std::vector<TKZNode>* out, const ReachParams& params);
+  // The walking successors of a walkable cell, layer transitions taken.
+  static void CollectWalkNeighbours(const TKZCellRef& ref, TKZNodeList* out);
+  // One step from a walkable cell, taking layer transitions: true with the
+  // node reached.
+  bool StepWest(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 0, out); }
+  bool StepEast(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 1, out); }
+  bool StepNorth(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 2, out); }
+  bool StepSouth(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 3, out); }
 
  private:
   // One breadth-first ring step from out[ringBegin, ringEnd): appends the
@@ -228,6 +237,7 @@ class TKZMoveSystem : public TEObject {
     marked_.push_back(ref.cell);
   }
   void ClearMarks();
+  bool StepDirection(const TKZNode& node, int32_t dir, TKZNode* out) const;
   bool DirectionFits(const TKZCellRef& centre, int32_t dir, uint32_t exclude, uint32_t include) const;
 
   void LinkField(TKZMoveField* field) const;

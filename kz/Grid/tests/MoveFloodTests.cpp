@@ -136,3 +136,39 @@ TEST_F(MoveFloods, LimitedExpansionRingsAndReachableNodes) {
 }
 
 }  // namespace
+
+#include "kz/Grid/KZMoveLists.h"
+
+namespace {
+
+// A ramp: (34, 32) on layer 0 links mutually to a transit cell on layer 1
+// that leads east to a walkable cell there.
+TEST_F(MoveFloods, StepsAndWalkNeighboursCrossLayers) {
+  Plane(32, 2);
+  Write(35, 32, 1, true, 0x01);
+  Write(34, 32, 1, false, 0x02 | 0x10, 0);
+  Write(34, 32, 0, true, 0x0F | 0x10, 1);
+  TKZNode to;
+  ASSERT_TRUE(ms.StepEast(TKZNode{34, 32, 0}, &to));  // through the partner
+  EXPECT_EQ(to, (TKZNode{35, 32, 1}));
+  ASSERT_TRUE(ms.StepWest(TKZNode{35, 32, 1}, &to));  // through the transit cell
+  EXPECT_EQ(to, (TKZNode{34, 32, 0}));
+  ASSERT_TRUE(ms.StepWest(TKZNode{34, 32, 0}, &to));
+  EXPECT_EQ(to, (TKZNode{33, 32, 0}));
+  EXPECT_FALSE(ms.StepNorth(TKZNode{34, 30, 0}, &to));  // the plane's edge
+  EXPECT_FALSE(ms.StepEast(TKZNode{34, 32, 1}, &to));   // not walkable
+
+  TKZNodeList list;
+  TKZMoveSystem::CollectWalkNeighbours(Ref(34, 32), &list);
+  ASSERT_EQ(list.GetCount(), 4);
+  EXPECT_EQ(list[0], (TKZNode{33, 32, 0}));
+  EXPECT_EQ(list[1], (TKZNode{34, 33, 0}));
+  EXPECT_EQ(list[2], (TKZNode{34, 31, 0}));
+  EXPECT_EQ(list[3], (TKZNode{35, 32, 1}));
+  list.nodes.Empty();
+  TKZMoveSystem::CollectWalkNeighbours(Ref(35, 32, 1), &list);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list[0], (TKZNode{34, 32, 0}));
+}
+
+}  // namespace
