@@ -97,9 +97,14 @@ void TKZMoveSystem::ExpandFromCell(const TKZCellRef& start, std::vector<TKZCellR
 
 void TKZMoveSystem::ExpandFromCellLimited(std::vector<TKZCellRef>* out, const TKZCellRef& start,
                                           const ReachParams& params) {
+  ExpandLimited(out, start, params, true);
+}
+
+void TKZMoveSystem::ExpandLimited(std::vector<TKZCellRef>* out, const TKZCellRef& start, const ReachParams& params,
+                                  bool openOnly) {
   if (!start) return;
   const uint32_t c = *start.cell;
-  if (!Standable(c) || !(c & kCellOpen) || (params.skipBlocked && (c & kCellFootprintBlocked))) return;
+  if (!Standable(c) || (openOnly && !(c & kCellOpen)) || (params.skipBlocked && (c & kCellFootprintBlocked))) return;
   const size_t first = out->size();
   out->push_back(start);
   Mark(start);
@@ -108,7 +113,7 @@ void TKZMoveSystem::ExpandFromCellLimited(std::vector<TKZCellRef>* out, const TK
   for (int32_t s = 0; s < params.steps; ++s) {
     const size_t end = out->size();
     if (begin == end) break;
-    ExpandRing(out, begin, end, true);
+    ExpandRing(out, begin, end, openOnly);
     ringStarts.push_back(end);
     begin = end;
   }
@@ -257,4 +262,74 @@ void TKZMoveSystem::CollectWalkNeighbours(const TKZCellRef& ref, TKZNodeList* ou
     if (!(*p.cell & d.connect)) continue;
     if (const TKZCellRef n = d.step(p)) out->AddUnique(NodeOfCell(n));
   }
+}
+
+size_t TKZMoveSystem::ExpandSources(const TKZCellRef* sources, size_t count, int32_t steps, bool openOnly,
+                                    size_t* sourceCount) {
+  scratch_.clear();
+  for (size_t i = 0; i < count; ++i) {
+    if (!sources[i] || (*sources[i].cell & kCellFloodMark)) continue;
+    Mark(sources[i]);
+    scratch_.push_back(sources[i]);
+  }
+  *sourceCount = scratch_.size();
+  size_t begin = 0;
+  size_t last = scratch_.size();
+  for (int32_t s = 0; s < steps; ++s) {
+    const size_t end = scratch_.size();
+    ExpandRing(&scratch_, begin, end, openOnly);
+    last = end;
+    begin = end;
+  }
+  return last;
+}
+
+void TKZMoveSystem::ExpandCells(const std::vector<TKZCellRef>& sources, int32_t steps, std::vector<TKZCellRef>* out) {
+  if (steps <= 0) return;
+  size_t first = 0;
+  ExpandSources(sources.data(), sources.size(), steps, false, &first);
+  out->insert(out->end(), scratch_.begin() + static_cast<std::ptrdiff_t>(first), scratch_.end());
+  ClearMarks();
+  scratch_.clear();
+}
+
+void TKZMoveSystem::ExpandCellsOuterRing(const std::vector<TKZCellRef>& sources, int32_t steps,
+                                         std::vector<TKZCellRef>* out) {
+  size_t first = 0;
+  const size_t last = ExpandSources(sources.data(), sources.size(), steps, false, &first);
+  out->clear();
+  if (steps > 0) out->assign(scratch_.begin() + static_cast<std::ptrdiff_t>(last), scratch_.end());
+  ClearMarks();
+  scratch_.clear();
+}
+
+void TKZMoveSystem::ExpandRingAroundCell(const TKZCellRef& cell, int32_t steps, std::vector<TKZCellRef>* out) {
+  if (steps <= 0) return;
+  size_t first = 0;
+  const size_t last = ExpandSources(&cell, 1, steps, false, &first);
+  out->assign(scratch_.begin() + static_cast<std::ptrdiff_t>(last), scratch_.end());
+  ClearMarks();
+  scratch_.clear();
+}
+
+int32_t TKZMoveSystem::ExpandCellsOpen(const std::vector<TKZCellRef>& sources, int32_t steps,
+                                       std::vector<TKZCellRef>* out) {
+  size_t first = 0;
+  ExpandSources(sources.data(), sources.size(), steps, true, &first);
+  out->insert(out->end(), scratch_.begin() + static_cast<std::ptrdiff_t>(first), scratch_.end());
+  ClearMarks();
+  scratch_.clear();
+  return static_cast<int32_t>(out->size());
+}
+
+void TKZMoveSystem::CollectNodesAround(const ReachParams& params, const TKZNode& node, std::vector<TKZNode>* out) {
+  TKZCellRef ref;
+  if (!GetCell(node, &ref)) return;
+  std::vector<TKZCellRef> cells;
+  if (params.innerRings == 0) {
+    ExpandFromCell(ref, &cells, params.steps);
+  } else {
+    ExpandLimited(&cells, ref, params, false);
+  }
+  for (const TKZCellRef& c : cells) out->push_back(NodeOfCell(c));
 }

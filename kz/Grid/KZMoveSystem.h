@@ -219,6 +219,18 @@ class TKZMoveSystem : public TEObject {
   void ExpandFromCellLimited(std::vector<TKZCellRef>* out, const TKZCellRef& start, const ReachParams& params);
   // The node addresses of ExpandFromCellLimited from the node's cell.
   void CollectReachableNodes(const TKZNode& node, std::vector<TKZNode>* out, const ReachParams& params);
+  // Rings around a list of cells (marked, not appended): every entered cell
+  // is appended; steps 0 does nothing.
+  void ExpandCells(const std::vector<TKZCellRef>& sources, int32_t steps, std::vector<TKZCellRef>* out);
+  // As ExpandCells, but afterwards only the last ring stays in the output.
+  void ExpandCellsOuterRing(const std::vector<TKZCellRef>& sources, int32_t steps, std::vector<TKZCellRef>* out);
+  // The last ring around one cell (not appended itself).
+  void ExpandRingAroundCell(const TKZCellRef& cell, int32_t steps, std::vector<TKZCellRef>* out);
+  // As ExpandCells through open cells only; the output's count.
+  int32_t ExpandCellsOpen(const std::vector<TKZCellRef>& sources, int32_t steps, std::vector<TKZCellRef>* out);
+  // ExpandFromCell for an inner count of 0, else the limited form without
+  // the open test; the node addresses are appended.
+  void CollectNodesAround(const ReachParams& params, const TKZNode& node, std::vector<TKZNode>* out);
   // The walking successors of a walkable cell, layer transitions taken.
   static void CollectWalkNeighbours(const TKZCellRef& ref, TKZNodeList* out);
   // One step from a walkable cell, taking layer transitions: true with the
@@ -232,6 +244,10 @@ class TKZMoveSystem : public TEObject {
   // One breadth-first ring step from out[ringBegin, ringEnd): appends the
   // next ring. Transit cells are passed through, not appended.
   void ExpandRing(std::vector<TKZCellRef>* out, size_t ringBegin, size_t ringEnd, bool openOnly);
+  // Marks the sources, expands `steps` rings behind them in scratch_ and
+  // returns where the last ring starts there; the marks stay.
+  size_t ExpandSources(const TKZCellRef* sources, size_t count, int32_t steps, bool openOnly, size_t* sourceCount);
+  void ExpandLimited(std::vector<TKZCellRef>* out, const TKZCellRef& start, const ReachParams& params, bool openOnly);
   void Mark(const TKZCellRef& ref) {
     *ref.cell |= kCellFloodMark;
     marked_.push_back(ref.cell);

@@ -172,3 +172,31 @@ TEST_F(MoveFloods, StepsAndWalkNeighboursCrossLayers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MoveFloods, RingExpansionsAroundCellsAndLists) {
+  Plane(32, 6);
+  std::vector<TKZCellRef> out{Ref(0, 0)};  // held before: dropped by the outer-ring forms
+  ms.ExpandRingAroundCell(Ref(32, 32), 2, &out);
+  EXPECT_EQ(out.size(), 8u);
+  const std::vector<TKZCellRef> pair{Ref(32, 32), Ref(33, 32)};
+  out.clear();
+  ms.ExpandCells(pair, 1, &out);
+  EXPECT_EQ(out.size(), 6u);
+  ms.ExpandCells(pair, 0, &out);
+  EXPECT_EQ(out.size(), 6u);
+  ms.ExpandCellsOuterRing(pair, 2, &out);
+  EXPECT_EQ(out.size(), 10u);  // the second ring around a pair of cells
+  ms.SetCellOpen(TKZNode{31, 32, 0}, false);
+  out.clear();
+  EXPECT_EQ(ms.ExpandCellsOpen(pair, 1, &out), 5);
+  std::vector<TKZNode> nodes;
+  TKZMoveSystem::ReachParams params;
+  params.steps = 1;
+  ms.CollectNodesAround(params, TKZNode{32, 32, 0}, &nodes);
+  EXPECT_EQ(nodes.size(), 5u);  // the unlimited form ignores the open bit
+  ExpectNoFloodMarks();
+}
+
+}  // namespace
