@@ -26,6 +26,10 @@
 #include "kz/Core/KZTimer.h"
 #include "kz/Core/KZTimerManager.h"
 #include "kz/Grid/KZGoalGraph.h"
+#include "kz/Grid/KZBlockField.h"
+#include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeFilter.h"
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Script/KZProgressionResource.h"
 #include "kz/Script/KZScript.h"
@@ -190,6 +194,24 @@ int32_t StartupEngineCore() {
   Register<TKZProgressionEvent>();
   Register<TKZGoalMetaGraph>();
   Register<TKZGoalGraphManager>();
+  // The move system's cell grid.
+  Register<TKZMoveField>();
+  Register<TKZMoveFieldList>();
+  Register<TKZMoveRegion>();
+  Register<TKZMoveSystem>();
+  // Block fields in their octree.
+  Register<TKZFOctree>();
+  Register<TKZFOctreeNodeList>();
+  Register<TKZFOctreeNodeBuffer>();
+  Register<TKZBlockFieldContainer>();
+  Register<TKZGenericNodeFilter>();
+  Register<TKZNodeList>();
+  Register<TKZMoveSystemPath>();
+  Register<TKZMoveNodeList>();
+  Register<TKZMoveTargetList>();
+  Register<TKZMoveSystemTargetList>();
+  Register<TKZMovePath>();
+  Register<TKZWalkPlaneNodeFilter>();
   // The client's event commands, which also take their network command indexes.
   RegisterClientClasses();
   if (g_hooks.classRegistered) {

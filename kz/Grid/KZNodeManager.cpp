@@ -3,12 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kz/Grid/KZBlockField.h"
+#include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/World/KZWorld.h"
+
+TKZNodeManager::TKZNodeManager() : moveSystem_(new TKZMoveSystem()), blockFields_(new TKZBlockFieldContainer()) {
+  blockFields_->Init(this, moveSystem_, 0, 0);
+}
+
+TKZNodeManager::~TKZNodeManager() {
+  blockFields_->Release();
+  moveSystem_->Release();
+}
 
 void TKZNodeManager::SetNodeSize(int32_t width, int32_t depth) {
   nodeWidth_ = width;
   nodeDepth_ = depth;
+  moveSystem_->Init(width, depth);
 }
 
 void TKZNodeManager::SetFieldGridSize(int32_t width, int32_t depth) {
@@ -19,6 +31,7 @@ void TKZNodeManager::SetFieldGridSize(int32_t width, int32_t depth) {
 void TKZNodeManager::SetBlockGridSize(int32_t width, int32_t depth) {
   blockWidth_ = width;
   blockDepth_ = depth;
+  blockFields_->Init(this, moveSystem_, width, depth);
 }
 
 void TKZNodeManager::EndChange() {
@@ -46,6 +59,10 @@ TKZDynamicWalkPlane* TKZNodeManager::FindWalkPlane(int32_t layer) const {
 
 bool TKZNodeManager::IsValidNode(const TKZNode& node) const {
   if (node.layer == kTerrainLayer) return IsOnMap(node.x, node.z);
+  if (node.layer < kTerrainLayer && node.layer != -1) {
+    const uint8_t* cell = blockFields_->GetBlockCell(node);
+    return cell && (cell[1] & kBlockCellValid);
+  }
   if (node.layer >= kFirstWalkPlaneLayer) {
     const TKZDynamicWalkPlane* plane = FindWalkPlane(node.layer);
     return plane && plane->GetNodeLocalHeight(node.x, node.z, nullptr);
@@ -54,6 +71,7 @@ bool TKZNodeManager::IsValidNode(const TKZNode& node) const {
 }
 
 int32_t TKZNodeManager::GetNodeHeight(const TKZNode& node, float* y) const {
+  if (node.layer < kTerrainLayer && node.layer != -1) return blockFields_->GetBlockNodeHeight(node, y);
   TEVector3 position;
   if (GetNodePosition(node, &position) < 0) return -1;
   if (y) *y = position.y;
@@ -65,9 +83,15 @@ int32_t TKZNodeManager::GetNodePosition(const TKZNode& node, TEVector3* out) con
     const TKZDynamicWalkPlane* plane = FindWalkPlane(node.layer);
     return plane ? plane->GetNodeWorldPosition(node.x, node.z, out) : -1;
   }
-  if (!IsValidNode(node)) return -1;
-  *out = {static_cast<float>(node.x) * 0.5f + 0.25f, TerrainHeight(node.x, node.z),
-          static_cast<float>(node.z) * 0.5f + 0.25f};
+  float y = 0.0f;
+  if (node.layer < kTerrainLayer && node.layer != -1) {
+    if (blockFields_->GetBlockNodeHeight(node, &y) < 0) return -1;
+  } else if (!IsValidNode(node)) {
+    return -1;
+  } else {
+    y = TerrainHeight(node.x, node.z);
+  }
+  *out = {static_cast<float>(node.x) * 0.5f + 0.25f, y, static_cast<float>(node.z) * 0.5f + 0.25f};
   return 0;
 }
 

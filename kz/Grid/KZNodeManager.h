@@ -17,7 +17,9 @@
 #include "base/Object/EObject.h"
 #include "base/System/EThread.h"
 
+class TKZBlockFieldContainer;
 class TKZDynamicWalkPlane;
+class TKZMoveSystem;
 class TKZTerrain;
 
 // A node address: half-metre node x and z and the node layer (below 127 a
@@ -82,8 +84,15 @@ class TKZNodeManager : public TEObject {
   TE_CLASS_INFO(TKZNodeManager, TEObject, 0x400000A)
 
  public:
-  TKZNodeManager() = default;
-  ~TKZNodeManager() override = default;
+  TKZNodeManager();
+  ~TKZNodeManager() override;
+  TKZNodeManager(const TKZNodeManager&) = delete;
+  TKZNodeManager& operator=(const TKZNodeManager&) = delete;
+
+  // The block fields and the move system's cell grid: sized with the node
+  // grid (move system) and the block grid (block fields).
+  TKZBlockFieldContainer* GetBlockFields() const { return blockFields_; }
+  TKZMoveSystem* GetMoveSystem() const { return moveSystem_; }
 
   void SetWorld(TEObject* world) { world_ = world; }
   TEObject* GetWorld() const { return world_; }
@@ -174,6 +183,8 @@ class TKZNodeManager : public TEObject {
  private:
   TEObject* world_ = nullptr;  // not counted
   TKZTerrain* terrain_ = nullptr;
+  TKZMoveSystem* moveSystem_ = nullptr;        // owned
+  TKZBlockFieldContainer* blockFields_ = nullptr;  // owned
   int32_t nodeWidth_ = 0;
   int32_t nodeDepth_ = 0;
   int32_t fieldWidth_ = 0;

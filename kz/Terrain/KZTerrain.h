@@ -54,6 +54,10 @@ class TKZTerrainData : public TEObject {
   TEString indoorSetName = "IndoorSet";
   TEString outdoorSetName = "OutdoorSet";
   float waterLevel = 15.0f;
+  // Ground lying more than these depths below the water level is deep or
+  // shallow water; set by the game world from its environment, not stored.
+  float deepWaterDepth = 0.0f;
+  float shallowWaterDepth = 0.0f;
   uint8_t flagsValid = 1;
 
  private:

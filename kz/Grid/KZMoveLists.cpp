@@ -1,0 +1,81 @@
+#include "kz/Grid/KZMoveLists.h"
+
+#include <utility>
+
+int32_t GrowListCapacity(int32_t capacity) {
+  if (capacity <= 8) return capacity + 4;
+  if (capacity <= 64) return capacity + 16;
+  return capacity + capacity / 4;
+}
+
+int32_t TKZNodeList::Find(const TKZNode& node) const {
+  for (int32_t i = nodes.GetCount() - 1; i >= 0; --i) {
+    if (nodes[i] == node) return i;
+  }
+  return -1;
+}
+
+void TKZNodeList::Reverse() {
+  for (int32_t i = 0, j = nodes.GetCount() - 1; i < j; ++i, --j) std::swap(nodes[i], nodes[j]);
+}
+
+void InitMoveTargetPoint(TKZMoveTargetPoint* point) { *point = TKZMoveTargetPoint(); }
+
+void SetMoveTargetPointLocation(const TEVector3& position, const TKZNode& node, TKZMoveTargetPoint* point) {
+  point->node = node;
+  point->x = position.x;
+  point->y = position.y;
+  point->z = position.z;
+}
+
+void TKZMoveTargetList::Swap(int32_t i, int32_t j) {
+  if (i < 0 || i >= points.GetCount() || j < 0 || j >= points.GetCount()) return;
+  std::swap(points[i], points[j]);
+}
+
+int32_t TKZMoveTargetList::FindNode(const TKZNode& node) const {
+  for (int32_t i = points.GetCount() - 1; i >= 0; --i) {
+    if (points[i].node == node) return i;
+  }
+  return -1;
+}
+
+TKZMoveSystemTarget* TKZMoveSystemTargetList::Add(const TKZMoveTargetPoint& point, const TKZCellRef& cell) {
+  TKZMoveSystemTarget target;
+  target.point = point;
+  target.cell = cell;
+  return targets.Append(target);
+}
+
+int32_t TKZMoveSystemTargetList::FindNode(const TKZNode& node) const {
+  for (int32_t i = 0; i < targets.GetCount(); ++i) {
+    if (targets[i].point.node == node) return i;
+  }
+  return -1;
+}
+
+int32_t NodeTargetPosition(const TKZNode& node, const TKZNodeManager* nodes, TKZNode* outNode,
+                           TEVector3* outPosition) {
+  *outNode = node;
+  return nodes->GetNodePosition(node, outPosition) < 0 ? -1 : 0;
+}
+
+namespace {
+void AddNodeTarget(TKZMoveTargetList* targets, const TKZNodeManager* nodes, const TKZNode& node) {
+  TEVector3 p;
+  if (nodes->GetNodePosition(node, &p) < 0) return;
+  TKZMoveTargetPoint point;
+  SetMoveTargetPointLocation(p, node, &point);
+  point.primary = 1;
+  point.weight = 1.0f;
+  targets->Add(point);
+}
+}  // namespace
+
+void AddNodesAsTargets(TKZMoveTargetList* targets, const TKZNodeManager* nodes, const TKZNodeList& list) {
+  for (int32_t i = 0; i < list.GetCount(); ++i) AddNodeTarget(targets, nodes, list[i]);
+}
+
+void AddCellsAsTargets(TKZMoveTargetList* targets, const TKZNodeManager* nodes, const TKZMoveNodeList& list) {
+  for (int32_t i = 0; i < list.GetCount(); ++i) AddNodeTarget(targets, nodes, TKZMoveSystem::NodeOfCell(list.cells[i]));
+}

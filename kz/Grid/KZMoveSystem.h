@@ -1,0 +1,274 @@
+// The move system's connectivity grid: one 32-bit cell per node address that
+// a field has written, kept in 64 x 64-cell move fields, one per layer per
+// region of 64 x 64 nodes. The flood fills, fit tests and the path search run
+// on these cells alone; the field writers keep them up to date.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
+#include "kz/Grid/KZNodeManager.h"
+
+// Cell bits.
+enum : uint32_t {
+  kCellConnectWest = 0x00000001,
+  kCellConnectNorth = 0x00000002,
+  kCellConnectEast = 0x00000004,
+  kCellConnectSouth = 0x00000008,
+  kCellOpen = 0x00000010,
+  kCellFloodMark = 0x00000020,
+  kCellFootprintBlocked = 0x00000040,
+  kCellShallowWater = 0x00000080,
+  kCellCostly = 0x00000100,
+  kCellSearchEntered = 0x00000200,
+  kCellMarkA = 0x00000400,
+  kCellMarkB = 0x00000800,
+  kCellWalkable = 0x00001000,
+  kCellMutualLink = 0x00002000,
+  kCellSearchQueued = 0x00004000,
+  kCellTransit = 0x00008000,
+  kCellLinkLayerMask = 0x007F0000,
+  kCellDeepWater = 0x00800000,
+  kCellLinkWest = 0x01000000,
+  kCellLinkEast = 0x02000000,
+  kCellLinkNorth = 0x04000000,
+  kCellLinkSouth = 0x08000000,
+  kCellVerticalLink = 0x10000000,
+  kCellFieldBorder = 0x20000000,
+  kCellListed = 0x40000000,
+  kCellLineMark = 0x80000000,
+};
+constexpr int32_t kCellLinkLayerShift = 16;
+constexpr uint32_t kCellLinkBits = kCellLinkWest | kCellLinkEast | kCellLinkNorth | kCellLinkSouth | kCellVerticalLink;
+
+// The mask test of a cell against a mover's exclude and include masks: open,
+// no excluded bit and at least one included bit; or open with mark A and
+// without mark B, which passes every mask.
+inline bool CellPassesMasks(uint32_t cell, uint32_t exclude, uint32_t include) {
+  if ((cell & (kCellOpen | kCellMarkA | kCellMarkB)) == (kCellOpen | kCellMarkA)) return true;
+  return (cell & kCellOpen) != 0 && (cell & exclude) == 0 && (cell & include) != 0;
+}
+
+// SetCellAttributes mask bits: which attributes a call writes.
+enum : uint8_t {
+  kCellAttrLinks = 0x01,
+  kCellAttrFootprint = 0x04,
+  kCellAttrShallow = 0x08,
+  kCellAttrDeep = 0x10,
+  kCellAttrWalkable = 0x20,
+  kCellAttrOpen = 0x40,
+  kCellAttrCostly = 0x80,
+  kCellAttrFieldWriter = 0x79,
+};
+
+// Link bits of the attributes record: bit 0 west, 1 east, 2 north, 3 south,
+// 4 vertical link.
+struct TKZCellAttributes {
+  uint8_t costly = 0;
+  uint8_t walkable = 0;
+  uint8_t footprintBlocked = 0;
+  uint8_t shallowWater = 0;
+  uint8_t deepWater = 0;
+  uint32_t linkBits = 0;
+  uint8_t linkLayer = 0;
+  uint8_t open = 0;
+};
+
+class TKZMoveRegion;
+class TKZMoveSystem;
+class TKZNodeList;
+
+class TKZMoveField : public TEObject {
+  TE_CLASS_INFO(TKZMoveField, TEObject, 0x4000029)
+
+ public:
+  static constexpr int32_t kSize = 64;
+  static constexpr int32_t kCellCount = kSize * kSize;
+  TKZMoveField();
+  ~TKZMoveField() override = default;
+
+  TKZMoveRegion* region = nullptr;
+  TKZMoveField* west = nullptr;
+  TKZMoveField* east = nullptr;
+  TKZMoveField* north = nullptr;
+  TKZMoveField* south = nullptr;
+  TKZMoveField* up = nullptr;
+  TKZMoveField* down = nullptr;
+  std::unique_ptr<uint32_t[]> cells;
+  int32_t layer = 0;
+  int32_t originX = 0;
+  int32_t originZ = 0;
+};
+
+class TKZMoveFieldList : public TEObjectList {
+  TE_CLASS_INFO(TKZMoveFieldList, TEObjectList, 0x4000031)
+
+ public:
+  TKZMoveField* GetField(int32_t index) const { return static_cast<TKZMoveField*>(GetItem(index)); }
+};
+
+class TKZMoveRegion : public TEObject {
+  TE_CLASS_INFO(TKZMoveRegion, TEObject, 0x400002C)
+
+ public:
+  // The field of a layer, searched from the list's last entry; null when none.
+  TKZMoveField* FindField(int32_t layer) const;
+  // The cell of a node whose region this is; null without a field.
+  uint32_t* GetCell(const TKZNode& node, TKZMoveField** field) const;
+
+  TKZMoveSystem* owner = nullptr;
+  int32_t regionX = -1;
+  int32_t regionZ = -1;
+  TKZMoveFieldList fields;
+  TKZMoveRegion* west = nullptr;
+  TKZMoveRegion* east = nullptr;
+  TKZMoveRegion* north = nullptr;
+  TKZMoveRegion* south = nullptr;
+};
+
+// A cell and the field that holds it.
+struct TKZCellRef {
+  TKZMoveField* field = nullptr;
+  uint32_t* cell = nullptr;
+  explicit operator bool() const { return cell != nullptr; }
+  int32_t Index() const { return static_cast<int32_t>(cell - field->cells.get()); }
+};
+
+class TKZMoveSystem : public TEObject {
+  TE_CLASS_INFO(TKZMoveSystem, TEObject, 0x4000038)
+
+ public:
+  TKZMoveSystem() = default;
+  ~TKZMoveSystem() override;
+  TKZMoveSystem(const TKZMoveSystem&) = delete;
+  TKZMoveSystem& operator=(const TKZMoveSystem&) = delete;
+
+  // Sizes the grid for that many cells on each axis; the region counts are
+  // rounded up to powers of two so the bound masks keep every address inside
+  // the region array. Drops every field. Returns 0.
+  int32_t Init(int32_t cellsX, int32_t cellsZ);
+
+  int32_t GetWidth() const { return width_; }
+  int32_t GetHeight() const { return height_; }
+  int32_t GetFieldCount() const { return fieldCount_; }
+  bool IsInside(int32_t regionX, int32_t regionZ) const {
+    return (regionX & boundMaskX_) == 0 && (regionZ & boundMaskZ_) == 0;
+  }
+  TKZMoveRegion* GetRegion(int32_t regionX, int32_t regionZ) const;
+
+  // false outside the grid or without a field for the layer.
+  bool GetCell(const TKZNode& node, TKZCellRef* out) const;
+  // For callers that know the field exists.
+  TKZCellRef GetCellUnchecked(const TKZNode& node) const;
+  uint32_t ReadCell(const TKZNode& node) const;
+
+  bool IsCellOpen(const TKZNode& node) const { return (ReadCell(node) & kCellOpen) != 0; }
+  uint32_t GetCellBits(const TKZNode& node) const { return ReadCell(node) & 0x008000C0u; }
+  bool IsCellWalkable(const TKZNode& node) const { return (ReadCell(node) & kCellWalkable) != 0; }
+  bool IsCellTransit(const TKZNode& node) const { return (ReadCell(node) & kCellTransit) != 0; }
+
+  TKZMoveField* FindOrCreateField(TKZMoveRegion* region, int32_t layer);
+  void SetCellAttributes(const TKZNode& node, uint8_t mask, const TKZCellAttributes& attributes);
+  void SetCellOpen(const TKZNode& node, bool open);
+  // Appends the nodes the cell connects to: west, east, north, south, then
+  // the link partner when the link is mutual. Returns how many.
+  int32_t CollectConnectedNodes(TKZNode* out, const TKZNode& node) const;
+  static TKZNode NodeOfCell(const TKZCellRef& ref);
+
+  void BeginLoading() { ++loading_; }
+  void EndLoading();
+  bool IsLoading() const { return loading_ > 0; }
+
+  // Neighbour stepping across field borders; empty refs where absent.
+  static TKZCellRef West(const TKZCellRef& ref);
+  static TKZCellRef East(const TKZCellRef& ref);
+  static TKZCellRef North(const TKZCellRef& ref);
+  static TKZCellRef South(const TKZCellRef& ref);
+  static TKZCellRef LinkPartner(const TKZCellRef& ref);
+
+  // Re-derives the connection, transit and mutual-link bits of one cell.
+  static void DeriveCell(const TKZCellRef& ref);
+  // Derives the cell, its partner and its neighbours two steps out.
+  void PropagateCellChange(const TKZCellRef& ref);
+  void RebuildAllConnections();
+
+  // --- Fit tests and flood fills (not reentrant: they mark cells) ----------
+  // Size class: 0 the cell alone, 1 the cell and its four neighbours, 2 the
+  // 13-cell diamond, 3 and above that many rings of 4k cells each. Sizes
+  // below 0 count as 0, above kMaxCreatureSize as kMaxCreatureSize.
+  static constexpr int32_t kMaxCreatureSize = 10;
+  bool CellFitsCreatureSize(const TKZCellRef& ref, int32_t size, uint32_t exclude, uint32_t include);
+  bool NodeFitsCreatureSize(const TKZNode& node, int32_t size, uint32_t exclude, uint32_t include);
+  // False at the first node whose cell exists and fails the mask test.
+  bool AreNodesOpen(uint32_t exclude, uint32_t include, const TKZNode* nodes, int32_t count) const;
+  // Footprint mark A: with the open bit and without mark B the cell passes
+  // every mask test.
+  void MarkCellMarkA(const TKZNode& node);
+
+  struct ReachParams {
+    uint8_t skipBlocked = 0;
+    int32_t innerRings = 0;
+    int32_t steps = 0;
+  };
+  // Breadth-first rings from a walkable cell; every entered cell appended.
+  void ExpandFromCell(const TKZCellRef& start, std::vector<TKZCellRef>* out, int32_t steps);
+  // As ExpandFromCell through open cells only; for an inner count k >= 2 the
+  // rings 0 to k - 2 are dropped from the front.
+  void ExpandFromCellLimited(std::vector<TKZCellRef>* out, const TKZCellRef& start, const ReachParams& params);
+  // The node addresses of ExpandFromCellLimited from the node's cell.
+  void CollectReachableNodes(const TKZNode& node, std::vector<TKZNode>* out, const ReachParams& params);
+  // Rings around a list of cells (marked, not appended): every entered cell
+  // is appended; steps 0 does nothing.
+  void ExpandCells(const std::vector<TKZCellRef>& sources, int32_t steps, std::vector<TKZCellRef>* out);
+  // As ExpandCells, but afterwards only the last ring stays in the output.
+  void ExpandCellsOuterRing(const std::vector<TKZCellRef>& sources, int32_t steps, std::vector<TKZCellRef>* out);
+  // The last ring around one cell (not appended itself).
+  void ExpandRingAroundCell(const TKZCellRef& cell, int32_t steps, std::vector<TKZCellRef>* out);
+  // As ExpandCells through open cells only; the output's count.
+  int32_t ExpandCellsOpen(const std::vector<TKZCellRef>& sources, int32_t steps, std::vector<TKZCellRef>* out);
+  // ExpandFromCell for an inner count of 0, else the limited form without
+  // the open test; the node addresses are appended.
+  void CollectNodesAround(const ReachParams& params, const TKZNode& node, std::vector<TKZNode>* out);
+  // The walking successors of a walkable cell, layer transitions taken.
+  static void CollectWalkNeighbours(const TKZCellRef& ref, TKZNodeList* out);
+  // One step from a walkable cell, taking layer transitions: true with the
+  // node reached.
+  bool StepWest(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 0, out); }
+  bool StepEast(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 1, out); }
+  bool StepNorth(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 2, out); }
+  bool StepSouth(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 3, out); }
+
+ private:
+  // One breadth-first ring step from out[ringBegin, ringEnd): appends the
+  // next ring. Transit cells are passed through, not appended.
+  void ExpandRing(std::vector<TKZCellRef>* out, size_t ringBegin, size_t ringEnd, bool openOnly);
+  // Marks the sources, expands `steps` rings behind them in scratch_ and
+  // returns where the last ring starts there; the marks stay.
+  size_t ExpandSources(const TKZCellRef* sources, size_t count, int32_t steps, bool openOnly, size_t* sourceCount);
+  void ExpandLimited(std::vector<TKZCellRef>* out, const TKZCellRef& start, const ReachParams& params, bool openOnly);
+  void Mark(const TKZCellRef& ref) {
+    *ref.cell |= kCellFloodMark;
+    marked_.push_back(ref.cell);
+  }
+  void ClearMarks();
+  bool StepDirection(const TKZNode& node, int32_t dir, TKZNode* out) const;
+  bool DirectionFits(const TKZCellRef& centre, int32_t dir, uint32_t exclude, uint32_t include) const;
+
+  void LinkField(TKZMoveField* field) const;
+  void FreeRegions();
+
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t rowShift_ = 0;
+  int32_t regionCount_ = 0;
+  int32_t boundMaskX_ = -1;
+  int32_t boundMaskZ_ = -1;
+  TKZMoveRegion* regions_ = nullptr;
+  int32_t fieldCount_ = 0;
+  int32_t loading_ = 0;
+  // Scratch lists of the grid algorithms, kept with their capacity.
+  std::vector<uint32_t*> marked_;
+  std::vector<TKZCellRef> scratch_;
+};

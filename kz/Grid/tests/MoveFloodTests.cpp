@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kz/Grid/KZMoveSystem.h"
+
+namespace {
+
+constexpr uint32_t kExclude = kCellDeepWater | kCellFootprintBlocked;
+constexpr uint32_t kInclude = kCellOpen;
+
+class MoveFloods : public ::testing::Test {
+ protected:
+  void SetUp() override { ms.Init(128, 128); }
+
+  void Write(int32_t x, int32_t z, int32_t layer, bool walkable, uint32_t links, int32_t linkLayer = 0,
+             bool open = true) {
+    TKZCellAttributes a;
+    a.walkable = walkable ? 1 : 0;
+    a.open = open ? 1 : 0;
+    a.linkBits = links;
+    a.linkLayer = static_cast<uint8_t>(linkLayer);
+    ms.SetCellAttributes(TKZNode{x, z, layer}, kCellAttrFieldWriter, a);
+  }
+  // A square of walkable open cells linked every way, centred on (c, c).
+  void Plane(int32_t c, int32_t radius) {
+    for (int32_t z = c - radius; z <= c + radius; ++z)
+      for (int32_t x = c - radius; x <= c + radius; ++x) Write(x, z, 0, true, 0x0F);
+  }
+  TKZCellRef Ref(int32_t x, int32_t z, int32_t layer = 0) {
+    TKZCellRef ref;
+    EXPECT_TRUE(ms.GetCell(TKZNode{x, z, layer}, &ref));
+    return ref;
+  }
+  void ExpectNoFloodMarks() {
+    for (int32_t layer = 0; layer < 2; ++layer)
+      for (int32_t z = 0; z < 128; ++z)
+        for (int32_t x = 0; x < 128; ++x)
+          ASSERT_EQ(ms.ReadCell(TKZNode{x, z, layer}) & kCellFloodMark, 0u) << x << "," << z << "," << layer;
+  }
+
+  TKZMoveSystem ms;
+};
+
+TEST_F(MoveFloods, SizesOnAPlaneAndOnATransitCell) {
+  Plane(32, 5);
+  for (int32_t size : {-4, 0, 1, 2, 3, 5}) EXPECT_TRUE(ms.CellFitsCreatureSize(Ref(32, 32), size, kExclude, kInclude)) << size;
+  EXPECT_FALSE(ms.CellFitsCreatureSize(Ref(32, 32), 6, kExclude, kInclude));
+  // Near the plane's edge the larger sizes fail.
+  EXPECT_TRUE(ms.CellFitsCreatureSize(Ref(36, 32), 1, kExclude, kInclude));
+  EXPECT_FALSE(ms.CellFitsCreatureSize(Ref(37, 32), 1, kExclude, kInclude));
+  EXPECT_FALSE(ms.CellFitsCreatureSize(Ref(36, 32), 2, kExclude, kInclude));
+
+  // A transit cell, open, between four walkable neighbours.
+  Plane(80, 1);
+  Write(80, 80, 0, false, 0x0F);
+  ASSERT_TRUE(ms.IsCellTransit(TKZNode{80, 80, 0}));
+  EXPECT_FALSE(ms.CellFitsCreatureSize(Ref(80, 80), 0, kExclude, kInclude));
+  EXPECT_TRUE(ms.CellFitsCreatureSize(Ref(80, 80), 1, kExclude, kInclude));
+  ExpectNoFloodMarks();
+}
+
+// Sizes above 10 count as 10 rings: a plane of radius 10 fits size 1000.
+TEST_F(MoveFloods, SizesAreBounded) {
+  Plane(32, 10);
+  EXPECT_TRUE(ms.CellFitsCreatureSize(Ref(32, 32), 10, kExclude, kInclude));
+  EXPECT_TRUE(ms.CellFitsCreatureSize(Ref(32, 32), 1000, kExclude, kInclude));
+  EXPECT_FALSE(ms.CellFitsCreatureSize(Ref(33, 32), 1000, kExclude, kInclude));
+}
+
+TEST_F(MoveFloods, SizeTwoCutByOneMissingCellFails) {
+  Plane(32, 4);
+  Write(34, 32, 0, false, 0);  // two steps east: the diamond counts 12
+  EXPECT_FALSE(ms.CellFitsCreatureSize(Ref(32, 32), 2, kExclude, kInclude));
+  EXPECT_TRUE(ms.CellFitsCreatureSize(Ref(31, 32), 2, kExclude, kInclude));
+  // An excluded cell counts as missing too.
+  Write(34, 32, 0, true, 0x0F);
+  TKZCellAttributes deep;
+  deep.deepWater = 1;
+  ms.SetCellAttributes(TKZNode{32, 34, 0}, kCellAttrDeep, deep);
+  EXPECT_FALSE(ms.CellFitsCreatureSize(Ref(32, 32), 2, kExclude, kInclude));
+  // Mark A makes it pass again whatever the masks.
+  ms.MarkCellMarkA(TKZNode{32, 34, 0});
+  EXPECT_TRUE(ms.CellFitsCreatureSize(Ref(32, 32), 2, kExclude, kInclude));
+  ExpectNoFloodMarks();
+}
+
+TEST_F(MoveFloods, SizeThreeFailsWhenAVerticalLinkAddsCellsToARing) {
+  Plane(32, 5);
+  EXPECT_TRUE(ms.CellFitsCreatureSize(Ref(32, 32), 3, kExclude, kInclude));
+  // Ring 2 holds a ramp top linked to a transit cell on layer 1 that leads on
+  // to a walkable cell there: ring 3 gets 13 cells.
+  Write(35, 32, 1, true, 0x01);
+  Write(34, 32, 1, false, 0x02 | 0x10, 0);
+  Write(34, 32, 0, true, 0x0F | 0x10, 1);
+  ASSERT_TRUE(ms.ReadCell(TKZNode{34, 32, 0}) & kCellMutualLink);
+  EXPECT_FALSE(ms.CellFitsCreatureSize(Ref(32, 32), 3, kExclude, kInclude));
+  ExpectNoFloodMarks();
+}
+
+TEST_F(MoveFloods, LimitedExpansionRingsAndReachableNodes) {
+  Plane(32, 6);
+  std::vector<TKZCellRef> cells;
+  TKZMoveSystem::ReachParams params;
+  params.innerRings = 2;
+  params.steps = 3;
+  ms.ExpandFromCellLimited(&cells, Ref(32, 32), params);
+  EXPECT_EQ(cells.size(), 4u + 8u + 12u);
+  for (const TKZCellRef& c : cells) {
+    const TKZNode n = TKZMoveSystem::NodeOfCell(c);
+    const int32_t d = std::abs(n.x - 32) + std::abs(n.z - 32);
+    EXPECT_TRUE(d >= 1 && d <= 3) << n.x << "," << n.z;
+  }
+  // Inner count 0 keeps the start; a closed cell stops the walk.
+  ms.SetCellOpen(TKZNode{33, 32, 0}, false);
+  std::vector<TKZNode> nodes;
+  params.innerRings = 0;
+  params.steps = 1;
+  ms.CollectReachableNodes(TKZNode{32, 32, 0}, &nodes, params);
+  ASSERT_EQ(nodes.size(), 4u);
+  EXPECT_EQ(nodes[0], (TKZNode{32, 32, 0}));
+  // A footprint-blocked start is refused with the skip flag only.
+  TKZCellAttributes blocked;
+  blocked.footprintBlocked = 1;
+  ms.SetCellAttributes(TKZNode{32, 32, 0}, kCellAttrFootprint, blocked);
+  nodes.clear();
+  params.skipBlocked = 1;
+  ms.CollectReachableNodes(TKZNode{32, 32, 0}, &nodes, params);
+  EXPECT_TRUE(nodes.empty());
+  ExpectNoFloodMarks();
+
+  const TKZNode list[2] = {{32, 31, 0}, {33, 32, 0}};
+  EXPECT_FALSE(ms.AreNodesOpen(kExclude, kInclude, list, 2));
+  EXPECT_TRUE(ms.AreNodesOpen(kExclude, kInclude, list, 1));
+  EXPECT_TRUE(ms.AreNodesOpen(kExclude, kInclude, nullptr, 0));
+}
+
+}  // namespace
+
+#include "kz/Grid/KZMoveLists.h"
+
+namespace {
+
+// A ramp: (34, 32) on layer 0 links mutually to a transit cell on layer 1
+// that leads east to a walkable cell there.
+TEST_F(MoveFloods, StepsAndWalkNeighboursCrossLayers) {
+  Plane(32, 2);
+  Write(35, 32, 1, true, 0x01);
+  Write(34, 32, 1, false, 0x02 | 0x10, 0);
+  Write(34, 32, 0, true, 0x0F | 0x10, 1);
+  TKZNode to;
+  ASSERT_TRUE(ms.StepEast(TKZNode{34, 32, 0}, &to));  // through the partner
+  EXPECT_EQ(to, (TKZNode{35, 32, 1}));
+  ASSERT_TRUE(ms.StepWest(TKZNode{35, 32, 1}, &to));  // through the transit cell
+  EXPECT_EQ(to, (TKZNode{34, 32, 0}));
+  ASSERT_TRUE(ms.StepWest(TKZNode{34, 32, 0}, &to));
+  EXPECT_EQ(to, (TKZNode{33, 32, 0}));
+  EXPECT_FALSE(ms.StepNorth(TKZNode{34, 30, 0}, &to));  // the plane's edge
+  EXPECT_FALSE(ms.StepEast(TKZNode{34, 32, 1}, &to));   // not walkable
+
+  TKZNodeList list;
+  TKZMoveSystem::CollectWalkNeighbours(Ref(34, 32), &list);
+  ASSERT_EQ(list.GetCount(), 4);
+  EXPECT_EQ(list[0], (TKZNode{33, 32, 0}));
+  EXPECT_EQ(list[1], (TKZNode{34, 33, 0}));
+  EXPECT_EQ(list[2], (TKZNode{34, 31, 0}));
+  EXPECT_EQ(list[3], (TKZNode{35, 32, 1}));
+  list.nodes.Empty();
+  TKZMoveSystem::CollectWalkNeighbours(Ref(35, 32, 1), &list);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list[0], (TKZNode{34, 32, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MoveFloods, RingExpansionsAroundCellsAndLists) {
+  Plane(32, 6);
+  std::vector<TKZCellRef> out{Ref(0, 0)};  // held before: dropped by the outer-ring forms
+  ms.ExpandRingAroundCell(Ref(32, 32), 2, &out);
+  EXPECT_EQ(out.size(), 8u);
+  const std::vector<TKZCellRef> pair{Ref(32, 32), Ref(33, 32)};
+  out.clear();
+  ms.ExpandCells(pair, 1, &out);
+  EXPECT_EQ(out.size(), 6u);
+  ms.ExpandCells(pair, 0, &out);
+  EXPECT_EQ(out.size(), 6u);
+  ms.ExpandCellsOuterRing(pair, 2, &out);
+  EXPECT_EQ(out.size(), 10u);  // the second ring around a pair of cells
+  ms.SetCellOpen(TKZNode{31, 32, 0}, false);
+  out.clear();
+  EXPECT_EQ(ms.ExpandCellsOpen(pair, 1, &out), 5);
+  std::vector<TKZNode> nodes;
+  TKZMoveSystem::ReachParams params;
+  params.steps = 1;
+  ms.CollectNodesAround(params, TKZNode{32, 32, 0}, &nodes);
+  EXPECT_EQ(nodes.size(), 5u);  // the unlimited form ignores the open bit
+  ExpectNoFloodMarks();
+}
+
+}  // namespace

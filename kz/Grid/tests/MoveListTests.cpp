@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kz/Entity/KZEntity.h"
+#include "kz/Grid/KZBlockField.h"
+#include "kz/Grid/KZMoveLists.h"
+
+namespace {
+
+TEST(MoveLists, GrowthRuleAndExactAssign) {
+  TKZNodeList list;
+  std::vector<int32_t> capacities;
+  for (int32_t i = 0; i < 100; ++i) {
+    list.Push(i, 0, 0);
+    if (capacities.empty() || capacities.back() != list.nodes.GetCapacity()) capacities.push_back(list.nodes.GetCapacity());
+  }
+  EXPECT_EQ(capacities, (std::vector<int32_t>{4, 8, 12, 28, 44, 60, 76, 95, 118}));
+  TKZNodeList other;
+  other.Assign(list);
+  EXPECT_EQ(other.nodes.GetCapacity(), 100);
+  other.Append(list);
+  EXPECT_EQ(other.nodes.GetCapacity(), 200);
+  EXPECT_EQ(other[150], (TKZNode{50, 0, 0}));
+}
+
+TEST(MoveLists, FindOrderRemoveAndSwap) {
+  const TKZNode a{1, 2, 3};
+  TKZNodeList nodes;
+  nodes.Add(a);
+  nodes.Push(9, 9, 9);
+  nodes.Add(a);
+  EXPECT_EQ(nodes.Find(a), 2);
+  nodes.AddUnique(a);
+  EXPECT_EQ(nodes.GetCount(), 3);
+  nodes.RemoveAt(-1);
+  nodes.RemoveAt(3);
+  nodes.RemoveAt(0);
+  ASSERT_EQ(nodes.GetCount(), 2);
+  EXPECT_EQ(nodes[0], (TKZNode{9, 9, 9}));
+  nodes.Reverse();
+  EXPECT_EQ(nodes[0], a);
+
+  TKZMoveTargetPoint p;
+  InitMoveTargetPoint(&p);
+  EXPECT_EQ(p.primary, 1);
+  EXPECT_EQ(p.weight, 0.0f);
+  EXPECT_EQ(p.node.layer, -1);
+  SetMoveTargetPointLocation(TEVector3{1, 2, 3}, a, &p);
+  TKZMoveTargetList targets;
+  TKZMoveSystemTargetList systemTargets;
+  for (int32_t i = 0; i < 3; ++i) {
+    p.weight = static_cast<float>(i);
+    if (i == 1) p.node = TKZNode{0, 0, 0};
+    else p.node = a;
+    targets.Add(p);
+    systemTargets.Add(p, TKZCellRef());
+  }
+  EXPECT_EQ(targets.FindNode(a), 2);
+  EXPECT_EQ(systemTargets.FindNode(a), 0);
+  EXPECT_EQ(targets.FindNode(TKZNode{5, 5, 5}), -1);
+  targets.Swap(0, 3);  // out of range: ignored
+  EXPECT_EQ(targets.points[0].weight, 0.0f);
+  targets.Swap(0, 1);
+  EXPECT_EQ(targets.points[0].weight, 1.0f);
+
+  TKZMoveNodeList cells;
+  for (int32_t i = 0; i < 5; ++i) cells.Add(TKZCellRef());
+  cells.RemoveRange(10, 3);
+  EXPECT_EQ(cells.GetCount(), 3);
+  cells.RemoveRange(0, 1);
+  EXPECT_EQ(cells.GetCount(), 3);
+}
+
+TEST(MoveTargets, SetOnlyWhileTheEntityIsActive) {
+  TMoveTarget target;
+  EXPECT_FALSE(IsMoveTargetSet(target));
+  EXPECT_EQ(SetMoveTargetEntity(nullptr, &target), -1);
+  auto* entity = new TKZEntity();
+  target.node = TKZNode{4, 4, 0};
+  ASSERT_EQ(SetMoveTargetEntity(entity, &target), 0);
+  EXPECT_EQ(target.node, (TKZNode{4, 4, 0}));
+  EXPECT_FALSE(IsMoveTargetSet(target));
+  entity->flags |= TKZEntity::kFlagActive;
+  EXPECT_TRUE(IsMoveTargetSet(target));
+  TMoveTarget copy;
+  AssignMoveTarget(&copy, target);
+  EXPECT_EQ(entity->GetRefCount(), 3);
+  SetMoveTargetPosition(TEVector3{1, 0, 1}, &copy);
+  EXPECT_EQ(entity->GetRefCount(), 2);
+  EXPECT_EQ(copy.node.layer, -1);
+  EXPECT_TRUE(IsMoveTargetSet(copy));
+  ClearMoveTarget(&target);
+  EXPECT_FALSE(IsMoveTargetSet(target));
+  entity->Release();
+}
+
+TEST(MoveTargets, NodesAndCellsBecomeTargets) {
+  TKZNodeManager nodes;
+  nodes.SetNodeSize(64, 64);
+  nodes.SetBlockGridSize(8, 8);
+  TKZEntity owner;
+  uint8_t cells[128] = {};
+  for (int32_t k = 0; k < 64; ++k) {
+    cells[2 * k] = 85;
+    cells[2 * k + 1] = kBlockCellPresent | kBlockCellOpen;
+  }
+  ASSERT_EQ(nodes.GetBlockFields()->SetBlockFieldCells(TKZFieldKey{1, 1, 0}, &owner, cells), 0);
+  TKZNodeList list;
+  list.Push(9, 9, 0);
+  list.Push(40, 40, 0);  // no field: skipped
+  TKZMoveTargetList targets;
+  AddNodesAsTargets(&targets, &nodes, list);
+  ASSERT_EQ(targets.GetCount(), 1);
+  EXPECT_FLOAT_EQ(targets.points[0].y, 1.0f);
+  EXPECT_FLOAT_EQ(targets.points[0].x, 4.75f);
+  EXPECT_EQ(targets.points[0].weight, 1.0f);
+  TKZMoveNodeList moveCells;
+  moveCells.Add(nodes.GetMoveSystem()->GetCellUnchecked(TKZNode{10, 11, 0}));
+  AddCellsAsTargets(&targets, &nodes, moveCells);
+  ASSERT_EQ(targets.GetCount(), 2);
+  EXPECT_EQ(targets.points[1].node, (TKZNode{10, 11, 0}));
+  TKZNode node;
+  TEVector3 at;
+  EXPECT_EQ(NodeTargetPosition(TKZNode{40, 40, 0}, &nodes, &node, &at), -1);
+}
+
+}  // namespace
