@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "game/Characters/CharacterComponents.h"
+
 #include "game/Entity/EntityFilter.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/Sides.h"
@@ -256,4 +258,5 @@ void RegisterCharacterClasses() {
   RegisterObjectClass<TCharacterR>();
   RegisterObjectClass<TCDismountContext>();
   RegisterObjectClass<TCharacterE>();
+  RegisterCharacterComponentClasses();
 }
