@@ -11,6 +11,7 @@
 #include "game/Settings/Sides.h"
 #include "game/Settings/TargetPriorities.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
+#include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 
 int32_t TCharacterR::SpawnWithAppearance(TEObject* appearance, TERef& out) {
@@ -46,6 +47,14 @@ void TGroupE::SetSide(TSideE* newSide) {
 void TGroupE::Deactivate() {
   if (TSideE* own = GetSide()) own->groups.Remove(this);
   TKZEntity::Deactivate();
+}
+
+void TGroupE::AddMember(TCharacterE* member) {
+  if (member && !ListContainsEntity(&members.members, member)) AddEntityMember(&members, member);
+}
+
+void TGroupE::RemoveMember(TCharacterE* member) {
+  if (member && ListContainsEntity(&members.members, member)) RemoveEntityMember(member, this);
 }
 
 void TGroupE::MakeMembersHostile(TSideE* hostileSide) { MakeGroupMembersHostile(this, hostileSide); }
@@ -438,4 +447,48 @@ void TCharacterE::Deactivate() {
   wayPoints.ReleaseLinks();
   speechHandle = -1;
   timedEntities.Reset();
+}
+
+void TCharacterE::MarkSuspended() {
+  TLocalEntity::MarkSuspended();
+  stateFlags &= ~kStateActive;
+}
+
+void TCharacterE::ClearSuspended() {
+  TLocalEntity::ClearSuspended();
+  if (freezeCount <= 0) stateFlags |= kStateActive;
+}
+
+void TCharacterE::StartSimulation(TKZWorld* world) {
+  TLocalEntity::StartSimulation(world);
+  JoinGroupById();
+}
+
+void TCharacterE::StopSimulation() {
+  if (auto* own = group.As<TGroupE>()) {
+    TERef keep(this);
+    own->RemoveMember(this);
+    group.ReleaseRef();
+  }
+  TLocalEntity::StopSimulation();
+}
+
+TGroupE* TCharacterE::GetGroup() {
+  if (groupId == -1) return nullptr;
+  auto* own = group.As<TGroupE>();
+  if (own && own->id == groupId) return own;
+  TKZEntity* found = manager ? manager->FindEntityById(groupId) : nullptr;
+  return found && found->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(found) : nullptr;
+}
+
+void TCharacterE::JoinGroupById() {
+  if (groupId == -1) return;
+  TKZEntity* found = manager ? manager->FindEntityById(groupId) : nullptr;
+  auto* next = found && found->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(found) : nullptr;
+  auto* old = group.As<TGroupE>();
+  if (next == old) return;
+  TERef keep(this);
+  if (old) old->RemoveMember(this);
+  if (next) next->AddMember(this);
+  group = next;
 }

@@ -83,6 +83,9 @@ class TGroupE : public TKZEntity {
   // Keeps the side (null: none) and its id; while the group is active it
   // leaves the old side's group list and joins the new side's.
   void SetSide(TSideE* newSide);
+  // The character joins or leaves the member list.
+  virtual void AddMember(TCharacterE* member);
+  virtual void RemoveMember(TCharacterE* member);
   // Every member adds the side to its personal hostile sides.
   void MakeMembersHostile(TSideE* hostileSide);
   // Whether the group holds a target lock on the entity (a player whose
@@ -170,6 +173,20 @@ class TCharacterE : public TPriorityCharacterE {
   // character's per-activation state.
   void Deactivate() override;
   void RequestNodeCheck() { stateFlags |= kStateNodeCheck; }
+  // Suspension: no longer active (0x4 clear) while suspended; resuming sets
+  // it again unless the character is held.
+  void MarkSuspended() override;
+  void ClearSuspended() override;
+  // Simulation start joins the group of groupId; the stop leaves it and
+  // keeps groupId.
+  void StartSimulation(TKZWorld* world) override;
+  void StopSimulation() override;
+  // `group` while it is the entity of groupId, else that entity from the
+  // manager's table; null for -1.
+  TGroupE* GetGroup();
+  // Moves the character from its group to the group of groupId (nothing
+  // for -1 or when it is already there).
+  void JoinGroupById();
 
   // (A + R) x (1 - s) + (B + S) x s with s = scaleSeed / 255: A and B the
   // appearance's scale modifiers (0 without an appearance), R and S the
@@ -237,6 +254,7 @@ class TCharacterE : public TPriorityCharacterE {
 
  public:
   int32_t updateGroup = 0;        // 1 or 2 while active
+  int32_t freezeCount = 0;        // while above 0 the character is held
   uint8_t forceBehaviorStep = 1;  // the next update runs the behaviour step
   int64_t lastBehaviorStepTime = 0;
   int64_t attachRefreshTime = -1;

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Entity/KZLocalEntity.h"
+#include "kz/World/KZWorld.h"
+
 namespace {
 constexpr float kInf = TCLocation::kUnsetCoordinate;
 }
@@ -118,4 +122,15 @@ void ApproachOne(float* value, float step, float* copy) {
     *value = *value * (1.0f + step);
   }
   if (copy) *copy = *value;
+}
+
+int32_t PlaceEntityInWorld(TKZWorld* world, const TCSpawnRequest* request, TKZLocalEntity* entity) {
+  if (!world || !request || !entity || !world->IsActive()) return -1;
+  TKZPlacement placement;
+  placement.position = request->position;
+  placement.rotation = request->rotation;
+  placement.node = request->node;
+  const int32_t placed = entity->PlaceAt(world, placement);
+  if (placed >= 0) world->GetEntityManager().GetRoot().AddEntity(entity);
+  return placed;
 }

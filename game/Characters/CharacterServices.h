@@ -117,6 +117,15 @@ void InitTimingRecord(TCTimingRecord* record);
 void InitDeathDamageRecord(TCDeathDamageRecord* record);
 void InitDebugPoint(TCDebugPoint* point);
 
+class TKZLocalEntity;
+class TKZWorld;
+
+// Places a new entity into a running world: -1 (nothing touched) when the
+// world is not running; else the entity's PlaceAt from the request, and on
+// success the entity joins the entity manager's root. PlaceAt's result is
+// answered either way.
+int32_t PlaceEntityInWorld(TKZWorld* world, const TCSpawnRequest* request, TKZLocalEntity* entity);
+
 // True when each coordinate differs by less than 0.1.
 bool PointsNearlyEqual(const TEVector3& a, const TEVector3& b);
 // Goal-graph edge flags: 1 with bit 0x1000 (it wins), else 2 with 0x8000,

@@ -8,6 +8,7 @@
 #include "base/Object/EProperty.h"
 #include "game/Characters/Character.h"
 #include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -206,4 +207,55 @@ TEST_F(CharacterLifecycle, MessagesReachTheLifeTrackerOnlyWhileActive) {
   EXPECT_NE(character.stateFlags & TCharacterE::kStateNodeCheck, 0u) << "0x5000e asks for a node check";
   character.Deactivate();
   character.UnbindResource();
+}
+
+TEST_F(CharacterLifecycle, SimulationJoinsTheGroupOfItsIdAndStopLeavesIt) {
+  TKZEntityManager manager;
+  TERef groupRef, otherRef;
+  groupRef.Adopt(new TGroupE);
+  otherRef.Adopt(new TGroupE);
+  auto* group = groupRef.As<TGroupE>();
+  auto* other = otherRef.As<TGroupE>();
+  ASSERT_EQ(manager.GetRoot().AddEntity(group), 0);
+  ASSERT_EQ(manager.GetRoot().AddEntity(other), 0);
+  TCharacterE* character = Make();
+  ASSERT_EQ(manager.GetRoot().AddEntity(character), 0);
+
+  character->JoinGroupById();  // -1: nothing
+  EXPECT_EQ(character->GetGroup(), nullptr);
+  character->groupId = group->id;
+  EXPECT_EQ(character->GetGroup(), group) << "found in the table before joining";
+  character->StartSimulation(nullptr);
+  EXPECT_EQ(character->group.Get(), group);
+  EXPECT_TRUE(ListContainsEntity(&group->members.members, character));
+
+  character->groupId = other->id;
+  character->JoinGroupById();
+  EXPECT_FALSE(ListContainsEntity(&group->members.members, character));
+  EXPECT_TRUE(ListContainsEntity(&other->members.members, character));
+  EXPECT_EQ(character->GetGroup(), other);
+
+  character->StopSimulation();
+  EXPECT_FALSE(ListContainsEntity(&other->members.members, character));
+  EXPECT_EQ(character->group.Get(), nullptr);
+  EXPECT_EQ(character->groupId, other->id) << "the id is kept";
+  EXPECT_EQ(manager.GetRoot().RemoveEntity(character), 0);
+  EXPECT_EQ(manager.GetRoot().RemoveEntity(group), 0);
+  EXPECT_EQ(manager.GetRoot().RemoveEntity(other), 0);
+}
+
+TEST_F(CharacterLifecycle, SuspensionClearsTheActiveBitAndAHeldCharacterStaysInactive) {
+  TCharacterE* character = Make();
+  character->Activate(nullptr);
+  character->Suspend();
+  EXPECT_EQ(character->stateFlags & TCharacterE::kStateActive, 0u);
+  EXPECT_TRUE(character->HasFlags(TKZEntity::kFlagSuspended));
+  character->Resume();
+  EXPECT_NE(character->stateFlags & TCharacterE::kStateActive, 0u);
+  character->freezeCount = 1;
+  character->Suspend();
+  character->Resume();
+  EXPECT_EQ(character->stateFlags & TCharacterE::kStateActive, 0u) << "held";
+  EXPECT_FALSE(character->HasFlags(TKZEntity::kFlagSuspended));
+  character->Deactivate();
 }

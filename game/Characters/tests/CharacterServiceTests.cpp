@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "game/Characters/CharacterServices.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Entity/KZLocalEntity.h"
+#include "kz/World/KZWorld.h"
 
 namespace {
 constexpr float kInf = TCLocation::kUnsetCoordinate;
@@ -113,4 +117,21 @@ TEST(CharacterGeometry, NearlyEqualEdgeKindAxesAndApproach) {
   EXPECT_EQ(copy, value);
   ApproachOne(&value, -0.5f, nullptr);
   EXPECT_FLOAT_EQ(value, 0.375f);
+}
+
+TEST(CharacterPlacement, AWorldNotRunningPlacesAndRegistersNothing) {
+  RegisterEntityClasses();
+  TKZWorld world;
+  ASSERT_FALSE(world.IsActive());
+  TERef held;
+  held.Adopt(new TKZLocalEntity);
+  auto* entity = held.As<TKZLocalEntity>();
+  entity->worldTransform.position = {5.0f, 6.0f, 7.0f};
+  TCSpawnRequest request;
+  InitSpawnRequest(&request);
+  request.position = {1.0f, 2.0f, 3.0f};
+  EXPECT_EQ(PlaceEntityInWorld(&world, &request, entity), -1);
+  EXPECT_EQ(entity->worldTransform.position.x, 5.0f) << "not placed";
+  EXPECT_EQ(entity->manager, nullptr) << "not registered";
+  EXPECT_EQ(PlaceEntityInWorld(&world, nullptr, entity), -1);
 }
