@@ -299,9 +299,18 @@ float FloatOfWord(intptr_t word) {
 
 }  // namespace
 
-TCharacterE::TCharacterE() { timedEntities.owner = this; }
+TCharacterE::TCharacterE() {
+  timedEntities.owner = this;
+  TECreateObject<TCharacterESC>(scriptControl);
+  if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
+}
 
-TCharacterE::~TCharacterE() = default;
+TCharacterE::~TCharacterE() {
+  if (TCharacterESC* control = GetCharacterScriptControl()) {
+    control->Detach();
+    control->character = nullptr;
+  }
+}
 
 int32_t TCharacterE::GetUpdateGroupCount(const TKZWorld* world, int32_t group) {
   if (group != 1 && group != 2) return 0;
@@ -424,6 +433,8 @@ void TCharacterE::Activate(TKZWorld* world) {
     stateFlags |= kStateAvoidHazards;
   else
     stateFlags &= ~kStateAvoidHazards;
+  if (TCharacterESC* control = GetCharacterScriptControl(); control && world)
+    TKZScriptControl::Attach(world->GetScriptManager(), control, world);
   stateFlags |= kStateActive;
   stateFlags &= ~kStateAttached;
   timedEntities.owner = this;
@@ -443,6 +454,7 @@ void TCharacterE::Deactivate() {
   updateGroup = 0;
   updateGroupWorld = nullptr;
   stateFlags &= ~kStateActive;
+  if (TCharacterESC* control = GetCharacterScriptControl()) control->Detach();
   TLocalEntity::Deactivate();
   wayPoints.ReleaseLinks();
   speechHandle = -1;

@@ -173,6 +173,8 @@ class TCharacterE : public TPriorityCharacterE {
   // character's per-activation state.
   void Deactivate() override;
   void RequestNodeCheck() { stateFlags |= kStateNodeCheck; }
+  TEObject* GetScriptControl() override { return scriptControl.Get(); }
+  TCharacterESC* GetCharacterScriptControl() const { return scriptControl.As<TCharacterESC>(); }
   // Suspension: no longer active (0x4 clear) while suspended; resuming sets
   // it again unless the character is held.
   void MarkSuspended() override;
@@ -278,6 +280,7 @@ class TCharacterE : public TPriorityCharacterE {
   int64_t localTime = 0;        // the character's own clock, microseconds
   int32_t speechHandle = -1;    // the speech being said, -1 none
   int64_t poseRefreshTime = -1;
+  TERef scriptControl;  // TCharacterESC, made by the constructor
   // The world whose update-group count this character holds; not counted.
   const TKZWorld* updateGroupWorld = nullptr;
 

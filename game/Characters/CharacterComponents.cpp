@@ -240,9 +240,40 @@ void TCSteppedRegeneration::Advance(float seconds) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Script control.
+
+TCharacterESC::TCharacterESC() : onEvent(this, "OnEvent") { AddTrigger(&onEvent); }
+
+TCharacterESC::~TCharacterESC() {
+  // The trigger goes with the control, not with the list's reference.
+  Detach();
+  GetTriggers().Remove(&onEvent);
+}
+
+void TCharacterESC::CreateInstance(TERef& out) { TECreateObject<TCharacterESC>(out); }
+
+void TCharacterESC::Renew(TERef& holder) { TECreateObject<TCharacterESC>(holder); }
+
+int32_t TCharacterESC::RaiseOnEvent(TKZEntity* entity, int32_t eventId, TKZEntity* data) {
+  TERef keep(this);  // a script may renew the holder's control
+  eventIds.Add(eventId);
+  TKZScriptTriggerArgs args;
+  args.entity = entity;
+  args.other = data;
+  const int32_t result = onEvent.Execute(&args, nullptr);
+  if (eventIds.GetCount() > 0) eventIds.SetCount(eventIds.GetCount() - 1);
+  return result;
+}
+
+int32_t TCharacterESC::GetCurrentEventId() const {
+  return eventIds.GetCount() > 0 ? eventIds.GetAt(eventIds.GetCount() - 1) : -1;
+}
+
 void RegisterCharacterComponentClasses() {
   RegisterObjectClass<TCMoveTrack>();
   RegisterObjectClass<TCWPMarkerOELink>();
   RegisterObjectClass<TCWayPointTable>();
   RegisterObjectClass<TDismountBehaviorContext>();
+  RegisterObjectClass<TCharacterESC>();
 }

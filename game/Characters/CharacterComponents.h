@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "game/Characters/CharacterServices.h"
+#include "base/Object/EList.h"
 #include "kz/Entity/KZEntityComponent.h"
+#include "kz/Script/KZScriptControl.h"
 
 class TKZEntity;
 class TKZEntityManager;
@@ -158,6 +160,30 @@ struct TCSteppedRegeneration {
   float value = 0.0f;       // a fraction
   float delayLeft = 0.0f;   // seconds
   float periodLeft = 0.0f;  // seconds
+};
+
+// The character's script control: the base's triggers plus "OnEvent", and
+// the stack of the event ids being raised, so that a script run by the
+// trigger can read the current one.
+class TCharacterESC : public TKZScriptControl {
+  TE_CLASS_INFO(TCharacterESC, TKZScriptControl, 0x464502)
+
+ public:
+  TCharacterESC();
+  ~TCharacterESC() override;
+
+  void CreateInstance(TERef& out) override;
+  // Replaces the control the holder keeps by a new, empty one.
+  virtual void Renew(TERef& holder);
+  // Pushes the id, runs "OnEvent" for {entity, data}, pops the id; the
+  // trigger's result.
+  int32_t RaiseOnEvent(TKZEntity* entity, int32_t eventId, TKZEntity* data);
+  // The id of the innermost event being raised, -1 outside a raise.
+  int32_t GetCurrentEventId() const;
+
+  TKZScriptTrigger onEvent;
+  TEIntList eventIds;
+  TKZEntity* character = nullptr;  // the owner; not counted
 };
 
 void RegisterCharacterComponentClasses();

@@ -257,3 +257,24 @@ TEST(CharacterSteppedRegeneration, AdvanceOverDelayAndPeriods) {
   EXPECT_EQ(stuck.value, 0.0f);
   EXPECT_GT(stuck.periodLeft, 0.0f);
 }
+
+TEST(CharacterScriptControl, OnEventRaisesWithTheIdOnTheStackAndRenewReplaces) {
+  RegisterCharacterComponentClasses();
+  TCharacterESC control;
+  ASSERT_EQ(control.FindTrigger("OnEvent"), &control.onEvent);
+  EXPECT_EQ(control.GetTriggers().GetCount(), 1);
+  EXPECT_EQ(control.onEvent.links.GetCount(), 0);
+  EXPECT_EQ(control.GetCurrentEventId(), -1);
+  TKZEntity entity;
+  EXPECT_EQ(control.RaiseOnEvent(&entity, 23, nullptr), 0) << "no script manager: nothing ran";
+  EXPECT_EQ(control.GetCurrentEventId(), -1) << "popped again";
+  control.eventIds.Add(4);  // an outer raise in progress
+  control.RaiseOnEvent(&entity, 8, nullptr);
+  EXPECT_EQ(control.GetCurrentEventId(), 4);
+
+  TERef holder(&control);
+  control.Renew(holder);
+  ASSERT_NE(holder.Get(), &control);
+  ASSERT_NE(holder.As<TCharacterESC>(), nullptr);
+  EXPECT_EQ(holder.As<TCharacterESC>()->eventIds.GetCount(), 0);
+}

@@ -259,3 +259,11 @@ TEST_F(CharacterLifecycle, SuspensionClearsTheActiveBitAndAHeldCharacterStaysIna
   EXPECT_FALSE(character->HasFlags(TKZEntity::kFlagSuspended));
   character->Deactivate();
 }
+
+TEST_F(CharacterLifecycle, TheConstructorMakesTheScriptControl) {
+  TCharacterE character;
+  TCharacterESC* control = character.GetCharacterScriptControl();
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->character, &character);
+  EXPECT_EQ(character.GetScriptControl(), control);
+}
