@@ -5,6 +5,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EDebug.h"
 
 #include "game/Entity/EntityFilter.h"
 #include "game/Settings/ResourceManager.h"
@@ -433,6 +434,11 @@ void TCharacterE::Activate(TKZWorld* world) {
     stateFlags |= kStateAvoidHazards;
   else
     stateFlags &= ~kStateAvoidHazards;
+  if ((stateFlags & kStatePlaceOnValidNode) && PlaceOnValidNode(world) < 0) {
+    TEString text;
+    Describe(text);
+    DebugPrintf("Invalid character found: %s", kDebugWarning, text.CStr());
+  }
   if (TCharacterESC* control = GetCharacterScriptControl(); control && world)
     TKZScriptControl::Attach(world->GetScriptManager(), control, world);
   stateFlags |= kStateActive;
@@ -503,4 +509,21 @@ void TCharacterE::JoinGroupById() {
   if (old) old->RemoveMember(this);
   if (next) next->AddMember(this);
   group = next;
+}
+
+int32_t TCharacterE::PlaceOnValidNode(TKZWorld* world) {
+  if (!world) return -1;
+  TKZNodeSphereQuery query;
+  InitNodeSphereQuery(&query);
+  query.centre = worldTransform.position;
+  query.radius = 1.0f;
+  const TKZNodeManager& nodes = world->GetNodeManagerObject();
+  TKZNode node;
+  if (nodes.SearchNearestNode(query, &node) < 0) return -1;
+  // Where the character may stand: until node occupancy arrives, a walkable
+  // node.
+  if (!nodes.IsNodeWalkable(node)) return -1;
+  SetNode(node);
+  stateFlags &= ~kStatePlaceOnValidNode;
+  return 0;
 }

@@ -174,6 +174,10 @@ class TCharacterE : public TPriorityCharacterE {
   void Deactivate() override;
   void RequestNodeCheck() { stateFlags |= kStateNodeCheck; }
   TEObject* GetScriptControl() override { return scriptControl.Get(); }
+  // Puts the character on the nearest node within 1.0 of its position where
+  // it may stand and clears the placement flag; -1 (nothing changed) when
+  // none is found or without a world.
+  int32_t PlaceOnValidNode(TKZWorld* world);
   TCharacterESC* GetCharacterScriptControl() const { return scriptControl.As<TCharacterESC>(); }
   // Suspension: no longer active (0x4 clear) while suspended; resuming sets
   // it again unless the character is held.

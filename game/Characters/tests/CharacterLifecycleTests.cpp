@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/Object/EProperty.h"
@@ -10,6 +11,7 @@
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
+#include "testsupport/DebugCapture.h"
 
 namespace {
 
@@ -266,4 +268,27 @@ TEST_F(CharacterLifecycle, TheConstructorMakesTheScriptControl) {
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(control->character, &character);
   EXPECT_EQ(character.GetScriptControl(), control);
+}
+
+TEST_F(CharacterLifecycle, AFlaggedCharacterWithoutAValidNodeIsReportedAndStillActivates) {
+  TKZWorld world;  // no terrain: no node anywhere
+  TCharacterE* character = Make();
+  character->stateFlags |= TCharacterE::kStatePlaceOnValidNode;
+  testsupport::DebugCapture capture;
+  character->Activate(&world);
+  bool reported = false;
+  for (const std::string& line : capture.Messages())
+    reported |= line.rfind("4:Invalid character found:", 0) == 0;
+  EXPECT_TRUE(reported);
+  EXPECT_NE(character->stateFlags & TCharacterE::kStateActive, 0u) << "activation goes on";
+  EXPECT_NE(character->stateFlags & TCharacterE::kStatePlaceOnValidNode, 0u) << "still flagged";
+  EXPECT_EQ(character->updateGroup, 1);
+  character->Deactivate();
+
+  // Unflagged: nothing is reported.
+  TCharacterE* plain = Make();
+  testsupport::DebugCapture quiet;
+  plain->Activate(&world);
+  for (const std::string& line : quiet.Messages()) EXPECT_EQ(line.find("Invalid character found:"), std::string::npos);
+  plain->Deactivate();
 }
