@@ -292,12 +292,6 @@ std::map<const TKZWorld*, TUpdateGroupCounts>& UpdateGroupTable() {
   return table;
 }
 
-float FloatOfWord(intptr_t word) {
-  float value = 0.0f;
-  std::memcpy(&value, &word, sizeof value);
-  return value;
-}
-
 }  // namespace
 
 TCharacterE::TCharacterE() {
@@ -347,7 +341,7 @@ void TCharacterE::SetContactRadiusOnHit(float value) {
 }
 
 float TCharacterE::SpendMana(float amount) {
-  if (amount <= 0.0f) return 0.0f;
+  if (!(amount > 0.0f)) return 0.0f;  // NaN included
   const float spent = amount > mana ? mana : amount;
   mana -= spent;
   return spent;
@@ -407,7 +401,7 @@ void TCharacterE::Notify(TENotifyMessage* message) {
       RequestNodeCheck();
       break;
     case kMessageManaDrain:
-      SpendMana(FloatOfWord(message->words[0]));
+      if (const auto* record = reinterpret_cast<const TDamageRecord*>(message->words[0])) SpendMana(record->amount);
       break;
     default:
       break;

@@ -145,7 +145,7 @@ class TCharacterE : public TPriorityCharacterE {
   // Messages the character handles besides its life tracker's.
   static constexpr int32_t kMessageRequestNodeCheck = 0x5000e;
   static constexpr int32_t kMessageDeathEvent = 0x7000e;  // not forwarded to the life tracker
-  static constexpr int32_t kMessageManaDrain = 0x7001b;   // word 0: the amount (float bits)
+  static constexpr int32_t kMessageManaDrain = 0x7001b;   // word 0: the TDamageRecord, or null
 
   // Contact radius limits: bosses allowed a large one, everyone else.
   static constexpr float kBossContactRadiusLimit = 100.0f;

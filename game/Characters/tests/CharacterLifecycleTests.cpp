@@ -8,6 +8,7 @@
 
 #include "base/Object/EProperty.h"
 #include "game/Characters/Character.h"
+#include "game/Entity/Damage.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
@@ -15,11 +16,7 @@
 
 namespace {
 
-intptr_t WordOf(float value) {
-  intptr_t word = 0;
-  std::memcpy(&word, &value, sizeof value);
-  return word;
-}
+intptr_t WordOf(const TDamageRecord* record) { return reinterpret_cast<intptr_t>(record); }
 
 // Remembers every message the life tracker is handed.
 class RecordingCharacter : public TCharacterE {
@@ -184,16 +181,22 @@ TEST_F(CharacterLifecycle, MessagesReachTheLifeTrackerOnlyWhileActive) {
   TENotifyMessage drain;
   InitNotifyMessage(&drain);
   drain.code = TCharacterE::kMessageManaDrain;
-  drain.words[0] = WordOf(10.0f);
+  TDamageRecord record;
+  record.amount = 10.0f;
+  drain.words[0] = WordOf(&record);
   character.Notify(&drain);  // inactive: the local entity's part only
   EXPECT_EQ(character.mana, 6.0f);
   EXPECT_TRUE(character.seen.empty());
 
   character.Activate(nullptr);
-  drain.words[0] = WordOf(2.5f);
+  record.amount = 2.5f;
   character.Notify(&drain);
   EXPECT_EQ(character.mana, 3.5f);
-  drain.words[0] = WordOf(10.0f);
+  drain.words[0] = 0;  // a shield hit without a record drains nothing
+  character.Notify(&drain);
+  EXPECT_EQ(character.mana, 3.5f);
+  record.amount = 10.0f;
+  drain.words[0] = WordOf(&record);
   character.Notify(&drain);
   EXPECT_EQ(character.mana, 0.0f) << "at most the current mana";
 
