@@ -1,12 +1,19 @@
 #include "game/Characters/Character.h"
 
 #include <cstring>
+#include <map>
+
+#include "base/Object/EProperty.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/System/EDebug.h"
 
 #include "game/Entity/EntityFilter.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/Sides.h"
 #include "game/Settings/TargetPriorities.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZWorld.h"
 
 int32_t TCharacterR::SpawnWithAppearance(TEObject* appearance, TERef& out) {
   out.ReleaseRef();
@@ -19,6 +26,8 @@ int32_t TCharacterR::SpawnWithAppearance(TEObject* appearance, TERef& out) {
   character->lifeTracker.Bind(&lifeValues);
   character->mana = character->GetMaxMana();
   character->appearance = appearance;
+  if (appearance->IsKindOf(TCAppearance::kClassId))
+    character->appearanceId = static_cast<TCAppearance*>(appearance)->id;
   out = held;
   return 0;
 }
@@ -39,6 +48,14 @@ void TGroupE::SetSide(TSideE* newSide) {
 void TGroupE::Deactivate() {
   if (TSideE* own = GetSide()) own->groups.Remove(this);
   TKZEntity::Deactivate();
+}
+
+void TGroupE::AddMember(TCharacterE* member) {
+  if (member && !ListContainsEntity(&members.members, member)) AddEntityMember(&members, member);
+}
+
+void TGroupE::RemoveMember(TCharacterE* member) {
+  if (member && ListContainsEntity(&members.members, member)) RemoveEntityMember(member, this);
 }
 
 void TGroupE::MakeMembersHostile(TSideE* hostileSide) { MakeGroupMembersHostile(this, hostileSide); }
@@ -256,4 +273,251 @@ void RegisterCharacterClasses() {
   RegisterObjectClass<TCharacterR>();
   RegisterObjectClass<TCDismountContext>();
   RegisterObjectClass<TCharacterE>();
+  RegisterCharacterComponentClasses();
+}
+
+// ---------------------------------------------------------------------------
+// Record, update groups, activation and messages.
+
+namespace {
+
+// Active characters per update group, per world: each simulation counts its
+// own. Only Activate and Deactivate touch it, on the simulation thread; an
+// entry leaves the table when both its counts are back to 0.
+struct TUpdateGroupCounts {
+  int32_t counts[2] = {0, 0};
+};
+std::map<const TKZWorld*, TUpdateGroupCounts>& UpdateGroupTable() {
+  static std::map<const TKZWorld*, TUpdateGroupCounts> table;
+  return table;
+}
+
+}  // namespace
+
+TCharacterE::TCharacterE() {
+  timedEntities.owner = this;
+  TECreateObject<TCharacterESC>(scriptControl);
+  if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
+}
+
+TCharacterE::~TCharacterE() {
+  if (TCharacterESC* control = GetCharacterScriptControl()) {
+    control->Detach();
+    control->character = nullptr;
+  }
+}
+
+int32_t TCharacterE::GetUpdateGroupCount(const TKZWorld* world, int32_t group) {
+  if (group != 1 && group != 2) return 0;
+  const auto& table = UpdateGroupTable();
+  const auto found = table.find(world);
+  return found == table.end() ? 0 : found->second.counts[group - 1];
+}
+
+float TCharacterE::ComputeScale() const {
+  const TCharacterR* own = GetCharacterResource();
+  const TCAppearance* look = appearance.As<TCAppearance>();
+  const float lower = (look ? look->scaleMinMod : 0.0f) + (own ? own->scaleMin : 1.0f);
+  const float upper = (look ? look->scaleMaxMod : 0.0f) + (own ? own->scaleMax : 1.0f);
+  // The ends are exact: 0 gives the lower sum, 255 the upper one.
+  if (scaleSeed == 0) return lower;
+  if (scaleSeed == 255) return upper;
+  const float s = static_cast<float>(scaleSeed) * 0.003921569f;
+  return lower * (1.0f - s) + upper * s;
+}
+
+void TCharacterE::SetContactRadius(float value) {
+  const TCharacterR* own = GetCharacterResource();
+  const float limit = own && own->bigBadBoss && own->allowLargeContactRadius ? kBossContactRadiusLimit
+                                                                            : kContactRadiusLimit;
+  contactRadius = value < 0.0f ? -1.0f : (value > limit ? limit : value);
+}
+
+void TCharacterE::SetContactRadiusOnHit(float value) {
+  const float kept = contactRadius;
+  SetContactRadius(value);
+  contactRadiusOnHit = contactRadius;
+  contactRadius = kept;
+}
+
+float TCharacterE::SpendMana(float amount) {
+  if (!(amount > 0.0f)) return 0.0f;  // NaN included
+  const float spent = amount > mana ? mana : amount;
+  mana -= spent;
+  return spent;
+}
+
+void TCharacterE::SerializeFields(TEStorageStream* stream) {
+  TLocalEntity::SerializeFields(stream);
+  stream->SerializeByte(scaleSeed, 40);
+  stream->SerializeString(name, 41);
+  stream->SerializeInt(groupId, 42);
+  stream->SerializeInt(appearanceId, 46);
+  stream->SerializeEmbedded(&lifeTracker, this, 48);
+  stream->SerializeFloatDefault(contactRadius, -1.0f, 57);
+  stream->SerializeIntDefault(onDamageHostile, 0, 58);
+  stream->SerializeIntDefault(onDeathHostile, 0, 59);
+  stream->SerializeEmbedded(&wayPoints, this, 60);
+  stream->SerializeByteDefault(waterReflect, 0, 61);
+  stream->SerializeFloatDefault(contactRadiusOnHit, -1.0f, 62);
+  stream->SerializeByteDefault(walkAway, 1, 63);
+  stream->SerializeEmbedded(&announcementSets, this, 64);
+  stream->SerializeByteDefault(disableShadow, 0, 65);
+  stream->SerializeByteDefault(highBiasShadow, 0, 66);
+}
+
+void TCharacterE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TLocalEntity::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Text("Name", nullptr, &name);
+  auto clamped = [&](const char* property, float* field, void (TCharacterE::*set)(float)) {
+    if (!answer.Declare(property, nullptr, kPropertyTypeFloat)) return;
+    if (answer.IsSet()) {
+      (this->*set)(FloatFromPropertyWord(answer.Word()));
+    } else {
+      answer.SetWord(PropertyWordFromFloat(*field));
+    }
+    answer.Answered();
+  };
+  clamped("Contact Radius", &contactRadius, &TCharacterE::SetContactRadius);
+  clamped("Contact Radius (OnHit)", &contactRadiusOnHit, &TCharacterE::SetContactRadiusOnHit);
+  answer.Bool("Water Reflect", nullptr, &waterReflect);
+  answer.Bool("Disable Shadow", nullptr, &disableShadow);
+  answer.Bool("High-Bias Shadow", nullptr, &highBiasShadow);
+  answer.Enum("OnDamageHostile", "Sets who becomes bostile when the character is hurt", TSideE::kPropertyTypeHostileScope,
+              &onDamageHostile);
+  answer.Enum("OnDeathHostile", "Sets who becomes bostile when the character is killed", TSideE::kPropertyTypeHostileScope,
+              &onDeathHostile);
+  answer.Object("Way-Points", "Generic way-point table.", &wayPoints);
+  answer.Bool("WalkAway (Deprecated!)", "When set to false the vorthane cannot push this character away.",
+              &walkAway);
+}
+
+void TCharacterE::Notify(TENotifyMessage* message) {
+  TLocalEntity::Notify(message);
+  if (!message || !IsActive()) return;
+  switch (message->code) {
+    case kMessageRequestNodeCheck:
+      RequestNodeCheck();
+      break;
+    case kMessageManaDrain:
+      if (const auto* record = reinterpret_cast<const TDamageRecord*>(message->words[0])) SpendMana(record->amount);
+      break;
+    default:
+      break;
+  }
+  if (message->code == kMessageDeathEvent) return;
+  const TKZWorld* world = GetEntityWorld();
+  if (world && (world->GetFlags() & TKZWorld::kFlagActivating)) return;
+  NotifyLifeTracker(message);
+}
+
+void TCharacterE::Activate(TKZWorld* world) {
+  scale = ComputeScale();
+  TLocalEntity::Activate(world);
+
+  TUpdateGroupCounts& counts = UpdateGroupTable()[world];
+  updateGroup = counts.counts[0] > counts.counts[1] ? 2 : 1;
+  ++counts.counts[updateGroup - 1];
+  updateGroupWorld = world;
+  forceBehaviorStep = 1;
+
+  attachRefreshTime = -1;
+  const TCharacterR* own = GetCharacterResource();
+  if (own && own->avoidHazards)
+    stateFlags |= kStateAvoidHazards;
+  else
+    stateFlags &= ~kStateAvoidHazards;
+  if ((stateFlags & kStatePlaceOnValidNode) && PlaceOnValidNode(world) < 0) {
+    TEString text;
+    Describe(text);
+    DebugPrintf("Invalid character found: %s", kDebugWarning, text.CStr());
+  }
+  if (TCharacterESC* control = GetCharacterScriptControl(); control && world)
+    TKZScriptControl::Attach(world->GetScriptManager(), control, world);
+  stateFlags |= kStateActive;
+  stateFlags &= ~kStateAttached;
+  timedEntities.owner = this;
+  timedEntities.Reset();
+}
+
+void TCharacterE::Deactivate() {
+  if (updateGroup == 1 || updateGroup == 2) {
+    auto& table = UpdateGroupTable();
+    const auto found = table.find(updateGroupWorld);
+    if (found != table.end()) {
+      int32_t& count = found->second.counts[updateGroup - 1];
+      if (count > 0) --count;
+      if (found->second.counts[0] == 0 && found->second.counts[1] == 0) table.erase(found);
+    }
+  }
+  updateGroup = 0;
+  updateGroupWorld = nullptr;
+  stateFlags &= ~kStateActive;
+  if (TCharacterESC* control = GetCharacterScriptControl()) control->Detach();
+  TLocalEntity::Deactivate();
+  wayPoints.ReleaseLinks();
+  speechHandle = -1;
+  timedEntities.Reset();
+}
+
+void TCharacterE::MarkSuspended() {
+  TLocalEntity::MarkSuspended();
+  stateFlags &= ~kStateActive;
+}
+
+void TCharacterE::ClearSuspended() {
+  TLocalEntity::ClearSuspended();
+  if (freezeCount <= 0) stateFlags |= kStateActive;
+}
+
+void TCharacterE::StartSimulation(TKZWorld* world) {
+  TLocalEntity::StartSimulation(world);
+  JoinGroupById();
+}
+
+void TCharacterE::StopSimulation() {
+  if (auto* own = group.As<TGroupE>()) {
+    TERef keep(this);
+    own->RemoveMember(this);
+    group.ReleaseRef();
+  }
+  TLocalEntity::StopSimulation();
+}
+
+TGroupE* TCharacterE::GetGroup() {
+  if (groupId == -1) return nullptr;
+  auto* own = group.As<TGroupE>();
+  if (own && own->id == groupId) return own;
+  TKZEntity* found = manager ? manager->FindEntityById(groupId) : nullptr;
+  return found && found->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(found) : nullptr;
+}
+
+void TCharacterE::JoinGroupById() {
+  if (groupId == -1) return;
+  TKZEntity* found = manager ? manager->FindEntityById(groupId) : nullptr;
+  auto* next = found && found->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(found) : nullptr;
+  auto* old = group.As<TGroupE>();
+  if (next == old) return;
+  TERef keep(this);
+  if (old) old->RemoveMember(this);
+  if (next) next->AddMember(this);
+  group = next;
+}
+
+int32_t TCharacterE::PlaceOnValidNode(TKZWorld* world) {
+  if (!world) return -1;
+  TKZNodeSphereQuery query;
+  InitNodeSphereQuery(&query);
+  query.centre = worldTransform.position;
+  query.radius = 1.0f;
+  const TKZNodeManager& nodes = world->GetNodeManagerObject();
+  TKZNode node;
+  if (nodes.SearchNearestNode(query, &node) < 0) return -1;
+  // Where the character may stand: until node occupancy arrives, a walkable
+  // node.
+  if (!nodes.IsNodeWalkable(node)) return -1;
+  SetNode(node);
+  stateFlags &= ~kStatePlaceOnValidNode;
+  return 0;
 }

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Characters/CharacterComponents.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Settings/PriorityCharacter.h"
@@ -29,6 +30,8 @@ class TCAppearance : public TEObject {
 
   int32_t id = -1;
   TEString name;
+  float scaleMinMod = 0.0f;  // "Scale Min (mod)": added to the resource's "Scale Min"
+  float scaleMaxMod = 0.0f;  // "Scale Max (mod)"
 };
 
 class TCAppearanceList : public TEObjectList {
@@ -56,6 +59,14 @@ class TCharacterR : public TPriorityCharacterR {
   TLifeTrackerR lifeValues;  // "Defenses (Life)"
   float mana = 0.0f;         // "Mana": maximum mana
   TCAppearanceList appearances;
+  float scaleMin = 1.0f;               // "Scale Min"
+  float scaleMax = 1.0f;               // "Scale Max"
+  uint8_t avoidHazards = 0;            // "Avoid Hazards"
+  uint8_t movesInDeepWater = 0;        // "Moves In Deep Water"
+  float floatHeightOffset = 0.0f;      // "Float Height Offset"
+  // The boss properties' "Is Big Bad Boss!" and "Allow large Contact Radius".
+  uint8_t bigBadBoss = 0;
+  uint8_t allowLargeContactRadius = 0;
 };
 
 // A group of characters: its group id and the side it fights for.
@@ -72,6 +83,9 @@ class TGroupE : public TKZEntity {
   // Keeps the side (null: none) and its id; while the group is active it
   // leaves the old side's group list and joins the new side's.
   void SetSide(TSideE* newSide);
+  // The character joins or leaves the member list.
+  virtual void AddMember(TCharacterE* member);
+  virtual void RemoveMember(TCharacterE* member);
   // Every member adds the side to its personal hostile sides.
   void MakeMembersHostile(TSideE* hostileSide);
   // Whether the group holds a target lock on the entity (a player whose
@@ -117,7 +131,83 @@ class TCharacterE : public TPriorityCharacterE {
   static constexpr uint8_t kFriendly = 1;
   static constexpr uint8_t kHostile = 2;
 
-  TCharacterE() = default;
+  // stateFlags bits.
+  static constexpr uint32_t kStateDead = 0x1;
+  static constexpr uint32_t kStateActive = 0x4;
+  static constexpr uint32_t kStateAvoidHazards = 0x100;
+  static constexpr uint32_t kStateNoAttachPoint = 0x1000;
+  static constexpr uint32_t kStateAttached = 0x4000;
+  static constexpr uint32_t kStatePlaceOnValidNode = 0x40000;
+  static constexpr uint32_t kStateInPlay = 0x200000;
+  static constexpr uint32_t kStateInitial = 0x8000000;
+  static constexpr uint32_t kStateNodeCheck = 0x10000000;
+
+  // Messages the character handles besides its life tracker's.
+  static constexpr int32_t kMessageRequestNodeCheck = 0x5000e;
+  static constexpr int32_t kMessageDeathEvent = 0x7000e;  // not forwarded to the life tracker
+  static constexpr int32_t kMessageManaDrain = 0x7001b;   // word 0: the TDamageRecord, or null
+
+  // Contact radius limits: bosses allowed a large one, everyone else.
+  static constexpr float kBossContactRadiusLimit = 100.0f;
+  static constexpr float kContactRadiusLimit = 50.0f;
+
+  TCharacterE();
+  ~TCharacterE() override;
+
+  // The local entity's fields, then 40 scaleSeed (the bool's one-byte form,
+  // the whole byte kept, left out at 0), 41 name, 42 groupId, 46
+  // appearanceId, 48 the life tracker, 57 contactRadius (-1.0), 58
+  // onDamageHostile (0), 59 onDeathHostile (0), 60 the way-points, 61
+  // waterReflect (0), 62 contactRadiusOnHit (-1.0), 63 walkAway (1), 64 the
+  // announcement sets, 65 disableShadow (0), 66 highBiasShadow (0).
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // The local entity's part first; an inactive character stops there. Then
+  // the character's own codes, and every message but the death event goes on
+  // to the life tracker unless the world is still activating.
+  void Notify(TENotifyMessage* message) override;
+  // Scale from the seed, the entity's activation, an update group of the
+  // world's emptier half, and the character's own state reset.
+  void Activate(TKZWorld* world) override;
+  // Leaves the update group (its count drops once), the world and the
+  // character's per-activation state.
+  void Deactivate() override;
+  void RequestNodeCheck() { stateFlags |= kStateNodeCheck; }
+  TEObject* GetScriptControl() override { return scriptControl.Get(); }
+  // Puts the character on the nearest node within 1.0 of its position where
+  // it may stand and clears the placement flag; -1 (nothing changed) when
+  // none is found or without a world.
+  int32_t PlaceOnValidNode(TKZWorld* world);
+  TCharacterESC* GetCharacterScriptControl() const { return scriptControl.As<TCharacterESC>(); }
+  // Suspension: no longer active (0x4 clear) while suspended; resuming sets
+  // it again unless the character is held.
+  void MarkSuspended() override;
+  void ClearSuspended() override;
+  // Simulation start joins the group of groupId; the stop leaves it and
+  // keeps groupId.
+  void StartSimulation(TKZWorld* world) override;
+  void StopSimulation() override;
+  // `group` while it is the entity of groupId, else that entity from the
+  // manager's table; null for -1.
+  TGroupE* GetGroup();
+  // Moves the character from its group to the group of groupId (nothing
+  // for -1 or when it is already there).
+  void JoinGroupById();
+
+  // (A + R) x (1 - s) + (B + S) x s with s = scaleSeed / 255: A and B the
+  // appearance's scale modifiers (0 without an appearance), R and S the
+  // resource's "Scale Min" and "Scale Max" (1.0 without a resource).
+  float ComputeScale() const;
+  float GetScale() override { return scale; }
+  // The editor's clamp: at most 100 for a boss with a large contact radius,
+  // else at most 50; a negative value is stored as -1.0.
+  void SetContactRadius(float value);
+  void SetContactRadiusOnHit(float value);
+  // What spending mana leaves: the amount, at most the current mana, is
+  // taken; answers what was spent.
+  float SpendMana(float amount);
+  // The number of active characters in the world's update group (1 or 2).
+  static int32_t GetUpdateGroupCount(const TKZWorld* world, int32_t group);
 
   bool IsCharacter() override { return true; }
   TLifeTrackerE* GetLifeTracker() override { return &lifeTracker; }
@@ -163,6 +253,40 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t PerformDismount(TKZWorld* world);
 
   TCharacterR* GetCharacterResource() const;
+
+ protected:
+  // Hands a message to the life tracker (Notify's last step).
+  virtual void NotifyLifeTracker(TENotifyMessage* message) { lifeTracker.Notify(message); }
+
+ public:
+  int32_t updateGroup = 0;        // 1 or 2 while active
+  int32_t freezeCount = 0;        // while above 0 the character is held
+  uint8_t forceBehaviorStep = 1;  // the next update runs the behaviour step
+  int64_t lastBehaviorStepTime = 0;
+  int64_t attachRefreshTime = -1;
+  TCWayPointTable wayPoints;      // "Way-Points"
+  TCTimedEntities timedEntities;  // remembered for a second
+  TCMoveTrack moveTrack;
+  uint32_t stateFlags = kStateInitial | kStateInPlay | kStateAvoidHazards;
+  TEString name;                  // "Name"
+  int32_t groupId = -1;
+  int32_t appearanceId = -1;  // id of the current appearance in the resource
+  float contactRadius = -1.0f;       // "Contact Radius"
+  float contactRadiusOnHit = -1.0f;  // "Contact Radius (OnHit)"
+  uint8_t scaleSeed = 0;             // 0..255 between the scale limits
+  float scale = 1.0f;
+  int32_t onDamageHostile = 0;  // "OnDamageHostile"
+  int32_t onDeathHostile = 0;   // "OnDeathHostile"
+  uint8_t waterReflect = 0;     // "Water Reflect"
+  uint8_t disableShadow = 0;    // "Disable Shadow"
+  uint8_t highBiasShadow = 0;   // "High-Bias Shadow"
+  uint8_t walkAway = 1;         // "WalkAway (Deprecated!)"
+  int64_t localTime = 0;        // the character's own clock, microseconds
+  int32_t speechHandle = -1;    // the speech being said, -1 none
+  int64_t poseRefreshTime = -1;
+  TERef scriptControl;  // TCharacterESC, made by the constructor
+  // The world whose update-group count this character holds; not counted.
+  const TKZWorld* updateGroupWorld = nullptr;
 
   TLifeTrackerE lifeTracker;
   float mana = 0.0f;
