@@ -119,8 +119,11 @@ TEST_F(NetPlumbing, TheMatchAbortedNotificationCarriesNoData) {
   kit.steps = {3};
   Pump(1, 10000);
   ASSERT_EQ(1, notes_.Count(kNetNotifyMatchAborted));
-  for (size_t i = 0; i < notes_.codes.size(); ++i)
-    if (notes_.codes[i] == kNetNotifyMatchAborted) EXPECT_EQ(std::to_string(kNetNotifyMatchAborted) + ":", notes_.received[i]);
+  for (size_t i = 0; i < notes_.codes.size(); ++i) {
+    if (notes_.codes[i] == kNetNotifyMatchAborted) {
+      EXPECT_EQ(std::to_string(kNetNotifyMatchAborted) + ":", notes_.received[i]);
+    }
+  }
   player_->SetCommandSync(nullptr);
 }
 
