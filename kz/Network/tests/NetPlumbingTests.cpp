@@ -128,3 +128,30 @@ TEST_F(NetPlumbing, TheMatchAbortedNotificationCarriesNoData) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nettest;
+
+// Online the start-up send covers ticks 0 and 1; messages then go out on
+// every second step with ticks 2, 4, ... and none repeats tick 0.
+TEST_F(NetPlumbing, TheStartUpMessageAdvancesTheTickNumberLikeEveryLaterSend) {
+  ScriptedKit kit;
+  FakeCommandSync sync;
+  ASSERT_TRUE(System().GoOnline(true));
+  player_->SetCommandSync(&sync);
+  player_->SetLinkHandle(1);
+  player_->SetClientId(0);
+  thread_.GetStateMachine()->ChangeState("OnlineRunningGame");
+  Pump(1, 1000);
+  ASSERT_TRUE(InState("OnlineRunningGame"));
+  ASSERT_EQ(1u, sync.published.size());
+  kit.steps = {0, 0, 0, 0};
+  Pump(4, 40000);
+  std::vector<int32_t> ticks;
+  for (const TERef& message : sync.published) ticks.push_back(message.As<TKZNetCommandMessage>()->tickNumber);
+  EXPECT_EQ((std::vector<int32_t>{0, 2, 4}), ticks);
+  player_->SetCommandSync(nullptr);
+}
+
+}  // namespace
