@@ -175,6 +175,8 @@ class NetKit {
   // True while the simulation's step recorder holds its recorder flag (steps
   // then replay and take no new data).
   virtual bool IsRecordingSteps(const NetSyncSim* simulation);
+  // Told when an instance is deleted, before its memory goes.
+  virtual void ForgetInstance(NetKitInstance* instance);
 };
 
 // The installed kit, else the in-memory stand-in.
