@@ -245,6 +245,7 @@ TEST(NetDeclarations, TheFirstFacadeRunsTheHookOnce) {
   { plat::NetProductFacade second; }
   EXPECT_EQ(1, plat::GetNetProductHookRuns());
   EXPECT_STREQ("changed", plat::GetNetProductName());
+  plat::SetNetProductName("Vorthane 2");
   // The hook registers each declarations once.
   EXPECT_FALSE(plat::RegisterNetDeclarations(&GetKZNetZDDLDeclarations()));
 }
