@@ -271,7 +271,9 @@ void TKZNetPlayerTable::PublishLocalPlayers() {
     const uint8_t identity[4] = {0, 0, 0, 0};
     link->SetInformation(name, identity, host);
     link->Publish();
-    link->Refresh(0);
+    // The refresh carries the session clock, so every station stamps it alike.
+    const int64_t sessionMs = system_ ? plat::GetNetKit().GetSessionTimeMs(system_->GetInstance()) : 0;
+    link->Refresh(static_cast<uint32_t>(sessionMs));
   }
 }
 

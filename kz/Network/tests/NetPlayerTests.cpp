@@ -24,7 +24,10 @@ class FakeLink : public IKZNetPlayerLink {
   void SetInformation(const TEString& n, const uint8_t*, bool) override { calls.push_back("info " + std::string(n.CStr())); }
   bool Publish() override { return published = true; }
   bool IsPublished() override { return published; }
-  void Refresh(uint32_t) override { calls.push_back("refresh"); }
+  void Refresh(uint32_t clock) override {
+    calls.push_back("refresh");
+    refreshClocks.push_back(clock);
+  }
   void Delete() override { calls.push_back("delete"); }
   void ProcessClientId(uint8_t id, plat::NetCallContext* c) override { Call("client id " + std::to_string(id), c); }
   void IndicateReady(plat::NetCallContext* c) override { Call("ready", c); }
@@ -47,6 +50,7 @@ class FakeLink : public IKZNetPlayerLink {
   TKZNetPlayer* player = nullptr;
   std::vector<std::string> calls;
   std::vector<uint32_t> contextFlags;
+  std::vector<uint32_t> refreshClocks;
 };
 
 template <class T>
@@ -329,6 +333,26 @@ TEST_F(NetPlayerTest, PlayersFollowTheirLinksAndStartLoading) {
   EXPECT_EQ(-1, remote->GetClientId());
   EXPECT_FALSE(remote->IsPresent());
   EXPECT_EQ(nullptr, Players().FindByClientId(1));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nettest;
+
+// Republishing stamps the refresh with the kit's session clock.
+TEST_F(NetPlayerTest, PublishingRefreshesWithTheSessionClock) {
+  ScriptedKit kit;
+  kit.sessionTimeMs = 1234;
+  ASSERT_TRUE(System().GoOnline(true));
+  FakeLink own;
+  player_->SetClientId(0);
+  player_->AttachLink(&own);
+  Players().PublishLocalPlayers();
+  ASSERT_EQ(1u, own.refreshClocks.size());
+  EXPECT_EQ(1234u, own.refreshClocks[0]);
+  player_->AttachLink(nullptr);
 }
 
 }  // namespace
