@@ -108,6 +108,7 @@ struct NetMemoryKit::Impl {
   // Objects made for links stay until the kit goes: the program may still
   // hold their interfaces after a teardown.
   std::vector<NetSyncObject*> objects;
+  NetByteBuffer scratch{256};  // one object's step data while it is framed
 
   int64_t Now() const { return clock ? clock(clockContext) : 0; }
 
@@ -146,6 +147,7 @@ struct NetMemoryKit::Impl {
     const uint32_t first = static_cast<uint32_t>(sim->sentUpTo + 1);
     const uint32_t last = static_cast<uint32_t>(upTo);
     std::vector<uint8_t> bytes(kMagic, kMagic + 4);
+    bytes.reserve(256);
     Store32(bytes, static_cast<uint32_t>(sim->localStation));
     Store32(bytes, first);
     Store32(bytes, last);
@@ -154,7 +156,8 @@ struct NetMemoryKit::Impl {
       if (link.object && link.object->IsMaster()) masters.push_back(&link);
     Store32(bytes, static_cast<uint32_t>(masters.size()));
     for (const Link* link : masters) {
-      NetByteBuffer data;
+      NetByteBuffer& data = scratch;
+      data.Clear();
       NetByteStream stream(&data);
       link->object->SerializeSteps(stream, first, last);
       Store32(bytes, static_cast<uint32_t>(link->station));

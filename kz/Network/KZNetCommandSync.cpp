@@ -101,7 +101,7 @@ bool TKZNetCommandSync::DeserializeSteps(plat::NetByteStream& stream, uint32_t f
     std::vector<TKZNetCommandList::Bytes> messages;
   };
   std::vector<Step> steps(last - first + 1);
-  plat::NetByteBuffer buffer;
+  plat::NetByteBuffer buffer(128);
   for (Step& step : steps) {
     const uint32_t value = stream.ReadU32();
     const uint32_t marker = stream.ReadU32();
