@@ -2,7 +2,9 @@
 // requests, the lock-step simulation and the command syncs' step data.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,8 @@ using Bytes = std::vector<uint8_t>;
 using Queue = std::deque<TKZNetCommandList::Bytes>;
 
 struct Clock {
-  int64_t now = 5000000;
-  static int64_t Read(void* context) { return static_cast<Clock*>(context)->now; }
+  std::atomic<int64_t> now{5000000};
+  static int64_t Read(void* context) { return static_cast<Clock*>(context)->now.load(); }
 };
 
 bool Approve(void* context, uint32_t* code) {
@@ -237,6 +239,46 @@ TEST_F(NetMemoryKitTest, AStationLeavingFailsTheOther) {
   EXPECT_EQ(4, kit_.StepSimulation(host_.sim, 0));
   kit_.StopSimulation(host_.sim);
   EXPECT_EQ(plat::kSyncSimStopped, kit_.StepSimulation(host_.sim, 0));
+}
+
+// Each station steps on a thread of its own, as each network thread does; the
+// clock moves on by 1 ms per loop of either.
+class ThreadedNetMemoryKit : public NetMemoryKitTest {};
+
+TEST_F(ThreadedNetMemoryKit, TwoStationsOnTheirOwnThreadsExecuteTheSameMessages) {
+  Connect();
+  constexpr int32_t kSteps = 120;
+  std::vector<Queue> seen[2];
+  auto run = [&](Station& s, std::vector<Queue>& out) {
+    int32_t executed = 0;
+    for (int32_t i = 0; i < 200000 && executed < kSteps; ++i) {
+      clock_.now += 1000;
+      if (kit_.StepSimulation(s.sim, 0) != plat::kSyncSimStepped) {
+        std::this_thread::yield();
+        continue;
+      }
+      Queue all;
+      for (int32_t station = 1; station <= 2; ++station) {
+        Queue& q = s.syncs[station]->GetCommands().ReceiveQueue();
+        all.insert(all.end(), q.begin(), q.end());
+        q.clear();
+      }
+      out.push_back(all);
+      if (executed++ % 2 == 1) {
+        TERef message;
+        message.Adopt(new TKZNetCommandMessage);
+        static_cast<TKZNetCommandMessage*>(message.Get())->tickNumber = executed * 10 + s.local;
+        s.syncs[s.local]->PublishCommandMessage(static_cast<TKZNetCommandMessage*>(message.Get()));
+      }
+    }
+  };
+  std::thread hostThread(run, std::ref(host_), std::ref(seen[0]));
+  std::thread clientThread(run, std::ref(client_), std::ref(seen[1]));
+  hostThread.join();
+  clientThread.join();
+  ASSERT_EQ(static_cast<size_t>(kSteps), seen[0].size());
+  ASSERT_EQ(static_cast<size_t>(kSteps), seen[1].size());
+  for (int32_t step = 0; step < kSteps; ++step) EXPECT_EQ(seen[0][step], seen[1][step]) << "step " << step;
 }
 
 TEST(NetStepDatagram, TruncatedAndTrailingFormsAreRefused) {
