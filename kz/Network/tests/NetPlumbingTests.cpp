@@ -155,3 +155,29 @@ TEST_F(NetPlumbing, TheStartUpMessageAdvancesTheTickNumberLikeEveryLaterSend) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nettest;
+
+// A station whose peer's data was refused stays failed; the match is aborted
+// once, not on every later step.
+TEST_F(NetPlumbing, AFailedStationAbortsTheMatchOnce) {
+  ScriptedKit kit;
+  FakeCommandSync sync;
+  ASSERT_TRUE(System().GoOnline(false));
+  player_->SetCommandSync(&sync);
+  player_->SetLinkHandle(1);
+  player_->SetClientId(0);
+  thread_.GetStateMachine()->ChangeState("OnlineRunningGame");
+  Pump(1, 1000);
+  notes_ = NotificationLog{};
+  testsupport::DebugCapture log;
+  kit.steps = {4, 4, 4, 4};
+  Pump(4, 40000);
+  EXPECT_EQ(1, notes_.Count(kNetNotifyMatchAborted));
+  EXPECT_TRUE(Logged(log, "Divergence detected by SyncSim, aborting..."));
+  player_->SetCommandSync(nullptr);
+}
+
+}  // namespace
