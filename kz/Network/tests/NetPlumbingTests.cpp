@@ -9,6 +9,7 @@
 
 #include "kz/Network/KZNetStates.h"
 #include "kz/Network/tests/NetTestThread.h"
+#include "platform/NetworkKitMemory.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
@@ -178,6 +179,49 @@ TEST_F(NetPlumbing, AFailedStationAbortsTheMatchOnce) {
   EXPECT_EQ(1, notes_.Count(kNetNotifyMatchAborted));
   EXPECT_TRUE(Logged(log, "Divergence detected by SyncSim, aborting..."));
   player_->SetCommandSync(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nettest;
+
+int64_t ReadKitClock(void* context) { return *static_cast<int64_t*>(context); }
+
+// The net system's session and simulation paths on the in-memory kit: both
+// stations derive the same simulation id from the host's session number, the
+// links initialise, and going offline tears the simulation down.
+TEST_F(NetPlumbing, TheSimulationIdComesFromTheSessionNumberOnBothStations) {
+  int64_t now = 1000000;
+  plat::NetMemoryKit kit(&ReadKitClock, &now);
+  plat::SetNetKit(&kit);
+  struct Uninstall {
+    ~Uninstall() { plat::SetNetKit(nullptr); }
+  } uninstall;
+  struct Case {
+    uint32_t number;
+    int32_t id;
+  };
+  for (const Case& c : {Case{0, 1}, Case{29, 30}, Case{0xFFFFFFFFu, 16}}) {
+    SCOPED_TRACE(c.number);
+    testsupport::DebugCapture log;
+    ASSERT_TRUE(System().GoOnline(true));
+    kit.SetNextSessionNumber(c.number);
+    ASSERT_TRUE(kit.CreateSession(System().GetInstance(), "Match"));
+    plat::NetKitInstance* client = plat::CreateNetKitInstance();
+    ASSERT_TRUE(kit.JoinSession(client, kit.GetSessionUrl(System().GetInstance())));
+    EXPECT_EQ(c.id, System().GetSimulationId());
+    ASSERT_TRUE(System().CreateSimulation());
+    EXPECT_NE(nullptr, kit.JoinSimulation(client, static_cast<int32_t>(kit.GetSessionNumber(client) % 30) + 1, 1000));
+    player_->SetClientId(0);
+    plat::NetCallContext* context = plat::CreateNetCallContext();
+    EXPECT_TRUE(System().SetupSyncSimLinks(context));
+    System().GoOffline();
+    EXPECT_TRUE(Logged(log, "GoOffline: SyncSim terminated."));
+    plat::DeleteNetCallContext(context);
+    plat::DeleteNetKitInstance(client);
+  }
 }
 
 }  // namespace
