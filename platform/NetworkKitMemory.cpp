@@ -100,6 +100,7 @@ struct NetMemoryKit::Impl {
   uint32_t numberState = 0x2545F491u;
   uint16_t nextPort = kFirstPort;
   int32_t dropped = 0;
+  uint32_t lastRefusal = 0;
   uint32_t nextHandle = 1;
   std::vector<std::unique_ptr<Session>> sessions;
   std::map<NetKitInstance*, Session*> memberships;
@@ -223,6 +224,11 @@ void NetMemoryKit::InjectDatagram(NetSyncSim* simulation, const uint8_t* bytes, 
   if (sim && (bytes || count == 0)) sim->inbox.push_back(Datagram{impl_->Now(), std::vector<uint8_t>(bytes, bytes + count)});
 }
 
+uint32_t NetMemoryKit::GetLastJoinRefusal() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->lastRefusal;
+}
+
 int32_t NetMemoryKit::GetDroppedDatagrams() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->dropped;
@@ -290,11 +296,13 @@ bool NetMemoryKit::JoinSession(NetKitInstance* instance, const char* url) {
   }
   // The host's handler runs without the kit's lock: it may ask the kit.
   uint32_t code = 0;
-  if (handler && !handler(handlerContext, &code)) {
+  const bool refused = handler && !handler(handlerContext, &code);
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (refused) {
+    impl_->lastRefusal = code;
     CallLogAdd("NetMemoryKit::JoinSession refused");
     return false;
   }
-  std::lock_guard<std::mutex> lock(impl_->mutex);
   for (const auto& s : impl_->sessions) {
     if (s.get() == target && s->host) {
       target->members.push_back(instance);

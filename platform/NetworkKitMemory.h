@@ -37,6 +37,8 @@ class NetMemoryKit : public NetKit {
   void SetNextSessionNumber(uint32_t number);
   // Hands raw bytes to the simulation as if a peer had sent them now.
   void InjectDatagram(NetSyncSim* simulation, const uint8_t* bytes, size_t count);
+  // The result code of the last refused join request (0 before any).
+  uint32_t GetLastJoinRefusal() const;
   // Datagrams dropped because they could not be parsed.
   int32_t GetDroppedDatagrams() const;
 

@@ -8,6 +8,7 @@
 #include "kz/Network/KZNetBitBuffer.h"
 #include "kz/Network/KZNetMessage.h"
 #include "kz/Network/tests/NetTestThread.h"
+#include "platform/NetworkKitMemory.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
@@ -353,6 +354,56 @@ TEST_F(NetPlayerTest, PublishingRefreshesWithTheSessionClock) {
   ASSERT_EQ(1u, own.refreshClocks.size());
   EXPECT_EQ(1234u, own.refreshClocks[0]);
   player_->AttachLink(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nettest;
+
+int64_t ReadJoinClock(void* context) { return *static_cast<int64_t*>(context); }
+
+// The host's join handler on the in-memory kit: a second station joins, a
+// third finds the session full, and any is refused while the match aborts.
+TEST_F(NetPlayerTest, JoinRequestsBeyondTwoPlayersOrWhileAbortingAreRefused) {
+  int64_t now = 1000000;
+  plat::NetMemoryKit kit(&ReadJoinClock, &now);
+  plat::SetNetKit(&kit);
+  struct Uninstall {
+    ~Uninstall() { plat::SetNetKit(nullptr); }
+  } uninstall;
+  ASSERT_TRUE(System().GoOnline(true));
+  ASSERT_TRUE(kit.CreateSession(System().GetInstance(), "Match"));
+  const std::string url = kit.GetSessionUrl(System().GetInstance());
+  plat::NetKitInstance* second = plat::CreateNetKitInstance();
+  plat::NetKitInstance* third = plat::CreateNetKitInstance();
+  testsupport::DebugCapture log;
+  EXPECT_TRUE(kit.JoinSession(second, url.c_str()));
+
+  FakeLink link;
+  link.clientId = 1;
+  TKZNetPlayer* remote = Players().CreateRemotePlayer(&link);
+  ASSERT_NE(nullptr, remote);
+  EXPECT_FALSE(kit.JoinSession(third, url.c_str()));
+  EXPECT_EQ(0x8006000Cu, kit.GetLastJoinRefusal());
+  bool full = false;
+  for (const std::string& m : log.Messages()) full = full || m.find("Join request DENIED: Session is full.") != std::string::npos;
+  EXPECT_TRUE(full);
+
+  System().SetDisconnecting(true);
+  EXPECT_FALSE(kit.JoinSession(third, url.c_str()));
+  bool aborting = false;
+  for (const std::string& m : log.Messages())
+    aborting = aborting || m.find("Join request DENIED: Game is aborting the match.") != std::string::npos;
+  EXPECT_TRUE(aborting);
+  System().SetDisconnecting(false);
+
+  remote->MarkLost();
+  remote->AttachLink(nullptr);
+  System().GoOffline();
+  plat::DeleteNetKitInstance(second);
+  plat::DeleteNetKitInstance(third);
 }
 
 }  // namespace
