@@ -106,6 +106,42 @@ class NetTwoStations : public ::testing::Test {
     s.local->SetClientId(id);
   }
 
+  // Host and guest online, in one session and simulation, linked and running.
+  void Connect() {
+    Bind(host_, 0);
+    Bind(guest_, 1);
+    TKZNetSystem& hostSystem = *host_.thread.GetNetSystem();
+    TKZNetSystem& guestSystem = *guest_.thread.GetNetSystem();
+    ASSERT_TRUE(hostSystem.GoOnline(true));
+    ASSERT_TRUE(guestSystem.GoOnline(false));
+    ASSERT_TRUE(kit_.CreateSession(hostSystem.GetInstance(), "Match"));
+    ASSERT_TRUE(kit_.JoinSession(guestSystem.GetInstance(), kit_.GetSessionUrl(hostSystem.GetInstance())));
+    {
+      TKZNetHeapScope heap(host_.thread);
+      host_.remote = host_.thread.GetPlayers().CreateRemotePlayer(&hostSeesGuest_);
+    }
+    {
+      TKZNetHeapScope heap(guest_.thread);
+      guest_.remote = guest_.thread.GetPlayers().CreateRemotePlayer(&guestSeesHost_);
+    }
+    ASSERT_NE(nullptr, host_.remote);
+    ASSERT_NE(nullptr, guest_.remote);
+    ASSERT_TRUE(hostSystem.CreateSimulation());
+    ASSERT_TRUE(guestSystem.JoinSimulation());
+    for (Side* s : {&host_, &guest_}) {
+      s->context = plat::CreateNetCallContext();
+      ASSERT_TRUE(s->thread.GetNetSystem()->SetupSyncSimLinks(s->context));
+    }
+    EXPECT_EQ(plat::kNetCallSucceeded, kit_.GetCallState(host_.context));
+    for (Side* s : {&host_, &guest_}) {
+      ASSERT_TRUE(s->thread.GetPlayers().LinkAllCommandSyncs());
+      s->thread.GetStateMachine()->ChangeState("OnlineRunningGame");
+    }
+    Pump(1, 1000);
+    ASSERT_TRUE(host_.thread.GetStateMachine()->IsCurrentState("OnlineRunningGame"));
+    ASSERT_TRUE(guest_.thread.GetStateMachine()->IsCurrentState("OnlineRunningGame"));
+  }
+
   int64_t now_ = 1000000;
   plat::NetMemoryKit kit_{&ReadShared, &now_};
   Side host_;
@@ -115,39 +151,7 @@ class NetTwoStations : public ::testing::Test {
 };
 
 TEST_F(NetTwoStations, AClientsCommandRunsOnBothStationsInTheSameTick) {
-  Bind(host_, 0);
-  Bind(guest_, 1);
-  TKZNetSystem& hostSystem = *host_.thread.GetNetSystem();
-  TKZNetSystem& guestSystem = *guest_.thread.GetNetSystem();
-  ASSERT_TRUE(hostSystem.GoOnline(true));
-  ASSERT_TRUE(guestSystem.GoOnline(false));
-  ASSERT_TRUE(kit_.CreateSession(hostSystem.GetInstance(), "Match"));
-  ASSERT_TRUE(kit_.JoinSession(guestSystem.GetInstance(), kit_.GetSessionUrl(hostSystem.GetInstance())));
-  {
-    TKZNetHeapScope heap(host_.thread);
-    host_.remote = host_.thread.GetPlayers().CreateRemotePlayer(&hostSeesGuest_);
-  }
-  {
-    TKZNetHeapScope heap(guest_.thread);
-    guest_.remote = guest_.thread.GetPlayers().CreateRemotePlayer(&guestSeesHost_);
-  }
-  ASSERT_NE(nullptr, host_.remote);
-  ASSERT_NE(nullptr, guest_.remote);
-  ASSERT_TRUE(hostSystem.CreateSimulation());
-  ASSERT_TRUE(guestSystem.JoinSimulation());
-  for (Side* s : {&host_, &guest_}) {
-    s->context = plat::CreateNetCallContext();
-    ASSERT_TRUE(s->thread.GetNetSystem()->SetupSyncSimLinks(s->context));
-  }
-  EXPECT_EQ(plat::kNetCallSucceeded, kit_.GetCallState(host_.context));
-  for (Side* s : {&host_, &guest_}) {
-    ASSERT_TRUE(s->thread.GetPlayers().LinkAllCommandSyncs());
-    s->thread.GetStateMachine()->ChangeState("OnlineRunningGame");
-  }
-  Pump(1, 1000);
-  ASSERT_TRUE(host_.thread.GetStateMachine()->IsCurrentState("OnlineRunningGame"));
-  ASSERT_TRUE(guest_.thread.GetStateMachine()->IsCurrentState("OnlineRunningGame"));
-
+  Connect();
   Pump(100, 5000);
   TERef command;
   command.Adopt(new WireCommand);
@@ -172,6 +176,45 @@ TEST_F(NetTwoStations, AClientsCommandRunsOnBothStationsInTheSameTick) {
   const size_t common = std::min(host_.sink.ticks.size(), guest_.sink.ticks.size());
   EXPECT_GT(common, 40u);
   for (size_t i = 0; i < common; ++i) EXPECT_EQ(host_.sink.ticks[i].tickNumber, guest_.sink.ticks[i].tickNumber);
+}
+
+}  // namespace
+
+namespace {
+
+// A station that stops stepping stalls the other: notification 26 after
+// 0.4 s, 27 when steps come again, and the match is aborted (22) after 4 s.
+TEST_F(NetTwoStations, AStalledPeerIsReportedThenTheMatchTimesOut) {
+  Connect();
+  Pump(30, 5000);
+  auto pumpHost = [&](int32_t iterations) {
+    for (int32_t i = 0; i < iterations; ++i) {
+      now_ += 5000;
+      host_.clock.now = now_;
+      host_.thread.RunIteration();
+    }
+  };
+  pumpHost(70);  // 0.35 s
+  EXPECT_EQ(0, host_.notes.Count(kNetNotifyLinkStalls));
+  pumpHost(40);  // past 0.4 s after the two steps whose data the host holds
+  EXPECT_EQ(1, host_.notes.Count(kNetNotifyLinkStalls));
+  Pump(20, 5000);
+  EXPECT_EQ(1, host_.notes.Count(kNetNotifyLinkSteps));
+  EXPECT_EQ(0, host_.notes.Count(kNetNotifyMatchAborted));
+  pumpHost(840);  // past 4 s after the last step
+  EXPECT_EQ(1, host_.notes.Count(kNetNotifyMatchAborted));
+}
+
+// With 30 ms on the link the stations wait for each other's data and still
+// run the same ticks.
+TEST_F(NetTwoStations, ADelayedLinkKeepsBothStationsOnTheSameTicks) {
+  kit_.SetDelayUs(30000);
+  Connect();
+  Pump(300, 5000);
+  const size_t common = std::min(host_.sink.ticks.size(), guest_.sink.ticks.size());
+  EXPECT_GT(common, 30u);
+  for (size_t i = 0; i < common; ++i) EXPECT_EQ(host_.sink.ticks[i].tickNumber, guest_.sink.ticks[i].tickNumber);
+  EXPECT_EQ(0, host_.notes.Count(kNetNotifyMatchAborted));
 }
 
 }  // namespace
