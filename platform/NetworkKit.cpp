@@ -54,6 +54,7 @@ NetKitInstance* CreateNetKitInstance() {
 
 void DeleteNetKitInstance(NetKitInstance* instance) {
   if (!instance) return;
+  GetNetKit().ForgetInstance(instance);
   delete instance;
   g_instances.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -87,6 +88,9 @@ uint32_t NetKit::CreateSimulationLink(NetSyncSim*, int32_t, const char*) { retur
 void* NetKit::GetLinkedObject(NetSyncSim*, uint32_t, uint32_t) { return nullptr; }
 void NetKit::ReleaseSimulationLink(NetSyncSim*, uint32_t) {}
 int32_t NetKit::GetCallState(const NetCallContext*) { return kNetCallFailed; }
+uint32_t NetKit::GetNextStepToSend(const NetSyncSim*) { return 0; }
+bool NetKit::IsRecordingSteps(const NetSyncSim*) { return false; }
+void NetKit::ForgetInstance(NetKitInstance*) {}
 
 NetKit& GetNetKit() {
   if (NetKit* kit = g_kit.load(std::memory_order_acquire)) return *kit;

@@ -170,6 +170,13 @@ class NetKit {
   virtual void ReleaseSimulationLink(NetSyncSim* simulation, uint32_t handle);
   // How the remote call of the context ended so far (kNetCall...).
   virtual int32_t GetCallState(const NetCallContext* context);
+  // The number of the next step the simulation will send data for.
+  virtual uint32_t GetNextStepToSend(const NetSyncSim* simulation);
+  // True while the simulation's step recorder holds its recorder flag (steps
+  // then replay and take no new data).
+  virtual bool IsRecordingSteps(const NetSyncSim* simulation);
+  // Told when an instance is deleted, before its memory goes.
+  virtual void ForgetInstance(NetKitInstance* instance);
 };
 
 // The installed kit, else the in-memory stand-in.

@@ -271,7 +271,9 @@ void TKZNetPlayerTable::PublishLocalPlayers() {
     const uint8_t identity[4] = {0, 0, 0, 0};
     link->SetInformation(name, identity, host);
     link->Publish();
-    link->Refresh(0);
+    // The refresh carries the session clock, so every station stamps it alike.
+    const int64_t sessionMs = system_ ? plat::GetNetKit().GetSessionTimeMs(system_->GetInstance()) : 0;
+    link->Refresh(static_cast<uint32_t>(sessionMs));
   }
 }
 
@@ -323,7 +325,9 @@ void TKZNetPlayerTable::ReceiveNewestMessages() {
   TKZNetPlayer* players[kSessionSlots];
   const int32_t count = PresentSessionPlayers(players);
   const int32_t before = lastApplied_;
-  int32_t result = 0;
+  // A step without data leaves the number as it was: dropping to 0 would
+  // make the start-up message (tick 0, executed a step later) look old.
+  int32_t result = before;
   for (int32_t i = 0; i < count; ++i) {
     IKZNetCommandSync* sync = players[i]->GetCommandSync();
     if (!players[i]->IsCommandSyncLinked() || !sync || !sync->HasData()) continue;

@@ -4,10 +4,12 @@
 
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EByteOrder.h"
+#include "kz/Network/DDL/KZNetZDDLDeclarations.h"
 #include "kz/Network/KZNetPlayerTable.h"
 #include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetTools.h"
 #include "kz/Network/KZNetworkControlThread.h"
+#include "platform/NetworkKitObjects.h"
 
 namespace {
 
@@ -107,6 +109,10 @@ bool TKZNetSystem::GoOnline(bool host) {
   stepCounter_ = 0;
   SetDisconnecting(false);
   NetTrace("GoOnline: Initializing NetZ instance.");
+  // The first product facade of the process runs the product hook, which
+  // declares the program's distributed-object classes.
+  KZNetInstallProductHook();
+  { plat::NetProductFacade facade; }
   plat::DeleteNetKitInstance(instance_);
   instance_ = plat::CreateNetKitInstance();
   if (!instance_) return false;
@@ -209,7 +215,10 @@ void TKZNetSystem::StartSyncSimulation() {
   kit.StartSimulation(syncSim_, kit.GetSessionTimeMs(instance_));
   if (TKZNetTickQueue* queue = thread_->GetTickQueue()) queue->SetLastStepTime(thread_->ReadClock());
   NetTrace("StartSyncSimulation: SyncSim simulation started.");
-  GetPlayers().BuildAndSendMessages(false);
+  // The start-up messages cover ticks 0 and 1 and advance the tick number
+  // like every later send, so the first regular message carries tick 2 and is
+  // not dropped as a repeat.
+  GetPlayers().BuildAndSendMessages(true);
   thread_->SendNotification(kNetNotifySimulationStarted, nullptr, 0);
 }
 

@@ -80,6 +80,7 @@ void TKZNetTickQueue::Reset() {
   knownInputDelay_ = 0;
   lastStepTime_ = 0;
   stalled_ = false;
+  diverged_ = false;
   timerValue_ = 0.0f;
   timerPhase_ = kTimerOff;
 }
@@ -153,7 +154,12 @@ void TKZNetTickQueue::LinkStepOnline(int64_t elapsed) {
     case 3:
     case 4:
     case 5:
-      Abort("Divergence detected by SyncSim, aborting...");
+      // A failed station stays failed: the kit answers the same on every
+      // later step, and the match is aborted once.
+      if (!diverged_) {
+        diverged_ = true;
+        Abort("Divergence detected by SyncSim, aborting...");
+      }
       break;
     case plat::kSyncSimStopped:
       lastStepTime_ = now;

@@ -143,6 +143,7 @@ class TKZNetTickQueue {
   std::deque<std::pair<int32_t, uint16_t>> seeds_;
   bool releasedThisIteration_ = false;
   bool stalled_ = false;
+  bool diverged_ = false;  // the divergence abort went out (once per match)
   int64_t accumulated_ = 0;
   int64_t lastStepTime_ = 0;
   int64_t lastSessionTime_ = 0;

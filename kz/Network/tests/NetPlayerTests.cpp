@@ -8,6 +8,7 @@
 #include "kz/Network/KZNetBitBuffer.h"
 #include "kz/Network/KZNetMessage.h"
 #include "kz/Network/tests/NetTestThread.h"
+#include "platform/NetworkKitMemory.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
@@ -24,7 +25,10 @@ class FakeLink : public IKZNetPlayerLink {
   void SetInformation(const TEString& n, const uint8_t*, bool) override { calls.push_back("info " + std::string(n.CStr())); }
   bool Publish() override { return published = true; }
   bool IsPublished() override { return published; }
-  void Refresh(uint32_t) override { calls.push_back("refresh"); }
+  void Refresh(uint32_t clock) override {
+    calls.push_back("refresh");
+    refreshClocks.push_back(clock);
+  }
   void Delete() override { calls.push_back("delete"); }
   void ProcessClientId(uint8_t id, plat::NetCallContext* c) override { Call("client id " + std::to_string(id), c); }
   void IndicateReady(plat::NetCallContext* c) override { Call("ready", c); }
@@ -47,6 +51,7 @@ class FakeLink : public IKZNetPlayerLink {
   TKZNetPlayer* player = nullptr;
   std::vector<std::string> calls;
   std::vector<uint32_t> contextFlags;
+  std::vector<uint32_t> refreshClocks;
 };
 
 template <class T>
@@ -329,6 +334,76 @@ TEST_F(NetPlayerTest, PlayersFollowTheirLinksAndStartLoading) {
   EXPECT_EQ(-1, remote->GetClientId());
   EXPECT_FALSE(remote->IsPresent());
   EXPECT_EQ(nullptr, Players().FindByClientId(1));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nettest;
+
+// Republishing stamps the refresh with the kit's session clock.
+TEST_F(NetPlayerTest, PublishingRefreshesWithTheSessionClock) {
+  ScriptedKit kit;
+  kit.sessionTimeMs = 1234;
+  ASSERT_TRUE(System().GoOnline(true));
+  FakeLink own;
+  player_->SetClientId(0);
+  player_->AttachLink(&own);
+  Players().PublishLocalPlayers();
+  ASSERT_EQ(1u, own.refreshClocks.size());
+  EXPECT_EQ(1234u, own.refreshClocks[0]);
+  player_->AttachLink(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nettest;
+
+int64_t ReadJoinClock(void* context) { return *static_cast<int64_t*>(context); }
+
+// The host's join handler on the in-memory kit: a second station joins, a
+// third finds the session full, and any is refused while the match aborts.
+TEST_F(NetPlayerTest, JoinRequestsBeyondTwoPlayersOrWhileAbortingAreRefused) {
+  int64_t now = 1000000;
+  plat::NetMemoryKit kit(&ReadJoinClock, &now);
+  plat::SetNetKit(&kit);
+  struct Uninstall {
+    ~Uninstall() { plat::SetNetKit(nullptr); }
+  } uninstall;
+  ASSERT_TRUE(System().GoOnline(true));
+  ASSERT_TRUE(kit.CreateSession(System().GetInstance(), "Match"));
+  const std::string url = kit.GetSessionUrl(System().GetInstance());
+  plat::NetKitInstance* second = plat::CreateNetKitInstance();
+  plat::NetKitInstance* third = plat::CreateNetKitInstance();
+  testsupport::DebugCapture log;
+  EXPECT_TRUE(kit.JoinSession(second, url.c_str()));
+
+  FakeLink link;
+  link.clientId = 1;
+  TKZNetPlayer* remote = Players().CreateRemotePlayer(&link);
+  ASSERT_NE(nullptr, remote);
+  EXPECT_FALSE(kit.JoinSession(third, url.c_str()));
+  EXPECT_EQ(0x8006000Cu, kit.GetLastJoinRefusal());
+  bool full = false;
+  for (const std::string& m : log.Messages()) full = full || m.find("Join request DENIED: Session is full.") != std::string::npos;
+  EXPECT_TRUE(full);
+
+  System().SetDisconnecting(true);
+  EXPECT_FALSE(kit.JoinSession(third, url.c_str()));
+  bool aborting = false;
+  for (const std::string& m : log.Messages())
+    aborting = aborting || m.find("Join request DENIED: Game is aborting the match.") != std::string::npos;
+  EXPECT_TRUE(aborting);
+  System().SetDisconnecting(false);
+
+  remote->MarkLost();
+  remote->AttachLink(nullptr);
+  System().GoOffline();
+  plat::DeleteNetKitInstance(second);
+  plat::DeleteNetKitInstance(third);
 }
 
 }  // namespace

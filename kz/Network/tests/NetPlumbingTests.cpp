@@ -9,6 +9,7 @@
 
 #include "kz/Network/KZNetStates.h"
 #include "kz/Network/tests/NetTestThread.h"
+#include "platform/NetworkKitMemory.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
@@ -119,9 +120,108 @@ TEST_F(NetPlumbing, TheMatchAbortedNotificationCarriesNoData) {
   kit.steps = {3};
   Pump(1, 10000);
   ASSERT_EQ(1, notes_.Count(kNetNotifyMatchAborted));
-  for (size_t i = 0; i < notes_.codes.size(); ++i)
-    if (notes_.codes[i] == kNetNotifyMatchAborted) EXPECT_EQ(std::to_string(kNetNotifyMatchAborted) + ":", notes_.received[i]);
+  for (size_t i = 0; i < notes_.codes.size(); ++i) {
+    if (notes_.codes[i] == kNetNotifyMatchAborted) {
+      EXPECT_EQ(std::to_string(kNetNotifyMatchAborted) + ":", notes_.received[i]);
+    }
+  }
   player_->SetCommandSync(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nettest;
+
+// Online the start-up send covers ticks 0 and 1; messages then go out on
+// every second step with ticks 2, 4, ... and none repeats tick 0.
+TEST_F(NetPlumbing, TheStartUpMessageAdvancesTheTickNumberLikeEveryLaterSend) {
+  ScriptedKit kit;
+  FakeCommandSync sync;
+  ASSERT_TRUE(System().GoOnline(true));
+  player_->SetCommandSync(&sync);
+  player_->SetLinkHandle(1);
+  player_->SetClientId(0);
+  thread_.GetStateMachine()->ChangeState("OnlineRunningGame");
+  Pump(1, 1000);
+  ASSERT_TRUE(InState("OnlineRunningGame"));
+  ASSERT_EQ(1u, sync.published.size());
+  kit.steps = {0, 0, 0, 0};
+  Pump(4, 40000);
+  std::vector<int32_t> ticks;
+  for (const TERef& message : sync.published) ticks.push_back(message.As<TKZNetCommandMessage>()->tickNumber);
+  EXPECT_EQ((std::vector<int32_t>{0, 2, 4}), ticks);
+  player_->SetCommandSync(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nettest;
+
+// A station whose peer's data was refused stays failed; the match is aborted
+// once, not on every later step.
+TEST_F(NetPlumbing, AFailedStationAbortsTheMatchOnce) {
+  ScriptedKit kit;
+  FakeCommandSync sync;
+  ASSERT_TRUE(System().GoOnline(false));
+  player_->SetCommandSync(&sync);
+  player_->SetLinkHandle(1);
+  player_->SetClientId(0);
+  thread_.GetStateMachine()->ChangeState("OnlineRunningGame");
+  Pump(1, 1000);
+  notes_ = NotificationLog{};
+  testsupport::DebugCapture log;
+  kit.steps = {4, 4, 4, 4};
+  Pump(4, 40000);
+  EXPECT_EQ(1, notes_.Count(kNetNotifyMatchAborted));
+  EXPECT_TRUE(Logged(log, "Divergence detected by SyncSim, aborting..."));
+  player_->SetCommandSync(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nettest;
+
+int64_t ReadKitClock(void* context) { return *static_cast<int64_t*>(context); }
+
+// The net system's session and simulation paths on the in-memory kit: both
+// stations derive the same simulation id from the host's session number, the
+// links initialise, and going offline tears the simulation down.
+TEST_F(NetPlumbing, TheSimulationIdComesFromTheSessionNumberOnBothStations) {
+  int64_t now = 1000000;
+  plat::NetMemoryKit kit(&ReadKitClock, &now);
+  plat::SetNetKit(&kit);
+  struct Uninstall {
+    ~Uninstall() { plat::SetNetKit(nullptr); }
+  } uninstall;
+  struct Case {
+    uint32_t number;
+    int32_t id;
+  };
+  for (const Case& c : {Case{0, 1}, Case{29, 30}, Case{0xFFFFFFFFu, 16}}) {
+    SCOPED_TRACE(c.number);
+    testsupport::DebugCapture log;
+    ASSERT_TRUE(System().GoOnline(true));
+    kit.SetNextSessionNumber(c.number);
+    ASSERT_TRUE(kit.CreateSession(System().GetInstance(), "Match"));
+    plat::NetKitInstance* client = plat::CreateNetKitInstance();
+    ASSERT_TRUE(kit.JoinSession(client, kit.GetSessionUrl(System().GetInstance())));
+    EXPECT_EQ(c.id, System().GetSimulationId());
+    ASSERT_TRUE(System().CreateSimulation());
+    EXPECT_NE(nullptr, kit.JoinSimulation(client, static_cast<int32_t>(kit.GetSessionNumber(client) % 30) + 1, 1000));
+    player_->SetClientId(0);
+    plat::NetCallContext* context = plat::CreateNetCallContext();
+    EXPECT_TRUE(System().SetupSyncSimLinks(context));
+    System().GoOffline();
+    EXPECT_TRUE(Logged(log, "GoOffline: SyncSim terminated."));
+    plat::DeleteNetCallContext(context);
+    plat::DeleteNetKitInstance(client);
+  }
 }
 
 }  // namespace

@@ -266,14 +266,14 @@ TEST_F(OnlineTickQueueTest, AMessageGoesOutEverySecondStepAndEachStepReleasesATi
     published.push_back(sync_.published.size());
   }
   EXPECT_EQ((std::vector<size_t>{1, 2, 2, 3, 3, 4}), published);
-  EXPECT_EQ(6, Players().GetNextTickNumber());
-  // The start's message and the first regular one both carry tick 0: the
-  // second is not above the number applied and is ignored.
-  EXPECT_EQ(0, sync_.published[1].As<TKZNetCommandMessage>()->tickNumber);
-  EXPECT_EQ(2, sync_.published[2].As<TKZNetCommandMessage>()->tickNumber);
-  // Steps 1 and 2 release ticks 0 and 1 (frames of the start's message);
-  // steps 5 and 6 ticks 2 and 3.
-  ASSERT_EQ(4u, sink_.ticks.size());
+  EXPECT_EQ(8, Players().GetNextTickNumber());
+  // The start's message covers ticks 0 and 1; the regular ones follow with
+  // 2, 4, ...
+  EXPECT_EQ(0, sync_.published[0].As<TKZNetCommandMessage>()->tickNumber);
+  EXPECT_EQ(2, sync_.published[1].As<TKZNetCommandMessage>()->tickNumber);
+  EXPECT_EQ(4, sync_.published[2].As<TKZNetCommandMessage>()->tickNumber);
+  // No message is dropped: every step releases the next tick, 0 to 5.
+  ASSERT_EQ(6u, sink_.ticks.size());
   for (size_t i = 0; i < sink_.ticks.size(); ++i) {
     EXPECT_EQ(static_cast<int32_t>(i), sink_.ticks[i].tickNumber);
     EXPECT_EQ(33000, sink_.ticks[i].duration) << "the kit's session time between steps";

@@ -1,0 +1,151 @@
+#include "kz/Network/KZNetCommandSync.h"
+
+#include "kz/Network/KZNetBitBuffer.h"
+#include "kz/Network/KZNetMessage.h"
+#include "kz/Network/KZNetTools.h"
+#include "platform/NetworkKit.h"
+
+// ---------------------------------------------------------------------------
+// The dataset.
+
+TKZNetCommandList::TKZNetCommandList() { NetTrace("TKZNetCommandList::TKZNetCommandList()"); }
+
+TKZNetCommandList::~TKZNetCommandList() { NetTrace("TKZNetCommandList::~TKZNetCommandList()"); }
+
+bool TKZNetCommandList::File(uint32_t step, const uint8_t* bytes, size_t count) {
+  Entry& entry = GetEntry(step);
+  if (entry.messages.size() >= kMaxMessagesPerStep) {
+    NetTrace("CommandSync: step %u already carries %u messages, message dropped.", step,
+             static_cast<unsigned>(kMaxMessagesPerStep));
+    return false;
+  }
+  entry.used = true;
+  entry.messages.emplace_back(bytes, bytes + count);
+  return true;
+}
+
+void TKZNetCommandList::ClearEntry(uint32_t step) {
+  Entry& entry = GetEntry(step);
+  if (!entry.used) return;
+  entry.messages.clear();
+  entry.used = false;
+}
+
+// ---------------------------------------------------------------------------
+// The object.
+
+TKZNetCommandSync::TKZNetCommandSync() {
+  commands_.owner = this;
+  NetTrace("TKZNetCommandSync::TKZNetCommandSync()");
+}
+
+TKZNetCommandSync::~TKZNetCommandSync() {
+  NetTrace("TKZNetCommandSync::~TKZNetCommandSync()");
+  // The dataset's own destructor follows and traces itself; its ring and
+  // queue go with it.
+}
+
+void TKZNetCommandSync::PublishCommandMessage(TKZNetCommandMessage* message) {
+  if (!message) return;
+  TKZNetBitBuffer bits;
+  message->WriteToBitBuffer(&bits);
+  commands_.ReceiveQueue().clear();
+  plat::NetKit& kit = plat::GetNetKit();
+  const uint32_t step = kit.GetNextStepToSend(GetSimulation());
+  if (!IsMaster() || kit.IsRecordingSteps(GetSimulation())) return;
+  commands_.File(step, bits.GetData(), static_cast<size_t>(bits.GetByteCount()));
+}
+
+bool TKZNetCommandSync::HasData() { return !commands_.ReceiveQueue().empty(); }
+
+void TKZNetCommandSync::ReceiveCommandMessage(TERef& out) {
+  TKZNetBitBuffer bits;
+  std::deque<TKZNetCommandList::Bytes>& queue = commands_.ReceiveQueue();
+  if (!queue.empty()) {
+    const TKZNetCommandList::Bytes& oldest = queue.front();
+    bits.LoadFromBytes(oldest.data(), static_cast<int32_t>(oldest.size()));
+    queue.pop_front();
+  }
+  TKZNetCommandMessage* message = new TKZNetCommandMessage;
+  out.Adopt(message);
+  // A refused message is left as constructed: flags 0, tick 0, no commands.
+  message->ReadFromBitBuffer(&bits);
+}
+
+void TKZNetCommandSync::SerializeSteps(plat::NetByteStream& stream, uint32_t first, uint32_t last) {
+  for (uint32_t t = first;; ++t) {
+    const TKZNetCommandList::Entry& entry = commands_.GetEntry(t);
+    const bool has = entry.used && !entry.messages.empty();
+    stream.WriteU32(has ? 1 : 0);
+    stream.WriteU32(kStepMarker);
+    if (entry.used) {
+      stream.WriteU8(static_cast<uint8_t>(entry.messages.size()));
+      for (const TKZNetCommandList::Bytes& bytes : entry.messages) {
+        stream.WriteU16(static_cast<uint16_t>(bytes.size()));
+        stream.WriteBytes(bytes.data(), bytes.size());
+      }
+    }
+    if (t == last) break;
+  }
+}
+
+bool TKZNetCommandSync::DeserializeSteps(plat::NetByteStream& stream, uint32_t first, uint32_t last) {
+  if (last - first >= TKZNetCommandList::kRingSize) {
+    NetTrace("CommandSync: step data for steps %u to %u refused (more than %u steps).", first, last,
+             TKZNetCommandList::kRingSize);
+    return false;
+  }
+  // Everything is read and checked before the ring takes any of it.
+  struct Step {
+    bool has = false;
+    std::vector<TKZNetCommandList::Bytes> messages;
+  };
+  std::vector<Step> steps(last - first + 1);
+  plat::NetByteBuffer buffer(128);
+  for (Step& step : steps) {
+    const uint32_t value = stream.ReadU32();
+    const uint32_t marker = stream.ReadU32();
+    if (stream.Failed() || marker != kStepMarker) {
+      NetTrace("CommandSync: step data for steps %u to %u refused (bad marker or truncated).", first, last);
+      return false;
+    }
+    step.has = (value & 1) != 0;
+    if (!step.has) continue;
+    const uint8_t count = stream.ReadU8();
+    for (uint8_t i = 0; i < count; ++i) {
+      if (!stream.ReadBuffer(&buffer)) break;
+      step.messages.emplace_back(buffer.Data(), buffer.Data() + buffer.Size());
+    }
+    if (stream.Failed()) {
+      NetTrace("CommandSync: step data for steps %u to %u refused (message past the end).", first, last);
+      return false;
+    }
+  }
+  uint32_t t = first;
+  for (Step& step : steps) {
+    if (step.has) {
+      commands_.ClearEntry(t);
+      for (const TKZNetCommandList::Bytes& bytes : step.messages) commands_.File(t, bytes.data(), bytes.size());
+    }
+    ++t;
+  }
+  return true;
+}
+
+void TKZNetCommandSync::ExecuteStep(uint32_t step) {
+  const TKZNetCommandList::Entry& entry = commands_.GetEntry(step);
+  if (entry.used)
+    for (const TKZNetCommandList::Bytes& bytes : entry.messages) commands_.ReceiveQueue().push_back(bytes);
+  if (step >= TKZNetCommandList::kClearDistance) commands_.ClearEntry(step - TKZNetCommandList::kClearDistance);
+}
+
+const char* TKZNetCommandSync::GetDatasetName(int32_t index) {
+  switch (index) {
+    case 1:
+      return "SyncObjectInfo";
+    case 2:
+      return "TKZNetCommandList";
+    default:
+      return "Invalid dataset index";
+  }
+}

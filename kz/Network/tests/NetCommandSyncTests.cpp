@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kz/Network/DDL/KZNetZDDLDeclarations.h"
+#include "kz/Network/KZNetCommandSync.h"
+#include "kz/Network/KZNetMessage.h"
+#include "platform/NetworkKit.h"
+#include "platform/NetworkKitObjects.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A kit whose next step to send and recorder flag the test sets.
+class StepKit : public plat::NetKit {
+ public:
+  StepKit() { plat::SetNetKit(this); }
+  ~StepKit() override { plat::SetNetKit(nullptr); }
+  StepKit(const StepKit&) = delete;
+  StepKit& operator=(const StepKit&) = delete;
+  uint32_t GetNextStepToSend(const plat::NetSyncSim*) override { return nextStep; }
+  bool IsRecordingSteps(const plat::NetSyncSim*) override { return recording; }
+  uint32_t nextStep = 0;
+  bool recording = false;
+};
+
+void Publish(TKZNetCommandSync& sync, int32_t tick) {
+  TERef message;
+  message.Adopt(new TKZNetCommandMessage);
+  static_cast<TKZNetCommandMessage*>(message.Get())->tickNumber = tick;
+  sync.PublishCommandMessage(static_cast<TKZNetCommandMessage*>(message.Get()));
+}
+
+// Tick number and flags of the next received message.
+std::pair<int32_t, uint32_t> Receive(TKZNetCommandSync& sync) {
+  TERef out;
+  sync.ReceiveCommandMessage(out);
+  auto* message = static_cast<TKZNetCommandMessage*>(out.Get());
+  return {message->tickNumber, message->flags};
+}
+
+Bytes Serialize(TKZNetCommandSync& sync, uint32_t first, uint32_t last) {
+  plat::NetByteBuffer buffer;
+  plat::NetByteStream stream(&buffer);
+  sync.SerializeSteps(stream, first, last);
+  return Bytes(buffer.Data(), buffer.Data() + buffer.Size());
+}
+
+bool Deserialize(TKZNetCommandSync& sync, const Bytes& bytes, uint32_t first, uint32_t last) {
+  plat::NetByteStream stream(bytes.data(), bytes.size());
+  return sync.DeserializeSteps(stream, first, last);
+}
+
+const Bytes kFive = {0x11, 0x22, 0x33, 0x44, 0x55};
+
+TEST(NetCommandSync, StepsAreFiledInTheRingAndClearedTwentyStepsAfterExecution) {
+  StepKit kit;
+  TKZNetCommandSync sync;
+  kit.nextStep = 45;
+  Publish(sync, 7);
+  EXPECT_TRUE(sync.GetCommands().GetEntry(5).used);
+  EXPECT_EQ(1u, sync.GetCommands().GetEntry(5).messages.size());
+
+  sync.ExecuteStep(45);
+  ASSERT_TRUE(sync.HasData());
+  EXPECT_TRUE(sync.GetCommands().GetEntry(5).used);  // executing leaves the entry
+  sync.ExecuteStep(64);
+  EXPECT_TRUE(sync.GetCommands().GetEntry(5).used);
+  sync.ExecuteStep(65);
+  EXPECT_FALSE(sync.GetCommands().GetEntry(5).used);
+
+  // Steps below 20 clear nothing; step 20 clears entry 0.
+  sync.GetCommands().File(0, kFive.data(), kFive.size());
+  sync.ExecuteStep(19);
+  EXPECT_TRUE(sync.GetCommands().GetEntry(0).used);
+  sync.ExecuteStep(20);
+  EXPECT_FALSE(sync.GetCommands().GetEntry(0).used);
+}
+
+TEST(NetCommandSync, MessagesArriveOldestFirstThenAnEmptyMessage) {
+  StepKit kit;
+  TKZNetCommandSync sync;
+  kit.nextStep = 3;
+  Publish(sync, 2);
+  Publish(sync, 4);
+  sync.ExecuteStep(3);
+  EXPECT_EQ(2, Receive(sync).first);
+  EXPECT_EQ(4, Receive(sync).first);
+  EXPECT_FALSE(sync.HasData());
+  const auto empty = Receive(sync);
+  EXPECT_EQ(0, empty.first);
+  EXPECT_EQ(0u, empty.second);
+
+  // A publication empties the receive queue first.
+  sync.ExecuteStep(3);
+  ASSERT_TRUE(sync.HasData());
+  Publish(sync, 6);
+  EXPECT_FALSE(sync.HasData());
+}
+
+TEST(NetCommandSync, OnlyTheMasterFilesAndNothingWhileStepsReplay) {
+  StepKit kit;
+  kit.nextStep = 8;
+  TKZNetCommandSync duplica;
+  duplica.AttachToSimulation(nullptr, false);
+  Publish(duplica, 1);
+  EXPECT_FALSE(duplica.GetCommands().GetEntry(8).used);
+
+  TKZNetCommandSync replaying;
+  kit.recording = true;
+  Publish(replaying, 1);
+  EXPECT_FALSE(replaying.GetCommands().GetEntry(8).used);
+}
+
+TEST(NetCommandSync, AStepCarriesAt255Messages) {
+  TKZNetCommandSync sync;
+  for (int i = 0; i < 255; ++i) ASSERT_TRUE(sync.GetCommands().File(9, kFive.data(), kFive.size()));
+  EXPECT_FALSE(sync.GetCommands().File(9, kFive.data(), kFive.size()));
+  EXPECT_EQ(255u, sync.GetCommands().GetEntry(9).messages.size());
+  const Bytes data = Serialize(sync, 9, 9);
+  EXPECT_EQ(255, data[8]);
+}
+
+TEST(NetCommandSync, StepDataHasItsFixedForm) {
+  TKZNetCommandSync sync;
+  EXPECT_EQ((Bytes{0x00, 0x00, 0x00, 0x00, 0xEF, 0xBE, 0xAD, 0xDE}), Serialize(sync, 4, 4));
+
+  sync.GetCommands().File(5, kFive.data(), kFive.size());
+  const Bytes one = {0x01, 0x00, 0x00, 0x00, 0xEF, 0xBE, 0xAD, 0xDE, 0x01, 0x05, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+  EXPECT_EQ(one, Serialize(sync, 5, 5));
+
+  // A range wraps through the unsigned step numbers.
+  Bytes both = Serialize(sync, 0xFFFFFFFFu, 0);
+  EXPECT_EQ(16u, both.size());
+}
+
+TEST(NetCommandSync, ADuplicaTakesStepDataAndFlagZeroLeavesTheEntry) {
+  TKZNetCommandSync duplica;
+  duplica.GetCommands().File(6, kFive.data(), kFive.size());
+  const Bytes data = {0x01, 0x00, 0x00, 0x00, 0xEF, 0xBE, 0xAD, 0xDE, 0x01, 0x05, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55,
+                      0x00, 0x00, 0x00, 0x00, 0xEF, 0xBE, 0xAD, 0xDE};
+  ASSERT_TRUE(Deserialize(duplica, data, 5, 6));
+  ASSERT_EQ(1u, duplica.GetCommands().GetEntry(5).messages.size());
+  EXPECT_EQ(kFive, duplica.GetCommands().GetEntry(5).messages.front());
+  // Step 6 came with flag 0: what it held stays.
+  EXPECT_EQ(1u, duplica.GetCommands().GetEntry(6).messages.size());
+
+  // A flagged step replaces what the entry held.
+  ASSERT_TRUE(Deserialize(duplica, data, 5, 6));
+  EXPECT_EQ(1u, duplica.GetCommands().GetEntry(5).messages.size());
+}
+
+TEST(NetCommandSync, BrokenStepDataIsRefusedWhole) {
+  const Bytes good = {0x01, 0x00, 0x00, 0x00, 0xEF, 0xBE, 0xAD, 0xDE, 0x01, 0x02, 0x00, 0xAA, 0xBB};
+  struct Case {
+    const char* name;
+    Bytes tail;  // second step's data after a good first step
+    uint32_t last;
+  };
+  const Case cases[] = {
+      {"wrong marker", {0x00, 0x00, 0x00, 0x00, 0xEE, 0xBE, 0xAD, 0xDE}, 2},
+      {"length past the end", {0x01, 0x00, 0x00, 0x00, 0xEF, 0xBE, 0xAD, 0xDE, 0x01, 0x09, 0x00, 0x01}, 2},
+      {"count 3 with two buffers",
+       {0x01, 0x00, 0x00, 0x00, 0xEF, 0xBE, 0xAD, 0xDE, 0x03, 0x01, 0x00, 0x01, 0x01, 0x00, 0x02},
+       2},
+      {"truncated header", {0x01, 0x00, 0x00}, 2},
+      {"count missing", {0x01, 0x00, 0x00, 0x00, 0xEF, 0xBE, 0xAD, 0xDE}, 2},
+      {"41 steps", {0x00, 0x00, 0x00, 0x00, 0xEF, 0xBE, 0xAD, 0xDE}, 41},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TKZNetCommandSync duplica;
+    Bytes data = good;
+    data.insert(data.end(), c.tail.begin(), c.tail.end());
+    EXPECT_FALSE(Deserialize(duplica, data, 1, c.last));
+    // Not even the good first step was taken.
+    EXPECT_FALSE(duplica.GetCommands().GetEntry(1).used);
+  }
+  // The same good step alone, and a 40-step range, are taken.
+  TKZNetCommandSync duplica;
+  EXPECT_TRUE(Deserialize(duplica, good, 1, 1));
+  Bytes forty;
+  for (int i = 0; i < 40; ++i) forty.insert(forty.end(), {0x00, 0x00, 0x00, 0x00, 0xEF, 0xBE, 0xAD, 0xDE});
+  EXPECT_TRUE(Deserialize(duplica, forty, 100, 139));
+}
+
+TEST(NetCommandSync, AMessageOverAKilobyteTravelsWhole) {
+  TKZNetCommandSync master;
+  Bytes big(3000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+  master.GetCommands().File(12, big.data(), big.size());
+  TKZNetCommandSync duplica;
+  ASSERT_TRUE(Deserialize(duplica, Serialize(master, 12, 12), 12, 12));
+  duplica.ExecuteStep(12);
+  ASSERT_EQ(1u, duplica.GetCommands().ReceiveQueue().size());
+  EXPECT_EQ(big, duplica.GetCommands().ReceiveQueue().front());
+}
+
+TEST(NetCommandSync, DatasetNamesByIndex) {
+  EXPECT_STREQ("SyncObjectInfo", TKZNetCommandSync::GetDatasetName(1));
+  EXPECT_STREQ("TKZNetCommandList", TKZNetCommandSync::GetDatasetName(2));
+  EXPECT_STREQ("Invalid dataset index", TKZNetCommandSync::GetDatasetName(0));
+  EXPECT_STREQ("Invalid dataset index", TKZNetCommandSync::GetDatasetName(3));
+}
+
+TEST(NetDeclarations, ClassesTakeTheCounterPlusThreeAndFour) {
+  KZNetZDDLDeclarations declarations;
+  plat::SetNetClassCounter(7);
+  declarations.DeclareClasses();
+  EXPECT_EQ(12u, plat::GetNetClassCounter());
+  plat::NetClassInfo sync, link;
+  ASSERT_TRUE(plat::FindNetClass(10, &sync));
+  ASSERT_TRUE(plat::FindNetClass(11, &link));
+  EXPECT_STREQ("TKZNetCommandSync", sync.name);
+  EXPECT_TRUE(sync.syncObject);
+  EXPECT_EQ(plat::NetUpdateProtocol::kLegacy, sync.datasetProtocols[2]);
+  EXPECT_STREQ("TKZNetPlayerLink", link.name);
+  EXPECT_EQ(plat::NetUpdateProtocol::kBasic, link.datasetProtocols[1]);
+  ASSERT_EQ(11, link.methodCount);
+  EXPECT_STREQ("ApplyGameSettings", link.methods[0]);
+  EXPECT_STREQ("TransmitVoiceData", link.methods[10]);
+
+  // The declared factory makes the program's command sync.
+  auto* object = static_cast<plat::NetSyncObject*>(plat::CreateNetObject(10));
+  ASSERT_NE(nullptr, object);
+  EXPECT_NE(nullptr, dynamic_cast<TKZNetCommandSync*>(object));
+  EXPECT_NE(nullptr, static_cast<IKZNetCommandSync*>(object->GetProgramObject()));
+  delete object;
+}
+
+TEST(NetDeclarations, TheFirstFacadeRunsTheHookOnce) {
+  KZNetInstallProductHook();
+  { plat::NetProductFacade first; }
+  EXPECT_EQ(1, plat::GetNetProductHookRuns());
+  EXPECT_STREQ("Vorthane 2", plat::GetNetProductName());
+  EXPECT_TRUE(plat::IsNetDeclarationsRegistered(&GetKZNetZDDLDeclarations()));
+  EXPECT_TRUE(plat::IsNetDeclarationsRegistered(plat::GetNetContainerDeclarations()));
+  EXPECT_TRUE(plat::IsNetDeclarationsRegistered(plat::GetNetSyncSimDeclarations()));
+  EXPECT_NE(0u, GetKZNetZDDLDeclarations().GetCommandSyncClass());
+
+  plat::SetNetProductName("changed");
+  { plat::NetProductFacade second; }
+  EXPECT_EQ(1, plat::GetNetProductHookRuns());
+  EXPECT_STREQ("changed", plat::GetNetProductName());
+  plat::SetNetProductName("Vorthane 2");
+  // The hook registers each declarations once.
+  EXPECT_FALSE(plat::RegisterNetDeclarations(&GetKZNetZDDLDeclarations()));
+}
+
+}  // namespace

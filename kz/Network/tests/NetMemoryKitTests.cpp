@@ -1,0 +1,302 @@
+// Two stations in one process through the in-memory kit: sessions, join
+// requests, the lock-step simulation and the command syncs' step data.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "kz/Network/DDL/KZNetZDDLDeclarations.h"
+#include "kz/Network/KZNetCommandSync.h"
+#include "kz/Network/KZNetMessage.h"
+#include "platform/NetworkKit.h"
+#include "platform/NetworkKitMemory.h"
+#include "platform/NetworkKitObjects.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Queue = std::deque<TKZNetCommandList::Bytes>;
+
+struct Clock {
+  std::atomic<int64_t> now{5000000};
+  static int64_t Read(void* context) { return static_cast<Clock*>(context)->now.load(); }
+};
+
+bool Approve(void* context, uint32_t* code) {
+  auto* approvals = static_cast<int*>(context);
+  if (*approvals <= 0) {
+    *code = plat::NetMemoryKit::kJoinRefused;
+    return false;
+  }
+  --*approvals;
+  return true;
+}
+
+struct Station {
+  plat::NetKitInstance* instance = nullptr;
+  plat::NetSyncSim* sim = nullptr;
+  plat::NetCallContext* context = nullptr;
+  TKZNetCommandSync* syncs[3] = {};  // by station 1, 2
+  int32_t local = 0;
+};
+
+class NetMemoryKitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KZNetInstallProductHook();
+    { plat::NetProductFacade facade; }
+    plat::SetNetKit(&kit_);
+    host_.instance = plat::CreateNetKitInstance();
+    client_.instance = plat::CreateNetKitInstance();
+    host_.instance->joinRequest = &Approve;
+    host_.instance->joinRequestContext = &approvals_;
+  }
+  void TearDown() override {
+    for (Station* s : {&host_, &client_}) {
+      plat::DeleteNetCallContext(s->context);
+      plat::DeleteNetKitInstance(s->instance);
+    }
+    plat::SetNetKit(nullptr);
+  }
+
+  // Session, simulation, initialisation, links and start on both stations.
+  void Connect() {
+    kit_.SetNextSessionNumber(29);
+    ASSERT_TRUE(kit_.CreateSession(host_.instance, "Match"));
+    ASSERT_TRUE(kit_.JoinSession(client_.instance, kit_.GetSessionUrl(host_.instance)));
+    const int32_t id = static_cast<int32_t>(kit_.GetSessionNumber(client_.instance) % 30) + 1;
+    EXPECT_EQ(30, id);
+    EXPECT_EQ(nullptr, kit_.JoinSimulation(client_.instance, id, 1000)) << "the host has not made it yet";
+    host_.sim = kit_.CreateSimulation(host_.instance, id);
+    client_.sim = kit_.JoinSimulation(client_.instance, id, 1000);
+    ASSERT_NE(nullptr, host_.sim);
+    ASSERT_NE(nullptr, client_.sim);
+    host_.local = 1;
+    client_.local = 2;
+    for (Station* s : {&host_, &client_}) s->context = plat::CreateNetCallContext();
+    ASSERT_TRUE(kit_.InitializeSimulation(host_.sim, host_.context, 2, 1, 10000));
+    EXPECT_EQ(plat::kNetCallInProgress, kit_.GetCallState(host_.context));
+    ASSERT_TRUE(kit_.InitializeSimulation(client_.sim, client_.context, 2, 2, 10000));
+    EXPECT_EQ(plat::kNetCallSucceeded, kit_.GetCallState(host_.context));
+    EXPECT_EQ(plat::kNetCallSucceeded, kit_.GetCallState(client_.context));
+    for (Station* s : {&host_, &client_}) {
+      for (int32_t station = 1; station <= 2; ++station) {
+        const uint32_t handle = kit_.CreateSimulationLink(s->sim, station, "TKZNetCommandSync");
+        ASSERT_NE(0u, handle);
+        auto* sync = static_cast<IKZNetCommandSync*>(kit_.GetLinkedObject(s->sim, handle, 10));
+        s->syncs[station] = dynamic_cast<TKZNetCommandSync*>(sync);
+        ASSERT_NE(nullptr, s->syncs[station]);
+        EXPECT_EQ(station == s->local, s->syncs[station]->IsMaster());
+      }
+      kit_.StartSimulation(s->sim, kit_.GetSessionTimeMs(s->instance));
+      EXPECT_EQ(plat::kSyncSimRunning, kit_.GetSimulationState(s->sim));
+    }
+  }
+
+  // Steps both stations every 5 ms until each executed `steps` steps; each
+  // publishes a message on every second executed step. Returns per station
+  // the received bytes of each executed step (both syncs, in station order).
+  std::vector<std::vector<Queue>> Run(int32_t steps, int32_t* missing = nullptr) {
+    std::vector<std::vector<Queue>> seen(2);
+    int32_t executed[2] = {0, 0};
+    for (int32_t i = 0; i < steps * 40 && (executed[0] < steps || executed[1] < steps); ++i) {
+      clock_.now += 5000;
+      Station* stations[2] = {&host_, &client_};
+      for (int32_t k = 0; k < 2; ++k) {
+        if (executed[k] >= steps) continue;
+        Station& s = *stations[k];
+        const int32_t result = kit_.StepSimulation(s.sim, 0);
+        if (result == 2 && missing) ++*missing;
+        if (result != plat::kSyncSimStepped) continue;
+        Queue all;
+        for (int32_t station = 1; station <= 2; ++station) {
+          Queue& q = s.syncs[station]->GetCommands().ReceiveQueue();
+          all.insert(all.end(), q.begin(), q.end());
+          q.clear();
+        }
+        seen[k].push_back(all);
+        if (executed[k]++ % 2 == 1) {
+          TERef message;
+          message.Adopt(new TKZNetCommandMessage);
+          auto* m = static_cast<TKZNetCommandMessage*>(message.Get());
+          m->tickNumber = executed[k] * 10 + s.local;
+          s.syncs[s.local]->PublishCommandMessage(m);
+        }
+      }
+    }
+    return seen;
+  }
+
+  Clock clock_;
+  plat::NetMemoryKit kit_{&Clock::Read, &clock_};
+  Station host_;
+  Station client_;
+  int approvals_ = 1;
+};
+
+TEST(NetMemoryKitUrl, OnlyTheLoopbackFormParses) {
+  struct Case {
+    const char* url;
+    bool ok;
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {"vt2://127.0.0.1:27015", true, 27015}, {"vt2://127.0.0.1:1", true, 1},
+      {"vt2://127.0.0.1:65535", true, 65535}, {"vt2://127.0.0.1:65536", false, 0},
+      {"vt2://127.0.0.1:0", false, 0},        {"vt2://127.0.0.1:", false, 0},
+      {"vt2://127.0.0.1:080", false, 0},      {"vt2://127.0.0.1:80x", false, 0},
+      {"vt2://10.0.0.1:80", false, 0},        {"vt2://127.0.0.1:123456", false, 0},
+      {"VT2://127.0.0.1:80", false, 0},       {"", false, 0},
+      {nullptr, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url ? c.url : "(null)");
+    uint16_t port = 0;
+    EXPECT_EQ(c.ok, plat::NetMemoryKit::ParseUrl(c.url, &port));
+    if (c.ok) {
+      EXPECT_EQ(c.port, port);
+    }
+  }
+}
+
+TEST_F(NetMemoryKitTest, SessionsCarryTheProductNameAndAskTheHostToJoin) {
+  ASSERT_TRUE(kit_.CreateSession(host_.instance, "Match"));
+  EXPECT_NE(nullptr, std::strstr(kit_.GetSessionDescription(host_.instance), "Vorthane 2"));
+  EXPECT_FALSE(kit_.JoinSession(client_.instance, "vt2://127.0.0.1:1")) << "no session there";
+  ASSERT_TRUE(kit_.JoinSession(client_.instance, kit_.GetSessionUrl(host_.instance)));
+  EXPECT_EQ(plat::kNetSessionJoined, kit_.GetSessionState(client_.instance));
+  EXPECT_EQ(kit_.GetSessionNumber(host_.instance), kit_.GetSessionNumber(client_.instance));
+
+  // The handler refuses the third station.
+  plat::NetKitInstance* third = plat::CreateNetKitInstance();
+  EXPECT_FALSE(kit_.JoinSession(third, kit_.GetSessionUrl(host_.instance)));
+  EXPECT_EQ(plat::kNetSessionNone, kit_.GetSessionState(third));
+  plat::DeleteNetKitInstance(third);
+
+  // Session time runs from the host's creation on both.
+  clock_.now += 250000;
+  EXPECT_EQ(250, kit_.GetSessionTimeMs(client_.instance));
+}
+
+TEST_F(NetMemoryKitTest, BothStationsExecuteTheSameMessagesInTheSameStep) {
+  Connect();
+  const auto seen = Run(300);
+  ASSERT_EQ(300u, seen[0].size());
+  ASSERT_EQ(300u, seen[1].size());
+  int32_t withMessages = 0;
+  for (size_t step = 0; step < 300; ++step) {
+    EXPECT_EQ(seen[0][step], seen[1][step]) << "step " << step;
+    if (!seen[0][step].empty()) ++withMessages;
+  }
+  EXPECT_GT(withMessages, 140);
+  // After step k the session time reads start + k x 1000 / 30 on both.
+  EXPECT_EQ(kit_.GetSessionTimeMs(host_.instance), kit_.GetSessionTimeMs(client_.instance));
+}
+
+TEST_F(NetMemoryKitTest, ADelayedLinkWaitsForTheDataAndStaysInStep) {
+  Connect();
+  kit_.SetDelayUs(30000);
+  int32_t missing = 0;
+  const auto seen = Run(100, &missing);
+  ASSERT_EQ(100u, seen[0].size());
+  ASSERT_EQ(100u, seen[1].size());
+  EXPECT_GT(missing, 0);
+  for (size_t step = 0; step < 100; ++step) EXPECT_EQ(seen[0][step], seen[1][step]) << "step " << step;
+}
+
+TEST_F(NetMemoryKitTest, RefusedStepDataFailsTheStationAndUnparsableDatagramsAreDropped) {
+  Connect();
+  Run(4);
+  const Bytes garbage = {'X', 'X', 'X', 'X', 1, 2, 3};
+  kit_.InjectDatagram(client_.sim, garbage.data(), garbage.size());
+  Run(6);
+  EXPECT_EQ(1, kit_.GetDroppedDatagrams());
+
+  const Bytes badMarker = {'V', 'T', 'S', 'D', 1, 0, 0, 0, 40, 0, 0, 0, 40, 0, 0, 0, 1, 0,    0,    0,
+                           1,   0,   0,   0,   8, 0, 0, 0, 0,  0, 0, 0, 0xEE, 0xBE, 0xAD, 0xDE};
+  kit_.InjectDatagram(client_.sim, badMarker.data(), badMarker.size());
+  clock_.now += 40000;
+  EXPECT_EQ(4, kit_.StepSimulation(client_.sim, 0));
+  EXPECT_EQ(4, kit_.StepSimulation(client_.sim, 0)) << "the station stays failed";
+}
+
+TEST_F(NetMemoryKitTest, ACutLinkAndALostStationAnswerFour) {
+  Connect();
+  Run(2);
+  kit_.CutLinks();
+  clock_.now += 40000;
+  EXPECT_EQ(4, kit_.StepSimulation(host_.sim, 0));
+}
+
+TEST_F(NetMemoryKitTest, AStationLeavingFailsTheOther) {
+  Connect();
+  Run(2);
+  EXPECT_TRUE(kit_.TeardownSimulation(client_.sim));
+  clock_.now += 40000;
+  EXPECT_EQ(4, kit_.StepSimulation(host_.sim, 0));
+  kit_.StopSimulation(host_.sim);
+  EXPECT_EQ(plat::kSyncSimStopped, kit_.StepSimulation(host_.sim, 0));
+}
+
+// Each station steps on a thread of its own, as each network thread does; the
+// clock moves on by 1 ms per loop of either.
+class ThreadedNetMemoryKit : public NetMemoryKitTest {};
+
+TEST_F(ThreadedNetMemoryKit, TwoStationsOnTheirOwnThreadsExecuteTheSameMessages) {
+  Connect();
+  constexpr int32_t kSteps = 120;
+  std::vector<Queue> seen[2];
+  auto run = [&](Station& s, std::vector<Queue>& out) {
+    int32_t executed = 0;
+    for (int32_t i = 0; i < 200000 && executed < kSteps; ++i) {
+      clock_.now += 1000;
+      if (kit_.StepSimulation(s.sim, 0) != plat::kSyncSimStepped) {
+        std::this_thread::yield();
+        continue;
+      }
+      Queue all;
+      for (int32_t station = 1; station <= 2; ++station) {
+        Queue& q = s.syncs[station]->GetCommands().ReceiveQueue();
+        all.insert(all.end(), q.begin(), q.end());
+        q.clear();
+      }
+      out.push_back(all);
+      if (executed++ % 2 == 1) {
+        TERef message;
+        message.Adopt(new TKZNetCommandMessage);
+        static_cast<TKZNetCommandMessage*>(message.Get())->tickNumber = executed * 10 + s.local;
+        s.syncs[s.local]->PublishCommandMessage(static_cast<TKZNetCommandMessage*>(message.Get()));
+      }
+    }
+  };
+  std::thread hostThread(run, std::ref(host_), std::ref(seen[0]));
+  std::thread clientThread(run, std::ref(client_), std::ref(seen[1]));
+  hostThread.join();
+  clientThread.join();
+  ASSERT_EQ(static_cast<size_t>(kSteps), seen[0].size());
+  ASSERT_EQ(static_cast<size_t>(kSteps), seen[1].size());
+  for (int32_t step = 0; step < kSteps; ++step) EXPECT_EQ(seen[0][step], seen[1][step]) << "step " << step;
+}
+
+TEST(NetStepDatagram, TruncatedAndTrailingFormsAreRefused) {
+  const Bytes whole = {'V', 'T', 'S', 'D', 1, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0,
+                       2,   0,   0,   0,   2, 0, 0, 0, 0xAA, 0xBB};
+  plat::NetStepDatagram parsed;
+  ASSERT_TRUE(plat::ParseNetStepDatagram(whole.data(), whole.size(), &parsed));
+  EXPECT_EQ(1u, parsed.sender);
+  EXPECT_EQ(2u, parsed.stations[0]);
+  EXPECT_EQ(2u, parsed.sizes[0]);
+  for (size_t cut = 0; cut < whole.size(); ++cut)
+    EXPECT_FALSE(plat::ParseNetStepDatagram(whole.data(), cut, &parsed)) << cut;
+  Bytes longer = whole;
+  longer.push_back(0);
+  EXPECT_FALSE(plat::ParseNetStepDatagram(longer.data(), longer.size(), &parsed));
+  Bytes many = whole;
+  many[16] = 9;
+  EXPECT_FALSE(plat::ParseNetStepDatagram(many.data(), many.size(), &parsed));
+}
+
+}  // namespace
