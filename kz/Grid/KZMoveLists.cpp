@@ -1,6 +1,10 @@
 #include "kz/Grid/KZMoveLists.h"
 
+#include <limits>
 #include <utility>
+#include <vector>
+
+#include "kz/Grid/KZBlockField.h"
 
 int32_t GrowListCapacity(int32_t capacity) {
   if (capacity <= 8) return capacity + 4;
@@ -78,4 +82,30 @@ void AddNodesAsTargets(TKZMoveTargetList* targets, const TKZNodeManager* nodes, 
 
 void AddCellsAsTargets(TKZMoveTargetList* targets, const TKZNodeManager* nodes, const TKZMoveNodeList& list) {
   for (int32_t i = 0; i < list.GetCount(); ++i) AddNodeTarget(targets, nodes, TKZMoveSystem::NodeOfCell(list.cells[i]));
+}
+
+int32_t TKZNodeManager::CollectMoveTargets(const TKZMoveTargetQuery& query, TKZMoveTargetList* targets) const {
+  const float inner2 = query.innerRadius * query.innerRadius;
+  float bestWeight = -std::numeric_limits<float>::infinity();
+  int32_t best = -1;
+  std::vector<TKZNode> found;
+  blockFields_->CollectNodesInRadius(query.point, query.outerRadius, &found);
+  for (const TKZNode& node : found) {
+    TEVector3 p;
+    if (GetNodePosition(node, &p) < 0) continue;
+    const float dx = p.x - query.point.x, dy = p.y - query.point.y, dz = p.z - query.point.z;
+    const float d = dx * dx + dy * dy + dz * dz;
+    if (inner2 > 0.0f && d < inner2) continue;
+    TKZMoveTargetPoint point;
+    SetMoveTargetPointLocation(p, node, &point);
+    point.primary = query.primary && *query.primary == node ? 1 : 0;
+    point.weight = -d;
+    targets->Add(point);
+    if (-d > bestWeight) {
+      bestWeight = -d;
+      best = targets->GetCount() - 1;
+    }
+  }
+  if (best >= 0) targets->Swap(best, 0);
+  return targets->GetCount() > 0 ? 0 : -1;
 }
