@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kz/Grid/KZBlockField.h"
+#include "kz/Grid/KZNodeFilter.h"
 
 int32_t GrowListCapacity(int32_t capacity) {
   if (capacity <= 8) return capacity + 4;
@@ -108,4 +109,31 @@ int32_t TKZNodeManager::CollectMoveTargets(const TKZMoveTargetQuery& query, TKZM
   }
   if (best >= 0) targets->Swap(best, 0);
   return targets->GetCount() > 0 ? 0 : -1;
+}
+
+int32_t SnapPointToNode(const TEVector3& point, const TKZNodeManager* nodes, TKZGenericNodeFilter* filter,
+                        TKZSnappedPoint* out) {
+  if (filter && filter->BeginSearch() < 0) return -1;
+  TKZNodeSphereQuery query;
+  InitNodeSphereQuery(&query);
+  query.centre = point;
+  query.radius = 2.0f;
+  query.hasUpperBound = 1;
+  query.upperBound = point.y + 0.5f;
+  query.filter = filter;
+  int32_t result = nodes->SearchNearestNode(query, &out->node);
+  if (filter) {
+    const int32_t end = filter->EndSearch();
+    if (result >= 0 && end < 0) result = end;
+  }
+  if (result < 0) return -1;
+  if (out->node.layer >= TKZNodeManager::kFirstWalkPlaneLayer) {
+    return nodes->PlaneWorldToLocal(out->node.layer, &out->point, point) < 0 ? -1 : 0;
+  }
+  auto clamp = [](float v, int32_t n) {
+    const float lo = static_cast<float>(n) * 0.5f;
+    return v < lo ? lo : (v > lo + 0.5f ? lo + 0.5f : v);
+  };
+  out->point = TEVector3{clamp(point.x, out->node.x), point.y, clamp(point.z, out->node.z)};
+  return 0;
 }

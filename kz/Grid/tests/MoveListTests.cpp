@@ -5,6 +5,7 @@
 #include "kz/Entity/KZEntity.h"
 #include "kz/Grid/KZBlockField.h"
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZNodeFilter.h"
 
 namespace {
 
@@ -165,6 +166,34 @@ TEST(MoveTargets, CollectMoveTargetsPutsTheNearestFirst) {
   query.point = TEVector3{30.0f, 0.0f, 30.0f};
   TKZMoveTargetList none;
   EXPECT_EQ(nodes.CollectMoveTargets(query, &none), -1);
+}
+
+}  // namespace
+
+namespace {
+
+class FailingEnd : public TKZGenericNodeFilter {
+ public:
+  int32_t EndSearch() override {
+    TKZGenericNodeFilter::EndSearch();
+    return -7;
+  }
+};
+
+TEST(MoveTargets, SnapPointToTerrainNode) {
+  TKZNodeManager nodes;
+  nodes.SetNodeSize(64, 64);
+  TKZSnappedPoint out;
+  ASSERT_EQ(SnapPointToNode(TEVector3{3.9f, 0.2f, 4.1f}, &nodes, nullptr, &out), 0);
+  EXPECT_EQ(out.node.layer, TKZNodeManager::kTerrainLayer);
+  EXPECT_GE(out.point.x, out.node.x * 0.5f);
+  EXPECT_LE(out.point.x, out.node.x * 0.5f + 0.5f);
+  TKZGenericNodeFilter plain;
+  EXPECT_EQ(SnapPointToNode(TEVector3{3.9f, 0.2f, 4.1f}, &nodes, &plain, &out), 0);
+  EXPECT_EQ(plain.searching, 0);
+  FailingEnd failing;
+  EXPECT_EQ(SnapPointToNode(TEVector3{3.9f, 0.2f, 4.1f}, &nodes, &failing, &out), -1);
+  EXPECT_EQ(SnapPointToNode(TEVector3{300.0f, 0.2f, 4.1f}, &nodes, nullptr, &out), -1);
 }
 
 }  // namespace
