@@ -1,6 +1,11 @@
 #include "kz/Grid/KZMoveLists.h"
 
+#include <limits>
 #include <utility>
+#include <vector>
+
+#include "kz/Grid/KZBlockField.h"
+#include "kz/Grid/KZNodeFilter.h"
 
 int32_t GrowListCapacity(int32_t capacity) {
   if (capacity <= 8) return capacity + 4;
@@ -78,4 +83,57 @@ void AddNodesAsTargets(TKZMoveTargetList* targets, const TKZNodeManager* nodes, 
 
 void AddCellsAsTargets(TKZMoveTargetList* targets, const TKZNodeManager* nodes, const TKZMoveNodeList& list) {
   for (int32_t i = 0; i < list.GetCount(); ++i) AddNodeTarget(targets, nodes, TKZMoveSystem::NodeOfCell(list.cells[i]));
+}
+
+int32_t TKZNodeManager::CollectMoveTargets(const TKZMoveTargetQuery& query, TKZMoveTargetList* targets) const {
+  const float inner2 = query.innerRadius * query.innerRadius;
+  float bestWeight = -std::numeric_limits<float>::infinity();
+  int32_t best = -1;
+  std::vector<TKZNode> found;
+  blockFields_->CollectNodesInRadius(query.point, query.outerRadius, &found);
+  for (const TKZNode& node : found) {
+    TEVector3 p;
+    if (GetNodePosition(node, &p) < 0) continue;
+    const float dx = p.x - query.point.x, dy = p.y - query.point.y, dz = p.z - query.point.z;
+    const float d = dx * dx + dy * dy + dz * dz;
+    if (inner2 > 0.0f && d < inner2) continue;
+    TKZMoveTargetPoint point;
+    SetMoveTargetPointLocation(p, node, &point);
+    point.primary = query.primary && *query.primary == node ? 1 : 0;
+    point.weight = -d;
+    targets->Add(point);
+    if (-d > bestWeight) {
+      bestWeight = -d;
+      best = targets->GetCount() - 1;
+    }
+  }
+  if (best >= 0) targets->Swap(best, 0);
+  return targets->GetCount() > 0 ? 0 : -1;
+}
+
+int32_t SnapPointToNode(const TEVector3& point, const TKZNodeManager* nodes, TKZGenericNodeFilter* filter,
+                        TKZSnappedPoint* out) {
+  if (filter && filter->BeginSearch() < 0) return -1;
+  TKZNodeSphereQuery query;
+  InitNodeSphereQuery(&query);
+  query.centre = point;
+  query.radius = 2.0f;
+  query.hasUpperBound = 1;
+  query.upperBound = point.y + 0.5f;
+  query.filter = filter;
+  int32_t result = nodes->SearchNearestNode(query, &out->node);
+  if (filter) {
+    const int32_t end = filter->EndSearch();
+    if (result >= 0 && end < 0) result = end;
+  }
+  if (result < 0) return -1;
+  if (out->node.layer >= TKZNodeManager::kFirstWalkPlaneLayer) {
+    return nodes->PlaneWorldToLocal(out->node.layer, &out->point, point) < 0 ? -1 : 0;
+  }
+  auto clamp = [](float v, int32_t n) {
+    const float lo = static_cast<float>(n) * 0.5f;
+    return v < lo ? lo : (v > lo + 0.5f ? lo + 0.5f : v);
+  };
+  out->point = TEVector3{clamp(point.x, out->node.x), point.y, clamp(point.z, out->node.z)};
+  return 0;
 }

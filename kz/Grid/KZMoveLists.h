@@ -161,6 +161,20 @@ class TKZMovePath : public TEObject {
   TKZValueArray<TKZMovePathPoint> points;
 };
 
+class TKZGenericNodeFilter;
+
+// A point made to lie on a node: the node and the point in its layer's frame.
+struct TKZSnappedPoint {
+  TKZNode node;
+  TEVector3 point = {0.0f, 0.0f, 0.0f};
+};
+// The nearest node within 2 m of the point and at most 0.5 m above it,
+// searched with the filter (its BeginSearch and EndSearch around the query);
+// the point is clamped into the node's half-metre square, or carried into a
+// walk plane's frame. 0, or -1 (the out record undefined).
+int32_t SnapPointToNode(const TEVector3& point, const TKZNodeManager* nodes, TKZGenericNodeFilter* filter,
+                        TKZSnappedPoint* out);
+
 // The node address and its world position; -1 when it has none.
 int32_t NodeTargetPosition(const TKZNode& node, const TKZNodeManager* nodes, TKZNode* outNode, TEVector3* outPosition);
 // Points {node, position, 0, 0, primary, weight 1} for every node or cell

@@ -20,6 +20,7 @@
 class TKZBlockFieldContainer;
 class TKZDynamicWalkPlane;
 class TKZMoveSystem;
+class TKZMoveTargetList;
 class TKZTerrain;
 
 // A node address: half-metre node x and z and the node layer (below 127 a
@@ -79,6 +80,16 @@ void InitNodeSphereQuery(TKZNodeSphereQuery* query);
 
 // The four neighbour steps of the edge tests.
 enum TKZNodeStep : int32_t { kNodeStepXUp = 0, kNodeStepXDown = 1, kNodeStepZDown = 2, kNodeStepZUp = 3 };
+
+// A search for move-target candidates around a point: nodes between the
+// inner and the outer radius; `primary` (optional) names the node that
+// counts as primary.
+struct TKZMoveTargetQuery {
+  TEVector3 point = {0.0f, 0.0f, 0.0f};
+  float innerRadius = 0.0f;
+  float outerRadius = 0.0f;
+  const TKZNode* primary = nullptr;
+};
 
 class TKZNodeManager : public TEObject {
   TE_CLASS_INFO(TKZNodeManager, TEObject, 0x400000A)
@@ -161,6 +172,10 @@ class TKZNodeManager : public TEObject {
   bool TerrainFieldIntersectsSphere(const TEVector3& centre, float radius) const;
   // The ground height of a terrain node (0 unless set).
   void SetTerrainNodeHeight(const TKZNode& node, float height);
+  // Appends a point for every node within the query's ring (block fields so
+  // far), weight minus the squared distance, and moves the nearest to the
+  // front (the first of equals wins). 0 when the list holds an entry.
+  int32_t CollectMoveTargets(const TKZMoveTargetQuery& query, TKZMoveTargetList* targets) const;
 
   // Flags of a terrain node (kNodeBlocked).
   void SetNodeFlags(const TKZNode& node, uint8_t flags);

@@ -5,6 +5,7 @@
 #include "kz/Entity/KZEntity.h"
 #include "kz/Grid/KZBlockField.h"
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZNodeFilter.h"
 
 namespace {
 
@@ -123,6 +124,76 @@ TEST(MoveTargets, NodesAndCellsBecomeTargets) {
   TKZNode node;
   TEVector3 at;
   EXPECT_EQ(NodeTargetPosition(TKZNode{40, 40, 0}, &nodes, &node, &at), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MoveTargets, CollectMoveTargetsPutsTheNearestFirst) {
+  TKZNodeManager nodes;
+  nodes.SetNodeSize(64, 64);
+  nodes.SetBlockGridSize(8, 8);
+  TKZEntity owner;
+  uint8_t cells[128] = {};
+  for (int32_t k = 0; k < 64; ++k) cells[2 * k + 1] = kBlockCellPresent | kBlockCellOpen;
+  ASSERT_EQ(nodes.GetBlockFields()->SetBlockFieldCells(TKZFieldKey{1, 1, 0}, &owner, cells), 0);
+  TKZMoveTargetList targets;
+  TKZMoveTargetPoint kept;
+  kept.weight = 99.0f;
+  targets.Add(kept);  // appended to, not cleared
+  // Between nodes (10, 10) and (11, 10): two equally near candidates.
+  const TKZNode primary{11, 10, 0};
+  TKZMoveTargetQuery query;
+  query.point = TEVector3{5.5f, 0.0f, 5.25f};
+  query.outerRadius = 0.6f;
+  query.primary = &primary;
+  ASSERT_EQ(nodes.CollectMoveTargets(query, &targets), 0);
+  ASSERT_EQ(targets.GetCount(), 7);  // the entry held before and six nodes
+  EXPECT_EQ(targets.points[0].node, (TKZNode{10, 10, 0}));
+  EXPECT_FLOAT_EQ(targets.points[0].weight, -0.0625f);
+  EXPECT_EQ(targets.points[0].primary, 0);
+  const int32_t p = targets.FindNode(primary);
+  ASSERT_GE(p, 0);
+  EXPECT_EQ(targets.points[p].primary, 1);
+  EXPECT_EQ(targets.FindNode(TKZNode{-1, -1, -1}), 3);  // swapped into the nearest one's place
+  // The inner radius leaves out the near nodes.
+  TKZMoveTargetList ring;
+  query.innerRadius = 0.3f;
+  EXPECT_EQ(nodes.CollectMoveTargets(query, &ring), 0);
+  EXPECT_EQ(ring.GetCount(), 4);
+  for (int32_t i = 0; i < ring.GetCount(); ++i) EXPECT_LE(ring.points[i].weight, -0.09f);
+  query.point = TEVector3{30.0f, 0.0f, 30.0f};
+  TKZMoveTargetList none;
+  EXPECT_EQ(nodes.CollectMoveTargets(query, &none), -1);
+}
+
+}  // namespace
+
+namespace {
+
+class FailingEnd : public TKZGenericNodeFilter {
+ public:
+  int32_t EndSearch() override {
+    TKZGenericNodeFilter::EndSearch();
+    return -7;
+  }
+};
+
+TEST(MoveTargets, SnapPointToTerrainNode) {
+  TKZNodeManager nodes;
+  nodes.SetNodeSize(64, 64);
+  TKZSnappedPoint out;
+  ASSERT_EQ(SnapPointToNode(TEVector3{3.9f, 0.2f, 4.1f}, &nodes, nullptr, &out), 0);
+  EXPECT_EQ(out.node.layer, TKZNodeManager::kTerrainLayer);
+  EXPECT_GE(out.point.x, out.node.x * 0.5f);
+  EXPECT_LE(out.point.x, out.node.x * 0.5f + 0.5f);
+  TKZGenericNodeFilter plain;
+  EXPECT_EQ(SnapPointToNode(TEVector3{3.9f, 0.2f, 4.1f}, &nodes, &plain, &out), 0);
+  EXPECT_EQ(plain.searching, 0);
+  FailingEnd failing;
+  EXPECT_EQ(SnapPointToNode(TEVector3{3.9f, 0.2f, 4.1f}, &nodes, &failing, &out), -1);
+  EXPECT_EQ(SnapPointToNode(TEVector3{300.0f, 0.2f, 4.1f}, &nodes, nullptr, &out), -1);
 }
 
 }  // namespace
