@@ -143,6 +143,7 @@ class TCharacterE : public TPriorityCharacterE {
   static constexpr uint32_t kStateNodeCheck = 0x10000000;
 
   // Messages the character handles besides its life tracker's.
+  static constexpr int32_t kMessageResetRotation = 0x50007;
   static constexpr int32_t kMessageRequestNodeCheck = 0x5000e;
   static constexpr int32_t kMessageDeathEvent = 0x7000e;  // not forwarded to the life tracker
   static constexpr int32_t kMessageManaDrain = 0x7001b;   // word 0: the TDamageRecord, or null

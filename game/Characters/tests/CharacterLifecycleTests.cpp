@@ -295,3 +295,21 @@ TEST_F(CharacterLifecycle, AFlaggedCharacterWithoutAValidNodeIsReportedAndStillA
   for (const std::string& line : quiet.Messages()) EXPECT_EQ(line.find("Invalid character found:"), std::string::npos);
   plain->Deactivate();
 }
+
+TEST_F(CharacterLifecycle, TheResetRotationMessageGivesTheIdentity) {
+  TCharacterE* character = Make();
+  TKZTransform turned = {{3.0f, 0.0f, 4.0f}, {0.0f, 0.70710677f, 0.0f, 0.70710677f}};
+  character->SetWorldTransform(turned, true);
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.code = TCharacterE::kMessageResetRotation;
+  character->Notify(&message);  // inactive: kept
+  EXPECT_EQ(character->GetWorldTransform().rotation.y, 0.70710677f);
+  character->Activate(nullptr);
+  character->Notify(&message);
+  const TKZTransform& now = character->GetWorldTransform();
+  EXPECT_EQ(now.rotation.y, 0.0f);
+  EXPECT_EQ(now.rotation.w, 1.0f);
+  EXPECT_EQ(now.position.x, 3.0f) << "the position stays";
+  character->Deactivate();
+}
