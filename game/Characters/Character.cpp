@@ -479,6 +479,7 @@ void TCharacterE::ClearSuspended() {
 
 void TCharacterE::StartSimulation(TKZWorld* world) {
   TLocalEntity::StartSimulation(world);
+  TECreateObject<TCHostilityTrackerE>(hostilityTracker);
   JoinGroupById();
 }
 
@@ -488,6 +489,7 @@ void TCharacterE::StopSimulation() {
     own->RemoveMember(this);
     group.ReleaseRef();
   }
+  hostilityTracker.ReleaseRef();
   TLocalEntity::StopSimulation();
 }
 

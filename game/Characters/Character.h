@@ -285,7 +285,8 @@ class TCharacterE : public TPriorityCharacterE {
   int64_t localTime = 0;        // the character's own clock, microseconds
   int32_t speechHandle = -1;    // the speech being said, -1 none
   int64_t poseRefreshTime = -1;
-  TERef scriptControl;  // TCharacterESC, made by the constructor
+  TERef scriptControl;      // TCharacterESC, made by the constructor
+  TERef hostilityTracker;   // TCHostilityTrackerE while simulating
   // The world whose update-group count this character holds; not counted.
   const TKZWorld* updateGroupWorld = nullptr;
 

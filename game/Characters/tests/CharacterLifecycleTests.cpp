@@ -230,7 +230,10 @@ TEST_F(CharacterLifecycle, SimulationJoinsTheGroupOfItsIdAndStopLeavesIt) {
   EXPECT_EQ(character->GetGroup(), nullptr);
   character->groupId = group->id;
   EXPECT_EQ(character->GetGroup(), group) << "found in the table before joining";
+  EXPECT_FALSE(character->hostilityTracker);
   character->StartSimulation(nullptr);
+  EXPECT_NE(character->hostilityTracker.As<TCHostilityTrackerE>(), nullptr);
+  EXPECT_TRUE(character->HasFlags(TKZEntity::kFlagSimulating));
   EXPECT_EQ(character->group.Get(), group);
   EXPECT_TRUE(ListContainsEntity(&group->members.members, character));
 
@@ -241,6 +244,8 @@ TEST_F(CharacterLifecycle, SimulationJoinsTheGroupOfItsIdAndStopLeavesIt) {
   EXPECT_EQ(character->GetGroup(), other);
 
   character->StopSimulation();
+  EXPECT_FALSE(character->hostilityTracker);
+  EXPECT_FALSE(character->HasFlags(TKZEntity::kFlagSimulating));
   EXPECT_FALSE(ListContainsEntity(&other->members.members, character));
   EXPECT_EQ(character->group.Get(), nullptr);
   EXPECT_EQ(character->groupId, other->id) << "the id is kept";
