@@ -397,6 +397,12 @@ void TCharacterE::Notify(TENotifyMessage* message) {
   TLocalEntity::Notify(message);
   if (!message || !IsActive()) return;
   switch (message->code) {
+    case kMessageResetRotation: {
+      TKZTransform transform = GetWorldTransform();
+      transform.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+      SetWorldTransform(transform, true);
+      break;
+    }
     case kMessageRequestNodeCheck:
       RequestNodeCheck();
       break;
@@ -473,6 +479,7 @@ void TCharacterE::ClearSuspended() {
 
 void TCharacterE::StartSimulation(TKZWorld* world) {
   TLocalEntity::StartSimulation(world);
+  TECreateObject<TCHostilityTrackerE>(hostilityTracker);
   JoinGroupById();
 }
 
@@ -482,6 +489,7 @@ void TCharacterE::StopSimulation() {
     own->RemoveMember(this);
     group.ReleaseRef();
   }
+  hostilityTracker.ReleaseRef();
   TLocalEntity::StopSimulation();
 }
 

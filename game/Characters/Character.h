@@ -143,6 +143,7 @@ class TCharacterE : public TPriorityCharacterE {
   static constexpr uint32_t kStateNodeCheck = 0x10000000;
 
   // Messages the character handles besides its life tracker's.
+  static constexpr int32_t kMessageResetRotation = 0x50007;
   static constexpr int32_t kMessageRequestNodeCheck = 0x5000e;
   static constexpr int32_t kMessageDeathEvent = 0x7000e;  // not forwarded to the life tracker
   static constexpr int32_t kMessageManaDrain = 0x7001b;   // word 0: the TDamageRecord, or null
@@ -284,7 +285,8 @@ class TCharacterE : public TPriorityCharacterE {
   int64_t localTime = 0;        // the character's own clock, microseconds
   int32_t speechHandle = -1;    // the speech being said, -1 none
   int64_t poseRefreshTime = -1;
-  TERef scriptControl;  // TCharacterESC, made by the constructor
+  TERef scriptControl;      // TCharacterESC, made by the constructor
+  TERef hostilityTracker;   // TCHostilityTrackerE while simulating
   // The world whose update-group count this character holds; not counted.
   const TKZWorld* updateGroupWorld = nullptr;
 

@@ -276,4 +276,5 @@ void RegisterCharacterComponentClasses() {
   RegisterObjectClass<TCWayPointTable>();
   RegisterObjectClass<TDismountBehaviorContext>();
   RegisterObjectClass<TCharacterESC>();
+  RegisterObjectClass<TCHostilityTrackerE>();
 }

@@ -10,6 +10,7 @@
 
 #include "game/Characters/CharacterServices.h"
 #include "base/Object/EList.h"
+#include "game/Entity/Hostility.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Script/KZScriptControl.h"
 
@@ -184,6 +185,16 @@ class TCharacterESC : public TKZScriptControl {
   TKZScriptTrigger onEvent;
   TEIntList eventIds;
   TKZEntity* character = nullptr;  // the owner; not counted
+};
+
+// The character's hostility tracker, made at simulation start and released
+// at its stop. Registering the character under its group's side comes with
+// the side's hostility links.
+class TCHostilityTrackerE : public THostilityTrackerE {
+  TE_CLASS_INFO(TCHostilityTrackerE, THostilityTrackerE, 0x463082)
+
+ public:
+  TCHostilityTrackerE() = default;
 };
 
 void RegisterCharacterComponentClasses();

@@ -230,7 +230,10 @@ TEST_F(CharacterLifecycle, SimulationJoinsTheGroupOfItsIdAndStopLeavesIt) {
   EXPECT_EQ(character->GetGroup(), nullptr);
   character->groupId = group->id;
   EXPECT_EQ(character->GetGroup(), group) << "found in the table before joining";
+  EXPECT_FALSE(character->hostilityTracker);
   character->StartSimulation(nullptr);
+  EXPECT_NE(character->hostilityTracker.As<TCHostilityTrackerE>(), nullptr);
+  EXPECT_TRUE(character->HasFlags(TKZEntity::kFlagSimulating));
   EXPECT_EQ(character->group.Get(), group);
   EXPECT_TRUE(ListContainsEntity(&group->members.members, character));
 
@@ -241,6 +244,8 @@ TEST_F(CharacterLifecycle, SimulationJoinsTheGroupOfItsIdAndStopLeavesIt) {
   EXPECT_EQ(character->GetGroup(), other);
 
   character->StopSimulation();
+  EXPECT_FALSE(character->hostilityTracker);
+  EXPECT_FALSE(character->HasFlags(TKZEntity::kFlagSimulating));
   EXPECT_FALSE(ListContainsEntity(&other->members.members, character));
   EXPECT_EQ(character->group.Get(), nullptr);
   EXPECT_EQ(character->groupId, other->id) << "the id is kept";
@@ -294,4 +299,22 @@ TEST_F(CharacterLifecycle, AFlaggedCharacterWithoutAValidNodeIsReportedAndStillA
   plain->Activate(&world);
   for (const std::string& line : quiet.Messages()) EXPECT_EQ(line.find("Invalid character found:"), std::string::npos);
   plain->Deactivate();
+}
+
+TEST_F(CharacterLifecycle, TheResetRotationMessageGivesTheIdentity) {
+  TCharacterE* character = Make();
+  TKZTransform turned = {{3.0f, 0.0f, 4.0f}, {0.0f, 0.70710677f, 0.0f, 0.70710677f}};
+  character->SetWorldTransform(turned, true);
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.code = TCharacterE::kMessageResetRotation;
+  character->Notify(&message);  // inactive: kept
+  EXPECT_EQ(character->GetWorldTransform().rotation.y, 0.70710677f);
+  character->Activate(nullptr);
+  character->Notify(&message);
+  const TKZTransform& now = character->GetWorldTransform();
+  EXPECT_EQ(now.rotation.y, 0.0f);
+  EXPECT_EQ(now.rotation.w, 1.0f);
+  EXPECT_EQ(now.position.x, 3.0f) << "the position stays";
+  character->Deactivate();
 }
