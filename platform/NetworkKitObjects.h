@@ -141,7 +141,7 @@ NetDeclarations* GetNetSyncSimDeclarations();
 // --- The product ---
 
 void SetNetProductName(const char* name);
-// "" until a product name is set.
+// "" until a product name is set; the text stays valid until the name changes.
 const char* GetNetProductName();
 
 // The hook the first product facade of the process runs.
