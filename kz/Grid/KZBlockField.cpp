@@ -454,17 +454,24 @@ void TKZBlockFieldContainer::UpdateEdgeBit(TKZBlockField* field, int32_t cell) {
   field->cells[2 * cell] = static_cast<uint8_t>(count ? sum / count : 0);
 }
 
+namespace {
+
+// The four horizontal neighbours and the edge of this field's 8 x 8 cells
+// that faces each: a column (x index) or a row (z index).
+struct FacingSide {
+  int32_t link;
+  bool column;
+  int32_t index;
+};
+constexpr FacingSide kFacingSides[4] = {{TKZBlockField::kNegX, true, 7},
+                                        {TKZBlockField::kPosX, true, 0},
+                                        {TKZBlockField::kNegZ, false, 7},
+                                        {TKZBlockField::kPosZ, false, 0}};
+
+}  // namespace
+
 void TKZBlockFieldContainer::UpdateFacingEdges(TKZBlockField* field) {
-  struct Side {
-    int32_t link;
-    bool column;
-    int32_t index;
-  };
-  static constexpr Side kSides[4] = {{TKZBlockField::kNegX, true, 7},
-                                     {TKZBlockField::kPosX, true, 0},
-                                     {TKZBlockField::kNegZ, false, 7},
-                                     {TKZBlockField::kPosZ, false, 0}};
-  for (const Side& s : kSides) {
+  for (const FacingSide& s : kFacingSides) {
     TKZBlockField* n = field->links[s.link];
     if (!n) continue;
     for (int32_t k = 0; k < 8; ++k) UpdateEdgeBit(n, s.column ? s.index + 8 * k : k + 8 * s.index);
@@ -472,16 +479,7 @@ void TKZBlockFieldContainer::UpdateFacingEdges(TKZBlockField* field) {
 }
 
 void TKZBlockFieldContainer::UpdateFacingLinks(TKZBlockField* field) {
-  struct Side {
-    int32_t link;
-    bool column;
-    int32_t index;
-  };
-  static constexpr Side kSides[4] = {{TKZBlockField::kNegX, true, 7},
-                                     {TKZBlockField::kPosX, true, 0},
-                                     {TKZBlockField::kNegZ, false, 7},
-                                     {TKZBlockField::kPosZ, false, 0}};
-  for (const Side& s : kSides) {
+  for (const FacingSide& s : kFacingSides) {
     TKZBlockField* n = field->links[s.link];
     if (!n) continue;
     for (TKZBlockField* f : {n, n->links[TKZBlockField::kNegY], n->links[TKZBlockField::kPosY]}) {
