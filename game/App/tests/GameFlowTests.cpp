@@ -200,6 +200,7 @@ TEST_F(GameStates, ResettingTheGameRecordKeepsTheEngineFieldsAndTheSavedText) {
 }
 
 TEST_F(GameStates, MinionCountsMissingFromAListAreCountedAgain) {
+  RegisterCampaignStateClasses();
   TMinionDataList list;
   const int32_t kinds[] = {1, 2, 2, 4, 8, 8, 8, 16};
   for (int32_t kind : kinds) {
