@@ -5,7 +5,7 @@
 
 #include "base/Storage/EByteOrder.h"
 #include "base/Text/EDictionary.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/VideoPlayer.h"
 #include "kz/Core/KZCore.h"

@@ -3,7 +3,7 @@
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Core/KZCoreMessage.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "kz/Entity/KZEntityAlias.h"
 
 void TBlockWalkPlane::SerializeFields(TEStorageStream* stream) {

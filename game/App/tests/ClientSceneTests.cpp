@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/Text/EDictionary.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/App/ClientScene.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/VideoPlayer.h"
