@@ -1,5 +1,7 @@
 #include "game/App/CoreClasses.h"
 
+#include "game/App/InputControl.h"
+
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Core/KZCoreMessage.h"
@@ -27,4 +29,9 @@ void TClient::HandleCoreMessage(TKZCoreMessage* message) {
 void TClient::Update(const TKZClientFrameRecord& record) {
   TKZClient::Update(record);
   if (screenFadeRemaining > 0.0f) screenFadeRemaining -= static_cast<float>(record.frameDuration) * 1e-6f;
+}
+
+TInputControl* TClient::GetInputControl() const {
+  TEObject* control = GetActiveControl();
+  return control && control->IsKindOf(TInputControl::kClassId) ? static_cast<TInputControl*>(control) : nullptr;
 }
