@@ -123,12 +123,6 @@ void TInputControl::Submit(TKZClientCommand* command) {
   if (client && command) client->QueueClientCommand(command);
 }
 
-template <class T>
-void TInputControl::SendPlain() {
-  TERef held;
-  Submit(NewClientCommand<T>(held));
-}
-
 // ---------------------------------------------------------------------------
 // Virtual operations.
 

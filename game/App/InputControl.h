@@ -28,6 +28,8 @@ class TKZSFXLink;
 class TManualCamera;
 class TPlayerI;
 class TScene;
+template <class T>
+T* NewClientCommand(TERef& out);
 
 // Each component v becomes (v - zone) / (1 - zone) above zone, (v + zone) /
 // (1 - zone) below -zone, else 0. A zone of 1 or more gives (0, 0).
@@ -153,7 +155,10 @@ class TInputControl : public TKZInputControl {
   void SendMinionSelect(int32_t kind, int32_t variant);
   // Submits a new command of the class with no fields.
   template <class T>
-  void SendPlain();
+  void SendPlain() {
+    TERef held;
+    Submit(NewClientCommand<T>(held));
+  }
 
   // --- Fields, in order ---------------------------------------------------------
   TKZClient* client = nullptr;
