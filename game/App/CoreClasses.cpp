@@ -35,3 +35,8 @@ TInputControl* TClient::GetInputControl() const {
   TEObject* control = GetActiveControl();
   return control && control->IsKindOf(TInputControl::kClassId) ? static_cast<TInputControl*>(control) : nullptr;
 }
+
+void TClient::UpdateDisplay() {
+  if (TInputControl* control = GetInputControl(); control && (control->stateWord & TInputControl::kStateAttached))
+    control->SendContinuousCommands();
+}

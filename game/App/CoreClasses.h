@@ -67,6 +67,9 @@ class TClient : public TKZClient {
   void HandleCoreMessage(TKZCoreMessage* message) override;
   // The base update, then the screen fade runs on by the frame's duration.
   void Update(const TKZClientFrameRecord& record) override;
+  // The frame's frustum step after the control's update: the active
+  // control's continuous commands (the frustum itself is the game client's).
+  void UpdateDisplay() override;
   bool IsViewReady() const { return IsActive(); }
   bool IsReady() const { return (GetFlags() & kFlagInPlay) != 0; }
   // Swaps the play-event queue out for an empty one.

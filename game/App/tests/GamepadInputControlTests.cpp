@@ -29,7 +29,12 @@ class GamepadControl : public InputControlFixture {
     TKZClientFrameRecord record;
     record.simulatedTime = now;
     record.frameDuration = elapsed;
+    const size_t before = players.submitted.size();
     client.Update(record);
+    // The frame's continuous commands are looked at by their own tests.
+    for (size_t i = players.submitted.size(); i-- > before;)
+      if (static_cast<TKZClientCommand*>(players.submitted[i].Get())->flags & 0x2)
+        players.submitted.erase(players.submitted.begin() + static_cast<std::ptrdiff_t>(i));
   }
   void Tap(int32_t code) {
     control->OnButtonDown(code);
@@ -168,6 +173,21 @@ TEST_F(GamepadControl, ContinuousCommandsByMode) {
   Sent();
   EXPECT_EQ(At<TAimCommand>(0)->strength, 0.0f);
   EXPECT_EQ(At<TAimCommand>(0)->value, -0.8f) << "sideways the stick turns";
+}
+
+TEST_F(GamepadControl, EachClientFrameSendsTheContinuousCommandsAfterTheUpdate) {
+  control->SetStick(0, 1.0f, 0.0f);
+  control->OnButtonDown(kCodePadRightTrigger);
+  Sent();
+  TKZClientFrameRecord record;
+  record.simulatedTime = now + 16000;
+  record.frameDuration = 16000;
+  client.Update(record);
+  ASSERT_EQ(Sent(), (std::vector<int32_t>{1, 16}));
+  EXPECT_EQ(At<TMoveCommand>(0)->strength, 1.0f);
+  client.SetActiveControl(nullptr);
+  client.Update(record);
+  EXPECT_EQ(Sent(), (std::vector<int32_t>{1, 16, 28})) << "only the detaching reset";
 }
 
 TEST_F(GamepadControl, DisablingWithTheSendTriggerHeldEndsTheSendOnce) {

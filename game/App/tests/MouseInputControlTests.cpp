@@ -23,7 +23,12 @@ class MouseControl : public InputControlFixture {
     TKZClientFrameRecord record;
     record.simulatedTime = now;
     record.frameDuration = elapsed;
+    const size_t before = players.submitted.size();
     client.Update(record);
+    // The frame's continuous commands are looked at by their own tests.
+    for (size_t i = players.submitted.size(); i-- > before;)
+      if (static_cast<TKZClientCommand*>(players.submitted[i].Get())->flags & 0x2)
+        players.submitted.erase(players.submitted.begin() + static_cast<std::ptrdiff_t>(i));
   }
 
   TIMouse mouse;
