@@ -165,7 +165,7 @@ void TGamepadInputControl::PressNormal(int32_t code) {
         comboTimer = 0;
         const TEVector2 stick = sticks[0];
         const TEVector2 direction = Vector2DeadZonedLength(stick, 0.5f) > 0.0f
-                                        ? Vector2RotateToHeading(GetViewDirection(), stick)
+                                        ? TurnToHeading(stick)
                                         : TEVector2{0.0f, 0.0f};
         SendAction(direction, 0);
       }
@@ -476,7 +476,7 @@ void TGamepadInputControl::SendContinuousCommands() {
 void TGamepadInputControl::SendMoveCommand() {
   const float length = Vector2DeadZonedLength(sticks[0], deadZone);
   if (length > 0.0f)
-    SendMove(Vector2RotateToHeading(GetViewDirection(), sticks[0]), length);
+    SendMove(TurnToHeading(sticks[0]), length);
   else
     SendMove({1.0f, 0.0f}, 0.0f);
 }

@@ -63,9 +63,7 @@ int32_t PlaySFXLink(const TKZSFXLink* link, bool loop) {
 
 TInputControl::~TInputControl() = default;
 
-TClient* TInputControl::GetGameClient() const {
-  return client && client->IsKindOf(TClient::kClassId) ? static_cast<TClient*>(client) : nullptr;
-}
+TClient* TInputControl::GetGameClient() const { return gameClient_; }
 
 TPlayerI* TInputControl::GetPlayerImage() const {
   TClient* game = GetGameClient();
@@ -119,16 +117,48 @@ TEVector3 TInputControl::GetViewDirection() const {
   return output ? output->GetDirection() : TEVector3{0.0f, 0.0f, 1.0f};
 }
 
-void TInputControl::Submit(TKZClientCommand* command) {
-  if (client && command) client->QueueClientCommand(command);
+TEVector2 TInputControl::TurnToHeading(const TEVector2& pair) {
+  const TEVector3 view = GetViewDirection();
+  if (turned_.valid && turned_.pair.x == pair.x && turned_.pair.y == pair.y && turned_.view.x == view.x &&
+      turned_.view.y == view.y && turned_.view.z == view.z)
+    return turned_.out;
+  turned_.out = Vector2RotateToHeading(view, pair);
+  turned_.view = view;
+  turned_.pair = pair;
+  turned_.valid = 1;
+  return turned_.out;
+}
+
+bool TInputControl::Submit(TKZClientCommand* command) {
+  return client && command && client->QueueClientCommand(command) >= 0;
+}
+
+bool TInputControl::IsUnchanged(int32_t which, float a, float b, float c, float d) const {
+  const SentValues& kept = sent_[which];
+  return kept.valid && kept.values[0] == a && kept.values[1] == b && kept.values[2] == c && kept.values[3] == d;
+}
+
+void TInputControl::KeepSent(int32_t which, float a, float b, float c, float d) {
+  SentValues& kept = sent_[which];
+  kept.valid = 1;
+  kept.values[0] = a;
+  kept.values[1] = b;
+  kept.values[2] = c;
+  kept.values[3] = d;
+}
+
+void TInputControl::ForgetSent() {
+  for (SentValues& kept : sent_) kept.valid = 0;
 }
 
 // ---------------------------------------------------------------------------
 // Virtual operations.
 
 void TInputControl::Attach(TKZClient* owner) {
+  ForgetSent();
   stateWord |= kStateAttached;
   client = owner;
+  gameClient_ = owner && owner->IsKindOf(TClient::kClassId) ? static_cast<TClient*>(owner) : nullptr;
   controlSettings = nullptr;
   TKZCore* core = owner ? owner->GetCore() : nullptr;
   TResourceManager* manager = TResourceManager::From(core ? core->GetResourceManager() : nullptr);
@@ -142,6 +172,8 @@ void TInputControl::Detach() {
   stateWord &= ~kStateAttached;
   SetHighlightedObject(nullptr);
   client = nullptr;
+  gameClient_ = nullptr;
+  ForgetSent();
 }
 
 void TInputControl::Update(const TKZClientFrameRecord&) {
@@ -216,50 +248,55 @@ void TInputControl::ResetInput() {
 // Senders.
 
 void TInputControl::SendMove(const TEVector2& direction, float speed) {
+  if (IsUnchanged(kSentMove, direction.x, direction.y, speed, 0.0f)) return;
   TERef held;
   TMoveCommand* command = NewClientCommand<TMoveCommand>(held);
   if (!command) return;
   command->direction = direction;
   command->strength = speed;
-  Submit(command);
+  if (Submit(command)) KeepSent(kSentMove, direction.x, direction.y, speed, 0.0f);
 }
 
 void TInputControl::SendSweep(float x, float y, uint8_t held) {
+  if (IsUnchanged(kSentSweep, x, y, held, 0.0f)) return;
   TERef ref;
   TSweepCommand* command = NewClientCommand<TSweepCommand>(ref);
   if (!command) return;
   command->x = x;
   command->y = y;
   command->phase = held;
-  Submit(command);
+  if (Submit(command)) KeepSent(kSentSweep, x, y, held, 0.0f);
 }
 
 void TInputControl::SendAim(const TEVector2& direction, float strength, float turn) {
+  if (IsUnchanged(kSentAim, direction.x, direction.y, strength, turn)) return;
   TERef held;
   TAimCommand* command = NewClientCommand<TAimCommand>(held);
   if (!command) return;
   command->aim = direction;
   command->strength = strength;
   command->value = turn;
-  Submit(command);
+  if (Submit(command)) KeepSent(kSentAim, direction.x, direction.y, strength, turn);
 }
 
 void TInputControl::SendMachineMove(const TEVector2& direction, float throttle) {
+  if (IsUnchanged(kSentMachineMove, direction.x, direction.y, throttle, 0.0f)) return;
   TERef held;
   TMachineMoveCommand* command = NewClientCommand<TMachineMoveCommand>(held);
   if (!command) return;
   command->direction = direction;
   command->strength = throttle;
-  Submit(command);
+  if (Submit(command)) KeepSent(kSentMachineMove, direction.x, direction.y, throttle, 0.0f);
 }
 
 void TInputControl::SendMachineRotation(const TEVector2& direction, float strength) {
+  if (IsUnchanged(kSentMachineRotation, direction.x, direction.y, strength, 0.0f)) return;
   TERef held;
   TMachineRotationCommand* command = NewClientCommand<TMachineRotationCommand>(held);
   if (!command) return;
   command->direction = direction;
   command->strength = strength;
-  Submit(command);
+  if (Submit(command)) KeepSent(kSentMachineRotation, direction.x, direction.y, strength, 0.0f);
 }
 
 void TInputControl::SendAction(const TEVector2& direction, uint8_t released) {

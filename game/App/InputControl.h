@@ -143,9 +143,12 @@ class TInputControl : public TKZInputControl {
   bool IsAiming() const;
   // The output camera's view direction, (0, 0, 1) without one.
   TEVector3 GetViewDirection() const;
+  // The pair turned to the camera heading (Vector2RotateToHeading with the
+  // view direction); the last answer is kept for the same pair and view.
+  TEVector2 TurnToHeading(const TEVector2& pair);
   // Submits through the client while it is active; the command is dropped
-  // either way by its sender.
-  void Submit(TKZClientCommand* command);
+  // either way by its sender. True when the client took it.
+  bool Submit(TKZClientCommand* command);
   void SendMove(const TEVector2& direction, float speed);
   void SendSweep(float x, float y, uint8_t held);
   void SendAim(const TEVector2& direction, float strength, float turn);
@@ -178,4 +181,30 @@ class TInputControl : public TKZInputControl {
   int32_t aimSoundHandle = 0;
   uint8_t sending = 0;
   int32_t selectionVariant = -1;
+
+ private:
+  // The values of a continuous command last taken by the client while this
+  // control is attached. The collector drops a continuous command equal to
+  // the last one of its class (its change test compares every value
+  // exactly), and while attached only this control sends them for its
+  // client: an equal one is therefore not made at all. Forgotten at Attach
+  // and Detach.
+  struct SentValues {
+    uint8_t valid = 0;
+    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  };
+  enum { kSentMove, kSentSweep, kSentAim, kSentMachineMove, kSentMachineRotation, kSentCount };
+  // True when the values equal the kept ones of that command.
+  bool IsUnchanged(int32_t which, float a, float b, float c, float d) const;
+  void KeepSent(int32_t which, float a, float b, float c, float d);
+  void ForgetSent();
+
+  SentValues sent_[kSentCount];
+  TClient* gameClient_ = nullptr;  // the client as the game's, while attached
+  struct Turned {
+    uint8_t valid = 0;
+    TEVector3 view = {0.0f, 0.0f, 0.0f};
+    TEVector2 pair = {0.0f, 0.0f};
+    TEVector2 out = {0.0f, 0.0f};
+  } turned_;
 };

@@ -309,7 +309,7 @@ void TMouseInputControl::HandleAction(int32_t number, bool pressed) {
       else if (controlMode == kModeMachine)
         SendPlain<TMachineCancelCommand>();
       else
-        SendAction(Vector2RotateToHeading(GetViewDirection(), KeyDirection()), 0);
+        SendAction(TurnToHeading(KeyDirection()), 0);
       break;
     case 6:
     case 7:
@@ -553,7 +553,7 @@ void TMouseInputControl::SendContinuousCommands() {
   } else if (Vector2IsZero(keys)) {
     SendMove({1.0f, 0.0f}, 0.0f);
   } else {
-    SendMove(Vector2RotateToHeading(GetViewDirection(), keys), 1.0f);
+    SendMove(TurnToHeading(keys), 1.0f);
   }
   TEVector2 sweep = {0.0f, 0.0f};
   if (mouseMode != kMouseLook) {

@@ -152,7 +152,7 @@ TEST_F(GamepadControl, ContinuousCommandsByMode) {
   pad.LeftTrigger().value = 0.8f;
   pad.RightTrigger().value = 0.5f;
   control->SendContinuousCommands();
-  ASSERT_EQ(Sent(), (std::vector<int32_t>{43, 44, 16}));
+  ASSERT_EQ(Sent(), (std::vector<int32_t>{43})) << "the rotation and the sweep went with the frame, unchanged";
   EXPECT_EQ(At<TMachineMoveCommand>(0)->direction.y, -1.0f);
   EXPECT_EQ(At<TMachineMoveCommand>(0)->strength, 0.5f);
   pad.RightTrigger().value = 0.0f;
@@ -165,7 +165,7 @@ TEST_F(GamepadControl, ContinuousCommandsByMode) {
   Frame(16000);
   control->SetStick(0, 0.3f, -0.9f);
   control->SendContinuousCommands();
-  ASSERT_EQ(Sent(), (std::vector<int32_t>{138, 16}));
+  ASSERT_EQ(Sent(), (std::vector<int32_t>{138}));
   EXPECT_EQ(At<TAimCommand>(0)->aim.y, -0.9f);
   EXPECT_EQ(At<TAimCommand>(0)->strength, 0.9f);
   control->SetStick(0, -0.8f, 0.5f);
@@ -187,7 +187,7 @@ TEST_F(GamepadControl, EachClientFrameSendsTheContinuousCommandsAfterTheUpdate) 
   EXPECT_EQ(At<TMoveCommand>(0)->strength, 1.0f);
   client.SetActiveControl(nullptr);
   client.Update(record);
-  EXPECT_EQ(Sent(), (std::vector<int32_t>{1, 16, 28})) << "only the detaching reset";
+  EXPECT_EQ(Sent(), (std::vector<int32_t>{1, 28})) << "only the detaching reset, its sweep unchanged";
 }
 
 TEST_F(GamepadControl, DisablingWithTheSendTriggerHeldEndsTheSendOnce) {

@@ -70,7 +70,12 @@ TEST_F(InputControlBase, DisablingSendsTheNeutralMoveAndSweepThenEndsSendAndCall
   EXPECT_EQ(At<TSweepCommand>(1)->x, 0.0f);
   EXPECT_FALSE(control->IsInputEnabled());
   control->DisableInput();
-  EXPECT_EQ(Sent(), (std::vector<int32_t>{1, 16})) << "nothing outstanding any more";
+  EXPECT_TRUE(Sent().empty()) << "nothing outstanding, and the neutral commands are not made again";
+  control->SetStick(0, 0.5f, 0.5f);
+  client.SetActiveControl(nullptr);
+  client.SetActiveControl(ref.Get());
+  control->DisableInput();
+  EXPECT_EQ(Sent(), (std::vector<int32_t>{1, 16})) << "attached again, the control has forgotten what it sent";
 
   // Switching controls hands the enabled state on.
   TERef other;

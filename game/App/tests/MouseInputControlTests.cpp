@@ -64,9 +64,8 @@ TEST_F(MouseControl, SendWithinTheRecallTapEntersTheSweepWithoutBeginning) {
   EXPECT_EQ(control->mouseMode, TMouseInputControl::kMouseSweep);
   Frame(300000);
   EXPECT_TRUE(Sent().empty()) << "neither begin command";
-  control->SendContinuousCommands();
-  ASSERT_EQ(Sent(), (std::vector<int32_t>{1, 16}));
-  EXPECT_EQ(At<TSweepCommand>(1)->y, -1.0f) << "the sweep starts straight ahead";
+  EXPECT_EQ(control->sweepDirection.x, 0.0f) << "the sweep starts straight ahead";
+  EXPECT_LT(control->sweepDirection.y, 0.0f);
   control->OnButtonUp(kCodeMouseButton1);
   EXPECT_EQ(control->mouseMode, TMouseInputControl::kMouseLook);
 }
