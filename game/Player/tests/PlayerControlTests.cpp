@@ -12,6 +12,7 @@
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
 #include "kz/Core/KZSimulation.h"
+#include "kz/World/KZWorld.h"
 
 namespace {
 
@@ -194,6 +195,33 @@ TEST_F(PlayerControlTest, ValuesOutsideTheirListsAreRefusedOrReadAsNone) {
   EXPECT_EQ(executed[1].values[2], 2);
   EXPECT_EQ(executed[2].values[1], 14) << "a cut-scene code above 14 reads as none";
   EXPECT_EQ(executed[3].values[1], 14) << "and so does a negative one";
+}
+
+TEST_F(PlayerControlTest, TheWorldHandsAClientsTickToItsPlayersControl) {
+  TERef world;
+  world.Adopt(new TKZWorld);
+  TERef binding;
+  binding.Adopt(new TKZClientControlObject);
+  auto* object = binding.As<TKZClientControlObject>();
+  object->clientId = 3;
+  object->playerControl = &control();
+  world.As<TKZWorld>()->GetClientControlObjects().Add(object);
+
+  TERef data;
+  data.Adopt(new TKZClientSimulationData);
+  auto* tick = data.As<TKZClientSimulationData>();
+  tick->clientId = 3;
+  TERef move, skill;
+  NewClientCommand<TMoveCommand>(move)->direction = {0.0f, 1.0f};
+  NewClientCommand<TSkillCommand>(skill);
+  tick->commands.Add(move.Get());
+  tick->commands.Add(skill.Get());
+  world.As<TKZWorld>()->ExecuteClientCommands(tick);
+  ASSERT_NE(control().GetInputState(1), nullptr);
+  EXPECT_EQ(static_cast<TMoveCommand*>(control().GetInputState(1))->direction.y, 1.0f);
+  ASSERT_EQ(control().GetExecuted().size(), 1u);
+  EXPECT_EQ(control().GetExecuted()[0].typeId, 3);
+  world.As<TKZWorld>()->GetClientControlObjects().Remove(object);
 }
 
 }  // namespace
