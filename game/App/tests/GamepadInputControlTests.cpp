@@ -3,6 +3,8 @@
 // the reset that releases every held button.
 #include "game/App/tests/InputControlFixture.h"
 
+#include <cmath>
+
 #include "game/App/GamepadInputControl.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ManualCameras.h"
@@ -205,6 +207,20 @@ TEST_F(GamepadControl, DisablingWithTheSendTriggerHeldEndsTheSendOnce) {
   EXPECT_TRUE(Sent().empty()) << "buttons are ignored while input is disabled";
   control->EnableInput();
   EXPECT_TRUE(pad.IsRumbleEnabled());
+}
+
+TEST_F(GamepadControl, CameraFocusLooksAheadOfTheCharacterUntilReleased) {
+  TFollowCamera* follow = cameras.GetFollowCamera();
+  image->characterPosition = {1.0f, 2.0f, 3.0f};
+  image->characterFacing = {0.0f, 1.0f};
+  control->FocusCameraOnGroup(-1);
+  EXPECT_TRUE(follow->forcedPending) << "-1 faces along the character";
+  Frame(16000);
+  EXPECT_EQ(follow->requestedMode, TFollowCamera::kLookAtPoint);
+  EXPECT_EQ(follow->lookAtPoint.z, 103.0f) << "100 ahead of the character";
+  client.SetActiveControl(nullptr);
+  EXPECT_EQ(follow->requestedMode, TFollowCamera::kFollow) << "detaching releases the focus";
+  EXPECT_FALSE(std::isfinite(follow->lookAtPoint.x));
 }
 
 TEST_F(GamepadControl, RumbleGoesToBothChannelsWhenThePadAllowsIt) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "game/Camera/FollowCamera.h"
+
 namespace {
 
 using InputControlBase = InputControlFixture;
@@ -177,6 +179,30 @@ TEST_F(InputControlBase, SendersKeepTheirConditions) {
   control->SendLockTarget(0);
   control->SendSpinAttack();
   EXPECT_TRUE(Sent().empty()) << "nothing reaches the simulation while the client is inactive";
+}
+
+TEST_F(InputControlBase, AimFeedbackTurnsTheFollowCameraTowardsTheAimPointWhileAiming) {
+  TERef ref;
+  TInputControl* control = Activate<TInputControl>(ref);
+  TFollowCamera* follow = cameras.GetFollowCamera();
+  image->aiming = 1;
+  image->aimPoint = {4.0f, 0.0f, 9.0f};
+  control->UpdateAimFeedback(5000, 0.5f);
+  EXPECT_EQ(follow->requestedMode, TFollowCamera::kTurnTowardPoint);
+  EXPECT_EQ(follow->turnPoint.z, 9.0f);
+  EXPECT_EQ(control->aimStartTime, 5000);
+  EXPECT_EQ(control->aimSoundPlaying, 1);
+  control->UpdateAimFeedback(6000, 0.5f);
+  EXPECT_EQ(control->aimStartTime, 5000) << "the start is kept while aiming goes on";
+  control->UpdateAimFeedback(7000, 0.0f);
+  EXPECT_EQ(control->aimStartTime, 0) << "no strength: the start goes";
+  image->aiming = 0;
+  control->UpdateAimFeedback(8000, 0.5f);
+  EXPECT_EQ(control->aimSoundPlaying, 0);
+  image->busy = 1;
+  image->aiming = 1;
+  control->UpdateAimFeedback(9000, 0.5f);
+  EXPECT_EQ(control->aimStartTime, 0) << "nothing while the player is busy";
 }
 
 }  // namespace
