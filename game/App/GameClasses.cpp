@@ -9,7 +9,7 @@
 #include "base/Object/EHashMap.h"
 #include "base/Object/EList.h"
 #include "base/Object/ESettings.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/App/CoreClasses.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"

@@ -8,6 +8,7 @@
 #include "base/System/EDebug.h"
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
+#include "game/App/InputControl.h"
 #include "game/App/RenderDisplay.h"
 #include "game/App/Splash.h"
 #include "game/App/WindowManager.h"
@@ -78,10 +79,6 @@ void AddChatLine(std::vector<std::string>& lines, const void* data, int32_t leng
   lines.erase(lines.begin(), lines.begin() + excess);
 }
 
-std::string KeyLog(const char* what, int32_t code, int32_t mask) {
-  return std::string(what) + " " + std::to_string(code) + "/" + std::to_string(mask);
-}
-
 }  // namespace
 
 const char* ResultsStateOfMode(int32_t mode) {
@@ -125,9 +122,9 @@ void TMenuPS::Enter(uint32_t) {
     TKZClient* client = display_->GetClient(i);
     if (client && client->IsKindOf(TClient::kClassId)) static_cast<TClient*>(client)->menuMode = true;
   }
-  if (client_ && client_->control.exists) {
-    controlWasActive_ = client_->control.active ? 1 : 0;
-    client_->control.active = false;
+  if (TInputControl* control = client_ ? client_->GetInputControl() : nullptr) {
+    controlWasActive_ = control->IsInputEnabled() ? 1 : 0;
+    control->DisableInput();
   }
   reportedPads_ = 0;
 }
@@ -141,9 +138,11 @@ void TMenuPS::Exit(uint32_t) {
     if (!client || !client->IsKindOf(TClient::kClassId)) continue;
     auto* game = static_cast<TClient*>(client);
     game->menuMode = false;
-    ++game->control.heldReleases;
+    // Leaving the menu lets go of what was held.
+    if (TInputControl* control = game->GetInputControl()) control->ResetInput();
   }
-  if (client_ && client_->control.exists && controlWasActive_) client_->control.active = true;
+  TInputControl* control = client_ ? client_->GetInputControl() : nullptr;
+  if (control && controlWasActive_) control->EnableInput();
   reportedPads_ = 0;
   disconnectedPad_ = -1;
 }
@@ -166,7 +165,7 @@ void TMenuPS::OnUpdate(int64_t) {
 
 void TDefaultPS::Enter(uint32_t) {
   if (TPlayGS* play = GetPlay()) play->OpenReallyQuit();
-  if (client_) ++client_->control.resets;
+  if (TInputControl* control = client_ ? client_->GetInputControl() : nullptr) control->ResetInput();
   pollTimer_ = 0.1f;
 }
 
@@ -182,11 +181,11 @@ void TDefaultPS::OnUpdate(int64_t elapsed) {
           QueueStopMusic();
           break;
         case 3:
-          client_->control.active = false;
+          if (TInputControl* control = client_->GetInputControl()) control->DisableInput();
           PauseSimulation(display_, true);
           break;
         case 4:
-          client_->control.active = true;
+          if (TInputControl* control = client_->GetInputControl()) control->EnableInput();
           PauseSimulation(display_, false);
           break;
         default:
@@ -203,23 +202,23 @@ void TDefaultPS::OnUpdate(int64_t elapsed) {
 }
 
 void TDefaultPS::Exit(uint32_t) {
-  if (client_) ++client_->control.resets;
+  if (TInputControl* control = client_ ? client_->GetInputControl() : nullptr) control->ResetInput();
 }
 
 void TDefaultPS::PadEvent(TClient* client, const TInputEvent& event) {
-  if (!client || (client->gameFlags & TClient::kInputBlocked) || !client->control.exists) return;
-  TClientInputControl& control = client->control;
+  if (!client || (client->gameFlags & TClient::kInputBlocked)) return;
+  TInputControl* control = client->GetInputControl();
+  if (!control) return;
   if (event.kind == kInputStickChange) {
-    if (event.code == kAnalog0 || event.code == kAnalog1)
-      control.log.push_back("analog " + std::to_string(event.code - kAnalog0));
+    if (event.code == kAnalog0 || event.code == kAnalog1) control->SetStick(event.code - kAnalog0, event.x, event.y);
     return;
   }
   if (event.kind == kInputPressed) {
     if (event.code == kPadCentre1 && !IsNetworked()) ChangeState("Game Info");
     if (event.code == kPadCentre2) ChangeState("Pause");
-    control.log.push_back(KeyLog("button-down", event.code, 0));
+    control->OnButtonDown(event.code);
   } else if (event.kind == kInputReleased) {
-    control.log.push_back(KeyLog("button-up", event.code, 0));
+    control->OnButtonUp(event.code);
   }
 }
 
@@ -233,10 +232,11 @@ void TDefaultPS::OnSecondPadEvent(const TInputEvent& event, TEObject*) {
 void TDefaultPS::OnKeyEvent(const TInputEvent& event, TEObject* keyboard) {
   if (!client_ || (client_->gameFlags & TClient::kInputBlocked)) return;
   const int32_t mask = keyboard ? GetModifierMask(reinterpret_cast<TKeyboard*>(keyboard)) : 0;
+  TInputControl* control = client_->GetInputControl();
   if (event.kind == kInputReleased) {
-    client_->control.log.push_back(KeyLog("key-up", event.code, mask));
+    if (control) control->OnKeyUp(event.code, mask);
   } else if (event.kind == kInputPressed) {
-    client_->control.log.push_back(KeyLog("key-down", event.code, mask));
+    if (control) control->OnKeyDown(event.code, mask);
     if (event.code == kKeyTab && (client_->gameFlags & TClient::kGameInfoAllowed) && (mask & 6) == 0 &&
         !IsNetworked())
       ChangeState("Game Info");
@@ -245,9 +245,11 @@ void TDefaultPS::OnKeyEvent(const TInputEvent& event, TEObject* keyboard) {
 }
 
 void TDefaultPS::OnPointerEvent(const TInputEvent& event, TEObject*) {
-  if (!client_) return;
-  if (event.kind == kInputPressed) client_->control.log.push_back(KeyLog("button-down", event.code, 0));
-  if (event.kind == kInputReleased) client_->control.log.push_back(KeyLog("button-up", event.code, 0));
+  if (!client_ || (client_->gameFlags & TClient::kInputBlocked)) return;
+  TInputControl* control = client_->GetInputControl();
+  if (!control) return;
+  if (event.kind == kInputPressed) control->OnButtonDown(event.code);
+  if (event.kind == kInputReleased) control->OnButtonUp(event.code);
 }
 
 // ---------------------------------------------------------------------------
@@ -294,7 +296,9 @@ void TPausePS::Enter(uint32_t previousId) {
   QueueSetMuted(true);
   PauseStreams(true);
   pause_->networkForm = IsNetworked();
-  if (IsNetworked() && client_) ++client_->control.resets;
+  if (IsNetworked() && client_) {
+    if (TInputControl* control = client_->GetInputControl()) control->ResetInput();
+  }
   if (reopen_) {
     pause_->Hide();
     optionsPage_ = 6;
@@ -444,7 +448,7 @@ void TExitPS::Enter(uint32_t) {
   phase_ = 1;
   if (client_) {
     client_->StartScreenFade(kFadeSeconds);
-    client_->control.enabled = false;
+    if (TInputControl* control = client_->GetInputControl()) control->SetInputEnabled(false);
   }
   QueueSetMuted(true);
 }
@@ -463,7 +467,7 @@ void TExitPS::OnUpdate(int64_t) {
 
 void TExitPS::Exit(uint32_t) {
   QueueSetMuted(false);
-  if (client_) client_->control.enabled = true;
+  if (TInputControl* control = client_ ? client_->GetInputControl() : nullptr) control->SetInputEnabled(true);
   phase_ = 0;
 }
 
@@ -597,7 +601,7 @@ void TCreditsPS::Enter(uint32_t) {
   phase_ = 0;
   if (client_) {
     client_->hudShown = false;
-    client_->control.active = false;
+    if (TInputControl* control = client_->GetInputControl()) control->DisableInput();
   }
   credits_->Show();
 }
@@ -619,7 +623,7 @@ void TCreditsPS::Exit(uint32_t) {
   credits_->Hide();
   QueueStopMusic();
   PauseStreams(false);
-  if (client_) client_->control.active = true;
+  if (TInputControl* control = client_ ? client_->GetInputControl() : nullptr) control->EnableInput();
 }
 
 // ---------------------------------------------------------------------------

@@ -13,7 +13,9 @@
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/GameStates.h"
+#include "game/App/GamepadInputControl.h"
 #include "game/App/LoadState.h"
+#include "game/App/MouseInputControl.h"
 #include "game/App/PlayState.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
@@ -925,9 +927,11 @@ TEST_F(ThreadedSampleGameTest, CamerasFollowAFocusOverTheSampleMap) {
   ExpectEveryModuleDown();
 }
 
-// Input from the devices reaches the play state: a key queued as DirectInput
-// code, the release that losing focus brings, and an XInput pad's button.
-TEST_F(ThreadedSampleGameTest, DeviceInputReachesThePlayState) {
+// Input from the devices reaches the client's active control through the
+// play state: a key queued as DirectInput code reaches the mouse control, the
+// release that losing focus brings too, and with mouse control off an XInput
+// pad's button reaches the pad control.
+TEST_F(ThreadedSampleGameTest, DeviceInputReachesTheActiveControl) {
   WriteSettings(true);
   WriteSample();
   plat::ResetInput();
@@ -940,46 +944,48 @@ TEST_F(ThreadedSampleGameTest, DeviceInputReachesThePlayState) {
     TClient* client = display.GetGameScreenState()->GetPlayState()->GetClient();
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(display.HasFocus());
-    const auto count = [&](const char* line) {
-      return std::count(client->control.log.begin(), client->control.log.end(), line);
-    };
     TPlayGS* play = display.GetGameScreenState()->GetPlayState();
     ASSERT_TRUE(FramesUntil(display, [&] {
       TPlayState* current = play->GetCurrentPlayState();
       return current && current->GetName() == std::string("Default");
     }));
+    auto* mouse = dynamic_cast<TMouseInputControl*>(client->GetActiveControl());
+    ASSERT_NE(mouse, nullptr) << "with mouse control on, the first client plays with the mouse control";
+    EXPECT_EQ(mouse->mouse, display.GetInputManager()->GetMouse());
+    EXPECT_EQ(mouse->ActionOfKey('W'), 1) << "the bindings of the settings file";
 
     plat::QueueDiKey(0x11, true);  // W
-    ASSERT_TRUE(FramesUntil(display, [&] { return count("key-down 87/0") == 1; }))
-        << ::testing::PrintToString(client->control.log);
+    ASSERT_TRUE(FramesUntil(display, [&] { return mouse->forward == 1; }));
     TKeyboard* keyboard = display.GetInputManager()->GetKeyboard();
     ASSERT_NE(keyboard, nullptr);
     EXPECT_EQ(keyboard->Key('W')->extra, 0x11) << "the event's extra word";
-    // An XInput pad of user 0, found by the play state's re-scan, is player
-    // 1's pad once the mouse is not in control.
-    display.SetMouseControl(false);
-    plat::SetXInputConnected(0, true);
-    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetInputManager()->GetGamepad(0) != nullptr; }));
-    plat::XInputGamepadState pad;
-    pad.buttons = 0x1000;  // A
-    plat::SetXInputPad(0, pad);
-    EXPECT_TRUE(FramesUntil(display, [&] { return count("button-down 256/0") == 1; }))
-        << ::testing::PrintToString(client->control.log);
 
-    // Losing focus releases the key with one release event. (With a
-    // debugger attached the window does not pause the game, so the play
-    // state itself hears it.)
+    // Losing focus releases the key. (With a debugger attached the window
+    // does not pause the game, so the play state itself hears it.)
     plat::SetDebuggerPresentOverride(1);
     plat::WindowHandle window = plat::GetFocus();
     plat::SetFocus(nullptr);
     Frame(display);
     Frame(display);
-    EXPECT_EQ(count("key-up 87/0"), 1);
+    EXPECT_EQ(mouse->forward, 0);
     EXPECT_FALSE(display.GetInputManager()->GetKeyboard()->IsPressed('W'));
     plat::SetFocus(window);
     Frame(display);
-    EXPECT_EQ(count("key-up 87/0"), 1);
     plat::SetDebuggerPresentOverride(-1);
+
+    // An XInput pad of user 0, found by the play state's re-scan, is player
+    // 1's pad once the mouse is not in control.
+    display.SetMouseControl(false);
+    auto* pad = dynamic_cast<TGamepadInputControl*>(client->GetActiveControl());
+    ASSERT_NE(pad, nullptr);
+    plat::SetXInputConnected(0, true);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetInputManager()->GetGamepad(0) != nullptr; }));
+    plat::XInputGamepadState state;
+    state.buttons = 0x1000;  // A
+    plat::SetXInputPad(0, state);
+    EXPECT_TRUE(FramesUntil(display, [&] {
+      return std::count(pad->heldButtons.begin(), pad->heldButtons.end(), kCodePadA) == 1;
+    }));
 
     plat::SetCloseAfterFrames(plat::FrameCount() + 1);
     EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
