@@ -30,7 +30,7 @@ class MinionLookup : public ::testing::Test {
       appearance.Adopt(new TCAppearance);
       appearance.As<TCAppearance>()->id = id;
       appearance.As<TCAppearance>()->name = appearanceName;
-      character->appearances.Add(appearance.Get());
+      character->appearances.list.Add(appearance.Get());
     }
     EXPECT_EQ(manager_->RegisterResource(character, name, nextId_++), S_OK);
     return character;
@@ -50,7 +50,7 @@ TEST_F(MinionLookup, AppearancesAreFoundFromTheEndByExactName) {
     appearance.Adopt(new TCAppearance);
     appearance.As<TCAppearance>()->id = id;
     appearance.As<TCAppearance>()->name = name;
-    character->appearances.Add(appearance.Get());
+    character->appearances.list.Add(appearance.Get());
   }
   EXPECT_EQ(character->FindAppearanceByName("Lvl1"), 2);
   EXPECT_EQ(character->FindAppearanceByName("lvl1"), -1);
