@@ -86,10 +86,14 @@ void TCParticleDropSettingsList::CreateItem(TERef& out) {
   if (TCParticleDropSettings* drop = out.As<TCParticleDropSettings>()) BindDrop(drop);
 }
 
+// A drop already in the list is renumbered but not added again.
 int32_t TCParticleDropSettingsList::AddItem(TESettings* item) {
-  const int32_t index = TESettingsList::AddItem(item);
-  if (index >= 0 && item->IsKindOf(TCParticleDropSettings::kClassId))
-    BindDrop(static_cast<TCParticleDropSettings*>(item));
+  if (!item) return -1;
+  TERef hold(item);
+  if (!TakeNextId(&item->id)) return -1;
+  const int32_t index = AddUnique(item);
+  if (!item->IsAttached()) item->Attach(context_.Get());
+  if (item->IsKindOf(TCParticleDropSettings::kClassId)) BindDrop(static_cast<TCParticleDropSettings*>(item));
   return index;
 }
 

@@ -55,7 +55,8 @@ class TCParticleDropSettingsList : public TESettingsList {
   uint32_t GetItemClassId() const override { return TCParticleDropSettings::kClassId; }
   // The base's creation, then the new drop is bound.
   void CreateItem(TERef& out) override;
-  // The base's numbering and adding, then the drop is bound.
+  // Numbered with the next id, added once, attached to the context when
+  // it is not, then bound.
   int32_t AddItem(TESettings* item) override;
   // The base's, then the appearance is forgotten.
   void DetachContext() override;
