@@ -222,6 +222,12 @@ int32_t AppearanceId(TEObject* appearance) {
                                                                    : -1;
 }
 
+const char* AppearanceDisplayName(TEResource* resource, int32_t appearanceId) {
+  TCharacterR* character = AsCharacterResource(resource);
+  const TCAppearance* appearance = character ? character->FindAppearance(appearanceId) : nullptr;
+  return appearance && !appearance->screenName.IsEmpty() ? appearance->screenName.CStr() : nullptr;
+}
+
 }  // namespace
 
 namespace {
@@ -244,6 +250,7 @@ void RegisterCharacterClasses() {
   services.findAppearanceByName = &FindAppearanceOfResource;
   services.spawnWithAppearance = &SpawnCharacter;
   services.appearanceId = &AppearanceId;
+  services.appearanceDisplayName = &AppearanceDisplayName;
   SetCharacterServices(services);
   RegisterAppearanceClasses();
   RegisterCharacterSubResourceClasses();

@@ -3,7 +3,9 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Characters/CharacterResource.h"
 #include "game/Characters/PropertyRules.h"
+#include "base/Storage/EStorageKeep.h"
 
 using charprops::ClampedFloat;
 using charprops::kNoBound;
@@ -165,6 +167,34 @@ void TLookAtConfiguration::AccessProperty(TEPropertyRequest* request, TEProperty
                &forcedTarget, 0.0f, 1.0f);
 }
 
+namespace {
+
+TEObject* ConfigurationAt(TCharacterR* owner, int32_t index) {
+  TEObject* item = owner ? owner->deformationConfigs.GetItem(index) : nullptr;
+  return item && item->IsKindOf(TDeformationConfiguration::kClassId) ? item : nullptr;
+}
+
+}  // namespace
+
+void TDeformationLink::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  if (!IsReadingStorage(stream)) {
+    if (!owner) {
+      configuration.ReleaseRef();
+      index = -1;
+    } else {
+      index = configuration.Get() ? owner->deformationConfigs.IndexOf(configuration.Get()) : -1;
+    }
+  }
+  stream->SerializeInt(index, 11);
+  if (IsReadingStorage(stream) && owner) configuration = ConfigurationAt(owner, index);
+}
+
+void TDeformationLink::SetOwner(TCharacterR* newOwner) {
+  owner = newOwner;
+  if (TEObject* found = ConfigurationAt(owner, index)) configuration = found;
+}
+
 void RegisterDeformationClasses() {
   RegisterObjectClass<TBoneConstraints>();
   RegisterObjectClass<TBoneConstraintsList>();
@@ -175,4 +205,5 @@ void RegisterDeformationClasses() {
   RegisterObjectClass<TAimAtConfiguration>();
   RegisterObjectClass<TLookAtConfiguration>();
   RegisterObjectClass<TDeformationsList>();
+  RegisterObjectClass<TDeformationLink>();
 }

@@ -122,4 +122,29 @@ class TDeformationsList : public TEObjectList {
   TE_CLASS_INFO(TDeformationsList, TEObjectList, 0x464157)
 };
 
+class TCharacterR;
+
+// Other data's reference to one configuration of a character resource, by
+// its index in the resource's list. The aim-at, look-at and point-at links
+// answer as this class.
+class TDeformationLink : public TEObject {
+  TE_CLASS_INFO(TDeformationLink, TEObject, 0x46415d)
+
+ public:
+  // 11 the index: a writer first recomputes it from the configuration's
+  // place in the owner's list (-1 when absent; without an owner -1 and the
+  // configuration let go); a reader takes the configuration when the owner
+  // is known.
+  void SerializeFields(TEStorageStream* stream) override;
+  // Keeps the owner and, for an index inside its list, takes that
+  // configuration.
+  void SetOwner(TCharacterR* newOwner);
+  void ClearOwner() { owner = nullptr; }
+  TDeformationConfiguration* GetConfiguration() const { return configuration.As<TDeformationConfiguration>(); }
+
+  TCharacterR* owner = nullptr;  // not counted
+  TERef configuration;           // TDeformationConfiguration
+  int32_t index = -1;
+};
+
 void RegisterDeformationClasses();

@@ -9,6 +9,7 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/tests/ChunkFields.h"
 #include "game/Characters/tests/PropertyHelpers.h"
+#include "base/Text/EDictionary.h"
 #include "kz/Entity/KZEntity.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -431,4 +432,56 @@ TEST_F(CharacterSubRecords, DeformationConfigurationStoredForms) {
   bone.maxPitch = 0.5f;
   EXPECT_EQ(WriteArchive(bone), ArchiveChunk().Int(10, 3).Float(14, 0.5f).Bytes());
   EXPECT_STREQ(TAimAtConfiguration().GetTypeName(), "Aim At");
+}
+
+// --- Source information (the resource's "SourceInfo" link) ---------------------------------
+
+TEST_F(CharacterSubRecords, ASourceInfoDescriptionKeepsItsDictionaryAndAnEmptyKeyStaysEmpty) {
+  TEDictionaryManager own;
+  TSourceInfo info;
+  info.description.SetKey("DEATH_FIRE");
+  info.description.SetManager(&own);
+  info.PrepareText(nullptr);
+  EXPECT_EQ(info.description.GetManager(), &own);
+  EXPECT_STREQ(info.description.GetKey().CStr(), "DEATH_FIRE");
+
+  TSourceInfo empty;
+  empty.PrepareText(nullptr);
+  EXPECT_TRUE(empty.description.GetKey().IsEmpty());
+  EXPECT_EQ(empty.description.Length(), 0);
+
+  // The resource's link is stored as object 190: its id (20).
+  TCharacterR resource;
+  resource.sourceInfo.id = 3;
+  EXPECT_EQ(chunkfields::TopFields(WriteArchive(resource), 190).front(),
+            (std::pair<int32_t, Bytes>(190, ArchiveChunk().Int(20, 3).Bytes())));
+}
+
+TEST_F(CharacterSubRecords, ADeformationLinkStoresItsConfigurationsIndex) {
+  TCharacterR resource;
+  for (int32_t i = 0; i < 3; ++i) {
+    TERef config;
+    config.Adopt(new TLookAtConfiguration);
+    resource.deformationConfigs.Add(config.Get());
+  }
+  TDeformationLink link;
+  link.index = 2;
+  link.SetOwner(&resource);
+  EXPECT_EQ(link.configuration.Get(), resource.deformationConfigs.GetItem(2));
+
+  // Writing recomputes the index from the configuration's place.
+  resource.deformationConfigs.RemoveAt(0);
+  EXPECT_EQ(WriteArchive(link), ArchiveChunk().Int(11, 1).Bytes());
+
+  TDeformationLink read;
+  read.owner = &resource;
+  ASSERT_TRUE(ReadArchive(read, ArchiveChunk().Int(11, 0).Bytes()));
+  EXPECT_EQ(read.configuration.Get(), resource.deformationConfigs.GetItem(0));
+  ASSERT_TRUE(ReadArchive(read, ArchiveChunk().Int(11, 9).Bytes()));
+  EXPECT_EQ(read.index, 9) << "kept as found";
+
+  // Without an owner the link writes -1 and lets its configuration go.
+  link.ClearOwner();
+  EXPECT_EQ(WriteArchive(link), ArchiveChunk().Int(11, -1).Bytes());
+  EXPECT_EQ(link.configuration.Get(), nullptr);
 }
