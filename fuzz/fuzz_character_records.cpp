@@ -14,22 +14,38 @@ constexpr uint8_t kKinds = 16;
 
 TEObject* MakeRecord(uint8_t kind) {
   switch (kind % kKinds) {
-    case 0: return new TCSlipperyDetachInfo;
-    case 1: return new TCMultiPlayerStats;
-    case 2: return new TBossCharacterResource;
-    case 3: return new TCEffectDefenses;
-    case 4: return new TCPerceptionR;
-    case 5: return new TCDetectionR;
-    case 6: return new TDamageValuesR;
-    case 7: return new TCFootprintR;
-    case 8: return new TCColliderR;
-    case 9: return new TLookAtConfiguration;
-    case 10: return new TDeformationConstraints;
-    case 11: return new TCAppearance;
-    case 12: return new TCAppearanceManager;
-    case 13: return new TCParticleDropSettingsList;
-    case 14: return new TMorphInfo;
-    default: return new TCBehaviorResourceManager;
+    case 0:
+      return new TCSlipperyDetachInfo;
+    case 1:
+      return new TCMultiPlayerStats;
+    case 2:
+      return new TBossCharacterResource;
+    case 3:
+      return new TCEffectDefenses;
+    case 4:
+      return new TCPerceptionR;
+    case 5:
+      return new TCDetectionR;
+    case 6:
+      return new TDamageValuesR;
+    case 7:
+      return new TCFootprintR;
+    case 8:
+      return new TCColliderR;
+    case 9:
+      return new TLookAtConfiguration;
+    case 10:
+      return new TDeformationConstraints;
+    case 11:
+      return new TCAppearance;
+    case 12:
+      return new TCAppearanceManager;
+    case 13:
+      return new TCParticleDropSettingsList;
+    case 14:
+      return new TMorphInfo;
+    default:
+      return new TCBehaviorResourceManager;
   }
 }
 

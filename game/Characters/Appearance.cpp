@@ -29,7 +29,7 @@ constexpr int32_t kMessageLinkTargetChanged = 0x20001;
 TREModelResource* ModelOf(TEResourceLink& link) {
   TEResource* resource = link.GetResource();
   return resource && resource->IsKindOf(TREModelResource::kClassId) ? static_cast<TREModelResource*>(resource)
-                                                                     : nullptr;
+                                                                    : nullptr;
 }
 
 // The frames of `high` mapped by name onto those of `low`; empty unless both
@@ -107,14 +107,16 @@ void TCParticleDropSettingsList::AttachToAppearance(TCAppearance* owner, TEObjec
   appearance = owner;
   for (int32_t i = 0; i < GetCount(); ++i) {
     TEObject* item = GetItem(i);
-    if (item && item->IsKindOf(TCParticleDropSettings::kClassId)) BindDrop(static_cast<TCParticleDropSettings*>(item));
+    if (item && item->IsKindOf(TCParticleDropSettings::kClassId))
+      BindDrop(static_cast<TCParticleDropSettings*>(item));
   }
 }
 
 // --- Multiplayer appearance -----------------------------------------------------------
 
 namespace {
-const char kOtherClientText[] = "This model will be used to render other clients (asin: not the current player.";
+const char kOtherClientText[] =
+    "This model will be used to render other clients (asin: not the current player.";
 }
 
 void TCMultiplayerAppearance::SerializeFields(TEStorageStream* stream) {
@@ -243,8 +245,8 @@ void TCAppearance::AccessProperty(TEPropertyRequest* request, TEPropertyValue* v
   if (charprops::FloatSet(answer, "On Death Drop Max Speed", "Max speed that death drop particles move at",
                           &onDeathDropMaxSpeed, &speed))
     onDeathDropMaxSpeed = speed < onDeathDropMinSpeed ? onDeathDropMinSpeed : speed;
-  charprops::ClampedFloat(answer, "On Death Drop Duration", "Lifetime of death drop particles", &onDeathDropDuration,
-                          0.75f, charprops::kNoBound);
+  charprops::ClampedFloat(answer, "On Death Drop Duration", "Lifetime of death drop particles",
+                          &onDeathDropDuration, 0.75f, charprops::kNoBound);
   if (owner && owner->IsKindOf(kMinionResourceClassId)) {
     int32_t level = 0;
     if (charprops::IntSet(answer, "Minion Level", "", kPropertyTypeInt, minionLevel, &level))
@@ -253,13 +255,15 @@ void TCAppearance::AccessProperty(TEPropertyRequest* request, TEPropertyValue* v
     answer.Enum("OutfitType", "The type of outfit the appearance will be used for", kPropertyTypeOutfitType,
                 &outfitType);
   }
-  answer.Int("Score Value (mod)", "Value added to the characters score value in multiplayer games", &scoreValueMod);
+  answer.Int("Score Value (mod)", "Value added to the characters score value in multiplayer games",
+             &scoreValueMod);
   answer.Object("Multiplayer", "Various modifications that are applied for multiplayer games.", &multiplayer);
-  answer.Text("Mapping Name",
-              "This optional name is used when appearances need to mapped onto eachother. Mounting for example uses "
-              "this name to determine how a minion appearance is mapped onto the corresponding appearance of a "
-              "mounted minion. Basically 2 matching appearances should have the same mapping name.",
-              &mappingName);
+  answer.Text(
+      "Mapping Name",
+      "This optional name is used when appearances need to mapped onto eachother. Mounting for example uses "
+      "this name to determine how a minion appearance is mapped onto the corresponding appearance of a "
+      "mounted minion. Basically 2 matching appearances should have the same mapping name.",
+      &mappingName);
 }
 
 void TCAppearance::Notify(TENotifyMessage* message) {
@@ -306,7 +310,8 @@ TCAppearance* TCAppearanceList::GetAppearance(int32_t index) const {
 int32_t TCAppearanceList::FindByName(const char* text) const {
   if (!text) return -1;
   for (int32_t i = GetCount() - 1; i >= 0; --i)
-    if (TCAppearance* appearance = GetAppearance(i); appearance && std::strcmp(appearance->name.CStr(), text) == 0)
+    if (TCAppearance* appearance = GetAppearance(i);
+        appearance && std::strcmp(appearance->name.CStr(), text) == 0)
       return i;
   return -1;
 }

@@ -319,8 +319,8 @@ float TCharacterE::ComputeScale() const {
 
 void TCharacterE::SetContactRadius(float value) {
   const TCharacterR* own = GetCharacterResource();
-  const float limit = own && own->bossProperties.bigBadBoss && own->bossProperties.allowLargeContactRadius ? kBossContactRadiusLimit
-                                                                            : kContactRadiusLimit;
+  const bool largeBoss = own && own->bossProperties.bigBadBoss && own->bossProperties.allowLargeContactRadius;
+  const float limit = largeBoss ? kBossContactRadiusLimit : kContactRadiusLimit;
   contactRadius = value < 0.0f ? -1.0f : (value > limit ? limit : value);
 }
 

@@ -218,7 +218,8 @@ void TCharacterR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
   answer.Int("Move Node Radius (nodes >=0)", "", &moveNodeRadius);
   answer.Bool("Collapsable", "", &collapsable);
   answer.Bool("Dismemberable", "", &dismemberable);
-  answer.Bool("Liftable", "Indicates if this character can be lifted up (Grasp/Consume/Impact/etc)", &liftable);
+  answer.Bool("Liftable", "Indicates if this character can be lifted up (Grasp/Consume/Impact/etc)",
+              &liftable);
   answer.Float("Walk Speed", "", &walkSpeed);
   answer.Float("Run Speed", "", &runSpeed);
   answer.Float("Sprint Speed", "", &sprintSpeed);
@@ -230,17 +231,20 @@ void TCharacterR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
   answer.Float("ManaRR (pcnt/sec)", "", &manaRegen);
   answer.IntInRange("Morale Points (>=0)", "", &moralePoints, 0, 0x7fffffff);
   if (IntSet(answer, "Retreat Chance [0..100]", "", kPropertyTypeInt, retreatChance, &i)) SetRetreatChance(i);
-  answer.Float("Walk-up Speed Multiplier Penalty",
-               "Multiplier that gets applied as a penalty to the Character's speed whenever it walks up a slope. The "
-               "steeper the slope, the slower it will walk.",
-               &walkUpPenalty);
-  answer.Float("Walk-Down Speed Multiplier Bonus",
-               "Multiplier that gets applied as a penalty to the Character's speed whenever it walks down a slope. "
-               "The steeper the slope, the faster it will walk.",
-               &walkDownBonus);
-  answer.Float("Float In Water Speed Multiplier Bonus",
-               "Multiplier that gets applied as a penalty to the Character's speed whenever it floats in water.",
-               &floatInWaterBonus);
+  answer.Float(
+      "Walk-up Speed Multiplier Penalty",
+      "Multiplier that gets applied as a penalty to the Character's speed whenever it walks up a slope. The "
+      "steeper the slope, the slower it will walk.",
+      &walkUpPenalty);
+  answer.Float(
+      "Walk-Down Speed Multiplier Bonus",
+      "Multiplier that gets applied as a penalty to the Character's speed whenever it walks down a slope. "
+      "The steeper the slope, the faster it will walk.",
+      &walkDownBonus);
+  answer.Float(
+      "Float In Water Speed Multiplier Bonus",
+      "Multiplier that gets applied as a penalty to the Character's speed whenever it floats in water.",
+      &floatInWaterBonus);
   answer.Float("Look Angle Up", "", &lookAngleUp);
   answer.Float("Look Angle Down", "", &lookAngleDown);
   answer.Float("Look Angle Yaw", "", &lookAngleYaw);
@@ -257,51 +261,60 @@ void TCharacterR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
   ClampedFloat(answer, "Move Stop Angle(rad)", "", &moveStopAngle, 0.1f, kHalfTurn);
   answer.Member("Multimedia", "", kPropertyTypeMultimedia, &multimedia);
   answer.Member("Impact Multimedia", "Multimedia for impact", kPropertyTypeMultimedia, &impactMultimedia);
-  answer.Object("Morph Info", "This gets used when the character gets morphed into another character.", &morphInfo);
+  answer.Object("Morph Info", "This gets used when the character gets morphed into another character.",
+                &morphInfo);
   if (FloatSet(answer, "Dead Fade Moment (sec/-1=default)", "", &deadFadeMoment, &f))
     deadFadeMoment = f < 0.0f ? -1.0f : f;
   if (FloatSet(answer, "Dead Fade Duration (sec/-1=default)", "", &deadFadeDuration, &f))
     deadFadeDuration = f < 0.0f ? -1.0f : f;
-  answer.Float("Brightness Multiplier", "Multiplier for character brightness, to make them more visible on the map.",
-               &brightness);
+  answer.Float("Brightness Multiplier",
+               "Multiplier for character brightness, to make them more visible on the map.", &brightness);
   answer.Enum("Gender", "", kPropertyTypeGender, &gender);
   answer.Bool("Avoid Hazards", "", &avoidHazards);
-  ClampedFloat(answer, "Knock-Back Attach Block Duration (>= 0.0) (s)",
-               "How long the character is not allowed to attach to something after having received a knock-back "
-               "(note: this duration will never overwrite other attach blocks if these will last longer).",
-               &knockBackAttachBlock, 0.0f, kNoBound);
+  ClampedFloat(
+      answer, "Knock-Back Attach Block Duration (>= 0.0) (s)",
+      "How long the character is not allowed to attach to something after having received a knock-back "
+      "(note: this duration will never overwrite other attach blocks if these will last longer).",
+      &knockBackAttachBlock, 0.0f, kNoBound);
   answer.Object("Slippery Surface", "These properties define how slippery the surface of the character is.",
                 &slipperySurface);
-  ClampedFloat(answer, "Attached Slip Chance (%)",
-               "This basically represents the strength of the hands of the attached character. The value is a scale "
-               "modifier on the slip chance that is derived from the parent's surface. So 0.0 = will never slip, "
-               "100.0 = most likely to slip.",
-               &attachedSlipChance, 0.0f, 100.0f);
-  ClampedFloat(answer, "Attached Slow-down (%)",
-               "How much slow-down the character will cause when attached to an other character, as a percentage of "
-               "the victim's speed: 0.0 = no slow-down, 100.0 = full-stop.",
-               &attachedSlowDown, 0.0f, 100.0f);
+  ClampedFloat(
+      answer, "Attached Slip Chance (%)",
+      "This basically represents the strength of the hands of the attached character. The value is a scale "
+      "modifier on the slip chance that is derived from the parent's surface. So 0.0 = will never slip, "
+      "100.0 = most likely to slip.",
+      &attachedSlipChance, 0.0f, 100.0f);
+  ClampedFloat(
+      answer, "Attached Slow-down (%)",
+      "How much slow-down the character will cause when attached to an other character, as a percentage of "
+      "the victim's speed: 0.0 = no slow-down, 100.0 = full-stop.",
+      &attachedSlowDown, 0.0f, 100.0f);
   answer.Enum("Forward Direction Determining Method", "", kPropertyTypeForwardMethod, &forwardMethod);
-  answer.Vector3("Forward Direction Vector",
-                 "A vector that defines the forward direction of the model (is used in conjunction with the forward "
-                 "direction determinin method).",
-                 &forwardVector);
-  ClampedFloat(answer, "Driveback [0 .. 1]",
-               "The value that determines which of two opposing characters will be driven back, for example in combat "
-               "and charge.",
-               &driveback, 0.0f, 1.0f);
-  ClampedFloat(answer, "Driveback max angle",
-               "Max angle in radians from the character's direction at which a driveback is started (above PI will "
-               "never be driven back) [0.0f - 3.1415].",
-               &drivebackMaxAngle, 0.0f, kHalfTurn);
+  answer.Vector3(
+      "Forward Direction Vector",
+      "A vector that defines the forward direction of the model (is used in conjunction with the forward "
+      "direction determinin method).",
+      &forwardVector);
+  ClampedFloat(
+      answer, "Driveback [0 .. 1]",
+      "The value that determines which of two opposing characters will be driven back, for example in combat "
+      "and charge.",
+      &driveback, 0.0f, 1.0f);
+  ClampedFloat(
+      answer, "Driveback max angle",
+      "Max angle in radians from the character's direction at which a driveback is started (above PI will "
+      "never be driven back) [0.0f - 3.1415].",
+      &drivebackMaxAngle, 0.0f, kHalfTurn);
   answer.Float("Burn Threshold (0-1)", "% of health lost from fire damage required to trigger Burning",
                &burnThreshold);
-  if (FloatSet(answer, "Gib Delay [>=0.0 or -1.0]", "", &gibDelay, &f)) gibDelay = f < 0.0f && f != -1.0f ? 0.0f : f;
-  answer.Float("Gib Threshold [0-1]",
-               "A scaling value that is applied to the maximum health of the character. If the characters recieves "
-               "more damage than this resulting value then it will be gibbed. So 0 will gib always, and 1 will only "
-               "gib if the character recieves an amount of damage that equals it maximum life.",
-               &gibThreshold);
+  if (FloatSet(answer, "Gib Delay [>=0.0 or -1.0]", "", &gibDelay, &f))
+    gibDelay = f < 0.0f && f != -1.0f ? 0.0f : f;
+  answer.Float(
+      "Gib Threshold [0-1]",
+      "A scaling value that is applied to the maximum health of the character. If the characters recieves "
+      "more damage than this resulting value then it will be gibbed. So 0 will gib always, and 1 will only "
+      "gib if the character recieves an amount of damage that equals it maximum life.",
+      &gibThreshold);
   answer.Float("Gib FadeTime [s]", "", &gibFadeTime);
   answer.Object("Footprint", "", &footprint);
   if (answer.Declare("FaceFX File", "", kPropertyTypeFaceFXFile)) {
@@ -311,19 +324,23 @@ void TCharacterR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
       faceFXFile.Assign(reinterpret_cast<const char*>(answer.Word()));
     answer.Answered();
   }
-  answer.Object("MultiPlayer Info", "Stats that are only relevant in multiplayer situations", &multiPlayerInfo);
+  answer.Object("MultiPlayer Info", "Stats that are only relevant in multiplayer situations",
+                &multiPlayerInfo);
   ClampedFloat(answer, "Lookat angle change speed (rad/s)",
-               "The speed in which the look-at angle of the character changes, in rad/s.", &lookatAngleSpeed, -kFullTurn,
-               kFullTurn);
-  answer.Member("Being Resurrected Effect", "An effect that will be played when the character is being resurrected.",
+               "The speed in which the look-at angle of the character changes, in rad/s.", &lookatAngleSpeed,
+               -kFullTurn, kFullTurn);
+  answer.Member("Being Resurrected Effect",
+                "An effect that will be played when the character is being resurrected.",
                 kPropertyTypeMultimedia, &beingResurrectedEffect);
-  answer.Member("Normal Death Effect",
-                "An effect that will be played during normal death (this effect will be played during the pre-fade "
-                "and actual fade of the corpse).",
-                kPropertyTypeMultimedia, &normalDeathEffect);
+  answer.Member(
+      "Normal Death Effect",
+      "An effect that will be played during normal death (this effect will be played during the pre-fade "
+      "and actual fade of the corpse).",
+      kPropertyTypeMultimedia, &normalDeathEffect);
   if (FloatSet(answer, "Attach Encirclement Radius Override (-1.0f = no override)",
                "An optional override for the radius with which green minions will encircle this character. "
-               "IMPORTANT: make sure that the maximum jump distance 'matches' that of the encirclement radius in the "
+               "IMPORTANT: make sure that the maximum jump distance 'matches' that of the encirclement "
+               "radius in the "
                "sense that the minions should still be able to jump onto attach points from their maximum "
                "encirclement distance.",
                &attachEncirclementOverride, &f))
@@ -333,52 +350,62 @@ void TCharacterR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
                 &bossProperties);
   answer.Bool("Allow Icons", "If this is true (default), icons are allowed to be rendered on this entity.",
               &allowIcons);
-  answer.Bool("Critter",
-              "If set to true then this character is classified as being a 'critter'. This is used for example to "
-              "let green minions attack characters quickly instead of their cumbersome normal encirclement attack.",
-              &critter);
+  answer.Bool(
+      "Critter",
+      "If set to true then this character is classified as being a 'critter'. This is used for example to "
+      "let green minions attack characters quickly instead of their cumbersome normal encirclement attack.",
+      &critter);
   answer.Object("Visible Area", "Area that get's added to model area, often used for defining the FX area.",
                 &visibleArea);
   ClampedFloat(answer, "Charge Strength Score",
                "Score contribution this character makes when in the range of an ally doing a charge check",
                &chargeStrengthScore, 0.0f, kNoBound);
-  ClampedFloat(answer, "Charge Check Range", "Range an ally must be in to be considered an ally in a charge check",
-               &chargeCheckRange, 0.0f, kNoBound);
+  ClampedFloat(answer, "Charge Check Range",
+               "Range an ally must be in to be considered an ally in a charge check", &chargeCheckRange, 0.0f,
+               kNoBound);
   answer.Object("Charge Damage", "Damage done by a successful charge", &chargeDamage);
   answer.Bool("Moves On Open Ground", "Can the character move around on the ground?", &movesOnOpenGround);
   answer.Bool("Moves In Shallow Water", "Can the character move around on the ground?", &movesInShallowWater);
   answer.Bool("Moves In Deep Water", "Can the character move around in deep water?", &movesInDeepWater);
   answer.Bool("Moves On Walls", "Can the character walk around on walls?", &movesOnWalls);
-  answer.Float("Float Height Offset", "Offset from the water level that a character floats at", &floatHeightOffset);
-  answer.Enum("Jump Ability", "Defines how well the character can jump", kPropertyTypeJumpAbility, &jumpAbility);
+  answer.Float("Float Height Offset", "Offset from the water level that a character floats at",
+               &floatHeightOffset);
+  answer.Enum("Jump Ability", "Defines how well the character can jump", kPropertyTypeJumpAbility,
+              &jumpAbility);
   answer.Member("Global OnEvent Script", "Will be triggered when various events occur", kPropertyTypeScript,
                 &globalOnEventScript);
   answer.Member("SourceInfo", "Source Info for death type and stats", kPropertyTypeSettingsLink, &sourceInfo);
-  answer.Object("Vacuum Gun Impact Buffer",
-                "All sorts of properties that define how to handle impacts from projectiles from a vacuum gun.",
-                &vacuumImpactBuffer);
-  if (answer.Declare("Camera Collide",
-                     "If true then the camera will perform collision checks on the character so that it won't clip "
-                     "through it (will not work in conjuction with occlusion fading!",
-                     kPropertyTypeBool)) {
+  answer.Object(
+      "Vacuum Gun Impact Buffer",
+      "All sorts of properties that define how to handle impacts from projectiles from a vacuum gun.",
+      &vacuumImpactBuffer);
+  if (answer.Declare(
+          "Camera Collide",
+          "If true then the camera will perform collision checks on the character so that it won't clip "
+          "through it (will not work in conjuction with occlusion fading!",
+          kPropertyTypeBool)) {
     if (answer.IsGet())
       answer.SetWord(cameraCollide ? 1 : 0);
     else
       SetCameraCollide(answer.Word() != 0);
     answer.Answered();
   }
-  answer.Member("Camera Collider Override",
-                "If a collider resource is specified here then the camera collision will be perform against this "
-                "collider. If not then hit-volumes will be used as normal.",
-                kPropertyTypeRenderLink, &cameraColliderOverride);
+  answer.Member(
+      "Camera Collider Override",
+      "If a collider resource is specified here then the camera collision will be perform against this "
+      "collider. If not then hit-volumes will be used as normal.",
+      kPropertyTypeRenderLink, &cameraColliderOverride);
   answer.Object("LOD Cross-fade", "The level-of-detail cross-fade properties.", &lodCrossFade);
 }
 
 TCAppearance* TCharacterR::FindAppearance(int32_t appearanceId) const {
   for (int32_t index = appearances.list.GetCount() - 1; index >= 0; --index)
-    if (TCAppearance* appearance = appearances.list.GetAppearance(index); appearance && appearance->id == appearanceId)
+    if (TCAppearance* appearance = appearances.list.GetAppearance(index);
+        appearance && appearance->id == appearanceId)
       return appearance;
   return nullptr;
 }
 
-int32_t TCharacterR::FindAppearanceByName(const char* name) const { return appearances.list.FindByName(name); }
+int32_t TCharacterR::FindAppearanceByName(const char* name) const {
+  return appearances.list.FindByName(name);
+}

@@ -152,7 +152,7 @@ class TCharacterR : public TPriorityCharacterR {
   uint8_t movesInDeepWater = 0;
   uint8_t movesOnWalls = 0;
   float floatHeightOffset = 0.0f;
-  int32_t jumpAbility = 1;  // 0 none, 2 long jumps too
+  int32_t jumpAbility = 1;      // 0 none, 2 long jumps too
   uint8_t lacksTurnAction = 1;  // set at link resolution
   TDeformationsList deformationConfigs;
   TSourceInfoLink sourceInfo;

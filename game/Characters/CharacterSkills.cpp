@@ -13,10 +13,10 @@ void TSuckIntoCharacterBufferTrackerR::SerializeFields(TEStorageStream* stream) 
 void TSuckIntoCharacterBufferTrackerR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  charprops::ClampedFloat(answer, "Max Hit Points (>= 0.0)", "The maximum amount of hit points.", &maxHitPoints, 0.0f,
-                          charprops::kNoBound);
-  charprops::ClampedFloat(answer, "Regen Rate (>= 0.0) (HP / s)", "The hit point renegenation rate.", &regenRate, 0.0f,
-                          charprops::kNoBound);
+  charprops::ClampedFloat(answer, "Max Hit Points (>= 0.0)", "The maximum amount of hit points.",
+                          &maxHitPoints, 0.0f, charprops::kNoBound);
+  charprops::ClampedFloat(answer, "Regen Rate (>= 0.0) (HP / s)", "The hit point renegenation rate.",
+                          &regenRate, 0.0f, charprops::kNoBound);
 }
 
 void RegisterCharacterSkillClasses() {

@@ -45,18 +45,19 @@ void TCSlipperyDetachInfo::SerializeFields(TEStorageStream* stream) {
 void TCSlipperyDetachInfo::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  ClampedFloat(answer, "Slippery Delay Time (s)", "How much time passes before slip stats are applied.", &slipDelay,
-               0.0f, kNoBound);
-  ClampedFloat(answer, "Initial Slip Chance (%)",
-               "The slip chance that the attached characters have on this character when the stats are activated.",
-               &initialSlipChance, 0.0f, 100.0f);
+  ClampedFloat(answer, "Slippery Delay Time (s)", "How much time passes before slip stats are applied.",
+               &slipDelay, 0.0f, kNoBound);
+  ClampedFloat(
+      answer, "Initial Slip Chance (%)",
+      "The slip chance that the attached characters have on this character when the stats are activated.",
+      &initialSlipChance, 0.0f, 100.0f);
   ClampedFloat(answer, "Maximum Slip Chance (%)",
-               "The maximum slip chance that attached characters can have on this character.", &maximumSlipChance,
-               0.0f, 100.0f);
-  ClampedFloat(answer, "Slip Chance Increment (%)", "With how much the chance increases.", &slipChanceIncrement, 0.0f,
-               100.0f);
-  ClampedFloat(answer, "Increment Interval (s))", "How many seconds is between the increments.", &incrementInterval,
-               0.0f, kNoBound);
+               "The maximum slip chance that attached characters can have on this character.",
+               &maximumSlipChance, 0.0f, 100.0f);
+  ClampedFloat(answer, "Slip Chance Increment (%)", "With how much the chance increases.",
+               &slipChanceIncrement, 0.0f, 100.0f);
+  ClampedFloat(answer, "Increment Interval (s))", "How many seconds is between the increments.",
+               &incrementInterval, 0.0f, kNoBound);
   answer.Bool("Slowed Down By Attachers",
               "If true then the character will be slowed down when other characters are attached to it.",
               &slowedDownByAttachers);
@@ -74,8 +75,8 @@ void TCMultiplayerLifeTrackerOverrides::AccessProperty(TEPropertyRequest* reques
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Bool("Enabled", kOverrideEnabled, &enabled);
-  ClampedFloat(answer, "Maximum Hit Points", "The maximum amount of hit points the entity can have.", &maximumHitPoints,
-               0.0f, kNoBound);
+  ClampedFloat(answer, "Maximum Hit Points", "The maximum amount of hit points the entity can have.",
+               &maximumHitPoints, 0.0f, kNoBound);
   answer.Object("Resist Mod", "", &resistModifiers);
   ClampedFloat(answer, "Maximum Mana Points", "The maximum amount of mana points the entity can have.",
                &maximumManaPoints, 0.0f, kNoBound);
@@ -87,7 +88,8 @@ void TCMultiplayerSlipperyDetachOverrides::SerializeFields(TEStorageStream* stre
   stream->SerializeEmbedded(&info, this, 41);
 }
 
-void TCMultiplayerSlipperyDetachOverrides::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+void TCMultiplayerSlipperyDetachOverrides::AccessProperty(TEPropertyRequest* request,
+                                                          TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Bool("Enabled", kOverrideEnabled, &enabled);
@@ -137,9 +139,12 @@ const struct {
 };
 
 const char kBossSwitchDescription[] =
-    "Let's see if you dare to set this variable to true! Because if you do then you will unleash the mighty powers of "
-    "the boss character! These powers were never ment for mere mortals and should be used with great care. They will "
-    "unlock special secret skills and spells such as: Quickend Mind (slow-down), Alzheimer (out-of-memory) and even "
+    "Let's see if you dare to set this variable to true! Because if you do then you will unleash the mighty "
+    "powers of "
+    "the boss character! These powers were never ment for mere mortals and should be used with great care. "
+    "They will "
+    "unlock special secret skills and spells such as: Quickend Mind (slow-down), Alzheimer (out-of-memory) "
+    "and even "
     "the Full Dimensional Failure (blue screens of death)! So be warned!!";
 
 }  // namespace
@@ -152,7 +157,8 @@ void TBossCRSpellImmunities::SerializeFields(TEStorageStream* stream) {
 void TBossCRSpellImmunities::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  for (int32_t i = 0; i < kCount; ++i) answer.Bool(kImmunities[i].name, kImmunities[i].description, &immune[i]);
+  for (int32_t i = 0; i < kCount; ++i)
+    answer.Bool(kImmunities[i].name, kImmunities[i].description, &immune[i]);
 }
 
 void TBossCRExtraCameraCollider::SerializeFields(TEStorageStream* stream) {
@@ -210,16 +216,19 @@ void TBossCharacterResource::AccessProperty(TEPropertyRequest* request, TEProper
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Bool("Is Big Bad Boss!", kBossSwitchDescription, &bigBadBoss);
-  answer.Enum("Path-Finder Search-Space", "The area that the path-finder searches through in order to reach a target.",
+  answer.Enum("Path-Finder Search-Space",
+              "The area that the path-finder searches through in order to reach a target.",
               kPropertyTypeSearchSpace, &searchSpace);
   answer.Object("Spell Immunities", "Spell immunities.", &spellImmunities);
-  answer.Object("Task Cancel Sphere",
-                "All characters in this sphere will have their tasks cancelled (controlled through scripting also).",
-                &taskCancelSphere);
-  answer.Bool("Allow large Contact Radius",
-              "If true then the character is allowed to have a much larger maximum contact radius (100 m instead of "
-              "50 m).",
-              &allowLargeContactRadius);
+  answer.Object(
+      "Task Cancel Sphere",
+      "All characters in this sphere will have their tasks cancelled (controlled through scripting also).",
+      &taskCancelSphere);
+  answer.Bool(
+      "Allow large Contact Radius",
+      "If true then the character is allowed to have a much larger maximum contact radius (100 m instead of "
+      "50 m).",
+      &allowLargeContactRadius);
   answer.Object("Extra Camera Colliders", "Extra camera colliders if you need them.", &extraCameraColliders);
 }
 
@@ -259,7 +268,8 @@ const EffectDefenseRow kEffectDefenses[TCEffectDefenses::kCount] = {
     {"KnockbackDuration (s)", 2, 26, 2, kDurationText},
     {"dKnockbackDuration (s)", 1, 27, 1, kDeltaText},
     {"KnockbackTumbleChance (0-1)", 0.5f, 36, 0.5f, "Odds that the character tumbles from a knockback"},
-    {"KnockbackMaxFallDistance (m)", 1, 37, 1, "Furthest the character can be moved when falling from a knockback"},
+    {"KnockbackMaxFallDistance (m)", 1, 37, 1,
+     "Furthest the character can be moved when falling from a knockback"},
     {"KnockbackMaxTumbleDistance (m)", 3, 38, 3,
      "Furthest the character can be moved when tumbling from a knockback"},
     {"StunPoints", 100, 28, 1000, kPoolText},
@@ -279,20 +289,22 @@ const EffectDefenseRow kEffectDefenses[TCEffectDefenses::kCount] = {
     {"Target Spell Slowdown", 0.4f, 49, 0.4f,
      "Amount that the  character is slowed down [0..1]. 0.0 is no slowdown, 1.0 for total freeze."},
     {"Target Spell Execute Resistance", -1, 55, -1,
-     "If defined (>=0), the target spell treshold (defined in the target spell settings) can not exceed this value "
+     "If defined (>=0), the target spell treshold (defined in the target spell settings) can not exceed this "
+     "value "
      "[-1,0...] and the character will not be executed with more than this amount of hitpoints left."},
     {"HitHardThreshold (0-1)", -1, 50, -1,
      "Health % damage required in 1 hit to cause a stumble (0 = immune, <0 = use global default)"},
     {"HitHardRepeatDelay (s)", -1, 51, -1, "Minimum time between stumbles (<0 = use global default)"},
-    {"HitHardRepeatDelayDelta (+-s)", -1, 52, -1, "+- delta for HitHardRepeatDelay (<0 = use global default)"},
+    {"HitHardRepeatDelayDelta (+-s)", -1, 52, -1,
+     "+- delta for HitHardRepeatDelay (<0 = use global default)"},
     {"HitHardMinDistance", 1, 53, 1, "Minimum distance the chracter will stumble"},
     {"HitHardMaxDistance", 3, 54, 3, "Maximum distance the chracter will stumble"},
 };
 
 // Member indices in the editor's order.
 constexpr int32_t kEffectDefenseEditorOrder[TCEffectDefenses::kCount] = {
-    1, 2, 3, 0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-    22, 23, 24, 5, 6, 7, 4, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+    1,  2,  3,  0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+    22, 23, 24, 5, 6, 7, 4,  25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
 
 }  // namespace
 
@@ -304,7 +316,8 @@ void TCEffectDefenses::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   for (int32_t id = 20; id <= 55; ++id)
     for (int32_t i = 0; i < kCount; ++i)
-      if (kEffectDefenses[i].id == id) stream->SerializeFloatDefault(values[i], kEffectDefenses[i].readDefault, id);
+      if (kEffectDefenses[i].id == id)
+        stream->SerializeFloatDefault(values[i], kEffectDefenses[i].readDefault, id);
 }
 
 void TCEffectDefenses::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
@@ -350,7 +363,8 @@ void TCCheapPerceptionInfoR::AccessProperty(TEPropertyRequest* request, TEProper
   TEPropertyAnswer answer(request, value);
   answer.Enum("Activation Rule", "This rule defines when we will run in the cheap perception mode.",
               kPropertyTypeActivationRule, &activationRule);
-  answer.Enum("Look Direction Mode", "How to obtain the look forward direction and eye-position when in cheap mode.",
+  answer.Enum("Look Direction Mode",
+              "How to obtain the look forward direction and eye-position when in cheap mode.",
               kPropertyTypeCheapLookMode, &lookDirectionMode);
   if (answer.Declare("Manual Look Direction", "The manual fixed look direction.", kPropertyTypeVector3)) {
     if (answer.IsGet())
@@ -364,7 +378,8 @@ void TCCheapPerceptionInfoR::AccessProperty(TEPropertyRequest* request, TEProper
 
 void TCCheapPerceptionInfoR::SetManualLookDirection(const TEVector3& direction) {
   manualLookDirection = direction;
-  const float lengthSquared = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
+  const float lengthSquared =
+      direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
   // A normalised vector of a finite non-zero length is a unit vector.
   if (!(lengthSquared > 0.0f) || !std::isfinite(lengthSquared)) manualLookDirection = {0.0f, 0.0f, 1.0f};
 }
@@ -400,11 +415,12 @@ void TCPerceptionKnowledgeSphereR::SerializeFields(TEStorageStream* stream) {
 void TCPerceptionKnowledgeSphereR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  ClampedFloat(answer, "Radius (0.0f = disabled) (m)", "The radius of the knowledge sphere.", &radius, 0.0f, kNoBound);
-  answer.Bool("Knowledge: Beer Items", "If set to true then the character knows about the location of beer items.",
-              &beerItems);
-  answer.Bool("Knowledge: Food Items", "If set to true then the character knows about the location of food items.",
-              &foodItems);
+  ClampedFloat(answer, "Radius (0.0f = disabled) (m)", "The radius of the knowledge sphere.", &radius, 0.0f,
+               kNoBound);
+  answer.Bool("Knowledge: Beer Items",
+              "If set to true then the character knows about the location of beer items.", &beerItems);
+  answer.Bool("Knowledge: Food Items",
+              "If set to true then the character knows about the location of food items.", &foodItems);
   answer.Bool("Knowledge: Potion Items",
               "If set to true then the character knows about the location of potion items.", &potionItems);
   answer.Bool("Knowledge: Friendly Characters",
@@ -434,15 +450,16 @@ void TCPerceptionR::SerializeFields(TEStorageStream* stream) {
 void TCPerceptionR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  ClampedFloat(answer, "Field of View (>= 0.0) (degrees)",
-               "The complete field of view angle (e.g.: 90 degrees would be normal for humanoids). 0.0 will disable "
-               "the field of view.",
-               &fieldOfView, 0.0f, 360.0f);
+  ClampedFloat(
+      answer, "Field of View (>= 0.0) (degrees)",
+      "The complete field of view angle (e.g.: 90 degrees would be normal for humanoids). 0.0 will disable "
+      "the field of view.",
+      &fieldOfView, 0.0f, 360.0f);
   answer.Enum("Omniscient Volume Mode", "How the omniscient volume is defined.", kPropertyTypeOmniscientMode,
               &omniscientVolumeMode);
   ClampedFloat(answer, "Fixed Omniscient Sphere Radius (>= 0.0f) (m)",
-               "The radius of the sphere in which the character will notice everything.", &omniscientRadius, 0.0f,
-               kNoBound);
+               "The radius of the sphere in which the character will notice everything.", &omniscientRadius,
+               0.0f, kNoBound);
   answer.Vector3("Fixed Omniscient Sphere Center", "The center of the omniscient sphere.", &omniscientCentre);
   answer.Enum("Look Direction Mode", "How to obtain the look forward direction and eye-position.",
               kPropertyTypeLookDirectionMode, &lookDirectionMode);
@@ -450,11 +467,13 @@ void TCPerceptionR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* 
   answer.Vector3("Fixed Eye-Point", "The fixed eye-point", &fixedEyePoint);
   answer.Enum("Look Direction Bone Axis", "Which bone axis represents the look forward direction.",
               kPropertyTypeBoneAxis, &lookDirectionBoneAxis);
-  answer.Vector3("Look Direction Bone Vector",
-                 "The look direction bone vector (only used if the 'Look Direction Bone Axis' has been set to "
-                 "undefined.",
-                 &lookDirectionBoneVector);
-  answer.Bool("Detect Characters Only", "If enabled then all other object will simply be ignored (performance).",
+  answer.Vector3(
+      "Look Direction Bone Vector",
+      "The look direction bone vector (only used if the 'Look Direction Bone Axis' has been set to "
+      "undefined.",
+      &lookDirectionBoneVector);
+  answer.Bool("Detect Characters Only",
+              "If enabled then all other object will simply be ignored (performance).",
               &detectCharactersOnly);
   answer.Enum("Line-Of-Sight Mode", "How to perform line-of-sight tests.", kPropertyTypeLineOfSightMode,
               &lineOfSightMode);
@@ -463,15 +482,17 @@ void TCPerceptionR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* 
                "sighted.",
                &forgetDelay, 0.0f, kNoBound);
   answer.Object("See Through", "Which entities the observer can look through.", &seeThrough);
-  answer.Object("Knowledge Sphere",
-                "The 'knowledge sphere' attributes. The knowledge sphere acts the same way as the omniscient sphere "
-                "and allows the character to 'see' objects even if they are behind walls because the character "
-                "'knows' that they are there.",
-                &knowledgeSphere);
-  answer.Object("Cheap Perception",
-                "Various properties that will be used when the perception module is running in a cheap mode (e.g.: "
-                "when the character is far away from any players).",
-                &cheapPerception);
+  answer.Object(
+      "Knowledge Sphere",
+      "The 'knowledge sphere' attributes. The knowledge sphere acts the same way as the omniscient sphere "
+      "and allows the character to 'see' objects even if they are behind walls because the character "
+      "'knows' that they are there.",
+      &knowledgeSphere);
+  answer.Object(
+      "Cheap Perception",
+      "Various properties that will be used when the perception module is running in a cheap mode (e.g.: "
+      "when the character is far away from any players).",
+      &cheapPerception);
 }
 
 void TCDetectionR::SerializeFields(TEStorageStream* stream) {
@@ -488,17 +509,19 @@ void TCDetectionR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* v
   TEPropertyAnswer answer(request, value);
   answer.Enum("Visibility Volume Mode", "How to obtain the visibility volume.", kPropertyTypeVisibilityMode,
               &visibilityVolumeMode);
-  ClampedFloat(answer, "Volume: Fixed Sphere Radius (>= 0.0f) (m)", "The radius of the fixed visibility volume sphere.",
-               &fixedSphereRadius, 0.0f, kNoBound);
+  ClampedFloat(answer, "Volume: Fixed Sphere Radius (>= 0.0f) (m)",
+               "The radius of the fixed visibility volume sphere.", &fixedSphereRadius, 0.0f, kNoBound);
   answer.Vector3("Volume: Fixed Sphere Center", "The center of the fixed visibility volume sphere.",
                  &fixedSphereCentre);
-  answer.Enum("Line-Of-Sight Core Generation Mode",
-              "The detection module will cast rays on line-of-sight 'cores' on the detection module. This setting "
-              "specified how these 'cores' are defined/generated.",
-              kPropertyTypeCoreMode, &coreGenerationMode);
-  answer.Vector3("Primary Fixed Line-Of-Sight Core",
-                 "The position of the primary fixed line-of-sight core (ray-cast will be fired at this position).",
-                 &primaryFixedCore);
+  answer.Enum(
+      "Line-Of-Sight Core Generation Mode",
+      "The detection module will cast rays on line-of-sight 'cores' on the detection module. This setting "
+      "specified how these 'cores' are defined/generated.",
+      kPropertyTypeCoreMode, &coreGenerationMode);
+  answer.Vector3(
+      "Primary Fixed Line-Of-Sight Core",
+      "The position of the primary fixed line-of-sight core (ray-cast will be fired at this position).",
+      &primaryFixedCore);
 }
 
 // --- Damage values ----------------------------------------------------------------
@@ -517,14 +540,20 @@ struct DamageRow {
 
 // Stored order.
 const DamageRow kDamageRows[] = {
-    {kChannelFire, 30, "Fire", ""},           {kChannelLightning, 32, "Lightning", ""},
-    {kChannelStealth, 33, "Stealth", ""},     {kChannelPhysical, 34, "Physical", ""},
-    {kChannelMagic, 35, "Magic", ""},         {kChannelSiege, 36, "Siege", ""},
-    {kChannelKnockback, 39, "Knockback", ""}, {kChannelBurn, 40, "Burn", ""},
-    {kChannelStun, 41, "Stun", ""},           {kChannelWeb, 42, "Web", ""},
+    {kChannelFire, 30, "Fire", ""},
+    {kChannelLightning, 32, "Lightning", ""},
+    {kChannelStealth, 33, "Stealth", ""},
+    {kChannelPhysical, 34, "Physical", ""},
+    {kChannelMagic, 35, "Magic", ""},
+    {kChannelSiege, 36, "Siege", ""},
+    {kChannelKnockback, 39, "Knockback", ""},
+    {kChannelBurn, 40, "Burn", ""},
+    {kChannelStun, 41, "Stun", ""},
+    {kChannelWeb, 42, "Web", ""},
     {kTumbleChance, 43, "TumbleChance (0-1)", "Tumble Chance if Knockback occurs"},
     {kFallOff, 44, "FallOff (0-1)", "Percentage damage is reduced for each target struck"},
-    {kChannelGib, 45, "Gib", ""},             {kChannelPoison, 46, "Poison", ""},
+    {kChannelGib, 45, "Gib", ""},
+    {kChannelPoison, 46, "Poison", ""},
     {kChannelSubdue, 47, "Subdue", "Amount of subdue damage done"},
 };
 
@@ -541,7 +570,8 @@ float* DamageField(TDamageValuesR* record, int32_t channel) {
 
 void TDamageValuesR::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
-  for (const DamageRow& row : kDamageRows) stream->SerializeFloatDefault(*DamageField(this, row.channel), 0.0f, row.id);
+  for (const DamageRow& row : kDamageRows)
+    stream->SerializeFloatDefault(*DamageField(this, row.channel), 0.0f, row.id);
 }
 
 void TDamageValuesR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {

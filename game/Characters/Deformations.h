@@ -41,6 +41,9 @@ class TDeformationConstraints : public TEObject {
   void SerializeFields(TEStorageStream* stream) override;
   // The first bone constraint of that frame number, or null.
   TBoneConstraints* FindBone(int32_t frame) const;
+  // Attaches (detaches) the model link: 0, or -1 when that fails.
+  int32_t ResolveLinks(TEResourceManager* manager, TELibrary* library);
+  int32_t ReleaseLinks();
 
   TBoneConstraintsList boneConstraints;
   TREModelLink model;
@@ -59,6 +62,11 @@ class TDeformationConfiguration : public TEObject {
   void SerializeFields(TEStorageStream* stream) override;
   // "Priority", "Fade In", "Fade Out", "Cross Fade".
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // Keeps both and resolves every constraints entry; -1 at the first
+  // failure, else 0.
+  virtual int32_t ResolveLinks(TEResourceManager* manager, TELibrary* ownLibrary);
+  // Releases every entry's links; -1 at the first failure.
+  virtual int32_t ReleaseLinks();
   virtual const char* GetTypeName() const { return "BASE DEFORMATION"; }
 
   TConstraintsList constraints;
@@ -140,11 +148,18 @@ class TDeformationLink : public TEObject {
   // configuration.
   void SetOwner(TCharacterR* newOwner);
   void ClearOwner() { owner = nullptr; }
-  TDeformationConfiguration* GetConfiguration() const { return configuration.As<TDeformationConfiguration>(); }
+  TDeformationConfiguration* GetConfiguration() const {
+    return configuration.As<TDeformationConfiguration>();
+  }
 
   TCharacterR* owner = nullptr;  // not counted
   TERef configuration;           // TDeformationConfiguration
   int32_t index = -1;
 };
+
+// The typed links add nothing and answer as TDeformationLink.
+class TAimAtDeformationLink : public TDeformationLink {};
+class TLookAtDeformationLink : public TDeformationLink {};
+class TPointAtDeformationLink : public TDeformationLink {};
 
 void RegisterDeformationClasses();

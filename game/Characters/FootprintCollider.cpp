@@ -46,13 +46,14 @@ void TCFootprintR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* v
   answer.IntInRange("Enemy Modifier", "", &enemyModifier, -5, 5);
   answer.IntInRange("Friendly Modifier", "", &friendlyModifier, -5, 5);
   answer.Enum("Friendly Mode", "", kPropertyTypeFriendlyMode, &friendlyMode);
-  answer.Enum("Enabled Mode",
-              "When and how the foot-print will be enabled. Use this feature to prevent other entities to be able to "
-              "move through the corpse of this character for example.",
-              kPropertyTypeEnabledMode, &enabledMode);
+  answer.Enum(
+      "Enabled Mode",
+      "When and how the foot-print will be enabled. Use this feature to prevent other entities to be able to "
+      "move through the corpse of this character for example.",
+      kPropertyTypeEnabledMode, &enabledMode);
   charprops::ClampedFloat(answer, "Enabled Until Death-Fade (%)",
-                          "Only used when enabled mode is set to 'Until Death-fade %'.", &enabledUntilFade, 0.0f,
-                          100.0f);
+                          "Only used when enabled mode is set to 'Until Death-fade %'.", &enabledUntilFade,
+                          0.0f, 100.0f);
 }
 
 void TCDynamicColliderR::SerializeFields(TEStorageStream* stream) {
@@ -105,8 +106,8 @@ void TCColliderR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
   float v = 0.0f;
   if (charprops::FloatSet(answer, "Capsule - Height", "", &height, &v)) SetCapsuleHeight(v);
   if (charprops::FloatSet(answer, "Capsule - Radius", "", &radius, &v)) SetCapsuleRadius(v);
-  answer.Object("Retrieve Aim Target", "How to construct the target at which ranged projectiles will be aimed.",
-                &aimTarget);
+  answer.Object("Retrieve Aim Target",
+                "How to construct the target at which ranged projectiles will be aimed.", &aimTarget);
 }
 
 void TCColliderR::SetCapsuleRadius(float value) { radius = std::min(value, height * 0.5f); }

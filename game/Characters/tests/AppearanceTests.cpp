@@ -34,7 +34,9 @@ class Appearances : public ::testing::Test {
 // A minion resource as the appearance sees it: only its class answers.
 class MinionResource : public TCharacterR {
  public:
-  bool IsKindOf(uint32_t id) const override { return id == TCAppearance::kMinionResourceClassId || TCharacterR::IsKindOf(id); }
+  bool IsKindOf(uint32_t id) const override {
+    return id == TCAppearance::kMinionResourceClassId || TCharacterR::IsKindOf(id);
+  }
 };
 
 }  // namespace
@@ -99,8 +101,8 @@ TEST_F(Appearances, EveryValueInWriteOrder) {
   look.onDeathDropDuration = 1.0f;
   std::vector<int32_t> ids;
   for (const auto& f : chunkfields::TopFields(WriteArchive(look))) ids.push_back(f.first);
-  const std::vector<int32_t> expected = {30, 31, 40, 41, 42, 43, 46, 47, 48, 49, 50, 55, 60, 61, 62, 63, 64, 65,
-                                         67, 68, 69, 70, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82};
+  const std::vector<int32_t> expected = {30, 31, 40, 41, 42, 43, 46, 47, 48, 49, 50, 55, 60, 61, 62, 63,
+                                         64, 65, 67, 68, 69, 70, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82};
   EXPECT_EQ(ids, expected);
 
   TCAppearance back;
@@ -159,8 +161,8 @@ TEST_F(Appearances, TheManagerSetsOwnersAfterReadingAndFindsTheLaterName) {
   TCharacterR resource;
   ArchiveChunk one = ArchiveChunk().Int(30, 1).String(31, "Twin");
   ArchiveChunk two = ArchiveChunk().Int(30, 2).String(31, "Twin");
-  const ArchiveChunk list =
-      ArchiveChunk().Chunk(1, ArchiveChunk().Object(0, TCAppearance::kClassId, one).Object(1, TCAppearance::kClassId, two));
+  const ArchiveChunk list = ArchiveChunk().Chunk(
+      1, ArchiveChunk().Object(0, TCAppearance::kClassId, one).Object(1, TCAppearance::kClassId, two));
   ASSERT_TRUE(ReadArchive(resource, ArchiveChunk().Chunk(63, ArchiveChunk().Chunk(20, list)).Bytes()));
   ASSERT_EQ(resource.appearances.list.GetCount(), 2);
   EXPECT_EQ(resource.appearances.list.GetAppearance(0)->owner, &resource);
@@ -196,8 +198,9 @@ TEST_F(Appearances, ADropIsNamedAndNumberedByItsList) {
   TCParticleDropSettings fresh;
   fresh.id = 3;
   fresh.name = "D";
-  EXPECT_EQ(WriteArchive(fresh),
-            ArchiveChunk().Int(1, 3).String(2, "D").Chunk(40, ArchiveChunk()).Chunk(41, ArchiveChunk()).Bytes());
+  EXPECT_EQ(
+      WriteArchive(fresh),
+      ArchiveChunk().Int(1, 3).String(2, "D").Chunk(40, ArchiveChunk()).Chunk(41, ArchiveChunk()).Bytes());
 }
 
 TEST_F(Appearances, ADropWithoutAnAppearanceBodyTakesTheResourceBody) {

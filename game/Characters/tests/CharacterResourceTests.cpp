@@ -58,7 +58,10 @@ class CharacterResourceData : public ::testing::Test {
         {96, WriteArchive(r.head)},
         {97, WriteArchive(r.headHelmet)},
         {98, WriteArchive(r.gibbedBody)},
-        {112, ArchiveChunk().Chunk(20, ArchiveChunk().Chunk(1, ArchiveChunk())).Chunk(24, ArchiveChunk().Chunk(1, ArchiveChunk())).Bytes()},
+        {112, ArchiveChunk()
+                  .Chunk(20, ArchiveChunk().Chunk(1, ArchiveChunk()))
+                  .Chunk(24, ArchiveChunk().Chunk(1, ArchiveChunk()))
+                  .Bytes()},
         {114, Empty()},
         {115, WriteArchive(r.lifeValues)},
         {116, WriteArchive(r.task)},
@@ -93,7 +96,8 @@ class CharacterResourceData : public ::testing::Test {
   // The fields in data order merged from the value list and the objects.
   static Fields Merge(Fields values, const Fields& objects) {
     values.insert(values.end(), objects.begin(), objects.end());
-    std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(values.begin(), values.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     return values;
   }
 };
@@ -112,7 +116,7 @@ TEST_F(CharacterResourceData, ANewResourceWritesGenderAndNoFieldAtItsDefault) {
   // Values whose new-resource value differs from what an absent field reads,
   // and "Gender", always written.
   const Fields values = {
-      {64, F(4.5f)}, {65, F(2.5f)}, {66, F(6.5f)}, {74, I(1)},   {101, F(0.0f)},
+      {64, F(4.5f)}, {65, F(2.5f)}, {66, F(6.5f)},  {74, I(1)},     {101, F(0.0f)},
       {102, I(0)},   {111, I(-1)},  {132, F(1.0f)}, {133, F(1.0f)},
   };
   const Fields written = TopFields(WriteArchive(resource), 50);
@@ -186,17 +190,35 @@ TEST_F(CharacterResourceData, EveryValueAwayFromItsDefaultInIdOrder) {
   r.attachedSlowDown = 10.0f;
   r.cameraCollide = 1;
   const Fields values = {
-      {61, F(0.5f)},  {62, F(2.0f)},       {77, B(1)},      {78, F(1.0f)},  {79, F(1.0f)},   {80, F(1.0f)},
-      {81, F(0.5f)},  {82, F(1.5f)},       {83, F(20.0f)},  {84, B(7)},     {85, F(12.0f)},  {86, F(0.5f)},
-      {87, B(1)},     {89, F(50.0f)},      {90, F(9.0f)},   {91, F(40.0f)}, {92, F(2.0f)},   {95, B(30)},
-      {100, I(3)},    {102, I(1)},         {121, F(50.0f)}, {124, I(2)},    {125, F(1.5f)},  {126, B(0)},
-      {127, F(0.5f)}, {131, F(0.75f)},     {132, F(2.0f)},  {133, F(3.0f)},  {134, B(1)},     {135, F(2.0f)}, {136, F(3.0f)},  {137, F(0.5f)},
-      {138, F(2.0f)}, {139, Of(ByteFixture().LE32(9).Bytes("Grunt.fxa", 9))}, {141, F(1.0f)}, {142, F(0.25f)},
-      {143, F(0.75f)}, {144, F(0.5f)},     {145, F(30.0f)}, {150, F(1.0f)}, {151, F(-1.0f)},
-      {154, Of(ByteFixture().F32(0).F32(0).F32(1))},        {155, F(4.0f)}, {160, B(0)},     {162, B(1)},
-      {164, I(1)},    {165, F(0.5f)},      {170, F(2.0f)},  {171, F(4.0f)}, {176, B(0)},     {177, B(0)},
-      {178, B(1)},    {179, F(0.25f)},     {181, F(0.5f)},  {182, B(1)},    {185, I(2)},     {189, F(10.0f)},
-      {193, B(1)},
+      {61, F(0.5f)},   {62, F(2.0f)},
+      {77, B(1)},      {78, F(1.0f)},
+      {79, F(1.0f)},   {80, F(1.0f)},
+      {81, F(0.5f)},   {82, F(1.5f)},
+      {83, F(20.0f)},  {84, B(7)},
+      {85, F(12.0f)},  {86, F(0.5f)},
+      {87, B(1)},      {89, F(50.0f)},
+      {90, F(9.0f)},   {91, F(40.0f)},
+      {92, F(2.0f)},   {95, B(30)},
+      {100, I(3)},     {102, I(1)},
+      {121, F(50.0f)}, {124, I(2)},
+      {125, F(1.5f)},  {126, B(0)},
+      {127, F(0.5f)},  {131, F(0.75f)},
+      {132, F(2.0f)},  {133, F(3.0f)},
+      {134, B(1)},     {135, F(2.0f)},
+      {136, F(3.0f)},  {137, F(0.5f)},
+      {138, F(2.0f)},  {139, Of(ByteFixture().LE32(9).Bytes("Grunt.fxa", 9))},
+      {141, F(1.0f)},  {142, F(0.25f)},
+      {143, F(0.75f)}, {144, F(0.5f)},
+      {145, F(30.0f)}, {150, F(1.0f)},
+      {151, F(-1.0f)}, {154, Of(ByteFixture().F32(0).F32(0).F32(1))},
+      {155, F(4.0f)},  {160, B(0)},
+      {162, B(1)},     {164, I(1)},
+      {165, F(0.5f)},  {170, F(2.0f)},
+      {171, F(4.0f)},  {176, B(0)},
+      {177, B(0)},     {178, B(1)},
+      {179, F(0.25f)}, {181, F(0.5f)},
+      {182, B(1)},     {185, I(2)},
+      {189, F(10.0f)}, {193, B(1)},
   };
   EXPECT_EQ(TopFields(WriteArchive(r), 50), Merge(values, NewObjectFields(r)));
 
@@ -276,8 +298,10 @@ TEST_F(CharacterResourceData, LegacyRadiusAndHeightFillAnUnsetCapsule) {
     if (c.radius) collider.Float(33, c.radius);
     TCharacterR read;
     Read(read, ArchiveChunk().Float(51, 0.6f).Float(52, 1.0f).Chunk(130, collider));
-    EXPECT_FLOAT_EQ(read.colliderSettings.radius, c.expectedRadius) << c.mode << " " << c.radius << " " << c.height;
-    EXPECT_FLOAT_EQ(read.colliderSettings.height, c.expectedHeight) << c.mode << " " << c.radius << " " << c.height;
+    EXPECT_FLOAT_EQ(read.colliderSettings.radius, c.expectedRadius)
+        << c.mode << " " << c.radius << " " << c.height;
+    EXPECT_FLOAT_EQ(read.colliderSettings.height, c.expectedHeight)
+        << c.mode << " " << c.radius << " " << c.height;
   }
 }
 
@@ -367,8 +391,9 @@ TEST_F(CharacterResourceData, ByteRangesClampTheWholeInteger) {
     int32_t set;
     int32_t stored;
   } cases[] = {
-      {"Reaction Speed [0..10]", 12, 10},  {"Reaction Speed [0..10]", 260, 10}, {"Reaction Speed [0..10]", -1, 0},
-      {"Reaction Speed [0..10]", 3, 3},    {"Retreat Chance [0..100]", 300, 100}, {"Retreat Chance [0..100]", -1, 0},
+      {"Reaction Speed [0..10]", 12, 10},    {"Reaction Speed [0..10]", 260, 10},
+      {"Reaction Speed [0..10]", -1, 0},     {"Reaction Speed [0..10]", 3, 3},
+      {"Retreat Chance [0..100]", 300, 100}, {"Retreat Chance [0..100]", -1, 0},
       {"Retreat Chance [0..100]", 55, 55},
   };
   for (const auto& c : cases) {
@@ -405,12 +430,18 @@ TEST_F(CharacterResourceData, PropertiesFollowTheBaseInOrder) {
     const char* name;
     uint32_t type;
   } rows[] = {
-      {0, "Strike Range(m)", 0x400201},       {3, "Body", 0x410801},
-      {8, "Task", 0x400203},                  {12, "Move Node Radius (nodes >=0)", 0x400200},
-      {26, "Retreat Chance [0..100]", 0x400200}, {42, "Multimedia", 0x460753},
-      {48, "Gender", 0x466000},               {63, "FaceFX File", 0x466026},
-      {82, "Jump Ability", 0x46bcd8},         {84, "SourceInfo", 0x400213},
-      {87, "Camera Collider Override", 0x410801}, {88, "LOD Cross-fade", 0x400203},
+      {0, "Strike Range(m)", 0x400201},
+      {3, "Body", 0x410801},
+      {8, "Task", 0x400203},
+      {12, "Move Node Radius (nodes >=0)", 0x400200},
+      {26, "Retreat Chance [0..100]", 0x400200},
+      {42, "Multimedia", 0x460753},
+      {48, "Gender", 0x466000},
+      {63, "FaceFX File", 0x466026},
+      {82, "Jump Ability", 0x46bcd8},
+      {84, "SourceInfo", 0x400213},
+      {87, "Camera Collider Override", 0x410801},
+      {88, "LOD Cross-fade", 0x400203},
   };
   // "FaceExpressions" (64) comes with the face expressions: the rows after
   // it stand one earlier.

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Resource/EResourceManager.h"
+#include "base/Text/EDictionary.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/tests/ChunkFields.h"
 #include "game/Characters/tests/PropertyHelpers.h"
-#include "base/Text/EDictionary.h"
 #include "kz/Entity/KZEntity.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -59,8 +60,14 @@ TEST_F(CharacterSubRecords, SlipperySurfaceStoresItsSixFieldsInOrder) {
   info.slipChanceIncrement = 12.0f;
   info.incrementInterval = 2.0f;
   info.slowedDownByAttachers = 1;
-  const Bytes expected =
-      ArchiveChunk().Float(30, 4.0f).Float(31, 11.0f).Float(32, 51.0f).Float(33, 12.0f).Float(34, 2.0f).Byte(35, 1).Bytes();
+  const Bytes expected = ArchiveChunk()
+                             .Float(30, 4.0f)
+                             .Float(31, 11.0f)
+                             .Float(32, 51.0f)
+                             .Float(33, 12.0f)
+                             .Float(34, 2.0f)
+                             .Byte(35, 1)
+                             .Bytes();
   EXPECT_EQ(WriteArchive(info), expected);
   ReadEveryPrefix<TCSlipperyDetachInfo>(expected);
 }
@@ -394,9 +401,10 @@ TEST_F(CharacterSubRecords, LookAtConfigurationAbsentFieldsAndSetRules) {
     float set;
     float stored;
   } cases[] = {
-      {"Cool", 1.5f, 1.0f},          {"Variation", 0.5f, 1.0f},       {"Group Quota", -2.0f, 0.0f},
-      {"Field of View", 4.0f, 3.1415927f}, {"Fade In", -1.0f, 0.0f},  {"Type mod: Hazard", -3.0f, -1.0f},
-      {"Priority", -4.0f, -4.0f},    {"Reaction", -1.0f, 0.0f},
+      {"Cool", 1.5f, 1.0f},         {"Variation", 0.5f, 1.0f},
+      {"Group Quota", -2.0f, 0.0f}, {"Field of View", 4.0f, 3.1415927f},
+      {"Fade In", -1.0f, 0.0f},     {"Type mod: Hazard", -3.0f, -1.0f},
+      {"Priority", -4.0f, -4.0f},   {"Reaction", -1.0f, 0.0f},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(props::SetFloat(&look, c.name, c.set)) << c.name;
@@ -484,4 +492,21 @@ TEST_F(CharacterSubRecords, ADeformationLinkStoresItsConfigurationsIndex) {
   link.ClearOwner();
   EXPECT_EQ(WriteArchive(link), ArchiveChunk().Int(11, -1).Bytes());
   EXPECT_EQ(link.configuration.Get(), nullptr);
+}
+
+TEST_F(CharacterSubRecords, DeformationConstraintsAttachTheirModelsAndTypedLinksAnswerAsTheLink) {
+  TEResourceManager manager;
+  TPointAtConfiguration config;
+  TERef entry;
+  entry.Adopt(new TDeformationConstraints);
+  config.constraints.Add(entry.Get());
+  EXPECT_EQ(config.ResolveLinks(&manager, nullptr), 0);
+  EXPECT_EQ(config.resourceManager, &manager);
+  EXPECT_EQ(entry.As<TDeformationConstraints>()->model.GetManager(), &manager);
+  EXPECT_EQ(config.ReleaseLinks(), 0);
+  EXPECT_EQ(entry.As<TDeformationConstraints>()->model.GetManager(), nullptr);
+
+  TLookAtDeformationLink typed;
+  EXPECT_EQ(typed.GetClassId(), TDeformationLink::kClassId);
+  EXPECT_STREQ(typed.GetClassName(), "TDeformationLink");
 }

@@ -30,12 +30,14 @@ inline Fields TopFields(const Bytes& chunk, int32_t minId = 0) {
   for (uint32_t i = 0; i < wide; ++i, at += 8)
     entries.emplace_back(static_cast<int32_t>(Le32(chunk, at)), Le32(chunk, at + 4));
   const size_t data = at;
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
   Fields out;
   for (size_t i = 0; i < entries.size(); ++i) {
     const size_t begin = data + entries[i].second;
     const size_t end = i + 1 < entries.size() ? data + entries[i + 1].second : chunk.size();
-    if (entries[i].first >= minId) out.emplace_back(entries[i].first, Bytes(chunk.begin() + begin, chunk.begin() + end));
+    if (entries[i].first >= minId)
+      out.emplace_back(entries[i].first, Bytes(chunk.begin() + begin, chunk.begin() + end));
   }
   return out;
 }
