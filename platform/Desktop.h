@@ -61,12 +61,14 @@ bool DesktopJoystickGuid(int32_t joystickId, Guid* guid);
 
 // --- GL contexts (the graphics executor) -------------------------------------
 
-// An OpenGL 3.3 core context for drawing into the window's real window; with
-// a null window (or one without a real window) on a hidden window of its own.
-// Starts the video part of the back end when needed; null without a display
-// or without GL 3.3.
+// The process's OpenGL 3.3 core context, for drawing into real windows (or
+// off screen, on a hidden window of its own): made at the first call and
+// kept, every caller sharing it. Starts the video part of the back end when
+// needed; null without a display or without GL 3.3.
 struct GlContext;
 GlContext* CreateGlContext(TPlatformWindow* window);
+// The caller is done with it (its own GL objects deleted); it stays for the
+// next.
 void DestroyGlContext(GlContext* context);
 // Makes the context current on the window's real window (the hidden one for
 // a window without); answers the drawable size. False when it cannot.

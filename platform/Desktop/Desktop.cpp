@@ -514,12 +514,17 @@ uint32_t DesktopScancodeToVirtualKey(int32_t scancode) {
 
 // --- GL contexts -----------------------------------------------------------------
 
+// One context for the process, made on a hidden window of its own and made
+// current on whichever window draws (they share its pixel format): making a
+// context costs far more than a frame, and devices come and go.
 struct GlContext {
-  SDL_Window* own = nullptr;  // hidden: for windows without a real one
+  SDL_Window* own = nullptr;
   SDL_GLContext context = nullptr;
 };
 
-GlContext* CreateGlContext(TPlatformWindow* window) {
+GlContext* CreateGlContext(TPlatformWindow* /*window*/) {
+  static GlContext* shared = nullptr;  // kept until the process ends
+  if (shared) return shared;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     DebugOutput(("No GL without a display: " + std::string(SDL_GetError()) + "\n").c_str());
     return nullptr;
@@ -527,22 +532,21 @@ GlContext* CreateGlContext(TPlatformWindow* window) {
   SetGlAttributes();
   auto* gl = new GlContext;
   gl->own = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  SDL_Window* target = g_desktop ? g_desktop->RealWindow(window) : nullptr;
-  if (gl->own) gl->context = SDL_GL_CreateContext(target ? target : gl->own);
+  if (gl->own) gl->context = SDL_GL_CreateContext(gl->own);
   if (gl->context == nullptr) {
     DebugOutput(("No OpenGL 3.3 context: " + std::string(SDL_GetError()) + "\n").c_str());
-    DestroyGlContext(gl);
+    if (gl->own) SDL_DestroyWindow(gl->own);
+    delete gl;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  return gl;
+  shared = gl;
+  return shared;
 }
 
-void DestroyGlContext(GlContext* context) {
-  if (context == nullptr) return;
-  if (context->context) SDL_GL_DeleteContext(context->context);
-  if (context->own) SDL_DestroyWindow(context->own);
-  delete context;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+void DestroyGlContext(GlContext* /*context*/) {
+  // The shared context stays; its user has deleted its own objects.
+  SDL_GL_MakeCurrent(nullptr, nullptr);
 }
 
 bool MakeGlContextCurrent(GlContext* context, TPlatformWindow* window, int32_t* width, int32_t* height) {
