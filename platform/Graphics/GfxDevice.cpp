@@ -596,6 +596,9 @@ int32_t Device::CreateVertexShader(const void* code, uint32_t size, VertexShader
   std::memcpy(copy.data(), code, size);
   if ((copy[0] & 0xFFFFu) > (adapter_->Config().shaderMajor << 8 | adapter_->Config().shaderMinor))
     return kInvalidCall;
+  // An executor that builds programs of its own may refuse one, as a
+  // compile would.
+  if (!executor_->AcceptShader(code, size, true)) return kInvalidCall;
   *out = new VertexShader(this, std::move(copy));
   return kOk;
 }
@@ -609,6 +612,9 @@ int32_t Device::CreatePixelShader(const void* code, uint32_t size, PixelShader**
   std::memcpy(copy.data(), code, size);
   if ((copy[0] & 0xFFFFu) > (adapter_->Config().shaderMajor << 8 | adapter_->Config().shaderMinor))
     return kInvalidCall;
+  // An executor that builds programs of its own may refuse one, as a
+  // compile would.
+  if (!executor_->AcceptShader(code, size, false)) return kInvalidCall;
   *out = new PixelShader(this, std::move(copy));
   return kOk;
 }

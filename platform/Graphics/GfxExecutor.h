@@ -48,6 +48,9 @@ class Executor {
   virtual void Present(const SurfaceView& backBuffer, WindowHandle window, FrontBuffer* front) = 0;
   // "recording" or "gl".
   virtual const char* Name() const = 0;
+  // Whether a program the device accepted can run here; false (with a log
+  // line) for one the executor cannot build.
+  virtual bool AcceptShader(const void* /*code*/, uint32_t /*size*/, bool /*vertex*/) { return true; }
 };
 
 std::unique_ptr<Executor> MakeRecordingExecutor();

@@ -16,6 +16,8 @@
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxExecutor.h"
 #include "platform/Graphics/GfxObjects.h"
+#include "platform/Graphics/GfxShaderSource.h"
+#include "platform/Graphics/GfxShaderTranslate.h"
 
 namespace plat::gfx {
 namespace {
@@ -33,6 +35,21 @@ class GlExecutor final : public Executor {
   }
 
   const char* Name() const override { return "gl"; }
+  // A program of the stand-in compiler is translated from its kept source;
+  // one that does not translate is refused with the translator's messages.
+  // Byte code the compiler did not make (read from files) has no source and
+  // is taken as it is.
+  bool AcceptShader(const void* code, uint32_t size, bool vertex) override {
+    ext::ShaderSource source;
+    if (!ext::FindShaderSource(code, size, &source)) return true;
+    std::string glsl, log;
+    if (TranslateShader(source, vertex, &glsl, &log)) return true;
+    DebugOutput(("The " + std::string(vertex ? "vertex" : "pixel") + " program \"" + source.entryPoint + "\" (" +
+                 source.profile + ") does not translate for GL:\n" + log)
+                    .c_str());
+    return false;
+  }
+
   void Draw(const Device& device, const DrawRecord& record) override { memory_->Draw(device, record); }
   void Clear(const ClearCommand& command) override { memory_->Clear(command); }
   void Copy(const CopyCommand& command) override { memory_->Copy(command); }

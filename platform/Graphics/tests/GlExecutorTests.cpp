@@ -3,10 +3,13 @@
 // ctest's platform_display test runs these under Xvfb with Mesa's software
 // renderer and VT_DISPLAY_TESTS set; elsewhere they are skipped.
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxExecutor.h"
+#include "platform/Graphics/GfxExtensions.h"
 #include "platform/Graphics/tests/GfxTestSupport.h"
 
 namespace gfxtest {
@@ -83,6 +86,59 @@ TEST_F(GlExecutorTest, ClearsAndCopiesShowTheSamePixelsAsRecorded) {
   const std::vector<uint32_t> shown = Frame(kExecutorGl);
   plat::StopDesktop();
   EXPECT_TRUE(shown == recorded);
+}
+
+std::vector<uint32_t> CompilePixel(const char* source) {
+  Blob* code = nullptr;
+  Blob* messages = nullptr;
+  EXPECT_EQ(ext::CompileShader(source, static_cast<uint32_t>(std::strlen(source)), nullptr, nullptr, "main", "ps_2_0",
+                               0, &code, &messages, nullptr),
+            kOk);
+  std::vector<uint32_t> words;
+  if (code) {
+    words.resize(code->GetBufferSize() / 4);
+    std::memcpy(words.data(), code->GetBufferPointer(), code->GetBufferSize());
+    code->Release();
+  }
+  if (messages) messages->Release();
+  return words;
+}
+
+// The stand-in compiler takes both programs (it reads no language); the GL
+// path translates them and refuses the one glslang refuses, saying why.
+TEST_F(GlExecutorTest, AProgramThatDoesNotTranslateFailsCreationOnTheGlPathOnly) {
+  const std::vector<uint32_t> good = CompilePixel(
+      "sampler2D picture : register(s0);\nfloat Fade : register(c30);\n"
+      "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(picture, uv) * Fade; }\n");
+  const std::vector<uint32_t> bad = CompilePixel("float4 main() : COLOR { return undefinedValue; }\n");
+  ASSERT_EQ(good.size(), 5u);
+  ASSERT_EQ(bad.size(), 5u);
+  for (uint32_t executor : {kExecutorRecording, kExecutorGl}) {
+    AdapterConfig config;
+    config.executor = executor;
+    Device* device = Make(config);
+    ASSERT_NE(device, nullptr);
+    PixelShader* shader = nullptr;
+    EXPECT_EQ(device->CreatePixelShader(good.data(), 20, &shader), kOk);
+    if (shader) shader->Release();
+    shader = nullptr;
+    setenv("VT_DEBUG_OUTPUT", "1", 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(device->CreatePixelShader(bad.data(), 20, &shader), executor == kExecutorGl ? kInvalidCall : kOk);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    unsetenv("VT_DEBUG_OUTPUT");
+    if (shader) shader->Release();
+    if (executor == kExecutorGl) {
+      EXPECT_NE(log.find("does not translate for GL"), std::string::npos) << log;
+      EXPECT_NE(log.find("undefinedValue"), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log, "");
+    }
+    EXPECT_EQ(device_->Release(), 0u);
+    EXPECT_EQ(adapter_->Release(), 0u);
+    device_ = nullptr;
+    adapter_ = nullptr;
+  }
 }
 
 }  // namespace
