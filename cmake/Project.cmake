@@ -89,14 +89,19 @@ function(vt_add_source_tests name target prefix env)
   set_tests_properties(${name}/rest PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
 endfunction()
 
-# vt_add_layer(<name> [DEPS <layers and libraries>...])
+# vt_add_layer(<name> [DEPS <layers and libraries>...] [EXCLUDE <regex>])
 # Builds every .cpp below the calling folder (not in a tests/ folder) into
 # library <name>, and every .cpp of the tests/ folders below it (one beside
 # each inner folder) into the test binary <name>_tests, registered with ctest.
+# Sources and tests whose path matches EXCLUDE are left out (a part the
+# configuration switches off).
 function(vt_add_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/tests/")
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   # A layer's main/ folder holds program entries, built by the layer's own
   # add_executable, not into the library.
   file(GLOB_RECURSE main_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/main/*.cpp)
@@ -113,6 +118,9 @@ function(vt_add_layer name)
   if(VT_TESTS)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     list(FILTER test_sources INCLUDE REGEX "/tests/[^/]*\\.cpp$")
+    if(ARG_EXCLUDE)
+      list(FILTER test_sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+    endif()
     if(VT_TSAN)
       vt_keep_threaded_tests(test_sources)
     endif()

@@ -148,6 +148,31 @@ TEST(StartMapTest, TheMapSwitchNamesTheStartMap) {
   for (const auto& c : cases) EXPECT_EQ(StartMapOfCommandLine(c.line), c.map) << c.line;
 }
 
+TEST(ScreenshotSwitchTest, TheSwitchNeedsACountAndAName) {
+  const struct {
+    const char* line;
+    bool taken;
+    int64_t frames;
+    const char* name;
+  } cases[] = {{"--map Sample.vmp --screenshot-after-frames 3 first --headless", true, 3, "first"},
+               {"--screenshot-after-frames 1 \"My Shot\"", true, 1, "My Shot"},
+               {"--screenshot-after-frames 1000000000 x", true, 1000000000, "x"},
+               {"--screenshot-after-frames 0 x", false, 0, ""},
+               {"--screenshot-after-frames -2 x", false, 0, ""},
+               {"--screenshot-after-frames 12x x", false, 0, ""},
+               {"--screenshot-after-frames 5", false, 0, ""},
+               {"--screenshot-after-frames 5 \"\"", false, 0, ""},
+               {"--screenshot-after-framesx 5 y", false, 0, ""},
+               {"", false, 0, ""}};
+  for (const auto& c : cases) {
+    int64_t frames = 0;
+    std::string name;
+    EXPECT_EQ(ScreenshotOfCommandLine(c.line, &frames, &name), c.taken) << c.line;
+    EXPECT_EQ(frames, c.frames) << c.line;
+    EXPECT_EQ(name, c.name) << c.line;
+  }
+}
+
 // --- The window procedure with a display -------------------------------------------
 
 // A PC display with a headless device and a window, without the initialisation
@@ -617,6 +642,9 @@ class ThreadedProgramTest : public ::testing::Test {
     if (runtime) runtime_ = runtime;
     setenv("XDG_RUNTIME_DIR", folder_.Host("Run").c_str(), 1);
     unsetenv("VT_CLOSE_AFTER_FRAMES");
+    // The program stays headless even where a display answers.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
   }
   void TearDown() override {
     plat::ReleaseSingleInstance(kSingleInstanceName);
