@@ -64,6 +64,8 @@ int32_t GetNetKitInstanceCount() { return g_instances.load(std::memory_order_rel
 // ---------------------------------------------------------------------------
 // The stand-in: no sessions, no simulation.
 
+void NetKit::Service(NetKitInstance*) {}
+int32_t NetKit::GetConnectionStatus(const NetKitInstance*) { return 0; }
 bool NetKit::CreateSession(NetKitInstance*, const char*) { return false; }
 bool NetKit::JoinSession(NetKitInstance*, const char*) { return false; }
 bool NetKit::JoinSessionById(NetKitInstance*, uint32_t) { return false; }

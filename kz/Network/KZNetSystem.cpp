@@ -143,6 +143,16 @@ void TKZNetSystem::GoOffline() {
   NetTrace("GoOffline: NetZ terminated.");
 }
 
+void TKZNetSystem::ServiceKit() {
+  if (!instance_) {
+    thread_->SetConnectionStatus(0);
+    return;
+  }
+  plat::NetKit& kit = plat::GetNetKit();
+  kit.Service(instance_);
+  thread_->SetConnectionStatus(kit.GetConnectionStatus(instance_));
+}
+
 bool TKZNetSystem::HandleJoinRequest(void* context, uint32_t* resultCode) {
   auto* system = static_cast<TKZNetSystem*>(context);
   const char* refusal = nullptr;

@@ -208,8 +208,8 @@ TEST_F(NetTwoStations, AStalledPeerIsReportedThenTheMatchTimesOut) {
 // With 30 ms on the link the stations wait for each other's data and still
 // run the same ticks.
 TEST_F(NetTwoStations, ADelayedLinkKeepsBothStationsOnTheSameTicks) {
-  kit_.SetDelayUs(30000);
   Connect();
+  kit_.SetDelayUs(30000);
   Pump(300, 5000);
   const size_t common = std::min(host_.sink.ticks.size(), guest_.sink.ticks.size());
   EXPECT_GT(common, 30u);
