@@ -102,8 +102,10 @@ class NetKitTest : public ::testing::TestWithParam<Transport> {
     ASSERT_TRUE(kit_.InitializeSimulation(host_.sim, host_.context, 2, 1, 10000));
     EXPECT_EQ(plat::kNetCallInProgress, kit_.GetCallState(host_.context));
     ASSERT_TRUE(kit_.InitializeSimulation(client_.sim, client_.context, 2, 2, 10000));
-    EXPECT_EQ(plat::kNetCallSucceeded, kit_.GetCallState(host_.context));
-    EXPECT_EQ(plat::kNetCallSucceeded, kit_.GetCallState(client_.context));
+    EXPECT_TRUE(ServiceUntil([&] {
+      return kit_.GetCallState(host_.context) == plat::kNetCallSucceeded &&
+             kit_.GetCallState(client_.context) == plat::kNetCallSucceeded;
+    }));
     for (Station* s : {&host_, &client_}) {
       for (int32_t station = 1; station <= 2; ++station) {
         const uint32_t handle = kit_.CreateSimulationLink(s->sim, station, "TKZNetCommandSync");
@@ -378,16 +380,18 @@ TEST(NetMemoryKitClock, TheJoinersSessionClockIsPingedAtTheJoin) {
 
 // Each station steps on a thread of its own, as each network thread does; the
 // clock moves on by 1 ms per loop of either.
-class ThreadedNetMemoryKit : public NetKitTest {};
-INSTANTIATE_TEST_SUITE_P(Memory, ThreadedNetMemoryKit, ::testing::Values(Transport::kMemory), TransportName);
+class ThreadedNetKit : public NetKitTest {};
+INSTANTIATE_TEST_SUITE_P(Threaded, ThreadedNetKit, ::testing::Values(Transport::kMemory, Transport::kUdp),
+                         TransportName);
 
-TEST_P(ThreadedNetMemoryKit, TwoStationsOnTheirOwnThreadsExecuteTheSameMessages) {
+TEST_P(ThreadedNetKit, TwoStationsOnTheirOwnThreadsExecuteTheSameMessages) {
   Connect();
   constexpr int32_t kSteps = 120;
   std::vector<Queue> seen[2];
   auto run = [&](Station& s, std::vector<Queue>& out) {
     int32_t executed = 0;
-    for (int32_t i = 0; i < 200000 && executed < kSteps; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (executed < kSteps && std::chrono::steady_clock::now() < end) {
       clock_.now += 1000;
       if (kit_.StepSimulation(s.sim, 0) != plat::kSyncSimStepped) {
         std::this_thread::yield();
