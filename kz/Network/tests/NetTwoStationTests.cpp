@@ -196,6 +196,22 @@ TEST_F(NetTwoStations, AClientsCommandRunsOnBothStationsInTheSameTick) {
   CheckAClientsCommandRunsOnBothStationsInTheSameTick();
 }
 
+// Quick join searches the kit's default port, finds the host's session and
+// joins it by its id, then prepares the players.
+TEST_F(NetTwoStations, QuickJoinFindsTheHostsSessionByItsIdAndJoinsIt) {
+  Bind(host_, 0);
+  Bind(guest_, 1);
+  TKZNetSystem& hostSystem = *host_.thread.GetNetSystem();
+  ASSERT_TRUE(hostSystem.GoOnline(true));
+  ASSERT_TRUE(Kit().CreateSession(hostSystem.GetInstance(), "Quick Game"));
+  guest_.thread.GetStateMachine()->ChangeState("QuickJoinGame");
+  Pump(4, 1000);
+  TKZNetSystem& guestSystem = *guest_.thread.GetNetSystem();
+  EXPECT_EQ(plat::kNetSessionJoined, Kit().GetSessionState(guestSystem.GetInstance()));
+  EXPECT_EQ(Kit().GetSessionNumber(hostSystem.GetInstance()), Kit().GetSessionNumber(guestSystem.GetInstance()));
+  EXPECT_TRUE(guest_.thread.GetStateMachine()->IsCurrentState("PreparePlayers"));
+}
+
 // The same over UDP on 127.0.0.1: two ENet hosts in one process.
 class NetTwoStationsOverUdp : public NetTwoStations {
  protected:
