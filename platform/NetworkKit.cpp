@@ -17,7 +17,9 @@ NetByteBuffer::NetByteBuffer(size_t capacity) { Reserve(capacity); }
 NetByteBuffer::~NetByteBuffer() { std::free(data_); }
 
 bool NetByteBuffer::Grow(size_t count) {
-  size_t next = capacity_ > 0 ? capacity_ : kDefaultCapacity;
+  // A first allocation takes just what is asked (the constructor's capacity);
+  // later ones double.
+  size_t next = capacity_ > 0 ? capacity_ : (count > 0 ? count : kDefaultCapacity);
   while (next < count) {
     if (next > (SIZE_MAX >> 1)) return false;
     next <<= 1;

@@ -64,7 +64,12 @@ struct SimShared {
   bool hostStarted = false;
   int64_t hostStartMs = 0;
   bool lost = false;  // a station left or its link went
-  std::deque<std::vector<uint8_t>> inbox;  // step datagrams not yet taken
+  // Step datagrams not yet taken: whole messages, the block from `at` on.
+  struct Pending {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+  };
+  std::deque<Pending> inbox;
   std::map<uint32_t, int64_t> received;    // sending station -> last step
 };
 
@@ -243,6 +248,7 @@ struct NetLoopbackKit::Impl {
   // hold their interfaces after a teardown.
   std::vector<NetSyncObject*> objects;
   NetByteBuffer scratch{256};  // one object's step data while it is framed
+  std::vector<uint8_t> framed;  // the step message being sent
   std::vector<PendingJoin> joins;
   bool answeringJoins = false;
 
@@ -419,9 +425,11 @@ struct NetLoopbackKit::Impl {
         shared->hostStarted = true;
         shared->hostStartMs = m.timeUs;
         return;
-      case NetKitMessageType::kSimSteps:
-        shared->inbox.emplace_back(m.text, m.text + m.textSize);
+      case NetKitMessageType::kSimSteps: {
+        const size_t at = static_cast<size_t>(m.text - event.bytes.data());
+        shared->inbox.push_back(SimShared::Pending{std::move(event.bytes), at});
         return;
+      }
       case NetKitMessageType::kSimLeave:
         shared->lost = true;
         return;
@@ -508,19 +516,21 @@ struct NetLoopbackKit::Impl {
     if (sim->sentUpTo >= upTo) return;
     const uint32_t first = static_cast<uint32_t>(sim->sentUpTo + 1);
     const uint32_t last = static_cast<uint32_t>(upTo);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(256);
+    std::vector<uint8_t>& bytes = framed;
+    bytes.clear();
     bytes.push_back(static_cast<uint8_t>(NetKitMessageType::kSimSteps));
     Store32(bytes, static_cast<uint32_t>(sim->id));
     bytes.insert(bytes.end(), kMagic, kMagic + 4);
     Store32(bytes, static_cast<uint32_t>(sim->localStation));
     Store32(bytes, first);
     Store32(bytes, last);
-    std::vector<const Link*> masters;
+    uint32_t masters = 0;
     for (const auto& [station, link] : sim->links)
-      if (link.object && link.object->IsMaster()) masters.push_back(&link);
-    Store32(bytes, static_cast<uint32_t>(masters.size()));
-    for (const Link* link : masters) {
+      if (link.object && link.object->IsMaster()) ++masters;
+    Store32(bytes, masters);
+    for (const auto& [station, entry] : sim->links) {
+      if (!entry.object || !entry.object->IsMaster()) continue;
+      const Link* link = &entry;
       NetByteBuffer& data = scratch;
       data.Clear();
       NetByteStream stream(&data);
@@ -536,10 +546,10 @@ struct NetLoopbackKit::Impl {
   // Takes the step data that came in; false when a peer's data is refused.
   bool Receive(NetSyncSim* sim, SimShared& shared) {
     while (!shared.inbox.empty()) {
-      const std::vector<uint8_t> datagram = std::move(shared.inbox.front());
+      const SimShared::Pending datagram = std::move(shared.inbox.front());
       shared.inbox.pop_front();
       NetStepDatagram parsed;
-      if (!ParseNetStepDatagram(datagram.data(), datagram.size(), &parsed)) {
+      if (!ParseNetStepDatagram(datagram.bytes.data() + datagram.at, datagram.bytes.size() - datagram.at, &parsed)) {
         ++dropped;
         continue;
       }
@@ -633,7 +643,7 @@ void NetLoopbackKit::InjectDatagram(NetSyncSim* simulation, const uint8_t* bytes
   NetSyncSim* sim = impl_->Find(simulation);
   if (!sim || (!bytes && count > 0)) return;
   if (SimShared* shared = impl_->SharedOf(*sim->station, sim->id))
-    shared->inbox.emplace_back(bytes, bytes + count);
+    shared->inbox.push_back(SimShared::Pending{std::vector<uint8_t>(bytes, bytes + count), 0});
 }
 
 bool NetLoopbackKit::ParseUrl(const char* url, uint16_t* port) {
