@@ -747,11 +747,13 @@ bool NetLoopbackKit::JoinSessionById(NetKitInstance* instance, uint32_t sessionI
     for (const Found& found : s->found)
       if (found.number == sessionId) url = "vt2://127.0.0.1:" + std::to_string(found.port);
   }
+  CallLogAdd("NetKit::JoinSessionById");
   return !url.empty() && JoinSession(instance, url.c_str());
 }
 
 int32_t NetLoopbackKit::SearchSessions(NetKitInstance* instance, uint32_t* ids, int32_t wanted, uint32_t timeoutMs) {
   if (!ids || wanted <= 0) return 0;
+  CallLogAdd("NetKit::SearchSessions");
   Impl::Guard lock(impl_->mutex);
   Station* s = impl_->Ensure(instance);
   if (!s || s->role != Role::kNone) return 0;
@@ -826,6 +828,7 @@ const char* NetLoopbackKit::GetSessionDescription(const NetKitInstance* instance
 }
 
 NetSyncSim* NetLoopbackKit::CreateSimulation(NetKitInstance* instance, int32_t simulationId) {
+  CallLogAdd("NetKit::CreateSimulation");
   Impl::Guard lock(impl_->mutex);
   impl_->Pump(lock);
   Station* s = impl_->StationOf(instance);
@@ -838,6 +841,7 @@ NetSyncSim* NetLoopbackKit::CreateSimulation(NetKitInstance* instance, int32_t s
 }
 
 NetSyncSim* NetLoopbackKit::JoinSimulation(NetKitInstance* instance, int32_t simulationId, uint32_t waitMs) {
+  CallLogAdd("NetKit::JoinSimulation");
   Impl::Guard lock(impl_->mutex);
   Station* s = impl_->StationOf(instance);
   if (!s || s->role != Role::kMember) return nullptr;
@@ -866,6 +870,7 @@ int32_t NetLoopbackKit::GetSimulationState(const NetSyncSim* simulation) {
 
 bool NetLoopbackKit::InitializeSimulation(NetSyncSim* simulation, NetCallContext* context, int32_t stationCount,
                                           int32_t localStation, int32_t) {
+  CallLogAdd("NetKit::InitializeSimulation");
   Impl::Guard lock(impl_->mutex);
   NetSyncSim* sim = impl_->Find(simulation);
   if (!sim || sim->state != kSyncSimUninitialized || stationCount < 1 || localStation < 1) return false;
@@ -890,6 +895,7 @@ void NetLoopbackKit::ConfigureSimulation(NetSyncSim*, const NetSyncSimSettings&)
 }
 
 void NetLoopbackKit::StartSimulation(NetSyncSim* simulation, int64_t sessionTimeMs) {
+  CallLogAdd("NetKit::StartSimulation");
   Impl::Guard lock(impl_->mutex);
   NetSyncSim* sim = impl_->Find(simulation);
   if (!sim || sim->state != kSyncSimInitialized) return;
@@ -910,6 +916,7 @@ void NetLoopbackKit::StartSimulation(NetSyncSim* simulation, int64_t sessionTime
 }
 
 int32_t NetLoopbackKit::StepSimulation(NetSyncSim* simulation, int64_t) {
+  CallLogCount("NetKit::StepSimulation");
   Impl::Guard lock(impl_->mutex);
   impl_->Pump(lock);
   NetSyncSim* sim = impl_->Find(simulation);
@@ -937,11 +944,13 @@ int32_t NetLoopbackKit::StepSimulation(NetSyncSim* simulation, int64_t) {
 }
 
 void NetLoopbackKit::StopSimulation(NetSyncSim* simulation) {
+  CallLogAdd("NetKit::StopSimulation");
   Impl::Guard lock(impl_->mutex);
   if (NetSyncSim* sim = impl_->Find(simulation)) sim->stopped = true;
 }
 
 bool NetLoopbackKit::TeardownSimulation(NetSyncSim* simulation) {
+  CallLogAdd("NetKit::TeardownSimulation");
   Impl::Guard lock(impl_->mutex);
   NetSyncSim* sim = impl_->Find(simulation);
   if (!sim) return true;

@@ -491,3 +491,56 @@ TEST(NetKitMessage, FormsParseFromTheirFieldTablesAndDamagedOnesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two UDP kits, as two processes have: the host's station is serviced only by
+// its own loop (here a thread calling Service), the joiner's waits service
+// only its own kit. Search, join by id and joining the simulation are
+// answered across them; the joiner going away reads 4004 at the host.
+TEST(ThreadedNetUdpKits, AHostServicedByItsOwnLoopAnswersAJoinerOfAnotherKit) {
+  Clock clock;
+  plat::NetUdpKit hostKit(&Clock::Read, &clock);
+  plat::NetUdpKit joinKit(&Clock::Read, &clock);
+  hostKit.SetListenPort(0);
+  plat::NetKitInstance* host = plat::CreateNetKitInstance();
+  plat::NetKitInstance* joiner = plat::CreateNetKitInstance();
+  int approvals = 1;
+  host->joinRequest = &Approve;
+  host->joinRequestContext = &approvals;
+  hostKit.SetNextSessionNumber(4);
+  ASSERT_TRUE(hostKit.CreateSession(host, "Match"));
+  uint16_t port = 0;
+  ASSERT_TRUE(plat::NetLoopbackKit::ParseUrl(hostKit.GetSessionUrl(host), &port));
+  joinKit.SetSearchPorts({port});
+
+  std::atomic<bool> stop{false};
+  std::thread loop([&] {
+    while (!stop.load()) {
+      hostKit.Service(host);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  uint32_t id = 0;
+  EXPECT_EQ(1, joinKit.SearchSessions(joiner, &id, 1, 1000));
+  EXPECT_EQ(4u, id);
+  EXPECT_TRUE(joinKit.JoinSessionById(joiner, id));
+  EXPECT_EQ(4u, joinKit.GetSessionNumber(joiner));
+  EXPECT_EQ(0, approvals);
+  EXPECT_EQ(nullptr, joinKit.JoinSimulation(joiner, 5, 1000)) << "not made yet";
+  ASSERT_NE(nullptr, hostKit.CreateSimulation(host, 5));
+  EXPECT_NE(nullptr, joinKit.JoinSimulation(joiner, 5, 1000));
+  stop = true;
+  loop.join();
+
+  joinKit.ForgetInstance(joiner);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (hostKit.GetConnectionStatus(host) != 4004 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(4004, hostKit.GetConnectionStatus(host));
+  hostKit.ForgetInstance(host);
+  plat::DeleteNetKitInstance(joiner);
+  plat::DeleteNetKitInstance(host);
+}
+
+}  // namespace

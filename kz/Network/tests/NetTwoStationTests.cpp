@@ -12,6 +12,7 @@
 
 #include "kz/Network/KZNetMessage.h"
 #include "kz/Network/tests/NetTestThread.h"
+#include "platform/CallLog.h"
 #include "platform/NetworkKitMemory.h"
 
 namespace {
@@ -204,8 +205,12 @@ TEST_F(NetTwoStations, QuickJoinFindsTheHostsSessionByItsIdAndJoinsIt) {
   TKZNetSystem& hostSystem = *host_.thread.GetNetSystem();
   ASSERT_TRUE(hostSystem.GoOnline(true));
   ASSERT_TRUE(Kit().CreateSession(hostSystem.GetInstance(), "Quick Game"));
+  plat::CallLogClear();
   guest_.thread.GetStateMachine()->ChangeState("QuickJoinGame");
   Pump(4, 1000);
+  const int search = plat::CallLogFind("NetKit::SearchSessions");
+  EXPECT_GE(search, 0);
+  EXPECT_GT(plat::CallLogFind("NetKit::JoinSessionById", search), search);
   TKZNetSystem& guestSystem = *guest_.thread.GetNetSystem();
   EXPECT_EQ(plat::kNetSessionJoined, Kit().GetSessionState(guestSystem.GetInstance()));
   EXPECT_EQ(Kit().GetSessionNumber(hostSystem.GetInstance()), Kit().GetSessionNumber(guestSystem.GetInstance()));
