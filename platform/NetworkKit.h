@@ -133,7 +133,7 @@ class NetKit {
   virtual ~NetKit() = default;
 
   // Services the kit's connections without waiting (the network loop calls
-  // it each iteration).
+  // it each iteration, with a null instance while offline).
   virtual void Service(NetKitInstance* instance);
   // The instance's online connection status: 0 while well, 4004 once a link
   // to a peer of its session was lost.

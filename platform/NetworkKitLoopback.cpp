@@ -103,6 +103,7 @@ struct Station {
   std::vector<Found> found;
   std::map<int32_t, int32_t> simAnswers;  // id -> -1 waiting, 0 absent, 1 present
   std::map<int32_t, SimShared> shared;
+  std::vector<uint32_t> leaving;  // peers that said bye
   bool linkLost = false;
 
   bool InSession() const { return role == Role::kHost || role == Role::kMember; }
@@ -153,7 +154,7 @@ bool ParseNetStepDatagram(const uint8_t* bytes, size_t count, NetStepDatagram* o
 bool ParseNetKitMessage(const uint8_t* bytes, size_t count, NetKitMessage* out) {
   if (!bytes || count < 1) return false;
   const uint8_t type = bytes[0];
-  if (type < static_cast<uint8_t>(NetKitMessageType::kJoin) || type > static_cast<uint8_t>(NetKitMessageType::kSimLeave))
+  if (type < static_cast<uint8_t>(NetKitMessageType::kJoin) || type > static_cast<uint8_t>(NetKitMessageType::kBye))
     return false;
   *out = NetKitMessage{};
   out->type = static_cast<NetKitMessageType>(type);
@@ -184,6 +185,7 @@ bool ParseNetKitMessage(const uint8_t* bytes, size_t count, NetKitMessage* out) 
       out->number = Load32(p);
       return true;
     case NetKitMessageType::kQuery:
+    case NetKitMessageType::kBye:
       return n == 0;
     case NetKitMessageType::kAnswer:
       if (n < 4) return false;
@@ -251,6 +253,13 @@ struct NetLoopbackKit::Impl {
   std::vector<uint8_t> framed;  // the step message being sent
   std::vector<PendingJoin> joins;
   bool answeringJoins = false;
+  // Endpoints of stations that left, serviced until their links have closed
+  // in order (or for a second at most).
+  struct Closing {
+    std::unique_ptr<NetEndpoint> endpoint;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::vector<Closing> closing;
 
   int64_t Now() const { return clock ? clock(clockContext) : 0; }
 
@@ -309,8 +318,12 @@ struct NetLoopbackKit::Impl {
     }
   }
 
-  void LoseSession(Station& station) {
-    station.linkLost = true;
+  // A peer's link ended: its simulations lose a station; unless the peer
+  // said bye first, the link counts as lost.
+  void LoseSession(Station& station, uint32_t peer) {
+    if (std::find(station.leaving.begin(), station.leaving.end(), peer) == station.leaving.end())
+      station.linkLost = true;
+    std::erase(station.leaving, peer);
     for (auto& [id, shared] : station.shared) shared.lost = true;
   }
 
@@ -335,12 +348,12 @@ struct NetLoopbackKit::Impl {
           // The host went: the session ends here too.
           s.role = Role::kNone;
           s.hostPeer = 0;
-          LoseSession(s);
-          CallLogAdd("NetKit: host link lost");
+          LoseSession(s, event.peer);
+          CallLogAdd("NetKit: host link ended");
         } else if (s.role == Role::kHost && s.IsSessionPeer(event.peer)) {
           std::erase(s.members, event.peer);
-          LoseSession(s);
-          CallLogAdd("NetKit: member link lost");
+          LoseSession(s, event.peer);
+          CallLogAdd("NetKit: member link ended");
         }
         return;
       case NetTransportEvent::kReceived:
@@ -412,6 +425,10 @@ struct NetLoopbackKit::Impl {
     }
     // The simulation's messages: only from the session's own stations.
     if (!s.IsSessionPeer(peer)) return;
+    if (m.type == NetKitMessageType::kBye) {
+      if (std::find(s.leaving.begin(), s.leaving.end(), peer) == s.leaving.end()) s.leaving.push_back(peer);
+      return;
+    }
     if (m.type == NetKitMessageType::kSimStart && s.role == Role::kHost) return;  // the host's own word only
     if (s.role == Role::kHost && m.type != NetKitMessageType::kSimStart) Broadcast(s, event.bytes, peer);
     SimShared* shared = SharedOf(s, m.simulation);
@@ -443,6 +460,14 @@ struct NetLoopbackKit::Impl {
   // kit). True when anything happened.
   bool Pump(Guard& lock) {
     bool any = false;
+    if (!closing.empty()) {
+      const auto now = std::chrono::steady_clock::now();
+      NetTransportEvent ignored;
+      for (Closing& c : closing)
+        while (c.endpoint->Poll(&ignored)) {
+        }
+      std::erase_if(closing, [now](const Closing& c) { return c.endpoint->Idle() || now >= c.until; });
+    }
     for (size_t i = 0; i < stations.size(); ++i) {
       Station& s = *stations[i];
       NetTransportEvent event;
@@ -603,6 +628,7 @@ NetLoopbackKit::NetLoopbackKit(std::unique_ptr<NetTransport> transport, NetClock
 NetLoopbackKit::~NetLoopbackKit() {
   impl_->sims.clear();
   impl_->stations.clear();
+  impl_->closing.clear();
   for (NetSyncObject* object : impl_->objects) delete object;
 }
 
@@ -1039,7 +1065,16 @@ void NetLoopbackKit::ForgetInstance(NetKitInstance* instance) {
     if (sim->station == s) own.push_back(sim.get());
   for (NetSyncSim* sim : own) impl_->RemoveSim(sim);
   std::erase_if(impl_->joins, [instance](const Impl::PendingJoin& j) { return j.instance == instance; });
-  // Its endpoint goes with it: the peers hear that the link is gone.
+  // It leaves in order: the peers hear bye, then that the link is gone.
+  impl_->Broadcast(*s, Writer(NetKitMessageType::kBye).bytes);
+  if (s->endpoint) {
+    if (s->role == Role::kHost)
+      for (uint32_t peer : s->members) s->endpoint->Disconnect(peer);
+    else if (s->hostPeer != 0)
+      s->endpoint->Disconnect(s->hostPeer);
+    for (const auto& [peer, port] : s->queries) s->endpoint->Disconnect(peer);
+    impl_->closing.push_back(Impl::Closing{std::move(s->endpoint), std::chrono::steady_clock::now() + std::chrono::seconds(1)});
+  }
   std::erase_if(impl_->stations, [s](const std::unique_ptr<Station>& st) { return st.get() == s; });
 }
 

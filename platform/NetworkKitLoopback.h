@@ -13,8 +13,9 @@
 // a free one, shown in the session URL); a joiner's search asks the search
 // ports (kNetDefaultPort unless set).
 //
-// The network loop calls Service each iteration; every other call services
-// the kit too. Calls that wait for an answer (join, search, joining a
+// The network loop calls Service each iteration, also while offline (a
+// station that left keeps its links until they closed in order); every other
+// call services the kit too. Calls that wait for an answer (join, search, joining a
 // simulation, link objects) service every station of this kit meanwhile, so
 // two stations in one process answer each other.
 #pragma once
@@ -41,7 +42,8 @@ class NetLoopbackKit : public NetKit {
   static constexpr int32_t kStepFrequency = 30;
   static constexpr int32_t kInputDelayMs = 50;
   static constexpr uint32_t kStepDelay = 2;
-  // Connection status of a station one of whose peer links was lost.
+  // Connection status of a station one of whose peer links was lost (ended
+  // without the peer leaving in order: a cut, a time-out, a process gone).
   static constexpr int32_t kStatusLinkLost = 4004;
 
   NetLoopbackKit(std::unique_ptr<NetTransport> transport, NetClockFn clock, void* clockContext);
@@ -164,6 +166,8 @@ bool ParseNetStepDatagram(const uint8_t* bytes, size_t count, NetStepDatagram* o
 //   9 sim start    i32 simulation id, i64 start (session ms)
 //  10 sim steps    i32 simulation id, then one step datagram (as above)
 //  11 sim leave    i32 simulation id, i32 station
+//  12 bye          nothing: the station leaves the session in order (its
+//                  link then ends without counting as lost)
 // Nothing may follow the fields; a description holds at most 1,024 bytes.
 enum class NetKitMessageType : uint8_t {
   kJoin = 1,
@@ -177,6 +181,7 @@ enum class NetKitMessageType : uint8_t {
   kSimStart,
   kSimSteps,
   kSimLeave,
+  kBye,
 };
 constexpr size_t kNetMaxDescription = 1024;
 struct NetKitMessage {

@@ -34,6 +34,9 @@ class NetEndpoint {
   virtual void Disconnect(uint32_t peer) = 0;
   // The next event that is due, false when there is none.
   virtual bool Poll(NetTransportEvent* event) = 0;
+  // No connection is still open or closing: the endpoint can go without
+  // cutting anything short.
+  virtual bool Idle() const = 0;
 };
 
 class NetTransport {

@@ -109,6 +109,7 @@ class MemoryEndpoint : public NetEndpoint {
   }
 
   bool HasQueued() const { return !queue_.empty(); }
+  bool Idle() const override { return peers_.empty(); }
 
   void CutAll() {
     const int64_t now = network_->Now();

@@ -122,6 +122,13 @@ class UdpEndpoint : public NetEndpoint {
     return false;
   }
 
+  bool Idle() const override {
+    if (!host_) return true;
+    for (size_t i = 0; i < host_->peerCount; ++i)
+      if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) return false;
+    return true;
+  }
+
  private:
   bool Open(uint16_t port) {
     if (!StartEnet()) return false;

@@ -144,13 +144,10 @@ void TKZNetSystem::GoOffline() {
 }
 
 void TKZNetSystem::ServiceKit() {
-  if (!instance_) {
-    thread_->SetConnectionStatus(0);
-    return;
-  }
+  // Also while offline: links of a station that left still close in order.
   plat::NetKit& kit = plat::GetNetKit();
   kit.Service(instance_);
-  thread_->SetConnectionStatus(kit.GetConnectionStatus(instance_));
+  thread_->SetConnectionStatus(instance_ ? kit.GetConnectionStatus(instance_) : 0);
 }
 
 bool TKZNetSystem::HandleJoinRequest(void* context, uint32_t* resultCode) {

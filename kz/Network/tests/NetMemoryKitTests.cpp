@@ -17,6 +17,7 @@
 #include "kz/Network/DDL/KZNetZDDLDeclarations.h"
 #include "kz/Network/KZNetCommandSync.h"
 #include "kz/Network/KZNetMessage.h"
+#include "platform/CallLog.h"
 #include "platform/NetworkKit.h"
 #include "platform/NetworkKitLoopback.h"
 #include "platform/NetworkKitMemory.h"
@@ -291,17 +292,18 @@ TEST_P(NetKitBoth, AStationLeavingFailsTheOther) {
   EXPECT_EQ(plat::kSyncSimStopped, kit_.StepSimulation(host_.sim, 0));
 }
 
-// A station whose kit instance goes takes its link along: the other's steps
-// answer 4 and its connection status reads 4004.
-TEST_P(NetKitBoth, ALostPeerLinkReads4004) {
+// A station whose kit instance goes leaves in order: the other's steps
+// answer 4 (a station is gone), but its link counts as ended, not lost.
+TEST_P(NetKitBoth, AStationGoingOfflineEndsItsLinkInOrder) {
   Connect();
   Run(2);
-  EXPECT_EQ(0, kit_.GetConnectionStatus(host_.instance));
+  plat::CallLogClear();
   plat::DeleteNetKitInstance(client_.instance);
   client_.instance = nullptr;
-  EXPECT_TRUE(ServiceUntil([&] { return kit_.GetConnectionStatus(host_.instance) == 4004; }));
+  EXPECT_TRUE(ServiceUntil([&] { return plat::CallLogFind("NetKit: member link ended") >= 0; }));
   clock_.now += 40000;
   EXPECT_EQ(4, kit_.StepSimulation(host_.sim, 0));
+  EXPECT_EQ(0, kit_.GetConnectionStatus(host_.instance));
 }
 
 TEST_P(NetMemoryKitTest, ADelayedLinkWaitsForTheDataAndStaysInStep) {
@@ -478,8 +480,9 @@ TEST(NetKitMessage, FormsParseFromTheirFieldTablesAndDamagedOnesAreRefused) {
   };
   const Case refused[] = {
       {"type 0", {0x00}},
-      {"type 12", {0x0C}},
+      {"type 13", {0x0D}},
       {"query with a byte", {0x04, 0x00}},
+      {"bye with a byte", {0x0C, 0x00}},
       {"present 2", {0x07, 1, 0, 0, 0, 2}},
       {"description over 1,024 bytes", [] {
          Bytes b = {0x05, 1, 0, 0, 0, 0x01, 0x04};
@@ -497,15 +500,17 @@ namespace {
 // Two UDP kits, as two processes have: the host's station is serviced only by
 // its own loop (here a thread calling Service), the joiner's waits service
 // only its own kit. Search, join by id and joining the simulation are
-// answered across them; the joiner going away reads 4004 at the host.
+// answered across them. The joiner going offline ends its link in order; a
+// joiner whose kit vanishes (a process gone) reads 4004 at the host.
 TEST(ThreadedNetUdpKits, AHostServicedByItsOwnLoopAnswersAJoinerOfAnotherKit) {
   Clock clock;
   plat::NetUdpKit hostKit(&Clock::Read, &clock);
-  plat::NetUdpKit joinKit(&Clock::Read, &clock);
+  auto owned = std::make_unique<plat::NetUdpKit>(&Clock::Read, &clock);
+  plat::NetUdpKit& joinKit = *owned;
   hostKit.SetListenPort(0);
   plat::NetKitInstance* host = plat::CreateNetKitInstance();
   plat::NetKitInstance* joiner = plat::CreateNetKitInstance();
-  int approvals = 1;
+  int approvals = 2;
   host->joinRequest = &Approve;
   host->joinRequestContext = &approvals;
   hostKit.SetNextSessionNumber(4);
@@ -526,18 +531,32 @@ TEST(ThreadedNetUdpKits, AHostServicedByItsOwnLoopAnswersAJoinerOfAnotherKit) {
   EXPECT_EQ(4u, id);
   EXPECT_TRUE(joinKit.JoinSessionById(joiner, id));
   EXPECT_EQ(4u, joinKit.GetSessionNumber(joiner));
-  EXPECT_EQ(0, approvals);
+  EXPECT_EQ(1, approvals);
   EXPECT_EQ(nullptr, joinKit.JoinSimulation(joiner, 5, 1000)) << "not made yet";
   ASSERT_NE(nullptr, hostKit.CreateSimulation(host, 5));
   EXPECT_NE(nullptr, joinKit.JoinSimulation(joiner, 5, 1000));
+
+  // In order: the host's link ends, nothing is lost.
+  plat::CallLogClear();
+  joinKit.ForgetInstance(joiner);
+  // The joiner's loop goes on servicing its kit after it left.
+  auto waitFor = [&](auto done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      if (owned) owned->Service(nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  EXPECT_TRUE(waitFor([] { return plat::CallLogFind("NetKit: member link ended") >= 0; }));
+  EXPECT_EQ(0, hostKit.GetConnectionStatus(host));
+
+  // Joined again, then the joiner's kit goes without a word.
+  EXPECT_TRUE(joinKit.JoinSession(joiner, hostKit.GetSessionUrl(host)));
   stop = true;
   loop.join();
-
-  joinKit.ForgetInstance(joiner);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (hostKit.GetConnectionStatus(host) != 4004 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(4004, hostKit.GetConnectionStatus(host));
+  owned.reset();
+  EXPECT_TRUE(waitFor([&] { return hostKit.GetConnectionStatus(host) == 4004; }));
   hostKit.ForgetInstance(host);
   plat::DeleteNetKitInstance(joiner);
   plat::DeleteNetKitInstance(host);
