@@ -23,12 +23,13 @@ constexpr uint32_t kDefaultTimeoutMs = 5000;
 constexpr size_t kMaxSimulationIds = 64;
 
 uint32_t Load32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 int64_t Load64(const uint8_t* p) {
-  return static_cast<int64_t>(static_cast<uint64_t>(Load32(p)) | (static_cast<uint64_t>(Load32(p + 4)) << 32));
+  return static_cast<int64_t>(static_cast<uint64_t>(Load32(p)) |
+                              (static_cast<uint64_t>(Load32(p + 4)) << 32));
 }
 
 struct Writer {
@@ -70,7 +71,7 @@ struct SimShared {
     size_t at = 0;
   };
   std::deque<Pending> inbox;
-  std::map<uint32_t, int64_t> received;    // sending station -> last step
+  std::map<uint32_t, int64_t> received;  // sending station -> last step
 };
 
 enum class Role { kNone, kJoining, kHost, kMember };
@@ -94,11 +95,11 @@ struct Station {
   uint32_t number = 0;
   std::string description;
   std::string url;
-  int64_t createdUs = 0;  // host: its clock at creation
-  int64_t offsetUs = 0;   // member: host session µs minus own clock
-  uint32_t hostPeer = 0;  // joining or member: the connection to the host
-  std::vector<uint32_t> members;  // host: the joined stations' connections
-  int32_t joinAnswer = 0;         // joining: 0 waiting, 1 accepted, 2 not
+  int64_t createdUs = 0;                 // host: its clock at creation
+  int64_t offsetUs = 0;                  // member: host session µs minus own clock
+  uint32_t hostPeer = 0;                 // joining or member: the connection to the host
+  std::vector<uint32_t> members;         // host: the joined stations' connections
+  int32_t joinAnswer = 0;                // joining: 0 waiting, 1 accepted, 2 not
   std::map<uint32_t, uint16_t> queries;  // search: connection -> port asked
   std::vector<Found> found;
   std::map<int32_t, int32_t> simAnswers;  // id -> -1 waiting, 0 absent, 1 present
@@ -126,8 +127,8 @@ struct NetSyncSim {
   bool stopped = false;
   bool failed = false;
   int64_t startMs = 0;
-  int64_t executed = -1;  // last executed step
-  int64_t sentUpTo = -1;  // last step whose data went out
+  int64_t executed = -1;          // last executed step
+  int64_t sentUpTo = -1;          // last step whose data went out
   std::map<int32_t, Link> links;  // by station: executed in ascending order
 };
 
@@ -154,7 +155,8 @@ bool ParseNetStepDatagram(const uint8_t* bytes, size_t count, NetStepDatagram* o
 bool ParseNetKitMessage(const uint8_t* bytes, size_t count, NetKitMessage* out) {
   if (!bytes || count < 1) return false;
   const uint8_t type = bytes[0];
-  if (type < static_cast<uint8_t>(NetKitMessageType::kJoin) || type > static_cast<uint8_t>(NetKitMessageType::kBye))
+  if (type < static_cast<uint8_t>(NetKitMessageType::kJoin) ||
+      type > static_cast<uint8_t>(NetKitMessageType::kBye))
     return false;
   *out = NetKitMessage{};
   out->type = static_cast<NetKitMessageType>(type);
@@ -249,7 +251,7 @@ struct NetLoopbackKit::Impl {
   // Objects made for links stay until the kit goes: the program may still
   // hold their interfaces after a teardown.
   std::vector<NetSyncObject*> objects;
-  NetByteBuffer scratch{256};  // one object's step data while it is framed
+  NetByteBuffer scratch{256};   // one object's step data while it is framed
   std::vector<uint8_t> framed;  // the step message being sent
   std::vector<PendingJoin> joins;
   bool answeringJoins = false;
@@ -367,7 +369,8 @@ struct NetLoopbackKit::Impl {
     const uint32_t peer = event.peer;
     switch (m.type) {
       case NetKitMessageType::kJoin:
-        if (s.role == Role::kHost && !s.IsSessionPeer(peer)) joins.push_back(PendingJoin{s.instance, peer, m.clockUs});
+        if (s.role == Role::kHost && !s.IsSessionPeer(peer))
+          joins.push_back(PendingJoin{s.instance, peer, m.clockUs});
         return;
       case NetKitMessageType::kAccept:
         if (s.role != Role::kJoining || peer != s.hostPeer) return;
@@ -417,7 +420,8 @@ struct NetLoopbackKit::Impl {
         return;
       case NetKitMessageType::kSimAnswer: {
         auto it = s.simAnswers.find(m.simulation);
-        if (s.role == Role::kMember && peer == s.hostPeer && it != s.simAnswers.end()) it->second = m.present ? 1 : 0;
+        if (s.role == Role::kMember && peer == s.hostPeer && it != s.simAnswers.end())
+          it->second = m.present ? 1 : 0;
         return;
       }
       default:
@@ -435,7 +439,8 @@ struct NetLoopbackKit::Impl {
     if (!shared) return;
     switch (m.type) {
       case NetKitMessageType::kSimInit:
-        if (std::find(shared->initialised.begin(), shared->initialised.end(), m.station) == shared->initialised.end())
+        if (std::find(shared->initialised.begin(), shared->initialised.end(), m.station) ==
+            shared->initialised.end())
           shared->initialised.push_back(m.station);
         return;
       case NetKitMessageType::kSimStart:
@@ -574,7 +579,8 @@ struct NetLoopbackKit::Impl {
       const SimShared::Pending datagram = std::move(shared.inbox.front());
       shared.inbox.pop_front();
       NetStepDatagram parsed;
-      if (!ParseNetStepDatagram(datagram.bytes.data() + datagram.at, datagram.bytes.size() - datagram.at, &parsed)) {
+      if (!ParseNetStepDatagram(datagram.bytes.data() + datagram.at, datagram.bytes.size() - datagram.at,
+                                &parsed)) {
         ++dropped;
         continue;
       }
@@ -745,8 +751,8 @@ bool NetLoopbackKit::JoinSession(NetKitInstance* instance, const char* url) {
   s->hostPeer = peer;
   s->joinAnswer = 0;
   s->linkLost = false;
-  const bool answered =
-      impl_->Wait(lock, instance, Impl::Timeout(instance), [](const Station& st) { return st.joinAnswer != 0; });
+  const bool answered = impl_->Wait(lock, instance, Impl::Timeout(instance),
+                                    [](const Station& st) { return st.joinAnswer != 0; });
   s = impl_->StationOf(instance);
   if (!s) return false;
   if (!answered || s->joinAnswer != 1) {
@@ -777,7 +783,8 @@ bool NetLoopbackKit::JoinSessionById(NetKitInstance* instance, uint32_t sessionI
   return !url.empty() && JoinSession(instance, url.c_str());
 }
 
-int32_t NetLoopbackKit::SearchSessions(NetKitInstance* instance, uint32_t* ids, int32_t wanted, uint32_t timeoutMs) {
+int32_t NetLoopbackKit::SearchSessions(NetKitInstance* instance, uint32_t* ids, int32_t wanted,
+                                       uint32_t timeoutMs) {
   if (!ids || wanted <= 0) return 0;
   CallLogAdd("NetKit::SearchSessions");
   Impl::Guard lock(impl_->mutex);
@@ -894,8 +901,8 @@ int32_t NetLoopbackKit::GetSimulationState(const NetSyncSim* simulation) {
   return sim ? sim->state : kSyncSimTerminated;
 }
 
-bool NetLoopbackKit::InitializeSimulation(NetSyncSim* simulation, NetCallContext* context, int32_t stationCount,
-                                          int32_t localStation, int32_t) {
+bool NetLoopbackKit::InitializeSimulation(NetSyncSim* simulation, NetCallContext* context,
+                                          int32_t stationCount, int32_t localStation, int32_t) {
   CallLogAdd("NetKit::InitializeSimulation");
   Impl::Guard lock(impl_->mutex);
   NetSyncSim* sim = impl_->Find(simulation);
@@ -905,7 +912,8 @@ bool NetLoopbackKit::InitializeSimulation(NetSyncSim* simulation, NetCallContext
   sim->stationCount = stationCount;
   sim->localStation = localStation;
   sim->state = kSyncSimInitialized;
-  if (std::find(shared->initialised.begin(), shared->initialised.end(), localStation) == shared->initialised.end())
+  if (std::find(shared->initialised.begin(), shared->initialised.end(), localStation) ==
+      shared->initialised.end())
     shared->initialised.push_back(localStation);
   Writer w(NetKitMessageType::kSimInit);
   w.U32(static_cast<uint32_t>(sim->id));
@@ -995,7 +1003,8 @@ int32_t NetLoopbackKit::GetStepFrequency(const NetSyncSim*) { return kStepFreque
 
 int32_t NetLoopbackKit::GetInputDelayMs(const NetSyncSim*) { return kInputDelayMs; }
 
-uint32_t NetLoopbackKit::CreateSimulationLink(NetSyncSim* simulation, int32_t station, const char* className) {
+uint32_t NetLoopbackKit::CreateSimulationLink(NetSyncSim* simulation, int32_t station,
+                                              const char* className) {
   NetClassInfo info;
   if (!FindNetClassByName(className, &info) || !info.syncObject) return 0;
   Impl::Guard lock(impl_->mutex);
@@ -1073,11 +1082,13 @@ void NetLoopbackKit::ForgetInstance(NetKitInstance* instance) {
     else if (s->hostPeer != 0)
       s->endpoint->Disconnect(s->hostPeer);
     for (const auto& [peer, port] : s->queries) s->endpoint->Disconnect(peer);
-    impl_->closing.push_back(Impl::Closing{std::move(s->endpoint), std::chrono::steady_clock::now() + std::chrono::seconds(1)});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    impl_->closing.push_back(Impl::Closing{std::move(s->endpoint), until});
   }
   std::erase_if(impl_->stations, [s](const std::unique_ptr<Station>& st) { return st.get() == s; });
 }
 
-NetUdpKit::NetUdpKit(NetClockFn clock, void* clockContext) : NetLoopbackKit(MakeUdpTransport(), clock, clockContext) {}
+NetUdpKit::NetUdpKit(NetClockFn clock, void* clockContext)
+    : NetLoopbackKit(MakeUdpTransport(), clock, clockContext) {}
 
 }  // namespace plat

@@ -13,11 +13,14 @@
 // a free one, shown in the session URL); a joiner's search asks the search
 // ports (kNetDefaultPort unless set).
 //
+// The clock (microseconds) gives the session time and, in memory, when a
+// message arrives; waits over UDP run in real time.
+//
 // The network loop calls Service each iteration, also while offline (a
 // station that left keeps its links until they closed in order); every other
-// call services the kit too. Calls that wait for an answer (join, search, joining a
-// simulation, link objects) service every station of this kit meanwhile, so
-// two stations in one process answer each other.
+// call services the kit too. Calls that wait for an answer (join, search,
+// joining a simulation) service every station of this kit meanwhile, so two
+// stations in one process answer each other.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -73,7 +76,8 @@ class NetLoopbackKit : public NetKit {
   bool CreateSession(NetKitInstance* instance, const char* name) override;
   bool JoinSession(NetKitInstance* instance, const char* url) override;
   bool JoinSessionById(NetKitInstance* instance, uint32_t sessionId) override;
-  int32_t SearchSessions(NetKitInstance* instance, uint32_t* ids, int32_t wanted, uint32_t timeoutMs) override;
+  int32_t SearchSessions(NetKitInstance* instance, uint32_t* ids, int32_t wanted,
+                         uint32_t timeoutMs) override;
   bool HasSession(const NetKitInstance* instance) override;
   int32_t GetSessionState(const NetKitInstance* instance) override;
   uint32_t GetSessionNumber(const NetKitInstance* instance) override;

@@ -85,8 +85,8 @@ class MemoryEndpoint : public NetEndpoint {
       ++network_->dropped;
       return;
     }
-    it->second.endpoint->Queue(network_->Now() + network_->delayUs, NetTransportEvent::kReceived, it->second.peer,
-                               bytes, count);
+    it->second.endpoint->Queue(network_->Now() + network_->delayUs, NetTransportEvent::kReceived,
+                               it->second.peer, bytes, count);
   }
 
   void Disconnect(uint32_t peer) override {
