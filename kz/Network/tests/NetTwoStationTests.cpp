@@ -154,6 +154,7 @@ class NetTwoStations : public ::testing::Test {
   }
 
   void CheckAClientsCommandRunsOnBothStationsInTheSameTick();
+  void CheckAStalledPeerIsReportedThenTheMatchTimesOut();
 
   int64_t now_ = 1000000;
   plat::NetMemoryKit kit_{&ReadShared, &now_};
@@ -236,7 +237,7 @@ namespace {
 
 // A station that stops stepping stalls the other: notification 26 after
 // 0.4 s, 27 when steps come again, and the match is aborted (22) after 4 s.
-TEST_F(NetTwoStations, AStalledPeerIsReportedThenTheMatchTimesOut) {
+void NetTwoStations::CheckAStalledPeerIsReportedThenTheMatchTimesOut() {
   Connect();
   Pump(30, 5000);
   auto pumpHost = [&](int32_t iterations) {
@@ -255,6 +256,14 @@ TEST_F(NetTwoStations, AStalledPeerIsReportedThenTheMatchTimesOut) {
   EXPECT_EQ(0, host_.notes.Count(kNetNotifyMatchAborted));
   pumpHost(840);  // past 4 s after the last step
   EXPECT_EQ(1, host_.notes.Count(kNetNotifyMatchAborted));
+}
+
+TEST_F(NetTwoStations, AStalledPeerIsReportedThenTheMatchTimesOut) {
+  CheckAStalledPeerIsReportedThenTheMatchTimesOut();
+}
+
+TEST_F(NetTwoStationsOverUdp, AStalledPeerIsReportedThenTheMatchTimesOut) {
+  CheckAStalledPeerIsReportedThenTheMatchTimesOut();
 }
 
 // With 30 ms on the link the stations wait for each other's data and still
