@@ -657,7 +657,8 @@ void TMultiplayerMatchScoreState::Enter(uint32_t previousId) {
   GetEnginePropertyStore()->GetString(TKZPropertyStore::KeyOf("AbortGameMessage"), abort);
   quitWanted_ = 0;
   waitingShown_ = 0;
-  connectionDone_ = 1;  // no online connection on this platform
+  // The online connection is the session's, while one is in use.
+  connectionDone_ = GetNetworkedFlag() ? 0 : 1;
   networkDone_ = !IsNetworkGame() || IsNetworkIdle() ? 1 : 0;
   matchRecorded_ = TMatchRecord::Get().active ? 1 : 0;
   leaving_ = 0;
@@ -707,6 +708,32 @@ void TMultiplayerMatchScoreState::OnUpdate(int64_t) {
     if (TGameSS* game = play ? play->GetGameScreen() : nullptr)
       game->GoToMultiplayer(TGameFlowGlobals::Get().splitScreen ? "SplitscreenChooseMap" : nullptr);
   }
+  if (!connectionDone_) PollConnection();
+}
+
+void TMultiplayerMatchScoreState::PollConnection() {
+  // Going offline ends the session's connection as well.
+  bool ended = !GetNetworkedFlag();
+  switch (GetNetworkConnectionStatus()) {
+    case 4000:
+    case 4004:
+    case 4005:
+    case 4025:
+    case 4039:
+      ended = true;
+      break;
+    default:
+      break;
+  }
+  if (!ended) return;
+  TPlayGS* play = GetPlay();
+  TGameSS* game = play ? play->GetGameScreen() : nullptr;
+  if (!worldClosed_) {
+    if (game) game->StopPlay();
+    worldClosed_ = 1;
+  }
+  connectionDone_ = 1;
+  if (AllDone() && quitWanted_ && game) game->RequestLeaveFromMenu();
 }
 
 void TMultiplayerMatchScoreState::ShowWaitNotice() {
@@ -811,6 +838,7 @@ bool TPlayGS::IsResultsScreenCurrent() const {
 void TPlayGS::Enter(uint32_t previousId) {
   TGameState::Enter(previousId);
   quitPending_ = 0;
+  connectionStatus_ = 0;
   for (int32_t i = 0; display_ && i < display_->GetClientCount(); ++i) {
     TKZClient* client = display_->GetClient(i);
     if (client && client->IsKindOf(TClient::kClassId)) static_cast<TClient*>(client)->hudShown = true;
@@ -828,8 +856,9 @@ void TPlayGS::OnUpdate(int64_t elapsed) {
   }
   TGameSS* game = GetGameScreen();
   if (!game || game->GetCurrentGameState() != this) return;
-  // The online connection is polled here in a network game (none on this
-  // platform); then the current play state runs a second time.
+  // In a network game the kit's connection is polled; then the current play
+  // state runs a second time.
+  if (IsNetworkGame()) PollConnection();
   if (TPlayState* current = GetCurrentPlayState()) {
     current->Update(ElapsedLow(elapsed), ElapsedHigh(elapsed));
     ++lastPlayUpdates_;
@@ -852,6 +881,18 @@ void TPlayGS::OnUpdate(int64_t elapsed) {
   if (saveWindowOpen_ && saveWindow_->IsFinished()) {
     saveWindow_->CloseSaveWindow();
     saveWindowOpen_ = 0;
+  }
+}
+
+void TPlayGS::PollConnection() {
+  const int32_t status = GetNetworkConnectionStatus();
+  if (status == connectionStatus_) return;
+  connectionStatus_ = status;
+  // 4005, 4024 and 4025 are ignored; there is no online page flow to cancel
+  // for other codes on this platform.
+  if (status == 4004 || status == 4040) {
+    SetAbortGameMessage(kConnectionLostText);
+    EndMatch(4);
   }
 }
 

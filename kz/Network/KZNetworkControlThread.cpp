@@ -203,6 +203,7 @@ void TKZNetworkControlThread::BeginRun() {
 }
 
 void TKZNetworkControlThread::RunIteration() {
+  if (netSystem_) netSystem_->ServiceKit();
   DrainCommands();
   if (machine_) {
     const uint64_t elapsed = static_cast<uint64_t>(elapsed_);
