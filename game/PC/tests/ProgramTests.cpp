@@ -15,6 +15,7 @@
 #include "game/App/GameStates.h"
 #include "game/App/LoadState.h"
 #include "game/App/PlayState.h"
+#include "game/App/WindowManager.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/FollowCamera.h"
@@ -26,6 +27,7 @@
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZRenderer.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 #include "physics/PhysicsSdk.h"
@@ -927,6 +929,45 @@ TEST_F(ThreadedSampleGameTest, CamerasFollowAFocusOverTheSampleMap) {
 
 // Input from the devices reaches the play state: a key queued as DirectInput
 // code, the release that losing focus brings, and an XInput pad's button.
+// A window resize during a split-screen match: the window manager learns the
+// split layout from the resize itself, and the renderer's split mode is back
+// at 0 until the next frame lays the views out again.
+TEST_F(ThreadedSampleGameTest, AResizeInSplitScreenTellsTheWindowsAndResetsTheRenderersSplitMode) {
+  WriteSettings(true);
+  WriteSample();
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    TWindowManager* windows = display.GetWindowManager();
+    TKZRenderer* renderer = display.GetRenderer();
+    ASSERT_NE(windows, nullptr);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_EQ(windows->GetSplitMode(), 0);
+
+    display.BeginSplitScreen(0, 2);
+    ASSERT_EQ(display.GetClientCount(), 2);
+    EXPECT_EQ(windows->GetSplitMode(), 0) << "no frame has laid the views out yet";
+    const int32_t rebuilds = display.GetSizeRebuildCount();
+    plat::WindowHandle window = display.GetGameWindow();
+    ASSERT_TRUE(plat::PostMessage(window, plat::kWmSize, 0, plat::MakeSizeParam(1024, 768)));
+    plat::Message message;
+    while (plat::PeekMessage(&message, false))
+      if (plat::GetMessage(&message) > 0) plat::DispatchMessage(message);
+    ASSERT_EQ(display.GetSizeRebuildCount(), rebuilds + 1);
+    EXPECT_EQ(windows->GetSplitMode(), 2);
+    EXPECT_EQ(renderer->requestedSplitLayout, 0);
+
+    display.EndSplitScreen();
+    plat::SetCloseAfterFrames(plat::FrameCount() + 1);
+    EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  ExpectEveryModuleDown();
+}
+
 TEST_F(ThreadedSampleGameTest, DeviceInputReachesThePlayState) {
   WriteSettings(true);
   WriteSample();
@@ -964,6 +1005,10 @@ TEST_F(ThreadedSampleGameTest, DeviceInputReachesThePlayState) {
     pad.buttons = 0x1000;  // A
     plat::SetXInputPad(0, pad);
     EXPECT_TRUE(FramesUntil(display, [&] { return count("button-down 256/0") == 1; }))
+        << ::testing::PrintToString(client->control.log);
+    // The pad's two sticks report every frame: the left as stick 0, the
+    // right as stick 1.
+    EXPECT_TRUE(FramesUntil(display, [&] { return count("analog 0") > 0 && count("analog 1") > 0; }))
         << ::testing::PrintToString(client->control.log);
 
     // Losing focus releases the key with one release event. (With a
