@@ -1,0 +1,350 @@
+// Stored forms of the system pack's settings objects pinned byte for byte:
+// each settings class is written new and with every field changed (set
+// through its editor properties where it has them) and compared with an
+// archive laid out by hand from its field table; the hand-laid form, read
+// into a new object, writes itself again (every field read from its own id),
+// and an archive without fields reads the declared defaults (written again,
+// only the always-written parts remain).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Object/EProperty.h"
+#include "base/System/EBaseLibrary.h"
+#include "game/Settings/CharacterSettings.h"
+#include "game/Settings/CombatSettings.h"
+#include "game/Settings/MinionSettings.h"
+#include "game/Settings/SettingsRecords.h"
+#include "game/Settings/SystemSettings.h"
+#include "game/Settings/TargetPriorities.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+
+namespace {
+
+using testsupport::ArchiveChunk;
+using testsupport::ByteFixture;
+
+class SettingsStoredForms : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    StartupBaseLibrary();
+    RegisterSystemSettingsClasses();
+    RegisterObjectClass<TSourceInfo>();
+  }
+  static void TearDownTestSuite() { ShutdownBaseLibrary(); }
+};
+
+// --- Setting fields by their editor names ------------------------------------------
+
+void SetF(TEObject* object, const char* name, float value) {
+  EXPECT_TRUE(SetObjectProperty(object, name, PropertyWordFromFloat(value))) << name;
+}
+void SetI(TEObject* object, const char* name, int32_t value) {
+  EXPECT_TRUE(SetObjectProperty(object, name, PropertyWordFromInt(value))) << name;
+}
+// The embedded group or list a property answers with.
+TEObject* Member(TEObject* object, const char* name) {
+  uintptr_t word = 0;
+  EXPECT_TRUE(GetObjectProperty(object, name, &word)) << name;
+  return reinterpret_cast<TEObject*>(word);
+}
+
+// One number property of a class or of one of its groups: the path names the
+// groups from the top ("Drown Settings|Hold Time [sec]"), the value is what
+// the set form holds and the default what the field table declares (0 where
+// it declares none).
+struct Field {
+  std::string path;
+  bool isFloat;
+  double value;
+  double byDefault;
+};
+Field F(const char* path, double value, double byDefault) { return {path, true, value, byDefault}; }
+Field I(const char* path, double value, double byDefault) { return {path, false, value, byDefault}; }
+
+void Apply(TEObject* object, const std::vector<Field>& fields, bool defaults) {
+  for (const Field& field : fields) {
+    TEObject* target = object;
+    std::string rest = field.path;
+    for (size_t bar; (bar = rest.find('|')) != std::string::npos; rest = rest.substr(bar + 1))
+      target = Member(target, rest.substr(0, bar).c_str());
+    const double v = defaults ? field.byDefault : field.value;
+    if (field.isFloat)
+      SetF(target, rest.c_str(), static_cast<float>(v));
+    else
+      SetI(target, rest.c_str(), static_cast<int32_t>(v));
+  }
+}
+
+// --- Shared pieces of the forms ----------------------------------------------------
+
+// A settings list: 10 the next id (default -1), then its items under 1.
+ArchiveChunk SettingsListChunk(int32_t nextId, const ArchiveChunk& items = ArchiveChunk()) {
+  ArchiveChunk c;
+  if (nextId != -1) c.Int(10, nextId);
+  return c.Chunk(1, items);
+}
+// An object list without fields of its own: the items under 1.
+ArchiveChunk ObjectListChunk(const ArchiveChunk& items = ArchiveChunk()) { return ArchiveChunk().Chunk(1, items); }
+// A settings link: its record id under 20 (default -1).
+ArchiveChunk SettingsLinkChunk(int32_t id) {
+  ArchiveChunk c;
+  if (id != -1) c.Int(20, id);
+  return c;
+}
+// A settings record's own part: 1 the id (no default), 2 the name.
+ArchiveChunk SettingsRecordChunk(int32_t id, const std::string& name) {
+  ArchiveChunk c;
+  if (id != 0) c.Int(1, id);
+  if (!name.empty()) c.String(2, name);
+  return c;
+}
+// A localised text: its key under 20.
+ArchiveChunk LocalizedChunk(const std::string& key) {
+  ArchiveChunk c;
+  if (!key.empty()) c.String(20, key);
+  return c;
+}
+
+// --- The table of classes ----------------------------------------------------------
+
+struct SettingsCase {
+  const char* name;
+  std::function<std::unique_ptr<TEObject>()> make;
+  ArchiveChunk fresh;         // a new object
+  std::vector<Field> fields;  // every number property, away from its default
+  // Fields without a property (lists, links, archive-only values): set away
+  // from their defaults, or (false) to their defaults.
+  std::function<void(TEObject*, bool)> extra;
+  ArchiveChunk set_form;  // the set object
+  ArchiveChunk bare;      // a new object that read an empty archive
+};
+
+template <class T>
+std::function<std::unique_ptr<TEObject>()> Maker() {
+  return [] { return std::unique_ptr<TEObject>(new T); };
+}
+
+// --- Combat and behaviour ----------------------------------------------------------
+
+// Written in id order 41, 51, 60-65, 66 the source-info list, 67 and 68 the
+// unknown and drowned links, 69-71, 72 the sacrificed link; floats left out
+// at their defaults. The ballistics: 40 degrees, 41 radians, 42 distance.
+ArchiveChunk CombatChunk(bool set) {
+  if (!set) {
+    return ArchiveChunk()
+        .Chunk(62, ArchiveChunk())
+        .Chunk(66, SettingsListChunk(1))
+        .Chunk(67, SettingsLinkChunk(-1))
+        .Chunk(68, SettingsLinkChunk(-1))
+        .Chunk(72, SettingsLinkChunk(-1));
+  }
+  ArchiveChunk info = SettingsRecordChunk(1, "SourceInfo1").Chunk(40, LocalizedChunk("death_fall"));
+  const float radians = 30.0f * 0.017453292f;
+  return ArchiveChunk()
+      .Float(41, 12.5f)
+      .Float(51, 4.5f)
+      .Float(60, 2.5f)
+      .Float(61, 0.5f)
+      .Chunk(62, ArchiveChunk().Float(40, 30.0f).Float(41, radians).Float(42, 0.125f))
+      .Float(63, 6.0f)
+      .Float(64, 51.0f)
+      .Float(65, 52.0f)
+      .Chunk(66, SettingsListChunk(2, ArchiveChunk().Object(0, TSourceInfo::kClassId, info)))
+      .Chunk(67, SettingsLinkChunk(1))
+      .Chunk(68, SettingsLinkChunk(7))
+      .Float(69, 0.5f)
+      .Float(70, 5.0f)
+      .Float(71, 2.0f)
+      .Chunk(72, SettingsLinkChunk(8));
+}
+
+const std::vector<Field> kCombatFields = {
+    F("Damage Noise (%)", 12.5, 10.0),
+    F("Health Regen Delay (s)", 4.5, 3.0),
+    F("HardModeDamageTakenMultiplier", 2.5, 1.75),
+    F("HardModeDamageDealtMultiplier", 0.5, 0.25),
+    F("Floor Projection Clipping Ballistics|Max. Deviation Angle [0.0 .. 180.0] (degrees)", 30.0, 20.0),
+    F("Floor Projection Clipping Ballistics|Max. Deviation Distance (>= 0.0) (m/m)", 0.125, 0.05),
+    F("GateRegenDelay (s)", 6.0, 5.0),
+    F("GateHPRegenRate (per s)", 51.0, 50.0),
+    F("GateManaRegenRate (per s)", 52.0, 50.0),
+    F("HitHardThreshold (0-1)", 0.5, 0.25),
+    F("HitHardRepeatDelay (s)", 5.0, 4.0),
+    F("HitHardRepeatDelayDelta (+-s)", 2.0, 1.0),
+};
+
+void CombatExtra(TEObject* object, bool set) {
+  if (!set) return;
+  auto* combat = static_cast<TCombatRS*>(object);
+  TERef info;
+  info.Adopt(new TSourceInfo);
+  info.As<TSourceInfo>()->name = "SourceInfo1";
+  info.As<TSourceInfo>()->description.SetKey("death_fall");
+  static_cast<TSourceInfoList*>(Member(object, "SourceInfo"))->AddItem(info.As<TSourceInfo>());
+  combat->unknownSourceInfo.id = 1;
+  combat->drownedSourceInfo.id = 7;
+  combat->sacrificedSourceInfo.id = 8;
+}
+
+// Written in the order 40, 43 the announce group (20 its range), 45 the
+// target priorities, 46.
+ArchiveChunk BehaviorChunk(bool set) {
+  if (!set) return ArchiveChunk().Chunk(43, ArchiveChunk()).Chunk(45, SettingsListChunk(1));
+  return ArchiveChunk()
+      .Float(40, 3.5f)
+      .Chunk(43, ArchiveChunk().Float(20, 30.0f))
+      .Chunk(45, SettingsListChunk(1))
+      .Float(46, 6.5f);
+}
+
+const std::vector<Field> kBehaviorFields = {
+    F("NPCAvoidBlockDistance (m)", 3.5, 2.0),
+    F("Announce|ActiveRange (m)", 30.0, 25.0),
+    F("StatusDelay-EnemyBurned (s)", 6.5, 5.0),
+};
+
+// --- Minions -----------------------------------------------------------------------
+
+// Declared in the order 33-51, 54, 55, 56, 58, 59, 62, 63 (blue), 64 (green),
+// 65, 66-69, 70-79, 80, 86, 87, 88, 89, 90, 91, 92, 93. Ids 44-49 have no
+// declared default: a new object's starting values (1200, 2, 1, 1, 2, 3) are
+// written, and an empty archive reads 0 for them. The champion group always
+// holds its three resist groups (29-31); the effect list is an object list.
+ArchiveChunk ChampionChunk(bool set) {
+  ArchiveChunk c;
+  if (set) c.Int(20, 11).Int(21, 21).Int(22, 41);
+  return c.Chunk(29, ArchiveChunk()).Chunk(30, ArchiveChunk()).Chunk(31, ArchiveChunk());
+}
+
+ArchiveChunk MinionChunk(bool set, bool bare = false) {
+  ArchiveChunk c;
+  if (set) c.Int(33, 50).Float(34, 1.5f);
+  for (int32_t level = 1; level <= 9; ++level) {
+    ArchiveChunk morale;
+    // Morale level 3: 20 required points, 21 and 22 the bonuses (bytes),
+    // 23 the damage bonus.
+    if (set && level == 3) morale.Int(20, 300).Byte(21, 60).Byte(22, 100).Int(23, 7);
+    c.Chunk(34 + level, morale);
+  }
+  if (set)
+    c.Int(44, 900).Float(45, 2.5f).Int(46, 3).Int(47, 4).Float(48, 2.25f).Float(49, 3.25f).Int(50, 5);
+  else if (!bare)
+    c.Int(44, 1200).Float(45, 2.0f).Int(46, 1).Int(47, 1).Float(48, 2.0f).Float(49, 3.0f);
+  c.Chunk(51, SettingsListChunk(1));
+  if (set) c.Float(54, 4.5f).Float(55, 0.25f).Float(56, 0.35f).Float(58, 30.0f).Float(59, 25.0f);
+  if (set) c.Byte(62, 1).Byte(63, 1).Byte(64, 1);
+  // Drown group: 20 damage share, 21 interval, 22 speed, 23 hold time.
+  c.Chunk(65, set ? ArchiveChunk().Float(20, 0.3f).Float(21, 0.75f).Float(22, 1.5f).Float(23, 2.0f) : ArchiveChunk());
+  if (set) c.Float(66, 1.0f).Float(67, 8.0f).Float(68, 4.5f).Float(69, 2.0f);
+  for (int32_t level = 1; level <= 10; ++level) {
+    ArchiveChunk stealth;
+    // Stealth level 10: 20-22 the alphas, 23 and 24 the delays.
+    if (set && level == 10) stealth.Float(20, 0.5f).Float(21, 0.25f).Float(22, 0.125f).Float(23, 3.0f).Float(24, 4.0f);
+    c.Chunk(69 + level, stealth);
+  }
+  if (set) c.Float(80, 12.0f);
+  // Physics: declared 1 frequency, 2 strength, 3 radius.
+  c.Chunk(86, set ? ArchiveChunk().Float(1, 0.5f).Float(2, 120.0f).Float(3, 1.5f) : ArchiveChunk());
+  if (set) c.Float(87, 11.0f);
+  c.Chunk(88, ChampionChunk(set));
+  if (set) c.Float(89, 0.8f).Float(90, 0.9f);
+  c.Chunk(91, set ? ArchiveChunk().Float(40, 0.5f) : ArchiveChunk());
+  c.Chunk(92, ObjectListChunk());
+  if (set) c.Byte(93, 1);
+  return c;
+}
+
+const std::vector<Field> kMinionFields = {
+    I("Minion Respawn Range", 50, 48),
+    F("Minion Carry Speed", 1.5, 1.0),
+    I("Morale Level 3|Required Points (>=0)", 300, 0),
+    I("Morale Level 3|Move Speed Bonus (%)", 60, 0),
+    I("Morale Level 3|Attack Speed Bonus (%)", 250, 0),  // at most 100
+    I("Morale Level 3|Damage Bonus (>=0)", 7, 0),
+    I("Max Morale Points", 900, 0),
+    F("Sustain Morale Time (>=0.0 Sec)", 2.5, 0.0),
+    I("Morale Reduction at Minion Death", 3, 0),
+    I("Morale Reduction at Avatar Down", 4, 0),
+    F("Morale Multiplier at Enemy Dismemberment", 2.25, 0.0),
+    F("Morale Multiplier at Enemy Collapse", 3.25, 0.0),
+    I("Morale Increase at Beverage", 5, 0),
+    F("Minion Search Dist (>=0.0)", 4.5, 4.0),
+    F("Minion Search Radius Min (0.0-40.0m)", 30.0, 5.0),
+    F("Minion Search Radius Max (0.0-40.0m)", 25.0, 20.0),
+    I("Red Minions Allowed (Default)", 1, 0),
+    I("Green Minions Allowed (Default)", 7, 0),  // a bool: 1
+    I("Blue Minions Allowed (Default)", 1, 0),
+    F("Drown Settings|Damage Pcnt [0..1]", 0.3, 0.2),
+    F("Drown Settings|Damage Interval [sec]", 0.75, 0.5),
+    F("Drown Settings|Move Speed [m/sec]", 1.5, 1.0),
+    F("Drown Settings|Hold Time [sec]", 2.0, 1.0),
+    I("Champion Settings|Level 1", 11, 10),
+    I("Champion Settings|Level 2", 21, 20),
+    I("Champion Settings|Level 3", 41, 40),
+    F("Brown Minion Attack Task Spawn Radius (>= 0.0) (m)", 1.0, 0.0),
+    F("Red Minion Attack Task Spawn Radius (>= 0.0) (m)", 8.0, 7.5),
+    F("Green Minion Attack Task Spawn Radius (>= 0.0) (m)", 4.5, 4.0),
+    F("Blue Minion Attack Task Spawn Radius (>= 0.0) (m)", 2.0, 0.0),
+    F("Minion Stealth Level #10|Alpha for Friendly Observers [0.0 .. 1.0]", 0.5, 0.2),
+    F("Minion Stealth Level #10|Alpha for Neutral Observers [0.0 .. 1.0]", 0.25, 0.2),
+    F("Minion Stealth Level #10|Alpha for Hostile Observers [0.0 .. 1.0]", 0.125, 0.0),
+    F("Minion Stealth Level #10|Going Into Stealth Max. Delay (> 0.0) (s)", 4.0, 2.3),
+    F("Minion Stealth Level #10|Going Into Stealth Min. Delay (> 0.0) (s)", 3.0, 2.0),
+    F("Follow Fail Guard Time", 12.0, 10.0),
+    F("Physics Properties|Kick Blast Frequency", 0.5, 0.4),
+    F("Physics Properties|Kick Blast Radius", 1.5, 1.0),
+    F("Physics Properties|Kick Blast Strength", 120.0, 100.0),
+    F("Minion Magnet Radius", 11.0, 10.0),
+    F("Surround Slot Spacing", 0.8, 0.7),
+    F("Surround Queue Slot Spacing", 0.9, 0.7),
+    F("Green Minion Specials|Omniscient Sphere Detection Reduction [0.0 .. 1.0]", 0.5, 1.0),
+    I("Blues Blink In Mixed Sweep Group", 1, 0),
+};
+
+// Ids 55 and 56 have no property (default 0.15 each).
+void MinionExtra(TEObject* object, bool set) {
+  auto* minion = static_cast<TMinionRS*>(object);
+  minion->savedValue55 = set ? 0.25f : 0.15f;
+  minion->savedValue56 = set ? 0.35f : 0.15f;
+}
+
+std::vector<SettingsCase> Cases() {
+  return {
+      {"TCombatRS", Maker<TCombatRS>(), CombatChunk(false), kCombatFields, CombatExtra, CombatChunk(true),
+       CombatChunk(false)},
+      {"TBehaviorRS", Maker<TBehaviorRS>(), BehaviorChunk(false), kBehaviorFields, nullptr, BehaviorChunk(true),
+       BehaviorChunk(false)},
+      {"TMinionRS", Maker<TMinionRS>(), MinionChunk(false), kMinionFields, MinionExtra, MinionChunk(true),
+       MinionChunk(false, true)},
+  };
+}
+
+TEST_F(SettingsStoredForms, EachClassWritesAndReadsItsFieldTable) {
+  for (const SettingsCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TEObject> fresh = c.make();
+    EXPECT_EQ(c.fresh.Bytes(), testsupport::WriteArchive(*fresh)) << "new";
+    std::unique_ptr<TEObject> set = c.make();
+    Apply(set.get(), c.fields, false);
+    if (c.extra) c.extra(set.get(), true);
+    EXPECT_EQ(c.set_form.Bytes(), testsupport::WriteArchive(*set)) << "set";
+    std::unique_ptr<TEObject> back = c.make();
+    ASSERT_TRUE(testsupport::ReadArchive(*back, c.set_form.Bytes()));
+    EXPECT_EQ(c.set_form.Bytes(), testsupport::WriteArchive(*back)) << "read back";
+    std::unique_ptr<TEObject> bare = c.make();
+    ASSERT_TRUE(testsupport::ReadArchive(*bare, ArchiveChunk().Bytes()));
+    EXPECT_EQ(c.bare.Bytes(), testsupport::WriteArchive(*bare)) << "read from an empty archive";
+    // Every field at the table's default: only what is always written.
+    std::unique_ptr<TEObject> defaults = c.make();
+    Apply(defaults.get(), c.fields, true);
+    if (c.extra) c.extra(defaults.get(), false);
+    EXPECT_EQ(c.bare.Bytes(), testsupport::WriteArchive(*defaults)) << "at the defaults";
+  }
+}
+
+}  // namespace
