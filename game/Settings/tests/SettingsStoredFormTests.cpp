@@ -16,6 +16,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/Settings/CharacterSettings.h"
 #include "game/Settings/CombatSettings.h"
+#include "game/Settings/ControlSettings.h"
 #include "game/Settings/MinionSettings.h"
 #include "game/Settings/SettingsRecords.h"
 #include "game/Settings/SystemSettings.h"
@@ -313,6 +314,142 @@ void MinionExtra(TEObject* object, bool set) {
   minion->savedValue56 = set ? 0.35f : 0.15f;
 }
 
+// --- Characters --------------------------------------------------------------------
+
+// Declared 30-37 (floats), 38 the interactions group: 40 the interaction
+// types, 41 the type sets (settings lists).
+ArchiveChunk CharacterChunk(bool set) {
+  ArchiveChunk c;
+  if (set)
+    c.Float(30, 0.5f).Float(31, 4.0f).Float(32, 2.0f).Float(33, 1.0f).Float(34, 25.0f).Float(35, 9.0f).Float(36, 3.0f).Float(
+        37, 30.0f);
+  return c.Chunk(38, ArchiveChunk().Chunk(40, SettingsListChunk(1)).Chunk(41, SettingsListChunk(1)));
+}
+
+const std::vector<Field> kCharacterFields = {
+    F("Death Fade Moment (>=0.0 Sec)", 0.5, 0.0),
+    F("Death Fade Duration (>=0.0 Sec)", 4.0, 3.0),
+    F("Pulse Radius Moving (0.0-3.0m)", 2.0, 1.5),
+    F("Pulse Radius Stationary (0.0-3.0m)", 1.0, 1.2),
+    F("Pulse Distance (>=0.0m)", 25.0, 30.0),
+    F("Combat Idle Range (>=0.0m)", 9.0, 8.0),
+    F("Hop Distance Threshold", 3.0, 2.0),
+    F("Wall Angle Threshold", 30.0, 45.0),
+};
+
+// --- Controls ----------------------------------------------------------------------
+
+// Declared 41, 42, 43, 44, 45, 46, 49, 50, 53, 55, 56, 57, 58, 59, 60, 61, 62,
+// 65, 71, 73-77, 91-94, 121-124, 126-128, 130-148. The sweep hold time is
+// kept under 49 (no default) and 56 (0.5), the sweep speed under 50 (no
+// default) and 55 (30), the three focus priorities under 91, 92, 94 and
+// again 132-134: the later id decides on reading. A new object starts with
+// sweep speed and hold time 0, so 55 and 56 hold 0; an empty archive gives
+// 30 and 0.5, written again under 49 and 50.
+// Groups: 135 sweep boosting (30, 31, 34, 35), 136 sweep formation (30-32),
+// 138 keyboard (30), 144 follow formation (30, 31, 35), 145 guard formation
+// (30, 31, 32-34 enumerations of 4 bytes, 35), 146 walk-plane steering (32, 33).
+ArchiveChunk ControlChunk(bool set, bool bare = false) {
+  ArchiveChunk c;
+  if (set) c.Float(41, 0.4f).Float(42, 0.2f).Float(43, 0.25f).Float(44, 0.5f).Float(45, 0.45f).Float(46, 0.3f);
+  if (set)
+    c.Float(49, 0.75f).Float(50, 31.0f);
+  else if (bare)
+    c.Float(49, 0.5f).Float(50, 30.0f);
+  if (set) c.Float(53, 31.0f);
+  if (set)
+    c.Float(55, 31.0f).Float(56, 0.75f);
+  else if (!bare)
+    c.Float(55, 0.0f).Float(56, 0.0f);
+  if (set) {
+    c.Float(57, 0.8f).Float(58, 1.75f).Float(59, 26.0f).Float(60, 1.5f).Float(61, 5.5f).Float(62, 1.5f).Float(65, 8.0f);
+    c.Float(71, 6.0f).Float(73, 1.75f).Float(74, 4.5f).Float(75, 0.5f).Float(76, 31.0f).Float(77, 26.0f);
+    c.Float(91, 1.5f).Float(92, 0.75f).Float(93, 0.6f).Float(94, 1.25f);
+    c.Float(121, 4.0f).Float(122, 36.0f).Float(123, 8.0f).Float(124, 4.5f).Float(126, 3.5f).Float(127, 1.25f);
+    c.Float(128, 0.6f).Float(130, 0.3f).Float(131, 0.35f).Float(132, 1.5f).Float(133, 0.75f).Float(134, 1.25f);
+  }
+  c.Chunk(135, set ? ArchiveChunk().Float(30, 2.5f).Float(31, 3.0f).Float(34, 11.0f).Float(35, 16.0f) : ArchiveChunk());
+  c.Chunk(136, set ? ArchiveChunk().Float(30, 1.5f).Float(31, 0.75f).Float(32, 5.0f) : ArchiveChunk());
+  if (set) c.Float(137, 26.0f);
+  c.Chunk(138, set ? ArchiveChunk().Float(30, 1.5f) : ArchiveChunk());
+  if (set) c.Byte(139, 0).Float(140, 2.0f).Byte(141, 0).Float(142, 5.0f);
+  c.Chunk(144, set ? ArchiveChunk().Float(30, 1.5f).Float(31, 0.75f).Float(35, 0.75f) : ArchiveChunk());
+  c.Chunk(145, set ? ArchiveChunk().Float(30, 1.5f).Float(31, 0.75f).Int(32, 1).Int(33, 2).Int(34, 1).Float(35, 0.4f)
+                   : ArchiveChunk());
+  c.Chunk(146, set ? ArchiveChunk().Float(32, 80.0f).Float(33, 86.0f) : ArchiveChunk());
+  if (set) c.Float(147, 4.0f).Float(148, 0.3f);
+  return c;
+}
+
+const std::vector<Field> kControlFields = {
+    F("Strike Correction Time", 0.4, 0.3),
+    F("AutoSpawn Repeat Time", 0.2, 0.1),
+    F("Focus Range", 26.0, 25.0),
+    F("Focus Angle (degrees)", 36.0, 35.0),
+    F("Focus Distance Priority", 1.5, 1.0),
+    F("Focus Distance Priority Min", 1.25, 1.0),
+    F("Focus Angle Priority", 0.75, 0.5),
+    F("Default Auto Focus Range", 4.0, 5.0),
+    F("LifeForce Pull Range", 8.0, 7.0),
+    F("Stick Dead Zone", 0.25, 0.15),
+    F("Stick Turn Zone", 0.5, 0.4),
+    F("Stick Walk Zone", 0.45, 0.4),
+    F("Stick Run Zone", 0.3, 0.2),
+    F("Sweep Range", 31.0, 30.0),
+    F("Sweep Speed (m/sec)", 31.0, 30.0),
+    F("Sweep Hold Time (sec)", 0.75, 0.5),
+    F("Send Resolve Radius", 4.5, 4.0),
+    F("Send Range", 31.0, 30.0),
+    F("Send Angle", 0.5, 0.43633232),
+    F("Send Minion Speed", 26.0, 25.0),
+    F("Send Mounted Minion Speed (>= 0.0) (m/s)", 26.0, 25.0),
+    F("Send Minion Freq Min (m/sec)", 1.5, 1.0),
+    F("Send Minion Freq Max (m/sec)", 5.5, 5.0),
+    F("Send Minion Reach Freq Max Time (>=1.0 sec)", 4.5, 4.0),
+    F("Callback All Minions Delay, Minor (sec)", 1.75, 1.5),
+    F("FocusedControlPulseTime (s)", 0.6, 0.5),
+    F("Call Back Angle", 0.8, 0.7853982),
+    F("Send Sweep Interval (sec)", 0.6, 0.5),
+    F("Callback All Minions Delay, Major (sec)", 3.5, 3.0),
+    F("Flag Spawn Distance (>=0.0m)", 8.0, 7.0),
+    F("Flag Remove Time", 6.0, 5.0),
+    F("Flag Fade Time", 1.5, 1.0),
+    F("Flag Speed", 5.0, 4.5),
+    F("Flag Guard Range", 4.0, 3.0),
+    F("Strike queue time", 0.3, 0.2),
+    F("Strike sequence time", 0.35, 0.25),
+    F("Target cycle time", 0.3, 0.2),
+    F("Sweep Boosting|Boost Sweep Speed (>= 0.0) (m/s)", 16.0, 15.0),
+    F("Sweep Boosting|Boost Duration (>= 0.0) (sec)", 2.5, 2.0),
+    F("Sweep Boosting|CoolDown Delay (>= 0.0) (sec)", 3.0, 2.0),
+    F("Sweep Boosting|Boost Maintain Max. Angle Adjust (>= 0.0) (rad/sec)", 11.0, 10.0),
+    F("Sweep Formation|Primary Group Spacing Character Radius (>= 0.0) (m)", 1.5, 1.0),
+    F("Sweep Formation|Secondary Group Spacing Character Radius (>= 0.0) (m)", 0.75, 0.5),
+    F("Sweep Formation|Boost Group Spacing (>= 0.0) (m)", 5.0, 4.0),
+    F("Follow Formation|Mounted Character Spacing Radius (>= 0.0) (m)", 1.5, 1.0),
+    F("Follow Formation|Non-Mounted Character Spacing Radius (>= 0.0) (m)", 0.75, 0.5),
+    F("Follow Formation|Move Sync Threshold Distance (>= 0.0f) (m)", 0.75, 0.5),
+    F("Guard Formation|Mounted Spacing Character Radius (>= 0.0) (m)", 1.5, 1.0),
+    F("Guard Formation|Non-mounted Spacing Character Radius (>= 0.0) (m)", 0.75, 0.5),
+    I("Guard Formation|Normal Ring Character Align Mode", 1, 0),
+    I("Guard Formation|Outer Ring Character Align Mode", 2, 1),
+    I("Guard Formation|Mixing Mode", 1, 2),
+    F("Guard Formation|Path-Finder Update Delay (>= 0.0) (s)", 0.4, 0.3),
+    F("PC Key-board|Enhanced Minion Selection Reset Delay (>= 0.0) (s)", 1.5, 1.0),
+    I("Relax Enhanced Minion Selection", 0, 1),
+    F("Relax Enhanced Minion Selection Duration (>= 0.0) (s)", 2.0, 1.0),
+    I("Smart Enhanced Minion Selection", 0, 1),
+    F("Walke Plane Steering|Forward Projection Transition Max. Angle (degrees)", 86.0, 85.0),
+    F("Walke Plane Steering|Forward Projection Transition Min. Angle (degrees)", 80.0, 82.0),
+};
+
+// Ids 58 (1.5) and 127 (1) have no property.
+void ControlExtra(TEObject* object, bool set) {
+  auto* control = static_cast<TControlRS*>(object);
+  control->savedValue58 = set ? 1.75f : 1.5f;
+  control->savedValue127 = set ? 1.25f : 1.0f;
+}
+
 std::vector<SettingsCase> Cases() {
   return {
       {"TCombatRS", Maker<TCombatRS>(), CombatChunk(false), kCombatFields, CombatExtra, CombatChunk(true),
@@ -321,6 +458,10 @@ std::vector<SettingsCase> Cases() {
        BehaviorChunk(false)},
       {"TMinionRS", Maker<TMinionRS>(), MinionChunk(false), kMinionFields, MinionExtra, MinionChunk(true),
        MinionChunk(false, true)},
+      {"TCharacterRS", Maker<TCharacterRS>(), CharacterChunk(false), kCharacterFields, nullptr, CharacterChunk(true),
+       CharacterChunk(false)},
+      {"TControlRS", Maker<TControlRS>(), ControlChunk(false), kControlFields, ControlExtra, ControlChunk(true),
+       ControlChunk(false, true)},
   };
 }
 
