@@ -14,6 +14,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/System/EBaseLibrary.h"
+#include "game/Settings/CameraProfiles.h"
 #include "game/Settings/CharacterSettings.h"
 #include "game/Settings/CombatSettings.h"
 #include "game/Settings/ControlSettings.h"
@@ -450,6 +451,73 @@ void ControlExtra(TEObject* object, bool set) {
   control->savedValue127 = set ? 1.25f : 1.0f;
 }
 
+// --- Camera ------------------------------------------------------------------------
+
+// A camera shake: 20 iterations (byte, 2), 21-25 frequencies, amplitudes
+// and relaxation (40, 60, 0.15, 0.3, 0.5), 27 duration (0), then 26 the
+// direction as a 12-byte block, always written.
+ArchiveChunk ShakeChunk(bool set) {
+  ArchiveChunk c;
+  if (set) c.Byte(20, 3).Float(21, 41.0f).Float(22, 61.0f).Float(23, 0.25f).Float(24, 0.5f).Float(25, 0.75f).Float(27, 1.5f);
+  return c.Raw(26, set ? ByteFixture().F32(0.5f).F32(-1.0f).F32(2.0f) : ByteFixture().Zeros(12));
+}
+
+// One view of a profile, in field order: 22 vertical distance, 20 and 21 the
+// horizontal distances, 23 the offset switch (byte), 24 the offset (a vector,
+// always written), 25 field of view, 28 look-at height, 26 rotation speed, 27
+// rotation point (all -1 by default), 29 the tilting switch, 31 tilting up
+// and 30 tilting down (0.7853982 each).
+struct View {
+  float vert, horizMin, horizMax;
+  bool overrideOffset;
+  float offsetX, fov, lookAtY, rotationSpeed, rotationPoint, tiltUp, tiltDown;
+};
+ArchiveChunk ViewChunk(const View& v) {
+  ArchiveChunk c;
+  c.Float(22, v.vert).Float(20, v.horizMin).Float(21, v.horizMax);
+  if (v.overrideOffset) c.Byte(23, 1);
+  c.Vec3(24, v.offsetX, 0.0f, 0.0f).Float(25, v.fov).Float(28, v.lookAtY).Float(26, v.rotationSpeed);
+  c.Float(27, v.rotationPoint).Float(31, v.tiltUp).Float(30, v.tiltDown);
+  return c;
+}
+
+// Declared 47, 48, 49 the shakes (tumble, collide, explosion), 50, 51, 53,
+// 54, 55 the default profile (21 close-up, 22 low, 23 high view, with the
+// camera settings' own starting values), 56, 57.
+ArchiveChunk CameraChunk(bool set) {
+  ArchiveChunk c;
+  c.Chunk(47, ShakeChunk(false)).Chunk(48, ShakeChunk(false)).Chunk(49, ShakeChunk(set));
+  if (set) c.Float(50, 120.0f).Float(51, 0.5f).Float(53, 8.0f).Float(54, 3.5f);
+  View high = {5.8f, 5.0f, 6.4f, false, -0.85f, 70.0f, 2.5f, 20.0f, 0.55f, 0.2f, 0.0f};
+  if (set) high.fov = 65.0f;
+  c.Chunk(55, ArchiveChunk()
+                  .Chunk(21, ViewChunk({-0.2f, 3.0f, 3.0f, false, -0.2f, 80.0f, 1.8f, 20.0f, 0.0f, 0.4f, 0.0f}))
+                  .Chunk(22, ViewChunk({1.11f, 4.0f, 5.5f, true, -0.85f, 55.0f, 2.5f, 20.0f, 0.45f, 0.3f, 0.0f}))
+                  .Chunk(23, ViewChunk(high)));
+  if (set) c.Float(56, 0.1f).Float(57, 0.75f);
+  return c;
+}
+
+const std::vector<Field> kCameraFields = {
+    F("Far Plane (5.0-1000.0 m)", 120.0, 110.0),
+    F("Near Plane (0.0-1000.0 m)", 0.5, 0.1),
+    F("Manual Move Speed (m/sec)", 8.0, 7.0),
+    F("Manual Rotation Speed (rad/sec)", 3.5, 3.0),
+    F("Tilting Base Angle Min (rad)", 0.1, 0.08726646),
+    F("Tilting Base Angle Max (rad)", 0.75, 0.6981317),
+    I("Shake - Explosion|Iterations (1-5)", 3, 2),
+    F("Shake - Explosion|Min Frequency (0.1-1000.0)", 41.0, 40.0),
+    F("Shake - Explosion|Max Frequency (0.1-1000.0)", 61.0, 60.0),
+    F("Shake - Explosion|Min Amplitude (0.01-10.0)", 0.25, 0.15),
+    F("Shake - Explosion|Max Amplitude (0.01-10.0)", 0.5, 0.3),
+    F("Shake - Explosion|Relaxation (0.1-10.0)", 0.75, 0.5),
+    F("Shake - Explosion|Duration (sec)", 1.5, 0.0),
+    F("Shake - Explosion|Direction X", 0.5, 0.0),
+    F("Shake - Explosion|Direction Y", -1.0, 0.0),
+    F("Shake - Explosion|Direction Z", 2.0, 0.0),
+    F("Default Profile|High View|FOV", 65.0, 70.0),
+};
+
 std::vector<SettingsCase> Cases() {
   return {
       {"TCombatRS", Maker<TCombatRS>(), CombatChunk(false), kCombatFields, CombatExtra, CombatChunk(true),
@@ -462,6 +530,8 @@ std::vector<SettingsCase> Cases() {
        CharacterChunk(false)},
       {"TControlRS", Maker<TControlRS>(), ControlChunk(false), kControlFields, ControlExtra, ControlChunk(true),
        ControlChunk(false, true)},
+      {"TCameraRS", Maker<TCameraRS>(), CameraChunk(false), kCameraFields, nullptr, CameraChunk(true),
+       CameraChunk(false)},
   };
 }
 
