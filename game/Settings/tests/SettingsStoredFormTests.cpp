@@ -14,6 +14,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/System/EBaseLibrary.h"
+#include "base/Text/ELocalizedString.h"
 #include "game/Settings/CameraProfiles.h"
 #include "game/Settings/CharacterSettings.h"
 #include "game/Settings/CombatSettings.h"
@@ -22,6 +23,7 @@
 #include "game/Settings/SettingsRecords.h"
 #include "game/Settings/SystemSettings.h"
 #include "game/Settings/TargetPriorities.h"
+#include "game/Settings/TowerObjectSettings.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -518,6 +520,58 @@ const std::vector<Field> kCameraFields = {
     F("Default Profile|High View|FOV", 65.0, 70.0),
 };
 
+// --- Tower objects -----------------------------------------------------------------
+
+// The 24 texts by property, with their ids.
+const struct {
+  const char* property;
+  int32_t id;
+} kForgeTexts[] = {
+    {"Forge Description", 73},           {"Total Minions Description", 106},   {"Upgrade Item Description", 71},
+    {"Forge New Item Description", 72},  {"Forge from Plans Description", 109}, {"Sword Description", 74},
+    {"Axe Description", 75},             {"Mace Description", 76},             {"Armor Description", 77},
+    {"Helmet Description", 78},          {"PhysicalDamage Description", 85},   {"FireDamage Description", 86},
+    {"ColdDamage Description", 87},      {"LightningDamage Description", 88},  {"ExplosiveDamage Description", 89},
+    {"MagicDamage Description", 90},     {"PoisonDamage Description", 91},     {"Knockback Description", 92},
+    {"Defence Description", 93},         {"MaxHealth Description", 94},        {"MaxMana Description", 95},
+    {"MinionCap Description", 96},       {"Power Strike Bonus Description", 110}, {"Regen Rate Bonus Description", 111},
+};
+std::string ForgeKey(int32_t id) { return "forge_text_" + std::to_string(id); }
+
+// Declared 71-78, 85-96, 106-115: the texts embedded (their key under 20),
+// 107 the cut-off (100), 108 the reduction (10), 112-114 the imbue limits
+// (1000 each), 115 the graveyard group (21 base cost, 22 cost per level,
+// 1 each).
+ArchiveChunk ForgeChunk(bool set) {
+  ArchiveChunk c;
+  auto text = [&](int32_t id) { c.Chunk(id, LocalizedChunk(set ? ForgeKey(id) : "")); };
+  for (int32_t id = 71; id <= 78; ++id) text(id);
+  for (int32_t id = 85; id <= 96; ++id) text(id);
+  text(106);
+  if (set) c.Int(107, 50).Int(108, 20);
+  text(109);
+  text(110);
+  text(111);
+  if (set) c.Int(112, 10).Int(113, 11).Int(114, 12);
+  return c.Chunk(115, set ? ArchiveChunk().Int(21, 5).Int(22, 3) : ArchiveChunk());
+}
+
+const std::vector<Field> kForgeFields = {
+    I("Graveyard|Cost (Base)", 5, 1),
+    I("Graveyard|Cost (per Level)", 3, 1),
+    I("Weapon Max Imbued Minions", 10, 1000),
+    I("Armor Max Imbued Minions", 11, 1000),
+    I("Helmet Max Imbued Minions", 12, 1000),
+    I("Minion Cuttoff (>0)", 50, 100),
+    I("Minion Reduction (%)", 20, 10),
+};
+
+void ForgeExtra(TEObject* object, bool set) {
+  if (!set) return;
+  for (const auto& text : kForgeTexts)
+    static_cast<TELocalizedString*>(Member(object, text.property))->SetKey(ForgeKey(text.id).c_str());
+}
+
 std::vector<SettingsCase> Cases() {
   return {
       {"TCombatRS", Maker<TCombatRS>(), CombatChunk(false), kCombatFields, CombatExtra, CombatChunk(true),
@@ -532,6 +586,8 @@ std::vector<SettingsCase> Cases() {
        ControlChunk(false, true)},
       {"TCameraRS", Maker<TCameraRS>(), CameraChunk(false), kCameraFields, nullptr, CameraChunk(true),
        CameraChunk(false)},
+      {"TForgeInfoRS", Maker<TForgeInfoRS>(), ForgeChunk(false), kForgeFields, ForgeExtra, ForgeChunk(true),
+       ForgeChunk(false)},
   };
 }
 
