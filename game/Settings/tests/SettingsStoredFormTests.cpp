@@ -19,6 +19,7 @@
 #include "game/Settings/CharacterSettings.h"
 #include "game/Settings/CombatSettings.h"
 #include "game/Settings/ControlSettings.h"
+#include "game/Settings/InterfaceSettings.h"
 #include "game/Settings/MinionSettings.h"
 #include "game/Settings/SettingsRecords.h"
 #include "game/Settings/SystemSettings.h"
@@ -572,6 +573,143 @@ void ForgeExtra(TEObject* object, bool set) {
     static_cast<TELocalizedString*>(Member(object, text.property))->SetKey(ForgeKey(text.id).c_str());
 }
 
+// --- Interface and the small settings ----------------------------------------------
+
+// A lighting set: 33 ambient, 34 light 0 colour, 35-37 its direction, 38
+// light 1 colour, 39-41 its direction, plain numbers (left out at 0); a new
+// set holds ambient 0xAAAAAA and both directions (0, -1, 0).
+ArchiveChunk LightingSetChunk(bool set) {
+  if (!set) return ArchiveChunk().UInt(33, 0xAAAAAAu).Float(36, -1.0f).Float(40, -1.0f);
+  return ArchiveChunk()
+      .UInt(33, 0x112233u)
+      .UInt(34, 0x445566u)
+      .Float(35, 0.5f)
+      .Float(36, -0.5f)
+      .Float(37, 0.25f)
+      .UInt(38, 0x778899u)
+      .Float(39, -0.25f)
+      .Float(40, -0.75f)
+      .Float(41, 1.0f);
+}
+
+// A loading hint: the record's 1 and 2, 40 model type (4 bytes, 0), 41 the
+// tip, 42 default enabled (byte, 1), 43 tower only (byte, 0).
+ArchiveChunk HintChunk() {
+  return SettingsRecordChunk(1, "LoadingHint1").Int(40, 3).Chunk(41, LocalizedChunk("tip_one")).Byte(42, 0).Byte(43, 1);
+}
+
+// Declared 42-47, 48-59 the lighting sets, 70, 71 the loading window (20
+// fade-out, 21 fade-in, 22 the hints), 72-74.
+ArchiveChunk InterfaceChunk(bool set) {
+  ArchiveChunk c;
+  if (set) c.Int(42, 60).Int(43, 30).Float(44, 2.5f).Float(45, 0.75f).Float(46, 0.6f).Float(47, 0.2f);
+  for (int32_t i = 0; i < 12; ++i) c.Chunk(48 + i, LightingSetChunk(set && i == 5));
+  if (set) c.Int(70, 120);
+  ArchiveChunk window;
+  if (set) window.Float(20, 1.5f).Float(21, 2.0f);
+  window.Chunk(22, set ? SettingsListChunk(2, ArchiveChunk().Object(0, TLoadingHintSettings::kClassId, HintChunk()))
+                       : SettingsListChunk(1));
+  c.Chunk(71, window);
+  if (set) c.Float(72, 1.5f).Float(73, 11.0f).Float(74, 900.0f);
+  return c;
+}
+
+const std::vector<Field> kInterfaceFields = {
+    I("Lighting Set #5|Light Ambient", 0x112233, 0xAAAAAA),
+    F("Lighting Set #5|Light 0 DX", 0.5, 0.0),
+    F("Lighting Set #5|Light 0 DY", -0.5, -1.0),
+    F("Lighting Set #5|Light 0 DZ", 0.25, 0.0),
+    I("Lighting Set #5|Light 0 Color", 0x445566, 0),
+    F("Lighting Set #5|Light 1 DX0", -0.25, 0.0),
+    F("Lighting Set #5|Light 1 DY", -0.75, -1.0),
+    F("Lighting Set #5|Light 1 DZ", 1.0, 0.0),
+    I("Lighting Set #5|Light 1 Color", 0x778899, 0),
+    I("HealthWarningThresholdStart", 60, 50),
+    I("HealthWarningThresholdPeak", 30, 25),
+    F("HealthWarningPulseDelayStart (s)", 2.5, 2.0),
+    F("HealthWarningPulseDelayPeak (s)", 0.75, 0.5),
+    F("InputRepeatDelay (s)", 0.6, 0.5),
+    F("InputRepeatTick (s)", 0.2, 0.1),
+    I("HealthPerBar", 120, 100),
+    F("LoadingWindowSettings|FadeOutDuration", 1.5, 1.0),
+    F("LoadingWindowSettings|FadeInDuration", 2.0, 1.0),
+    F("DungeonSelectedDelay (s)", 1.5, 1.0),
+    F("PossessedWarningRepeatDelay (s)", 11.0, 10.0),
+    F("PossessedWarningThreshold", 900.0, 1000.0),
+};
+
+void InterfaceExtra(TEObject* object, bool set) {
+  if (!set) return;
+  TERef hint;
+  hint.Adopt(new TLoadingHintSettings);
+  auto* h = hint.As<TLoadingHintSettings>();
+  h->name = "LoadingHint1";
+  h->modelType = 3;
+  h->tip.SetKey("tip_one");
+  h->defaultEnabled = false;
+  h->towerOnly = true;
+  auto* window = Member(object, "LoadingWindowSettings");
+  static_cast<TLoadingHintSettingsList*>(Member(window, "Tips"))->AddItem(h);
+}
+
+// The environment: 40-44 (60, 4, 5, 2 deep water, 0.6 shallow water).
+ArchiveChunk EnvironmentChunk(bool set) {
+  if (!set) return ArchiveChunk();
+  return ArchiveChunk().Float(40, 61.0f).Float(41, 5.0f).Float(42, 6.0f).Float(43, 2.5f).Float(44, 0.75f);
+}
+const std::vector<Field> kEnvironmentFields = {
+    F("Collapsed Objects Fade Time (>=0.0 Sec)", 61.0, 60.0),
+    F("Dropped Items Fade Time (>=0.0 Sec)", 5.0, 4.0),
+    F("Thunder Fade Out Time (>=0.0 Sec)", 6.0, 5.0),
+    F("Deep Water Offset (> Shallow Water Offset)", 2.5, 2.0),
+    F("Shallow Water Offset (>=0 meters, < Deep Water Offset)", 0.75, 0.6),
+};
+
+// Combat assistance: 40 the hint group (40-42: 1, 2, 2).
+ArchiveChunk CombatAssistChunk(bool set) {
+  return ArchiveChunk().Chunk(40, set ? ArchiveChunk().Float(40, 1.5f).Float(41, 2.5f).Float(42, 3.0f) : ArchiveChunk());
+}
+const std::vector<Field> kCombatAssistFields = {
+    F("Minion Damage Failed|Alerted Duration (>= 0.0) (s)", 1.5, 1.0),
+    F("Minion Damage Failed|Give Hint Alerted Threshold Duration (>= 0.0) (s)", 2.5, 2.0),
+    F("Minion Damage Failed|Next Hint Delay (>= 0.0) (s)", 3.0, 2.0),
+};
+
+// The minimap: 1 and 2 the radii, 3 marker scaling (byte); no defaults.
+ArchiveChunk MinimapChunk(bool set) {
+  if (!set) return ArchiveChunk();
+  return ArchiveChunk().Float(1, 12.0f).Float(2, 6.0f).Byte(3, 1);
+}
+const std::vector<Field> kMinimapFields = {
+    F("Vorthane View Radius", 12.0, 0.0),
+    F("Minion View Radius", 6.0, 0.0),
+    I("Scaling Markers", 1, 0),
+};
+
+// Formations: 40-44 (0.5, 0.2, 1, 0.7, 0.2).
+ArchiveChunk FormationChunk(bool set) {
+  if (!set) return ArchiveChunk();
+  return ArchiveChunk().Float(40, 0.75f).Float(41, 0.25f).Float(42, 1.5f).Float(43, 0.8f).Float(44, 0.3f);
+}
+const std::vector<Field> kFormationFields = {
+    F("Break Points On Panic", 0.75, 0.5),
+    F("Break Points On Knockback", 0.25, 0.2),
+    F("Break Points On Death", 1.5, 1.0),
+    F("Low Morale Breakpoint Proportion", 0.8, 0.7),
+    F("High Morale Recovery Proportion", 0.3, 0.2),
+};
+
+// End game: 40 victory song, 41 defeat song.
+ArchiveChunk EndGameChunk(bool set) {
+  if (!set) return ArchiveChunk();
+  return ArchiveChunk().String(40, "Victory.mp3").String(41, "Defeat.mp3");
+}
+void EndGameExtra(TEObject* object, bool set) {
+  auto* end = static_cast<TEndGameRS*>(object);
+  end->victorySong = set ? "Victory.mp3" : "";
+  end->defeatSong = set ? "Defeat.mp3" : "";
+}
+
 std::vector<SettingsCase> Cases() {
   return {
       {"TCombatRS", Maker<TCombatRS>(), CombatChunk(false), kCombatFields, CombatExtra, CombatChunk(true),
@@ -588,6 +726,18 @@ std::vector<SettingsCase> Cases() {
        CameraChunk(false)},
       {"TForgeInfoRS", Maker<TForgeInfoRS>(), ForgeChunk(false), kForgeFields, ForgeExtra, ForgeChunk(true),
        ForgeChunk(false)},
+      {"TInterfaceRS", Maker<TInterfaceRS>(), InterfaceChunk(false), kInterfaceFields, InterfaceExtra,
+       InterfaceChunk(true), InterfaceChunk(false)},
+      {"TEnvironmentRS", Maker<TEnvironmentRS>(), EnvironmentChunk(false), kEnvironmentFields, nullptr,
+       EnvironmentChunk(true), EnvironmentChunk(false)},
+      {"TPlayerCombatAssistRS", Maker<TPlayerCombatAssistRS>(), CombatAssistChunk(false), kCombatAssistFields, nullptr,
+       CombatAssistChunk(true), CombatAssistChunk(false)},
+      {"TMinimapRS", Maker<TMinimapRS>(), MinimapChunk(false), kMinimapFields, nullptr, MinimapChunk(true),
+       MinimapChunk(false)},
+      {"TFormationRS", Maker<TFormationRS>(), FormationChunk(false), kFormationFields, nullptr, FormationChunk(true),
+       FormationChunk(false)},
+      {"TEndGameRS", Maker<TEndGameRS>(), EndGameChunk(false), {}, EndGameExtra, EndGameChunk(true),
+       EndGameChunk(false)},
   };
 }
 
