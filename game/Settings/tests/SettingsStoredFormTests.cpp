@@ -22,11 +22,13 @@
 #include "game/Settings/InterfaceSettings.h"
 #include "game/Settings/MinionSettings.h"
 #include "game/Settings/SettingsRecords.h"
+#include "game/Settings/SoundSettings.h"
 #include "game/Settings/SystemSettings.h"
 #include "game/Settings/TargetPriorities.h"
 #include "game/Settings/TowerObjectSettings.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
+#include "kz/World/KZEffectLinks.h"
 
 namespace {
 
@@ -710,6 +712,153 @@ void EndGameExtra(TEObject* object, bool set) {
   end->defeatSong = set ? "Defeat.mp3" : "";
 }
 
+// --- Sound effects -----------------------------------------------------------------
+
+// The sound-effect links by property, with their ids; one more link (78) has
+// no property.
+const struct {
+  const char* property;
+  int32_t id;
+} kSoundLinks[] = {
+    {"Send Minion SFX", 45},
+    {"CallBack Minion SFX", 44},
+    {"CallBack Minion Woosh SFX", 111},
+    {"Target Lock SFX", 49},
+    {"Target Switch SFX", 133},
+    {"Callback all Minions SFX, Minor", 50},
+    {"Callback all Minions SFX, Major", 84},
+    {"Callback all Minions SFX, Minor&Major", 104},
+    {"Callback all Red Minions SFX, Minor&Major", 106},
+    {"Callback all Green Minions SFX, Minor&Major", 107},
+    {"Callback all Blue Minions SFX, Minor&Major", 108},
+    {"Callback all Brown Minions SFX, Minor&Major", 105},
+    {"Single Flag Spawn SFX", 46},
+    {"Single Flag Failed SFX", 47},
+    {"Multiple Flags Spawn SFX", 48},
+    {"Multiple Flags Failed SFX", 51},
+    {"SelectEmptyMinionSlotSFX", 100},
+    {"Select Minion Button Press SFX", 52},
+    {"Brown Minion Button Press SFX", 53},
+    {"Red Minion Button Press SFX", 54},
+    {"Green Minion Button Press SFX", 55},
+    {"Blue Minion Button Press SFX", 56},
+    {"Select Empty Magic Slot SFX", 57},
+    {"Select Fire Magic Slot 1 SFX", 58},
+    {"Select Fire Magic Slot 2 SFX", 59},
+    {"Select Fire Magic Slot 3 SFX", 60},
+    {"Select Fire Magic Slot 4 SFX", 61},
+    {"Select Mind Magic Slot 1 SFX", 62},
+    {"Select Mind Magic Slot 2 SFX", 63},
+    {"Select Mind Magic Slot 3 SFX", 64},
+    {"Select Mind Magic Slot 4 SFX", 65},
+    {"Select Minion Magic Slot 1 SFX", 66},
+    {"Select Minion Magic Slot 2 SFX", 67},
+    {"Select Minion Magic Slot 3 SFX", 68},
+    {"Select Minion Magic Slot 4 SFX", 69},
+    {"Select Shield Magic Slot 1 SFX", 70},
+    {"Select Shield Magic Slot 2 SFX", 71},
+    {"Select Shield Magic Slot 3 SFX", 72},
+    {"Select Shield Magic Slot 4 SFX", 73},
+    {"Minion Gate Cap Reached SFX", 74},
+    {"Minions in Tower Depleted SFX", 75},
+    {"Switch Camera Zoom Level SFX", 76},
+    {"Start Minion Sweep SFX", 77},
+    {"Start Minion Sweep SFX (second)", 131},
+    {"Stop Minion Sweep SFX", 132},
+    {"Add Gold to Tower SFX", 79},
+    {"Add FairyGem to Tower SFX", 129},
+    {"Add DarkCrystal to Tower SFX", 130},
+    {"Out Of Mana SFX", 80},
+    {"Out Of Minions SFX", 81},
+    {"ButtonPress SFX", 85},
+    {"FocusChange SFX", 86},
+    {"DecPress SFX", 87},
+    {"IncPress SFX", 88},
+    {"QuestNewSFX", 95},
+    {"QuestCompleteVorthaneSFX", 96},
+    {"QuestCompleteMinionSFX", 97},
+    {"QuestCompleteEvilSFX", 98},
+    {"QuestCompleteGoodSFX", 101},
+    {"HealthWarningSFX", 99},
+    {"PossessedHealthWarningSFX", 125},
+    {"PossessedDyingWarningSFX", 126},
+    {"Brown Minion Failed Damage SFX", 112},
+    {"Red Minion Failed Damage SFX", 113},
+    {"Green Minion Failed Damage SFX", 114},
+    {"Blue Minion Failed Damage SFX", 115},
+    {"Mounted Brown Minion Button Press SFX", 116},
+    {"Mounted Red Minion Button Press SFX", 117},
+    {"Mounted Green Minion Button Press SFX", 118},
+    {"Mounted Blue Minion Button Press SFX", 119},
+    {"Non-Mounted Brown Minion Button Press SFX", 120},
+    {"Non-Mounted Red Minion Button Press SFX", 121},
+    {"Non-Mounted Green Minion Button Press SFX", 122},
+    {"Non-Mounted Blue Minion Button Press SFX", 123}
+};
+
+// A sound-effect link: 20 its settings link (19 the resource id, default -1),
+// 21 the delay (no default).
+ArchiveChunk SoundLinkChunk(int32_t id, bool set) {
+  if (!set) return ArchiveChunk().Chunk(20, ArchiveChunk());
+  return ArchiveChunk().Chunk(20, ArchiveChunk().Int(19, 1000 + id)).Float(21, static_cast<float>(id) / 256.0f);
+}
+
+// Every field in ascending id order, 44-133 (91-94 unused): the links, and
+// 82 sound channels (64; a new object holds 0), 83 speech modifier (1), 89
+// speech fade (0.5), 90 map fade (1), 102 speech distance (10), 103 speech
+// 3D (byte, 1), 109 and 110 the speech volumes (0.6, 1), 124 the sweep loop
+// (byte, 0), 127 and 128 the distance multipliers (1, 1).
+ArchiveChunk SoundChunk(bool set, bool bare = false) {
+  ArchiveChunk c;
+  for (int32_t id = 44; id <= 133; ++id) {
+    if (id >= 91 && id <= 94) continue;
+    switch (id) {
+      case 82:
+        if (set) c.Int(82, 128); else if (!bare) c.Int(82, 0);
+        break;
+      case 83: if (set) c.Float(83, 0.5f); break;
+      case 89: if (set) c.Float(89, 0.75f); break;
+      case 90: if (set) c.Float(90, 1.5f); break;
+      case 102: if (set) c.Float(102, 12.0f); break;
+      case 103: if (set) c.Byte(103, 0); break;
+      case 109: if (set) c.Float(109, 0.7f); break;
+      case 110: if (set) c.Float(110, 1.25f); break;
+      case 124: if (set) c.Byte(124, 1); break;
+      case 127: if (set) c.Float(127, 1.5f); break;
+      case 128: if (set) c.Float(128, 2.0f); break;
+      default: c.Chunk(id, SoundLinkChunk(id, set));
+    }
+  }
+  return c;
+}
+
+const std::vector<Field> kSoundFields = {
+    I("Sound Channels (16-256)", 128, 64),
+    F("SpeechVolumeModifier (0-1)", 0.5, 1.0),
+    F("SpeechModifierFadeTime (s)", 0.75, 0.5),
+    F("MapTransitionFadeTime (s)", 1.5, 1.0),
+    F("Minimum Speech Distance", 12.0, 10.0),
+    I("Speech 3D Enabled", 0, 1),
+    F("Speech Volume: 2D", 0.7, 0.6),
+    F("Speech Volume: 3D", 1.25, 1.0),
+    F("Volume Min Distance", 1.5, 1.0),
+    F("Volume Max Distance", 2.0, 1.0),
+    I("Loop Minion Sweep SFX", 1, 0),
+};
+
+void SetSoundLink(TKZSFXLink* link, int32_t id) {
+  ASSERT_NE(link, nullptr) << id;
+  SetF(link, "Delay [0.0 - 1.0]", static_cast<float>(id) / 256.0f);
+  static_cast<TKZResourceLink*>(Member(link, "Resource"))->SetResourceId(1000 + id);
+}
+
+void SoundExtra(TEObject* object, bool set) {
+  if (!set) return;
+  for (const auto& link : kSoundLinks)
+    SetSoundLink(static_cast<TKZSFXLink*>(Member(object, link.property)), link.id);
+  SetSoundLink(static_cast<TSoundFXRS*>(object)->FindLinkById(78), 78);
+}
+
 std::vector<SettingsCase> Cases() {
   return {
       {"TCombatRS", Maker<TCombatRS>(), CombatChunk(false), kCombatFields, CombatExtra, CombatChunk(true),
@@ -738,6 +887,8 @@ std::vector<SettingsCase> Cases() {
        FormationChunk(false)},
       {"TEndGameRS", Maker<TEndGameRS>(), EndGameChunk(false), {}, EndGameExtra, EndGameChunk(true),
        EndGameChunk(false)},
+      {"TSoundFXRS", Maker<TSoundFXRS>(), SoundChunk(false), kSoundFields, SoundExtra, SoundChunk(true),
+       SoundChunk(false, true)},
   };
 }
 
