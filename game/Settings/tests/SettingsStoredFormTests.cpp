@@ -21,6 +21,7 @@
 #include "game/Settings/ControlSettings.h"
 #include "game/Settings/InterfaceSettings.h"
 #include "game/Settings/MinionSettings.h"
+#include "game/Settings/MultiplayerSettings.h"
 #include "game/Settings/SettingsRecords.h"
 #include "game/Settings/SoundSettings.h"
 #include "game/Settings/SystemSettings.h"
@@ -859,6 +860,47 @@ void SoundExtra(TEObject* object, bool set) {
   SetSoundLink(static_cast<TSoundFXRS*>(object)->FindLinkById(78), 78);
 }
 
+// --- Multiplayer -------------------------------------------------------------------
+
+const char* const kPlayerColours[11] = {"Black", "White",  "Yellow", "Orange", "Pink",  "Red",
+                                        "Purple", "Blue", "Green",  "Brown",  "Silver"};
+// The colours as constructed (alpha in the high byte, red in the low one).
+constexpr uint32_t kColourValues[11] = {0xFF000000u, 0xFFFFFFFFu, 0xFF00FFFFu, 0xFF007FFFu, 0xFFFF7FFFu, 0xFF0000FFu,
+                                        0xFFFF007Fu, 0xFFFF0000u, 0xFF00FF00u, 0xFF3F3F7Fu, 0xFFBFBFBFu};
+
+// Declared 30-38: 30 the safe range (30), 31 the plunder item link, 32-37
+// the score limits (500, 5000, 500, 500, 5000, 500; a new object holds 0),
+// 38 the player colours: 40-50 the colours (no default), 60-70 the icon
+// links. A set colour is stored with its high byte forced to 0xFF.
+ArchiveChunk MultiplayerChunk(bool set, bool bare = false) {
+  ArchiveChunk c;
+  if (set) c.Float(30, 35.0f);
+  c.Chunk(31, ArchiveChunk());
+  if (set)
+    c.Int(32, 600).Int(33, 6000).Int(34, 250).Int(35, 400).Int(36, 4000).Int(37, 200);
+  else if (!bare)
+    c.Int(32, 0).Int(33, 0).Int(34, 0).Int(35, 0).Int(36, 0).Int(37, 0);
+  ArchiveChunk colours;
+  for (int32_t i = 0; i < 11; ++i) colours.UInt(40 + i, set && i == 5 ? 0xFF123456u : kColourValues[i]);
+  for (int32_t i = 0; i < 11; ++i) colours.Chunk(60 + i, ArchiveChunk());
+  return c.Chunk(38, colours);
+}
+
+const std::vector<Field> kMultiplayerFields = {
+    F("Gate spawn safe range", 35.0, 30.0),
+    I("Min Plunder Score Limit", 600, 500),
+    I("Max Plunder Score Limit", 6000, 5000),
+    I("Plunder Score Limit Step", 250, 500),
+    I("Min Death Match Score Limit", 400, 500),
+    I("Max Death Match Score Limit", 4000, 5000),
+    I("Death Match Score Limit Step", 200, 500),
+};
+
+void MultiplayerExtra(TEObject* object, bool set) {
+  if (!set) return;
+  SetI(Member(object, "Player Colors"), kPlayerColours[5], 0x00123456);
+}
+
 std::vector<SettingsCase> Cases() {
   return {
       {"TCombatRS", Maker<TCombatRS>(), CombatChunk(false), kCombatFields, CombatExtra, CombatChunk(true),
@@ -889,6 +931,8 @@ std::vector<SettingsCase> Cases() {
        EndGameChunk(false)},
       {"TSoundFXRS", Maker<TSoundFXRS>(), SoundChunk(false), kSoundFields, SoundExtra, SoundChunk(true),
        SoundChunk(false, true)},
+      {"TMultiplayerRS", Maker<TMultiplayerRS>(), MultiplayerChunk(false), kMultiplayerFields, MultiplayerExtra,
+       MultiplayerChunk(true), MultiplayerChunk(false, true)},
   };
 }
 
