@@ -19,6 +19,8 @@
 #include "game/Settings/MapHeader.h"
 #include "game/Settings/Sides.h"
 #include "game/Settings/Statistics.h"
+#include "game/Settings/Tower.h"
+#include "kz/Core/KZPropertyList.h"
 #include "testsupport/ArchiveFixture.h"
 #include "base/Object/EProperty.h"
 #include "testsupport/ArchiveIO.h"
@@ -775,6 +777,152 @@ TEST_F(CampaignStoredForms, IconSettingsReadTheirDefaultsWhenAbsent) {
   EXPECT_EQ(0u, icons.pieFocusedColour);
   EXPECT_EQ(1, icons.pieFocusOnlyBackGlow);
   EXPECT_EQ(0.25f, icons.pieBaseSize);
+}
+
+// --- Tower ------------------------------------------------------------------------
+
+// An int list: its count under 22, the values under 23; empty, nothing.
+ArchiveChunk IntListChunk(std::initializer_list<int32_t> values) {
+  ArchiveChunk c;
+  if (values.size() == 0) return c;
+  ByteFixture data;
+  for (int32_t v : values) data.I32(v);
+  return c.Int(22, static_cast<int32_t>(values.size())).Raw(23, data);
+}
+// A location: 20 kind (an enumeration of 4 bytes, always written), 21
+// domain, 22 map, 24 index, 25 name, none with a default (left out at 0);
+// new, the index is -1.
+ArchiveChunk LocationChunk(int32_t kind, int32_t domain, int32_t map, int32_t index, const char* name) {
+  ArchiveChunk c;
+  c.Int(20, kind);
+  if (domain) c.Int(21, domain);
+  if (map) c.Int(22, map);
+  if (index) c.Int(24, index);
+  if (*name) c.String(25, name);
+  return c;
+}
+// A minion list: the items under 1, then the four colour counts (11-14).
+ArchiveChunk MinionListChunk(const ArchiveChunk& items, int32_t browns) {
+  return ArchiveChunk().Chunk(1, items).Int(11, browns).Int(12, 0).Int(13, 0).Int(14, 0);
+}
+
+// The tower's fields in ascending id order. Set: every scalar away from its
+// read default (or, for fields without one, from 0); at defaults (`set`
+// false): every scalar at its read default.
+void SetTowerScalars(TTower& t, bool set) {
+  t.savedInt30 = set ? 30 : 0;
+  t.savedInt31 = set ? 31 : 0;
+  t.gold = set ? 29 : 0;
+  t.value2 = set ? 102 : 0;
+  t.value3 = set ? 103 : 0;
+  t.activeQuest = set ? 91 : 0;
+  t.reputation = set ? 33 : 0;
+  t.tyranny = set ? -87 : 0;
+  t.maxMinions = set ? 28 : 20;
+  t.savedInt27 = set ? 27 : 0;
+  t.currentBanner = set ? 76 : -1;
+  t.achievement23Awarded = set ? 1 : 0;
+  t.achievement9Awarded = set ? 1 : 0;
+  t.achievement25Awarded = set ? 1 : 0;
+  t.redMinionsAllowed = t.greenMinionsAllowed = t.blueMinionsAllowed = set ? 1 : 0;
+  t.redMinionsAllowedTemp = t.greenMinionsAllowedTemp = t.blueMinionsAllowedTemp = set ? 1 : 0;
+  t.towerRoomsOpen = t.teleportationGateEnabled = set ? 1 : 0;
+  t.dungeonLocked = set ? 0 : 1;
+  t.goodMistressJoined = t.darkMistressJoined = set ? 1 : 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    t.magicObjectCounts[i] = set ? static_cast<uint8_t>(i + 1) : 0;
+    t.minionsUpgraded[i] = set ? 1 : 0;
+    t.nameIndices[i] = set ? 108 + i : -1;
+  }
+  t.duriumUpgraded = t.arcaniumUpgraded = set ? 1 : 0;
+  t.maxHitPoints = set ? 55.5f : 0.0f;
+  t.maxMana = set ? 56.5f : 0.0f;
+  t.selectedMistress = set ? 2 : 0;
+  t.achievement10Count = set ? 115 : 0;
+  t.achievement11Count = set ? 116 : 0;
+  t.savedByte85 = set ? 85 : 0;
+  t.resurrectionEnabled = set ? 1 : 0;
+  t.lastGateAccessed = set ? 92 : -1;
+  t.difficultyLevel = set ? 1 : 0;
+  for (int32_t i = 0; i < 3; ++i) t.spellUpgradeLevels[i] = set ? 95 + i : 0;
+  t.spellUpgrades = set ? 100 : 0;
+  t.startMapType = set ? 3 : 1;
+  t.achievement32Awarded = set ? 1 : 0;
+}
+
+// `set`: the scalars of SetTowerScalars, a minion in the roster, a last
+// location, values in the two int lists. `startMapType`: the value under
+// 107 when written. The variables (a property list) and the statistics are
+// pinned by their own fixtures; an empty property list is taken as written.
+ArchiveChunk TowerChunk(bool set, int32_t startMapType, const std::vector<uint8_t>& emptyVariables) {
+  ArchiveChunk c;
+  c.Raw(20, ByteFixture().Bytes(emptyVariables.data(), emptyVariables.size()));
+  c.Chunk(21, ArchiveChunk().Raw(27, ByteFixture().Zeros(8)).Chunk(39, ArchiveChunk().Chunk(1, ArchiveChunk())));
+  c.Chunk(23, set ? MinionListChunk(ArchiveChunk().Object(0, 0x46003F, ArchiveChunk().Int(20, -1).Int(26, 0).Int(28, 40)), 1)
+                  : MinionListChunk(ArchiveChunk(), 0));
+  c.Chunk(24, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  c.Chunk(25, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  c.Chunk(26, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  if (set) c.Int(27, 27).Int(28, 28).Int(29, 29).Int(30, 30).Int(31, 31);
+  c.Chunk(32, set ? IntListChunk({7, -8}) : IntListChunk({}));
+  if (set) {
+    c.Int(33, 33);
+    for (int32_t id = 34; id <= 41; ++id) c.Byte(id, id == 39 ? 0 : 1);
+    for (int32_t i = 0; i < 4; ++i) c.Byte(42 + i, static_cast<uint8_t>(i + 1));
+    for (int32_t id = 46; id <= 49; ++id) c.Byte(id, 1);
+    c.Byte(51, 1).Byte(52, 1);
+  }
+  c.Chunk(53, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  if (set) c.Int(54, 33).Float(55, 55.5f).Float(56, 56.5f);
+  c.Chunk(75, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  if (set) c.Int(76, 76);
+  c.Chunk(81, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  if (set) c.Byte(82, 1).Byte(83, 1).Byte(84, 1).Byte(85, 85).Byte(86, 1).Int(87, -87);
+  c.Byte(88, 1);  // the roster is stored sorted
+  c.Chunk(89, set ? LocationChunk(3, 2, 1, 4, "Gate") : LocationChunk(0, 0, 0, -1, ""));
+  if (set) c.Int(90, 1).Int(91, 91).Int(92, 92);
+  c.Chunk(94, MinionListChunk(ArchiveChunk(), 0));
+  if (set) c.Int(95, 95).Int(96, 96).Int(97, 97).Int(100, 100).Int(102, 102).Int(103, 103);
+  c.Chunk(104, set ? IntListChunk({5}) : IntListChunk({}));
+  if (set) c.Byte(106, 1);
+  if (startMapType != 1) c.Int(107, startMapType);
+  if (set) c.Int(108, 108).Int(109, 109).Int(110, 110).Int(111, 111).Int(112, 2).Byte(113, 1).Byte(114, 1);
+  if (set) c.Int(115, 115).Int(116, 116).Byte(117, 1);
+  c.Chunk(118, MinionListChunk(ArchiveChunk(), 0));
+  return c;
+}
+
+TEST_F(CampaignStoredForms, TowerWritesItsFieldsInIdOrderAndReadsThemBack) {
+  TKZPropertyList emptyVariables;
+  const std::vector<uint8_t> variables = testsupport::WriteArchive(emptyVariables);
+
+  TTower fresh;
+  EXPECT_EQ(TowerChunk(false, 2, variables).Bytes(), testsupport::WriteArchive(fresh)) << "new (start map type 2)";
+
+  TTower set;
+  SetTowerScalars(set, true);
+  set.minions.Add(Make<TMinionData>([](TMinionData& m) { m.strength = 40; }).As<TMinionData>());
+  set.lastLocation.kind = 3;
+  set.lastLocation.domain = 2;
+  set.lastLocation.map = 1;
+  set.lastLocation.index = 4;
+  set.lastLocation.name = "Gate";
+  set.savedIntList32.Add(7);
+  set.savedIntList32.Add(-8);
+  set.enabledLoadingTips.Add(5);
+  const ArchiveChunk setForm = TowerChunk(true, 3, variables);
+  EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(set));
+
+  TTower back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, setForm.Bytes()));
+  EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(back)) << "every field read from its own id";
+
+  TTower atDefaults;
+  SetTowerScalars(atDefaults, false);
+  EXPECT_EQ(TowerChunk(false, 1, variables).Bytes(), testsupport::WriteArchive(atDefaults));
+  TTower bare;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(TowerChunk(false, 1, variables).Bytes(), testsupport::WriteArchive(bare)) << "read defaults";
 }
 
 }  // namespace
