@@ -6,6 +6,7 @@
 
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStorageKeep.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Settings/CampaignWorld.h"
 #include "game/Settings/GameplaySettings.h"
@@ -70,12 +71,15 @@ void TGame::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&nextLocation, this, 21);
   stream->SerializeEmbedded(&travellingMinions, this, 22);
   stream->SerializeEmbedded(&avatarData, this, 23);
-  stream->SerializeByte(newGame, 24);
-  stream->SerializeFloat(playTime, 25);
+  // 24, 25 and 29 have no read default: an archive without them leaves the
+  // game's values as they are.
+  const bool reading = IsReadingStorage(stream);
+  SerializeByteKeep(stream, newGame, 0, 24);
+  stream->SerializeFloatDefault(playTime, reading ? playTime : 0.0f, 25);
   stream->SerializeEnumDefault(&savedMode26, 4, 1, 26);
   stream->SerializeEmbedded(&minimapData, this, 27);
   stream->SerializeEmbedded(&progressionEvents, this, 28);
-  stream->SerializeString(savedText29, 29);
+  if (!reading || stream->HasValue(29)) stream->SerializeString(savedText29, 29);
 }
 
 namespace {

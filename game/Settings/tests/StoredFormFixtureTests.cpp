@@ -925,4 +925,79 @@ TEST_F(CampaignStoredForms, TowerWritesItsFieldsInIdOrderAndReadsThemBack) {
   EXPECT_EQ(TowerChunk(false, 1, variables).Bytes(), testsupport::WriteArchive(bare)) << "read defaults";
 }
 
+// --- Saved game -------------------------------------------------------------------
+
+// The engine game's fields (10 name, 11 value, 12 version (default 1), 14 and
+// 15, 16 the content packs), then the game's own in the order 20 the tower,
+// 21 the next location, 22 the travelling minions, 23 the avatar data, 24 the
+// new-game byte, 25 play time, 26 the mode (4 bytes, default 1), 27 minimap
+// data, 28 progression events (object lists), 29 the text. The avatar data
+// (another subsystem's record) is taken as a new one writes itself; the
+// tower's own form is pinned above.
+ArchiveChunk GameChunk(bool set, int32_t mode, const std::vector<uint8_t>& variables,
+                       const std::vector<uint8_t>& avatar) {
+  ArchiveChunk c;
+  if (set) c.String(10, "Save One").Int(11, 11).Int(12, 2).Int(14, 14).Int(15, -15);
+  c.Chunk(16, set ? IntListChunk({3, 4}) : IntListChunk({}));
+  c.Chunk(20, TowerChunk(false, 2, variables));
+  c.Chunk(21, set ? LocationChunk(1, 2, 3, 0, "Start") : LocationChunk(0, 0, 0, -1, ""));
+  c.Chunk(22, set ? MinionListChunk(ArchiveChunk().Object(0, 0x46003F, ArchiveChunk().Int(20, -1).Int(26, 0).Int(28, 60)), 1)
+                  : MinionListChunk(ArchiveChunk(), 0));
+  c.Raw(23, ByteFixture().Bytes(avatar.data(), avatar.size()));
+  if (set) c.Byte(24, 1).Float(25, 12.5f);
+  if (mode != 1) c.Int(26, mode);
+  c.Chunk(27, ArchiveChunk().Chunk(1, ArchiveChunk())).Chunk(28, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  if (set) c.String(29, "Tower Map");
+  return c;
+}
+
+TEST_F(CampaignStoredForms, SavedGameWritesTheEngineFieldsThenItsOwnAndReadsThemBack) {
+  TKZPropertyList emptyVariables;
+  const std::vector<uint8_t> variables = testsupport::WriteArchive(emptyVariables);
+  TGame fresh;
+  const std::vector<uint8_t> avatar = testsupport::WriteArchive(fresh.avatarData);
+  EXPECT_EQ(GameChunk(false, 1, variables, avatar).Bytes(), testsupport::WriteArchive(fresh));
+
+  TGame set;
+  set.name = "Save One";
+  set.value = 11;
+  set.version = 2;
+  set.values[0] = 14;
+  set.values[1] = -15;
+  set.contentPacks.Add(3);
+  set.contentPacks.Add(4);
+  set.nextLocation.kind = 1;
+  set.nextLocation.domain = 2;
+  set.nextLocation.map = 3;
+  set.nextLocation.index = 0;
+  set.nextLocation.name = "Start";
+  set.travellingMinions.Add(Make<TMinionData>([](TMinionData& m) { m.strength = 60; }).As<TMinionData>());
+  set.newGame = 1;
+  set.playTime = 12.5f;
+  set.savedMode26 = 3;
+  set.savedText29 = "Tower Map";
+  const ArchiveChunk setForm = GameChunk(true, 3, variables, avatar);
+  EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(set));
+
+  TGame back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, setForm.Bytes()));
+  EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(back)) << "every field read from its own id";
+  EXPECT_STREQ("Start", back.nextLocation.name.CStr());
+  EXPECT_EQ(12.5f, back.playTime);
+
+  // Absent: the version reads 1 and the mode 1; the fields without a default
+  // keep what the game held.
+  TGame bare;
+  bare.savedText29 = "Kept";
+  bare.playTime = 3.0f;
+  bare.savedMode26 = 4;
+  bare.newGame = 1;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(1, bare.version);
+  EXPECT_EQ(1, bare.savedMode26);
+  EXPECT_STREQ("Kept", bare.savedText29.CStr());
+  EXPECT_EQ(3.0f, bare.playTime);
+  EXPECT_EQ(1, bare.newGame);
+}
+
 }  // namespace
