@@ -16,7 +16,9 @@
 #include "game/Settings/DetailSettings.h"
 #include "game/Settings/Game.h"
 #include "game/Settings/InterfaceSettings.h"
+#include "game/Settings/Map.h"
 #include "game/Settings/MapHeader.h"
+#include "game/Settings/MapState.h"
 #include "game/Settings/Sides.h"
 #include "game/Settings/Statistics.h"
 #include "game/Settings/Tower.h"
@@ -998,6 +1000,120 @@ TEST_F(CampaignStoredForms, SavedGameWritesTheEngineFieldsThenItsOwnAndReadsThem
   EXPECT_STREQ("Kept", bare.savedText29.CStr());
   EXPECT_EQ(3.0f, bare.playTime);
   EXPECT_EQ(1, bare.newGame);
+}
+
+// --- Game map and map state -------------------------------------------------------
+
+// The game map's own fields, after the engine map's, in ascending id order:
+// 100 character sets, 102 camera settings, 103 camera map resources (object
+// lists), 104 (no default), 105-108 bytes (1), 109 (1), 110-113 starting
+// minions (0), 114 display name, 115 time limit (-1), 116 and 117 player
+// counts (bytes, 1), 120 cut-scene events, 121 minion cap (20), 122 and 123
+// the title-window scripts, 124 item-object sets, 125 game mode (0), 126
+// score limit (0), 127 the play-start script, 128 and 129 (-1), 130 minimap
+// resources, 131 move paths, 132 machine walls, 133 the transition script,
+// 134 the second text. The scripts and the machine walls (records of other
+// subsystems, pinned there) are taken as new ones write themselves.
+ArchiveChunk MapChunk(bool set, const std::vector<uint8_t>& script, const std::vector<uint8_t>& walls) {
+  const ArchiveChunk list = ArchiveChunk().Chunk(1, ArchiveChunk());
+  const ByteFixture scriptBytes = ByteFixture().Bytes(script.data(), script.size());
+  ArchiveChunk c;
+  c.Chunk(100, list).Chunk(102, list).Chunk(103, list);
+  if (set) {
+    c.Int(104, 4).Byte(105, 0).Byte(106, 0).Byte(107, 0).Byte(108, 0).Int(109, 9);
+    c.Int(110, 10).Int(111, 11).Int(112, 12).Int(113, 13).String(114, "MP_MAP").Int(115, 15).Byte(116, 2).Byte(117, 4);
+  }
+  c.Chunk(120, list);
+  if (set) c.Int(121, 21);
+  c.Raw(122, scriptBytes).Raw(123, scriptBytes).Chunk(124, list);
+  if (set) c.Int(125, 2).Int(126, 500);
+  c.Raw(127, scriptBytes);
+  if (set) c.Int(128, 28).Int(129, 29);
+  c.Chunk(130, list).Chunk(131, list).Raw(132, ByteFixture().Bytes(walls.data(), walls.size())).Raw(133, scriptBytes);
+  if (set) c.String(134, "Second");
+  return c;
+}
+
+void SetMapFields(TMap& map, bool set) {
+  map.value104 = set ? 4 : 0;
+  map.byte105 = map.redMinionsAllowed = map.greenMinionsAllowed = map.blueMinionsAllowed = set ? 0 : 1;
+  map.value109 = set ? 9 : 1;
+  for (int32_t i = 0; i < 4; ++i) map.startingMinions[i] = set ? 10 + i : 0;
+  map.displayName = set ? "MP_MAP" : "";
+  map.timeLimit = set ? 15 : -1;
+  map.minPlayers = set ? 2 : 1;
+  map.maxPlayers = set ? 4 : 1;
+  map.minionCap = set ? 21 : 20;
+  map.gameKind = set ? 2 : 0;
+  map.scoreLimit = set ? 500 : 0;
+  map.value38 = set ? 28 : -1;
+  map.value39 = set ? 29 : -1;
+  map.secondText = set ? "Second" : "";
+}
+
+testsupport::ArchiveEntryList MapEntries(const std::vector<uint8_t>& bytes) {
+  return testsupport::ArchiveEntriesBetween(bytes, 100, 199);
+}
+
+TEST_F(CampaignStoredForms, GameMapWritesItsFieldsAfterTheEngineMapsAndReadsThemBack) {
+  TKZScriptData newScript;
+  TMachineWallManager newWalls;
+  const std::vector<uint8_t> script = testsupport::WriteArchive(newScript);
+  const std::vector<uint8_t> walls = testsupport::WriteArchive(newWalls);
+  const std::vector<uint8_t> fresh = MapChunk(false, script, walls).Bytes();
+  const std::vector<uint8_t> setForm = MapChunk(true, script, walls).Bytes();
+
+  TERef ref;
+  auto* map = new TMap;
+  ref.Adopt(map);
+  EXPECT_EQ(MapEntries(fresh), MapEntries(testsupport::WriteArchive(*map))) << "new";
+  SetMapFields(*map, true);
+  const std::vector<uint8_t> written = testsupport::WriteArchive(*map);
+  EXPECT_EQ(MapEntries(setForm), MapEntries(written)) << "set";
+  ASSERT_FALSE(testsupport::ArchiveEntriesBetween(written, 0, 99).empty()) << "the engine map's fields come first";
+  EXPECT_LT(testsupport::ArchiveEntries(written).back().first, 135);
+
+  // The engine map's part as written, then the hand-laid fields.
+  TERef backRef;
+  auto* back = new TMap;
+  backRef.Adopt(back);
+  ASSERT_TRUE(testsupport::ReadArchive(*back, written));
+  EXPECT_EQ(MapEntries(setForm), MapEntries(testsupport::WriteArchive(*back))) << "read back";
+  TERef atDefaultsRef;
+  auto* atDefaults = new TMap;
+  atDefaultsRef.Adopt(atDefaults);
+  SetMapFields(*atDefaults, true);
+  SetMapFields(*atDefaults, false);
+  EXPECT_EQ(MapEntries(fresh), MapEntries(testsupport::WriteArchive(*atDefaults))) << "at the defaults";
+  TERef bareRef;
+  auto* bare = new TMap;
+  bareRef.Adopt(bare);
+  SetMapFields(*bare, true);
+  ASSERT_TRUE(testsupport::ReadArchive(*bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(MapEntries(fresh), MapEntries(testsupport::WriteArchive(*bare))) << "read defaults";
+}
+
+// The game's map state: the engine state's fields, then 50 the music, 51 the
+// default-state flag (byte, 0).
+TEST_F(CampaignStoredForms, GameMapStateAddsItsMusicAndDefaultFlag) {
+  TMapState state;
+  EXPECT_TRUE(testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(state), 50, 255).empty());
+  state.music = "Battle.mp3";
+  state.SetDefaultState(1);
+  const std::vector<uint8_t> written = testsupport::WriteArchive(state);
+  const ArchiveChunk own = ArchiveChunk().String(50, "Battle.mp3").Byte(51, 1);
+  EXPECT_EQ(testsupport::ArchiveEntries(own.Bytes()), testsupport::ArchiveEntriesBetween(written, 50, 255));
+
+  TMapState back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, written));
+  EXPECT_STREQ("Battle.mp3", back.music.CStr());
+  EXPECT_TRUE(back.IsDefaultState());
+  TMapState bare;
+  bare.music = "Old";
+  bare.SetDefaultState(1);
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_STREQ("", bare.music.CStr());
+  EXPECT_FALSE(bare.IsDefaultState());
 }
 
 }  // namespace
