@@ -1093,27 +1093,44 @@ TEST_F(CampaignStoredForms, GameMapWritesItsFieldsAfterTheEngineMapsAndReadsThem
   EXPECT_EQ(MapEntries(fresh), MapEntries(testsupport::WriteArchive(*bare))) << "read defaults";
 }
 
-// The game's map state: the engine state's fields, then 50 the music, 51 the
+// The map state: the engine state's fields 31 name, 32 the layer ids (an int
+// list), 33 and 34 the indoor and outdoor environment-set links (19 the
+// resource id, default -1), 35 the script control (pinned with the scripts,
+// taken as a new one writes itself); then the game's 50 the music and 51 the
 // default-state flag (byte, 0).
-TEST_F(CampaignStoredForms, GameMapStateAddsItsMusicAndDefaultFlag) {
+TEST_F(CampaignStoredForms, MapStateWritesTheEngineFieldsThenMusicAndDefaultFlag) {
+  TMapState fresh;
+  const std::vector<uint8_t> scripts = testsupport::WriteArchive(fresh.scripts);
+  auto form = [&](bool set) {
+    ArchiveChunk c;
+    c.String(31, "Battle State");
+    c.Chunk(32, set ? IntListChunk({2, 5}) : IntListChunk({}));
+    c.Chunk(33, set ? ArchiveChunk().Int(19, 7) : ArchiveChunk()).Chunk(34, ArchiveChunk());
+    c.Raw(35, ByteFixture().Bytes(scripts.data(), scripts.size()));
+    if (set) c.String(50, "Battle.mp3").Byte(51, 1);
+    return c;
+  };
+  fresh.name = "Battle State";
+  EXPECT_EQ(form(false).Bytes(), testsupport::WriteArchive(fresh));
   TMapState state;
-  EXPECT_TRUE(testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(state), 50, 255).empty());
+  state.name = "Battle State";
+  state.layerIds.Add(2);
+  state.layerIds.Add(5);
+  state.indoorSet.SetResourceId(7);
   state.music = "Battle.mp3";
   state.SetDefaultState(1);
-  const std::vector<uint8_t> written = testsupport::WriteArchive(state);
-  const ArchiveChunk own = ArchiveChunk().String(50, "Battle.mp3").Byte(51, 1);
-  EXPECT_EQ(testsupport::ArchiveEntries(own.Bytes()), testsupport::ArchiveEntriesBetween(written, 50, 255));
+  EXPECT_EQ(form(true).Bytes(), testsupport::WriteArchive(state));
 
   TMapState back;
-  ASSERT_TRUE(testsupport::ReadArchive(back, written));
+  ASSERT_TRUE(testsupport::ReadArchive(back, form(true).Bytes()));
+  EXPECT_EQ(form(true).Bytes(), testsupport::WriteArchive(back));
   EXPECT_STREQ("Battle.mp3", back.music.CStr());
   EXPECT_TRUE(back.IsDefaultState());
   TMapState bare;
   bare.music = "Old";
   bare.SetDefaultState(1);
-  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
-  EXPECT_STREQ("", bare.music.CStr());
-  EXPECT_FALSE(bare.IsDefaultState());
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().String(31, "Battle State").Bytes()));
+  EXPECT_EQ(form(false).Bytes(), testsupport::WriteArchive(bare)) << "read defaults";
 }
 
 }  // namespace
