@@ -22,6 +22,7 @@
 #include "game/Settings/InterfaceSettings.h"
 #include "game/Settings/MinionSettings.h"
 #include "game/Settings/MultiplayerSettings.h"
+#include "game/Settings/PhysicsSettings.h"
 #include "game/Settings/SettingsRecords.h"
 #include "game/Settings/SoundSettings.h"
 #include "game/Settings/SystemSettings.h"
@@ -957,6 +958,65 @@ TEST_F(SettingsStoredForms, EachClassWritesAndReadsItsFieldTable) {
     if (c.extra) c.extra(defaults.get(), false);
     EXPECT_EQ(c.bare.Bytes(), testsupport::WriteArchive(*defaults)) << "at the defaults";
   }
+}
+
+// --- Physics -----------------------------------------------------------------------
+
+// The mass thresholds: 20 light (1000), 21 medium (3500).
+TEST_F(SettingsStoredForms, MassDefinitionsWriteBothThresholds) {
+  TPhysicsMassDefinitions masses;
+  EXPECT_EQ(ArchiveChunk().Bytes(), testsupport::WriteArchive(masses));
+  SetF(&masses, "Medium Mass Threshold", 4000.0f);
+  SetF(&masses, "Light Mass Threshold", 1500.0f);
+  const ArchiveChunk form = ArchiveChunk().Float(20, 1500.0f).Float(21, 4000.0f);
+  EXPECT_EQ(form.Bytes(), testsupport::WriteArchive(masses));
+  TPhysicsMassDefinitions back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, form.Bytes()));
+  EXPECT_EQ(form.Bytes(), testsupport::WriteArchive(back));
+  ASSERT_TRUE(testsupport::ReadArchive(back, ArchiveChunk().Bytes()));
+  EXPECT_EQ(ArchiveChunk().Bytes(), testsupport::WriteArchive(back)) << "absent thresholds read their defaults";
+}
+
+// A material's fields after the resource's: 25 density (1000), 26
+// restitution, 27 static and 28 dynamic friction (no defaults; a new material
+// holds 0.5 each), 29 and 30 the friction and restitution combine modes (4
+// bytes, 0), then the 19 impact-sound sets under 40-58, each with its light,
+// medium and heavy sound links under 20-22 (19 the resource id, default -1).
+TEST_F(SettingsStoredForms, PhysicsMaterialWritesItsValuesThenTheImpactSounds) {
+  auto own = [](bool set, bool bare) {
+    ArchiveChunk c;
+    if (set) c.Float(25, 800.0f).Float(26, 0.25f).Float(27, 0.75f).Float(28, 0.6f).Int(29, 2).Int(30, 1);
+    else if (!bare) c.Float(26, 0.5f).Float(27, 0.5f).Float(28, 0.5f);
+    for (int32_t k = 0; k < 19; ++k) {
+      ArchiveChunk sounds;
+      for (int32_t g = 0; g < 3; ++g)
+        sounds.Chunk(20 + g, set && k == 4 ? ArchiveChunk().Int(19, 100 + g) : ArchiveChunk());
+      c.Chunk(40 + k, sounds);
+    }
+    return c;
+  };
+  auto ownOf = [](const std::vector<uint8_t>& bytes) { return testsupport::ArchiveEntriesBetween(bytes, 25, 255); };
+  TPhysicsMaterialR fresh;
+  EXPECT_EQ(ownOf(own(false, false).Bytes()), ownOf(testsupport::WriteArchive(fresh)));
+
+  TPhysicsMaterialR material;
+  SetF(&material, "Density", 800.0f);
+  SetF(&material, "Restitution", 0.25f);
+  SetI(&material, "Restitution Combine Mode", 1);
+  SetF(&material, "Dynamic Friction", 0.6f);
+  SetF(&material, "Static Friction", 0.75f);
+  SetI(&material, "Friction Combine Mode", 2);
+  for (int32_t g = 0; g < 3; ++g) material.GetImpactSounds(4)->sounds[g].SetResourceId(100 + g);
+  const std::vector<uint8_t> written = testsupport::WriteArchive(material);
+  EXPECT_EQ(ownOf(own(true, false).Bytes()), ownOf(written));
+
+  TPhysicsMaterialR back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, written));
+  EXPECT_EQ(written, testsupport::WriteArchive(back));
+  TPhysicsMaterialR bare;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(ownOf(own(false, true).Bytes()), ownOf(testsupport::WriteArchive(bare)))
+      << "absent values: density 1000, restitution and frictions 0";
 }
 
 }  // namespace
