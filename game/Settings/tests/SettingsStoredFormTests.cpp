@@ -19,6 +19,7 @@
 #include "game/Settings/CharacterSettings.h"
 #include "game/Settings/CombatSettings.h"
 #include "game/Settings/ControlSettings.h"
+#include "game/Settings/GameplaySettings.h"
 #include "game/Settings/InterfaceSettings.h"
 #include "game/Settings/MinionSettings.h"
 #include "game/Settings/MultiplayerSettings.h"
@@ -1017,6 +1018,50 @@ TEST_F(SettingsStoredForms, PhysicsMaterialWritesItsValuesThenTheImpactSounds) {
   ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
   EXPECT_EQ(ownOf(own(false, true).Bytes()), ownOf(testsupport::WriteArchive(bare)))
       << "absent values: density 1000, restitution and frictions 0";
+}
+
+// --- Expansion ---------------------------------------------------------------------
+
+// A domain: the record's 1 id (-1 until a list numbers it) and 2 name, 42
+// the maps (a settings list), 49 the display name, 50 the description.
+ArchiveChunk DomainChunk(const std::string& name, const std::string& displayKey, const std::string& descriptionKey) {
+  return SettingsRecordChunk(-1, name)
+      .Chunk(42, SettingsListChunk(1))
+      .Chunk(49, LocalizedChunk(displayKey))
+      .Chunk(50, LocalizedChunk(descriptionKey));
+}
+
+// The expansion's meta-game settings: 50-59 domains 1 to 10, 60 the tower,
+// 61 the QA cheat scripts (a list whose form the tables leave to the cheat
+// records; taken as a new one writes itself), 62 the quests (kept in the
+// archive, unlike the gameplay settings').
+TEST_F(SettingsStoredForms, ExpansionWritesItsDomainsTowerCheatsAndQuests) {
+  TExpansionRS fresh;
+  const std::vector<uint8_t> cheats = testsupport::WriteArchive(fresh.cheatScripts);
+  auto form = [&](bool set) {
+    ArchiveChunk c;
+    for (int32_t i = 0; i < 10; ++i)
+      c.Chunk(50 + i, set && i == 2 ? DomainChunk("Swamp", "domain_swamp", "domain_swamp_text") : DomainChunk("", "", ""));
+    c.Chunk(60, DomainChunk(set ? "Tower" : "", "", ""));
+    c.Raw(61, ByteFixture().Bytes(cheats.data(), cheats.size()));
+    return c.Chunk(62, SettingsListChunk(set ? 5 : 1));
+  };
+  EXPECT_EQ(form(false).Bytes(), testsupport::WriteArchive(fresh));
+
+  TExpansionRS set;
+  auto* swamp = static_cast<TDomainSettings*>(Member(&set, "Domain 3"));
+  swamp->name = "Swamp";
+  static_cast<TELocalizedString*>(Member(swamp, "Display Name"))->SetKey("domain_swamp");
+  static_cast<TELocalizedString*>(Member(swamp, "Description"))->SetKey("domain_swamp_text");
+  static_cast<TDomainSettings*>(Member(&set, "The Tower"))->name = "Tower";
+  // The quest list as an archive leaves it: next id 5, no items.
+  ASSERT_TRUE(testsupport::ReadArchive(*Member(&set, "Quests"), SettingsListChunk(5).Bytes()));
+  EXPECT_EQ(form(true).Bytes(), testsupport::WriteArchive(set));
+
+  TExpansionRS back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, form(true).Bytes()));
+  EXPECT_EQ(form(true).Bytes(), testsupport::WriteArchive(back));
+  EXPECT_STREQ("Swamp", back.domains[2].name.CStr());
 }
 
 }  // namespace
