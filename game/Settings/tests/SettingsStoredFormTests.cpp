@@ -31,6 +31,7 @@
 #include "game/Settings/TowerObjectSettings.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
+#include "testsupport/TempGameFolder.h"
 #include "kz/World/KZEffectLinks.h"
 
 namespace {
@@ -1062,6 +1063,113 @@ TEST_F(SettingsStoredForms, ExpansionWritesItsDomainsTowerCheatsAndQuests) {
   ASSERT_TRUE(testsupport::ReadArchive(back, form(true).Bytes()));
   EXPECT_EQ(form(true).Bytes(), testsupport::WriteArchive(back));
   EXPECT_STREQ("Swamp", back.domains[2].name.CStr());
+}
+
+// --- Meta game ---------------------------------------------------------------------
+
+const std::vector<Field> kGameplayFields = {
+    I("Brown Minions in Tower", 11, 10),
+    I("Red Minions in Tower", 12, 10),
+    I("Green Minions in Tower", 13, 10),
+    I("Blue Minions in Tower", 14, 10),
+    F("ShowMessage() Duration", 3.5, 3.0),
+    I("Default gold", 500, 10000),
+    F("Health Timer Time (Sec, 0 for no timer)", 60.0, 0.0),
+    I("Red Minions Allowed", 1, 0),
+    I("Blue Minions Allowed", 1, 0),
+    I("Green Minions Allowed", 1, 0),
+    I("Tower Rooms Open", 1, 0),
+    I("Default Reputation (>=0)", 7, 0),
+    I("Teleportation Gate Enabled", 1, 0),
+    I("Tower Dungeon Locked", 0, 1),
+    I("Good Mistress Joined", 1, 0),
+    I("Dark Mistress Joined", 1, 0),
+    I("Fire Magic Upgrade Count (0-3)", 1, 0),
+    I("Mind Magic Upgrade Count (0-3)", 2, 0),
+    I("Minion Magic Upgrade Count (0-3)", 3, 0),
+    I("Shield Magic Upgrade Count (0-3)", 7, 0),  // stored as 3
+    I("Brown Minion (Strength?) Upgrade", 1, 0),
+    I("Red Minion (Strength?) Upgrade", 1, 0),
+    I("Green Minion (Strength?) Upgrade", 1, 0),
+    I("Blue Minion (Strength?) Upgrade", 1, 0),
+    I("Elithium Armor Upgrade", 1, 0),
+    I("Durium Armor Upgrade", 1, 0),
+    I("Arcanium Armor Upgrade", 1, 0),
+    F("Default Vorthane Mana (>=0.0)", 120.0, 100.0),
+    F("Default Vorthane Hit Points (>=0.0)", 350.0, 300.0),
+    F("QuestHUDPopup Duration", 4.0, 3.0),
+    I("Minion Cap", 25, 20),
+    I("TyrannyMin", -100, -32000),
+    I("TyrannyMax", 100, 32000),
+    I("MinionUniqueNameCount", 6, 0),
+};
+
+// In ascending id order up to 98: 48-51 the minions in the tower (10 each),
+// 52-58 domains 1 to 7, 59 the variables (a settings list), 60 the
+// transition song, 61 message duration (3), 62 gold (10000), 63 health
+// timer (0), 64 red, 65 blue, 66 green, 67 rooms (bytes, 0), 68 reputation
+// (0), 69 gate, 70 dungeon locked (1), 71, 72 the mistresses, 73-76 the
+// magic upgrade counts, 77-80 the minion upgrades, 81-83 the armour upgrades
+// (bytes, 0), 84 corruption titles, 85 mana (100), 86 hit points (300), 87
+// dungeon enemy types (settings lists), 88-90 domains 8 to 10, 92 buyables,
+// 94 quest popup (3), 95 the tower, 96 minion cap (20), 98 the QA cheat
+// scripts; neither the quests nor the progression data (99, 103) are
+// written; then 105 and 106 the tyranny range (-32000, 32000), 107 unique
+// names (0), 108 the save-game subtitles (a string list, left out when
+// empty).
+ArchiveChunk GameplayChunk(bool set, const std::vector<uint8_t>& cheats) {
+  ArchiveChunk c;
+  if (set) c.Int(48, 11).Int(49, 12).Int(50, 13).Int(51, 14);
+  for (int32_t i = 0; i < 7; ++i) c.Chunk(52 + i, DomainChunk(set && i == 0 ? "Wasteland" : "", "", ""));
+  c.Chunk(59, SettingsListChunk(1));
+  if (set) {
+    c.String(60, "Transition.mp3").Float(61, 3.5f).Int(62, 500).Float(63, 60.0f);
+    c.Byte(64, 1).Byte(65, 1).Byte(66, 1).Byte(67, 1).Int(68, 7).Byte(69, 1).Byte(70, 0).Byte(71, 1).Byte(72, 1);
+    c.Byte(73, 1).Byte(74, 2).Byte(75, 3).Byte(76, 3);
+    for (int32_t id = 77; id <= 83; ++id) c.Byte(id, 1);
+  }
+  c.Chunk(84, SettingsListChunk(1));
+  if (set) c.Float(85, 120.0f).Float(86, 350.0f);
+  c.Chunk(87, SettingsListChunk(1));
+  for (int32_t i = 7; i < 10; ++i) c.Chunk(81 + i, DomainChunk("", "", ""));
+  c.Chunk(92, SettingsListChunk(1));
+  if (set) c.Float(94, 4.0f);
+  c.Chunk(95, DomainChunk(set ? "Tower" : "", "", ""));
+  if (set) c.Int(96, 25);
+  c.Raw(98, ByteFixture().Bytes(cheats.data(), cheats.size()));
+  if (set) c.Int(105, -100).Int(106, 100).Int(107, 6);
+  if (set) c.StringList(108, {"SAVE@SUB@ONE", "SAVE@SUB@TWO"});
+  return c;
+}
+
+TEST_F(SettingsStoredForms, MetaGameWritesItsFieldsAndLeavesQuestsToTheProgressionFile) {
+  testsupport::TempGameFolder folder;
+  folder.MakeFolder("Resources");  // where the progression file goes
+  TGameplayRS fresh;
+  const std::vector<uint8_t> cheats = testsupport::WriteArchive(fresh.cheatScripts);
+  EXPECT_EQ(GameplayChunk(false, cheats).Bytes(), testsupport::WriteArchive(fresh)) << "new";
+
+  TGameplayRS set;
+  Apply(&set, kGameplayFields, false);
+  static_cast<TDomainSettings*>(Member(&set, "Domain 1"))->name = "Wasteland";
+  static_cast<TDomainSettings*>(Member(&set, "The Tower"))->name = "Tower";
+  set.transitionSong = "Transition.mp3";
+  TEStringList subtitles;
+  subtitles.Add("SAVE@SUB@ONE", 0);
+  subtitles.Add("SAVE@SUB@TWO", 0);
+  EXPECT_TRUE(SetObjectProperty(&set, "Save Game Sub-Titles", PropertyWordFromPointer(&subtitles)));
+  const ArchiveChunk setForm = GameplayChunk(true, cheats);
+  EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(set)) << "set";
+
+  TGameplayRS back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, setForm.Bytes()));
+  EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(back)) << "read back";
+  TGameplayRS bare;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(GameplayChunk(false, cheats).Bytes(), testsupport::WriteArchive(bare)) << "read defaults";
+  TGameplayRS atDefaults;
+  Apply(&atDefaults, kGameplayFields, true);
+  EXPECT_EQ(GameplayChunk(false, cheats).Bytes(), testsupport::WriteArchive(atDefaults)) << "at the defaults";
 }
 
 }  // namespace
