@@ -45,6 +45,9 @@ class SettingsStoredForms : public ::testing::Test {
     StartupBaseLibrary();
     RegisterSystemSettingsClasses();
     RegisterObjectClass<TSourceInfo>();
+    RegisterObjectClass<TInteractionType>();
+    RegisterObjectClass<TInteractionTypeSet>();
+    RegisterObjectClass<TInteractionTypeSetItem>();
   }
   static void TearDownTestSuite() { ShutdownBaseLibrary(); }
 };
@@ -327,13 +330,41 @@ void MinionExtra(TEObject* object, bool set) {
 // --- Characters --------------------------------------------------------------------
 
 // Declared 30-37 (floats), 38 the interactions group: 40 the interaction
-// types, 41 the type sets (settings lists).
+// types, 41 the type sets (settings lists). A type: the record's 1 and 2, 40
+// its trigger mode (4 bytes, default 0). A set: 1, 2, 40 its items (a
+// settings list); an item: 1, 2 (it has no name of its own), 40 its link to
+// a type (20 the type's id, default -1).
 ArchiveChunk CharacterChunk(bool set) {
   ArchiveChunk c;
   if (set)
     c.Float(30, 0.5f).Float(31, 4.0f).Float(32, 2.0f).Float(33, 1.0f).Float(34, 25.0f).Float(35, 9.0f).Float(36, 3.0f).Float(
         37, 30.0f);
-  return c.Chunk(38, ArchiveChunk().Chunk(40, SettingsListChunk(1)).Chunk(41, SettingsListChunk(1)));
+  if (!set) return c.Chunk(38, ArchiveChunk().Chunk(40, SettingsListChunk(1)).Chunk(41, SettingsListChunk(1)));
+  const ArchiveChunk type = SettingsRecordChunk(1, "Interaction Type1").Int(40, 2);
+  const ArchiveChunk item = SettingsRecordChunk(1, "").Chunk(40, SettingsLinkChunk(1));
+  const ArchiveChunk typeSet = SettingsRecordChunk(1, "Interaction Type Set1")
+                                   .Chunk(40, SettingsListChunk(2, ArchiveChunk().Object(0, TInteractionTypeSetItem::kClassId, item)));
+  return c.Chunk(38, ArchiveChunk()
+                         .Chunk(40, SettingsListChunk(2, ArchiveChunk().Object(0, TInteractionType::kClassId, type)))
+                         .Chunk(41, SettingsListChunk(2, ArchiveChunk().Object(0, TInteractionTypeSet::kClassId, typeSet))));
+}
+
+void CharacterExtra(TEObject* object, bool set) {
+  if (!set) return;
+  TEObject* interactions = Member(object, "Interactions");
+  TERef type;
+  type.Adopt(new TInteractionType);
+  type.As<TInteractionType>()->name = "Interaction Type1";
+  SetI(type.Get(), "Trigger Mode", 2);
+  static_cast<TInteractionTypeList*>(Member(interactions, "Interaction Types"))->AddItem(type.As<TInteractionType>());
+  TERef item;
+  item.Adopt(new TInteractionTypeSetItem);
+  item.As<TInteractionTypeSetItem>()->interactionType.id = 1;
+  TERef typeSet;
+  typeSet.Adopt(new TInteractionTypeSet);
+  typeSet.As<TInteractionTypeSet>()->name = "Interaction Type Set1";
+  static_cast<TESettingsList*>(Member(typeSet.Get(), "Interaction Type Set Items"))->AddItem(item.As<TESettings>());
+  static_cast<TInteractionTypeSetList*>(Member(interactions, "Interaction Type Sets"))->AddItem(typeSet.As<TESettings>());
 }
 
 const std::vector<Field> kCharacterFields = {
@@ -912,7 +943,7 @@ std::vector<SettingsCase> Cases() {
        BehaviorChunk(false)},
       {"TMinionRS", Maker<TMinionRS>(), MinionChunk(false), kMinionFields, MinionExtra, MinionChunk(true),
        MinionChunk(false, true)},
-      {"TCharacterRS", Maker<TCharacterRS>(), CharacterChunk(false), kCharacterFields, nullptr, CharacterChunk(true),
+      {"TCharacterRS", Maker<TCharacterRS>(), CharacterChunk(false), kCharacterFields, CharacterExtra, CharacterChunk(true),
        CharacterChunk(false)},
       {"TControlRS", Maker<TControlRS>(), ControlChunk(false), kControlFields, ControlExtra, ControlChunk(true),
        ControlChunk(false, true)},
