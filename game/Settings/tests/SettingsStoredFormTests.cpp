@@ -205,6 +205,49 @@ void CombatExtra(TEObject* object, bool set) {
   combat->sacrificedSourceInfo.id = 8;
 }
 
+// A target priority set, in its field order: the record's 1 and 2, 24
+// multiple minions (byte), 20-23 the colour priorities, 37 blink, 26
+// Vorthane, 25 search condition (4 bytes), all always written; 31 minion
+// order (4 bytes, 0), 27 can be locked, 28 auto focus (bytes, always
+// written), 29 auto focus range (-1), 32 show icon (byte, 1), 33 mounted
+// order (4 bytes, 0), 34 and 35 the damage priorities (0), 36 mounted
+// selection (4 bytes, 0), 38 the override responses (30-37, 4 bytes each,
+// default 0), 39 weakened priority (0), 40 selection mode (4 bytes, 0).
+ArchiveChunk PrioritySetChunk(bool set) {
+  ArchiveChunk c = SettingsRecordChunk(1, "Sweep Targets");
+  if (!set) {
+    c.Byte(24, 0).Int(20, 0).Int(21, 0).Int(22, 0).Int(23, 0).Int(37, 0).Int(26, 0).Int(25, 0).Byte(27, 0).Byte(28, 0);
+    return c.Chunk(38, ArchiveChunk());
+  }
+  c.Byte(24, 1).Int(20, 5).Int(21, 6).Int(22, 7).Int(23, 8).Int(37, 9).Int(26, 10).Int(25, 2).Int(31, 1).Byte(27, 1);
+  c.Byte(28, 1).Float(29, 4.5f).Byte(32, 0).Int(33, 2).Int(34, 11).Int(35, 12).Int(36, 1);
+  ArchiveChunk responses;
+  for (int32_t i = 0; i < 8; ++i) responses.Int(30 + i, i % 2 ? 1 : 2);
+  return c.Chunk(38, responses).Int(39, 13).Int(40, 1);
+}
+
+void FillPrioritySet(TTargetPrioritySet& p, bool set) {
+  p.name = "Sweep Targets";
+  if (!set) return;
+  p.multipleMinions = 1;
+  for (int32_t i = 0; i < 4; ++i) p.colourPriorities[i] = 5 + i;
+  p.blinkMinionPriority = 9;
+  p.vorthanePriority = 10;
+  p.searchCondition = 2;
+  p.minionOrder = 1;
+  p.canBeLocked = 1;
+  p.autoFocus = 1;
+  p.autoFocusRange = 4.5f;
+  p.showIcon = 0;
+  p.mountedMinionOrder = 2;
+  p.damageBlockPriority = 11;
+  p.damageObjectPriority = 12;
+  p.mountedMinionSelection = 1;
+  for (int32_t i = 0; i < 8; ++i) p.overrideResponses.responses[i] = i % 2 ? 1 : 2;
+  p.weakenedPriority = 13;
+  p.selectionMode = 1;
+}
+
 // Written in the order 40, 43 the announce group (20 its range), 45 the
 // target priorities, 46.
 ArchiveChunk BehaviorChunk(bool set) {
@@ -212,8 +255,32 @@ ArchiveChunk BehaviorChunk(bool set) {
   return ArchiveChunk()
       .Float(40, 3.5f)
       .Chunk(43, ArchiveChunk().Float(20, 30.0f))
-      .Chunk(45, SettingsListChunk(1))
+      .Chunk(45, SettingsListChunk(2, ArchiveChunk().Object(0, TTargetPrioritySet::kClassId, PrioritySetChunk(true))))
       .Float(46, 6.5f);
+}
+
+void BehaviorExtra(TEObject* object, bool set) {
+  if (!set) return;
+  TERef priorities;
+  priorities.Adopt(new TTargetPrioritySet);
+  FillPrioritySet(*priorities.As<TTargetPrioritySet>(), true);
+  static_cast<TESettingsList*>(Member(object, "Target Priorities"))->AddItem(priorities.As<TESettings>());
+}
+
+// A new set as a list adds it: every always-written field is there.
+TEST_F(SettingsStoredForms, TargetPrioritySetWritesItsAlwaysWrittenFields) {
+  TTargetPrioritySet fresh;
+  FillPrioritySet(fresh, false);
+  fresh.id = 1;
+  EXPECT_EQ(PrioritySetChunk(false).Bytes(), testsupport::WriteArchive(fresh));
+  TTargetPrioritySet back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, PrioritySetChunk(true).Bytes()));
+  EXPECT_EQ(PrioritySetChunk(true).Bytes(), testsupport::WriteArchive(back));
+  TTargetPrioritySet bare;
+  FillPrioritySet(bare, true);
+  for (int32_t& response : bare.overrideResponses.responses) response = 0;  // an absent group stays as it is
+  ASSERT_TRUE(testsupport::ReadArchive(bare, SettingsRecordChunk(1, "Sweep Targets").Bytes()));
+  EXPECT_EQ(PrioritySetChunk(false).Bytes(), testsupport::WriteArchive(bare)) << "absent fields read 0 or their defaults";
 }
 
 const std::vector<Field> kBehaviorFields = {
@@ -939,7 +1006,7 @@ std::vector<SettingsCase> Cases() {
   return {
       {"TCombatRS", Maker<TCombatRS>(), CombatChunk(false), kCombatFields, CombatExtra, CombatChunk(true),
        CombatChunk(false)},
-      {"TBehaviorRS", Maker<TBehaviorRS>(), BehaviorChunk(false), kBehaviorFields, nullptr, BehaviorChunk(true),
+      {"TBehaviorRS", Maker<TBehaviorRS>(), BehaviorChunk(false), kBehaviorFields, BehaviorExtra, BehaviorChunk(true),
        BehaviorChunk(false)},
       {"TMinionRS", Maker<TMinionRS>(), MinionChunk(false), kMinionFields, MinionExtra, MinionChunk(true),
        MinionChunk(false, true)},
