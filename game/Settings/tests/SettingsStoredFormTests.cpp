@@ -124,6 +124,11 @@ ArchiveChunk LocalizedChunk(const std::string& key) {
   return c;
 }
 
+// Points a resource link at a reference text the way a stored object does.
+void ReadLink(TEObject& link, const char* text) {
+  ASSERT_TRUE(testsupport::ReadArchive(link, ArchiveChunk().String(20, text).Bytes()));
+}
+
 // --- The table of classes ----------------------------------------------------------
 
 struct SettingsCase {
@@ -571,7 +576,7 @@ ArchiveChunk ShakeChunk(bool set) {
 
 // One view of a profile, in field order: 22 vertical distance, 20 and 21 the
 // horizontal distances, 23 the offset switch (byte), 24 the offset (a vector,
-// always written), 25 field of view, 28 look-at height, 26 rotation speed, 27
+// left out only at (0, 0, 0)), 25 field of view, 28 look-at height, 26 rotation speed, 27
 // rotation point (all -1 by default), 29 the tilting switch, 31 tilting up
 // and 30 tilting down (0.7853982 each).
 struct View {
@@ -1268,6 +1273,232 @@ TEST_F(SettingsStoredForms, MetaGameWritesItsFieldsAndLeavesQuestsToTheProgressi
   TGameplayRS atDefaults;
   Apply(&atDefaults, kGameplayFields, true);
   EXPECT_EQ(GameplayChunk(false, cheats).Bytes(), testsupport::WriteArchive(atDefaults)) << "at the defaults";
+}
+
+// --- The meta game's records -------------------------------------------------------
+
+struct RecordCase {
+  const char* name;
+  std::function<std::unique_ptr<TEObject>()> make;
+  std::function<void(TEObject*)> set;  // every field away from its default
+  ArchiveChunk fresh;                  // a new record (id -1, no name)
+  ArchiveChunk set_form;
+};
+
+// An index link: 20 the index (default -1).
+ArchiveChunk IndexLinkChunk(int32_t index) {
+  ArchiveChunk c;
+  if (index != -1) c.Int(20, index);
+  return c;
+}
+
+// Quests and tasks, in the order 1, 2, 43, 44 the descriptions, 45 domain, 46
+// map, 47-49 the enabled, completed and counter scripts, 50 counter maximum
+// (0), 51 type (0), 52 the evil description, 53 show quest (byte, 1), 54
+// show corruption, 55 redemption (bytes, 0), 56 priority (0), 57 and 58 the
+// selected and activated scripts, 59 town control (byte, 0), 60 the
+// deselected script, 61 gate, 62 and 63 the wrong-map scripts. The scripts
+// (pinned with the script data) are taken as new ones write themselves.
+ArchiveChunk QuestChunk(bool set, const ByteFixture& script) {
+  ArchiveChunk c = set ? SettingsRecordChunk(3, "QUEST3") : SettingsRecordChunk(-1, "");
+  c.Chunk(43, LocalizedChunk(set ? "quest_text" : "")).Chunk(44, LocalizedChunk(set ? "quest_done" : ""));
+  c.Chunk(45, IndexLinkChunk(set ? 2 : -1)).Chunk(46, IndexLinkChunk(set ? 1 : -1));
+  c.Raw(47, script).Raw(48, script).Raw(49, script);
+  if (set) c.Int(50, 5).Int(51, 4);
+  c.Chunk(52, LocalizedChunk(set ? "quest_evil" : ""));
+  if (set) c.Byte(53, 0).Byte(54, 1).Byte(55, 1).Int(56, 7);
+  c.Raw(57, script).Raw(58, script);
+  if (set) c.Byte(59, 1);
+  c.Raw(60, script).Chunk(61, IndexLinkChunk(set ? 0 : -1)).Raw(62, script).Raw(63, script);
+  return c;
+}
+
+void SetQuest(TEObject* object) {
+  auto* q = static_cast<TAbstractQuestSettings*>(object);
+  q->id = 3;
+  q->name = "QUEST3";
+  q->description.SetKey("quest_text");
+  q->descriptionDone.SetKey("quest_done");
+  q->descriptionDoneEvil.SetKey("quest_evil");
+  q->domain.index = 2;
+  q->map.index = 1;
+  q->gate.index = 0;
+  SetI(object, "CounterMax", 5);
+  SetI(object, "Type", 4);
+  SetI(object, "ShowQuest", 0);
+  SetI(object, "ShowCorruption", 1);
+  SetI(object, "Redemption", 1);
+  SetI(object, "Priority", 7);
+  SetI(object, "TownControl", 1);
+}
+
+std::vector<RecordCase> RecordCases(const ByteFixture& script) {
+  // A buyable: 1, 2, 40 title, 41 description, 42 and 43 the scripts, 44
+  // gold, 45 type (0), 46-49 the minion prices (no default), 50, 51 (0), 52
+  // list type (4 bytes, 0), 53 the model link (its reference under 20).
+  ArchiveChunk buyableFresh = SettingsRecordChunk(-1, "").Chunk(40, ArchiveChunk()).Chunk(41, ArchiveChunk());
+  buyableFresh.Raw(42, script).Raw(43, script).Chunk(53, ArchiveChunk());
+  ArchiveChunk buyableSet = SettingsRecordChunk(4, "BUYABLE4").Chunk(40, LocalizedChunk("buy_title"));
+  buyableSet.Chunk(41, LocalizedChunk("buy_text")).Raw(42, script).Raw(43, script);
+  buyableSet.Int(44, 44).Int(45, 45).Int(46, 46).Int(47, 47).Int(48, 48).Int(49, 49).Int(50, 50).Int(51, 51).Int(52, 2);
+  buyableSet.Chunk(53, ArchiveChunk().String(20, "[Tower]OBJ\\7"));
+
+  // A map: 1, 2, 40 the file, 43 display name, 44 description, 45 type (4
+  // bytes, 0), 46 gates, 47 default unlocked (byte, 0), 48 loading screens,
+  // 49 loading sounds, 50 autosave, 51 custom mounts (bytes, 0). A gate: 1,
+  // 2, 40 display name, 41 default unlocked (byte, 0).
+  ArchiveChunk mapFresh = SettingsRecordChunk(-1, "").Chunk(43, ArchiveChunk()).Chunk(44, ArchiveChunk());
+  mapFresh.Chunk(46, SettingsListChunk(1)).Chunk(48, SettingsListChunk(1)).Chunk(49, SettingsListChunk(1));
+  const ArchiveChunk gate = SettingsRecordChunk(1, "Gate1").Chunk(40, LocalizedChunk("gate_name")).Byte(41, 1);
+  ArchiveChunk mapSet = SettingsRecordChunk(2, "Map2").String(40, "Maps\\Swamp.vmp").Chunk(43, LocalizedChunk("map_name"));
+  mapSet.Chunk(44, LocalizedChunk("map_text")).Int(45, 17);
+  mapSet.Chunk(46, SettingsListChunk(2, ArchiveChunk().Object(0, TGateSettings::kClassId, gate))).Byte(47, 1);
+  mapSet.Chunk(48, SettingsListChunk(1)).Chunk(49, SettingsListChunk(1)).Byte(50, 1).Byte(51, 1);
+
+  // A dungeon enemy: 1, 2, 22 enabled (byte, 0), 25 entry alias, 26 screen
+  // name, 27 hide when defeated (byte, 0), 28 and 29 the scripts.
+  ArchiveChunk enemyFresh = SettingsRecordChunk(-1, "").Chunk(26, ArchiveChunk()).Raw(28, script).Raw(29, script);
+  ArchiveChunk enemySet = SettingsRecordChunk(6, "Dungeon Enemy6").Byte(22, 1).String(25, "CELL_2");
+  enemySet.Chunk(26, LocalizedChunk("troll")).Byte(27, 1).Raw(28, script).Raw(29, script);
+
+  return {
+      {"TTaskSettings", Maker<TTaskSettings>(), SetQuest, QuestChunk(false, script), QuestChunk(true, script)},
+      // A quest adds its tasks under 70 (a settings list).
+      {"TQuestSettings", Maker<TQuestSettings>(),
+       [](TEObject* object) {
+         SetQuest(object);
+         TERef task;
+         task.Adopt(new TTaskSettings);
+         task.As<TTaskSettings>()->name = "TASK1";
+         static_cast<TQuestSettings*>(object)->tasks.AddItem(task.As<TESettings>());
+       },
+       QuestChunk(false, script).Chunk(70, SettingsListChunk(1)),
+       QuestChunk(true, script).Chunk(
+           70, SettingsListChunk(2, ArchiveChunk().Object(
+                                        0, TTaskSettings::kClassId,
+                                        [&] {
+                                          ArchiveChunk t = SettingsRecordChunk(1, "TASK1");
+                                          t.Chunk(43, ArchiveChunk()).Chunk(44, ArchiveChunk());
+                                          t.Chunk(45, ArchiveChunk()).Chunk(46, ArchiveChunk());
+                                          t.Raw(47, script).Raw(48, script).Raw(49, script).Chunk(52, ArchiveChunk());
+                                          t.Raw(57, script).Raw(58, script).Raw(60, script);
+                                          return t.Chunk(61, ArchiveChunk()).Raw(62, script).Raw(63, script);
+                                        }())))},
+      {"TBuyableSettings", Maker<TBuyableSettings>(),
+       [](TEObject* object) {
+         auto* b = static_cast<TBuyableSettings*>(object);
+         b->id = 4;
+         b->name = "BUYABLE4";
+         b->title.SetKey("buy_title");
+         b->description.SetKey("buy_text");
+         const char* prices[] = {"Gold", "Type", "Browns", "Reds", "Greens", "Blues", "Value2", "Value3"};
+         for (int32_t i = 0; i < 8; ++i) SetI(object, prices[i], 44 + i);
+         SetI(object, "ListType", 2);
+         ReadLink(b->model, "[Tower]OBJ\\7");
+       },
+       buyableFresh, buyableSet},
+      {"TMapSettings", Maker<TMapSettings>(),
+       [](TEObject* object) {
+         auto* m = static_cast<TMapSettings*>(object);
+         m->id = 2;
+         m->name = "Map2";
+         m->map = "Maps\\Swamp.vmp";
+         m->displayName.SetKey("map_name");
+         m->description.SetKey("map_text");
+         SetI(object, "Type", 17);
+         SetI(object, "DefaultUnlocked", 1);
+         SetI(object, "Autosave On Load", 1);
+         SetI(object, "UseCustomMounts", 1);
+         TERef g;
+         g.Adopt(new TGateSettings);
+         g.As<TGateSettings>()->name = "Gate1";
+         g.As<TGateSettings>()->displayName.SetKey("gate_name");
+         SetI(g.Get(), "DefaultUnlocked", 1);
+         m->gates.AddItem(g.As<TESettings>());
+       },
+       mapFresh, mapSet},
+      {"TCorruptionTitle", Maker<TCorruptionTitle>(),
+       [](TEObject* object) {
+         auto* t = static_cast<TCorruptionTitle*>(object);
+         t->id = 5;
+         t->name = "SheepSlayer";
+         t->displayName = "Slayer of Sheep";
+         SetI(object, "Corruption points", 25);
+       },
+       // 1, 2, 41 the display name, 42 the points.
+       SettingsRecordChunk(-1, ""),
+       SettingsRecordChunk(5, "SheepSlayer").String(41, "Slayer of Sheep").Int(42, 25)},
+      {"TDungeonEnemySettings", Maker<TDungeonEnemySettings>(),
+       [](TEObject* object) {
+         auto* e = static_cast<TDungeonEnemySettings*>(object);
+         e->id = 6;
+         e->name = "Dungeon Enemy6";
+         SetI(object, "Enabled (At Startup)", 1);
+         SetI(object, "HideWhenDefeated", 1);
+         e->entryPointAlias = "CELL_2";
+         e->screenName.SetKey("troll");
+       },
+       enemyFresh, enemySet},
+      {"TLoadingScreenSettings", Maker<TLoadingScreenSettings>(),
+       [](TEObject* object) {
+         auto* l = static_cast<TLoadingScreenSettings*>(object);
+         l->id = 1;
+         l->name = "LoadingScreen1";
+         l->image = "Swamp_Loading.dds";
+       },
+       // 1, 2, 40 the picture.
+       SettingsRecordChunk(-1, ""), SettingsRecordChunk(1, "LoadingScreen1").String(40, "Swamp_Loading.dds")},
+      {"TLoadingSoundSettings", Maker<TLoadingSoundSettings>(),
+       [](TEObject* object) {
+         auto* l = static_cast<TLoadingSoundSettings*>(object);
+         l->id = 1;
+         l->name = "LoadingSound1";
+         l->musicFile = "Swamp.mp3";
+       },
+       // 1, 2, 40 the song.
+       SettingsRecordChunk(-1, ""), SettingsRecordChunk(1, "LoadingSound1").String(40, "Swamp.mp3")},
+      // A hint: its model type (4 bytes) is left out at its default 0.
+      {"TLoadingHintSettings", Maker<TLoadingHintSettings>(),
+       [](TEObject* object) {
+         auto* h = static_cast<TLoadingHintSettings*>(object);
+         h->id = 1;
+         h->name = "LoadingHint1";
+         SetI(object, "ModelType", 3);
+         h->tip.SetKey("tip_one");
+         SetI(object, "DefaultEnabled", 0);
+         SetI(object, "TowerOnly", 1);
+       },
+       SettingsRecordChunk(-1, "").Chunk(41, ArchiveChunk()), HintChunk()},
+      // An interaction type: 1, 2, 40 its trigger mode (4 bytes, default 0).
+      {"TInteractionType", Maker<TInteractionType>(),
+       [](TEObject* object) {
+         auto* t = static_cast<TInteractionType*>(object);
+         t->id = 1;
+         t->name = "Interaction Type1";
+         SetI(object, "Trigger Mode", 2);
+       },
+       SettingsRecordChunk(-1, ""), SettingsRecordChunk(1, "Interaction Type1").Int(40, 2)},
+  };
+}
+
+TEST_F(SettingsStoredForms, MetaGameRecordsWriteAndReadTheirFieldTables) {
+  RegisterObjectClass<TAbstractQuestSettings>();
+  RegisterObjectClass<TTaskSettings>();
+  RegisterObjectClass<TGateSettings>();
+  TKZScriptData newScript;
+  const std::vector<uint8_t> scriptBytes = testsupport::WriteArchive(newScript);
+  const ByteFixture script = ByteFixture().Bytes(scriptBytes.data(), scriptBytes.size());
+  for (const RecordCase& c : RecordCases(script)) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TEObject> fresh = c.make();
+    EXPECT_EQ(c.fresh.Bytes(), testsupport::WriteArchive(*fresh)) << "new";
+    std::unique_ptr<TEObject> set = c.make();
+    c.set(set.get());
+    EXPECT_EQ(c.set_form.Bytes(), testsupport::WriteArchive(*set)) << "set";
+    std::unique_ptr<TEObject> back = c.make();
+    ASSERT_TRUE(testsupport::ReadArchive(*back, c.set_form.Bytes()));
+    EXPECT_EQ(c.set_form.Bytes(), testsupport::WriteArchive(*back)) << "read back";
+  }
 }
 
 }  // namespace
