@@ -1469,6 +1469,26 @@ std::vector<RecordCase> RecordCases(const ByteFixture& script) {
          SetI(object, "TowerOnly", 1);
        },
        SettingsRecordChunk(-1, "").Chunk(41, ArchiveChunk()), HintChunk()},
+      // Meta-game variables: 1, 2, 40 the description, 50 the initial value
+      // (a byte or an int, no default).
+      {"TMetaBool", Maker<TMetaBool>(),
+       [](TEObject* object) {
+         auto* v = static_cast<TMetaBool*>(object);
+         v->id = 2;
+         v->name = "BridgeDown";
+         v->description = "The bridge was lowered";
+         SetI(object, "Initial Value", 5);
+       },
+       SettingsRecordChunk(-1, ""),
+       SettingsRecordChunk(2, "BridgeDown").String(40, "The bridge was lowered").Byte(50, 1)},
+      {"TMetaInt", Maker<TMetaInt>(),
+       [](TEObject* object) {
+         auto* v = static_cast<TMetaInt*>(object);
+         v->id = 3;
+         v->name = "Sheep";
+         SetI(object, "Initial Value", -4);
+       },
+       SettingsRecordChunk(-1, ""), SettingsRecordChunk(3, "Sheep").Int(50, -4)},
       // An interaction type: 1, 2, 40 its trigger mode (4 bytes, default 0).
       {"TInteractionType", Maker<TInteractionType>(),
        [](TEObject* object) {
