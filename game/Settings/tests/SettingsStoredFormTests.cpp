@@ -7,7 +7,9 @@
 // only the always-written parts remain).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -915,25 +917,29 @@ ArchiveChunk SoundLinkChunk(int32_t id, bool set) {
 // speech fade (0.5), 90 map fade (1), 102 speech distance (10), 103 speech
 // 3D (byte, 1), 109 and 110 the speech volumes (0.6, 1), 124 the sweep loop
 // (byte, 0), 127 and 128 the distance multipliers (1, 1).
+// The scalars among them: kind 'i' 4 bytes, 'f' a float, 'b' a byte, with
+// the set form's value.
+const struct {
+  int32_t id;
+  char kind;
+  float value;
+} kSoundScalars[] = {{82, 'i', 128}, {83, 'f', 0.5f},  {89, 'f', 0.75f}, {90, 'f', 1.5f},  {102, 'f', 12.0f}, {103, 'b', 0},
+                     {109, 'f', 0.7f}, {110, 'f', 1.25f}, {124, 'b', 1},    {127, 'f', 1.5f}, {128, 'f', 2.0f}};
+
 ArchiveChunk SoundChunk(bool set, bool bare = false) {
   ArchiveChunk c;
   for (int32_t id = 44; id <= 133; ++id) {
     if (id >= 91 && id <= 94) continue;
-    switch (id) {
-      case 82:
-        if (set) c.Int(82, 128); else if (!bare) c.Int(82, 0);
-        break;
-      case 83: if (set) c.Float(83, 0.5f); break;
-      case 89: if (set) c.Float(89, 0.75f); break;
-      case 90: if (set) c.Float(90, 1.5f); break;
-      case 102: if (set) c.Float(102, 12.0f); break;
-      case 103: if (set) c.Byte(103, 0); break;
-      case 109: if (set) c.Float(109, 0.7f); break;
-      case 110: if (set) c.Float(110, 1.25f); break;
-      case 124: if (set) c.Byte(124, 1); break;
-      case 127: if (set) c.Float(127, 1.5f); break;
-      case 128: if (set) c.Float(128, 2.0f); break;
-      default: c.Chunk(id, SoundLinkChunk(id, set));
+    const auto* scalar = std::find_if(std::begin(kSoundScalars), std::end(kSoundScalars),
+                                      [id](const auto& row) { return row.id == id; });
+    if (scalar == std::end(kSoundScalars)) {
+      c.Chunk(id, SoundLinkChunk(id, set));
+    } else if (set) {
+      if (scalar->kind == 'i') c.Int(id, static_cast<int32_t>(scalar->value));
+      if (scalar->kind == 'f') c.Float(id, scalar->value);
+      if (scalar->kind == 'b') c.Byte(id, static_cast<uint8_t>(scalar->value));
+    } else if (id == 82 && !bare) {
+      c.Int(82, 0);  // a new object's channel count
     }
   }
   return c;
