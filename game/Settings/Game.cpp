@@ -62,7 +62,22 @@ void TAvatarData::Reset() {
   hitPoints = -1.0f;
   mana = -1.0f;
   armourSet = 1;
+  std::memset(itemValues, 0, sizeof itemValues);
   items.SetCount(0);
+}
+
+void TAvatarData::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeInt(shield, 21);
+  stream->SerializeInt(weapon, 22);
+  stream->SerializeInt(armour, 23);
+  stream->SerializeInt(helmet, 24);
+  stream->SerializeEmbedded(&items, this, 25);
+  stream->SerializeFloatDefault(hitPoints, -1.0f, 26);
+  stream->SerializeFloatDefault(mana, -1.0f, 27);
+  for (int32_t i = 0; i < 4; ++i) stream->SerializeBytes(itemValues[i], sizeof itemValues[i], 28 + i, "4i");
+  stream->SerializeEnum(&armourSet, 4, 32);
+  if (IsReadingStorage(stream) && armourSet == 0) armourSet = 1;
 }
 
 void TGame::SerializeFields(TEStorageStream* stream) {

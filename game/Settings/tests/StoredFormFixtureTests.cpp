@@ -927,17 +927,32 @@ TEST_F(CampaignStoredForms, TowerWritesItsFieldsInIdOrderAndReadsThemBack) {
   EXPECT_EQ(TowerChunk(false, 1, variables).Bytes(), testsupport::WriteArchive(bare)) << "read defaults";
 }
 
+// The avatar's data: 21-24 the shield, weapon, armour and helmet ids (no
+// default), 25 the other items (an int list), 26 hit points and 27 mana
+// (default -1.0), 28-31 each item's four data values (16 raw bytes, always
+// written), 32 the armour set (4 bytes, always written). New: ids -1.
+ArchiveChunk AvatarChunk(bool set) {
+  ArchiveChunk c;
+  if (!set) {
+    c.Int(21, -1).Int(22, -1).Int(23, -1).Int(24, -1).Chunk(25, IntListChunk({}));
+    for (int32_t i = 0; i < 4; ++i) c.Raw(28 + i, ByteFixture().Zeros(16));
+    return c.Int(32, 1);
+  }
+  c.Int(21, 101).Int(22, 102).Int(23, 103).Int(24, 104).Chunk(25, IntListChunk({7, 8}));
+  c.Float(26, 250.0f).Float(27, 40.0f);
+  for (int32_t i = 0; i < 4; ++i) c.Raw(28 + i, ByteFixture().I32(i).I32(10 + i).I32(-i).I32(100));
+  return c.Int(32, 2);
+}
+
 // --- Saved game -------------------------------------------------------------------
 
 // The engine game's fields (10 name, 11 value, 12 version (default 1), 14 and
 // 15, 16 the content packs), then the game's own in the order 20 the tower,
 // 21 the next location, 22 the travelling minions, 23 the avatar data, 24 the
 // new-game byte, 25 play time, 26 the mode (4 bytes, default 1), 27 minimap
-// data, 28 progression events (object lists), 29 the text. The avatar data
-// (another subsystem's record) is taken as a new one writes itself; the
-// tower's own form is pinned above.
-ArchiveChunk GameChunk(bool set, int32_t mode, const std::vector<uint8_t>& variables,
-                       const std::vector<uint8_t>& avatar) {
+// data, 28 progression events (object lists), 29 the text. The tower's own
+// form is pinned above.
+ArchiveChunk GameChunk(bool set, int32_t mode, const std::vector<uint8_t>& variables) {
   ArchiveChunk c;
   if (set) c.String(10, "Save One").Int(11, 11).Int(12, 2).Int(14, 14).Int(15, -15);
   c.Chunk(16, set ? IntListChunk({3, 4}) : IntListChunk({}));
@@ -945,7 +960,7 @@ ArchiveChunk GameChunk(bool set, int32_t mode, const std::vector<uint8_t>& varia
   c.Chunk(21, set ? LocationChunk(1, 2, 3, 0, "Start") : LocationChunk(0, 0, 0, -1, ""));
   c.Chunk(22, set ? MinionListChunk(ArchiveChunk().Object(0, 0x46003F, ArchiveChunk().Int(20, -1).Int(26, 0).Int(28, 60)), 1)
                   : MinionListChunk(ArchiveChunk(), 0));
-  c.Raw(23, ByteFixture().Bytes(avatar.data(), avatar.size()));
+  c.Chunk(23, AvatarChunk(false));
   if (set) c.Byte(24, 1).Float(25, 12.5f);
   if (mode != 1) c.Int(26, mode);
   c.Chunk(27, ArchiveChunk().Chunk(1, ArchiveChunk())).Chunk(28, ArchiveChunk().Chunk(1, ArchiveChunk()));
@@ -957,8 +972,7 @@ TEST_F(CampaignStoredForms, SavedGameWritesTheEngineFieldsThenItsOwnAndReadsThem
   TKZPropertyList emptyVariables;
   const std::vector<uint8_t> variables = testsupport::WriteArchive(emptyVariables);
   TGame fresh;
-  const std::vector<uint8_t> avatar = testsupport::WriteArchive(fresh.avatarData);
-  EXPECT_EQ(GameChunk(false, 1, variables, avatar).Bytes(), testsupport::WriteArchive(fresh));
+  EXPECT_EQ(GameChunk(false, 1, variables).Bytes(), testsupport::WriteArchive(fresh));
 
   TGame set;
   set.name = "Save One";
@@ -978,7 +992,7 @@ TEST_F(CampaignStoredForms, SavedGameWritesTheEngineFieldsThenItsOwnAndReadsThem
   set.playTime = 12.5f;
   set.savedMode26 = 3;
   set.savedText29 = "Tower Map";
-  const ArchiveChunk setForm = GameChunk(true, 3, variables, avatar);
+  const ArchiveChunk setForm = GameChunk(true, 3, variables);
   EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(set));
 
   TGame back;
@@ -1131,6 +1145,45 @@ TEST_F(CampaignStoredForms, MapStateWritesTheEngineFieldsThenMusicAndDefaultFlag
   bare.SetDefaultState(1);
   ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().String(31, "Battle State").Bytes()));
   EXPECT_EQ(form(false).Bytes(), testsupport::WriteArchive(bare)) << "read defaults";
+}
+
+TEST_F(CampaignStoredForms, AvatarDataWritesItsItemsHealthAndArmourSet) {
+  TAvatarData fresh;
+  EXPECT_EQ(AvatarChunk(false).Bytes(), testsupport::WriteArchive(fresh));
+  TAvatarData set;
+  set.shield = 101;
+  set.weapon = 102;
+  set.armour = 103;
+  set.helmet = 104;
+  set.items.Add(7);
+  set.items.Add(8);
+  set.hitPoints = 250.0f;
+  set.mana = 40.0f;
+  for (int32_t i = 0; i < 4; ++i) {
+    set.itemValues[i][0] = i;
+    set.itemValues[i][1] = 10 + i;
+    set.itemValues[i][2] = -i;
+    set.itemValues[i][3] = 100;
+  }
+  set.armourSet = 2;
+  EXPECT_EQ(AvatarChunk(true).Bytes(), testsupport::WriteArchive(set));
+
+  TAvatarData back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, AvatarChunk(true).Bytes()));
+  EXPECT_EQ(AvatarChunk(true).Bytes(), testsupport::WriteArchive(back));
+  EXPECT_EQ(250.0f, back.hitPoints);
+  ASSERT_EQ(2, back.items.GetCount());
+
+  // Absent: ids 0, health and mana -1, item values kept, armour set 0 read
+  // as 1.
+  TAvatarData bare;
+  bare.itemValues[1][2] = 9;
+  bare.armourSet = 3;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(0, bare.shield);
+  EXPECT_EQ(-1.0f, bare.hitPoints);
+  EXPECT_EQ(9, bare.itemValues[1][2]);
+  EXPECT_EQ(1, bare.armourSet);
 }
 
 }  // namespace
