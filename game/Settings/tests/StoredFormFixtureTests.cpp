@@ -22,7 +22,6 @@
 #include "game/Settings/Sides.h"
 #include "game/Settings/Statistics.h"
 #include "game/Settings/Tower.h"
-#include "kz/Core/KZPropertyList.h"
 #include "testsupport/ArchiveFixture.h"
 #include "base/Object/EProperty.h"
 #include "testsupport/ArchiveIO.h"
@@ -854,11 +853,11 @@ void SetTowerScalars(TTower& t, bool set) {
 
 // `set`: the scalars of SetTowerScalars, a minion in the roster, a last
 // location, values in the two int lists. `startMapType`: the value under
-// 107 when written. The variables (a property list) and the statistics are
-// pinned by their own fixtures; an empty property list is taken as written.
-ArchiveChunk TowerChunk(bool set, int32_t startMapType, const std::vector<uint8_t>& emptyVariables) {
+// 107 when written. The variables: an empty property list (its number lists
+// 22-25 as empty chunks, its string lists left out).
+ArchiveChunk TowerChunk(bool set, int32_t startMapType) {
   ArchiveChunk c;
-  c.Raw(20, ByteFixture().Bytes(emptyVariables.data(), emptyVariables.size()));
+  c.Chunk(20, ArchiveChunk().Chunk(22, ArchiveChunk()).Chunk(23, ArchiveChunk()).Chunk(24, ArchiveChunk()).Chunk(25, ArchiveChunk()));
   c.Chunk(21, ArchiveChunk().Raw(27, ByteFixture().Zeros(8)).Chunk(39, ArchiveChunk().Chunk(1, ArchiveChunk())));
   c.Chunk(23, set ? MinionListChunk(ArchiveChunk().Object(0, 0x46003F, ArchiveChunk().Int(20, -1).Int(26, 0).Int(28, 40)), 1)
                   : MinionListChunk(ArchiveChunk(), 0));
@@ -895,11 +894,9 @@ ArchiveChunk TowerChunk(bool set, int32_t startMapType, const std::vector<uint8_
 }
 
 TEST_F(CampaignStoredForms, TowerWritesItsFieldsInIdOrderAndReadsThemBack) {
-  TKZPropertyList emptyVariables;
-  const std::vector<uint8_t> variables = testsupport::WriteArchive(emptyVariables);
 
   TTower fresh;
-  EXPECT_EQ(TowerChunk(false, 2, variables).Bytes(), testsupport::WriteArchive(fresh)) << "new (start map type 2)";
+  EXPECT_EQ(TowerChunk(false, 2).Bytes(), testsupport::WriteArchive(fresh)) << "new (start map type 2)";
 
   TTower set;
   SetTowerScalars(set, true);
@@ -912,7 +909,7 @@ TEST_F(CampaignStoredForms, TowerWritesItsFieldsInIdOrderAndReadsThemBack) {
   set.savedIntList32.Add(7);
   set.savedIntList32.Add(-8);
   set.enabledLoadingTips.Add(5);
-  const ArchiveChunk setForm = TowerChunk(true, 3, variables);
+  const ArchiveChunk setForm = TowerChunk(true, 3);
   EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(set));
 
   TTower back;
@@ -921,10 +918,10 @@ TEST_F(CampaignStoredForms, TowerWritesItsFieldsInIdOrderAndReadsThemBack) {
 
   TTower atDefaults;
   SetTowerScalars(atDefaults, false);
-  EXPECT_EQ(TowerChunk(false, 1, variables).Bytes(), testsupport::WriteArchive(atDefaults));
+  EXPECT_EQ(TowerChunk(false, 1).Bytes(), testsupport::WriteArchive(atDefaults));
   TTower bare;
   ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
-  EXPECT_EQ(TowerChunk(false, 1, variables).Bytes(), testsupport::WriteArchive(bare)) << "read defaults";
+  EXPECT_EQ(TowerChunk(false, 1).Bytes(), testsupport::WriteArchive(bare)) << "read defaults";
 }
 
 // The avatar's data: 21-24 the shield, weapon, armour and helmet ids (no
@@ -952,11 +949,11 @@ ArchiveChunk AvatarChunk(bool set) {
 // new-game byte, 25 play time, 26 the mode (4 bytes, default 1), 27 minimap
 // data, 28 progression events (object lists), 29 the text. The tower's own
 // form is pinned above.
-ArchiveChunk GameChunk(bool set, int32_t mode, const std::vector<uint8_t>& variables) {
+ArchiveChunk GameChunk(bool set, int32_t mode) {
   ArchiveChunk c;
   if (set) c.String(10, "Save One").Int(11, 11).Int(12, 2).Int(14, 14).Int(15, -15);
   c.Chunk(16, set ? IntListChunk({3, 4}) : IntListChunk({}));
-  c.Chunk(20, TowerChunk(false, 2, variables));
+  c.Chunk(20, TowerChunk(false, 2));
   c.Chunk(21, set ? LocationChunk(1, 2, 3, 0, "Start") : LocationChunk(0, 0, 0, -1, ""));
   c.Chunk(22, set ? MinionListChunk(ArchiveChunk().Object(0, 0x46003F, ArchiveChunk().Int(20, -1).Int(26, 0).Int(28, 60)), 1)
                   : MinionListChunk(ArchiveChunk(), 0));
@@ -969,10 +966,8 @@ ArchiveChunk GameChunk(bool set, int32_t mode, const std::vector<uint8_t>& varia
 }
 
 TEST_F(CampaignStoredForms, SavedGameWritesTheEngineFieldsThenItsOwnAndReadsThemBack) {
-  TKZPropertyList emptyVariables;
-  const std::vector<uint8_t> variables = testsupport::WriteArchive(emptyVariables);
   TGame fresh;
-  EXPECT_EQ(GameChunk(false, 1, variables).Bytes(), testsupport::WriteArchive(fresh));
+  EXPECT_EQ(GameChunk(false, 1).Bytes(), testsupport::WriteArchive(fresh));
 
   TGame set;
   set.name = "Save One";
@@ -992,7 +987,7 @@ TEST_F(CampaignStoredForms, SavedGameWritesTheEngineFieldsThenItsOwnAndReadsThem
   set.playTime = 12.5f;
   set.savedMode26 = 3;
   set.savedText29 = "Tower Map";
-  const ArchiveChunk setForm = GameChunk(true, 3, variables);
+  const ArchiveChunk setForm = GameChunk(true, 3);
   EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(set));
 
   TGame back;
