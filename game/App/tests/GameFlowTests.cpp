@@ -555,6 +555,56 @@ TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFram
   EXPECT_TRUE(Client()->playEvents.empty());
 }
 
+// Stick events reach the client's control with the stick's index, 0 for
+// the left stick (266) and 1 for the right (267); other codes, a client whose
+// input is blocked and the second pad's handler without a second client get
+// nothing.
+TEST_F(ThreadedGameFlow, TheDefaultPlayStateGivesEachStickItsIndex) {
+  ToPlay();
+  std::vector<std::string>& log = Client()->control.log;
+  auto stick = [&](int32_t code, bool second = false) {
+    TInputEvent event;
+    event.code = code;
+    event.kind = kInputStickChange;
+    event.x = 0.5f;
+    event.y = -0.25f;
+    if (second)
+      Game()->OnSecondPadEvent(event, nullptr);
+    else
+      Game()->OnPadEvent(event, nullptr);
+  };
+  log.clear();
+  stick(266);
+  stick(267);
+  stick(268);
+  stick(265);
+  EXPECT_EQ(log, (std::vector<std::string>{"analog 0", "analog 1"}));
+  log.clear();
+  stick(266, true);
+  EXPECT_TRUE(log.empty()) << "one local player";
+  Client()->gameFlags |= TClient::kInputBlocked;
+  stick(266);
+  Client()->gameFlags &= ~TClient::kInputBlocked;
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(PlayState(), "Default");
+}
+
+// Status event 2 at the title gives its value to the first client as the
+// game mode; other kinds change nothing.
+TEST_F(ThreadedGameFlow, TheTitleStoresTheGameModeOfStatusEventTwo) {
+  ToTitle();
+  TGameState* title = Game()->GetCurrentGameState();
+  ASSERT_STREQ(title->GetName(), "Title");
+  Client()->gameMode = 0;
+  title->OnStatusEvent(1, 4);
+  title->OnStatusEvent(3, 4);
+  EXPECT_EQ(Client()->gameMode, 0);
+  title->OnStatusEvent(2, 3);
+  EXPECT_EQ(Client()->gameMode, 3);
+  title->OnStatusEvent(2, 0);
+  EXPECT_EQ(Client()->gameMode, 0);
+}
+
 TEST_F(ThreadedGameFlow, GameInfoOpensOnTabAloneAndPauseOnEscape) {
   ToPlay();
   TKeyboard* keyboard = &keyboard_;

@@ -17,6 +17,7 @@
 #include "game/App/LoadState.h"
 #include "game/App/MouseInputControl.h"
 #include "game/App/PlayState.h"
+#include "game/App/WindowManager.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/FollowCamera.h"
@@ -28,6 +29,7 @@
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZRenderer.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 #include "physics/PhysicsSdk.h"
@@ -949,6 +951,45 @@ TEST_F(ThreadedSampleGameTest, CamerasFollowAFocusOverTheSampleMap) {
     }
     EXPECT_EQ(manager.Shutdown(), 0);
 
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  ExpectEveryModuleDown();
+}
+
+// A window resize during a split-screen match: the window manager learns the
+// split layout from the resize itself, and the renderer's split mode is back
+// at 0 until the next frame lays the views out again.
+TEST_F(ThreadedSampleGameTest, AResizeInSplitScreenTellsTheWindowsAndResetsTheRenderersSplitMode) {
+  WriteSettings(true);
+  WriteSample();
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    TWindowManager* windows = display.GetWindowManager();
+    TKZRenderer* renderer = display.GetRenderer();
+    ASSERT_NE(windows, nullptr);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_EQ(windows->GetSplitMode(), 0);
+
+    display.BeginSplitScreen(0, 2);
+    ASSERT_EQ(display.GetClientCount(), 2);
+    EXPECT_EQ(windows->GetSplitMode(), 0) << "no frame has laid the views out yet";
+    const int32_t rebuilds = display.GetSizeRebuildCount();
+    plat::WindowHandle window = display.GetGameWindow();
+    ASSERT_TRUE(plat::PostMessage(window, plat::kWmSize, 0, plat::MakeSizeParam(1024, 768)));
+    plat::Message message;
+    while (plat::PeekMessage(&message, false))
+      if (plat::GetMessage(&message) > 0) plat::DispatchMessage(message);
+    ASSERT_EQ(display.GetSizeRebuildCount(), rebuilds + 1);
+    EXPECT_EQ(windows->GetSplitMode(), 2);
+    EXPECT_EQ(renderer->requestedSplitLayout, 0);
+
+    display.EndSplitScreen();
+    plat::SetCloseAfterFrames(plat::FrameCount() + 1);
+    EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
     display.TRenderDisplay::StopGame();
     display.TRenderDisplay::Shutdown();
   }
