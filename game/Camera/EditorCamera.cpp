@@ -51,6 +51,12 @@ int32_t TOldCamera::Bind(TEObject* owner, TEObject* scene) {
   return result;
 }
 
+void TOldCamera::Unbind() {
+  player.Reset();
+  player.SetSequence(nullptr);
+  TCamera::Unbind();
+}
+
 // --- Editor camera ------------------------------------------------------------------------
 
 TEditorCamera::TEditorCamera() {

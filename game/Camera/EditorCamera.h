@@ -18,6 +18,8 @@ class TOldCamera : public TCamera {
   // view and resets the sequence player on itself. -1 when either is
   // missing.
   int32_t Bind(TEObject* owner, TEObject* scene) override;
+  // Also lets a previewed sequence go.
+  void Unbind() override;
 
   TERef picker;  // TKZScenePicker
   TCameraSequenceI player;

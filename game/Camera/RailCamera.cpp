@@ -53,6 +53,12 @@ int32_t TRailCamera::Bind(TEObject* owner, TEObject* scene) {
   return TCamera::Bind(owner, scene);
 }
 
+void TRailCamera::Unbind() {
+  ReleaseRail();
+  points.Clear();
+  TCamera::Unbind();
+}
+
 void TRailCamera::TakeRail(const TCameraRailRequest& request) {
   if (request.rail == rail.Get() && request.targetImageId == targetImageId &&
       request.transitionRate == transitionRate && request.heightOffset == heightOffset)

@@ -138,6 +138,8 @@ class TSequenceCamera : public TCamera {
   void Update(const TCameraFrameInfo& frame) override;
   // Puts the player back (the manager's end of a sequence); stops running.
   void ResetPlayer();
+  // Also lets the sequence go: map entities do not outlive their map.
+  void Unbind() override;
 
   TCameraSequenceI player;
   uint8_t inputControl = 1;
@@ -171,6 +173,8 @@ class TRailCamera : public TCamera {
   void Update(const TCameraFrameInfo& frame) override;
   // Jumps to its place on the rail at the next update.
   virtual void Snap() { snap = 1; }
+  // Also lets the rail go: map entities do not outlive their map.
+  void Unbind() override;
 
   // Takes a new rail request (the same request again changes nothing).
   void TakeRail(const TCameraRailRequest& request);

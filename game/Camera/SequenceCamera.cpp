@@ -207,6 +207,12 @@ void TSequenceCamera::ResetPlayer() {
   running = 0;
 }
 
+void TSequenceCamera::Unbind() {
+  ResetPlayer();
+  player.SetSequence(nullptr);
+  TCamera::Unbind();
+}
+
 void TSequenceCamera::Update(const TCameraFrameInfo& frame) {
   if (!running) return;
   player.Update(frame.time);

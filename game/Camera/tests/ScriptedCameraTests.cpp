@@ -402,6 +402,10 @@ TEST_F(ScriptedCameras, KeptEmptyAndBrokenSequences) {
   Play(focus, 2);
   EXPECT_EQ(3, record.completed);
   EXPECT_EQ(Manager().GetSequenceCamera(), Manager().GetActiveCamera());
+  // The map's entities go with the map: the manager's shutdown lets them go.
+  EXPECT_GT(broken->GetRefCount(), 1);
+  Manager().Shutdown();
+  EXPECT_EQ(1, broken->GetRefCount());
 }
 
 TEST_F(ScriptedCameras, OriginalPositionsAreTheShownAndTheMovingFollowPose) {
@@ -583,6 +587,10 @@ TEST_F(ScriptedCameras, RailTargetsLimitsAndEmptyRails) {
   Play(focus, 5);
   EXPECT_EQ(0.0f, Dist(before, camera->GetPosition()));
   EXPECT_TRUE(cam::Finite(camera->GetPosition()));
+  EXPECT_EQ(2, empty->GetRefCount());
+  Manager().Shutdown();
+  EXPECT_EQ(1, empty->GetRefCount());
+  EXPECT_EQ(nullptr, empty->follower);
 }
 
 // --- Cut-scene -----------------------------------------------------------------------------
