@@ -6,6 +6,7 @@
 #include "game/Camera/CameraMath.h"
 #include "game/Camera/CameraResources.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZScenePicker.h"
 #include "kz/World/KZWorld.h"
@@ -65,15 +66,14 @@ TEditorCamera::TEditorCamera() {
 }
 
 float TEditorCamera::GroundHeight(float x, float z) {
-  TKZScene* scene = GetBoundScene();
-  TKZGroundRecord record;
-  if (!scene || scene->LockGroundModel(&record) != 0) return 0.0f;
-  float y = 0.0f;
-  const TKZNode node{static_cast<int32_t>(std::floor(x * 2.0f)), static_cast<int32_t>(std::floor(z * 2.0f)),
-                     TKZNodeManager::kTerrainLayer};
-  if (record.nodes->GetNodeHeight(node, &y) != 0) y = 0.0f;
-  scene->UnlockGroundModel(&record);
-  return y;
+  TEObject* owner = GetOwner();
+  if (!owner || !owner->IsKindOf(TKZWorld::kClassId)) return 0.0f;
+  TKZTerrain& terrain = static_cast<TKZWorld*>(owner)->GetTerrainObject();
+  terrain.GetLock().BeginRead();
+  const TKZTerrainData* data = terrain.GetData();
+  const float height = data ? data->GetHeight(x, z) : 0.0f;
+  terrain.GetLock().EndRead();
+  return height;
 }
 
 int32_t TEditorCamera::Orbit() {

@@ -81,7 +81,7 @@ class TEditorCamera : public TOldCamera {
   // The pivot and distance from the view ray (25 ahead without a hit, 20
   // below the ground).
   void PickPivot();
-  // The ground height under (x, z) from the ground model's terrain; 0 off
-  // the map.
+  // The terrain height under (x, z) (0 without terrain data), read under
+  // the terrain's shared read lock.
   float GroundHeight(float x, float z);
 };

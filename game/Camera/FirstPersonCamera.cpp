@@ -93,6 +93,7 @@ void TFirstPersonCamera::Seat(const TFPCameraSettings* values, TEObject* target,
     settings.CopyFrom(TFPCameraSettings());
   boneIndex = bone;
   clock = 0;
+  missingBones = 0;
 }
 
 void TFirstPersonCamera::Unbind() {
@@ -111,9 +112,15 @@ void TFirstPersonCamera::Update(const TCameraFrameInfo& frame) {
   if (boneIndex >= 0 && seatImage->IsKindOf(kCharacterImageClassId)) {
     // A character image places the seat at its bone; a bone its pose does
     // not have leaves the pivot (logged once per seat).
-    if (missingBones == 0)
-      DebugWrite(kDebugError, "First-person camera: the image has no bone of that index; the pivot is used.\n");
-    ++missingBones;
+    auto* bones = dynamic_cast<ICameraBonePose*>(seatImage);
+    TEVector3 bone;
+    if (bones && bones->GetBonePosition(boneIndex, &bone)) {
+      local = Add(local, bone);
+    } else {
+      if (missingBones == 0)
+        DebugWrite(kDebugError, "First-person camera: the image has no bone of that index; the pivot is used.\n");
+      ++missingBones;
+    }
   }
   TREPositionRotation world;
   world.position = seatImage->transform.position;

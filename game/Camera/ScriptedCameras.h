@@ -310,6 +310,15 @@ class TTrailCamera : public TCamera {
   bool OvershootStep(float dt, float f);
 };
 
+// What a character image answers the first-person camera: the position of a
+// bone in the image's pose (image space); false when the pose has no such
+// bone.
+class ICameraBonePose {
+ public:
+  virtual ~ICameraBonePose() = default;
+  virtual bool GetBonePosition(int32_t bone, TEVector3* out) = 0;
+};
+
 // --- First person ----------------------------------------------------------------------
 
 // Where a first-person view sits: 10 bone (-1 the pivot), 11 offset, 12

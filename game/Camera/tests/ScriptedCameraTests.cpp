@@ -16,6 +16,7 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Script/KZScript.h"
 #include "kz/Script/KZScriptManager.h"
+#include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorldClock.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/ByteFixture.h"
@@ -657,12 +658,14 @@ TEST_F(ScriptedCameras, TheTrailCameraChasesOvershootsAndZoomsOut) {
     object->transform.position.x += 0.5f;
     Play(focus, 1);
   }
-  const TEVector3 last = object->transform.position;
   EXPECT_NEAR(10.0f, camera->speed, 1e-3f);
-  EXPECT_NEAR(last.x - 5.0f - 1.5f, camera->GetPosition().x, 0.1f);
-  // An update without elapsed time keeps the speed.
+  EXPECT_NEAR(object->transform.position.x - 5.0f - 1.5f, camera->GetPosition().x, 0.1f);
+  // A move seen in an update without elapsed time keeps the speed.
+  object->transform.position.x += 0.5f;
   Manager().Update(Frame(focus, 0));
   EXPECT_NEAR(10.0f, camera->speed, 1e-3f);
+  EXPECT_TRUE(std::isfinite(camera->speed));
+  const TEVector3 last = object->transform.position;
 
   // The end: with overshoot 1 the camera closes in to the last position.
   camera->EndChase();
@@ -693,6 +696,18 @@ TEST_F(ScriptedCameras, TheTrailCameraChasesOvershootsAndZoomsOut) {
   EXPECT_EQ(Manager().GetFollowCamera(), Manager().GetActiveCamera());
 }
 
+// A character image whose pose has two bones.
+class CharacterImage : public TKZLocalImage, public ICameraBonePose {
+  TE_CLASS_INFO(CharacterImage, TKZLocalImage, 0x464017)
+
+ public:
+  bool GetBonePosition(int32_t bone, TEVector3* out) override {
+    if (bone < 0 || bone > 1) return false;
+    *out = {0.5f * static_cast<float>(bone), 1.5f, 0.0f};
+    return true;
+  }
+};
+
 // --- First person -------------------------------------------------------------------------
 
 TEST_F(ScriptedCameras, TheFirstPersonCameraSitsOnTheImage) {
@@ -721,6 +736,22 @@ TEST_F(ScriptedCameras, TheFirstPersonCameraSitsOnTheImage) {
   EXPECT_NEAR(0.0f, d.x, 1e-5f);
   EXPECT_NEAR(1.0f, std::fabs(d.z), 1e-5f);
   EXPECT_NEAR(1.0f, camera->GetUp().y, 1e-5f);
+
+  // A character image seats the camera at the bone; a bone its pose lacks
+  // leaves the pivot, logged once.
+  CharacterImage character;
+  character.transform.position = {40, 0, 40};
+  settings.SetTilt({0.0f, 0.0f, 0.0f});
+  Manager().StopFirstPerson();
+  Manager().StartFirstPerson(&settings, &character, 1);
+  Play(focus, 1);
+  EXPECT_LT(Dist(camera->GetPosition(), {40.5f, 2.5f, 40}), 1e-4f) << "bone 1 at (0.5, 1.5, 0) plus the offset";
+  Manager().StopFirstPerson();
+  Manager().StartFirstPerson(&settings, &character, 7);
+  Play(focus, 3);
+  EXPECT_LT(Dist(camera->GetPosition(), {40, 1, 40}), 1e-4f) << "the pivot plus the offset";
+  EXPECT_EQ(3, camera->missingBones);
+  Manager().StopFirstPerson();
 
   // With a transition time the camera moves from the previous pose.
   settings.SetTilt({0.0f, 0.0f, 0.0f});
@@ -762,6 +793,27 @@ TEST_F(ScriptedCameras, TheEditorCameraKeepsItsDistanceAndStaysByTheMap) {
     EXPECT_GE(eye.z, -10.0f);
     EXPECT_LE(eye.z, 110.0f);
   }
+  // Terrain 20 m high: an eye below it is marked, and a refocus then takes
+  // the pivot 20 ahead.
+  TKZTerrainData terrain;
+  TKZTerrainCreateRecord size;
+  size.width = size.depth = 100;
+  ASSERT_EQ(0, terrain.Create(size));
+  for (int32_t i = 0; i < 100 * 100; ++i) terrain.GetCells()[i] = 640;  // 20.006 m
+  World()->GetTerrainObject().Bind(&terrain);
+  camera->pivot = {50, 0, 50};
+  camera->pitch = 0.2f;
+  camera->distance = 10.0f;
+  ASSERT_EQ(0, camera->Orbit());
+  EXPECT_EQ(1, camera->belowGround);
+  camera->Refocus();
+  EXPECT_EQ(20.0f, camera->distance);
+  camera->pitch = 1.5f;
+  camera->distance = 30.0f;
+  camera->Orbit();
+  EXPECT_EQ(0, camera->belowGround);
+  World()->GetTerrainObject().Bind(nullptr);
+
   // Rotating by drag keeps the pitch within its limits.
   camera->BeginDrag(8, 0, 0.0f, 0.0f);
   camera->Drag(4, 0.0f, 5.0f);
