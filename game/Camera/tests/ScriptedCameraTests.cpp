@@ -823,7 +823,25 @@ TEST_F(ScriptedCameras, TheEditorCameraKeepsItsDistanceAndStaysByTheMap) {
   EXPECT_EQ(TEditorCamera::kKeyLeft | TEditorCamera::kKeyZ, camera->keys);
   camera->KeyUp(0x25);
   EXPECT_EQ(TEditorCamera::kKeyZ, camera->keys);
+
+  // A previewed sequence plays with the scene's time; its end is reported.
+  TCameraSetting* a = AddSetting({10, 5, 10});
+  TCameraSetting* b = AddSetting({20, 5, 10});
+  TCameraSequenceMR* sequence = NewSequence();
+  AddMove(sequence, a, b, 1.0f);
+  sequence->Activate(World());
+  HookRecord record;
+  camera->hooks = MakeHooks(&record);
+  camera->PreviewSequence(sequence);
+  for (int i = 0; i < 30 && camera->previewing; ++i) {
+    scene_.currentTime += 100000;
+    camera->Orbit();
+  }
+  EXPECT_EQ(0, camera->previewing);
+  EXPECT_EQ(1, record.completed);
+  EXPECT_EQ(sequence, record.last);
   camera->Unbind();
+  EXPECT_EQ(nullptr, camera->player.resource.Get());
 }
 
 }  // namespace
