@@ -193,11 +193,24 @@ TEST(CameraSettingsData, SettingPoseAndStoredFields) {
   TEVector3 z;
   QuaternionRotateVector(pose.rotation, {0, 0, 1}, &z);
   EXPECT_NEAR(1.0f, z.x, 1e-5f) << "the rotation turns +z to the view direction";
+  // 20 position, 21 view direction, 22 up, after the entity's fields.
+  const std::vector<uint8_t> bytes = ByteFixture{0x03, 20, 0, 21, 12, 22, 24}
+                                         .F32(1.0f).F32(2.0f).F32(3.0f)
+                                         .F32(1.0f).F32(0.0f).F32(0.0f)
+                                         .F32(0.0f).F32(1.0f).F32(0.0f)
+                                         .Vector();
   TCameraSetting back;
-  ASSERT_TRUE(testsupport::ReadArchive(back, testsupport::WriteArchive(setting)));
+  ASSERT_TRUE(testsupport::ReadArchive(back, bytes));
   EXPECT_EQ(2.0f, back.position.y);
   EXPECT_EQ(1.0f, back.direction.x);
   EXPECT_EQ(1.0f, back.up.y);
+  TCameraSetting again;
+  ASSERT_TRUE(testsupport::ReadArchive(again, testsupport::WriteArchive(back)));
+  EXPECT_EQ(3.0f, again.position.z);
+  for (size_t n = 1; n < bytes.size(); ++n) {
+    TCameraSetting cut;
+    EXPECT_FALSE(testsupport::ReadArchive(cut, bytes.data(), n)) << n;
+  }
 }
 
 TEST(CameraSettingsData, EaseSharesStayWithinTheirRangeAlsoWhenRead) {
