@@ -13,6 +13,7 @@
 #include "game/App/CoreClasses.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"
+#include "game/Camera/EditorCamera.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CombatSettings.h"
 #include "game/Settings/CampaignRecords.h"
@@ -87,9 +88,6 @@ namespace {
     uint32_t GetItemClassId() const override { return itemClassId; }          \
   };
 
-using CameraBase = TCamera;
-VT_SHELL(TOldCamera, CameraBase, 0x46000e)
-VT_SHELL(TEditorCamera, TOldCamera, 0x46001c)
 VT_SHELL(TDropResource, TKZResource, 0x46002e)
 VT_SHELL(TAreaMarkerSC, TKZScriptControl, 0x464630)
 VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)

@@ -20,12 +20,16 @@
 #include "game/App/WindowManager.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
+#include "game/Camera/CameraResources.h"
 #include "game/Camera/FollowCamera.h"
+#include "game/Camera/ScriptedCameras.h"
+#include "game/Settings/Map.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
 #include "input/PCInputManager.h"
+#include "kz/Core/KZCore.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Grid/KZNodeManager.h"
@@ -47,6 +51,11 @@
 #include "ui/WidgetManager.h"
 
 namespace {
+
+float CameraDistance(const TEVector3& a, const TEVector3& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
 
 using plat::Rect;
 
@@ -949,6 +958,117 @@ TEST_F(ThreadedSampleGameTest, CamerasFollowAFocusOverTheSampleMap) {
       const float dx = at.x - look.x, dy = at.y - look.y, dz = at.z - look.z;
       EXPECT_GE(std::sqrt(dx * dx + dy * dy + dz * dz), 0.75f - 1e-3f) << i;
     }
+    EXPECT_EQ(manager.Shutdown(), 0);
+
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  ExpectEveryModuleDown();
+}
+
+// The sample map's placed cameras (written by the sample tool: settings 100
+// to 103, the two-move sequence 104 and the rail 105): loaded with the map
+// and activated, their links resolve; a camera manager plays the sequence to
+// its end (the client hook hears of the sequence once) and then keeps to the
+// rail while a focus walks along it.
+TEST_F(ThreadedSampleGameTest, ScriptedCamerasPlayTheSampleMapsSequenceAndRail) {
+  WriteSettings(true);
+  WriteSample();
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    TKZCore* core = display.GetCore();
+    TKZWorld* world = core->GetWorld();
+    ASSERT_NE(world, nullptr);
+    auto* map = dynamic_cast<TMap*>(world->GetMap());
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(4, map->cameraSettings.GetCount());
+    ASSERT_EQ(2, map->cameraResources.GetCount());
+    auto* sequence = dynamic_cast<TCameraSequenceMR*>(map->cameraResources.GetItem(0));
+    auto* rail = dynamic_cast<TCameraRailMR*>(map->cameraResources.GetItem(1));
+    ASSERT_TRUE(sequence && rail);
+    // The simulation activates the map's entities; it runs nothing while
+    // the core lock is held.
+    const auto resolved = [&] {
+      TECriticalSectionGuard guard(core->GetCoreLock());
+      for (int32_t i = 0; i < 2; ++i) {
+        auto* move = static_cast<TSimpleCameraMoveMR*>(sequence->items.GetCameraItem(i));
+        if (!move->begin.GetSetting() || !move->end.GetSetting()) return false;
+      }
+      for (int32_t i = 0; i < 4; ++i)
+        if (!static_cast<TCameraRailItemMR*>(rail->items.GetCameraItem(i))->GetCameraSetting()) return false;
+      return (sequence->flags & TKZEntity::kFlagActive) != 0 && (rail->flags & TKZEntity::kFlagActive) != 0;
+    };
+    ASSERT_TRUE(FramesUntil(display, resolved));
+    TEVector3 places[4];
+    for (int32_t i = 0; i < 4; ++i) places[i] = static_cast<TCameraSetting*>(map->cameraSettings.GetItem(i))->position;
+
+    TKZScene* scene = dynamic_cast<TKZScene*>(display.GetClient(0)->GetScene());
+    ASSERT_NE(scene, nullptr);
+    TERef managerRef;
+    managerRef.Adopt(new TCameraManager);
+    TCameraManager& manager = *managerRef.As<TCameraManager>();
+    TCameraInitRecord record;
+    record.world = world;
+    record.scene = scene;
+    ASSERT_EQ(manager.Initialize(record), 0);
+    struct Heard {
+      int completions = 0;
+      int32_t id = -1;
+    } heard;
+    TCameraClientHooks hooks;
+    hooks.user = &heard;
+    hooks.sequenceCompleted = [](void* user, TEObject* resource) {
+      auto* h = static_cast<Heard*>(user);
+      ++h->completions;
+      h->id = resource ? static_cast<TKZEntity*>(resource)->id : -1;
+    };
+    manager.SetClientHooks(hooks);
+
+    TCameraFrameInfo frame;
+    frame.elapsed = 50000;
+    frame.focus = {16.0f, 0.0f, 10.0f};
+    const auto step = [&] {
+      frame.time += frame.elapsed;
+      Frame(display);
+      manager.Update(frame);
+    };
+    for (int i = 0; i < 5; ++i) step();
+    TCameraSequenceRequest request;
+    request.resource = sequence;
+    manager.StartSequence(request);
+    TSequenceCamera* flight = manager.GetSequenceCamera();
+    step();  // the first move's clock starts at its begin setting
+    EXPECT_LT(CameraDistance(flight->GetPosition(), places[0]), 1e-3f);
+    for (int i = 0; i < 20; ++i) step();  // one second: the first move ends
+    EXPECT_LT(CameraDistance(flight->GetPosition(), places[1]), 1e-3f);
+    EXPECT_EQ(0, heard.completions);
+    for (int i = 0; i < 21; ++i) step();
+    EXPECT_EQ(1, heard.completions);
+    EXPECT_EQ(104, heard.id);
+    EXPECT_LT(CameraDistance(flight->GetPosition(), places[2]), 1e-3f);
+    EXPECT_EQ(manager.GetFollowCamera(), manager.GetActiveCamera());
+    for (int i = 0; i < 10; ++i) step();
+    EXPECT_EQ(1, heard.completions) << "once";
+
+    // The rail: the focus walks east beside its southern leg.
+    TCameraRailRequest railRequest;
+    railRequest.rail = rail;
+    manager.StartRail(railRequest);
+    EXPECT_EQ(manager.GetRailCamera(), manager.GetActiveCamera());
+    EXPECT_EQ(4, manager.GetRailCamera()->points.GetCount());
+    for (int i = 0; i < 160; ++i) {
+      frame.focus.x = 8.0f + 0.1f * static_cast<float>(i);
+      step();
+      ASSERT_EQ(world->GetNodeManagerObject().GetLock().GetReaderCount(), 0) << i;
+    }
+    const TEVector3 at = manager.GetRailCamera()->GetPosition();
+    EXPECT_NEAR(places[0].z, at.z, 0.05f) << "on the rail's southern leg";
+    EXPECT_NEAR(places[0].y, at.y, 0.05f);
+    EXPECT_NEAR(frame.focus.x, at.x, 1.0f) << "abreast of the focus";
+    EXPECT_GT(manager.GetRailCamera()->GetDirection().z, 0.0f) << "looking at the focus";
     EXPECT_EQ(manager.Shutdown(), 0);
 
     display.TRenderDisplay::StopGame();
