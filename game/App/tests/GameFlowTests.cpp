@@ -19,6 +19,7 @@
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/GameStates.h"
+#include "game/App/InputControl.h"
 #include "game/App/LoadState.h"
 #include "game/App/PlayState.h"
 #include "game/App/ScreenStates.h"
@@ -557,35 +558,40 @@ TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFram
 
 // Stick events reach the client's control with the stick's index, 0 for
 // the left stick (266) and 1 for the right (267); other codes, a client whose
-// input is blocked and the second pad's handler without a second client get
-// nothing.
+// input is blocked and the second pad's handler without a second client
+// change nothing.
 TEST_F(ThreadedGameFlow, TheDefaultPlayStateGivesEachStickItsIndex) {
   ToPlay();
-  std::vector<std::string>& log = Client()->control.log;
-  auto stick = [&](int32_t code, bool second = false) {
+  TInputControl* control = Client()->GetInputControl();
+  ASSERT_NE(control, nullptr);
+  auto stick = [&](int32_t code, float x, bool second = false) {
     TInputEvent event;
     event.code = code;
     event.kind = kInputStickChange;
-    event.x = 0.5f;
+    event.x = x;
     event.y = -0.25f;
     if (second)
       Game()->OnSecondPadEvent(event, nullptr);
     else
       Game()->OnPadEvent(event, nullptr);
   };
-  log.clear();
-  stick(266);
-  stick(267);
-  stick(268);
-  stick(265);
-  EXPECT_EQ(log, (std::vector<std::string>{"analog 0", "analog 1"}));
-  log.clear();
-  stick(266, true);
-  EXPECT_TRUE(log.empty()) << "one local player";
+  auto sticks = [&] {
+    return std::vector<float>{control->sticks[0].x, control->sticks[0].y, control->sticks[1].x,
+                              control->sticks[1].y};
+  };
+  control->ResetInput();
+  stick(266, 0.5f);
+  stick(267, 0.75f);
+  EXPECT_EQ(sticks(), (std::vector<float>{0.5f, -0.25f, 0.75f, -0.25f}));
+  stick(268, 0.125f);
+  stick(265, 0.125f);
+  EXPECT_EQ(sticks(), (std::vector<float>{0.5f, -0.25f, 0.75f, -0.25f})) << "not a stick";
+  stick(266, 0.125f, true);
+  EXPECT_EQ(control->sticks[0].x, 0.5f) << "one local player";
   Client()->gameFlags |= TClient::kInputBlocked;
-  stick(266);
+  stick(266, 0.125f);
   Client()->gameFlags &= ~TClient::kInputBlocked;
-  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(control->sticks[0].x, 0.5f);
   EXPECT_EQ(PlayState(), "Default");
 }
 
