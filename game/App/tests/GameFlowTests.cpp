@@ -19,6 +19,7 @@
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/GameStates.h"
+#include "game/App/GamepadInputControl.h"
 #include "game/App/InputControl.h"
 #include "game/App/LoadState.h"
 #include "game/App/PlayState.h"
@@ -562,6 +563,10 @@ TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFram
 // change nothing.
 TEST_F(ThreadedGameFlow, TheDefaultPlayStateGivesEachStickItsIndex) {
   ToPlay();
+  // This display makes no controls of its own: the client gets a pad control.
+  TERef held;
+  TECreateObject<TGamepadInputControl>(held);
+  Client()->SetActiveControl(held.Get());
   TInputControl* control = Client()->GetInputControl();
   ASSERT_NE(control, nullptr);
   auto stick = [&](int32_t code, float x, bool second = false) {
@@ -593,6 +598,7 @@ TEST_F(ThreadedGameFlow, TheDefaultPlayStateGivesEachStickItsIndex) {
   Client()->gameFlags &= ~TClient::kInputBlocked;
   EXPECT_EQ(control->sticks[0].x, 0.5f);
   EXPECT_EQ(PlayState(), "Default");
+  Client()->SetActiveControl(nullptr);
 }
 
 // Status event 2 at the title gives its value to the first client as the
