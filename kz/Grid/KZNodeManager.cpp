@@ -526,6 +526,12 @@ TKZWalkPlaneNodeFilter* PlaneFilter(TEObject* filter) {
 // The valid nodes of the chosen stores near a sphere (no distance test).
 void VisitStores(const TKZNodeManager& nodes, const TEVector3& point, float radius, uint8_t kinds,
                  TKZNodeCallback callback, void* user, TKZWalkPlaneNodeFilter* filter) {
+  // Points off any map and radii beyond any map are cut before the walks
+  // turn them into indexes.
+  if (!(std::fabs(point.x) < 1.0e6f && std::fabs(point.y) < 1.0e6f && std::fabs(point.z) < 1.0e6f) ||
+      !(radius >= 0.0f))
+    return;
+  radius = std::min(radius, 1.0e6f);
   if (kinds & kKindBlocks) nodes.GetBlockFields()->VisitNodesNear(point, radius, callback, user);
   if (kinds & kKindTerrain) nodes.GetTerrainFields()->VisitNodesNear(point, radius, callback, user);
   if (kinds & kKindPlanes)

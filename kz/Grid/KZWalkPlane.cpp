@@ -8,6 +8,7 @@
 #include "kz/Grid/KZDynamicField.h"
 #include "kz/Grid/KZHeightGrid.h"
 #include "kz/Grid/KZWalkPlaneManager.h"
+#include "kz/Grid/KZWalkPlaneResource.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ void TKZDynamicWalkPlane::SetPlacement(const TEVector3& position, const TEQuater
   MatrixTranslateByPoint(position, &world_);
   MatrixInverseRigid(world_, &inverse_);
   QuaternionRotateVector(rotation, TEVector3{0.0f, 1.0f, 0.0f}, &up_);
+  if (const auto* resource = static_cast<const TKZDynamicWalkPlaneResource*>(resource_.Get())) {
+    TransformPoint(world_, resource->centre, &worldCentre_);
+    worldRadius_ = resource->radius + 0.5f;
+  }
 }
 
 void TKZDynamicWalkPlane::TransformToWorld(const TEVector3& local, TEVector3* out) const {
@@ -232,4 +237,24 @@ void TKZDynamicWalkPlane::ProjectPointToNode(TEVector3* point, const TKZNode& no
   WorldToLocal(*point, &local);
   TKZNodeManager::ClampPointToNode(node, &local);
   TransformToWorld(local, point);
+}
+
+void TKZDynamicWalkPlane::SetResource(TKZDynamicWalkPlaneResource* resource) {
+  resource_ = resource;
+  fields_.clear();
+  if (!resource) return;
+  for (int32_t i = 0; i < resource->fields.GetCount(); ++i) {
+    const TKZDynamicWalkPlaneField* f = resource->fields.GetField(i);
+    if (!f || !f->IsPlaced() || FindField(f->column, f->row)) continue;
+    Field field{f->column, f->row, 0, 0, {}};
+    for (int32_t cell = 0; cell < 64; ++cell) {
+      const uint8_t flags = f->Flags(cell);
+      field.heights[cell] = f->Height(cell);
+      if (flags & 0x01) field.present |= uint64_t{1} << cell;
+      if ((flags & 0x07) == 0x03) field.open |= uint64_t{1} << cell;
+    }
+    fields_.push_back(field);
+  }
+  TransformPoint(world_, resource->centre, &worldCentre_);
+  worldRadius_ = resource->radius + 0.5f;
 }

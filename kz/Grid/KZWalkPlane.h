@@ -19,6 +19,7 @@
 #include "kz/Grid/KZNodeManager.h"
 
 class TKZDynamicWalkPlaneManager;
+class TKZDynamicWalkPlaneResource;
 
 class TKZDynamicWalkPlane : public TEObject {
   TE_CLASS_INFO(TKZDynamicWalkPlane, TEObject, 0x4000201)
@@ -59,6 +60,15 @@ class TKZDynamicWalkPlane : public TEObject {
   void RotateToLocal(const TEVector3& direction, TEVector3* out) const;
   void RotationToWorld(const TEQuaternion& rotation, TEQuaternion* out) const;
   void RotationToLocal(const TEQuaternion& rotation, TEQuaternion* out) const;
+
+  // Takes the fields of a walk-plane resource (those inside the plane's
+  // 64 x 64 fields; the later of two on one square stays out) in place of
+  // the present ones; the world sphere follows the resource's sphere.
+  void SetResource(TKZDynamicWalkPlaneResource* resource);
+  TEObject* GetResource() const { return resource_.Get(); }
+  // The resource's sphere in the world, its radius widened by 0.5 m.
+  const TEVector3& GetWorldSphereCentre() const { return worldCentre_; }
+  float GetWorldSphereRadius() const { return worldRadius_; }
 
   // Marks the node present (and open) with its height in the plane's frame.
   void SetNodeHeight(int32_t x, int32_t z, float height);
@@ -108,5 +118,8 @@ class TKZDynamicWalkPlane : public TEObject {
   TEMatrix4x4 world_;
   TEMatrix4x4 inverse_;
   std::vector<Field> fields_;
+  TERef resource_;
+  TEVector3 worldCentre_ = {0.0f, 0.0f, 0.0f};
+  float worldRadius_ = 0.0f;
   TEObjectList entities_;
 };

@@ -149,7 +149,7 @@ TEST_F(FollowCamera, TerrainTiltNeedsMonotonicGround) {
   // Ground deep below the first lift (terrain heights start at 0: the
   // look-at point rises instead): the second lift finds it.
   RaiseGround(49.0f, 50.0f, 52.0f, 70.0f, 0.0f);
-  goal.lookAt.y += 10.0f;
+  goal.lookAt.y += 9.5f;
   probes = 0;
   EXPECT_LT(tilt(), 0.0f);
   EXPECT_EQ(6, probes);
