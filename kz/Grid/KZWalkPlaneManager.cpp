@@ -1,5 +1,7 @@
 #include "kz/Grid/KZWalkPlaneManager.h"
 
+#include <algorithm>
+
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZNodeFilter.h"
 #include "kz/Grid/KZWalkPlane.h"
@@ -10,6 +12,28 @@ namespace {
 
 // The message an entity gets when the plane it stands on leaves.
 constexpr int32_t kPlaneLeavingCode = 0x5000E;
+
+// A plane with a resource has a world sphere; one without (fields set node
+// by node) is always searched.
+bool SphereNear(const TKZDynamicWalkPlane& plane, const TEVector3& centre, float radius) {
+  if (!plane.GetResource()) return true;
+  const TEVector3& c = plane.GetWorldSphereCentre();
+  const float dx = c.x - centre.x, dy = c.y - centre.y, dz = c.z - centre.z;
+  const float reach = radius + plane.GetWorldSphereRadius();
+  return dx * dx + dy * dy + dz * dz <= reach * reach;
+}
+
+bool SegmentNear(const TKZDynamicWalkPlane& plane, const TKZNodeRayQuery& query) {
+  if (!plane.GetResource()) return true;
+  const TEVector3& c = plane.GetWorldSphereCentre();
+  const TEVector3& o = query.origin;
+  const TEVector3& d = query.direction;
+  const float along = (c.x - o.x) * d.x + (c.y - o.y) * d.y + (c.z - o.z) * d.z;
+  const float t = std::min(std::max(along, 0.0f), std::min(query.maxLength, 1.0e6f));
+  const float dx = o.x + d.x * t - c.x, dy = o.y + d.y * t - c.y, dz = o.z + d.z * t - c.z;
+  const float r = plane.GetWorldSphereRadius();
+  return dx * dx + dy * dy + dz * dz <= r * r;
+}
 
 }  // namespace
 
@@ -86,11 +110,12 @@ void TKZDynamicWalkPlaneManager::VisitFieldsNearSphere(const TEVector3&, float,
   VisitPlaneFields(callback, user, filter);
 }
 
-void TKZDynamicWalkPlaneManager::VisitNodesNear(const TEVector3&, float, TKZNodeCallback callback, void* user,
-                                                TKZWalkPlaneNodeFilter* filter) const {
+void TKZDynamicWalkPlaneManager::VisitNodesNear(const TEVector3& centre, float radius, TKZNodeCallback callback,
+                                                void* user, TKZWalkPlaneNodeFilter* filter) const {
   for (const auto& entry : planes_) {
     if (filter && filter->RejectLayer(entry.first)) continue;
-    entry.second.As<TKZDynamicWalkPlane>()->VisitNodes(callback, user);
+    const auto* plane = entry.second.As<TKZDynamicWalkPlane>();
+    if (SphereNear(*plane, centre, radius)) plane->VisitNodes(callback, user);
   }
 }
 
@@ -107,7 +132,7 @@ bool TKZDynamicWalkPlaneManager::RayCastPlanes(const TKZNodeRayQuery& query, TKZ
                                  : nullptr;
     bool excluded = false;
     for (int32_t id : query.excludedEntities) excluded = excluded || (owner && owner->id == id);
-    if (excluded) continue;
+    if (excluded || !SegmentNear(*plane, query)) continue;
     TEVector3 origin, direction;
     plane->WorldToLocal(query.origin, &origin);
     plane->RotateToLocal(query.direction, &direction);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "kz/Entity/KZEntity.h"
+#include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/Grid/KZWalkPlaneManager.h"
+#include "kz/Grid/KZWalkPlaneResource.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -106,6 +108,52 @@ TEST_F(WalkPlanes, ActivePlanesEnterTheGridAndTheNearerOfTwoFieldHitsWins) {
   Planes().RemovePlane(plane);
   EXPECT_FALSE(Nodes().IsValidNode({266, 260, 200})) << "the dynamic fields left";
   EXPECT_EQ(nullptr, Nodes().GetFieldOfNode({266, 260, 200}));
+}
+
+TEST_F(WalkPlanes, APlaneFromAResourceIsFoundThroughItsWorldSphere) {
+  TERef resourceRef;
+  resourceRef.Adopt(new TKZDynamicWalkPlaneResource);
+  auto* resource = resourceRef.As<TKZDynamicWalkPlaneResource>();
+  TERef fieldRef;
+  fieldRef.Adopt(new TKZDynamicWalkPlaneField);
+  auto* field = fieldRef.As<TKZDynamicWalkPlaneField>();
+  field->column = field->row = 32;  // local -2 .. 2
+  for (int32_t cell = 0; cell < 64; ++cell) {
+    field->SetHeight(cell, 1.0f);
+    field->cells[8 * cell + 4] = 0x03;
+  }
+  ComputeBoundingSphere(field);
+  resource->fields.Add(field);
+  resource->ComputeResourceSphere();
+  TERef ref;
+  TKZDynamicWalkPlane* plane = NewPlane(ref, -1);
+  plane->SetResource(resource);
+  plane->SetPlacement({100.0f, 5.0f, 100.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+  ASSERT_EQ(0, Planes().AddPlane(plane));
+  EXPECT_NEAR(100.0f, plane->GetWorldSphereCentre().x, 1e-4f);
+  EXPECT_NEAR(6.0f, plane->GetWorldSphereCentre().y, 1e-4f);
+
+  TKZNodeRayQuery query;
+  InitNodeRayQuery(&query, {100.1f, 20.0f, 100.1f}, {0.0f, -1.0f, 0.0f}, 30.0f, nullptr);
+  TKZNodeRayHit hit;
+  ASSERT_TRUE(Planes().RayCastPlanes(query, &hit));
+  EXPECT_NEAR(14.0f, hit.distance, 1e-3f);
+  EXPECT_EQ(plane->layerId, hit.node.layer);
+  hit = TKZNodeRayHit{};
+  query.origin = {120.0f, 20.0f, 100.0f};
+  EXPECT_FALSE(Planes().RayCastPlanes(query, &hit)) << "beside the plane's sphere";
+  TKZNodeList near;
+  Planes().CollectPlaneNodesInRadius(plane, {100.0f, 6.0f, 100.0f}, 1.0f, &near, nullptr);
+  EXPECT_GT(near.GetCount(), 0);
+  TKZNode found;
+  TKZNodeSphereQuery sphere;
+  sphere.point = {100.1f, 6.2f, 100.1f};
+  sphere.radius = 0.5f;
+  ASSERT_EQ(0, Nodes().SearchNearestNode(sphere, &found));
+  EXPECT_EQ(plane->layerId, found.layer);
+  sphere.point = {110.0f, 6.2f, 100.1f};
+  EXPECT_EQ(-1, Nodes().SearchNearestNode(sphere, &found)) << "away from the plane";
+  Planes().RemovePlane(plane);
 }
 
 TEST_F(WalkPlanes, RemovingAPlaneTellsEachEntityOnItOnce) {
