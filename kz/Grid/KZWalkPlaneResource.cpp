@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
+#include "base/Text/EString.h"
 #include "kz/Grid/KZHeightGrid.h"
 
 namespace {
@@ -206,4 +209,122 @@ bool TKZDynamicWalkPlaneResource::RayCastWalkPlaneFields(const TEVector3& o, con
   if (best == kInfinity) return false;
   *distance = best;
   return true;
+}
+
+// --- Building from a mesh ------------------------------------------------------------
+
+namespace {
+
+// To the nearest integer, halves away from zero.
+int32_t RoundAway(float v) { return static_cast<int32_t>(v < 0.0f ? std::ceil(v - 0.5f) : std::floor(v + 0.5f)); }
+
+bool HasRedOrBlue(const TKZWalkPlaneVertex& v) { return v.red != 0 || v.blue != 0; }
+
+uint8_t FlagsOfColour(const TKZWalkPlaneVertex& v) {
+  if (v.red == 255 && v.blue == 255) return 0x01;
+  if (v.blue != 0) return 0x00;
+  return v.red == 0 ? 0x03 : 0x01;
+}
+
+}  // namespace
+
+int32_t BuildFieldFromMesh(int32_t group, const TKZWalkPlaneVertex* vertices, int32_t count, TERef& out,
+                           TEString* message) {
+  if (!vertices || group < 0 || count < 64 || group > (count - 64) / 64) return -1;
+  const TKZWalkPlaneVertex* own = vertices + 64 * group;
+  float sx = 0.0f, sz = 0.0f;
+  for (int32_t i = 0; i < 64; ++i) {
+    sx += own[i].position.x;
+    sz += own[i].position.z;
+  }
+  const float ax = sx / 64.0f, az = sz / 64.0f;
+  if (!(std::fabs(ax) < 1.0e6f && std::fabs(az) < 1.0e6f)) return -1;
+  const int32_t column = RoundAway((ax + 2.0f) * 0.25f - 0.5f) + 32;
+  const int32_t row = RoundAway((az + 2.0f) * 0.25f - 0.5f) + 32;
+  const float x0 = static_cast<float>((column - 32) * 4 - 2);
+  const float z0 = static_cast<float>((row - 32) * 4 - 2);
+
+  std::vector<const TKZWalkPlaneVertex*> found;
+  for (float reach : {9999.0f, 9999.1f}) {
+    found.clear();
+    for (int32_t i = 0; i < count; ++i) {
+      const TEVector3& p = vertices[i].position;
+      if (p.x >= x0 && p.x <= x0 + 4.0f && p.z >= z0 && p.z <= z0 + 4.0f && p.y >= -reach && p.y <= reach)
+        found.push_back(&vertices[i]);
+    }
+    if (found.size() >= 64) break;
+  }
+  if (found.size() != 64) {
+    if (message) {
+      char text[160];
+      std::snprintf(text, sizeof(text), " Box:%.3g,%.3g,%.3g to %.3g,%.3g,%.3g Vertices Found: %d", x0, -9999.1f, z0,
+                    x0 + 4.0f, 9999.1f, z0 + 4.0f, static_cast<int32_t>(found.size()));
+      message->Append(TEString(text));
+    }
+    return -1;
+  }
+  TERef ref;
+  ref.Adopt(new TKZDynamicWalkPlaneField);
+  auto* field = ref.As<TKZDynamicWalkPlaneField>();
+  field->column = column;
+  field->row = row;
+  FillDirections(&field->directions);
+  const TKZWalkPlaneVertex* nearest[64];
+  for (int32_t cell = 0; cell < 64; ++cell) {
+    const float cx = x0 + 0.25f + 0.5f * static_cast<float>(cell & 7);
+    const float cz = z0 + 0.25f + 0.5f * static_cast<float>(cell >> 3);
+    const TKZWalkPlaneVertex* best = nullptr;
+    float bestD = kInfinity;
+    for (const TKZWalkPlaneVertex* v : found) {
+      const float dx = v->position.x - cx, dz = v->position.z - cz;
+      if (dx * dx + dz * dz < bestD) {
+        bestD = dx * dx + dz * dz;
+        best = v;
+      }
+    }
+    const float ox = best->position.x - x0, oz = best->position.z - z0;
+    if (ox < -0.1f || ox >= 4.1f || oz < -0.1f || oz >= 4.1f) return -1;
+    nearest[cell] = best;
+    field->SetHeight(cell, best->position.y);
+    field->cells[8 * cell + 4] = FlagsOfColour(*best);
+    const float n = std::sqrt(best->second.x * best->second.x + best->second.z * best->second.z);
+    field->directions.GetItems()[cell] = n > 0.0f ? TEVector2{best->second.x / n, best->second.z / n}
+                                                  : TEVector2{1.0f, 0.0f};
+  }
+  // Coloured cells take the direction of the first plain neighbour, in the
+  // order -x, -z, +x, +z.
+  TEVector2 first[64];
+  for (int32_t cell = 0; cell < 64; ++cell) first[cell] = field->directions.GetItems()[cell];
+  for (int32_t cell = 0; cell < 64; ++cell) {
+    if (!HasRedOrBlue(*nearest[cell])) continue;
+    const int32_t i = cell & 7, j = cell >> 3;
+    const int32_t around[4][2] = {{i - 1, j}, {i, j - 1}, {i + 1, j}, {i, j + 1}};
+    for (const auto& n : around) {
+      if (n[0] < 0 || n[0] > 7 || n[1] < 0 || n[1] > 7) continue;
+      const int32_t other = n[0] + 8 * n[1];
+      if (HasRedOrBlue(*nearest[other])) continue;
+      field->directions.GetItems()[cell] = first[other];
+      break;
+    }
+  }
+  ComputeBoundingSphere(field);
+  out = ref;
+  return 0;
+}
+
+int32_t TKZDynamicWalkPlaneResource::RebuildFieldsFromVertices(const TKZWalkPlaneVertex* vertices, int32_t count,
+                                                               TEString* message) {
+  fields.SetCount(0);
+  int32_t result = 0;
+  for (int32_t group = 0; vertices && group < count / 64; ++group) {
+    TERef built;
+    if (BuildFieldFromMesh(group, vertices, count, built, message) < 0) {
+      result = -1;
+      break;
+    }
+    auto* field = built.As<TKZDynamicWalkPlaneField>();
+    if (field->radius > 0.0f && !fields.Find(field->column, field->row)) fields.Add(field);
+  }
+  ComputeResourceSphere();
+  return result;
 }

@@ -64,6 +64,27 @@ void ComputeBoundingSphere(TKZDynamicWalkPlaneField* field);
 // cells' directions blended bilinearly, normalised; (1, 0) when they cancel.
 TEVector2 GetSlideDirection(const TKZDynamicWalkPlaneField& field, float u, float v);
 
+// What the rebuild reads of a mesh vertex: its position (the plane's frame),
+// its colour bytes and its second vector (the slide direction).
+struct TKZWalkPlaneVertex {
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+  TEVector3 second = {0.0f, 0.0f, 0.0f};
+};
+
+class TEString;
+
+// Builds the field of vertex group b (vertices 64 b .. 64 b + 63): its column
+// and row from the group's mean x and z, its cells from the vertex nearest
+// each cell centre among the 64 vertices inside its square. 0 with the field
+// in `out`; -1 for a group past the vertices, a square without exactly 64
+// vertices (the box and the count appended to `message` when given) or a
+// nearest vertex more than 0.1 m outside the square.
+int32_t BuildFieldFromMesh(int32_t group, const TKZWalkPlaneVertex* vertices, int32_t count, TERef& out,
+                           TEString* message);
+
 class TKZDynamicWalkPlaneResource : public TEObject {
   TE_CLASS_INFO(TKZDynamicWalkPlaneResource, TEObject, 0x4000200)
 
@@ -75,6 +96,10 @@ class TKZDynamicWalkPlaneResource : public TEObject {
   // (embedded), 32 centre, 33 radius.
   void SerializeFields(TEStorageStream* stream) override;
 
+  // Rebuilds the field list from mesh vertices, group by group; a field with
+  // a radius above 0 is added unless one on its square is already there. -1
+  // at the first group that fails (the fields built before it stay).
+  int32_t RebuildFieldsFromVertices(const TKZWalkPlaneVertex* vertices, int32_t count, TEString* message);
   // The union of the fields' spheres, the first field's as the start.
   void ComputeResourceSphere();
   // The height of a present cell of node (x, z); -1 otherwise.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/Storage/EDataBuffer.h"
@@ -11,6 +12,7 @@
 #include "base/Storage/EStream.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/Grid/KZWalkPlaneResource.h"
+#include "base/Text/EString.h"
 
 namespace {
 
@@ -169,6 +171,93 @@ TEST(WalkPlaneResource, ThePlaneTakesTheResourcesFields) {
   uint8_t cells[512];
   plane.GetFieldCells(0, &column, &row, cells);
   EXPECT_EQ(0x03, cells[4]);
+}
+
+// The 64 vertices of a field's square (column and row from 32), one at each
+// cell centre, green, height h.
+std::vector<TKZWalkPlaneVertex> Group(int32_t column, int32_t row, float h) {
+  std::vector<TKZWalkPlaneVertex> group(64);
+  for (int32_t cell = 0; cell < 64; ++cell) {
+    TKZWalkPlaneVertex& v = group[static_cast<size_t>(cell)];
+    v.position = {static_cast<float>((column - 32) * 4 - 2) + 0.25f + 0.5f * static_cast<float>(cell & 7), h,
+                  static_cast<float>((row - 32) * 4 - 2) + 0.25f + 0.5f * static_cast<float>(cell >> 3)};
+    v.green = 255;
+  }
+  return group;
+}
+
+TEST(WalkPlaneMesh, GroupsBecomeFieldsByTheirMeanAndColours) {
+  TERef out;
+  auto centre = Group(32, 32, 1.0f);
+  ASSERT_EQ(0, BuildFieldFromMesh(0, centre.data(), 64, out, nullptr));
+  EXPECT_EQ(32, out.As<TKZDynamicWalkPlaneField>()->column) << "mean x = 0";
+  EXPECT_EQ(32, out.As<TKZDynamicWalkPlaneField>()->row);
+  // A mean x of exactly 2 lies between two columns: halves go away from zero.
+  std::vector<TKZWalkPlaneVertex> edge = Group(32, 32, 1.0f);
+  for (TKZWalkPlaneVertex& v : edge) v.position.x = 2.0f;
+  ASSERT_EQ(0, BuildFieldFromMesh(0, edge.data(), 64, out, nullptr));
+  EXPECT_EQ(33, out.As<TKZDynamicWalkPlaneField>()->column);
+
+  struct Colour {
+    uint8_t r, g, b;
+    uint8_t flags;
+  } colours[] = {{255, 0, 255, 0x01}, {255, 0, 0, 0x01}, {0, 255, 0, 0x03},
+                 {0, 0, 0, 0x03},     {0, 0, 255, 0x00}, {10, 0, 5, 0x00}};
+  for (const Colour& c : colours) {
+    auto g = Group(32, 32, 1.0f);
+    g[9].red = c.r;
+    g[9].green = c.g;
+    g[9].blue = c.b;
+    ASSERT_EQ(0, BuildFieldFromMesh(0, g.data(), 64, out, nullptr));
+    EXPECT_EQ(c.flags, out.As<TKZDynamicWalkPlaneField>()->Flags(9)) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  }
+
+  // A red cell takes its -x plain neighbour's direction, though +x is plain too.
+  auto slide = Group(32, 32, 1.0f);
+  slide[0].second = {0.0f, 0.0f, 2.0f};
+  slide[1].red = 255;
+  slide[1].second = {5.0f, 0.0f, 0.0f};
+  slide[2].second = {0.0f, 0.0f, -1.0f};
+  ASSERT_EQ(0, BuildFieldFromMesh(0, slide.data(), 64, out, nullptr));
+  const TEVector2 d = out.As<TKZDynamicWalkPlaneField>()->directions.GetItems()[1];
+  EXPECT_EQ(0.0f, d.x);
+  EXPECT_EQ(1.0f, d.y);
+  EXPECT_EQ(1.0f, out.As<TKZDynamicWalkPlaneField>()->directions.GetItems()[5].x) << "no second vector: (1, 0)";
+}
+
+TEST(WalkPlaneMesh, RebuildKeepsTheFirstFieldOfASquareAndStopsAtABadGroup) {
+  std::vector<TKZWalkPlaneVertex> mesh = Group(32, 32, 1.0f);
+  const auto again = Group(32, 32, 3.0f);
+  // The second group's square holds the first's vertices too: 128, not 64.
+  mesh.insert(mesh.end(), again.begin(), again.end());
+  TKZDynamicWalkPlaneResource resource;
+  TEString message;
+  EXPECT_EQ(-1, resource.RebuildFieldsFromVertices(mesh.data(), 128, &message));
+  EXPECT_EQ(0, resource.fields.GetCount());
+  EXPECT_NE(nullptr, std::strstr(message.CStr(), "Vertices Found: 128"));
+  // Lifted just past the first gathering's height range, the second group
+  // gathers the first group's vertices: two fields on one square, the first
+  // one stays.
+  mesh = Group(32, 32, 1.0f);
+  const auto lifted = Group(32, 32, 9999.05f);
+  mesh.insert(mesh.end(), lifted.begin(), lifted.end());
+  EXPECT_EQ(0, resource.RebuildFieldsFromVertices(mesh.data(), 128, nullptr));
+  ASSERT_EQ(1, resource.fields.GetCount());
+  EXPECT_EQ(1.0f, resource.fields.GetField(0)->Height(0));
+
+  mesh = Group(32, 32, 1.0f);
+  const auto next = Group(33, 32, 1.0f);
+  mesh.insert(mesh.end(), next.begin(), next.end());
+  mesh[100].position.x = 50.0f;  // one vertex of the second group strays
+  TEString box;
+  EXPECT_EQ(-1, resource.RebuildFieldsFromVertices(mesh.data(), 128, &box));
+  EXPECT_EQ(1, resource.fields.GetCount()) << "the field built before the bad group stays";
+  EXPECT_STREQ(" Box:2,-1e+04,-2 to 6,1e+04,2 Vertices Found: 63", box.CStr());
+
+  mesh[100].position.x = next[36].position.x;
+  EXPECT_EQ(0, resource.RebuildFieldsFromVertices(mesh.data(), 128, nullptr));
+  EXPECT_EQ(2, resource.fields.GetCount());
+  EXPECT_GT(resource.radius, 4.0f);
 }
 
 }  // namespace
