@@ -344,7 +344,7 @@ void TCharacterR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
                "sense that the minions should still be able to jump onto attach points from their maximum "
                "encirclement distance.",
                &attachEncirclementOverride, &f))
-    attachEncirclementOverride = f < 0.0f ? -1.0f : f;
+    SetAttachEncirclementOverride(f);
   answer.Object("Boss Properties",
                 "Special properties that should only be available to boss characters (use these with care!)",
                 &bossProperties);

@@ -27,6 +27,34 @@
 #include "render/Models/REModelLinks.h"
 #include "sound/Multimedia.h"
 
+struct TEMatrix4x4;
+class TREModelResource;
+
+// What the forward direction asks of a character's mixer: the pose matrix of
+// a bone slot (20 the root, 21 the "Forward" marker), null when the model
+// lacks the bone.
+class TCharacterBonePose {
+ public:
+  virtual const TEMatrix4x4* GetBoneMatrix(int32_t slot) = 0;
+
+ protected:
+  ~TCharacterBonePose() = default;
+};
+
+// The models an appearance shows (none counted).
+struct TCAppearanceModels {
+  TREModelResource* body = nullptr;
+  TREModelResource* lowDetail = nullptr;
+  const TEIntList* boneMap = nullptr;
+};
+
+// Movement-grid masks: a cell passes with bit 0x10, none of `exclude` and at
+// least one of `include`.
+struct TCNodeMasks {
+  uint32_t exclude = 0;
+  uint32_t include = 0;
+};
+
 class TCharacterR : public TPriorityCharacterR {
   TE_CLASS_INFO(TCharacterR, TLocalEntityResource, 0x464019)
 
@@ -52,8 +80,44 @@ class TCharacterR : public TPriorityCharacterR {
   // The index of the last appearance named exactly so (case included), or -1.
   int32_t FindAppearanceByName(const char* name) const;
 
-  // A new character bound to this resource into `out`, with the appearance
-  // (kept, not interpreted yet); -1 without an appearance.
+  // From the first appearance; an empty or null text matches only an
+  // appearance without a mapping name.
+  TCAppearance* FindAppearanceByMappingName(const char* text) const;
+  // From the last appearance.
+  TCAppearance* FindAppearanceByAbsorbLevel(int32_t level) const;
+  TCAppearance* FindAppearanceByOutfitType(int32_t type) const;
+  // The appearance's models where it has them, else the resource's; mode 1
+  // (another client's character) takes the multiplayer models and map.
+  void GetAppearanceModels(int32_t appearanceId, TCAppearanceModels* out, int32_t mode);
+  TREModelResource* GetAppearanceModel(int32_t appearanceId, int32_t unused, int32_t mode);
+  TREModelResource* GetAppearanceLowDetailModel(int32_t appearanceId, int32_t unused, int32_t mode);
+  // The "Body" link's target, null when unset.
+  TREModelResource* GetBodyModel();
+  TREModelResource* GetBodyLowDetailModel();
+  // bodyBoneMap from the body's frames to the low-detail model's by name;
+  // empty without both models or when the mapping fails.
+  void BuildBodyBoneMap();
+
+  // "Forward Direction Vector" turned into the horizontal plane by the
+  // method's matrix and normalised; the fallback when that is zero. Method 1
+  // and 2 take the root or "Forward" bone of the mixer (identity without it)
+  // times the matrix; other methods answer (0, 0, 0).
+  void GetForwardDirection(TCharacterBonePose* mixer, TEVector3* out, const TEVector3& fallback,
+                           const TEMatrix4x4& matrix) const;
+  TCNodeMasks ComputeNodeMasks() const;
+  // "Dead Fade Duration" when 0 or more, else the game-wide one (0 without
+  // game settings).
+  float GetDeadFadeDuration() const;
+  // The set rule of the encirclement override; a value of 0 or more also
+  // logs the suggested attach jump distance.
+  void SetAttachEncirclementOverride(float value);
+
+  // A plain character.
+  HRESULT CreateEntity(TERef& out) override;
+  // A character spawned through SpawnEntity into `out` wearing the
+  // appearance of that id from this resource's list. -1 without an
+  // appearance or when spawning fails, and when the id is missing from the
+  // list (the character then stays in `out` without appearance).
   virtual int32_t SpawnWithAppearance(TEObject* appearance, TERef& out);
 
   TCActionListR actionList;

@@ -1,0 +1,171 @@
+// The character resource's lookups and derived values: appearances and their
+// models, the body bone map, the forward direction, the movement-grid masks,
+// the dead-fade duration and the editor's jump-distance suggestion.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/Math/EMatrix.h"
+#include "base/Resource/ELibrary.h"
+#include "base/System/EDebug.h"
+#include "game/Characters/CharacterResource.h"
+#include "game/Settings/CharacterSettings.h"
+#include "game/Settings/ResourceManager.h"
+#include "game/Settings/ResourcePacks.h"
+#include "render/Models/REComposedModel.h"
+#include "render/Models/REModelResource.h"
+
+namespace {
+
+TREModelResource* ModelOf(TEResourceLink& link) {
+  TEResource* resource = link.GetResource();
+  return resource && resource->IsKindOf(TREModelResource::kClassId) ? static_cast<TREModelResource*>(resource)
+                                                                    : nullptr;
+}
+
+// The C library's _gcvt form with three significant digits: "%g", with a
+// trailing point when neither a point nor an exponent is written.
+void FormatThreeDigits(double value, char* out, size_t size) {
+  std::snprintf(out, size, "%.3g", value);
+  if (!std::strpbrk(out, ".e") && std::strlen(out) + 1 < size) std::strcat(out, ".");
+}
+
+}  // namespace
+
+TCAppearance* TCharacterR::FindAppearanceByMappingName(const char* text) const {
+  const bool absent = !text || !*text;
+  for (int32_t index = 0; index < appearances.list.GetCount(); ++index) {
+    TCAppearance* appearance = appearances.list.GetAppearance(index);
+    if (!appearance) continue;
+    if (absent ? appearance->mappingName.IsEmpty()
+               : !appearance->mappingName.IsEmpty() && std::strcmp(appearance->mappingName.CStr(), text) == 0)
+      return appearance;
+  }
+  return nullptr;
+}
+
+TCAppearance* TCharacterR::FindAppearanceByAbsorbLevel(int32_t level) const {
+  for (int32_t index = appearances.list.GetCount() - 1; index >= 0; --index)
+    if (TCAppearance* appearance = appearances.list.GetAppearance(index);
+        appearance && appearance->minionAbsorbLevel == level)
+      return appearance;
+  return nullptr;
+}
+
+TCAppearance* TCharacterR::FindAppearanceByOutfitType(int32_t type) const {
+  for (int32_t index = appearances.list.GetCount() - 1; index >= 0; --index)
+    if (TCAppearance* appearance = appearances.list.GetAppearance(index);
+        appearance && appearance->outfitType == type)
+      return appearance;
+  return nullptr;
+}
+
+TREModelResource* TCharacterR::GetBodyModel() { return ModelOf(body); }
+
+TREModelResource* TCharacterR::GetBodyLowDetailModel() { return ModelOf(bodyLowDetail); }
+
+void TCharacterR::GetAppearanceModels(int32_t appearanceId, TCAppearanceModels* out, int32_t mode) {
+  *out = TCAppearanceModels{};
+  TCAppearance* appearance = FindAppearance(appearanceId);
+  TREModelResource* own = appearance ? appearance->GetBodyModel() : nullptr;
+  out->body = own ? own : GetBodyModel();
+  own = appearance ? appearance->GetLowDetailModel() : nullptr;
+  out->lowDetail = own ? own : GetBodyLowDetailModel();
+  out->boneMap = appearance ? &appearance->lodFrameMap : &bodyBoneMap;
+  if (mode == 1 && appearance) {
+    if (appearance->multiplayer.bodyModel) out->body = appearance->multiplayer.bodyModel;
+    if (appearance->multiplayer.lowDetailModel) out->lowDetail = appearance->multiplayer.lowDetailModel;
+    out->boneMap = &appearance->multiplayer.frameMap;
+  }
+}
+
+TREModelResource* TCharacterR::GetAppearanceModel(int32_t appearanceId, int32_t, int32_t mode) {
+  TCAppearanceModels models;
+  GetAppearanceModels(appearanceId, &models, mode);
+  return models.body;
+}
+
+TREModelResource* TCharacterR::GetAppearanceLowDetailModel(int32_t appearanceId, int32_t, int32_t mode) {
+  TCAppearanceModels models;
+  GetAppearanceModels(appearanceId, &models, mode);
+  return models.lowDetail;
+}
+
+void TCharacterR::BuildBodyBoneMap() {
+  bodyBoneMap.SetCount(0);
+  TREModelResource* high = GetBodyModel();
+  TREModelResource* low = GetBodyLowDetailModel();
+  if (!high || !low) return;
+  if (EConstructModelFrameSetMapping(&bodyBoneMap, &low->frameSet, &high->frameSet) < 0) bodyBoneMap.SetCount(0);
+}
+
+void TCharacterR::GetForwardDirection(TCharacterBonePose* mixer, TEVector3* out, const TEVector3& fallback,
+                                      const TEMatrix4x4& matrix) const {
+  *out = TEVector3{0.0f, 0.0f, 0.0f};
+  TEMatrix4x4 m;
+  MatrixIdentity(&m);
+  if (forwardMethod == 0) {
+    m = matrix;
+  } else if (forwardMethod == 1 || forwardMethod == 2) {
+    const TEMatrix4x4* bone = mixer ? mixer->GetBoneMatrix(forwardMethod == 1 ? 20 : 21) : nullptr;
+    if (bone) MatrixMultiply(*bone, matrix, &m);
+  } else {
+    return;
+  }
+  const TEVector3& v = forwardVector;
+  float x = v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0];
+  float z = v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2];
+  const float length = std::sqrt(x * x + z * z);
+  if (length > 0.0f) {
+    x /= length;
+    z /= length;
+  }
+  if (x == 0.0f && z == 0.0f) {
+    *out = fallback;
+    return;
+  }
+  *out = TEVector3{x, 0.0f, z};
+}
+
+TCNodeMasks TCharacterR::ComputeNodeMasks() const {
+  TCNodeMasks masks;
+  masks.exclude = 0x40;
+  if (movesOnOpenGround) {
+    if (!movesInShallowWater) masks.exclude |= 0x80;
+    if (!movesInDeepWater) masks.exclude |= 0x800000;
+    masks.include = 0x10;
+  } else {
+    if (movesInShallowWater) masks.include |= 0x80;
+    if (movesInDeepWater) masks.include |= 0x800000;
+    if (!masks.include) masks.include = 0x40;
+  }
+  return masks;
+}
+
+float TCharacterR::GetDeadFadeDuration() const {
+  if (deadFadeDuration >= 0.0f) return deadFadeDuration;
+  TELibrary* library = GetLibrary();
+  auto* manager = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  return pack ? pack->GetCharacterSettings().deathFadeDuration : 0.0f;
+}
+
+void TCharacterR::SetAttachEncirclementOverride(float value) {
+  if (value < 0.0f) {
+    attachEncirclementOverride = -1.0f;
+    return;
+  }
+  attachEncirclementOverride = value;
+  const float scale = std::max((scaleMin + scaleMax) * 0.5f, 0.0f);
+  float extent = 0.0f;
+  if (!colliderSettings.GetHeightExtent(scale, &extent)) {
+    DebugWrite(kDebugInfo, "Unable to estimate an appropriate jump distance.\n");
+    return;
+  }
+  const double across = static_cast<double>(value) + 2.0;
+  const double up = static_cast<double>(extent) + 2.0;
+  char digits[32];
+  FormatThreeDigits(std::sqrt(across * across + up * up), digits, sizeof digits);
+  DebugPrintf("Suggested appropriate attach jump distance (approximation): %s", kDebugInfo, digits);
+}
