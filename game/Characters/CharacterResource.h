@@ -112,6 +112,37 @@ class TCharacterR : public TPriorityCharacterR {
   // logs the suggested attach jump distance.
   void SetAttachEncirclementOverride(float value);
 
+  // Lookups over actionList, skillList and behaviorResources; null when
+  // nothing qualifies. "Of class" includes derived classes, "exactly" not.
+  // The first animation action whose "Type" shares a bit with the mask and
+  // whose "Weapons" fit the weapon kind.
+  TCAnimationAR* FindAnimationAction(uint32_t usageMask, int32_t weaponKind) const;
+  // Among those, weighted 100, 50, 25, 5 by "Frequency" 0-3, doubled for
+  // "Type" exactly 1.
+  TCAnimationAR* PickAnimationAction(uint32_t usageMask, int32_t weaponKind) const;
+  TCMoveAR* FindMoveAction(int32_t mode, int32_t direction, int32_t weaponKind) const;
+  // A gesture of "Gesture Type" 1 searched from a random start up, then
+  // below the start down.
+  TCGestureAR* FindGestureAction() const;
+  TCTurnOldAR* FindTurnAction(int32_t turnType) const;
+  TCTriggerAR* FindTriggerAction(int32_t triggerType) const;
+  TCPickupAR* FindPickupAction() const;
+  TCHoverAR* FindHoverAction() const;
+  TCTurnWheelAR* FindTurnWheelAction() const;
+  TCTransportAR* FindTransportAction() const;
+  TCTunnelAR* FindTunnelAction() const;
+  // A transition from state 0 or into state 2, weighted by its selection
+  // weight; null when the weights sum to 0 or less.
+  TCTransitionAR* PickTransitionAction() const;
+  // A uniform pick among the first 256 actions exactly of the class, in list
+  // order; allocates nothing.
+  TEObject* PickRandomAction(uint32_t classId) const;
+  // Level below 0: the last skill exactly of the class; else the first of
+  // the class whose level equals it.
+  TCSkillResource* FindSkill(uint32_t classId, int32_t level) const;
+  // The last behaviour resource exactly of the class.
+  TEObject* FindBehaviorResource(uint32_t classId) const;
+
   // A plain character.
   HRESULT CreateEntity(TERef& out) override;
   // A character spawned through SpawnEntity into `out` wearing the
