@@ -143,6 +143,26 @@ class TCharacterR : public TPriorityCharacterR {
   // The last behaviour resource exactly of the class.
   TEObject* FindBehaviorResource(uint32_t classId) const;
 
+  // After loading or editing: the local entity resource's part, the
+  // actions, models, appearances, skills, behaviours, task priority sets,
+  // the attach tracker (its failure answered at once, the later steps
+  // skipped), the turn and tunnel flags, the boss colliders, deformations,
+  // source info, camera collider, bone map and perception. Answers the
+  // local entity resource's result.
+  HRESULT ResolveLinks() override;
+  // Undoes the resolution in its own order; the local entity resource's
+  // result.
+  HRESULT ReleaseLinks() override;
+  // Both component lists and the appearances; a link change (0x10001,
+  // 0x20001) refreshes the perception.
+  void Notify(TENotifyMessage* message) override;
+  // Sets the perception up from the body model; until that exists, the
+  // cheap perception's computed look direction (0, 0, 1) and eye point
+  // (0, 0, 0) are reset and -1 answered.
+  int32_t RefreshPerception();
+  TREModelResource* GetModel() const override;
+  TAttachTrackerR* GetAttachTrackerResource() override { return &attachTracker; }
+
   // A plain character.
   HRESULT CreateEntity(TERef& out) override;
   // A character spawned through SpawnEntity into `out` wearing the
@@ -150,6 +170,9 @@ class TCharacterR : public TPriorityCharacterR {
   // appearance or when spawning fails, and when the id is missing from the
   // list (the character then stays in `out` without appearance).
   virtual int32_t SpawnWithAppearance(TEObject* appearance, TERef& out);
+
+  // The resource manager of the resource's library, or null.
+  TEResourceManager* GetResourceManager() const;
 
   TCActionListR actionList;
   TCActionManager actionManager;
@@ -257,4 +280,8 @@ class TCharacterR : public TPriorityCharacterR {
   uint8_t cameraCollide = 0;
   TLODCrossFaderR lodCrossFade;
   TEIntList bodyBoneMap;
+
+ protected:
+  // Checks the attach tracker against the body model; negative on failure.
+  virtual int32_t ResolveAttachTracker(TEResourceManager* manager);
 };

@@ -11,6 +11,8 @@
 #include "base/System/EDebug.h"
 #include "game/Characters/CharacterResource.h"
 #include "game/Settings/CharacterSettings.h"
+#include "game/Settings/CombatSettings.h"
+#include "game/Settings/MinionSettings.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/ResourcePacks.h"
 #include "render/Models/REComposedModel.h"
@@ -31,7 +33,96 @@ void FormatThreeDigits(double value, char* out, size_t size) {
   if (!std::strpbrk(out, ".e") && std::strlen(out) + 1 < size) std::strcat(out, ".");
 }
 
+template <class T>
+T* As(TEObject* item) {
+  return item && item->IsKindOf(T::kClassId) ? static_cast<T*>(item) : nullptr;
+}
+
+TSystemResourcePack* SystemPackOf(TEResourceManager* manager) {
+  auto* game = dynamic_cast<TResourceManager*>(manager);
+  return game ? game->GetSystemPack() : nullptr;
+}
+
 }  // namespace
+
+TEResourceManager* TCharacterR::GetResourceManager() const {
+  TELibrary* library = GetLibrary();
+  return library ? library->GetManager() : nullptr;
+}
+
+TREModelResource* TCharacterR::GetModel() const { return ModelOf(const_cast<TREModelLink&>(body)); }
+
+int32_t TCharacterR::ResolveAttachTracker(TEResourceManager*) {
+  return attachTracker.Validate(GetName().CStr(), GetBodyModel());
+}
+
+HRESULT TCharacterR::ResolveLinks() {
+  const HRESULT result = TPriorityCharacterR::ResolveLinks();
+  TEResourceManager* manager = GetResourceManager();
+  TELibrary* library = GetLibrary();
+  TSystemResourcePack* pack = SystemPackOf(manager);
+
+  actionList.ResolveLinks();
+  actionManager.actionList = &actionList;
+  body.Attach(this, manager, nullptr);
+  bodyLowDetail.Attach(this, manager, nullptr);
+  head.Attach(this, manager, nullptr);
+  headHelmet.Attach(this, manager, nullptr);
+  gibbedBody.Attach(this, manager, nullptr);
+  skillList.ResolveLinks();
+  appearances.ResolveLinks(manager, library);
+  behaviorResources.characterResource = this;
+  if (pack) {
+    task.priorityLink.Resolve(&pack->GetMinionSettings().targetPriorities);
+    resurrectTask.priorityLink.Resolve(&pack->GetMinionSettings().targetPriorities);
+  }
+  const int32_t tracker = ResolveAttachTracker(manager);
+  if (tracker < 0) return tracker;
+
+  hasTunnelAction = FindTunnelAction() != nullptr;
+  lacksTurnAction = actionList.FindClassId(TCTurnAR::kClassId) < 0;
+  bossProperties.extraCameraColliders.CountColliders();
+  for (int32_t index = 0; index < deformationConfigs.GetCount(); ++index)
+    if (auto* configuration = As<TDeformationConfiguration>(deformationConfigs.GetItem(index)))
+      configuration->ResolveLinks(manager, library);
+  if (pack) sourceInfo.Resolve(&pack->GetCombatSettings().sourceInfos);
+  cameraColliderOverride.Attach(this, manager, library);
+  BuildBodyBoneMap();
+  RefreshPerception();
+  return result;
+}
+
+HRESULT TCharacterR::ReleaseLinks() {
+  const HRESULT result = TPriorityCharacterR::ReleaseLinks();
+  actionManager.actionList = nullptr;
+  bodyLowDetail.Detach();
+  body.Detach();
+  head.Detach();
+  headHelmet.Detach();
+  gibbedBody.Detach();
+  behaviorResources.characterResource = nullptr;
+  appearances.ReleaseLinks();
+  task.priorityLink.Unresolve();
+  resurrectTask.priorityLink.Unresolve();
+  for (int32_t index = 0; index < deformationConfigs.GetCount(); ++index)
+    if (auto* configuration = As<TDeformationConfiguration>(deformationConfigs.GetItem(index)))
+      configuration->ReleaseLinks();
+  sourceInfo.Unresolve();
+  cameraColliderOverride.Detach();
+  return result;
+}
+
+void TCharacterR::Notify(TENotifyMessage* message) {
+  TPriorityCharacterR::Notify(message);
+  appearances.Notify(message);
+  if (message && (message->code == 0x10001 || message->code == 0x20001)) RefreshPerception();
+}
+
+int32_t TCharacterR::RefreshPerception() {
+  perception.cheapPerception.modelLookDirection = TEVector3{0.0f, 0.0f, 1.0f};
+  perception.cheapPerception.modelEyePoint = TEVector3{0.0f, 0.0f, 0.0f};
+  return -1;
+}
 
 TCAppearance* TCharacterR::FindAppearanceByMappingName(const char* text) const {
   const bool absent = !text || !*text;

@@ -275,3 +275,106 @@ TEST_F(CharacterResourceOps, TheEncirclementOverrideLogsASuggestedJumpDistance) 
     EXPECT_EQ(capture.Messages().size(), 1u) << "a negative value logs nothing";
   }
 }
+
+namespace {
+
+// A resource whose attach tracker does not fit its model.
+class BadTracker : public TCharacterR {
+ protected:
+  int32_t ResolveAttachTracker(TEResourceManager*) override { return -5; }
+};
+
+class SpecialTurnAR : public TCTurnAR {
+  TE_CLASS_INFO(SpecialTurnAR, TCTurnAR, 0x46fff4)
+};
+
+template <class T>
+T* AddAction(TCharacterR& resource) {
+  TERef held;
+  held.Adopt(new T);
+  resource.actionList.Add(held.Get());
+  return held.As<T>();
+}
+
+}  // namespace
+
+TEST_F(CharacterResourceOps, AFailingAttachTrackerEndsResolutionAndKeepsTheLaterValues) {
+  BadTracker resource;
+  AddAction<TCTunnelAR>(resource);
+  resource.hasTunnelAction = 0;
+  resource.lacksTurnAction = 7;
+  resource.bodyBoneMap.Add(3);
+  resource.perception.cheapPerception.modelEyePoint = {1.0f, 2.0f, 3.0f};
+  EXPECT_EQ(resource.ResolveLinks(), -5);
+  EXPECT_EQ(resource.hasTunnelAction, 0);
+  EXPECT_EQ(resource.lacksTurnAction, 7);
+  EXPECT_EQ(resource.bodyBoneMap.GetCount(), 1);
+  EXPECT_EQ(resource.perception.cheapPerception.modelEyePoint.x, 1.0f);
+  EXPECT_EQ(resource.actionManager.actionList, &resource.actionList) << "the steps before it ran";
+  resource.ReleaseLinks();
+}
+
+TEST_F(CharacterResourceOps, ResolutionSetsTheTurnAndTunnelFlagsAndTheBoneMap) {
+  TCharacterR resource;
+  AddAction<SpecialTurnAR>(resource);
+  AddAction<TCTunnelAR>(resource);
+  resource.bodyBoneMap.Add(3);
+  resource.perception.cheapPerception.modelEyePoint = {1.0f, 2.0f, 3.0f};
+  resource.perception.cheapPerception.modelLookDirection = {1.0f, 0.0f, 0.0f};
+  EXPECT_EQ(resource.ResolveLinks(), 0);
+  EXPECT_EQ(resource.lacksTurnAction, 1) << "a subclass of the turn action is not one";
+  EXPECT_EQ(resource.hasTunnelAction, 1);
+  EXPECT_EQ(resource.bodyBoneMap.GetCount(), 0) << "rebuilt: no models";
+  EXPECT_EQ(resource.perception.cheapPerception.modelEyePoint.x, 0.0f);
+  EXPECT_EQ(resource.perception.cheapPerception.modelLookDirection.z, 1.0f);
+  resource.ReleaseLinks();
+
+  AddAction<TCTurnAR>(resource);
+  resource.ResolveLinks();
+  EXPECT_EQ(resource.lacksTurnAction, 0);
+  resource.ReleaseLinks();
+
+  // A link change refreshes the perception; other messages leave it.
+  resource.perception.cheapPerception.modelEyePoint = {1.0f, 2.0f, 3.0f};
+  TENotifyMessage message;
+  message.code = 0x5000c;
+  resource.Notify(&message);
+  EXPECT_EQ(resource.perception.cheapPerception.modelEyePoint.x, 1.0f);
+  message.code = 0x20001;
+  resource.Notify(&message);
+  EXPECT_EQ(resource.perception.cheapPerception.modelEyePoint.x, 0.0f);
+}
+
+TEST_F(CharacterResourceOps, ResolutionAttachesTheTasksPrioritySets) {
+  TERef managerHeld;
+  managerHeld.Adopt(new TResourceManager);
+  auto* manager = managerHeld.As<TResourceManager>();
+  TERef packHeld;
+  ASSERT_EQ(manager->CreateSystemPack(packHeld), 0);
+  TSystemResourcePack* pack = manager->GetSystemPack();
+  ASSERT_GE(manager->AddPack(pack), 0);
+  TTargetPrioritySetList& sets = pack->GetMinionSettings().targetPriorities;
+  TERef set;
+  set.Adopt(new TTargetPrioritySet);
+  ASSERT_GE(sets.AddItem(set.As<TTargetPrioritySet>()), 0);
+  TERef libraryHeld;
+  libraryHeld.Adopt(new TELibrary);
+  auto* library = libraryHeld.As<TELibrary>();
+  ASSERT_EQ(library->AttachToManager(manager), S_OK);
+
+  TCharacterR resource;
+  resource.SetLibrary(library);
+  resource.task.priorityLink.id = set.As<TTargetPrioritySet>()->id;
+  resource.resurrectTask.priorityLink.id = 999;
+  ASSERT_EQ(resource.ResolveLinks(), 0);
+  EXPECT_EQ(resource.task.priorityLink.target, set.Get());
+  EXPECT_EQ(resource.task.priorityLink.list, &sets);
+  EXPECT_EQ(resource.resurrectTask.priorityLink.target, nullptr) << "no set of that id";
+  resource.ReleaseLinks();
+  EXPECT_EQ(resource.task.priorityLink.target, nullptr);
+  EXPECT_EQ(resource.task.priorityLink.list, nullptr);
+
+  resource.SetLibrary(nullptr);
+  library->DetachFromManager();
+  manager->UnloadSystemPack();
+}
