@@ -274,6 +274,7 @@ void RegisterCharacterClasses() {
   RegisterCharacterSubResourceClasses();
   RegisterFootprintColliderClasses();
   RegisterDeformationClasses();
+  RegisterFaceExpressionClasses();
   RegisterCharacterActionClasses();
   RegisterCharacterBehaviorClasses();
   RegisterCharacterSkillClasses();

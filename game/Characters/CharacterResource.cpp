@@ -324,6 +324,7 @@ void TCharacterR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
       faceFXFile.Assign(reinterpret_cast<const char*>(answer.Word()));
     answer.Answered();
   }
+  answer.Object("FaceExpressions", "", &faceExpressions);
   answer.Object("MultiPlayer Info", "Stats that are only relevant in multiplayer situations",
                 &multiPlayerInfo);
   ClampedFloat(answer, "Lookat angle change speed (rad/s)",

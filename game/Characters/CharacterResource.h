@@ -15,6 +15,7 @@
 #include "game/Characters/CharacterSkills.h"
 #include "game/Characters/CharacterSubResources.h"
 #include "game/Characters/Deformations.h"
+#include "game/Characters/FaceExpressions.h"
 #include "game/Characters/FootprintCollider.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
@@ -60,12 +61,13 @@ class TCharacterR : public TPriorityCharacterR {
 
  public:
   TCharacterR();
+  ~TCharacterR() override;
 
   // The local entity resource's fields, then ids 50 to 194 (see the .cpp);
   // a reader converts the legacy radius and height and the old footprint
   // form.
   void SerializeFields(TEStorageStream* stream) override;
-  // The local entity resource's properties, then the character's 88.
+  // The local entity resource's properties, then the character's 89.
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
 
   // The editor's rules of these properties.
@@ -163,6 +165,24 @@ class TCharacterR : public TPriorityCharacterR {
   TREModelResource* GetModel() const override;
   TAttachTrackerR* GetAttachTrackerResource() override { return &attachTracker; }
 
+  // The facial-animation actor from "FaceFX File"'s data (loaded first
+  // when absent); the data is freed either way. 0 without a file or when
+  // made, -1 otherwise.
+  int32_t CreateFaceFXActor();
+  // Reads "FaceFX File" from the "FaceFX\" folder under the manager's root
+  // folder into faceFXData, unless it holds data already. A name that is not
+  // plainly relative to that folder, or a file above the size cap, is
+  // refused (logged) and nothing is read.
+  void LoadFaceFXData();
+  void DestroyFaceFXActor();
+  // The engine path of a FaceFX file: root + "FaceFX\" + name; false for a
+  // name with a drive, a leading separator or a ".." component, or one that
+  // leaves the folder.
+  static bool BuildFaceFXPath(const char* root, const char* name, TEString* path);
+  // The largest FaceFX file read, in bytes (16 MiB unless set).
+  static void SetFaceFXSizeCap(int32_t bytes);
+  static int32_t GetFaceFXSizeCap();
+
   // A plain character.
   HRESULT CreateEntity(TERef& out) override;
   // A character spawned through SpawnEntity into `out` wearing the
@@ -255,6 +275,7 @@ class TCharacterR : public TPriorityCharacterR {
   float lookatAngleSpeed = 3.1415927f;
   TMultimediaR normalDeathEffect;
   TMultimediaR beingResurrectedEffect;
+  TCFaceExpressions faceExpressions;  // edited, not saved
   float attachEncirclementOverride = -1.0f;
   uint8_t critter = 0;
   TBossCharacterResource bossProperties;

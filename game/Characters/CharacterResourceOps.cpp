@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "base/Math/EMatrix.h"
 #include "base/Resource/ELibrary.h"
@@ -15,6 +17,9 @@
 #include "game/Settings/MinionSettings.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/ResourcePacks.h"
+#include "base/Storage/EStream.h"
+#include "platform/FacialAnimation.h"
+#include "platform/Path.h"
 #include "render/Models/REComposedModel.h"
 #include "render/Models/REModelResource.h"
 
@@ -33,6 +38,16 @@ void FormatThreeDigits(double value, char* out, size_t size) {
   if (!std::strpbrk(out, ".e") && std::strlen(out) + 1 < size) std::strcat(out, ".");
 }
 
+int32_t g_faceFXSizeCap = 16 * 1024 * 1024;
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
 template <class T>
 T* As(TEObject* item) {
   return item && item->IsKindOf(T::kClassId) ? static_cast<T*>(item) : nullptr;
@@ -44,6 +59,64 @@ TSystemResourcePack* SystemPackOf(TEResourceManager* manager) {
 }
 
 }  // namespace
+
+TCharacterR::~TCharacterR() { DestroyFaceFXActor(); }
+
+void TCharacterR::SetFaceFXSizeCap(int32_t bytes) { g_faceFXSizeCap = bytes < 0 ? 0 : bytes; }
+
+int32_t TCharacterR::GetFaceFXSizeCap() { return g_faceFXSizeCap; }
+
+bool TCharacterR::BuildFaceFXPath(const char* root, const char* name, TEString* path) {
+  if (!name || !*name || name[0] == '\\' || name[0] == '/' || std::strchr(name, ':')) return false;
+  // No ".." component, with either separator.
+  for (const char* part = name; *part;) {
+    const size_t length = std::strcspn(part, "\\/");
+    if (length == 2 && part[0] == '.' && part[1] == '.') return false;
+    part += length;
+    if (*part) ++part;
+  }
+  std::string folder = root ? root : "";
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  folder += "FaceFX\\";
+  const std::string joined = folder + name;
+  std::string fullFolder, fullFile;
+  if (!plat::GetFullPathName(folder, &fullFolder) || !plat::GetFullPathName(joined, &fullFile)) return false;
+  if (fullFile.size() <= fullFolder.size() || !StartsWithNoCase(fullFile, fullFolder)) return false;
+  path->Assign(joined.c_str());
+  return true;
+}
+
+void TCharacterR::LoadFaceFXData() {
+  if (faceFXData.GetSize() > 0) return;
+  auto* manager = dynamic_cast<TKZResourceManager*>(GetResourceManager());
+  TEString path;
+  if (!BuildFaceFXPath(manager ? manager->GetRootFolder().CStr() : "", faceFXFile.CStr(), &path)) {
+    DebugPrintf("FaceFX file refused (not inside the FaceFX folder): %s", kDebugWarning, faceFXFile.CStr());
+    return;
+  }
+  TEFileStream file;
+  if (Failed(file.Open(TEFileStream::kModeRead, path.CStr(), true))) return;  // missing: stays empty
+  if (file.GetSize() > g_faceFXSizeCap) {
+    DebugPrintf("FaceFX file refused (larger than %d bytes): %s", kDebugWarning, g_faceFXSizeCap, faceFXFile.CStr());
+    return;
+  }
+  if (!faceFXData.LoadFromStream(&file)) faceFXData.Free();
+}
+
+int32_t TCharacterR::CreateFaceFXActor() {
+  if (faceFXFile.IsEmpty()) return 0;
+  if (faceFXData.GetSize() <= 0) LoadFaceFXData();
+  if (faceFXData.GetSize() <= 0) return -1;
+  DestroyFaceFXActor();
+  faceFXActor = plat::CreateFaceActor(faceFXData.GetData(), static_cast<size_t>(faceFXData.GetSize()));
+  faceFXData.Free();
+  return faceFXActor ? 0 : -1;
+}
+
+void TCharacterR::DestroyFaceFXActor() {
+  plat::DestroyFaceActor(static_cast<plat::FaceActor*>(faceFXActor));
+  faceFXActor = nullptr;
+}
 
 TEResourceManager* TCharacterR::GetResourceManager() const {
   TELibrary* library = GetLibrary();
@@ -78,10 +151,12 @@ HRESULT TCharacterR::ResolveLinks() {
   }
   const int32_t tracker = ResolveAttachTracker(manager);
   if (tracker < 0) return tracker;
+  faceExpressions.ResolveLinks(manager, library);
 
   hasTunnelAction = FindTunnelAction() != nullptr;
   lacksTurnAction = actionList.FindClassId(TCTurnAR::kClassId) < 0;
   bossProperties.extraCameraColliders.CountColliders();
+  CreateFaceFXActor();
   for (int32_t index = 0; index < deformationConfigs.GetCount(); ++index)
     if (auto* configuration = As<TDeformationConfiguration>(deformationConfigs.GetItem(index)))
       configuration->ResolveLinks(manager, library);
@@ -104,6 +179,8 @@ HRESULT TCharacterR::ReleaseLinks() {
   appearances.ReleaseLinks();
   task.priorityLink.Unresolve();
   resurrectTask.priorityLink.Unresolve();
+  faceExpressions.ReleaseLinks();
+  DestroyFaceFXActor();
   for (int32_t index = 0; index < deformationConfigs.GetCount(); ++index)
     if (auto* configuration = As<TDeformationConfiguration>(deformationConfigs.GetItem(index)))
       configuration->ReleaseLinks();
