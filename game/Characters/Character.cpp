@@ -1,4 +1,5 @@
 #include "game/Characters/Character.h"
+#include "game/Characters/DefaultCharacters.h"
 
 #include <cstring>
 #include <map>
@@ -186,6 +187,13 @@ uint8_t TCharacterE::GetHostility(TKZEntity* other) {
   return kFriendly;
 }
 
+void TCharacterE::CreateView(TERef& out) { out.Adopt(new TCharacterV); }
+
+float TCharacterE::GetTouchRange() {
+  const TCharacterR* kind = GetCharacterResource();
+  return kind ? kind->touchRange * GetScale() : 0.0f;
+}
+
 bool TCharacterE::CanBeTargetedBy(const TDamageQuery*) { return !IsDead(); }
 
 namespace {
@@ -275,6 +283,7 @@ void RegisterCharacterClasses() {
   RegisterFootprintColliderClasses();
   RegisterDeformationClasses();
   RegisterFaceExpressionClasses();
+  RegisterDefaultCharacterClasses();
   RegisterCharacterActionClasses();
   RegisterCharacterBehaviorClasses();
   RegisterCharacterSkillClasses();
