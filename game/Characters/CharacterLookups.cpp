@@ -5,6 +5,7 @@
 
 #include "base/Math/ERandom.h"
 #include "base/Object/EList.h"
+#include "base/Text/EStrings.h"
 #include "game/Characters/CharacterResource.h"
 
 namespace {
@@ -28,7 +29,37 @@ bool AnimationFits(const TCAnimationAR& action, uint32_t usageMask, int32_t weap
 
 constexpr int32_t kRandomCandidates = 256;
 
+// Creates an instance of every registered class derived from `ancestor`
+// and lists the display names `nameOf` answers.
+void ListNames(TEStrings* list, uint32_t ancestor, const char* (*nameOf)(TEObject*)) {
+  if (!list) return;
+  TEClassCreatorList classes;
+  ListClassesDerivedFrom(&classes, ancestor);
+  for (int32_t index = 0; index < classes.count; ++index) {
+    TERef instance;
+    if (Failed(CreateObjectByClassId(classes.items[index].classId, instance)) || !instance.Get()) continue;
+    const char* name = nameOf(instance.Get());
+    if (name && *name) list->Add(name, static_cast<int32_t>(classes.items[index].classId));
+  }
+}
+
 }  // namespace
+
+void TCharacterR::ListActionNames(TEStrings* list) {
+  ListNames(list, TCActionR::kClassId, [](TEObject* object) -> const char* {
+    auto* action = As<TCActionR>(object);
+    return action ? action->GetDisplayName() : nullptr;
+  });
+}
+
+void TCharacterR::ListSkillNames(TEStrings* list) {
+  ListNames(list, TCSkillResource::kClassId, [](TEObject* object) -> const char* {
+    auto* skill = As<TCSkillResource>(object);
+    return skill ? skill->GetDisplayName() : nullptr;
+  });
+}
+
+void TCharacterR::CreateAppearance(TERef& out) { out.Adopt(new TCAppearance); }
 
 TCAnimationAR* TCharacterR::FindAnimationAction(uint32_t usageMask, int32_t weaponKind) const {
   return FindFirst<TCAnimationAR>(

@@ -29,6 +29,7 @@
 #include "sound/Multimedia.h"
 
 struct TEMatrix4x4;
+class TEStrings;
 class TREModelResource;
 
 // What the forward direction asks of a character's mixer: the pose matrix of
@@ -182,6 +183,19 @@ class TCharacterR : public TPriorityCharacterR {
   // The largest FaceFX file read, in bytes (16 MiB unless set).
   static void SetFaceFXSizeCap(int32_t bytes);
   static int32_t GetFaceFXSizeCap();
+
+  // The editor's lists: {display name, class id} of every registered action
+  // resource class (derived from TCActionR) or skill resource class that has
+  // a display name, in the registry's order.
+  static void ListActionNames(TEStrings* list);
+  static void ListSkillNames(TEStrings* list);
+  TTaskResource* GetTask() { return &task; }
+  // What the source-info link keeps, or null.
+  TESettings* GetSourceInfo() const { return sourceInfo.target; }
+  // A new appearance into `out`.
+  static void CreateAppearance(TERef& out);
+  // 2 for a character resource.
+  virtual int32_t GetKindCode() const { return 2; }
 
   // A plain character.
   HRESULT CreateEntity(TERef& out) override;

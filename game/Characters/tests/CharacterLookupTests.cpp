@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/Math/ERandom.h"
+#include "base/Text/EStrings.h"
 #include "game/Characters/Character.h"
 #include "kz/Entity/KZEntity.h"
 
@@ -217,4 +218,22 @@ TEST_F(CharacterLookups, SkillsAndBehaviours) {
   Add<TCBehaviorResource>(behaviours);
   TCBehaviorResource* last = Add<TCBehaviorResource>(behaviours);
   EXPECT_EQ(resource.FindBehaviorResource(TCBehaviorResource::kClassId), last);
+}
+
+TEST_F(CharacterLookups, EditorNameListsHoldTheNamedClasses) {
+  TEStringList actions;
+  TCharacterR::ListActionNames(&actions);
+  const int32_t animation = actions.IndexOf("Animation");
+  ASSERT_GE(animation, 0);
+  EXPECT_EQ(static_cast<uint32_t>(actions.GetValue(animation)), TCAnimationAR::kClassId);
+  const int32_t tunnel = actions.IndexOf("Tunnel");
+  ASSERT_GE(tunnel, 0);
+  EXPECT_EQ(static_cast<uint32_t>(actions.GetValue(tunnel)), TCTunnelAR::kClassId);
+  EXPECT_LT(actions.IndexOfValue(static_cast<int32_t>(TCActionR::kClassId)), 0) << "no display name, not listed";
+  EXPECT_LT(actions.IndexOfValue(static_cast<int32_t>(TCSkillResource::kClassId)), 0);
+
+  TEStringList skills;
+  TCharacterR::ListSkillNames(&skills);
+  EXPECT_LT(skills.IndexOfValue(static_cast<int32_t>(TCSkillResource::kClassId)), 0);
+  TCharacterR::ListSkillNames(nullptr);
 }
