@@ -190,6 +190,8 @@ class TCharacterR : public TPriorityCharacterR {
   static void ListActionNames(TEStrings* list);
   static void ListSkillNames(TEStrings* list);
   TTaskResource* GetTask() { return &task; }
+  // The "Camera Collider Override" link's target, null when unset.
+  TEResource* GetCameraCollider() { return cameraColliderOverride.GetResource(); }
   // What the source-info link keeps, or null.
   TESettings* GetSourceInfo() const { return sourceInfo.target; }
   // A new appearance into `out`.

@@ -114,6 +114,10 @@ TEST_F(CharacterResourceOps, AppearanceModelsFallBackToTheResourcesOwn) {
   EXPECT_EQ(resource.GetAppearanceModel(3, 0, 1), otherHeld.Get());
   EXPECT_EQ(resource.GetAppearanceLowDetailModel(3, 0, 1), lowHeld.Get());
 
+  EXPECT_EQ(resource.GetModel(), bodyHeld.Get()) << "the model is the body's target";
+  EXPECT_EQ(resource.GetCameraCollider(), nullptr) << "no override";
+  EXPECT_EQ(resource.GetTask(), &resource.task);
+
   resource.bodyBoneMap.Add(5);
   resource.BuildBodyBoneMap();
   EXPECT_EQ(resource.bodyBoneMap.GetCount(), 0) << "models without frames map nothing";
