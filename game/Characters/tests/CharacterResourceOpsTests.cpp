@@ -288,8 +288,8 @@ class BadTracker : public TCharacterR {
   int32_t ResolveAttachTracker(TEResourceManager*) override { return -5; }
 };
 
-class SpecialTurnAR : public TCTurnAR {
-  TE_CLASS_INFO(SpecialTurnAR, TCTurnAR, 0x46fff4)
+class DerivedTurnAR : public TCTurnAR {
+  TE_CLASS_INFO(DerivedTurnAR, TCTurnAR, 0x46fff4)
 };
 
 template <class T>
@@ -320,7 +320,7 @@ TEST_F(CharacterResourceOps, AFailingAttachTrackerEndsResolutionAndKeepsTheLater
 
 TEST_F(CharacterResourceOps, ResolutionSetsTheTurnAndTunnelFlagsAndTheBoneMap) {
   TCharacterR resource;
-  AddAction<SpecialTurnAR>(resource);
+  AddAction<DerivedTurnAR>(resource);
   AddAction<TCTunnelAR>(resource);
   resource.bodyBoneMap.Add(3);
   resource.perception.cheapPerception.modelEyePoint = {1.0f, 2.0f, 3.0f};
