@@ -1,4 +1,5 @@
 #include "game/Characters/Character.h"
+#include "game/Characters/DefaultCharacters.h"
 
 #include <cstring>
 #include <map>
@@ -15,20 +16,38 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 
+HRESULT TCharacterR::CreateEntity(TERef& out) {
+  auto* character = new TCharacterE;
+  out = character;
+  character->Release();
+  return 0;
+}
+
 int32_t TCharacterR::SpawnWithAppearance(TEObject* appearance, TERef& out) {
   out.ReleaseRef();
   if (!appearance) return -1;
-  auto* character = new TCharacterE;
-  if (!character) return -1;
-  TERef held(character);
-  character->Release();
-  if (character->BindResource(this) < 0) return -1;
+  if (SpawnEntity(out) < 0) return -1;
+  auto* character = out.As<TCharacterE>();
+  if (!character) {
+    out.ReleaseRef();
+    return -1;
+  }
   character->lifeTracker.Bind(&lifeValues);
   character->mana = character->GetMaxMana();
-  character->appearance = appearance;
-  if (appearance->IsKindOf(TCAppearance::kClassId))
-    character->appearanceId = static_cast<TCAppearance*>(appearance)->id;
-  out = held;
+  const int32_t id =
+      appearance->IsKindOf(TCAppearance::kClassId) ? static_cast<TCAppearance*>(appearance)->id : -1;
+  if (character->appearanceId == id) return 0;
+  // The appearance of that id in the character's own resource's list.
+  TCharacterR* own = character->GetCharacterResource();
+  TCAppearance* found = own ? own->FindAppearance(id) : nullptr;
+  character->appearance = found;
+  if (!found) {
+    // Answered as a failure: the caller asked for an appearance the
+    // resource does not have. The character stays in `out`.
+    character->appearanceId = -1;
+    return -1;
+  }
+  character->appearanceId = id;
   return 0;
 }
 
@@ -168,6 +187,13 @@ uint8_t TCharacterE::GetHostility(TKZEntity* other) {
   return kFriendly;
 }
 
+void TCharacterE::CreateView(TERef& out) { out.Adopt(new TCharacterV); }
+
+float TCharacterE::GetTouchRange() {
+  const TCharacterR* kind = GetCharacterResource();
+  return kind ? kind->touchRange * GetScale() : 0.0f;
+}
+
 bool TCharacterE::CanBeTargetedBy(const TDamageQuery*) { return !IsDead(); }
 
 namespace {
@@ -256,6 +282,8 @@ void RegisterCharacterClasses() {
   RegisterCharacterSubResourceClasses();
   RegisterFootprintColliderClasses();
   RegisterDeformationClasses();
+  RegisterFaceExpressionClasses();
+  RegisterDefaultCharacterClasses();
   RegisterCharacterActionClasses();
   RegisterCharacterBehaviorClasses();
   RegisterCharacterSkillClasses();

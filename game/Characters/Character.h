@@ -167,6 +167,15 @@ class TCharacterE : public TPriorityCharacterE {
   TLifeTrackerE* GetLifeTracker() override { return &lifeTracker; }
   // Dead when marked so or without life left.
   virtual bool IsDead();
+  // Not IsDead, through the virtual operation.
+  bool IsAlive() { return !IsDead(); }
+  bool IsUnnoticed() const { return (stateFlags & 0x400000u) != 0; }
+  int32_t GetAppearanceId() const { return appearanceId; }
+  // The resource's "Touch Range(m)" times the character's scale; 0 without
+  // a character resource.
+  float GetTouchRange();
+  // A new TCharacterV.
+  void CreateView(TERef& out) override;
   // The character's standing towards the other: on one side friendly
   // unless either keeps the other's side as personally hostile; else what
   // this side's relations keep for the other's side; neutral when either has

@@ -26,6 +26,7 @@ void TMorphInfo::AccessProperty(TEPropertyRequest* request, TEPropertyValue* val
 }
 
 void RegisterCharacterBehaviorClasses() {
+  RegisterObjectClass<TCBehaviorResource>();
   RegisterObjectClass<TCBehaviorResourceList>();
   RegisterObjectClass<TCBehaviorModeList>();
   RegisterObjectClass<TCBehaviorResourceManager>();

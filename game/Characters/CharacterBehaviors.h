@@ -8,6 +8,10 @@
 #include "base/Object/EObjectList.h"
 #include "sound/Multimedia.h"
 
+class TCBehaviorResource : public TEObject {
+  TE_CLASS_INFO(TCBehaviorResource, TEObject, 0x46402b)
+};
+
 class TCBehaviorResourceList : public TEObjectList {
   TE_CLASS_INFO(TCBehaviorResourceList, TEObjectList, 0x46402f)
 };

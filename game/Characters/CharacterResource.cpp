@@ -324,6 +324,7 @@ void TCharacterR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
       faceFXFile.Assign(reinterpret_cast<const char*>(answer.Word()));
     answer.Answered();
   }
+  answer.Object("FaceExpressions", "", &faceExpressions);
   answer.Object("MultiPlayer Info", "Stats that are only relevant in multiplayer situations",
                 &multiPlayerInfo);
   ClampedFloat(answer, "Lookat angle change speed (rad/s)",
@@ -344,7 +345,7 @@ void TCharacterR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
                "sense that the minions should still be able to jump onto attach points from their maximum "
                "encirclement distance.",
                &attachEncirclementOverride, &f))
-    attachEncirclementOverride = f < 0.0f ? -1.0f : f;
+    SetAttachEncirclementOverride(f);
   answer.Object("Boss Properties",
                 "Special properties that should only be available to boss characters (use these with care!)",
                 &bossProperties);

@@ -15,6 +15,7 @@
 #include "game/Characters/CharacterSkills.h"
 #include "game/Characters/CharacterSubResources.h"
 #include "game/Characters/Deformations.h"
+#include "game/Characters/FaceExpressions.h"
 #include "game/Characters/FootprintCollider.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
@@ -27,17 +28,47 @@
 #include "render/Models/REModelLinks.h"
 #include "sound/Multimedia.h"
 
+struct TEMatrix4x4;
+class TEStrings;
+class TREModelResource;
+
+// What the forward direction asks of a character's mixer: the pose matrix of
+// a bone slot (20 the root, 21 the "Forward" marker), null when the model
+// lacks the bone.
+class TCharacterBonePose {
+ public:
+  virtual const TEMatrix4x4* GetBoneMatrix(int32_t slot) = 0;
+
+ protected:
+  ~TCharacterBonePose() = default;
+};
+
+// The models an appearance shows (none counted).
+struct TCAppearanceModels {
+  TREModelResource* body = nullptr;
+  TREModelResource* lowDetail = nullptr;
+  const TEIntList* boneMap = nullptr;
+};
+
+// Movement-grid masks: a cell passes with bit 0x10, none of `exclude` and at
+// least one of `include`.
+struct TCNodeMasks {
+  uint32_t exclude = 0;
+  uint32_t include = 0;
+};
+
 class TCharacterR : public TPriorityCharacterR {
   TE_CLASS_INFO(TCharacterR, TLocalEntityResource, 0x464019)
 
  public:
   TCharacterR();
+  ~TCharacterR() override;
 
   // The local entity resource's fields, then ids 50 to 194 (see the .cpp);
   // a reader converts the legacy radius and height and the old footprint
   // form.
   void SerializeFields(TEStorageStream* stream) override;
-  // The local entity resource's properties, then the character's 88.
+  // The local entity resource's properties, then the character's 89.
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
 
   // The editor's rules of these properties.
@@ -52,9 +83,132 @@ class TCharacterR : public TPriorityCharacterR {
   // The index of the last appearance named exactly so (case included), or -1.
   int32_t FindAppearanceByName(const char* name) const;
 
-  // A new character bound to this resource into `out`, with the appearance
-  // (kept, not interpreted yet); -1 without an appearance.
+  // From the first appearance; an empty or null text matches only an
+  // appearance without a mapping name.
+  TCAppearance* FindAppearanceByMappingName(const char* text) const;
+  // From the last appearance.
+  TCAppearance* FindAppearanceByAbsorbLevel(int32_t level) const;
+  TCAppearance* FindAppearanceByOutfitType(int32_t type) const;
+  // The appearance's models where it has them, else the resource's; mode 1
+  // (another client's character) takes the multiplayer models and map.
+  void GetAppearanceModels(int32_t appearanceId, TCAppearanceModels* out, int32_t mode);
+  TREModelResource* GetAppearanceModel(int32_t appearanceId, int32_t unused, int32_t mode);
+  TREModelResource* GetAppearanceLowDetailModel(int32_t appearanceId, int32_t unused, int32_t mode);
+  // The "Body" link's target, null when unset.
+  TREModelResource* GetBodyModel();
+  TREModelResource* GetBodyLowDetailModel();
+  // bodyBoneMap from the body's frames to the low-detail model's by name;
+  // empty without both models or when the mapping fails.
+  void BuildBodyBoneMap();
+
+  // "Forward Direction Vector" turned into the horizontal plane by the
+  // method's matrix and normalised; the fallback when that is zero. Method 1
+  // and 2 take the root or "Forward" bone of the mixer (identity without it)
+  // times the matrix; other methods answer (0, 0, 0).
+  void GetForwardDirection(TCharacterBonePose* mixer, TEVector3* out, const TEVector3& fallback,
+                           const TEMatrix4x4& matrix) const;
+  TCNodeMasks ComputeNodeMasks() const;
+  // "Dead Fade Duration" when 0 or more, else the game-wide one (0 without
+  // game settings).
+  float GetDeadFadeDuration() const;
+  // The set rule of the encirclement override; a value of 0 or more also
+  // logs the suggested attach jump distance.
+  void SetAttachEncirclementOverride(float value);
+
+  // Lookups over actionList, skillList and behaviorResources; null when
+  // nothing qualifies. "Of class" includes derived classes, "exactly" not.
+  // The first animation action whose "Type" shares a bit with the mask and
+  // whose "Weapons" fit the weapon kind.
+  TCAnimationAR* FindAnimationAction(uint32_t usageMask, int32_t weaponKind) const;
+  // Among those, weighted 100, 50, 25, 5 by "Frequency" 0-3, doubled for
+  // "Type" exactly 1.
+  TCAnimationAR* PickAnimationAction(uint32_t usageMask, int32_t weaponKind) const;
+  TCMoveAR* FindMoveAction(int32_t mode, int32_t direction, int32_t weaponKind) const;
+  // A gesture of "Gesture Type" 1 searched from a random start up, then
+  // below the start down.
+  TCGestureAR* FindGestureAction() const;
+  TCTurnOldAR* FindTurnAction(int32_t turnType) const;
+  TCTriggerAR* FindTriggerAction(int32_t triggerType) const;
+  TCPickupAR* FindPickupAction() const;
+  TCHoverAR* FindHoverAction() const;
+  TCTurnWheelAR* FindTurnWheelAction() const;
+  TCTransportAR* FindTransportAction() const;
+  TCTunnelAR* FindTunnelAction() const;
+  // A transition from state 0 or into state 2, weighted by its selection
+  // weight; null when the weights sum to 0 or less.
+  TCTransitionAR* PickTransitionAction() const;
+  // A uniform pick among the first 256 actions exactly of the class, in list
+  // order; allocates nothing.
+  TEObject* PickRandomAction(uint32_t classId) const;
+  // Level below 0: the last skill exactly of the class; else the first of
+  // the class whose level equals it.
+  TCSkillResource* FindSkill(uint32_t classId, int32_t level) const;
+  // The last behaviour resource exactly of the class.
+  TEObject* FindBehaviorResource(uint32_t classId) const;
+
+  // After loading or editing: the local entity resource's part, the
+  // actions, models, appearances, skills, behaviours, task priority sets,
+  // the attach tracker (its failure answered at once, the later steps
+  // skipped), the turn and tunnel flags, the boss colliders, deformations,
+  // source info, camera collider, bone map and perception. Answers the
+  // local entity resource's result.
+  HRESULT ResolveLinks() override;
+  // Undoes the resolution in its own order; the local entity resource's
+  // result.
+  HRESULT ReleaseLinks() override;
+  // Both component lists and the appearances; a link change (0x10001,
+  // 0x20001) refreshes the perception.
+  void Notify(TENotifyMessage* message) override;
+  // Sets the perception up from the body model; until that exists, the
+  // cheap perception's computed look direction (0, 0, 1) and eye point
+  // (0, 0, 0) are reset and -1 answered.
+  int32_t RefreshPerception();
+  TREModelResource* GetModel() const override;
+  TAttachTrackerR* GetAttachTrackerResource() override { return &attachTracker; }
+
+  // The facial-animation actor from "FaceFX File"'s data (loaded first
+  // when absent); the data is freed either way. 0 without a file or when
+  // made, -1 otherwise.
+  int32_t CreateFaceFXActor();
+  // Reads "FaceFX File" from the "FaceFX\" folder under the manager's root
+  // folder into faceFXData, unless it holds data already. A name that is not
+  // plainly relative to that folder, or a file above the size cap, is
+  // refused (logged) and nothing is read.
+  void LoadFaceFXData();
+  void DestroyFaceFXActor();
+  // The engine path of a FaceFX file: root + "FaceFX\" + name; false for a
+  // name with a drive, a leading separator or a ".." component, or one that
+  // leaves the folder.
+  static bool BuildFaceFXPath(const char* root, const char* name, TEString* path);
+  // The largest FaceFX file read, in bytes (16 MiB unless set).
+  static void SetFaceFXSizeCap(int32_t bytes);
+  static int32_t GetFaceFXSizeCap();
+
+  // The editor's lists: {display name, class id} of every registered action
+  // resource class (derived from TCActionR) or skill resource class that has
+  // a display name, in the registry's order.
+  static void ListActionNames(TEStrings* list);
+  static void ListSkillNames(TEStrings* list);
+  TTaskResource* GetTask() { return &task; }
+  // The "Camera Collider Override" link's target, null when unset.
+  TEResource* GetCameraCollider() { return cameraColliderOverride.GetResource(); }
+  // What the source-info link keeps, or null.
+  TESettings* GetSourceInfo() const { return sourceInfo.target; }
+  // A new appearance into `out`.
+  static void CreateAppearance(TERef& out);
+  // 2 for a character resource.
+  virtual int32_t GetKindCode() const { return 2; }
+
+  // A plain character.
+  HRESULT CreateEntity(TERef& out) override;
+  // A character spawned through SpawnEntity into `out` wearing the
+  // appearance of that id from this resource's list. -1 without an
+  // appearance or when spawning fails, and when the id is missing from the
+  // list (the character then stays in `out` without appearance).
   virtual int32_t SpawnWithAppearance(TEObject* appearance, TERef& out);
+
+  // The resource manager of the resource's library, or null.
+  TEResourceManager* GetResourceManager() const;
 
   TCActionListR actionList;
   TCActionManager actionManager;
@@ -137,6 +291,7 @@ class TCharacterR : public TPriorityCharacterR {
   float lookatAngleSpeed = 3.1415927f;
   TMultimediaR normalDeathEffect;
   TMultimediaR beingResurrectedEffect;
+  TCFaceExpressions faceExpressions;  // edited, not saved
   float attachEncirclementOverride = -1.0f;
   uint8_t critter = 0;
   TBossCharacterResource bossProperties;
@@ -162,4 +317,8 @@ class TCharacterR : public TPriorityCharacterR {
   uint8_t cameraCollide = 0;
   TLODCrossFaderR lodCrossFade;
   TEIntList bodyBoneMap;
+
+ protected:
+  // Checks the attach tracker against the body model; negative on failure.
+  virtual int32_t ResolveAttachTracker(TEResourceManager* manager);
 };

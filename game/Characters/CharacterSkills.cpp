@@ -20,6 +20,7 @@ void TSuckIntoCharacterBufferTrackerR::AccessProperty(TEPropertyRequest* request
 }
 
 void RegisterCharacterSkillClasses() {
+  RegisterObjectClass<TCSkillResource>();
   RegisterObjectClass<TCSkillResourceList>();
   RegisterObjectClass<TSuckIntoCharacterBufferTrackerR>();
 }

@@ -2,10 +2,12 @@
 #include "game/Characters/FootprintCollider.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/PropertyRules.h"
+#include "render/Models/REModelResource.h"
 
 namespace {
 
@@ -113,6 +115,24 @@ void TCColliderR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
 void TCColliderR::SetCapsuleRadius(float value) { radius = std::min(value, height * 0.5f); }
 
 void TCColliderR::SetCapsuleHeight(float value) { height = std::max(value, radius * 2.0f); }
+
+bool TCColliderR::GetHeightExtent(float scale, float* out) {
+  if (mode == 0) {
+    // The capsule of GetCapsule without a transform: centre half the scaled
+    // height up, then the half axis and the radius above it.
+    const float halfAxis = std::max(0.001f, (height * 0.5f - radius) * scale);
+    *out = height * scale * 0.5f + halfAxis + radius * scale;
+    return true;
+  }
+  if (mode != 1) return false;
+  TEResource* target = model.GetResource();
+  if (!target || !target->IsKindOf(TREModelResource::kClassId)) return false;
+  const TREOrientedBox& box = static_cast<TREModelResource*>(target)->box;
+  float reach = 0.0f;
+  for (int32_t k = 0; k < 3; ++k) reach += std::fabs(box.axes[k].y) * box.extents[k];
+  *out = std::max((box.centre.y - reach) * scale, (box.centre.y + reach) * scale);
+  return true;
+}
 
 void RegisterFootprintColliderClasses() {
   RegisterObjectClass<TCFootprintR>();

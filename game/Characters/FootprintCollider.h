@@ -82,6 +82,10 @@ class TCColliderR : public TEObject {
   // least twice the radius.
   void SetCapsuleRadius(float value);
   void SetCapsuleHeight(float value);
+  // The collider's top at the scale: mode 0 the top of the capsule standing
+  // at the origin, mode 1 the higher of the model box's lowest and highest y
+  // times the scale; false in mode 2, other modes and without a model.
+  bool GetHeightExtent(float scale, float* height);
 
   int32_t mode = 0;  // 0 capsule, 1 the model's collision parts, 2 none
   TREModelLink model;

@@ -438,20 +438,19 @@ TEST_F(CharacterResourceData, PropertiesFollowTheBaseInOrder) {
       {42, "Multimedia", 0x460753},
       {48, "Gender", 0x466000},
       {63, "FaceFX File", 0x466026},
+      {64, "FaceExpressions", 0x400203},
       {82, "Jump Ability", 0x46bcd8},
       {84, "SourceInfo", 0x400213},
       {87, "Camera Collider Override", 0x410801},
       {88, "LOD Cross-fade", 0x400203},
   };
-  // "FaceExpressions" (64) comes with the face expressions: the rows after
-  // it stand one earlier.
   for (const auto& row : rows) {
-    const int32_t at = first + (row.index > 63 ? row.index - 1 : row.index);
+    const int32_t at = first + row.index;
     ASSERT_LT(at, all.count);
     EXPECT_STREQ(all.items[at].name, row.name);
     EXPECT_EQ(all.items[at].type, row.type) << row.name;
   }
-  EXPECT_EQ(all.count - first, 88);
+  EXPECT_EQ(all.count - first, 89);
 }
 
 TEST_F(CharacterResourceData, DamagedAndCutRecordsAreReadWithoutHarm) {

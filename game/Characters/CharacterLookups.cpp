@@ -1,0 +1,189 @@
+// The character resource's action, skill and behaviour lookups: which
+// entries qualify, the search order and the three random choices, all drawn
+// from the calling thread's generator.
+#include <cstdint>
+
+#include "base/Math/ERandom.h"
+#include "base/Object/EList.h"
+#include "base/Text/EStrings.h"
+#include "game/Characters/CharacterResource.h"
+
+namespace {
+
+template <class T>
+T* As(TEObject* item) {
+  return item && item->IsKindOf(T::kClassId) ? static_cast<T*>(item) : nullptr;
+}
+
+// The first entry of class T that `accepts`.
+template <class T, class Test>
+T* FindFirst(const TEObjectList& list, Test accepts) {
+  for (int32_t index = 0; index < list.GetCount(); ++index)
+    if (T* item = As<T>(list.GetItem(index)); item && accepts(*item)) return item;
+  return nullptr;
+}
+
+bool AnimationFits(const TCAnimationAR& action, uint32_t usageMask, int32_t weaponKind) {
+  return (action.usageType & usageMask) != 0 && WeaponMaskFits(action.weaponMask, weaponKind);
+}
+
+constexpr int32_t kRandomCandidates = 256;
+
+// Creates an instance of every registered class derived from `ancestor`
+// and lists the display names `nameOf` answers.
+void ListNames(TEStrings* list, uint32_t ancestor, const char* (*nameOf)(TEObject*)) {
+  if (!list) return;
+  TEClassCreatorList classes;
+  ListClassesDerivedFrom(&classes, ancestor);
+  for (int32_t index = 0; index < classes.count; ++index) {
+    TERef instance;
+    if (Failed(CreateObjectByClassId(classes.items[index].classId, instance)) || !instance.Get()) continue;
+    const char* name = nameOf(instance.Get());
+    if (name && *name) list->Add(name, static_cast<int32_t>(classes.items[index].classId));
+  }
+}
+
+}  // namespace
+
+void TCharacterR::ListActionNames(TEStrings* list) {
+  ListNames(list, TCActionR::kClassId, [](TEObject* object) -> const char* {
+    auto* action = As<TCActionR>(object);
+    return action ? action->GetDisplayName() : nullptr;
+  });
+}
+
+void TCharacterR::ListSkillNames(TEStrings* list) {
+  ListNames(list, TCSkillResource::kClassId, [](TEObject* object) -> const char* {
+    auto* skill = As<TCSkillResource>(object);
+    return skill ? skill->GetDisplayName() : nullptr;
+  });
+}
+
+void TCharacterR::CreateAppearance(TERef& out) { out.Adopt(new TCAppearance); }
+
+TCAnimationAR* TCharacterR::FindAnimationAction(uint32_t usageMask, int32_t weaponKind) const {
+  return FindFirst<TCAnimationAR>(
+      actionList, [&](const TCAnimationAR& action) { return AnimationFits(action, usageMask, weaponKind); });
+}
+
+TCAnimationAR* TCharacterR::PickAnimationAction(uint32_t usageMask, int32_t weaponKind) const {
+  static constexpr int32_t kWeights[4] = {100, 50, 25, 5};
+  TEChanceList chances;
+  for (int32_t index = 0; index < actionList.GetCount(); ++index) {
+    TCAnimationAR* action = As<TCAnimationAR>(actionList.GetItem(index));
+    if (!action || !AnimationFits(*action, usageMask, weaponKind)) continue;
+    // A frequency outside 0-3 has no weight.
+    int32_t weight = action->frequency >= 0 && action->frequency < 4 ? kWeights[action->frequency] : 0;
+    if (action->usageType == 1) weight *= 2;
+    chances.Add(reinterpret_cast<uintptr_t>(action), weight);
+  }
+  if (chances.GetCount() == 0) return nullptr;
+  const int32_t picked = chances.PickRandom();
+  return picked < 0 ? nullptr : reinterpret_cast<TCAnimationAR*>(chances.GetItems()[picked].value);
+}
+
+TCMoveAR* TCharacterR::FindMoveAction(int32_t mode, int32_t direction, int32_t weaponKind) const {
+  return FindFirst<TCMoveAR>(actionList, [&](const TCMoveAR& action) {
+    return action.mode == mode && action.direction == direction && WeaponMaskFits(action.weaponMask, weaponKind);
+  });
+}
+
+TCGestureAR* TCharacterR::FindGestureAction() const {
+  const int32_t count = actionList.GetCount();
+  const int32_t start = count > 0 ? RandomRange(0, count - 1) : 0;
+  auto gesture = [&](int32_t index) {
+    TCGestureAR* action = As<TCGestureAR>(actionList.GetItem(index));
+    return action && action->gestureType == 1 ? action : nullptr;
+  };
+  for (int32_t index = start; index < count; ++index)
+    if (TCGestureAR* found = gesture(index)) return found;
+  for (int32_t index = start - 1; index >= 0; --index)
+    if (TCGestureAR* found = gesture(index)) return found;
+  return nullptr;
+}
+
+TCTurnOldAR* TCharacterR::FindTurnAction(int32_t turnType) const {
+  return FindFirst<TCTurnOldAR>(actionList, [&](const TCTurnOldAR& action) { return action.turnType == turnType; });
+}
+
+TCTriggerAR* TCharacterR::FindTriggerAction(int32_t triggerType) const {
+  return FindFirst<TCTriggerAR>(actionList,
+                                [&](const TCTriggerAR& action) { return action.triggerType == triggerType; });
+}
+
+TCPickupAR* TCharacterR::FindPickupAction() const {
+  return FindFirst<TCPickupAR>(actionList, [](const TCPickupAR& action) { return action.pickupType == 1; });
+}
+
+TCHoverAR* TCharacterR::FindHoverAction() const {
+  return FindFirst<TCHoverAR>(actionList, [](const TCHoverAR& action) { return action.hoverMode == 1; });
+}
+
+TCTurnWheelAR* TCharacterR::FindTurnWheelAction() const {
+  return FindFirst<TCTurnWheelAR>(actionList, [](const TCTurnWheelAR&) { return true; });
+}
+
+TCTransportAR* TCharacterR::FindTransportAction() const {
+  return FindFirst<TCTransportAR>(actionList, [](const TCTransportAR&) { return true; });
+}
+
+TCTunnelAR* TCharacterR::FindTunnelAction() const {
+  return FindFirst<TCTunnelAR>(actionList, [](const TCTunnelAR&) { return true; });
+}
+
+TCTransitionAR* TCharacterR::PickTransitionAction() const {
+  auto eligible = [&](int32_t index) {
+    TCTransitionAR* action = As<TCTransitionAR>(actionList.GetItem(index));
+    return action && (action->fromState == 0 || action->intoState == 2) ? action : nullptr;
+  };
+  float sum = 0.0f;
+  for (int32_t index = 0; index < actionList.GetCount(); ++index)
+    if (const TCTransitionAR* action = eligible(index); action && action->selectionWeight > 0.0f)
+      sum += action->selectionWeight;
+  if (!(sum > 0.0f)) return nullptr;
+  float left = RandomUnit() * sum;
+  TCTransitionAR* result = nullptr;
+  for (int32_t index = 0; index < actionList.GetCount(); ++index) {
+    TCTransitionAR* action = eligible(index);
+    if (!action) continue;
+    result = action;
+    if (action->selectionWeight > 0.0f) {
+      left -= action->selectionWeight;
+      if (left <= 0.0f) return action;
+    }
+  }
+  return result;
+}
+
+TEObject* TCharacterR::PickRandomAction(uint32_t classId) const {
+  TEObject* candidates[kRandomCandidates];
+  int32_t count = 0;
+  for (int32_t index = 0; index < actionList.GetCount() && count < kRandomCandidates; ++index)
+    if (TEObject* item = actionList.GetItem(index); item && item->GetClassId() == classId)
+      candidates[count++] = item;
+  if (count == 0) return nullptr;
+  if (count == 1) return candidates[0];
+  return candidates[RandomRange(0, count - 1)];
+}
+
+TCSkillResource* TCharacterR::FindSkill(uint32_t classId, int32_t level) const {
+  if (level < 0) {
+    for (int32_t index = skillList.GetCount() - 1; index >= 0; --index)
+      if (TEObject* item = skillList.GetItem(index); item && item->GetClassId() == classId)
+        return As<TCSkillResource>(item);
+    return nullptr;
+  }
+  for (int32_t index = 0; index < skillList.GetCount(); ++index) {
+    TEObject* item = skillList.GetItem(index);
+    if (!item || !item->IsKindOf(classId)) continue;
+    if (TCSkillResource* skill = As<TCSkillResource>(item); skill && skill->GetLevel() == level) return skill;
+  }
+  return nullptr;
+}
+
+TEObject* TCharacterR::FindBehaviorResource(uint32_t classId) const {
+  const TEObjectList& list = behaviorResources.resources;
+  for (int32_t index = list.GetCount() - 1; index >= 0; --index)
+    if (TEObject* item = list.GetItem(index); item && item->GetClassId() == classId) return item;
+  return nullptr;
+}

@@ -1,0 +1,239 @@
+// The character resource's action, skill and behaviour lookups: the weapon
+// mask rule, qualifying entries and search order, and the random picks
+// drawn from the thread's generator.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "base/Math/ERandom.h"
+#include "base/Text/EStrings.h"
+#include "game/Characters/Character.h"
+#include "kz/Entity/KZEntity.h"
+
+namespace {
+
+class LevelledSkill : public TCSkillResource {
+  TE_CLASS_INFO(LevelledSkill, TCSkillResource, 0x46fff1)
+
+ public:
+  int32_t GetLevel() const override { return level; }
+  int32_t level = 0;
+};
+
+class DerivedSkill : public LevelledSkill {
+  TE_CLASS_INFO(DerivedSkill, LevelledSkill, 0x46fff2)
+};
+
+class DerivedBehavior : public TCBehaviorResource {
+  TE_CLASS_INFO(DerivedBehavior, TCBehaviorResource, 0x46fff3)
+};
+
+class CharacterLookups : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterEntityClasses();
+    RegisterCharacterClasses();
+    AllocRandomSlot();  // the thread's generator keeps its state
+  }
+  void SetUp() override { SeedRandom(12345); }
+
+  template <class T>
+  static T* Add(TEObjectList& list) {
+    TERef held;
+    held.Adopt(new T);
+    list.Add(held.Get());
+    return held.As<T>();
+  }
+  TCAnimationAR* Animation(uint32_t type, uint32_t weapons, int32_t frequency) {
+    TCAnimationAR* action = Add<TCAnimationAR>(resource.actionList);
+    action->usageType = type;
+    action->weaponMask = weapons;
+    action->frequency = frequency;
+    return action;
+  }
+
+  TCharacterR resource;
+};
+
+}  // namespace
+
+TEST_F(CharacterLookups, WeaponMasksFitTheirKinds) {
+  struct Case {
+    uint32_t mask;
+    int32_t kind;
+    bool fits;
+  };
+  const Case cases[] = {
+      {0x80000000u, 1, true},  {0x80000000u, 3, true},  {0x80000000u, 7, true},  {0x80000000u, 9, true},
+      {0x80000000u, 0, false}, {0x80000000u, 2, false}, {0x80000000u, 5, false}, {0x40000000u, 2, true},
+      {0x40000000u, 4, true},  {0x40000000u, 8, true},  {0x40000000u, 1, false}, {1u << 5, 5, true},
+      {1u << 5, 4, false},     {0xFFFFFFFFu, -1, false}, {0xFFFFFFFFu, 32, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WeaponMaskFits(c.mask, c.kind), c.fits) << std::hex << c.mask << " " << c.kind;
+}
+
+TEST_F(CharacterLookups, AnimationActionsMatchTypeAndWeapon) {
+  Add<TCMoveAR>(resource.actionList);
+  TCAnimationAR* sword = Animation(0x6, 1u << 3, 0);
+  TCAnimationAR* group = Animation(0x2, 0x80000000u, 0);
+  EXPECT_EQ(resource.FindAnimationAction(0, 3), nullptr) << "usage mask 0 finds nothing";
+  EXPECT_EQ(resource.FindAnimationAction(0x2, 3), sword);
+  EXPECT_EQ(resource.FindAnimationAction(0x2, 9), group);
+  EXPECT_EQ(resource.FindAnimationAction(0x8, 3), nullptr);
+  EXPECT_EQ(resource.PickAnimationAction(0, 3), nullptr);
+
+  TCharacterR lone;
+  TERef held;
+  held.Adopt(new TCAnimationAR);
+  auto* rare = held.As<TCAnimationAR>();
+  rare->usageType = 1;
+  rare->weaponMask = 1;
+  rare->frequency = 3;  // weight 5 x 2
+  lone.actionList.Add(rare);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(lone.PickAnimationAction(1, 0), rare);
+}
+
+TEST_F(CharacterLookups, PickAnimationActionWeighsByFrequency) {
+  TCAnimationAR* often = Animation(2, 1, 0);   // 100
+  TCAnimationAR* seldom = Animation(2, 1, 3);  // 5
+  Animation(2, 2, 0);                          // another weapon
+  int oftenCount = 0, seldomCount = 0;
+  for (int i = 0; i < 2000; ++i) {
+    TCAnimationAR* picked = resource.PickAnimationAction(2, 0);
+    oftenCount += picked == often;
+    seldomCount += picked == seldom;
+  }
+  EXPECT_EQ(oftenCount + seldomCount, 2000);
+  EXPECT_GT(seldomCount, 30);
+  EXPECT_LT(seldomCount, 200);
+}
+
+TEST_F(CharacterLookups, FirstMatchLookups) {
+  Add<TCGestureAR>(resource.actionList)->gestureType = 2;
+  TCMoveAR* wrongWeapon = Add<TCMoveAR>(resource.actionList);
+  wrongWeapon->mode = 1;
+  wrongWeapon->direction = 2;
+  wrongWeapon->weaponMask = 1u << 4;
+  TCMoveAR* move = Add<TCMoveAR>(resource.actionList);
+  move->mode = 1;
+  move->direction = 2;
+  move->weaponMask = 0x40000000u;
+  TCTurnOldAR* turn = Add<TCTurnOldAR>(resource.actionList);
+  turn->turnType = 3;
+  TCTriggerAR* trigger = Add<TCTriggerAR>(resource.actionList);
+  trigger->triggerType = 7;
+  Add<TCPickupAR>(resource.actionList)->pickupType = 0;
+  TCPickupAR* pickup = Add<TCPickupAR>(resource.actionList);
+  pickup->pickupType = 1;
+  TCHoverAR* hover = Add<TCHoverAR>(resource.actionList);
+  hover->hoverMode = 1;
+  TCTurnWheelAR* wheel = Add<TCTurnWheelAR>(resource.actionList);
+  TCTransportAR* transport = Add<TCTransportAR>(resource.actionList);
+
+  EXPECT_EQ(resource.FindMoveAction(1, 2, 8), move);
+  EXPECT_EQ(resource.FindMoveAction(1, 2, 4), wrongWeapon);
+  EXPECT_EQ(resource.FindMoveAction(1, 3, 8), nullptr);
+  EXPECT_EQ(resource.FindTurnAction(3), turn);
+  EXPECT_EQ(resource.FindTurnAction(4), nullptr);
+  EXPECT_EQ(resource.FindTriggerAction(7), trigger);
+  EXPECT_EQ(resource.FindPickupAction(), pickup);
+  EXPECT_EQ(resource.FindHoverAction(), hover);
+  EXPECT_EQ(resource.FindTurnWheelAction(), wheel);
+  EXPECT_EQ(resource.FindTransportAction(), transport);
+  EXPECT_EQ(resource.FindTunnelAction(), nullptr);
+  EXPECT_EQ(resource.FindGestureAction(), nullptr) << "gesture type 2 only";
+  TCharacterR empty;
+  EXPECT_EQ(empty.FindGestureAction(), nullptr);
+  EXPECT_EQ(empty.PickTransitionAction(), nullptr);
+  EXPECT_EQ(empty.PickRandomAction(TCStrikeAR::kClassId), nullptr);
+}
+
+TEST_F(CharacterLookups, ASingleGestureIsFoundFromAnyStart) {
+  for (int32_t place = 0; place < 5; ++place) {
+    TCharacterR kind;
+    TCGestureAR* gesture = nullptr;
+    for (int32_t index = 0; index < 5; ++index) {
+      TERef held;
+      held.Adopt(index == place ? static_cast<TEObject*>(new TCGestureAR) : new TCTriggerAR);
+      kind.actionList.Add(held.Get());
+      if (index == place) (gesture = held.As<TCGestureAR>())->gestureType = 1;
+    }
+    for (uint32_t seed = 1; seed < 40; ++seed) {
+      SeedRandom(seed);
+      EXPECT_EQ(kind.FindGestureAction(), gesture) << "at " << place << " seed " << seed;
+    }
+  }
+}
+
+TEST_F(CharacterLookups, TransitionsAreWeighted) {
+  TCTransitionAR* ineligible = Add<TCTransitionAR>(resource.actionList);
+  ineligible->fromState = 1;
+  ineligible->intoState = 1;
+  ineligible->selectionWeight = 50.0f;
+  TCTransitionAR* first = Add<TCTransitionAR>(resource.actionList);
+  TCTransitionAR* second = Add<TCTransitionAR>(resource.actionList);
+  second->intoState = 2;
+  second->fromState = 3;
+  EXPECT_EQ(resource.PickTransitionAction(), nullptr) << "weights 0, 0";
+  second->selectionWeight = 2.0f;
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(resource.PickTransitionAction(), second) << "weights 0 and 2";
+  first->selectionWeight = 2.0f;
+  std::set<TCTransitionAR*> seen;
+  for (int i = 0; i < 50; ++i) seen.insert(resource.PickTransitionAction());
+  EXPECT_EQ(seen, (std::set<TCTransitionAR*>{first, second}));
+}
+
+TEST_F(CharacterLookups, PickRandomActionTakesExactClassesAmongTheFirst256) {
+  Add<TCTurnOldAR>(resource.actionList);
+  EXPECT_EQ(resource.PickRandomAction(TCActionR::kClassId), nullptr) << "exactly of the class";
+  TCStrikeAR* only = Add<TCStrikeAR>(resource.actionList);
+  EXPECT_EQ(resource.PickRandomAction(TCStrikeAR::kClassId), only);
+  for (int i = 1; i < 300; ++i) Add<TCStrikeAR>(resource.actionList);
+  std::set<TEObject*> seen;
+  for (int i = 0; i < 3000; ++i) {
+    TEObject* picked = resource.PickRandomAction(TCStrikeAR::kClassId);
+    const int32_t index = resource.actionList.IndexOf(picked);
+    ASSERT_GE(index, 1);
+    ASSERT_LE(index, 256) << "among the first 256 matches";
+    seen.insert(picked);
+  }
+  EXPECT_GT(seen.size(), 200u);
+}
+
+TEST_F(CharacterLookups, SkillsAndBehaviours) {
+  LevelledSkill* a = Add<LevelledSkill>(resource.skillList);
+  DerivedSkill* derived = Add<DerivedSkill>(resource.skillList);
+  derived->level = 2;
+  LevelledSkill* b = Add<LevelledSkill>(resource.skillList);
+  b->level = 2;
+  EXPECT_EQ(resource.FindSkill(LevelledSkill::kClassId, -1), b) << "the later exact one";
+  EXPECT_EQ(resource.FindSkill(LevelledSkill::kClassId, 2), derived) << "the first of the class or derived";
+  EXPECT_EQ(resource.FindSkill(LevelledSkill::kClassId, 0), a);
+  EXPECT_EQ(resource.FindSkill(LevelledSkill::kClassId, 5), nullptr);
+  EXPECT_EQ(resource.FindSkill(TCSkillResource::kClassId, -1), nullptr);
+
+  TCBehaviorResourceList& behaviours = resource.behaviorResources.resources;
+  Add<DerivedBehavior>(behaviours);
+  EXPECT_EQ(resource.FindBehaviorResource(TCBehaviorResource::kClassId), nullptr) << "a derived class is missed";
+  Add<TCBehaviorResource>(behaviours);
+  TCBehaviorResource* last = Add<TCBehaviorResource>(behaviours);
+  EXPECT_EQ(resource.FindBehaviorResource(TCBehaviorResource::kClassId), last);
+}
+
+TEST_F(CharacterLookups, EditorNameListsHoldTheNamedClasses) {
+  TEStringList actions;
+  TCharacterR::ListActionNames(&actions);
+  const int32_t animation = actions.IndexOf("Animation");
+  ASSERT_GE(animation, 0);
+  EXPECT_EQ(static_cast<uint32_t>(actions.GetValue(animation)), TCAnimationAR::kClassId);
+  const int32_t tunnel = actions.IndexOf("Tunnel");
+  ASSERT_GE(tunnel, 0);
+  EXPECT_EQ(static_cast<uint32_t>(actions.GetValue(tunnel)), TCTunnelAR::kClassId);
+  EXPECT_LT(actions.IndexOfValue(static_cast<int32_t>(TCActionR::kClassId)), 0) << "no display name, not listed";
+  EXPECT_LT(actions.IndexOfValue(static_cast<int32_t>(TCSkillResource::kClassId)), 0);
+
+  TEStringList skills;
+  TCharacterR::ListSkillNames(&skills);
+  EXPECT_LT(skills.IndexOfValue(static_cast<int32_t>(TCSkillResource::kClassId)), 0);
+  TCharacterR::ListSkillNames(nullptr);
+}
