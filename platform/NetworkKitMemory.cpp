@@ -35,6 +35,32 @@ struct Session {
   int64_t createdUs = 0;
   NetKitInstance* host = nullptr;
   std::vector<NetKitInstance*> members;
+  std::map<NetKitInstance*, uint32_t> stations;  // 1 the host, then by joining
+  uint32_t nextStation = 1;
+};
+
+// A published distributed object: its master, the station's duplicas and the
+// newest dataset bytes (which later joiners get).
+struct PublishedObject {
+  uint32_t id = 0;
+  uint32_t classNumber = 0;
+  NetKitInstance* owner = nullptr;
+  uint32_t ownerStation = 0;
+  Session* session = nullptr;
+  NetDistributedObject* master = nullptr;
+  std::map<NetKitInstance*, NetDistributedObject*> duplicas;
+  std::vector<uint8_t> dataset;
+};
+
+// What reaches a station for its distributed objects, run by its dispatch.
+struct ObjectEvent {
+  enum Kind { kCreate, kUpdate, kRemove, kCall } kind = kCreate;
+  uint32_t id = 0;
+  uint32_t classNumber = 0;
+  uint32_t ownerStation = 0;
+  int32_t method = 0;
+  uint32_t caller = 0;
+  std::vector<uint8_t> bytes;
 };
 
 struct Link {
@@ -110,6 +136,9 @@ struct NetMemoryKit::Impl {
   // hold their interfaces after a teardown.
   std::vector<NetSyncObject*> objects;
   NetByteBuffer scratch{256};  // one object's step data while it is framed
+  uint32_t nextObjectId = 1;
+  std::map<uint32_t, PublishedObject> published;
+  std::map<NetKitInstance*, std::deque<ObjectEvent>> objectInbox;
 
   int64_t Now() const { return clock ? clock(clockContext) : 0; }
 
@@ -138,6 +167,68 @@ struct NetMemoryKit::Impl {
     for (const auto& s : sims)
       if (s->session == sim->session && s->id == sim->id && s->instance == sim->session->host) return s.get();
     return nullptr;
+  }
+
+  uint32_t StationOf(const NetKitInstance* instance) const {
+    const Session* session = SessionOf(instance);
+    if (!session) return 0;
+    for (const auto& [member, station] : session->stations)
+      if (member == instance) return station;
+    return 0;
+  }
+
+  // The object a station holds under the id (master or duplica).
+  NetDistributedObject* Held(uint32_t id, NetKitInstance* instance) {
+    auto it = published.find(id);
+    if (it == published.end()) return nullptr;
+    if (it->second.owner == instance) return it->second.master;
+    auto d = it->second.duplicas.find(instance);
+    return d != it->second.duplicas.end() ? d->second : nullptr;
+  }
+
+  void PostToOthers(const PublishedObject& object, const ObjectEvent& event) {
+    if (!object.session) return;
+    for (NetKitInstance* member : object.session->members)
+      if (member != object.owner) objectInbox[member].push_back(event);
+  }
+
+  ObjectEvent CreateEventOf(const PublishedObject& object) const {
+    ObjectEvent event;
+    event.kind = ObjectEvent::kCreate;
+    event.id = object.id;
+    event.classNumber = object.classNumber;
+    event.ownerStation = object.ownerStation;
+    event.bytes = object.dataset;
+    return event;
+  }
+
+  // The instance's masters leave every station; its duplicas go without
+  // callbacks. The objects to delete are handed back (deleted unlocked).
+  void DropObjectsOf(NetKitInstance* instance, std::vector<NetDistributedObject*>& doomed) {
+    for (auto it = published.begin(); it != published.end();) {
+      PublishedObject& object = it->second;
+      auto d = object.duplicas.find(instance);
+      if (d != object.duplicas.end()) {
+        doomed.push_back(d->second);
+        object.duplicas.erase(d);
+      }
+      if (object.owner == instance) {
+        ObjectEvent removal;
+        removal.kind = ObjectEvent::kRemove;
+        removal.id = object.id;
+        PostToOthers(object, removal);
+        doomed.push_back(object.master);
+        // Duplicas stay with their stations until the removal is dispatched.
+        object.owner = nullptr;
+        object.master = nullptr;
+        if (object.duplicas.empty()) {
+          it = published.erase(it);
+          continue;
+        }
+      }
+      ++it;
+    }
+    objectInbox.erase(instance);
   }
 
   int64_t SessionTimeMs(const Session* session) const { return (Now() - session->createdUs) / 1000; }
@@ -200,6 +291,10 @@ NetMemoryKit::NetMemoryKit(NetClockFn clock, void* clockContext) : impl_(new Imp
 
 NetMemoryKit::~NetMemoryKit() {
   for (NetSyncObject* object : impl_->objects) delete object;
+  for (auto& [id, object] : impl_->published) {
+    delete object.master;
+    for (auto& [instance, duplica] : object.duplicas) delete duplica;
+  }
 }
 
 void NetMemoryKit::SetDelayUs(int64_t delayUs) {
@@ -273,6 +368,7 @@ bool NetMemoryKit::CreateSession(NetKitInstance* instance, const char* name) {
   session->createdUs = impl_->Now();
   session->host = instance;
   session->members.push_back(instance);
+  session->stations[instance] = session->nextStation++;
   impl_->memberships[instance] = session.get();
   impl_->sessions.push_back(std::move(session));
   CallLogAdd("NetMemoryKit::CreateSession");
@@ -306,7 +402,12 @@ bool NetMemoryKit::JoinSession(NetKitInstance* instance, const char* url) {
   for (const auto& s : impl_->sessions) {
     if (s.get() == target && s->host) {
       target->members.push_back(instance);
+      target->stations[instance] = target->nextStation++;
       impl_->memberships[instance] = target;
+      // The joiner gets a duplica of every object published so far.
+      for (const auto& [id, object] : impl_->published)
+        if (object.session == target && object.master)
+          impl_->objectInbox[instance].push_back(impl_->CreateEventOf(object));
       CallLogAdd("NetMemoryKit::JoinSession");
       return true;
     }
@@ -531,7 +632,16 @@ uint32_t NetMemoryKit::GetNextStepToSend(const NetSyncSim* simulation) {
 bool NetMemoryKit::IsRecordingSteps(const NetSyncSim*) { return false; }
 
 void NetMemoryKit::ForgetInstance(NetKitInstance* instance) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::vector<NetDistributedObject*> doomed;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->DropObjectsOf(instance, doomed);
+    ForgetInstanceLocked(instance);
+  }
+  for (NetDistributedObject* object : doomed) delete object;
+}
+
+void NetMemoryKit::ForgetInstanceLocked(NetKitInstance* instance) {
   for (auto it = impl_->sims.begin(); it != impl_->sims.end();) {
     if ((*it)->instance == instance)
       it = impl_->sims.erase(it);
@@ -542,13 +652,177 @@ void NetMemoryKit::ForgetInstance(NetKitInstance* instance) {
   impl_->memberships.erase(instance);
   if (!session) return;
   std::erase(session->members, instance);
-  // A host leaving ends the session for everyone.
+  session->stations.erase(instance);
+  // A host leaving ends the session for everyone: their duplicas of the
+  // others' objects go too.
   if (session->host == instance) {
+    for (NetKitInstance* member : session->members) {
+      for (auto& [id, object] : impl_->published) {
+        if (object.session != session || object.owner == member || !object.master) continue;
+        ObjectEvent removal;
+        removal.kind = ObjectEvent::kRemove;
+        removal.id = id;
+        impl_->objectInbox[member].push_back(removal);
+      }
+    }
     session->host = nullptr;
     for (NetKitInstance* member : session->members) impl_->memberships.erase(member);
     for (auto& sim : impl_->sims)
       if (sim->session == session) sim->session = nullptr;
     session->members.clear();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Distributed objects
+
+uint32_t NetMemoryKit::GetLocalStation(const NetKitInstance* instance) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->StationOf(instance);
+}
+
+uint32_t NetMemoryKit::GetHostStation(const NetKitInstance* instance) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  const Session* session = impl_->SessionOf(instance);
+  return session && session->host ? impl_->StationOf(session->host) : 0;
+}
+
+bool NetMemoryKit::PublishObject(NetKitInstance* instance, NetDistributedObject* object, const char* className) {
+  NetClassInfo info;
+  if (!object || !FindNetClassByName(className, &info) || info.syncObject) return false;
+  NetByteBuffer bytes(64);
+  NetByteStream stream(&bytes);
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  Session* session = impl_->SessionOf(instance);
+  if (!session) return false;
+  for (const auto& [id, published] : impl_->published)
+    if (published.master == object) return false;
+  PublishedObject record;
+  record.id = impl_->nextObjectId++;
+  record.classNumber = info.number;
+  record.owner = instance;
+  record.ownerStation = impl_->StationOf(instance);
+  record.session = session;
+  record.master = object;
+  object->AttachToKit(instance, record.id, record.ownerStation, false);
+  if (!object->WriteDataset(stream)) return false;
+  record.dataset.assign(bytes.Data(), bytes.Data() + bytes.Size());
+  impl_->PostToOthers(record, impl_->CreateEventOf(record));
+  impl_->published[record.id] = std::move(record);
+  CallLogAdd("NetMemoryKit::PublishObject");
+  return true;
+}
+
+bool NetMemoryKit::RefreshObject(NetDistributedObject* object) {
+  if (!object || object->IsDuplica()) return false;
+  NetByteBuffer bytes(64);
+  NetByteStream stream(&bytes);
+  if (!object->WriteDataset(stream)) return false;
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  auto it = impl_->published.find(object->GetObjectId());
+  if (it == impl_->published.end() || it->second.master != object) return false;
+  it->second.dataset.assign(bytes.Data(), bytes.Data() + bytes.Size());
+  ObjectEvent update;
+  update.kind = ObjectEvent::kUpdate;
+  update.id = it->second.id;
+  update.bytes = it->second.dataset;
+  impl_->PostToOthers(it->second, update);
+  return true;
+}
+
+void NetMemoryKit::DeleteObject(NetDistributedObject* object) {
+  if (!object || object->IsDuplica()) return;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto it = impl_->published.find(object->GetObjectId());
+    if (it == impl_->published.end() || it->second.master != object) return;
+    ObjectEvent removal;
+    removal.kind = ObjectEvent::kRemove;
+    removal.id = it->second.id;
+    impl_->PostToOthers(it->second, removal);
+    it->second.master = nullptr;
+    it->second.owner = nullptr;
+    if (it->second.duplicas.empty()) impl_->published.erase(it);
+  }
+  delete object;
+}
+
+bool NetMemoryKit::CallMethod(NetDistributedObject* object, int32_t method, const uint8_t* arguments, size_t count,
+                              NetCallContext* context) {
+  const uint32_t flags = context ? context->flags : 0;
+  const uint32_t station = context ? context->station : 0;
+  DeleteNetCallContext(context);
+  if (!object || (count > 0 && !arguments)) return false;
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  auto it = impl_->published.find(object->GetObjectId());
+  if (it == impl_->published.end() || !it->second.session) return false;
+  NetKitInstance* self = object->GetKitInstance();
+  ObjectEvent call;
+  call.kind = ObjectEvent::kCall;
+  call.id = it->second.id;
+  call.method = method;
+  call.caller = impl_->StationOf(self);
+  if (arguments) call.bytes.assign(arguments, arguments + count);
+  bool sent = false;
+  for (NetKitInstance* member : it->second.session->members) {
+    const uint32_t memberStation = impl_->StationOf(member);
+    const bool chosen = station != 0 ? memberStation == station
+                                     : (member != self || (flags & kNetCallAllStations) != 0);
+    if (!chosen) continue;
+    impl_->objectInbox[member].push_back(call);
+    sent = true;
+  }
+  return sent;
+}
+
+void NetMemoryKit::DispatchObjects(NetKitInstance* instance) {
+  for (;;) {
+    ObjectEvent event;
+    NetDistributedObject* target = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(impl_->mutex);
+      auto inbox = impl_->objectInbox.find(instance);
+      if (inbox == impl_->objectInbox.end() || inbox->second.empty()) return;
+      event = std::move(inbox->second.front());
+      inbox->second.pop_front();
+      target = impl_->Held(event.id, instance);
+      if (event.kind == ObjectEvent::kCreate) {
+        auto it = impl_->published.find(event.id);
+        if (target || it == impl_->published.end()) continue;
+        target = static_cast<NetDistributedObject*>(CreateNetObject(event.classNumber));
+        if (!target) continue;
+        target->AttachToKit(instance, event.id, event.ownerStation, true);
+        it->second.duplicas[instance] = target;
+      } else if (event.kind == ObjectEvent::kRemove && target) {
+        auto it = impl_->published.find(event.id);
+        it->second.duplicas.erase(instance);
+        if (it->second.duplicas.empty() && !it->second.master) impl_->published.erase(it);
+      }
+    }
+    if (!target) continue;
+    switch (event.kind) {
+      case ObjectEvent::kCreate:
+      case ObjectEvent::kUpdate: {
+        NetByteStream stream(event.bytes.data(), event.bytes.size());
+        if (!target->ReadDataset(stream) || stream.Failed()) {
+          std::lock_guard<std::mutex> lock(impl_->mutex);
+          ++impl_->dropped;
+          if (event.kind == ObjectEvent::kUpdate) break;
+        }
+        target->OnStoreOperation(event.kind == ObjectEvent::kCreate ? NetStoreOperation::kAdded
+                                                                     : NetStoreOperation::kUpdated);
+        break;
+      }
+      case ObjectEvent::kRemove:
+        target->OnStoreOperation(NetStoreOperation::kRemoving);
+        delete target;
+        break;
+      case ObjectEvent::kCall: {
+        NetByteStream stream(event.bytes.data(), event.bytes.size());
+        target->HandleCall(event.method, stream, event.caller);
+        break;
+      }
+    }
   }
 }
 

@@ -73,6 +73,14 @@ class NetMemoryKit : public NetKit {
   uint32_t GetNextStepToSend(const NetSyncSim* simulation) override;
   bool IsRecordingSteps(const NetSyncSim* simulation) override;
   void ForgetInstance(NetKitInstance* instance) override;
+  uint32_t GetLocalStation(const NetKitInstance* instance) override;
+  uint32_t GetHostStation(const NetKitInstance* instance) override;
+  bool PublishObject(NetKitInstance* instance, NetDistributedObject* object, const char* className) override;
+  bool RefreshObject(NetDistributedObject* object) override;
+  void DeleteObject(NetDistributedObject* object) override;
+  bool CallMethod(NetDistributedObject* object, int32_t method, const uint8_t* arguments, size_t count,
+                  NetCallContext* context) override;
+  void DispatchObjects(NetKitInstance* instance) override;
 
   // Parses "vt2://127.0.0.1:PORT" strictly (decimal port 1-65535, nothing
   // else); false for any other text.
@@ -81,6 +89,8 @@ class NetMemoryKit : public NetKit {
   struct Impl;
 
  private:
+  void ForgetInstanceLocked(NetKitInstance* instance);
+
   std::unique_ptr<Impl> impl_;
 };
 
