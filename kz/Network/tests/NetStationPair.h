@@ -47,6 +47,33 @@ struct Station {
 
 inline int64_t ReadSharedClock(void* context) { return *static_cast<int64_t*>(context); }
 
+// The in-memory kit with a search that finds the last session created and a
+// join by its number (the quick join's road).
+class SearchableMemoryKit : public plat::NetMemoryKit {
+ public:
+  using NetMemoryKit::NetMemoryKit;
+  bool CreateSession(plat::NetKitInstance* instance, const char* name) override {
+    const bool made = NetMemoryKit::CreateSession(instance, name);
+    if (made) host_ = instance;
+    return made;
+  }
+  int32_t SearchSessions(plat::NetKitInstance*, uint32_t* ids, int32_t wanted, uint32_t) override {
+    if (!host_ || wanted < 1 || !HasSession(host_)) return 0;
+    ids[0] = GetSessionNumber(host_);
+    return 1;
+  }
+  bool JoinSessionById(plat::NetKitInstance* instance, uint32_t id) override {
+    return host_ && HasSession(host_) && GetSessionNumber(host_) == id && JoinSession(instance, GetSessionUrl(host_));
+  }
+  void ForgetInstance(plat::NetKitInstance* instance) override {
+    if (instance == host_) host_ = nullptr;
+    NetMemoryKit::ForgetInstance(instance);
+  }
+
+ private:
+  plat::NetKitInstance* host_ = nullptr;
+};
+
 class NetStationPair : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,7 +147,7 @@ class NetStationPair : public ::testing::Test {
   }
 
   int64_t now_ = 1000000;
-  plat::NetMemoryKit kit_{&ReadSharedClock, &now_};
+  SearchableMemoryKit kit_{&ReadSharedClock, &now_};
   Station host_;
   Station guest_;
 };
