@@ -231,53 +231,76 @@ bool TKZNetPlayerLink::Entitled(int32_t method, uint32_t caller) {
   return false;
 }
 
-void TKZNetPlayerLink::HandleCall(int32_t method, plat::NetByteStream& arguments, uint32_t caller) {
-  TKZNetSystem* system = GetSystem();
-  HeapScope heap(system);
-  if (!Entitled(method, caller)) return;
-  plat::NetByteBuffer buffer(16);
+bool TKZNetPlayerLink::ReadArguments(int32_t method, plat::NetByteStream& stream, Arguments* out) {
   switch (method) {
     case kApplyGameSettings:
     case kChatMessage:
     case kShowOutOfSync:
     case kTransmitMuteMessage:
     case kTransmitVoiceData:
-      if (!arguments.ReadBuffer(&buffer)) break;
-      if (method == kApplyGameSettings) OnApplyGameSettings(buffer);
-      if (method == kChatMessage) OnChatMessage(buffer);
-      if (method == kShowOutOfSync) OnShowOutOfSync(buffer);
-      return;
+      return stream.ReadBuffer(&out->buffer);
     case kBeginLoading:
-      OnBeginLoading();
-      return;
     case kIndicateReady:
-      OnIndicateReady();
-      return;
     case kNotifyLeaving:
-      OnNotifyLeaving();
-      return;
+      return true;
     case kPingRequest:
     case kPingResponse: {
       uint8_t bytes[8];
-      if (!arguments.ReadBytes(bytes, sizeof bytes)) break;
-      const auto clock = static_cast<int64_t>(LoadLE64(bytes));
-      if (method == kPingRequest)
-        OnPingRequest(clock);
-      else
-        OnPingResponse(clock);
-      return;
+      if (!stream.ReadBytes(bytes, sizeof bytes)) return false;
+      out->clock = static_cast<int64_t>(LoadLE64(bytes));
+      return true;
     }
-    case kProcessClientID: {
-      const uint8_t id = arguments.ReadU8();
-      if (arguments.Failed()) break;
-      OnProcessClientId(id);
-      return;
-    }
+    case kProcessClientID:
+      out->clientId = stream.ReadU8();
+      return !stream.Failed();
     default:
-      NetTrace("Unknown player link method %d ignored.", method);
-      return;
+      return false;
   }
-  NetTrace("%s: malformed arguments ignored.", GetMethodName(method));
+}
+
+void TKZNetPlayerLink::HandleCall(int32_t method, plat::NetByteStream& arguments, uint32_t caller) {
+  HeapScope heap(GetSystem());
+  if (method < 0 || method >= kMethodCount) {
+    NetTrace("Unknown player link method %d ignored.", method);
+    return;
+  }
+  if (!Entitled(method, caller)) return;
+  Arguments read;
+  if (!ReadArguments(method, arguments, &read)) {
+    NetTrace("%s: malformed arguments ignored.", GetMethodName(method));
+    return;
+  }
+  switch (method) {
+    case kApplyGameSettings:
+      OnApplyGameSettings(read.buffer);
+      break;
+    case kBeginLoading:
+      OnBeginLoading();
+      break;
+    case kChatMessage:
+      OnChatMessage(read.buffer);
+      break;
+    case kIndicateReady:
+      OnIndicateReady();
+      break;
+    case kNotifyLeaving:
+      OnNotifyLeaving();
+      break;
+    case kPingRequest:
+      OnPingRequest(read.clock);
+      break;
+    case kPingResponse:
+      OnPingResponse(read.clock);
+      break;
+    case kProcessClientID:
+      OnProcessClientId(read.clientId);
+      break;
+    case kShowOutOfSync:
+      OnShowOutOfSync(read.buffer);
+      break;
+    default:  // mute and voice data: read and dropped
+      break;
+  }
 }
 
 TKZNetPlayer* TKZNetPlayerLink::LivePlayer() const {

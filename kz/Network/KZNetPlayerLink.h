@@ -109,6 +109,16 @@ class TKZNetPlayerLink : public IKZNetPlayerLink, public plat::NetDistributedObj
   // Method names by id ("" for none).
   static const char* GetMethodName(int32_t method);
 
+  // The arguments of one call as they arrive.
+  struct Arguments {
+    plat::NetByteBuffer buffer{16};  // the byte-buffer argument
+    int64_t clock = 0;               // PingRequest, PingResponse
+    uint8_t clientId = 0;            // ProcessClientID
+  };
+  // Reads the method's arguments; false when they run short or the method
+  // is unknown.
+  static bool ReadArguments(int32_t method, plat::NetByteStream& stream, Arguments* out);
+
  private:
   // Sends the call with its argument bytes; the kit takes the context.
   void Call(Method method, const uint8_t* arguments, size_t count, plat::NetCallContext* context);

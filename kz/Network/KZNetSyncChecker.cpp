@@ -3,7 +3,8 @@
 #include <cstring>
 #include <optional>
 
-#include "base/Math/EHash.h"
+#include <zlib.h>
+
 #include "base/System/EDebug.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZLocalEntity.h"
@@ -18,45 +19,46 @@ namespace {
 
 constexpr const char* kOutOfSyncText = "Host/Peer out of sync! Aborting game...";
 
-// Tables for eight bytes a step: table k advances a byte by k further bytes.
-struct SlicingTables {
-  uint32_t t[8][256];
-  SlicingTables() {
-    for (int i = 0; i < 256; ++i) t[0][i] = kCrc32Table[i];
-    for (int k = 1; k < 8; ++k)
-      for (int i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-  }
-};
-
-const SlicingTables& Tables() {
-  static const SlicingTables tables;
-  return tables;
-}
-
 }  // namespace
 
 uint32_t NetChecksumBytes(uint32_t start, const void* bytes, size_t count) {
+  // zlib's crc32 complements the register on the way in and out; undoing
+  // both leaves the plain table update.
   const auto* p = static_cast<const uint8_t*>(bytes);
   uint32_t c = start;
-  if (count >= 8) {
-    const SlicingTables& s = Tables();
-    while (count >= 8) {
-      const uint32_t low = c ^ (static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-      c = s.t[7][low & 0xFF] ^ s.t[6][(low >> 8) & 0xFF] ^ s.t[5][(low >> 16) & 0xFF] ^ s.t[4][low >> 24] ^
-          s.t[3][p[4]] ^ s.t[2][p[5]] ^ s.t[1][p[6]] ^ s.t[0][p[7]];
-      p += 8;
-      count -= 8;
-    }
+  while (count > 0) {
+    const uInt chunk = count > 0x40000000u ? 0x40000000u : static_cast<uInt>(count);
+    c = ~static_cast<uint32_t>(crc32(~c & 0xFFFFFFFFu, p, chunk));
+    p += chunk;
+    count -= chunk;
   }
-  while (count-- > 0) c = (c >> 8) ^ kCrc32Table[(c ^ *p++) & 0xFF];
   return c;
 }
 
 // ---------------------------------------------------------------------------
 // TKZNetCRCStream
 
-void TKZNetCRCStream::Feed(const void* bytes, size_t count) { checksum_ = NetChecksumBytes(checksum_, bytes, count); }
+void TKZNetCRCStream::Feed(const void* bytes, size_t count) {
+  if (count == 0) return;
+  if (kept_) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    kept_->insert(kept_->end(), p, p + count);
+  }
+  if (count > sizeof pending_ - pendingCount_) {
+    Flush();
+    if (count > sizeof pending_) {
+      checksum_ = NetChecksumBytes(checksum_, bytes, count);
+      return;
+    }
+  }
+  std::memcpy(pending_ + pendingCount_, bytes, count);
+  pendingCount_ += count;
+}
+
+void TKZNetCRCStream::Flush() {
+  checksum_ = NetChecksumBytes(checksum_, pending_, pendingCount_);
+  pendingCount_ = 0;
+}
 
 void TKZNetCRCStream::SerializeByte(uint8_t& field, int32_t) { Feed(&field, 1); }
 void TKZNetCRCStream::Serialize8Bytes(uint64_t& field, int32_t) { Feed(&field, 8); }
@@ -83,26 +85,38 @@ void TKZNetCRCStream::SerializeString(TEString& field, int32_t) {
 // TKZNetSyncChecker
 
 uint32_t TKZNetSyncChecker::ChecksumSimulationData(uint32_t start, TKZSimulationData* data) {
-  TKZNetCRCStream stream(start);
+  return ChecksumSimulationData(start, data, nullptr);
+}
+
+uint32_t TKZNetSyncChecker::ChecksumSimulationData(uint32_t start, TKZSimulationData* data,
+                                                   std::vector<uint8_t>* bytes) {
+  TKZNetCRCStream stream(start, bytes);
   if (!data) return start;
   stream.SerializeInt(data->randomSeed, 0);
   stream.SerializeInt(data->tickNumber, 0);
   uint64_t duration = static_cast<uint64_t>(data->tickDuration);
   stream.Serialize8Bytes(duration, 0);
-  TKZClientCommandList networked;
   for (int32_t i = 0; i < data->clientData.GetCount(); ++i) {
     auto* client = static_cast<TKZClientSimulationData*>(data->clientData.GetItem(i));
     if (!client) continue;
     stream.SerializeInt(client->clientId, 0);
     stream.SerializeVector3(client->focus, 0);
     // Only commands that travel are hashed: a station's local-only commands
-    // sit in its own frames and would differ with no divergence.
-    networked.SetCount(0);
+    // sit in its own frames and would differ with no divergence. Written as
+    // WriteCommandList writes a list of them.
+    int32_t count = 0;
     for (int32_t k = 0; k < client->commands.GetCount(); ++k) {
       auto* command = static_cast<TKZClientCommand*>(client->commands.GetItem(k));
-      if (command && (command->flags & kNetCommandFlagNetworked)) networked.Add(command);
+      if (command && (command->flags & kNetCommandFlagNetworked)) ++count;
     }
-    WriteCommandList(&networked, &stream);
+    stream.SerializeIntInRange(count, 0, kMaxNetCommandListCount, 0);
+    for (int32_t k = 0; k < client->commands.GetCount(); ++k) {
+      auto* command = static_cast<TKZClientCommand*>(client->commands.GetItem(k));
+      if (!command || !(command->flags & kNetCommandFlagNetworked)) continue;
+      int32_t classId = static_cast<int32_t>(command->GetClassId());
+      stream.SerializeIntAlias(classId, 0);
+      command->SerializeFields(&stream);
+    }
   }
   return stream.GetChecksum();
 }
@@ -141,14 +155,16 @@ int32_t TKZNetSyncChecker::GetLiveCount() {
 void TKZNetSyncChecker::CloseTick(int32_t tick) {
   auto* data = current_.As<TKZSimulationData>();
   TickEntry entry;
-  entry.dataChecksum = ChecksumSimulationData(0xFFFFFFFFu, data);
+  // The data's bytes are gathered once and checksummed from both starts.
+  dataBytes_.clear();
+  entry.dataChecksum = ChecksumSimulationData(0xFFFFFFFFu, data, &dataBytes_);
   {
     TECriticalSectionGuard guard(lock_);
     entry.records.swap(live_);
   }
   uint32_t c = 0xFFFFFFFFu;
   if (!entry.records.empty()) c = NetChecksumBytes(c, entry.records.data(), entry.records.size() * sizeof(Record));
-  entry.total = ChecksumSimulationData(c, data);
+  entry.total = data ? NetChecksumBytes(c, dataBytes_.data(), dataBytes_.size()) : c;
   entry.tick = tick;
   entry.data = current_;
   entries_.push_back(std::move(entry));

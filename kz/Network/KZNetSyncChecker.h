@@ -34,9 +34,15 @@ class TKZSimulationData;
 // and string lists add nothing.
 class TKZNetCRCStream : public TKZNetStorageStream {
  public:
-  explicit TKZNetCRCStream(uint32_t start) : TKZNetStorageStream(kStorageModeWrite), checksum_(start) {}
+  // `kept`, when given, receives a copy of every byte fed (so the same bytes
+  // can be checksummed again from another start).
+  explicit TKZNetCRCStream(uint32_t start, std::vector<uint8_t>* kept = nullptr)
+      : TKZNetStorageStream(kStorageModeWrite), checksum_(start), kept_(kept) {}
 
-  uint32_t GetChecksum() const { return checksum_; }
+  uint32_t GetChecksum() {
+    Flush();
+    return checksum_;
+  }
   void Feed(const void* bytes, size_t count);
 
   void SerializeByte(uint8_t& field, int32_t id) override;
@@ -50,11 +56,17 @@ class TKZNetCRCStream : public TKZNetStorageStream {
   void SerializeString(TEString& field, int32_t id) override;
 
  private:
+  // Small values gather here and go to the checksum together.
+  void Flush();
+
   uint32_t checksum_;
+  std::vector<uint8_t>* kept_;
+  uint8_t pending_[256];
+  size_t pendingCount_ = 0;
 };
 
 // The register after the bytes, table update one byte at a time, never
-// complemented (computed eight bytes a step; the result is the same).
+// complemented (computed by zlib, whose result is the same).
 uint32_t NetChecksumBytes(uint32_t start, const void* bytes, size_t count);
 
 class TKZNetSyncChecker {
@@ -111,6 +123,8 @@ class TKZNetSyncChecker {
   // index, duration, then per client its id, three floats and its networked
   // commands as a command list.
   static uint32_t ChecksumSimulationData(uint32_t start, TKZSimulationData* data);
+  // The same, also handing back the bytes checksummed.
+  static uint32_t ChecksumSimulationData(uint32_t start, TKZSimulationData* data, std::vector<uint8_t>* bytes);
   static uint32_t ChecksumRecord(uint32_t checksum, const Record& record);
   // The dump of an entry: tick, total, data checksum, record count, the
   // records (id, the seven transform words as one 224-bit field, state
@@ -136,5 +150,6 @@ class TKZNetSyncChecker {
   TERef current_;             // TKZSimulationData of the tick being simulated
   std::deque<TickEntry> entries_;
   std::deque<std::pair<uint32_t, int32_t>> remote_;  // (checksum, tick)
+  std::vector<uint8_t> dataBytes_;  // the current tick data's checksummed bytes
   bool reported_ = false;
 };
