@@ -242,6 +242,10 @@ class TGameSS : public TSystemState {
   void GoToLocationFromMessage(const TGameTransitionInfo& message);
   void LoadMapByName(const char* fileName);
   void StartMultiplayerMap(const char* mapName, int32_t mode, float timeLimit);
+  // Phase 17, network messages 9 and 50: the match of the session's game
+  // settings (map by its id in the multiplayer map list, mode by the match
+  // type, the time limit in seconds) starts.
+  void StartSessionMatch();
   // False (logged) when the network thread's set-up did not finish in time;
   // the start is then given up.
   bool StartSplitScreenMap(const char* mapName, bool isFile, int32_t mode, float timeLimit);
