@@ -168,6 +168,7 @@ void TKZNetSyncChecker::CloseTick(int32_t tick) {
   entry.tick = tick;
   entry.data = current_;
   entries_.push_back(std::move(entry));
+  if (observer_) observer_(observerContext_, tick, entries_.back().total, data);
   if (tick > kKeptTicks)
     while (!entries_.empty() && entries_.front().tick < tick - kKeptTicks) entries_.pop_front();
   CompareRemoteChecksums();

@@ -119,6 +119,14 @@ class TKZNetSyncChecker {
   bool HandleOutOfSyncDump(TKZNetBitBuffer* bits);
   void Clear();
 
+  // Told of every closed tick on the network thread: its number, total
+  // checksum and simulation data (null when none was recorded).
+  using CloseObserver = void (*)(void* context, int32_t tick, uint32_t total, TKZSimulationData* data);
+  void SetCloseObserver(CloseObserver observer, void* context) {
+    observer_ = observer;
+    observerContext_ = context;
+  }
+
   // The checksum of a tick's simulation data, continuing `start`: seed, tick
   // index, duration, then per client its id, three floats and its networked
   // commands as a command list.
@@ -152,4 +160,6 @@ class TKZNetSyncChecker {
   std::deque<std::pair<uint32_t, int32_t>> remote_;  // (checksum, tick)
   std::vector<uint8_t> dataBytes_;  // the current tick data's checksummed bytes
   bool reported_ = false;
+  CloseObserver observer_ = nullptr;
+  void* observerContext_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kz/Network/KZNetMatchDriver.h"
 #include "kz/Network/KZNetSyncChecker.h"
 #include "kz/Network/tests/NetStationPair.h"
 
@@ -92,9 +93,21 @@ TEST_F(NetQuickMatch, QuickHostAndJoinPlayOneMatchUntilADivergenceEndsItOnBoth) 
     for (const std::string& m : messages) n += m.find(text) != std::string::npos ? 1 : 0;
     return n;
   };
-  ASSERT_TRUE(host_.thread.PostCommand(kNetworkCommandQuickHost, nullptr, 0));
+  // Each station's driver: its role, the same script, the quit tick.
+  std::vector<TKZNetScriptEntry> script;
+  const std::string scriptText = "# tick entity event\n30 42 5\n30 42 6\n55 7 1\n";
+  int32_t bad = 0;
+  ASSERT_TRUE(ParseNetScript(scriptText.data(), scriptText.size(), &script, &bad));
+  TKZNetMatchOptions hostOptions;
+  std::string error;
+  ASSERT_TRUE(ParseNetMatchOptions("--quick-host --quit-tick 150", &hostOptions, &error));
+  TKZNetMatchOptions guestOptions;
+  ASSERT_TRUE(ParseNetMatchOptions("--quick-join --quit-tick 150", &guestOptions, &error));
+  TKZNetMatchDriver hostDriver(host_.thread, hostOptions, script);
+  TKZNetMatchDriver guestDriver(guest_.thread, guestOptions, script);
+  ASSERT_TRUE(hostDriver.PostRole());
   Step();
-  ASSERT_TRUE(guest_.thread.PostCommand(kNetworkCommandQuickJoin, nullptr, 0));
+  ASSERT_TRUE(guestDriver.PostRole());
   ASSERT_TRUE(StepUntil([&] {
     drain();
     return host_.InState("OnlineRunningGame") && guest_.InState("OnlineRunningGame");
@@ -116,6 +129,8 @@ TEST_F(NetQuickMatch, QuickHostAndJoinPlayOneMatchUntilADivergenceEndsItOnBoth) 
   // Commands: one networked from each station, a local-only one on the
   // guest; the checksums stay equal.
   ASSERT_TRUE(StepUntil([&] { return host_.sink.WorldSteps() >= 20 && guest_.sink.WorldSteps() >= 20; }));
+  EXPECT_FALSE(hostDriver.ShouldQuit());
+  EXPECT_FALSE(hostDriver.HasMatchEnded());
   WireCommand wire;
   wire.number = 7;
   Submit(guest_, &wire);
@@ -123,8 +138,23 @@ TEST_F(NetQuickMatch, QuickHostAndJoinPlayOneMatchUntilADivergenceEndsItOnBoth) 
   Submit(guest_, &local);
   WireCommand hostWire;
   Submit(host_, &hostWire);
-  ASSERT_TRUE(StepUntil([&] { return host_.sink.WorldSteps() >= 120 && guest_.sink.WorldSteps() >= 120; }));
+  ASSERT_TRUE(StepUntil([&] {
+    hostDriver.Poll();
+    guestDriver.Poll();
+    return hostDriver.ShouldQuit() && guestDriver.ShouldQuit();
+  }));
   EXPECT_EQ(0, logged("out of sync"));
+  EXPECT_EQ(3, hostDriver.GetSubmittedCount());
+  EXPECT_EQ(3, guestDriver.GetSubmittedCount());
+  // The two logs agree tick by tick, every tick from 0 to the quit tick.
+  const auto hostLog = hostDriver.GetLog();
+  const auto guestLog = guestDriver.GetLog();
+  ASSERT_GE(hostLog.size(), 151u);
+  ASSERT_GE(guestLog.size(), 151u);
+  for (int32_t t = 0; t <= 150; ++t) {
+    EXPECT_EQ(t, hostLog[t].first);
+    EXPECT_EQ(hostLog[t], guestLog[t]) << t;
+  }
   std::vector<std::string> hostPlayed = Played(host_);
   std::vector<std::string> guestPlayed = Played(guest_);
   const size_t common = std::min(hostPlayed.size(), guestPlayed.size());
@@ -160,6 +190,10 @@ TEST_F(NetQuickMatch, QuickHostAndJoinPlayOneMatchUntilADivergenceEndsItOnBoth) 
     for (const auto& [id, classes] : t.clients)
       for (uint32_t c : classes) endsRun += c == ends ? 1 : 0;
   EXPECT_EQ(1, endsRun);
+  // The drivers see the match end through the game-ends command.
+  StepUntil([&] { return false; }, 40);
+  EXPECT_TRUE(hostDriver.HasMatchEnded());
+  EXPECT_TRUE(guestDriver.HasMatchEnded());
 }
 
 }  // namespace
