@@ -893,6 +893,13 @@ void TGameSS::StartPendingMatch() {
 }
 
 void TGameSS::StartFromPendingMap() {
+  if (quickMatchCommand_ != 0) {
+    multiplayerMap_ = quickMatchMap_;
+    phase_ = kWaitingForMatch;
+    PostNetworkThreadCommand(quickMatchCommand_, nullptr, 0);
+    quickMatchCommand_ = 0;
+    return;
+  }
   if (pendingMap_.Length() == 0) {
     StartNewGame(true);
     return;

@@ -169,8 +169,11 @@ void TKZNetSyncChecker::CloseTick(int32_t tick) {
   entry.data = current_;
   entries_.push_back(std::move(entry));
   if (observer_) observer_(observerContext_, tick, entries_.back().total, data);
-  if (tick > kKeptTicks)
-    while (!entries_.empty() && entries_.front().tick < tick - kKeptTicks) entries_.pop_front();
+  if (tick > kKeptTicks) {
+    size_t dropped = 0;
+    while (dropped < entries_.size() && entries_[dropped].tick < tick - kKeptTicks) ++dropped;
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(dropped));
+  }
   CompareRemoteChecksums();
 }
 
@@ -205,12 +208,13 @@ void TKZNetSyncChecker::TakeIncomingMessage(TKZNetCommandMessage* message) {
 void TKZNetSyncChecker::CompareRemoteChecksums() {
   if (entries_.empty()) return;
   const int32_t newest = entries_.back().tick;
-  while (!remote_.empty()) {
-    const auto [checksum, tick] = remote_.front();
+  size_t compared = 0;
+  for (; compared < remote_.size(); ++compared) {
+    const auto [checksum, tick] = remote_[compared];
     if (tick > newest) break;
     Check(tick, checksum);
-    remote_.pop_front();
   }
+  remote_.erase(remote_.begin(), remote_.begin() + static_cast<std::ptrdiff_t>(compared));
 }
 
 void TKZNetSyncChecker::Check(int32_t tick, uint32_t checksum) {
@@ -296,10 +300,11 @@ bool TKZNetSyncChecker::HandleOutOfSyncDump(TKZNetBitBuffer* bits) {
 void TKZNetSyncChecker::Clear() {
   {
     TECriticalSectionGuard guard(lock_);
-    live_.clear();
+    std::vector<Record>().swap(live_);
   }
-  entries_.clear();
-  remote_.clear();
+  std::vector<TickEntry>().swap(entries_);
+  std::vector<std::pair<uint32_t, int32_t>>().swap(remote_);
+  std::vector<uint8_t>().swap(dataBytes_);
   reported_ = false;
   current_.ReleaseRef();
 }

@@ -13,7 +13,6 @@
 // on the network thread. The lock guards the live records.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "base/Object/EObject.h"
@@ -117,6 +116,7 @@ class TKZNetSyncChecker {
   // The peer's dump arrived (the host: ends the match). False when the dump
   // is refused (malformed), which is logged and nothing else done.
   bool HandleOutOfSyncDump(TKZNetBitBuffer* bits);
+  // Empties everything and gives the memory back.
   void Clear();
 
   // Told of every closed tick on the network thread: its number, total
@@ -141,9 +141,9 @@ class TKZNetSyncChecker {
   static void WriteDump(const TickEntry& entry, TKZNetBitBuffer* bits);
 
   // Network thread views.
-  const std::deque<TickEntry>& GetEntries() const { return entries_; }
+  const std::vector<TickEntry>& GetEntries() const { return entries_; }
   const TickEntry* FindEntry(int32_t tick) const;
-  const std::deque<std::pair<uint32_t, int32_t>>& GetRemoteChecksums() const { return remote_; }
+  const std::vector<std::pair<uint32_t, int32_t>>& GetRemoteChecksums() const { return remote_; }
   bool HasReported() const { return reported_; }
   int32_t GetLiveCount();
 
@@ -156,8 +156,9 @@ class TKZNetSyncChecker {
   TECriticalSection lock_;
   std::vector<Record> live_;  // under lock_
   TERef current_;             // TKZSimulationData of the tick being simulated
-  std::deque<TickEntry> entries_;
-  std::deque<std::pair<uint32_t, int32_t>> remote_;  // (checksum, tick)
+  // Oldest first; at most 61 entries, so dropping from the front is cheap.
+  std::vector<TickEntry> entries_;
+  std::vector<std::pair<uint32_t, int32_t>> remote_;  // (checksum, tick), oldest first
   std::vector<uint8_t> dataBytes_;  // the current tick data's checksummed bytes
   bool reported_ = false;
   CloseObserver observer_ = nullptr;

@@ -1,6 +1,7 @@
 #include "kz/Network/KZNetSystem.h"
 
 #include <cstring>
+#include <new>
 
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EByteOrder.h"
@@ -26,12 +27,15 @@ constexpr int32_t kTimerSetUpLength = 8;
 void* TKZNetSystem::operator new(size_t size) { return ThreadHeapAlloc(size); }
 void TKZNetSystem::operator delete(void* block) { ThreadHeapFree(block); }
 
-TKZNetSystem::TKZNetSystem(TKZNetworkControlThread* thread) : thread_(thread), checker_(new TKZNetSyncChecker(this)) {}
+// The checker lives on the heap the system lives on.
+TKZNetSystem::TKZNetSystem(TKZNetworkControlThread* thread)
+    : thread_(thread), checker_(new (ThreadHeapAlloc(sizeof(TKZNetSyncChecker))) TKZNetSyncChecker(this)) {}
 
 TKZNetSystem::~TKZNetSystem() {
   // A system that is still online lets its kit objects go.
   if (instance_) GoOffline();
-  delete checker_;
+  checker_->~TKZNetSyncChecker();
+  ThreadHeapFree(checker_);
 }
 
 TKZNetPlayerTable& TKZNetSystem::GetPlayers() const { return thread_->GetPlayers(); }

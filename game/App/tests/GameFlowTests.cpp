@@ -165,6 +165,18 @@ TEST_F(GameStates, ASessionMatchStartsTheMapOfItsGameSettingsWithItsModeAndTimeL
   DestroyMultiplayerMapList();
 }
 
+TEST_F(GameStates, AQuickMatchWaitsForTheMatchOnItsMapInsteadOfStarting) {
+  game_->SetQuickMatch("Sample.vmp", kNetworkCommandQuickHost);
+  game_->StartFromPendingMap();
+  EXPECT_EQ(TGameSS::kWaitingForMatch, game_->GetPhase());
+  EXPECT_STREQ("Sample.vmp", game_->GetMultiplayerMapName().CStr());
+  EXPECT_EQ("", Pending());
+  // Once: a later start goes the usual way.
+  game_->SetPhase(TGameSS::kIdle);
+  game_->StartFromPendingMap();
+  EXPECT_NE(TGameSS::kWaitingForMatch, game_->GetPhase());
+}
+
 TEST_F(GameStates, PlaylistsLoopRandomiseOrPlayOnceInOrder) {
   auto names = [](std::initializer_list<const char*> list) {
     std::vector<TEString> paths;
