@@ -7,6 +7,7 @@
 
 #include "base/Math/EHash.h"
 #include "kz/Core/KZSimulation.h"
+#include "kz/Entity/KZLocalEntity.h"
 #include "kz/Network/KZNetBitBuffer.h"
 #include "kz/Network/KZNetMessage.h"
 #include "kz/Network/KZNetSyncChecker.h"
@@ -196,6 +197,36 @@ TEST_F(NetSyncCheckerTest, TwoReportsOfOneEntityKeepTheFirst) {
   for (const Record& r : records) c = TKZNetSyncChecker::ChecksumRecord(c, r);
   EXPECT_EQ(TKZNetSyncChecker::ChecksumSimulationData(c, Checker().GetEntries().back().data.As<TKZSimulationData>()),
             Checker().GetEntries().back().total);
+}
+
+// An entity whose state value is its behaviour's class id, as characters
+// answer it.
+class BehavingEntity : public TKZLocalEntity {
+ public:
+  int32_t GetSyncStateValue() override { return 0x4400123; }
+};
+
+TEST_F(NetSyncCheckerTest, AnEntityReportsItsIdWorldTransformStateValueAndClassId) {
+  TERef held;
+  auto* entity = new BehavingEntity;
+  held.Adopt(entity);
+  entity->id = 31;
+  TKZTransform placed;
+  placed.position = TEVector3{1.0f, 2.0f, 3.0f};
+  placed.rotation = TEQuaternion{0.0f, 0.5f, 0.0f, 0.75f};
+  entity->SetWorldTransform(placed, false);
+  Checker().RegisterEntityState(entity);
+  placed.position.x = 9.0f;
+  entity->SetWorldTransform(placed, false);
+  Checker().RegisterEntityState(entity);  // the first report stays
+  Checker().CloseTick(0);
+  const auto& records = Checker().GetEntries().back().records;
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ(31, records[0].entityId);
+  const float expected[7] = {1.0f, 2.0f, 3.0f, 0.0f, 0.5f, 0.0f, 0.75f};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(expected[i], records[0].transform[i]) << i;
+  EXPECT_EQ(0x4400123, records[0].stateValue);
+  EXPECT_EQ(entity->GetClassId(), records[0].classId);
 }
 
 TEST_F(NetSyncCheckerTest, TheHostsMessagesCarryTheTotalOfSevenTicksBefore) {
