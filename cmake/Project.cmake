@@ -56,14 +56,52 @@ function(vt_keep_threaded_tests list_name)
   set(${list_name} ${kept} PARENT_SCOPE)
 endfunction()
 
-# vt_add_layer(<name> [DEPS <layers and libraries>...])
+# Registers test binary <target> with ctest as one test per source, each
+# running the suites that source defines (<prefix> limits them, as Threaded
+# in the thread-sanitizer build), so ctest runs one binary's sources in
+# parallel; <name>/rest runs whatever suite the scan missed. A suite defined
+# in two sources runs with the first.
+function(vt_add_source_tests name target prefix env)
+  set(seen)
+  set(all_patterns)
+  foreach(src ${ARGN})
+    file(STRINGS ${src} lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(${prefix}")
+    set(patterns)
+    foreach(line ${lines})
+      string(REGEX MATCH "^[A-Z_]+\\(([A-Za-z0-9_]+)" unused "${line}")
+      set(suite ${CMAKE_MATCH_1})
+      if(suite AND NOT suite IN_LIST seen)
+        list(APPEND seen ${suite})
+        # Plain, typed (Suite/0.Test) and instantiated (Prefix/Suite.Test/0) names.
+        list(APPEND patterns ${suite}.* ${suite}/* */${suite}.* */${suite}/*)
+      endif()
+    endforeach()
+    if(patterns)
+      get_filename_component(stem ${src} NAME_WE)
+      string(JOIN ":" filter ${patterns})
+      add_test(NAME ${name}/${stem} COMMAND ${target} --gtest_brief=1 --gtest_filter=${filter})
+      set_tests_properties(${name}/${stem} PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
+      list(APPEND all_patterns ${patterns})
+    endif()
+  endforeach()
+  string(JOIN ":" missed ${all_patterns})
+  add_test(NAME ${name}/rest COMMAND ${target} --gtest_brief=1 --gtest_filter=${prefix}*-${missed})
+  set_tests_properties(${name}/rest PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
+endfunction()
+
+# vt_add_layer(<name> [DEPS <layers and libraries>...] [EXCLUDE <regex>])
 # Builds every .cpp below the calling folder (not in a tests/ folder) into
 # library <name>, and every .cpp of the tests/ folders below it (one beside
 # each inner folder) into the test binary <name>_tests, registered with ctest.
+# Sources and tests whose path matches EXCLUDE are left out (a part the
+# configuration switches off).
 function(vt_add_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/tests/")
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   # A layer's main/ folder holds program entries, built by the layer's own
   # add_executable, not into the library.
   file(GLOB_RECURSE main_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/main/*.cpp)
@@ -80,6 +118,9 @@ function(vt_add_layer name)
   if(VT_TESTS)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     list(FILTER test_sources INCLUDE REGEX "/tests/[^/]*\\.cpp$")
+    if(ARG_EXCLUDE)
+      list(FILTER test_sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+    endif()
     if(VT_TSAN)
       vt_keep_threaded_tests(test_sources)
     endif()
@@ -90,8 +131,12 @@ function(vt_add_layer name)
       # unoptimised it compiles in a third of the time.
       target_compile_options(${name}_tests PRIVATE -O0)
       set_property(GLOBAL APPEND PROPERTY VT_TEST_TARGETS ${name}_tests)
-      add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1)
-      set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+      if(VT_TSAN)
+        # The thread-sanitizer build runs only the Threaded* suites.
+        vt_add_source_tests(${name} ${name}_tests Threaded TSAN_OPTIONS=halt_on_error=1 ${test_sources})
+      else()
+        vt_add_source_tests(${name} ${name}_tests "" "" ${test_sources})
+      endif()
     endif()
   endif()
 endfunction()

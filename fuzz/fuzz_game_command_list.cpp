@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/App/Core.h"
 #include "kz/Network/KZNetBitBuffer.h"
 #include "kz/Network/KZNetCommandClassTable.h"

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "base/Storage/EStream.h"
+#include "base/System/EDebug.h"
 #include "base/Text/EDictionary.h"
 #include "base/Text/LanguageWord.h"
 #include "kz/Core/KZLanguageLoad.h"
 #include "platform/Clock.h"
+#include "platform/Desktop.h"
 
 namespace {
 
@@ -282,6 +284,7 @@ const char* ReadFailure(TEFileStream& file, bool atEnd) {
 }
 
 bool g_fileMissing = false;
+int32_t g_foreignBindings = 0;  // controller bindings of the last read that name no desktop device
 std::string g_returned;  // what InitCustomPads hands out; outlives a shutdown
 
 }  // namespace
@@ -363,11 +366,20 @@ const char* Read_Config_Memory(Arcade_Control* control, const uint8_t* bytes, in
   if (fits && (flags & 1) && (key < 0 || key > 255)) fits = false;
   if (fits && object == 1 && button > 127) fits = false;
   if (!fits) return Fail("Read_Config_Memory()", "Could not decode configuration!");
-  return Set_Control_Mapping(control, flags & 3, key, guid, object, button);
+  int32_t parts = flags & 3;
+  // On the desktop, controllers carry the desktop's own instance GUIDs: one
+  // of another platform names no device here, so its binding is dropped
+  // (the key part stays) rather than bound to nothing.
+  if ((parts & 2) && plat::DesktopStarted() && !plat::IsDesktopControllerGuid(guid)) {
+    parts &= ~2;
+    ++g_foreignBindings;
+  }
+  return Set_Control_Mapping(control, parts, key, guid, object, button);
 }
 
 const char* ReadPadConfigFile(const char* path) {
   g_fileMissing = false;
+  g_foreignBindings = 0;
   for (auto& player : g_controls)
     for (Arcade_Control& control : player) Set_Control_Mapping(&control, 0, 0, plat::Guid{}, 0, -1);
   TEFileStream file;
@@ -403,6 +415,10 @@ const char* ReadPadConfigFile(const char* path) {
     }
   }
   if (Failed(file.Close()) && !error) error = Fail("ReadPadConfigFile()", "The file could not be closed.");
+  if (g_foreignBindings > 0)
+    DebugPrintf("%s: %d controller binding(s) name devices of another platform; they do not carry over and are "
+                "left unbound",
+                kDebugWarning, path, static_cast<int>(g_foreignBindings));
   return error;
 }
 

@@ -27,6 +27,8 @@ struct Device {
   bool levelSet = false;
   bool acquired = false;
   uint32_t bufferSize = 0;
+  int32_t axisMin = 0;  // DirectInput's default range
+  int32_t axisMax = 65535;
   std::deque<DiItem> queue;
 };
 
@@ -67,11 +69,23 @@ struct State {
   uint8_t keyboardState[kDiKeyboardStateSize] = {};
   XUser users[kXInputUsers];
   std::vector<std::string> wmiIds;
+  XInputMotorObserver motorObserver = nullptr;  // kept by ResetInput: it belongs to the back end
+  void* motorObserverContext = nullptr;
 };
 
 State& S() {
   static State state;
   return state;
+}
+
+// The eight axes of a joystick state (x, y, z, their rotations, two sliders).
+constexpr uint32_t kAxisBytes = 32;
+
+// A device's axis value of 0..65535 in the range the device was given.
+int32_t ScaleAxis(uint32_t raw, const Device& d) {
+  const int64_t value = raw > 65535 ? 65535 : raw;
+  const int64_t span = static_cast<int64_t>(d.axisMax) - d.axisMin;
+  return static_cast<int32_t>(d.axisMin + (value * span + 32767) / 65535);
 }
 
 Controller* FindController(State& s, const Guid& instance) {
@@ -255,7 +269,10 @@ DiResult DiSetAxisRange(DiDevice handle, int32_t min, int32_t max) {
   std::lock_guard<std::mutex> guard(s.lock);
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiSetAxisRange", handle, &d, false)) return r;
-  return d->kind == Kind::kController && min < max ? kDiOk : kDiErrInvalidParam;
+  if (d->kind != Kind::kController || min >= max) return kDiErrInvalidParam;
+  d->axisMin = min;
+  d->axisMax = max;
+  return kDiOk;
 }
 
 DiResult DiGetDeadZone(DiDevice handle, int32_t* deadZone) {
@@ -335,9 +352,13 @@ DiResult DiGetDeviceData(DiDevice handle, DiItem* items, uint32_t* count) {
   if (IsDetached(s, *d)) return kDiErrInputLost;
   if (!d->acquired) return kDiErrNotAcquired;
   if (d->bufferSize == 0) return kDiErrNotReady;  // buffered data needs a buffer size
+  const Controller* c = d->kind == Kind::kController ? FindController(s, d->instance) : nullptr;
+  const bool scale = c && c->info.fullRangeAxes;
   while (*count < room && !d->queue.empty()) {
-    items[(*count)++] = d->queue.front();
+    DiItem& item = items[(*count)++];
+    item = d->queue.front();
     d->queue.pop_front();
+    if (scale && item.offset < kAxisBytes) item.value = static_cast<uint32_t>(ScaleAxis(item.value, *d));
   }
   return kDiOk;
 }
@@ -355,7 +376,16 @@ DiResult DiGetDeviceState(DiDevice handle, void* state, uint32_t size) {
     return kDiOk;
   }
   if (d->kind == Kind::kController && size == kDiJoystickStateSize) {
-    std::memcpy(state, FindController(s, d->instance)->state, size);
+    const Controller* c = FindController(s, d->instance);
+    std::memcpy(state, c->state, size);
+    if (c->info.fullRangeAxes) {
+      for (uint32_t at = 0; at < kAxisBytes; at += 4) {
+        uint32_t raw;
+        std::memcpy(&raw, c->state + at, 4);
+        const int32_t scaled = ScaleAxis(raw, *d);
+        std::memcpy(static_cast<uint8_t*>(state) + at, &scaled, 4);
+      }
+    }
     return kDiOk;
   }
   return kDiErrInvalidParam;
@@ -590,14 +620,25 @@ uint32_t XInputGetCapabilities(uint32_t user, XInputCapabilities* capabilities) 
 
 uint32_t XInputSetState(uint32_t user, const XInputMotors& motors) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  std::unique_lock<std::mutex> guard(s.lock);
   CallLogCount("XInputSetState");
   if (user >= kXInputUsers) return kXInputNotConnected;
   XUser& u = s.users[user];
   if (!u.connected) return kXInputNotConnected;
   if (u.motors.size() >= kMotorHistory) u.motors.pop_front();
   u.motors.push_back(motors);
+  const XInputMotorObserver observer = s.motorObserver;
+  void* const context = s.motorObserverContext;
+  guard.unlock();
+  if (observer) observer(context, user, motors);
   return kXInputOk;
+}
+
+void SetXInputMotorObserver(XInputMotorObserver observer, void* context) {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.motorObserver = observer;
+  s.motorObserverContext = context;
 }
 
 void SetXInputConnected(uint32_t user, bool connected) {

@@ -128,6 +128,11 @@ struct DiControllerInfo {
   int32_t joystickId = -1;  // -1: no joystick id property
   std::string productName;
   bool attached = true;
+  // Axes (the state's first eight longs, and items at their offsets) are
+  // written in 0..65535, as a real device reports them; reads scale them to
+  // the range the device was given (DiSetAxisRange). Scripts write them in
+  // the range they set, unscaled.
+  bool fullRangeAxes = false;
 };
 void AddDiController(const DiControllerInfo& info);
 // A detached controller cannot be created; its devices report lost input.
@@ -189,6 +194,10 @@ void SetXInputPad(uint32_t user, const XInputGamepadState& state);
 std::vector<XInputMotors> XInputMotorHistory(uint32_t user);
 // How often a user's state was read.
 int32_t XInputReadCount(uint32_t user);
+// Told of each motor speed set for a connected user, outside the stand-in's
+// lock (the desktop back end drives its pads' motors from it); null removes it.
+using XInputMotorObserver = void (*)(void* context, uint32_t user, const XInputMotors& motors);
+void SetXInputMotorObserver(XInputMotorObserver observer, void* context);
 
 // --- WMI ---------------------------------------------------------------------------
 

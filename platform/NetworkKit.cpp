@@ -17,7 +17,9 @@ NetByteBuffer::NetByteBuffer(size_t capacity) { Reserve(capacity); }
 NetByteBuffer::~NetByteBuffer() { std::free(data_); }
 
 bool NetByteBuffer::Grow(size_t count) {
-  size_t next = capacity_ > 0 ? capacity_ : kDefaultCapacity;
+  // A first allocation takes just what is asked (the constructor's capacity);
+  // later ones double.
+  size_t next = capacity_ > 0 ? capacity_ : (count > 0 ? count : kDefaultCapacity);
   while (next < count) {
     if (next > (SIZE_MAX >> 1)) return false;
     next <<= 1;
@@ -64,6 +66,8 @@ int32_t GetNetKitInstanceCount() { return g_instances.load(std::memory_order_rel
 // ---------------------------------------------------------------------------
 // The stand-in: no sessions, no simulation.
 
+void NetKit::Service(NetKitInstance*) {}
+int32_t NetKit::GetConnectionStatus(const NetKitInstance*) { return 0; }
 bool NetKit::CreateSession(NetKitInstance*, const char*) { return false; }
 bool NetKit::JoinSession(NetKitInstance*, const char*) { return false; }
 bool NetKit::JoinSessionById(NetKitInstance*, uint32_t) { return false; }

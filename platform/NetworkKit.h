@@ -1,8 +1,8 @@
 // The networking kit the network layer is written against, as far as it has
 // been needed: the kit's growable byte buffer, its remote-call contexts, its
-// instance, sessions and the lock-step simulation. Everything lives in memory;
-// nothing reaches a socket. Distributed objects join as the network layer
-// comes to use them.
+// instance, sessions and the lock-step simulation. The base kit has no
+// sessions; the loopback kits (platform/NetworkKitLoopback.h) reach other
+// stations in memory or over UDP on 127.0.0.1.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -139,6 +139,13 @@ struct NetSyncSimSettings {
 class NetKit {
  public:
   virtual ~NetKit() = default;
+
+  // Services the kit's connections without waiting (the network loop calls
+  // it each iteration, with a null instance while offline).
+  virtual void Service(NetKitInstance* instance);
+  // The instance's online connection status: 0 while well, 4004 once a link
+  // to a peer of its session was lost.
+  virtual int32_t GetConnectionStatus(const NetKitInstance* instance);
 
   // --- Sessions (of the instance given) ---
   virtual bool CreateSession(NetKitInstance* instance, const char* name);

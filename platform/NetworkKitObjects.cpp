@@ -74,6 +74,20 @@ uint32_t NetByteStream::ReadU32() {
          (static_cast<uint32_t>(b[3]) << 24);
 }
 
+const uint8_t* NetByteStream::ReadBufferView(size_t* count) {
+  *count = 0;
+  const uint16_t size = ReadU16();
+  if (failed_ || size > BytesLeft()) {
+    position_ = count_;
+    failed_ = true;
+    return nullptr;
+  }
+  const uint8_t* view = bytes_ + position_;
+  position_ += size;
+  *count = size;
+  return view;
+}
+
 bool NetByteStream::ReadBuffer(NetByteBuffer* buffer) {
   buffer->Clear();
   const uint16_t count = ReadU16();

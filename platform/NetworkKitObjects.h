@@ -38,6 +38,10 @@ class NetByteStream {
   // Replaces the buffer's content with one buffer in the kit's encoding;
   // false (buffer emptied, stream failed) when it runs past the end.
   bool ReadBuffer(NetByteBuffer* buffer);
+  // One buffer in the kit's encoding, read in place: its bytes (pointing into
+  // the stream's bytes) and count; null, count 0 and the stream failed when
+  // it runs past the end.
+  const uint8_t* ReadBufferView(size_t* count);
 
   bool Failed() const { return failed_; }
   size_t BytesLeft() const { return count_ - position_; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Debug.h"
+#include "platform/WindowBackend.h"
 
 namespace plat {
 namespace {
@@ -68,6 +69,7 @@ struct State {
   int64_t closeAfterFrames = 0;
   int64_t frameCount = 0;
   bool closePosted = false;
+  WindowBackend* backend = nullptr;  // a real window system beneath, if any
 };
 
 // Set by the signal handler; read by FrameTick.
@@ -85,6 +87,12 @@ void OnCloseSignal(int signal) {
 State& GetState() {
   static State* state = new State;  // never destroyed: used until the process ends
   return *state;
+}
+
+WindowBackend* Backend() {
+  State& s = GetState();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.backend;
 }
 
 std::string LowerCase(const char* text) {
@@ -115,15 +123,19 @@ void SendSize(WindowHandle window, const Rect& rect) {
 
 // Moves the window to `rect` and tells it when its size changed.
 bool ApplyRect(WindowHandle window, const Rect& rect, bool updateNormal) {
-  bool changed;
+  bool changed, moved;
+  WindowBackend* backend;
   {
     State& s = GetState();
     std::lock_guard<std::mutex> guard(s.lock);
     auto it = s.windows.find(window);
     if (it == s.windows.end()) return false;
+    moved = !(it->second.rect == rect);
     changed = SetRectLocked(it->second, rect);
     if (updateNormal) it->second.placement.normal = rect;
+    backend = s.backend;
   }
+  if (backend && moved) backend->Moved(window, rect);
   if (changed) SendSize(window, rect);
   return true;
 }
@@ -202,7 +214,7 @@ WindowHandle CreateWindow(uint32_t exStyle, const char* className, const char* t
                           int32_t x, int32_t y, int32_t width, int32_t height, WindowHandle /*parent*/) {
   if (className == nullptr || width < 0 || height < 0) return nullptr;
   State& s = GetState();
-  std::lock_guard<std::mutex> guard(s.lock);
+  std::unique_lock<std::mutex> guard(s.lock);
   auto cls = s.classes.find(LowerCase(className));
   if (cls == s.classes.end()) return nullptr;
   WindowData data;
@@ -221,6 +233,9 @@ WindowHandle CreateWindow(uint32_t exStyle, const char* className, const char* t
   data.proc = cls->second.proc;
   WindowHandle handle = HandleOf(s.nextHandle++);
   s.windows[handle] = data;
+  WindowBackend* backend = s.backend;
+  guard.unlock();
+  if (backend) backend->Created(handle, data.title.c_str(), data.rect, style);
   return handle;
 }
 
@@ -238,6 +253,7 @@ bool DestroyWindow(WindowHandle window) {
   }
   if (hadFocus) SendMessage(window, kWmKillFocus, 0, 0);
   SendMessage(window, kWmDestroy, 0, 0);
+  if (WindowBackend* backend = Backend()) backend->Destroyed(window);
   std::lock_guard<std::mutex> guard(s.lock);
   s.windows.erase(window);
   for (auto it = s.queue.begin(); it != s.queue.end();) it = it->window == window ? s.queue.erase(it) : it + 1;
@@ -351,6 +367,8 @@ bool SetWindowPlacement(WindowHandle window, const WindowPlacement& placement) {
 }
 
 bool ShowWindow(WindowHandle window, int32_t command) {
+  if (!IsWindow(window)) return false;
+  if (WindowBackend* backend = Backend()) backend->Shown(window, command);
   Rect target;
   {
     State& s = GetState();
@@ -428,6 +446,7 @@ bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lP
 void PostQuitMessage(int32_t exitCode) { PostMessage(nullptr, kWmQuit, static_cast<WParam>(exitCode), 0); }
 
 bool PeekMessage(Message* message, bool remove) {
+  if (WindowBackend* backend = Backend()) backend->Pump();
   State& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.queue.empty()) return false;
@@ -545,9 +564,12 @@ CursorHandle LoadArrowCursor() { return kArrowCursor; }
 
 CursorHandle SetCursor(CursorHandle cursor) {
   State& s = GetState();
-  std::lock_guard<std::mutex> guard(s.lock);
+  std::unique_lock<std::mutex> guard(s.lock);
   CursorHandle previous = s.cursor;
   s.cursor = cursor;
+  WindowBackend* backend = s.backend;
+  guard.unlock();
+  if (backend) backend->CursorShown(cursor != 0);
   return previous;
 }
 
@@ -863,6 +885,12 @@ bool ConfigureCloseAfterFrames(std::string_view commandLine) {
   }
   SetCloseAfterFrames(frames);
   return true;
+}
+
+void SetWindowBackend(WindowBackend* backend) {
+  State& s = GetState();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.backend = backend;
 }
 
 void ResetWindowing() {

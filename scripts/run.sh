@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release, prepares a sample game folder
-# and runs the program headless in it for a few hundred frames (VT_FRAMES,
+# and runs the program in it (in a real window where a display answers,
+# headless otherwise) for a few hundred frames (VT_FRAMES,
 # default 600), with its log on stderr: past the videos and the profile
 # choice, a new game starts on the sample map ("--map"), the simulation ticks,
 # and the window's close leaves the game through the play state's exit. Ends

@@ -26,6 +26,10 @@ stage() { # name: ends the stage that ran since the last call
 ./scripts/setup.sh
 stage setup
 
+# The compiler cache keys paths relative to the checkout, so a fresh clone in
+# another folder (as CI makes) finds what an earlier run compiled.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
 configure() { # dir, extra cmake arguments; again whenever the arguments change
   local dir=$1; shift
   local args="$*"
@@ -64,9 +68,6 @@ configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVT_TSAN=ON -DCMAKE_CXX_FLAGS_DEB
 stage configure-tsan
 cmake --build build/tsan -j "$jobs" --target vt_all_tests
 stage build-tsan
-for t in build/tsan/*/*_tests build/tsan/*/*/*_tests; do
-  [ -x "$t" ] || continue
-  TSAN_OPTIONS=halt_on_error=1 "$t" --gtest_brief=1 --gtest_filter='Threaded*'
-done
+ctest --test-dir build/tsan --output-on-failure -j "$jobs"
 stage tsan-tests
 echo "all tests passed"

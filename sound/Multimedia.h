@@ -11,8 +11,64 @@
 #include <vector>
 
 #include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
 
 class TKZScene;
+
+// Editor type of a multimedia list property.
+constexpr uint32_t kPropertyTypeMultimedia = 0x460753;
+
+// The multimedia resources: a list of items (sounds, effects, shakes and the
+// like) that an entity plays on its events. So far their class identities;
+// the items' settings come with the multimedia playback.
+class TMultimediaItemR : public TEObject {
+  TE_CLASS_INFO(TMultimediaItemR, TEObject, 0x460754)
+};
+class TMultimediaItemResourceList : public TEObjectList {
+  TE_CLASS_INFO(TMultimediaItemResourceList, TEObjectList, 0x460755)
+};
+class TMultimediaR : public TMultimediaItemResourceList {
+  TE_CLASS_INFO(TMultimediaR, TMultimediaItemResourceList, 0x460750)
+};
+class TMultimediaSFXSetItem : public TMultimediaItemR {
+  TE_CLASS_INFO(TMultimediaSFXSetItem, TMultimediaItemR, 0x460758)
+};
+class TMultimediaFaceExpressionItem : public TMultimediaItemR {
+  TE_CLASS_INFO(TMultimediaFaceExpressionItem, TMultimediaItemR, 0x46075b)
+};
+class TMultimediaFXItem : public TMultimediaItemR {
+  TE_CLASS_INFO(TMultimediaFXItem, TMultimediaItemR, 0x460756)
+};
+class TMultimediaParticlePhysicsExplosionItem : public TMultimediaItemR {
+  TE_CLASS_INFO(TMultimediaParticlePhysicsExplosionItem, TMultimediaItemR, 0x46083b)
+};
+class TMultimediaFXItemScaled : public TMultimediaFXItem {
+  TE_CLASS_INFO(TMultimediaFXItemScaled, TMultimediaFXItem, 0x46076e)
+};
+class TMultimediaShakeItem : public TMultimediaItemR {
+  TE_CLASS_INFO(TMultimediaShakeItem, TMultimediaItemR, 0x46075e)
+};
+class TMultimediaEnvironmentItem : public TMultimediaItemR {
+  TE_CLASS_INFO(TMultimediaEnvironmentItem, TMultimediaItemR, 0x460773)
+};
+class TMultimediaBeamItem : public TMultimediaItemR {
+  TE_CLASS_INFO(TMultimediaBeamItem, TMultimediaItemR, 0x460774)
+};
+class TMultimediaTrailItem : public TMultimediaItemR {
+  TE_CLASS_INFO(TMultimediaTrailItem, TMultimediaItemR, 0x460779)
+};
+class TMultimediaRumbleItem : public TMultimediaItemR {
+  TE_CLASS_INFO(TMultimediaRumbleItem, TMultimediaItemR, 0x46077a)
+};
+class TMultimediaDeformationItem : public TMultimediaItemR {
+  TE_CLASS_INFO(TMultimediaDeformationItem, TMultimediaItemR, 0x46077b)
+};
+class TCMultimediaR : public TMultimediaR {
+  TE_CLASS_INFO(TCMultimediaR, TMultimediaR, 0x460763)
+};
+class TMultimediaSFXFootstepItem : public TMultimediaSFXSetItem {
+  TE_CLASS_INFO(TMultimediaSFXFootstepItem, TMultimediaSFXSetItem, 0x460772)
+};
 
 // The live multimedia object of an entity: its items (sounds and effects
 // that play on events), each with a repeat timer and an active bit. What the

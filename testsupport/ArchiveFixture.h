@@ -8,6 +8,8 @@
 //   c.Int(3, 7).String(20, "abc").Object(1, kClassId, ArchiveChunk().Float(2, 1.5f));
 //   EXPECT_EQ(testsupport::WriteArchive(object), c.Bytes());
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -77,5 +79,56 @@ class ArchiveChunk {
   std::vector<std::pair<int32_t, int32_t>> entries_;
   ByteFixture data_;
 };
+
+// The entries of one chunk (a written object's archive) in the order their
+// values lie in the data: {id, value bytes}. Lets a test compare the fields
+// a class adds with a hand-laid form while its base class's own fields,
+// pinned elsewhere, are left out. An empty list for a damaged chunk.
+using ArchiveEntryList = std::vector<std::pair<int32_t, std::vector<uint8_t>>>;
+inline ArchiveEntryList ArchiveEntries(const std::vector<uint8_t>& chunk) {
+  ArchiveEntryList out;
+  if (chunk.empty()) return out;
+  size_t at = 1;
+  const uint32_t head = chunk[0];
+  std::vector<std::pair<int32_t, uint32_t>> directory;  // id, offset
+  uint32_t wide = 0;
+  auto word = [&](size_t offset) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(chunk[offset + i]) << (8 * i);
+    return v;
+  };
+  if (head & 0x80u) {
+    if (chunk.size() < at + 4) return {};
+    wide = word(at);
+    at += 4;
+  }
+  for (uint32_t i = 0; i < (head & 0x7Fu); ++i, at += 2) {
+    if (chunk.size() < at + 2) return {};
+    directory.emplace_back(chunk[at], chunk[at + 1]);
+  }
+  for (uint32_t i = 0; i < wide; ++i, at += 8) {
+    if (chunk.size() < at + 8) return {};
+    directory.emplace_back(static_cast<int32_t>(word(at)), word(at + 4));
+  }
+  std::sort(directory.begin(), directory.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  const size_t dataSize = chunk.size() - at;
+  for (size_t i = 0; i < directory.size(); ++i) {
+    const size_t begin = directory[i].second;
+    const size_t end = i + 1 < directory.size() ? directory[i + 1].second : dataSize;
+    if (begin > end || end > dataSize) return {};
+    out.emplace_back(directory[i].first,
+                     std::vector<uint8_t>(chunk.begin() + static_cast<std::ptrdiff_t>(at + begin),
+                                          chunk.begin() + static_cast<std::ptrdiff_t>(at + end)));
+  }
+  return out;
+}
+
+// The entries whose ids lie in [low, high].
+inline ArchiveEntryList ArchiveEntriesBetween(const std::vector<uint8_t>& chunk, int32_t low, int32_t high) {
+  ArchiveEntryList out;
+  for (auto& entry : ArchiveEntries(chunk))
+    if (entry.first >= low && entry.first <= high) out.push_back(std::move(entry));
+  return out;
+}
 
 }  // namespace testsupport

@@ -21,7 +21,10 @@
 #include "base/Storage/EFileReplace.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResource.h"
+#include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
+#include "game/Camera/CameraResources.h"
+#include "game/Settings/MapResources.h"
 #include "game/Settings/ResourceManager.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZModule.h"
@@ -33,12 +36,69 @@
 
 namespace {
 
-// The game's map class (its id and name; the game's own fields are left to
+// The game's map class (its id and name; of the game's own fields only the
+// camera settings (102) and camera map resources (103), the others left to
 // their read defaults): the game creates maps of this class, not of the
 // engine's.
 class TMap : public TKZMap {
   TE_CLASS_INFO(TMap, TKZMap, 0x460003)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override {
+    TKZMap::SerializeFields(stream);
+    stream->SerializeEmbedded(&cameraSettings, this, 102);
+    stream->SerializeEmbedded(&cameraResources, this, 103);
+  }
+
+  TCameraSettingList cameraSettings;
+  TCameraMRList cameraResources;
 };
+
+// The sample's placed cameras: four camera settings (ids 100-103) along the
+// map's south edge and up its east side, a sequence (104) of two moves
+// (100 to 101, 101 to 102) and a rail (105) through all four.
+void PlaceSampleCameras(TMap* map, int32_t width, int32_t depth) {
+  const float w = static_cast<float>(width), d = static_cast<float>(depth);
+  const TEVector3 places[4] = {{w * 0.2f, 6.0f, d * 0.2f},
+                               {w * 0.5f, 6.0f, d * 0.2f},
+                               {w * 0.8f, 6.0f, d * 0.2f},
+                               {w * 0.8f, 6.0f, d * 0.8f}};
+  for (int32_t i = 0; i < 4; ++i) {
+    TERef ref;
+    ref.Adopt(new TCameraSetting);
+    auto* setting = ref.As<TCameraSetting>();
+    setting->id = 100 + i;
+    setting->position = places[i];
+    setting->direction = {0.0f, -0.5f, 1.0f};
+    setting->up = {0.0f, 1.0f, 0.0f};
+    map->cameraSettings.Add(setting);
+  }
+  TERef sequenceRef;
+  sequenceRef.Adopt(new TCameraSequenceMR);
+  auto* sequence = sequenceRef.As<TCameraSequenceMR>();
+  sequence->id = 104;
+  for (int32_t i = 0; i < 2; ++i) {
+    TERef item;
+    item.Adopt(new TSimpleCameraMoveMR);
+    auto* move = item.As<TSimpleCameraMoveMR>();
+    move->begin.targetId = 100 + i;
+    move->end.targetId = 101 + i;
+    move->duration = 1.0f;
+    sequence->items.Add(move);
+  }
+  map->cameraResources.Add(sequence);
+  TERef railRef;
+  railRef.Adopt(new TCameraRailMR);
+  auto* rail = railRef.As<TCameraRailMR>();
+  rail->id = 105;
+  for (int32_t i = 0; i < 4; ++i) {
+    TERef item;
+    item.Adopt(new TCameraRailItemMR);
+    item.As<TCameraRailItemMR>()->camPosition.targetId = 100 + i;
+    rail->items.Add(item.Get());
+  }
+  map->cameraResources.Add(rail);
+}
 
 constexpr const char* kHelp =
     "vtpack - writes and reads the engine's packs, libraries, maps and saves\n"
@@ -67,7 +127,8 @@ constexpr const char* kHelp =
     "      --loading-screen IMAGE  a loading screen of the last tower map\n"
     "      --loading-sound SONG    a loading sound of the last tower map\n"
     "  library FILE --name NAME [--resource NAME=TEXT]...   writes a library (.clb)\n"
-    "  map FILE [--width N] [--depth N]                     writes an empty game map (.vmp)\n"
+    "  map FILE [--width N] [--depth N] [--cameras]         writes an empty game map (.vmp); --cameras\n"
+    "                           places the sample's camera settings, sequence and rail\n"
     "  save FILE [--name TEXT] [--value N]                  writes a save game (.vsg)\n"
     "  maplist FILE [MAP]...    writes a multiplayer map list: one map file name a line\n"
     "  check FILE [--expect NAME]...   reads a file back; packs are loaded into a\n"
@@ -350,8 +411,13 @@ int WriteMap(const Args& args) {
   if (args.size() < 2) return Fail("map: no file given");
   const std::string path = EnginePath(args[1]);
   int32_t width = 64, depth = 64;
+  bool cameras = false;
   Options options(args, 2);
   for (std::string option, value; options.Next(&option);) {
+    if (option == "--cameras") {
+      cameras = true;
+      continue;
+    }
     if (!options.Value(&value)) return Fail("map: " + option + " needs a value");
     if (option == "--width") {
       width = std::atoi(value.c_str());
@@ -365,10 +431,11 @@ int WriteMap(const Args& args) {
   auto* map = new TMap;
   ref.Adopt(map);
   map->Create(width, depth);
+  if (cameras) PlaceSampleCameras(map, width, depth);
   map->SetFileName(path.c_str());
   MakeFolderOf(path);
   if (SaveMapFile(map, path.c_str()) != 0) return Fail("map: cannot write " + path);
-  std::printf("%s: map %dx%d\n", path.c_str(), width, depth);
+  std::printf("%s: map %dx%d%s\n", path.c_str(), width, depth, cameras ? " with cameras" : "");
   return 0;
 }
 
@@ -455,7 +522,11 @@ int Check(const Args& args) {
   if (HasFileExtension(path.c_str(), "vmp")) {
     TERef ref;
     if (LoadMapFile(path.c_str(), ref, nullptr) != 0) return Fail("check: not a readable map: " + path);
-    std::printf("%s: %s\n", path.c_str(), ref->GetClassName());
+    std::printf("%s: %s", path.c_str(), ref->GetClassName());
+    if (auto* map = dynamic_cast<TMap*>(ref.Get()))
+      std::printf(", %d camera settings, %d camera map resources", map->cameraSettings.GetCount(),
+                  map->cameraResources.GetCount());
+    std::printf("\n");
     return 0;
   }
   if (HasFileExtension(path.c_str(), "vsg")) {
@@ -487,7 +558,7 @@ int Sample() {
       {"pack", "Resources\\PC Pack.rpk", "--number", "3", "--name", "PC Pack", "--resource", "PC=Keys"},
       {"pack", "Resources\\MinionVoiceData_ENGLISH.vpk", "--number", "4", "--name", "MinionVoiceData", "--resource",
        "Voices=None"},
-      {"map", "Maps\\Sample.vmp", "--width", "32", "--depth", "32"},
+      {"map", "Maps\\Sample.vmp", "--width", "32", "--depth", "32", "--cameras"},
       {"save", "Saves\\Sample.vsg", "--name", "Sample game"},
       // No multiplayer maps; without a list the boot reports an unreadable installation.
       {"maplist", "Maps\\mpmaps\\mpmaps.txt"},
@@ -578,6 +649,12 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TMapSettings>();
   RegisterObjectClass<TLoadingScreenSettings>();
   RegisterObjectClass<TLoadingSoundSettings>();
+  // The placed cameras a map carries.
+  RegisterObjectClass<TCameraSetting>();
+  RegisterObjectClass<TCameraSequenceMR>();
+  RegisterObjectClass<TSimpleCameraMoveMR>();
+  RegisterObjectClass<TCameraRailMR>();
+  RegisterObjectClass<TCameraRailItemMR>();
   const int result = RunCommand(args);
   ShutdownEngineCore();
   return result;

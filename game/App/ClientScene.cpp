@@ -5,7 +5,7 @@
 
 #include "base/Storage/EByteOrder.h"
 #include "base/Text/EDictionary.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/VideoPlayer.h"
 #include "kz/Core/KZCore.h"
@@ -350,10 +350,10 @@ void TScene::HandleGameMessage(int32_t type, const void* data, int32_t size) {
       StopSpeech(true);
       break;
     case kSceneKeptControl:
-      if (!skipping && game) ++game->control.keptSwitches;
+      if (!skipping && game) ++game->keptControlSwitches;
       break;
     case kSceneActiveControl:
-      if (game) ++game->control.reapplies;
+      if (game) game->ApplyRequestedControl();
       break;
     default:
       break;
@@ -448,7 +448,7 @@ void TScene::BeginCutScene(const TCutSceneRecord& record) {
   if (record.flags & TCutSceneRecord::kLetterbox) letterboxTarget = 0.075f;
   TClient* game = GetGameClient();
   if (game) {
-    ++game->control.keptSwitches;
+    ++game->keptControlSwitches;
     game->hudShown = false;
   }
   cutScene = 1;
@@ -460,7 +460,7 @@ void TScene::BeginCutScene(const TCutSceneRecord& record) {
 
 void TScene::EndCutScene() {
   TClient* game = GetGameClient();
-  if (game) ++game->control.reapplies;
+  if (game) game->ApplyRequestedControl();
   if (!cutScene) return;
   keptCamera = TCutSceneCameraValues();
   letterbox = letterboxTarget = 0.0f;

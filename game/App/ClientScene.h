@@ -19,6 +19,7 @@
 #include "game/App/MotionTrails.h"
 #include "game/App/ScreenFade.h"
 #include "game/Entity/LocalImage.h"
+#include "kz/World/KZEffectLinks.h"
 #include "kz/World/KZScene.h"
 
 class TClient;
@@ -243,6 +244,15 @@ class TScene : public TKZScene, public TLocalImageScene {
   uint8_t previousHud = 0;
   uint8_t skipping = 0;  // a cut-scene is being skipped
   uint8_t cutSceneSounds = 0;
+  // The sounds of the input controls (from the scene's settings): the aim
+  // start, looped when aimSoundLoops is set, the aim tick and the camera
+  // view toggle.
+  TKZSFXLink aimStartSound;
+  TKZSFXLink aimTickSound;
+  TKZSFXLink cameraToggleSound;
+  uint8_t aimSoundLoops = 0;
+  // Set while the scene shows no highlights.
+  uint8_t highlightsSuppressed = 0;
   float letterbox = 0.0f;
   float letterboxTarget = 0.0f;
   uint32_t letterboxColour = 0xFF000000;

@@ -6,7 +6,7 @@
 #include "base/Storage/EStream.h"
 #include "game/App/AmbientEffects.h"
 #include "game/App/ClassGroups.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/GameClasses.h"
 #include "game/App/GameServices.h"

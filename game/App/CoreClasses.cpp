@@ -1,9 +1,11 @@
 #include "game/App/CoreClasses.h"
 
+#include "game/App/InputControl.h"
+
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Core/KZCoreMessage.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "kz/Entity/KZEntityAlias.h"
 
 void TBlockWalkPlane::SerializeFields(TEStorageStream* stream) {
@@ -27,4 +29,14 @@ void TClient::HandleCoreMessage(TKZCoreMessage* message) {
 void TClient::Update(const TKZClientFrameRecord& record) {
   TKZClient::Update(record);
   if (screenFadeRemaining > 0.0f) screenFadeRemaining -= static_cast<float>(record.frameDuration) * 1e-6f;
+}
+
+TInputControl* TClient::GetInputControl() const {
+  TEObject* control = GetActiveControl();
+  return control && control->IsKindOf(TInputControl::kClassId) ? static_cast<TInputControl*>(control) : nullptr;
+}
+
+void TClient::UpdateDisplay() {
+  if (TInputControl* control = GetInputControl(); control && (control->stateWord & TInputControl::kStateAttached))
+    control->SendContinuousCommands();
 }

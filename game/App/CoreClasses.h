@@ -17,11 +17,14 @@
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "game/App/ClientScene.h"
+#include "game/App/GameWindows.h"
 #include "game/App/WindowManager.h"
 #include "game/Settings/Map.h"
 #include "game/World/World.h"
 #include "kz/World/KZWorld.h"
 
+class TCameraManager;
+class TInputControl;
 class TRenderDisplay;
 class TVideoPlayer;
 
@@ -52,17 +55,6 @@ class TBlockWalkPlane : public TEObject {
   uint8_t block[kBlockSize] = {};
 };
 
-// The input control as the game flow drives it (least form).
-struct TClientInputControl {
-  bool exists = true;
-  bool active = true;
-  bool enabled = true;
-  int32_t resets = 0;
-  int32_t heldReleases = 0;
-  int32_t keptSwitches = 0;  // back to the kept control (cut-scenes)
-  int32_t reapplies = 0;     // the active control applied again
-  std::vector<std::string> log;  // "down 27/0", "up 256", "analog 0" ...
-};
 
 class TClient : public TKZClient {
   TE_CLASS_INFO(TClient, TKZClient, 0x46000b)
@@ -75,6 +67,9 @@ class TClient : public TKZClient {
   void HandleCoreMessage(TKZCoreMessage* message) override;
   // The base update, then the screen fade runs on by the frame's duration.
   void Update(const TKZClientFrameRecord& record) override;
+  // The frame's frustum step after the control's update: the active
+  // control's continuous commands (the frustum itself is the game client's).
+  void UpdateDisplay() override;
   bool IsViewReady() const { return IsActive(); }
   bool IsReady() const { return (GetFlags() & kFlagInPlay) != 0; }
   // Swaps the play-event queue out for an empty one.
@@ -100,7 +95,23 @@ class TClient : public TKZClient {
   int32_t playerIndex = 0;
   int32_t gameMode = 0;
   std::vector<int32_t> playEvents;
-  TClientInputControl control;
+  // --- What the input controls read and steer --------------------------------------
+  // The active control as the game's input control, or null.
+  TInputControl* GetInputControl() const;
+  // Shows or hides the chat input (Enter).
+  void ToggleChatInput() {
+    chatShown = !chatShown;
+    ++chatToggles;
+  }
+  TERef playerImage;                        // the local player's TPlayerI, or none
+  TCameraManager* cameraManager = nullptr;  // the client's cameras; not owned
+  TERef controlledCharacter;                // the character the player controls, when known
+  int32_t locationKind = 0;                 // the kind of the current location
+  TMinionWindow minionWindow;               // the HUD's minion windows
+  TConsoleActionsWindow consoleActions;
+  int32_t chatToggles = 0;
+  // Switches back to the kept (cut-scene) control.
+  int32_t keptControlSwitches = 0;
   bool hudShown = false;
   bool chatShown = false;
   bool menuMode = false;

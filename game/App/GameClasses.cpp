@@ -9,10 +9,11 @@
 #include "base/Object/EHashMap.h"
 #include "base/Object/EList.h"
 #include "base/Object/ESettings.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/App/CoreClasses.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"
+#include "game/Camera/EditorCamera.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CombatSettings.h"
 #include "game/Settings/CampaignRecords.h"
@@ -45,6 +46,7 @@
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Entity/KZView.h"
 #include "kz/Script/KZScriptControl.h"
+#include "sound/Multimedia.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZMapState.h"
 #include "kz/World/KZResource.h"
@@ -86,30 +88,11 @@ namespace {
     uint32_t GetItemClassId() const override { return itemClassId; }          \
   };
 
-using CameraBase = TCamera;
-VT_SHELL(TOldCamera, CameraBase, 0x46000e)
-VT_SHELL(TEditorCamera, TOldCamera, 0x46001c)
 VT_SHELL(TDropResource, TKZResource, 0x46002e)
 VT_SHELL(TAreaMarkerSC, TKZScriptControl, 0x464630)
 VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
-VT_SHELL(TMultimediaItemR, TEObject, 0x460754)
-VT_SHELL(TMultimediaItemResourceList, TEObjectList, 0x460755)
-VT_SHELL(TMultimediaR, TMultimediaItemResourceList, 0x460750)
-VT_SHELL(TMultimediaSFXSetItem, TMultimediaItemR, 0x460758)
-VT_SHELL(TMultimediaFaceExpressionItem, TMultimediaItemR, 0x46075b)
-VT_SHELL(TMultimediaFXItem, TMultimediaItemR, 0x460756)
-VT_SHELL(TMultimediaParticlePhysicsExplosionItem, TMultimediaItemR, 0x46083b)
-VT_SHELL(TMultimediaFXItemScaled, TMultimediaFXItem, 0x46076e)
-VT_SHELL(TMultimediaShakeItem, TMultimediaItemR, 0x46075e)
-VT_SHELL(TMultimediaEnvironmentItem, TMultimediaItemR, 0x460773)
-VT_SHELL(TMultimediaBeamItem, TMultimediaItemR, 0x460774)
-VT_SHELL(TMultimediaTrailItem, TMultimediaItemR, 0x460779)
-VT_SHELL(TMultimediaRumbleItem, TMultimediaItemR, 0x46077a)
-VT_SHELL(TMultimediaDeformationItem, TMultimediaItemR, 0x46077b)
-VT_SHELL(TCMultimediaR, TMultimediaR, 0x460763)
-VT_SHELL(TMultimediaSFXFootstepItem, TMultimediaSFXSetItem, 0x460772)
 VT_SHELL(TTriggerSC, TKZScriptControl, 0x463054)
 using LocalEntityResourceBase = TLocalEntityResource;
 VT_CLASS_NAMED(ObjectRBase, "TObjectR", LocalEntityResourceBase, 0x461043)

@@ -111,3 +111,40 @@ class TMultiplayerMatchScoreWindow : public TGameWindow {
   int32_t panelActivations[2] = {};
   std::vector<std::string> chatLines;
 };
+
+// The HUD's minion window: the selected minion kind and variant.
+class TMinionWindow : public TGameWindow {
+ public:
+  void ShowSelection(int32_t selectedKind, int32_t selectedVariant) {
+    kind = selectedKind;
+    variant = selectedVariant;
+    ++selectionUpdates;
+  }
+  int32_t kind = 0xFFFF;
+  int32_t variant = 0;
+  int32_t selectionUpdates = 0;
+};
+
+// The HUD's console actions window: the minion selection menu with the
+// chosen kind and variant highlighted.
+class TConsoleActionsWindow : public TGameWindow {
+ public:
+  void OpenMenu() {
+    menuOpen = true;
+    ++opens;
+  }
+  // Fades out over 0.5 seconds.
+  void CloseMenu() {
+    if (menuOpen) ++closes;
+    menuOpen = false;
+  }
+  void HighlightChoice(int32_t chosenKind, int32_t chosenVariant) {
+    kind = chosenKind;
+    variant = chosenVariant;
+  }
+  bool menuOpen = false;
+  int32_t kind = 0xFFFF;
+  int32_t variant = 0;
+  int32_t opens = 0;
+  int32_t closes = 0;
+};

@@ -8,6 +8,7 @@
 #include "base/System/EDebug.h"
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
+#include "game/App/InputControl.h"
 #include "game/App/RenderDisplay.h"
 #include "game/App/Splash.h"
 #include "game/App/WindowManager.h"
@@ -78,10 +79,6 @@ void AddChatLine(std::vector<std::string>& lines, const void* data, int32_t leng
   lines.erase(lines.begin(), lines.begin() + excess);
 }
 
-std::string KeyLog(const char* what, int32_t code, int32_t mask) {
-  return std::string(what) + " " + std::to_string(code) + "/" + std::to_string(mask);
-}
-
 }  // namespace
 
 const char* ResultsStateOfMode(int32_t mode) {
@@ -125,9 +122,9 @@ void TMenuPS::Enter(uint32_t) {
     TKZClient* client = display_->GetClient(i);
     if (client && client->IsKindOf(TClient::kClassId)) static_cast<TClient*>(client)->menuMode = true;
   }
-  if (client_ && client_->control.exists) {
-    controlWasActive_ = client_->control.active ? 1 : 0;
-    client_->control.active = false;
+  if (TInputControl* control = client_ ? client_->GetInputControl() : nullptr) {
+    controlWasActive_ = control->IsInputEnabled() ? 1 : 0;
+    control->DisableInput();
   }
   reportedPads_ = 0;
 }
@@ -141,9 +138,11 @@ void TMenuPS::Exit(uint32_t) {
     if (!client || !client->IsKindOf(TClient::kClassId)) continue;
     auto* game = static_cast<TClient*>(client);
     game->menuMode = false;
-    ++game->control.heldReleases;
+    // Leaving the menu lets go of what was held.
+    if (TInputControl* control = game->GetInputControl()) control->ResetInput();
   }
-  if (client_ && client_->control.exists && controlWasActive_) client_->control.active = true;
+  TInputControl* control = client_ ? client_->GetInputControl() : nullptr;
+  if (control && controlWasActive_) control->EnableInput();
   reportedPads_ = 0;
   disconnectedPad_ = -1;
 }
@@ -166,7 +165,7 @@ void TMenuPS::OnUpdate(int64_t) {
 
 void TDefaultPS::Enter(uint32_t) {
   if (TPlayGS* play = GetPlay()) play->OpenReallyQuit();
-  if (client_) ++client_->control.resets;
+  if (TInputControl* control = client_ ? client_->GetInputControl() : nullptr) control->ResetInput();
   pollTimer_ = 0.1f;
 }
 
@@ -182,11 +181,11 @@ void TDefaultPS::OnUpdate(int64_t elapsed) {
           QueueStopMusic();
           break;
         case 3:
-          client_->control.active = false;
+          if (TInputControl* control = client_->GetInputControl()) control->DisableInput();
           PauseSimulation(display_, true);
           break;
         case 4:
-          client_->control.active = true;
+          if (TInputControl* control = client_->GetInputControl()) control->EnableInput();
           PauseSimulation(display_, false);
           break;
         default:
@@ -203,23 +202,23 @@ void TDefaultPS::OnUpdate(int64_t elapsed) {
 }
 
 void TDefaultPS::Exit(uint32_t) {
-  if (client_) ++client_->control.resets;
+  if (TInputControl* control = client_ ? client_->GetInputControl() : nullptr) control->ResetInput();
 }
 
 void TDefaultPS::PadEvent(TClient* client, const TInputEvent& event) {
-  if (!client || (client->gameFlags & TClient::kInputBlocked) || !client->control.exists) return;
-  TClientInputControl& control = client->control;
+  if (!client || (client->gameFlags & TClient::kInputBlocked)) return;
+  TInputControl* control = client->GetInputControl();
+  if (!control) return;
   if (event.kind == kInputStickChange) {
-    if (event.code == kAnalog0 || event.code == kAnalog1)
-      control.log.push_back("analog " + std::to_string(event.code - kAnalog0));
+    if (event.code == kAnalog0 || event.code == kAnalog1) control->SetStick(event.code - kAnalog0, event.x, event.y);
     return;
   }
   if (event.kind == kInputPressed) {
     if (event.code == kPadCentre1 && !IsNetworked()) ChangeState("Game Info");
     if (event.code == kPadCentre2) ChangeState("Pause");
-    control.log.push_back(KeyLog("button-down", event.code, 0));
+    control->OnButtonDown(event.code);
   } else if (event.kind == kInputReleased) {
-    control.log.push_back(KeyLog("button-up", event.code, 0));
+    control->OnButtonUp(event.code);
   }
 }
 
@@ -233,10 +232,11 @@ void TDefaultPS::OnSecondPadEvent(const TInputEvent& event, TEObject*) {
 void TDefaultPS::OnKeyEvent(const TInputEvent& event, TEObject* keyboard) {
   if (!client_ || (client_->gameFlags & TClient::kInputBlocked)) return;
   const int32_t mask = keyboard ? GetModifierMask(reinterpret_cast<TKeyboard*>(keyboard)) : 0;
+  TInputControl* control = client_->GetInputControl();
   if (event.kind == kInputReleased) {
-    client_->control.log.push_back(KeyLog("key-up", event.code, mask));
+    if (control) control->OnKeyUp(event.code, mask);
   } else if (event.kind == kInputPressed) {
-    client_->control.log.push_back(KeyLog("key-down", event.code, mask));
+    if (control) control->OnKeyDown(event.code, mask);
     if (event.code == kKeyTab && (client_->gameFlags & TClient::kGameInfoAllowed) && (mask & 6) == 0 &&
         !IsNetworked())
       ChangeState("Game Info");
@@ -245,9 +245,11 @@ void TDefaultPS::OnKeyEvent(const TInputEvent& event, TEObject* keyboard) {
 }
 
 void TDefaultPS::OnPointerEvent(const TInputEvent& event, TEObject*) {
-  if (!client_) return;
-  if (event.kind == kInputPressed) client_->control.log.push_back(KeyLog("button-down", event.code, 0));
-  if (event.kind == kInputReleased) client_->control.log.push_back(KeyLog("button-up", event.code, 0));
+  if (!client_ || (client_->gameFlags & TClient::kInputBlocked)) return;
+  TInputControl* control = client_->GetInputControl();
+  if (!control) return;
+  if (event.kind == kInputPressed) control->OnButtonDown(event.code);
+  if (event.kind == kInputReleased) control->OnButtonUp(event.code);
 }
 
 // ---------------------------------------------------------------------------
@@ -294,7 +296,9 @@ void TPausePS::Enter(uint32_t previousId) {
   QueueSetMuted(true);
   PauseStreams(true);
   pause_->networkForm = IsNetworked();
-  if (IsNetworked() && client_) ++client_->control.resets;
+  if (IsNetworked() && client_) {
+    if (TInputControl* control = client_->GetInputControl()) control->ResetInput();
+  }
   if (reopen_) {
     pause_->Hide();
     optionsPage_ = 6;
@@ -444,7 +448,7 @@ void TExitPS::Enter(uint32_t) {
   phase_ = 1;
   if (client_) {
     client_->StartScreenFade(kFadeSeconds);
-    client_->control.enabled = false;
+    if (TInputControl* control = client_->GetInputControl()) control->SetInputEnabled(false);
   }
   QueueSetMuted(true);
 }
@@ -463,7 +467,7 @@ void TExitPS::OnUpdate(int64_t) {
 
 void TExitPS::Exit(uint32_t) {
   QueueSetMuted(false);
-  if (client_) client_->control.enabled = true;
+  if (TInputControl* control = client_ ? client_->GetInputControl() : nullptr) control->SetInputEnabled(true);
   phase_ = 0;
 }
 
@@ -597,7 +601,7 @@ void TCreditsPS::Enter(uint32_t) {
   phase_ = 0;
   if (client_) {
     client_->hudShown = false;
-    client_->control.active = false;
+    if (TInputControl* control = client_->GetInputControl()) control->DisableInput();
   }
   credits_->Show();
 }
@@ -619,7 +623,7 @@ void TCreditsPS::Exit(uint32_t) {
   credits_->Hide();
   QueueStopMusic();
   PauseStreams(false);
-  if (client_) client_->control.active = true;
+  if (TInputControl* control = client_ ? client_->GetInputControl() : nullptr) control->EnableInput();
 }
 
 // ---------------------------------------------------------------------------
@@ -653,7 +657,8 @@ void TMultiplayerMatchScoreState::Enter(uint32_t previousId) {
   GetEnginePropertyStore()->GetString(TKZPropertyStore::KeyOf("AbortGameMessage"), abort);
   quitWanted_ = 0;
   waitingShown_ = 0;
-  connectionDone_ = 1;  // no online connection on this platform
+  // The online connection is the session's, while one is in use.
+  connectionDone_ = GetNetworkedFlag() ? 0 : 1;
   networkDone_ = !IsNetworkGame() || IsNetworkIdle() ? 1 : 0;
   matchRecorded_ = TMatchRecord::Get().active ? 1 : 0;
   leaving_ = 0;
@@ -703,6 +708,32 @@ void TMultiplayerMatchScoreState::OnUpdate(int64_t) {
     if (TGameSS* game = play ? play->GetGameScreen() : nullptr)
       game->GoToMultiplayer(TGameFlowGlobals::Get().splitScreen ? "SplitscreenChooseMap" : nullptr);
   }
+  if (!connectionDone_) PollConnection();
+}
+
+void TMultiplayerMatchScoreState::PollConnection() {
+  // Going offline ends the session's connection as well.
+  bool ended = !GetNetworkedFlag();
+  switch (GetNetworkConnectionStatus()) {
+    case 4000:
+    case 4004:
+    case 4005:
+    case 4025:
+    case 4039:
+      ended = true;
+      break;
+    default:
+      break;
+  }
+  if (!ended) return;
+  TPlayGS* play = GetPlay();
+  TGameSS* game = play ? play->GetGameScreen() : nullptr;
+  if (!worldClosed_) {
+    if (game) game->StopPlay();
+    worldClosed_ = 1;
+  }
+  connectionDone_ = 1;
+  if (AllDone() && quitWanted_ && game) game->RequestLeaveFromMenu();
 }
 
 void TMultiplayerMatchScoreState::ShowWaitNotice() {
@@ -807,6 +838,7 @@ bool TPlayGS::IsResultsScreenCurrent() const {
 void TPlayGS::Enter(uint32_t previousId) {
   TGameState::Enter(previousId);
   quitPending_ = 0;
+  connectionStatus_ = 0;
   for (int32_t i = 0; display_ && i < display_->GetClientCount(); ++i) {
     TKZClient* client = display_->GetClient(i);
     if (client && client->IsKindOf(TClient::kClassId)) static_cast<TClient*>(client)->hudShown = true;
@@ -824,8 +856,9 @@ void TPlayGS::OnUpdate(int64_t elapsed) {
   }
   TGameSS* game = GetGameScreen();
   if (!game || game->GetCurrentGameState() != this) return;
-  // The online connection is polled here in a network game (none on this
-  // platform); then the current play state runs a second time.
+  // In a network game the kit's connection is polled; then the current play
+  // state runs a second time.
+  if (IsNetworkGame()) PollConnection();
   if (TPlayState* current = GetCurrentPlayState()) {
     current->Update(ElapsedLow(elapsed), ElapsedHigh(elapsed));
     ++lastPlayUpdates_;
@@ -848,6 +881,18 @@ void TPlayGS::OnUpdate(int64_t elapsed) {
   if (saveWindowOpen_ && saveWindow_->IsFinished()) {
     saveWindow_->CloseSaveWindow();
     saveWindowOpen_ = 0;
+  }
+}
+
+void TPlayGS::PollConnection() {
+  const int32_t status = GetNetworkConnectionStatus();
+  if (status == connectionStatus_) return;
+  connectionStatus_ = status;
+  // 4005, 4024 and 4025 are ignored; there is no online page flow to cancel
+  // for other codes on this platform.
+  if (status == 4004 || status == 4040) {
+    SetAbortGameMessage(kConnectionLostText);
+    EndMatch(4);
   }
 }
 

@@ -220,10 +220,13 @@ class TMultiplayerMatchScoreState : public TPlayState {
   bool IsLeaving() const { return leaving_ != 0; }
   bool IsMessageShown() const { return messageShown_ != 0; }
   bool IsNetworkDone() const { return networkDone_ != 0; }
+  bool IsConnectionDone() const { return connectionDone_ != 0; }
 
  private:
   bool AllDone() const { return networkDone_ && connectionDone_ && worldClosed_; }
   void FinishResults();
+  // While the session's connection lasts: whether the kit reports it ended.
+  void PollConnection();
 
   std::unique_ptr<TMultiplayerMatchScoreWindow> results_;
   uint8_t peerGoneMarked_ = 0;
@@ -300,6 +303,9 @@ class TPlayGS : public TGameState {
  private:
   void BeginOrEnd();
   void RequestWithPolicyOne(const char* name);
+  // In a network game: a changed kit connection status that means the link
+  // was lost ends the match.
+  void PollConnection();
 
   std::unique_ptr<TPlayStateMachine> machine_;
   int32_t phase_ = kBuilt;
@@ -308,4 +314,5 @@ class TPlayGS : public TGameState {
   std::unique_ptr<TAutoSaveSaveGameWindow> saveWindow_;
   int32_t saveWindowOpen_ = 0;
   int32_t lastPlayUpdates_ = 0;
+  int32_t connectionStatus_ = 0;  // the status last seen
 };

@@ -1,7 +1,7 @@
 #include "game/App/QAWindow.h"
 
 #include "base/Storage/EObjectCopy.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/GameplaySettings.h"
 #include "game/Settings/QACheats.h"

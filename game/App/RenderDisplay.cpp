@@ -1,5 +1,6 @@
 #include "game/App/RenderDisplay.h"
 
+#include "game/App/GamepadInputControl.h"
 #include "game/App/GameStates.h"
 #include "game/App/PlayState.h"
 
@@ -887,7 +888,17 @@ void TRenderDisplay::SetActiveController(int32_t index) {
   if (profiles && profiles->IsUserReady(0)) ApplyProfileOptions(nullptr, nullptr, 0);
 }
 
-void TRenderDisplay::SendKeyBindings() {}
+void TRenderDisplay::SendKeyBindings() {
+  // Each client plays with the pad of its own index.
+  for (size_t i = 0; i < clients_.size(); ++i) {
+    TERef control;
+    TECreateObject<TGamepadInputControl>(control);
+    auto* pad = control.As<TGamepadInputControl>();
+    if (!pad) continue;
+    pad->pad = inputManager_ ? inputManager_->GetGamepad(static_cast<int32_t>(i)) : nullptr;
+    clients_[i]->SetActiveControl(pad);
+  }
+}
 
 void TRenderDisplay::BeginSplitScreen(int32_t, int32_t mode) {
   splitScreenMode_ = mode;

@@ -291,10 +291,15 @@ void TCameraManager::StartSequence(const TCameraSequenceRequest& request) {
   sequenceRunning_ = 1;
   GetSequenceCamera()->Setup(request);
   SwitchTo(GetSequenceCamera(), 0.0f);
+  TFollowCamera* follow = GetFollowCamera();
   if (request.hasFollowPose) {
-    TFollowCamera* follow = GetFollowCamera();
     follow->SetDirection(request.followDirection, request.followUp);
     follow->SetPosition(request.followPosition);
+  } else if (const TCameraSequenceMR* sequence = GetSequenceCamera()->player.GetSequence()) {
+    if (const TCameraSetting* setting = sequence->GetFollowSetting()) {
+      follow->SetDirection(setting->direction, setting->up);
+      follow->SetPosition(setting->position);
+    }
   }
 }
 
@@ -340,7 +345,7 @@ void TCameraManager::StartTrail(TEObject* target, const TCameraTrailParameters& 
   TTrailCamera* trail = GetTrailCamera();
   trail->SetPosition(GetFollowCamera()->GetPosition());
   modeFlags_ |= kModeTrail;
-  trail->TakeTarget(target, parameters);
+  trail->StartChase(parameters, target);
   if (active_ == GetFollowCamera()) SwitchTo(trail, trail->GetTransitionRate());
 }
 
@@ -351,12 +356,12 @@ void TCameraManager::StopTrail() {
   if (active_ == GetTrailCamera()) SwitchTo(GetFollowCamera(), 0.0f);
 }
 
-void TCameraManager::StartFirstPerson(TEObject* settings, TEObject* entity, uint8_t flag) {
+void TCameraManager::StartFirstPerson(const TFPCameraSettings* settings, TEObject* image, int32_t boneIndex) {
   if (modeFlags_ & kModeFirstPerson) return;
   TFirstPersonCamera* camera = GetFirstPersonCamera();
   if (active_) camera->SetPosition(active_->GetPosition());
   modeFlags_ |= kModeFirstPerson;
-  camera->TakeSettings(settings, entity, flag);
+  camera->Seat(settings, image, boneIndex);
   SwitchTo(camera, 0.0f);
 }
 
@@ -418,59 +423,6 @@ void TCameraManager::DragFreeCamera(int32_t buttons, float x, float y) {
   if (active_ == GetFreeCamera()) GetFreeCamera()->Drag(buttons, x, y);
 }
 
-// --- Scripted cameras ---------------------------------------------------------------------
-
-namespace {
-
-const TCameraClientHooks* HooksOf(const TCamera* camera) {
-  return camera->manager ? &camera->manager->GetClientHooks() : nullptr;
-}
-
-}  // namespace
-
-void TSequenceCamera::Setup(const TCameraSequenceRequest& value) {
-  request = value;
-  inputControl = value.inputControl;
-  running = 1;
-  ++setups;
-}
-
-void TSequenceCamera::Activate() {
-  TCamera::Activate();
-  const TCameraClientHooks* hooks = HooksOf(this);
-  if (inputControl && hooks && hooks->beginCutSceneInput) hooks->beginCutSceneInput(hooks->user);
-}
-
-void TSequenceCamera::Deactivate() {
-  TCamera::Deactivate();
-  const TCameraClientHooks* hooks = HooksOf(this);
-  if (inputControl && hooks && hooks->restoreInputControl) hooks->restoreInputControl(hooks->user);
-}
-
-void TCutSceneCamera::Activate() {
-  TCamera::Activate();
-  const TCameraClientHooks* hooks = HooksOf(this);
-  if (hooks && hooks->beginCutSceneInput) hooks->beginCutSceneInput(hooks->user);
-}
-
-void TCutSceneCamera::Deactivate() {
-  const TCameraClientHooks* hooks = HooksOf(this);
-  if (hooks && hooks->restoreInputControl) hooks->restoreInputControl(hooks->user);
-  TCamera::Deactivate();
-}
-
-void TTrailCamera::TakeTarget(TEObject* value, const TCameraTrailParameters& values) {
-  target = value;
-  parameters = values;
-}
-
-void TFirstPersonCamera::TakeSettings(TEObject* value, TEObject* owner, uint8_t mode) {
-  settings = value;
-  entity = owner;
-  flag = mode;
-  ++takes;
-}
-
 // --- Registration -------------------------------------------------------------------------
 
 void RegisterCameraClasses() {
@@ -488,4 +440,9 @@ void RegisterCameraClasses() {
   RegisterObjectClass<TCutSceneCamera>();
   RegisterObjectClass<TTrailCamera>();
   RegisterObjectClass<TFirstPersonCamera>();
+  RegisterObjectClass<TCameraSequenceI>();
+  RegisterObjectClass<TTrailCameraParamsO>();
+  RegisterObjectClass<TFPCameraSettings>();
+  RegisterObjectClass<TRELineList>();
+  RegisterObjectClass<TCameraSequenceELink>();
 }

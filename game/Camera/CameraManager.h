@@ -85,7 +85,8 @@ class TCameraManager : public TEObject {
   void LeaveManual();
   void StartTrail(TEObject* target, const TCameraTrailParameters& parameters);
   void StopTrail();
-  void StartFirstPerson(TEObject* settings, TEObject* entity, uint8_t flag);
+  // Seats the first-person camera on the image (settings null: defaults).
+  void StartFirstPerson(const TFPCameraSettings* settings, TEObject* image, int32_t boneIndex);
   void StopFirstPerson();
   void StartFixed(const TFixedCameraSetup& setup);
   void UpdateFixed(const TFixedCameraSetup& setup);

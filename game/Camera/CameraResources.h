@@ -3,9 +3,9 @@
 // rail camera follows), their items, the links from items to camera settings
 // and the library resource that carries a camera profile.
 //
-// The cameras that play sequences and follow rails, and the camera settings
-// and profiles themselves, are so far only what these records need of them:
-// their class identities.
+// Items resolve their links to the placed camera settings when their map
+// resource is activated with the map and let them go when it is
+// deactivated; the cameras (ScriptedCameras.h) only read them.
 #pragma once
 #include <cstdint>
 
@@ -19,16 +19,29 @@
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Script/KZScriptControl.h"
 #include "kz/World/KZResource.h"
+#include "render/Models/REPose.h"
 
 class TKZEntityManager;
+class TKZWorld;
 
 // Editor type of a link to a camera setting.
 constexpr uint32_t kPropertyTypeCameraSettingLink = 0x40000a8;
 constexpr uint32_t kPropertyTypeCameraScripts = 0x400a006;
 
-// A camera position placed in the map.
+// A camera pose placed in the map: 20 position, 21 view direction, 22 up.
 class TCameraSetting : public TKZEntity {
   TE_CLASS_INFO(TCameraSetting, TKZEntity, 0x460073)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  // Valid while registered with an entity manager (flag bit 0).
+  bool IsValid() const { return (flags & kFlagOwned) != 0; }
+  // The position and the rotation of (up x direction, up, direction).
+  void GetPose(TREPositionRotation* out) const;
+
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  TEVector3 direction = {0.0f, 0.0f, 0.0f};
+  TEVector3 up = {0.0f, 0.0f, 0.0f};
 };
 
 // An entity link that accepts camera settings only.
@@ -37,13 +50,30 @@ class TCameraSettingLink : public TKZELink {
 
  public:
   const uint32_t* GetClassFilter() override;
+  // The linked setting while the link is resolved and the setting valid.
+  TCameraSetting* GetSetting() const;
+  // Lets the setting go; its id is kept.
+  void Release();
 };
 
 // --- Items ----------------------------------------------------------------------
 
+class TCameraSequenceI;
+class TCameraItemMR;
+
 // The run-time item a sequence camera plays (not registered: abstract).
 class TCamSequenceItemI : public TEObject {
   TE_CLASS_INFO(TCamSequenceItemI, TEObject, 0x460736)
+
+ public:
+  // Keeps the item it plays.
+  virtual void SetResource(TCameraItemMR* item);
+  // Keeps the player it plays for.
+  virtual void Start(TCameraSequenceI* player);
+  // One step at `now`, the item having started at `itemStart` (microseconds).
+  virtual void Update(int64_t now, int64_t itemStart);
+
+  uint8_t done = 0;
 };
 
 // One item of a camera map resource.
@@ -60,6 +90,9 @@ class TCameraItemMR : public TEObject {
   // Lets the linked entities go; nothing here.
   virtual void ReleaseLinks();
   virtual const char* GetDisplayName() const { return "SeqItem"; }
+  // The item's first and second camera setting links; none here.
+  virtual TCameraSettingLink* GetFirstLink() { return nullptr; }
+  virtual TCameraSettingLink* GetSecondLink() { return nullptr; }
 
  protected:
   virtual uint32_t GetRunItemClassId() const { return TCamSequenceItemI::kClassId; }
@@ -74,8 +107,8 @@ class TCamSeqItemMRList : public TEObjectList {
 };
 
 // One move of a sequence: 50 begin and 51 end positions, 52 duration, 53 and
-// 54 ease in and out, 55 start from the original position, 56 snap back to
-// it.
+// 54 ease in and out (each kept in [0, 1], also when read), 55 start from the
+// original position, 56 snap back to it.
 class TSimpleCameraMoveMR : public TCameraItemMR {
   TE_CLASS_INFO(TSimpleCameraMoveMR, TCameraItemMR, 0x460735)
 
@@ -83,6 +116,10 @@ class TSimpleCameraMoveMR : public TCameraItemMR {
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   const char* GetDisplayName() const override { return "Simple Move"; }
+  void ResolveLinks(TKZEntityManager* context) override;
+  void ReleaseLinks() override;
+  TCameraSettingLink* GetFirstLink() override { return &begin; }
+  TCameraSettingLink* GetSecondLink() override { return &end; }
 
   TCameraSettingLink begin;
   TCameraSettingLink end;
@@ -96,20 +133,24 @@ class TSimpleCameraMoveMR : public TCameraItemMR {
   uint32_t GetRunItemClassId() const override;
 };
 
-// The run-time form of a simple move.
+// The run-time form of a simple move: flies the player's camera from the
+// begin pose to the end pose over the duration along the ease curve.
 class TSimpleCameraMoveI : public TCamSequenceItemI {
   TE_CLASS_INFO(TSimpleCameraMoveI, TCamSequenceItemI, 0x460737)
 
  public:
   TSimpleCameraMoveI();
-  // Keeps the item it plays.
-  virtual void SetItem(TCameraItemMR* item);
+  void SetResource(TCameraItemMR* item) override;
+  // Keeps the player and copies its start pose.
+  void Start(TCameraSequenceI* player) override;
+  void Update(int64_t now, int64_t itemStart) override;
 
-  uint8_t flag = 0;
-  TERef item;
-  TERef second;
-  // The first component is +infinity while there is no position yet.
-  TEVector3 positions[3];
+  TERef item;                          // TSimpleCameraMoveMR
+  TCameraSequenceI* player = nullptr;  // not counted
+  // +infinity while there is no pose yet.
+  TEVector3 startPosition;
+  TEVector3 startDirection;
+  TEVector3 startUp;
 };
 
 // One position of a rail: 50 the camera setting.
@@ -123,6 +164,7 @@ class TCameraRailItemMR : public TCameraItemMR {
   // Lets the camera setting go; the setting's id is kept.
   void ReleaseLinks() override;
   const char* GetDisplayName() const override { return "Rail Position"; }
+  TCameraSettingLink* GetFirstLink() override { return &camPosition; }
 
   TCameraSettingLink* GetLink() { return &camPosition; }
   // The linked camera setting while it is registered with a manager; null
@@ -143,6 +185,13 @@ class TCameraMapResource : public TKZEntity {
 
  public:
   void SerializeFields(TEStorageStream* stream) override;
+  // The entity's activation; the world is kept and every item resolves its
+  // links against the entity's manager (the world's without one).
+  void Activate(TKZWorld* world) override;
+  // Every item lets its links go and the world is forgotten, then the
+  // entity's deactivation.
+  void Deactivate() override;
+  TKZWorld* GetActivatedWorld() const { return activatedWorld_; }
 
   // Refreshes what the resource derived from its items; nothing here.
   virtual void Refresh() {}
@@ -155,11 +204,25 @@ class TCameraMapResource : public TKZEntity {
 
  protected:
   virtual uint32_t GetItemClassId() const { return TCameraItemMR::kClassId; }
+  TKZEntityManager* LinkContext(TKZWorld* world) const;
+
+ private:
+  TKZWorld* activatedWorld_ = nullptr;  // not counted
 };
 
-// The control through which a sequence raises its script events.
+// The control through which a sequence raises its script events: 30
+// "OnStart", 31 "OnFinish".
 class TCameraSequenceMRSC : public TKZScriptControl {
   TE_CLASS_INFO(TCameraSequenceMRSC, TKZScriptControl, 0x46073e)
+
+ public:
+  TCameraSequenceMRSC();
+  ~TCameraSequenceMRSC() override;
+  void SerializeFields(TEStorageStream* stream) override;
+  void CreateInstance(TERef& out) override;
+
+  TKZScriptTrigger onStart;
+  TKZScriptTrigger onFinish;
 };
 
 // A sequence of simple moves: 21 the setting the camera follows, 30 keep the
@@ -172,6 +235,15 @@ class TCameraSequenceMR : public TCameraMapResource {
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   const char* GetTypeWord() const override { return "Sequence"; }
   TEObject* GetScriptControl() override { return &scriptControl; }
+  // Also resolves the follow-camera link and registers the script control
+  // with the world's script manager.
+  void Activate(TKZWorld* world) override;
+  void Deactivate() override;
+  // Raises "OnStart" (the start-camera-sequence script command does so
+  // before the player image starts the sequence).
+  void RaiseOnStart();
+  // The follow-camera setting while resolved and valid.
+  TCameraSetting* GetFollowSetting() const { return followCamPosition.GetSetting(); }
 
   TCameraSettingLink followCamPosition;
   bool keepCameraSticked = false;
@@ -182,6 +254,16 @@ class TCameraSequenceMR : public TCameraMapResource {
   uint32_t GetItemClassId() const override;
 };
 
+// An entity link that accepts camera sequences only.
+class TCameraSequenceELink : public TKZELink {
+  TE_CLASS_INFO(TCameraSequenceELink, TKZELink, 0x460738)
+
+ public:
+  const uint32_t* GetClassFilter() override;
+};
+
+class TRailCamera;
+
 // A rail of camera positions: 50 and 51 the distance limits (-1 none).
 class TCameraRailMR : public TCameraMapResource {
   TE_CLASS_INFO(TCameraRailMR, TCameraMapResource, 0x46073b)
@@ -190,9 +272,14 @@ class TCameraRailMR : public TCameraMapResource {
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   const char* GetTypeWord() const override { return "Camera Rail"; }
+  // Rebuilds the points of the rail camera following the rail.
+  void Refresh() override;
 
   float distanceMin = -1.0f;
   float distanceMax = -1.0f;
+  // The rail camera following this rail (it holds the rail counted, sets
+  // and clears this itself).
+  TRailCamera* follower = nullptr;
 
  protected:
   uint32_t GetItemClassId() const override { return TCameraRailItemMR::kClassId; }

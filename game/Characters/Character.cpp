@@ -201,27 +201,6 @@ const TEntityFilterServices kFilterServices = {
 };
 }  // namespace
 
-TCAppearance* TCAppearanceList::GetAppearance(int32_t index) const {
-  TEObject* item = GetItem(index);
-  return item && item->IsKindOf(TCAppearance::kClassId) ? static_cast<TCAppearance*>(item) : nullptr;
-}
-
-TCAppearance* TCharacterR::FindAppearance(int32_t appearanceId) const {
-  for (int32_t i = appearances.GetCount() - 1; i >= 0; --i)
-    if (TCAppearance* appearance = appearances.GetAppearance(i); appearance && appearance->id == appearanceId)
-      return appearance;
-  return nullptr;
-}
-
-int32_t TCharacterR::FindAppearanceByName(const char* name) const {
-  if (!name) return -1;
-  for (int32_t i = appearances.GetCount() - 1; i >= 0; --i)
-    if (TCAppearance* appearance = appearances.GetAppearance(i);
-        appearance && std::strcmp(appearance->name.CStr(), name) == 0)
-      return i;
-  return -1;
-}
-
 namespace {
 
 TCharacterR* AsCharacterResource(TEResource* resource) {
@@ -230,7 +209,7 @@ TCharacterR* AsCharacterResource(TEResource* resource) {
 
 TEObject* FindAppearanceOfResource(TEResource* resource, const char* name) {
   TCharacterR* character = AsCharacterResource(resource);
-  return character ? character->appearances.GetAppearance(character->FindAppearanceByName(name)) : nullptr;
+  return character ? character->appearances.list.GetAppearance(character->FindAppearanceByName(name)) : nullptr;
 }
 
 int32_t SpawnCharacter(TEResource* resource, TEObject* appearance, TERef& out) {
@@ -241,6 +220,12 @@ int32_t SpawnCharacter(TEResource* resource, TEObject* appearance, TERef& out) {
 int32_t AppearanceId(TEObject* appearance) {
   return appearance && appearance->IsKindOf(TCAppearance::kClassId) ? static_cast<TCAppearance*>(appearance)->id
                                                                    : -1;
+}
+
+const char* AppearanceDisplayName(TEResource* resource, int32_t appearanceId) {
+  TCharacterR* character = AsCharacterResource(resource);
+  const TCAppearance* appearance = character ? character->FindAppearance(appearanceId) : nullptr;
+  return appearance && !appearance->screenName.IsEmpty() ? appearance->screenName.CStr() : nullptr;
 }
 
 }  // namespace
@@ -265,9 +250,15 @@ void RegisterCharacterClasses() {
   services.findAppearanceByName = &FindAppearanceOfResource;
   services.spawnWithAppearance = &SpawnCharacter;
   services.appearanceId = &AppearanceId;
+  services.appearanceDisplayName = &AppearanceDisplayName;
   SetCharacterServices(services);
-  RegisterObjectClass<TCAppearance>();
-  RegisterObjectClass<TCAppearanceList>();
+  RegisterAppearanceClasses();
+  RegisterCharacterSubResourceClasses();
+  RegisterFootprintColliderClasses();
+  RegisterDeformationClasses();
+  RegisterCharacterActionClasses();
+  RegisterCharacterBehaviorClasses();
+  RegisterCharacterSkillClasses();
   RegisterObjectClass<TGroupE>();
   RegisterObjectClass<TAvatarE>();
   RegisterObjectClass<TCharacterR>();
@@ -328,8 +319,8 @@ float TCharacterE::ComputeScale() const {
 
 void TCharacterE::SetContactRadius(float value) {
   const TCharacterR* own = GetCharacterResource();
-  const float limit = own && own->bigBadBoss && own->allowLargeContactRadius ? kBossContactRadiusLimit
-                                                                            : kContactRadiusLimit;
+  const bool largeBoss = own && own->bossProperties.bigBadBoss && own->bossProperties.allowLargeContactRadius;
+  const float limit = largeBoss ? kBossContactRadiusLimit : kContactRadiusLimit;
   contactRadius = value < 0.0f ? -1.0f : (value > limit ? limit : value);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/Characters/CharacterComponents.h"
+#include "game/Characters/CharacterResource.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Settings/PriorityCharacter.h"
@@ -20,54 +21,6 @@
 struct TKZResourceChangeRequest;
 class TCharacterE;
 class TSideE;
-
-// One way a kind of character looks: its id and its name, so far.
-class TCAppearance : public TEObject {
-  TE_CLASS_INFO(TCAppearance, TEObject, 0x464010)
-
- public:
-  TCAppearance() = default;
-
-  int32_t id = -1;
-  TEString name;
-  float scaleMinMod = 0.0f;  // "Scale Min (mod)": added to the resource's "Scale Min"
-  float scaleMaxMod = 0.0f;  // "Scale Max (mod)"
-};
-
-class TCAppearanceList : public TEObjectList {
-  TE_CLASS_INFO(TCAppearanceList, TEObjectList, 0x464011)
-
- public:
-  TCAppearance* GetAppearance(int32_t index) const;
-};
-
-class TCharacterR : public TPriorityCharacterR {
-  TE_CLASS_INFO(TCharacterR, TKZLocalEntityResource, 0x464019)
-
- public:
-  TCharacterR() = default;
-
-  // The appearance with that id, searched from the end; null when absent.
-  TCAppearance* FindAppearance(int32_t appearanceId) const;
-  // The index of the last appearance named exactly so (case included), or -1.
-  int32_t FindAppearanceByName(const char* name) const;
-
-  // A new character bound to this resource into `out`, with the appearance
-  // (kept, not interpreted yet); -1 without an appearance.
-  virtual int32_t SpawnWithAppearance(TEObject* appearance, TERef& out);
-
-  TLifeTrackerR lifeValues;  // "Defenses (Life)"
-  float mana = 0.0f;         // "Mana": maximum mana
-  TCAppearanceList appearances;
-  float scaleMin = 1.0f;               // "Scale Min"
-  float scaleMax = 1.0f;               // "Scale Max"
-  uint8_t avoidHazards = 0;            // "Avoid Hazards"
-  uint8_t movesInDeepWater = 0;        // "Moves In Deep Water"
-  float floatHeightOffset = 0.0f;      // "Float Height Offset"
-  // The boss properties' "Is Big Bad Boss!" and "Allow large Contact Radius".
-  uint8_t bigBadBoss = 0;
-  uint8_t allowLargeContactRadius = 0;
-};
 
 // A group of characters: its group id and the side it fights for.
 class TGroupE : public TKZEntity {

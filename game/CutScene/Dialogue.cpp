@@ -5,12 +5,6 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 
-void TFaceFXLink::SerializeFields(TEStorageStream* stream) {
-  TELink::SerializeFields(stream);
-  stream->SerializeEmbedded(&resource, this, 30);
-  stream->SerializeString(animation, 31);
-}
-
 TDialogueNodeActionSC::TDialogueNodeActionSC()
     : beforeSpeech(this, "BeforeSpeech"), onSpeech(this, "OnSpeech"), afterSpeech(this, "AfterSpeech") {
   AddTrigger(&beforeSpeech);

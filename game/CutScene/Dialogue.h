@@ -15,6 +15,7 @@
 #include "base/Text/ELocalizedString.h"
 #include "base/Text/EString.h"
 #include "game/Characters/CharacterRecords.h"
+#include "game/Entity/FaceFXLink.h"
 #include "game/Settings/MapResources.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Entity/KZEntity.h"
@@ -25,23 +26,6 @@
 #include "kz/World/KZResourceScript.h"
 
 class TKZWorld;
-
-// The resource link of a facial-animation link.
-class TFaceFXLinkR : public TKZResourceLink {
-  TE_CLASS_INFO(TFaceFXLinkR, TKZResourceLink, 0x46ba09)
-};
-
-// A facial-animation resource and one animation in it: 30 the resource
-// link, 31 the animation's name.
-class TFaceFXLink : public TELink {
-  TE_CLASS_INFO(TFaceFXLink, TELink, 0x46ba0b)
-
- public:
-  void SerializeFields(TEStorageStream* stream) override;
-
-  TFaceFXLinkR resource;
-  TEString animation;
-};
 
 // The scripts around a line: 20 "BeforeSpeech", 21 "OnSpeech", 22
 // "AfterSpeech".

@@ -4,6 +4,7 @@
 
 #include "render/Resources/RETextureResource.h"
 #include "base/System/EDebug.h"
+#include "game/App/MouseInputControl.h"
 #include "game/App/VideoPlayer.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
@@ -290,9 +291,19 @@ void TPCRenderDisplay::SetMouseControl(bool on) {
 
 void TPCRenderDisplay::SendKeyBindings() {
   TRenderDisplay::SendKeyBindings();
-  // With mouse control on, a mouse input control with copies of the two
-  // binding tables becomes the first client's control once input controls
-  // exist.
+  // With mouse control on, a mouse control with copies of the two binding
+  // tables becomes the first client's control.
+  TKZClient* first = GetClient(0);
+  if (!mouseControl_ || !first) return;
+  TERef control;
+  TECreateObject<TMouseInputControl>(control);
+  auto* mouse = control.As<TMouseInputControl>();
+  if (!mouse) return;
+  mouse->mouse = inputManager_ ? inputManager_->GetMouse() : nullptr;
+  for (int32_t i = 0; i < kKeyboardBindingCount; ++i) mouse->bindings[i] = bindings_.keyboard[i];
+  for (int32_t i = 0; i < kMouseBindingCount; ++i)
+    mouse->bindings[TMouseInputControl::kKeyEntries + i] = bindings_.mouse[i];
+  first->SetActiveControl(mouse);
 }
 
 bool TPCRenderDisplay::HasFocus() { return GetWindow() != nullptr && plat::GetFocus() == GetWindow(); }

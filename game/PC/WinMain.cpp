@@ -18,7 +18,10 @@
 #include "kz/Network/KZNetMatchDriver.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "render/D3D9/PCDXDevice.h"
 #include "platform/Debug.h"
+#include "platform/Desktop.h"
+#include "platform/Graphics/GfxDevice.h"
 #include "platform/Path.h"
 #include "platform/SingleInstance.h"
 #include "platform/Thread.h"
@@ -229,11 +232,39 @@ plat::LResult LowLevelKeyboardProc(int32_t code, plat::WParam wParam, plat::LPar
   return plat::CallNextHook(g_keyboardHook, code, wParam, lParam);
 }
 
+namespace {
+
+// The screenshot the command line asks for: after how many presented frames
+// (0: none), the file's base name, and whether it was taken.
+struct PendingScreenshot {
+  int64_t frames = 0;
+  std::string name;
+  bool taken = false;
+};
+PendingScreenshot g_screenshot;
+
+void TakeScreenshotWhenDue(TRenderDisplay* display) {
+  if (g_screenshot.frames == 0 || g_screenshot.taken) return;
+  auto* device = dynamic_cast<TPCDXDevice*>(display->GetDevice());
+  if (device == nullptr || device->GetPresentedFrames() < g_screenshot.frames) return;
+  g_screenshot.taken = true;
+  const HRESULT result = device->SaveScreenshot(g_screenshot.name.c_str());
+  if (result < 0)
+    DebugPrintf("The screenshot \"%s\" could not be saved (0x%08X)", kDebugError, g_screenshot.name.c_str(),
+                static_cast<uint32_t>(result));
+  else
+    DebugPrintf("Screenshot \"%s\" saved after %lld frames", kDebugInfo, g_screenshot.name.c_str(),
+                static_cast<long long>(g_screenshot.frames));
+}
+
+}  // namespace
+
 void RunFrameLoop(TRenderDisplay* display) { RunFrameLoop(display, nullptr); }
 
 void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver) {
   while (!display->IsExitRequested()) {
     display->RunFrame(false);
+    TakeScreenshotWhenDue(display);
     if (driver) {
       driver->Poll();
       if (driver->ShouldQuit()) display->RequestExitFlag();
@@ -254,6 +285,20 @@ void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver) {
 
 // The map named by "--map <name>" (or "--map=<name>") on the command line:
 // the game starts on it at once, past the videos and the profile choice.
+bool ScreenshotOfCommandLine(const std::string& line, int64_t* frames, std::string* name) {
+  const std::vector<std::string> arguments = plat::SplitCommandLine(line);
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] != "--screenshot-after-frames") continue;
+    int64_t count = 0;
+    if (i + 2 >= arguments.size() || !plat::ParseFrameCount(arguments[i + 1], &count) || arguments[i + 2].empty())
+      return false;
+    *frames = count;
+    *name = arguments[i + 2];
+    return true;
+  }
+  return false;
+}
+
 std::string StartMapOfCommandLine(const std::string& line) {
   const std::vector<std::string> arguments = plat::SplitCommandLine(line);
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -293,6 +338,19 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
   std::string commandLineCopy(commandLine ? commandLine : "");
   g_commandLine = &commandLineCopy;
   plat::ConfigureCloseAfterFrames(commandLineCopy);
+  g_screenshot = PendingScreenshot{};
+  if (commandLineCopy.find("--screenshot-after-frames") != std::string::npos &&
+      !ScreenshotOfCommandLine(commandLineCopy, &g_screenshot.frames, &g_screenshot.name))
+    plat::DebugOutput("Ignoring a malformed --screenshot-after-frames switch\n");
+  // A real window, input and pictures when a display is there and
+  // "--headless" is not given; headless otherwise.
+  const bool desktop =
+      !plat::HeadlessRequested(commandLineCopy) && plat::DisplayPresent() && plat::StartDesktop();
+  if (desktop) {
+    plat::gfx::AdapterConfig config = plat::gfx::GetAdapterConfig();
+    config.executor = plat::gfx::kExecutorGl;
+    plat::gfx::SetAdapterConfig(config);
+  }
   display.SetStartMapText(StartMapOfCommandLine(commandLineCopy).c_str());
   TKZNetMatchOptions matchOptions;
   std::string optionError;
@@ -357,5 +415,9 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
   DrainDebugMessages();
   RemoveDebugHandler(nullptr, &LogToDebugOutput);
   g_commandLine = nullptr;
+  if (desktop) {
+    plat::StopDesktop();
+    plat::gfx::ResetAdapterConfig();
+  }
   return exitCode;
 }

@@ -55,6 +55,12 @@ const char* GetCommandLineText();
 // when none.
 std::string StartMapOfCommandLine(const std::string& line);
 
+// "--screenshot-after-frames N NAME": the device's screenshot ("NAME 0000.bmp",
+// see TPCDXDevice::SaveScreenshot) once N frames were presented; the run
+// goes on. False without the switch or with a count that is not 1 to
+// 1000000000 or without a name.
+bool ScreenshotOfCommandLine(const std::string& line, int64_t* frames, std::string* name);
+
 
 // The keyboard hook's handle; 0 when none is installed.
 plat::HookHandle GetKeyboardHookHandle();

@@ -18,7 +18,10 @@ class TPlayerE : public TGroupE {
   TE_CLASS_INFO(TPlayerE, TGroupE, 0x46001F)
 
  public:
-  TPlayerE() { tower.owner = this; }
+  TPlayerE() {
+    tower.owner = this;
+    control.player = this;
+  }
 
   // A player never changes its resource.
   HRESULT ChangeResource(const TKZResourceChangeRequest*, TKZWorld*, TKZEntityResource*) override { return -1; }

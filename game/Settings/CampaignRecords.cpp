@@ -5,6 +5,10 @@
 #include "base/Memory/EHeap.h"
 #include "base/Object/ESettings.h"
 #include "base/Storage/EStorageKeep.h"
+#include "base/Resource/EResourceManager.h"
+#include "base/Text/ELocalizedString.h"
+#include "game/Settings/ResourceManager.h"
+#include "kz/World/KZWorld.h"
 
 void TMinionData::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
@@ -305,4 +309,19 @@ void TTargetPrioritySetOverrideResponses::AccessProperty(TEPropertyRequest* requ
       "How to respond to custom override #04", "How to respond to custom override #05",
       "How to respond to custom override #06", "How to respond to custom override #07"};
   for (int32_t i = 0; i < kCount; ++i) answer.Enum(kNames[i], kDescriptions[i], kPropertyTypeResponse, &responses[i]);
+}
+
+bool TMinionData::GetTitle(TKZWorld* world, TELocalizedString* out) const {
+  return world && GetTitleFrom(world->GetResourceManager(), out);
+}
+
+bool TMinionData::GetTitleFrom(TEResourceManager* resources, TELocalizedString* out) const {
+  const TCharacterServices& services = GetCharacterServices();
+  if (!resources || !out || !services.appearanceDisplayName) return false;
+  TEResource* character = resources->FindResourceById(resourceId);
+  const char* key = character ? services.appearanceDisplayName(character, appearanceId) : nullptr;
+  if (!key || !key[0]) return false;
+  out->SetKey(key);
+  out->Translate();
+  return true;
 }

@@ -14,6 +14,10 @@
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
 
+class TELocalizedString;
+class TEResourceManager;
+class TKZWorld;
+
 class TESettings;
 
 // One minion kept in the tower, its graveyard or a travelling list. Read
@@ -31,6 +35,12 @@ class TMinionData : public TEObject {
   // 20 appearance, 21-24 weapon, armour, shield, helmet, 25 type, 26
   // resource, 27 level, 28 strength, 33 name index, 34 death cause.
   void SerializeFields(TEStorageStream* stream) override;
+  // The text shown for the kept minion: the display name of its appearance
+  // within its character resource (found by id in the world's resources),
+  // as a translated key. False, `out` untouched, when there is none. (The
+  // helmet's and weapon's titles, which come first, wait for the items.)
+  bool GetTitle(TKZWorld* world, TELocalizedString* out) const;
+  bool GetTitleFrom(TEResourceManager* resources, TELocalizedString* out) const;
 
   int32_t appearanceId = -1;
   int32_t weaponId = -1;

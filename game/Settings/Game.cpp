@@ -6,6 +6,7 @@
 
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EObjectCopy.h"
+#include "base/Storage/EStorageKeep.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Settings/CampaignWorld.h"
 #include "game/Settings/GameplaySettings.h"
@@ -61,7 +62,22 @@ void TAvatarData::Reset() {
   hitPoints = -1.0f;
   mana = -1.0f;
   armourSet = 1;
+  std::memset(itemValues, 0, sizeof itemValues);
   items.SetCount(0);
+}
+
+void TAvatarData::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeInt(shield, 21);
+  stream->SerializeInt(weapon, 22);
+  stream->SerializeInt(armour, 23);
+  stream->SerializeInt(helmet, 24);
+  stream->SerializeEmbedded(&items, this, 25);
+  stream->SerializeFloatDefault(hitPoints, -1.0f, 26);
+  stream->SerializeFloatDefault(mana, -1.0f, 27);
+  for (int32_t i = 0; i < 4; ++i) stream->SerializeBytes(itemValues[i], sizeof itemValues[i], 28 + i, "4i");
+  stream->SerializeEnum(&armourSet, 4, 32);
+  if (IsReadingStorage(stream) && armourSet == 0) armourSet = 1;
 }
 
 void TGame::SerializeFields(TEStorageStream* stream) {
@@ -70,12 +86,15 @@ void TGame::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&nextLocation, this, 21);
   stream->SerializeEmbedded(&travellingMinions, this, 22);
   stream->SerializeEmbedded(&avatarData, this, 23);
-  stream->SerializeByte(newGame, 24);
-  stream->SerializeFloat(playTime, 25);
+  // 24, 25 and 29 have no read default: an archive without them leaves the
+  // game's values as they are.
+  const bool reading = IsReadingStorage(stream);
+  SerializeByteKeep(stream, newGame, 0, 24);
+  stream->SerializeFloatDefault(playTime, reading ? playTime : 0.0f, 25);
   stream->SerializeEnumDefault(&savedMode26, 4, 1, 26);
   stream->SerializeEmbedded(&minimapData, this, 27);
   stream->SerializeEmbedded(&progressionEvents, this, 28);
-  stream->SerializeString(savedText29, 29);
+  if (!reading || stream->HasValue(29)) stream->SerializeString(savedText29, 29);
 }
 
 namespace {

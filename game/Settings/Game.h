@@ -23,9 +23,14 @@ class TAvatarData : public TEObject {
 
  public:
   TAvatarData() { Reset(); }
-  // Item ids -1, hit points and mana -1.0, the other items dropped, armour
-  // set 1.
+  // Item ids -1, hit points and mana -1.0, item values 0, the other items
+  // dropped, armour set 1.
   void Reset();
+  // 21-24 the shield, weapon, armour and helmet ids, 25 the other items (an
+  // int list), 26 hit points and 27 mana (default -1.0), 28-31 the four
+  // items' data values (16 bytes each), 32 the armour set (4 bytes; 0 reads
+  // as 1).
+  void SerializeFields(TEStorageStream* stream) override;
 
   int32_t shield = -1;
   int32_t weapon = -1;
@@ -34,6 +39,7 @@ class TAvatarData : public TEObject {
   float hitPoints = -1.0f;
   float mana = -1.0f;
   int32_t armourSet = 1;
+  int32_t itemValues[4][4] = {};  // shield, weapon, armour, helmet
   TEIntList items;
 };
 

@@ -8,7 +8,7 @@
 #include "game/Entity/LocalEntity.h"
 #include "kz/Entity/KZEntityResource.h"
 
-class TPriorityCharacterR : public TKZLocalEntityResource {
+class TPriorityCharacterR : public TLocalEntityResource {
  public:
   int32_t minionColour = 0;  // of a minion's resource: 1 brown, 2 red, 4 green, 8 blue
 

@@ -10,6 +10,7 @@ TCharacterServices g_characterServices;
 }  // namespace
 
 void SetCharacterServices(const TCharacterServices& services) { g_characterServices = services; }
+const TCharacterServices& GetCharacterServices() { return g_characterServices; }
 
 const TResourceManager::MinionKind TResourceManager::kMinionKinds[4] = {
     {TMinionData::kBrown, "Brown Minion", "Brown Minion - Lvl1"},

@@ -25,8 +25,12 @@ struct TCharacterServices {
   int32_t (*spawnWithAppearance)(TEResource* character, TEObject* appearance, TERef& out) = nullptr;
   // The appearance's id.
   int32_t (*appearanceId)(TEObject* appearance) = nullptr;
+  // The display-name key ("Screen Name") of the resource's appearance with
+  // that id; null when there is none or it is empty.
+  const char* (*appearanceDisplayName)(TEResource* character, int32_t appearanceId) = nullptr;
 };
 void SetCharacterServices(const TCharacterServices& services);
+const TCharacterServices& GetCharacterServices();
 
 class TResourceManager : public TKZResourceManager {
   TE_CLASS_INFO(TResourceManager, TKZResourceManager, 0x460005)

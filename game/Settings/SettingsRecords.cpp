@@ -66,7 +66,7 @@ void TLoadingSoundSettings::AccessProperty(TEPropertyRequest* request, TEPropert
 
 void TLoadingHintSettings::SerializeFields(TEStorageStream* stream) {
   TESettings::SerializeFields(stream);
-  stream->SerializeEnum(&modelType, 4, 40);
+  stream->SerializeEnumDefault(&modelType, 4, 0, 40);
   stream->SerializeEmbedded(&tip, this, 41);
   stream->SerializeBoolDefault(defaultEnabled, true, 42);
   stream->SerializeBool(towerOnly, 43);
@@ -164,7 +164,7 @@ void TMapSettings::SerializeFields(TEStorageStream* stream) {
   stream->SerializeString(map, 40);
   stream->SerializeEmbedded(&displayName, this, 43);
   stream->SerializeEmbedded(&description, this, 44);
-  stream->SerializeEnum(&type, 4, 45);
+  stream->SerializeEnumDefault(&type, 4, 0, 45);
   stream->SerializeEmbedded(&gates, this, 46);
   stream->SerializeBool(defaultUnlocked, 47);
   stream->SerializeEmbedded(&loadingScreens, this, 48);
@@ -536,7 +536,7 @@ void TSourceInfoList::PrepareTexts(TEObject* context) {
 
 void TInteractionType::SerializeFields(TEStorageStream* stream) {
   TESettings::SerializeFields(stream);
-  stream->SerializeEnum(&triggerMode, 4, 40);
+  stream->SerializeEnumDefault(&triggerMode, 4, 0, 40);
 }
 
 void TInteractionType::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {

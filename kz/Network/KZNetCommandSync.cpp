@@ -95,39 +95,40 @@ bool TKZNetCommandSync::DeserializeSteps(plat::NetByteStream& stream, uint32_t f
              TKZNetCommandList::kRingSize);
     return false;
   }
-  // Everything is read and checked before the ring takes any of it.
-  struct Step {
-    bool has = false;
-    std::vector<TKZNetCommandList::Bytes> messages;
-  };
-  std::vector<Step> steps(last - first + 1);
-  plat::NetByteBuffer buffer(128);
-  for (Step& step : steps) {
-    const uint32_t value = stream.ReadU32();
-    const uint32_t marker = stream.ReadU32();
-    if (stream.Failed() || marker != kStepMarker) {
+  // Everything is read and checked before the ring takes any of it: a first
+  // pass over a copy of the stream checks, a second files the messages.
+  plat::NetByteStream check = stream;
+  for (uint32_t t = first;; ++t) {
+    const uint32_t value = check.ReadU32();
+    const uint32_t marker = check.ReadU32();
+    if (check.Failed() || marker != kStepMarker) {
       NetTrace("CommandSync: step data for steps %u to %u refused (bad marker or truncated).", first, last);
       return false;
     }
-    step.has = (value & 1) != 0;
-    if (!step.has) continue;
-    const uint8_t count = stream.ReadU8();
-    for (uint8_t i = 0; i < count; ++i) {
-      if (!stream.ReadBuffer(&buffer)) break;
-      step.messages.emplace_back(buffer.Data(), buffer.Data() + buffer.Size());
+    if ((value & 1) != 0) {
+      const uint8_t count = check.ReadU8();
+      size_t size = 0;
+      for (uint8_t i = 0; i < count && !check.Failed(); ++i) check.ReadBufferView(&size);
+      if (check.Failed()) {
+        NetTrace("CommandSync: step data for steps %u to %u refused (message past the end).", first, last);
+        return false;
+      }
     }
-    if (stream.Failed()) {
-      NetTrace("CommandSync: step data for steps %u to %u refused (message past the end).", first, last);
-      return false;
-    }
+    if (t == last) break;
   }
-  uint32_t t = first;
-  for (Step& step : steps) {
-    if (step.has) {
+  for (uint32_t t = first;; ++t) {
+    const uint32_t value = stream.ReadU32();
+    stream.ReadU32();
+    if ((value & 1) != 0) {
       commands_.ClearEntry(t);
-      for (const TKZNetCommandList::Bytes& bytes : step.messages) commands_.File(t, bytes.data(), bytes.size());
+      const uint8_t count = stream.ReadU8();
+      for (uint8_t i = 0; i < count; ++i) {
+        size_t size = 0;
+        const uint8_t* bytes = stream.ReadBufferView(&size);
+        commands_.File(t, bytes, size);
+      }
     }
-    ++t;
+    if (t == last) break;
   }
   return true;
 }

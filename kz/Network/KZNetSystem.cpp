@@ -152,6 +152,13 @@ void TKZNetSystem::GoOffline() {
   NetTrace("GoOffline: NetZ terminated.");
 }
 
+void TKZNetSystem::ServiceKit() {
+  // Also while offline: links of a station that left still close in order.
+  plat::NetKit& kit = plat::GetNetKit();
+  kit.Service(instance_);
+  thread_->SetConnectionStatus(instance_ ? kit.GetConnectionStatus(instance_) : 0);
+}
+
 bool TKZNetSystem::HandleJoinRequest(void* context, uint32_t* resultCode) {
   auto* system = static_cast<TKZNetSystem*>(context);
   const char* refusal = nullptr;

@@ -67,6 +67,10 @@ class TKZNetSystem {
   // second step, the local players' next messages sent. The kit's result.
   int32_t StepSyncSim();
 
+  // Services the kit's connections without waiting and keeps the thread's
+  // copy of the connection status (each loop iteration).
+  void ServiceKit();
+
   plat::NetKitInstance* GetInstance() const { return instance_; }
   plat::NetSyncSim* GetSyncSim() const { return syncSim_; }
   bool IsHost() const { return host_; }

@@ -203,6 +203,7 @@ void TKZNetworkControlThread::BeginRun() {
 }
 
 void TKZNetworkControlThread::RunIteration() {
+  if (netSystem_) netSystem_->ServiceKit();
   DrainCommands();
   // The kit runs the player links' calls and store operations here.
   if (netSystem_ && netSystem_->GetInstance()) plat::GetNetKit().DispatchObjects(netSystem_->GetInstance());

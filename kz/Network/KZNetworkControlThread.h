@@ -128,6 +128,10 @@ class TKZNetworkControlThread : public TEThread {
   void SetTickInFlight(bool inFlight) { tickInFlight_ = inFlight; }
   // Any thread: the current state is "Idle" and no change is pending.
   bool IsIdle() const { return idle_.load(std::memory_order_acquire); }
+  // Any thread: the kit's connection status as the loop last read it (0
+  // while well or offline; 4004 once a peer link was lost).
+  int32_t GetConnectionStatus() const { return connectionStatus_.load(std::memory_order_acquire); }
+  void SetConnectionStatus(int32_t status) { connectionStatus_.store(status, std::memory_order_release); }
 
   // The tick sink: whether it takes a tick now, and handing one over (with
   // no thread heap installed); false / -1 without a sink or core. Counts
@@ -200,6 +204,7 @@ class TKZNetworkControlThread : public TEThread {
   std::atomic<bool> setupDone_{false};
   std::atomic<int32_t> localClientId_{-1};
   std::atomic<bool> idle_{false};
+  std::atomic<int32_t> connectionStatus_{0};
 
   // Network thread only.
   int64_t lastTime_ = 0;

@@ -47,4 +47,5 @@ bool IsNetworkTickFeedEnabled() { return GetNetworkControlThread().IsTickFeedEna
 int32_t GetNetworkSubmittedTickCount() { return GetNetworkControlThread().GetSubmittedTickCount(); }
 int32_t GetNetworkLocalClientId() { return GetNetworkControlThread().GetLocalClientId(); }
 bool IsNetworkIdle() { return GetNetworkControlThread().IsIdle(); }
+int32_t GetNetworkConnectionStatus() { return GetNetworkControlThread().GetConnectionStatus(); }
 TKZCore* GetNetworkCore() { return GetNetworkControlThread().GetCore(); }

@@ -105,5 +105,8 @@ int32_t GetNetworkSubmittedTickCount();
 int32_t GetNetworkLocalClientId();
 // The net state is "Idle" and no change is pending (the network is reset).
 bool IsNetworkIdle();
+// The networking kit's connection status as the network loop last read it:
+// 0 while well or offline, 4004 once a link to a peer was lost.
+int32_t GetNetworkConnectionStatus();
 // The core the network thread serves (null while it is not bound).
 TKZCore* GetNetworkCore();

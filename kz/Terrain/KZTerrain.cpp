@@ -48,6 +48,32 @@ uint32_t TKZTerrainData::GetCellSurface(int32_t z, int32_t x) const {
   return (cells_[static_cast<size_t>(z) * static_cast<size_t>(width_) + static_cast<size_t>(x)] >> 16) & 0xFFu;
 }
 
+float TKZTerrainData::GetHeight(float x, float z) const {
+  if (!cells_ || width_ <= 0 || depth_ <= 0) return 0.0f;
+  const float w = static_cast<float>(width_), d = static_cast<float>(depth_);
+  x = x >= 0.0f ? (x <= w ? x : w) : 0.0f;
+  z = z >= 0.0f ? (z <= d ? z : d) : 0.0f;
+  return SampleHeight(x, z);
+}
+
+float TKZTerrainData::SampleHeight(float x, float z) const {
+  if (!cells_ || width_ <= 0 || depth_ <= 0) return 0.0f;
+  int32_t i = static_cast<int32_t>(x), j = static_cast<int32_t>(z);
+  const float fx = x - static_cast<float>(i), fz = z - static_cast<float>(j);
+  if (i > width_ - 1) i = width_ - 1;
+  if (j > depth_ - 1) j = depth_ - 1;
+  const auto sample = [&](int32_t ci, int32_t cj) {
+    return static_cast<float>(cells_[static_cast<size_t>(cj) * static_cast<size_t>(width_) + static_cast<size_t>(ci)] &
+                              0xFFFu);
+  };
+  const bool lastColumn = i + 1 >= width_, lastRow = j + 1 >= depth_;
+  const float h00 = sample(i, j);
+  const float h10 = lastColumn ? h00 : sample(i + 1, j);
+  const float h01 = lastRow ? h00 : sample(i, j + 1);
+  const float h11 = lastColumn ? (lastRow ? h00 : h01) : (lastRow ? h10 : sample(i + 1, j + 1));
+  return ((h00 * (1.0f - fx) + h10 * fx) * (1.0f - fz) + (h01 * (1.0f - fx) + h11 * fx) * fz) * (128.0f / 4095.0f);
+}
+
 void TKZTerrainData::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   int32_t width = width_;

@@ -50,6 +50,13 @@ class TKZTerrainData : public TEObject {
   // The surface byte (the third byte of the stored cell) of the cell in row z,
   // column x, both clamped into the terrain; 0 for an empty terrain.
   uint32_t GetCellSurface(int32_t z, int32_t x) const;
+  // The terrain height (metres) at (x, z) in metres: x clamped to [0,
+  // width] and z to [0, depth] (what is not a number counts as 0), then
+  // SampleHeight. 0 for an empty terrain.
+  float GetHeight(float x, float z) const;
+  // The bilinear height between the four cells' 12-bit samples (x 128 /
+  // 4095) at non-negative (x, z); the last row and column repeat.
+  float SampleHeight(float x, float z) const;
 
   TEString indoorSetName = "IndoorSet";
   TEString outdoorSetName = "OutdoorSet";

@@ -4,11 +4,14 @@
 // and hands out byte code of the profile's kind that differs whenever the
 // input differs.
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Graphics/GfxExtensions.h"
+#include "platform/Graphics/GfxShaderSource.h"
 
 namespace plat::gfx::ext {
 
@@ -63,6 +66,8 @@ class Compilation {
       const std::string_view body = Trim(line);
       if (body.empty() || body.front() != '#') {
         FindEntry(body);
+        expanded_.append(line);
+        expanded_.push_back('\n');
         continue;
       }
       std::string_view directive = Trim(body.substr(1));
@@ -77,6 +82,9 @@ class Compilation {
         Message(where + "warning: " + rest, false);
       } else if (name == "include") {
         IncludeFile(where, rest, parent, depth);
+      } else {
+        expanded_.append(line);  // left to the compiler that builds the program
+        expanded_.push_back('\n');
       }
     }
   }
@@ -104,6 +112,9 @@ class Compilation {
   bool EntryFound() const { return entryFound_; }
   const std::string& Messages() const { return messages_; }
   const std::string& Hashed() const { return hashed_; }
+  // The source with its includes in place of their lines, without the
+  // messages' lines.
+  const std::string& Expanded() const { return expanded_; }
 
  private:
   void IncludeFile(const std::string& where, const std::string& argument, const void* parent, int32_t depth) {
@@ -135,6 +146,7 @@ class Compilation {
   Include* include_;
   std::string_view entry_;
   std::string hashed_;
+  std::string expanded_;
   std::string messages_;
   int32_t includeCount_ = 0;
   bool failed_ = false;
@@ -149,6 +161,30 @@ uint64_t Fnv1a(std::string_view text) {
     hash *= 0x100000001B3ull;
   }
   return hash;
+}
+
+// The kept sources by the hash their byte code carries; bounded, as a
+// program may compile without end.
+constexpr size_t kMaxKeptSources = 4096;
+constexpr size_t kMaxKeptBytes = size_t{32} << 20;
+struct SourceStore {
+  std::mutex lock;
+  std::map<uint64_t, ShaderSource> sources;
+  size_t bytes = 0;
+};
+SourceStore& Store() {
+  static SourceStore* store = new SourceStore;  // used until the process ends
+  return *store;
+}
+
+void Keep(uint64_t hash, ShaderSource source) {
+  SourceStore& store = Store();
+  std::lock_guard<std::mutex> guard(store.lock);
+  if (store.sources.count(hash) || store.sources.size() >= kMaxKeptSources ||
+      store.bytes + source.text.size() > kMaxKeptBytes)
+    return;
+  store.bytes += source.text.size();
+  store.sources.emplace(hash, std::move(source));
 }
 
 Blob* TextBlob(const std::string& text) {
@@ -202,7 +238,27 @@ int32_t CompileShader(const char* source, uint32_t length, const Macro* defines,
   Blob* blob = new Blob(sizeof tokens);
   std::memcpy(blob->GetBufferPointer(), tokens, sizeof tokens);
   *code = blob;
+  ShaderSource kept;
+  kept.text = compilation.Expanded();
+  for (const Macro* m = defines; m && m->name; ++m) kept.defines.emplace_back(m->name, m->definition ? m->definition : "");
+  kept.entryPoint = entry;
+  kept.profile = profile;
+  Keep(hash, std::move(kept));
   return kOk;
+}
+
+bool FindShaderSource(const void* code, uint32_t size, ShaderSource* out) {
+  uint32_t tokens[5];
+  if (!code || !out || size != sizeof tokens) return false;
+  std::memcpy(tokens, code, sizeof tokens);
+  if (tokens[1] != (0xFFFEu | 2u << 16) || tokens[4] != kShaderEndToken) return false;
+  const uint64_t hash = tokens[2] | static_cast<uint64_t>(tokens[3]) << 32;
+  SourceStore& store = Store();
+  std::lock_guard<std::mutex> guard(store.lock);
+  auto it = store.sources.find(hash);
+  if (it == store.sources.end()) return false;
+  *out = it->second;
+  return true;
 }
 
 }  // namespace plat::gfx::ext

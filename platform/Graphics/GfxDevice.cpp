@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -63,6 +64,13 @@ bool IsTransformType(uint32_t type) {
          (type >= kTransformWorld && type < kTransformWorld + 256);
 }
 
+// The configured executor; VT_GFX_EXECUTOR=gl makes every device use the GL
+// one (the renderer's trace tests run so under a display).
+uint32_t ExecutorKindOf(const AdapterConfig& config) {
+  const char* forced = std::getenv("VT_GFX_EXECUTOR");
+  return forced && std::strcmp(forced, "gl") == 0 ? kExecutorGl : config.executor;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -75,7 +83,8 @@ Device::Device(Adapter* adapter, WindowHandle focusWindow, uint32_t flags, const
       focusWindow_(focusWindow),
       createFlags_(flags),
       parameters_(parameters),
-      executor_(MakeRecordingExecutor()) {
+      executor_(ExecutorKindOf(adapter->Config()) == kExecutorGl ? MakeGlExecutor(focusWindow) : nullptr) {
+  if (!executor_) executor_ = MakeRecordingExecutor();
   id_ = id;
   for (uint32_t i = 0; i < 256; ++i) {
     const uint16_t value = static_cast<uint16_t>(i * 257);
@@ -380,11 +389,14 @@ int32_t Device::Present(const Rect* source, const Rect* destination, WindowHandl
 }
 
 int32_t Device::PresentChain(SwapChain* chain) {
-  executor_->Present(View(chain->BackBuffer(0)), &chain->front_);
+  WindowHandle window = chain->parameters_.deviceWindow ? chain->parameters_.deviceWindow : focusWindow_;
+  executor_->Present(View(chain->BackBuffer(0)), window, &chain->front_);
   screen_ = chain->front_;
   ++chain->presents_;
   return kOk;
 }
+
+const char* Device::ExecutorName() const { return executor_->Name(); }
 
 int32_t Device::GetDeviceCaps(Caps* caps) const {
   return adapter_->GetDeviceCaps(kDefaultAdapter, kDeviceHal, caps);
@@ -584,6 +596,9 @@ int32_t Device::CreateVertexShader(const void* code, uint32_t size, VertexShader
   std::memcpy(copy.data(), code, size);
   if ((copy[0] & 0xFFFFu) > (adapter_->Config().shaderMajor << 8 | adapter_->Config().shaderMinor))
     return kInvalidCall;
+  // An executor that builds programs of its own may refuse one, as a
+  // compile would.
+  if (!executor_->AcceptShader(code, size, true)) return kInvalidCall;
   *out = new VertexShader(this, std::move(copy));
   return kOk;
 }
@@ -597,6 +612,9 @@ int32_t Device::CreatePixelShader(const void* code, uint32_t size, PixelShader**
   std::memcpy(copy.data(), code, size);
   if ((copy[0] & 0xFFFFu) > (adapter_->Config().shaderMajor << 8 | adapter_->Config().shaderMinor))
     return kInvalidCall;
+  // An executor that builds programs of its own may refuse one, as a
+  // compile would.
+  if (!executor_->AcceptShader(code, size, false)) return kInvalidCall;
   *out = new PixelShader(this, std::move(copy));
   return kOk;
 }

@@ -30,6 +30,12 @@ struct MultiSampleSupport {
   bool windowed = true;
 };
 
+// What carries out a device's draws, clears, copies and presents.
+enum ExecutorKind : uint32_t {
+  kExecutorRecording = 0,  // in memory, draws recorded only
+  kExecutorGl = 1,         // OpenGL into the device's real window; recording when GL is not there
+};
+
 // What the adapter offers; taken when the adapter is created.
 struct AdapterConfig {
   // False: CreateAdapter answers null.
@@ -62,6 +68,7 @@ struct AdapterConfig {
   // Non-zero: CreateDevice fails with this result.
   int32_t createDeviceResult = 0;
   uint32_t maxTextureSize = 4096;
+  uint32_t executor = kExecutorRecording;
 };
 
 void SetAdapterConfig(const AdapterConfig& config);
@@ -294,6 +301,8 @@ class Device : public Object {
   const GammaRamp& Gamma() const { return gamma_; }
   SwapChain* ImplicitSwapChain() const { return swapChain_; }
   int64_t SceneCount() const { return scenes_; }
+  // The executor in use: "recording" or "gl".
+  const char* ExecutorName() const;
 
   // Every call, oldest first, as "Name(arguments)"; objects by "#number". The
   // log keeps the newest entries up to its limit; the counts cover all.

@@ -84,6 +84,7 @@ void DepthWord(uint32_t format, float z, uint32_t stencil, uint32_t* word, uint3
 
 class RecordingExecutor final : public Executor {
  public:
+  const char* Name() const override { return "recording"; }
   void Draw(const Device&, const DrawRecord&) override {}
 
   void Clear(const ClearCommand& command) override {
@@ -155,7 +156,7 @@ class RecordingExecutor final : public Executor {
     }
   }
 
-  void Present(const SurfaceView& backBuffer, FrontBuffer* front) override {
+  void Present(const SurfaceView& backBuffer, WindowHandle, FrontBuffer* front) override {
     front->width = static_cast<uint32_t>(backBuffer.width);
     front->height = static_cast<uint32_t>(backBuffer.height);
     front->pixels.assign(static_cast<size_t>(front->width) * front->height, 0xFF000000u);

@@ -2,7 +2,8 @@
 // draw, a clear, a copy between surfaces, a present. The core owns every
 // state, resource and check; an executor only acts. The recording executor
 // acts on the memory of the resources (clears and copies write pixels,
-// presents keep the frame) and leaves draws to their records. Internal to the
+// presents keep the frame) and leaves draws to their records. The GL executor
+// (GfxGlExecutor.cpp) shows the frames in a real window. Internal to the
 // graphics stand-in.
 #pragma once
 #include <cstdint>
@@ -42,11 +43,21 @@ class Executor {
   virtual void Draw(const Device& device, const DrawRecord& record) = 0;
   virtual void Clear(const ClearCommand& command) = 0;
   virtual void Copy(const CopyCommand& command) = 0;
-  // Back buffer 0 becomes the shown frame.
-  virtual void Present(const SurfaceView& backBuffer, FrontBuffer* front) = 0;
+  // Back buffer 0 becomes the shown frame, in the window when it has a real
+  // one.
+  virtual void Present(const SurfaceView& backBuffer, WindowHandle window, FrontBuffer* front) = 0;
+  // "recording" or "gl".
+  virtual const char* Name() const = 0;
+  // Whether a program the device accepted can run here; false (with a log
+  // line) for one the executor cannot build.
+  virtual bool AcceptShader(const void* /*code*/, uint32_t /*size*/, bool /*vertex*/) { return true; }
 };
 
 std::unique_ptr<Executor> MakeRecordingExecutor();
+// The GL executor, drawing into the window's real window (or off screen);
+// null (and a log line) without a GL 3.3 context or in a build without the
+// desktop back end.
+std::unique_ptr<Executor> MakeGlExecutor(WindowHandle window);
 
 // A colour (A8R8G8B8) as a pixel of the format, in the format's bytes (up to
 // 4); false for a format it cannot be written in.

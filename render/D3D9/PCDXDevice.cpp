@@ -409,6 +409,7 @@ HRESULT TPCDXDevice::Present() {
     result = chain ? chain->Present(nullptr, nullptr, nullptr, nullptr, 0)
                    : direct3DDevice->Present(nullptr, nullptr, nullptr, nullptr);
     if (result == plat::gfx::kDeviceLost) result = ::kDeviceLost;
+    if (result >= 0) ++presentedFrames;
   }
   if (eventQuery) queryPending = 1;
   return result;

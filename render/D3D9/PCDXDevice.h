@@ -67,6 +67,8 @@ class TPCDXDevice : public TDXDevice {
   // Takes effect at the next reset or display surface.
   void SetVSync(uint8_t on) override { vsync = on; }
   uint8_t GetVSync() const { return vsync; }
+  // Frames the graphics device showed (successful presents) since creation.
+  int64_t GetPresentedFrames() const { return presentedFrames; }
 
   // --- States -----------------------------------------------------------------
   HRESULT SetFogMode(int32_t mode) override;
@@ -97,6 +99,7 @@ class TPCDXDevice : public TDXDevice {
   uint8_t queryPending = 0;
   TERef backBufferTarget;
   uint8_t vsync = 1;
+  int64_t presentedFrames = 0;
 
  private:
   uint32_t PresentInterval() const;

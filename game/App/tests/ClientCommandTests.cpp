@@ -11,7 +11,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "base/System/EBaseLibrary.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/App/Core.h"
 #include "kz/Network/KZNetBitBuffer.h"
 #include "kz/Network/KZNetCommandClassTable.h"
@@ -328,3 +328,83 @@ TEST_F(ClientCommands, ALocalCommandNeverEntersAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class T>
+TKZClientCommand* Make(TERef& out) {
+  return NewClientCommand<T>(out);
+}
+
+struct FactoryCase {
+  TKZClientCommand* (*make)(TERef& out);
+  uint32_t classId;
+  int32_t typeId;
+  uint8_t flags;
+};
+
+// clang-format off
+const FactoryCase kFactories[] = {
+    {&Make<TMoveCommand>, 0x460801, 1, 0xF},          {&Make<TActionCommand>, 0x460802, 2, 0x5},
+    {&Make<TSkillCommand>, 0x460803, 3, 0x5},         {&Make<TFrustumCommand>, 0x46080e, 11, 0x1},
+    {&Make<TSpawnFlagCommand>, 0x460810, 13, 0x5},    {&Make<TLockTargetCommand>, 0x460812, 15, 0x5},
+    {&Make<TSweepCommand>, 0x46080c, 16, 0xF},        {&Make<TConsoleCommand>, 0x460813, 17, 0x4},
+    {&Make<TSkillCancelCommand>, 0x460814, 18, 0x5},  {&Make<TTeleportToGateCommand>, 0x460815, 19, 0x5},
+    {&Make<TMinionSelectCommand>, 0x460816, 20, 0x5}, {&Make<TFrustumUpdateCommand>, 0x460818, 22, 0x7},
+    {&Make<TCameraSequenceCompleteCommand>, 0x460819, 23, 0x5}, {&Make<TCutSceneCommand>, 0x46081c, 26, 0x5},
+    {&Make<TBeginSendMinionsCommand>, 0x46081d, 27, 0x5}, {&Make<TEndSendMinionsCommand>, 0x46081e, 28, 0x5},
+    {&Make<TBeginCallBackMinionsCommand>, 0x46081f, 29, 0x5}, {&Make<TEndCallBackMinionsCommand>, 0x460820, 30, 0x5},
+    {&Make<TInputDeviceTypeCommand>, 0x460822, 31, 0x5}, {&Make<TEnableTriggerStrafeCommand>, 0x460823, 32, 0x5},
+    {&Make<TEndSpeechCommand>, 0x460825, 34, 0x4},    {&Make<TMachineUseCommand>, 0x460830, 40, 0x5},
+    {&Make<TMachineActionCommand>, 0x46082f, 41, 0x5}, {&Make<TMachineCancelCommand>, 0x460832, 42, 0x5},
+    {&Make<TMachineMoveCommand>, 0x460831, 43, 0x7},  {&Make<TMachineRotationCommand>, 0x460833, 44, 0x7},
+    {&Make<TMachineEndUseCommand>, 0x460834, 45, 0x5}, {&Make<THaloSpellCommand>, 0x46bccf, 49, 0x5},
+    {&Make<TChangeViewRadiusCommand>, 0x460838, 50, 0x5}, {&Make<TMachineToggleCameraCommand>, 0x46083c, 53, 0x5},
+    {&Make<TSelectMistressCommand>, 0x46083e, 55, 0x5}, {&Make<TResetSweepCommand>, 0x460811, 56, 0x5},
+    {&Make<TFrustumFOVUpdateCommand>, 0x460841, 57, 0x7}, {&Make<TSpinAttackCommand>, 0x46be1c, 137, 0x5},
+    {&Make<TAimCommand>, 0x46083f, 138, 0xF},         {&Make<TAimSelectCommand>, 0x460840, 139, 0x5},
+};
+// clang-format on
+
+}  // namespace
+
+TEST_F(ClientCommands, FactoriesMakeCountedCommandsWithTheirIdsFlagsAndDefaults) {
+  for (const FactoryCase& c : kFactories) {
+    SCOPED_TRACE(c.classId);
+    TERef held;
+    TKZClientCommand* command = c.make(held);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(held.Get(), command);
+    EXPECT_EQ(command->GetRefCount(), 1) << "the pointer holds the only reference";
+    EXPECT_EQ(command->GetClassId(), c.classId);
+    EXPECT_EQ(command->typeId, c.typeId);
+    EXPECT_EQ(command->flags, c.flags);
+  }
+  // The creation values of the classes with fields.
+  TERef ref;
+  EXPECT_EQ(NewClientCommand<TMoveCommand>(ref)->strength, 1.0f);
+  EXPECT_EQ(NewClientCommand<TActionCommand>(ref)->action, -1);
+  EXPECT_EQ(NewClientCommand<TSkillCommand>(ref)->skill, -1);
+  EXPECT_EQ(NewClientCommand<TSkillCommand>(ref)->extra, -1);
+  EXPECT_EQ(NewClientCommand<TLockTargetCommand>(ref)->mode, 3);
+  const TMinionSelectCommand* select = NewClientCommand<TMinionSelectCommand>(ref);
+  EXPECT_EQ(select->values[0], 2);
+  EXPECT_EQ(select->values[1], 0xFFFF);
+  EXPECT_EQ(select->values[2], 0);
+  EXPECT_EQ(NewClientCommand<TCutSceneCommand>(ref)->values[1], 14);
+  EXPECT_EQ(NewClientCommand<TEnableTriggerStrafeCommand>(ref)->enabled, 1);
+  EXPECT_EQ(NewClientCommand<TEndSpeechCommand>(ref)->speech, -1);
+  EXPECT_EQ(NewClientCommand<TMachineMoveCommand>(ref)->strength, 1.0f);
+  EXPECT_EQ(NewClientCommand<TMachineRotationCommand>(ref)->strength, 1.0f);
+  EXPECT_EQ(NewClientCommand<TAimCommand>(ref)->strength, 0.0f);
+}
+
+TEST_F(ClientCommands, AFactoryLetsGoOfWhatItsPointerHeld) {
+  TERef held;
+  TSweepCommand* first = NewClientCommand<TSweepCommand>(held);
+  TERef watcher(first);  // keeps the first alive to see its count
+  ASSERT_EQ(first->GetRefCount(), 2);
+  NewClientCommand<TMoveCommand>(held);
+  EXPECT_EQ(first->GetRefCount(), 1) << "the factory released the command the pointer held";
+  EXPECT_EQ(static_cast<TKZClientCommand*>(held.Get())->typeId, 1);
+}

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/Text/EDictionary.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/App/ClientScene.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/VideoPlayer.h"
@@ -250,12 +250,12 @@ TEST_F(ClientSceneTest, CutScenesHideTheHudAndRestoreItsFlag) {
   EXPECT_FLOAT_EQ(scene.letterboxTarget, 0.075f);
   EXPECT_FALSE(client.hudShown);
   EXPECT_TRUE(client.cameraOnCutScene);
-  EXPECT_EQ(client.control.keptSwitches, 1);
+  EXPECT_EQ(client.keptControlSwitches, 1);
 
   scene.skipping = 1;  // skipping ignores the starts, not the end
   scene.HandleMessage(kSceneBeginCutScene, block, sizeof(block));
   scene.HandleMessage(kSceneKeptControl, nullptr, 0);
-  EXPECT_EQ(client.control.keptSwitches, 1);
+  EXPECT_EQ(client.keptControlSwitches, 1);
   scene.HandleMessage(kSceneEndCutScene, nullptr, 0);
   EXPECT_FALSE(scene.IsCutSceneRunning());
   EXPECT_NE(scene.flags & TScene::kFlagHud, 0u);

@@ -34,7 +34,7 @@
 namespace {
 
 // One saved plain field: its id, its kind (I 32-bit integer, E 4-byte
-// enumeration, B byte or flag, F float, S text), the value a reader takes
+// enumeration, B byte or flag, F float, P float kept in [0, 1], S text), the value a reader takes
 // when the field is absent, the value of a new record and the value the
 // writer leaves out (E and S never matter there).
 struct Field {
@@ -84,7 +84,7 @@ const Record kRecords[] = {
     {"TCameraItemMR", 0x460730, {}},
     {"TSimpleCameraMoveMR",
      0x460735,
-     {{52, 'F', 3.0, 3.0, 3.0}, {53, 'F', 0.1, 0.1, 0.1}, {54, 'F', 0.1, 0.1, 0.1}, {55, 'B', 0, 0, 0},
+     {{52, 'F', 3.0, 3.0, 3.0}, {53, 'P', 0.1, 0.1, 0.1}, {54, 'P', 0.1, 0.1, 0.1}, {55, 'B', 0, 0, 0},
       {56, 'B', 0, 0, 0}}},
     {"TSimpleCameraMoveI", 0x460737, {}},
     {"TCameraRailItemMR", 0x46073c, {}},
@@ -224,10 +224,14 @@ const Record kRecords[] = {
 using Bytes = std::vector<uint8_t>;
 
 // The value written for a field in the full archive: never a default.
+// Fractions ('P') are kept in [0, 1] by their readers: written inside it.
+float WrittenFraction(int32_t id) { return static_cast<float>(id % 10) * 0.1f + 0.05f; }
+
 std::string WrittenText(const Field& f) {
   switch (f.kind) {
     case 'B': return f.read != 0.0 ? "0" : "1";
     case 'F': return std::to_string(100.5f + static_cast<float>(f.id));
+    case 'P': return std::to_string(WrittenFraction(f.id));
     case 'S': return "text" + std::to_string(f.id);
     case 'E': return std::to_string(100 + f.id);  // fits enumerations one byte wide
     default: return std::to_string(1000 + f.id);
@@ -235,7 +239,7 @@ std::string WrittenText(const Field& f) {
 }
 
 std::string NumberText(char kind, double value) {
-  if (kind == 'F') return std::to_string(static_cast<float>(value));
+  if (kind == 'F' || kind == 'P') return std::to_string(static_cast<float>(value));
   if (kind == 'S') return "";
   return std::to_string(static_cast<int64_t>(value));
 }
@@ -255,8 +259,8 @@ Bytes ArchiveOf(const Record& record, int32_t skipped) {
       } else if (f.kind == 'B') {
         bytes[0] = static_cast<uint8_t>(std::stoi(WrittenText(f)));
         writer.SerializeBytes(bytes, 1, f.id);
-      } else if (f.kind == 'F') {
-        const float value = 100.5f + static_cast<float>(f.id);
+      } else if (f.kind == 'F' || f.kind == 'P') {
+        const float value = f.kind == 'P' ? WrittenFraction(f.id) : 100.5f + static_cast<float>(f.id);
         uint32_t bits;
         std::memcpy(&bits, &value, 4);
         StoreLE32(bytes, bits);
@@ -308,7 +312,8 @@ std::string Observed(TEObject* object, const Field& f) {
       reader.SerializeByte(value, f.id);
       return std::to_string(value);
     }
-    case 'F': {
+    case 'F':
+    case 'P': {
       float value = 0.0f;
       reader.SerializeFloat(value, f.id);
       return std::to_string(value);
@@ -403,9 +408,10 @@ TEST_F(DataRecords, EditorPropertiesComeInOrderWithTheirTypes) {
         {"DefaultEnabled", kPropertyTypeBool}, {"TowerOnly", kPropertyTypeBool}}},
       {TInteractionTypeSetItem::kClassId, {{"Interaction Type", 0x400213}}},  // no name of its own
       {TSimpleCameraMoveMR::kClassId,
-       {{"Begin Cam Position", 0x40000a8}, {"End Cam Position", 0x40000a8}, {"Duration (s)", kPropertyTypeFloat},
-        {"Ease In (0.0 - 1.0)", kPropertyTypeFloat}, {"Ease Out (0.0 - 1.0)", kPropertyTypeFloat},
-        {"Use original position instead", kPropertyTypeBool}, {"Snap back to original position", kPropertyTypeBool}}},
+       {{"Begin Cam Position", 0x40000a8}, {"Use original position instead", kPropertyTypeBool},
+        {"End Cam Position", 0x40000a8}, {"Snap back to original position", kPropertyTypeBool},
+        {"Duration (s)", kPropertyTypeFloat}, {"Ease In (0.0 - 1.0)", kPropertyTypeFloat},
+        {"Ease Out (0.0 - 1.0)", kPropertyTypeFloat}}},
       {TCharacterResourcePreview::kClassId,
        {{"Model Forward Direction", kPropertyTypeBool}, {"Override Encirclement Radius", kPropertyTypeBool},
         {"Multi-player Color", 0x466029}, {"Single-player Color", 0x46602a},
@@ -504,9 +510,9 @@ TEST_F(DataRecords, CameraItemsMakeTheirRunItems) {
   ASSERT_EQ(move.CreateRunItem(run), S_OK);
   auto* item = run.As<TSimpleCameraMoveI>();
   ASSERT_NE(item, nullptr);
-  EXPECT_TRUE(std::isinf(item->positions[2].x));
+  EXPECT_TRUE(std::isinf(item->startUp.x));
   EXPECT_FALSE(item->item);
-  item->SetItem(&move);
+  item->SetResource(&move);
   EXPECT_EQ(item->item.Get(), &move);
 
   TCameraRailItemMR railItem;

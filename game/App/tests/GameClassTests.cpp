@@ -9,7 +9,7 @@
 #include "base/Memory/EHeap.h"
 #include "base/Object/ESettings.h"
 #include "base/System/EBaseLibrary.h"
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/App/Core.h"
 #include "game/App/GameClasses.h"
 #include "game/Settings/ExplosionVolumes.h"

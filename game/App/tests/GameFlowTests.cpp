@@ -19,6 +19,8 @@
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/GameStates.h"
+#include "game/App/GamepadInputControl.h"
+#include "game/App/InputControl.h"
 #include "game/App/LoadState.h"
 #include "game/App/PlayState.h"
 #include "game/App/ScreenStates.h"
@@ -254,6 +256,7 @@ TEST_F(GameStates, ResettingTheGameRecordKeepsTheEngineFieldsAndTheSavedText) {
 }
 
 TEST_F(GameStates, MinionCountsMissingFromAListAreCountedAgain) {
+  RegisterCampaignStateClasses();
   TMinionDataList list;
   const int32_t kinds[] = {1, 2, 2, 4, 8, 8, 8, 16};
   for (int32_t kind : kinds) {
@@ -606,6 +609,66 @@ TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFram
   Client()->playEvents = {1};
   Frame();
   EXPECT_TRUE(Client()->playEvents.empty());
+}
+
+// Stick events reach the client's control with the stick's index, 0 for
+// the left stick (266) and 1 for the right (267); other codes, a client whose
+// input is blocked and the second pad's handler without a second client
+// change nothing.
+TEST_F(ThreadedGameFlow, TheDefaultPlayStateGivesEachStickItsIndex) {
+  ToPlay();
+  // This display makes no controls of its own: the client gets a pad control.
+  TERef held;
+  TECreateObject<TGamepadInputControl>(held);
+  Client()->SetActiveControl(held.Get());
+  TInputControl* control = Client()->GetInputControl();
+  ASSERT_NE(control, nullptr);
+  auto stick = [&](int32_t code, float x, bool second = false) {
+    TInputEvent event;
+    event.code = code;
+    event.kind = kInputStickChange;
+    event.x = x;
+    event.y = -0.25f;
+    if (second)
+      Game()->OnSecondPadEvent(event, nullptr);
+    else
+      Game()->OnPadEvent(event, nullptr);
+  };
+  auto sticks = [&] {
+    return std::vector<float>{control->sticks[0].x, control->sticks[0].y, control->sticks[1].x,
+                              control->sticks[1].y};
+  };
+  control->ResetInput();
+  stick(266, 0.5f);
+  stick(267, 0.75f);
+  EXPECT_EQ(sticks(), (std::vector<float>{0.5f, -0.25f, 0.75f, -0.25f}));
+  stick(268, 0.125f);
+  stick(265, 0.125f);
+  EXPECT_EQ(sticks(), (std::vector<float>{0.5f, -0.25f, 0.75f, -0.25f})) << "not a stick";
+  stick(266, 0.125f, true);
+  EXPECT_EQ(control->sticks[0].x, 0.5f) << "one local player";
+  Client()->gameFlags |= TClient::kInputBlocked;
+  stick(266, 0.125f);
+  Client()->gameFlags &= ~TClient::kInputBlocked;
+  EXPECT_EQ(control->sticks[0].x, 0.5f);
+  EXPECT_EQ(PlayState(), "Default");
+  Client()->SetActiveControl(nullptr);
+}
+
+// Status event 2 at the title gives its value to the first client as the
+// game mode; other kinds change nothing.
+TEST_F(ThreadedGameFlow, TheTitleStoresTheGameModeOfStatusEventTwo) {
+  ToTitle();
+  TGameState* title = Game()->GetCurrentGameState();
+  ASSERT_STREQ(title->GetName(), "Title");
+  Client()->gameMode = 0;
+  title->OnStatusEvent(1, 4);
+  title->OnStatusEvent(3, 4);
+  EXPECT_EQ(Client()->gameMode, 0);
+  title->OnStatusEvent(2, 3);
+  EXPECT_EQ(Client()->gameMode, 3);
+  title->OnStatusEvent(2, 0);
+  EXPECT_EQ(Client()->gameMode, 0);
 }
 
 TEST_F(ThreadedGameFlow, GameInfoOpensOnTabAloneAndPauseOnEscape) {

@@ -12,6 +12,7 @@
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Network/KZNetworkThread.h"
 
 namespace {
 
@@ -100,6 +101,69 @@ TEST_F(MatchEndPhases, TheOtherPlayerLeavingEndsThePlayOrMarksTheMatch) {
   EXPECT_FALSE(match.peerLeft);
   EXPECT_EQ(kOtherPlayerLeft, AbortText());
   EXPECT_EQ("Exit", Pending()) << "no results screen outside an active match";
+}
+
+}  // namespace
+
+namespace {
+
+// In a network game the play state polls the kit's connection status each
+// update: a change to 4004 ends the match as a lost connection; 4005 is
+// ignored, and an unchanged status is not acted on twice.
+TEST_F(MatchEndPhases, ALostPeerLinkTheKitReportsEndsTheMatch) {
+  TPlayGS* play = game_->GetPlayState();
+  game_->GetMachine().ChangeState("Play");
+  game_->GetMachine().Update();
+  ASSERT_TRUE(game_->IsCurrentGameState("Play"));
+  TMatchRecord& match = TMatchRecord::Get();
+  match.active = true;
+  match.mode = 2;
+  TKZNetworkControlThread& thread = GetNetworkControlThread();
+  SetNetworkGameFlags(true, false);
+  thread.SetConnectionStatus(4005);
+  play->OnUpdate(0);
+  EXPECT_NE(TPlayGS::kConnectionLost, play->GetPhase());
+  EXPECT_EQ("", AbortText());
+  thread.SetConnectionStatus(4004);
+  play->OnUpdate(0);
+  EXPECT_EQ(TPlayGS::kConnectionLost, play->GetPhase());
+  EXPECT_EQ(kConnectionLost, AbortText());
+  EXPECT_EQ("PillageResults", Pending());
+  thread.SetConnectionStatus(0);
+  SetNetworkGameFlags(false, false);
+}
+
+// A results screen entered during a session waits for its connection to end:
+// the kit's 4004, or going offline.
+TEST_F(MatchEndPhases, AResultsScreenWaitsForTheSessionsConnectionToEnd) {
+  TPlayGS* play = game_->GetPlayState();
+  TPlayStateMachine& machine = play->GetMachine();
+  TMatchRecord::Get().mode = 3;
+  TKZNetworkControlThread& thread = GetNetworkControlThread();
+  for (const bool byStatus : {true, false}) {
+    SCOPED_TRACE(byStatus);
+    SetNetworkGameFlags(true, false);
+    machine.ChangeState("DominateResults");
+    machine.Update();
+    auto* results = static_cast<TMultiplayerMatchScoreState*>(play->GetCurrentPlayState());
+    ASSERT_NE(nullptr, results);
+    results->OnUpdate(0);
+    EXPECT_FALSE(results->IsConnectionDone());
+    if (byStatus)
+      thread.SetConnectionStatus(4004);
+    else
+      SetNetworkGameFlags(false, false);
+    results->OnUpdate(0);
+    EXPECT_TRUE(results->IsConnectionDone());
+    thread.SetConnectionStatus(0);
+    SetNetworkGameFlags(false, false);
+    machine.GetCurrentState()->Exit(kKZNoStateId);
+    machine.ClearStates();
+  }
+  // Outside a session there is no connection to wait for.
+  machine.ChangeState("DominateResults");
+  machine.Update();
+  EXPECT_TRUE(static_cast<TMultiplayerMatchScoreState*>(play->GetCurrentPlayState())->IsConnectionDone());
 }
 
 }  // namespace

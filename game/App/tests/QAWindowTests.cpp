@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/App/QAWindow.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/QACheats.h"

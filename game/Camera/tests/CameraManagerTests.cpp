@@ -156,7 +156,7 @@ TEST_F(CameraManagerSetup, ModeSwitchingFollowsTheFlags) {
   rail.transitionRate = 2.0f;
   m.StartRail(rail);
   EXPECT_EQ(m.GetRailCamera(), m.GetActiveCamera());
-  EXPECT_EQ(2.0f, m.GetRailCamera()->rail.transitionRate);
+  EXPECT_EQ(2.0f, m.GetRailCamera()->transitionRate);
 
   // A sequence over the rail; the mouse control disallows the rail meanwhile.
   TCameraSequenceRequest sequence;
@@ -169,7 +169,8 @@ TEST_F(CameraManagerSetup, ModeSwitchingFollowsTheFlags) {
   m.EndSequence();
   EXPECT_EQ(m.GetFollowCamera(), m.GetActiveCamera()) << "rail mode without the rail allowed";
   EXPECT_FALSE(m.IsSequenceRunning());
-  EXPECT_EQ(1, m.GetSequenceCamera()->playerResets);
+  EXPECT_EQ(0, m.GetSequenceCamera()->running);
+  EXPECT_EQ(-1, m.GetSequenceCamera()->player.index);
 
   TCameraTrailParameters trail;
   m.StartTrail(nullptr, trail);
@@ -198,7 +199,7 @@ TEST_F(CameraManagerSetup, ModeSwitchingFollowsTheFlags) {
   m.StopRail(0.0f);
   EXPECT_EQ(m.GetFollowCamera(), m.GetActiveCamera());
   EXPECT_EQ(1, m.GetFollowCamera()->snap);
-  EXPECT_EQ(1, m.GetRailCamera()->releases);
+  EXPECT_EQ(0, m.GetRailCamera()->valid);
   EXPECT_EQ(0, m.GetModeFlags() & TCameraManager::kModeRail);
   m.StopTrail();
   EXPECT_EQ(0, m.GetModeFlags() & TCameraManager::kModeTrail);

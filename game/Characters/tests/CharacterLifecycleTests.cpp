@@ -155,8 +155,8 @@ TEST_F(CharacterLifecycle, ContactRadiusClamps) {
       {1, 1, 130.0f, 100.0f}, {0, 0, -3.0f, -1.0f}, {0, 0, 0.0f, 0.0f},
   };
   for (const Case& c : cases) {
-    kind.bigBadBoss = c.boss;
-    kind.allowLargeContactRadius = c.large;
+    kind.bossProperties.bigBadBoss = c.boss;
+    kind.bossProperties.allowLargeContactRadius = c.large;
     TCharacterE* character = Make();
     for (const char* property : {"Contact Radius", "Contact Radius (OnHit)"}) {
       TEPropertyRequest request;

@@ -5,6 +5,7 @@
 #include "game/Characters/Character.h"
 #include "game/Settings/CampaignRecords.h"
 #include "game/Settings/ResourceManager.h"
+#include "base/Text/ELocalizedString.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {
@@ -30,7 +31,7 @@ class MinionLookup : public ::testing::Test {
       appearance.Adopt(new TCAppearance);
       appearance.As<TCAppearance>()->id = id;
       appearance.As<TCAppearance>()->name = appearanceName;
-      character->appearances.Add(appearance.Get());
+      character->appearances.list.Add(appearance.Get());
     }
     EXPECT_EQ(manager_->RegisterResource(character, name, nextId_++), S_OK);
     return character;
@@ -50,7 +51,7 @@ TEST_F(MinionLookup, AppearancesAreFoundFromTheEndByExactName) {
     appearance.Adopt(new TCAppearance);
     appearance.As<TCAppearance>()->id = id;
     appearance.As<TCAppearance>()->name = name;
-    character->appearances.Add(appearance.Get());
+    character->appearances.list.Add(appearance.Get());
   }
   EXPECT_EQ(character->FindAppearanceByName("Lvl1"), 2);
   EXPECT_EQ(character->FindAppearanceByName("lvl1"), -1);
@@ -126,3 +127,26 @@ TEST_F(MinionLookup, MinionsOfEachColourComeFromTheirLastResource) {
 }
 
 }  // namespace
+
+TEST_F(MinionLookup, AKeptMinionsTitleIsItsAppearancesDisplayName) {
+  TCharacterR* character = AddCharacter("[SYSTEM]CHAR\\1", "Brown Minion", {{1, "Lvl1"}, {2, "Lvl2"}});
+  character->FindAppearance(2)->screenName = "MINION_TITLE_LVL2";
+  TMinionData record;
+  record.resourceId = character->GetId();
+  record.appearanceId = 2;
+  TELocalizedString title;
+  ASSERT_TRUE(record.GetTitleFrom(manager_, &title));
+  EXPECT_STREQ(title.GetKey().CStr(), "MINION_TITLE_LVL2");
+  EXPECT_TRUE(title.IsResolved()) << "the key is translated";
+
+  // No display name, no appearance, no resource: nothing written.
+  TELocalizedString untouched = TELocalizedString::FromKey("KEEP");
+  record.appearanceId = 1;
+  EXPECT_FALSE(record.GetTitleFrom(manager_, &untouched));
+  record.appearanceId = 7;
+  EXPECT_FALSE(record.GetTitleFrom(manager_, &untouched));
+  record.resourceId = 9999;
+  record.appearanceId = 2;
+  EXPECT_FALSE(record.GetTitleFrom(manager_, &untouched));
+  EXPECT_STREQ(untouched.GetKey().CStr(), "KEEP");
+}

@@ -13,19 +13,27 @@
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/GameStates.h"
+#include "game/App/GamepadInputControl.h"
 #include "game/App/LoadState.h"
+#include "game/App/MouseInputControl.h"
 #include "game/App/PlayState.h"
+#include "game/App/WindowManager.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
+#include "game/Camera/CameraResources.h"
 #include "game/Camera/FollowCamera.h"
+#include "game/Camera/ScriptedCameras.h"
+#include "game/Settings/Map.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
 #include "input/PCInputManager.h"
+#include "kz/Core/KZCore.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZRenderer.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 #include "physics/PhysicsSdk.h"
@@ -43,6 +51,11 @@
 #include "ui/WidgetManager.h"
 
 namespace {
+
+float CameraDistance(const TEVector3& a, const TEVector3& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
 
 using plat::Rect;
 
@@ -144,6 +157,31 @@ TEST(StartMapTest, TheMapSwitchNamesTheStartMap) {
                {"--mapper x", ""},
                {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(StartMapOfCommandLine(c.line), c.map) << c.line;
+}
+
+TEST(ScreenshotSwitchTest, TheSwitchNeedsACountAndAName) {
+  const struct {
+    const char* line;
+    bool taken;
+    int64_t frames;
+    const char* name;
+  } cases[] = {{"--map Sample.vmp --screenshot-after-frames 3 first --headless", true, 3, "first"},
+               {"--screenshot-after-frames 1 \"My Shot\"", true, 1, "My Shot"},
+               {"--screenshot-after-frames 1000000000 x", true, 1000000000, "x"},
+               {"--screenshot-after-frames 0 x", false, 0, ""},
+               {"--screenshot-after-frames -2 x", false, 0, ""},
+               {"--screenshot-after-frames 12x x", false, 0, ""},
+               {"--screenshot-after-frames 5", false, 0, ""},
+               {"--screenshot-after-frames 5 \"\"", false, 0, ""},
+               {"--screenshot-after-framesx 5 y", false, 0, ""},
+               {"", false, 0, ""}};
+  for (const auto& c : cases) {
+    int64_t frames = 0;
+    std::string name;
+    EXPECT_EQ(ScreenshotOfCommandLine(c.line, &frames, &name), c.taken) << c.line;
+    EXPECT_EQ(frames, c.frames) << c.line;
+    EXPECT_EQ(name, c.name) << c.line;
+  }
 }
 
 // --- The window procedure with a display -------------------------------------------
@@ -615,6 +653,9 @@ class ThreadedProgramTest : public ::testing::Test {
     if (runtime) runtime_ = runtime;
     setenv("XDG_RUNTIME_DIR", folder_.Host("Run").c_str(), 1);
     unsetenv("VT_CLOSE_AFTER_FRAMES");
+    // The program stays headless even where a display answers.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
   }
   void TearDown() override {
     plat::ReleaseSingleInstance(kSingleInstanceName);
@@ -925,9 +966,161 @@ TEST_F(ThreadedSampleGameTest, CamerasFollowAFocusOverTheSampleMap) {
   ExpectEveryModuleDown();
 }
 
-// Input from the devices reaches the play state: a key queued as DirectInput
-// code, the release that losing focus brings, and an XInput pad's button.
-TEST_F(ThreadedSampleGameTest, DeviceInputReachesThePlayState) {
+// The sample map's placed cameras (written by the sample tool: settings 100
+// to 103, the two-move sequence 104 and the rail 105): loaded with the map
+// and activated, their links resolve; a camera manager plays the sequence to
+// its end (the client hook hears of the sequence once) and then keeps to the
+// rail while a focus walks along it.
+TEST_F(ThreadedSampleGameTest, ScriptedCamerasPlayTheSampleMapsSequenceAndRail) {
+  WriteSettings(true);
+  WriteSample();
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    TKZCore* core = display.GetCore();
+    TKZWorld* world = core->GetWorld();
+    ASSERT_NE(world, nullptr);
+    auto* map = dynamic_cast<TMap*>(world->GetMap());
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(4, map->cameraSettings.GetCount());
+    ASSERT_EQ(2, map->cameraResources.GetCount());
+    auto* sequence = dynamic_cast<TCameraSequenceMR*>(map->cameraResources.GetItem(0));
+    auto* rail = dynamic_cast<TCameraRailMR*>(map->cameraResources.GetItem(1));
+    ASSERT_TRUE(sequence && rail);
+    // The simulation activates the map's entities; it runs nothing while
+    // the core lock is held.
+    const auto resolved = [&] {
+      TECriticalSectionGuard guard(core->GetCoreLock());
+      for (int32_t i = 0; i < 2; ++i) {
+        auto* move = static_cast<TSimpleCameraMoveMR*>(sequence->items.GetCameraItem(i));
+        if (!move->begin.GetSetting() || !move->end.GetSetting()) return false;
+      }
+      for (int32_t i = 0; i < 4; ++i)
+        if (!static_cast<TCameraRailItemMR*>(rail->items.GetCameraItem(i))->GetCameraSetting()) return false;
+      return (sequence->flags & TKZEntity::kFlagActive) != 0 && (rail->flags & TKZEntity::kFlagActive) != 0;
+    };
+    ASSERT_TRUE(FramesUntil(display, resolved));
+    TEVector3 places[4];
+    for (int32_t i = 0; i < 4; ++i) places[i] = static_cast<TCameraSetting*>(map->cameraSettings.GetItem(i))->position;
+
+    TKZScene* scene = dynamic_cast<TKZScene*>(display.GetClient(0)->GetScene());
+    ASSERT_NE(scene, nullptr);
+    TERef managerRef;
+    managerRef.Adopt(new TCameraManager);
+    TCameraManager& manager = *managerRef.As<TCameraManager>();
+    TCameraInitRecord record;
+    record.world = world;
+    record.scene = scene;
+    ASSERT_EQ(manager.Initialize(record), 0);
+    struct Heard {
+      int completions = 0;
+      int32_t id = -1;
+    } heard;
+    TCameraClientHooks hooks;
+    hooks.user = &heard;
+    hooks.sequenceCompleted = [](void* user, TEObject* resource) {
+      auto* h = static_cast<Heard*>(user);
+      ++h->completions;
+      h->id = resource ? static_cast<TKZEntity*>(resource)->id : -1;
+    };
+    manager.SetClientHooks(hooks);
+
+    TCameraFrameInfo frame;
+    frame.elapsed = 50000;
+    frame.focus = {16.0f, 0.0f, 10.0f};
+    const auto step = [&] {
+      frame.time += frame.elapsed;
+      Frame(display);
+      manager.Update(frame);
+    };
+    for (int i = 0; i < 5; ++i) step();
+    TCameraSequenceRequest request;
+    request.resource = sequence;
+    manager.StartSequence(request);
+    TSequenceCamera* flight = manager.GetSequenceCamera();
+    step();  // the first move's clock starts at its begin setting
+    EXPECT_LT(CameraDistance(flight->GetPosition(), places[0]), 1e-3f);
+    for (int i = 0; i < 20; ++i) step();  // one second: the first move ends
+    EXPECT_LT(CameraDistance(flight->GetPosition(), places[1]), 1e-3f);
+    EXPECT_EQ(0, heard.completions);
+    for (int i = 0; i < 21; ++i) step();
+    EXPECT_EQ(1, heard.completions);
+    EXPECT_EQ(104, heard.id);
+    EXPECT_LT(CameraDistance(flight->GetPosition(), places[2]), 1e-3f);
+    EXPECT_EQ(manager.GetFollowCamera(), manager.GetActiveCamera());
+    for (int i = 0; i < 10; ++i) step();
+    EXPECT_EQ(1, heard.completions) << "once";
+
+    // The rail: the focus walks east beside its southern leg.
+    TCameraRailRequest railRequest;
+    railRequest.rail = rail;
+    manager.StartRail(railRequest);
+    EXPECT_EQ(manager.GetRailCamera(), manager.GetActiveCamera());
+    EXPECT_EQ(4, manager.GetRailCamera()->points.GetCount());
+    for (int i = 0; i < 160; ++i) {
+      frame.focus.x = 8.0f + 0.1f * static_cast<float>(i);
+      step();
+      ASSERT_EQ(world->GetNodeManagerObject().GetLock().GetReaderCount(), 0) << i;
+    }
+    const TEVector3 at = manager.GetRailCamera()->GetPosition();
+    EXPECT_NEAR(places[0].z, at.z, 0.05f) << "on the rail's southern leg";
+    EXPECT_NEAR(places[0].y, at.y, 0.05f);
+    EXPECT_NEAR(frame.focus.x, at.x, 1.0f) << "abreast of the focus";
+    EXPECT_GT(manager.GetRailCamera()->GetDirection().z, 0.0f) << "looking at the focus";
+    EXPECT_EQ(manager.Shutdown(), 0);
+
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  ExpectEveryModuleDown();
+}
+
+// A window resize during a split-screen match: the window manager learns the
+// split layout from the resize itself, and the renderer's split mode is back
+// at 0 until the next frame lays the views out again.
+TEST_F(ThreadedSampleGameTest, AResizeInSplitScreenTellsTheWindowsAndResetsTheRenderersSplitMode) {
+  WriteSettings(true);
+  WriteSample();
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    TWindowManager* windows = display.GetWindowManager();
+    TKZRenderer* renderer = display.GetRenderer();
+    ASSERT_NE(windows, nullptr);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_EQ(windows->GetSplitMode(), 0);
+
+    display.BeginSplitScreen(0, 2);
+    ASSERT_EQ(display.GetClientCount(), 2);
+    EXPECT_EQ(windows->GetSplitMode(), 0) << "no frame has laid the views out yet";
+    const int32_t rebuilds = display.GetSizeRebuildCount();
+    plat::WindowHandle window = display.GetGameWindow();
+    ASSERT_TRUE(plat::PostMessage(window, plat::kWmSize, 0, plat::MakeSizeParam(1024, 768)));
+    plat::Message message;
+    while (plat::PeekMessage(&message, false))
+      if (plat::GetMessage(&message) > 0) plat::DispatchMessage(message);
+    ASSERT_EQ(display.GetSizeRebuildCount(), rebuilds + 1);
+    EXPECT_EQ(windows->GetSplitMode(), 2);
+    EXPECT_EQ(renderer->requestedSplitLayout, 0);
+
+    display.EndSplitScreen();
+    plat::SetCloseAfterFrames(plat::FrameCount() + 1);
+    EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  ExpectEveryModuleDown();
+}
+
+// Input from the devices reaches the client's active control through the
+// play state: a key queued as DirectInput code reaches the mouse control, the
+// release that losing focus brings too, and with mouse control off an XInput
+// pad's button reaches the pad control.
+TEST_F(ThreadedSampleGameTest, DeviceInputReachesTheActiveControl) {
   WriteSettings(true);
   WriteSample();
   plat::ResetInput();
@@ -940,46 +1133,48 @@ TEST_F(ThreadedSampleGameTest, DeviceInputReachesThePlayState) {
     TClient* client = display.GetGameScreenState()->GetPlayState()->GetClient();
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(display.HasFocus());
-    const auto count = [&](const char* line) {
-      return std::count(client->control.log.begin(), client->control.log.end(), line);
-    };
     TPlayGS* play = display.GetGameScreenState()->GetPlayState();
     ASSERT_TRUE(FramesUntil(display, [&] {
       TPlayState* current = play->GetCurrentPlayState();
       return current && current->GetName() == std::string("Default");
     }));
+    auto* mouse = dynamic_cast<TMouseInputControl*>(client->GetActiveControl());
+    ASSERT_NE(mouse, nullptr) << "with mouse control on, the first client plays with the mouse control";
+    EXPECT_EQ(mouse->mouse, display.GetInputManager()->GetMouse());
+    EXPECT_EQ(mouse->ActionOfKey('W'), 1) << "the bindings of the settings file";
 
     plat::QueueDiKey(0x11, true);  // W
-    ASSERT_TRUE(FramesUntil(display, [&] { return count("key-down 87/0") == 1; }))
-        << ::testing::PrintToString(client->control.log);
+    ASSERT_TRUE(FramesUntil(display, [&] { return mouse->forward == 1; }));
     TKeyboard* keyboard = display.GetInputManager()->GetKeyboard();
     ASSERT_NE(keyboard, nullptr);
     EXPECT_EQ(keyboard->Key('W')->extra, 0x11) << "the event's extra word";
-    // An XInput pad of user 0, found by the play state's re-scan, is player
-    // 1's pad once the mouse is not in control.
-    display.SetMouseControl(false);
-    plat::SetXInputConnected(0, true);
-    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetInputManager()->GetGamepad(0) != nullptr; }));
-    plat::XInputGamepadState pad;
-    pad.buttons = 0x1000;  // A
-    plat::SetXInputPad(0, pad);
-    EXPECT_TRUE(FramesUntil(display, [&] { return count("button-down 256/0") == 1; }))
-        << ::testing::PrintToString(client->control.log);
 
-    // Losing focus releases the key with one release event. (With a
-    // debugger attached the window does not pause the game, so the play
-    // state itself hears it.)
+    // Losing focus releases the key. (With a debugger attached the window
+    // does not pause the game, so the play state itself hears it.)
     plat::SetDebuggerPresentOverride(1);
     plat::WindowHandle window = plat::GetFocus();
     plat::SetFocus(nullptr);
     Frame(display);
     Frame(display);
-    EXPECT_EQ(count("key-up 87/0"), 1);
+    EXPECT_EQ(mouse->forward, 0);
     EXPECT_FALSE(display.GetInputManager()->GetKeyboard()->IsPressed('W'));
     plat::SetFocus(window);
     Frame(display);
-    EXPECT_EQ(count("key-up 87/0"), 1);
     plat::SetDebuggerPresentOverride(-1);
+
+    // An XInput pad of user 0, found by the play state's re-scan, is player
+    // 1's pad once the mouse is not in control.
+    display.SetMouseControl(false);
+    auto* pad = dynamic_cast<TGamepadInputControl*>(client->GetActiveControl());
+    ASSERT_NE(pad, nullptr);
+    plat::SetXInputConnected(0, true);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetInputManager()->GetGamepad(0) != nullptr; }));
+    plat::XInputGamepadState state;
+    state.buttons = 0x1000;  // A
+    plat::SetXInputPad(0, state);
+    EXPECT_TRUE(FramesUntil(display, [&] {
+      return std::count(pad->heldButtons.begin(), pad->heldButtons.end(), kCodePadA) == 1;
+    }));
 
     plat::SetCloseAfterFrames(plat::FrameCount() + 1);
     EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));

@@ -35,7 +35,7 @@ run_case() {
   local before
   before=$(cd "$pristine" && find . -type f | sort)
   local code=0
-  (cd "$work/game" && XDG_DOCUMENTS_DIR=$work/docs XDG_RUNTIME_DIR=$work timeout 300 "$program" "$@" \
+  (cd "$work/game" && XDG_DOCUMENTS_DIR=$work/docs XDG_RUNTIME_DIR=$work timeout 300 "$program" --headless "$@" \
      >"$work.out" 2>"$work.err") || code=$?
   ok=1
   [ "$code" = "$expected_code" ] || fail "exit code $code, expected $expected_code"

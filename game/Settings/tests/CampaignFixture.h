@@ -128,7 +128,7 @@ class RecordingWorld : public ICampaignWorld {
   int32_t GetMinionLevel(TEObject* minion) override { return minions[minion].level; }
   void UpdateAvatarLife() override { log.push_back("avatar life"); }
   int32_t GetDeathCauseId(int32_t deathKind, TEObject*) override { return deathKind == 4 ? 40 : -1; }
-  int32_t GetFirstPlayerUpgradeLevel(int32_t) override { return -1; }
+  int32_t GetFirstPlayerUpgradeLevel(int32_t) override { return firstPlayerUpgrade; }
   void GetRevivePrice(int32_t* base, int32_t* perLevel) override {
     *base = reviveBase;
     *perLevel = revivePerLevel;
@@ -203,6 +203,7 @@ class RecordingWorld : public ICampaignWorld {
   bool multiplayer = false;
   float sessionTimer = 0.0f;
   bool failSpawns = false;
+  int32_t firstPlayerUpgrade = -1;  // -1: the world has no first player
   int32_t reviveBase = 1;
   int32_t revivePerLevel = 1;
   std::map<TEObject*, MinionState> minions;

@@ -173,6 +173,43 @@ TEST_F(PlayerTower, ReviveCostsLivingMinionsOfTheColour) {
   EXPECT_EQ(tower.tower.deadMinions.GetCount(), 1);
 }
 
+// The price's level is the first player's upgrade level, else the tower's
+// own, and at least the dead minion's level; without a world there is no
+// price and the dead minion comes back for nothing.
+TEST_F(PlayerTower, RevivePriceLevelsAndRevivingWithoutAWorld) {
+  const struct {
+    int32_t firstPlayerUpgrade;  // -1: none
+    uint8_t ownUpgrade;
+    int32_t deadLevel;
+    int32_t price;  // base 1 + level x 1
+  } cases[] = {{4, 2, 1, 5}, {-1, 3, 1, 4}, {2, 3, 5, 6}, {-1, 1, 2, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firstPlayerUpgrade);
+    tower.tower.minions.SetCount(0);
+    tower.tower.minions.Recount();
+    tower.tower.deadMinions.SetCount(0);
+    tower.tower.deadMinions.Recount();
+    world.firstPlayerUpgrade = c.firstPlayerUpgrade;
+    *tower.tower.UpgradeLevelOf(TMinionData::kGreen) = c.ownUpgrade;
+    AddRecords(tower.tower.minions, TMinionData::kGreen, {90, 80, 70, 60, 50, 40});
+    AddRecords(tower.tower.minions, TMinionData::kBrown, {90, 80, 70, 60, 50, 40});
+    AddRecords(tower.tower.deadMinions, TMinionData::kGreen, {10});
+    tower.tower.deadMinions.GetMinion(0)->level = static_cast<uint8_t>(c.deadLevel);
+    ASSERT_EQ(tower.ReviveDeadMinion(0), 0);
+    EXPECT_EQ(tower.tower.minions.GetKindCount(TMinionData::kGreen), 6 - c.price + 1);
+    EXPECT_EQ(tower.tower.minions.GetKindCount(TMinionData::kBrown), 6) << "only the dead minion's colour pays";
+  }
+
+  tower.world = nullptr;
+  tower.tower.minions.SetCount(0);
+  tower.tower.minions.Recount();
+  AddRecords(tower.tower.deadMinions, TMinionData::kRed, {20});
+  EXPECT_EQ(tower.ReviveDeadMinion(0), 0);
+  ASSERT_EQ(tower.tower.minions.GetCount(), 1);
+  EXPECT_EQ(tower.tower.minions.GetMinion(0)->strength, 20);
+  EXPECT_EQ(tower.tower.deadMinions.GetCount(), 0);
+}
+
 TEST_F(PlayerTower, BuyableStates) {
   TBuyableSettings buyable;
   buyable.id = 3;

@@ -16,9 +16,12 @@
 #include "game/Settings/DetailSettings.h"
 #include "game/Settings/Game.h"
 #include "game/Settings/InterfaceSettings.h"
+#include "game/Settings/Map.h"
 #include "game/Settings/MapHeader.h"
+#include "game/Settings/MapState.h"
 #include "game/Settings/Sides.h"
 #include "game/Settings/Statistics.h"
+#include "game/Settings/Tower.h"
 #include "testsupport/ArchiveFixture.h"
 #include "base/Object/EProperty.h"
 #include "testsupport/ArchiveIO.h"
@@ -775,6 +778,407 @@ TEST_F(CampaignStoredForms, IconSettingsReadTheirDefaultsWhenAbsent) {
   EXPECT_EQ(0u, icons.pieFocusedColour);
   EXPECT_EQ(1, icons.pieFocusOnlyBackGlow);
   EXPECT_EQ(0.25f, icons.pieBaseSize);
+}
+
+// --- Tower ------------------------------------------------------------------------
+
+// An int list: its count under 22, the values under 23; empty, nothing.
+ArchiveChunk IntListChunk(std::initializer_list<int32_t> values) {
+  ArchiveChunk c;
+  if (values.size() == 0) return c;
+  ByteFixture data;
+  for (int32_t v : values) data.I32(v);
+  return c.Int(22, static_cast<int32_t>(values.size())).Raw(23, data);
+}
+// A location: 20 kind (an enumeration of 4 bytes, always written), 21
+// domain, 22 map, 24 index, 25 name, none with a default (left out at 0);
+// new, the index is -1.
+ArchiveChunk LocationChunk(int32_t kind, int32_t domain, int32_t map, int32_t index, const char* name) {
+  ArchiveChunk c;
+  c.Int(20, kind);
+  if (domain) c.Int(21, domain);
+  if (map) c.Int(22, map);
+  if (index) c.Int(24, index);
+  if (*name) c.String(25, name);
+  return c;
+}
+// A minion list: the items under 1, then the four colour counts (11-14).
+ArchiveChunk MinionListChunk(const ArchiveChunk& items, int32_t browns) {
+  return ArchiveChunk().Chunk(1, items).Int(11, browns).Int(12, 0).Int(13, 0).Int(14, 0);
+}
+
+// The tower's fields in ascending id order. Set: every scalar away from its
+// read default (or, for fields without one, from 0); at defaults (`set`
+// false): every scalar at its read default.
+void SetTowerScalars(TTower& t, bool set) {
+  t.savedInt30 = set ? 30 : 0;
+  t.savedInt31 = set ? 31 : 0;
+  t.gold = set ? 29 : 0;
+  t.value2 = set ? 102 : 0;
+  t.value3 = set ? 103 : 0;
+  t.activeQuest = set ? 91 : 0;
+  t.reputation = set ? 33 : 0;
+  t.tyranny = set ? -87 : 0;
+  t.maxMinions = set ? 28 : 20;
+  t.savedInt27 = set ? 27 : 0;
+  t.currentBanner = set ? 76 : -1;
+  t.achievement23Awarded = set ? 1 : 0;
+  t.achievement9Awarded = set ? 1 : 0;
+  t.achievement25Awarded = set ? 1 : 0;
+  t.redMinionsAllowed = t.greenMinionsAllowed = t.blueMinionsAllowed = set ? 1 : 0;
+  t.redMinionsAllowedTemp = t.greenMinionsAllowedTemp = t.blueMinionsAllowedTemp = set ? 1 : 0;
+  t.towerRoomsOpen = t.teleportationGateEnabled = set ? 1 : 0;
+  t.dungeonLocked = set ? 0 : 1;
+  t.goodMistressJoined = t.darkMistressJoined = set ? 1 : 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    t.magicObjectCounts[i] = set ? static_cast<uint8_t>(i + 1) : 0;
+    t.minionsUpgraded[i] = set ? 1 : 0;
+    t.nameIndices[i] = set ? 108 + i : -1;
+  }
+  t.duriumUpgraded = t.arcaniumUpgraded = set ? 1 : 0;
+  t.maxHitPoints = set ? 55.5f : 0.0f;
+  t.maxMana = set ? 56.5f : 0.0f;
+  t.selectedMistress = set ? 2 : 0;
+  t.achievement10Count = set ? 115 : 0;
+  t.achievement11Count = set ? 116 : 0;
+  t.savedByte85 = set ? 85 : 0;
+  t.resurrectionEnabled = set ? 1 : 0;
+  t.lastGateAccessed = set ? 92 : -1;
+  t.difficultyLevel = set ? 1 : 0;
+  for (int32_t i = 0; i < 3; ++i) t.spellUpgradeLevels[i] = set ? 95 + i : 0;
+  t.spellUpgrades = set ? 100 : 0;
+  t.startMapType = set ? 3 : 1;
+  t.achievement32Awarded = set ? 1 : 0;
+}
+
+// `set`: the scalars of SetTowerScalars, a minion in the roster, a last
+// location, values in the two int lists. `startMapType`: the value under
+// 107 when written. The variables: an empty property list (its number lists
+// 22-25 as empty chunks, its string lists left out).
+ArchiveChunk TowerChunk(bool set, int32_t startMapType) {
+  ArchiveChunk c;
+  c.Chunk(20, ArchiveChunk().Chunk(22, ArchiveChunk()).Chunk(23, ArchiveChunk()).Chunk(24, ArchiveChunk()).Chunk(25, ArchiveChunk()));
+  c.Chunk(21, ArchiveChunk().Raw(27, ByteFixture().Zeros(8)).Chunk(39, ArchiveChunk().Chunk(1, ArchiveChunk())));
+  c.Chunk(23, set ? MinionListChunk(ArchiveChunk().Object(0, 0x46003F, ArchiveChunk().Int(20, -1).Int(26, 0).Int(28, 40)), 1)
+                  : MinionListChunk(ArchiveChunk(), 0));
+  c.Chunk(24, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  c.Chunk(25, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  c.Chunk(26, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  if (set) c.Int(27, 27).Int(28, 28).Int(29, 29).Int(30, 30).Int(31, 31);
+  c.Chunk(32, set ? IntListChunk({7, -8}) : IntListChunk({}));
+  if (set) {
+    c.Int(33, 33);
+    for (int32_t id = 34; id <= 41; ++id) c.Byte(id, id == 39 ? 0 : 1);
+    for (int32_t i = 0; i < 4; ++i) c.Byte(42 + i, static_cast<uint8_t>(i + 1));
+    for (int32_t id = 46; id <= 49; ++id) c.Byte(id, 1);
+    c.Byte(51, 1).Byte(52, 1);
+  }
+  c.Chunk(53, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  if (set) c.Int(54, 33).Float(55, 55.5f).Float(56, 56.5f);
+  c.Chunk(75, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  if (set) c.Int(76, 76);
+  c.Chunk(81, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  if (set) c.Byte(82, 1).Byte(83, 1).Byte(84, 1).Byte(85, 85).Byte(86, 1).Int(87, -87);
+  c.Byte(88, 1);  // the roster is stored sorted
+  c.Chunk(89, set ? LocationChunk(3, 2, 1, 4, "Gate") : LocationChunk(0, 0, 0, -1, ""));
+  if (set) c.Int(90, 1).Int(91, 91).Int(92, 92);
+  c.Chunk(94, MinionListChunk(ArchiveChunk(), 0));
+  if (set) c.Int(95, 95).Int(96, 96).Int(97, 97).Int(100, 100).Int(102, 102).Int(103, 103);
+  c.Chunk(104, set ? IntListChunk({5}) : IntListChunk({}));
+  if (set) c.Byte(106, 1);
+  if (startMapType != 1) c.Int(107, startMapType);
+  if (set) c.Int(108, 108).Int(109, 109).Int(110, 110).Int(111, 111).Int(112, 2).Byte(113, 1).Byte(114, 1);
+  if (set) c.Int(115, 115).Int(116, 116).Byte(117, 1);
+  c.Chunk(118, MinionListChunk(ArchiveChunk(), 0));
+  return c;
+}
+
+TEST_F(CampaignStoredForms, TowerWritesItsFieldsInIdOrderAndReadsThemBack) {
+
+  TTower fresh;
+  EXPECT_EQ(TowerChunk(false, 2).Bytes(), testsupport::WriteArchive(fresh)) << "new (start map type 2)";
+
+  TTower set;
+  SetTowerScalars(set, true);
+  set.minions.Add(Make<TMinionData>([](TMinionData& m) { m.strength = 40; }).As<TMinionData>());
+  set.lastLocation.kind = 3;
+  set.lastLocation.domain = 2;
+  set.lastLocation.map = 1;
+  set.lastLocation.index = 4;
+  set.lastLocation.name = "Gate";
+  set.savedIntList32.Add(7);
+  set.savedIntList32.Add(-8);
+  set.enabledLoadingTips.Add(5);
+  const ArchiveChunk setForm = TowerChunk(true, 3);
+  EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(set));
+
+  TTower back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, setForm.Bytes()));
+  EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(back)) << "every field read from its own id";
+
+  TTower atDefaults;
+  SetTowerScalars(atDefaults, false);
+  EXPECT_EQ(TowerChunk(false, 1).Bytes(), testsupport::WriteArchive(atDefaults));
+  TTower bare;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(TowerChunk(false, 1).Bytes(), testsupport::WriteArchive(bare)) << "read defaults";
+}
+
+// The avatar's data: 21-24 the shield, weapon, armour and helmet ids (no
+// default), 25 the other items (an int list), 26 hit points and 27 mana
+// (default -1.0), 28-31 each item's four data values (16 raw bytes, always
+// written), 32 the armour set (4 bytes, always written). New: ids -1.
+ArchiveChunk AvatarChunk(bool set) {
+  ArchiveChunk c;
+  if (!set) {
+    c.Int(21, -1).Int(22, -1).Int(23, -1).Int(24, -1).Chunk(25, IntListChunk({}));
+    for (int32_t i = 0; i < 4; ++i) c.Raw(28 + i, ByteFixture().Zeros(16));
+    return c.Int(32, 1);
+  }
+  c.Int(21, 101).Int(22, 102).Int(23, 103).Int(24, 104).Chunk(25, IntListChunk({7, 8}));
+  c.Float(26, 250.0f).Float(27, 40.0f);
+  for (int32_t i = 0; i < 4; ++i) c.Raw(28 + i, ByteFixture().I32(i).I32(10 + i).I32(-i).I32(100));
+  return c.Int(32, 2);
+}
+
+// --- Saved game -------------------------------------------------------------------
+
+// The engine game's fields (10 name, 11 value, 12 version (default 1), 14 and
+// 15, 16 the content packs), then the game's own in the order 20 the tower,
+// 21 the next location, 22 the travelling minions, 23 the avatar data, 24 the
+// new-game byte, 25 play time, 26 the mode (4 bytes, default 1), 27 minimap
+// data, 28 progression events (object lists), 29 the text. The tower's own
+// form is pinned above.
+ArchiveChunk GameChunk(bool set, int32_t mode) {
+  ArchiveChunk c;
+  if (set) c.String(10, "Save One").Int(11, 11).Int(12, 2).Int(14, 14).Int(15, -15);
+  c.Chunk(16, set ? IntListChunk({3, 4}) : IntListChunk({}));
+  c.Chunk(20, TowerChunk(false, 2));
+  c.Chunk(21, set ? LocationChunk(1, 2, 3, 0, "Start") : LocationChunk(0, 0, 0, -1, ""));
+  c.Chunk(22, set ? MinionListChunk(ArchiveChunk().Object(0, 0x46003F, ArchiveChunk().Int(20, -1).Int(26, 0).Int(28, 60)), 1)
+                  : MinionListChunk(ArchiveChunk(), 0));
+  c.Chunk(23, AvatarChunk(false));
+  if (set) c.Byte(24, 1).Float(25, 12.5f);
+  if (mode != 1) c.Int(26, mode);
+  c.Chunk(27, ArchiveChunk().Chunk(1, ArchiveChunk())).Chunk(28, ArchiveChunk().Chunk(1, ArchiveChunk()));
+  if (set) c.String(29, "Tower Map");
+  return c;
+}
+
+TEST_F(CampaignStoredForms, SavedGameWritesTheEngineFieldsThenItsOwnAndReadsThemBack) {
+  TGame fresh;
+  EXPECT_EQ(GameChunk(false, 1).Bytes(), testsupport::WriteArchive(fresh));
+
+  TGame set;
+  set.name = "Save One";
+  set.value = 11;
+  set.version = 2;
+  set.values[0] = 14;
+  set.values[1] = -15;
+  set.contentPacks.Add(3);
+  set.contentPacks.Add(4);
+  set.nextLocation.kind = 1;
+  set.nextLocation.domain = 2;
+  set.nextLocation.map = 3;
+  set.nextLocation.index = 0;
+  set.nextLocation.name = "Start";
+  set.travellingMinions.Add(Make<TMinionData>([](TMinionData& m) { m.strength = 60; }).As<TMinionData>());
+  set.newGame = 1;
+  set.playTime = 12.5f;
+  set.savedMode26 = 3;
+  set.savedText29 = "Tower Map";
+  const ArchiveChunk setForm = GameChunk(true, 3);
+  EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(set));
+
+  TGame back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, setForm.Bytes()));
+  EXPECT_EQ(setForm.Bytes(), testsupport::WriteArchive(back)) << "every field read from its own id";
+  EXPECT_STREQ("Start", back.nextLocation.name.CStr());
+  EXPECT_EQ(12.5f, back.playTime);
+
+  // Absent: the version reads 1 and the mode 1; the fields without a default
+  // keep what the game held.
+  TGame bare;
+  bare.savedText29 = "Kept";
+  bare.playTime = 3.0f;
+  bare.savedMode26 = 4;
+  bare.newGame = 1;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(1, bare.version);
+  EXPECT_EQ(1, bare.savedMode26);
+  EXPECT_STREQ("Kept", bare.savedText29.CStr());
+  EXPECT_EQ(3.0f, bare.playTime);
+  EXPECT_EQ(1, bare.newGame);
+}
+
+// --- Game map and map state -------------------------------------------------------
+
+// The game map's own fields, after the engine map's, in ascending id order:
+// 100 character sets, 102 camera settings, 103 camera map resources (object
+// lists), 104 (no default), 105-108 bytes (1), 109 (1), 110-113 starting
+// minions (0), 114 display name, 115 time limit (-1), 116 and 117 player
+// counts (bytes, 1), 120 cut-scene events, 121 minion cap (20), 122 and 123
+// the title-window scripts, 124 item-object sets, 125 game mode (0), 126
+// score limit (0), 127 the play-start script, 128 and 129 (-1), 130 minimap
+// resources, 131 move paths, 132 machine walls, 133 the transition script,
+// 134 the second text. The scripts and the machine walls (records of other
+// subsystems, pinned there) are taken as new ones write themselves.
+ArchiveChunk MapChunk(bool set, const std::vector<uint8_t>& script, const std::vector<uint8_t>& walls) {
+  const ArchiveChunk list = ArchiveChunk().Chunk(1, ArchiveChunk());
+  const ByteFixture scriptBytes = ByteFixture().Bytes(script.data(), script.size());
+  ArchiveChunk c;
+  c.Chunk(100, list).Chunk(102, list).Chunk(103, list);
+  if (set) {
+    c.Int(104, 4).Byte(105, 0).Byte(106, 0).Byte(107, 0).Byte(108, 0).Int(109, 9);
+    c.Int(110, 10).Int(111, 11).Int(112, 12).Int(113, 13).String(114, "MP_MAP").Int(115, 15).Byte(116, 2).Byte(117, 4);
+  }
+  c.Chunk(120, list);
+  if (set) c.Int(121, 21);
+  c.Raw(122, scriptBytes).Raw(123, scriptBytes).Chunk(124, list);
+  if (set) c.Int(125, 2).Int(126, 500);
+  c.Raw(127, scriptBytes);
+  if (set) c.Int(128, 28).Int(129, 29);
+  c.Chunk(130, list).Chunk(131, list).Raw(132, ByteFixture().Bytes(walls.data(), walls.size())).Raw(133, scriptBytes);
+  if (set) c.String(134, "Second");
+  return c;
+}
+
+void SetMapFields(TMap& map, bool set) {
+  map.value104 = set ? 4 : 0;
+  map.byte105 = map.redMinionsAllowed = map.greenMinionsAllowed = map.blueMinionsAllowed = set ? 0 : 1;
+  map.value109 = set ? 9 : 1;
+  for (int32_t i = 0; i < 4; ++i) map.startingMinions[i] = set ? 10 + i : 0;
+  map.displayName = set ? "MP_MAP" : "";
+  map.timeLimit = set ? 15 : -1;
+  map.minPlayers = set ? 2 : 1;
+  map.maxPlayers = set ? 4 : 1;
+  map.minionCap = set ? 21 : 20;
+  map.gameKind = set ? 2 : 0;
+  map.scoreLimit = set ? 500 : 0;
+  map.value38 = set ? 28 : -1;
+  map.value39 = set ? 29 : -1;
+  map.secondText = set ? "Second" : "";
+}
+
+testsupport::ArchiveEntryList MapEntries(const std::vector<uint8_t>& bytes) {
+  return testsupport::ArchiveEntriesBetween(bytes, 100, 199);
+}
+
+TEST_F(CampaignStoredForms, GameMapWritesItsFieldsAfterTheEngineMapsAndReadsThemBack) {
+  TKZScriptData newScript;
+  TMachineWallManager newWalls;
+  const std::vector<uint8_t> script = testsupport::WriteArchive(newScript);
+  const std::vector<uint8_t> walls = testsupport::WriteArchive(newWalls);
+  const std::vector<uint8_t> fresh = MapChunk(false, script, walls).Bytes();
+  const std::vector<uint8_t> setForm = MapChunk(true, script, walls).Bytes();
+
+  TERef ref;
+  auto* map = new TMap;
+  ref.Adopt(map);
+  EXPECT_EQ(MapEntries(fresh), MapEntries(testsupport::WriteArchive(*map))) << "new";
+  SetMapFields(*map, true);
+  const std::vector<uint8_t> written = testsupport::WriteArchive(*map);
+  EXPECT_EQ(MapEntries(setForm), MapEntries(written)) << "set";
+  ASSERT_FALSE(testsupport::ArchiveEntriesBetween(written, 0, 99).empty()) << "the engine map's fields come first";
+  EXPECT_LT(testsupport::ArchiveEntries(written).back().first, 135);
+
+  // The engine map's part as written, then the hand-laid fields.
+  TERef backRef;
+  auto* back = new TMap;
+  backRef.Adopt(back);
+  ASSERT_TRUE(testsupport::ReadArchive(*back, written));
+  EXPECT_EQ(MapEntries(setForm), MapEntries(testsupport::WriteArchive(*back))) << "read back";
+  TERef atDefaultsRef;
+  auto* atDefaults = new TMap;
+  atDefaultsRef.Adopt(atDefaults);
+  SetMapFields(*atDefaults, true);
+  SetMapFields(*atDefaults, false);
+  EXPECT_EQ(MapEntries(fresh), MapEntries(testsupport::WriteArchive(*atDefaults))) << "at the defaults";
+  TERef bareRef;
+  auto* bare = new TMap;
+  bareRef.Adopt(bare);
+  SetMapFields(*bare, true);
+  ASSERT_TRUE(testsupport::ReadArchive(*bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(MapEntries(fresh), MapEntries(testsupport::WriteArchive(*bare))) << "read defaults";
+}
+
+// The map state: the engine state's fields 31 name, 32 the layer ids (an int
+// list), 33 and 34 the indoor and outdoor environment-set links (19 the
+// resource id, default -1), 35 the script control (pinned with the scripts,
+// taken as a new one writes itself); then the game's 50 the music and 51 the
+// default-state flag (byte, 0).
+TEST_F(CampaignStoredForms, MapStateWritesTheEngineFieldsThenMusicAndDefaultFlag) {
+  TMapState fresh;
+  const std::vector<uint8_t> scripts = testsupport::WriteArchive(fresh.scripts);
+  auto form = [&](bool set) {
+    ArchiveChunk c;
+    c.String(31, "Battle State");
+    c.Chunk(32, set ? IntListChunk({2, 5}) : IntListChunk({}));
+    c.Chunk(33, set ? ArchiveChunk().Int(19, 7) : ArchiveChunk()).Chunk(34, ArchiveChunk());
+    c.Raw(35, ByteFixture().Bytes(scripts.data(), scripts.size()));
+    if (set) c.String(50, "Battle.mp3").Byte(51, 1);
+    return c;
+  };
+  fresh.name = "Battle State";
+  EXPECT_EQ(form(false).Bytes(), testsupport::WriteArchive(fresh));
+  TMapState state;
+  state.name = "Battle State";
+  state.layerIds.Add(2);
+  state.layerIds.Add(5);
+  state.indoorSet.SetResourceId(7);
+  state.music = "Battle.mp3";
+  state.SetDefaultState(1);
+  EXPECT_EQ(form(true).Bytes(), testsupport::WriteArchive(state));
+
+  TMapState back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, form(true).Bytes()));
+  EXPECT_EQ(form(true).Bytes(), testsupport::WriteArchive(back));
+  EXPECT_STREQ("Battle.mp3", back.music.CStr());
+  EXPECT_TRUE(back.IsDefaultState());
+  TMapState bare;
+  bare.music = "Old";
+  bare.SetDefaultState(1);
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().String(31, "Battle State").Bytes()));
+  EXPECT_EQ(form(false).Bytes(), testsupport::WriteArchive(bare)) << "read defaults";
+}
+
+TEST_F(CampaignStoredForms, AvatarDataWritesItsItemsHealthAndArmourSet) {
+  TAvatarData fresh;
+  EXPECT_EQ(AvatarChunk(false).Bytes(), testsupport::WriteArchive(fresh));
+  TAvatarData set;
+  set.shield = 101;
+  set.weapon = 102;
+  set.armour = 103;
+  set.helmet = 104;
+  set.items.Add(7);
+  set.items.Add(8);
+  set.hitPoints = 250.0f;
+  set.mana = 40.0f;
+  for (int32_t i = 0; i < 4; ++i) {
+    set.itemValues[i][0] = i;
+    set.itemValues[i][1] = 10 + i;
+    set.itemValues[i][2] = -i;
+    set.itemValues[i][3] = 100;
+  }
+  set.armourSet = 2;
+  EXPECT_EQ(AvatarChunk(true).Bytes(), testsupport::WriteArchive(set));
+
+  TAvatarData back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, AvatarChunk(true).Bytes()));
+  EXPECT_EQ(AvatarChunk(true).Bytes(), testsupport::WriteArchive(back));
+  EXPECT_EQ(250.0f, back.hitPoints);
+  ASSERT_EQ(2, back.items.GetCount());
+
+  // Absent: ids 0, health and mana -1, item values kept, armour set 0 read
+  // as 1.
+  TAvatarData bare;
+  bare.itemValues[1][2] = 9;
+  bare.armourSet = 3;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
+  EXPECT_EQ(0, bare.shield);
+  EXPECT_EQ(-1.0f, bare.hitPoints);
+  EXPECT_EQ(9, bare.itemValues[1][2]);
+  EXPECT_EQ(1, bare.armourSet);
 }
 
 }  // namespace

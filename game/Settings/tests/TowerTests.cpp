@@ -4,6 +4,9 @@
 
 #include <set>
 
+#include "base/Math/ERandom.h"
+#include "game/Settings/SettingsRecords.h"
+
 #include "base/Storage/EStorageStream.h"
 #include "game/Settings/tests/CampaignFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -306,6 +309,58 @@ TEST_F(Tower, ResetClearsEverything) {
   EXPECT_EQ(tower.variables.GetCount(), 0);
   EXPECT_EQ(tower.minions.GetCount(), 0);
   EXPECT_EQ(tower.statistics.goldBalance, 0);
+}
+
+// The loading screen's two tips: candidates are the tower's enabled tips of
+// the category, in list order; the second is drawn from those the first left,
+// so the two never repeat.
+TEST_F(Tower, LoadingTipsOfTheCategoryNeverRepeat) {
+  ASSERT_TRUE(AllocRandomSlot());
+  RegisterObjectClass<TLoadingHintSettings>();
+  TLoadingWindowSettings window;
+  auto add = [&](int32_t category, bool enabled) {
+    TERef made;
+    window.tips.CreateItem(made);
+    auto* hint = made.As<TLoadingHintSettings>();
+    hint->modelType = category;
+    hint->defaultEnabled = enabled;
+    window.tips.AddItem(hint);
+    return hint;
+  };
+  TLoadingHintSettings* a = add(3, true);
+  add(4, true);                          // another category
+  add(3, false);                         // not enabled in the tower
+  TLoadingHintSettings* b = add(3, true);
+  TTower tower;
+  tower.ResetLoadingTips(&window);
+  ASSERT_EQ(tower.enabledLoadingTips.GetCount(), 3);
+  tower.enabledLoadingTips.Add(999);  // a tip the settings no longer hold
+
+  std::set<TLoadingHintSettings*> firsts;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SeedRandom(seed);
+    TLoadingHintSettings* first = nullptr;
+    TLoadingHintSettings* second = nullptr;
+    tower.PickLoadingTips(&window, 3, &first, &second);
+    ASSERT_TRUE((first == a && second == b) || (first == b && second == a)) << "seed " << seed;
+    firsts.insert(first);
+  }
+  EXPECT_EQ(firsts.size(), 2u) << "either tip may come first";
+
+  // One candidate: the second output keeps the caller's value.
+  TLoadingHintSettings sentinel;
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    SeedRandom(seed);
+    TLoadingHintSettings* first = &sentinel;
+    TLoadingHintSettings* second = &sentinel;
+    tower.PickLoadingTips(&window, 4, &first, &second);
+    EXPECT_NE(first, &sentinel);
+    EXPECT_EQ(first->modelType, 4);
+    EXPECT_EQ(second, &sentinel);
+  }
+  TLoadingHintSettings* first = &sentinel;
+  tower.PickLoadingTips(&window, 7, &first, nullptr);
+  EXPECT_EQ(first, &sentinel) << "no tip of the category";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "base/Storage/EStream.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZFrameSync.h"
+#include "kz/Core/KZResourcePackItem.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
 #include "testsupport/MakeObject.h"
@@ -42,6 +43,7 @@ class SelectionProbe : public TEObject {
 TEST(CoreCommandData, ArgumentsSurviveTheTripThroughTheRing) {
   StartupBaseLibrary();
   RegisterCoreClasses();
+  RegisterResourcePackItemClasses();  // the new-map command's pack selection
   TERef source = Make<TKZDecompressResourcePackPartTCD>();
   auto* part = static_cast<TKZDecompressResourcePackPartTCD*>(source.Get());
   part->address = 0x123456789ABCull;

@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
+#include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZTimer.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -330,6 +332,58 @@ TEST_F(StoredForms, ResourceScriptsReadHandLaidArchives) {
   ASSERT_TRUE(testsupport::ReadArchive(trigger, ScriptTriggerChunk().Bytes()));
   ASSERT_EQ(1, trigger.links.GetCount());
   EXPECT_EQ(4, static_cast<TKZResourceScriptLink*>(trigger.links.GetItem(0))->scriptId);
+}
+
+// --- Property lists -----------------------------------------------------------------
+
+// An int or float list: the count under 22, the values under 23.
+template <class T>
+ArchiveChunk NumberListChunk(std::initializer_list<T> values) {
+  ArchiveChunk c;
+  if (values.size() == 0) return c;
+  ByteFixture data;
+  for (T v : values) {
+    if constexpr (std::is_same_v<T, float>)
+      data.F32(v);
+    else
+      data.I32(v);
+  }
+  return c.Int(22, static_cast<int32_t>(values.size())).Raw(23, data);
+}
+
+// 20 the names (a string list of texts), 21 the strings (a string list), 22
+// the integers and bools, 23 each name's position in its value list, 24 the
+// floats; then 25 the names' type codes (0 integer, 1 float, 4 string, 7
+// bool), which the string-list form cannot carry. Empty string lists are left
+// out, empty number lists are empty chunks.
+TEST_F(StoredForms, PropertyListWritesNamesValuesPositionsAndTypes) {
+  TKZPropertyList empty;
+  const ArchiveChunk emptyForm =
+      ArchiveChunk().Chunk(22, ArchiveChunk()).Chunk(23, ArchiveChunk()).Chunk(24, ArchiveChunk()).Chunk(25, ArchiveChunk());
+  EXPECT_EQ(emptyForm.Bytes(), testsupport::WriteArchive(empty));
+
+  TKZPropertyList list;
+  list.SetInt("Gold", 5);
+  list.SetFloat("Speed", 1.5f);
+  list.SetString("Language", "ENGLISH");
+  list.SetBool("Windowed", true);
+  list.SetFloat("Gamma", -0.25f);
+  const ArchiveChunk form = ArchiveChunk()
+                                .StringList(20, {"Gold", "Speed", "Language", "Windowed", "Gamma"})
+                                .StringList(21, {"ENGLISH"})
+                                .Chunk(22, NumberListChunk<int32_t>({5, 1}))
+                                .Chunk(23, NumberListChunk<int32_t>({0, 0, 0, 1, 1}))
+                                .Chunk(24, NumberListChunk<float>({1.5f, -0.25f}))
+                                .Chunk(25, NumberListChunk<int32_t>({0, 1, 4, 7, 1}));
+  EXPECT_EQ(form.Bytes(), testsupport::WriteArchive(list));
+
+  TKZPropertyList back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, form.Bytes()));
+  EXPECT_EQ(5, back.GetInt("Gold", 0));
+  EXPECT_EQ(-0.25f, back.GetFloat("Gamma"));
+  EXPECT_STREQ("ENGLISH", back.GetString("Language", "").CStr());
+  EXPECT_TRUE(back.GetBool("Windowed", false));
+  EXPECT_EQ(form.Bytes(), testsupport::WriteArchive(back));
 }
 
 }  // namespace

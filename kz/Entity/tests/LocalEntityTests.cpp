@@ -13,6 +13,7 @@
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/World/tests/WorldTestDoubles.h"
+#include "render/Geometry/REGeometry.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -359,6 +360,51 @@ TEST_F(LocalEntityWorldTest, AnEntityOnAWalkPlaneFollowsIt) {
   EXPECT_NEAR(entity->GetLayerTransform().position.x, 60.0f, 1e-4f);
   Manager().GetRoot().RemoveEntity(entity);
   world.GetDynamicWalkPlanes().RemovePlane(200);
+}
+
+// The frustum collection adds, to what the list holds, every entity filed in
+// the octree nodes the frustum meets, except the excluded one: entities
+// behind the eye, beyond the far plane or off to the side stay out.
+TEST_F(LocalEntityWorldTest, FrustumCollectionAddsTheEntitiesInViewExceptTheExcludedOne) {
+  Start();
+  const TEVector3 places[] = {
+      {130, 0, 100},  // in view
+      {120, 0, 101},  // in view, excluded
+      {100, 0, 300},  // off to the side
+      {20, 0, 100},   // behind the eye
+      {300, 0, 100},  // beyond the far plane
+      {105, 0, 120},  // in the frustum's bounding box, off to the side
+  };
+  TERef refs[6];
+  ProbeEntity* e[6];
+  for (int i = 0; i < 6; ++i) {
+    e[i] = ProbeEntity::Make(refs[i]);
+    e[i]->SetWorldTransform(At(places[i].x, places[i].y, places[i].z), true);
+    ASSERT_EQ(Manager().GetRoot().AddEntity(e[i]), 0);
+  }
+  TREFrustumCameraValues camera{};
+  camera.eye = {100, 0, 100};
+  camera.direction = {1, 0, 0};
+  camera.up = {0, 1, 0};
+  camera.side = {0, 0, 1};
+  camera.fieldOfView = 0.8f;
+  camera.aspect = 1.0f;
+  camera.nearDistance = 1.0f;
+  camera.farDistance = 60.0f;
+  TREViewFrustum frustum;
+  ViewFrustumFromCamera(camera, &frustum);
+
+  TKZLocalEntityList list;
+  list.Add(e[3]);  // kept: the collection only adds
+  Manager().CollectEntitiesInFrustum(&list, e[1], frustum);
+  EXPECT_EQ(Set(list), (std::set<TKZLocalEntity*>{e[0], e[3]}));
+  EXPECT_EQ(list.GetCount(), 2);
+
+  list.SetCount(0);
+  Manager().CollectEntitiesInFrustum(&list, nullptr, frustum);
+  EXPECT_EQ(Set(list), (std::set<TKZLocalEntity*>{e[0], e[1]}));
+  Manager().CollectEntitiesInFrustum(nullptr, nullptr, frustum);  // no list: nothing to do
+  for (ProbeEntity* entity : e) Manager().GetRoot().RemoveEntity(entity);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Two stations in one process: each its own network thread (pumped by hand on
-// one shared clock), both on one in-memory kit. Each binds one local player.
+// one shared clock), both on one kit, in memory or over UDP on 127.0.0.1.
+// Each binds one local player.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "kz/Network/KZNetPlayerLink.h"
 #include "kz/Network/tests/NetTestThread.h"
-#include "platform/NetworkKitMemory.h"
+#include "platform/NetworkKitLoopback.h"
+#include "platform/NetworkTransport.h"
 #include "testsupport/DebugCapture.h"
 
 namespace nettest {
@@ -41,19 +44,27 @@ struct Station {
     TKZNetPlayer* p = Remote();
     return p ? dynamic_cast<TKZNetPlayerLink*>(p->GetLink()) : nullptr;
   }
-  TKZNetPlayerLink* LocalLink() { return local ? dynamic_cast<TKZNetPlayerLink*>(local->GetLink()) : nullptr; }
+  TKZNetPlayerLink* LocalLink() {
+    return local ? dynamic_cast<TKZNetPlayerLink*>(local->GetLink()) : nullptr;
+  }
   uint32_t KitStation() { return plat::GetNetKit().GetLocalStation(System().GetInstance()); }
 };
 
 inline int64_t ReadSharedClock(void* context) { return *static_cast<int64_t*>(context); }
 
-// The in-memory kit with a search that finds the last session created and a
-// join by its number (the quick join's road).
-class SearchableMemoryKit : public plat::NetMemoryKit {
+// The kit with a search that finds the last session created and a join by
+// its number (the quick join's road), whatever port the session took.
+class SearchableKit : public plat::NetLoopbackKit {
  public:
-  using NetMemoryKit::NetMemoryKit;
+  SearchableKit(bool udp, int64_t* now)
+      : NetLoopbackKit(
+            udp ? plat::MakeUdpTransport()
+                : std::unique_ptr<plat::NetTransport>(new plat::NetMemoryTransport(&ReadSharedClock, now)),
+            &ReadSharedClock, now) {
+    SetListenPort(0);
+  }
   bool CreateSession(plat::NetKitInstance* instance, const char* name) override {
-    const bool made = NetMemoryKit::CreateSession(instance, name);
+    const bool made = NetLoopbackKit::CreateSession(instance, name);
     if (made) host_ = instance;
     return made;
   }
@@ -63,11 +74,12 @@ class SearchableMemoryKit : public plat::NetMemoryKit {
     return 1;
   }
   bool JoinSessionById(plat::NetKitInstance* instance, uint32_t id) override {
-    return host_ && HasSession(host_) && GetSessionNumber(host_) == id && JoinSession(instance, GetSessionUrl(host_));
+    return host_ && HasSession(host_) && GetSessionNumber(host_) == id &&
+           JoinSession(instance, GetSessionUrl(host_));
   }
   void ForgetInstance(plat::NetKitInstance* instance) override {
     if (instance == host_) host_ = nullptr;
-    NetMemoryKit::ForgetInstance(instance);
+    NetLoopbackKit::ForgetInstance(instance);
   }
 
  private:
@@ -76,6 +88,8 @@ class SearchableMemoryKit : public plat::NetMemoryKit {
 
 class NetStationPair : public ::testing::Test {
  protected:
+  explicit NetStationPair(bool udp = false) : kit_(udp, &now_) {}
+
   void SetUp() override {
     StartupBaseLibrary();
     RegisterWireClasses();
@@ -123,7 +137,8 @@ class NetStationPair : public ::testing::Test {
     TKZNetHeapScope heap(s.thread);
     s.client.Adopt(new TKZClient);
     int32_t index = -2;
-    s.local = static_cast<TKZNetLocalPlayer*>(s.Players().BindPlayer(s.client.As<TKZClient>(), nullptr, index));
+    s.local =
+        static_cast<TKZNetLocalPlayer*>(s.Players().BindPlayer(s.client.As<TKZClient>(), nullptr, index));
     ASSERT_NE(nullptr, s.local);
     s.local->SetName(name);
   }
@@ -138,7 +153,8 @@ class NetStationPair : public ::testing::Test {
       TKZNetHeapScope heap(host_.thread);
       host_.Players().PublishLocalPlayers();
     }
-    ASSERT_TRUE(kit_.JoinSession(guest_.System().GetInstance(), kit_.GetSessionUrl(host_.System().GetInstance())));
+    ASSERT_TRUE(
+        kit_.JoinSession(guest_.System().GetInstance(), kit_.GetSessionUrl(host_.System().GetInstance())));
     {
       TKZNetHeapScope heap(guest_.thread);
       guest_.Players().PublishLocalPlayers();
@@ -147,7 +163,7 @@ class NetStationPair : public ::testing::Test {
   }
 
   int64_t now_ = 1000000;
-  SearchableMemoryKit kit_{&ReadSharedClock, &now_};
+  SearchableKit kit_;
   Station host_;
   Station guest_;
 };

@@ -1,14 +1,18 @@
 // Two network threads in one process, host and client, linked through the
-// in-memory kit: session, simulation, links and start take their success
-// paths, and a client's command reaches the same tick on both stations.
+// loopback kit (in memory, and over UDP on 127.0.0.1): session, simulation,
+// links and start take their success paths, and a client's command reaches
+// the same tick on both stations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kz/Network/KZNetMessage.h"
 #include "kz/Network/tests/NetTestThread.h"
+#include "platform/CallLog.h"
 #include "platform/NetworkKitMemory.h"
 
 namespace {
@@ -58,7 +62,7 @@ class NetTwoStations : public ::testing::Test {
     StartupBaseLibrary();
     RegisterWireClasses();
     AddDebugChannel("Network", true, kDebugNoFastSlot);
-    plat::SetNetKit(&kit_);
+    plat::SetNetKit(&Kit());
     for (Side* s : {&host_, &guest_}) {
       s->sink.thread = &s->thread;
       s->sink.clock = &s->clock;
@@ -86,8 +90,14 @@ class NetTwoStations : public ::testing::Test {
     ShutdownBaseLibrary();
   }
 
+  // The kit the stations use.
+  virtual plat::NetLoopbackKit& Kit() { return kit_; }
+  // Over UDP each iteration leaves the loopback a moment to deliver.
+  virtual void Breathe() {}
+
   void Pump(int32_t iterations, int64_t step) {
     for (int32_t i = 0; i < iterations; ++i) {
+      Breathe();
       now_ += step;
       for (Side* s : {&host_, &guest_}) {
         s->clock.now = now_;
@@ -114,8 +124,8 @@ class NetTwoStations : public ::testing::Test {
     TKZNetSystem& guestSystem = *guest_.thread.GetNetSystem();
     ASSERT_TRUE(hostSystem.GoOnline(true));
     ASSERT_TRUE(guestSystem.GoOnline(false));
-    ASSERT_TRUE(kit_.CreateSession(hostSystem.GetInstance(), "Match"));
-    ASSERT_TRUE(kit_.JoinSession(guestSystem.GetInstance(), kit_.GetSessionUrl(hostSystem.GetInstance())));
+    ASSERT_TRUE(Kit().CreateSession(hostSystem.GetInstance(), "Match"));
+    ASSERT_TRUE(Kit().JoinSession(guestSystem.GetInstance(), Kit().GetSessionUrl(hostSystem.GetInstance())));
     {
       TKZNetHeapScope heap(host_.thread);
       host_.remote = host_.thread.GetPlayers().CreateRemotePlayer(&hostSeesGuest_);
@@ -132,7 +142,8 @@ class NetTwoStations : public ::testing::Test {
       s->context = plat::CreateNetCallContext();
       ASSERT_TRUE(s->thread.GetNetSystem()->SetupSyncSimLinks(s->context));
     }
-    EXPECT_EQ(plat::kNetCallSucceeded, kit_.GetCallState(host_.context));
+    for (int32_t i = 0; i < 3000 && Kit().GetCallState(host_.context) != plat::kNetCallSucceeded; ++i) Breathe();
+    EXPECT_EQ(plat::kNetCallSucceeded, Kit().GetCallState(host_.context));
     for (Side* s : {&host_, &guest_}) {
       ASSERT_TRUE(s->thread.GetPlayers().LinkAllCommandSyncs());
       s->thread.GetStateMachine()->ChangeState("OnlineRunningGame");
@@ -142,6 +153,9 @@ class NetTwoStations : public ::testing::Test {
     ASSERT_TRUE(guest_.thread.GetStateMachine()->IsCurrentState("OnlineRunningGame"));
   }
 
+  void CheckAClientsCommandRunsOnBothStationsInTheSameTick();
+  void CheckAStalledPeerIsReportedThenTheMatchTimesOut();
+
   int64_t now_ = 1000000;
   plat::NetMemoryKit kit_{&ReadShared, &now_};
   Side host_;
@@ -150,7 +164,9 @@ class NetTwoStations : public ::testing::Test {
   StubLink guestSeesHost_{0};
 };
 
-TEST_F(NetTwoStations, AClientsCommandRunsOnBothStationsInTheSameTick) {
+// A guest's command submitted while running is released in the same tick on
+// both stations, and both release the same ticks.
+void NetTwoStations::CheckAClientsCommandRunsOnBothStationsInTheSameTick() {
   Connect();
   Pump(100, 5000);
   TERef command;
@@ -178,13 +194,50 @@ TEST_F(NetTwoStations, AClientsCommandRunsOnBothStationsInTheSameTick) {
   for (size_t i = 0; i < common; ++i) EXPECT_EQ(host_.sink.ticks[i].tickNumber, guest_.sink.ticks[i].tickNumber);
 }
 
+TEST_F(NetTwoStations, AClientsCommandRunsOnBothStationsInTheSameTick) {
+  CheckAClientsCommandRunsOnBothStationsInTheSameTick();
+}
+
+// Quick join searches the kit's default port, finds the host's session and
+// joins it by its id, then prepares the players.
+TEST_F(NetTwoStations, QuickJoinFindsTheHostsSessionByItsIdAndJoinsIt) {
+  Bind(host_, 0);
+  Bind(guest_, 1);
+  TKZNetSystem& hostSystem = *host_.thread.GetNetSystem();
+  ASSERT_TRUE(hostSystem.GoOnline(true));
+  ASSERT_TRUE(Kit().CreateSession(hostSystem.GetInstance(), "Quick Game"));
+  plat::CallLogClear();
+  guest_.thread.GetStateMachine()->ChangeState("QuickJoinGame");
+  Pump(4, 1000);
+  const int search = plat::CallLogFind("NetKit::SearchSessions");
+  EXPECT_GE(search, 0);
+  EXPECT_GT(plat::CallLogFind("NetKit::JoinSessionById", search), search);
+  TKZNetSystem& guestSystem = *guest_.thread.GetNetSystem();
+  EXPECT_EQ(plat::kNetSessionJoined, Kit().GetSessionState(guestSystem.GetInstance()));
+  EXPECT_EQ(Kit().GetSessionNumber(hostSystem.GetInstance()), Kit().GetSessionNumber(guestSystem.GetInstance()));
+  EXPECT_TRUE(guest_.thread.GetStateMachine()->IsCurrentState("PreparePlayers"));
+}
+
+// The same over UDP on 127.0.0.1: two ENet hosts in one process.
+class NetTwoStationsOverUdp : public NetTwoStations {
+ protected:
+  NetTwoStationsOverUdp() { udp_.SetListenPort(0); }
+  plat::NetLoopbackKit& Kit() override { return udp_; }
+  void Breathe() override { std::this_thread::sleep_for(std::chrono::microseconds(200)); }
+  plat::NetUdpKit udp_{&ReadShared, &now_};
+};
+
+TEST_F(NetTwoStationsOverUdp, AClientsCommandRunsOnBothStationsInTheSameTick) {
+  CheckAClientsCommandRunsOnBothStationsInTheSameTick();
+}
+
 }  // namespace
 
 namespace {
 
 // A station that stops stepping stalls the other: notification 26 after
 // 0.4 s, 27 when steps come again, and the match is aborted (22) after 4 s.
-TEST_F(NetTwoStations, AStalledPeerIsReportedThenTheMatchTimesOut) {
+void NetTwoStations::CheckAStalledPeerIsReportedThenTheMatchTimesOut() {
   Connect();
   Pump(30, 5000);
   auto pumpHost = [&](int32_t iterations) {
@@ -205,11 +258,19 @@ TEST_F(NetTwoStations, AStalledPeerIsReportedThenTheMatchTimesOut) {
   EXPECT_EQ(1, host_.notes.Count(kNetNotifyMatchAborted));
 }
 
+TEST_F(NetTwoStations, AStalledPeerIsReportedThenTheMatchTimesOut) {
+  CheckAStalledPeerIsReportedThenTheMatchTimesOut();
+}
+
+TEST_F(NetTwoStationsOverUdp, AStalledPeerIsReportedThenTheMatchTimesOut) {
+  CheckAStalledPeerIsReportedThenTheMatchTimesOut();
+}
+
 // With 30 ms on the link the stations wait for each other's data and still
 // run the same ticks.
 TEST_F(NetTwoStations, ADelayedLinkKeepsBothStationsOnTheSameTicks) {
-  kit_.SetDelayUs(30000);
   Connect();
+  kit_.SetDelayUs(30000);
   Pump(300, 5000);
   const size_t common = std::min(host_.sink.ticks.size(), guest_.sink.ticks.size());
   EXPECT_GT(common, 30u);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kz/Terrain/KZTerrain.h"
 
 // The surface byte is the stored cell's third byte; rows and columns outside
@@ -26,4 +28,36 @@ TEST(TerrainData, CellSurfaceReadsTheThirdByteOfTheClampedCell) {
       {-1, 1, 1},   // above it the first row, not memory before the cells
   };
   for (const Case& c : cases) EXPECT_EQ(data.GetCellSurface(c.z, c.x), c.surface) << c.z << "," << c.x;
+}
+
+// Heights are the cells' 12-bit samples (x 128 / 4095) interpolated
+// bilinearly; positions are clamped into the terrain and its last row and
+// column repeat; an empty terrain is flat at 0.
+TEST(TerrainData, HeightInterpolatesTheCellSamples) {
+  TKZTerrainData data;
+  EXPECT_EQ(0.0f, data.GetHeight(1.0f, 1.0f)) << "no terrain data";
+  TKZTerrainCreateRecord record;
+  record.width = 3;
+  record.depth = 2;
+  ASSERT_EQ(data.Create(record), 0);
+  uint32_t* cells = data.GetCells();
+  // Samples 0, 4095 and 2048 in row 0 and 1000, 3000, 0 in row 1; the high
+  // bits (surface, flags) never count.
+  const uint32_t samples[6] = {0, 4095, 2048, 1000, 3000, 0};
+  for (int32_t n = 0; n < 6; ++n) cells[n] = samples[n] | 0xFF00F000u;
+  const float unit = 128.0f / 4095.0f;
+  struct Case {
+    float x, z, height;
+  } cases[] = {
+      {0.0f, 0.0f, 0.0f},
+      {1.0f, 0.0f, 128.0f},
+      {0.5f, 0.0f, 64.0f},
+      {0.5f, 0.5f, (0.5f * 2047.5f + 0.5f * 2000.0f) * unit},
+      {2.5f, 0.0f, 2048.0f * unit},   // the last column repeats
+      {1.0f, 1.5f, 3000.0f * unit},   // the last row repeats
+      {-4.0f, -1.0f, 0.0f},           // clamped to the corner
+      {9.0f, 9.0f, 0.0f},             // clamped to (3, 2): cell (2, 1)
+      {std::nanf(""), 0.0f, 0.0f},    // not a number counts as 0
+  };
+  for (const Case& c : cases) EXPECT_NEAR(c.height, data.GetHeight(c.x, c.z), 1e-3f) << c.x << "," << c.z;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/File.h"
 #include "platform/Graphics/GfxExtensions.h"
+#include "platform/Graphics/GfxShaderSource.h"
 #include "platform/Graphics/tests/GfxTestSupport.h"
 #include "testsupport/TempGameFolder.h"
 
@@ -500,6 +501,32 @@ TEST(GfxCompiler, ReadsIncludesAndReportsErrorsAndWarnings) {
   EXPECT_EQ(looped.result, kFail);
   EXPECT_NE(looped.messages.find("self.h(1): error: includes nested too deeply"), std::string::npos);
   EXPECT_EQ(include.opened, include.closed);
+}
+
+TEST(GfxCompiler, TheSourceOfEachProgramIsKeptByTheHashItsCodeCarries) {
+  MapInclude include;
+  include.files["common.h"] = "#warning kept out\nfloat4 Shade(float4 c) { return c; }\n";
+  const ext::Macro defines[] = {{"FOG", "1"}, {"LIGHTS", nullptr}, {nullptr, nullptr}};
+  const std::string source = "#include \"common.h\"\n#define TWO 2\nfloat4 main() : COLOR { return Shade(TWO); }\n";
+  const Compiled compiled = Compile(source, &include, "ps_2_0", defines);
+  ASSERT_EQ(compiled.result, kOk);
+  ext::ShaderSource kept;
+  ASSERT_TRUE(ext::FindShaderSource(compiled.code.data(), 20, &kept));
+  EXPECT_EQ(kept.text, "float4 Shade(float4 c) { return c; }\n#define TWO 2\nfloat4 main() : COLOR { return Shade(TWO); }\n");
+  EXPECT_EQ(kept.entryPoint, "main");
+  EXPECT_EQ(kept.profile, "ps_2_0");
+  const std::vector<std::pair<std::string, std::string>> expected = {{"FOG", "1"}, {"LIGHTS", ""}};
+  EXPECT_EQ(kept.defines, expected);
+
+  // Other byte code: another hash, a wrong size or shape.
+  std::vector<uint32_t> other = compiled.code;
+  other[2] ^= 1;
+  EXPECT_FALSE(ext::FindShaderSource(other.data(), 20, &kept));
+  EXPECT_FALSE(ext::FindShaderSource(compiled.code.data(), 16, &kept));
+  other = compiled.code;
+  other[1] = 0xFFFE0003u;
+  EXPECT_FALSE(ext::FindShaderSource(other.data(), 20, &kept));
+  EXPECT_FALSE(ext::FindShaderSource(nullptr, 20, &kept));
 }
 
 TEST(GfxCompiler, IncludesAreBoundedForTheWholeCompile) {

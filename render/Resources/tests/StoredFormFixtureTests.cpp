@@ -206,4 +206,35 @@ TEST(RenderStoredForms, AnimationTrackReadsAHandLaidArchive) {
   EXPECT_EQ(32767, track.compressed.samples.GetRotations()[0].w);
 }
 
+// The atlas: the resource's fields (the texture resource adds none), then
+// 40 width, 41 height (plain integers), 45 the entries (an object list of
+// columns, each with its class id).
+TEST(RenderStoredForms, AtlasWritesItsSizeThenItsEntriesAfterTheResources) {
+  RegisterObjectClass<TRETextureAtlasColumn>();
+  auto own = [](const std::vector<uint8_t>& bytes) { return testsupport::ArchiveEntriesBetween(bytes, 40, 45); };
+  TRETextureAtlas fresh;
+  EXPECT_EQ(own(ArchiveChunk().Chunk(45, ArchiveChunk().Chunk(1, ArchiveChunk())).Bytes()),
+            own(testsupport::WriteArchive(fresh)));
+
+  TRETextureAtlas atlas;
+  atlas.width = 256;
+  atlas.height = 128;
+  TERef column;
+  TECreateObject<TRETextureAtlasColumn>(column);
+  ASSERT_TRUE(testsupport::ReadArchive(*column.Get(), AtlasColumnChunk().Bytes()));
+  atlas.entries.Add(column.Get());
+  const ArchiveChunk form = ArchiveChunk().Int(40, 256).Int(41, 128).Chunk(
+      45, ArchiveChunk().Chunk(1, ArchiveChunk().Object(0, TRETextureAtlasColumn::kClassId, AtlasColumnChunk())));
+  const std::vector<uint8_t> written = testsupport::WriteArchive(atlas);
+  EXPECT_EQ(own(form.Bytes()), own(written));
+  EXPECT_TRUE(testsupport::ArchiveEntriesBetween(written, 20, 39).empty()) << "no texture-resource fields of its own";
+
+  TRETextureAtlas back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, written));
+  EXPECT_EQ(256, back.width);
+  EXPECT_EQ(128, back.height);
+  ASSERT_EQ(1, back.entries.GetCount());
+  EXPECT_EQ(written, testsupport::WriteArchive(back));
+}
+
 }  // namespace

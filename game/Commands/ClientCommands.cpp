@@ -1,4 +1,4 @@
-#include "game/App/ClientCommands.h"
+#include "game/Commands/ClientCommands.h"
 
 #include "base/Storage/EStorageStream.h"
 #include "kz/Network/KZNetCommandClassTable.h"

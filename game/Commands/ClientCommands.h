@@ -290,6 +290,18 @@ VT_COMMAND_CLASS(TAimSelectCommand, TClientCommand, 0x460840)
 };
 #undef VT_COMMAND_CLASS
 
+// The counted-pointer factory of a command class: a new command from the
+// calling thread's heap with count 1, its class's flags, type id and
+// creation values, stored into `out` (which lets go of what it held).
+// Null, `out` untouched, when the heap has no room.
+template <class T>
+T* NewClientCommand(TERef& out) {
+  T* command = new T;
+  if (!command) return nullptr;
+  out.Adopt(command);
+  return command;
+}
+
 // ---------------------------------------------------------------------------
 // Server commands and thread command data.
 

@@ -1,0 +1,33 @@
+#include "game/Characters/CharacterBehaviors.h"
+
+#include "base/Object/EProperty.h"
+#include "base/Storage/EStorageKeep.h"
+#include "base/Storage/EStorageStream.h"
+
+void TCBehaviorResourceManager::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeEmbedded(&resources, this, 20);
+  if (IsReadingStorage(stream)) resources.RemoveNulls();
+  stream->SerializeInt(keptValue, 22);
+  stream->SerializeEmbedded(&modes, this, 24);
+}
+
+void TMorphInfo::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeFloatDefault(morphTime, 0.0f, 20);
+  stream->SerializeEmbedded(&multimedia, this, 21);
+}
+
+void TMorphInfo::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TEObject::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Float("Morph Time", "", &morphTime);
+  answer.Member("Multimedia", "", kPropertyTypeMultimedia, &multimedia);
+}
+
+void RegisterCharacterBehaviorClasses() {
+  RegisterObjectClass<TCBehaviorResourceList>();
+  RegisterObjectClass<TCBehaviorModeList>();
+  RegisterObjectClass<TCBehaviorResourceManager>();
+  RegisterObjectClass<TMorphInfo>();
+}

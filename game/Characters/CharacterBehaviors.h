@@ -1,0 +1,46 @@
+// What the character resource holds of the behaviours so far: its behaviour
+// resources and modes, and the morph record used when the character is
+// turned into another.
+#pragma once
+#include <cstdint>
+
+#include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
+#include "sound/Multimedia.h"
+
+class TCBehaviorResourceList : public TEObjectList {
+  TE_CLASS_INFO(TCBehaviorResourceList, TEObjectList, 0x46402f)
+};
+
+class TCBehaviorModeList : public TEObjectList {
+  TE_CLASS_INFO(TCBehaviorModeList, TEObjectList, 0x464321)
+};
+
+class TCBehaviorResourceManager : public TEObject {
+  TE_CLASS_INFO(TCBehaviorResourceManager, TEObject, 0x464033)
+
+ public:
+  // 20 the resources (a reader then drops the empty entries), 22 a value
+  // kept as found, 24 the modes.
+  void SerializeFields(TEStorageStream* stream) override;
+
+  TCBehaviorResourceList resources;
+  TCBehaviorModeList modes;
+  TEObject* characterResource = nullptr;  // while links are resolved; not counted
+  int32_t keptValue = 0;
+};
+
+// "Morph Info".
+class TMorphInfo : public TEObject {
+  TE_CLASS_INFO(TMorphInfo, TEObject, 0x4640b8)
+
+ public:
+  // 20 morph time, 21 multimedia.
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  float morphTime = 0.0f;
+  TMultimediaR multimedia;
+};
+
+void RegisterCharacterBehaviorClasses();

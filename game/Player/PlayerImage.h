@@ -1,0 +1,61 @@
+// The player's image as the input controls read it: the render-side copy of
+// the player's control snapshot (control mode, machine use, aiming, the
+// pointed entity, the controlled character's place and facing) and of its
+// minion counts, and the stepping of the controls' minion selection.
+//
+// Main thread only.
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+#include "base/Math/EMath.h"
+#include "kz/Entity/KZImage.h"
+
+class TPlayerI : public TKZImage {
+  TE_CLASS_INFO(TPlayerI, TKZImage, 0x46002a)
+
+ public:
+  static constexpr int32_t kKindAll = 0xFFFF;
+
+  // A minion selection of the controls: kind 1, 2, 4, 8 or 0xFFFF and
+  // variant 0 all, 1 mounted, 2 unmounted.
+  struct Selection {
+    int32_t kind = kKindAll;
+    int32_t variant = 0;
+  };
+
+  // The index 0-3 of kind 1, 2, 4 or 8; -1 for any other value.
+  static int32_t KindIndex(int32_t kind);
+
+  // Living minions of the kind and variant; for 0xFFFF the overall number;
+  // 0 for any other kind or a variant outside 0-2.
+  int32_t GetMinionCountByIndex(int32_t kind, int32_t variant) const;
+  // Whether the kind may be selected (kinds 1, 2, 4, 8); false otherwise.
+  bool IsKindAvailable(int32_t kind) const;
+  // Moves the selection to the next (forward) or previous kind and variant
+  // that has living minions, walking the kinds 1, 4, 2, 8 and the variants
+  // 0, 1, 2; with smart selection the variants 1 and 2 of a kind count only
+  // when it has both mounted and unmounted minions. False, the selection
+  // unchanged, when no entry has minions.
+  bool StepMinionSelection(Selection* selection, bool forward, bool smart) const;
+
+  // --- The control snapshot -----------------------------------------------
+  int32_t controlMode = 0;       // 0 normal, 1 machine control, 2 aiming
+  int32_t machineUseState = 0;   // 0 and 3: the machine is not in use
+  uint8_t kindAvailable[4] = {1, 0, 0, 0};  // kinds 1, 2, 4, 8
+  int32_t livingCounts[4][3] = {};          // per kind: all, mounted, unmounted
+  int32_t livingTotal = 0;
+  int32_t avatarId = -1;         // -1: the player has no avatar
+  uint8_t busy = 0;              // blocks the aiming feedback
+  uint8_t aiming = 0;
+  uint8_t aimingSecond = 0;
+  TEVector3 aimPoint = {0.0f, 0.0f, 0.0f};
+  int32_t pointedId = -1;        // the pointed entity, -1 none
+  float highlightValue = 0.0f;
+  uint32_t pointedKindClassId = 0;  // the class of the pointed object's kind
+  int32_t focusedTaskClassId = -1;  // the task on the pointed target, -1 none
+  TEVector3 targetPosition = {INFINITY, INFINITY, INFINITY};
+  uint8_t haloAvailable = 0;
+  TEVector3 characterPosition = {0.0f, 0.0f, 0.0f};
+  TEVector2 characterFacing = {0.0f, 0.0f};
+};

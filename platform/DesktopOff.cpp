@@ -1,0 +1,26 @@
+// A build without the desktop back end: headless only.
+#include "platform/Desktop.h"
+#include "platform/Graphics/GfxExecutor.h"
+
+namespace plat {
+
+bool DesktopBuilt() { return false; }
+bool StartDesktop() { return false; }
+void StopDesktop() {}
+bool DesktopStarted() { return false; }
+void PumpDesktopEvents() {}
+uint32_t DesktopWindowId(TPlatformWindow*) { return 0; }
+bool IsDesktopControllerGuid(const Guid&) { return false; }
+bool DesktopJoystickGuid(int32_t, Guid*) { return false; }
+uint8_t DesktopScancodeToDik(int32_t) { return 0; }
+uint32_t DesktopScancodeToVirtualKey(int32_t) { return 0; }
+GlContext* CreateGlContext(TPlatformWindow*) { return nullptr; }
+void DestroyGlContext(GlContext*) {}
+bool MakeGlContextCurrent(GlContext*, TPlatformWindow*, int32_t*, int32_t*) { return false; }
+void SwapGlWindow(GlContext*, TPlatformWindow*) {}
+
+namespace gfx {
+std::unique_ptr<Executor> MakeGlExecutor(WindowHandle) { return nullptr; }
+}  // namespace gfx
+
+}  // namespace plat
