@@ -13,6 +13,7 @@
 #include "kz/Core/KZCore.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 
@@ -47,12 +48,20 @@ struct Fixture {
   Fixture() {
     world.Adopt(new TKZWorld);
     core.SetWorld(world.Get());
-    TKZNodeManager& nodes = world.As<TKZWorld>()->GetNodeManagerObject();
+    // A 100 m terrain with a slope rising along z from 50 m.
+    TKZTerrainCreateRecord size;
+    size.width = size.depth = 100;
+    terrain.Create(size);
+    for (int z = 50; z < 80; ++z)
+      for (int x = 40; x < 60; ++x) terrain.SetSample(x, z, static_cast<float>(z - 50) * 0.1f, true);
+    TKZWorld* w = world.As<TKZWorld>();
+    w->GetTerrainObject().Bind(&terrain);
+    TKZNodeManager& nodes = w->GetNodeManagerObject();
+    nodes.SetTerrain(&w->GetTerrainObject());
     nodes.SetNodeSize(200, 200);
+    nodes.Init(25, 25);
+    nodes.UpdateAllTerrainLinks();
     nodes.SetFieldsBuilt(true);
-    for (int z = 100; z < 160; ++z)
-      for (int x = 80; x < 120; ++x)
-        nodes.SetTerrainNodeHeight(TKZNode{x, z, TKZNodeManager::kTerrainLayer}, static_cast<float>(z - 100) * 0.05f);
     scene.Initialize(nullptr);
     scene.SetCore(&core);
     wall.Adopt(new Wall);
@@ -78,6 +87,7 @@ struct Fixture {
   TCamera& Camera() { return *camera.As<TCamera>(); }
 
   Core core;
+  TKZTerrainData terrain;
   TERef world;
   TKZScene scene;
   TERef wall, settings, manager, camera;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kRecord * 64) return 0;
   TKZNodeManager nodes;
   nodes.SetNodeSize(96, 96);
-  nodes.SetBlockGridSize(12, 12);
+  nodes.Init(12, 12);
   TKZEntity owners[2];
   TKZBlockFieldContainer& c = *nodes.GetBlockFields();
   struct Key {

@@ -85,7 +85,7 @@ bool TCamera::IsRayBlocked(const TEVector3& from, const TEVector3& to, bool test
     TKZNodeRayQuery query;
     InitNodeRayQuery(&query, ray.origin, ray.direction, d, nullptr);
     TKZNodeRayHit nodeHit;
-    if (ground.nodes->RayCastNodes(query, &nodeHit) >= 0) {
+    if (ground.nodes->RayCastNodes(query, &nodeHit)) {
       const float shortened = std::fmax(nodeHit.distance - 0.2f, 0.0f);
       if (shortened > 0.1f && shortened < nearest) nearest = shortened;
     }
@@ -125,7 +125,7 @@ float TCamera::FindClearDistance(const TEVector3& direction, const TEVector3& or
     ++probes;
     const TRESphere sphere = {Mad(origin, direction, current), radius};
     const bool blocked = ImageOctreeSphereHit(octree, sphere, 1) ||
-                         ground.nodes->TerrainFieldIntersectsSphere(sphere.centre, sphere.radius);
+                         ground.nodes->SphereHitsTerrain(sphere.centre, sphere.radius);
     step *= 0.5f;
     if (blocked) {
       hi = current;

@@ -508,14 +508,14 @@ int32_t TCharacterE::PlaceOnValidNode(TKZWorld* world) {
   if (!world) return -1;
   TKZNodeSphereQuery query;
   InitNodeSphereQuery(&query);
-  query.centre = worldTransform.position;
+  query.point = worldTransform.position;
   query.radius = 1.0f;
   const TKZNodeManager& nodes = world->GetNodeManagerObject();
   TKZNode node;
   if (nodes.SearchNearestNode(query, &node) < 0) return -1;
-  // Where the character may stand: until node occupancy arrives, a walkable
+  // Where the character may stand: until node occupancy arrives, a valid
   // node.
-  if (!nodes.IsNodeWalkable(node)) return -1;
+  if (!nodes.IsValidNode(node)) return -1;
   SetNode(node);
   stateFlags &= ~kStatePlaceOnValidNode;
   return 0;

@@ -590,10 +590,9 @@ int32_t TLocalEntity::FindNearestNode(TKZNode* out) {
   if (!nodes) return -1;
   TKZNodeSphereQuery query;
   InitNodeSphereQuery(&query);
-  query.centre = worldTransform.position;
+  query.point = worldTransform.position;
   query.radius = 2.0f;
-  query.hasUpperBound = 1;
-  query.upperBound = worldTransform.position.y + 0.5f;
+  query.highestY = worldTransform.position.y + 0.5f;
   return nodes->SearchNearestNode(query, out);
 }
 

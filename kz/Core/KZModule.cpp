@@ -30,6 +30,10 @@
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZNodeFilter.h"
+#include "kz/Grid/KZDynamicField.h"
+#include "kz/Grid/KZWalkPlane.h"
+#include "kz/Grid/KZWalkPlaneManager.h"
+#include "kz/Grid/KZWalkPlaneResource.h"
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Script/KZProgressionResource.h"
 #include "kz/Script/KZScript.h"
@@ -212,6 +216,15 @@ int32_t StartupEngineCore() {
   Register<TKZMoveSystemTargetList>();
   Register<TKZMovePath>();
   Register<TKZWalkPlaneNodeFilter>();
+  // Walk-plane resources, the run-time planes, their dynamic fields and
+  // manager.
+  Register<TKZDynamicWalkPlane>();
+  Register<TKZDynamicWalkPlaneField>();
+  Register<TKZDynamicWalkPlaneFieldList>();
+  Register<TKZDynamicWalkPlaneResource>();
+  Register<TKZDynamicFieldContainer>();
+  Register<TKZDynamicFieldList>();
+  Register<TKZDynamicWalkPlaneManager>();
   // The client's event commands, which also take their network command indexes.
   RegisterClientClasses();
   if (g_hooks.classRegistered) {

@@ -116,7 +116,7 @@ int32_t StepPlacement(const TEVector2& d, TKZNodePlacement* record, bool checked
   if (!nodes->StepNode(step, record->node, &reached)) return -1;
   if (checked) {
     if (occupancy && occupancy->canEnter && !occupancy->canEnter(reached, occupancy->user)) return -1;
-    if (!nodes->IsNodeWalkable(reached)) return -1;
+    if (!nodes->IsValidNode(reached)) return -1;
   }
   if (reached.layer != record->node.layer) {
     record->node = reached;

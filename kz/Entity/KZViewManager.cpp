@@ -273,6 +273,14 @@ void TKZSharedViewManager::MoveToRemoved(TKZView* view) {
   Append(removedHead_, removedTail_, view);
 }
 
+void TKZSharedViewManager::DropFromApplyVector(TKZView* view) {
+  for (size_t i = 0; i < apply_.size(); ++i) {
+    if (apply_[i] != view) continue;
+    apply_.erase(apply_.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
 void TKZSharedViewManager::ClearRemovedViews() {
   while (TKZView* view = GetFirstRemoved()) Unlink(removedHead_, removedTail_, view);
 }
@@ -461,8 +469,12 @@ void TKZSimulationViewManager::PublishViews() {
     view->queued = 0;
     if (view->IsRemoved()) {
       if (view->dirty & 1) {
+        // A dirty view waits in the dirty list or, published but not yet
+        // applied, in the apply vector. It leaves either: the main thread
+        // may release the removed list (and the view with it) before its
+        // next hand-off applies the vector.
         view->dirty &= static_cast<uint8_t>(~1);
-        dirty_.Remove(view);
+        if (dirty_.Remove(view) < 0) shared_->DropFromApplyVector(view);
       }
       shared_->MoveToRemoved(view);
     } else {

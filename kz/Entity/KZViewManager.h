@@ -168,7 +168,12 @@ class TKZSharedViewManager : public TEObject {
   void ClearRemovedViews();
   TKZView* GetFirstLive() const { return liveHead_.As<TKZView>(); }
   TKZView* GetFirstRemoved() const { return removedHead_.As<TKZView>(); }
+  // The published views the main thread applies at its next hand-off, not
+  // counted (the live list holds them); each at most once, as its dirty bit 1
+  // stays set until it is applied. A removed view leaves it before the
+  // removed list can let the view go.
   std::vector<TKZView*>& GetApplyVector() { return apply_; }
+  void DropFromApplyVector(TKZView* view);
 
   TKZPlayerViewManagerList& GetPlayerViews() { return playerViews_; }
   // Player views taken out while views were live: their regions belong to

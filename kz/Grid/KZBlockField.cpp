@@ -1,20 +1,26 @@
 #include "kz/Grid/KZBlockField.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "base/System/EDebug.h"
 #include "kz/Entity/KZEntity.h"
+#include "kz/Grid/KZHeightGrid.h"
+#include "kz/Grid/KZHeightRegion.h"
 #include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZTerrainField.h"
 #include "kz/Terrain/KZTerrain.h"
 
 // --- TKZField ----------------------------------------------------------------
 
 void TKZField::GetOpenMask(uint64_t* mask) const { *mask = ~uint64_t{0}; }
 
-// Entity-field entries arrive with the node manager's entity tracking; the
-// chain is dropped with the field.
-TKZField::~TKZField() { entityFields = nullptr; }
+// The field's entity-field entries go back to the node manager's pool.
+TKZField::~TKZField() {
+  if (nodeManager) nodeManager->ReleaseFieldEntities(this, false);
+  entityFields = nullptr;
+}
 
 void TKZField::SetNodeFree(int32_t, bool) {}
 bool TKZField::IsNodeFree(int32_t) const { return true; }
@@ -353,9 +359,19 @@ int32_t TKZBlockFieldContainer::FindBlockLayerNear(int32_t x, int32_t z, int32_t
 }
 
 int32_t TKZBlockFieldContainer::FindLinkLayer(const TKZNode& node, float height) const {
-  // The terrain candidate joins once terrain fields give heights; until then
-  // no terrain is found and the threshold stays -1.
-  return FindBlockLayerNear(node.x, node.z, node.layer, height, -1.0f);
+  // The terrain under the node is the candidate when it lies within 1 m.
+  int32_t candidate = -1;
+  float threshold = -1.0f;
+  const TKZTerrainFieldContainer* terrain = nodes_ ? nodes_->GetTerrainFields() : nullptr;
+  float t;
+  if (node.layer != TKZNodeManager::kTerrainLayer && terrain && terrain->HasFields() &&
+      nodes_->GetNodeHeight(TKZNode{node.x, node.z, TKZNodeManager::kTerrainLayer}, &t) == 0 && -1.0f < t - height &&
+      t - height < 1.0f) {
+    candidate = TKZNodeManager::kTerrainLayer;
+    threshold = t - height;
+  }
+  const int32_t block = FindBlockLayerNear(node.x, node.z, node.layer, height, threshold);
+  return block != -1 ? block : candidate;
 }
 
 bool TKZBlockFieldContainer::IsHeadRoomBlocked(const TKZBlockField* field, int32_t cell) const {
@@ -365,8 +381,12 @@ bool TKZBlockFieldContainer::IsHeadRoomBlocked(const TKZBlockField* field, int32
     return true;
   }
   if (field->owner && (field->Flags(cell) & (kBlockCellClaimsTerrainA | kBlockCellClaimsTerrainB))) return false;
-  // The terrain test joins once terrain fields give heights.
-  return false;
+  const TKZTerrain* terrain = nodes_ ? nodes_->GetTerrain() : nullptr;
+  const TKZTerrainData* data = terrain ? terrain->GetData() : nullptr;
+  if (!data) return false;
+  const TKZNode node = field->NodeOf(cell);
+  const float rise = data->GetSubCellHeight(node.x, node.z) - field->SurfaceHeight(cell);
+  return rise > 0.0f && rise < 2.5f;
 }
 
 void TKZBlockFieldContainer::UpdateCellLinks(TKZBlockField* field, int32_t cell) {
@@ -494,8 +514,19 @@ void TKZBlockFieldContainer::UpdateNeighbourhood(TKZBlockField* field) {
   if (TKZBlockField* below = field->links[TKZBlockField::kNegY]) below->UpdateLinks();
   if (TKZBlockField* above = field->links[TKZBlockField::kPosY]) above->UpdateLinks();
   UpdateFacingLinks(field);
-  // The terrain field under the block and the entities on the field are told
-  // once terrain fields and entity-field entries take part.
+  // The terrain field under the block when the terrain reaches near it.
+  TKZTerrain* terrain = nodes_ ? nodes_->GetTerrain() : nullptr;
+  TKZTerrainFieldContainer* terrainFields = nodes_ ? nodes_->GetTerrainFields() : nullptr;
+  if (terrain && terrainFields) {
+    float lowest, highest;
+    terrain->GetHeightRange(field->column * 4, field->column * 4 + 4, field->row * 4, field->row * 4 + 4, &lowest,
+                            &highest);
+    const float base = static_cast<float>(field->layer) * 3.0f;
+    TKZTerrainField* under = terrainFields->GetField(field->column, field->row);
+    if (under && lowest <= base + 3.5f && highest >= base - 2.5f) under->UpdateLinks();
+  }
+  // The entities on the field learn that it changed.
+  if (nodes_) nodes_->NotifyFieldChanged(field);
 }
 
 void TKZBlockFieldContainer::SetCells(TKZBlockField* field, const uint8_t cells[128]) {
@@ -626,6 +657,143 @@ void TKZBlockFieldContainer::CollectNodesInRadius(const TEVector3& centre, float
           const float dy = field->SurfaceHeight(cell) - c->centre->y;
           const float dz = static_cast<float>(n.z) * 0.5f + 0.25f - c->centre->z;
           if (dx * dx + dy * dy + dz * dz <= c->r2) c->out->push_back(n);
+        }
+      },
+      &ctx);
+}
+
+// --- Ray cast ----------------------------------------------------------------------
+
+namespace {
+
+void VisitRayNode(const TKZFOctreeNode* node, const TKZNodeRayQuery& q, void (*callback)(TKZBlockField*, void*),
+                  void* user) {
+  for (int32_t slot = 0; slot < 8; ++slot) {
+    void* child = node->children[slot];
+    if (!child) continue;
+    TEVector3 lo, hi;
+    if (node->level == 0) {
+      const auto* field = static_cast<const TKZBlockField*>(child);
+      lo = {static_cast<float>(field->column) * 4.0f, static_cast<float>(field->layer) * 3.0f,
+            static_cast<float>(field->row) * 4.0f};
+      hi = {lo.x + 4.0f, lo.y + 3.0f, lo.z + 4.0f};
+    } else {
+      const auto* inner = static_cast<const TKZFOctreeNode*>(child);
+      lo = {inner->minCorner[0] * 4.0f, inner->minCorner[2] * 3.0f, inner->minCorner[1] * 4.0f};
+      hi = {inner->maxCorner[0] * 4.0f, inner->maxCorner[2] * 3.0f, inner->maxCorner[1] * 4.0f};
+    }
+    float entry = 0.0f;
+    if (!RayHitsBox(q.origin, q.direction, lo, hi, &entry) || entry > q.maxLength) continue;
+    if (node->level == 0)
+      callback(static_cast<TKZBlockField*>(child), user);
+    else
+      VisitRayNode(static_cast<const TKZFOctreeNode*>(child), q, callback, user);
+  }
+}
+
+}  // namespace
+
+void TKZFOctree::VisitRay(const TKZNodeRayQuery& query, void (*callback)(TKZBlockField*, void*), void* user) const {
+  if (!roots_ || !(query.maxLength >= 0.0f)) return;
+  const float length = std::isinf(query.maxLength) ? 65535.0f : query.maxLength;
+  const TEVector3& o = query.origin;
+  const TEVector3 e = {o.x + query.direction.x * length, o.y + query.direction.y * length,
+                       o.z + query.direction.z * length};
+  auto range = [&](float lo, float hi, int32_t axis, int32_t* first, int32_t* last) {
+    const float origin = static_cast<float>(origin_[axis]);
+    const auto cut = [](float v) { return v >= -1.0e6f ? std::min(v, 1.0e6f) : -1.0e6f; };
+    const int32_t a = static_cast<int32_t>(cut((lo - origin - halfRootSize_) * invRootSize_));
+    const int32_t b = static_cast<int32_t>(cut((hi - origin + halfRootSize_) * invRootSize_)) + 1;
+    *first = a < 0 ? 0 : a;
+    *last = b > rootCounts_[axis] ? rootCounts_[axis] : b;
+  };
+  int32_t x0, x1, z0, z1, y0, y1;
+  range(std::min(o.x, e.x) * 0.25f, std::max(o.x, e.x) * 0.25f, 0, &x0, &x1);
+  range(std::min(o.z, e.z) * 0.25f, std::max(o.z, e.z) * 0.25f, 1, &z0, &z1);
+  range(std::min(o.y, e.y) / 3.0f, std::max(o.y, e.y) / 3.0f, 2, &y0, &y1);
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t z = z0; z < z1; ++z)
+      for (int32_t x = x0; x < x1; ++x) {
+        const TKZFOctreeNode& root = roots_[(y * rootCounts_[1] + z) * rootCounts_[0] + x];
+        if (root.childCount) VisitRayNode(&root, query, callback, user);
+      }
+}
+
+bool TKZBlockFieldContainer::RayCast(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const {
+  struct Walk {
+    const TKZBlockFieldContainer* self;
+    const TKZNodeRayQuery* query;
+    TKZNodeRayHit* result;
+    bool found;
+  } walk{this, &query, result, false};
+  octree_.VisitRay(
+      query,
+      [](TKZBlockField* field, void* user) {
+        auto* w = static_cast<Walk*>(user);
+        if (!field->owner) return;
+        for (int32_t id : w->query->excludedEntities)
+          if (id == field->owner->id) return;
+        TKZHeightGrid grid;
+        grid.column = field->column;
+        grid.row = field->row;
+        for (int32_t cell = 0; cell < 64; ++cell) {
+          const int32_t k = ((cell >> 3) + 1) * 10 + (cell & 7) + 1;
+          grid.heights[k] = field->SurfaceHeight(cell);
+          grid.blocked[k] = (field->Flags(cell) & kBlockCellValid) ? 0 : 1;
+        }
+        // The border ring: the height of the node the move system links to
+        // across the side, else the adjacent inner value.
+        const TKZNodeManager* nodes = w->self->GetNodeManager();
+        const TKZMoveSystem* moves = w->self->GetMoveSystem();
+        for (int32_t i = 0; i < 10; ++i)
+          for (int32_t j = 0; j < 10; ++j) {
+            if (i > 0 && i < 9 && j > 0 && j < 9) continue;
+            const int32_t ii = std::clamp(i, 1, 8), jj = std::clamp(j, 1, 8);
+            float h = grid.heights[ii * 10 + jj];
+            if ((i == 0 || i == 9) != (j == 0 || j == 9) && moves && nodes) {
+              const TKZNode inner = field->NodeOf((jj - 1) + 8 * (ii - 1));
+              TKZNode across;
+              const bool stepped = j == 0   ? moves->StepWest(inner, &across)
+                                   : j == 9 ? moves->StepEast(inner, &across)
+                                   : i == 0 ? moves->StepNorth(inner, &across)
+                                            : moves->StepSouth(inner, &across);
+              float nh;
+              if (stepped && nodes->GetNodeHeight(across, &nh) == 0) h = nh;
+            }
+            grid.heights[i * 10 + j] = h;
+          }
+        TKZGridRay ray{w->query->origin, w->query->direction, &grid};
+        TKZGridRayHit hit{w->result->distance};
+        if (!GridRayTest(ray, &hit) || !(hit.distance < w->result->distance) || hit.distance > w->query->maxLength)
+          return;
+        const int32_t x = hit.column + 8 * field->column - 1;
+        const int32_t z = hit.row + 8 * field->row - 1;
+        if (x < 0 || z < 0) return;
+        w->result->distance = hit.distance;
+        w->result->node = TKZNode{x, z, field->layer};
+        w->found = true;
+      },
+      &walk);
+  return walk.found;
+}
+
+void TKZBlockFieldContainer::VisitNodesNear(const TEVector3& centre, float radius,
+                                            void (*visit)(const TKZNode&, const TEVector3&, void*),
+                                            void* user) const {
+  struct Ctx {
+    void (*visit)(const TKZNode&, const TEVector3&, void*);
+    void* user;
+  } ctx{visit, user};
+  octree_.VisitSphere(
+      centre, radius,
+      [](TKZBlockField* field, void* u) {
+        auto* c = static_cast<Ctx*>(u);
+        for (int32_t cell = 0; cell < 64; ++cell) {
+          if (!(field->Flags(cell) & kBlockCellValid)) continue;
+          const TKZNode n = field->NodeOf(cell);
+          const TEVector3 p = {static_cast<float>(n.x) * 0.5f + 0.25f, field->SurfaceHeight(cell),
+                               static_cast<float>(n.z) * 0.5f + 0.25f};
+          c->visit(n, p, c->user);
         }
       },
       &ctx);

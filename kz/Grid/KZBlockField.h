@@ -133,6 +133,9 @@ class TKZFOctree : public TEObject {
   int32_t RemoveBlockField(const TKZFieldKey& key);
   // Calls back every block field whose 4 x 3 x 4 m box meets the sphere.
   void VisitSphere(const TEVector3& centre, float radius, void (*callback)(TKZBlockField*, void*), void* user) const;
+  // Calls back every block field whose box the ray enters within its
+  // maximum length.
+  void VisitRay(const TKZNodeRayQuery& query, void (*callback)(TKZBlockField*, void*), void* user) const;
 
   int32_t GetDepth() const { return depth_; }
   int32_t GetRootCount() const { return rootCount_; }
@@ -197,6 +200,13 @@ class TKZBlockFieldContainer : public TEObject {
 
   // Appends every valid node whose centre lies within the radius.
   void CollectNodesInRadius(const TEVector3& centre, float radius, std::vector<TKZNode>* out) const;
+  // Calls back every valid node of the block fields whose boxes meet the
+  // sphere (no distance test), with its position.
+  void VisitNodesNear(const TEVector3& centre, float radius,
+                      void (*visit)(const TKZNode&, const TEVector3&, void*), void* user) const;
+  // The block fields' ray cast: a hit nearer than the result replaces it.
+  // True when it did.
+  bool RayCast(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const;
 
   // Cell maintenance (also used by the fields themselves).
   void SetCells(TKZBlockField* field, const uint8_t cells[128]);

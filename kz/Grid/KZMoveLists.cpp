@@ -86,28 +86,33 @@ void AddCellsAsTargets(TKZMoveTargetList* targets, const TKZNodeManager* nodes, 
 }
 
 int32_t TKZNodeManager::CollectMoveTargets(const TKZMoveTargetQuery& query, TKZMoveTargetList* targets) const {
-  const float inner2 = query.innerRadius * query.innerRadius;
-  float bestWeight = -std::numeric_limits<float>::infinity();
-  int32_t best = -1;
-  std::vector<TKZNode> found;
-  blockFields_->CollectNodesInRadius(query.point, query.outerRadius, &found);
-  for (const TKZNode& node : found) {
-    TEVector3 p;
-    if (GetNodePosition(node, &p) < 0) continue;
-    const float dx = p.x - query.point.x, dy = p.y - query.point.y, dz = p.z - query.point.z;
-    const float d = dx * dx + dy * dy + dz * dz;
-    if (inner2 > 0.0f && d < inner2) continue;
-    TKZMoveTargetPoint point;
-    SetMoveTargetPointLocation(p, node, &point);
-    point.primary = query.primary && *query.primary == node ? 1 : 0;
-    point.weight = -d;
-    targets->Add(point);
-    if (-d > bestWeight) {
-      bestWeight = -d;
-      best = targets->GetCount() - 1;
-    }
-  }
-  if (best >= 0) targets->Swap(best, 0);
+  struct Collect {
+    const TKZMoveTargetQuery* query;
+    TKZMoveTargetList* targets;
+    float inner2;
+    float bestWeight;
+    int32_t best;
+  } c{&query, targets, query.innerRadius * query.innerRadius, -std::numeric_limits<float>::infinity(), -1};
+  VisitNodesInRadius(
+      query.point, query.outerRadius,
+      [](const TKZNode& node, const TEVector3& p, void* user) {
+        auto* c = static_cast<Collect*>(user);
+        const TEVector3& q = c->query->point;
+        const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+        const float d = dx * dx + dy * dy + dz * dz;
+        if (c->inner2 > 0.0f && d < c->inner2) return;
+        TKZMoveTargetPoint point;
+        SetMoveTargetPointLocation(p, node, &point);
+        point.primary = c->query->primary && *c->query->primary == node ? 1 : 0;
+        point.weight = -d;
+        c->targets->Add(point);
+        if (-d > c->bestWeight) {
+          c->bestWeight = -d;
+          c->best = c->targets->GetCount() - 1;
+        }
+      },
+      &c, nullptr);
+  if (c.best >= 0) targets->Swap(c.best, 0);
   return targets->GetCount() > 0 ? 0 : -1;
 }
 
@@ -116,10 +121,9 @@ int32_t SnapPointToNode(const TEVector3& point, const TKZNodeManager* nodes, TKZ
   if (filter && filter->BeginSearch() < 0) return -1;
   TKZNodeSphereQuery query;
   InitNodeSphereQuery(&query);
-  query.centre = point;
+  query.point = point;
   query.radius = 2.0f;
-  query.hasUpperBound = 1;
-  query.upperBound = point.y + 0.5f;
+  query.highestY = point.y + 0.5f;
   query.filter = filter;
   int32_t result = nodes->SearchNearestNode(query, &out->node);
   if (filter) {

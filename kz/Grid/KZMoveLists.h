@@ -52,6 +52,11 @@ class TKZValueArray {
     count_ -= length;
   }
   void Empty() { count_ = 0; }
+  // Empties the array and frees its storage.
+  void Free() {
+    items_.reset();
+    count_ = capacity_ = 0;
+  }
 
  private:
   std::unique_ptr<T[]> items_;

@@ -2,19 +2,76 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZEntityList.h"
+#include "kz/Entity/KZLocalEntity.h"
 #include "kz/Grid/KZBlockField.h"
+#include "kz/Grid/KZDynamicField.h"
+#include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeFilter.h"
+#include "kz/Grid/KZTerrainField.h"
 #include "kz/Grid/KZWalkPlane.h"
+#include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorld.h"
 
-TKZNodeManager::TKZNodeManager() : moveSystem_(new TKZMoveSystem()), blockFields_(new TKZBlockFieldContainer()) {
+namespace {
+
+constexpr float kInfinity = __builtin_huge_valf();
+constexpr int32_t kEntriesPerBuffer = 1024;
+// Marks an entity already collected by CollectEntitiesOnNodes.
+constexpr uint32_t kEntityCollected = 0x08;
+
+TKZEntityFieldEntry*& FieldHead(TKZField* field) {
+  return reinterpret_cast<TKZEntityFieldEntry*&>(field->entityFields);
+}
+TKZEntityFieldEntry*& EntityHead(TKZEntity* entity) {
+  return reinterpret_cast<TKZEntityFieldEntry*&>(entity->gridFieldEntries);
+}
+TKZEntityFieldEntry* EntityHead(const TKZEntity* entity) {
+  return static_cast<TKZEntityFieldEntry*>(entity->gridFieldEntries);
+}
+
+TKZNode FieldNode(const TKZField* field, int32_t cell) {
+  return TKZNode{8 * field->column + (cell & 7), 8 * field->row + (cell >> 3), field->layer};
+}
+
+// The kinds a node filter lets a query search.
+enum : uint8_t { kKindBlocks = 1, kKindTerrain = 2, kKindPlanes = 4, kKindAll = 7 };
+uint8_t AllowedKinds(TEObject* filter) {
+  if (!filter || !filter->IsKindOf(TKZWalkPlaneNodeFilter::kClassId)) return kKindAll;
+  const auto* f = static_cast<const TKZWalkPlaneNodeFilter*>(filter);
+  return static_cast<uint8_t>((f->allowBlockFields ? kKindBlocks : 0) | (f->allowTerrain ? kKindTerrain : 0) |
+                              (f->allowWalkPlanes ? kKindPlanes : 0));
+}
+
+}  // namespace
+
+TKZNodeManager::TKZNodeManager()
+    : moveSystem_(new TKZMoveSystem()),
+      blockFields_(new TKZBlockFieldContainer()),
+      terrainFields_(new TKZTerrainFieldContainer()),
+      dynamicFields_(new TKZDynamicFieldContainer()) {
   blockFields_->Init(this, moveSystem_, 0, 0);
+  dynamicFields_->nodes = this;
 }
 
 TKZNodeManager::~TKZNodeManager() {
+  ClearStores();
+  dynamicFields_->Release();
+  terrainFields_->Release();
   blockFields_->Release();
   moveSystem_->Release();
+}
+
+void TKZNodeManager::ClearStores() {
+  cachedField_ = nullptr;
+  blockFields_->GetOctree().Clear();
+  terrainFields_->Free();
+  dynamicFields_->Clear();
+  changedFields_.clear();
 }
 
 void TKZNodeManager::SetNodeSize(int32_t width, int32_t depth) {
@@ -23,32 +80,206 @@ void TKZNodeManager::SetNodeSize(int32_t width, int32_t depth) {
   moveSystem_->Init(width, depth);
 }
 
-void TKZNodeManager::SetFieldGridSize(int32_t width, int32_t depth) {
-  fieldWidth_ = width;
-  fieldDepth_ = depth;
+int32_t TKZNodeManager::Init(int32_t fieldsX, int32_t fieldsZ) {
+  ClearStores();
+  fieldWidth_ = std::clamp(fieldsX, 0, kMaxFields);
+  fieldDepth_ = std::clamp(fieldsZ, 0, kMaxFields);
+  fieldShift_ = 0;
+  while ((1 << fieldShift_) < fieldWidth_) ++fieldShift_;
+  terrainFields_->Init(this);
+  blockFields_->Init(this, moveSystem_, fieldWidth_, fieldDepth_);
+  dynamicFields_->nodes = this;
+  return 0;
 }
 
-void TKZNodeManager::SetBlockGridSize(int32_t width, int32_t depth) {
-  blockWidth_ = width;
-  blockDepth_ = depth;
-  blockFields_->Init(this, moveSystem_, width, depth);
+void TKZNodeManager::UpdateAllTerrainLinks() { terrainFields_->UpdateAllTerrainLinks(); }
+
+// ---------------------------------------------------------------------------
+// Fields.
+
+TKZField* TKZNodeManager::GetFieldOfNode(const TKZNode& node) const {
+  const int32_t column = node.x >> 3;
+  const int32_t row = node.z >> 3;
+  if (node.layer == -1) return nullptr;
+  if (node.layer < kTerrainLayer) return blockFields_->GetBlockField(TKZFieldKey{column, row, node.layer});
+  if (node.layer == kTerrainLayer) return terrainFields_->GetField(column, row);
+  return dynamicFields_->Find(column, row, node.layer);
 }
 
-void TKZNodeManager::EndChange() {
-  if (changeCounter_ <= 0) return;
-  if (--changeCounter_ == 0) ++nodeUpdates_;
+TKZField* TKZNodeManager::GetFieldOfNodeChecked(const TKZNode& node) const {
+  return IsOnMap(node.x, node.z) ? GetFieldOfNode(node) : nullptr;
+}
+
+TKZField* TKZNodeManager::GetFieldAt(int32_t layer, int32_t row, int32_t column) {
+  if (cachedField_ && cachedField_->layer == layer && cachedField_->row == row && cachedField_->column == column)
+    return cachedField_;
+  TKZField* field = GetFieldOfNode(TKZNode{8 * column, 8 * row, layer});
+  if (field) cachedField_ = field;
+  return field;
 }
 
 // ---------------------------------------------------------------------------
-// Nodes.
+// Entities on nodes.
 
-namespace {
-
-int64_t NodeKey(const TKZNode& node) {
-  return (static_cast<int64_t>(node.x) << 32) ^ static_cast<int64_t>(static_cast<uint32_t>(node.z));
+TKZEntityFieldEntry* TKZNodeManager::TakeEntry() {
+  if (freeEntries_.empty()) {
+    entryBuffers_.emplace_back(new TKZEntityFieldEntry[kEntriesPerBuffer]());
+    TKZEntityFieldEntry* buffer = entryBuffers_.back().get();
+    for (int32_t i = kEntriesPerBuffer; i-- > 0;) freeEntries_.push_back(&buffer[i]);
+  }
+  TKZEntityFieldEntry* entry = freeEntries_.back();
+  freeEntries_.pop_back();
+  *entry = TKZEntityFieldEntry{};
+  return entry;
 }
 
-}  // namespace
+int32_t TKZNodeManager::GetEntryBufferCount() const { return static_cast<int32_t>(entryBuffers_.size()); }
+
+int32_t TKZNodeManager::AddEntityFields(TKZEntity* entity, const TKZNodeList& nodes) {
+  if (!entity) return 0;
+  BeginDeferredUpdate();
+  const bool blocks = entity->RefreshNodesOnGridRemoval();
+  int32_t count = 0;
+  for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+    const TKZNode& node = nodes[i];
+    if (!IsOnMap(node.x, node.z)) continue;
+    TKZField* field = GetFieldAt(node.layer, node.z >> 3, node.x >> 3);
+    if (!field) continue;
+    TKZEntityFieldEntry* entry = EntityHead(entity);
+    while (entry && entry->field != field) entry = entry->nextOfEntity;
+    if (!entry) {
+      entry = TakeEntry();
+      entry->field = field;
+      entry->entity = entity;
+      entry->nextOfEntity = EntityHead(entity);
+      EntityHead(entity) = entry;
+      entry->nextInField = FieldHead(field);
+      FieldHead(field) = entry;
+    }
+    entry->mask |= uint64_t{1} << ((node.x & 7) + 8 * (node.z & 7));
+    ++count;
+    if (blocks) UpdateFieldNodes(field);
+  }
+  EndDeferredUpdate();
+  return count;
+}
+
+void TKZNodeManager::RemoveEntityFields(TKZEntity* entity) {
+  if (!entity) return;
+  BeginDeferredUpdate();
+  const bool blocks = entity->RefreshNodesOnGridRemoval();
+  while (TKZEntityFieldEntry* entry = EntityHead(entity)) {
+    if (blocks) UpdateFieldNodes(entry->field);
+    TKZEntityFieldEntry** link = &FieldHead(entry->field);
+    while (*link && *link != entry) link = &(*link)->nextInField;
+    if (*link) *link = entry->nextInField;
+    EntityHead(entity) = entry->nextOfEntity;
+    freeEntries_.push_back(entry);
+  }
+  EndDeferredUpdate();
+}
+
+void TKZNodeManager::ReleaseFieldEntities(TKZField* field, bool notify) {
+  if (cachedField_ == field) cachedField_ = nullptr;
+  if (field->updateQueued) {
+    changedFields_.erase(std::remove(changedFields_.begin(), changedFields_.end(), field), changedFields_.end());
+    field->updateQueued = 0;
+  }
+  while (TKZEntityFieldEntry* entry = FieldHead(field)) {
+    FieldHead(field) = entry->nextInField;
+    TKZEntity* entity = entry->entity;
+    TKZEntityFieldEntry** link = &EntityHead(entity);
+    while (*link && *link != entry) link = &(*link)->nextOfEntity;
+    if (*link) *link = entry->nextOfEntity;
+    freeEntries_.push_back(entry);
+    if (notify) entity->OnGridChanged();
+  }
+}
+
+void TKZNodeManager::NotifyFieldChanged(TKZField* field) {
+  if (cachedField_ == field) cachedField_ = nullptr;
+  for (TKZEntityFieldEntry* entry = FieldHead(field); entry; entry = entry->nextInField) entry->entity->OnGridChanged();
+}
+
+void TKZNodeManager::UpdateFieldNodes(TKZField* field) {
+  if (!field) return;
+  if (deferredUpdates_ > 0) {
+    if (!field->updateQueued) {
+      field->updateQueued = 1;
+      changedFields_.push_back(field);
+    }
+    return;
+  }
+  uint64_t mask = 0;
+  field->GetOpenMask(&mask);
+  for (TKZEntityFieldEntry* entry = FieldHead(field); entry; entry = entry->nextInField) {
+    const uint32_t covered[2] = {static_cast<uint32_t>(entry->mask), static_cast<uint32_t>(entry->mask >> 32)};
+    TKZEntityMaskRecord record;
+    record.descriptor = covered;
+    record.maskA = static_cast<uint32_t>(mask);
+    record.maskB = static_cast<uint32_t>(mask >> 32);
+    entry->entity->ClearRecordMasks(nullptr, &record);
+    mask = (static_cast<uint64_t>(record.maskB) << 32) | record.maskA;
+  }
+  for (int32_t cell = 0; cell < 64; ++cell) {
+    TKZCellRef ref;
+    if (!moveSystem_->GetCell(FieldNode(field, cell), &ref)) continue;
+    *ref.cell = (mask >> cell) & 1u ? (*ref.cell | kCellOpen) : (*ref.cell & ~kCellOpen);
+  }
+  field->updateQueued = 0;
+}
+
+void TKZNodeManager::EndDeferredUpdate() {
+  if (deferredUpdates_ <= 0) return;
+  if (--deferredUpdates_ > 0) return;
+  // Fields queued while flushing wait for the next flush.
+  std::vector<TKZField*> fields;
+  fields.swap(changedFields_);
+  for (TKZField* field : fields) UpdateFieldNodes(field);
+}
+
+void TKZNodeManager::GetEntitiesAtNode(const TKZNode& node, TKZEntityList* entities) const {
+  TKZField* field = GetFieldOfNodeChecked(node);
+  if (!field || !entities) return;
+  const uint64_t bit = uint64_t{1} << ((node.x & 7) + 8 * (node.z & 7));
+  for (TKZEntityFieldEntry* entry = FieldHead(field); entry; entry = entry->nextInField)
+    if (entry->mask & bit) entities->Add(entry->entity);
+}
+
+void TKZNodeManager::GetEntityNodes(const TKZEntity* entity, TKZNodeList* nodes) const {
+  if (!entity || !nodes) return;
+  for (const TKZEntityFieldEntry* entry = EntityHead(entity); entry; entry = entry->nextOfEntity)
+    for (int32_t i = 0; i < 64; ++i)
+      if ((entry->mask >> i) & 1u) nodes->Add(FieldNode(entry->field, i));
+}
+
+void TKZNodeManager::CollectEntitiesOnNodes(const TKZNodeList& nodes, TKZEntityList* entities) const {
+  if (!entities) return;
+  const int32_t first = entities->GetCount();
+  for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+    const TKZNode& node = nodes[i];
+    TKZField* field = GetFieldOfNodeChecked(node);
+    if (!field) continue;
+    const uint64_t bit = uint64_t{1} << ((node.x & 7) + 8 * (node.z & 7));
+    for (TKZEntityFieldEntry* entry = FieldHead(field); entry; entry = entry->nextInField) {
+      if ((entry->entity->flags & kEntityCollected) || !(entry->mask & bit)) continue;
+      entry->entity->flags |= kEntityCollected;
+      entities->Add(entry->entity);
+    }
+  }
+  for (int32_t i = first; i < entities->GetCount(); ++i) entities->GetEntity(i)->flags &= ~kEntityCollected;
+}
+
+void TKZNodeManager::NotifyEntitiesOnNodes(const TKZNodeList& nodes, TENotifyMessage* message) const {
+  TERef list;
+  list.Adopt(new TKZEntityList);
+  auto* entities = list.As<TKZEntityList>();
+  CollectEntitiesOnNodes(nodes, entities);
+  for (int32_t i = 0; i < entities->GetCount(); ++i) entities->GetEntity(i)->Notify(message);
+}
+
+// ---------------------------------------------------------------------------
+// Node geometry.
 
 TKZDynamicWalkPlane* TKZNodeManager::FindWalkPlane(int32_t layer) const {
   if (layer < kFirstWalkPlaneLayer || !world_ || !world_->IsKindOf(TKZWorld::kClassId)) return nullptr;
@@ -58,44 +289,98 @@ TKZDynamicWalkPlane* TKZNodeManager::FindWalkPlane(int32_t layer) const {
 }
 
 bool TKZNodeManager::IsValidNode(const TKZNode& node) const {
-  if (node.layer == kTerrainLayer) return IsOnMap(node.x, node.z);
-  if (node.layer < kTerrainLayer && node.layer != -1) {
-    const uint8_t* cell = blockFields_->GetBlockCell(node);
-    return cell && (cell[1] & kBlockCellValid);
-  }
-  if (node.layer >= kFirstWalkPlaneLayer) {
-    const TKZDynamicWalkPlane* plane = FindWalkPlane(node.layer);
-    return plane && plane->GetNodeLocalHeight(node.x, node.z, nullptr);
-  }
-  return false;
+  if (node.layer == -1) return false;
+  if (!moveSystem_->IsCellWalkable(node)) return false;
+  return node.layer < kFirstWalkPlaneLayer || FindWalkPlane(node.layer) != nullptr;
 }
 
-int32_t TKZNodeManager::GetNodeHeight(const TKZNode& node, float* y) const {
-  if (node.layer < kTerrainLayer && node.layer != -1) return blockFields_->GetBlockNodeHeight(node, y);
-  TEVector3 position;
-  if (GetNodePosition(node, &position) < 0) return -1;
-  if (y) *y = position.y;
+int32_t TKZNodeManager::GetNodeXZ(const TKZNode& node, float* x, float* z) const {
+  if (node.layer == -1) return -1;
+  if (node.layer < kFirstWalkPlaneLayer) {
+    *x = static_cast<float>(node.x) * 0.5f + 0.25f;
+    *z = static_cast<float>(node.z) * 0.5f + 0.25f;
+    return 0;
+  }
+  const TKZDynamicWalkPlane* plane = FindWalkPlane(node.layer);
+  TEVector3 p;
+  if (!plane || plane->GetNodeWorldPosition(node.x, node.z, &p) < 0) return -1;
+  *x = p.x;
+  *z = p.z;
   return 0;
 }
+
+namespace {
+
+float TerrainNodeHeight(const TKZTerrain* terrain, int32_t x, int32_t z) {
+  const TKZTerrainData* data = terrain ? terrain->GetData() : nullptr;
+  return data ? data->GetSubCellHeight(x, z) : 0.0f;
+}
+
+}  // namespace
 
 int32_t TKZNodeManager::GetNodePosition(const TKZNode& node, TEVector3* out) const {
   if (node.layer >= kFirstWalkPlaneLayer) {
     const TKZDynamicWalkPlane* plane = FindWalkPlane(node.layer);
     return plane ? plane->GetNodeWorldPosition(node.x, node.z, out) : -1;
   }
-  float y = 0.0f;
-  if (node.layer < kTerrainLayer && node.layer != -1) {
-    if (blockFields_->GetBlockNodeHeight(node, &y) < 0) return -1;
-  } else if (!IsValidNode(node)) {
-    return -1;
-  } else {
-    y = TerrainHeight(node.x, node.z);
+  if (GetNodeXZ(node, &out->x, &out->z) < 0) return -1;
+  if (!IsOnMap(node.x, node.z)) return -1;
+  if (node.layer == kTerrainLayer) {
+    out->y = TerrainNodeHeight(terrain_, node.x, node.z);
+    return 0;
   }
+  return blockFields_->GetBlockNodeHeight(node, &out->y);
+}
+
+int32_t TKZNodeManager::GetNodeLocalPosition(const TKZNode& node, TEVector3* out) const {
+  if (node.layer >= kFirstWalkPlaneLayer) {
+    const TKZDynamicWalkPlane* plane = FindWalkPlane(node.layer);
+    return plane ? plane->GetNodeLocalPosition(node.x, node.z, out) : -1;
+  }
+  if (node.layer == -1 || !IsOnMap(node.x, node.z)) return -1;
+  float y = 0.0f;
+  if (node.layer == kTerrainLayer)
+    y = TerrainNodeHeight(terrain_, node.x, node.z);
+  else if (blockFields_->GetBlockNodeHeight(node, &y) < 0)
+    return -1;
   *out = {static_cast<float>(node.x) * 0.5f + 0.25f, y, static_cast<float>(node.z) * 0.5f + 0.25f};
   return 0;
 }
 
+int32_t TKZNodeManager::GetNodeHeight(const TKZNode& node, float* y) const {
+  if (node.layer >= kFirstWalkPlaneLayer) {
+    const TKZDynamicWalkPlane* plane = FindWalkPlane(node.layer);
+    TEVector3 p;
+    if (!plane || plane->GetNodeWorldPosition(node.x, node.z, &p) < 0) return -1;
+    *y = p.y;
+    return 0;
+  }
+  if (node.layer == -1 || !IsOnMap(node.x, node.z)) return -1;
+  if (node.layer == kTerrainLayer) {
+    *y = TerrainNodeHeight(terrain_, node.x, node.z);
+    return 0;
+  }
+  return blockFields_->GetBlockNodeHeight(node, y);
+}
+
+int32_t TKZNodeManager::GetNodeLocalHeight(const TKZNode& node, float* y) const {
+  if (node.layer >= kFirstWalkPlaneLayer) {
+    const TKZDynamicWalkPlane* plane = FindWalkPlane(node.layer);
+    return plane && plane->GetNodeLocalHeight(node.x, node.z, y) ? 0 : -1;
+  }
+  return GetNodeHeight(node, y);
+}
+
+int32_t TKZNodeManager::RaiseToNodeHeight(const TKZNode& node, float* height) const {
+  if (node.layer == -1 || !height) return -1;
+  float y;
+  if (GetNodeHeight(node, &y) < 0) return -1;
+  *height = std::max(*height, y);
+  return 0;
+}
+
 int32_t TKZNodeManager::GetNodeUpVector(const TKZNode& node, TEVector3* out) const {
+  *out = {kInfinity, kInfinity, kInfinity};
   if (node.layer == -1) return -1;
   if (node.layer < kFirstWalkPlaneLayer) {
     *out = {0.0f, 1.0f, 0.0f};
@@ -107,75 +392,375 @@ int32_t TKZNodeManager::GetNodeUpVector(const TKZNode& node, TEVector3* out) con
   return 0;
 }
 
-void TKZNodeManager::SetNodeFlags(const TKZNode& node, uint8_t flags) {
-  if (node.layer != kTerrainLayer || !IsOnMap(node.x, node.z)) return;
-  if (flags)
-    nodeFlags_[NodeKey(node)] = flags;
+int32_t TKZNodeManager::GetInterpolatedHeight(const TKZNode& node, float x, float z, float* height) const {
+  TEVector3 c;
+  if (GetNodeLocalPosition(node, &c) < 0) return -1;
+  const float dx = x - c.x;
+  const float dz = z - c.z;
+  TKZNode nx, nz, diagonal;
+  const bool hasX = dx < 0.0f ? moveSystem_->StepWest(node, &nx) : (dx > 0.0f && moveSystem_->StepEast(node, &nx));
+  const bool hasZ = dz < 0.0f ? moveSystem_->StepNorth(node, &nz) : (dz > 0.0f && moveSystem_->StepSouth(node, &nz));
+  auto stepZ = [&](const TKZNode& from, TKZNode* to) {
+    return dz < 0.0f ? moveSystem_->StepNorth(from, to) : (dz > 0.0f && moveSystem_->StepSouth(from, to));
+  };
+  auto stepX = [&](const TKZNode& from, TKZNode* to) {
+    return dx < 0.0f ? moveSystem_->StepWest(from, to) : (dx > 0.0f && moveSystem_->StepEast(from, to));
+  };
+  const bool hasDiagonal = (hasX && stepZ(nx, &diagonal)) || (hasZ && stepX(nz, &diagonal));
+  const float h00 = c.y;
+  auto heightOf = [&](bool has, const TKZNode& n) {
+    float h;
+    return has && GetNodeLocalHeight(n, &h) == 0 ? h : h00;
+  };
+  const float h10 = heightOf(hasX, nx), h01 = heightOf(hasZ, nz), h11 = heightOf(hasDiagonal, diagonal);
+  const float fx = std::min(2.0f * std::fabs(dx), 1.0f);
+  const float fz = std::min(2.0f * std::fabs(dz), 1.0f);
+  *height = ((1.0f - fx) * h00 + fx * h10) * (1.0f - fz) + fz * ((1.0f - fx) * h01 + fx * h11);
+  return 0;
+}
+
+int32_t TKZNodeManager::GetSurfaceHeightAt(int32_t layer, float x, float z, float* height) const {
+  if (layer == -1 || layer >= kFirstWalkPlaneLayer) return -1;
+  if (layer < kTerrainLayer) return blockFields_->GetInterpolatedBlockHeight(layer, x, z, height);
+  const TKZTerrainData* data = terrain_ ? terrain_->GetData() : nullptr;
+  *height = data ? data->GetHeight(x, z) : 0.0f;
+  return 0;
+}
+
+bool TKZNodeManager::WorldToNode(TKZNode* out, const TEVector3& point, int32_t layer) const {
+  TEVector3 p = point;
+  if (layer >= kFirstWalkPlaneLayer) {
+    const TKZDynamicWalkPlane* plane = FindWalkPlane(layer);
+    if (!plane) return false;
+    plane->WorldToLocal(point, &p);
+  }
+  PointToNodeXZ(p.x, p.z, &out->x, &out->z);
+  out->layer = layer;
+  return true;
+}
+
+void TKZNodeManager::PointToNodeXZ(float x, float z, int32_t* nodeX, int32_t* nodeZ) {
+  // Points far off any map are cut before converting.
+  const auto cut = [](float v) { return v >= -1.0e8f ? std::min(v, 1.0e8f) : -1.0e8f; };
+  *nodeX = static_cast<int32_t>(cut(2.0f * x));
+  *nodeZ = static_cast<int32_t>(cut(2.0f * z));
+}
+
+bool TKZNodeManager::IsPointInNode(int32_t x, int32_t z, const TEVector3& point) {
+  const float x0 = static_cast<float>(x) * 0.5f;
+  const float z0 = static_cast<float>(z) * 0.5f;
+  return point.x >= x0 && point.x <= x0 + 0.49999f && point.z >= z0 && point.z <= z0 + 0.49999f;
+}
+
+void TKZNodeManager::ClampPointToNode(const TKZNode& node, TEVector3* point) {
+  const float x0 = static_cast<float>(node.x) * 0.5f;
+  const float z0 = static_cast<float>(node.z) * 0.5f;
+  point->x = std::clamp(point->x, x0, x0 + 0.49999f);
+  point->z = std::clamp(point->z, z0, z0 + 0.49999f);
+}
+
+int32_t TKZNodeManager::ProjectPointToNode(TEVector3* point, const TKZNode& node) const {
+  if (node.layer < kFirstWalkPlaneLayer) {
+    ClampPointToNode(node, point);
+    return 0;
+  }
+  const TKZDynamicWalkPlane* plane = FindWalkPlane(node.layer);
+  if (!plane) return -1;
+  plane->ProjectPointToNode(point, node);
+  return 0;
+}
+
+bool TKZNodeManager::StepNode(int32_t step, const TKZNode& from, TKZNode* to) const {
+  TKZNode reached;
+  bool stepped = false;
+  switch (step) {
+    case kNodeStepXUp: stepped = moveSystem_->StepEast(from, &reached); break;
+    case kNodeStepXDown: stepped = moveSystem_->StepWest(from, &reached); break;
+    case kNodeStepZDown: stepped = moveSystem_->StepNorth(from, &reached); break;
+    case kNodeStepZUp: stepped = moveSystem_->StepSouth(from, &reached); break;
+    default: return false;
+  }
+  if (!stepped) return false;
+  if (to) *to = reached;
+  return true;
+}
+
+void TKZNodeLineWalker::Start(int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
+  stepX = x0 < x1 ? 1 : -1;
+  stepZ = z0 < z1 ? 1 : -1;
+  dx = x1 - x0;
+  dz = z1 - z0;
+  x = x0;
+  z = z0;
+  endX = x1;
+  endZ = z1;
+}
+
+bool TKZNodeLineWalker::NextNode() {
+  if (x == endX && z == endZ) return false;
+  const int64_t a = std::llabs(static_cast<int64_t>(dx) * (endZ - z) - static_cast<int64_t>(dz) * (endX - x - stepX));
+  const int64_t b = std::llabs(static_cast<int64_t>(dx) * (endZ - z - stepZ) - static_cast<int64_t>(dz) * (endX - x));
+  // Never past the end in either coordinate.
+  if ((a < b && x != endX) || z == endZ)
+    x += stepX;
   else
-    nodeFlags_.erase(NodeKey(node));
+    z += stepZ;
+  return true;
 }
 
-uint8_t TKZNodeManager::GetNodeFlags(const TKZNode& node) const {
-  if (node.layer != kTerrainLayer) return 0;
-  const auto found = nodeFlags_.find(NodeKey(node));
-  return found == nodeFlags_.end() ? 0 : found->second;
+// ---------------------------------------------------------------------------
+// Queries.
+
+namespace {
+
+const TKZDynamicWalkPlaneManager* PlanesOf(const TEObject* world) {
+  if (!world || !world->IsKindOf(TKZWorld::kClassId)) return nullptr;
+  return &const_cast<TKZWorld*>(static_cast<const TKZWorld*>(world))->GetDynamicWalkPlanes();
 }
 
-bool TKZNodeManager::IsNodeWalkable(const TKZNode& node) const {
-  return IsValidNode(node) && !(GetNodeFlags(node) & kNodeBlocked);
+TKZWalkPlaneNodeFilter* PlaneFilter(TEObject* filter) {
+  return filter && filter->IsKindOf(TKZWalkPlaneNodeFilter::kClassId) ? static_cast<TKZWalkPlaneNodeFilter*>(filter)
+                                                                       : nullptr;
+}
+
+// The valid nodes of the chosen stores near a sphere (no distance test).
+void VisitStores(const TKZNodeManager& nodes, const TEVector3& point, float radius, uint8_t kinds,
+                 TKZNodeCallback callback, void* user, TKZWalkPlaneNodeFilter* filter) {
+  // Points off any map and radii beyond any map are cut before the walks
+  // turn them into indexes.
+  if (!(std::fabs(point.x) < 1.0e6f && std::fabs(point.y) < 1.0e6f && std::fabs(point.z) < 1.0e6f) ||
+      !(radius >= 0.0f))
+    return;
+  radius = std::min(radius, 1.0e6f);
+  if (kinds & kKindBlocks) nodes.GetBlockFields()->VisitNodesNear(point, radius, callback, user);
+  if (kinds & kKindTerrain) nodes.GetTerrainFields()->VisitNodesNear(point, radius, callback, user);
+  if (kinds & kKindPlanes)
+    if (const TKZDynamicWalkPlaneManager* planes = PlanesOf(nodes.GetWorld()))
+      planes->VisitNodesNear(point, radius, callback, user, filter);
+}
+
+float Distance2(const TEVector3& a, const TEVector3& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+void InitNodeRayQuery(TKZNodeRayQuery* query, const TEVector3& origin, const TEVector3& direction, float length,
+                      TEObject* nodeFilter) {
+  query->origin = origin;
+  query->direction = direction;
+  query->maxLength = length;
+  query->filter = nodeFilter;
+  query->nodeFilter = nodeFilter;
+  query->excludedEntities.clear();
+}
+
+int32_t ReleaseNodeRayQuery(TKZNodeRayQuery* query) {
+  if (!query || !query->nodeFilter) return -1;
+  query->nodeFilter = nullptr;
+  query->filter = nullptr;
+  return 0;
+}
+
+void ResetNodeRayQuery(TKZNodeRayQuery* query) {
+  if (query) *query = TKZNodeRayQuery{};
 }
 
 void InitNodeSphereQuery(TKZNodeSphereQuery* query) {
   if (query) *query = TKZNodeSphereQuery{};
 }
 
-int32_t TKZNodeManager::SearchNearestNode(const TKZNodeSphereQuery& query, TKZNode* out) const {
-  if (!(query.radius >= 0.0f)) return -1;
-  // Terrain node centres lie at x * 0.5 + 0.25; the candidates cover the
-  // sphere's square.
-  const auto first = [](float v) { return static_cast<int32_t>(std::floor((v - 0.25f) * 2.0f)); };
-  const int32_t x0 = std::max(0, first(query.centre.x - query.radius));
-  const int32_t x1 = std::min(nodeWidth_ - 1, first(query.centre.x + query.radius) + 1);
-  const int32_t z0 = std::max(0, first(query.centre.z - query.radius));
-  const int32_t z1 = std::min(nodeDepth_ - 1, first(query.centre.z + query.radius) + 1);
-  float best = query.radius * query.radius;
-  bool found = false;
-  for (int32_t z = z0; z <= z1; ++z) {
-    for (int32_t x = x0; x <= x1; ++x) {
-      const TKZNode node{x, z, kTerrainLayer};
-      TEVector3 p;
-      if (GetNodePosition(node, &p) < 0) continue;
-      if (query.hasUpperBound && p.y > query.upperBound) continue;
-      if (query.hasLowerBound && p.y < query.lowerBound) continue;
-      const float dx = p.x - query.centre.x, dy = p.y - query.centre.y, dz = p.z - query.centre.z;
-      const float d = dx * dx + dy * dy + dz * dz;
-      if (d > best || (found && d == best)) continue;
-      best = d;
-      found = true;
-      if (out) *out = node;
+void ResetNodeSphereQuery(TKZNodeSphereQuery* query) { InitNodeSphereQuery(query); }
+
+bool TKZNodeManager::RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const {
+  TKZNodeRayQuery q = query;
+  TKZNodeRayHit best;
+  const uint8_t kinds = AllowedKinds(q.nodeFilter.Get());
+  if (kinds & kKindBlocks) blockFields_->RayCast(q, &best);
+  if (kinds & kKindTerrain) terrainFields_->RayCast(q, &best);
+  if (kinds & kKindPlanes) {
+    if (const TKZDynamicWalkPlaneManager* planes = PlanesOf(world_)) {
+      if (best.distance < q.maxLength) q.maxLength = best.distance;
+      planes->RayCastPlanes(q, &best);
     }
   }
-  return found ? 0 : -1;
+  if (best.distance == kInfinity) best = TKZNodeRayHit{};
+  if (result) *result = best;
+  return best.distance != kInfinity;
 }
 
-bool TKZNodeManager::CanEnterNode(const TKZNode& node, uint8_t required, uint8_t refused) const {
-  const uint8_t flags = GetNodeFlags(node);
-  return (flags & required) == required && !(flags & refused);
+bool TKZNodeManager::RayCastTerrain(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const {
+  TKZNodeRayHit best;
+  if (AllowedKinds(query.nodeFilter.Get()) & kKindTerrain) terrainFields_->RayCast(query, &best);
+  if (result) *result = best;
+  return best.distance != kInfinity;
 }
 
-bool TKZNodeManager::StepNode(int32_t step, const TKZNode& from, TKZNode* to) const {
-  TKZNode next = from;
-  switch (step) {
-    case kNodeStepXUp: ++next.x; break;
-    case kNodeStepXDown: --next.x; break;
-    case kNodeStepZDown: --next.z; break;
-    case kNodeStepZUp: ++next.z; break;
-    default: return false;
+bool TKZNodeManager::SphereHitsTerrain(const TEVector3& centre, float radius) const {
+  return terrainFields_->SphereHitsTerrain(centre, radius);
+}
+
+int32_t TKZNodeManager::FindNearestNode(const TKZNodeSphereQuery& query, TKZNode* out) const {
+  auto* filter = static_cast<TKZGenericNodeFilter*>(
+      query.filter && query.filter->IsKindOf(TKZGenericNodeFilter::kClassId) ? query.filter.Get() : nullptr);
+  if (filter) {
+    const int32_t begin = filter->BeginSearch();
+    if (begin < 0) return begin;
   }
-  if (!IsValidNode(from) || !IsValidNode(next)) return false;
-  if (to) *to = next;
-  return true;
+  int32_t result = SearchNearestNode(query, out);
+  if (filter) {
+    const int32_t end = filter->EndSearch();
+    if (result >= 0 && end < 0) result = end;
+  }
+  return result;
 }
+
+int32_t TKZNodeManager::SearchNearestNode(const TKZNodeSphereQuery& query, TKZNode* out) const {
+  TKZNode found;
+  if (out) *out = found;
+  struct Search {
+    const TKZNodeSphereQuery* query;
+    TKZGenericNodeFilter* filter;
+    TKZLocalEntity* character;
+    float best;
+    TKZNode node;
+  } search{&query, nullptr, nullptr, kInfinity, TKZNode{}};
+  if (query.filter && query.filter->IsKindOf(TKZGenericNodeFilter::kClassId))
+    search.filter = static_cast<TKZGenericNodeFilter*>(query.filter.Get());
+  if (query.character && query.character->IsKindOf(TKZLocalEntity::kClassId))
+    search.character = static_cast<TKZLocalEntity*>(query.character);
+  if (query.listener) {
+    const int32_t begin = query.listener->BeginSearch(query.point, query.radius + 1.914212f);
+    if (begin < 0) return begin;
+  }
+  if (query.radius >= 0.0f) {
+    VisitStores(
+        *this, query.point, query.radius, kKindAll,
+        [](const TKZNode& node, const TEVector3& p, void* user) {
+          auto* s = static_cast<Search*>(user);
+          const TKZNodeSphereQuery& q = *s->query;
+          if (Distance2(p, q.point) > q.radius * q.radius) return;
+          if (!(q.lowestY < p.y && p.y < q.highestY)) return;
+          const float dx = p.x - q.point.x, dy = p.y - q.point.y, dz = p.z - q.point.z;
+          const float d = q.horizontalOnly ? dx * dx + dz * dz : dx * dx + dy * dy + dz * dz;
+          if (!(d < s->best)) return;
+          if (s->filter && !s->filter->AcceptNode(node)) return;
+          if (!q.character) {
+            if (q.accept && !q.accept(node, p, q.acceptUser)) return;
+          } else if (q.listener) {
+            if (!q.listener->CanStandAt(q.character, p)) return;
+          } else if (!s->character || !s->character->CanStandAt(p)) {
+            return;
+          }
+          s->best = d;
+          s->node = node;
+        },
+        &search, nullptr);
+  }
+  if (query.listener) {
+    const int32_t end = query.listener->EndSearch();
+    if (end < 0) return end;
+  }
+  if (out) *out = search.node;
+  return search.node.layer != -1 ? 0 : -1;
+}
+
+void TKZNodeManager::FindNodesInCylinder(const TEVector3& point, float radius, float height, TKZNode* nearest,
+                                         TKZNodeList* list) const {
+  if (nearest) *nearest = TKZNode{};
+  if (list) list->nodes.Free();
+  struct Cylinder {
+    TEVector3 p;
+    float r2;
+    float half;
+    TKZNode* nearest;
+    TKZNodeList* list;
+    float best;
+  } c{point, 0.0f, std::max(height, 0.0f) / 2.0f, nearest, list, 3.3028235e38f};
+  const float r = std::max(radius, 0.0f);
+  c.r2 = r * r;
+  VisitStores(
+      *this, point, std::sqrt(r * r + c.half * c.half), kKindAll,
+      [](const TKZNode& node, const TEVector3& p, void* user) {
+        auto* c = static_cast<Cylinder*>(user);
+        const float dx = p.x - c->p.x, dz = p.z - c->p.z;
+        if (!(std::fabs(p.y - c->p.y) <= c->half && dx * dx + dz * dz <= c->r2)) return;
+        if (c->list) c->list->Add(node);
+        const float d = Distance2(p, c->p);
+        if (c->nearest && d < c->best) {
+          c->best = d;
+          *c->nearest = node;
+        }
+      },
+      &c, nullptr);
+}
+
+void TKZNodeManager::VisitNodesInRadius(const TEVector3& point, float radius, TKZNodeCallback callback, void* user,
+                                        TKZGenericNodeFilter* filter) const {
+  struct Visit {
+    TEVector3 p;
+    float r2;
+    TKZNodeCallback callback;
+    void* user;
+  } v{point, radius * radius, callback, user};
+  VisitStores(
+      *this, point, radius, AllowedKinds(filter), [](const TKZNode& node, const TEVector3& p, void* u) {
+        auto* v = static_cast<Visit*>(u);
+        if (Distance2(p, v->p) <= v->r2) v->callback(node, p, v->user);
+      },
+      &v, PlaneFilter(filter));
+}
+
+void TKZNodeManager::CollectNodesInRadius(const TEVector3& point, float radius, TKZNodeList* list,
+                                          TKZGenericNodeFilter* filter) const {
+  VisitNodesInRadius(
+      point, radius, [](const TKZNode& node, const TEVector3&, void* u) { static_cast<TKZNodeList*>(u)->Add(node); },
+      list, filter);
+}
+
+void TKZNodeManager::CollectNodesInRing(const TEVector3& point, float inner, float outer, TKZNodeList* list,
+                                        TKZGenericNodeFilter* filter) const {
+  struct Ring {
+    TEVector3 p;
+    float inner2, outer2;
+    TKZGenericNodeFilter* filter;
+    TKZNodeList* list;
+  } ring{point, inner * inner, outer * outer, filter, list};
+  VisitStores(
+      *this, point, outer, AllowedKinds(filter), [](const TKZNode& node, const TEVector3& p, void* u) {
+        auto* r = static_cast<Ring*>(u);
+        if (r->filter && !r->filter->AcceptNode(node)) return;
+        const float d = Distance2(p, r->p);
+        if (r->inner2 <= d && d <= r->outer2) r->list->Add(node);
+      },
+      &ring, PlaneFilter(filter));
+}
+
+void TKZNodeManager::CollectNodesInCapsule(const TEVector3& centre, const TEVector3& halfAxis, float radius,
+                                           TKZNodeList* list) const {
+  struct Capsule {
+    TEVector3 a, d;
+    float r2;
+    TKZNodeList* list;
+  } c{centre, halfAxis, radius * radius, list};
+  const float length = std::sqrt(halfAxis.x * halfAxis.x + halfAxis.y * halfAxis.y + halfAxis.z * halfAxis.z);
+  VisitStores(
+      *this, centre, 2.0f * (length + radius), kKindAll,
+      [](const TKZNode& node, const TEVector3& p, void* u) {
+        auto* c = static_cast<Capsule*>(u);
+        // The segment a - d .. a + d: the nearest point at t in [-1, 1].
+        const TEVector3 w = {p.x - c->a.x, p.y - c->a.y, p.z - c->a.z};
+        const float dd = c->d.x * c->d.x + c->d.y * c->d.y + c->d.z * c->d.z;
+        const float t = dd > 0.0f ? std::clamp((w.x * c->d.x + w.y * c->d.y + w.z * c->d.z) / dd, -1.0f, 1.0f) : 0.0f;
+        const TEVector3 q = {c->a.x + c->d.x * t, c->a.y + c->d.y * t, c->a.z + c->d.z * t};
+        if (Distance2(p, q) <= c->r2) c->list->Add(node);
+      },
+      &c, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Layer transforms.
 
 namespace {
 
@@ -251,77 +836,35 @@ int32_t RotationWorldToLayer(int32_t layer, TEQuaternion* out, const TEQuaternio
   });
 }
 
-int32_t TKZNodeManager::RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* hit) const {
-  constexpr float kStep = 0.125f;
-  const TEVector3& o = query.origin;
-  const TEVector3& d = query.direction;
-  if (!(query.maxLength > 0.0f)) return -1;
-  const int32_t steps = static_cast<int32_t>(std::min(query.maxLength, 100000.0f) / kStep);
-  for (int32_t i = 0; i <= steps; ++i) {
-    const float t = static_cast<float>(i) * kStep;
-    const TEVector3 p = {o.x + d.x * t, o.y + d.y * t, o.z + d.z * t};
-    if (p.x < 0.0f || p.z < 0.0f) continue;
-    const TKZNode node{static_cast<int32_t>(p.x * 2.0f), static_cast<int32_t>(p.z * 2.0f), kTerrainLayer};
-    float ground = 0.0f;
-    if (!IsNodeWalkable(node) || GetNodeHeight(node, &ground) < 0 || p.y > ground) continue;
-    if (hit) {
-      hit->node = node;
-      hit->distance = t;
-    }
-    return 0;
-  }
-  return -1;
-}
-
 // ---------------------------------------------------------------------------
-// Terrain field and ray queries.
+// Dynamic fields.
 
-float TKZNodeManager::TerrainHeight(int32_t x, int32_t z) const {
-  if (nodeHeights_.empty()) return 0.0f;
-  const auto found = nodeHeights_.find(NodeKey(TKZNode{x, z, kTerrainLayer}));
-  return found == nodeHeights_.end() ? 0.0f : found->second;
+int32_t TKZNodeManager::AddDynamicField(TKZDynamicWalkPlane* plane, int32_t column, int32_t row,
+                                        const uint8_t cells[512]) {
+  if (!plane) return -1;
+  const TKZDynamicFieldKey key = TKZDynamicFieldContainer::Key(column, row, plane->layerId);
+  if (dynamicFields_->list.fields.count(key)) return -1;
+  auto* field = new TKZDynamicField;
+  field->plane = plane;
+  field->column = column;
+  field->row = row;
+  field->layer = plane->layerId;
+  field->nodeManager = this;
+  dynamicFields_->list.fields[key] = field;
+  std::memcpy(field->cells, cells, sizeof(field->cells));
+  field->UpdateMask();
+  field->UpdateLinks();
+  return 0;
 }
 
-void TKZNodeManager::SetTerrainNodeHeight(const TKZNode& node, float height) {
-  if (node.layer != kTerrainLayer || !IsOnMap(node.x, node.z)) return;
-  nodeHeights_[NodeKey(node)] = height;
-}
-
-bool TKZNodeManager::TerrainFieldIntersectsSphere(const TEVector3& centre, float radius) const {
-  if (!(radius >= 0.0f) || !std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z))
-    return false;
-  // The ground under the centre, then every node centre within the radius.
-  const int32_t cx = static_cast<int32_t>(std::floor(centre.x * 2.0f));
-  const int32_t cz = static_cast<int32_t>(std::floor(centre.z * 2.0f));
-  if (IsOnMap(cx, cz) && centre.y - TerrainHeight(cx, cz) <= radius) return true;
-  const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor((centre.x - radius) * 2.0f)));
-  const int32_t z0 = std::max(0, static_cast<int32_t>(std::floor((centre.z - radius) * 2.0f)));
-  const int32_t x1 = std::min(nodeWidth_ - 1, static_cast<int32_t>(std::floor((centre.x + radius) * 2.0f)));
-  const int32_t z1 = std::min(nodeDepth_ - 1, static_cast<int32_t>(std::floor((centre.z + radius) * 2.0f)));
-  for (int32_t z = z0; z <= z1; ++z) {
-    for (int32_t x = x0; x <= x1; ++x) {
-      const float dx = static_cast<float>(x) * 0.5f + 0.25f - centre.x;
-      const float dz = static_cast<float>(z) * 0.5f + 0.25f - centre.z;
-      const float across = dx * dx + dz * dz;
-      if (across > radius * radius) continue;
-      if (centre.y - TerrainHeight(x, z) <= std::sqrt(radius * radius - across)) return true;
-    }
-  }
-  return false;
-}
-
-void InitNodeRayQuery(TKZNodeRayQuery* query, const TEVector3& origin, const TEVector3& direction, float length,
-                      TEObject* nodeFilter) {
-  query->origin = origin;
-  query->direction = direction;
-  query->maxLength = length;
-  query->filter = nodeFilter;
-  query->nodeFilter = nodeFilter;
-}
-
-int32_t ReleaseNodeRayQuery(TKZNodeRayQuery* query) {
-  if (!query || !query->nodeFilter) return -1;
-  query->nodeFilter = nullptr;
-  query->filter = nullptr;
+int32_t TKZNodeManager::RemoveDynamicField(int32_t column, int32_t row, TKZDynamicWalkPlane* plane) {
+  if (!plane) return -1;
+  const auto found = dynamicFields_->list.fields.find(TKZDynamicFieldContainer::Key(column, row, plane->layerId));
+  if (found == dynamicFields_->list.fields.end()) return -1;
+  TKZDynamicField* field = found->second;
+  dynamicFields_->list.fields.erase(found);
+  field->ClearMoveCells();
+  NotifyFieldChanged(field);
+  delete field;  // its entity-field entries go back to the pool
   return 0;
 }

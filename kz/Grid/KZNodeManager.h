@@ -1,17 +1,19 @@
-// The world's entry point to the ground model of half-metre nodes. What the
-// world needs of it so far: its size in nodes and fields, the terrain it
-// stands on, the shared read lock that readers on other threads take, the
-// fields-built flag and the change counter whose return to zero updates the
-// nodes that changed meanwhile; node addresses and their positions, the
-// conversions between a node layer's frame and the world (moving walk planes,
-// found through the world's walk-plane manager), and the step tests between
-// neighbouring nodes. The block and terrain fields with their links and the
-// node queries follow with the movement grid; until then the terrain's nodes
-// carry only the flags and heights set on them (height 0 unless set), and the
-// terrain field is the surface through those heights.
+// The world's entry point to the ground model of half-metre nodes. It owns
+// the move system's cell grid and the three field stores (block fields,
+// terrain fields and the dynamic fields of moving walk planes), registers
+// which entities stand on which nodes, and answers the node queries: where a
+// node is, how high, which node is nearest to a point, which nodes lie in a
+// radius and where a ray first meets the ground. Every query dispatches on
+// the node's layer: below 127 a block field, 127 the terrain, 128 and above
+// the walk plane of that id (found through the world's walk-plane manager).
+//
+// Changed only on the simulation thread; readers on other threads hold a
+// reader's share of its lock (or of the terrain's). Its own operations take
+// no lock.
 #pragma once
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
+#include <vector>
 
 #include "base/Math/EMatrix.h"
 #include "base/Object/EObject.h"
@@ -35,15 +37,16 @@ struct TKZNode {
 };
 
 // A ray through the node grid: from the origin along the unit direction up to
-// the maximum length; the filter is handed on to the walk planes' own tests.
-// A query made by InitNodeRayQuery holds its node filter counted until
-// ReleaseNodeRayQuery.
+// the maximum length. The node filter (counted) may switch off the terrain,
+// the block fields or the walk planes and reject single walk planes; fields
+// and planes owned by the excluded entity ids are skipped.
 struct TKZNodeRayQuery {
   TEVector3 origin = {0.0f, 0.0f, 0.0f};
   TEVector3 direction = {0.0f, 0.0f, 1.0f};
   float maxLength = 150.0f;
   const void* filter = nullptr;
   TERef nodeFilter;
+  std::vector<int32_t> excludedEntities;
 };
 
 // The query of a ray (unit direction) and length with a node filter (may be
@@ -52,10 +55,13 @@ void InitNodeRayQuery(TKZNodeRayQuery* query, const TEVector3& origin, const TEV
                       TEObject* nodeFilter);
 // Releases the query's node filter and clears it: 0, or -1 when it held none.
 int32_t ReleaseNodeRayQuery(TKZNodeRayQuery* query);
+// Every member back to its default; the filter is released.
+void ResetNodeRayQuery(TKZNodeRayQuery* query);
 
+// A ray's result: distance +infinity and node -1s without a hit.
 struct TKZNodeRayHit {
   TKZNode node;
-  float distance = -1.0f;
+  float distance = __builtin_huge_valf();
 };
 
 // Position and rotation: seven floats.
@@ -64,19 +70,51 @@ struct TKZTransform {
   TEQuaternion rotation;
 };
 
-// A search for nodes in a sphere, with optional height bounds on the node
-// position.
-struct TKZNodeSphereQuery {
-  TEVector3 centre = {0.0f, 0.0f, 0.0f};
-  float radius = 0.0f;
-  uint8_t hasUpperBound = 0;
-  float upperBound = 0.0f;
-  uint8_t hasLowerBound = 0;
-  float lowerBound = 0.0f;
-  TEObject* filter = nullptr;  // not counted
+// Wrapped around a nearest-node search: BeginSearch gets the sphere of the
+// query's point and radius + 1.914212; a negative code ends the search.
+class TKZNodeSearchListener {
+ public:
+  virtual ~TKZNodeSearchListener() = default;
+  virtual int32_t BeginSearch(const TEVector3& centre, float radius) = 0;
+  virtual int32_t EndSearch() = 0;
+  // The character's stand test as the listener sees it (with its world).
+  virtual bool CanStandAt(TEObject* character, const TEVector3& position) = 0;
 };
-// Clears the query.
+
+// A search for the nearest node in a sphere. A node counts only when
+// lowestY < y < highestY; with horizontalOnly distances use x and z alone.
+// Without a character the accept callback (when set) decides; with one its
+// stand test does.
+struct TKZNodeSphereQuery {
+  TEVector3 point = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+  float radius = 0.0f;
+  float highestY = __builtin_huge_valf();
+  float lowestY = -__builtin_huge_valf();
+  uint8_t horizontalOnly = 0;
+  TEObject* character = nullptr;  // a local entity; not counted
+  TKZNodeSearchListener* listener = nullptr;
+  TERef filter;  // TKZGenericNodeFilter
+  bool (*accept)(const TKZNode& node, const TEVector3& position, void* user) = nullptr;
+  void* acceptUser = nullptr;
+};
 void InitNodeSphereQuery(TKZNodeSphereQuery* query);
+void ResetNodeSphereQuery(TKZNodeSphereQuery* query);
+
+// A walk from one node to another over the node grid along the straight
+// line between them, one side neighbour at a time; the start is not
+// produced and the walk ends on the end node.
+struct TKZNodeLineWalker {
+  int32_t stepX = 1;
+  int32_t stepZ = 1;
+  int32_t dx = 0;
+  int32_t dz = 0;
+  int32_t x = 0;
+  int32_t z = 0;
+  int32_t endX = 0;
+  int32_t endZ = 0;
+  void Start(int32_t x0, int32_t z0, int32_t x1, int32_t z1);
+  bool NextNode();
+};
 
 // The four neighbour steps of the edge tests.
 enum TKZNodeStep : int32_t { kNodeStepXUp = 0, kNodeStepXDown = 1, kNodeStepZDown = 2, kNodeStepZUp = 3 };
@@ -91,6 +129,29 @@ struct TKZMoveTargetQuery {
   const TKZNode* primary = nullptr;
 };
 
+class TKZField;
+class TKZTerrainFieldContainer;
+class TKZDynamicFieldContainer;
+class TKZNodeList;
+class TKZEntity;
+class TKZEntityList;
+class TKZGenericNodeFilter;
+class TKZEntityFieldList;
+class TKZFieldList;
+
+// An entity-field entry: which nodes of one field one entity covers (bit
+// (x & 7) of byte (z & 7)), in the field's chain and in the entity's chain.
+struct TKZEntityFieldEntry {
+  TKZField* field;
+  TKZEntityFieldEntry* nextInField;
+  TKZEntity* entity;
+  TKZEntityFieldEntry* nextOfEntity;
+  uint64_t mask;
+};
+
+// Called for every node a radius walk reaches, with its world position.
+using TKZNodeCallback = void (*)(const TKZNode& node, const TEVector3& position, void* user);
+
 class TKZNodeManager : public TEObject {
   TE_CLASS_INFO(TKZNodeManager, TEObject, 0x400000A)
 
@@ -100,9 +161,14 @@ class TKZNodeManager : public TEObject {
   TKZNodeManager(const TKZNodeManager&) = delete;
   TKZNodeManager& operator=(const TKZNodeManager&) = delete;
 
-  // The block fields and the move system's cell grid: sized with the node
-  // grid (move system) and the block grid (block fields).
+  static constexpr int32_t kTerrainLayer = 127;
+  static constexpr int32_t kFirstWalkPlaneLayer = 128;
+  // Horizontal field coordinates are 8-bit: at most this many fields a side.
+  static constexpr int32_t kMaxFields = 256;
+
   TKZBlockFieldContainer* GetBlockFields() const { return blockFields_; }
+  TKZTerrainFieldContainer* GetTerrainFields() const { return terrainFields_; }
+  TKZDynamicFieldContainer* GetDynamicFields() const { return dynamicFields_; }
   TKZMoveSystem* GetMoveSystem() const { return moveSystem_; }
 
   void SetWorld(TEObject* world) { world_ = world; }
@@ -110,82 +176,63 @@ class TKZNodeManager : public TEObject {
   void SetTerrain(TKZTerrain* terrain) { terrain_ = terrain; }
   TKZTerrain* GetTerrain() const { return terrain_; }
 
-  // The node grid: width by depth half-metre nodes; the field grid covers the
-  // same nodes, the block grid one block per 8 by 8 nodes.
+  // The map's size in nodes; sizes the move system's grid to it.
   void SetNodeSize(int32_t width, int32_t depth);
-  void SetFieldGridSize(int32_t width, int32_t depth);
-  void SetBlockGridSize(int32_t width, int32_t depth);
   int32_t GetNodeWidth() const { return nodeWidth_; }
   int32_t GetNodeDepth() const { return nodeDepth_; }
-  int32_t GetBlockWidth() const { return blockWidth_; }
-  int32_t GetBlockDepth() const { return blockDepth_; }
+  // Clears the stores and sizes them for W x D fields (each at most 256;
+  // nodes beyond lie off the map): terrain fields from the terrain's size,
+  // the block octree over (0, 0, -64) .. (W, D, 64). Returns 0.
+  int32_t Init(int32_t fieldsX, int32_t fieldsZ);
+  int32_t GetFieldWidth() const { return fieldWidth_; }
+  int32_t GetFieldDepth() const { return fieldDepth_; }
+  // UpdateLinks of every terrain field (once the map is loaded).
+  void UpdateAllTerrainLinks();
 
+  // Set by the world once its fields are built; readers wait for it.
   bool AreFieldsBuilt() const { return fieldsBuilt_ != 0; }
   void SetFieldsBuilt(bool built) { fieldsBuilt_ = built ? 1 : 0; }
-  // Rebuilds the terrain fields from the terrain.
-  void RebuildTerrainFields() { ++terrainRebuilds_; }
-  int32_t GetTerrainRebuildCount() const { return terrainRebuilds_; }
-
-  // Changes made between Begin and the End that brings the counter back to 0
-  // update the affected nodes once, at that End.
-  void BeginChange() { ++changeCounter_; }
-  void EndChange();
-  int32_t GetNodeUpdateCount() const { return nodeUpdates_; }
 
   TEShareReadLock& GetLock() { return lock_; }
 
-  // --- Nodes ------------------------------------------------------------------
-  static constexpr int32_t kTerrainLayer = 127;
-  static constexpr int32_t kFirstWalkPlaneLayer = 128;
-  // Node flags: a blocked node is not walkable.
-  static constexpr uint8_t kNodeBlocked = 0x1;
+  // --- Fields -------------------------------------------------------------------
+  // The node lies on the map: ((x >> 3) and (z >> 3) inside the fields.
+  bool IsOnMap(int32_t x, int32_t z) const {
+    return x >= 0 && z >= 0 && (x >> 3) < fieldWidth_ && (z >> 3) < fieldDepth_;
+  }
+  // The field of a layer, row and column, through the one-entry cache.
+  TKZField* GetFieldAt(int32_t layer, int32_t row, int32_t column);
+  // The same without the cache; none for a terrain node off the map.
+  TKZField* GetFieldOfNode(const TKZNode& node) const;
+  // None for any node off the map.
+  TKZField* GetFieldOfNodeChecked(const TKZNode& node) const;
 
+  // --- Node geometry (0 on success, -1 on failure) ------------------------------
   // The moving walk plane of a layer (128 and above) through the world's
   // walk-plane manager; null for other layers or when it is missing.
   TKZDynamicWalkPlane* FindWalkPlane(int32_t layer) const;
-  // The node lies on the map's node grid.
-  bool IsOnMap(int32_t x, int32_t z) const { return x >= 0 && z >= 0 && x < nodeWidth_ && z < nodeDepth_; }
-  // The node exists: a terrain node on the map, or a present node of an
-  // existing walk plane (block fields come with the movement grid).
+  // The layer is not -1, the node's move-system cell is walkable and, for
+  // walk-plane layers, the plane exists.
   bool IsValidNode(const TKZNode& node) const;
-  // 0 with the node's world height, -1 for a node that does not exist.
-  int32_t GetNodeHeight(const TKZNode& node, float* y) const;
-  // 0 with the node's world position (its centre), -1 for an invalid node.
+  int32_t GetNodeXZ(const TKZNode& node, float* x, float* z) const;
   int32_t GetNodePosition(const TKZNode& node, TEVector3* out) const;
-  // (0, 1, 0) below layer 128, the plane's up vector for a walk plane; -1
-  // for layer -1 or a missing plane.
+  int32_t GetNodeLocalPosition(const TKZNode& node, TEVector3* out) const;
+  int32_t GetNodeHeight(const TKZNode& node, float* y) const;
+  int32_t GetNodeLocalHeight(const TKZNode& node, float* y) const;
+  int32_t RaiseToNodeHeight(const TKZNode& node, float* height) const;
+  // Starts as (+inf, +inf, +inf); -1 for layer -1 or a missing plane.
   int32_t GetNodeUpVector(const TKZNode& node, TEVector3* out) const;
-
-  // The nearest node to the query's centre within its sphere and height
-  // bounds: 0 with the node, -1 when none. Terrain nodes so far; block
-  // fields and walk planes join with the movement grid.
-  int32_t SearchNearestNode(const TKZNodeSphereQuery& query, TKZNode* out) const;
-
-  // The first walkable terrain node whose ground the ray reaches, stepping a
-  // quarter node along it: 0 with the node and distance, -1 without a hit.
-  // Terrain nodes so far; walk planes join with the movement grid.
-  int32_t RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* hit) const;
-
-  // The terrain field's sphere test: true when the sphere reaches down to
-  // (or below) the ground of a terrain node whose centre lies within its
-  // horizontal radius.
-  bool TerrainFieldIntersectsSphere(const TEVector3& centre, float radius) const;
-  // The ground height of a terrain node (0 unless set).
-  void SetTerrainNodeHeight(const TKZNode& node, float height);
-  // Appends a point for every node within the query's ring (block fields so
-  // far), weight minus the squared distance, and moves the nearest to the
-  // front (the first of equals wins). 0 when the list holds an entry.
-  int32_t CollectMoveTargets(const TKZMoveTargetQuery& query, TKZMoveTargetList* targets) const;
-
-  // Flags of a terrain node (kNodeBlocked).
-  void SetNodeFlags(const TKZNode& node, uint8_t flags);
-  uint8_t GetNodeFlags(const TKZNode& node) const;
-  // The walkability test: the node exists and is not blocked.
-  bool IsNodeWalkable(const TKZNode& node) const;
-  // The entry test: every bit of `required` set and none of `refused`.
-  bool CanEnterNode(const TKZNode& node, uint8_t required, uint8_t refused) const;
-  // The edge test of one step: true with the node reached when the step to
-  // the neighbour in that direction is possible.
+  // Bilinear height at a point near the node from it and its neighbours.
+  int32_t GetInterpolatedHeight(const TKZNode& node, float x, float z, float* height) const;
+  int32_t GetSurfaceHeightAt(int32_t layer, float x, float z, float* height) const;
+  bool WorldToNode(TKZNode* out, const TEVector3& point, int32_t layer) const;
+  static void PointToNodeXZ(float x, float z, int32_t* nodeX, int32_t* nodeZ);
+  static bool IsPointInNode(int32_t x, int32_t z, const TEVector3& point);
+  static void ClampPointToNode(const TKZNode& node, TEVector3* point);
+  // Clamps a world point into the node's square (a walk plane's in its frame).
+  int32_t ProjectPointToNode(TEVector3* point, const TKZNode& node) const;
+  // One step in a direction from a walkable node's cell, layer changes
+  // included: true with the node reached.
   bool StepNode(int32_t step, const TKZNode& from, TKZNode* to) const;
 
   // Layer frame <-> world: through the walk plane for layers 128 and above
@@ -195,25 +242,91 @@ class TKZNodeManager : public TEObject {
   int32_t PlaneRotateToWorld(int32_t layer, TEVector3* out, const TEVector3& direction) const;
   int32_t PlaneRotateToLocal(int32_t layer, TEVector3* out, const TEVector3& direction) const;
 
+  // --- Queries ------------------------------------------------------------------
+  // Blocks, terrain and walk planes, each unless the filter forbids it: true
+  // with the nearest hit; false with +inf and -1s.
+  bool RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const;
+  // The terrain part alone (+inf and -1s without a hit).
+  bool RayCastTerrain(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const;
+  // The cameras' sphere test against the terrain.
+  bool SphereHitsTerrain(const TEVector3& centre, float radius) const;
+  // The filter's BeginSearch, SearchNearestNode, its EndSearch.
+  int32_t FindNearestNode(const TKZNodeSphereQuery& query, TKZNode* out) const;
+  // 0 with the nearest accepted node, else -1 (or a listener's negative code).
+  int32_t SearchNearestNode(const TKZNodeSphereQuery& query, TKZNode* out) const;
+  // Nodes within the radius of p horizontally and half the height vertically.
+  void FindNodesInCylinder(const TEVector3& point, float radius, float height, TKZNode* nearest,
+                           TKZNodeList* list) const;
+  // Every valid node of the three stores within the radius (3D) of the point,
+  // each store unless the filter forbids it.
+  void VisitNodesInRadius(const TEVector3& point, float radius, TKZNodeCallback callback, void* user,
+                          TKZGenericNodeFilter* filter) const;
+  void CollectNodesInRadius(const TEVector3& point, float radius, TKZNodeList* list,
+                            TKZGenericNodeFilter* filter) const;
+  // Nodes whose distance lies in [inner, outer] that the filter accepts.
+  void CollectNodesInRing(const TEVector3& point, float inner, float outer, TKZNodeList* list,
+                          TKZGenericNodeFilter* filter) const;
+  // Nodes within r of the segment centre - halfAxis .. centre + halfAxis.
+  void CollectNodesInCapsule(const TEVector3& centre, const TEVector3& halfAxis, float radius,
+                             TKZNodeList* list) const;
+  // Appends a point for every node within the query's ring (weight minus the
+  // squared distance) and moves the nearest to the front (the first of
+  // equals wins). 0 when the list holds an entry.
+  int32_t CollectMoveTargets(const TKZMoveTargetQuery& query, TKZMoveTargetList* targets) const;
+
+  // --- Entities on nodes --------------------------------------------------------
+  // Registers the entity on the nodes (those on the map with a field): the
+  // number registered.
+  int32_t AddEntityFields(TKZEntity* entity, const TKZNodeList& nodes);
+  void RemoveEntityFields(TKZEntity* entity);
+  void GetEntitiesAtNode(const TKZNode& node, TKZEntityList* entities) const;
+  void GetEntityNodes(const TKZEntity* entity, TKZNodeList* nodes) const;
+  // Each entity covering a node of the list once.
+  void CollectEntitiesOnNodes(const TKZNodeList& nodes, TKZEntityList* entities) const;
+  void NotifyEntitiesOnNodes(const TKZNodeList& nodes, TENotifyMessage* message) const;
+  // Rewrites the field's move-system open bits from its open mask less the
+  // nodes its entities cover; queued while a deferred update runs.
+  void UpdateFieldNodes(TKZField* field);
+  void BeginDeferredUpdate() { ++deferredUpdates_; }
+  void EndDeferredUpdate();
+  int32_t GetDeferredUpdateDepth() const { return deferredUpdates_; }
+  // Tells the entities on a field that it changed and drops their entries
+  // on it (before the field goes away).
+  void ReleaseFieldEntities(TKZField* field, bool notify);
+  // Clears the one-entry cache when it holds the field and tells the
+  // entities on it that it changed.
+  void NotifyFieldChanged(TKZField* field);
+  // A walk plane's field as a dynamic field (layer = the plane's id): -1 when
+  // the key is taken.
+  int32_t AddDynamicField(TKZDynamicWalkPlane* plane, int32_t column, int32_t row, const uint8_t cells[512]);
+  // Takes the field out, closes its cells, tells its entities and deletes
+  // it: -1 when absent.
+  int32_t RemoveDynamicField(int32_t column, int32_t row, TKZDynamicWalkPlane* plane);
+  // Entity-field entry buffers taken for the pool.
+  int32_t GetEntryBufferCount() const;
+
  private:
+  void ClearStores();
+  TKZEntityFieldEntry* TakeEntry();
+
   TEObject* world_ = nullptr;  // not counted
   TKZTerrain* terrain_ = nullptr;
-  TKZMoveSystem* moveSystem_ = nullptr;        // owned
-  TKZBlockFieldContainer* blockFields_ = nullptr;  // owned
   int32_t nodeWidth_ = 0;
   int32_t nodeDepth_ = 0;
   int32_t fieldWidth_ = 0;
   int32_t fieldDepth_ = 0;
-  int32_t blockWidth_ = 0;
-  int32_t blockDepth_ = 0;
+  int32_t fieldShift_ = 0;
   TEShareReadLock lock_;
+  TKZMoveSystem* moveSystem_ = nullptr;                // owned
+  TKZBlockFieldContainer* blockFields_ = nullptr;      // owned
+  TKZTerrainFieldContainer* terrainFields_ = nullptr;  // owned
+  TKZDynamicFieldContainer* dynamicFields_ = nullptr;  // owned
+  std::vector<std::unique_ptr<TKZEntityFieldEntry[]>> entryBuffers_;
+  std::vector<TKZEntityFieldEntry*> freeEntries_;
+  std::vector<TKZField*> changedFields_;
+  int32_t deferredUpdates_ = 0;
+  TKZField* cachedField_ = nullptr;
   uint8_t fieldsBuilt_ = 0;
-  int32_t changeCounter_ = 0;
-  int32_t terrainRebuilds_ = 0;
-  int32_t nodeUpdates_ = 0;
-  std::unordered_map<int64_t, uint8_t> nodeFlags_;  // terrain nodes with flags
-  std::unordered_map<int64_t, float> nodeHeights_;  // terrain nodes with a height
-  float TerrainHeight(int32_t x, int32_t z) const;
 };
 
 // The same conversions for a whole transform and for a rotation alone.

@@ -1,5 +1,15 @@
 #include "kz/Grid/KZWalkPlane.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "base/Math/EPlacement.h"
+#include "kz/Entity/KZLocalEntity.h"
+#include "kz/Grid/KZDynamicField.h"
+#include "kz/Grid/KZHeightGrid.h"
+#include "kz/Grid/KZWalkPlaneManager.h"
+#include "kz/Grid/KZWalkPlaneResource.h"
+
 namespace {
 
 constexpr float kInfinity = __builtin_huge_valf();
@@ -22,7 +32,9 @@ void RotateQuaternion(const TEMatrix4x4& frame, const TEQuaternion& rotation, TE
 }  // namespace
 
 TKZDynamicWalkPlane::TKZDynamicWalkPlane()
-    : position_{kInfinity, kInfinity, kInfinity}, up_{kInfinity, kInfinity, kInfinity} {
+    : position_{kInfinity, kInfinity, kInfinity},
+      pendingPosition_{kInfinity, kInfinity, kInfinity},
+      up_{kInfinity, kInfinity, kInfinity} {
   MatrixIdentity(&world_);
   MatrixIdentity(&inverse_);
 }
@@ -35,6 +47,10 @@ void TKZDynamicWalkPlane::SetPlacement(const TEVector3& position, const TEQuater
   MatrixTranslateByPoint(position, &world_);
   MatrixInverseRigid(world_, &inverse_);
   QuaternionRotateVector(rotation, TEVector3{0.0f, 1.0f, 0.0f}, &up_);
+  if (const auto* resource = static_cast<const TKZDynamicWalkPlaneResource*>(resource_.Get())) {
+    TransformPoint(world_, resource->centre, &worldCentre_);
+    worldRadius_ = resource->radius + 0.5f;
+  }
 }
 
 void TKZDynamicWalkPlane::TransformToWorld(const TEVector3& local, TEVector3* out) const {
@@ -70,11 +86,12 @@ const TKZDynamicWalkPlane::Field* TKZDynamicWalkPlane::FindField(int32_t column,
 void TKZDynamicWalkPlane::SetNodeHeight(int32_t x, int32_t z, float height) {
   Field* field = const_cast<Field*>(FindField(x >> 3, z >> 3));
   if (!field) {
-    fields_.push_back(Field{x >> 3, z >> 3, 0, {}});
+    fields_.push_back(Field{x >> 3, z >> 3, 0, 0, {}});
     field = &fields_.back();
   }
   const int32_t cell = (x & 7) + 8 * (z & 7);
   field->present |= uint64_t{1} << cell;
+  field->open |= uint64_t{1} << cell;
   field->heights[cell] = height;
 }
 
@@ -108,4 +125,136 @@ void TKZDynamicWalkPlane::AddEntity(TEObject* entity) {
 void TKZDynamicWalkPlane::RemoveEntity(TEObject* entity) {
   const int32_t index = entities_.IndexOf(entity);
   if (index >= 0) entities_.RemoveAt(index);
+}
+
+void TKZDynamicWalkPlane::SetPendingPlacement(const TEVector3& position, const TEQuaternion& rotation) {
+  if (!manager) {
+    SetPlacement(position, rotation);
+    return;
+  }
+  if (PlacementDiffers(position, rotation, position_, rotation_)) {
+    pendingPosition_ = position;
+    pendingRotation_ = rotation;
+  } else {
+    pendingPosition_ = {kInfinity, kInfinity, kInfinity};
+  }
+}
+
+void TKZDynamicWalkPlane::ApplyPendingPlacement() {
+  if (!HasPendingPlacement()) return;
+  SetPlacement(pendingPosition_, pendingRotation_);
+  pendingPosition_ = {kInfinity, kInfinity, kInfinity};
+  for (int32_t i = 0; i < entities_.GetCount(); ++i) {
+    TEObject* entity = entities_.GetItem(i);
+    if (entity && entity->IsKindOf(TKZLocalEntity::kClassId)) static_cast<TKZLocalEntity*>(entity)->ApplyLayerTransform();
+  }
+}
+
+void TKZDynamicWalkPlane::GetFieldCells(int32_t index, int32_t* column, int32_t* row, uint8_t cells[512]) const {
+  const Field& f = fields_[static_cast<size_t>(index)];
+  *column = f.column;
+  *row = f.row;
+  std::memset(cells, 0, 512);
+  for (int32_t cell = 0; cell < 64; ++cell) {
+    std::memcpy(cells + 8 * cell, &f.heights[cell], 4);
+    const bool present = (f.present >> cell) & 1u;
+    const bool open = (f.open >> cell) & 1u;
+    cells[8 * cell + 4] = static_cast<uint8_t>((present ? 0x01 : 0) | (open ? 0x02 : 0));
+  }
+}
+
+void TKZDynamicWalkPlane::Activate() {
+  activeFlags |= 1;
+  TKZNodeManager* nodes = manager ? manager->GetNodeManager() : nullptr;
+  if (!nodes) return;
+  uint8_t cells[512];
+  for (int32_t i = 0; i < GetFieldCount(); ++i) {
+    int32_t column, row;
+    GetFieldCells(i, &column, &row, cells);
+    nodes->AddDynamicField(this, column, row, cells);
+  }
+}
+
+void TKZDynamicWalkPlane::Deactivate() {
+  activeFlags &= static_cast<uint8_t>(~1u);
+  TKZNodeManager* nodes = manager ? manager->GetNodeManager() : nullptr;
+  if (!nodes) return;
+  for (const Field& f : fields_) nodes->RemoveDynamicField(f.column, f.row, this);
+}
+
+void TKZDynamicWalkPlane::VisitNodes(TKZNodeCallback callback, void* user) const {
+  for (const Field& f : fields_)
+    for (int32_t cell = 0; cell < 64; ++cell) {
+      if (!((f.present >> cell) & 1u)) continue;
+      const TKZNode node{8 * f.column + (cell & 7), 8 * f.row + (cell >> 3), layerId};
+      TEVector3 world;
+      GetNodeWorldPosition(node.x, node.z, &world);
+      callback(node, world, user);
+    }
+}
+
+bool TKZDynamicWalkPlane::RayCastFields(const TEVector3& origin, const TEVector3& direction, TKZNode* node,
+                                        float* distance) const {
+  bool found = false;
+  for (const Field& f : fields_) {
+    TKZHeightGrid grid;
+    grid.column = f.column;
+    grid.row = f.row;
+    for (int32_t i = 0; i < 10; ++i)
+      for (int32_t j = 0; j < 10; ++j) {
+        const int32_t x = 8 * f.column - 1 + j, z = 8 * f.row - 1 + i;
+        float h;
+        if (i > 0 && i < 9 && j > 0 && j < 9) {
+          const int32_t cell = (j - 1) + 8 * (i - 1);
+          grid.heights[i * 10 + j] = f.heights[cell];
+          grid.blocked[i * 10 + j] = (f.present >> cell) & 1u ? 0 : 1;
+        } else if (GetNodeLocalHeight(x, z, &h)) {
+          grid.heights[i * 10 + j] = h;
+        } else {
+          const int32_t ii = std::clamp(i, 1, 8), jj = std::clamp(j, 1, 8);
+          grid.heights[i * 10 + j] = f.heights[(jj - 1) + 8 * (ii - 1)];
+        }
+      }
+    TKZGridRay ray{origin, direction, &grid};
+    TKZGridRayHit hit{*distance};
+    if (!GridRayTest(ray, &hit) || !(hit.distance < *distance)) continue;
+    *distance = hit.distance;
+    *node = TKZNode{hit.column + 8 * f.column - 1, hit.row + 8 * f.row - 1, layerId};
+    found = true;
+  }
+  return found;
+}
+
+void TKZDynamicWalkPlane::WorldToNode(const TEVector3& world, TKZNode* out) const {
+  TEVector3 local;
+  WorldToLocal(world, &local);
+  TKZNodeManager::PointToNodeXZ(local.x, local.z, &out->x, &out->z);
+  out->layer = layerId;
+}
+
+void TKZDynamicWalkPlane::ProjectPointToNode(TEVector3* point, const TKZNode& node) const {
+  TEVector3 local;
+  WorldToLocal(*point, &local);
+  TKZNodeManager::ClampPointToNode(node, &local);
+  TransformToWorld(local, point);
+}
+
+void TKZDynamicWalkPlane::SetResource(TKZDynamicWalkPlaneResource* resource) {
+  resource_ = resource;
+  fields_.clear();
+  if (!resource) return;
+  for (int32_t i = 0; i < resource->fields.GetCount(); ++i) {
+    const TKZDynamicWalkPlaneField* f = resource->fields.GetField(i);
+    if (!f || !f->IsPlaced() || FindField(f->column, f->row)) continue;
+    Field field{f->column, f->row, 0, 0, {}};
+    for (int32_t cell = 0; cell < 64; ++cell) {
+      const uint8_t flags = f->Flags(cell);
+      field.heights[cell] = f->Height(cell);
+      if (flags & 0x01) field.present |= uint64_t{1} << cell;
+      if ((flags & 0x07) == 0x03) field.open |= uint64_t{1} << cell;
+    }
+    fields_.push_back(field);
+  }
+  TransformPoint(world_, resource->centre, &worldCentre_);
+  worldRadius_ = resource->radius + 0.5f;
 }

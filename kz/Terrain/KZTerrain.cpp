@@ -1,9 +1,13 @@
 #include "kz/Terrain/KZTerrain.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EStorageStream.h"
+#include "kz/Grid/KZHeightGrid.h"
+#include "kz/Grid/KZNodeManager.h"
 
 TKZTerrainData::~TKZTerrainData() { Free(); }
 
@@ -48,32 +52,6 @@ uint32_t TKZTerrainData::GetCellSurface(int32_t z, int32_t x) const {
   return (cells_[static_cast<size_t>(z) * static_cast<size_t>(width_) + static_cast<size_t>(x)] >> 16) & 0xFFu;
 }
 
-float TKZTerrainData::GetHeight(float x, float z) const {
-  if (!cells_ || width_ <= 0 || depth_ <= 0) return 0.0f;
-  const float w = static_cast<float>(width_), d = static_cast<float>(depth_);
-  x = x >= 0.0f ? (x <= w ? x : w) : 0.0f;
-  z = z >= 0.0f ? (z <= d ? z : d) : 0.0f;
-  return SampleHeight(x, z);
-}
-
-float TKZTerrainData::SampleHeight(float x, float z) const {
-  if (!cells_ || width_ <= 0 || depth_ <= 0) return 0.0f;
-  int32_t i = static_cast<int32_t>(x), j = static_cast<int32_t>(z);
-  const float fx = x - static_cast<float>(i), fz = z - static_cast<float>(j);
-  if (i > width_ - 1) i = width_ - 1;
-  if (j > depth_ - 1) j = depth_ - 1;
-  const auto sample = [&](int32_t ci, int32_t cj) {
-    return static_cast<float>(cells_[static_cast<size_t>(cj) * static_cast<size_t>(width_) + static_cast<size_t>(ci)] &
-                              0xFFFu);
-  };
-  const bool lastColumn = i + 1 >= width_, lastRow = j + 1 >= depth_;
-  const float h00 = sample(i, j);
-  const float h10 = lastColumn ? h00 : sample(i + 1, j);
-  const float h01 = lastRow ? h00 : sample(i, j + 1);
-  const float h11 = lastColumn ? (lastRow ? h00 : h01) : (lastRow ? h10 : sample(i + 1, j + 1));
-  return ((h00 * (1.0f - fx) + h10 * fx) * (1.0f - fz) + (h01 * (1.0f - fx) + h11 * fx) * fz) * (128.0f / 4095.0f);
-}
-
 void TKZTerrainData::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   int32_t width = width_;
@@ -98,4 +76,156 @@ void TKZTerrainSurfaceTable::SetEntry(int32_t n, const TKZTerrainSurface& surfac
   }
   entries_[static_cast<size_t>(n)] = surface;
   present_[static_cast<size_t>(n)] = 1;
+}
+
+// --- Samples and node bits -----------------------------------------------------
+
+float TKZTerrainData::GetSampleHeight(int32_t x, int32_t z) const {
+  if (!cells_ || width_ <= 0 || depth_ <= 0) return 0.0f;
+  x = std::clamp(x, 0, width_ - 1);
+  z = std::clamp(z, 0, depth_ - 1);
+  const uint32_t cell = cells_[static_cast<size_t>(z) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+  return static_cast<float>(cell & kSampleHeightMask) * kHeightScale;
+}
+
+bool TKZTerrainData::IsSampleWalkable(int32_t x, int32_t z) const {
+  if (!cells_ || width_ <= 0 || depth_ <= 0) return false;
+  x = std::clamp(x, 0, width_ - 1);
+  z = std::clamp(z, 0, depth_ - 1);
+  return (cells_[static_cast<size_t>(z) * static_cast<size_t>(width_) + static_cast<size_t>(x)] & kSampleWalkable) != 0;
+}
+
+void TKZTerrainData::SetSample(int32_t x, int32_t z, float height, bool walkable) {
+  if (!cells_ || x < 0 || z < 0 || x >= width_ || z >= depth_) return;
+  uint32_t& cell = cells_[static_cast<size_t>(z) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+  const float steps = std::clamp(std::round(height / kHeightScale), 0.0f, static_cast<float>(kSampleHeightMask));
+  cell = (cell & ~(kSampleHeightMask | kSampleWalkable)) | static_cast<uint32_t>(steps) |
+         (walkable ? kSampleWalkable : 0u);
+}
+
+float TKZTerrainData::GetHeight(float x, float z) const {
+  if (!cells_ || width_ <= 0 || depth_ <= 0) return 0.0f;
+  if (!(x >= 0.0f)) x = 0.0f;  // NaN reads the first sample
+  if (!(z >= 0.0f)) z = 0.0f;
+  x = std::min(x, static_cast<float>(width_ - 1));
+  z = std::min(z, static_cast<float>(depth_ - 1));
+  const int32_t i = static_cast<int32_t>(x);
+  const int32_t j = static_cast<int32_t>(z);
+  const float fx = x - static_cast<float>(i);
+  const float fz = z - static_cast<float>(j);
+  const float h00 = GetSampleHeight(i, j), h10 = GetSampleHeight(i + 1, j);
+  const float h01 = GetSampleHeight(i, j + 1), h11 = GetSampleHeight(i + 1, j + 1);
+  return ((1.0f - fx) * h00 + fx * h10) * (1.0f - fz) + ((1.0f - fx) * h01 + fx * h11) * fz;
+}
+
+float TKZTerrainData::GetSubCellHeight(int32_t x, int32_t z) const {
+  if (width_ <= 0 || depth_ <= 0) return 0.0f;
+  x = std::clamp(x, 0, 2 * width_ - 1);
+  z = std::clamp(z, 0, 2 * depth_ - 1);
+  return GetHeight(static_cast<float>(x) * 0.5f + 0.25f, static_cast<float>(z) * 0.5f + 0.25f);
+}
+
+bool TKZTerrainData::IsNodeBlocked(int32_t x, int32_t z) const {
+  if (!nodeBits_ || x < 0 || z < 0 || x >= 2 * width_ || z >= 2 * depth_) return true;
+  const size_t bit = static_cast<size_t>(z) * static_cast<size_t>(2 * width_) + static_cast<size_t>(x);
+  return (nodeBits_[bit >> 3] >> (bit & 7)) & 1u;
+}
+
+void TKZTerrainData::SetNodeBlocked(int32_t x, int32_t z, bool blocked) {
+  if (!nodeBits_ || x < 0 || z < 0 || x >= 2 * width_ || z >= 2 * depth_) return;
+  const size_t bit = static_cast<size_t>(z) * static_cast<size_t>(2 * width_) + static_cast<size_t>(x);
+  const uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));
+  nodeBits_[bit >> 3] = static_cast<uint8_t>(blocked ? (nodeBits_[bit >> 3] | mask) : (nodeBits_[bit >> 3] & ~mask));
+}
+
+// --- Height regions --------------------------------------------------------------
+
+void TKZTerrainHeightManager::Setup(const TKZTerrainData* data) {
+  data_ = data;
+  regions_.clear();
+  columns_ = rows_ = 0;
+  if (!data || data->GetWidth() <= 0 || data->GetDepth() <= 0) return;
+  columns_ = (data->GetWidth() + 31) / 32;
+  rows_ = (data->GetDepth() + 31) / 32;
+  regions_.resize(static_cast<size_t>(columns_) * static_cast<size_t>(rows_));
+  for (int32_t r = 0; r < rows_; ++r)
+    for (int32_t c = 0; c < columns_; ++c) {
+      TKZHeightRegion& region = regions_[static_cast<size_t>(c + r * columns_)];
+      region.column = c;
+      region.row = r;
+    }
+  Refresh(0, data->GetWidth(), 0, data->GetDepth());
+}
+
+void TKZTerrainHeightManager::Refresh(int32_t xFrom, int32_t xTo, int32_t zFrom, int32_t zTo) {
+  if (!data_) return;
+  const TKZFieldSquare square{xFrom >> 2, (xTo + 3) >> 2, zFrom >> 2, (zTo + 3) >> 2};
+  for (TKZHeightRegion& region : regions_) {
+    const TKZHeightRegionNode root = HeightRegionRoot(&region);
+    if (square.xFrom > root.xTo || square.xTo < root.xFrom || square.zFrom > root.zTo || square.zTo < root.zFrom)
+      continue;
+    HeightRegionRefreshHeights(root, square, *data_);
+  }
+}
+
+void TKZTerrain::Bind(TKZTerrainData* data) {
+  data_ = data;
+  heights_.Setup(data);
+}
+
+void TKZTerrain::GetHeightRange(int32_t xFrom, int32_t xTo, int32_t zFrom, int32_t zTo, float* lowest,
+                                float* highest) {
+  *lowest = 3.3028235e38f;
+  *highest = -3.3028235e38f;
+  const TKZFieldSquare square{xFrom >> 2, (xTo + 3) >> 2, zFrom >> 2, (zTo + 3) >> 2};
+  const int32_t c1 = std::min(heights_.GetColumns(), (xTo + 31) >> 5);
+  const int32_t r1 = std::min(heights_.GetRows(), (zTo + 31) >> 5);
+  for (int32_t r = std::max(0, zFrom >> 5); r < r1; ++r)
+    for (int32_t c = std::max(0, xFrom >> 5); c < c1; ++c)
+      HeightRegionGetHeightRange(HeightRegionRoot(heights_.GetRegion(c, r)), square, lowest, highest);
+}
+
+namespace {
+
+// Region columns (or rows) from..to (exclusive) over a span of metres.
+void RegionSpan(float from, float to, int32_t count, int32_t* first, int32_t* end) {
+  // Spans far outside the terrain are cut before converting.
+  const auto cut = [](float v) { return v >= -1.0f ? std::min(v, 1.0e6f) : -1.0f; };  // NaN too
+  from = cut(from);
+  to = cut(to);
+  *first = std::max(0, static_cast<int32_t>(from) >> 5);
+  *end = std::min(count, (static_cast<int32_t>(to) + 32) >> 5);
+}
+
+}  // namespace
+
+void TKZTerrain::WalkRay(const TKZNodeRayQuery& query, TKZTerrainFieldVisitor visit, void* user) {
+  if (!(query.maxLength >= 0.0f)) return;
+  const float length = std::min(query.maxLength, 1.0e6f);
+  const float ex = query.origin.x + query.direction.x * length;
+  const float ez = query.origin.z + query.direction.z * length;
+  int32_t c0, c1, r0, r1;
+  RegionSpan(std::min(query.origin.x, ex), std::max(query.origin.x, ex), heights_.GetColumns(), &c0, &c1);
+  RegionSpan(std::min(query.origin.z, ez), std::max(query.origin.z, ez), heights_.GetRows(), &r0, &r1);
+  for (int32_t r = r0; r < r1; ++r)
+    for (int32_t c = c0; c < c1; ++c) HeightRegionVisitRay(HeightRegionRoot(heights_.GetRegion(c, r)), query, visit, user);
+}
+
+void TKZTerrain::WalkSphere(const TEVector3& centre, float radius, TKZTerrainFieldVisitor visit, void* user) {
+  if (!(radius >= 0.0f)) return;
+  int32_t c0, c1, r0, r1;
+  RegionSpan(centre.x - radius, centre.x + radius, heights_.GetColumns(), &c0, &c1);
+  RegionSpan(centre.z - radius, centre.z + radius, heights_.GetRows(), &r0, &r1);
+  for (int32_t r = r0; r < r1; ++r)
+    for (int32_t c = c0; c < c1; ++c) HeightRegionVisitSphere(heights_.GetRegion(c, r), centre, radius, visit, user);
+}
+
+void TKZTerrain::BuildFieldGrid(int32_t column, int32_t row, TKZHeightGrid* grid) const {
+  grid->column = column;
+  grid->row = row;
+  for (int32_t i = 0; i < 10; ++i)
+    for (int32_t j = 0; j < 10; ++j) {
+      grid->heights[i * 10 + j] = data_ ? data_->GetSubCellHeight(8 * column - 1 + j, 8 * row - 1 + i) : 0.0f;
+      grid->blocked[i * 10 + j] = 0;
+    }
 }

@@ -1,8 +1,10 @@
 // Terrain as far as the map and the world hold it: the map owns its terrain
-// data (cells and node bits with their saved form, water level and the names
-// of its environment sets), the world's terrain is bound to the data of its
-// map and guards it for readers on other threads. Heights, regions and
-// drawing follow with the terrain subsystem.
+// data (height samples 1 m apart with their walkable bit, the blocked-node
+// bitmap, the saved form, water level and the names of its environment
+// sets), the world's terrain is bound to the data of its map, keeps the
+// height regions over it and guards it for readers on other threads. The
+// ground model reads heights, the regions' height ranges and their walks
+// from here. Drawing follows with the terrain subsystem.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -10,6 +12,9 @@
 #include "base/Object/EObject.h"
 #include "base/System/EThread.h"
 #include "base/Text/EString.h"
+#include "kz/Grid/KZHeightRegion.h"
+
+struct TKZHeightGrid;
 
 // What Create is given.
 struct TKZTerrainCreateRecord {
@@ -50,13 +55,29 @@ class TKZTerrainData : public TEObject {
   // The surface byte (the third byte of the stored cell) of the cell in row z,
   // column x, both clamped into the terrain; 0 for an empty terrain.
   uint32_t GetCellSurface(int32_t z, int32_t x) const;
-  // The terrain height (metres) at (x, z) in metres: x clamped to [0,
-  // width] and z to [0, depth] (what is not a number counts as 0), then
-  // SampleHeight. 0 for an empty terrain.
+
+  // Samples: 1 m apart, sample (x, z) at x, z metres; the height is the low
+  // 12 bits of the first 16-bit word times 128 / 4095, bit 13 of that word
+  // the walkable flag. Coordinates are clamped into the terrain; an empty
+  // terrain reads 0 and not walkable.
+  static constexpr float kHeightScale = 0.031257633f;
+  static constexpr uint32_t kSampleHeightMask = 0x0FFFu;
+  static constexpr uint32_t kSampleWalkable = 0x2000u;
+  float GetSampleHeight(int32_t x, int32_t z) const;
+  bool IsSampleWalkable(int32_t x, int32_t z) const;
+  // Writes a sample's height bits (the height rounded to the nearest step,
+  // clamped into 0..128 m) and its walkable bit; nothing outside the terrain.
+  void SetSample(int32_t x, int32_t z, float height, bool walkable);
+  // The height at (x, z) metres, bilinear over the samples, clamped.
   float GetHeight(float x, float z) const;
-  // The bilinear height between the four cells' 12-bit samples (x 128 /
-  // 4095) at non-negative (x, z); the last row and column repeat.
-  float SampleHeight(float x, float z) const;
+  // The height at a node centre (x * 0.5 + 0.25, z * 0.5 + 0.25), the node
+  // coordinates clamped into the terrain.
+  float GetSubCellHeight(int32_t x, int32_t z) const;
+
+  // The blocked-node bitmap: one bit per half-metre node, bit z x (nodes per
+  // row) + x. Nodes off the terrain read as blocked and are not written.
+  bool IsNodeBlocked(int32_t x, int32_t z) const;
+  void SetNodeBlocked(int32_t x, int32_t z, bool blocked);
 
   TEString indoorSetName = "IndoorSet";
   TEString outdoorSetName = "OutdoorSet";
@@ -100,6 +121,30 @@ class TKZTerrainSurfaceTable {
   std::vector<uint8_t> present_;
 };
 
+// The terrain's height regions: one per 32 m square, region (c, r) at index
+// c + r x columns; a terrain whose size is not a multiple of 32 m gets the
+// partial squares too.
+class TKZTerrainHeightManager {
+ public:
+  // Frees the old regions, builds them over the data and refreshes them over
+  // the whole terrain. Null data leaves none.
+  void Setup(const TKZTerrainData* data);
+  // Refreshes the regions over a rectangle of metres after its samples
+  // changed.
+  void Refresh(int32_t xFrom, int32_t xTo, int32_t zFrom, int32_t zTo);
+  int32_t GetColumns() const { return columns_; }
+  int32_t GetRows() const { return rows_; }
+  TKZHeightRegion* GetRegion(int32_t column, int32_t row) {
+    return column >= 0 && row >= 0 && column < columns_ && row < rows_ ? &regions_[column + row * columns_] : nullptr;
+  }
+
+ private:
+  const TKZTerrainData* data_ = nullptr;
+  std::vector<TKZHeightRegion> regions_;
+  int32_t columns_ = 0;
+  int32_t rows_ = 0;
+};
+
 class TKZTerrain : public TEObject {
   TE_CLASS_INFO(TKZTerrain, TEObject, 0x400004F)
 
@@ -109,13 +154,26 @@ class TKZTerrain : public TEObject {
 
   void SetWorld(TEObject* world) { world_ = world; }
   // Binds the terrain to a map's data (not counted: the map owns it); null
-  // unbinds.
-  void Bind(TKZTerrainData* data) { data_ = data; }
+  // unbinds. Builds the height regions over it.
+  void Bind(TKZTerrainData* data);
   TKZTerrainData* GetData() const { return data_; }
   TEShareReadLock& GetLock() { return lock_; }
+  TKZTerrainHeightManager& GetHeights() { return heights_; }
+
+  // The lowest and highest height over a rectangle of whole metres:
+  // 3.3028235e38 and -3.3028235e38 when no region lies under it.
+  void GetHeightRange(int32_t xFrom, int32_t xTo, int32_t zFrom, int32_t zTo, float* lowest, float* highest);
+  // The terrain fields along a ray (within its maximum length) and near a
+  // sphere, by the regions that overlap them.
+  void WalkRay(const TKZNodeRayQuery& query, TKZTerrainFieldVisitor visit, void* user);
+  void WalkSphere(const TEVector3& centre, float radius, TKZTerrainFieldVisitor visit, void* user);
+  // The 10 x 10 grid of node-centre heights of terrain field (column, row)
+  // and the ring of nodes around it.
+  void BuildFieldGrid(int32_t column, int32_t row, TKZHeightGrid* grid) const;
 
  private:
   TEObject* world_ = nullptr;  // not counted
   TEShareReadLock lock_;
   TKZTerrainData* data_ = nullptr;
+  TKZTerrainHeightManager heights_;
 };

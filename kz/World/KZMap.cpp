@@ -149,7 +149,7 @@ void TKZMap::SerializeFields(TEStorageStream* stream) {
     if (!ArePerpendicular(editorCameraDirection, editorCameraUp)) ResetEditorCamera();
   }
   stream->SerializeEmbedded(&goalGraph_, this, 48);
-  stream->SerializeIntDefault(integer49, 128, 49);
+  stream->SerializeIntDefault(nextWalkPlaneId, 128, 49);
   stream->SerializeIntDefault(progressionEventId, -1, 51);
   if (!reading) renderProfiles_.PrepareForWrite();
   stream->SerializeEmbedded(&renderProfiles_, this, 52);

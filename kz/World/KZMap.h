@@ -230,7 +230,7 @@ class TKZMap : public TEObject {
   TEVector3 editorCameraDirection;
   TEVector3 editorCameraUp;
   uint8_t byte29 = 0;
-  int32_t integer49 = 128;
+  int32_t nextWalkPlaneId = 128;
   float float38 = 0.5f;
   float float39 = 130.0f;
   uint8_t byte40 = 1;

@@ -346,7 +346,7 @@ void TKZScene::UnlockNodeManager() {
 bool TKZScene::RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* hit) {
   TKZNodeManager* nodes = LockNodeManager();
   if (!nodes) return false;
-  const bool found = nodes->RayCastNodes(query, hit) >= 0;
+  const bool found = nodes->RayCastNodes(query, hit);
   UnlockNodeManager();
   return found;
 }
@@ -377,7 +377,7 @@ bool TKZScene::GroundRayTest(const TKZNodeRayQuery& query, float* distance) {
   TKZGroundRecord ground;
   if (LockGroundModel(&ground) < 0) return false;
   TKZNodeRayHit hit;
-  const bool found = ground.nodes->RayCastNodes(query, &hit) >= 0;
+  const bool found = ground.nodes->RayCastNodes(query, &hit);
   UnlockGroundModel(&ground);
   if (found && distance) *distance = hit.distance;
   return found;

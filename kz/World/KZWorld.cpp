@@ -1,5 +1,7 @@
 #include "kz/World/KZWorld.h"
 
+#include "kz/Grid/KZMoveSystem.h"
+
 #include <cmath>
 #include <limits>
 
@@ -110,36 +112,6 @@ void TKZResourceScriptQueue::Drain() {
   Clear();
 }
 
-// ---------------------------------------------------------------------------
-// Dynamic walk-plane manager.
-
-bool TKZDynamicWalkPlaneManager::AddPlane(int32_t layerId, TEObject* plane) {
-  if (layerId < 128 || !plane) return false;
-  RemovePlane(layerId);
-  planes_.Add(plane);
-  layerIds_.Add(layerId);
-  return true;
-}
-
-void TKZDynamicWalkPlaneManager::RemovePlane(int32_t layerId) {
-  for (int32_t i = layerIds_.GetCount() - 1; i >= 0; --i) {
-    if (layerIds_.GetAt(i) != layerId) continue;
-    layerIds_.RemoveAt(i);
-    planes_.RemoveAt(i);
-  }
-}
-
-TEObject* TKZDynamicWalkPlaneManager::FindPlane(int32_t layerId) const {
-  for (int32_t i = 0; i < layerIds_.GetCount(); ++i)
-    if (layerIds_.GetAt(i) == layerId) return planes_.GetItem(i);
-  return nullptr;
-}
-
-void TKZDynamicWalkPlaneManager::Update() {
-  updating_ = 1;
-  ++updates_;
-  updating_ = 0;
-}
 
 // ---------------------------------------------------------------------------
 // World: construction, attach.
@@ -218,9 +190,13 @@ int32_t TKZWorld::AttachMap(const TKZWorldAttachRecord& record) {
   }
   terrain_.Bind(&map_->GetTerrainData());
   nodeManager_.SetTerrain(&terrain_);
+  // The move system over the map's nodes, the stores over its fields, the
+  // terrain links once loaded.
+  nodeManager_.GetMoveSystem()->BeginLoading();
   nodeManager_.SetNodeSize(2 * mapWidth_, 2 * mapDepth_);
-  nodeManager_.SetFieldGridSize(2 * mapWidth_, 2 * mapDepth_);
-  nodeManager_.SetBlockGridSize((2 * mapWidth_) >> 3, (2 * mapDepth_) >> 3);
+  nodeManager_.Init((2 * mapWidth_) >> 3, (2 * mapDepth_) >> 3);
+  nodeManager_.UpdateAllTerrainLinks();
+  nodeManager_.GetMoveSystem()->EndLoading();
   activationQueue_.Reset(this, &WhileActivating);
   postActivationQueue_.Reset(this, &WhileActiveAndStaying);
   deactivationQueue_.Reset(this, &WhileActiveAndStaying);
@@ -320,12 +296,7 @@ int32_t TKZWorld::OnActivate() {
   if (TKZScriptManager* manager = GetScriptManager()) manager->Open();
   layerStates_.SetOpen(true);
   userData_.SetWorld(this);
-  nodeManager_.BeginChange();
-  if (!nodeManager_.AreFieldsBuilt()) {
-    nodeManager_.SetFieldsBuilt(true);
-    nodeManager_.RebuildTerrainFields();
-  }
-  nodeManager_.EndChange();
+  nodeManager_.SetFieldsBuilt(true);
   entityManager_.Open(this);
   if (!sceneDispatcher_) {
     TERef dispatcher;  // the root holds it; the world keeps no reference
@@ -333,7 +304,7 @@ int32_t TKZWorld::OnActivate() {
   }
   timerManager_.SetRunning(!IsPassive());
   GetNetSharedObject().SetEntityManager(&entityManager_);
-  dynamicWalkPlanes_.Update();
+  dynamicWalkPlanes_.ApplyPendingPlacements();
   CreateGoalGraphManager();
   CreateRootEntity(kDebugRenderEntityClassId, debugRenderEntity_);
   return 0;
@@ -457,7 +428,7 @@ void TKZWorld::SimulateTick(int64_t newTime) {
   currentTime_ = newTime;
   if (TKZGoalGraphManager* goals = GetGoalGraphManager()) goals->Update();
   entityManager_.TickManager(newTime);
-  dynamicWalkPlanes_.Update();
+  dynamicWalkPlanes_.ApplyPendingPlacements();
   if (!frozen) timerManager_.RunTimers(newTime);
   deferredJobs_.Run();
   ExchangeViews();

@@ -27,6 +27,7 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZDeferredJob.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/Grid/KZWalkPlaneManager.h"
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "kz/Terrain/KZTerrain.h"
@@ -136,33 +137,6 @@ class TKZResourceScriptQueue {
   uint8_t defer_ = 0;
 };
 
-// The world's dynamic walk planes by layer id (128 and above); the planes and
-// their update belong to the movement grid.
-class TKZDynamicWalkPlaneManager : public TEObject {
-  TE_CLASS_INFO(TKZDynamicWalkPlaneManager, TEObject, 0x4000203)
-
- public:
-  TKZDynamicWalkPlaneManager() = default;
-  ~TKZDynamicWalkPlaneManager() override = default;
-
-  void SetWorld(TKZWorld* world) { world_ = world; }
-  // Files the plane under its layer id; false for an id below 128.
-  bool AddPlane(int32_t layerId, TEObject* plane);
-  void RemovePlane(int32_t layerId);
-  TEObject* FindPlane(int32_t layerId) const;
-  // Updates every plane with the updating flag set meanwhile.
-  void Update();
-
-  bool IsUpdating() const { return updating_ != 0; }
-  int32_t GetUpdateCount() const { return updates_; }
-
- private:
-  TKZWorld* world_ = nullptr;  // not counted
-  TEObjectList planes_;   // counted planes
-  TEIntList layerIds_;    // the layer id of each plane
-  uint8_t updating_ = 0;
-  int32_t updates_ = 0;
-};
 
 class TKZWorld : public TEObject {
   TE_CLASS_INFO(TKZWorld, TEObject, 0x4000001)

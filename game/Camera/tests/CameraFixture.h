@@ -101,7 +101,15 @@ class CameraWorld : public ::testing::Test {
     world_.Adopt(new TKZWorld);
     core_.SetWorld(world_.Get());
     world_.As<TKZWorld>()->SetCore(&core_);
+    // A flat terrain of 100 m at height 0 under the cameras.
+    TKZTerrainCreateRecord size;
+    size.width = size.depth = 100;
+    ASSERT_EQ(0, terrain_.Create(size));
+    world_.As<TKZWorld>()->GetTerrainObject().Bind(&terrain_);
+    Nodes().SetTerrain(&world_.As<TKZWorld>()->GetTerrainObject());
     Nodes().SetNodeSize(200, 200);
+    Nodes().Init(25, 25);
+    Nodes().UpdateAllTerrainLinks();
     Nodes().SetFieldsBuilt(true);
     ASSERT_EQ(0, scene_.Initialize(nullptr));
     scene_.SetCore(&core_);
@@ -138,11 +146,13 @@ class CameraWorld : public ::testing::Test {
     images_.push_back(ref);
     return image;
   }
-  // Raises the terrain nodes of a rectangle (metres).
+  // Raises the terrain samples of a rectangle (metres, ends included) and
+  // rebuilds the terrain's regions.
   void RaiseGround(float x0, float z0, float x1, float z1, float height) {
-    for (int32_t z = static_cast<int32_t>(z0 * 2.0f); z < static_cast<int32_t>(z1 * 2.0f); ++z)
-      for (int32_t x = static_cast<int32_t>(x0 * 2.0f); x < static_cast<int32_t>(x1 * 2.0f); ++x)
-        Nodes().SetTerrainNodeHeight(TKZNode{x, z, TKZNodeManager::kTerrainLayer}, height);
+    for (int32_t z = static_cast<int32_t>(std::ceil(z0)); z <= static_cast<int32_t>(z1); ++z)
+      for (int32_t x = static_cast<int32_t>(std::ceil(x0)); x <= static_cast<int32_t>(x1); ++x)
+        terrain_.SetSample(x, z, height, true);
+    world_.As<TKZWorld>()->GetTerrainObject().Bind(&terrain_);
   }
   static TCameraFrameInfo Frame(const TEVector3& focus, int64_t elapsed = 33333) {
     TCameraFrameInfo frame;
@@ -155,6 +165,7 @@ class CameraWorld : public ::testing::Test {
   }
 
   WorldCore core_;
+  TKZTerrainData terrain_;
   TERef world_;
   TKZScene scene_;
   TERef settings_;

@@ -146,7 +146,10 @@ TEST_F(FollowCamera, TerrainTiltNeedsMonotonicGround) {
   // The camera turns down about the look-at point, keeping its distance.
   EXPECT_LT(TerrainTiltHeight(profile, 0.5f, 1.0f, up), 0.0f);
 
-  RaiseGround(49.0f, 50.0f, 52.0f, 70.0f, -10.0f);  // deep below the first lift: the second one finds it
+  // Ground deep below the first lift (terrain heights start at 0: the
+  // look-at point rises instead): the second lift finds it.
+  RaiseGround(49.0f, 50.0f, 52.0f, 70.0f, 0.0f);
+  goal.lookAt.y += 9.5f;
   probes = 0;
   EXPECT_LT(tilt(), 0.0f);
   EXPECT_EQ(6, probes);

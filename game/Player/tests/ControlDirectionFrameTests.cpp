@@ -147,7 +147,8 @@ TEST_F(ControlDirection, OnAMovingWalkPlaneTheGroundCoordinatesAreThePlanes) {
   auto* plane = planeRef.As<TKZDynamicWalkPlane>();
   const float h = std::sqrt(0.5f);
   plane->SetPlacement({50.0f, 10.0f, 50.0f}, {0.0f, h, 0.0f, h});  // a quarter turn about y
-  ASSERT_TRUE(world.GetDynamicWalkPlanes().AddPlane(200, plane));
+  plane->layerId = 200;
+  ASSERT_EQ(world.GetDynamicWalkPlanes().AddPlane(plane), 0);
 
   AimCamera(control, 60.0f);
   ControlDirectionFrame frame;
@@ -164,7 +165,7 @@ TEST_F(ControlDirection, OnAMovingWalkPlaneTheGroundCoordinatesAreThePlanes) {
   EXPECT_GT(std::fabs(out.groundMove.x - out.moveDirection.x), 0.5f) << "not the world's x";
 
   float x = 0.0f, z = 0.0f;
-  world.GetDynamicWalkPlanes().RemovePlane(200);
+  world.GetDynamicWalkPlanes().RemovePlane(plane);
   EXPECT_FALSE(frame.GetGroundPlaneCoordinates(out.moveDirection, &x, &z)) << "the plane is gone";
 }
 

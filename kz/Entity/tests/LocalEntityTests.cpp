@@ -336,7 +336,8 @@ TEST_F(LocalEntityWorldTest, AnEntityOnAWalkPlaneFollowsIt) {
   TECreateObject<TKZDynamicWalkPlane>(plane);
   auto* walk = plane.As<TKZDynamicWalkPlane>();
   walk->SetPlacement({50, 10, 50}, {0, 0, 0, 1});
-  ASSERT_TRUE(world.GetDynamicWalkPlanes().AddPlane(200, walk));
+  walk->layerId = 200;
+  ASSERT_EQ(world.GetDynamicWalkPlanes().AddPlane(walk), 0);
 
   TERef ref;
   ProbeEntity* entity = ProbeEntity::Make(ref);
@@ -359,7 +360,7 @@ TEST_F(LocalEntityWorldTest, AnEntityOnAWalkPlaneFollowsIt) {
   EXPECT_EQ(walk->GetEntities().GetCount(), 0) << "left the plane for the terrain";
   EXPECT_NEAR(entity->GetLayerTransform().position.x, 60.0f, 1e-4f);
   Manager().GetRoot().RemoveEntity(entity);
-  world.GetDynamicWalkPlanes().RemovePlane(200);
+  world.GetDynamicWalkPlanes().RemovePlane(walk);
 }
 
 // The frustum collection adds, to what the list holds, every entity filed in

@@ -4,6 +4,7 @@
 
 #include "kz/Entity/KZCamera.h"
 #include "kz/Entity/KZNodePlacement.h"
+#include "kz/Grid/KZBlockField.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 
@@ -96,8 +97,15 @@ TEST_F(PlacementTest, SlidesWalkNodeByNodeAndStopWhereTheyAreRefused) {
   EXPECT_EQ(record.node, (TKZNode{23, 40, 127}));
   EXPECT_FLOAT_EQ(record.position.x, 11.85f);
 
-  // A blocked node stops the checked slide on the last node reached.
-  Nodes().SetNodeFlags({25, 40, 127}, TKZNodeManager::kNodeBlocked);
+  // A node covered by a block surface 1 m above it is no longer valid: the
+  // slide stops on the last node reached.
+  TERef block;
+  TECreateObject<TKZEntity>(block);
+  uint8_t cells[128] = {};
+  cells[2 * 1] = 85;  // node (25, 40): cell 1 of field (3, 5), 1 m up
+  cells[2 * 1 + 1] = kBlockCellPresent | kBlockCellOpen;
+  ASSERT_EQ(Nodes().GetBlockFields()->SetBlockFieldCells({3, 5, 0}, block.As<TKZEntity>(), cells), 0);
+  ASSERT_FALSE(Nodes().IsValidNode({25, 40, 127}));
   EXPECT_EQ(MovePlacementChecked({1.0f, 0.0f}, &record, 2.0f, nullptr), 0);
   EXPECT_EQ(record.node, (TKZNode{24, 40, 127}));
   const TEVector3 before = record.position;
@@ -105,11 +113,16 @@ TEST_F(PlacementTest, SlidesWalkNodeByNodeAndStopWhereTheyAreRefused) {
   EXPECT_EQ(record.position.x, before.x);
   EXPECT_EQ(record.position.z, before.z);
 
-  // The occupancy check refuses too; the unchecked slide ignores both.
+  // The occupancy check refuses too; the unchecked slide ignores it, but
+  // not the missing step onto the covered node.
   TKZNodeOccupancyCheck occupied{[](const TKZNode&, void*) { return false; }, nullptr};
   EXPECT_EQ(MovePlacementChecked({0.0f, 1.0f}, &record, 1.0f, &occupied), -1);
-  EXPECT_EQ(MovePlacement(1.0f, 0.0f, &record, 1.0f), 0);
-  EXPECT_EQ(record.node.x, 26);
+  EXPECT_EQ(MovePlacement(0.0f, 1.0f, &record, 1.0f), 0);
+  EXPECT_EQ(record.node, (TKZNode{24, 42, 127}));
+  EXPECT_EQ(MovePlacement(1.0f, 0.0f, &record, 3.0f), 0) << "past the covered node on another row";
+  EXPECT_EQ(record.node.x, 30);
+  Nodes().GetBlockFields()->ClearBlockFieldCells({3, 5, 0}, block.As<TKZEntity>());
+  EXPECT_TRUE(Nodes().IsValidNode({25, 40, 127})) << "uncovered again";
 
   // The map's edge ends a slide; a slide with no world cannot step at all.
   FillNodePlacement({0.25f, 0.0f, 0.25f}, {0, 0, 127}, &record);
@@ -136,7 +149,8 @@ TEST_F(PlacementTest, PositionsAreClampedIntoTheirNodeAndFollowAWalkPlane) {
   QuaternionFromAxisAngle(&quarter, {0, 1, 0}, kHalfPi);
   walk->SetPlacement({100, 5, 100}, quarter);
   for (int x = 258; x < 264; ++x) walk->SetNodeHeight(x, 260, 1.0f);
-  ASSERT_TRUE(world.GetDynamicWalkPlanes().AddPlane(200, walk));
+  walk->layerId = 200;
+  ASSERT_EQ(world.GetDynamicWalkPlanes().AddPlane(walk), 0);
 
   // A world position taken into the plane's frame and back.
   UpdateNodePlacement({260, 260, 200}, &record, {100.0f, 6.0f, 100.0f});
@@ -159,7 +173,7 @@ TEST_F(PlacementTest, PositionsAreClampedIntoTheirNodeAndFollowAWalkPlane) {
   EXPECT_EQ(record.node.x, 262);
   EXPECT_FLOAT_EQ(record.position.y, 1.0f);
   EXPECT_EQ(ApplyPlacementDirection(&record, {0, 1, 0}, 1.0f, nullptr), 0) << "no horizontal direction";
-  world.GetDynamicWalkPlanes().RemovePlane(200);
+  world.GetDynamicWalkPlanes().RemovePlane(walk);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -225,6 +226,58 @@ TEST_F(ViewFixture, TheHandOffAfterAResetReleasesTheImagesAndTheNextSceneIsPlaye
   ASSERT_EQ(0, AddScene(scene1, 2, {100, 0, 100}));
   ASSERT_EQ(shared.GetPlayerViews().GetCount(), 1);
   EXPECT_EQ(shared.GetPlayerViews().Get(0)->playerIndex, 0);
+}
+
+// --- The hand-off's unlocked windows ---------------------------------------------------
+
+// The hand-off lets the view-list lock go between applying the views and
+// releasing the removed ones; the simulation thread may publish there. This
+// main-thread manager runs the publications of `window` right after its
+// first applied view, as the simulation thread would once the lock is free.
+class WindowedHandOff : public TKZApplicationViewManager {
+ public:
+  using TKZApplicationViewManager::TKZApplicationViewManager;
+  int32_t HandleView(TKZView* view, int32_t mode) override {
+    const int32_t result = TKZApplicationViewManager::HandleView(view, mode);
+    if (mode == 1 && window) {
+      auto run = std::move(window);
+      window = nullptr;
+      TEHeapScopeGuard scope(nullptr);  // the simulation thread's own heap
+      run();
+    }
+    return result;
+  }
+  std::function<void()> window;
+};
+
+TEST_F(ViewFixture, AViewPublishedAndRemovedWithinOneHandOffIsNotAppliedAfterItGoes) {
+  ASSERT_EQ(0, AddScene(scene0, 1, {100, 0, 100}));
+  ViewedEntity* entity = Spawn({100, 0, 100});
+  Tick();
+  Tick();
+  ASSERT_NE(ImageIn(scene0, entity), nullptr);
+  const auto publish = [&] {
+    time += 33333;
+    manager.TickManager(time);
+    TECriticalSectionGuard guard(simulation.GetLock());
+    simulation.UpdatePlayerViews();
+    simulation.PublishViews();
+  };
+  Move(entity, {101, 0, 100});
+  publish();  // the view waits to be applied
+  WindowedHandOff display(&shared);
+  display.window = [&] {
+    Move(entity, {102, 0, 100});
+    publish();  // waits to be applied again
+    Move(entity, {400, 0, 400});
+    publish();  // leaves the only player view: removed
+  };
+  display.HandOff();  // releases the removed view
+  EXPECT_EQ(ViewOf(entity), nullptr);
+  EXPECT_EQ(shared.GetFirstRemoved(), nullptr);
+  EXPECT_TRUE(shared.GetApplyVector().empty()) << "a removed view waits for no application";
+  application.HandOff();
+  EXPECT_EQ(scene0.GetImageManager().GetImageMap().GetCount(), 0);
 }
 
 TEST(ImageManager, AnImageAddedWhileInactiveLeavesTheUpdateSetWithTheManager) {

@@ -28,7 +28,7 @@ class BlockFields : public ::testing::Test {
  protected:
   void SetUp() override {
     nodes.SetNodeSize(256, 256);
-    nodes.SetBlockGridSize(32, 32);
+    nodes.Init(32, 32);
   }
   TKZBlockFieldContainer& C() { return *nodes.GetBlockFields(); }
   TKZMoveSystem& M() { return *nodes.GetMoveSystem(); }
@@ -120,7 +120,7 @@ TEST_F(BlockFields, LinksFollowHeightStepsAndHeadRoom) {
     SCOPED_TRACE(c.name);
     TKZNodeManager local;
     local.SetNodeSize(256, 256);
-    local.SetBlockGridSize(32, 32);
+    local.Init(32, 32);
     Cells cells = Cells::Full(c.left);
     for (int32_t j = 0; j < 8; ++j) cells.Set(4, j, c.right);
     ASSERT_EQ(local.GetBlockFields()->SetBlockFieldCells(TKZFieldKey{1, 1, 0}, &ownerA, cells.bytes), 0);
@@ -141,7 +141,7 @@ TEST_F(BlockFields, HeadRoomOfTheLayerAbove) {
   for (const Case& c : cases) {
     TKZNodeManager local;
     local.SetNodeSize(256, 256);
-    local.SetBlockGridSize(32, 32);
+    local.Init(32, 32);
     Cells lower = Cells::Full(c.lowerByte);
     Cells upper;
     upper.Set(3, 3, c.upperByte);
@@ -199,7 +199,7 @@ TEST_F(BlockFields, WaterDepthsMarkCells) {
 TEST(BlockFieldOctree, BoundsAndMapsWiderThan256Blocks) {
   TKZNodeManager nodes;
   nodes.SetNodeSize(8 * 300, 8 * 300);
-  nodes.SetBlockGridSize(300, 300);
+  nodes.Init(300, 300);
   TKZEntity owner;
   const Cells cells = Cells::Full(0);
   TKZBlockFieldContainer& c = *nodes.GetBlockFields();
@@ -239,7 +239,7 @@ TEST(BlockFieldProperty, WritesAndClearsMatchAFullRebuild) {
   };
   TKZNodeManager nodes;
   nodes.SetNodeSize(64, 64);
-  nodes.SetBlockGridSize(8, 8);
+  nodes.Init(8, 8);
   TKZEntity owners[3];
   TKZBlockFieldContainer& c = *nodes.GetBlockFields();
   for (int32_t step = 0; step < 400; ++step) {

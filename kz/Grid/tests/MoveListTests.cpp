@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "kz/Grid/tests/TerrainGround.h"
+
 #include <vector>
 
 #include "kz/Entity/KZEntity.h"
@@ -99,7 +101,7 @@ TEST(MoveTargets, SetOnlyWhileTheEntityIsActive) {
 TEST(MoveTargets, NodesAndCellsBecomeTargets) {
   TKZNodeManager nodes;
   nodes.SetNodeSize(64, 64);
-  nodes.SetBlockGridSize(8, 8);
+  nodes.Init(8, 8);
   TKZEntity owner;
   uint8_t cells[128] = {};
   for (int32_t k = 0; k < 64; ++k) {
@@ -133,7 +135,7 @@ namespace {
 TEST(MoveTargets, CollectMoveTargetsPutsTheNearestFirst) {
   TKZNodeManager nodes;
   nodes.SetNodeSize(64, 64);
-  nodes.SetBlockGridSize(8, 8);
+  nodes.Init(8, 8);
   TKZEntity owner;
   uint8_t cells[128] = {};
   for (int32_t k = 0; k < 64; ++k) cells[2 * k + 1] = kBlockCellPresent | kBlockCellOpen;
@@ -181,8 +183,8 @@ class FailingEnd : public TKZGenericNodeFilter {
 };
 
 TEST(MoveTargets, SnapPointToTerrainNode) {
-  TKZNodeManager nodes;
-  nodes.SetNodeSize(64, 64);
+  groundtest::TerrainGround ground(32);
+  TKZNodeManager& nodes = ground.nodes;
   TKZSnappedPoint out;
   ASSERT_EQ(SnapPointToNode(TEVector3{3.9f, 0.2f, 4.1f}, &nodes, nullptr, &out), 0);
   EXPECT_EQ(out.node.layer, TKZNodeManager::kTerrainLayer);

@@ -10,6 +10,7 @@
 #include "kz/Entity/KZCamera.h"
 #include "kz/Entity/KZImageQueries.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 
@@ -32,11 +33,25 @@ class GroundModel : public ::testing::Test {
   TKZNodeManager& Nodes() { return World().GetNodeManagerObject(); }
   void MakeReady() {
     core_.SetWorld(world_.Get());
+    TKZTerrainCreateRecord size;
+    size.width = size.depth = 100;
+    ASSERT_EQ(0, terrain_.Create(size));
+    World().GetTerrainObject().Bind(&terrain_);
+    Nodes().SetTerrain(&World().GetTerrainObject());
     Nodes().SetNodeSize(200, 200);
+    Nodes().Init(25, 25);
+    Nodes().UpdateAllTerrainLinks();
     Nodes().SetFieldsBuilt(true);
+  }
+  // Raises the samples of a square of metres (both ends included).
+  void Raise(int32_t x0, int32_t z0, int32_t x1, int32_t z1, float height) {
+    for (int32_t z = z0; z <= z1; ++z)
+      for (int32_t x = x0; x <= x1; ++x) terrain_.SetSample(x, z, height, true);
+    World().GetTerrainObject().Bind(&terrain_);
   }
 
   GroundCore core_;
+  TKZTerrainData terrain_;
   TERef world_;
   TKZScene scene_;
 };
@@ -70,9 +85,9 @@ TEST_F(GroundModel, GroundRayMeetsRaisedNodesAndReleasesTheLock) {
   MakeReady();
   ASSERT_TRUE(scene_.GroundRayTest(query, &distance));
   EXPECT_FLOAT_EQ(10.0f, distance);
-  Nodes().SetTerrainNodeHeight(TKZNode{20, 20, TKZNodeManager::kTerrainLayer}, 4.0f);
+  Raise(9, 9, 11, 11, 4.0f);
   ASSERT_TRUE(scene_.GroundRayTest(query, &distance));
-  EXPECT_FLOAT_EQ(6.0f, distance);
+  EXPECT_NEAR(6.0f, distance, 0.002f);
   query.maxLength = 5.0f;
   EXPECT_FALSE(scene_.GroundRayTest(query, &distance));
   EXPECT_EQ(0, Nodes().GetLock().GetReaderCount());
@@ -93,10 +108,9 @@ TEST(NodeRayQuery, HoldsItsFilterCountedUntilReleased) {
   EXPECT_EQ(-1, ReleaseNodeRayQuery(nullptr));
 }
 
-TEST(TerrainField, SphereMeetsTheGroundThroughNodeHeights) {
-  TKZNodeManager nodes;
-  nodes.SetNodeSize(40, 40);  // 20 m
-  nodes.SetTerrainNodeHeight(TKZNode{10, 10, TKZNodeManager::kTerrainLayer}, 3.0f);  // (5.25, 5.25)
+TEST_F(GroundModel, TheTerrainSphereTestMeetsTheGroundNearTheCentre) {
+  MakeReady();
+  Raise(4, 4, 6, 6, 3.0f);  // node (10, 10) at (5.25, 5.25) 3 m up
   struct Case {
     TEVector3 centre;
     float radius;
@@ -105,13 +119,13 @@ TEST(TerrainField, SphereMeetsTheGroundThroughNodeHeights) {
       {{2.0f, 1.0f, 2.0f}, 1.1f, true},      // flat ground at 0
       {{2.0f, 1.0f, 2.0f}, 0.9f, false},
       {{2.0f, -5.0f, 2.0f}, 0.1f, true},     // below the ground
-      {{5.25f, 3.5f, 5.25f}, 0.6f, true},    // over the raised node
-      {{5.25f, 4.0f, 6.5f}, 1.0f, false},    // beside it, high above the flat ground
-      {{-5.0f, 0.0f, -5.0f}, 1.0f, false},   // off the map
+      {{5.25f, 3.5f, 5.25f}, 0.6f, true},    // over the raised square
+      {{5.25f, 4.0f, 8.5f}, 1.0f, false},    // beside it, high above the flat ground
+      {{-5.0f, 0.5f, -5.0f}, 1.0f, false},   // off the map
       {{2.0f, 1.0f, 2.0f}, -1.0f, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.hit, nodes.TerrainFieldIntersectsSphere(c.centre, c.radius)) << c.centre.x << "," << c.centre.y;
+    EXPECT_EQ(c.hit, Nodes().SphereHitsTerrain(c.centre, c.radius)) << c.centre.x << "," << c.centre.y;
 }
 
 // --- Image octree queries -----------------------------------------------------------

@@ -100,7 +100,7 @@ TEST_F(MapTest, TheSavedFormRoundTripsLayersStatesAndScripts) {
   EXPECT_EQ(512, read.GetWidth());
   EXPECT_EQ(0x30001, read.progressionEventId);
   EXPECT_EQ(0, read.terrainReady);
-  EXPECT_EQ(128, read.integer49);
+  EXPECT_EQ(128, read.nextWalkPlaneId);
   EXPECT_EQ(2.0f, read.editorCameraPosition.y);
   EXPECT_TRUE(Near(map.editorCameraUp, read.editorCameraUp));
   const TKZLayerList& layers = read.GetLayerManager().GetLayers();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "kz/Grid/tests/TerrainGround.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -405,20 +407,30 @@ TEST(ScenePicker, ExcludedEntitiesAreNeverReported) {
 }
 
 TEST(ScenePicker, NodeRaysMeetTheTerrainGround) {
-  TKZNodeManager nodes;
-  nodes.SetNodeSize(100, 100);
+  groundtest::TerrainGround ground(64);
+  TKZNodeManager& nodes = ground.nodes;
   TKZNodeRayQuery query;
   query.origin = {10.0f, 5.0f, 10.0f};
   query.direction = {0.0f, -1.0f, 0.0f};
   TKZNodeRayHit hit;
-  ASSERT_EQ(0, nodes.RayCastNodes(query, &hit));
+  ASSERT_TRUE(nodes.RayCastNodes(query, &hit));
   EXPECT_EQ((TKZNode{20, 20, TKZNodeManager::kTerrainLayer}), hit.node);
   EXPECT_FLOAT_EQ(5.0f, hit.distance);
   query.direction = {0.0f, 1.0f, 0.0f};  // straight up from above
-  EXPECT_EQ(-1, nodes.RayCastNodes(query, &hit));
+  EXPECT_FALSE(nodes.RayCastNodes(query, &hit));
+  EXPECT_EQ(TKZNode{}, hit.node);
+  EXPECT_EQ(__builtin_huge_valf(), hit.distance) << "no hit: +infinity";
   query.direction = {0.0f, -1.0f, 0.0f};
   query.maxLength = 4.0f;  // the ground is beyond the ray
-  EXPECT_EQ(-1, nodes.RayCastNodes(query, &hit));
+  EXPECT_FALSE(nodes.RayCastNodes(query, &hit));
+  // A slanting ray walks the fields along it and meets the ground.
+  query.origin = {10.0f, 5.0f, 10.0f};
+  query.direction = {0.6f, -0.8f, 0.0f};
+  query.maxLength = 50.0f;
+  ASSERT_TRUE(nodes.RayCastNodes(query, &hit));
+  EXPECT_NEAR(6.25f, hit.distance, 1e-3f);
+  EXPECT_EQ(TKZNodeManager::kTerrainLayer, hit.node.layer);
+  EXPECT_NEAR(13.75f, hit.node.x * 0.5f + 0.25f, 0.5f);
 }
 
 TEST(ViewVolume, BuildChecksTheFrustumsAxes) {

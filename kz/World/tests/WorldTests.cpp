@@ -219,11 +219,11 @@ TEST_F(WorldTest, ActivationOpensTheManagersAndDeactivationClosesThem) {
   EXPECT_TRUE(world.GetEntityManager().IsOpen());
   EXPECT_TRUE(world.GetScriptManager()->IsOpen());
   EXPECT_TRUE(world.GetNodeManagerObject().AreFieldsBuilt());
-  EXPECT_EQ(1, world.GetNodeManagerObject().GetNodeUpdateCount());
   ASSERT_NE(nullptr, world.GetGoalGraphManager());
   EXPECT_TRUE(world.GetGoalGraphManager()->IsActive());
   EXPECT_EQ(1024, world.GetNodeManagerObject().GetNodeWidth());
-  EXPECT_EQ(128, world.GetNodeManagerObject().GetBlockWidth());
+  EXPECT_EQ(128, world.GetNodeManagerObject().GetFieldWidth());
+  EXPECT_TRUE(world.GetNodeManagerObject().IsValidNode({100, 100, 127})) << "terrain links computed";
   EXPECT_EQ(&map.GetTerrainData(), world.GetTerrainObject().GetData());
   EXPECT_EQ(&world.GetEntityManager(), GetNetSharedObject().GetEntityManager());
   ASSERT_EQ(0, map.Deactivate());

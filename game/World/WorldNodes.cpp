@@ -1,0 +1,69 @@
+#include "game/World/WorldNodes.h"
+
+#include "game/Characters/Character.h"
+#include "game/Entity/Damage.h"
+#include "game/World/AreaDamage.h"
+#include "game/World/World.h"
+#include "kz/Entity/KZEntityList.h"
+#include "kz/Grid/KZBlockField.h"
+#include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveSystem.h"
+
+TKZEntity* FindBlockAtNode(const TKZNode& node, const TKZNodeManager* nodes) {
+  if (!nodes || !nodes->IsOnMap(node.x, node.z) || node.layer < 0 || node.layer > 100) return nullptr;
+  const TKZBlockField* field = nodes->GetBlockFields()->GetBlockField(NodeFieldKey(node));
+  TKZEntity* owner = field ? field->owner : nullptr;
+  return owner && owner->IsKindOf(kBlockEntityClassIdOfNodes) ? owner : nullptr;
+}
+
+bool IsWaterNode(const TKZNode& node, const TKZNodeManager* nodes) {
+  if (!nodes || node.layer == -1) return false;
+  return (nodes->GetMoveSystem()->GetCellBits(node) & (kCellShallowWater | kCellDeepWater)) != 0;
+}
+
+bool IsOnActiveForcedSlide(const TKZNode& node, TWorld* world) {
+  (void)node;
+  (void)world;
+  return false;
+}
+
+int32_t DealAreaDamageOnNodes(const TKZNodeList& nodes, TWorld* world, TDamageEvent* event) {
+  if (!world || !event) return 0;
+  TERef listRef;
+  listRef.Adopt(new TKZEntityList);
+  auto* entities = listRef.As<TKZEntityList>();
+  world->GetNodeManagerObject().CollectEntitiesOnNodes(nodes, entities);
+
+  TDamageQuery query;
+  InitDamageQuery(&query);
+  query.attacker = event->source.As<TKZEntity>();
+  query.attackingSide = event->attackingSide.As<TKZEntity>();
+  query.damage = event->damage;
+
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.sender = event->source.Get();
+  message.code = kNotifyAreaDamage;
+  message.words[1] = reinterpret_cast<intptr_t>(event);
+  TAreaDamageRecord area;
+  area.creator = event->source.As<TKZEntity>();
+  area.values = event->damage;
+  area.hitOwnCreator = event->includeSource;
+  message.words[0] = reinterpret_cast<intptr_t>(&area);
+
+  int32_t victims = 0;
+  for (int32_t i = 0; i < entities->GetCount(); ++i) {
+    TERef held(entities->GetEntity(i));
+    TKZEntity* entity = held.As<TKZEntity>();
+    if (!entity || !entity->IsKindOf(TLocalEntity::kClassId)) continue;
+    const int32_t filtered = event->victimFilter ? event->victimFilter(entity, event->filterData) : 0;
+    if (filtered == 1) continue;
+    if (!event->includeSource && entity == event->source.Get()) continue;
+    if (static_cast<TLocalEntity*>(entity)->removalTime > 0) continue;
+    if (!entity->IsKindOf(TCharacterE::kClassId) || !static_cast<TCharacterE*>(entity)->CanBeTargetedBy(&query))
+      continue;
+    entity->Notify(&message);
+    ++victims;
+  }
+  return victims;
+}

@@ -1,0 +1,29 @@
+// The game world's services on node addresses: the level block that owns a
+// node's block field, whether a node lies in water or on an active forced
+// slide, and area damage dealt to the entities standing on a list of nodes.
+//
+// Simulation thread only.
+#pragma once
+#include <cstdint>
+
+#include "kz/Grid/KZNodeManager.h"
+
+class TKZEntity;
+class TKZNodeList;
+class TWorld;
+struct TDamageEvent;
+
+// Class id of the level blocks.
+constexpr uint32_t kBlockEntityClassIdOfNodes = 0x461030;
+
+// The level block owning the block field of the node's layer; null off the
+// map, for layers outside 0..100 or when the owner is not a block.
+TKZEntity* FindBlockAtNode(const TKZNode& node, const TKZNodeManager* nodes);
+// The node's cell has the shallow- or deep-water bit; false for layer -1.
+bool IsWaterNode(const TKZNode& node, const TKZNodeManager* nodes);
+// The node lies on a moving walk plane owned by an active forced slide.
+// Forced slides do not exist yet: always false.
+bool IsOnActiveForcedSlide(const TKZNode& node, TWorld* world);
+// Area damage to every entity covering a node of the list, by the event's
+// victim filter and the entities' targeting test: the number of victims.
+int32_t DealAreaDamageOnNodes(const TKZNodeList& nodes, TWorld* world, TDamageEvent* event);

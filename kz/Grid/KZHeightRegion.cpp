@@ -1,0 +1,169 @@
+#include "kz/Grid/KZHeightRegion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/Terrain/KZTerrain.h"
+
+namespace {
+
+constexpr float kInfinity = __builtin_huge_valf();
+// The size of a subtree one level below a node, by the node's level: child
+// i lies 1 + i x this many nodes after its parent.
+constexpr uint8_t kChildSubtree[4] = {0, 1, 5, 21};
+
+}  // namespace
+
+TKZHeightRegionNode HeightRegionRoot(TKZHeightRegion* region) {
+  TKZHeightRegionNode root;
+  root.level = 3;
+  root.pair = region->pairs[0];
+  root.xFrom = 8 * region->column;
+  root.xTo = root.xFrom + 8;
+  root.zFrom = 8 * region->row;
+  root.zTo = root.zFrom + 8;
+  return root;
+}
+
+TKZHeightRegionNode HeightRegionChild(const TKZHeightRegionNode& node, int32_t i) {
+  TKZHeightRegionNode child;
+  child.level = static_cast<uint8_t>(node.level - 1);
+  child.pair = node.pair + 2 * (1 + i * kChildSubtree[node.level]);
+  const int32_t half = (node.xTo - node.xFrom) / 2;
+  child.xFrom = node.xFrom + ((i & 1) ? half : 0);
+  child.xTo = child.xFrom + half;
+  child.zFrom = node.zFrom + ((i & 2) ? half : 0);
+  child.zTo = child.zFrom + half;
+  return child;
+}
+
+void HeightRegionGetHeightRange(const TKZHeightRegionNode& node, const TKZFieldSquare& q, float* lowest,
+                                float* highest) {
+  if (node.level == 0 ||
+      (node.xFrom >= q.xFrom && node.zFrom >= q.zFrom && node.xTo <= q.xTo && node.zTo <= q.zTo)) {
+    if (node.pair[0] < *lowest) *lowest = node.pair[0];
+    if (node.pair[1] > *highest) *highest = node.pair[1];
+    return;
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    const TKZHeightRegionNode child = HeightRegionChild(node, i);
+    if (q.xFrom < child.xTo && q.xTo > child.xFrom && q.zFrom < child.zTo && q.zTo > child.zFrom)
+      HeightRegionGetHeightRange(child, q, lowest, highest);
+  }
+}
+
+bool HeightRegionRefreshHeights(const TKZHeightRegionNode& node, const TKZFieldSquare& q,
+                                const TKZTerrainData& data) {
+  float low = kInfinity;
+  float high = -kInfinity;
+  if (node.level == 0) {
+    const int32_t width = data.GetWidth();
+    const int32_t depth = data.GetDepth();
+    if (width <= 0 || depth <= 0) {
+      low = high = 0.0f;
+    } else {
+      const int32_t x0 = 4 * node.xFrom;
+      const int32_t z0 = 4 * node.zFrom;
+      const int32_t x1 = x0 + (x0 + 5 < width ? 4 : 3);
+      const int32_t z1 = z0 + (z0 + 5 < depth ? 4 : 3);
+      // Samples past the terrain's edge read its last row and column.
+      for (int32_t z = z0; z <= z1; ++z) {
+        for (int32_t x = x0; x <= x1; ++x) {
+          const float h = data.GetSampleHeight(x, z);
+          low = std::min(low, h);
+          high = std::max(high, h);
+        }
+      }
+    }
+  } else {
+    bool changed = false;
+    for (int32_t i = 0; i < 4; ++i) {
+      const TKZHeightRegionNode child = HeightRegionChild(node, i);
+      if (q.xFrom <= child.xTo && q.xTo >= child.xFrom && q.zFrom <= child.zTo && q.zTo >= child.zFrom)
+        changed = HeightRegionRefreshHeights(child, q, data) || changed;
+    }
+    if (!changed) return false;
+    for (int32_t i = 0; i < 4; ++i) {
+      const TKZHeightRegionNode child = HeightRegionChild(node, i);
+      low = std::min(low, child.pair[0]);
+      high = std::max(high, child.pair[1]);
+    }
+  }
+  if (low == node.pair[0] && high == node.pair[1]) return false;
+  node.pair[0] = low;
+  node.pair[1] = high;
+  return true;
+}
+
+bool RayHitsBox(const TEVector3& origin, const TEVector3& direction, const TEVector3& boxMin,
+                const TEVector3& boxMax, float* entry) {
+  float near = -kInfinity;
+  float far = kInfinity;
+  const float o[3] = {origin.x, origin.y, origin.z};
+  const float d[3] = {direction.x, direction.y, direction.z};
+  const float lo[3] = {boxMin.x, boxMin.y, boxMin.z};
+  const float hi[3] = {boxMax.x, boxMax.y, boxMax.z};
+  for (int32_t a = 0; a < 3; ++a) {
+    if (d[a] == 0.0f) {
+      if (o[a] < lo[a] || o[a] > hi[a]) return false;
+      continue;
+    }
+    float t0 = (lo[a] - o[a]) / d[a];
+    float t1 = (hi[a] - o[a]) / d[a];
+    if (t0 > t1) std::swap(t0, t1);
+    near = std::max(near, t0);
+    far = std::min(far, t1);
+  }
+  if (far < near || far < 0.0f) return false;
+  if (entry) *entry = std::max(near, 0.0f);
+  return true;
+}
+
+bool SphereTouchesBox(const TEVector3& c, float radius, const TEVector3& lo, const TEVector3& hi) {
+  const float dx = c.x < lo.x ? lo.x - c.x : (c.x > hi.x ? c.x - hi.x : 0.0f);
+  const float dy = c.y < lo.y ? lo.y - c.y : (c.y > hi.y ? c.y - hi.y : 0.0f);
+  const float dz = c.z < lo.z ? lo.z - c.z : (c.z > hi.z ? c.z - hi.z : 0.0f);
+  return dx * dx + dy * dy + dz * dz <= radius * radius;
+}
+
+namespace {
+
+// The walks share the descent; the test decides per box.
+template <class Test>
+void Descend(const TKZHeightRegionNode& node, const Test& test, TKZTerrainFieldVisitor visit, void* user) {
+  if (node.level == 0) {
+    visit(node.xFrom, node.zFrom, user);
+    return;
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    const TKZHeightRegionNode child = HeightRegionChild(node, i);
+    const TEVector3 lo = {4.0f * static_cast<float>(child.xFrom), node.pair[0], 4.0f * static_cast<float>(child.zFrom)};
+    const TEVector3 hi = {4.0f * static_cast<float>(child.xTo), node.pair[1], 4.0f * static_cast<float>(child.zTo)};
+    if (test(lo, hi)) Descend(child, test, visit, user);
+  }
+}
+
+}  // namespace
+
+void HeightRegionVisitSphere(TKZHeightRegion* region, const TEVector3& centre, float radius,
+                             TKZTerrainFieldVisitor visit, void* user) {
+  const TKZHeightRegionNode root = HeightRegionRoot(region);
+  const auto test = [&](const TEVector3& lo, const TEVector3& hi) {
+    return SphereTouchesBox(centre, radius, lo, hi);
+  };
+  const TEVector3 lo = {4.0f * static_cast<float>(root.xFrom), root.pair[0] - 0.01f,
+                        4.0f * static_cast<float>(root.zFrom)};
+  const TEVector3 hi = {4.0f * static_cast<float>(root.xTo), root.pair[1] + 0.01f, 4.0f * static_cast<float>(root.zTo)};
+  if (!test(lo, hi)) return;
+  Descend(root, test, visit, user);
+}
+
+void HeightRegionVisitRay(const TKZHeightRegionNode& root, const TKZNodeRayQuery& query,
+                          TKZTerrainFieldVisitor visit, void* user) {
+  const auto test = [&](const TEVector3& lo, const TEVector3& hi) {
+    float entry = 0.0f;
+    return RayHitsBox(query.origin, query.direction, lo, hi, &entry) && entry <= query.maxLength;
+  };
+  Descend(root, test, visit, user);
+}

@@ -1,0 +1,233 @@
+// The node manager: node geometry and its failures, the nearest-node and
+// cylinder searches, the entity-field entries with deferred updates, the
+// ray cast's filter and the node line walker.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZEntityList.h"
+#include "kz/Grid/KZBlockField.h"
+#include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeFilter.h"
+#include "kz/Grid/KZTerrainField.h"
+#include "kz/Grid/tests/TerrainGround.h"
+
+namespace {
+
+using groundtest::TerrainGround;
+
+constexpr float kInf = __builtin_huge_valf();
+
+class Blocker : public TKZEntity {
+ public:
+  explicit Blocker(bool blocks) : blocks_(blocks) {}
+  bool RefreshNodesOnGridRemoval() override { return blocks_; }
+  void OnGridChanged() override { ++changes; }
+  int32_t changes = 0;
+
+ private:
+  bool blocks_;
+};
+
+int32_t ChainLength(const TKZEntity& entity) {
+  int32_t n = 0;
+  for (auto* e = static_cast<const TKZEntityFieldEntry*>(entity.gridFieldEntries); e; e = e->nextOfEntity) ++n;
+  return n;
+}
+
+TEST(NodeManager, NodesOffTheMapOrWithoutALayerFail) {
+  TerrainGround ground(32);  // 8 x 8 fields, 64 x 64 nodes
+  const TKZNodeManager& nodes = ground.nodes;
+  TEVector3 up{1, 1, 1};
+  EXPECT_FALSE(nodes.IsValidNode({3, 3, -1}));
+  EXPECT_EQ(-1, nodes.GetNodeUpVector({3, 3, -1}, &up));
+  EXPECT_EQ(kInf, up.x);
+  EXPECT_EQ(0, nodes.GetNodeUpVector({3, 3, 127}, &up));
+  EXPECT_EQ(1.0f, up.y);
+  EXPECT_EQ(-1, nodes.GetNodeUpVector({3, 3, 200}, &up)) << "no such plane";
+
+  TEVector3 p;
+  float y;
+  ASSERT_TRUE(nodes.IsValidNode({63, 63, 127}));
+  for (const TKZNode& off : {TKZNode{64, 5, 127}, TKZNode{5, 64, 127}, TKZNode{-1, 5, 127}}) {
+    EXPECT_FALSE(nodes.IsValidNode(off));
+    EXPECT_EQ(-1, nodes.GetNodePosition(off, &p));
+    EXPECT_EQ(-1, nodes.GetNodeHeight(off, &y));
+    EXPECT_EQ(-1, nodes.GetNodeLocalPosition(off, &p));
+    EXPECT_EQ(nullptr, nodes.GetFieldOfNodeChecked(off));
+  }
+  EXPECT_EQ(nullptr, nodes.GetFieldOfNode({64, 5, 127})) << "the terrain array is not read past its end";
+  float h = 5.0f;
+  EXPECT_EQ(-1, nodes.RaiseToNodeHeight({1, 1, -1}, &h));
+  EXPECT_EQ(0, nodes.RaiseToNodeHeight({1, 1, 127}, &h));
+  EXPECT_EQ(5.0f, h) << "the larger stays";
+}
+
+TEST(NodeManager, NearestNodeSearchHonoursTheHeightWindowAndTheFilter) {
+  TerrainGround ground(32);
+  TKZNodeSphereQuery query;
+  InitNodeSphereQuery(&query);
+  query.point = {4.3f, 0.0f, 4.3f};
+  query.radius = 1.0f;
+  TKZNode node;
+  ASSERT_EQ(0, ground.nodes.SearchNearestNode(query, &node));
+  EXPECT_EQ((TKZNode{8, 8, 127}), node);
+  query.highestY = 0.0f;  // exactly the nodes' height: refused
+  EXPECT_EQ(-1, ground.nodes.SearchNearestNode(query, &node));
+  EXPECT_EQ(TKZNode{}, node);
+  query.highestY = 0.01f;
+  query.lowestY = 0.0f;
+  EXPECT_EQ(-1, ground.nodes.SearchNearestNode(query, &node));
+  query.lowestY = -0.01f;
+  EXPECT_EQ(0, ground.nodes.SearchNearestNode(query, &node));
+  // The accept callback picks among the candidates.
+  query.accept = [](const TKZNode& n, const TEVector3&, void*) { return n.x == 9; };
+  ASSERT_EQ(0, ground.nodes.SearchNearestNode(query, &node));
+  EXPECT_EQ(9, node.x);
+  // A filter's negative begin code aborts FindNearestNode.
+  class Refusing : public TKZGenericNodeFilter {
+   public:
+    int32_t BeginSearch() override { return -7; }
+  };
+  query.filter.Adopt(new Refusing);
+  EXPECT_EQ(-7, ground.nodes.FindNearestNode(query, &node));
+}
+
+TEST(NodeManager, CylinderWithANegativeHeightKeepsOnlyExactHeights) {
+  TerrainGround ground(32);
+  ground.Raise(6, 4, 6, 6, 1.0f);  // nodes near x = 6 m rise
+  TKZNodeList list;
+  TKZNode nearest;
+  ground.nodes.FindNodesInCylinder({5.0f, 0.0f, 5.0f}, 1.5f, -2.0f, &nearest, &list);
+  ASSERT_GT(list.GetCount(), 0);
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    float y;
+    ASSERT_EQ(0, ground.nodes.GetNodeHeight(list[i], &y));
+    EXPECT_EQ(0.0f, y);
+  }
+  EXPECT_EQ(0.0f, [&] {
+    float y = -1.0f;
+    ground.nodes.GetNodeHeight(nearest, &y);
+    return y;
+  }());
+  const int32_t flat = list.GetCount();
+  ground.nodes.FindNodesInCylinder({5.0f, 0.0f, 5.0f}, 1.5f, 4.0f, nullptr, &list);
+  EXPECT_GT(list.GetCount(), flat) << "the list is reset and refilled";
+}
+
+TEST(NodeManager, EntityFieldEntriesAndDeferredUpdates) {
+  TerrainGround ground(32);
+  TKZNodeManager& nodes = ground.nodes;
+  TKZMoveSystem& moves = *nodes.GetMoveSystem();
+  Blocker blocker(true), passer(false);
+  TKZNodeList two;
+  two.Add({8, 8, 127});
+  two.Add({9, 8, 127});
+  two.Add({64, 8, 127});  // off the map: not registered
+
+  // Two nodes of one field make one entry with two bits.
+  nodes.BeginDeferredUpdate();
+  nodes.BeginDeferredUpdate();
+  EXPECT_EQ(2, nodes.AddEntityFields(&blocker, two));
+  EXPECT_EQ(1, ChainLength(blocker));
+  TKZField* field = nodes.GetFieldOfNode({8, 8, 127});
+  EXPECT_EQ(1, field->updateQueued);
+  nodes.EndDeferredUpdate();
+  EXPECT_TRUE(moves.IsCellOpen({8, 8, 127})) << "nested: not flushed yet";
+  nodes.EndDeferredUpdate();
+  EXPECT_FALSE(moves.IsCellOpen({8, 8, 127})) << "the outermost end flushes";
+  EXPECT_FALSE(moves.IsCellOpen({9, 8, 127}));
+  EXPECT_TRUE(moves.IsCellOpen({10, 8, 127}));
+  EXPECT_EQ(0, field->updateQueued);
+
+  // A non-blocking entity is registered but queues nothing.
+  nodes.BeginDeferredUpdate();
+  EXPECT_EQ(2, nodes.AddEntityFields(&passer, two));
+  EXPECT_EQ(0, field->updateQueued);
+  nodes.EndDeferredUpdate();
+
+  TKZEntityList at;
+  nodes.GetEntitiesAtNode({9, 8, 127}, &at);
+  EXPECT_EQ(2, at.GetCount());
+  TKZNodeList mine;
+  nodes.GetEntityNodes(&blocker, &mine);
+  EXPECT_EQ(2, mine.GetCount());
+  // Each entity once, however many of its nodes are listed; nodes off the
+  // map find no field.
+  TKZEntityList on;
+  TKZNodeList asked;
+  asked.Add({8, 8, 127});
+  asked.Add({9, 8, 127});
+  asked.Add({-8, 8, 127});
+  asked.Add({1 << 20, 8, 127});
+  nodes.CollectEntitiesOnNodes(asked, &on);
+  EXPECT_EQ(2, on.GetCount());
+  EXPECT_EQ(0u, blocker.flags & 0x08) << "the marks are cleared";
+
+  nodes.RemoveEntityFields(&passer);
+  EXPECT_EQ(nullptr, passer.gridFieldEntries);
+  EXPECT_FALSE(moves.IsCellOpen({8, 8, 127})) << "still covered by the blocker";
+  nodes.RemoveEntityFields(&blocker);
+  EXPECT_EQ(nullptr, field->entityFields);
+  EXPECT_TRUE(moves.IsCellOpen({8, 8, 127})) << "uncovered";
+  EXPECT_EQ(1, nodes.GetEntryBufferCount()) << "entries are recycled";
+}
+
+TEST(NodeManager, ARayFilterForbiddingEveryKindFindsNothing) {
+  TerrainGround ground(32);
+  TERef filter;
+  filter.Adopt(new TKZWalkPlaneNodeFilter);
+  auto* f = filter.As<TKZWalkPlaneNodeFilter>();
+  TKZNodeRayQuery query;
+  InitNodeRayQuery(&query, {5.0f, 5.0f, 5.0f}, {0.0f, -1.0f, 0.0f}, 20.0f, f);
+  TKZNodeRayHit hit;
+  EXPECT_TRUE(ground.nodes.RayCastNodes(query, &hit));
+  f->allowTerrain = f->allowBlockFields = f->allowWalkPlanes = 0;
+  hit.distance = 1.0f;
+  EXPECT_FALSE(ground.nodes.RayCastNodes(query, &hit));
+  EXPECT_EQ(kInf, hit.distance);
+  EXPECT_EQ(TKZNode{}, hit.node);
+}
+
+TEST(NodeManager, TheLineWalkerStepsSideNeighboursAndTiesGoInZ) {
+  struct Case {
+    int32_t x0, z0, x1, z1;
+    std::vector<std::pair<int32_t, int32_t>> nodes;
+  } cases[] = {
+      {0, 0, 2, 2, {{0, 1}, {1, 1}, {1, 2}, {2, 2}}},
+      {0, 0, 3, 0, {{1, 0}, {2, 0}, {3, 0}}},
+      {5, 5, 5, 3, {{5, 4}, {5, 3}}},
+      {0, 0, -2, 1, {{-1, 0}, {-1, 1}, {-2, 1}}},
+      {4, 4, 4, 4, {}},
+  };
+  for (const Case& c : cases) {
+    TKZNodeLineWalker walker;
+    walker.Start(c.x0, c.z0, c.x1, c.z1);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    while (walker.NextNode() && got.size() < 20) got.push_back({walker.x, walker.z});
+    EXPECT_EQ(c.nodes, got) << c.x0 << "," << c.z0 << " -> " << c.x1 << "," << c.z1;
+  }
+}
+
+TEST(NodeManager, StepsAndInterpolatedHeightsFollowTheCells) {
+  TerrainGround ground(32);
+  ground.Raise(0, 0, 31, 31, 0.0f);
+  ground.Raise(5, 0, 31, 31, 1.0f);
+  TKZNode to;
+  ASSERT_TRUE(ground.nodes.StepNode(kNodeStepXUp, {4, 4, 127}, &to));
+  EXPECT_EQ((TKZNode{5, 4, 127}), to);
+  EXPECT_FALSE(ground.nodes.StepNode(kNodeStepXDown, {0, 4, 127}, &to)) << "the map's edge";
+  float h00, h;
+  ground.nodes.GetNodeHeight({8, 4, 127}, &h00);
+  ASSERT_EQ(0, ground.nodes.GetInterpolatedHeight({8, 4, 127}, 4.25f, 2.25f, &h));
+  EXPECT_FLOAT_EQ(h00, h) << "at the centre";
+  float h10;
+  ground.nodes.GetNodeHeight({9, 4, 127}, &h10);
+  ASSERT_EQ(0, ground.nodes.GetInterpolatedHeight({8, 4, 127}, 4.5f, 2.25f, &h));
+  EXPECT_NEAR(0.5f * (h00 + h10), h, 1e-5f);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// Terrain fields: how blocks obstruct and link terrain nodes, the terrain's
+// water and walkable bits in the move system, its ray and sphere tests, and
+// the height regions' range query and refresh.
+#include <gtest/gtest.h>
+
+#include "kz/Entity/KZEntity.h"
+#include "kz/Grid/KZBlockField.h"
+#include "kz/Grid/KZHeightRegion.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeFilter.h"
+#include "kz/Grid/KZTerrainField.h"
+#include "kz/Grid/tests/TerrainGround.h"
+
+namespace {
+
+using groundtest::TerrainGround;
+
+constexpr float kInf = __builtin_huge_valf();
+
+// A block field of a layer with one cell (index 0) of that height byte and
+// flags, owned by `owner`.
+void MakeBlock(TKZBlockField* field, int32_t layer, uint8_t height, uint8_t flags, TKZEntity* owner) {
+  field->layer = layer;
+  field->owner = owner;
+  field->cells[0] = height;
+  field->cells[1] = flags;
+}
+
+TEST(TerrainFields, BlocksObstructAndLinkTerrainNodes) {
+  TKZEntity owner;
+  struct Case {
+    const char* what;
+    float t;
+    uint8_t height;  // byte at layer 0: surface = byte / 85
+    uint8_t flags;
+    int32_t obstruction;
+    int32_t link;  // -1 or 0
+  } cases[] = {
+      {"surface 2.4 m above: covered", 0.6f, 255, 0x01, 2, -1},
+      {"surface 2.5 m above: free", 0.5f, 255, 0x01, 0, -1},
+      {"edge cell: never covers", 0.6f, 255, 0x05, 0, -1},
+      {"inside a 0x08 span: claimed", 1.0f, 0, 0x08, 1, -1},
+      {"inside a 0x10 span: covered", 1.0f, 0, 0x10, 2, -1},
+      {"surface exactly 1 m above: no link", 0.0f, 85, 0x01, 2, -1},
+      {"surface 0.9 m above: link", 0.1f, 85, 0x01, 2, 0},
+      {"surface 0.5 m below: link", 1.5f, 85, 0x01, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TKZBlockField below;
+    MakeBlock(&below, 0, c.height, c.flags, &owner);
+    EXPECT_EQ(c.obstruction, TKZTerrainField::Obstruction(c.t, 0, &below, nullptr)) << c.what;
+    const TKZBlockField* layers[3] = {nullptr, &below, nullptr};
+    EXPECT_EQ(c.link, TKZTerrainField::FindLinkLayer(c.t, 0, layers)) << c.what;
+  }
+  // A block without an owner obstructs nothing; the block above covers too.
+  TKZBlockField loose;
+  MakeBlock(&loose, 0, 255, 0x01, nullptr);
+  EXPECT_EQ(0, TKZTerrainField::Obstruction(0.6f, 0, &loose, nullptr));
+  TKZBlockField above;
+  MakeBlock(&above, 1, 0, 0x01, &owner);  // 3 m
+  EXPECT_EQ(2, TKZTerrainField::Obstruction(2.9f, 0, nullptr, &above));
+  EXPECT_EQ(0, TKZTerrainField::Obstruction(0.4f, 0, nullptr, &above));
+  // Of two candidates only the rise between -1 and 1 m links.
+  TKZBlockField low, high;
+  MakeBlock(&low, -2, 85, 0x01, &owner);  // -5 m
+  MakeBlock(&high, 0, 0, 0x04, &owner);   // 0 m, an edge
+  const TKZBlockField* both[3] = {&low, &high, nullptr};
+  EXPECT_EQ(0, TKZTerrainField::FindLinkLayer(-0.5f, 0, both));
+}
+
+TEST(TerrainFields, WaterAndTheWalkableBitSetTheMoveCells) {
+  TerrainGround ground(32, 2.0f);
+  ground.data.deepWaterDepth = 1.0f;
+  ground.data.shallowWaterDepth = 0.5f;
+  ground.Raise(0, 0, 31, 31, 0.0f, false);  // nothing walkable, all 0 m
+  ground.Raise(8, 0, 15, 31, 1.25f, false);  // shallow: 2 - 1 <= 1.25 < 2 - 0.5
+  ground.Raise(16, 0, 31, 31, 3.0f, false);  // dry
+  ground.nodes.UpdateAllTerrainLinks();
+  TKZMoveSystem& moves = *ground.nodes.GetMoveSystem();
+  const uint32_t deep = moves.ReadCell({2, 2, 127});
+  const uint32_t shallow = moves.ReadCell({22, 2, 127});
+  const uint32_t dry = moves.ReadCell({40, 2, 127});
+  EXPECT_TRUE(deep & kCellDeepWater);
+  EXPECT_TRUE(deep & kCellOpen);
+  EXPECT_TRUE(shallow & kCellShallowWater);
+  EXPECT_TRUE(shallow & kCellOpen) << "open in shallow water though the sample is not walkable";
+  EXPECT_FALSE(dry & kCellOpen);
+  EXPECT_TRUE(dry & kCellWalkable) << "valid all the same";
+  EXPECT_EQ(dry & kCellLinkBits, kCellLinkWest | kCellLinkEast | kCellLinkNorth | kCellLinkSouth);
+  // A blocked node in the bitmap is valid but closed.
+  ground.Raise(16, 0, 31, 31, 3.0f, true);
+  ground.data.SetNodeBlocked(41, 2, true);
+  ground.nodes.UpdateAllTerrainLinks();
+  EXPECT_TRUE(moves.ReadCell({40, 2, 127}) & kCellOpen);
+  EXPECT_FALSE(moves.ReadCell({41, 2, 127}) & kCellOpen);
+  EXPECT_FALSE(ground.nodes.GetTerrainFields()->GetField(5, 0)->IsNodeFree(1 + 8 * 2));
+}
+
+TEST(TerrainFields, RaysAndSpheres) {
+  TerrainGround ground(64);
+  ground.Raise(0, 0, 63, 63, 2.0f);
+  const TKZNodeManager& nodes = ground.nodes;
+  TKZNodeRayQuery query;
+  query.direction = {0.0f, -1.0f, 0.0f};
+  query.maxLength = 100.0f;
+  TKZNodeRayHit hit;
+  query.origin = {-0.5f, 10.0f, 5.0f};
+  EXPECT_FALSE(nodes.RayCastTerrain(query, &hit)) << "a vertical ray outside the extent";
+  EXPECT_EQ(kInf, hit.distance);
+  query.origin = {64.0f, 10.0f, 5.0f};
+  EXPECT_FALSE(nodes.RayCastTerrain(query, &hit)) << "the far edge lies outside too";
+  query.origin = {63.9f, 10.0f, 5.0f};
+  ASSERT_TRUE(nodes.RayCastTerrain(query, &hit));
+  EXPECT_NEAR(8.0f, hit.distance, 0.002f);
+  EXPECT_EQ((TKZNode{127, 10, 127}), hit.node);
+  // A sphere whose centre lies below the surface hits at once, even with no
+  // radius to meet any field; above it only the radius counts.
+  EXPECT_TRUE(nodes.SphereHitsTerrain({5.0f, 1.0f, 5.0f}, 0.0f));
+  EXPECT_FALSE(nodes.SphereHitsTerrain({5.0f, 3.0f, 5.0f}, 0.9f));
+  EXPECT_TRUE(nodes.SphereHitsTerrain({5.0f, 3.0f, 5.0f}, 1.1f));
+  // A filter that forbids the terrain leaves its ray cast out.
+  TERef filter;
+  filter.Adopt(new TKZWalkPlaneNodeFilter);
+  filter.As<TKZWalkPlaneNodeFilter>()->allowTerrain = 0;
+  query.nodeFilter = filter;
+  EXPECT_FALSE(nodes.RayCastTerrain(query, &hit));
+}
+
+// --- Height regions -------------------------------------------------------------
+
+float Highest(TKZTerrain& terrain, const TKZFieldSquare& q) {
+  float lo = 3.3028235e38f, hi = -3.3028235e38f;
+  HeightRegionGetHeightRange(HeightRegionRoot(terrain.GetHeights().GetRegion(0, 0)), q, &lo, &hi);
+  return hi;
+}
+
+TEST(HeightRegions, RangeTakesCoveringNodesAndRefreshVisitsTouchingChildren) {
+  TerrainGround ground(32);
+  TKZHeightRegion* region = ground.terrain.GetHeights().GetRegion(0, 0);
+  ASSERT_NE(nullptr, region);
+  // A flat region at 0 refreshes unchanged: every pair stays (0, 0).
+  EXPECT_FALSE(HeightRegionRefreshHeights(HeightRegionRoot(region), {0, 8, 0, 8}, ground.data));
+  for (const auto& pair : region->pairs) EXPECT_EQ(0.0f, pair[0] + pair[1]);
+
+  // A whole-region query takes the root pair without descending.
+  region->pairs[0][1] = 9.0f;  // only the root says 9
+  EXPECT_EQ(9.0f, Highest(ground.terrain, {0, 8, 0, 8}));
+  region->pairs[0][1] = 0.0f;
+
+  // Samples of terrain field 4 (x 17..19; 16 is shared with field 3) rise.
+  for (int32_t x = 17; x <= 19; ++x) ground.data.SetSample(x, 0, 5.0f, true);
+  const TKZFieldSquare left{0, 4, 0, 4};
+  EXPECT_TRUE(HeightRegionRefreshHeights(HeightRegionRoot(region), left, ground.data))
+      << "the refresh visits the child that only touches the square";
+  EXPECT_GT(Highest(ground.terrain, {0, 8, 0, 8}), 4.9f);
+  EXPECT_EQ(0.0f, Highest(ground.terrain, left)) << "the range query skips the touching child";
+  EXPECT_GT(Highest(ground.terrain, {4, 5, 0, 1}), 4.9f);
+  // The last field of a row takes only its own four sample columns.
+  ground.data.SetSample(28, 8, 7.0f, true);
+  ground.terrain.Bind(&ground.data);
+  EXPECT_GT(Highest(ground.terrain, {6, 7, 2, 3}), 6.9f) << "field 6 takes the next field's first column";
+  ground.data.SetSample(28, 8, 0.0f, true);
+  ground.data.SetSample(31, 8, 7.0f, true);
+  ground.terrain.Bind(&ground.data);
+  EXPECT_GT(Highest(ground.terrain, {7, 8, 2, 3}), 6.9f);
+  EXPECT_EQ(0.0f, Highest(ground.terrain, {6, 7, 2, 3}));
+  // The terrain's query over whole metres.
+  float lo, hi;
+  ground.terrain.GetHeightRange(28, 32, 8, 12, &lo, &hi);
+  EXPECT_EQ(0.0f, lo);
+  EXPECT_GT(hi, 6.9f);
+  ground.terrain.GetHeightRange(200, 220, 0, 4, &lo, &hi);
+  EXPECT_EQ(3.3028235e38f, lo) << "no region there";
+}
+
+}  // namespace
