@@ -16,6 +16,8 @@
 #include "kz/Network/KZNetCommandClassTable.h"
 #include "kz/Network/KZNetMessage.h"
 #include "kz/Network/KZNetPlayerTable.h"
+#include "kz/Network/KZNetSyncChecker.h"
+#include "kz/Network/KZNetSystem.h"
 #include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetworkControlThread.h"
 
@@ -95,5 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   players.Reset();
   players.RemoveLostPlayers(0);
   queue.Reset();
+  thread.GetNetSystem()->GetSyncChecker().Clear();
   return 0;
 }

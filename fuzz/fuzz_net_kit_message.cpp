@@ -1,6 +1,7 @@
 // The networking kit's messages between stations as they come off the
 // transport: any bytes are either refused or parsed with every view inside
-// the bytes, a description within its limit and step data whole.
+// the bytes, a description and object bytes within their limits and step
+// data whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
       break;
     }
+    case plat::NetKitMessageType::kObject:
+    case plat::NetKitMessageType::kObjectUpdate:
+    case plat::NetKitMessageType::kObjectCall:
+      if (message.textSize > plat::kNetMaxObjectBytes) std::abort();
+      break;
     default:
       if (message.text) std::abort();
       break;

@@ -95,6 +95,16 @@ int32_t NetKit::GetCallState(const NetCallContext*) { return kNetCallFailed; }
 uint32_t NetKit::GetNextStepToSend(const NetSyncSim*) { return 0; }
 bool NetKit::IsRecordingSteps(const NetSyncSim*) { return false; }
 void NetKit::ForgetInstance(NetKitInstance*) {}
+uint32_t NetKit::GetLocalStation(const NetKitInstance*) { return 0; }
+uint32_t NetKit::GetHostStation(const NetKitInstance*) { return 0; }
+bool NetKit::PublishObject(NetKitInstance*, NetDistributedObject*, const char*) { return false; }
+bool NetKit::RefreshObject(NetDistributedObject*) { return false; }
+void NetKit::DeleteObject(NetDistributedObject*) {}
+bool NetKit::CallMethod(NetDistributedObject*, int32_t, const uint8_t*, size_t, NetCallContext* context) {
+  DeleteNetCallContext(context);
+  return false;
+}
+void NetKit::DispatchObjects(NetKitInstance*) {}
 
 NetKit& GetNetKit() {
   if (NetKit* kit = g_kit.load(std::memory_order_acquire)) return *kit;

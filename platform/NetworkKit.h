@@ -83,6 +83,8 @@ struct NetKitInstance {
   uint32_t stationTimeoutMs = 0;
   NetJoinRequestFn joinRequest = nullptr;
   void* joinRequestContext = nullptr;
+  // The program's own record of the station (the kit never reads it).
+  void* programContext = nullptr;
 };
 
 // Null when the kit cannot be brought up.
@@ -95,6 +97,12 @@ int32_t GetNetKitInstanceCount();
 // The kit's lock-step ("SyncSim") simulation: one per session, made by the
 // host and joined by the others. Opaque to the program.
 struct NetSyncSim;
+class NetDistributedObject;
+
+// Context flag: a remote call runs on every station holding the object, the
+// caller's included; without it, on every holding station but the caller's.
+// A context addressed to one station runs the call there only.
+constexpr uint32_t kNetCallAllStations = 0x2000;
 
 // States a SyncSim reports.
 constexpr int32_t kSyncSimUninitialized = 0;
@@ -182,8 +190,32 @@ class NetKit {
   // True while the simulation's step recorder holds its recorder flag (steps
   // then replay and take no new data).
   virtual bool IsRecordingSteps(const NetSyncSim* simulation);
-  // Told when an instance is deleted, before its memory goes.
+  // Told when an instance is deleted, before its memory goes. Its objects
+  // and duplicas go with it; the other stations remove their duplicas of its
+  // objects.
   virtual void ForgetInstance(NetKitInstance* instance);
+
+  // --- Distributed objects (NetworkKitObjects.h) ---
+  // This station's number in its session and the session host's; 0 without
+  // a session.
+  virtual uint32_t GetLocalStation(const NetKitInstance* instance);
+  virtual uint32_t GetHostStation(const NetKitInstance* instance);
+  // Publishes the object as this station's master of the named class: every
+  // other station of the session (and every later joiner) gets a duplica.
+  // The kit owns the object from a successful publication on.
+  virtual bool PublishObject(NetKitInstance* instance, NetDistributedObject* object, const char* className);
+  // Sends the master's dataset again to every duplica.
+  virtual bool RefreshObject(NetDistributedObject* object);
+  // Removes a published master from every station and deletes it.
+  virtual void DeleteObject(NetDistributedObject* object);
+  // Calls the method on the stations the context selects (see
+  // kNetCallAllStations); the kit takes over the context (null: the
+  // others). False when the call cannot be sent.
+  virtual bool CallMethod(NetDistributedObject* object, int32_t method, const uint8_t* arguments, size_t count,
+                          NetCallContext* context);
+  // Runs, on the calling thread, the store operations and calls that reached
+  // this station.
+  virtual void DispatchObjects(NetKitInstance* instance);
 };
 
 // The installed kit, else the in-memory stand-in.

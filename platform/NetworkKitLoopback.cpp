@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -47,6 +48,10 @@ struct Writer {
     U32(static_cast<uint32_t>(static_cast<uint64_t>(v)));
     U32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
   }
+  void Bytes(const uint8_t* data, size_t count) {
+    U32(static_cast<uint32_t>(count));
+    if (count > 0) bytes.insert(bytes.end(), data, data + count);
+  }
   void Text(const std::string& text) {
     const size_t count = std::min(text.size(), kNetMaxDescription);
     U16(static_cast<uint16_t>(count));
@@ -81,6 +86,25 @@ struct Found {
   uint16_t port = 0;
 };
 
+// A distributed object a station knows of: the session's objects (for later
+// joiners and to check who may change them) and this station's own.
+struct ObjectRecord {
+  uint32_t classNumber = 0;
+  uint32_t owner = 0;  // station
+  std::vector<uint8_t> dataset;
+};
+
+// What reaches a station for its distributed objects, run by its dispatch.
+struct ObjectEvent {
+  enum Kind { kCreate, kUpdate, kRemove, kCall } kind = kCreate;
+  uint32_t id = 0;
+  uint32_t classNumber = 0;
+  uint32_t owner = 0;
+  int32_t method = 0;
+  uint32_t caller = 0;
+  std::vector<uint8_t> bytes;
+};
+
 struct Link {
   uint32_t handle = 0;
   int32_t station = 0;
@@ -106,6 +130,13 @@ struct Station {
   std::map<int32_t, SimShared> shared;
   std::vector<uint32_t> leaving;  // peers that said bye
   bool linkLost = false;
+  uint32_t stationNumber = 0;                      // in the session: host 1, joiners 2, 3...
+  uint32_t nextStation = 2;                        // host: the next joiner's number
+  std::map<uint32_t, uint32_t> peerStations;       // host: member connection -> station
+  std::map<uint32_t, ObjectRecord> records;        // by object id
+  std::map<uint32_t, NetDistributedObject*> held;  // made here: masters and duplicas
+  std::set<uint32_t> masters;
+  std::deque<ObjectEvent> objectInbox;
 
   bool InSession() const { return role == Role::kHost || role == Role::kMember; }
   bool IsSessionPeer(uint32_t peer) const {
@@ -156,7 +187,7 @@ bool ParseNetKitMessage(const uint8_t* bytes, size_t count, NetKitMessage* out) 
   if (!bytes || count < 1) return false;
   const uint8_t type = bytes[0];
   if (type < static_cast<uint8_t>(NetKitMessageType::kJoin) ||
-      type > static_cast<uint8_t>(NetKitMessageType::kBye))
+      type > static_cast<uint8_t>(NetKitMessageType::kObjectCall))
     return false;
   *out = NetKitMessage{};
   out->type = static_cast<NetKitMessageType>(type);
@@ -168,6 +199,14 @@ bool ParseNetKitMessage(const uint8_t* bytes, size_t count, NetKitMessage* out) 
     const size_t size = static_cast<size_t>(p[at]) | (static_cast<size_t>(p[at + 1]) << 8);
     if (size > kNetMaxDescription || n != at + 2 + size) return false;
     out->text = p + at + 2;
+    out->textSize = size;
+    return true;
+  };
+  // Dataset or argument bytes: u32 count + bytes, the last field.
+  auto bytesAt = [&](size_t at) {
+    const size_t size = Load32(p + at);
+    if (size > kNetMaxObjectBytes || n != at + 4 + size) return false;
+    out->text = p + at + 4;
     out->textSize = size;
     return true;
   };
@@ -219,6 +258,30 @@ bool ParseNetKitMessage(const uint8_t* bytes, size_t count, NetKitMessage* out) 
       out->text = p + 4;
       out->textSize = n - 4;
       return ParseNetStepDatagram(out->text, out->textSize, &out->steps);
+    case NetKitMessageType::kStation:
+    case NetKitMessageType::kObjectRemove:
+      if (n != 4) return false;
+      out->number = Load32(p);
+      out->object = out->number;
+      return true;
+    case NetKitMessageType::kObject:
+      if (n < 16) return false;
+      out->object = Load32(p);
+      out->owner = Load32(p + 4);
+      out->classNumber = Load32(p + 8);
+      return bytesAt(12);
+    case NetKitMessageType::kObjectUpdate:
+      if (n < 8) return false;
+      out->object = Load32(p);
+      return bytesAt(4);
+    case NetKitMessageType::kObjectCall:
+      if (n < 21 || p[16] > 1) return false;
+      out->object = Load32(p);
+      out->method = static_cast<int32_t>(Load32(p + 4));
+      out->caller = Load32(p + 8);
+      out->target = Load32(p + 12);
+      out->all = p[16] == 1;
+      return bytesAt(17);
   }
   return false;
 }
@@ -245,6 +308,7 @@ struct NetLoopbackKit::Impl {
   int32_t dropped = 0;
   uint32_t lastRefusal = 0;
   uint32_t nextHandle = 1;
+  uint32_t nextObjectId = 1;
   std::vector<std::unique_ptr<Station>> stations;
   std::vector<std::unique_ptr<NetSyncSim>> sims;
   std::map<const NetCallContext*, NetSyncSim*> initContexts;
@@ -347,14 +411,27 @@ struct NetLoopbackKit::Impl {
           s.joinAnswer = 2;
         } else if (s.queries.erase(event.peer) > 0) {
         } else if (s.role == Role::kMember && event.peer == s.hostPeer) {
-          // The host went: the session ends here too.
+          // The host went: the session ends here too, and with it the
+          // others' objects.
           s.role = Role::kNone;
           s.hostPeer = 0;
           LoseSession(s, event.peer);
+          DropObjects(s, [&s](const ObjectRecord& r) { return r.owner != s.stationNumber; });
+          s.stationNumber = 0;
           CallLogAdd("NetKit: host link ended");
         } else if (s.role == Role::kHost && s.IsSessionPeer(event.peer)) {
           std::erase(s.members, event.peer);
           LoseSession(s, event.peer);
+          // The member's objects leave every station.
+          const auto gone = s.peerStations.find(event.peer);
+          const uint32_t station = gone != s.peerStations.end() ? gone->second : 0;
+          if (gone != s.peerStations.end()) s.peerStations.erase(gone);
+          for (uint32_t id :
+               DropObjects(s, [station](const ObjectRecord& r) { return r.owner == station; })) {
+            Writer w(NetKitMessageType::kObjectRemove);
+            w.U32(id);
+            Broadcast(s, w.bytes);
+          }
           CallLogAdd("NetKit: member link ended");
         }
         return;
@@ -383,6 +460,9 @@ struct NetLoopbackKit::Impl {
         s.description.assign(reinterpret_cast<const char*>(m.text), m.textSize);
         s.role = Role::kMember;
         s.joinAnswer = 1;
+        return;
+      case NetKitMessageType::kStation:
+        if (s.role == Role::kJoining && peer == s.hostPeer) s.stationNumber = m.number;
         return;
       case NetKitMessageType::kRefuse:
         if (s.role != Role::kJoining || peer != s.hostPeer) return;
@@ -433,6 +513,10 @@ struct NetLoopbackKit::Impl {
       if (std::find(s.leaving.begin(), s.leaving.end(), peer) == s.leaving.end()) s.leaving.push_back(peer);
       return;
     }
+    if (m.type >= NetKitMessageType::kObject) {
+      HandleObject(s, peer, m, event.bytes);
+      return;
+    }
     if (m.type == NetKitMessageType::kSimStart && s.role == Role::kHost) return;  // the host's own word only
     if (s.role == Role::kHost && m.type != NetKitMessageType::kSimStart) Broadcast(s, event.bytes, peer);
     SimShared* shared = SharedOf(s, m.simulation);
@@ -458,6 +542,106 @@ struct NetLoopbackKit::Impl {
       default:
         return;
     }
+  }
+
+  // Forgets the objects `drop` picks (the station's own masters stay): their
+  // duplicas here are removed by the dispatch. Returns their ids.
+  template <typename Drop>
+  std::vector<uint32_t> DropObjects(Station& s, Drop drop) {
+    std::vector<uint32_t> ids;
+    for (auto it = s.records.begin(); it != s.records.end();) {
+      if (s.masters.count(it->first) == 0 && drop(it->second)) {
+        ids.push_back(it->first);
+        ObjectEvent removal;
+        removal.kind = ObjectEvent::kRemove;
+        removal.id = it->first;
+        s.objectInbox.push_back(std::move(removal));
+        it = s.records.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return ids;
+  }
+
+  static bool CallRunsOn(uint32_t station, uint32_t caller, uint32_t target, bool all) {
+    return target != 0 ? station == target : (station != caller || all);
+  }
+
+  // An object message from a session peer. The host takes a member's word
+  // only for that member's own objects and calls, then passes it on.
+  void HandleObject(Station& s, uint32_t peer, const NetKitMessage& m, const std::vector<uint8_t>& bytes) {
+    const auto known = s.records.find(m.object);
+    if (s.role == Role::kHost) {
+      const auto from = s.peerStations.find(peer);
+      const uint32_t sender = from != s.peerStations.end() ? from->second : 0;
+      bool entitled = false;
+      switch (m.type) {
+        case NetKitMessageType::kObject:
+          entitled = m.owner == sender && known == s.records.end() && (m.object >> 24) == sender;
+          break;
+        case NetKitMessageType::kObjectUpdate:
+        case NetKitMessageType::kObjectRemove:
+          entitled = known != s.records.end() && known->second.owner == sender;
+          break;
+        case NetKitMessageType::kObjectCall:
+          entitled = known != s.records.end() && m.caller == sender;
+          break;
+        default:
+          break;
+      }
+      if (sender == 0 || !entitled) {
+        ++dropped;
+        return;
+      }
+      Broadcast(s, bytes, peer);
+    }
+    ObjectEvent event;
+    event.id = m.object;
+    switch (m.type) {
+      case NetKitMessageType::kObject: {
+        if (known != s.records.end()) return;
+        ObjectRecord& record = s.records[m.object];
+        record.classNumber = m.classNumber;
+        record.owner = m.owner;
+        record.dataset.assign(m.text, m.text + m.textSize);
+        event.kind = ObjectEvent::kCreate;
+        event.classNumber = m.classNumber;
+        event.owner = m.owner;
+        event.bytes = record.dataset;
+        break;
+      }
+      case NetKitMessageType::kObjectUpdate:
+        if (known == s.records.end() || s.masters.count(m.object)) return;
+        known->second.dataset.assign(m.text, m.text + m.textSize);
+        event.kind = ObjectEvent::kUpdate;
+        event.bytes = known->second.dataset;
+        break;
+      case NetKitMessageType::kObjectRemove:
+        if (known == s.records.end() || s.masters.count(m.object)) return;
+        s.records.erase(known);
+        event.kind = ObjectEvent::kRemove;
+        break;
+      case NetKitMessageType::kObjectCall:
+        if (known == s.records.end() || !CallRunsOn(s.stationNumber, m.caller, m.target, m.all)) return;
+        event.kind = ObjectEvent::kCall;
+        event.method = m.method;
+        event.caller = m.caller;
+        event.bytes.assign(m.text, m.text + m.textSize);
+        break;
+      default:
+        return;
+    }
+    s.objectInbox.push_back(std::move(event));
+  }
+
+  static std::vector<uint8_t> CreateMessage(uint32_t id, const ObjectRecord& record) {
+    Writer w(NetKitMessageType::kObject);
+    w.U32(id);
+    w.U32(record.owner);
+    w.U32(record.classNumber);
+    w.Bytes(record.dataset.data(), record.dataset.size());
+    return w.bytes;
   }
 
   // Services every station's endpoint, then answers the join requests that
@@ -498,12 +682,19 @@ struct NetLoopbackKit::Impl {
       if (!s || s->role != Role::kHost) continue;
       if (approved) {
         s->members.push_back(join.peer);
+        const uint32_t station = s->nextStation++;
+        s->peerStations[join.peer] = station;
+        Writer number(NetKitMessageType::kStation);
+        number.U32(station);
+        Send(*s, join.peer, number.bytes);
         Writer w(NetKitMessageType::kAccept);
         w.U32(s->number);
         w.I64(join.clockUs);
         w.I64(SessionTimeUs(*s));
         w.Text(s->description);
         Send(*s, join.peer, w.bytes);
+        // The joiner gets every object published so far.
+        for (const auto& [id, record] : s->records) Send(*s, join.peer, CreateMessage(id, record));
         CallLogAdd("NetKit: join request approved");
       } else {
         lastRefusal = code;
@@ -632,6 +823,8 @@ NetLoopbackKit::NetLoopbackKit(std::unique_ptr<NetTransport> transport, NetClock
 }
 
 NetLoopbackKit::~NetLoopbackKit() {
+  for (const auto& station : impl_->stations)
+    for (const auto& [id, object] : station->held) delete object;
   impl_->sims.clear();
   impl_->stations.clear();
   impl_->closing.clear();
@@ -734,6 +927,9 @@ bool NetLoopbackKit::CreateSession(NetKitInstance* instance, const char* name) {
   s->createdUs = impl_->Now();
   s->role = Role::kHost;
   s->members.clear();
+  s->stationNumber = 1;
+  s->nextStation = 2;
+  s->peerStations.clear();
   s->linkLost = false;
   CallLogAdd("NetKit::CreateSession");
   return true;
@@ -750,6 +946,7 @@ bool NetLoopbackKit::JoinSession(NetKitInstance* instance, const char* url) {
   s->role = Role::kJoining;
   s->hostPeer = peer;
   s->joinAnswer = 0;
+  s->stationNumber = 0;
   s->linkLost = false;
   const bool answered = impl_->Wait(lock, instance, Impl::Timeout(instance),
                                     [](const Station& st) { return st.joinAnswer != 0; });
@@ -1069,6 +1266,11 @@ void NetLoopbackKit::ForgetInstance(NetKitInstance* instance) {
   Impl::Guard lock(impl_->mutex);
   Station* s = impl_->StationOf(instance);
   if (!s) return;
+  // Its objects and duplicas go with it (deleted once the lock is given
+  // back); the peers drop its objects when its link ends.
+  std::vector<NetDistributedObject*> doomed;
+  for (const auto& [id, object] : s->held) doomed.push_back(object);
+  s->held.clear();
   std::vector<NetSyncSim*> own;
   for (const auto& sim : impl_->sims)
     if (sim->station == s) own.push_back(sim.get());
@@ -1086,6 +1288,175 @@ void NetLoopbackKit::ForgetInstance(NetKitInstance* instance) {
     impl_->closing.push_back(Impl::Closing{std::move(s->endpoint), until});
   }
   std::erase_if(impl_->stations, [s](const std::unique_ptr<Station>& st) { return st.get() == s; });
+  lock.unlock();
+  for (NetDistributedObject* object : doomed) delete object;
+}
+
+// ---------------------------------------------------------------------------
+// Distributed objects
+
+uint32_t NetLoopbackKit::GetLocalStation(const NetKitInstance* instance) {
+  Impl::Guard lock(impl_->mutex);
+  const Station* s = impl_->StationOf(instance);
+  return s && s->InSession() ? s->stationNumber : 0;
+}
+
+uint32_t NetLoopbackKit::GetHostStation(const NetKitInstance* instance) {
+  Impl::Guard lock(impl_->mutex);
+  const Station* s = impl_->StationOf(instance);
+  return s && s->InSession() ? 1 : 0;
+}
+
+bool NetLoopbackKit::PublishObject(NetKitInstance* instance, NetDistributedObject* object,
+                                   const char* className) {
+  NetClassInfo info;
+  if (!object || !FindNetClassByName(className, &info) || info.syncObject) return false;
+  Impl::Guard lock(impl_->mutex);
+  Station* s = impl_->StationOf(instance);
+  if (!s || !s->InSession() || s->stationNumber == 0) return false;
+  for (const auto& [id, held] : s->held)
+    if (held == object) return false;
+  // Ids carry the owner's station in their top byte: unique in the session.
+  const uint32_t id = (s->stationNumber << 24) | (impl_->nextObjectId++ & 0xFFFFFFu);
+  object->AttachToKit(instance, id, s->stationNumber, false);
+  NetByteBuffer bytes(64);
+  NetByteStream stream(&bytes);
+  if (!object->WriteDataset(stream) || bytes.Size() > kNetMaxObjectBytes) return false;
+  ObjectRecord& record = s->records[id];
+  record.classNumber = info.number;
+  record.owner = s->stationNumber;
+  record.dataset.assign(bytes.Data(), bytes.Data() + bytes.Size());
+  s->held[id] = object;
+  s->masters.insert(id);
+  impl_->Broadcast(*s, Impl::CreateMessage(id, record));
+  CallLogAdd("NetKit::PublishObject");
+  return true;
+}
+
+bool NetLoopbackKit::RefreshObject(NetDistributedObject* object) {
+  if (!object || object->IsDuplica()) return false;
+  Impl::Guard lock(impl_->mutex);
+  Station* s = impl_->StationOf(object->GetKitInstance());
+  const uint32_t id = object->GetObjectId();
+  if (!s || s->masters.count(id) == 0 || s->held[id] != object) return false;
+  NetByteBuffer bytes(64);
+  NetByteStream stream(&bytes);
+  if (!object->WriteDataset(stream) || bytes.Size() > kNetMaxObjectBytes) return false;
+  ObjectRecord& record = s->records[id];
+  record.dataset.assign(bytes.Data(), bytes.Data() + bytes.Size());
+  Writer w(NetKitMessageType::kObjectUpdate);
+  w.U32(id);
+  w.Bytes(record.dataset.data(), record.dataset.size());
+  impl_->Broadcast(*s, w.bytes);
+  return true;
+}
+
+void NetLoopbackKit::DeleteObject(NetDistributedObject* object) {
+  if (!object || object->IsDuplica()) return;
+  {
+    Impl::Guard lock(impl_->mutex);
+    Station* s = impl_->StationOf(object->GetKitInstance());
+    const uint32_t id = object->GetObjectId();
+    if (!s || s->masters.count(id) == 0 || s->held[id] != object) return;
+    s->masters.erase(id);
+    s->held.erase(id);
+    s->records.erase(id);
+    Writer w(NetKitMessageType::kObjectRemove);
+    w.U32(id);
+    impl_->Broadcast(*s, w.bytes);
+  }
+  delete object;
+}
+
+bool NetLoopbackKit::CallMethod(NetDistributedObject* object, int32_t method, const uint8_t* arguments,
+                                size_t count, NetCallContext* context) {
+  const uint32_t flags = context ? context->flags : 0;
+  const uint32_t target = context ? context->station : 0;
+  DeleteNetCallContext(context);
+  if (!object || (count > 0 && !arguments) || count > kNetMaxObjectBytes) return false;
+  Impl::Guard lock(impl_->mutex);
+  Station* s = impl_->StationOf(object->GetKitInstance());
+  const uint32_t id = object->GetObjectId();
+  if (!s || !s->InSession() || s->records.count(id) == 0) return false;
+  const bool all = (flags & kNetCallAllStations) != 0;
+  const uint32_t self = s->stationNumber;
+  bool sent = false;
+  if (Impl::CallRunsOn(self, self, target, all)) {
+    ObjectEvent call;
+    call.kind = ObjectEvent::kCall;
+    call.id = id;
+    call.method = method;
+    call.caller = self;
+    if (count > 0) call.bytes.assign(arguments, arguments + count);
+    s->objectInbox.push_back(std::move(call));
+    sent = true;
+  }
+  const bool others = s->role == Role::kMember || !s->members.empty();
+  if (others && target != self) {
+    Writer w(NetKitMessageType::kObjectCall);
+    w.U32(id);
+    w.U32(static_cast<uint32_t>(method));
+    w.U32(self);
+    w.U32(target);
+    w.U8(all ? 1 : 0);
+    w.Bytes(arguments, count);
+    impl_->Broadcast(*s, w.bytes);
+    sent = true;
+  }
+  return sent;
+}
+
+void NetLoopbackKit::DispatchObjects(NetKitInstance* instance) {
+  Impl::Guard lock(impl_->mutex);
+  impl_->Pump(lock);
+  for (;;) {
+    Station* s = impl_->StationOf(instance);
+    if (!s || s->objectInbox.empty()) return;
+    ObjectEvent event = std::move(s->objectInbox.front());
+    s->objectInbox.pop_front();
+    const auto found = s->held.find(event.id);
+    NetDistributedObject* target = found != s->held.end() ? found->second : nullptr;
+    if (event.kind == ObjectEvent::kCreate) {
+      if (target) continue;
+      target = static_cast<NetDistributedObject*>(CreateNetObject(event.classNumber));
+      if (!target) continue;
+      target->AttachToKit(instance, event.id, event.owner, true);
+      s->held[event.id] = target;
+    } else if (!target) {
+      continue;
+    } else if (event.kind == ObjectEvent::kRemove) {
+      if (s->masters.count(event.id)) continue;
+      s->held.erase(found);
+    }
+    // The object's own code runs without the kit's lock: it may call the kit.
+    lock.unlock();
+    switch (event.kind) {
+      case ObjectEvent::kCreate:
+      case ObjectEvent::kUpdate: {
+        NetByteStream stream(event.bytes.data(), event.bytes.size());
+        const bool read = target->ReadDataset(stream) && !stream.Failed();
+        if (read || event.kind == ObjectEvent::kCreate)
+          target->OnStoreOperation(event.kind == ObjectEvent::kCreate ? NetStoreOperation::kAdded
+                                                                      : NetStoreOperation::kUpdated);
+        if (!read) {
+          lock.lock();
+          ++impl_->dropped;
+          lock.unlock();
+        }
+        break;
+      }
+      case ObjectEvent::kRemove:
+        target->OnStoreOperation(NetStoreOperation::kRemoving);
+        delete target;
+        break;
+      case ObjectEvent::kCall: {
+        NetByteStream stream(event.bytes.data(), event.bytes.size());
+        target->HandleCall(event.method, stream, event.caller);
+        break;
+      }
+    }
+    lock.lock();
+  }
 }
 
 NetUdpKit::NetUdpKit(NetClockFn clock, void* clockContext)

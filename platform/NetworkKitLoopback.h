@@ -106,6 +106,14 @@ class NetLoopbackKit : public NetKit {
   uint32_t GetNextStepToSend(const NetSyncSim* simulation) override;
   bool IsRecordingSteps(const NetSyncSim* simulation) override;
   void ForgetInstance(NetKitInstance* instance) override;
+  uint32_t GetLocalStation(const NetKitInstance* instance) override;
+  uint32_t GetHostStation(const NetKitInstance* instance) override;
+  bool PublishObject(NetKitInstance* instance, NetDistributedObject* object, const char* className) override;
+  bool RefreshObject(NetDistributedObject* object) override;
+  void DeleteObject(NetDistributedObject* object) override;
+  bool CallMethod(NetDistributedObject* object, int32_t method, const uint8_t* arguments, size_t count,
+                  NetCallContext* context) override;
+  void DispatchObjects(NetKitInstance* instance) override;
 
   // Parses "vt2://127.0.0.1:PORT" strictly (decimal port 1-65535, nothing
   // else); false for any other text.
@@ -157,7 +165,8 @@ struct NetStepDatagram {
 bool ParseNetStepDatagram(const uint8_t* bytes, size_t count, NetStepDatagram* out);
 
 // The kit's messages between stations: a type byte, then its fields
-// (little-endian):
+// (little-endian); 13-17 carry the distributed objects (a member sends them
+// to the host, which checks the sender's station and passes them on):
 //   1 join         i64 the joiner's clock (µs)
 //   2 accept       u32 session number, i64 the joiner's clock echoed,
 //                  i64 the host's session time (µs), u16 count + description
@@ -172,7 +181,17 @@ bool ParseNetStepDatagram(const uint8_t* bytes, size_t count, NetStepDatagram* o
 //  11 sim leave    i32 simulation id, i32 station
 //  12 bye          nothing: the station leaves the session in order (its
 //                  link then ends without counting as lost)
-// Nothing may follow the fields; a description holds at most 1,024 bytes.
+//  13 station      u32 the joiner's station number (host to joiner, before
+//                  the accept; the host is station 1)
+//  14 object       u32 object id, u32 owner station, u32 class number,
+//                  u32 count + dataset bytes (a published object)
+//  15 update       u32 object id, u32 count + dataset bytes
+//  16 remove       u32 object id
+//  17 call         u32 object id, i32 method, u32 calling station,
+//                  u32 target station (0: chosen by the flag), u8 all (1: the
+//                  caller's station runs it too), u32 count + argument bytes
+// Nothing may follow the fields; a description holds at most 1,024 bytes,
+// dataset and argument bytes at most 65,536.
 enum class NetKitMessageType : uint8_t {
   kJoin = 1,
   kAccept,
@@ -186,8 +205,14 @@ enum class NetKitMessageType : uint8_t {
   kSimSteps,
   kSimLeave,
   kBye,
+  kStation,
+  kObject,
+  kObjectUpdate,
+  kObjectRemove,
+  kObjectCall,
 };
 constexpr size_t kNetMaxDescription = 1024;
+constexpr size_t kNetMaxObjectBytes = 65536;
 struct NetKitMessage {
   NetKitMessageType type = NetKitMessageType::kJoin;
   uint32_t number = 0;  // session number or result code
@@ -196,7 +221,15 @@ struct NetKitMessage {
   int32_t simulation = 0;
   int32_t station = 0;
   bool present = false;
-  const uint8_t* text = nullptr;  // description, or the step datagram
+  uint32_t object = 0;  // objects: the object id
+  uint32_t owner = 0;   // object: the owner station
+  uint32_t classNumber = 0;
+  int32_t method = 0;   // call
+  uint32_t caller = 0;  // call: the calling station
+  uint32_t target = 0;  // call: the one station, or 0
+  bool all = false;     // call: the caller runs it too
+  // Description, step datagram, dataset or argument bytes.
+  const uint8_t* text = nullptr;
   size_t textSize = 0;
   NetStepDatagram steps;
 };

@@ -9,6 +9,7 @@
 namespace plat {
 
 class NetByteBuffer;
+struct NetKitInstance;
 struct NetSyncSim;
 
 // A byte stream over a byte buffer: writes append to it, reads take from a
@@ -81,6 +82,45 @@ class NetSyncObject {
  private:
   NetSyncSim* simulation_ = nullptr;
   bool master_ = true;
+};
+
+// A distributed object: published by the station that owns it (its master)
+// and duplicated by the kit on every other station of the session. Its
+// dataset travels as bytes the object writes and reads; its remote methods
+// reach the stations a call's context selects; the kit tells every duplica
+// when it entered the station's store, when an update was applied and when
+// it is being removed.
+enum class NetStoreOperation : int32_t { kAdded = 0, kUpdated = 1, kRemoving = 2 };
+
+class NetDistributedObject {
+ public:
+  virtual ~NetDistributedObject() = default;
+  virtual bool WriteDataset(NetByteStream& stream) = 0;
+  // False when the bytes are refused (the kit then drops them).
+  virtual bool ReadDataset(NetByteStream& stream) = 0;
+  // Runs one remote method (its id is its position in the class's method
+  // list) with its arguments, on this station; `caller` is the calling
+  // station.
+  virtual void HandleCall(int32_t method, NetByteStream& arguments, uint32_t caller) = 0;
+  virtual void OnStoreOperation(NetStoreOperation operation) = 0;
+
+  // Set by the kit.
+  bool IsDuplica() const { return duplica_; }
+  uint32_t GetOwnerStation() const { return owner_; }
+  uint32_t GetObjectId() const { return id_; }
+  NetKitInstance* GetKitInstance() const { return instance_; }
+  void AttachToKit(NetKitInstance* instance, uint32_t id, uint32_t owner, bool duplica) {
+    instance_ = instance;
+    id_ = id;
+    owner_ = owner;
+    duplica_ = duplica;
+  }
+
+ private:
+  NetKitInstance* instance_ = nullptr;
+  uint32_t id_ = 0;
+  uint32_t owner_ = 0;
+  bool duplica_ = false;
 };
 
 // --- Class declarations ---

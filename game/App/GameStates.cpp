@@ -14,12 +14,14 @@
 #include "game/App/RenderDisplay.h"
 #include "game/App/Splash.h"
 #include "game/Settings/Game.h"
+#include "game/Settings/MapList.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/KZResourcePackLoader.h"
+#include "kz/Network/KZGameSettings.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZResourceScript.h"
@@ -649,12 +651,7 @@ void TGameSS::OnCoreMessage(TKZCoreMessage* message) {
 bool TGameSS::HandleMessage(int32_t message, const void* data, int32_t length) {
   if (message == kMapAnnounced) return TSystemState::HandleMessage(message, data, length);
   if (phase_ == kWaitingForMatch && (message == 9 || message == 50)) {
-    // The map of the session's match: mode by the match type.
-    TMatchRecord& match = TMatchRecord::Get();
-    const int32_t type = match.mode;
-    const int32_t mode = (type == 1 || type == 4) ? 2 : (type == 2 || type == 3) ? 1 : 0;
-    match.active = true;
-    StartMultiplayerMap(multiplayerMap_.CStr(), mode, 0.0f);
+    StartSessionMatch();
     return true;
   }
   if (machine_->HandleMessage(message, data, length)) return true;
@@ -664,6 +661,30 @@ bool TGameSS::HandleMessage(int32_t message, const void* data, int32_t length) {
     return true;
   }
   return false;
+}
+
+void TGameSS::StartSessionMatch() {
+  // The session's game settings: {match type, map id, ranked, public,
+  // private, score limit, minutes, ...}. Without them the match keeps the
+  // map the game holds, mode 0 and no time limit.
+  TKZGameSettingsRecord settings;
+  const bool read = ReadSessionGameSettings(&settings);
+  const int32_t type = read ? settings.values[0] : 0;
+  const int32_t minutes = read ? settings.values[6] : 0;
+  MapListEntry* entry = read ? FindMapEntry(GetMultiplayerMapList(), settings.values[1]) : nullptr;
+  TEString mapName = entry ? entry->mapFile : multiplayerMap_;
+  MatchRecord& globals = GetMatchRecord();
+  globals.active = 1;
+  globals.map = entry;
+  globals.timeLimit = minutes;
+  globals.scoreLimit = read ? settings.values[5] : 0;
+  {
+    TMatchRecord::Guard guard;
+    TMatchRecord::Get().mode = type;
+    TMatchRecord::Get().active = true;
+  }
+  const int32_t mode = (type == 1 || type == 4) ? 2 : (type == 2 || type == 3) ? 1 : 0;
+  StartMultiplayerMap(mapName.CStr(), mode, static_cast<float>(minutes) * 60.0f);
 }
 
 void TGameSS::OnKeyEvent(const TInputEvent& event, TKeyboard* keyboard) {
@@ -872,6 +893,13 @@ void TGameSS::StartPendingMatch() {
 }
 
 void TGameSS::StartFromPendingMap() {
+  if (quickMatchCommand_ != 0) {
+    multiplayerMap_ = quickMatchMap_;
+    phase_ = kWaitingForMatch;
+    PostNetworkThreadCommand(quickMatchCommand_, nullptr, 0);
+    quickMatchCommand_ = 0;
+    return;
+  }
   if (pendingMap_.Length() == 0) {
     StartNewGame(true);
     return;

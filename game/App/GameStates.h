@@ -242,6 +242,17 @@ class TGameSS : public TSystemState {
   void GoToLocationFromMessage(const TGameTransitionInfo& message);
   void LoadMapByName(const char* fileName);
   void StartMultiplayerMap(const char* mapName, int32_t mode, float timeLimit);
+  // Phase 17, network messages 9 and 50: the match of the session's game
+  // settings (map by its id in the multiplayer map list, mode by the match
+  // type, the time limit in seconds) starts.
+  void StartSessionMatch();
+  // The program's match driver: once the game could start, it waits for a
+  // match on the map (phase 17) and posts the network command (the quick
+  // host or join) instead.
+  void SetQuickMatch(const char* mapName, int32_t networkCommand) {
+    quickMatchMap_ = mapName ? mapName : "";
+    quickMatchCommand_ = networkCommand;
+  }
   // False (logged) when the network thread's set-up did not finish in time;
   // the start is then given up.
   bool StartSplitScreenMap(const char* mapName, bool isFile, int32_t mode, float timeLimit);
@@ -329,6 +340,8 @@ class TGameSS : public TSystemState {
   uint8_t quitToDesktop_ = 0;
   TEString pendingMap_;
   TEString multiplayerMap_;
+  TEString quickMatchMap_;
+  int32_t quickMatchCommand_ = 0;
   uint8_t saveLoaded_ = 0;
   std::vector<TEString> playlist_;
   int32_t mapsLoaded_ = 0;

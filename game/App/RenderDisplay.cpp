@@ -1012,6 +1012,14 @@ bool TRenderDisplay::StartMapFromStartupText() {
     RequestDirtyDisc();
     return true;
   }
+  if (quickMatchCommand_ != 0) {
+    if (TGameSS* game = GetGameScreenState()) {
+      game->SetQuickMatch(text, quickMatchCommand_);
+      if (activeController_ == -1) SetActiveController(0);
+      if (!screenStates_->IsCurrentState("Game")) screenStates_->ChangeState("Game");
+    }
+    return true;
+  }
   startMapLoading_ = true;
   LoadMaps(&text, 1);
   return true;

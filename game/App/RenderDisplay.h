@@ -239,6 +239,9 @@ class TRenderDisplay {
   // Starts the start-map text's map when it has at least 6 characters.
   bool StartMapFromStartupText();
   void SetStartMapText(const char* text) { startMapText_ = text; }
+  // With a network command (the quick host or join), the start map is the
+  // map of a match the game waits for instead of one it plays alone.
+  void SetQuickMatchCommand(int32_t command) { quickMatchCommand_ = command; }
   // Window close: the game screen state quits, any other state but "Exit"
   // gives way to "Exit".
   void RequestExit();
@@ -421,6 +424,7 @@ class TRenderDisplay {
   TEString currentSongName_;
   TEString startMapText_;
   bool startMapLoading_ = false;
+  int32_t quickMatchCommand_ = 0;
   bool headless_ = false;
   int32_t bootFailureCode_ = kBootFailureNone;
   TEString bootFailureText_;

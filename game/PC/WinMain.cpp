@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,11 @@
 #include "base/Text/ELocalizedString.h"
 #include "base/System/ETypes.h"
 #include "game/PC/PCRenderDisplay.h"
+#include "base/Storage/EStream.h"
 #include "kz/Core/KZStateMachine.h"
+#include "kz/Network/KZNetMatchDriver.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "render/D3D9/PCDXDevice.h"
 #include "platform/Debug.h"
 #include "platform/Desktop.h"
@@ -254,10 +259,16 @@ void TakeScreenshotWhenDue(TRenderDisplay* display) {
 
 }  // namespace
 
-void RunFrameLoop(TRenderDisplay* display) {
+void RunFrameLoop(TRenderDisplay* display) { RunFrameLoop(display, nullptr); }
+
+void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver) {
   while (!display->IsExitRequested()) {
     display->RunFrame(false);
     TakeScreenshotWhenDue(display);
+    if (driver) {
+      driver->Poll();
+      if (driver->ShouldQuit()) display->RequestExitFlag();
+    }
     plat::FrameTick();
     plat::Message message;
     while (plat::PeekMessage(&message, false)) {
@@ -297,6 +308,27 @@ std::string StartMapOfCommandLine(const std::string& line) {
   return std::string();
 }
 
+// The match driver's script (none without a path); false, said on stderr,
+// when the file cannot be read or a line is not understood.
+bool LoadMatchScript(const std::string& path, std::vector<TKZNetScriptEntry>* out) {
+  if (path.empty()) return true;
+  TEFileStream file;
+  std::string text;
+  if (Succeeded(file.Open(TEFileStream::kModeRead, path.c_str(), true))) {
+    char chunk[4096];
+    for (int32_t got; (got = file.Read(chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(got));
+  } else {
+    ProgramMessage(("the match script cannot be read: " + path).c_str());
+    return false;
+  }
+  int32_t badLine = 0;
+  if (!ParseNetScript(text.data(), text.size(), out, &badLine)) {
+    ProgramMessage(("the match script " + path + " is not understood at line " + std::to_string(badLine)).c_str());
+    return false;
+  }
+  return true;
+}
+
 int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* commandLine, int32_t /*showCommand*/) {
   TPCRenderDisplay display;
   if (plat::AcquireSingleInstance(kSingleInstanceName) == plat::InstanceCheck::kRunning) return 0;
@@ -320,6 +352,16 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
     plat::gfx::SetAdapterConfig(config);
   }
   display.SetStartMapText(StartMapOfCommandLine(commandLineCopy).c_str());
+  TKZNetMatchOptions matchOptions;
+  std::string optionError;
+  if (!ParseNetMatchOptions(commandLineCopy, &matchOptions, &optionError)) {
+    ProgramMessage(optionError.c_str());
+    g_commandLine = nullptr;
+    return -1;
+  }
+  if (matchOptions.role != TKZNetMatchOptions::kNone)
+    display.SetQuickMatchCommand(matchOptions.role == TKZNetMatchOptions::kHost ? kNetworkCommandQuickHost
+                                                                                : kNetworkCommandQuickJoin);
   g_inSizeMove = false;
   g_sizeChanged = false;
 
@@ -336,7 +378,16 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
     exitCode = -1;
   } else if (result >= 0) {
     DebugPrintf("Initialised in %s; running frames", kDebugInfo, basePath.c_str());
-    RunFrameLoop(&display);
+    std::unique_ptr<TKZNetMatchDriver> driver;
+    if (matchOptions.role != TKZNetMatchOptions::kNone) {
+      std::vector<TKZNetScriptEntry> script;
+      if (!LoadMatchScript(matchOptions.scriptPath, &script)) display.RequestExitFlag();
+      driver = std::make_unique<TKZNetMatchDriver>(GetNetworkControlThread(), matchOptions, std::move(script));
+    }
+    RunFrameLoop(&display, driver.get());
+    if (driver && !matchOptions.logPath.empty() && !driver->WriteLog(matchOptions.logPath))
+      ProgramMessage(("the checksum log could not be written: " + matchOptions.logPath).c_str());
+    driver.reset();
     DebugPrintf("Exit requested after %lld frames; shutting down", kDebugInfo,
                 static_cast<long long>(plat::FrameCount()));
     DrainDebugMessages();

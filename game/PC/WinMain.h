@@ -6,6 +6,7 @@
 
 #include "platform/Window.h"
 
+class TKZNetMatchDriver;
 class TRenderDisplay;
 
 // Name of the single-instance lock: one running copy per user.
@@ -20,8 +21,11 @@ inline constexpr const char* kLogFileName = "log.txt";
 // (a missing settings file, said on stderr; any other failure shows the
 // localised display error first); a kBootFailure code (game/App/RenderDisplay.h)
 // when the boot could not go on, said on stderr with the file and the reason.
-// The command line may carry "--close-after-frames N" (see platform/Window.h)
-// and "--map NAME". The exit codes are listed in README.md.
+// The command line may carry "--close-after-frames N" (see platform/Window.h),
+// "--map NAME" and the match driver's options (kz/Network/KZNetMatchDriver.h):
+// with "--quick-host" or "--quick-join" the game waits for a match on the
+// "--map" map; bad driver options or script end the run (-1 for the options),
+// said on stderr. The exit codes are listed in README.md.
 int32_t WinMain(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand);
 
 // A line for whoever started the program, always on stderr (not only with
@@ -31,6 +35,9 @@ void ProgramMessage(const char* text);
 // Frames alternated with the dispatch of every pending window message until
 // the display's exit bit is set; never waits on the message queue.
 void RunFrameLoop(TRenderDisplay* display);
+// The same with the match driver polled after every frame; the display exits
+// when the driver says so.
+void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver);
 
 plat::LResult MainWindowProc(plat::WindowHandle window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
 

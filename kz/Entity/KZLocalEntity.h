@@ -150,6 +150,8 @@ class TKZLocalEntity : public TKZEntity {
   // False without collider boxes.
   virtual bool GetBoundingBox(TREAABox* box);
   virtual const TKZTransform& GetWorldTransform();
+  // The value the out-of-sync check records beside the transform: 0 here.
+  virtual int32_t GetSyncStateValue() { return 0; }
   // Nothing when it equals the world transform; with recompute the
   // layer-relative transform follows (a copy when the layer refuses).
   virtual void SetWorldTransform(const TKZTransform& transform, bool recompute);

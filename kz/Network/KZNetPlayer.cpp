@@ -7,6 +7,7 @@
 #include "kz/Network/KZNetMessage.h"
 #include "kz/Network/KZNetPlayerTable.h"
 #include "kz/Network/KZNetStates.h"
+#include "kz/Network/KZNetSyncChecker.h"
 #include "kz/Network/KZNetSystem.h"
 #include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetTools.h"
@@ -128,7 +129,7 @@ void TKZNetPlayer::ReceiveCommandMessage(TKZNetCommandMessage* message) {
       frame->commands.AddList(localOnly);
     }
   }
-  // The out-of-sync check reads the message here once it exists.
+  if (system_) system_->GetSyncChecker().TakeIncomingMessage(message);
   TKZNetworkControlThread* thread = ThreadOf(system_);
   if ((message->flags & TKZNetCommandMessage::kHasSeed) && thread && thread->GetTickQueue())
     for (int32_t i = 0; i < frameCount; ++i) thread->GetTickQueue()->RecordSeed(tick + i, message->seed);

@@ -5,6 +5,9 @@
 #include "base/Storage/EByteOrder.h"
 #include "base/System/EDebug.h"
 #include "kz/Network/KZNetMessage.h"
+#include "kz/Network/KZNetPlayerLink.h"
+#include "kz/Network/DDL/KZNetZDDLDeclarations.h"
+#include "kz/Network/KZNetSyncChecker.h"
 #include "kz/Network/KZNetSystem.h"
 #include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetTools.h"
@@ -262,15 +265,33 @@ void TKZNetPlayerTable::PublishLocalPlayers() {
     if (!player || !player->IsPresent()) continue;
     const TEString name = player->GetName();
     NetTrace("Publishing local player \"%s\"", name.CStr());
-    // The kit makes the player's link once online matches declare it; a
-    // player without one publishes nothing.
+    // The kit makes the player's link through the declared class.
+    if (!player->GetLink() && system_) {
+      auto* made = static_cast<plat::NetDistributedObject*>(
+          plat::CreateNetObject(GetKZNetZDDLDeclarations().GetPlayerLinkClass()));
+      if (auto* created = dynamic_cast<TKZNetPlayerLink*>(made)) {
+        created->SetSystem(system_);
+        player->AttachLink(created);
+      } else {
+        delete made;
+      }
+    }
     IKZNetPlayerLink* link = player->GetLink();
     if (!link) continue;
     link->SetPlayer(player);
     if (link->GetClientId() == -1 && player->GetClientId() != -1) link->SetClientId(player->GetClientId());
     const uint8_t identity[4] = {0, 0, 0, 0};
     link->SetInformation(name, identity, host);
-    link->Publish();
+    if (!link->Publish() && !link->IsPublished()) {
+      // A link the kit could not publish goes again (a later publication
+      // makes a new one).
+      if (auto* own = dynamic_cast<TKZNetPlayerLink*>(link)) {
+        player->AttachLink(nullptr);
+        own->SetPlayer(nullptr);
+        own->Delete();
+      }
+      continue;
+    }
     // The refresh carries the session clock, so every station stamps it alike.
     const int64_t sessionMs = system_ ? plat::GetNetKit().GetSessionTimeMs(system_->GetInstance()) : 0;
     link->Refresh(static_cast<uint32_t>(sessionMs));
@@ -306,7 +327,7 @@ void TKZNetPlayerTable::BuildAndSendMessages(bool advance) {
       message->durationEstimate = thread->GetTickTiming().GetDurationEstimate();
       message->flags |= TKZNetCommandMessage::kHasDuration;
     }
-    // The out-of-sync check takes the message here once it exists.
+    if (system_) system_->GetSyncChecker().TakeOutgoingMessage(message);
     if (networked) {
       if (system_->IsHost()) {
         const uint16_t seed = static_cast<uint16_t>(thread->ReadClock() & 0xFFFF);

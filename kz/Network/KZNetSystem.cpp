@@ -1,11 +1,13 @@
 #include "kz/Network/KZNetSystem.h"
 
 #include <cstring>
+#include <new>
 
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EByteOrder.h"
 #include "kz/Network/DDL/KZNetZDDLDeclarations.h"
 #include "kz/Network/KZNetPlayerTable.h"
+#include "kz/Network/KZNetSyncChecker.h"
 #include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetTools.h"
 #include "kz/Network/KZNetworkControlThread.h"
@@ -25,9 +27,15 @@ constexpr int32_t kTimerSetUpLength = 8;
 void* TKZNetSystem::operator new(size_t size) { return ThreadHeapAlloc(size); }
 void TKZNetSystem::operator delete(void* block) { ThreadHeapFree(block); }
 
+// The checker lives on the heap the system lives on.
+TKZNetSystem::TKZNetSystem(TKZNetworkControlThread* thread)
+    : thread_(thread), checker_(new (ThreadHeapAlloc(sizeof(TKZNetSyncChecker))) TKZNetSyncChecker(this)) {}
+
 TKZNetSystem::~TKZNetSystem() {
   // A system that is still online lets its kit objects go.
   if (instance_) GoOffline();
+  checker_->~TKZNetSyncChecker();
+  ThreadHeapFree(checker_);
 }
 
 TKZNetPlayerTable& TKZNetSystem::GetPlayers() const { return thread_->GetPlayers(); }
@@ -88,7 +96,7 @@ void TKZNetSystem::Reset() {
   thread_->PostCommand(kNetworkCommandPauseChanged, nullptr, 0);
   GetPlayers().Reset();
   store.SetIntByName("ConnectionQuality", 0);
-  // The out-of-sync checker is cleared here once it exists.
+  checker_->Clear();
   if (TKZNetTickQueue* queue = thread_->GetTickQueue()) queue->Reset();
   thread_->GetTickTiming().Reset(thread_->IsNetworked());
   if (thread_->IsNetworked()) GoOffline();
@@ -119,6 +127,7 @@ bool TKZNetSystem::GoOnline(bool host) {
   instance_->joinRequest = &TKZNetSystem::HandleJoinRequest;
   instance_->joinRequestContext = this;
   instance_->stationTimeoutMs = kStationTimeoutMs;
+  instance_->programContext = this;
   return true;
 }
 
@@ -218,7 +227,7 @@ void TKZNetSystem::StartSyncSimulation() {
   settings.highestStepFrequency = 30;
   settings.adapt = true;
   kit.ConfigureSimulation(syncSim_, settings);
-  // The out-of-sync checker is cleared here once it exists.
+  checker_->Clear();
   kit.StartSimulation(syncSim_, kit.GetSessionTimeMs(instance_));
   if (TKZNetTickQueue* queue = thread_->GetTickQueue()) queue->SetLastStepTime(thread_->ReadClock());
   NetTrace("StartSyncSimulation: SyncSim simulation started.");

@@ -14,13 +14,14 @@
 
 class TKZNetworkControlThread;
 class TKZNetPlayerTable;
+class TKZNetSyncChecker;
 
 class TKZNetSystem {
  public:
   // Result code of a refused join request.
   static constexpr uint32_t kJoinRefused = 0x8006000C;
 
-  explicit TKZNetSystem(TKZNetworkControlThread* thread) : thread_(thread) {}
+  explicit TKZNetSystem(TKZNetworkControlThread* thread);
   ~TKZNetSystem();
   TKZNetSystem(const TKZNetSystem&) = delete;
   TKZNetSystem& operator=(const TKZNetSystem&) = delete;
@@ -79,12 +80,15 @@ class TKZNetSystem {
   int32_t GetStepCounter() const { return stepCounter_; }
   TKZNetworkControlThread* GetThread() const { return thread_; }
   TKZNetPlayerTable& GetPlayers() const;
+  // The out-of-sync check, made with the system.
+  TKZNetSyncChecker& GetSyncChecker() const { return *checker_; }
 
   static void* operator new(size_t size);
   static void operator delete(void* block);
 
  private:
   TKZNetworkControlThread* thread_;
+  TKZNetSyncChecker* checker_;
   plat::NetKitInstance* instance_ = nullptr;
   plat::NetSyncSim* syncSim_ = nullptr;
   bool host_ = false;

@@ -7,6 +7,7 @@
 #include "kz/Core/KZSimulation.h"
 #include "kz/Network/KZNetPlayerTable.h"
 #include "kz/Network/KZNetStates.h"
+#include "kz/Network/KZNetSyncChecker.h"
 #include "kz/Network/KZNetSystem.h"
 #include "kz/Network/KZNetTools.h"
 #include "kz/Network/KZNetworkControlThread.h"
@@ -268,11 +269,12 @@ void TKZNetTickQueue::ReleaseNextReadyTick(int64_t elapsed, int64_t time) {
   const int64_t duration = ScaleTick(!networked && hadStamp ? sinceLast : time, thread_->GetGameSpeed());
   data->runWorldStep = 1;
   data->tickDuration = duration;
-  // The out-of-sync check closes the previous tick and records this one here
-  // once it exists.
+  TKZNetSyncChecker* checker = thread_->GetNetSystem() ? &thread_->GetNetSystem()->GetSyncChecker() : nullptr;
+  if (checker && data->tickNumber > 0) checker->CloseTick(data->tickNumber - 1);
   if (data->tickNumber >= 7)
     timing.AddSample(static_cast<int64_t>(
         thread_->GetPropertyStore().Get64(TKZPropertyStore::KeyOf("LastTickDuration"))));
+  if (checker) checker->RecordTick(data);
   Submit(data);
   const int32_t lead = timing.GetLeadCount();
   if (static_cast<int32_t>(ready_.size()) > lead)

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/System/EDebug.h"
+#include "kz/Network/KZNetSharedObject.h"
 #include "kz/Network/KZNetworkControlThread.h"
 
 namespace {
@@ -71,3 +72,8 @@ void SetLastError() {
 }
 
 }  // namespace KZNetTools
+
+TKZNetSharedObject& GetNetSharedObject() {
+  static TKZNetSharedObject shared;
+  return shared;
+}

@@ -205,6 +205,8 @@ void TKZNetworkControlThread::BeginRun() {
 void TKZNetworkControlThread::RunIteration() {
   if (netSystem_) netSystem_->ServiceKit();
   DrainCommands();
+  // The kit runs the player links' calls and store operations here.
+  if (netSystem_ && netSystem_->GetInstance()) plat::GetNetKit().DispatchObjects(netSystem_->GetInstance());
   if (machine_) {
     const uint64_t elapsed = static_cast<uint64_t>(elapsed_);
     machine_->Step(static_cast<uint32_t>(elapsed), static_cast<uint32_t>(elapsed >> 32));

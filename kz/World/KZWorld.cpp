@@ -12,6 +12,7 @@
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZViewManager.h"
 #include "kz/Script/KZScript.h"
+#include "kz/Network/KZNetSharedObject.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/World/KZResourceScript.h"
@@ -302,6 +303,7 @@ int32_t TKZWorld::OnActivate() {
     CreateRootEntity(kSceneDispatcherClassId, dispatcher);
   }
   timerManager_.SetRunning(!IsPassive());
+  GetNetSharedObject().SetEntityManager(&entityManager_);
   dynamicWalkPlanes_.ApplyPendingPlacements();
   CreateGoalGraphManager();
   CreateRootEntity(kDebugRenderEntityClassId, debugRenderEntity_);
@@ -314,6 +316,8 @@ int32_t TKZWorld::OnDeactivate() {
   timerManager_.SetRunning(false);
   if (TKZScriptManager* manager = GetScriptManager()) manager->Close();
   entityManager_.Close();
+  // The shared object keeps no manager of a world that is not active.
+  GetNetSharedObject().ForgetEntityManager(&entityManager_);
   nodeManager_.SetFieldsBuilt(false);
   if (TKZGoalGraphManager* goals = GetGoalGraphManager()) goals->Deactivate();
   if (TKZStatisticCollector* statistics = GetStatisticCollector()) statistics->ResetCounters();

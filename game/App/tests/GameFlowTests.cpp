@@ -28,6 +28,7 @@
 #include "game/App/tests/BootFixture.h"
 #include "game/Settings/Game.h"
 #include "game/Settings/InterfaceSettings.h"
+#include "game/Settings/MapList.h"
 #include "game/Settings/ResourceManager.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZCoreMessage.h"
@@ -123,6 +124,59 @@ TEST_F(GameStates, AGoToLocationWhileAChangeIsPendingKeepsTheFirstTarget) {
   nowhere.domain = 9;
   game_->GoToLocation(nowhere);
   EXPECT_EQ(game_->GetPhase(), TGameSS::kAtTitle);
+}
+
+TEST_F(GameStates, ASessionMatchStartsTheMapOfItsGameSettingsWithItsModeAndTimeLimit) {
+  CreateMultiplayerMapList(nullptr);
+  auto entry = std::make_unique<MapListEntry>();
+  entry->mapFile = "arena.vmp";
+  entry->nameChecksum = 777;
+  MapListEntry* arena = entry.get();
+  GetMultiplayerMapList()->entries.push_back(std::move(entry));
+  TKZPropertyStore* store = GetEnginePropertyStore();
+  const uint32_t key = TKZPropertyStore::KeyOf("GameSettings");
+  struct Case {
+    int32_t type;
+    int32_t mapId;
+    int32_t mode;
+    bool found;
+  };
+  // A map id the list does not hold keeps the map the game holds (none yet).
+  for (const Case& c : {Case{5, 12, 0, false}, Case{3, 777, 1, true}, Case{4, 777, 2, true}}) {
+    uint8_t bytes[32] = {};
+    const int32_t values[8] = {c.type, c.mapId, 0, 2, 0, 1500, 12, 2607};
+    for (int32_t i = 0; i < 8; ++i) std::memcpy(bytes + 4 * i, &values[i], 4);
+    store->SetData(bytes, 32, key);
+    game_->SetPhase(TGameSS::kWaitingForMatch);
+    EXPECT_TRUE(game_->HandleMessage(c.type == 4 ? 50 : 9, nullptr, 0));
+    const TLoadRequest& request = game_->GetLoadRequest();
+    EXPECT_EQ(c.mode, request.matchMode) << c.type;
+    EXPECT_EQ(720.0f, request.timeLimit) << c.type;
+    EXPECT_EQ(1, request.multiplayer);
+    EXPECT_EQ(c.found, std::string(request.mapPath.CStr()).find("arena") != std::string::npos) << c.type;
+    EXPECT_EQ(c.found ? arena : nullptr, GetMatchRecord().map);
+    EXPECT_EQ(1500, GetMatchRecord().scoreLimit);
+    EXPECT_EQ(c.type, TMatchRecord::Get().mode);
+  }
+  // Without game settings: mode 0 and no time limit.
+  store->SetData(nullptr, 0, key);
+  game_->SetPhase(TGameSS::kWaitingForMatch);
+  EXPECT_TRUE(game_->HandleMessage(9, nullptr, 0));
+  EXPECT_EQ(0, game_->GetLoadRequest().matchMode);
+  EXPECT_EQ(0.0f, game_->GetLoadRequest().timeLimit);
+  DestroyMultiplayerMapList();
+}
+
+TEST_F(GameStates, AQuickMatchWaitsForTheMatchOnItsMapInsteadOfStarting) {
+  game_->SetQuickMatch("Sample.vmp", kNetworkCommandQuickHost);
+  game_->StartFromPendingMap();
+  EXPECT_EQ(TGameSS::kWaitingForMatch, game_->GetPhase());
+  EXPECT_STREQ("Sample.vmp", game_->GetMultiplayerMapName().CStr());
+  EXPECT_EQ("", Pending());
+  // Once: a later start goes the usual way.
+  game_->SetPhase(TGameSS::kIdle);
+  game_->StartFromPendingMap();
+  EXPECT_NE(TGameSS::kWaitingForMatch, game_->GetPhase());
 }
 
 TEST_F(GameStates, PlaylistsLoopRandomiseOrPlayOnceInOrder) {

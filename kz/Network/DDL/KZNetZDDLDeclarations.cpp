@@ -1,6 +1,7 @@
 #include "kz/Network/DDL/KZNetZDDLDeclarations.h"
 
 #include "kz/Network/KZNetCommandSync.h"
+#include "kz/Network/KZNetPlayerLink.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ void KZNetZDDLDeclarations::DeclareClasses() {
   plat::RegisterNetClass(sync);
   commandSyncClass_ = sync.number;
 
-  // The player link's factory comes with its class.
   plat::NetClassInfo link;
   link.number = k + 4;
   link.name = "TKZNetPlayerLink";
@@ -35,8 +35,7 @@ void KZNetZDDLDeclarations::DeclareClasses() {
                                          "PingResponse",      "ProcessClientID",    "ShowOutOfSync",
                                          "TransmitMuteMessage", "TransmitVoiceData"};
   for (const char* method : kMethods) link.methods[link.methodCount++] = method;
-  plat::NetClassInfo existing;
-  if (plat::FindNetClassByName(link.name, &existing)) link.factory = existing.factory;
+  link.factory = &CreateNetPlayerLinkObject;
   plat::RegisterNetClass(link);
   playerLinkClass_ = link.number;
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <thread>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/NetworkKitLoopback.h"
 #include "platform/NetworkKitMemory.h"
 #include "platform/NetworkKitObjects.h"
+#include "platform/NetworkTransport.h"
 
 namespace {
 
@@ -306,6 +308,229 @@ TEST_P(NetKitBoth, AStationGoingOfflineEndsItsLinkInOrder) {
   EXPECT_EQ(0, kit_.GetConnectionStatus(host_.instance));
 }
 
+// A distributed object of the tests' own class: its dataset is a text; every
+// store operation and call is written to the log with the station's name.
+class NoteObject : public plat::NetDistributedObject {
+ public:
+  static constexpr uint32_t kClass = 250;
+  static std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+  }
+  static std::map<const plat::NetKitInstance*, std::string>& Names() {
+    static std::map<const plat::NetKitInstance*, std::string> names;
+    return names;
+  }
+  static void* Make() { return static_cast<plat::NetDistributedObject*>(new NoteObject); }
+  static void Register() {
+    plat::NetClassInfo info;
+    info.number = kClass;
+    info.name = "NoteObject";
+    info.factory = &Make;
+    info.methods[0] = "Say";
+    info.methodCount = 1;
+    ASSERT_TRUE(plat::RegisterNetClass(info));
+  }
+
+  std::string text;
+
+  bool WriteDataset(plat::NetByteStream& stream) override {
+    plat::NetByteBuffer bytes;
+    return bytes.Assign(text.data(), text.size()) && stream.WriteBuffer(bytes);
+  }
+  bool ReadDataset(plat::NetByteStream& stream) override {
+    size_t count = 0;
+    const uint8_t* bytes = stream.ReadBufferView(&count);
+    if (!bytes) return false;
+    text.assign(reinterpret_cast<const char*>(bytes), count);
+    return true;
+  }
+  void HandleCall(int32_t method, plat::NetByteStream& arguments, uint32_t caller) override {
+    size_t count = 0;
+    const uint8_t* bytes = arguments.ReadBufferView(&count);
+    Add("call " + std::to_string(method) + " from " + std::to_string(caller) + " " +
+        std::string(reinterpret_cast<const char*>(bytes ? bytes : reinterpret_cast<const uint8_t*>("")), count));
+  }
+  void OnStoreOperation(plat::NetStoreOperation operation) override {
+    static const char* const kNames[] = {"added", "updated", "removing"};
+    Add(std::string(kNames[static_cast<int32_t>(operation)]) + " " + text + " of " +
+        std::to_string(GetOwnerStation()));
+  }
+
+ private:
+  void Add(const std::string& what) { Log().push_back(Names()[GetKitInstance()] + ": " + what); }
+};
+
+// Objects published on either station reach the other and a later joiner
+// with their newest dataset; updates and removals follow; a call runs on the
+// stations its context picks (every other one, every one with flag 0x2000,
+// or one station); a station's objects leave the others when it goes.
+TEST_P(NetKitBoth, PublishedObjectsAndTheirCallsReachTheStationsTheirContextsPick) {
+  NoteObject::Register();
+  NoteObject::Log().clear();
+  approvals_ = 2;
+  plat::NetKitInstance* late = plat::CreateNetKitInstance();
+  NoteObject::Names() = {{host_.instance, "host"}, {client_.instance, "client"}, {late, "late"}};
+  ASSERT_TRUE(kit_.CreateSession(host_.instance, "Match"));
+  auto* a = new NoteObject;
+  a->text = "a1";
+  ASSERT_TRUE(kit_.PublishObject(host_.instance, a, "NoteObject"));
+  ASSERT_TRUE(kit_.JoinSession(client_.instance, kit_.GetSessionUrl(host_.instance)));
+  EXPECT_EQ(1u, kit_.GetLocalStation(host_.instance));
+  EXPECT_EQ(2u, kit_.GetLocalStation(client_.instance));
+  EXPECT_EQ(1u, kit_.GetHostStation(client_.instance));
+  auto* b = new NoteObject;
+  b->text = "b1";
+  ASSERT_TRUE(kit_.PublishObject(client_.instance, b, "NoteObject"));
+  a->text = "a2";
+  ASSERT_TRUE(kit_.RefreshObject(a));
+
+  auto dispatch = [&](std::initializer_list<plat::NetKitInstance*> stations, size_t count) {
+    return ServiceUntil([&] {
+      for (plat::NetKitInstance* instance : stations) kit_.DispatchObjects(instance);
+      return NoteObject::Log().size() >= count;
+    });
+  };
+  auto log = [] {
+    std::vector<std::string> sorted = NoteObject::Log();
+    std::sort(sorted.begin(), sorted.end());
+    NoteObject::Log().clear();
+    return sorted;
+  };
+  ASSERT_TRUE(dispatch({host_.instance, client_.instance}, 3));
+  EXPECT_EQ((std::vector<std::string>{"client: added a1 of 1", "client: updated a2 of 1", "host: added b1 of 2"}),
+            log());
+
+  const uint8_t hi[] = {2, 0, 'h', 'i'};
+  auto call = [&](plat::NetDistributedObject* object, uint32_t flags, uint32_t station) {
+    plat::NetCallContext* context = plat::CreateNetCallContext();
+    context->flags = flags;
+    context->station = station;
+    return kit_.CallMethod(object, 0, hi, sizeof hi, context);
+  };
+  ASSERT_TRUE(call(a, 0, 0));
+  ASSERT_TRUE(dispatch({host_.instance, client_.instance}, 1));
+  EXPECT_EQ((std::vector<std::string>{"client: call 0 from 1 hi"}), log());
+  ASSERT_TRUE(call(b, plat::kNetCallAllStations, 0));
+  ASSERT_TRUE(dispatch({host_.instance, client_.instance}, 2));
+  EXPECT_EQ((std::vector<std::string>{"client: call 0 from 2 hi", "host: call 0 from 2 hi"}), log());
+  ASSERT_TRUE(call(b, 0, 1)) << "the client's call on the host's station only";
+  ASSERT_TRUE(dispatch({host_.instance, client_.instance}, 1));
+  EXPECT_EQ((std::vector<std::string>{"host: call 0 from 2 hi"}), log());
+
+  // The later joiner gets both objects with their newest datasets.
+  ASSERT_TRUE(kit_.JoinSession(late, kit_.GetSessionUrl(host_.instance)));
+  EXPECT_EQ(3u, kit_.GetLocalStation(late));
+  ASSERT_TRUE(dispatch({late}, 2));
+  EXPECT_EQ((std::vector<std::string>{"late: added a2 of 1", "late: added b1 of 2"}), log());
+
+  kit_.DeleteObject(a);
+  ASSERT_TRUE(dispatch({client_.instance, late}, 2));
+  EXPECT_EQ((std::vector<std::string>{"client: removing a2 of 1", "late: removing a2 of 1"}), log());
+  plat::DeleteNetKitInstance(client_.instance);
+  client_.instance = nullptr;
+  ASSERT_TRUE(dispatch({host_.instance, late}, 2));
+  EXPECT_EQ((std::vector<std::string>{"host: removing b1 of 2", "late: removing b1 of 2"}), log());
+  plat::DeleteNetKitInstance(late);
+}
+
+// The in-memory kit with an endpoint of the test's own that speaks the kit's
+// messages by hand, as a station with altered code would.
+class RogueKit : public plat::NetMemoryKit {
+ public:
+  using NetMemoryKit::NetMemoryKit;
+  void Open(uint16_t port) {
+    Lock lock(*this);
+    rogue_ = Transport().OpenEndpoint(5000);
+    peer_ = rogue_->Connect(port);
+  }
+  void Send(const Bytes& bytes) {
+    Lock lock(*this);
+    rogue_->Send(peer_, bytes.data(), bytes.size());
+  }
+  // The message types that reached the endpoint so far.
+  std::vector<int> Received() {
+    Lock lock(*this);
+    std::vector<int> types;
+    plat::NetTransportEvent event;
+    while (rogue_->Poll(&event))
+      if (event.kind == plat::NetTransportEvent::kReceived && !event.bytes.empty()) types.push_back(event.bytes[0]);
+    return types;
+  }
+  void Close() {
+    Lock lock(*this);
+    rogue_.reset();
+  }
+
+ private:
+  std::unique_ptr<plat::NetEndpoint> rogue_;
+  uint32_t peer_ = 0;
+};
+
+Bytes U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A member's word counts only for its own objects and calls: the host drops
+// (and passes on none of) updates and removals of another station's object,
+// an object claiming another owner or another station's id, and calls in
+// another station's name; the member's own call goes through.
+TEST(NetObjectRelay, TheHostTakesAMembersWordOnlyForItsOwnObjectsAndCalls) {
+  NoteObject::Register();
+  NoteObject::Log().clear();
+  Clock clock;
+  RogueKit kit(&Clock::Read, &clock);
+  plat::SetNetKit(&kit);
+  int approvals = 2;
+  plat::NetKitInstance* host = plat::CreateNetKitInstance();
+  plat::NetKitInstance* client = plat::CreateNetKitInstance();
+  host->joinRequest = &Approve;
+  host->joinRequestContext = &approvals;
+  NoteObject::Names() = {{host, "host"}, {client, "client"}};
+  ASSERT_TRUE(kit.CreateSession(host, "Match"));
+  auto* a = new NoteObject;
+  a->text = "a1";
+  ASSERT_TRUE(kit.PublishObject(host, a, "NoteObject"));
+  ASSERT_TRUE(kit.JoinSession(client, kit.GetSessionUrl(host)));
+  uint16_t port = 0;
+  ASSERT_TRUE(plat::NetLoopbackKit::ParseUrl(kit.GetSessionUrl(host), &port));
+  kit.Open(port);
+  kit.Service(host);
+  kit.Send(Join({{0x01}, U32(0), U32(0)}));
+  kit.Service(host);
+  EXPECT_EQ((std::vector<int>{13, 2, 14}), kit.Received()) << "station, accept, the host's object";
+  kit.DispatchObjects(client);
+  NoteObject::Log().clear();
+
+  const uint32_t id = a->GetObjectId();
+  const int32_t before = kit.GetDroppedDatagrams();
+  const Bytes forged[] = {
+      Join({{0x0F}, U32(id), U32(2), {2, 0}}),                                   // update of the host's object
+      Join({{0x10}, U32(id)}),                                                   // its removal
+      Join({{0x0E}, U32(0x03000009), U32(1), U32(NoteObject::kClass), U32(0)}),  // owner 1
+      Join({{0x0E}, U32(0x01000009), U32(3), U32(NoteObject::kClass), U32(0)}),  // the host's id range
+      Join({{0x11}, U32(id), U32(0), U32(1), U32(0), {1}, U32(0)}),              // a call in the host's name
+  };
+  for (const Bytes& message : forged) kit.Send(message);
+  kit.Send(Join({{0x11}, U32(id), U32(0), U32(3), U32(0), {1}, U32(4), {2, 0, 'o', 'k'}}));
+  kit.Service(host);
+  kit.DispatchObjects(host);
+  kit.DispatchObjects(client);
+  EXPECT_EQ(before + 5, kit.GetDroppedDatagrams());
+  std::vector<std::string> log = NoteObject::Log();
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ((std::vector<std::string>{"client: call 0 from 3 ok", "host: call 0 from 3 ok"}), log);
+  EXPECT_EQ("a1", a->text);
+
+  kit.Close();
+  plat::DeleteNetKitInstance(client);
+  plat::DeleteNetKitInstance(host);
+  plat::SetNetKit(nullptr);
+}
+
 TEST_P(NetMemoryKitTest, ADelayedLinkWaitsForTheDataAndStaysInStep) {
   Connect();
   Memory().SetDelayUs(30000);
@@ -474,13 +699,57 @@ TEST(NetKitMessage, FormsParseFromTheirFieldTablesAndDamagedOnesAreRefused) {
   EXPECT_EQ(4u, m.steps.last);
   for (size_t cut = 0; cut < steps.size(); ++cut) EXPECT_FALSE(plat::ParseNetKitMessage(steps.data(), cut, &m)) << cut;
 
+  // A published object (type 14: id, owner station, class, counted dataset)
+  // and a remote call (type 17: id, method, caller, target, all, counted
+  // arguments).
+  const Bytes object = {0x0E, 0x01, 0x00, 0x00, 0x02,  // id 0x02000001
+                        0x02, 0x00, 0x00, 0x00,        // owner station 2
+                        0x0B, 0x00, 0x00, 0x00,        // class 11
+                        0x02, 0x00, 0x00, 0x00, 0xAA, 0xBB};
+  ASSERT_TRUE(plat::ParseNetKitMessage(object.data(), object.size(), &m));
+  EXPECT_EQ(plat::NetKitMessageType::kObject, m.type);
+  EXPECT_EQ(0x02000001u, m.object);
+  EXPECT_EQ(2u, m.owner);
+  EXPECT_EQ(11u, m.classNumber);
+  EXPECT_EQ((Bytes{0xAA, 0xBB}), Bytes(m.text, m.text + m.textSize));
+  for (size_t cut = 0; cut < object.size(); ++cut)
+    EXPECT_FALSE(plat::ParseNetKitMessage(object.data(), cut, &m)) << cut;
+  const Bytes call = {0x11, 0x05, 0x00, 0x00, 0x01,  // id 0x01000005
+                      0x03, 0x00, 0x00, 0x00,        // method 3
+                      0x01, 0x00, 0x00, 0x00,        // caller station 1
+                      0x00, 0x00, 0x00, 0x00,        // no target station
+                      0x01,                          // the caller too
+                      0x01, 0x00, 0x00, 0x00, 0x07};
+  ASSERT_TRUE(plat::ParseNetKitMessage(call.data(), call.size(), &m));
+  EXPECT_EQ(plat::NetKitMessageType::kObjectCall, m.type);
+  EXPECT_EQ(0x01000005u, m.object);
+  EXPECT_EQ(3, m.method);
+  EXPECT_EQ(1u, m.caller);
+  EXPECT_EQ(0u, m.target);
+  EXPECT_TRUE(m.all);
+  ASSERT_EQ(1u, m.textSize);
+  EXPECT_EQ(7, m.text[0]);
+  for (size_t cut = 0; cut < call.size(); ++cut) EXPECT_FALSE(plat::ParseNetKitMessage(call.data(), cut, &m)) << cut;
+  const Bytes station = {0x0D, 0x03, 0x00, 0x00, 0x00};
+  ASSERT_TRUE(plat::ParseNetKitMessage(station.data(), station.size(), &m));
+  EXPECT_EQ(plat::NetKitMessageType::kStation, m.type);
+  EXPECT_EQ(3u, m.number);
+
   struct Case {
     const char* what;
     Bytes bytes;
   };
   const Case refused[] = {
       {"type 0", {0x00}},
-      {"type 13", {0x0D}},
+      {"type 18", {0x12}},
+      {"remove with a byte more", {0x10, 1, 0, 0, 0, 0}},
+      {"update whose count runs past its bytes", {0x0F, 1, 0, 0, 0, 2, 0, 0, 0, 0xAA}},
+      {"call with all 2", {0x11, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0}},
+      {"dataset over 65,536 bytes", [] {
+         Bytes b = {0x0F, 1, 0, 0, 0, 0x01, 0x00, 0x01, 0x00};
+         b.resize(b.size() + 65537, 'x');
+         return b;
+       }()},
       {"query with a byte", {0x04, 0x00}},
       {"bye with a byte", {0x0C, 0x00}},
       {"present 2", {0x07, 1, 0, 0, 0, 2}},

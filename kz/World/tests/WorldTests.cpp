@@ -11,6 +11,7 @@
 #include "base/Math/ERandom.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZViewManager.h"
+#include "kz/Network/KZNetSharedObject.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -224,7 +225,9 @@ TEST_F(WorldTest, ActivationOpensTheManagersAndDeactivationClosesThem) {
   EXPECT_EQ(128, world.GetNodeManagerObject().GetFieldWidth());
   EXPECT_TRUE(world.GetNodeManagerObject().IsValidNode({100, 100, 127})) << "terrain links computed";
   EXPECT_EQ(&map.GetTerrainData(), world.GetTerrainObject().GetData());
+  EXPECT_EQ(&world.GetEntityManager(), GetNetSharedObject().GetEntityManager());
   ASSERT_EQ(0, map.Deactivate());
+  EXPECT_EQ(nullptr, GetNetSharedObject().GetEntityManager());
   EXPECT_FALSE(world.GetEntityManager().IsOpen());
   EXPECT_FALSE(world.GetScriptManager()->IsOpen());
   EXPECT_FALSE(world.GetNodeManagerObject().AreFieldsBuilt());

@@ -1,0 +1,188 @@
+#include "kz/Network/KZNetMatchDriver.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/Storage/EFileReplace.h"
+#include "base/System/EDebug.h"
+#include "kz/Core/KZClient.h"
+#include "kz/Core/KZSimulation.h"
+#include "kz/Network/KZNetPlayerTable.h"
+#include "kz/Network/KZNetSyncChecker.h"
+#include "kz/Network/KZNetSystem.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "platform/Window.h"
+
+namespace {
+
+// A decimal number 0 .. 2^31 - 1 (a leading '-' allowed when `negative`).
+bool ParseNumber(const std::string& text, int32_t* out, bool negative = false) {
+  size_t at = 0;
+  bool minus = false;
+  if (negative && !text.empty() && text[0] == '-') {
+    minus = true;
+    at = 1;
+  }
+  if (at >= text.size() || text.size() - at > 10) return false;
+  int64_t value = 0;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return false;
+    value = value * 10 + (text[at] - '0');
+  }
+  if (value > 0x7FFFFFFF) return false;
+  *out = static_cast<int32_t>(minus ? -value : value);
+  return true;
+}
+
+}  // namespace
+
+bool ParseNetMatchOptions(const std::string& commandLine, TKZNetMatchOptions* out, std::string* error) {
+  TKZNetMatchOptions options;
+  const std::vector<std::string> arguments = plat::SplitCommandLine(commandLine);
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--quick-host" || a == "--quick-join") {
+      const auto role = a == "--quick-host" ? TKZNetMatchOptions::kHost : TKZNetMatchOptions::kJoin;
+      if (options.role != TKZNetMatchOptions::kNone && options.role != role)
+        return fail("--quick-host and --quick-join exclude each other");
+      options.role = role;
+      continue;
+    }
+    const bool text = a == "--net-script" || a == "--checksum-log";
+    const bool number = a == "--quit-tick" || a == "--flip-bit-at";
+    if (!text && !number) continue;
+    if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return fail(a + " needs a value");
+    const std::string& value = arguments[++i];
+    if (a == "--net-script") options.scriptPath = value;
+    if (a == "--checksum-log") options.logPath = value;
+    int32_t parsed = 0;
+    if (number && !ParseNumber(value, &parsed)) return fail(a + " needs a number from 0 to 2147483647");
+    if (a == "--quit-tick") options.quitTick = parsed;
+    if (a == "--flip-bit-at") options.flipBitAt = parsed;
+  }
+  *out = options;
+  return true;
+}
+
+bool ParseNetScript(const char* text, size_t length, std::vector<TKZNetScriptEntry>* out, int32_t* badLine) {
+  std::vector<TKZNetScriptEntry> entries;
+  int32_t line = 0;
+  size_t at = 0;
+  while (at < length) {
+    size_t end = at;
+    while (end < length && text[end] != '\n') ++end;
+    ++line;
+    std::string content(text + at, end - at);
+    at = end + 1;
+    if (const size_t hash = content.find('#'); hash != std::string::npos) content.resize(hash);
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : content) {
+      if (c == ' ' || c == '\t' || c == '\r') {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+      } else {
+        word.push_back(c);
+      }
+    }
+    if (!word.empty()) words.push_back(word);
+    if (words.empty()) continue;
+    TKZNetScriptEntry entry;
+    const bool ok = words.size() == 3 && ParseNumber(words[0], &entry.tick) &&
+                    ParseNumber(words[1], &entry.entityId, true) && ParseNumber(words[2], &entry.eventNumber, true) &&
+                    (entries.empty() || entries.back().tick <= entry.tick) &&
+                    static_cast<int32_t>(entries.size()) < kMaxNetScriptEntries;
+    if (!ok) {
+      if (badLine) *badLine = line;
+      return false;
+    }
+    entries.push_back(entry);
+  }
+  *out = std::move(entries);
+  return true;
+}
+
+TKZNetMatchDriver::TKZNetMatchDriver(TKZNetworkControlThread& thread, const TKZNetMatchOptions& options,
+                                     std::vector<TKZNetScriptEntry> script)
+    : thread_(thread), options_(options), script_(std::move(script)) {
+  if (TKZNetSystem* system = thread_.GetNetSystem()) system->GetSyncChecker().SetCloseObserver(&OnClose, this);
+}
+
+TKZNetMatchDriver::~TKZNetMatchDriver() {
+  if (TKZNetSystem* system = thread_.GetNetSystem()) system->GetSyncChecker().SetCloseObserver(nullptr, nullptr);
+}
+
+void TKZNetMatchDriver::OnClose(void* self, int32_t tick, uint32_t total, TKZSimulationData* data) {
+  auto* driver = static_cast<TKZNetMatchDriver*>(self);
+  bool ends = false;
+  for (int32_t i = 0; data && i < data->clientData.GetCount(); ++i) {
+    auto* client = static_cast<TKZClientSimulationData*>(data->clientData.GetItem(i));
+    for (int32_t k = 0; client && k < client->commands.GetCount(); ++k)
+      ends = ends || (client->commands.GetItem(k) && client->commands.GetItem(k)->IsKindOf(TKZGameEndsCommand::kClassId));
+  }
+  std::lock_guard<std::mutex> guard(driver->lock_);
+  driver->log_.emplace_back(tick, total);
+  if (tick > driver->newestClosed_) driver->newestClosed_ = tick;
+  driver->matchEnded_ = driver->matchEnded_ || ends;
+}
+
+bool TKZNetMatchDriver::PostRole() {
+  if (posted_ || options_.role == TKZNetMatchOptions::kNone) return false;
+  posted_ = true;
+  const int32_t command =
+      options_.role == TKZNetMatchOptions::kHost ? kNetworkCommandQuickHost : kNetworkCommandQuickJoin;
+  return thread_.PostCommand(command, nullptr, 0);
+}
+
+int32_t TKZNetMatchDriver::GetNewestClosedTick() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return newestClosed_;
+}
+
+void TKZNetMatchDriver::Poll() {
+  const int32_t closed = GetNewestClosedTick();
+  TKZNetPlayerTable& players = thread_.GetPlayers();
+  while (next_ < script_.size() && script_[next_].tick <= closed) {
+    TKZNetLocalPlayer* local = players.GetFirstLocalPlayer();
+    if (!local) return;
+    TERef held;
+    auto* command = new TKZClientEntityEventCommand;
+    held.Adopt(command);
+    command->entityId = script_[next_].entityId;
+    command->eventNumber = script_[next_].eventNumber;
+    if (Failed(players.SubmitClientCommand(local, command)))
+      DebugPrintf("Script command for tick %d could not be submitted", kDebugWarning, script_[next_].tick);
+    ++next_;
+  }
+}
+
+bool TKZNetMatchDriver::HasMatchEnded() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return matchEnded_;
+}
+
+bool TKZNetMatchDriver::ShouldQuit() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return matchEnded_ || (options_.quitTick >= 0 && newestClosed_ >= options_.quitTick);
+}
+
+std::vector<std::pair<int32_t, uint32_t>> TKZNetMatchDriver::GetLog() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return log_;
+}
+
+bool TKZNetMatchDriver::WriteLog(const std::string& path) {
+  std::string text;
+  for (const auto& [tick, total] : GetLog()) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%d %08X\n", tick, total);
+    text += line;
+  }
+  TEFileReplacement file(path.c_str());
+  return Succeeded(file.Create()) && Succeeded(file.Write(text.data(), static_cast<int32_t>(text.size()))) &&
+         Succeeded(file.Commit());
+}

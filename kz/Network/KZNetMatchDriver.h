@@ -1,0 +1,87 @@
+// The program's match driver, standing in for the multiplayer menus: from
+// its command-line options it hosts or joins a quick match once the game
+// waits for one, submits a script of tick-stamped client commands through the
+// local player, logs (tick, total checksum) of every closed tick, and tells
+// the program to quit at a given tick or once the match has ended.
+//
+// Options: "--quick-host" or "--quick-join"; "--net-script FILE" (lines
+// "TICK ENTITY EVENT", decimal, '#' starts a comment); "--checksum-log
+// FILE"; "--quit-tick N"; "--flip-bit-at N" (read by the test entity of test
+// builds). Files are engine paths (relative ones to the game folder).
+//
+// Threads: the close observer runs on the network thread; everything else on
+// the main thread. The lock guards the log and the tick counters.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TKZNetworkControlThread;
+class TKZSimulationData;
+
+struct TKZNetMatchOptions {
+  enum Role : int32_t { kNone = 0, kHost = 1, kJoin = 2 };
+  Role role = kNone;
+  std::string scriptPath;
+  std::string logPath;
+  int32_t quitTick = -1;
+  int32_t flipBitAt = -1;
+};
+
+// False, with the reason, for an option without its value, a value that is
+// not a decimal number from 0 to 2^31 - 1, or both roles.
+bool ParseNetMatchOptions(const std::string& commandLine, TKZNetMatchOptions* out, std::string* error);
+
+struct TKZNetScriptEntry {
+  int32_t tick = 0;
+  int32_t entityId = 0;
+  int32_t eventNumber = 0;
+};
+
+// At most this many script lines are read.
+constexpr int32_t kMaxNetScriptEntries = 100000;
+
+// Reads a script text. False (nothing kept, `badLine` the 1-based line) for a
+// line that is not three decimal numbers (the tick 0 or more), ticks that go
+// down, or more than kMaxNetScriptEntries entries.
+bool ParseNetScript(const char* text, size_t length, std::vector<TKZNetScriptEntry>* out, int32_t* badLine);
+
+class TKZNetMatchDriver {
+ public:
+  TKZNetMatchDriver(TKZNetworkControlThread& thread, const TKZNetMatchOptions& options,
+                    std::vector<TKZNetScriptEntry> script);
+  ~TKZNetMatchDriver();
+  TKZNetMatchDriver(const TKZNetMatchDriver&) = delete;
+  TKZNetMatchDriver& operator=(const TKZNetMatchDriver&) = delete;
+
+  // Posts the quick host or join (once); false when there is nothing to post
+  // or the post was refused.
+  bool PostRole();
+  // Submits, as client entity-event commands through the first local player,
+  // every script entry whose tick the match has closed.
+  void Poll();
+  // The quit tick was closed, or the match ended (its game-ends command ran).
+  bool ShouldQuit();
+  // Writes the log, one "TICK CHECKSUM" line per closed tick (checksum as 8
+  // hexadecimal digits), through a side file renamed over the target.
+  bool WriteLog(const std::string& path);
+
+  int32_t GetNewestClosedTick();
+  bool HasMatchEnded();
+  int32_t GetSubmittedCount() const { return static_cast<int32_t>(next_); }
+  std::vector<std::pair<int32_t, uint32_t>> GetLog();
+
+ private:
+  static void OnClose(void* self, int32_t tick, uint32_t total, TKZSimulationData* data);
+
+  TKZNetworkControlThread& thread_;
+  TKZNetMatchOptions options_;
+  std::vector<TKZNetScriptEntry> script_;
+  size_t next_ = 0;
+  bool posted_ = false;
+  std::mutex lock_;
+  std::vector<std::pair<int32_t, uint32_t>> log_;  // under lock_
+  int32_t newestClosed_ = -1;                     // under lock_
+  bool matchEnded_ = false;                       // under lock_
+};

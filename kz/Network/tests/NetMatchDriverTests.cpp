@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kz/Network/KZNetMatchDriver.h"
+#include "kz/Network/KZNetSyncChecker.h"
+#include "kz/Network/tests/NetTestThread.h"
+#include "testsupport/TempGameFolder.h"
+
+namespace {
+
+TEST(NetMatchOptions, RolesNumbersAndPathsAreReadAndBadValuesRefused) {
+  TKZNetMatchOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseNetMatchOptions("--map Sample.vmp --quick-join --net-script \"my script.txt\" --checksum-log log.txt "
+                                   "--quit-tick 10000 --flip-bit-at 5000",
+                                   &options, &error));
+  EXPECT_EQ(TKZNetMatchOptions::kJoin, options.role);
+  EXPECT_EQ("my script.txt", options.scriptPath);
+  EXPECT_EQ("log.txt", options.logPath);
+  EXPECT_EQ(10000, options.quitTick);
+  EXPECT_EQ(5000, options.flipBitAt);
+  ASSERT_TRUE(ParseNetMatchOptions("", &options, &error));
+  EXPECT_EQ(TKZNetMatchOptions::kNone, options.role);
+  EXPECT_EQ(-1, options.quitTick);
+  for (const char* bad : {"--quick-host --quick-join", "--quit-tick", "--quit-tick -1", "--quit-tick 2147483648",
+                          "--quit-tick 12x", "--flip-bit-at", "--net-script", "--checksum-log \"\""}) {
+    TKZNetMatchOptions kept;
+    kept.quitTick = 77;
+    EXPECT_FALSE(ParseNetMatchOptions(bad, &kept, &error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+    EXPECT_EQ(77, kept.quitTick) << bad;
+  }
+}
+
+TEST(NetMatchScript, LinesOfThreeNumbersInTickOrder) {
+  std::vector<TKZNetScriptEntry> entries;
+  int32_t bad = 0;
+  const std::string good = "# comment\n\n10 42 1\r\n10\t-1  -7 # trailing\n2000 3 4";
+  ASSERT_TRUE(ParseNetScript(good.data(), good.size(), &entries, &bad));
+  ASSERT_EQ(3u, entries.size());
+  EXPECT_EQ(10, entries[1].tick);
+  EXPECT_EQ(-1, entries[1].entityId);
+  EXPECT_EQ(-7, entries[1].eventNumber);
+  EXPECT_EQ(2000, entries[2].tick);
+  struct Case {
+    const char* text;
+    int32_t line;
+  };
+  for (const Case& c : {Case{"1 2", 1}, Case{"1 2 3 4", 1}, Case{"5 1 1\n4 1 1", 2}, Case{"-1 2 3", 1},
+                        Case{"1 2 x", 1}, Case{"1 2 99999999999", 1}, Case{"0 0 0\n1 2 --3", 2}}) {
+    std::vector<TKZNetScriptEntry> kept(1);
+    const std::string text(c.text);
+    EXPECT_FALSE(ParseNetScript(text.data(), text.size(), &kept, &bad)) << c.text;
+    EXPECT_EQ(c.line, bad) << c.text;
+    EXPECT_EQ(1u, kept.size());
+  }
+  std::string zero("1 2 3\n1 \0 3", 12);
+  EXPECT_FALSE(ParseNetScript(zero.data(), zero.size(), &entries, &bad));
+  EXPECT_EQ(2, bad);
+}
+
+class NetMatchDriverTest : public nettest::NetThreadTest {};
+
+TEST_F(NetMatchDriverTest, TheLogHoldsEveryClosedTickAndIsWrittenWhole) {
+  TKZNetMatchOptions options;
+  options.quitTick = 2;
+  TKZNetMatchDriver driver(thread_, options, {});
+  EXPECT_FALSE(driver.PostRole());  // no role
+  TKZNetSyncChecker& checker = System().GetSyncChecker();
+  for (int32_t t = 0; t < 3; ++t) {
+    EXPECT_FALSE(driver.ShouldQuit());
+    checker.CloseTick(t);
+  }
+  EXPECT_TRUE(driver.ShouldQuit());
+  const auto log = driver.GetLog();
+  ASSERT_EQ(3u, log.size());
+  testsupport::TempGameFolder folder;
+  ASSERT_TRUE(driver.WriteLog("C:\\checksums.txt"));
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "0 %08X\n1 %08X\n2 %08X\n", log[0].second, log[1].second, log[2].second);
+  EXPECT_EQ(expected, folder.HostBytes("checksums.txt"));
+  EXPECT_FALSE(driver.WriteLog("C:\\missing\\checksums.txt"));
+}
+
+}  // namespace

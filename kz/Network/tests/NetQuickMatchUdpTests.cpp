@@ -1,0 +1,15 @@
+// One match from the quick host and quick join over UDP on 127.0.0.1 (two
+// ENet hosts in one process). Its own source, so ctest runs it in a process
+// of its own: the quick join publishes its players once per process.
+#include "kz/Network/tests/NetQuickMatch.h"
+
+namespace {
+
+class NetQuickMatchOverUdp : public nettest::NetQuickMatch {
+ protected:
+  NetQuickMatchOverUdp() : NetQuickMatch(true) {}
+};
+
+TEST_F(NetQuickMatchOverUdp, QuickHostAndJoinPlayOneMatchUntilADivergenceEndsItOnBoth) { PlayOneMatch(); }
+
+}  // namespace
