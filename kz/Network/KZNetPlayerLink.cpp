@@ -141,7 +141,7 @@ void TKZNetPlayerLink::Delete() {
 }
 
 // ---------------------------------------------------------------------------
-// Call stubs
+// Remote calls: each sends its arguments to the link's stations through the kit
 
 void TKZNetPlayerLink::Call(Method method, const uint8_t* arguments, size_t count, plat::NetCallContext* context) {
   if (!GetObjectId()) {
