@@ -13,6 +13,7 @@
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
+#include "kz/World/tests/BoxImage.h"
 
 namespace {
 
@@ -130,51 +131,7 @@ TEST_F(GroundModel, TheTerrainSphereTestMeetsTheGroundNearTheCentre) {
 
 // --- Image octree queries -----------------------------------------------------------
 
-namespace {
-
-// An axis-aligned box that answers its collider kind and mask 1 only.
-class BoxImage : public TKZLocalImage {
- public:
-  BoxImage(const TEVector3& low, const TEVector3& high) : low_(low), high_(high) {
-    boundingSphere = {{(low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f},
-                      std::sqrt((high.x - low.x) * (high.x - low.x) + (high.y - low.y) * (high.y - low.y) +
-                                (high.z - low.z) * (high.z - low.z)) * 0.5f};
-  }
-  bool AcceptsQuery(uint32_t filter) override { return (filter & 1) != 0; }
-  void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override {
-    if (probe.mode != 2) return;
-    float enter = 0.0f, leave = 1e30f;
-    const float o[3] = {probe.origin.x, probe.origin.y, probe.origin.z};
-    const float d[3] = {probe.direction.x, probe.direction.y, probe.direction.z};
-    const float lo[3] = {low_.x, low_.y, low_.z}, hi[3] = {high_.x, high_.y, high_.z};
-    for (int i = 0; i < 3; ++i) {
-      if (d[i] == 0.0f) {
-        if (o[i] < lo[i] || o[i] > hi[i]) return;
-        continue;
-      }
-      float a = (lo[i] - o[i]) / d[i], b = (hi[i] - o[i]) / d[i];
-      if (a > b) std::swap(a, b);
-      enter = std::fmax(enter, a);
-      leave = std::fmin(leave, b);
-    }
-    if (enter <= leave && enter < result->distance) {
-      result->object = this;
-      result->distance = enter;
-    }
-  }
-  bool IntersectsQuery(const TRESphere& s) override {
-    const float x = std::fmax(low_.x, std::fmin(s.centre.x, high_.x));
-    const float y = std::fmax(low_.y, std::fmin(s.centre.y, high_.y));
-    const float z = std::fmax(low_.z, std::fmin(s.centre.z, high_.z));
-    const float dx = x - s.centre.x, dy = y - s.centre.y, dz = z - s.centre.z;
-    return dx * dx + dy * dy + dz * dz <= s.radius * s.radius;
-  }
-
- private:
-  TEVector3 low_, high_;
-};
-
-}  // namespace
+using BoxImage = worldtest::BoxImage<>;
 
 TEST(ImageQueries, RayAndSphereByKindAndMask) {
   TKZScene scene;
