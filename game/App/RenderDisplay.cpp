@@ -307,6 +307,9 @@ void TRenderDisplay::SetSettings(TKZPropertyList* settings) {
 
 void TRenderDisplay::SetPausedBit(bool paused) {
   stateBits_ = paused ? (stateBits_ | kStatePaused) : (stateBits_ & ~kStatePaused);
+  // A paused game's network thread submits no ticks: the core must not wait
+  // for one at every frame.
+  if (core_) core_->SetTickHold(paused);
 }
 
 // ---------------------------------------------------------------------------

@@ -243,6 +243,7 @@ class TKZCore : public TEObject {
   bool AcceptsTickData();
   // Pauses ticking (Update neither waits nor starts ticks while set).
   void SetTickHold(bool hold);
+  bool IsTickHeld();
   // Time-out of the tick waits (Update's, and the single-core submitter's).
   void SetTickWaitTimeout(int32_t milliseconds) { tickWaitTimeoutMs_.store(milliseconds, std::memory_order_release); }
 

@@ -688,6 +688,11 @@ void TKZCore::SetTickHold(bool hold) {
   tickHold_ = hold;
 }
 
+bool TKZCore::IsTickHeld() {
+  TECriticalSectionGuard guard(tickLock_);
+  return tickHold_;
+}
+
 bool TKZCore::AcceptsTickData() {
   TECriticalSectionGuard guard(tickLock_);
   return worldExists_.load(std::memory_order_acquire) && tickingEnabled_ && !tickDataPending_;

@@ -19,6 +19,7 @@
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZResourcePack.h"
 #include "platform/Thread.h"
+#include "platform/Window.h"
 #include "testsupport/TempGameFolder.h"
 
 namespace bootfixture {
@@ -105,6 +106,9 @@ class BootFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     StartupBaseLibrary();
+    // A small desktop: the display's surfaces take its size, and the
+    // stand-in device fills and copies every pixel of them each frame.
+    plat::SetDesktopSize(320, 240);
     // The multiplayer map list, empty: without it starting the game reports
     // an unreadable installation.
     folder_.MakeFile("maps/mpmaps/mpmaps.txt", "");
@@ -113,6 +117,7 @@ class BootFixture : public ::testing::Test {
     if (display_) display_->Shutdown();
     display_.reset();
     ShutdownBaseLibrary();
+    plat::SetDesktopSize(1920, 1080);
   }
 
   // The boot's packs: the game's system pack, written by the game's resource

@@ -696,6 +696,9 @@ TEST_F(ThreadedGameFlow, GameInfoOpensOnTabAloneAndPauseOnEscape) {
   Frame();
   EXPECT_EQ(PlayState(), "Pause");
   EXPECT_TRUE(display_->IsPaused());
+  // The paused game submits no ticks: the core holds them rather than
+  // making each frame wait for one.
+  EXPECT_TRUE(display_->GetCore()->IsTickHeld());
   Game()->HandleMessage(19, nullptr, 0);
   Frame();
   EXPECT_EQ(PlayState(), "ReallyQuit");
@@ -707,6 +710,7 @@ TEST_F(ThreadedGameFlow, GameInfoOpensOnTabAloneAndPauseOnEscape) {
   Frame();
   EXPECT_EQ(PlayState(), "Default");
   EXPECT_FALSE(display_->IsPaused());
+  EXPECT_FALSE(display_->GetCore()->IsTickHeld());
   EXPECT_FALSE(IsSoundMuted());
 }
 

@@ -857,6 +857,16 @@ class ThreadedSampleGameTest : public ThreadedProgramTest {
     }
     plat::SleepMs(0);
   }
+  // The sample's frames draw into a small window: the stand-in device copies
+  // every pixel of the back buffer at each present.
+  static void ShrinkWindow(TPCRenderDisplay& display) {
+    const int32_t rebuilds = display.GetSizeRebuildCount();
+    ASSERT_TRUE(plat::MoveWindow(display.GetGameWindow(), 0, 0, 320, 240, false));
+    plat::Message message;
+    while (plat::PeekMessage(&message, false))
+      if (plat::GetMessage(&message) > 0) plat::DispatchMessage(message);
+    ASSERT_EQ(display.GetSizeRebuildCount(), rebuilds + 1);
+  }
   // Frames until the condition holds or a minute has passed; whether it holds.
   template <class Condition>
   static bool FramesUntil(TRenderDisplay& display, Condition condition) {
@@ -873,6 +883,7 @@ TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
     TPCRenderDisplay display;
     display.SetStartMapText("Sample.vmp");
     ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ShrinkWindow(display);
     EXPECT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
     // The core's start-up loaded "System.spk" as the system pack: the
     // settings the sample wrote are its members.
@@ -907,6 +918,7 @@ TEST_F(ThreadedSampleGameTest, CamerasFollowAFocusOverTheSampleMap) {
     TPCRenderDisplay display;
     display.SetStartMapText("Sample.vmp");
     ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ShrinkWindow(display);
     ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
     TKZWorld* world = display.GetCore()->GetWorld();
     ASSERT_NE(world, nullptr);
@@ -978,6 +990,7 @@ TEST_F(ThreadedSampleGameTest, ScriptedCamerasPlayTheSampleMapsSequenceAndRail) 
     TPCRenderDisplay display;
     display.SetStartMapText("Sample.vmp");
     ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ShrinkWindow(display);
     ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
     TKZCore* core = display.GetCore();
     TKZWorld* world = core->GetWorld();
@@ -1087,6 +1100,7 @@ TEST_F(ThreadedSampleGameTest, AResizeInSplitScreenTellsTheWindowsAndResetsTheRe
     TPCRenderDisplay display;
     display.SetStartMapText("Sample.vmp");
     ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ShrinkWindow(display);
     ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
     TWindowManager* windows = display.GetWindowManager();
     TKZRenderer* renderer = display.GetRenderer();
@@ -1128,6 +1142,7 @@ TEST_F(ThreadedSampleGameTest, DeviceInputReachesTheActiveControl) {
     TPCRenderDisplay display;
     display.SetStartMapText("Sample.vmp");
     ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ShrinkWindow(display);
     ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
     // The client whose control the play state drives.
     TClient* client = display.GetGameScreenState()->GetPlayState()->GetClient();
