@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Math/ERandom.h"
+#include "kz/Grid/KZGoalMeta.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/Grid/KZNodeManager.h"
@@ -167,6 +168,10 @@ TKZGoalNode* TKZGoalGraph::FindNodeByMetaId(int32_t metaId) const {
 
 bool TKZGoalGraph::RemoveGoalNode(TKZGoalNode* node) {
   if (!node || IsInUse()) return false;
+  // Only a node of this graph.
+  bool stored = false;
+  for (auto* link = nodes.First(); link && !stored; link = link->next) stored = &link->Value() == node;
+  if (!stored) return false;
   for (size_t i = 0; i < movingNodes.size(); ++i)
     if (movingNodes[i] == node) {
       movingNodes.erase(movingNodes.begin() + static_cast<std::ptrdiff_t>(i));

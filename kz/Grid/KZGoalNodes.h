@@ -78,16 +78,7 @@ class TKZGoalNode : public SGE_GPF_Graph_Node {
   uint8_t enabled = 1;
 };
 
-// The link record a meta edge hands to the graph (24 bytes, "iiiifi").
-struct TKZGoalLinkRecord {
-  int32_t linkValue = 1;
-  int32_t maxCreatureSize = 1;
-  int32_t enabled = 1;
-  uint32_t flags = 0;
-  float maxDistance = __builtin_huge_valf();
-  int32_t metaId = 0;
-};
-static_assert(sizeof(TKZGoalLinkRecord) == 24, "the link record is archived as one 24-byte block");
+struct TKZGoalLinkRecord;  // KZGoalMeta.h
 
 class TKZGoalEdge : public SGE_GPF_Graph_Edge {
  public:

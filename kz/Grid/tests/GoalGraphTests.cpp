@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/Math/ERandom.h"
+#include "kz/Grid/KZGoalMeta.h"
 #include "kz/Grid/KZGoalNodes.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZWalkPlane.h"

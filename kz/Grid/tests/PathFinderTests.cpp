@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "kz/Grid/KZGoalMeta.h"
 #include "kz/Grid/KZGoalNodes.h"
 #include "kz/Grid/KZPathFinderImpl.h"
 
