@@ -251,7 +251,7 @@ typename SGET_Path_Finder<N, E, S, C>::OpenEntry SGET_Path_Finder<N, E, S, C>::P
 template <class N, class E, class S, class C>
 typename SGET_Path_Finder<N, E, S, C>::Record* SGET_Path_Finder<N, E, S, C>::AppendClosed(const Record& record) {
   const int32_t page = closedCount_ / kPageRecords;
-  if (page == pageCount_) {
+  if (page >= pageCount_) {
     if (pageCount_ == pageCapacity_) {
       const int32_t capacity = pageCapacity_ + 16;
       void* block = ThreadHeapRealloc(pages_, static_cast<size_t>(capacity) * sizeof(Record*));
@@ -291,10 +291,12 @@ int32_t SGET_Path_Finder<N, E, S, C>::ExpandNode(const SGET_GPF_Array<SGE_GPF_Gr
 
 template <class N, class E, class S, class C>
 int32_t SGET_Path_Finder<N, E, S, C>::TryEdge(E* edge, Record* parent) {
-  const C c = GetEdgeCost(edge);
-  if (limitsActive && maxCost != C() && maxCost < parent->cost + c) return 0;
+  // A visited target is skipped whatever the cost; testing it first saves
+  // the cost of edges that lead back (both skips answer 0).
   N* target = static_cast<N*>(edge->target);
   if (target->visited) return 0;
+  const C c = GetEdgeCost(edge);
+  if (limitsActive && maxCost != C() && maxCost < parent->cost + c) return 0;
   if (!edge->IsUsableBy(context_) || !target->IsUsableBy(context_)) return 0;
   if (limitsActive && maxNodes != 0 &&
       !(static_cast<uint32_t>(openCount_) + static_cast<uint32_t>(closedCount_) < maxNodes))
@@ -340,8 +342,8 @@ void SGET_Path_Finder<N, E, S, C>::CleanUp() {
   }
   openCount_ = 0;
   sequence_ = 0;
-  for (int32_t i = 0; i < pageCount_; ++i) ThreadHeapFree(pages_[i]);
-  pageCount_ = 0;
+  // The pages stay allocated for the next search (freed with the finder):
+  // only the count says which records are live.
   closedCount_ = 0;
   start_ = goal_ = nullptr;
   context_ = nullptr;
