@@ -21,6 +21,11 @@ namespace {
 constexpr float kInfinity = __builtin_huge_valf();
 constexpr float kPlaceRadius = 2.0f;
 
+// The set rules: a value below the bound, or not a number, is stored as the
+// bound.
+float AtLeast(float v, float low) { return v >= low ? v : low; }
+float Within(float v, float low, float high) { return v >= low ? (v <= high ? v : high) : low; }
+
 // A bool property over bits of a flag word.
 bool FlagProperty(TEPropertyAnswer& answer, const char* name, const char* description, uint32_t* flags,
                   uint32_t bit, bool* set) {
@@ -184,7 +189,7 @@ void TGoalNodeComponentR::AccessProperty(TEPropertyRequest* request, TEPropertyV
     if (answer.IsGet())
       answer.SetWord(PropertyWordFromFloat(autoLinkDistance));
     else
-      autoLinkDistance = std::max(FloatFromPropertyWord(answer.Word()), 0.0f);
+      autoLinkDistance = AtLeast(FloatFromPropertyWord(answer.Word()), 0.0f);
     answer.Answered();
   }
   answer.Bool("Only Local Walkplanes", "Should the goal node only lock to nodes on walk planes owned by the entity?",
@@ -268,7 +273,7 @@ void TGoalSphereNodeComponentR::AccessProperty(TEPropertyRequest* request, TEPro
     if (answer.IsGet())
       answer.SetWord(PropertyWordFromFloat(radius));
     else
-      radius = std::clamp(FloatFromPropertyWord(answer.Word()), 0.5f, 10.0f);
+      radius = Within(FloatFromPropertyWord(answer.Word()), 0.5f, 10.0f);
     answer.Answered();
   }
   answer.Vector3("Offset", "Offset of the node from the object's center", &offset);
@@ -336,7 +341,7 @@ void TGoalBoxNodeComponentR::AccessProperty(TEPropertyRequest* request, TEProper
     if (answer.IsGet())
       answer.SetWord(PropertyWordFromFloat(box.box.extents[h.axis]));
     else
-      box.box.extents[h.axis] = std::max(FloatFromPropertyWord(answer.Word()), 0.0f);
+      box.box.extents[h.axis] = AtLeast(FloatFromPropertyWord(answer.Word()), 0.0f);
     answer.Answered();
   }
   if (answer.Declare("Rotation", "Rotate the box around the Y axis", kPropertyTypeFloat)) {

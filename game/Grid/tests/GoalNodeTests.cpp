@@ -113,7 +113,8 @@ TEST(GameGoalMetaEdge, TheFilterSetsItsBitWhenEdgesAreBuilt) {
 TEST(GameGoalComponents, RadiusClampsAndBoxRotationsGiveTheAxes) {
   TGoalSphereNodeComponentR sphere;
   EXPECT_EQ(2.0f, sphere.radius);
-  for (auto [set, kept] : {std::pair{0.2f, 0.5f}, std::pair{12.0f, 10.0f}, std::pair{3.0f, 3.0f}}) {
+  for (auto [set, kept] : {std::pair{0.2f, 0.5f}, std::pair{12.0f, 10.0f}, std::pair{3.0f, 3.0f},
+                           std::pair{__builtin_nanf(""), 0.5f}}) {
     ASSERT_TRUE(SetObjectProperty(&sphere, "Radius", PropertyWordFromFloat(set)));
     EXPECT_EQ(kept, sphere.radius) << set;
   }
