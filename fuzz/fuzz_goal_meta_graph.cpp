@@ -1,5 +1,5 @@
 // A goal meta graph read from hostile archive bytes (sphere and box meta
-// nodes, meta edges), then built into a goal graph on a flat terrain, searched
+// nodes with the game's extra data, the engine's and the game's meta edges), then built into a goal graph on a flat terrain, searched
 // once, built again and reset. Factory counters never stay below a stored id,
 // every goal edge a meta edge holds is one of the graph's, and every route
 // found is connected.
@@ -10,6 +10,7 @@
 #include "base/Storage/EDataBuffer.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
+#include "game/Grid/GoalNodes.h"
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Grid/KZGoalMeta.h"
 #include "kz/Grid/KZGoalNodes.h"
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
   static bool registered = [] {
     RegisterGoalGraphClasses();
+    RegisterGameGoalGraphClasses();
+    RegisterObjectClass<TEntityFilter>();
     return true;
   }();
   (void)registered;

@@ -373,6 +373,8 @@ void TKZGoalMetaEdge::AccessProperty(TEPropertyRequest* request, TEPropertyValue
 
 void TKZGoalMetaEdge::SetOwner(TKZGoalMetaGraph* owner) {
   owner_ = owner;
+  // Never an end from before: the nodes it named may be gone.
+  first = second = nullptr;
   if (firstId == 0 || secondId == 0) return;
   first = owner ? owner->FindNode(firstId) : nullptr;
   second = owner ? owner->FindNode(secondId) : nullptr;
@@ -440,6 +442,11 @@ void TKZGoalMetaGraph::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   stream->SerializeEmbedded(&nodeFactory, this, 5);
   stream->SerializeEmbedded(&edgeFactory, this, 6);
+  if (!stream->HasMode(kStorageModeRead)) return;
+  // The edges resolve their ends again: the node list may have been replaced
+  // without the edge list.
+  for (int32_t i = 0; i < edgeFactory.GetCount(); ++i)
+    if (TKZGoalMetaObject* edge = edgeFactory.GetObject(i)) edge->SetOwner(this);
 }
 
 int32_t TKZGoalMetaGraph::SetMap(TKZMap* map) {

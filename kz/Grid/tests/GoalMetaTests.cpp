@@ -240,6 +240,28 @@ TEST_F(GoalMeta, DamagedArchivesAreMended) {
     EXPECT_EQ(1, meta.link.linkValue);
     EXPECT_EQ(kInf, meta.link.maxDistance);
   }
+  // Nodes read again without the edges: the edges resolve their ends anew
+  // (no end left pointing at a node that went).
+  {
+    TKZGoalMetaGraph graph;
+    ASSERT_TRUE(Read(graph, MetaGraphFixture()));
+    Chunk b, list, nodes, root;
+    b.classId = 0x4000803;
+    b.Add(1, Int(2));
+    list.Add(0, b.Encode());
+    nodes.Add(5, Int(2)).Add(1, list.Encode());
+    root.Add(5, nodes.Encode());
+    ASSERT_TRUE(Read(graph, root.Encode()));
+    auto* edge = graph.FindEdgeBetween(1, 2);
+    ASSERT_NE(nullptr, edge);
+    EXPECT_EQ(nullptr, edge->first);
+    ASSERT_NE(nullptr, graph.FindNode(2));
+    EXPECT_EQ(graph.FindNode(2), edge->second);
+    groundtest::TerrainGround ground(64);
+    TKZGoalGraph goals;
+    graph.BuildGoalGraph(&goals, &ground.nodes, nullptr);
+    EXPECT_EQ(0, goals.GetEdgeCount());
+  }
   // Every cut of the fixture reads without harm; what was read builds.
   const Bytes fixture = MetaGraphFixture();
   groundtest::TerrainGround ground(64);
