@@ -18,6 +18,7 @@
 #include "kz/Grid/KZGoalNodes.h"
 #include "kz/Grid/tests/TerrainGround.h"
 #include "kz/World/KZMap.h"
+#include "render/Device/REDebugRenderer.h"
 
 namespace {
 
@@ -445,6 +446,65 @@ TEST_F(GoalMetaBuild, BoxesKeepTheNodesTheyHoldAndTurnAboutTheVertical) {
   EXPECT_NEAR(1.0f, std::fabs(box->box.box.axes[0].z), 1e-6f);
   EXPECT_EQ(box->box.box.axes[0].z, box->box.box.axes[2].x);
   EXPECT_EQ(-1, TKZSphereGoalMetaNode().SetRotationY(1.0f));
+}
+
+// Lines drawn, with their colours.
+class LineRecorder : public TREDebugRenderer {
+ public:
+  HRESULT DrawLine(const TEVector3& a, const TEVector3& b, uint32_t colour, uint8_t) override {
+    lines.push_back({a, b, colour});
+    return 0;
+  }
+  struct Line {
+    TEVector3 a, b;
+    uint32_t colour;
+  };
+  std::vector<Line> lines;
+};
+
+TEST_F(GoalMetaBuild, PickMarkersAndDebugLines) {
+  TKZSphereGoalMetaNode* a = Sphere(20, 20, 2.0f);
+  TKZSphereGoalMetaNode* b = Sphere(32, 20, 2.0f);
+  TKZGoalMetaEdge* edge = Edge(a, b, 1);
+  TKZGoalPickList picks;
+  edge->AddPickMarkers(&picks);
+  ASSERT_EQ(2u, picks.size());
+  EXPECT_FLOAT_EQ(a->GetPosition().x + 2.0f, picks[0].position.x) << "a third of the way";
+  EXPECT_FLOAT_EQ(a->GetPosition().x + 4.0f, picks[1].position.x);
+  EXPECT_EQ(0xFFFF00FFu, picks[0].colour);
+  edge->enabled = 0;
+  EXPECT_EQ(0xFF0000FFu, edge->GetDebugColour());
+  edge->hidden = 1;
+  picks.clear();
+  edge->AddPickMarkers(&picks);
+  EXPECT_TRUE(picks.empty()) << "hidden edges add none";
+
+  // The edge's line is raised 0.3 above its ends; a selected node marks its
+  // covered nodes.
+  meta.BuildGoalGraph(&goals, &ground.nodes, nullptr);
+  LineRecorder recorder;
+  TKZGoalDebugContext context;
+  context.renderer = &recorder;
+  context.nodes = &ground.nodes;
+  edge->DebugRender(&context);
+  ASSERT_FALSE(recorder.lines.empty());
+  EXPECT_FLOAT_EQ(a->GetPosition().y + 0.3f, recorder.lines[0].a.y);
+  recorder.lines.clear();
+  context.selected = a;
+  a->TKZGoalBaseMetaNode::DebugRender(&context);
+  EXPECT_EQ(static_cast<size_t>(a->goalNode->covered.GetCount()), recorder.lines.size());
+  EXPECT_EQ(0xFFFFFFFFu, recorder.lines[0].colour) << "on the current layer";
+
+  // The solution draws spheres at its nodes and lines along its edges.
+  TKZGoalGraphFinder finder;
+  finder.graph = &goals;
+  TKZGoalGraphSolution solution;
+  ASSERT_EQ(kPathFound, finder.FindPath(nullptr, &solution, a->goalNode, b->goalNode, nullptr));
+  recorder.lines.clear();
+  solution.DebugDraw(&recorder, 0xFF123456u, 1);
+  ASSERT_FALSE(recorder.lines.empty());
+  EXPECT_EQ(0xFF123456u, recorder.lines.back().colour);
+  EXPECT_EQ(36u, recorder.lines.size()) << "one sphere from index 1 on, no edge";
 }
 
 }  // namespace
