@@ -7,6 +7,7 @@
 #include "game/App/AmbientEffects.h"
 #include "game/App/ClassGroups.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Grid/GoalNodes.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/GameClasses.h"
 #include "game/App/GameServices.h"
@@ -191,7 +192,7 @@ int32_t RegisterGameClasses() {
   RegisterGroup("RegisterCharacterClasses", &RegisterCharacterClasses);
   RegisterGroup("RegisterItemClasses", &RegisterItemClasses);
   RegisterGroup("RegisterProjectileClasses", &RegisterProjectileClasses);
-  RegisterGroup("RegisterGoalGraphClasses", &RegisterGoalGraphClasses);
+  RegisterGroup("RegisterGoalGraphClasses", &RegisterGameGoalGraphClasses);
   RegisterGroup("RegisterPhysicsObjectClasses", &RegisterPhysicsObjectClasses);
   RegisterGroup("RegisterComponentClasses", &RegisterComponentClasses);
   RegisterGroup("RegisterClientCommandClasses", &RegisterClientCommandClasses);

@@ -198,6 +198,13 @@ int32_t StartupEngineCore() {
   Register<TKZProgressionEvent>();
   Register<TKZGoalMetaGraph>();
   Register<TKZGoalGraphManager>();
+  // The goal meta graph's objects (the list class itself is not registered).
+  Register<TKZGoalMetaObject>();
+  Register<TKZGoalMetaObjectFactory>();
+  Register<TKZGoalBaseMetaNode>();
+  Register<TKZSphereGoalMetaNode>();
+  Register<TKZBoxGoalMetaNode>();
+  Register<TKZGoalMetaEdge>();
   // The move system's cell grid.
   Register<TKZMoveField>();
   Register<TKZMoveFieldList>();

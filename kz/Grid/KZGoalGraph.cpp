@@ -1,12 +1,5 @@
 #include "kz/Grid/KZGoalGraph.h"
 
-int32_t TKZGoalMetaGraph::Initialize(TEObject* world) {
-  world_ = world;
-  return 0;
-}
-
-void TKZGoalMetaGraph::Deactivate() { world_ = nullptr; }
-
 int32_t TKZGoalGraphManager::Initialize(TKZGoalMetaGraph* graph, TEObject* world, const TEVector3&) {
   graph_ = graph;
   world_ = world;
@@ -24,6 +17,6 @@ void TKZGoalGraphManager::Update() {
 }
 
 void RegisterGoalGraphClasses() {
-  RegisterObjectClass<TKZGoalMetaGraph>();
+  RegisterGoalMetaClasses();
   RegisterObjectClass<TKZGoalGraphManager>();
 }

@@ -1,29 +1,14 @@
 // The goal graph as far as the world and the map drive it: the map's meta
-// graph (initialised with the world when the map registers, deactivated when
-// it unregisters) and the world's goal-graph manager, created by class id at
-// activation and updated every tick. Nodes, edges and the search follow with
-// the movement grid.
+// graph (KZGoalMeta.h; given the map when the map registers, cleared when it
+// unregisters) and the world's goal-graph manager, created by class id at
+// activation and updated every tick. Goal nodes, edges and the search are in
+// KZGoalNodes.h.
 #pragma once
 #include <cstdint>
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
-
-class TKZGoalMetaGraph : public TEObject {
-  TE_CLASS_INFO(TKZGoalMetaGraph, TEObject, 0x4000800)
-
- public:
-  TKZGoalMetaGraph() = default;
-  ~TKZGoalMetaGraph() override = default;
-
-  virtual int32_t Initialize(TEObject* world);
-  virtual void Deactivate();
-
-  TEObject* GetWorld() const { return world_; }
-
- private:
-  TEObject* world_ = nullptr;  // not counted
-};
+#include "kz/Grid/KZGoalMeta.h"
 
 class TKZGoalGraphManager : public TEObject {
   TE_CLASS_INFO(TKZGoalGraphManager, TEObject, 0x4000809)
@@ -47,5 +32,5 @@ class TKZGoalGraphManager : public TEObject {
   int32_t updates_ = 0;
 };
 
-// Registers the meta graph and the manager.
+// Registers the meta classes and the manager.
 void RegisterGoalGraphClasses();

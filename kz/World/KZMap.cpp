@@ -247,7 +247,7 @@ int32_t TKZMap::Register(TKZPropertyList*, TEStringList*, int32_t) {
     outdoorSetLink_.AttachById(this, resources);
   }
   ActivateLayer(TKZLayer::kBaseLayerId, false);
-  goalGraph_.Initialize(world_);
+  goalGraph_.SetMap(this);
   if (world_ && !IsWorldPassive()) {
     TKZScriptManager* manager = world_->GetScriptManager();
     if (manager) manager->Open();
@@ -265,7 +265,7 @@ int32_t TKZMap::Unregister() {
   outdoorSetLink_.Detach();
   indoorSetLink_.Detach();
   terrainSetLink_.Detach();
-  goalGraph_.Deactivate();
+  goalGraph_.ClearMap();
   DeactivateAllLayers();
   return UnregisterEntities();
 }
