@@ -150,10 +150,14 @@ class ThreadedDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::CallLogClear();
+    // A small desktop: the display's surfaces take its size, and the
+    // stand-in device fills and copies every pixel of them each frame.
+    plat::SetDesktopSize(320, 240);
     ASSERT_EQ(GetPhysicsSdk(), nullptr);
   }
   void TearDown() override {
     display_.reset();
+    plat::SetDesktopSize(1920, 1080);
     plat::InstallFakeClock(nullptr);
     QueryClockFrequency();
     SetAmbientLibraryLoader(nullptr);
