@@ -66,10 +66,11 @@ void BM_RunWorldTick(benchmark::State& state) {
   TKZSimulationData data;
   data.tickDuration = 25000;
   for (auto _ : state) {
-    for (Job& job : jobs) active.world.GetDeferredJobs().Enqueue(&job.record);
+    for (Job& job : jobs)
+      if (!job.record.owner) active.world.GetDeferredJobs().Add(&job.record);
     active.world.RunWorldTick(&data);
   }
-  for (Job& job : jobs) active.world.GetDeferredJobs().Dequeue(&job.record);
+  for (Job& job : jobs) TKZDeferredJobQueue::Remove(&job.record);
   state.SetItemsProcessed(state.iterations() * kEntities);
 }
 BENCHMARK(BM_RunWorldTick);

@@ -33,6 +33,7 @@
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/MinimapMarker.h"
+#include "game/Grid/MoveFinder.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
 #include "game/Settings/Map.h"
@@ -108,8 +109,6 @@ VT_SHELL(TCutSceneMR, TMapResource, 0x460653)
 VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
 VT_SHELL(TFlammableObjectSC, TKZScriptControl, 0x46602b)
 VT_SHELL(TPlayerSC, TKZScriptControl, 0x460676)
-VT_CLASS_NAMED(KZMoveFinderBase, "TKZMoveFinder", TEObject, 0x4000039)
-VT_SHELL(TCMoveFinder, KZMoveFinderBase, 0x464037)
 VT_SHELL(TMinimapManagerE, TKZEntity, 0x46bbf0)
 VT_SHELL(TMinimapManagerI, TKZImage, 0x46bbf1)
 VT_SHELL(TMinimapManagerV, TKZView, 0x46bbf2)

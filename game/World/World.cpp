@@ -1,7 +1,10 @@
 #include "game/World/World.h"
 
+#include "kz/Grid/KZFootprintSession.h"
+
 #include <cstdio>
 
+#include "game/Grid/MoveFinder.h"
 #include "game/Settings/Map.h"
 #include "game/Settings/MapList.h"
 #include "game/Settings/Sides.h"
@@ -29,7 +32,14 @@ void TWorldScriptManager::Open() { TKZWorldScriptManager::Open(); }
 
 bool TSimJointBreakReporter::OnJointBreak(void*) { return false; }
 
-TWorld::TWorld() {
+TWorld::TWorld() : footprints_(std::make_unique<TKZFootPrintSessionControler>()) {
+  // The footprint sessions and the move finder work on the node manager's
+  // move system.
+  footprints_->Init(this, GetNodeManagerObject().GetMoveSystem());
+  SetFootprintController(footprints_.get());
+  TERef finder;
+  CreateMoveFinder(&GetNodeManagerObject(), finder);
+  SetMoveFinder(finder.Get());
   TKZEntitySelectionList& list = GetEntityManager().GetSelections();
   for (int32_t i = 0; i < 12; ++i) list.Add(SelectionsInOrder(i));
   cutScenes.SetWorld(this);
@@ -55,6 +65,7 @@ TWorld::~TWorld() {
     physicsWorld_ = nullptr;
   }
   perceptionManager.SetWorld(nullptr);
+  SetFootprintController(nullptr);
 }
 
 TKZEntitySelection* TWorld::SelectionsInOrder(int32_t index) {

@@ -30,6 +30,7 @@
 
 class TCharacterE;
 class TCharacterR;
+class TKZFootPrintSessionControler;
 class TPlayerE;
 class TPlayerTower;
 class TSideE;
@@ -189,6 +190,8 @@ class TWorld : public TKZWorld {
   int32_t GetPlayerCount() const { return players.GetCount(); }
   TPlayerE* GetPlayer(int32_t index) const;
   TXWorld* GetPhysicsWorld() const { return physicsWorld_; }
+  // The world's footprint sessions (the engine world's footprint controller).
+  TKZFootPrintSessionControler& GetFootprints() { return *footprints_; }
   // The batches handed to the core with command 20, in order.
   const std::vector<std::unique_ptr<TPXCActorBatch>>& GetHandedBatches() const { return handedBatches_; }
   // The local player's number: the network layer's while a match flag is
@@ -248,6 +251,7 @@ class TWorld : public TKZWorld {
   TKZEntitySelection* SelectionsInOrder(int32_t index);
 
   TXWorld* physicsWorld_ = nullptr;
+  std::unique_ptr<TKZFootPrintSessionControler> footprints_;
   std::unique_ptr<TPXCActorBatch> physicsBatch_;
   std::vector<std::unique_ptr<TPXCActorBatch>> handedBatches_;
   TPlayerTower* firstPlayerTower_ = nullptr;  // not owned

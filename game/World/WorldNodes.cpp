@@ -1,6 +1,8 @@
 #include "game/World/WorldNodes.h"
 
 #include "game/Characters/Character.h"
+#include "game/Grid/Footprint.h"
+#include "kz/Grid/KZFootprintSession.h"
 #include "game/Entity/Damage.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/World.h"
@@ -66,4 +68,17 @@ int32_t DealAreaDamageOnNodes(const TKZNodeList& nodes, TWorld* world, TDamageEv
     ++victims;
   }
   return victims;
+}
+
+int32_t LeaveFootprint(TWorld* world, const TKZNode& node, TKZLocalEntity* entity, bool finish, float radius) {
+  if (!world || !(radius > 0.0f)) return -1;
+  TEVector3 centre;
+  if (world->GetNodeManagerObject().GetNodePosition(node, &centre) < 0) return -1;
+  TKZFootprintRequest request;
+  request.entity = entity;
+  ClassifyFootprintOwner(&request);
+  TKZFootPrintSessionControler& controller = world->GetFootprints();
+  controller.ApplyFootprintSession(TRESphere{centre, radius}, request);
+  if (finish) controller.ClearFootprintNodeMarks();
+  return 0;
 }

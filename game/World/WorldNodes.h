@@ -9,6 +9,7 @@
 #include "kz/Grid/KZNodeManager.h"
 
 class TKZEntity;
+class TKZLocalEntity;
 class TKZNodeList;
 class TWorld;
 struct TDamageEvent;
@@ -27,3 +28,10 @@ bool IsOnActiveForcedSlide(const TKZNode& node, TWorld* world);
 // Area damage to every entity covering a node of the list, by the event's
 // victim filter and the entities' targeting test: the number of victims.
 int32_t DealAreaDamageOnNodes(const TKZNodeList& nodes, TWorld* world, TDamageEvent* event);
+
+// A footprint session around the node for the entity: the request names the
+// entity (owner bits classified), the sphere is the node's position with the
+// radius, and the world's footprint controller stamps the entities in it;
+// with `finish` the controller clears the marks again. 0, or -1 without a
+// world, for a node without a position or a radius not above 0.
+int32_t LeaveFootprint(TWorld* world, const TKZNode& node, TKZLocalEntity* entity, bool finish, float radius);

@@ -28,6 +28,7 @@
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Grid/KZBlockField.h"
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveSearch.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZNodeFilter.h"
 #include "kz/Grid/KZDynamicField.h"
@@ -223,6 +224,12 @@ int32_t StartupEngineCore() {
   Register<TKZMoveSystemTargetList>();
   Register<TKZMovePath>();
   Register<TKZWalkPlaneNodeFilter>();
+  // The grid path search.
+  Register<TKZMoveProcessNodeManager>();
+  Register<TKZMoveProcessNodeBuffer>();
+  Register<TKZMoveProcessNodeList>();
+  Register<TKZMoveNodeDataList>();
+  Register<TKZMoveFinder>();
   // Walk-plane resources, the run-time planes, their dynamic fields and
   // manager.
   Register<TKZDynamicWalkPlane>();

@@ -601,6 +601,10 @@ bool TKZLocalEntity::GetBoundingBox(TREAABox* box) {
   return any;
 }
 
+bool TKZLocalEntity::IntersectsFrustum(const TREViewFrustum& frustum) {
+  return ViewFrustumTestSphere(frustum, boundingSphere.centre, boundingSphere.radius);
+}
+
 bool TKZLocalEntity::GetVerticalExtent(float* lowest, float* highest) {
   TREAABox box;
   const bool found = GetBoundingBox(&box);

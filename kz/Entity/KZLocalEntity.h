@@ -18,7 +18,9 @@
 #include "kz/Grid/KZNodeManager.h"
 #include "render/Geometry/REGeometry.h"
 
+class TKZFootPrintSessionControler;
 class TKZLocalEntity;
+struct TKZFootprintRequest;
 class TREColliderResource;
 class TREModelResource;
 struct TKZOctreeNode;
@@ -176,6 +178,13 @@ class TKZLocalEntity : public TKZEntity {
   virtual bool GetVerticalExtent(float* lowest, float* highest);
   // 1 when not paused.
   virtual int32_t IsNotPaused(uint32_t filter);
+  // Stamps the entity's footprint into the session with its marking
+  // operations; plain entities have none.
+  virtual void MarkFootprint(TKZFootPrintSessionControler* /*session*/, const TKZFootprintRequest& /*request*/) {}
+  // The requesting mover's own marks; nothing here.
+  virtual void AdjustOwnFootprint(const TKZFootprintRequest& /*request*/, TKZFootPrintSessionControler* /*session*/) {}
+  // The bounding sphere against the frustum's planes.
+  virtual bool IntersectsFrustum(const TREViewFrustum& frustum);
 
   // --- Operations -------------------------------------------------------------
   // Nothing when all four values are equal; otherwise stores the sphere and,

@@ -8,22 +8,29 @@ TKZDeferredJob* JobAt(const TEChanceList& list, int32_t index) {
 }
 }  // namespace
 
-TKZDeferredJobQueue::~TKZDeferredJobQueue() {
-  for (int32_t i = 0; i < jobs_.GetCount(); ++i)
-    if (TKZDeferredJob* job = JobAt(jobs_, i)) job->queued = 0;
-}
+TKZDeferredJobQueue::~TKZDeferredJobQueue() { Clear(); }
 
-void TKZDeferredJobQueue::Enqueue(TKZDeferredJob* job) {
-  if (!job || job->queued) return;
-  job->queued = 1;
+void TKZDeferredJobQueue::Add(TKZDeferredJob* job) {
+  if (!job) return;
+  Remove(job);
+  job->owner = this;
   job->age = 0;
-  jobs_.Add(reinterpret_cast<uintptr_t>(job), 0);
+  jobs_.Add(reinterpret_cast<uintptr_t>(job), 1);
 }
 
-void TKZDeferredJobQueue::Dequeue(TKZDeferredJob* job) {
-  if (!job || !job->queued) return;
-  jobs_.Remove(reinterpret_cast<uintptr_t>(job));
-  job->queued = 0;
+void TKZDeferredJobQueue::Remove(TKZDeferredJob* job) {
+  if (!job || !job->owner) return;
+  TKZDeferredJobQueue* owner = job->owner;
+  job->owner = nullptr;
+  owner->jobs_.Remove(reinterpret_cast<uintptr_t>(job));
+}
+
+void TKZDeferredJobQueue::Clear() {
+  while (jobs_.GetCount() > 0) {
+    TKZDeferredJob* job = JobAt(jobs_, 0);
+    jobs_.Remove(jobs_.GetItems()[0].value);
+    if (job) job->owner = nullptr;
+  }
 }
 
 int32_t TKZDeferredJobQueue::WeightOfAge(int32_t age) {
@@ -44,12 +51,12 @@ int32_t TKZDeferredJobQueue::Run() {
     // The weights are summed in 64 bits, so a list with any positive weight
     // always yields a job, however many carry the largest weight.
     const int32_t index = jobs_.PickRandom();
-    if (index < 0) break;
-    TKZDeferredJob* job = JobAt(jobs_, index);
+    TKZDeferredJob* job = index >= 0 ? JobAt(jobs_, index) : nullptr;
+    if (!job) job = JobAt(jobs_, 0);
     if (job->cost > left) break;
     left -= job->cost;
+    job->owner = nullptr;
     jobs_.Remove(reinterpret_cast<uintptr_t>(job));
-    job->queued = 0;
     ++run;
     if (job->callback) job->callback(job->argument);
   }

@@ -24,6 +24,17 @@ void TKZNodeList::Reverse() {
   for (int32_t i = 0, j = nodes.GetCount() - 1; i < j; ++i, --j) std::swap(nodes[i], nodes[j]);
 }
 
+void TKZNodeList::ReplaceRange(int32_t index, int32_t length, const TKZNodeList& with) {
+  const int32_t count = nodes.GetCount();
+  if (index < 0 || index > count || length < 0) return;
+  if (length > count - index) length = count - index;
+  std::vector<TKZNode> tail;
+  for (int32_t i = index + length; i < count; ++i) tail.push_back(nodes[i]);
+  nodes.RemoveRange(index, count - index);
+  for (int32_t i = 0; i < with.GetCount(); ++i) nodes.Append(with[i]);
+  for (const TKZNode& node : tail) nodes.Append(node);
+}
+
 void InitMoveTargetPoint(TKZMoveTargetPoint* point) { *point = TKZMoveTargetPoint(); }
 
 void SetMoveTargetPointLocation(const TEVector3& position, const TKZNode& node, TKZMoveTargetPoint* point) {

@@ -79,6 +79,8 @@ class TKZNodeList : public TEObject {
   void Assign(const TKZNodeList& other) { nodes.AssignFrom(other.nodes); }
   void Append(const TKZNodeList& other) { nodes.AppendFrom(other.nodes); }
   void Reverse();
+  // Entries index .. index + length - 1 give way to the entries of `with`.
+  void ReplaceRange(int32_t index, int32_t length, const TKZNodeList& with);
   int32_t GetCount() const { return nodes.GetCount(); }
   const TKZNode& operator[](int32_t i) const { return nodes[i]; }
 

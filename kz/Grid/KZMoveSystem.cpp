@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "kz/Grid/KZMoveSearch.h"
+
 namespace {
 
 constexpr int32_t kN = TKZMoveField::kSize;
@@ -71,9 +73,18 @@ uint32_t* TKZMoveRegion::GetCell(const TKZNode& node, TKZMoveField** out) const 
   return field->cells.get() + ((node.x & (kN - 1)) + kN * (node.z & (kN - 1)));
 }
 
+TKZMoveSystem::TKZMoveSystem() = default;
+
 TKZMoveSystem::~TKZMoveSystem() { FreeRegions(); }
 
+TKZMoveSearch& TKZMoveSystem::GetSearch() {
+  if (!search_) search_ = std::make_unique<TKZMoveSearch>(this);
+  return *search_;
+}
+
 void TKZMoveSystem::FreeRegions() {
+  // The search keeps cell pointers into the fields.
+  search_.reset();
   delete[] regions_;
   regions_ = nullptr;
   regionCount_ = 0;

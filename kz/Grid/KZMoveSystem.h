@@ -77,6 +77,7 @@ struct TKZCellAttributes {
 };
 
 class TKZMoveRegion;
+class TKZMoveSearch;
 class TKZMoveSystem;
 class TKZNodeList;
 
@@ -140,7 +141,7 @@ class TKZMoveSystem : public TEObject {
   TE_CLASS_INFO(TKZMoveSystem, TEObject, 0x4000038)
 
  public:
-  TKZMoveSystem() = default;
+  TKZMoveSystem();
   ~TKZMoveSystem() override;
   TKZMoveSystem(const TKZMoveSystem&) = delete;
   TKZMoveSystem& operator=(const TKZMoveSystem&) = delete;
@@ -176,6 +177,11 @@ class TKZMoveSystem : public TEObject {
   // the link partner when the link is mutual. Returns how many.
   int32_t CollectConnectedNodes(TKZNode* out, const TKZNode& node) const;
   static TKZNode NodeOfCell(const TKZCellRef& ref);
+
+  // The grid path search's state (kz/Grid/KZMoveSearch.h), made on first
+  // use and dropped with the fields.
+  TKZMoveSearch& GetSearch();
+  bool HasSearch() const { return search_ != nullptr; }
 
   void BeginLoading() { ++loading_; }
   void EndLoading();
@@ -271,4 +277,5 @@ class TKZMoveSystem : public TEObject {
   // Scratch lists of the grid algorithms, kept with their capacity.
   std::vector<uint32_t*> marked_;
   std::vector<TKZCellRef> scratch_;
+  std::unique_ptr<TKZMoveSearch> search_;
 };

@@ -1,5 +1,6 @@
 #include "kz/World/KZWorld.h"
 
+#include "kz/Grid/KZMoveSearch.h"
 #include "kz/Grid/KZMoveSystem.h"
 
 #include <cmath>
@@ -544,3 +545,5 @@ void PlaySoundSettingsAt(TKZWorld* world, TEResource* settings, const TEVector3&
   }
   world->PostPlaySample(sample);
 }
+
+TKZMoveFinder* TKZWorld::GetMoveFinder() const { return moveFinder_.As<TKZMoveFinder>(); }

@@ -44,6 +44,8 @@ struct Sphere;
 using TRESphere = Sphere;
 class TKZClientSimulationData;
 class TKZCore;
+class TKZFootPrintSessionControler;
+class TKZMoveFinder;
 class TKZResourceManager;
 class TKZResourceScriptLinkList;
 class TKZScriptData;
@@ -309,6 +311,14 @@ class TKZWorld : public TEObject {
   TKZClientControlObjectList& GetClientControlObjects() { return clientControlObjects_; }
   TKZDeferredJobQueue& GetDeferredJobs() { return deferredJobs_; }
   TKZDynamicWalkPlaneManager& GetDynamicWalkPlanes() { return dynamicWalkPlanes_; }
+  // The footprint sessions of the world's movers (owned by the game's world;
+  // null in a plain engine world).
+  TKZFootPrintSessionControler* GetFootprintController() const { return footprintController_; }
+  void SetFootprintController(TKZFootPrintSessionControler* controller) { footprintController_ = controller; }
+  // The grid path search of the world's movers (counted; null until the
+  // game's world creates it).
+  TKZMoveFinder* GetMoveFinder() const;
+  void SetMoveFinder(TEObject* finder) { moveFinder_ = finder; }
   // The world's active local entities (placed ones join when they activate).
   void AddPlacedEntity(TKZEntity* entity);
   void RemovePlacedEntity(TKZEntity* entity);
@@ -366,6 +376,8 @@ class TKZWorld : public TEObject {
   TKZClientControlObjectList clientControlObjects_;
   TKZDeferredJobQueue deferredJobs_;
   TKZDynamicWalkPlaneManager dynamicWalkPlanes_;
+  TKZFootPrintSessionControler* footprintController_ = nullptr;  // not owned
+  TERef moveFinder_;
   TKZLocalEntityList placedEntities_;
   TERef debugRenderEntity_;
   uint8_t runningPackScript_ = 0;

@@ -4,10 +4,14 @@
 
 #include <vector>
 
+#include "game/Grid/Footprint.h"
+#include "game/Grid/MoveFinder.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/WorldNodes.h"
 #include "game/World/tests/GameWorldDoubles.h"
+#include "kz/Entity/KZEOctree.h"
 #include "kz/Grid/KZBlockField.h"
+#include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZMoveLists.h"
 
 using namespace gameworldtest;
@@ -102,3 +106,98 @@ TEST_F(WorldNodes, WaterNodesAndBlocksAtNodes) {
 }
 
 }  // namespace
+
+// --- Footprints and the move finder through the game world -------------------------
+
+namespace {
+
+// A diamond footprint around its owner's node.
+class NodeFootprint : public TFootprint {
+ public:
+  int32_t CollectFootprintCells(TKZMoveNodeList* cells, void* argument) override {
+    auto* owner = static_cast<TKZLocalEntity*>(argument);
+    TKZMoveSystem* ms = system;
+    for (int32_t row = 0; row < GetHeight(); ++row)
+      for (int32_t column = 0; column < GetWidth(); ++column) {
+        const TFootprintCell* c = At(column, row);
+        TKZCellRef ref;
+        if (c->occupied && ms->GetCell(TKZNode{owner->nodeX + c->column, owner->nodeZ + c->row, owner->nodeLayer}, &ref))
+          cells->Add(ref);
+      }
+    return 0;
+  }
+  TKZMoveSystem* system = nullptr;
+};
+
+class Obstacle : public TKZLocalEntity {
+ public:
+  void MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest&) override {
+    TKZMoveNodeList cells;
+    if (footprint.CollectFootprintCells(&cells, this) >= 0) session->MarkFootprintNodes(cells, 0);
+  }
+  NodeFootprint footprint;
+};
+
+}  // namespace
+
+TEST_F(WorldNodes, TheWorldsFootprintsStampTwoEntitiesTheMoveFinderGoesAroundAndTheClearLeavesNoBit) {
+  TKZMoveSystem& ms = *Nodes().GetMoveSystem();
+  ASSERT_EQ(&world.GetFootprints(), world.GetFootprintController());
+  TKZMoveFinder* finder = world.GetMoveFinder();
+  ASSERT_NE(nullptr, finder);
+  EXPECT_TRUE(finder->IsKindOf(TCMoveFinder::kClassId));
+  ASSERT_TRUE(ms.ReadCell({30, 30, 127}) & kCellWalkable);
+
+  // Two diamonds of size 4 at (40, 26) and (40, 34): a wall across z 22..38.
+  std::vector<TERef> obstacles;
+  TFootprintSettings settings;
+  settings.diamondSize = 4;
+  for (int32_t z : {26, 34}) {
+    TERef ref = Make<Obstacle>();
+    auto* o = ref.As<Obstacle>();
+    o->nodeX = 40;
+    o->nodeZ = z;
+    o->nodeLayer = 127;
+    o->boundingSphere = {{20.25f, 1.0f, z * 0.5f + 0.25f}, 1.0f};
+    o->footprint.system = &ms;
+    o->footprint.SetSize(9, 9);
+    BuildFromSettings(settings, &o->footprint);
+    world.GetEntityManager().GetEntityOctree().InsertEntity(o);
+    obstacles.push_back(ref);
+  }
+  TKZMoverInfo mover;
+  mover.start = {30, 30, 127};
+  mover.size = 0;
+  mover.exclude = kCellFootprintBlocked;  // the default map's terrain lies under its water
+  TKZMoveTargetList targets;
+  TKZMoveTargetPoint goal;
+  goal.node = {50, 30, 127};
+  targets.Add(goal);
+  TKZMoveSearchSettings search;
+  TKZMovePath straight;
+  ASSERT_EQ(0, finder->FindPath(mover, search, &targets, &straight, nullptr));
+  EXPECT_EQ(21, straight.GetCount());
+
+  ASSERT_EQ(0, LeaveFootprint(&world, mover.start, nullptr, false, 20.0f));
+  EXPECT_EQ(81, world.GetFootprints().touched.GetCount()) << "two 41-cell diamonds sharing (40, 30), listed once";
+  TKZMovePath around;
+  TKZMoveTargetPoint chosen;
+  ASSERT_EQ(0, finder->FindPath(mover, search, &targets, &around, &chosen));
+  EXPECT_EQ(chosen.node, goal.node);
+  EXPECT_GT(around.GetCount(), 21);
+  for (int32_t i = 0; i < around.GetCount(); ++i)
+    EXPECT_EQ(0u, ms.ReadCell(around.points[i].node) & kCellFootprintBlocked) << i;
+  EXPECT_EQ(around.points[around.GetCount() - 1].node, goal.node);
+
+  world.GetFootprints().ClearFootprintNodeMarks();
+  for (int32_t z = 0; z < 80; ++z)
+    for (int32_t x = 0; x < 80; ++x)
+      ASSERT_EQ(0u, ms.ReadCell({x, z, 127}) & (kCellFootprintBlocked | kCellMarkA | kCellMarkB | kCellCostly))
+          << x << "," << z;
+  // With the finish flag the session clears at once.
+  ASSERT_EQ(0, LeaveFootprint(&world, mover.start, nullptr, true, 20.0f));
+  EXPECT_EQ(0, world.GetFootprints().touched.GetCount());
+  EXPECT_EQ(-1, LeaveFootprint(&world, mover.start, nullptr, true, 0.0f));
+  EXPECT_EQ(-1, LeaveFootprint(nullptr, mover.start, nullptr, true, 20.0f));
+  for (TERef& ref : obstacles) world.GetEntityManager().GetEntityOctree().RemoveEntity(ref.As<Obstacle>());
+}

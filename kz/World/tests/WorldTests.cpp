@@ -313,7 +313,7 @@ TEST(DeferredJobs, SeveralJobsAtTheLargestWeightStillDraw) {
     job.cost = 1;
     job.callback = &JobCounter::Run;
     job.argument = &counter;
-    queue.Enqueue(&job);
+    queue.Add(&job);
   }
   for (int i = 0; i < 1300; ++i) queue.Run();
   EXPECT_EQ(0, counter.runs);
@@ -336,17 +336,72 @@ TEST(DeferredJobs, ADrawnJobDearerThanTheBudgetLeftEndsTheRun) {
   TKZDeferredJob cheap = dear;
   cheap.cost = 1;
   // The dear job waits long, so that it is drawn first.
-  queue.Enqueue(&dear);
+  queue.Add(&dear);
   for (int i = 0; i < 1300; ++i) EXPECT_EQ(0, queue.Run());
-  queue.Enqueue(&cheap);
+  queue.Add(&cheap);
   EXPECT_EQ(0, queue.Run()) << "the cheap job waits although it fits the budget";
-  EXPECT_TRUE(cheap.queued && dear.queued);
+  EXPECT_TRUE(cheap.owner == &queue && dear.owner == &queue);
   EXPECT_EQ(0, counter.runs);
-  queue.Dequeue(&dear);
-  EXPECT_FALSE(dear.queued);
+  TKZDeferredJobQueue::Remove(&dear);
+  EXPECT_EQ(nullptr, dear.owner);
   EXPECT_EQ(1, queue.Run());
-  EXPECT_FALSE(cheap.queued);
+  EXPECT_EQ(nullptr, cheap.owner);
   EXPECT_EQ(1, counter.runs);
+}
+
+TEST(DeferredJobs, ABudgetOfNothingRunsOnlyFreeJobsAndOldJobsKeepTheLargestWeight) {
+  SeedRandom(11);
+  TKZDeferredJobQueue queue;
+  queue.SetBudget(0);
+  JobCounter counter;
+  TKZDeferredJob jobs[3];
+  const int32_t costs[3] = {0, 0, 1};
+  for (int i = 0; i < 3; ++i) {
+    jobs[i].cost = costs[i];
+    jobs[i].callback = &JobCounter::Run;
+    jobs[i].argument = &counter;
+    queue.Add(&jobs[i]);
+  }
+  EXPECT_EQ(1, queue.GetWeight(2)) << "a new job weighs 1";
+  // The costly job may be drawn first and end the run; the free ones run in
+  // the runs after.
+  for (int i = 0; i < 1290 && queue.GetCount() > 1; ++i) queue.Run();
+  EXPECT_EQ(2, counter.runs);
+  ASSERT_EQ(1, queue.GetCount());
+  EXPECT_EQ(&queue, jobs[2].owner);
+  while (jobs[2].age < 1290) queue.Run();
+  EXPECT_EQ(1290 * 1290 * 1290, queue.GetWeight(0));
+  for (int i = 0; i < 5; ++i) queue.Run();
+  EXPECT_EQ(2147483647, queue.GetWeight(0));
+  EXPECT_EQ(1295, jobs[2].age);
+}
+
+TEST(DeferredJobs, RemoveClearAndAddingAQueuedJobAgain) {
+  TKZDeferredJobQueue queue;
+  TKZDeferredJobQueue other;
+  queue.SetBudget(0);
+  TKZDeferredJob a, b;
+  a.cost = b.cost = 1;
+  TKZDeferredJobQueue::Remove(&a);  // not queued: nothing
+  queue.Add(&a);
+  queue.Add(&b);
+  queue.Run();
+  queue.Add(&a);  // again: moved to the end, age 0, listed once
+  EXPECT_EQ(2, queue.GetCount());
+  EXPECT_EQ(0, a.age);
+  other.Add(&b);  // from one queue to another
+  EXPECT_EQ(1, queue.GetCount());
+  EXPECT_EQ(&other, b.owner);
+  queue.Clear();
+  EXPECT_EQ(0, queue.GetCount());
+  EXPECT_EQ(nullptr, a.owner);
+  {
+    TKZDeferredJobQueue gone;
+    gone.Add(&a);
+  }
+  EXPECT_EQ(nullptr, a.owner) << "a destroyed queue unqueues its jobs";
+  TKZDeferredJobQueue::Remove(&b);
+  EXPECT_EQ(0, other.GetCount());
 }
 
 TEST_F(WorldTest, TheTickRunsTheJobQueue) {
@@ -356,10 +411,10 @@ TEST_F(WorldTest, TheTickRunsTheJobQueue) {
   job.cost = 100;
   job.callback = &JobCounter::Run;
   job.argument = &counter;
-  world.GetDeferredJobs().Enqueue(&job);
+  world.GetDeferredJobs().Add(&job);
   ASSERT_EQ(0, Tick(world, 25000));
   EXPECT_EQ(1, counter.runs);
-  EXPECT_FALSE(job.queued);
+  EXPECT_EQ(nullptr, job.owner);
 }
 
 // --- View messages --------------------------------------------------------------------

@@ -1,0 +1,11 @@
+#include "game/Grid/MoveFinder.h"
+
+#include "kz/Grid/KZNodeManager.h"
+
+int32_t CreateMoveFinder(TKZNodeManager* nodes, TERef& out) {
+  TCMoveFinder* finder = new TCMoveFinder;
+  if (!finder) return -1;
+  finder->moveSystem = nodes ? nodes->GetMoveSystem() : nullptr;
+  out.Adopt(finder);
+  return 0;
+}

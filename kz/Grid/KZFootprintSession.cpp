@@ -1,0 +1,146 @@
+#include "kz/Grid/KZFootprintSession.h"
+
+#include <vector>
+
+#include "kz/Entity/KZEOctree.h"
+#include "kz/Entity/KZLocalEntity.h"
+#include "kz/Grid/KZMoveSearch.h"
+#include "kz/World/KZWorld.h"
+
+namespace {
+
+constexpr uint32_t kFootprintBits = kCellMarkA | kCellFootprintBlocked | kCellCostly | kCellMarkB;
+
+struct VisitContext {
+  TKZFootPrintSessionControler* session;
+  const TKZFootprintRequest* request;
+};
+
+bool FilterSkips(const TKZFootprintOwnerFilter& filter, TKZLocalEntity* entity) {
+  for (int32_t i = 0; i < filter.count && filter.classIds; ++i)
+    if (entity->IsKindOf(filter.classIds[i])) return true;
+  if (filter.heightLimit != std::numeric_limits<float>::infinity()) {
+    float lowest = 0.0f, highest = 0.0f;
+    if (entity->GetVerticalExtent(&lowest, &highest) && highest - lowest < filter.heightLimit) return true;
+  }
+  return false;
+}
+
+void VisitEntity(TKZLocalEntity* entity, void* user, bool*) {
+  VisitContext& context = *static_cast<VisitContext*>(user);
+  if (context.request->filter && FilterSkips(*context.request->filter, entity)) return;
+  entity->MarkFootprint(context.session, *context.request);
+}
+
+}  // namespace
+
+TKZFootPrintSessionControler::~TKZFootPrintSessionControler() = default;
+
+void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit) {
+  if (!cell) return;
+  if (!(*cell.cell & kCellListed)) {
+    touched.Add(cell);
+    *cell.cell |= kCellListed;
+  }
+  *cell.cell |= bit;
+}
+
+void TKZFootPrintSessionControler::MarkList(const TKZMoveNodeList& cells, uint32_t bit) {
+  for (int32_t i = 0; i < cells.GetCount(); ++i) Mark(cells.cells[i], bit);
+}
+
+void TKZFootPrintSessionControler::MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit) {
+  MarkList(cells, bit);
+  if (rings <= 0 || !moveSystem || cells.GetCount() == 0) return;
+  std::vector<TKZCellRef> sources;
+  sources.reserve(static_cast<size_t>(cells.GetCount()));
+  for (int32_t i = 0; i < cells.GetCount(); ++i) sources.push_back(cells.cells[i]);
+  std::vector<TKZCellRef> grown;
+  moveSystem->ExpandCells(sources, rings, &grown);
+  for (const TKZCellRef& cell : grown) Mark(cell, bit);
+}
+
+void TKZFootPrintSessionControler::MarkCellMarkA(const TKZCellRef& cell, int32_t rings) {
+  Mark(cell, kCellMarkA);
+  if (rings <= 0 || !moveSystem || !cell) return;
+  std::vector<TKZCellRef> grown;
+  moveSystem->ExpandFromCell(cell, &grown, rings);
+  for (const TKZCellRef& c : grown) Mark(c, kCellMarkA);
+}
+
+void TKZFootPrintSessionControler::MarkCellsMarkA(const TKZMoveNodeList& cells) { MarkList(cells, kCellMarkA); }
+
+void TKZFootPrintSessionControler::MarkNodesBlocked(const TKZNodeList& nodes) {
+  if (!moveSystem) return;
+  for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+    TKZCellRef cell;
+    if (moveSystem->GetCell(nodes[i], &cell)) Mark(cell, kCellFootprintBlocked);
+  }
+}
+
+void TKZFootPrintSessionControler::MarkFootprintNodes(const TKZMoveNodeList& cells, int32_t rings) {
+  MarkRings(cells, rings, kCellFootprintBlocked);
+}
+
+void TKZFootPrintSessionControler::MarkCellsMarkB(const TKZMoveNodeList& cells) { MarkList(cells, kCellMarkB); }
+
+void TKZFootPrintSessionControler::MarkNodesCostly(const TKZNodeList& nodes) {
+  if (!costlyMarks || !moveSystem) return;
+  for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+    TKZCellRef cell;
+    if (moveSystem->GetCell(nodes[i], &cell)) Mark(cell, kCellCostly);
+  }
+}
+
+void TKZFootPrintSessionControler::MarkCellCostly(const TKZNode& node, int32_t rings) {
+  if (!costlyMarks || !moveSystem) return;
+  TKZCellRef cell;
+  if (!moveSystem->GetCell(node, &cell)) return;
+  Mark(cell, kCellCostly);
+  if (rings <= 0) return;
+  std::vector<TKZCellRef> grown;
+  moveSystem->ExpandFromCell(cell, &grown, rings);
+  for (const TKZCellRef& c : grown) Mark(c, kCellCostly);
+}
+
+void TKZFootPrintSessionControler::MarkFootprintNodesSecondary(const TKZMoveNodeList& cells, int32_t rings) {
+  if (!costlyMarks) return;
+  MarkRings(cells, rings, kCellCostly);
+}
+
+int32_t TKZFootPrintSessionControler::ApplyFootprintSession(const TRESphere& sphere,
+                                                            const TKZFootprintRequest& request) {
+  ++sessionCount;
+  active = 1;
+  costlyMarks = request.costlyMarks;
+  // The search targets share the listed mark.
+  if (moveSystem && moveSystem->HasSearch()) moveSystem->GetSearch().ClearTargets();
+  if (world) {
+    VisitContext context{this, &request};
+    TKZEOctreeHandler handler;
+    handler.callback = &VisitEntity;
+    handler.user = &context;
+    world->GetEntityManager().GetEntityOctree().VisitSphere(sphere, handler);
+  }
+  if (request.entity) request.entity->AdjustOwnFootprint(request, this);
+  for (int32_t i = 0; i < touched.GetCount(); ++i) *touched.cells[i].cell &= ~kCellListed;
+  return 0;
+}
+
+void TKZFootPrintSessionControler::ClearFootprintNodeMarks() {
+  active = 0;
+  for (int32_t i = 0; i < touched.GetCount(); ++i) *touched.cells[i].cell &= ~kFootprintBits;
+  touched.cells.Empty();
+}
+
+void TKZFootPrintSessionControler::DrawTouchedCells(void (*draw)(const TKZNode&, uint32_t, void*), void* user) const {
+  if (!draw) return;
+  for (int32_t i = 0; i < touched.GetCount(); ++i) {
+    const uint32_t c = *touched.cells[i].cell;
+    uint32_t colour = 0;
+    if (c & kCellFootprintBlocked) colour += 0xFF;
+    if (c & kCellShallowWater) colour += 0xFF00;
+    if (c & kCellCostly) colour += 0xFF0000;
+    draw(TKZMoveSystem::NodeOfCell(touched.cells[i]), colour, user);
+  }
+}

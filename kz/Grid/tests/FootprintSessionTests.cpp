@@ -1,0 +1,222 @@
+// Footprint sessions on a world's entity octree and move system: entities in
+// the sphere stamp their cells, each touched cell is listed once, the owner
+// filter and the costly-marks flag hold, and the clear leaves no bit.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kz/Entity/KZEOctree.h"
+#include "kz/Entity/KZLocalEntity.h"
+#include "kz/Grid/KZFootprintSession.h"
+#include "kz/Grid/KZMoveSearch.h"
+#include "kz/Grid/tests/MoveGrid.h"
+#include "kz/World/KZWorld.h"
+
+namespace {
+
+using namespace move_grid;
+
+// Stamps its node and `rings` rings blocked, and its node costly; as the
+// requesting mover it sets mark A on its own cell.
+class StampingEntity : public TKZLocalEntity {
+ public:
+  void MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest&) override {
+    ++marked;
+    TKZCellRef cell;
+    if (!session->moveSystem->GetCell(GetNode(), &cell)) return;
+    TKZMoveNodeList cells;
+    cells.Add(cell);
+    session->MarkFootprintNodes(cells, rings);
+    TKZNodeList nodes;
+    nodes.Add(GetNode());
+    session->MarkNodesCostly(nodes);
+  }
+  void AdjustOwnFootprint(const TKZFootprintRequest&, TKZFootPrintSessionControler* session) override {
+    ++adjusted;
+    session->MarkCellMarkA(session->moveSystem->GetCellUnchecked(GetNode()), 0);
+  }
+  bool GetVerticalExtent(float* lowest, float* highest) override {
+    *lowest = 0.0f;
+    *highest = height;
+    return true;
+  }
+  int32_t rings = 0;
+  float height = 2.0f;
+  int marked = 0;
+  int adjusted = 0;
+};
+
+class FootprintSessions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world_.Adopt(new TKZWorld);
+    Octree().SetupGrid(64, 4, {0, -64, 0}, {256, 64, 256});
+    ms.Init(128, 128);
+    Floor(ms, 0, 0, 63, 63);
+    session.Init(&World(), &ms);
+  }
+  void TearDown() override {
+    for (TERef& ref : keep_) Octree().RemoveEntity(static_cast<TKZLocalEntity*>(ref.Get()));
+  }
+  TKZWorld& World() { return *world_.As<TKZWorld>(); }
+  TKZEOctree& Octree() { return World().GetEntityManager().GetEntityOctree(); }
+  StampingEntity* Place(int32_t x, int32_t z, int32_t rings = 0) {
+    auto* entity = new StampingEntity;
+    keep_.emplace_back(entity);
+    entity->Release();
+    const TEVector3 centre = {x * 0.5f + 0.25f, 0.0f, z * 0.5f + 0.25f};
+    entity->boundingSphere = {centre, 0.5f};
+    entity->worldTransform.position = centre;
+    entity->nodeX = x;
+    entity->nodeZ = z;
+    entity->nodeLayer = 0;
+    entity->rings = rings;
+    Octree().InsertEntity(entity);
+    return entity;
+  }
+  uint32_t Cell(int32_t x, int32_t z) { return ms.ReadCell(TKZNode{x, z, 0}); }
+  int32_t CountWith(uint32_t bits) {
+    int32_t n = 0;
+    for (int32_t z = 0; z < 64; ++z)
+      for (int32_t x = 0; x < 64; ++x) n += (Cell(x, z) & bits) ? 1 : 0;
+    return n;
+  }
+  static TRESphere Around(float x, float z, float radius) { return TRESphere{{x, 0.0f, z}, radius}; }
+
+  TKZMoveSystem ms;
+  TKZFootPrintSessionControler session;
+  TERef world_;
+  std::vector<TERef> keep_;
+};
+
+constexpr uint32_t kSessionBits = kCellMarkA | kCellFootprintBlocked | kCellCostly | kCellMarkB | kCellListed;
+
+TEST_F(FootprintSessions, EntitiesInTheSphereStampWithoutARequestingEntityAndTheClearWipesAll) {
+  StampingEntity* a = Place(20, 20, 1);
+  StampingEntity* b = Place(21, 20, 1);  // overlapping rings
+  StampingEntity* far = Place(60, 60);
+  TKZFootprintRequest request;
+  ASSERT_EQ(0, session.ApplyFootprintSession(Around(10.0f, 10.0f, 3.0f), request));
+  EXPECT_EQ(1, a->marked);
+  EXPECT_EQ(1, b->marked);
+  EXPECT_EQ(0, far->marked);
+  EXPECT_EQ(1, session.active);
+  EXPECT_EQ(1, session.sessionCount);
+  // Two plus-shapes one cell apart share two cells: 5 + 5 - 2.
+  EXPECT_EQ(8, session.touched.GetCount()) << "each cell listed once";
+  EXPECT_EQ(8, CountWith(kCellFootprintBlocked));
+  EXPECT_EQ(0, CountWith(kCellListed)) << "the listed mark goes at the end of Apply";
+  EXPECT_EQ(0, CountWith(kCellCostly)) << "costly marks off";
+  session.ClearFootprintNodeMarks();
+  EXPECT_EQ(0, session.active);
+  EXPECT_EQ(0, session.touched.GetCount());
+  EXPECT_EQ(0, CountWith(kSessionBits));
+  // A second apply before the clear lists the cells again.
+  session.ApplyFootprintSession(Around(10.0f, 10.0f, 3.0f), request);
+  session.ApplyFootprintSession(Around(10.0f, 10.0f, 3.0f), request);
+  EXPECT_EQ(16, session.touched.GetCount());
+  EXPECT_EQ(3, session.sessionCount);
+  session.ClearFootprintNodeMarks();
+  EXPECT_EQ(0, CountWith(kSessionBits));
+}
+
+TEST_F(FootprintSessions, CostlyMarksOnlyWithTheFlagAndTheMoverAdjustsItsOwnCell) {
+  Place(20, 20);
+  StampingEntity* mover = Place(24, 20);
+  TKZFootprintRequest request;
+  request.entity = mover;
+  request.costlyMarks = 1;
+  session.ApplyFootprintSession(Around(10.0f, 10.0f, 4.0f), request);
+  EXPECT_EQ(2, CountWith(kCellCostly));
+  EXPECT_EQ(1, mover->adjusted);
+  EXPECT_NE(0u, Cell(24, 20) & kCellMarkA);
+  EXPECT_EQ(2, session.touched.GetCount()) << "the mover's own cell was listed already";
+  session.ClearFootprintNodeMarks();
+  // Flag clear: the costly operations neither mark nor list.
+  session.costlyMarks = 0;
+  TKZNodeList nodes;
+  nodes.Push(5, 5, 0);
+  session.MarkNodesCostly(nodes);
+  session.MarkCellCostly(TKZNode{6, 6, 0}, 2);
+  TKZMoveNodeList cells;
+  cells.Add(ms.GetCellUnchecked(TKZNode{7, 7, 0}));
+  session.MarkFootprintNodesSecondary(cells, 1);
+  EXPECT_EQ(0, session.touched.GetCount());
+  EXPECT_EQ(0, CountWith(kCellCostly));
+  session.costlyMarks = 1;
+  session.MarkCellCostly(TKZNode{6, 6, 0}, 2);
+  EXPECT_EQ(13, session.touched.GetCount()) << "the cell and two rings";
+}
+
+TEST_F(FootprintSessions, TheOwnerFilterSkipsListedClassesAndLowEntities) {
+  StampingEntity* low = Place(20, 20);
+  low->height = 0.3f;
+  StampingEntity* tall = Place(24, 20);
+  TKZFootprintOwnerFilter filter;
+  filter.heightLimit = 0.5f;
+  TKZFootprintRequest request;
+  request.filter = &filter;
+  session.ApplyFootprintSession(Around(11.0f, 10.0f, 4.0f), request);
+  EXPECT_EQ(0, low->marked);
+  EXPECT_EQ(1, tall->marked);
+  session.ClearFootprintNodeMarks();
+  // A listed base class skips every entity derived from it.
+  const uint32_t classes[] = {0x12345, TKZLocalEntity::kClassId};
+  filter.heightLimit = std::numeric_limits<float>::infinity();
+  filter.count = 2;
+  filter.classIds = classes;
+  session.ApplyFootprintSession(Around(11.0f, 10.0f, 4.0f), request);
+  EXPECT_EQ(1, tall->marked);
+  EXPECT_EQ(0, session.touched.GetCount());
+}
+
+TEST_F(FootprintSessions, ApplyClearsTheSearchTargetsThatShareTheListedMark) {
+  TKZMoveFinder finder;
+  finder.moveSystem = &ms;
+  TKZMoveTargetList targets;
+  TKZMoveTargetPoint point;
+  point.node = TKZNode{20, 20, 0};
+  targets.Add(point);
+  TKZMoverInfo mover;
+  mover.start = TKZNode{5, 5, 0};
+  TKZMoveSearchSettings settings;
+  ASSERT_EQ(0, finder.Search(mover, settings, &targets));
+  ASSERT_NE(0u, Cell(20, 20) & kCellListed);
+  Place(20, 20);
+  TKZFootprintRequest request;
+  session.ApplyFootprintSession(Around(10.0f, 10.0f, 2.0f), request);
+  EXPECT_EQ(1, session.touched.GetCount()) << "the target's listed mark no longer hides the cell";
+  EXPECT_EQ(0, ms.GetSearch().GetTargets().GetCount());
+  session.ClearFootprintNodeMarks();
+  EXPECT_EQ(0, CountWith(kSessionBits));
+}
+
+TEST_F(FootprintSessions, MarkOperationsAndTheDebugColours) {
+  TKZNodeList nodes;
+  nodes.Push(3, 3, 0);
+  nodes.Push(200, 3, 0);  // outside the grid: skipped
+  nodes.Push(3, 3, 5);    // no field for the layer: skipped
+  session.MarkNodesBlocked(nodes);
+  TKZMoveNodeList cells;
+  cells.Add(ms.GetCellUnchecked(TKZNode{4, 4, 0}));
+  session.MarkCellsMarkA(cells);
+  session.MarkCellsMarkB(cells);
+  session.MarkCellMarkA(ms.GetCellUnchecked(TKZNode{10, 10, 0}), 1);
+  session.costlyMarks = 1;
+  session.MarkCellCostly(TKZNode{3, 3, 0}, 0);
+  EXPECT_EQ(7, session.touched.GetCount());
+  EXPECT_EQ(kCellMarkA | kCellMarkB, Cell(4, 4) & (kCellMarkA | kCellMarkB));
+  EXPECT_EQ(5, CountWith(kCellMarkA) - 1);
+  std::vector<std::pair<TKZNode, uint32_t>> drawn;
+  session.DrawTouchedCells(
+      [](const TKZNode& node, uint32_t colour, void* user) {
+        static_cast<std::vector<std::pair<TKZNode, uint32_t>>*>(user)->push_back({node, colour});
+      },
+      &drawn);
+  ASSERT_EQ(7u, drawn.size());
+  EXPECT_EQ(drawn[0].first, (TKZNode{3, 3, 0}));
+  EXPECT_EQ(drawn[0].second, 0xFF00FFu);
+  EXPECT_EQ(drawn[1].second, 0u);
+}
+
+}  // namespace
