@@ -31,6 +31,7 @@
 struct TEMatrix4x4;
 class TEStrings;
 class TREModelResource;
+class TCBoneBits;
 
 // What the forward direction asks of a character's mixer: the pose matrix of
 // a bone slot (20 the root, 21 the "Forward" marker), null when the model
@@ -128,6 +129,9 @@ class TCharacterR : public TPriorityCharacterR {
   // below the start down.
   TCGestureAR* FindGestureAction() const;
   TCTurnOldAR* FindTurnAction(int32_t turnType) const;
+  // Empties the bit set, then sets the bit of every bone that a deformation
+  // configuration constrains (by its matrix index in the entry's model).
+  void MarkDeformedBones(TCBoneBits* bits) const;
   TCTriggerAR* FindTriggerAction(int32_t triggerType) const;
   TCPickupAR* FindPickupAction() const;
   TCHoverAR* FindHoverAction() const;
