@@ -483,4 +483,48 @@ int32_t TCharacterMixer::SetPoseSource(TCharacterMixer* source) {
   return 0;
 }
 
+// ---- Editor preview ---------------------------------------------------------------------------------
+
+const TCPreviewCharacter* GetRootPreview(const TCPreviewCharacter* preview) {
+  // An attachment chain is short; a damaged one that loops ends here.
+  for (int32_t steps = 0; preview && preview->parent && steps < 1024; ++steps) preview = preview->parent;
+  return preview;
+}
+
+TCharacterMixer* GetRootCharacterMixer(const TCPreviewCharacter* preview) {
+  const TCPreviewCharacter* root = GetRootPreview(preview);
+  return root ? root->mixer : nullptr;
+}
+
+void GetRootPreviewMatrix(const TCPreviewCharacter* preview, TEMatrix4x4* out) {
+  const TCPreviewCharacter* root = GetRootPreview(preview);
+  if (root)
+    *out = root->transform;
+  else
+    MatrixIdentity(out);
+}
+
+float GetRootPreviewSpeed(const TCPreviewCharacter* preview) {
+  const TCPreviewCharacter* root = GetRootPreview(preview);
+  return root ? root->speed : 0.0f;
+}
+
+float GetRootPreviewTilt(const TCPreviewCharacter* preview) {
+  const TCPreviewCharacter* root = GetRootPreview(preview);
+  return root ? root->tilt : 0.0f;
+}
+
+float GetRootPreviewMeanScale(const TCPreviewCharacter* preview) {
+  const TCPreviewCharacter* root = GetRootPreview(preview);
+  if (!root || !root->resource) return 1.0f;
+  return (root->resource->scaleMin + root->resource->scaleMax) * 0.5f;
+}
+
+float GetRootPreviewWeaponRange(const TCPreviewCharacter* preview) {
+  const TCPreviewCharacter* root = GetRootPreview(preview);
+  float range = root ? root->equippedWeaponRange : 0.0f;
+  if (root && root->resource && root->resource->defaultWeaponRange > range) range = root->resource->defaultWeaponRange;
+  return range * GetRootPreviewMeanScale(preview);
+}
+
 void RegisterCharacterMixerClasses() { RegisterObjectClass<TCharacterMixer>(); }

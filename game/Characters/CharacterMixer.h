@@ -283,4 +283,29 @@ class TCharacterMixer : public TEObject {
   static void ModelHook(int32_t frame, TEMatrix4x4* matrix, void* user);
 };
 
+// A character of the editor's preview of actions and skills: attached
+// preview characters chain to the root through `parent`.
+struct TCPreviewCharacter {
+  const TCPreviewCharacter* parent = nullptr;
+  TCharacterMixer* mixer = nullptr;
+  TEMatrix4x4 transform = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  float speed = 0.0f;  // what the move action's preview uses as speed
+  float tilt = 0.0f;   // and as tilt angle
+  const TCharacterR* resource = nullptr;
+  float equippedWeaponRange = 0.0f;
+};
+
+// The root of the chain (a chain that loops back stops at its length).
+const TCPreviewCharacter* GetRootPreview(const TCPreviewCharacter* preview);
+TCharacterMixer* GetRootCharacterMixer(const TCPreviewCharacter* preview);
+// Identity without a preview.
+void GetRootPreviewMatrix(const TCPreviewCharacter* preview, TEMatrix4x4* out);
+float GetRootPreviewSpeed(const TCPreviewCharacter* preview);
+float GetRootPreviewTilt(const TCPreviewCharacter* preview);
+// The mean of "Scale Min" and "Scale Max"; 1 without a resource.
+float GetRootPreviewMeanScale(const TCPreviewCharacter* preview);
+// The larger of "Default Weapon Range(m)" and the equipped weapon's range,
+// times the mean scale.
+float GetRootPreviewWeaponRange(const TCPreviewCharacter* preview);
+
 void RegisterCharacterMixerClasses();

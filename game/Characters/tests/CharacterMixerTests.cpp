@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "game/Characters/CharacterActions.h"
 #include "game/Characters/FootprintCollider.h"
+#include "platform/FacialAnimation.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
 
 using namespace mixertest;
@@ -380,6 +382,91 @@ TEST_F(CharacterMixerTest, ChangingTheModelKeepsTracksAndRebuildsTheTable) {
   EXPECT_EQ(mixer.GetBoneIndex(22), 2);
   EXPECT_EQ(mixer.poseMatrices.GetCount(), 3);
   EXPECT_TRUE(IsIdentity(mixer.poseMatrices.GetMatrices()[2])) << "evaluated with the hooks";
+}
+
+TEST_F(CharacterMixerTest, BindingTakesTheTurnAnimationsOfTheOwnersTurnAction) {
+  Rig rig;
+  TERef left = MakeAnimation({{"Head", 0.5f, {}}}, 1000000);
+  TERef right = MakeAnimation({{"Head", -0.5f, {}}}, 1000000);
+  ASSERT_EQ(rig.manager.RegisterResource(left.As<TREAnimationResource>(), "[SYSTEM]LEFT\\5", 5), S_OK);
+  ASSERT_EQ(rig.manager.RegisterResource(right.As<TREAnimationResource>(), "[SYSTEM]RIGHT\\6", 6), S_OK);
+  TERef turnHeld;
+  turnHeld.Adopt(new TCTurnOldAR);
+  auto* turn = turnHeld.As<TCTurnOldAR>();
+  turn->turnLeft.SetTargetByName("[SYSTEM]LEFT\\5");
+  turn->turnLeft.Attach(turn, &rig.manager, nullptr);
+  turn->turnRight.SetTargetByName("[SYSTEM]RIGHT\\6");
+  turn->turnRight.Attach(turn, &rig.manager, nullptr);
+  turn->referenceTurnRate = 2.5f;
+  rig.resource.actionList.Add(turn);
+
+  ASSERT_EQ(rig.Bind(), 0);
+  TCharacterMixer& mixer = rig.character.mixer;
+  EXPECT_EQ(mixer.turnLeftAnimation, left.As<TREAnimationResource>());
+  EXPECT_EQ(mixer.turnRightAnimation, right.As<TREAnimationResource>());
+  EXPECT_EQ(mixer.turnReferenceRate, 2.5f);
+  TCharacterMixer ownerless;
+  ASSERT_EQ(ownerless.SetModel(rig.model, &rig.resource), 0);
+  EXPECT_EQ(ownerless.turnLeftAnimation, nullptr) << "no owner, no turn action";
+  turn->turnLeft.Detach();
+  turn->turnRight.Detach();
+  rig.resource.actionList.SetCount(0);
+}
+
+TEST_F(CharacterMixerTest, TheFaceMixerBindsAnActorInstanceOnlyWithASource) {
+  Rig rig;
+  const char block[10] = {};
+  rig.resource.faceFXActor = plat::CreateFaceActor(block, sizeof block);
+  TCharacterMixer& mixer = rig.character.mixer;
+  ASSERT_EQ(rig.Bind(), 0);
+  EXPECT_EQ(mixer.faceMixer.actor, nullptr) << "no facial-animation source";
+  TEObject source;
+  mixer.faceMixer.source = &source;
+  ASSERT_EQ(rig.Bind(), 0);
+  ASSERT_NE(mixer.faceMixer.actor, nullptr);
+  EXPECT_EQ(mixer.faceMixer.actor->dataSize, sizeof block);
+  EXPECT_EQ(mixer.faceMixer.frameSet, mixer.frameSet);
+  TEMatrix4x4 local = Translation(1.0f, 2.0f, 3.0f);
+  mixer.faceMixer.weight = 1.0f;
+  mixer.faceMixer.ApplyToBone(kHead, &local);
+  EXPECT_EQ(local.m[3][2], 3.0f) << "the stand-in drives no bone";
+  mixer.Reset();
+  EXPECT_EQ(mixer.faceMixer.actor, nullptr);
+  EXPECT_EQ(mixer.faceMixer.source, nullptr);
+  EXPECT_EQ(mixer.faceMixer.Bind(nullptr, &source, &rig.resource), -1);
+}
+
+TEST_F(CharacterMixerTest, PreviewAccessorsReadTheRootOfTheChain) {
+  TCharacterR resource;
+  resource.scaleMin = 1.0f;
+  resource.scaleMax = 2.0f;
+  resource.defaultWeaponRange = 2.0f;
+  TCharacterMixer rootMixer, riderMixer;
+  TCPreviewCharacter root, rider, passenger;
+  root.mixer = &rootMixer;
+  root.speed = 3.0f;
+  root.tilt = 0.25f;
+  root.transform = Translation(4.0f, 0.0f, 0.0f);
+  root.resource = &resource;
+  root.equippedWeaponRange = 1.0f;
+  rider.parent = &root;
+  rider.mixer = &riderMixer;
+  passenger.parent = &rider;
+  EXPECT_EQ(GetRootCharacterMixer(&passenger), &rootMixer);
+  EXPECT_EQ(GetRootPreviewSpeed(&passenger), 3.0f);
+  EXPECT_EQ(GetRootPreviewTilt(&passenger), 0.25f);
+  TEMatrix4x4 m;
+  GetRootPreviewMatrix(&passenger, &m);
+  EXPECT_EQ(m.m[3][0], 4.0f);
+  EXPECT_EQ(GetRootPreviewMeanScale(&passenger), 1.5f);
+  EXPECT_EQ(GetRootPreviewWeaponRange(&passenger), 3.0f) << "the resource's 2 over the weapon's 1, x 1.5";
+  root.equippedWeaponRange = 4.0f;
+  EXPECT_EQ(GetRootPreviewWeaponRange(&rider), 6.0f);
+  root.resource = nullptr;
+  EXPECT_EQ(GetRootPreviewMeanScale(&rider), 1.0f);
+  EXPECT_EQ(GetRootCharacterMixer(nullptr), nullptr);
+  GetRootPreviewMatrix(nullptr, &m);
+  EXPECT_TRUE(IsIdentity(m));
 }
 
 }  // namespace
