@@ -1,13 +1,15 @@
 // One pose of a character: the character mixer's UpdatePose for 60 bones,
 // six tracks on five layers and two deformations bending four bones, against
 // the animation mixer's own Update and ComputeFrameMatrices for the same
-// tracks and frames. The counter reports the global operator new calls per
-// pose after the first (the character mixer's should be 0).
+// tracks and frames. The counters report the thread-heap requests and the
+// global operator new calls per pose after the first (the character mixer's
+// should be 0).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "base/Math/ERandom.h"
+#include "base/Memory/EHeap.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterDeformation.h"
@@ -109,74 +111,87 @@ BENCHMARK(BM_AnimationMixerReference);
 void BM_CharacterMixerUpdatePose(benchmark::State& state) {
   Scene& scene = GetScene();
   auto* body = scene.model.As<TREModelResource>();
-  TCharacterR resource;
-  resource.body.SetTargetByName("[SYSTEM]BODY\\1");
-  resource.body.Attach(&resource, &scene.manager, nullptr);
-  // Two configurations of two bones each, one bone shared.
-  TDeformationConstraints* entries[2] = {};
-  for (int32_t c = 0; c < 2; ++c) {
-    TERef held;
-    held.Adopt(c == 0 ? static_cast<TDeformationConfiguration*>(new TLookAtConfiguration)
-                      : static_cast<TDeformationConfiguration*>(new TAimAtConfiguration));
-    auto* configuration = held.As<TDeformationConfiguration>();
-    TERef entryHeld;
-    entryHeld.Adopt(new TDeformationConstraints);
-    entries[c] = entryHeld.As<TDeformationConstraints>();
-    entries[c]->model.SetTargetByName("[SYSTEM]BODY\\1");
-    entries[c]->model.Attach(entries[c], &scene.manager, nullptr);
-    for (int32_t bone : {3 + c, 4 + c}) {
-      TERef limitsHeld;
-      limitsHeld.Adopt(new TBoneConstraints);
-      auto* limits = limitsHeld.As<TBoneConstraints>();
-      limits->bone = bone;
-      limits->minYaw = limits->minPitch = -1.0f;
-      limits->maxYaw = limits->maxPitch = 1.0f;
-      entries[c]->boneConstraints.Add(limits);
-    }
-    configuration->constraints.Add(entries[c]);
-    resource.deformationConfigs.Add(configuration);
-  }
+  static const bool slot = AllocThreadHeapSlot();
+  (void)slot;
+  TEDLHeap heap;
+  heap.CreateDefault();
+  TEHeap* previous = GetThreadHeap();
+  SetThreadHeap(&heap);
   {
-    TCharacterE character;
-    character.resource = &resource;
-    character.worldTransform = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
-    TCharacterMixer& mixer = character.mixer;
-    mixer.SetModel(body, &resource);
-    for (int32_t slot = 0; slot < 6; ++slot) {
-      TCTrackBlendParams blend;
-      blend.animation = scene.animations[slot].As<TREAnimationResource>();
-      blend.fade = 0;
-      blend.fadeOthers = false;
-      mixer.BlendTrackAnimation(slot, blend, nullptr);
+    TCharacterR resource;
+    resource.body.SetTargetByName("[SYSTEM]BODY\\1");
+    resource.body.Attach(&resource, &scene.manager, nullptr);
+    // Two configurations of two bones each, one bone shared.
+    TDeformationConstraints* entries[2] = {};
+    for (int32_t c = 0; c < 2; ++c) {
+      TERef held;
+      held.Adopt(c == 0 ? static_cast<TDeformationConfiguration*>(new TLookAtConfiguration)
+                        : static_cast<TDeformationConfiguration*>(new TAimAtConfiguration));
+      auto* configuration = held.As<TDeformationConfiguration>();
+      TERef entryHeld;
+      entryHeld.Adopt(new TDeformationConstraints);
+      entries[c] = entryHeld.As<TDeformationConstraints>();
+      entries[c]->model.SetTargetByName("[SYSTEM]BODY\\1");
+      entries[c]->model.Attach(entries[c], &scene.manager, nullptr);
+      for (int32_t bone : {3 + c, 4 + c}) {
+        TERef limitsHeld;
+        limitsHeld.Adopt(new TBoneConstraints);
+        auto* limits = limitsHeld.As<TBoneConstraints>();
+        limits->bone = bone;
+        limits->minYaw = limits->minPitch = -1.0f;
+        limits->maxYaw = limits->maxPitch = 1.0f;
+        entries[c]->boneConstraints.Add(limits);
+      }
+      configuration->constraints.Add(entries[c]);
+      resource.deformationConfigs.Add(configuration);
     }
-    TERef deformations[2];
-    for (int32_t d = 0; d < 2; ++d) {
-      deformations[d].Adopt(new TDeformation);
-      auto* deformation = deformations[d].As<TDeformation>();
-      deformation->configuration = static_cast<TDeformationConfiguration*>(resource.deformationConfigs.GetItem(d));
-      deformation->Activate(&character);
-      deformation->SetTarget({3.0f, 2.0f, 4.0f - 8.0f * static_cast<float>(d)});
-      mixer.AddDeformation(deformation);
-    }
-    TCMixerUpdate update;
-    update.time = 1000;
-    update.elapsed = kTick;
-    mixer.UpdatePose(update);
-    update.time += kTick;
-    mixer.UpdatePose(update);
-    const int64_t newBefore = BenchGlobalNewCalls();
-    for (auto _ : state) {
+    {
+      TCharacterE character;
+      character.resource = &resource;
+      character.worldTransform = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+      TCharacterMixer& mixer = character.mixer;
+      mixer.SetModel(body, &resource);
+      for (int32_t slot = 0; slot < 6; ++slot) {
+        TCTrackBlendParams blend;
+        blend.animation = scene.animations[slot].As<TREAnimationResource>();
+        blend.fade = 0;
+        blend.fadeOthers = false;
+        mixer.BlendTrackAnimation(slot, blend, nullptr);
+      }
+      TERef deformations[2];
+      for (int32_t d = 0; d < 2; ++d) {
+        deformations[d].Adopt(new TDeformation);
+        auto* deformation = deformations[d].As<TDeformation>();
+        deformation->configuration =
+            static_cast<TDeformationConfiguration*>(resource.deformationConfigs.GetItem(d));
+        deformation->Activate(&character);
+        deformation->SetTarget({3.0f, 2.0f, 4.0f - 8.0f * static_cast<float>(d)});
+        mixer.AddDeformation(deformation);
+      }
+      TCMixerUpdate update;
+      update.time = 1000;
+      update.elapsed = kTick;
+      mixer.UpdatePose(update);
       update.time += kTick;
       mixer.UpdatePose(update);
-      benchmark::DoNotOptimize(mixer.poseMatrices.GetMatrices());
+      const int64_t heapBefore = heap.GetRequestCount();
+      const int64_t newBefore = BenchGlobalNewCalls();
+      for (auto _ : state) {
+        update.time += kTick;
+        mixer.UpdatePose(update);
+        benchmark::DoNotOptimize(mixer.poseMatrices.GetMatrices());
+      }
+      const double poses = static_cast<double>(state.iterations());
+      state.counters["heap_requests_per_pose"] =
+          static_cast<double>(heap.GetRequestCount() - heapBefore) / poses;
+      state.counters["new_calls_per_pose"] = static_cast<double>(BenchGlobalNewCalls() - newBefore) / poses;
+      mixer.Reset();
     }
-    state.counters["new_calls_per_pose"] =
-        static_cast<double>(BenchGlobalNewCalls() - newBefore) / static_cast<double>(state.iterations());
-    mixer.Reset();
+    for (TDeformationConstraints* entry : entries) entry->model.Detach();
+    resource.deformationConfigs.SetCount(0);
+    resource.body.Detach();
   }
-  for (TDeformationConstraints* entry : entries) entry->model.Detach();
-  resource.deformationConfigs.SetCount(0);
-  resource.body.Detach();
+  SetThreadHeap(previous);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CharacterMixerUpdatePose);

@@ -23,7 +23,8 @@ struct Fixture {
     RegisterCharacterClasses();
     model.Adopt(new TREModelResource);
     auto* body = model.As<TREModelResource>();
-    const char* names[] = {"Root", "MOTION", "Back_Low", "Back_High", "Neck", "Head", "L_Shoulder", "R_Shoulder"};
+    const char* names[] = {"Root", "MOTION", "Back_Low",   "Back_High",
+                           "Neck", "Head",   "L_Shoulder", "R_Shoulder"};
     const int32_t parents[] = {-1, -1, 0, 2, 3, 4, 3, 3};
     for (int32_t f = 0; f < 8; ++f) {
       TEMatrix4x4 local;
@@ -60,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 16)) return 0;
   TCharacterR resource;
   fuzzarchive::Read(&resource.deformationConfigs, data + 1, size - 1, (data[0] & 1) != 0);
-  ForEachEntry(resource.deformationConfigs,
-               [&](TDeformationConstraints* entry) { entry->model.Attach(entry, &fixture->manager, nullptr); });
+  ForEachEntry(resource.deformationConfigs, [&](TDeformationConstraints* entry) {
+    entry->model.Attach(entry, &fixture->manager, nullptr);
+  });
   resource.body.SetTargetByName("[SYSTEM]BODY\\1");
   resource.body.Attach(&resource, &fixture->manager, nullptr);
   {

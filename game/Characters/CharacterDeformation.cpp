@@ -134,7 +134,8 @@ bool TDeformation::TargetVector(TEVector3* v) {
       targetEntity = nullptr;
     } else if (entity) {
       TEVector3 point = targetPoint;
-      if (entity->IsKindOf(TKZLocalEntity::kClassId)) point = static_cast<TKZLocalEntity*>(entity)->worldTransform.position;
+      if (entity->IsKindOf(TKZLocalEntity::kClassId))
+        point = static_cast<TKZLocalEntity*>(entity)->worldTransform.position;
       if (entity->IsCharacter() && targetBone >= 0) {
         auto* other = static_cast<TCharacterE*>(entity);
         TEMatrix4x4 bone;
@@ -227,7 +228,8 @@ void TDeformation::GetEyePosition(TEVector3* out) const {
   const TBoneConstraints* first = nullptr;
   for (int32_t i = 0; i < constraints->boneConstraints.GetCount() && !first; ++i) {
     TEObject* item = constraints->boneConstraints.GetItem(i);
-    if (item && item->IsKindOf(TBoneConstraints::kClassId)) first = static_cast<const TBoneConstraints*>(item);
+    if (item && item->IsKindOf(TBoneConstraints::kClassId))
+      first = static_cast<const TBoneConstraints*>(item);
   }
   TCharacterMixer* mixer = GetMixer();
   TCharacterE* owner = GetCharacter();
@@ -236,7 +238,8 @@ void TDeformation::GetEyePosition(TEVector3* out) const {
   // No refresh: the eye is read while the pose is evaluated.
   if (!mixer->frameSet || first->bone < 0 || first->bone >= mixer->frameSet->GetCount()) return;
   const int32_t matrixIndex = mixer->frameSet->GetFrame(first->bone).matrixIndex;
-  if (mixer->CopyBoneMatrixScaled(matrixIndex | TCharacterMixer::kRawIndexBit, owner->GetScale(), &bone, false) != 0 ||
+  if (mixer->CopyBoneMatrixScaled(matrixIndex | TCharacterMixer::kRawIndexBit, owner->GetScale(), &bone,
+                                  false) != 0 ||
       matrixIndex < 0)
     return;
   TEMatrix4x4 world;

@@ -59,7 +59,7 @@ class TDeformation : public TEObject {
 
   bool active = false;
   TDeformationConfiguration* configuration = nullptr;  // not counted; set by the creator
-  TERef character;                                      // TCharacterE
+  TERef character;                                     // TCharacterE
   float weight = 0.0f;
   TEVector3 targetPoint;
   TERef targetEntity;

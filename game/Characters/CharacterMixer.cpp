@@ -50,7 +50,9 @@ constexpr TCBoneName kBoneNames[] = {
     {21, nullptr, "Forward"},
 };
 
-bool IsIdentityRotation(const TEQuaternion& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f; }
+bool IsIdentityRotation(const TEQuaternion& q) {
+  return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f;
+}
 
 }  // namespace
 
@@ -188,8 +190,8 @@ int32_t TCharacterMixer::ChangeModel(TREModelResource* newModel) {
   BuildColliderBoneIndices();
   const int32_t count = frameSet->GetMatrixCount();
   if (count > 0 && count <= poseMatrices.GetCount())
-    animationMixer.ComputeFrameMatricesWithCallbacks(&LocalHook, &ModelHook, this, poseMatrices.GetMatrices(), count,
-                                                     frameSet, nullptr);
+    animationMixer.ComputeFrameMatricesWithCallbacks(&LocalHook, &ModelHook, this, poseMatrices.GetMatrices(),
+                                                     count, frameSet, nullptr);
   return 0;
 }
 
@@ -288,8 +290,8 @@ void TCharacterMixer::EvaluatePose(const TCMixerUpdate& update) {
   if (frameSet) {
     const int32_t count = frameSet->GetMatrixCount();
     if (count > 0 && count <= poseMatrices.GetCount())
-      animationMixer.ComputeFrameMatricesWithCallbacks(&LocalHook, &ModelHook, this, poseMatrices.GetMatrices(),
-                                                       count, frameSet, nullptr);
+      animationMixer.ComputeFrameMatricesWithCallbacks(&LocalHook, &ModelHook, this,
+                                                       poseMatrices.GetMatrices(), count, frameSet, nullptr);
   }
   AdvanceDeformations(update);
   if (owner) {
@@ -523,7 +525,8 @@ float GetRootPreviewMeanScale(const TCPreviewCharacter* preview) {
 float GetRootPreviewWeaponRange(const TCPreviewCharacter* preview) {
   const TCPreviewCharacter* root = GetRootPreview(preview);
   float range = root ? root->equippedWeaponRange : 0.0f;
-  if (root && root->resource && root->resource->defaultWeaponRange > range) range = root->resource->defaultWeaponRange;
+  if (root && root->resource && root->resource->defaultWeaponRange > range)
+    range = root->resource->defaultWeaponRange;
   return range * GetRootPreviewMeanScale(preview);
 }
 

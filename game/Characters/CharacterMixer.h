@@ -202,7 +202,9 @@ class TCharacterMixer : public TEObject {
   // ---- Tracks (slots 0-5 on layers 0, 1, 1, 2, 3, 4) ---------------------------------
   int32_t BlendTrackAnimation(int32_t slot, const TCTrackBlendParams& params, TREPlayTiming* timing);
   int32_t StartTrackAnimation(int32_t slot, const TCTrackStartParams& params, TREPlayTiming* timing);
-  int32_t BlendOverlayAnimation(const TCTrackBlendParams& params) { return BlendTrackAnimation(3, params, nullptr); }
+  int32_t BlendOverlayAnimation(const TCTrackBlendParams& params) {
+    return BlendTrackAnimation(3, params, nullptr);
+  }
   void StopTrackAnimation(int32_t slot);
   void SetTrackSpeed(int32_t slot, float speed);
   float GetTrackPhase(int32_t slot) const;
@@ -235,7 +237,7 @@ class TCharacterMixer : public TEObject {
   // ---- Fields (in order) ------------------------------------------------------------
   TREAnimationMixer animationMixer;
   const TREModelFrameSet* frameSet = nullptr;
-  TREModelResource* model = nullptr;        // not counted
+  TREModelResource* model = nullptr;         // not counted
   TCharacterR* characterResource = nullptr;  // not counted
   TCharacterE* owner = nullptr;              // not counted; set by the owner
   bool posePending = false;

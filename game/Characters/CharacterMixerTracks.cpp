@@ -30,7 +30,8 @@ bool FadingToRelease(const TRETrackAM* track) { return (track->GetFlags() & kTra
 
 // ---- General track operations -------------------------------------------------------------------
 
-int32_t TCharacterMixer::BlendTrackAnimation(int32_t slot, const TCTrackBlendParams& params, TREPlayTiming* timing) {
+int32_t TCharacterMixer::BlendTrackAnimation(int32_t slot, const TCTrackBlendParams& params,
+                                             TREPlayTiming* timing) {
   if (timing) *timing = TREPlayTiming();
   if (slot < 0 || slot >= kTrackSlotCount) return -1;
   TRETrackAM* track = GetTrack(slot);
@@ -72,7 +73,8 @@ int32_t TCharacterMixer::BlendTrackAnimation(int32_t slot, const TCTrackBlendPar
   return 0;
 }
 
-int32_t TCharacterMixer::StartTrackAnimation(int32_t slot, const TCTrackStartParams& params, TREPlayTiming* timing) {
+int32_t TCharacterMixer::StartTrackAnimation(int32_t slot, const TCTrackStartParams& params,
+                                             TREPlayTiming* timing) {
   if (timing) *timing = TREPlayTiming();
   if (slot < 0 || slot >= kTrackSlotCount) return -1;
   TRETrackAM* old = GetTrack(slot);
@@ -88,7 +90,8 @@ int32_t TCharacterMixer::StartTrackAnimation(int32_t slot, const TCTrackStartPar
   int64_t length = params.length;
   if (length == -1) {
     const double speed = std::fabs(static_cast<double>(params.speed));
-    length = speed > 0.0 ? static_cast<int64_t>(static_cast<double>(track->GetDuration()) / speed) : track->GetDuration();
+    length = speed > 0.0 ? static_cast<int64_t>(static_cast<double>(track->GetDuration()) / speed)
+                         : track->GetDuration();
   }
   const float range[2] = {params.phaseMin, params.phaseMax};
   const int64_t now = animationMixer.GetCurrentTime();
@@ -120,7 +123,8 @@ void TCharacterMixer::SetTrackSpeed(int32_t slot, float speed) {
 float TCharacterMixer::GetTrackPhase(int32_t slot) const {
   const TRETrackAM* track = GetTrack(slot);
   if (!track || track->GetDuration() <= 0) return 0.0f;
-  return static_cast<float>(static_cast<double>(track->GetLocalTime()) / static_cast<double>(track->GetDuration()));
+  return static_cast<float>(static_cast<double>(track->GetLocalTime()) /
+                            static_cast<double>(track->GetDuration()));
 }
 
 int32_t TCharacterMixer::FreezeAt(int64_t time) {
@@ -160,7 +164,8 @@ int32_t TCharacterMixer::PlayAndHoldOverlay(TREAnimationResource* animation) {
   if (result >= 0) {
     TRETrackAM* track = GetTrack(3);
     track->SetLocalTime(0);
-    track->AddGlobalEvent(animationMixer.GetCurrentTime() + track->GetScaledDuration() - 10, kTrackEventPause);
+    track->AddGlobalEvent(animationMixer.GetCurrentTime() + track->GetScaledDuration() - 10,
+                          kTrackEventPause);
   }
   return result;
 }
@@ -258,7 +263,8 @@ void TCharacterMixer::SetMotionAnimation(const TCMotionAnimation& motion) {
   params.weight = leanWeightPrimary;
   // The next evaluation sets the real speed; a reference of 0 or less
   // starts at 1.
-  params.speed = motionReferenceSpeed > 0.0f && std::isfinite(motionReferenceSpeed) ? motionReferenceSpeed : 1.0f;
+  params.speed =
+      motionReferenceSpeed > 0.0f && std::isfinite(motionReferenceSpeed) ? motionReferenceSpeed : 1.0f;
   params.fadeOthers = false;
   const float phase = GetTrackPhase(1);
   if (phase > 0.1f && phase < 0.9f) {
@@ -271,7 +277,8 @@ void TCharacterMixer::SetMotionAnimation(const TCMotionAnimation& motion) {
 }
 
 void TCharacterMixer::SetSecondaryMotionAnimation(const TCMotionAnimation& motion) {
-  if (motion.animation == secondaryMotionAnimation && motion.referenceSpeed == secondaryReferenceSpeed) return;
+  if (motion.animation == secondaryMotionAnimation && motion.referenceSpeed == secondaryReferenceSpeed)
+    return;
   secondaryMotionAnimation = motion.animation;
   secondaryReferenceSpeed = motion.referenceSpeed;
   if (motionState != kMoving) return;
@@ -291,7 +298,9 @@ void TCharacterMixer::SetSecondaryMotionAnimation(const TCMotionAnimation& motio
 
 void TCharacterMixer::StartTurning() {
   if (motionState == kTurning) return;
-  TREAnimationResource* animation = turnRate < 0.0f ? turnLeftAnimation : turnRate > 0.0f ? turnRightAnimation : nullptr;
+  TREAnimationResource* animation = turnRate < 0.0f   ? turnLeftAnimation
+                                    : turnRate > 0.0f ? turnRightAnimation
+                                                      : nullptr;
   if (animation) {
     TCTrackBlendParams params;
     params.animation = animation;
@@ -332,7 +341,8 @@ void TCharacterMixer::SetTurnRate(float rate) {
 }
 
 void TCharacterMixer::SetTurnAnimations(const TCTurnAnimations& turn) {
-  if (turn.left == turnLeftAnimation && turn.right == turnRightAnimation && turn.referenceRate == turnReferenceRate)
+  if (turn.left == turnLeftAnimation && turn.right == turnRightAnimation &&
+      turn.referenceRate == turnReferenceRate)
     return;
   turnLeftAnimation = turn.left;
   turnRightAnimation = turn.right;

@@ -73,7 +73,10 @@ TEST_F(CharacterDeformations, WeightsFadeInAndOutInSteps) {
 TEST_F(CharacterDeformations, SwitchingOnResumesFromTheCurrentLevel) {
   struct Case {
     float from, on, off;
-  } cases[] = {{-1.0f, 1.0f, -1.0f}, {-2.0f, 0.0f, -2.0f}, {-0.3f, 0.3f, -0.3f}, {0.0f, 0.0f, 0.0f},
+  } cases[] = {{-1.0f, 1.0f, -1.0f},
+               {-2.0f, 0.0f, -2.0f},
+               {-0.3f, 0.3f, -0.3f},
+               {0.0f, 0.0f, 0.0f},
                {0.4f, 0.4f, -0.4f}};
   for (const Case& c : cases) {
     TDeformation d;
@@ -109,7 +112,8 @@ TEST_F(CharacterDeformations, TargetAnglesFollowTheDirection) {
 
   // A point straight behind the eye (the neck, 0.4 up in the rest pose).
   Rig rig;
-  TDeformationConfiguration* look = rig.AddConfiguration<TLookAtConfiguration>(1.0f, {{kNeck, 1.0f}, {kHead, 1.0f}});
+  TDeformationConfiguration* look =
+      rig.AddConfiguration<TLookAtConfiguration>(1.0f, {{kNeck, 1.0f}, {kHead, 1.0f}});
   ASSERT_EQ(rig.Bind(), 0);
   TERef held = Rig::MakeDeformation(look, &rig.character);
   TDeformation* d = held.As<TDeformation>();
@@ -158,7 +162,8 @@ TEST_F(CharacterDeformations, CrossFadeLimitsTheTurnPerUpdate) {
 
 TEST_F(CharacterDeformations, BonesShareATurnByTheirLimits) {
   Rig rig;
-  TDeformationConfiguration* look = rig.AddConfiguration<TLookAtConfiguration>(1.0f, {{kNeck, 0.5f}, {kHead, 1.5f}});
+  TDeformationConfiguration* look =
+      rig.AddConfiguration<TLookAtConfiguration>(1.0f, {{kNeck, 0.5f}, {kHead, 1.5f}});
   ASSERT_EQ(rig.Bind(), 0);
   TERef held = Rig::MakeDeformation(look, &rig.character);
   TDeformation* d = held.As<TDeformation>();
@@ -193,7 +198,8 @@ TEST_F(CharacterDeformations, BonesShareATurnByTheirLimits) {
     int32_t frame;
     float weight;
     int32_t result;
-  } refusals[] = {{kBackLow, 1.0f, -5}, {99, 1.0f, -5}, {-1, 1.0f, -5}, {kHead, 0.0f, -1}, {kHead, -2.0f, -1}};
+  } refusals[] = {
+      {kBackLow, 1.0f, -5}, {99, 1.0f, -5}, {-1, 1.0f, -5}, {kHead, 0.0f, -1}, {kHead, -2.0f, -1}};
   for (const Refusal& r : refusals) {
     d->weight = r.weight;
     m = untouched;
@@ -204,7 +210,8 @@ TEST_F(CharacterDeformations, BonesShareATurnByTheirLimits) {
 
 TEST_F(CharacterDeformations, ABoneNumberPastTheModelMovesNothing) {
   Rig rig;
-  TDeformationConfiguration* look = rig.AddConfiguration<TLookAtConfiguration>(1.0f, {{500, 1.0f}, {kHead, 1.0f}});
+  TDeformationConfiguration* look =
+      rig.AddConfiguration<TLookAtConfiguration>(1.0f, {{500, 1.0f}, {kHead, 1.0f}});
   ASSERT_EQ(rig.Bind(), 0);
   EXPECT_FALSE(rig.character.mixer.deformableBones.Test(500));
   TERef held = Rig::MakeDeformation(look, &rig.character);
@@ -227,7 +234,8 @@ TEST_F(CharacterDeformations, ConstraintsFitModelsWhoseFramesLeadTheCharactersFr
   largeHeld.Adopt(new TREModelResource);
   auto* small = smallHeld.As<TREModelResource>();
   auto* large = largeHeld.As<TREModelResource>();
-  BuildFrames(&small->frameSet, {{"Root", -1}, {"MOTION", -1}, {"Back_Low", 0}, {"Back_High", 2}, {"Neck", 3}, {"Head", 4}});
+  BuildFrames(&small->frameSet,
+              {{"Root", -1}, {"MOTION", -1}, {"Back_Low", 0}, {"Back_High", 2}, {"Neck", 3}, {"Head", 4}});
   BuildPlainSkeleton(&large->frameSet);
   BuildFrames(&large->frameSet, {{"Tail", 0}});
   ASSERT_EQ(rig.manager.RegisterResource(small, "[SYSTEM]SMALL\\2", 2), S_OK);
@@ -263,6 +271,36 @@ TEST_F(CharacterDeformations, ConstraintsFitModelsWhoseFramesLeadTheCharactersFr
   EXPECT_EQ(entry->FrameIndexInModel(&large->frameSet.GetFrame(20)), -1) << "no frame of matrix index 20";
   EXPECT_EQ(entry->FrameIndexInModel(nullptr), -1);
   look->defaultConstraints = nullptr;
+}
+
+TEST_F(CharacterDeformations, AnEntityTargetFollowsItsBoneWhileItIsActive) {
+  Rig rig, other;
+  TDeformationConfiguration* look = rig.AddConfiguration<TLookAtConfiguration>(1.0f, {{kNeck, 1.0f}});
+  ASSERT_EQ(rig.Bind(), 0);
+  ASSERT_EQ(other.Bind(), 0);
+  other.character.worldTransform.position = {5.0f, 0.0f, 0.0f};
+  other.character.flags |= TKZEntity::kFlagActive;
+  TERef held = Rig::MakeDeformation(look, &rig.character);
+  TDeformation* d = held.As<TDeformation>();
+  d->targetMode = TDeformation::kTargetEntity;
+  d->targetEntity = &other.character;
+  d->targetBone = kHead;
+  d->weight = 0.5f;
+  d->pendingElapsed = 1;
+  TEMatrix4x4 m = IdentityMatrix();
+  ASSERT_EQ(d->ApplyToBone(kNeck, &m), 0);
+  EXPECT_NEAR(d->targetPoint.x, 5.0f, 1e-5f) << "the entity's position";
+  EXPECT_NEAR(d->targetPoint.y, 0.5f, 1e-5f) << "plus its head";
+  EXPECT_NEAR(d->currentYaw, kHalfPi, 1e-5f);
+  EXPECT_NEAR(d->currentPitch, std::atan2(-0.1f, 5.0f), 1e-4f);
+
+  other.character.flags &= ~TKZEntity::kFlagActive;
+  other.character.worldTransform.position = {-5.0f, 0.0f, 0.0f};
+  d->pendingElapsed = 1;
+  ASSERT_EQ(d->ApplyToBone(kNeck, &m), 0);
+  EXPECT_EQ(d->targetEntity.Get(), nullptr) << "an inactive entity is let go";
+  EXPECT_NEAR(d->targetPoint.x, 5.0f, 1e-5f) << "the last point stays";
+  EXPECT_NEAR(d->currentYaw, kHalfPi, 1e-5f);
 }
 
 }  // namespace

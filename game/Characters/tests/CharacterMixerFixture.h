@@ -35,7 +35,8 @@ inline bool IsIdentity(const TEMatrix4x4& m) {
 
 // Frames added in order under the named parent index (-1 a root), each with
 // the next matrix index.
-inline void BuildFrames(TREModelFrameSet* set, std::initializer_list<std::pair<const char*, int32_t>> frames) {
+inline void BuildFrames(TREModelFrameSet* set,
+                        std::initializer_list<std::pair<const char*, int32_t>> frames) {
   for (const auto& [name, parent] : frames) {
     const int32_t f = set->AddFrame(Translation(0.0f, 0.1f, 0.0f), name, parent);
     set->AssignMatrixIndex(f);
@@ -47,11 +48,11 @@ inline void BuildFrames(TREModelFrameSet* set, std::initializer_list<std::pair<c
 enum : int32_t { kRoot = 0, kMotion = 1, kBackLow = 2, kBackHigh = 3, kNeck = 4, kHead = 5 };
 
 inline void BuildPlainSkeleton(TREModelFrameSet* set) {
-  BuildFrames(set, {{"Root", -1},       {"MOTION", -1},     {"Back_Low", 0},    {"Back_High", 2},
-                    {"Neck", 3},        {"Head", 4},        {"L_Ball", 0},      {"R_Ball", 0},
-                    {"R_Hip", 0},       {"L_Hip", 0},       {"R_Knee", 9},      {"L_Knee", 8},
-                    {"L_Shoulder", 3},  {"R_Shoulder", 3},  {"L_Elbow", 12},    {"R_Elbow", 13},
-                    {"L_Wrist", 14},    {"R_Wrist", 15},    {"R_hand_item", 17}, {"head_item", 5}});
+  BuildFrames(set,
+              {{"Root", -1},    {"MOTION", -1},  {"Back_Low", 0},   {"Back_High", 2},    {"Neck", 3},
+               {"Head", 4},     {"L_Ball", 0},   {"R_Ball", 0},     {"R_Hip", 0},        {"L_Hip", 0},
+               {"R_Knee", 9},   {"L_Knee", 8},   {"L_Shoulder", 3}, {"R_Shoulder", 3},   {"L_Elbow", 12},
+               {"R_Elbow", 13}, {"L_Wrist", 14}, {"R_Wrist", 15},   {"R_hand_item", 17}, {"head_item", 5}});
 }
 
 struct BoneSpec {

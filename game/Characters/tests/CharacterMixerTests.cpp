@@ -7,8 +7,8 @@
 
 #include "game/Characters/CharacterActions.h"
 #include "game/Characters/FootprintCollider.h"
-#include "platform/FacialAnimation.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
+#include "platform/FacialAnimation.h"
 
 using namespace mixertest;
 
@@ -33,10 +33,22 @@ TEST_F(CharacterMixerTest, TheBoneTableFollowsTheNamingSchemeOfTheResource) {
   auto* model = modelHeld.As<TREModelResource>();
   // Avatar names, plus three bones only other skeletons name: avatars never
   // look them up.
-  BuildFrames(&model->frameSet, {{"HIPS", -1},     {"MOTION", 0},        {"spine1", 0},       {"spine2", 2},
-                                 {"neck", 3},      {"head", 4},          {"left", 0},         {"right", 0},
-                                 {"R_hand_item", 5}, {"L_hand_item", 5}, {"Head_item", 5},    {"shield_item", 5},
-                                 {"bow_item", 5},  {"Forward", 0},       {"leftUpLeg", 0},    {"rightUpLeg", 0}});
+  BuildFrames(&model->frameSet, {{"HIPS", -1},
+                                 {"MOTION", 0},
+                                 {"spine1", 0},
+                                 {"spine2", 2},
+                                 {"neck", 3},
+                                 {"head", 4},
+                                 {"left", 0},
+                                 {"right", 0},
+                                 {"R_hand_item", 5},
+                                 {"L_hand_item", 5},
+                                 {"Head_item", 5},
+                                 {"shield_item", 5},
+                                 {"bow_item", 5},
+                                 {"Forward", 0},
+                                 {"leftUpLeg", 0},
+                                 {"rightUpLeg", 0}});
   AvatarResource avatar;
   TCharacterMixer mixer;
   ASSERT_EQ(mixer.SetModel(model, &avatar), 0);
@@ -139,7 +151,8 @@ TEST_F(CharacterMixerTest, ADeferredPoseIsEvaluatedOnceByTheFirstRead) {
   ASSERT_EQ(rig.Bind(), 0);
   TCharacterMixer& mixer = rig.character.mixer;
   // The head turns; the motion bone walks 10 forward over the second.
-  TERef turn = MakeAnimation({{"Head", 1.0f, {0.0f, 0.1f, 0.0f}}, {"MOTION", 0.0f, {0.0f, 0.0f, 0.0f}}}, 1000000);
+  TERef turn =
+      MakeAnimation({{"Head", 1.0f, {0.0f, 0.1f, 0.0f}}, {"MOTION", 0.0f, {0.0f, 0.0f, 0.0f}}}, 1000000);
   TREAnimationList& keys = turn.As<TREAnimationResource>()->animations;
   keys.GetAnimation(1)->translation.AddKey(1000000, {0.0f, 0.0f, 10.0f});
   TCTrackBlendParams blend;
@@ -215,8 +228,10 @@ TEST_F(CharacterMixerTest, APoseSourceLackingABoneGivesTheIdentityThere) {
 // deformations fade, turn and bend the same bones alike.
 TEST_F(CharacterMixerTest, UnreadPosesAdvanceLikeReadOnes) {
   Rig seen, unseen;
-  TDeformationConfiguration* seenLook = seen.AddConfiguration<TLookAtConfiguration>(1.0f, {{kNeck, 0.5f}, {kHead, 1.0f}});
-  TDeformationConfiguration* unseenLook = unseen.AddConfiguration<TLookAtConfiguration>(1.0f, {{kNeck, 0.5f}, {kHead, 1.0f}});
+  TDeformationConfiguration* seenLook =
+      seen.AddConfiguration<TLookAtConfiguration>(1.0f, {{kNeck, 0.5f}, {kHead, 1.0f}});
+  TDeformationConfiguration* unseenLook =
+      unseen.AddConfiguration<TLookAtConfiguration>(1.0f, {{kNeck, 0.5f}, {kHead, 1.0f}});
   for (TDeformationConfiguration* c : {seenLook, unseenLook}) {
     c->fadeIn = 2.0f;
     c->crossFade = 3.0f;

@@ -19,7 +19,8 @@ class CharacterMixerTracks : public ::testing::Test {
     RegisterCharacterClasses();
   }
   void SetUp() override {
-    for (TERef* held : {&walk, &run, &lean, &left, &right, &skid}) *held = MakeAnimation({{"Head", 0.0f, {}}}, 1000000);
+    for (TERef* held : {&walk, &run, &lean, &left, &right, &skid})
+      *held = MakeAnimation({{"Head", 0.0f, {}}}, 1000000);
   }
 
   static TREAnimationResource* A(TERef& held) { return held.As<TREAnimationResource>(); }
