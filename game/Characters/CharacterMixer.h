@@ -20,6 +20,7 @@
 #include "base/Math/EMatrix.h"
 #include "base/Object/EList.h"
 #include "base/Object/EObjectList.h"
+#include "game/Characters/CharacterBonePose.h"
 #include "render/Models/REMixer.h"
 
 class TCharacterE;
@@ -128,7 +129,7 @@ class TCBoneBits {
   std::vector<uint8_t> bytes_;
 };
 
-class TCharacterMixer : public TEObject {
+class TCharacterMixer : public TEObject, public TCharacterBonePose {
   TE_CLASS_INFO(TCharacterMixer, TEObject, 0x46401e)
 
  public:
@@ -180,7 +181,7 @@ class TCharacterMixer : public TEObject {
   // ---- Matrices -------------------------------------------------------------------
   // A bone-table slot, or a raw pose index with kRawIndexBit; null when
   // outside, absent or beyond the pose.
-  const TEMatrix4x4* GetBoneMatrix(int32_t index);
+  const TEMatrix4x4* GetBoneMatrix(int32_t index) override;
   // 0, or -1 for a bad slot, an absent bone or an index outside the pose.
   int32_t CopyBoneMatrixScaled(int32_t index, float scale, TEMatrix4x4* out, bool refresh);
   int32_t CopyPoseMatrixScaled(int32_t matrixIndex, TEMatrix4x4* out, float scale);

@@ -484,4 +484,27 @@ TEST_F(CharacterMixerTest, PreviewAccessorsReadTheRootOfTheChain) {
   EXPECT_TRUE(IsIdentity(m));
 }
 
+TEST_F(CharacterMixerTest, TheRootRotationTurnsTheRootAboutItsPositionAndTheForwardDirection) {
+  Rig rig;
+  ASSERT_EQ(rig.Bind(), 0);
+  TCharacterMixer& mixer = rig.character.mixer;
+  QuaternionFromAxisAngle(&mixer.rootRotation, {0.0f, 1.0f, 0.0f}, kHalfPi);
+  TCMixerUpdate update;
+  update.time = 100000;
+  mixer.UpdatePose(update);
+  const TEMatrix4x4* root = mixer.GetBoneMatrix(20);
+  ASSERT_NE(root, nullptr);
+  EXPECT_NEAR(root->m[3][1], 0.1f, 1e-6f) << "the position stays";
+  EXPECT_NEAR(std::fabs(root->m[2][0]), 1.0f, 1e-5f) << "the z axis turned a quarter";
+  EXPECT_NEAR(mixer.GetBoneMatrix(19)->m[3][1], 0.5f, 1e-5f) << "children follow";
+
+  // The resource's forward direction reads the root through the mixer.
+  rig.resource.forwardMethod = 1;
+  rig.resource.forwardVector = {0.0f, 0.0f, 1.0f};
+  TEVector3 forward;
+  rig.resource.GetForwardDirection(&mixer, &forward, {0.0f, 0.0f, 1.0f}, IdentityMatrix());
+  EXPECT_NEAR(forward.x, root->m[2][0], 1e-5f);
+  EXPECT_NEAR(forward.z, 0.0f, 1e-5f);
+}
+
 }  // namespace
