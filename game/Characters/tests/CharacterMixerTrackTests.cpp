@@ -232,4 +232,36 @@ TEST_F(CharacterMixerTracks, HoldingAnOverlayFreezesItOnItsLastFrame) {
   EXPECT_EQ(mixer.GetTrack(3)->GetAnimation(), A(run));
 }
 
+TEST_F(CharacterMixerTracks, AHitPoseShowsItsFirstFrameBrieflyAndFreezingTakesTheFirstTrack) {
+  TCharacterMixer mixer;
+  mixer.animationMixer.Update(400000, false, 256);
+  ASSERT_EQ(mixer.PlayHitPose(A(run)), 0);
+  TRETrackAM* pose = mixer.GetTrack(5);
+  EXPECT_EQ(pose->GetSpeed(), 0.0f);
+  EXPECT_EQ(pose->GetLocalTime(), 0);
+  EXPECT_FALSE(pose->GetFlags() & kTrackPaused);
+  const int64_t clock = pose->GetWeightTime();
+  const std::vector<std::pair<int64_t, float>> keys = {
+      {clock, 0.0f}, {clock + 99999, 1.0f}, {clock + 100001, 1.0f}, {clock + 200001, 0.0f}};
+  EXPECT_EQ(KeysOf(pose), keys);
+  ASSERT_EQ(mixer.PlayHitPose(A(run)), 0);
+  EXPECT_EQ(mixer.GetTrack(5), pose) << "the same pose reuses its track";
+  ASSERT_EQ(mixer.PlayHitPose(A(walk)), 0);
+  EXPECT_NE(mixer.GetTrack(5), pose);
+  EXPECT_TRUE(pose->GetFlags() & kTrackOwnedByMixer) << "the old pose fades out to be released";
+
+  // Freezing goes to the first slot in slot order that holds a track.
+  TCTrackBlendParams blend;
+  blend.animation = A(lean);
+  ASSERT_EQ(mixer.BlendTrackAnimation(3, blend, nullptr), 0);
+  ASSERT_EQ(mixer.FreezeAt(900000), 0);
+  ASSERT_EQ(mixer.UnfreezeAt(950000), 0);
+  const auto& events = mixer.GetTrack(3)->GetGlobalEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, kTrackEventPause);
+  EXPECT_EQ(events[0].time, 900000);
+  EXPECT_EQ(events[1].kind, kTrackEventResume);
+  EXPECT_TRUE(mixer.GetTrack(5)->GetGlobalEvents().empty());
+}
+
 }  // namespace
