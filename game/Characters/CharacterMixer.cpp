@@ -338,6 +338,9 @@ void TCharacterMixer::ModelHook(int32_t frame, TEMatrix4x4* matrix, void* user) 
 
 void TCharacterMixer::CopyFromPoseSource() {
   auto* source = poseSource.As<TCharacterMixer>();
+  // The source's tick first: whether anybody read the source must not
+  // change what is copied.
+  if (source && source->posePending) source->Refresh();
   for (int32_t i = 0; i < poseMatrices.GetCount(); ++i) {
     const int32_t j = poseSourceMap.GetCount() > i ? poseSourceMap.GetAt(i) : -1;
     TEMatrix4x4* own = &poseMatrices.GetMatrices()[i];

@@ -220,6 +220,20 @@ TEST_F(CharacterMixerTest, APoseSourceLackingABoneGivesTheIdentityThere) {
   mixer.UpdatePose(update);
   EXPECT_NEAR(mixer.GetBoneMatrix(6)->m[3][0], 7.0f, 1e-6f) << "the neck is the source's";
   EXPECT_TRUE(IsIdentity(*mixer.GetBoneMatrix(19))) << "the source has no head";
+
+  // A source whose tick nobody has read yet is brought up to date first.
+  TERef lift = MakeAnimation({{"Neck", 0.0f, {0.0f, 3.0f, 0.0f}}}, 1000000);
+  TCTrackBlendParams blend;
+  blend.animation = lift.As<TREAnimationResource>();
+  blend.fade = 0;
+  ASSERT_EQ(source->BlendTrackAnimation(0, blend, nullptr), 0);
+  update.time = 200000;
+  source->DeferPose(update);
+  update.time = 300000;
+  mixer.UpdatePose(update);
+  EXPECT_FALSE(source->IsPosePending());
+  EXPECT_NEAR(mixer.GetBoneMatrix(6)->m[3][1], 3.1f, 1e-5f)
+      << "the source's neck of this tick (above its root)";
   EXPECT_EQ(mixer.SetPoseSource(nullptr), 0);
   EXPECT_EQ(mixer.poseSourceMap.GetCount(), 0);
 }
