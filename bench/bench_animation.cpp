@@ -26,6 +26,9 @@ std::atomic<int64_t> g_newCalls{0};
 
 // Global operator new counted, so that container growth shows too. Every
 // form is replaced, since the benchmarks share one binary.
+// The count so far, for the other benchmarks of the binary.
+int64_t BenchGlobalNewCalls() { return g_newCalls.load(); }
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

@@ -8,6 +8,8 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 
+#include "game/Characters/CharacterActions.h"
+#include "game/Characters/CharacterDeformation.h"
 #include "game/Entity/EntityFilter.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/Sides.h"
@@ -282,6 +284,8 @@ void RegisterCharacterClasses() {
   RegisterCharacterSubResourceClasses();
   RegisterFootprintColliderClasses();
   RegisterDeformationClasses();
+  RegisterCharacterDeformationClasses();
+  RegisterCharacterMixerClasses();
   RegisterFaceExpressionClasses();
   RegisterDefaultCharacterClasses();
   RegisterCharacterActionClasses();
@@ -315,15 +319,26 @@ std::map<const TKZWorld*, TUpdateGroupCounts>& UpdateGroupTable() {
 
 TCharacterE::TCharacterE() {
   timedEntities.owner = this;
+  mixer.owner = this;
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
 }
 
 TCharacterE::~TCharacterE() {
+  mixer.Reset();
   if (TCharacterESC* control = GetCharacterScriptControl()) {
     control->Detach();
     control->character = nullptr;
   }
+}
+
+const TCTurnOldAR* TCharacterE::FindTurnAction() const {
+  const TCharacterR* own = GetCharacterResource();
+  return own ? own->FindTurnAction(0) : nullptr;
+}
+
+void TCharacterE::UpdatePose(bool force) {
+  if (force) mixer.EvaluatePendingPose();
 }
 
 int32_t TCharacterE::GetUpdateGroupCount(const TKZWorld* world, int32_t group) {
@@ -484,6 +499,10 @@ void TCharacterE::Deactivate() {
   wayPoints.ReleaseLinks();
   speechHandle = -1;
   timedEntities.Reset();
+  // The mixer lets go of tracks, deformations (which hold the character)
+  // and its pose source; the owner sets itself again before the next pose.
+  mixer.Reset();
+  mixer.owner = this;
 }
 
 void TCharacterE::MarkSuspended() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/Characters/CharacterComponents.h"
+#include "game/Characters/CharacterMixer.h"
 #include "game/Characters/CharacterResource.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -216,6 +217,13 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t PerformDismount(TKZWorld* world);
 
   TCharacterR* GetCharacterResource() const;
+  TCharacterMixer* GetMixer() { return &mixer; }
+  // The turn action the mixer takes its turn animations from: the first
+  // "Turn(Old)" action of type 0 in the resource's actions; null without.
+  const TCTurnOldAR* FindTurnAction() const;
+  // The pose update; with force a pose the mixer holds pending is evaluated
+  // now with the tick it recorded.
+  virtual void UpdatePose(bool force);
 
  protected:
   // Hands a message to the life tracker (Notify's last step).
@@ -263,6 +271,8 @@ class TCharacterE : public TPriorityCharacterE {
   TKZAnnouncementSetLinkListE announcementSets;  // the sets the character picks lines from
   TKZEntityList hostileSides;                    // sides this character is personally hostile to
   TERef currentTarget;                           // what the character attacks, or none
+  TCharacterMixer mixer;
+  TERef cachedAction;  // the last action resource the cached lookup found
   // What target priorities read of a character (riddenCharacter,
   // weakenedLock, blinkTime, knockedBack, playerControlled and the priority
   // overrides) is kept in TPriorityCharacterE.

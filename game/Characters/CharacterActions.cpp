@@ -1,5 +1,7 @@
 #include "game/Characters/CharacterActions.h"
 
+#include "render/Models/REAnimation.h"
+
 #include "base/Storage/EStorageStream.h"
 
 void TCActionManager::SerializeFields(TEStorageStream* stream) {
@@ -37,3 +39,16 @@ void RegisterCharacterActionClasses() {
   RegisterObjectClass<TCActionSetList>();
   RegisterObjectClass<TCActionManager>();
 }
+
+namespace {
+
+TREAnimationResource* AnimationOf(const TREAnimationLink& link) {
+  TEResource* resource = const_cast<TREAnimationLink&>(link).GetResource();
+  return resource && resource->IsKindOf(TREAnimationResource::kClassId) ? static_cast<TREAnimationResource*>(resource)
+                                                                        : nullptr;
+}
+
+}  // namespace
+
+TREAnimationResource* TCTurnOldAR::GetTurnLeftAnimation() const { return AnimationOf(turnLeft); }
+TREAnimationResource* TCTurnOldAR::GetTurnRightAnimation() const { return AnimationOf(turnRight); }

@@ -6,6 +6,9 @@
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
+#include "render/Models/REModelLinks.h"
+
+class TREAnimationResource;
 
 // The action resources the character resource's lookups read: their class
 // ids and the values the lookups test (editing and storing them belong to
@@ -69,7 +72,14 @@ class TCTurnOldAR : public TCActionR {
 
  public:
   const char* GetDisplayName() const override { return "Turn(Old)"; }
+  // The animations the links resolve to; null when they resolve to none.
+  TREAnimationResource* GetTurnLeftAnimation() const;
+  TREAnimationResource* GetTurnRightAnimation() const;
+
   int32_t turnType = 0;  // "Type"
+  TREAnimationLink turnLeft;
+  TREAnimationLink turnRight;
+  float referenceTurnRate = 1.0f;  // radians per second at which the turns play at speed 1
 };
 
 class TCTriggerAR : public TCCustomAR {

@@ -12,6 +12,7 @@
 #include "game/Characters/Appearance.h"
 #include "game/Characters/CharacterActions.h"
 #include "game/Characters/CharacterBehaviors.h"
+#include "game/Characters/CharacterBonePose.h"
 #include "game/Characters/CharacterSkills.h"
 #include "game/Characters/CharacterSubResources.h"
 #include "game/Characters/Deformations.h"
@@ -31,17 +32,8 @@
 struct TEMatrix4x4;
 class TEStrings;
 class TREModelResource;
+class TCBoneBits;
 
-// What the forward direction asks of a character's mixer: the pose matrix of
-// a bone slot (20 the root, 21 the "Forward" marker), null when the model
-// lacks the bone.
-class TCharacterBonePose {
- public:
-  virtual const TEMatrix4x4* GetBoneMatrix(int32_t slot) = 0;
-
- protected:
-  ~TCharacterBonePose() = default;
-};
 
 // The models an appearance shows (none counted).
 struct TCAppearanceModels {
@@ -128,6 +120,9 @@ class TCharacterR : public TPriorityCharacterR {
   // below the start down.
   TCGestureAR* FindGestureAction() const;
   TCTurnOldAR* FindTurnAction(int32_t turnType) const;
+  // Empties the bit set, then sets the bit of every bone that a deformation
+  // configuration constrains (by its matrix index in the entry's model).
+  void MarkDeformedBones(TCBoneBits* bits) const;
   TCTriggerAR* FindTriggerAction(int32_t triggerType) const;
   TCPickupAR* FindPickupAction() const;
   TCHoverAR* FindHoverAction() const;

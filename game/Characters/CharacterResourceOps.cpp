@@ -11,6 +11,7 @@
 #include "base/Math/EMatrix.h"
 #include "base/Resource/ELibrary.h"
 #include "base/System/EDebug.h"
+#include "game/Characters/CharacterMixer.h"
 #include "game/Characters/CharacterResource.h"
 #include "game/Settings/CharacterSettings.h"
 #include "game/Settings/CombatSettings.h"
@@ -121,6 +122,16 @@ void TCharacterR::DestroyFaceFXActor() {
 TEResourceManager* TCharacterR::GetResourceManager() const {
   TELibrary* library = GetLibrary();
   return library ? library->GetManager() : nullptr;
+}
+
+void TCharacterR::MarkDeformedBones(TCBoneBits* bits) const {
+  if (!bits) return;
+  bits->Clear();
+  for (int32_t i = 0; i < deformationConfigs.GetCount(); ++i) {
+    TEObject* item = deformationConfigs.GetItem(i);
+    if (item && item->IsKindOf(TDeformationConfiguration::kClassId))
+      static_cast<TDeformationConfiguration*>(item)->MarkBones(bits);
+  }
 }
 
 TREModelResource* TCharacterR::GetModel() const { return ModelOf(const_cast<TREModelLink&>(body)); }

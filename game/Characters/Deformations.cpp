@@ -4,7 +4,10 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageKeep.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Characters/Character.h"
+#include "game/Characters/CharacterMixer.h"
 #include "game/Characters/CharacterResource.h"
+#include "render/Models/REModelResource.h"
 #include "game/Characters/PropertyRules.h"
 
 using charprops::ClampedFloat;
@@ -41,6 +44,35 @@ int32_t TDeformationConstraints::ResolveLinks(TEResourceManager* manager, TELibr
 
 int32_t TDeformationConstraints::ReleaseLinks() { return model.Detach() < 0 ? -1 : 0; }
 
+TREModelResource* TDeformationConstraints::GetModel() const {
+  TEResource* resource = const_cast<TREModelLink&>(model).GetResource();
+  return resource && resource->IsKindOf(TREModelResource::kClassId) ? static_cast<TREModelResource*>(resource)
+                                                                    : nullptr;
+}
+
+int32_t TDeformationConstraints::FrameIndexInModel(const TREModelFrame* frame) const {
+  const TREModelResource* own = GetModel();
+  if (!own || !frame) return -1;
+  const TREModelFrameSet& frames = own->frameSet;
+  for (int32_t i = frames.GetCount() - 1; i >= 0; --i)
+    if (&frames.GetFrame(i) == frame) return i;
+  return frame->matrixIndex >= 0 ? frames.FindFrameByMatrixIndex(frame->matrixIndex) : -1;
+}
+
+void TDeformationConstraints::MarkBones(TCBoneBits* bits) const {
+  const TREModelResource* own = GetModel();
+  if (!own || !bits) return;
+  for (int32_t i = 0; i < boneConstraints.GetCount(); ++i) {
+    TEObject* item = boneConstraints.GetItem(i);
+    if (!item || !item->IsKindOf(TBoneConstraints::kClassId)) continue;
+    // Bone numbers come from data: only frames of the model count.
+    const int32_t bone = static_cast<TBoneConstraints*>(item)->bone;
+    if (bone < 0 || bone >= own->frameSet.GetCount()) continue;
+    const int32_t matrixIndex = own->frameSet.GetFrame(bone).matrixIndex;
+    if (matrixIndex >= 0) bits->Set(matrixIndex);
+  }
+}
+
 namespace {
 
 TDeformationConstraints* ConstraintsAt(const TConstraintsList& list, int32_t index) {
@@ -60,6 +92,28 @@ int32_t TDeformationConfiguration::ResolveLinks(TEResourceManager* manager, TELi
         entry && entry->ResolveLinks(manager, ownLibrary) < 0)
       return -1;
   return 0;
+}
+
+TDeformationConstraints* TDeformationConfiguration::GetConstraintsFor(TCharacterE* character) const {
+  if (!character) return defaultConstraints.As<TDeformationConstraints>();
+  TCharacterR* resource = character->GetCharacterResource();
+  if (!resource) return nullptr;
+  TREModelResource* target = resource->GetAppearanceModel(character->appearanceId, 0, 0);
+  if (!target) target = resource->GetModel();
+  if (!target) return nullptr;
+  for (int32_t i = 0; i < constraints.GetCount(); ++i)
+    if (TDeformationConstraints* entry = ConstraintsAt(constraints, i); entry && entry->GetModel() == target)
+      return entry;
+  for (int32_t i = 0; i < constraints.GetCount(); ++i) {
+    TDeformationConstraints* entry = ConstraintsAt(constraints, i);
+    if (entry && FrameSetsCompatible(entry->GetModel(), target)) return entry;
+  }
+  return nullptr;
+}
+
+void TDeformationConfiguration::MarkBones(TCBoneBits* bits) const {
+  for (int32_t i = 0; i < constraints.GetCount(); ++i)
+    if (TDeformationConstraints* entry = ConstraintsAt(constraints, i)) entry->MarkBones(bits);
 }
 
 int32_t TDeformationConfiguration::ReleaseLinks() {

@@ -12,6 +12,10 @@
 
 class TEResourceManager;
 class TELibrary;
+class TCBoneBits;
+class TCharacterE;
+class TREModelResource;
+struct TREModelFrame;
 
 // The angle limits of one bone, in radians.
 class TBoneConstraints : public TEObject {
@@ -44,6 +48,16 @@ class TDeformationConstraints : public TEObject {
   // Attaches (detaches) the model link: 0, or -1 when that fails.
   int32_t ResolveLinks(TEResourceManager* manager, TELibrary* library);
   int32_t ReleaseLinks();
+  // The model the bone numbers refer to; null when the link does not
+  // resolve to one.
+  TREModelResource* GetModel() const;
+  // The frame number a pose frame has in this entry's model: the frame
+  // record itself (searched from the last), else the frame of the same
+  // matrix index; -1 when absent.
+  int32_t FrameIndexInModel(const TREModelFrame* frame) const;
+  // Sets the bit of every constrained bone's matrix index; bone numbers
+  // outside the model or frames without a matrix index set nothing.
+  void MarkBones(TCBoneBits* bits) const;
 
   TBoneConstraintsList boneConstraints;
   TREModelLink model;
@@ -68,6 +82,13 @@ class TDeformationConfiguration : public TEObject {
   // Releases every entry's links; -1 at the first failure.
   virtual int32_t ReleaseLinks();
   virtual const char* GetTypeName() const { return "BASE DEFORMATION"; }
+  // Without a character the default entry; else the entry for the body of
+  // its current appearance (the resource's model when that resolves to
+  // none): the first whose model is exactly it, else the first whose frames
+  // are a leading part of its frames (number, matrix index, parent, name).
+  TDeformationConstraints* GetConstraintsFor(TCharacterE* character) const;
+  // Every entry marks its constrained bones.
+  void MarkBones(TCBoneBits* bits) const;
 
   TConstraintsList constraints;
   TEResourceManager* resourceManager = nullptr;  // given at link resolution
