@@ -1,12 +1,14 @@
 #include "game/App/CoreClasses.h"
 
 #include "game/App/InputControl.h"
+#include "game/App/SaveGameManager.h"
 
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "game/Commands/ClientCommands.h"
 #include "kz/Entity/KZEntityAlias.h"
+#include "base/Text/EDictionary.h"
 
 void TBlockWalkPlane::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
@@ -39,4 +41,22 @@ TInputControl* TClient::GetInputControl() const {
 void TClient::UpdateDisplay() {
   if (TInputControl* control = GetInputControl(); control && (control->stateWord & TInputControl::kStateAttached))
     control->SendContinuousCommands();
+}
+
+HRESULT TClient::CreateSaveGameManager(TERef& out) {
+  out.Adopt(new TSaveGameManager);
+  return 0;
+}
+
+TSaveGameManager* TClient::GetSaveGames() const {
+  TEObject* manager = GetSaveGameManager();
+  return manager && manager->IsKindOf(TSaveGameManager::kClassId) ? static_cast<TSaveGameManager*>(manager) : nullptr;
+}
+
+void TClient::ShowTimedMessage(const char* key, float seconds) {
+  messageKey = key ? key : "";
+  TELocalizedString translated;
+  TEDictionaryManager* dictionary = TEDictionaryManager::GetInstance();
+  messageLine = key && dictionary && dictionary->Lookup(key, translated) ? translated.GetText() : TEString(key);
+  messageLineSeconds = seconds;
 }

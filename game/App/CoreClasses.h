@@ -19,6 +19,7 @@
 #include "game/App/ClientScene.h"
 #include "game/App/GameWindows.h"
 #include "game/App/WindowManager.h"
+#include "game/Settings/CampaignData.h"
 #include "game/Settings/Map.h"
 #include "game/World/World.h"
 #include "kz/World/KZWorld.h"
@@ -26,6 +27,7 @@
 class TCameraManager;
 class TInputControl;
 class TRenderDisplay;
+class TSaveGameManager;
 class TVideoPlayer;
 
 class TSimulationData : public TKZSimulationData {
@@ -70,6 +72,11 @@ class TClient : public TKZClient {
   // The frame's frustum step after the control's update: the active
   // control's continuous commands (the frustum itself is the game client's).
   void UpdateDisplay() override;
+  // The game's save-game manager (TSaveGameManager).
+  HRESULT CreateSaveGameManager(TERef& out) override;
+  TSaveGameManager* GetSaveGames() const;
+  // Shows the text key's translation on the message line for some seconds.
+  void ShowTimedMessage(const char* key, float seconds);
   bool IsViewReady() const { return IsActive(); }
   bool IsReady() const { return (GetFlags() & kFlagInPlay) != 0; }
   // Swaps the play-event queue out for an empty one.
@@ -107,6 +114,7 @@ class TClient : public TKZClient {
   TCameraManager* cameraManager = nullptr;  // the client's cameras; not owned
   TERef controlledCharacter;                // the character the player controls, when known
   int32_t locationKind = 0;                 // the kind of the current location
+  TLocationData currentLocation;            // where the player is (index -1, no name)
   TMinionWindow minionWindow;               // the HUD's minion windows
   TConsoleActionsWindow consoleActions;
   int32_t chatToggles = 0;
@@ -149,6 +157,7 @@ class TClient : public TKZClient {
   int32_t multiplayerMatchMode = 0;
   // The message line: a text shown for some seconds.
   TEString messageLine;
+  TEString messageKey;
   float messageLineSeconds = 0.0f;
   // The camera's split factor and the cut-scene binding.
   float cameraFactor = 1.0f;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Object/EObject.h"
+#include "base/Text/EStrings.h"
 #include "game/App/WindowManager.h"
 
 class TKZSaveGameIndex;
@@ -147,4 +148,22 @@ class TConsoleActionsWindow : public TGameWindow {
   int32_t variant = 0;
   int32_t opens = 0;
   int32_t closes = 0;
+};
+
+// The save-game manager's "saving" notice: its text key and display time, and
+// the names of the content packs a refused load missed.
+class TSaveMessageWindow : public TGameWindow {
+ public:
+  void Setup(const char* key, float seconds) {
+    textKey = key ? key : "";
+    displaySeconds = seconds;
+  }
+  void Show() override {
+    TGameWindow::Show();
+    ++shows;
+  }
+  std::string textKey;
+  float displaySeconds = 0.0f;
+  int32_t shows = 0;
+  TEStringList missingPacks;
 };
