@@ -60,3 +60,12 @@ void TClient::ShowTimedMessage(const char* key, float seconds) {
   messageLine = key && dictionary && dictionary->Lookup(key, translated) ? translated.GetText() : TEString(key);
   messageLineSeconds = seconds;
 }
+
+void TClient::BeginCutSceneInput() {
+  ++keptControlSwitches;
+  TInputControl* cutScene = cutSceneControl && cutSceneControl->IsKindOf(TInputControl::kClassId)
+                                ? static_cast<TInputControl*>(cutSceneControl.Get())
+                                : nullptr;
+  if (!cutScene || cutScene == GetActiveControl()) return;
+  ReplaceActiveControl(cutScene);
+}

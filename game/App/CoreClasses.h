@@ -118,7 +118,11 @@ class TClient : public TKZClient {
   TMinionWindow minionWindow;               // the HUD's minion windows
   TConsoleActionsWindow consoleActions;
   int32_t chatToggles = 0;
-  // Switches back to the kept (cut-scene) control.
+  // A cut-scene takes the input: the cut-scene control becomes active with
+  // the active control's input state, until ApplyRequestedControl.
+  void BeginCutSceneInput();
+  TERef cutSceneControl;  // the TCutSceneInputControl the display gave
+  // Switches to the kept (cut-scene) control.
   int32_t keptControlSwitches = 0;
   bool hudShown = false;
   bool chatShown = false;
