@@ -167,3 +167,49 @@ class TSaveMessageWindow : public TGameWindow {
   int32_t shows = 0;
   TEStringList missingPacks;
 };
+
+// The end-game window: shown when the end-game fade is complete, unless one
+// of its two panels is up.
+class TEndGameWindow : public TGameWindow {
+ public:
+  void Open() {
+    Show();
+    if (!opened) ++opens;
+    opened = true;
+  }
+  bool panelsShown[2] = {false, false};
+  bool opened = false;
+  int32_t opens = 0;
+};
+
+// The client's in-game windows (least forms: what the client asks of them).
+class TAnnounceWindow : public TGameWindow {
+ public:
+  bool frameShown = false;
+};
+class TDungeonWindow : public TGameWindow {
+ public:
+  int32_t fills = 0;
+};
+class TWorldStoneWindow : public TGameWindow {
+ public:
+  int32_t settings[2] = {0, 0};
+};
+// A window that opens for a tower object: the object and the mode.
+class TTowerObjectWindow : public TGameWindow {
+ public:
+  void OpenFor(TEObject* target, int32_t openMode) {
+    object = target;
+    mode = openMode;
+    Show();
+    ++opens;
+  }
+  TEObject* object = nullptr;
+  int32_t mode = 0;
+  int32_t opens = 0;
+  int32_t accepts = 0;
+};
+class TQuestMessageWindow : public TGameWindow {
+ public:
+  std::string text;
+};
