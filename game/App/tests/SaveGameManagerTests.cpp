@@ -15,6 +15,7 @@
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
+#include "testsupport/ArchiveFixture.h"
 #include "testsupport/ByteFixture.h"
 #include "testsupport/TempGameFolder.h"
 
@@ -156,6 +157,27 @@ TEST_F(ThreadedSaveSlots, SlotNineSavesToSlotTenAndTheIndexDescribesTheSave) {
   ASSERT_EQ(entry->contentPackIds.GetCount(), 1);
   EXPECT_EQ(entry->contentPackIds.GetAt(0), 21);
   EXPECT_STREQ(entry->contentPackNames.GetItem(0)->CStr(), "Dungeons");
+
+  // The whole index file from the field table (the save time and the
+  // translated location taken from what was read back).
+  const TEDateTime& t = entry->saveTime;
+  testsupport::ArchiveChunk date;
+  date.Int(10, t.year).Int(11, t.month).Int(12, t.day).Int(13, t.hour).Int(14, t.minute).Int(15, t.second).Int(
+      16, t.millisecond);
+  testsupport::ArchiveChunk fields;
+  fields.Int(10, 9)
+      .Chunk(13, date)
+      .Chunk(14, testsupport::ArchiveChunk().String(20, "SYSTEM_RPK@LEVELS@SPREE"))
+      .Float(15, 125.5f)
+      .Int(16, 77)
+      .Int(17, 803763)
+      .Chunk(18, testsupport::ArchiveChunk().Int(22, 1).Raw(23, ByteFixture().I32(21)))
+      .StringList(20, {"Dungeons"});
+  if (!entry->titleText.IsEmpty()) fields.String(22, entry->titleText.CStr());
+  const testsupport::ArchiveChunk list =
+      testsupport::ArchiveChunk().Chunk(1, testsupport::ArchiveChunk().Object(0, TKZSaveGameIndex::kClassId, fields));
+  const ByteFixture file = ByteFixture().Append(indexHeader).Append(list.Fixture());
+  EXPECT_EQ(std::vector<uint8_t>(index.begin(), index.end()), file.Vector());
 
   // The saved game became current and the notices ran.
   EXPECT_NE(manager()->GetCurrentGame(), nullptr);
