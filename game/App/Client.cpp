@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 void TClient::HandleCoreMessage(TKZCoreMessage* message) {
@@ -65,6 +66,7 @@ void TClient::Update(const TKZClientFrameRecord& record) {
 void TClient::Activate(const int32_t* record) {
   TKZClient::Activate(record);
   lastFrustumValid = false;
+  updateSent_ = false;
   aspectPending = false;
   fieldOfViewPending = false;
   frustumThrottle = 0;
@@ -73,6 +75,7 @@ void TClient::Activate(const int32_t* record) {
 
 void TClient::Deactivate() {
   forceFullFrustum = true;
+  updateSent_ = false;
   playEvents.clear();
   TKZClient::Deactivate();
 }
@@ -109,6 +112,23 @@ T* NewFrustumUpdate(TERef& ref, const TREFrustumRecord& frustum) {
 
 }  // namespace
 
+void TClient::SendFrustumUpdate(const TREFrustumRecord& frustum) {
+  // The same position and direction as the update sent last: the collector
+  // drops it (whether it passed or dropped that one), so none is made.
+  if (updateSent_ && std::memcmp(&updatePosition_, &frustum.position, sizeof(TEVector3)) == 0 &&
+      std::memcmp(&updateDirection_, &frustum.forward, sizeof(TEVector3)) == 0)
+    return;
+  TERef ref;
+  TFrustumUpdateCommand* command = NewFrustumUpdate<TFrustumUpdateCommand>(ref, frustum);
+  if (!command || Failed(QueueClientCommand(command))) {
+    updateSent_ = false;
+    return;
+  }
+  updateSent_ = true;
+  updatePosition_ = frustum.position;
+  updateDirection_ = frustum.forward;
+}
+
 void TClient::UpdateFrustum() {
   if (TInputControl* control = GetInputControl(); control && (control->stateWord & TInputControl::kStateAttached))
     control->SendContinuousCommands();
@@ -132,12 +152,10 @@ void TClient::UpdateFrustum() {
     fieldOfViewPending = false;
     frustumThrottle = kFrustumThrottle;
   } else if (!fieldOfViewPending && frustum.fieldOfView == lastFrustum.fieldOfView) {
-    if (TFrustumUpdateCommand* command = NewFrustumUpdate<TFrustumUpdateCommand>(ref, frustum))
-      QueueClientCommand(command);
+    SendFrustumUpdate(frustum);
   } else if (throttled) {
     fieldOfViewPending = true;
-    if (TFrustumUpdateCommand* command = NewFrustumUpdate<TFrustumUpdateCommand>(ref, frustum))
-      QueueClientCommand(command);
+    SendFrustumUpdate(frustum);
   } else {
     if (TFrustumFOVUpdateCommand* command = NewFrustumUpdate<TFrustumFOVUpdateCommand>(ref, frustum)) {
       command->fieldOfView = frustum.fieldOfView;
@@ -343,6 +361,43 @@ void TClient::UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number)
   announceWindow.frameShown = true;
 }
 
+void TClient::AcceptPrompt() {
+  if (promptWindow && promptWindow->IsShown()) promptWindow->Accept();
+}
+
+void TClient::CancelPrompt() {
+  if (promptWindow && promptWindow->IsShown()) promptWindow->Cancel();
+}
+
+void TClient::OpenWorldStone(int32_t locationIndex) {
+  const int32_t kind = locationKind;
+  if (kind == 1 || kind == 5 || kind == 6 || !(placedFlags & kFlagPlaced) || promptShown) return;
+  currentLocation.index = locationIndex;
+  currentLocation.name.Clear();
+  worldStoneWindow.settings[0] = 0;
+  worldStoneWindow.settings[1] = -1;
+  announceWindow.frameShown = true;
+  worldStoneWindow.Show();
+}
+
+void TClient::OpenItemRack(TEObject* rack) {
+  itemRackWindow.OpenFor(rack, 0);
+  announceWindow.frameShown = true;
+}
+
+void TClient::AcceptBuyable() {
+  if (!buyableWindow.IsShown()) return;
+  buyableWindow.Accept();
+  announceWindow.frameShown = true;
+}
+
+void TClient::ShowTransitionText(const char* text) {
+  transitionWindow.text = text ? text : "";
+  if (transitionWindow.fadingIn) return;
+  transitionWindow.fadingIn = true;
+  transitionWindow.FadeIn(1.0f - transitionWindow.opacity);
+}
+
 void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
   switch (event) {
     case 1:
@@ -377,7 +432,7 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
     case 14: ++hud.minion.selectionUpdates; break;
     case 15: ++hud.info.updates; break;
     case 16:
-      if (buyableWindow.IsShown()) ++buyableWindow.accepts;
+      if (buyableWindow.IsShown()) buyableWindow.Accept();
       announceWindow.frameShown = true;
       break;
     case 17:

@@ -128,6 +128,18 @@ class TClient : public TKZClient {
   // The reaction to a tower object of the kind (its resource's); -1 for an
   // object that is no tower object.
   void UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number);
+  // A and B while a prompt window is set and shown.
+  void AcceptPrompt();
+  void CancelPrompt();
+  // Nothing at a location of kind 1, 5 or 6, before the camera was placed or
+  // while a prompt shows; else the current location takes the index and the
+  // world stone window shows.
+  void OpenWorldStone(int32_t locationIndex);
+  void OpenItemRack(TEObject* rack);
+  void AcceptBuyable();
+  // Fades the transition text in from its current opacity over
+  // (1 - opacity) seconds, unless it is already fading in.
+  void ShowTransitionText(const char* text);
   // A player image's event (1-20); other numbers are ignored.
   struct ImageEvent {
     float values[3] = {0.0f, 0.0f, 0.0f};
@@ -155,6 +167,7 @@ class TClient : public TKZClient {
   TTowerObjectWindow buyableWindow;
   TQuestMessageWindow questMessageWindow;
   TGameWindow tutorialMessageWindow;
+  TTransitionMessageWindow transitionWindow;
   TGameWindow minionInfoWindow;
 
   // A path below the game's maps folder, or an expansion's, relative to the
@@ -260,4 +273,11 @@ class TClient : public TKZClient {
   float cameraFactor = 1.0f;
   bool cameraOnCutScene = false;
   TCutSceneCameraValues camera;
+
+ private:
+  // A TFrustumUpdateCommand unless it repeats the last one exactly.
+  void SendFrustumUpdate(const TREFrustumRecord& frustum);
+  bool updateSent_ = false;
+  TEVector3 updatePosition_ = {0.0f, 0.0f, 0.0f};
+  TEVector3 updateDirection_ = {0.0f, 0.0f, 0.0f};
 };

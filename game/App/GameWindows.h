@@ -189,7 +189,11 @@ class TAnnounceWindow : public TGameWindow {
 };
 class TDungeonWindow : public TGameWindow {
  public:
+  void Accept() override { ++accepts; }
+  void Cancel() override { ++cancels; }
   int32_t fills = 0;
+  int32_t accepts = 0;
+  int32_t cancels = 0;
 };
 class TWorldStoneWindow : public TGameWindow {
  public:
@@ -204,6 +208,7 @@ class TTowerObjectWindow : public TGameWindow {
     Show();
     ++opens;
   }
+  void Accept() override { ++accepts; }
   TEObject* object = nullptr;
   int32_t mode = 0;
   int32_t opens = 0;
@@ -212,4 +217,12 @@ class TTowerObjectWindow : public TGameWindow {
 class TQuestMessageWindow : public TGameWindow {
  public:
   std::string text;
+};
+
+// The transition text: fades in from its current opacity.
+class TTransitionMessageWindow : public TGameWindow {
+ public:
+  std::string text;
+  float opacity = 0.0f;
+  bool fadingIn = false;
 };

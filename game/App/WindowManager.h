@@ -69,6 +69,9 @@ class TGameWindow {
     fadeSeconds = seconds;
     ++fadeOuts;
   }
+  // A prompt window's answers to A and B.
+  virtual void Accept() {}
+  virtual void Cancel() {}
   float fadeSeconds = 0.0f;
   int32_t fadeIns = 0;
   int32_t fadeOuts = 0;

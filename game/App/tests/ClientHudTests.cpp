@@ -156,3 +156,53 @@ TEST_F(ClientHud, QuestMessageStates) {
   EXPECT_EQ(client.questState, 0);
   EXPECT_FALSE(client.minionInfoWindow.IsShown());
 }
+
+TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
+  client.AcceptPrompt();  // no prompt window: nothing
+  client.placedFlags |= TClient::kFlagPlaced;
+  client.lockPlayerData = &Lockable;
+  client.OnPlayerImageEvent(9, {});
+  client.AcceptPrompt();
+  client.CancelPrompt();
+  EXPECT_EQ(client.dungeonWindow.accepts, 1);
+  EXPECT_EQ(client.dungeonWindow.cancels, 1);
+  client.dungeonWindow.Hide();
+  client.AcceptPrompt();
+  EXPECT_EQ(client.dungeonWindow.accepts, 1) << "a hidden prompt takes nothing";
+
+  for (int32_t kind : {1, 5, 6}) {
+    client.locationKind = kind;
+    client.OpenWorldStone(3);
+    EXPECT_FALSE(client.worldStoneWindow.IsShown()) << kind;
+  }
+  client.locationKind = 2;
+  client.promptShown = true;
+  client.OpenWorldStone(3);
+  EXPECT_FALSE(client.worldStoneWindow.IsShown());
+  client.promptShown = false;
+  client.currentLocation.name = "somewhere";
+  client.OpenWorldStone(3);
+  EXPECT_TRUE(client.worldStoneWindow.IsShown());
+  EXPECT_EQ(client.currentLocation.index, 3);
+  EXPECT_TRUE(client.currentLocation.name.IsEmpty());
+  EXPECT_EQ(client.worldStoneWindow.settings[1], -1);
+  // The world stone window keeps the HUD away.
+  client.ShowHud(0.0f, true);
+  EXPECT_FALSE(client.hud.shown);
+
+  client.AcceptBuyable();
+  EXPECT_EQ(client.buyableWindow.accepts, 0);
+  client.UseTowerObjectKind(5, nullptr, 0);
+  client.AcceptBuyable();
+  EXPECT_EQ(client.buyableWindow.accepts, 1);
+  client.OpenItemRack(nullptr);
+  EXPECT_TRUE(client.itemRackWindow.IsShown());
+
+  client.transitionWindow.opacity = 0.25f;
+  client.ShowTransitionText("Onwards");
+  EXPECT_EQ(client.transitionWindow.text, "Onwards");
+  EXPECT_FLOAT_EQ(client.transitionWindow.fadeSeconds, 0.75f);
+  client.ShowTransitionText("Again");
+  EXPECT_EQ(client.transitionWindow.text, "Again");
+  EXPECT_EQ(client.transitionWindow.fadeIns, 1);
+}

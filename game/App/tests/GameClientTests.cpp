@@ -45,6 +45,12 @@ class GameClient : public InputControlFixture {
     if (IsNetworkGame() && client.frustumThrottle > 0)
       client.frustumThrottle = std::max<int64_t>(0, client.frustumThrottle - micros);
   }
+  // Moves the camera on, so the next update differs from the last.
+  void Nudge() {
+    TEVector3 position = camera->GetPosition();
+    position.x += 1.0f;
+    camera->SetPosition(position);
+  }
   void Started() {
     TKZCoreMessage message(kCoreStatusSimulationStarted);
     client.HandleCoreMessage(&message);
@@ -77,6 +83,13 @@ TEST_F(GameClient, EveryFrameSendsAFullFrustumUntilTheSimulationStarts) {
   auto* update = At<TFrustumUpdateCommand>(0);
   EXPECT_FLOAT_EQ(update->position.x, 11.0f);
   EXPECT_FLOAT_EQ(update->direction.z, 1.0f);
+  // An unmoved camera repeats that update exactly: the collector would drop
+  // it, so none is made.
+  Frame();
+  EXPECT_TRUE(Sent().empty());
+  Nudge();
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
 
   // After Deactivate the frames send full frustums again.
   client.Deactivate();
@@ -99,6 +112,7 @@ TEST_F(GameClient, AspectAndFieldOfViewChangesWaitForTheThrottleInNetworkGamesOn
   Frame();
   EXPECT_EQ(Sent(), std::vector<int32_t>{FovId()});
   EXPECT_FLOAT_EQ(At<TFrustumFOVUpdateCommand>(0)->fieldOfView, 1.2f);
+  Nudge();
   Frame();
   EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
 
@@ -106,9 +120,11 @@ TEST_F(GameClient, AspectAndFieldOfViewChangesWaitForTheThrottleInNetworkGamesOn
   ASSERT_TRUE(IsNetworkGame());
   camera->SetAspect(16.0f / 9.0f);
   // The throttle from the last field-of-view update runs: 500,000 left.
+  Nudge();
   Frame(250000);
   EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
   EXPECT_TRUE(client.aspectPending);
+  Nudge();
   Frame(250000);
   EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
   Frame();  // the period is over
@@ -116,9 +132,11 @@ TEST_F(GameClient, AspectAndFieldOfViewChangesWaitForTheThrottleInNetworkGamesOn
   EXPECT_FALSE(client.aspectPending);
   // A field-of-view change within the period goes as an update and waits.
   camera->SetFieldOfView(0.9f);
+  Nudge();
   Frame(300000);
   EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
   EXPECT_TRUE(client.fieldOfViewPending);
+  Nudge();
   Frame(300000);
   EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
   Frame();
