@@ -350,7 +350,7 @@ void TScene::HandleGameMessage(int32_t type, const void* data, int32_t size) {
       StopSpeech(true);
       break;
     case kSceneKeptControl:
-      if (!skipping && game) ++game->keptControlSwitches;
+      if (!skipping && game) game->BeginCutSceneInput();
       break;
     case kSceneActiveControl:
       if (game) game->ApplyRequestedControl();
@@ -447,8 +447,9 @@ void TScene::BeginCutScene(const TCutSceneRecord& record) {
   flags &= ~kFlagHud;
   if (record.flags & TCutSceneRecord::kLetterbox) letterboxTarget = 0.075f;
   TClient* game = GetGameClient();
+  cutSceneStartTime = currentTime;
   if (game) {
-    ++game->keptControlSwitches;
+    game->BeginCutSceneInput();
     game->hudShown = false;
   }
   cutScene = 1;
@@ -465,6 +466,7 @@ void TScene::EndCutScene() {
   keptCamera = TCutSceneCameraValues();
   letterbox = letterboxTarget = 0.0f;
   cutScene = 0;
+  cutSceneStartTime = -1;
   cutSceneSounds = 0;
   if (game) {
     if (flags & kFlagHudAfterCutScene) game->hudShown = true;

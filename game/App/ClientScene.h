@@ -241,6 +241,8 @@ class TScene : public TKZScene, public TLocalImageScene {
   std::vector<TEVector3> debugLines;  // pairs of end points
   std::vector<uint32_t> debugColours;
   uint8_t cutScene = 0;
+  // When the running cut-scene began (the scene's time), -1 without one.
+  int64_t cutSceneStartTime = -1;
   uint8_t previousHud = 0;
   uint8_t skipping = 0;  // a cut-scene is being skipped
   uint8_t cutSceneSounds = 0;

@@ -1,12 +1,14 @@
 #include "game/App/CoreClasses.h"
 
 #include "game/App/InputControl.h"
+#include "game/App/SaveGameManager.h"
 
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "game/Commands/ClientCommands.h"
 #include "kz/Entity/KZEntityAlias.h"
+#include "base/Text/EDictionary.h"
 
 void TBlockWalkPlane::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
@@ -21,22 +23,3 @@ void TBlockWalkPlane::SerializeFields(TEStorageStream* stream) {
   stream->SerializeBytes(block, kBlockSize, 21);
 }
 
-void TClient::HandleCoreMessage(TKZCoreMessage* message) {
-  if (message && message->code == kCoreStatusPlayersReady) flags_ |= kFlagInPlay;
-  TKZClient::HandleCoreMessage(message);
-}
-
-void TClient::Update(const TKZClientFrameRecord& record) {
-  TKZClient::Update(record);
-  if (screenFadeRemaining > 0.0f) screenFadeRemaining -= static_cast<float>(record.frameDuration) * 1e-6f;
-}
-
-TInputControl* TClient::GetInputControl() const {
-  TEObject* control = GetActiveControl();
-  return control && control->IsKindOf(TInputControl::kClassId) ? static_cast<TInputControl*>(control) : nullptr;
-}
-
-void TClient::UpdateDisplay() {
-  if (TInputControl* control = GetInputControl(); control && (control->stateWord & TInputControl::kStateAttached))
-    control->SendContinuousCommands();
-}

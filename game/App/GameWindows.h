@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Object/EObject.h"
+#include "base/Text/EStrings.h"
 #include "game/App/WindowManager.h"
 
 class TKZSaveGameIndex;
@@ -147,4 +148,81 @@ class TConsoleActionsWindow : public TGameWindow {
   int32_t variant = 0;
   int32_t opens = 0;
   int32_t closes = 0;
+};
+
+// The save-game manager's "saving" notice: its text key and display time, and
+// the names of the content packs a refused load missed.
+class TSaveMessageWindow : public TGameWindow {
+ public:
+  void Setup(const char* key, float seconds) {
+    textKey = key ? key : "";
+    displaySeconds = seconds;
+  }
+  void Show() override {
+    TGameWindow::Show();
+    ++shows;
+  }
+  std::string textKey;
+  float displaySeconds = 0.0f;
+  int32_t shows = 0;
+  TEStringList missingPacks;
+};
+
+// The end-game window: shown when the end-game fade is complete, unless one
+// of its two panels is up.
+class TEndGameWindow : public TGameWindow {
+ public:
+  void Open() {
+    Show();
+    if (!opened) ++opens;
+    opened = true;
+  }
+  bool panelsShown[2] = {false, false};
+  bool opened = false;
+  int32_t opens = 0;
+};
+
+// The client's in-game windows (least forms: what the client asks of them).
+class TAnnounceWindow : public TGameWindow {
+ public:
+  bool frameShown = false;
+};
+class TDungeonWindow : public TGameWindow {
+ public:
+  void Accept() override { ++accepts; }
+  void Cancel() override { ++cancels; }
+  int32_t fills = 0;
+  int32_t accepts = 0;
+  int32_t cancels = 0;
+};
+class TWorldStoneWindow : public TGameWindow {
+ public:
+  int32_t settings[2] = {0, 0};
+};
+// A window that opens for a tower object: the object and the mode.
+class TTowerObjectWindow : public TGameWindow {
+ public:
+  void OpenFor(TEObject* target, int32_t openMode) {
+    object = target;
+    mode = openMode;
+    Show();
+    ++opens;
+  }
+  void Accept() override { ++accepts; }
+  TEObject* object = nullptr;
+  int32_t mode = 0;
+  int32_t opens = 0;
+  int32_t accepts = 0;
+};
+class TQuestMessageWindow : public TGameWindow {
+ public:
+  std::string text;
+};
+
+// The transition text: fades in from its current opacity.
+class TTransitionMessageWindow : public TGameWindow {
+ public:
+  std::string text;
+  float opacity = 0.0f;
+  bool fadingIn = false;
 };

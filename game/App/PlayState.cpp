@@ -180,6 +180,9 @@ void TDefaultPS::OnUpdate(int64_t elapsed) {
         case 1:
           QueueStopMusic();
           break;
+        case 2:
+          ChangeState("EndDemo");
+          break;
         case 3:
           if (TInputControl* control = client_->GetInputControl()) control->DisableInput();
           PauseSimulation(display_, true);

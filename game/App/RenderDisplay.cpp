@@ -1,5 +1,6 @@
 #include "game/App/RenderDisplay.h"
 
+#include "game/App/CutSceneInputControl.h"
 #include "game/App/GamepadInputControl.h"
 #include "game/App/GameStates.h"
 #include "game/App/PlayState.h"
@@ -899,6 +900,11 @@ void TRenderDisplay::SendKeyBindings() {
     auto* pad = control.As<TGamepadInputControl>();
     if (!pad) continue;
     pad->pad = inputManager_ ? inputManager_->GetGamepad(static_cast<int32_t>(i)) : nullptr;
+    // The client's cut-scene control reads the same pad.
+    if (TClient* game = GameClientOf(clients_[i])) {
+      TECreateObject<TCutSceneInputControl>(game->cutSceneControl);
+      if (auto* cutScene = game->cutSceneControl.As<TCutSceneInputControl>()) cutScene->pad = pad->pad;
+    }
     clients_[i]->SetActiveControl(pad);
   }
 }

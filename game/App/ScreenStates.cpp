@@ -1,4 +1,5 @@
 #include "game/App/ScreenStates.h"
+#include "game/App/SaveGameManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -536,19 +537,8 @@ void TChooseProfileSS::ProceedWithProfile() {
   TKZClient* client = display_->GetClient(0);
   auto* manager = client ? static_cast<TKZSaveGameManager*>(client->GetSaveGameManager()) : nullptr;
   if (!manager) return;
-  TKZSPContentPackManager* packs = GetContentPackManager();
-  if (packs && packs->ActiveCount() > 0) {
-    // Saves made with content packs live in a folder of their own.
-    std::string folder = manager->GetSaveFolder().CStr();
-    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    const std::string expansion = folder + "- Expansion\\";
-    if (plat::GetFileAttributes(expansion.c_str()) == plat::kInvalidFileAttributes)
-      plat::MoveFile(folder.c_str(), expansion.c_str());
-    if (strcasecmp(manager->GetSaveFolder().CStr(), expansion.c_str()) != 0) {
-      manager->ClearIndex();
-      manager->SetSaveFolder(expansion.c_str());
-    }
-  }
+  // Saves made with content packs live in a folder of their own.
+  if (manager->IsKindOf(TSaveGameManager::kClassId)) static_cast<TSaveGameManager*>(manager)->UseExpansionFolder();
   manager->LoadSaveIndex("SaveInfo.vsi");
 }
 

@@ -58,6 +58,23 @@ class TGameWindow {
   virtual void Show() { shown_ = true; }
   virtual void Hide() { shown_ = false; }
   bool IsShown() const { return shown_; }
+  // Fades: shown (or hidden) over the seconds; the last fade is kept.
+  void FadeIn(float seconds) {
+    Show();
+    fadeSeconds = seconds;
+    ++fadeIns;
+  }
+  void FadeOut(float seconds) {
+    Hide();
+    fadeSeconds = seconds;
+    ++fadeOuts;
+  }
+  // A prompt window's answers to A and B.
+  virtual void Accept() {}
+  virtual void Cancel() {}
+  float fadeSeconds = 0.0f;
+  int32_t fadeIns = 0;
+  int32_t fadeOuts = 0;
   void SetBackPointer(void* state) { backPointer_ = state; }
   void* GetBackPointer() const { return backPointer_; }
 

@@ -110,12 +110,17 @@ void TKZClient::SetActiveControl(TEObject* control) {
   requestedControl_ = control;
   if (control == activeControl_.Get()) return;
   if (IKZClientScene* scene = SceneOps(); scene && scene->IsControlChangeBusy()) return;
+  ReplaceActiveControl(control);
+}
+
+void TKZClient::ReplaceActiveControl(TEObject* control) {
+  if (control == activeControl_.Get()) return;
   uint8_t state = 1;
   if (IKZInputControl* active = dynamic_cast<IKZInputControl*>(activeControl_.Get())) {
     state = active->GetControlState();
     active->DeactivateControl();
   }
-  activeControl_ = requestedControl_.Get();
+  activeControl_ = control;
   if (IKZInputControl* next = dynamic_cast<IKZInputControl*>(activeControl_.Get())) {
     next->ActivateControl(state);
     next->AttachToClient(this);

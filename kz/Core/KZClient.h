@@ -214,6 +214,11 @@ class TKZClient : public TEObject {
   uint8_t listenerEnabled = 1;
 
  protected:
+  // Makes the control active (the old one deactivated, the new one activated
+  // with the old one's state and attached) without changing the requested
+  // one, which ApplyRequestedControl brings back.
+  void ReplaceActiveControl(TEObject* control);
+
   int32_t flags_ = 0;
 
  private:

@@ -192,6 +192,8 @@ class TKZSaveGameManager : public TEObject, public IKZClientSaveGames {
 
  protected:
   void EndOperation() { operation_ = kIdle; }
+  // A new game starts without the last loaded or saved one.
+  void ReleaseCurrentGame() { currentGame_.ReleaseRef(); }
   // The core the owner is bound to, else the process's core.
   TKZCore* FindCore() const;
 

@@ -1,0 +1,461 @@
+#include "game/App/Client.h"
+
+#include "base/Text/EDictionary.h"
+#include "game/App/InputControl.h"
+#include "game/App/SaveGameManager.h"
+#include "game/Commands/ClientCommands.h"
+#include "base/System/EDebug.h"
+#include "base/System/ETime.h"
+#include "game/Player/PlayerImage.h"
+#include "kz/Core/KZCore.h"
+#include "kz/Core/KZCoreMessage.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "render/Scene/REScene.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+void TClient::HandleCoreMessage(TKZCoreMessage* message) {
+  if (message && message->code == kCoreStatusPlayersReady) flags_ |= kFlagInPlay;
+  // From the simulation's start on, frames send frustum updates.
+  if (message && message->code == kCoreStatusSimulationStarted) forceFullFrustum = false;
+  if (message && message->code == kCoreMessageShowHud && !hudSuppressed && !hudHidden && !worldStoneWindow.IsShown())
+    hud.Show(locationKind, 0.0f, false);
+  TKZClient::HandleCoreMessage(message);
+}
+
+void TClient::Update(const TKZClientFrameRecord& record) {
+  const float elapsed = static_cast<float>(record.frameDuration) * 1e-6f;
+  // 1. The end-game fade.
+  if (!hudHidden && fadeStartTime != 0) {
+    const int64_t now = fadeClock ? fadeClock() : static_cast<int64_t>(GetMicroseconds());
+    fadeProgress = std::clamp(static_cast<float>(now - fadeStartTime) / static_cast<float>(kFadeDuration), 0.0f, 1.0f);
+    if (now - fadeStartTime > kEndGameDelay && !endGameWindow.panelsShown[0] && !endGameWindow.panelsShown[1])
+      endGameWindow.Open();
+  }
+  // 3. The request countdown.
+  if (requestCountdownArmed && requestCountdown != 0.0f) {
+    requestCountdown = std::max(0.0f, requestCountdown - elapsed);
+    if (requestCountdown == 0.0f) {
+      requestCountdownArmed = false;
+      AddPlayRequest(kRequestDeath);
+    }
+  }
+  // 7. The scene, the control, the frustum, the saves.
+  TKZClient::Update(record);
+  // 9. The teleport countdown.
+  if (teleportCountdown > 0.0f) {
+    teleportCountdown = std::max(0.0f, teleportCountdown - elapsed);
+    if (teleportCountdown == 0.0f) {
+      TERef ref;
+      if (TTeleportToGateCommand* command = NewClientCommand<TTeleportToGateCommand>(ref)) {
+        command->gate = teleportGate;
+        QueueClientCommand(command);
+      }
+      if (TInputControl* control = GetInputControl()) control->EnableInput();
+      transitionFade = 1.0f;
+    }
+  }
+  // 10. The frustum throttle runs in network games only.
+  if (IsNetworkGame() && frustumThrottle > 0) frustumThrottle = std::max<int64_t>(0, frustumThrottle - record.frameDuration);
+  if (screenFadeRemaining > 0.0f) screenFadeRemaining -= elapsed;
+}
+
+void TClient::Activate(const int32_t* record) {
+  TKZClient::Activate(record);
+  lastFrustumValid = false;
+  updateSent_ = false;
+  aspectPending = false;
+  fieldOfViewPending = false;
+  frustumThrottle = 0;
+  fadeStartTime = 0;
+}
+
+void TClient::Deactivate() {
+  forceFullFrustum = true;
+  updateSent_ = false;
+  playEvents.clear();
+  TKZClient::Deactivate();
+}
+
+bool TClient::GetCameraFrustum(TREFrustumRecord* out) const {
+  TEObject* scene = GetScene();
+  TRECamera* camera = scene && scene->IsKindOf(TREScene::kClassId) ? static_cast<TREScene*>(scene)->GetCamera() : nullptr;
+  *out = TREFrustumRecord();
+  if (!camera || camera->GetFar() <= camera->GetNear() || camera->GetAspect() <= 0.0f) return false;
+  out->position = camera->GetPosition();
+  out->forward = camera->GetDirection();
+  out->up = camera->GetUp();
+  out->right = camera->GetSide();
+  out->fieldOfView = camera->GetFieldOfView();
+  out->aspect = camera->GetAspect();
+  out->nearDistance = camera->GetNear();
+  out->farDistance = camera->GetFar();
+  FrustumRecordRebuild(out);
+  return out->valid;
+}
+
+namespace {
+
+// A new update command (held by `ref`) with the frustum's position and
+// direction.
+template <class T>
+T* NewFrustumUpdate(TERef& ref, const TREFrustumRecord& frustum) {
+  T* command = NewClientCommand<T>(ref);
+  if (!command) return nullptr;
+  command->position = frustum.position;
+  command->direction = frustum.forward;
+  return command;
+}
+
+}  // namespace
+
+void TClient::SendFrustumUpdate(const TREFrustumRecord& frustum) {
+  // The same position and direction as the update sent last: the collector
+  // drops it (whether it passed or dropped that one), so none is made.
+  if (updateSent_ && std::memcmp(&updatePosition_, &frustum.position, sizeof(TEVector3)) == 0 &&
+      std::memcmp(&updateDirection_, &frustum.forward, sizeof(TEVector3)) == 0)
+    return;
+  TERef ref;
+  TFrustumUpdateCommand* command = NewFrustumUpdate<TFrustumUpdateCommand>(ref, frustum);
+  if (!command || Failed(QueueClientCommand(command))) {
+    updateSent_ = false;
+    return;
+  }
+  updateSent_ = true;
+  updatePosition_ = frustum.position;
+  updateDirection_ = frustum.forward;
+}
+
+void TClient::UpdateFrustum() {
+  if (TInputControl* control = GetInputControl(); control && (control->stateWord & TInputControl::kStateAttached))
+    control->SendContinuousCommands();
+  TREFrustumRecord frustum;
+  if (!GetCameraFrustum(&frustum)) return;
+  const bool throttled = IsNetworkGame() && frustumThrottle > 0;
+  bool full = forceFullFrustum || !lastFrustumValid;
+  if (!full && (frustum.aspect != lastFrustum.aspect || aspectPending)) {
+    if (throttled)
+      aspectPending = true;
+    else
+      full = true;
+  }
+  TERef ref;
+  if (full) {
+    if (TFrustumCommand* command = NewClientCommand<TFrustumCommand>(ref)) {
+      command->frustum = frustum;
+      QueueClientCommand(command);
+    }
+    aspectPending = false;
+    fieldOfViewPending = false;
+    frustumThrottle = kFrustumThrottle;
+  } else if (!fieldOfViewPending && frustum.fieldOfView == lastFrustum.fieldOfView) {
+    SendFrustumUpdate(frustum);
+  } else if (throttled) {
+    fieldOfViewPending = true;
+    SendFrustumUpdate(frustum);
+  } else {
+    if (TFrustumFOVUpdateCommand* command = NewFrustumUpdate<TFrustumFOVUpdateCommand>(ref, frustum)) {
+      command->fieldOfView = frustum.fieldOfView;
+      QueueClientCommand(command);
+    }
+    fieldOfViewPending = false;
+    frustumThrottle = kFrustumThrottle;
+  }
+  lastFrustum = frustum;
+  lastFrustumValid = true;
+}
+
+void TClient::StartTeleport(int32_t gate) {
+  if (promptShown) return;
+  if (TInputControl* control = GetInputControl()) control->DisableInput();
+  transitionFade = 0.0f;
+  teleportGate = gate;
+  teleportCountdown = 1.0f;
+}
+
+TEString TClient::NormalizeMapPath(const char* path) const {
+  TKZCore* core = GetCore();
+  return NormalizeMapPathIn(core ? core->GetBasePath().CStr() : "", path);
+}
+
+TEString TClient::NormalizeMapPathIn(const char* gameFolder, const char* path) {
+  std::string base = gameFolder ? gameFolder : "";
+  base += "Maps\\";
+  for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string text = path ? path : "";
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t expansion = text.find("\\expansion\\");
+  if (expansion != std::string::npos && expansion > 0) {
+    const size_t maps = text.find("\\maps\\", expansion + 1);
+    if (maps != std::string::npos) text = base + text.substr(maps + 6);
+  }
+  if (!base.empty() && text.compare(0, base.size(), base) == 0) text.erase(0, base.size());
+  return TEString(text.c_str());
+}
+
+TInputControl* TClient::GetInputControl() const {
+  TEObject* control = GetActiveControl();
+  return control && control->IsKindOf(TInputControl::kClassId) ? static_cast<TInputControl*>(control) : nullptr;
+}
+
+HRESULT TClient::CreateSaveGameManager(TERef& out) {
+  out.Adopt(new TSaveGameManager);
+  return 0;
+}
+
+TSaveGameManager* TClient::GetSaveGames() const {
+  TEObject* manager = GetSaveGameManager();
+  return manager && manager->IsKindOf(TSaveGameManager::kClassId) ? static_cast<TSaveGameManager*>(manager) : nullptr;
+}
+
+void TClient::ShowTimedMessage(const char* key, float seconds) {
+  messageKey = key ? key : "";
+  TELocalizedString translated;
+  TEDictionaryManager* dictionary = TEDictionaryManager::GetInstance();
+  messageLine = key && dictionary && dictionary->Lookup(key, translated) ? translated.GetText() : TEString(key);
+  messageLineSeconds = seconds;
+}
+
+void TClient::BeginCutSceneInput() {
+  ++keptControlSwitches;
+  TInputControl* cutScene = cutSceneControl && cutSceneControl->IsKindOf(TInputControl::kClassId)
+                                ? static_cast<TInputControl*>(cutSceneControl.Get())
+                                : nullptr;
+  if (!cutScene || cutScene == GetActiveControl()) return;
+  ReplaceActiveControl(cutScene);
+}
+
+// ---------------------------------------------------------------------------
+// HUD and windows.
+
+void TClient::ShowHud(float seconds, bool force) {
+  if (hudSuppressed || hudHidden || worldStoneWindow.IsShown()) return;
+  hud.Show(locationKind, seconds, force);
+}
+
+void TClient::HideHud(uint8_t hold, float seconds) {
+  if (hud.shown) {
+    hud.shown = false;
+    hud.hold = hold;
+    hud.FadeOut(seconds);
+  }
+  if (hud.chatOutput.IsShown()) hud.chatOutput.Hide();
+}
+
+void TClient::EnterTowerWindow() {
+  announceWindow.frameShown = true;
+  HideHud(0, 0.0f);
+  hud.chatOutput.Hide();
+}
+
+void TClient::LeaveTowerWindow() {
+  announceWindow.frameShown = false;
+  ShowHud(0.0f);
+}
+
+void TClient::HideInterface() {
+  hudHidden = true;
+  HideHud(0, 0.0f);
+  hud.chatOutput.Hide();
+  fadeProgress = 1.0f;
+  for (TGameWindow* window : {static_cast<TGameWindow*>(&questMessageWindow), &minionInfoWindow, &tutorialMessageWindow,
+                              static_cast<TGameWindow*>(&announceWindow)})
+    window->Hide();
+  messageBox.Close();
+}
+
+void TClient::RestoreInterface() {
+  hudHidden = false;
+  if (questState == 1 || questState == 2) questMessageWindow.Show();
+  if (questState == 3) tutorialMessageWindow.Show();
+  if (questState == 4) minionInfoWindow.Show();
+  if (!hudSuppressed && !worldStoneWindow.IsShown()) ShowHud(0.0f);
+  fadeProgress = 0.0f;
+  if (announceFlag) announceWindow.Show();
+}
+
+void TClient::TutorialShow() {
+  if (questState == 1) {
+    questState = 2;
+  } else if (questState != 2 && !hudHidden) {
+    tutorialMessageWindow.FadeIn(1.0f);
+    questState = 3;
+  }
+}
+
+void TClient::TutorialHide() {
+  if (questState == 1) return;
+  if (questState == 2) {
+    questState = 1;
+    return;
+  }
+  tutorialMessageWindow.Hide();
+  questState = 0;
+}
+
+void TClient::QuestShow(const char* text) {
+  if (questState == 3) {
+    if (!hudHidden) {
+      tutorialMessageWindow.Hide();
+      questMessageWindow.Show();
+    }
+    questState = 2;
+  } else if (questState != 2) {
+    if (!hudHidden) questMessageWindow.FadeIn(1.0f);
+    questState = 1;
+  }
+  questMessageWindow.text = text ? text : "";
+}
+
+void TClient::QuestHide() {
+  if (questState == 3) return;
+  if (questState == 2) {
+    if (!hudHidden) {
+      questMessageWindow.Hide();
+      tutorialMessageWindow.Show();
+    }
+    questState = 3;
+    return;
+  }
+  questMessageWindow.Hide();
+  questState = 0;
+}
+
+void TClient::UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number) {
+  TERef ref;
+  switch (kind) {
+    case 5: buyableWindow.OpenFor(object, 5); break;
+    case 14:
+    case 15: buyableWindow.OpenFor(object, 0); break;
+    case 18:
+    case 19:
+    case 20:
+    case 21: buyableWindow.OpenFor(object, kind - 17); break;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 16: spawningPitWindow.OpenFor(object, 0); break;
+    case 17: spellUpgradeWindow.OpenFor(object, 0); break;
+    case 13:
+      worldStoneWindow.settings[0] = 0;
+      worldStoneWindow.settings[1] = number;
+      return;
+    case 7: return;
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+      if (TSelectMistressCommand* command = NewClientCommand<TSelectMistressCommand>(ref)) {
+        command->choice = kind - 21;
+        QueueClientCommand(command);
+      }
+      return;
+    default:
+      DebugPrintf("Trying to use tower object of unknown type", kDebugWarning);
+      return;
+  }
+  announceWindow.frameShown = true;
+}
+
+void TClient::AcceptPrompt() {
+  if (promptWindow && promptWindow->IsShown()) promptWindow->Accept();
+}
+
+void TClient::CancelPrompt() {
+  if (promptWindow && promptWindow->IsShown()) promptWindow->Cancel();
+}
+
+void TClient::OpenWorldStone(int32_t locationIndex) {
+  const int32_t kind = locationKind;
+  if (kind == 1 || kind == 5 || kind == 6 || !(placedFlags & kFlagPlaced) || promptShown) return;
+  currentLocation.index = locationIndex;
+  currentLocation.name.Clear();
+  worldStoneWindow.settings[0] = 0;
+  worldStoneWindow.settings[1] = -1;
+  announceWindow.frameShown = true;
+  worldStoneWindow.Show();
+}
+
+void TClient::OpenItemRack(TEObject* rack) {
+  itemRackWindow.OpenFor(rack, 0);
+  announceWindow.frameShown = true;
+}
+
+void TClient::AcceptBuyable() {
+  if (!buyableWindow.IsShown()) return;
+  buyableWindow.Accept();
+  announceWindow.frameShown = true;
+}
+
+void TClient::ShowTransitionText(const char* text) {
+  transitionWindow.text = text ? text : "";
+  if (transitionWindow.fadingIn) return;
+  transitionWindow.fadingIn = true;
+  transitionWindow.FadeIn(1.0f - transitionWindow.opacity);
+}
+
+void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
+  switch (event) {
+    case 1:
+      if (TInputControl* control = GetInputControl()) control->Rumble(data.values[0], data.values[1], data.values[2]);
+      break;
+    case 2:
+      if (TKZCore* core = GetCore(); core && data.location) {
+        TERef info;
+        info.Adopt(new TGameTransitionInfo);
+        static_cast<TGameTransitionInfo*>(info.Get())->SetLocation(*data.location);
+        TERef message;
+        message.Adopt(new TKZCoreMessage(kCoreMessageTransition, 0, 0, info.Get()));
+        core->PostMessageToMainThread(static_cast<TKZCoreMessage*>(message.Get()));
+      }
+      break;
+    case 4: ArmDeathCountdown(4.0f); break;
+    case 9:
+    case 10: {
+      if (!(placedFlags & kFlagPlaced) || promptShown) break;
+      TPlayerI* image = playerImage.As<TPlayerI>();
+      const bool locked = image && lockPlayerData && lockPlayerData(image);
+      if (locked) ++dungeonWindow.fills;
+      if (event == 10 && !locked) break;
+      dungeonWindow.Show();
+      promptWindow = &dungeonWindow;
+      announceWindow.frameShown = true;
+      break;
+    }
+    case 11: QuestShow(data.text); break;
+    case 12: QuestHide(); break;
+    case 13: AddPlayRequest(kRequestEndDemo); break;
+    case 14: ++hud.minion.selectionUpdates; break;
+    case 15: ++hud.info.updates; break;
+    case 16:
+      if (buyableWindow.IsShown()) buyableWindow.Accept();
+      announceWindow.frameShown = true;
+      break;
+    case 17:
+    case 18:
+      announceWindow.frameShown = true;
+      if (event == 17)
+        worldStoneWindow.Show();
+      else
+        spawningPitWindow.Show();
+      break;
+    case 19:
+      questMessageWindow.text = data.text ? data.text : "";
+      QuestHide();
+      break;
+    case 20:
+      if (data.entity == -1) {
+        minionInfoWindow.FadeOut(0.5f);
+        questState = 0;
+      } else {
+        questState = 4;
+        minionInfoWindow.FadeIn(0.5f);
+      }
+      break;
+    default: break;
+  }
+}

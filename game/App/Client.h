@@ -1,0 +1,283 @@
+// The game's client: the main-thread side of one local player. It owns the
+// in-game windows, the HUD state and the save-game manager, switches input
+// controls (the cut-scene control while a cut-scene plays), and once a frame
+// hands the camera frustum to the simulation as client commands.
+//
+// Main thread only: the fade, the request and teleport countdowns, the HUD
+// and the frustum throttle are this station's state; only the commands they
+// end in reach the simulation.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Text/EString.h"
+#include "game/App/ClientScene.h"
+#include "game/App/GameWindows.h"
+#include "game/App/HudWindows.h"
+#include "game/App/WindowManager.h"
+#include "game/Settings/CampaignData.h"
+#include "kz/Core/KZClient.h"
+#include "render/Device/REFrustumRecord.h"
+
+class TCameraManager;
+class TInputControl;
+class TPlayerI;
+class TRenderDisplay;
+class TSaveGameManager;
+class TVideoPlayer;
+
+class TClient : public TKZClient {
+  TE_CLASS_INFO(TClient, TKZClient, 0x46000b)
+
+ public:
+  // Game flags.
+  static constexpr int32_t kGameInfoAllowed = 0x1;
+  static constexpr int32_t kInputBlocked = 0x2;
+  // Ready for play (flag 2) once the core reports the players ready.
+  void HandleCoreMessage(TKZCoreMessage* message) override;
+  // In order: the end-game fade, the request countdown, the base update
+  // (scene, control, frustum, saves), the teleport countdown, the frustum
+  // throttle (network games only); the screen fade runs on by the frame's
+  // duration.
+  void Update(const TKZClientFrameRecord& record) override;
+  // The frame's frustum step after the control's update.
+  void UpdateDisplay() override { UpdateFrustum(); }
+  // The active control's continuous commands, then the camera frustum: a
+  // full TFrustumCommand until core status 27 (and after Deactivate), later
+  // position and direction updates; an aspect change as a full frustum and a
+  // field-of-view change as its own update, each held back while the
+  // network game's 500,000-microsecond throttle runs.
+  virtual void UpdateFrustum();
+  // Clears the frustum state (what was sent, pending changes, throttle).
+  void Activate(const int32_t* record = nullptr) override;
+  // Every frame sends a full frustum again; the pending requests go.
+  void Deactivate() override;
+
+  // --- Frustum state -------------------------------------------------------------------
+  static constexpr int64_t kFrustumThrottle = 500000;  // microseconds
+  // The scene camera's frustum as the simulation gets it; invalid without a
+  // camera or with an empty projection.
+  bool GetCameraFrustum(TREFrustumRecord* out) const;
+  TREFrustumRecord lastFrustum;
+  bool lastFrustumValid = false;
+  bool aspectPending = false;
+  bool fieldOfViewPending = false;
+  bool forceFullFrustum = true;
+  int64_t frustumThrottle = 0;
+
+  // --- Play-state requests ----------------------------------------------------------
+  // 0 "Death", 1 reset the global reverb, 2 "EndDemo", 3 take the input (and
+  // pause outside network games), 4 give it back (and resume).
+  enum PlayRequest : int32_t {
+    kRequestDeath = 0,
+    kRequestResetReverb = 1,
+    kRequestEndDemo = 2,
+    kRequestTakeInput = 3,
+    kRequestGiveInput = 4,
+  };
+  // The play state takes them with TakePlayEvents.
+  void AddPlayRequest(int32_t request) { playEvents.push_back(request); }
+  // Arms the request countdown: when it runs out, "Death" is requested.
+  void ArmDeathCountdown(float seconds) {
+    requestCountdown = seconds;
+    requestCountdownArmed = true;
+  }
+  float requestCountdown = 0.0f;
+  bool requestCountdownArmed = false;
+
+  // --- Teleport and the end-game fade ------------------------------------------------
+  static constexpr int64_t kFadeDuration = 500000;  // microseconds
+  static constexpr int64_t kEndGameDelay = 600000;  // microseconds
+  // Nothing while a prompt shows; else input off, a fade to white, and one
+  // second later TTeleportToGateCommand with the gate and input on.
+  void StartTeleport(int32_t gate);
+  float teleportCountdown = 0.0f;  // seconds
+  int32_t teleportGate = -1;
+  bool promptShown = false;        // the scene shows a prompt
+  float transitionFade = 0.0f;     // the transition fader's level (white)
+  // The end-game fade: 0 not started, else its start (microseconds of the
+  // performance counter); its progress 0..1; the window it opens.
+  int64_t fadeStartTime = 0;
+  float fadeProgress = 0.0f;
+  // The current time of the fade; the performance counter unless set.
+  int64_t (*fadeClock)() = nullptr;
+
+  bool hudHidden = false;
+
+  // Core messages of the game: 65537 shows the HUD, 65540 carries a map
+  // transition (a TGameTransitionInfo) to the main thread.
+  static constexpr int32_t kCoreMessageShowHud = 65537;
+  static constexpr int32_t kCoreMessageTransition = 65540;
+  // --- HUD and windows ----------------------------------------------------------------
+  // Nothing while the scene suppresses the HUD, the interface is hidden or
+  // the world stone window shows; else the HUD group shows.
+  void ShowHud(float seconds, bool force = false);
+  // The group hides (keeping `hold`) and fades out; the chat output hides.
+  void HideHud(uint8_t hold, float seconds);
+  void EnterTowerWindow();
+  void LeaveTowerWindow();
+  void HideInterface();
+  void RestoreInterface();
+  // Quest message states: 0 nothing, 1 quest text, 2 quest text with a
+  // tutorial message waiting, 3 tutorial message, 4 minion information.
+  void QuestShow(const char* text);
+  void QuestHide();
+  void TutorialShow();
+  void TutorialHide();
+  // The reaction to a tower object of the kind (its resource's); -1 for an
+  // object that is no tower object.
+  void UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number);
+  // A and B while a prompt window is set and shown.
+  void AcceptPrompt();
+  void CancelPrompt();
+  // Nothing at a location of kind 1, 5 or 6, before the camera was placed or
+  // while a prompt shows; else the current location takes the index and the
+  // world stone window shows.
+  void OpenWorldStone(int32_t locationIndex);
+  void OpenItemRack(TEObject* rack);
+  void AcceptBuyable();
+  // Fades the transition text in from its current opacity over
+  // (1 - opacity) seconds, unless it is already fading in.
+  void ShowTransitionText(const char* text);
+  // A player image's event (1-20); other numbers are ignored.
+  struct ImageEvent {
+    float values[3] = {0.0f, 0.0f, 0.0f};
+    int32_t entity = -1;
+    int32_t value = 0;
+    const char* text = nullptr;
+    const TLocationData* location = nullptr;
+  };
+  void OnPlayerImageEvent(int32_t event, const ImageEvent& data);
+  // The player's simulation record can be read (TPlayerI::LockPlayerData);
+  // the dungeon window is filled from it only then.
+  bool (*lockPlayerData)(TPlayerI* image) = nullptr;
+  static constexpr int32_t kFlagPlaced = 0x2;  // game flags: the camera was placed
+  int32_t placedFlags = 0;
+  int32_t questState = 0;
+  uint8_t announceFlag = 0;
+  bool hudSuppressed = false;  // the scene suppresses the HUD
+  TGameWindow* promptWindow = nullptr;
+  TAnnounceWindow announceWindow;
+  TDungeonWindow dungeonWindow;
+  TTowerObjectWindow itemRackWindow;
+  TTowerObjectWindow spawningPitWindow;
+  TTowerObjectWindow spellUpgradeWindow;
+  TWorldStoneWindow worldStoneWindow;
+  TTowerObjectWindow buyableWindow;
+  TQuestMessageWindow questMessageWindow;
+  TGameWindow tutorialMessageWindow;
+  TTransitionMessageWindow transitionWindow;
+  TGameWindow minionInfoWindow;
+
+  // A path below the game's maps folder, or an expansion's, relative to the
+  // maps folder and lower-cased.
+  TEString NormalizeMapPath(const char* path) const;
+  // The same below the given game folder (ending in "\").
+  static TEString NormalizeMapPathIn(const char* gameFolder, const char* path);
+  // The game's save-game manager (TSaveGameManager).
+  HRESULT CreateSaveGameManager(TERef& out) override;
+  TSaveGameManager* GetSaveGames() const;
+  // Shows the text key's translation on the message line for some seconds.
+  void ShowTimedMessage(const char* key, float seconds);
+  bool IsViewReady() const { return IsActive(); }
+  bool IsReady() const { return (GetFlags() & kFlagInPlay) != 0; }
+  // Swaps the play-event queue out for an empty one.
+  std::vector<int32_t> TakePlayEvents() {
+    std::vector<int32_t> events;
+    events.swap(playEvents);
+    return events;
+  }
+  void StartScreenFade(float seconds) { screenFadeRemaining = seconds; }
+  // A new game or match begins for the player of that index: the play events,
+  // the menus' and the waiting view's marks and the chat go.
+  void ResetForGame(int32_t index) {
+    playerIndex = index;
+    playEvents.clear();
+    menuMode = false;
+    waitingView = false;
+    messagePanelShown = false;
+    chatLines.clear();
+  }
+  bool IsScreenFadeFinished() const { return screenFadeRemaining <= 0.0f; }
+
+  // The HUD group; the names the controls and states use are its windows.
+  THudWindows hud;
+  TMinionWindow& minionWindow = hud.minion;
+  TConsoleActionsWindow& consoleActions = hud.consoleActions;
+  TEndGameWindow& endGameWindow = hud.endGame;
+  bool& hudShown = hud.shown;
+  int32_t gameFlags = kGameInfoAllowed;
+  int32_t playerIndex = 0;
+  int32_t gameMode = 0;
+  std::vector<int32_t> playEvents;
+  // --- What the input controls read and steer --------------------------------------
+  // The active control as the game's input control, or null.
+  TInputControl* GetInputControl() const;
+  // Shows or hides the chat input (Enter).
+  void ToggleChatInput() {
+    chatShown = !chatShown;
+    ++chatToggles;
+  }
+  TERef playerImage;                        // the local player's TPlayerI, or none
+  TCameraManager* cameraManager = nullptr;  // the client's cameras; not owned
+  TERef controlledCharacter;                // the character the player controls, when known
+  int32_t locationKind = 0;                 // the kind of the current location
+  TLocationData currentLocation;            // where the player is (index -1, no name)
+  int32_t chatToggles = 0;
+  // A cut-scene takes the input: the cut-scene control becomes active with
+  // the active control's input state, until ApplyRequestedControl.
+  void BeginCutSceneInput();
+  TERef cutSceneControl;  // the TCutSceneInputControl the display gave
+  // Switches to the kept (cut-scene) control.
+  int32_t keptControlSwitches = 0;
+  bool chatShown = false;
+  bool menuMode = false;
+  bool waitingView = false;
+  bool messagePanelShown = false;
+  float screenFadeRemaining = 0.0f;
+  int64_t idleTimeStamp = 0;
+  std::vector<std::string> chatLines;
+  // The save slot the player plays from (-1 none) and the save-game state
+  // (0 index not read, 3 busy, 2 ready).
+  int32_t currentSaveSlot = -1;
+  int32_t saveState = 2;
+  // The player's message box, subtitle and invert-Y switches.
+  TMessageBox messageBox;
+  // The display's video player (not owned).
+  TVideoPlayer* videoPlayer = nullptr;
+  bool subtitles = false;
+  bool invertY = false;
+
+  // --- What the client scene drives --------------------------------------------------
+  // Asks the display's pause callback (set by the display) to pause.
+  void RequestPause(int32_t value) {
+    if (pauseCallback) pauseCallback(pauseOwner, value);
+  }
+  void (*pauseCallback)(TRenderDisplay* owner, int32_t value) = nullptr;
+  TRenderDisplay* pauseOwner = nullptr;
+  // The HUD: timed subtitles, the speech line shown, the banner text and how
+  // often its main window was refreshed.
+  bool timedSubtitles = true;
+  bool speechLineShown = false;
+  int32_t speechLinesEnded = 0;
+  int64_t subtitleTime = 0;  // microseconds
+  TEString bannerText;
+  int32_t mainWindowRefreshes = 0;
+  int32_t multiplayerMatchMode = 0;
+  // The message line: a text shown for some seconds.
+  TEString messageLine;
+  TEString messageKey;
+  float messageLineSeconds = 0.0f;
+  // The camera's split factor and the cut-scene binding.
+  float cameraFactor = 1.0f;
+  bool cameraOnCutScene = false;
+  TCutSceneCameraValues camera;
+
+ private:
+  // A TFrustumUpdateCommand unless it repeats the last one exactly.
+  void SendFrustumUpdate(const TREFrustumRecord& frustum);
+  bool updateSent_ = false;
+  TEVector3 updatePosition_ = {0.0f, 0.0f, 0.0f};
+  TEVector3 updateDirection_ = {0.0f, 0.0f, 0.0f};
+};

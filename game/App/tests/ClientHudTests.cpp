@@ -1,0 +1,208 @@
+// The client's interface side: the HUD group, tower objects, the player
+// image's events and the quest message states.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/App/Client.h"
+#include "game/App/tests/InputControlFixture.h"
+#include "kz/Core/KZCoreMessage.h"
+#include "base/System/EDebug.h"
+#include "testsupport/DebugCapture.h"
+
+namespace {
+
+class ClientHud : public InputControlFixture {};
+
+bool Lockable(TPlayerI*) { return true; }
+bool Unlockable(TPlayerI*) { return false; }
+
+}  // namespace
+
+TEST_F(ClientHud, ShowFadesInOutsideTowerKindsAndAHoldNeedsAForcedShow) {
+  client.locationKind = 3;
+  client.hud.Show(client.locationKind, 0.0f, false);
+  EXPECT_EQ(client.hud.minion.fadeIns, 0);
+  EXPECT_FALSE(client.hud.shown);
+  EXPECT_TRUE(client.hud.chatOutput.IsShown());
+
+  client.locationKind = 2;
+  client.ShowHud(0.5f);
+  EXPECT_TRUE(client.hud.shown);
+  EXPECT_TRUE(client.hud.info.IsShown());
+  EXPECT_EQ(client.hud.minion.fadeSeconds, 0.5f);
+  EXPECT_FALSE(client.hud.timer.IsShown()) << "no game mode: no timer";
+
+  client.HideHud(1, 0.25f);
+  EXPECT_FALSE(client.hud.shown);
+  EXPECT_FALSE(client.hud.minion.IsShown());
+  EXPECT_FALSE(client.hud.chatOutput.IsShown());
+  client.ShowHud(0.0f);
+  EXPECT_FALSE(client.hud.shown);
+  client.ShowHud(0.0f, true);
+  EXPECT_TRUE(client.hud.shown);
+  EXPECT_EQ(client.hud.hold, 0);
+
+  // Core message 65537 shows the HUD, not while the interface is hidden.
+  client.HideHud(0, 0.0f);
+  client.HideInterface();
+  TKZCoreMessage show(TClient::kCoreMessageShowHud);
+  client.HandleCoreMessage(&show);
+  EXPECT_FALSE(client.hud.shown);
+  client.RestoreInterface();
+  EXPECT_TRUE(client.hud.shown);
+  client.HideHud(0, 0.0f);
+  client.HandleCoreMessage(&show);
+  EXPECT_TRUE(client.hud.shown);
+
+  // A game mode brings the timer (modes 1 and 4), the score and the end game.
+  client.hud.gameMode = 4;
+  client.hud.FadeIn(0.0f);
+  EXPECT_TRUE(client.hud.timer.IsShown());
+  EXPECT_EQ(client.hud.score.gameMode, 4);
+  EXPECT_TRUE(client.hud.endGame.IsShown());
+}
+
+TEST_F(ClientHud, TowerObjectKinds) {
+  client.UseTowerObjectKind(23, nullptr, 0);
+  ASSERT_EQ(Sent(), std::vector<int32_t>{TSelectMistressCommand().typeId});
+  EXPECT_EQ(At<TSelectMistressCommand>(0)->choice, 2);
+  struct Case {
+    int32_t kind;
+    TTowerObjectWindow* window;
+    int32_t mode;
+  } cases[] = {{5, &client.buyableWindow, 5},       {14, &client.buyableWindow, 0},
+               {19, &client.buyableWindow, 2},      {21, &client.buyableWindow, 4},
+               {9, &client.spawningPitWindow, 0},   {17, &client.spellUpgradeWindow, 0}};
+  for (const Case& c : cases) {
+    const int32_t opens = c.window->opens;
+    client.announceWindow.frameShown = false;
+    client.UseTowerObjectKind(c.kind, nullptr, 0);
+    EXPECT_EQ(c.window->opens, opens + 1) << c.kind;
+    EXPECT_EQ(c.window->mode, c.mode) << c.kind;
+    EXPECT_TRUE(client.announceWindow.frameShown) << c.kind;
+  }
+  client.UseTowerObjectKind(13, nullptr, 42);
+  EXPECT_EQ(client.worldStoneWindow.settings[1], 42);
+  EXPECT_FALSE(client.worldStoneWindow.IsShown());
+  testsupport::DebugCapture log;
+  client.UseTowerObjectKind(6, nullptr, 0);
+  EXPECT_TRUE(log.Contains(kDebugWarning, "Trying to use tower object of unknown type"));
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ClientHud, DungeonEventsNeedThePlacedCameraAndTheLockForTen) {
+  client.OnPlayerImageEvent(9, {});
+  EXPECT_FALSE(client.dungeonWindow.IsShown()) << "not placed yet";
+  client.placedFlags |= TClient::kFlagPlaced;
+  client.lockPlayerData = &Unlockable;
+  client.OnPlayerImageEvent(10, {});
+  EXPECT_FALSE(client.dungeonWindow.IsShown());
+  client.OnPlayerImageEvent(9, {});
+  EXPECT_TRUE(client.dungeonWindow.IsShown());
+  EXPECT_EQ(client.promptWindow, &client.dungeonWindow);
+  EXPECT_EQ(client.dungeonWindow.fills, 0);
+  client.dungeonWindow.Hide();
+  client.lockPlayerData = &Lockable;
+  client.OnPlayerImageEvent(10, {});
+  EXPECT_TRUE(client.dungeonWindow.IsShown());
+  EXPECT_EQ(client.dungeonWindow.fills, 1);
+
+  client.OnPlayerImageEvent(13, {});
+  client.OnPlayerImageEvent(4, {});
+  EXPECT_EQ(client.TakePlayEvents(), std::vector<int32_t>{TClient::kRequestEndDemo});
+  EXPECT_EQ(client.requestCountdown, 4.0f);
+  for (int32_t ignored : {0, 3, 5, 6, 21}) client.OnPlayerImageEvent(ignored, {});
+  EXPECT_TRUE(client.TakePlayEvents().empty());
+}
+
+TEST_F(ClientHud, QuestMessageStates) {
+  // {start state, operation, state after, quest shown, tutorial shown}
+  enum Op { kQuestShow, kQuestHide, kTutorialShow, kTutorialHide };
+  struct Case {
+    int32_t from;
+    Op op;
+    int32_t to;
+    bool quest;
+    bool tutorial;
+  } cases[] = {
+      {0, kQuestShow, 1, true, false},    {1, kQuestShow, 1, true, false},   {2, kQuestShow, 2, false, false},
+      {3, kQuestShow, 2, true, false},    {0, kQuestHide, 0, false, false},  {1, kQuestHide, 0, false, false},
+      {2, kQuestHide, 3, false, true},    {3, kQuestHide, 3, false, false},  {0, kTutorialShow, 3, false, true},
+      {1, kTutorialShow, 2, false, false}, {2, kTutorialShow, 2, false, false}, {1, kTutorialHide, 1, false, false},
+      {2, kTutorialHide, 1, false, false}, {3, kTutorialHide, 0, false, false}, {4, kQuestShow, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    client.questState = c.from;
+    client.questMessageWindow.Hide();
+    client.tutorialMessageWindow.Hide();
+    switch (c.op) {
+      case kQuestShow: client.QuestShow("text"); break;
+      case kQuestHide: client.QuestHide(); break;
+      case kTutorialShow: client.TutorialShow(); break;
+      case kTutorialHide: client.TutorialHide(); break;
+    }
+    EXPECT_EQ(client.questState, c.to) << c.from << " op " << c.op;
+    EXPECT_EQ(client.questMessageWindow.IsShown(), c.quest) << c.from << " op " << c.op;
+    EXPECT_EQ(client.tutorialMessageWindow.IsShown(), c.tutorial) << c.from << " op " << c.op;
+  }
+  // Event 20: the minion information window and state 4, then back to 0.
+  TClient::ImageEvent minion;
+  minion.entity = 12;
+  client.OnPlayerImageEvent(20, minion);
+  EXPECT_EQ(client.questState, 4);
+  EXPECT_TRUE(client.minionInfoWindow.IsShown());
+  client.OnPlayerImageEvent(20, {});
+  EXPECT_EQ(client.questState, 0);
+  EXPECT_FALSE(client.minionInfoWindow.IsShown());
+}
+
+TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
+  client.AcceptPrompt();  // no prompt window: nothing
+  client.placedFlags |= TClient::kFlagPlaced;
+  client.lockPlayerData = &Lockable;
+  client.OnPlayerImageEvent(9, {});
+  client.AcceptPrompt();
+  client.CancelPrompt();
+  EXPECT_EQ(client.dungeonWindow.accepts, 1);
+  EXPECT_EQ(client.dungeonWindow.cancels, 1);
+  client.dungeonWindow.Hide();
+  client.AcceptPrompt();
+  EXPECT_EQ(client.dungeonWindow.accepts, 1) << "a hidden prompt takes nothing";
+
+  for (int32_t kind : {1, 5, 6}) {
+    client.locationKind = kind;
+    client.OpenWorldStone(3);
+    EXPECT_FALSE(client.worldStoneWindow.IsShown()) << kind;
+  }
+  client.locationKind = 2;
+  client.promptShown = true;
+  client.OpenWorldStone(3);
+  EXPECT_FALSE(client.worldStoneWindow.IsShown());
+  client.promptShown = false;
+  client.currentLocation.name = "somewhere";
+  client.OpenWorldStone(3);
+  EXPECT_TRUE(client.worldStoneWindow.IsShown());
+  EXPECT_EQ(client.currentLocation.index, 3);
+  EXPECT_TRUE(client.currentLocation.name.IsEmpty());
+  EXPECT_EQ(client.worldStoneWindow.settings[1], -1);
+  // The world stone window keeps the HUD away.
+  client.ShowHud(0.0f, true);
+  EXPECT_FALSE(client.hud.shown);
+
+  client.AcceptBuyable();
+  EXPECT_EQ(client.buyableWindow.accepts, 0);
+  client.UseTowerObjectKind(5, nullptr, 0);
+  client.AcceptBuyable();
+  EXPECT_EQ(client.buyableWindow.accepts, 1);
+  client.OpenItemRack(nullptr);
+  EXPECT_TRUE(client.itemRackWindow.IsShown());
+
+  client.transitionWindow.opacity = 0.25f;
+  client.ShowTransitionText("Onwards");
+  EXPECT_EQ(client.transitionWindow.text, "Onwards");
+  EXPECT_FLOAT_EQ(client.transitionWindow.fadeSeconds, 0.75f);
+  client.ShowTransitionText("Again");
+  EXPECT_EQ(client.transitionWindow.text, "Again");
+  EXPECT_EQ(client.transitionWindow.fadeIns, 1);
+}

@@ -1,0 +1,225 @@
+// The game client's frame: the frustum hand-over, the countdowns, the
+// teleport, the end-game fade and the map paths.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/App/Client.h"
+#include "game/App/ClientScene.h"
+#include "game/App/GamepadInputControl.h"
+#include "game/App/tests/InputControlFixture.h"
+#include "kz/Core/KZCoreMessage.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "render/Scene/RECamera.h"
+
+namespace {
+
+constexpr int32_t kFull = 11;  // TFrustumCommand
+int32_t UpdateId() { return TFrustumUpdateCommand().typeId; }
+int32_t FovId() { return TFrustumFOVUpdateCommand().typeId; }
+int32_t TeleportId() { return TTeleportToGateCommand().typeId; }
+
+class GameClient : public InputControlFixture {
+ protected:
+  void SetUp() override {
+    InputControlFixture::SetUp();
+    TECreateObject<TRECamera>(cameraRef);
+    camera = cameraRef.As<TRECamera>();
+    camera->SetNear(1.0f);
+    camera->SetFar(500.0f);
+    camera->SetAspect(16.0f / 9.0f);
+    camera->SetPosition({10.0f, 5.0f, 10.0f});
+    camera->SetDirection({0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+    scene.camera = cameraRef;
+    client.SetScene(&scene);
+    SetNetworkGameFlags(false, false);
+  }
+  void TearDown() override {
+    SetNetworkGameFlags(false, false);
+    client.SetScene(nullptr);
+    InputControlFixture::TearDown();
+  }
+  void Frame(int64_t micros = 16666) {
+    client.UpdateFrustum();
+    // The throttle step of Update, without the scene's frame.
+    if (IsNetworkGame() && client.frustumThrottle > 0)
+      client.frustumThrottle = std::max<int64_t>(0, client.frustumThrottle - micros);
+  }
+  // Moves the camera on, so the next update differs from the last.
+  void Nudge() {
+    TEVector3 position = camera->GetPosition();
+    position.x += 1.0f;
+    camera->SetPosition(position);
+  }
+  void Started() {
+    TKZCoreMessage message(kCoreStatusSimulationStarted);
+    client.HandleCoreMessage(&message);
+  }
+
+  TScene scene;
+  TERef cameraRef;
+  TRECamera* camera = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GameClient, EveryFrameSendsAFullFrustumUntilTheSimulationStarts) {
+  Frame();
+  Frame();
+  EXPECT_EQ(Sent(), (std::vector<int32_t>{kFull, kFull}));
+  TFrustumCommand* full = nullptr;
+  Frame();
+  Sent();
+  full = At<TFrustumCommand>(0);
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(full->frustum.valid);
+  EXPECT_FLOAT_EQ(full->frustum.aspect, 16.0f / 9.0f);
+  EXPECT_FLOAT_EQ(full->frustum.position.x, 10.0f);
+
+  Started();
+  camera->SetPosition({11.0f, 5.0f, 10.0f});
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+  auto* update = At<TFrustumUpdateCommand>(0);
+  EXPECT_FLOAT_EQ(update->position.x, 11.0f);
+  EXPECT_FLOAT_EQ(update->direction.z, 1.0f);
+  // An unmoved camera repeats that update exactly: the collector would drop
+  // it, so none is made.
+  Frame();
+  EXPECT_TRUE(Sent().empty());
+  Nudge();
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+
+  // After Deactivate the frames send full frustums again.
+  client.Deactivate();
+  client.Activate();
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{kFull});
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{kFull});
+}
+
+TEST_F(GameClient, AspectAndFieldOfViewChangesWaitForTheThrottleInNetworkGamesOnly) {
+  Started();
+  Frame();
+  Sent();
+  // Outside network games: at once.
+  camera->SetAspect(4.0f / 3.0f);
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{kFull});
+  camera->SetFieldOfView(1.2f);
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{FovId()});
+  EXPECT_FLOAT_EQ(At<TFrustumFOVUpdateCommand>(0)->fieldOfView, 1.2f);
+  Nudge();
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+
+  SetNetworkGameFlags(true, false);
+  ASSERT_TRUE(IsNetworkGame());
+  camera->SetAspect(16.0f / 9.0f);
+  // The throttle from the last field-of-view update runs: 500,000 left.
+  Nudge();
+  Frame(250000);
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+  EXPECT_TRUE(client.aspectPending);
+  Nudge();
+  Frame(250000);
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+  Frame();  // the period is over
+  EXPECT_EQ(Sent(), std::vector<int32_t>{kFull});
+  EXPECT_FALSE(client.aspectPending);
+  // A field-of-view change within the period goes as an update and waits.
+  camera->SetFieldOfView(0.9f);
+  Nudge();
+  Frame(300000);
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+  EXPECT_TRUE(client.fieldOfViewPending);
+  Nudge();
+  Frame(300000);
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{FovId()});
+  EXPECT_FALSE(client.fieldOfViewPending);
+}
+
+TEST_F(GameClient, NoCameraNoFrustum) {
+  scene.camera.ReleaseRef();
+  Frame();
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_FALSE(client.lastFrustumValid);
+}
+
+TEST(GameClientPaths, MapPathsBecomeLowerCaseNamesBelowTheMapsFolder) {
+  struct Case {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"C:\\Game\\Expansion\\Pack1\\Maps\\Spree.VMP", "spree.vmp"},
+      {"c:\\game\\EXPANSION\\dungeons\\MAPS\\Sub\\Keep.vmp", "sub\\keep.vmp"},
+      {"C:\\Game\\Maps\\Spree.vmp", "spree.vmp"},
+      {"C:\\Other\\Maps\\Spree.vmp", "c:\\other\\maps\\spree.vmp"},
+      {"\\expansion\\x\\maps\\a.vmp", "\\expansion\\x\\maps\\a.vmp"},  // not after the start
+      {"Spree.vmp", "spree.vmp"},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(TClient::NormalizeMapPathIn("C:\\Game\\", c.path).CStr(), c.name) << c.path;
+}
+
+namespace {
+int64_t g_fadeNow = 0;
+int64_t FadeNow() { return g_fadeNow; }
+}  // namespace
+
+TEST_F(GameClient, TeleportFadeAndDeathCountdown) {
+  TERef padRef;
+  client.SetActiveControl(nullptr);
+  TGamepadInputControl* pad = Activate<TGamepadInputControl>(padRef);
+  client.SetScene(nullptr);
+  pad->EnableInput();
+  TKZClientFrameRecord half;
+  half.frameDuration = 500000;
+
+  client.promptShown = true;
+  client.StartTeleport(3);
+  EXPECT_EQ(client.teleportCountdown, 0.0f);
+  EXPECT_TRUE(pad->IsInputEnabled());
+  client.promptShown = false;
+  client.StartTeleport(3);
+  EXPECT_FALSE(pad->IsInputEnabled());
+  Sent();  // the control's neutral move and sweep
+  client.Update(half);
+  EXPECT_TRUE(Sent().empty());
+  client.Update(half);
+  EXPECT_EQ(Sent(), std::vector<int32_t>{TeleportId()});
+  EXPECT_EQ(At<TTeleportToGateCommand>(0)->gate, 3);
+  EXPECT_TRUE(pad->IsInputEnabled());
+  EXPECT_EQ(client.transitionFade, 1.0f);
+
+  client.fadeClock = &FadeNow;
+  client.fadeStartTime = 1000;
+  g_fadeNow = 1000 + 250000;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_FLOAT_EQ(client.fadeProgress, 0.5f);
+  g_fadeNow = 1000 + 600000;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_FLOAT_EQ(client.fadeProgress, 1.0f);
+  EXPECT_EQ(client.endGameWindow.opens, 0);
+  g_fadeNow = 1000 + 600001;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.endGameWindow.opens, 1);
+  client.endGameWindow.Hide();
+  client.endGameWindow.opened = false;
+  client.endGameWindow.panelsShown[1] = true;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.endGameWindow.opens, 1);
+
+  client.ArmDeathCountdown(0.75f);
+  client.Update(half);
+  EXPECT_TRUE(client.TakePlayEvents().empty());
+  client.Update(half);
+  EXPECT_EQ(client.TakePlayEvents(), std::vector<int32_t>{TClient::kRequestDeath});
+  client.Update(half);
+  EXPECT_TRUE(client.TakePlayEvents().empty());
+}
