@@ -119,6 +119,7 @@ void Device::Register(Object* object) {
 }
 
 void Device::Unregister(Object* object) {
+  if (executor_) executor_->Forget(*object);
   objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
 }
 
@@ -390,6 +391,7 @@ int32_t Device::Present(const Rect* source, const Rect* destination, WindowHandl
 
 int32_t Device::PresentChain(SwapChain* chain) {
   WindowHandle window = chain->parameters_.deviceWindow ? chain->parameters_.deviceWindow : focusWindow_;
+  TouchMemory(chain->BackBuffer(0));
   executor_->Present(View(chain->BackBuffer(0)), window, &chain->front_);
   screen_ = chain->front_;
   ++chain->presents_;
@@ -397,6 +399,10 @@ int32_t Device::PresentChain(SwapChain* chain) {
 }
 
 const char* Device::ExecutorName() const { return executor_->Name(); }
+
+void Device::TouchMemory(Object* resource) {
+  if (executor_) executor_->Touch(*resource);
+}
 
 int32_t Device::GetDeviceCaps(Caps* caps) const {
   return adapter_->GetDeviceCaps(kDefaultAdapter, kDeviceHal, caps);
@@ -949,8 +955,14 @@ int32_t Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_
   ClearCommand command;
   if (flags & kClearTarget)
     for (Surface* target : targets_)
-      if (target) command.targets[command.targetCount++] = View(target);
-  if (flags & (kClearZBuffer | kClearStencil)) command.depth = View(depthStencil_);
+      if (target) {
+        TouchMemory(target);
+        command.targets[command.targetCount++] = View(target);
+      }
+  if (flags & (kClearZBuffer | kClearStencil)) {
+    TouchMemory(depthStencil_);
+    command.depth = View(depthStencil_);
+  }
   command.flags = flags;
   command.color = color;
   command.z = z;
@@ -989,6 +1001,8 @@ int32_t Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* de
   const Rect to = destinationRect ? *destinationRect : Rect{0, 0, destination->Width(), destination->Height()};
   if (!InsideSurface(from, *source) || !InsideSurface(to, *destination)) return kInvalidCall;
   if (IsLost()) return kOk;
+  TouchMemory(source);
+  TouchMemory(destination);
   executor_->Copy({View(source), from, View(destination), to, filter == kFilterLinear ? kFilterLinear : kFilterPoint});
   return kOk;
 }

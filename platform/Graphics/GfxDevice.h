@@ -303,6 +303,9 @@ class Device : public Object {
   int64_t SceneCount() const { return scenes_; }
   // The executor in use: "recording" or "gl".
   const char* ExecutorName() const;
+  // A resource's memory is about to be read or written directly (see
+  // Executor::Touch).
+  void TouchMemory(Object* resource);
 
   // Every call, oldest first, as "Name(arguments)"; objects by "#number". The
   // log keeps the newest entries up to its limit; the counts cover all.

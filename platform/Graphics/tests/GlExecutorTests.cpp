@@ -2,14 +2,19 @@
 // copies gives the same shown pixels, read back from GL. Needs a display:
 // ctest's platform_display test runs these under Xvfb with Mesa's software
 // renderer and VT_DISPLAY_TESTS set; elsewhere they are skipped.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxExecutor.h"
 #include "platform/Graphics/GfxExtensions.h"
+#include "platform/Graphics/GfxImage.h"
 #include "platform/Graphics/tests/GfxTestSupport.h"
 
 namespace gfxtest {
@@ -138,6 +143,416 @@ TEST_F(GlExecutorTest, AProgramThatDoesNotTranslateFailsCreationOnTheGlPathOnly)
     EXPECT_EQ(adapter_->Release(), 0u);
     device_ = nullptr;
     adapter_ = nullptr;
+  }
+}
+
+
+std::vector<uint32_t> Compile(const char* source, const char* profile) {
+  Blob* code = nullptr;
+  Blob* messages = nullptr;
+  EXPECT_EQ(ext::CompileShader(source, static_cast<uint32_t>(std::strlen(source)), nullptr, nullptr, "main", profile,
+                               0, &code, &messages, nullptr),
+            kOk);
+  std::vector<uint32_t> words;
+  if (code) {
+    words.resize(code->GetBufferSize() / 4);
+    std::memcpy(words.data(), code->GetBufferPointer(), code->GetBufferSize());
+    code->Release();
+  }
+  if (messages) messages->Release();
+  return words;
+}
+
+// Vertices of the programmed draws: position, colour, coordinates.
+struct Vertex {
+  float x, y, z;
+  uint32_t color;
+  float u, v;
+};
+// Vertices already on screen (fixed function): position, 1/w, colour,
+// coordinates.
+struct ScreenVertex {
+  float x, y, z, rhw;
+  uint32_t color;
+  float u, v;
+};
+constexpr uint32_t kScreenFvf = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;
+
+constexpr const char* kSceneVertexProgram =
+    "float4x4 Transform : register(c0);\n"
+    "struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; float4 color : COLOR0; };\n"
+    "Out main(float3 position : POSITION, float4 color : COLOR0, float2 uv : TEXCOORD0) {\n"
+    "  Out o;\n"
+    "  o.position = mul(float4(position, 1.0), Transform);\n"
+    "  o.uv = uv;\n"
+    "  o.color = color;\n"
+    "  return o;\n"
+    "}\n";
+constexpr const char* kScenePixelProgram =
+    "sampler2D picture : register(s0);\n"
+    "float4 Tint : register(c3);\n"
+    "float4 main(float2 uv : TEXCOORD0, float4 color : COLOR0) : COLOR {\n"
+    "  return tex2D(picture, uv) * color * Tint;\n"
+    "}\n";
+
+// A small scene through every part of the draw path: programs translated
+// from the compiler's source with their constants, a texture, vertex and
+// index buffers of a declaration, depth, culling, blending, alpha test,
+// a block-compressed texture, a render target texture drawn into and then
+// sampled, and fixed-function vertices already on screen sampled texel for
+// texel. Drawn into a 160 x 120 back buffer.
+class GlExecutorSceneTest : public GlExecutorTest {
+ protected:
+  // The shown frame, and the pixels of a lockable render target read after
+  // a draw into it.
+  std::vector<uint32_t> Scene(uint32_t executor, std::vector<uint32_t>* lockedTarget = nullptr) {
+    AdapterConfig config;
+    config.executor = executor;
+    SetAdapterConfig(config);
+    adapter_ = CreateAdapter(kSdkVersion);
+    PresentParameters parameters;
+    parameters.backBufferWidth = 160;
+    parameters.backBufferHeight = 120;
+    parameters.backBufferFormat = kFormatX8R8G8B8;
+    parameters.enableAutoDepthStencil = 1;
+    parameters.autoDepthStencilFormat = kFormatD24S8;
+    EXPECT_EQ(adapter_->CreateDevice(kDefaultAdapter, kDeviceHal, window_, kCreateHardwareVertexProcessing,
+                                     &parameters, &device_),
+              kOk);
+    Device* d = device_;
+    if (!d) return {};
+    const std::vector<uint32_t> vsCode = Compile(kSceneVertexProgram, "vs_2_0");
+    const std::vector<uint32_t> psCode = Compile(kScenePixelProgram, "ps_2_0");
+    VertexShader* vs = nullptr;
+    PixelShader* ps = nullptr;
+    EXPECT_EQ(d->CreateVertexShader(vsCode.data(), static_cast<uint32_t>(vsCode.size() * 4), &vs), kOk);
+    EXPECT_EQ(d->CreatePixelShader(psCode.data(), static_cast<uint32_t>(psCode.size() * 4), &ps), kOk);
+    const VertexElement elements[] = {{0, 0, kDeclFloat3, 0, kUsagePosition, 0},
+                                      {0, 12, kDeclColor, 0, kUsageColor, 0},
+                                      {0, 16, kDeclFloat2, 0, kUsageTexCoord, 0},
+                                      kDeclEnd};
+    VertexDeclaration* declaration = nullptr;
+    EXPECT_EQ(d->CreateVertexDeclaration(elements, 4, &declaration), kOk);
+
+    // Textures: white, a 2 x 2 checker (red, green / blue, white), a
+    // block-compressed one of one colour (pure yellow), a 4 x 1 row of
+    // colours for the texel-for-texel draw.
+    const auto makeTexture = [&](uint32_t width, uint32_t height, uint32_t format, const void* bytes, size_t size) {
+      Texture* texture = nullptr;
+      EXPECT_EQ(d->CreateTexture(width, height, 1, 0, format, kPoolManaged, &texture), kOk);
+      LockedRect locked;
+      EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+      std::memcpy(locked.bits, bytes, size);
+      texture->UnlockRect(0);
+      return texture;
+    };
+    const uint32_t white[1] = {0xFFFFFFFFu};
+    const uint32_t checker[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    const uint32_t row[4] = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u};
+    // One DXT1 block: both end colours 0xFFE0 (yellow), every index 0.
+    const uint8_t block[8] = {0xE0, 0xFF, 0xE0, 0xFF, 0, 0, 0, 0};
+    Texture* whiteTexture = makeTexture(1, 1, kFormatA8R8G8B8, white, sizeof white);
+    Texture* checkerTexture = makeTexture(2, 2, kFormatA8R8G8B8, checker, sizeof checker);
+    Texture* rowTexture = makeTexture(4, 1, kFormatA8R8G8B8, row, sizeof row);
+    Texture* blockTexture = makeTexture(4, 4, kFormatDXT1, block, sizeof block);
+    Texture* targetTexture = nullptr;
+    EXPECT_EQ(d->CreateTexture(16, 16, 1, kUsageRenderTarget, kFormatA8R8G8B8, kPoolDefault, &targetTexture), kOk);
+    Surface* lockable = nullptr;
+    EXPECT_EQ(d->CreateRenderTarget(8, 8, kFormatA8R8G8B8, 0, 0, 1, &lockable), kOk);
+
+    // Quads in clip space (x, y from the top-left corner, sizes), as two
+    // triangles of an index list; depth z; clockwise on screen.
+    std::vector<Vertex> vertices;
+    const auto quad = [&](float left, float top, float right, float bottom, float z, uint32_t color) {
+      vertices.push_back({left, top, z, color, 0.0f, 0.0f});
+      vertices.push_back({right, top, z, color, 1.0f, 0.0f});
+      vertices.push_back({right, bottom, z, color, 1.0f, 1.0f});
+      vertices.push_back({left, bottom, z, color, 0.0f, 1.0f});
+    };
+    quad(-1.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0xFFFFFFFFu);         // 0: checker, top-left quarter
+    quad(0.1f, 0.9f, 0.5f, 0.1f, 0.2f, 0xFFFF0000u);          // 4: near red
+    quad(0.3f, 0.7f, 0.9f, -0.1f, 0.8f, 0xFF00FF00u);         // 8: far green, behind the red
+    quad(-0.9f, -0.1f, -0.5f, -0.5f, 0.5f, 0x80FFFFFFu);      // 12: half-transparent white
+    quad(-0.4f, -0.1f, -0.1f, -0.5f, 0.5f, 0x40FFFFFFu);      // 16: alpha below the test's reference
+    quad(0.1f, -0.2f, 0.4f, -0.5f, 0.5f, 0xFFFFFFFFu);        // 20: block-compressed yellow
+    quad(0.5f, -0.2f, 0.9f, -0.9f, 0.5f, 0xFFFFFFFFu);        // 24: the render target texture
+    quad(-1.0f, 1.0f, 1.0f, -1.0f, 0.5f, 0xFF00FFFFu);        // 28: whole target, cyan
+    // 32: a counter-clockwise triangle, culled by default.
+    vertices.push_back({-0.9f, -0.6f, 0.5f, 0xFFFF00FFu, 0, 0});
+    vertices.push_back({-0.9f, -0.95f, 0.5f, 0xFFFF00FFu, 0, 0});
+    vertices.push_back({-0.5f, -0.6f, 0.5f, 0xFFFF00FFu, 0, 0});
+    std::vector<uint16_t> indices;
+    for (uint16_t first = 0; first < 32; first = static_cast<uint16_t>(first + 4))
+      for (uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<uint16_t>(first + i));
+    VertexBuffer* vb = nullptr;
+    IndexBuffer* ib = nullptr;
+    EXPECT_EQ(d->CreateVertexBuffer(static_cast<uint32_t>(vertices.size() * sizeof(Vertex)), kUsageWriteOnly, 0,
+                                    kPoolManaged, &vb),
+              kOk);
+    EXPECT_EQ(d->CreateIndexBuffer(static_cast<uint32_t>(indices.size() * 2), kUsageWriteOnly, kFormatIndex16,
+                                   kPoolManaged, &ib),
+              kOk);
+    void* data = nullptr;
+    EXPECT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+    std::memcpy(data, vertices.data(), vertices.size() * sizeof(Vertex));
+    vb->Unlock();
+    EXPECT_EQ(ib->Lock(0, 0, &data, 0), kOk);
+    std::memcpy(data, indices.data(), indices.size() * 2);
+    ib->Unlock();
+
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const auto drawQuad = [&](uint32_t first, BaseTexture* texture) {
+      d->SetTexture(0, texture);
+      EXPECT_EQ(d->DrawIndexedPrimitive(kPrimitiveTriangleList, 0, first, 4, first / 4 * 6, 2), kOk);
+    };
+    EXPECT_EQ(d->BeginScene(), kOk);
+    d->SetVertexDeclaration(declaration);
+    d->SetVertexShader(vs);
+    d->SetPixelShader(ps);
+    d->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    d->SetIndices(ib);
+    d->SetVertexShaderConstantF(0, identity, 4);
+    d->SetPixelShaderConstantF(3, tint, 1);
+
+    // The render target texture: cleared blue, a cyan draw over its left
+    // half (viewport), the halved tint making it (0, 128, 128).
+    Surface* targetLevel = nullptr;
+    EXPECT_EQ(targetTexture->GetSurfaceLevel(0, &targetLevel), kOk);
+    Surface* back = nullptr;
+    EXPECT_EQ(d->GetBackBuffer(0, 0, kBackBufferMono, &back), kOk);
+    Surface* autoDepth = nullptr;
+    EXPECT_EQ(d->GetDepthStencilSurface(&autoDepth), kOk);
+    d->SetRenderTarget(0, targetLevel);
+    d->SetDepthStencilSurface(nullptr);
+    d->Clear(0, nullptr, kClearTarget, 0xFF0000FFu, 1.0f, 0);
+    const Viewport left = {0, 0, 8, 16, 0.0f, 1.0f};
+    d->SetViewport(&left);
+    const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    d->SetPixelShaderConstantF(3, half, 1);
+    drawQuad(28, whiteTexture);
+    d->SetPixelShaderConstantF(3, tint, 1);
+    // The lockable target: cleared black, drawn cyan over all.
+    d->SetRenderTarget(0, lockable);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    drawQuad(28, whiteTexture);
+
+    d->SetRenderTarget(0, back);
+    d->SetDepthStencilSurface(autoDepth);
+    d->SetRenderState(kRsZEnable, 1);
+    d->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF202040u, 1.0f, 0);
+    drawQuad(0, checkerTexture);
+    drawQuad(24, targetTexture);
+    drawQuad(20, blockTexture);
+    drawQuad(4, whiteTexture);
+    drawQuad(8, whiteTexture);
+    d->SetRenderState(kRsAlphaBlendEnable, 1);
+    d->SetRenderState(kRsSrcBlend, 5);   // source alpha
+    d->SetRenderState(kRsDestBlend, 6);  // one minus source alpha
+    drawQuad(12, whiteTexture);
+    d->SetRenderState(kRsAlphaBlendEnable, 0);
+    d->SetRenderState(kRsAlphaTestEnable, 1);
+    d->SetRenderState(kRsAlphaRef, 0x80);
+    d->SetRenderState(kRsAlphaFunc, 5);  // greater
+    drawQuad(16, whiteTexture);
+    d->SetRenderState(kRsAlphaTestEnable, 0);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleList, 32, 1), kOk);
+
+    // Fixed function, vertices on screen: the 4 x 1 row over pixels 8-11 of
+    // row 100, filtered linearly: each pixel its texel exactly.
+    const ScreenVertex screen[4] = {{7.5f, 99.5f, 0.5f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
+                                    {11.5f, 99.5f, 0.5f, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
+                                    {11.5f, 103.5f, 0.5f, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0f},
+                                    {7.5f, 103.5f, 0.5f, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f}};
+    VertexBuffer* screenVb = nullptr;
+    EXPECT_EQ(d->CreateVertexBuffer(sizeof screen, kUsageWriteOnly, kScreenFvf, kPoolManaged, &screenVb), kOk);
+    EXPECT_EQ(screenVb->Lock(0, 0, &data, 0), kOk);
+    std::memcpy(data, screen, sizeof screen);
+    screenVb->Unlock();
+    d->SetVertexShader(nullptr);
+    d->SetPixelShader(nullptr);
+    d->SetFVF(kScreenFvf);
+    d->SetStreamSource(0, screenVb, 0, sizeof(ScreenVertex));
+    d->SetTexture(0, rowTexture);
+    d->SetSamplerState(0, kSampMinFilter, kFilterLinear);
+    d->SetSamplerState(0, kSampMagFilter, kFilterLinear);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    EXPECT_EQ(d->EndScene(), kOk);
+    EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+
+    if (lockedTarget) {
+      LockedRect locked;
+      EXPECT_EQ(lockable->LockRect(&locked, nullptr, kLockReadOnly), kOk);
+      lockedTarget->assign(static_cast<const uint32_t*>(locked.bits), static_cast<const uint32_t*>(locked.bits) + 8);
+      lockable->UnlockRect();
+    }
+    std::vector<uint32_t> pixels = d->ImplicitSwapChain()->Front().pixels;
+    for (Object* object : std::initializer_list<Object*>{vs, ps, declaration, whiteTexture, checkerTexture, rowTexture,
+                                                         blockTexture, targetTexture, targetLevel, lockable, vb, ib,
+                                                         back, autoDepth, screenVb})
+      object->Release();
+    return pixels;
+  }
+};
+
+uint32_t At(const std::vector<uint32_t>& frame, int x, int y) { return frame[static_cast<size_t>(y) * 160 + x]; }
+
+TEST_F(GlExecutorSceneTest, TheGlExecutorDrawsWhatTheStatesSay) {
+  std::vector<uint32_t> locked;
+  const std::vector<uint32_t> frame = Scene(kExecutorGl, &locked);
+  ASSERT_EQ(frame.size(), 160u * 120u);
+  // Checker quad over the top-left quarter (80 x 60): texels by quarter.
+  EXPECT_EQ(At(frame, 20, 15), 0xFFFF0000u);
+  EXPECT_EQ(At(frame, 60, 15), 0xFF00FF00u);
+  EXPECT_EQ(At(frame, 20, 45), 0xFF0000FFu);
+  EXPECT_EQ(At(frame, 60, 45), 0xFFFFFFFFu);
+  // Clear colour where nothing was drawn.
+  EXPECT_EQ(At(frame, 100, 2), 0xFF202040u);
+  // Near red in front of far green; green where only it lies.
+  EXPECT_EQ(At(frame, 100, 20), 0xFFFF0000u);
+  EXPECT_EQ(At(frame, 110, 35), 0xFFFF0000u);
+  EXPECT_EQ(At(frame, 150, 55), 0xFF00FF00u);
+  // Half-transparent white over the clear colour.
+  const uint32_t blended = At(frame, 15, 75);
+  EXPECT_NEAR(static_cast<int>(blended >> 16 & 255), (0x20 + 255) / 2, 2);
+  EXPECT_NEAR(static_cast<int>(blended & 255), (0x40 + 255) / 2, 2);
+  // The alpha test left the quad out; the culled triangle is not there.
+  EXPECT_EQ(At(frame, 60, 75), 0xFF202040u);
+  EXPECT_EQ(At(frame, 10, 110), 0xFF202040u);
+  // Block-compressed yellow.
+  EXPECT_EQ(At(frame, 100, 80), 0xFFFFFF00u);
+  // The render target texture: its left half drawn (0, 128, 128), its right
+  // half the clear's blue.
+  const uint32_t drawnHalf = At(frame, 126, 100), clearedHalf = At(frame, 148, 100);
+  EXPECT_NEAR(static_cast<int>(drawnHalf >> 8 & 255), 128, 2) << std::hex << drawnHalf;
+  EXPECT_NEAR(static_cast<int>(drawnHalf & 255), 128, 2) << std::hex << drawnHalf;
+  EXPECT_EQ(drawnHalf >> 16 & 255, 0u);
+  EXPECT_EQ(clearedHalf, 0xFF0000FFu);
+  // Texel for texel, filtered linearly: the row exactly.
+  EXPECT_EQ(At(frame, 8, 100) & 0xFFFFFFu, 0x102030u);
+  EXPECT_EQ(At(frame, 9, 101) & 0xFFFFFFu, 0x405060u);
+  EXPECT_EQ(At(frame, 10, 102) & 0xFFFFFFu, 0x708090u);
+  EXPECT_EQ(At(frame, 11, 103) & 0xFFFFFFu, 0xA0B0C0u);
+  EXPECT_EQ(At(frame, 12, 100), 0xFF202040u);
+  EXPECT_EQ(At(frame, 8, 99), 0xFF202040u);
+  // The lockable target reads what GL drew into it.
+  ASSERT_EQ(locked.size(), 8u);
+  for (uint32_t pixel : locked) EXPECT_EQ(pixel, 0xFF00FFFFu);
+}
+
+// The recording executor draws nothing: the frame is the clears' alone.
+TEST_F(GlExecutorSceneTest, TheRecordingExecutorKeepsTheClearsOnly) {
+  const std::vector<uint32_t> frame = Scene(kExecutorRecording);
+  ASSERT_EQ(frame.size(), 160u * 120u);
+  EXPECT_EQ(At(frame, 20, 15), 0xFF202040u);
+  EXPECT_EQ(At(frame, 100, 20), 0xFF202040u);
+}
+
+// GL's copies and the memory stay in step: what GL drew survives a clear
+// of part of the target (read back first), a texture and a vertex buffer
+// written through locks between draws are drawn with their new contents.
+TEST_F(GlExecutorSceneTest, LocksClearsAndDrawsMeetInOrder) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  ASSERT_STREQ(d->ExecutorName(), "gl");
+  Texture* texture = nullptr;
+  ASSERT_EQ(d->CreateTexture(1, 1, 1, 0, kFormatA8R8G8B8, kPoolManaged, &texture), kOk);
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(ScreenVertex), kUsageDynamic | kUsageWriteOnly, kScreenFvf,
+                                  kPoolDefault, &vb),
+            kOk);
+  const auto fill = [&](float left, float top, float right, float bottom, uint32_t diffuse, uint32_t texel) {
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+    std::memcpy(locked.bits, &texel, 4);
+    texture->UnlockRect(0);
+    const ScreenVertex quad[4] = {{left, top, 0.5f, 1.0f, diffuse, 0, 0}, {right, top, 0.5f, 1.0f, diffuse, 1, 0},
+                                  {right, bottom, 0.5f, 1.0f, diffuse, 1, 1}, {left, bottom, 0.5f, 1.0f, diffuse, 0, 1}};
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, kLockDiscard), kOk);
+    std::memcpy(data, quad, sizeof quad);
+    vb->Unlock();
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  };
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetFVF(kScreenFvf);
+  d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+  d->SetTexture(0, texture);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  fill(-0.5f, -0.5f, 639.5f, 479.5f, 0xFFFFFFFFu, 0xFF808080u);  // grey over all
+  const Rect cut = {0, 0, 100, 100};
+  d->Clear(1, &cut, kClearTarget, 0xFF0000FFu, 1.0f, 0);         // blue corner, in memory
+  fill(199.5f, 199.5f, 299.5f, 299.5f, 0xFFFFFFFFu, 0xFFFF0000u);  // red: new texel
+  fill(399.5f, 199.5f, 499.5f, 299.5f, 0xFF00FF00u, 0xFFFFFFFFu);  // green: new vertices
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  const auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + x]; };
+  EXPECT_EQ(at(50, 50), 0xFF0000FFu);
+  EXPECT_EQ(at(150, 50), 0xFF808080u);
+  EXPECT_EQ(at(600, 400), 0xFF808080u);
+  EXPECT_EQ(at(250, 250), 0xFFFF0000u);
+  EXPECT_EQ(at(450, 250), 0xFF00FF00u);
+  texture->Release();
+  vb->Release();
+}
+
+// The scene against the picture kept in the repository
+// (platform/Graphics/tests/data/GlScene.bmp, a 24-bit BMP), channel by
+// channel within a small tolerance, a few pixels (edges another GL may
+// rasterise differently) allowed beyond it. When a change alters the
+// picture on purpose, the reference is written anew by running this test
+// under a display with VT_UPDATE_REFERENCES=1:
+//   xvfb-run -a env VT_DISPLAY_TESTS=1 LIBGL_ALWAYS_SOFTWARE=1 VT_UPDATE_REFERENCES=1
+//     build/test/platform/platform_tests --gtest_filter='GlExecutorSceneTest.*Reference*'
+TEST_F(GlExecutorSceneTest, TheSceneMatchesItsReferencePicture) {
+  std::vector<uint32_t> frame = Scene(kExecutorGl);
+  ASSERT_EQ(frame.size(), 160u * 120u);
+  std::vector<uint8_t> shot;
+  ASSERT_TRUE(EncodeBmp({160, 120, kFormatX8R8G8B8, 160 * 4, reinterpret_cast<uint8_t*>(frame.data())}, &shot));
+  const std::string reference = std::string(VT_GFX_TEST_DATA) + "/GlScene.bmp";
+  if (std::getenv("VT_UPDATE_REFERENCES")) {
+    // Whole or not at all: a side file renamed over the reference.
+    const std::string side = reference + ".new";
+    std::ofstream out(side, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(shot.data()), static_cast<std::streamsize>(shot.size()));
+    out.close();
+    ASSERT_TRUE(out.good());
+    ASSERT_EQ(std::rename(side.c_str(), reference.c_str()), 0);
+    GTEST_SKIP() << "reference written: " << reference;
+  }
+  std::ifstream in(reference, std::ios::binary);
+  ASSERT_TRUE(in.good()) << reference;
+  const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Image expected;
+  ASSERT_EQ(DecodeImage(kept.data(), kept.size(), &expected), kOk);
+  ASSERT_EQ(expected.levels.size(), 1u);
+  ASSERT_EQ(expected.levels[0].width, 160);
+  ASSERT_EQ(expected.levels[0].height, 120);
+  int beyond = 0, worst = 0;
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 160; ++x) {
+      uint32_t want;
+      std::memcpy(&want, expected.levels[0].bytes.data() + static_cast<size_t>(y) * expected.levels[0].pitch + x * 4,
+                  4);
+      const uint32_t got = At(frame, x, y);
+      int difference = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        difference = std::max(difference, std::abs(static_cast<int>(want >> shift & 255) -
+                                                   static_cast<int>(got >> shift & 255)));
+      worst = std::max(worst, difference);
+      if (difference > 8) ++beyond;
+    }
+  }
+  // Up to 1% of the pixels beyond the tolerance.
+  EXPECT_LE(beyond, 160 * 120 / 100) << "largest channel difference " << worst;
+  if (beyond > 160 * 120 / 100) {
+    std::ofstream out("GlScene.actual.bmp", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(shot.data()), static_cast<std::streamsize>(shot.size()));
   }
 }
 
