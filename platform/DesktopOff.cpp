@@ -12,6 +12,8 @@ void PumpDesktopEvents() {}
 uint32_t DesktopWindowId(TPlatformWindow*) { return 0; }
 bool IsDesktopControllerGuid(const Guid&) { return false; }
 bool DesktopJoystickGuid(int32_t, Guid*) { return false; }
+bool SetDesktopFullScreen(TPlatformWindow*, const DisplayMode*) { return false; }
+bool DesktopFullScreenMode(TPlatformWindow*, DisplayMode*) { return false; }
 uint8_t DesktopScancodeToDik(int32_t) { return 0; }
 uint32_t DesktopScancodeToVirtualKey(int32_t) { return 0; }
 GlContext* CreateGlContext(TPlatformWindow*) { return nullptr; }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Debug.h"
+#include "platform/Desktop.h"
 #include "platform/Graphics/GfxExecutor.h"
 
 namespace plat::gfx {
@@ -94,7 +95,23 @@ Device::Device(Adapter* adapter, WindowHandle focusWindow, uint32_t flags, const
 
 Device::~Device() = default;
 
+void Device::ApplyDisplayMode() {
+  const WindowHandle window = parameters_.deviceWindow ? parameters_.deviceWindow : focusWindow_;
+  if (fullScreenWindow_ && (parameters_.windowed || fullScreenWindow_ != window)) {
+    plat::SetDesktopFullScreen(fullScreenWindow_, nullptr);
+    fullScreenWindow_ = nullptr;
+  }
+  if (parameters_.windowed) return;
+  const plat::DisplayMode mode{static_cast<int32_t>(parameters_.backBufferWidth),
+                               static_cast<int32_t>(parameters_.backBufferHeight),
+                               static_cast<int32_t>(parameters_.fullScreenRefreshRate), 0};
+  if (plat::SetDesktopFullScreen(window, &mode)) fullScreenWindow_ = window;
+}
+
 void Device::OnLastRelease() {
+  // The desktop's mode comes back with the device gone.
+  if (fullScreenWindow_) plat::SetDesktopFullScreen(fullScreenWindow_, nullptr);
+  fullScreenWindow_ = nullptr;
   LiveObjectReport report;
   for (Object* object : objects_) {
     if (object->RefCount() == 0) continue;
@@ -362,6 +379,7 @@ int32_t Device::Reset(PresentParameters* parameters) {
   parameters_ = completed;
   *parameters = completed;
   MakeOwnSurfaces();
+  ApplyDisplayMode();
   ResetStates();
   inScene_ = false;
   state_ = State::kOperational;

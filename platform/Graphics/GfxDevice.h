@@ -347,6 +347,9 @@ class Device : public Object {
   void DropBindings();
   int32_t MakeOwnSurfaces();
   void DropOwnSurfaces();
+  // Full-screen parameters change the screen's mode on a real window (the
+  // desktop back end), windowed ones bring the desktop's back.
+  void ApplyDisplayMode();
   void Register(Object* object);
   void Unregister(Object* object);
   uint32_t NextId() { return nextId_++; }
@@ -365,6 +368,7 @@ class Device : public Object {
   bool resetAllowed_ = false;
   bool inScene_ = false;
   bool released_ = false;
+  WindowHandle fullScreenWindow_ = nullptr;  // the real window put in full-screen operation
   std::unique_ptr<Executor> executor_;
   std::vector<Object*> objects_;  // made by this device, in creation order
   uint32_t nextId_ = 1;
