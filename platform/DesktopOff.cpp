@@ -1,6 +1,7 @@
 // A build without the desktop back end: headless only.
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxExecutor.h"
+#include "platform/Graphics/GfxShaderTranslate.h"
 
 namespace plat {
 
@@ -23,6 +24,11 @@ void SwapGlWindow(GlContext*, TPlatformWindow*) {}
 
 namespace gfx {
 std::unique_ptr<Executor> MakeGlExecutor(WindowHandle) { return nullptr; }
+bool TranslateShader(const ext::ShaderSource&, bool, TranslatedShader*, std::string* log) {
+  *log = "programs are not translated in a build without the desktop back end";
+  return false;
+}
+bool ParseSemantic(const std::string&, uint8_t*, uint8_t*) { return false; }
 }  // namespace gfx
 
 }  // namespace plat

@@ -52,6 +52,12 @@ bool ToSpirv(const ext::ShaderSource& source, EShLanguage stage, std::vector<uns
     *log = program.getInfoLog();
     return false;
   }
+  // glslang only warns when the entry is missing, and makes an empty
+  // program: the program is refused, as a compiler refuses it.
+  if (const std::string linkLog = program.getInfoLog(); linkLog.find("Entry point not found") != std::string::npos) {
+    *log = linkLog;
+    return false;
+  }
   glslang::GlslangToSpv(*program.getIntermediate(stage), *spirv);
   return true;
 }

@@ -15,6 +15,8 @@
 #include "platform/Graphics/GfxExecutor.h"
 #include "platform/Graphics/GfxExtensions.h"
 #include "platform/Graphics/GfxImage.h"
+#include "platform/Graphics/GfxShaderSource.h"
+#include "platform/Graphics/GfxShaderTranslate.h"
 #include "platform/Graphics/tests/GfxTestSupport.h"
 
 namespace gfxtest {
@@ -499,6 +501,76 @@ TEST_F(GlExecutorSceneTest, LocksClearsAndDrawsMeetInOrder) {
   EXPECT_EQ(at(450, 250), 0xFF00FF00u);
   texture->Release();
   vb->Release();
+}
+
+// Semantics as the device's usages and indices, whatever their case; names
+// the device has no usage for, or indices past two digits, are not taken.
+TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
+  const struct {
+    const char* semantic;
+    bool known;
+    uint8_t usage;
+    uint8_t index;
+  } cases[] = {{"POSITION", true, kUsagePosition, 0},  {"position0", true, kUsagePosition, 0},
+               {"POSITIONT", true, kUsagePositionT, 0}, {"TEXCOORD7", true, kUsageTexCoord, 7},
+               {"Color1", true, kUsageColor, 1},       {"SV_Target2", true, kUsageColor, 2},
+               {"SV_Position", true, kUsagePosition, 0}, {"BLENDINDICES", true, kUsageBlendIndices, 0},
+               {"TEXCOORD15", true, kUsageTexCoord, 15}, {"TEXCOORD123", false, 0, 0},
+               {"", false, 0, 0},                      {"7", false, 0, 0},
+               {"WHATEVER", false, 0, 0},              {"TEX COORD1", false, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.semantic);
+    uint8_t usage = 99, index = 99;
+    EXPECT_EQ(ParseSemantic(c.semantic, &usage, &index), c.known);
+    if (c.known) {
+      EXPECT_EQ(usage, c.usage);
+      EXPECT_EQ(index, c.index);
+    }
+  }
+}
+
+// What the executor relies on in a translation (no display needed): the
+// wrapped entry, the vertex inputs by usage and location, the values the
+// stages pass named by semantic (so they meet), the constant blocks and
+// the samplers by register. Broken and truncated sources, and one without
+// its entry point, fail with the translator's words.
+TEST(ShaderTranslate, ProgramsAreNamedForTheExecutor) {
+  ext::ShaderSource source{kSceneVertexProgram, {}, "main", "vs_2_0"};
+  TranslatedShader vertex, pixel;
+  std::string log;
+  ASSERT_TRUE(TranslateShader(source, true, &vertex, &log)) << log;
+  EXPECT_NE(vertex.glsl.find("void vt_main()"), std::string::npos);
+  EXPECT_EQ(vertex.glsl.find("void main()"), std::string::npos);
+  EXPECT_NE(vertex.glsl.find("VtVertexConstants"), std::string::npos) << vertex.glsl;
+  EXPECT_NE(vertex.glsl.find("out vec2 vt_TEXCOORD0;"), std::string::npos) << vertex.glsl;
+  EXPECT_NE(vertex.glsl.find("out vec4 vt_COLOR0;"), std::string::npos) << vertex.glsl;
+  ASSERT_EQ(vertex.inputs.size(), 3u);
+  bool seen[3] = {};
+  for (const auto& input : vertex.inputs) {
+    EXPECT_LT(input.location, 3u);
+    if (input.usage == kUsagePosition) seen[0] = true;
+    if (input.usage == kUsageColor) seen[1] = true;
+    if (input.usage == kUsageTexCoord) seen[2] = true;
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+  source = {kScenePixelProgram, {}, "main", "ps_2_0"};
+  ASSERT_TRUE(TranslateShader(source, false, &pixel, &log)) << log;
+  EXPECT_NE(pixel.glsl.find("in vec2 vt_TEXCOORD0;"), std::string::npos) << pixel.glsl;
+  EXPECT_NE(pixel.glsl.find("in vec4 vt_COLOR0;"), std::string::npos) << pixel.glsl;
+  EXPECT_NE(pixel.glsl.find("VtPixelConstants"), std::string::npos) << pixel.glsl;
+  EXPECT_NE(pixel.glsl.find("vt_sampler0"), std::string::npos) << pixel.glsl;
+  EXPECT_NE(pixel.glsl.find("vt_target0"), std::string::npos) << pixel.glsl;
+  EXPECT_EQ(pixel.samplers, std::vector<uint32_t>{0});
+
+  const std::string whole = kScenePixelProgram;
+  for (const std::string& broken : {whole.substr(0, whole.size() / 2), std::string("float4 main( : COLOR {"),
+                                    std::string(""), std::string("float4 other() : COLOR { return 1; }"),
+                                    std::string("\xFF\xFE\x00garbage", 10)}) {
+    source = {broken, {}, "main", "ps_2_0"};
+    log.clear();
+    EXPECT_FALSE(TranslateShader(source, false, &pixel, &log)) << broken << "\n" << pixel.glsl;
+    EXPECT_FALSE(log.empty());
+  }
 }
 
 // The scene against the picture kept in the repository
