@@ -390,16 +390,73 @@ std::string FixedPixelProgram(const std::string& vertexGlsl) {
 
 // What every vertex program ends with: the device's clip space to GL's,
 // drawn in memory's row order.
-std::string VertexEpilogue(bool userPosition) {
+// `passing`: statements that set the values the pixel stage reads (see
+// MatchStages).
+std::string VertexEpilogue(bool userPosition, const std::string& passing = "") {
   return std::string(
              "uniform vec4 vt_pixel;\n"  // 1 / viewport width, 1 / viewport height
              "void main() {\n"
-             "  vt_main();\n"
-             "  vec4 p = ") +
-         (userPosition ? "vt_position" : "gl_Position") +
+             "  vt_main();\n") +
+         passing + "  vec4 p = " + (userPosition ? "vt_position" : "gl_Position") +
          ";\n"
          "  gl_Position = vec4(p.x + p.w * vt_pixel.x, -p.y + p.w * vt_pixel.y, 2.0 * p.z - p.w, p.w);\n"
          "}\n";
+}
+
+int32_t Components(const std::string& type) { return type == "float" ? 1 : type.size() == 4 ? type[3] - '0' : 0; }
+
+// `value` (of `from`'s components) as `to`: cut, or filled with 0 and a last
+// 1 as the device fills what a program leaves unwritten.
+std::string Convert(const std::string& value, const std::string& from, const std::string& to) {
+  const int32_t have = Components(from), want = Components(to);
+  if (have >= want) return to + "(" + value + ")";
+  std::string text = to + "(" + value;
+  for (int32_t i = have; i < want; ++i) text += i == 3 ? ", 1.0" : ", 0.0";
+  return text + ")";
+}
+
+// The values a pixel program reads ("in <type> vt_<NAME>;") and their types.
+std::vector<std::pair<std::string, std::string>> PixelInputs(const std::string& glsl) {
+  std::vector<std::pair<std::string, std::string>> inputs;
+  size_t at = 0;
+  while ((at = glsl.find("\nin ", at)) != std::string::npos) {
+    at += 4;
+    const size_t space = glsl.find(' ', at), end = glsl.find(';', at);
+    if (space == std::string::npos || end == std::string::npos || space > end) continue;
+    const std::string type = glsl.substr(at, space - at), name = glsl.substr(space + 1, end - space - 1);
+    if (name.rfind("vt_", 0) == 0 && Components(type) > 0) inputs.emplace_back(name, type);
+  }
+  return inputs;
+}
+
+// The device passes values between the stages by semantic, whatever their
+// sizes, and a value the vertex program does not write reads as 0; GL links
+// only outputs and inputs of one name and type. The vertex program's own
+// output of another size becomes a private variable, and an output of the
+// pixel program's type is set from it (or from 0) at the end of its main:
+// the statements for that are answered.
+std::string MatchStages(std::string* vertexGlsl, const std::string& pixelGlsl) {
+  std::string declarations, passing;
+  for (const auto& [name, type] : PixelInputs(pixelGlsl)) {
+    std::string written;
+    for (const char* candidate : {"float", "vec2", "vec3", "vec4"})
+      if (vertexGlsl->find(std::string("out ") + candidate + " " + name + ";") != std::string::npos) written = candidate;
+    if (written == type) continue;
+    if (written.empty()) {
+      declarations += "out " + type + " " + name + ";\n";
+      passing += "  " + name + " = " + type + "(0.0);\n";
+      continue;
+    }
+    // The program writes its own size into a private variable of the name.
+    const std::string local = "vt_local_" + name.substr(3);
+    const std::string declared = "out " + written + " " + name + ";";
+    vertexGlsl->replace(vertexGlsl->find(declared), declared.size(),
+                        written + " " + local + ";\n#define " + name + " " + local);
+    declarations += "#undef " + name + "\nout " + type + " " + name + ";\n";
+    passing += "  " + name + " = " + Convert(local, written, type) + ";\n";
+  }
+  *vertexGlsl += declarations;
+  return passing;
 }
 
 // What every pixel program ends with: the alpha test.
@@ -615,12 +672,12 @@ class GlExecutor final : public Executor {
  private:
   bool Current() { return MakeGlContextCurrent(context_, window_, nullptr, nullptr); }
 
-  void CheckErrors(const char* while_) {
+  void CheckErrors(const char* doing) {
     const GLenum error = glGetError();
     if (error == GL_NO_ERROR || errorReported_) return;
     errorReported_ = true;
     char line[80];
-    std::snprintf(line, sizeof line, "GL error 0x%04X while %s\n", error, while_);
+    std::snprintf(line, sizeof line, "GL error 0x%04X while %s\n", error, doing);
     DebugOutput(line);
     // Tests under a display set VT_GL_STRICT: any GL error fails the run.
     if (std::getenv("VT_GL_STRICT")) {
@@ -629,8 +686,14 @@ class GlExecutor final : public Executor {
     }
   }
 
-  void ReportOnce(const std::string& line) {
+  // `fault`: what GL should have done and did not (a program that does not
+  // link, targets it cannot draw into); under VT_GL_STRICT it ends the run.
+  void ReportOnce(const std::string& line, bool fault = false) {
     if (reported_.size() < 64 && reported_.insert({line, true}).second) DebugOutput((line + "\n").c_str());
+    if (fault && std::getenv("VT_GL_STRICT")) {
+      std::fputs((line + "\n").c_str(), stderr);
+      std::abort();
+    }
   }
 
   // The objects every draw uses, made at the first.
@@ -801,7 +864,7 @@ class GlExecutor final : public Executor {
       char line[96];
       std::snprintf(line, sizeof line, "The GL executor cannot draw into these targets (framebuffer status 0x%04X)",
                     status);
-      ReportOnce(line);
+      ReportOnce(line, true);
       return false;
     }
     return true;
@@ -1078,7 +1141,8 @@ class GlExecutor final : public Executor {
       program.fixedPixel = true;
       program.samplers = {0};
     }
-    vertexText += VertexEpilogue(userPosition);
+    const std::string passing = vertex && pixel ? MatchStages(&vertexText, pixelText) : "";
+    vertexText += VertexEpilogue(userPosition, passing);
     pixelText += PixelEpilogue(pixelText.find("vt_target0") != std::string::npos);
     std::string log;
     const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexText, &log);
@@ -1102,7 +1166,7 @@ class GlExecutor final : public Executor {
     if (vs) glDeleteShader(vs);
     if (ps) glDeleteShader(ps);
     if (!name) {
-      ReportOnce("The GL executor cannot link the programs " + key + ":\n" + log);
+      ReportOnce("The GL executor cannot link the programs " + key + ":\n" + log, true);
       return nullptr;
     }
     program.name = name;

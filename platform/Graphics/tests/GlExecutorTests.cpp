@@ -503,6 +503,68 @@ TEST_F(GlExecutorSceneTest, LocksClearsAndDrawsMeetInOrder) {
   vb->Release();
 }
 
+// The stages meet by semantic whatever the sizes: a vertex program writing
+// four coordinates feeds a pixel program reading two, and a colour the
+// vertex program does not write reads as 0.
+TEST_F(GlExecutorSceneTest, StagesMeetBySemanticWhateverTheirSizes) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  const std::vector<uint32_t> vsCode = Compile(
+      "struct Out { float4 position : POSITION; float4 uv : TEXCOORD0; };\n"
+      "Out main(float3 position : POSITION, float2 uv : TEXCOORD0) {\n"
+      "  Out o; o.position = float4(position, 1.0); o.uv = float4(uv, 0.5, 0.5); return o;\n"
+      "}\n",
+      "vs_2_0");
+  const std::vector<uint32_t> psCode = Compile(
+      "sampler2D picture : register(s0);\n"
+      "float4 main(float2 uv : TEXCOORD0, float4 color : COLOR0) : COLOR { return tex2D(picture, uv) + color; }\n",
+      "ps_2_0");
+  VertexShader* vs = nullptr;
+  PixelShader* ps = nullptr;
+  ASSERT_EQ(d->CreateVertexShader(vsCode.data(), static_cast<uint32_t>(vsCode.size() * 4), &vs), kOk);
+  ASSERT_EQ(d->CreatePixelShader(psCode.data(), static_cast<uint32_t>(psCode.size() * 4), &ps), kOk);
+  const VertexElement elements[] = {{0, 0, kDeclFloat3, 0, kUsagePosition, 0},
+                                    {0, 16, kDeclFloat2, 0, kUsageTexCoord, 0},
+                                    kDeclEnd};
+  VertexDeclaration* declaration = nullptr;
+  ASSERT_EQ(d->CreateVertexDeclaration(elements, 3, &declaration), kOk);
+  const Vertex quad[4] = {{-1, 1, 0.5f, 0, 0, 0}, {1, 1, 0.5f, 0, 1, 0}, {1, -1, 0.5f, 0, 1, 1}, {-1, -1, 0.5f, 0, 0, 1}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof quad, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, quad, sizeof quad);
+  vb->Unlock();
+  Texture* texture = nullptr;
+  ASSERT_EQ(d->CreateTexture(2, 2, 1, 0, kFormatA8R8G8B8, kPoolManaged, &texture), kOk);
+  LockedRect locked;
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+  const uint32_t checker[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  std::memcpy(locked.bits, checker, 8);
+  std::memcpy(static_cast<uint8_t*>(locked.bits) + locked.pitch, checker + 2, 8);
+  texture->UnlockRect(0);
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetVertexShader(vs);
+  d->SetPixelShader(ps);
+  d->SetVertexDeclaration(declaration);
+  d->SetStreamSource(0, vb, 0, sizeof(Vertex));
+  d->SetTexture(0, texture);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  EXPECT_EQ(frame[100 * 640 + 100], 0xFFFF0000u);
+  EXPECT_EQ(frame[100 * 640 + 500], 0xFF00FF00u);
+  EXPECT_EQ(frame[400 * 640 + 100], 0xFF0000FFu);
+  EXPECT_EQ(frame[400 * 640 + 500], 0xFFFFFFFFu);
+  for (Object* object : std::initializer_list<Object*>{vs, ps, declaration, vb, texture}) object->Release();
+}
+
 // Semantics as the device's usages and indices, whatever their case; names
 // the device has no usage for, or indices past two digits, are not taken.
 TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
