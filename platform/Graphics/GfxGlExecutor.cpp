@@ -23,6 +23,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -394,12 +395,12 @@ std::string FixedPixelProgram(const std::string& vertexGlsl) {
 // MatchStages).
 std::string VertexEpilogue(bool userPosition, const std::string& passing = "") {
   return std::string(
-             "uniform vec4 vt_pixel;\n"  // 1 / viewport width, 1 / viewport height
+             "uniform vec4 vt_pixel;\n"  // 1 / viewport width, 1 / viewport height, depth bias
              "void main() {\n"
              "  vt_main();\n") +
          passing + "  vec4 p = " + (userPosition ? "vt_position" : "gl_Position") +
          ";\n"
-         "  gl_Position = vec4(p.x + p.w * vt_pixel.x, -p.y + p.w * vt_pixel.y, 2.0 * p.z - p.w, p.w);\n"
+         "  gl_Position = vec4(p.x + p.w * vt_pixel.x, -p.y + p.w * vt_pixel.y, 2.0 * (p.z + p.w * vt_pixel.z) - p.w, p.w);\n"
          "}\n";
 }
 
@@ -519,6 +520,8 @@ struct Program {
 };
 
 constexpr GLuint kVertexBinding = 0, kPixelBinding = 1;
+// The render state of the slope-scaled depth bias.
+constexpr uint32_t kRsSlopeScaleDepthBias = 175;
 constexpr GLuint kAttributeSlots = 16;
 
 class GlExecutor final : public Executor {
@@ -920,6 +923,21 @@ class GlExecutor final : public Executor {
         glDisable(GL_CULL_FACE);
         break;
     }
+    // The slope-scaled depth bias; the constant one is added by the vertex
+    // epilogue (exactly, in depth units, where GL's step is the driver's).
+    float slope = 0.0f;
+    const uint32_t slopeBits = rs(kRsSlopeScaleDepthBias);
+    std::memcpy(&slope, &slopeBits, sizeof slope);
+    if (attachedDepth_ && slope != 0.0f) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glEnable(GL_POLYGON_OFFSET_LINE);
+      glEnable(GL_POLYGON_OFFSET_POINT);
+      glPolygonOffset(slope, 0.0f);
+    } else {
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glDisable(GL_POLYGON_OFFSET_LINE);
+      glDisable(GL_POLYGON_OFFSET_POINT);
+    }
     glPolygonMode(GL_FRONT_AND_BACK, rs(kRsFillMode) == 1 ? GL_POINT : rs(kRsFillMode) == 2 ? GL_LINE : GL_FILL);
     // Stencil (the counter-clockwise side is GL's back).
     if (hasStencil_ && rs(kRsStencilEnable)) {
@@ -942,9 +960,16 @@ class GlExecutor final : public Executor {
   }
 
   void SetUniforms(const Device& device, const Program& program, const Viewport& viewport) {
-    if (program.pixel >= 0)
+    if (program.pixel >= 0) {
+      // The depth bias in the viewport's depth range (GL scales by it after).
+      float bias = 0.0f;
+      const uint32_t biasBits = device.RenderStateAt(kRsDepthBias);
+      std::memcpy(&bias, &biasBits, sizeof bias);
+      const float range = viewport.maxZ - viewport.minZ;
+      if (!attachedDepth_ || range <= 0.0f || !std::isfinite(bias)) bias = 0.0f;
       glUniform4f(program.pixel, 1.0f / static_cast<float>(viewport.width), 1.0f / static_cast<float>(viewport.height),
-                  0.0f, 0.0f);
+                  bias / (range > 0.0f ? range : 1.0f), 0.0f);
+    }
     if (program.alphaTest >= 0) {
       const bool test = device.RenderStateAt(kRsAlphaTestEnable) != 0;
       glUniform2f(program.alphaTest, test ? static_cast<float>(device.RenderStateAt(kRsAlphaFunc)) : 0.0f,

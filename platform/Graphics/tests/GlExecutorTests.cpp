@@ -565,6 +565,50 @@ TEST_F(GlExecutorSceneTest, StagesMeetBySemanticWhateverTheirSizes) {
   for (Object* object : std::initializer_list<Object*>{vs, ps, declaration, vb, texture}) object->Release();
 }
 
+// Depth bias moves a draw in depth units: a quad a little behind another
+// comes in front with a bias that outweighs the distance, not without.
+TEST_F(GlExecutorSceneTest, DepthBiasMovesADrawInDepthUnits) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(8 * sizeof(ScreenVertex), kUsageWriteOnly, kScreenFvf, kPoolManaged, &vb), kOk);
+  const auto quad = [](float left, float z, uint32_t color, ScreenVertex* out) {
+    out[0] = {left, 0, z, 1, color, 0, 0};
+    out[1] = {left + 100, 0, z, 1, color, 0, 0};
+    out[2] = {left + 100, 100, z, 1, color, 0, 0};
+    out[3] = {left, 100, z, 1, color, 0, 0};
+  };
+  ScreenVertex vertices[8];
+  quad(0, 0.5f, 0xFF00FF00u, vertices);        // green, in front
+  quad(0, 0.51f, 0xFFFF0000u, vertices + 4);   // red, a little behind
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->Unlock();
+  const auto frame = [&](float bias) {
+    EXPECT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 1);
+    d->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000u, 1.0f, 0);
+    d->SetFVF(kScreenFvf);
+    d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    d->SetRenderState(kRsDepthBias, 0);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    uint32_t bits;
+    std::memcpy(&bits, &bias, sizeof bits);
+    d->SetRenderState(kRsDepthBias, bits);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 4, 2), kOk);
+    EXPECT_EQ(d->EndScene(), kOk);
+    EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    return d->ImplicitSwapChain()->Front().pixels[50 * 640 + 50];
+  };
+  EXPECT_EQ(frame(0.0f), 0xFF00FF00u);
+  EXPECT_EQ(frame(-0.02f), 0xFFFF0000u);
+  EXPECT_EQ(frame(-0.005f), 0xFF00FF00u);
+  vb->Release();
+}
+
 // Semantics as the device's usages and indices, whatever their case; names
 // the device has no usage for, or indices past two digits, are not taken.
 TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
