@@ -976,10 +976,19 @@ class GlExecutor final : public Executor {
                   static_cast<float>(device.RenderStateAt(kRsAlphaRef) & 255) / 255.0f);
     }
     if (program.fixedVertex) {
-      const bool onScreen = (device.Fvf() & 0x400E) == kFvfXyzRhw;
+      // What the vertices carry: the declaration's elements, or the FVF
+      // code's.
+      bool onScreen = (device.Fvf() & 0x400E) == kFvfXyzRhw, diffuse = (device.Fvf() & kFvfDiffuse) != 0;
+      if (const VertexDeclaration* declaration = device.Declaration()) {
+        onScreen = diffuse = false;
+        for (const VertexElement& e : declaration->Elements()) {
+          onScreen = onScreen || (e.usage == kUsagePositionT && e.usageIndex == 0);
+          diffuse = diffuse || (e.usage == kUsageColor && e.usageIndex == 0);
+        }
+      }
       glUniform4f(program.onScreen, static_cast<float>(viewport.x), static_cast<float>(viewport.y),
                   onScreen ? static_cast<float>(viewport.width) : 0.0f, static_cast<float>(viewport.height));
-      glUniform4f(program.fixedDefaults, (device.Fvf() & kFvfDiffuse) ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
+      glUniform4f(program.fixedDefaults, diffuse ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
       Matrix world, view, projection;
       device.GetTransform(kTransformWorld, &world);
       device.GetTransform(kTransformView, &view);

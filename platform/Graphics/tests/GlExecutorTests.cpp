@@ -609,6 +609,50 @@ TEST_F(GlExecutorSceneTest, DepthBiasMovesADrawInDepthUnits) {
   vb->Release();
 }
 
+// Fixed function reads what a declaration says as it reads an FVF code:
+// pre-transformed positions are on screen, the diffuse colour is taken; a
+// declaration without colour draws white.
+TEST_F(GlExecutorSceneTest, FixedFunctionReadsDeclarationsLikeFvfCodes) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  const VertexElement coloured[] = {{0, 0, kDeclFloat4, 0, kUsagePositionT, 0},
+                                    {0, 16, kDeclColor, 0, kUsageColor, 0},
+                                    kDeclEnd};
+  const VertexElement plain[] = {{0, 0, kDeclFloat4, 0, kUsagePositionT, 0}, kDeclEnd};
+  VertexDeclaration* withColour = nullptr;
+  VertexDeclaration* withoutColour = nullptr;
+  ASSERT_EQ(d->CreateVertexDeclaration(coloured, 3, &withColour), kOk);
+  ASSERT_EQ(d->CreateVertexDeclaration(plain, 2, &withoutColour), kOk);
+  ScreenVertex vertices[8] = {{-0.5f, -0.5f, 0.5f, 1, 0xFF3060A0u, 0, 0}, {99.5f, -0.5f, 0.5f, 1, 0xFF3060A0u, 0, 0},
+                              {99.5f, 99.5f, 0.5f, 1, 0xFF3060A0u, 0, 0},  {-0.5f, 99.5f, 0.5f, 1, 0xFF3060A0u, 0, 0},
+                              {199.5f, -0.5f, 0.5f, 1, 0, 0, 0},         {299.5f, -0.5f, 0.5f, 1, 0, 0, 0},
+                              {299.5f, 99.5f, 0.5f, 1, 0, 0, 0},         {199.5f, 99.5f, 0.5f, 1, 0, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof vertices, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->Unlock();
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+  d->SetVertexDeclaration(withColour);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  d->SetVertexDeclaration(withoutColour);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 4, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  EXPECT_EQ(frame[50 * 640 + 50], 0xFF3060A0u);
+  EXPECT_EQ(frame[50 * 640 + 250], 0xFFFFFFFFu);
+  EXPECT_EQ(frame[50 * 640 + 150], 0xFF000000u);
+  for (Object* object : std::initializer_list<Object*>{withColour, withoutColour, vb}) object->Release();
+}
+
 // Semantics as the device's usages and indices, whatever their case; names
 // the device has no usage for, or indices past two digits, are not taken.
 TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
