@@ -325,7 +325,10 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
       "layout(location = 2) in vec4 vt_in2;\n"
       "uniform mat4 vt_transform;\n"
       "uniform vec4 vt_onScreen;\n"  // x, y, width, height of the viewport; width 0 when transformed
-      "uniform vec4 vt_fixedDefaults;\n";  // x: the diffuse colour is given
+      "uniform vec4 vt_fixedDefaults;\n"  // x: the diffuse colour is given
+      "uniform mat4 vt_worldView;\n"
+      "uniform vec4 vt_vertexFog;\n"  // x: linear vertex fog on, start, end
+      "out float vt_FOG0;\n";
   if (!colorType.empty()) text += "out " + colorType + " vt_COLOR0;\n";
   if (!coordType.empty()) text += "out " + coordType + " vt_TEXCOORD0;\n";
   text +=
@@ -337,6 +340,11 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
       "    gl_Position = vec4(ndc * w, vt_in0.z * w, w);\n"
       "  } else {\n"
       "    gl_Position = vec4(vt_in0.xyz, 1.0) * vt_transform;\n"
+      "  }\n"
+      "  vt_FOG0 = 1.0;\n"
+      "  if (vt_vertexFog.x > 0.5 && vt_onScreen.z <= 0.0) {\n"
+      "    float z = (vec4(vt_in0.xyz, 1.0) * vt_worldView).z;\n"
+      "    vt_FOG0 = clamp((vt_vertexFog.z - z) / (vt_vertexFog.z - vt_vertexFog.y), 0.0, 1.0);\n"
       "  }\n";
   if (!colorType.empty())
     text += "  vt_COLOR0 = " + colorType + "(vt_fixedDefaults.x > 0.5 ? vt_in1 : vec4(1.0));\n";
@@ -445,7 +453,8 @@ std::string MatchStages(std::string* vertexGlsl, const std::string& pixelGlsl) {
     if (written == type) continue;
     if (written.empty()) {
       declarations += "out " + type + " " + name + ";\n";
-      passing += "  " + name + " = " + type + "(0.0);\n";
+      // A fog value not written leaves the colour unfogged.
+      passing += "  " + name + " = " + type + (name == "vt_FOG0" ? "(1.0);\n" : "(0.0);\n");
       continue;
     }
     // The program writes its own size into a private variable of the name.
@@ -461,11 +470,29 @@ std::string MatchStages(std::string* vertexGlsl, const std::string& pixelGlsl) {
 }
 
 // What every pixel program ends with: the alpha test.
-std::string PixelEpilogue(bool hasTarget) {
+// With `fog`, the device's fog blends the colour towards the fog colour
+// first: by the depth (table fog: linear, exponential, squared exponential;
+// the eye distance where positions carry it in w, else z) or by the vertex
+// stage's fog value.
+std::string PixelEpilogue(bool hasTarget, bool fog) {
   std::string text =
       "uniform vec2 vt_alphaTest;\n"  // function (0: off), reference in 0..1
+      "uniform vec4 vt_fog;\n"        // mode (0 off, 1 linear, 2 exponential, 3 squared, 4 vertex), start, end, density
+      "uniform vec4 vt_fogColor;\n";
+  if (hasTarget && fog) text += "in float vt_FOG0;\n";
+  text +=
       "void main() {\n"
       "  vt_main();\n";
+  if (hasTarget && fog)
+    text +=
+        "  int mode = int(vt_fog.x);\n"
+        "  if (mode != 0) {\n"
+        "    float d = gl_FragCoord.w != 1.0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;\n"
+        "    float f = mode == 1 ? (vt_fog.z - d) / (vt_fog.z - vt_fog.y)\n"
+        "            : mode == 2 ? exp(-d * vt_fog.w)\n"
+        "            : mode == 3 ? exp(-(d * vt_fog.w) * (d * vt_fog.w)) : vt_FOG0;\n"
+        "    vt_target0.rgb = mix(vt_fogColor.rgb, vt_target0.rgb, clamp(f, 0.0, 1.0));\n"
+        "  }\n";
   if (hasTarget)
     text +=
         "  int f = int(vt_alphaTest.x);\n"
@@ -512,10 +539,11 @@ struct Program {
   GLuint name = 0;
   bool fixedVertex = false;
   bool fixedPixel = false;
+  bool fog = false;  // the device's fog applies after the pixel stage
   std::vector<TranslatedShader::Input> inputs;  // by location
   std::vector<uint32_t> samplers;
   GLint pixel = -1, alphaTest = -1, transform = -1, onScreen = -1, fixedDefaults = -1, stage = -1,
-        alphaStage = -1, factor = -1;
+        alphaStage = -1, factor = -1, fogMode = -1, fogColor = -1, worldView = -1, vertexFog = -1;
   GLuint vertexBlock = GL_INVALID_INDEX, pixelBlock = GL_INVALID_INDEX;
 };
 
@@ -975,6 +1003,26 @@ class GlExecutor final : public Executor {
       glUniform2f(program.alphaTest, test ? static_cast<float>(device.RenderStateAt(kRsAlphaFunc)) : 0.0f,
                   static_cast<float>(device.RenderStateAt(kRsAlphaRef) & 255) / 255.0f);
     }
+    const auto floatState = [&](uint32_t state) {
+      const uint32_t bits = device.RenderStateAt(state);
+      float value;
+      std::memcpy(&value, &bits, sizeof value);
+      return value;
+    };
+    // Fog: the table mode decides (depth), else the vertex mode (the vertex
+    // stage's fog value).
+    const bool fog = device.RenderStateAt(kRsFogEnable) != 0;
+    const uint32_t tableMode = device.RenderStateAt(kRsFogTableMode), vertexMode = device.RenderStateAt(kRsFogVertexMode);
+    if (program.fogMode >= 0) {
+      float mode = 0.0f;
+      if (fog && program.fog) mode = tableMode >= 1 && tableMode <= 3 ? static_cast<float>(tableMode == 3 ? 1 : tableMode + 1)
+                                     : vertexMode != 0               ? 4.0f
+                                                                     : 0.0f;
+      glUniform4f(program.fogMode, mode, floatState(36), floatState(37), floatState(38));
+      const uint32_t color = device.RenderStateAt(kRsFogColor);
+      glUniform4f(program.fogColor, (color >> 16 & 255) / 255.0f, (color >> 8 & 255) / 255.0f, (color & 255) / 255.0f,
+                  1.0f);
+    }
     if (program.fixedVertex) {
       // What the vertices carry: the declaration's elements, or the FVF
       // code's.
@@ -996,6 +1044,10 @@ class GlExecutor final : public Executor {
       const Matrix all = Multiply(Multiply(world, view), projection);
       // Row vectors times the matrix: the rows as GL's columns.
       glUniformMatrix4fv(program.transform, 1, GL_TRUE, &all.m[0][0]);
+      const Matrix worldView = Multiply(world, view);
+      glUniformMatrix4fv(program.worldView, 1, GL_TRUE, &worldView.m[0][0]);
+      glUniform4f(program.vertexFog, fog && tableMode == 0 && vertexMode == 3 ? 1.0f : 0.0f, floatState(36),
+                  floatState(37), 0.0f);
     }
     if (program.fixedPixel) {
       uint32_t s[7] = {};
@@ -1175,9 +1227,10 @@ class GlExecutor final : public Executor {
       program.fixedPixel = true;
       program.samplers = {0};
     }
-    const std::string passing = vertex && pixel ? MatchStages(&vertexText, pixelText) : "";
+    program.fog = pixel ? pixel->fixedFog : true;
+    pixelText += PixelEpilogue(pixelText.find("vt_target0") != std::string::npos, program.fog);
+    const std::string passing = MatchStages(&vertexText, pixelText);
     vertexText += VertexEpilogue(userPosition, passing);
-    pixelText += PixelEpilogue(pixelText.find("vt_target0") != std::string::npos);
     std::string log;
     const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexText, &log);
     const GLuint ps = vs ? CompileStage(GL_FRAGMENT_SHADER, pixelText, &log) : 0;
@@ -1220,6 +1273,10 @@ class GlExecutor final : public Executor {
     program.stage = glGetUniformLocation(name, "vt_stage");
     program.alphaStage = glGetUniformLocation(name, "vt_alphaStage");
     program.factor = glGetUniformLocation(name, "vt_factor");
+    program.fogMode = glGetUniformLocation(name, "vt_fog");
+    program.fogColor = glGetUniformLocation(name, "vt_fogColor");
+    program.worldView = glGetUniformLocation(name, "vt_worldView");
+    program.vertexFog = glGetUniformLocation(name, "vt_vertexFog");
     CheckErrors("linking");
     return &program;
   }

@@ -211,7 +211,10 @@ bool ParseSemantic(const std::string& semantic, uint8_t* usage, uint8_t* usageIn
 bool TranslateShader(const ext::ShaderSource& source, bool vertex, TranslatedShader* out, std::string* log) {
   std::vector<unsigned> spirv;
   *out = {};
-  return ToSpirv(source, vertex ? EShLangVertex : EShLangFragment, &spirv, log) && ToGlsl(spirv, vertex, out, log);
+  if (!ToSpirv(source, vertex ? EShLangVertex : EShLangFragment, &spirv, log) || !ToGlsl(spirv, vertex, out, log))
+    return false;
+  out->fixedFog = !vertex && source.profile.rfind("ps_3", 0) != 0;
+  return true;
 }
 
 }  // namespace plat::gfx

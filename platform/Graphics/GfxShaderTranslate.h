@@ -37,6 +37,9 @@ struct TranslatedShader {
   std::vector<uint32_t> samplers;
   // The vertex stage writes "vt_position" instead of the built-in position.
   bool userPosition = false;
+  // A pixel program of a model before 3.0: the device's fog is applied to
+  // what it writes.
+  bool fixedFog = false;
 };
 
 // True with the program; false with the translators' messages in `log`.

@@ -653,6 +653,69 @@ TEST_F(GlExecutorSceneTest, FixedFunctionReadsDeclarationsLikeFvfCodes) {
   for (Object* object : std::initializer_list<Object*>{withColour, withoutColour, vb}) object->Release();
 }
 
+// The device's fog after the pixel stage (programs of model 2 and fixed
+// function): table fog by depth, and the vertex program's fog value.
+TEST_F(GlExecutorSceneTest, FogBlendsTowardsTheFogColour) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  const std::vector<uint32_t> vsCode = Compile(
+      "struct Out { float4 position : POSITION; float fog : FOG; };\n"
+      "Out main(float4 position : POSITION) { Out o; o.position = position; o.fog = 0.25; return o; }\n",
+      "vs_2_0");
+  const std::vector<uint32_t> psCode = Compile("float4 main() : COLOR { return float4(1, 1, 1, 1); }\n", "ps_2_0");
+  VertexShader* vs = nullptr;
+  PixelShader* ps = nullptr;
+  ASSERT_EQ(d->CreateVertexShader(vsCode.data(), static_cast<uint32_t>(vsCode.size() * 4), &vs), kOk);
+  ASSERT_EQ(d->CreatePixelShader(psCode.data(), static_cast<uint32_t>(psCode.size() * 4), &ps), kOk);
+  // Two quads in clip space at depth 0.5: left and right halves.
+  const Vertex vertices[8] = {{-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0}, {0, 1, 0.5f, 0xFFFFFFFFu, 0, 0},
+                              {0, -1, 0.5f, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0.5f, 0xFFFFFFFFu, 0, 0},
+                              {0, 1, 0.5f, 0xFFFFFFFFu, 0, 0},  {1, 1, 0.5f, 0xFFFFFFFFu, 0, 0},
+                              {1, -1, 0.5f, 0xFFFFFFFFu, 0, 0}, {0, -1, 0.5f, 0xFFFFFFFFu, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof vertices, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->Unlock();
+  const auto bits = [](float value) {
+    uint32_t out;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+  };
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetStreamSource(0, vb, 0, sizeof(Vertex));
+  d->SetRenderState(kRsFogEnable, 1);
+  d->SetRenderState(kRsFogColor, 0xFFFF0000u);
+  d->SetRenderState(36, bits(0.0f));  // start
+  d->SetRenderState(37, bits(1.0f));  // end
+  // Left: fixed function, table fog, linear: depth 0.5 halfway to red.
+  d->SetFVF(kFvfXyz | kFvfDiffuse | kFvfTex1);
+  d->SetRenderState(kRsFogTableMode, 3);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  // Right: the programs, vertex fog: the program's 0.25 keeps a quarter.
+  d->SetRenderState(kRsFogTableMode, 0);
+  d->SetRenderState(kRsFogVertexMode, 3);
+  d->SetVertexShader(vs);
+  d->SetPixelShader(ps);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 4, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  const uint32_t left = frame[240 * 640 + 160], right = frame[240 * 640 + 480];
+  EXPECT_EQ(left >> 16 & 255, 255u) << std::hex << left;
+  EXPECT_NEAR(static_cast<int>(left >> 8 & 255), 128, 2) << std::hex << left;
+  EXPECT_NEAR(static_cast<int>(left & 255), 128, 2) << std::hex << left;
+  EXPECT_EQ(right >> 16 & 255, 255u) << std::hex << right;
+  EXPECT_NEAR(static_cast<int>(right >> 8 & 255), 64, 2) << std::hex << right;
+  for (Object* object : std::initializer_list<Object*>{vs, ps, vb}) object->Release();
+}
+
 // Semantics as the device's usages and indices, whatever their case; names
 // the device has no usage for, or indices past two digits, are not taken.
 TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
