@@ -401,13 +401,22 @@ std::string FixedPixelProgram(const std::string& vertexGlsl) {
 // drawn in memory's row order.
 // `passing`: statements that set the values the pixel stage reads (see
 // MatchStages).
+// User clip planes are in the program's clip space (the device's rule for
+// programs); fixed function does not clip by them here.
 std::string VertexEpilogue(bool userPosition, const std::string& passing = "") {
   return std::string(
              "uniform vec4 vt_pixel;\n"  // 1 / viewport width, 1 / viewport height, depth bias
+             "uniform vec4 vt_clipPlanes[6];\n"
              "void main() {\n"
              "  vt_main();\n") +
          passing + "  vec4 p = " + (userPosition ? "vt_position" : "gl_Position") +
          ";\n"
+         "  gl_ClipDistance[0] = dot(vt_clipPlanes[0], p);\n"
+         "  gl_ClipDistance[1] = dot(vt_clipPlanes[1], p);\n"
+         "  gl_ClipDistance[2] = dot(vt_clipPlanes[2], p);\n"
+         "  gl_ClipDistance[3] = dot(vt_clipPlanes[3], p);\n"
+         "  gl_ClipDistance[4] = dot(vt_clipPlanes[4], p);\n"
+         "  gl_ClipDistance[5] = dot(vt_clipPlanes[5], p);\n"
          "  gl_Position = vec4(p.x + p.w * vt_pixel.x, -p.y + p.w * vt_pixel.y, 2.0 * (p.z + p.w * vt_pixel.z) - p.w, p.w);\n"
          "}\n";
 }
@@ -543,7 +552,7 @@ struct Program {
   std::vector<TranslatedShader::Input> inputs;  // by location
   std::vector<uint32_t> samplers;
   GLint pixel = -1, alphaTest = -1, transform = -1, onScreen = -1, fixedDefaults = -1, stage = -1,
-        alphaStage = -1, factor = -1, fogMode = -1, fogColor = -1, worldView = -1, vertexFog = -1;
+        alphaStage = -1, factor = -1, clipPlanes = -1, fogMode = -1, fogColor = -1, worldView = -1, vertexFog = -1;
   GLuint vertexBlock = GL_INVALID_INDEX, pixelBlock = GL_INVALID_INDEX;
 };
 
@@ -1003,6 +1012,20 @@ class GlExecutor final : public Executor {
       glUniform2f(program.alphaTest, test ? static_cast<float>(device.RenderStateAt(kRsAlphaFunc)) : 0.0f,
                   static_cast<float>(device.RenderStateAt(kRsAlphaRef) & 255) / 255.0f);
     }
+    // The enabled clip planes of a program; the others (and all of fixed
+    // function) off.
+    const uint32_t clipEnable = program.fixedVertex ? 0 : device.RenderStateAt(kRsClipPlaneEnable);
+    for (uint32_t i = 0; i < kClipPlaneCount; ++i) {
+      if (clipEnable & (1u << i))
+        glEnable(GL_CLIP_DISTANCE0 + i);
+      else
+        glDisable(GL_CLIP_DISTANCE0 + i);
+    }
+    if (program.clipPlanes >= 0 && clipEnable) {
+      float planes[kClipPlaneCount][4];
+      for (uint32_t i = 0; i < kClipPlaneCount; ++i) device.GetClipPlane(i, planes[i]);
+      glUniform4fv(program.clipPlanes, kClipPlaneCount, &planes[0][0]);
+    }
     const auto floatState = [&](uint32_t state) {
       const uint32_t bits = device.RenderStateAt(state);
       float value;
@@ -1273,6 +1296,7 @@ class GlExecutor final : public Executor {
     program.stage = glGetUniformLocation(name, "vt_stage");
     program.alphaStage = glGetUniformLocation(name, "vt_alphaStage");
     program.factor = glGetUniformLocation(name, "vt_factor");
+    program.clipPlanes = glGetUniformLocation(name, "vt_clipPlanes");
     program.fogMode = glGetUniformLocation(name, "vt_fog");
     program.fogColor = glGetUniformLocation(name, "vt_fogColor");
     program.worldView = glGetUniformLocation(name, "vt_worldView");

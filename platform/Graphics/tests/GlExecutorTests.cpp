@@ -716,6 +716,52 @@ TEST_F(GlExecutorSceneTest, FogBlendsTowardsTheFogColour) {
   for (Object* object : std::initializer_list<Object*>{vs, ps, vb}) object->Release();
 }
 
+// User clip planes of a program, in its clip space: an enabled plane keeps
+// what lies on its positive side; a plane set but not enabled clips nothing.
+TEST_F(GlExecutorSceneTest, ClipPlanesCutProgrammedDraws) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  const std::vector<uint32_t> vsCode = Compile(
+      "float4 main(float4 position : POSITION) : POSITION { return position; }\n", "vs_2_0");
+  const std::vector<uint32_t> psCode = Compile("float4 main() : COLOR { return float4(1, 1, 1, 1); }\n", "ps_2_0");
+  VertexShader* vs = nullptr;
+  PixelShader* ps = nullptr;
+  ASSERT_EQ(d->CreateVertexShader(vsCode.data(), static_cast<uint32_t>(vsCode.size() * 4), &vs), kOk);
+  ASSERT_EQ(d->CreatePixelShader(psCode.data(), static_cast<uint32_t>(psCode.size() * 4), &ps), kOk);
+  const Vertex vertices[4] = {{-1, 1, 0.5f, 0, 0, 0}, {1, 1, 0.5f, 0, 0, 0}, {1, -1, 0.5f, 0, 0, 0},
+                              {-1, -1, 0.5f, 0, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof vertices, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->Unlock();
+  const float leftHalf[4] = {-1.0f, 0.0f, 0.0f, 0.0f};  // keeps x <= 0
+  const float topHalf[4] = {0.0f, 1.0f, 0.0f, 0.0f};    // keeps y >= 0 (the top)
+  ASSERT_EQ(d->SetClipPlane(0, leftHalf), kOk);
+  ASSERT_EQ(d->SetClipPlane(1, topHalf), kOk);
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetFVF(kFvfXyz | kFvfDiffuse | kFvfTex1);
+  d->SetVertexShader(vs);
+  d->SetPixelShader(ps);
+  d->SetStreamSource(0, vb, 0, sizeof(Vertex));
+  d->SetRenderState(kRsClipPlaneEnable, 1);  // the first plane only
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  EXPECT_EQ(frame[100 * 640 + 100], 0xFFFFFFFFu);
+  EXPECT_EQ(frame[400 * 640 + 100], 0xFFFFFFFFu);
+  EXPECT_EQ(frame[100 * 640 + 500], 0xFF000000u);
+  EXPECT_EQ(frame[400 * 640 + 500], 0xFF000000u);
+  for (Object* object : std::initializer_list<Object*>{vs, ps, vb}) object->Release();
+}
+
 // Semantics as the device's usages and indices, whatever their case; names
 // the device has no usage for, or indices past two digits, are not taken.
 TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
