@@ -11,7 +11,9 @@
 // present). GL draws in memory's row order (top row first), so textures are
 // uploaded as they lie and positions are flipped instead; the vertex stage
 // also moves positions by half a pixel (the device's pixel centres lie on
-// whole coordinates) and maps depth from 0..1 to GL's -1..1.
+// whole coordinates), maps depth from 0..1 to GL's -1..1 (adding the depth
+// bias) and gives the clip distances of the user clip planes; the pixel stage
+// ends with the device's fog (models before 3) and alpha test.
 //
 // Programs are the stand-in compiler's, translated (GfxShaderTranslate.h);
 // where no program is bound, a small fixed-function program stands in
