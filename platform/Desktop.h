@@ -23,6 +23,7 @@ struct TPlatformWindow;
 namespace plat {
 
 struct Guid;
+struct DisplayMode;
 
 // Whether the build holds the back end.
 bool DesktopBuilt();
@@ -44,6 +45,16 @@ void PumpDesktopEvents();
 // The id the desktop gives a window's real window (tests push events for it);
 // 0 for a window without one.
 uint32_t DesktopWindowId(TPlatformWindow* window);
+
+// Full-screen operation of the window's real window in the display mode
+// nearest `mode`'s size and refresh rate (0: any): the screen changes mode
+// and the window covers it, until a call with a null mode brings windowed
+// operation (and the desktop's mode) back. False without a real window or
+// when the display refuses (with a log line).
+bool SetDesktopFullScreen(TPlatformWindow* window, const DisplayMode* mode);
+// The mode the window's real window runs full screen in; false while it is
+// windowed.
+bool DesktopFullScreenMode(TPlatformWindow* window, DisplayMode* mode);
 
 // The DirectInput key code (set-1 scan code, 0x80 added for extended keys) of
 // an SDL scancode; 0 for a key without one.

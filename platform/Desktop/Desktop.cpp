@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -128,6 +129,8 @@ class SdlDesktop final : public WindowBackend {
   void Moved(WindowHandle window, const Rect& rect) override {
     SDL_Window* real = RealWindow(window);
     if (real == nullptr) return;
+    // A window in a full-screen mode of its own keeps it.
+    if (windows_[window].modeSet) return;
     // A popup over the whole desktop is a full-screen window.
     int32_t desktopWidth = 0, desktopHeight = 0;
     SDL_DisplayMode desktop;
@@ -156,6 +159,44 @@ class SdlDesktop final : public WindowBackend {
   void Pump() override {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event);
+  }
+
+  // Full-screen operation in the display mode nearest the one asked for (the
+  // screen changes mode), or back to windowed operation with a null mode.
+  bool SetFullScreen(WindowHandle window, const DisplayMode* mode) {
+    SDL_Window* real = RealWindow(window);
+    if (real == nullptr) return false;
+    RealWindowData& data = windows_[window];
+    if (mode == nullptr) {
+      if (!data.modeSet) return true;
+      data.modeSet = false;
+      if (SDL_SetWindowFullscreen(real, 0) != 0) return Refused("leave full-screen operation");
+      Rect rect;
+      if (GetWindowRect(window, &rect)) Moved(window, rect);
+      return true;
+    }
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(real));
+    SDL_DisplayMode wanted{}, closest{};
+    wanted.w = mode->width;
+    wanted.h = mode->height;
+    wanted.refresh_rate = mode->refresh;
+    if (SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr)
+      return Refused("find a display mode near " + std::to_string(mode->width) + " x " + std::to_string(mode->height));
+    if (SDL_SetWindowDisplayMode(real, &closest) != 0 || SDL_SetWindowFullscreen(real, SDL_WINDOW_FULLSCREEN) != 0)
+      return Refused("change to " + std::to_string(closest.w) + " x " + std::to_string(closest.h));
+    data.modeSet = true;
+    return true;
+  }
+
+  bool FullScreenMode(WindowHandle window, DisplayMode* mode) const {
+    auto it = windows_.find(window);
+    if (it == windows_.end() || !it->second.modeSet ||
+        !(SDL_GetWindowFlags(it->second.real) & SDL_WINDOW_FULLSCREEN))
+      return false;
+    SDL_DisplayMode current{};
+    if (SDL_GetWindowDisplayMode(it->second.real, &current) != 0) return false;
+    *mode = {current.w, current.h, current.refresh_rate, 0};
+    return true;
   }
 
   SDL_Window* RealWindow(WindowHandle window) const {
@@ -192,7 +233,13 @@ class SdlDesktop final : public WindowBackend {
   struct RealWindowData {
     SDL_Window* real = nullptr;
     uint32_t style = 0;
+    bool modeSet = false;  // full screen in a display mode of its own
   };
+
+  static bool Refused(const std::string& what) {
+    DebugOutput(("The desktop could not " + what + ": " + std::string(SDL_GetError()) + "\n").c_str());
+    return false;
+  }
 
   WindowHandle HandleOf(uint32_t windowId) const {
     auto it = handles_.find(windowId);
@@ -481,6 +528,14 @@ uint32_t DesktopWindowId(TPlatformWindow* window) {
 }
 
 bool IsDesktopControllerGuid(const Guid& guid) { return guid.data1 == kGuidMarker; }
+
+bool SetDesktopFullScreen(TPlatformWindow* window, const DisplayMode* mode) {
+  return g_desktop && g_desktop->SetFullScreen(window, mode);
+}
+
+bool DesktopFullScreenMode(TPlatformWindow* window, DisplayMode* mode) {
+  return g_desktop && mode && g_desktop->FullScreenMode(window, mode);
+}
 
 bool DesktopJoystickGuid(int32_t joystickId, Guid* guid) {
   return g_desktop && guid && g_desktop->JoystickGuid(joystickId, guid);

@@ -228,6 +228,7 @@ int32_t Adapter::CreateDevice(uint32_t adapter, uint32_t deviceType, WindowHandl
   if (!Device::CompleteParameters(*this, focusWindow, &completed)) return kInvalidCall;
   Device* device = new Device(this, focusWindow, flags, completed, nextDeviceId_++);
   device->MakeOwnSurfaces();
+  device->ApplyDisplayMode();
   device->ResetStates();
   *parameters = completed;
   *out = device;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Debug.h"
+#include "platform/Desktop.h"
 #include "platform/Graphics/GfxExecutor.h"
 
 namespace plat::gfx {
@@ -94,7 +95,23 @@ Device::Device(Adapter* adapter, WindowHandle focusWindow, uint32_t flags, const
 
 Device::~Device() = default;
 
+void Device::ApplyDisplayMode() {
+  const WindowHandle window = parameters_.deviceWindow ? parameters_.deviceWindow : focusWindow_;
+  if (fullScreenWindow_ && (parameters_.windowed || fullScreenWindow_ != window)) {
+    plat::SetDesktopFullScreen(fullScreenWindow_, nullptr);
+    fullScreenWindow_ = nullptr;
+  }
+  if (parameters_.windowed) return;
+  const plat::DisplayMode mode{static_cast<int32_t>(parameters_.backBufferWidth),
+                               static_cast<int32_t>(parameters_.backBufferHeight),
+                               static_cast<int32_t>(parameters_.fullScreenRefreshRate), 0};
+  if (plat::SetDesktopFullScreen(window, &mode)) fullScreenWindow_ = window;
+}
+
 void Device::OnLastRelease() {
+  // The desktop's mode comes back with the device gone.
+  if (fullScreenWindow_) plat::SetDesktopFullScreen(fullScreenWindow_, nullptr);
+  fullScreenWindow_ = nullptr;
   LiveObjectReport report;
   for (Object* object : objects_) {
     if (object->RefCount() == 0) continue;
@@ -119,6 +136,7 @@ void Device::Register(Object* object) {
 }
 
 void Device::Unregister(Object* object) {
+  if (executor_) executor_->Forget(*object);
   objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
 }
 
@@ -361,6 +379,7 @@ int32_t Device::Reset(PresentParameters* parameters) {
   parameters_ = completed;
   *parameters = completed;
   MakeOwnSurfaces();
+  ApplyDisplayMode();
   ResetStates();
   inScene_ = false;
   state_ = State::kOperational;
@@ -390,6 +409,7 @@ int32_t Device::Present(const Rect* source, const Rect* destination, WindowHandl
 
 int32_t Device::PresentChain(SwapChain* chain) {
   WindowHandle window = chain->parameters_.deviceWindow ? chain->parameters_.deviceWindow : focusWindow_;
+  TouchMemory(chain->BackBuffer(0));
   executor_->Present(View(chain->BackBuffer(0)), window, &chain->front_);
   screen_ = chain->front_;
   ++chain->presents_;
@@ -397,6 +417,10 @@ int32_t Device::PresentChain(SwapChain* chain) {
 }
 
 const char* Device::ExecutorName() const { return executor_->Name(); }
+
+void Device::TouchMemory(Object* resource) {
+  if (executor_) executor_->Touch(*resource);
+}
 
 int32_t Device::GetDeviceCaps(Caps* caps) const {
   return adapter_->GetDeviceCaps(kDefaultAdapter, kDeviceHal, caps);
@@ -949,8 +973,14 @@ int32_t Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_
   ClearCommand command;
   if (flags & kClearTarget)
     for (Surface* target : targets_)
-      if (target) command.targets[command.targetCount++] = View(target);
-  if (flags & (kClearZBuffer | kClearStencil)) command.depth = View(depthStencil_);
+      if (target) {
+        TouchMemory(target);
+        command.targets[command.targetCount++] = View(target);
+      }
+  if (flags & (kClearZBuffer | kClearStencil)) {
+    TouchMemory(depthStencil_);
+    command.depth = View(depthStencil_);
+  }
   command.flags = flags;
   command.color = color;
   command.z = z;
@@ -989,6 +1019,8 @@ int32_t Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* de
   const Rect to = destinationRect ? *destinationRect : Rect{0, 0, destination->Width(), destination->Height()};
   if (!InsideSurface(from, *source) || !InsideSurface(to, *destination)) return kInvalidCall;
   if (IsLost()) return kOk;
+  TouchMemory(source);
+  TouchMemory(destination);
   executor_->Copy({View(source), from, View(destination), to, filter == kFilterLinear ? kFilterLinear : kFilterPoint});
   return kOk;
 }

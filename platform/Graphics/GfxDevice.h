@@ -303,6 +303,9 @@ class Device : public Object {
   int64_t SceneCount() const { return scenes_; }
   // The executor in use: "recording" or "gl".
   const char* ExecutorName() const;
+  // A resource's memory is about to be read or written directly (see
+  // Executor::Touch).
+  void TouchMemory(Object* resource);
 
   // Every call, oldest first, as "Name(arguments)"; objects by "#number". The
   // log keeps the newest entries up to its limit; the counts cover all.
@@ -344,6 +347,9 @@ class Device : public Object {
   void DropBindings();
   int32_t MakeOwnSurfaces();
   void DropOwnSurfaces();
+  // Full-screen parameters change the screen's mode on a real window (the
+  // desktop back end), windowed ones bring the desktop's back.
+  void ApplyDisplayMode();
   void Register(Object* object);
   void Unregister(Object* object);
   uint32_t NextId() { return nextId_++; }
@@ -362,6 +368,7 @@ class Device : public Object {
   bool resetAllowed_ = false;
   bool inScene_ = false;
   bool released_ = false;
+  WindowHandle fullScreenWindow_ = nullptr;  // the real window put in full-screen operation
   std::unique_ptr<Executor> executor_;
   std::vector<Object*> objects_;  // made by this device, in creation order
   uint32_t nextId_ = 1;

@@ -14,6 +14,7 @@
 namespace plat::gfx {
 
 class Device;
+class Object;
 struct DrawRecord;
 struct FrontBuffer;
 
@@ -51,6 +52,13 @@ class Executor {
   // Whether a program the device accepted can run here; false (with a log
   // line) for one the executor cannot build.
   virtual bool AcceptShader(const void* /*code*/, uint32_t /*size*/, bool /*vertex*/) { return true; }
+  // The memory of a surface or buffer is about to be read or written outside
+  // the executor (a lock, a clear, a copy, a present, the extension
+  // library): an executor that keeps copies of its own brings the memory up
+  // to date and takes the memory as newer afterwards.
+  virtual void Touch(Object& /*resource*/) {}
+  // The object is being destroyed.
+  virtual void Forget(const Object& /*object*/) {}
 };
 
 std::unique_ptr<Executor> MakeRecordingExecutor();

@@ -29,6 +29,7 @@ bool RectView(Surface* surface, const Rect* rect, SurfaceView* out) {
   } else {
     offset = static_cast<size_t>(area.top) * surface->Pitch() + static_cast<size_t>(area.left) * (FormatBits(format) / 8);
   }
+  surface->TouchMemory();
   *out = {area.Width(), area.Height(), format, surface->Pitch(), surface->Bits() + offset};
   return true;
 }
@@ -206,6 +207,7 @@ int32_t SaveTextureToFile(const char* path, uint32_t fileFormat, BaseTexture* te
   for (uint32_t i = 0; i < plain->GetLevelCount(); ++i) {
     Surface* level = plain->LevelSurface(i);
     if (level->IsLocked()) return kInvalidCall;
+    level->TouchMemory();
     levels.push_back({level->Width(), level->Height(), level->Format(), level->Pitch(), level->Bits()});
   }
   return SaveView(path, fileFormat, levels);

@@ -1,19 +1,42 @@
-// The GL executor: the device's frames shown in its real window through
-// OpenGL 3.3 core. The resources' memory stays where clears and copies land
-// (the recording executor's pixel work, so both executors give the same
-// pixels); a present uploads back buffer 0 into a frame texture, shows it in
-// the window (scaled to the drawable, rows flipped to GL's bottom-up order)
-// and reads the texture back as the shown frame, so that the front buffer,
-// gamma and screenshots see what GL holds. Draws stay records.
+// The GL executor: the device's frames drawn and shown in its real window
+// through OpenGL 3.3 core.
+//
+// The resources' memory stays the reference: clears and copies are the
+// recording executor's pixel work on it (so both executors give the same
+// pixels), locks and the extension library read and write it. GL keeps
+// copies: a texture, surface or buffer is uploaded when a draw first needs it
+// after its memory changed (the device says so through Touch), and what GL
+// drew into a render target or depth surface is read back into its memory
+// before anything reads that memory (Touch again: a clear, a copy, a lock, a
+// present). GL draws in memory's row order (top row first), so textures are
+// uploaded as they lie and positions are flipped instead; the vertex stage
+// also moves positions by half a pixel (the device's pixel centres lie on
+// whole coordinates), maps depth from 0..1 to GL's -1..1 (adding the depth
+// bias) and gives the clip distances of the user clip planes; the pixel stage
+// ends with the device's fog (models before 3) and alpha test.
+//
+// Programs are the stand-in compiler's, translated (GfxShaderTranslate.h);
+// where no program is bound, a small fixed-function program stands in
+// (positions transformed or already on screen, the diffuse colour, texture
+// stage 0's colour and alpha operation). A present uploads nothing: the back
+// buffer's memory (brought up to date) is copied into a frame texture, shown
+// in the window (scaled to the drawable) and read back as the shown frame,
+// so that the front buffer, gamma and screenshots see what GL holds.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/Debug.h"
 #include "platform/Desktop.h"
+#include "platform/Graphics/GfxDevice.h"
 #include "platform/Graphics/GfxExecutor.h"
 #include "platform/Graphics/GfxObjects.h"
 #include "platform/Graphics/GfxShaderSource.h"
@@ -22,35 +45,626 @@
 namespace plat::gfx {
 namespace {
 
+// How a device format lies in GL: the texture's format, the transfer format
+// and type that read the memory as it lies, and what the shader sees of
+// channels the format has not.
+struct GlFormat {
+  GLenum internal = 0;
+  GLenum format = 0;
+  GLenum type = 0;
+  int32_t bytes = 0;  // per pixel in memory; 0 for block-compressed (decoded to BGRA)
+  GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+  GLenum attachment = GL_COLOR_ATTACHMENT0;
+};
+
+bool FormatOf(uint32_t format, GlFormat* out) {
+  GlFormat f;
+  switch (format) {
+    case kFormatA8R8G8B8:
+    case kFormatX8R8G8B8:
+      f = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4};
+      if (format == kFormatX8R8G8B8) f.swizzle[3] = GL_ONE;
+      break;
+    case kFormatR5G6B5:
+      f = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
+      break;
+    case kFormatA1R5G5B5:
+    case kFormatX1R5G5B5:
+      f = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
+      if (format == kFormatX1R5G5B5) f.swizzle[3] = GL_ONE;
+      break;
+    case kFormatA4R4G4B4:
+      f = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2};
+      break;
+    case kFormatA8:
+      f = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}};
+      break;
+    case kFormatL8:
+      f = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, {GL_RED, GL_RED, GL_RED, GL_ONE}};
+      break;
+    case kFormatR16F:
+      f = {GL_R16F, GL_RED, GL_HALF_FLOAT, 2, {GL_RED, GL_ONE, GL_ONE, GL_ONE}};
+      break;
+    case kFormatG16R16F:
+      f = {GL_RG16F, GL_RG, GL_HALF_FLOAT, 4, {GL_RED, GL_GREEN, GL_ONE, GL_ONE}};
+      break;
+    case kFormatR32F:
+      f = {GL_R32F, GL_RED, GL_FLOAT, 4, {GL_RED, GL_ONE, GL_ONE, GL_ONE}};
+      break;
+    case kFormatDXT1:
+    case kFormatDXT2:
+    case kFormatDXT3:
+    case kFormatDXT4:
+    case kFormatDXT5:
+      f = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 0};
+      break;
+    case kFormatD24S8:
+    case kFormatD24X8:
+      // The depth in the top 24 bits, the stencil in the low byte: GL's
+      // 24/8 word as it lies.
+      f = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4};
+      f.attachment = GL_DEPTH_STENCIL_ATTACHMENT;
+      break;
+    case kFormatD16:
+    case kFormatD16Lockable:
+      f = {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 2};
+      f.attachment = GL_DEPTH_ATTACHMENT;
+      break;
+    case kFormatD32:
+      f = {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4};
+      f.attachment = GL_DEPTH_ATTACHMENT;
+      break;
+    default:
+      return false;
+  }
+  *out = f;
+  return true;
+}
+
+// --- Block-compressed levels ----------------------------------------------------
+
+uint32_t Color565(uint32_t c) {
+  const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+  return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb, uint32_t sum) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= (((a >> shift & 255) * wa + (b >> shift & 255) * wb) / sum) << shift;
+  return out;
+}
+
+// A DXT1-5 level as A8R8G8B8 words, row after row.
+void DecodeBlocks(const Surface& level, std::vector<uint32_t>* out) {
+  const int32_t width = level.Width(), height = level.Height();
+  const uint32_t format = level.Format();
+  const int32_t blockBytes = BlockBytes(format);
+  out->assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  for (int32_t by = 0; by < (height + 3) / 4; ++by) {
+    for (int32_t bx = 0; bx < (width + 3) / 4; ++bx) {
+      const uint8_t* block = level.Bits() + static_cast<ptrdiff_t>(by) * level.Pitch() + bx * blockBytes;
+      const uint8_t* colorBlock = blockBytes == 16 ? block + 8 : block;
+      uint32_t alpha[16];
+      for (uint32_t& a : alpha) a = 255;
+      if (format == kFormatDXT2 || format == kFormatDXT3) {
+        for (int i = 0; i < 16; ++i) alpha[i] = ((block[i / 2] >> (4 * (i & 1))) & 15) * 17;
+      } else if (format == kFormatDXT4 || format == kFormatDXT5) {
+        uint32_t table[8] = {block[0], block[1]};
+        for (int i = 2; i < 8; ++i)
+          table[i] = block[0] > block[1] ? ((8 - i) * table[0] + (i - 1) * table[1]) / 7
+                     : i < 6             ? ((6 - i) * table[0] + (i - 1) * table[1]) / 5
+                     : i == 6            ? 0
+                                         : 255;
+        uint64_t bits = 0;
+        for (int i = 0; i < 6; ++i) bits |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
+        for (int i = 0; i < 16; ++i) alpha[i] = table[(bits >> (3 * i)) & 7];
+      }
+      const uint32_t c0 = colorBlock[0] | colorBlock[1] << 8, c1 = colorBlock[2] | colorBlock[3] << 8;
+      uint32_t colors[4] = {Color565(c0) | 0xFF000000u, Color565(c1) | 0xFF000000u};
+      if (c0 > c1 || blockBytes == 16) {
+        colors[2] = Mix(colors[0], colors[1], 2, 1, 3) | 0xFF000000u;
+        colors[3] = Mix(colors[0], colors[1], 1, 2, 3) | 0xFF000000u;
+      } else {
+        colors[2] = Mix(colors[0], colors[1], 1, 1, 2) | 0xFF000000u;
+        colors[3] = 0;  // transparent black
+      }
+      const uint32_t indices = colorBlock[4] | colorBlock[5] << 8 | colorBlock[6] << 16 |
+                               static_cast<uint32_t>(colorBlock[7]) << 24;
+      for (int i = 0; i < 16; ++i) {
+        const int32_t x = bx * 4 + (i & 3), y = by * 4 + i / 4;
+        if (x >= width || y >= height) continue;
+        uint32_t color = colors[(indices >> (2 * i)) & 3];
+        if (blockBytes == 16) color = (color & 0xFFFFFFu) | alpha[i] << 24;
+        (*out)[static_cast<size_t>(y) * width + x] = color;
+      }
+    }
+  }
+}
+
+// --- State numbers -------------------------------------------------------------
+
+GLenum Compare(uint32_t function) {
+  static const GLenum kFunctions[] = {GL_ALWAYS, GL_NEVER,   GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                      GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  return function < 9 ? kFunctions[function] : GL_ALWAYS;
+}
+
+GLenum BlendFactor(uint32_t factor) {
+  switch (factor) {
+    case 1: return GL_ZERO;
+    case 2: return GL_ONE;
+    case 3: return GL_SRC_COLOR;
+    case 4: return GL_ONE_MINUS_SRC_COLOR;
+    case 5: return GL_SRC_ALPHA;
+    case 6: return GL_ONE_MINUS_SRC_ALPHA;
+    case 7: return GL_DST_ALPHA;
+    case 8: return GL_ONE_MINUS_DST_ALPHA;
+    case 9: return GL_DST_COLOR;
+    case 10: return GL_ONE_MINUS_DST_COLOR;
+    case 11: return GL_SRC_ALPHA_SATURATE;
+    case 14: return GL_CONSTANT_COLOR;
+    case 15: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ONE;
+  }
+}
+
+GLenum BlendOp(uint32_t op) {
+  switch (op) {
+    case 2: return GL_FUNC_SUBTRACT;
+    case 3: return GL_FUNC_REVERSE_SUBTRACT;
+    case 4: return GL_MIN;
+    case 5: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
+}
+
+GLenum StencilOp(uint32_t op) {
+  static const GLenum kOps[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+  return op < 9 ? kOps[op] : GL_KEEP;
+}
+
+GLenum Wrap(uint32_t address) {
+  switch (address) {
+    case 2: return GL_MIRRORED_REPEAT;
+    case 3: return GL_CLAMP_TO_EDGE;
+    case 4: return GL_CLAMP_TO_BORDER;
+    case 5: return GL_MIRRORED_REPEAT;
+    default: return GL_REPEAT;
+  }
+}
+
+GLenum PrimitiveMode(uint32_t type) {
+  switch (type) {
+    case kPrimitivePointList: return GL_POINTS;
+    case kPrimitiveLineList: return GL_LINES;
+    case kPrimitiveLineStrip: return GL_LINE_STRIP;
+    case kPrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
+    case kPrimitiveTriangleFan: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+  }
+}
+
+// How a vertex element's type is read: components, GL type, normalised.
+bool AttributeType(uint8_t type, GLint* size, GLenum* glType, GLboolean* normalized) {
+  *normalized = GL_FALSE;
+  switch (type) {
+    case kDeclFloat1: *size = 1; *glType = GL_FLOAT; return true;
+    case kDeclFloat2: *size = 2; *glType = GL_FLOAT; return true;
+    case kDeclFloat3: *size = 3; *glType = GL_FLOAT; return true;
+    case kDeclFloat4: *size = 4; *glType = GL_FLOAT; return true;
+    // Colours are the bytes blue, green, red, alpha.
+    case kDeclColor: *size = GL_BGRA; *glType = GL_UNSIGNED_BYTE; *normalized = GL_TRUE; return true;
+    case kDeclUByte4: *size = 4; *glType = GL_UNSIGNED_BYTE; return true;
+    case kDeclShort2: *size = 2; *glType = GL_SHORT; return true;
+    case kDeclShort4: *size = 4; *glType = GL_SHORT; return true;
+    case kDeclUByte4N: *size = 4; *glType = GL_UNSIGNED_BYTE; *normalized = GL_TRUE; return true;
+    case kDeclShort2N: *size = 2; *glType = GL_SHORT; *normalized = GL_TRUE; return true;
+    case kDeclShort4N: *size = 4; *glType = GL_SHORT; *normalized = GL_TRUE; return true;
+    case kDeclUShort2N: *size = 2; *glType = GL_UNSIGNED_SHORT; *normalized = GL_TRUE; return true;
+    case kDeclUShort4N: *size = 4; *glType = GL_UNSIGNED_SHORT; *normalized = GL_TRUE; return true;
+    case kDeclUDec3: *size = 4; *glType = GL_UNSIGNED_INT_2_10_10_10_REV; return true;
+    case kDeclDec3N: *size = 4; *glType = GL_INT_2_10_10_10_REV; *normalized = GL_TRUE; return true;
+    case kDeclFloat16x2: *size = 2; *glType = GL_HALF_FLOAT; return true;
+    case kDeclFloat16x4: *size = 4; *glType = GL_HALF_FLOAT; return true;
+    default: return false;
+  }
+}
+
+// The elements a flexible vertex format code stands for (stream 0).
+std::vector<VertexElement> FvfElements(uint32_t fvf) {
+  std::vector<VertexElement> elements;
+  uint16_t offset = 0;
+  const auto add = [&](uint8_t type, uint8_t usage, uint8_t index, uint16_t bytes) {
+    elements.push_back({0, offset, type, kDeclMethodDefault, usage, index});
+    offset = static_cast<uint16_t>(offset + bytes);
+  };
+  if ((fvf & 0x400E) == kFvfXyzRhw)
+    add(kDeclFloat4, kUsagePositionT, 0, 16);
+  else if ((fvf & 0x400E) == kFvfXyz)
+    add(kDeclFloat3, kUsagePosition, 0, 12);
+  if (fvf & kFvfNormal) add(kDeclFloat3, kUsageNormal, 0, 12);
+  if (fvf & 0x20) add(kDeclFloat1, kUsagePointSize, 0, 4);
+  if (fvf & kFvfDiffuse) add(kDeclColor, kUsageColor, 0, 4);
+  if (fvf & 0x80) add(kDeclColor, kUsageColor, 1, 4);
+  const uint32_t coordinates = (fvf >> 8) & 0xF;
+  for (uint32_t i = 0; i < coordinates && i < 8; ++i) {
+    // Coordinate sizes: 0 two floats, 1 three, 2 four, 3 one.
+    static const uint8_t kTypes[] = {kDeclFloat2, kDeclFloat3, kDeclFloat4, kDeclFloat1};
+    static const uint16_t kBytes[] = {8, 12, 16, 4};
+    const uint32_t size = (fvf >> (16 + 2 * i)) & 3;
+    add(kTypes[size], kUsageTexCoord, static_cast<uint8_t>(i), kBytes[size]);
+  }
+  return elements;
+}
+
+// The declared type of a value one stage passes ("out" or "in" `name`), or
+// empty when the program has none.
+std::string VaryingType(const std::string& glsl, const char* direction, const std::string& name) {
+  for (const char* type : {"vec4", "vec3", "vec2", "float"}) {
+    if (glsl.find(std::string(direction) + " " + type + " " + name + ";") != std::string::npos) return type;
+  }
+  return "";
+}
+
+// The fixed-function stand-ins' inputs: position, diffuse, first
+// coordinates.
+constexpr GLuint kFixedPosition = 0, kFixedDiffuse = 1, kFixedTexCoord = 2;
+
+// The vertex stage without a program: positions through world, view and
+// projection, or already on screen; the diffuse colour (white without one)
+// and the first coordinates passed on, in the types the pixel program reads.
+std::string FixedVertexProgram(const std::string& pixelGlsl) {
+  std::string colorType = "vec4", coordType = "vec4";
+  if (!pixelGlsl.empty()) {
+    colorType = VaryingType(pixelGlsl, "in", "vt_COLOR0");
+    coordType = VaryingType(pixelGlsl, "in", "vt_TEXCOORD0");
+  }
+  std::string text =
+      "#version 330\n"
+      "layout(location = 0) in vec4 vt_in0;\n"
+      "layout(location = 1) in vec4 vt_in1;\n"
+      "layout(location = 2) in vec4 vt_in2;\n"
+      "uniform mat4 vt_transform;\n"
+      "uniform vec4 vt_onScreen;\n"  // x, y, width, height of the viewport; width 0 when transformed
+      "uniform vec4 vt_fixedDefaults;\n"  // x: the diffuse colour is given
+      "uniform mat4 vt_worldView;\n"
+      "uniform vec4 vt_vertexFog;\n"  // x: linear vertex fog on, start, end
+      "out float vt_FOG0;\n";
+  if (!colorType.empty()) text += "out " + colorType + " vt_COLOR0;\n";
+  if (!coordType.empty()) text += "out " + coordType + " vt_TEXCOORD0;\n";
+  text +=
+      "void vt_main() {\n"
+      "  if (vt_onScreen.z > 0.0) {\n"
+      "    float w = vt_in0.w != 0.0 ? 1.0 / vt_in0.w : 1.0;\n"
+      "    vec2 ndc = vec2((vt_in0.x - vt_onScreen.x) / vt_onScreen.z * 2.0 - 1.0,\n"
+      "                    1.0 - (vt_in0.y - vt_onScreen.y) / vt_onScreen.w * 2.0);\n"
+      "    gl_Position = vec4(ndc * w, vt_in0.z * w, w);\n"
+      "  } else {\n"
+      "    gl_Position = vec4(vt_in0.xyz, 1.0) * vt_transform;\n"
+      "  }\n"
+      "  vt_FOG0 = 1.0;\n"
+      "  if (vt_vertexFog.x > 0.5 && vt_onScreen.z <= 0.0) {\n"
+      "    float z = (vec4(vt_in0.xyz, 1.0) * vt_worldView).z;\n"
+      "    vt_FOG0 = clamp((vt_vertexFog.z - z) / (vt_vertexFog.z - vt_vertexFog.y), 0.0, 1.0);\n"
+      "  }\n";
+  if (!colorType.empty())
+    text += "  vt_COLOR0 = " + colorType + "(vt_fixedDefaults.x > 0.5 ? vt_in1 : vec4(1.0));\n";
+  if (!coordType.empty()) text += "  vt_TEXCOORD0 = " + coordType + "(vt_in2);\n";
+  return text + "}\n";
+}
+
+// The pixel stage without a program: texture stage 0's colour and alpha
+// operations on the diffuse colour, the texture and the texture factor.
+std::string FixedPixelProgram(const std::string& vertexGlsl) {
+  std::string colorType = "vec4", coordType = "vec4";
+  if (!vertexGlsl.empty()) {
+    colorType = VaryingType(vertexGlsl, "out", "vt_COLOR0");
+    coordType = VaryingType(vertexGlsl, "out", "vt_TEXCOORD0");
+  }
+  std::string text =
+      "#version 330\n"
+      "uniform sampler2D vt_sampler0;\n"
+      "uniform ivec4 vt_stage;\n"  // colour operation, its arguments, texture bound
+      "uniform ivec4 vt_alphaStage;\n"
+      "uniform vec4 vt_factor;\n"
+      "layout(location = 0) out vec4 vt_target0;\n"
+      "vec4 vt_widen(float v) { return vec4(v, 0.0, 0.0, 1.0); }\n"
+      "vec4 vt_widen(vec2 v) { return vec4(v, 0.0, 1.0); }\n"
+      "vec4 vt_widen(vec3 v) { return vec4(v, 1.0); }\n"
+      "vec4 vt_widen(vec4 v) { return v; }\n";
+  if (!colorType.empty()) text += "in " + colorType + " vt_COLOR0;\n";
+  if (!coordType.empty()) text += "in " + coordType + " vt_TEXCOORD0;\n";
+  text += std::string("vec4 vt_diffuse() { return ") + (colorType.empty() ? "vec4(1.0)" : "vt_widen(vt_COLOR0)") +
+          "; }\n" + "vec2 vt_coord() { return " + (coordType.empty() ? "vec2(0.0)" : "vt_widen(vt_TEXCOORD0).xy") +
+          "; }\n" +
+          "vec4 vt_argument(int a, vec4 texel) {\n"
+          "  a = a & 15;\n"
+          "  return a == 2 ? texel : a == 3 ? vt_factor : vt_diffuse();\n"
+          "}\n"
+          "vec4 vt_operate(ivec4 s, vec4 texel) {\n"
+          "  vec4 a = vt_argument(s.y, texel), b = vt_argument(s.z, texel);\n"
+          "  if (s.x == 2) return a;\n"
+          "  if (s.x == 3) return b;\n"
+          "  if (s.x == 4) return a * b;\n"
+          "  if (s.x == 5) return clamp(a * b * 2.0, 0.0, 1.0);\n"
+          "  if (s.x == 6) return clamp(a * b * 4.0, 0.0, 1.0);\n"
+          "  if (s.x == 7) return clamp(a + b, 0.0, 1.0);\n"
+          "  return vt_diffuse();\n"
+          "}\n"
+          "void vt_main() {\n"
+          "  vec4 texel = vt_stage.w != 0 ? texture(vt_sampler0, vt_coord()) : vec4(1.0);\n"
+          "  vt_target0 = vec4(vt_operate(vt_stage, texel).rgb, vt_operate(vt_alphaStage, texel).a);\n"
+          "}\n";
+  return text;
+}
+
+// What every vertex program ends with: the device's clip space to GL's,
+// drawn in memory's row order.
+// `passing`: statements that set the values the pixel stage reads (see
+// MatchStages).
+// User clip planes are in the program's clip space (the device's rule for
+// programs); fixed function does not clip by them here.
+std::string VertexEpilogue(bool userPosition, const std::string& passing = "") {
+  return std::string(
+             "uniform vec4 vt_pixel;\n"  // 1 / viewport width, 1 / viewport height, depth bias
+             "uniform vec4 vt_clipPlanes[6];\n"
+             "void main() {\n"
+             "  vt_main();\n") +
+         passing + "  vec4 p = " + (userPosition ? "vt_position" : "gl_Position") +
+         ";\n"
+         "  gl_ClipDistance[0] = dot(vt_clipPlanes[0], p);\n"
+         "  gl_ClipDistance[1] = dot(vt_clipPlanes[1], p);\n"
+         "  gl_ClipDistance[2] = dot(vt_clipPlanes[2], p);\n"
+         "  gl_ClipDistance[3] = dot(vt_clipPlanes[3], p);\n"
+         "  gl_ClipDistance[4] = dot(vt_clipPlanes[4], p);\n"
+         "  gl_ClipDistance[5] = dot(vt_clipPlanes[5], p);\n"
+         "  gl_Position = vec4(p.x + p.w * vt_pixel.x, -p.y + p.w * vt_pixel.y, 2.0 * (p.z + p.w * vt_pixel.z) - p.w, p.w);\n"
+         "}\n";
+}
+
+int32_t Components(const std::string& type) { return type == "float" ? 1 : type.size() == 4 ? type[3] - '0' : 0; }
+
+// `value` (of `from`'s components) as `to`: cut, or filled with 0 and a last
+// 1 as the device fills what a program leaves unwritten.
+std::string Convert(const std::string& value, const std::string& from, const std::string& to) {
+  const int32_t have = Components(from), want = Components(to);
+  if (have >= want) return to + "(" + value + ")";
+  std::string text = to + "(" + value;
+  for (int32_t i = have; i < want; ++i) text += i == 3 ? ", 1.0" : ", 0.0";
+  return text + ")";
+}
+
+// The values a pixel program reads ("in <type> vt_<NAME>;") and their types.
+std::vector<std::pair<std::string, std::string>> PixelInputs(const std::string& glsl) {
+  std::vector<std::pair<std::string, std::string>> inputs;
+  size_t at = 0;
+  while ((at = glsl.find("\nin ", at)) != std::string::npos) {
+    at += 4;
+    const size_t space = glsl.find(' ', at), end = glsl.find(';', at);
+    if (space == std::string::npos || end == std::string::npos || space > end) continue;
+    const std::string type = glsl.substr(at, space - at), name = glsl.substr(space + 1, end - space - 1);
+    if (name.rfind("vt_", 0) == 0 && Components(type) > 0) inputs.emplace_back(name, type);
+  }
+  return inputs;
+}
+
+// The device passes values between the stages by semantic, whatever their
+// sizes, and a value the vertex program does not write reads as 0; GL links
+// only outputs and inputs of one name and type. The vertex program's own
+// output of another size becomes a private variable, and an output of the
+// pixel program's type is set from it (or from 0) at the end of its main:
+// the statements for that are answered.
+std::string MatchStages(std::string* vertexGlsl, const std::string& pixelGlsl) {
+  std::string declarations, passing;
+  for (const auto& [name, type] : PixelInputs(pixelGlsl)) {
+    std::string written;
+    for (const char* candidate : {"float", "vec2", "vec3", "vec4"})
+      if (vertexGlsl->find(std::string("out ") + candidate + " " + name + ";") != std::string::npos) written = candidate;
+    if (written == type) continue;
+    if (written.empty()) {
+      declarations += "out " + type + " " + name + ";\n";
+      // A fog value not written leaves the colour unfogged.
+      passing += "  " + name + " = " + type + (name == "vt_FOG0" ? "(1.0);\n" : "(0.0);\n");
+      continue;
+    }
+    // The program writes its own size into a private variable of the name.
+    const std::string local = "vt_local_" + name.substr(3);
+    const std::string declared = "out " + written + " " + name + ";";
+    vertexGlsl->replace(vertexGlsl->find(declared), declared.size(),
+                        written + " " + local + ";\n#define " + name + " " + local);
+    declarations += "#undef " + name + "\nout " + type + " " + name + ";\n";
+    passing += "  " + name + " = " + Convert(local, written, type) + ";\n";
+  }
+  *vertexGlsl += declarations;
+  return passing;
+}
+
+// What every pixel program ends with: the alpha test.
+// With `fog`, the device's fog blends the colour towards the fog colour
+// first: by the depth (table fog: linear, exponential, squared exponential;
+// the eye distance where positions carry it in w, else z) or by the vertex
+// stage's fog value.
+std::string PixelEpilogue(bool hasTarget, bool fog) {
+  std::string text =
+      "uniform vec2 vt_alphaTest;\n"  // function (0: off), reference in 0..1
+      "uniform vec4 vt_fog;\n"        // mode (0 off, 1 linear, 2 exponential, 3 squared, 4 vertex), start, end, density
+      "uniform vec4 vt_fogColor;\n";
+  if (hasTarget && fog) text += "in float vt_FOG0;\n";
+  text +=
+      "void main() {\n"
+      "  vt_main();\n";
+  if (hasTarget && fog)
+    text +=
+        "  int mode = int(vt_fog.x);\n"
+        "  if (mode != 0) {\n"
+        "    float d = gl_FragCoord.w != 1.0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;\n"
+        "    float f = mode == 1 ? (vt_fog.z - d) / (vt_fog.z - vt_fog.y)\n"
+        "            : mode == 2 ? exp(-d * vt_fog.w)\n"
+        "            : mode == 3 ? exp(-(d * vt_fog.w) * (d * vt_fog.w)) : vt_FOG0;\n"
+        "    vt_target0.rgb = mix(vt_fogColor.rgb, vt_target0.rgb, clamp(f, 0.0, 1.0));\n"
+        "  }\n";
+  if (hasTarget)
+    text +=
+        "  int f = int(vt_alphaTest.x);\n"
+        "  float a = floor(clamp(vt_target0.a, 0.0, 1.0) * 255.0 + 0.5) / 255.0, r = vt_alphaTest.y;\n"
+        "  bool pass = f == 0 || f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||\n"
+        "              (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
+        "  if (!pass) discard;\n";
+  return text + "}\n";
+}
+
+GLuint CompileStage(GLenum stage, const std::string& text, std::string* log) {
+  const GLuint shader = glCreateShader(stage);
+  const char* source = text.c_str();
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buffer[2048] = {};
+    glGetShaderInfoLog(shader, sizeof buffer, nullptr, buffer);
+    *log += buffer;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// A GL texture mirroring a texture, a cube texture or a surface of its own
+// (render target, back buffer, depth surface).
+struct Image {
+  GLuint name = 0;
+  GLenum target = GL_TEXTURE_2D;
+  const Object* owner = nullptr;  // whose destruction ends it
+  bool stale = true;              // the memory is newer than GL's copy
+  std::vector<Surface*> drawn;    // levels GL drew into since they were read back
+};
+
+struct GlBuffer {
+  GLuint name = 0;
+  bool stale = true;
+};
+
+struct Program {
+  GLuint name = 0;
+  bool fixedVertex = false;
+  bool fixedPixel = false;
+  bool fog = false;  // the device's fog applies after the pixel stage
+  std::vector<TranslatedShader::Input> inputs;  // by location
+  std::vector<uint32_t> samplers;
+  GLint pixel = -1, alphaTest = -1, transform = -1, onScreen = -1, fixedDefaults = -1, stage = -1,
+        alphaStage = -1, factor = -1, clipPlanes = -1, fogMode = -1, fogColor = -1, worldView = -1, vertexFog = -1;
+  GLuint vertexBlock = GL_INVALID_INDEX, pixelBlock = GL_INVALID_INDEX;
+};
+
+constexpr GLuint kVertexBinding = 0, kPixelBinding = 1;
+// The render state of the slope-scaled depth bias.
+constexpr uint32_t kRsSlopeScaleDepthBias = 175;
+constexpr GLuint kAttributeSlots = 16;
+
 class GlExecutor final : public Executor {
  public:
   GlExecutor(GlContext* context, WindowHandle window) : context_(context), window_(window) {}
 
   ~GlExecutor() override {
     if (MakeGlContextCurrent(context_, window_, nullptr, nullptr)) {
+      for (auto& [key, image] : images_) glDeleteTextures(1, &image.name);
+      for (auto& [key, buffer] : buffers_) glDeleteBuffers(1, &buffer.name);
+      for (auto& [key, program] : programs_) glDeleteProgram(program.name);
       if (frame_) glDeleteTextures(1, &frame_);
-      if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+      GLuint framebuffers[] = {framebuffer_, drawFramebuffer_, readFramebuffer_};
+      glDeleteFramebuffers(3, framebuffers);
+      GLuint buffers[] = {constants_[0], constants_[1]};
+      glDeleteBuffers(2, buffers);
+      if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
+      if (samplers_[0]) glDeleteSamplers(kSamplerCount, samplers_);
     }
     DestroyGlContext(context_);
   }
 
   const char* Name() const override { return "gl"; }
+
   // A program of the stand-in compiler is translated from its kept source;
   // one that does not translate is refused with the translator's messages.
   // Byte code the compiler did not make (read from files) has no source and
-  // is taken as it is.
+  // is taken as it is (draws with it are left out).
   bool AcceptShader(const void* code, uint32_t size, bool vertex) override {
     ext::ShaderSource source;
     if (!ext::FindShaderSource(code, size, &source)) return true;
-    std::string glsl, log;
-    if (TranslateShader(source, vertex, &glsl, &log)) return true;
+    TranslatedShader translated;
+    std::string log;
+    if (TranslateShader(source, vertex, &translated, &log)) return true;
     DebugOutput(("The " + std::string(vertex ? "vertex" : "pixel") + " program \"" + source.entryPoint + "\" (" +
                  source.profile + ") does not translate for GL:\n" + log)
                     .c_str());
     return false;
   }
 
-  void Draw(const Device& device, const DrawRecord& record) override { memory_->Draw(device, record); }
+  void Touch(Object& resource) override {
+    if (resource.Kind() == ObjectKind::kVertexBuffer || resource.Kind() == ObjectKind::kIndexBuffer) {
+      if (auto found = buffers_.find(&resource); found != buffers_.end()) found->second.stale = true;
+      return;
+    }
+    if (resource.Kind() != ObjectKind::kSurface) return;
+    Surface& surface = static_cast<Surface&>(resource);
+    auto found = images_.find(ImageKey(surface));
+    if (found == images_.end()) return;
+    if (!found->second.drawn.empty() && Current()) ReadBack(found->second);
+    found->second.stale = true;
+  }
+
+  void Forget(const Object& object) override {
+    bool current = false;
+    const auto deleting = [&] { return current || (current = Current()); };
+    for (auto it = images_.begin(); it != images_.end();) {
+      if (it->first == &object || it->second.owner == &object) {
+        if (deleting()) glDeleteTextures(1, &it->second.name);
+        it = images_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (auto found = buffers_.find(&object); found != buffers_.end()) {
+      if (deleting()) glDeleteBuffers(1, &found->second.name);
+      buffers_.erase(found);
+    }
+  }
+
+  void Draw(const Device& device, const DrawRecord& record) override {
+    if (!Current()) return;
+    Setup();
+    const Program* program = ProgramFor(device);
+    if (!program) return;
+    glUseProgram(program->name);
+    if (!BindTargets(device)) return;
+    const Viewport& viewport = record.viewport;
+    glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.width),
+               static_cast<GLsizei>(viewport.height));
+    glDepthRange(viewport.minZ, viewport.maxZ);
+    ApplyStates(device);
+    SetUniforms(device, *program, viewport);
+    BindTextures(device, *program);
+    if (!BindVertices(device, *program)) return;
+    const GLenum mode = PrimitiveMode(record.primitiveType);
+    const GLsizei count = static_cast<GLsizei>(PrimitiveVertexCount(record.primitiveType, record.primitiveCount));
+    if (record.indexed) {
+      IndexBuffer* indices = device.Indices();
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Upload(indices, GL_ELEMENT_ARRAY_BUFFER));
+      const uint32_t size = indices->IndexSize();
+      glDrawElementsBaseVertex(mode, count, size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>(static_cast<uintptr_t>(record.startIndex) * size),
+                               record.baseVertex);
+    } else {
+      glDrawArrays(mode, static_cast<GLint>(record.startVertex), count);
+    }
+    // GL now holds the newest pixels of what it drew into.
+    for (uint32_t i = 0; i < kRenderTargetCount; ++i)
+      if (Surface* target = device.RenderTargetAt(i)) MarkDrawn(*target);
+    if (Surface* depth = attachedDepth_) MarkDrawn(*depth);
+    CheckErrors("drawing");
+  }
+
   void Clear(const ClearCommand& command) override { memory_->Clear(command); }
   void Copy(const CopyCommand& command) override { memory_->Copy(command); }
 
@@ -75,13 +689,18 @@ class GlExecutor final : public Executor {
     }
     // A8R8G8B8 words are the bytes B, G, R, A: GL's BGRA of 8-bit parts.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, frame_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                     front->pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     if (drawableWidth > 0 && drawableHeight > 0) {
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glDisable(GL_SCISSOR_TEST);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       glBlitFramebuffer(0, 0, width, height, 0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT,
                         width == drawableWidth && height == drawableHeight ? GL_NEAREST : GL_LINEAR);
     }
@@ -89,23 +708,620 @@ class GlExecutor final : public Executor {
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, front->pixels.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SwapGlWindow(context_, window);
-    if (const GLenum error = glGetError(); error != GL_NO_ERROR && !errorReported_) {
-      errorReported_ = true;
-      char line[64];
-      std::snprintf(line, sizeof line, "GL error 0x%04X while presenting\n", error);
-      DebugOutput(line);
-      // Tests under a display set VT_GL_STRICT: any GL error fails the run.
-      if (std::getenv("VT_GL_STRICT")) {
-        std::fputs(line, stderr);
-        std::abort();
-      }
-    }
+    CheckErrors("presenting");
   }
 
  private:
+  bool Current() { return MakeGlContextCurrent(context_, window_, nullptr, nullptr); }
+
+  void CheckErrors(const char* doing) {
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR || errorReported_) return;
+    errorReported_ = true;
+    char line[80];
+    std::snprintf(line, sizeof line, "GL error 0x%04X while %s\n", error, doing);
+    DebugOutput(line);
+    // Tests under a display set VT_GL_STRICT: any GL error fails the run.
+    if (std::getenv("VT_GL_STRICT")) {
+      std::fputs(line, stderr);
+      std::abort();
+    }
+  }
+
+  // `fault`: what GL should have done and did not (a program that does not
+  // link, targets it cannot draw into); under VT_GL_STRICT it ends the run.
+  void ReportOnce(const std::string& line, bool fault = false) {
+    if (reported_.size() < 64 && reported_.insert({line, true}).second) DebugOutput((line + "\n").c_str());
+    if (fault && std::getenv("VT_GL_STRICT")) {
+      std::fputs((line + "\n").c_str(), stderr);
+      std::abort();
+    }
+  }
+
+  // The objects every draw uses, made at the first.
+  void Setup() {
+    if (vertexArray_) return;
+    glGenVertexArrays(1, &vertexArray_);
+    glGenFramebuffers(1, &drawFramebuffer_);
+    glGenFramebuffers(1, &readFramebuffer_);
+    glGenBuffers(2, constants_);
+    glGenSamplers(kSamplerCount, samplers_);
+  }
+
+  static const Object* ImageKey(const Surface& surface) {
+    const Object* container = surface.Container();
+    if (container && (container->Kind() == ObjectKind::kTexture || container->Kind() == ObjectKind::kCubeTexture))
+      return container;
+    return &surface;
+  }
+
+  // --- Images ------------------------------------------------------------------
+
+  void UploadLevel(GLenum target, GLint level, const Surface& surface) {
+    GlFormat f;
+    if (!FormatOf(surface.Format(), &f)) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (f.bytes == 0) {
+      std::vector<uint32_t> pixels;
+      DecodeBlocks(surface, &pixels);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      glTexImage2D(target, level, f.internal, surface.Width(), surface.Height(), 0, f.format, f.type, pixels.data());
+      return;
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, surface.Pitch() / f.bytes);
+    glTexImage2D(target, level, static_cast<GLint>(f.internal), surface.Width(), surface.Height(), 0, f.format,
+                 f.type, surface.Bits());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
+
+  // The image of a texture or a surface, uploaded when its memory is newer.
+  Image* ImageOf(Object& object) {
+    const Object* key = &object;
+    Surface* surface = nullptr;
+    if (object.Kind() == ObjectKind::kSurface) {
+      surface = static_cast<Surface*>(&object);
+      key = ImageKey(*surface);
+      if (key != surface) return ImageOf(*const_cast<Object*>(key));
+    }
+    Image& image = images_[key];
+    if (!image.name) {
+      glGenTextures(1, &image.name);
+      image.target = object.Kind() == ObjectKind::kCubeTexture ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+      image.owner = surface && surface->Container() ? surface->Container() : key;
+    }
+    if (!image.stale) return &image;
+    image.stale = false;
+    glActiveTexture(GL_TEXTURE0 + kSamplerCount);
+    glBindTexture(image.target, image.name);
+    uint32_t format = 0, levels = 1;
+    if (surface) {
+      format = surface->Format();
+      UploadLevel(GL_TEXTURE_2D, 0, *surface);
+    } else if (object.Kind() == ObjectKind::kTexture) {
+      const Texture& texture = static_cast<const Texture&>(object);
+      format = texture.Format();
+      levels = texture.GetLevelCount();
+      for (uint32_t level = 0; level < levels; ++level)
+        UploadLevel(GL_TEXTURE_2D, static_cast<GLint>(level), *texture.LevelSurface(level));
+    } else {
+      const CubeTexture& cube = static_cast<const CubeTexture&>(object);
+      format = cube.Format();
+      levels = cube.GetLevelCount();
+      for (uint32_t face = 0; face < 6; ++face)
+        for (uint32_t level = 0; level < levels; ++level)
+          UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, static_cast<GLint>(level), *cube.FaceSurface(face, level));
+    }
+    GlFormat f;
+    if (FormatOf(format, &f)) glTexParameteriv(image.target, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+    glTexParameteri(image.target, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(image.target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels) - 1);
+    return &image;
+  }
+
+  // Where a level lies in its image: the texture target and level.
+  static void LevelOf(const Surface& surface, GLenum* target, GLint* level) {
+    *target = GL_TEXTURE_2D;
+    *level = 0;
+    const Object* container = surface.Container();
+    if (!container) return;
+    if (container->Kind() == ObjectKind::kTexture) {
+      const Texture& texture = static_cast<const Texture&>(*container);
+      for (uint32_t i = 0; i < texture.GetLevelCount(); ++i)
+        if (texture.LevelSurface(i) == &surface) *level = static_cast<GLint>(i);
+    } else if (container->Kind() == ObjectKind::kCubeTexture) {
+      const CubeTexture& cube = static_cast<const CubeTexture&>(*container);
+      for (uint32_t face = 0; face < 6; ++face)
+        for (uint32_t i = 0; i < cube.GetLevelCount(); ++i)
+          if (cube.FaceSurface(face, i) == &surface) {
+            *target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
+            *level = static_cast<GLint>(i);
+          }
+    }
+  }
+
+  void Attach(GLenum framebuffer, GLenum attachment, const Image& image, const Surface& surface) {
+    GLenum target;
+    GLint level;
+    LevelOf(surface, &target, &level);
+    glFramebufferTexture2D(framebuffer, attachment, target, image.name, level);
+  }
+
+  void MarkDrawn(Surface& surface) {
+    auto found = images_.find(ImageKey(surface));
+    if (found == images_.end()) return;
+    auto& drawn = found->second.drawn;
+    for (Surface* s : drawn)
+      if (s == &surface) return;
+    drawn.push_back(&surface);
+  }
+
+  // What GL drew into the image's levels, into their memory.
+  void ReadBack(Image& image) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    for (Surface* surface : image.drawn) {
+      GlFormat f;
+      if (!FormatOf(surface->Format(), &f) || f.bytes == 0) continue;
+      Attach(GL_READ_FRAMEBUFFER, f.attachment, image, *surface);
+      if (f.attachment == GL_COLOR_ATTACHMENT0) glReadBuffer(GL_COLOR_ATTACHMENT0);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glPixelStorei(GL_PACK_ROW_LENGTH, surface->Pitch() / f.bytes);
+      glReadPixels(0, 0, surface->Width(), surface->Height(), f.format, f.type, surface->Bits());
+      glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, f.attachment, GL_TEXTURE_2D, 0, 0);
+    }
+    image.drawn.clear();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    CheckErrors("reading back");
+  }
+
+  // --- Targets -----------------------------------------------------------------
+
+  bool BindTargets(const Device& device) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+    GLenum buffers[kRenderTargetCount] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
+    for (uint32_t i = 0; i < kRenderTargetCount; ++i) {
+      Surface* target = device.RenderTargetAt(i);
+      GlFormat f;
+      if (target && FormatOf(target->Format(), &f) && f.bytes > 0) {
+        Attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, *ImageOf(*target), *target);
+        buffers[i] = GL_COLOR_ATTACHMENT0 + i;
+      } else {
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
+      }
+    }
+    glDrawBuffers(kRenderTargetCount, buffers);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    attachedDepth_ = nullptr;
+    hasStencil_ = false;
+    if (Surface* depth = device.DepthStencil()) {
+      GlFormat f;
+      if (FormatOf(depth->Format(), &f) && f.attachment != GL_COLOR_ATTACHMENT0) {
+        Attach(GL_DRAW_FRAMEBUFFER, f.attachment, *ImageOf(*depth), *depth);
+        attachedDepth_ = depth;
+        hasStencil_ = f.attachment == GL_DEPTH_STENCIL_ATTACHMENT;
+      }
+    }
+    const GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      char line[96];
+      std::snprintf(line, sizeof line, "The GL executor cannot draw into these targets (framebuffer status 0x%04X)",
+                    status);
+      ReportOnce(line, true);
+      return false;
+    }
+    return true;
+  }
+
+  // --- States ------------------------------------------------------------------
+
+  void ApplyStates(const Device& device) {
+    const auto rs = [&](uint32_t state) { return device.RenderStateAt(state); };
+    // Blend.
+    if (rs(kRsAlphaBlendEnable)) {
+      glEnable(GL_BLEND);
+      const bool separate = rs(kRsSeparateAlphaBlendEnable) != 0;
+      glBlendFuncSeparate(BlendFactor(rs(kRsSrcBlend)), BlendFactor(rs(kRsDestBlend)),
+                          BlendFactor(separate ? rs(kRsSrcBlendAlpha) : rs(kRsSrcBlend)),
+                          BlendFactor(separate ? rs(kRsDestBlendAlpha) : rs(kRsDestBlend)));
+      glBlendEquationSeparate(BlendOp(rs(kRsBlendOp)), BlendOp(separate ? rs(kRsBlendOpAlpha) : rs(kRsBlendOp)));
+      const uint32_t factor = rs(193);
+      glBlendColor((factor >> 16 & 255) / 255.0f, (factor >> 8 & 255) / 255.0f, (factor & 255) / 255.0f,
+                   (factor >> 24) / 255.0f);
+    } else {
+      glDisable(GL_BLEND);
+    }
+    // Colour writes, per target.
+    static const uint32_t kWriteStates[] = {kRsColorWriteEnable, kRsColorWriteEnable1, kRsColorWriteEnable2,
+                                            kRsColorWriteEnable3};
+    for (GLuint i = 0; i < kRenderTargetCount; ++i) {
+      const uint32_t mask = rs(kWriteStates[i]);
+      glColorMaski(i, mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+    }
+    // Depth.
+    if (attachedDepth_ && rs(kRsZEnable)) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(Compare(rs(kRsZFunc)));
+      glDepthMask(rs(kRsZWriteEnable) ? GL_TRUE : GL_FALSE);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    // Faces: the device's clockwise triangles (front by default) turn
+    // counter-clockwise in GL's window coordinates, which run in memory's row
+    // order.
+    glFrontFace(GL_CCW);
+    switch (rs(kRsCullMode)) {
+      case 2:  // clockwise
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+      case 3:  // counter-clockwise
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        break;
+      default:
+        glDisable(GL_CULL_FACE);
+        break;
+    }
+    // The slope-scaled depth bias; the constant one is added by the vertex
+    // epilogue (exactly, in depth units, where GL's step is the driver's).
+    float slope = 0.0f;
+    const uint32_t slopeBits = rs(kRsSlopeScaleDepthBias);
+    std::memcpy(&slope, &slopeBits, sizeof slope);
+    if (attachedDepth_ && slope != 0.0f) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glEnable(GL_POLYGON_OFFSET_LINE);
+      glEnable(GL_POLYGON_OFFSET_POINT);
+      glPolygonOffset(slope, 0.0f);
+    } else {
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glDisable(GL_POLYGON_OFFSET_LINE);
+      glDisable(GL_POLYGON_OFFSET_POINT);
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, rs(kRsFillMode) == 1 ? GL_POINT : rs(kRsFillMode) == 2 ? GL_LINE : GL_FILL);
+    // Stencil (the counter-clockwise side is GL's back).
+    if (hasStencil_ && rs(kRsStencilEnable)) {
+      glEnable(GL_STENCIL_TEST);
+      const GLint reference = static_cast<GLint>(rs(kRsStencilRef));
+      const GLuint mask = rs(kRsStencilMask);
+      glStencilMask(rs(kRsStencilWriteMask));
+      glStencilFuncSeparate(GL_FRONT, Compare(rs(kRsStencilFunc)), reference, mask);
+      glStencilOpSeparate(GL_FRONT, StencilOp(rs(kRsStencilFail)), StencilOp(rs(kRsStencilZFail)),
+                          StencilOp(rs(kRsStencilPass)));
+      const bool twoSided = rs(kRsTwoSidedStencilMode) != 0;
+      glStencilFuncSeparate(GL_BACK, Compare(rs(twoSided ? kRsCcwStencilFunc : kRsStencilFunc)), reference, mask);
+      glStencilOpSeparate(GL_BACK, StencilOp(rs(twoSided ? kRsCcwStencilFail : kRsStencilFail)),
+                          StencilOp(rs(twoSided ? kRsCcwStencilZFail : kRsStencilZFail)),
+                          StencilOp(rs(twoSided ? kRsCcwStencilPass : kRsStencilPass)));
+    } else {
+      glDisable(GL_STENCIL_TEST);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+
+  void SetUniforms(const Device& device, const Program& program, const Viewport& viewport) {
+    if (program.pixel >= 0) {
+      // The depth bias in the viewport's depth range (GL scales by it after).
+      float bias = 0.0f;
+      const uint32_t biasBits = device.RenderStateAt(kRsDepthBias);
+      std::memcpy(&bias, &biasBits, sizeof bias);
+      const float range = viewport.maxZ - viewport.minZ;
+      if (!attachedDepth_ || range <= 0.0f || !std::isfinite(bias)) bias = 0.0f;
+      glUniform4f(program.pixel, 1.0f / static_cast<float>(viewport.width), 1.0f / static_cast<float>(viewport.height),
+                  bias / (range > 0.0f ? range : 1.0f), 0.0f);
+    }
+    if (program.alphaTest >= 0) {
+      const bool test = device.RenderStateAt(kRsAlphaTestEnable) != 0;
+      glUniform2f(program.alphaTest, test ? static_cast<float>(device.RenderStateAt(kRsAlphaFunc)) : 0.0f,
+                  static_cast<float>(device.RenderStateAt(kRsAlphaRef) & 255) / 255.0f);
+    }
+    // The enabled clip planes of a program; the others (and all of fixed
+    // function) off.
+    const uint32_t clipEnable = program.fixedVertex ? 0 : device.RenderStateAt(kRsClipPlaneEnable);
+    for (uint32_t i = 0; i < kClipPlaneCount; ++i) {
+      if (clipEnable & (1u << i))
+        glEnable(GL_CLIP_DISTANCE0 + i);
+      else
+        glDisable(GL_CLIP_DISTANCE0 + i);
+    }
+    if (program.clipPlanes >= 0 && clipEnable) {
+      float planes[kClipPlaneCount][4];
+      for (uint32_t i = 0; i < kClipPlaneCount; ++i) device.GetClipPlane(i, planes[i]);
+      glUniform4fv(program.clipPlanes, kClipPlaneCount, &planes[0][0]);
+    }
+    const auto floatState = [&](uint32_t state) {
+      const uint32_t bits = device.RenderStateAt(state);
+      float value;
+      std::memcpy(&value, &bits, sizeof value);
+      return value;
+    };
+    // Fog: the table mode decides (depth), else the vertex mode (the vertex
+    // stage's fog value).
+    const bool fog = device.RenderStateAt(kRsFogEnable) != 0;
+    const uint32_t tableMode = device.RenderStateAt(kRsFogTableMode), vertexMode = device.RenderStateAt(kRsFogVertexMode);
+    if (program.fogMode >= 0) {
+      float mode = 0.0f;
+      if (fog && program.fog) mode = tableMode >= 1 && tableMode <= 3 ? static_cast<float>(tableMode == 3 ? 1 : tableMode + 1)
+                                     : vertexMode != 0               ? 4.0f
+                                                                     : 0.0f;
+      glUniform4f(program.fogMode, mode, floatState(36), floatState(37), floatState(38));
+      const uint32_t color = device.RenderStateAt(kRsFogColor);
+      glUniform4f(program.fogColor, (color >> 16 & 255) / 255.0f, (color >> 8 & 255) / 255.0f, (color & 255) / 255.0f,
+                  1.0f);
+    }
+    if (program.fixedVertex) {
+      // What the vertices carry: the declaration's elements, or the FVF
+      // code's.
+      bool onScreen = (device.Fvf() & 0x400E) == kFvfXyzRhw, diffuse = (device.Fvf() & kFvfDiffuse) != 0;
+      if (const VertexDeclaration* declaration = device.Declaration()) {
+        onScreen = diffuse = false;
+        for (const VertexElement& e : declaration->Elements()) {
+          onScreen = onScreen || (e.usage == kUsagePositionT && e.usageIndex == 0);
+          diffuse = diffuse || (e.usage == kUsageColor && e.usageIndex == 0);
+        }
+      }
+      glUniform4f(program.onScreen, static_cast<float>(viewport.x), static_cast<float>(viewport.y),
+                  onScreen ? static_cast<float>(viewport.width) : 0.0f, static_cast<float>(viewport.height));
+      glUniform4f(program.fixedDefaults, diffuse ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
+      Matrix world, view, projection;
+      device.GetTransform(kTransformWorld, &world);
+      device.GetTransform(kTransformView, &view);
+      device.GetTransform(kTransformProjection, &projection);
+      const Matrix all = Multiply(Multiply(world, view), projection);
+      // Row vectors times the matrix: the rows as GL's columns.
+      glUniformMatrix4fv(program.transform, 1, GL_TRUE, &all.m[0][0]);
+      const Matrix worldView = Multiply(world, view);
+      glUniformMatrix4fv(program.worldView, 1, GL_TRUE, &worldView.m[0][0]);
+      glUniform4f(program.vertexFog, fog && tableMode == 0 && vertexMode == 3 ? 1.0f : 0.0f, floatState(36),
+                  floatState(37), 0.0f);
+    }
+    if (program.fixedPixel) {
+      uint32_t s[7] = {};
+      for (uint32_t type = 1; type <= 6; ++type) device.GetTextureStageState(0, type, &s[type]);
+      const bool textured = device.TextureAt(0) != nullptr;
+      glUniform4i(program.stage, static_cast<GLint>(s[1]), static_cast<GLint>(s[2]), static_cast<GLint>(s[3]),
+                  textured);
+      glUniform4i(program.alphaStage, static_cast<GLint>(s[4]), static_cast<GLint>(s[5]), static_cast<GLint>(s[6]),
+                  textured);
+      const uint32_t factor = device.RenderStateAt(60);
+      glUniform4f(program.factor, (factor >> 16 & 255) / 255.0f, (factor >> 8 & 255) / 255.0f,
+                  (factor & 255) / 255.0f, (factor >> 24) / 255.0f);
+    }
+    // The constant registers as they stand, one block per stage.
+    if (program.vertexBlock != GL_INVALID_INDEX) {
+      glBindBuffer(GL_UNIFORM_BUFFER, constants_[0]);
+      glBufferData(GL_UNIFORM_BUFFER, sizeof(float) * 4 * kVertexConstantCount, device.VertexConstants(),
+                   GL_STREAM_DRAW);
+      glBindBufferBase(GL_UNIFORM_BUFFER, kVertexBinding, constants_[0]);
+    }
+    if (program.pixelBlock != GL_INVALID_INDEX) {
+      glBindBuffer(GL_UNIFORM_BUFFER, constants_[1]);
+      glBufferData(GL_UNIFORM_BUFFER, sizeof(float) * 4 * kPixelConstantCount, device.PixelConstants(),
+                   GL_STREAM_DRAW);
+      glBindBufferBase(GL_UNIFORM_BUFFER, kPixelBinding, constants_[1]);
+    }
+  }
+
+  static Matrix Multiply(const Matrix& a, const Matrix& b) {
+    Matrix out{};
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 4; ++k) out.m[r][c] += a.m[r][k] * b.m[k][c];
+    return out;
+  }
+
+  void BindTextures(const Device& device, const Program& program) {
+    for (uint32_t unit : program.samplers) {
+      if (unit >= kSamplerCount) continue;
+      glActiveTexture(GL_TEXTURE0 + unit);
+      BaseTexture* texture = device.TextureAt(unit);
+      if (!texture) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        continue;
+      }
+      Image* image = ImageOf(*texture);
+      glActiveTexture(GL_TEXTURE0 + unit);
+      glBindTexture(image->target, image->name);
+      uint32_t s[kSamplerStateCount] = {};
+      for (uint32_t type = 1; type < kSamplerStateCount; ++type) device.GetSamplerState(unit, type, &s[type]);
+      const GLuint sampler = samplers_[unit];
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(Wrap(s[kSampAddressU])));
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(Wrap(s[kSampAddressV])));
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(Wrap(s[kSampAddressW])));
+      const uint32_t border = s[kSampBorderColor];
+      const float borderColor[4] = {(border >> 16 & 255) / 255.0f, (border >> 8 & 255) / 255.0f,
+                                    (border & 255) / 255.0f, (border >> 24) / 255.0f};
+      glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColor);
+      const bool linearMag = s[kSampMagFilter] >= kFilterLinear, linearMin = s[kSampMinFilter] >= kFilterLinear;
+      glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+      GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+      if (s[kSampMipFilter] == kFilterPoint)
+        minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+      else if (s[kSampMipFilter] >= kFilterLinear)
+        minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+      glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+      float bias;
+      std::memcpy(&bias, &s[kSampMipMapLodBias], sizeof bias);
+      glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, bias);
+      glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[kSampMaxMipLevel]));
+      glBindSampler(unit, sampler);
+    }
+  }
+
+  // --- Vertices ----------------------------------------------------------------
+
+  GLuint Upload(Buffer* buffer, GLenum target) {
+    GlBuffer& mirror = buffers_[buffer];
+    if (!mirror.name) glGenBuffers(1, &mirror.name);
+    glBindBuffer(target, mirror.name);
+    if (mirror.stale) {
+      glBufferData(target, buffer->Size(), buffer->Bytes(), GL_DYNAMIC_DRAW);
+      mirror.stale = false;
+    }
+    return mirror.name;
+  }
+
+  bool BindVertices(const Device& device, const Program& program) {
+    glBindVertexArray(vertexArray_);
+    const std::vector<VertexElement> fvfElements =
+        device.Declaration() ? std::vector<VertexElement>{} : FvfElements(device.Fvf());
+    const std::vector<VertexElement>& elements = device.Declaration() ? device.Declaration()->Elements() : fvfElements;
+    bool enabled[kAttributeSlots] = {};
+    for (const TranslatedShader::Input& input : program.inputs) {
+      if (input.location >= kAttributeSlots) continue;
+      const VertexElement* element = nullptr;
+      for (const VertexElement& e : elements) {
+        const bool position = (e.usage == kUsagePosition || e.usage == kUsagePositionT) &&
+                              (input.usage == kUsagePosition || input.usage == kUsagePositionT);
+        if ((e.usage == input.usage || position) && e.usageIndex == input.usageIndex) {
+          element = &e;
+          break;
+        }
+      }
+      GLint size;
+      GLenum type;
+      GLboolean normalized;
+      if (!element || !AttributeType(element->type, &size, &type, &normalized)) continue;
+      const StreamBinding& stream = device.StreamAt(element->stream);
+      if (!stream.buffer) continue;
+      Upload(stream.buffer, GL_ARRAY_BUFFER);
+      glVertexAttribPointer(input.location, size, type, normalized, static_cast<GLsizei>(stream.stride),
+                            reinterpret_cast<const void*>(static_cast<uintptr_t>(stream.offset) + element->offset));
+      glEnableVertexAttribArray(input.location);
+      enabled[input.location] = true;
+    }
+    for (GLuint slot = 0; slot < kAttributeSlots; ++slot) {
+      if (enabled[slot]) continue;
+      glDisableVertexAttribArray(slot);
+      glVertexAttrib4f(slot, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    return true;
+  }
+
+  // --- Programs ----------------------------------------------------------------
+
+  // The shader's translation (cached by creation number); null for byte code
+  // without kept source.
+  const TranslatedShader* Translation(const Shader* shader, bool vertex) {
+    auto found = translations_.find(shader->Id());
+    if (found != translations_.end()) return found->second.glsl.empty() ? nullptr : &found->second;
+    TranslatedShader& translated = translations_[shader->Id()];
+    ext::ShaderSource source;
+    std::string log;
+    const auto& code = shader->Code();
+    if (!ext::FindShaderSource(code.data(), static_cast<uint32_t>(code.size() * 4), &source) ||
+        !TranslateShader(source, vertex, &translated, &log)) {
+      translated = {};
+      ReportOnce("The GL executor leaves out draws with " + std::string(vertex ? "vertex" : "pixel") + " program #" +
+                 std::to_string(shader->Id()) + ": it has no program source");
+      return nullptr;
+    }
+    return &translated;
+  }
+
+  const Program* ProgramFor(const Device& device) {
+    const VertexShader* vertexShader = device.BoundVertexShader();
+    const PixelShader* pixelShader = device.BoundPixelShader();
+    const uint32_t fvf = device.Fvf();
+    const std::string key = (vertexShader ? "v" + std::to_string(vertexShader->Id()) : "f") + ":" +
+                            (pixelShader ? "p" + std::to_string(pixelShader->Id()) : "f");
+    if (auto found = programs_.find(key); found != programs_.end())
+      return found->second.name ? &found->second : nullptr;
+    Program& program = programs_[key];
+    const TranslatedShader* vertex = vertexShader ? Translation(vertexShader, true) : nullptr;
+    const TranslatedShader* pixel = pixelShader ? Translation(pixelShader, false) : nullptr;
+    if ((vertexShader && !vertex) || (pixelShader && !pixel)) return nullptr;
+    (void)fvf;
+    std::string vertexText, pixelText;
+    bool userPosition = false;
+    if (vertex) {
+      vertexText = vertex->glsl;
+      program.inputs = vertex->inputs;
+      userPosition = vertex->userPosition;
+    } else {
+      vertexText = FixedVertexProgram(pixel ? pixel->glsl : "");
+      program.fixedVertex = true;
+      program.inputs = {{kFixedPosition, kUsagePosition, 0}, {kFixedDiffuse, kUsageColor, 0},
+                        {kFixedTexCoord, kUsageTexCoord, 0}};
+    }
+    if (pixel) {
+      pixelText = pixel->glsl;
+      program.samplers = pixel->samplers;
+    } else {
+      pixelText = FixedPixelProgram(vertex ? vertex->glsl : "");
+      program.fixedPixel = true;
+      program.samplers = {0};
+    }
+    program.fog = pixel ? pixel->fixedFog : true;
+    pixelText += PixelEpilogue(pixelText.find("vt_target0") != std::string::npos, program.fog);
+    const std::string passing = MatchStages(&vertexText, pixelText);
+    vertexText += VertexEpilogue(userPosition, passing);
+    std::string log;
+    const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexText, &log);
+    const GLuint ps = vs ? CompileStage(GL_FRAGMENT_SHADER, pixelText, &log) : 0;
+    GLuint name = 0;
+    if (vs && ps) {
+      name = glCreateProgram();
+      glAttachShader(name, vs);
+      glAttachShader(name, ps);
+      glLinkProgram(name);
+      GLint ok = 0;
+      glGetProgramiv(name, GL_LINK_STATUS, &ok);
+      if (!ok) {
+        char buffer[2048] = {};
+        glGetProgramInfoLog(name, sizeof buffer, nullptr, buffer);
+        log += buffer;
+        glDeleteProgram(name);
+        name = 0;
+      }
+    }
+    if (vs) glDeleteShader(vs);
+    if (ps) glDeleteShader(ps);
+    if (!name) {
+      ReportOnce("The GL executor cannot link the programs " + key + ":\n" + log, true);
+      return nullptr;
+    }
+    program.name = name;
+    glUseProgram(name);
+    for (uint32_t unit : program.samplers)
+      if (GLint location = glGetUniformLocation(name, ("vt_sampler" + std::to_string(unit)).c_str()); location >= 0)
+        glUniform1i(location, static_cast<GLint>(unit));
+    program.vertexBlock = glGetUniformBlockIndex(name, "VtVertexConstants");
+    program.pixelBlock = glGetUniformBlockIndex(name, "VtPixelConstants");
+    if (program.vertexBlock != GL_INVALID_INDEX) glUniformBlockBinding(name, program.vertexBlock, kVertexBinding);
+    if (program.pixelBlock != GL_INVALID_INDEX) glUniformBlockBinding(name, program.pixelBlock, kPixelBinding);
+    program.pixel = glGetUniformLocation(name, "vt_pixel");
+    program.alphaTest = glGetUniformLocation(name, "vt_alphaTest");
+    program.transform = glGetUniformLocation(name, "vt_transform");
+    program.onScreen = glGetUniformLocation(name, "vt_onScreen");
+    program.fixedDefaults = glGetUniformLocation(name, "vt_fixedDefaults");
+    program.stage = glGetUniformLocation(name, "vt_stage");
+    program.alphaStage = glGetUniformLocation(name, "vt_alphaStage");
+    program.factor = glGetUniformLocation(name, "vt_factor");
+    program.clipPlanes = glGetUniformLocation(name, "vt_clipPlanes");
+    program.fogMode = glGetUniformLocation(name, "vt_fog");
+    program.fogColor = glGetUniformLocation(name, "vt_fogColor");
+    program.worldView = glGetUniformLocation(name, "vt_worldView");
+    program.vertexFog = glGetUniformLocation(name, "vt_vertexFog");
+    CheckErrors("linking");
+    return &program;
+  }
+
   GlContext* context_;
   WindowHandle window_;
   std::unique_ptr<Executor> memory_ = MakeRecordingExecutor();
+  std::unordered_map<const Object*, Image> images_;
+  std::unordered_map<const Object*, GlBuffer> buffers_;
+  std::unordered_map<uint32_t, TranslatedShader> translations_;
+  std::map<std::string, Program> programs_;
+  std::map<std::string, bool> reported_;
+  Surface* attachedDepth_ = nullptr;
+  bool hasStencil_ = false;
+  GLuint vertexArray_ = 0;
+  GLuint drawFramebuffer_ = 0;
+  GLuint readFramebuffer_ = 0;
+  GLuint constants_[2] = {};
+  GLuint samplers_[kSamplerCount] = {};
   GLuint framebuffer_ = 0;
   GLuint frame_ = 0;
   GLsizei frameWidth_ = 0;

@@ -165,6 +165,10 @@ void Object::DestroyIfUnused() {
 Resource::Resource(ObjectKind kind, Device* device, bool listed, uint32_t type, uint32_t pool, uint32_t usage)
     : Object(kind, listed ? device : nullptr), device_(device), type_(type), pool_(pool), usage_(usage) {}
 
+void Resource::TouchMemory() {
+  if (device_) device_->TouchMemory(this);
+}
+
 int32_t Resource::GetDevice(Device** out) {
   if (!out) return kInvalidCall;
   *out = nullptr;
@@ -191,6 +195,7 @@ int32_t Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags
   const uint64_t end = size == 0 ? length : uint64_t{offset} + size;
   if (offset >= length || end > length) return kInvalidCall;
   if ((flags & (kLockDiscard | kLockNoOverwrite)) && !(GetUsage() & kUsageDynamic)) return kInvalidCall;
+  TouchMemory();
   if (flags & kLockDiscard) std::memset(bytes_.data(), kPoisonByte, bytes_.size());
   locked_ = true;
   *data = bytes_.data() + offset;
@@ -270,6 +275,7 @@ int32_t Surface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) 
          (area.bottom % 4 != 0 && area.bottom != height)))
       return kInvalidCall;
   }
+  TouchMemory();
   if (flags & kLockDiscard) std::memset(bits_.data(), kPoisonByte, bits_.size());
   size_t offset;
   if (const int32_t block = BlockBytes(desc_.format))

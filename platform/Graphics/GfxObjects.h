@@ -115,6 +115,9 @@ class Resource : public Object {
   uint32_t GetUsage() const { return usage_; }
   // Device memory that a reset throws away.
   bool IsDeviceMemory() const { return pool_ == kPoolDefault; }
+  // The memory (a surface's pixels, a buffer's bytes) is about to be read or
+  // written directly: the executor brings it up to date first.
+  void TouchMemory();
 
  protected:
   // `listed`: the device counts and reports it (level surfaces are their

@@ -5,10 +5,13 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross/spirv_cross_c.h>
 
+#include <cctype>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "platform/Graphics/GfxShaderSource.h"
+#include "platform/Graphics/GfxTypes.h"
 
 namespace plat::gfx {
 
@@ -35,6 +38,8 @@ bool ToSpirv(const ext::ShaderSource& source, EShLanguage stage, std::vector<uns
   shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientOpenGL, 100);
   shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
   shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+  // The semantics stay on the inputs and outputs, for naming them.
+  shader.setEnvTargetHlslFunctionality1();
   shader.setAutoMapLocations(true);
   const auto messages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgSpvRules);
   if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
@@ -47,11 +52,103 @@ bool ToSpirv(const ext::ShaderSource& source, EShLanguage stage, std::vector<uns
     *log = program.getInfoLog();
     return false;
   }
+  // glslang only warns when the entry is missing, and makes an empty
+  // program: the program is refused, as a compiler refuses it.
+  if (const std::string linkLog = program.getInfoLog(); linkLog.find("Entry point not found") != std::string::npos) {
+    *log = linkLog;
+    return false;
+  }
   glslang::GlslangToSpv(*program.getIntermediate(stage), *spirv);
   return true;
 }
 
-bool ToGlsl(const std::vector<unsigned>& spirv, std::string* glsl, std::string* log) {
+std::string Upper(const char* text) {
+  std::string upper = text ? text : "";
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+std::string VaryingName(const std::string& semantic) {
+  uint8_t usage, index;
+  static const char* const kNames[] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL", "PSIZE",
+                                       "TEXCOORD", "TANGENT",     "BINORMAL",     "TESSFACTOR", "POSITIONT",
+                                       "COLOR",    "FOG",         "DEPTH",        "SAMPLE"};
+  if (ParseSemantic(semantic, &usage, &index)) return std::string("vt_") + kNames[usage] + std::to_string(index);
+  std::string name = "vt_";
+  for (char c : semantic) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+using ResourceList = std::pair<const spvc_reflected_resource*, size_t>;
+
+ResourceList List(spvc_resources resources, spvc_resource_type type) {
+  const spvc_reflected_resource* list = nullptr;
+  size_t count = 0;
+  if (spvc_resources_get_resource_list_for_type(resources, type, &list, &count) != SPVC_SUCCESS) return {nullptr, 0};
+  return {list, count};
+}
+
+// Names the program's inputs, outputs, constants and samplers as the
+// executor expects them (see the header).
+void NameInterface(spvc_compiler compiler, bool vertex, TranslatedShader* out) {
+  spvc_resources resources = nullptr;
+  if (spvc_compiler_create_shader_resources(compiler, &resources) != SPVC_SUCCESS) return;
+  const auto semanticOf = [&](SpvId id) {
+    return Upper(spvc_compiler_get_decoration_string(compiler, id, SpvDecorationUserSemantic));
+  };
+  auto [inputs, inputCount] = List(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT);
+  for (size_t i = 0; i < inputCount; ++i) {
+    const SpvId id = inputs[i].id;
+    const std::string semantic = semanticOf(id);
+    if (vertex) {
+      TranslatedShader::Input input;
+      input.location = spvc_compiler_get_decoration(compiler, id, SpvDecorationLocation);
+      if (ParseSemantic(semantic, &input.usage, &input.usageIndex)) out->inputs.push_back(input);
+      spvc_compiler_set_name(compiler, id, ("vt_in" + std::to_string(input.location)).c_str());
+    } else {
+      // The two stages meet by name, not by the locations each was given.
+      spvc_compiler_set_name(compiler, id, VaryingName(semantic).c_str());
+      spvc_compiler_unset_decoration(compiler, id, SpvDecorationLocation);
+    }
+  }
+  auto [outputs, outputCount] = List(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT);
+  for (size_t i = 0; i < outputCount; ++i) {
+    const SpvId id = outputs[i].id;
+    const std::string semantic = semanticOf(id);
+    uint8_t usage = 0, index = 0;
+    const bool known = ParseSemantic(semantic, &usage, &index);
+    if (vertex) {
+      if (known && usage == kUsagePosition && index == 0) {
+        spvc_compiler_set_name(compiler, id, "vt_position");
+        out->userPosition = true;
+      } else {
+        spvc_compiler_set_name(compiler, id, VaryingName(semantic).c_str());
+      }
+      spvc_compiler_unset_decoration(compiler, id, SpvDecorationLocation);
+    } else if (known && usage == kUsageColor) {
+      spvc_compiler_set_name(compiler, id, ("vt_target" + std::to_string(index)).c_str());
+    }
+  }
+  auto [blocks, blockCount] = List(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER);
+  for (size_t i = 0; i < blockCount; ++i) {
+    const std::string suffix = i == 0 ? "" : std::to_string(i);
+    spvc_compiler_set_name(compiler, blocks[i].base_type_id,
+                           ((vertex ? "VtVertexConstants" : "VtPixelConstants") + suffix).c_str());
+    spvc_compiler_set_name(compiler, blocks[i].id, ((vertex ? "vt_vertexConstants" : "vt_pixelConstants") + suffix).c_str());
+    spvc_compiler_unset_decoration(compiler, blocks[i].id, SpvDecorationBinding);
+    spvc_compiler_unset_decoration(compiler, blocks[i].id, SpvDecorationDescriptorSet);
+  }
+  auto [samplers, samplerCount] = List(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE);
+  for (size_t i = 0; i < samplerCount; ++i) {
+    const uint32_t binding = spvc_compiler_get_decoration(compiler, samplers[i].id, SpvDecorationBinding);
+    out->samplers.push_back(binding);
+    spvc_compiler_set_name(compiler, samplers[i].id, ("vt_sampler" + std::to_string(binding)).c_str());
+    spvc_compiler_unset_decoration(compiler, samplers[i].id, SpvDecorationBinding);
+    spvc_compiler_unset_decoration(compiler, samplers[i].id, SpvDecorationDescriptorSet);
+  }
+}
+
+bool ToGlsl(const std::vector<unsigned>& spirv, bool vertex, TranslatedShader* out, std::string* log) {
   spvc_context context = nullptr;
   if (spvc_context_create(&context) != SPVC_SUCCESS) {
     *log = "SPIRV-Cross: no context";
@@ -60,29 +157,64 @@ bool ToGlsl(const std::vector<unsigned>& spirv, std::string* glsl, std::string* 
   spvc_parsed_ir ir = nullptr;
   spvc_compiler compiler = nullptr;
   spvc_compiler_options options = nullptr;
-  const char* out = nullptr;
-  const bool done =
-      spvc_context_parse_spirv(context, spirv.data(), spirv.size(), &ir) == SPVC_SUCCESS &&
-      spvc_context_create_compiler(context, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) ==
-          SPVC_SUCCESS &&
-      spvc_compiler_create_compiler_options(compiler, &options) == SPVC_SUCCESS &&
-      spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330) == SPVC_SUCCESS &&
-      spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE) == SPVC_SUCCESS &&
-      spvc_compiler_install_compiler_options(compiler, options) == SPVC_SUCCESS &&
-      spvc_compiler_compile(compiler, &out) == SPVC_SUCCESS;
-  if (done)
-    *glsl = out;
-  else
+  const char* text = nullptr;
+  bool done = spvc_context_parse_spirv(context, spirv.data(), spirv.size(), &ir) == SPVC_SUCCESS &&
+              spvc_context_create_compiler(context, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,
+                                           &compiler) == SPVC_SUCCESS &&
+              spvc_compiler_create_compiler_options(compiler, &options) == SPVC_SUCCESS &&
+              spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330) == SPVC_SUCCESS &&
+              spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE) == SPVC_SUCCESS &&
+              spvc_compiler_install_compiler_options(compiler, options) == SPVC_SUCCESS;
+  if (done) {
+    NameInterface(compiler, vertex, out);
+    done = spvc_compiler_compile(compiler, &text) == SPVC_SUCCESS;
+  }
+  if (done) {
+    // SPIRV-Cross always names the entry "main"; the executor wraps it.
+    out->glsl = text;
+    const size_t at = out->glsl.find("void main()");
+    if (at != std::string::npos) out->glsl.replace(at, 11, "void vt_main()");
+  } else {
     *log = std::string("SPIRV-Cross: ") + spvc_context_get_last_error_string(context);
+  }
   spvc_context_destroy(context);
   return done;
 }
 
 }  // namespace
 
-bool TranslateShader(const ext::ShaderSource& source, bool vertex, std::string* glsl, std::string* log) {
+bool ParseSemantic(const std::string& semantic, uint8_t* usage, uint8_t* usageIndex) {
+  static const struct {
+    const char* name;
+    uint8_t usage;
+  } kUsages[] = {{"POSITIONT", kUsagePositionT}, {"POSITION", kUsagePosition},     {"BLENDWEIGHT", kUsageBlendWeight},
+                 {"BLENDINDICES", kUsageBlendIndices}, {"NORMAL", kUsageNormal},   {"PSIZE", kUsagePointSize},
+                 {"TEXCOORD", kUsageTexCoord},    {"TANGENT", kUsageTangent},      {"BINORMAL", kUsageBinormal},
+                 {"TESSFACTOR", kUsageTessFactor}, {"COLOR", kUsageColor},         {"FOG", kUsageFog},
+                 {"DEPTH", kUsageDepth},          {"SAMPLE", kUsageSample},        {"SV_POSITION", kUsagePosition},
+                 {"SV_TARGET", kUsageColor}};
+  const std::string upper = Upper(semantic.c_str());
+  size_t letters = upper.size();
+  while (letters > 0 && std::isdigit(static_cast<unsigned char>(upper[letters - 1]))) --letters;
+  const std::string name = upper.substr(0, letters);
+  const std::string digits = upper.substr(letters);
+  if (digits.size() > 2) return false;
+  for (const auto& entry : kUsages) {
+    if (name != entry.name) continue;
+    *usage = entry.usage;
+    *usageIndex = static_cast<uint8_t>(digits.empty() ? 0 : std::stoi(digits));
+    return true;
+  }
+  return false;
+}
+
+bool TranslateShader(const ext::ShaderSource& source, bool vertex, TranslatedShader* out, std::string* log) {
   std::vector<unsigned> spirv;
-  return ToSpirv(source, vertex ? EShLangVertex : EShLangFragment, &spirv, log) && ToGlsl(spirv, glsl, log);
+  *out = {};
+  if (!ToSpirv(source, vertex ? EShLangVertex : EShLangFragment, &spirv, log) || !ToGlsl(spirv, vertex, out, log))
+    return false;
+  out->fixedFog = !vertex && source.profile.rfind("ps_3", 0) != 0;
+  return true;
 }
 
 }  // namespace plat::gfx

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Desktop.h"
+#include "platform/Graphics/GfxDevice.h"
 #include "platform/Input.h"
 #include "platform/Window.h"
 
@@ -225,6 +226,51 @@ TEST_F(DesktopTest, MouseMovesTheCursorAndQueuesDirectInputItems) {
     EXPECT_EQ(items[i].offset, expected[i].first) << i;
     EXPECT_EQ(items[i].value, expected[i].second) << i;
   }
+}
+
+// A device made or reset for full-screen operation puts its window's real
+// window full screen in the display mode of its back buffer; windowed
+// parameters, and the device's release, bring windowed operation back.
+TEST_F(DesktopTest, FullScreenDevicesChangeTheDisplayModeUntilWindowedOrReleased) {
+  const std::vector<DisplayMode> modes = GetDisplayModes();
+  ASSERT_FALSE(modes.empty()) << "the desktop's modes";
+  const DisplayMode target = modes.front();
+  gfx::ResetAdapterConfig();
+  gfx::Adapter* adapter = gfx::CreateAdapter(gfx::kSdkVersion);
+  ASSERT_NE(adapter, nullptr);
+  gfx::PresentParameters windowed;
+  gfx::PresentParameters full;
+  full.windowed = 0;
+  full.backBufferWidth = static_cast<uint32_t>(target.width);
+  full.backBufferHeight = static_cast<uint32_t>(target.height);
+  full.backBufferFormat = gfx::kFormatX8R8G8B8;
+  gfx::Device* device = nullptr;
+  gfx::PresentParameters parameters = windowed;
+  ASSERT_EQ(adapter->CreateDevice(gfx::kDefaultAdapter, gfx::kDeviceHal, window_, gfx::kCreateHardwareVertexProcessing,
+                                  &parameters, &device),
+            gfx::kOk);
+  DisplayMode mode;
+  EXPECT_FALSE(DesktopFullScreenMode(window_, &mode));
+  parameters = full;
+  ASSERT_EQ(device->Reset(&parameters), gfx::kOk);
+  ASSERT_TRUE(DesktopFullScreenMode(window_, &mode));
+  EXPECT_EQ(mode.width, target.width);
+  EXPECT_EQ(mode.height, target.height);
+  parameters = windowed;
+  ASSERT_EQ(device->Reset(&parameters), gfx::kOk);
+  EXPECT_FALSE(DesktopFullScreenMode(window_, &mode));
+  EXPECT_EQ(device->Release(), 0u);
+
+  parameters = full;
+  ASSERT_EQ(adapter->CreateDevice(gfx::kDefaultAdapter, gfx::kDeviceHal, window_, gfx::kCreateHardwareVertexProcessing,
+                                  &parameters, &device),
+            gfx::kOk);
+  EXPECT_TRUE(DesktopFullScreenMode(window_, &mode));
+  EXPECT_EQ(device->Release(), 0u);
+  EXPECT_FALSE(DesktopFullScreenMode(window_, &mode));
+  EXPECT_EQ(adapter->Release(), 0u);
+  // A window without a real one has no full-screen operation to enter.
+  EXPECT_FALSE(SetDesktopFullScreen(nullptr, &target));
 }
 
 TEST_F(DesktopTest, TheDesktopSizesTheWindowAndTheWindowLayerSizesTheDesktopWindow) {

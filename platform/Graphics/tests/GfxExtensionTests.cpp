@@ -91,6 +91,27 @@ TEST(GfxImage, ReadsBmpRowsInEitherOrder) {
   EXPECT_EQ(Pixel32(image.levels[0], 0, 0), 0xFF030201u);
 }
 
+// The BMP the screenshots and reference pictures are kept in, from its
+// field table: file header (signature, size, offset of the pixels), info
+// header (40 bytes: size, width, height, planes, bits, no compression, pixel
+// bytes, 2835 dots per metre both ways), then the rows bottom-up, each pixel
+// blue, green, red, rows padded to 4 bytes.
+TEST(GfxImage, WritesABottomUp24BitBmp) {
+  const uint32_t pixels[4] = {0xFF030201u, 0x80060504u, 0x00090807u, 0xFF0C0B0Au};
+  std::vector<uint8_t> written;
+  ASSERT_TRUE(EncodeBmp({2, 2, kFormatA8R8G8B8, 8, reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels))},
+                        &written));
+  const Bytes expected = {
+      'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                  // file header
+      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,  // info header
+      16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      7, 8, 9, 10, 11, 12, 0, 0,  // the bottom row first
+      1, 2, 3, 4, 5, 6, 0, 0};
+  EXPECT_EQ(written, expected);
+  const SurfaceView odd = {2, 2, kFormatA8, 4, nullptr};
+  EXPECT_FALSE(EncodeBmp(odd, &written));
+}
+
 TEST(GfxImage, ReadsUncompressedTga) {
   Image image;
   const Bytes colour = Tga(2, 32, 0x20);  // top-down

@@ -2,14 +2,21 @@
 // copies gives the same shown pixels, read back from GL. Needs a display:
 // ctest's platform_display test runs these under Xvfb with Mesa's software
 // renderer and VT_DISPLAY_TESTS set; elsewhere they are skipped.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxExecutor.h"
 #include "platform/Graphics/GfxExtensions.h"
+#include "platform/Graphics/GfxImage.h"
+#include "platform/Graphics/GfxShaderSource.h"
+#include "platform/Graphics/GfxShaderTranslate.h"
 #include "platform/Graphics/tests/GfxTestSupport.h"
 
 namespace gfxtest {
@@ -138,6 +145,745 @@ TEST_F(GlExecutorTest, AProgramThatDoesNotTranslateFailsCreationOnTheGlPathOnly)
     EXPECT_EQ(adapter_->Release(), 0u);
     device_ = nullptr;
     adapter_ = nullptr;
+  }
+}
+
+
+std::vector<uint32_t> Compile(const char* source, const char* profile) {
+  Blob* code = nullptr;
+  Blob* messages = nullptr;
+  EXPECT_EQ(ext::CompileShader(source, static_cast<uint32_t>(std::strlen(source)), nullptr, nullptr, "main", profile,
+                               0, &code, &messages, nullptr),
+            kOk);
+  std::vector<uint32_t> words;
+  if (code) {
+    words.resize(code->GetBufferSize() / 4);
+    std::memcpy(words.data(), code->GetBufferPointer(), code->GetBufferSize());
+    code->Release();
+  }
+  if (messages) messages->Release();
+  return words;
+}
+
+// Vertices of the programmed draws: position, colour, coordinates.
+struct Vertex {
+  float x, y, z;
+  uint32_t color;
+  float u, v;
+};
+// Vertices already on screen (fixed function): position, 1/w, colour,
+// coordinates.
+struct ScreenVertex {
+  float x, y, z, rhw;
+  uint32_t color;
+  float u, v;
+};
+constexpr uint32_t kScreenFvf = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;
+
+constexpr const char* kSceneVertexProgram =
+    "float4x4 Transform : register(c0);\n"
+    "struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; float4 color : COLOR0; };\n"
+    "Out main(float3 position : POSITION, float4 color : COLOR0, float2 uv : TEXCOORD0) {\n"
+    "  Out o;\n"
+    "  o.position = mul(float4(position, 1.0), Transform);\n"
+    "  o.uv = uv;\n"
+    "  o.color = color;\n"
+    "  return o;\n"
+    "}\n";
+constexpr const char* kScenePixelProgram =
+    "sampler2D picture : register(s0);\n"
+    "float4 Tint : register(c3);\n"
+    "float4 main(float2 uv : TEXCOORD0, float4 color : COLOR0) : COLOR {\n"
+    "  return tex2D(picture, uv) * color * Tint;\n"
+    "}\n";
+
+// A small scene through every part of the draw path: programs translated
+// from the compiler's source with their constants, a texture, vertex and
+// index buffers of a declaration, depth, culling, blending, alpha test,
+// a block-compressed texture, a render target texture drawn into and then
+// sampled, and fixed-function vertices already on screen sampled texel for
+// texel. Drawn into a 160 x 120 back buffer.
+class GlExecutorSceneTest : public GlExecutorTest {
+ protected:
+  // The shown frame, and the pixels of a lockable render target read after
+  // a draw into it.
+  std::vector<uint32_t> Scene(uint32_t executor, std::vector<uint32_t>* lockedTarget = nullptr) {
+    AdapterConfig config;
+    config.executor = executor;
+    SetAdapterConfig(config);
+    adapter_ = CreateAdapter(kSdkVersion);
+    PresentParameters parameters;
+    parameters.backBufferWidth = 160;
+    parameters.backBufferHeight = 120;
+    parameters.backBufferFormat = kFormatX8R8G8B8;
+    parameters.enableAutoDepthStencil = 1;
+    parameters.autoDepthStencilFormat = kFormatD24S8;
+    EXPECT_EQ(adapter_->CreateDevice(kDefaultAdapter, kDeviceHal, window_, kCreateHardwareVertexProcessing,
+                                     &parameters, &device_),
+              kOk);
+    Device* d = device_;
+    if (!d) return {};
+    const std::vector<uint32_t> vsCode = Compile(kSceneVertexProgram, "vs_2_0");
+    const std::vector<uint32_t> psCode = Compile(kScenePixelProgram, "ps_2_0");
+    VertexShader* vs = nullptr;
+    PixelShader* ps = nullptr;
+    EXPECT_EQ(d->CreateVertexShader(vsCode.data(), static_cast<uint32_t>(vsCode.size() * 4), &vs), kOk);
+    EXPECT_EQ(d->CreatePixelShader(psCode.data(), static_cast<uint32_t>(psCode.size() * 4), &ps), kOk);
+    const VertexElement elements[] = {{0, 0, kDeclFloat3, 0, kUsagePosition, 0},
+                                      {0, 12, kDeclColor, 0, kUsageColor, 0},
+                                      {0, 16, kDeclFloat2, 0, kUsageTexCoord, 0},
+                                      kDeclEnd};
+    VertexDeclaration* declaration = nullptr;
+    EXPECT_EQ(d->CreateVertexDeclaration(elements, 4, &declaration), kOk);
+
+    // Textures: white, a 2 x 2 checker (red, green / blue, white), a
+    // block-compressed one of one colour (pure yellow), a 4 x 1 row of
+    // colours for the texel-for-texel draw.
+    const auto makeTexture = [&](uint32_t width, uint32_t height, uint32_t format, const void* bytes, size_t size) {
+      Texture* texture = nullptr;
+      EXPECT_EQ(d->CreateTexture(width, height, 1, 0, format, kPoolManaged, &texture), kOk);
+      LockedRect locked;
+      EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+      std::memcpy(locked.bits, bytes, size);
+      texture->UnlockRect(0);
+      return texture;
+    };
+    const uint32_t white[1] = {0xFFFFFFFFu};
+    const uint32_t checker[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    const uint32_t row[4] = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u};
+    // One DXT1 block: both end colours 0xFFE0 (yellow), every index 0.
+    const uint8_t block[8] = {0xE0, 0xFF, 0xE0, 0xFF, 0, 0, 0, 0};
+    Texture* whiteTexture = makeTexture(1, 1, kFormatA8R8G8B8, white, sizeof white);
+    Texture* checkerTexture = makeTexture(2, 2, kFormatA8R8G8B8, checker, sizeof checker);
+    Texture* rowTexture = makeTexture(4, 1, kFormatA8R8G8B8, row, sizeof row);
+    Texture* blockTexture = makeTexture(4, 4, kFormatDXT1, block, sizeof block);
+    Texture* targetTexture = nullptr;
+    EXPECT_EQ(d->CreateTexture(16, 16, 1, kUsageRenderTarget, kFormatA8R8G8B8, kPoolDefault, &targetTexture), kOk);
+    Surface* lockable = nullptr;
+    EXPECT_EQ(d->CreateRenderTarget(8, 8, kFormatA8R8G8B8, 0, 0, 1, &lockable), kOk);
+
+    // Quads in clip space (x, y from the top-left corner, sizes), as two
+    // triangles of an index list; depth z; clockwise on screen.
+    std::vector<Vertex> vertices;
+    const auto quad = [&](float left, float top, float right, float bottom, float z, uint32_t color) {
+      vertices.push_back({left, top, z, color, 0.0f, 0.0f});
+      vertices.push_back({right, top, z, color, 1.0f, 0.0f});
+      vertices.push_back({right, bottom, z, color, 1.0f, 1.0f});
+      vertices.push_back({left, bottom, z, color, 0.0f, 1.0f});
+    };
+    quad(-1.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0xFFFFFFFFu);         // 0: checker, top-left quarter
+    quad(0.1f, 0.9f, 0.5f, 0.1f, 0.2f, 0xFFFF0000u);          // 4: near red
+    quad(0.3f, 0.7f, 0.9f, -0.1f, 0.8f, 0xFF00FF00u);         // 8: far green, behind the red
+    quad(-0.9f, -0.1f, -0.5f, -0.5f, 0.5f, 0x80FFFFFFu);      // 12: half-transparent white
+    quad(-0.4f, -0.1f, -0.1f, -0.5f, 0.5f, 0x40FFFFFFu);      // 16: alpha below the test's reference
+    quad(0.1f, -0.2f, 0.4f, -0.5f, 0.5f, 0xFFFFFFFFu);        // 20: block-compressed yellow
+    quad(0.5f, -0.2f, 0.9f, -0.9f, 0.5f, 0xFFFFFFFFu);        // 24: the render target texture
+    quad(-1.0f, 1.0f, 1.0f, -1.0f, 0.5f, 0xFF00FFFFu);        // 28: whole target, cyan
+    // 32: a counter-clockwise triangle, culled by default.
+    vertices.push_back({-0.9f, -0.6f, 0.5f, 0xFFFF00FFu, 0, 0});
+    vertices.push_back({-0.9f, -0.95f, 0.5f, 0xFFFF00FFu, 0, 0});
+    vertices.push_back({-0.5f, -0.6f, 0.5f, 0xFFFF00FFu, 0, 0});
+    std::vector<uint16_t> indices;
+    for (uint16_t first = 0; first < 32; first = static_cast<uint16_t>(first + 4))
+      for (uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<uint16_t>(first + i));
+    VertexBuffer* vb = nullptr;
+    IndexBuffer* ib = nullptr;
+    EXPECT_EQ(d->CreateVertexBuffer(static_cast<uint32_t>(vertices.size() * sizeof(Vertex)), kUsageWriteOnly, 0,
+                                    kPoolManaged, &vb),
+              kOk);
+    EXPECT_EQ(d->CreateIndexBuffer(static_cast<uint32_t>(indices.size() * 2), kUsageWriteOnly, kFormatIndex16,
+                                   kPoolManaged, &ib),
+              kOk);
+    void* data = nullptr;
+    EXPECT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+    std::memcpy(data, vertices.data(), vertices.size() * sizeof(Vertex));
+    vb->Unlock();
+    EXPECT_EQ(ib->Lock(0, 0, &data, 0), kOk);
+    std::memcpy(data, indices.data(), indices.size() * 2);
+    ib->Unlock();
+
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const auto drawQuad = [&](uint32_t first, BaseTexture* texture) {
+      d->SetTexture(0, texture);
+      EXPECT_EQ(d->DrawIndexedPrimitive(kPrimitiveTriangleList, 0, first, 4, first / 4 * 6, 2), kOk);
+    };
+    EXPECT_EQ(d->BeginScene(), kOk);
+    d->SetVertexDeclaration(declaration);
+    d->SetVertexShader(vs);
+    d->SetPixelShader(ps);
+    d->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    d->SetIndices(ib);
+    d->SetVertexShaderConstantF(0, identity, 4);
+    d->SetPixelShaderConstantF(3, tint, 1);
+
+    // The render target texture: cleared blue, a cyan draw over its left
+    // half (viewport), the halved tint making it (0, 128, 128).
+    Surface* targetLevel = nullptr;
+    EXPECT_EQ(targetTexture->GetSurfaceLevel(0, &targetLevel), kOk);
+    Surface* back = nullptr;
+    EXPECT_EQ(d->GetBackBuffer(0, 0, kBackBufferMono, &back), kOk);
+    Surface* autoDepth = nullptr;
+    EXPECT_EQ(d->GetDepthStencilSurface(&autoDepth), kOk);
+    d->SetRenderTarget(0, targetLevel);
+    d->SetDepthStencilSurface(nullptr);
+    d->Clear(0, nullptr, kClearTarget, 0xFF0000FFu, 1.0f, 0);
+    const Viewport left = {0, 0, 8, 16, 0.0f, 1.0f};
+    d->SetViewport(&left);
+    const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    d->SetPixelShaderConstantF(3, half, 1);
+    drawQuad(28, whiteTexture);
+    d->SetPixelShaderConstantF(3, tint, 1);
+    // The lockable target: cleared black, drawn cyan over all.
+    d->SetRenderTarget(0, lockable);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    drawQuad(28, whiteTexture);
+
+    d->SetRenderTarget(0, back);
+    d->SetDepthStencilSurface(autoDepth);
+    d->SetRenderState(kRsZEnable, 1);
+    d->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF202040u, 1.0f, 0);
+    drawQuad(0, checkerTexture);
+    drawQuad(24, targetTexture);
+    drawQuad(20, blockTexture);
+    drawQuad(4, whiteTexture);
+    drawQuad(8, whiteTexture);
+    d->SetRenderState(kRsAlphaBlendEnable, 1);
+    d->SetRenderState(kRsSrcBlend, 5);   // source alpha
+    d->SetRenderState(kRsDestBlend, 6);  // one minus source alpha
+    drawQuad(12, whiteTexture);
+    d->SetRenderState(kRsAlphaBlendEnable, 0);
+    d->SetRenderState(kRsAlphaTestEnable, 1);
+    d->SetRenderState(kRsAlphaRef, 0x80);
+    d->SetRenderState(kRsAlphaFunc, 5);  // greater
+    drawQuad(16, whiteTexture);
+    d->SetRenderState(kRsAlphaTestEnable, 0);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleList, 32, 1), kOk);
+
+    // Fixed function, vertices on screen: the 4 x 1 row over pixels 8-11 of
+    // row 100, filtered linearly: each pixel its texel exactly.
+    const ScreenVertex screen[4] = {{7.5f, 99.5f, 0.5f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
+                                    {11.5f, 99.5f, 0.5f, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
+                                    {11.5f, 103.5f, 0.5f, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0f},
+                                    {7.5f, 103.5f, 0.5f, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f}};
+    VertexBuffer* screenVb = nullptr;
+    EXPECT_EQ(d->CreateVertexBuffer(sizeof screen, kUsageWriteOnly, kScreenFvf, kPoolManaged, &screenVb), kOk);
+    EXPECT_EQ(screenVb->Lock(0, 0, &data, 0), kOk);
+    std::memcpy(data, screen, sizeof screen);
+    screenVb->Unlock();
+    d->SetVertexShader(nullptr);
+    d->SetPixelShader(nullptr);
+    d->SetFVF(kScreenFvf);
+    d->SetStreamSource(0, screenVb, 0, sizeof(ScreenVertex));
+    d->SetTexture(0, rowTexture);
+    d->SetSamplerState(0, kSampMinFilter, kFilterLinear);
+    d->SetSamplerState(0, kSampMagFilter, kFilterLinear);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    EXPECT_EQ(d->EndScene(), kOk);
+    EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+
+    if (lockedTarget) {
+      LockedRect locked;
+      EXPECT_EQ(lockable->LockRect(&locked, nullptr, kLockReadOnly), kOk);
+      lockedTarget->assign(static_cast<const uint32_t*>(locked.bits), static_cast<const uint32_t*>(locked.bits) + 8);
+      lockable->UnlockRect();
+    }
+    std::vector<uint32_t> pixels = d->ImplicitSwapChain()->Front().pixels;
+    for (Object* object : std::initializer_list<Object*>{vs, ps, declaration, whiteTexture, checkerTexture, rowTexture,
+                                                         blockTexture, targetTexture, targetLevel, lockable, vb, ib,
+                                                         back, autoDepth, screenVb})
+      object->Release();
+    return pixels;
+  }
+};
+
+uint32_t At(const std::vector<uint32_t>& frame, int x, int y) { return frame[static_cast<size_t>(y) * 160 + x]; }
+
+TEST_F(GlExecutorSceneTest, TheGlExecutorDrawsWhatTheStatesSay) {
+  std::vector<uint32_t> locked;
+  const std::vector<uint32_t> frame = Scene(kExecutorGl, &locked);
+  ASSERT_EQ(frame.size(), 160u * 120u);
+  // Checker quad over the top-left quarter (80 x 60): texels by quarter.
+  EXPECT_EQ(At(frame, 20, 15), 0xFFFF0000u);
+  EXPECT_EQ(At(frame, 60, 15), 0xFF00FF00u);
+  EXPECT_EQ(At(frame, 20, 45), 0xFF0000FFu);
+  EXPECT_EQ(At(frame, 60, 45), 0xFFFFFFFFu);
+  // Clear colour where nothing was drawn.
+  EXPECT_EQ(At(frame, 100, 2), 0xFF202040u);
+  // Near red in front of far green; green where only it lies.
+  EXPECT_EQ(At(frame, 100, 20), 0xFFFF0000u);
+  EXPECT_EQ(At(frame, 110, 35), 0xFFFF0000u);
+  EXPECT_EQ(At(frame, 150, 55), 0xFF00FF00u);
+  // Half-transparent white over the clear colour.
+  const uint32_t blended = At(frame, 15, 75);
+  EXPECT_NEAR(static_cast<int>(blended >> 16 & 255), (0x20 + 255) / 2, 2);
+  EXPECT_NEAR(static_cast<int>(blended & 255), (0x40 + 255) / 2, 2);
+  // The alpha test left the quad out; the culled triangle is not there.
+  EXPECT_EQ(At(frame, 60, 75), 0xFF202040u);
+  EXPECT_EQ(At(frame, 10, 110), 0xFF202040u);
+  // Block-compressed yellow.
+  EXPECT_EQ(At(frame, 100, 80), 0xFFFFFF00u);
+  // The render target texture: its left half drawn (0, 128, 128), its right
+  // half the clear's blue.
+  const uint32_t drawnHalf = At(frame, 126, 100), clearedHalf = At(frame, 148, 100);
+  EXPECT_NEAR(static_cast<int>(drawnHalf >> 8 & 255), 128, 2) << std::hex << drawnHalf;
+  EXPECT_NEAR(static_cast<int>(drawnHalf & 255), 128, 2) << std::hex << drawnHalf;
+  EXPECT_EQ(drawnHalf >> 16 & 255, 0u);
+  EXPECT_EQ(clearedHalf, 0xFF0000FFu);
+  // Texel for texel, filtered linearly: the row exactly.
+  EXPECT_EQ(At(frame, 8, 100) & 0xFFFFFFu, 0x102030u);
+  EXPECT_EQ(At(frame, 9, 101) & 0xFFFFFFu, 0x405060u);
+  EXPECT_EQ(At(frame, 10, 102) & 0xFFFFFFu, 0x708090u);
+  EXPECT_EQ(At(frame, 11, 103) & 0xFFFFFFu, 0xA0B0C0u);
+  EXPECT_EQ(At(frame, 12, 100), 0xFF202040u);
+  EXPECT_EQ(At(frame, 8, 99), 0xFF202040u);
+  // The lockable target reads what GL drew into it.
+  ASSERT_EQ(locked.size(), 8u);
+  for (uint32_t pixel : locked) EXPECT_EQ(pixel, 0xFF00FFFFu);
+}
+
+// The recording executor draws nothing: the frame is the clears' alone.
+TEST_F(GlExecutorSceneTest, TheRecordingExecutorKeepsTheClearsOnly) {
+  const std::vector<uint32_t> frame = Scene(kExecutorRecording);
+  ASSERT_EQ(frame.size(), 160u * 120u);
+  EXPECT_EQ(At(frame, 20, 15), 0xFF202040u);
+  EXPECT_EQ(At(frame, 100, 20), 0xFF202040u);
+}
+
+// GL's copies and the memory stay in step: what GL drew survives a clear
+// of part of the target (read back first), a texture and a vertex buffer
+// written through locks between draws are drawn with their new contents.
+TEST_F(GlExecutorSceneTest, LocksClearsAndDrawsMeetInOrder) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  ASSERT_STREQ(d->ExecutorName(), "gl");
+  Texture* texture = nullptr;
+  ASSERT_EQ(d->CreateTexture(1, 1, 1, 0, kFormatA8R8G8B8, kPoolManaged, &texture), kOk);
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(ScreenVertex), kUsageDynamic | kUsageWriteOnly, kScreenFvf,
+                                  kPoolDefault, &vb),
+            kOk);
+  const auto fill = [&](float left, float top, float right, float bottom, uint32_t diffuse, uint32_t texel) {
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+    std::memcpy(locked.bits, &texel, 4);
+    texture->UnlockRect(0);
+    const ScreenVertex quad[4] = {{left, top, 0.5f, 1.0f, diffuse, 0, 0}, {right, top, 0.5f, 1.0f, diffuse, 1, 0},
+                                  {right, bottom, 0.5f, 1.0f, diffuse, 1, 1}, {left, bottom, 0.5f, 1.0f, diffuse, 0, 1}};
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, kLockDiscard), kOk);
+    std::memcpy(data, quad, sizeof quad);
+    vb->Unlock();
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  };
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetFVF(kScreenFvf);
+  d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+  d->SetTexture(0, texture);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  fill(-0.5f, -0.5f, 639.5f, 479.5f, 0xFFFFFFFFu, 0xFF808080u);  // grey over all
+  const Rect cut = {0, 0, 100, 100};
+  d->Clear(1, &cut, kClearTarget, 0xFF0000FFu, 1.0f, 0);         // blue corner, in memory
+  fill(199.5f, 199.5f, 299.5f, 299.5f, 0xFFFFFFFFu, 0xFFFF0000u);  // red: new texel
+  fill(399.5f, 199.5f, 499.5f, 299.5f, 0xFF00FF00u, 0xFFFFFFFFu);  // green: new vertices
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  const auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + x]; };
+  EXPECT_EQ(at(50, 50), 0xFF0000FFu);
+  EXPECT_EQ(at(150, 50), 0xFF808080u);
+  EXPECT_EQ(at(600, 400), 0xFF808080u);
+  EXPECT_EQ(at(250, 250), 0xFFFF0000u);
+  EXPECT_EQ(at(450, 250), 0xFF00FF00u);
+  texture->Release();
+  vb->Release();
+}
+
+// The stages meet by semantic whatever the sizes: a vertex program writing
+// four coordinates feeds a pixel program reading two, and a colour the
+// vertex program does not write reads as 0.
+TEST_F(GlExecutorSceneTest, StagesMeetBySemanticWhateverTheirSizes) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  const std::vector<uint32_t> vsCode = Compile(
+      "struct Out { float4 position : POSITION; float4 uv : TEXCOORD0; };\n"
+      "Out main(float3 position : POSITION, float2 uv : TEXCOORD0) {\n"
+      "  Out o; o.position = float4(position, 1.0); o.uv = float4(uv, 0.5, 0.5); return o;\n"
+      "}\n",
+      "vs_2_0");
+  const std::vector<uint32_t> psCode = Compile(
+      "sampler2D picture : register(s0);\n"
+      "float4 main(float2 uv : TEXCOORD0, float4 color : COLOR0) : COLOR { return tex2D(picture, uv) + color; }\n",
+      "ps_2_0");
+  VertexShader* vs = nullptr;
+  PixelShader* ps = nullptr;
+  ASSERT_EQ(d->CreateVertexShader(vsCode.data(), static_cast<uint32_t>(vsCode.size() * 4), &vs), kOk);
+  ASSERT_EQ(d->CreatePixelShader(psCode.data(), static_cast<uint32_t>(psCode.size() * 4), &ps), kOk);
+  const VertexElement elements[] = {{0, 0, kDeclFloat3, 0, kUsagePosition, 0},
+                                    {0, 16, kDeclFloat2, 0, kUsageTexCoord, 0},
+                                    kDeclEnd};
+  VertexDeclaration* declaration = nullptr;
+  ASSERT_EQ(d->CreateVertexDeclaration(elements, 3, &declaration), kOk);
+  const Vertex quad[4] = {{-1, 1, 0.5f, 0, 0, 0}, {1, 1, 0.5f, 0, 1, 0}, {1, -1, 0.5f, 0, 1, 1}, {-1, -1, 0.5f, 0, 0, 1}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof quad, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, quad, sizeof quad);
+  vb->Unlock();
+  Texture* texture = nullptr;
+  ASSERT_EQ(d->CreateTexture(2, 2, 1, 0, kFormatA8R8G8B8, kPoolManaged, &texture), kOk);
+  LockedRect locked;
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+  const uint32_t checker[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  std::memcpy(locked.bits, checker, 8);
+  std::memcpy(static_cast<uint8_t*>(locked.bits) + locked.pitch, checker + 2, 8);
+  texture->UnlockRect(0);
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetVertexShader(vs);
+  d->SetPixelShader(ps);
+  d->SetVertexDeclaration(declaration);
+  d->SetStreamSource(0, vb, 0, sizeof(Vertex));
+  d->SetTexture(0, texture);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  EXPECT_EQ(frame[100 * 640 + 100], 0xFFFF0000u);
+  EXPECT_EQ(frame[100 * 640 + 500], 0xFF00FF00u);
+  EXPECT_EQ(frame[400 * 640 + 100], 0xFF0000FFu);
+  EXPECT_EQ(frame[400 * 640 + 500], 0xFFFFFFFFu);
+  for (Object* object : std::initializer_list<Object*>{vs, ps, declaration, vb, texture}) object->Release();
+}
+
+// Depth bias moves a draw in depth units: a quad a little behind another
+// comes in front with a bias that outweighs the distance, not without.
+TEST_F(GlExecutorSceneTest, DepthBiasMovesADrawInDepthUnits) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(8 * sizeof(ScreenVertex), kUsageWriteOnly, kScreenFvf, kPoolManaged, &vb), kOk);
+  const auto quad = [](float left, float z, uint32_t color, ScreenVertex* out) {
+    out[0] = {left, 0, z, 1, color, 0, 0};
+    out[1] = {left + 100, 0, z, 1, color, 0, 0};
+    out[2] = {left + 100, 100, z, 1, color, 0, 0};
+    out[3] = {left, 100, z, 1, color, 0, 0};
+  };
+  ScreenVertex vertices[8];
+  quad(0, 0.5f, 0xFF00FF00u, vertices);        // green, in front
+  quad(0, 0.51f, 0xFFFF0000u, vertices + 4);   // red, a little behind
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->Unlock();
+  const auto frame = [&](float bias) {
+    EXPECT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 1);
+    d->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000u, 1.0f, 0);
+    d->SetFVF(kScreenFvf);
+    d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    d->SetRenderState(kRsDepthBias, 0);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    uint32_t bits;
+    std::memcpy(&bits, &bias, sizeof bits);
+    d->SetRenderState(kRsDepthBias, bits);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 4, 2), kOk);
+    EXPECT_EQ(d->EndScene(), kOk);
+    EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    return d->ImplicitSwapChain()->Front().pixels[50 * 640 + 50];
+  };
+  EXPECT_EQ(frame(0.0f), 0xFF00FF00u);
+  EXPECT_EQ(frame(-0.02f), 0xFFFF0000u);
+  EXPECT_EQ(frame(-0.005f), 0xFF00FF00u);
+  vb->Release();
+}
+
+// Fixed function reads what a declaration says as it reads an FVF code:
+// pre-transformed positions are on screen, the diffuse colour is taken; a
+// declaration without colour draws white.
+TEST_F(GlExecutorSceneTest, FixedFunctionReadsDeclarationsLikeFvfCodes) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  const VertexElement coloured[] = {{0, 0, kDeclFloat4, 0, kUsagePositionT, 0},
+                                    {0, 16, kDeclColor, 0, kUsageColor, 0},
+                                    kDeclEnd};
+  const VertexElement plain[] = {{0, 0, kDeclFloat4, 0, kUsagePositionT, 0}, kDeclEnd};
+  VertexDeclaration* withColour = nullptr;
+  VertexDeclaration* withoutColour = nullptr;
+  ASSERT_EQ(d->CreateVertexDeclaration(coloured, 3, &withColour), kOk);
+  ASSERT_EQ(d->CreateVertexDeclaration(plain, 2, &withoutColour), kOk);
+  ScreenVertex vertices[8] = {{-0.5f, -0.5f, 0.5f, 1, 0xFF3060A0u, 0, 0}, {99.5f, -0.5f, 0.5f, 1, 0xFF3060A0u, 0, 0},
+                              {99.5f, 99.5f, 0.5f, 1, 0xFF3060A0u, 0, 0},  {-0.5f, 99.5f, 0.5f, 1, 0xFF3060A0u, 0, 0},
+                              {199.5f, -0.5f, 0.5f, 1, 0, 0, 0},         {299.5f, -0.5f, 0.5f, 1, 0, 0, 0},
+                              {299.5f, 99.5f, 0.5f, 1, 0, 0, 0},         {199.5f, 99.5f, 0.5f, 1, 0, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof vertices, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->Unlock();
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+  d->SetVertexDeclaration(withColour);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  d->SetVertexDeclaration(withoutColour);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 4, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  EXPECT_EQ(frame[50 * 640 + 50], 0xFF3060A0u);
+  EXPECT_EQ(frame[50 * 640 + 250], 0xFFFFFFFFu);
+  EXPECT_EQ(frame[50 * 640 + 150], 0xFF000000u);
+  for (Object* object : std::initializer_list<Object*>{withColour, withoutColour, vb}) object->Release();
+}
+
+// The device's fog after the pixel stage (programs of model 2 and fixed
+// function): table fog by depth, and the vertex program's fog value.
+TEST_F(GlExecutorSceneTest, FogBlendsTowardsTheFogColour) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  const std::vector<uint32_t> vsCode = Compile(
+      "struct Out { float4 position : POSITION; float fog : FOG; };\n"
+      "Out main(float4 position : POSITION) { Out o; o.position = position; o.fog = 0.25; return o; }\n",
+      "vs_2_0");
+  const std::vector<uint32_t> psCode = Compile("float4 main() : COLOR { return float4(1, 1, 1, 1); }\n", "ps_2_0");
+  VertexShader* vs = nullptr;
+  PixelShader* ps = nullptr;
+  ASSERT_EQ(d->CreateVertexShader(vsCode.data(), static_cast<uint32_t>(vsCode.size() * 4), &vs), kOk);
+  ASSERT_EQ(d->CreatePixelShader(psCode.data(), static_cast<uint32_t>(psCode.size() * 4), &ps), kOk);
+  // Two quads in clip space at depth 0.5: left and right halves.
+  const Vertex vertices[8] = {{-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0}, {0, 1, 0.5f, 0xFFFFFFFFu, 0, 0},
+                              {0, -1, 0.5f, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0.5f, 0xFFFFFFFFu, 0, 0},
+                              {0, 1, 0.5f, 0xFFFFFFFFu, 0, 0},  {1, 1, 0.5f, 0xFFFFFFFFu, 0, 0},
+                              {1, -1, 0.5f, 0xFFFFFFFFu, 0, 0}, {0, -1, 0.5f, 0xFFFFFFFFu, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof vertices, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->Unlock();
+  const auto bits = [](float value) {
+    uint32_t out;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+  };
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetStreamSource(0, vb, 0, sizeof(Vertex));
+  d->SetRenderState(kRsFogEnable, 1);
+  d->SetRenderState(kRsFogColor, 0xFFFF0000u);
+  d->SetRenderState(36, bits(0.0f));  // start
+  d->SetRenderState(37, bits(1.0f));  // end
+  // Left: fixed function, table fog, linear: depth 0.5 halfway to red.
+  d->SetFVF(kFvfXyz | kFvfDiffuse | kFvfTex1);
+  d->SetRenderState(kRsFogTableMode, 3);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  // Right: the programs, vertex fog: the program's 0.25 keeps a quarter.
+  d->SetRenderState(kRsFogTableMode, 0);
+  d->SetRenderState(kRsFogVertexMode, 3);
+  d->SetVertexShader(vs);
+  d->SetPixelShader(ps);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 4, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  const uint32_t left = frame[240 * 640 + 160], right = frame[240 * 640 + 480];
+  EXPECT_EQ(left >> 16 & 255, 255u) << std::hex << left;
+  EXPECT_NEAR(static_cast<int>(left >> 8 & 255), 128, 2) << std::hex << left;
+  EXPECT_NEAR(static_cast<int>(left & 255), 128, 2) << std::hex << left;
+  EXPECT_EQ(right >> 16 & 255, 255u) << std::hex << right;
+  EXPECT_NEAR(static_cast<int>(right >> 8 & 255), 64, 2) << std::hex << right;
+  for (Object* object : std::initializer_list<Object*>{vs, ps, vb}) object->Release();
+}
+
+// User clip planes of a program, in its clip space: an enabled plane keeps
+// what lies on its positive side; a plane set but not enabled clips nothing.
+TEST_F(GlExecutorSceneTest, ClipPlanesCutProgrammedDraws) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  const std::vector<uint32_t> vsCode = Compile(
+      "float4 main(float4 position : POSITION) : POSITION { return position; }\n", "vs_2_0");
+  const std::vector<uint32_t> psCode = Compile("float4 main() : COLOR { return float4(1, 1, 1, 1); }\n", "ps_2_0");
+  VertexShader* vs = nullptr;
+  PixelShader* ps = nullptr;
+  ASSERT_EQ(d->CreateVertexShader(vsCode.data(), static_cast<uint32_t>(vsCode.size() * 4), &vs), kOk);
+  ASSERT_EQ(d->CreatePixelShader(psCode.data(), static_cast<uint32_t>(psCode.size() * 4), &ps), kOk);
+  const Vertex vertices[4] = {{-1, 1, 0.5f, 0, 0, 0}, {1, 1, 0.5f, 0, 0, 0}, {1, -1, 0.5f, 0, 0, 0},
+                              {-1, -1, 0.5f, 0, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof vertices, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->Unlock();
+  const float leftHalf[4] = {-1.0f, 0.0f, 0.0f, 0.0f};  // keeps x <= 0
+  const float topHalf[4] = {0.0f, 1.0f, 0.0f, 0.0f};    // keeps y >= 0 (the top)
+  ASSERT_EQ(d->SetClipPlane(0, leftHalf), kOk);
+  ASSERT_EQ(d->SetClipPlane(1, topHalf), kOk);
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetFVF(kFvfXyz | kFvfDiffuse | kFvfTex1);
+  d->SetVertexShader(vs);
+  d->SetPixelShader(ps);
+  d->SetStreamSource(0, vb, 0, sizeof(Vertex));
+  d->SetRenderState(kRsClipPlaneEnable, 1);  // the first plane only
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  EXPECT_EQ(frame[100 * 640 + 100], 0xFFFFFFFFu);
+  EXPECT_EQ(frame[400 * 640 + 100], 0xFFFFFFFFu);
+  EXPECT_EQ(frame[100 * 640 + 500], 0xFF000000u);
+  EXPECT_EQ(frame[400 * 640 + 500], 0xFF000000u);
+  for (Object* object : std::initializer_list<Object*>{vs, ps, vb}) object->Release();
+}
+
+// Semantics as the device's usages and indices, whatever their case; names
+// the device has no usage for, or indices past two digits, are not taken.
+TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
+  const struct {
+    const char* semantic;
+    bool known;
+    uint8_t usage;
+    uint8_t index;
+  } cases[] = {{"POSITION", true, kUsagePosition, 0},  {"position0", true, kUsagePosition, 0},
+               {"POSITIONT", true, kUsagePositionT, 0}, {"TEXCOORD7", true, kUsageTexCoord, 7},
+               {"Color1", true, kUsageColor, 1},       {"SV_Target2", true, kUsageColor, 2},
+               {"SV_Position", true, kUsagePosition, 0}, {"BLENDINDICES", true, kUsageBlendIndices, 0},
+               {"TEXCOORD15", true, kUsageTexCoord, 15}, {"TEXCOORD123", false, 0, 0},
+               {"", false, 0, 0},                      {"7", false, 0, 0},
+               {"WHATEVER", false, 0, 0},              {"TEX COORD1", false, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.semantic);
+    uint8_t usage = 99, index = 99;
+    EXPECT_EQ(ParseSemantic(c.semantic, &usage, &index), c.known);
+    if (c.known) {
+      EXPECT_EQ(usage, c.usage);
+      EXPECT_EQ(index, c.index);
+    }
+  }
+}
+
+// What the executor relies on in a translation (no display needed): the
+// wrapped entry, the vertex inputs by usage and location, the values the
+// stages pass named by semantic (so they meet), the constant blocks and
+// the samplers by register. Broken and truncated sources, and one without
+// its entry point, fail with the translator's words.
+TEST(ShaderTranslate, ProgramsAreNamedForTheExecutor) {
+  ext::ShaderSource source{kSceneVertexProgram, {}, "main", "vs_2_0"};
+  TranslatedShader vertex, pixel;
+  std::string log;
+  ASSERT_TRUE(TranslateShader(source, true, &vertex, &log)) << log;
+  EXPECT_NE(vertex.glsl.find("void vt_main()"), std::string::npos);
+  EXPECT_EQ(vertex.glsl.find("void main()"), std::string::npos);
+  EXPECT_NE(vertex.glsl.find("VtVertexConstants"), std::string::npos) << vertex.glsl;
+  EXPECT_NE(vertex.glsl.find("out vec2 vt_TEXCOORD0;"), std::string::npos) << vertex.glsl;
+  EXPECT_NE(vertex.glsl.find("out vec4 vt_COLOR0;"), std::string::npos) << vertex.glsl;
+  ASSERT_EQ(vertex.inputs.size(), 3u);
+  bool seen[3] = {};
+  for (const auto& input : vertex.inputs) {
+    EXPECT_LT(input.location, 3u);
+    if (input.usage == kUsagePosition) seen[0] = true;
+    if (input.usage == kUsageColor) seen[1] = true;
+    if (input.usage == kUsageTexCoord) seen[2] = true;
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+  source = {kScenePixelProgram, {}, "main", "ps_2_0"};
+  ASSERT_TRUE(TranslateShader(source, false, &pixel, &log)) << log;
+  EXPECT_NE(pixel.glsl.find("in vec2 vt_TEXCOORD0;"), std::string::npos) << pixel.glsl;
+  EXPECT_NE(pixel.glsl.find("in vec4 vt_COLOR0;"), std::string::npos) << pixel.glsl;
+  EXPECT_NE(pixel.glsl.find("VtPixelConstants"), std::string::npos) << pixel.glsl;
+  EXPECT_NE(pixel.glsl.find("vt_sampler0"), std::string::npos) << pixel.glsl;
+  EXPECT_NE(pixel.glsl.find("vt_target0"), std::string::npos) << pixel.glsl;
+  EXPECT_EQ(pixel.samplers, std::vector<uint32_t>{0});
+
+  const std::string whole = kScenePixelProgram;
+  for (const std::string& broken : {whole.substr(0, whole.size() / 2), std::string("float4 main( : COLOR {"),
+                                    std::string(""), std::string("float4 other() : COLOR { return 1; }"),
+                                    std::string("\xFF\xFE\x00garbage", 10)}) {
+    source = {broken, {}, "main", "ps_2_0"};
+    log.clear();
+    EXPECT_FALSE(TranslateShader(source, false, &pixel, &log)) << broken << "\n" << pixel.glsl;
+    EXPECT_FALSE(log.empty());
+  }
+}
+
+// The scene against the picture kept in the repository
+// (platform/Graphics/tests/data/GlScene.bmp, a 24-bit BMP), channel by
+// channel within a small tolerance, a few pixels (edges another GL may
+// rasterise differently) allowed beyond it. When a change alters the
+// picture on purpose, the reference is written anew by running this test
+// under a display with VT_UPDATE_REFERENCES=1:
+//   xvfb-run -a env VT_DISPLAY_TESTS=1 LIBGL_ALWAYS_SOFTWARE=1 VT_UPDATE_REFERENCES=1
+//     build/test/platform/platform_tests --gtest_filter='GlExecutorSceneTest.*Reference*'
+TEST_F(GlExecutorSceneTest, TheSceneMatchesItsReferencePicture) {
+  std::vector<uint32_t> frame = Scene(kExecutorGl);
+  ASSERT_EQ(frame.size(), 160u * 120u);
+  std::vector<uint8_t> shot;
+  ASSERT_TRUE(EncodeBmp({160, 120, kFormatX8R8G8B8, 160 * 4, reinterpret_cast<uint8_t*>(frame.data())}, &shot));
+  const std::string reference = std::string(VT_GFX_TEST_DATA) + "/GlScene.bmp";
+  if (std::getenv("VT_UPDATE_REFERENCES")) {
+    // Whole or not at all: a side file renamed over the reference.
+    const std::string side = reference + ".new";
+    std::ofstream out(side, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(shot.data()), static_cast<std::streamsize>(shot.size()));
+    out.close();
+    ASSERT_TRUE(out.good());
+    ASSERT_EQ(std::rename(side.c_str(), reference.c_str()), 0);
+    GTEST_SKIP() << "reference written: " << reference;
+  }
+  std::ifstream in(reference, std::ios::binary);
+  ASSERT_TRUE(in.good()) << reference;
+  const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Image expected;
+  ASSERT_EQ(DecodeImage(kept.data(), kept.size(), &expected), kOk);
+  ASSERT_EQ(expected.levels.size(), 1u);
+  ASSERT_EQ(expected.levels[0].width, 160);
+  ASSERT_EQ(expected.levels[0].height, 120);
+  int beyond = 0, worst = 0;
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 160; ++x) {
+      uint32_t want;
+      std::memcpy(&want, expected.levels[0].bytes.data() + static_cast<size_t>(y) * expected.levels[0].pitch + x * 4,
+                  4);
+      const uint32_t got = At(frame, x, y);
+      int difference = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        difference = std::max(difference, std::abs(static_cast<int>(want >> shift & 255) -
+                                                   static_cast<int>(got >> shift & 255)));
+      worst = std::max(worst, difference);
+      if (difference > 8) ++beyond;
+    }
+  }
+  // Up to 1% of the pixels beyond the tolerance.
+  EXPECT_LE(beyond, 160 * 120 / 100) << "largest channel difference " << worst;
+  if (beyond > 160 * 120 / 100) {
+    std::ofstream out("GlScene.actual.bmp", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(shot.data()), static_cast<std::streamsize>(shot.size()));
   }
 }
 

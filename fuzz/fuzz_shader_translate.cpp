@@ -1,0 +1,31 @@
+// Translates arbitrary bytes as a program's source for the GL executor: the
+// first byte picks the stage (even: vertex) and the profile, the rest is the
+// text. A translation that succeeds gives GLSL with the wrapped entry, inputs
+// of known usages and samplers of the device's registers; one that fails
+// says why.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Graphics/GfxShaderSource.h"
+#include "platform/Graphics/GfxShaderTranslate.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > 1 << 14) return 0;
+  const bool vertex = (data[0] & 1) == 0;
+  plat::gfx::ext::ShaderSource source;
+  source.text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+  source.entryPoint = "main";
+  source.profile = vertex ? ((data[0] & 2) ? "vs_3_0" : "vs_2_0") : ((data[0] & 2) ? "ps_3_0" : "ps_2_0");
+  plat::gfx::TranslatedShader out;
+  std::string log;
+  if (plat::gfx::TranslateShader(source, vertex, &out, &log)) {
+    if (out.glsl.find("void vt_main()") == std::string::npos) abort();
+    for (const auto& input : out.inputs)
+      if (input.usage > 13 || input.usageIndex > 99) abort();
+  } else if (log.empty()) {
+    abort();
+  }
+  return 0;
+}
