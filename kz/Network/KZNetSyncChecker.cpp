@@ -40,13 +40,13 @@ uint32_t NetChecksumBytes(uint32_t start, const void* bytes, size_t count) {
 
 void TKZNetCRCStream::Feed(const void* bytes, size_t count) {
   if (count == 0) return;
-  if (kept_) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    kept_->insert(kept_->end(), p, p + count);
-  }
   if (count > sizeof pending_ - pendingCount_) {
     Flush();
     if (count > sizeof pending_) {
+      if (kept_) {
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        kept_->insert(kept_->end(), p, p + count);
+      }
       checksum_ = NetChecksumBytes(checksum_, bytes, count);
       return;
     }
@@ -56,6 +56,8 @@ void TKZNetCRCStream::Feed(const void* bytes, size_t count) {
 }
 
 void TKZNetCRCStream::Flush() {
+  // Gathered values reach the kept copy in one piece too.
+  if (kept_) kept_->insert(kept_->end(), pending_, pending_ + pendingCount_);
   checksum_ = NetChecksumBytes(checksum_, pending_, pendingCount_);
   pendingCount_ = 0;
 }
@@ -172,6 +174,14 @@ void TKZNetSyncChecker::CloseTick(int32_t tick) {
   if (tick > kKeptTicks) {
     size_t dropped = 0;
     while (dropped < entries_.size() && entries_[dropped].tick < tick - kKeptTicks) ++dropped;
+    if (dropped > 0) {
+      // The oldest entry's record buffer takes the next tick's reports, so
+      // they are not regrown from nothing every tick.
+      std::vector<Record>& spare = entries_.front().records;
+      spare.clear();
+      TECriticalSectionGuard guard(lock_);
+      if (live_.empty() && live_.capacity() < spare.capacity()) live_.swap(spare);
+    }
     entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(dropped));
   }
   CompareRemoteChecksums();
