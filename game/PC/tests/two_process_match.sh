@@ -58,7 +58,7 @@ play() {
     local extra=()
     [ $role = join ] && extra=("$@")
     (cd "$game" && XDG_RUNTIME_DIR=$scratch/$role XDG_DOCUMENTS_DIR=$scratch/$role/docs VT_DEBUG_OUTPUT=1 \
-       timeout 240 "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 4 \
+       timeout 240 "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 1 \
        --net-script script.txt --checksum-log "$name-$role.log" --quit-tick "$quit_tick" "${extra[@]}" \
        >"$scratch/$name-$role.out" 2>"$scratch/$name-$role.err"
      echo $? >"$scratch/$name-$role.code") &
