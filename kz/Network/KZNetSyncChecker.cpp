@@ -1,5 +1,6 @@
 #include "kz/Network/KZNetSyncChecker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -144,8 +145,11 @@ void TKZNetSyncChecker::RegisterState(const Record& record) {
   std::optional<TKZNetHeapScope> heap;
   if (system_ && system_->GetThread()) heap.emplace(*system_->GetThread());
   TECriticalSectionGuard guard(lock_);
-  for (const Record& live : live_)
-    if (live.entityId == record.entityId) return;
+  // An entity's first report of the tick holds. The ids are kept sorted
+  // (reports mostly come in id order, so this appends).
+  const auto at = std::lower_bound(liveIds_.begin(), liveIds_.end(), record.entityId);
+  if (at != liveIds_.end() && *at == record.entityId) return;
+  liveIds_.insert(at, record.entityId);
   live_.push_back(record);
 }
 
@@ -163,6 +167,7 @@ void TKZNetSyncChecker::CloseTick(int32_t tick) {
   {
     TECriticalSectionGuard guard(lock_);
     entry.records.swap(live_);
+    liveIds_.clear();
   }
   uint32_t c = 0xFFFFFFFFu;
   if (!entry.records.empty()) c = NetChecksumBytes(c, entry.records.data(), entry.records.size() * sizeof(Record));
@@ -311,6 +316,7 @@ void TKZNetSyncChecker::Clear() {
   {
     TECriticalSectionGuard guard(lock_);
     std::vector<Record>().swap(live_);
+    std::vector<int32_t>().swap(liveIds_);
   }
   std::vector<TickEntry>().swap(entries_);
   std::vector<std::pair<uint32_t, int32_t>>().swap(remote_);
