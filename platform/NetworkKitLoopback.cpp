@@ -889,11 +889,13 @@ bool NetLoopbackKit::ParseUrl(const char* url, uint16_t* port) {
 }
 
 void NetLoopbackKit::Service(NetKitInstance*) {
+  CallLogCount("NetKit::Service");
   Impl::Guard lock(impl_->mutex);
   impl_->Pump(lock);
 }
 
 int32_t NetLoopbackKit::GetConnectionStatus(const NetKitInstance* instance) {
+  CallLogCount("NetKit::GetConnectionStatus");
   Impl::Guard lock(impl_->mutex);
   impl_->Pump(lock);
   const Station* station = impl_->StationOf(instance);
@@ -1123,6 +1125,7 @@ bool NetLoopbackKit::InitializeSimulation(NetSyncSim* simulation, NetCallContext
 
 void NetLoopbackKit::ConfigureSimulation(NetSyncSim*, const NetSyncSimSettings&) {
   // The pace is fixed (30 Hz, two steps of delay) and reported as such.
+  CallLogAdd("NetKit::ConfigureSimulation");
 }
 
 void NetLoopbackKit::StartSimulation(NetSyncSim* simulation, int64_t sessionTimeMs) {
@@ -1202,6 +1205,7 @@ int32_t NetLoopbackKit::GetInputDelayMs(const NetSyncSim*) { return kInputDelayM
 
 uint32_t NetLoopbackKit::CreateSimulationLink(NetSyncSim* simulation, int32_t station,
                                               const char* className) {
+  CallLogAdd("NetKit::CreateSimulationLink");
   NetClassInfo info;
   if (!FindNetClassByName(className, &info) || !info.syncObject) return 0;
   Impl::Guard lock(impl_->mutex);
@@ -1222,6 +1226,7 @@ uint32_t NetLoopbackKit::CreateSimulationLink(NetSyncSim* simulation, int32_t st
 }
 
 void* NetLoopbackKit::GetLinkedObject(NetSyncSim* simulation, uint32_t handle, uint32_t) {
+  CallLogCount("NetKit::GetLinkedObject");
   Impl::Guard lock(impl_->mutex);
   NetSyncSim* sim = impl_->Find(simulation);
   if (!sim) return nullptr;
@@ -1231,6 +1236,7 @@ void* NetLoopbackKit::GetLinkedObject(NetSyncSim* simulation, uint32_t handle, u
 }
 
 void NetLoopbackKit::ReleaseSimulationLink(NetSyncSim* simulation, uint32_t handle) {
+  CallLogAdd("NetKit::ReleaseSimulationLink");
   Impl::Guard lock(impl_->mutex);
   NetSyncSim* sim = impl_->Find(simulation);
   if (!sim) return;
@@ -1263,6 +1269,7 @@ uint32_t NetLoopbackKit::GetNextStepToSend(const NetSyncSim* simulation) {
 bool NetLoopbackKit::IsRecordingSteps(const NetSyncSim*) { return false; }
 
 void NetLoopbackKit::ForgetInstance(NetKitInstance* instance) {
+  CallLogAdd("NetKit::ForgetInstance");
   Impl::Guard lock(impl_->mutex);
   Station* s = impl_->StationOf(instance);
   if (!s) return;
@@ -1334,6 +1341,7 @@ bool NetLoopbackKit::PublishObject(NetKitInstance* instance, NetDistributedObjec
 }
 
 bool NetLoopbackKit::RefreshObject(NetDistributedObject* object) {
+  CallLogCount("NetKit::RefreshObject");
   if (!object || object->IsDuplica()) return false;
   Impl::Guard lock(impl_->mutex);
   Station* s = impl_->StationOf(object->GetKitInstance());
@@ -1352,6 +1360,7 @@ bool NetLoopbackKit::RefreshObject(NetDistributedObject* object) {
 }
 
 void NetLoopbackKit::DeleteObject(NetDistributedObject* object) {
+  CallLogAdd("NetKit::DeleteObject");
   if (!object || object->IsDuplica()) return;
   {
     Impl::Guard lock(impl_->mutex);
@@ -1370,6 +1379,7 @@ void NetLoopbackKit::DeleteObject(NetDistributedObject* object) {
 
 bool NetLoopbackKit::CallMethod(NetDistributedObject* object, int32_t method, const uint8_t* arguments,
                                 size_t count, NetCallContext* context) {
+  CallLogCount("NetKit::CallMethod");
   const uint32_t flags = context ? context->flags : 0;
   const uint32_t target = context ? context->station : 0;
   DeleteNetCallContext(context);
@@ -1407,6 +1417,7 @@ bool NetLoopbackKit::CallMethod(NetDistributedObject* object, int32_t method, co
 }
 
 void NetLoopbackKit::DispatchObjects(NetKitInstance* instance) {
+  CallLogCount("NetKit::DispatchObjects");
   Impl::Guard lock(impl_->mutex);
   impl_->Pump(lock);
   for (;;) {

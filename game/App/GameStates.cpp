@@ -896,6 +896,13 @@ void TGameSS::StartFromPendingMap() {
   if (quickMatchCommand_ != 0) {
     multiplayerMap_ = quickMatchMap_;
     phase_ = kWaitingForMatch;
+    // The match's players are the network layer's local players: each local
+    // client binds one (in client order) before the host or join publishes
+    // them.
+    for (int32_t i = 0; display_ && i < display_->GetClientCount(); ++i)
+      if (TKZClient* client = display_->GetClient(i)) client->BindLocalPlayer(i);
+    DebugPrintf("Waiting for the match on %s (network command %d)", kDebugInfo, multiplayerMap_.CStr(),
+                quickMatchCommand_);
     PostNetworkThreadCommand(quickMatchCommand_, nullptr, 0);
     quickMatchCommand_ = 0;
     return;

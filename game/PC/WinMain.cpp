@@ -1,5 +1,6 @@
 #include "game/PC/WinMain.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
@@ -22,6 +23,7 @@
 #include "platform/Debug.h"
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxDevice.h"
+#include "platform/NetworkKitLoopback.h"
 #include "platform/Path.h"
 #include "platform/SingleInstance.h"
 #include "platform/Thread.h"
@@ -257,6 +259,42 @@ void TakeScreenshotWhenDue(TRenderDisplay* display) {
                 static_cast<long long>(g_screenshot.frames));
 }
 
+// The match kit's clock: microseconds since the kit was made, times the
+// "--net-time-scale" factor.
+struct MatchClock {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  int64_t scale = 1;
+};
+
+int64_t ReadMatchClock(void* context) {
+  const auto* clock = static_cast<const MatchClock*>(context);
+  const auto elapsed = std::chrono::steady_clock::now() - clock->start;
+  return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * clock->scale;
+}
+
+// The networking kit a quick match plays over: UDP on 127.0.0.1, the host
+// listening on the match's port, the joiner searching it. Installed for the
+// whole run (the network thread and the kit instances use it until the
+// display is shut down); uninstalled when it goes.
+class MatchKit {
+ public:
+  explicit MatchKit(const TKZNetMatchOptions& options) {
+    clock_.scale = options.timeScale;
+    kit_ = std::make_unique<plat::NetUdpKit>(&ReadMatchClock, &clock_);
+    const auto port = static_cast<uint16_t>(options.port != 0 ? options.port : plat::kNetDefaultPort);
+    kit_->SetListenPort(port);
+    kit_->SetSearchPorts({port});
+    plat::SetNetKit(kit_.get());
+  }
+  ~MatchKit() { plat::SetNetKit(nullptr); }
+  MatchKit(const MatchKit&) = delete;
+  MatchKit& operator=(const MatchKit&) = delete;
+
+ private:
+  MatchClock clock_;
+  std::unique_ptr<plat::NetUdpKit> kit_;
+};
+
 }  // namespace
 
 void RunFrameLoop(TRenderDisplay* display) { RunFrameLoop(display, nullptr); }
@@ -359,6 +397,8 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
     g_commandLine = nullptr;
     return -1;
   }
+  std::unique_ptr<MatchKit> matchKit;
+  if (matchOptions.role != TKZNetMatchOptions::kNone) matchKit = std::make_unique<MatchKit>(matchOptions);
   if (matchOptions.role != TKZNetMatchOptions::kNone)
     display.SetQuickMatchCommand(matchOptions.role == TKZNetMatchOptions::kHost ? kNetworkCommandQuickHost
                                                                                 : kNetworkCommandQuickJoin);

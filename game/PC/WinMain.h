@@ -24,7 +24,8 @@ inline constexpr const char* kLogFileName = "log.txt";
 // The command line may carry "--close-after-frames N" (see platform/Window.h),
 // "--map NAME" and the match driver's options (kz/Network/KZNetMatchDriver.h):
 // with "--quick-host" or "--quick-join" the game waits for a match on the
-// "--map" map; bad driver options or script end the run (-1 for the options),
+// "--map" map, played over UDP on 127.0.0.1 (the host listens on "--net-port"
+// or the kit's default port, the joiner searches the same); bad driver options or script end the run (-1 for the options),
 // said on stderr. The exit codes are listed in README.md.
 int32_t WinMain(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand);
 

@@ -53,7 +53,8 @@ bool ParseNetMatchOptions(const std::string& commandLine, TKZNetMatchOptions* ou
       continue;
     }
     const bool text = a == "--net-script" || a == "--checksum-log";
-    const bool number = a == "--quit-tick" || a == "--flip-bit-at";
+    const bool number =
+        a == "--quit-tick" || a == "--flip-bit-at" || a == "--net-port" || a == "--net-time-scale";
     if (!text && !number) continue;
     if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return fail(a + " needs a value");
     const std::string& value = arguments[++i];
@@ -63,6 +64,14 @@ bool ParseNetMatchOptions(const std::string& commandLine, TKZNetMatchOptions* ou
     if (number && !ParseNumber(value, &parsed)) return fail(a + " needs a number from 0 to 2147483647");
     if (a == "--quit-tick") options.quitTick = parsed;
     if (a == "--flip-bit-at") options.flipBitAt = parsed;
+    if (a == "--net-port") {
+      if (parsed < 1 || parsed > 65535) return fail("--net-port needs a port from 1 to 65535");
+      options.port = parsed;
+    }
+    if (a == "--net-time-scale") {
+      if (parsed < 1 || parsed > 1000) return fail("--net-time-scale needs a number from 1 to 1000");
+      options.timeScale = parsed;
+    }
   }
   *out = options;
   return true;

@@ -7,7 +7,11 @@
 // Options: "--quick-host" or "--quick-join"; "--net-script FILE" (lines
 // "TICK ENTITY EVENT", decimal, '#' starts a comment); "--checksum-log
 // FILE"; "--quit-tick N"; "--flip-bit-at N" (read by the test entity of test
-// builds). Files are engine paths (relative ones to the game folder).
+// builds); "--net-port N" (the UDP port the host listens on and the joiner
+// searches, 1-65535; the kit's default otherwise); "--net-time-scale N" (the
+// session clock runs N times real time, 1-1000, so a test plays many ticks
+// in little time; each tick still lasts 1/30 s of session time). Files are
+// engine paths (relative ones to the game folder).
 //
 // Threads: the close observer runs on the network thread; everything else on
 // the main thread. The lock guards the log and the tick counters.
@@ -27,10 +31,13 @@ struct TKZNetMatchOptions {
   std::string logPath;
   int32_t quitTick = -1;
   int32_t flipBitAt = -1;
+  int32_t port = 0;       // 0: the kit's default
+  int32_t timeScale = 1;
 };
 
 // False, with the reason, for an option without its value, a value that is
-// not a decimal number from 0 to 2^31 - 1, or both roles.
+// not a decimal number from 0 to 2^31 - 1 (a port 1-65535, a time scale
+// 1-1000), or both roles.
 bool ParseNetMatchOptions(const std::string& commandLine, TKZNetMatchOptions* out, std::string* error);
 
 struct TKZNetScriptEntry {

@@ -1,5 +1,6 @@
 #include "kz/Network/KZNetSyncChecker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -40,13 +41,13 @@ uint32_t NetChecksumBytes(uint32_t start, const void* bytes, size_t count) {
 
 void TKZNetCRCStream::Feed(const void* bytes, size_t count) {
   if (count == 0) return;
-  if (kept_) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    kept_->insert(kept_->end(), p, p + count);
-  }
   if (count > sizeof pending_ - pendingCount_) {
     Flush();
     if (count > sizeof pending_) {
+      if (kept_) {
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        kept_->insert(kept_->end(), p, p + count);
+      }
       checksum_ = NetChecksumBytes(checksum_, bytes, count);
       return;
     }
@@ -56,6 +57,8 @@ void TKZNetCRCStream::Feed(const void* bytes, size_t count) {
 }
 
 void TKZNetCRCStream::Flush() {
+  // Gathered values reach the kept copy in one piece too.
+  if (kept_) kept_->insert(kept_->end(), pending_, pending_ + pendingCount_);
   checksum_ = NetChecksumBytes(checksum_, pending_, pendingCount_);
   pendingCount_ = 0;
 }
@@ -142,8 +145,11 @@ void TKZNetSyncChecker::RegisterState(const Record& record) {
   std::optional<TKZNetHeapScope> heap;
   if (system_ && system_->GetThread()) heap.emplace(*system_->GetThread());
   TECriticalSectionGuard guard(lock_);
-  for (const Record& live : live_)
-    if (live.entityId == record.entityId) return;
+  // An entity's first report of the tick holds. The ids are kept sorted
+  // (reports mostly come in id order, so this appends).
+  const auto at = std::lower_bound(liveIds_.begin(), liveIds_.end(), record.entityId);
+  if (at != liveIds_.end() && *at == record.entityId) return;
+  liveIds_.insert(at, record.entityId);
   live_.push_back(record);
 }
 
@@ -161,6 +167,7 @@ void TKZNetSyncChecker::CloseTick(int32_t tick) {
   {
     TECriticalSectionGuard guard(lock_);
     entry.records.swap(live_);
+    liveIds_.clear();
   }
   uint32_t c = 0xFFFFFFFFu;
   if (!entry.records.empty()) c = NetChecksumBytes(c, entry.records.data(), entry.records.size() * sizeof(Record));
@@ -172,6 +179,14 @@ void TKZNetSyncChecker::CloseTick(int32_t tick) {
   if (tick > kKeptTicks) {
     size_t dropped = 0;
     while (dropped < entries_.size() && entries_[dropped].tick < tick - kKeptTicks) ++dropped;
+    if (dropped > 0) {
+      // The oldest entry's record buffer takes the next tick's reports, so
+      // they are not regrown from nothing every tick.
+      std::vector<Record>& spare = entries_.front().records;
+      spare.clear();
+      TECriticalSectionGuard guard(lock_);
+      if (live_.empty() && live_.capacity() < spare.capacity()) live_.swap(spare);
+    }
     entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(dropped));
   }
   CompareRemoteChecksums();
@@ -301,6 +316,7 @@ void TKZNetSyncChecker::Clear() {
   {
     TECriticalSectionGuard guard(lock_);
     std::vector<Record>().swap(live_);
+    std::vector<int32_t>().swap(liveIds_);
   }
   std::vector<TickEntry>().swap(entries_);
   std::vector<std::pair<uint32_t, int32_t>>().swap(remote_);

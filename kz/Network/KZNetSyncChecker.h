@@ -155,6 +155,7 @@ class TKZNetSyncChecker {
   TKZNetSystem* system_;
   TECriticalSection lock_;
   std::vector<Record> live_;  // under lock_
+  std::vector<int32_t> liveIds_;  // the entities in live_, ascending; under lock_
   TERef current_;             // TKZSimulationData of the tick being simulated
   // Oldest first; at most 61 entries, so dropping from the front is cheap.
   std::vector<TickEntry> entries_;

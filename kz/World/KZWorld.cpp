@@ -3,6 +3,7 @@
 #include "kz/Grid/KZMoveSearch.h"
 #include "kz/Grid/KZMoveSystem.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,7 @@
 #include "kz/Network/KZNetSharedObject.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZResourceManager.h"
+#include "kz/World/KZWorldTickHook.h"
 #include "kz/World/KZResourceScript.h"
 
 namespace {
@@ -59,7 +61,16 @@ bool WhileActiveAndStaying(const TKZWorld* world) {
   return (flags & TKZWorld::kFlagActive) && !(flags & TKZWorld::kFlagDeactivating);
 }
 
+std::atomic<TKZWorldTickHook> g_tickHook{nullptr};
+std::atomic<void*> g_tickHookContext{nullptr};
+
 }  // namespace
+
+void SetWorldTickHook(TKZWorldTickHook hook, void* context) {
+  g_tickHook.store(nullptr, std::memory_order_release);
+  g_tickHookContext.store(context, std::memory_order_release);
+  g_tickHook.store(hook, std::memory_order_release);
+}
 
 // ---------------------------------------------------------------------------
 // Resource-script queue.
@@ -386,6 +397,8 @@ int32_t TKZWorld::RunWorldTick(TKZSimulationData* data) {
     TEObject* item = data->serverCommands.GetItem(i);
     if (item && item->IsKindOf(TKZServerCommand::kClassId)) ExecuteServerCommand(static_cast<TKZServerCommand*>(item));
   }
+  if (const TKZWorldTickHook hook = g_tickHook.load(std::memory_order_acquire))
+    hook(g_tickHookContext.load(std::memory_order_acquire), this, data);
   SimulateTick(newTime);
   if (TKZStatisticCollector* statistics = GetStatisticCollector()) statistics->RollStatistics();
   return 0;

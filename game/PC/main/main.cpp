@@ -2,6 +2,10 @@
 #include <string>
 
 #include "game/PC/WinMain.h"
+#ifdef VT_TEST_ENTITY
+#include "kz/Network/KZNetMatchDriver.h"
+#include "testsupport/NetTestEntity.h"
+#endif
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -15,5 +19,15 @@ int main(int argc, char** argv) {
   }
   // An interrupt closes the window: the program then shuts down as usual.
   plat::InstallCloseOnSignals();
+#ifdef VT_TEST_ENTITY
+  // Test builds: the maps' test entity, with "--flip-bit-at".
+  TKZNetMatchOptions options;
+  if (ParseNetMatchOptions(commandLine, &options, nullptr) && options.role != TKZNetMatchOptions::kNone)
+    testsupport::InstallNetTestEntity(options.flipBitAt);
+  const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::kSwShowDefault);
+  testsupport::RemoveNetTestEntity();
+  return result;
+#else
   return WinMain(nullptr, nullptr, commandLine.c_str(), plat::kSwShowDefault);
+#endif
 }

@@ -18,18 +18,23 @@ TEST(NetMatchOptions, RolesNumbersAndPathsAreReadAndBadValuesRefused) {
   TKZNetMatchOptions options;
   std::string error;
   ASSERT_TRUE(ParseNetMatchOptions("--map Sample.vmp --quick-join --net-script \"my script.txt\" --checksum-log log.txt "
-                                   "--quit-tick 10000 --flip-bit-at 5000",
+                                   "--quit-tick 10000 --flip-bit-at 5000 --net-port 40001 --net-time-scale 20",
                                    &options, &error));
   EXPECT_EQ(TKZNetMatchOptions::kJoin, options.role);
   EXPECT_EQ("my script.txt", options.scriptPath);
   EXPECT_EQ("log.txt", options.logPath);
   EXPECT_EQ(10000, options.quitTick);
   EXPECT_EQ(5000, options.flipBitAt);
+  EXPECT_EQ(40001, options.port);
+  EXPECT_EQ(20, options.timeScale);
   ASSERT_TRUE(ParseNetMatchOptions("", &options, &error));
   EXPECT_EQ(TKZNetMatchOptions::kNone, options.role);
   EXPECT_EQ(-1, options.quitTick);
+  EXPECT_EQ(0, options.port);
+  EXPECT_EQ(1, options.timeScale);
   for (const char* bad : {"--quick-host --quick-join", "--quit-tick", "--quit-tick -1", "--quit-tick 2147483648",
-                          "--quit-tick 12x", "--flip-bit-at", "--net-script", "--checksum-log \"\""}) {
+                          "--quit-tick 12x", "--flip-bit-at", "--net-script", "--checksum-log \"\"", "--net-port 0",
+                          "--net-port 65536", "--net-time-scale 0", "--net-time-scale 1001"}) {
     TKZNetMatchOptions kept;
     kept.quitTick = 77;
     EXPECT_FALSE(ParseNetMatchOptions(bad, &kept, &error)) << bad;

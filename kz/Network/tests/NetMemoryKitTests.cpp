@@ -268,8 +268,23 @@ TEST_P(NetKitBoth, ASearchFindsTheSessionAndItsIdJoinsIt) {
 }
 
 TEST_P(NetKitBoth, BothStationsExecuteTheSameMessagesInTheSameStep) {
+  plat::CallLogClear();
   Connect();
   const auto seen = Run(300);
+  // The kit's calls, in the order the stations made them; those of every
+  // loop iteration or step are counted.
+  int at = -1;
+  for (const char* call : {"NetKit::CreateSession", "NetKit::JoinSession", "NetKit::JoinSimulation",
+                           "NetKit::CreateSimulation", "NetKit::JoinSimulation", "NetKit::InitializeSimulation",
+                           "NetKit::InitializeSimulation", "NetKit::CreateSimulationLink", "NetKit::StartSimulation",
+                           "NetKit::CreateSimulationLink", "NetKit::StartSimulation"}) {
+    const int next = plat::CallLogFind(call, at + 1);
+    EXPECT_GT(next, at) << call;
+    at = next > at ? next : at;
+  }
+  EXPECT_EQ(4, plat::CallLogCountOf("NetKit::GetLinkedObject"));
+  EXPECT_GE(plat::CallLogCountOf("NetKit::StepSimulation"), 600);
+  EXPECT_GT(plat::CallLogCountOf("NetKit::Service"), 0);
   ASSERT_EQ(300u, seen[0].size());
   ASSERT_EQ(300u, seen[1].size());
   int32_t withMessages = 0;
@@ -302,6 +317,7 @@ TEST_P(NetKitBoth, AStationGoingOfflineEndsItsLinkInOrder) {
   plat::CallLogClear();
   plat::DeleteNetKitInstance(client_.instance);
   client_.instance = nullptr;
+  EXPECT_EQ(0, plat::CallLogFind("NetKit::ForgetInstance"));
   EXPECT_TRUE(ServiceUntil([&] { return plat::CallLogFind("NetKit: member link ended") >= 0; }));
   clock_.now += 40000;
   EXPECT_EQ(4, kit_.StepSimulation(host_.sim, 0));

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Two runs of the program, a quick host and a quick join, play one lock-step
+# match over UDP on 127.0.0.1 from one sample game folder, each with its own
+# runtime folder (the single-instance lock) and documents folder, fed the same
+# command script. Both quit at the quit tick; their checksum logs must hold
+# every tick with equal checksums. Then again with one bit of the test
+# entity's position flipped on the joiner: both must report the divergence
+# and end the match by themselves.
+#
+#   two_process_match.sh VORTHANE2 VORTHANE2_SETTINGS VTPACK [QUIT_TICK FLIP_TICK]
+set -uo pipefail
+program=$1 settings_tool=$2 vtpack=$3
+quit_tick=${4:-120} flip_tick=${5:-60}
+scratch=$(mktemp -d /tmp/vt-two-process-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+game=$scratch/game
+mkdir -p "$game" "$scratch/host/docs" "$scratch/join/docs"
+"$vtpack" --game "$game" sample >/dev/null || { echo "cannot write the sample game"; exit 1; }
+for role in host join; do
+  XDG_DOCUMENTS_DIR=$scratch/$role/docs "$settings_tool" --windowed >/dev/null ||
+    { echo "cannot write the settings"; exit 1; }
+done
+# Entity events for the test entity (42) and for an entity that is not there.
+printf '# tick entity event\n20 42 1\n20 42 2\n45 7 3\n50 42 -1\n' >"$game/script.txt"
+
+# A UDP port nothing on this machine uses, so parallel runs do not collide.
+free_port() {
+  local port tries=0
+  while [ $tries -lt 50 ]; do
+    port=$((20000 + (RANDOM * 32768 + RANDOM + $$) % 40000))
+    if ! command -v ss >/dev/null || [ -z "$(ss -Hlun "sport = :$port" 2>/dev/null)" ]; then
+      echo $port
+      return
+    fi
+    tries=$((tries + 1))
+  done
+  echo $port
+}
+
+failed=0
+fail() { echo "FAIL [$case_name]: $*"; failed=$((failed + 1)); }
+
+# play NAME EXTRA_JOIN_ARGUMENTS...: both runs; their exit codes in
+# $scratch/NAME-ROLE.code, stderr in NAME-ROLE.err, logs in the game folder.
+play() {
+  local name=$1
+  shift
+  local port
+  port=$(free_port)
+  pids=()
+  for role in host join; do
+    local extra=()
+    [ $role = join ] && extra=("$@")
+    (cd "$game" && XDG_RUNTIME_DIR=$scratch/$role XDG_DOCUMENTS_DIR=$scratch/$role/docs VT_DEBUG_OUTPUT=1 \
+       timeout 240 "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 1 \
+       --net-script script.txt --checksum-log "$name-$role.log" --quit-tick "$quit_tick" "${extra[@]}" \
+       >"$scratch/$name-$role.out" 2>"$scratch/$name-$role.err"
+     echo $? >"$scratch/$name-$role.code") &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+  pids=()
+  for role in host join; do
+    local code
+    code=$(cat "$scratch/$name-$role.code")
+    [ "$code" = 0 ] || fail "$role exited with $code"
+    [ -f "$game/$name-$role.log" ] || fail "$role wrote no checksum log"
+  done
+}
+
+show() { for role in host join; do echo "--- $role"; grep -v 'Missing\|Unregistered' "$scratch/$case_name-$role.err" | tail -15; done; }
+
+# Equal matches: every tick 0..quit in both logs, equal, no out-of-sync line.
+case_name=equal
+play equal
+if [ $failed = 0 ]; then
+  for t in $(seq 0 "$quit_tick"); do
+    grep -q "^$t " "$game/equal-host.log" || { fail "tick $t missing from the host's log"; break; }
+  done
+  # Each closes the ticks in order; the joiner may close a few more than the
+  # host before it quits: the common ticks must be equal.
+  lines=$(wc -l <"$game/equal-host.log")
+  head -n "$lines" "$game/equal-join.log" | cmp -s - "$game/equal-host.log" || fail "the logs differ"
+  for role in host join; do
+    ! grep -q 'out of sync' "$scratch/equal-$role.err" || fail "$role reported an out-of-sync match"
+  done
+fi
+[ $failed = 0 ] && echo "ok [equal]" || show
+
+# One bit flipped on the joiner: both report it and end the match.
+case_name=flipped
+before=$failed
+play flipped --flip-bit-at "$flip_tick"
+for role in host join; do
+  grep -q 'Host/Peer out of sync! Aborting game...' "$scratch/flipped-$role.err" ||
+    fail "$role did not report the divergence"
+done
+last=$(tail -n 1 "$game/flipped-host.log" 2>/dev/null | cut -d' ' -f1)
+[ -n "$last" ] && [ "$last" -lt "$quit_tick" ] || fail "the host's match did not end early (last tick $last)"
+# Before the flip the two agree.
+for t in $(seq 0 $((flip_tick - 1))); do
+  h=$(grep "^$t " "$game/flipped-host.log") j=$(grep "^$t " "$game/flipped-join.log")
+  [ -n "$h" ] && [ "$h" = "$j" ] || { fail "tick $t differs before the flip"; break; }
+done
+[ $failed = $before ] && echo "ok [flipped]" || show
+
+[ $failed = 0 ]

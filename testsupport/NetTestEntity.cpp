@@ -1,0 +1,93 @@
+#include "testsupport/NetTestEntity.h"
+
+#include <cstring>
+
+#include "base/Memory/EHeap.h"
+#include "kz/Core/KZClient.h"
+#include "kz/Core/KZSimulation.h"
+#include "kz/Entity/KZLocalEntity.h"
+#include "kz/Network/KZNetSyncChecker.h"
+#include "kz/Network/KZNetSystem.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZWorldTickHook.h"
+
+namespace testsupport {
+namespace {
+
+struct TestEntityState {
+  TKZLocalEntity* entity = nullptr;  // owned; made and freed on the default heap
+  TKZWorld* world = nullptr;         // the world whose steps it follows
+  int32_t flipTick = -1;
+  bool flipped = false;
+};
+
+TestEntityState* g_state = nullptr;
+
+void FlipLowestBit(float* value) {
+  uint32_t bits;
+  std::memcpy(&bits, value, sizeof bits);
+  bits ^= 1u;
+  std::memcpy(value, &bits, sizeof bits);
+}
+
+void OnWorldStep(void* context, TKZWorld* world, TKZSimulationData* data) {
+  auto* state = static_cast<TestEntityState*>(context);
+  if (!state || !state->entity || !data || !GetNetworkedFlag()) return;
+  TKZTransform& transform = state->entity->worldTransform;
+  if (world != state->world) {
+    // A new match starts the entity at the origin.
+    state->world = world;
+    state->flipped = false;
+    transform = TKZTransform{};
+    transform.rotation.w = 1.0f;
+  }
+  transform.position.x += static_cast<float>(data->randomSeed % 1000) * 0.25f;
+  transform.position.y = static_cast<float>(data->tickNumber);
+  for (int32_t i = 0; i < data->clientData.GetCount(); ++i) {
+    TEObject* item = data->clientData.GetItem(i);
+    if (!item || !item->IsKindOf(TKZClientSimulationData::kClassId)) continue;
+    auto* client = static_cast<TKZClientSimulationData*>(item);
+    for (int32_t k = 0; k < client->commands.GetCount(); ++k) {
+      TEObject* command = client->commands.GetItem(k);
+      if (!command || !command->IsKindOf(TKZClientEntityEventCommand::kClassId)) continue;
+      auto* event = static_cast<TKZClientEntityEventCommand*>(command);
+      if (event->entityId != state->entity->id) continue;
+      transform.position.z += static_cast<float>(event->eventNumber);
+      transform.rotation.x += 0.5f;
+    }
+  }
+  if (state->flipTick >= 0 && !state->flipped && data->tickNumber >= state->flipTick) {
+    state->flipped = true;
+    FlipLowestBit(&transform.position.x);
+  }
+  if (TKZNetSystem* system = GetNetworkControlThread().GetNetSystem())
+    system->GetSyncChecker().RegisterEntityState(state->entity);
+}
+
+}  // namespace
+
+void InstallNetTestEntity(int32_t flipTick) {
+  if (g_state) return;
+  TEHeapScopeGuard runtimeHeap(nullptr);
+  g_state = new TestEntityState;
+  g_state->entity = new TKZLocalEntity;
+  g_state->entity->id = kNetTestEntityId;
+  g_state->flipTick = flipTick;
+  SetWorldTickHook(&OnWorldStep, g_state);
+}
+
+void RemoveNetTestEntity() {
+  if (!g_state) return;
+  SetWorldTickHook(nullptr, nullptr);
+  TEHeapScopeGuard runtimeHeap(nullptr);
+  TERef held;
+  held.Adopt(g_state->entity);
+  held.ReleaseRef();
+  delete g_state;
+  g_state = nullptr;
+}
+
+TKZLocalEntity* GetNetTestEntity() { return g_state ? g_state->entity : nullptr; }
+
+}  // namespace testsupport
