@@ -346,6 +346,8 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t visibilityState = 0;   // 1 seen, 2 unseen, 0 before the first update
   int32_t previousVisibilityState = 0;
   int32_t stance = 0;            // 0 no contact, 1 friendly, 2 enemy
+  uint8_t hostileToPlayer = 0;   // toward the first player's character: 1 friendly, 2 hostile, 0 not yet known
+  TEVector3 moveDirection = {0.0f, 0.0f, 0.0f};
   int64_t reservedUntil = 0;
   TERef reservedBy;
   int64_t boltHoldTime = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/DefaultCharacters.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/World/tests/WorldTestDoubles.h"
@@ -237,4 +238,87 @@ TEST_F(CharacterUpdate, StanceChangesRaiseTheirEventsOnce) {
   character->SetStance(0);
   EXPECT_EQ(events, (std::vector<int32_t>{14, 16, 15}));
   EXPECT_EQ(world.Scripts()->GetEventDepth(), 0) << "each id popped again";
+}
+
+TEST_F(CharacterUpdate, ViewsHandTheTickedStateToImagesThatInterpolateAfterTwoSnapshots) {
+  SpyCharacter* character = Add(world);
+  character->worldTransform.position = {1.0f, 0.0f, 0.0f};
+  character->appearanceId = 4;
+  character->mana = 7.0f;
+  character->lifeTracker.life = 10.0f;
+  ASSERT_EQ(Tick(world), 0);
+  TERef viewRef;
+  character->CreateView(viewRef);
+  auto* view = viewRef.As<TCharacterV>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->viewFlags, 0xC0);
+  EXPECT_EQ(view->GetAppearanceVariant(), 0);
+  TERef imageRef;
+  view->CreateImage(imageRef);
+  auto* image = imageRef.As<TCharacterI>();
+  ASSERT_NE(image, nullptr);
+
+  view->CopyFromEntity(0, character);
+  view->ApplyToImage(0, image);
+  EXPECT_EQ(image->appearanceId, 4);
+  EXPECT_EQ(image->mana, 7.0f);
+  EXPECT_EQ(image->transform.position.x, 1.0f);
+  EXPECT_EQ(image->viewFlags, TCharacterV::kViewDrawn) << "drawn, not moving, alive";
+  EXPECT_EQ(image->GetInterpolationFactor(world.GetCurrentTime()), -1.0f) << "one snapshot";
+  TEVector3 between{};
+  EXPECT_FALSE(image->GetInterpolatedPosition(world.GetCurrentTime(), &between));
+
+  const int64_t first = world.GetCurrentTime();
+  character->worldTransform.position = {3.0f, 0.0f, 0.0f};
+  character->moveDirection = {1.0f, 0.0f, 0.0f};
+  character->stateFlags |= 0x80000000u;
+  ASSERT_EQ(Tick(world), 0);
+  view->CopyFromEntity(1, character);
+  view->ApplyToImage(1, image);
+  EXPECT_EQ(image->viewFlags, TCharacterV::kViewMoving);
+  EXPECT_EQ(image->moving, 1);
+  const int64_t middle = first + (world.GetCurrentTime() - first) / 2;
+  ASSERT_TRUE(image->GetInterpolatedPosition(middle, &between));
+  EXPECT_NEAR(between.x, 2.0f, 1e-3f);
+}
+
+// Lock-step: whether a station's players see the characters changes no
+// simulation state.
+TEST_F(CharacterUpdate, SeenAndUnseenWorldsKeepEqualCharacterStates) {
+  worldtest::TestWorld other;
+  TKZMap otherMap;
+  otherMap.Create(512, 512);
+  TKZWorldAttachRecord record;
+  record.map = &otherMap;
+  ASSERT_EQ(0, other.AttachMap(record));
+  otherMap.SetMapWorld(&other);
+  ASSERT_EQ(0, otherMap.Register(nullptr, nullptr, 1));
+  ASSERT_EQ(0, otherMap.Activate());
+  g_seeingWorld = &world;
+
+  std::vector<SpyCharacter*> seen, unseen;
+  for (int i = 0; i < 4; ++i) {
+    seen.push_back(Add(world));
+    unseen.push_back(Add(other));
+  }
+  for (int tick = 0; tick < 300; ++tick) {
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const float x = static_cast<float>(tick % 17) * 0.1f + static_cast<float>(i);
+      seen[i]->worldTransform.position = {x, 0.0f, 0.0f};
+      unseen[i]->worldTransform.position = {x, 0.0f, 0.0f};
+    }
+    ASSERT_EQ(Tick(world), 0);
+    ASSERT_EQ(Tick(other), 0);
+  }
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i]->visibilityState, 1);
+    EXPECT_EQ(unseen[i]->visibilityState, 2);
+    EXPECT_EQ(seen[i]->calls, unseen[i]->calls);
+    EXPECT_EQ(seen[i]->behaviorSteps, unseen[i]->behaviorSteps);
+    EXPECT_EQ(seen[i]->placements, unseen[i]->placements);
+    EXPECT_EQ(seen[i]->localTime, unseen[i]->localTime);
+    EXPECT_EQ(seen[i]->mixer.posePending, unseen[i]->mixer.posePending);
+    EXPECT_EQ(seen[i]->averageVelocity.x, unseen[i]->averageVelocity.x);
+  }
+  otherMap.Deactivate();
 }
