@@ -78,6 +78,22 @@ class TCDismountContext : public TEObject {
   TERef resource;  // TCharacterR
 };
 
+// Image command 8206: fade the observer opacities to the three values.
+struct TObserverFadeRecord {
+  uint8_t force = 1;
+  int64_t duration = 0;  // microseconds
+  float delay = 0.0f;
+  float friendly = 0.0f;
+  float neutral = 0.0f;
+  float hostile = 0.0f;
+};
+// Image command 8292: the observer opacities at once.
+struct TObserverAlphaRecord {
+  float friendly = 0.0f;
+  float neutral = 0.0f;
+  float hostile = 0.0f;
+};
+
 class TCharacterE : public TPriorityCharacterE {
   TE_CLASS_INFO(TCharacterE, TLocalEntity, 0x464016)
 
@@ -262,6 +278,16 @@ class TCharacterE : public TPriorityCharacterE {
   // True for null, else whether the entity is remembered.
   bool IsEntityRemembered(const TKZEntity* entity) const;
   bool IsBoltHoldActive() const { return boltHoldTime > 0; }
+  static constexpr int32_t kCommandObserverFade = 8206;
+  static constexpr int32_t kCommandObserverAlpha = 8292;
+  // The fade record: a negative duration is sent as 0; neutral or hostile
+  // -1.0 stand for the friendly value.
+  static TObserverFadeRecord MakeObserverFade(float seconds, float friendly, float neutral, float hostile);
+  // Posts 8206 with the record; -1 (nothing posted) without a view unless
+  // the presence flags' low bits say 2.
+  int32_t FadeImageOpacity(float seconds, float friendly, float neutral, float hostile);
+  // Posts 8292 with three zeros.
+  int32_t HideFromObservers();
   // Whether any player sees the character: the world's players answer
   // through the test the game's world installs; none installed: unseen.
   using VisibilityTest = bool (*)(TCharacterE* character);

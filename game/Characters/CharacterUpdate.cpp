@@ -246,3 +246,24 @@ bool TCharacterE::IsEntityRemembered(const TKZEntity* entity) const {
     if (entry.entity.Get() == entity) return true;
   return false;
 }
+
+TObserverFadeRecord TCharacterE::MakeObserverFade(float seconds, float friendly, float neutral, float hostile) {
+  TObserverFadeRecord record;
+  record.force = 1;
+  record.duration = seconds < 0.0f ? 0 : static_cast<int64_t>(static_cast<double>(seconds) * 1000000.0);
+  record.delay = 0.0f;
+  record.friendly = friendly;
+  record.neutral = neutral == -1.0f ? friendly : neutral;
+  record.hostile = hostile == -1.0f ? friendly : hostile;
+  return record;
+}
+
+int32_t TCharacterE::FadeImageOpacity(float seconds, float friendly, float neutral, float hostile) {
+  const TObserverFadeRecord record = MakeObserverFade(seconds, friendly, neutral, hostile);
+  return SendImageCommand(kCommandObserverFade, &record, static_cast<int32_t>(sizeof(record)));
+}
+
+int32_t TCharacterE::HideFromObservers() {
+  const TObserverAlphaRecord record;
+  return SendImageCommand(kCommandObserverAlpha, &record, static_cast<int32_t>(sizeof(record)));
+}

@@ -322,3 +322,17 @@ TEST_F(CharacterUpdate, SeenAndUnseenWorldsKeepEqualCharacterStates) {
   }
   otherMap.Deactivate();
 }
+
+TEST_F(CharacterUpdate, ObserverFadesStandForTheFriendlyValueAndNeedAView) {
+  const TObserverFadeRecord negative = TCharacterE::MakeObserverFade(-1.0f, 0.3f, 0.5f, 0.7f);
+  EXPECT_EQ(negative.duration, 0);
+  EXPECT_EQ(negative.force, 1);
+  EXPECT_EQ(negative.neutral, 0.5f);
+  const TObserverFadeRecord same = TCharacterE::MakeObserverFade(0.25f, 0.3f, -1.0f, -1.0f);
+  EXPECT_EQ(same.duration, 250000);
+  EXPECT_EQ(same.neutral, 0.3f);
+  EXPECT_EQ(same.hostile, 0.3f);
+  SpyCharacter* character = Add(world);  // no view: presence placed and viewed, not 2 alone
+  EXPECT_EQ(character->FadeImageOpacity(1.0f, 0.0f, -1.0f, -1.0f), -1);
+  EXPECT_EQ(character->HideFromObservers(), -1);
+}
