@@ -288,6 +288,16 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t FadeImageOpacity(float seconds, float friendly, float neutral, float hostile);
   // Posts 8292 with three zeros.
   int32_t HideFromObservers();
+  // ---- Queries --------------------------------------------------------------------
+  // Positive infinity unless the resource moves in deep water; then the
+  // world's water level plus the resource's float height offset.
+  float GetFloatHeight();
+  // 0 with stateFlags 0x400, else the resource's move node radius (0
+  // without a resource).
+  int32_t GetMoveNodeRadius() const;
+  // Posture 0 or 5.
+  bool IsUpright() const { return posture == 0 || posture == 5; }
+
   // Whether any player sees the character: the world's players answer
   // through the test the game's world installs; none installed: unseen.
   using VisibilityTest = bool (*)(TCharacterE* character);
@@ -372,6 +382,8 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t visibilityState = 0;   // 1 seen, 2 unseen, 0 before the first update
   int32_t previousVisibilityState = 0;
   int32_t stance = 0;            // 0 no contact, 1 friendly, 2 enemy
+  int32_t vanishCount = 0;  // above 0: out of sight for a while (warps, whirlwind)
+  int32_t posture = 0;
   uint8_t hostileToPlayer = 0;   // toward the first player's character: 1 friendly, 2 hostile, 0 not yet known
   TEVector3 moveDirection = {0.0f, 0.0f, 0.0f};
   int64_t reservedUntil = 0;

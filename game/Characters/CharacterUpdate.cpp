@@ -4,6 +4,7 @@
 
 #include "game/Characters/Character.h"
 #include "kz/Script/KZScriptManager.h"
+#include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -266,4 +267,18 @@ int32_t TCharacterE::FadeImageOpacity(float seconds, float friendly, float neutr
 int32_t TCharacterE::HideFromObservers() {
   const TObserverAlphaRecord record;
   return SendImageCommand(kCommandObserverAlpha, &record, static_cast<int32_t>(sizeof(record)));
+}
+
+float TCharacterE::GetFloatHeight() {
+  const TCharacterR* own = GetCharacterResource();
+  TKZWorld* world = GetEntityWorld();
+  const TKZTerrainData* terrain = world ? world->GetTerrainObject().GetData() : nullptr;
+  if (!own || !own->movesInDeepWater || !terrain) return kInfinity;
+  return terrain->waterLevel + own->floatHeightOffset;
+}
+
+int32_t TCharacterE::GetMoveNodeRadius() const {
+  if (stateFlags & 0x400u) return 0;
+  const TCharacterR* own = GetCharacterResource();
+  return own ? own->moveNodeRadius : 0;
 }

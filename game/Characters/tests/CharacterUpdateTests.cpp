@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/Characters/Character.h"
@@ -335,4 +336,23 @@ TEST_F(CharacterUpdate, ObserverFadesStandForTheFriendlyValueAndNeedAView) {
   SpyCharacter* character = Add(world);  // no view: presence placed and viewed, not 2 alone
   EXPECT_EQ(character->FadeImageOpacity(1.0f, 0.0f, -1.0f, -1.0f), -1);
   EXPECT_EQ(character->HideFromObservers(), -1);
+}
+
+TEST_F(CharacterUpdate, FloatHeightNodeRadiusAndPosture) {
+  SpyCharacter* character = Add(world);
+  EXPECT_TRUE(std::isinf(character->GetFloatHeight())) << "no deep water";
+  kind.movesInDeepWater = 1;
+  kind.floatHeightOffset = 0.5f;
+  ASSERT_NE(world.GetTerrainObject().GetData(), nullptr);
+  world.GetTerrainObject().GetData()->waterLevel = 3.0f;
+  EXPECT_EQ(character->GetFloatHeight(), 3.5f);
+  kind.moveNodeRadius = 2;
+  EXPECT_EQ(character->GetMoveNodeRadius(), 2);
+  character->stateFlags |= 0x400u;
+  EXPECT_EQ(character->GetMoveNodeRadius(), 0);
+  const std::pair<int32_t, bool> postures[] = {{0, true}, {5, true}, {1, false}, {4, false}};
+  for (const auto& [posture, upright] : postures) {
+    character->posture = posture;
+    EXPECT_EQ(character->IsUpright(), upright) << posture;
+  }
 }
