@@ -1,5 +1,7 @@
 #include "game/Characters/DefaultCharacters.h"
 
+#include <cstring>
+
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
 
@@ -40,6 +42,29 @@ void TCharacterV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
 void TCharacterV::ApplyToImage(int32_t update, TKZImage* image) {
   TLocalView::ApplyToImage(update, image);
   if (image && image->IsKindOf(TCharacterI::kClassId)) static_cast<TCharacterI*>(image)->TakeSnapshot(*this);
+}
+
+void TCharacterI::HandleCommand(int32_t command, const void* data, int32_t length) {
+  if (command == TCharacterE::kCommandObserverAlpha) {
+    if (!data || length < static_cast<int32_t>(sizeof(TObserverAlphaRecord))) return;
+    TObserverAlphaRecord record;
+    std::memcpy(&record, data, sizeof(record));
+    const float values[3] = {record.friendly, record.neutral, record.hostile};
+    for (int i = 0; i < 3; ++i) observerAlpha[i] = observerTarget[i] = values[i];
+    observerFadeDuration = 0;
+    return;
+  }
+  if (command == TCharacterE::kCommandObserverFade) {
+    if (!data || length < static_cast<int32_t>(sizeof(TObserverFadeRecord))) return;
+    TObserverFadeRecord record;
+    std::memcpy(&record, data, sizeof(record));
+    observerTarget[0] = record.friendly;
+    observerTarget[1] = record.neutral;
+    observerTarget[2] = record.hostile;
+    observerFadeDuration = record.duration < 0 ? 0 : record.duration;
+    return;
+  }
+  TLocalImage::HandleCommand(command, data, length);
 }
 
 void TCharacterI::TakeSnapshot(const TCharacterV& view) {

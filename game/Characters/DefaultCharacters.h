@@ -52,6 +52,10 @@ class TCharacterI : public TLocalImage {
   TE_CLASS_INFO(TCharacterI, TLocalImage, 0x464017)
 
  public:
+  // 8292 sets the three observer opacities at once; 8206 starts a fade to
+  // its three values. A record shorter than its command needs is ignored;
+  // other commands go to the local image.
+  void HandleCommand(int32_t command, const void* data, int32_t length) override;
   // Takes a snapshot: the last transform becomes the previous one.
   void TakeSnapshot(const TCharacterV& view);
   // Where between the last two snapshots the time lies (0 at the previous,
@@ -75,6 +79,11 @@ class TCharacterI : public TLocalImage {
   uint8_t viewFlags = 0;
   uint8_t relation = 0;
   int32_t mounted = -1;
+  // Observer opacities (friendly, neutral, hostile): current and the fade's
+  // targets and duration.
+  float observerAlpha[3] = {1.0f, 1.0f, 1.0f};
+  float observerTarget[3] = {1.0f, 1.0f, 1.0f};
+  int64_t observerFadeDuration = 0;
 };
 
 class TDefaultCE : public TCharacterE {

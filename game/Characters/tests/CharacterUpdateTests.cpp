@@ -356,3 +356,21 @@ TEST_F(CharacterUpdate, FloatHeightNodeRadiusAndPosture) {
     EXPECT_EQ(character->IsUpright(), upright) << posture;
   }
 }
+
+TEST_F(CharacterUpdate, ImagesReadObserverRecordsOnlyWhenTheLengthCoversThem) {
+  TCharacterI image;
+  const TObserverAlphaRecord hide;
+  image.HandleCommand(TCharacterE::kCommandObserverAlpha, &hide, static_cast<int32_t>(sizeof(hide)) - 1);
+  EXPECT_EQ(image.observerAlpha[0], 1.0f) << "a short record is ignored";
+  image.HandleCommand(TCharacterE::kCommandObserverAlpha, &hide, static_cast<int32_t>(sizeof(hide)));
+  EXPECT_EQ(image.observerAlpha[2], 0.0f);
+  const TObserverFadeRecord fade = TCharacterE::MakeObserverFade(0.5f, 0.8f, -1.0f, 0.2f);
+  image.HandleCommand(TCharacterE::kCommandObserverFade, &fade, static_cast<int32_t>(sizeof(fade)) - 1);
+  EXPECT_EQ(image.observerTarget[0], 0.0f) << "a short record is ignored";
+  image.HandleCommand(TCharacterE::kCommandObserverFade, &fade, static_cast<int32_t>(sizeof(fade)));
+  EXPECT_EQ(image.observerTarget[1], 0.8f);
+  EXPECT_EQ(image.observerTarget[2], 0.2f);
+  EXPECT_EQ(image.observerFadeDuration, 500000);
+  image.HandleCommand(TCharacterE::kCommandObserverFade, nullptr, 64);
+  EXPECT_EQ(image.observerFadeDuration, 500000);
+}
