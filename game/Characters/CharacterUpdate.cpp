@@ -32,7 +32,6 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   // 1. Own clock.
   const int64_t scaled = static_cast<int64_t>(static_cast<double>(GetTimeFactor()) * static_cast<double>(elapsed));
   localTime += scaled;
-  const float seconds = static_cast<float>(scaled) * 0.000001f;
 
   // 2. Behaviour step due: group 1 rests on odd ticks, group 2 on even ones.
   bool stepDue = forceBehaviorStep != 0;
@@ -58,10 +57,8 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   TLocalEntity::Update(time, scaled);
   // 9. Attached things are placed again this tick.
   attachStamp = -1;
-  // 10. Effects on unscaled time; 11. regeneration.
+  // 10. Effects on unscaled time.
   UpdateEffects(elapsed);
-  // 14. Mana regeneration is the life tracker's (seconds of scaled time).
-  (void)seconds;
   // 15. Behaviour step.
   behaviorStepRan = 0;
   if (stepDue && !(flags & kFlagPaused)) {
