@@ -479,6 +479,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   stateFlags &= ~kStateAttached;
   timedEntities.owner = this;
   timedEntities.Reset();
+  ResetVelocityEstimate();
 }
 
 void TCharacterE::Deactivate() {

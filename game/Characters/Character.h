@@ -7,6 +7,7 @@
 // Everything here runs on the simulation thread.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "game/Characters/CharacterComponents.h"
 #include "game/Characters/CharacterMixer.h"
@@ -18,6 +19,7 @@
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/World/KZAnnouncement.h"
+#include "kz/World/KZStatistics.h"
 
 struct TKZResourceChangeRequest;
 class TCharacterE;
@@ -74,6 +76,22 @@ class TCDismountContext : public TEObject {
   TCDismountContext() = default;
 
   TERef resource;  // TCharacterR
+};
+
+// Image command 8206: fade the observer opacities to the three values.
+struct TObserverFadeRecord {
+  uint8_t force = 1;
+  int64_t duration = 0;  // microseconds
+  float delay = 0.0f;
+  float friendly = 0.0f;
+  float neutral = 0.0f;
+  float hostile = 0.0f;
+};
+// Image command 8292: the observer opacities at once.
+struct TObserverAlphaRecord {
+  float friendly = 0.0f;
+  float neutral = 0.0f;
+  float hostile = 0.0f;
 };
 
 class TCharacterE : public TPriorityCharacterE {
@@ -225,7 +243,91 @@ class TCharacterE : public TPriorityCharacterE {
   // now with the tick it recorded.
   virtual void UpdatePose(bool force);
 
+  // ---- Per-tick step (CharacterUpdate.cpp) --------------------------------------
+  // The character's step in a fixed order: own clock, behaviour step due,
+  // movement, the local entity's step, effects, regeneration, behaviours,
+  // motion, actions, visibility, the pose (evaluated every tick, seen or
+  // not), attached things (placed every tick), multimedia, timers, velocity
+  // estimate and the mount transitions last.
+  void Update(int64_t time, int64_t elapsed) override;
+  // Placed, viewed and updated every tick from its entry on.
+  uint32_t GetPresenceFlags() override { return kPresencePlaced | kPresenceView | kPresenceScheduled; }
+  // 1 while timeScaleLock is above 0, else timeScaleMixer's mean clamped to
+  // 0..1 (1 without values).
+  float GetTimeFactor() const;
+  // The node check: without a standing node the check ends (falling is the
+  // fall step's, which installs its behaviour).
+  void ValidateStandingNode();
+  // Places everything attached to the character once per localTime value.
+  void UpdateAttachedTransforms();
+  // Stores the stance and raises 15 (0), 16 (1) or 14 (2); nothing when
+  // it is the stance already.
+  void SetStance(int32_t value);
+  // "OnEvent" of the script control, then the resource's "Global OnEvent
+  // Script" through the world's script manager; nothing while the
+  // character is not in the world.
+  void FireScriptEvent(int32_t eventId, TKZEntity* data);
+  // Extends a reservation only: a later end keeps or replaces the holder.
+  void Reserve(TKZEntity* holder, float seconds);
+  bool IsReservedFor(const TKZEntity* entity) const;
+  void ResetVelocityEstimate();
+  void UpdateVelocityEstimate(int64_t now);
+  void UpdateParentPositionMemory(int64_t now);
+  // Remembers the entity for at least the time (never shortened).
+  void RememberEntity(TKZEntity* entity, float seconds);
+  // True for null, else whether the entity is remembered.
+  bool IsEntityRemembered(const TKZEntity* entity) const;
+  bool IsBoltHoldActive() const { return boltHoldTime > 0; }
+  static constexpr int32_t kCommandObserverFade = 8206;
+  static constexpr int32_t kCommandObserverAlpha = 8292;
+  // The fade record: a negative duration is sent as 0; neutral or hostile
+  // -1.0 stand for the friendly value.
+  static TObserverFadeRecord MakeObserverFade(float seconds, float friendly, float neutral, float hostile);
+  // Posts 8206 with the record; -1 (nothing posted) without a view unless
+  // the presence flags' low bits say 2.
+  int32_t FadeImageOpacity(float seconds, float friendly, float neutral, float hostile);
+  // Posts 8292 with three zeros.
+  int32_t HideFromObservers();
+  // ---- Queries --------------------------------------------------------------------
+  // Positive infinity unless the resource moves in deep water; then the
+  // world's water level plus the resource's float height offset.
+  float GetFloatHeight();
+  // 0 with stateFlags 0x400, else the resource's move node radius (0
+  // without a resource).
+  int32_t GetMoveNodeRadius() const;
+  // Posture 0 or 5.
+  bool IsUpright() const { return posture == 0 || posture == 5; }
+
+  // Whether any player sees the character: the world's players answer
+  // through the test the game's world installs; none installed: unseen.
+  using VisibilityTest = bool (*)(TCharacterE* character);
+  static void SetVisibilityTest(VisibilityTest test);
+  bool IsSeenByAnyPlayer();
+
  protected:
+  // The steps of later subsystems the update drives; nothing here yet.
+  virtual void UpdateMovementController(int64_t elapsed) { (void)elapsed; }
+  virtual void UpdateEffects(int64_t elapsed) { (void)elapsed; }
+  virtual void UpdateBehaviors(int64_t stepElapsed, int64_t time) {
+    (void)stepElapsed;
+    (void)time;
+  }
+  virtual void UpdateMotion(int64_t elapsed) { (void)elapsed; }
+  virtual void UpdateActions(int64_t time, int64_t elapsed) {
+    (void)time;
+    (void)elapsed;
+  }
+  virtual void UpdateMultimedia(int64_t elapsed) { (void)elapsed; }
+  // The mixer's pose for the tick, evaluated at once.
+  virtual void UpdateMixerPose(int64_t time, int64_t elapsed);
+  virtual void UpdateCatchMount() {}
+  virtual void UpdateSuckedInto() {}
+  virtual void PerformMount() {}
+  virtual void PerformDismountStep() {}
+  // The attach-parent tracker's placement of every attached thing (the
+  // character holds none yet).
+  virtual void PlaceAttachedThings() {}
+
   // Hands a message to the life tracker (Notify's last step).
   virtual void NotifyLifeTracker(TENotifyMessage* message) { lifeTracker.Notify(message); }
 
@@ -273,6 +375,42 @@ class TCharacterE : public TPriorityCharacterE {
   TERef currentTarget;                           // what the character attacks, or none
   TCharacterMixer mixer;
   TERef cachedAction;  // the last action resource the cached lookup found
+
+  // The per-tick step's state.
+  TKZFloatMixer timeScaleMixer;  // slowing effects add values
+  int32_t timeScaleLock = 0;     // above 0: normal speed whatever the mixer holds
+  int32_t visibilityState = 0;   // 1 seen, 2 unseen, 0 before the first update
+  int32_t previousVisibilityState = 0;
+  int32_t stance = 0;            // 0 no contact, 1 friendly, 2 enemy
+  int32_t vanishCount = 0;  // above 0: out of sight for a while (warps, whirlwind)
+  int32_t posture = 0;
+  uint8_t hostileToPlayer = 0;   // toward the first player's character: 1 friendly, 2 hostile, 0 not yet known
+  TEVector3 moveDirection = {0.0f, 0.0f, 0.0f};
+  int64_t reservedUntil = 0;
+  TERef reservedBy;
+  int64_t boltHoldTime = 0;
+  int64_t attachStamp = -1;      // localTime of the last placement of attached things
+  int64_t lastStepElapsed = 0;   // the behaviour step's elapsed time of the last update
+  uint8_t behaviorStepRan = 0;   // the last update ran the behaviour step
+  uint8_t mountTransition = 0;
+  uint8_t dismountPending = 0;
+  TERef mountTarget;
+  // Velocity estimate.
+  TEVector3 lastPosition = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+  TEVector3 averageVelocity;
+  TEVector3 velocitySamples[4];
+  int32_t velocitySampleIndex = 0;
+  float stepDistance = 0.0f;
+  int64_t lastSampleTime = 0;
+  // The entity this character was last attached to: its position and when.
+  TEVector3 parentPosition = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+  int64_t parentSeenTime = 0;
+  // Entities remembered for a while (remaining microseconds).
+  struct TimedEntry {
+    TERef entity;
+    int64_t remaining = 0;
+  };
+  std::vector<TimedEntry> timedList;
   // What target priorities read of a character (riddenCharacter,
   // weakenedLock, blinkTime, knockedBack, playerControlled and the priority
   // overrides) is kept in TPriorityCharacterE.

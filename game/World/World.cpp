@@ -6,6 +6,7 @@
 
 #include "game/Grid/MoveFinder.h"
 #include "game/Settings/Map.h"
+#include "game/World/AreaDamage.h"
 #include "game/Settings/MapList.h"
 #include "game/Settings/Sides.h"
 #include "game/Characters/Character.h"
@@ -551,7 +552,17 @@ void InstallGameMapServices() {
   SetPlayerTowerLookup(&PlayerTowerAt);
 }
 
+namespace {
+
+// What the characters' per-tick step asks for their visibility state.
+bool AnyPlayerSeesCharacter(TCharacterE* character) {
+  return IsVisibleToAnyPlayer(character, dynamic_cast<TWorld*>(character->GetEntityWorld()));
+}
+
+}  // namespace
+
 void RegisterWorldClasses() {
+  TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
   RegisterObjectClass<TWorld>();
   RegisterObjectClass<TWorldScriptManager>();
   RegisterSelectionClasses();
