@@ -1,16 +1,77 @@
 #include "game/Grid/GoalSearch.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "game/Entity/LocalEntity.h"
 #include "game/Grid/Footprint.h"
 #include "game/Grid/GoalNodes.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZEntityComponent.h"
+#include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 #include "render/Geometry/REGeometry.h"
 
+namespace {
+
+struct AutoLinkEnd {
+  TKZGoalBaseMetaNode* node;
+  float distance;
+};
+
+// A meta node linked to a live goal node component whose resource has an
+// auto link distance above 0.
+bool QualifiesForAutoLink(TKZGoalBaseMetaNode* node, TKZWorld* world, float* distance) {
+  auto* extra = node->extraData.As<TGoalMetaNodeExtraData>();
+  if (!extra || !extra->IsKindOf(TGoalMetaNodeExtraData::kClassId) || !extra->linked || !node->enabled) return false;
+  TKZEntity* entity = world ? world->GetEntityManager().FindEntityById(extra->entityId) : nullptr;
+  TKZEComponentE* component = entity ? entity->FindComponentById(extra->componentId, extra->componentFlag != 0) : nullptr;
+  TEObject* resource = component ? component->resource : nullptr;
+  if (!resource || !resource->IsKindOf(TGoalNodeComponentR::kClassId)) return false;
+  *distance = static_cast<TGoalNodeComponentR*>(resource)->autoLinkDistance;
+  return *distance > 0.0f;
+}
+
+}  // namespace
+
+void AddAutomaticJumpLinks(TKZGoalMetaGraph* meta, TKZWorld* world) {
+  if (!meta) return;
+  std::vector<AutoLinkEnd> ends;
+  for (int32_t i = 0; i < meta->nodeFactory.GetCount(); ++i) {
+    TEObject* item = meta->nodeFactory.GetItem(i);
+    if (!item || !item->IsKindOf(TKZGoalBaseMetaNode::kClassId)) continue;
+    auto* node = static_cast<TKZGoalBaseMetaNode*>(item);
+    float distance = 0.0f;
+    if (QualifiesForAutoLink(node, world, &distance)) ends.push_back({node, distance});
+  }
+  for (size_t i = 0; i < ends.size(); ++i) {
+    for (size_t j = i + 1; j < ends.size(); ++j) {
+      TKZGoalBaseMetaNode* a = ends[i].node;
+      TKZGoalBaseMetaNode* b = ends[j].node;
+      if (!a->enabled || !b->enabled) continue;
+      if (a->anchor.layer < 128 && b->anchor.layer < 128) continue;
+      if (a->anchor.layer == b->anchor.layer) continue;
+      if (meta->FindEdgeBetween(a->id, b->id)) continue;
+      auto* edge = static_cast<TGoalMetaEdge*>(meta->edgeFactory.CreateMetaObject(TGoalMetaEdge::kClassId));
+      if (!edge) return;
+      edge->SetJumpOnly(true);
+      edge->link.maxCreatureSize = 4;
+      edge->link.enabled = 1;
+      const float distance = std::min(ends[i].distance, ends[j].distance);
+      edge->link.maxDistance = distance > 0.0f ? distance : __builtin_huge_valf();
+      edge->type = 0;
+      edge->firstId = a->id;
+      edge->secondId = b->id;
+      edge->SetOwner(meta);
+    }
+  }
+}
+
 int32_t TGoalGraphManager::Start(TKZGoalMetaGraph* meta, TKZWorld* world, const TKZGoalCollectionHooks& hooks) {
+  AddAutomaticJumpLinks(meta, world);
   return TKZGoalGraphManager::Start(meta, world, hooks);
 }
 

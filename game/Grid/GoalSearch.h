@@ -15,10 +15,18 @@ class TKZWorld;
 class TKZLocalEntity;
 class TLocalEntity;
 
+// Before the graph is built: every pair of qualifying goal node components'
+// meta nodes (linked extra data, enabled, the entity and its component found,
+// "Auto Link Distance" above 0), in node order, on different layers of which
+// one is a walk plane and without a meta edge between them, gets a two-way
+// jump-only meta edge (creature size 4, the smaller auto link distance).
+void AddAutomaticJumpLinks(TKZGoalMetaGraph* meta, TKZWorld* world);
+
 class TGoalGraphManager : public TKZGoalGraphManager {
   TE_CLASS_INFO(TGoalGraphManager, TKZGoalGraphManager, 0x46BC98)
 
  public:
+  // The automatic jump links, then the engine's start.
   int32_t Start(TKZGoalMetaGraph* meta, TKZWorld* world, const TKZGoalCollectionHooks& hooks) override;
 };
 

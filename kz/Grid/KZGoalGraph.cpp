@@ -25,13 +25,19 @@ void AddAvoidedEdge(TKZAvoidedEdgeList* list, TKZGoalEdge* edge, int64_t expiry)
 
 TKZGoalGraphManager::TKZGoalGraphManager() { finder_.graph = &graph_; }
 
-TKZGoalGraphManager::~TKZGoalGraphManager() { Stop(); }
+// The map (and its meta graph) may be gone already: the graph is reset
+// without it, and the next Start makes the meta objects forget.
+TKZGoalGraphManager::~TKZGoalGraphManager() {
+  meta_ = nullptr;
+  Stop();
+}
 
 int32_t TKZGoalGraphManager::Start(TKZGoalMetaGraph* meta, TKZWorld* world, const TKZGoalCollectionHooks& hooks) {
   world_ = world;
   nodes_ = world ? &world->GetNodeManagerObject() : nullptr;
   meta_ = meta;
   if (meta) {
+    meta->ResetGoalGraph(nullptr);  // nothing built before is remembered
     // The hooks travel in a context of their own: building admits every edge.
     TKZGoalSearchSessionInfo build;
     build.hooks = hooks;
