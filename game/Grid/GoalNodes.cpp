@@ -1,5 +1,7 @@
 #include "game/Grid/GoalNodes.h"
 
+#include "game/Grid/GoalSearch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -429,4 +431,5 @@ void RegisterGameGoalGraphClasses() {
   RegisterObjectClass<TGoalSphereNodeComponentR>();
   RegisterObjectClass<TGoalBoxNodeComponentR>();
   RegisterObjectClass<TGoalNodeComponentE>();
+  RegisterGameGoalSearchClasses();
 }

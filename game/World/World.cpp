@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#include "game/Grid/GoalData.h"
+#include "game/Grid/GoalSearch.h"
+#include "game/Settings/ResourceManager.h"
+#include "game/Settings/ResourcePacks.h"
 #include "game/Grid/MoveFinder.h"
 #include "game/Settings/Map.h"
 #include "game/World/AreaDamage.h"
@@ -33,7 +37,10 @@ void TWorldScriptManager::Open() { TKZWorldScriptManager::Open(); }
 
 bool TSimJointBreakReporter::OnJointBreak(void*) { return false; }
 
-TWorld::TWorld() : footprints_(std::make_unique<TKZFootPrintSessionControler>()) {
+TWorld::TWorld()
+    : footprints_(std::make_unique<TKZFootPrintSessionControler>()),
+      goalData_(std::make_unique<TGoalData>()),
+      moveLinks_(std::make_unique<TMoveLinks>()) {
   // The footprint sessions and the move finder work on the node manager's
   // move system.
   footprints_->Init(this, GetNodeManagerObject().GetMoveSystem());
@@ -142,6 +149,16 @@ void TWorld::SimulateTick(int64_t newTime) {
   }
   speech.Update(newTime);
   perceptionManager.Update(newTime);
+  // The wall bits of the moving goal edges; the threshold is read once.
+  if (!wallThresholdRead_) {
+    wallThresholdRead_ = 1;
+    wallThreshold_ = __builtin_huge_valf();
+    auto* manager = dynamic_cast<TResourceManager*>(GetResourceManager());
+    if (TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr)
+      wallThreshold_ = pack->GetCharacterSettings().wallSine;
+  }
+  if (TKZGoalGraphManager* goals = GetGoalGraphManager())
+    if (wallThreshold_ <= 1.0f) UpdateWallEdges(&goals->GetGoalGraph(), this, wallThreshold_);
   TKZWorld::SimulateTick(newTime);
   cutScenes.Update(newTime);
   if (pendingCutScene && cutScenes.state == TCutSceneManager::kIdle) {
@@ -238,6 +255,16 @@ void TWorld::CreateTerrainPhysics() {
   }
 }
 
+void TWorld::CreateGoalGraphManager() {
+  TERef made;
+  if (Failed(CreateObjectByClassId(TGoalGraphManager::kClassId, made)) &&
+      Failed(CreateObjectByClassId(TKZGoalGraphManager::kClassId, made)))
+    return;
+  SetGoalGraphManager(made);
+  if (TKZGoalGraphManager* goals = GetGoalGraphManager())
+    goals->Start(GetMap() ? &GetMap()->GetGoalGraph() : nullptr, this, MakeWorldBuildHooks(this));
+}
+
 int32_t TWorld::OnActivate() {
   if (!IsNetworkGame()) CreatePhysicsWorld();
   if (physicsWorld_) {
@@ -254,6 +281,13 @@ int32_t TWorld::OnActivate() {
   }
   PostCoreCommand(kCoreCommandPhysicsActivated);
   TKZWorld::OnActivate();
+  // The goal searches' records from the map's meta graph, after the goal
+  // graph the manager built.
+  if (TKZMap* map = GetMap()) {
+    TKZGoalGraphManager* goals = GetGoalGraphManager();
+    SetupGoalMetaData(&map->GetGoalGraph(), goalData_.get(), this, goals ? &goals->GetGoalGraph() : nullptr);
+    BuildMoveLinks(moveLinks_.get(), &map->GetGoalGraph(), &GetNodeManagerObject());
+  }
   transitionStarted = 0;
   announcementSwitch = 0;
   speech.Activate(this);
@@ -269,6 +303,8 @@ int32_t TWorld::OnActivate() {
 }
 
 int32_t TWorld::OnDeactivate() {
+  goalData_->Clear();
+  moveLinks_->Clear();
   TKZWorld::OnDeactivate();
   speech.Stop();
   SpeechWord() = -1;

@@ -28,6 +28,9 @@
 #include "kz/World/KZWorld.h"
 #include "physics/PhysicsSdk.h"
 
+class TGoalData;
+class TMoveLinks;
+
 class TCharacterE;
 class TCharacterR;
 class TKZFootPrintSessionControler;
@@ -126,6 +129,9 @@ class TWorld : public TKZWorld {
   // Kind 1 posts the status 0x10001 to the main thread.
   void ExecuteServerCommand(TKZServerCommand* command) override;
   int32_t OnActivate() override;
+  // The game's manager (the engine's when that class is not registered),
+  // started with the world's footprint build hooks.
+  void CreateGoalGraphManager() override;
   int32_t OnDeactivate() override;
   // Applies the game settings' bounds to the map, then the engine's attach;
   // the perception manager learns the world.
@@ -192,6 +198,13 @@ class TWorld : public TKZWorld {
   TXWorld* GetPhysicsWorld() const { return physicsWorld_; }
   // The world's footprint sessions (the engine world's footprint controller).
   TKZFootPrintSessionControler& GetFootprints() { return *footprints_; }
+  // What activation derives from the map's meta graph (emptied on
+  // deactivation): the goal data and the movement links.
+  TGoalData& GetGoalData() { return *goalData_; }
+  TMoveLinks& GetMoveLinks() { return *moveLinks_; }
+  // The wall threshold of the goal edges, read from the character settings
+  // at the first tick and kept (+infinity: no settings, no wall judged).
+  float GetWallThreshold() const { return wallThreshold_; }
   // The batches handed to the core with command 20, in order.
   const std::vector<std::unique_ptr<TPXCActorBatch>>& GetHandedBatches() const { return handedBatches_; }
   // The local player's number: the network layer's while a match flag is
@@ -252,6 +265,10 @@ class TWorld : public TKZWorld {
 
   TXWorld* physicsWorld_ = nullptr;
   std::unique_ptr<TKZFootPrintSessionControler> footprints_;
+  std::unique_ptr<TGoalData> goalData_;
+  std::unique_ptr<TMoveLinks> moveLinks_;
+  float wallThreshold_ = 0.0f;
+  uint8_t wallThresholdRead_ = 0;
   std::unique_ptr<TPXCActorBatch> physicsBatch_;
   std::vector<std::unique_ptr<TPXCActorBatch>> handedBatches_;
   TPlayerTower* firstPlayerTower_ = nullptr;  // not owned

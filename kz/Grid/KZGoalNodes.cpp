@@ -90,6 +90,13 @@ TKZNode TKZGoalNode::PickRandomWalkableNode(const TKZNodeManager* nodes, uint32_
 
 // --- Edge ----------------------------------------------------------------------
 
+int32_t TKZGoalSearchSessionInfo::TestEdge(const TKZGoalEdge* edge) const {
+  if (!edge->enabled || !edge->Source()->enabled || !edge->Target()->enabled) return 3;
+  if (static_cast<int32_t>(edge->maxCreatureSize) < size) return 1;
+  if (edge->flags & incapable) return 2;
+  return 0;
+}
+
 bool TKZGoalEdge::IsUsableBy(SGE_GPF_Session_Info* context) {
   return !context || static_cast<TKZGoalSearchSessionInfo*>(context)->RefuseEdge(this) == 0;
 }

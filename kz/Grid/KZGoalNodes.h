@@ -46,14 +46,27 @@ struct TKZGoalCollectionHooks {
   void* data = nullptr;
 };
 
-// Who is searching. The base admits every edge.
+class TKZGoalGraphManager;
+
+// Who is searching: its node radius, what it cannot do (traversal-flag bits),
+// the cell masks handed to the move system and the hooks around node
+// collection. The base admits every edge.
 class TKZGoalSearchSessionInfo : public SGE_GPF_Session_Info {
  public:
-  // 0 admits the edge.
+  // 0 admits the edge; 1 too small a creature size, 2 an incapable
+  // traversal, 3 disabled (or refused otherwise).
   virtual int32_t RefuseEdge(TKZGoalEdge*) { return 0; }
   virtual const char* GetSearcherName() { return ""; }
+  // The edge test of the movers' contexts: disabled edge or end 3, creature
+  // size above the edge's maximum 1, a shared incapability bit 2, else 0.
+  int32_t TestEdge(const TKZGoalEdge* edge) const;
 
+  int32_t size = 1;
+  uint32_t incapable = 0;
+  uint32_t excludeMask = kGoalDefaultExcludeMask;
+  uint32_t includeMask = kGoalDefaultIncludeMask;
   TKZGoalCollectionHooks hooks;
+  TKZGoalGraphManager* manager = nullptr;
 };
 
 class TKZGoalNode : public SGE_GPF_Graph_Node {

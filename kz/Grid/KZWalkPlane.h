@@ -99,6 +99,9 @@ class TKZDynamicWalkPlane : public TEObject {
   int32_t layerId = -1;
   TKZDynamicWalkPlaneManager* manager = nullptr;  // not counted; set while registered
   TEObject* ownerEntity = nullptr;               // not counted
+  // The "Surface Type" of the component resource that gives the plane: 0
+  // judged by the angle of its up direction, 1 always a wall, else a floor.
+  int32_t surfaceType = 0;
   uint8_t activeFlags = 0;
 
  private:

@@ -331,7 +331,7 @@ int32_t TKZWorld::OnDeactivate() {
   // The shared object keeps no manager of a world that is not active.
   GetNetSharedObject().ForgetEntityManager(&entityManager_);
   nodeManager_.SetFieldsBuilt(false);
-  if (TKZGoalGraphManager* goals = GetGoalGraphManager()) goals->Deactivate();
+  if (TKZGoalGraphManager* goals = GetGoalGraphManager()) goals->Stop();
   if (TKZStatisticCollector* statistics = GetStatisticCollector()) statistics->ResetCounters();
   userData_.SetWorld(nullptr);
   return 0;
@@ -342,7 +342,7 @@ void TKZWorld::CreateGoalGraphManager() {
   if (Failed(CreateObjectByClassId(TKZGoalGraphManager::kClassId, made))) return;
   goalGraphManager_ = made;
   if (TKZGoalGraphManager* goals = GetGoalGraphManager())
-    goals->Initialize(map_ ? &map_->GetGoalGraph() : nullptr, this, TEVector3{0.0f, 0.0f, 0.0f});
+    goals->Start(map_ ? &map_->GetGoalGraph() : nullptr, this, TKZGoalCollectionHooks{});
 }
 
 bool TKZWorld::RaiseResourceScript(TKZScriptDispatcher dispatcher, TKZEntity* entity, TKZScriptData* script) {
@@ -440,7 +440,7 @@ void TKZWorld::SimulateTick(int64_t newTime) {
   lastStep_ = newTime - currentTime_;
   totalElapsed_ += lastStep_;
   currentTime_ = newTime;
-  if (TKZGoalGraphManager* goals = GetGoalGraphManager()) goals->Update();
+  if (TKZGoalGraphManager* goals = GetGoalGraphManager()) goals->Tick();
   entityManager_.TickManager(newTime);
   dynamicWalkPlanes_.ApplyPendingPlacements();
   if (!frozen) timerManager_.RunTimers(newTime);

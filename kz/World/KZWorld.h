@@ -307,6 +307,7 @@ class TKZWorld : public TEObject {
   TKZLayerStateManager& GetLayerStateManager() { return layerStates_; }
   TKZScriptManager* GetScriptManager() const;
   TKZGoalGraphManager* GetGoalGraphManager() const { return goalGraphManager_.As<TKZGoalGraphManager>(); }
+  void SetGoalGraphManager(const TERef& manager) { goalGraphManager_ = manager; }
   TKZPropertyList& GetPropertyList() { return propertyList_; }
   TKZClientControlObjectList& GetClientControlObjects() { return clientControlObjects_; }
   TKZDeferredJobQueue& GetDeferredJobs() { return deferredJobs_; }

@@ -1,0 +1,118 @@
+// The game's search contexts: the character's incapability table, the
+// transportable's fixed mask, the entity-filter test of character contexts
+// and the context holder.
+#include <gtest/gtest.h>
+
+#include "game/Entity/LocalEntity.h"
+#include "game/Grid/GoalNodes.h"
+#include "game/Grid/GoalSearch.h"
+#include "kz/Grid/KZGoalNodes.h"
+#include "kz/World/tests/WorldTestDoubles.h"
+#include "testsupport/MakeObject.h"
+
+namespace {
+
+class Jumper : public TLocalEntity {
+ public:
+  bool CanJump() override { return jump; }
+  bool CanLongJump() override { return longJump; }
+  bool jump = true;
+  bool longJump = false;
+};
+
+TEST(GoalSearchContexts, TheCharacterIncapabilityTable) {
+  TGoalSearchTraits walker;
+  walker.fireResistance = 1.0f;
+  walker.poisonResistance = 1.0f;
+  walker.movesInDeepWater = 1;
+  walker.movesOnWalls = 1;
+  walker.canTunnel = 1;
+  EXPECT_EQ(0u, ComputeCharacterIncapability(walker, true, true));
+  struct Case {
+    const char* what;
+    void (*change)(TGoalSearchTraits*);
+    bool jump, longJump;
+    uint32_t expected;
+  } cases[] = {
+      {"fire 0.9", [](TGoalSearchTraits* t) { t->fireResistance = 0.9f; }, true, true, kGoalEdgeFireBlocked},
+      {"poison 0.5", [](TGoalSearchTraits* t) { t->poisonResistance = 0.5f; }, true, true, kGoalEdgePoisonBlocked},
+      {"blue minion", [](TGoalSearchTraits* t) { t->minionType = kBlueMinionType; }, true, true, 0},
+      {"red minion", [](TGoalSearchTraits* t) { t->minionType = 1; }, true, true,
+       kGoalEdgeShallowWaterBlocked | kGoalEdgeDeepWaterBlocked},
+      {"no deep water", [](TGoalSearchTraits* t) { t->movesInDeepWater = 0; }, true, true, kGoalEdgeDeepWaterBlocked},
+      {"no ground", [](TGoalSearchTraits* t) { t->movesOnOpenGround = 0; }, true, true, kGoalEdgeGroundBlocked},
+      {"no walls", [](TGoalSearchTraits* t) { t->movesOnWalls = 0; }, true, true, kGoalEdgeWall},
+      {"no tunnels", [](TGoalSearchTraits* t) { t->canTunnel = 0; }, true, true, kGoalEdgeTunnelOnly},
+      {"no jumps", [](TGoalSearchTraits*) {}, false, false, kGoalEdgeJumpOnly | kGoalEdgeLongJumpOnly},
+  };
+  for (const Case& c : cases) {
+    TGoalSearchTraits traits = walker;
+    c.change(&traits);
+    EXPECT_EQ(c.expected, ComputeCharacterIncapability(traits, c.jump, c.longJump)) << c.what;
+  }
+}
+
+TEST(GoalSearchContexts, CharacterAndTransportableContextsRefuseTheirEdges) {
+  worldtest::RegisterWorldTestClasses();
+  RegisterGameGoalGraphClasses();
+  TKZGoalGraph graph;
+  TKZGoalNode* a = graph.AddNode();
+  TKZGoalNode* b = graph.AddNode();
+  TKZGoalEdge* edge = graph.AddEdge(a, b);
+  ASSERT_NE(nullptr, edge);
+  edge->maxCreatureSize = 4;
+
+  TERef ref = testsupport::Make<Jumper>();
+  auto* jumper = ref.As<Jumper>();
+  TGoalSearchContextHolder holder;
+  EXPECT_EQ(-1, CreateCharacterSearchContext(nullptr, TGoalSearchTraits{}, nullptr, &holder));
+  EXPECT_EQ(TGoalSearchContextHolder::kNone, holder.kind);
+  TGoalSearchTraits traits;
+  traits.fireResistance = 1.0f;
+  TKZGoalMetaGraph meta;
+  ASSERT_EQ(0, CreateCharacterSearchContext(jumper, traits, &meta, &holder));
+  EXPECT_EQ(TGoalSearchContextHolder::kCharacter, holder.kind);
+  TKZGoalSearchSessionInfo* character = holder.context.get();
+  EXPECT_EQ(1, character->size);
+  edge->flags = kGoalEdgeFireBlocked | kGoalEdgeJumpOnly;
+  EXPECT_EQ(0, character->RefuseEdge(edge)) << "fire resistance 1.0, can jump";
+  edge->flags = kGoalEdgeLongJumpOnly;
+  EXPECT_EQ(2, character->RefuseEdge(edge));
+
+  // An edge with an entity filter: its meta edge's filter decides.
+  auto* metaEdge = static_cast<TGoalMetaEdge*>(meta.edgeFactory.CreateMetaObject(TGoalMetaEdge::kClassId));
+  ASSERT_NE(nullptr, metaEdge);
+  edge->metaId = metaEdge->id;
+  edge->flags = kGoalEdgeHasEntityFilter;
+  metaEdge->filter.Clear();
+  ASSERT_EQ(0, metaEdge->filter.SetResourceUserNames("IMP"));
+  metaEdge->filter.modeFlags = 0;  // not inverted: only an "IMP" passes
+  metaEdge->filter.ResetCache();
+  ASSERT_FALSE(metaEdge->filter.HasNoCriteria());
+  EXPECT_EQ(3, character->RefuseEdge(edge)) << "the filter refuses the character";
+  metaEdge->filter.SetAcceptAll();
+  EXPECT_EQ(0, character->RefuseEdge(edge));
+  edge->metaId = metaEdge->id + 1;
+  EXPECT_EQ(3, character->RefuseEdge(edge)) << "no meta edge: refused";
+
+  TTransportableGoalSearchSessionInfo transportable;
+  SetupTransportableSearchContext(&transportable, jumper, -1, 2);
+  EXPECT_EQ(2, transportable.size);
+  SetupTransportableSearchContext(&transportable, jumper, 0, 2);
+  EXPECT_EQ(0, transportable.size);
+  EXPECT_EQ(0x40u, transportable.excludeMask);
+  EXPECT_EQ(0x10u, transportable.includeMask);
+  for (uint32_t flag : {kGoalEdgeTunnelOnly, kGoalEdgeLongJumpOnly, kGoalEdgeDeepWaterBlocked, kGoalEdgeWall,
+                        kGoalEdgeTransportablesBlocked}) {
+    edge->flags = flag;
+    EXPECT_EQ(2, transportable.RefuseEdge(edge)) << flag;
+  }
+  for (uint32_t flag : {kGoalEdgeJumpOnly, kGoalEdgeFireBlocked, kGoalEdgeShallowWaterBlocked}) {
+    edge->flags = flag;
+    EXPECT_EQ(0, transportable.RefuseEdge(edge)) << flag;
+  }
+  ASSERT_EQ(0, CreatePlainSearchContext(&holder));
+  EXPECT_EQ(3, holder.context->RefuseEdge(edge));
+}
+
+}  // namespace
