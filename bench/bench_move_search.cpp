@@ -188,6 +188,14 @@ class AStar {
 };
 
 // Args: side, kind, size class, budget.
+// A map and size class without a start and goal pair (walls everywhere the
+// mover fits) has nothing to measure.
+bool SkipWithoutPairs(benchmark::State& state, const std::vector<std::pair<TKZNode, TKZNode>>& pairs) {
+  if (!pairs.empty()) return false;
+  state.SkipWithError("no start and goal pair fits this size class");
+  return true;
+}
+
 void BM_FindPath(benchmark::State& state) {
   Map* map = GetMap(static_cast<int32_t>(state.range(0)), static_cast<int>(state.range(1)));
   const int32_t size = static_cast<int32_t>(state.range(2));
@@ -198,6 +206,7 @@ void BM_FindPath(benchmark::State& state) {
   TKZMovePath path;
   TKZMoveTargetList targets;
   size_t i = 0, found = 0;
+  if (SkipWithoutPairs(state, map->pairs[size])) return;
   for (auto _ : state) {
     const auto& pair = map->pairs[size][i++ % map->pairs[size].size()];
     TKZMoverInfo mover;
@@ -219,6 +228,7 @@ void BM_TextbookAStarReference(benchmark::State& state) {
   const int32_t size = static_cast<int32_t>(state.range(2));
   AStar astar(&map->ms, map->side);
   size_t i = 0, found = 0;
+  if (SkipWithoutPairs(state, map->pairs[size])) return;
   for (auto _ : state) {
     const auto& pair = map->pairs[size][i++ % map->pairs[size].size()];
     found += astar.Find(pair.first, pair.second, size, static_cast<int32_t>(state.range(3))) > 0 ? 1 : 0;
@@ -285,6 +295,7 @@ Session* GetSession() {
 
 void BM_HundredRequestsInFootprintSessions(benchmark::State& state) {
   Session* s = GetSession();
+  if (SkipWithoutPairs(state, s->map->pairs[1])) return;
   TKZMoveFinder finder;
   finder.moveSystem = &s->map->ms;
   TKZMoveSearchSettings settings;
@@ -311,6 +322,7 @@ BENCHMARK(BM_HundredRequestsInFootprintSessions)->Unit(benchmark::kMicrosecond);
 
 void BM_HundredRequestsTextbookAStarReference(benchmark::State& state) {
   Session* s = GetSession();
+  if (SkipWithoutPairs(state, s->map->pairs[1])) return;
   AStar astar(&s->map->ms, s->map->side);
   for (auto _ : state) {
     for (int r = 0; r < 100; ++r) {
