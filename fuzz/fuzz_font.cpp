@@ -36,13 +36,23 @@ void AddIcons(TREFont* font) {
   }
 }
 
+// The scratch folder goes with the process.
+void RemoveFolder() {
+  if (g_folder.empty()) return;
+  std::remove((g_folder + "/font.ttf").c_str());
+  rmdir(g_folder.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitRenderEngineModule();
   FT_Init_FreeType(&g_library);
   char pattern[] = "/tmp/vt-fuzz-font-XXXXXX";
-  if (mkdtemp(pattern)) g_folder = pattern;
+  if (mkdtemp(pattern)) {
+    g_folder = pattern;
+    std::atexit(RemoveFolder);
+  }
   plat::SetDriveMapping('X', g_folder.c_str());
   plat::SetDriveMapping('W', "/usr/share/fonts/truetype/dejavu");
   g_system = new TREFont;
