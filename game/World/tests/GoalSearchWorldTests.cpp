@@ -11,6 +11,7 @@
 #include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZGoalNodes.h"
 #include "kz/Grid/KZMoveSystem.h"
+#include "kz/World/tests/TwoNodeGoalMap.h"
 
 using namespace gameworldtest;
 
@@ -24,24 +25,9 @@ class GameGoalSearch : public GameWorldFixture {
   void SetUp() override {
     GameWorldFixture::SetUp();
     RegisterGameGoalGraphClasses();
-    TKZTerrainData& terrain = map.GetTerrainData();
-    terrain.waterLevel = -10.0f;
-    for (int32_t z = 0; z < 128; ++z)
-      for (int32_t x = 0; x < 128; ++x) terrain.SetSample(x, z, 0.0f, true);
     TKZGoalMetaGraph& meta = map.GetGoalGraph();
-    const TKZNode anchors[] = {{40, 40, 127}, {80, 60, 127}};
-    for (const TKZNode& anchor : anchors) {
-      auto* node =
-          static_cast<TKZSphereGoalMetaNode*>(meta.nodeFactory.CreateMetaObject(TKZSphereGoalMetaNode::kClassId));
-      ASSERT_NE(nullptr, node);
-      node->anchor = anchor;
-      node->centre = {anchor.x * 0.5f + 0.25f, 0.0f, anchor.z * 0.5f + 0.25f};
-      node->radius = 2.5f;
-    }
-    auto* edge = static_cast<TKZGoalMetaEdge*>(meta.edgeFactory.CreateMetaObject(TGoalMetaEdge::kClassId));
+    TKZGoalMetaEdge* edge = worldtest::AddTwoNodeGoalGraph(map, TGoalMetaEdge::kClassId);
     ASSERT_NE(nullptr, edge);
-    edge->firstId = 1;
-    edge->secondId = 2;
     edge->SetOwner(&meta);
     Attach();
     ASSERT_EQ(0, map.Register(nullptr, nullptr, 1));

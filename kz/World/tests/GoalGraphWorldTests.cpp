@@ -10,6 +10,7 @@
 #include "kz/Core/KZMapFile.h"
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Grid/KZGoalNodes.h"
+#include "kz/World/tests/TwoNodeGoalMap.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 
 namespace {
@@ -20,23 +21,8 @@ TEST(GoalGraphEndToEnd, AMapsMetaGraphLoadsActivatesAndBuildsARoute) {
   {
     TKZMap source;
     ASSERT_EQ(0, source.Create(128, 128));
-    TKZTerrainData& terrain = source.GetTerrainData();
-    terrain.waterLevel = -10.0f;
-    for (int32_t z = 0; z < 128; ++z)
-      for (int32_t x = 0; x < 128; ++x) terrain.SetSample(x, z, 0.0f, true);
-    TKZGoalMetaGraph& meta = source.GetGoalGraph();
-    const TKZNode anchors[] = {{40, 40, 127}, {80, 60, 127}};
-    for (const TKZNode& anchor : anchors) {
-      auto* node =
-          static_cast<TKZSphereGoalMetaNode*>(meta.nodeFactory.CreateMetaObject(TKZSphereGoalMetaNode::kClassId));
-      ASSERT_NE(nullptr, node);
-      node->anchor = anchor;
-      node->centre = {anchor.x * 0.5f + 0.25f, 0.0f, anchor.z * 0.5f + 0.25f};
-      node->radius = 2.5f;
-    }
-    auto* edge = static_cast<TKZGoalMetaEdge*>(meta.edgeFactory.CreateMetaObject(TKZGoalMetaEdge::kClassId));
-    edge->firstId = 1;
-    edge->secondId = 2;
+    TKZGoalMetaEdge* edge = worldtest::AddTwoNodeGoalGraph(source);
+    ASSERT_NE(nullptr, edge);
     edge->alias.Assign("ROAD");
     ASSERT_EQ(0, WriteMapImage(&source, &image));
   }
