@@ -11,6 +11,7 @@
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMotionCurve.h"
+#include "kz/Grid/KZFlatBottomPlacer.h"
 #include "kz/Grid/KZWalkPlaneComponent.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZPackLibrary.h"
@@ -247,8 +248,9 @@ int32_t StartupEngineCore() {
   }
 
   CreateContentPackManager();
-  // The flat-bottom placer's table and the achievement manager follow here
-  // once their subsystems exist.
+  // The flat-bottom placer's triangle table, built once. The achievement
+  // manager follows here once its subsystem exists.
+  RegisterFlatBottomPlacerClasses();
   ++g_moduleCount;
   return result;
 }

@@ -12,6 +12,11 @@ void TKZDebugRenderE::Activate(TKZWorld* world) {
   ScheduleNow();
 }
 
+void TKZDebugRenderE::Update(int64_t, int64_t) {
+  QueueEntityView();
+  ScheduleNow();
+}
+
 void TKZDebugRenderV::CreateImage(TERef& out) { CreateObjectByClassId(TKZDebugRenderI::kClassId, out); }
 
 void TKZDebugRenderV::CopyFromEntity(int32_t refresh, TKZEntity* source) {

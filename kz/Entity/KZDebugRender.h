@@ -1,8 +1,10 @@
 // The debug render family: an entity that records debug drawing on the
 // simulation thread and carries it along the ordinary entity, view and image
 // road to the render side. The recorder implements the debug-renderer
-// interface; it accepts the line and triangle calls and the two flush steps
-// and records nothing, so the family draws nothing.
+// interface; it accepts the line and triangle calls, the two flush steps and
+// the flat arrow and records nothing, so the family draws nothing. The
+// device operations, user primitives, the queue flushes and the screen line
+// keep the interface's "not supported".
 #pragma once
 #include <cstdint>
 
@@ -22,7 +24,7 @@ class TKZDebugRenderData : public TREDebugRenderer {
   HRESULT ClearTriangles() override { return 0; }
   // The first flush step.
   HRESULT ClearLines() override { return 0; }
-  HRESULT DrawScreenLine(const TEVector2&, const TEVector2&, uint32_t) override { return 0; }
+  HRESULT DrawArrow2D(const TEVector2&, const TEVector2&, uint32_t) override { return 0; }
   // Draws what was recorded: nothing.
   virtual void DrawRecorded(void* argument);
 };
@@ -33,8 +35,11 @@ class TKZDebugRenderE : public TKZEntity {
  public:
   // A TKZDebugRenderV by class id.
   void CreateView(TERef& out) override;
-  // Schedules itself for the next tick.
+  // The base's, then scheduled at once.
   void Activate(TKZWorld* world) override;
+  // Queues the view for refresh and reschedules at once, so the drawing is
+  // flushed once per simulation update.
+  void Update(int64_t time, int64_t elapsed) override;
   uint32_t GetPresenceFlags() override { return kPresenceView; }
 
   TKZDebugRenderData recorder;
@@ -48,6 +53,8 @@ class TKZDebugRenderV : public TKZView {
   void CreateImage(TERef& out) override;
   // Flushes the entity's recorder with the entity's world heap current.
   void CopyFromEntity(int32_t refresh, TKZEntity* entity) override;
+  // Nothing: the image keeps its own recorder.
+  void ApplyToImage(int32_t, TKZImage*) override {}
 };
 
 class TKZDebugRenderI : public TKZImage {

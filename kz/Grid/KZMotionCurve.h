@@ -11,6 +11,8 @@
 
 class TKZNodeManager;
 class TKZWorld;
+class TREModel;
+class TKZMotionRenderObject;
 
 // The wanted motion (not a registered class).
 class TKZMotionInfo {
@@ -31,6 +33,38 @@ class TKZMotionInfo {
   uint8_t bounces = 0;
   float height = 0.0f;
   uint8_t flags = 0;  // 0x1 final roll-on key, 0x2 tip over
+};
+
+// A throw: the landing lies the throw distance along the (normalised)
+// direction from the start.
+class TKZDirectionalMotionInfo : public TKZMotionInfo {
+ public:
+  float factor = 1.0f;
+  float throwDistance = 0.0f;
+  float directionX = 0.0f;
+  float directionZ = 0.0f;
+  // Moves of the second position per metre of throw distance.
+  float secondOffsetX = 0.0f;
+  float secondOffsetZ = 0.0f;
+};
+
+// A drop on a node: the landing is the node's world position.
+class TKZPositionalMotionInfo : public TKZMotionInfo {
+ public:
+  bool IsPositional() const override { return true; }
+  int32_t targetX = -1;
+  int32_t targetZ = -1;
+  int32_t targetLayer = -1;
+};
+
+// A model thrown for show by the scene's motion manager.
+class TKZModelMotionInfo : public TKZDirectionalMotionInfo {
+ public:
+  TREModel* model = nullptr;
+  TKZMotionRenderObject* renderObject = nullptr;
+  int64_t holdTime = 0;  // microseconds the model stays after the last key
+  int32_t word = 0;
+  float scale = 1.0f;
 };
 
 struct TKZMotionKey {
@@ -59,15 +93,21 @@ class TKZMotionCurve : public TEObject {
   TKZMotionKey keys[kMaxKeys];
 };
 
-// The pose at time t; false (nothing written) for a curve without keys.
+// The pose at time t; false (nothing written) for a curve without keys. Two
+// keys of one time give the second key's pose.
 bool EvaluateMotionCurve(int64_t time, const TKZMotionCurve& curve, TEVector3* position, TEQuaternion* rotation);
 // Two keys: the start, and 1 / rate seconds later the start raised by the
 // height; all break flags set.
 void BuildDirectCurve(const TKZMotionInfo& info, TKZMotionCurve* curve);
-// The hops of a bounce to rest; they need the movement grid's node search,
-// which is not part of this build yet: the curve is left without keys (an
-// entity drops such a curve at its next update) and the answer is -1.
+// The hops of a bounce to rest: up to four hops (bounces + 1) ending at the
+// landing point, on the nearest node within 3 m that is not terrain, else on
+// the terrain; an apex key between every two landings; with flag 0x1 perhaps
+// a roll-on key. Draws from the calling thread's generator. The node manager
+// (and its terrain, else the world's) is read as it stands: callers off the
+// simulation thread hold the shares of both. 0; -1 without a curve.
 int32_t BuildBounceCurve(const TKZNodeManager* nodes, TKZMotionCurve* curve, const TKZMotionInfo& info,
                          TKZWorld* world);
+// The rate a curve uses: 1 for 0, a negative or a non-finite rate.
+float EffectiveMotionRate(float rate);
 
 void RegisterMotionCurveClasses();

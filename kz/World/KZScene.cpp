@@ -92,7 +92,7 @@ HRESULT TKZScene::Initialize(const TKZSceneSettings* given) {
                                          &waterScene_, GetCamera());
   if (result < 0) return result;
 
-  motionManager_.Initialize(reinterpret_cast<TEObject*>(core_), kMotionPoolSize);
+  motionManager_.Init(this, kMotionPoolSize);
   soilCover_.Initialize(reinterpret_cast<TEObject*>(core_), this);
   sunGlare_.camera = GetCamera();
   environment_.BindEnvironment(&container_, &waterScene_, &sunGlare_, soundListener);
@@ -190,7 +190,7 @@ HRESULT TKZScene::Deactivate() {
   rippleLayer_.terrain = nullptr;
   rippleLayer_.active = 0;
   motionManager_.active = 0;
-  motionManager_.Clear();
+  motionManager_.ResetAll();
   terrain_ = nullptr;
   // The scene's camera lets go of the world and scene it was bound to.
   if (TRECamera* camera = GetCamera(); camera && camera->IsKindOf(TKZCamera::kClassId))
@@ -224,7 +224,7 @@ HRESULT TKZScene::ReleaseDeviceObjects() {
   soilCover_.ReleaseDeviceObjects();
   sunGlare_.ReleaseDeviceObjects();
   rippleLayer_.ReleaseDeviceObjects();
-  motionManager_.Clear();
+  motionManager_.ResetAll();
   device_ = nullptr;
   return 0;
 }
@@ -271,7 +271,7 @@ void TKZScene::Update(const TKZSceneFrameTime& frame) {
     terrainScene->Update(frame.currentTime, viewport, GetCamera(), terrainUpdate);
   if (sunGlareEnabled) sunGlare_.Update(viewport);
   soilCover_.Update(GetCamera());
-  motionManager_.Update(frame.currentTime, frame.elapsed);
+  motionManager_.Update(frame.currentTime);
   rippleLayer_.Update(frame.currentTime, viewport);
   if (soundListener != 0)
     if (ISESoundEngine* engine = GetSoundEngine()) engine->DeliverListenerCallbacks(soundListener);
@@ -408,8 +408,7 @@ void TKZScene::SetSunGlareEnabled(bool on) {
 void TKZScene::SetMotionTrailQuality(float quality) {
   quality = quality < 0.0f ? 0.0f : (quality > 1.0f ? 1.0f : quality);
   motionTrailQuality = quality;
-  motionManager_.Clear();
-  motionManager_.Initialize(reinterpret_cast<TEObject*>(core_), static_cast<int32_t>(quality * kMotionPoolSize));
+  motionManager_.Init(this, static_cast<int32_t>(quality * kMotionPoolSize));
 }
 
 TEVector3 TKZScene::GetListenerPoint(const TEVector3& point) const {
@@ -532,5 +531,5 @@ void RegisterSceneClasses() {
   RegisterObjectClass<TKZScenePicker>();
   RegisterObjectClass<TKZTerrainScene>();
   RegisterObjectClass<TKZSoilCoverManager>();
-  RegisterObjectClass<TKZMotionManager>();
+  RegisterMotionManagerClasses();
 }
