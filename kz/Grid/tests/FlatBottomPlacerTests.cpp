@@ -1,0 +1,277 @@
+// The flat-bottom placer: its resource's stored form and set rules, ground
+// samples by downward rays over terrain with drops, the flattest plane
+// through three samples, the placement standing on it, the debug drawing
+// and the placement snapshots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/Object/EProperty.h"
+#include "kz/Grid/KZFlatBottomPlacer.h"
+#include "kz/Grid/tests/TerrainGround.h"
+#include "render/Device/REDebugRenderer.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+
+namespace {
+
+using testsupport::ArchiveChunk;
+
+TEST(FlatBottomPlacerResource, StoredFormDefaultsAndNonPositiveSizes) {
+  TKZFlatBottomPlacerResource placer;
+  EXPECT_TRUE(testsupport::WriteArchive(placer) == ArchiveChunk().Bytes()) << "defaults are left out";
+  placer.forward = {0.0f, 0.0f, 1.0f};
+  placer.SetWidth(2.5f);
+  placer.SetMaxHeightChange(-3.0f);
+  EXPECT_EQ(0.0f, placer.maxHeightChange);
+  EXPECT_EQ(ArchiveChunk().Vec3(20, 0.0f, 0.0f, 1.0f).Float(21, 2.5f).Float(23, 0.0f).Bytes(),
+            testsupport::WriteArchive(placer));
+
+  TKZFlatBottomPlacerResource back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, ArchiveChunk().Float(22, 4.0f).Bytes()));
+  EXPECT_EQ(1.0f, back.width);
+  EXPECT_EQ(4.0f, back.height);
+  EXPECT_EQ(2.0f, back.maxHeightChange);
+
+  for (const char* name : {"Bottom Width in XZ Plane (m)", "Bottom Height in XZ Plane (m)", "Max. Height Change (m)"}) {
+    ASSERT_TRUE(SetObjectProperty(&back, name, PropertyWordFromFloat(-1.0f))) << name;
+    uintptr_t word = 1;
+    ASSERT_TRUE(GetObjectProperty(&back, name, &word));
+    EXPECT_EQ(0.0f, FloatFromPropertyWord(word)) << name;
+    ASSERT_TRUE(SetObjectProperty(&back, name, PropertyWordFromFloat(0.75f)));
+    ASSERT_TRUE(GetObjectProperty(&back, name, &word));
+    EXPECT_EQ(0.75f, FloatFromPropertyWord(word)) << name;
+  }
+}
+
+TEST(FlatBottomPlacer, TheTriangleTableHoldsEveryNonCollinearTriple) {
+  BuildFlatBottomTriangleTable();
+  ASSERT_EQ(76, GetFlatBottomTriangleCount());
+  const TKZSampleTriangle* t = GetFlatBottomTriangles();
+  // (0, 1, 2) is a row: the first triangle is (0, 1, 3).
+  EXPECT_EQ(0, t[0].points[0]);
+  EXPECT_EQ(1, t[0].points[1]);
+  EXPECT_EQ(3, t[0].points[2]);
+  EXPECT_EQ(2, t[0].others[0]);
+  EXPECT_EQ(8, t[0].others[5]);
+  // (6, 7, 8) is a row too: the last is (5, 7, 8).
+  EXPECT_EQ(5, t[75].points[0]);
+  EXPECT_EQ(7, t[75].points[1]);
+  EXPECT_EQ(8, t[75].points[2]);
+}
+
+// A 128 m square of terrain at 20 m with the placement's context over it;
+// drops go down to 0 m (terrain heights are not negative).
+class Placer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitPlacementContext(&context);
+    context.nodes = &ground.nodes;
+    InitPlacementRequest(&request);
+    ground.Raise(0, 0, 127, 127, kTop);
+  }
+  void TearDown() override { ReleasePlacementContext(&context); }
+  static constexpr float kTop = 20.0f;
+  // The rectangle 24 m a side around (60, 20, 60): patches of 8 m with their
+  // centres at x 68, 60, 52 (i) and z 52, 60, 68 (j).
+  void Wide() {
+    request.position = {60.0f, kTop, 60.0f};
+    request.width = request.height = 24.0f;
+  }
+
+  groundtest::TerrainGround ground{128};
+  TKZPlacementContext context;
+  TKZPlacementRequest request;
+};
+
+TEST_F(Placer, WithoutAPositionThePlacementFails) {
+  TKZTransform out;
+  EXPECT_EQ(-1, ComputeFlatBottomPlacement(&out, context, request));
+  request.position = {10.0f, 0.0f, __builtin_huge_valf()};
+  EXPECT_EQ(-1, ComputeFlatBottomPlacement(&out, context, request));
+}
+
+TEST_F(Placer, AtLevelOneEachSampleIsTheRayUnderThePatchCentre) {
+  Wide();
+  ground.Raise(56, 56, 64, 64, 0.0f);  // a pit under the middle patch
+  TKZGroundSamples samples;
+  SampleFlatBottom(context, request, &samples);
+  const float xs[3] = {68.0f, 60.0f, 52.0f};
+  const float zs[3] = {52.0f, 60.0f, 68.0f};
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 3; ++j) {
+      const TKZGroundSample& s = samples.samples[3 * i + j];
+      EXPECT_EQ(i == 1 && j == 1 ? 0 : 1, s.hit) << i << j;
+      if (!s.hit) continue;
+      EXPECT_EQ(xs[i], s.point.x);
+      EXPECT_EQ(zs[j], s.point.z);
+      TKZNodeRayQuery query;
+      InitNodeRayQuery(&query, {xs[i], kTop + 2.0f, zs[j]}, {0.0f, -1.0f, 0.0f}, 4.0f, nullptr);
+      TKZNodeRayHit hit;
+      ASSERT_TRUE(ground.nodes.RayCastNodes(query, &hit));
+      EXPECT_EQ(kTop + 2.0f - hit.distance, s.point.y);
+    }
+
+  // Deeper levels look at the quarters: the middle patch's first quarter,
+  // at its centre - a pw/4 - b ph/4 = (62, 58), stands out of the pit.
+  ground.Raise(61, 56, 64, 59, kTop);
+  request.deepestLevel = 2;
+  SampleFlatBottom(context, request, &samples);
+  ASSERT_EQ(1, samples.samples[4].hit) << "one quarter hit";
+  EXPECT_EQ(62.0f, samples.samples[4].point.x);
+  EXPECT_EQ(58.0f, samples.samples[4].point.z);
+  request.smallestPatch = 8.0f;
+  SampleFlatBottom(context, request, &samples);
+  EXPECT_EQ(0, samples.samples[4].hit) << "patches no larger than the smallest are not cut";
+}
+
+TEST_F(Placer, OnlyTheFourCornersOverTheGroundStillGiveAPlane) {
+  Wide();
+  ground.Raise(56, 40, 64, 80, 0.0f);
+  ground.Raise(40, 56, 80, 64, 0.0f);
+  TKZGroundSamples samples;
+  SampleFlatBottom(context, request, &samples);
+  int32_t hits = 0;
+  for (const TKZGroundSample& s : samples.samples) hits += s.hit;
+  ASSERT_EQ(4, hits);
+  TKZTransform out;
+  ASSERT_EQ(0, ComputeFlatBottomPlacement(&out, context, request));
+  EXPECT_NEAR(kTop, out.position.y, 0.01f);  // stored heights are quantised
+  EXPECT_EQ(60.0f, out.position.x);
+
+  // Three hits in one column span no plane; the drop is deeper than H.
+  ground.Raise(40, 40, 80, 80, 0.0f);
+  ground.Raise(48, 40, 56, 80, kTop);
+  SampleFlatBottom(context, request, &samples);
+  hits = 0;
+  for (const TKZGroundSample& s : samples.samples) hits += s.hit;
+  ASSERT_EQ(3, hits);
+  EXPECT_EQ(-1, ComputeFlatBottomPlacement(&out, context, request));
+  ground.Raise(40, 40, 80, 80, 0.0f);
+  EXPECT_EQ(-1, ComputeFlatBottomPlacement(&out, context, request)) << "no hits at all";
+
+  // A lowest ground height lifts the samples that hit.
+  ground.Raise(40, 40, 80, 80, kTop);
+  request.lowestGround = kTop + 0.5f;
+  ASSERT_EQ(0, ComputeFlatBottomPlacement(&out, context, request));
+  EXPECT_NEAR(kTop + 0.5f, out.position.y, 1e-5f);
+}
+
+TEST_F(Placer, OnSlopedGroundTheObjectStandsOnThePlane) {
+  for (int32_t z = 0; z < 128; ++z)
+    for (int32_t x = 0; x < 128; ++x) ground.data.SetSample(x, z, 0.5f * static_cast<float>(x), true);
+  ground.terrain.Bind(&ground.data);
+  ground.nodes.UpdateAllTerrainLinks();
+  request.position = {60.25f, 30.0f, 60.25f};
+  request.heading = 0.3f;
+  TKZTransform out;
+  ASSERT_EQ(0, ComputeFlatBottomPlacement(&out, context, request));
+  EXPECT_NEAR(30.125f, out.position.y, 0.05f);
+  TEVector3 up;
+  QuaternionRotateVector(out.rotation, {0.0f, 1.0f, 0.0f}, &up);
+  EXPECT_NEAR(-0.4472136f, up.x, 0.01f);
+  EXPECT_NEAR(0.8944272f, up.y, 0.01f);
+  EXPECT_NEAR(0.0f, up.z, 0.01f);
+}
+
+TEST(FlatBottomPlacer, EqualSteepnessGoesToTheGreaterNormalX) {
+  // Hits at grid points 0, 1, 3 and 4: triangle (0, 1, 3) rises along +x,
+  // (0, 1, 4) along -x, equally steep; (0, 3, 4) and (1, 3, 4) are steeper.
+  TKZGroundSamples samples;
+  const TEVector3 points[9] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {}, {1.0f, 0.75f, 0.0f},
+                               {-1.0f, 0.75f, 1.0f}};
+  for (int32_t k : {0, 1, 3, 4}) {
+    samples.samples[k].point = points[k];
+    samples.samples[k].hit = 1;
+  }
+  TKZGroundPlane plane;
+  ASSERT_TRUE(FindFlattestPlane(samples, &plane));
+  EXPECT_FLOAT_EQ(0.6f, plane.normal.x);
+  EXPECT_FLOAT_EQ(0.8f, plane.normal.y);
+  EXPECT_NEAR(0.0f, plane.distance, 1e-6f);
+
+  samples.samples[4].hit = 0;
+  ASSERT_TRUE(FindFlattestPlane(samples, &plane));
+  EXPECT_FLOAT_EQ(-0.6f, plane.normal.x) << "downward normals are turned up";
+  samples.samples[3].point = {0.0f, 0.0f, 2.0f};
+  EXPECT_FALSE(FindFlattestPlane(samples, &plane)) << "hits on one line";
+}
+
+class LineRecorder : public TREDebugRenderer {
+ public:
+  HRESULT DrawLine(const TEVector3& a, const TEVector3& b, uint32_t colour, uint8_t) override {
+    lines.push_back({a, b, colour});
+    return static_cast<int32_t>(lines.size()) == failAt ? -5 : 0;
+  }
+  struct Line {
+    TEVector3 a, b;
+    uint32_t colour;
+  };
+  std::vector<Line> lines;
+  int32_t failAt = -1;
+};
+
+TEST(FlatBottomPlacer, DebugDrawingShowsTheForwardLineAndTheRectangle) {
+  TKZFlatBottomPlacerResource placer;
+  placer.forward = {0.0f, 0.0f, 1.0f};
+  placer.width = 2.0f;
+  placer.height = 4.0f;
+  TKZTransform placement = {{10.0f, 1.0f, 10.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  LineRecorder recorder;
+  ASSERT_EQ(0, RenderPlacerDebug(placer, placement, &recorder));
+  ASSERT_EQ(5u, recorder.lines.size());
+  EXPECT_EQ(0xFFAA00u, recorder.lines[0].colour);
+  EXPECT_FLOAT_EQ(14.0f, recorder.lines[0].b.z);
+  float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+  for (size_t i = 1; i < 5; ++i) {
+    EXPECT_EQ(0xAA00AAu, recorder.lines[i].colour);
+    minX = std::min(minX, recorder.lines[i].a.x);
+    maxX = std::max(maxX, recorder.lines[i].a.x);
+    minZ = std::min(minZ, recorder.lines[i].a.z);
+    maxZ = std::max(maxZ, recorder.lines[i].a.z);
+  }
+  EXPECT_FLOAT_EQ(9.0f, minX);
+  EXPECT_FLOAT_EQ(11.0f, maxX);
+  EXPECT_FLOAT_EQ(8.0f, minZ);
+  EXPECT_FLOAT_EQ(12.0f, maxZ);
+
+  LineRecorder failing;
+  failing.failAt = 2;
+  EXPECT_EQ(-5, RenderPlacerDebug(placer, placement, &failing));
+  EXPECT_EQ(2u, failing.lines.size()) << "the drawing ends at the failure";
+}
+
+TEST(PlacementSnapshot, AMatchingStampBlendsOntoThePreviousSide) {
+  int32_t stamp = 7;
+  TKZPlacementSnapshot snapshot;
+  PushPlacementSnapshot({{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, &stamp, &snapshot);
+  // The same rotation written on the other side of the sphere.
+  PushPlacementSnapshot({{2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, -1.0f}}, &stamp, &snapshot);
+  EXPECT_EQ(7, snapshot.stamp);
+  TKZTransform out;
+  GetSnapshotPlacement(&out, &stamp, snapshot);
+  EXPECT_EQ(2.0f, out.position.x);
+  EXPECT_NEAR(1.0f, out.rotation.w, 1e-6f) << "blended: the previous side";
+  stamp = 8;
+  GetSnapshotPlacement(&out, &stamp, snapshot);
+  EXPECT_EQ(-1.0f, out.rotation.w) << "another stamp: the current placement as written";
+
+  // The list variant blends only when both buffers hold as many entries.
+  TKZPlacementListSnapshot lists;
+  const std::vector<TKZTransform> one(1, TKZTransform{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}});
+  const std::vector<TKZTransform> two(2, TKZTransform{{3.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}});
+  PushPlacementSnapshot({{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, one, &stamp, &lists);
+  PushPlacementSnapshot({{2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, -1.0f}}, two, &stamp, &lists);
+  std::vector<TKZTransform> copied;
+  GetSnapshotPlacement(&out, &copied, &stamp, lists);
+  EXPECT_EQ(-1.0f, out.rotation.w) << "one entry against two: not blended";
+  ASSERT_EQ(2u, copied.size()) << "the current buffer in any case";
+  EXPECT_EQ(3.0f, copied[1].position.x);
+  PushPlacementSnapshot({{2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, two, &stamp, &lists);
+  GetSnapshotPlacement(&out, &copied, &stamp, lists);
+  EXPECT_NEAR(-1.0f, out.rotation.w, 1e-6f) << "two against two: blended onto the previous side";
+}
+
+}  // namespace
