@@ -200,7 +200,7 @@ int32_t BuildBounceCurve(const TKZNodeManager* nodes, TKZMotionCurve* curve, con
   previous.rotation = info.startRotation;
   SetBreaks(&previous, 1);
   curve->AddKey(previous);
-  double duration = 700000.0 / rate;
+  float duration = 700000.0f / rate;
   float apexHeight = info.height;
   for (int32_t k = 0; k < hops; ++k) {
     TKZMotionKey land;
@@ -232,7 +232,7 @@ int32_t BuildBounceCurve(const TKZNodeManager* nodes, TKZMotionCurve* curve, con
     curve->AddKey(apex);
     curve->AddKey(land);
     previous = land;
-    duration *= 0.7;
+    duration *= 0.7f;
     apexHeight *= 0.3f;
   }
 

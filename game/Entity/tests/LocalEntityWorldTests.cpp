@@ -55,30 +55,42 @@ TEST_F(LocalEntityWorldTest, MotionCurveMovesTheEntityAndIsDroppedAfterItsEnd) {
   ScheduledEntity* entity = AddEntity(ref);
   ASSERT_TRUE(entity->IsActive());
 
-  // A bounce needs the movement grid's planning: the curve stays without
-  // keys and goes at the first update.
-  TKZMotionInfo bounce;
+  // A throw of 2 m along +x without bounces: start, apex, landing 0.1 m
+  // above the flat terrain (no node but the terrain's within 3 m).
+  TKZDirectionalMotionInfo bounce;
+  bounce.startTime = 1000;
+  bounce.startPosition = {20.0f, 3.0f, 20.0f};
+  bounce.height = 1.0f;
+  bounce.throwDistance = 2.0f;
+  bounce.directionX = 4.0f;
   entity->StartMotion(bounce);
   ASSERT_TRUE(entity->motionCurve);
-  TickTo(1000);
+  ASSERT_EQ(3, entity->motionCurve.As<TKZMotionCurve>()->keyCount);
+  TickTo(1000 + 350000);
+  EXPECT_NEAR(entity->worldTransform.position.y, (3.0f + 0.1f) * 0.5f + 1.0f, 1e-4);
+  EXPECT_NEAR(entity->worldTransform.position.x, 21.0f, 1e-4);
+  TickTo(1000 + 700001);
   EXPECT_FALSE(entity->motionCurve);
+  EXPECT_NEAR(entity->worldTransform.position.y, 0.1f, 1e-4);
+  EXPECT_EQ(entity->worldTransform.position.x, 22.0f);
 
   // A direct rise of 2 m over half a second (rate 2).
+  const int64_t t0 = 1000000;
   TKZMotionInfo rise;
   rise.mode = TKZMotionInfo::kModeDirect;
-  rise.startTime = 1000;
+  rise.startTime = t0;
   rise.startPosition = {1.0f, 0.0f, 3.0f};
   rise.rate = 2.0f;
   rise.height = 2.0f;
   entity->StartMotion(rise);
   EXPECT_TRUE(entity->IsScheduled());
-  TickTo(1000 + 250000);
+  TickTo(t0 + 250000);
   EXPECT_NEAR(entity->worldTransform.position.y, 1.0f, 1e-4);
   EXPECT_EQ(entity->worldTransform.position.x, 1.0f);
-  TickTo(1000 + 500000);  // at the end time: evaluated, kept
+  TickTo(t0 + 500000);  // at the end time: evaluated, kept
   EXPECT_EQ(entity->worldTransform.position.y, 2.0f);
   EXPECT_TRUE(entity->motionCurve);
-  TickTo(1000 + 500001);
+  TickTo(t0 + 500001);
   EXPECT_FALSE(entity->motionCurve);
   world.GetEntityManager().GetRoot().RemoveEntity(entity);
 }
