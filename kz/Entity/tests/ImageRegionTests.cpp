@@ -7,10 +7,13 @@
 
 #include "kz/Entity/KZDebugRender.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Entity/KZRegion.h"
 #include "kz/World/KZScene.h"
+#include "kz/World/KZWorldClock.h"
+#include "kz/World/tests/WorldTestDoubles.h"
 
 namespace {
 
@@ -291,10 +294,78 @@ TEST(DebugRender, TheRecorderAcceptsLinesAndFlushesInTwoSteps) {
   EXPECT_EQ(data.DrawLine(p, p, 0, 0), 0);
   EXPECT_EQ(data.DrawLines(&p, 0, 0, 0), 0);
   EXPECT_EQ(data.DrawUserPrimitives(0, nullptr, 0, 0), -2);
+  EXPECT_EQ(data.FlushTriangles(), -2);
+  EXPECT_EQ(data.FlushLines(), -2);
+  EXPECT_EQ(data.DrawScreenLine({0, 0}, {1, 1}, 0), -2);
+  EXPECT_EQ(data.DrawArrow2D({0, 0}, {1, 1}, 0), 0);
   EXPECT_EQ(data.ClearAll(), 0);
   OrderRecorder recorder;
   EXPECT_EQ(recorder.ClearAll(), 0);
   EXPECT_EQ(recorder.order, "begin end");
+}
+
+// The entities whose views an update queued.
+std::vector<TKZEntity*>& QueuedViews() {
+  static std::vector<TKZEntity*> queued;
+  return queued;
+}
+
+class DebugRenderWorld : public worldtest::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    saved_ = GetWorldClockHooks();
+    Start();
+    TKZWorldClockHooks hooks = GetWorldClockHooks();
+    hooks.queueViewUpdate = [](TKZEntity* entity) { QueuedViews().push_back(entity); };
+    SetWorldClockHooks(&hooks);
+    QueuedViews().clear();
+  }
+  void TearDown() override {
+    SetWorldClockHooks(&saved_);
+    map.Deactivate();
+    WorldFixture::TearDown();
+  }
+  TKZWorldClockHooks saved_;
+};
+
+TEST_F(DebugRenderWorld, AnUpdateQueuesTheViewAndTheImageFlushes) {
+  TERef ref(new TKZDebugRenderE);
+  ref->Release();
+  auto* entity = ref.As<TKZDebugRenderE>();
+  EXPECT_EQ(TKZEntity::kPresenceView, entity->GetPresenceFlags());
+  ASSERT_EQ(0, world.GetEntityManager().GetRoot().AddEntity(entity));
+  EXPECT_TRUE(entity->IsScheduled()) << "activation schedules it at once";
+  entity->CreateView(entity->view);
+  ASSERT_TRUE(entity->view && entity->view->IsKindOf(TKZDebugRenderV::kClassId));
+
+  world.GetEntityManager().TickManager(1000);
+  ASSERT_EQ(1u, QueuedViews().size()) << "the update queued the view";
+  EXPECT_EQ(entity, QueuedViews()[0]);
+  EXPECT_TRUE(entity->IsScheduled()) << "and rescheduled it";
+  world.GetEntityManager().TickManager(2000);
+  EXPECT_EQ(2u, QueuedViews().size()) << "once per update";
+
+  auto* view = entity->view.As<TKZDebugRenderV>();
+  view->CopyFromEntity(0, entity);
+  TERef image;
+  view->CreateImage(image);
+  ASSERT_TRUE(image && image->IsKindOf(TKZDebugRenderI::kClassId));
+  auto* debugImage = image.As<TKZDebugRenderI>();
+  TKZEntityResource* before = debugImage->resource;
+  TKZEntityResource other;
+  view->resource = &other;  // differs from the image's
+  view->ApplyToImage(1, debugImage);
+  EXPECT_EQ(before, debugImage->resource) << "the view hands the image nothing";
+  view->resource = nullptr;
+  const TEVector3 p{0, 0, 0};
+  TKZDebugRenderData& recorder = debugImage->recorder;
+  EXPECT_EQ(0, recorder.AddTriangle(p, p, p, 0));
+  EXPECT_EQ(0, recorder.DrawLine(p, p, 0, 1));
+  EXPECT_EQ(0, recorder.DrawLines(&p, 1, 0, 0));
+  EXPECT_EQ(0, recorder.ClearAll()) << "the flush succeeds";
+  world.GetEntityManager().GetRoot().RemoveEntity(entity);
+  entity->view.ReleaseRef();
 }
 
 TEST(DebugRender, TheSceneKeepsItsDebugImagesInItsSelection) {
