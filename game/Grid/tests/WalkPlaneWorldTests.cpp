@@ -1,0 +1,133 @@
+// End to end through a world: a map entity carrying a dynamic walk-plane
+// component activates with the map, its plane takes the map's first
+// walk-plane id and enters the node manager, an entity standing on it
+// follows it after the world's step, and an item thrown with a bounce curve
+// lands on the terrain. Headless.
+#include <gtest/gtest.h>
+
+#include "base/Math/ERandom.h"
+#include "game/Entity/LocalEntity.h"
+#include "kz/Core/KZSimulation.h"
+#include "kz/Grid/KZMotionCurve.h"
+#include "kz/Grid/KZWalkPlaneComponent.h"
+#include "kz/Grid/KZWalkPlaneManager.h"
+#include "kz/World/tests/WorldTestDoubles.h"
+
+namespace {
+
+// A local entity the manager ticks, without a view.
+class Ticked : public TLocalEntity {
+ public:
+  uint32_t GetPresenceFlags() override { return kPresencePlaced | kPresenceScheduled; }
+};
+
+class WalkPlaneWorld : public worldtest::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    RegisterWalkPlaneComponentClasses();
+    RegisterMotionCurveClasses();
+    map.GetTerrainData().waterLevel = -10.0f;
+    for (int32_t z = 0; z < 128; ++z)
+      for (int32_t x = 0; x < 128; ++x) map.GetTerrainData().SetSample(x, z, 0.0f, true);
+    // A deck of 8 x 8 m: fields (32, 32) .. (33, 33) at 0.5 m in the plane's frame.
+    for (int32_t column = 32; column < 34; ++column)
+      for (int32_t row = 32; row < 34; ++row) {
+        auto* field = new TKZDynamicWalkPlaneField;
+        field->column = column;
+        field->row = row;
+        for (int32_t cell = 0; cell < 64; ++cell) {
+          field->SetHeight(cell, 0.5f);
+          field->cells[8 * cell + 4] = 0x03;
+        }
+        ComputeBoundingSphere(field);
+        deck.walkPlane.fields.Add(field);
+        field->Release();
+      }
+    deck.walkPlane.ComputeResourceSphere();
+    ship = new Ticked;
+    ship->Release();
+    auto* s = ship.As<Ticked>();
+    s->worldTransform = {{40.0f, 2.0f, 40.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    ASSERT_EQ(0, deck.CreateComponent(component));
+    component.As<TKZDynamicWalkPlaneCE>()->BindResource(&deck);
+    s->AddComponent(component.As<TKZEComponentE>());
+    AddToBase(ship);
+  }
+  void TearDown() override {
+    map.Deactivate();
+    // The map's layers keep the ship (and its component) past the deck.
+    component.As<TKZDynamicWalkPlaneCE>()->UnbindResource();
+    WorldFixture::TearDown();
+  }
+  int32_t Step(int64_t duration) {
+    TERef data;
+    TECreateObject<TKZSimulationData>(data);
+    data.As<TKZSimulationData>()->tickDuration = duration;
+    return world.RunWorldTick(data.As<TKZSimulationData>());
+  }
+
+  TKZDynamicWalkPlaneCR deck;  // outlives the entities
+  TERef ship;
+  TERef component;
+};
+
+TEST_F(WalkPlaneWorld, ThePlaneActivatesWithTheMapAndCarriesItsRider) {
+  Start();
+  auto* live = component.As<TKZDynamicWalkPlaneCE>();
+  ASSERT_TRUE(live->IsRegistered()) << "the map's activation entered the ship into the grid";
+  TKZDynamicWalkPlane& plane = live->GetPlane();
+  EXPECT_EQ(128, plane.layerId);
+  EXPECT_EQ(&plane, world.GetDynamicWalkPlanes().FindPlane(128));
+  TKZNodeManager& nodes = world.GetNodeManagerObject();
+  ASSERT_TRUE(nodes.IsValidNode({260, 260, 128})) << "the plane's fields reached the node manager";
+  TEVector3 at;
+  ASSERT_EQ(0, nodes.GetNodePosition({260, 260, 128}, &at));
+  EXPECT_FLOAT_EQ(40.25f, at.x);
+  EXPECT_FLOAT_EQ(2.5f, at.y);
+
+  // A rider on node (262, 262) of the deck.
+  TERef riderRef(new Ticked);
+  riderRef->Release();
+  auto* rider = riderRef.As<Ticked>();
+  ASSERT_EQ(0, world.GetEntityManager().GetRoot().AddEntity(rider));
+  ASSERT_EQ(0, nodes.GetNodePosition({262, 262, 128}, &at));
+  rider->SetWorldTransform({at, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
+  rider->MoveToNode({262, 262, 128});
+  ASSERT_EQ(1, plane.GetEntities().GetCount());
+
+  // The ship moves 5 m along x and 1 m up; plane and rider follow at the step.
+  ship.As<Ticked>()->SetWorldTransform({{45.0f, 3.0f, 40.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
+  EXPECT_EQ(40.0f, plane.GetPosition().x) << "queued until the world's step";
+  ASSERT_EQ(0, Step(25000));
+  EXPECT_EQ(45.0f, plane.GetPosition().x);
+  EXPECT_NEAR(at.x + 5.0f, rider->worldTransform.position.x, 1e-4f);
+  EXPECT_NEAR(at.y + 1.0f, rider->worldTransform.position.y, 1e-4f);
+  ASSERT_EQ(0, nodes.GetNodePosition({262, 262, 128}, &at));
+  EXPECT_FLOAT_EQ(46.25f, at.x);
+
+  // An item thrown beside the deck bounces twice onto the terrain.
+  const bool madeSlot = GetRandomSlotIndex() < 0 && AllocRandomSlot();
+  TERef itemRef(new Ticked);
+  itemRef->Release();
+  auto* item = itemRef.As<Ticked>();
+  ASSERT_EQ(0, world.GetEntityManager().GetRoot().AddEntity(item));
+  TKZDirectionalMotionInfo drop;
+  drop.startTime = world.GetCurrentTime();
+  drop.startPosition = {80.0f, 4.0f, 80.0f};
+  drop.bounces = 1;
+  drop.height = 1.0f;
+  drop.throwDistance = 3.0f;
+  drop.directionZ = 1.0f;
+  item->StartMotion(drop);
+  for (int32_t i = 0; i < 60 && item->motionCurve; ++i) ASSERT_EQ(0, Step(25000));
+  EXPECT_FALSE(item->motionCurve) << "the flight ended";
+  EXPECT_NEAR(0.1f, item->worldTransform.position.y, 1e-3f);
+  EXPECT_NEAR(83.0f, item->worldTransform.position.z, 1e-3f);
+  if (madeSlot) FreeRandomSlot();
+
+  world.GetEntityManager().GetRoot().RemoveEntity(item);
+  world.GetEntityManager().GetRoot().RemoveEntity(rider);
+}
+
+}  // namespace
