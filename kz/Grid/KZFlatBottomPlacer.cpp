@@ -20,7 +20,7 @@ TEVector3 Mid(const TEVector3& a, const TEVector3& b) {
   return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
 }
 float Dot(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-TEVector3 Cross(const TEVector3& a, const TEVector3& b) {
+inline TEVector3 Cross(const TEVector3& a, const TEVector3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
@@ -208,25 +208,50 @@ const TKZSampleTriangle* GetFlatBottomTriangles() { return g_triangles.triangles
 
 bool FindFlattestPlane(const TKZGroundSamples& samples, TKZGroundPlane* out) {
   BuildFlatBottomTriangleTable();
+  uint32_t hits = 0;
+  for (int32_t k = 0; k < 9; ++k)
+    if (samples.samples[k].hit) hits |= 1u << k;
   bool found = false;
+  float bestX = 0.0f, bestY = 0.0f, bestZ = 0.0f, bestD = 0.0f;
   for (int32_t t = 0; t < g_triangles.count; ++t) {
     const TKZSampleTriangle& triangle = g_triangles.triangles[t];
-    const TKZGroundSample& s0 = samples.samples[triangle.points[0]];
-    const TKZGroundSample& s1 = samples.samples[triangle.points[1]];
-    const TKZGroundSample& s2 = samples.samples[triangle.points[2]];
-    if (!s0.hit || !s1.hit || !s2.hit) continue;
-    TEVector3 n = Cross(Sub(s1.point, s0.point), Sub(s2.point, s0.point));
+    const uint32_t needed = (1u << triangle.points[0]) | (1u << triangle.points[1]) | (1u << triangle.points[2]);
+    if ((hits & needed) != needed) continue;
+    // Written out: this runs for every triangle of every placement.
+    const TEVector3& p0 = samples.samples[triangle.points[0]].point;
+    const TEVector3& p1 = samples.samples[triangle.points[1]].point;
+    const TEVector3& p2 = samples.samples[triangle.points[2]].point;
+    const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
+    const float bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
+    float nx = ay * bz - az * by;
+    float ny = az * bx - ax * bz;
+    float nz = ax * by - ay * bx;
+    const float squared = nx * nx + ny * ny + nz * nz;
+    // Clearly less steep than the best so far: no need to normalise.
+    if (found && ny * ny < bestY * bestY * squared * 0.999f) continue;
+    const float length = std::sqrt(squared);
     // Three hits on one line span no plane.
-    if (NormalizeVector3(&n) == 0.0f || Vector3IsNotFinite(n)) continue;
-    float d = -Dot(n, s0.point);
-    if (n.y < 0.0f) {
-      n = Scale(n, -1.0f);
+    if (!(length > 0.0f) || !std::isfinite(length)) continue;
+    nx /= length;
+    ny /= length;
+    nz /= length;
+    float d = -(nx * p0.x + ny * p0.y + nz * p0.z);
+    if (ny < 0.0f) {
+      nx = -nx;
+      ny = -ny;
+      nz = -nz;
       d = -d;
     }
-    if (found && !(n.y > out->normal.y || (n.y == out->normal.y && n.x > out->normal.x))) continue;
-    out->normal = n;
-    out->distance = d;
+    if (found && !(ny > bestY || (ny == bestY && nx > bestX))) continue;
+    bestX = nx;
+    bestY = ny;
+    bestZ = nz;
+    bestD = d;
     found = true;
+  }
+  if (found) {
+    out->normal = {bestX, bestY, bestZ};
+    out->distance = bestD;
   }
   return found;
 }
