@@ -1,13 +1,17 @@
 // End to end through a world: a map entity carrying a dynamic walk-plane
 // component activates with the map, its plane takes the map's first
 // walk-plane id and enters the node manager, an entity standing on it
-// follows it after the world's step, and an item thrown with a bounce curve
+// and a goal node placed on it follow it after the world's steps, and an item thrown with a bounce curve
 // lands on the terrain. Headless.
 #include <gtest/gtest.h>
 
 #include "base/Math/ERandom.h"
+#include "game/Grid/GoalNodes.h"
 #include "game/Entity/LocalEntity.h"
 #include "kz/Core/KZSimulation.h"
+#include "kz/Grid/KZGoalGraph.h"
+#include "kz/Grid/KZGoalMeta.h"
+#include "kz/Grid/KZGoalNodes.h"
 #include "kz/Grid/KZMotionCurve.h"
 #include "kz/Grid/KZWalkPlaneComponent.h"
 #include "kz/Grid/KZWalkPlaneManager.h"
@@ -27,6 +31,7 @@ class WalkPlaneWorld : public worldtest::WorldFixture {
     WorldFixture::SetUp();
     RegisterWalkPlaneComponentClasses();
     RegisterMotionCurveClasses();
+    RegisterGameGoalGraphClasses();
     map.GetTerrainData().waterLevel = -10.0f;
     for (int32_t z = 0; z < 128; ++z)
       for (int32_t x = 0; x < 128; ++x) map.GetTerrainData().SetSample(x, z, 0.0f, true);
@@ -49,6 +54,7 @@ class WalkPlaneWorld : public worldtest::WorldFixture {
     ship->Release();
     auto* s = ship.As<Ticked>();
     s->worldTransform = {{40.0f, 2.0f, 40.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    goalNode.offset = {1.0f, 0.5f, 1.0f};
     ASSERT_EQ(0, deck.CreateComponent(component));
     component.As<TKZDynamicWalkPlaneCE>()->BindResource(&deck);
     s->AddComponent(component.As<TKZEComponentE>());
@@ -68,6 +74,7 @@ class WalkPlaneWorld : public worldtest::WorldFixture {
   }
 
   TKZDynamicWalkPlaneCR deck;  // outlives the entities
+  TGoalSphereNodeComponentR goalNode;
   TERef ship;
   TERef component;
 };
@@ -96,6 +103,19 @@ TEST_F(WalkPlaneWorld, ThePlaneActivatesWithTheMapAndCarriesItsRider) {
   rider->MoveToNode({262, 262, 128});
   ASSERT_EQ(1, plane.GetEntities().GetCount());
 
+  // The ship's goal node locks onto the ship's own plane and enters the
+  // world's goal graph as a moving node.
+  TKZGoalBaseMetaNode* meta = goalNode.CreateMetaNode(&map.GetGoalGraph());
+  ASSERT_NE(nullptr, meta);
+  goalNode.ConfigureMetaNode(meta, ship.As<Ticked>(), nullptr);
+  ASSERT_EQ(1, meta->enabled);
+  EXPECT_EQ(128, meta->anchor.layer);
+  TKZGoalGraphManager* goals = world.GetGoalGraphManager();
+  ASSERT_NE(nullptr, goals);
+  map.GetGoalGraph().BuildGoalGraph(&goals->GetGoalGraph(), &nodes, nullptr);
+  ASSERT_NE(nullptr, meta->goalNode);
+  const float goalX = meta->goalNode->worldPosition.x;
+
   // The ship moves 5 m along x and 1 m up; plane and rider follow at the step.
   ship.As<Ticked>()->SetWorldTransform({{45.0f, 3.0f, 40.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
   EXPECT_EQ(40.0f, plane.GetPosition().x) << "queued until the world's step";
@@ -105,6 +125,8 @@ TEST_F(WalkPlaneWorld, ThePlaneActivatesWithTheMapAndCarriesItsRider) {
   EXPECT_NEAR(at.y + 1.0f, rider->worldTransform.position.y, 1e-4f);
   ASSERT_EQ(0, nodes.GetNodePosition({262, 262, 128}, &at));
   EXPECT_FLOAT_EQ(46.25f, at.x);
+  ASSERT_EQ(0, Step(25000));  // the goal graph's moving nodes follow at the start of a step
+  EXPECT_NEAR(goalX + 5.0f, meta->goalNode->worldPosition.x, 1e-4f) << "the goal node rides along";
 
   // An item thrown beside the deck bounces twice onto the terrain.
   const bool madeSlot = GetRandomSlotIndex() < 0 && AllocRandomSlot();
@@ -128,6 +150,7 @@ TEST_F(WalkPlaneWorld, ThePlaneActivatesWithTheMapAndCarriesItsRider) {
 
   world.GetEntityManager().GetRoot().RemoveEntity(item);
   world.GetEntityManager().GetRoot().RemoveEntity(rider);
+  map.GetGoalGraph().ResetGoalGraph(&goals->GetGoalGraph());
 }
 
 }  // namespace
