@@ -22,16 +22,14 @@ constexpr float kInfinity = __builtin_huge_valf();
 constexpr int32_t kFirstWalkPlaneLayer = 128;
 constexpr uint32_t kFallingState = 0x20000;
 
-// The characters settings of the system pack the resource's library belongs
-// to; null outside a resource manager.
+}  // namespace
+
 const TCharacterRS* FindCharacterSettings(const TCharacterR* resource) {
   TELibrary* library = resource ? resource->GetLibrary() : nullptr;
   auto* manager = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
   TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
   return pack ? &pack->GetCharacterSettings() : nullptr;
 }
-
-}  // namespace
 
 const TCSyncAttackVictims::Entry* TCSyncAttackVictims::FindByKey(int32_t key) const {
   for (const Entry& entry : entries)

@@ -6,6 +6,13 @@
 
 #include "base/Object/EObject.h"
 
+class TCharacterR;
+class TCharacterRS;
+
+// The characters settings of the system pack the resource's library belongs
+// to; null outside a resource manager.
+const TCharacterRS* FindCharacterSettings(const TCharacterR* resource);
+
 // A ray hit: seven 32-bit floats, the fourth the distance along the ray.
 struct TCRayHit {
   static constexpr int32_t kDistance = 3;
