@@ -13,6 +13,7 @@
 #include "game/Settings/CharacterSettings.h"
 #include "kz/World/KZScene.h"
 #include "render/Models/REModelResource.h"
+#include "render/Scene/REWindField.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ void TCharacterI::UpdateFrame(const TKZImageFrameRecord& frame) {
                                   : (settings ? settings->pulseRadiusStationary : kPulseRadiusStationary);
       if (radius != 0.0f) {
         const WindDisturbanceInput pulse{this, {at.x, at.y + radius, at.z}, radius, 1.0f, 0.0f};
-        scene->windField.AddDisturbance(pulse);
+        AddGroundPulse(scene, pulse);
       }
     }
     // Water ripples.
@@ -224,6 +225,10 @@ void TCharacterI::UpdateFrame(const TKZImageFrameRecord& frame) {
   }
   UpdateObserverAlpha();
   TLocalImage::UpdateFrame(frame);
+}
+
+void TCharacterI::AddGroundPulse(TKZScene* scene, const WindDisturbanceInput& pulse) {
+  scene->windField.AddDisturbance(pulse);
 }
 
 void TCharacterI::GetDrawColor(float out[4]) const {

@@ -17,6 +17,7 @@ class TCharacterR;
 class TKZScene;
 class TREModelResource;
 class TEIntList;
+struct WindDisturbanceInput;
 
 // The character's state as the render side takes it.
 class TCharacterV : public TLocalView {
@@ -156,6 +157,8 @@ class TCharacterI : public TLocalImage {
   // of the draw under way.
   virtual void DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool lowDetail);
 
+  // Registers a ground pulse with the scene's pulse grid.
+  virtual void AddGroundPulse(TKZScene* scene, const WindDisturbanceInput& pulse);
   // The scene the image is in (its manager's), or null.
   virtual TKZScene* GetImageScene() const;
   int64_t GetImageSceneTime() const;
