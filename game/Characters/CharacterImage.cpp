@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
 #include "game/Characters/CharacterQueries.h"
 #include "game/Settings/CharacterSettings.h"
+#include "kz/Entity/KZOctreeGrid.h"
 #include "kz/World/KZScene.h"
+#include "render/Geometry/REGeometry.h"
 #include "render/Models/REModelResource.h"
 #include "render/Scene/REWindField.h"
 
@@ -405,4 +408,66 @@ int32_t TCharacterI::GetInterpolatedBoneTransform(int32_t bone, int64_t offset, 
     for (int column = 0; column < 3; ++column) matrix.m[row][column] *= scale;
   *out = matrix;
   return 0;
+}
+
+void TCharacterI::ResolveCameraColliderBones(TREModelResource* model) {
+  colliderBoneModel = model;
+  if (!model) {
+    colliderBones.SetCount(0);
+    return;
+  }
+  constexpr int32_t kCount = TBossCRExtraCameraColliders::kCount;
+  colliderBones.SetCount(kCount);
+  const TCharacterR* own = GetCharacterResource();
+  for (int32_t i = 0; i < kCount; ++i) {
+    const char* name = own ? own->bossProperties.extraCameraColliders.colliders[i].bone.boneName.CStr() : "";
+    colliderBones.SetAt(i, name[0] ? model->frameSet.GetFrameMatrixIndex(name) : -1);
+  }
+}
+
+void TCharacterI::PickTest(const TKZPickProbe& probe, TKZPickResult* result) {
+  if (!result || !mainModel) return;
+  const TREPoseList& pose = CurrentPose();
+  if (probe.mode == 1) {
+    if (pose.GetCount() == 0) return;
+    TEMatrix4x4 world;
+    MatrixFromQuaternionTranslation(transform.rotation, transform.position, &world);
+    std::vector<TEMatrix4x4> matrices(static_cast<size_t>(pose.GetCount()));
+    pose.BuildMatrices(0, matrices.data(), pose.GetCount());
+    const TREModelPose modelPose{1.0f, &world, matrices.data(), pose.GetCount()};
+    float distance = __builtin_huge_valf();
+    if (mainModel->IntersectRayModelPose(modelPose, probe.origin, probe.direction, &distance) &&
+        distance < result->distance) {
+      result->object = this;
+      result->distance = distance;
+    }
+    return;
+  }
+  if (probe.mode != 2) return;
+  const TCharacterR* own = GetCharacterResource();
+  if (!own || !own->cameraCollide || !own->bossProperties.bigBadBoss) return;
+  const TBossCRExtraCameraColliders& colliders = own->bossProperties.extraCameraColliders;
+  if (colliders.colliderCount <= 0) return;
+  if (mainModel != colliderBoneModel) ResolveCameraColliderBones(mainModel);
+  for (int32_t i = 0; i < colliderBones.GetCount(); ++i) {
+    const int32_t bone = colliderBones.GetAt(i);
+    if (bone < 0 || bone >= pose.GetCount()) continue;
+    TEVector3 local = pose[bone].position;
+    float radius = colliders.colliders[i].sphereRadius;
+    if (scale != 1.0f) {
+      local = {local.x * scale, local.y * scale, local.z * scale};
+      radius *= scale;
+    }
+    TEVector3 turned;
+    QuaternionRotateVector(transform.rotation, local, &turned);
+    TRESphere sphere;
+    sphere.centre = {turned.x + transform.position.x, turned.y + transform.position.y, turned.z + transform.position.z};
+    sphere.radius = radius;
+    const float distance = RaySphereDistance(sphere, probe.origin, probe.direction);
+    if (!std::isfinite(distance)) continue;
+    if (std::isfinite(probe.length) && distance > probe.length) continue;
+    if (distance >= result->distance) continue;
+    result->object = this;
+    result->distance = distance;
+  }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/Characters/Character.h"
+#include "base/Object/EList.h"
 #include "game/Entity/LocalImage.h"
 #include "game/Settings/LODCrossFader.h"
 #include "render/Models/REPose.h"
@@ -16,7 +17,6 @@ class TCharacterI;
 class TCharacterR;
 class TKZScene;
 class TREModelResource;
-class TEIntList;
 struct WindDisturbanceInput;
 
 // The character's state as the render side takes it.
@@ -120,6 +120,12 @@ class TCharacterI : public TLocalImage {
   void UpdateBounds() override;
   // Draws the detailed and the low-detail model by the cross-fade.
   void Render(void* argument) override;
+  // Mode 1 the model with the current pose, mode 2 the camera colliders;
+  // other modes nothing.
+  void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override;
+  // The camera colliders' bone indices in the model (-1 for a missing
+  // frame), resolved once per model.
+  void ResolveCameraColliderBones(TREModelResource* model);
   float GetScale() override { return scale; }
   TMultimediaI* GetMultimediaPlayer() override { return &multimedia; }
 
@@ -197,6 +203,8 @@ class TCharacterI : public TLocalImage {
   TObserverAlphaKey fadeEnd;
   int32_t mounted = -1;
   int32_t drawDistanceClass = 0;
+  TREModelResource* colliderBoneModel = nullptr;
+  TEIntList colliderBones;
   TCILODCrossFaderI lodFader;
   float lastDrawAlpha = 1.0f;
   // The options of the draw under way (the fader's draws read them).

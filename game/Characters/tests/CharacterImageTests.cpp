@@ -317,3 +317,62 @@ TEST_F(CharacterImage, PoseBufferBonesAndPlanarFacing) {
   EXPECT_EQ(image.GetPlanarFacing(&x, &z), -1);
   EXPECT_EQ(x, 0.0f);
 }
+
+TEST_F(CharacterImage, CameraCollidersOnBonesCatchTheNearestRayEntry) {
+  TCharacterR kind;
+  TREModelResource model;
+  TEMatrix4x4 identity = {};
+  for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+  const int32_t root = model.frameSet.AddFrame(identity, "Root", -1);
+  model.frameSet.AssignMatrixIndex(root);
+  const int32_t head = model.frameSet.AddFrame(identity, "Head", root);
+  model.frameSet.AssignMatrixIndex(head);
+  kind.cameraCollide = 1;
+  kind.bossProperties.bigBadBoss = 1;
+  kind.bossProperties.extraCameraColliders.colliders[3].bone.boneName = "Head";
+  kind.bossProperties.extraCameraColliders.colliders[3].sphereRadius = 0.5f;
+  kind.bossProperties.extraCameraColliders.colliders[4].bone.boneName = "Missing";
+  kind.bossProperties.extraCameraColliders.colliderCount = 2;
+  image.resource = &kind;
+  image.mainModel = &model;
+  // The current pose: the head 2 m up; the image at x 10, scaled twice.
+  TCharacterV view;
+  TEMatrix4x4 bones[2] = {identity, identity};
+  bones[1].m[3][1] = 2.0f;
+  view.poseList.SetFromMatrices(2, bones);
+  view.position = {10.0f, 0.0f, 0.0f};
+  view.scale = 2.0f;
+  view.appearanceId = image.appearanceId;
+  image.ApplySnapshot(view);
+  image.mainModel = &model;
+
+  TKZPickProbe probe;
+  probe.mode = 2;
+  probe.origin = {0.0f, 4.0f, 0.0f};
+  probe.direction = {1.0f, 0.0f, 0.0f};
+  TKZPickResult result;
+  image.PickTest(probe, &result);
+  EXPECT_EQ(result.object, &image);
+  EXPECT_NEAR(result.distance, 9.0f, 1e-4f) << "the sphere of radius 1 around (10, 4, 0)";
+  ASSERT_EQ(image.colliderBones.GetCount(), 20);
+  EXPECT_EQ(image.colliderBones.GetAt(3), 1);
+  EXPECT_EQ(image.colliderBones.GetAt(4), -1);
+
+  // Too short a probe, a nearer result or no camera collision: unchanged.
+  struct Case {
+    float length;
+    float resultDistance;
+    uint8_t collide;
+  };
+  const Case misses[] = {{8.0f, __builtin_huge_valf(), 1}, {65535.0f, 5.0f, 1}, {65535.0f, __builtin_huge_valf(), 0}};
+  for (const Case& test : misses) {
+    probe.length = test.length;
+    kind.cameraCollide = test.collide;
+    TKZPickResult other;
+    other.distance = test.resultDistance;
+    image.PickTest(probe, &other);
+    EXPECT_EQ(other.object, nullptr);
+  }
+  image.resource = nullptr;
+  image.mainModel = nullptr;
+}
