@@ -490,6 +490,7 @@ class TCharacterE : public TPriorityCharacterE {
   uint8_t resurrectEffectOn = 0;
   // Queries.
   TCSyncAttackVictims syncAttackVictims;
+  uint8_t onSteepWalkPlane = 0;  // recomputed by every update
   std::unique_ptr<TCFloatState> floatState;  // while the character can float
   // What target priorities read of a character (riddenCharacter,
   // weakenedLock, blinkTime, knockedBack, playerControlled and the priority

@@ -130,6 +130,20 @@ void TCharacterI::SelectModels() {
 void TCharacterI::HandleCommand(int32_t command, const void* data, int32_t length) {
   TLocalImage::HandleCommand(command, data, length);
   switch (command) {
+    case kCommandGibs: {
+      // The direction is the fourth to sixth floats: only a record that
+      // holds them is read.
+      constexpr int32_t kDirectionEnd = 6 * static_cast<int32_t>(sizeof(float));
+      if (data && length >= kDirectionEnd) {
+        float words[6];
+        std::memcpy(words, data, sizeof(words));
+        const TEVector3 push = {words[3], words[4], words[5]};
+        SpawnGibs(&push);
+      } else {
+        SpawnGibs(nullptr);
+      }
+      return;
+    }
     case kCommandObserverFade: {
       if (!data || length < static_cast<int32_t>(sizeof(TObserverFadeRecord))) return;
       TObserverFadeRecord record;
@@ -470,4 +484,25 @@ void TCharacterI::PickTest(const TKZPickProbe& probe, TKZPickResult* result) {
     result->object = this;
     result->distance = distance;
   }
+}
+
+bool TCharacterI::MakeGibSpawn(const TEVector3* push, TCGibSpawnRecord* out) const {
+  TCharacterR* own = GetCharacterResource();
+  TEResource* body = own ? own->gibbedBody.GetResource() : nullptr;
+  if (!body || !out) return false;
+  *out = TCGibSpawnRecord{};
+  out->resource = body;
+  out->position = transform.position;
+  out->rotation = transform.rotation;
+  out->scale = scale;
+  if (push) {
+    const float length = std::sqrt(push->x * push->x + push->y * push->y + push->z * push->z);
+    if (length > 0.0f && std::isfinite(length)) out->push = {push->x / length, push->y / length, push->z / length};
+  }
+  return true;
+}
+
+void TCharacterI::SpawnGibs(const TEVector3* push) {
+  TCGibSpawnRecord record;
+  if (MakeGibSpawn(push, &record)) PostGibSpawn(record);
 }

@@ -63,6 +63,22 @@ class TCharacterV : public TLocalView {
   int64_t snapshotTime = -1;  // the simulated time of the copy
 };
 
+// What a gibbed body's pieces are spawned with (engine-core command 21 to
+// the physics side).
+struct TCGibSpawnRecord {
+  TEObject* resource = nullptr;  // the "Gibbed Body" resource, not counted
+  float linearSpeed[2] = {6.0f, 12.0f};
+  float angularSpeed[2] = {5.0f, 10.0f};
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  TEQuaternion rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  int64_t lifetime = 3500000;
+  int64_t fadeTime = 500000;
+  int16_t group = 0;
+  float mass = 1000.0f;
+  float scale = 1.0f;
+  TEVector3 push = {0.0f, 0.0f, 0.0f};  // normalised, or zero
+};
+
 // The observer opacities at a time: friendly, neutral and hostile.
 struct TObserverAlphaKey {
   int64_t time = 0;
@@ -110,8 +126,9 @@ class TCharacterI : public TLocalImage {
   // Ground pulse, water ripple, observer opacities, then the local image's
   // frame.
   void UpdateFrame(const TKZImageFrameRecord& frame) override;
-  // 8206 fade, 8212 opacities back to 1, 8292 opacities at once; a record
-  // shorter than its command needs is ignored.
+  // 8200 gibs (the push direction only from a record of at least six
+  // floats), 8206 fade, 8212 opacities back to 1, 8292 opacities at once; a
+  // record shorter than its command needs is ignored.
   void HandleCommand(int32_t command, const void* data, int32_t length) override;
   // The model's sphere grown to the resource's visible area, placed by the
   // image; (-1, -1, -1) and 0 without a model.
@@ -153,6 +170,11 @@ class TCharacterI : public TLocalImage {
   // -1 until two snapshots exist.
   int32_t GetInterpolatedTransform(int64_t offset, Transform* out) const;
   int32_t GetInterpolatedBoneTransform(int32_t bone, int64_t offset, TEMatrix4x4* out) const;
+  // The gib record from the resource's "Gibbed Body", the image's
+  // placement and the push direction (null: none); false without a gibbed
+  // body.
+  bool MakeGibSpawn(const TEVector3* push, TCGibSpawnRecord* out) const;
+  void SpawnGibs(const TEVector3* push);
   // Observer opacities.
   void StartObserverFade(const TObserverFadeRecord& record);
   void ResetObserverAlpha();
@@ -163,6 +185,10 @@ class TCharacterI : public TLocalImage {
   // of the draw under way.
   virtual void DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool lowDetail);
 
+  // Hands the gib record to the physics side. The client physics scene
+  // reads no gib record yet (its command 21 takes a debris spawn), so the
+  // record stops here until it does.
+  virtual void PostGibSpawn(const TCGibSpawnRecord& record) { (void)record; }
   // Registers a ground pulse with the scene's pulse grid.
   virtual void AddGroundPulse(TKZScene* scene, const WindDisturbanceInput& pulse);
   // The scene the image is in (its manager's), or null.

@@ -35,6 +35,8 @@ class TestImage : public TCharacterI {
     draws.push_back({model, options.weight, lowDetail});
   }
   void AddGroundPulse(TKZScene*, const WindDisturbanceInput& pulse) override { pulses.push_back(pulse); }
+  void PostGibSpawn(const TCGibSpawnRecord& record) override { gibs.push_back(record); }
+  std::vector<TCGibSpawnRecord> gibs;
 };
 
 class CharacterImage : public ::testing::Test {
@@ -375,4 +377,48 @@ TEST_F(CharacterImage, CameraCollidersOnBonesCatchTheNearestRayEntry) {
   }
   image.resource = nullptr;
   image.mainModel = nullptr;
+}
+
+TEST_F(CharacterImage, GibsTakeThePushDirectionOnlyFromARecordThatHoldsIt) {
+  image.HandleCommand(TCharacterI::kCommandGibs, nullptr, 0);
+  EXPECT_TRUE(image.gibs.empty()) << "no gibbed body";
+
+  TEResourceManager manager;
+  TERef pieces;
+  pieces.Adopt(new TREModelResource);
+  ASSERT_EQ(manager.RegisterResource(pieces.As<TREModelResource>(), "[SYSTEM]GIBS\\1", 1), S_OK);
+  TCharacterR kind;
+  kind.gibbedBody.SetTargetByName("[SYSTEM]GIBS\\1");
+  kind.gibbedBody.Attach(&kind, &manager, nullptr);
+  image.resource = &kind;
+  image.scale = 1.5f;
+  image.transform.position = {1.0f, 2.0f, 3.0f};
+
+  const float record[6] = {9.0f, 9.0f, 9.0f, 0.0f, 3.0f, 4.0f};
+  struct Case {
+    const void* data;
+    int32_t length;
+    TEVector3 push;
+  };
+  const Case cases[] = {{record, 24, {0.0f, 0.6f, 0.8f}},
+                        {record, 23, {0.0f, 0.0f, 0.0f}},
+                        {record, 12, {0.0f, 0.0f, 0.0f}},
+                        {nullptr, 24, {0.0f, 0.0f, 0.0f}}};
+  for (const Case& test : cases) {
+    image.gibs.clear();
+    image.HandleCommand(TCharacterI::kCommandGibs, test.data, test.length);
+    ASSERT_EQ(image.gibs.size(), 1u) << test.length;
+    const TCGibSpawnRecord& gib = image.gibs[0];
+    EXPECT_EQ(gib.resource, pieces.Get());
+    EXPECT_NEAR(gib.push.y, test.push.y, 1e-6f) << test.length;
+    EXPECT_NEAR(gib.push.z, test.push.z, 1e-6f) << test.length;
+    EXPECT_EQ(gib.position.z, 3.0f);
+    EXPECT_EQ(gib.scale, 1.5f);
+    EXPECT_EQ(gib.lifetime, 3500000);
+    EXPECT_EQ(gib.fadeTime, 500000);
+    EXPECT_EQ(gib.linearSpeed[1], 12.0f);
+    EXPECT_EQ(gib.mass, 1000.0f);
+  }
+  image.resource = nullptr;
+  kind.gibbedBody.Detach();
 }

@@ -248,6 +248,8 @@ TEST_F(CharacterQueries, SteepWalkPlanes) {
   character->nodeLayer = plane->layerId;
   character->snapState = 0;
   EXPECT_TRUE(character->IsOnSteepWalkPlane()) << "a wall";
+  ASSERT_EQ(Tick(), 0);
+  EXPECT_EQ(character->onSteepWalkPlane, 1) << "the update keeps the answer";
   character->snapState = 2;
   EXPECT_FALSE(character->IsOnSteepWalkPlane()) << "a node move pending";
   character->snapState = 0;
