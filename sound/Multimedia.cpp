@@ -1,5 +1,6 @@
 #include "sound/Multimedia.h"
 
+#include <cstddef>
 #include <cstring>
 
 void TMultimediaI::EnterScene(void*, TKZScene* newScene, int32_t index) {
@@ -51,4 +52,44 @@ void TMultimediaE::ResetItems() {
     item.repeatSeconds = -1.0f;
     item.active = 0;
   }
+}
+
+int32_t TCMultimediaE::StartItems(const TMultimediaR* items, TEObject* source, int32_t) {
+  if (!items) return -1;
+  ++startCount;
+  if (IsPlaying(items)) return 0;
+  Playing entry;
+  entry.items = items;
+  entry.source = source;
+  playing.push_back(entry);
+  return 0;
+}
+
+int32_t TCMultimediaE::StopItems(const TMultimediaR* items, int32_t) {
+  for (size_t i = 0; i < playing.size(); ++i) {
+    if (playing[i].items != items) continue;
+    playing.erase(playing.begin() + static_cast<std::ptrdiff_t>(i));
+    ++stopCount;
+    return 0;
+  }
+  return -1;
+}
+
+int32_t TCMultimediaE::SetProgress(const TMultimediaR* items, int64_t numerator, int64_t denominator,
+                                   int32_t condition) {
+  for (Playing& entry : playing) {
+    if (entry.items != items) continue;
+    entry.numerator = numerator;
+    entry.denominator = denominator;
+    entry.condition = condition;
+    ++entry.progressCount;
+    return 0;
+  }
+  return -1;
+}
+
+const TCMultimediaE::Playing* TCMultimediaE::FindPlaying(const TMultimediaR* items) const {
+  for (const Playing& entry : playing)
+    if (entry.items == items) return &entry;
+  return nullptr;
 }

@@ -93,6 +93,50 @@ class TMultimediaE : public TEObject {
   uint8_t active = 0;
 };
 
+// The multimedia component of a character: the item lists it plays for a
+// source, each with the last progress it was handed, and its own clock. The
+// playback behind it (sounds, effects, marks) is not part of this build yet;
+// the component keeps which lists play and how far.
+class TCMultimediaE {
+ public:
+  static constexpr uint8_t kFlagBit0 = 0x1;
+  static constexpr uint8_t kFlagBit1 = 0x2;
+
+  struct Playing {
+    const TMultimediaR* items = nullptr;
+    TEObject* source = nullptr;  // not counted
+    int64_t numerator = 0;      // the last progress handed to the items
+    int64_t denominator = 0;
+    int32_t condition = 0;
+    int32_t progressCount = 0;  // how often a progress was handed
+  };
+
+  TCMultimediaE() = default;
+  TCMultimediaE(const TCMultimediaE&) = delete;
+  TCMultimediaE& operator=(const TCMultimediaE&) = delete;
+  virtual ~TCMultimediaE() = default;
+
+  // The list plays for the source (a list already playing keeps its entry);
+  // -1 for no list.
+  int32_t StartItems(const TMultimediaR* items, TEObject* source, int32_t options);
+  // The list stops; -1 for no list or one that does not play.
+  int32_t StopItems(const TMultimediaR* items, int32_t options);
+  void StopAll() { playing.clear(); }
+  void AdvanceClock(int64_t elapsed) { clock += elapsed; }
+  // The playing list's progress (time over duration) with a condition id;
+  // -1 when the list does not play.
+  int32_t SetProgress(const TMultimediaR* items, int64_t numerator, int64_t denominator, int32_t condition);
+  const Playing* FindPlaying(const TMultimediaR* items) const;
+  bool IsPlaying(const TMultimediaR* items) const { return FindPlaying(items) != nullptr; }
+
+  std::vector<Playing> playing;
+  TEObject* owners[2] = {nullptr, nullptr};  // not counted
+  uint8_t flagByte = 0;
+  int64_t clock = 0;
+  int32_t startCount = 0;  // lists started and stopped, for the callers' checks
+  int32_t stopCount = 0;
+};
+
 class TMultimediaI {
  public:
   static constexpr int32_t kItemSlots = 5;

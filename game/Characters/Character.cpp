@@ -96,7 +96,11 @@ TCharacterR* TCharacterE::GetCharacterResource() const {
 
 HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,
                                     TKZEntityResource* newResource) {
+  // The old resource's multimedia stops; the new one's starts.
+  const bool playing = (flags & kFlagActive) != 0;
+  if (playing) StopMultimedia();
   const HRESULT result = TKZLocalEntity::ChangeResource(request, world, newResource);
+  if (playing) StartMultimedia();
   TCharacterR* now = GetCharacterResource();
   if (result < 0 || !now) return result;
   // The tracker is still bound to the life values it had.
@@ -480,6 +484,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   timedEntities.owner = this;
   timedEntities.Reset();
   ResetVelocityEstimate();
+  StartMultimedia();
 }
 
 void TCharacterE::Deactivate() {
@@ -495,6 +500,7 @@ void TCharacterE::Deactivate() {
   updateGroup = 0;
   updateGroupWorld = nullptr;
   stateFlags &= ~kStateActive;
+  StopMultimedia();
   if (TCharacterESC* control = GetCharacterScriptControl()) control->Detach();
   TLocalEntity::Deactivate();
   wayPoints.ReleaseLinks();

@@ -7,10 +7,13 @@
 // Everything here runs on the simulation thread.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "game/Characters/CharacterComponents.h"
 #include "game/Characters/CharacterMixer.h"
+#include "game/Characters/CharacterMultimedia.h"
+#include "game/Characters/CharacterQueries.h"
 #include "game/Characters/CharacterResource.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -21,6 +24,7 @@
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZStatistics.h"
 
+struct TKZPickProbe;
 struct TKZResourceChangeRequest;
 class TCharacterE;
 class TSideE;
@@ -298,6 +302,51 @@ class TCharacterE : public TPriorityCharacterE {
   // Posture 0 or 5.
   bool IsUpright() const { return posture == 0 || posture == 5; }
 
+  // ---- Multimedia, footsteps and description (CharacterMultimedia.cpp) ---------------
+  static constexpr int32_t kFootstepWater = 5;
+  static constexpr int32_t kFootstepNoWalkPlane = 1;
+  // "Multimedia" plays for the character, the slots take it as owner, then
+  // "Impact Multimedia" plays.
+  void StartMultimedia();
+  // The death and resurrection effects, everything of both components
+  // (the slots emptied) and "Impact Multimedia" stop.
+  void StopMultimedia();
+  // The slot items follow the primary locomotion track: started as its
+  // weight rises above 0, stopped as it falls to 0, handed its phase.
+  void UpdateMultimediaSlots(int64_t elapsed);
+  // The ground kind under the character's node: water 5, a vanished walk
+  // plane 1, else the terrain material's, block's or walk plane's kind;
+  // false (out untouched) where the ground has none.
+  bool GetFootstepType(int32_t* type);
+  // The entity's text, the running behaviour and mode, position and node.
+  void Describe(TEString& out) override;
+  // The group when it is a player, else null.
+  TEObject* GetOwningPlayer() override;
+  // ---- Queries and placement (CharacterQueries.cpp) -----------------------------
+  // The nearer of the model's and the collider's hits (a tie goes to the
+  // model); false when neither hits.
+  bool RayCastModel(const TKZPickProbe& ray, TCRayHit* out, int32_t option);
+  // Node and world transform of the source; a character source passes on
+  // its float state and, when it moves between nodes or falls, a node check.
+  void CopyPlacementFrom(TKZLocalEntity* source) override;
+  // In the world, in play and not vanished.
+  bool IsEntityActive() override;
+  // Movement back to idle (interrupting the character), motion reset, then
+  // the local entity's snap.
+  void ApplyPendingSnap() override;
+  // No track, no final facing, movement idle, motion none or blocked, and
+  // no jump or strike running.
+  virtual bool IsIdle();
+  // On a moving walk plane without a node move pending, the plane a wall
+  // or steeper than the characters settings' wall angle.
+  bool IsOnSteepWalkPlane();
+  // The riders' "Attached Slow-down (%)" of every colour-0 attach point a
+  // character occupies, x 0.01 clamped to 0..1, when the slippery settings
+  // ask for it.
+  float GetAttachedSlowDown();
+  // No sync attack running, the table enabled and an entry of the key.
+  bool CanBeSyncAttackVictim(int32_t key) const;
+
   // Whether any player sees the character: the world's players answer
   // through the test the game's world installs; none installed: unseen.
   using VisibilityTest = bool (*)(TCharacterE* character);
@@ -317,7 +366,8 @@ class TCharacterE : public TPriorityCharacterE {
     (void)time;
     (void)elapsed;
   }
-  virtual void UpdateMultimedia(int64_t elapsed) { (void)elapsed; }
+  // The multimedia clock, then the slot items.
+  virtual void UpdateMultimedia(int64_t elapsed);
   // The mixer's pose for the tick, evaluated at once.
   virtual void UpdateMixerPose(int64_t time, int64_t elapsed);
   virtual void UpdateCatchMount() {}
@@ -327,6 +377,28 @@ class TCharacterE : public TPriorityCharacterE {
   // The attach-parent tracker's placement of every attached thing (the
   // character holds none yet).
   virtual void PlaceAttachedThings() {}
+
+  // What later subsystems answer for the queries: the model's and the
+  // collider's ray tests, the movement controller, the motion state, the
+  // action control and the behaviour manager. Defaults: no hit, idle, at
+  // rest, nothing running.
+  virtual bool RayCastEntityModel(const TKZPickProbe& ray, TCRayHit* out, int32_t option) {
+    (void)ray, (void)out, (void)option;
+    return false;
+  }
+  virtual bool RayTestCollider(const TKZPickProbe& ray, TCRayHit* out) {
+    (void)ray, (void)out;
+    return false;
+  }
+  virtual bool IsMovementIdle() { return true; }
+  virtual void ResetMovementToIdle() {}
+  virtual void QueueInterruptAction() {}
+  virtual void ResetMotion(bool release) { (void)release; }
+  // Final facing zero and motion mode none (0) or blocked (4).
+  virtual bool IsMotionAtRest() { return true; }
+  virtual bool IsJumpOrStrikeRunning() { return false; }
+  virtual const char* GetRunningBehaviorName() { return nullptr; }
+  virtual const char* GetBehaviorModeName() { return nullptr; }
 
   // Hands a message to the life tracker (Notify's last step).
   virtual void NotifyLifeTracker(TENotifyMessage* message) { lifeTracker.Notify(message); }
@@ -411,6 +483,15 @@ class TCharacterE : public TPriorityCharacterE {
     int64_t remaining = 0;
   };
   std::vector<TimedEntry> timedList;
+  // Multimedia.
+  TCMultimediaE multimedia;
+  TCMultimediaSlots multimediaSlots;
+  int32_t deathEffectState = 0;  // 1 or 2 while the death effect plays
+  uint8_t resurrectEffectOn = 0;
+  // Queries.
+  TCSyncAttackVictims syncAttackVictims;
+  uint8_t onSteepWalkPlane = 0;  // recomputed by every update
+  std::unique_ptr<TCFloatState> floatState;  // while the character can float
   // What target priorities read of a character (riddenCharacter,
   // weakenedLock, blinkTime, knockedBack, playerControlled and the priority
   // overrides) is kept in TPriorityCharacterE.

@@ -52,6 +52,8 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   if (stateFlags & kStateNodeCheck) ValidateStandingNode();
   // 4. A dead attack target is dropped.
   if (TCharacterE* target = currentTarget.As<TCharacterE>(); target && target->IsDead()) currentTarget.ReleaseRef();
+  // 5. Steep moving walk plane.
+  onSteepWalkPlane = IsOnSteepWalkPlane() ? 1 : 0;
   // 6. Movement controller; 7. the local entity's step.
   if (freezeCount <= 0) UpdateMovementController(scaled);
   TLocalEntity::Update(time, scaled);

@@ -102,6 +102,7 @@ class TKZDynamicWalkPlane : public TEObject {
   // The "Surface Type" of the component resource that gives the plane: 0
   // judged by the angle of its up direction, 1 always a wall, else a floor.
   int32_t surfaceType = 0;
+  int32_t footstepType = 0;  // the ground kind footstep sounds play for
   uint8_t activeFlags = 0;
 
  private:

@@ -98,10 +98,11 @@ class TKZTerrainData : public TEObject {
   int32_t depth_ = 0;
 };
 
-// One kind of terrain surface: the physics material index of the cells whose
-// surface byte names it.
+// One kind of terrain surface: the physics material index and the footstep
+// kind of the cells whose surface byte names it.
 struct TKZTerrainSurface {
   int32_t physicsMaterialIndex = 0;
+  int32_t footstepType = 0;
 };
 
 // The world's table of terrain surface kinds, by surface byte. Places that

@@ -7,6 +7,7 @@
 // Main thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
@@ -169,11 +170,25 @@ class TKZSoilCoverManager : public TEObject, public TKZTerrainDeviceObjects {
 
 class TKZWaterRippleLayer : public TKZTerrainDeviceObjects {
  public:
+  // A ripple on the water surface at (x, z).
+  struct Ripple {
+    float x, z, size;
+  };
+  static constexpr size_t kMaxRipples = 256;
+
   void LoadTexture() { textureLoaded = 1; }
   void ReleaseTexture() { textureLoaded = 0; }
   void Update(int64_t, const int32_t*) {}
+  // Adds a ripple; the oldest goes when the layer holds the most it keeps.
+  void AddRipple(float x, float z, float size) {
+    if (ripples.size() >= kMaxRipples) ripples.erase(ripples.begin());
+    ripples.push_back({x, z, size});
+  }
 
   TKZTerrain* terrain = nullptr;
   uint8_t active = 0;
   uint8_t textureLoaded = 0;
+  // The water surface's height; -infinity without water.
+  float waterLevel = -__builtin_huge_valf();
+  std::vector<Ripple> ripples;
 };

@@ -265,9 +265,8 @@ TEST_F(CharacterUpdate, ViewsHandTheTickedStateToImagesThatInterpolateAfterTwoSn
   EXPECT_EQ(image->mana, 7.0f);
   EXPECT_EQ(image->transform.position.x, 1.0f);
   EXPECT_EQ(image->viewFlags, TCharacterV::kViewDrawn) << "drawn, not moving, alive";
-  EXPECT_EQ(image->GetInterpolationFactor(world.GetCurrentTime()), -1.0f) << "one snapshot";
-  TEVector3 between{};
-  EXPECT_FALSE(image->GetInterpolatedPosition(world.GetCurrentTime(), &between));
+  TKZLocalImage::Transform between{};
+  EXPECT_EQ(image->GetInterpolatedTransform(0, &between), -1) << "one snapshot";
 
   const int64_t first = world.GetCurrentTime();
   character->worldTransform.position = {3.0f, 0.0f, 0.0f};
@@ -278,9 +277,8 @@ TEST_F(CharacterUpdate, ViewsHandTheTickedStateToImagesThatInterpolateAfterTwoSn
   view->ApplyToImage(1, image);
   EXPECT_EQ(image->viewFlags, TCharacterV::kViewMoving);
   EXPECT_EQ(image->moving, 1);
-  const int64_t middle = first + (world.GetCurrentTime() - first) / 2;
-  ASSERT_TRUE(image->GetInterpolatedPosition(middle, &between));
-  EXPECT_NEAR(between.x, 2.0f, 1e-3f);
+  ASSERT_EQ(image->GetInterpolatedTransform((world.GetCurrentTime() - first) / 2, &between), 0);
+  EXPECT_NEAR(between.position.x, 2.0f, 1e-3f);
 }
 
 // Lock-step: whether a station's players see the characters changes no
@@ -361,16 +359,16 @@ TEST_F(CharacterUpdate, ImagesReadObserverRecordsOnlyWhenTheLengthCoversThem) {
   TCharacterI image;
   const TObserverAlphaRecord hide;
   image.HandleCommand(TCharacterE::kCommandObserverAlpha, &hide, static_cast<int32_t>(sizeof(hide)) - 1);
-  EXPECT_EQ(image.observerAlpha[0], 1.0f) << "a short record is ignored";
+  EXPECT_EQ(image.observerAlpha.values[0], 1.0f) << "a short record is ignored";
   image.HandleCommand(TCharacterE::kCommandObserverAlpha, &hide, static_cast<int32_t>(sizeof(hide)));
-  EXPECT_EQ(image.observerAlpha[2], 0.0f);
+  EXPECT_EQ(image.observerAlpha.values[2], 0.0f);
   const TObserverFadeRecord fade = TCharacterE::MakeObserverFade(0.5f, 0.8f, -1.0f, 0.2f);
   image.HandleCommand(TCharacterE::kCommandObserverFade, &fade, static_cast<int32_t>(sizeof(fade)) - 1);
-  EXPECT_EQ(image.observerTarget[0], 0.0f) << "a short record is ignored";
+  EXPECT_EQ(image.fadeEnd.values[0], 0.0f) << "a short record is ignored";
   image.HandleCommand(TCharacterE::kCommandObserverFade, &fade, static_cast<int32_t>(sizeof(fade)));
-  EXPECT_EQ(image.observerTarget[1], 0.8f);
-  EXPECT_EQ(image.observerTarget[2], 0.2f);
-  EXPECT_EQ(image.observerFadeDuration, 500000);
+  EXPECT_EQ(image.fadeEnd.values[1], 0.8f);
+  EXPECT_EQ(image.fadeEnd.values[2], 0.2f);
+  EXPECT_EQ(image.fadeEnd.time - image.fadeStart.time, 500000);
   image.HandleCommand(TCharacterE::kCommandObserverFade, nullptr, 64);
-  EXPECT_EQ(image.observerFadeDuration, 500000);
+  EXPECT_EQ(image.fadeEnd.time - image.fadeStart.time, 500000);
 }

@@ -1,0 +1,44 @@
+// Records the character's queries and placement overrides use: a ray hit,
+// the table of sync-attack victim actions and the deep-water float state.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/Object/EObject.h"
+
+class TCharacterR;
+class TCharacterRS;
+
+// The characters settings of the system pack the resource's library belongs
+// to; null outside a resource manager.
+const TCharacterRS* FindCharacterSettings(const TCharacterR* resource);
+
+// A ray hit: seven 32-bit floats, the fourth the distance along the ray.
+struct TCRayHit {
+  static constexpr int32_t kDistance = 3;
+  float values[7] = {};
+  float Distance() const { return values[kDistance]; }
+};
+
+// The character's sync-attack victim actions by key; while a sync attack
+// runs on the character `running` holds it.
+struct TCSyncAttackVictims {
+  struct Entry {
+    int32_t key = 0;
+    TEObject* action = nullptr;  // TCSyncAttackVictimAR, not counted
+  };
+  uint8_t enabled = 0;
+  std::vector<Entry> entries;
+  TERef running;
+
+  // The first entry of the key, or null.
+  const Entry* FindByKey(int32_t key) const;
+};
+
+// How the character floats in deep water: the float height, a second
+// height and two state bytes.
+struct TCFloatState {
+  float floatHeight = 0.0f;
+  float secondHeight = 0.0f;
+  uint8_t states[2] = {};
+};

@@ -1,0 +1,53 @@
+// The character's view: the snapshot of the character after its update,
+// taken on the simulation thread and handed to the image on the main thread.
+#include "game/Characters/CharacterImage.h"
+#include "kz/World/KZWorld.h"
+
+void TCharacterV::CreateImage(TERef& out) { out.Adopt(new TCharacterI); }
+
+void TCharacterV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
+  TLocalView::CopyFromEntity(refresh, entity);
+  auto* character = entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
+  if (!character) return;
+  position = character->worldTransform.position;
+  rotation = character->worldTransform.rotation;
+  appearanceId = character->appearanceId;
+  appearance = character->appearance.Get();
+  // The pose: a pending one is not forced while the view still has a pose.
+  TCharacterMixer& mixer = character->mixer;
+  if (poseList.GetCount() == 0 || !mixer.posePending) {
+    if (mixer.posePending) mixer.EvaluatePendingPose();
+    const int32_t count = mixer.poseMatrices.GetCount();
+    if (count > 0) poseList.SetFromMatrices(count, mixer.poseMatrices.GetMatrices());
+  }
+  scale = character->GetScale();
+  uint8_t flags = 0;
+  const TEVector3& direction = character->moveDirection;
+  if (character->moveTrack.Count() > 0 || direction.x != 0.0f || direction.y != 0.0f || direction.z != 0.0f)
+    flags |= kViewMoving;
+  if (character->IsDead()) flags |= kViewDead;
+  if (character->stateFlags & 0x8000u) flags |= kViewWhite;
+  if (character->stateFlags & 0x40000u) flags |= kViewRed;
+  if (!(character->stateFlags & 0x80000000u)) flags |= kViewDrawn;
+  viewFlags = flags;
+  moving = flags & kViewMoving;
+  TGroupE* group = character->group.As<TGroupE>();
+  groupId = group ? group->groupId : -1;
+  mana = character->mana;
+  health = character->lifeTracker.life;
+  maxHealth = character->lifeTracker.maximumLife;
+  relation = character->hostileToPlayer;
+  waterReflect = character->waterReflect;
+  disableShadow = character->disableShadow;
+  highBiasShadow = character->highBiasShadow;
+  mounted = character->parentCharacter ? 1 : 0;
+  // The appearance names no models for a ridden character yet.
+  if (mounted != 1) mountedModels[0] = mountedModels[1] = nullptr;
+  const TKZWorld* world = character->GetEntityWorld();
+  snapshotTime = world ? world->GetCurrentTime() : character->localTime;
+}
+
+void TCharacterV::ApplyToImage(int32_t update, TKZImage* image) {
+  TLocalView::ApplyToImage(update, image);
+  if (image && image->IsKindOf(TCharacterI::kClassId)) static_cast<TCharacterI*>(image)->ApplySnapshot(*this);
+}

@@ -1,0 +1,424 @@
+// The character image on the main thread: observer opacities and fades, the
+// draw colour and the level-of-detail cross-fade, ground pulses and water
+// ripples, the model choice and the image's geometric answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "game/Characters/DefaultCharacters.h"
+#include "base/Resource/EResourceManager.h"
+#include "kz/World/KZScene.h"
+#include "render/Models/REModelResource.h"
+#include "render/Scene/REWindField.h"
+
+namespace {
+
+struct Draw {
+  TREModelResource* model;
+  float weight;
+  bool lowDetail;
+};
+
+// An image in a scene of the test's, with a fixed cross-fade and recorded
+// draws and pulses.
+class TestImage : public TCharacterI {
+ public:
+  TKZScene* scene = nullptr;
+  float blend = 1.0f;
+  std::vector<Draw> draws;
+  std::vector<WindDisturbanceInput> pulses;
+
+  TKZScene* GetImageScene() const override { return scene; }
+  float EvaluateLODCrossFade() override { return blend; }
+  void DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool lowDetail) override {
+    draws.push_back({model, options.weight, lowDetail});
+  }
+  void AddGroundPulse(TKZScene*, const WindDisturbanceInput& pulse) override { pulses.push_back(pulse); }
+  void PostGibSpawn(const TCGibSpawnRecord& record) override { gibs.push_back(record); }
+  std::vector<TCGibSpawnRecord> gibs;
+};
+
+class CharacterImage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, scene.Initialize(nullptr));
+    image.scene = &scene;
+    scene.cameraPosition = {0.0f, 2.0f, 0.0f};
+  }
+  // A frame at the time (microseconds; the frame record carries ms).
+  void Frame(int64_t time) {
+    scene.currentTime = time;
+    TKZImageFrameRecord frame;
+    frame.frameTime[0] = static_cast<int32_t>(time / 1000);
+    frame.elapsed = 16000;
+    image.UpdateFrame(frame);
+  }
+  static TObserverFadeRecord Fade(bool force, int64_t duration, float value) {
+    TObserverFadeRecord record;
+    record.force = force ? 1 : 0;
+    record.duration = duration;
+    record.friendly = record.neutral = record.hostile = value;
+    return record;
+  }
+
+  TKZScene scene;
+  TestImage image;
+};
+
+}  // namespace
+
+TEST_F(CharacterImage, ObserverFadesRunOnSceneTimeAndOnlyForcedOnesCutShort) {
+  scene.currentTime = 1000000;
+  image.StartObserverFade(Fade(false, 1000000, 0.0f));  // to 0 by 2 s
+  Frame(1500000);
+  EXPECT_NEAR(image.observerAlpha.values[1], 0.5f, 1e-6f);
+  EXPECT_EQ(image.observerAlpha.time, 1500000);
+
+  // A fade ending before the running one is dropped unless forced.
+  image.StartObserverFade(Fade(false, 100000, 1.0f));
+  EXPECT_EQ(image.fadeEnd.time, 2000000);
+  EXPECT_EQ(image.fadeEnd.values[0], 0.0f);
+  image.StartObserverFade(Fade(true, 100000, 1.0f));
+  EXPECT_EQ(image.fadeStart.time, 1500000);
+  EXPECT_NEAR(image.fadeStart.values[0], 0.5f, 1e-6f) << "starts from the current values";
+  EXPECT_EQ(image.fadeEnd.time, 1600000);
+  Frame(1550000);
+  EXPECT_NEAR(image.observerAlpha.values[2], 0.75f, 1e-6f);
+
+  // Zero duration and delay: the targets on the next frame.
+  image.StartObserverFade(Fade(true, 0, 0.25f));
+  Frame(1550001);
+  EXPECT_EQ(image.observerAlpha.values[0], 0.25f);
+  // A delayed fade holds the start values until it begins.
+  TObserverFadeRecord delayed = Fade(true, 100000, 1.0f);
+  delayed.delay = 50000.0f;
+  image.StartObserverFade(delayed);
+  Frame(1580000);
+  EXPECT_EQ(image.observerAlpha.values[0], 0.25f);
+
+  // 8212 sets every key back to 1; 8292 sets the values with no fade.
+  image.HandleCommand(TCharacterI::kCommandResetObserverAlpha, nullptr, 0);
+  EXPECT_EQ(image.fadeEnd.values[2], 1.0f);
+  EXPECT_EQ(image.observerAlpha.time, 1580000);
+  EXPECT_EQ(image.fadeEnd.time, 0);
+  const TObserverAlphaRecord values{0.1f, 0.2f, 0.3f};
+  image.HandleCommand(TCharacterI::kCommandObserverAlpha, &values, static_cast<int32_t>(sizeof(values)));
+  Frame(1600000);
+  EXPECT_EQ(image.observerAlpha.values[1], 0.2f);
+  EXPECT_EQ(image.fadeStart.time, 0);
+}
+
+TEST_F(CharacterImage, DrawAlphaFollowsTheRelationsOpacity) {
+  const float values[3] = {0.2f, 0.5f, 0.8f};
+  image.SetObserverAlpha(values);
+  const std::pair<uint8_t, float> cases[] = {{1, 0.2f}, {0, 0.5f}, {2, 0.8f}, {3, 1.0f}, {200, 1.0f}};
+  for (const auto& [relation, alpha] : cases) {
+    image.relation = relation;
+    float colour[4];
+    image.GetDrawColor(colour);
+    EXPECT_EQ(colour[3], alpha) << int(relation);
+    EXPECT_EQ(colour[0], 1.0f);
+  }
+  TCharacterR kind;
+  kind.brightness = 1.5f;
+  image.resource = &kind;
+  image.lastOcclusionFactor = 0.5f;
+  image.relation = 0;
+  float colour[4];
+  image.GetDrawColor(colour);
+  EXPECT_EQ(colour[1], 1.5f);
+  EXPECT_EQ(colour[3], 0.25f);
+  image.resource = nullptr;
+
+  TCharacterDrawOptions options;
+  image.viewFlags = TCharacterV::kViewWhite | TCharacterV::kViewRed;
+  image.disableShadow = 1;
+  image.waterReflect = 1;
+  image.FillDrawOptions(&options);
+  EXPECT_EQ(options.colour[0], 2.0f);
+  EXPECT_EQ(options.colour[1], 0.0f) << "red wins over white";
+  EXPECT_EQ(options.flags & 0x06u, 0x04u) << "reflects, casts no shadow";
+}
+
+TEST_F(CharacterImage, TheCrossFadeDrawsBothModelsWithComplementaryWeights) {
+  TREModelResource detailed, low;
+  TEIntList map;
+  map.Add(0);
+  image.mainModel = &detailed;
+  image.lodModel = &low;
+  image.lodBoneMap = &map;
+  image.viewFlags = TCharacterV::kViewDrawn;
+  image.distanceAlpha = -0.5f;  // t = 0.5
+  image.blend = 0.4f;
+  image.Render(nullptr);
+  ASSERT_EQ(image.draws.size(), 2u);
+  EXPECT_EQ(image.draws[0].model, &detailed);
+  EXPECT_NEAR(image.draws[0].weight, 0.2f, 1e-6f);
+  EXPECT_EQ(image.draws[1].model, &low);
+  EXPECT_TRUE(image.draws[1].lowDetail);
+  EXPECT_NEAR(image.draws[1].weight, -0.3f, 1e-6f);
+
+  struct Case {
+    float blend;
+    std::vector<TREModelResource*> drawn;
+  };
+  const Case cases[] = {{1.0f, {&detailed}}, {0.0f, {&low}}};
+  for (const Case& test : cases) {
+    image.draws.clear();
+    image.blend = test.blend;
+    image.Render(nullptr);
+    std::vector<TREModelResource*> drawn;
+    for (const Draw& draw : image.draws) drawn.push_back(draw.model);
+    EXPECT_EQ(drawn, test.drawn) << test.blend;
+  }
+  // Without a bone map there is no cross-fade; not drawn, nothing at all.
+  image.draws.clear();
+  image.lodBoneMap = nullptr;
+  image.blend = 0.0f;
+  image.Render(nullptr);
+  ASSERT_EQ(image.draws.size(), 1u);
+  EXPECT_NEAR(image.draws[0].weight, 0.5f, 1e-6f);
+  image.draws.clear();
+  image.viewFlags = 0;
+  image.Render(nullptr);
+  EXPECT_TRUE(image.draws.empty());
+}
+
+TEST_F(CharacterImage, UndrawnCharactersStillPulseAndRipple) {
+  scene.GetRippleLayer().waterLevel = 1.0f;
+  image.viewFlags = 0;  // not drawn
+  image.transform.position = {3.0f, 0.0f, 4.0f};
+  Frame(1000000);
+  ASSERT_EQ(image.pulses.size(), 1u);
+  EXPECT_EQ(image.pulses[0].source, &image);
+  EXPECT_EQ(image.pulses[0].targetRadius, 1.2f);
+  EXPECT_EQ(image.pulses[0].position.y, 1.2f);
+  image.moving = 1;
+  Frame(1001000);
+  EXPECT_EQ(image.pulses.back().targetRadius, 1.5f);
+  EXPECT_EQ(scene.GetRippleLayer().ripples.size(), 1u);
+
+  // Beyond the pulse distance nothing pulses.
+  image.pulses.clear();
+  image.transform.position = {40.0f, 0.0f, 0.0f};
+  Frame(1002000);
+  EXPECT_TRUE(image.pulses.empty());
+}
+
+TEST_F(CharacterImage, RipplesByPaceAndNoneWhenDead) {
+  TKZWaterRippleLayer& layer = scene.GetRippleLayer();
+  layer.waterLevel = 1.0f;
+  image.transform.position = {10.0f, 0.0f, 10.0f};
+  struct Case {
+    uint8_t moving, dead;
+    int64_t interval;
+    float size;
+  };
+  const Case cases[] = {{0, 0, 600000, 2.5f}, {1, 0, 150000, 5.0f}, {0, 1, 0, 0.0f}};
+  int64_t time = 10000000;
+  for (const Case& test : cases) {
+    layer.ripples.clear();
+    image.moving = test.moving;
+    image.viewFlags = test.dead ? TCharacterV::kViewDead : 0;
+    image.lastRippleTime = 0;
+    std::vector<int64_t> times;
+    for (int step = 0; step < 100; ++step, time += 10000) {
+      const size_t before = layer.ripples.size();
+      Frame(time);
+      if (layer.ripples.size() > before) times.push_back(time);
+    }
+    if (test.dead) {
+      EXPECT_TRUE(layer.ripples.empty());
+      continue;
+    }
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_EQ(times[1] - times[0], test.interval + 10000) << "the next frame after the interval passed";
+    EXPECT_EQ(layer.ripples[0].size, test.size);
+    EXPECT_LE(std::fabs(layer.ripples[0].x - 10.0f), test.size * 0.04f);
+  }
+  // Above the water: no ripples.
+  layer.ripples.clear();
+  layer.waterLevel = -1.0f;
+  image.viewFlags = 0;
+  Frame(time + 1000000);
+  EXPECT_TRUE(layer.ripples.empty());
+}
+
+TEST_F(CharacterImage, DistanceFadeFallsBetweenPointEightAndTheViewDistance) {
+  image.viewDistance = 50.0f;
+  image.SetBoundingSphere({0.0f, 0.0f, 0.0f}, 1.0f);
+  EXPECT_EQ(image.GetDistanceFade({40.0f, 0.0f, 0.0f}), 1.0f);
+  EXPECT_EQ(image.GetDistanceFade({50.0f, 0.0f, 0.0f}), 0.0f);
+  EXPECT_EQ(image.GetDistanceFade({60.0f, 0.0f, 0.0f}), 0.0f);
+  const float middle = std::sqrt(0.85f) * 50.0f;  // halfway in squared distance
+  EXPECT_NEAR(image.GetDistanceFade({middle, 0.0f, 0.0f}), 0.5f, 1e-4f);
+}
+
+TEST_F(CharacterImage, SnapshotsSelectModelsOnlyWhenTheAppearanceChanges) {
+  TEResourceManager manager;
+  TERef bodyRef;
+  bodyRef.Adopt(new TREModelResource);
+  auto* body = bodyRef.As<TREModelResource>();
+  ASSERT_EQ(manager.RegisterResource(body, "[SYSTEM]BODY\\1", 1), S_OK);
+  TCharacterR kind;
+  kind.body.SetTargetByName("[SYSTEM]BODY\\1");
+  kind.body.Attach(&kind, &manager, nullptr);
+  TREModelResource mount;
+  image.resource = &kind;
+  TCharacterV view;
+  view.appearanceId = -1;
+  view.mounted = 0;
+  image.appearanceId = 5;  // differs: the first snapshot selects
+  image.ApplySnapshot(view);
+  EXPECT_EQ(image.mainModel, body);
+  // Mounted alone (same appearance) keeps the models.
+  view.mounted = 1;
+  view.mountedModels[0] = &mount;
+  image.ApplySnapshot(view);
+  EXPECT_EQ(image.mounted, 1);
+  EXPECT_EQ(image.mainModel, body);
+  // A changed appearance selects again: the mount's model while mounted.
+  view.appearanceId = 2;
+  image.ApplySnapshot(view);
+  EXPECT_EQ(image.mainModel, &mount);
+  EXPECT_EQ(image.lodModel, nullptr);
+  image.resource = nullptr;
+  kind.body.Detach();
+}
+
+TEST_F(CharacterImage, PoseBufferBonesAndPlanarFacing) {
+  TCharacterV view;
+  TEMatrix4x4 bones[2] = {};
+  for (TEMatrix4x4& m : bones)
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+  bones[1].m[3][0] = 2.0f;
+  view.poseList.SetFromMatrices(2, bones);
+  view.snapshotTime = 0;
+  image.ApplySnapshot(view);
+  bones[1].m[3][0] = 4.0f;
+  view.poseList.SetFromMatrices(2, bones);
+  view.snapshotTime = 100;
+  image.ApplySnapshot(view);
+  TEMatrix4x4 out;
+  ASSERT_EQ(image.GetBoneMatrix(1, &out), 0);
+  EXPECT_EQ(out.m[3][0], 4.0f);
+  EXPECT_EQ(image.PreviousPose()[1].position.x, 2.0f) << "the older pose is kept";
+  EXPECT_EQ(image.GetBoneMatrix(2, &out), -1);
+  image.scale = 2.0f;
+  ASSERT_EQ(image.GetInterpolatedBoneTransform(1, 50, &out), 0);
+  EXPECT_NEAR(out.m[3][0], 6.0f, 1e-5f) << "halfway, scaled";
+  EXPECT_EQ(image.GetInterpolatedBoneTransform(-1, 50, &out), -1);
+
+  float x = 0.0f, z = 0.0f;
+  image.facing = {3.0f, 5.0f, 4.0f};
+  EXPECT_EQ(image.GetPlanarFacing(&x, &z), 0);
+  EXPECT_NEAR(x, 0.6f, 1e-6f);
+  EXPECT_NEAR(z, 0.8f, 1e-6f);
+  image.facing = {0.0f, 1.0f, 0.0f};
+  EXPECT_EQ(image.GetPlanarFacing(&x, &z), -1);
+  EXPECT_EQ(x, 0.0f);
+}
+
+TEST_F(CharacterImage, CameraCollidersOnBonesCatchTheNearestRayEntry) {
+  TCharacterR kind;
+  TREModelResource model;
+  TEMatrix4x4 identity = {};
+  for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+  const int32_t root = model.frameSet.AddFrame(identity, "Root", -1);
+  model.frameSet.AssignMatrixIndex(root);
+  const int32_t head = model.frameSet.AddFrame(identity, "Head", root);
+  model.frameSet.AssignMatrixIndex(head);
+  kind.cameraCollide = 1;
+  kind.bossProperties.bigBadBoss = 1;
+  kind.bossProperties.extraCameraColliders.colliders[3].bone.boneName = "Head";
+  kind.bossProperties.extraCameraColliders.colliders[3].sphereRadius = 0.5f;
+  kind.bossProperties.extraCameraColliders.colliders[4].bone.boneName = "Missing";
+  kind.bossProperties.extraCameraColliders.colliderCount = 2;
+  image.resource = &kind;
+  image.mainModel = &model;
+  // The current pose: the head 2 m up; the image at x 10, scaled twice.
+  TCharacterV view;
+  TEMatrix4x4 bones[2] = {identity, identity};
+  bones[1].m[3][1] = 2.0f;
+  view.poseList.SetFromMatrices(2, bones);
+  view.position = {10.0f, 0.0f, 0.0f};
+  view.scale = 2.0f;
+  view.appearanceId = image.appearanceId;
+  image.ApplySnapshot(view);
+  image.mainModel = &model;
+
+  TKZPickProbe probe;
+  probe.mode = 2;
+  probe.origin = {0.0f, 4.0f, 0.0f};
+  probe.direction = {1.0f, 0.0f, 0.0f};
+  TKZPickResult result;
+  image.PickTest(probe, &result);
+  EXPECT_EQ(result.object, &image);
+  EXPECT_NEAR(result.distance, 9.0f, 1e-4f) << "the sphere of radius 1 around (10, 4, 0)";
+  ASSERT_EQ(image.colliderBones.GetCount(), 20);
+  EXPECT_EQ(image.colliderBones.GetAt(3), 1);
+  EXPECT_EQ(image.colliderBones.GetAt(4), -1);
+
+  // Too short a probe, a nearer result or no camera collision: unchanged.
+  struct Case {
+    float length;
+    float resultDistance;
+    uint8_t collide;
+  };
+  const Case misses[] = {{8.0f, __builtin_huge_valf(), 1}, {65535.0f, 5.0f, 1}, {65535.0f, __builtin_huge_valf(), 0}};
+  for (const Case& test : misses) {
+    probe.length = test.length;
+    kind.cameraCollide = test.collide;
+    TKZPickResult other;
+    other.distance = test.resultDistance;
+    image.PickTest(probe, &other);
+    EXPECT_EQ(other.object, nullptr);
+  }
+  image.resource = nullptr;
+  image.mainModel = nullptr;
+}
+
+TEST_F(CharacterImage, GibsTakeThePushDirectionOnlyFromARecordThatHoldsIt) {
+  image.HandleCommand(TCharacterI::kCommandGibs, nullptr, 0);
+  EXPECT_TRUE(image.gibs.empty()) << "no gibbed body";
+
+  TEResourceManager manager;
+  TERef pieces;
+  pieces.Adopt(new TREModelResource);
+  ASSERT_EQ(manager.RegisterResource(pieces.As<TREModelResource>(), "[SYSTEM]GIBS\\1", 1), S_OK);
+  TCharacterR kind;
+  kind.gibbedBody.SetTargetByName("[SYSTEM]GIBS\\1");
+  kind.gibbedBody.Attach(&kind, &manager, nullptr);
+  image.resource = &kind;
+  image.scale = 1.5f;
+  image.transform.position = {1.0f, 2.0f, 3.0f};
+
+  const float record[6] = {9.0f, 9.0f, 9.0f, 0.0f, 3.0f, 4.0f};
+  struct Case {
+    const void* data;
+    int32_t length;
+    TEVector3 push;
+  };
+  const Case cases[] = {{record, 24, {0.0f, 0.6f, 0.8f}},
+                        {record, 23, {0.0f, 0.0f, 0.0f}},
+                        {record, 12, {0.0f, 0.0f, 0.0f}},
+                        {nullptr, 24, {0.0f, 0.0f, 0.0f}}};
+  for (const Case& test : cases) {
+    image.gibs.clear();
+    image.HandleCommand(TCharacterI::kCommandGibs, test.data, test.length);
+    ASSERT_EQ(image.gibs.size(), 1u) << test.length;
+    const TCGibSpawnRecord& gib = image.gibs[0];
+    EXPECT_EQ(gib.resource, pieces.Get());
+    EXPECT_NEAR(gib.push.y, test.push.y, 1e-6f) << test.length;
+    EXPECT_NEAR(gib.push.z, test.push.z, 1e-6f) << test.length;
+    EXPECT_EQ(gib.position.z, 3.0f);
+    EXPECT_EQ(gib.scale, 1.5f);
+    EXPECT_EQ(gib.lifetime, 3500000);
+    EXPECT_EQ(gib.fadeTime, 500000);
+    EXPECT_EQ(gib.linearSpeed[1], 12.0f);
+    EXPECT_EQ(gib.mass, 1000.0f);
+  }
+  image.resource = nullptr;
+  kind.gibbedBody.Detach();
+}
