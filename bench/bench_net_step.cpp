@@ -34,31 +34,41 @@ void BM_NetMemoryKitStep(benchmark::State& state) {
   plat::NetSyncSim* sims[2] = {kit.CreateSimulation(instances[0], 1), nullptr};
   sims[1] = kit.JoinSimulation(instances[1], 1, 0);
   TKZNetCommandSync* own[2] = {};
+  TKZNetCommandSync* peer[2] = {};  // each station's copy of the other's
   for (int32_t i = 0; i < 2; ++i) {
     kit.InitializeSimulation(sims[i], nullptr, 2, i + 1, 10000);
     for (int32_t station = 1; station <= 2; ++station) {
       const uint32_t handle = kit.CreateSimulationLink(sims[i], station, "TKZNetCommandSync");
       auto* sync = dynamic_cast<TKZNetCommandSync*>(
           static_cast<IKZNetCommandSync*>(kit.GetLinkedObject(sims[i], handle, 0)));
-      if (station == i + 1) own[i] = sync;
+      (station == i + 1 ? own : peer)[i] = sync;
     }
     kit.StartSimulation(sims[i], kit.GetSessionTimeMs(instances[i]));
   }
-  if (!own[0] || !own[1]) {
+  if (!own[0] || !own[1] || !peer[0] || !peer[1]) {
     state.SkipWithError("no command syncs");
     return;
   }
   const std::vector<uint8_t> message(60, 0x5A);
   int64_t executed = 0;
+  size_t moved = 0;
   for (auto _ : state) {
     clock.now += 33334;
     for (int32_t i = 0; i < 2; ++i) {
       own[i]->GetCommands().File(kit.GetNextStepToSend(sims[i]), message.data(), message.size());
       if (kit.StepSimulation(sims[i], 0) == plat::kSyncSimStepped) ++executed;
+      // The station takes the step's messages off both queues, as the game's
+      // tick assembly does each step (the reference pops its lane).
       own[i]->GetCommands().ReceiveQueue().clear();
+      std::deque<TKZNetCommandList::Bytes>& received = peer[i]->GetCommands().ReceiveQueue();
+      while (!received.empty()) {
+        moved += received.front().size();
+        received.pop_front();
+      }
     }
   }
   state.counters["executed"] = static_cast<double>(executed);
+  state.counters["received"] = benchmark::Counter(static_cast<double>(moved), benchmark::Counter::kAvgIterations);
   for (plat::NetKitInstance* instance : instances) plat::DeleteNetKitInstance(instance);
   plat::SetNetKit(nullptr);
 }

@@ -33,6 +33,13 @@ int64_t Load64(const uint8_t* p) {
                               (static_cast<uint64_t>(Load32(p + 4)) << 32));
 }
 
+// Little-endian, appended in one piece.
+void Store32(std::vector<uint8_t>& out, uint32_t value) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  out.insert(out.end(), bytes, bytes + 4);
+}
+
 struct Writer {
   std::vector<uint8_t> bytes;
   explicit Writer(NetKitMessageType type) { bytes.push_back(static_cast<uint8_t>(type)); }
@@ -41,9 +48,7 @@ struct Writer {
     bytes.push_back(static_cast<uint8_t>(v));
     bytes.push_back(static_cast<uint8_t>(v >> 8));
   }
-  void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
+  void U32(uint32_t v) { Store32(bytes, v); }
   void I64(int64_t v) {
     U32(static_cast<uint32_t>(static_cast<uint64_t>(v)));
     U32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
@@ -59,9 +64,6 @@ struct Writer {
   }
 };
 
-void Store32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
 
 // What a station knows of one simulation id, kept apart from its own
 // simulation object: peers' word may come before it joins.

@@ -44,6 +44,20 @@ uint8_t* PixelAt(const SurfaceView& view, int32_t x, int32_t y, int32_t bytes) {
 void FillArea(const SurfaceView& view, const Rect& area, const uint8_t* pixel, int32_t bytes, uint32_t keepMask) {
   const int32_t right = area.right < view.width ? area.right : view.width;
   const int32_t bottom = area.bottom < view.height ? area.bottom : view.height;
+  if (right <= area.left || bottom <= area.top) return;
+  if (keepMask == 0) {
+    // Every byte replaced: the first row pixel by pixel, the others copies of it.
+    const size_t rowBytes = static_cast<size_t>(right - area.left) * static_cast<size_t>(bytes);
+    uint8_t* first = PixelAt(view, area.left, area.top, bytes);
+    std::memcpy(first, pixel, static_cast<size_t>(bytes));
+    for (size_t done = static_cast<size_t>(bytes); done < rowBytes;) {
+      const size_t chunk = done < rowBytes - done ? done : rowBytes - done;
+      std::memcpy(first + done, first, chunk);
+      done += chunk;
+    }
+    for (int32_t y = area.top + 1; y < bottom; ++y) std::memcpy(PixelAt(view, area.left, y, bytes), first, rowBytes);
+    return;
+  }
   const uint32_t value = Load(pixel, bytes);
   for (int32_t y = area.top; y < bottom; ++y) {
     for (int32_t x = area.left; x < right; ++x) {
@@ -118,6 +132,19 @@ class RecordingExecutor final : public Executor {
                          from.format == kFormatA8 || from.format == kFormatL8);
     // X8R8G8B8 into A8R8G8B8: the unused byte becomes opaque alpha.
     const bool opaque = from.format == kFormatX8R8G8B8 && to.format == kFormatA8R8G8B8;
+    if (!linear && width == sourceWidth && height == sourceHeight && from.bits != to.bits) {
+      // Same size: each destination pixel's source is the one at the same
+      // offset, so whole rows copy at once.
+      const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytes);
+      for (int64_t y = 0; y < height; ++y) {
+        uint8_t* out = PixelAt(to, command.destinationRect.left, command.destinationRect.top + static_cast<int32_t>(y), bytes);
+        std::memcpy(out, PixelAt(from, command.sourceRect.left, command.sourceRect.top + static_cast<int32_t>(y), bytes),
+                    rowBytes);
+        if (opaque)
+          for (size_t alpha = 3; alpha < rowBytes; alpha += 4) out[alpha] = 0xFF;
+      }
+      return;
+    }
     for (int64_t y = 0; y < height; ++y) {
       for (int64_t x = 0; x < width; ++x) {
         uint8_t* out = PixelAt(to, command.destinationRect.left + static_cast<int32_t>(x),
@@ -159,8 +186,20 @@ class RecordingExecutor final : public Executor {
   void Present(const SurfaceView& backBuffer, WindowHandle, FrontBuffer* front) override {
     front->width = static_cast<uint32_t>(backBuffer.width);
     front->height = static_cast<uint32_t>(backBuffer.height);
-    front->pixels.assign(static_cast<size_t>(front->width) * front->height, 0xFF000000u);
     const int32_t bytes = FormatBits(backBuffer.format) / 8;
+    if (backBuffer.format == kFormatA8R8G8B8 || backBuffer.format == kFormatX8R8G8B8) {
+      // The display's own layout: rows copy whole (X8R8G8B8 shows opaque).
+      front->pixels.resize(static_cast<size_t>(front->width) * front->height);
+      const uint32_t alpha = backBuffer.format == kFormatX8R8G8B8 ? 0xFF000000u : 0;
+      for (int32_t y = 0; y < backBuffer.height; ++y) {
+        uint32_t* row = front->pixels.data() + static_cast<size_t>(y) * front->width;
+        std::memcpy(row, PixelAt(backBuffer, 0, y, bytes), static_cast<size_t>(backBuffer.width) * 4);
+        if (alpha)
+          for (int32_t x = 0; x < backBuffer.width; ++x) row[x] |= alpha;
+      }
+      return;
+    }
+    front->pixels.assign(static_cast<size_t>(front->width) * front->height, 0xFF000000u);
     for (int32_t y = 0; y < backBuffer.height; ++y)
       for (int32_t x = 0; x < backBuffer.width; ++x)
         UnpackDisplayPixel(PixelAt(backBuffer, x, y, bytes), backBuffer.format,

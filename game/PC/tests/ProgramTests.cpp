@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -824,26 +827,84 @@ TEST_F(ThreadedProgramTest, FullScreenSettingsRunToo) {
 // --- The sample game ----------------------------------------------------------------
 
 #ifdef VT_VTPACK_PROGRAM
+// The pack tool's sample folder, written once per test process into a folder
+// of its own (the tool's run costs seconds under the sanitizers) and removed
+// with the process; each test plays its own copy.
+class SampleGameFolder {
+ public:
+  static const SampleGameFolder& Get() {
+    static const SampleGameFolder folder;
+    return folder;
+  }
+  ~SampleGameFolder() {
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+  // Copies the sample into a host folder; false (with the tool's output in
+  // *why) when the tool failed.
+  bool CopyTo(const std::string& target, std::string* why) const {
+    if (!written_) {
+      *why = failure_;
+      return false;
+    }
+    std::error_code error;
+    std::filesystem::copy(root_, target,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          error);
+    if (error) *why = "copying the sample: " + error.message();
+    return !error;
+  }
+
+ private:
+  SampleGameFolder() {
+    char pattern[] = "/tmp/vt-sample-XXXXXX";
+    if (!mkdtemp(pattern)) {
+      failure_ = "mkdtemp failed";
+      return;
+    }
+    root_ = pattern;
+    const std::string output = root_ + ".txt";
+    std::string program = VT_VTPACK_PROGRAM;
+    const size_t slash = program.rfind('/');
+    std::string savedT, savedS;
+    const bool hadT = plat::GetDriveMapping('T', &savedT), hadS = plat::GetDriveMapping('S', &savedS);
+    if (slash == std::string::npos || !plat::SetDriveMapping('T', program.substr(0, slash).c_str()) ||
+        !plat::SetDriveMapping('S', "/tmp")) {
+      failure_ = "cannot map the pack tool's folders";
+    } else {
+      plat::ProcessRun run;
+      run.program = "T:\\" + program.substr(slash + 1);
+      run.args = {"--game", root_, "sample"};
+      run.standardOutput = "S:\\" + output.substr(5);
+      run.timeoutMs = 120000;
+      int32_t exitCode = -1;
+      const plat::ProcessResult result = plat::RunProcess(run, &exitCode);
+      written_ = result == plat::ProcessResult::kExited && exitCode == 0;
+      if (!written_) {
+        std::ifstream in(output, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        failure_ = "the pack tool failed (exit " + std::to_string(exitCode) + "): " + text.str();
+      }
+    }
+    plat::SetDriveMapping('T', hadT ? savedT.c_str() : nullptr);
+    plat::SetDriveMapping('S', hadS ? savedS.c_str() : nullptr);
+    std::remove(output.c_str());
+  }
+
+  std::string root_;
+  std::string failure_;
+  bool written_ = false;
+};
+
 // The sample game folder the pack tool writes (the one scripts/run.sh plays),
 // started as the program starts it: the PC display's initialisation with the
 // start map, then frames until the sample map plays.
 class ThreadedSampleGameTest : public ThreadedProgramTest {
  protected:
   void WriteSample() {
-    std::string program = VT_VTPACK_PROGRAM;
-    const size_t slash = program.rfind('/');
-    ASSERT_NE(slash, std::string::npos);
-    ASSERT_TRUE(plat::SetDriveMapping('T', program.substr(0, slash).c_str()));
-    plat::ProcessRun run;
-    run.program = "T:\\" + program.substr(slash + 1);
-    run.args = {"--game", folder_.Host(""), "sample"};
-    run.standardOutput = "C:\\vtpack.txt";
-    run.timeoutMs = 120000;
-    int32_t exitCode = -1;
-    const plat::ProcessResult result = plat::RunProcess(run, &exitCode);
-    plat::SetDriveMapping('T', nullptr);
-    ASSERT_EQ(result, plat::ProcessResult::kExited);
-    ASSERT_EQ(exitCode, 0) << folder_.HostBytes("vtpack.txt");
+    std::string why;
+    ASSERT_TRUE(SampleGameFolder::Get().CopyTo(folder_.Root(), &why)) << why;
   }
   // One frame of the program's loop: the frame, then the window messages.
   static void Frame(TRenderDisplay& display) {
@@ -868,10 +929,16 @@ class ThreadedSampleGameTest : public ThreadedProgramTest {
     ASSERT_EQ(display.GetSizeRebuildCount(), rebuilds + 1);
   }
   // Frames until the condition holds or a minute has passed; whether it holds.
+  // At most about a hundred frames a second, as a display's refresh paces
+  // them: the stand-in presents at once, and each frame run while the map
+  // loads costs the later leave about one tick.
   template <class Condition>
   static bool FramesUntil(TRenderDisplay& display, Condition condition) {
     const auto start = std::chrono::steady_clock::now();
-    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) Frame(display);
+    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+      Frame(display);
+      plat::SleepMs(10);
+    }
     return condition();
   }
 };

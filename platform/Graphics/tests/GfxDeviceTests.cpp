@@ -592,6 +592,49 @@ TEST_F(GfxDeviceTest, StretchRectCopiesSameLayoutSurfaces) {
   other->Release();
 }
 
+// Clears and same-size copies of part of a surface: every pixel of the
+// rectangle, nothing beside it, in 16- and 32-bit layouts.
+TEST_F(GfxDeviceTest, PartialClearsAndSameSizeCopiesStayInTheirRectangles) {
+  Device* device = Make();
+  struct Case {
+    uint32_t format;
+    int32_t bytes;
+    uint32_t cleared;  // the bytes 0xFF336699 packs to
+  };
+  const Case cases[] = {{kFormatR5G6B5, 2, 0x3333u}, {kFormatA8R8G8B8, 4, 0xFF336699u}, {kFormatX8R8G8B8, 4, 0xFF336699u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format);
+    Surface* target = nullptr;
+    Surface* copy = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(7, 5, c.format, 0, 0, 1, &target), kOk);
+    ASSERT_EQ(device->CreateRenderTarget(7, 5, c.format, 0, 0, 1, &copy), kOk);
+    auto pixel = [&](const Surface* s, int32_t x, int32_t y) {
+      uint32_t value = 0;
+      std::memcpy(&value, s->Bits() + y * s->Pitch() + x * c.bytes, static_cast<size_t>(c.bytes));
+      return value;
+    };
+    ASSERT_EQ(device->SetRenderTarget(0, target), kOk);
+    const Viewport whole{0, 0, 7, 5, 0.0f, 1.0f};
+    device->SetViewport(&whole);
+    const Rect rect{1, 1, 6, 4};
+    ASSERT_EQ(device->Clear(1, &rect, kClearTarget, 0xFF336699u, 1.0f, 0), kOk);
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 7; ++x) {
+        const bool inside = x >= 1 && x < 6 && y >= 1 && y < 4;
+        EXPECT_EQ(pixel(target, x, y), inside ? c.cleared : 0u) << x << "," << y;
+      }
+    // Columns 5-6 of rows 3-4 (one cleared pixel) onto columns 3-4 of rows
+    // 1-2 of the copy.
+    const Rect from{5, 3, 7, 5}, to{3, 1, 5, 3};
+    ASSERT_EQ(device->StretchRect(target, &from, copy, &to, kFilterPoint), kOk);
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 7; ++x)
+        EXPECT_EQ(pixel(copy, x, y), x == 3 && y == 1 ? c.cleared : 0u) << x << "," << y;
+    target->Release();
+    copy->Release();
+  }
+}
+
 TEST_F(GfxDeviceTest, PresentKeepsTheFrameForTheFrontBufferCopy) {
   Device* device = Make();
   ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0x00102030u, 1.0f, 0), kOk);
