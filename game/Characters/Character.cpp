@@ -269,6 +269,75 @@ bool LockedByOwnGroup(TKZEntity* minion) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Action events and the character's queue operations.
+
+namespace {
+
+TECreatorFn g_interruptCreator = nullptr;
+void (*g_actionClassRegistrar)() = nullptr;
+
+// The running actions an interrupt of movement may break off: path move,
+// old-style turn, turn, step.
+constexpr uint32_t kInterruptibleMovements[] = {0x464408, 0x464410, 0x4644b6, 0x464447};
+constexpr uint32_t kInterruptActionId = 0x46440e;
+
+}  // namespace
+
+void TCharacterE::SetInterruptActionCreator(TECreatorFn creator) { g_interruptCreator = creator; }
+
+void SetActionClassRegistrar(void (*registrar)()) { g_actionClassRegistrar = registrar; }
+
+void TCharacterE::OnActionEvent(const TCActionEvent& event) {
+  TERef keep(this);
+  if (actionListener) actionListener->OnActionEvent(this, event);
+  NotifyStateOfActionEvent(event);
+  NotifyPlayerOfActionEvent(event);
+  // A copy: a callback may register or drop callbacks.
+  const std::vector<ActionCallbackEntry> callbacks = actionCallbacks;
+  for (const ActionCallbackEntry& entry : callbacks) entry.callback(entry.context, this, event);
+  if (event.kind == TCActionEvent::kSucceeded)
+    OnActionSucceeded(event);
+  else
+    OnActionEnded(event);
+}
+
+void TCharacterE::AddActionCallback(ActionCallback callback, void* context) {
+  if (callback) actionCallbacks.push_back({callback, context});
+}
+
+void TCharacterE::RemoveActionCallback(ActionCallback callback, void* context) {
+  for (auto it = actionCallbacks.begin(); it != actionCallbacks.end(); ++it)
+    if (it->callback == callback && it->context == context) {
+      actionCallbacks.erase(it);
+      return;
+    }
+}
+
+int32_t TCharacterE::QueueInterruptAction() {
+  const int32_t count = actionControl.GetQueueCount();
+  if (TActionEntity* last = count > 0 ? actionControl.GetQueuedAction(count - 1) : nullptr;
+      last && last->IsKindOf(kInterruptActionId))
+    return last->sequenceNumber;
+  if (!g_interruptCreator) return -1;
+  TERef made;
+  g_interruptCreator(made);
+  auto* action = made.As<TActionEntity>();
+  return action ? actionControl.QueueAction(action, 2, kQueueSupersedes | kQueueReplacesEqual) : -1;
+}
+
+int32_t TCharacterE::InterruptMovement() {
+  const TActionEntity* running = actionControl.GetCurrentAction();
+  if (!running || !g_interruptCreator) return -1;
+  bool moving = false;
+  for (uint32_t id : kInterruptibleMovements) moving = moving || running->IsKindOf(id);
+  if (!moving) return -1;
+  TERef made;
+  g_interruptCreator(made);
+  auto* action = made.As<TActionEntity>();
+  return action ? actionControl.QueueAction(action, 1, kQueueSupersedes) : -1;
+}
+
 void RegisterCharacterClasses() {
   SetEntityFilterServices(kFilterServices);
   TTargetPriorityServices priorityServices;
@@ -288,7 +357,10 @@ void RegisterCharacterClasses() {
   RegisterCharacterMixerClasses();
   RegisterFaceExpressionClasses();
   RegisterDefaultCharacterClasses();
-  RegisterCharacterActionClasses();
+  if (g_actionClassRegistrar)
+    g_actionClassRegistrar();
+  else
+    RegisterCharacterActionClasses();
   RegisterCharacterBehaviorClasses();
   RegisterCharacterSkillClasses();
   RegisterObjectClass<TGroupE>();
@@ -320,11 +392,13 @@ std::map<const TKZWorld*, TUpdateGroupCounts>& UpdateGroupTable() {
 TCharacterE::TCharacterE() {
   timedEntities.owner = this;
   mixer.owner = this;
+  actionControl.SetCharacter(this);
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
 }
 
 TCharacterE::~TCharacterE() {
+  actionControl.Reset();
   mixer.Reset();
   if (TCharacterESC* control = GetCharacterScriptControl()) {
     control->Detach();
@@ -494,6 +568,7 @@ void TCharacterE::Deactivate() {
   }
   updateGroup = 0;
   updateGroupWorld = nullptr;
+  actionControl.Reset();
   stateFlags &= ~kStateActive;
   if (TCharacterESC* control = GetCharacterScriptControl()) control->Detach();
   TLocalEntity::Deactivate();

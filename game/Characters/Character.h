@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/Characters/CharacterActionControl.h"
 #include "game/Characters/CharacterComponents.h"
 #include "game/Characters/CharacterMixer.h"
 #include "game/Characters/CharacterResource.h"
@@ -288,6 +289,31 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t FadeImageOpacity(float seconds, float friendly, float neutral, float hostile);
   // Posts 8292 with three zeros.
   int32_t HideFromObservers();
+  // ---- Actions --------------------------------------------------------------------
+  // An action event in order: the listener, the state waiting for the
+  // sequence number, the controlling player, the callbacks, then the ended
+  // (kind 2) or succeeded (kind 3) operation.
+  void OnActionEvent(const TCActionEvent& event);
+  // QueueAction with priority 1.
+  int32_t QueueActionDefault(TActionEntity* action, uint8_t flags) {
+    return actionControl.QueueAction(action, 1, flags);
+  }
+  // The last queued interrupt's number when the queue ends with one; else a
+  // new interrupt queued with priority 2 and flags 0x05. -1 when no maker of
+  // interrupts is installed.
+  int32_t QueueInterruptAction();
+  // An interrupt with priority 1 and flag 0x01, queued only while the
+  // current action is one of the movements (a path move, an old-style turn,
+  // a turn or a step); else -1.
+  int32_t InterruptMovement();
+  // What makes the interrupt action (installed with the action classes).
+  static void SetInterruptActionCreator(TECreatorFn creator);
+  TEObject* GetMultimedia() override { return &multimedia; }
+  // Called with every action event.
+  using ActionCallback = void (*)(void* context, TCharacterE* character, const TCActionEvent& event);
+  void AddActionCallback(ActionCallback callback, void* context);
+  void RemoveActionCallback(ActionCallback callback, void* context);
+
   // ---- Queries --------------------------------------------------------------------
   // Positive infinity unless the resource moves in deep water; then the
   // world's water level plus the resource's float height offset.
@@ -313,10 +339,14 @@ class TCharacterE : public TPriorityCharacterE {
     (void)time;
   }
   virtual void UpdateMotion(int64_t elapsed) { (void)elapsed; }
-  virtual void UpdateActions(int64_t time, int64_t elapsed) {
-    (void)time;
-    (void)elapsed;
-  }
+  virtual void UpdateActions(int64_t time, int64_t elapsed) { actionControl.Update(&time, &elapsed); }
+  // The steps of an action event that later subsystems fill: the state
+  // machine's state waiting for the number, the controlling player, and the
+  // character's own ended and succeeded operations.
+  virtual void NotifyStateOfActionEvent(const TCActionEvent& event) { (void)event; }
+  virtual void NotifyPlayerOfActionEvent(const TCActionEvent& event) { (void)event; }
+  virtual void OnActionEnded(const TCActionEvent& event) { (void)event; }
+  virtual void OnActionSucceeded(const TCActionEvent& event) { (void)event; }
   virtual void UpdateMultimedia(int64_t elapsed) { (void)elapsed; }
   // The mixer's pose for the tick, evaluated at once.
   virtual void UpdateMixerPose(int64_t time, int64_t elapsed);
@@ -374,6 +404,14 @@ class TCharacterE : public TPriorityCharacterE {
   TKZEntityList hostileSides;                    // sides this character is personally hostile to
   TERef currentTarget;                           // what the character attacks, or none
   TCharacterMixer mixer;
+  TCActionControl actionControl;
+  TCMultimediaE multimedia;
+  TCActionListener* actionListener = nullptr;  // told of every action event first; not counted
+  struct ActionCallbackEntry {
+    ActionCallback callback = nullptr;
+    void* context = nullptr;
+  };
+  std::vector<ActionCallbackEntry> actionCallbacks;
   TERef cachedAction;  // the last action resource the cached lookup found
 
   // The per-tick step's state.
@@ -425,5 +463,8 @@ class TAvatarE : public TCharacterE {
 };
 
 // Registers the character classes and gives the resource manager its
-// appearance lookup and spawning.
+// appearance lookup and spawning. The action classes come from the
+// registrar installed before (the whole action class table); without one,
+// the least action resource classes the character's lookups read.
 void RegisterCharacterClasses();
+void SetActionClassRegistrar(void (*registrar)());
