@@ -442,6 +442,10 @@ void CreateInterruptAction(TERef& out) { CreateActionObject<TCInterruptAE>(out);
 
 int32_t ActionClassCount() { return static_cast<int32_t>(sizeof kActionClasses / sizeof kActionClasses[0]); }
 
+uint32_t ActionClassIdAt(int32_t index) {
+  return index >= 0 && index < ActionClassCount() ? kActionClasses[index].classId : 0;
+}
+
 void RegisterActionClasses() {
   for (const ActionClassEntry& entry : kActionClasses)
     RegisterObjectClass(entry.classId, entry.baseClassId, entry.creator);

@@ -11,3 +11,5 @@ void RegisterActionClasses();
 void InstallActionClasses();
 // How many classes RegisterActionClasses registers.
 int32_t ActionClassCount();
+// The class id at the position of the registration order; 0 outside it.
+uint32_t ActionClassIdAt(int32_t index);

@@ -357,7 +357,8 @@ class TCActionLink : public TEObject {
   void SerializeFields(TEStorageStream* stream) override;
   // Keeps the manager; the action of the id in its list (-1: none).
   virtual void Resolve(TCActionManager* value);
-  virtual void Release() {
+  // (Named apart from the reference count's Release.)
+  virtual void ReleaseLink() {
     action = nullptr;
     manager = nullptr;
   }
@@ -375,7 +376,7 @@ class TCActionSetLink : public TEObject {
   void SerializeFields(TEStorageStream* stream) override;
   // The manager and its last set of the id.
   void Resolve(TCActionManager* value);
-  void Release() {
+  void ReleaseLink() {
     set = nullptr;
     manager = nullptr;
   }
@@ -399,9 +400,9 @@ class TCActionSelection : public TEObject {
     actionLink.Resolve(manager);
     setLink.Resolve(manager);
   }
-  void Release() {
-    actionLink.Release();
-    setLink.Release();
+  void ReleaseLinks() {
+    actionLink.ReleaseLink();
+    setLink.ReleaseLink();
   }
   // The single action (weight "Action Weight") and the set's items, drawn
   // by weight among those matching the query; null for none.
