@@ -120,8 +120,10 @@ int32_t NextFreeActionId(const TEObjectList* list) {
   const int32_t count = list ? list->GetCount() : 0;
   std::vector<bool> taken(static_cast<size_t>(count) + 1, false);
   for (int32_t i = 0; i < count; ++i) {
-    const auto* resource = static_cast<const TActionResource*>(list->GetItem(i));
-    if (resource && resource->actionId >= 0 && resource->actionId <= count) taken[resource->actionId] = true;
+    const TEObject* item = list->GetItem(i);
+    if (!item || !item->IsKindOf(TActionResource::kClassId)) continue;
+    const int32_t id = static_cast<const TActionResource*>(item)->actionId;
+    if (id >= 0 && id <= count) taken[id] = true;
   }
   int32_t id = 0;
   while (taken[id]) ++id;
