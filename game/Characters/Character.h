@@ -309,6 +309,14 @@ class TCharacterE : public TPriorityCharacterE {
   // What makes the interrupt action (installed with the action classes).
   static void SetInterruptActionCreator(TECreatorFn creator);
   TEObject* GetMultimedia() override { return &multimedia; }
+  // The first of: the given selection, the active behaviour's selection,
+  // the current behaviour mode's (unless it is the given one), the
+  // resource's default set, that yields an action for the query; or null.
+  TCActionR* FindActionResource(const TCActionSelection* selection, const TCActionQuery& query);
+  // The selections of the active behaviour and of the current behaviour
+  // mode; none until the behaviours arrive.
+  virtual const TCActionSelection* GetBehaviorSelection() { return nullptr; }
+  virtual const TCActionSelection* GetBehaviorModeSelection() { return nullptr; }
   // Called with every action event.
   using ActionCallback = void (*)(void* context, TCharacterE* character, const TCActionEvent& event);
   void AddActionCallback(ActionCallback callback, void* context);
