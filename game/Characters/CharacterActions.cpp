@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Math/ERandom.h"
 #include "base/Object/EList.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
@@ -202,31 +203,71 @@ namespace {
 
 bool Matches(const TCActionR* action, const TCActionQuery& query) { return action && action->MatchesQuery(query); }
 
-// The pairs of a draw: the selection's action first, then the set's items.
-void AddCandidates(TEChanceList* chances, TEObjectList* collected, int16_t* count, const TCActionSet* set,
+// The pairs of a weighted draw, kept on the stack up to a size that covers
+// every set in practice, in a chance list beyond. The draw is the chance
+// list's: the non-negative weights summed, a value below the sum from the
+// thread's generator, the pair whose cumulative range holds it.
+class Candidates {
+ public:
+  static constexpr int32_t kInline = 64;
+  void Add(TCActionR* action, int32_t weight) {
+    if (count_ < kInline) {
+      inline_[count_] = {reinterpret_cast<uintptr_t>(action), weight};
+    } else {
+      if (count_ == kInline)
+        for (const TEChancePair& pair : inline_) spill_.Add(pair.value, pair.weight);
+      spill_.Add(reinterpret_cast<uintptr_t>(action), weight);
+    }
+    ++count_;
+  }
+  int32_t GetCount() const { return count_; }
+  TCActionR* Draw() const {
+    if (count_ > kInline) {
+      const int32_t index = spill_.PickRandom();
+      return index < 0 ? nullptr : reinterpret_cast<TCActionR*>(spill_.GetItems()[index].value);
+    }
+    int64_t sum = 0;
+    for (int32_t i = 0; i < count_; ++i)
+      if (inline_[i].weight >= 0) sum += inline_[i].weight;
+    if (count_ == 0 || sum <= 0) return nullptr;
+    const int32_t range = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+    const int64_t r = RandomIndex(range);
+    int64_t start = 0;
+    for (int32_t i = 0; i < count_; ++i) {
+      const int32_t w = inline_[i].weight;
+      if (w < 0) continue;
+      if (r < start + w) return reinterpret_cast<TCActionR*>(inline_[i].value);
+      start += w;
+    }
+    return nullptr;
+  }
+
+ private:
+  TEChancePair inline_[kInline];
+  int32_t count_ = 0;
+  TEChanceList spill_;
+};
+
+// The selection's action first (by the caller), then the set's items.
+void AddCandidates(Candidates* chances, TEObjectList* collected, int16_t* count, const TCActionSet* set,
                    const TCActionQuery& query) {
   if (!set) return;
   for (int32_t i = 0; i < set->items.GetCount(); ++i) {
     const auto* item = static_cast<const TCActionSetItem*>(set->items.GetItem(i));
     if (!item || !Matches(item->action, query)) continue;
-    if (chances) chances->Add(reinterpret_cast<uintptr_t>(item->action), item->weight);
+    if (chances) chances->Add(item->action, item->weight);
     if (collected) collected->Add(item->action);
     ++*count;
   }
 }
 
-TCActionR* Draw(const TEChanceList& chances) {
-  const int32_t index = chances.PickRandom();
-  return index < 0 ? nullptr : reinterpret_cast<TCActionR*>(chances.GetItems()[index].value);
-}
-
 }  // namespace
 
 TCActionR* TCActionSet::BuildChanceList(const TCActionSet* set, const TCActionQuery& query) {
-  TEChanceList chances;
+  Candidates chances;
   int16_t count = 0;
   AddCandidates(&chances, nullptr, &count, set, query);
-  return count ? Draw(chances) : nullptr;
+  return chances.Draw();
 }
 
 int16_t TCActionSet::CollectActions(TEObjectList* result, const TCActionSet* set, const TCActionQuery& query) {
@@ -237,14 +278,14 @@ int16_t TCActionSet::CollectActions(TEObjectList* result, const TCActionSet* set
 
 TCActionR* TCActionSelection::BuildChanceList(const TCActionSelection* selection, const TCActionQuery& query) {
   if (!selection) return nullptr;
-  TEChanceList chances;
+  Candidates chances;
   int16_t count = 0;
   if (Matches(selection->actionLink.action, query)) {
-    chances.Add(reinterpret_cast<uintptr_t>(selection->actionLink.action), selection->actionWeight);
+    chances.Add(selection->actionLink.action, selection->actionWeight);
     ++count;
   }
   AddCandidates(&chances, nullptr, &count, selection->setLink.set, query);
-  return count ? Draw(chances) : nullptr;
+  return chances.Draw();
 }
 
 int16_t TCActionSelection::CollectActions(TEObjectList* result, const TCActionSelection* selection,

@@ -23,7 +23,15 @@ using chunkfields::TopFields;
 
 class ActionSets : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterActionClasses(); }
+  void SetUp() override {
+    RegisterActionClasses();
+    ownsRandomSlot = GetRandomSlotIndex() < 0;
+    if (ownsRandomSlot) AllocRandomSlot();  // the simulation thread's own generator
+  }
+  void TearDown() override {
+    if (ownsRandomSlot) FreeRandomSlot();
+  }
+  bool ownsRandomSlot = false;
   TCActionR* AddAction(uint32_t classId, int32_t id) {
     TERef made;
     CreateObjectByClassId(classId, made);
@@ -128,8 +136,6 @@ TEST_F(ActionSets, WeightedDrawsOfASelection) {
   ASSERT_EQ(selection.actionLink.action, single);
   ASSERT_EQ(selection.setLink.set, set);
   TCActionQuery query;
-  const bool hadSlot = GetRandomSlotIndex() >= 0;
-  if (!hadSlot) AllocRandomSlot();  // the simulation thread's own generator
   SeedRandom(12345);
   int32_t singles = 0;
   const int32_t draws = 5000;
@@ -150,7 +156,25 @@ TEST_F(ActionSets, WeightedDrawsOfASelection) {
   EXPECT_EQ(TCActionSelection::BuildChanceList(nullptr, query), nullptr);
   TCActionSelection empty;
   EXPECT_EQ(TCActionSelection::BuildChanceList(&empty, query), nullptr);
-  if (!hadSlot) FreeRandomSlot();
+}
+
+TEST_F(ActionSets, LargeSetsDrawOverEveryItem) {
+  // Past the candidates kept on the stack the draw goes on over all.
+  TCActionSet* set = AddSet("Many", 1);
+  for (int32_t i = 0; i < 100; ++i) {
+    AddAction(TCCustomAR::kClassId, i);
+    AddItem(set, i, i == 99 || i == 3 ? 1 : 0);
+  }
+  manager.ResolveLinks(&actions);
+  TCActionQuery query;
+  bool sawFirst = false, sawLast = false;
+  for (int32_t i = 0; i < 200; ++i) {
+    TCActionR* drawn = TCActionSet::BuildChanceList(set, query);
+    ASSERT_TRUE(drawn == actions.GetItem(99) || drawn == actions.GetItem(3));
+    sawFirst = sawFirst || drawn == actions.GetItem(3);
+    sawLast = sawLast || drawn == actions.GetItem(99);
+  }
+  EXPECT_TRUE(sawFirst && sawLast);
 }
 
 TEST_F(ActionSets, StoredFieldsByTheirIds) {
