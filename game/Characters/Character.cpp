@@ -99,6 +99,11 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   const HRESULT result = TKZLocalEntity::ChangeResource(request, world, newResource);
   TCharacterR* now = GetCharacterResource();
   if (result < 0 || !now) return result;
+  // The actions and the pose came from the old resource.
+  actionControl.Reset();
+  actionControl.activated = 1;
+  if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
+  currentPose = nullptr;
   // The tracker is still bound to the life values it had.
   UpdateLifeAndDefenses();
   if (request->takeResists) lifeTracker.SetExtraResists(&now->lifeValues.resists);
@@ -425,6 +430,40 @@ const TCTurnOldAR* TCharacterE::FindTurnAction() const {
 
 void TCharacterE::UpdatePose(bool force) {
   if (force) mixer.EvaluatePendingPose();
+  constexpr uint32_t kPoseClassId = 0x46444a;
+  TCActionQuery query;
+  query.classId = kPoseClassId;
+  query.weaponKind = GetWeaponKind();
+  query.conditions = (stance == 2 ? 0x2u : 0x1u) | (IsFloating() ? 0x4u : 0x8u);
+  TCActionR* pose = FindActionResource(nullptr, query);
+  if (!pose) {
+    // No set names one: the first fitting pose of the resource's own list.
+    const TCharacterR* own = GetCharacterResource();
+    for (int32_t i = 0; own && !pose && i < own->actionList.GetCount(); ++i) {
+      TEObject* item = own->actionList.GetItem(i);
+      if (item && item->IsKindOf(TCActionR::kClassId) && static_cast<TCActionR*>(item)->MatchesQuery(query))
+        pose = static_cast<TCActionR*>(item);
+    }
+  }
+  if (pose == currentPose && !force) return;
+  if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
+  currentPose = pose;
+  if (!pose) return;
+  multimedia.StartMultimedia(&pose->multimedia, this, 0);
+  if (!pose->IsKindOf(TCCustomAR::kClassId)) return;
+  auto* custom = static_cast<TCCustomAR*>(pose);
+  TREAnimationResource* animation = custom->GetAnimation();
+  if (!animation) return;
+  const TRETrackAM* base = mixer.GetTrack(0);
+  if (base && base->GetAnimation() == animation) return;
+  TCTrackBlendParams params;
+  params.animation = animation;
+  params.fade = static_cast<int64_t>(custom->animation.GetFadeIn() * 1000000.0f);
+  params.weight = 1.0f;
+  params.speed = custom->animation.GetSpeed();
+  params.loopStart = custom->animation.GetLoopStart();
+  params.loopEnd = custom->animation.GetLoopEnd();
+  mixer.BlendTrackAnimation(0, params, nullptr);
 }
 
 int32_t TCharacterE::GetUpdateGroupCount(const TKZWorld* world, int32_t group) {
@@ -541,6 +580,7 @@ void TCharacterE::Notify(TENotifyMessage* message) {
 void TCharacterE::Activate(TKZWorld* world) {
   scale = ComputeScale();
   TLocalEntity::Activate(world);
+  actionControl.activated = 1;
 
   TUpdateGroupCounts& counts = UpdateGroupTable()[world];
   updateGroup = counts.counts[0] > counts.counts[1] ? 2 : 1;
@@ -581,6 +621,8 @@ void TCharacterE::Deactivate() {
   updateGroup = 0;
   updateGroupWorld = nullptr;
   actionControl.Reset();
+  if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
+  currentPose = nullptr;
   stateFlags &= ~kStateActive;
   if (TCharacterESC* control = GetCharacterScriptControl()) control->Detach();
   TLocalEntity::Deactivate();

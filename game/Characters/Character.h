@@ -240,9 +240,16 @@ class TCharacterE : public TPriorityCharacterE {
   // The turn action the mixer takes its turn animations from: the first
   // "Turn(Old)" action of type 0 in the resource's actions; null without.
   const TCTurnOldAR* FindTurnAction() const;
-  // The pose update; with force a pose the mixer holds pending is evaluated
-  // now with the tick it recorded.
+  // The pose update: with force a pose the mixer holds pending is evaluated
+  // now with the tick it recorded. Then the pose action that fits the weapon
+  // kind and the state (condition bit 0 without enemy contact, 1 with; bit
+  // 2 floating, 3 not) is found; when it differs (or with force) the old
+  // pose's multimedia stops, the new one's plays and its animation starts on
+  // the base track unless that track plays it already.
   virtual void UpdatePose(bool force);
+  // What the pose query reads; no weapon slot and no float state yet.
+  virtual int32_t GetWeaponKind() { return 0; }
+  virtual bool IsFloating() { return false; }
 
   // ---- Per-tick step (CharacterUpdate.cpp) --------------------------------------
   // The character's step in a fixed order: own clock, behaviour step due,
@@ -414,6 +421,7 @@ class TCharacterE : public TPriorityCharacterE {
   TCharacterMixer mixer;
   TCActionControl actionControl;
   TCMultimediaE multimedia;
+  TCActionR* currentPose = nullptr;  // not counted: the resource keeps its actions
   TCActionListener* actionListener = nullptr;  // told of every action event first; not counted
   struct ActionCallbackEntry {
     ActionCallback callback = nullptr;
