@@ -181,7 +181,7 @@ bool TCActionControl::EndQueuedActionsOfClass(uint32_t classId) {
 // The least multimedia object.
 
 void TCMultimediaE::StartMultimedia(TMultimediaR* list, TEObject*, int32_t) {
-  calls.push_back("Start");
+  Note("Start");
   if (!list) return;
   auto found = std::find_if(playing.begin(), playing.end(), [&](const Playing& p) { return p.list == list; });
   if (found == playing.end()) {
@@ -195,13 +195,13 @@ void TCMultimediaE::StartMultimedia(TMultimediaR* list, TEObject*, int32_t) {
 }
 
 void TCMultimediaE::StopMultimedia(TMultimediaR* list, int32_t) {
-  calls.push_back("Stop");
+  Note("Stop");
   playing.erase(std::remove_if(playing.begin(), playing.end(), [&](const Playing& p) { return p.list == list; }),
                 playing.end());
 }
 
 void TCMultimediaE::UpdateAnimationTriggers(TMultimediaR* list, int64_t position, int64_t length, int32_t) {
-  calls.push_back("Triggers");
+  Note("Triggers");
   for (Playing& p : playing)
     if (p.list == list) {
       p.position = position;
@@ -209,7 +209,7 @@ void TCMultimediaE::UpdateAnimationTriggers(TMultimediaR* list, int64_t position
     }
 }
 
-void TCMultimediaE::UpdateTimedItems(TMultimediaR*) { calls.push_back("Timed"); }
+void TCMultimediaE::UpdateTimedItems(TMultimediaR*) { Note("Timed"); }
 
 bool TCMultimediaE::IsPlaying(const TMultimediaR* list) const {
   return std::any_of(playing.begin(), playing.end(), [&](const Playing& p) { return p.list == list; });

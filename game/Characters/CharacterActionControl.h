@@ -161,7 +161,8 @@ class TCActionControl : public TActionControl {
 // The character's live multimedia object as far as the running actions
 // use it: multimedia lists started, stopped, their animation triggers and
 // timed items advanced. The sound and effect playback behind it is not part
-// of this build yet; every call is noted in its call log.
+// of this build yet; with recordCalls set every call is noted in its call
+// log (off by default: a character calls it every tick).
 class TCMultimediaE : public TMultimediaE {
   TE_CLASS_INFO(TCMultimediaE, TMultimediaE, 0x460752)
 
@@ -181,5 +182,11 @@ class TCMultimediaE : public TMultimediaE {
     int64_t length = 0;
   };
   std::vector<Playing> playing;
+  bool recordCalls = false;
   std::vector<std::string> calls;  // "Start", "Stop", "Triggers", "Timed"
+
+ private:
+  void Note(const char* call) {
+    if (recordCalls) calls.push_back(call);
+  }
 };

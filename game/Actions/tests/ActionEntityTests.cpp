@@ -26,6 +26,7 @@ class ActionEntity : public ::testing::Test {
   void SetUp() override {
     RegisterActionClasses();
     character.Adopt(new TCharacterE());
+    Character()->multimedia.recordCalls = true;
   }
   void TearDown() override { Character()->actionControl.Reset(); }
   TCharacterE* Character() { return static_cast<TCharacterE*>(character.Get()); }
