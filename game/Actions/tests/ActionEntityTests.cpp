@@ -3,6 +3,7 @@
 // custom and pose actions, and the creators' failure path.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "base/Memory/EHeap.h"
@@ -14,6 +15,7 @@
 #include "game/Characters/Character.h"
 #include "game/Entity/Perception.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
 #include "testsupport/ArchiveIO.h"
@@ -260,6 +262,58 @@ TEST_F(ActionEntity, CustomStopFadesTheActionTrackOnlyUnderAStopRequest) {
   action->runningFlags |= kActionStopRequested;
   action->Stop(&now);  // no animation on the action track: nothing more
   EXPECT_EQ(action->GetPlayingActionTrack(), nullptr);
+  action->End();
+}
+
+TEST_F(ActionEntity, NodeCallsFollowTheNodeLeftFlag) {
+  class NodeSpy : public TCharacterE {
+   public:
+    void MoveToNode(const TKZNode&) override { calls.push_back("move"); }
+    void LeaveNode() override { calls.push_back("leave"); }
+    void MoveToNodeDeferred(const TKZNode&) override { calls.push_back("move-deferred"); }
+    void SnapToNode(bool) override { calls.push_back("snap"); }
+    void ApplyPendingSnap() override { calls.push_back("pending-snap"); }
+    std::vector<std::string> calls;
+  };
+  TERef spyHeld;
+  spyHeld.Adopt(new NodeSpy());
+  auto* spy = static_cast<NodeSpy*>(spyHeld.Get());
+  TCActionE action;
+  TKZNode node;
+  node.x = 1;
+  node.z = 2;
+  node.layer = 0;
+  EXPECT_EQ(action.OccupyNode(false, &node), 0);  // no character: only the flag
+  EXPECT_EQ(action.nodeLeft, 0);
+  action.BindToCharacter(spy);
+  action.OccupyNode(false, &node);
+  action.SettleOnNode();
+  action.OccupyNode(true, &node);
+  TKZNode off;  // layer -1
+  action.OccupyNode(false, &off);
+  EXPECT_EQ(action.nodeLeft, 1);
+  action.SettleOnNode();  // nothing once the node is left
+  action.OccupyNode(true, nullptr);
+  EXPECT_EQ(spy->calls, (std::vector<std::string>{"move", "snap", "pending-snap", "move-deferred", "leave",
+                                                  "pending-snap"}));
+  action.End();
+}
+
+TEST_F(ActionEntity, AnimationOperationsWithoutAnAnimationChangeNothing) {
+  TCCustomAR resource;
+  TCActionE* action = Make(&resource);
+  action->BindToCharacter(Character());
+  action->duration = 1234;
+  action->timeOffset = 55;
+  EXPECT_EQ(action->PlayAnimation(&resource.animation, 0.0f, 0.0f), -1);
+  EXPECT_EQ(action->PlayAnimationWithMotion(&resource.animation, 0.0f, 1.0f, true), -1);
+  EXPECT_EQ(action->PlayBlendedAnimationAnyPhase(&resource.animation), -1);
+  EXPECT_EQ(action->PlayAnimation(nullptr, 0.0f, 0.0f), -1);
+  EXPECT_EQ(action->duration, 1234);
+  EXPECT_EQ(action->timeOffset, 55);
+  EXPECT_EQ(Character()->mixer.GetTrack(TCActionE::kActionTrack), nullptr);
+  EXPECT_EQ(action->GetCharacterTime(), Character()->localTime);
+  EXPECT_EQ(action->GetWorld(), nullptr);
   action->End();
 }
 
