@@ -298,9 +298,11 @@ void TCharacterE::OnActionEvent(const TCActionEvent& event) {
   if (actionListener) actionListener->OnActionEvent(this, event);
   NotifyStateOfActionEvent(event);
   NotifyPlayerOfActionEvent(event);
-  // A copy: a callback may register or drop callbacks.
-  const std::vector<ActionCallbackEntry> callbacks = actionCallbacks;
-  for (const ActionCallbackEntry& entry : callbacks) entry.callback(entry.context, this, event);
+  if (!actionCallbacks.empty()) {
+    // A copy: a callback may register or drop callbacks.
+    const std::vector<ActionCallbackEntry> callbacks = actionCallbacks;
+    for (const ActionCallbackEntry& entry : callbacks) entry.callback(entry.context, this, event);
+  }
   if (event.kind == TCActionEvent::kSucceeded)
     OnActionSucceeded(event);
   else

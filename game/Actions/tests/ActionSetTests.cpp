@@ -204,7 +204,21 @@ TEST_F(ActionSets, StoredFieldsByTheirIds) {
   custom.actionId = 2;
   custom.significance = 1;
   custom.name = "Wave";
-  EXPECT_EQ(chunkfields::Ids(TopFields(testsupport::WriteArchive(custom))), (std::vector<int32_t>{10, 17, 18, 15, 20}));
+  const Fields customFields = TopFields(testsupport::WriteArchive(custom));
+  ASSERT_EQ(chunkfields::Ids(customFields), (std::vector<int32_t>{10, 17, 18, 15, 20}));
+  EXPECT_EQ(customFields[1].second, (Bytes{2, 0, 0, 0}));
+  EXPECT_EQ(customFields[2].second, (Bytes{1, 0, 0, 0}));
+  // Defaults are left out when written; read, a missing "Significance"
+  // keeps the current value while a missing action id reads as -1.
+  TCCustomAR plain;
+  const Bytes plainBytes = testsupport::WriteArchive(plain);
+  EXPECT_EQ(chunkfields::Ids(TopFields(plainBytes)), (std::vector<int32_t>{15, 20}));
+  TCCustomAR into;
+  into.significance = 3;
+  into.actionId = 5;
+  ASSERT_TRUE(testsupport::ReadArchive(into, plainBytes));
+  EXPECT_EQ(into.significance, 3);
+  EXPECT_EQ(into.actionId, -1);
 
   // A set read back, then cut short at every length.
   AddItem(&set, 4, 2);
