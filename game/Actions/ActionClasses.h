@@ -188,6 +188,25 @@ VT_ACTION_RESOURCE_SHELL(TCAvatarBallistaAR, TCAvatarCatapultAR, 0x46be24, "Avat
 VT_ACTION_SHELL(TCFormationCollisionAE, TCCustomAE, 0x46be27)
 VT_ACTION_RESOURCE_SHELL(TCFormationCollisionAR, TCCustomAR, 0x46be28, "Formation Collision")
 
+// Running actions the operations that start them make directly (never
+// through the registry), and records that resources and requests hold.
+VT_ACTION_SHELL(TCDirectionMoveAE, TCCustomMoveAE, 0x46440c)
+VT_ACTION_SHELL(TCDirectMoveAE, TCCustomMoveAE, 0x464443)
+VT_ACTION_SHELL(TCStepAE, TCCustomMoveAE, 0x464447)
+VT_ACTION_SHELL(TCSkidAE, TCCustomMoveAE, 0x4644c5)
+VT_ACTION_SHELL(TCSmartMoveAE, TCCustomMoveAE, 0x464459)
+VT_ACTION_SHELL(TCHopMoveAE, TCCustomMoveAE, 0x46be10)
+VT_ACTION_SHELL(TCSpecialTurnAE, TCCustomAE, 0x46445c)
+VT_ACTION_SHELL(TCPushBackAE, TCCustomAE, 0x464462)
+VT_ACTION_SHELL(TCSpawnAnimationAE, TCAnimationAE, 0x4644a1)
+VT_ACTION_SHELL(TCGlobalSkillAE, TCSkillAE, 0x46442a)
+VT_ACTION_SHELL(TCTouchSkillAE, TCSkillAE, 0x464456)
+VT_ACTION_SHELL(TCResurrectAE, TCRangedSkillAE, 0x464467)
+VT_ACTION_SHELL(TCShockwaveSAE, TCGlobalSkillAE, 0x46444d)
+VT_ACTION_SHELL(TCAMAStateAttributes, TEObject, 0x464496)
+VT_ACTION_SHELL(TCJAJumpArcR, TEObject, 0x464475)
+VT_ACTION_SHELL(TCJDynamicTargetWorldPose, TEObject, 0x4644a4)
+
 #undef VT_ACTION_SHELL
 #undef VT_ACTION_RESOURCE_SHELL
 

@@ -276,6 +276,43 @@ TEST_F(ActionClassTable, ClassesOutsideTheTableAreNotCreatable) {
   EXPECT_TRUE(IsClassDerivedFrom(TCActionSet::kClassId, 0x400009));
 }
 
+TEST_F(ActionClassTable, DirectlyMadeClassesKeepTheirIdentity) {
+  struct Direct {
+    TERef object;
+    uint32_t id;
+    uint32_t base;
+  };
+  auto make = [](TEObject* raw, uint32_t id, uint32_t base) {
+    Direct d;
+    d.object.Adopt(raw);
+    d.id = id;
+    d.base = base;
+    return d;
+  };
+  const Direct rows[] = {
+      make(new TCInterruptAE, 0x46440e, 0x464008),       make(new TCDirectionMoveAE, 0x46440c, 0x46440d),
+      make(new TCDirectMoveAE, 0x464443, 0x46440d),      make(new TCStepAE, 0x464447, 0x46440d),
+      make(new TCSkidAE, 0x4644c5, 0x46440d),            make(new TCSmartMoveAE, 0x464459, 0x46440d),
+      make(new TCHopMoveAE, 0x46be10, 0x46440d),         make(new TCSpecialTurnAE, 0x46445c, 0x464404),
+      make(new TCPushBackAE, 0x464462, 0x464404),        make(new TCAnimationAE, 0x46444c, 0x464404),
+      make(new TCSpawnAnimationAE, 0x4644a1, 0x46444c),  make(new TCGlobalSkillAE, 0x46442a, 0x464418),
+      make(new TCTouchSkillAE, 0x464456, 0x464418),      make(new TCResurrectAE, 0x464467, 0x464419),
+      make(new TCShockwaveSAE, 0x46444d, 0x46442a),      make(new TCAMAStateAttributes, 0x464496, 0x400009),
+      make(new TCJAJumpArcR, 0x464475, 0x400009),        make(new TCJDynamicTargetWorldPose, 0x4644a4, 0x400009),
+      make(new TCActionControl, 0x46400d, 0x467002),     make(new TActionEntityList, 0x467006, 0x40000a),
+      make(new TCActionManager, 0x46413a, 0x400009),     make(new TCActionSetList, 0x464139, 0x40000a),
+      make(new TCActionListR, 0x464012, 0x467007),       make(new TCActionSetItemList, 0x46413d, 0x40000a),
+  };
+  for (const Direct& row : rows) {
+    SCOPED_TRACE(row.object->GetClassName());
+    EXPECT_EQ(row.object->GetClassId(), row.id);
+    EXPECT_EQ(row.object->GetBaseClassId(), row.base);
+    EXPECT_TRUE(row.object->IsKindOf(0x400009));
+    TERef slot;
+    EXPECT_EQ(CreateObjectByClassId(row.id, slot), E_FAIL) << "not registered here";
+  }
+}
+
 TEST_F(ActionClassTable, KindTestsWalkTheCompiledChains) {
   TERef ballista;
   CreateObjectByClassId(0x46be24, ballista);
