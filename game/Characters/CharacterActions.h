@@ -79,10 +79,21 @@ class TCActionR : public TActionResource {
   // Microseconds; 0 without an animation.
   virtual int64_t GetAnimationDuration() { return 0; }
   // The editor's preview of the list at the fraction of the preview's
-  // action-track animation (no preview entity in this build: nothing).
+  // action-track animation (the lists' preview comes with the multimedia
+  // playback: nothing yet).
   virtual void PreviewMultimedia(TEObject* preview) { (void)preview; }
   // Exact: the same class id; else is-kind-of the query's class.
   virtual bool MatchesQuery(const TCActionQuery& query) const;
+
+  // The editor's previews on a preview character (a TCharacterE): unless
+  // its action track plays the animation at the same speed already (the
+  // link's "Speed"; 1.0 for a bare animation), the animation starts there
+  // with a fade-in of 100,000 microseconds, looping over the whole
+  // animation. Nothing without an animation or a character.
+  static void PreviewAnimationLink(TKZAnimationLink* link, TEObject* preview);
+  static void PreviewAnimation(TREAnimationResource* animation, TEObject* preview);
+  // PreviewAnimation when an animation is given.
+  static void PreviewAnimationAndMultimedia(TREAnimationResource* animation, TEObject* preview, TMultimediaR* list);
 
   TMultimediaR multimedia;  // "Multimedia"
 };
@@ -108,6 +119,11 @@ class TCCustomAR : public TCActionR {
   void ReleaseLinks() override;
   // The animation's length over "Speed", truncated; 0 without one.
   int64_t GetAnimationDuration() override;
+  // PreviewMultimedia, then the "Animation" on the preview's action track.
+  void EditorPreview(TEObject* preview) override {
+    PreviewMultimedia(preview);
+    PreviewAnimationLink(&animation, preview);
+  }
   TREAnimationResource* GetAnimation() const;
 
   TKZAnimationLink animation;  // "Animation"

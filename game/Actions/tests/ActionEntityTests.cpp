@@ -18,6 +18,7 @@
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
+#include "render/Models/REMixer.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
 
@@ -251,6 +252,20 @@ TEST_F(ActionEntity, AnimationDurationOverSpeed) {
   custom.ResolveLinks(nullptr, &manager);
   custom.animation.SetSpeed(2.0f);
   EXPECT_EQ(custom.GetAnimationDuration(), 1000000);
+
+  // The editor's preview plays it on the preview character's action track,
+  // once while it plays at that speed.
+  custom.EditorPreview(Character());
+  const TRETrackAM* first = Character()->mixer.GetTrack(TCActionE::kActionTrack);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetAnimation(), animation);
+  EXPECT_FLOAT_EQ(first->GetSpeed(), 2.0f);
+  custom.EditorPreview(Character());
+  EXPECT_EQ(Character()->mixer.GetTrack(TCActionE::kActionTrack), first);
+  TCActionR::PreviewAnimation(animation, Character());  // speed 1.0: started again
+  EXPECT_FLOAT_EQ(Character()->mixer.GetTrack(TCActionE::kActionTrack)->GetSpeed(), 1.0f);
+  TEObject notACharacter;
+  TCActionR::PreviewAnimationLink(&custom.animation, &notACharacter);
   custom.ReleaseLinks();
 }
 
