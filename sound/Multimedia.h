@@ -96,8 +96,12 @@ class TMultimediaE : public TEObject {
 // The multimedia component of a character: the item lists it plays for a
 // source, each with the last progress it was handed, and its own clock. The
 // playback behind it (sounds, effects, marks) is not part of this build yet;
-// the component keeps which lists play and how far.
-class TCMultimediaE {
+// the component keeps which lists play and how far. With recordCalls set the
+// running actions' calls are noted in the call log (off by default: a
+// character calls it every tick).
+class TCMultimediaE : public TMultimediaE {
+  TE_CLASS_INFO(TCMultimediaE, TMultimediaE, 0x460752)
+
  public:
   static constexpr uint8_t kFlagBit0 = 0x1;
   static constexpr uint8_t kFlagBit1 = 0x2;
@@ -112,9 +116,6 @@ class TCMultimediaE {
   };
 
   TCMultimediaE() = default;
-  TCMultimediaE(const TCMultimediaE&) = delete;
-  TCMultimediaE& operator=(const TCMultimediaE&) = delete;
-  virtual ~TCMultimediaE() = default;
 
   // The list plays for the source (a list already playing keeps its entry);
   // -1 for no list.
@@ -129,12 +130,39 @@ class TCMultimediaE {
   const Playing* FindPlaying(const TMultimediaR* items) const;
   bool IsPlaying(const TMultimediaR* items) const { return FindPlaying(items) != nullptr; }
 
+  // The running actions' operations: start and stop a list, hand it the
+  // animation's position over its length (its triggers), advance its timed
+  // items.
+  void StartMultimedia(TMultimediaR* list, TEObject* owner, int32_t argument) {
+    Note("Start");
+    StartItems(list, owner, argument);
+  }
+  void StopMultimedia(TMultimediaR* list, int32_t argument) {
+    Note("Stop");
+    StopItems(list, argument);
+  }
+  void UpdateAnimationTriggers(TMultimediaR* list, int64_t position, int64_t length, int32_t argument) {
+    Note("Triggers");
+    SetProgress(list, position, length, argument);
+  }
+  void UpdateTimedItems(TMultimediaR* list) {
+    (void)list;
+    Note("Timed");
+  }
+
   std::vector<Playing> playing;
   TEObject* owners[2] = {nullptr, nullptr};  // not counted
   uint8_t flagByte = 0;
   int64_t clock = 0;
   int32_t startCount = 0;  // lists started and stopped, for the callers' checks
   int32_t stopCount = 0;
+  bool recordCalls = false;
+  std::vector<std::string> calls;  // "Start", "Stop", "Triggers", "Timed"
+
+ private:
+  void Note(const char* call) {
+    if (recordCalls) calls.push_back(call);
+  }
 };
 
 class TMultimediaI {

@@ -1,5 +1,6 @@
 #include "game/App/ClassGroups.h"
 
+#include "game/Characters/CharacterActions.h"
 #include "game/Entity/OcclusionFading.h"
 #include "physics/PhysicsResources.h"
 
@@ -11,7 +12,7 @@ void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
 void RegisterItemClasses() {}
 void RegisterProjectileClasses() {}
 void RegisterPhysicsObjectClasses() { RegisterPhysicsResourceClasses(); }
-void RegisterBehaviorClasses() {}
+void RegisterBehaviorClasses() { RegisterObjectClass<TCActionLink>(); }
 void RegisterMinionBehaviorClasses() {}
 void RegisterCutSceneTrackItemClasses() {}
 void RegisterMovePathClasses() {}

@@ -5,6 +5,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "game/App/AmbientEffects.h"
+#include "game/Actions/ActionRegistry.h"
 #include "game/App/ClassGroups.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Grid/GoalNodes.h"
@@ -189,6 +190,7 @@ int32_t RegisterGameClasses() {
   RegisterGroup("RegisterBlockClasses", &RegisterBlockClasses);
   RegisterGroup("RegisterOcclusionFadeClasses", &RegisterOcclusionFadeClasses);
   RegisterGroup("RegisterLocalEntityClasses", &RegisterLocalEntityClasses);
+  InstallActionClasses();
   RegisterGroup("RegisterCharacterClasses", &RegisterCharacterClasses);
   RegisterGroup("RegisterItemClasses", &RegisterItemClasses);
   RegisterGroup("RegisterProjectileClasses", &RegisterProjectileClasses);

@@ -103,6 +103,11 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   if (playing) StartMultimedia();
   TCharacterR* now = GetCharacterResource();
   if (result < 0 || !now) return result;
+  // The actions and the pose came from the old resource.
+  actionControl.Reset();
+  actionControl.activated = 1;
+  if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
+  currentPose = nullptr;
   // The tracker is still bound to the life values it had.
   UpdateLifeAndDefenses();
   if (request->takeResists) lifeTracker.SetExtraResists(&now->lifeValues.resists);
@@ -273,6 +278,89 @@ bool LockedByOwnGroup(TKZEntity* minion) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Action events and the character's queue operations.
+
+namespace {
+
+TECreatorFn g_interruptCreator = nullptr;
+void (*g_actionClassRegistrar)() = nullptr;
+
+// The running actions an interrupt of movement may break off: path move,
+// old-style turn, turn, step.
+constexpr uint32_t kInterruptibleMovements[] = {0x464408, 0x464410, 0x4644b6, 0x464447};
+constexpr uint32_t kInterruptActionId = 0x46440e;
+
+}  // namespace
+
+void TCharacterE::SetInterruptActionCreator(TECreatorFn creator) { g_interruptCreator = creator; }
+
+void SetActionClassRegistrar(void (*registrar)()) { g_actionClassRegistrar = registrar; }
+
+void TCharacterE::OnActionEvent(const TCActionEvent& event) {
+  TERef keep(this);
+  if (actionListener) actionListener->OnActionEvent(this, event);
+  NotifyStateOfActionEvent(event);
+  NotifyPlayerOfActionEvent(event);
+  if (!actionCallbacks.empty()) {
+    // A copy: a callback may register or drop callbacks.
+    const std::vector<ActionCallbackEntry> callbacks = actionCallbacks;
+    for (const ActionCallbackEntry& entry : callbacks) entry.callback(entry.context, this, event);
+  }
+  if (event.kind == TCActionEvent::kSucceeded)
+    OnActionSucceeded(event);
+  else
+    OnActionEnded(event);
+}
+
+void TCharacterE::AddActionCallback(ActionCallback callback, void* context) {
+  if (callback) actionCallbacks.push_back({callback, context});
+}
+
+void TCharacterE::RemoveActionCallback(ActionCallback callback, void* context) {
+  for (auto it = actionCallbacks.begin(); it != actionCallbacks.end(); ++it)
+    if (it->callback == callback && it->context == context) {
+      actionCallbacks.erase(it);
+      return;
+    }
+}
+
+TCActionR* TCharacterE::FindActionResource(const TCActionSelection* selection, const TCActionQuery& query) {
+  if (selection)
+    if (TCActionR* found = TCActionSelection::BuildChanceList(selection, query)) return found;
+  if (const TCActionSelection* behavior = GetBehaviorSelection())
+    if (TCActionR* found = TCActionSelection::BuildChanceList(behavior, query)) return found;
+  const TCActionSelection* mode = GetBehaviorModeSelection();
+  if (mode && mode != selection)
+    if (TCActionR* found = TCActionSelection::BuildChanceList(mode, query)) return found;
+  const TCharacterR* own = GetCharacterResource();
+  return own ? TCActionSet::BuildChanceList(own->actionManager.defaultSet, query) : nullptr;
+}
+
+int32_t TCharacterE::QueueInterruptAction() {
+  const int32_t count = actionControl.GetQueueCount();
+  if (TActionEntity* last = count > 0 ? actionControl.GetQueuedAction(count - 1) : nullptr;
+      last && last->IsKindOf(kInterruptActionId))
+    return last->sequenceNumber;
+  if (!g_interruptCreator) return -1;
+  TERef made;
+  g_interruptCreator(made);
+  auto* action = made.As<TActionEntity>();
+  return action ? actionControl.QueueAction(action, 2, kQueueSupersedes | kQueueReplacesEqual) : -1;
+}
+
+int32_t TCharacterE::InterruptMovement() {
+  const TActionEntity* running = actionControl.GetCurrentAction();
+  if (!running || !g_interruptCreator) return -1;
+  bool moving = false;
+  for (uint32_t id : kInterruptibleMovements) moving = moving || running->IsKindOf(id);
+  if (!moving) return -1;
+  TERef made;
+  g_interruptCreator(made);
+  auto* action = made.As<TActionEntity>();
+  return action ? actionControl.QueueAction(action, 1, kQueueSupersedes) : -1;
+}
+
 void RegisterCharacterClasses() {
   SetEntityFilterServices(kFilterServices);
   TTargetPriorityServices priorityServices;
@@ -292,7 +380,10 @@ void RegisterCharacterClasses() {
   RegisterCharacterMixerClasses();
   RegisterFaceExpressionClasses();
   RegisterDefaultCharacterClasses();
-  RegisterCharacterActionClasses();
+  if (g_actionClassRegistrar)
+    g_actionClassRegistrar();
+  else
+    RegisterCharacterActionClasses();
   RegisterCharacterBehaviorClasses();
   RegisterCharacterSkillClasses();
   RegisterObjectClass<TGroupE>();
@@ -324,11 +415,13 @@ std::map<const TKZWorld*, TUpdateGroupCounts>& UpdateGroupTable() {
 TCharacterE::TCharacterE() {
   timedEntities.owner = this;
   mixer.owner = this;
+  actionControl.SetCharacter(this);
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
 }
 
 TCharacterE::~TCharacterE() {
+  actionControl.Reset();
   mixer.Reset();
   if (TCharacterESC* control = GetCharacterScriptControl()) {
     control->Detach();
@@ -343,6 +436,40 @@ const TCTurnOldAR* TCharacterE::FindTurnAction() const {
 
 void TCharacterE::UpdatePose(bool force) {
   if (force) mixer.EvaluatePendingPose();
+  constexpr uint32_t kPoseClassId = 0x46444a;
+  TCActionQuery query;
+  query.classId = kPoseClassId;
+  query.weaponKind = GetWeaponKind();
+  query.conditions = (stance == 2 ? 0x2u : 0x1u) | (IsFloating() ? 0x4u : 0x8u);
+  TCActionR* pose = FindActionResource(nullptr, query);
+  if (!pose) {
+    // No set names one: the first fitting pose of the resource's own list.
+    const TCharacterR* own = GetCharacterResource();
+    for (int32_t i = 0; own && !pose && i < own->actionList.GetCount(); ++i) {
+      TEObject* item = own->actionList.GetItem(i);
+      if (item && item->IsKindOf(TCActionR::kClassId) && static_cast<TCActionR*>(item)->MatchesQuery(query))
+        pose = static_cast<TCActionR*>(item);
+    }
+  }
+  if (pose == currentPose && !force) return;
+  if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
+  currentPose = pose;
+  if (!pose) return;
+  multimedia.StartMultimedia(&pose->multimedia, this, 0);
+  if (!pose->IsKindOf(TCCustomAR::kClassId)) return;
+  auto* custom = static_cast<TCCustomAR*>(pose);
+  TREAnimationResource* animation = custom->GetAnimation();
+  if (!animation) return;
+  const TRETrackAM* base = mixer.GetTrack(0);
+  if (base && base->GetAnimation() == animation) return;
+  TCTrackBlendParams params;
+  params.animation = animation;
+  params.fade = static_cast<int64_t>(custom->animation.GetFadeIn() * 1000000.0f);
+  params.weight = 1.0f;
+  params.speed = custom->animation.GetSpeed();
+  params.loopStart = custom->animation.GetLoopStart();
+  params.loopEnd = custom->animation.GetLoopEnd();
+  mixer.BlendTrackAnimation(0, params, nullptr);
 }
 
 int32_t TCharacterE::GetUpdateGroupCount(const TKZWorld* world, int32_t group) {
@@ -459,6 +586,7 @@ void TCharacterE::Notify(TENotifyMessage* message) {
 void TCharacterE::Activate(TKZWorld* world) {
   scale = ComputeScale();
   TLocalEntity::Activate(world);
+  actionControl.activated = 1;
 
   TUpdateGroupCounts& counts = UpdateGroupTable()[world];
   updateGroup = counts.counts[0] > counts.counts[1] ? 2 : 1;
@@ -499,6 +627,9 @@ void TCharacterE::Deactivate() {
   }
   updateGroup = 0;
   updateGroupWorld = nullptr;
+  actionControl.Reset();
+  if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
+  currentPose = nullptr;
   stateFlags &= ~kStateActive;
   StopMultimedia();
   if (TCharacterESC* control = GetCharacterScriptControl()) control->Detach();

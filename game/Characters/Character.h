@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/Characters/CharacterActionControl.h"
 #include "game/Characters/CharacterComponents.h"
 #include "game/Characters/CharacterMixer.h"
 #include "game/Characters/CharacterMultimedia.h"
@@ -243,9 +244,16 @@ class TCharacterE : public TPriorityCharacterE {
   // The turn action the mixer takes its turn animations from: the first
   // "Turn(Old)" action of type 0 in the resource's actions; null without.
   const TCTurnOldAR* FindTurnAction() const;
-  // The pose update; with force a pose the mixer holds pending is evaluated
-  // now with the tick it recorded.
+  // The pose update: with force a pose the mixer holds pending is evaluated
+  // now with the tick it recorded. Then the pose action that fits the weapon
+  // kind and the state (condition bit 0 without enemy contact, 1 with; bit
+  // 2 floating, 3 not) is found; when it differs (or with force) the old
+  // pose's multimedia stops, the new one's plays and its animation starts on
+  // the base track unless that track plays it already.
   virtual void UpdatePose(bool force);
+  // What the pose query reads; no weapon slot and no float state yet.
+  virtual int32_t GetWeaponKind() { return 0; }
+  virtual bool IsFloating() { return false; }
 
   // ---- Per-tick step (CharacterUpdate.cpp) --------------------------------------
   // The character's step in a fixed order: own clock, behaviour step due,
@@ -292,6 +300,39 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t FadeImageOpacity(float seconds, float friendly, float neutral, float hostile);
   // Posts 8292 with three zeros.
   int32_t HideFromObservers();
+  // ---- Actions --------------------------------------------------------------------
+  // An action event in order: the listener, the state waiting for the
+  // sequence number, the controlling player, the callbacks, then the ended
+  // (kind 2) or succeeded (kind 3) operation.
+  void OnActionEvent(const TCActionEvent& event);
+  // QueueAction with priority 1.
+  int32_t QueueActionDefault(TActionEntity* action, uint8_t flags) {
+    return actionControl.QueueAction(action, 1, flags);
+  }
+  // The last queued interrupt's number when the queue ends with one; else a
+  // new interrupt queued with priority 2 and flags 0x05. -1 when no maker of
+  // interrupts is installed.
+  int32_t QueueInterruptAction();
+  // An interrupt with priority 1 and flag 0x01, queued only while the
+  // current action is one of the movements (a path move, an old-style turn,
+  // a turn or a step); else -1.
+  int32_t InterruptMovement();
+  // What makes the interrupt action (installed with the action classes).
+  static void SetInterruptActionCreator(TECreatorFn creator);
+  TEObject* GetMultimedia() override { return &multimedia; }
+  // The first of: the given selection, the active behaviour's selection,
+  // the current behaviour mode's (unless it is the given one), the
+  // resource's default set, that yields an action for the query; or null.
+  TCActionR* FindActionResource(const TCActionSelection* selection, const TCActionQuery& query);
+  // The selections of the active behaviour and of the current behaviour
+  // mode; none until the behaviours arrive.
+  virtual const TCActionSelection* GetBehaviorSelection() { return nullptr; }
+  virtual const TCActionSelection* GetBehaviorModeSelection() { return nullptr; }
+  // Called with every action event.
+  using ActionCallback = void (*)(void* context, TCharacterE* character, const TCActionEvent& event);
+  void AddActionCallback(ActionCallback callback, void* context);
+  void RemoveActionCallback(ActionCallback callback, void* context);
+
   // ---- Queries --------------------------------------------------------------------
   // Positive infinity unless the resource moves in deep water; then the
   // world's water level plus the resource's float height offset.
@@ -362,10 +403,14 @@ class TCharacterE : public TPriorityCharacterE {
     (void)time;
   }
   virtual void UpdateMotion(int64_t elapsed) { (void)elapsed; }
-  virtual void UpdateActions(int64_t time, int64_t elapsed) {
-    (void)time;
-    (void)elapsed;
-  }
+  virtual void UpdateActions(int64_t time, int64_t elapsed) { actionControl.Update(&time, &elapsed); }
+  // The steps of an action event that later subsystems fill: the state
+  // machine's state waiting for the number, the controlling player, and the
+  // character's own ended and succeeded operations.
+  virtual void NotifyStateOfActionEvent(const TCActionEvent& event) { (void)event; }
+  virtual void NotifyPlayerOfActionEvent(const TCActionEvent& event) { (void)event; }
+  virtual void OnActionEnded(const TCActionEvent& event) { (void)event; }
+  virtual void OnActionSucceeded(const TCActionEvent& event) { (void)event; }
   // The multimedia clock, then the slot items.
   virtual void UpdateMultimedia(int64_t elapsed);
   // The mixer's pose for the tick, evaluated at once.
@@ -446,6 +491,14 @@ class TCharacterE : public TPriorityCharacterE {
   TKZEntityList hostileSides;                    // sides this character is personally hostile to
   TERef currentTarget;                           // what the character attacks, or none
   TCharacterMixer mixer;
+  TCActionControl actionControl;
+  TCActionR* currentPose = nullptr;  // not counted: the resource keeps its actions
+  TCActionListener* actionListener = nullptr;  // told of every action event first; not counted
+  struct ActionCallbackEntry {
+    ActionCallback callback = nullptr;
+    void* context = nullptr;
+  };
+  std::vector<ActionCallbackEntry> actionCallbacks;
   TERef cachedAction;  // the last action resource the cached lookup found
 
   // The per-tick step's state.
@@ -506,5 +559,8 @@ class TAvatarE : public TCharacterE {
 };
 
 // Registers the character classes and gives the resource manager its
-// appearance lookup and spawning.
+// appearance lookup and spawning. The action classes come from the
+// registrar installed before (the whole action class table); without one,
+// the least action resource classes the character's lookups read.
 void RegisterCharacterClasses();
+void SetActionClassRegistrar(void (*registrar)());

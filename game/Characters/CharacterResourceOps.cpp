@@ -146,8 +146,8 @@ HRESULT TCharacterR::ResolveLinks() {
   TELibrary* library = GetLibrary();
   TSystemResourcePack* pack = SystemPackOf(manager);
 
-  actionList.ResolveLinks();
-  actionManager.actionList = &actionList;
+  ResolveActionList(&actionList, this, manager);
+  actionManager.ResolveLinks(&actionList);
   body.Attach(this, manager, nullptr);
   bodyLowDetail.Attach(this, manager, nullptr);
   head.Attach(this, manager, nullptr);
@@ -180,7 +180,10 @@ HRESULT TCharacterR::ResolveLinks() {
 
 HRESULT TCharacterR::ReleaseLinks() {
   const HRESULT result = TPriorityCharacterR::ReleaseLinks();
+  actionManager.ReleaseLinks();
   actionManager.actionList = nullptr;
+  for (int32_t index = 0; index < actionList.GetCount(); ++index)
+    if (auto* action = As<TCActionR>(actionList.GetItem(index))) action->ReleaseLinks();
   bodyLowDetail.Detach();
   body.Detach();
   head.Detach();

@@ -1,0 +1,182 @@
+// The action control's queue cycle (two ordinary actions queued, the purge
+// dropping the first, the switch starting the second) over 100 characters,
+// against a plain vector keeping the same rules; and a weighted draw over a
+// set of 50 items against a linear cumulative pick.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "base/Math/ERandom.h"
+#include "game/Actions/ActionClasses.h"
+#include "game/Actions/ActionRegistry.h"
+#include "game/Characters/Character.h"
+
+namespace {
+
+constexpr int kCharacters = 100;
+constexpr int kCycles = 1000;
+
+struct Cast {
+  std::vector<TERef> characters;
+  std::vector<TERef> actions;  // two per character, queued again each cycle
+};
+
+Cast& TheCast() {
+  static Cast* cast = [] {
+    RegisterActionClasses();
+    AllocRandomSlot();
+    auto* made = new Cast;
+    for (int i = 0; i < kCharacters; ++i) {
+      made->characters.emplace_back();
+      made->characters.back().Adopt(new TCharacterE());
+      for (int k = 0; k < 2; ++k) {
+        made->actions.emplace_back();
+        made->actions.back().Adopt(new TCCustomAE());
+      }
+    }
+    return made;
+  }();
+  return *cast;
+}
+
+void BM_ActionQueueCycles(benchmark::State& state) {
+  Cast& cast = TheCast();
+  int64_t now = 0;
+  const int64_t elapsed = 33333;
+  for (auto _ : state) {
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      now += elapsed;
+      for (int i = 0; i < kCharacters; ++i) {
+        auto* character = static_cast<TCharacterE*>(cast.characters[i].Get());
+        auto* a = static_cast<TActionEntity*>(cast.actions[2 * i].Get());
+        auto* b = static_cast<TActionEntity*>(cast.actions[2 * i + 1].Get());
+        a->runningFlags = 0;
+        b->runningFlags = 0;
+        character->actionControl.QueueAction(a, 1, 0x09);
+        character->actionControl.QueueAction(b, 1, 0x09);
+        character->actionControl.Update(&now, &elapsed);
+      }
+    }
+  }
+}
+BENCHMARK(BM_ActionQueueCycles)->Unit(benchmark::kMillisecond);
+
+// The reference: the same purge and switch over a vector of plain records.
+struct PlainAction {
+  int32_t priority;
+  uint8_t flags;
+  int32_t sequence;
+};
+struct PlainControl {
+  std::vector<PlainAction> queue;
+  PlainAction current{0, 0, -1};
+  bool hasCurrent = false;
+  int32_t next = 0;
+  int32_t events = 0;
+};
+
+void BM_ActionQueueCyclesVectorReference(benchmark::State& state) {
+  std::vector<PlainControl> controls(kCharacters);
+  for (auto& c : controls) c.queue.reserve(4);
+  for (auto _ : state) {
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      for (PlainControl& c : controls) {
+        c.queue.push_back({1, 0x09, c.next++});
+        c.queue.push_back({1, 0x09, c.next++});
+        for (size_t later = c.queue.size() - 1; later > 0 && later < c.queue.size();) {
+          const PlainAction& e = c.queue[later - 1];
+          const PlainAction& l = c.queue[later];
+          const bool drop = e.priority < l.priority || ((l.flags & 1) && e.priority == l.priority && !(e.flags & 2));
+          if (!drop) {
+            --later;
+            continue;
+          }
+          c.queue.erase(c.queue.begin() + static_cast<long>(later - 1));
+          ++c.events;
+          --later;
+        }
+        const PlainAction& head = c.queue.front();
+        const bool switches = !c.hasCurrent || head.priority > c.current.priority ||
+                              (head.priority == c.current.priority &&
+                               ((head.flags & 4) || ((c.current.flags & 8) && (head.flags & 1))));
+        if (switches) {
+          if (c.hasCurrent) ++c.events;
+          c.current = head;
+          c.hasCurrent = true;
+          c.queue.erase(c.queue.begin());
+        }
+      }
+    }
+    benchmark::DoNotOptimize(controls.data());
+  }
+}
+BENCHMARK(BM_ActionQueueCyclesVectorReference)->Unit(benchmark::kMillisecond);
+
+constexpr int kItems = 50;
+
+struct Draw {
+  TCActionListR actions;
+  TCActionSet set;
+  std::vector<int32_t> weights;
+};
+
+Draw& TheDraw() {
+  static Draw* draw = [] {
+    RegisterActionClasses();
+    AllocRandomSlot();
+    auto* made = new Draw;
+    for (int i = 0; i < kItems; ++i) {
+      TERef action;
+      action.Adopt(new TCPoseAR());
+      made->actions.Add(action.Get());
+      TERef item;
+      item.Adopt(new TCActionSetItem());
+      auto* entry = item.As<TCActionSetItem>();
+      entry->action = action.As<TCActionR>();
+      entry->weight = 1 + i % 5;
+      made->weights.push_back(entry->weight);
+      made->set.items.Add(entry);
+    }
+    return made;
+  }();
+  return *draw;
+}
+
+void BM_ActionSetDraw(benchmark::State& state) {
+  Draw& draw = TheDraw();
+  TCActionQuery query;
+  for (auto _ : state) benchmark::DoNotOptimize(TCActionSet::BuildChanceList(&draw.set, query));
+}
+BENCHMARK(BM_ActionSetDraw);
+
+// The reference: the matching items' weights summed as they are tested,
+// then a linear walk to the drawn unit.
+void BM_ActionSetDrawLinearReference(benchmark::State& state) {
+  Draw& draw = TheDraw();
+  TCActionQuery query;
+  std::vector<std::pair<TCActionR*, int32_t>> candidates;
+  candidates.reserve(kItems);
+  for (auto _ : state) {
+    candidates.clear();
+    int32_t sum = 0;
+    for (int32_t i = 0; i < draw.set.items.GetCount(); ++i) {
+      auto* item = static_cast<TCActionSetItem*>(draw.set.items.GetItem(i));
+      if (!item->action->MatchesQuery(query)) continue;
+      candidates.emplace_back(item->action, item->weight);
+      sum += item->weight;
+    }
+    int32_t unit = RandomIndex(sum);
+    TCActionR* chosen = nullptr;
+    for (const auto& c : candidates) {
+      if (unit < c.second) {
+        chosen = c.first;
+        break;
+      }
+      unit -= c.second;
+    }
+    benchmark::DoNotOptimize(chosen);
+  }
+}
+BENCHMARK(BM_ActionSetDrawLinearReference);
+
+}  // namespace

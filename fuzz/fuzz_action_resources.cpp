@@ -1,0 +1,87 @@
+// Action resources of any class ids in a character resource's action list,
+// with action sets read from hostile bytes, resolved by the action manager;
+// every resource's running action is queued on a character with the
+// priority and flags the bytes give and run a few ticks.
+//
+// Bytes: [0] count n of actions; then n records of 6 bytes (class id as a
+// table index or, with bit 7 of the first byte, as a raw 32-bit id; action
+// id byte, priority and queue flags); the rest is the stored form of the
+// action manager (its sets and items).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "fuzz/FuzzArchive.h"
+#include "game/Actions/ActionClasses.h"
+#include "game/Actions/ActionRegistry.h"
+#include "game/Characters/Character.h"
+#include "kz/Entity/KZEntity.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = (RegisterEntityClasses(), InstallActionClasses(), RegisterCharacterClasses(), true);
+  (void)registered;
+  if (size < 1 || size > (1 << 16)) return 0;
+  const size_t count = data[0] % 24;
+  size_t at = 1;
+  struct Queued {
+    int32_t priority;
+    uint8_t flags;
+  };
+  TCActionListR actions;
+  std::vector<Queued> queueing;
+  for (size_t i = 0; i < count && at + 6 <= size; ++i, at += 6) {
+    const uint8_t* r = data + at;
+    uint32_t classId = 0;
+    if (r[0] & 0x80)
+      classId = 0x460000u | static_cast<uint32_t>(r[1]) << 8 | r[2];
+    else
+      classId = ActionClassIdAt((r[0] << 8 | r[1]) % ActionClassCount());
+    TERef made;
+    CreateObjectByClassId(classId, made);
+    if (auto* resource = made.As<TCActionR>()) resource->actionId = static_cast<int8_t>(r[3]);
+    actions.Add(made.Get());  // anything, even null or not an action
+    queueing.push_back({static_cast<int32_t>(r[4] % 4), r[5]});
+  }
+  TCActionManager manager;
+  if (at < size) fuzzarchive::Read(&manager, data + at, size - at, false);
+  TEObject owner;
+  ResolveActionList(&actions, &owner, nullptr);
+  manager.lastSetId &= 0x7fffffff;
+  manager.ResolveLinks(&actions);
+  if (!manager.defaultSet) abort();
+  TCActionQuery query;
+  for (int32_t i = 0; i < manager.sets.GetCount(); ++i)
+    TCActionSet::BuildChanceList(static_cast<TCActionSet*>(manager.sets.GetItem(i)), query);
+
+  TERef character;
+  character.Adopt(new TCharacterE());
+  auto* ch = static_cast<TCharacterE*>(character.Get());
+  for (int32_t i = 0; i < actions.GetCount(); ++i) {
+    auto* resource = static_cast<TEObject*>(actions.GetItem(i));
+    if (!resource || !resource->IsKindOf(TCActionR::kClassId)) continue;
+    TERef action;
+    static_cast<TCActionR*>(resource)->CreateAction(action);
+    auto* entity = action.As<TActionEntity>();
+    if (!entity) continue;
+    const Queued& q = queueing[static_cast<size_t>(i) < queueing.size() ? i : 0];
+    if (q.flags & 0x40) entity->duration = q.flags & 0x3f;
+    const int32_t number = ch->actionControl.QueueAction(entity, q.priority, q.flags & 0x0f);
+    if (number < 0) abort();
+    if (q.flags & 0x80) ch->QueueInterruptAction();
+  }
+  int64_t now = 0;
+  for (int tick = 0; tick < 6; ++tick) {
+    now += 33333;
+    int64_t elapsed = 33333;
+    ch->actionControl.Update(&now, &elapsed);
+  }
+  ch->actionControl.EndAllActions();
+  ch->actionControl.Reset();
+  if (ch->actionControl.GetQueueCount() != 0 || ch->actionControl.GetCurrentAction()) abort();
+  manager.ReleaseLinks();
+  for (int32_t i = 0; i < actions.GetCount(); ++i)
+    if (auto* resource = actions.GetItem(i); resource && resource->IsKindOf(TCActionR::kClassId))
+      static_cast<TCActionR*>(resource)->ReleaseLinks();
+  return 0;
+}

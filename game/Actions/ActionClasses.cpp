@@ -1,0 +1,456 @@
+#include "game/Actions/ActionClasses.h"
+
+#include "base/System/EDebug.h"
+#include "game/Actions/ActionRegistry.h"
+#include "game/Characters/Character.h"
+
+namespace {
+
+// A creator of the registry: one object of the class from the calling
+// thread's heap into the slot. When the heap has no room the slot keeps
+// what it held and the failure goes to the debug log.
+template <class T>
+void CreateActionObject(TERef& out) {
+  T* object = new T;
+  if (!object) {
+    DebugWrite(1, "Out of memory creating an action class object");
+    return;
+  }
+  out = object;
+  object->Release();
+}
+
+}  // namespace
+
+void TCDeadAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCDeadAE>(out);
+}
+void TCHitAR::CreateActionEntity(TERef& out) {
+  out.ReleaseRef();
+}
+void TCHoldAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCHoldAE>(out);
+}
+void TCPossessAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCPossessAE>(out);
+}
+void TCTeleportOutAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCTeleportOutAE>(out);
+}
+void TCAbsorbAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCAbsorbAE>(out);
+}
+void TCPushAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCPushAE>(out);
+}
+void TCTransformAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCTransformAE>(out);
+}
+void TCChangeOutfitAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCChangeOutfitAE>(out);
+}
+void TCJumpAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCJumpAE>(out);
+}
+void TCTalkAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCTalkAE>(out);
+}
+void TCPostureAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCPostureAE>(out);
+}
+void TCTumbleAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCTumbleAE>(out);
+}
+void TCFallAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCFallAE>(out);
+}
+void TCStandUpAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCStandUpAE>(out);
+}
+void TCEquipAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCEquipAE>(out);
+}
+void TCEdibleAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCCustomAE>(out);
+}
+void TCDrinkAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCDrinkAE>(out);
+}
+void TCEatAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCEatAE>(out);
+}
+void TCGraspAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCGraspAE>(out);
+}
+void TCChargeMoveAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCChargeMoveAE>(out);
+}
+void TCSlideAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCCustomAE>(out);
+}
+void TCRollChargeMoveAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCRollChargeMoveAE>(out);
+}
+void TCImpaleChargeMoveAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCImpaleChargeMoveAE>(out);
+}
+void TCWakeUpAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCWakeUpAE>(out);
+}
+void TCDevourAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCDevourAE>(out);
+}
+void TCHibernateAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCHibernateAE>(out);
+}
+void TCSendAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCSendAE>(out);
+}
+void TCFrenzyAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCFrenzyAE>(out);
+}
+void TCWarpAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCWarpAE>(out);
+}
+void TCFlightDashAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCFlightDashAE>(out);
+}
+void TCSuccubusSetAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCSuccubusSetAE>(out);
+}
+void TCSuccubusVictimSetAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCSuccubusVictimSetAE>(out);
+}
+void TCEnchantedAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCEnchantedAE>(out);
+}
+void TCHurtingToeAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCHurtingToeAE>(out);
+}
+void TCEruptAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCEruptAE>(out);
+}
+void TCStealthAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCStealthAE>(out);
+}
+void TCSideStepAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCSideStepAE>(out);
+}
+void TCGiveAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCGiveAE>(out);
+}
+void TCAttackMoveAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCAttackMoveAE>(out);
+}
+void TCWhirlwindMoveAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCWhirlwindMoveAE>(out);
+}
+void TCBlueMinionResurrectAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCBlueMinionResurrectAE>(out);
+}
+void TCMinionResurrectedAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCMinionResurrectedAE>(out);
+}
+void TCBeingMountedAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCBeingMountedAE>(out);
+}
+void TCRedChampionAttackAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCRedChampionAttackAE>(out);
+}
+void TCChampionShockwaveAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCChampionShockwaveAE>(out);
+}
+void TCRedGuardAssistAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCRedGuardAssistAE>(out);
+}
+void TCDanceOnObeliskAR::CreateActionEntity(TERef& out) {
+  CreateObjectByClassId(0x46bc49, out);
+}
+void TCEnemySpottedAR::CreateActionEntity(TERef& out) {
+  CreateObjectByClassId(0x46bc52, out);
+}
+void TCParkMountAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCParkMountAE>(out);
+}
+void TCPlummetAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCPlummetAE>(out);
+}
+void TCThrowAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCThrowAE>(out);
+}
+void TCThrownAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCThrownAE>(out);
+}
+void TCSubduedAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCSubduedAE>(out);
+}
+void TCStumbleBackCR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCStumbleBackCE>(out);
+}
+void TCChargeAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCChargeAE>(out);
+}
+void TCSweepCommandAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCSweepCommandAE>(out);
+}
+void TCShipDrummerAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCShipDrummerAE>(out);
+}
+void TCShipOarsmanAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCShipOarsmanAE>(out);
+}
+void TCShipCrowsnestDudeAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCShipCrowsnestDudeAE>(out);
+}
+void TCAvatarShipSteerAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCAvatarShipSteerAE>(out);
+}
+void TCBullyAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCBullyAE>(out);
+}
+void TCInteractionAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCInteractionAE>(out);
+}
+void TCSuckedIntoAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCSuckedIntoAE>(out);
+}
+void TCSyncAttackAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCSyncAttackAE>(out);
+}
+void TCSyncAttackVictimAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCSyncAttackVictimAE>(out);
+}
+void TCMinionBallistaAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCMinionBallistaAE>(out);
+}
+void TCMinionCatapultAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCMinionCatapultAE>(out);
+}
+void TCAvatarCatapultAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCAvatarCatapultAE>(out);
+}
+void TCAvatarBallistaAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCAvatarCatapultAE>(out);
+}
+void TCFormationCollisionAR::CreateActionEntity(TERef& out) {
+  CreateActionObject<TCFormationCollisionAE>(out);
+}
+
+namespace {
+
+struct ActionClassEntry {
+  uint32_t classId;
+  uint32_t baseClassId;
+  TECreatorFn creator;
+};
+
+#define VT_ENTRY(Class) {Class::kClassId, Class::kBaseClassId, &CreateActionObject<Class>}
+// In registration order: every class after its registered base.
+const ActionClassEntry kActionClasses[] = {
+    VT_ENTRY(TCActionSetItem),
+    VT_ENTRY(TCActionSet),
+    VT_ENTRY(TCActionSetLink),
+    VT_ENTRY(TCActionSelection),
+    VT_ENTRY(TCActionE),
+    VT_ENTRY(TCActionR),
+    VT_ENTRY(TCCustomAE),
+    VT_ENTRY(TCCustomAR),
+    VT_ENTRY(TCPoseAR),
+    VT_ENTRY(TCAnimationAR),
+    VT_ENTRY(TCCustomMoveAE),
+    VT_ENTRY(TCCustomMoveAR),
+    VT_ENTRY(TCMoveAE),
+    VT_ENTRY(TCMoveAR),
+    VT_ENTRY(TCTurnAR),
+    VT_ENTRY(TCTurnAE),
+    VT_ENTRY(TCTurnOldAR),
+    VT_ENTRY(TCTurnOldAE),
+    VT_ENTRY(TCDeadAR),
+    VT_ENTRY(TCDeadAE),
+    VT_ENTRY(TCTriggerAR),
+    VT_ENTRY(TCTriggerAE),
+    VT_ENTRY(TCStrikeAE),
+    VT_ENTRY(TCStrikeAR),
+    VT_ENTRY(TCSkillAE),
+    VT_ENTRY(TCRangedSkillAE),
+    VT_ENTRY(TCHealAE),
+    VT_ENTRY(TCHitAE),
+    VT_ENTRY(TCHitAR),
+    VT_ENTRY(TCHoldAE),
+    VT_ENTRY(TCHoldAR),
+    VT_ENTRY(TCPossessAE),
+    VT_ENTRY(TCPossessAR),
+    VT_ENTRY(TCTeleportOutAE),
+    VT_ENTRY(TCTeleportOutAR),
+    VT_ENTRY(TCAbsorbAE),
+    VT_ENTRY(TCAbsorbAR),
+    VT_ENTRY(TCPushAE),
+    VT_ENTRY(TCPushAR),
+    VT_ENTRY(TCTurnWheelAE),
+    VT_ENTRY(TCTurnWheelAR),
+    VT_ENTRY(TCTransformAE),
+    VT_ENTRY(TCTransformAR),
+    VT_ENTRY(TCChangeOutfitAE),
+    VT_ENTRY(TCChangeOutfitAR),
+    VT_ENTRY(TCJumpAE),
+    VT_ENTRY(TCJumpAR),
+    VT_ENTRY(TCPickupAE),
+    VT_ENTRY(TCPickupAR),
+    VT_ENTRY(TCTalkAE),
+    VT_ENTRY(TCTalkAR),
+    VT_ENTRY(TCPostureAE),
+    VT_ENTRY(TCPostureAR),
+    VT_ENTRY(TCTumbleAE),
+    VT_ENTRY(TCTumbleAR),
+    VT_ENTRY(TCFallAE),
+    VT_ENTRY(TCFallAR),
+    VT_ENTRY(TCStandUpAE),
+    VT_ENTRY(TCStandUpAR),
+    VT_ENTRY(TCEquipAE),
+    VT_ENTRY(TCEquipAR),
+    VT_ENTRY(TCEdibleAE),
+    VT_ENTRY(TCEdibleAR),
+    VT_ENTRY(TCDrinkAE),
+    VT_ENTRY(TCDrinkAR),
+    VT_ENTRY(TCEatAE),
+    VT_ENTRY(TCEatAR),
+    VT_ENTRY(TCGraspAE),
+    VT_ENTRY(TCGraspAR),
+    VT_ENTRY(TCChargeMoveAR),
+    VT_ENTRY(TCChargeMoveAE),
+    VT_ENTRY(TCSlideAR),
+    VT_ENTRY(TCSlideAE),
+    VT_ENTRY(TCRollChargeMoveAR),
+    VT_ENTRY(TCRollChargeMoveAE),
+    VT_ENTRY(TCImpaleChargeMoveAR),
+    VT_ENTRY(TCImpaleChargeMoveAE),
+    VT_ENTRY(TCMultiBoltSAE),
+    VT_ENTRY(TCTransportAE),
+    VT_ENTRY(TCTransportAR),
+    VT_ENTRY(TCRangedAreaSAE),
+    VT_ENTRY(TCWakeUpAE),
+    VT_ENTRY(TCWakeUpAR),
+    VT_ENTRY(TCDevourAE),
+    VT_ENTRY(TCDevourAR),
+    VT_ENTRY(TCHibernateAE),
+    VT_ENTRY(TCHibernateAR),
+    VT_ENTRY(TCGestureAE),
+    VT_ENTRY(TCGestureAR),
+    VT_ENTRY(TCSendAE),
+    VT_ENTRY(TCSendAR),
+    VT_ENTRY(TCFrenzyAR),
+    VT_ENTRY(TCFrenzyAE),
+    VT_ENTRY(TCWarpAR),
+    VT_ENTRY(TCWarpAE),
+    VT_ENTRY(TCHoverAR),
+    VT_ENTRY(TCHoverAE),
+    VT_ENTRY(TCFlightDashAR),
+    VT_ENTRY(TCFlightDashAE),
+    VT_ENTRY(TCSuccubusSetAR),
+    VT_ENTRY(TCSuccubusSetAE),
+    VT_ENTRY(TCSuccubusVictimSetAR),
+    VT_ENTRY(TCSuccubusVictimSetAE),
+    VT_ENTRY(TCEnchantedAR),
+    VT_ENTRY(TCEnchantedAE),
+    VT_ENTRY(TCHurtingToeAR),
+    VT_ENTRY(TCHurtingToeAE),
+    VT_ENTRY(TCEruptAE),
+    VT_ENTRY(TCEruptAR),
+    VT_ENTRY(TCStealthAR),
+    VT_ENTRY(TCStealthAE),
+    VT_ENTRY(TCTransitionAR),
+    VT_ENTRY(TCTransitionAE),
+    VT_ENTRY(TCSideStepAR),
+    VT_ENTRY(TCSideStepAE),
+    VT_ENTRY(TCGiveAR),
+    VT_ENTRY(TCGiveAE),
+    VT_ENTRY(TCAttackMoveAR),
+    VT_ENTRY(TCAttackMoveAE),
+    VT_ENTRY(TCWhirlwindMoveAR),
+    VT_ENTRY(TCWhirlwindMoveAE),
+    VT_ENTRY(TCBlueMinionResurrectAR),
+    VT_ENTRY(TCBlueMinionResurrectAE),
+    VT_ENTRY(TCMinionResurrectedAR),
+    VT_ENTRY(TCMinionResurrectedAE),
+    VT_ENTRY(TCBeingMountedAE),
+    VT_ENTRY(TCBeingMountedAR),
+    VT_ENTRY(TCRedChampionAttackAE),
+    VT_ENTRY(TCRedChampionAttackAR),
+    VT_ENTRY(TCChampionShockwaveAE),
+    VT_ENTRY(TCChampionShockwaveAR),
+    VT_ENTRY(TCRedGuardAssistAE),
+    VT_ENTRY(TCRedGuardAssistAR),
+    VT_ENTRY(TCDanceOnObeliskAE),
+    VT_ENTRY(TCDanceOnObeliskAR),
+    VT_ENTRY(TCEnemySpottedAE),
+    VT_ENTRY(TCEnemySpottedAR),
+    VT_ENTRY(TCTunnelAE),
+    VT_ENTRY(TCTunnelAR),
+    VT_ENTRY(TCParkMountAStateR),
+    VT_ENTRY(TCParkMountAR),
+    VT_ENTRY(TCParkMountAE),
+    VT_ENTRY(TCSlideForcedAE),
+    VT_ENTRY(TCSlideDirectableAE),
+    VT_ENTRY(TCPlummetAE),
+    VT_ENTRY(TCPlummetAR),
+    VT_ENTRY(TCThrowAE),
+    VT_ENTRY(TCThrowAR),
+    VT_ENTRY(TCThrownAE),
+    VT_ENTRY(TCThrownAR),
+    VT_ENTRY(TCSubduedAR),
+    VT_ENTRY(TCSubduedAE),
+    VT_ENTRY(TCStumbleBackCE),
+    VT_ENTRY(TCStumbleBackCR),
+    VT_ENTRY(TCChargeAE),
+    VT_ENTRY(TCChargeAR),
+    VT_ENTRY(TCSweepCommandAE),
+    VT_ENTRY(TCSweepCommandAR),
+    VT_ENTRY(TCShipDrummerAR),
+    VT_ENTRY(TCShipDrummerAE),
+    VT_ENTRY(TCShipOarsmanAR),
+    VT_ENTRY(TCShipOarsmanAE),
+    VT_ENTRY(TCShipCrowsnestDudeAE),
+    VT_ENTRY(TCShipCrowsnestDudeAR),
+    VT_ENTRY(TCAvatarShipSteerAE),
+    VT_ENTRY(TCAvatarShipSteerAR),
+    VT_ENTRY(TCBullyAR),
+    VT_ENTRY(TCBullyAE),
+    VT_ENTRY(TCInteractionAStateR),
+    VT_ENTRY(TCInteractionAR),
+    VT_ENTRY(TCInteractionAE),
+    VT_ENTRY(TCSuckedIntoAR),
+    VT_ENTRY(TCSuckedIntoAE),
+    VT_ENTRY(TCSyncAttackAR),
+    VT_ENTRY(TCSyncAttackAE),
+    VT_ENTRY(TCSyncAttackVictimAR),
+    VT_ENTRY(TCSyncAttackVictimAE),
+    VT_ENTRY(TCMinionBallistaAR),
+    VT_ENTRY(TCMinionBallistaAE),
+    VT_ENTRY(TCMinionCatapultAR),
+    VT_ENTRY(TCMinionCatapultAE),
+    VT_ENTRY(TCAvatarCatapultAR),
+    VT_ENTRY(TCAvatarCatapultAE),
+    VT_ENTRY(TCAvatarBallistaAR),
+    VT_ENTRY(TCFormationCollisionAE),
+    VT_ENTRY(TCFormationCollisionAR),
+};
+#undef VT_ENTRY
+
+void CreateInterruptAction(TERef& out) { CreateActionObject<TCInterruptAE>(out); }
+
+}  // namespace
+
+int32_t ActionClassCount() { return static_cast<int32_t>(sizeof kActionClasses / sizeof kActionClasses[0]); }
+
+uint32_t ActionClassIdAt(int32_t index) {
+  return index >= 0 && index < ActionClassCount() ? kActionClasses[index].classId : 0;
+}
+
+void RegisterActionClasses() {
+  for (const ActionClassEntry& entry : kActionClasses)
+    RegisterObjectClass(entry.classId, entry.baseClassId, entry.creator);
+  TCharacterE::SetInterruptActionCreator(&CreateInterruptAction);
+}
+
+void InstallActionClasses() { SetActionClassRegistrar(&RegisterActionClasses); }
+

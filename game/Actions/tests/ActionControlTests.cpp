@@ -1,0 +1,317 @@
+// The action control: queueing, the purge of superseded actions, the
+// interruption rule, starting and ending, with the events the character
+// hears, over running actions whose answers the tests script.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/Actions/ActionClasses.h"
+#include "game/Actions/ActionRegistry.h"
+#include "game/Characters/Character.h"
+
+namespace {
+
+std::vector<std::string>* g_log = nullptr;
+
+// A running action with scripted answers that notes its calls in the log.
+class ScriptedAE : public TCActionE {
+ public:
+  explicit ScriptedAE(std::string n) : name(std::move(n)) {}
+  bool CanBeInterruptedBy(TActionEntity*, const int64_t*) override { return consents; }
+  int32_t Start(const int64_t* now) override {
+    TCActionE::Start(now);
+    if (g_log) g_log->push_back(name + ".Start");
+    return startResult;
+  }
+  void Stop(const int64_t* now) override {
+    if (g_log) g_log->push_back(name + ".Stop");
+    TCActionE::Stop(now);
+  }
+  bool Update(const int64_t*, const int64_t*) override { return keepsRunning; }
+  void End() override {
+    if (g_log) g_log->push_back(name + ".End");
+    TCActionE::End();
+  }
+  std::string name;
+  bool consents = true;
+  bool keepsRunning = true;
+  int32_t startResult = 0;
+};
+
+std::string NameOf(const TActionEntity* action) {
+  if (auto* scripted = dynamic_cast<const ScriptedAE*>(action)) return scripted->name;
+  return action ? action->GetClassName() : "-";
+}
+
+class EventLog : public TCActionListener {
+ public:
+  void OnActionEvent(TCharacterE*, const TCActionEvent& event) override {
+    log->push_back(std::to_string(event.kind) + ":" + NameOf(event.action));
+    if (onEvent) onEvent(event);
+  }
+  std::vector<std::string>* log = nullptr;
+  std::function<void(const TCActionEvent&)> onEvent;
+};
+
+class ActionControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterActionClasses();
+    g_log = &calls;
+    character.Adopt(new TCharacterE());
+    Character()->actionListener = &listener;
+    listener.log = &events;
+  }
+  void TearDown() override {
+    Control().Reset();
+    Character()->actionListener = nullptr;
+    g_log = nullptr;
+  }
+  TCharacterE* Character() { return static_cast<TCharacterE*>(character.Get()); }
+  TCActionControl& Control() { return Character()->actionControl; }
+  ScriptedAE* Make(const char* name) {
+    made.emplace_back();
+    made.back().Adopt(new ScriptedAE(name));
+    return static_cast<ScriptedAE*>(made.back().Get());
+  }
+  ScriptedAE* Queue(const char* name, int32_t priority, uint8_t flags) {
+    ScriptedAE* action = Make(name);
+    Control().QueueAction(action, priority, flags);
+    return action;
+  }
+  // Queues and starts an action so that it is current.
+  ScriptedAE* MakeCurrent(const char* name, int32_t priority, uint8_t flags) {
+    ScriptedAE* action = Queue(name, priority, flags);
+    Tick();
+    EXPECT_EQ(Control().GetCurrentAction(), action);
+    calls.clear();
+    events.clear();
+    return action;
+  }
+  void Tick() {
+    now += 33333;
+    int64_t elapsed = 33333;
+    Control().Update(&now, &elapsed);
+  }
+  std::string Queued() {
+    std::string out;
+    for (int32_t i = 0; i < Control().GetQueueCount(); ++i) out += (i ? "," : "") + NameOf(Control().GetQueuedAction(i));
+    return out;
+  }
+  std::string Current() { return NameOf(Control().GetCurrentAction()); }
+
+  TERef character;
+  EventLog listener;
+  std::vector<std::string> events, calls;
+  std::vector<TERef> made;
+  int64_t now = 0;
+};
+
+struct QueuedSpec {
+  const char* name;
+  int32_t priority;
+  uint8_t flags;
+};
+
+struct ControlCase {
+  const char* title;
+  bool withCurrent;
+  QueuedSpec current;
+  bool currentConsents;
+  bool currentKeepsRunning;
+  std::vector<QueuedSpec> queued;  // in arrival order
+  bool tick;                       // Update, else the purge alone
+  const char* expectCurrent;
+  const char* expectQueue;
+  std::vector<std::string> expectEvents;
+};
+
+TEST_F(ActionControl, QueueRulesTable) {
+  const ControlCase cases[] = {
+      {"equal priority, later supersedes: the earlier goes", false, {}, true, true,
+       {{"A", 1, 0x09}, {"B", 1, 0x09}}, false, "-", "B", {"2:A"}},
+      {"a protected earlier one survives", false, {}, true, true,
+       {{"A", 1, 0x0B}, {"B", 1, 0x09}}, false, "-", "A,B", {}},
+      {"a higher arrival sweeps every lower one before it", false, {}, true, true,
+       {{"A", 2, 0x00}, {"B", 1, 0x00}, {"C", 3, 0x00}}, false, "-", "C", {"2:B", "2:A"}},
+      {"no drop without the supersede flag at equal priority", false, {}, true, true,
+       {{"A", 2, 0x00}, {"B", 1, 0x00}}, false, "-", "A,B", {}},
+      {"a yielding current gives way to an equal superseding head", true, {"X", 1, 0x08}, true, true,
+       {{"H", 1, 0x01}}, true, "H", "", {"2:X"}},
+      {"equal head without 0x01 or 0x04 waits", true, {"X", 1, 0x08}, true, true,
+       {{"H", 1, 0x00}}, true, "X", "H", {}},
+      {"equal head with 0x04 replaces", true, {"X", 1, 0x00}, true, true,
+       {{"H", 1, 0x04}}, true, "H", "", {"2:X"}},
+      {"0x01 alone does not replace a current action that does not yield", true, {"X", 1, 0x01}, true, true,
+       {{"H", 1, 0x01}}, true, "X", "H", {}},
+      {"a higher head switches at once", true, {"X", 1, 0x09}, true, true,
+       {{"H", 2, 0x05}}, true, "H", "", {"2:X"}},
+      {"a refusing current action keeps the head waiting", true, {"X", 1, 0x09}, false, true,
+       {{"H", 2, 0x05}}, true, "X", "H", {}},
+      {"a finished current action is followed by the head in the same tick", true, {"X", 1, 0x00}, true, false,
+       {{"H", 1, 0x00}}, true, "H", "", {"2:X"}},
+  };
+  for (const ControlCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    Control().Reset();
+    if (c.withCurrent) {
+      ScriptedAE* x = MakeCurrent(c.current.name, c.current.priority, c.current.flags);
+      x->consents = c.currentConsents;
+      x->keepsRunning = c.currentKeepsRunning;
+    }
+    events.clear();
+    for (const QueuedSpec& q : c.queued) Queue(q.name, q.priority, q.flags);
+    if (c.tick)
+      Tick();
+    else
+      Control().PurgeSuperseded();
+    EXPECT_EQ(Current(), c.expectCurrent);
+    EXPECT_EQ(Queued(), c.expectQueue);
+    EXPECT_EQ(events, c.expectEvents);
+  }
+}
+
+TEST_F(ActionControl, NegativeStartReportsThenStopsThenEnds) {
+  ScriptedAE* head = Queue("H", 1, 0x09);
+  head->startResult = -5;
+  calls.clear();
+  listener.onEvent = [&](const TCActionEvent&) { calls.push_back("event"); };
+  Tick();
+  EXPECT_EQ(calls, (std::vector<std::string>{"H.Start", "event", "H.Stop", "H.End"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"2:H"}));
+  EXPECT_EQ(Control().GetCurrentAction(), nullptr);
+  EXPECT_EQ(Control().StartAction(nullptr, &now), -1);
+}
+
+TEST_F(ActionControl, StoppedCurrentActionIsReportedBeforeItEnds) {
+  ScriptedAE* x = MakeCurrent("X", 1, 0x00);
+  x->keepsRunning = false;
+  x->runningFlags |= kActionSucceeded;
+  listener.onEvent = [&](const TCActionEvent& e) {
+    calls.push_back("event");
+    EXPECT_FALSE(e.action->runningFlags & kActionStarted);
+  };
+  Tick();
+  EXPECT_EQ(calls, (std::vector<std::string>{"X.Stop", "event", "X.End"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"3:X"}));
+}
+
+TEST_F(ActionControl, InterruptQueuedTwiceIsOneActionEndingWithSuccess) {
+  MakeCurrent("X", 1, 0x09);
+  const int32_t first = Character()->QueueInterruptAction();
+  const int32_t second = Character()->QueueInterruptAction();
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(Control().GetQueueCount(), 1);
+  Tick();  // priority 2 over 1: the interrupt starts
+  EXPECT_TRUE(Control().IsCurrentActionOfClass(TCInterruptAE::kClassId));
+  EXPECT_TRUE(Control().IsActionPending(first));
+  Tick();  // its first update answers false
+  EXPECT_EQ(events, (std::vector<std::string>{"2:X", "3:TCInterruptAE"}));
+  EXPECT_FALSE(Control().IsActionPending(first));
+  EXPECT_EQ(Control().GetCurrentAction(), nullptr);
+}
+
+TEST_F(ActionControl, InterruptMovementOnlyBreaksOffMovements) {
+  MakeCurrent("X", 1, 0x09);
+  EXPECT_EQ(Character()->InterruptMovement(), -1);
+  Control().Reset();
+  TERef turn;
+  CreateObjectByClassId(TCTurnAE::kClassId, turn);
+  Control().QueueAction(turn.As<TActionEntity>(), 1, 0x09);
+  Tick();
+  EXPECT_GE(Character()->InterruptMovement(), 0);
+  EXPECT_TRUE(Control().ListHasClassId(TCInterruptAE::kClassId));
+  EXPECT_EQ(Control().GetQueuedAction(0)->priority, 1);
+  EXPECT_EQ(Control().GetQueuedAction(0)->queueFlags, 0x01);
+}
+
+TEST_F(ActionControl, ResetSendsNoEventsAndEndsEverything) {
+  MakeCurrent("X", 1, 0x00);
+  Queue("A", 1, 0x00);
+  Queue("B", 1, 0x00);
+  Control().Reset();
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(calls, (std::vector<std::string>{"X.Stop", "X.End", "A.End", "B.End"}));
+  EXPECT_EQ(Control().GetQueueCount(), 0);
+  EXPECT_EQ(Control().GetCurrentAction(), nullptr);
+}
+
+TEST_F(ActionControl, EndAllActionsReportsLastFirstAndKeepsTheCurrentAction) {
+  MakeCurrent("X", 1, 0x00);
+  Queue("A", 1, 0x00);
+  Queue("B", 1, 0x00);
+  Control().EndAllActions();
+  EXPECT_EQ(events, (std::vector<std::string>{"2:B", "2:A"}));
+  EXPECT_EQ(Current(), "X");
+  EXPECT_EQ(Control().GetQueueCount(), 0);
+}
+
+TEST_F(ActionControl, EndQueuedActionsOfClassTakesOnlyThatClass) {
+  Queue("A", 1, 0x00);
+  TERef turn;
+  CreateObjectByClassId(TCTurnAE::kClassId, turn);
+  Control().QueueAction(turn.As<TActionEntity>(), 1, 0x00);
+  EXPECT_FALSE(Control().EndQueuedActionsOfClass(TCMoveAE::kClassId));
+  EXPECT_TRUE(Control().EndQueuedActionsOfClass(TCTurnAE::kClassId));
+  EXPECT_EQ(Queued(), "A");
+  EXPECT_EQ(events, (std::vector<std::string>{"2:TCTurnAE"}));
+}
+
+TEST_F(ActionControl, HandlerQueueingOnAnEndedEventMidPurgeLosesNothing) {
+  Queue("A", 1, 0x00);
+  Queue("B", 1, 0x00);
+  Queue("C", 2, 0x00);
+  bool queued = false;
+  listener.onEvent = [&](const TCActionEvent&) {
+    if (queued) return;
+    queued = true;
+    Queue("D", 1, 0x00);
+  };
+  Control().PurgeSuperseded();
+  EXPECT_EQ(events, (std::vector<std::string>{"2:B", "2:A"}));
+  EXPECT_EQ(Queued(), "C,D");
+}
+
+TEST_F(ActionControl, NullActionIsRefusedWithoutUsingANumber) {
+  EXPECT_EQ(Control().QueueAction(nullptr, 1, 0x09), -1);
+  EXPECT_EQ(Control().nextSequence, 0);
+  EXPECT_EQ(Control().GetQueueCount(), 0);
+  const int32_t number = Queue("A", 1, 0x09)->sequenceNumber;
+  EXPECT_EQ(number, 0);
+  EXPECT_TRUE(Control().IsActionPending(number));
+  EXPECT_TRUE(Control().HasActionOfClass(0) == false);
+}
+
+TEST_F(ActionControl, EventOrderListenerCallbacksThenOwnOperation) {
+  class Recording : public TCharacterE {
+   public:
+    std::vector<std::string>* log = nullptr;
+
+   protected:
+    void NotifyStateOfActionEvent(const TCActionEvent&) override { log->push_back("state"); }
+    void NotifyPlayerOfActionEvent(const TCActionEvent&) override { log->push_back("player"); }
+    void OnActionEnded(const TCActionEvent&) override { log->push_back("ended"); }
+    void OnActionSucceeded(const TCActionEvent&) override { log->push_back("succeeded"); }
+  };
+  TERef held;
+  held.Adopt(new Recording());
+  auto* recording = static_cast<Recording*>(held.Get());
+  std::vector<std::string> order;
+  recording->log = &order;
+  EventLog first;
+  first.log = &order;
+  recording->actionListener = &first;
+  recording->AddActionCallback([](void* context, TCharacterE*, const TCActionEvent&) {
+    static_cast<std::vector<std::string>*>(context)->push_back("callback");
+  }, &order);
+  TCActionEvent event;
+  event.kind = TCActionEvent::kSucceeded;
+  recording->OnActionEvent(event);
+  EXPECT_EQ(order, (std::vector<std::string>{"3:-", "state", "player", "callback", "succeeded"}));
+  recording->actionListener = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "game/Characters/CharacterActionControl.h"
+
+#include <algorithm>
+
+#include "game/Characters/Character.h"
+
+// ---------------------------------------------------------------------------
+// The action control. Every walk that ends actions holds a reference to the
+// action it is ending, so that a handler of the event that queues or ends
+// other actions cannot pull it from under the walk.
+
+int32_t TCActionControl::QueueAction(TActionEntity* action, int32_t priorityValue, uint8_t flags) {
+  if (!action) return -1;
+  action->priority = priorityValue;
+  action->queueFlags = flags;
+  action->sequenceNumber = nextSequence++;
+  action->BindToCharacter(character);
+  queue.Add(action);
+  return action->sequenceNumber;
+}
+
+void TCActionControl::NotifyActionEnded(TActionEntity* action, int32_t succeeded) {
+  TCActionEvent event;
+  event.kind = succeeded == 1 ? TCActionEvent::kSucceeded : TCActionEvent::kEnded;
+  event.sequenceNumber = action ? action->sequenceNumber : -1;
+  event.action = action;
+  if (character) character->OnActionEvent(event);
+}
+
+int32_t TCActionControl::StartAction(TActionEntity* action, const int64_t* now) {
+  if (!action) return -1;
+  TERef held(action);
+  if (current.Get() != action) current = action;
+  const int32_t result = action->Start(now);
+  if (result >= 0) {
+    action->runningFlags |= kActionStarted;
+    return result;
+  }
+  NotifyActionEnded(action, 0);
+  action->Stop(now);
+  if (current.Get() == action) current.ReleaseRef();
+  return result;
+}
+
+void TCActionControl::StopCurrentAction(TActionEntity*, const int64_t* now) {
+  TERef held(current);
+  auto* action = static_cast<TActionEntity*>(held.Get());
+  if (!action) return;
+  action->Stop(now);
+  action->runningFlags &= static_cast<uint8_t>(~kActionStarted);
+  NotifyActionEnded(action, (action->runningFlags & kActionSucceeded) ? 1 : 0);
+  action->End();
+  if (current.Get() == action) current.ReleaseRef();
+}
+
+void TCActionControl::EndQueuedAt(int32_t index) {
+  TERef held(queue.GetItem(index));
+  auto* action = static_cast<TActionEntity*>(held.Get());
+  if (action) action->End();
+  // The handlers of an earlier event may have moved the entry.
+  const int32_t at = queue.GetItem(index) == action ? index : queue.IndexOf(action);
+  if (at >= 0) queue.RemoveAt(at);
+  if (action) NotifyActionEnded(action, 0);
+}
+
+void TCActionControl::PurgeSuperseded() {
+  // Pairs from the back: (earlier, later). After a drop the same later
+  // action meets its new neighbour.
+  int32_t later = queue.GetCount() - 1;
+  while (later > 0 && later < queue.GetCount()) {
+    auto* next = GetQueuedAction(later);
+    auto* earlier = GetQueuedAction(later - 1);
+    bool drop = false;
+    if (next && earlier) {
+      drop = earlier->priority < next->priority ||
+             ((next->queueFlags & kQueueSupersedes) && earlier->priority == next->priority &&
+              !(earlier->queueFlags & kQueueProtected));
+    }
+    if (!drop) {
+      --later;
+      continue;
+    }
+    TERef keepLater(next);
+    EndQueuedAt(later - 1);
+    // Find the later action again: a handler may have queued more.
+    later = queue.IndexOf(next);
+  }
+}
+
+bool TCActionControl::CanSwitchToHead() const {
+  const TActionEntity* running = GetCurrentAction();
+  if (!running) return true;
+  const TActionEntity* head = GetQueuedAction(0);
+  if (!head) return false;
+  if (head->priority > running->priority) return true;
+  if (head->priority != running->priority) return false;
+  if (head->queueFlags & kQueueReplacesEqual) return true;
+  return (running->queueFlags & kQueueYields) && (head->queueFlags & kQueueSupersedes);
+}
+
+void TCActionControl::Update(const int64_t* now, const int64_t* elapsed) {
+  if (TActionEntity* running = GetCurrentAction()) {
+    TERef held(running);
+    if (!running->Update(now, elapsed)) StopCurrentAction(running, now);
+  }
+  PurgeSuperseded();
+  if (queue.GetCount() == 0) return;
+  TERef headHeld(queue.GetItem(0));
+  auto* head = static_cast<TActionEntity*>(headHeld.Get());
+  if (!head || !CanSwitchToHead()) return;
+  if (TActionEntity* running = GetCurrentAction()) {
+    TERef held(running);
+    if (running->CanBeInterruptedBy(head, now)) StopCurrentAction(running, now);
+  }
+  if (GetCurrentAction()) return;
+  const int32_t at = queue.IndexOf(head);
+  if (at < 0) return;
+  queue.RemoveAt(at);
+  if (StartAction(head, now) < 0) head->End();
+}
+
+void TCActionControl::Reset() {
+  if (TActionEntity* running = GetCurrentAction()) {
+    TERef held(running);
+    const int64_t zero = 0;
+    running->Stop(&zero);
+    running->End();
+    running->runningFlags &= static_cast<uint8_t>(~kActionStarted);
+    current.ReleaseRef();
+  }
+  TActionEntityList taken;
+  taken.AddList(queue);
+  queue.SetCount(0);
+  queue.SetCapacity(0);
+  for (int32_t i = 0; i < taken.GetCount(); ++i)
+    if (auto* action = static_cast<TActionEntity*>(taken.GetItem(i))) action->End();
+}
+
+bool TCActionControl::IsActionPending(int32_t sequence) const {
+  if (const TActionEntity* running = GetCurrentAction(); running && running->sequenceNumber == sequence) return true;
+  for (int32_t i = 0; i < queue.GetCount(); ++i) {
+    const TActionEntity* action = GetQueuedAction(i);
+    if (action && action->sequenceNumber == sequence) return true;
+  }
+  return false;
+}
+
+bool TCActionControl::IsCurrentActionOfClass(uint32_t classId) const {
+  const TActionEntity* running = GetCurrentAction();
+  return running && running->GetClassId() == classId;
+}
+
+bool TCActionControl::ListHasClassId(uint32_t classId) const {
+  for (int32_t i = 0; i < queue.GetCount(); ++i) {
+    const TActionEntity* action = GetQueuedAction(i);
+    if (action && action->GetClassId() == classId) return true;
+  }
+  return false;
+}
+
+void TCActionControl::EndAllActions() {
+  for (int32_t i = queue.GetCount() - 1; i >= 0; --i) {
+    if (i >= queue.GetCount()) continue;
+    EndQueuedAt(i);
+  }
+}
+
+bool TCActionControl::EndQueuedActionsOfClass(uint32_t classId) {
+  bool ended = false;
+  for (int32_t i = queue.GetCount() - 1; i >= 0; --i) {
+    if (i >= queue.GetCount()) continue;
+    const TActionEntity* action = GetQueuedAction(i);
+    if (!action || action->GetClassId() != classId) continue;
+    EndQueuedAt(i);
+    ended = true;
+  }
+  return ended;
+}
+
+// ---------------------------------------------------------------------------
+// The least multimedia object.
+
