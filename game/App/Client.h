@@ -22,6 +22,8 @@
 
 class TCameraManager;
 class TInputControl;
+struct TCameraRailRequest;
+struct TCameraSequenceRequest;
 class TPlayerI;
 class TRenderDisplay;
 class TSaveGameManager;
@@ -169,6 +171,30 @@ class TClient : public TKZClient {
   TGameWindow tutorialMessageWindow;
   TTransitionMessageWindow transitionWindow;
   TGameWindow minionInfoWindow;
+
+  // --- Cameras ------------------------------------------------------------------------
+  // Where the player image places the player's camera: the follow camera's
+  // look-at point and heading; a sequence to start unless skipped, and a rail
+  // to follow (each null for none).
+  struct CameraPlacement {
+    TEVector3 point = {0.0f, 0.0f, 0.0f};
+    TEVector2 direction = {0.0f, 1.0f};
+    bool skipSequence = false;
+    const TCameraSequenceRequest* sequence = nullptr;
+    const TCameraRailRequest* rail = nullptr;
+  };
+  // Sets the placed flag (the quest and world-stone prompts wait for it),
+  // places the follow camera, starts the sequence and the rail, and clears
+  // the scene's screen effect.
+  void PlacePlayerCamera(const CameraPlacement& placement);
+  // Nothing when the index is the stored one and force is off; else the
+  // camera manager's far plane becomes that view entry's far distance and the
+  // simulation gets the radius of the view's far corners
+  // (TChangeViewRadiusCommand). An index outside the entries is stored only.
+  void SetViewDistance(int32_t index, bool force);
+  // The far distance of each view entry (the client settings' view list).
+  std::vector<float> viewFarDistances;
+  int32_t viewDistanceIndex = -1;
 
   // A path below the game's maps folder, or an expansion's, relative to the
   // maps folder and lower-cased.
