@@ -20,6 +20,18 @@
 #include <cstring>
 #include <string>
 
+TClient::TClient() {
+  TECreateObject<TCameraManager>(ownedCameras_);
+  cameraManager = ownedCameras_.As<TCameraManager>();
+}
+
+TClient::~TClient() {
+  // The cameras go before the client's references they were bound through.
+  if (auto* own = ownedCameras_.As<TCameraManager>()) own->Shutdown();
+  cameraManager = nullptr;
+  ownedCameras_.ReleaseRef();
+}
+
 void TClient::HandleCoreMessage(TKZCoreMessage* message) {
   if (message && message->code == kCoreStatusPlayersReady) flags_ |= kFlagInPlay;
   // From the simulation's start on, frames send frustum updates.
@@ -78,6 +90,7 @@ void TClient::Activate(const int32_t* record) {
 
 void TClient::Deactivate() {
   forceFullFrustum = true;
+  if (cameraManager) cameraManager->Shutdown();
   updateSent_ = false;
   playEvents.clear();
   TKZClient::Deactivate();

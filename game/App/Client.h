@@ -33,6 +33,12 @@ class TClient : public TKZClient {
   TE_CLASS_INFO(TClient, TKZClient, 0x46000b)
 
  public:
+  // Makes the client's own camera manager (the cameras it renders with).
+  TClient();
+  ~TClient() override;
+  TClient(const TClient&) = delete;
+  TClient& operator=(const TClient&) = delete;
+
   // Game flags.
   static constexpr int32_t kGameInfoAllowed = 0x1;
   static constexpr int32_t kInputBlocked = 0x2;
@@ -246,7 +252,8 @@ class TClient : public TKZClient {
     ++chatToggles;
   }
   TERef playerImage;                        // the local player's TPlayerI, or none
-  TCameraManager* cameraManager = nullptr;  // the client's cameras; not owned
+  // The client's cameras: its own manager unless a test hands it another.
+  TCameraManager* cameraManager = nullptr;
   TERef controlledCharacter;                // the character the player controls, when known
   int32_t locationKind = 0;                 // the kind of the current location
   TLocationData currentLocation;            // where the player is (index -1, no name)
@@ -301,6 +308,7 @@ class TClient : public TKZClient {
   TCutSceneCameraValues camera;
 
  private:
+  TERef ownedCameras_;  // the TCameraManager the client made
   // A TFrustumUpdateCommand unless it repeats the last one exactly.
   void SendFrustumUpdate(const TREFrustumRecord& frustum);
   bool updateSent_ = false;

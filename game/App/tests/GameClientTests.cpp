@@ -288,3 +288,18 @@ TEST_F(GameClient, ViewDistanceSetsTheFarPlaneAndSendsTheCornerRadius) {
   EXPECT_EQ(cameras.GetOutputCamera()->GetFar(), 60.0f);
   EXPECT_EQ(client.viewDistanceIndex, 5);
 }
+
+TEST(GameClientParts, TheClientOwnsItsCameraManagerAndDeactivateUnbindsIt) {
+  StartupBaseLibrary();
+  TClient client;
+  ASSERT_NE(client.cameraManager, nullptr);
+  EXPECT_EQ(client.cameraManager->GetActiveCamera(), static_cast<TCamera*>(client.cameraManager->GetFollowCamera()));
+  TScene scene;
+  TCameraInitRecord setup;
+  setup.scene = &scene;
+  client.cameraManager->Initialize(setup);
+  EXPECT_EQ(client.cameraManager->GetScene(), &scene);
+  client.Activate();
+  client.Deactivate();
+  EXPECT_EQ(client.cameraManager->GetScene(), nullptr);
+}
