@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 TClient::TClient() {
@@ -88,8 +89,20 @@ void TClient::Activate(const int32_t* record) {
   fadeStartTime = 0;
 }
 
+void TClient::GetWindowList(TGameWindow* (&out)[kWindowListSize]) {
+  TGameWindow* const list[kWindowListSize] = {&dungeonWindow,       &itemRackWindow,    &spawningPitWindow,
+                                              &spellUpgradeWindow,  &worldStoneWindow,  &buyableWindow,
+                                              &qaWindow,            &announceWindow,    &tutorialMessageWindow,
+                                              &questMessageWindow,  &minionInfoWindow};
+  std::copy(std::begin(list), std::end(list), std::begin(out));
+}
+
 void TClient::Deactivate() {
   forceFullFrustum = true;
+  TGameWindow* windows[kWindowListSize];
+  GetWindowList(windows);
+  for (TGameWindow* window : windows) window->Hide();
+  promptWindow = nullptr;
   if (cameraManager) cameraManager->Shutdown();
   updateSent_ = false;
   playEvents.clear();

@@ -15,6 +15,7 @@
 #include "game/App/ClientScene.h"
 #include "game/App/GameWindows.h"
 #include "game/App/HudWindows.h"
+#include "game/App/QAWindow.h"
 #include "game/App/WindowManager.h"
 #include "game/Settings/CampaignData.h"
 #include "kz/Core/KZClient.h"
@@ -177,6 +178,12 @@ class TClient : public TKZClient {
   TGameWindow tutorialMessageWindow;
   TTransitionMessageWindow transitionWindow;
   TGameWindow minionInfoWindow;
+  TQAWindow qaWindow;
+  // The client's window list: dungeon, item rack, spawning pit, spell
+  // upgrade, world stone, buyable, QA, announce, tutorial message, quest
+  // message and minion info. Deactivate hides them all.
+  static constexpr int32_t kWindowListSize = 11;
+  void GetWindowList(TGameWindow* (&out)[kWindowListSize]);
 
   // --- Cameras ------------------------------------------------------------------------
   // Where the player image places the player's camera: the follow camera's

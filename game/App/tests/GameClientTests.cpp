@@ -303,3 +303,23 @@ TEST(GameClientParts, TheClientOwnsItsCameraManagerAndDeactivateUnbindsIt) {
   client.Deactivate();
   EXPECT_EQ(client.cameraManager->GetScene(), nullptr);
 }
+
+TEST(GameClientParts, DeactivateHidesTheWindowListInOrderAndDropsThePrompt) {
+  StartupBaseLibrary();
+  TClient client;
+  TGameWindow* windows[TClient::kWindowListSize];
+  client.GetWindowList(windows);
+  const TGameWindow* expected[] = {&client.dungeonWindow,      &client.itemRackWindow,     &client.spawningPitWindow,
+                                   &client.spellUpgradeWindow, &client.worldStoneWindow,   &client.buyableWindow,
+                                   &client.qaWindow,           &client.announceWindow,     &client.tutorialMessageWindow,
+                                   &client.questMessageWindow, &client.minionInfoWindow};
+  for (int32_t i = 0; i < TClient::kWindowListSize; ++i) {
+    EXPECT_EQ(windows[i], expected[i]) << i;
+    windows[i]->TGameWindow::Show();
+  }
+  client.promptWindow = &client.buyableWindow;
+  client.Activate();
+  client.Deactivate();
+  for (TGameWindow* window : windows) EXPECT_FALSE(window->IsShown());
+  EXPECT_EQ(client.promptWindow, nullptr);
+}
