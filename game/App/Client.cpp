@@ -3,6 +3,8 @@
 #include "base/Text/EDictionary.h"
 #include "game/App/InputControl.h"
 #include "game/App/SaveGameManager.h"
+#include "game/Camera/Camera.h"
+#include "game/Camera/CameraManager.h"
 #include "game/Commands/ClientCommands.h"
 #include "base/System/EDebug.h"
 #include "base/System/ETime.h"
@@ -14,8 +16,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
+
+TClient::TClient() {
+  TECreateObject<TCameraManager>(ownedCameras_);
+  cameraManager = ownedCameras_.As<TCameraManager>();
+}
+
+TClient::~TClient() {
+  // The cameras go before the client's references they were bound through.
+  if (auto* own = ownedCameras_.As<TCameraManager>()) own->Shutdown();
+  cameraManager = nullptr;
+  ownedCameras_.ReleaseRef();
+}
 
 void TClient::HandleCoreMessage(TKZCoreMessage* message) {
   if (message && message->code == kCoreStatusPlayersReady) flags_ |= kFlagInPlay;
@@ -73,8 +89,21 @@ void TClient::Activate(const int32_t* record) {
   fadeStartTime = 0;
 }
 
+void TClient::GetWindowList(TGameWindow* (&out)[kWindowListSize]) {
+  TGameWindow* const list[kWindowListSize] = {&dungeonWindow,       &itemRackWindow,    &spawningPitWindow,
+                                              &spellUpgradeWindow,  &worldStoneWindow,  &buyableWindow,
+                                              &qaWindow,            &announceWindow,    &tutorialMessageWindow,
+                                              &questMessageWindow,  &minionInfoWindow};
+  std::copy(std::begin(list), std::end(list), std::begin(out));
+}
+
 void TClient::Deactivate() {
   forceFullFrustum = true;
+  TGameWindow* windows[kWindowListSize];
+  GetWindowList(windows);
+  for (TGameWindow* window : windows) window->Hide();
+  promptWindow = nullptr;
+  if (cameraManager) cameraManager->Shutdown();
   updateSent_ = false;
   playEvents.clear();
   TKZClient::Deactivate();
@@ -194,6 +223,32 @@ TEString TClient::NormalizeMapPathIn(const char* gameFolder, const char* path) {
   }
   if (!base.empty() && text.compare(0, base.size(), base) == 0) text.erase(0, base.size());
   return TEString(text.c_str());
+}
+
+void TClient::PlacePlayerCamera(const CameraPlacement& placement) {
+  placedFlags |= kFlagPlaced;
+  if (cameraManager) {
+    cameraManager->PlaceFollowCamera(placement.point, placement.direction);
+    if (!placement.skipSequence && placement.sequence) cameraManager->StartSequence(*placement.sequence);
+    if (placement.rail) cameraManager->StartRail(*placement.rail);
+  }
+  TEObject* scene = GetScene();
+  if (scene && scene->IsKindOf(TScene::kClassId)) static_cast<TScene*>(scene)->screenEffect.Clear();
+}
+
+void TClient::SetViewDistance(int32_t index, bool force) {
+  if (index == viewDistanceIndex && !force) return;
+  viewDistanceIndex = index;
+  if (index < 0 || static_cast<size_t>(index) >= viewFarDistances.size() || !cameraManager) return;
+  cameraManager->SetFarPlane(viewFarDistances[static_cast<size_t>(index)]);
+  // The lens as the manager set it: far plane and the scaled field of view.
+  const TMainCamera* lens = cameraManager->GetOutputCamera();
+  const float halfTan = std::tan(lens->GetFieldOfView() * 0.5f);
+  TERef ref;
+  if (auto* command = NewClientCommand<TChangeViewRadiusCommand>(ref)) {
+    command->radius = lens->GetFar() * std::sqrt(1.0f + halfTan * halfTan);
+    QueueClientCommand(command);
+  }
 }
 
 TInputControl* TClient::GetInputControl() const {

@@ -15,6 +15,7 @@
 #include "game/App/ClientScene.h"
 #include "game/App/GameWindows.h"
 #include "game/App/HudWindows.h"
+#include "game/App/QAWindow.h"
 #include "game/App/WindowManager.h"
 #include "game/Settings/CampaignData.h"
 #include "kz/Core/KZClient.h"
@@ -22,6 +23,8 @@
 
 class TCameraManager;
 class TInputControl;
+struct TCameraRailRequest;
+struct TCameraSequenceRequest;
 class TPlayerI;
 class TRenderDisplay;
 class TSaveGameManager;
@@ -31,6 +34,12 @@ class TClient : public TKZClient {
   TE_CLASS_INFO(TClient, TKZClient, 0x46000b)
 
  public:
+  // Makes the client's own camera manager (the cameras it renders with).
+  TClient();
+  ~TClient() override;
+  TClient(const TClient&) = delete;
+  TClient& operator=(const TClient&) = delete;
+
   // Game flags.
   static constexpr int32_t kGameInfoAllowed = 0x1;
   static constexpr int32_t kInputBlocked = 0x2;
@@ -169,6 +178,36 @@ class TClient : public TKZClient {
   TGameWindow tutorialMessageWindow;
   TTransitionMessageWindow transitionWindow;
   TGameWindow minionInfoWindow;
+  TQAWindow qaWindow;
+  // The client's window list: dungeon, item rack, spawning pit, spell
+  // upgrade, world stone, buyable, QA, announce, tutorial message, quest
+  // message and minion info. Deactivate hides them all.
+  static constexpr int32_t kWindowListSize = 11;
+  void GetWindowList(TGameWindow* (&out)[kWindowListSize]);
+
+  // --- Cameras ------------------------------------------------------------------------
+  // Where the player image places the player's camera: the follow camera's
+  // look-at point and heading; a sequence to start unless skipped, and a rail
+  // to follow (each null for none).
+  struct CameraPlacement {
+    TEVector3 point = {0.0f, 0.0f, 0.0f};
+    TEVector2 direction = {0.0f, 1.0f};
+    bool skipSequence = false;
+    const TCameraSequenceRequest* sequence = nullptr;
+    const TCameraRailRequest* rail = nullptr;
+  };
+  // Sets the placed flag (the quest and world-stone prompts wait for it),
+  // places the follow camera, starts the sequence and the rail, and clears
+  // the scene's screen effect.
+  void PlacePlayerCamera(const CameraPlacement& placement);
+  // Nothing when the index is the stored one and force is off; else the
+  // camera manager's far plane becomes that view entry's far distance and the
+  // simulation gets the radius of the view's far corners
+  // (TChangeViewRadiusCommand). An index outside the entries is stored only.
+  void SetViewDistance(int32_t index, bool force);
+  // The far distance of each view entry (the client settings' view list).
+  std::vector<float> viewFarDistances;
+  int32_t viewDistanceIndex = -1;
 
   // A path below the game's maps folder, or an expansion's, relative to the
   // maps folder and lower-cased.
@@ -220,7 +259,8 @@ class TClient : public TKZClient {
     ++chatToggles;
   }
   TERef playerImage;                        // the local player's TPlayerI, or none
-  TCameraManager* cameraManager = nullptr;  // the client's cameras; not owned
+  // The client's cameras: its own manager unless a test hands it another.
+  TCameraManager* cameraManager = nullptr;
   TERef controlledCharacter;                // the character the player controls, when known
   int32_t locationKind = 0;                 // the kind of the current location
   TLocationData currentLocation;            // where the player is (index -1, no name)
@@ -275,6 +315,7 @@ class TClient : public TKZClient {
   TCutSceneCameraValues camera;
 
  private:
+  TERef ownedCameras_;  // the TCameraManager the client made
   // A TFrustumUpdateCommand unless it repeats the last one exactly.
   void SendFrustumUpdate(const TREFrustumRecord& frustum);
   bool updateSent_ = false;

@@ -144,6 +144,17 @@ struct TTaskIconSettings {
   uint8_t frames[2] = {0, 1};
 };
 
+// The full-screen effect over the scene: two effect resources and a colour.
+struct TSceneScreenEffect {
+  TERef effects[2];
+  uint32_t colour = 0xFFFFFF;
+  void Clear() {
+    effects[0].ReleaseRef();
+    effects[1].ReleaseRef();
+    colour = 0xFFFFFF;
+  }
+};
+
 class TScene : public TKZScene, public TLocalImageScene {
   TE_CLASS_INFO(TScene, TKZScene, 0x460004)
 
@@ -263,6 +274,7 @@ class TScene : public TKZScene, public TLocalImageScene {
   uint8_t cutSceneCameraMode = 0;  // the scene camera follows the cut-scene
   float distances[4] = {40.0f, 60.0f, 80.0f, 100.0f};
   TScreenFade cutSceneFade;
+  TSceneScreenEffect screenEffect;
   int64_t subtitleTimer = 0;
   float pulse = 0.0f;
   uint8_t pulseRising = 1;

@@ -2,12 +2,17 @@
 // teleport, the end-game fade and the map paths.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "game/App/Client.h"
 #include "game/App/ClientScene.h"
 #include "game/App/GamepadInputControl.h"
 #include "game/App/tests/InputControlFixture.h"
+#include "game/Camera/Camera.h"
+#include "game/Camera/CameraManager.h"
+#include "game/Camera/FollowCamera.h"
+#include "game/Camera/ScriptedCameras.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "render/Scene/RECamera.h"
@@ -222,4 +227,99 @@ TEST_F(GameClient, TeleportFadeAndDeathCountdown) {
   EXPECT_EQ(client.TakePlayEvents(), std::vector<int32_t>{TClient::kRequestDeath});
   client.Update(half);
   EXPECT_TRUE(client.TakePlayEvents().empty());
+}
+
+TEST_F(GameClient, PlacingThePlayerCameraSetsTheFlagFollowCameraSequenceAndRail) {
+  scene.screenEffect.colour = 0x123456;
+  scene.screenEffect.effects[1] = cameraRef;
+  TClient::CameraPlacement placement;
+  placement.point = {4.0f, 0.0f, 8.0f};
+  placement.direction = {1.0f, 0.0f};
+  client.PlacePlayerCamera(placement);
+  EXPECT_EQ(client.placedFlags & TClient::kFlagPlaced, TClient::kFlagPlaced);
+  EXPECT_EQ(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetFollowCamera()));
+  // The follow camera sits behind the point, looking along the heading.
+  const TEVector3 view = cameras.GetFollowCamera()->GetDirection();
+  EXPECT_GT(view.x, 0.5f);
+  EXPECT_LT(cameras.GetFollowCamera()->GetPosition().x, 4.0f);
+  EXPECT_EQ(scene.screenEffect.colour, 0xFFFFFFu);
+  EXPECT_FALSE(scene.screenEffect.effects[1]);
+
+  // A skipped sequence does not start; a named rail does.
+  TCameraSequenceRequest sequence;
+  TCameraRailRequest rail;
+  placement.sequence = &sequence;
+  placement.skipSequence = true;
+  client.PlacePlayerCamera(placement);
+  EXPECT_EQ(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetFollowCamera()));
+  placement.rail = &rail;
+  client.PlacePlayerCamera(placement);
+  EXPECT_EQ(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetRailCamera()));
+  placement.skipSequence = false;
+  client.PlacePlayerCamera(placement);
+  EXPECT_TRUE(cameras.IsSequenceRunning());
+}
+
+TEST_F(GameClient, ViewDistanceSetsTheFarPlaneAndSendsTheCornerRadius) {
+  client.viewFarDistances = {60.0f, 120.0f};
+  const float fov = cameras.GetOutputCamera()->GetFieldOfView();
+  client.SetViewDistance(1, false);
+  EXPECT_EQ(cameras.GetOutputCamera()->GetFar(), 120.0f);
+  ASSERT_EQ(Sent(), std::vector<int32_t>{TChangeViewRadiusCommand().typeId});
+  const float t = std::tan(fov * 0.5f);
+  EXPECT_FLOAT_EQ(At<TChangeViewRadiusCommand>(0)->radius, 120.0f * std::sqrt(1.0f + t * t));
+
+  // The same index again only when forced.
+  client.SetViewDistance(1, false);
+  EXPECT_TRUE(Sent().empty());
+  client.SetViewDistance(1, true);
+  EXPECT_EQ(Sent().size(), 1u);
+
+  // The field-of-view scale enters the radius.
+  cameras.SetFovScale(0.5f);
+  client.SetViewDistance(0, false);
+  ASSERT_EQ(Sent().size(), 1u);
+  const float half = std::tan(cameras.GetOutputCamera()->GetFieldOfView() * 0.5f);
+  EXPECT_FLOAT_EQ(At<TChangeViewRadiusCommand>(0)->radius, 60.0f * std::sqrt(1.0f + half * half));
+
+  // An index without an entry is kept but changes nothing.
+  client.SetViewDistance(5, false);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(cameras.GetOutputCamera()->GetFar(), 60.0f);
+  EXPECT_EQ(client.viewDistanceIndex, 5);
+}
+
+TEST(GameClientParts, TheClientOwnsItsCameraManagerAndDeactivateUnbindsIt) {
+  StartupBaseLibrary();
+  TClient client;
+  ASSERT_NE(client.cameraManager, nullptr);
+  EXPECT_EQ(client.cameraManager->GetActiveCamera(), static_cast<TCamera*>(client.cameraManager->GetFollowCamera()));
+  TScene scene;
+  TCameraInitRecord setup;
+  setup.scene = &scene;
+  client.cameraManager->Initialize(setup);
+  EXPECT_EQ(client.cameraManager->GetScene(), &scene);
+  client.Activate();
+  client.Deactivate();
+  EXPECT_EQ(client.cameraManager->GetScene(), nullptr);
+}
+
+TEST(GameClientParts, DeactivateHidesTheWindowListInOrderAndDropsThePrompt) {
+  StartupBaseLibrary();
+  TClient client;
+  TGameWindow* windows[TClient::kWindowListSize];
+  client.GetWindowList(windows);
+  const TGameWindow* expected[] = {&client.dungeonWindow,      &client.itemRackWindow,     &client.spawningPitWindow,
+                                   &client.spellUpgradeWindow, &client.worldStoneWindow,   &client.buyableWindow,
+                                   &client.qaWindow,           &client.announceWindow,     &client.tutorialMessageWindow,
+                                   &client.questMessageWindow, &client.minionInfoWindow};
+  for (int32_t i = 0; i < TClient::kWindowListSize; ++i) {
+    EXPECT_EQ(windows[i], expected[i]) << i;
+    windows[i]->TGameWindow::Show();
+  }
+  client.promptWindow = &client.buyableWindow;
+  client.Activate();
+  client.Deactivate();
+  for (TGameWindow* window : windows) EXPECT_FALSE(window->IsShown());
+  EXPECT_EQ(client.promptWindow, nullptr);
 }

@@ -161,9 +161,11 @@ TEST_F(ThreadedSaveSlots, SlotNineSavesToSlotTenAndTheIndexDescribesTheSave) {
   // The whole index file from the field table (the save time and the
   // translated location taken from what was read back).
   const TEDateTime& t = entry->saveTime;
+  // Fields at their default 0 are not stored (midnight, a full minute...).
   testsupport::ArchiveChunk date;
-  date.Int(10, t.year).Int(11, t.month).Int(12, t.day).Int(13, t.hour).Int(14, t.minute).Int(15, t.second).Int(
-      16, t.millisecond);
+  const int32_t dateFields[] = {t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond};
+  for (int32_t i = 0; i < 7; ++i)
+    if (dateFields[i] != 0) date.Int(10 + i, dateFields[i]);
   testsupport::ArchiveChunk fields;
   fields.Int(10, 9)
       .Chunk(13, date)
