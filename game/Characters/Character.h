@@ -437,7 +437,6 @@ class TCharacterE : public TPriorityCharacterE {
   }
   virtual bool IsMovementIdle() { return true; }
   virtual void ResetMovementToIdle() {}
-  virtual void QueueInterruptAction() {}
   virtual void ResetMotion(bool release) { (void)release; }
   // Final facing zero and motion mode none (0) or blocked (4).
   virtual bool IsMotionAtRest() { return true; }

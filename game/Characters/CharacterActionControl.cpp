@@ -176,7 +176,3 @@ bool TCActionControl::EndQueuedActionsOfClass(uint32_t classId) {
   }
   return ended;
 }
-
-// ---------------------------------------------------------------------------
-// The least multimedia object.
-

@@ -158,12 +158,3 @@ class TCActionControl : public TActionControl {
   void EndQueuedAt(int32_t index);
 };
 
-  std::vector<Playing> playing;
-  bool recordCalls = false;
-  std::vector<std::string> calls;  // "Start", "Stop", "Triggers", "Timed"
-
- private:
-  void Note(const char* call) {
-    if (recordCalls) calls.push_back(call);
-  }
-};

@@ -35,7 +35,6 @@ class ProbeCharacter : public TCharacterE {
   bool RayTestCollider(const TKZPickProbe&, TCRayHit* out) override { return Hit(colliderHit, 2.0f, out); }
   bool IsMovementIdle() override { return movementIdle; }
   void ResetMovementToIdle() override { calls.push_back("idle"); }
-  void QueueInterruptAction() override { calls.push_back("interrupt"); }
   void ResetMotion(bool release) override { calls.push_back(release ? "motion-release" : "motion"); }
   bool IsMotionAtRest() override { return atRest; }
   bool IsJumpOrStrikeRunning() override { return jumpOrStrike; }
@@ -148,8 +147,14 @@ TEST_F(CharacterQueries, PendingSnapStopsMovementAndMotionBeforeTheEntitySnap) {
   EXPECT_EQ(character->snapState, 2) << "snapped to the node, then left it";
   character->calls.clear();
   character->movementIdle = false;
+  // The interrupt is asked of the installed maker (which makes none here).
+  static int32_t interruptsAsked;
+  interruptsAsked = 0;
+  TCharacterE::SetInterruptActionCreator([](TERef&) { ++interruptsAsked; });
   character->ApplyPendingSnap();
-  EXPECT_EQ(character->calls, (std::vector<std::string>{"idle", "interrupt", "motion-release"}));
+  TCharacterE::SetInterruptActionCreator(nullptr);
+  EXPECT_EQ(character->calls, (std::vector<std::string>{"idle", "motion-release"}));
+  EXPECT_EQ(interruptsAsked, 1);
 }
 
 TEST_F(CharacterQueries, CopiedPlacementCarriesFloatStateAndNodeChecks) {
