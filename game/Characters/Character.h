@@ -298,6 +298,24 @@ class TCharacterE : public TPriorityCharacterE {
   // Posture 0 or 5.
   bool IsUpright() const { return posture == 0 || posture == 5; }
 
+  // ---- Node occupancy (LocomotionOccupancy.cpp) -----------------------------------
+  static constexpr uint32_t kStateNoMoveRadius = 0x400;
+  static constexpr uint32_t kStateFindingFreeNode = 0x80000;
+  // The resource's node masks; without a resource walkable open ground.
+  TCNodeMasks GetNodeMasks() const;
+  // The node's move cell exists and fits the move node radius (0..3) with the
+  // node masks; sees the marks of an open footprint session.
+  bool CanOccupyNode(const TKZNodeManager* nodes, const TKZNode& node) override;
+  using TKZLocalEntity::CanStandAt;
+  // CanOccupyNode inside a footprint session of radius (move node radius + 1)
+  // x 0.707106 around the node.
+  bool CanStandAt(const TKZNode& node);
+  // Asked by the session the character opened: when it stands where it may
+  // not, the cells between its node and the nearest free node get the
+  // corridor mark, widened by its move node radius.
+  void MarkEscapeCorridor(TKZFootPrintSessionControler* session);
+  void AdjustOwnFootprint(const TKZFootprintRequest& request, TKZFootPrintSessionControler* session) override;
+
   // Whether any player sees the character: the world's players answer
   // through the test the game's world installs; none installed: unseen.
   using VisibilityTest = bool (*)(TCharacterE* character);
