@@ -320,6 +320,7 @@ std::map<const TKZWorld*, TUpdateGroupCounts>& UpdateGroupTable() {
 TCharacterE::TCharacterE() {
   timedEntities.owner = this;
   mixer.owner = this;
+  footprint.owner = this;
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/Characters/CharacterComponents.h"
+#include "game/Characters/CharacterFootprint.h"
 #include "game/Characters/CharacterMixer.h"
 #include "game/Characters/CharacterResource.h"
 #include "game/Entity/LifeTracker.h"
@@ -315,6 +316,8 @@ class TCharacterE : public TPriorityCharacterE {
   // corridor mark, widened by its move node radius.
   void MarkEscapeCorridor(TKZFootPrintSessionControler* session);
   void AdjustOwnFootprint(const TKZFootprintRequest& request, TKZFootPrintSessionControler* session) override;
+  // The footprint's marks for the session's mover (CharacterFootprint.cpp).
+  void MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) override;
 
   // Whether any player sees the character: the world's players answer
   // through the test the game's world installs; none installed: unseen.
@@ -392,6 +395,7 @@ class TCharacterE : public TPriorityCharacterE {
   TKZEntityList hostileSides;                    // sides this character is personally hostile to
   TERef currentTarget;                           // what the character attacks, or none
   TCharacterMixer mixer;
+  TCFootprint footprint;  // the cells it covers and its marks in footprint sessions
   TERef cachedAction;  // the last action resource the cached lookup found
 
   // The per-tick step's state.

@@ -65,6 +65,7 @@ class LocomotionFixture : public worldtest::WorldFixture {
     character->lifeTracker.Bind(&kind.lifeValues);
     EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(character), 0);
     MoveTo(character, x, z);
+    character->lifeTracker.life = 10.0f;
     character->stateFlags |= TCharacterE::kStateActive;
     TKZEOctree& octree = world.GetEntityManager().GetEntityOctree();
     if (character->octreeNode)
