@@ -11,6 +11,7 @@
 
 #include "game/Characters/CharacterComponents.h"
 #include "game/Characters/CharacterFootprint.h"
+#include "game/Characters/LocomotionMotion.h"
 #include "game/Characters/CharacterMixer.h"
 #include "game/Characters/CharacterResource.h"
 #include "game/Entity/LifeTracker.h"
@@ -396,6 +397,7 @@ class TCharacterE : public TPriorityCharacterE {
   TERef currentTarget;                           // what the character attacks, or none
   TCharacterMixer mixer;
   TCFootprint footprint;  // the cells it covers and its marks in footprint sessions
+  TCMotionState motion;   // the locomotion the motion update follows (LocomotionMotion.cpp)
   TERef cachedAction;  // the last action resource the cached lookup found
 
   // The per-tick step's state.

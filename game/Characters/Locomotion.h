@@ -32,7 +32,7 @@ constexpr int32_t kOccupancyRingLimit = 10;
 class TCFootprintSessionScope {
  public:
   TCFootprintSessionScope(TKZWorld* world, TCharacterE* entity, const TEVector3& centre, float radius,
-                          const uint32_t* filterClassIds = nullptr, int32_t filterCount = 0);
+                          const uint32_t* filterClassIds = nullptr, int32_t filterCount = 0, uint8_t secondFlag = 0);
   ~TCFootprintSessionScope();
   TCFootprintSessionScope(const TCFootprintSessionScope&) = delete;
   TCFootprintSessionScope& operator=(const TCFootprintSessionScope&) = delete;

@@ -1,6 +1,7 @@
 // Node occupancy of characters and the searches for a node they may occupy.
 #include "game/Characters/Character.h"
 #include "game/Characters/Locomotion.h"
+#include "game/Grid/Footprint.h"
 #include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSearch.h"
@@ -18,7 +19,8 @@ TKZMoveSystem* MoveSystemOf(TKZWorld* world) {
 // ---- Footprint session scope --------------------------------------------------------
 
 TCFootprintSessionScope::TCFootprintSessionScope(TKZWorld* world, TCharacterE* entity, const TEVector3& centre,
-                                                 float radius, const uint32_t* filterClassIds, int32_t filterCount) {
+                                                 float radius, const uint32_t* filterClassIds, int32_t filterCount,
+                                                 uint8_t secondFlag) {
   TKZFootPrintSessionControler* controller = world ? world->GetFootprintController() : nullptr;
   if (!controller) return;
   TKZFootprintOwnerFilter filter;
@@ -26,7 +28,8 @@ TCFootprintSessionScope::TCFootprintSessionScope(TKZWorld* world, TCharacterE* e
   filter.classIds = filterClassIds;
   TKZFootprintRequest request;
   request.entity = entity;
-  request.ownerKind = kFootprintOwnerCharacter;
+  request.reserved1 = secondFlag;
+  ClassifyFootprintOwner(&request);
   if (filterCount > 0) request.filter = &filter;
   controller_ = controller;
   controller->ApplyFootprintSession(TRESphere{centre, radius}, request);

@@ -81,6 +81,7 @@ class LocomotionFixture : public worldtest::WorldFixture {
     TEVector3 p;
     ASSERT_GE(Nodes().GetNodePosition({x, z, kTerrain}, &p), 0);
     character->worldTransform.position = p;
+    character->layerTransform.position = p;
     character->boundingSphere = {p, 0.5f};
   }
 
