@@ -32,7 +32,8 @@ constexpr int32_t kOccupancyRingLimit = 10;
 class TCFootprintSessionScope {
  public:
   TCFootprintSessionScope(TKZWorld* world, TCharacterE* entity, const TEVector3& centre, float radius,
-                          const uint32_t* filterClassIds = nullptr, int32_t filterCount = 0, uint8_t secondFlag = 0);
+                          const uint32_t* filterClassIds = nullptr, int32_t filterCount = 0, uint8_t secondFlag = 0,
+                          uint8_t firstFlag = 0);
   ~TCFootprintSessionScope();
   TCFootprintSessionScope(const TCFootprintSessionScope&) = delete;
   TCFootprintSessionScope& operator=(const TCFootprintSessionScope&) = delete;
@@ -62,6 +63,16 @@ int32_t FindValidPosition(TKZNode* out, TCharacterE* character, TKZWorld* world,
 // Whether the character may occupy the target's node counting the footprints
 // of every entity in range except characters.
 bool CanOccupyMoveTarget(const TMoveTarget& target, TCharacterE* character);
+
+// The surface height of the node's layer at x, z (the node's own height
+// when the layer gives none, else the fallback).
+float NodeHeightAt(const TKZNodeManager* nodes, const TKZNode& node, float x, float z, float fallback);
+// Whether x, z lies in the node's half-metre cell.
+bool IsInNodeCell(const TKZNode& node, float x, float z);
+// One step of a placement along (dx, dz): the neighbour whose cell the line
+// enters next when the grid links to it, with the crossing point and its
+// height. False (nothing changed) without such a link.
+bool StepPlacementAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* position, float dx, float dz);
 
 // The mover description of a character: its node, move node radius and masks.
 TKZMoverInfo MakeMoverInfo(TCharacterE* character);

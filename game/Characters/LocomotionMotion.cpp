@@ -30,9 +30,9 @@ const TKZNodeManager* NodesOf(TCharacterE* c) {
   return world ? &world->GetNodeManagerObject() : nullptr;
 }
 
-// The surface height of the node's layer at x, z; the node's own height when
-// the layer gives none.
-float HeightAt(const TKZNodeManager* nodes, const TKZNode& node, float x, float z, float fallback) {
+}  // namespace
+
+float NodeHeightAt(const TKZNodeManager* nodes, const TKZNode& node, float x, float z, float fallback) {
   float h = fallback;
   if (node.layer < TKZNodeManager::kFirstWalkPlaneLayer) {
     if (nodes->GetSurfaceHeightAt(node.layer, x, z, &h) >= 0) return h;
@@ -41,9 +41,11 @@ float HeightAt(const TKZNodeManager* nodes, const TKZNode& node, float x, float 
   return fallback;
 }
 
-bool InCell(const TKZNode& node, float x, float z) {
+bool IsInNodeCell(const TKZNode& node, float x, float z) {
   return x >= node.x * 0.5f && x <= node.x * 0.5f + 0.49999f && z >= node.z * 0.5f && z <= node.z * 0.5f + 0.49999f;
 }
+
+namespace {
 
 float SpeedByKind(const TCharacterR* kind, int32_t moveKind) {
   if (!kind) return 0.0f;
@@ -233,19 +235,15 @@ void MoveAlongTrack(TCharacterE* c, float velocityX, float velocityZ, float step
     }
   }
   const TKZNode now = c->GetNode();
-  const float y = (c->stateFlags & 0x800000u) ? here.y : HeightAt(nodes, now, x, z, here.y);
+  const float y = (c->stateFlags & 0x800000u) ? here.y : NodeHeightAt(nodes, now, x, z, here.y);
   c->SetLayerPosition(TEVector3{x, y, z});
-  if (!InCell(now, x, z)) {
+  if (!IsInNodeCell(now, x, z)) {
     const TKZNode under{static_cast<int32_t>(x * 2.0f), static_cast<int32_t>(z * 2.0f), now.layer};
     if (c->CanStandAt(under)) c->SetNode(under);
   }
 }
 
-namespace {
-
-// One step of a placement along (dx, dz): the neighbour whose cell the line
-// enters next, when the grid links to it; the crossing point and its height.
-bool StepAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* position, float dx, float dz) {
+bool StepPlacementAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* position, float dx, float dz) {
   TKZMoveSystem* system = nodes->GetMoveSystem();
   if (!system) return false;
   const float left = node->x * 0.5f, top = node->z * 0.5f;
@@ -265,12 +263,10 @@ bool StepAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* position, 
   t = t < 0.0f ? 0.0f : t;
   position->x += dx * t;
   position->z += dz * t;
-  position->y = HeightAt(nodes, next, position->x, position->z, position->y);
+  position->y = NodeHeightAt(nodes, next, position->x, position->z, position->y);
   *node = next;
   return true;
 }
-
-}  // namespace
 
 int32_t ProbeDirectionMove(TCharacterE* c, const TCDirectionProbe& probe, TCMoveProbeResult* out) {
   TKZWorld* world = c->GetEntityWorld();
@@ -296,14 +292,14 @@ int32_t ProbeDirectionMove(TCharacterE* c, const TCDirectionProbe& probe, TCMove
   for (int32_t guard = 0; guard < 4 * 2 * static_cast<int32_t>(kMaxMoveVector * 2.0f) + 8; ++guard) {
     TKZNode next = node;
     TEVector3 reached = position;
-    if (!StepAlong(nodes, &next, &reached, probe.directionX, probe.directionZ) || !c->CanOccupyNode(nodes, next))
+    if (!StepPlacementAlong(nodes, &next, &reached, probe.directionX, probe.directionZ) || !c->CanOccupyNode(nodes, next))
       break;
     const float rx = reached.x - probe.position.x, rz = reached.z - probe.position.z;
     if (rx * rx + rz * rz >= d2) {
       TEVector3 end = {probe.position.x + probe.directionX * distance, 0.0f,
                        probe.position.z + probe.directionZ * distance};
-      const TKZNode endNode = InCell(node, end.x, end.z) ? node : next;
-      end.y = HeightAt(nodes, endNode, end.x, end.z, reached.y);
+      const TKZNode endNode = IsInNodeCell(node, end.x, end.z) ? node : next;
+      end.y = NodeHeightAt(nodes, endNode, end.x, end.z, reached.y);
       out->position = end;
       out->node = endNode;
       out->distance = distance;

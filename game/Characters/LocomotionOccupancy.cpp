@@ -20,7 +20,7 @@ TKZMoveSystem* MoveSystemOf(TKZWorld* world) {
 
 TCFootprintSessionScope::TCFootprintSessionScope(TKZWorld* world, TCharacterE* entity, const TEVector3& centre,
                                                  float radius, const uint32_t* filterClassIds, int32_t filterCount,
-                                                 uint8_t secondFlag) {
+                                                 uint8_t secondFlag, uint8_t firstFlag) {
   TKZFootPrintSessionControler* controller = world ? world->GetFootprintController() : nullptr;
   if (!controller) return;
   TKZFootprintOwnerFilter filter;
@@ -28,6 +28,7 @@ TCFootprintSessionScope::TCFootprintSessionScope(TKZWorld* world, TCharacterE* e
   filter.classIds = filterClassIds;
   TKZFootprintRequest request;
   request.entity = entity;
+  request.costlyMarks = firstFlag;
   request.reserved1 = secondFlag;
   ClassifyFootprintOwner(&request);
   if (filterCount > 0) request.filter = &filter;

@@ -9,6 +9,7 @@
 
 #include "game/Characters/Character.h"
 #include "game/Characters/DefaultCharacters.h"
+#include "game/Grid/MoveFinder.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZFootprintSession.h"
@@ -40,6 +41,8 @@ class LocomotionFixture : public worldtest::WorldFixture {
     footprints.Init(&world, &MoveSystem());
     world.SetFootprintController(&footprints);
     move_grid::Floor(MoveSystem(), 0, 0, 63, 63, kTerrain);
+    ASSERT_EQ(CreateMoveFinder(&world.GetNodeManagerObject(), finder), 0);
+    world.SetMoveFinder(finder.Get());
   }
   void TearDown() override {
     for (TERef& ref : held) {
@@ -47,6 +50,7 @@ class LocomotionFixture : public worldtest::WorldFixture {
       if (c->octreeNode) world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
     }
     world.SetFootprintController(nullptr);
+    world.SetMoveFinder(nullptr);
     map.Deactivate();
     WorldFixture::TearDown();
   }
@@ -85,7 +89,14 @@ class LocomotionFixture : public worldtest::WorldFixture {
     character->boundingSphere = {p, 0.5f};
   }
 
+  // No footprint session is left open.
+  void ExpectSessionClosed() {
+    EXPECT_FALSE(footprints.active);
+    EXPECT_EQ(footprints.touched.GetCount(), 0);
+  }
+
   TKZFootPrintSessionControler footprints;
+  TERef finder;
   TCharacterR kind;
   std::vector<TERef> held;
 };
