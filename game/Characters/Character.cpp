@@ -1,4 +1,5 @@
 #include "game/Characters/Character.h"
+#include "game/Characters/MovementController.h"
 #include "game/Characters/DefaultCharacters.h"
 
 #include <cstring>
@@ -495,6 +496,7 @@ void TCharacterE::Deactivate() {
   }
   updateGroup = 0;
   updateGroupWorld = nullptr;
+  if (movementController) DeactivateMovementController(movementController.get());
   stateFlags &= ~kStateActive;
   if (TCharacterESC* control = GetCharacterScriptControl()) control->Detach();
   TLocalEntity::Deactivate();

@@ -7,6 +7,7 @@
 // Everything here runs on the simulation thread.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "game/Characters/CharacterComponents.h"
@@ -26,6 +27,7 @@
 struct TKZResourceChangeRequest;
 class TCharacterE;
 class TSideE;
+struct TMovementController;
 
 // A group of characters: its group id and the side it fights for.
 class TGroupE : public TKZEntity {
@@ -328,13 +330,16 @@ class TCharacterE : public TPriorityCharacterE {
 
  protected:
   // The steps of later subsystems the update drives; nothing here yet.
-  virtual void UpdateMovementController(int64_t elapsed) { (void)elapsed; }
+  // The movement controller's step, when the character has one
+  // (MovementController.cpp).
+  virtual void UpdateMovementController(int64_t elapsed);
   virtual void UpdateEffects(int64_t elapsed) { (void)elapsed; }
   virtual void UpdateBehaviors(int64_t stepElapsed, int64_t time) {
     (void)stepElapsed;
     (void)time;
   }
-  virtual void UpdateMotion(int64_t elapsed) { (void)elapsed; }
+  // The motion state's step (LocomotionMotion.cpp).
+  virtual void UpdateMotion(int64_t elapsed);
   virtual void UpdateActions(int64_t time, int64_t elapsed) {
     (void)time;
     (void)elapsed;
@@ -398,6 +403,9 @@ class TCharacterE : public TPriorityCharacterE {
   TCharacterMixer mixer;
   TCFootprint footprint;  // the cells it covers and its marks in footprint sessions
   TCMotionState motion;   // the locomotion the motion update follows (LocomotionMotion.cpp)
+  // Made on first use and bound to the character then (MovementController.cpp).
+  TMovementController* GetMovementController();
+  std::unique_ptr<TMovementController> movementController;
   TERef cachedAction;  // the last action resource the cached lookup found
 
   // The per-tick step's state.

@@ -373,3 +373,86 @@ void ApplyRootMotion(TCharacterE* c) {
   c->SetLayerTransform(TKZTransform{position, rotation});
   c->SetNode(node);
 }
+
+// ---- Per-tick motion ---------------------------------------------------------------------
+
+namespace {
+
+void FaceAlong(TCharacterE* c, float dx, float dz) {
+  const float length = std::sqrt(dx * dx + dz * dz);
+  if (!(length > 0.0f)) return;
+  const TEVector3 forward = {dx / length, 0.0f, dz / length};
+  const TEVector3 up = {0.0f, 1.0f, 0.0f};
+  TEQuaternion q;
+  if (QuaternionFromForwardUp(&up, forward, &q)) c->SetLayerTransform(TKZTransform{c->GetLayerTransform().position, q});
+}
+
+// The current speed toward the target speed by the acceleration.
+float Accelerate(TCMotionState& m, float step) {
+  const float rate = m.acceleration > 0.0f ? m.acceleration : 1e30f;
+  if (m.currentSpeed < m.targetSpeed)
+    m.currentSpeed = std::fmin(m.targetSpeed, m.currentSpeed + rate * step);
+  else if (m.currentSpeed > m.targetSpeed)
+    m.currentSpeed = std::fmax(m.targetSpeed, m.currentSpeed - rate * step);
+  return m.currentSpeed;
+}
+
+}  // namespace
+
+void UpdateCharacterMotion(TCharacterE* c, int64_t elapsed) {
+  TCMotionState& m = c->motion;
+  const float step = static_cast<float>(elapsed) * 1e-6f;
+  if (!(step > 0.0f)) return;
+  switch (m.mode) {
+    case kMotionTrack: {
+      if (c->moveTrack.Count() == 0) {
+        if (!m.keepFacing && (m.finalFacing.x != 0.0f || m.finalFacing.z != 0.0f))
+          FaceAlong(c, m.finalFacing.x, m.finalFacing.z);
+        ResetMotion(c, false);
+        return;
+      }
+      const TCMovePoint& next = c->moveTrack.Point(c->moveTrack.NextStopIndex(0));
+      const TEVector3 here = c->GetLayerTransform().position;
+      const float dx = next.position.x - here.x, dz = next.position.z - here.z;
+      const float distance = std::sqrt(dx * dx + dz * dz);
+      const float speed = Accelerate(m, step);
+      if (!(distance > 0.0f)) {
+        MoveAlongTrack(c, 0.0f, 0.0f, step);
+        return;
+      }
+      if (!m.keepFacing) FaceAlong(c, dx, dz);
+      // Never past the stop point: it is reached exactly. Pass-over points
+      // before it that the straight line to it leaves behind (or all of
+      // them when the stop is reached now) count as passed.
+      const float travelled = std::fmin(speed * step, distance);
+      const int32_t stop = c->moveTrack.NextStopIndex(0);
+      int32_t behind = 0;
+      for (; behind < stop; ++behind) {
+        const TCMovePoint& p = c->moveTrack.Point(behind);
+        const float ahead = ((p.position.x - here.x) * dx + (p.position.z - here.z) * dz) / distance;
+        if (travelled < distance && ahead > travelled) break;
+      }
+      if (behind > 0) {
+        const int32_t count = c->moveTrack.Count();
+        for (int32_t k = behind; k < count; ++k) c->moveTrack.Point(k - behind) = c->moveTrack.Point(k);
+        c->moveTrack.SetCount(count - behind);
+      }
+      MoveAlongTrack(c, dx / distance * travelled / step, dz / distance * travelled / step, step);
+      return;
+    }
+    case kMotionHeading: {
+      const float speed = Accelerate(m, step) * m.headingSpeedFactor;
+      if (!m.keepFacing) FaceAlong(c, m.headingX, m.headingZ);
+      MoveAlongTrack(c, m.headingX * speed, m.headingZ * speed, step);
+      return;
+    }
+    case kMotionSkid:
+      // A skid ends as a stop.
+      ResetMotion(c, false);
+      return;
+    default:
+      return;
+  }
+}
+
+void TCharacterE::UpdateMotion(int64_t elapsed) { UpdateCharacterMotion(this, elapsed); }

@@ -115,3 +115,8 @@ void ApplyRootMotion(TCharacterE* character);
 // (at most 20 m): 0 with how far it got, -1 when the start node cannot be
 // occupied.
 int32_t ProbeDirectionMove(TCharacterE* character, const TCDirectionProbe& probe, TCMoveProbeResult* out);
+// The per-tick motion: mode 2 steers to the next stop point, approaching the
+// target speed by the acceleration and never stepping past the point, and
+// ends in mode 0 (facing the final facing) when the track is used up; mode 1
+// goes along the heading; a skid ends as a stop.
+void UpdateCharacterMotion(TCharacterE* character, int64_t elapsed);

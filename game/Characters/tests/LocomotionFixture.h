@@ -56,7 +56,8 @@ class LocomotionFixture : public worldtest::WorldFixture {
   }
   TKZMoveSystem& MoveSystem() { return *world.GetNodeManagerObject().GetMoveSystem(); }
   const TKZNodeManager& Nodes() { return world.GetNodeManagerObject(); }
-  void Wall(int32_t x, int32_t z) { move_grid::Wall(MoveSystem(), x, z, kTerrain); }
+  // A cell nothing enters or stands on: not walkable, not open, no links.
+  void Wall(int32_t x, int32_t z) { move_grid::Write(MoveSystem(), x, z, kTerrain, false, 0, 0, false); }
 
   // A character of the type on node (x, z) of the terrain, in the world and
   // its entity octree.
