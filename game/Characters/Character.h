@@ -406,6 +406,33 @@ class TCharacterE : public TPriorityCharacterE {
   // Made on first use and bound to the character then (MovementController.cpp).
   TMovementController* GetMovementController();
   std::unique_ptr<TMovementController> movementController;
+  // Node moves and nearby-node searches (LocomotionNodes.cpp).
+  struct ResurrectionSpotCache {
+    TKZNode start;
+    TKZNode found;
+    int64_t searchTime = -1;
+  };
+  ResurrectionSpotCache resurrectionSpot;
+  // The entity's SetNode; a move onto another layer's node the node manager
+  // does not know requests the standing-node check.
+  void SetNode(const TKZNode& node) override;
+  void MoveToNode(const TKZNode& node) override;
+  void LeaveNode() override;
+  void MoveToNodeDeferred(const TKZNode& node) override;
+  void SnapToNode(bool skip) override;
+  // Ends a pending node move: true after a move onto a node (or none). After
+  // leaving a node the ground below is searched: found, the character moves
+  // onto it; not found, it stays off every node with the standing-node check
+  // requested (its fall takes over). False then.
+  bool CompleteNodeMove();
+  // The node nearest to the ground within 10.5 m below; 0 or negative.
+  int32_t FindGroundNodeBelow(TKZNode* out);
+  // The nearest node within a quarter, a half and the whole radius, in that
+  // order: 0, or -1 when none.
+  int32_t FindNearbyNode(TKZNode* outNode, TEVector3* outPosition, float radius);
+  // A free node near the start (the own node when none): one search a second
+  // at most, the result kept until the character leaves the start node.
+  int32_t FindResurrectionSpot(float radius, TKZNode* out, const TKZNode* start);
   TERef cachedAction;  // the last action resource the cached lookup found
 
   // The per-tick step's state.

@@ -115,6 +115,7 @@ void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprint
   const TCharacterR* kind = owner ? owner->GetCharacterResource() : nullptr;
   if (!session || !kind) return;
   const TCFootprintR& settings = kind->footprint;
+  if (!(owner->stateFlags & TCharacterE::kStateActive)) return;  // off its node
   if (owner->IsDead()) {
     if (settings.enabledMode == 0) return;
     if (settings.enabledMode == 1 && owner->fadeStartTime >= 0 && owner->removalTime > owner->fadeStartTime) {

@@ -74,5 +74,9 @@ bool IsInNodeCell(const TKZNode& node, float x, float z);
 // height. False (nothing changed) without such a link.
 bool StepPlacementAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* position, float dx, float dz);
 
+// The move search back to its defaults with a node budget of 1024, doubled,
+// quadrupled or multiplied by 8 for a boss by its search space 1, 2 or 3.
+void ConfigureMoveTargetList(TKZMoveSearchRecord* search, TCharacterE* character);
+
 // The mover description of a character: its node, move node radius and masks.
 TKZMoverInfo MakeMoverInfo(TCharacterE* character);
