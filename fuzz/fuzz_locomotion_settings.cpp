@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   characterRef.Adopt(new TCharacterE);
   auto* character = characterRef.As<TCharacterE>();
   character->BindResource(&kind);
+  world.GetEntityManager().Open(&world);
   if (world.GetEntityManager().GetRoot().AddEntity(character) != 0) return 0;
+  if (character->GetEntityWorld() != &world) abort();
   character->lifeTracker.life = 1.0f;
   character->nodeX = data[size - 2] & 63;
   character->nodeZ = data[size - 1] & 63;
