@@ -456,3 +456,40 @@ void UpdateCharacterMotion(TCharacterE* c, int64_t elapsed) {
 }
 
 void TCharacterE::UpdateMotion(int64_t elapsed) { UpdateCharacterMotion(this, elapsed); }
+
+// ---- Facing ------------------------------------------------------------------------------
+
+void UpdateFacingFromRotation(const TEQuaternion& rotation, TCharacterE* c) {
+  TEVector3 f = Rotate(rotation, TEVector3{0.0f, 0.0f, 1.0f});
+  f.y = 0.0f;
+  const float length = std::sqrt(f.x * f.x + f.z * f.z);
+  f = length > 0.0f ? TEVector3{f.x / length, 0.0f, f.z / length} : TEVector3{0.0f, 0.0f, 1.0f};
+  c->motion.facingX = f.x;
+  c->motion.facingZ = f.z;
+  TEVector3 world = f;
+  const TKZNodeManager* nodes = NodesOf(c);
+  if (c->nodeLayer >= TKZNodeManager::kFirstWalkPlaneLayer && nodes &&
+      nodes->PlaneRotateToWorld(c->nodeLayer, &world, f) < 0)
+    world = f;
+  c->motion.worldFacing = world;
+}
+
+int32_t GetWorldFacing2D(TCharacterE* c, float* x, float* z) {
+  const TEVector3& f = c->motion.worldFacing;
+  const float length = std::sqrt(f.x * f.x + f.z * f.z);
+  *x = length > 0.0f ? f.x / length : 0.0f;
+  *z = length > 0.0f ? f.z / length : 0.0f;
+  return length > 0.01f ? 0 : -1;
+}
+
+void FaceWorldDirection(TCharacterE* c, const TEVector3& direction) {
+  TEVector3 local = direction;
+  const TKZNodeManager* nodes = NodesOf(c);
+  if (c->nodeLayer >= TKZNodeManager::kFirstWalkPlaneLayer && nodes &&
+      nodes->PlaneRotateToLocal(c->nodeLayer, &local, direction) < 0)
+    local = direction;
+  const float length = std::sqrt(local.x * local.x + local.z * local.z);
+  if (!(length > 0.0f)) return;
+  FaceAlong(c, local.x / length, local.z / length);
+  UpdateFacingFromRotation(c->GetLayerTransform().rotation, c);
+}

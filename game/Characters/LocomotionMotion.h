@@ -51,6 +51,11 @@ struct TCMotionState {
   float preserved = 0.0f;
   float headingSpeedFactor = 1.0f;
   uint8_t showPath = 0;  // MoveAlongTrack lists the remaining nodes for display
+  // The facing kept from the layer rotation: (x, z) in the layer frame and the
+  // world direction.
+  float facingX = 0.0f;
+  float facingZ = 1.0f;
+  TEVector3 worldFacing = {0.0f, 0.0f, 1.0f};
 };
 
 // What a move action hands to BeginMoveMotion.
@@ -120,3 +125,14 @@ int32_t ProbeDirectionMove(TCharacterE* character, const TCDirectionProbe& probe
 // ends in mode 0 (facing the final facing) when the track is used up; mode 1
 // goes along the heading; a skid ends as a stop.
 void UpdateCharacterMotion(TCharacterE* character, int64_t elapsed);
+
+// The facing from a layer-relative rotation: (0, 0, 1) turned, flattened and
+// normalised ((0, 0, 1) without a horizontal part), kept in the layer frame
+// and, turned by the walk plane for layers 128 and above, in the world.
+void UpdateFacingFromRotation(const TEQuaternion& rotation, TCharacterE* character);
+// The world facing's (x, z), normalised; 0 when longer than 0.01, else -1
+// with (0, 0).
+int32_t GetWorldFacing2D(TCharacterE* character, float* x, float* z);
+// Turns the character to the world direction (flattened in its layer frame);
+// nothing for a direction without a horizontal part.
+void FaceWorldDirection(TCharacterE* character, const TEVector3& direction);

@@ -189,3 +189,23 @@ TEST_F(Motion, RootMotionWithoutHorizontalPartNeverProbes) {
   ApplyRootMotion(c);
   EXPECT_EQ(c->GetLayerTransform().position.z, still.position.z) << "identity: nothing";
 }
+
+TEST_F(Motion, FacingFromTheRotationAndTowardAWorldDirection) {
+  TCharacterE* c = Place(20, 20);
+  float x = 0.0f, z = 0.0f;
+  FaceWorldDirection(c, TEVector3{3.0f, 7.0f, 4.0f});
+  ASSERT_EQ(GetWorldFacing2D(c, &x, &z), 0);
+  EXPECT_NEAR(x, 0.6f, 1e-5f);
+  EXPECT_NEAR(z, 0.8f, 1e-5f);
+  FaceWorldDirection(c, TEVector3{0.0f, 1.0f, 0.0f});
+  ASSERT_EQ(GetWorldFacing2D(c, &x, &z), 0);
+  EXPECT_NEAR(x, 0.6f, 1e-5f) << "no horizontal part: unchanged";
+  // Pitched straight down: no horizontal part, the facing is (0, 0, 1).
+  const float h = std::sqrt(0.5f);
+  UpdateFacingFromRotation(TEQuaternion{h, 0.0f, 0.0f, h}, c);
+  EXPECT_EQ(c->motion.facingX, 0.0f);
+  EXPECT_EQ(c->motion.facingZ, 1.0f);
+  c->motion.worldFacing = {0.005f, 0.0f, 0.0f};
+  EXPECT_EQ(GetWorldFacing2D(c, &x, &z), -1) << "too short";
+  EXPECT_EQ(x, 1.0f);
+}
