@@ -1,4 +1,5 @@
 #include "game/Characters/Character.h"
+#include "game/Characters/MovementController.h"
 #include "game/Characters/DefaultCharacters.h"
 
 #include <cstring>
@@ -416,6 +417,7 @@ TCharacterE::TCharacterE() {
   timedEntities.owner = this;
   mixer.owner = this;
   actionControl.SetCharacter(this);
+  footprint.owner = this;
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
 }
@@ -630,6 +632,7 @@ void TCharacterE::Deactivate() {
   actionControl.Reset();
   if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
   currentPose = nullptr;
+  if (movementController) DeactivateMovementController(movementController.get());
   stateFlags &= ~kStateActive;
   StopMultimedia();
   if (TCharacterESC* control = GetCharacterScriptControl()) control->Detach();

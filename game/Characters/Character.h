@@ -12,6 +12,8 @@
 
 #include "game/Characters/CharacterActionControl.h"
 #include "game/Characters/CharacterComponents.h"
+#include "game/Characters/CharacterFootprint.h"
+#include "game/Characters/LocomotionMotion.h"
 #include "game/Characters/CharacterMixer.h"
 #include "game/Characters/CharacterMultimedia.h"
 #include "game/Characters/CharacterQueries.h"
@@ -29,6 +31,7 @@ struct TKZPickProbe;
 struct TKZResourceChangeRequest;
 class TCharacterE;
 class TSideE;
+struct TMovementController;
 
 // A group of characters: its group id and the side it fights for.
 class TGroupE : public TKZEntity {
@@ -387,6 +390,25 @@ class TCharacterE : public TPriorityCharacterE {
   float GetAttachedSlowDown();
   // No sync attack running, the table enabled and an entry of the key.
   bool CanBeSyncAttackVictim(int32_t key) const;
+  // ---- Node occupancy (LocomotionOccupancy.cpp) -----------------------------------
+  static constexpr uint32_t kStateNoMoveRadius = 0x400;
+  static constexpr uint32_t kStateFindingFreeNode = 0x80000;
+  // The resource's node masks; without a resource walkable open ground.
+  TCNodeMasks GetNodeMasks() const;
+  // The node's move cell exists and fits the move node radius (0..3) with the
+  // node masks; sees the marks of an open footprint session.
+  bool CanOccupyNode(const TKZNodeManager* nodes, const TKZNode& node) override;
+  using TKZLocalEntity::CanStandAt;
+  // CanOccupyNode inside a footprint session of radius (move node radius + 1)
+  // x 0.707106 around the node.
+  bool CanStandAt(const TKZNode& node);
+  // Asked by the session the character opened: when it stands where it may
+  // not, the cells between its node and the nearest free node get the
+  // corridor mark, widened by its move node radius.
+  void MarkEscapeCorridor(TKZFootPrintSessionControler* session);
+  void AdjustOwnFootprint(const TKZFootprintRequest& request, TKZFootPrintSessionControler* session) override;
+  // The footprint's marks for the session's mover (CharacterFootprint.cpp).
+  void MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) override;
 
   // Whether any player sees the character: the world's players answer
   // through the test the game's world installs; none installed: unseen.
@@ -396,13 +418,16 @@ class TCharacterE : public TPriorityCharacterE {
 
  protected:
   // The steps of later subsystems the update drives; nothing here yet.
-  virtual void UpdateMovementController(int64_t elapsed) { (void)elapsed; }
+  // The movement controller's step, when the character has one
+  // (MovementController.cpp).
+  virtual void UpdateMovementController(int64_t elapsed);
   virtual void UpdateEffects(int64_t elapsed) { (void)elapsed; }
   virtual void UpdateBehaviors(int64_t stepElapsed, int64_t time) {
     (void)stepElapsed;
     (void)time;
   }
-  virtual void UpdateMotion(int64_t elapsed) { (void)elapsed; }
+  // The motion state's step (LocomotionMotion.cpp).
+  virtual void UpdateMotion(int64_t elapsed);
   virtual void UpdateActions(int64_t time, int64_t elapsed) { actionControl.Update(&time, &elapsed); }
   // The steps of an action event that later subsystems fill: the state
   // machine's state waiting for the number, the controlling player, and the
@@ -435,11 +460,13 @@ class TCharacterE : public TPriorityCharacterE {
     (void)ray, (void)out;
     return false;
   }
-  virtual bool IsMovementIdle() { return true; }
-  virtual void ResetMovementToIdle() {}
-  virtual void ResetMotion(bool release) { (void)release; }
+  // The movement controller's stage (idle without one), its reset, the
+  // motion state's reset (LocomotionNodes.cpp).
+  virtual bool IsMovementIdle();
+  virtual void ResetMovementToIdle();
+  virtual void ResetMotion(bool release);
   // Final facing zero and motion mode none (0) or blocked (4).
-  virtual bool IsMotionAtRest() { return true; }
+  virtual bool IsMotionAtRest();
   virtual bool IsJumpOrStrikeRunning() { return false; }
   virtual const char* GetRunningBehaviorName() { return nullptr; }
   virtual const char* GetBehaviorModeName() { return nullptr; }
@@ -498,6 +525,38 @@ class TCharacterE : public TPriorityCharacterE {
     void* context = nullptr;
   };
   std::vector<ActionCallbackEntry> actionCallbacks;
+  TCFootprint footprint;  // the cells it covers and its marks in footprint sessions
+  TCMotionState motion;   // the locomotion the motion update follows (LocomotionMotion.cpp)
+  // Made on first use and bound to the character then (MovementController.cpp).
+  TMovementController* GetMovementController();
+  std::unique_ptr<TMovementController> movementController;
+  // Node moves and nearby-node searches (LocomotionNodes.cpp).
+  struct ResurrectionSpotCache {
+    TKZNode start;
+    TKZNode found;
+    int64_t searchTime = -1;
+  };
+  ResurrectionSpotCache resurrectionSpot;
+  // The entity's SetNode; a move onto another layer's node the node manager
+  // does not know requests the standing-node check.
+  void SetNode(const TKZNode& node) override;
+  void MoveToNode(const TKZNode& node) override;
+  void LeaveNode() override;
+  void MoveToNodeDeferred(const TKZNode& node) override;
+  void SnapToNode(bool skip) override;
+  // Ends a pending node move: true after a move onto a node (or none). After
+  // leaving a node the ground below is searched: found, the character moves
+  // onto it; not found, it stays off every node with the standing-node check
+  // requested (its fall takes over). False then.
+  bool CompleteNodeMove();
+  // The node nearest to the ground within 10.5 m below; 0 or negative.
+  int32_t FindGroundNodeBelow(TKZNode* out);
+  // The nearest node within a quarter, a half and the whole radius, in that
+  // order: 0, or -1 when none.
+  int32_t FindNearbyNode(TKZNode* outNode, TEVector3* outPosition, float radius);
+  // A free node near the start (the own node when none): one search a second
+  // at most, the result kept until the character leaves the start node.
+  int32_t FindResurrectionSpot(float radius, TKZNode* out, const TKZNode* start);
   TERef cachedAction;  // the last action resource the cached lookup found
 
   // The per-tick step's state.

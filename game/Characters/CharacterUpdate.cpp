@@ -279,5 +279,7 @@ float TCharacterE::GetFloatHeight() {
 int32_t TCharacterE::GetMoveNodeRadius() const {
   if (stateFlags & 0x400u) return 0;
   const TCharacterR* own = GetCharacterResource();
-  return own ? own->moveNodeRadius : 0;
+  if (!own) return 0;
+  // The grid knows radii 0 to 3; a stored value outside is held to them.
+  return own->moveNodeRadius < 0 ? 0 : (own->moveNodeRadius > 3 ? 3 : own->moveNodeRadius);
 }

@@ -1,5 +1,6 @@
 #include "game/Grid/MoveFinder.h"
 
+#include "kz/Grid/KZMoveSearchRecord.h"
 #include "kz/Grid/KZNodeManager.h"
 
 int32_t CreateMoveFinder(TKZNodeManager* nodes, TERef& out) {
@@ -8,4 +9,9 @@ int32_t CreateMoveFinder(TKZNodeManager* nodes, TERef& out) {
   finder->moveSystem = nodes ? nodes->GetMoveSystem() : nullptr;
   out.Adopt(finder);
   return 0;
+}
+
+int32_t TCMoveFinder::FindPath(const TKZMoverInfo& mover, const TKZMoveSearchSettings& settings,
+                               const TKZMoveSearchRecord& search, TKZMovePath* path, TKZMoveTargetPoint* out) {
+  return TKZMoveFinder::FindPath(mover, settings, &search.targets, path, out);
 }

@@ -5,8 +5,18 @@
 
 class TKZNodeManager;
 
+struct TKZMoveSearchRecord;
+
 class TCMoveFinder : public TKZMoveFinder {
   TE_CLASS_INFO(TCMoveFinder, TKZMoveFinder, 0x464037)
+
+ public:
+  using TKZMoveFinder::FindPath;
+  // The path toward the record's targets: the path emptied, the search run,
+  // the best reached target copied whole into `out` and the path built to
+  // it. Negative when the search fails or reaches nothing (`out` untouched).
+  int32_t FindPath(const TKZMoverInfo& mover, const TKZMoveSearchSettings& settings,
+                   const TKZMoveSearchRecord& search, TKZMovePath* path, TKZMoveTargetPoint* out);
 };
 
 // A new TCMoveFinder over the node manager's move system into `out`; 0, or -1

@@ -201,3 +201,49 @@ TEST_F(WorldNodes, TheWorldsFootprintsStampTwoEntitiesTheMoveFinderGoesAroundAnd
   EXPECT_EQ(-1, LeaveFootprint(nullptr, mover.start, nullptr, true, 20.0f));
   for (TERef& ref : obstacles) world.GetEntityManager().GetEntityOctree().RemoveEntity(ref.As<Obstacle>());
 }
+
+TEST_F(WorldNodes, LeaveFootprintMarksACharactersFootprintAndLeavesNoSessionOpen) {
+  ASSERT_EQ(0, map.Register(nullptr, nullptr, 1));
+  ASSERT_EQ(0, map.Activate());
+  TKZMoveSystem& ms = *Nodes().GetMoveSystem();
+  TCharacterR kind;
+  kind.moveNodeRadius = 0;
+  kind.footprint.enemyModifier = 0;
+  std::vector<TERef> characters;
+  auto standing = [&](int32_t x, int32_t z) {
+    TERef ref = Make<TCharacterE>();
+    auto* c = ref.As<TCharacterE>();
+    EXPECT_EQ(c->BindResource(&kind), 0);
+    Add(ref);
+    c->lifeTracker.life = 10.0f;
+    c->nodeX = x;
+    c->nodeZ = z;
+    c->nodeLayer = 127;
+    TEVector3 p;
+    EXPECT_GE(Nodes().GetNodePosition(c->GetNode(), &p), 0);
+    c->worldTransform.position = p;
+    c->layerTransform.position = p;
+    c->boundingSphere = {p, 0.5f};
+    c->stateFlags |= TCharacterE::kStateActive;
+    TKZEOctree& octree = world.GetEntityManager().GetEntityOctree();
+    if (c->octreeNode)
+      octree.MoveEntity(c);
+    else
+      octree.InsertEntity(c);
+    characters.push_back(ref);
+    return c;
+  };
+  TCharacterE* stander = standing(30, 30);
+  TCharacterE* mover = standing(33, 30);
+  ASSERT_EQ(0, LeaveFootprint(&world, mover->GetNode(), mover, false, 5.0f));
+  EXPECT_EQ(world.GetFootprints().touched.GetCount(), 1);
+  EXPECT_NE(ms.ReadCell(stander->GetNode()) & kCellFootprintBlocked, 0u);
+  EXPECT_EQ(ms.ReadCell(mover->GetNode()) & kCellFootprintBlocked, 0u) << "the mover leaves no mark for itself";
+  world.GetFootprints().ClearFootprintNodeMarks();
+  ASSERT_EQ(0, LeaveFootprint(&world, mover->GetNode(), mover, true, 5.0f));
+  EXPECT_EQ(world.GetFootprints().touched.GetCount(), 0);
+  EXPECT_FALSE(world.GetFootprints().active);
+  EXPECT_EQ(ms.ReadCell(stander->GetNode()) & kCellFootprintBlocked, 0u);
+  for (TERef& ref : characters) Remove(ref);
+  map.Deactivate();
+}

@@ -1,0 +1,205 @@
+// The character's footprint cells and marks, the collider capsule and the
+// aim point rules.
+#include "game/Characters/CharacterFootprint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/Math/EMatrix.h"
+#include "game/Characters/Character.h"
+#include "kz/Grid/KZFootprintSession.h"
+#include "kz/World/KZWorld.h"
+#include "render/Geometry/REGeometry.h"
+
+namespace {
+
+TKZMoveSystem* MoveSystemOf(TCharacterE* owner) {
+  TKZWorld* world = owner ? owner->GetEntityWorld() : nullptr;
+  return world ? world->GetNodeManagerObject().GetMoveSystem() : nullptr;
+}
+
+int32_t BoundRings(int32_t rings) {
+  return std::clamp(rings, -TCFootprint::kRingLimit, TCFootprint::kRingLimit);
+}
+
+std::vector<TKZCellRef> CellVector(const TKZMoveNodeList& cells) {
+  std::vector<TKZCellRef> out;
+  out.reserve(static_cast<size_t>(cells.GetCount()));
+  for (int32_t i = 0; i < cells.GetCount(); ++i) out.push_back(cells.cells[i]);
+  return out;
+}
+
+}  // namespace
+
+void TCFootprint::ComputeCells(const TKZNode& node, const TKZTransform& transform, TKZMoveNodeList* out) {
+  TKZMoveSystem* system = MoveSystemOf(owner);
+  const TCharacterR* kind = owner ? owner->GetCharacterResource() : nullptr;
+  if (node.layer == -1 || !system || !kind) return;
+  const TCFootprintR& settings = kind->footprint;
+  switch (settings.mode) {
+    case 0: {
+      TKZCellRef cell;
+      if (!system->GetCell(node, &cell)) return;
+      const int32_t radius = owner->GetMoveNodeRadius();
+      if (radius < 1) {
+        out->Add(cell);
+        return;
+      }
+      std::vector<TKZCellRef> covered;
+      system->ExpandFromCell(cell, &covered, radius);
+      for (const TKZCellRef& c : covered) out->Add(c);
+      return;
+    }
+    case 2: {
+      const float radius = std::min(settings.radius, kSphereRadiusLimit);
+      if (!(radius > 0.0f)) return;
+      TKZNodeList nodes;
+      owner->GetEntityWorld()->GetNodeManagerObject().CollectNodesInRadius(transform.position, radius, &nodes,
+                                                                          nullptr);
+      for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+        TKZCellRef cell;
+        if (system->GetCell(nodes[i], &cell)) out->Add(cell);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void TCFootprint::CollectNodes(TKZNodeList* out, int32_t rings) {
+  for (int32_t i = 0; i < cells.GetCount(); ++i) out->Add(TKZMoveSystem::NodeOfCell(cells.cells[i]));
+  GrowNodes(out, rings);
+}
+
+void TCFootprint::GrowNodes(TKZNodeList* out, int32_t rings) {
+  TKZMoveSystem* system = MoveSystemOf(owner);
+  rings = BoundRings(rings);
+  if (rings <= 0 || !system || cells.GetCount() == 0) return;
+  std::vector<TKZCellRef> grown;
+  system->ExpandCells(CellVector(cells), rings, &grown);
+  for (const TKZCellRef& c : grown) out->Add(TKZMoveSystem::NodeOfCell(c));
+}
+
+void TCFootprint::ShrinkNodes(TKZNodeList* out, int32_t rings) {
+  rings = BoundRings(rings);
+  // A cell stays when every cell within `rings` steps (4-neighbourhood) is
+  // occupied too.
+  TKZNodeList own;
+  for (int32_t i = 0; i < cells.GetCount(); ++i) own.Add(TKZMoveSystem::NodeOfCell(cells.cells[i]));
+  for (int32_t i = 0; i < own.GetCount(); ++i) {
+    const TKZNode n = own[i];
+    bool inner = true;
+    for (int32_t dz = -rings; inner && dz <= rings; ++dz)
+      for (int32_t dx = -rings; inner && dx <= rings; ++dx)
+        if (std::abs(dx) + std::abs(dz) <= rings && own.Find(TKZNode{n.x + dx, n.z + dz, n.layer}) < 0) inner = false;
+    if (inner) out->Add(n);
+  }
+}
+
+void TCFootprint::Refresh() {
+  if ((flags & (kWanted | kRecompute)) != (kWanted | kRecompute) || !owner) return;
+  cells.cells.Empty();
+  ComputeCells(owner->GetNode(), owner->GetWorldTransform(), &cells);
+  flags &= ~kRecompute;
+}
+
+int32_t TCFootprint::CollectFootprintCells(TKZMoveNodeList* out, void*) {
+  if (!owner) return -1;
+  ComputeCells(owner->GetNode(), owner->GetWorldTransform(), out);
+  return 0;
+}
+
+void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) {
+  const TCharacterR* kind = owner ? owner->GetCharacterResource() : nullptr;
+  if (!session || !kind) return;
+  const TCFootprintR& settings = kind->footprint;
+  if (!(owner->stateFlags & TCharacterE::kStateActive)) return;  // off its node
+  if (owner->IsDead()) {
+    if (settings.enabledMode == 0) return;
+    if (settings.enabledMode == 1 && owner->fadeStartTime >= 0 && owner->removalTime > owner->fadeStartTime) {
+      const int64_t now = owner->GetEntityWorldTime();
+      if (now >= owner->fadeStartTime) {
+        const double progress = static_cast<double>(now - owner->fadeStartTime) /
+                                static_cast<double>(owner->removalTime - owner->fadeStartTime);
+        if (!(progress < settings.enabledUntilFade * 0.01)) return;
+      }
+    }
+  }
+  TKZLocalEntity* mover = request.entity;
+  if (mover == owner) return;
+  TKZMoveNodeList covered;
+  ComputeCells(owner->GetNode(), owner->GetWorldTransform(), &covered);
+  if (covered.GetCount() == 0) return;
+  if (mover && mover->IsKindOf(TCharacterE::kClassId)) {
+    auto* character = static_cast<TCharacterE*>(mover);
+    if (character->IsUnnoticed()) return;
+    if (owner->GetHostility(character) == TCharacterE::kFriendly) {
+      const int32_t rings = BoundRings(settings.friendlyModifier);
+      if (rings < 0) return;
+      if (settings.friendlyMode == 1) session->MarkFootprintNodesSecondary(covered, rings);
+      if (settings.friendlyMode == 2) session->MarkFootprintNodes(covered, rings);
+      return;
+    }
+    const int32_t rings = BoundRings(settings.enemyModifier);
+    if (rings >= 0) session->MarkFootprintNodes(covered, rings);
+    return;
+  }
+  if (request.ownerKind & kFootprintOwnerPushable) return;
+  if (request.ownerKind & kFootprintOwnerTransportable) {
+    TEObject* parent = owner->GetAttachTrackerParent();
+    if (parent && parent->IsKindOf(kTransportableEntityClassId)) return;
+  }
+  session->MarkFootprintNodes(covered, 0);
+}
+
+Capsule GetColliderCapsule(const TCColliderR& collider, const TKZTransform* transform, float scale) {
+  TEVector3 up = {0.0f, 1.0f, 0.0f};
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  if (transform) {
+    TEMatrix4x4 rotation;
+    MatrixFromQuaternion(&rotation, transform->rotation);
+    const TEVector3 axis = up;
+    TransformVector3(rotation, axis, &up);
+    position = transform->position;
+  }
+  const float centreOffset = collider.height * scale * 0.5f;
+  const float half = std::max(0.001f, (collider.height * 0.5f - collider.radius) * scale);
+  Capsule capsule;
+  capsule.centre = {position.x + up.x * centreOffset, position.y + up.y * centreOffset,
+                    position.z + up.z * centreOffset};
+  capsule.halfAxis = {up.x * half, up.y * half, up.z * half};
+  capsule.radius = collider.radius * scale;
+  return capsule;
+}
+
+bool RetrieveAimTarget(const TCCRRetrieveAimTarget& settings, TCharacterE* character, TEVector3* out) {
+  const float inf = __builtin_huge_valf();
+  *out = {inf, inf, inf};
+  const TCharacterR* kind = character ? character->GetCharacterResource() : nullptr;
+  if (!kind) return false;
+  const float scale = character->GetScale();
+  const TKZTransform& transform = character->GetWorldTransform();
+  switch (settings.mode) {
+    case 0:
+      // The collider's aim point: the capsule's centre; the model's parts and
+      // the bone spheres wait for the model's collision parts and poses.
+      if (kind->colliderSettings.mode == 0) *out = GetColliderCapsule(kind->colliderSettings, &transform, scale).centre;
+      return std::isfinite(out->x);
+    case 1: {
+      TEMatrix4x4 world;
+      MatrixFromQuaternionTranslation(transform.rotation, transform.position, &world);
+      const TEVector3 offset = {settings.pivotOffset.x * scale, settings.pivotOffset.y * scale,
+                                settings.pivotOffset.z * scale};
+      TransformPoint(world, offset, out);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TCharacterE::MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) {
+  footprint.Mark(session, request);
+}

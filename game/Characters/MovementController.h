@@ -1,0 +1,171 @@
+// The movement controller: sends a character to a destination by trying the
+// allowed methods in a fixed order of escalation (a direct move, a path
+// search on the node grid, a route over the goal graph), each a state of a
+// small state machine that starts character actions and waits for their
+// outcome, retrying after failures.
+//
+// Simulation thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "base/Object/EObject.h"
+#include "kz/Core/KZStateMachine.h"
+#include "kz/Grid/KZMoveSearchRecord.h"
+
+class TCharacterE;
+class TKZNodeList;
+class TKZLocalEntity;
+
+// Retries of a controller state.
+class TRetryControllerConfig : public TEObject {
+  TE_CLASS_INFO(TRetryControllerConfig, TEObject, 0x46603e)
+
+ public:
+  // 5 "Number Of Retries", 6 "Retry Delay".
+  void SerializeFields(TEStorageStream* stream) override;
+  // Negative values are stored as 0.
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  int32_t retries = 0;
+  float delay = 0.0f;  // seconds
+};
+
+// Counts retries down: Tick answers 0 (wait), 1 (try again) or 2 (give up).
+struct TRetryTimer {
+  int32_t retriesLeft = 0;
+  int64_t timeLeft = 0;
+  int64_t reload = 0;
+  uint8_t armed = 0;
+  void Load(const TRetryControllerConfig& config);
+  int32_t Tick(int64_t elapsed);
+};
+
+// Method flags.
+enum : uint32_t {
+  kMoveMethodDirect = 0x02,
+  kMoveMethodPath = 0x04,
+  kMoveMethodGoalGraph = 0x08,
+  kMoveMethodJumps = 0x10,
+  kMoveMethodMoveActions = 0x20,
+  kMoveMethodTunnels = 0x40,
+  kMoveMethodLinksWhileDirect = 0x80,
+};
+
+// Stages.
+enum : int32_t {
+  kMoveStageIdle = 1,
+  kMoveStageDirect = 2,
+  kMoveStagePath = 4,
+  kMoveStageGoalGraph = 8,
+};
+
+// Kinds of the action a state waits for.
+enum : int32_t {
+  kMoveActionNone = 0,
+  kMoveActionJump = 16,
+  kMoveActionMove = 32,
+  kMoveActionTunnel = 64,
+};
+
+// What a direct move is asked with.
+struct TCDirectMoveDescription {
+  int32_t moveKind = 2;
+  TEVector3 destination = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+  float acceleration = -1.0f;
+  float speed = -1.0f;
+  float turnSpeed = -1.0f;
+};
+
+// The character actions the controller starts; each answers the action's id
+// (negative on failure). The outcome comes back through
+// OnMovementActionEnded. The plain starters move the character through its
+// motion state and report the outcome when the motion ends.
+class TMovementStarters {
+ public:
+  virtual ~TMovementStarters() = default;
+  virtual int32_t StartMoveAction(TCharacterE* character, const TKZMoveSearchRecord& search);
+  virtual int32_t StartDirectMove(TCharacterE* character, const TCDirectMoveDescription& description);
+  virtual int32_t StartLinkJump(TCharacterE* character, const TCDirectMoveDescription& description);
+  virtual int32_t StartTunnelAction(TCharacterE* character, TKZLocalEntity* target);
+};
+
+class TMovementControllerState;
+
+struct TMovementController {
+  TMovementController();
+  ~TMovementController();
+  TMovementController(const TMovementController&) = delete;
+  TMovementController& operator=(const TMovementController&) = delete;
+
+  int32_t stage = kMoveStageIdle;
+  uint32_t methodFlags = 0;
+  TCharacterE* character = nullptr;
+  uint32_t moverFlags = 0;  // 0x1000 jump links forbidden, 0x8000 tunnel links forbidden
+  float arrivalDistance = 0.0f;
+  TKZMoveSearchRecord search;
+  TCDirectMoveDescription direct;
+  uint8_t hasJumpRequest = 0;
+  TRetryControllerConfig pathRetries;
+  TRetryControllerConfig goalRetries;
+  uint8_t arrived = 0;
+  TKZStateMachine machine;
+  uint8_t debugDraw = 0;
+  TEVector3 lastLinkDirection = {0.0f, 0.0f, 0.0f};
+  TEVector3 destination = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+  TMovementStarters* starters = nullptr;  // null: the plain starters
+  // The plain starters' running action: its id and whether it is still
+  // waiting for the motion to end.
+  int32_t plainActionId = -1;
+  int32_t nextActionId = 1;
+
+  TMovementControllerState* Current() const;
+  TMovementStarters& Starters();
+};
+
+// Builds the four states, adds them and starts the machine (the
+// constructor does this).
+void ConstructMovementController(TMovementController* controller);
+// Binds the character, makes the jump request when it can jump, "Idle",
+// then InitMovementController.
+void ActivateMovementController(TCharacterE* character, TMovementController* controller);
+void DeactivateMovementController(TMovementController* controller);
+void InitMovementController(TMovementController* controller);
+// A pending state change, then the current state's step.
+void UpdateMovementController(TMovementController* controller, int64_t elapsed);
+void ResetMovementToIdle(TMovementController* controller);
+// Stage back to idle, arrival cleared, the optional flags the character
+// cannot use dropped, then the next method tried.
+int32_t SetMovementFlags(TMovementController* controller, uint32_t fixed, uint32_t optional);
+// 0 while a method runs, 2 idle after arriving, 1 idle otherwise.
+int32_t GetMovementStatus(const TMovementController* controller);
+int32_t TryNextMovementMethod(TMovementController* controller);
+
+int32_t SetMovementDestination(const TKZNode& node, TMovementController* controller, const TEVector3& position);
+int32_t SetMovementDestinationAtPoint(TMovementController* controller, const TEVector3& position);
+int32_t SetMovementDestinationPlaced(TMovementController* controller, const TEVector3& position, const TKZNode& node);
+int32_t SetMovementDestinationByPosition(TMovementController* controller, const TEVector3& position, float radius,
+                                         const TKZNode* node);
+int32_t SetMovementDestinationNodes(TMovementController* controller, const TKZNodeList& nodes);
+
+// An action of the character ended: the waiting state hears of it when the
+// id is its action's.
+void OnMovementActionEnded(TMovementController* controller, int32_t actionId, bool completed);
+
+// The states, found by the CRC-32 of their names.
+class TMovementControllerState : public TKZBaseState {
+ public:
+  TMovementControllerState(const char* name, TMovementController* controller)
+      : TKZBaseState(name), controller(controller) {}
+  void SetOwner(TKZStateMachine* machine) override;
+  void Enter(uint32_t previousId) override;
+  void Update(uint32_t word0, uint32_t word1) override;
+  virtual void Step(int64_t elapsed) { (void)elapsed; }
+  virtual void Restart();
+  virtual void OnActionAborted() {}
+  virtual void OnActionCompleted() {}
+
+  int32_t actionId = -1;
+  int32_t actionKind = kMoveActionNone;
+  TMovementController* controller;
+};

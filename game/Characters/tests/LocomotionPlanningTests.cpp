@@ -1,0 +1,236 @@
+// The path planners: the path-searched route with its stop distance and
+// facing, the ring spot, straight walks and probes, the approach and the
+// charge with its blockers; every planner leaves no footprint session open.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/Object/EObjectList.h"
+#include "game/Characters/Locomotion.h"
+#include "game/Characters/LocomotionPlanning.h"
+#include "game/Characters/tests/LocomotionFixture.h"
+#include "kz/Grid/KZMoveSearchRecord.h"
+
+using namespace locomotiontest;
+
+namespace {
+
+class Planning : public LocomotionFixture {
+ protected:
+  void SetUp() override {
+    LocomotionFixture::SetUp();
+    kind.moveNodeRadius = 0;
+  }
+  TEVector3 At(int32_t x, int32_t z) {
+    TEVector3 p;
+    EXPECT_GE(Nodes().GetNodePosition({x, z, kTerrain}, &p), 0);
+    return p;
+  }
+  void AddTarget(TKZMoveSearchRecord* search, int32_t x, int32_t z) {
+    TKZMoveTargetPoint point;
+    SetMoveTargetPointLocation(At(x, z), TKZNode{x, z, kTerrain}, &point);
+    search->targets.Add(point);
+  }
+  // A wall across x = 15 for z 5..25.
+  void WallAcross() {
+    for (int32_t z = 5; z <= 25; ++z) Wall(15, z);
+    MoveSystem().RebuildAllConnections();
+  }
+};
+
+}  // namespace
+
+TEST_F(Planning, APathGoesAroundTheWallAndEndsOnTheGoalWithItsFacing) {
+  WallAcross();
+  TCharacterE* c = Place(10, 15);
+  TKZMoveSearchRecord search;
+  ConstructMoveSearch(&search);
+  AddTarget(&search, 20, 15);
+  search.targets.points[0].extra1 = 0.0f;
+  search.targets.points[0].extra2 = -2.0f;
+  TCMoveTrack track;
+  ASSERT_GE(PlanPathMove(c, search, &track), 0);
+  ExpectSessionClosed();
+  ASSERT_GT(track.Count(), 2);
+  EXPECT_EQ(track.Point(track.Count() - 1).node, (TKZNode{20, 15, kTerrain}));
+  EXPECT_EQ(track.Point(track.Count() - 1).passOver, 0);
+  for (int32_t i = 0; i < track.Count(); ++i) {
+    const TKZNode& n = track.Point(i).node;
+    EXPECT_FALSE(n.x == 15 && n.z >= 5 && n.z <= 25) << "through the wall at " << i;
+  }
+  EXPECT_EQ(track.extra[0], 0.0f);
+  EXPECT_EQ(track.extra[1], -1.0f) << "the goal's facing, normalised";
+
+  // Nothing reachable: the track stays as it was.
+  TKZMoveSearchRecord nowhere;
+  ConstructMoveSearch(&nowhere);
+  TKZMoveTargetPoint off;
+  off.node = {5000, 5000, kTerrain};
+  nowhere.targets.Add(off);
+  const int32_t before = track.Count();
+  EXPECT_LT(PlanPathMove(c, nowhere, &track), 0);
+  EXPECT_EQ(track.Count(), before);
+  ExpectSessionClosed();
+
+  // A first point already inside the stop distance leaves an empty track but
+  // the finder's success.
+  TKZMoveSearchRecord near;
+  ConstructMoveSearch(&near);
+  AddTarget(&near, 12, 15);
+  near.stopDistance = 5.0f;
+  near.lookAt = At(10, 25);
+  TCMoveTrack cut;
+  ASSERT_GE(PlanPathMove(c, near, &cut), 0);
+  EXPECT_EQ(cut.Count(), 0);
+  EXPECT_NEAR(cut.extra[1], 1.0f, 1e-5f) << "facing toward the look-at point from where it stands";
+  ExpectSessionClosed();
+}
+
+TEST_F(Planning, StraightMovesByDistanceTargetAndObstacle) {
+  TCharacterE* c = Place(10, 10);
+  const TEVector3 here = c->GetLayerTransform().position;
+  TCStraightMoveRequest request;
+  request.directionX = 1.0f;
+  request.directionZ = 0.0f;
+  TCMoveTrack track;
+  ASSERT_EQ(PlanStraightMove(request, c, &track), 0) << "distance 0";
+  ASSERT_EQ(track.Count(), 1);
+  EXPECT_EQ(track.Point(0).node, c->GetNode());
+  EXPECT_EQ(track.Point(0).passOver, 0);
+
+  track.SetCount(0);
+  request.targetX = here.x + 0.1f;
+  request.targetZ = here.z + 0.05f;
+  ASSERT_EQ(PlanStraightMove(request, c, &track), 0);
+  ASSERT_EQ(track.Count(), 1) << "a target inside the own cell";
+  EXPECT_EQ(track.Point(0).position.x, request.targetX);
+  EXPECT_EQ(track.Point(0).position.z, request.targetZ);
+  EXPECT_EQ(track.Point(0).position.y, here.y);
+
+  track.SetCount(0);
+  request.targetX = __builtin_huge_valf();
+  request.distance = 2.0f;
+  ASSERT_EQ(PlanStraightMove(request, c, &track), 0);
+  ASSERT_EQ(track.Count(), 4);
+  EXPECT_EQ(track.Point(3).node, (TKZNode{14, 10, kTerrain}));
+  EXPECT_FLOAT_EQ(track.Point(3).position.x, here.x + 2.0f);
+
+  Place<Blocker>(12, 10);
+  track.SetCount(0);
+  ASSERT_EQ(PlanStraightMove(request, c, &track), 0);
+  EXPECT_EQ(track.Count(), 1) << "stopped before the other character";
+  ExpectSessionClosed();
+  request.directionX = 0.0f;
+  EXPECT_EQ(PlanStraightMove(request, c, &track), -1) << "no direction";
+
+  // Probes and the free-line question.
+  TKZNode node;
+  TEVector3 end;
+  request.directionX = 1.0f;
+  ASSERT_EQ(ProbeStraightWalk(nullptr, c, request, &node, &end, true), 0);
+  EXPECT_EQ(node, (TKZNode{11, 10, kTerrain}));
+  Place<Blocker>(11, 10);
+  EXPECT_EQ(ProbeStraightWalk(nullptr, c, request, &node, &end, true), -1);
+  EXPECT_FALSE(CanWalkStraight(c, c->GetWorldTransform().position, c->GetNode(), TEVector3{1.0f, 0.0f, 0.0f}, 2.0f));
+  EXPECT_TRUE(CanWalkStraight(c, c->GetWorldTransform().position, c->GetNode(), TEVector3{-1.0f, 0.0f, 0.0f}, 2.0f));
+  Place<Blocker>(10, 10);
+  EXPECT_TRUE(CanWalkStraight(c, c->GetWorldTransform().position, c->GetNode(), TEVector3{1.0f, 0.0f, 0.0f}, 0.0f))
+      << "distance 0 on a blocked node";
+  ExpectSessionClosed();
+}
+
+TEST_F(Planning, TheRingSpotIsStrictlyInsideTheRingAndNearestTheAimPoint) {
+  TCharacterE* c = Place(30, 30);
+  TCRingSpotRequest request;
+  request.directionX = 1.0f;
+  request.distance = 10.0f;  // aim far east
+  request.minimum = 0.99f;
+  request.maximum = 2.0f;  // the search reaches two cells out
+  TCMoveTrack track;
+  TKZNode spot;
+  ASSERT_EQ(PlanRingSpotMove(c, request, &track, &spot), 0);
+  ExpectSessionClosed();
+  EXPECT_EQ(spot, (TKZNode{32, 30, kTerrain}));
+  EXPECT_GT(track.Count(), 0);
+  request.minimum = 1.0f;  // the spot two cells east lies exactly at the minimum
+  EXPECT_EQ(PlanRingSpotMove(c, request, &track, &spot), -1);
+  ExpectSessionClosed();
+
+  // A blocked spot loses 1000 against free ones.
+  request.minimum = 0.6f;
+  Place<Blocker>(32, 30);
+  ASSERT_EQ(PlanRingSpotMove(c, request, &track, &spot), 0);
+  EXPECT_EQ(spot.x, 31) << "a free diagonal beats the blocked spot";
+  EXPECT_EQ(std::abs(spot.z - 30), 1);
+  ExpectSessionClosed();
+}
+
+TEST_F(Planning, TheChargeCoversItsDistanceOrNamesWhatStoppedIt) {
+  TCharacterE* c = Place(10, 20);
+  TCChargeRequest request;
+  request.directionX = 1.0f;
+  request.distance = 3.0f;
+  request.angleStep = 0.5f;
+  TCMoveTrack track;
+  float covered = -1.0f, turn = -1.0f;
+  TEObjectList blockers;
+  ASSERT_EQ(PlanChargeMove(c, request, &track, &covered, &turn, &blockers), 0);
+  EXPECT_FLOAT_EQ(covered, 3.0f);
+  EXPECT_EQ(turn, 0.0f) << "straight";
+  EXPECT_EQ(blockers.GetCount(), 0);
+  ExpectSessionClosed();
+
+  // A wall across the line with a character standing in its gap.
+  for (int32_t z = 0; z <= 40; ++z) Wall(14, z);
+  MoveSystem().RebuildAllConnections();
+  Blocker* stopper = Place<Blocker>(14, 20);
+  move_grid::Floor(MoveSystem(), 14, 20, 14, 20, kTerrain);
+  MoveSystem().RebuildAllConnections();
+  TKZNodeList on;
+  on.Add({14, 20, kTerrain});
+  ASSERT_EQ(world.GetNodeManagerObject().AddEntityFields(stopper, on), 1);
+  // The stopper blocks its node only for movers other than itself.
+  kind.footprint.enemyModifier = 0;
+  request.distance = 5.0f;
+  track.SetCount(0);
+  ASSERT_EQ(PlanChargeMove(c, request, &track, &covered, &turn, &blockers), 0);
+  EXPECT_LT(covered, 5.0f);
+  EXPECT_EQ(blockers.GetCount(), 0) << "the gap's cell passes the masks: nothing listed";
+  Wall(14, 20);
+  MoveSystem().RebuildAllConnections();
+  ASSERT_EQ(PlanChargeMove(c, request, &track, &covered, &turn, &blockers), 0);
+  ASSERT_EQ(blockers.GetCount(), 1);
+  EXPECT_EQ(blockers.GetItem(0), stopper);
+  world.GetNodeManagerObject().RemoveEntityFields(stopper);
+  ExpectSessionClosed();
+
+  request.distance = 0.0f;
+  EXPECT_EQ(PlanChargeMove(c, request, &track, &covered, &turn, &blockers), 0);
+  EXPECT_EQ(covered, 0.0f);
+  EXPECT_EQ(track.Count(), 0);
+}
+
+TEST_F(Planning, TheApproachGetsCloserOrFails) {
+  TCharacterE* c = Place(10, 10);
+  TCApproachRequest request;
+  request.target = At(14, 13);
+  request.stepLimit = 20;
+  TCMoveTrack track;
+  ASSERT_EQ(PlanApproachMove(request, c, &track), 0);
+  ExpectSessionClosed();
+  ASSERT_GT(track.Count(), 0);
+  EXPECT_EQ(track.Point(track.Count() - 1).node, (TKZNode{14, 13, kTerrain}));
+  for (int32_t i = 1; i < track.Count(); ++i) {
+    const TKZNode& a = track.Point(i - 1).node;
+    const TKZNode& b = track.Point(i).node;
+    EXPECT_EQ(std::abs(a.x - b.x) + std::abs(a.z - b.z), 1) << i;
+  }
+  // Boxed in: nothing gets closer than its own node.
+  TCharacterE* boxed = Place(40, 40);
+  for (const TKZNode& n : {TKZNode{39, 40, 0}, TKZNode{41, 40, 0}, TKZNode{40, 39, 0}, TKZNode{40, 41, 0}})
+    Wall(n.x, n.z);
+  MoveSystem().RebuildAllConnections();
+  request.target = At(45, 40);
+  EXPECT_EQ(PlanApproachMove(request, boxed, &track), -1);
+  ExpectSessionClosed();
+}
