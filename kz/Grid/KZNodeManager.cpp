@@ -16,6 +16,9 @@
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorld.h"
+#include "render/Device/REDebugRenderer.h"
+#include "render/Geometry/REGeometry.h"
+#include "render/Models/REColliderResource.h"
 
 namespace {
 
@@ -737,6 +740,30 @@ void TKZNodeManager::CollectNodesInRing(const TEVector3& point, float inner, flo
       &ring, PlaneFilter(filter));
 }
 
+void TKZNodeManager::CollectNodesInSphereOf(const TKZNodeSphereOf& sphere, TKZNodeList* list,
+                                            TKZGenericNodeFilter* filter) const {
+  const TEVector3& a = sphere.axis;
+  CollectNodesInRadius(sphere.centre, std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z), list, filter);
+}
+
+void TKZNodeManager::CollectNodesInShape(const TKZNodePickShape& shape, TKZNodeList* list,
+                                         TKZGenericNodeFilter* filter) const {
+  TEVector3 centre;
+  float radius = 0.0f;
+  if (!list || !PickShapeBoundingSphere(shape, &centre, &radius)) return;
+  struct Shape {
+    const TKZNodePickShape* shape;
+    TKZNodeList* list;
+  } s{&shape, list};
+  VisitStores(
+      *this, centre, radius, AllowedKinds(filter),
+      [](const TKZNode& node, const TEVector3& p, void* u) {
+        auto* s = static_cast<Shape*>(u);
+        if (s->shape->shape->ContainsPoint(p, s->shape->placement, s->shape->scale)) s->list->Add(node);
+      },
+      &s, PlaneFilter(filter));
+}
+
 void TKZNodeManager::CollectNodesInCapsule(const TEVector3& centre, const TEVector3& halfAxis, float radius,
                                            TKZNodeList* list) const {
   struct Capsule {
@@ -757,6 +784,44 @@ void TKZNodeManager::CollectNodesInCapsule(const TEVector3& centre, const TEVect
         if (Distance2(p, q) <= c->r2) c->list->Add(node);
       },
       &c, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Debug drawing.
+
+void TKZNodeManager::DrawNodeLinks(TREDebugRenderer* renderer, const TKZNode& node, const TEVector3& position,
+                                   uint32_t colour) const {
+  TKZNode linked[5];
+  const int32_t count = moveSystem_->CollectConnectedNodes(linked, node);
+  const TEVector3 from = {position.x, position.y + 0.01f, position.z};
+  for (int32_t i = 0; i < count; ++i) {
+    TEVector3 to;
+    if (GetNodePosition(linked[i], &to) < 0) continue;
+    const TEVector3 half = {(from.x + to.x) * 0.5f, (from.y + to.y + 0.01f) * 0.5f, (from.z + to.z) * 0.5f};
+    renderer->DrawLine(from, half, colour, 0);
+  }
+}
+
+void TKZNodeManager::RenderDebug(TREDebugRenderer* renderer, const TREViewFrustum& camera, int32_t mode) const {
+  if (!renderer) return;
+  TREViewFrustum frustum = camera;
+  ViewFrustumSetFarDistance(&frustum, 50.0f);
+  blockFields_->RenderDebug(renderer, frustum, mode);
+  terrainFields_->RenderDebug(renderer, frustum);
+  if (mode != 1) return;
+  dynamicFields_->RenderDebug(renderer);
+  // Each plane's x axis (blue) and z axis (red), 1 m from (0, 2, 0) of its
+  // node space.
+  if (const TKZDynamicWalkPlaneManager* planes = PlanesOf(world_))
+    for (const auto& entry : planes->GetPlanes()) {
+      const auto* plane = entry.second.As<TKZDynamicWalkPlane>();
+      TEVector3 origin, x, z;
+      plane->TransformToWorld(TEVector3{0.0f, 2.0f, 0.0f}, &origin);
+      plane->TransformToWorld(TEVector3{1.0f, 2.0f, 0.0f}, &x);
+      plane->TransformToWorld(TEVector3{0.0f, 2.0f, 1.0f}, &z);
+      renderer->DrawLine(origin, x, 0x0000FFu, 0);
+      renderer->DrawLine(origin, z, 0xFF0000u, 0);
+    }
 }
 
 // ---------------------------------------------------------------------------
