@@ -13,6 +13,8 @@
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/Grid/KZWalkPlaneResource.h"
 #include "base/Text/EString.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
 
 namespace {
 
@@ -100,6 +102,58 @@ TEST(WalkPlaneResource, FieldsRoundTripAndDamagedFieldsAreRefused) {
     ReadInto(part, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
     const int32_t n = part.directions.GetCount();
     EXPECT_TRUE(n == 0 || n == 64) << cut;
+  }
+}
+
+// The stored form laid out by hand from the field table: a resource without
+// a mesh link holding one field (32, 33).
+testsupport::ArchiveChunk StoredResource() {
+  using testsupport::ArchiveChunk;
+  using testsupport::ByteFixture;
+  ByteFixture cells;
+  for (int32_t cell = 0; cell < 64; ++cell)
+    cells.F32(0.25f * static_cast<float>(cell)).U8(cell == 9 ? 0x01 : 0x03).Zeros(3);
+  ByteFixture directions;
+  for (int32_t cell = 0; cell < 64; ++cell) directions.F32(cell == 5 ? 0.0f : 1.0f).F32(cell == 5 ? 1.0f : 0.0f);
+  ArchiveChunk field;
+  field.Int(30, 32)
+      .Int(31, 33)
+      .Raw(32, cells)
+      .Vec3(33, 130.0f, 7.875f, 134.0f)
+      .Float(34, 9.5f)
+      .Chunk(35, ArchiveChunk().Int(22, 64).Raw(23, directions));
+  ArchiveChunk resource;
+  resource.Chunk(31, ArchiveChunk().Chunk(1, ArchiveChunk().Object(0, TKZDynamicWalkPlaneField::kClassId, field)))
+      .Vec3(32, 130.0f, 7.875f, 134.0f)
+      .Float(33, 9.5f);
+  return resource;
+}
+
+TEST(WalkPlaneResource, StoredFormFollowsTheFieldTable) {
+  RegisterObjectClass<TKZDynamicWalkPlaneField>();
+  const std::vector<uint8_t> stored = StoredResource().Bytes();
+  TKZDynamicWalkPlaneResource resource;
+  ASSERT_TRUE(testsupport::ReadArchive(resource, stored));
+  ASSERT_EQ(1, resource.fields.GetCount());
+  const TKZDynamicWalkPlaneField* field = resource.fields.GetField(0);
+  EXPECT_EQ(32, field->column);
+  EXPECT_EQ(33, field->row);
+  EXPECT_EQ(2.5f, field->Height(10));
+  EXPECT_TRUE(field->IsPresent(9));
+  EXPECT_EQ(0x01, field->Flags(9));
+  EXPECT_EQ(0x03, field->Flags(10));
+  EXPECT_EQ(7.875f, field->centre.y);
+  EXPECT_EQ(9.5f, field->radius);
+  ASSERT_EQ(64, field->directions.GetCount());
+  EXPECT_EQ(1.0f, field->directions.GetItems()[5].y);
+  EXPECT_EQ(134.0f, resource.centre.z);
+  EXPECT_EQ(9.5f, resource.radius);
+  EXPECT_EQ(stored, testsupport::WriteArchive(resource)) << "written back byte for byte";
+  for (size_t cut = 0; cut < stored.size(); cut += 7) {
+    TKZDynamicWalkPlaneResource part;
+    testsupport::ReadArchive(part, stored.data(), cut);
+    for (int32_t i = 0; i < part.fields.GetCount(); ++i)
+      EXPECT_EQ(64, part.fields.GetField(i)->directions.GetCount()) << "refilled when cut short";
   }
 }
 
