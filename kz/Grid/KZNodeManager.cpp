@@ -63,6 +63,10 @@ TKZNodeManager::TKZNodeManager()
 
 TKZNodeManager::~TKZNodeManager() {
   ClearStores();
+  freeEntries_.Clear();
+  for (int32_t i = 0; i < entryBuffers_.GetCount(); ++i)
+    reinterpret_cast<TKZEntityFieldBuffer*>(entryBuffers_.GetAt(i))->Release();
+  entryBuffers_.Clear();
   dynamicFields_->Release();
   terrainFields_->Release();
   blockFields_->Release();
@@ -74,7 +78,7 @@ void TKZNodeManager::ClearStores() {
   blockFields_->GetOctree().Clear();
   terrainFields_->Free();
   dynamicFields_->Clear();
-  changedFields_.clear();
+  changedFields_.Empty();
 }
 
 void TKZNodeManager::SetNodeSize(int32_t width, int32_t depth) {
@@ -125,18 +129,21 @@ TKZField* TKZNodeManager::GetFieldAt(int32_t layer, int32_t row, int32_t column)
 // Entities on nodes.
 
 TKZEntityFieldEntry* TKZNodeManager::TakeEntry() {
-  if (freeEntries_.empty()) {
-    entryBuffers_.emplace_back(new TKZEntityFieldEntry[kEntriesPerBuffer]());
-    TKZEntityFieldEntry* buffer = entryBuffers_.back().get();
-    for (int32_t i = kEntriesPerBuffer; i-- > 0;) freeEntries_.push_back(&buffer[i]);
+  if (freeEntries_.GetCount() == 0) {
+    auto* buffer = new TKZEntityFieldBuffer;
+    buffer->entries = new TKZEntityFieldEntry[kEntriesPerBuffer]();
+    buffer->count = kEntriesPerBuffer;
+    entryBuffers_.Add(buffer);
+    for (int32_t i = kEntriesPerBuffer; i-- > 0;) freeEntries_.Add(&buffer->entries[i]);
   }
-  TKZEntityFieldEntry* entry = freeEntries_.back();
-  freeEntries_.pop_back();
+  // The last free entry first; removing the last value is constant time.
+  auto* entry = reinterpret_cast<TKZEntityFieldEntry*>(freeEntries_.GetAt(freeEntries_.GetCount() - 1));
+  freeEntries_.Remove(entry);
   *entry = TKZEntityFieldEntry{};
   return entry;
 }
 
-int32_t TKZNodeManager::GetEntryBufferCount() const { return static_cast<int32_t>(entryBuffers_.size()); }
+int32_t TKZNodeManager::GetEntryBufferCount() const { return entryBuffers_.GetCount(); }
 
 int32_t TKZNodeManager::AddEntityFields(TKZEntity* entity, const TKZNodeList& nodes) {
   if (!entity) return 0;
@@ -177,7 +184,7 @@ void TKZNodeManager::RemoveEntityFields(TKZEntity* entity) {
     while (*link && *link != entry) link = &(*link)->nextInField;
     if (*link) *link = entry->nextInField;
     EntityHead(entity) = entry->nextOfEntity;
-    freeEntries_.push_back(entry);
+    freeEntries_.Add(entry);
   }
   EndDeferredUpdate();
 }
@@ -185,7 +192,7 @@ void TKZNodeManager::RemoveEntityFields(TKZEntity* entity) {
 void TKZNodeManager::ReleaseFieldEntities(TKZField* field, bool notify) {
   if (cachedField_ == field) cachedField_ = nullptr;
   if (field->updateQueued) {
-    changedFields_.erase(std::remove(changedFields_.begin(), changedFields_.end(), field), changedFields_.end());
+    changedFields_.Remove(field);
     field->updateQueued = 0;
   }
   while (TKZEntityFieldEntry* entry = FieldHead(field)) {
@@ -194,7 +201,7 @@ void TKZNodeManager::ReleaseFieldEntities(TKZField* field, bool notify) {
     TKZEntityFieldEntry** link = &EntityHead(entity);
     while (*link && *link != entry) link = &(*link)->nextOfEntity;
     if (*link) *link = entry->nextOfEntity;
-    freeEntries_.push_back(entry);
+    freeEntries_.Add(entry);
     if (notify) entity->OnGridChanged();
   }
 }
@@ -209,7 +216,7 @@ void TKZNodeManager::UpdateFieldNodes(TKZField* field) {
   if (deferredUpdates_ > 0) {
     if (!field->updateQueued) {
       field->updateQueued = 1;
-      changedFields_.push_back(field);
+      changedFields_.Add(field);
     }
     return;
   }
@@ -237,7 +244,10 @@ void TKZNodeManager::EndDeferredUpdate() {
   if (--deferredUpdates_ > 0) return;
   // Fields queued while flushing wait for the next flush.
   std::vector<TKZField*> fields;
-  fields.swap(changedFields_);
+  fields.reserve(static_cast<size_t>(changedFields_.GetCount()));
+  for (int32_t i = 0; i < changedFields_.GetCount(); ++i)
+    fields.push_back(reinterpret_cast<TKZField*>(changedFields_.GetAt(i)));
+  changedFields_.Empty();
   for (TKZField* field : fields) UpdateFieldNodes(field);
 }
 

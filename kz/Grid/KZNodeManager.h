@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Math/EMatrix.h"
+#include "base/Object/EList.h"
 #include "base/Object/EObject.h"
 #include "base/System/EThread.h"
 
@@ -154,8 +155,6 @@ class TKZNodeList;
 class TKZEntity;
 class TKZEntityList;
 class TKZGenericNodeFilter;
-class TKZEntityFieldList;
-class TKZFieldList;
 
 // An entity-field entry: which nodes of one field one entity covers (bit
 // (x & 7) of byte (z & 7)), in the field's chain and in the entity's chain.
@@ -165,6 +164,27 @@ struct TKZEntityFieldEntry {
   TKZEntity* entity;
   TKZEntityFieldEntry* nextOfEntity;
   uint64_t mask;
+};
+
+// A pool buffer of entity-field entries: made empty, then given 1024 zeroed
+// entries.
+class TKZEntityFieldBuffer : public TEObject {
+  TE_CLASS_INFO(TKZEntityFieldBuffer, TEObject, 0x400003C)
+
+ public:
+  ~TKZEntityFieldBuffer() override { delete[] entries; }
+  TKZEntityFieldEntry* entries = nullptr;
+  int32_t count = 0;
+};
+
+// The free entity-field entries (pointers).
+class TKZEntityFieldList : public TEList {
+  TE_CLASS_INFO(TKZEntityFieldList, TEList, 0x400003B)
+};
+
+// The fields waiting for a deferred update (pointers).
+class TKZFieldList : public TEList {
+  TE_CLASS_INFO(TKZFieldList, TEList, 0x400003D)
 };
 
 // Called for every node a radius walk reaches, with its world position.
@@ -355,9 +375,9 @@ class TKZNodeManager : public TEObject {
   TKZBlockFieldContainer* blockFields_ = nullptr;      // owned
   TKZTerrainFieldContainer* terrainFields_ = nullptr;  // owned
   TKZDynamicFieldContainer* dynamicFields_ = nullptr;  // owned
-  std::vector<std::unique_ptr<TKZEntityFieldEntry[]>> entryBuffers_;
-  std::vector<TKZEntityFieldEntry*> freeEntries_;
-  std::vector<TKZField*> changedFields_;
+  TEList entryBuffers_;  // the TKZEntityFieldBuffers, counted
+  TKZEntityFieldList freeEntries_;
+  TKZFieldList changedFields_;
   int32_t deferredUpdates_ = 0;
   TKZField* cachedField_ = nullptr;
   uint8_t fieldsBuilt_ = 0;

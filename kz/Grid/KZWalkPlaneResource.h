@@ -100,6 +100,15 @@ class TKZDynamicWalkPlaneResource : public TEObject {
   // a radius above 0 is added unless one on its square is already there. -1
   // at the first group that fails (the fields built before it stay).
   int32_t RebuildFieldsFromVertices(const TKZWalkPlaneVertex* vertices, int32_t count, TEString* message);
+  // The same from the mesh the link names (its positions, colours and second
+  // vectors), a use held on the mesh's data meanwhile. Without a link or a
+  // mesh the field list is emptied and the answer is 0.
+  int32_t RebuildFields(TEString* message = nullptr);
+  // A change of the mesh link (0x10001 or 0x20001 from the link) rebuilds
+  // the fields.
+  void Notify(TENotifyMessage* message) override;
+  // "Walk Planes": the mesh link (while there is one).
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   // The union of the fields' spheres, the first field's as the start.
   void ComputeResourceSphere();
   // The height of a present cell of node (x, z); -1 otherwise.

@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "base/Object/EProperty.h"
 #include "base/Storage/EDataBuffer.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/Grid/KZWalkPlaneResource.h"
 #include "base/Text/EString.h"
+#include "render/Device/REVertexFormat.h"
+#include "render/Module/RenderModule.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Resources/REResourceLink.h"
+#include "render/Resources/REResourceManager.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -312,6 +318,65 @@ TEST(WalkPlaneMesh, RebuildKeepsTheFirstFieldOfASquareAndStopsAtABadGroup) {
   EXPECT_EQ(0, resource.RebuildFieldsFromVertices(mesh.data(), 128, nullptr));
   EXPECT_EQ(2, resource.fields.GetCount());
   EXPECT_GT(resource.radius, 4.0f);
+}
+
+// The fields come from the mesh the link names: its positions, colour bytes
+// (blue, green, red) and second vectors, rebuilt when the link changes.
+TEST(WalkPlaneMesh, TheMeshLinkRebuildsTheFieldsFromTheMeshsVertices) {
+  ASSERT_GE(InitRenderEngineModule(), 0);
+  {
+    TREResourceManager manager;
+    auto* mesh = new TREMeshResource;
+    ASSERT_EQ(S_OK, manager.RegisterResource(mesh, "Deck", -1));
+    mesh->Release();
+    TREVertexFormat format;
+    for (uint32_t code : {kElementPosition, kElementColor, kElementNormal}) format.AddElement(code);
+    format.ComputeStride();
+    mesh->vertices.SetFormat(format);
+    const std::vector<TKZWalkPlaneVertex> group = Group(33, 32, 2.0f);
+    uint8_t* data = mesh->vertices.AddVertices(64);
+    ASSERT_NE(nullptr, data);
+    const int32_t stride = mesh->vertices.GetStride();
+    const int32_t colour = format.OffsetOf(kElementColor), second = format.OffsetOf(kElementNormal);
+    for (int32_t i = 0; i < 64; ++i) {
+      uint8_t* v = data + i * stride;
+      std::memcpy(v + format.OffsetOf(kElementPosition), &group[static_cast<size_t>(i)].position, 12);
+      const uint8_t bgra[4] = {0, 255, 0, 255};
+      std::memcpy(v + colour, bgra, 4);
+      const TEVector3 slide = {0.0f, 0.0f, 1.0f};
+      std::memcpy(v + second, &slide, 12);
+    }
+    data[9 * stride + colour + 2] = 255;  // cell 9 yellow: neither plain nor marked
+    data[10 * stride + colour + 1] = 0;   // cell 10 blue and red: magenta
+    data[10 * stride + colour + 0] = 255;
+    data[10 * stride + colour + 2] = 255;
+
+    TKZDynamicWalkPlaneResource resource;
+    EXPECT_EQ(0, resource.RebuildFields()) << "no link: nothing to build";
+    TERef linkRef;
+    linkRef.Adopt(new TREMeshLink);
+    auto* link = linkRef.As<TREMeshLink>();
+    link->Attach(&resource, &manager, nullptr);
+    link->SetNotifyTarget(&resource);
+    resource.meshLink = link;
+    uintptr_t word = 0;
+    ASSERT_TRUE(GetObjectProperty(&resource, "Walk Planes", &word));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(link), word);
+    link->SetTargetByName("Deck");  // the change notification rebuilds
+    ASSERT_EQ(1, resource.fields.GetCount());
+    const TKZDynamicWalkPlaneField* field = resource.fields.GetField(0);
+    EXPECT_EQ(33, field->column);
+    EXPECT_EQ(2.0f, field->Height(0));
+    EXPECT_EQ(0x03, field->Flags(0)) << "green: present and open";
+    EXPECT_EQ(0x01, field->Flags(10)) << "magenta: present and closed";
+    EXPECT_EQ(1.0f, field->directions.GetItems()[0].y) << "the second vector is the slide direction";
+    EXPECT_EQ(0, mesh->GetUseCount()) << "the use is given back";
+    EXPECT_GT(resource.radius, 0.0f);
+    link->SetTarget(nullptr);
+    EXPECT_EQ(0, resource.fields.GetCount()) << "no mesh: the fields go";
+    link->Detach();
+  }
+  ShutdownRenderEngineModule();
 }
 
 }  // namespace
