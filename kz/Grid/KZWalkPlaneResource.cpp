@@ -11,6 +11,7 @@
 #include "base/System/EDebug.h"
 #include "base/Text/EString.h"
 #include "kz/Grid/KZHeightGrid.h"
+#include "render/Device/REDebugRenderer.h"
 #include "render/Device/REVertexFormat.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/REResourceLink.h"
@@ -382,6 +383,25 @@ int32_t TKZDynamicWalkPlaneResource::RebuildFields(TEString* message) {
     if (second >= 0) out.second = ReadVector(v + second);
   }
   return RebuildFieldsFromVertices(vertices.data(), static_cast<int32_t>(vertices.size()), message);
+}
+
+void TKZDynamicWalkPlaneResource::RenderDebug(const TEMatrix4x4& placement, TREDebugRenderer* renderer) const {
+  if (!renderer) return;
+  for (int32_t i = 0; i < fields.GetCount(); ++i) {
+    const TKZDynamicWalkPlaneField* f = fields.GetField(i);
+    if (!f || f->directions.GetCount() != 64) continue;
+    for (int32_t cell = 0; cell < 64; ++cell) {
+      if ((f->Flags(cell) & 0x03) != 0x03) continue;
+      const TEVector2 d = f->directions.GetItems()[cell];
+      const TEVector3 local = {static_cast<float>(8 * f->column + (cell & 7)) * 0.5f + 0.25f - 130.0f, f->Height(cell),
+                               static_cast<float>(8 * f->row + (cell >> 3)) * 0.5f + 0.25f - 130.0f};
+      const TEVector3 tip = {local.x + 0.25f * d.x, local.y, local.z + 0.25f * d.y};
+      TEVector3 from, to;
+      TransformPoint(placement, local, &from);
+      TransformPoint(placement, tip, &to);
+      renderer->DrawLine(from, to, 0x00FFFFu, 0);
+    }
+  }
 }
 
 void TKZDynamicWalkPlaneResource::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {

@@ -14,6 +14,7 @@
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/Grid/KZWalkPlaneResource.h"
 #include "base/Text/EString.h"
+#include "render/Device/REDebugRenderer.h"
 #include "render/Device/REVertexFormat.h"
 #include "render/Module/RenderModule.h"
 #include "render/Resources/REMeshResource.h"
@@ -161,6 +162,32 @@ TEST(WalkPlaneResource, StoredFormFollowsTheFieldTable) {
     for (int32_t i = 0; i < part.fields.GetCount(); ++i)
       EXPECT_EQ(64, part.fields.GetField(i)->directions.GetCount()) << "refilled when cut short";
   }
+}
+
+TEST(WalkPlaneResource, DebugViewDrawsOpenCellsAlongTheirSlideDirections) {
+  RegisterObjectClass<TKZDynamicWalkPlaneField>();
+  TKZDynamicWalkPlaneResource resource;
+  ASSERT_TRUE(testsupport::ReadArchive(resource, StoredResource().Bytes()));
+  struct Lines : TREDebugRenderer {
+    HRESULT DrawLine(const TEVector3& a, const TEVector3& b, uint32_t colour, uint8_t) override {
+      from.push_back(a);
+      to.push_back(b);
+      EXPECT_EQ(0x00FFFFu, colour);
+      return 0;
+    }
+    std::vector<TEVector3> from, to;
+  } lines;
+  TEMatrix4x4 placement;
+  MatrixFromTranslation(&placement, {10.0f, 0.0f, 0.0f});
+  resource.RenderDebug(placement, &lines);
+  ASSERT_EQ(63u, lines.from.size()) << "cell 9 is present but not open";
+  // Cell 5 of field (32, 33): node (261, 264), its direction (0, 1).
+  EXPECT_FLOAT_EQ(10.75f, lines.from[5].x);
+  EXPECT_FLOAT_EQ(2.25f, lines.from[5].z);
+  EXPECT_FLOAT_EQ(1.25f, lines.from[5].y);
+  EXPECT_FLOAT_EQ(10.75f, lines.to[5].x);
+  EXPECT_FLOAT_EQ(2.5f, lines.to[5].z);
+  EXPECT_FLOAT_EQ(8.5f, lines.to[0].x) << "(1, 0): 0.25 m along x from 8.25";
 }
 
 TEST(WalkPlaneResource, SpheresAndSlideDirections) {
