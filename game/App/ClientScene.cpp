@@ -9,7 +9,9 @@
 #include "game/App/CoreClasses.h"
 #include "game/App/VideoPlayer.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/Sound/KZSoundEngine.h"
+#include "render/Device/REDebugRenderer.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Scene/RECamera.h"
 
@@ -231,8 +233,39 @@ void TScene::Update(const TKZSceneFrameTime& frame) {
   SendDebugInfoMode();
 }
 
+namespace {
+
+// Debug lines of the ground model through the renderer's debug segments.
+class TSceneDebugLines : public TREDebugRenderer {
+ public:
+  explicit TSceneDebugLines(TRERenderer* renderer) : renderer_(renderer) {}
+  HRESULT DrawLine(const TEVector3& from, const TEVector3& to, uint32_t colour, uint8_t) override {
+    return renderer_->DrawDebugSegment(from, to, colour);
+  }
+
+ private:
+  TRERenderer* renderer_;
+};
+
+}  // namespace
+
+int32_t TScene::DrawPathDebug(TREDebugRenderer* renderer) {
+  TKZCore* core = GetCore();
+  if (!pathDebugMode || !renderer || !core) return -1;
+  TEObject* nodes = nullptr;
+  if (core->BeginNodeAccess(&nodes) < 0) return -1;
+  if (nodes && nodes->IsKindOf(TKZNodeManager::kClassId))
+    static_cast<TKZNodeManager*>(nodes)->RenderDebug(renderer, cameraFrustum, pathDebugMode);
+  core->EndNodeAccess();
+  return 0;
+}
+
 HRESULT TScene::Render(const TKZSceneRenderRecord& record) {
   const HRESULT result = TKZScene::Render(record);
+  if (record.renderer && pathDebugMode) {
+    TSceneDebugLines lines(record.renderer);
+    DrawPathDebug(&lines);
+  }
   if (record.renderer)
     for (size_t i = 0; i + 1 < debugLines.size() && i / 2 < debugColours.size(); i += 2)
       record.renderer->DrawDebugSegment(debugLines[i], debugLines[i + 1], debugColours[i / 2]);

@@ -23,6 +23,7 @@
 #include "kz/World/KZScene.h"
 
 class TClient;
+class TREDebugRenderer;
 
 // --- Selection images ---------------------------------------------------------------
 class TPlayerSelectionI : public TKZImageSelection {
@@ -203,6 +204,11 @@ class TScene : public TKZScene, public TLocalImageScene {
   void ApplyMapSceneSettings(TEObject* settings, int32_t kind, const TSceneDetailValues& detail);
   // A TDebugInfoCommand goes out when the mode changed since the last one.
   void SendDebugInfoMode();
+  // The path debug view: the running world's node manager draws the nodes
+  // in the camera's frustum (mode 1 or 2) under a reader's share of its
+  // lock, taken through the core. -1 when the flag is clear or no world
+  // runs.
+  int32_t DrawPathDebug(TREDebugRenderer* renderer);
   // Asks the client's pause callback to pause the game with the value.
   void RequestPause(int32_t value);
   // Split-screen: water reflection off (its targets released), listener
@@ -281,6 +287,8 @@ class TScene : public TKZScene, public TLocalImageScene {
   uint8_t choice = 0;
   int32_t debugInfoMode = 0;
   int32_t lastDebugInfoMode = 0;
+  // The path debug flag: 0 off, else the node manager's drawing mode.
+  int32_t pathDebugMode = 0;
   float speechVolume = 1.0f;
   uint8_t speechVolumeFromSettings = 0;
   uint8_t waterReflection = 1;

@@ -18,6 +18,7 @@
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "kz/Grid/KZMoveTarget.h"
 
 class TAttachTrackerR;
 class TEIntList;
@@ -252,15 +253,9 @@ class TSelfDestructCE : public TLocalEntityComponentE {
 constexpr uint32_t kPropertyTypePlayerVisibility = 0x466025;
 constexpr uint32_t kPropertyTypeVisibilityRange = 0x4600E6;
 
-// Where an entity stands: node and positions moved by the model's centre.
-struct LocationRecord {
-  TLocalEntity* entity = nullptr;
-  int32_t nodeX = -1;
-  int32_t nodeZ = -1;
-  int32_t nodeLayer = -1;
-  TEVector3 worldPosition = {0.0f, 0.0f, 0.0f};
-  TEVector3 layerPosition = {0.0f, 0.0f, 0.0f};
-};
+// Where an entity stands: node and positions moved by the model's centre
+// (the move destination that move targets resolve to).
+using LocationRecord = TKZMoveDestination;
 
 // Handed by targeting code to CanBeTargetedBy.
 struct DamageQuery {
@@ -400,7 +395,9 @@ class TLocalEntity : public TKZLocalEntity {
   // The nearest node within 2 m whose height is at most 0.5 above the
   // entity; negative when none.
   virtual int32_t FindNearestNode(TKZNode* out);
-  virtual int32_t GetCenterLocation(LocationRecord* out);
+  // The kz entity's answer, both positions raised by the resource model's
+  // bounding-sphere centre.
+  int32_t GetCenterLocation(LocationRecord* out) override;
   virtual THostilityTrackerE* GetHostilityTracker() { return nullptr; }
   // Personal hostility towards a side (characters keep a list; other
   // entities ignore both): add the side unless listed; forget every entry

@@ -10,6 +10,7 @@
 #include "kz/Grid/KZBlockField.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSystem.h"
+#include "kz/World/KZEntityPick.h"
 
 TKZEntity* FindBlockAtNode(const TKZNode& node, const TKZNodeManager* nodes) {
   if (!nodes || !nodes->IsOnMap(node.x, node.z) || node.layer < 0 || node.layer > 100) return nullptr;
@@ -81,4 +82,25 @@ int32_t LeaveFootprint(TWorld* world, const TKZNode& node, TKZLocalEntity* entit
   controller.ApplyFootprintSession(TRESphere{centre, radius}, request);
   if (finish) controller.ClearFootprintNodeMarks();
   return 0;
+}
+
+TKZLocalEntity* PickCharacterAlongRay(TWorld* world, const TEVector3& direction, const TEVector3& origin,
+                                      float maxLength, TKZEntityRayFilter* filter, TKZLocalEntity* target) {
+  TKZEntityRayFilter characters;
+  if (filter) {
+    characters.excluded = filter->excluded;
+    characters.storeDistance = filter->storeDistance;
+  }
+  characters.user = filter;
+  characters.reject = [](TKZLocalEntity* entity, void* user) {
+    const auto* own = static_cast<const TKZEntityRayFilter*>(user);
+    if (own && own->reject && own->reject(entity, own->user)) return true;
+    if (!entity->IsKindOf(TCharacterE::kClassId)) return true;
+    TDamageQuery query;
+    InitDamageQuery(&query);
+    return !static_cast<TCharacterE*>(entity)->CanBeTargetedBy(&query);
+  };
+  TKZLocalEntity* hit = PickEntityAlongRay(world, direction, origin, maxLength, &characters, target);
+  if (filter) filter->ray = characters.ray;
+  return hit;
 }

@@ -13,6 +13,7 @@ class TKZLocalEntity;
 class TKZNodeList;
 class TWorld;
 struct TDamageEvent;
+struct TKZEntityRayFilter;
 
 // Class id of the level blocks.
 constexpr uint32_t kBlockEntityClassIdOfNodes = 0x461030;
@@ -35,3 +36,9 @@ int32_t DealAreaDamageOnNodes(const TKZNodeList& nodes, TWorld* world, TDamageEv
 // with `finish` the controller clears the marks again. 0, or -1 without a
 // world, for a node without a position or a radius not above 0.
 int32_t LeaveFootprint(TWorld* world, const TKZNode& node, TKZLocalEntity* entity, bool finish, float radius);
+
+// The nearest character along the ray that its own targeting test accepts
+// (other entities are refused), by the world's entity pick with the
+// filter's exclusions, refusals and distance setting.
+TKZLocalEntity* PickCharacterAlongRay(TWorld* world, const TEVector3& direction, const TEVector3& origin,
+                                      float maxLength, TKZEntityRayFilter* filter, TKZLocalEntity* target);

@@ -217,6 +217,10 @@ int32_t StartupEngineCore() {
   Register<TKZFOctreeNodeList>();
   Register<TKZFOctreeNodeBuffer>();
   Register<TKZBlockFieldContainer>();
+  // The node manager's entity-field pool and changed-field list.
+  Register<TKZEntityFieldBuffer>();
+  Register<TKZEntityFieldList>();
+  Register<TKZFieldList>();
   Register<TKZGenericNodeFilter>();
   Register<TKZNodeList>();
   Register<TKZMoveSystemPath>();

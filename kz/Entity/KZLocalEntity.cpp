@@ -12,6 +12,7 @@
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZNodePlacement.h"
 #include "kz/Entity/KZViewManager.h"
+#include "kz/Grid/KZMoveTarget.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
@@ -603,6 +604,17 @@ bool TKZLocalEntity::GetBoundingBox(TREAABox* box) {
 
 bool TKZLocalEntity::IntersectsFrustum(const TREViewFrustum& frustum) {
   return ViewFrustumTestSphere(frustum, boundingSphere.centre, boundingSphere.radius);
+}
+
+int32_t TKZLocalEntity::GetCenterLocation(TKZMoveDestination* out) {
+  if (!out) return -1;
+  out->entity = this;
+  out->nodeX = nodeX;
+  out->nodeZ = nodeZ;
+  out->nodeLayer = nodeLayer;
+  out->worldPosition = worldTransform.position;
+  out->layerPosition = layerTransform.position;
+  return 0;
 }
 
 bool TKZLocalEntity::GetVerticalExtent(float* lowest, float* highest) {

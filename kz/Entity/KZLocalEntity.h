@@ -21,6 +21,7 @@
 class TKZFootPrintSessionControler;
 class TKZLocalEntity;
 struct TKZFootprintRequest;
+struct TKZMoveDestination;
 class TREColliderResource;
 class TREModelResource;
 struct TKZOctreeNode;
@@ -185,6 +186,12 @@ class TKZLocalEntity : public TKZEntity {
   virtual void AdjustOwnFootprint(const TKZFootprintRequest& /*request*/, TKZFootPrintSessionControler* /*session*/) {}
   // The bounding sphere against the frustum's planes.
   virtual bool IntersectsFrustum(const TREViewFrustum& frustum);
+  // Where a mover heading for this entity goes: the entity, its node and its
+  // world and layer positions. Returns 0.
+  virtual int32_t GetCenterLocation(TKZMoveDestination* out);
+  // The entity's nearest point to the query point and its distance; -1
+  // without touching the outputs for entities that have no such answer.
+  virtual int32_t GetClosestPoint(const TEVector3& /*point*/, TEVector3* /*out*/, float* /*distance*/) { return -1; }
 
   // --- Operations -------------------------------------------------------------
   // Nothing when all four values are equal; otherwise stores the sphere and,

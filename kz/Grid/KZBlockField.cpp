@@ -8,9 +8,13 @@
 #include "kz/Entity/KZEntity.h"
 #include "kz/Grid/KZHeightGrid.h"
 #include "kz/Grid/KZHeightRegion.h"
+#include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZTerrainField.h"
 #include "kz/Terrain/KZTerrain.h"
+#include "render/Device/REDebugRenderer.h"
+#include "render/Geometry/REGeometry.h"
+#include "render/Models/REColliderResource.h"
 
 // --- TKZField ----------------------------------------------------------------
 
@@ -282,6 +286,60 @@ void TKZFOctree::VisitSphere(const TEVector3& centre, float radius, void (*callb
       for (int32_t x = x0; x < x1; ++x) {
         const TKZFOctreeNode& root = roots_[(y * rootCounts_[1] + z) * rootCounts_[0] + x];
         if (root.childCount) VisitNode(&root, centre, radius2, callback, user);
+      }
+}
+
+void TKZFOctree::RootRange(float lo, float hi, int32_t axis, int32_t* first, int32_t* last) const {
+  const float o = static_cast<float>(origin_[axis]);
+  const auto cut = [](float v) { return v >= -1.0e6f ? std::min(v, 1.0e6f) : -1.0e6f; };
+  const int32_t a = static_cast<int32_t>(cut((lo - o - halfRootSize_) * invRootSize_));
+  const int32_t b = static_cast<int32_t>(cut((hi - o + halfRootSize_) * invRootSize_)) + 1;
+  *first = a < 0 ? 0 : a;
+  *last = b > rootCounts_[axis] ? rootCounts_[axis] : b;
+}
+
+namespace {
+
+void VisitFrustumNode(const TKZFOctreeNode* node, const TREViewFrustum& frustum,
+                      void (*callback)(TKZBlockField*, void*), void* user) {
+  for (int32_t slot = 0; slot < 8; ++slot) {
+    void* child = node->children[slot];
+    if (!child) continue;
+    TEVector3 lo, hi;
+    if (node->level == 0) {
+      const auto* field = static_cast<const TKZBlockField*>(child);
+      lo = {static_cast<float>(field->column) * 4.0f, static_cast<float>(field->layer) * 3.0f,
+            static_cast<float>(field->row) * 4.0f};
+      hi = {lo.x + 4.0f, lo.y + 3.0f, lo.z + 4.0f};
+    } else {
+      const auto* inner = static_cast<const TKZFOctreeNode*>(child);
+      lo = {inner->minCorner[0] * 4.0f, inner->minCorner[2] * 3.0f, inner->minCorner[1] * 4.0f};
+      hi = {inner->maxCorner[0] * 4.0f, inner->maxCorner[2] * 3.0f, inner->maxCorner[1] * 4.0f};
+    }
+    if (!ViewFrustumTestBox(frustum, hi, lo)) continue;
+    if (node->level == 0)
+      callback(static_cast<TKZBlockField*>(child), user);
+    else
+      VisitFrustumNode(static_cast<const TKZFOctreeNode*>(child), frustum, callback, user);
+  }
+}
+
+}  // namespace
+
+void TKZFOctree::VisitFrustum(const TREViewFrustum& frustum, void (*callback)(TKZBlockField*, void*),
+                              void* user) const {
+  if (!roots_) return;
+  TEVector3 hi, lo;
+  ViewFrustumGetBounds(frustum, &hi, &lo);
+  int32_t x0, x1, z0, z1, y0, y1;
+  RootRange(lo.x * 0.25f, hi.x * 0.25f, 0, &x0, &x1);
+  RootRange(lo.z * 0.25f, hi.z * 0.25f, 1, &z0, &z1);
+  RootRange(lo.y / 3.0f, hi.y / 3.0f, 2, &y0, &y1);
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t z = z0; z < z1; ++z)
+      for (int32_t x = x0; x < x1; ++x) {
+        const TKZFOctreeNode& root = roots_[(y * rootCounts_[1] + z) * rootCounts_[0] + x];
+        if (root.childCount) VisitFrustumNode(&root, frustum, callback, user);
       }
 }
 
@@ -639,24 +697,103 @@ int32_t TKZBlockFieldContainer::ClearBlockFieldCells(const TKZFieldKey& key, TKZ
   return 0;
 }
 
-void TKZBlockFieldContainer::CollectNodesInRadius(const TEVector3& centre, float radius,
-                                                  std::vector<TKZNode>* out) const {
+void TKZBlockFieldContainer::CollectNodesInRadius(const TEVector3& centre, float radius, TKZNodeList* out) const {
   struct Ctx {
-    const TEVector3* centre;
+    TEVector3 centre;
     float r2;
-    std::vector<TKZNode>* out;
-  } ctx{&centre, radius * radius, out};
-  octree_.VisitSphere(
+    TKZNodeList* out;
+  } ctx{centre, radius * radius, out};
+  VisitNodesNear(
       centre, radius,
-      [](TKZBlockField* field, void* user) {
-        auto* c = static_cast<Ctx*>(user);
+      [](const TKZNode& n, const TEVector3& p, void* u) {
+        auto* c = static_cast<Ctx*>(u);
+        const float dx = p.x - c->centre.x, dy = p.y - c->centre.y, dz = p.z - c->centre.z;
+        if (dx * dx + dy * dy + dz * dz <= c->r2) c->out->Add(n);
+      },
+      &ctx);
+}
+
+void TKZBlockFieldContainer::CollectNodesInSphereOf(const TKZNodeSphereOf& sphere, TKZNodeCallback callback,
+                                                    void* user) const {
+  const TEVector3& a = sphere.axis;
+  struct Ctx {
+    TEVector3 centre;
+    float r2;
+    TKZNodeCallback callback;
+    void* user;
+  } ctx{sphere.centre, a.x * a.x + a.y * a.y + a.z * a.z, callback, user};
+  VisitNodesNear(
+      sphere.centre, std::sqrt(ctx.r2),
+      [](const TKZNode& n, const TEVector3& p, void* u) {
+        auto* c = static_cast<Ctx*>(u);
+        const float dx = p.x - c->centre.x, dy = p.y - c->centre.y, dz = p.z - c->centre.z;
+        if (dx * dx + dy * dy + dz * dz <= c->r2) c->callback(n, p, c->user);
+      },
+      &ctx);
+}
+
+bool PickShapeBoundingSphere(const TKZNodePickShape& shape, TEVector3* centre, float* radius) {
+  TREAABox box;
+  if (!shape.shape || !shape.shape->GetWorldBounds(&box, &shape.placement, shape.scale)) return false;
+  *centre = {(box.minimum.x + box.maximum.x) * 0.5f, (box.minimum.y + box.maximum.y) * 0.5f,
+             (box.minimum.z + box.maximum.z) * 0.5f};
+  const float dx = box.maximum.x - centre->x, dy = box.maximum.y - centre->y, dz = box.maximum.z - centre->z;
+  *radius = std::sqrt(dx * dx + dy * dy + dz * dz);
+  return true;
+}
+
+void TKZBlockFieldContainer::CollectNodesInShape(const TKZNodePickShape& shape, TKZNodeList* out) const {
+  TEVector3 centre;
+  float radius = 0.0f;
+  if (!PickShapeBoundingSphere(shape, &centre, &radius)) return;
+  struct Ctx {
+    const TKZNodePickShape* shape;
+    TKZNodeList* out;
+  } ctx{&shape, out};
+  VisitNodesNear(
+      centre, radius,
+      [](const TKZNode& n, const TEVector3& p, void* u) {
+        auto* c = static_cast<Ctx*>(u);
+        if (c->shape->shape->ContainsPoint(p, c->shape->placement, c->shape->scale)) c->out->Add(n);
+      },
+      &ctx);
+}
+
+void TKZBlockFieldContainer::RenderDebug(TREDebugRenderer* renderer, const TREViewFrustum& frustum,
+                                         int32_t mode) const {
+  if (!renderer || !nodes_ || !moveSystem_) return;
+  struct Ctx {
+    const TKZBlockFieldContainer* self;
+    TREDebugRenderer* renderer;
+    int32_t mode;
+  } ctx{this, renderer, mode};
+  octree_.VisitFrustum(
+      frustum,
+      [](TKZBlockField* field, void* u) {
+        auto* c = static_cast<Ctx*>(u);
+        const TKZMoveSystem* moves = c->self->moveSystem_;
         for (int32_t cell = 0; cell < 64; ++cell) {
-          if (!(field->Flags(cell) & kBlockCellValid)) continue;
           const TKZNode n = field->NodeOf(cell);
-          const float dx = static_cast<float>(n.x) * 0.5f + 0.25f - c->centre->x;
-          const float dy = field->SurfaceHeight(cell) - c->centre->y;
-          const float dz = static_cast<float>(n.z) * 0.5f + 0.25f - c->centre->z;
-          if (dx * dx + dy * dy + dz * dz <= c->r2) c->out->push_back(n);
+          const uint32_t bits = moves->ReadCell(n);
+          const bool walkable = (bits & kCellWalkable) != 0;
+          const bool open = (bits & kCellOpen) != 0;
+          uint32_t colour;
+          if (c->mode == 2) {
+            if (!walkable && !(bits & kCellMarkA)) continue;
+            colour = (bits & kCellMarkA) ? 0xFFFF00u : (open ? 0xFFFFFFu : 0x0000FFu);
+          } else {
+            if (!walkable) continue;
+            const uint8_t flags = field->Flags(cell);
+            if (open)
+              colour = (bits & kCellDeepWater) ? 0xFF0000u : ((bits & kCellShallowWater) ? 0xFFFF00u : 0xFFFFFFu);
+            else if (flags & kBlockCellClosed)
+              colour = (flags & kBlockCellOpen) ? 0x0080FFu : 0x800080u;
+            else
+              colour = 0x0000FFu;
+          }
+          const TEVector3 p = {static_cast<float>(n.x) * 0.5f + 0.25f, field->SurfaceHeight(cell),
+                               static_cast<float>(n.z) * 0.5f + 0.25f};
+          c->self->nodes_->DrawNodeLinks(c->renderer, n, p, colour);
         }
       },
       &ctx);

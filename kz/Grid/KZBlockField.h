@@ -13,6 +13,9 @@
 
 class TKZEntity;
 class TKZMoveSystem;
+class TREDebugRenderer;
+class TREColliderResource;
+struct TREViewFrustum;
 
 // The field that holds a node: (x >> 3, z >> 3, layer).
 struct TKZFieldKey {
@@ -91,6 +94,9 @@ class TKZBlockField : public TKZField {
 
 class TKZFOctree;
 
+// The sphere around the placed shape's world bounds: false without boxes.
+bool PickShapeBoundingSphere(const TKZNodePickShape& shape, TEVector3* centre, float* radius);
+
 struct TKZFOctreeNode {
   TKZFOctree* octree = nullptr;
   TKZFOctreeNode* parent = nullptr;
@@ -136,6 +142,9 @@ class TKZFOctree : public TEObject {
   // Calls back every block field whose box the ray enters within its
   // maximum length.
   void VisitRay(const TKZNodeRayQuery& query, void (*callback)(TKZBlockField*, void*), void* user) const;
+  // Calls back every block field whose box is not wholly outside a plane of
+  // the frustum (the roots over the frustum's bounding box).
+  void VisitFrustum(const TREViewFrustum& frustum, void (*callback)(TKZBlockField*, void*), void* user) const;
 
   int32_t GetDepth() const { return depth_; }
   int32_t GetRootCount() const { return rootCount_; }
@@ -152,6 +161,9 @@ class TKZFOctree : public TEObject {
   bool RemoveBelow(TKZFOctreeNode* node, const TKZFieldKey& key);
   void VisitNode(const TKZFOctreeNode* node, const TEVector3& centre, float radius2,
                  void (*callback)(TKZBlockField*, void*), void* user) const;
+  // Root index range [first, last) of a span in blocks on one axis, widened
+  // by half a root and clamped to the root counts.
+  void RootRange(float lo, float hi, int32_t axis, int32_t* first, int32_t* last) const;
 
   TKZNodeManager* owner_ = nullptr;
   int32_t origin_[3] = {};
@@ -199,7 +211,14 @@ class TKZBlockFieldContainer : public TEObject {
   int32_t FindLinkLayer(const TKZNode& node, float height) const;
 
   // Appends every valid node whose centre lies within the radius.
-  void CollectNodesInRadius(const TEVector3& centre, float radius, std::vector<TKZNode>* out) const;
+  void CollectNodesInRadius(const TEVector3& centre, float radius, TKZNodeList* out) const;
+  // Calls back every valid node within the record's radius of its centre.
+  void CollectNodesInSphereOf(const TKZNodeSphereOf& sphere, TKZNodeCallback callback, void* user) const;
+  // Appends every valid node whose centre lies inside the placed shape.
+  void CollectNodesInShape(const TKZNodePickShape& shape, TKZNodeList* out) const;
+  // Mode 1: walkable nodes coloured by water and openness; mode 2: walkable
+  // or mark-A nodes (marked yellow, open white, else blue).
+  void RenderDebug(TREDebugRenderer* renderer, const TREViewFrustum& frustum, int32_t mode) const;
   // Calls back every valid node of the block fields whose boxes meet the
   // sphere (no distance test), with its position.
   void VisitNodesNear(const TEVector3& centre, float radius,

@@ -74,3 +74,30 @@ void TKZDynamicFieldContainer::Clear() {
   list.fields.clear();
   for (auto& entry : fields) delete entry.second;
 }
+
+void TKZDynamicFieldContainer::RenderDebug(TREDebugRenderer* renderer) const {
+  const TKZMoveSystem* moves = nodes ? nodes->GetMoveSystem() : nullptr;
+  if (!renderer || !moves) return;
+  for (const auto& entry : list.fields) {
+    const TKZDynamicField* field = entry.second;
+    if (!field->plane) continue;
+    for (int32_t cell = 0; cell < 64; ++cell) {
+      const TKZNode n = field->NodeOf(cell);
+      const uint32_t bits = moves->ReadCell(n);
+      if (!(bits & kCellWalkable)) continue;
+      const uint8_t flags = field->Flags(cell);
+      uint32_t colour;
+      if (bits & kCellShallowWater)
+        colour = 0xFFFF00u;
+      else if (bits & kCellOpen)
+        colour = 0xFFFFFFu;
+      else if (flags & 0x04)
+        colour = (flags & 0x02) ? 0xFF0000u : 0x800080u;
+      else
+        colour = 0x0000FFu;
+      TEVector3 p;
+      if (field->plane->GetNodeWorldPosition(n.x, n.z, &p) < 0) continue;
+      nodes->DrawNodeLinks(renderer, n, p, colour);
+    }
+  }
+}

@@ -51,6 +51,9 @@ class TKZDynamicFieldContainer : public TEObject {
   TKZDynamicField* Find(int32_t column, int32_t row, int32_t layer) const;
   // Deletes every field.
   void Clear();
+  // The walkable nodes of every field, coloured by water, openness and the
+  // closed and open flags.
+  void RenderDebug(TREDebugRenderer* renderer) const;
 
   TKZNodeManager* nodes = nullptr;
   TKZDynamicFieldList list;

@@ -5,6 +5,7 @@
 
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/Terrain/KZTerrain.h"
+#include "render/Geometry/REGeometry.h"
 
 namespace {
 
@@ -152,6 +153,17 @@ void HeightRegionVisitSphere(TKZHeightRegion* region, const TEVector3& centre, f
   const auto test = [&](const TEVector3& lo, const TEVector3& hi) {
     return SphereTouchesBox(centre, radius, lo, hi);
   };
+  const TEVector3 lo = {4.0f * static_cast<float>(root.xFrom), root.pair[0] - 0.01f,
+                        4.0f * static_cast<float>(root.zFrom)};
+  const TEVector3 hi = {4.0f * static_cast<float>(root.xTo), root.pair[1] + 0.01f, 4.0f * static_cast<float>(root.zTo)};
+  if (!test(lo, hi)) return;
+  Descend(root, test, visit, user);
+}
+
+void HeightRegionVisitFrustum(TKZHeightRegion* region, const TREViewFrustum& frustum, TKZTerrainFieldVisitor visit,
+                              void* user) {
+  const TKZHeightRegionNode root = HeightRegionRoot(region);
+  const auto test = [&](const TEVector3& lo, const TEVector3& hi) { return ViewFrustumTestBox(frustum, hi, lo); };
   const TEVector3 lo = {4.0f * static_cast<float>(root.xFrom), root.pair[0] - 0.01f,
                         4.0f * static_cast<float>(root.zFrom)};
   const TEVector3 hi = {4.0f * static_cast<float>(root.xTo), root.pair[1] + 0.01f, 4.0f * static_cast<float>(root.zTo)};

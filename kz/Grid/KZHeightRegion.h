@@ -13,6 +13,7 @@
 
 class TKZTerrainData;
 struct TKZNodeRayQuery;
+struct TREViewFrustum;
 
 struct TKZHeightRegion {
   static constexpr int32_t kPairCount = 85;
@@ -62,6 +63,8 @@ bool HeightRegionRefreshHeights(const TKZHeightRegionNode& node, const TKZFieldS
 // test (the field's 4 m square with the height range of its level-1 parent).
 void HeightRegionVisitSphere(TKZHeightRegion* region, const TEVector3& centre, float radius,
                              TKZTerrainFieldVisitor visit, void* user);
+void HeightRegionVisitFrustum(TKZHeightRegion* region, const TREViewFrustum& frustum, TKZTerrainFieldVisitor visit,
+                              void* user);
 void HeightRegionVisitRay(const TKZHeightRegionNode& root, const TKZNodeRayQuery& query,
                           TKZTerrainFieldVisitor visit, void* user);
 

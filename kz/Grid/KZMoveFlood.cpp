@@ -3,6 +3,8 @@
 
 #include "kz/Grid/KZMoveLists.h"
 
+#include <cstdint>
+
 namespace {
 
 using StepFn = TKZCellRef (*)(const TKZCellRef&);
@@ -108,21 +110,22 @@ void TKZMoveSystem::ExpandLimited(std::vector<TKZCellRef>* out, const TKZCellRef
   const size_t first = out->size();
   out->push_back(start);
   Mark(start);
-  std::vector<size_t> ringStarts{first};
+  // Rings 0 .. innerRings - 2 are dropped afterwards: where ring
+  // innerRings - 1 starts (the whole output when the flood ends before it).
+  const int32_t keepFrom = params.innerRings >= 2 ? params.innerRings - 1 : 0;
+  size_t cut = keepFrom == 0 ? first : SIZE_MAX;
   size_t begin = first;
   for (int32_t s = 0; s < params.steps; ++s) {
     const size_t end = out->size();
     if (begin == end) break;
     ExpandRing(out, begin, end, openOnly);
-    ringStarts.push_back(end);
+    if (s + 1 == keepFrom) cut = end;
     begin = end;
   }
   ClearMarks();
-  if (params.innerRings >= 2) {
-    const size_t drop = static_cast<size_t>(params.innerRings - 1);
-    const size_t cut = drop < ringStarts.size() ? ringStarts[drop] : out->size();
+  if (cut == SIZE_MAX) cut = out->size();
+  if (cut > first)
     out->erase(out->begin() + static_cast<std::ptrdiff_t>(first), out->begin() + static_cast<std::ptrdiff_t>(cut));
-  }
 }
 
 void TKZMoveSystem::CollectReachableNodes(const TKZNode& node, std::vector<TKZNode>* out, const ReachParams& params) {

@@ -16,6 +16,9 @@
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorld.h"
+#include "render/Device/REDebugRenderer.h"
+#include "render/Geometry/REGeometry.h"
+#include "render/Models/REColliderResource.h"
 
 namespace {
 
@@ -60,6 +63,10 @@ TKZNodeManager::TKZNodeManager()
 
 TKZNodeManager::~TKZNodeManager() {
   ClearStores();
+  freeEntries_.Clear();
+  for (int32_t i = 0; i < entryBuffers_.GetCount(); ++i)
+    reinterpret_cast<TKZEntityFieldBuffer*>(entryBuffers_.GetAt(i))->Release();
+  entryBuffers_.Clear();
   dynamicFields_->Release();
   terrainFields_->Release();
   blockFields_->Release();
@@ -71,7 +78,7 @@ void TKZNodeManager::ClearStores() {
   blockFields_->GetOctree().Clear();
   terrainFields_->Free();
   dynamicFields_->Clear();
-  changedFields_.clear();
+  changedFields_.Empty();
 }
 
 void TKZNodeManager::SetNodeSize(int32_t width, int32_t depth) {
@@ -122,18 +129,21 @@ TKZField* TKZNodeManager::GetFieldAt(int32_t layer, int32_t row, int32_t column)
 // Entities on nodes.
 
 TKZEntityFieldEntry* TKZNodeManager::TakeEntry() {
-  if (freeEntries_.empty()) {
-    entryBuffers_.emplace_back(new TKZEntityFieldEntry[kEntriesPerBuffer]());
-    TKZEntityFieldEntry* buffer = entryBuffers_.back().get();
-    for (int32_t i = kEntriesPerBuffer; i-- > 0;) freeEntries_.push_back(&buffer[i]);
+  if (freeEntries_.GetCount() == 0) {
+    auto* buffer = new TKZEntityFieldBuffer;
+    buffer->entries = new TKZEntityFieldEntry[kEntriesPerBuffer]();
+    buffer->count = kEntriesPerBuffer;
+    entryBuffers_.Add(buffer);
+    for (int32_t i = kEntriesPerBuffer; i-- > 0;) freeEntries_.Add(&buffer->entries[i]);
   }
-  TKZEntityFieldEntry* entry = freeEntries_.back();
-  freeEntries_.pop_back();
+  // The last free entry first; removing the last value is constant time.
+  auto* entry = reinterpret_cast<TKZEntityFieldEntry*>(freeEntries_.GetAt(freeEntries_.GetCount() - 1));
+  freeEntries_.Remove(entry);
   *entry = TKZEntityFieldEntry{};
   return entry;
 }
 
-int32_t TKZNodeManager::GetEntryBufferCount() const { return static_cast<int32_t>(entryBuffers_.size()); }
+int32_t TKZNodeManager::GetEntryBufferCount() const { return entryBuffers_.GetCount(); }
 
 int32_t TKZNodeManager::AddEntityFields(TKZEntity* entity, const TKZNodeList& nodes) {
   if (!entity) return 0;
@@ -174,7 +184,7 @@ void TKZNodeManager::RemoveEntityFields(TKZEntity* entity) {
     while (*link && *link != entry) link = &(*link)->nextInField;
     if (*link) *link = entry->nextInField;
     EntityHead(entity) = entry->nextOfEntity;
-    freeEntries_.push_back(entry);
+    freeEntries_.Add(entry);
   }
   EndDeferredUpdate();
 }
@@ -182,7 +192,7 @@ void TKZNodeManager::RemoveEntityFields(TKZEntity* entity) {
 void TKZNodeManager::ReleaseFieldEntities(TKZField* field, bool notify) {
   if (cachedField_ == field) cachedField_ = nullptr;
   if (field->updateQueued) {
-    changedFields_.erase(std::remove(changedFields_.begin(), changedFields_.end(), field), changedFields_.end());
+    changedFields_.Remove(field);
     field->updateQueued = 0;
   }
   while (TKZEntityFieldEntry* entry = FieldHead(field)) {
@@ -191,7 +201,7 @@ void TKZNodeManager::ReleaseFieldEntities(TKZField* field, bool notify) {
     TKZEntityFieldEntry** link = &EntityHead(entity);
     while (*link && *link != entry) link = &(*link)->nextOfEntity;
     if (*link) *link = entry->nextOfEntity;
-    freeEntries_.push_back(entry);
+    freeEntries_.Add(entry);
     if (notify) entity->OnGridChanged();
   }
 }
@@ -206,7 +216,7 @@ void TKZNodeManager::UpdateFieldNodes(TKZField* field) {
   if (deferredUpdates_ > 0) {
     if (!field->updateQueued) {
       field->updateQueued = 1;
-      changedFields_.push_back(field);
+      changedFields_.Add(field);
     }
     return;
   }
@@ -234,7 +244,10 @@ void TKZNodeManager::EndDeferredUpdate() {
   if (--deferredUpdates_ > 0) return;
   // Fields queued while flushing wait for the next flush.
   std::vector<TKZField*> fields;
-  fields.swap(changedFields_);
+  fields.reserve(static_cast<size_t>(changedFields_.GetCount()));
+  for (int32_t i = 0; i < changedFields_.GetCount(); ++i)
+    fields.push_back(reinterpret_cast<TKZField*>(changedFields_.GetAt(i)));
+  changedFields_.Empty();
   for (TKZField* field : fields) UpdateFieldNodes(field);
 }
 
@@ -737,6 +750,30 @@ void TKZNodeManager::CollectNodesInRing(const TEVector3& point, float inner, flo
       &ring, PlaneFilter(filter));
 }
 
+void TKZNodeManager::CollectNodesInSphereOf(const TKZNodeSphereOf& sphere, TKZNodeList* list,
+                                            TKZGenericNodeFilter* filter) const {
+  const TEVector3& a = sphere.axis;
+  CollectNodesInRadius(sphere.centre, std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z), list, filter);
+}
+
+void TKZNodeManager::CollectNodesInShape(const TKZNodePickShape& shape, TKZNodeList* list,
+                                         TKZGenericNodeFilter* filter) const {
+  TEVector3 centre;
+  float radius = 0.0f;
+  if (!list || !PickShapeBoundingSphere(shape, &centre, &radius)) return;
+  struct Shape {
+    const TKZNodePickShape* shape;
+    TKZNodeList* list;
+  } s{&shape, list};
+  VisitStores(
+      *this, centre, radius, AllowedKinds(filter),
+      [](const TKZNode& node, const TEVector3& p, void* u) {
+        auto* s = static_cast<Shape*>(u);
+        if (s->shape->shape->ContainsPoint(p, s->shape->placement, s->shape->scale)) s->list->Add(node);
+      },
+      &s, PlaneFilter(filter));
+}
+
 void TKZNodeManager::CollectNodesInCapsule(const TEVector3& centre, const TEVector3& halfAxis, float radius,
                                            TKZNodeList* list) const {
   struct Capsule {
@@ -757,6 +794,44 @@ void TKZNodeManager::CollectNodesInCapsule(const TEVector3& centre, const TEVect
         if (Distance2(p, q) <= c->r2) c->list->Add(node);
       },
       &c, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Debug drawing.
+
+void TKZNodeManager::DrawNodeLinks(TREDebugRenderer* renderer, const TKZNode& node, const TEVector3& position,
+                                   uint32_t colour) const {
+  TKZNode linked[5];
+  const int32_t count = moveSystem_->CollectConnectedNodes(linked, node);
+  const TEVector3 from = {position.x, position.y + 0.01f, position.z};
+  for (int32_t i = 0; i < count; ++i) {
+    TEVector3 to;
+    if (GetNodePosition(linked[i], &to) < 0) continue;
+    const TEVector3 half = {(from.x + to.x) * 0.5f, (from.y + to.y + 0.01f) * 0.5f, (from.z + to.z) * 0.5f};
+    renderer->DrawLine(from, half, colour, 0);
+  }
+}
+
+void TKZNodeManager::RenderDebug(TREDebugRenderer* renderer, const TREViewFrustum& camera, int32_t mode) const {
+  if (!renderer) return;
+  TREViewFrustum frustum = camera;
+  ViewFrustumSetFarDistance(&frustum, 50.0f);
+  blockFields_->RenderDebug(renderer, frustum, mode);
+  terrainFields_->RenderDebug(renderer, frustum);
+  if (mode != 1) return;
+  dynamicFields_->RenderDebug(renderer);
+  // Each plane's x axis (blue) and z axis (red), 1 m from (0, 2, 0) of its
+  // node space.
+  if (const TKZDynamicWalkPlaneManager* planes = PlanesOf(world_))
+    for (const auto& entry : planes->GetPlanes()) {
+      const auto* plane = entry.second.As<TKZDynamicWalkPlane>();
+      TEVector3 origin, x, z;
+      plane->TransformToWorld(TEVector3{0.0f, 2.0f, 0.0f}, &origin);
+      plane->TransformToWorld(TEVector3{1.0f, 2.0f, 0.0f}, &x);
+      plane->TransformToWorld(TEVector3{0.0f, 2.0f, 1.0f}, &z);
+      renderer->DrawLine(origin, x, 0x0000FFu, 0);
+      renderer->DrawLine(origin, z, 0xFF0000u, 0);
+    }
 }
 
 // ---------------------------------------------------------------------------

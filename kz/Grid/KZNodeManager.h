@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Math/EMatrix.h"
+#include "base/Object/EList.h"
 #include "base/Object/EObject.h"
 #include "base/System/EThread.h"
 
@@ -129,6 +130,24 @@ struct TKZMoveTargetQuery {
   const TKZNode* primary = nullptr;
 };
 
+// A sphere named by a vector whose length is its radius and its centre.
+struct TKZNodeSphereOf {
+  TEVector3 axis = {0.0f, 0.0f, 0.0f};
+  TEVector3 centre = {0.0f, 0.0f, 0.0f};
+};
+
+class TREColliderResource;
+class TREDebugRenderer;
+struct TREViewFrustum;
+
+// A pick shape (a collider's boxes) with its rigid placement and uniform
+// scale; a node is inside when its position lies in one of the boxes.
+struct TKZNodePickShape {
+  const TREColliderResource* shape = nullptr;
+  TEMatrix4x4 placement{};
+  float scale = 1.0f;
+};
+
 class TKZField;
 class TKZTerrainFieldContainer;
 class TKZDynamicFieldContainer;
@@ -136,8 +155,6 @@ class TKZNodeList;
 class TKZEntity;
 class TKZEntityList;
 class TKZGenericNodeFilter;
-class TKZEntityFieldList;
-class TKZFieldList;
 
 // An entity-field entry: which nodes of one field one entity covers (bit
 // (x & 7) of byte (z & 7)), in the field's chain and in the entity's chain.
@@ -147,6 +164,27 @@ struct TKZEntityFieldEntry {
   TKZEntity* entity;
   TKZEntityFieldEntry* nextOfEntity;
   uint64_t mask;
+};
+
+// A pool buffer of entity-field entries: made empty, then given 1024 zeroed
+// entries.
+class TKZEntityFieldBuffer : public TEObject {
+  TE_CLASS_INFO(TKZEntityFieldBuffer, TEObject, 0x400003C)
+
+ public:
+  ~TKZEntityFieldBuffer() override { delete[] entries; }
+  TKZEntityFieldEntry* entries = nullptr;
+  int32_t count = 0;
+};
+
+// The free entity-field entries (pointers).
+class TKZEntityFieldList : public TEList {
+  TE_CLASS_INFO(TKZEntityFieldList, TEList, 0x400003B)
+};
+
+// The fields waiting for a deferred update (pointers).
+class TKZFieldList : public TEList {
+  TE_CLASS_INFO(TKZFieldList, TEList, 0x400003D)
 };
 
 // Called for every node a radius walk reaches, with its world position.
@@ -266,6 +304,10 @@ class TKZNodeManager : public TEObject {
   // Nodes whose distance lies in [inner, outer] that the filter accepts.
   void CollectNodesInRing(const TEVector3& point, float inner, float outer, TKZNodeList* list,
                           TKZGenericNodeFilter* filter) const;
+  // Nodes within the record's radius (its vector's length) of its centre.
+  void CollectNodesInSphereOf(const TKZNodeSphereOf& sphere, TKZNodeList* list, TKZGenericNodeFilter* filter) const;
+  // Nodes whose positions lie inside the placed pick shape.
+  void CollectNodesInShape(const TKZNodePickShape& shape, TKZNodeList* list, TKZGenericNodeFilter* filter) const;
   // Nodes within r of the segment centre - halfAxis .. centre + halfAxis.
   void CollectNodesInCapsule(const TEVector3& centre, const TEVector3& halfAxis, float radius,
                              TKZNodeList* list) const;
@@ -273,6 +315,18 @@ class TKZNodeManager : public TEObject {
   // squared distance) and moves the nearest to the front (the first of
   // equals wins). 0 when the list holds an entry.
   int32_t CollectMoveTargets(const TKZMoveTargetQuery& query, TKZMoveTargetList* targets) const;
+
+  // --- Debug drawing ------------------------------------------------------------
+  // The nodes in the camera's frustum, its far plane moved to 50 m, each as
+  // lines halfway towards the nodes its move-system cell links to: block
+  // fields (mode 1 the walkable nodes, mode 2 the walkable or marked ones),
+  // terrain fields and, in mode 1, the walk planes' fields. Readers on other
+  // threads hold a reader's share of the lock.
+  void RenderDebug(TREDebugRenderer* renderer, const TREViewFrustum& camera, int32_t mode) const;
+  // Draws a node's links: from its position lifted 0.01 m halfway towards
+  // every node its cell connects to.
+  void DrawNodeLinks(TREDebugRenderer* renderer, const TKZNode& node, const TEVector3& position,
+                     uint32_t colour) const;
 
   // --- Entities on nodes --------------------------------------------------------
   // Registers the entity on the nodes (those on the map with a field): the
@@ -321,9 +375,9 @@ class TKZNodeManager : public TEObject {
   TKZBlockFieldContainer* blockFields_ = nullptr;      // owned
   TKZTerrainFieldContainer* terrainFields_ = nullptr;  // owned
   TKZDynamicFieldContainer* dynamicFields_ = nullptr;  // owned
-  std::vector<std::unique_ptr<TKZEntityFieldEntry[]>> entryBuffers_;
-  std::vector<TKZEntityFieldEntry*> freeEntries_;
-  std::vector<TKZField*> changedFields_;
+  TEList entryBuffers_;  // the TKZEntityFieldBuffers, counted
+  TKZEntityFieldList freeEntries_;
+  TKZFieldList changedFields_;
   int32_t deferredUpdates_ = 0;
   TKZField* cachedField_ = nullptr;
   uint8_t fieldsBuilt_ = 0;

@@ -253,3 +253,43 @@ void TKZTerrainFieldContainer::VisitNodesNear(const TEVector3& centre, float rad
       },
       &walk);
 }
+
+void TKZTerrainFieldContainer::RenderDebug(TREDebugRenderer* renderer, const TREViewFrustum& frustum) const {
+  TKZTerrain* terrain = Terrain();
+  const TKZTerrainData* data = terrain ? terrain->GetData() : nullptr;
+  if (!renderer || !data || !fields_ || !nodes_ || !nodes_->GetMoveSystem()) return;
+  struct Walk {
+    const TKZTerrainFieldContainer* self;
+    const TKZTerrainData* data;
+    TREDebugRenderer* renderer;
+  } walk{this, data, renderer};
+  terrain->WalkFrustum(
+      frustum,
+      [](int32_t column, int32_t row, void* u) {
+        auto* w = static_cast<Walk*>(u);
+        const TKZTerrainField* f = w->self->GetField(column, row);
+        if (!f) return;
+        const TKZMoveSystem* moves = w->self->nodes_->GetMoveSystem();
+        for (int32_t cell = 0; cell < 64; ++cell) {
+          const TKZNode node = f->NodeOf(cell);
+          if (!w->self->nodes_->IsOnMap(node.x, node.z)) continue;
+          const uint32_t bits = moves->ReadCell(node);
+          if (!(bits & kCellWalkable)) continue;
+          const bool blocked = w->data->IsNodeBlocked(node.x, node.z);
+          const bool sample = w->data->IsSampleWalkable(node.x >> 1, node.z >> 1);
+          uint32_t colour;
+          if (bits & kCellDeepWater)
+            colour = blocked ? 0x7F0000u : 0xFF0000u;
+          else if (bits & kCellShallowWater)
+            colour = blocked ? 0x007F7Fu : 0xFFFF00u;
+          else if (!blocked)
+            colour = sample && (bits & kCellOpen) ? 0xFFFFFFu : 0x0000FFu;
+          else
+            colour = sample ? 0x0080FFu : 0x800080u;
+          const TEVector3 p = {static_cast<float>(node.x) * 0.5f + 0.25f, w->data->GetSubCellHeight(node.x, node.z),
+                               static_cast<float>(node.z) * 0.5f + 0.25f};
+          w->self->nodes_->DrawNodeLinks(w->renderer, node, p, colour);
+        }
+      },
+      &walk);
+}

@@ -81,6 +81,9 @@ class TKZTerrainFieldContainer : public TEObject {
   // Calls back every valid node of the terrain fields that the terrain's
   // sphere walk reaches (no distance test).
   void VisitNodesNear(const TEVector3& centre, float radius, TKZNodeVisitor visit, void* user) const;
+  // The walkable nodes of the fields in the frustum, coloured by the
+  // blocked-node bitmap, the sample's walkable bit, openness and water.
+  void RenderDebug(TREDebugRenderer* renderer, const TREViewFrustum& frustum) const;
 
  private:
   TKZTerrain* Terrain() const;

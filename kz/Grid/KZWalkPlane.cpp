@@ -86,7 +86,7 @@ const TKZDynamicWalkPlane::Field* TKZDynamicWalkPlane::FindField(int32_t column,
 void TKZDynamicWalkPlane::SetNodeHeight(int32_t x, int32_t z, float height) {
   Field* field = const_cast<Field*>(FindField(x >> 3, z >> 3));
   if (!field) {
-    fields_.push_back(Field{x >> 3, z >> 3, 0, 0, {}});
+    fields_.push_back(Field{x >> 3, z >> 3, 0, 0, {}, {0.0f, 0.0f, 0.0f}, -1.0f});
     field = &fields_.back();
   }
   const int32_t cell = (x & 7) + 8 * (z & 7);
@@ -183,14 +183,30 @@ void TKZDynamicWalkPlane::Deactivate() {
 }
 
 void TKZDynamicWalkPlane::VisitNodes(TKZNodeCallback callback, void* user) const {
-  for (const Field& f : fields_)
-    for (int32_t cell = 0; cell < 64; ++cell) {
-      if (!((f.present >> cell) & 1u)) continue;
-      const TKZNode node{8 * f.column + (cell & 7), 8 * f.row + (cell >> 3), layerId};
-      TEVector3 world;
-      GetNodeWorldPosition(node.x, node.z, &world);
-      callback(node, world, user);
-    }
+  for (int32_t i = 0; i < GetFieldCount(); ++i) VisitFieldNodes(i, callback, user);
+}
+
+void TKZDynamicWalkPlane::VisitFieldNodes(int32_t index, TKZNodeCallback callback, void* user) const {
+  if (index < 0 || index >= GetFieldCount()) return;
+  const Field& f = fields_[static_cast<size_t>(index)];
+  for (int32_t cell = 0; cell < 64; ++cell) {
+    if (!((f.present >> cell) & 1u)) continue;
+    const TKZNode node{8 * f.column + (cell & 7), 8 * f.row + (cell >> 3), layerId};
+    TEVector3 world;
+    GetNodeWorldPosition(node.x, node.z, &world);
+    callback(node, world, user);
+  }
+}
+
+bool TKZDynamicWalkPlane::IsFieldNearSphere(int32_t index, const TEVector3& centre, float radius) const {
+  if (index < 0 || index >= GetFieldCount()) return false;
+  const Field& f = fields_[static_cast<size_t>(index)];
+  if (f.radius < 0.0f) return true;
+  TEVector3 c;
+  TransformToWorld(f.centre, &c);
+  const float dx = c.x - centre.x, dy = c.y - centre.y, dz = c.z - centre.z;
+  const float reach = radius + f.radius + 0.5f;
+  return dx * dx + dy * dy + dz * dz <= reach * reach;
 }
 
 bool TKZDynamicWalkPlane::RayCastFields(const TEVector3& origin, const TEVector3& direction, TKZNode* node,
@@ -246,7 +262,7 @@ void TKZDynamicWalkPlane::SetResource(TKZDynamicWalkPlaneResource* resource) {
   for (int32_t i = 0; i < resource->fields.GetCount(); ++i) {
     const TKZDynamicWalkPlaneField* f = resource->fields.GetField(i);
     if (!f || !f->IsPlaced() || FindField(f->column, f->row)) continue;
-    Field field{f->column, f->row, 0, 0, {}};
+    Field field{f->column, f->row, 0, 0, {}, f->centre, f->radius};
     for (int32_t cell = 0; cell < 64; ++cell) {
       const uint8_t flags = f->Flags(cell);
       field.heights[cell] = f->Height(cell);

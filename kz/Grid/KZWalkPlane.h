@@ -77,6 +77,12 @@ class TKZDynamicWalkPlane : public TEObject {
   void GetFieldCells(int32_t index, int32_t* column, int32_t* row, uint8_t cells[512]) const;
   // Every present node with its world position.
   void VisitNodes(TKZNodeCallback callback, void* user) const;
+  // The present nodes of one field with their world positions.
+  void VisitFieldNodes(int32_t index, TKZNodeCallback callback, void* user) const;
+  // The field's sphere (its centre taken to the world) lies within the
+  // radius + its radius + 0.5 m of the centre. A field set node by node has
+  // no sphere and is always near.
+  bool IsFieldNearSphere(int32_t index, const TEVector3& centre, float radius) const;
   // The ray (node space) against the plane's fields: true with the nearest
   // hit nearer than `distance`, which it lowers.
   bool RayCastFields(const TEVector3& origin, const TEVector3& direction, TKZNode* node, float* distance) const;
@@ -111,6 +117,9 @@ class TKZDynamicWalkPlane : public TEObject {
     uint64_t present;
     uint64_t open;
     float heights[64];
+    // The resource field's sphere in node space; radius < 0 without one.
+    TEVector3 centre;
+    float radius;
   };
   const Field* FindField(int32_t column, int32_t row) const;
 

@@ -104,19 +104,31 @@ void TKZDynamicWalkPlaneManager::VisitPlaneFields(void (*callback)(TKZDynamicWal
   }
 }
 
-void TKZDynamicWalkPlaneManager::VisitFieldsNearSphere(const TEVector3&, float,
+void TKZDynamicWalkPlaneManager::VisitFieldsNearSphere(const TEVector3& centre, float radius,
                                                        void (*callback)(TKZDynamicWalkPlane*, int32_t, void*),
                                                        void* user, TKZWalkPlaneNodeFilter* filter) const {
-  VisitPlaneFields(callback, user, filter);
+  for (const auto& entry : planes_) {
+    if (filter && filter->RejectLayer(entry.first)) continue;
+    auto* plane = entry.second.As<TKZDynamicWalkPlane>();
+    if (!SphereNear(*plane, centre, radius)) continue;
+    for (int32_t i = 0; i < plane->GetFieldCount(); ++i)
+      if (plane->IsFieldNearSphere(i, centre, radius)) callback(plane, i, user);
+  }
 }
 
 void TKZDynamicWalkPlaneManager::VisitNodesNear(const TEVector3& centre, float radius, TKZNodeCallback callback,
                                                 void* user, TKZWalkPlaneNodeFilter* filter) const {
-  for (const auto& entry : planes_) {
-    if (filter && filter->RejectLayer(entry.first)) continue;
-    const auto* plane = entry.second.As<TKZDynamicWalkPlane>();
-    if (SphereNear(*plane, centre, radius)) plane->VisitNodes(callback, user);
-  }
+  struct Visit {
+    TKZNodeCallback callback;
+    void* user;
+  } visit{callback, user};
+  VisitFieldsNearSphere(
+      centre, radius,
+      [](TKZDynamicWalkPlane* plane, int32_t index, void* u) {
+        auto* v = static_cast<Visit*>(u);
+        plane->VisitFieldNodes(index, v->callback, v->user);
+      },
+      &visit, filter);
 }
 
 bool TKZDynamicWalkPlaneManager::RayCastPlanes(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const {
@@ -158,20 +170,20 @@ int32_t TKZDynamicWalkPlaneManager::GetPlaneNodeHeight(const TKZNode& node, floa
 void TKZDynamicWalkPlaneManager::CollectPlaneNodesInRadius(const TKZDynamicWalkPlane* plane, const TEVector3& centre,
                                                            float radius, TKZNodeList* nodes,
                                                            std::vector<TEVector3>* positions) const {
-  if (!plane) return;
+  if (!plane || !SphereNear(*plane, centre, radius)) return;
   struct Collect {
     TEVector3 c;
     float r2;
     TKZNodeList* nodes;
     std::vector<TEVector3>* positions;
   } c{centre, radius * radius, nodes, positions};
-  plane->VisitNodes(
-      [](const TKZNode& node, const TEVector3& p, void* user) {
-        auto* c = static_cast<Collect*>(user);
-        const float dx = p.x - c->c.x, dy = p.y - c->c.y, dz = p.z - c->c.z;
-        if (!(dx * dx + dy * dy + dz * dz < c->r2)) return;
-        if (c->nodes) c->nodes->Add(node);
-        if (c->positions) c->positions->push_back(p);
-      },
-      &c);
+  const auto collect = [](const TKZNode& node, const TEVector3& p, void* user) {
+    auto* c = static_cast<Collect*>(user);
+    const float dx = p.x - c->c.x, dy = p.y - c->c.y, dz = p.z - c->c.z;
+    if (!(dx * dx + dy * dy + dz * dz < c->r2)) return;
+    if (c->nodes) c->nodes->Add(node);
+    if (c->positions) c->positions->push_back(p);
+  };
+  for (int32_t i = 0; i < plane->GetFieldCount(); ++i)
+    if (plane->IsFieldNearSphere(i, centre, radius)) plane->VisitFieldNodes(i, collect, &c);
 }

@@ -6,10 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EString.h"
 #include "kz/Grid/KZHeightGrid.h"
+#include "render/Device/REDebugRenderer.h"
+#include "render/Device/REVertexFormat.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Resources/REResourceLink.h"
 
 namespace {
 
@@ -327,4 +332,87 @@ int32_t TKZDynamicWalkPlaneResource::RebuildFieldsFromVertices(const TKZWalkPlan
   }
   ComputeResourceSphere();
   return result;
+}
+
+namespace {
+
+// Holds a use of a resource's data for a scope.
+class TResourceUse {
+ public:
+  explicit TResourceUse(TEResource* resource) : resource_(resource) { resource_->AddUse(); }
+  ~TResourceUse() { resource_->ReleaseUse(); }
+  TResourceUse(const TResourceUse&) = delete;
+  TResourceUse& operator=(const TResourceUse&) = delete;
+
+ private:
+  TEResource* resource_;
+};
+
+TEVector3 ReadVector(const uint8_t* at) {
+  TEVector3 v;
+  std::memcpy(&v, at, sizeof(v));
+  return v;
+}
+
+}  // namespace
+
+int32_t TKZDynamicWalkPlaneResource::RebuildFields(TEString* message) {
+  fields.SetCount(0);
+  auto* link = meshLink && meshLink->IsKindOf(TREMeshLink::kClassId) ? meshLink.As<TREMeshLink>() : nullptr;
+  TEResource* target = link ? link->GetResource() : nullptr;
+  if (!target || !target->IsKindOf(TREMeshResource::kClassId)) return 0;
+  auto* mesh = static_cast<TREMeshResource*>(target);
+  TResourceUse use(mesh);
+  const TREVertexList& list = mesh->vertices;
+  const TREVertexFormat& format = list.GetFormat();
+  const int32_t stride = list.GetStride();
+  const int32_t position = format.OffsetOf(kElementPosition);
+  const int32_t colour = format.OffsetOf(kElementColor);
+  const int32_t second = format.OffsetOf(kElementNormal);
+  const uint8_t* data = list.GetData();
+  std::vector<TKZWalkPlaneVertex> vertices(static_cast<size_t>(data && stride > 0 ? list.GetCount() : 0));
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const uint8_t* v = data + i * static_cast<size_t>(stride);
+    TKZWalkPlaneVertex& out = vertices[i];
+    if (position >= 0) out.position = ReadVector(v + position);
+    if (colour >= 0) {
+      out.blue = v[colour];
+      out.green = v[colour + 1];
+      out.red = v[colour + 2];
+    }
+    if (second >= 0) out.second = ReadVector(v + second);
+  }
+  return RebuildFieldsFromVertices(vertices.data(), static_cast<int32_t>(vertices.size()), message);
+}
+
+void TKZDynamicWalkPlaneResource::RenderDebug(const TEMatrix4x4& placement, TREDebugRenderer* renderer) const {
+  if (!renderer) return;
+  for (int32_t i = 0; i < fields.GetCount(); ++i) {
+    const TKZDynamicWalkPlaneField* f = fields.GetField(i);
+    if (!f || f->directions.GetCount() != 64) continue;
+    for (int32_t cell = 0; cell < 64; ++cell) {
+      if ((f->Flags(cell) & 0x03) != 0x03) continue;
+      const TEVector2 d = f->directions.GetItems()[cell];
+      const TEVector3 local = {static_cast<float>(8 * f->column + (cell & 7)) * 0.5f + 0.25f - 130.0f, f->Height(cell),
+                               static_cast<float>(8 * f->row + (cell >> 3)) * 0.5f + 0.25f - 130.0f};
+      const TEVector3 tip = {local.x + 0.25f * d.x, local.y, local.z + 0.25f * d.y};
+      TEVector3 from, to;
+      TransformPoint(placement, local, &from);
+      TransformPoint(placement, tip, &to);
+      renderer->DrawLine(from, to, 0x00FFFFu, 0);
+    }
+  }
+}
+
+void TKZDynamicWalkPlaneResource::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  // The editor code of model and mesh links.
+  constexpr uint32_t kPropertyTypeMeshLink = 0x410801;
+  TEPropertyAnswer answer(request, value);
+  if (meshLink) answer.Member("Walk Planes", "", kPropertyTypeMeshLink, meshLink.Get());
+}
+
+void TKZDynamicWalkPlaneResource::Notify(TENotifyMessage* message) {
+  if (!message) return;
+  if ((message->code == 0x10001 || message->code == 0x20001) && message->sender && message->sender == meshLink.Get())
+    RebuildFields(nullptr);
 }

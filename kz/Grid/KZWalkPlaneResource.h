@@ -75,6 +75,7 @@ struct TKZWalkPlaneVertex {
 };
 
 class TEString;
+class TREDebugRenderer;
 
 // Builds the field of vertex group b (vertices 64 b .. 64 b + 63): its column
 // and row from the group's mean x and z, its cells from the vertex nearest
@@ -100,6 +101,19 @@ class TKZDynamicWalkPlaneResource : public TEObject {
   // a radius above 0 is added unless one on its square is already there. -1
   // at the first group that fails (the fields built before it stay).
   int32_t RebuildFieldsFromVertices(const TKZWalkPlaneVertex* vertices, int32_t count, TEString* message);
+  // The same from the mesh the link names (its positions, colours and second
+  // vectors), a use held on the mesh's data meanwhile. Without a link or a
+  // mesh the field list is emptied and the answer is 0.
+  int32_t RebuildFields(TEString* message = nullptr);
+  // A change of the mesh link (0x10001 or 0x20001 from the link) rebuilds
+  // the fields.
+  void Notify(TENotifyMessage* message) override;
+  // Every present and open cell as a 0.25 m line (0x00FFFF) along its slide
+  // direction from its point, taken from node space into the plane's frame
+  // (less (130, 0, 130)) and through the placement matrix.
+  void RenderDebug(const TEMatrix4x4& placement, TREDebugRenderer* renderer) const;
+  // "Walk Planes": the mesh link (while there is one).
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   // The union of the fields' spheres, the first field's as the start.
   void ComputeResourceSphere();
   // The height of a present cell of node (x, z); -1 otherwise.

@@ -8,6 +8,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "kz/Grid/KZHeightGrid.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "render/Geometry/REGeometry.h"
 
 TKZTerrainData::~TKZTerrainData() { Free(); }
 
@@ -218,6 +219,16 @@ void TKZTerrain::WalkSphere(const TEVector3& centre, float radius, TKZTerrainFie
   RegionSpan(centre.z - radius, centre.z + radius, heights_.GetRows(), &r0, &r1);
   for (int32_t r = r0; r < r1; ++r)
     for (int32_t c = c0; c < c1; ++c) HeightRegionVisitSphere(heights_.GetRegion(c, r), centre, radius, visit, user);
+}
+
+void TKZTerrain::WalkFrustum(const TREViewFrustum& frustum, TKZTerrainFieldVisitor visit, void* user) {
+  TEVector3 hi, lo;
+  ViewFrustumGetBounds(frustum, &hi, &lo);
+  int32_t c0, c1, r0, r1;
+  RegionSpan(lo.x, hi.x, heights_.GetColumns(), &c0, &c1);
+  RegionSpan(lo.z, hi.z, heights_.GetRows(), &r0, &r1);
+  for (int32_t r = r0; r < r1; ++r)
+    for (int32_t c = c0; c < c1; ++c) HeightRegionVisitFrustum(heights_.GetRegion(c, r), frustum, visit, user);
 }
 
 void TKZTerrain::BuildFieldGrid(int32_t column, int32_t row, TKZHeightGrid* grid) const {

@@ -168,6 +168,9 @@ class TKZTerrain : public TEObject {
   // sphere, by the regions that overlap them.
   void WalkRay(const TKZNodeRayQuery& query, TKZTerrainFieldVisitor visit, void* user);
   void WalkSphere(const TEVector3& centre, float radius, TKZTerrainFieldVisitor visit, void* user);
+  // The regions over the frustum's bounding box, each walked with the
+  // box-against-frustum test.
+  void WalkFrustum(const TREViewFrustum& frustum, TKZTerrainFieldVisitor visit, void* user);
   // The 10 x 10 grid of node-centre heights of terrain field (column, row)
   // and the ring of nodes around it.
   void BuildFieldGrid(int32_t column, int32_t row, TKZHeightGrid* grid) const;

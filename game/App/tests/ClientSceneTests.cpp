@@ -393,3 +393,65 @@ TEST(SelectionImages, TheSceneListsThePlayerMinimapAndMarkerSelections) {
 }
 
 }  // namespace
+
+#include "kz/Core/KZCore.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Grid/KZBlockField.h"
+#include "kz/World/KZWorld.h"
+#include "render/Device/REDebugRenderer.h"
+#include "render/Geometry/REGeometry.h"
+
+namespace {
+
+class PathCore : public TKZCore {
+ public:
+  using TKZCore::SetWorld;
+};
+
+class CountingLines : public TREDebugRenderer {
+ public:
+  HRESULT DrawLine(const TEVector3&, const TEVector3&, uint32_t, uint8_t) override {
+    ++lines;
+    return 0;
+  }
+  int32_t lines = 0;
+};
+
+// The path debug flag draws the running world's nodes in the camera's view,
+// reading the node manager under its lock through the core.
+TEST(ScenePathDebug, DrawsTheRunningWorldsNodesWhileTheFlagIsSet) {
+  PathCore core;
+  TERef worldRef;
+  worldRef.Adopt(new TKZWorld);
+  auto& world = *worldRef.As<TKZWorld>();
+  TKZNodeManager& nodes = world.GetNodeManagerObject();
+  nodes.SetNodeSize(128, 128);
+  nodes.Init(16, 16);
+  TKZEntity owner;
+  uint8_t cells[128] = {};
+  for (int32_t i = 0; i < 64; ++i) cells[2 * i + 1] = 0x03;
+  ASSERT_EQ(0, nodes.GetBlockFields()->SetBlockFieldCells(TKZFieldKey{2, 2, 1}, &owner, cells));
+
+  TScene scene;
+  scene.SetCore(&core);
+  TREFrustumCameraValues camera{{10.0f, 30.0f, 10.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 0.0f},
+                                1.0f, 1.0f, 0.5f, 1000.0f};
+  ViewFrustumFromCamera(camera, &scene.cameraFrustum);
+  CountingLines lines;
+  scene.pathDebugMode = 1;
+  EXPECT_EQ(-1, scene.DrawPathDebug(&lines)) << "no world";
+  core.SetWorld(worldRef.Get());
+  EXPECT_EQ(-1, scene.DrawPathDebug(&lines)) << "the world is not running";
+  world.SetFlags(TKZWorld::kFlagActive);
+  scene.pathDebugMode = 0;
+  EXPECT_EQ(-1, scene.DrawPathDebug(&lines)) << "flag clear";
+  EXPECT_EQ(0, lines.lines);
+  scene.pathDebugMode = 1;
+  ASSERT_EQ(0, scene.DrawPathDebug(&lines));
+  EXPECT_GT(lines.lines, 64) << "every node of the block field, a line per link";
+  EXPECT_EQ(0, world.GetNodeLock().GetReaderCount()) << "the reader's share is given back";
+  core.SetWorld(nullptr);
+  scene.SetCore(nullptr);
+}
+
+}  // namespace

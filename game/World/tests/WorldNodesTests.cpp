@@ -2,6 +2,7 @@
 // a list of nodes, water nodes and the block at a node.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "game/Grid/Footprint.h"
@@ -13,6 +14,8 @@
 #include "kz/Grid/KZBlockField.h"
 #include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/Entity/KZOctreeGrid.h"
+#include "kz/World/KZEntityPick.h"
 
 using namespace gameworldtest;
 
@@ -246,4 +249,76 @@ TEST_F(WorldNodes, LeaveFootprintMarksACharactersFootprintAndLeavesNoSessionOpen
   EXPECT_EQ(ms.ReadCell(stander->GetNode()) & kCellFootprintBlocked, 0u);
   for (TERef& ref : characters) Remove(ref);
   map.Deactivate();
+}
+
+namespace {
+
+// Answers a pick by its bounding sphere.
+template <class Base>
+class PickSphere : public Base {
+ public:
+  void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override {
+    const TEVector3& c = this->boundingSphere.centre;
+    const TEVector3 w = {c.x - probe.origin.x, c.y - probe.origin.y, c.z - probe.origin.z};
+    const float along = w.x * probe.direction.x + w.y * probe.direction.y + w.z * probe.direction.z;
+    const float off2 = w.x * w.x + w.y * w.y + w.z * w.z - along * along;
+    const float r2 = this->boundingSphere.radius * this->boundingSphere.radius;
+    if (off2 > r2) return;
+    const float distance = along - std::sqrt(r2 - off2);
+    if (distance >= 0.0f && distance < result->distance && distance <= probe.length) {
+      result->object = this;
+      result->distance = distance;
+    }
+  }
+};
+
+}  // namespace
+
+// Picks along a ray: exclusions, the refusal callback, a target behind
+// another entity, the recast filter ray and the character pick.
+TEST_F(WorldNodes, PicksAlongARayHonourTheFilterTheTargetAndTheTargetingTest) {
+  std::vector<TERef> placed;
+  auto place = [&](TERef ref, float x, int32_t id) {
+    auto* e = ref.As<TKZLocalEntity>();
+    e->id = id;
+    e->boundingSphere = {{x, 1.0f, 10.0f}, 1.0f};
+    world.GetEntityManager().GetEntityOctree().InsertEntity(e);
+    placed.push_back(ref);
+    return e;
+  };
+  auto* dead = static_cast<PickSphere<Victim>*>(place(Make<PickSphere<Victim>>(), 12.0f, 1));
+  dead->lifeTracker.life = 0.0f;
+  TKZLocalEntity* crate = place(Make<PickSphere<TKZLocalEntity>>(), 15.0f, 2);
+  auto* a = static_cast<PickSphere<Victim>*>(place(Make<PickSphere<Victim>>(), 20.0f, 3));
+  a->lifeTracker.life = 10.0f;
+  auto* b = static_cast<PickSphere<Victim>*>(place(Make<PickSphere<Victim>>(), 30.0f, 4));
+  b->lifeTracker.life = 10.0f;
+  const TEVector3 origin = {0.0f, 1.0f, 10.0f}, along = {1.0f, 0.0f, 0.0f};
+
+  EXPECT_EQ(dead, PickEntityAlongRay(&world, along, origin, 100.0f, nullptr, nullptr));
+  TKZEntityRayFilter filter;
+  filter.excluded = {1};
+  EXPECT_EQ(crate, PickEntityAlongRay(&world, along, origin, 100.0f, &filter, nullptr));
+  EXPECT_FLOAT_EQ(14.0f, filter.ray.maxLength) << "the filter's ray ends at the hit";
+  filter.reject = [](TKZLocalEntity* e, void*) { return e->id == 2; };
+  EXPECT_EQ(a, PickEntityAlongRay(&world, along, origin, 100.0f, &filter, nullptr));
+  EXPECT_EQ(a, PickEntityAlongRay(&world, along, origin, 100.0f, &filter, b)) << "a nearer entity in the way";
+  filter.excluded = {1, 2, 3, 4};
+  filter.ray.maxLength = 0.0f;
+  EXPECT_EQ(b, PickEntityAlongRay(&world, along, origin, 100.0f, &filter, b)) << "the target is never refused";
+  EXPECT_FLOAT_EQ(29.0f, filter.ray.maxLength);
+  EXPECT_EQ(dead, PickEntityAlongRay(&world, along, origin, 100.0f, nullptr, b)) << "another entity in the way";
+  filter.excluded.clear();
+  EXPECT_EQ(nullptr, PickEntityAlongRay(&world, along, origin, 5.0f, &filter, nullptr));
+  EXPECT_FLOAT_EQ(5.0f, filter.ray.maxLength) << "no hit: the maximum length";
+
+  EXPECT_EQ(a, PickCharacterAlongRay(&world, along, origin, 100.0f, nullptr, nullptr))
+      << "the dead character and the crate are passed over";
+  TKZEntityRayFilter skipA;
+  skipA.excluded = {3};
+  EXPECT_EQ(b, PickCharacterAlongRay(&world, along, origin, 100.0f, &skipA, nullptr));
+  EXPECT_FLOAT_EQ(29.0f, skipA.ray.maxLength);
+  skipA.reject = [](TKZLocalEntity* e, void*) { return e->id == 4; };
+  EXPECT_EQ(nullptr, PickCharacterAlongRay(&world, along, origin, 100.0f, &skipA, nullptr)) << "the caller's refusal too";
+  for (TERef& ref : placed) world.GetEntityManager().GetEntityOctree().RemoveEntity(ref.As<TKZLocalEntity>());
 }

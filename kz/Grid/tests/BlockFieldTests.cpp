@@ -4,6 +4,7 @@
 
 #include "kz/Entity/KZEntity.h"
 #include "kz/Grid/KZBlockField.h"
+#include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/Terrain/KZTerrain.h"
@@ -215,12 +216,12 @@ TEST(BlockFieldOctree, BoundsAndMapsWiderThan256Blocks) {
 TEST_F(BlockFields, CollectNodesInRadius) {
   const Cells cells = Cells::Full(0);
   ASSERT_EQ(C().SetBlockFieldCells(TKZFieldKey{5, 5, 0}, &ownerA, cells.bytes), 0);
-  std::vector<TKZNode> out;
+  TKZNodeList out;
   C().CollectNodesInRadius(TEVector3{21.25f, 0.0f, 21.25f}, 0.6f, &out);
-  EXPECT_EQ(out.size(), 5u);
-  out.clear();
-  C().CollectNodesInRadius(TEVector3{21.25f, 10.0f, 21.25f}, 0.6f, &out);
-  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(out.GetCount(), 5);
+  TKZNodeList above;
+  C().CollectNodesInRadius(TEVector3{21.25f, 10.0f, 21.25f}, 0.6f, &above);
+  EXPECT_EQ(above.GetCount(), 0);
 }
 
 }  // namespace

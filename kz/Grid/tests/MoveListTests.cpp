@@ -8,6 +8,11 @@
 #include "kz/Grid/KZBlockField.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZNodeFilter.h"
+#include "kz/Entity/KZLocalEntity.h"
+#include "kz/Grid/KZMoveTarget.h"
+#include "kz/Grid/KZWalkPlane.h"
+#include "kz/Grid/KZWalkPlaneManager.h"
+#include "kz/World/KZWorld.h"
 
 namespace {
 
@@ -96,6 +101,114 @@ TEST(MoveTargets, SetOnlyWhileTheEntityIsActive) {
   ClearMoveTarget(&target);
   EXPECT_FALSE(IsMoveTargetSet(target));
   entity->Release();
+}
+
+class Reachable : public TKZLocalEntity {
+ public:
+  int32_t GetClosestPoint(const TEVector3& point, TEVector3* out, float* distance) override {
+    *out = {point.x, 0.0f, point.z};
+    *distance = point.y;
+    return 0;
+  }
+};
+
+TEST(MoveTargets, ResolvingPositionsEntitiesAndWalkPlanes) {
+  TERef worldRef;
+  worldRef.Adopt(new TKZWorld);
+  auto& world = *worldRef.As<TKZWorld>();
+  world.GetNodeManagerObject().SetNodeSize(1024, 1024);
+  world.GetNodeManagerObject().Init(128, 128);
+  TERef planeRef;
+  planeRef.Adopt(new TKZDynamicWalkPlane);
+  auto* plane = planeRef.As<TKZDynamicWalkPlane>();
+  plane->SetPlacement({10.0f, 1.0f, 10.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+  ASSERT_EQ(0, world.GetDynamicWalkPlanes().AddPlane(plane));
+  const int32_t id = plane->layerId;
+
+  struct Case {
+    int32_t layer;
+    int32_t result;
+    TEVector3 world;
+  } cases[] = {
+      {-1, 0, {1.0f, 2.0f, 3.0f}},
+      {127, 0, {1.0f, 2.0f, 3.0f}},
+      {3, 0, {1.0f, 2.0f, 3.0f}},
+      {id, 0, {1.0f - 130.0f + 10.0f, 3.0f, 3.0f - 130.0f + 10.0f}},
+      {id + 1, -1, {}},  // no such plane
+  };
+  for (const Case& c : cases) {
+    TMoveTarget target;
+    SetMoveTargetPosition(TEVector3{1.0f, 2.0f, 3.0f}, TKZNode{2, 6, c.layer}, &target);
+    TKZMoveDestination out;
+    out.entity = reinterpret_cast<TKZLocalEntity*>(&out);  // must be cleared
+    EXPECT_EQ(c.result, ResolveMoveTarget(&out, target, &world)) << c.layer;
+    EXPECT_EQ(nullptr, out.entity);
+    EXPECT_EQ(c.layer, out.nodeLayer);
+    EXPECT_EQ(6, out.nodeZ);
+    EXPECT_EQ(2.0f, out.layerPosition.y) << "the target position as it stands";
+    if (c.result < 0) {
+      EXPECT_EQ(kMoveTargetUnset, out.worldPosition.x) << "not carried to the world";
+      continue;
+    }
+    EXPECT_NEAR(c.world.x, out.worldPosition.x, 1e-4f) << c.layer;
+    EXPECT_NEAR(c.world.y, out.worldPosition.y, 1e-4f) << c.layer;
+    EXPECT_NEAR(c.world.z, out.worldPosition.z, 1e-4f) << c.layer;
+  }
+
+  // An unset target leaves the destination untouched.
+  TMoveTarget unset;
+  TKZMoveDestination untouched;
+  untouched.nodeX = 77;
+  EXPECT_EQ(-1, ResolveMoveTarget(&untouched, unset, &world));
+  EXPECT_EQ(77, untouched.nodeX);
+
+  // An active entity answers for itself; an inactive one with no position
+  // is unset.
+  TERef entityRef;
+  entityRef.Adopt(new Reachable);
+  auto* entity = entityRef.As<Reachable>();
+  entity->nodeX = 5;
+  entity->nodeZ = 6;
+  entity->nodeLayer = 127;
+  entity->worldTransform.position = {2.5f, 1.0f, 3.0f};
+  TMoveTarget toEntity;
+  SetMoveTargetEntity(entity, &toEntity);
+  TKZMoveDestination reached;
+  EXPECT_EQ(-1, ResolveMoveTarget(&reached, toEntity, nullptr));
+  EXPECT_EQ(nullptr, reached.entity);
+  TEVector3 point;
+  float distance = 0.0f;
+  EXPECT_EQ(-1, GetMoveTargetClosestPoint({1.0f, 4.0f, 1.0f}, toEntity, &point, &distance));
+  EXPECT_EQ(kMoveTargetUnset, distance) << "inactive: +infinity";
+  entity->flags |= TKZEntity::kFlagActive;
+  ASSERT_EQ(0, ResolveMoveTarget(&reached, toEntity, nullptr));
+  EXPECT_EQ(entity, reached.entity);
+  EXPECT_EQ(5, reached.nodeX);
+  EXPECT_EQ(2.5f, reached.worldPosition.x);
+  EXPECT_EQ(0, GetMoveTargetClosestPoint({1.0f, 4.0f, 1.0f}, toEntity, &point, &distance));
+  EXPECT_EQ(4.0f, distance);
+
+  // A plain local entity has no closest-point answer and leaves the outputs.
+  TERef plainRef;
+  plainRef.Adopt(new TKZLocalEntity);
+  plainRef.As<TKZLocalEntity>()->flags |= TKZEntity::kFlagActive;
+  TMoveTarget toPlain;
+  SetMoveTargetEntity(plainRef.Get(), &toPlain);
+  point = {7.0f, 7.0f, 7.0f};
+  distance = 7.0f;
+  EXPECT_EQ(-1, GetMoveTargetClosestPoint({1.0f, 4.0f, 1.0f}, toPlain, &point, &distance));
+  EXPECT_EQ(7.0f, distance);
+  EXPECT_EQ(7.0f, point.x);
+
+  // A position target: four +infinity values.
+  TMoveTarget position;
+  SetMoveTargetPosition(TEVector3{1.0f, 2.0f, 3.0f}, &position);
+  EXPECT_EQ(-1, GetMoveTargetClosestPoint({1.0f, 4.0f, 1.0f}, position, &point, &distance));
+  EXPECT_EQ(kMoveTargetUnset, point.x);
+  EXPECT_EQ(kMoveTargetUnset, point.y);
+  EXPECT_EQ(kMoveTargetUnset, point.z);
+  EXPECT_EQ(kMoveTargetUnset, distance);
+  world.GetDynamicWalkPlanes().RemovePlane(plane);
 }
 
 TEST(MoveTargets, NodesAndCellsBecomeTargets) {

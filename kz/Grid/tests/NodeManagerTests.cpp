@@ -14,6 +14,7 @@
 #include "kz/Grid/KZNodeFilter.h"
 #include "kz/Grid/KZTerrainField.h"
 #include "kz/Grid/tests/TerrainGround.h"
+#include "render/Models/REColliderResource.h"
 
 namespace {
 
@@ -116,6 +117,50 @@ TEST(NodeManager, CylinderWithANegativeHeightKeepsOnlyExactHeights) {
   const int32_t flat = list.GetCount();
   ground.nodes.FindNodesInCylinder({5.0f, 0.0f, 5.0f}, 1.5f, 4.0f, nullptr, &list);
   EXPECT_GT(list.GetCount(), flat) << "the list is reset and refilled";
+}
+
+// The sphere named by a vector and the placed pick shape take the nodes
+// inside them from every store the filter allows.
+TEST(NodeManager, SphereOfAVectorAndPickShapesCollectTheNodesInside) {
+  TerrainGround ground(32);
+  TKZNodeList byVector, byRadius;
+  ground.nodes.CollectNodesInSphereOf(TKZNodeSphereOf{{0.0f, 1.2f, 0.9f}, {8.0f, 0.0f, 8.0f}}, &byVector, nullptr);
+  ground.nodes.CollectNodesInRadius({8.0f, 0.0f, 8.0f}, 1.5f, &byRadius, nullptr);
+  ASSERT_GT(byRadius.GetCount(), 0);
+  ASSERT_EQ(byRadius.GetCount(), byVector.GetCount()) << "radius = the vector's length";
+  for (int32_t i = 0; i < byRadius.GetCount(); ++i) EXPECT_EQ(byRadius[i], byVector[i]);
+
+  TERef collider;
+  collider.Adopt(new TREColliderResource);
+  TREOrientedBox box{};
+  box.axes[0] = {1.0f, 0.0f, 0.0f};
+  box.axes[1] = {0.0f, 1.0f, 0.0f};
+  box.axes[2] = {0.0f, 0.0f, 1.0f};
+  box.extents[0] = 0.5f;  // 1 m x 1 m: four nodes once placed at (10, 0, 6)
+  box.extents[1] = 1.0f;
+  box.extents[2] = 0.5f;
+  collider.As<TREColliderResource>()->SetBoxes(&box, 1);
+  TKZNodePickShape shape;
+  shape.shape = collider.As<TREColliderResource>();
+  MatrixFromTranslation(&shape.placement, {10.0f, 0.0f, 6.0f});
+  TKZNodeList inside;
+  ground.nodes.CollectNodesInShape(shape, &inside, nullptr);
+  ASSERT_EQ(4, inside.GetCount());
+  for (int32_t i = 0; i < inside.GetCount(); ++i) {
+    EXPECT_TRUE(inside[i].x == 19 || inside[i].x == 20);
+    EXPECT_TRUE(inside[i].z == 11 || inside[i].z == 12);
+    EXPECT_EQ(127, inside[i].layer);
+  }
+  shape.scale = 2.0f;
+  TKZNodeList scaled;
+  ground.nodes.CollectNodesInShape(shape, &scaled, nullptr);
+  EXPECT_EQ(16, scaled.GetCount()) << "twice the size: 2 m x 2 m";
+  TERef noTerrain;
+  noTerrain.Adopt(new TKZWalkPlaneNodeFilter);
+  noTerrain.As<TKZWalkPlaneNodeFilter>()->allowTerrain = 0;
+  TKZNodeList filtered;
+  ground.nodes.CollectNodesInShape(shape, &filtered, noTerrain.As<TKZWalkPlaneNodeFilter>());
+  EXPECT_EQ(0, filtered.GetCount());
 }
 
 TEST(NodeManager, EntityFieldEntriesAndDeferredUpdates) {

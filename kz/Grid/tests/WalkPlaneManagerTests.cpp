@@ -2,6 +2,8 @@
 // the removal of a plane with entities on it.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "kz/Entity/KZEntity.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSystem.h"
@@ -153,6 +155,56 @@ TEST_F(WalkPlanes, APlaneFromAResourceIsFoundThroughItsWorldSphere) {
   EXPECT_EQ(plane->layerId, found.layer);
   sphere.point = {110.0f, 6.2f, 100.1f};
   EXPECT_EQ(-1, Nodes().SearchNearestNode(sphere, &found)) << "away from the plane";
+  Planes().RemovePlane(plane);
+}
+
+TEST_F(WalkPlanes, OnlyFieldsWhoseSpheresReachTheQueryAreVisited) {
+  TERef resourceRef;
+  resourceRef.Adopt(new TKZDynamicWalkPlaneResource);
+  auto* resource = resourceRef.As<TKZDynamicWalkPlaneResource>();
+  for (int32_t column : {32, 50}) {  // local -2 .. 2 and 70 .. 74 m
+    TERef fieldRef;
+    fieldRef.Adopt(new TKZDynamicWalkPlaneField);
+    auto* field = fieldRef.As<TKZDynamicWalkPlaneField>();
+    field->column = column;
+    field->row = 32;
+    for (int32_t cell = 0; cell < 64; ++cell) {
+      field->SetHeight(cell, 0.0f);
+      field->cells[8 * cell + 4] = 0x03;
+    }
+    ComputeBoundingSphere(field);
+    resource->fields.Add(field);
+  }
+  resource->ComputeResourceSphere();
+  TERef ref;
+  TKZDynamicWalkPlane* plane = NewPlane(ref, -1);
+  plane->SetResource(resource);
+  plane->SetPlacement({100.0f, 5.0f, 100.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+  ASSERT_EQ(0, Planes().AddPlane(plane));
+  struct Case {
+    TEVector3 centre;
+    float radius;
+    std::vector<int32_t> fields;
+  } cases[] = {
+      {{100.0f, 5.0f, 100.0f}, 1.0f, {0}},
+      {{172.0f, 5.0f, 100.0f}, 1.0f, {1}},
+      {{136.0f, 5.0f, 100.0f}, 1.0f, {}},    // between the two, inside the plane's sphere
+      {{136.0f, 5.0f, 100.0f}, 40.0f, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> seen;
+    Planes().VisitFieldsNearSphere(
+        c.centre, c.radius,
+        [](TKZDynamicWalkPlane*, int32_t index, void* u) { static_cast<std::vector<int32_t>*>(u)->push_back(index); },
+        &seen, nullptr);
+    EXPECT_EQ(c.fields, seen) << c.centre.x << " r " << c.radius;
+  }
+  TKZNodeList near;
+  std::vector<TEVector3> points;
+  Planes().CollectPlaneNodesInRadius(plane, {172.0f, 5.0f, 100.0f}, 1.0f, &near, &points);
+  ASSERT_GT(near.GetCount(), 0);
+  for (int32_t i = 0; i < near.GetCount(); ++i) EXPECT_EQ(50, near[i].x >> 3);
+  EXPECT_EQ(static_cast<size_t>(near.GetCount()), points.size());
   Planes().RemovePlane(plane);
 }
 

@@ -7,12 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "base/Object/EProperty.h"
 #include "base/Storage/EDataBuffer.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/Grid/KZWalkPlaneResource.h"
 #include "base/Text/EString.h"
+#include "render/Device/REDebugRenderer.h"
+#include "render/Device/REVertexFormat.h"
+#include "render/Module/RenderModule.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Resources/REResourceLink.h"
+#include "render/Resources/REResourceManager.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
 
 namespace {
 
@@ -101,6 +110,84 @@ TEST(WalkPlaneResource, FieldsRoundTripAndDamagedFieldsAreRefused) {
     const int32_t n = part.directions.GetCount();
     EXPECT_TRUE(n == 0 || n == 64) << cut;
   }
+}
+
+// The stored form laid out by hand from the field table: a resource without
+// a mesh link holding one field (32, 33).
+testsupport::ArchiveChunk StoredResource() {
+  using testsupport::ArchiveChunk;
+  using testsupport::ByteFixture;
+  ByteFixture cells;
+  for (int32_t cell = 0; cell < 64; ++cell)
+    cells.F32(0.25f * static_cast<float>(cell)).U8(cell == 9 ? 0x01 : 0x03).Zeros(3);
+  ByteFixture directions;
+  for (int32_t cell = 0; cell < 64; ++cell) directions.F32(cell == 5 ? 0.0f : 1.0f).F32(cell == 5 ? 1.0f : 0.0f);
+  ArchiveChunk field;
+  field.Int(30, 32)
+      .Int(31, 33)
+      .Raw(32, cells)
+      .Vec3(33, 130.0f, 7.875f, 134.0f)
+      .Float(34, 9.5f)
+      .Chunk(35, ArchiveChunk().Int(22, 64).Raw(23, directions));
+  ArchiveChunk resource;
+  resource.Chunk(31, ArchiveChunk().Chunk(1, ArchiveChunk().Object(0, TKZDynamicWalkPlaneField::kClassId, field)))
+      .Vec3(32, 130.0f, 7.875f, 134.0f)
+      .Float(33, 9.5f);
+  return resource;
+}
+
+TEST(WalkPlaneResource, StoredFormFollowsTheFieldTable) {
+  RegisterObjectClass<TKZDynamicWalkPlaneField>();
+  const std::vector<uint8_t> stored = StoredResource().Bytes();
+  TKZDynamicWalkPlaneResource resource;
+  ASSERT_TRUE(testsupport::ReadArchive(resource, stored));
+  ASSERT_EQ(1, resource.fields.GetCount());
+  const TKZDynamicWalkPlaneField* field = resource.fields.GetField(0);
+  EXPECT_EQ(32, field->column);
+  EXPECT_EQ(33, field->row);
+  EXPECT_EQ(2.5f, field->Height(10));
+  EXPECT_TRUE(field->IsPresent(9));
+  EXPECT_EQ(0x01, field->Flags(9));
+  EXPECT_EQ(0x03, field->Flags(10));
+  EXPECT_EQ(7.875f, field->centre.y);
+  EXPECT_EQ(9.5f, field->radius);
+  ASSERT_EQ(64, field->directions.GetCount());
+  EXPECT_EQ(1.0f, field->directions.GetItems()[5].y);
+  EXPECT_EQ(134.0f, resource.centre.z);
+  EXPECT_EQ(9.5f, resource.radius);
+  EXPECT_EQ(stored, testsupport::WriteArchive(resource)) << "written back byte for byte";
+  for (size_t cut = 0; cut < stored.size(); cut += 7) {
+    TKZDynamicWalkPlaneResource part;
+    testsupport::ReadArchive(part, stored.data(), cut);
+    for (int32_t i = 0; i < part.fields.GetCount(); ++i)
+      EXPECT_EQ(64, part.fields.GetField(i)->directions.GetCount()) << "refilled when cut short";
+  }
+}
+
+TEST(WalkPlaneResource, DebugViewDrawsOpenCellsAlongTheirSlideDirections) {
+  RegisterObjectClass<TKZDynamicWalkPlaneField>();
+  TKZDynamicWalkPlaneResource resource;
+  ASSERT_TRUE(testsupport::ReadArchive(resource, StoredResource().Bytes()));
+  struct Lines : TREDebugRenderer {
+    HRESULT DrawLine(const TEVector3& a, const TEVector3& b, uint32_t colour, uint8_t) override {
+      from.push_back(a);
+      to.push_back(b);
+      EXPECT_EQ(0x00FFFFu, colour);
+      return 0;
+    }
+    std::vector<TEVector3> from, to;
+  } lines;
+  TEMatrix4x4 placement;
+  MatrixFromTranslation(&placement, {10.0f, 0.0f, 0.0f});
+  resource.RenderDebug(placement, &lines);
+  ASSERT_EQ(63u, lines.from.size()) << "cell 9 is present but not open";
+  // Cell 5 of field (32, 33): node (261, 264), its direction (0, 1).
+  EXPECT_FLOAT_EQ(10.75f, lines.from[5].x);
+  EXPECT_FLOAT_EQ(2.25f, lines.from[5].z);
+  EXPECT_FLOAT_EQ(1.25f, lines.from[5].y);
+  EXPECT_FLOAT_EQ(10.75f, lines.to[5].x);
+  EXPECT_FLOAT_EQ(2.5f, lines.to[5].z);
+  EXPECT_FLOAT_EQ(8.5f, lines.to[0].x) << "(1, 0): 0.25 m along x from 8.25";
 }
 
 TEST(WalkPlaneResource, SpheresAndSlideDirections) {
@@ -258,6 +345,65 @@ TEST(WalkPlaneMesh, RebuildKeepsTheFirstFieldOfASquareAndStopsAtABadGroup) {
   EXPECT_EQ(0, resource.RebuildFieldsFromVertices(mesh.data(), 128, nullptr));
   EXPECT_EQ(2, resource.fields.GetCount());
   EXPECT_GT(resource.radius, 4.0f);
+}
+
+// The fields come from the mesh the link names: its positions, colour bytes
+// (blue, green, red) and second vectors, rebuilt when the link changes.
+TEST(WalkPlaneMesh, TheMeshLinkRebuildsTheFieldsFromTheMeshsVertices) {
+  ASSERT_GE(InitRenderEngineModule(), 0);
+  {
+    TREResourceManager manager;
+    auto* mesh = new TREMeshResource;
+    ASSERT_EQ(S_OK, manager.RegisterResource(mesh, "Deck", -1));
+    mesh->Release();
+    TREVertexFormat format;
+    for (uint32_t code : {kElementPosition, kElementColor, kElementNormal}) format.AddElement(code);
+    format.ComputeStride();
+    mesh->vertices.SetFormat(format);
+    const std::vector<TKZWalkPlaneVertex> group = Group(33, 32, 2.0f);
+    uint8_t* data = mesh->vertices.AddVertices(64);
+    ASSERT_NE(nullptr, data);
+    const int32_t stride = mesh->vertices.GetStride();
+    const int32_t colour = format.OffsetOf(kElementColor), second = format.OffsetOf(kElementNormal);
+    for (int32_t i = 0; i < 64; ++i) {
+      uint8_t* v = data + i * stride;
+      std::memcpy(v + format.OffsetOf(kElementPosition), &group[static_cast<size_t>(i)].position, 12);
+      const uint8_t bgra[4] = {0, 255, 0, 255};
+      std::memcpy(v + colour, bgra, 4);
+      const TEVector3 slide = {0.0f, 0.0f, 1.0f};
+      std::memcpy(v + second, &slide, 12);
+    }
+    data[9 * stride + colour + 2] = 255;  // cell 9 yellow: neither plain nor marked
+    data[10 * stride + colour + 1] = 0;   // cell 10 blue and red: magenta
+    data[10 * stride + colour + 0] = 255;
+    data[10 * stride + colour + 2] = 255;
+
+    TKZDynamicWalkPlaneResource resource;
+    EXPECT_EQ(0, resource.RebuildFields()) << "no link: nothing to build";
+    TERef linkRef;
+    linkRef.Adopt(new TREMeshLink);
+    auto* link = linkRef.As<TREMeshLink>();
+    link->Attach(&resource, &manager, nullptr);
+    link->SetNotifyTarget(&resource);
+    resource.meshLink = link;
+    uintptr_t word = 0;
+    ASSERT_TRUE(GetObjectProperty(&resource, "Walk Planes", &word));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(link), word);
+    link->SetTargetByName("Deck");  // the change notification rebuilds
+    ASSERT_EQ(1, resource.fields.GetCount());
+    const TKZDynamicWalkPlaneField* field = resource.fields.GetField(0);
+    EXPECT_EQ(33, field->column);
+    EXPECT_EQ(2.0f, field->Height(0));
+    EXPECT_EQ(0x03, field->Flags(0)) << "green: present and open";
+    EXPECT_EQ(0x01, field->Flags(10)) << "magenta: present and closed";
+    EXPECT_EQ(1.0f, field->directions.GetItems()[0].y) << "the second vector is the slide direction";
+    EXPECT_EQ(0, mesh->GetUseCount()) << "the use is given back";
+    EXPECT_GT(resource.radius, 0.0f);
+    link->SetTarget(nullptr);
+    EXPECT_EQ(0, resource.fields.GetCount()) << "no mesh: the fields go";
+    link->Detach();
+  }
+  ShutdownRenderEngineModule();
 }
 
 }  // namespace
