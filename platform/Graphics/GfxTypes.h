@@ -271,6 +271,7 @@ enum RenderState : uint32_t {
   kRsAlphaFunc = 25,
   kRsAlphaBlendEnable = 27,
   kRsFogEnable = 28,
+  kRsSpecularEnable = 29,
   kRsFogColor = 34,
   kRsFogTableMode = 35,
   kRsStencilEnable = 52,

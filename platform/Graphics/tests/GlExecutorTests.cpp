@@ -762,6 +762,146 @@ TEST_F(GlExecutorSceneTest, ClipPlanesCutProgrammedDraws) {
   for (Object* object : std::initializer_list<Object*>{vs, ps, vb}) object->Release();
 }
 
+// Fixed function's texture stages run in turn to the first disabled one,
+// each sampling the coordinate set it names; the arguments' modifiers, the
+// texture factor and a stage's constant take part.
+TEST_F(GlExecutorSceneTest, FixedFunctionRunsTheTextureStagesInTurn) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  struct TwoSetVertex {
+    float x, y, z;
+    uint32_t color;
+    float u0, v0, u1, v1;
+  };
+  // Set 0 names the 2 x 1 texture's left (black) texel, set 1 its right
+  // (blue) one.
+  TwoSetVertex vertices[4] = {{-1, 1, 0.5f, 0xFF000080u, 0.25f, 0.5f, 0.75f, 0.5f},
+                              {1, 1, 0.5f, 0xFF000080u, 0.25f, 0.5f, 0.75f, 0.5f},
+                              {1, -1, 0.5f, 0xFF000080u, 0.25f, 0.5f, 0.75f, 0.5f},
+                              {-1, -1, 0.5f, 0xFF000080u, 0.25f, 0.5f, 0.75f, 0.5f}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof vertices, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->Unlock();
+  const auto makeTexture = [&](uint32_t width, const uint32_t* texels) {
+    Texture* texture = nullptr;
+    EXPECT_EQ(d->CreateTexture(width, 1, 1, 0, kFormatA8R8G8B8, kPoolManaged, &texture), kOk);
+    LockedRect locked;
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+    std::memcpy(locked.bits, texels, width * 4);
+    texture->UnlockRect(0);
+    return texture;
+  };
+  const uint32_t red[1] = {0xFFFF0000u}, blackBlue[2] = {0xFF000000u, 0xFF0000FFu};
+  Texture* redTexture = makeTexture(1, red);
+  Texture* pairTexture = makeTexture(2, blackBlue);
+  enum : uint32_t { kDisable = 1, kSelect1 = 2, kModulate = 4, kAdd = 7, kMultiplyAdd = 25 };
+  enum : uint32_t { kDiffuse = 0, kCurrent = 1, kTexture = 2, kFactor = 3, kConstant = 6, kComplement = 0x10 };
+  const struct {
+    const char* name;
+    bool fourthStage;  // a fourth stage: constant + current x diffuse
+    uint32_t expected;
+  } cases[] = {
+      // red, + blue of set 1, x complement of the red factor (0, 1, 1):
+      // blue; the fifth stage (after the disabled fourth) does not count.
+      {"three stages", false, 0x0000FFu},
+      // (0.25, 0, 0) + blue x diffuse (0, 0, 0.5).
+      {"four stages", true, 0x400080u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    d->SetFVF(kFvfXyz | kFvfDiffuse | 0x200 /* two coordinate sets */);
+    d->SetStreamSource(0, vb, 0, sizeof(TwoSetVertex));
+    d->SetTexture(0, redTexture);
+    d->SetTexture(1, pairTexture);
+    d->SetRenderState(60, 0x00FF0000u);  // texture factor: red, alpha 0
+    d->SetTextureStageState(0, 1, kSelect1);
+    d->SetTextureStageState(0, 2, kTexture);
+    d->SetTextureStageState(1, 1, kAdd);
+    d->SetTextureStageState(1, 2, kCurrent);
+    d->SetTextureStageState(1, 3, kTexture);
+    d->SetTextureStageState(1, kTssTexCoordIndex, 1);
+    d->SetTextureStageState(2, 1, kModulate);
+    d->SetTextureStageState(2, 2, kCurrent);
+    d->SetTextureStageState(2, 3, kFactor | kComplement);
+    d->SetTextureStageState(3, 1, c.fourthStage ? kMultiplyAdd : kDisable);
+    d->SetTextureStageState(3, 26, kConstant);
+    d->SetTextureStageState(3, 32, 0x00400000u);
+    d->SetTextureStageState(3, 2, kCurrent);
+    d->SetTextureStageState(3, 3, kDiffuse);
+    d->SetTextureStageState(4, 1, c.fourthStage ? kDisable : kSelect1);
+    d->SetTextureStageState(4, 2, kFactor);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    ASSERT_EQ(d->EndScene(), kOk);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    const uint32_t shown = d->ImplicitSwapChain()->Front().pixels[240 * 640 + 320] & 0xFFFFFFu;
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>(shown >> shift & 255), static_cast<int>(c.expected >> shift & 255), 2)
+          << std::hex << shown;
+  }
+  for (Object* object : std::initializer_list<Object*>{redTexture, pairTexture, vb}) object->Release();
+}
+
+// Fixed function's user clip planes cut in world space (programs' cut in
+// their clip space); vertices already on screen are not cut.
+TEST_F(GlExecutorSceneTest, FixedFunctionClipPlanesCutInWorldSpace) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  const Vertex vertices[4] = {{-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0}, {1, 1, 0.5f, 0xFFFFFFFFu, 0, 0},
+                              {1, -1, 0.5f, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0.5f, 0xFFFFFFFFu, 0, 0}};
+  const ScreenVertex onScreen[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFF00FF00u, 0, 0},
+                                    {639.5f, -0.5f, 0.5f, 1, 0xFF00FF00u, 0, 0},
+                                    {639.5f, 99.5f, 0.5f, 1, 0xFF00FF00u, 0, 0},
+                                    {-0.5f, 99.5f, 0.5f, 1, 0xFF00FF00u, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  VertexBuffer* screenVb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof vertices, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof onScreen, kUsageWriteOnly, 0, kPoolManaged, &screenVb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->Unlock();
+  ASSERT_EQ(screenVb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, onScreen, sizeof onScreen);
+  screenVb->Unlock();
+  // The projection halves x: world x in -1..1 lies in the screen's middle
+  // half. The plane keeps world x <= 0.5, which is screen x <= 0.25.
+  Matrix projection{};
+  projection.m[0][0] = 0.5f;
+  projection.m[1][1] = projection.m[2][2] = projection.m[3][3] = 1.0f;
+  const float plane[4] = {-1.0f, 0.0f, 0.0f, 0.5f};
+  ASSERT_EQ(d->SetClipPlane(0, plane), kOk);
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetTransform(kTransformProjection, &projection);
+  d->SetRenderState(kRsClipPlaneEnable, 1);
+  d->SetFVF(kFvfXyz | kFvfDiffuse | kFvfTex1);
+  d->SetStreamSource(0, vb, 0, sizeof(Vertex));
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  d->SetFVF(kScreenFvf);
+  d->SetStreamSource(0, screenVb, 0, sizeof(ScreenVertex));
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  EXPECT_EQ(frame[300 * 640 + 240], 0xFFFFFFFFu);  // world x -0.5
+  EXPECT_EQ(frame[300 * 640 + 440], 0xFF000000u);  // world x 0.75: cut
+  EXPECT_EQ(frame[300 * 640 + 600], 0xFF000000u);  // outside the quad
+  EXPECT_EQ(frame[50 * 640 + 600], 0xFF00FF00u);   // on screen: not cut
+  for (Object* object : std::initializer_list<Object*>{vb, screenVb}) object->Release();
+}
+
 // Semantics as the device's usages and indices, whatever their case; names
 // the device has no usage for, or indices past two digits, are not taken.
 TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
