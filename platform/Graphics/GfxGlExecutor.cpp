@@ -823,10 +823,51 @@ class GlExecutor final : public Executor {
 
   // --- Images ------------------------------------------------------------------
 
+  // Whether GL takes the device's block-compressed formats as they lie: its
+  // S3TC extension is there, and VT_GL_DECODE_BLOCKS does not ask for our own
+  // decoder (to compare the two).
+  bool TakesBlocks() {
+    if (takesBlocks_ >= 0) return takesBlocks_ != 0;
+    takesBlocks_ = 0;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+      const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+      if (name && std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0) takesBlocks_ = 1;
+    }
+    if (std::getenv("VT_GL_DECODE_BLOCKS")) takesBlocks_ = 0;
+    DebugOutput(takesBlocks_ ? "The GL executor uploads block-compressed textures as they lie (S3TC)\n"
+                             : "The GL executor decodes block-compressed textures on upload\n");
+    return takesBlocks_ != 0;
+  }
+
+  // A DXT1-5 level as GL's S3TC image: the rows of blocks one after the
+  // other (DXT2 and DXT4 as 3 and 5, as the decoder takes them).
+  static void UploadBlocks(GLenum target, GLint level, const Surface& surface) {
+    const uint32_t format = surface.Format();
+    const GLenum internal = format == kFormatDXT1 ? 0x83F1   // RGBA DXT1: the punch-through alpha kept
+                            : format == kFormatDXT5 || format == kFormatDXT4 ? 0x83F3
+                                                                             : 0x83F2;
+    const int32_t blockBytes = BlockBytes(format);
+    const int32_t blocksWide = (surface.Width() + 3) / 4, blocksHigh = (surface.Height() + 3) / 4;
+    const size_t rowBytes = static_cast<size_t>(blocksWide) * static_cast<size_t>(blockBytes);
+    std::vector<uint8_t> blocks(rowBytes * static_cast<size_t>(blocksHigh));
+    for (int32_t row = 0; row < blocksHigh; ++row)
+      std::memcpy(blocks.data() + rowBytes * static_cast<size_t>(row),
+                  surface.Bits() + static_cast<ptrdiff_t>(row) * surface.Pitch(), rowBytes);
+    glCompressedTexImage2D(target, level, internal, surface.Width(), surface.Height(), 0,
+                           static_cast<GLsizei>(blocks.size()), blocks.data());
+  }
+
   void UploadLevel(GLenum target, GLint level, const Surface& surface) {
     GlFormat f;
     if (!FormatOf(surface.Format(), &f)) return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (f.bytes == 0 && TakesBlocks()) {
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      UploadBlocks(target, level, surface);
+      return;
+    }
     if (f.bytes == 0) {
       std::vector<uint32_t> pixels;
       DecodeBlocks(surface, &pixels);
@@ -1435,6 +1476,7 @@ class GlExecutor final : public Executor {
   GLsizei frameWidth_ = 0;
   GLsizei frameHeight_ = 0;
   bool errorReported_ = false;
+  int32_t takesBlocks_ = -1;  // -1 not asked yet
 };
 
 }  // namespace

@@ -902,6 +902,104 @@ TEST_F(GlExecutorSceneTest, FixedFunctionClipPlanesCutInWorldSpace) {
   for (Object* object : std::initializer_list<Object*>{vb, screenVb}) object->Release();
 }
 
+// Block-compressed textures sample alike whether GL takes them as they lie
+// (its S3TC extension) or our decoder expands them: DXT1's transparent
+// texel of a three-colour block, DXT3's explicit and DXT5's interpolated
+// alpha. Each 4 x 4 texture is drawn texel for texel, once as it is and once
+// with its alpha replicated into the colour.
+TEST_F(GlExecutorSceneTest, BlockCompressedTexturesSampleAlikeTakenOrDecoded) {
+  // Row after row the same: DXT1 blue, red, their middle, transparent;
+  // DXT3 white with alpha 0, 5, 10, 15 (of 15); DXT5 green with alpha 255,
+  // 0, 6/7 and 1/7 of the way in the first row, 255 below.
+  const uint8_t dxt1[8] = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};
+  const uint8_t dxt3[16] = {0x50, 0xFA, 0x50, 0xFA, 0x50, 0xFA, 0x50, 0xFA,
+                            0xFF, 0xFF, 0x00, 0x00, 0, 0, 0, 0};
+  const uint8_t dxt5[16] = {0xFF, 0x00, 0x88, 0x0E, 0, 0, 0, 0, 0xE0, 0x07, 0x00, 0x00, 0, 0, 0, 0};
+  const struct {
+    uint32_t format;
+    const uint8_t* block;
+    size_t size;
+    uint32_t colours[4];
+    uint32_t alphas[4];
+  } textures[] = {
+      {kFormatDXT1, dxt1, sizeof dxt1, {0x0000FFu, 0xFF0000u, 0x800080u, 0}, {255, 255, 255, 0}},
+      {kFormatDXT3, dxt3, sizeof dxt3, {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu}, {0, 0x55, 0xAA, 0xFF}},
+      {kFormatDXT5, dxt5, sizeof dxt5, {0x00FF00u, 0x00FF00u, 0x00FF00u, 0x00FF00u}, {255, 0, 219, 36}},
+  };
+  for (const bool decode : {false, true}) {
+    SCOPED_TRACE(decode ? "decoded" : "taken as they lie");
+    if (decode) setenv("VT_GL_DECODE_BLOCKS", "1", 1);
+    AdapterConfig config;
+    config.executor = kExecutorGl;
+    Device* d = Make(config);
+    ASSERT_NE(d, nullptr);
+    std::vector<Texture*> made;
+    for (const auto& t : textures) {
+      Texture* texture = nullptr;
+      ASSERT_EQ(d->CreateTexture(4, 4, 1, 0, t.format, kPoolManaged, &texture), kOk);
+      LockedRect locked;
+      ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+      std::memcpy(locked.bits, t.block, t.size);
+      texture->UnlockRect(0);
+      made.push_back(texture);
+    }
+    // Quads at x 0, 10, 20: the texture in the top row, its alpha at y 10.
+    std::vector<ScreenVertex> quads;
+    for (float x : {-0.5f, 9.5f, 19.5f})
+      for (float y : {-0.5f, 9.5f}) {
+        quads.push_back({x, y, 0.5f, 1, 0xFFFFFFFFu, 0, 0});
+        quads.push_back({x + 4, y, 0.5f, 1, 0xFFFFFFFFu, 1, 0});
+        quads.push_back({x + 4, y + 4, 0.5f, 1, 0xFFFFFFFFu, 1, 1});
+        quads.push_back({x, y + 4, 0.5f, 1, 0xFFFFFFFFu, 0, 1});
+      }
+    VertexBuffer* vb = nullptr;
+    const uint32_t bytes = static_cast<uint32_t>(quads.size() * sizeof(ScreenVertex));
+    ASSERT_EQ(d->CreateVertexBuffer(bytes, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+    std::memcpy(data, quads.data(), bytes);
+    vb->Unlock();
+    setenv("VT_DEBUG_OUTPUT", "1", 1);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF404040u, 1.0f, 0);
+    d->SetFVF(kScreenFvf);
+    d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    d->SetTextureStageState(0, 1, 2);  // select the first argument
+    for (uint32_t i = 0; i < made.size(); ++i) {
+      d->SetTexture(0, made[i]);
+      for (const uint32_t argument : {2u, 0x22u}) {  // the texture; its alpha replicated
+        d->SetTextureStageState(0, 2, argument);
+        EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, i * 8 + (argument == 2 ? 0 : 4), 2), kOk);
+      }
+    }
+    ASSERT_EQ(d->EndScene(), kOk);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    unsetenv("VT_DEBUG_OUTPUT");
+    unsetenv("VT_GL_DECODE_BLOCKS");
+    EXPECT_NE(log.find(decode ? "decodes block-compressed" : "as they lie"), std::string::npos) << log;
+    const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+    for (size_t i = 0; i < made.size(); ++i) {
+      for (int texel = 0; texel < 4; ++texel) {
+        const uint32_t colour = frame[10 * i + texel] & 0xFFFFFFu, alpha = frame[10 * 640 + 10 * i + texel] & 255u;
+        SCOPED_TRACE(testing::Message() << "texture " << i << " texel " << texel << std::hex << " colour " << colour);
+        for (int shift : {0, 8, 16})
+          EXPECT_NEAR(static_cast<int>(colour >> shift & 255), static_cast<int>(textures[i].colours[texel] >> shift & 255),
+                      2);
+        EXPECT_NEAR(static_cast<int>(alpha), static_cast<int>(textures[i].alphas[texel]), 2);
+      }
+    }
+    for (Texture* texture : made) texture->Release();
+    vb->Release();
+    EXPECT_EQ(device_->Release(), 0u);
+    EXPECT_EQ(adapter_->Release(), 0u);
+    device_ = nullptr;
+    adapter_ = nullptr;
+  }
+}
+
 // Semantics as the device's usages and indices, whatever their case; names
 // the device has no usage for, or indices past two digits, are not taken.
 TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
