@@ -52,7 +52,7 @@ struct GlFormat {
   GLenum internal = 0;
   GLenum format = 0;
   GLenum type = 0;
-  int32_t bytes = 0;  // per pixel in memory; 0 for block-compressed (decoded to BGRA)
+  int32_t bytes = 0;  // per pixel in memory; 0 for block-compressed (S3TC, else decoded to BGRA)
   GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
   GLenum attachment = GL_COLOR_ATTACHMENT0;
 };
