@@ -309,7 +309,7 @@ std::string VaryingType(const std::string& glsl, const char* direction, const st
 
 // The fixed-function stand-ins' inputs: position, diffuse and specular
 // colours, the eight coordinate sets.
-constexpr GLuint kFixedPosition = 0, kFixedDiffuse = 1, kFixedSpecular = 2, kFixedTexCoord = 4;
+constexpr GLuint kFixedPosition = 0, kFixedDiffuse = 1, kFixedSpecular = 2, kFixedPointSize = 3, kFixedTexCoord = 4;
 constexpr uint32_t kFixedStages = kTextureStageCount;
 
 // The values the fixed-function stages pass: the two colours and the eight
@@ -329,7 +329,8 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
       "#version 330\n"
       "layout(location = 0) in vec4 vt_in0;\n"
       "layout(location = 1) in vec4 vt_in1;\n"
-      "layout(location = 2) in vec4 vt_in2;\n";
+      "layout(location = 2) in vec4 vt_in2;\n"
+      "layout(location = 3) in vec4 vt_in3;\n";
   for (uint32_t i = 0; i < kFixedStages; ++i)
     text += "layout(location = " + std::to_string(kFixedTexCoord + i) + ") in vec4 vt_coordIn" + std::to_string(i) + ";\n";
   text +=
@@ -339,7 +340,10 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
       "uniform mat4 vt_worldView;\n"
       "uniform mat4 vt_world;\n"
       "uniform vec4 vt_vertexFog;\n"  // x: linear vertex fog on, start, end
+      "uniform vec4 vt_pointScale;\n"    // x: the vertices carry a size, y: scaled by distance, z: the size state
+      "uniform vec4 vt_pointFactors;\n"  // the scale's A, B, C; the viewport's height
       "vec4 vt_clipPoint;\n"
+      "float vt_fixedPointSize;\n"
       "out float vt_FOG0;\n";
   const std::vector<std::string> names = FixedVaryings();
   std::vector<std::string> types(names.size(), "vec4");
@@ -362,6 +366,12 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
       "  if (vt_vertexFog.x > 0.5 && vt_onScreen.z <= 0.0) {\n"
       "    float z = (vec4(vt_in0.xyz, 1.0) * vt_worldView).z;\n"
       "    vt_FOG0 = clamp((vt_vertexFog.z - z) / (vt_vertexFog.z - vt_vertexFog.y), 0.0, 1.0);\n"
+      "  }\n"
+      "  vt_fixedPointSize = vt_pointScale.x > 0.5 ? vt_in3.x : vt_pointScale.z;\n"
+      "  if (vt_pointScale.y > 0.5 && vt_onScreen.z <= 0.0) {\n"
+      "    float d = length((vec4(vt_in0.xyz, 1.0) * vt_worldView).xyz);\n"
+      "    float k = vt_pointFactors.x + vt_pointFactors.y * d + vt_pointFactors.z * d * d;\n"
+      "    vt_fixedPointSize *= vt_pointFactors.w * sqrt(1.0 / max(k, 1e-12));\n"
       "  }\n";
   for (size_t i = 0; i < names.size(); ++i) {
     if (types[i].empty()) continue;
@@ -391,6 +401,7 @@ std::string FixedPixelProgram(const std::string& vertexGlsl) {
       "uniform vec4 vt_stageConstants[8];\n"
       "uniform vec4 vt_factor;\n"
       "uniform int vt_specularOn;\n"
+      "uniform int vt_pointSprite;\n"
       "layout(location = 0) out vec4 vt_target0;\n"
       "vec4 vt_widen(float v) { return vec4(v, 0.0, 0.0, 1.0); }\n"
       "vec4 vt_widen(vec2 v) { return vec4(v, 0.0, 1.0); }\n"
@@ -402,7 +413,7 @@ std::string FixedPixelProgram(const std::string& vertexGlsl) {
   }
   text += std::string("vec4 vt_diffuse() { return ") + (types[0].empty() ? "vec4(1.0)" : "vt_widen(vt_COLOR0)") +
           "; }\n" + "vec4 vt_specular() { return " + (types[1].empty() ? "vec4(0.0)" : "vt_widen(vt_COLOR1)") +
-          "; }\n" + "vec2 vt_coord(int set) {\n";
+          "; }\n" + "vec2 vt_coord(int set) {\n" + "  if (vt_pointSprite != 0) return gl_PointCoord;\n";
   for (uint32_t i = 0; i < kFixedStages; ++i)
     if (!types[2 + i].empty())
       text += "  if (set == " + std::to_string(i) + ") return vt_widen(" + names[2 + i] + ").xy;\n";
@@ -470,13 +481,17 @@ std::string FixedPixelProgram(const std::string& vertexGlsl) {
 // MatchStages).
 // User clip planes cut `clipPoint`: the position in the program's clip
 // space (the device's rule for programs), or fixed function's world position.
-std::string VertexEpilogue(bool userPosition, const std::string& passing, const std::string& clipPoint = "p") {
+// `pointSize`: the size of points the program gives (else the size state).
+std::string VertexEpilogue(bool userPosition, const std::string& passing, const std::string& clipPoint,
+                           const std::string& pointSize) {
   return std::string(
              "uniform vec4 vt_pixel;\n"  // 1 / viewport width, 1 / viewport height, depth bias
              "uniform vec4 vt_clipPlanes[6];\n"
+             "uniform vec4 vt_pointSize;\n"  // the size state, its least and greatest
              "void main() {\n"
              "  vt_main();\n") +
-         passing + "  vec4 p = " + (userPosition ? "vt_position" : "gl_Position") +
+         passing + "  gl_PointSize = clamp(" + pointSize + ", vt_pointSize.y, vt_pointSize.z);\n" +
+         "  vec4 p = " + (userPosition ? "vt_position" : "gl_Position") +
          ";\n"
          "  gl_ClipDistance[0] = dot(vt_clipPlanes[0], " + clipPoint + ");\n"
          "  gl_ClipDistance[1] = dot(vt_clipPlanes[1], " + clipPoint + ");\n"
@@ -620,7 +635,8 @@ struct Program {
   std::vector<uint32_t> samplers;
   GLint pixel = -1, alphaTest = -1, transform = -1, onScreen = -1, fixedDefaults = -1, stages = -1,
         alphaStages = -1, stageInputs = -1, stageConstants = -1, specularOn = -1, factor = -1, clipPlanes = -1,
-        fogMode = -1, fogColor = -1, worldView = -1, world = -1, vertexFog = -1;
+        fogMode = -1, fogColor = -1, worldView = -1, world = -1, vertexFog = -1, pointSize = -1, pointScale = -1,
+        pointFactors = -1, pointSprite = -1;
   GLuint vertexBlock = GL_INVALID_INDEX, pixelBlock = GL_INVALID_INDEX;
 };
 
@@ -710,6 +726,10 @@ class GlExecutor final : public Executor {
     glDepthRange(viewport.minZ, viewport.maxZ);
     ApplyStates(device);
     SetUniforms(device, *program, viewport);
+    // Point sprites: points drawn as squares whose texture coordinates run
+    // 0..1 from their top left (GL's lower left, in memory's row order).
+    glUniform1i(program->pointSprite,
+                record.primitiveType == kPrimitivePointList && device.RenderStateAt(kRsPointSpriteEnable) != 0);
     BindTextures(device, *program);
     if (!BindVertices(device, *program)) return;
     const GLenum mode = PrimitiveMode(record.primitiveType);
@@ -812,6 +832,8 @@ class GlExecutor final : public Executor {
     glGenFramebuffers(1, &readFramebuffer_);
     glGenBuffers(2, constants_);
     glGenSamplers(kSamplerCount, samplers_);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
   }
 
   static const Object* ImageKey(const Surface& surface) {
@@ -1158,16 +1180,27 @@ class GlExecutor final : public Executor {
       glUniform4f(program.fogColor, (color >> 16 & 255) / 255.0f, (color >> 8 & 255) / 255.0f, (color & 255) / 255.0f,
                   1.0f);
     }
+    // Point sizes: the size state clamped to its least and greatest.
+    glUniform4f(program.pointSize, floatState(kRsPointSize), floatState(kRsPointSizeMin), floatState(kRsPointSizeMax),
+                0.0f);
     if (program.fixedVertex) {
       // What the vertices carry: the declaration's elements, or the FVF
       // code's.
       const bool onScreen = OnScreenVertices(device);
-      bool diffuse = (device.Fvf() & kFvfDiffuse) != 0;
+      bool diffuse = (device.Fvf() & kFvfDiffuse) != 0, pointSize = !device.Declaration() && (device.Fvf() & 0x20);
       if (const VertexDeclaration* declaration = device.Declaration()) {
         diffuse = false;
-        for (const VertexElement& e : declaration->Elements())
+        for (const VertexElement& e : declaration->Elements()) {
           diffuse = diffuse || (e.usage == kUsageColor && e.usageIndex == 0);
+          pointSize = pointSize || (e.usage == kUsagePointSize && e.usageIndex == 0);
+        }
       }
+      // Sizes scaled by the eye distance (in pixels of the viewport's
+      // height) where the scale state asks.
+      glUniform4f(program.pointScale, pointSize ? 1.0f : 0.0f, device.RenderStateAt(kRsPointScaleEnable) ? 1.0f : 0.0f,
+                  floatState(kRsPointSize), 0.0f);
+      glUniform4f(program.pointFactors, floatState(kRsPointScaleA), floatState(kRsPointScaleB),
+                  floatState(kRsPointScaleC), static_cast<float>(viewport.height));
       glUniform4f(program.onScreen, static_cast<float>(viewport.x), static_cast<float>(viewport.y),
                   onScreen ? static_cast<float>(viewport.width) : 0.0f, static_cast<float>(viewport.height));
       glUniform4f(program.fixedDefaults, diffuse ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
@@ -1385,7 +1418,7 @@ class GlExecutor final : public Executor {
       vertexText = FixedVertexProgram(pixel ? pixel->glsl : "");
       program.fixedVertex = true;
       program.inputs = {{kFixedPosition, kUsagePosition, 0}, {kFixedDiffuse, kUsageColor, 0},
-                        {kFixedSpecular, kUsageColor, 1}};
+                        {kFixedSpecular, kUsageColor, 1}, {kFixedPointSize, kUsagePointSize, 0}};
       for (uint32_t i = 0; i < kFixedStages; ++i)
         program.inputs.push_back({kFixedTexCoord + i, kUsageTexCoord, static_cast<uint8_t>(i)});
     }
@@ -1400,7 +1433,11 @@ class GlExecutor final : public Executor {
     program.fog = pixel ? pixel->fixedFog : true;
     pixelText += PixelEpilogue(pixelText.find("vt_target0") != std::string::npos, program.fog);
     const std::string passing = MatchStages(&vertexText, pixelText);
-    vertexText += VertexEpilogue(userPosition, passing, program.fixedVertex ? "vt_clipPoint" : "p");
+    // A program's point size is its PSIZE output, else the size state.
+    const std::string pointSize = program.fixedVertex ? "vt_fixedPointSize"
+                                  : vertexText.find("out float vt_PSIZE0;") != std::string::npos ? "vt_PSIZE0"
+                                                                                                 : "vt_pointSize.x";
+    vertexText += VertexEpilogue(userPosition, passing, program.fixedVertex ? "vt_clipPoint" : "p", pointSize);
     std::string log;
     const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexText, &log);
     const GLuint ps = vs ? CompileStage(GL_FRAGMENT_SHADER, pixelText, &log) : 0;
@@ -1446,6 +1483,10 @@ class GlExecutor final : public Executor {
     program.stageConstants = glGetUniformLocation(name, "vt_stageConstants");
     program.specularOn = glGetUniformLocation(name, "vt_specularOn");
     program.world = glGetUniformLocation(name, "vt_world");
+    program.pointSize = glGetUniformLocation(name, "vt_pointSize");
+    program.pointScale = glGetUniformLocation(name, "vt_pointScale");
+    program.pointFactors = glGetUniformLocation(name, "vt_pointFactors");
+    program.pointSprite = glGetUniformLocation(name, "vt_pointSprite");
     program.factor = glGetUniformLocation(name, "vt_factor");
     program.clipPlanes = glGetUniformLocation(name, "vt_clipPlanes");
     program.fogMode = glGetUniformLocation(name, "vt_fog");

@@ -1000,6 +1000,69 @@ TEST_F(GlExecutorSceneTest, BlockCompressedTexturesSampleAlikeTakenOrDecoded) {
   }
 }
 
+// Points take their size from the vertices or the size state, clamped to
+// its least and greatest; as sprites their texture coordinates run across
+// the square from its top left.
+TEST_F(GlExecutorSceneTest, PointsHaveSizesAndSpritesTheirOwnCoordinates) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  struct PointVertex {
+    float x, y, z, rhw, size;
+    uint32_t color;
+    float u, v;
+  };
+  const PointVertex points[2] = {{100, 100, 0.5f, 1, 8, 0xFFFFFFFFu, 0, 0}, {300, 100, 0.5f, 1, 8, 0xFFFFFFFFu, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof points, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, points, sizeof points);
+  vb->Unlock();
+  // Red, green / blue, white.
+  Texture* checker = nullptr;
+  ASSERT_EQ(d->CreateTexture(2, 2, 1, 0, kFormatA8R8G8B8, kPoolManaged, &checker), kOk);
+  LockedRect locked;
+  ASSERT_EQ(checker->LockRect(0, &locked, nullptr, 0), kOk);
+  const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  for (int row = 0; row < 2; ++row)
+    std::memcpy(static_cast<uint8_t*>(locked.bits) + row * locked.pitch, texels + 2 * row, 8);
+  checker->UnlockRect(0);
+  const auto bits = [](float value) {
+    uint32_t b;
+    std::memcpy(&b, &value, sizeof b);
+    return b;
+  };
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetFVF(kFvfXyzRhw | 0x20 /* point size */ | kFvfDiffuse | kFvfTex1);
+  d->SetStreamSource(0, vb, 0, sizeof(PointVertex));
+  d->SetTexture(0, checker);
+  d->SetRenderState(kRsPointSpriteEnable, 1);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitivePointList, 0, 1), kOk);
+  // Not a sprite, and no larger than 2: the coordinates' texel (red).
+  d->SetRenderState(kRsPointSpriteEnable, 0);
+  d->SetRenderState(kRsPointSizeMax, bits(2.0f));
+  EXPECT_EQ(d->DrawPrimitive(kPrimitivePointList, 1, 1), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  const auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; };
+  EXPECT_EQ(at(98, 98), 0xFFFF0000u);
+  EXPECT_EQ(at(102, 98), 0xFF00FF00u);
+  EXPECT_EQ(at(98, 102), 0xFF0000FFu);
+  EXPECT_EQ(at(102, 102), 0xFFFFFFFFu);
+  EXPECT_EQ(at(106, 100), 0xFF000000u);
+  EXPECT_EQ(at(300, 100), 0xFFFF0000u);
+  EXPECT_EQ(at(302, 100), 0xFF000000u);
+  EXPECT_EQ(at(300, 102), 0xFF000000u);
+  checker->Release();
+  vb->Release();
+}
+
 // Semantics as the device's usages and indices, whatever their case; names
 // the device has no usage for, or indices past two digits, are not taken.
 TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
