@@ -62,7 +62,10 @@ bool FormatOf(uint32_t format, GlFormat* out) {
   switch (format) {
     case kFormatA8R8G8B8:
     case kFormatX8R8G8B8:
-      f = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4};
+      // X8 without stored alpha, so that blending reads its alpha as 1, as
+      // the device's does.
+      f = {format == kFormatX8R8G8B8 ? static_cast<GLenum>(GL_RGB8) : static_cast<GLenum>(GL_RGBA8), GL_BGRA,
+           GL_UNSIGNED_INT_8_8_8_8_REV, 4};
       if (format == kFormatX8R8G8B8) f.swizzle[3] = GL_ONE;
       break;
     case kFormatR5G6B5:

@@ -1063,6 +1063,48 @@ TEST_F(GlExecutorSceneTest, PointsHaveSizesAndSpritesTheirOwnCoordinates) {
   vb->Release();
 }
 
+// A target without alpha (X8R8G8B8) blends as if its alpha were 1, whatever
+// a draw wrote there before.
+TEST_F(GlExecutorSceneTest, TargetsWithoutAlphaBlendWithDestinationAlphaOne) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  ScreenVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}, {99.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0},
+                          {99.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}, {-0.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof quad, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, quad, sizeof quad);
+  vb->Unlock();
+  Surface* target = nullptr;
+  ASSERT_EQ(d->CreateRenderTarget(100, 100, kFormatX8R8G8B8, 0, 0, 1, &target), kOk);
+  ASSERT_EQ(d->BeginScene(), kOk);
+  ASSERT_EQ(d->SetRenderTarget(0, target), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetFVF(kScreenFvf);
+  d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+  // White with alpha 0 written, then white blended by the target's alpha.
+  d->SetTextureStageState(0, 1, 2);  // colour: the diffuse colour
+  d->SetTextureStageState(0, 2, 0);
+  d->SetTextureStageState(0, 4, 2);  // alpha: the diffuse alpha
+  d->SetTextureStageState(0, 5, 0);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  d->SetRenderState(kRsAlphaBlendEnable, 1);
+  d->SetRenderState(kRsSrcBlend, 7);   // destination alpha
+  d->SetRenderState(kRsDestBlend, 1);  // zero
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  LockedRect locked;
+  ASSERT_EQ(target->LockRect(&locked, nullptr, kLockReadOnly), kOk);
+  EXPECT_EQ(static_cast<const uint32_t*>(locked.bits)[50] & 0xFFFFFFu, 0xFFFFFFu);
+  target->UnlockRect();
+  target->Release();
+  vb->Release();
+}
+
 // Semantics as the device's usages and indices, whatever their case; names
 // the device has no usage for, or indices past two digits, are not taken.
 TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
