@@ -420,10 +420,22 @@ WindowHandle GetFocus() {
 
 WindowHandle SetActiveWindow(WindowHandle window) {
   State& s = GetState();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (window != nullptr && !s.windows.count(window)) return nullptr;
-  WindowHandle previous = s.active;
-  s.active = window;
+  WindowHandle previous;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (window != nullptr && !s.windows.count(window)) return nullptr;
+    previous = s.active;
+    if (previous == window) return previous;
+    s.active = window;
+  }
+  if (previous != nullptr) {
+    SendMessage(previous, kWmActivate, kWaInactive, reinterpret_cast<LParam>(window));
+    if (window == nullptr) SendMessage(previous, kWmActivateApp, 0, 0);
+  }
+  if (window != nullptr) {
+    if (previous == nullptr) SendMessage(window, kWmActivateApp, 1, 0);
+    SendMessage(window, kWmActivate, kWaActive, reinterpret_cast<LParam>(previous));
+  }
   return previous;
 }
 

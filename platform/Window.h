@@ -31,10 +31,12 @@ using LResult = intptr_t;
 enum WindowMessage : uint32_t {
   kWmDestroy = 0x0002,
   kWmSize = 0x0005,
+  kWmActivate = 0x0006,
   kWmSetFocus = 0x0007,
   kWmKillFocus = 0x0008,
   kWmClose = 0x0010,
   kWmQuit = 0x0012,
+  kWmActivateApp = 0x001C,
   kWmSetCursor = 0x0020,
   kWmKeyDown = 0x0100,
   kWmKeyUp = 0x0101,
@@ -191,6 +193,14 @@ bool UpdateWindow(WindowHandle window);
 // the focus, as when the user switches to another program.
 WindowHandle SetFocus(WindowHandle window);
 WindowHandle GetFocus();
+// Activation. SetActiveWindow sends WM_ACTIVATE (wParam kWaInactive, lParam
+// the window gaining activation) to the window losing it and WM_ACTIVATE
+// (kWaActive, lParam the previous window) to the one gaining it; when the
+// program as a whole loses activation (null) or gains it (from none),
+// WM_ACTIVATEAPP (wParam 0 or 1) follows the deactivation / precedes the
+// activation. Answers the previous active window; a window that does not
+// exist is refused (null, nothing changes).
+enum : WParam { kWaInactive = 0, kWaActive = 1 };
 WindowHandle SetActiveWindow(WindowHandle window);
 WindowHandle GetActiveWindow();
 

@@ -353,6 +353,8 @@ class SdlDesktop final : public WindowBackend {
         SetFocus(window);
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
+        // The program loses activation, then the keyboard focus.
+        if (GetActiveWindow() == window) SetActiveWindow(nullptr);
         if (GetFocus() == window) SetFocus(nullptr);
         break;
       case SDL_WINDOWEVENT_CLOSE:

@@ -17,8 +17,8 @@
 //
 // Programs are the stand-in compiler's, translated (GfxShaderTranslate.h);
 // where no program is bound, a small fixed-function program stands in
-// (positions transformed or already on screen, the diffuse colour, texture
-// stage 0's colour and alpha operation). A present uploads nothing: the back
+// (positions transformed or already on screen, the diffuse and specular
+// colours, the eight texture stages, user clip planes in world space). A present uploads nothing: the back
 // buffer's memory (brought up to date) is copied into a frame texture, shown
 // in the window (scaled to the drawable) and read back as the shown frame,
 // so that the front buffer, gamma and screenshots see what GL holds.
@@ -52,7 +52,7 @@ struct GlFormat {
   GLenum internal = 0;
   GLenum format = 0;
   GLenum type = 0;
-  int32_t bytes = 0;  // per pixel in memory; 0 for block-compressed (decoded to BGRA)
+  int32_t bytes = 0;  // per pixel in memory; 0 for block-compressed (S3TC, else decoded to BGRA)
   GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
   GLenum attachment = GL_COLOR_ATTACHMENT0;
 };
@@ -62,7 +62,10 @@ bool FormatOf(uint32_t format, GlFormat* out) {
   switch (format) {
     case kFormatA8R8G8B8:
     case kFormatX8R8G8B8:
-      f = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4};
+      // X8 without stored alpha, so that blending reads its alpha as 1, as
+      // the device's does.
+      f = {format == kFormatX8R8G8B8 ? static_cast<GLenum>(GL_RGB8) : static_cast<GLenum>(GL_RGBA8), GL_BGRA,
+           GL_UNSIGNED_INT_8_8_8_8_REV, 4};
       if (format == kFormatX8R8G8B8) f.swizzle[3] = GL_ONE;
       break;
     case kFormatR5G6B5:
@@ -307,34 +310,53 @@ std::string VaryingType(const std::string& glsl, const char* direction, const st
   return "";
 }
 
-// The fixed-function stand-ins' inputs: position, diffuse, first
-// coordinates.
-constexpr GLuint kFixedPosition = 0, kFixedDiffuse = 1, kFixedTexCoord = 2;
+// The fixed-function stand-ins' inputs: position, diffuse and specular
+// colours, the eight coordinate sets.
+constexpr GLuint kFixedPosition = 0, kFixedDiffuse = 1, kFixedSpecular = 2, kFixedPointSize = 3, kFixedTexCoord = 4;
+constexpr uint32_t kFixedStages = kTextureStageCount;
+
+// The values the fixed-function stages pass: the two colours and the eight
+// coordinate sets.
+std::vector<std::string> FixedVaryings() {
+  std::vector<std::string> names = {"vt_COLOR0", "vt_COLOR1"};
+  for (uint32_t i = 0; i < kFixedStages; ++i) names.push_back("vt_TEXCOORD" + std::to_string(i));
+  return names;
+}
 
 // The vertex stage without a program: positions through world, view and
-// projection, or already on screen; the diffuse colour (white without one)
-// and the first coordinates passed on, in the types the pixel program reads.
+// projection, or already on screen; the colours (diffuse white, specular
+// black without them) and the coordinate sets passed on, in the types the
+// pixel program reads. The world position is where the user clip planes cut.
 std::string FixedVertexProgram(const std::string& pixelGlsl) {
-  std::string colorType = "vec4", coordType = "vec4";
-  if (!pixelGlsl.empty()) {
-    colorType = VaryingType(pixelGlsl, "in", "vt_COLOR0");
-    coordType = VaryingType(pixelGlsl, "in", "vt_TEXCOORD0");
-  }
   std::string text =
       "#version 330\n"
       "layout(location = 0) in vec4 vt_in0;\n"
       "layout(location = 1) in vec4 vt_in1;\n"
       "layout(location = 2) in vec4 vt_in2;\n"
+      "layout(location = 3) in vec4 vt_in3;\n";
+  for (uint32_t i = 0; i < kFixedStages; ++i)
+    text += "layout(location = " + std::to_string(kFixedTexCoord + i) + ") in vec4 vt_coordIn" + std::to_string(i) + ";\n";
+  text +=
       "uniform mat4 vt_transform;\n"
       "uniform vec4 vt_onScreen;\n"  // x, y, width, height of the viewport; width 0 when transformed
       "uniform vec4 vt_fixedDefaults;\n"  // x: the diffuse colour is given
       "uniform mat4 vt_worldView;\n"
+      "uniform mat4 vt_world;\n"
       "uniform vec4 vt_vertexFog;\n"  // x: linear vertex fog on, start, end
+      "uniform vec4 vt_pointScale;\n"    // x: the vertices carry a size, y: scaled by distance, z: the size state
+      "uniform vec4 vt_pointFactors;\n"  // the scale's A, B, C; the viewport's height
+      "vec4 vt_clipPoint;\n"
+      "float vt_fixedPointSize;\n"
       "out float vt_FOG0;\n";
-  if (!colorType.empty()) text += "out " + colorType + " vt_COLOR0;\n";
-  if (!coordType.empty()) text += "out " + coordType + " vt_TEXCOORD0;\n";
+  const std::vector<std::string> names = FixedVaryings();
+  std::vector<std::string> types(names.size(), "vec4");
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!pixelGlsl.empty()) types[i] = VaryingType(pixelGlsl, "in", names[i]);
+    if (!types[i].empty()) text += "out " + types[i] + " " + names[i] + ";\n";
+  }
   text +=
       "void vt_main() {\n"
+      "  vt_clipPoint = vec4(vt_in0.xyz, 1.0) * vt_world;\n"
       "  if (vt_onScreen.z > 0.0) {\n"
       "    float w = vt_in0.w != 0.0 ? 1.0 / vt_in0.w : 1.0;\n"
       "    vec2 ndc = vec2((vt_in0.x - vt_onScreen.x) / vt_onScreen.z * 2.0 - 1.0,\n"
@@ -347,55 +369,112 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
       "  if (vt_vertexFog.x > 0.5 && vt_onScreen.z <= 0.0) {\n"
       "    float z = (vec4(vt_in0.xyz, 1.0) * vt_worldView).z;\n"
       "    vt_FOG0 = clamp((vt_vertexFog.z - z) / (vt_vertexFog.z - vt_vertexFog.y), 0.0, 1.0);\n"
+      "  }\n"
+      "  vt_fixedPointSize = vt_pointScale.x > 0.5 ? vt_in3.x : vt_pointScale.z;\n"
+      "  if (vt_pointScale.y > 0.5 && vt_onScreen.z <= 0.0) {\n"
+      "    float d = length((vec4(vt_in0.xyz, 1.0) * vt_worldView).xyz);\n"
+      "    float k = vt_pointFactors.x + vt_pointFactors.y * d + vt_pointFactors.z * d * d;\n"
+      "    vt_fixedPointSize *= vt_pointFactors.w * sqrt(1.0 / max(k, 1e-12));\n"
       "  }\n";
-  if (!colorType.empty())
-    text += "  vt_COLOR0 = " + colorType + "(vt_fixedDefaults.x > 0.5 ? vt_in1 : vec4(1.0));\n";
-  if (!coordType.empty()) text += "  vt_TEXCOORD0 = " + coordType + "(vt_in2);\n";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (types[i].empty()) continue;
+    const std::string value = i == 0   ? "vt_fixedDefaults.x > 0.5 ? vt_in1 : vec4(1.0)"
+                              : i == 1 ? "vt_in2"
+                                       : "vt_coordIn" + std::to_string(i - 2);
+    text += "  " + names[i] + " = " + types[i] + "(" + value + ");\n";
+  }
   return text + "}\n";
 }
 
-// The pixel stage without a program: texture stage 0's colour and alpha
-// operations on the diffuse colour, the texture and the texture factor.
+// The pixel stage without a program: the texture stages in turn, up to the
+// first whose colour operation is disabled. Each samples its texture (white
+// without one) at the coordinate set it names and combines its arguments
+// (diffuse, current, texture, texture factor, specular, its constant; the
+// complement and alpha-replicate modifiers) by its colour and alpha
+// operations; the specular colour is added at the end when enabled.
 std::string FixedPixelProgram(const std::string& vertexGlsl) {
-  std::string colorType = "vec4", coordType = "vec4";
-  if (!vertexGlsl.empty()) {
-    colorType = VaryingType(vertexGlsl, "out", "vt_COLOR0");
-    coordType = VaryingType(vertexGlsl, "out", "vt_TEXCOORD0");
-  }
-  std::string text =
-      "#version 330\n"
-      "uniform sampler2D vt_sampler0;\n"
-      "uniform ivec4 vt_stage;\n"  // colour operation, its arguments, texture bound
-      "uniform ivec4 vt_alphaStage;\n"
+  const std::vector<std::string> names = FixedVaryings();
+  std::vector<std::string> types(names.size(), "vec4");
+  std::string text = "#version 330\n";
+  for (uint32_t i = 0; i < kFixedStages; ++i) text += "uniform sampler2D vt_sampler" + std::to_string(i) + ";\n";
+  text +=
+      "uniform ivec4 vt_stages[8];\n"       // colour operation, arguments 1, 2, 0
+      "uniform ivec4 vt_alphaStages[8];\n"  // the same for alpha
+      "uniform ivec4 vt_stageInputs[8];\n"  // texture bound, coordinate set
+      "uniform vec4 vt_stageConstants[8];\n"
       "uniform vec4 vt_factor;\n"
+      "uniform int vt_specularOn;\n"
+      "uniform int vt_pointSprite;\n"
       "layout(location = 0) out vec4 vt_target0;\n"
       "vec4 vt_widen(float v) { return vec4(v, 0.0, 0.0, 1.0); }\n"
       "vec4 vt_widen(vec2 v) { return vec4(v, 0.0, 1.0); }\n"
       "vec4 vt_widen(vec3 v) { return vec4(v, 1.0); }\n"
       "vec4 vt_widen(vec4 v) { return v; }\n";
-  if (!colorType.empty()) text += "in " + colorType + " vt_COLOR0;\n";
-  if (!coordType.empty()) text += "in " + coordType + " vt_TEXCOORD0;\n";
-  text += std::string("vec4 vt_diffuse() { return ") + (colorType.empty() ? "vec4(1.0)" : "vt_widen(vt_COLOR0)") +
-          "; }\n" + "vec2 vt_coord() { return " + (coordType.empty() ? "vec2(0.0)" : "vt_widen(vt_TEXCOORD0).xy") +
-          "; }\n" +
-          "vec4 vt_argument(int a, vec4 texel) {\n"
-          "  a = a & 15;\n"
-          "  return a == 2 ? texel : a == 3 ? vt_factor : vt_diffuse();\n"
-          "}\n"
-          "vec4 vt_operate(ivec4 s, vec4 texel) {\n"
-          "  vec4 a = vt_argument(s.y, texel), b = vt_argument(s.z, texel);\n"
-          "  if (s.x == 2) return a;\n"
-          "  if (s.x == 3) return b;\n"
-          "  if (s.x == 4) return a * b;\n"
-          "  if (s.x == 5) return clamp(a * b * 2.0, 0.0, 1.0);\n"
-          "  if (s.x == 6) return clamp(a * b * 4.0, 0.0, 1.0);\n"
-          "  if (s.x == 7) return clamp(a + b, 0.0, 1.0);\n"
-          "  return vt_diffuse();\n"
-          "}\n"
-          "void vt_main() {\n"
-          "  vec4 texel = vt_stage.w != 0 ? texture(vt_sampler0, vt_coord()) : vec4(1.0);\n"
-          "  vt_target0 = vec4(vt_operate(vt_stage, texel).rgb, vt_operate(vt_alphaStage, texel).a);\n"
-          "}\n";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!vertexGlsl.empty()) types[i] = VaryingType(vertexGlsl, "out", names[i]);
+    if (!types[i].empty()) text += "in " + types[i] + " " + names[i] + ";\n";
+  }
+  text += std::string("vec4 vt_diffuse() { return ") + (types[0].empty() ? "vec4(1.0)" : "vt_widen(vt_COLOR0)") +
+          "; }\n" + "vec4 vt_specular() { return " + (types[1].empty() ? "vec4(0.0)" : "vt_widen(vt_COLOR1)") +
+          "; }\n" + "vec2 vt_coord(int set) {\n" + "  if (vt_pointSprite != 0) return gl_PointCoord;\n";
+  for (uint32_t i = 0; i < kFixedStages; ++i)
+    if (!types[2 + i].empty())
+      text += "  if (set == " + std::to_string(i) + ") return vt_widen(" + names[2 + i] + ").xy;\n";
+  text +=
+      "  return vec2(0.0);\n"
+      "}\n"
+      "vec4 vt_argument(int a, vec4 current, vec4 texel, vec4 constant) {\n"
+      "  int s = a & 15;\n"
+      "  vec4 v = s == 0 ? vt_diffuse() : s == 1 ? current : s == 2 ? texel : s == 3 ? vt_factor\n"
+      "         : s == 4 ? vt_specular() : s == 6 ? constant : vec4(0.0);\n"
+      "  if ((a & 32) != 0) v = vec4(v.a);\n"
+      "  if ((a & 16) != 0) v = vec4(1.0) - v;\n"
+      "  return v;\n"
+      "}\n"
+      "vec4 vt_operate(ivec4 s, vec4 current, vec4 texel, vec4 constant) {\n"
+      "  vec4 a = vt_argument(s.y, current, texel, constant), b = vt_argument(s.z, current, texel, constant);\n"
+      "  vec4 c = vt_argument(s.w, current, texel, constant);\n"
+      "  vec4 r = a;\n"
+      "  if (s.x == 3) r = b;\n"
+      "  else if (s.x == 4) r = a * b;\n"
+      "  else if (s.x == 5) r = a * b * 2.0;\n"
+      "  else if (s.x == 6) r = a * b * 4.0;\n"
+      "  else if (s.x == 7) r = a + b;\n"
+      "  else if (s.x == 8) r = a + b - 0.5;\n"
+      "  else if (s.x == 9) r = (a + b - 0.5) * 2.0;\n"
+      "  else if (s.x == 10) r = a - b;\n"
+      "  else if (s.x == 11) r = a + b - a * b;\n"
+      "  else if (s.x == 12) r = mix(b, a, vt_diffuse().a);\n"
+      "  else if (s.x == 13) r = mix(b, a, texel.a);\n"
+      "  else if (s.x == 14) r = mix(b, a, vt_factor.a);\n"
+      "  else if (s.x == 15) r = a + b * (1.0 - texel.a);\n"
+      "  else if (s.x == 16) r = mix(b, a, current.a);\n"
+      "  else if (s.x == 18) r = vec4(a.rgb + a.a * b.rgb, a.a);\n"
+      "  else if (s.x == 19) r = vec4(a.rgb * b.rgb + a.a, a.a);\n"
+      "  else if (s.x == 20) r = vec4((1.0 - a.a) * b.rgb + a.rgb, a.a);\n"
+      "  else if (s.x == 21) r = vec4((vec3(1.0) - a.rgb) * b.rgb + a.a, a.a);\n"
+      "  else if (s.x == 24) r = vec4(clamp(4.0 * dot(a.rgb - 0.5, b.rgb - 0.5), 0.0, 1.0));\n"
+      "  else if (s.x == 25) r = c + a * b;\n"
+      "  else if (s.x == 26) r = mix(b, a, c);\n"
+      "  return clamp(r, 0.0, 1.0);\n"
+      "}\n"
+      "void vt_main() {\n"
+      "  vec4 current = vt_diffuse(), texel;\n"
+      "  bool on = true;\n";
+  for (uint32_t i = 0; i < kFixedStages; ++i) {
+    const std::string n = std::to_string(i);
+    text += "  on = on && vt_stages[" + n + "].x > 1;\n  if (on) {\n    texel = vt_stageInputs[" + n +
+            "].x != 0 ? texture(vt_sampler" + n + ", vt_coord(vt_stageInputs[" + n +
+            "].y)) : vec4(1.0);\n"
+            "    vec4 c = vt_operate(vt_stages[" + n + "], current, texel, vt_stageConstants[" + n + "]);\n"
+            "    float a = vt_alphaStages[" + n + "].x > 1 ? vt_operate(vt_alphaStages[" + n +
+            "], current, texel, vt_stageConstants[" + n + "]).a : current.a;\n"
+            "    current = vec4(c.rgb, a);\n  }\n";
+  }
+  text +=
+      "  if (vt_specularOn != 0) current.rgb = clamp(current.rgb + vt_specular().rgb, 0.0, 1.0);\n"
+      "  vt_target0 = current;\n"
+      "}\n";
   return text;
 }
 
@@ -403,22 +482,26 @@ std::string FixedPixelProgram(const std::string& vertexGlsl) {
 // drawn in memory's row order.
 // `passing`: statements that set the values the pixel stage reads (see
 // MatchStages).
-// User clip planes are in the program's clip space (the device's rule for
-// programs); fixed function does not clip by them here.
-std::string VertexEpilogue(bool userPosition, const std::string& passing = "") {
+// User clip planes cut `clipPoint`: the position in the program's clip
+// space (the device's rule for programs), or fixed function's world position.
+// `pointSize`: the size of points the program gives (else the size state).
+std::string VertexEpilogue(bool userPosition, const std::string& passing, const std::string& clipPoint,
+                           const std::string& pointSize) {
   return std::string(
              "uniform vec4 vt_pixel;\n"  // 1 / viewport width, 1 / viewport height, depth bias
              "uniform vec4 vt_clipPlanes[6];\n"
+             "uniform vec4 vt_pointSize;\n"  // the size state, its least and greatest
              "void main() {\n"
              "  vt_main();\n") +
-         passing + "  vec4 p = " + (userPosition ? "vt_position" : "gl_Position") +
+         passing + "  gl_PointSize = clamp(" + pointSize + ", vt_pointSize.y, vt_pointSize.z);\n" +
+         "  vec4 p = " + (userPosition ? "vt_position" : "gl_Position") +
          ";\n"
-         "  gl_ClipDistance[0] = dot(vt_clipPlanes[0], p);\n"
-         "  gl_ClipDistance[1] = dot(vt_clipPlanes[1], p);\n"
-         "  gl_ClipDistance[2] = dot(vt_clipPlanes[2], p);\n"
-         "  gl_ClipDistance[3] = dot(vt_clipPlanes[3], p);\n"
-         "  gl_ClipDistance[4] = dot(vt_clipPlanes[4], p);\n"
-         "  gl_ClipDistance[5] = dot(vt_clipPlanes[5], p);\n"
+         "  gl_ClipDistance[0] = dot(vt_clipPlanes[0], " + clipPoint + ");\n"
+         "  gl_ClipDistance[1] = dot(vt_clipPlanes[1], " + clipPoint + ");\n"
+         "  gl_ClipDistance[2] = dot(vt_clipPlanes[2], " + clipPoint + ");\n"
+         "  gl_ClipDistance[3] = dot(vt_clipPlanes[3], " + clipPoint + ");\n"
+         "  gl_ClipDistance[4] = dot(vt_clipPlanes[4], " + clipPoint + ");\n"
+         "  gl_ClipDistance[5] = dot(vt_clipPlanes[5], " + clipPoint + ");\n"
          "  gl_Position = vec4(p.x + p.w * vt_pixel.x, -p.y + p.w * vt_pixel.y, 2.0 * (p.z + p.w * vt_pixel.z) - p.w, p.w);\n"
          "}\n";
 }
@@ -553,8 +636,10 @@ struct Program {
   bool fog = false;  // the device's fog applies after the pixel stage
   std::vector<TranslatedShader::Input> inputs;  // by location
   std::vector<uint32_t> samplers;
-  GLint pixel = -1, alphaTest = -1, transform = -1, onScreen = -1, fixedDefaults = -1, stage = -1,
-        alphaStage = -1, factor = -1, clipPlanes = -1, fogMode = -1, fogColor = -1, worldView = -1, vertexFog = -1;
+  GLint pixel = -1, alphaTest = -1, transform = -1, onScreen = -1, fixedDefaults = -1, stages = -1,
+        alphaStages = -1, stageInputs = -1, stageConstants = -1, specularOn = -1, factor = -1, clipPlanes = -1,
+        fogMode = -1, fogColor = -1, worldView = -1, world = -1, vertexFog = -1, pointSize = -1, pointScale = -1,
+        pointFactors = -1, pointSprite = -1;
   GLuint vertexBlock = GL_INVALID_INDEX, pixelBlock = GL_INVALID_INDEX;
 };
 
@@ -644,6 +729,10 @@ class GlExecutor final : public Executor {
     glDepthRange(viewport.minZ, viewport.maxZ);
     ApplyStates(device);
     SetUniforms(device, *program, viewport);
+    // Point sprites: points drawn as squares whose texture coordinates run
+    // 0..1 from their top left (GL's lower left, in memory's row order).
+    glUniform1i(program->pointSprite,
+                record.primitiveType == kPrimitivePointList && device.RenderStateAt(kRsPointSpriteEnable) != 0);
     BindTextures(device, *program);
     if (!BindVertices(device, *program)) return;
     const GLenum mode = PrimitiveMode(record.primitiveType);
@@ -746,6 +835,8 @@ class GlExecutor final : public Executor {
     glGenFramebuffers(1, &readFramebuffer_);
     glGenBuffers(2, constants_);
     glGenSamplers(kSamplerCount, samplers_);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
   }
 
   static const Object* ImageKey(const Surface& surface) {
@@ -757,10 +848,51 @@ class GlExecutor final : public Executor {
 
   // --- Images ------------------------------------------------------------------
 
+  // Whether GL takes the device's block-compressed formats as they lie: its
+  // S3TC extension is there, and VT_GL_DECODE_BLOCKS does not ask for our own
+  // decoder (to compare the two).
+  bool TakesBlocks() {
+    if (takesBlocks_ >= 0) return takesBlocks_ != 0;
+    takesBlocks_ = 0;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+      const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+      if (name && std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0) takesBlocks_ = 1;
+    }
+    if (std::getenv("VT_GL_DECODE_BLOCKS")) takesBlocks_ = 0;
+    DebugOutput(takesBlocks_ ? "The GL executor uploads block-compressed textures as they lie (S3TC)\n"
+                             : "The GL executor decodes block-compressed textures on upload\n");
+    return takesBlocks_ != 0;
+  }
+
+  // A DXT1-5 level as GL's S3TC image: the rows of blocks one after the
+  // other (DXT2 and DXT4 as 3 and 5, as the decoder takes them).
+  static void UploadBlocks(GLenum target, GLint level, const Surface& surface) {
+    const uint32_t format = surface.Format();
+    const GLenum internal = format == kFormatDXT1 ? 0x83F1   // RGBA DXT1: the punch-through alpha kept
+                            : format == kFormatDXT5 || format == kFormatDXT4 ? 0x83F3
+                                                                             : 0x83F2;
+    const int32_t blockBytes = BlockBytes(format);
+    const int32_t blocksWide = (surface.Width() + 3) / 4, blocksHigh = (surface.Height() + 3) / 4;
+    const size_t rowBytes = static_cast<size_t>(blocksWide) * static_cast<size_t>(blockBytes);
+    std::vector<uint8_t> blocks(rowBytes * static_cast<size_t>(blocksHigh));
+    for (int32_t row = 0; row < blocksHigh; ++row)
+      std::memcpy(blocks.data() + rowBytes * static_cast<size_t>(row),
+                  surface.Bits() + static_cast<ptrdiff_t>(row) * surface.Pitch(), rowBytes);
+    glCompressedTexImage2D(target, level, internal, surface.Width(), surface.Height(), 0,
+                           static_cast<GLsizei>(blocks.size()), blocks.data());
+  }
+
   void UploadLevel(GLenum target, GLint level, const Surface& surface) {
     GlFormat f;
     if (!FormatOf(surface.Format(), &f)) return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (f.bytes == 0 && TakesBlocks()) {
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      UploadBlocks(target, level, surface);
+      return;
+    }
     if (f.bytes == 0) {
       std::vector<uint32_t> pixels;
       DecodeBlocks(surface, &pixels);
@@ -1014,18 +1146,21 @@ class GlExecutor final : public Executor {
       glUniform2f(program.alphaTest, test ? static_cast<float>(device.RenderStateAt(kRsAlphaFunc)) : 0.0f,
                   static_cast<float>(device.RenderStateAt(kRsAlphaRef) & 255) / 255.0f);
     }
-    // The enabled clip planes of a program; the others (and all of fixed
-    // function) off.
-    const uint32_t clipEnable = program.fixedVertex ? 0 : device.RenderStateAt(kRsClipPlaneEnable);
+    // The enabled clip planes: in a program's clip space, or in fixed
+    // function's world space; vertices already on screen are not cut.
+    const uint32_t clipEnable = program.fixedVertex && OnScreenVertices(device) ? 0 : device.RenderStateAt(kRsClipPlaneEnable);
     for (uint32_t i = 0; i < kClipPlaneCount; ++i) {
       if (clipEnable & (1u << i))
         glEnable(GL_CLIP_DISTANCE0 + i);
       else
         glDisable(GL_CLIP_DISTANCE0 + i);
     }
-    if (program.clipPlanes >= 0 && clipEnable) {
-      float planes[kClipPlaneCount][4];
-      for (uint32_t i = 0; i < kClipPlaneCount; ++i) device.GetClipPlane(i, planes[i]);
+    // Planes not enabled are given as zeros (nothing is cut by them) too, as
+    // Mesa's software path was seen to cut by a disabled distance.
+    if (program.clipPlanes >= 0) {
+      float planes[kClipPlaneCount][4] = {};
+      for (uint32_t i = 0; i < kClipPlaneCount; ++i)
+        if (clipEnable & (1u << i)) device.GetClipPlane(i, planes[i]);
       glUniform4fv(program.clipPlanes, kClipPlaneCount, &planes[0][0]);
     }
     const auto floatState = [&](uint32_t state) {
@@ -1048,17 +1183,27 @@ class GlExecutor final : public Executor {
       glUniform4f(program.fogColor, (color >> 16 & 255) / 255.0f, (color >> 8 & 255) / 255.0f, (color & 255) / 255.0f,
                   1.0f);
     }
+    // Point sizes: the size state clamped to its least and greatest.
+    glUniform4f(program.pointSize, floatState(kRsPointSize), floatState(kRsPointSizeMin), floatState(kRsPointSizeMax),
+                0.0f);
     if (program.fixedVertex) {
       // What the vertices carry: the declaration's elements, or the FVF
       // code's.
-      bool onScreen = (device.Fvf() & 0x400E) == kFvfXyzRhw, diffuse = (device.Fvf() & kFvfDiffuse) != 0;
+      const bool onScreen = OnScreenVertices(device);
+      bool diffuse = (device.Fvf() & kFvfDiffuse) != 0, pointSize = !device.Declaration() && (device.Fvf() & 0x20);
       if (const VertexDeclaration* declaration = device.Declaration()) {
-        onScreen = diffuse = false;
+        diffuse = false;
         for (const VertexElement& e : declaration->Elements()) {
-          onScreen = onScreen || (e.usage == kUsagePositionT && e.usageIndex == 0);
           diffuse = diffuse || (e.usage == kUsageColor && e.usageIndex == 0);
+          pointSize = pointSize || (e.usage == kUsagePointSize && e.usageIndex == 0);
         }
       }
+      // Sizes scaled by the eye distance (in pixels of the viewport's
+      // height) where the scale state asks.
+      glUniform4f(program.pointScale, pointSize ? 1.0f : 0.0f, device.RenderStateAt(kRsPointScaleEnable) ? 1.0f : 0.0f,
+                  floatState(kRsPointSize), 0.0f);
+      glUniform4f(program.pointFactors, floatState(kRsPointScaleA), floatState(kRsPointScaleB),
+                  floatState(kRsPointScaleC), static_cast<float>(viewport.height));
       glUniform4f(program.onScreen, static_cast<float>(viewport.x), static_cast<float>(viewport.y),
                   onScreen ? static_cast<float>(viewport.width) : 0.0f, static_cast<float>(viewport.height));
       glUniform4f(program.fixedDefaults, diffuse ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
@@ -1069,19 +1214,43 @@ class GlExecutor final : public Executor {
       const Matrix all = Multiply(Multiply(world, view), projection);
       // Row vectors times the matrix: the rows as GL's columns.
       glUniformMatrix4fv(program.transform, 1, GL_TRUE, &all.m[0][0]);
+      glUniformMatrix4fv(program.world, 1, GL_TRUE, &world.m[0][0]);
       const Matrix worldView = Multiply(world, view);
       glUniformMatrix4fv(program.worldView, 1, GL_TRUE, &worldView.m[0][0]);
       glUniform4f(program.vertexFog, fog && tableMode == 0 && vertexMode == 3 ? 1.0f : 0.0f, floatState(36),
                   floatState(37), 0.0f);
     }
     if (program.fixedPixel) {
-      uint32_t s[7] = {};
-      for (uint32_t type = 1; type <= 6; ++type) device.GetTextureStageState(0, type, &s[type]);
-      const bool textured = device.TextureAt(0) != nullptr;
-      glUniform4i(program.stage, static_cast<GLint>(s[1]), static_cast<GLint>(s[2]), static_cast<GLint>(s[3]),
-                  textured);
-      glUniform4i(program.alphaStage, static_cast<GLint>(s[4]), static_cast<GLint>(s[5]), static_cast<GLint>(s[6]),
-                  textured);
+      GLint colour[kFixedStages][4], alpha[kFixedStages][4], inputs[kFixedStages][4];
+      float constants[kFixedStages][4];
+      for (uint32_t stage = 0; stage < kFixedStages; ++stage) {
+        const auto tss = [&](uint32_t type) {
+          uint32_t value = 0;
+          device.GetTextureStageState(stage, type, &value);
+          return value;
+        };
+        // Operation, first, second and third (the "0") argument.
+        const GLint c[4] = {static_cast<GLint>(tss(1)), static_cast<GLint>(tss(2) & 63),
+                            static_cast<GLint>(tss(3) & 63), static_cast<GLint>(tss(26) & 63)};
+        const GLint a[4] = {static_cast<GLint>(tss(4)), static_cast<GLint>(tss(5) & 63),
+                            static_cast<GLint>(tss(6) & 63), static_cast<GLint>(tss(27) & 63)};
+        std::memcpy(colour[stage], c, sizeof c);
+        std::memcpy(alpha[stage], a, sizeof a);
+        // The coordinate set is the low word (the high one asks for
+        // generated coordinates, not mapped).
+        inputs[stage][0] = device.TextureAt(stage) != nullptr;
+        inputs[stage][1] = static_cast<GLint>(tss(kTssTexCoordIndex) & 0xFFFF);
+        inputs[stage][2] = inputs[stage][3] = 0;
+        const uint32_t k = tss(32);
+        const float constant[4] = {(k >> 16 & 255) / 255.0f, (k >> 8 & 255) / 255.0f, (k & 255) / 255.0f,
+                                   (k >> 24) / 255.0f};
+        std::memcpy(constants[stage], constant, sizeof constant);
+      }
+      glUniform4iv(program.stages, kFixedStages, &colour[0][0]);
+      glUniform4iv(program.alphaStages, kFixedStages, &alpha[0][0]);
+      glUniform4iv(program.stageInputs, kFixedStages, &inputs[0][0]);
+      glUniform4fv(program.stageConstants, kFixedStages, &constants[0][0]);
+      glUniform1i(program.specularOn, device.RenderStateAt(kRsSpecularEnable) != 0);
       const uint32_t factor = device.RenderStateAt(60);
       glUniform4f(program.factor, (factor >> 16 & 255) / 255.0f, (factor >> 8 & 255) / 255.0f,
                   (factor & 255) / 255.0f, (factor >> 24) / 255.0f);
@@ -1099,6 +1268,16 @@ class GlExecutor final : public Executor {
                    GL_STREAM_DRAW);
       glBindBufferBase(GL_UNIFORM_BUFFER, kPixelBinding, constants_[1]);
     }
+  }
+
+  // Whether the vertices carry positions already on screen (the FVF code's
+  // or the declaration's).
+  static bool OnScreenVertices(const Device& device) {
+    const VertexDeclaration* declaration = device.Declaration();
+    if (!declaration) return (device.Fvf() & 0x400E) == kFvfXyzRhw;
+    for (const VertexElement& e : declaration->Elements())
+      if (e.usage == kUsagePositionT && e.usageIndex == 0) return true;
+    return false;
   }
 
   static Matrix Multiply(const Matrix& a, const Matrix& b) {
@@ -1242,7 +1421,9 @@ class GlExecutor final : public Executor {
       vertexText = FixedVertexProgram(pixel ? pixel->glsl : "");
       program.fixedVertex = true;
       program.inputs = {{kFixedPosition, kUsagePosition, 0}, {kFixedDiffuse, kUsageColor, 0},
-                        {kFixedTexCoord, kUsageTexCoord, 0}};
+                        {kFixedSpecular, kUsageColor, 1}, {kFixedPointSize, kUsagePointSize, 0}};
+      for (uint32_t i = 0; i < kFixedStages; ++i)
+        program.inputs.push_back({kFixedTexCoord + i, kUsageTexCoord, static_cast<uint8_t>(i)});
     }
     if (pixel) {
       pixelText = pixel->glsl;
@@ -1250,12 +1431,16 @@ class GlExecutor final : public Executor {
     } else {
       pixelText = FixedPixelProgram(vertex ? vertex->glsl : "");
       program.fixedPixel = true;
-      program.samplers = {0};
+      for (uint32_t i = 0; i < kFixedStages; ++i) program.samplers.push_back(i);
     }
     program.fog = pixel ? pixel->fixedFog : true;
     pixelText += PixelEpilogue(pixelText.find("vt_target0") != std::string::npos, program.fog);
     const std::string passing = MatchStages(&vertexText, pixelText);
-    vertexText += VertexEpilogue(userPosition, passing);
+    // A program's point size is its PSIZE output, else the size state.
+    const std::string pointSize = program.fixedVertex ? "vt_fixedPointSize"
+                                  : vertexText.find("out float vt_PSIZE0;") != std::string::npos ? "vt_PSIZE0"
+                                                                                                 : "vt_pointSize.x";
+    vertexText += VertexEpilogue(userPosition, passing, program.fixedVertex ? "vt_clipPoint" : "p", pointSize);
     std::string log;
     const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexText, &log);
     const GLuint ps = vs ? CompileStage(GL_FRAGMENT_SHADER, pixelText, &log) : 0;
@@ -1295,8 +1480,16 @@ class GlExecutor final : public Executor {
     program.transform = glGetUniformLocation(name, "vt_transform");
     program.onScreen = glGetUniformLocation(name, "vt_onScreen");
     program.fixedDefaults = glGetUniformLocation(name, "vt_fixedDefaults");
-    program.stage = glGetUniformLocation(name, "vt_stage");
-    program.alphaStage = glGetUniformLocation(name, "vt_alphaStage");
+    program.stages = glGetUniformLocation(name, "vt_stages");
+    program.alphaStages = glGetUniformLocation(name, "vt_alphaStages");
+    program.stageInputs = glGetUniformLocation(name, "vt_stageInputs");
+    program.stageConstants = glGetUniformLocation(name, "vt_stageConstants");
+    program.specularOn = glGetUniformLocation(name, "vt_specularOn");
+    program.world = glGetUniformLocation(name, "vt_world");
+    program.pointSize = glGetUniformLocation(name, "vt_pointSize");
+    program.pointScale = glGetUniformLocation(name, "vt_pointScale");
+    program.pointFactors = glGetUniformLocation(name, "vt_pointFactors");
+    program.pointSprite = glGetUniformLocation(name, "vt_pointSprite");
     program.factor = glGetUniformLocation(name, "vt_factor");
     program.clipPlanes = glGetUniformLocation(name, "vt_clipPlanes");
     program.fogMode = glGetUniformLocation(name, "vt_fog");
@@ -1327,6 +1520,7 @@ class GlExecutor final : public Executor {
   GLsizei frameWidth_ = 0;
   GLsizei frameHeight_ = 0;
   bool errorReported_ = false;
+  int32_t takesBlocks_ = -1;  // -1 not asked yet
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/Window.h"
@@ -151,6 +152,33 @@ TEST_F(WindowTest, FocusMessages) {
   DestroyWindow(a);
   EXPECT_EQ(GetFocus(), nullptr);
   EXPECT_EQ(Count(kWmKillFocus), 3u);
+}
+
+// Activation moving between windows tells both (each with the other's
+// handle); the program's own activation changes only to and from none.
+TEST_F(WindowTest, ActivationMessages) {
+  WindowHandle a = Make();
+  WindowHandle b = Make();
+  const auto take = [] {
+    std::vector<std::tuple<WindowHandle, uint32_t, WParam, LParam>> seen;
+    for (const Seen& s : g_seen) seen.emplace_back(s.window, s.message, s.wParam, s.lParam);
+    g_seen.clear();
+    return seen;
+  };
+  using Seq = std::vector<std::tuple<WindowHandle, uint32_t, WParam, LParam>>;
+  const auto handle = [](WindowHandle w) { return reinterpret_cast<LParam>(w); };
+  EXPECT_EQ(SetActiveWindow(a), nullptr);
+  EXPECT_EQ(take(), (Seq{{a, kWmActivateApp, 1, 0}, {a, kWmActivate, kWaActive, 0}}));
+  EXPECT_EQ(SetActiveWindow(a), a);
+  EXPECT_TRUE(take().empty()) << "already active";
+  EXPECT_EQ(SetActiveWindow(b), a);
+  EXPECT_EQ(take(), (Seq{{a, kWmActivate, kWaInactive, handle(b)}, {b, kWmActivate, kWaActive, handle(a)}}));
+  EXPECT_EQ(SetActiveWindow(Bogus()), nullptr);
+  EXPECT_EQ(GetActiveWindow(), b);
+  EXPECT_TRUE(take().empty()) << "no such window";
+  EXPECT_EQ(SetActiveWindow(nullptr), b);
+  EXPECT_EQ(take(), (Seq{{b, kWmActivate, kWaInactive, 0}, {b, kWmActivateApp, 0, 0}}));
+  EXPECT_EQ(GetActiveWindow(), nullptr);
 }
 
 TEST_F(WindowTest, EdgeDragIsOneSizeMoveLoop) {

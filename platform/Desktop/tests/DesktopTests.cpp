@@ -146,8 +146,13 @@ TEST_F(DesktopTest, FocusKeysAndCloseArriveAsWindowsMessages) {
   std::vector<Message> queued = Take();
   EXPECT_EQ(GetFocus(), window_);
   EXPECT_EQ(GetActiveWindow(), window_);
-  ASSERT_FALSE(g_seen.empty());
-  EXPECT_EQ(g_seen[0].message, kWmSetFocus);
+  // Activation (the program's, then the window's), then the focus.
+  ASSERT_GE(g_seen.size(), 3u);
+  EXPECT_EQ(g_seen[0].message, kWmActivateApp);
+  EXPECT_EQ(g_seen[0].wParam, 1u);
+  EXPECT_EQ(g_seen[1].message, kWmActivate);
+  EXPECT_EQ(g_seen[1].wParam, kWaActive);
+  EXPECT_EQ(g_seen[2].message, kWmSetFocus);
   const std::vector<std::pair<uint32_t, WParam>> expected = {
       {kWmKeyDown, 'W'}, {kWmKeyDown, 'W'}, {kWmKeyUp, 'W'}, {kWmSysKeyDown, kVkMenu}, {kWmKeyDown, kVkRight}};
   ASSERT_EQ(queued.size(), expected.size());
@@ -171,8 +176,13 @@ TEST_F(DesktopTest, FocusKeysAndCloseArriveAsWindowsMessages) {
   PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
   queued = Take();
   EXPECT_EQ(GetFocus(), nullptr);
-  ASSERT_EQ(g_seen.size(), 1u);
-  EXPECT_EQ(g_seen[0].message, kWmKillFocus);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  ASSERT_EQ(g_seen.size(), 3u);
+  EXPECT_EQ(g_seen[0].message, kWmActivate);
+  EXPECT_EQ(g_seen[0].wParam, kWaInactive);
+  EXPECT_EQ(g_seen[1].message, kWmActivateApp);
+  EXPECT_EQ(g_seen[1].wParam, 0u);
+  EXPECT_EQ(g_seen[2].message, kWmKillFocus);
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued[0].message, kWmClose);
   EXPECT_EQ(queued[0].window, window_);

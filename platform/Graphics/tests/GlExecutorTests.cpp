@@ -762,6 +762,349 @@ TEST_F(GlExecutorSceneTest, ClipPlanesCutProgrammedDraws) {
   for (Object* object : std::initializer_list<Object*>{vs, ps, vb}) object->Release();
 }
 
+// Fixed function's texture stages run in turn to the first disabled one,
+// each sampling the coordinate set it names; the arguments' modifiers, the
+// texture factor and a stage's constant take part.
+TEST_F(GlExecutorSceneTest, FixedFunctionRunsTheTextureStagesInTurn) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  struct TwoSetVertex {
+    float x, y, z;
+    uint32_t color;
+    float u0, v0, u1, v1;
+  };
+  // Set 0 names the 2 x 1 texture's left (black) texel, set 1 its right
+  // (blue) one.
+  TwoSetVertex vertices[4] = {{-1, 1, 0.5f, 0xFF000080u, 0.25f, 0.5f, 0.75f, 0.5f},
+                              {1, 1, 0.5f, 0xFF000080u, 0.25f, 0.5f, 0.75f, 0.5f},
+                              {1, -1, 0.5f, 0xFF000080u, 0.25f, 0.5f, 0.75f, 0.5f},
+                              {-1, -1, 0.5f, 0xFF000080u, 0.25f, 0.5f, 0.75f, 0.5f}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof vertices, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->Unlock();
+  const auto makeTexture = [&](uint32_t width, const uint32_t* texels) {
+    Texture* texture = nullptr;
+    EXPECT_EQ(d->CreateTexture(width, 1, 1, 0, kFormatA8R8G8B8, kPoolManaged, &texture), kOk);
+    LockedRect locked;
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+    std::memcpy(locked.bits, texels, width * 4);
+    texture->UnlockRect(0);
+    return texture;
+  };
+  const uint32_t red[1] = {0xFFFF0000u}, blackBlue[2] = {0xFF000000u, 0xFF0000FFu};
+  Texture* redTexture = makeTexture(1, red);
+  Texture* pairTexture = makeTexture(2, blackBlue);
+  enum : uint32_t { kDisable = 1, kSelect1 = 2, kModulate = 4, kAdd = 7, kMultiplyAdd = 25 };
+  enum : uint32_t { kDiffuse = 0, kCurrent = 1, kTexture = 2, kFactor = 3, kConstant = 6, kComplement = 0x10 };
+  const struct {
+    const char* name;
+    bool fourthStage;  // a fourth stage: constant + current x diffuse
+    uint32_t expected;
+  } cases[] = {
+      // red, + blue of set 1, x complement of the red factor (0, 1, 1):
+      // blue; the fifth stage (after the disabled fourth) does not count.
+      {"three stages", false, 0x0000FFu},
+      // (0.25, 0, 0) + blue x diffuse (0, 0, 0.5).
+      {"four stages", true, 0x400080u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    d->SetFVF(kFvfXyz | kFvfDiffuse | 0x200 /* two coordinate sets */);
+    d->SetStreamSource(0, vb, 0, sizeof(TwoSetVertex));
+    d->SetTexture(0, redTexture);
+    d->SetTexture(1, pairTexture);
+    d->SetRenderState(60, 0x00FF0000u);  // texture factor: red, alpha 0
+    d->SetTextureStageState(0, 1, kSelect1);
+    d->SetTextureStageState(0, 2, kTexture);
+    d->SetTextureStageState(1, 1, kAdd);
+    d->SetTextureStageState(1, 2, kCurrent);
+    d->SetTextureStageState(1, 3, kTexture);
+    d->SetTextureStageState(1, kTssTexCoordIndex, 1);
+    d->SetTextureStageState(2, 1, kModulate);
+    d->SetTextureStageState(2, 2, kCurrent);
+    d->SetTextureStageState(2, 3, kFactor | kComplement);
+    d->SetTextureStageState(3, 1, c.fourthStage ? kMultiplyAdd : kDisable);
+    d->SetTextureStageState(3, 26, kConstant);
+    d->SetTextureStageState(3, 32, 0x00400000u);
+    d->SetTextureStageState(3, 2, kCurrent);
+    d->SetTextureStageState(3, 3, kDiffuse);
+    d->SetTextureStageState(4, 1, c.fourthStage ? kDisable : kSelect1);
+    d->SetTextureStageState(4, 2, kFactor);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    ASSERT_EQ(d->EndScene(), kOk);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    const uint32_t shown = d->ImplicitSwapChain()->Front().pixels[240 * 640 + 320] & 0xFFFFFFu;
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>(shown >> shift & 255), static_cast<int>(c.expected >> shift & 255), 2)
+          << std::hex << shown;
+  }
+  for (Object* object : std::initializer_list<Object*>{redTexture, pairTexture, vb}) object->Release();
+}
+
+// Fixed function's user clip planes cut in world space (programs' cut in
+// their clip space); vertices already on screen are not cut.
+TEST_F(GlExecutorSceneTest, FixedFunctionClipPlanesCutInWorldSpace) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  const Vertex vertices[4] = {{-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0}, {1, 1, 0.5f, 0xFFFFFFFFu, 0, 0},
+                              {1, -1, 0.5f, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0.5f, 0xFFFFFFFFu, 0, 0}};
+  const ScreenVertex onScreen[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFF00FF00u, 0, 0},
+                                    {639.5f, -0.5f, 0.5f, 1, 0xFF00FF00u, 0, 0},
+                                    {639.5f, 99.5f, 0.5f, 1, 0xFF00FF00u, 0, 0},
+                                    {-0.5f, 99.5f, 0.5f, 1, 0xFF00FF00u, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  VertexBuffer* screenVb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof vertices, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof onScreen, kUsageWriteOnly, 0, kPoolManaged, &screenVb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->Unlock();
+  ASSERT_EQ(screenVb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, onScreen, sizeof onScreen);
+  screenVb->Unlock();
+  // The projection halves x: world x in -1..1 lies in the screen's middle
+  // half. The plane keeps world x <= 0.5, which is screen x <= 0.25.
+  Matrix projection{};
+  projection.m[0][0] = 0.5f;
+  projection.m[1][1] = projection.m[2][2] = projection.m[3][3] = 1.0f;
+  const float plane[4] = {-1.0f, 0.0f, 0.0f, 0.5f};
+  ASSERT_EQ(d->SetClipPlane(0, plane), kOk);
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetTransform(kTransformProjection, &projection);
+  d->SetRenderState(kRsClipPlaneEnable, 1);
+  d->SetFVF(kFvfXyz | kFvfDiffuse | kFvfTex1);
+  d->SetStreamSource(0, vb, 0, sizeof(Vertex));
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  d->SetFVF(kScreenFvf);
+  d->SetStreamSource(0, screenVb, 0, sizeof(ScreenVertex));
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  EXPECT_EQ(frame[300 * 640 + 240], 0xFFFFFFFFu);  // world x -0.5
+  EXPECT_EQ(frame[300 * 640 + 440], 0xFF000000u);  // world x 0.75: cut
+  EXPECT_EQ(frame[300 * 640 + 600], 0xFF000000u);  // outside the quad
+  EXPECT_EQ(frame[50 * 640 + 600], 0xFF00FF00u);   // on screen: not cut
+  for (Object* object : std::initializer_list<Object*>{vb, screenVb}) object->Release();
+}
+
+// Block-compressed textures sample alike whether GL takes them as they lie
+// (its S3TC extension) or our decoder expands them: DXT1's transparent
+// texel of a three-colour block, DXT3's explicit and DXT5's interpolated
+// alpha. Each 4 x 4 texture is drawn texel for texel, once as it is and once
+// with its alpha replicated into the colour.
+TEST_F(GlExecutorSceneTest, BlockCompressedTexturesSampleAlikeTakenOrDecoded) {
+  // Row after row the same: DXT1 blue, red, their middle, transparent;
+  // DXT3 white with alpha 0, 5, 10, 15 (of 15); DXT5 green with alpha 255,
+  // 0, 6/7 and 1/7 of the way in the first row, 255 below.
+  const uint8_t dxt1[8] = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};
+  const uint8_t dxt3[16] = {0x50, 0xFA, 0x50, 0xFA, 0x50, 0xFA, 0x50, 0xFA,
+                            0xFF, 0xFF, 0x00, 0x00, 0, 0, 0, 0};
+  const uint8_t dxt5[16] = {0xFF, 0x00, 0x88, 0x0E, 0, 0, 0, 0, 0xE0, 0x07, 0x00, 0x00, 0, 0, 0, 0};
+  const struct {
+    uint32_t format;
+    const uint8_t* block;
+    size_t size;
+    uint32_t colours[4];
+    uint32_t alphas[4];
+  } textures[] = {
+      {kFormatDXT1, dxt1, sizeof dxt1, {0x0000FFu, 0xFF0000u, 0x800080u, 0}, {255, 255, 255, 0}},
+      {kFormatDXT3, dxt3, sizeof dxt3, {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu}, {0, 0x55, 0xAA, 0xFF}},
+      {kFormatDXT5, dxt5, sizeof dxt5, {0x00FF00u, 0x00FF00u, 0x00FF00u, 0x00FF00u}, {255, 0, 219, 36}},
+  };
+  for (const bool decode : {false, true}) {
+    SCOPED_TRACE(decode ? "decoded" : "taken as they lie");
+    if (decode) setenv("VT_GL_DECODE_BLOCKS", "1", 1);
+    AdapterConfig config;
+    config.executor = kExecutorGl;
+    Device* d = Make(config);
+    ASSERT_NE(d, nullptr);
+    std::vector<Texture*> made;
+    for (const auto& t : textures) {
+      Texture* texture = nullptr;
+      ASSERT_EQ(d->CreateTexture(4, 4, 1, 0, t.format, kPoolManaged, &texture), kOk);
+      LockedRect locked;
+      ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+      std::memcpy(locked.bits, t.block, t.size);
+      texture->UnlockRect(0);
+      made.push_back(texture);
+    }
+    // Quads at x 0, 10, 20: the texture in the top row, its alpha at y 10.
+    std::vector<ScreenVertex> quads;
+    for (float x : {-0.5f, 9.5f, 19.5f})
+      for (float y : {-0.5f, 9.5f}) {
+        quads.push_back({x, y, 0.5f, 1, 0xFFFFFFFFu, 0, 0});
+        quads.push_back({x + 4, y, 0.5f, 1, 0xFFFFFFFFu, 1, 0});
+        quads.push_back({x + 4, y + 4, 0.5f, 1, 0xFFFFFFFFu, 1, 1});
+        quads.push_back({x, y + 4, 0.5f, 1, 0xFFFFFFFFu, 0, 1});
+      }
+    VertexBuffer* vb = nullptr;
+    const uint32_t bytes = static_cast<uint32_t>(quads.size() * sizeof(ScreenVertex));
+    ASSERT_EQ(d->CreateVertexBuffer(bytes, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+    std::memcpy(data, quads.data(), bytes);
+    vb->Unlock();
+    setenv("VT_DEBUG_OUTPUT", "1", 1);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF404040u, 1.0f, 0);
+    d->SetFVF(kScreenFvf);
+    d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    d->SetTextureStageState(0, 1, 2);  // select the first argument
+    for (uint32_t i = 0; i < made.size(); ++i) {
+      d->SetTexture(0, made[i]);
+      for (const uint32_t argument : {2u, 0x22u}) {  // the texture; its alpha replicated
+        d->SetTextureStageState(0, 2, argument);
+        EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, i * 8 + (argument == 2 ? 0 : 4), 2), kOk);
+      }
+    }
+    ASSERT_EQ(d->EndScene(), kOk);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    unsetenv("VT_DEBUG_OUTPUT");
+    unsetenv("VT_GL_DECODE_BLOCKS");
+    EXPECT_NE(log.find(decode ? "decodes block-compressed" : "as they lie"), std::string::npos) << log;
+    const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+    for (size_t i = 0; i < made.size(); ++i) {
+      for (int texel = 0; texel < 4; ++texel) {
+        const uint32_t colour = frame[10 * i + texel] & 0xFFFFFFu, alpha = frame[10 * 640 + 10 * i + texel] & 255u;
+        SCOPED_TRACE(testing::Message() << "texture " << i << " texel " << texel << std::hex << " colour " << colour);
+        for (int shift : {0, 8, 16})
+          EXPECT_NEAR(static_cast<int>(colour >> shift & 255), static_cast<int>(textures[i].colours[texel] >> shift & 255),
+                      2);
+        EXPECT_NEAR(static_cast<int>(alpha), static_cast<int>(textures[i].alphas[texel]), 2);
+      }
+    }
+    for (Texture* texture : made) texture->Release();
+    vb->Release();
+    EXPECT_EQ(device_->Release(), 0u);
+    EXPECT_EQ(adapter_->Release(), 0u);
+    device_ = nullptr;
+    adapter_ = nullptr;
+  }
+}
+
+// Points take their size from the vertices or the size state, clamped to
+// its least and greatest; as sprites their texture coordinates run across
+// the square from its top left.
+TEST_F(GlExecutorSceneTest, PointsHaveSizesAndSpritesTheirOwnCoordinates) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  struct PointVertex {
+    float x, y, z, rhw, size;
+    uint32_t color;
+    float u, v;
+  };
+  const PointVertex points[2] = {{100, 100, 0.5f, 1, 8, 0xFFFFFFFFu, 0, 0}, {300, 100, 0.5f, 1, 8, 0xFFFFFFFFu, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof points, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, points, sizeof points);
+  vb->Unlock();
+  // Red, green / blue, white.
+  Texture* checker = nullptr;
+  ASSERT_EQ(d->CreateTexture(2, 2, 1, 0, kFormatA8R8G8B8, kPoolManaged, &checker), kOk);
+  LockedRect locked;
+  ASSERT_EQ(checker->LockRect(0, &locked, nullptr, 0), kOk);
+  const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  for (int row = 0; row < 2; ++row)
+    std::memcpy(static_cast<uint8_t*>(locked.bits) + row * locked.pitch, texels + 2 * row, 8);
+  checker->UnlockRect(0);
+  const auto bits = [](float value) {
+    uint32_t b;
+    std::memcpy(&b, &value, sizeof b);
+    return b;
+  };
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetFVF(kFvfXyzRhw | 0x20 /* point size */ | kFvfDiffuse | kFvfTex1);
+  d->SetStreamSource(0, vb, 0, sizeof(PointVertex));
+  d->SetTexture(0, checker);
+  d->SetRenderState(kRsPointSpriteEnable, 1);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitivePointList, 0, 1), kOk);
+  // Not a sprite, and no larger than 2: the coordinates' texel (red).
+  d->SetRenderState(kRsPointSpriteEnable, 0);
+  d->SetRenderState(kRsPointSizeMax, bits(2.0f));
+  EXPECT_EQ(d->DrawPrimitive(kPrimitivePointList, 1, 1), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  const auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; };
+  EXPECT_EQ(at(98, 98), 0xFFFF0000u);
+  EXPECT_EQ(at(102, 98), 0xFF00FF00u);
+  EXPECT_EQ(at(98, 102), 0xFF0000FFu);
+  EXPECT_EQ(at(102, 102), 0xFFFFFFFFu);
+  EXPECT_EQ(at(106, 100), 0xFF000000u);
+  EXPECT_EQ(at(300, 100), 0xFFFF0000u);
+  EXPECT_EQ(at(302, 100), 0xFF000000u);
+  EXPECT_EQ(at(300, 102), 0xFF000000u);
+  checker->Release();
+  vb->Release();
+}
+
+// A target without alpha (X8R8G8B8) blends as if its alpha were 1, whatever
+// a draw wrote there before.
+TEST_F(GlExecutorSceneTest, TargetsWithoutAlphaBlendWithDestinationAlphaOne) {
+  AdapterConfig config;
+  config.executor = kExecutorGl;
+  Device* d = Make(config);
+  ASSERT_NE(d, nullptr);
+  ScreenVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}, {99.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0},
+                          {99.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}, {-0.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}};
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(sizeof quad, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+  std::memcpy(data, quad, sizeof quad);
+  vb->Unlock();
+  Surface* target = nullptr;
+  ASSERT_EQ(d->CreateRenderTarget(100, 100, kFormatX8R8G8B8, 0, 0, 1, &target), kOk);
+  ASSERT_EQ(d->BeginScene(), kOk);
+  ASSERT_EQ(d->SetRenderTarget(0, target), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetFVF(kScreenFvf);
+  d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+  // White with alpha 0 written, then white blended by the target's alpha.
+  d->SetTextureStageState(0, 1, 2);  // colour: the diffuse colour
+  d->SetTextureStageState(0, 2, 0);
+  d->SetTextureStageState(0, 4, 2);  // alpha: the diffuse alpha
+  d->SetTextureStageState(0, 5, 0);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  d->SetRenderState(kRsAlphaBlendEnable, 1);
+  d->SetRenderState(kRsSrcBlend, 7);   // destination alpha
+  d->SetRenderState(kRsDestBlend, 1);  // zero
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  LockedRect locked;
+  ASSERT_EQ(target->LockRect(&locked, nullptr, kLockReadOnly), kOk);
+  EXPECT_EQ(static_cast<const uint32_t*>(locked.bits)[50] & 0xFFFFFFu, 0xFFFFFFu);
+  target->UnlockRect();
+  target->Release();
+  vb->Release();
+}
+
 // Semantics as the device's usages and indices, whatever their case; names
 // the device has no usage for, or indices past two digits, are not taken.
 TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
