@@ -242,7 +242,9 @@ TEST_F(ActionClassTable, EveryRowAgainstTheRegistryAndItsObjects) {
     auto* resource = made.As<TCActionR>();
     EXPECT_EQ(resource != nullptr, row.makes != kNotResource);
     if (!resource) {
-      if (made->IsKindOf(0x464008)) EXPECT_TRUE(made->IsKindOf(0x467005));
+      if (made->IsKindOf(0x464008)) {
+        EXPECT_TRUE(made->IsKindOf(0x467005));
+      }
       continue;
     }
     EXPECT_STREQ(resource->GetDisplayName(), row.displayName);
