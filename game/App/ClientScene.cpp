@@ -233,22 +233,6 @@ void TScene::Update(const TKZSceneFrameTime& frame) {
   SendDebugInfoMode();
 }
 
-namespace {
-
-// Debug lines of the ground model through the renderer's debug segments.
-class TSceneDebugLines : public TREDebugRenderer {
- public:
-  explicit TSceneDebugLines(TRERenderer* renderer) : renderer_(renderer) {}
-  HRESULT DrawLine(const TEVector3& from, const TEVector3& to, uint32_t colour, uint8_t) override {
-    return renderer_->DrawDebugSegment(from, to, colour);
-  }
-
- private:
-  TRERenderer* renderer_;
-};
-
-}  // namespace
-
 int32_t TScene::DrawPathDebug(TREDebugRenderer* renderer) {
   TKZCore* core = GetCore();
   if (!pathDebugMode || !renderer || !core) return -1;
@@ -263,7 +247,7 @@ int32_t TScene::DrawPathDebug(TREDebugRenderer* renderer) {
 HRESULT TScene::Render(const TKZSceneRenderRecord& record) {
   const HRESULT result = TKZScene::Render(record);
   if (record.renderer && pathDebugMode) {
-    TSceneDebugLines lines(record.renderer);
+    TKZSceneDebugLines lines(record.renderer);
     DrawPathDebug(&lines);
   }
   if (record.renderer)

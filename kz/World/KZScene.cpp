@@ -301,8 +301,9 @@ HRESULT TKZScene::Render(const TKZSceneRenderRecord& record) {
   imageManager_.RenderImages(record.renderer);
   if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->ResetRenderFlags();
   motionManager_.Render();
-  if (walkGridDetailDisplay || walkGridDisplay) {
-    if (LockNodeManager()) UnlockNodeManager();  // the grid's debug display comes with the movement grid
+  if (record.renderer) {
+    TKZSceneDebugLines lines(record.renderer);
+    DrawWalkGrid(&lines);
   }
   RenderDebugImages(*debugSelection_, record.renderer);
   return 0;
@@ -318,7 +319,10 @@ HRESULT TKZScene::RenderScenePrePass(TRERenderer* renderer) {
   if (!IsActive() || !device_) return 0;
   const HRESULT result = waterScene_.RenderReflections(renderer);
   if (result < 0) return result;
-  if (walkGridDisplay && LockNodeManager()) UnlockNodeManager();
+  if (walkGridDisplay && renderer) {
+    TKZSceneDebugLines lines(renderer);
+    DrawWalkGrid(&lines);
+  }
   device_->FlushDebugGeometry();
   return 0;
 }
@@ -327,6 +331,19 @@ int32_t TKZScene::ShadowTest(const TRESphere&) { return 0; }
 
 // ---------------------------------------------------------------------------
 // Node manager
+
+HRESULT TKZSceneDebugLines::DrawLine(const TEVector3& from, const TEVector3& to, uint32_t colour, uint8_t) {
+  return renderer_->DrawDebugSegment(from, to, colour);
+}
+
+int32_t TKZScene::DrawWalkGrid(TREDebugRenderer* lines) {
+  if (!(walkGridDetailDisplay || walkGridDisplay) || !lines) return -1;
+  TKZNodeManager* nodes = LockNodeManager();
+  if (!nodes) return -1;
+  nodes->RenderDebug(lines, cameraFrustum, walkGridDetailDisplay ? 2 : 1);
+  UnlockNodeManager();
+  return 0;
+}
 
 TKZNodeManager* TKZScene::LockNodeManager() {
   TKZWorld* world = core_ ? core_->GetWorld() : nullptr;

@@ -68,6 +68,17 @@ class IKZSceneEffects {
   virtual void ClearEffects() = 0;
 };
 
+// Debug lines through the renderer's debug segments (the ground model's
+// debug displays draw through it).
+class TKZSceneDebugLines : public TREDebugRenderer {
+ public:
+  explicit TKZSceneDebugLines(TRERenderer* renderer) : renderer_(renderer) {}
+  HRESULT DrawLine(const TEVector3& from, const TEVector3& to, uint32_t colour, uint8_t) override;
+
+ private:
+  TRERenderer* renderer_;
+};
+
 class TKZScene : public TREScene, public IKZClientScene {
   TE_CLASS_INFO(TKZScene, TREScene, 0x4000002)
 
@@ -135,6 +146,10 @@ class TKZScene : public TREScene, public IKZClientScene {
   // until UnlockNodeManager.
   TKZNodeManager* LockNodeManager();
   void UnlockNodeManager();
+  // With the walk-grid detail display (else the coarse one) on, the node
+  // manager's debug display for the scene's camera, drawn under the node
+  // manager's lock; -1 when neither is on or no world runs.
+  int32_t DrawWalkGrid(TREDebugRenderer* lines);
   // The world's ground model for the main thread's readers (the cameras):
   // -1 without a world or while its node manager is not ready; else 0 with
   // the record filled, the ground model's shared read lock taken. Each reader

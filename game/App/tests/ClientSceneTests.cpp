@@ -450,7 +450,25 @@ TEST(ScenePathDebug, DrawsTheRunningWorldsNodesWhileTheFlagIsSet) {
   ASSERT_EQ(0, scene.DrawPathDebug(&lines));
   EXPECT_GT(lines.lines, 64) << "every node of the block field, a line per link";
   EXPECT_EQ(0, world.GetNodeLock().GetReaderCount()) << "the reader's share is given back";
+
+  // The engine scene's walk-grid displays draw the same view: the detailed
+  // one when both are on.
+  CountingLines coarse, detailed, grid;
+  nodes.RenderDebug(&coarse, scene.cameraFrustum, 1);
+  nodes.RenderDebug(&detailed, scene.cameraFrustum, 2);
+  scene.pathDebugMode = 0;
+  EXPECT_EQ(-1, scene.DrawWalkGrid(&grid)) << "both displays off";
+  scene.walkGridDisplay = 1;
+  ASSERT_EQ(0, scene.DrawWalkGrid(&grid));
+  EXPECT_EQ(coarse.lines, grid.lines);
+  EXPECT_GT(grid.lines, 0);
+  grid.lines = 0;
+  scene.walkGridDetailDisplay = 1;
+  ASSERT_EQ(0, scene.DrawWalkGrid(&grid));
+  EXPECT_EQ(detailed.lines, grid.lines);
+  EXPECT_EQ(0, world.GetNodeLock().GetReaderCount());
   core.SetWorld(nullptr);
+  EXPECT_EQ(-1, scene.DrawWalkGrid(&grid)) << "no world";
   scene.SetCore(nullptr);
 }
 

@@ -93,10 +93,19 @@ if [ $failed = 0 ]; then
 fi
 [ $failed = 0 ] && echo "ok [equal]" || show
 
-# One bit flipped on the joiner: both report it and end the match.
+# One bit flipped on the joiner: both report it and end the match. The host
+# attaches its checksum of tick t - 7 to the message for tick t only when it
+# has closed that tick; while its buffer of ready ticks runs further ahead no
+# checksum travels and nothing can be compared. A match where neither station
+# reported anything is played once more (and said so); a second one fails.
 case_name=flipped
 before=$failed
 play flipped --flip-bit-at "$flip_tick"
+if [ $failed = $before ] && ! grep -q 'out of sync' "$scratch/flipped-host.err" "$scratch/flipped-join.err"; then
+  echo "note [flipped]: neither station reported the divergence; playing the match again"
+  rm -f "$game/flipped-host.log" "$game/flipped-join.log"
+  play flipped --flip-bit-at "$flip_tick"
+fi
 for role in host join; do
   grep -q 'Host/Peer out of sync! Aborting game...' "$scratch/flipped-$role.err" ||
     fail "$role did not report the divergence"
