@@ -96,6 +96,17 @@ void TKZDynamicWalkPlaneCHookUpR::SetRotationZ(float degrees) {
   UpdateHookUp();
 }
 
+void TKZDynamicWalkPlaneCR::RenderDebug(const TEMatrix4x4& placement, TREDebugRenderer* renderer) const {
+  TEMatrix4x4 hook;
+  if (!hookUp.BuildHookUpMatrix(&hook)) {
+    walkPlane.RenderDebug(placement, renderer);
+    return;
+  }
+  TEMatrix4x4 combined;
+  MatrixMultiply(hook, placement, &combined);
+  walkPlane.RenderDebug(combined, renderer);
+}
+
 bool TKZDynamicWalkPlaneCHookUpR::BuildHookUpMatrix(TEMatrix4x4* out) const {
   if (identity_) {
     *out = IdentityMatrix();

@@ -66,6 +66,8 @@ class TKZDynamicWalkPlaneCR : public TKZLocalEntityComponentR {
   HRESULT ResolveLinks(TELibrary* library, TKZEntityResource* owner) override;
   // Detaches the mesh link.
   HRESULT ReleaseLinks() override;
+  // The walk plane's debug drawing through the hook-up, then the placement.
+  void RenderDebug(const TEMatrix4x4& placement, TREDebugRenderer* renderer) const;
 
   TKZDynamicWalkPlaneResource walkPlane;
   int32_t footstepType = 0;

@@ -402,6 +402,24 @@ void TKZDynamicWalkPlaneResource::RenderDebug(const TEMatrix4x4& placement, TRED
       renderer->DrawLine(from, to, 0x00FFFFu, 0);
     }
   }
+  // The bounding sphere in green as three great circles.
+  if (radius <= 0.0f) return;
+  constexpr int32_t kSegments = 24;
+  const TEVector3 c = {centre.x - 130.0f, centre.y, centre.z - 130.0f};
+  for (int32_t plane = 0; plane < 3; ++plane) {
+    TEVector3 previous{};
+    for (int32_t i = 0; i <= kSegments; ++i) {
+      const float angle = 6.2831853f * static_cast<float>(i) / kSegments;
+      const float u = radius * std::cos(angle), v = radius * std::sin(angle);
+      const TEVector3 local = plane == 0   ? TEVector3{c.x + u, c.y + v, c.z}
+                              : plane == 1 ? TEVector3{c.x, c.y + u, c.z + v}
+                                           : TEVector3{c.x + u, c.y, c.z + v};
+      TEVector3 point;
+      TransformPoint(placement, local, &point);
+      if (i > 0) renderer->DrawLine(previous, point, 0x00FF00u, 0);
+      previous = point;
+    }
+  }
 }
 
 void TKZDynamicWalkPlaneResource::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {

@@ -110,7 +110,8 @@ class TKZDynamicWalkPlaneResource : public TEObject {
   void Notify(TENotifyMessage* message) override;
   // Every present and open cell as a 0.25 m line (0x00FFFF) along its slide
   // direction from its point, taken from node space into the plane's frame
-  // (less (130, 0, 130)) and through the placement matrix.
+  // (less (130, 0, 130)) and through the placement matrix; then the
+  // resource's bounding sphere in green (0x00FF00) as three great circles.
   void RenderDebug(const TEMatrix4x4& placement, TREDebugRenderer* renderer) const;
   // "Walk Planes": the mesh link (while there is one).
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;

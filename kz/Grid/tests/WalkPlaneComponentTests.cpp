@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/Object/EList.h"
 #include "base/Object/EProperty.h"
@@ -13,6 +14,7 @@
 #include "kz/Grid/KZWalkPlaneManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
+#include "render/Device/REDebugRenderer.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -107,6 +109,42 @@ TEST(WalkPlaneComponentResource, ReadsItsFieldsByTheirIds) {
   TERef live;
   ASSERT_EQ(0, resource.CreateComponent(live));
   EXPECT_TRUE(live->IsKindOf(TKZDynamicWalkPlaneCE::kClassId));
+}
+
+// The debug drawing goes through the hook-up, then the placement: the
+// plane's sphere (its only drawing here) moves with the hook-up's offset.
+TEST(WalkPlaneComponentResource, DebugDrawingGoesThroughTheHookUp) {
+  struct SpherePoints : TREDebugRenderer {
+    HRESULT DrawLine(const TEVector3& a, const TEVector3&, uint32_t colour, uint8_t) override {
+      if (colour == 0x00FF00u) points.push_back(a);
+      return 0;
+    }
+    std::vector<TEVector3> points;
+  };
+  TKZDynamicWalkPlaneCR resource;
+  resource.walkPlane.centre = {131.0f, 2.0f, 133.0f};
+  resource.walkPlane.radius = 1.0f;
+  TEMatrix4x4 placement;
+  MatrixFromTranslation(&placement, {10.0f, 0.0f, 0.0f});
+  auto centreOf = [&](const std::vector<TEVector3>& points) {
+    TEVector3 sum = {0.0f, 0.0f, 0.0f};
+    for (const TEVector3& p : points) sum = {sum.x + p.x, sum.y + p.y, sum.z + p.z};
+    const float n = static_cast<float>(points.size());
+    return TEVector3{sum.x / n, sum.y / n, sum.z / n};
+  };
+  SpherePoints plain;
+  resource.RenderDebug(placement, &plain);
+  ASSERT_FALSE(plain.points.empty());
+  resource.hookUp.offset = {0.0f, 1.5f, 0.0f};
+  resource.hookUp.UpdateHookUp();
+  SpherePoints hooked;
+  resource.RenderDebug(placement, &hooked);
+  ASSERT_EQ(plain.points.size(), hooked.points.size());
+  const TEVector3 a = centreOf(plain.points), b = centreOf(hooked.points);
+  EXPECT_NEAR(11.0f, a.x, 0.05f);
+  EXPECT_NEAR(3.0f, a.z, 0.05f);
+  EXPECT_NEAR(1.5f, b.y - a.y, 1e-3f);
+  EXPECT_NEAR(a.x, b.x, 1e-3f);
 }
 
 // An entity on a bare world's grid.

@@ -170,12 +170,16 @@ TEST(WalkPlaneResource, DebugViewDrawsOpenCellsAlongTheirSlideDirections) {
   ASSERT_TRUE(testsupport::ReadArchive(resource, StoredResource().Bytes()));
   struct Lines : TREDebugRenderer {
     HRESULT DrawLine(const TEVector3& a, const TEVector3& b, uint32_t colour, uint8_t) override {
+      if (colour == 0x00FF00u) {
+        sphere.push_back(a);
+        return 0;
+      }
       from.push_back(a);
       to.push_back(b);
       EXPECT_EQ(0x00FFFFu, colour);
       return 0;
     }
-    std::vector<TEVector3> from, to;
+    std::vector<TEVector3> from, to, sphere;
   } lines;
   TEMatrix4x4 placement;
   MatrixFromTranslation(&placement, {10.0f, 0.0f, 0.0f});
@@ -188,6 +192,15 @@ TEST(WalkPlaneResource, DebugViewDrawsOpenCellsAlongTheirSlideDirections) {
   EXPECT_FLOAT_EQ(10.75f, lines.to[5].x);
   EXPECT_FLOAT_EQ(2.5f, lines.to[5].z);
   EXPECT_FLOAT_EQ(8.5f, lines.to[0].x) << "(1, 0): 0.25 m along x from 8.25";
+  // The sphere: three circles whose points lie at its radius from its centre
+  // less (130, 0, 130), through the placement.
+  ASSERT_GT(resource.radius, 0.0f);
+  ASSERT_EQ(72u, lines.sphere.size());
+  const TEVector3 c = {resource.centre.x - 130.0f + 10.0f, resource.centre.y, resource.centre.z - 130.0f};
+  for (const TEVector3& p : lines.sphere) {
+    const float d = std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) + (p.z - c.z) * (p.z - c.z));
+    EXPECT_NEAR(resource.radius, d, 1e-3f);
+  }
 }
 
 TEST(WalkPlaneResource, SpheresAndSlideDirections) {
