@@ -158,7 +158,7 @@ BENCHMARK(BM_RingSearch)->Unit(benchmark::kMicrosecond);
 
 // Reference: a plain breadth-first scan over the same ten rings with the same
 // occupancy test, on a visited bitmap.
-void BM_PlainBreadthFirstReference(benchmark::State& state) {
+void BM_RingScanBreadthFirstReference(benchmark::State& state) {
   Scene& scene = Shared();
   if (!scene.ready) {
     state.SkipWithError("no world for the character");
@@ -196,6 +196,6 @@ void BM_PlainBreadthFirstReference(benchmark::State& state) {
   }
   for (int32_t i = 0; i < marked.GetCount(); ++i) *marked.cells[i].cell &= ~kCellFootprintBlocked;
 }
-BENCHMARK(BM_PlainBreadthFirstReference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RingScanBreadthFirstReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
