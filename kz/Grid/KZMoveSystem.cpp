@@ -214,11 +214,6 @@ void TKZMoveSystem::SetCellOpen(const TKZNode& node, bool open) {
   cell = open ? (cell | kCellOpen) : (cell & ~kCellOpen);
 }
 
-TKZNode TKZMoveSystem::NodeOfCell(const TKZCellRef& ref) {
-  const int32_t index = ref.Index();
-  return TKZNode{index % kN + ref.field->originX, index / kN + ref.field->originZ, ref.field->layer};
-}
-
 int32_t TKZMoveSystem::CollectConnectedNodes(TKZNode* out, const TKZNode& node) const {
   TKZCellRef ref;
   if (!GetCell(node, &ref)) return 0;
@@ -235,30 +230,6 @@ int32_t TKZMoveSystem::CollectConnectedNodes(TKZNode* out, const TKZNode& node) 
 void TKZMoveSystem::EndLoading() {
   if (loading_ <= 0) return;
   if (--loading_ == 0) RebuildAllConnections();
-}
-
-TKZCellRef TKZMoveSystem::West(const TKZCellRef& ref) {
-  const int32_t i = ref.Index();
-  if (i % kN != 0) return At(ref.field, i - 1);
-  return At(ref.field->west, i + kN - 1);
-}
-
-TKZCellRef TKZMoveSystem::East(const TKZCellRef& ref) {
-  const int32_t i = ref.Index();
-  if (i % kN != kN - 1) return At(ref.field, i + 1);
-  return At(ref.field->east, i - (kN - 1));
-}
-
-TKZCellRef TKZMoveSystem::North(const TKZCellRef& ref) {
-  const int32_t i = ref.Index();
-  if (i >= kN) return At(ref.field, i - kN);
-  return At(ref.field->north, i + kN * (kN - 1));
-}
-
-TKZCellRef TKZMoveSystem::South(const TKZCellRef& ref) {
-  const int32_t i = ref.Index();
-  if (i < kN * (kN - 1)) return At(ref.field, i + kN);
-  return At(ref.field->south, i - kN * (kN - 1));
 }
 
 TKZCellRef TKZMoveSystem::LinkPartner(const TKZCellRef& ref) {

@@ -141,6 +141,16 @@ class TKZMoveSystem : public TEObject {
   TE_CLASS_INFO(TKZMoveSystem, TEObject, 0x4000038)
 
  public:
+  static constexpr int32_t kN = TKZMoveField::kSize;
+  // The cell at the index of a field; null without the field.
+  static TKZCellRef CellAt(TKZMoveField* field, int32_t index) {
+    TKZCellRef ref;
+    if (field) {
+      ref.field = field;
+      ref.cell = field->cells.get() + index;
+    }
+    return ref;
+  }
   TKZMoveSystem();
   ~TKZMoveSystem() override;
   TKZMoveSystem(const TKZMoveSystem&) = delete;
@@ -176,7 +186,10 @@ class TKZMoveSystem : public TEObject {
   // Appends the nodes the cell connects to: west, east, north, south, then
   // the link partner when the link is mutual. Returns how many.
   int32_t CollectConnectedNodes(TKZNode* out, const TKZNode& node) const;
-  static TKZNode NodeOfCell(const TKZCellRef& ref);
+  static TKZNode NodeOfCell(const TKZCellRef& ref) {
+    const int32_t index = ref.Index();
+    return TKZNode{index % kN + ref.field->originX, index / kN + ref.field->originZ, ref.field->layer};
+  }
 
   // The grid path search's state (kz/Grid/KZMoveSearch.h), made on first
   // use and dropped with the fields.
@@ -188,10 +201,24 @@ class TKZMoveSystem : public TEObject {
   bool IsLoading() const { return loading_ > 0; }
 
   // Neighbour stepping across field borders; empty refs where absent.
-  static TKZCellRef West(const TKZCellRef& ref);
-  static TKZCellRef East(const TKZCellRef& ref);
-  static TKZCellRef North(const TKZCellRef& ref);
-  static TKZCellRef South(const TKZCellRef& ref);
+  // The neighbour cells, across field borders; null at the grid's edge.
+  // Inline: the floods and fit tests step through them for every cell.
+  static TKZCellRef West(const TKZCellRef& ref) {
+    const int32_t i = ref.Index();
+    return i % kN != 0 ? CellAt(ref.field, i - 1) : CellAt(ref.field->west, i + kN - 1);
+  }
+  static TKZCellRef East(const TKZCellRef& ref) {
+    const int32_t i = ref.Index();
+    return i % kN != kN - 1 ? CellAt(ref.field, i + 1) : CellAt(ref.field->east, i - (kN - 1));
+  }
+  static TKZCellRef North(const TKZCellRef& ref) {
+    const int32_t i = ref.Index();
+    return i >= kN ? CellAt(ref.field, i - kN) : CellAt(ref.field->north, i + kN * (kN - 1));
+  }
+  static TKZCellRef South(const TKZCellRef& ref) {
+    const int32_t i = ref.Index();
+    return i < kN * (kN - 1) ? CellAt(ref.field, i + kN) : CellAt(ref.field->south, i - kN * (kN - 1));
+  }
   static TKZCellRef LinkPartner(const TKZCellRef& ref);
 
   // Re-derives the connection, transit and mutual-link bits of one cell.
