@@ -21,14 +21,6 @@ int32_t RoundUpToPowerOfTwo(int32_t value, int32_t* shift) {
 
 int32_t LinkLayerOf(uint32_t cell) { return static_cast<int32_t>((cell & kCellLinkLayerMask) >> kCellLinkLayerShift); }
 
-TKZCellRef At(TKZMoveField* field, int32_t index) {
-  TKZCellRef ref;
-  if (field) {
-    ref.field = field;
-    ref.cell = field->cells.get() + index;
-  }
-  return ref;
-}
 
 // A walkable-neighbour test for transit candidacy: some direction with a
 // link bit leads to an existing walkable cell.
@@ -178,7 +170,7 @@ void TKZMoveSystem::SetCellAttributes(const TKZNode& node, uint8_t mask, const T
   uint32_t* cell = field->cells.get() + ((node.x & (kN - 1)) + kN * (node.z & (kN - 1)));
   const uint32_t before = *cell;
   uint32_t c = before;
-  const TKZCellRef ref = At(field, static_cast<int32_t>(cell - field->cells.get()));
+  const TKZCellRef ref = TKZMoveSystem::CellAt(field, static_cast<int32_t>(cell - field->cells.get()));
   // The partner a changed link leaves behind loses its mutual link too.
   const TKZCellRef oldPartner = LinkPartner(ref);
   auto put = [&c](uint32_t bit, bool on) { c = on ? (c | bit) : (c & ~bit); };
@@ -234,7 +226,7 @@ void TKZMoveSystem::EndLoading() {
 
 TKZCellRef TKZMoveSystem::LinkPartner(const TKZCellRef& ref) {
   if (!(*ref.cell & kCellVerticalLink)) return TKZCellRef();
-  return At(ref.field->region->FindField(LinkLayerOf(*ref.cell)), ref.Index());
+  return TKZMoveSystem::CellAt(ref.field->region->FindField(LinkLayerOf(*ref.cell)), ref.Index());
 }
 
 void TKZMoveSystem::DeriveCell(const TKZCellRef& ref) {
@@ -289,7 +281,7 @@ void TKZMoveSystem::RebuildAllConnections() {
     const TKZMoveFieldList& list = regions_[r].fields;
     for (int32_t f = 0; f < list.GetCount(); ++f) {
       TKZMoveField* field = list.GetField(f);
-      for (int32_t i = 0; i < TKZMoveField::kCellCount; ++i) DeriveCell(At(field, i));
+      for (int32_t i = 0; i < TKZMoveField::kCellCount; ++i) DeriveCell(TKZMoveSystem::CellAt(field, i));
     }
   }
 }
