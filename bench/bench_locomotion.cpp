@@ -138,6 +138,11 @@ void BlockInnerRings(Scene& scene, TKZMoveNodeList* marked) {
       TKZCellRef cell;
       if (scene.Moves().GetCell(TKZNode{x, z, 0}, &cell)) marked->Add(cell);
     }
+  for (int32_t i = 0; i < marked->GetCount(); ++i) *marked->cells[i].cell |= kCellFootprintBlocked;
+}
+
+void UnblockRings(const TKZMoveNodeList& marked) {
+  for (int32_t i = 0; i < marked.GetCount(); ++i) *marked.cells[i].cell &= ~kCellFootprintBlocked;
 }
 
 void BM_RingSearch(benchmark::State& state) {
@@ -148,11 +153,10 @@ void BM_RingSearch(benchmark::State& state) {
   }
   TKZMoveNodeList marked;
   BlockInnerRings(scene, &marked);
-  for (int32_t i = 0; i < marked.GetCount(); ++i) *marked.cells[i].cell |= kCellFootprintBlocked;
   std::vector<TKZCellRef> visited;
   TKZNode out;
   for (auto _ : state) benchmark::DoNotOptimize(FindNearestOccupiableNode(scene.Character(), &visited, &out));
-  for (int32_t i = 0; i < marked.GetCount(); ++i) *marked.cells[i].cell &= ~kCellFootprintBlocked;
+  UnblockRings(marked);
 }
 BENCHMARK(BM_RingSearch)->Unit(benchmark::kMicrosecond);
 
@@ -166,7 +170,6 @@ void BM_RingScanBreadthFirstReference(benchmark::State& state) {
   }
   TKZMoveNodeList marked;
   BlockInnerRings(scene, &marked);
-  for (int32_t i = 0; i < marked.GetCount(); ++i) *marked.cells[i].cell |= kCellFootprintBlocked;
   TCharacterE* c = scene.Character();
   const TKZNodeManager* nodes = &scene.world.As<TKZWorld>()->GetNodeManagerObject();
   std::vector<uint8_t> seen(static_cast<size_t>(kSide) * kSide);
@@ -194,7 +197,7 @@ void BM_RingScanBreadthFirstReference(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(found);
   }
-  for (int32_t i = 0; i < marked.GetCount(); ++i) *marked.cells[i].cell &= ~kCellFootprintBlocked;
+  UnblockRings(marked);
 }
 BENCHMARK(BM_RingScanBreadthFirstReference)->Unit(benchmark::kMicrosecond);
 

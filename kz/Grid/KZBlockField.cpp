@@ -300,22 +300,32 @@ void TKZFOctree::RootRange(float lo, float hi, int32_t axis, int32_t* first, int
 
 namespace {
 
+// The world box of an octree node's child: a block field (4 x 3 x 4 m) at
+// level 0, else the inner node's corners.
+void ChildBox(const TKZFOctreeNode* node, const void* child, TEVector3* lo, TEVector3* hi) {
+  if (node->level == 0) {
+    const auto* field = static_cast<const TKZBlockField*>(child);
+    *lo = {static_cast<float>(field->column) * 4.0f, static_cast<float>(field->layer) * 3.0f,
+           static_cast<float>(field->row) * 4.0f};
+    *hi = {lo->x + 4.0f, lo->y + 3.0f, lo->z + 4.0f};
+  } else {
+    const auto* inner = static_cast<const TKZFOctreeNode*>(child);
+    *lo = {inner->minCorner[0] * 4.0f, inner->minCorner[2] * 3.0f, inner->minCorner[1] * 4.0f};
+    *hi = {inner->maxCorner[0] * 4.0f, inner->maxCorner[2] * 3.0f, inner->maxCorner[1] * 4.0f};
+  }
+}
+
+}  // namespace
+
+namespace {
+
 void VisitFrustumNode(const TKZFOctreeNode* node, const TREViewFrustum& frustum,
                       void (*callback)(TKZBlockField*, void*), void* user) {
   for (int32_t slot = 0; slot < 8; ++slot) {
     void* child = node->children[slot];
     if (!child) continue;
     TEVector3 lo, hi;
-    if (node->level == 0) {
-      const auto* field = static_cast<const TKZBlockField*>(child);
-      lo = {static_cast<float>(field->column) * 4.0f, static_cast<float>(field->layer) * 3.0f,
-            static_cast<float>(field->row) * 4.0f};
-      hi = {lo.x + 4.0f, lo.y + 3.0f, lo.z + 4.0f};
-    } else {
-      const auto* inner = static_cast<const TKZFOctreeNode*>(child);
-      lo = {inner->minCorner[0] * 4.0f, inner->minCorner[2] * 3.0f, inner->minCorner[1] * 4.0f};
-      hi = {inner->maxCorner[0] * 4.0f, inner->maxCorner[2] * 3.0f, inner->maxCorner[1] * 4.0f};
-    }
+    ChildBox(node, child, &lo, &hi);
     if (!ViewFrustumTestBox(frustum, hi, lo)) continue;
     if (node->level == 0)
       callback(static_cast<TKZBlockField*>(child), user);
@@ -809,16 +819,7 @@ void VisitRayNode(const TKZFOctreeNode* node, const TKZNodeRayQuery& q, void (*c
     void* child = node->children[slot];
     if (!child) continue;
     TEVector3 lo, hi;
-    if (node->level == 0) {
-      const auto* field = static_cast<const TKZBlockField*>(child);
-      lo = {static_cast<float>(field->column) * 4.0f, static_cast<float>(field->layer) * 3.0f,
-            static_cast<float>(field->row) * 4.0f};
-      hi = {lo.x + 4.0f, lo.y + 3.0f, lo.z + 4.0f};
-    } else {
-      const auto* inner = static_cast<const TKZFOctreeNode*>(child);
-      lo = {inner->minCorner[0] * 4.0f, inner->minCorner[2] * 3.0f, inner->minCorner[1] * 4.0f};
-      hi = {inner->maxCorner[0] * 4.0f, inner->maxCorner[2] * 3.0f, inner->maxCorner[1] * 4.0f};
-    }
+    ChildBox(node, child, &lo, &hi);
     float entry = 0.0f;
     if (!RayHitsBox(q.origin, q.direction, lo, hi, &entry) || entry > q.maxLength) continue;
     if (node->level == 0)
