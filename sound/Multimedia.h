@@ -150,6 +150,33 @@ class TCMultimediaE : public TMultimediaE {
     Note("Timed");
   }
 
+  // An event raised on a list (13 an explosion, 40 an impact, 42 a gib):
+  // kept in order with its place when one is given, for the playback to
+  // answer. -1 for no list.
+  struct Event {
+    int32_t id = 0;
+    const TMultimediaR* items = nullptr;
+    uint8_t placed = 0;
+    float at[3] = {0.0f, 0.0f, 0.0f};
+  };
+  int32_t TriggerEvent(const TMultimediaR* items, int32_t eventId, const float* at) {
+    if (!items) return -1;
+    Event event;
+    event.id = eventId;
+    event.items = items;
+    if (at) {
+      event.placed = 1;
+      for (int32_t i = 0; i < 3; ++i) event.at[i] = at[i];
+    }
+    // The last events only: nothing drains the record until the playback
+    // arrives.
+    if (events.size() >= kKeptEvents) events.erase(events.begin());
+    events.push_back(event);
+    return 0;
+  }
+  static constexpr size_t kKeptEvents = 32;
+  std::vector<Event> events;
+
   std::vector<Playing> playing;
   TEObject* owners[2] = {nullptr, nullptr};  // not counted
   uint8_t flagByte = 0;

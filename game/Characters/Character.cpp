@@ -82,11 +82,6 @@ void TGroupE::RemoveMember(TCharacterE* member) {
 
 void TGroupE::MakeMembersHostile(TSideE* hostileSide) { MakeGroupMembersHostile(this, hostileSide); }
 
-void InitDamageQuery(TDamageQuery* query) {
-  if (!query) return;
-  *query = TDamageQuery{};
-}
-
 // ---------------------------------------------------------------------------
 // Character.
 
@@ -148,13 +143,6 @@ int32_t TCharacterE::PerformDismount(TKZWorld* world) {
 
 bool TCharacterE::IsDead() { return dead != 0 || TLocalEntity::IsDead(); }
 
-TCharacterE* TCharacterE::GetTopParent() {
-  TCharacterE* top = this;
-  // A chain of riders is short; the bound only guards against a cycle.
-  for (int32_t depth = 0; top->parentCharacter && depth < 64; ++depth) top = top->parentCharacter;
-  return top;
-}
-
 void TCharacterE::AddHostileSide(TKZEntity* hostileSide) {
   if (!hostileSide || IsHostileSide(hostileSide->id)) return;
   hostileSides.Add(hostileSide);
@@ -179,26 +167,6 @@ void TCharacterE::ForgetHostileSide(int32_t hostileSideId, uint8_t oldCode, uint
   if (targetSide && targetSide->id == hostileSideId) currentTarget.ReleaseRef();
 }
 
-TSideE* TCharacterE::GetSide() {
-  auto* owningGroup = GetTopParent()->group.As<TGroupE>();
-  return owningGroup ? owningGroup->GetSide() : nullptr;
-}
-
-uint8_t TCharacterE::GetHostility(TKZEntity* other) {
-  if (!other || !other->IsKindOf(TCharacterE::kClassId)) return kNeutral;
-  TSideE* mine = GetSide();
-  TSideE* theirs = static_cast<TCharacterE*>(other)->GetSide();
-  if (!mine || !theirs) return kNeutral;
-  if (mine != theirs) {
-    const uint8_t relation = mine->relations.GetRelation(theirs->id);
-    if (relation != kFriendly) return relation;
-  }
-  auto* top = GetTopParent();
-  auto* otherTop = static_cast<TCharacterE*>(other)->GetTopParent();
-  if (top->IsHostileSide(theirs->id) || otherTop->IsHostileSide(mine->id)) return kHostile;
-  return kFriendly;
-}
-
 void TCharacterE::CreateView(TERef& out) { out.Adopt(new TCharacterV); }
 
 float TCharacterE::GetTouchRange() {
@@ -206,7 +174,6 @@ float TCharacterE::GetTouchRange() {
   return kind ? kind->touchRange * GetScale() : 0.0f;
 }
 
-bool TCharacterE::CanBeTargetedBy(const TDamageQuery*) { return !IsDead(); }
 
 namespace {
 TCharacterE* AsCharacter(TKZEntity* entity) {
@@ -375,6 +342,7 @@ void RegisterCharacterClasses() {
   SetCharacterServices(services);
   RegisterAppearanceClasses();
   RegisterCharacterSubResourceClasses();
+  RegisterCharacterCombatClasses();
   RegisterFootprintColliderClasses();
   RegisterDeformationClasses();
   RegisterCharacterDeformationClasses();
@@ -507,7 +475,7 @@ void TCharacterE::SetContactRadiusOnHit(float value) {
   contactRadius = kept;
 }
 
-float TCharacterE::SpendMana(float amount) {
+float TCharacterE::DrainMana(float amount) {
   if (!(amount > 0.0f)) return 0.0f;  // NaN included
   const float spent = amount > mana ? mana : amount;
   mana -= spent;
@@ -574,9 +542,10 @@ void TCharacterE::Notify(TENotifyMessage* message) {
       RequestNodeCheck();
       break;
     case kMessageManaDrain:
-      if (const auto* record = reinterpret_cast<const TDamageRecord*>(message->words[0])) SpendMana(record->amount);
+      if (const auto* record = reinterpret_cast<const TDamageRecord*>(message->words[0])) DrainMana(record->amount);
       break;
     default:
+      HandleDamageMessage(message);
       break;
   }
   if (message->code == kMessageDeathEvent) return;
@@ -640,6 +609,11 @@ void TCharacterE::Deactivate() {
   wayPoints.ReleaseLinks();
   speechHandle = -1;
   timedEntities.Reset();
+  // The death set-up names the killer, which may hold this character.
+  deadSetup.ReleaseRef();
+  behaviorQueue.clear();
+  behaviorPriorities.clear();
+  effects.RemoveAll();
   // The mixer lets go of tracks, deformations (which hold the character)
   // and its pose source; the owner sets itself again before the next pose.
   mixer.Reset();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/Characters/CharacterActionControl.h"
+#include "game/Characters/CharacterCombat.h"
 #include "game/Characters/CharacterComponents.h"
 #include "game/Characters/CharacterFootprint.h"
 #include "game/Characters/LocomotionMotion.h"
@@ -64,17 +65,12 @@ class TGroupE : public TKZEntity {
   int32_t sideId = -1;
   TERef leader;  // TCharacterE, or none
   TKZEntityMemberList members{this};
+  // How far hostility spreads when a member is hurt or killed (the largest of
+  // the member's, the group's and the side's counts): 1 the member, 2 the
+  // group, 3 the side.
+  int32_t onDamageHostile = 0;
+  int32_t onDeathHostile = 0;
 };
-
-// What a targeting test is asked with: the attacker, the attacking side and
-// the damage the attack carries.
-struct TDamageQuery {
-  TKZEntity* attacker = nullptr;
-  TKZEntity* attackingSide = nullptr;
-  TDamageValues damage;
-  uint8_t flags[5] = {};
-};
-void InitDamageQuery(TDamageQuery* query);
 
 // What a rider keeps while mounted: its resource from before mounting.
 class TCDismountContext : public TEObject {
@@ -184,9 +180,9 @@ class TCharacterE : public TPriorityCharacterE {
   // else at most 50; a negative value is stored as -1.0.
   void SetContactRadius(float value);
   void SetContactRadiusOnHit(float value);
-  // What spending mana leaves: the amount, at most the current mana, is
-  // taken; answers what was spent.
-  float SpendMana(float amount);
+  // A drain: the amount, at most the current mana, is taken; answers what
+  // was spent.
+  float DrainMana(float amount);
   // The number of active characters in the world's update group (1 or 2).
   static int32_t GetUpdateGroupCount(const TKZWorld* world, int32_t group);
 
@@ -203,17 +199,17 @@ class TCharacterE : public TPriorityCharacterE {
   float GetTouchRange();
   // A new TCharacterV.
   void CreateView(TERef& out) override;
-  // The character's standing towards the other: on one side friendly
-  // unless either keeps the other's side as personally hostile; else what
-  // this side's relations keep for the other's side; neutral when either has
-  // no side.
+  // The relation towards the other (CharacterHostility.cpp): hostile to the
+  // root's attack target and whenever either has no side; between sides
+  // what this side stores (unlisted: hostile); then personal hostility.
   virtual uint8_t GetHostility(TKZEntity* other);
-  // Whether an attack described by the query may aim at this character:
-  // not when dead.
-  virtual bool CanBeTargetedBy(const TDamageQuery* query);
-  // The side of the group of the character's top parent, or null.
+  // Not for the asker itself, paused, dead, untargetable or (unless the
+  // query ignores immunity) fully resisting; a character's query about
+  // another than its attack target also needs the relation allowed.
+  bool CanBeTargetedBy(const DamageQuery* query) override;
+  // The side of the group of the root of the leader chain, or null.
   TSideE* GetSide();
-  // The outermost parent character (the character itself without one).
+  // The root of the leader chain (the character itself without a leader).
   TCharacterE* GetTopParent();
   // Personal hostility: the side joins the list unless a side of its id is
   // listed; forgetting drops every entry of the id and, from hostile to
@@ -221,6 +217,129 @@ class TCharacterE : public TPriorityCharacterE {
   void AddHostileSide(TKZEntity* hostileSide) override;
   void ForgetHostileSide(int32_t hostileSideId, uint8_t oldCode, uint8_t newCode) override;
   bool IsHostileSide(int32_t hostileSideId) const;
+
+  // ---- Targeting, hostility, damage, death and strikes ---------------------------
+  // (CharacterHostility.cpp, CharacterDamage.cpp, CharacterStrikes.cpp)
+  static constexpr uint32_t kStateControlled = 0x80;
+  static constexpr uint32_t kStateNotTargetable = 0x10000;
+  static constexpr uint32_t kStateFalling = 0x20000;
+  static constexpr uint32_t kStateDeathFade = 0x100000;
+  static constexpr uint32_t kStateGibbed = 0x1000000;
+  static constexpr int64_t kHitReactionInterval = 1500000;
+  static constexpr int32_t kImageEventDamageFeedback = 0x2002;
+  static constexpr int32_t kMultimediaExplode = 13;
+  static constexpr int32_t kMultimediaImpact = 40;
+  static constexpr int32_t kMultimediaGib = 42;
+  static constexpr int32_t kScriptEventBurning = 23;
+  static constexpr int32_t kScriptEventBurningEnded = 24;
+  // Queries.
+  bool CanTarget(TLocalEntity* target, bool ignoreImmunity);
+  // Appends the entities of the world's grid inside the sphere that the
+  // character may target (flags[0] friendly allowed, flags[1] ignore
+  // immunity); 0.
+  static int32_t CollectTargetableCharacters(const TEVector3& centre, TCharacterE* character, float radius,
+                                             TKZEntityList* list, const uint8_t flags[2]);
+  bool IsHostileNearby();
+  // Behaviour, waiting movement state, group, listeners, then the partner
+  // operations for events 2 and 3 (their answer is the result).
+  int32_t BroadcastCharacterEvent(const TCCharacterEvent& event);
+  void AddInteractionListener(TCCharacterEventCallback callback, void* user);
+  float GetWeaponRange();
+  float GetStrikeReach();
+  float GetRangeReach(const TCRangeRecord* range);
+  // +infinity and -1 when the location names no active entity.
+  int32_t DistanceToLocation(const TMoveTarget& location, float* out);
+  bool IsInStrikeRange(const TMoveTarget& location, float* outDistance, float extra);
+  // A unit vector toward the location; -1 unless it has unit length.
+  int32_t DirectionToLocation(const TMoveTarget& location, TEVector3* out);
+  // The nearest point of the collider's capsule (mode 0, standing on the
+  // character's position, scaled) and its signed distance (negative
+  // inside); -1 for the other collider modes.
+  int32_t GetClosestPoint(const TEVector3& point, TEVector3* out, float* distance) override;
+  int32_t GetBonePosition(int32_t slot, TEVector3* out) override;
+  // To bone-table slot 20; to the position while the table has 20 slots or
+  // fewer.
+  float DistanceTo(const TEVector3& point) override;
+  bool GetLockoutSideGroup(int32_t* out) override;
+  int32_t GetCombatState() override { return stance; }
+  // Damage and death.
+  // The life tracker's damaged (0x7000d, its record in word 0) and died
+  // (0x70014) messages reach OnDamaged with the hurt reactions and
+  // DieFromDamage; false for other codes.
+  bool HandleDamageMessage(TENotifyMessage* message);
+  virtual void OnDamaged(const TCHitRecord& record);
+  virtual void PlayHitReaction();
+  virtual void TriggerHurtReactions(const TCHitRecord& record, float healthBefore);
+  virtual void DieFromDamage(TKZEntity* killer, const TCHitRecord* record, const TCHitRecord* extra);
+  virtual void Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool extraFlag, const TCHitRecord* record);
+  void GibDie(TKZEntity* killer, int32_t deathKind, const TCHitRecord* record);
+  virtual bool IsNotMountedOrKnockedBack();
+  virtual int32_t Resurrect(TKZEntity* source, const TKZNode& node, float fraction);
+  virtual void ResetStats();
+  void KillOnRemove(TKZEntity* killer);
+  void Kill();
+  static void KillCharacter(TKZEntity* killer, TCharacterE* victim);
+  void KillWithoutKiller();
+  bool IsUsableCorpse();
+  void StartDeathFade(int64_t duration);
+  float GetDeathFadeProgress() const;
+  void Heal(TKZEntity* source, float amount);
+  void ApplyStatusEffect(TCAbstractEffect* effect, TKZEntity* source, float length);
+  void AnnounceBurning();
+  void AnnounceBurningEnded();
+  bool IsBurning() const { return effects.IsActiveExact(TCBurningDE::kClassId); }
+  int32_t SpendMana(float cost);
+  void SetMana(float value);
+  void AddMana(float amount);
+  void RegenerateMana(float seconds);
+  bool IsInWorld() const { return (flags & kFlagActive) && !(flags & kFlagLeaving); }
+  // Strikes.
+  int32_t Strike(const TStrikeRequest& request, const float* eventTime);
+  int32_t AttackTarget(const TMoveTarget& target, const float direction[2], const float* eventTime,
+                       uint32_t callerValue);
+  int32_t StartGrasp(const TMoveTarget& target, uint8_t flag, TCActionR* graspResource, int32_t value);
+  void ComputeStrikeDamage(TDamageValues* damage);
+  // Queues a turn toward the request's direction (QueueAction priority 1,
+  // flags 9); the turn action's queue answer.
+  int32_t QueueTurnAction(const TCTurnRequest& request);
+  static bool TestSkillRange(const TMoveTarget& target, TCharacterE* character, const TCAttackRangeQuery* query,
+                             TCSkillRangeResult* out);
+  static int32_t BuildRangeBand(TCRangeBand* band, TCharacterE* character, const TMoveTarget* target,
+                                const TCAttackRangeQuery* query);
+  static bool IsTargetInBand(const TMoveTarget& target, TCBandHit* out, TCharacterE* character,
+                             const TCRangeBand& band);
+  static int32_t GetRangeOrigin(TCharacterE* character, const TKZMoveDestination* target, TCRangeOrigin* out,
+                                bool fromStanding);
+  // The equipped weapon's damage; false without a weapon (the items'
+  // operation).
+  virtual bool GetWeaponDamage(TDamageValues* out) {
+    (void)out;
+    return false;
+  }
+  virtual float GetExtraReach(const TKZMoveDestination* target) {
+    (void)target;
+    return 0.0f;
+  }
+  // The character's standing position (homeMode 1: its home; so far its
+  // position).
+  TEVector3 GetStandingPosition() { return worldTransform.position; }
+  // The bolt skill of the appearance's minion level, else the last level-0
+  // one; without an appearance only a level-0 one.
+  TCSkill* FindAppearanceSkill();
+  // What the damage steps reach of later subsystems; least forms here.
+  // The active behaviour's answers: whether one runs, its event handler
+  // and whether it refuses interruption.
+  virtual bool HasActiveBehavior() { return false; }
+  virtual void SendBehaviorEvent(const TCCharacterEvent& event) { (void)event; }
+  virtual bool BehaviorRefusesInterruption() { return false; }
+  // Queues a behaviour the damage steps make (the death behaviour with
+  // priority -1, the stumble); kept in behaviorQueue until the behaviour
+  // manager takes them.
+  virtual int32_t QueueCombatBehavior(TEObject* behavior, int32_t priority);
+  // Starts a multimedia event of the resource's "Multimedia" (at a point
+  // when given).
+  void TriggerMultimediaEvent(int32_t eventId, const TEVector3* at);
+
   // While a knock-back runs (so far the knock-back flag; the behaviours
   // set it).
   bool IsKnockedBack() const { return knockedBack != 0; }
@@ -516,6 +635,33 @@ class TCharacterE : public TPriorityCharacterE {
   TKZAnnouncementSetLinkListE announcementSets;  // the sets the character picks lines from
   TKZEntityList hostileSides;                    // sides this character is personally hostile to
   TERef currentTarget;                           // what the character attacks, or none
+  // Combat state (CharacterHostility.cpp, CharacterDamage.cpp).
+  TERef leader;  // TCharacterE that owns this one, or none
+  TKZEntityList interactionPartners;
+  uint8_t hostileNearby = 0;
+  int64_t hostileNearbyRecheckTime = 0;
+  struct EventListener {
+    TCCharacterEventCallback callback = nullptr;
+    void* user = nullptr;
+  };
+  std::vector<EventListener> eventListeners;
+  TCEffectList effects;
+  std::vector<TERef> skills;  // TCSkill
+  std::vector<TERef> behaviorQueue;  // queued behaviours (least form), with their priorities
+  std::vector<int32_t> behaviorPriorities;
+  TERef deadSetup;  // TDeadBSetupInfo
+  int64_t lastHitReactionTime = 0;
+  int32_t hitAnimationCount = 0;
+  int32_t corpseHoldCount = 0;
+  int64_t deathFadeStart = 0;
+  int64_t deathFadeDuration = 0;
+  uint8_t burningAnnounced = 0;
+  float manaRegenOverride = -1.0f;
+  int64_t animationBusyUntil = -1;
+  int32_t resurrectWords[6] = {-1, -1, -1, -1, -1, -1};
+  float resurrectFloats[2] = {0.0f, 0.0f};
+  uint8_t resurrectByte = 0;
+  int32_t resurrectExtraWord = 0;
   TCharacterMixer mixer;
   TCActionControl actionControl;
   TCActionR* currentPose = nullptr;  // not counted: the resource keeps its actions

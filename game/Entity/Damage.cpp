@@ -22,6 +22,18 @@ void TDamageValues::SetPhysical(float amount) {
   channels[kChannelPhysical] = std::clamp(amount, 0.0f, 1000000.0f);
 }
 
+namespace {
+float ClampDamageChannel(float value) { return value > 0.0f ? std::min(value, 1000000.0f) : 0.0f; }
+}  // namespace
+
+void TDamageValues::Add(const TDamageValues& other) {
+  for (int32_t i = 0; i < kDamageChannelCount; ++i) channels[i] = ClampDamageChannel(channels[i] + other.channels[i]);
+}
+
+void TDamageValues::Scale(float factor) {
+  for (float& channel : channels) channel = ClampDamageChannel(channel * factor);
+}
+
 bool TDamageValues::IsFullyResistedBy(const TDamageResists& resists) const {
   for (int32_t i = 0; i < kDamageChannelCount; ++i)
     if (channels[i] > 0.0f && resists.values[i] < 1.0f) return false;

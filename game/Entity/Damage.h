@@ -53,6 +53,10 @@ struct TDamageValues {
   void Assign(const TDamageValues& other) { *this = other; }
   // Every channel that carries damage meets a resist of at least 1.
   bool IsFullyResistedBy(const TDamageResists& resists) const;
+  // Channel by channel: the sum, or the value times the factor, each
+  // clamped to 0..1,000,000 (a NaN result becomes 0).
+  void Add(const TDamageValues& other);
+  void Scale(float factor);
 };
 
 struct TDamageRecord;

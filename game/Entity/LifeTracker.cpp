@@ -423,7 +423,7 @@ float TLifeTrackerE::ApplyDamageRecord(TDamageRecord* record) {
   }
   RaiseEvent("OnDamage", record);
   if (OwnerRunsEvents()) {
-    NotifyOwner(kMessageDamaged, record->attacker.Get());
+    NotifyOwner(kMessageDamaged, record->attacker.Get(), reinterpret_cast<intptr_t>(record));
     if (auto* attacker = static_cast<TKZEntity*>(record->attacker.Get())) {
       TENotifyMessage message;
       InitNotifyMessage(&message);
@@ -433,7 +433,13 @@ float TLifeTrackerE::ApplyDamageRecord(TDamageRecord* record) {
     }
   }
   const float dealt = record->dealt;
-  if (fatal) Die();
+  if (fatal) {
+    // The owner's death handling reads the killing hit.
+    TDamageRecord* previous = damageContext;
+    damageContext = record;
+    Die();
+    damageContext = previous;
+  }
   PassOverkillToLinked(record);
   return dealt;
 }

@@ -114,7 +114,7 @@ class TLifeTrackerE : public TEObject {
   static constexpr int32_t kMessagePhysicalHit = 0x70013;
   // Messages the tracker sends its owner.
   static constexpr int32_t kMessageDestroy = 0x7000E;
-  static constexpr int32_t kMessageDamaged = 0x7000D;
+  static constexpr int32_t kMessageDamaged = 0x7000D;  // word 0: the TDamageRecord*
   static constexpr int32_t kMessageDied = 0x70014;
   static constexpr int32_t kMessageDamageTaken = 0x70016;
   static constexpr int32_t kMessageKnockback = 0x70018;  // word 2: TKnockbackRecord*

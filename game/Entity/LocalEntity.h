@@ -257,12 +257,18 @@ constexpr uint32_t kPropertyTypeVisibilityRange = 0x4600E6;
 // (the move destination that move targets resolve to).
 using LocationRecord = TKZMoveDestination;
 
-// Handed by targeting code to CanBeTargetedBy.
+// Handed by targeting code to a target's CanBeTargetedBy: who asks, the
+// side it fights for, the damage it would deal and what it may aim at. A new
+// query allows neutral and hostile targets only.
 struct DamageQuery {
-  TLocalEntity* attacker = nullptr;
-  TLocalEntity* victim = nullptr;
+  TLocalEntity* asker = nullptr;  // not counted
+  TKZEntity* askerSide = nullptr;  // TSideE, not counted; none: no relation test
   TDamageValues damage;
-  uint8_t flags[5] = {0, 0, 0, 1, 1};
+  uint8_t isAttackTarget = 0;  // the target is the asker's current attack target
+  uint8_t ignoreImmunity = 0;  // resists that stop the damage do not refuse
+  uint8_t friendlyAllowed = 0;
+  uint8_t neutralAllowed = 1;
+  uint8_t hostileAllowed = 1;
 };
 void InitDamageQuery(DamageQuery* query);
 
@@ -419,7 +425,7 @@ class TLocalEntity : public TKZLocalEntity {
   virtual int32_t HitTestBoundingSphere(const TKZPickProbe& probe, float out[2]);
   virtual TEObject* GetMultimedia() { return nullptr; }
   virtual const char* GetScreenName();
-  virtual bool CanBeTargetedBy(DamageQuery*) { return false; }
+  virtual bool CanBeTargetedBy(const DamageQuery*) { return false; }
   virtual bool IsEntityActive() { return IsActive(); }
   virtual TEObject* GetAttachTrackerParent() { return nullptr; }
   virtual TEObject* GetAttachTrackerChild() { return nullptr; }

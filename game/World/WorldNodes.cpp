@@ -37,10 +37,10 @@ int32_t DealAreaDamageOnNodes(const TKZNodeList& nodes, TWorld* world, TDamageEv
   auto* entities = listRef.As<TKZEntityList>();
   world->GetNodeManagerObject().CollectEntitiesOnNodes(nodes, entities);
 
-  TDamageQuery query;
+  DamageQuery query;
   InitDamageQuery(&query);
-  query.attacker = event->source.As<TKZEntity>();
-  query.attackingSide = event->attackingSide.As<TKZEntity>();
+  query.asker = event->source.As<TLocalEntity>();
+  query.askerSide = event->attackingSide.As<TKZEntity>();
   query.damage = event->damage;
 
   TENotifyMessage message;
@@ -63,7 +63,7 @@ int32_t DealAreaDamageOnNodes(const TKZNodeList& nodes, TWorld* world, TDamageEv
     if (filtered == 1) continue;
     if (!event->includeSource && entity == event->source.Get()) continue;
     if (static_cast<TLocalEntity*>(entity)->removalTime > 0) continue;
-    if (!entity->IsKindOf(TCharacterE::kClassId) || !static_cast<TCharacterE*>(entity)->CanBeTargetedBy(&query))
+    if (!entity->IsKindOf(TCharacterE::kClassId) || !static_cast<TLocalEntity*>(entity)->CanBeTargetedBy(&query))
       continue;
     entity->Notify(&message);
     ++victims;
@@ -96,9 +96,9 @@ TKZLocalEntity* PickCharacterAlongRay(TWorld* world, const TEVector3& direction,
     const auto* own = static_cast<const TKZEntityRayFilter*>(user);
     if (own && own->reject && own->reject(entity, own->user)) return true;
     if (!entity->IsKindOf(TCharacterE::kClassId)) return true;
-    TDamageQuery query;
+    DamageQuery query;
     InitDamageQuery(&query);
-    return !static_cast<TCharacterE*>(entity)->CanBeTargetedBy(&query);
+    return !static_cast<TLocalEntity*>(entity)->CanBeTargetedBy(&query);
   };
   TKZLocalEntity* hit = PickEntityAlongRay(world, direction, origin, maxLength, &characters, target);
   if (filter) filter->ray = characters.ray;

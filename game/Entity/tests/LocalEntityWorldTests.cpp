@@ -545,14 +545,16 @@ TEST(LocalEntityResourceTest, SelfDestructComponentAndDamageQuery) {
   entity.RemoveComponent(component);
 
   DamageQuery query;
-  query.attacker = &entity;
+  query.asker = &entity;
   query.damage.channels[kChannelFire] = 3.0f;
-  query.flags[3] = 0;
+  query.neutralAllowed = 0;
+  query.friendlyAllowed = query.isAttackTarget = query.ignoreImmunity = 1;
   InitDamageQuery(&query);
-  EXPECT_EQ(query.attacker, nullptr);
+  EXPECT_EQ(query.asker, nullptr);
   EXPECT_EQ(query.damage.channels[kChannelFire], 0.0f);
-  EXPECT_EQ(query.flags[3], 1);
-  EXPECT_EQ(query.flags[0], 0);
+  EXPECT_EQ(query.neutralAllowed + query.hostileAllowed, 2) << "a new query allows neutral and hostile";
+  EXPECT_EQ(query.friendlyAllowed + query.isAttackTarget + query.ignoreImmunity, 0);
+  EXPECT_FALSE(entity.CanBeTargetedBy(&query)) << "a plain local entity is never a target";
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST_F(WorldNodes, AreaDamageOnNodesHitsEachTargetableEntityOnThemOnce) {
   EXPECT_EQ(0, dead->hits) << "no life left: not targetable";
   EXPECT_EQ(0, away->hits);
   event.includeSource = 1;
-  EXPECT_EQ(2, DealAreaDamageOnNodes(nodes, &world, &event));
+  EXPECT_EQ(1, DealAreaDamageOnNodes(nodes, &world, &event)) << "a character source's own targeting test refuses it";
+  EXPECT_EQ(0, source->hits);
   event.victimFilter = [](TKZEntity*, void*) { return 1; };
   EXPECT_EQ(0, DealAreaDamageOnNodes(nodes, &world, &event)) << "the filter spares everyone";
   EXPECT_EQ(0, DealAreaDamageOnNodes(nodes, nullptr, &event));
