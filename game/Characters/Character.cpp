@@ -383,6 +383,7 @@ std::map<const TKZWorld*, TUpdateGroupCounts>& UpdateGroupTable() {
 
 TCharacterE::TCharacterE() {
   timedEntities.owner = this;
+  lifeTracker.owner = this;
   mixer.owner = this;
   actionControl.SetCharacter(this);
   footprint.owner = this;
@@ -581,6 +582,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   stateFlags |= kStateActive;
   stateFlags &= ~kStateAttached;
   timedEntities.owner = this;
+  lifeTracker.owner = this;
   timedEntities.Reset();
   ResetVelocityEstimate();
   StartMultimedia();

@@ -42,7 +42,7 @@ int32_t SpreadLevel(int32_t own, const TGroupE* group, const TSideE* side, bool 
 // Level 1 the character, 2 its group, 3 every group of its side treat the
 // side as hostile.
 void SpreadHostility(TCharacterE* character, int32_t level, TSideE* hostile) {
-  TGroupE* group = character->GetGroup();
+  TGroupE* group = character->group.As<TGroupE>();
   switch (level) {
     case 1:
       character->AddHostileSide(hostile);
@@ -243,7 +243,7 @@ void TCharacterE::OnDamaged(const TCHitRecord& record) {
   TCharacterE* attacker = AsCharacter(record.attacker);
   TSideE* ownSide = GetSide();
   TSideE* attackerSide = attacker ? attacker->GetSide() : nullptr;
-  TGroupE* ownGroup = GetGroup();
+  TGroupE* ownGroup = group.As<TGroupE>();
 
   // 1. The aggression report goes to the attacking side's hostility record,
   // which joins with the players' records.
@@ -456,8 +456,8 @@ void TCharacterE::Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool ex
   // 10. Hostility toward the killer's side.
   TCharacterE* killerCharacter = AsCharacter(killer);
   TSideE* killerSide = killerCharacter ? killerCharacter->GetSide() : nullptr;
-  if (killerSide && GetGroup()) {
-    const int32_t level = SpreadLevel(onDeathHostile, GetGroup(), GetSide(), true);
+  if (killerSide && group.As<TGroupE>()) {
+    const int32_t level = SpreadLevel(onDeathHostile, group.As<TGroupE>(), GetSide(), true);
     if (level >= 2) SpreadHostility(this, level, killerSide);
   }
   // 11 and 12. The ridden character goes with it.
@@ -492,8 +492,17 @@ void TCharacterE::Kill() {
 
 void TCharacterE::KillCharacter(TKZEntity* killer, TCharacterE* victim) {
   if (!victim || !victim->IsInWorld() || victim->IsDead()) return;
+  if (!killer) {
+    victim->lifeTracker.Kill();
+    return;
+  }
+  // The tracker's kill message names the killer as the hit's attacker.
   TERef keep(killer);
-  victim->lifeTracker.Kill();
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.sender = killer;
+  message.code = TLifeTrackerE::kMessageKill;
+  victim->Notify(&message);
 }
 
 void TCharacterE::KillWithoutKiller() { Kill(); }
