@@ -6,33 +6,16 @@
 #include "game/Characters/Appearance.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterActions.h"
+#include "game/Characters/tests/CombatTestActions.h"
 
 namespace {
 
-// Running actions as the registry makes them for the strike, turn and grasp
-// resources; they only record that they ran.
-#define VT_RECORDED_ACTION(Class, id)                                         \
-  class Class : public TActionEntity {                                        \
-    TE_CLASS_INFO(Class, TActionEntity, id)                                   \
-                                                                              \
-   public:                                                                    \
-    bool CanBeInterruptedBy(TActionEntity*, const int64_t*) override { return true; } \
-    int32_t Start(const int64_t*) override { return 0; }                     \
-    void Stop(const int64_t*) override {}                                     \
-    bool Update(const int64_t*, const int64_t*) override { return true; }    \
-    void BindToCharacter(TCharacterE* c) override { character = c; }          \
-    void End() override {}                                                    \
-  };
-VT_RECORDED_ACTION(StrikeAction, 0x464416)
-VT_RECORDED_ACTION(TurnAction, 0x4644b6)
-VT_RECORDED_ACTION(GraspAction, 0x464096)
-#undef VT_RECORDED_ACTION
 
 class GraspActionR : public TCActionR {
   TE_CLASS_INFO(GraspActionR, TCActionR, 0x464097)
 
  public:
-  void CreateActionEntity(TERef& out) override { CreateActionEntityById(GraspAction::kClassId, out); }
+  void CreateActionEntity(TERef& out) override { CreateActionEntityById(combattest::GraspAction::kClassId, out); }
 };
 
 // A character with a weapon of the given damage.
@@ -51,9 +34,7 @@ class Strikes : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterCharacterClasses();
-    RegisterObjectClass<StrikeAction>();
-    RegisterObjectClass<TurnAction>();
-    RegisterObjectClass<GraspAction>();
+    RegisterCombatTestActions();
     strike.Adopt(new TCStrikeAR);
     kind.actionList.Add(strike.Get());
     character.Adopt(new Armed);
@@ -92,7 +73,7 @@ TEST_F(Strikes, FacingDecidesTheTurnAndTheMode) {
   request.direction = {0.0f, 0.0f, 0.0f};
   request.target = At(0.0f, -2.0f);  // straight behind
   EXPECT_GE(C()->Strike(request, nullptr), 0);
-  EXPECT_EQ(Queue(), (Pairs{{TurnAction::kClassId, 9}, {StrikeAction::kClassId, 8}}));
+  EXPECT_EQ(Queue(), (Pairs{{combattest::TurnAction::kClassId, 9}, {combattest::StrikeAction::kClassId, 8}}));
   auto* turn = C()->actionControl.GetQueuedAction(0)->startFill.As<TCTurnFill>();
   ASSERT_NE(turn, nullptr);
   EXPECT_FLOAT_EQ(turn->request.direction.z, -1.0f);
@@ -100,25 +81,25 @@ TEST_F(Strikes, FacingDecidesTheTurnAndTheMode) {
 
   request.target = At(0.005f, 0.0f);  // too near to turn
   C()->Strike(request, nullptr);
-  EXPECT_EQ(Queue(), (Pairs{{StrikeAction::kClassId, 9}}));
+  EXPECT_EQ(Queue(), (Pairs{{combattest::StrikeAction::kClassId, 9}}));
   C()->actionControl.Reset();
 
   request.target = At(0.0f, -2.0f);
   request.direction = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};  // the default
   C()->Strike(request, nullptr);
-  EXPECT_EQ(Queue(), (Pairs{{StrikeAction::kClassId, 9}}));
+  EXPECT_EQ(Queue(), (Pairs{{combattest::StrikeAction::kClassId, 9}}));
   C()->actionControl.Reset();
 
   request.direction = {0.0f, 0.0f, 0.0f};
   C()->stateFlags |= TCharacterE::kStateAttached;
   C()->Strike(request, nullptr);
-  EXPECT_EQ(Queue(), (Pairs{{StrikeAction::kClassId, 9}})) << "an attached character never turns";
+  EXPECT_EQ(Queue(), (Pairs{{combattest::StrikeAction::kClassId, 9}})) << "an attached character never turns";
   C()->stateFlags &= ~TCharacterE::kStateAttached;
   C()->actionControl.Reset();
 
   ClearMoveTarget(&request.target);
   C()->Strike(request, nullptr);
-  EXPECT_EQ(Queue(), (Pairs{{StrikeAction::kClassId, 9}})) << "an unresolved target: no facing test";
+  EXPECT_EQ(Queue(), (Pairs{{combattest::StrikeAction::kClassId, 9}})) << "an unresolved target: no facing test";
   C()->actionControl.Reset();
 
   kind.actionList.SetCount(0);
@@ -136,7 +117,7 @@ TEST_F(Strikes, AttackTargetToTheSideTurnsTwiceAndFillsTheStrike) {
   const float toward[2] = {0.0f, 0.0f};
   const float eventTime = 0.25f;
   EXPECT_GE(C()->AttackTarget(target, toward, &eventTime, 77), 0);
-  EXPECT_EQ(Queue(), (Pairs{{TurnAction::kClassId, 9}, {TurnAction::kClassId, 9}, {StrikeAction::kClassId, 8}}));
+  EXPECT_EQ(Queue(), (Pairs{{combattest::TurnAction::kClassId, 9}, {combattest::TurnAction::kClassId, 9}, {combattest::StrikeAction::kClassId, 8}}));
   auto* fill = C()->actionControl.GetQueuedAction(2)->startFill.As<TCStrikeFill>();
   ASSERT_NE(fill, nullptr);
   EXPECT_EQ(fill->request.callerValue, 77u);
@@ -150,7 +131,7 @@ TEST_F(Strikes, AttackTargetToTheSideTurnsTwiceAndFillsTheStrike) {
   // A given direction: only Strike's test, which it skips (not zero).
   const float given[2] = {1.0f, 0.0f};
   C()->AttackTarget(target, given, nullptr, 0);
-  EXPECT_EQ(Queue(), (Pairs{{StrikeAction::kClassId, 9}}));
+  EXPECT_EQ(Queue(), (Pairs{{combattest::StrikeAction::kClassId, 9}}));
   EXPECT_FALSE(C()->actionControl.GetQueuedAction(0)->startFill.As<TCStrikeFill>()->hasEventTime);
 }
 
@@ -229,7 +210,7 @@ TEST_F(Strikes, GraspPicksItsActionAndFillsIt) {
   grasp.Adopt(new GraspActionR);
   kind.actionList.Add(grasp.Get());
   EXPECT_GE(C()->StartGrasp(target, 1, nullptr, 5), 0);
-  EXPECT_EQ(Queue(), (Pairs{{GraspAction::kClassId, 9}}));
+  EXPECT_EQ(Queue(), (Pairs{{combattest::GraspAction::kClassId, 9}}));
   auto* fill = C()->actionControl.GetQueuedAction(0)->startFill.As<TCGraspFill>();
   ASSERT_NE(fill, nullptr);
   EXPECT_EQ(fill->value, 5);
