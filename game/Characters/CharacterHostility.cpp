@@ -35,33 +35,37 @@ bool CarriesDamage(const TDamageValues& damage) {
   return false;
 }
 
-// The side the character's relations start from: that of its root's group.
-TSideE* SideOf(TCharacterE* character) { return character ? character->GetSide() : nullptr; }
-
 }  // namespace
 
 TCharacterE* TCharacterE::GetTopParent() {
+  // `leader` holds a character or nothing: the walk reads it without a class
+  // test per link.
   TCharacterE* top = this;
-  for (int32_t depth = 0; depth < kMaxChainDepth; ++depth) {
-    TCharacterE* next = AsCharacter(top->leader.Get());
-    if (!next) break;
-    top = next;
-  }
+  for (int32_t depth = 0; depth < kMaxChainDepth && top->leader; ++depth)
+    top = static_cast<TCharacterE*>(top->leader.Get());
   return top;
 }
 
-TSideE* TCharacterE::GetSide() {
-  auto* owningGroup = GetTopParent()->group.As<TGroupE>();
-  return owningGroup ? owningGroup->GetSide() : nullptr;
+namespace {
+
+// The side of a root character's group (group and side hold only those
+// classes).
+TSideE* RootSide(const TCharacterE* root) {
+  auto* owningGroup = static_cast<TGroupE*>(root->group.Get());
+  return owningGroup ? static_cast<TSideE*>(owningGroup->side.Get()) : nullptr;
 }
+
+}  // namespace
+
+TSideE* TCharacterE::GetSide() { return RootSide(GetTopParent()); }
 
 uint8_t TCharacterE::GetHostility(TKZEntity* other) {
   TCharacterE* root = GetTopParent();
   if (other && root->currentTarget.Get() == other) return kHostile;
-  TSideE* mine = root->GetSide();
+  TSideE* mine = RootSide(root);
   if (!mine) return kHostile;
   TCharacterE* otherCharacter = AsCharacter(other);
-  TSideE* theirs = SideOf(otherCharacter);
+  TSideE* theirs = otherCharacter ? RootSide(otherCharacter->GetTopParent()) : nullptr;
   if (!theirs) return kHostile;
   if (mine != theirs) {
     const uint8_t relation = mine->relations.GetRelation(theirs->id);
@@ -76,11 +80,10 @@ bool TCharacterE::CanBeTargetedBy(const DamageQuery* query) {
   if (!query) return false;
   if (query->asker == this || (flags & kFlagPaused)) return false;
   if (IsDead() || (stateFlags & kStateNotTargetable)) return false;
-  if (!query->ignoreImmunity) {
+  // A query without damage has nothing to resist.
+  if (!query->ignoreImmunity && CarriesDamage(query->damage)) {
     const TCharacterR* own = GetCharacterResource();
-    // A query without damage has nothing to resist.
-    if (own && CarriesDamage(query->damage) && query->damage.IsFullyResistedBy(own->lifeValues.resists))
-      return false;
+    if (own && query->damage.IsFullyResistedBy(own->lifeValues.resists)) return false;
   }
   TCharacterE* asker = AsCharacter(query->asker);
   if (asker && !query->isAttackTarget && query->askerSide) {
@@ -125,9 +128,13 @@ int32_t TCharacterE::CollectTargetableCharacters(const TEVector3& centre, TChara
   handler.user = &walk;
   handler.callback = [](TKZLocalEntity* entity, void* user, bool*) {
     auto* state = static_cast<Walk*>(user);
-    if (entity == state->asker || !entity->IsKindOf(TLocalEntity::kClassId)) return;
-    if (TCharacterE* candidate = AsCharacter(entity))
+    if (entity == state->asker) return;
+    if (entity->IsKindOf(TCharacterE::kClassId)) {
+      auto* candidate = static_cast<TCharacterE*>(entity);
       if (candidate->freezeCount != 0 || (candidate->stateFlags & kStateAttached)) return;
+    } else if (!entity->IsKindOf(TLocalEntity::kClassId)) {
+      return;
+    }
     if (static_cast<TLocalEntity*>(entity)->CanBeTargetedBy(&state->query)) state->list->Add(entity);
   };
   world->GetEntityManager().GetEntityOctree().VisitSphere(TRESphere{centre, radius > 0.0f ? radius : 0.0f},

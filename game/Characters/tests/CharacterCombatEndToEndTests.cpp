@@ -100,7 +100,9 @@ class Battle : public locomotiontest::LocomotionFixture {
     TMoveTarget target;
     SetMoveTargetEntity(best, &target);
     const float toward[2] = {0.0f, 0.0f};
-    if (c->IsInStrikeRange(target, nullptr, 0.0f)) EXPECT_GE(c->AttackTarget(target, toward, nullptr, 0), 0);
+    if (c->IsInStrikeRange(target, nullptr, 0.0f)) {
+      EXPECT_GE(c->AttackTarget(target, toward, nullptr, 0), 0);
+    }
     ClearMoveTarget(&target);
   }
   // The death behaviour's part: the fade after a death, the fade-out after
