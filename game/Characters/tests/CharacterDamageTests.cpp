@@ -340,3 +340,27 @@ TEST_F(Damage, BurningIsAnnouncedOnceEachWay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Damage, DeathAndHitsReachTheListenersInOrder) {
+  TCharacterE* c = Victim();
+  struct Heard {
+    std::vector<std::pair<int32_t, int32_t>> events;  // (listener, event id)
+  } heard;
+  auto first = [](TCharacterE*, const TCCharacterEvent& event, void* user) {
+    static_cast<Heard*>(user)->events.emplace_back(1, event.id);
+    return 0;
+  };
+  auto second = [](TCharacterE*, const TCCharacterEvent& event, void* user) {
+    static_cast<Heard*>(user)->events.emplace_back(2, event.id);
+    return 0;
+  };
+  c->AddInteractionListener(first, &heard);
+  c->AddInteractionListener(second, &heard);
+  c->Kill();
+  EXPECT_EQ(heard.events, (std::vector<std::pair<int32_t, int32_t>>{{1, TCCharacterEvent::kDeath},
+                                                                    {2, TCCharacterEvent::kDeath}}));
+}
+
+}  // namespace
