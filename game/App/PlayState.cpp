@@ -908,7 +908,9 @@ void TPlayGS::BeginOrEnd() {
       EndMatch(4);
       return;
     case kSettling:
-      machine_->ChangeState("Default");
+      // A leave asked for while play settled has entered "Exit" already:
+      // play must not replace it, or the leave never finishes.
+      if (!machine_->IsCurrentState("Exit")) machine_->ChangeState("Default");
       if (display_) {
         TScreenFade& fade = display_->GetDisplayFade();
         fade.colour = 0;

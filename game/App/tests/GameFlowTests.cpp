@@ -481,13 +481,19 @@ class ThreadedGameFlow : public BootFixture {
     Game()->GetLoadWindow().Finish(1);
     ASSERT_TRUE(UntilGameState("Title")) << GameState() << " step " << Game()->GetLoadState()->GetStep();
   }
-  // From the title into play on the campaign's first map.
-  void ToPlay() {
+  // From the title into the play game state on the campaign's first map.
+  void StartPlay() {
     ToTitle();
+    if (HasFatalFailure()) return;
     auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
     ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
     title->OnNewGame(0, false);
     ASSERT_TRUE(UntilGameState("Play")) << GameState() << " step " << Game()->GetLoadState()->GetStep();
+  }
+  // From the title into play on the campaign's first map.
+  void ToPlay() {
+    StartPlay();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(FramesUntil([&] { return PlayState() == "Default"; })) << PlayState();
   }
   // A key as the display hands it to the current screen state (the input
@@ -587,11 +593,8 @@ TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
 }
 
 TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFrame) {
-  ToTitle();
-  auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
-  ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
-  title->OnNewGame(0, false);
-  ASSERT_TRUE(UntilGameState("Play"));
+  StartPlay();
+  if (HasFatalFailure()) return;
   TPlayGS* play = Game()->GetPlayState();
   std::vector<int64_t> counts;
   ASSERT_TRUE(FramesUntil([&] {
@@ -609,6 +612,20 @@ TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFram
   Client()->playEvents = {1};
   Frame();
   EXPECT_TRUE(Client()->playEvents.empty());
+}
+
+// A leave asked for while play is still settling (a window closed as the map
+// starts) runs to its end: play's begin does not replace the "Exit" state.
+TEST_F(ThreadedGameFlow, ALeaveWhilePlaySettlesIsNotUndoneWhenPlayBegins) {
+  StartPlay();
+  if (HasFatalFailure()) return;
+  TPlayGS* play = Game()->GetPlayState();
+  ASSERT_TRUE(FramesUntil([&] { return play->GetPhase() >= TPlayGS::kSettling; }));
+  ASSERT_EQ(play->GetPhase(), TPlayGS::kSettling);
+  Game()->LeaveGame(false, false);
+  ASSERT_TRUE(FramesUntil([&] { return play->GetPhase() == TPlayGS::kPlaying || PlayState() != "Exit"; }));
+  EXPECT_NE(PlayState(), "Default");
+  EXPECT_EQ(RunUntil("ChooseProfile").back(), "ChooseProfile");
 }
 
 // Stick events reach the client's control with the stick's index, 0 for
