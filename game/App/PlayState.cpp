@@ -219,6 +219,9 @@ void TDefaultPS::PadEvent(TClient* client, const TInputEvent& event) {
   if (event.kind == kInputPressed) {
     if (event.code == kPadCentre1 && !IsNetworked()) ChangeState("Game Info");
     if (event.code == kPadCentre2) ChangeState("Pause");
+    // A and B answer an open prompt window first; the control still sees them.
+    if (event.code == kPadA) client->AcceptPrompt();
+    if (event.code == kPadB) client->CancelPrompt();
     control->OnButtonDown(event.code);
   } else if (event.kind == kInputReleased) {
     control->OnButtonUp(event.code);

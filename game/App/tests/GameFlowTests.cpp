@@ -631,7 +631,7 @@ TEST_F(ThreadedGameFlow, ALeaveWhilePlaySettlesIsNotUndoneWhenPlayBegins) {
 // Stick events reach the client's control with the stick's index, 0 for
 // the left stick (266) and 1 for the right (267); other codes, a client whose
 // input is blocked and the second pad's handler without a second client
-// change nothing.
+// change nothing. A and B go to a shown prompt window first.
 TEST_F(ThreadedGameFlow, TheDefaultPlayStateGivesEachStickItsIndex) {
   ToPlay();
   // This display makes no controls of its own: the client gets a pad control.
@@ -669,6 +669,27 @@ TEST_F(ThreadedGameFlow, TheDefaultPlayStateGivesEachStickItsIndex) {
   Client()->gameFlags &= ~TClient::kInputBlocked;
   EXPECT_EQ(control->sticks[0].x, 0.5f);
   EXPECT_EQ(PlayState(), "Default");
+
+  // A and B presses answer the client's shown prompt window; a hidden one
+  // and other buttons take nothing.
+  auto press = [&](int32_t code) {
+    TInputEvent event;
+    event.code = code;
+    event.kind = kInputPressed;
+    Game()->OnPadEvent(event, nullptr);
+  };
+  TDungeonWindow& prompt = Client()->dungeonWindow;
+  Client()->promptWindow = &prompt;
+  prompt.Show();
+  press(258);
+  press(256);
+  press(257);
+  EXPECT_EQ(prompt.accepts, 1);
+  EXPECT_EQ(prompt.cancels, 1);
+  prompt.Hide();
+  press(256);
+  EXPECT_EQ(prompt.accepts, 1);
+  Client()->promptWindow = nullptr;
   Client()->SetActiveControl(nullptr);
 }
 
