@@ -375,3 +375,57 @@ TEST(CharacterPoseInput, AnUnseenCharactersPoseIsEvaluatedNow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CharacterPoseAnimation, LoopsOnTheBaseTrackAtARandomisedSpeed) {
+  mixertest::Rig rig;
+  TERef idle = MakeAnimation(2000000);
+  ASSERT_EQ(rig.manager.RegisterResource(idle.As<TREAnimationResource>(), "[SYSTEM]IDLE\\7", 7), S_OK);
+  TERef poseHeld;
+  poseHeld.Adopt(new TCCustomAR());
+  auto* pose = poseHeld.As<TCCustomAR>();
+  TCharacterE& c = rig.character;
+  EXPECT_EQ(c.PlayPoseAnimation(pose), -1) << "no animation";
+  EXPECT_EQ(c.PlayPoseAnimation(nullptr), -1);
+  pose->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]IDLE\\7");
+  pose->animation.AttachAnimation(pose, &rig.manager);
+  pose->animation.SetSpeed(2.0f);
+  ASSERT_EQ(rig.Bind(), 0);
+  if (GetRandomSlotIndex() < 0) AllocRandomSlot();
+  for (uint32_t seed : {1u, 77u, 4000u}) {
+    SeedRandom(seed);
+    const float factor = 0.8f + 0.5f * RandomUnit();
+    SeedRandom(seed);
+    ASSERT_GE(c.PlayPoseAnimation(pose), 0);
+    const TRETrackAM* track = c.mixer.GetTrack(0);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->GetAnimation(), idle.Get());
+    EXPECT_FLOAT_EQ(track->GetSpeed(), 2.0f * factor) << seed;
+    EXPECT_GE(track->GetSpeed(), 1.6f);
+    EXPECT_LE(track->GetSpeed(), 2.6f);
+  }
+  pose->animation.DetachAnimation();
+}
+
+TEST(CharacterAnimationAction, DefaultAnimationStartsTheFoundElement) {
+  AnimationRig rig;
+  TEResourceManager manager;
+  TERef wave = MakeAnimation(400000);
+  ASSERT_EQ(manager.RegisterResource(wave.As<TREAnimationResource>(), "[SYSTEM]WAVE\\2", 2), S_OK);
+  auto* animation = rig.AddAction<TCAnimationAR>();
+  rig.Bind();
+  EXPECT_EQ(rig.character->PlayDefaultAnimation(nullptr), -1) << "no animation action in any source";
+  rig.AddToDefaultSet(animation);
+  EXPECT_EQ(rig.character->PlayDefaultAnimation(nullptr), -1) << "its element has no animation";
+  animation->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]WAVE\\2");
+  animation->animation.AttachAnimation(animation, &manager);
+  ASSERT_GE(rig.character->PlayDefaultAnimation(nullptr), 0);
+  const auto record = Queued(*rig.character, 0)->Last<TCAnimationStart>();
+  EXPECT_EQ(record.element, &animation->animation);
+  EXPECT_EQ(record.primary, wave.Get());
+  EXPECT_EQ(Queued(*rig.character, 0)->queueFlags, 9);
+  animation->animation.DetachAnimation();
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "base/Math/ERandom.h"
 #include "game/Characters/MovementController.h"
 #include "game/Characters/tests/StarterFakes.h"
+#include "game/Entity/AttachTracker.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {
@@ -427,6 +428,53 @@ TEST_F(CharacterStarters, EnchantedBehaviourReplacesTheSlot) {
   EXPECT_EQ(slot->GetRefCount(), 1);
   EXPECT_EQ(old->GetRefCount(), 1) << "the slot's reference released";
   old->Release();
+}
+
+}  // namespace
+
+namespace {
+
+class TrackedCharacter : public TCharacterE {
+ public:
+  TEObject* GetAttachTrackerParent() override { return tracker.Get(); }
+  TERef tracker;
+};
+
+TEST_F(CharacterStarters, GraspAttachmentIsAnAttachedChildOnAPointOfKindFive) {
+  TAttachTrackerR points;
+  for (int32_t type : {3, 5, 5}) {
+    TERef prop;
+    prop.Adopt(new TATRAttachPointProp());
+    prop.As<TATRAttachPointProp>()->type = type;
+    points.props.Add(prop.Get());
+  }
+  TERef characterRef;
+  characterRef.Adopt(new TrackedCharacter());
+  auto* c = static_cast<TrackedCharacter*>(characterRef.Get());
+  EXPECT_FALSE(c->HasGraspAttachment()) << "no attach points";
+  c->tracker.Adopt(new TAttachTrackerParentE());
+  auto* parent = c->tracker.As<TAttachTrackerParentE>();
+  parent->resource = &points;
+  parent->states.resize(3);
+  TERef child;
+  child.Adopt(new TKZEntity());
+  struct Case {
+    int32_t index, state;
+    bool child, grasp;
+  };
+  const Case cases[] = {{0, TAttachTrackerParentE::kStateAttached, true, false},   // kind 3
+                        {1, TAttachTrackerParentE::kStateReserved, true, false},   // reserved only
+                        {1, TAttachTrackerParentE::kStateAttached, false, false},  // no child
+                        {2, TAttachTrackerParentE::kStateAttached, true, true}};   // the last point counts too
+  for (const Case& test : cases) {
+    for (TAttachPointState& state : parent->states) state = TAttachPointState{};
+    TAttachPointState& state = parent->states[static_cast<size_t>(test.index)];
+    state.state = test.state;
+    if (test.child) state.child = child.Get();
+    EXPECT_EQ(c->HasGraspAttachment(), test.grasp) << test.index << "/" << test.state;
+  }
+  parent->states.clear();
+  parent->resource = nullptr;
 }
 
 }  // namespace
