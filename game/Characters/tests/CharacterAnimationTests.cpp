@@ -228,9 +228,16 @@ TEST_F(CharacterStateAnimation, OnePerSecondOfWorldTimeUnlessForced) {
   EXPECT_EQ(c.PlayStateAnimation(1, false), -1) << "within the first second of the world";
   Advance(1000000);
   const int64_t start = world.GetCurrentTime();
-  EXPECT_GE(c.PlayStateAnimation(1, false), 0);
+  const int32_t first = c.PlayStateAnimation(1, false);
+  EXPECT_GE(first, 0);
   EXPECT_EQ(c.lastStateAnimationTime, start);
-  Advance(900000);
+  Advance(1);
+  const TActionEntity* running = c.actionControl.GetCurrentAction();
+  ASSERT_NE(running, nullptr) << "the character's tick starts the queued animation";
+  EXPECT_EQ(running->sequenceNumber, first);
+  EXPECT_EQ(running->GetClassId(), kAnimationAE);
+  EXPECT_EQ(running->resource, idle);
+  Advance(900000 - 33333);
   ASSERT_LT(world.GetCurrentTime() - start, 1000000);
   EXPECT_EQ(c.PlayStateAnimation(1, false), -1) << "0.9 s later";
   EXPECT_EQ(c.lastStateAnimationTime, start);
