@@ -176,3 +176,37 @@ bool TCActionControl::EndQueuedActionsOfClass(uint32_t classId) {
   }
   return ended;
 }
+
+namespace {
+
+// Filled at start-up on the main thread, read by the simulation thread
+// afterwards; a handful of classes.
+struct TDirectActionMaker {
+  uint32_t classId = 0;
+  TECreatorFn maker = nullptr;
+};
+constexpr int32_t kDirectMakerCapacity = 32;
+TDirectActionMaker g_directMakers[kDirectMakerCapacity];
+
+}  // namespace
+
+void SetDirectActionMaker(uint32_t classId, TECreatorFn maker) {
+  TDirectActionMaker* free = nullptr;
+  for (TDirectActionMaker& entry : g_directMakers) {
+    if (entry.classId == classId) {
+      entry.maker = maker;
+      return;
+    }
+    if (!free && entry.classId == 0) free = &entry;
+  }
+  if (free) *free = {classId, maker};
+}
+
+void MakeDirectAction(uint32_t classId, TERef& out) {
+  for (const TDirectActionMaker& entry : g_directMakers)
+    if (entry.classId == classId && entry.maker) {
+      entry.maker(out);
+      return;
+    }
+  CreateObjectByClassId(classId, out);
+}

@@ -19,7 +19,10 @@
 // Action resource bases.
 
 void InitActionQuery(TCActionQuery* query) {
-  if (query) *query = TCActionQuery();
+  if (!query) return;
+  *query = TCActionQuery();
+  query->mode = 2;
+  query->option = 1;
 }
 
 void TActionResource::SerializeFields(TEStorageStream* stream) {
