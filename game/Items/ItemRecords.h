@@ -22,3 +22,13 @@ void SetItemDataFromResource(TItemR* resource, TItemData* record);
 // SetItemData took the four values; 0, or -1 (nothing handed out) when the
 // resource is not there, is not an item resource or does not spawn.
 int32_t SpawnItemFromData(const TEObjectList* resources, const TItemData& record, TERef& out);
+
+struct TItemResourceInfo;
+
+// The campaign world's item services over the game's loaded entity
+// resources: the item resource of the id (searched from the end) described
+// for the forge and the tower (its forge kind, stored kind, forge values and
+// requirements, forgeable flag and name); false when there is none.
+bool FindItemResourceInfo(const TEObjectList* resources, int32_t id, TItemResourceInfo* out);
+// Spawns the item of the resource with its four values (SpawnItemFromData).
+int32_t SpawnItemById(const TEObjectList* resources, int32_t resourceId, const int32_t values[4], TERef& out);

@@ -10,7 +10,10 @@
 #include "game/Entity/LocalEntity.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemRecords.h"
+#include "base/Resource/EResourceManager.h"
+#include "game/Items/ItemSets.h"
 #include "game/Settings/CampaignData.h"
+#include "game/Settings/CampaignWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/MakeObject.h"
@@ -85,6 +88,33 @@ TEST_F(ItemWorldTest, BlinksInItsLastSecondByThePhaseParityAndVanishesAtTheEnd) 
   EXPECT_EQ(item->state, kItemReleased);
 }
 
+TEST_F(ItemWorldTest, AHundredItemsEachBlinkInTheirLastSecondAndAreGoneAfterTwo) {
+  resource.lifeSpan = 2.0f;
+  resource.blinkOutTime = 1.0f;
+  resource.blinkSpeed = 0.05f;
+  constexpr int32_t kItems = 100;
+  std::vector<TERef> refs(kItems);
+  std::vector<TItemE*> items;
+  for (TERef& ref : refs) items.push_back(Spawn(ref, resource));
+  std::vector<int32_t> blinks(kItems, 0), early(kItems, 0);
+  std::vector<uint8_t> last(kItems);
+  for (int32_t i = 0; i < kItems; ++i) last[i] = Shown(items[i]);
+  for (int64_t t = 10000; t <= 2000000; t += 10000) {
+    TickTo(t);
+    for (int32_t i = 0; i < kItems; ++i) {
+      if (!items[i]->IsActive() || Shown(items[i]) == (last[i] != 0)) continue;
+      last[i] = Shown(items[i]);
+      ++(t <= 1000000 ? early[i] : blinks[i]);
+    }
+  }
+  TickTo(2010000);
+  for (int32_t i = 0; i < kItems; ++i) {
+    EXPECT_EQ(early[i], 0) << i;
+    EXPECT_GE(blinks[i], 10) << i;
+    EXPECT_FALSE(items[i]->IsActive()) << i;
+  }
+}
+
 TEST_F(ItemWorldTest, NoLifeSpanNeverVanishesAndNoBlinkOutTimeNeverBlinks) {
   struct Case {
     float lifeSpan, blinkOut;
@@ -102,7 +132,9 @@ TEST_F(ItemWorldTest, NoLifeSpanNeverVanishesAndNoBlinkOutTimeNeverBlinks) {
       TickTo(now);
       EXPECT_EQ(Shown(item), initial);
     }
-    if (c.lifeSpan <= 0.0f) EXPECT_TRUE(item->IsActive());
+    if (c.lifeSpan <= 0.0f) {
+      EXPECT_TRUE(item->IsActive());
+    }
     world.GetEntityManager().GetRoot().RemoveEntity(item);
   }
 }
@@ -316,6 +348,36 @@ TEST(ItemRecords, APlainSwordsRecordSpawnsAPlainSword) {
   TERef none;
   EXPECT_EQ(SpawnItemFromData(&resources, record, none), -1);
   EXPECT_FALSE(none);
+
+  // The campaign world's services over the same list.
+  TItemResourceInfo info;
+  EXPECT_FALSE(FindItemResourceInfo(&resources, 42, &info));
+  ASSERT_TRUE(FindItemResourceInfo(&resources, 41, &info));
+  EXPECT_EQ(info.storedKind, TStoredItemKind::kWeapon);
+  EXPECT_EQ(info.itemKind, 0);
+  const int32_t values[4] = {1, 2, 3, 4};
+  TERef byId;
+  ASSERT_EQ(SpawnItemById(&resources, 41, values, byId), 0);
+  EXPECT_EQ(byId->GetClassId(), TSwordIE::kClassId);
+}
+
+TEST(ItemSets, EntriesYieldOnlyResourcesOfTheirKind) {
+  TEResourceManager manager;
+  TREModelResource model;
+  TERef sword = testsupport::Make<TSwordIR>();
+  TERef character = testsupport::Make<TLocalEntityResource>();  // a resource of another kind
+  ASSERT_EQ(manager.RegisterResource(sword.As<TEResource>(), "SWORD", 11), S_OK);
+  ASSERT_EQ(manager.RegisterResource(character.As<TEResource>(), "CHARACTER", 12), S_OK);
+  TItemSetItem entry;
+  entry.id = 11;
+  EXPECT_EQ(entry.GetItemResource(&manager), sword.Get());
+  entry.id = 12;
+  EXPECT_EQ(entry.GetItemResource(&manager), nullptr);
+  entry.id = -1;
+  EXPECT_EQ(entry.GetItemResource(&manager), nullptr);
+  TObjectSetItem objectEntry;
+  objectEntry.id = 11;
+  EXPECT_EQ(objectEntry.GetObjectResource(&manager), nullptr);
 }
 
 }  // namespace
