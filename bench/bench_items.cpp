@@ -47,10 +47,15 @@ void BM_ItemUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemUpdate);
 
-// Reference: the same number of plain local entities.
+// Reference: the same number of plain local entities, bound to a plain
+// resource as the items are to theirs.
 void BM_LocalEntityUpdateReference(benchmark::State& state) {
+  TLocalEntityResource resource;
   std::vector<TERef> entities(kItems);
-  for (TERef& entity : entities) entity.Adopt(new TLocalEntity);
+  for (TERef& entity : entities) {
+    entity.Adopt(new TLocalEntity);
+    entity.As<TLocalEntity>()->BindResource(&resource);
+  }
   int64_t time = 0;
   for (auto _ : state) {
     time += 1000;
