@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -162,8 +163,8 @@ class NetKitTest : public ::testing::TestWithParam<Transport> {
         if (result != plat::kSyncSimStepped) continue;
         Queue all;
         for (int32_t station = 1; station <= 2; ++station) {
-          Queue& q = s.syncs[station]->GetCommands().ReceiveQueue();
-          all.insert(all.end(), q.begin(), q.end());
+          TKZNetMessageQueue& q = s.syncs[station]->GetCommands().ReceiveQueue();
+          for (size_t i = 0; i < q.size(); ++i) all.push_back(q.Copy(i));
           q.clear();
         }
         seen[k].push_back(all);
@@ -642,8 +643,8 @@ TEST_P(ThreadedNetKit, TwoStationsOnTheirOwnThreadsExecuteTheSameMessages) {
       }
       Queue all;
       for (int32_t station = 1; station <= 2; ++station) {
-        Queue& q = s.syncs[station]->GetCommands().ReceiveQueue();
-        all.insert(all.end(), q.begin(), q.end());
+        TKZNetMessageQueue& q = s.syncs[station]->GetCommands().ReceiveQueue();
+        for (size_t i = 0; i < q.size(); ++i) all.push_back(q.Copy(i));
         q.clear();
       }
       out.push_back(all);
