@@ -306,8 +306,10 @@ TEST_P(NetKitBoth, AStationLeavingFailsTheOther) {
   clock_.now += 40000;
   EXPECT_TRUE(ServiceUntil([&] { return kit_.StepSimulation(host_.sim, 0) == 4; }));
   EXPECT_EQ(0, kit_.GetConnectionStatus(host_.instance)) << "the link itself stays";
+  EXPECT_EQ(plat::kSyncSimRunning, kit_.GetSimulationState(host_.sim));
   kit_.StopSimulation(host_.sim);
   EXPECT_EQ(plat::kSyncSimStopped, kit_.StepSimulation(host_.sim, 0));
+  EXPECT_EQ(plat::kSyncSimTerminated, kit_.GetSimulationState(host_.sim));
 }
 
 // A station whose kit instance goes leaves in order: the other's steps

@@ -207,6 +207,12 @@ class NetQuickMatch : public NetStationPair {
     StepUntil([&] { return false; }, 40);
     EXPECT_TRUE(hostDriver.HasMatchEnded());
     EXPECT_TRUE(guestDriver.HasMatchEnded());
+
+    // Leaving the match (the game's exit posts the reset): the simulation
+    // stops, and once the kit reads it terminated both go back to "Idle".
+    for (Station* s : {&host_, &guest_}) ASSERT_TRUE(s->thread.PostCommand(kNetworkCommandReset, nullptr, 0));
+    EXPECT_TRUE(StepUntil([&] { return host_.InState("Idle") && guest_.InState("Idle"); }, 200))
+        << "host in GameOver: " << host_.InState("GameOver") << ", guest: " << guest_.InState("GameOver");
   }
 
   bool hostStarted_ = false;
