@@ -109,11 +109,12 @@ void TCActionControl::Update(const int64_t* now, const int64_t* elapsed) {
   auto* head = static_cast<TActionEntity*>(headHeld.Get());
   if (!head || !CanSwitchToHead()) return;
   if (TActionEntity* running = GetCurrentAction()) {
-    TERef held(running);
+    // The head is held already; a running action queued again is the head.
+    TERef held(running == head ? nullptr : running);
     if (running->CanBeInterruptedBy(head, now)) StopCurrentAction(running, now);
   }
   if (GetCurrentAction()) return;
-  const int32_t at = queue.IndexOf(head);
+  const int32_t at = queue.GetItem(0) == head ? 0 : queue.IndexOf(head);
   if (at < 0) return;
   queue.RemoveAt(at);
   if (StartAction(head, now) < 0) head->End();
