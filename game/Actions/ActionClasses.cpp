@@ -2,6 +2,7 @@
 
 #include "base/System/EDebug.h"
 #include "game/Actions/ActionRegistry.h"
+#include "game/Actions/StrikeActions.h"
 #include "game/Characters/Character.h"
 
 namespace {
@@ -270,7 +271,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCTriggerAR),
     VT_ENTRY(TCTriggerAE),
     VT_ENTRY(TCStrikeAE),
-    VT_ENTRY(TCStrikeAR),
+    {TCStrikeAR::kClassId, TCStrikeAR::kBaseClassId, &CreateActionObject<TCStrikeActionR>},
     VT_ENTRY(TCSkillAE),
     VT_ENTRY(TCRangedSkillAE),
     VT_ENTRY(TCHealAE),
@@ -450,6 +451,7 @@ void RegisterActionClasses() {
   for (const ActionClassEntry& entry : kActionClasses)
     RegisterObjectClass(entry.classId, entry.baseClassId, entry.creator);
   TCharacterE::SetInterruptActionCreator(&CreateInterruptAction);
+  RegisterStrikeClasses();
 }
 
 void InstallActionClasses() { SetActionClassRegistrar(&RegisterActionClasses); }
