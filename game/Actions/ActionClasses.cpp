@@ -257,7 +257,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCCustomAE),
     VT_ENTRY(TCCustomAR),
     VT_ENTRY(TCPoseAR),
-    VT_ENTRY(TCAnimationAR),
+    {TCAnimationAR::kClassId, TCAnimationAR::kBaseClassId, &CreateActionObject<TCAnimationActionR>},
     VT_ENTRY(TCCustomMoveAE),
     VT_ENTRY(TCCustomMoveAR),
     VT_ENTRY(TCMoveAE),

@@ -4,12 +4,7 @@
 // and behaviour come with their families.
 #pragma once
 #include "game/Actions/ActionEntity.h"
-
-// Made directly by the operations that start it; the base of three
-// registered running actions.
-class TCAnimationAE : public TCCustomAE {
-  TE_CLASS_INFO(TCAnimationAE, TCCustomAE, 0x46444c)
-};
+#include "game/Actions/AnimationActions.h"
 
 #define VT_ACTION_SHELL(Class, Base, id) \
   class Class : public Base {            \
@@ -197,7 +192,6 @@ VT_ACTION_SHELL(TCSmartMoveAE, TCCustomMoveAE, 0x464459)
 VT_ACTION_SHELL(TCHopMoveAE, TCCustomMoveAE, 0x46be10)
 VT_ACTION_SHELL(TCSpecialTurnAE, TCCustomAE, 0x46445c)
 VT_ACTION_SHELL(TCPushBackAE, TCCustomAE, 0x464462)
-VT_ACTION_SHELL(TCSpawnAnimationAE, TCAnimationAE, 0x4644a1)
 VT_ACTION_SHELL(TCGlobalSkillAE, TCSkillAE, 0x46442a)
 VT_ACTION_SHELL(TCTouchSkillAE, TCSkillAE, 0x464456)
 VT_ACTION_SHELL(TCResurrectAE, TCRangedSkillAE, 0x464467)

@@ -21,6 +21,7 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Models/REAnimation.h"
+#include "game/Actions/tests/ActionWorldFixture.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -193,113 +194,26 @@ class CharacterVictim : public TCharacterE {
   std::vector<int32_t> codes;
 };
 
-TERef MakeAnimation(int64_t length) {
-  TERef held;
-  held.Adopt(new TREAnimationResource);
-  auto* animation = held.As<TREAnimationResource>();
-  auto* track = new TREAnimation;
-  track->SetName("Root");
-  track->duration = length;
-  animation->animations.Add(track);
-  track->Release();
-  animation->duration = length;
-  return held;
-}
-
-class StrikesInAWorld : public worldtest::WorldFixture {
+class StrikesInAWorld : public actiontest::ActionWorld {
  protected:
-  void SetUp() override {
-    WorldFixture::SetUp();
-    RegisterEntityClasses();
-    InstallActionClasses();
-    RegisterCharacterClasses();
-    SetActionClassRegistrar(nullptr);
-    Start();
-    libraryHeld.Adopt(new TELibrary);
-    ASSERT_EQ(libraryHeld.As<TELibrary>()->AttachToManager(&resources), S_OK);
-    animation = MakeAnimation(1000000);
-    ASSERT_EQ(resources.RegisterResource(animation.As<TREAnimationResource>(), "[SYSTEM]SWING\\1", 1), S_OK);
-    kindHeld.Adopt(new TCharacterR());
-    kind()->strikeRange = 2.0f;
-    kind()->defaultWeaponRange = 0.0f;
-    kind()->SetLibrary(libraryHeld.As<TELibrary>());
-  }
-  void TearDown() override {
-    map.Deactivate();
-    for (TERef& held : entities) held.ReleaseRef();
-    characterHeld.ReleaseRef();
-    if (auto* k = kindHeld.As<TCharacterR>()) {
-      k->ReleaseLinks();
-      k->SetLibrary(nullptr);
-    }
-    kindHeld.ReleaseRef();
-    if (auto* library = libraryHeld.As<TELibrary>()) library->DetachFromManager();
-    WorldFixture::TearDown();
-  }
-  TCharacterR* kind() { return kindHeld.As<TCharacterR>(); }
-  // A strike of the kind in the resource's list (made through the registry,
-  // as a pack read makes it).
   TCStrikeActionR* AddStrike(int32_t strikeKind) {
-    TERef made;
-    CreateObjectByClassId(TCStrikeAR::kClassId, made);
-    auto* strike = made.As<TCStrikeActionR>();
+    auto* strike = AddAction<TCStrikeActionR>(TCStrikeAR::kClassId);
     strike->kind = strikeKind;
     strike->weapons = 1;  // no weapon
     strike->optimizedComputed = true;
     strike->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]SWING\\1");
-    kind()->actionList.Add(strike);
+    if (characterHeld) strike->ResolveLinks(kind(), &resources);  // added after the resource resolved
     return strike;
   }
-  TCharacterE* Striker() {
-    if (!characterHeld) {
-      EXPECT_EQ(resources.RegisterResource(kind(), "[SYSTEM]HERO\\3", 3), S_OK);
-      EXPECT_EQ(kind()->ResolveLinks(), 0);
-      characterHeld.Adopt(new TCharacterE());
-      auto* c = static_cast<TCharacterE*>(characterHeld.Get());
-      EXPECT_EQ(c->BindResource(kind()), 0);
-      c->lifeTracker.Bind(&kind()->lifeValues);
-      EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(c), 0);
-      c->SetWorldTransform({{100.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, true);  // facing +z
-      Tick();
-    }
-    return static_cast<TCharacterE*>(characterHeld.Get());
-  }
-  template <class T>
-  T* Place(TEVector3 at, float radius) {
-    TERef held;
-    held.Adopt(new T());
-    auto* e = held.As<T>();
-    e->SetWorldTransform({at, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
-    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(e), 0);
-    e->SetBoundingSphere({at, radius});
-    entities.push_back(held);
-    return e;
-  }
+  TCharacterE* Striker() { return Character(); }
   TCStrikeAE* Strike(const StrikeRequest& request, int32_t explicitKind = -1) {
     TERef made;
     CreateObjectByClassId(TCStrikeAE::kClassId, made);
     auto* strike = made.As<TCStrikeAE>();
     strike->Setup(request, explicitKind);
-    EXPECT_GE(Striker()->QueueActionDefault(strike, 0x00), 0);
-    actions.push_back(made);
+    Queue(made);
     return strike;
   }
-  int32_t Tick() {
-    TERef data;
-    TECreateObject<TKZSimulationData>(data);
-    data.As<TKZSimulationData>()->tickDuration = 33333;
-    return world.RunWorldTick(data.As<TKZSimulationData>());
-  }
-  // Ticks until the action is no longer the current one.
-  void RunOut(TCStrikeAE* strike) {
-    for (int i = 0; i < 60 && (Striker()->actionControl.GetCurrentAction() == strike ||
-                                Striker()->actionControl.GetQueueCount() > 0);
-         ++i)
-      Tick();
-  }
-  TEResourceManager resources;
-  TERef libraryHeld, kindHeld, characterHeld, animation;
-  std::vector<TERef> entities, actions;
 };
 
 StrikeRequest Request() {
@@ -347,7 +261,6 @@ TEST_F(StrikesInAWorld, InaccurateStrikesHitTheirTargetInRangeOnceAfterAMiss) {
   for (bool accurate : {true, false}) {
     TCStrikeActionR* strike = AddStrike(2);
     strike->accurateHitsOnly = accurate;
-    if (characterHeld) strike->ResolveLinks(kind(), &resources);  // added after the resource resolved
     Victim* above = Place<Victim>({100.0f, 5.0f, 101.0f}, 0.3f);  // over the height band
     StrikeRequest request = Request();
     request.target = above;
