@@ -23,23 +23,11 @@ void CreateActionObject(TERef& out) {
 
 }  // namespace
 
-void TCDeadAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCDeadAE>(out);
-}
-void TCHitAR::CreateActionEntity(TERef& out) {
-  out.ReleaseRef();
-}
 void TCHoldAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCHoldAE>(out);
 }
 void TCPossessAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCPossessAE>(out);
-}
-void TCTeleportOutAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCTeleportOutAE>(out);
-}
-void TCAbsorbAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCAbsorbAE>(out);
 }
 void TCPushAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCPushAE>(out);
@@ -268,7 +256,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCTurnOldAE),
     VT_ENTRY(TCDeadAR),
     VT_ENTRY(TCDeadAE),
-    VT_ENTRY(TCTriggerAR),
+    {TCTriggerAR::kClassId, TCTriggerAR::kBaseClassId, &CreateActionObject<TCTriggerActionR>},
     VT_ENTRY(TCTriggerAE),
     VT_ENTRY(TCStrikeAE),
     {TCStrikeAR::kClassId, TCStrikeAR::kBaseClassId, &CreateActionObject<TCStrikeActionR>},

@@ -5,6 +5,7 @@
 #pragma once
 #include "game/Actions/ActionEntity.h"
 #include "game/Actions/AnimationActions.h"
+#include "game/Actions/OneShotActions.h"
 
 #define VT_ACTION_SHELL(Class, Base, id) \
   class Class : public Base {            \
@@ -23,22 +24,13 @@ VT_ACTION_SHELL(TCCustomMoveAE, TCActionE, 0x46440d)
 VT_ACTION_SHELL(TCMoveAE, TCCustomMoveAE, 0x464408)
 VT_ACTION_SHELL(TCTurnAE, TCCustomAE, 0x4644b6)
 VT_ACTION_SHELL(TCTurnOldAE, TCActionE, 0x464410)
-VT_ACTION_RESOURCE_SHELL(TCDeadAR, TCCustomAR, 0x464413, "Dead")
-VT_ACTION_SHELL(TCDeadAE, TCCustomAE, 0x464414)
-VT_ACTION_SHELL(TCTriggerAE, TCCustomAE, 0x464412)
 VT_ACTION_SHELL(TCSkillAE, TCActionE, 0x464418)
 VT_ACTION_SHELL(TCRangedSkillAE, TCSkillAE, 0x464419)
 VT_ACTION_SHELL(TCHealAE, TCRangedSkillAE, 0x464444)
-VT_ACTION_SHELL(TCHitAE, TCCustomAE, 0x46441a)
-VT_ACTION_RESOURCE_SHELL(TCHitAR, TCCustomAR, 0x46441b, "Hit")
 VT_ACTION_SHELL(TCHoldAE, TCCustomAE, 0x46442c)
 VT_ACTION_RESOURCE_SHELL(TCHoldAR, TCCustomAR, 0x46442b, "Hold")
 VT_ACTION_SHELL(TCPossessAE, TCCustomAE, 0x4644b4)
 VT_ACTION_RESOURCE_SHELL(TCPossessAR, TCCustomAR, 0x4644b3, "Possessing")
-VT_ACTION_SHELL(TCTeleportOutAE, TCCustomAE, 0x46441c)
-VT_ACTION_RESOURCE_SHELL(TCTeleportOutAR, TCCustomAR, 0x46441d, "Teleport Out")
-VT_ACTION_SHELL(TCAbsorbAE, TCCustomAE, 0x464421)
-VT_ACTION_RESOURCE_SHELL(TCAbsorbAR, TCCustomAR, 0x464420, "Absorb")
 VT_ACTION_SHELL(TCPushAE, TCCustomAE, 0x46442e)
 VT_ACTION_RESOURCE_SHELL(TCPushAR, TCCustomAR, 0x46442d, "Push")
 VT_ACTION_SHELL(TCTurnWheelAE, TCCustomAE, 0x464449)
