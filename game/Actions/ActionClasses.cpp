@@ -68,9 +68,6 @@ void TCDrinkAR::CreateActionEntity(TERef& out) {
 void TCEatAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEatAE>(out);
 }
-void TCGraspAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCGraspAE>(out);
-}
 void TCChargeMoveAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCChargeMoveAE>(out);
 }

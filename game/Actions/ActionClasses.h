@@ -5,6 +5,7 @@
 #pragma once
 #include "game/Actions/ActionEntity.h"
 #include "game/Actions/AnimationActions.h"
+#include "game/Actions/GraspActions.h"
 #include "game/Actions/OneShotActions.h"
 
 #define VT_ACTION_SHELL(Class, Base, id) \
@@ -59,8 +60,6 @@ VT_ACTION_SHELL(TCDrinkAE, TCEdibleAE, 0x464455)
 VT_ACTION_RESOURCE_SHELL(TCDrinkAR, TCEdibleAR, 0x464454, "Drink Item")
 VT_ACTION_SHELL(TCEatAE, TCEdibleAE, 0x46446b)
 VT_ACTION_RESOURCE_SHELL(TCEatAR, TCEdibleAR, 0x46446a, "Eat Item")
-VT_ACTION_SHELL(TCGraspAE, TCActionE, 0x464096)
-VT_ACTION_RESOURCE_SHELL(TCGraspAR, TCActionR, 0x464097, "Grasp")
 VT_ACTION_RESOURCE_SHELL(TCChargeMoveAR, TCMoveAR, 0x464458, "Old Charge (Obsolete)")
 VT_ACTION_SHELL(TCChargeMoveAE, TCCustomMoveAE, 0x464457)
 VT_ACTION_RESOURCE_SHELL(TCSlideAR, TCCustomAR, 0x46445b, "Slide")
