@@ -357,6 +357,37 @@ TCStrikeActionR* TCStrikeAE::ChooseStrike(uint32_t mask, TKZLocalEntity* target)
   return found[static_cast<size_t>(RandomRange(0, static_cast<int32_t>(found.size()) - 1))];
 }
 
+TKZLocalEntity* TCStrikeAE::FindTarget(const TEVector2& direction, float cone) {
+  TKZEntityManager* manager = character->manager;
+  const TCharacterR* kind = CharacterResourceOf(character);
+  if (!manager || !kind) return nullptr;
+  const float reach = kind->strikeRange * character->GetScale() + kind->defaultWeaponRange;
+  const TEVector3& at = character->GetWorldTransform().position;
+  TKZEntityQuery query;
+  query.excluded = character;
+  TEObjectList candidates;
+  manager->CollectEntitiesInSphere(at, 3.0f * reach + 2.0f, query, &candidates);
+  TKZLocalEntity* best = nullptr;
+  bool bestInside = false;
+  float bestDistance = 0.0f;
+  const float cosCone = FloatCos(cone);
+  for (int32_t i = 0; i < candidates.GetCount(); ++i) {
+    auto* entity = static_cast<TKZLocalEntity*>(candidates.GetItem(i));
+    if (!entity || IsExcludedTarget(entity) || !IsHittable(entity)) continue;
+    const TEVector3& to = entity->GetWorldTransform().position;
+    const float dx = to.x - at.x, dz = to.z - at.z;
+    const float distance = FloatSqrt(dx * dx + dz * dz);
+    const bool inside = distance > 1e-6f ? (dx * direction.x + dz * direction.y) / distance >= cosCone : true;
+    if (best && (bestInside && !inside)) continue;
+    if (best && bestInside == inside && distance >= bestDistance) continue;
+    if (!ChooseStrike(0xffffffffu, entity)) continue;  // no strike reaches it
+    best = entity;
+    bestInside = inside;
+    bestDistance = distance;
+  }
+  return best;
+}
+
 TCStrikeActionR* TCStrikeAE::ChooseStrikeByDirection() {
   const TEVector2 facing = FacingOf(character);
   float a = ArcTan2(request.direction.x, request.direction.z) - ArcTan2(facing.x, facing.y);
@@ -409,6 +440,16 @@ int32_t TCStrikeAE::Start(const int64_t* now) {
     target = nullptr;
   }
   const TEVector3& position = character->GetWorldTransform().position;
+  if (!target && !IsSet(request.targetPosition)) {
+    const bool hasDirection = IsSet(request.direction) && (request.direction.x != 0.0f || request.direction.z != 0.0f);
+    if (hasDirection) {
+      const float length = FloatSqrt(request.direction.x * request.direction.x + request.direction.z * request.direction.z);
+      target = FindTarget({request.direction.x / length, request.direction.z / length}, 0.7853982f);
+    } else {
+      target = FindTarget(FacingOf(character), 1.0995574f);
+    }
+    if (target) request.target = target;
+  }
   TEVector3 direction = {0.0f, 0.0f, 0.0f};
   if (target) {
     const TEVector3& to = target->GetWorldTransform().position;

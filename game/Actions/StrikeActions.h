@@ -164,6 +164,10 @@ class TCStrikeAE : public TCCustomAE {
 
  private:
   TCStrikeActionR* ChooseStrike(uint32_t mask, TKZLocalEntity* target);
+  // The entity to strike along the direction: within three reaches + 2 m,
+  // hittable and reachable by some strike; those inside the cone before
+  // the others, the nearest first.
+  TKZLocalEntity* FindTarget(const TEVector2& direction, float cone);
   TCStrikeActionR* ChooseStrikeByDirection();
   TCStrikeActionR* ChooseStrikeBySituation(TKZLocalEntity* target);
   void Sweep(float from, float to);

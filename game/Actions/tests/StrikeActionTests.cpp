@@ -271,6 +271,24 @@ TEST_F(StrikesInAWorld, InaccurateStrikesHitTheirTargetInRangeOnceAfterAMiss) {
   }
 }
 
+TEST_F(StrikesInAWorld, WithoutATargetTheStrikeFindsOneInItsConeBeforeNearerOnes) {
+  AddStrike(2);
+  TCStrikeActionR* around = AddStrike(12);  // reaches all round: every victim is a candidate
+  around->startAngle = -3.1f;
+  around->endAngle = 3.1f;
+  Victim* ahead = Place<Victim>({100.0f, 0.75f, 101.8f}, 0.3f);
+  Victim* beside = Place<Victim>({101.2f, 0.75f, 99.5f}, 0.3f);  // nearer, outside the cone
+  Victim* far = Place<Victim>({100.0f, 0.75f, 120.0f}, 0.3f);    // beyond three reaches + 2 m
+  TCStrikeAE* action = Strike(Request());
+  RunOut(action);
+  EXPECT_EQ(action->resource->GetClassId(), TCStrikeAR::kClassId);
+  EXPECT_EQ(static_cast<TCStrikeActionR*>(action->resource)->kind, 2);
+  EXPECT_EQ(action->request.target.Get(), ahead);
+  EXPECT_EQ(ahead->Hits(), 1);
+  EXPECT_EQ(beside->Hits(), 0);
+  EXPECT_EQ(far->Hits(), 0);
+}
+
 TEST_F(StrikesInAWorld, HappySlapKnocksBackWithoutDamage) {
   AddStrike(TCStrikeAE::kHappySlap);
   CharacterVictim* friendVictim = Place<CharacterVictim>({100.0f, 0.5f, 101.5f}, 1.0f);
