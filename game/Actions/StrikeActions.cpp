@@ -566,13 +566,12 @@ bool TCStrikeAE::Update(const int64_t* now, const int64_t* elapsed) {
   return running;
 }
 
-void TCStrikeAE::Sweep(float from, float to) {
-  if (from > 1.0f) return;
-  TCStrikeActionR* strike = GetStrike();
-  TKZEntityManager* manager = character->manager;
-  if (!manager) return;
+void CollectSweepTouches(TCharacterE* character, const TCStrikeActionR& strike, float from, float to,
+                         TEObjectList* out) {
+  TKZEntityManager* manager = character ? character->manager : nullptr;
+  if (!manager || !out) return;
   TSwing swing;
-  strike->BuildSwing(character, &swing);
+  strike.BuildSwing(character, &swing);
   if (swing.segmentCount <= 0) return;
   TKZEntityQuery query;
   query.excluded = character;
@@ -586,10 +585,20 @@ void TCStrikeAE::Sweep(float from, float to) {
     swing.GetSegmentBox(index, &box);
     for (int32_t i = 0; i < candidates.GetCount(); ++i) {
       auto* entity = static_cast<TKZLocalEntity*>(candidates.GetItem(i));
-      if (!entity || HasHit(entity->id) || IsExcludedTarget(entity) || !IsHittable(entity)) continue;
-      if (!IntersectsSweepBox(entity, box)) continue;
-      HitTarget(entity, box.centre);
+      if (!entity || out->IndexOf(entity) >= 0 || !IntersectsSweepBox(entity, box)) continue;
+      out->Add(entity);
     }
+  }
+}
+
+void TCStrikeAE::Sweep(float from, float to) {
+  if (from > 1.0f) return;
+  TEObjectList touched;
+  CollectSweepTouches(character, *GetStrike(), from, to, &touched);
+  for (int32_t i = 0; i < touched.GetCount(); ++i) {
+    auto* entity = static_cast<TKZLocalEntity*>(touched.GetItem(i));
+    if (HasHit(entity->id) || IsExcludedTarget(entity) || !IsHittable(entity)) continue;
+    HitTarget(entity, entity->GetWorldTransform().position);
   }
 }
 

@@ -105,6 +105,13 @@ class TCStrikeActionR : public TCStrikeAR {
   bool ignoreFlammables = true;        // 71
 };
 
+// The entities that the boxes of the strike's sweep from fraction `from`
+// to `to` touch, added to `out` once each in box order: the candidates are
+// the entities of the character's world within the sweep's reach (the
+// character left out).
+void CollectSweepTouches(TCharacterE* character, const TCStrikeActionR& strike, float from, float to,
+                         TEObjectList* out);
+
 // What the caller of a strike asks for.
 struct StrikeRequest {
   TERef target;                          // TKZLocalEntity; none
