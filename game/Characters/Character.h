@@ -114,6 +114,18 @@ struct TObserverAlphaRecord {
   float hostile = 0.0f;
 };
 
+// The combo state that a character's consecutive strikes share: each strike
+// copies it at its start and writes it back at its stop.
+struct TStrikeSequence {
+  int32_t lastKind = 0;
+  int32_t lastTargetId = -1;
+  int32_t comboStep = 0;  // 0, 1 or 2
+  int32_t spare = 0;
+  int64_t lastStopTime = 0;
+  TEObject* pose = nullptr;  // the last "End Pose"; null any, 1 only strikes without a start pose
+  uint8_t frontStrikeUsed = 0;
+};
+
 class TCharacterE : public TPriorityCharacterE {
   TE_CLASS_INFO(TCharacterE, TLocalEntity, 0x464016)
 
@@ -702,6 +714,8 @@ class TCharacterE : public TPriorityCharacterE {
   TCSyncAttackVictims syncAttackVictims;
   uint8_t onSteepWalkPlane = 0;  // recomputed by every update
   std::unique_ptr<TCFloatState> floatState;  // while the character can float
+  // Strikes.
+  TStrikeSequence strikeSequence;
   // What target priorities read of a character (riddenCharacter,
   // weakenedLock, blinkTime, knockedBack, playerControlled and the priority
   // overrides) is kept in TPriorityCharacterE.
