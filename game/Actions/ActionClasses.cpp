@@ -1,5 +1,7 @@
 #include "game/Actions/ActionClasses.h"
 
+#include <utility>
+
 #include "base/System/EDebug.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/StrikeActions.h"
@@ -424,6 +426,24 @@ const ActionClassEntry kActionClasses[] = {
 
 void CreateInterruptAction(TERef& out) { CreateActionObject<TCInterruptAE>(out); }
 
+// The running actions the character's starters make themselves, without a
+// resource: several of them are not in the class registry.
+template <class T>
+void MakeAction(TERef& out) {
+  CreateActionObject<T>(out);
+}
+const std::pair<uint32_t, TECreatorFn> kDirectMakers[] = {
+    {TCDirectionMoveAE::kClassId, &MakeAction<TCDirectionMoveAE>},
+    {TCSmartMoveAE::kClassId, &MakeAction<TCSmartMoveAE>},
+    {TCDirectMoveAE::kClassId, &MakeAction<TCDirectMoveAE>},
+    {TCHopMoveAE::kClassId, &MakeAction<TCHopMoveAE>},
+    {TCSkidAE::kClassId, &MakeAction<TCSkidAE>},
+    {TCPushBackAE::kClassId, &MakeAction<TCPushBackAE>},
+    {TCSpawnAnimationAE::kClassId, &MakeAction<TCSpawnAnimationAE>},
+    {TCStepAE::kClassId, &MakeAction<TCStepAE>},
+    {TCAnimationAE::kClassId, &MakeAction<TCAnimationAE>},
+};
+
 }  // namespace
 
 int32_t ActionClassCount() { return static_cast<int32_t>(sizeof kActionClasses / sizeof kActionClasses[0]); }
@@ -436,6 +456,7 @@ void RegisterActionClasses() {
   for (const ActionClassEntry& entry : kActionClasses)
     RegisterObjectClass(entry.classId, entry.baseClassId, entry.creator);
   TCharacterE::SetInterruptActionCreator(&CreateInterruptAction);
+  for (const auto& [classId, maker] : kDirectMakers) SetDirectActionMaker(classId, maker);
   RegisterStrikeClasses();
 }
 

@@ -60,7 +60,8 @@ void TCDeadAR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value
 void TCDeadAR::CreateActionEntity(TERef& out) { MakeAction<TCDeadAE>(out); }
 
 bool TCDeadAR::MatchesQuery(const TCActionQuery& query) const {
-  return TCActionR::MatchesQuery(query) && query.mode == deathType;
+  // The death type travels in the query's option (1 unless a caller asks for another).
+  return TCActionR::MatchesQuery(query) && query.option == deathType;
 }
 
 int32_t TCDeadAE::Start(const int64_t* now) {

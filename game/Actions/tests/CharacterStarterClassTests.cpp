@@ -16,11 +16,6 @@
 
 namespace {
 
-template <class T>
-void Make(TERef& out) {
-  TECreateObject<T>(out);
-}
-
 class CharacterStarterClasses : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,7 +24,6 @@ class CharacterStarterClasses : public ::testing::Test {
     RegisterCharacterClasses();
     SetActionClassRegistrar(nullptr);
     if (GetRandomSlotIndex() < 0) AllocRandomSlot();
-    for (const auto& [id, maker] : kMakers) SetDirectActionMaker(id, maker);
     characterHeld.Adopt(new TCharacterE());
     character = static_cast<TCharacterE*>(characterHeld.Get());
   }
@@ -38,7 +32,6 @@ class CharacterStarterClasses : public ::testing::Test {
     character->BindResource(nullptr);
     resource.ReleaseLinks();
     characterHeld.ReleaseRef();
-    for (const auto& entry : kMakers) SetDirectActionMaker(entry.first, nullptr);
   }
   template <class T>
   T* AddAction() {
@@ -56,12 +49,6 @@ class CharacterStarterClasses : public ::testing::Test {
     character->actionControl.StartAction(action, &now);
   }
 
-  const std::vector<std::pair<uint32_t, TECreatorFn>> kMakers = {
-      {TCDirectionMoveAE::kClassId, &Make<TCDirectionMoveAE>}, {TCSmartMoveAE::kClassId, &Make<TCSmartMoveAE>},
-      {TCDirectMoveAE::kClassId, &Make<TCDirectMoveAE>},       {TCHopMoveAE::kClassId, &Make<TCHopMoveAE>},
-      {TCSkidAE::kClassId, &Make<TCSkidAE>},                   {TCPushBackAE::kClassId, &Make<TCPushBackAE>},
-      {TCSpawnAnimationAE::kClassId, &Make<TCSpawnAnimationAE>}, {TCStepAE::kClassId, &Make<TCStepAE>},
-      {TCAnimationAE::kClassId, &Make<TCAnimationAE>}};
   TCharacterR resource;
   TERef characterHeld;
   TCharacterE* character = nullptr;

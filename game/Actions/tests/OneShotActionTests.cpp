@@ -28,10 +28,11 @@ TEST(OneShotResources, StoredFieldsAndTheirReadDefaults) {
   TCActionQuery query;
   InitActionQuery(&query);
   query.classId = TCDeadAR::kClassId;
-  query.mode = 4;
+  query.option = 4;
   EXPECT_TRUE(dead.MatchesQuery(query));
-  query.mode = 1;
+  query.option = 1;
   EXPECT_FALSE(dead.MatchesQuery(query));
+  EXPECT_TRUE(TCDeadAR().MatchesQuery(query)) << "a default query finds a default death";
 
   TCTriggerActionR trigger;
   EXPECT_EQ(trigger.triggerMoment, 0.5f) << "new";
