@@ -177,7 +177,8 @@ void TKZMoveSearch::ReachTarget(TKZMoveProcessNode* node, const TKZNode& at, int
   if (bound < cutoff_) cutoff_ = bound;
 }
 
-void TKZMoveSearch::Expand(TKZMoveProcessNode* node) {
+// Inline in the search loop, its only caller.
+__attribute__((always_inline)) inline void TKZMoveSearch::Expand(TKZMoveProcessNode* node) {
   const TKZCellRef ref = node->Ref();
   const uint32_t cell = *ref.cell;
   auto open = [this](const TKZCellRef& n) {
