@@ -4,6 +4,9 @@
 // and behaviour come with their families.
 #pragma once
 #include "game/Actions/ActionEntity.h"
+#include "game/Actions/MoveActions.h"
+#include "game/Actions/MoveRequests.h"
+#include "game/Actions/TurnActions.h"
 
 // Made directly by the operations that start it; the base of three
 // registered running actions.
@@ -24,10 +27,6 @@ class TCAnimationAE : public TCCustomAE {
     void CreateActionEntity(TERef& out) override;                          \
   };
 
-VT_ACTION_SHELL(TCCustomMoveAE, TCActionE, 0x46440d)
-VT_ACTION_SHELL(TCMoveAE, TCCustomMoveAE, 0x464408)
-VT_ACTION_SHELL(TCTurnAE, TCCustomAE, 0x4644b6)
-VT_ACTION_SHELL(TCTurnOldAE, TCActionE, 0x464410)
 VT_ACTION_RESOURCE_SHELL(TCDeadAR, TCCustomAR, 0x464413, "Dead")
 VT_ACTION_SHELL(TCDeadAE, TCCustomAE, 0x464414)
 VT_ACTION_SHELL(TCTriggerAE, TCCustomAE, 0x464412)
@@ -196,7 +195,6 @@ VT_ACTION_SHELL(TCStepAE, TCCustomMoveAE, 0x464447)
 VT_ACTION_SHELL(TCSkidAE, TCCustomMoveAE, 0x4644c5)
 VT_ACTION_SHELL(TCSmartMoveAE, TCCustomMoveAE, 0x464459)
 VT_ACTION_SHELL(TCHopMoveAE, TCCustomMoveAE, 0x46be10)
-VT_ACTION_SHELL(TCSpecialTurnAE, TCCustomAE, 0x46445c)
 VT_ACTION_SHELL(TCPushBackAE, TCCustomAE, 0x464462)
 VT_ACTION_SHELL(TCSpawnAnimationAE, TCAnimationAE, 0x4644a1)
 VT_ACTION_SHELL(TCGlobalSkillAE, TCSkillAE, 0x46442a)
@@ -205,7 +203,6 @@ VT_ACTION_SHELL(TCResurrectAE, TCRangedSkillAE, 0x464467)
 VT_ACTION_SHELL(TCShockwaveSAE, TCGlobalSkillAE, 0x46444d)
 VT_ACTION_SHELL(TCAMAStateAttributes, TEObject, 0x464496)
 VT_ACTION_SHELL(TCJAJumpArcR, TEObject, 0x464475)
-VT_ACTION_SHELL(TCJDynamicTargetWorldPose, TEObject, 0x4644a4)
 
 #undef VT_ACTION_SHELL
 #undef VT_ACTION_RESOURCE_SHELL
