@@ -109,9 +109,6 @@ void TCSendAR::CreateActionEntity(TERef& out) {
 void TCFrenzyAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCFrenzyAE>(out);
 }
-void TCWarpAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCWarpAE>(out);
-}
 void TCFlightDashAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCFlightDashAE>(out);
 }

@@ -7,6 +7,7 @@
 #include "game/Actions/MoveActions.h"
 #include "game/Actions/MoveRequests.h"
 #include "game/Actions/TurnActions.h"
+#include "game/Actions/WarpActions.h"
 
 // Made directly by the operations that start it; the base of three
 // registered running actions.
@@ -96,8 +97,6 @@ VT_ACTION_SHELL(TCSendAE, TCCustomAE, 0x4644c9)
 VT_ACTION_RESOURCE_SHELL(TCSendAR, TCCustomAR, 0x4644c8, "Send")
 VT_ACTION_RESOURCE_SHELL(TCFrenzyAR, TCCustomAR, 0x464479, "Frenzy")
 VT_ACTION_SHELL(TCFrenzyAE, TCCustomAE, 0x464478)
-VT_ACTION_RESOURCE_SHELL(TCWarpAR, TCActionR, 0x46447b, "Warp")
-VT_ACTION_SHELL(TCWarpAE, TCActionE, 0x46447a)
 VT_ACTION_SHELL(TCHoverAE, TCActionE, 0x46447e)
 VT_ACTION_RESOURCE_SHELL(TCFlightDashAR, TCActionR, 0x464481, "Flight Dash")
 VT_ACTION_SHELL(TCFlightDashAE, TCActionE, 0x464480)
