@@ -49,9 +49,6 @@ void TCTransformAR::CreateActionEntity(TERef& out) {
 void TCChangeOutfitAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCChangeOutfitAE>(out);
 }
-void TCJumpAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCJumpAE>(out);
-}
 void TCTalkAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCTalkAE>(out);
 }

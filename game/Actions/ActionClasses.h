@@ -4,6 +4,7 @@
 // and behaviour come with their families.
 #pragma once
 #include "game/Actions/ActionEntity.h"
+#include "game/Actions/JumpActions.h"
 #include "game/Actions/MoveActions.h"
 #include "game/Actions/MoveRequests.h"
 #include "game/Actions/TurnActions.h"
@@ -52,8 +53,6 @@ VT_ACTION_SHELL(TCTransformAE, TCCustomAE, 0x464427)
 VT_ACTION_RESOURCE_SHELL(TCTransformAR, TCCustomAR, 0x464426, "Transform")
 VT_ACTION_SHELL(TCChangeOutfitAE, TCCustomAE, 0x4644a8)
 VT_ACTION_RESOURCE_SHELL(TCChangeOutfitAR, TCCustomAR, 0x4644a7, "Change Outfit")
-VT_ACTION_SHELL(TCJumpAE, TCActionE, 0x464429)
-VT_ACTION_RESOURCE_SHELL(TCJumpAR, TCActionR, 0x464428, "Jump")
 VT_ACTION_SHELL(TCPickupAE, TCCustomAE, 0x464423)
 VT_ACTION_SHELL(TCTalkAE, TCCustomAE, 0x464430)
 VT_ACTION_RESOURCE_SHELL(TCTalkAR, TCCustomAR, 0x46442f, "Talk")
@@ -201,7 +200,6 @@ VT_ACTION_SHELL(TCTouchSkillAE, TCSkillAE, 0x464456)
 VT_ACTION_SHELL(TCResurrectAE, TCRangedSkillAE, 0x464467)
 VT_ACTION_SHELL(TCShockwaveSAE, TCGlobalSkillAE, 0x46444d)
 VT_ACTION_SHELL(TCAMAStateAttributes, TEObject, 0x464496)
-VT_ACTION_SHELL(TCJAJumpArcR, TEObject, 0x464475)
 
 #undef VT_ACTION_SHELL
 #undef VT_ACTION_RESOURCE_SHELL
