@@ -5,8 +5,10 @@
 //
 // Bytes: [0] count n of actions; then n records of 6 bytes (class id as a
 // table index or, with bit 7 of the first byte, as a raw 32-bit id; action
-// id byte, priority and queue flags); the rest is the stored form of the
-// action manager (its sets and items).
+// id byte, priority and queue flags); a table-index record with bit 6 of its
+// first byte is followed by a 16-bit length and the resource's stored form;
+// the rest is the stored form of the action manager (its sets and items).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       classId = ActionClassIdAt((r[0] << 8 | r[1]) % ActionClassCount());
     TERef made;
     CreateObjectByClassId(classId, made);
+    if (!(r[0] & 0x80) && (r[0] & 0x40) && at + 8 <= size) {
+      const size_t length = std::min<size_t>(static_cast<size_t>(r[6] | r[7] << 8), size - at - 8);
+      if (made) fuzzarchive::Read(made.Get(), data + at + 8, length, false);
+      at += 2 + length;
+    }
     if (auto* resource = made.As<TCActionR>()) resource->actionId = static_cast<int8_t>(r[3]);
     actions.Add(made.Get());  // anything, even null or not an action
     queueing.push_back({static_cast<int32_t>(r[4] % 4), r[5]});
