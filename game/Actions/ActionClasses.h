@@ -4,6 +4,7 @@
 // and behaviour come with their families.
 #pragma once
 #include "game/Actions/ActionEntity.h"
+#include "game/Actions/DirectionMoves.h"
 #include "game/Actions/JumpActions.h"
 #include "game/Actions/MoveActions.h"
 #include "game/Actions/MoveRequests.h"
@@ -187,12 +188,8 @@ VT_ACTION_RESOURCE_SHELL(TCFormationCollisionAR, TCCustomAR, 0x46be28, "Formatio
 
 // Running actions the operations that start them make directly (never
 // through the registry), and records that resources and requests hold.
-VT_ACTION_SHELL(TCDirectionMoveAE, TCCustomMoveAE, 0x46440c)
 VT_ACTION_SHELL(TCDirectMoveAE, TCCustomMoveAE, 0x464443)
-VT_ACTION_SHELL(TCStepAE, TCCustomMoveAE, 0x464447)
-VT_ACTION_SHELL(TCSkidAE, TCCustomMoveAE, 0x4644c5)
 VT_ACTION_SHELL(TCSmartMoveAE, TCCustomMoveAE, 0x464459)
-VT_ACTION_SHELL(TCHopMoveAE, TCCustomMoveAE, 0x46be10)
 VT_ACTION_SHELL(TCPushBackAE, TCCustomAE, 0x464462)
 VT_ACTION_SHELL(TCSpawnAnimationAE, TCAnimationAE, 0x4644a1)
 VT_ACTION_SHELL(TCGlobalSkillAE, TCSkillAE, 0x46442a)
