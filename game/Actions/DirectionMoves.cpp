@@ -118,6 +118,76 @@ int32_t TCDirectionMoveAE::Start(const int64_t* now) {
 bool TCDirectionMoveAE::Update(const int64_t* now, const int64_t* elapsed) { return MovingTest(this, now, elapsed); }
 
 // ---------------------------------------------------------------------------
+// Direct move.
+
+int32_t TCDirectMoveAE::Setup(TCharacterE*, const TCDirectMoveRequest& request) {
+  description = request;
+  requiredFacingX = requiredFacingZ = 0.0f;
+  pointMode = 0;
+  return 0;
+}
+
+bool TCDirectMoveAE::CanBeInterruptedBy(TActionEntity* next, const int64_t*) {
+  if (next && next->IsKindOf(TCCustomMoveAE::kClassId)) {
+    runningFlags |= kActionStopRequested;
+    return true;
+  }
+  return StopRequest(this);
+}
+
+int32_t TCDirectMoveAE::Start(const int64_t* now) {
+  TCCustomMoveAE::Start(now);
+  if (!character) return -1;
+  const TEVector3 here = character->GetLayerTransform().position;
+  const TEVector3& target = description.target;
+  if (here.x == target.x && here.z == target.z) return 0;
+  TCStraightMoveRequest request;
+  request.targetX = target.x;
+  request.targetZ = target.z;
+  TCMoveTrack track;
+  if (PlanStraightMove(request, character, &track) < 0 || track.Count() == 0) {
+    StopMoving(character, true);
+    return -1;
+  }
+  if (description.face) {
+    TEVector2 d = {target.x - here.x, target.z - here.z};
+    Vector2Normalize(&d);
+    requiredFacingX = d.x;
+    requiredFacingZ = d.y;
+  }
+  if (description.requiredLayer != -1 && track.Point(track.Count() - 1).node.layer != description.requiredLayer) {
+    StopMoving(character, true);
+    return -1;
+  }
+  TCMoveMotion motion;
+  InitMoveMotion(&motion);
+  motion.moveKind = description.moveKind;
+  motion.speed = description.speed;
+  motion.acceleration = description.acceleration;
+  motion.turnSpeed = description.turnSpeed;
+  motion.farSpeedMultiplier = description.factor;
+  motion.speedStart = description.startMode;
+  BeginMoveMotion(track, character, motion);
+  PlayMoveResource(this, description.actionSelection, description.moveKind, 0);
+  return 0;
+}
+
+bool TCDirectMoveAE::Update(const int64_t* now, const int64_t* elapsed) { return MovingTest(this, now, elapsed); }
+
+void TCDirectMoveAE::Stop(const int64_t* now) {
+  TCActionE::Stop(now);
+  if (!character) return;
+  const TEVector3 here = character->GetLayerTransform().position;
+  bool done = here.x == description.target.x && here.z == description.target.z;
+  if (done && (requiredFacingX != 0.0f || requiredFacingZ != 0.0f)) {
+    float x = 0.0f, z = 0.0f;
+    GetWorldFacing2D(character, &x, &z);
+    done = x == requiredFacingX && z == requiredFacingZ;
+  }
+  if (done) runningFlags |= kActionSucceeded;
+}
+
+// ---------------------------------------------------------------------------
 // Step.
 
 bool TCStepAE::CanBeInterruptedBy(TActionEntity* next, const int64_t*) {

@@ -41,6 +41,38 @@ class TCDirectionMoveAE : public TCCustomMoveAE {
   float facingX = 0.0f, facingZ = 0.0f;
 };
 
+// What the character fills for a direct move.
+struct TCDirectMoveRequest {
+  int32_t moveKind = 2;
+  TEVector3 target = {0.0f, 0.0f, 0.0f};
+  int32_t targetLayer = -1;
+  float acceleration = -1.0f, speed = -1.0f, turnSpeed = -1.0f;
+  float factor = 1.0f;
+  uint8_t pointAllowed = 0;
+  uint8_t face = 0;
+  int32_t requiredLayer = -1;  // the layer the move must end on; -1 any
+  const TEObject* actionSelection = nullptr;  // not counted
+  int32_t startMode = 1;
+};
+
+class TCDirectMoveAE : public TCCustomMoveAE {
+  TE_CLASS_INFO(TCDirectMoveAE, TCCustomMoveAE, 0x464443)
+
+ public:
+  int32_t Setup(TCharacterE* value, const TCDirectMoveRequest& request);
+  bool CanBeInterruptedBy(TActionEntity* next, const int64_t* now) override;
+  // Straight toward the point; a required layer the track does not end on
+  // stops the character and fails.
+  int32_t Start(const int64_t* now) override;
+  bool Update(const int64_t* now, const int64_t* elapsed) override;
+  // Success on the point (x and z) with the required facing.
+  void Stop(const int64_t* now) override;
+
+  TCDirectMoveRequest description;
+  float requiredFacingX = 0.0f, requiredFacingZ = 0.0f;
+  uint8_t pointMode = 0;
+};
+
 class TCStepAE : public TCCustomMoveAE {
   TE_CLASS_INFO(TCStepAE, TCCustomMoveAE, 0x464447)
 

@@ -100,6 +100,29 @@ TEST_F(DirectionMoves, AFollowableDirectionWalksWithoutAResourceFails) {
   EXPECT_EQ(c->moveTrack.Count(), 0);
 }
 
+TEST_F(DirectionMoves, ADirectMoveEndingOffItsRequiredLayerFailsAtStart) {
+  TCharacterE* c = Place(10, 10);
+  TEVector3 target;
+  ASSERT_GE(Nodes().GetNodePosition({14, 10, kTerrain}, &target), 0);
+  TCDirectMoveRequest request;
+  request.target = target;
+  request.requiredLayer = kTerrain - 1;
+  auto* move = Make<TCDirectMoveAE>(c);
+  move->Setup(c, request);
+  c->actionControl.QueueAction(move, 1, 0x09);
+  Tick(c);
+  EXPECT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kEnded}));
+  EXPECT_EQ(c->moveTrack.Count(), 0) << "stopped";
+
+  events.kinds.clear();
+  request.requiredLayer = kTerrain;
+  auto* onLayer = Make<TCDirectMoveAE>(c);
+  onLayer->Setup(c, request);
+  c->actionControl.QueueAction(onLayer, 1, 0x09);
+  for (int32_t i = 0; i < 200 && events.kinds.empty(); ++i) Tick(c);
+  EXPECT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded})) << "on the point";
+}
+
 TEST_F(DirectionMoves, AHopCloserThanOneTicksStepEndsInThatTick) {
   TCharacterE* c = Place(10, 10);
   auto* hop = Make<TCHopMoveAE>(c);
