@@ -2,6 +2,7 @@
 
 #include "base/System/EDebug.h"
 #include "game/Actions/ActionRegistry.h"
+#include "game/Actions/StrikeActions.h"
 #include "game/Characters/Character.h"
 
 namespace {
@@ -22,23 +23,11 @@ void CreateActionObject(TERef& out) {
 
 }  // namespace
 
-void TCDeadAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCDeadAE>(out);
-}
-void TCHitAR::CreateActionEntity(TERef& out) {
-  out.ReleaseRef();
-}
 void TCHoldAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCHoldAE>(out);
 }
 void TCPossessAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCPossessAE>(out);
-}
-void TCTeleportOutAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCTeleportOutAE>(out);
-}
-void TCAbsorbAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCAbsorbAE>(out);
 }
 void TCPushAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCPushAE>(out);
@@ -75,9 +64,6 @@ void TCDrinkAR::CreateActionEntity(TERef& out) {
 }
 void TCEatAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEatAE>(out);
-}
-void TCGraspAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCGraspAE>(out);
 }
 void TCChargeMoveAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCChargeMoveAE>(out);
@@ -250,7 +236,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCCustomAE),
     VT_ENTRY(TCCustomAR),
     VT_ENTRY(TCPoseAR),
-    VT_ENTRY(TCAnimationAR),
+    {TCAnimationAR::kClassId, TCAnimationAR::kBaseClassId, &CreateActionObject<TCAnimationActionR>},
     VT_ENTRY(TCCustomMoveAE),
     VT_ENTRY(TCCustomMoveAR),
     VT_ENTRY(TCMoveAE),
@@ -261,10 +247,10 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCTurnOldAE),
     VT_ENTRY(TCDeadAR),
     VT_ENTRY(TCDeadAE),
-    VT_ENTRY(TCTriggerAR),
+    {TCTriggerAR::kClassId, TCTriggerAR::kBaseClassId, &CreateActionObject<TCTriggerActionR>},
     VT_ENTRY(TCTriggerAE),
     VT_ENTRY(TCStrikeAE),
-    VT_ENTRY(TCStrikeAR),
+    {TCStrikeAR::kClassId, TCStrikeAR::kBaseClassId, &CreateActionObject<TCStrikeActionR>},
     VT_ENTRY(TCSkillAE),
     VT_ENTRY(TCRangedSkillAE),
     VT_ENTRY(TCHealAE),
@@ -444,6 +430,7 @@ void RegisterActionClasses() {
   for (const ActionClassEntry& entry : kActionClasses)
     RegisterObjectClass(entry.classId, entry.baseClassId, entry.creator);
   TCharacterE::SetInterruptActionCreator(&CreateInterruptAction);
+  RegisterStrikeClasses();
 }
 
 void InstallActionClasses() { SetActionClassRegistrar(&RegisterActionClasses); }

@@ -5,6 +5,8 @@
 #include "game/Actions/TurnActions.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterMultimedia.h"
+#include "game/Characters/CharacterStarters.h"
+#include "game/Characters/MovementController.h"
 #include "game/Characters/LocomotionPlanning.h"
 
 namespace {
@@ -120,7 +122,7 @@ bool TCDirectionMoveAE::Update(const int64_t* now, const int64_t* elapsed) { ret
 // ---------------------------------------------------------------------------
 // Direct move.
 
-int32_t TCDirectMoveAE::Setup(TCharacterE*, const TCDirectMoveRequest& request) {
+int32_t TCDirectMoveAE::Setup(TCharacterE*, const TCDirectMoveSettings& request) {
   description = request;
   requiredFacingX = requiredFacingZ = 0.0f;
   pointMode = 0;
@@ -254,6 +256,7 @@ bool TCHopMoveAE::CanBeInterruptedBy(TActionEntity*, const int64_t*) { return St
 int32_t TCHopMoveAE::Start(const int64_t* now) {
   TCCustomMoveAE::Start(now);
   if (!character) return -1;
+  if (!(speed > 0.0f)) Setup(character, moveKind, target, speed, direction);
   character->motion.currentSpeed = speed;
   PlayMoveResource(this, actionSelection, moveKind, direction);
   return 0;
@@ -298,6 +301,7 @@ int32_t TCSkidAE::Setup(TCharacterE* value, float x, float z) {
 
 int32_t TCSkidAE::Start(const int64_t* now) {
   TCCustomMoveAE::Start(now);
+  if (!resource && character) resource = FindMoveResource(character, nullptr, kMoveKindRun, 5);
   auto* skid = resource && resource->IsKindOf(TCMoveAR::kClassId) ? static_cast<TCMoveAR*>(resource) : nullptr;
   TREAnimationResource* clip = skid ? skid->GetAnimation() : nullptr;
   if (!clip || !character) return -1;
@@ -315,4 +319,63 @@ bool TCSkidAE::Update(const int64_t* now, const int64_t* elapsed) {
 void TCSkidAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
   if (character) StopMoving(character, false);
+}
+
+// ---------------------------------------------------------------------------
+// The starters' records.
+
+int32_t TCDirectionMoveAE::FillRequest(const TCActionRequest& request) {
+  const auto* d = RequestRecord<TCDirectionMoveDescription>(request, kActionRequestDirectionMove);
+  if (!d) return -1;
+  moveKind = d->moveKind;
+  direction = d->direction;
+  distance = d->distance;
+  acceleration = d->acceleration;
+  speed = d->speed;
+  turnSpeed = d->turnSpeed;
+  speedBonus = d->speedBonus;
+  actionSelection = d->selection;
+  for (int32_t i = 0; i < 3; ++i) factors[i] = d->factors[i];
+  startMode = d->startMode;
+  planeRelative = d->planeRelative;
+  pointAllowed = d->pointAllowed;
+  return 0;
+}
+
+int32_t TCStepAE::FillRequest(const TCActionRequest& request) {
+  const auto* d = RequestRecord<TCStepDescription>(request, kActionRequestStep);
+  if (!d) return -1;
+  direction = d->direction;
+  distance = d->distance;
+  for (int32_t i = 0; i < 3; ++i) values[i] = d->motionValues[i];
+  facePoint = d->facePoint;
+  pointAllowed = d->pointAllowed;
+  return 0;
+}
+
+int32_t TCHopMoveAE::FillRequest(const TCActionRequest& request) {
+  const auto* d = RequestRecord<TCHopDescription>(request, kActionRequestHopMove);
+  if (!d) return -1;
+  actionSelection = d->selection;
+  return Setup(nullptr, d->moveKind, d->target, d->speed, d->direction);
+}
+
+int32_t TCSkidAE::FillRequest(const TCActionRequest& request) {
+  const auto* d = RequestRecord<TCSkidDescription>(request, kActionRequestSkid);
+  if (!d || !(d->directionX != 0.0f || d->directionZ != 0.0f)) return -1;
+  directionX = d->directionX;
+  directionZ = d->directionZ;
+  return 0;
+}
+
+int32_t TCDirectMoveAE::FillRequest(const TCActionRequest& request) {
+  const auto* d = RequestRecord<TCDirectMoveRequest>(request, kActionRequestDirectMove);
+  if (!d || !d->description) return -1;
+  TCDirectMoveSettings settings;
+  settings.moveKind = d->description->moveKind;
+  settings.target = d->description->destination;
+  settings.acceleration = d->description->acceleration;
+  settings.speed = d->description->speed;
+  settings.turnSpeed = d->description->turnSpeed;
+  return Setup(d->character, settings);
 }

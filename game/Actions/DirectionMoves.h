@@ -22,6 +22,9 @@ class TCDirectionMoveAE : public TCCustomMoveAE {
   TE_CLASS_INFO(TCDirectionMoveAE, TCCustomMoveAE, 0x46440c)
 
  public:
+  // The starter's record of this move (CharacterStarters.h); other kinds
+  // are refused.
+  int32_t FillRequest(const TCActionRequest& request) override;
   bool CanBeInterruptedBy(TActionEntity* next, const int64_t* now) override;
   // A straight track along the direction for the distance; without one the
   // character turns toward the direction (and ends at the next update).
@@ -41,8 +44,8 @@ class TCDirectionMoveAE : public TCCustomMoveAE {
   float facingX = 0.0f, facingZ = 0.0f;
 };
 
-// What the character fills for a direct move.
-struct TCDirectMoveRequest {
+// What a direct move is set up with.
+struct TCDirectMoveSettings {
   int32_t moveKind = 2;
   TEVector3 target = {0.0f, 0.0f, 0.0f};
   int32_t targetLayer = -1;
@@ -59,7 +62,10 @@ class TCDirectMoveAE : public TCCustomMoveAE {
   TE_CLASS_INFO(TCDirectMoveAE, TCCustomMoveAE, 0x464443)
 
  public:
-  int32_t Setup(TCharacterE* value, const TCDirectMoveRequest& request);
+  // The starter's record of this move (CharacterStarters.h); other kinds
+  // are refused.
+  int32_t FillRequest(const TCActionRequest& request) override;
+  int32_t Setup(TCharacterE* value, const TCDirectMoveSettings& request);
   bool CanBeInterruptedBy(TActionEntity* next, const int64_t* now) override;
   // Straight toward the point; a required layer the track does not end on
   // stops the character and fails.
@@ -68,7 +74,7 @@ class TCDirectMoveAE : public TCCustomMoveAE {
   // Success on the point (x and z) with the required facing.
   void Stop(const int64_t* now) override;
 
-  TCDirectMoveRequest description;
+  TCDirectMoveSettings description;
   float requiredFacingX = 0.0f, requiredFacingZ = 0.0f;
   uint8_t pointMode = 0;
 };
@@ -77,6 +83,9 @@ class TCStepAE : public TCCustomMoveAE {
   TE_CLASS_INFO(TCStepAE, TCCustomMoveAE, 0x464447)
 
  public:
+  // The starter's record of this move (CharacterStarters.h); other kinds
+  // are refused.
+  int32_t FillRequest(const TCActionRequest& request) override;
   bool CanBeInterruptedBy(TActionEntity* next, const int64_t* now) override;
   int32_t Start(const int64_t* now) override;
   bool Update(const int64_t* now, const int64_t* elapsed) override;
@@ -94,6 +103,9 @@ class TCHopMoveAE : public TCCustomMoveAE {
   TE_CLASS_INFO(TCHopMoveAE, TCCustomMoveAE, 0x46be10)
 
  public:
+  // The starter's record of this move (CharacterStarters.h); other kinds
+  // are refused.
+  int32_t FillRequest(const TCActionRequest& request) override;
   // The target kept; a speed of 0 or less becomes the resource's walk,
   // sprint or run speed by move kind.
   int32_t Setup(TCharacterE* value, int32_t kind, const TEVector3& target, float hopSpeed, int32_t queryDirection);
@@ -114,6 +126,9 @@ class TCSkidAE : public TCCustomMoveAE {
   TE_CLASS_INFO(TCSkidAE, TCCustomMoveAE, 0x4644c5)
 
  public:
+  // The starter's record of this move (CharacterStarters.h); other kinds
+  // are refused.
+  int32_t FillRequest(const TCActionRequest& request) override;
   // A zero direction or no skid resource (mode 2, direction 5): -1.
   int32_t Setup(TCharacterE* value, float x, float z);
   int32_t Start(const int64_t* now) override;

@@ -17,6 +17,14 @@ namespace {
 constexpr float kPiValue = 3.14159265f;
 constexpr int64_t kTrackFade = 200000;
 
+// Seconds in microseconds, kept within about 30 years either way (not a
+// number: 0) so that no conversion or sum overflows.
+int64_t Micros(double seconds) {
+  const double us = seconds * 1000000.0;
+  if (!(us == us)) return 0;
+  return static_cast<int64_t>(us < -1e15 ? -1e15 : (us > 1e15 ? 1e15 : us));
+}
+
 TREAnimationResource* AnimationOf(const TREAnimationLink& link) {
   TEResource* target = const_cast<TREAnimationLink&>(link).GetResource();
   return target && target->IsKindOf(TREAnimationResource::kClassId) ? static_cast<TREAnimationResource*>(target)
@@ -368,7 +376,7 @@ int32_t TCJumpAE::Setup(const TCMoveRequest& request, TCharacterE* value, int64_
   double seconds = 1.0 / flightRate;
   if (anticipate) seconds += 1.0 / anticipationRate;
   if (land) seconds += 0.25;
-  totalDuration = static_cast<int64_t>(seconds * 1000000.0);
+  totalDuration = Micros(seconds);
   duration = totalDuration;
   if (outDuration) *outDuration = totalDuration;
   return 0;
@@ -457,8 +465,8 @@ void TCJumpAE::EnterFlight() {
   TREAnimationResource* flight = jump->JumpAnimation(animationKind);
   flewWithoutAnimation = flight ? 0 : 1;
   if (flight)
-    StartOnActionTrack(character, flight, jumpAnimationSpeed, static_cast<int64_t>(jump->jumpFadeIn * 1000000.0f),
-                       land ? 0 : static_cast<int64_t>(jump->jumpFadeOut * 1000000.0f), false);
+    StartOnActionTrack(character, flight, jumpAnimationSpeed, Micros(jump->jumpFadeIn),
+                       land ? 0 : Micros(jump->jumpFadeOut), false);
 }
 
 void TCJumpAE::EnterLanding() {
@@ -476,7 +484,7 @@ void TCJumpAE::EnterLanding() {
     character->multimedia.StopMultimedia(&jump->forwardMultimedia, 0);
     character->multimedia.StopMultimedia(&jump->backwardMultimedia, 0);
     character->multimedia.StopMultimedia(&jump->tumbleMultimedia, 0);
-    FadeActionTrack(this, character, static_cast<int64_t>(jump->jumpFadeOut * 1000000.0f));
+    FadeActionTrack(this, character, Micros(jump->jumpFadeOut));
   }
   if ((runningFlags & kActionStopRequested) || character->IsDead()) {
     MarkStopped();

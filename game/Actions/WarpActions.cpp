@@ -17,6 +17,14 @@ namespace {
 
 constexpr int64_t kTrackFade = 200000;
 
+// Seconds of a stored value in microseconds, kept within about 30 years
+// either way (not a number: 0) so that no conversion or sum overflows.
+int64_t Micros(float seconds) {
+  const double us = static_cast<double>(seconds) * 1000000.0;
+  if (!(us == us)) return 0;
+  return static_cast<int64_t>(us < -1e15 ? -1e15 : (us > 1e15 ? 1e15 : us));
+}
+
 int64_t LengthOf(TKZAnimationLink& link) {
   TEResource* target = link.GetAnimationResourceLink()->GetResource();
   return target && target->IsKindOf(TREAnimationResource::kClassId)
@@ -308,7 +316,7 @@ void TCWarpAE::EnterWarp() {
     const TEVector3 travel = {destination.x - startPosition.x, destination.y - startPosition.y,
                               destination.z - startPosition.z};
     if (LookAlong(travel, warp->rotateForwardsXZ, &forwardRotation)) {
-      const int64_t wanted = static_cast<int64_t>(warp->rotateForwardsDuration * 1000000.0f);
+      const int64_t wanted = Micros(warp->rotateForwardsDuration);
       forwardLength = wanted < warpTime ? wanted : warpTime;
       forwardStart = now;
       forwardEnd = now + forwardLength;
@@ -316,7 +324,7 @@ void TCWarpAE::EnterWarp() {
   }
   arrivalStart = arrivalEnd = -1;
   if (hasArrival) {
-    const int64_t wanted = warp ? static_cast<int64_t>(warp->rotateArrivalDuration * 1000000.0f) : 0;
+    const int64_t wanted = warp ? Micros(warp->rotateArrivalDuration) : 0;
     int64_t room = warpTime - forwardLength;
     if (room < 0) room = 0;
     arrivalEnd = now + warpTime;
@@ -326,8 +334,8 @@ void TCWarpAE::EnterWarp() {
   fadeInStart = -1;
   fadeOutTime = fadeInTime = 0;
   if (warp && !keepOpacity && warp->fadeOutValue < 100.0f) {
-    fadeOutTime = static_cast<int64_t>(warp->fadeOutDuration * 1000000.0f);
-    fadeInTime = static_cast<int64_t>(warp->fadeInDuration * 1000000.0f);
+    fadeOutTime = Micros(warp->fadeOutDuration);
+    fadeInTime = Micros(warp->fadeInDuration);
     if (fadeOutTime + fadeInTime > warpTime) {
       fadeInTime = warpTime / 2;
       fadeOutTime = warpTime - fadeInTime;

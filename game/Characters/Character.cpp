@@ -326,18 +326,6 @@ void TCharacterE::RemoveActionCallback(ActionCallback callback, void* context) {
     }
 }
 
-TCActionR* TCharacterE::FindActionResource(const TCActionSelection* selection, const TCActionQuery& query) {
-  if (selection)
-    if (TCActionR* found = TCActionSelection::BuildChanceList(selection, query)) return found;
-  if (const TCActionSelection* behavior = GetBehaviorSelection())
-    if (TCActionR* found = TCActionSelection::BuildChanceList(behavior, query)) return found;
-  const TCActionSelection* mode = GetBehaviorModeSelection();
-  if (mode && mode != selection)
-    if (TCActionR* found = TCActionSelection::BuildChanceList(mode, query)) return found;
-  const TCharacterR* own = GetCharacterResource();
-  return own ? TCActionSet::BuildChanceList(own->actionManager.defaultSet, query) : nullptr;
-}
-
 int32_t TCharacterE::QueueInterruptAction() {
   const int32_t count = actionControl.GetQueueCount();
   if (TActionEntity* last = count > 0 ? actionControl.GetQueuedAction(count - 1) : nullptr;
@@ -417,6 +405,7 @@ TCharacterE::TCharacterE() {
   timedEntities.owner = this;
   mixer.owner = this;
   actionControl.SetCharacter(this);
+  behaviorManager.character = this;
   footprint.owner = this;
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;

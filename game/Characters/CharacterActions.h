@@ -25,10 +25,12 @@ struct TCActionQuery {
   uint8_t exact = 0;
   int32_t weaponKind = 0;
   uint32_t conditions = 0xffffffffu;
-  int32_t mode = 0;
+  int32_t mode = 0;  // the kind the lookups ask for
   int32_t direction = 0;
   TEObject* context = nullptr;
+  int32_t option = 1;
 };
+// Every filter open: class TCActionR, kind 2, option 1.
 void InitActionQuery(TCActionQuery* query);
 
 // Editor type of the "Significance" level.

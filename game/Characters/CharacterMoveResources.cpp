@@ -84,7 +84,10 @@ TREAnimationResource* TCMoveAR::GetAnimation() const {
 int64_t TCMoveAR::GetAnimationDuration() {
   const TREAnimationResource* clip = GetAnimation();
   if (!clip) return 0;
-  return static_cast<int64_t>(static_cast<double>(clip->duration) * static_cast<double>(speed));
+  // A stored speed is taken as it stands: keep the product convertible.
+  const double product = static_cast<double>(clip->duration) * static_cast<double>(speed);
+  if (!(product == product)) return 0;
+  return static_cast<int64_t>(product < -9e18 ? -9e18 : (product > 9e18 ? 9e18 : product));
 }
 
 // ---------------------------------------------------------------------------

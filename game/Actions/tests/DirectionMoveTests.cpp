@@ -104,7 +104,7 @@ TEST_F(DirectionMoves, ADirectMoveEndingOffItsRequiredLayerFailsAtStart) {
   TCharacterE* c = Place(10, 10);
   TEVector3 target;
   ASSERT_GE(Nodes().GetNodePosition({14, 10, kTerrain}, &target), 0);
-  TCDirectMoveRequest request;
+  TCDirectMoveSettings request;
   request.target = target;
   request.requiredLayer = kTerrain - 1;
   auto* move = Make<TCDirectMoveAE>(c);
