@@ -40,9 +40,6 @@ void TCTransformAR::CreateActionEntity(TERef& out) {
 void TCChangeOutfitAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCChangeOutfitAE>(out);
 }
-void TCJumpAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCJumpAE>(out);
-}
 void TCTalkAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCTalkAE>(out);
 }
@@ -96,9 +93,6 @@ void TCSendAR::CreateActionEntity(TERef& out) {
 }
 void TCFrenzyAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCFrenzyAE>(out);
-}
-void TCWarpAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCWarpAE>(out);
 }
 void TCFlightDashAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCFlightDashAE>(out);

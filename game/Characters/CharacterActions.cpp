@@ -515,5 +515,9 @@ TREAnimationResource* AnimationOf(const TREAnimationLink& link) {
 
 }  // namespace
 
-TREAnimationResource* TCTurnOldAR::GetTurnLeftAnimation() const { return AnimationOf(turnLeft); }
-TREAnimationResource* TCTurnOldAR::GetTurnRightAnimation() const { return AnimationOf(turnRight); }
+TREAnimationResource* TCTurnOldAR::GetTurnLeftAnimation() const {
+  return AnimationOf(*const_cast<TKZAnimationLink&>(turnLeft).GetAnimationResourceLink());
+}
+TREAnimationResource* TCTurnOldAR::GetTurnRightAnimation() const {
+  return AnimationOf(*const_cast<TKZAnimationLink&>(turnRight).GetAnimationResourceLink());
+}

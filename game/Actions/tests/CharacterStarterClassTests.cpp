@@ -86,7 +86,7 @@ TEST_F(CharacterStarterClasses, EachStarterMakesItsClass) {
       {[&] { return character->StartSmartMove(smart); }, TCSmartMoveAE::kClassId, nullptr},
       {[&] { return character->StartDirectMove(direct); }, TCDirectMoveAE::kClassId, nullptr},
       {[&] { return character->StartHopMove(TCHopDescription{}); }, TCHopMoveAE::kClassId, nullptr},
-      {[&] { return character->StartSkid(TCSkidDescription{}); }, TCSkidAE::kClassId, nullptr},
+      {[&] { return character->StartSkid(TCSkidDescription{1.0f, 0.0f}); }, TCSkidAE::kClassId, nullptr},  // a zero skid is refused
       {[&] { return character->StartPushBack(TCPushBackDescription{}); }, TCPushBackAE::kClassId, nullptr},
       {[&] { return character->StartStep(TCStepDescription{}); }, TCStepAE::kClassId, nullptr},
       {[&] { return character->StartWakeUp(); }, TCWakeUpAE::kClassId, wake},
