@@ -105,6 +105,8 @@ class AStar {
   explicit AStar(TKZMoveSystem* ms, int32_t side) : ms_(ms), side_(side) {
     best_.assign(static_cast<size_t>(side) * side * 2, INT32_MAX);
   }
+  // The cells expanded by the last Find.
+  int32_t Expanded() const { return expanded_; }
   // The number of path cells, 0 when the goal was not reached.
   int32_t Find(const TKZNode& start, const TKZNode& goal, int32_t size, int32_t budget) {
     for (size_t i : touched_) best_[i] = INT32_MAX;
@@ -114,12 +116,12 @@ class AStar {
     TKZCellRef s;
     if (!ms_->GetCell(start, &s)) return 0;
     Push(open, s, 0, -1, goal);
-    int32_t expanded = 0;
-    while (!open.empty() && expanded < budget) {
+    expanded_ = 0;
+    while (!open.empty() && expanded_ < budget) {
       const Entry e = open.top();
       open.pop();
       if (e.g > best_[e.index]) continue;
-      ++expanded;
+      ++expanded_;
       const TKZCellRef ref = refs_[e.slot];
       const TKZNode at = TKZMoveSystem::NodeOfCell(ref);
       if (at == goal) {
@@ -181,6 +183,7 @@ class AStar {
   }
   TKZMoveSystem* ms_;
   int32_t side_;
+  int32_t expanded_ = 0;
   std::vector<int32_t> best_;
   std::vector<size_t> touched_;
   std::vector<int32_t> parents_;
@@ -205,7 +208,7 @@ void BM_FindPath(benchmark::State& state) {
   settings.nodeBudget = static_cast<int32_t>(state.range(3));
   TKZMovePath path;
   TKZMoveTargetList targets;
-  size_t i = 0, found = 0;
+  size_t i = 0, found = 0, entered = 0;
   if (SkipWithoutPairs(state, map->pairs[size])) return;
   for (auto _ : state) {
     const auto& pair = map->pairs[size][i++ % map->pairs[size].size()];
@@ -218,22 +221,26 @@ void BM_FindPath(benchmark::State& state) {
     targets.Add(goal);
     path.points.Empty();
     found += finder.FindPath(mover, settings, &targets, &path, nullptr) == 0 ? 1 : 0;
+    entered += static_cast<size_t>(map->ms.GetSearch().GetEntered().GetCount());
     benchmark::DoNotOptimize(path.GetCount());
   }
   state.counters["found"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+  state.counters["entered"] = benchmark::Counter(static_cast<double>(entered), benchmark::Counter::kAvgIterations);
 }
 
 void BM_TextbookAStarReference(benchmark::State& state) {
   Map* map = GetMap(static_cast<int32_t>(state.range(0)), static_cast<int>(state.range(1)));
   const int32_t size = static_cast<int32_t>(state.range(2));
   AStar astar(&map->ms, map->side);
-  size_t i = 0, found = 0;
+  size_t i = 0, found = 0, expanded = 0;
   if (SkipWithoutPairs(state, map->pairs[size])) return;
   for (auto _ : state) {
     const auto& pair = map->pairs[size][i++ % map->pairs[size].size()];
     found += astar.Find(pair.first, pair.second, size, static_cast<int32_t>(state.range(3))) > 0 ? 1 : 0;
+    expanded += static_cast<size_t>(astar.Expanded());
   }
   state.counters["found"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+  state.counters["expanded"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kAvgIterations);
 }
 
 void SearchArgs(benchmark::internal::Benchmark* b) {

@@ -60,9 +60,9 @@ void BM_NetMemoryKitStep(benchmark::State& state) {
       // The station takes the step's messages off both queues, as the game's
       // tick assembly does each step (the reference pops its lane).
       own[i]->GetCommands().ReceiveQueue().clear();
-      std::deque<TKZNetCommandList::Bytes>& received = peer[i]->GetCommands().ReceiveQueue();
+      TKZNetMessageQueue& received = peer[i]->GetCommands().ReceiveQueue();
       while (!received.empty()) {
-        moved += received.front().size();
+        moved += received.Size(0);
         received.pop_front();
       }
     }

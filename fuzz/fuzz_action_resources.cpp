@@ -5,8 +5,10 @@
 //
 // Bytes: [0] count n of actions; then n records of 6 bytes (class id as a
 // table index or, with bit 7 of the first byte, as a raw 32-bit id; action
-// id byte, priority and queue flags); the rest is the stored form of the
-// action manager (its sets and items).
+// id byte, priority and queue flags; with bit 4 of the flags byte a 16-bit
+// length and that many bytes of the resource's own stored form follow); the
+// rest is the stored form of the action manager (its sets and items). A
+// strike read so has its sweep built and every box of it walked.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +17,9 @@
 #include "fuzz/FuzzArchive.h"
 #include "game/Actions/ActionClasses.h"
 #include "game/Actions/ActionRegistry.h"
+#include "game/Actions/StrikeActions.h"
 #include "game/Characters/Character.h"
+#include "game/Settings/AttachPoints.h"
 #include "kz/Entity/KZEntity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   TCActionListR actions;
   std::vector<Queued> queueing;
-  for (size_t i = 0; i < count && at + 6 <= size; ++i, at += 6) {
+  for (size_t i = 0; i < count && at + 6 <= size; ++i) {
     const uint8_t* r = data + at;
+    at += 6;
     uint32_t classId = 0;
     if (r[0] & 0x80)
       classId = 0x460000u | static_cast<uint32_t>(r[1]) << 8 | r[2];
@@ -40,6 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TERef made;
     CreateObjectByClassId(classId, made);
     if (auto* resource = made.As<TCActionR>()) resource->actionId = static_cast<int8_t>(r[3]);
+    if ((r[5] & 0x10) && at + 2 <= size) {
+      const size_t length = static_cast<size_t>(data[at] | data[at + 1] << 8);
+      at += 2;
+      const size_t take = length < size - at ? length : size - at;
+      if (made) fuzzarchive::Read(made.Get(), data + at, take, false);
+      at += take;
+      if (made && made->GetClassId() == TCStrikeAR::kClassId) {
+        auto* strike = static_cast<TCStrikeActionR*>(made.Get());
+        TSwing swing;
+        swing.Setup(strike->rotation, strike->startAngle, strike->endAngle, 2.0f, 0.0f, strike->heightMin,
+                    strike->heightMax);
+        if (swing.segmentCount < 1 || swing.segmentCount > 63) abort();
+        TREOrientedBox box;
+        for (int32_t s = 0; s < swing.segmentCount; ++s) swing.GetSegmentBox(s, &box);
+      }
+    }
     actions.Add(made.Get());  // anything, even null or not an action
     queueing.push_back({static_cast<int32_t>(r[4] % 4), r[5]});
   }

@@ -39,6 +39,7 @@ void TInputDevice::Update(float) {
 
 void TInputDevice::ApplyButtonState(TInputButton& button, bool pressed) {
   if (button.pressed == pressed) return;
+  ++stateChanges_;
   if (!pressed) {
     MoveToReleased(&button);
     button.pressed = false;
@@ -165,10 +166,10 @@ void TGamepad::RegisterControls() {
 }
 
 void TGamepad::Update(float elapsedSeconds) {
-  TInputDevice::Update(elapsedSeconds);
+  if (!registered_) TInputDevice::Update(elapsedSeconds);
   if (!rumbleEnabled_) return;
-  TickRumble(0, elapsedSeconds);
-  TickRumble(1, elapsedSeconds);
+  for (int32_t channel = 0; channel < 2; ++channel)
+    if (!rumble_[channel].empty()) TickRumble(channel, elapsedSeconds);
 }
 
 int32_t TGamepad::AddRumble(int32_t channel, float strength, float seconds) {

@@ -102,6 +102,9 @@ class TInputDevice {
   const std::vector<TInputButton*>& Held() const { return held_; }
   const std::vector<TInputButton*>& Released() const { return released_; }
   bool IsRegistered() const { return registered_; }
+  // Counts every press and release recorded: while it stands still, no
+  // button has changed.
+  uint32_t StateChanges() const { return stateChanges_; }
   // The platform device behind it: a DirectInput device id, an XInput user
   // index; -1 when none.
   intptr_t GetNativeHandle() const { return nativeHandle_; }
@@ -120,6 +123,7 @@ class TInputDevice {
   std::vector<TInputButton*> released_;
   bool registered_ = false;
   intptr_t nativeHandle_ = -1;
+  uint32_t stateChanges_ = 0;
 };
 
 class TKeyboard : public TInputDevice {

@@ -79,16 +79,16 @@ TInputManager::ListenerWalk TInputManager::StartWalk() const {
   return walk;
 }
 
-bool TInputManager::NextListener(ListenerWalk& walk, TInputListener* out) const {
+const TInputListener* TInputManager::NextListener(ListenerWalk& walk) const {
   if (walk.seen != listenerChanges_) {
     walk.seen = listenerChanges_;
     walk.index = 0;
     while (walk.index < listeners_.size() && listeners_[walk.index].id <= walk.lastId) ++walk.index;
   }
-  if (walk.index >= listeners_.size() || listeners_[walk.index].id >= walk.end) return false;
-  *out = listeners_[walk.index++];
-  walk.lastId = out->id;
-  return true;
+  if (walk.index >= listeners_.size() || listeners_[walk.index].id >= walk.end) return nullptr;
+  const TInputListener* listener = &listeners_[walk.index++];
+  walk.lastId = listener->id;
+  return listener;
 }
 
 void TInputManager::DispatchButtonEvent(TInputDevice* device, const TInputButton* button) {
@@ -99,17 +99,20 @@ void TInputManager::DispatchButtonEvent(TInputDevice* device, const TInputButton
   event.kind = press ? kInputPressed : kInputReleased;
   event.extra = button->extra;
   ListenerWalk walk = StartWalk();
-  TInputListener listener;
-  while (NextListener(walk, &listener)) {
-    if (listener.code != kCodeAnyControl && listener.code != button->code) continue;
-    if (!device->IsInDeviceMask(listener.mask)) continue;
-    if (listener.mode == kListenPresses && !press) continue;
-    if (listener.mode == kListenReleases && press) continue;
-    if (listener.mode != kListenAll && listener.mode != kListenPresses && listener.mode != kListenReleases)
+  while (const TInputListener* listener = NextListener(walk)) {
+    if (listener->code != kCodeAnyControl && listener->code != button->code) continue;
+    if (listener->mode == kListenPresses && !press) continue;
+    if (listener->mode == kListenReleases && press) continue;
+    if (listener->mode != kListenAll && listener->mode != kListenPresses && listener->mode != kListenReleases)
       continue;
-    if (!listener.callback) continue;
+    if (!listener->callback) continue;
+    // Taken before the device is asked: nothing may change the list until
+    // the callback runs, and the callback may.
+    const TInputCallback callback = listener->callback;
+    void* const context = listener->context;
+    if (!device->IsInDeviceMask(listener->mask)) continue;
     TInputEvent copy = event;  // a callback may scribble on its event
-    listener.callback(listener.context, &copy);
+    callback(context, &copy);
   }
 }
 
@@ -121,11 +124,13 @@ void TInputManager::DispatchAxisEvent(float x, float y, int32_t code, TInputDevi
   event.x = x;
   event.y = y;
   ListenerWalk walk = StartWalk();
-  TInputListener listener;
-  while (NextListener(walk, &listener)) {
-    if (listener.mode != kListenAll || !device->IsInDeviceMask(listener.mask) || !listener.callback) continue;
+  while (const TInputListener* listener = NextListener(walk)) {
+    if (listener->mode != kListenAll || !listener->callback) continue;
+    const TInputCallback callback = listener->callback;
+    void* const context = listener->context;
+    if (!device->IsInDeviceMask(listener->mask)) continue;
     TInputEvent copy = event;
-    listener.callback(listener.context, &copy);
+    callback(context, &copy);
   }
 }
 

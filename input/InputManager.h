@@ -103,7 +103,9 @@ class TInputManager : public TEObject {
     uint32_t seen = 0;
   };
   ListenerWalk StartWalk() const;
-  bool NextListener(ListenerWalk& walk, TInputListener* out) const;
+  // The next listener of the walk, valid until a callback runs; null at
+  // the end.
+  const TInputListener* NextListener(ListenerWalk& walk) const;
 
   std::vector<TInputListener> listeners_;  // by ascending id
   std::vector<TInputDevice*> devices_;     // not owned

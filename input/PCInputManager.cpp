@@ -61,10 +61,8 @@ TGamepad* TPCInputManager::GetGamepad(int32_t player) {
 }
 
 void TPCInputManager::Update(int64_t elapsed, bool active) {
-  for (int32_t i = 0; i < 4; ++i) {
-    TGamepad* pad = dx_.CustomPad(i);
-    if (pad) pad->SetEnabled(i <= 1 && customPad_[i]);
-  }
+  const int32_t customPads = dx_.CustomPadCount();
+  for (int32_t i = 0; i < 4 && i < customPads; ++i) dx_.CustomPad(i)->SetEnabled(i <= 1 && customPad_[i]);
   dx_.Update(elapsed, active);
   for (int32_t user = 0; user < TXInputManager::kUsers; ++user) xinput_.Pad(user).SetEnabled(false);
   for (int32_t player = 0; player <= 1; ++player) {

@@ -29,6 +29,10 @@ constexpr struct {
                    {0x0040, kCodePadLeftStickClick},
                    {0x0080, kCodePadRightStickClick}};
 
+// The trigger buttons' bits beside the XInput button bits.
+constexpr uint32_t kLeftTriggerBit = 0x10000;
+constexpr uint32_t kRightTriggerBit = 0x20000;
+
 uint16_t MotorSpeed(float strength) {
   const float speed = strength * 65535.0f;
   // Truncated; out-of-range strengths are pinned rather than wrapped.
@@ -95,16 +99,15 @@ void TXInputManager::Update(int64_t elapsed, bool active) {
 
 void TXInputManager::PollXInputPads() {
   for (int32_t user = 0; user < kUsers; ++user) {
-    plat::XInputState state;
-    const bool connected = plat::XInputGetState(static_cast<uint32_t>(user), &state) == plat::kXInputOk;
     UserRecord& record = g_users[user];
+    // Read in place: the state is written only when the user answers.
+    const bool connected =
+        plat::XInputGetState(static_cast<uint32_t>(user), &record.state) == plat::kXInputOk;
     if (connected && !record.connected) {
-      record = UserRecord{};
       plat::XInputCapabilities capabilities;
       plat::XInputGetCapabilities(static_cast<uint32_t>(user), &capabilities);
     }
     record.connected = connected;
-    if (connected) record.state = state;
   }
   for (int32_t user = 0; user < kUsers; ++user) {
     TXInputGamepad& pad = pads_[user];
@@ -126,8 +129,20 @@ void TXInputManager::PollXInputPads() {
     pad.RightTrigger().value = in.rightTrigger / 255.0f;
     DispatchAxisEvent(pad.LeftStick().x, pad.LeftStick().y, kCodePadLeftStick, &pad);
     DispatchAxisEvent(pad.RightStick().x, pad.RightStick().y, kCodePadRightStick, &pad);
-    SetControlState(&pad, pad.Button(kCodePadLeftTrigger), pad.LeftTrigger().value != 0.0f);
-    SetControlState(&pad, pad.Button(kCodePadRightTrigger), pad.RightTrigger().value != 0.0f);
-    for (const auto& b : kButtonBits) SetControlState(&pad, pad.Button(b.code), (in.buttons & b.bit) != 0);
+    const uint32_t word = in.buttons | (in.leftTrigger != 0 ? kLeftTriggerBit : 0u) |
+                          (in.rightTrigger != 0 ? kRightTriggerBit : 0u);
+    AppliedButtons& applied = applied_[user];
+    if (applied.valid && applied.word == word && applied.changes == pad.StateChanges() &&
+        pad.Released().empty())
+      continue;
+    const uint32_t before = pad.StateChanges();
+    SetControlState(&pad, pad.Button(kCodePadLeftTrigger), (word & kLeftTriggerBit) != 0);
+    SetControlState(&pad, pad.Button(kCodePadRightTrigger), (word & kRightTriggerBit) != 0);
+    for (const auto& b : kButtonBits) SetControlState(&pad, pad.Button(b.code), (word & b.bit) != 0);
+    // Only a pass that changed nothing proves every button stands as the
+    // word says (a listener may change buttons during the pass).
+    applied.valid = pad.StateChanges() == before && pad.Released().empty() && IsActive();
+    applied.word = word;
+    applied.changes = before;
   }
 }

@@ -40,5 +40,15 @@ class TXInputManager : public TInputManager {
   void PollXInputPads();
   void SetVibration(int32_t user, float low, float high);
 
+  // The button word a pad's buttons were last found standing at, unchanged
+  // since (the pad's state-change count then): a frame with the same word
+  // has nothing to set.
+  struct AppliedButtons {
+    uint32_t word = 0;
+    uint32_t changes = 0;
+    bool valid = false;
+  };
+
   TXInputGamepad pads_[kUsers];
+  AppliedButtons applied_[kUsers];
 };

@@ -15,7 +15,9 @@ std::vector<std::string> CallLogEntries();
 // Index of the first entry equal to `entry` at or after `from`; -1 when none.
 int CallLogFind(const char* entry, int from = 0);
 // Counts one call of a kind that comes every frame (a poll, a read) without
-// storing an entry, so that a running program keeps the log small.
+// storing an entry, so that a running program keeps the log small. `entry`
+// lives as long as the program (a literal): a repeated count finds its
+// counter by the address, without a lock.
 void CallLogCount(const char* entry);
 // How often CallLogCount was called with `entry`.
 int64_t CallLogCountOf(const char* entry);

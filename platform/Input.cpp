@@ -1,5 +1,6 @@
 #include "platform/Input.h"
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr size_t kQueueLimit = 1024;  // items a device buffers before dropping the oldest
 constexpr size_t kMotorHistory = 64;
+// Twice the history: a read of the last 64 never meets the write under way.
+constexpr size_t kMotorRing = 2 * kMotorHistory;
 
 enum class Kind { kKeyboard, kMouse, kController };
 
@@ -50,16 +53,75 @@ struct Injection {
   Guid instance;
 };
 
+// A user as the polling reads it every frame without the lock: the script
+// writes the record under the lock inside a sequence count that is odd while
+// it writes, and a reader that sees the count move reads again under the
+// lock. Motor speeds go to a ring the polling thread alone writes; a reset
+// only moves the ring's start. The counts are kept by the one polling thread.
 struct XUser {
-  bool connected = false;
-  uint32_t packet = 0;
-  XInputGamepadState pad;
-  std::deque<XInputMotors> motors;
-  int32_t reads = 0;
+  std::atomic<uint32_t> sequence{0};
+  std::atomic<bool> connected{false};
+  std::atomic<uint32_t> packet{0};
+  std::atomic<uint32_t> buttonsAndTriggers{0};
+  std::atomic<uint64_t> thumbs{0};
+  std::atomic<int32_t> reads{0};
+  std::atomic<uint32_t> motors[kMotorRing] = {};
+  std::atomic<uint64_t> motorsWritten{0};
+  std::atomic<uint64_t> motorsFrom{0};  // the first entry since the last reset
 };
+
+// Record writes, under the lock.
+void BeginUserWrite(XUser& u) {
+  u.sequence.store(u.sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+}
+void EndUserWrite(XUser& u) {
+  u.sequence.store(u.sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+void StorePad(XUser& u, const XInputGamepadState& pad) {
+  u.buttonsAndTriggers.store(pad.buttons | static_cast<uint32_t>(pad.leftTrigger) << 16 |
+                                 static_cast<uint32_t>(pad.rightTrigger) << 24,
+                             std::memory_order_relaxed);
+  const uint64_t thumbs = static_cast<uint64_t>(static_cast<uint16_t>(pad.thumbLX)) |
+                          static_cast<uint64_t>(static_cast<uint16_t>(pad.thumbLY)) << 16 |
+                          static_cast<uint64_t>(static_cast<uint16_t>(pad.thumbRX)) << 32 |
+                          static_cast<uint64_t>(static_cast<uint16_t>(pad.thumbRY)) << 48;
+  u.thumbs.store(thumbs, std::memory_order_relaxed);
+}
+XInputGamepadState LoadPad(const XUser& u) {
+  const uint32_t word = u.buttonsAndTriggers.load(std::memory_order_relaxed);
+  const uint64_t thumbs = u.thumbs.load(std::memory_order_relaxed);
+  XInputGamepadState pad;
+  pad.buttons = static_cast<uint16_t>(word);
+  pad.leftTrigger = static_cast<uint8_t>(word >> 16);
+  pad.rightTrigger = static_cast<uint8_t>(word >> 24);
+  pad.thumbLX = static_cast<int16_t>(static_cast<uint16_t>(thumbs));
+  pad.thumbLY = static_cast<int16_t>(static_cast<uint16_t>(thumbs >> 16));
+  pad.thumbRX = static_cast<int16_t>(static_cast<uint16_t>(thumbs >> 32));
+  pad.thumbRY = static_cast<int16_t>(static_cast<uint16_t>(thumbs >> 48));
+  return pad;
+}
+uint32_t PackMotors(const XInputMotors& motors) {
+  return motors.left | static_cast<uint32_t>(motors.right) << 16;
+}
+
+// What DiPoll or DiGetDeviceData last answered for a device that had nothing
+// queued, with the change count it was true at.
+struct QuietAnswer {
+  std::atomic<uint64_t> changes{0};
+  std::atomic<uint64_t> answer{0};  // the device handle, then the result
+};
+constexpr size_t kQuietAnswers = 8;
 
 struct State {
   std::mutex lock;
+  // Bumped under the lock by every call that may change what a device
+  // answers, so that a poll or read that finds it unchanged can answer what
+  // it answered last time without the lock (the polling of a quiet device
+  // every frame).
+  std::atomic<uint64_t> changes{1};
+  QuietAnswer quietPolls[kQuietAnswers];
+  QuietAnswer quietReads[kQuietAnswers];
   uint32_t nextHandle = 1;
   std::map<DiInterface, bool> interfaces;
   std::map<DiDevice, Device> devices;
@@ -69,13 +131,53 @@ struct State {
   uint8_t keyboardState[kDiKeyboardStateSize] = {};
   XUser users[kXInputUsers];
   std::vector<std::string> wmiIds;
-  XInputMotorObserver motorObserver = nullptr;  // kept by ResetInput: it belongs to the back end
+  // Kept by ResetInput: it belongs to the back end. Read under the lock once
+  // the flag says one is set.
+  std::atomic<bool> hasMotorObserver{false};
+  XInputMotorObserver motorObserver = nullptr;
   void* motorObserverContext = nullptr;
 };
 
 State& S() {
   static State state;
   return state;
+}
+
+void NoteChange(State& s) {
+  s.changes.store(s.changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+// Holds the lock for a call that may change what devices answer.
+class Changing {
+ public:
+  explicit Changing(State& s) : s_(s), guard_(s.lock) {}
+  ~Changing() { NoteChange(s_); }
+  Changing(const Changing&) = delete;
+  Changing& operator=(const Changing&) = delete;
+
+ private:
+  State& s_;
+  std::lock_guard<std::mutex> guard_;
+};
+
+// Under the lock: the answer stands until the next change.
+void Remember(State& s, QuietAnswer* answers, DiDevice handle, DiResult result) {
+  QuietAnswer& slot = answers[handle % kQuietAnswers];
+  slot.changes.store(0, std::memory_order_relaxed);
+  slot.answer.store(static_cast<uint64_t>(handle) << 32 | static_cast<uint32_t>(result),
+                    std::memory_order_release);
+  slot.changes.store(s.changes.load(std::memory_order_relaxed), std::memory_order_release);
+}
+
+// Without the lock: the remembered answer when nothing changed since.
+bool Recall(const State& s, const QuietAnswer* answers, DiDevice handle, DiResult* result) {
+  const QuietAnswer& slot = answers[handle % kQuietAnswers];
+  const uint64_t now = s.changes.load(std::memory_order_acquire);
+  if (slot.changes.load(std::memory_order_acquire) != now) return false;
+  const uint64_t answer = slot.answer.load(std::memory_order_acquire);
+  if (slot.changes.load(std::memory_order_relaxed) != now || (answer >> 32) != handle) return false;
+  *result = static_cast<DiResult>(static_cast<uint32_t>(answer));
+  return true;
 }
 
 // The eight axes of a joystick state (x, y, z, their rotations, two sliders).
@@ -106,6 +208,7 @@ DiResult Injected(State& s, const char* call, const Device* device) {
     if (!it->anyDevice && (!device || !(device->instance == it->instance))) continue;
     const DiResult result = it->result;
     if (--it->times <= 0) s.injections.erase(it);
+    NoteChange(s);
     return result;
   }
   return kDiOk;
@@ -164,7 +267,7 @@ const char* DiResultText(DiResult result) {
 
 DiResult DiCreate(uint32_t version, DiInterface* out) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   CallLogAdd("DiCreate");
   if (!out) return kDiErrInvalidParam;
   *out = 0;
@@ -177,14 +280,14 @@ DiResult DiCreate(uint32_t version, DiInterface* out) {
 
 void DiReleaseInterface(DiInterface di) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   CallLogAdd("DiReleaseInterface");
   s.interfaces.erase(di);
 }
 
 DiResult DiCreateDevice(DiInterface di, const Guid& instance, DiDevice* out) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   CallLogAdd("DiCreateDevice");
   if (!out) return kDiErrInvalidParam;
   *out = 0;
@@ -214,7 +317,7 @@ DiResult DiCreateDevice(DiInterface di, const Guid& instance, DiDevice* out) {
 
 void DiReleaseDevice(DiDevice handle) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   CallLogAdd("DiReleaseDevice");
   s.devices.erase(handle);
   for (auto it = s.effects.begin(); it != s.effects.end();) {
@@ -227,7 +330,7 @@ void DiReleaseDevice(DiDevice handle) {
 
 DiResult DiSetDataFormat(DiDevice handle, int32_t format) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiSetDataFormat", handle, &d, false)) return r;
   const bool fits = (d->kind == Kind::kKeyboard && format == kDiFormatKeyboard) ||
@@ -240,7 +343,7 @@ DiResult DiSetDataFormat(DiDevice handle, int32_t format) {
 
 DiResult DiSetCooperativeLevel(DiDevice handle, TPlatformWindow*, uint32_t flags) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiSetCooperativeLevel", handle, &d, false)) return r;
   // One of exclusive / non-exclusive and one of foreground / background.
@@ -257,7 +360,7 @@ DiResult DiSetCooperativeLevel(DiDevice handle, TPlatformWindow*, uint32_t flags
 
 DiResult DiSetBufferSize(DiDevice handle, uint32_t items) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiSetBufferSize", handle, &d, false)) return r;
   d->bufferSize = items;
@@ -266,7 +369,7 @@ DiResult DiSetBufferSize(DiDevice handle, uint32_t items) {
 
 DiResult DiSetAxisRange(DiDevice handle, int32_t min, int32_t max) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiSetAxisRange", handle, &d, false)) return r;
   if (d->kind != Kind::kController || min >= max) return kDiErrInvalidParam;
@@ -277,7 +380,7 @@ DiResult DiSetAxisRange(DiDevice handle, int32_t min, int32_t max) {
 
 DiResult DiGetDeadZone(DiDevice handle, int32_t* deadZone) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiGetDeadZone", handle, &d, false)) return r;
   const Controller* c = FindController(s, d->instance);
@@ -288,7 +391,7 @@ DiResult DiGetDeadZone(DiDevice handle, int32_t* deadZone) {
 
 DiResult DiGetJoystickId(DiDevice handle, int32_t* id) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiGetJoystickId", handle, &d, false)) return r;
   const Controller* c = FindController(s, d->instance);
@@ -299,7 +402,7 @@ DiResult DiGetJoystickId(DiDevice handle, int32_t* id) {
 
 DiResult DiGetProductName(DiDevice handle, std::string* name) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiGetProductName", handle, &d, false)) return r;
   const Controller* c = FindController(s, d->instance);
@@ -317,12 +420,13 @@ DiResult DiAcquire(DiDevice handle) {
   if (d->format == 0) return kDiErrInvalidParam;
   if (d->acquired) return kDiFalse;
   d->acquired = true;
+  NoteChange(s);
   return kDiOk;
 }
 
 DiResult DiUnacquire(DiDevice handle) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiUnacquire", handle, &d, false)) return r;
   if (!d->acquired) return kDiFalse;
@@ -330,18 +434,10 @@ DiResult DiUnacquire(DiDevice handle) {
   return kDiOk;
 }
 
-DiResult DiPoll(DiDevice handle) {
-  State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
-  Device* d = nullptr;
-  if (const DiResult r = Enter(s, "DiPoll", handle, &d, true)) return r;
-  if (IsDetached(s, *d)) return kDiErrInputLost;
-  return d->acquired ? kDiFalse : kDiErrNotAcquired;  // nothing here needs polling
-}
+namespace {
 
-DiResult DiGetDeviceData(DiDevice handle, DiItem* items, uint32_t* count) {
-  State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+// The buffered read under the lock.
+DiResult ReadDeviceData(State& s, DiDevice handle, DiItem* items, uint32_t* count) {
   Device* d = nullptr;
   const DiResult entered = Enter(s, "DiGetDeviceData", handle, &d, true);
   if (count && entered) *count = 0;
@@ -363,9 +459,53 @@ DiResult DiGetDeviceData(DiDevice handle, DiItem* items, uint32_t* count) {
   return kDiOk;
 }
 
+}  // namespace
+
+DiResult DiPoll(DiDevice handle) {
+  State& s = S();
+  DiResult result = kDiOk;
+  if (Recall(s, s.quietPolls, handle, &result)) {
+    CallLogCount("DiPoll");
+    return result;
+  }
+  std::lock_guard<std::mutex> guard(s.lock);
+  const uint64_t before = s.changes.load(std::memory_order_relaxed);
+  Device* d = nullptr;
+  result = Enter(s, "DiPoll", handle, &d, true);
+  if (!result) {
+    if (IsDetached(s, *d))
+      result = kDiErrInputLost;
+    else
+      result = d->acquired ? kDiFalse : kDiErrNotAcquired;  // nothing here needs polling
+  }
+  if (s.changes.load(std::memory_order_relaxed) == before) Remember(s, s.quietPolls, handle, result);
+  return result;
+}
+
+DiResult DiGetDeviceData(DiDevice handle, DiItem* items, uint32_t* count) {
+  State& s = S();
+  DiResult result = kDiOk;
+  if (items && count && Recall(s, s.quietReads, handle, &result)) {
+    CallLogCount("DiGetDeviceData");
+    *count = 0;
+    return result;
+  }
+  std::lock_guard<std::mutex> guard(s.lock);
+  const uint64_t before = s.changes.load(std::memory_order_relaxed);
+  const bool hasRoom = items && count && *count > 0;
+  result = ReadDeviceData(s, handle, items, count);
+  // Room for items, none taken and nothing else changed: the same answer
+  // until a change.
+  if (hasRoom && *count == 0 && s.changes.load(std::memory_order_relaxed) == before)
+    Remember(s, s.quietReads, handle, result);
+  else
+    NoteChange(s);
+  return result;
+}
+
 DiResult DiGetDeviceState(DiDevice handle, void* state, uint32_t size) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiGetDeviceState", handle, &d, true)) return r;
   if (!state) return kDiErrInvalidParam;
@@ -396,7 +536,7 @@ DiResult DiEnumDevicesBySemantics(DiInterface di, const uint8_t* actionFormat, D
   std::vector<DiDeviceInstance> found;
   {
     State& s = S();
-    std::lock_guard<std::mutex> guard(s.lock);
+    Changing guard(s);
     CallLogAdd("DiEnumDevicesBySemantics");
     if (s.interfaces.find(di) == s.interfaces.end() || !actionFormat || !callback) return kDiErrInvalidParam;
     if (const DiResult injected = Injected(s, "DiEnumDevicesBySemantics", nullptr)) return injected;
@@ -413,7 +553,7 @@ DiResult DiEnumDevicesBySemantics(DiInterface di, const uint8_t* actionFormat, D
 namespace {
 DiResult ActionMapCall(const char* call, DiDevice handle, const uint8_t* actionFormat) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   Device* d = nullptr;
   if (const DiResult r = Enter(s, call, handle, &d, false)) return r;
   const Controller* c = FindController(s, d->instance);
@@ -437,7 +577,7 @@ DiResult DiSetActionMap(DiDevice device, const uint8_t* actionFormat) {
 
 DiResult DiCreateConstantForce(DiDevice handle, DiEffect* out) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   Device* d = nullptr;
   if (out) *out = 0;
   if (const DiResult r = Enter(s, "DiCreateConstantForce", handle, &d, false)) return r;
@@ -462,7 +602,7 @@ DiResult EffectCall(const char* call, DiEffect handle, Effect** effect) {
 }  // namespace
 
 DiResult DiSetEffect(DiEffect handle, int32_t directionX, int32_t directionY, int32_t magnitude) {
-  std::lock_guard<std::mutex> guard(S().lock);
+  Changing guard(S());
   Effect* e = nullptr;
   if (const DiResult r = EffectCall("DiSetEffect", handle, &e)) return r;
   e->state.directionX = directionX;
@@ -473,7 +613,7 @@ DiResult DiSetEffect(DiEffect handle, int32_t directionX, int32_t directionY, in
 }
 
 DiResult DiStartEffect(DiEffect handle) {
-  std::lock_guard<std::mutex> guard(S().lock);
+  Changing guard(S());
   Effect* e = nullptr;
   if (const DiResult r = EffectCall("DiStartEffect", handle, &e)) return r;
   e->state.started = true;
@@ -481,7 +621,7 @@ DiResult DiStartEffect(DiEffect handle) {
 }
 
 DiResult DiStopEffect(DiEffect handle) {
-  std::lock_guard<std::mutex> guard(S().lock);
+  Changing guard(S());
   Effect* e = nullptr;
   if (const DiResult r = EffectCall("DiStopEffect", handle, &e)) return r;
   e->state.started = false;
@@ -490,7 +630,7 @@ DiResult DiStopEffect(DiEffect handle) {
 
 void DiReleaseEffect(DiEffect handle) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   CallLogAdd("DiReleaseEffect");
   s.effects.erase(handle);
 }
@@ -499,7 +639,7 @@ void DiReleaseEffect(DiEffect handle) {
 
 void AddDiController(const DiControllerInfo& info) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   if (Controller* c = FindController(s, info.instance)) {
     c->info = info;
     return;
@@ -511,13 +651,13 @@ void AddDiController(const DiControllerInfo& info) {
 
 void SetDiControllerAttached(const Guid& instance, bool attached) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   if (Controller* c = FindController(s, instance)) c->info.attached = attached;
 }
 
 void QueueDiKey(uint8_t code, bool down) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   s.keyboardState[code] = down ? 0x80 : 0x00;
   for (auto& [handle, d] : s.devices)
     if (d.kind == Kind::kKeyboard) Push(d.queue, DiItem{code, down ? 0x80u : 0u, 0});
@@ -525,27 +665,27 @@ void QueueDiKey(uint8_t code, bool down) {
 
 void QueueDiMouse(uint32_t offset, uint32_t value) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   for (auto& [handle, d] : s.devices)
     if (d.kind == Kind::kMouse) Push(d.queue, DiItem{offset, value, 0});
 }
 
 void QueueDiControllerItem(const Guid& instance, const DiItem& item) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   for (auto& [handle, d] : s.devices)
     if (d.kind == Kind::kController && d.instance == instance) Push(d.queue, item);
 }
 
 void SetDiJoystickState(const Guid& instance, const uint8_t (&state)[kDiJoystickStateSize]) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   if (Controller* c = FindController(s, instance)) std::memcpy(c->state, state, kDiJoystickStateSize);
 }
 
 void InjectDiResult(const char* call, DiResult result, int32_t times, const Guid* instance) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   Injection injection;
   injection.call = call ? call : "";
   injection.result = result;
@@ -557,7 +697,7 @@ void InjectDiResult(const char* call, DiResult result, int32_t times, const Guid
 
 int32_t DiLiveDeviceCount() {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   return static_cast<int32_t>(s.devices.size());
 }
 
@@ -572,21 +712,21 @@ const Device* Newest(State& s, const Guid& instance) {
 
 uint32_t DiCooperativeLevelOf(const Guid& instance) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   const Device* d = Newest(s, instance);
   return d ? d->level : 0;
 }
 
 bool DiIsAcquired(const Guid& instance) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   const Device* d = Newest(s, instance);
   return d && d->acquired;
 }
 
 DiEffectState DiEffectOf(const Guid& instance) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   for (auto& [handle, e] : s.effects) {
     const Device* d = FindDevice(s, e.device);
     if (d && d->instance == instance) return e.state;
@@ -597,104 +737,144 @@ DiEffectState DiEffectOf(const Guid& instance) {
 // --- XInput -----------------------------------------------------------------------
 
 uint32_t XInputGetState(uint32_t user, XInputState* state) {
-  State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
   CallLogCount("XInputGetState");
   if (user >= kXInputUsers || !state) return kXInputNotConnected;
+  State& s = S();
   XUser& u = s.users[user];
-  ++u.reads;
-  if (!u.connected) return kXInputNotConnected;
-  state->packet = u.packet;
-  state->gamepad = u.pad;
+  u.reads.store(u.reads.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  const uint32_t before = u.sequence.load(std::memory_order_acquire);
+  bool connected = u.connected.load(std::memory_order_relaxed);
+  uint32_t packet = u.packet.load(std::memory_order_relaxed);
+  XInputGamepadState pad = LoadPad(u);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if ((before & 1) || u.sequence.load(std::memory_order_relaxed) != before) {
+    Changing guard(s);
+    connected = u.connected.load(std::memory_order_relaxed);
+    packet = u.packet.load(std::memory_order_relaxed);
+    pad = LoadPad(u);
+  }
+  if (!connected) return kXInputNotConnected;
+  state->packet = packet;
+  state->gamepad = pad;
   return kXInputOk;
 }
 
 uint32_t XInputGetCapabilities(uint32_t user, XInputCapabilities* capabilities) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   CallLogCount("XInputGetCapabilities");
-  if (user >= kXInputUsers || !capabilities || !s.users[user].connected) return kXInputNotConnected;
+  if (user >= kXInputUsers || !capabilities || !s.users[user].connected.load(std::memory_order_relaxed))
+    return kXInputNotConnected;
   *capabilities = XInputCapabilities{};
   return kXInputOk;
 }
 
 uint32_t XInputSetState(uint32_t user, const XInputMotors& motors) {
-  State& s = S();
-  std::unique_lock<std::mutex> guard(s.lock);
   CallLogCount("XInputSetState");
   if (user >= kXInputUsers) return kXInputNotConnected;
+  State& s = S();
   XUser& u = s.users[user];
-  if (!u.connected) return kXInputNotConnected;
-  if (u.motors.size() >= kMotorHistory) u.motors.pop_front();
-  u.motors.push_back(motors);
-  const XInputMotorObserver observer = s.motorObserver;
-  void* const context = s.motorObserverContext;
-  guard.unlock();
-  if (observer) observer(context, user, motors);
+  if (!u.connected.load(std::memory_order_acquire)) return kXInputNotConnected;
+  const uint64_t at = u.motorsWritten.load(std::memory_order_relaxed);
+  u.motors[at % kMotorRing].store(PackMotors(motors), std::memory_order_relaxed);
+  u.motorsWritten.store(at + 1, std::memory_order_release);
+  if (s.hasMotorObserver.load(std::memory_order_acquire)) {
+    std::unique_lock<std::mutex> guard(s.lock);
+    const XInputMotorObserver observer = s.motorObserver;
+    void* const context = s.motorObserverContext;
+    guard.unlock();
+    if (observer) observer(context, user, motors);
+  }
   return kXInputOk;
 }
 
 void SetXInputMotorObserver(XInputMotorObserver observer, void* context) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   s.motorObserver = observer;
   s.motorObserverContext = context;
+  s.hasMotorObserver.store(observer != nullptr, std::memory_order_release);
 }
 
 void SetXInputConnected(uint32_t user, bool connected) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   if (user >= kXInputUsers) return;
-  s.users[user].connected = connected;
-  if (!connected) s.users[user].pad = XInputGamepadState{};
+  XUser& u = s.users[user];
+  BeginUserWrite(u);
+  u.connected.store(connected, std::memory_order_relaxed);
+  if (!connected) StorePad(u, XInputGamepadState{});
+  EndUserWrite(u);
 }
 
 void SetXInputPad(uint32_t user, const XInputGamepadState& state) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   if (user >= kXInputUsers) return;
-  s.users[user].pad = state;
-  ++s.users[user].packet;
+  XUser& u = s.users[user];
+  BeginUserWrite(u);
+  StorePad(u, state);
+  u.packet.store(u.packet.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  EndUserWrite(u);
 }
 
 std::vector<XInputMotors> XInputMotorHistory(uint32_t user) {
-  State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
   if (user >= kXInputUsers) return {};
-  return {s.users[user].motors.begin(), s.users[user].motors.end()};
+  const XUser& u = S().users[user];
+  const uint64_t written = u.motorsWritten.load(std::memory_order_acquire);
+  uint64_t from = u.motorsFrom.load(std::memory_order_relaxed);
+  if (from > written) return {};  // reset meanwhile
+  if (written - from > kMotorHistory) from = written - kMotorHistory;
+  std::vector<uint32_t> packed;
+  for (uint64_t i = from; i < written; ++i)
+    packed.push_back(u.motors[i % kMotorRing].load(std::memory_order_relaxed));
+  // Entries the polling overwrote meanwhile are dropped from the front.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  const uint64_t now = u.motorsWritten.load(std::memory_order_relaxed);
+  const uint64_t lost = now >= from + kMotorRing ? now - (from + kMotorRing) + 1 : 0;
+  std::vector<XInputMotors> history;
+  for (size_t i = lost < packed.size() ? static_cast<size_t>(lost) : packed.size(); i < packed.size(); ++i)
+    history.push_back(XInputMotors{static_cast<uint16_t>(packed[i]), static_cast<uint16_t>(packed[i] >> 16)});
+  return history;
 }
 
 int32_t XInputReadCount(uint32_t user) {
-  State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return user < kXInputUsers ? s.users[user].reads : 0;
+  return user < kXInputUsers ? S().users[user].reads.load(std::memory_order_relaxed) : 0;
 }
 
 // --- WMI ---------------------------------------------------------------------------
 
 std::vector<std::string> WmiPnpDeviceIds() {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   CallLogAdd("WmiPnpDeviceIds");
   return s.wmiIds;
 }
 
 void SetWmiPnpDeviceIds(const std::vector<std::string>& ids) {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   s.wmiIds = ids;
 }
 
 void ResetInput() {
   State& s = S();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Changing guard(s);
   s.interfaces.clear();
   s.devices.clear();
   s.effects.clear();
   s.controllers.clear();
   s.injections.clear();
   std::memset(s.keyboardState, 0, sizeof(s.keyboardState));
-  for (XUser& u : s.users) u = XUser{};
+  for (XUser& u : s.users) {
+    BeginUserWrite(u);
+    u.connected.store(false, std::memory_order_relaxed);
+    u.packet.store(0, std::memory_order_relaxed);
+    StorePad(u, XInputGamepadState{});
+    EndUserWrite(u);
+    u.reads.store(0, std::memory_order_relaxed);
+    u.motorsFrom.store(u.motorsWritten.load(std::memory_order_acquire), std::memory_order_relaxed);
+  }
   s.wmiIds.clear();
 }
 

@@ -184,6 +184,7 @@ struct XInputMotors {
   uint16_t left = 0;
   uint16_t right = 0;
 };
+// Writes the state only when the user answers (kXInputOk).
 uint32_t XInputGetState(uint32_t user, XInputState* state);
 uint32_t XInputGetCapabilities(uint32_t user, XInputCapabilities* capabilities);
 uint32_t XInputSetState(uint32_t user, const XInputMotors& motors);

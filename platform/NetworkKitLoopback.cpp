@@ -1182,7 +1182,12 @@ int32_t NetLoopbackKit::StepSimulation(NetSyncSim* simulation, int64_t) {
 void NetLoopbackKit::StopSimulation(NetSyncSim* simulation) {
   CallLogAdd("NetKit::StopSimulation");
   Impl::Guard lock(impl_->mutex);
-  if (NetSyncSim* sim = impl_->Find(simulation)) sim->stopped = true;
+  NetSyncSim* sim = impl_->Find(simulation);
+  if (!sim) return;
+  // A stopped simulation has ended here: it steps no more and reads
+  // terminated, which the program waits for before it disconnects.
+  sim->stopped = true;
+  if (sim->state == kSyncSimRunning) sim->state = kSyncSimTerminated;
 }
 
 bool NetLoopbackKit::TeardownSimulation(NetSyncSim* simulation) {

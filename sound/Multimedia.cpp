@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "kz/Entity/KZEntity.h"
+
 void TMultimediaI::EnterScene(void*, TKZScene* newScene, int32_t index) {
   scene = newScene;
   sceneIndex = index;
@@ -92,4 +94,73 @@ const TCMultimediaE::Playing* TCMultimediaE::FindPlaying(const TMultimediaR* ite
   for (const Playing& entry : playing)
     if (entry.items == items) return &entry;
   return nullptr;
+}
+
+// --- The item lists of an entity's multimedia resources -------------------------
+
+int32_t TMultimediaE::AddItems(const TMultimediaR* resource, TKZEntity* owner, int32_t) {
+  if (!resource) return -1;
+  RemoveItems(resource, 1);
+  const int32_t count = resource->GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    ItemRecord record;
+    record.resource = resource;
+    record.index = i;
+    record.key = ++lastKey;
+    record.addedAt = itemClock;
+    itemLists[0].push_back(record);
+  }
+  runningItems = static_cast<int32_t>(itemLists[0].size());
+  if (owner) {
+    itemOwner = owner;
+    owner->ScheduleNow();
+  }
+  return 0;
+}
+
+int32_t TMultimediaE::RemoveItems(const TMultimediaR* resource, int32_t) {
+  if (!resource) return -1;
+  for (std::vector<ItemRecord>& list : itemLists)
+    for (size_t i = list.size(); i-- > 0;)
+      if (list[i].resource == resource) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+  runningItems = static_cast<int32_t>(itemLists[0].size());
+  return 0;
+}
+
+int32_t TMultimediaE::FireItems(const TMultimediaR* resource) { return FireMatchingItems(resource, 0, 0); }
+
+int32_t TMultimediaE::FireMatchingItems(const TMultimediaR* resource, int32_t, int32_t) {
+  if (!resource) return 0;
+  const int32_t count = resource->GetCount();
+  firedCount += count;
+  return count;
+}
+
+void TMultimediaE::UpdateItems(const TMultimediaR* resource) {
+  for (ItemRecord& record : itemLists[0])
+    if (record.resource == resource) ++record.updates;
+}
+
+void TMultimediaE::UpdateProgressItems(const TMultimediaR* resource, int64_t elapsedMs, int64_t totalMs, int32_t) {
+  ++progressCount;
+  lastProgress[0] = elapsedMs;
+  lastProgress[1] = totalMs;
+  UpdateItems(resource);
+}
+
+void TMultimediaE::Advance(int64_t elapsed) { itemClock += elapsed; }
+
+void TMultimediaE::Clear() {
+  const bool had = HasItems();
+  itemLists[0].clear();
+  itemLists[1].clear();
+  runningItems = 0;
+  if (had && itemOwner) itemOwner->SendImageCommand(kImageCommandStopAll, nullptr, 0);
+}
+
+int32_t TMultimediaE::CountItemsOf(const TMultimediaR* resource) const {
+  int32_t count = 0;
+  for (const ItemRecord& record : itemLists[0])
+    if (record.resource == resource) ++count;
+  return count;
 }

@@ -13,6 +13,7 @@
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 
+class TKZEntity;
 class TKZScene;
 
 // Editor type of a multimedia list property.
@@ -91,6 +92,52 @@ class TMultimediaE : public TEObject {
 
   std::vector<Item> items;
   uint8_t active = 0;
+
+  // --- The item lists of an entity's multimedia resources ---------------------
+  // One record per item of an added resource. The playback behind a record
+  // is not part of this build yet: a record counts how often it ran.
+  struct ItemRecord {
+    const TMultimediaR* resource = nullptr;  // not counted
+    int32_t index = 0;                       // the item's place in the resource
+    int32_t key = 0;                         // issued by the object, from 1
+    int64_t addedAt = 0;                     // the object's clock when added
+    int32_t updates = 0;                     // UpdateItems and UpdateProgressItems runs
+  };
+  // Image command that tells the owner's image its items are gone.
+  static constexpr int32_t kImageCommandStopAll = 8220;
+
+  // The resource's items join the continuous list (restarted when already
+  // there), the owner is kept and scheduled; -1 without a resource.
+  int32_t AddItems(const TMultimediaR* resource, TKZEntity* owner, int32_t flag);
+  // The resource's items leave both lists (no item is persistent yet, so
+  // force changes nothing); -1 without a resource.
+  int32_t RemoveItems(const TMultimediaR* resource, int32_t force);
+  // Fires each of the resource's items once; the count fired.
+  int32_t FireItems(const TMultimediaR* resource);
+  // Fires the items whose trigger value is the value or 0 (items carry no
+  // trigger value yet: 0, so every item); the count fired.
+  int32_t FireMatchingItems(const TMultimediaR* resource, int32_t value, int32_t zero);
+  // Runs the continuous items of the resource.
+  void UpdateItems(const TMultimediaR* resource);
+  // Runs the resource's items bound to a progress (milliseconds of a total).
+  void UpdateProgressItems(const TMultimediaR* resource, int64_t elapsedMs, int64_t totalMs, int32_t zero);
+  // The object's clock moves on by the elapsed microseconds.
+  void Advance(int64_t elapsed);
+  // Every item goes; the owner's image is told when there were any.
+  void Clear();
+  // At least one record in either list.
+  bool HasItems() const { return !itemLists[0].empty() || !itemLists[1].empty(); }
+  // The records of the resource in the continuous list.
+  int32_t CountItemsOf(const TMultimediaR* resource) const;
+
+  std::vector<ItemRecord> itemLists[2];  // continuous, fired
+  TKZEntity* itemOwner = nullptr;        // not counted
+  int64_t itemClock = 0;
+  int32_t runningItems = 0;
+  int32_t lastKey = 0;
+  int32_t firedCount = 0;
+  int32_t progressCount = 0;
+  int64_t lastProgress[2] = {0, 0};  // elapsed and total ms handed last
 };
 
 // The multimedia component of a character: the item lists it plays for a

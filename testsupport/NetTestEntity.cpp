@@ -20,6 +20,12 @@ struct TestEntityState {
   TKZWorld* world = nullptr;         // the world whose steps it follows
   int32_t flipTick = -1;
   bool flipped = false;
+  // The x position the moves give, before the flip: the reported x is this
+  // with its lowest bit flipped from the flip tick on. Adding the moves to
+  // the flipped value instead would lose the flip where x grows past a power
+  // of two (one bit less below the point), and the stations would agree
+  // again.
+  float movedX = 0.0f;
 };
 
 TestEntityState* g_state = nullptr;
@@ -32,17 +38,28 @@ void FlipLowestBit(float* value) {
 }
 
 void OnWorldStep(void* context, TKZWorld* world, TKZSimulationData* data) {
-  auto* state = static_cast<TestEntityState*>(context);
-  if (!state || !state->entity || !data || !GetNetworkedFlag()) return;
+  if (!g_state || context != g_state || !data || !GetNetworkedFlag()) return;
+  StepNetTestEntity(world, data);
+  if (TKZNetSystem* system = GetNetworkControlThread().GetNetSystem())
+    system->GetSyncChecker().RegisterEntityState(g_state->entity);
+}
+
+}  // namespace
+
+void StepNetTestEntity(TKZWorld* world, TKZSimulationData* data) {
+  TestEntityState* state = g_state;
+  if (!state || !state->entity || !data) return;
   TKZTransform& transform = state->entity->worldTransform;
   if (world != state->world) {
     // A new match starts the entity at the origin.
     state->world = world;
     state->flipped = false;
+    state->movedX = 0.0f;
     transform = TKZTransform{};
     transform.rotation.w = 1.0f;
   }
-  transform.position.x += static_cast<float>(data->randomSeed % 1000) * 0.25f;
+  state->movedX += static_cast<float>(data->randomSeed % 1000) * 0.25f;
+  transform.position.x = state->movedX;
   transform.position.y = static_cast<float>(data->tickNumber);
   for (int32_t i = 0; i < data->clientData.GetCount(); ++i) {
     TEObject* item = data->clientData.GetItem(i);
@@ -57,15 +74,9 @@ void OnWorldStep(void* context, TKZWorld* world, TKZSimulationData* data) {
       transform.rotation.x += 0.5f;
     }
   }
-  if (state->flipTick >= 0 && !state->flipped && data->tickNumber >= state->flipTick) {
-    state->flipped = true;
-    FlipLowestBit(&transform.position.x);
-  }
-  if (TKZNetSystem* system = GetNetworkControlThread().GetNetSystem())
-    system->GetSyncChecker().RegisterEntityState(state->entity);
+  if (state->flipTick >= 0 && data->tickNumber >= state->flipTick) state->flipped = true;
+  if (state->flipped) FlipLowestBit(&transform.position.x);
 }
-
-}  // namespace
 
 void InstallNetTestEntity(int32_t flipTick) {
   if (g_state) return;

@@ -3,12 +3,14 @@
 // of an online match an entity to compare. In every world step of a
 // networked match it moves by the tick's seed and by the entity-event
 // commands sent to its id, then reports its state (RegisterEntityState).
-// With a flip tick, one bit of its position flips in the world step of that
-// tick, so this station diverges from then on.
+// With a flip tick, the lowest bit of its x position flips in the world step
+// of that tick and stays flipped, so this station diverges from then on.
 #pragma once
 #include <cstdint>
 
 class TKZLocalEntity;
+class TKZSimulationData;
+class TKZWorld;
 
 namespace testsupport {
 
@@ -18,6 +20,9 @@ constexpr int32_t kNetTestEntityId = 42;
 void InstallNetTestEntity(int32_t flipTick);
 // Removes the hook and the entity (after the game has shut down).
 void RemoveNetTestEntity();
+// One world step of the installed entity, as its hook runs it in a
+// networked match (before reporting its state); a new world restarts it.
+void StepNetTestEntity(TKZWorld* world, TKZSimulationData* data);
 // The entity while installed (for tests), else null.
 TKZLocalEntity* GetNetTestEntity();
 

@@ -1,7 +1,10 @@
 #include "game/Actions/ActionClasses.h"
 
+#include <utility>
+
 #include "base/System/EDebug.h"
 #include "game/Actions/ActionRegistry.h"
+#include "game/Actions/StrikeActions.h"
 #include "game/Characters/Character.h"
 
 namespace {
@@ -22,23 +25,11 @@ void CreateActionObject(TERef& out) {
 
 }  // namespace
 
-void TCDeadAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCDeadAE>(out);
-}
-void TCHitAR::CreateActionEntity(TERef& out) {
-  out.ReleaseRef();
-}
 void TCHoldAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCHoldAE>(out);
 }
 void TCPossessAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCPossessAE>(out);
-}
-void TCTeleportOutAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCTeleportOutAE>(out);
-}
-void TCAbsorbAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCAbsorbAE>(out);
 }
 void TCPushAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCPushAE>(out);
@@ -48,9 +39,6 @@ void TCTransformAR::CreateActionEntity(TERef& out) {
 }
 void TCChangeOutfitAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCChangeOutfitAE>(out);
-}
-void TCJumpAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCJumpAE>(out);
 }
 void TCTalkAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCTalkAE>(out);
@@ -79,9 +67,6 @@ void TCDrinkAR::CreateActionEntity(TERef& out) {
 void TCEatAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEatAE>(out);
 }
-void TCGraspAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCGraspAE>(out);
-}
 void TCChargeMoveAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCChargeMoveAE>(out);
 }
@@ -108,9 +93,6 @@ void TCSendAR::CreateActionEntity(TERef& out) {
 }
 void TCFrenzyAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCFrenzyAE>(out);
-}
-void TCWarpAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCWarpAE>(out);
 }
 void TCFlightDashAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCFlightDashAE>(out);
@@ -256,7 +238,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCCustomAE),
     VT_ENTRY(TCCustomAR),
     VT_ENTRY(TCPoseAR),
-    VT_ENTRY(TCAnimationAR),
+    {TCAnimationAR::kClassId, TCAnimationAR::kBaseClassId, &CreateActionObject<TCAnimationActionR>},
     VT_ENTRY(TCCustomMoveAE),
     VT_ENTRY(TCCustomMoveAR),
     VT_ENTRY(TCMoveAE),
@@ -267,10 +249,10 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCTurnOldAE),
     VT_ENTRY(TCDeadAR),
     VT_ENTRY(TCDeadAE),
-    VT_ENTRY(TCTriggerAR),
+    {TCTriggerAR::kClassId, TCTriggerAR::kBaseClassId, &CreateActionObject<TCTriggerActionR>},
     VT_ENTRY(TCTriggerAE),
     VT_ENTRY(TCStrikeAE),
-    VT_ENTRY(TCStrikeAR),
+    {TCStrikeAR::kClassId, TCStrikeAR::kBaseClassId, &CreateActionObject<TCStrikeActionR>},
     VT_ENTRY(TCSkillAE),
     VT_ENTRY(TCRangedSkillAE),
     VT_ENTRY(TCHealAE),
@@ -438,6 +420,24 @@ const ActionClassEntry kActionClasses[] = {
 
 void CreateInterruptAction(TERef& out) { CreateActionObject<TCInterruptAE>(out); }
 
+// The running actions the character's starters make themselves, without a
+// resource: several of them are not in the class registry.
+template <class T>
+void MakeAction(TERef& out) {
+  CreateActionObject<T>(out);
+}
+const std::pair<uint32_t, TECreatorFn> kDirectMakers[] = {
+    {TCDirectionMoveAE::kClassId, &MakeAction<TCDirectionMoveAE>},
+    {TCSmartMoveAE::kClassId, &MakeAction<TCSmartMoveAE>},
+    {TCDirectMoveAE::kClassId, &MakeAction<TCDirectMoveAE>},
+    {TCHopMoveAE::kClassId, &MakeAction<TCHopMoveAE>},
+    {TCSkidAE::kClassId, &MakeAction<TCSkidAE>},
+    {TCPushBackAE::kClassId, &MakeAction<TCPushBackAE>},
+    {TCSpawnAnimationAE::kClassId, &MakeAction<TCSpawnAnimationAE>},
+    {TCStepAE::kClassId, &MakeAction<TCStepAE>},
+    {TCAnimationAE::kClassId, &MakeAction<TCAnimationAE>},
+};
+
 }  // namespace
 
 int32_t ActionClassCount() { return static_cast<int32_t>(sizeof kActionClasses / sizeof kActionClasses[0]); }
@@ -450,6 +450,8 @@ void RegisterActionClasses() {
   for (const ActionClassEntry& entry : kActionClasses)
     RegisterObjectClass(entry.classId, entry.baseClassId, entry.creator);
   TCharacterE::SetInterruptActionCreator(&CreateInterruptAction);
+  for (const auto& [classId, maker] : kDirectMakers) SetDirectActionMaker(classId, maker);
+  RegisterStrikeClasses();
 }
 
 void InstallActionClasses() { SetActionClassRegistrar(&RegisterActionClasses); }

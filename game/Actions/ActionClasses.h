@@ -4,12 +4,15 @@
 // and behaviour come with their families.
 #pragma once
 #include "game/Actions/ActionEntity.h"
-
-// Made directly by the operations that start it; the base of three
-// registered running actions.
-class TCAnimationAE : public TCCustomAE {
-  TE_CLASS_INFO(TCAnimationAE, TCCustomAE, 0x46444c)
-};
+#include "game/Actions/DirectionMoves.h"
+#include "game/Actions/JumpActions.h"
+#include "game/Actions/MoveActions.h"
+#include "game/Actions/MoveRequests.h"
+#include "game/Actions/TurnActions.h"
+#include "game/Actions/WarpActions.h"
+#include "game/Actions/AnimationActions.h"
+#include "game/Actions/GraspActions.h"
+#include "game/Actions/OneShotActions.h"
 
 #define VT_ACTION_SHELL(Class, Base, id) \
   class Class : public Base {            \
@@ -24,27 +27,13 @@ class TCAnimationAE : public TCCustomAE {
     void CreateActionEntity(TERef& out) override;                          \
   };
 
-VT_ACTION_SHELL(TCCustomMoveAE, TCActionE, 0x46440d)
-VT_ACTION_SHELL(TCMoveAE, TCCustomMoveAE, 0x464408)
-VT_ACTION_SHELL(TCTurnAE, TCCustomAE, 0x4644b6)
-VT_ACTION_SHELL(TCTurnOldAE, TCActionE, 0x464410)
-VT_ACTION_RESOURCE_SHELL(TCDeadAR, TCCustomAR, 0x464413, "Dead")
-VT_ACTION_SHELL(TCDeadAE, TCCustomAE, 0x464414)
-VT_ACTION_SHELL(TCTriggerAE, TCCustomAE, 0x464412)
-VT_ACTION_SHELL(TCStrikeAE, TCCustomAE, 0x464416)
 VT_ACTION_SHELL(TCSkillAE, TCActionE, 0x464418)
 VT_ACTION_SHELL(TCRangedSkillAE, TCSkillAE, 0x464419)
 VT_ACTION_SHELL(TCHealAE, TCRangedSkillAE, 0x464444)
-VT_ACTION_SHELL(TCHitAE, TCCustomAE, 0x46441a)
-VT_ACTION_RESOURCE_SHELL(TCHitAR, TCCustomAR, 0x46441b, "Hit")
 VT_ACTION_SHELL(TCHoldAE, TCCustomAE, 0x46442c)
 VT_ACTION_RESOURCE_SHELL(TCHoldAR, TCCustomAR, 0x46442b, "Hold")
 VT_ACTION_SHELL(TCPossessAE, TCCustomAE, 0x4644b4)
 VT_ACTION_RESOURCE_SHELL(TCPossessAR, TCCustomAR, 0x4644b3, "Possessing")
-VT_ACTION_SHELL(TCTeleportOutAE, TCCustomAE, 0x46441c)
-VT_ACTION_RESOURCE_SHELL(TCTeleportOutAR, TCCustomAR, 0x46441d, "Teleport Out")
-VT_ACTION_SHELL(TCAbsorbAE, TCCustomAE, 0x464421)
-VT_ACTION_RESOURCE_SHELL(TCAbsorbAR, TCCustomAR, 0x464420, "Absorb")
 VT_ACTION_SHELL(TCPushAE, TCCustomAE, 0x46442e)
 VT_ACTION_RESOURCE_SHELL(TCPushAR, TCCustomAR, 0x46442d, "Push")
 VT_ACTION_SHELL(TCTurnWheelAE, TCCustomAE, 0x464449)
@@ -52,8 +41,6 @@ VT_ACTION_SHELL(TCTransformAE, TCCustomAE, 0x464427)
 VT_ACTION_RESOURCE_SHELL(TCTransformAR, TCCustomAR, 0x464426, "Transform")
 VT_ACTION_SHELL(TCChangeOutfitAE, TCCustomAE, 0x4644a8)
 VT_ACTION_RESOURCE_SHELL(TCChangeOutfitAR, TCCustomAR, 0x4644a7, "Change Outfit")
-VT_ACTION_SHELL(TCJumpAE, TCActionE, 0x464429)
-VT_ACTION_RESOURCE_SHELL(TCJumpAR, TCActionR, 0x464428, "Jump")
 VT_ACTION_SHELL(TCPickupAE, TCCustomAE, 0x464423)
 VT_ACTION_SHELL(TCTalkAE, TCCustomAE, 0x464430)
 VT_ACTION_RESOURCE_SHELL(TCTalkAR, TCCustomAR, 0x46442f, "Talk")
@@ -73,8 +60,6 @@ VT_ACTION_SHELL(TCDrinkAE, TCEdibleAE, 0x464455)
 VT_ACTION_RESOURCE_SHELL(TCDrinkAR, TCEdibleAR, 0x464454, "Drink Item")
 VT_ACTION_SHELL(TCEatAE, TCEdibleAE, 0x46446b)
 VT_ACTION_RESOURCE_SHELL(TCEatAR, TCEdibleAR, 0x46446a, "Eat Item")
-VT_ACTION_SHELL(TCGraspAE, TCActionE, 0x464096)
-VT_ACTION_RESOURCE_SHELL(TCGraspAR, TCActionR, 0x464097, "Grasp")
 VT_ACTION_RESOURCE_SHELL(TCChargeMoveAR, TCMoveAR, 0x464458, "Old Charge (Obsolete)")
 VT_ACTION_SHELL(TCChargeMoveAE, TCCustomMoveAE, 0x464457)
 VT_ACTION_RESOURCE_SHELL(TCSlideAR, TCCustomAR, 0x46445b, "Slide")
@@ -97,8 +82,6 @@ VT_ACTION_SHELL(TCSendAE, TCCustomAE, 0x4644c9)
 VT_ACTION_RESOURCE_SHELL(TCSendAR, TCCustomAR, 0x4644c8, "Send")
 VT_ACTION_RESOURCE_SHELL(TCFrenzyAR, TCCustomAR, 0x464479, "Frenzy")
 VT_ACTION_SHELL(TCFrenzyAE, TCCustomAE, 0x464478)
-VT_ACTION_RESOURCE_SHELL(TCWarpAR, TCActionR, 0x46447b, "Warp")
-VT_ACTION_SHELL(TCWarpAE, TCActionE, 0x46447a)
 VT_ACTION_SHELL(TCHoverAE, TCActionE, 0x46447e)
 VT_ACTION_RESOURCE_SHELL(TCFlightDashAR, TCActionR, 0x464481, "Flight Dash")
 VT_ACTION_SHELL(TCFlightDashAE, TCActionE, 0x464480)
@@ -190,22 +173,13 @@ VT_ACTION_RESOURCE_SHELL(TCFormationCollisionAR, TCCustomAR, 0x46be28, "Formatio
 
 // Running actions the operations that start them make directly (never
 // through the registry), and records that resources and requests hold.
-VT_ACTION_SHELL(TCDirectionMoveAE, TCCustomMoveAE, 0x46440c)
-VT_ACTION_SHELL(TCDirectMoveAE, TCCustomMoveAE, 0x464443)
-VT_ACTION_SHELL(TCStepAE, TCCustomMoveAE, 0x464447)
-VT_ACTION_SHELL(TCSkidAE, TCCustomMoveAE, 0x4644c5)
 VT_ACTION_SHELL(TCSmartMoveAE, TCCustomMoveAE, 0x464459)
-VT_ACTION_SHELL(TCHopMoveAE, TCCustomMoveAE, 0x46be10)
-VT_ACTION_SHELL(TCSpecialTurnAE, TCCustomAE, 0x46445c)
 VT_ACTION_SHELL(TCPushBackAE, TCCustomAE, 0x464462)
-VT_ACTION_SHELL(TCSpawnAnimationAE, TCAnimationAE, 0x4644a1)
 VT_ACTION_SHELL(TCGlobalSkillAE, TCSkillAE, 0x46442a)
 VT_ACTION_SHELL(TCTouchSkillAE, TCSkillAE, 0x464456)
 VT_ACTION_SHELL(TCResurrectAE, TCRangedSkillAE, 0x464467)
 VT_ACTION_SHELL(TCShockwaveSAE, TCGlobalSkillAE, 0x46444d)
 VT_ACTION_SHELL(TCAMAStateAttributes, TEObject, 0x464496)
-VT_ACTION_SHELL(TCJAJumpArcR, TEObject, 0x464475)
-VT_ACTION_SHELL(TCJDynamicTargetWorldPose, TEObject, 0x4644a4)
 
 #undef VT_ACTION_SHELL
 #undef VT_ACTION_RESOURCE_SHELL

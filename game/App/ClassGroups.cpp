@@ -2,6 +2,7 @@
 
 #include "game/Characters/CharacterActions.h"
 #include "game/Entity/OcclusionFading.h"
+#include "game/Items/ItemClasses.h"
 #include "physics/PhysicsResources.h"
 
 // RegisterLocalEntityClasses and RegisterComponentClasses: game/Entity.
@@ -9,7 +10,7 @@
 void RegisterFaceAnimationClasses() {}
 void RegisterBlockClasses() {}
 void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
-void RegisterItemClasses() {}
+void RegisterItemClasses() { RegisterItemClassTable(); }
 void RegisterProjectileClasses() {}
 void RegisterPhysicsObjectClasses() { RegisterPhysicsResourceClasses(); }
 void RegisterBehaviorClasses() { RegisterObjectClass<TCActionLink>(); }

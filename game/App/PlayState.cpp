@@ -219,6 +219,9 @@ void TDefaultPS::PadEvent(TClient* client, const TInputEvent& event) {
   if (event.kind == kInputPressed) {
     if (event.code == kPadCentre1 && !IsNetworked()) ChangeState("Game Info");
     if (event.code == kPadCentre2) ChangeState("Pause");
+    // A and B answer an open prompt window first; the control still sees them.
+    if (event.code == kPadA) client->AcceptPrompt();
+    if (event.code == kPadB) client->CancelPrompt();
     control->OnButtonDown(event.code);
   } else if (event.kind == kInputReleased) {
     control->OnButtonUp(event.code);
@@ -908,7 +911,9 @@ void TPlayGS::BeginOrEnd() {
       EndMatch(4);
       return;
     case kSettling:
-      machine_->ChangeState("Default");
+      // A leave asked for while play settled has entered "Exit" already:
+      // play must not replace it, or the leave never finishes.
+      if (!machine_->IsCurrentState("Exit")) machine_->ChangeState("Default");
       if (display_) {
         TScreenFade& fade = display_->GetDisplayFade();
         fade.colour = 0;

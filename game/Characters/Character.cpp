@@ -293,18 +293,6 @@ void TCharacterE::RemoveActionCallback(ActionCallback callback, void* context) {
     }
 }
 
-TCActionR* TCharacterE::FindActionResource(const TCActionSelection* selection, const TCActionQuery& query) {
-  if (selection)
-    if (TCActionR* found = TCActionSelection::BuildChanceList(selection, query)) return found;
-  if (const TCActionSelection* behavior = GetBehaviorSelection())
-    if (TCActionR* found = TCActionSelection::BuildChanceList(behavior, query)) return found;
-  const TCActionSelection* mode = GetBehaviorModeSelection();
-  if (mode && mode != selection)
-    if (TCActionR* found = TCActionSelection::BuildChanceList(mode, query)) return found;
-  const TCharacterR* own = GetCharacterResource();
-  return own ? TCActionSet::BuildChanceList(own->actionManager.defaultSet, query) : nullptr;
-}
-
 int32_t TCharacterE::QueueInterruptAction() {
   const int32_t count = actionControl.GetQueueCount();
   if (TActionEntity* last = count > 0 ? actionControl.GetQueuedAction(count - 1) : nullptr;
@@ -386,6 +374,7 @@ TCharacterE::TCharacterE() {
   lifeTracker.owner = this;
   mixer.owner = this;
   actionControl.SetCharacter(this);
+  behaviorManager.character = this;
   footprint.owner = this;
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
@@ -611,10 +600,11 @@ void TCharacterE::Deactivate() {
   wayPoints.ReleaseLinks();
   speechHandle = -1;
   timedEntities.Reset();
+  // Remembered attackers are counted: a removed character lets them go.
+  timedList.clear();
   // The death set-up names the killer, which may hold this character.
   deadSetup.ReleaseRef();
-  behaviorQueue.clear();
-  behaviorPriorities.clear();
+  behaviorManager.queue.clear();
   effects.RemoveAll();
   // The mixer lets go of tracks, deformations (which hold the character)
   // and its pose source; the owner sets itself again before the next pose.

@@ -12,6 +12,7 @@
 
 #include "game/Characters/CharacterActionControl.h"
 #include "game/Characters/CharacterCombat.h"
+#include "game/Characters/CharacterBehaviorControl.h"
 #include "game/Characters/CharacterComponents.h"
 #include "game/Characters/CharacterFootprint.h"
 #include "game/Characters/LocomotionMotion.h"
@@ -29,6 +30,17 @@
 #include "kz/World/KZStatistics.h"
 
 struct TKZPickProbe;
+struct TCDirectionMoveDescription;
+struct TCDirectMoveDescription;
+struct TCHopDescription;
+struct TCSkidDescription;
+struct TCPushBackDescription;
+struct TCChargeMoveRequest;
+struct TCEruptRequest;
+struct TCSendRequest;
+struct TCStepDescription;
+struct TCAnimationStart;
+class TKZAnimationLink;
 struct TKZResourceChangeRequest;
 class TCharacterE;
 class TSideE;
@@ -96,6 +108,18 @@ struct TObserverAlphaRecord {
   float friendly = 0.0f;
   float neutral = 0.0f;
   float hostile = 0.0f;
+};
+
+// The combo state that a character's consecutive strikes share: each strike
+// copies it at its start and writes it back at its stop.
+struct TStrikeSequence {
+  int32_t lastKind = 0;
+  int32_t lastTargetId = -1;
+  int32_t comboStep = 0;  // 0, 1 or 2
+  int32_t spare = 0;
+  int64_t lastStopTime = 0;
+  TEObject* pose = nullptr;  // the last "End Pose"; null any, 1 only strikes without a start pose
+  uint8_t frontStrikeUsed = 0;
 };
 
 class TCharacterE : public TPriorityCharacterE {
@@ -301,7 +325,7 @@ class TCharacterE : public TPriorityCharacterE {
   void ComputeStrikeDamage(TDamageValues* damage);
   // Queues a turn toward the request's direction (QueueAction priority 1,
   // flags 9); the turn action's queue answer.
-  int32_t QueueTurnAction(const TCTurnRequest& request);
+  int32_t QueueTurnAction(const TCStrikeTurnRequest& request);
   static bool TestSkillRange(const TMoveTarget& target, TCharacterE* character, const TCAttackRangeQuery* query,
                              TCSkillRangeResult* out);
   static int32_t BuildRangeBand(TCRangeBand* band, TCharacterE* character, const TMoveTarget* target,
@@ -329,12 +353,11 @@ class TCharacterE : public TPriorityCharacterE {
   // What the damage steps reach of later subsystems; least forms here.
   // The active behaviour's answers: whether one runs, its event handler
   // and whether it refuses interruption.
-  virtual bool HasActiveBehavior() { return false; }
+  virtual bool HasActiveBehavior() { return behaviorManager.GetRunning() != nullptr; }
   virtual void SendBehaviorEvent(const TCCharacterEvent& event) { (void)event; }
   virtual bool BehaviorRefusesInterruption() { return false; }
   // Queues a behaviour the damage steps make (the death behaviour with
-  // priority -1, the stumble); kept in behaviorQueue until the behaviour
-  // manager takes them.
+  // priority -1, the stumble) on the behaviour manager's queue.
   virtual int32_t QueueCombatBehavior(TEObject* behavior, int32_t priority);
   // Starts a multimedia event of the resource's "Multimedia" (at a point
   // when given).
@@ -446,10 +469,10 @@ class TCharacterE : public TPriorityCharacterE {
   // the current behaviour mode's (unless it is the given one), the
   // resource's default set, that yields an action for the query; or null.
   TCActionR* FindActionResource(const TCActionSelection* selection, const TCActionQuery& query);
-  // The selections of the active behaviour and of the current behaviour
-  // mode; none until the behaviours arrive.
-  virtual const TCActionSelection* GetBehaviorSelection() { return nullptr; }
-  virtual const TCActionSelection* GetBehaviorModeSelection() { return nullptr; }
+  // The selections of the running behaviour's resource and of the behaviour
+  // manager's current mode; none without them.
+  virtual const TCActionSelection* GetBehaviorSelection();
+  virtual const TCActionSelection* GetBehaviorModeSelection();
   // Called with every action event.
   using ActionCallback = void (*)(void* context, TCharacterE* character, const TCActionEvent& event);
   void AddActionCallback(ActionCallback callback, void* context);
@@ -464,6 +487,93 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t GetMoveNodeRadius() const;
   // Posture 0 or 5.
   bool IsUpright() const { return posture == 0 || posture == 5; }
+
+  // ---- Action starters and state animations (CharacterStarters.cpp,
+  // CharacterAnimations.cpp) --------------------------------------------------------
+  // Each starter makes the action (directly, or from a resource of the
+  // character's), fills it from the caller's record, queues it with its
+  // (priority, flags) pair and drops its own reference: the queue's number,
+  // or negative with nothing queued.
+  int32_t StartDirectionMove(const TCDirectionMoveDescription& description);  // (1, 9)
+  int32_t StartSmartMove(const TCSmartMoveRequest& request);                   // (1, 9)
+  int32_t StartDirectMove(const TCDirectMoveDescription& description);         // (1, 9)
+  int32_t StartHopMove(const TCHopDescription& description);                   // (1, 9)
+  // (1, 1); refused while a slide runs.
+  int32_t StartSkid(const TCSkidDescription& description);
+  int32_t StartPushBack(const TCPushBackDescription& description);  // (2, 5)
+  // The request's resource, else a random charge move, roll charge or
+  // impale charge of the resource, in that order.
+  int32_t StartChargeMove(const TCChargeMoveRequest& request);
+  int32_t StartSpawnAnimation();
+  int32_t StartWakeUp();
+  int32_t StartErupt(const TCEruptRequest& request);
+  int32_t StartHibernate();
+  int32_t StartGesture();
+  // A running send of the same resource that accepts the request answers
+  // its number; else a new one, (1, 8) while an old-style turn runs.
+  int32_t StartSend(const TCSendRequest& request);
+  int32_t StartDevour();
+  int32_t StartStep(const TCStepDescription& description);  // (1, 9)
+  // Queues a drive-back with the default entry unless one is present or the
+  // running behaviour refuses (or handles the push itself: true).
+  bool StartDriveBack(const TDriveBackInfo& request);
+  // The leader of the character's group; null without a group.
+  TCharacterE* GetGroupLeader();
+  // The state animation for the situation type: the first step of seven
+  // that applies names the usage flags of the resource's weighted pick.
+  TCAnimationAR* PickStateAnimation(int32_t type);
+  // The pose's animation looping on the base track at its speed times
+  // 0.8 + 0.5 r (the thread's generator); the mixer's result.
+  int32_t PlayPoseAnimation(TCCustomAR* pose);
+  // A new enchanted behaviour in the slot (what it held released).
+  static void MakeEnchantedBehavior(TERef& slot);
+  // An attach point of kind 5 holds an attached child.
+  bool HasGraspAttachment();
+  // The item in the carried-object slot, and the timed alert flag; none
+  // until the items and the hostility queries answer them.
+  virtual TKZEntity* GetCarriedItem() { return nullptr; }
+  virtual bool HasTimedAlert() { return false; }
+
+  // Every match of the running behaviour's selection, else the mode's, else
+  // the resource's set: the first source that adds any.
+  void CollectActionResources(TEObjectList* list, const TCActionQuery& query);
+  // cachedAction while it still matches; else FindActionResource, whose
+  // answer becomes cachedAction.
+  TCActionR* FindActionResourceCached(const TCActionSelection* selection, const TCActionQuery& query);
+  // A query of the class and kind with the weapon kind and the stance
+  // flags: 1 (2 in stance 2), plus 4 while floating, else 8.
+  void InitStanceQuery(TCActionQuery* query, uint32_t classId, int32_t kind);
+  // A TCAnimationAR only: a new animation action from the resource, (1, 13)
+  // when urgent, else (1, 9).
+  int32_t StartAnimationAction(const TCAnimationStart& start, TCActionR* resource, bool urgent);
+  // The action to the action control with priority 1 and the flags.
+  int32_t StartAction(TActionEntity* action, uint8_t flags) { return actionControl.QueueAction(action, 1, flags); }
+  // -1 without an animation; else a new animation action, (1, 9).
+  int32_t StartAnimationElementAction(TKZAnimationLink* element, const TCAnimationStart& start,
+                                      TREAnimationResource* animation);
+  // -1 when dead, within a second of world time of the last one (unless
+  // forced) or without a pick.
+  int32_t PlayStateAnimation(int32_t situation, bool force);
+  // 0 while busy; the posed animation again keeps it busy for its length.
+  int32_t PlayAnimationAction(int32_t kind, const TCActionSelection* selection);
+  int32_t PlayActionFromSet(const TCActionSelection* selection, const TCAnimationStart& start);
+  int32_t PlayDefaultAnimation(const TCActionSelection* selection);
+  // (2, 4); without a death action "Dead Action Missing" at level 3 and -1.
+  int32_t PlayDeadAction(int32_t option, const TCActionSelection* selection);
+  // Life and defences, scale, then the mixer's model: the appearance's,
+  // else the resource's default.
+  void ApplyAppearance();
+  // The model the resource gives for the current appearance.
+  virtual TREModelResource* GetModelResource();
+  // Binds the mixer to the model and the resource when there is a model.
+  void RefreshMixerModel();
+  // The locomotion input evaluated now, seen or not (never deferred: the
+  // pose feeds the simulation).
+  void UpdateMixerPose(int64_t time, int64_t elapsed, bool force);
+
+  TCBehaviorManager behaviorManager;
+  int64_t lastStateAnimationTime = 0;  // world time
+  int64_t animationBusyUntil = -1;     // local time
 
   // ---- Multimedia, footsteps and description (CharacterMultimedia.cpp) ---------------
   static constexpr int32_t kFootstepWater = 5;
@@ -557,7 +667,7 @@ class TCharacterE : public TPriorityCharacterE {
   virtual void OnActionSucceeded(const TCActionEvent& event) { (void)event; }
   // The multimedia clock, then the slot items.
   virtual void UpdateMultimedia(int64_t elapsed);
-  // The mixer's pose for the tick, evaluated at once.
+  // The mixer's pose for the tick, not forced.
   virtual void UpdateMixerPose(int64_t time, int64_t elapsed);
   virtual void UpdateCatchMount() {}
   virtual void UpdateSuckedInto() {}
@@ -647,8 +757,6 @@ class TCharacterE : public TPriorityCharacterE {
   std::vector<EventListener> eventListeners;
   TCEffectList effects;
   std::vector<TERef> skills;  // TCSkill
-  std::vector<TERef> behaviorQueue;  // queued behaviours (least form), with their priorities
-  std::vector<int32_t> behaviorPriorities;
   TERef deadSetup;  // TDeadBSetupInfo
   int64_t lastHitReactionTime = 0;
   int32_t hitAnimationCount = 0;
@@ -657,7 +765,6 @@ class TCharacterE : public TPriorityCharacterE {
   int64_t deathFadeDuration = 0;
   uint8_t burningAnnounced = 0;
   float manaRegenOverride = -1.0f;
-  int64_t animationBusyUntil = -1;
   int32_t resurrectWords[6] = {-1, -1, -1, -1, -1, -1};
   float resurrectFloats[2] = {0.0f, 0.0f};
   uint8_t resurrectByte = 0;
@@ -749,6 +856,8 @@ class TCharacterE : public TPriorityCharacterE {
   TCSyncAttackVictims syncAttackVictims;
   uint8_t onSteepWalkPlane = 0;  // recomputed by every update
   std::unique_ptr<TCFloatState> floatState;  // while the character can float
+  // Strikes.
+  TStrikeSequence strikeSequence;
   // What target priorities read of a character (riddenCharacter,
   // weakenedLock, blinkTime, knockedBack, playerControlled and the priority
   // overrides) is kept in TPriorityCharacterE.

@@ -109,11 +109,12 @@ void TCActionControl::Update(const int64_t* now, const int64_t* elapsed) {
   auto* head = static_cast<TActionEntity*>(headHeld.Get());
   if (!head || !CanSwitchToHead()) return;
   if (TActionEntity* running = GetCurrentAction()) {
-    TERef held(running);
+    // The head is held already; a running action queued again is the head.
+    TERef held(running == head ? nullptr : running);
     if (running->CanBeInterruptedBy(head, now)) StopCurrentAction(running, now);
   }
   if (GetCurrentAction()) return;
-  const int32_t at = queue.IndexOf(head);
+  const int32_t at = queue.GetItem(0) == head ? 0 : queue.IndexOf(head);
   if (at < 0) return;
   queue.RemoveAt(at);
   if (StartAction(head, now) < 0) head->End();
@@ -175,4 +176,38 @@ bool TCActionControl::EndQueuedActionsOfClass(uint32_t classId) {
     ended = true;
   }
   return ended;
+}
+
+namespace {
+
+// Filled at start-up on the main thread, read by the simulation thread
+// afterwards; a handful of classes.
+struct TDirectActionMaker {
+  uint32_t classId = 0;
+  TECreatorFn maker = nullptr;
+};
+constexpr int32_t kDirectMakerCapacity = 32;
+TDirectActionMaker g_directMakers[kDirectMakerCapacity];
+
+}  // namespace
+
+void SetDirectActionMaker(uint32_t classId, TECreatorFn maker) {
+  TDirectActionMaker* free = nullptr;
+  for (TDirectActionMaker& entry : g_directMakers) {
+    if (entry.classId == classId) {
+      entry.maker = maker;
+      return;
+    }
+    if (!free && entry.classId == 0) free = &entry;
+  }
+  if (free) *free = {classId, maker};
+}
+
+void MakeDirectAction(uint32_t classId, TERef& out) {
+  for (const TDirectActionMaker& entry : g_directMakers)
+    if (entry.classId == classId && entry.maker) {
+      entry.maker(out);
+      return;
+    }
+  CreateObjectByClassId(classId, out);
 }

@@ -31,6 +31,14 @@ constexpr uint8_t kQueueProtected = 0x02;
 constexpr uint8_t kQueueReplacesEqual = 0x04;
 constexpr uint8_t kQueueYields = 0x08;
 
+// What a starter hands the running action it made: the kind of request (the
+// kinds and records are the starters', CharacterStarters.h) and its bytes.
+struct TCActionRequest {
+  int32_t kind = 0;
+  const void* data = nullptr;
+  uint32_t size = 0;
+};
+
 // The running-action base: what the action control stamps and reads, and
 // the operations it calls. The running actions themselves (TCActionE and
 // its kinds) implement the operations over the character.
@@ -51,6 +59,12 @@ class TActionEntity : public TEObject {
   // The perception announcing the action to the character's surroundings.
   virtual void PostPerception() {}
   virtual void WithdrawPerception() {}
+  // The action's own fill from a starter's request; negative refuses it and
+  // the starter queues nothing. An action that takes no request accepts.
+  virtual int32_t FillRequest(const TCActionRequest& request) {
+    (void)request;
+    return 0;
+  }
 
   int32_t sequenceNumber = -1;
   uint8_t runningFlags = 0;
@@ -89,6 +103,13 @@ class TCActionListener {
   virtual ~TCActionListener() = default;
   virtual void OnActionEvent(TCharacterE* character, const TCActionEvent& event) = 0;
 };
+
+// Makers of the running actions that starters make directly rather than
+// from a resource, installed with the action classes at start-up; a class
+// without a maker is asked of the class registry. The slot keeps what it
+// held when nothing is made.
+void SetDirectActionMaker(uint32_t classId, TECreatorFn maker);
+void MakeDirectAction(uint32_t classId, TERef& out);
 
 class TActionControl : public TEObject {
   TE_CLASS_INFO(TActionControl, TEObject, 0x467002)

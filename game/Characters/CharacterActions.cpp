@@ -19,7 +19,10 @@
 // Action resource bases.
 
 void InitActionQuery(TCActionQuery* query) {
-  if (query) *query = TCActionQuery();
+  if (!query) return;
+  *query = TCActionQuery();
+  query->mode = 2;
+  query->option = 1;
 }
 
 void TActionResource::SerializeFields(TEStorageStream* stream) {
@@ -232,7 +235,8 @@ void TCActionSet::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
 void TCActionSet::ResolveItems() {
   TCActionListR* list = manager ? manager->actionList : nullptr;
   for (int32_t i = items.GetCount() - 1; i >= 0; --i) {
-    auto* item = static_cast<TCActionSetItem*>(items.GetItem(i));
+    TEObject* entry = items.GetItem(i);
+    auto* item = entry && entry->IsKindOf(TCActionSetItem::kClassId) ? static_cast<TCActionSetItem*>(entry) : nullptr;
     TCActionR* found = item ? FindActionById(list, item->actionId) : nullptr;
     if (item && found) {
       item->action = found;
@@ -393,6 +397,9 @@ void TCActionManager::SerializeFields(TEStorageStream* stream) {
 
 void TCActionManager::ResolveLinks(TCActionListR* list) {
   actionList = list;
+  // A pack's set list may hold objects of any class: only sets stay.
+  for (int32_t i = sets.GetCount() - 1; i >= 0; --i)
+    if (TEObject* item = sets.GetItem(i); item && !item->IsKindOf(TCActionSet::kClassId)) sets.RemoveAt(i);
   const int32_t found = FindDefaultSet();
   if (found >= 0) {
     defaultSet = static_cast<TCActionSet*>(sets.GetItem(found));
@@ -508,5 +515,9 @@ TREAnimationResource* AnimationOf(const TREAnimationLink& link) {
 
 }  // namespace
 
-TREAnimationResource* TCTurnOldAR::GetTurnLeftAnimation() const { return AnimationOf(turnLeft); }
-TREAnimationResource* TCTurnOldAR::GetTurnRightAnimation() const { return AnimationOf(turnRight); }
+TREAnimationResource* TCTurnOldAR::GetTurnLeftAnimation() const {
+  return AnimationOf(*const_cast<TKZAnimationLink&>(turnLeft).GetAnimationResourceLink());
+}
+TREAnimationResource* TCTurnOldAR::GetTurnRightAnimation() const {
+  return AnimationOf(*const_cast<TKZAnimationLink&>(turnRight).GetAnimationResourceLink());
+}

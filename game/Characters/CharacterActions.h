@@ -25,10 +25,12 @@ struct TCActionQuery {
   uint8_t exact = 0;
   int32_t weaponKind = 0;
   uint32_t conditions = 0xffffffffu;
-  int32_t mode = 0;
+  int32_t mode = 0;  // the kind the lookups ask for
   int32_t direction = 0;
   TEObject* context = nullptr;
+  int32_t option = 1;
 };
+// Every filter open: class TCActionR, kind 2, option 1.
 void InitActionQuery(TCActionQuery* query);
 
 // Editor type of the "Significance" level.
@@ -130,11 +132,18 @@ class TCCustomAR : public TCActionR {
   TEObject* customOwner = nullptr;  // not counted
 };
 
+// The base of the movement action resources: their footstep multimedia.
 class TCCustomMoveAR : public TCActionR {
   TE_CLASS_INFO(TCCustomMoveAR, TCActionR, 0x464417)
 
  public:
   void CreateActionEntity(TERef& out) override { CreateActionEntityById(0x464008, out); }
+  // The action resource's fields, 15 "Multimedia", 19 "MM Footstep".
+  void SerializeFields(TEStorageStream* stream) override;
+  // The base properties, then "MM Footstep" (get only).
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TMultimediaR footsteps;  // "MM Footstep"
 };
 
 class TCAnimationAR : public TCCustomAR {
@@ -148,14 +157,35 @@ class TCAnimationAR : public TCCustomAR {
   int32_t frequency = 0;    // "Frequency", 0-3
 };
 
+// The path move's resource: a locomotion animation by move kind, direction
+// and weapon kind (CharacterMoveResources.cpp).
 class TCMoveAR : public TCCustomMoveAR {
   TE_CLASS_INFO(TCMoveAR, TCCustomMoveAR, 0x46440b)
 
  public:
   const char* GetDisplayName() const override { return "Move"; }
   void CreateActionEntity(TERef& out) override { CreateActionEntityById(0x464408, out); }
+  // The custom move's fields, then 20 "Animation", 21 "AnimationUp", 22
+  // speed, 23 mode, 24 weapons, 25 type, 26 direction, 27
+  // "AnimationUpperBody".
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  void ResolveLinks(TEObject* newOwner, TEResourceManager* table) override;
+  void ReleaseLinks() override;
+  // Kind, weapon, direction (4 accepts any) and mode tests.
+  bool MatchesQuery(const TCActionQuery& query) const override;
+  // The animation's length times "Speed (m/period)", truncated; 0 without.
+  int64_t GetAnimationDuration() override;
+  // The animation "Animation" resolves to, or null.
+  TREAnimationResource* GetAnimation() const;
+
+  float speed = 3.5f;       // "Speed (m/period)"
   int32_t mode = 0;         // "Mode"
+  int32_t type = 0;         // "Type"
   int32_t direction = 0;    // "Direction"
+  TREAnimationLink animation;    // "Animation"
+  TREAnimationLink animationUp;  // "AnimationUp"
+  TKZAnimationLink upperBody;    // "AnimationUpperBody"
   uint32_t weaponMask = 0;  // "Weapons"
 };
 
@@ -185,10 +215,27 @@ class TCTurnOldAR : public TCActionR {
   // The animations the links resolve to; null when they resolve to none.
   TREAnimationResource* GetTurnLeftAnimation() const;
   TREAnimationResource* GetTurnRightAnimation() const;
+  // The action resource's fields, 15 "Multimedia", 22 speed, 23 type, 25
+  // start moment, 26 "Animation Left", 27 "Animation Right", 28 end moment;
+  // a type of 1 reads and writes as 0 (CharacterMoveResources.cpp).
+  void SerializeFields(TEStorageStream* stream) override;
+  // "Speed (rad/sec)" set below 0 stores 0.01, above 9 stores 9; the
+  // moments are kept in order.
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  void ResolveLinks(TEObject* newOwner, TEResourceManager* table) override;
+  void ReleaseLinks() override;
+  // The length of "Animation Left" in microseconds; 0 without.
+  int64_t GetAnimationDuration() override;
+  void SetSpeed(float value);
+  void SetStartMoment(float value);
+  void SetEndMoment(float value);
 
   int32_t turnType = 0;  // "Type"
-  TREAnimationLink turnLeft;
-  TREAnimationLink turnRight;
+  TKZAnimationLink turnLeft;   // "Animation Left"
+  TKZAnimationLink turnRight;  // "Animation Right"
+  float speed = 0.25f;         // "Speed (rad/sec)"
+  float startMoment = 0.0f;    // "Start Moment[0..1]"
+  float endMoment = 1.0f;      // "End Moment[0..1]"
   float referenceTurnRate = 1.0f;  // radians per second at which the turns play at speed 1
 };
 

@@ -6,10 +6,25 @@
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
+#include "base/Text/EString.h"
+#include "game/Characters/CharacterActions.h"
 #include "sound/Multimedia.h"
 
 class TCBehaviorResource : public TEObject {
   TE_CLASS_INFO(TCBehaviorResource, TEObject, 0x46402b)
+
+ public:
+  TCActionSelection actions;  // "Actions": what the behaviour prefers
+};
+
+// A behaviour mode: its name and the actions used when the running
+// behaviour names none.
+class TCBehaviorMode : public TEObject {
+  TE_CLASS_INFO(TCBehaviorMode, TEObject, 0x464320)
+
+ public:
+  TEString name;
+  TCActionSelection actions;  // "Actions"
 };
 
 class TCBehaviorResourceList : public TEObjectList {

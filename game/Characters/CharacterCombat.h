@@ -11,6 +11,7 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
+#include "game/Characters/CharacterBehaviorControl.h"
 #include "game/Entity/Damage.h"
 #include "kz/Grid/KZMoveTarget.h"
 
@@ -206,16 +207,16 @@ class TCHurtReactionS : public TCSkill {
 };
 
 // The death behaviour, made from the set-up.
-class TDeadB : public TEObject {
-  TE_CLASS_INFO(TDeadB, TEObject, 0x46407d)
+class TDeadB : public TCBehavior {
+  TE_CLASS_INFO(TDeadB, TCBehavior, 0x46407d)
 
  public:
   TERef setup;  // TDeadBSetupInfo
   int32_t deadState = 1;
 };
 // The stumble toward the hit's origin.
-class THitHardBE : public TEObject {
-  TE_CLASS_INFO(THitHardBE, TEObject, 0x46c025)
+class THitHardBE : public TCBehavior {
+  TE_CLASS_INFO(THitHardBE, TCBehavior, 0x46c025)
 
  public:
   TEVector3 sourcePoint = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
@@ -259,19 +260,19 @@ class TCGraspFill : public TEObject {
 };
 
 // A turn queued before a strike.
-struct TCTurnRequest {
+struct TCStrikeTurnRequest {
   TEVector3 direction = {0.0f, 0.0f, 0.0f};
   float further[2] = {__builtin_huge_valf(), __builtin_huge_valf()};
   float speedFactor = 1.0f;
   uint8_t oldStyle = 0;
 };
-void InitTurnRequest(TCTurnRequest* request);
+void InitStrikeTurnRequest(TCStrikeTurnRequest* request);
 
 class TCTurnFill : public TEObject {
   TE_CLASS_INFO(TCTurnFill, TEObject, 0x464f03)
 
  public:
-  TCTurnRequest request;
+  TCStrikeTurnRequest request;
 };
 
 // The attack-range query behaviours build: a negative range stands for the

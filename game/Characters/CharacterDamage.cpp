@@ -153,10 +153,10 @@ void RegisterCharacterCombatClasses() {
 // Hooks of later subsystems.
 
 int32_t TCharacterE::QueueCombatBehavior(TEObject* behavior, int32_t priority) {
-  if (!behavior) return -1;
-  behaviorQueue.emplace_back(behavior);
-  behaviorPriorities.push_back(priority);
-  return static_cast<int32_t>(behaviorQueue.size()) - 1;
+  if (!behavior || !behavior->IsKindOf(TCBehavior::kClassId)) return -1;
+  TCBehaviorQueueRequest request;
+  request.priority = priority;
+  return behaviorManager.QueueBehaviorWithPriority(static_cast<TCBehavior*>(behavior), request);
 }
 
 void TCharacterE::TriggerMultimediaEvent(int32_t eventId, const TEVector3* at) {
@@ -516,8 +516,7 @@ int32_t TCharacterE::Resurrect(TKZEntity* source, const TKZNode& node, float fra
   if (!IsInWorld()) return 0;
   if (!IsDead() || !CanStandAt(node) || !IsUsableCorpse()) return -1;
   TERef keep(this);
-  behaviorQueue.clear();
-  behaviorPriorities.clear();
+  behaviorManager.queue.clear();
   if (node.x != nodeX || node.z != nodeZ || node.layer != nodeLayer) {
     SetNode(node);
     TEVector3 position;

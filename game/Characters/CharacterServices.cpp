@@ -36,7 +36,7 @@ void InitSmartMoveRequest(TCSmartMoveRequest* request) {
   request->reserved.ReleaseRef();
 }
 
-void InitMoveRequest(TCMoveRequest* request) {
+void InitMoveDescription(TCMoveDescription* request) {
   request->moveKind = 2;
   request->position = {kInf, kInf, kInf};
   request->flag = 0;

@@ -42,7 +42,7 @@ struct TCSmartMoveRequest {
   TERef reserved;
 };
 
-struct TCMoveRequest {
+struct TCMoveDescription {
   int32_t moveKind;
   TEVector3 position;
   uint8_t flag;
@@ -109,7 +109,7 @@ struct TCDebugPoint {
 // Each writes the reset values of its record and nothing else.
 void InitSpawnRequest(TCSpawnRequest* request);
 void InitSmartMoveRequest(TCSmartMoveRequest* request);
-void InitMoveRequest(TCMoveRequest* request);
+void InitMoveDescription(TCMoveDescription* request);
 void InitMotionDefaults(TCMotionDefaults* record);
 void InitLocationWithVector(TCLocationWithVector* record);
 void InitUnsetPose(TCUnsetPose* record);

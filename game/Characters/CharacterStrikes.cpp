@@ -59,8 +59,8 @@ bool TurnTowardTarget(TCharacterE* character, const TMoveTarget& target) {
   float length = 0.0f;
   if (!HorizontalToTarget(character, target, &direction, &length) || !(length > kMinTurnVector)) return false;
   if (!(FacingError(*character, direction.x, direction.z) > kMaxFacingError)) return false;
-  TCTurnRequest turn;
-  InitTurnRequest(&turn);
+  TCStrikeTurnRequest turn;
+  InitStrikeTurnRequest(&turn);
   turn.direction = direction;
   character->QueueTurnAction(turn);
   return true;
@@ -92,8 +92,8 @@ void DestroyStrikeInfo(TStrikeRequest* request) {
   if (request) ClearMoveTarget(&request->target);
 }
 
-void InitTurnRequest(TCTurnRequest* request) {
-  if (request) *request = TCTurnRequest{};
+void InitStrikeTurnRequest(TCStrikeTurnRequest* request) {
+  if (request) *request = TCStrikeTurnRequest{};
 }
 
 void InitAttackRangeQuery(TCAttackRangeQuery* query) {
@@ -103,7 +103,7 @@ void InitAttackRangeQuery(TCAttackRangeQuery* query) {
 // ---------------------------------------------------------------------------
 // Starters.
 
-int32_t TCharacterE::QueueTurnAction(const TCTurnRequest& request) {
+int32_t TCharacterE::QueueTurnAction(const TCStrikeTurnRequest& request) {
   TERef made;
   CreateActionEntityById(kTurnActionClassId, made);
   auto* action = made.As<TActionEntity>();

@@ -127,15 +127,6 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   }
 }
 
-void TCharacterE::UpdateMixerPose(int64_t time, int64_t elapsed) {
-  TCMixerUpdate update;
-  update.time = time;
-  update.elapsed = elapsed;
-  update.scale = GetScale();
-  mixer.owner = this;
-  mixer.UpdatePose(update);
-}
-
 void TCharacterE::ValidateStandingNode() { stateFlags &= ~kStateNodeCheck; }
 
 void TCharacterE::UpdateAttachedTransforms() {

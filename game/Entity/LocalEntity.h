@@ -429,6 +429,15 @@ class TLocalEntity : public TKZLocalEntity {
   virtual bool IsEntityActive() { return IsActive(); }
   virtual TEObject* GetAttachTrackerParent() { return nullptr; }
   virtual TEObject* GetAttachTrackerChild() { return nullptr; }
+  // A character's trigger action activates the entity: 0 or more when it
+  // did; -1 here.
+  virtual int32_t ActivateBy(TKZEntity* /*character*/) { return -1; }
+  // Hands up to `amount` units to the character (an absorb): the amount
+  // handed over in `given`; -1 here, with nothing given.
+  virtual int32_t GiveTo(TKZEntity* /*character*/, float /*amount*/, float* given) {
+    if (given) *given = 0.0f;
+    return -1;
+  }
   virtual TREModelResource* GetDisplayModel() { return GetModel(); }
   virtual TREModelResource* GetModel();
   virtual TREModelResource* GetLowDetailModel();

@@ -25,8 +25,15 @@ void TSwing::Setup(float tiltAngle, float start, float end, float outer, float i
   innerRadius = inner;
   bottom = low;
   top = high;
-  const float span = end - start;
-  segmentCount = static_cast<int32_t>(span * 10.0f + 1.0f);
+  // Archive values arrive as stored: an arc beyond a full turn is swept as
+  // one turn (63 segments) and one that is not finite as a single segment,
+  // so that no value asks for billions of boxes.
+  constexpr float kFullTurn = 6.2831855f;
+  float span = end - start;
+  if (!(span == span) || span - span != 0.0f) span = 0.0f;
+  if (span > kFullTurn) span = kFullTurn;
+  if (span < -kFullTurn) span = -kFullTurn;
+  segmentCount = static_cast<int32_t>(FloatAbs(span) * 10.0f + 1.0f);
   stepAngle = segmentCount < 2 ? span : span / static_cast<float>(segmentCount - 1);
   halfWidth = FloatSin(stepAngle) * outer * 0.5f;
   originOffset = FloatSqrt(2.0f * halfWidth * halfWidth);

@@ -340,4 +340,52 @@ TEST_F(DirectInputTest, XInputPadsConnectVibrateAndAreReadOnlyWhenEnabled) {
   EXPECT_EQ(plat::XInputMotorHistory(2).size(), before + 1);
 }
 
+// A pad whose state stays the same from frame to frame is not set again, but
+// buttons changed meanwhile by anything else (a focus loss, a listener) are.
+TEST_F(DirectInputTest, XInputButtonsHeldAcrossFramesFollowEveryOtherChange) {
+  plat::SetXInputConnected(0, true);
+  TXInputManager manager;
+  ASSERT_EQ(manager.Initialize(nullptr, true, true), 0);
+  TGamepad& pad = *manager.GetGamepad(0);
+  pad.SetEnabled(true);
+  Heard heard;
+  // Presses and releases of A (a mode-0 listener also hears every stick).
+  manager.AddListener(&heard, &Heard::Note, kCodePadA, 0x01, 1);
+  manager.AddListener(&heard, &Heard::Note, kCodePadA, 0x01, 2);
+  plat::XInputGamepadState state;
+  state.buttons = 0x1000;  // A
+  plat::SetXInputPad(0, state);
+  for (int frame = 0; frame < 3; ++frame) manager.Update(16000, true);
+  EXPECT_EQ(heard.events, std::vector<std::string>{"+256"});
+  // The focus goes and comes back with A still held: pressed again.
+  manager.Update(16000, false);
+  manager.Update(16000, true);
+  manager.Update(16000, true);
+  EXPECT_EQ(heard.events, (std::vector<std::string>{"+256", "-256", "+256"}));
+  EXPECT_TRUE(pad.Button(kCodePadA)->pressed);
+
+  // A listener that releases the button it hears about, while the pad still
+  // holds it: the next frame presses it again.
+  struct Releaser {
+    TXInputManager* manager;
+    TGamepad* pad;
+    int calls = 0;
+    static void OnPress(void* context, TInputEvent* event) {
+      auto* self = static_cast<Releaser*>(context);
+      if (event->kind != kInputPressed || ++self->calls > 1) return;
+      self->manager->SetControlState(self->pad, self->pad->Button(kCodePadA), false);
+    }
+  } releaser{&manager, &pad};
+  manager.AddListener(&releaser, &Releaser::OnPress, kCodePadB, 0x01, 1);
+  heard.events.clear();
+  state.buttons = 0x1000 | 0x2000;  // A and B
+  plat::SetXInputPad(0, state);
+  manager.Update(16000, true);
+  EXPECT_FALSE(pad.Button(kCodePadA)->pressed);
+  manager.Update(16000, true);
+  manager.Update(16000, true);
+  EXPECT_TRUE(pad.Button(kCodePadA)->pressed);
+  EXPECT_EQ(heard.events, (std::vector<std::string>{"-256", "+256"}));
+}
+
 }  // namespace

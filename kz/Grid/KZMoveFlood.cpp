@@ -38,35 +38,64 @@ bool Standable(uint32_t cell) { return (cell & (kCellWalkable | kCellTransit)) =
 
 }  // namespace
 
-void TKZMoveSystem::ClearMarks() {
+void TKZMoveSystem::ClearMarks(const std::vector<TKZCellRef>& list, size_t first) {
+  for (size_t i = first; i < list.size(); ++i) *list[i].cell &= ~kCellFloodMark;
   for (uint32_t* cell : marked_) *cell &= ~kCellFloodMark;
   marked_.clear();
 }
 
 void TKZMoveSystem::ExpandRing(std::vector<TKZCellRef>* out, size_t ringBegin, size_t ringEnd, bool openOnly) {
+  // Every cell entered is appended unless it is a transit cell.
   auto enter = [&](const TKZCellRef& n) {
     if (!n || (*n.cell & kCellFloodMark)) return false;
-    if (openOnly && !(*n.cell & kCellTransit) && !(*n.cell & kCellOpen)) return false;
-    Mark(n);
+    if (!(*n.cell & kCellTransit)) {
+      if (openOnly && !(*n.cell & kCellOpen)) return false;
+      Mark(n);
+    } else {
+      MarkPassed(n);
+    }
     return true;
+  };
+  // A connected neighbour: entered and appended, or a transit cell reached
+  // horizontally, passed through to its mutual link only.
+  auto reach = [&](const TKZCellRef& n) {
+    if (!enter(n)) return;
+    if (!(*n.cell & kCellTransit)) {
+      out->push_back(n);
+      return;
+    }
+    if (*n.cell & kCellMutualLink) {
+      const TKZCellRef p = LinkPartner(n);
+      if (p && !(*p.cell & kCellTransit) && enter(p)) out->push_back(p);
+    }
   };
   for (size_t k = ringBegin; k < ringEnd; ++k) {
     const TKZCellRef cell = (*out)[k];
-    if (!Standable(*cell.cell)) continue;
-    for (const Dir& d : kDirs) {
-      const TKZCellRef n = Connected(cell, d);
-      if (!enter(n)) continue;
-      if (!(*n.cell & kCellTransit)) {
-        out->push_back(n);
-        continue;
-      }
-      // Through a transit cell reached horizontally: only its mutual link.
-      if (*n.cell & kCellMutualLink) {
-        const TKZCellRef p = LinkPartner(n);
-        if (p && !(*p.cell & kCellTransit) && enter(p)) out->push_back(p);
-      }
+    const uint32_t c = *cell.cell;
+    if (!Standable(c)) continue;
+    // The connected neighbours west, east, north, south.
+    TKZCellRef around[4];
+    int32_t count = 0;
+    if (!(c & kCellFieldBorder)) {
+      // Inside the field: the four neighbours are in it, connected when
+      // their facing connect bit is set; cells marked already are left out.
+      uint32_t* const at = cell.cell;
+      constexpr uint32_t kMark = kCellFloodMark;
+      if ((at[-1] & (kCellConnectEast | kMark)) == kCellConnectEast) around[count++] = TKZCellRef{cell.field, at - 1};
+      if ((at[1] & (kCellConnectWest | kMark)) == kCellConnectWest) around[count++] = TKZCellRef{cell.field, at + 1};
+      if ((at[-kN] & (kCellConnectSouth | kMark)) == kCellConnectSouth)
+        around[count++] = TKZCellRef{cell.field, at - kN};
+      if ((at[kN] & (kCellConnectNorth | kMark)) == kCellConnectNorth)
+        around[count++] = TKZCellRef{cell.field, at + kN};
+    } else {
+      // A border cell reads its own connect bits.
+      if ((c & kCellConnectWest) && (around[count] = West(cell))) ++count;
+      if ((c & kCellConnectEast) && (around[count] = East(cell))) ++count;
+      if ((c & kCellConnectNorth) && (around[count] = North(cell))) ++count;
+      if ((c & kCellConnectSouth) && (around[count] = South(cell))) ++count;
     }
-    if (*cell.cell & kCellMutualLink) {
+    for (int32_t i = 0; i < count; ++i) reach(around[i]);
+    if (c & kCellMutualLink) {
       const TKZCellRef p = LinkPartner(cell);
       if (!enter(p)) continue;
       if (!(*p.cell & kCellTransit)) {
@@ -94,7 +123,7 @@ void TKZMoveSystem::ExpandFromCell(const TKZCellRef& start, std::vector<TKZCellR
     ExpandRing(out, begin, end, false);
     begin = end;
   }
-  ClearMarks();
+  ClearMarks(*out, first);
 }
 
 void TKZMoveSystem::ExpandFromCellLimited(std::vector<TKZCellRef>* out, const TKZCellRef& start,
@@ -122,7 +151,7 @@ void TKZMoveSystem::ExpandLimited(std::vector<TKZCellRef>* out, const TKZCellRef
     if (s + 1 == keepFrom) cut = end;
     begin = end;
   }
-  ClearMarks();
+  ClearMarks(*out, first);
   if (cut == SIZE_MAX) cut = out->size();
   if (cut > first)
     out->erase(out->begin() + static_cast<std::ptrdiff_t>(first), out->begin() + static_cast<std::ptrdiff_t>(cut));
@@ -191,7 +220,7 @@ bool TKZMoveSystem::CellFitsCreatureSize(const TKZCellRef& ref, int32_t size, ui
       begin = end;
     }
   }
-  ClearMarks();
+  ClearMarks(scratch_, 0);
   scratch_.clear();
   return fits;
 }
@@ -292,7 +321,7 @@ void TKZMoveSystem::ExpandCells(const std::vector<TKZCellRef>& sources, int32_t 
   size_t first = 0;
   ExpandSources(sources.data(), sources.size(), steps, false, &first);
   out->insert(out->end(), scratch_.begin() + static_cast<std::ptrdiff_t>(first), scratch_.end());
-  ClearMarks();
+  ClearMarks(scratch_, 0);
   scratch_.clear();
 }
 
@@ -302,7 +331,7 @@ void TKZMoveSystem::ExpandCellsOuterRing(const std::vector<TKZCellRef>& sources,
   const size_t last = ExpandSources(sources.data(), sources.size(), steps, false, &first);
   out->clear();
   if (steps > 0) out->assign(scratch_.begin() + static_cast<std::ptrdiff_t>(last), scratch_.end());
-  ClearMarks();
+  ClearMarks(scratch_, 0);
   scratch_.clear();
 }
 
@@ -311,7 +340,7 @@ void TKZMoveSystem::ExpandRingAroundCell(const TKZCellRef& cell, int32_t steps, 
   size_t first = 0;
   const size_t last = ExpandSources(&cell, 1, steps, false, &first);
   out->assign(scratch_.begin() + static_cast<std::ptrdiff_t>(last), scratch_.end());
-  ClearMarks();
+  ClearMarks(scratch_, 0);
   scratch_.clear();
 }
 
@@ -320,7 +349,7 @@ int32_t TKZMoveSystem::ExpandCellsOpen(const std::vector<TKZCellRef>& sources, i
   size_t first = 0;
   ExpandSources(sources.data(), sources.size(), steps, true, &first);
   out->insert(out->end(), scratch_.begin() + static_cast<std::ptrdiff_t>(first), scratch_.end());
-  ClearMarks();
+  ClearMarks(scratch_, 0);
   scratch_.clear();
   return static_cast<int32_t>(out->size());
 }

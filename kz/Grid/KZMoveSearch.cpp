@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -30,23 +31,19 @@ void InitSearchSettings(TKZMoveSearchSettings* settings) { *settings = TKZMoveSe
 
 // --- Pool ---------------------------------------------------------------------------
 
-TKZMoveProcessNode* TKZMoveProcessNodeManager::Take() {
-  if (free_.GetCount() == 0) {
-    TKZMoveProcessNodeBuffer* block = new TKZMoveProcessNodeBuffer;
-    if (!block) return nullptr;
-    block->nodes.reset(new TKZMoveProcessNode[kBlockSize]);
-    blocks_.Add(block);
+bool TKZMoveProcessNodeManager::AddBlock() {
+  TKZMoveProcessNodeBuffer* block = new TKZMoveProcessNodeBuffer;  // null without room
+  if (!block) return false;
+  block->nodes.reset(new (std::nothrow) TKZMoveProcessNode[kBlockSize]);
+  if (!block->nodes) {
     block->Release();
-    // Appended last first, so the pool hands out the block in order.
-    for (int32_t i = kBlockSize - 1; i >= 0; --i) free_.Add(&block->nodes[i]);
+    return false;
   }
-  TKZMoveProcessNode* node = free_.GetNode(free_.GetCount() - 1);
-  free_.Remove(node);  // the last entry: found at once
-  return node;
-}
-
-void TKZMoveProcessNodeManager::GiveBack(const TKZMoveProcessNodeList& nodes) {
-  for (int32_t i = 0; i < nodes.GetCount(); ++i) free_.Add(nodes.GetAt(i));
+  blocks_.Add(block);
+  block->Release();
+  // Handed out in order.
+  for (int32_t i = 0; i < kBlockSize; ++i) free_.Add(&block->nodes[i]);
+  return true;
 }
 
 // --- Search -------------------------------------------------------------------------
@@ -88,7 +85,7 @@ void TKZMoveSearch::Reset() {
   for (int32_t i = 0; i < lineMarks_.cells.GetCount(); ++i) *lineMarks_.cells[i] &= ~kCellLineMark;
   lineMarks_.cells.Empty();
   for (int32_t i = 0; i < entered_.GetCount(); ++i) *entered_.GetNode(i)->cell &= ~(kCellSearchEntered | kCellSearchQueued);
-  pool_.GiveBack(entered_);
+  pool_.GiveBackAll();
   entered_.Empty();
   for (int32_t b = lowestBucket_; b < kBucketCount; ++b) buckets_[b] = nullptr;
   stop_ = false;
@@ -122,7 +119,9 @@ int32_t TKZMoveSearch::StartSearch(const TKZMoverInfo& mover, const TKZMoveSearc
 
 bool TKZMoveSearch::PassesMasks(uint32_t cell) const { return CellPassesMasks(cell, mover_.exclude, mover_.include); }
 
-void TKZMoveSearch::Enter(const TKZCellRef& ref, TKZMoveProcessNode* parent) {
+// Entering a cell: inline where the search loop enters neighbours.
+__attribute__((always_inline)) inline void TKZMoveSearch::EnterCell(const TKZCellRef& ref, TKZMoveProcessNode* parent,
+                                                                     const TKZNode& at) {
   uint32_t& cell = *ref.cell;
   const bool transit = IsTransit(cell);
   if (!transit) cell |= kCellSearchEntered;
@@ -143,7 +142,6 @@ void TKZMoveSearch::Enter(const TKZCellRef& ref, TKZMoveProcessNode* parent) {
   const int32_t cost = ((cell & kCellCostly) ? settings_.costlyStep : 1) + (parent ? parent->cost : 0);
   if (cost >= cutoff_) return;
   node->cost = static_cast<uint8_t>(cost);
-  const TKZNode at = TKZMoveSystem::NodeOfCell(ref);
   const TKZNode& goal = settings_.heuristic;
   int32_t h = std::max(std::abs(at.x - goal.x), std::abs(at.z - goal.z));
   if (at.layer != goal.layer)
@@ -155,7 +153,14 @@ void TKZMoveSearch::Enter(const TKZCellRef& ref, TKZMoveProcessNode* parent) {
   buckets_[bucket] = node;
   if (!transit) cell |= kCellSearchQueued;
   if (bucket < lowestBucket_) lowestBucket_ = bucket;
-  if (!(cell & kCellListed)) return;
+  if (cell & kCellListed) ReachTarget(node, at, cost);
+}
+
+void TKZMoveSearch::Enter(const TKZCellRef& ref, TKZMoveProcessNode* parent) {
+  EnterCell(ref, parent, TKZMoveSystem::NodeOfCell(ref));
+}
+
+void TKZMoveSearch::ReachTarget(TKZMoveProcessNode* node, const TKZNode& at, int32_t cost) {
   const int32_t index = targets_.FindNode(at);
   if (index < 0) return;
   TKZMoveSystemTarget& target = targets_.targets[index];
@@ -172,18 +177,39 @@ void TKZMoveSearch::Enter(const TKZCellRef& ref, TKZMoveProcessNode* parent) {
   if (bound < cutoff_) cutoff_ = bound;
 }
 
-void TKZMoveSearch::Expand(TKZMoveProcessNode* node) {
+// Inline in the search loop, its only caller.
+__attribute__((always_inline)) inline void TKZMoveSearch::Expand(TKZMoveProcessNode* node) {
   const TKZCellRef ref = node->Ref();
   const uint32_t cell = *ref.cell;
   auto open = [this](const TKZCellRef& n) {
     return n && !IsTransit(*n.cell) && !(*n.cell & kCellSearchEntered) && PassesMasks(*n.cell);
   };
   if (!IsTransit(cell)) {
-    for (const Dir& d : kDirs) {
-      if (!(cell & d.connect)) continue;
-      const TKZCellRef n = d.step(ref);
-      if (!n || (*n.cell & kCellSearchEntered)) continue;
-      if (IsTransit(*n.cell) || PassesMasks(*n.cell)) Enter(n, node);
+    // The connected neighbours west, east, north, south, entered when they
+    // have no entered bit and are transit or pass the masks.
+    const TKZNode at = TKZMoveSystem::NodeOfCell(ref);
+    auto consider = [&](const TKZCellRef& n, int32_t x, int32_t z) __attribute__((always_inline)) {
+      const uint32_t v = *n.cell;
+      if (!(v & kCellSearchEntered) && (IsTransit(v) || PassesMasks(v))) EnterCell(n, node, TKZNode{x, z, at.layer});
+    };
+    if (!(cell & kCellFieldBorder)) {
+      // Inside the field: the neighbours are in it.
+      uint32_t* const c = ref.cell;
+      constexpr int32_t kN = TKZMoveSystem::kN;
+      if (cell & kCellConnectWest) consider(TKZCellRef{ref.field, c - 1}, at.x - 1, at.z);
+      if (cell & kCellConnectEast) consider(TKZCellRef{ref.field, c + 1}, at.x + 1, at.z);
+      if (cell & kCellConnectNorth) consider(TKZCellRef{ref.field, c - kN}, at.x, at.z - 1);
+      if (cell & kCellConnectSouth) consider(TKZCellRef{ref.field, c + kN}, at.x, at.z + 1);
+    } else {
+      // Across field edges the neighbour fields are of the same layer.
+      if (cell & kCellConnectWest)
+        if (const TKZCellRef n = TKZMoveSystem::West(ref)) consider(n, at.x - 1, at.z);
+      if (cell & kCellConnectEast)
+        if (const TKZCellRef n = TKZMoveSystem::East(ref)) consider(n, at.x + 1, at.z);
+      if (cell & kCellConnectNorth)
+        if (const TKZCellRef n = TKZMoveSystem::North(ref)) consider(n, at.x, at.z - 1);
+      if (cell & kCellConnectSouth)
+        if (const TKZCellRef n = TKZMoveSystem::South(ref)) consider(n, at.x, at.z + 1);
     }
     if (cell & kCellMutualLink) {
       const TKZCellRef p = TKZMoveSystem::LinkPartner(ref);

@@ -71,20 +71,30 @@ class TKZMoveProcessNodeBuffer : public TEObject {
 };
 
 // The search-node pool: blocks of kBlockSize nodes, kept until the pool goes.
+// A search takes its nodes one by one and gives them all back at once when
+// the next search starts, so the free list holds every node of every block
+// and the free ones are those from a cursor on: taking moves the cursor,
+// giving back sets it to the start.
 class TKZMoveProcessNodeManager : public TEObject {
   TE_CLASS_INFO(TKZMoveProcessNodeManager, TEObject, 0x400002E)
 
  public:
   static constexpr int32_t kBlockSize = 1024;
   // A free node (a new block when none is left); null when memory runs out.
-  TKZMoveProcessNode* Take();
-  // Every node of the list goes back to the free list.
-  void GiveBack(const TKZMoveProcessNodeList& nodes);
+  TKZMoveProcessNode* Take() {
+    if (next_ == free_.GetCount() && !AddBlock()) return nullptr;
+    return reinterpret_cast<TKZMoveProcessNode*>(free_.GetItems()[next_++]);
+  }
+  // Every node taken goes back to the free list.
+  void GiveBackAll() { next_ = 0; }
   int32_t GetBlockCount() const { return blocks_.GetCount(); }
 
  private:
+  bool AddBlock();
+
   TEObjectList blocks_;
   TKZMoveProcessNodeList free_;
+  int32_t next_ = 0;
 };
 
 // Cell pointers (the line marks).
@@ -140,6 +150,11 @@ class TKZMoveSearch {
  private:
   void Reset();
   void Enter(const TKZCellRef& ref, TKZMoveProcessNode* parent);
+  // Enter with the cell's node address known.
+  void EnterCell(const TKZCellRef& ref, TKZMoveProcessNode* parent, const TKZNode& at);
+  // A listed cell entered and queued: its search target's cost, node and
+  // the goal counts and cut-off.
+  void ReachTarget(TKZMoveProcessNode* node, const TKZNode& at, int32_t cost);
   void Expand(TKZMoveProcessNode* node);
   bool PassesMasks(uint32_t cell) const;
   void Smooth(TKZNodeList* cells);

@@ -36,7 +36,7 @@ enum : uint32_t {
   kCellLinkNorth = 0x04000000,
   kCellLinkSouth = 0x08000000,
   kCellVerticalLink = 0x10000000,
-  kCellFieldBorder = 0x20000000,
+  kCellFieldBorder = 0x20000000,  // a field's edge cells, set when it is made and never cleared
   kCellListed = 0x40000000,
   kCellLineMark = 0x80000000,
 };
@@ -187,8 +187,9 @@ class TKZMoveSystem : public TEObject {
   // the link partner when the link is mutual. Returns how many.
   int32_t CollectConnectedNodes(TKZNode* out, const TKZNode& node) const;
   static TKZNode NodeOfCell(const TKZCellRef& ref) {
-    const int32_t index = ref.Index();
-    return TKZNode{index % kN + ref.field->originX, index / kN + ref.field->originZ, ref.field->layer};
+    const uint32_t index = static_cast<uint32_t>(ref.Index());
+    return TKZNode{static_cast<int32_t>(index % kN) + ref.field->originX,
+                   static_cast<int32_t>(index / kN) + ref.field->originZ, ref.field->layer};
   }
 
   // The grid path search's state (kz/Grid/KZMoveSearch.h), made on first
@@ -281,11 +282,15 @@ class TKZMoveSystem : public TEObject {
   // returns where the last ring starts there; the marks stay.
   size_t ExpandSources(const TKZCellRef* sources, size_t count, int32_t steps, bool openOnly, size_t* sourceCount);
   void ExpandLimited(std::vector<TKZCellRef>* out, const TKZCellRef& start, const ReachParams& params, bool openOnly);
-  void Mark(const TKZCellRef& ref) {
+  // Flood marks: a listed cell is marked alone (the list clears it); a
+  // transit cell passed through, which no list holds, is kept in marked_.
+  static void Mark(const TKZCellRef& ref) { *ref.cell |= kCellFloodMark; }
+  void MarkPassed(const TKZCellRef& ref) {
     *ref.cell |= kCellFloodMark;
     marked_.push_back(ref.cell);
   }
-  void ClearMarks();
+  // Clears the marks of list[first..] and of the cells passed through.
+  void ClearMarks(const std::vector<TKZCellRef>& list, size_t first);
   bool StepDirection(const TKZNode& node, int32_t dir, TKZNode* out) const;
   bool DirectionFits(const TKZCellRef& centre, int32_t dir, uint32_t exclude, uint32_t include) const;
 
@@ -302,7 +307,7 @@ class TKZMoveSystem : public TEObject {
   int32_t fieldCount_ = 0;
   int32_t loading_ = 0;
   // Scratch lists of the grid algorithms, kept with their capacity.
-  std::vector<uint32_t*> marked_;
+  std::vector<uint32_t*> marked_;  // transit cells passed through
   std::vector<TKZCellRef> scratch_;
   std::unique_ptr<TKZMoveSearch> search_;
 };

@@ -1,9 +1,49 @@
 #include "kz/Network/KZNetCommandSync.h"
 
+#include <cstring>
+
 #include "kz/Network/KZNetBitBuffer.h"
 #include "kz/Network/KZNetMessage.h"
 #include "kz/Network/KZNetTools.h"
 #include "platform/NetworkKit.h"
+
+// ---------------------------------------------------------------------------
+// The message queue.
+
+void TKZNetMessageQueue::push_back(const uint8_t* bytes, size_t count) {
+  bytes_.insert(bytes_.end(), bytes, bytes + count);
+  ends_.push_back(bytes_.size());
+}
+
+void TKZNetMessageQueue::pop_front() {
+  if (empty()) return;
+  if (++head_ == ends_.size()) {
+    clear();
+    return;
+  }
+  // A queue that is never emptied drops the taken messages' bytes now and
+  // then instead of growing without end.
+  if (head_ >= 64 && head_ * 2 >= ends_.size()) {
+    const size_t taken = ends_[head_ - 1];
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(taken));
+    ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(head_));
+    for (size_t& end : ends_) end -= taken;
+    head_ = 0;
+  }
+}
+
+void TKZNetMessageQueue::clear() {
+  bytes_.clear();
+  ends_.clear();
+  head_ = 0;
+}
+
+bool TKZNetMessageQueue::operator==(const TKZNetMessageQueue& other) const {
+  if (size() != other.size()) return false;
+  for (size_t i = 0; i < size(); ++i)
+    if (Size(i) != other.Size(i) || (Size(i) && std::memcmp(Data(i), other.Data(i), Size(i)) != 0)) return false;
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // The dataset.
@@ -20,7 +60,7 @@ bool TKZNetCommandList::File(uint32_t step, const uint8_t* bytes, size_t count) 
     return false;
   }
   entry.used = true;
-  entry.messages.emplace_back(bytes, bytes + count);
+  entry.messages.push_back(bytes, count);
   return true;
 }
 
@@ -60,10 +100,9 @@ bool TKZNetCommandSync::HasData() { return !commands_.ReceiveQueue().empty(); }
 
 void TKZNetCommandSync::ReceiveCommandMessage(TERef& out) {
   TKZNetBitBuffer bits;
-  std::deque<TKZNetCommandList::Bytes>& queue = commands_.ReceiveQueue();
+  TKZNetMessageQueue& queue = commands_.ReceiveQueue();
   if (!queue.empty()) {
-    const TKZNetCommandList::Bytes& oldest = queue.front();
-    bits.LoadFromBytes(oldest.data(), static_cast<int32_t>(oldest.size()));
+    bits.LoadFromBytes(queue.Data(0), static_cast<int32_t>(queue.Size(0)));
     queue.pop_front();
   }
   TKZNetCommandMessage* message = new TKZNetCommandMessage;
@@ -80,9 +119,9 @@ void TKZNetCommandSync::SerializeSteps(plat::NetByteStream& stream, uint32_t fir
     stream.WriteU32(kStepMarker);
     if (entry.used) {
       stream.WriteU8(static_cast<uint8_t>(entry.messages.size()));
-      for (const TKZNetCommandList::Bytes& bytes : entry.messages) {
-        stream.WriteU16(static_cast<uint16_t>(bytes.size()));
-        stream.WriteBytes(bytes.data(), bytes.size());
+      for (size_t i = 0; i < entry.messages.size(); ++i) {
+        stream.WriteU16(static_cast<uint16_t>(entry.messages.Size(i)));
+        stream.WriteBytes(entry.messages.Data(i), entry.messages.Size(i));
       }
     }
     if (t == last) break;
@@ -136,7 +175,8 @@ bool TKZNetCommandSync::DeserializeSteps(plat::NetByteStream& stream, uint32_t f
 void TKZNetCommandSync::ExecuteStep(uint32_t step) {
   const TKZNetCommandList::Entry& entry = commands_.GetEntry(step);
   if (entry.used)
-    for (const TKZNetCommandList::Bytes& bytes : entry.messages) commands_.ReceiveQueue().push_back(bytes);
+    for (size_t i = 0; i < entry.messages.size(); ++i)
+      commands_.ReceiveQueue().push_back(entry.messages.Data(i), entry.messages.Size(i));
   if (step >= TKZNetCommandList::kClearDistance) commands_.ClearEntry(step - TKZNetCommandList::kClearDistance);
 }
 

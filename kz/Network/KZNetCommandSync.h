@@ -9,13 +9,43 @@
 // count, then each message as a 16-bit byte count and its bytes.
 #pragma once
 #include <cstdint>
-#include <deque>
+#include <cstddef>
 #include <vector>
 
 #include "kz/Network/KZNetPlayer.h"
 #include "platform/NetworkKitObjects.h"
 
 class TKZNetCommandSync;
+
+// Messages in arrival order, kept back to back in one byte buffer that keeps
+// its capacity: filing and taking messages step after step allocates nothing
+// once the buffers have grown.
+class TKZNetMessageQueue {
+ public:
+  using Bytes = std::vector<uint8_t>;
+
+  void push_back(const uint8_t* bytes, size_t count);
+  void push_back(const Bytes& bytes) { push_back(bytes.data(), bytes.size()); }
+  void pop_front();
+  void clear();
+  size_t size() const { return ends_.size() - head_; }
+  bool empty() const { return head_ == ends_.size(); }
+  // The i-th message from the oldest: its bytes and count (valid until the
+  // queue changes), or a copy.
+  const uint8_t* Data(size_t i) const { return bytes_.data() + Begin(head_ + i); }
+  size_t Size(size_t i) const { return ends_[head_ + i] - Begin(head_ + i); }
+  Bytes Copy(size_t i) const { return Bytes(Data(i), Data(i) + Size(i)); }
+  Bytes front() const { return Copy(0); }
+  bool operator==(const TKZNetMessageQueue& other) const;
+  bool operator!=(const TKZNetMessageQueue& other) const { return !(*this == other); }
+
+ private:
+  size_t Begin(size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }
+
+  Bytes bytes_;
+  std::vector<size_t> ends_;  // end of each message in bytes_
+  size_t head_ = 0;           // the oldest message not yet taken
+};
 
 // The object's dataset: the receive queue and the ring of 40 steps.
 class TKZNetCommandList {
@@ -30,7 +60,7 @@ class TKZNetCommandList {
 
   struct Entry {
     bool used = false;
-    std::deque<Bytes> messages;
+    TKZNetMessageQueue messages;
   };
 
   TKZNetCommandList();
@@ -45,7 +75,7 @@ class TKZNetCommandList {
   const Entry& GetEntry(uint32_t step) const { return ring_[step % kRingSize]; }
   Entry& GetEntry(uint32_t step) { return ring_[step % kRingSize]; }
 
-  std::deque<Bytes>& ReceiveQueue() { return receive_; }
+  TKZNetMessageQueue& ReceiveQueue() { return receive_; }
 
   TKZNetCommandSync* owner = nullptr;
   // The declared Command buffer; the program never fills it.
@@ -53,7 +83,7 @@ class TKZNetCommandList {
 
  private:
   Entry ring_[kRingSize];
-  std::deque<Bytes> receive_;
+  TKZNetMessageQueue receive_;
 };
 
 class TKZNetCommandSync : public IKZNetCommandSync, public plat::NetSyncObject {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
 #include "platform/CallLog.h"
 #include "platform/Input.h"
 #include "platform/Window.h"
@@ -129,6 +135,144 @@ TEST(WindowCursor, ScreenToClientIsRelativeToTheWindow) {
   EXPECT_EQ(far.x, INT32_MIN) << "pinned, not wrapped";
   EXPECT_FALSE(ScreenToClient(nullptr, &point));
   ResetWindowing();
+}
+
+// A device polled every frame with nothing queued answers without the lock;
+// whatever changes its answer (items queued, an injection, acquiring,
+// releasing, unplugging) is seen by the next call.
+TEST_F(InputStandIn, QuietDevicesSeeEveryChangeAtTheNextCall) {
+  DiInterface di = 0;
+  ASSERT_EQ(DiCreate(0x0800, &di), kDiOk);
+  DiDevice keyboard = 0;
+  ASSERT_EQ(DiCreateDevice(di, kGuidSysKeyboard, &keyboard), kDiOk);
+  ASSERT_EQ(DiSetDataFormat(keyboard, kDiFormatKeyboard), kDiOk);
+  ASSERT_EQ(DiSetBufferSize(keyboard, 16), kDiOk);
+  DiItem items[4];
+  uint32_t count = 4;
+  EXPECT_EQ(DiPoll(keyboard), kDiErrNotAcquired);
+  EXPECT_EQ(DiPoll(keyboard), kDiErrNotAcquired);
+  ASSERT_EQ(DiAcquire(keyboard), kDiOk);
+  EXPECT_EQ(DiPoll(keyboard), kDiFalse);
+  for (int i = 0; i < 2; ++i) {
+    count = 4;
+    EXPECT_EQ(DiGetDeviceData(keyboard, items, &count), kDiOk);
+    EXPECT_EQ(count, 0u);
+  }
+  QueueDiKey(0x11, true);
+  QueueDiKey(0x11, false);
+  // A read without room takes nothing and leaves the items for the next.
+  count = 0;
+  EXPECT_EQ(DiGetDeviceData(keyboard, items, &count), kDiOk);
+  EXPECT_EQ(count, 0u);
+  count = 4;
+  ASSERT_EQ(DiGetDeviceData(keyboard, items, &count), kDiOk);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(items[1].value, 0u);
+  count = 4;
+  EXPECT_EQ(DiGetDeviceData(keyboard, items, &count), kDiOk);
+  EXPECT_EQ(count, 0u);
+  InjectDiResult("DiGetDeviceData", kDiErrInputLost);
+  count = 4;
+  EXPECT_EQ(DiGetDeviceData(keyboard, items, &count), kDiErrInputLost);
+  count = 4;
+  EXPECT_EQ(DiGetDeviceData(keyboard, items, &count), kDiOk);
+  InjectDiResult("DiPoll", kDiErrNotReady);
+  EXPECT_EQ(DiPoll(keyboard), kDiErrNotReady);
+  EXPECT_EQ(DiPoll(keyboard), kDiFalse);
+  DiUnacquire(keyboard);
+  EXPECT_EQ(DiPoll(keyboard), kDiErrNotAcquired);
+  count = 4;
+  EXPECT_EQ(DiGetDeviceData(keyboard, items, &count), kDiErrNotAcquired);
+  DiReleaseDevice(keyboard);
+  EXPECT_EQ(DiPoll(keyboard), kDiErrInvalidParam);
+  EXPECT_EQ(CallLogCountOf("DiPoll"), 7) << "answered without the lock, still counted";
+  EXPECT_EQ(CallLogCountOf("DiGetDeviceData"), 8);
+
+  const Guid pad = {7, 7, 7, {7}};
+  DiControllerInfo info;
+  info.instance = pad;
+  AddDiController(info);
+  DiDevice device = 0;
+  ASSERT_EQ(DiCreateDevice(di, pad, &device), kDiOk);
+  ASSERT_EQ(DiSetDataFormat(device, kDiFormatJoystick2), kDiOk);
+  ASSERT_EQ(DiAcquire(device), kDiOk);
+  EXPECT_EQ(DiPoll(device), kDiFalse);
+  SetDiControllerAttached(pad, false);
+  EXPECT_EQ(DiPoll(device), kDiErrInputLost);
+}
+
+// The script fills pads from a test thread while the program reads them: a
+// read never mixes two states, and the motor history read meanwhile is the
+// last speeds set, in order.
+TEST(ThreadedInputStandIn, PadStatesAreReadWholeWhileTheScriptWritesThem) {
+  ResetInput();
+  SetXInputConnected(0, true);
+  const auto padOf = [](uint16_t v) {
+    XInputGamepadState pad;
+    pad.buttons = v;
+    pad.leftTrigger = static_cast<uint8_t>(v);
+    pad.rightTrigger = static_cast<uint8_t>(v >> 8);
+    pad.thumbLX = static_cast<int16_t>(v);
+    pad.thumbLY = static_cast<int16_t>(~v);
+    pad.thumbRX = static_cast<int16_t>(v);
+    pad.thumbRY = static_cast<int16_t>(~v);
+    return pad;
+  };
+  SetXInputPad(0, padOf(0));
+  std::atomic<bool> done{false};
+  std::thread script([&] {
+    for (uint16_t v = 1; v <= 20000; ++v) {
+      SetXInputPad(0, padOf(v));
+      if (v % 64 != 0) continue;
+      const std::vector<XInputMotors> history = XInputMotorHistory(0);
+      EXPECT_LE(history.size(), 64u);
+      for (size_t i = 1; i < history.size(); ++i)
+        if (history[i].left != static_cast<uint16_t>(history[i - 1].left + 1)) {
+          ADD_FAILURE() << "history out of order at " << i;
+          break;
+        }
+    }
+    done = true;
+  });
+  int32_t reads = 0;
+  int32_t torn = 0;
+  uint16_t last = 0;
+  while (!done.load()) {
+    XInputState state;
+    ASSERT_EQ(XInputGetState(0, &state), kXInputOk);
+    ++reads;
+    const XInputGamepadState expected = padOf(state.gamepad.buttons);
+    if (std::memcmp(&expected, &state.gamepad, sizeof(expected)) != 0) ++torn;
+    last = state.gamepad.buttons;
+    XInputSetState(0, XInputMotors{static_cast<uint16_t>(reads), 0});
+  }
+  script.join();
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads, the last of state " << last;
+  EXPECT_EQ(XInputReadCount(0), reads);
+  const std::vector<XInputMotors> history = XInputMotorHistory(0);
+  ASSERT_EQ(history.size(), std::min<size_t>(64, static_cast<size_t>(reads)));
+  EXPECT_EQ(history.back().left, static_cast<uint16_t>(reads));
+  ResetInput();
+  EXPECT_TRUE(XInputMotorHistory(0).empty()) << "a reset forgets the history";
+}
+
+TEST(ThreadedCallLog, CountsFromManyThreadsAddUpAndClearToZero) {
+  CallLogClear();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < 10000; ++i) CallLogCount("ThreadedCallLog.Count");
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(CallLogCountOf("ThreadedCallLog.Count"), 40000) << "ended threads' counts stay";
+  CallLogClear();
+  EXPECT_EQ(CallLogCountOf("ThreadedCallLog.Count"), 0);
+  // The same text at another address is the same name.
+  static const char kSameText[] = "ThreadedCallLog.Count";
+  CallLogCount(kSameText);
+  CallLogCount("ThreadedCallLog.Count");
+  EXPECT_EQ(CallLogCountOf("ThreadedCallLog.Count"), 2);
+  CallLogClear();
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ TEST_F(ActionControl, InterruptMovementOnlyBreaksOffMovements) {
   EXPECT_EQ(Character()->InterruptMovement(), -1);
   Control().Reset();
   TERef turn;
-  CreateObjectByClassId(TCTurnAE::kClassId, turn);
+  CreateObjectByClassId(TCTurnOldAE::kClassId, turn);  // a turn resource's own action never starts
   Control().QueueAction(turn.As<TActionEntity>(), 1, 0x09);
   Tick();
   EXPECT_GE(Character()->InterruptMovement(), 0);

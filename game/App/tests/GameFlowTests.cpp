@@ -481,13 +481,19 @@ class ThreadedGameFlow : public BootFixture {
     Game()->GetLoadWindow().Finish(1);
     ASSERT_TRUE(UntilGameState("Title")) << GameState() << " step " << Game()->GetLoadState()->GetStep();
   }
-  // From the title into play on the campaign's first map.
-  void ToPlay() {
+  // From the title into the play game state on the campaign's first map.
+  void StartPlay() {
     ToTitle();
+    if (HasFatalFailure()) return;
     auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
     ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
     title->OnNewGame(0, false);
     ASSERT_TRUE(UntilGameState("Play")) << GameState() << " step " << Game()->GetLoadState()->GetStep();
+  }
+  // From the title into play on the campaign's first map.
+  void ToPlay() {
+    StartPlay();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(FramesUntil([&] { return PlayState() == "Default"; })) << PlayState();
   }
   // A key as the display hands it to the current screen state (the input
@@ -587,11 +593,8 @@ TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
 }
 
 TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFrame) {
-  ToTitle();
-  auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
-  ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
-  title->OnNewGame(0, false);
-  ASSERT_TRUE(UntilGameState("Play"));
+  StartPlay();
+  if (HasFatalFailure()) return;
   TPlayGS* play = Game()->GetPlayState();
   std::vector<int64_t> counts;
   ASSERT_TRUE(FramesUntil([&] {
@@ -611,10 +614,24 @@ TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFram
   EXPECT_TRUE(Client()->playEvents.empty());
 }
 
+// A leave asked for while play is still settling (a window closed as the map
+// starts) runs to its end: play's begin does not replace the "Exit" state.
+TEST_F(ThreadedGameFlow, ALeaveWhilePlaySettlesIsNotUndoneWhenPlayBegins) {
+  StartPlay();
+  if (HasFatalFailure()) return;
+  TPlayGS* play = Game()->GetPlayState();
+  ASSERT_TRUE(FramesUntil([&] { return play->GetPhase() >= TPlayGS::kSettling; }));
+  ASSERT_EQ(play->GetPhase(), TPlayGS::kSettling);
+  Game()->LeaveGame(false, false);
+  ASSERT_TRUE(FramesUntil([&] { return play->GetPhase() == TPlayGS::kPlaying || PlayState() != "Exit"; }));
+  EXPECT_NE(PlayState(), "Default");
+  EXPECT_EQ(RunUntil("ChooseProfile").back(), "ChooseProfile");
+}
+
 // Stick events reach the client's control with the stick's index, 0 for
 // the left stick (266) and 1 for the right (267); other codes, a client whose
 // input is blocked and the second pad's handler without a second client
-// change nothing.
+// change nothing. A and B go to a shown prompt window first.
 TEST_F(ThreadedGameFlow, TheDefaultPlayStateGivesEachStickItsIndex) {
   ToPlay();
   // This display makes no controls of its own: the client gets a pad control.
@@ -652,6 +669,27 @@ TEST_F(ThreadedGameFlow, TheDefaultPlayStateGivesEachStickItsIndex) {
   Client()->gameFlags &= ~TClient::kInputBlocked;
   EXPECT_EQ(control->sticks[0].x, 0.5f);
   EXPECT_EQ(PlayState(), "Default");
+
+  // A and B presses answer the client's shown prompt window; a hidden one
+  // and other buttons take nothing.
+  auto press = [&](int32_t code) {
+    TInputEvent event;
+    event.code = code;
+    event.kind = kInputPressed;
+    Game()->OnPadEvent(event, nullptr);
+  };
+  TDungeonWindow& prompt = Client()->dungeonWindow;
+  Client()->promptWindow = &prompt;
+  prompt.Show();
+  press(258);
+  press(256);
+  press(257);
+  EXPECT_EQ(prompt.accepts, 1);
+  EXPECT_EQ(prompt.cancels, 1);
+  prompt.Hide();
+  press(256);
+  EXPECT_EQ(prompt.accepts, 1);
+  Client()->promptWindow = nullptr;
   Client()->SetActiveControl(nullptr);
 }
 

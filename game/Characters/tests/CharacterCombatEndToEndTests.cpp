@@ -45,7 +45,7 @@ class Battle : public locomotiontest::LocomotionFixture {
       c->actionControl.Reset();
       c->currentTarget.ReleaseRef();
       c->deadSetup.ReleaseRef();
-      c->behaviorQueue.clear();
+      c->behaviorManager.queue.clear();
       c->group.ReleaseRef();
     }
     for (TERef& g : groups) g.As<TGroupE>()->side.ReleaseRef();
@@ -108,7 +108,7 @@ class Battle : public locomotiontest::LocomotionFixture {
   // The death behaviour's part: the fade after a death, the fade-out after
   // the fade.
   void Mourn(TCharacterE* c) {
-    if (!c->IsInWorld() || !c->IsDead() || c->behaviorQueue.empty()) return;
+    if (!c->IsInWorld() || !c->IsDead() || c->behaviorManager.queue.empty()) return;
     if (!(c->stateFlags & TCharacterE::kStateDeathFade)) {
       auto* setup = c->deadSetup.As<TDeadBSetupInfo>();
       fadedKinds.push_back(setup ? setup->deathKind : -1);
@@ -145,7 +145,7 @@ TEST_F(Battle, TwoHostileGroupsFightUntilTheLosersAreGone) {
     if (!resurrected && blue[0]->IsDead()) {
       ASSERT_TRUE(blue[0]->IsUsableCorpse());
       ASSERT_EQ(blue[0]->Resurrect(red[0], blue[0]->GetNode(), 1.0f), 0);
-      blue[0]->behaviorQueue.clear();
+      blue[0]->behaviorManager.queue.clear();
       resurrected = true;
       stood = !blue[0]->IsDead() && blue[0]->lifeTracker.life == 100.0f;
     }

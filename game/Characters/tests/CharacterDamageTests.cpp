@@ -34,7 +34,7 @@ class Damage : public locomotiontest::LocomotionFixture {
       if (c->IsActive()) c->Deactivate();
       c->group.ReleaseRef();
       c->deadSetup.ReleaseRef();
-      c->behaviorQueue.clear();
+      c->behaviorManager.queue.clear();
     }
     LocomotionFixture::TearDown();
   }
@@ -62,7 +62,7 @@ class Damage : public locomotiontest::LocomotionFixture {
   }
   static int32_t Queued(const TCharacterE* c, uint32_t classId) {
     int32_t n = 0;
-    for (const TERef& b : c->behaviorQueue) n += b.Get()->GetClassId() == classId;
+    for (const TCBehaviorQueueEntry& e : c->behaviorManager.queue) n += e.behavior.Get()->GetClassId() == classId;
     return n;
   }
 
@@ -160,7 +160,7 @@ TEST_F(Damage, StumbleThresholds) {
     EXPECT_EQ(c->effects.FindExact(TCHitHardEffect::kClassId) != nullptr, k.stumbles == 1);
     EXPECT_EQ(Events(c, TCharacterE::kMultimediaImpact), 2) << "impact, once more at the origin";
     if (k.stumbles) {
-      EXPECT_EQ(static_cast<THitHardBE*>(c->behaviorQueue[0].Get())->sourcePoint.x, 5.0f) << "toward the origin";
+      EXPECT_EQ(static_cast<THitHardBE*>(c->behaviorManager.queue[0].behavior.Get())->sourcePoint.x, 5.0f) << "toward the origin";
       // The effect blocks the next stumble while it lasts.
       Hit(c, nullptr, k.amount, {5.0f, 0.0f, 5.0f});
       EXPECT_EQ(Queued(c, THitHardBE::kClassId), 1);

@@ -422,10 +422,10 @@ TEST_F(CharacterMixerTest, BindingTakesTheTurnAnimationsOfTheOwnersTurnAction) {
   TERef turnHeld;
   turnHeld.Adopt(new TCTurnOldAR);
   auto* turn = turnHeld.As<TCTurnOldAR>();
-  turn->turnLeft.SetTargetByName("[SYSTEM]LEFT\\5");
-  turn->turnLeft.Attach(turn, &rig.manager, nullptr);
-  turn->turnRight.SetTargetByName("[SYSTEM]RIGHT\\6");
-  turn->turnRight.Attach(turn, &rig.manager, nullptr);
+  turn->turnLeft.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]LEFT\\5");
+  turn->turnLeft.AttachAnimation(turn, &rig.manager);
+  turn->turnRight.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]RIGHT\\6");
+  turn->turnRight.AttachAnimation(turn, &rig.manager);
   turn->referenceTurnRate = 2.5f;
   rig.resource.actionList.Add(turn);
 
@@ -437,8 +437,8 @@ TEST_F(CharacterMixerTest, BindingTakesTheTurnAnimationsOfTheOwnersTurnAction) {
   TCharacterMixer ownerless;
   ASSERT_EQ(ownerless.SetModel(rig.model, &rig.resource), 0);
   EXPECT_EQ(ownerless.turnLeftAnimation, nullptr) << "no owner, no turn action";
-  turn->turnLeft.Detach();
-  turn->turnRight.Detach();
+  turn->turnLeft.DetachAnimation();
+  turn->turnRight.DetachAnimation();
   rig.resource.actionList.SetCount(0);
 }
 

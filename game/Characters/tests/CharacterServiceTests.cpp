@@ -39,9 +39,9 @@ TEST(CharacterRecordResets, EachWritesItsResetValues) {
   EXPECT_EQ(smart.factor, 1.0f);
   EXPECT_EQ(smart.flag, 1);
 
-  TCMoveRequest move;
+  TCMoveDescription move;
   std::memset(static_cast<void*>(&move), 0x5a, sizeof move);
-  InitMoveRequest(&move);
+  InitMoveDescription(&move);
   EXPECT_EQ(move.moveKind, 2);
   EXPECT_EQ(move.position.x, kInf);
   EXPECT_EQ(move.values[0], -1.0f);

@@ -929,15 +929,11 @@ class ThreadedSampleGameTest : public ThreadedProgramTest {
     ASSERT_EQ(display.GetSizeRebuildCount(), rebuilds + 1);
   }
   // Frames until the condition holds or a minute has passed; whether it holds.
-  // At most about a hundred frames a second, as a display's refresh paces
-  // them: the stand-in presents at once, and each frame run while the map
-  // loads costs the later leave about one tick.
   template <class Condition>
   static bool FramesUntil(TRenderDisplay& display, Condition condition) {
     const auto start = std::chrono::steady_clock::now();
     while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
       Frame(display);
-      plat::SleepMs(10);
     }
     return condition();
   }
@@ -966,7 +962,7 @@ TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
     EXPECT_EQ(display.GetGameScreenState()->GetLoadState()->GetLoadingWindow().picture, "Sample_Loading.dds");
 
     // The window's close, as the unattended run closes it.
-    plat::SetCloseAfterFrames(plat::FrameCount() + 1);
+    plat::SetCloseAfterFrames(1);
     EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
     display.TRenderDisplay::StopGame();
     display.TRenderDisplay::Shutdown();
@@ -1189,7 +1185,7 @@ TEST_F(ThreadedSampleGameTest, AResizeInSplitScreenTellsTheWindowsAndResetsTheRe
     EXPECT_EQ(renderer->requestedSplitLayout, 0);
 
     display.EndSplitScreen();
-    plat::SetCloseAfterFrames(plat::FrameCount() + 1);
+    plat::SetCloseAfterFrames(1);
     EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
     display.TRenderDisplay::StopGame();
     display.TRenderDisplay::Shutdown();
@@ -1258,7 +1254,7 @@ TEST_F(ThreadedSampleGameTest, DeviceInputReachesTheActiveControl) {
       return std::count(pad->heldButtons.begin(), pad->heldButtons.end(), kCodePadA) == 1;
     }));
 
-    plat::SetCloseAfterFrames(plat::FrameCount() + 1);
+    plat::SetCloseAfterFrames(1);
     EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
     display.TRenderDisplay::StopGame();
     display.TRenderDisplay::Shutdown();

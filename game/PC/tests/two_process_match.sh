@@ -93,19 +93,10 @@ if [ $failed = 0 ]; then
 fi
 [ $failed = 0 ] && echo "ok [equal]" || show
 
-# One bit flipped on the joiner: both report it and end the match. The host
-# attaches its checksum of tick t - 7 to the message for tick t only when it
-# has closed that tick; while its buffer of ready ticks runs further ahead no
-# checksum travels and nothing can be compared. A match where neither station
-# reported anything is played once more (and said so); a second one fails.
+# One bit flipped on the joiner: both report it and end the match.
 case_name=flipped
 before=$failed
 play flipped --flip-bit-at "$flip_tick"
-if [ $failed = $before ] && ! grep -q 'out of sync' "$scratch/flipped-host.err" "$scratch/flipped-join.err"; then
-  echo "note [flipped]: neither station reported the divergence; playing the match again"
-  rm -f "$game/flipped-host.log" "$game/flipped-join.log"
-  play flipped --flip-bit-at "$flip_tick"
-fi
 for role in host join; do
   grep -q 'Host/Peer out of sync! Aborting game...' "$scratch/flipped-$role.err" ||
     fail "$role did not report the divergence"
@@ -116,6 +107,11 @@ last=$(tail -n 1 "$game/flipped-host.log" 2>/dev/null | cut -d' ' -f1)
 for t in $(seq 0 $((flip_tick - 1))); do
   h=$(grep "^$t " "$game/flipped-host.log") j=$(grep "^$t " "$game/flipped-join.log")
   [ -n "$h" ] && [ "$h" = "$j" ] || { fail "tick $t differs before the flip"; break; }
+done
+# From the flip on the joiner stays apart (ticks both closed).
+for t in $(seq "$flip_tick" "$last"); do
+  h=$(grep "^$t " "$game/flipped-host.log") j=$(grep "^$t " "$game/flipped-join.log")
+  [ -z "$h" ] || [ -z "$j" ] || [ "$h" != "$j" ] || { fail "tick $t agrees after the flip"; break; }
 done
 [ $failed = $before ] && echo "ok [flipped]" || show
 

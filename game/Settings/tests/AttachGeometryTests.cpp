@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "base/Text/EStrings.h"
 #include "game/Settings/AttachPoints.h"
@@ -49,6 +50,36 @@ TEST(Swings, SegmentsStepsAndBoxes) {
   EXPECT_EQ(still.SegmentAt(1.0f), 0);
   TSwing none;
   EXPECT_EQ(none.SegmentAt(0.5f), -1);
+}
+
+// The count of boxes from the arc as stored: one per tenth of a radian plus
+// one, whichever way the arc runs, a full turn at most and one box for an
+// arc that is not a number.
+TEST(Swings, SegmentCountFromTheStoredArc) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float start, end;
+    int32_t count;
+  } cases[] = {
+      {0.3f, 0.3f, 1},   {0.0f, 1.57f, 16},      {1.57f, 0.0f, 16},      {-0.7853982f, 0.7853982f, 16},
+      {0.0f, 6.0f, 61},  {0.0f, 1e9f, 63},       {0.0f, -1e9f, 63},      {-1e30f, 1e30f, 63},
+      {0.0f, inf, 1},    {-inf, 0.0f, 1},        {0.0f, std::numeric_limits<float>::quiet_NaN(), 1},
+  };
+  for (const auto& c : cases) {
+    TSwing swing;
+    swing.Setup(0.0f, c.start, c.end, 2.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(swing.segmentCount, c.count) << c.start << " to " << c.end;
+    EXPECT_TRUE(std::isfinite(swing.stepAngle) && std::isfinite(swing.halfWidth)) << c.start << " to " << c.end;
+    EXPECT_EQ(swing.SegmentAt(1.0f), c.count - 1);
+  }
+  // A reversed arc steps backwards over the same count.
+  TSwing back;
+  back.Setup(0.0f, 1.0f, 0.0f, 2.0f, 0.0f, 0.0f, 1.0f);
+  EXPECT_FLOAT_EQ(back.stepAngle, -0.1f);
+  // A huge arc is one turn in 62 steps.
+  TSwing huge;
+  huge.Setup(0.0f, 0.0f, 1e9f, 2.0f, 0.0f, 0.0f, 1.0f);
+  EXPECT_NEAR(huge.stepAngle * 62.0f, 6.2831855f, 1e-4f);
 }
 
 TEST(AttachGeometry, AlongAndAroundTheDirection) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <tuple>
+#include <vector>
 
 #include "kz/Grid/KZMoveSystem.h"
 
@@ -196,6 +199,61 @@ TEST_F(MoveFloods, RingExpansionsAroundCellsAndLists) {
   params.steps = 1;
   ms.CollectNodesAround(params, TKZNode{32, 32, 0}, &nodes);
   EXPECT_EQ(nodes.size(), 5u);  // the unlimited form ignores the open bit
+  ExpectNoFloodMarks();
+}
+
+}  // namespace
+
+namespace {
+
+// The floods step inside a field by cell offsets and across its edges
+// through the neighbour fields: rings around the corner of four fields are
+// the whole diamonds, and a bridge whose transit ends cross a field edge is
+// walked over without the ends being listed or left marked.
+TEST_F(MoveFloods, FloodsCrossFieldEdgesAndPassTransitEnds) {
+  for (int32_t z = 52; z <= 75; ++z)
+    for (int32_t x = 52; x <= 75; ++x) Write(x, z, 0, true, 0x0F);
+  std::vector<TKZCellRef> cells;
+  ms.ExpandFromCell(Ref(63, 63), &cells, 6);
+  ASSERT_EQ(cells.size(), 1u + 2u * 6u * 7u);
+  std::vector<int32_t> perRing(7, 0);
+  int32_t last = 0;
+  for (const TKZCellRef& c : cells) {
+    const TKZNode n = TKZMoveSystem::NodeOfCell(c);
+    const int32_t d = std::abs(n.x - 63) + std::abs(n.z - 63);
+    ASSERT_LE(d, 6) << n.x << "," << n.z;
+    EXPECT_GE(d, last) << "rings out of order at " << n.x << "," << n.z;
+    last = d;
+    ++perRing[d];
+  }
+  for (int32_t k = 1; k <= 6; ++k) EXPECT_EQ(perRing[k], 4 * k) << k;
+  ExpectNoFloodMarks();
+
+  // A river over x 62..65; a deck on layer 1 over x 60..67 and z 61..67
+  // with transit ends at x 59 and 68 linked to the banks below.
+  for (int32_t z = 52; z <= 75; ++z)
+    for (int32_t x = 62; x <= 65; ++x) Write(x, z, 0, false, 0);
+  for (int32_t z = 61; z <= 67; ++z) {
+    for (int32_t x = 60; x <= 67; ++x) Write(x, z, 1, true, 0x0F);
+    Write(59, z, 1, false, 0x02 | 0x10, 0);
+    Write(68, z, 1, false, 0x01 | 0x10, 0);
+    Write(59, z, 0, true, 0x0F | 0x10, 1);
+    Write(68, z, 0, true, 0x0F | 0x10, 1);
+  }
+  ASSERT_TRUE(ms.IsCellTransit(TKZNode{59, 64, 1}));
+  std::vector<TKZNode> nodes;
+  TKZMoveSystem::ReachParams params;
+  params.steps = 40;
+  ms.CollectReachableNodes(TKZNode{55, 64, 0}, &nodes, params);
+  std::vector<TKZNode> sorted = nodes;
+  std::sort(sorted.begin(), sorted.end(), [](const TKZNode& a, const TKZNode& b) {
+    return std::tie(a.layer, a.z, a.x) < std::tie(b.layer, b.z, b.x);
+  });
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a cell listed twice";
+  // Both banks (10 x 24 cells each) and the deck, no transit end.
+  EXPECT_EQ(nodes.size(), 2u * 10u * 24u + 8u * 7u);
+  for (const TKZNode& n : nodes) EXPECT_FALSE(ms.IsCellTransit(n)) << n.x << "," << n.z << "," << n.layer;
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), TKZNode{75, 64, 0}), nodes.end());
   ExpectNoFloodMarks();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "kz/Grid/KZMoveSearch.h"
@@ -210,6 +211,35 @@ TEST_F(MoveSearchTest, PathCostsNeverWrapAboveTheCutOff) {
   reached.nodes.Empty();
   ASSERT_EQ(0, finder.FindReachable(Mover(0, 0, 0, 0), settings, &reached));
   EXPECT_EQ(3, reached.GetCount()) << "1, 7, 13; 19 reaches the cut-off";
+}
+
+// The pool hands out blocks of 1024 nodes and takes every node back when
+// the next search starts: a search of 1500 nodes makes two blocks, the same
+// search again reuses them, each node serving one cell at a time.
+TEST_F(MoveSearchTest, SearchNodesComeFromBlocksReusedBySearchAfterSearch) {
+  Floor(ms, 0, 0, 99, 99);
+  settings.nodeBudget = 1500;
+  TKZNodeList first;
+  ASSERT_EQ(0, finder.FindReachable(Mover(50, 50, 0, 0), settings, &first));
+  EXPECT_EQ(2, Search().GetPoolBlockCount());
+  for (int32_t round = 0; round < 3; ++round) {
+    TKZNodeList again;
+    ASSERT_EQ(0, finder.FindReachable(Mover(50, 50, 0, 0), settings, &again));
+    EXPECT_EQ(2, Search().GetPoolBlockCount());
+    ASSERT_EQ(first.GetCount(), again.GetCount());
+    for (int32_t i = 0; i < first.GetCount(); ++i) ASSERT_EQ(first[i], again[i]) << i;
+  }
+  const TKZMoveProcessNodeList& entered = Search().GetEntered();
+  ASSERT_EQ(1500, entered.GetCount());
+  std::set<const TKZMoveProcessNode*> distinct;
+  for (int32_t i = 0; i < entered.GetCount(); ++i) {
+    const TKZMoveProcessNode* n = entered.GetNode(i);
+    distinct.insert(n);
+    if (n->parent) {
+      EXPECT_TRUE(distinct.count(n->parent)) << "a parent entered before its child";
+    }
+  }
+  EXPECT_EQ(distinct.size(), 1500u);
 }
 
 TEST_F(MoveSearchTest, BuildPathToNodeNeedsACellTheLastSearchQueued) {

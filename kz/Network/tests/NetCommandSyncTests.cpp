@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -251,3 +252,40 @@ TEST(NetDeclarations, TheFirstFacadeRunsTheHookOnce) {
 }
 
 }  // namespace
+
+// A queue that is read while it fills keeps every message whole and in order
+// across its rewinds and its dropping of taken bytes.
+TEST(NetMessageQueue, MessagesComeOutWholeAndInOrderWhileTheQueueFillsAndEmpties) {
+  TKZNetMessageQueue queue;
+  std::deque<std::vector<uint8_t>> expected;
+  auto message = [](int n) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(n % 7), static_cast<uint8_t>(n));
+    return bytes;
+  };
+  int next = 0;
+  for (int round = 0; round < 300; ++round) {
+    // Two in, one out: the queue never empties and keeps growing at its back.
+    for (int k = 0; k < 2; ++k) {
+      expected.push_back(message(next));
+      queue.push_back(message(next++));
+    }
+    ASSERT_EQ(expected.size(), queue.size());
+    ASSERT_EQ(expected.front(), queue.front()) << round;
+    ASSERT_EQ(expected.back(), queue.Copy(queue.size() - 1)) << round;
+    expected.pop_front();
+    queue.pop_front();
+  }
+  while (!expected.empty()) {
+    ASSERT_EQ(expected.front(), queue.front());
+    expected.pop_front();
+    queue.pop_front();
+  }
+  EXPECT_TRUE(queue.empty());
+  queue.pop_front();  // nothing to take
+  EXPECT_EQ(0u, queue.size());
+  queue.push_back(message(3));
+  TKZNetMessageQueue other;
+  EXPECT_NE(other, queue);
+  other.push_back(message(3));
+  EXPECT_EQ(other, queue);
+}

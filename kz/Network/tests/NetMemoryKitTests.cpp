@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -162,8 +163,8 @@ class NetKitTest : public ::testing::TestWithParam<Transport> {
         if (result != plat::kSyncSimStepped) continue;
         Queue all;
         for (int32_t station = 1; station <= 2; ++station) {
-          Queue& q = s.syncs[station]->GetCommands().ReceiveQueue();
-          all.insert(all.end(), q.begin(), q.end());
+          TKZNetMessageQueue& q = s.syncs[station]->GetCommands().ReceiveQueue();
+          for (size_t i = 0; i < q.size(); ++i) all.push_back(q.Copy(i));
           q.clear();
         }
         seen[k].push_back(all);
@@ -305,8 +306,10 @@ TEST_P(NetKitBoth, AStationLeavingFailsTheOther) {
   clock_.now += 40000;
   EXPECT_TRUE(ServiceUntil([&] { return kit_.StepSimulation(host_.sim, 0) == 4; }));
   EXPECT_EQ(0, kit_.GetConnectionStatus(host_.instance)) << "the link itself stays";
+  EXPECT_EQ(plat::kSyncSimRunning, kit_.GetSimulationState(host_.sim));
   kit_.StopSimulation(host_.sim);
   EXPECT_EQ(plat::kSyncSimStopped, kit_.StepSimulation(host_.sim, 0));
+  EXPECT_EQ(plat::kSyncSimTerminated, kit_.GetSimulationState(host_.sim));
 }
 
 // A station whose kit instance goes leaves in order: the other's steps
@@ -642,8 +645,8 @@ TEST_P(ThreadedNetKit, TwoStationsOnTheirOwnThreadsExecuteTheSameMessages) {
       }
       Queue all;
       for (int32_t station = 1; station <= 2; ++station) {
-        Queue& q = s.syncs[station]->GetCommands().ReceiveQueue();
-        all.insert(all.end(), q.begin(), q.end());
+        TKZNetMessageQueue& q = s.syncs[station]->GetCommands().ReceiveQueue();
+        for (size_t i = 0; i < q.size(); ++i) all.push_back(q.Copy(i));
         q.clear();
       }
       out.push_back(all);

@@ -19,7 +19,9 @@ class NetQuickMatch : public NetStationPair {
  protected:
   using Record = TKZNetSyncChecker::Record;
 
-  explicit NetQuickMatch(bool udp = false) : NetStationPair(udp) {}
+  // linkDelayUs: (in memory) the time every message takes once the match runs.
+  explicit NetQuickMatch(bool udp = false, int64_t linkDelayUs = 0)
+      : NetStationPair(udp), linkDelayUs_(linkDelayUs) {}
 
   // One loop iteration of both stations, with the game's part: the match map
   // starts once loading began, and each released tick's entity reports.
@@ -39,13 +41,15 @@ class NetQuickMatch : public NetStationPair {
   // The entity of the match moves by the tick's seed; the client's copy can
   // be perturbed from one tick on (host checksums cover odd ticks only).
   void Report(Station& s, const ReleasedTick& tick) {
+    // Idle ticks (a stalled link) run no world step, so nothing reports.
+    if (!tick.runWorldStep) return;
     Record r;
     r.entityId = 42;
     r.transform[0] = static_cast<float>(tick.seed % 1000) * 0.5f;
     r.transform[1] = static_cast<float>(tick.tickNumber);
     r.transform[6] = 1.0f;
     r.classId = 0x4000100;
-    if (&s == &guest_ && perturbAt_ >= 0 && tick.runWorldStep && tick.tickNumber >= perturbAt_) {
+    if (&s == &guest_ && perturbAt_ >= 0 && tick.tickNumber >= perturbAt_) {
       uint32_t bits;
       std::memcpy(&bits, &r.transform[0], 4);
       bits ^= 1u;
@@ -112,6 +116,7 @@ class NetQuickMatch : public NetStationPair {
       drain();
       return host_.InState("OnlineRunningGame") && guest_.InState("OnlineRunningGame");
     }));
+    if (linkDelayUs_ > 0) kit_.SetLinkDelayUs(linkDelayUs_);
     EXPECT_EQ(0, host_.local->GetClientId());
     EXPECT_EQ(1, guest_.local->GetClientId());
     EXPECT_EQ(1, guest_.Remote()->GetClientId() + 1);
@@ -179,6 +184,12 @@ class NetQuickMatch : public NetStationPair {
             if (c == ends) return t.tickNumber;
       return -1;
     };
+    // The host's checksum of the first odd perturbed tick t comes in its
+    // message for t + 7, which the guest files and compares with the ticks
+    // it releases then (one more while the link stalls), whatever the link's
+    // delay: the kit's input delay is a fixed number of steps.
+    ASSERT_TRUE(StepUntil([&] { return guest_.System().GetSyncChecker().HasReported(); }, 3000));
+    EXPECT_LE(guest_.sink.ticks.back().tickNumber, perturbAt_ + 1 + 7 + 1);
     const bool ended = StepUntil([&] { return endTick(host_) >= 0 && endTick(guest_) >= 0; }, 3000);
     EXPECT_TRUE(guest_.System().GetSyncChecker().HasReported());
     ASSERT_TRUE(ended) << host_.Text("LastError") << " " << guest_.sink.ticks.back().tickNumber << " "
@@ -196,6 +207,12 @@ class NetQuickMatch : public NetStationPair {
     StepUntil([&] { return false; }, 40);
     EXPECT_TRUE(hostDriver.HasMatchEnded());
     EXPECT_TRUE(guestDriver.HasMatchEnded());
+
+    // Leaving the match (the game's exit posts the reset): the simulation
+    // stops, and once the kit reads it terminated both go back to "Idle".
+    for (Station* s : {&host_, &guest_}) ASSERT_TRUE(s->thread.PostCommand(kNetworkCommandReset, nullptr, 0));
+    EXPECT_TRUE(StepUntil([&] { return host_.InState("Idle") && guest_.InState("Idle"); }, 200))
+        << "host in GameOver: " << host_.InState("GameOver") << ", guest: " << guest_.InState("GameOver");
   }
 
   bool hostStarted_ = false;
@@ -203,6 +220,7 @@ class NetQuickMatch : public NetStationPair {
   size_t hostSeen_ = 0;
   size_t guestSeen_ = 0;
   int32_t perturbAt_ = -1;
+  int64_t linkDelayUs_ = 0;
 };
 
 }  // namespace nettest

@@ -77,6 +77,11 @@ class SearchableKit : public plat::NetLoopbackKit {
     return host_ && HasSession(host_) && GetSessionNumber(host_) == id &&
            JoinSession(instance, GetSessionUrl(host_));
   }
+  // In memory only: every message takes this long from now on.
+  void SetLinkDelayUs(int64_t delayUs) {
+    Lock lock(*this);
+    if (auto* memory = dynamic_cast<plat::NetMemoryTransport*>(&Transport())) memory->SetDelayUs(delayUs);
+  }
   void ForgetInstance(plat::NetKitInstance* instance) override {
     if (instance == host_) host_ = nullptr;
     NetLoopbackKit::ForgetInstance(instance);

@@ -1,0 +1,98 @@
+// 200 jumps flying their arcs through the jump action's update, against
+// evaluating the same arcs (straight line plus the raised sine) in a plain
+// loop.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/Math/ERandom.h"
+#include "game/Actions/ActionClasses.h"
+#include "game/Actions/ActionRegistry.h"
+#include "game/Actions/JumpActions.h"
+#include "game/Characters/Character.h"
+
+namespace {
+
+constexpr int kJumps = 200;
+constexpr int kSteps = 30;
+constexpr int64_t kStep = 33333;
+
+struct Flights {
+  TERef resource;
+  std::vector<TERef> characters;
+  std::vector<TERef> jumps;
+};
+
+Flights& TheFlights() {
+  static Flights* flights = [] {
+    RegisterActionClasses();
+    AllocRandomSlot();
+    auto* made = new Flights;
+    made->resource.Adopt(new TCJumpAR);
+    auto* resource = made->resource.As<TCJumpAR>();
+    for (int i = 0; i < kJumps; ++i) {
+      made->characters.emplace_back();
+      made->characters.back().Adopt(new TCharacterE());
+      auto* c = made->characters.back().As<TCharacterE>();
+      TCMoveRequest request;
+      InitAttachTarget(&request.attachTarget);
+      InitMoveRequest(&request);
+      request.targetKind = kMoveTargetKindPosition;
+      request.targetPosition = {static_cast<float>(i % 7) + 3.0f, 0.0f, 4.0f};
+      request.arcMode = 2;
+      request.minimumHeight = request.maximumHeight = 2.0f;
+      request.anticipate = 0;
+      made->jumps.emplace_back();
+      resource->CreateAction(made->jumps.back());
+      auto* jump = made->jumps.back().As<TCJumpAE>();
+      jump->Setup(request, c, nullptr);
+      jump->character = c;
+    }
+    return made;
+  }();
+  return *flights;
+}
+
+void BM_JumpFlights(benchmark::State& state) {
+  Flights& flights = TheFlights();
+  for (auto _ : state) {
+    for (int i = 0; i < kJumps; ++i) {
+      auto* jump = flights.jumps[i].As<TCJumpAE>();
+      auto* c = flights.characters[i].As<TCharacterE>();
+      c->SetLayerTransform(TKZTransform{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}});
+      jump->runningFlags = 0;
+      int64_t now = 0;
+      jump->Start(&now);
+      for (int s = 0; s < kSteps; ++s) {
+        now += kStep;
+        jump->Update(&now, &kStep);
+      }
+      benchmark::DoNotOptimize(c->GetLayerTransform().position.y);
+    }
+  }
+}
+BENCHMARK(BM_JumpFlights)->Unit(benchmark::kMicrosecond);
+
+void BM_JumpFlightsPlainArcReference(benchmark::State& state) {
+  Flights& flights = TheFlights();
+  std::vector<TEVector3> at(kJumps);
+  for (auto _ : state) {
+    for (int i = 0; i < kJumps; ++i) {
+      const auto* jump = flights.jumps[i].As<TCJumpAE>();
+      const TEVector3 to = jump->targetPosition;
+      float progress = 1.0f;
+      for (int s = 0; s < kSteps; ++s) {
+        progress += static_cast<float>(kStep) * 0.000001f * jump->flightRate;
+        if (progress >= 2.0f) progress = 2.0f;
+        const float t = progress - 1.0f;
+        const float sine = std::sin(t * 3.14159265f);
+        at[i] = {to.x * t, to.y * t + 2.0f * sine / (1.0f + sine) * jump->arcHeight, to.z * t};
+      }
+      benchmark::DoNotOptimize(at[i].y);
+    }
+  }
+}
+BENCHMARK(BM_JumpFlightsPlainArcReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,343 @@
+// Strikes: the strike resource's stored form, properties and sphere-test
+// defaults, and strikes run by a character's action control in a world of
+// recording victims.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "base/Object/EProperty.h"
+#include "base/Resource/ELibrary.h"
+#include "base/Resource/EResourceManager.h"
+#include "game/Actions/ActionClasses.h"
+#include "game/Actions/ActionRegistry.h"
+#include "game/Actions/StrikeActions.h"
+#include "game/Characters/Character.h"
+#include "game/Characters/CharacterResource.h"
+#include "game/Entity/LifeTracker.h"
+#include "game/Settings/AttachPoints.h"
+#include "kz/Core/KZSimulation.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/World/tests/WorldTestDoubles.h"
+#include "render/Models/REAnimation.h"
+#include "game/Actions/tests/ActionWorldFixture.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+
+namespace {
+
+using testsupport::ArchiveChunk;
+
+// --- Stored form, properties, defaults -------------------------------------------
+
+TEST(StrikeResource, ReadsTheFieldTableWithItsReadDefaults) {
+  RegisterStrikeClasses();
+  TCStrikeActionR fresh;
+  EXPECT_FLOAT_EQ(fresh.startAngle, -0.7853982f);
+  EXPECT_FLOAT_EQ(fresh.damageEnd, 0.75f);
+  EXPECT_EQ(fresh.significance, 2);
+  EXPECT_EQ(fresh.moveDistance, 0.0f) << "new: 0";
+
+  // Absent fields read as their stored defaults, not the new-object values.
+  TCStrikeActionR empty;
+  ASSERT_TRUE(testsupport::ReadArchive(empty, ArchiveChunk().Bytes()));
+  EXPECT_EQ(empty.startAngle, 0.0f);
+  EXPECT_EQ(empty.endAngle, 0.0f);
+  EXPECT_EQ(empty.heightMax, 0.0f);
+  EXPECT_EQ(empty.damageStart, 0.0f);
+  EXPECT_EQ(empty.damageEnd, 0.0f);
+  EXPECT_EQ(empty.interruptMoment, 0.75f);
+  EXPECT_EQ(empty.moveDistance, 3.0f);
+  EXPECT_EQ(empty.slapDirection.x, -1.0f);
+  EXPECT_EQ(empty.slapKnockBack, 3.0f);
+  EXPECT_FLOAT_EQ(empty.slapVariation, 0.1f);
+  EXPECT_EQ(empty.slapMinimumEnemyDistance, 7.5f);
+  EXPECT_TRUE(empty.accurateHitsOnly);
+  EXPECT_EQ(empty.eventTime, -1.0f);
+  EXPECT_EQ(empty.optimizedRadius, 1.0f);
+  EXPECT_TRUE(empty.ignoreFlammables);
+  EXPECT_EQ(empty.damageMultiplier.channels[kChannelFire], 1.0f);
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ArchiveChunk chunk;
+  chunk.Float(40, nan).Float(41, 1e9f).Float(42, 0.25f).Float(43, 0.2f).Float(44, 1.8f).Float(45, 0.3f)
+      .Float(46, 0.6f).UInt(47, 0x80000000u).Int(49, 7).Float(50, -1.0f).Float(51, 2.0f)
+      .Vec3(53, 1.0f, 0.0f, 0.5f).Float(54, 4.0f).Float(55, 0.2f).Float(56, 9.0f).Byte(57, 0)
+      .Int(59, 2).Chunk(60, ArchiveChunk().Float(34, 2.0f).Float(44, 0.5f)).Byte(61, 1).Float(62, 0.4f)
+      .Float(63, 0.1f).Byte(64, 1).Byte(65, 1).Float(66, 0.6f).Vec3(67, 0.0f, 1.0f, 2.0f).Float(68, 0.45f)
+      .Byte(71, 0);
+  TCStrikeActionR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, chunk.Bytes()));
+  EXPECT_TRUE(read.startAngle != read.startAngle) << "taken as stored";
+  EXPECT_EQ(read.endAngle, 1e9f);
+  EXPECT_EQ(read.rotation, 0.25f);
+  EXPECT_EQ(read.heightMax, 1.8f);
+  EXPECT_EQ(read.damageStart, 0.3f);
+  EXPECT_EQ(read.weapons, 0x80000000u);
+  EXPECT_EQ(read.kind, 7);
+  EXPECT_EQ(read.interruptMoment, -1.0f);
+  EXPECT_EQ(read.moveDistance, 2.0f);
+  EXPECT_EQ(read.slapDirection.z, 0.5f);
+  EXPECT_EQ(read.slapKnockBack, 4.0f);
+  EXPECT_FALSE(read.accurateHitsOnly);
+  EXPECT_EQ(read.level, 2);
+  EXPECT_EQ(read.damageMultiplier.channels[kChannelPhysical], 2.0f);
+  EXPECT_EQ(read.damageMultiplier.channels[kChannelMagic], 1.0f);
+  EXPECT_EQ(read.damageMultiplier.fallOff, 0.5f);
+  EXPECT_TRUE(read.noWeaponImpactOverride);
+  EXPECT_EQ(read.driveBackStrength, 0.4f);
+  EXPECT_EQ(read.eventTime, 0.1f);
+  EXPECT_TRUE(read.optimizedEnabled && read.optimizedComputed);
+  EXPECT_EQ(read.optimizedRadius, 0.6f);
+  EXPECT_EQ(read.optimizedOffset.z, 2.0f);
+  EXPECT_EQ(read.optimizedTime, 0.45f);
+  EXPECT_FALSE(read.ignoreFlammables);
+
+  // The writer files the same values under the same ids (the base fields
+  // are pinned with their classes).
+  const auto written = testsupport::ArchiveEntries(testsupport::WriteArchive(read));
+  const auto expected = testsupport::ArchiveEntries(chunk.Bytes());
+  for (const auto& entry : expected) {
+    bool found = false;
+    for (const auto& mine : written)
+      if (mine.first == entry.first) {
+        found = true;
+        if (entry.first != 60) {
+          EXPECT_EQ(mine.second, entry.second) << "field " << entry.first;
+        }
+      }
+    EXPECT_TRUE(found) << "field " << entry.first;
+  }
+
+  // Cut anywhere, the read never fails hard.
+  const std::vector<uint8_t> bytes = chunk.Bytes();
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    TCStrikeActionR truncated;
+    testsupport::ReadArchive(truncated, bytes.data(), cut);
+  }
+}
+
+TEST(StrikeResource, PropertiesKeepTheirNamesAndClampTheWindow) {
+  TCStrikeActionR strike;
+  TEPropertyInfoList list;
+  EnumerateObjectProperties(&strike, &list);
+  for (const char* name : {"  Start", "Damage End", "Hack: Ingore Flammables If Not Fire Damage", "Damage Multiplier",
+                           "Optimized Sphere Offset", "HappySlap KnockBack Direction Variation"})
+    EXPECT_GE(list.IndexOf(name), 0) << name;
+  EXPECT_LT(list.IndexOf("Start"), 0);
+  EXPECT_LT(list.IndexOf("Move Distance(m)"), list.IndexOf("Damage Multiplier"));
+  EXPECT_LT(list.IndexOf("Damage Multiplier"), list.IndexOf("HappySlap KnockBack Direction"));
+  EXPECT_LT(list.IndexOf("Optimized Strike Time"), list.IndexOf("Optimized Sphere Offset"));
+
+  ASSERT_TRUE(SetObjectProperty(&strike, "  Start", PropertyWordFromFloat(0.9f)));
+  EXPECT_EQ(strike.damageStart, 0.75f) << "at most the end";
+  ASSERT_TRUE(SetObjectProperty(&strike, "Damage End", PropertyWordFromFloat(0.5f)));
+  EXPECT_EQ(strike.damageEnd, 0.75f) << "at least the start";
+  ASSERT_TRUE(SetObjectProperty(&strike, "Drive Back Strength (0-1)", PropertyWordFromFloat(3.0f)));
+  EXPECT_EQ(strike.driveBackStrength, 1.0f);
+  ASSERT_TRUE(SetObjectProperty(&strike.damageMultiplier, "Fire", PropertyWordFromFloat(30.0f)));
+  EXPECT_EQ(strike.damageMultiplier.channels[kChannelFire], 10.0f);
+}
+
+TEST(StrikeResource, OptimizedDefaultsComeFromTheCharacterResourceOnce) {
+  TCharacterR kind;
+  kind.strikeRange = 2.0f;
+  kind.scaleMin = 1.0f;
+  kind.scaleMax = 3.0f;
+  kind.defaultWeaponRange = 0.5f;
+  TCStrikeActionR strike;
+  strike.ResolveLinks(&kind, nullptr);
+  EXPECT_TRUE(strike.optimizedEnabled);
+  EXPECT_FLOAT_EQ(strike.optimizedRadius, 0.35f);
+  EXPECT_FLOAT_EQ(strike.optimizedTime, 0.5f);
+  EXPECT_FLOAT_EQ(strike.optimizedOffset.y, 0.75f);
+  EXPECT_FLOAT_EQ(strike.optimizedOffset.z, 4.25f);
+  strike.ReleaseLinks();
+  // A resource saved with its values keeps them.
+  TCStrikeActionR saved;
+  ASSERT_TRUE(testsupport::ReadArchive(saved, ArchiveChunk().Byte(65, 1).Float(66, 0.6f).Bytes()));
+  saved.ResolveLinks(&kind, nullptr);
+  EXPECT_FALSE(saved.optimizedEnabled);
+  EXPECT_EQ(saved.optimizedRadius, 0.6f);
+  saved.ReleaseLinks();
+}
+
+// --- Strikes in a world ------------------------------------------------------------
+
+// A victim that records the messages it gets; its models are its bounding
+// sphere.
+class Victim : public TKZLocalEntity {
+ public:
+  void Notify(TENotifyMessage* message) override {
+    codes.push_back(message->code);
+    if (message->code == TLifeTrackerE::kMessageDirectDamage && message->words[0])
+      damage.push_back(reinterpret_cast<const TDirectDamageRecord*>(message->words[0])->values);
+  }
+  bool ModelsIntersectSphere(const TRESphere&) override { return true; }
+  bool ModelsIntersectOrientedBox(const TREOrientedBox&) override { return true; }
+  int32_t Hits() const {
+    int32_t n = 0;
+    for (int32_t code : codes) n += code == TLifeTrackerE::kMessageDirectDamage;
+    return n;
+  }
+  std::vector<int32_t> codes;
+  std::vector<TDamageValues> damage;
+};
+
+// A character victim: records the knock-back and damage messages.
+class CharacterVictim : public TCharacterE {
+ public:
+  void Notify(TENotifyMessage* message) override { codes.push_back(message->code); }
+  bool ModelsIntersectSphere(const TRESphere&) override { return true; }
+  bool ModelsIntersectOrientedBox(const TREOrientedBox&) override { return true; }
+  std::vector<int32_t> codes;
+};
+
+class StrikesInAWorld : public actiontest::ActionWorld {
+ protected:
+  TCStrikeActionR* AddStrike(int32_t strikeKind) {
+    auto* strike = AddAction<TCStrikeActionR>(TCStrikeAR::kClassId);
+    strike->kind = strikeKind;
+    strike->weapons = 1;  // no weapon
+    strike->optimizedComputed = true;
+    strike->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]SWING\\1");
+    if (characterHeld) strike->ResolveLinks(kind(), &resources);  // added after the resource resolved
+    return strike;
+  }
+  TCharacterE* Striker() { return Character(); }
+  TCStrikeAE* Strike(const StrikeRequest& request, int32_t explicitKind = -1) {
+    TERef made;
+    CreateObjectByClassId(TCStrikeAE::kClassId, made);
+    auto* strike = made.As<TCStrikeAE>();
+    strike->Setup(request, explicitKind);
+    Queue(made);
+    return strike;
+  }
+};
+
+StrikeRequest Request() {
+  StrikeRequest request;
+  InitStrikeRequest(&request);
+  return request;
+}
+
+TEST_F(StrikesInAWorld, AnEntityTouchedByManyBoxesIsHitOnceWithTheScaledValues) {
+  TCStrikeActionR* swing = AddStrike(2);
+  swing->damageMultiplier.channels[kChannelPhysical] = 2.0f;
+  Victim* wide = Place<Victim>({100.0f, 0.5f, 101.5f}, 1.5f);  // in front: in every box
+  Victim* behind = Place<Victim>({100.0f, 0.5f, 97.0f}, 0.3f);
+  StrikeRequest request = Request();
+  request.damage.channels[kChannelPhysical] = 10.0f;
+  TCStrikeAE* strike = Strike(request);
+  RunOut(strike);
+  EXPECT_EQ(wide->Hits(), 1);
+  ASSERT_EQ(wide->damage.size(), 1u);
+  // Values per second of a one-second strike, times the multiplier.
+  EXPECT_FLOAT_EQ(wide->damage[0].channels[kChannelPhysical], 20.0f);
+  EXPECT_EQ(behind->Hits(), 0);
+  EXPECT_EQ(strike->endWindowCount, 1) << "once";
+  EXPECT_TRUE(strike->damageDealt);
+}
+
+TEST_F(StrikesInAWorld, AWindowCutBeforeItsStartHitsNothingAndSkipsTheEnd) {
+  TCStrikeActionR* late = AddStrike(2);
+  late->damageStart = 0.8f;
+  late->damageEnd = 0.9f;
+  late->interruptMoment = 0.5f;
+  Victim* victim = Place<Victim>({100.0f, 0.5f, 101.5f}, 1.5f);
+  TCStrikeAE* strike = Strike(Request());
+  Tick();
+  ASSERT_EQ(Striker()->actionControl.GetCurrentAction(), strike);
+  const int64_t now = Striker()->localTime;
+  EXPECT_FALSE(strike->CanBeInterruptedBy(nullptr, &now));
+  RunOut(strike);
+  EXPECT_EQ(victim->Hits(), 0);
+  EXPECT_EQ(strike->endWindowCount, 0);
+  EXPECT_EQ(strike->GetDuration(), 500000);
+}
+
+TEST_F(StrikesInAWorld, InaccurateStrikesHitTheirTargetInRangeOnceAfterAMiss) {
+  for (bool accurate : {true, false}) {
+    TCStrikeActionR* strike = AddStrike(2);
+    strike->accurateHitsOnly = accurate;
+    Victim* above = Place<Victim>({100.0f, 5.0f, 101.0f}, 0.3f);  // over the height band
+    StrikeRequest request = Request();
+    request.target = above;
+    RunOut(Strike(request));
+    EXPECT_EQ(above->Hits(), accurate ? 0 : 1) << accurate;
+    kind()->actionList.SetCount(0);
+    for (int i = 0; i < 12; ++i) Tick();  // out of the sequence
+  }
+}
+
+TEST_F(StrikesInAWorld, WithoutATargetTheStrikeFindsOneInItsConeBeforeNearerOnes) {
+  AddStrike(2);
+  TCStrikeActionR* around = AddStrike(12);  // reaches all round: every victim is a candidate
+  around->startAngle = -3.1f;
+  around->endAngle = 3.1f;
+  Victim* ahead = Place<Victim>({100.0f, 0.75f, 101.8f}, 0.3f);
+  Victim* beside = Place<Victim>({101.2f, 0.75f, 99.5f}, 0.3f);  // nearer, outside the cone
+  Victim* far = Place<Victim>({100.0f, 0.75f, 120.0f}, 0.3f);    // beyond three reaches + 2 m
+  TCStrikeAE* action = Strike(Request());
+  RunOut(action);
+  EXPECT_EQ(action->resource->GetClassId(), TCStrikeAR::kClassId);
+  EXPECT_EQ(static_cast<TCStrikeActionR*>(action->resource)->kind, 2);
+  EXPECT_EQ(action->request.target.Get(), ahead);
+  EXPECT_EQ(ahead->Hits(), 1);
+  EXPECT_EQ(beside->Hits(), 0);
+  EXPECT_EQ(far->Hits(), 0);
+}
+
+TEST_F(StrikesInAWorld, HappySlapKnocksBackWithoutDamage) {
+  AddStrike(TCStrikeAE::kHappySlap);
+  CharacterVictim* friendVictim = Place<CharacterVictim>({100.0f, 0.5f, 101.5f}, 1.0f);
+  friendVictim->lifeTracker.Bind(&kind()->lifeValues);
+  ASSERT_TRUE(friendVictim->IsAlive());
+  StrikeRequest request = Request();
+  request.damage.channels[kChannelPhysical] = 10.0f;
+  RunOut(Strike(request, TCStrikeAE::kHappySlap));
+  EXPECT_EQ(friendVictim->codes, std::vector<int32_t>{TLifeTrackerE::kMessageKnockback});
+}
+
+TEST_F(StrikesInAWorld, ASecondStrikeWithinTheSequenceTimeContinuesTheCombo) {
+  TCStrikeActionR* first = AddStrike(2);
+  TCStrikeActionR* second = AddStrike(3);
+  TERef pose;
+  pose.Adopt(new TCPoseAR);
+  second->startPose = pose.Get();  // only a sequence can reach it
+  first->endPose = pose.Get();
+  TCStrikeAE* a = Strike(Request());
+  RunOut(a);
+  EXPECT_EQ(a->resource, first);
+  EXPECT_EQ(Striker()->strikeSequence.comboStep, 1);
+  EXPECT_EQ(Striker()->strikeSequence.pose, pose.Get());
+  TCStrikeAE* b = Strike(Request());
+  RunOut(b);
+  EXPECT_EQ(b->resource, second) << "in sequence at step 1";
+  EXPECT_EQ(Striker()->strikeSequence.comboStep, 2);
+  // Later: step 0 again, and a start pose rules a strike out.
+  for (int i = 0; i < 12; ++i) Tick();
+  first->startPose = pose.Get();
+  TCStrikeAE* c = Strike(Request());
+  Tick();
+  EXPECT_EQ(c->inSequence, false);
+  EXPECT_EQ(c->resource, nullptr) << "only strikes without a start pose were eligible: none";
+}
+
+TEST_F(StrikesInAWorld, HugeArcsSweepOneTurn) {
+  TCStrikeActionR* strike = AddStrike(2);
+  TSwing swing;
+  strike->endAngle = strike->startAngle;
+  strike->BuildSwing(Striker(), &swing);
+  EXPECT_EQ(swing.segmentCount, 1);
+  strike->startAngle = 0.0f;
+  strike->endAngle = 1.57f;
+  strike->BuildSwing(Striker(), &swing);
+  EXPECT_EQ(swing.segmentCount, 16);
+  strike->endAngle = 1e9f;
+  strike->BuildSwing(Striker(), &swing);
+  EXPECT_EQ(swing.segmentCount, 63);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// What the character's action starters hand the running actions they make:
+// the request kinds of TActionEntity::FillRequest and their records. Each
+// action class takes the kinds it knows and copies the record.
+#pragma once
+#include <cstdint>
+
+#include "base/Math/EMath.h"
+#include "game/Characters/CharacterActionControl.h"
+#include "game/Characters/CharacterServices.h"
+#include "kz/Grid/KZNodeManager.h"
+
+class TCActionR;
+class TCActionSelection;
+class TKZAnimationLink;
+class TREAnimationResource;
+
+enum TCActionRequestKind : int32_t {
+  kActionRequestDirectionMove = 1,  // TCDirectionMoveDescription
+  kActionRequestSmartMove,          // TCSmartMoveRequest
+  kActionRequestDirectMove,         // TCDirectMoveRequest
+  kActionRequestHopMove,            // TCHopDescription
+  kActionRequestSkid,               // TCSkidDescription
+  kActionRequestPushBack,           // TCPushBackDescription
+  kActionRequestChargeMove,         // TCChargeMoveRequest
+  kActionRequestAnimation,          // TCAnimationStart
+  kActionRequestErupt,              // TCEruptRequest
+  kActionRequestSend,               // TCSendRequest
+  kActionRequestStep,               // TCStepDescription
+};
+
+template <class T>
+TCActionRequest MakeActionRequest(int32_t kind, const T& record) {
+  return TCActionRequest{kind, &record, static_cast<uint32_t>(sizeof(T))};
+}
+// The record of the kind, or null when the request is of another kind or
+// size.
+template <class T>
+const T* RequestRecord(const TCActionRequest& request, int32_t kind) {
+  return request.kind == kind && request.size == sizeof(T) ? static_cast<const T*>(request.data) : nullptr;
+}
+
+// Moving along a direction for a distance.
+struct TCDirectionMoveDescription {
+  int32_t moveKind = 2;  // 1 walk, 2 run, 3 sprint, 4 step
+  TEVector3 direction = {0.0f, 0.0f, 0.0f};
+  float distance = 10.0f;
+  float acceleration = -1.0f;  // -1: the character resource's
+  float speed = -1.0f;
+  float turnSpeed = -1.0f;
+  float speedBonus = -1.0f;
+  const TCActionSelection* selection = nullptr;  // searched first for the move resource
+  float factors[3] = {1.0f, 1.0f, 8.0f};
+  int32_t startMode = 1;
+  uint8_t planeRelative = 0;
+  uint8_t pointAllowed = 1;
+};
+
+// A step in a direction.
+struct TCStepDescription {
+  TEVector3 direction = {0.0f, 0.0f, 0.0f};
+  float distance = 10.0f;
+  float motionValues[3] = {-1.0f, -1.0f, -1.0f};
+  TEVector3 facePoint = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};  // none
+  uint8_t pointAllowed = 1;
+};
+
+struct TCDirectMoveDescription;
+// A direct move with the character it is for.
+struct TCDirectMoveRequest {
+  const TCDirectMoveDescription* description = nullptr;
+  TCharacterE* character = nullptr;
+};
+
+// A hop to a node's position.
+struct TCHopDescription {
+  int32_t moveKind = 2;
+  TEVector3 target = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+  TKZNode node;
+  const TCActionSelection* selection = nullptr;
+  float speed = 0.0f;  // 0 or less: the resource's speed of the move kind
+  int32_t direction = 0;
+};
+
+struct TCSkidDescription {
+  float directionX = 0.0f;
+  float directionZ = 0.0f;
+};
+
+// Five words: the point pushed from, the distance and the speed.
+struct TCPushBackDescription {
+  TEVector3 point = {0.0f, 0.0f, 0.0f};
+  float distance = 0.0f;
+  float speed = 0.0f;
+};
+
+// A charge at a move target, with the charge resource to use (none: a
+// random one of the character's charge classes).
+struct TCChargeMoveRequest {
+  TCLocation target;
+  TCActionR* resource = nullptr;  // not counted
+};
+
+// What an animation action starts with: the start record (what to play, a
+// word, the flag, two words and the caller's word), the animation element
+// and the primary animation.
+struct TCAnimationStart {
+  TREAnimationResource* animation = nullptr;
+  int32_t word = 0;
+  int32_t flag = 1;
+  int32_t words[2] = {0, 0};
+  int32_t extra = 0;
+  TKZAnimationLink* element = nullptr;
+  TREAnimationResource* primary = nullptr;
+};
+
+struct TCEruptRequest {
+  TCLocation target;
+  uint8_t canTarget = 0;
+};
+
+// Where a send points: the entity sent at and the destination.
+struct TCSendRequest {
+  TERef entity;
+  TEVector3 position = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+};
+
+// The forward share of a motion for the mixer: the motion direction's dot
+// product with the facing over its dot product with the move direction,
+// clamped to 0..1; 0 without a motion direction and whenever the divisor is
+// 0 (a zero or perpendicular move direction) or the ratio is not a number.
+float ComputeForwardShare(const TEVector3& motion, const TEVector3& facing, const TEVector3& move);
