@@ -11,6 +11,7 @@
 #include "game/Actions/ActionClasses.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/tests/CharacterMixerFixture.h"
 #include "game/Characters/CharacterResource.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -18,19 +19,6 @@
 #include "render/Models/REAnimation.h"
 
 namespace actiontest {
-
-inline TERef MakeAnimation(int64_t length) {
-  TERef held;
-  held.Adopt(new TREAnimationResource);
-  auto* animation = held.As<TREAnimationResource>();
-  auto* track = new TREAnimation;
-  track->SetName("Root");
-  track->duration = length;
-  animation->animations.Add(track);
-  track->Release();
-  animation->duration = length;
-  return held;
-}
 
 // "[SYSTEM]SWING\1" is an animation of one second.
 class ActionWorld : public worldtest::WorldFixture {
@@ -44,7 +32,7 @@ class ActionWorld : public worldtest::WorldFixture {
     Start();
     libraryHeld.Adopt(new TELibrary);
     ASSERT_EQ(libraryHeld.As<TELibrary>()->AttachToManager(&resources), S_OK);
-    animation = MakeAnimation(1000000);
+    animation = mixertest::MakeTimedAnimation(1000000);
     ASSERT_EQ(resources.RegisterResource(animation.As<TREAnimationResource>(), "[SYSTEM]SWING\\1", 1), S_OK);
     kindHeld.Adopt(new TCharacterR());
     kind()->strikeRange = 2.0f;

@@ -12,6 +12,7 @@
 #include "game/Actions/ActionClasses.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/tests/CharacterMixerFixture.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
@@ -41,19 +42,6 @@ class Events : public TCActionListener {
   }
   std::vector<std::string> log;
 };
-
-TERef MakeAnimation(int64_t duration) {
-  TERef held;
-  held.Adopt(new TREAnimationResource);
-  auto* animation = held.As<TREAnimationResource>();
-  auto* track = new TREAnimation;
-  track->SetName("Root");
-  track->duration = duration;
-  animation->animations.Add(track);
-  track->Release();
-  animation->duration = duration;
-  return held;
-}
 
 class HeadlessActions : public WorldFixture {
  protected:
@@ -111,8 +99,8 @@ TEST_F(HeadlessActions, PosePlaysAndQueuedActionsRunTheirAnimationLength) {
   libraryHeld.Adopt(new TELibrary);
   ASSERT_EQ(libraryHeld.As<TELibrary>()->AttachToManager(&resources), S_OK);
   kind->SetLibrary(libraryHeld.As<TELibrary>());
-  TERef idle = MakeAnimation(3000000);
-  TERef wave = MakeAnimation(400000);
+  TERef idle = mixertest::MakeTimedAnimation(3000000);
+  TERef wave = mixertest::MakeTimedAnimation(400000);
   ASSERT_EQ(resources.RegisterResource(idle.As<TREAnimationResource>(), "[SYSTEM]IDLE\\1", 1), S_OK);
   ASSERT_EQ(resources.RegisterResource(wave.As<TREAnimationResource>(), "[SYSTEM]WAVE\\2", 2), S_OK);
   ASSERT_EQ(resources.RegisterResource(kind, "[SYSTEM]HERO\\3", 3), S_OK);

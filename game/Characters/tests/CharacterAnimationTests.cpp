@@ -252,23 +252,10 @@ TEST_F(CharacterStateAnimation, OnePerSecondOfWorldTimeUnlessForced) {
   EXPECT_GE(c.PlayStateAnimation(1, false), 0) << "a second after the forced one";
 }
 
-TERef MakeAnimation(int64_t duration) {
-  TERef held;
-  held.Adopt(new TREAnimationResource);
-  auto* animation = held.As<TREAnimationResource>();
-  auto* track = new TREAnimation;
-  track->SetName("Root");
-  track->duration = duration;
-  animation->animations.Add(track);
-  track->Release();
-  animation->duration = duration;
-  return held;
-}
-
 TEST(CharacterAnimationAction, ThePosedAnimationKeepsItBusyForItsLength) {
   AnimationRig rig;
   TEResourceManager manager;
-  TERef wave = MakeAnimation(400000);
+  TERef wave = mixertest::MakeTimedAnimation(400000);
   ASSERT_EQ(manager.RegisterResource(wave.As<TREAnimationResource>(), "[SYSTEM]WAVE\\2", 2), S_OK);
   auto* animation = rig.AddAction<TCAnimationAR>();
   auto* pose = rig.AddAction<TCCustomAR>();
@@ -387,7 +374,7 @@ namespace {
 
 TEST(CharacterPoseAnimation, LoopsOnTheBaseTrackAtARandomisedSpeed) {
   mixertest::Rig rig;
-  TERef idle = MakeAnimation(2000000);
+  TERef idle = mixertest::MakeTimedAnimation(2000000);
   ASSERT_EQ(rig.manager.RegisterResource(idle.As<TREAnimationResource>(), "[SYSTEM]IDLE\\7", 7), S_OK);
   TERef poseHeld;
   poseHeld.Adopt(new TCCustomAR());
@@ -418,7 +405,7 @@ TEST(CharacterPoseAnimation, LoopsOnTheBaseTrackAtARandomisedSpeed) {
 TEST(CharacterAnimationAction, DefaultAnimationStartsTheFoundElement) {
   AnimationRig rig;
   TEResourceManager manager;
-  TERef wave = MakeAnimation(400000);
+  TERef wave = mixertest::MakeTimedAnimation(400000);
   ASSERT_EQ(manager.RegisterResource(wave.As<TREAnimationResource>(), "[SYSTEM]WAVE\\2", 2), S_OK);
   auto* animation = rig.AddAction<TCAnimationAR>();
   rig.Bind();

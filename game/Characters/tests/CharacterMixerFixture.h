@@ -79,6 +79,21 @@ inline TERef MakeAnimation(std::initializer_list<BoneSpec> bones, int64_t durati
   return resource;
 }
 
+// One keyless "Root" track; the resource's duration (what the action
+// lookups read as its length) set too.
+inline TERef MakeTimedAnimation(int64_t duration) {
+  TERef resource;
+  resource.Adopt(new TREAnimationResource);
+  auto* animation = resource.As<TREAnimationResource>();
+  auto* track = new TREAnimation;
+  track->SetName("Root");
+  track->duration = duration;
+  animation->animations.Add(track);
+  track->Release();
+  animation->duration = duration;
+  return resource;
+}
+
 // Counts the forced pose updates the mixer asks of its owner.
 class CountingCharacter : public TCharacterE {
  public:
