@@ -154,6 +154,17 @@ int32_t TKZNetMatchDriver::GetNewestClosedTick() {
 
 void TKZNetMatchDriver::Poll() {
   const int32_t closed = GetNewestClosedTick();
+  // A match that ran and was aborted (the peer left or the link was lost) has
+  // ended as well: the game shows its results screen, which nobody dismisses
+  // in a driven run, so the driver quits instead of waiting for the quit tick.
+  if (closed >= 0) {
+    TEString abort;
+    thread_.GetPropertyStore().GetString(TKZPropertyStore::KeyOf("AbortGameMessage"), abort);
+    if (!abort.IsEmpty()) {
+      std::lock_guard<std::mutex> guard(lock_);
+      matchEnded_ = true;
+    }
+  }
   TKZNetPlayerTable& players = thread_.GetPlayers();
   while (next_ < script_.size() && script_[next_].tick <= closed) {
     TKZNetLocalPlayer* local = players.GetFirstLocalPlayer();

@@ -66,9 +66,11 @@ class TKZNetMatchDriver {
   // or the post was refused.
   bool PostRole();
   // Submits, as client entity-event commands through the first local player,
-  // every script entry whose tick the match has closed.
+  // every script entry whose tick the match has closed; notes a match that
+  // ran and was then aborted ("AbortGameMessage" set) as ended.
   void Poll();
-  // The quit tick was closed, or the match ended (its game-ends command ran).
+  // The quit tick was closed, or the match ended (its game-ends command ran,
+  // or Poll saw it aborted after it had run).
   bool ShouldQuit();
   // Writes the log, one "TICK CHECKSUM" line per closed tick (checksum as 8
   // hexadecimal digits), through a side file renamed over the target.

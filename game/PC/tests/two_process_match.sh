@@ -5,7 +5,8 @@
 # command script. Both quit at the quit tick; their checksum logs must hold
 # every tick with equal checksums. Then again with one bit of the test
 # entity's position flipped on the joiner: both must report the divergence
-# and end the match by themselves.
+# and end the match by themselves. Last, the host is terminated mid-match:
+# the joiner must quit by itself.
 #
 #   two_process_match.sh VORTHANE2 VORTHANE2_SETTINGS VTPACK [QUIT_TICK FLIP_TICK]
 set -uo pipefail
@@ -114,5 +115,33 @@ for t in $(seq "$flip_tick" "$last"); do
   [ -z "$h" ] || [ -z "$j" ] || [ "$h" != "$j" ] || { fail "tick $t agrees after the flip"; break; }
 done
 [ $failed = $before ] && echo "ok [flipped]" || show
+
+# The host is terminated mid-match: it shuts down cleanly, and the joiner,
+# whose match is aborted, quits by itself (not at its time-out).
+case_name=left
+before=$failed
+port=$(free_port)
+pids=()
+for role in host join; do
+  (cd "$game" && XDG_RUNTIME_DIR=$scratch/$role XDG_DOCUMENTS_DIR=$scratch/$role/docs VT_DEBUG_OUTPUT=1 \
+     exec timeout 240 "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 1 \
+     --quit-tick 100000 >"$scratch/left-$role.out" 2>"$scratch/left-$role.err") &
+  pids+=($!)
+done
+for _ in $(seq 1 1200); do
+  grep -q 'Game state Play' "$scratch/left-host.err" 2>/dev/null &&
+    grep -q 'Game state Play' "$scratch/left-join.err" 2>/dev/null && break
+  sleep 0.1
+done
+sleep 2
+kill -TERM "${pids[0]}"
+wait "${pids[0]}"
+host_code=$?
+wait "${pids[1]}"
+join_code=$?
+pids=()
+[ "$host_code" = 0 ] || fail "the terminated host exited with $host_code"
+[ "$join_code" = 0 ] || fail "the joiner exited with $join_code (124: it waited for its time-out)"
+[ $failed = $before ] && echo "ok [left]" || show
 
 [ $failed = 0 ]

@@ -93,4 +93,21 @@ TEST_F(NetMatchDriverTest, TheLogHoldsEveryClosedTickAndIsWrittenWhole) {
   EXPECT_FALSE(driver.WriteLog("C:\\missing\\checksums.txt"));
 }
 
+TEST_F(NetMatchDriverTest, AMatchAbortedAfterItRanEndsTheDrivenRun) {
+  TKZNetMatchDriver driver(thread_, TKZNetMatchOptions{}, {});
+  TKZPropertyStore& store = thread_.GetPropertyStore();
+  // An abort text before the match ran (a failed search) is not a match end.
+  store.SetStringByName("AbortGameMessage", "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT");
+  driver.Poll();
+  EXPECT_FALSE(driver.ShouldQuit());
+  store.SetStringByName("AbortGameMessage", "");
+  System().GetSyncChecker().CloseTick(0);
+  driver.Poll();
+  EXPECT_FALSE(driver.ShouldQuit());
+  store.SetStringByName("AbortGameMessage", "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT");
+  driver.Poll();
+  EXPECT_TRUE(driver.ShouldQuit());
+  EXPECT_TRUE(driver.HasMatchEnded());
+}
+
 }  // namespace
