@@ -12,6 +12,9 @@
 set -uo pipefail
 program=$1 settings_tool=$2 vtpack=$3
 quit_tick=${4:-120} flip_tick=${5:-60}
+# Each run's time limit: a tick costs up to ~30 ms of real time in a
+# sanitizer build, whatever the session clock's scale.
+limit=$((240 + quit_tick / 20))
 scratch=$(mktemp -d /tmp/vt-two-process-XXXXXX)
 pids=()
 cleanup() {
@@ -59,7 +62,7 @@ play() {
     local extra=()
     [ $role = join ] && extra=("$@")
     (cd "$game" && XDG_RUNTIME_DIR=$scratch/$role XDG_DOCUMENTS_DIR=$scratch/$role/docs VT_DEBUG_OUTPUT=1 \
-       timeout 240 "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 1 \
+       timeout "$limit" "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 1 \
        --net-script script.txt --checksum-log "$name-$role.log" --quit-tick "$quit_tick" "${extra[@]}" \
        >"$scratch/$name-$role.out" 2>"$scratch/$name-$role.err"
      echo $? >"$scratch/$name-$role.code") &
@@ -124,7 +127,7 @@ port=$(free_port)
 pids=()
 for role in host join; do
   (cd "$game" && XDG_RUNTIME_DIR=$scratch/$role XDG_DOCUMENTS_DIR=$scratch/$role/docs VT_DEBUG_OUTPUT=1 \
-     exec timeout 240 "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 1 \
+     exec timeout "$limit" "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 1 \
      --quit-tick 100000 >"$scratch/left-$role.out" 2>"$scratch/left-$role.err") &
   pids+=($!)
 done
