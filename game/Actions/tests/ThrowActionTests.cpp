@@ -396,6 +396,8 @@ class Ends : public TCActionListener {
 
 TEST_F(Throws, TheThrownBodyFliesToTheTargetLiesStunnedAndStandsUp) {
   MakeThrower(true);
+  // A wall of cells nothing stands on between the thrower and the target.
+  for (int32_t x = 20; x <= 40; ++x) move_grid::Wall(MoveSystem(), x, 34, bodytest::kTerrain);
   targetHeld.As<TKZLocalEntity>()->SetWorldTransform({At(30, 37), {0.0f, 0.0f, 0.0f, 1.0f}}, true);
   Begin(targetHeld.Get());
   for (int32_t i = 0; i < 10 && !Launched(); ++i) Step(100000);
