@@ -463,6 +463,7 @@ int32_t TCFallAE::Start(const int64_t* now) {
   float dirX = std::isfinite(request.directionX) ? request.directionX : 0.0f;
   float dirZ = std::isfinite(request.directionZ) ? request.directionZ : 0.0f;
   TKZNodeManager* nodes = NodesOf(character);
+  if (!nodes) return -1;
   TKZNode node;
   int64_t length = 0;
   side = request.side;
