@@ -5,6 +5,7 @@
 #include "base/System/EDebug.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/StrikeActions.h"
+#include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/Character.h"
 
 namespace {
@@ -43,18 +44,6 @@ void TCChangeOutfitAR::CreateActionEntity(TERef& out) {
 void TCTalkAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCTalkAE>(out);
 }
-void TCPostureAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCPostureAE>(out);
-}
-void TCTumbleAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCTumbleAE>(out);
-}
-void TCFallAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCFallAE>(out);
-}
-void TCStandUpAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCStandUpAE>(out);
-}
 void TCEquipAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEquipAE>(out);
 }
@@ -82,17 +71,11 @@ void TCImpaleChargeMoveAR::CreateActionEntity(TERef& out) {
 void TCWakeUpAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCWakeUpAE>(out);
 }
-void TCDevourAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCDevourAE>(out);
-}
 void TCHibernateAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCHibernateAE>(out);
 }
 void TCSendAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSendAE>(out);
-}
-void TCFrenzyAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCFrenzyAE>(out);
 }
 void TCFlightDashAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCFlightDashAE>(out);
@@ -153,21 +136,6 @@ void TCEnemySpottedAR::CreateActionEntity(TERef& out) {
 }
 void TCParkMountAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCParkMountAE>(out);
-}
-void TCPlummetAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCPlummetAE>(out);
-}
-void TCThrowAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCThrowAE>(out);
-}
-void TCThrownAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCThrownAE>(out);
-}
-void TCSubduedAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSubduedAE>(out);
-}
-void TCStumbleBackCR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCStumbleBackCE>(out);
 }
 void TCChargeAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCChargeAE>(out);
@@ -317,7 +285,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCHibernateAE),
     VT_ENTRY(TCHibernateAR),
     VT_ENTRY(TCGestureAE),
-    VT_ENTRY(TCGestureAR),
+    {TCGestureAR::kClassId, TCGestureAR::kBaseClassId, &CreateActionObject<TCGestureActionR>},
     VT_ENTRY(TCSendAE),
     VT_ENTRY(TCSendAR),
     VT_ENTRY(TCFrenzyAR),
@@ -452,6 +420,7 @@ void RegisterActionClasses() {
   TCharacterE::SetInterruptActionCreator(&CreateInterruptAction);
   for (const auto& [classId, maker] : kDirectMakers) SetDirectActionMaker(classId, maker);
   RegisterStrikeClasses();
+  RegisterBehaviorClasses();
 }
 
 void InstallActionClasses() { SetActionClassRegistrar(&RegisterActionClasses); }

@@ -11,8 +11,12 @@
 #include "game/Actions/TurnActions.h"
 #include "game/Actions/WarpActions.h"
 #include "game/Actions/AnimationActions.h"
+#include "game/Actions/CreatureStateActions.h"
 #include "game/Actions/GraspActions.h"
 #include "game/Actions/OneShotActions.h"
+#include "game/Actions/PostureActions.h"
+#include "game/Actions/SubduedActions.h"
+#include "game/Actions/ThrowActions.h"
 
 #define VT_ACTION_SHELL(Class, Base, id) \
   class Class : public Base {            \
@@ -44,14 +48,6 @@ VT_ACTION_RESOURCE_SHELL(TCChangeOutfitAR, TCCustomAR, 0x4644a7, "Change Outfit"
 VT_ACTION_SHELL(TCPickupAE, TCCustomAE, 0x464423)
 VT_ACTION_SHELL(TCTalkAE, TCCustomAE, 0x464430)
 VT_ACTION_RESOURCE_SHELL(TCTalkAR, TCCustomAR, 0x46442f, "Talk")
-VT_ACTION_SHELL(TCPostureAE, TCActionE, 0x464436)
-VT_ACTION_RESOURCE_SHELL(TCPostureAR, TCActionR, 0x464435, "Posture")
-VT_ACTION_SHELL(TCTumbleAE, TCPostureAE, 0x464438)
-VT_ACTION_RESOURCE_SHELL(TCTumbleAR, TCPostureAR, 0x464437, "Tumble")
-VT_ACTION_SHELL(TCFallAE, TCPostureAE, 0x464440)
-VT_ACTION_RESOURCE_SHELL(TCFallAR, TCPostureAR, 0x464439, "Fall")
-VT_ACTION_SHELL(TCStandUpAE, TCPostureAE, 0x464442)
-VT_ACTION_RESOURCE_SHELL(TCStandUpAR, TCPostureAR, 0x464441, "Stand up")
 VT_ACTION_SHELL(TCEquipAE, TCCustomAE, 0x464445)
 VT_ACTION_RESOURCE_SHELL(TCEquipAR, TCCustomAR, 0x464446, "Equip/Wear Item")
 VT_ACTION_SHELL(TCEdibleAE, TCCustomAE, 0x464469)
@@ -71,17 +67,10 @@ VT_ACTION_SHELL(TCImpaleChargeMoveAE, TCChargeMoveAE, 0x46445f)
 VT_ACTION_SHELL(TCMultiBoltSAE, TCRangedSkillAE, 0x464461)
 VT_ACTION_SHELL(TCTransportAE, TCCustomAE, 0x464464)
 VT_ACTION_SHELL(TCRangedAreaSAE, TCRangedSkillAE, 0x464465)
-VT_ACTION_SHELL(TCWakeUpAE, TCAnimationAE, 0x46446f)
 VT_ACTION_RESOURCE_SHELL(TCWakeUpAR, TCAnimationAR, 0x464470, "WakeUp")
-VT_ACTION_SHELL(TCDevourAE, TCCustomAE, 0x464471)
-VT_ACTION_RESOURCE_SHELL(TCDevourAR, TCCustomAR, 0x464472, "Devour")
-VT_ACTION_SHELL(TCHibernateAE, TCAnimationAE, 0x464473)
 VT_ACTION_RESOURCE_SHELL(TCHibernateAR, TCAnimationAR, 0x464474, "Hibernate")
-VT_ACTION_SHELL(TCGestureAE, TCCustomAE, 0x464476)
 VT_ACTION_SHELL(TCSendAE, TCCustomAE, 0x4644c9)
 VT_ACTION_RESOURCE_SHELL(TCSendAR, TCCustomAR, 0x4644c8, "Send")
-VT_ACTION_RESOURCE_SHELL(TCFrenzyAR, TCCustomAR, 0x464479, "Frenzy")
-VT_ACTION_SHELL(TCFrenzyAE, TCCustomAE, 0x464478)
 VT_ACTION_SHELL(TCHoverAE, TCActionE, 0x46447e)
 VT_ACTION_RESOURCE_SHELL(TCFlightDashAR, TCActionR, 0x464481, "Flight Dash")
 VT_ACTION_SHELL(TCFlightDashAE, TCActionE, 0x464480)
@@ -128,16 +117,6 @@ VT_ACTION_RESOURCE_SHELL(TCParkMountAR, TCActionR, 0x4644b0, "Park Mount")
 VT_ACTION_SHELL(TCParkMountAE, TCActionE, 0x4644b2)
 VT_ACTION_SHELL(TCSlideForcedAE, TCSlideAE, 0x46bc8b)
 VT_ACTION_SHELL(TCSlideDirectableAE, TCSlideAE, 0x46c00a)
-VT_ACTION_SHELL(TCPlummetAE, TCCustomAE, 0x46c008)
-VT_ACTION_RESOURCE_SHELL(TCPlummetAR, TCCustomAR, 0x46c009, "Plummet")
-VT_ACTION_SHELL(TCThrowAE, TCCustomAE, 0x46bca2)
-VT_ACTION_RESOURCE_SHELL(TCThrowAR, TCCustomAR, 0x46bca3, "Throw")
-VT_ACTION_SHELL(TCThrownAE, TCPlummetAE, 0x46bca4)
-VT_ACTION_RESOURCE_SHELL(TCThrownAR, TCPlummetAR, 0x46bca5, "Thrown")
-VT_ACTION_RESOURCE_SHELL(TCSubduedAR, TCActionR, 0x4644b8, "Subdued")
-VT_ACTION_SHELL(TCSubduedAE, TCActionE, 0x4644b7)
-VT_ACTION_SHELL(TCStumbleBackCE, TCCustomAE, 0x464768)
-VT_ACTION_RESOURCE_SHELL(TCStumbleBackCR, TCCustomAR, 0x464767, "Stumble Back")
 VT_ACTION_SHELL(TCChargeAE, TCCustomMoveAE, 0x46bcec)
 VT_ACTION_RESOURCE_SHELL(TCChargeAR, TCCustomMoveAR, 0x46bced, "Charge")
 VT_ACTION_SHELL(TCSweepCommandAE, TCCustomAE, 0x4644ba)

@@ -363,9 +363,12 @@ class TCharacterE : public TPriorityCharacterE {
   // when given).
   void TriggerMultimediaEvent(int32_t eventId, const TEVector3* at);
 
-  // While a knock-back runs (so far the knock-back flag; the behaviours
-  // set it).
-  bool IsKnockedBack() const { return knockedBack != 0; }
+  // While a knock-back runs (the knock-back flag the behaviours set) or
+  // the current action says so (a plummet lying stunned).
+  bool IsKnockedBack() const {
+    const TActionEntity* current = actionControl.GetCurrentAction();
+    return knockedBack != 0 || (current && current->CountsAsKnockedBack());
+  }
 
   uint32_t GetResourceClassId() override { return TCharacterR::kClassId; }
   // The entity's change (a failure is answered unchanged), then life and

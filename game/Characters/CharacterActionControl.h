@@ -65,6 +65,9 @@ class TActionEntity : public TEObject {
     (void)request;
     return 0;
   }
+  // While it runs the character counts as knocked back (a body lying
+  // stunned after a fall).
+  virtual bool CountsAsKnockedBack() const { return false; }
 
   int32_t sequenceNumber = -1;
   uint8_t runningFlags = 0;

@@ -26,6 +26,13 @@ enum TCActionRequestKind : int32_t {
   kActionRequestErupt,              // TCEruptRequest
   kActionRequestSend,               // TCSendRequest
   kActionRequestStep,               // TCStepDescription
+  // Postures and thrown bodies.
+  kActionRequestTumble,         // TCTumbleRequest
+  kActionRequestFall,           // TCFallRequest
+  kActionRequestLaunch,         // TCLaunchRecord (plummet, thrown)
+  kActionRequestThrowTarget,    // TCThrowTarget
+  kActionRequestSubduedPhase,   // TCSubduedPhase
+  kActionRequestStumble,        // TCStumbleDescription
 };
 
 template <class T>
@@ -122,6 +129,60 @@ struct TCEruptRequest {
 struct TCSendRequest {
   TERef entity;
   TEVector3 position = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+};
+
+// A tumble: pushed along a ballistic arc while somersaulting.
+struct TCTumbleRequest {
+  int64_t extraTime = 0;  // microseconds added to the total time
+  TEVector3 push = {0.0f, 0.0f, 0.0f};  // in the walk plane's frame
+  float directionX = __builtin_huge_valf();  // +infinity: from the push
+  float directionZ = 0.0f;
+  float damageFactor = 0.0f;  // of the current life, on landing
+  float distance = 0.0f;      // metres; 0 means 1, at most 20
+  float spinRate = 0.0f;      // radians per second
+  float speed = 0.0f;         // launch speed, m/s
+  uint8_t highArc = 0;
+};
+
+// A fall along a flatter arc onto the front or back.
+struct TCFallRequest {
+  TEVector3 push = {0.0f, 0.0f, 0.0f};
+  float directionX = __builtin_huge_valf();  // +infinity: from the push
+  float directionZ = 0.0f;
+  float distance = 0.0f;  // metres, at most 20
+  float speed = 0.0f;
+  float unused = 0.0f;
+  int64_t extraTime = 0;
+  float gravity = 9.81f;
+  uint8_t turnToPush = 0;
+  float turnTime = 0.0f;  // seconds
+  int32_t side = 2;       // 0 forward, 1 backward, 2 by the facing
+};
+
+class TKZEntity;
+// What a thrown body flies with (eight words from the thrower).
+struct TCLaunchRecord {
+  TEVector3 velocity = {0.0f, 0.0f, 0.0f};  // m/s, y up
+  int32_t ignoredLayer = -1;  // ground nodes of this layer are never landed on
+  uint8_t failOnForcedSlide = 0;
+  TKZEntity* ignoredEntity = nullptr;  // the thrower; never a contact; not counted
+  const TDamageValues* damage = nullptr;  // the thrower resource's; not counted
+  float damageRadius = 0.0f;
+};
+
+// Whom a throw throws at.
+struct TCThrowTarget {
+  TKZEntity* entity = nullptr;  // counted by the throw once filled
+};
+
+struct TCSubduedPhase {
+  int32_t phase = 0;  // 1-8; 0 is refused
+};
+
+// Which way and how far a stumble pushes.
+struct TCStumbleDescription {
+  TEVector3 push = {0.0f, 0.0f, 0.0f};
+  float distance = 0.0f;
 };
 
 // The forward share of a motion for the mixer: the motion direction's dot

@@ -89,6 +89,15 @@ class ActionWorld : public worldtest::WorldFixture {
     entities.push_back(held);
     return e;
   }
+  // The resolved action joins the resource's default set, where the
+  // lookups by query find it.
+  void InDefaultSet(TCActionR* action) {
+    TERef item;
+    item.Adopt(new TCActionSetItem());
+    item.As<TCActionSetItem>()->actionId = action->actionId;
+    kind()->actionManager.defaultSet->items.Add(item.Get());
+    kind()->actionManager.defaultSet->ResolveItems();
+  }
   // Queued on the character with priority 1 and the flags.
   TActionEntity* Queue(TERef made, uint8_t flags = 0x00) {
     auto* action = made.As<TActionEntity>();
