@@ -169,9 +169,6 @@ void TCSubduedAR::CreateActionEntity(TERef& out) {
 void TCStumbleBackCR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCStumbleBackCE>(out);
 }
-void TCChargeAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCChargeAE>(out);
-}
 void TCSweepCommandAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSweepCommandAE>(out);
 }

@@ -4,6 +4,7 @@
 // and behaviour come with their families.
 #pragma once
 #include "game/Actions/ActionEntity.h"
+#include "game/Actions/ChargeActions.h"
 #include "game/Actions/DirectionMoves.h"
 #include "game/Actions/JumpActions.h"
 #include "game/Actions/MoveActions.h"
@@ -138,8 +139,6 @@ VT_ACTION_RESOURCE_SHELL(TCSubduedAR, TCActionR, 0x4644b8, "Subdued")
 VT_ACTION_SHELL(TCSubduedAE, TCActionE, 0x4644b7)
 VT_ACTION_SHELL(TCStumbleBackCE, TCCustomAE, 0x464768)
 VT_ACTION_RESOURCE_SHELL(TCStumbleBackCR, TCCustomAR, 0x464767, "Stumble Back")
-VT_ACTION_SHELL(TCChargeAE, TCCustomMoveAE, 0x46bcec)
-VT_ACTION_RESOURCE_SHELL(TCChargeAR, TCCustomMoveAR, 0x46bced, "Charge")
 VT_ACTION_SHELL(TCSweepCommandAE, TCCustomAE, 0x4644ba)
 VT_ACTION_RESOURCE_SHELL(TCSweepCommandAR, TCCustomAR, 0x4644b9, "Sweeping")
 VT_ACTION_RESOURCE_SHELL(TCShipDrummerAR, TCActionR, 0x4644bc, "Minion Ship Drummer")
