@@ -67,17 +67,8 @@ void TCDrinkAR::CreateActionEntity(TERef& out) {
 void TCEatAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEatAE>(out);
 }
-void TCChargeMoveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCChargeMoveAE>(out);
-}
 void TCSlideAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCCustomAE>(out);
-}
-void TCRollChargeMoveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCRollChargeMoveAE>(out);
-}
-void TCImpaleChargeMoveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCImpaleChargeMoveAE>(out);
 }
 void TCWakeUpAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCWakeUpAE>(out);

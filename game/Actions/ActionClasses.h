@@ -5,6 +5,7 @@
 #pragma once
 #include "game/Actions/ActionEntity.h"
 #include "game/Actions/ChargeActions.h"
+#include "game/Actions/ChargeMoves.h"
 #include "game/Actions/DirectionMoves.h"
 #include "game/Actions/JumpActions.h"
 #include "game/Actions/MoveActions.h"
@@ -61,14 +62,8 @@ VT_ACTION_SHELL(TCDrinkAE, TCEdibleAE, 0x464455)
 VT_ACTION_RESOURCE_SHELL(TCDrinkAR, TCEdibleAR, 0x464454, "Drink Item")
 VT_ACTION_SHELL(TCEatAE, TCEdibleAE, 0x46446b)
 VT_ACTION_RESOURCE_SHELL(TCEatAR, TCEdibleAR, 0x46446a, "Eat Item")
-VT_ACTION_RESOURCE_SHELL(TCChargeMoveAR, TCMoveAR, 0x464458, "Old Charge (Obsolete)")
-VT_ACTION_SHELL(TCChargeMoveAE, TCCustomMoveAE, 0x464457)
 VT_ACTION_RESOURCE_SHELL(TCSlideAR, TCCustomAR, 0x46445b, "Slide")
 VT_ACTION_SHELL(TCSlideAE, TCCustomAE, 0x46445a)
-VT_ACTION_RESOURCE_SHELL(TCRollChargeMoveAR, TCChargeMoveAR, 0x46445e, "Roll charge")
-VT_ACTION_SHELL(TCRollChargeMoveAE, TCChargeMoveAE, 0x46445d)
-VT_ACTION_RESOURCE_SHELL(TCImpaleChargeMoveAR, TCChargeMoveAR, 0x464460, "Impale Charge")
-VT_ACTION_SHELL(TCImpaleChargeMoveAE, TCChargeMoveAE, 0x46445f)
 VT_ACTION_SHELL(TCMultiBoltSAE, TCRangedSkillAE, 0x464461)
 VT_ACTION_SHELL(TCTransportAE, TCCustomAE, 0x464464)
 VT_ACTION_SHELL(TCRangedAreaSAE, TCRangedSkillAE, 0x464465)
