@@ -67,9 +67,6 @@ void TCDrinkAR::CreateActionEntity(TERef& out) {
 void TCEatAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEatAE>(out);
 }
-void TCSlideAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCCustomAE>(out);
-}
 void TCWakeUpAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCWakeUpAE>(out);
 }

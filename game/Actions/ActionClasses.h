@@ -6,6 +6,7 @@
 #include "game/Actions/ActionEntity.h"
 #include "game/Actions/ChargeActions.h"
 #include "game/Actions/ChargeMoves.h"
+#include "game/Actions/SlideActions.h"
 #include "game/Actions/DirectionMoves.h"
 #include "game/Actions/JumpActions.h"
 #include "game/Actions/MoveActions.h"
@@ -62,8 +63,6 @@ VT_ACTION_SHELL(TCDrinkAE, TCEdibleAE, 0x464455)
 VT_ACTION_RESOURCE_SHELL(TCDrinkAR, TCEdibleAR, 0x464454, "Drink Item")
 VT_ACTION_SHELL(TCEatAE, TCEdibleAE, 0x46446b)
 VT_ACTION_RESOURCE_SHELL(TCEatAR, TCEdibleAR, 0x46446a, "Eat Item")
-VT_ACTION_RESOURCE_SHELL(TCSlideAR, TCCustomAR, 0x46445b, "Slide")
-VT_ACTION_SHELL(TCSlideAE, TCCustomAE, 0x46445a)
 VT_ACTION_SHELL(TCMultiBoltSAE, TCRangedSkillAE, 0x464461)
 VT_ACTION_SHELL(TCTransportAE, TCCustomAE, 0x464464)
 VT_ACTION_SHELL(TCRangedAreaSAE, TCRangedSkillAE, 0x464465)
@@ -122,8 +121,6 @@ VT_ACTION_SHELL(TCTunnelAE, TCActionE, 0x46bc55)
 VT_ACTION_SHELL(TCParkMountAStateR, TEObject, 0x4644b1)
 VT_ACTION_RESOURCE_SHELL(TCParkMountAR, TCActionR, 0x4644b0, "Park Mount")
 VT_ACTION_SHELL(TCParkMountAE, TCActionE, 0x4644b2)
-VT_ACTION_SHELL(TCSlideForcedAE, TCSlideAE, 0x46bc8b)
-VT_ACTION_SHELL(TCSlideDirectableAE, TCSlideAE, 0x46c00a)
 VT_ACTION_SHELL(TCPlummetAE, TCCustomAE, 0x46c008)
 VT_ACTION_RESOURCE_SHELL(TCPlummetAR, TCCustomAR, 0x46c009, "Plummet")
 VT_ACTION_SHELL(TCThrowAE, TCCustomAE, 0x46bca2)
@@ -168,7 +165,6 @@ VT_ACTION_RESOURCE_SHELL(TCFormationCollisionAR, TCCustomAR, 0x46be28, "Formatio
 // Running actions the operations that start them make directly (never
 // through the registry), and records that resources and requests hold.
 VT_ACTION_SHELL(TCSmartMoveAE, TCCustomMoveAE, 0x464459)
-VT_ACTION_SHELL(TCPushBackAE, TCCustomAE, 0x464462)
 VT_ACTION_SHELL(TCGlobalSkillAE, TCSkillAE, 0x46442a)
 VT_ACTION_SHELL(TCTouchSkillAE, TCSkillAE, 0x464456)
 VT_ACTION_SHELL(TCResurrectAE, TCRangedSkillAE, 0x464467)
