@@ -185,7 +185,8 @@ TEVector3 TCChargeMoveAE::MovementDirection() const {
 
 int32_t TCChargeMoveAE::Start(const int64_t* now) {
   TCActionE::Start(now);
-  if (character && footsteps)
+  if (!character) return -1;
+  if (footsteps)
     SetMultimediaSlot(&character->multimediaSlots, kFootstepSlot, footsteps, kFootstepArgument);
   SetState(kInitial);
   AdvanceState();
@@ -515,8 +516,8 @@ float TCRollChargeMoveAE::BoneRadius() const {
 }
 
 int32_t TCRollChargeMoveAE::Start(const int64_t* now) {
-  TCChargeMoveAE::Start(now);
-  if (character) {
+  if (const int32_t result = TCChargeMoveAE::Start(now); result < 0) return result;
+  {
     lastX = character->GetWorldTransform().position.x;
     lastZ = character->GetWorldTransform().position.z;
   }
@@ -718,7 +719,7 @@ TCImpaleChargeMoveAR* TCImpaleChargeMoveAE::Impale() const {
 }
 
 int32_t TCImpaleChargeMoveAE::Start(const int64_t* now) {
-  TCChargeMoveAE::Start(now);
+  if (const int32_t result = TCChargeMoveAE::Start(now); result < 0) return result;
   shakeOffElapsed = 0.0f;
   return 0;
 }

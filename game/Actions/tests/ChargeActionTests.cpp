@@ -231,3 +231,38 @@ TEST(ChargeResource, StoredValuesAfterTheLinksWithoutField44) {
 }
 
 }  // namespace
+
+namespace {
+
+// The charge through the characters' own ticks: a charger runs at a target
+// that walks away along the fixture grid until a wall stops the charge.
+TEST_F(Charging, AChargeThroughTheCharactersTicksCollidesWithAWallAndReportsInOrder) {
+  clips.Add(&charge->chargeAnimation, "[SYSTEM]RUN\\1", 1000000);
+  charge->maxTurnSpeed = 1.0f;
+  charge->chargeSpeed = 6.0f;
+  for (int32_t x = 0; x <= 63; ++x) Wall(x, 40);
+  MoveSystem().RebuildAllConnections();
+  TCharacterE* c = Charger(20, 10);
+  TCharacterE* runner = Place(22, 30);
+  TCDirectionMoveDescription away;
+  away.direction = {0.0f, 0.0f, 1.0f};
+  away.distance = 4.0f;
+  ASSERT_GE(runner->StartDirectionMove(away), 0);
+  TCChargeAE* action = Make(c, At(runner));
+  int64_t time = c->localTime;
+  for (int i = 0; i < 200 && ended.kinds.empty(); ++i) {
+    time += 33333;
+    runner->Update(time, 33333);
+    c->Update(time, 33333);
+  }
+  ASSERT_EQ(ended.kinds, (std::vector<int32_t>{TCActionEvent::kEnded}));
+  EXPECT_EQ(action->phase, TCChargeAE::kDone);
+  EXPECT_GT(c->GetWorldTransform().position.z, 10.0f) << "it ran most of the way (from 5.25 m; the wall is at 20 m)";
+  ASSERT_GE(recorder.events.size(), 3u);
+  EXPECT_EQ(recorder.events.front(), kScriptEventChargeStarted);
+  const int32_t last = recorder.events[recorder.events.size() - 2];
+  EXPECT_TRUE(last == kScriptEventCollide || last == kScriptEventChargeBreak) << last;
+  EXPECT_EQ(recorder.events.back(), kScriptEventChargeStopped);
+}
+
+}  // namespace
