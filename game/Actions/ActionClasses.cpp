@@ -56,18 +56,6 @@ void TCDrinkAR::CreateActionEntity(TERef& out) {
 void TCEatAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEatAE>(out);
 }
-void TCChargeMoveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCChargeMoveAE>(out);
-}
-void TCSlideAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCCustomAE>(out);
-}
-void TCRollChargeMoveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCRollChargeMoveAE>(out);
-}
-void TCImpaleChargeMoveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCImpaleChargeMoveAE>(out);
-}
 void TCWakeUpAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCWakeUpAE>(out);
 }
@@ -137,8 +125,6 @@ void TCEnemySpottedAR::CreateActionEntity(TERef& out) {
 void TCParkMountAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCParkMountAE>(out);
 }
-void TCChargeAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCChargeAE>(out);
 }
 void TCSweepCommandAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSweepCommandAE>(out);

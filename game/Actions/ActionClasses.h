@@ -4,6 +4,9 @@
 // and behaviour come with their families.
 #pragma once
 #include "game/Actions/ActionEntity.h"
+#include "game/Actions/ChargeActions.h"
+#include "game/Actions/ChargeMoves.h"
+#include "game/Actions/SlideActions.h"
 #include "game/Actions/DirectionMoves.h"
 #include "game/Actions/JumpActions.h"
 #include "game/Actions/MoveActions.h"
@@ -56,14 +59,6 @@ VT_ACTION_SHELL(TCDrinkAE, TCEdibleAE, 0x464455)
 VT_ACTION_RESOURCE_SHELL(TCDrinkAR, TCEdibleAR, 0x464454, "Drink Item")
 VT_ACTION_SHELL(TCEatAE, TCEdibleAE, 0x46446b)
 VT_ACTION_RESOURCE_SHELL(TCEatAR, TCEdibleAR, 0x46446a, "Eat Item")
-VT_ACTION_RESOURCE_SHELL(TCChargeMoveAR, TCMoveAR, 0x464458, "Old Charge (Obsolete)")
-VT_ACTION_SHELL(TCChargeMoveAE, TCCustomMoveAE, 0x464457)
-VT_ACTION_RESOURCE_SHELL(TCSlideAR, TCCustomAR, 0x46445b, "Slide")
-VT_ACTION_SHELL(TCSlideAE, TCCustomAE, 0x46445a)
-VT_ACTION_RESOURCE_SHELL(TCRollChargeMoveAR, TCChargeMoveAR, 0x46445e, "Roll charge")
-VT_ACTION_SHELL(TCRollChargeMoveAE, TCChargeMoveAE, 0x46445d)
-VT_ACTION_RESOURCE_SHELL(TCImpaleChargeMoveAR, TCChargeMoveAR, 0x464460, "Impale Charge")
-VT_ACTION_SHELL(TCImpaleChargeMoveAE, TCChargeMoveAE, 0x46445f)
 VT_ACTION_SHELL(TCMultiBoltSAE, TCRangedSkillAE, 0x464461)
 VT_ACTION_SHELL(TCTransportAE, TCCustomAE, 0x464464)
 VT_ACTION_SHELL(TCRangedAreaSAE, TCRangedSkillAE, 0x464465)
@@ -115,10 +110,6 @@ VT_ACTION_SHELL(TCTunnelAE, TCActionE, 0x46bc55)
 VT_ACTION_SHELL(TCParkMountAStateR, TEObject, 0x4644b1)
 VT_ACTION_RESOURCE_SHELL(TCParkMountAR, TCActionR, 0x4644b0, "Park Mount")
 VT_ACTION_SHELL(TCParkMountAE, TCActionE, 0x4644b2)
-VT_ACTION_SHELL(TCSlideForcedAE, TCSlideAE, 0x46bc8b)
-VT_ACTION_SHELL(TCSlideDirectableAE, TCSlideAE, 0x46c00a)
-VT_ACTION_SHELL(TCChargeAE, TCCustomMoveAE, 0x46bcec)
-VT_ACTION_RESOURCE_SHELL(TCChargeAR, TCCustomMoveAR, 0x46bced, "Charge")
 VT_ACTION_SHELL(TCSweepCommandAE, TCCustomAE, 0x4644ba)
 VT_ACTION_RESOURCE_SHELL(TCSweepCommandAR, TCCustomAR, 0x4644b9, "Sweeping")
 VT_ACTION_RESOURCE_SHELL(TCShipDrummerAR, TCActionR, 0x4644bc, "Minion Ship Drummer")
@@ -153,7 +144,6 @@ VT_ACTION_RESOURCE_SHELL(TCFormationCollisionAR, TCCustomAR, 0x46be28, "Formatio
 // Running actions the operations that start them make directly (never
 // through the registry), and records that resources and requests hold.
 VT_ACTION_SHELL(TCSmartMoveAE, TCCustomMoveAE, 0x464459)
-VT_ACTION_SHELL(TCPushBackAE, TCCustomAE, 0x464462)
 VT_ACTION_SHELL(TCGlobalSkillAE, TCSkillAE, 0x46442a)
 VT_ACTION_SHELL(TCTouchSkillAE, TCSkillAE, 0x464456)
 VT_ACTION_SHELL(TCResurrectAE, TCRangedSkillAE, 0x464467)

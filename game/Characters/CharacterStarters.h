@@ -33,6 +33,9 @@ enum TCActionRequestKind : int32_t {
   kActionRequestThrowTarget,    // TCThrowTarget
   kActionRequestSubduedPhase,   // TCSubduedPhase
   kActionRequestStumble,        // TCStumbleDescription
+  // The charges' and the slides' records.
+  kActionRequestCharge,  // TCChargeActionRequest
+  kActionRequestSlide,   // TCSlideRequest
 };
 
 template <class T>
@@ -105,6 +108,18 @@ struct TCPushBackDescription {
 struct TCChargeMoveRequest {
   TCLocation target;
   TCActionR* resource = nullptr;  // not counted
+};
+
+// A charge action's move target.
+struct TCChargeActionRequest {
+  TCLocation target;
+};
+
+// A slide on a forced-slide component (TForcedSlideDWPCE; anything else is
+// refused), directable or along the component's mode.
+struct TCSlideRequest {
+  TEObject* component = nullptr;  // not counted
+  uint8_t directable = 0;
 };
 
 // What an animation action starts with: the start record (what to play, a

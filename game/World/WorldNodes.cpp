@@ -1,6 +1,7 @@
 #include "game/World/WorldNodes.h"
 
 #include "game/Characters/Character.h"
+#include "game/Components/ForcedSlide.h"
 #include "game/Grid/Footprint.h"
 #include "kz/Grid/KZFootprintSession.h"
 #include "game/Entity/Damage.h"
@@ -25,9 +26,9 @@ bool IsWaterNode(const TKZNode& node, const TKZNodeManager* nodes) {
 }
 
 bool IsOnActiveForcedSlide(const TKZNode& node, TWorld* world) {
-  (void)node;
-  (void)world;
-  return false;
+  if (!world || node.layer < TKZNodeManager::kFirstWalkPlaneLayer) return false;
+  const TForcedSlideDWPCE* slide = FindForcedSlide(world->GetDynamicWalkPlanes().FindPlane(node.layer));
+  return slide && slide->IsActive();
 }
 
 int32_t DealAreaDamageOnNodes(const TKZNodeList& nodes, TWorld* world, TDamageEvent* event) {

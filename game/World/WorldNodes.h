@@ -23,8 +23,8 @@ constexpr uint32_t kBlockEntityClassIdOfNodes = 0x461030;
 TKZEntity* FindBlockAtNode(const TKZNode& node, const TKZNodeManager* nodes);
 // The node's cell has the shallow- or deep-water bit; false for layer -1.
 bool IsWaterNode(const TKZNode& node, const TKZNodeManager* nodes);
-// The node lies on a moving walk plane owned by an active forced slide.
-// Forced slides do not exist yet: always false.
+// The node lies on a dynamic walk plane (layer 128 or above) owned by an
+// active forced slide (mode not 6, strength above 0).
 bool IsOnActiveForcedSlide(const TKZNode& node, TWorld* world);
 // Area damage to every entity covering a node of the list, by the event's
 // victim filter and the entities' targeting test: the number of victims.
