@@ -125,7 +125,6 @@ void TCEnemySpottedAR::CreateActionEntity(TERef& out) {
 void TCParkMountAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCParkMountAE>(out);
 }
-}
 void TCSweepCommandAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSweepCommandAE>(out);
 }
