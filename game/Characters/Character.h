@@ -344,9 +344,22 @@ class TCharacterE : public TPriorityCharacterE {
     (void)target;
     return 0.0f;
   }
-  // The character's standing position (homeMode 1: its home; so far its
-  // position).
-  TEVector3 GetStandingPosition() { return worldTransform.position; }
+  // ---- Home, facing and locations (CharacterHostility.cpp) ----
+  // The home location, filled from the character's layer position and node
+  // the first time it is asked while it names neither a living entity nor a
+  // position.
+  const TMoveTarget& GetHomePosition();
+  // homeMode 1: the home location's world position; else, and when that
+  // does not resolve, the character's position.
+  TEVector3 GetStandingPosition();
+  // Turns the layer rotation about the vertical axis to face (x, z) in the
+  // layer frame, unless that is the facing already.
+  void SetFacingDirection(float x, float z);
+  // The nearest point to the character's position of the active entity the
+  // location names; +infinity and -1 otherwise.
+  int32_t NearestPointOfLocation(const TMoveTarget& location, TEVector3* out);
+  TMoveTarget homeLocation;
+  int32_t homeMode = 0;  // 1: the home is the standing position
   // The bolt skill of the appearance's minion level, else the last level-0
   // one; without an appearance only a level-0 one.
   TCSkill* FindAppearanceSkill();
