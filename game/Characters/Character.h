@@ -360,6 +360,19 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t NearestPointOfLocation(const TMoveTarget& location, TEVector3* out);
   TMoveTarget homeLocation;
   int32_t homeMode = 0;  // 1: the home is the standing position
+  // Explosions (CharacterDamage.cpp): the world's area damage, installed by
+  // the game's world (none: no area damage is dealt).
+  using AreaDamageDealer = int32_t (*)(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event);
+  static void SetAreaDamageDealer(AreaDamageDealer dealer);
+  // For a character in the world and not leaving it: multimedia event 13,
+  // the life tracker's kill (by the source entity when `hasKiller`), then
+  // the world's area damage of the event inside the sphere. The victims, or
+  // -1 when the character is not in the world.
+  int32_t Explode(const TRESphere& sphere, TDamageEvent* event, TKZEntity* source, bool hasKiller);
+  // While the resource's "Impact Multimedia" plays, raises on it the other
+  // entity's "Impact Material Type" (0 for an entity without one): its
+  // items of that trigger value or 0 fire. -1 when it does not play.
+  int32_t PlayImpactMultimedia(TKZEntity* other);
   // The bolt skill of the appearance's minion level, else the last level-0
   // one; without an appearance only a level-0 one.
   TCSkill* FindAppearanceSkill();
