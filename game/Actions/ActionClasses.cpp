@@ -389,6 +389,8 @@ const std::pair<uint32_t, TECreatorFn> kDirectMakers[] = {
     {TCSpawnAnimationAE::kClassId, &MakeAction<TCSpawnAnimationAE>},
     {TCStepAE::kClassId, &MakeAction<TCStepAE>},
     {TCAnimationAE::kClassId, &MakeAction<TCAnimationAE>},
+    {TCTurnOldAE::kClassId, &MakeAction<TCTurnOldAE>},
+    {TCSpecialTurnAE::kClassId, &MakeAction<TCSpecialTurnAE>},
 };
 
 }  // namespace

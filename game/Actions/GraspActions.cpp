@@ -7,6 +7,7 @@
 #include "base/Text/EStrings.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterResource.h"
+#include "game/Characters/CharacterStarters.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -158,6 +159,20 @@ void TCGraspAE::OpenTracker() {
 
 void TCGraspAE::CloseTracker() {
   if (TAttachTrackerParentE* tracker = GetTracker()) tracker->Lock();
+}
+
+int32_t TCGraspAE::FillRequest(const TCActionRequest& request) {
+  const auto* start = RequestRecord<TCGraspStart>(request, kActionRequestGrasp);
+  if (!start || !start->target) return -1;
+  if (TEObject* entity = start->target->entity.Get()) {
+    target = entity;
+  } else {
+    if (ResolveStarterTargetPosition(*start->target, start->character, &targetPoint) < 0) return -1;
+    target.ReleaseRef();
+  }
+  seizeLimit = start->value;
+  targetingFlag = start->flag;
+  return 0;
 }
 
 int32_t TCGraspAE::RefreshTarget() {

@@ -71,6 +71,10 @@ class TCGraspAE : public TCActionE {
   int32_t Start(const int64_t* now) override;
   void Stop(const int64_t* now) override;
   bool Update(const int64_t* now, const int64_t* elapsed) override;
+  // The character's grasp record: the target's entity, else its resolved
+  // position (-1 when it names neither); the value as the seize limit, the
+  // flag as the targeting flag. -1 for another kind of request.
+  int32_t FillRequest(const TCActionRequest& request) override;
   TEObject* GetTarget() override { return target.Get(); }
   // Opens the tracker when the fraction enters the attach window, closes it
   // when it leaves.

@@ -11,6 +11,7 @@
 #include "game/Actions/ActionClasses.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterResource.h"
+#include "game/Characters/CharacterStarters.h"
 #include "game/Characters/PropertyRules.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Settings/AttachPoints.h"
@@ -300,6 +301,29 @@ void TCStrikeAE::Setup(const StrikeRequest& value, int32_t kindValue) {
   if (request.multimedia) SetPrimaryMultimedia(request.multimedia, 0);
 }
 
+int32_t TCStrikeAE::FillRequest(const TCActionRequest& given) {
+  const auto* start = RequestRecord<TCStrikeStart>(given, kActionRequestStrike);
+  if (!start || !start->request) return -1;
+  const TStrikeRequest& from = *start->request;
+  StrikeRequest to;
+  InitStrikeRequest(&to);
+  if (from.target.entity.Get())
+    to.target = from.target.entity;
+  else
+    ResolveStarterTargetPosition(from.target, start->character, &to.targetPosition);
+  to.direction = from.direction;
+  to.damage = from.damage;
+  to.additionalDamage = from.secondDamage;
+  to.approach = from.flags[0];
+  to.directional = from.flags[1];
+  to.kind = from.lastWord;
+  Setup(to, -1);
+  startKind = from.kind;
+  callerValue = from.callerValue;
+  if (start->eventTime) eventTime = *start->eventTime;
+  return 0;
+}
+
 bool TCStrikeAE::HasHit(int32_t entityId) const {
   return std::binary_search(hitIds.begin(), hitIds.end(), entityId);
 }
@@ -558,8 +582,9 @@ bool TCStrikeAE::Update(const int64_t* now, const int64_t* elapsed) {
     }
   }
 
-  if (strike->eventTime >= 0.0f) {
-    const int64_t at = static_cast<int64_t>(strike->eventTime * 1000000.0f);
+  const float moment = eventTime >= 0.0f ? eventTime : strike->eventTime;
+  if (moment >= 0.0f) {
+    const int64_t at = static_cast<int64_t>(moment * 1000000.0f);
     if (accumulated <= at && at < accumulated + *elapsed) character->FireScriptEvent(kStrikeEventNumber, nullptr);
   }
   accumulated += *elapsed;

@@ -139,6 +139,12 @@ class TCStrikeAE : public TCCustomAE {
   // The request copied; an explicit kind (>= 0) becomes the only kind mask;
   // the request's multimedia as the primary one.
   void Setup(const StrikeRequest& request, int32_t explicitKind);
+  // The character's strike record: its target (an entity, else the resolved
+  // position), direction and both damage blocks; its two flags as approach
+  // and directional, its last word as the requested kind; its kind and
+  // caller value kept as given; the caller's event time, when given, as the
+  // moment of the strike event. -1 for another kind of request.
+  int32_t FillRequest(const TCActionRequest& request) override;
   int64_t GetDuration() override;
   bool CanBeInterruptedBy(TActionEntity* next, const int64_t* now) override;
   int32_t Start(const int64_t* now) override;
@@ -166,6 +172,9 @@ class TCStrikeAE : public TCCustomAE {
   bool explicitKind = false;
   uint32_t explicitMask = 1;
   int32_t endWindowCount = 0;  // how often the end-of-window step ran
+  int32_t startKind = 0;       // the character's strike record's kind
+  uint32_t callerValue = 0;    // the character's strike record's caller value
+  float eventTime = -1.0f;     // seconds; negative: the strike resource's "Event Time"
   // The control settings' "Strike sequence time" in seconds.
   static float sequenceTime;
 

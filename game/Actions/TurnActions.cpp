@@ -4,6 +4,7 @@
 
 #include "game/Actions/MoveActions.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterStarters.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 
@@ -47,6 +48,22 @@ TEVector2 Facing(TCharacterE* c) {
 
 void InitTurnRequest(TCTurnRequest* request) { *request = TCTurnRequest(); }
 
+bool TurnRequestFromStart(const TCActionRequest& given, TCTurnRequest* out, TCharacterE** character) {
+  const auto* start = RequestRecord<TCTurnStart>(given, kActionRequestTurn);
+  if (!start || !start->request) return false;
+  InitTurnRequest(out);
+  // The request's point gives the direction as its offset from the
+  // character: the character's position plus the world direction.
+  const TEVector3& direction = start->request->direction;
+  const TEVector3 at = start->character ? start->character->worldTransform.position : TEVector3{0.0f, 0.0f, 0.0f};
+  out->point = {at.x + direction.x, at.y + direction.y, at.z + direction.z};
+  out->directionX = start->request->further[0];
+  out->directionZ = start->request->further[1];
+  out->speedFactor = start->request->speedFactor;
+  *character = start->character;
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Turning with the motion state.
 
@@ -84,6 +101,12 @@ int32_t TCTurnOldAE::Setup(const TCTurnRequest& given, TCharacterE* value) {
   return TakeDirection(&request, given, value, true) > 0.0f ? 0 : -1;
 }
 
+int32_t TCTurnOldAE::FillRequest(const TCActionRequest& given) {
+  TCTurnRequest turn;
+  TCharacterE* turning = nullptr;
+  return TurnRequestFromStart(given, &turn, &turning) ? Setup(turn, turning) : -1;
+}
+
 bool TCTurnOldAE::CanBeInterruptedBy(TActionEntity* next, const int64_t*) {
   if (next && (next->IsKindOf(TCCustomMoveAE::kClassId) || next->IsKindOf(TCTurnOldAE::kClassId))) return true;
   if (!(runningFlags & kActionStopRequested)) {
@@ -118,6 +141,12 @@ void TCTurnOldAE::Stop(const int64_t* now) {
 int32_t TCSpecialTurnAE::Setup(const TCTurnRequest& given, TCharacterE* value) {
   TakeDirection(&request, given, value, false);
   return 0;
+}
+
+int32_t TCSpecialTurnAE::FillRequest(const TCActionRequest& given) {
+  TCTurnRequest turn;
+  TCharacterE* turning = nullptr;
+  return TurnRequestFromStart(given, &turn, &turning) ? Setup(turn, turning) : -1;
 }
 
 bool TCSpecialTurnAE::CanBeInterruptedBy(TActionEntity* next, const int64_t*) {

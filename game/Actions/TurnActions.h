@@ -21,6 +21,10 @@ struct TCTurnRequest {
   TCTurnOldAR* turnResource = nullptr;  // not counted
 };
 void InitTurnRequest(TCTurnRequest* request);
+// The turn request of the character's turn record (kActionRequestTurn): the
+// point its world direction away from the character, its plane direction
+// and speed factor; no turn resource. False for another kind of request.
+bool TurnRequestFromStart(const TCActionRequest& request, TCTurnRequest* out, TCharacterE** character);
 
 // A moving character stops first; then it turns toward the direction (its
 // walk plane's frame) at the factor times its resource's "Turn Speed
@@ -40,6 +44,8 @@ class TCTurnOldAE : public TCActionE {
   // The request copied; without a direction the horizontal offset to the
   // point in the walk plane's frame, normalised: -1 when it is zero.
   int32_t Setup(const TCTurnRequest& request, TCharacterE* value);
+  // The character's turn record set up as a turn request.
+  int32_t FillRequest(const TCActionRequest& request) override;
   bool CanBeInterruptedBy(TActionEntity* next, const int64_t* now) override;
   int32_t Start(const int64_t* now) override;
   bool Update(const int64_t* now, const int64_t* elapsed) override;
@@ -54,6 +60,7 @@ class TCSpecialTurnAE : public TCCustomAE {
  public:
   // As the old-style turn's; a zero direction stays zero. 0.
   int32_t Setup(const TCTurnRequest& request, TCharacterE* value);
+  int32_t FillRequest(const TCActionRequest& request) override;
   bool CanBeInterruptedBy(TActionEntity* next, const int64_t* now) override;
   // "Animation Left" when the directed angle from the target direction to
   // the facing is above pi, else "Animation Right".

@@ -604,6 +604,7 @@ void TCharacterE::Deactivate() {
   timedList.clear();
   // The death set-up names the killer, which may hold this character.
   deadSetup.ReleaseRef();
+  ClearMoveTarget(&homeLocation);
   behaviorManager.queue.clear();
   effects.RemoveAll();
   // The mixer lets go of tracks, deformations (which hold the character)

@@ -344,9 +344,35 @@ class TCharacterE : public TPriorityCharacterE {
     (void)target;
     return 0.0f;
   }
-  // The character's standing position (homeMode 1: its home; so far its
-  // position).
-  TEVector3 GetStandingPosition() { return worldTransform.position; }
+  // ---- Home, facing and locations (CharacterHostility.cpp) ----
+  // The home location, filled from the character's layer position and node
+  // the first time it is asked while it names neither a living entity nor a
+  // position.
+  const TMoveTarget& GetHomePosition();
+  // homeMode 1: the home location's world position; else, and when that
+  // does not resolve, the character's position.
+  TEVector3 GetStandingPosition();
+  // Turns the layer rotation about the vertical axis to face (x, z) in the
+  // layer frame, unless that is the facing already.
+  void SetFacingDirection(float x, float z);
+  // The nearest point to the character's position of the active entity the
+  // location names; +infinity and -1 otherwise.
+  int32_t NearestPointOfLocation(const TMoveTarget& location, TEVector3* out);
+  TMoveTarget homeLocation;
+  int32_t homeMode = 0;  // 1: the home is the standing position
+  // Explosions (CharacterDamage.cpp): the world's area damage, installed by
+  // the game's world (none: no area damage is dealt).
+  using AreaDamageDealer = int32_t (*)(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event);
+  static void SetAreaDamageDealer(AreaDamageDealer dealer);
+  // For a character in the world and not leaving it: multimedia event 13,
+  // the life tracker's kill (by the source entity when `hasKiller`), then
+  // the world's area damage of the event inside the sphere. The victims, or
+  // -1 when the character is not in the world.
+  int32_t Explode(const TRESphere& sphere, TDamageEvent* event, TKZEntity* source, bool hasKiller);
+  // While the resource's "Impact Multimedia" plays, raises on it the other
+  // entity's "Impact Material Type" (0 for an entity without one): its
+  // items of that trigger value or 0 fire. -1 when it does not play.
+  int32_t PlayImpactMultimedia(TKZEntity* other);
   // The bolt skill of the appearance's minion level, else the last level-0
   // one; without an appearance only a level-0 one.
   TCSkill* FindAppearanceSkill();

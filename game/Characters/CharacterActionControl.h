@@ -74,7 +74,6 @@ class TActionEntity : public TEObject {
   uint8_t queueFlags = 0;
   int32_t priority = 1;
   TERef perception;  // TActionPerception
-  TERef startFill;   // what the character's starter filled in (a strike or grasp request), or none
   TCharacterE* character = nullptr;  // not counted
   TCActionR* resource = nullptr;     // not counted
   int32_t reserved = -1;

@@ -240,26 +240,9 @@ void InitStrikeRequest(TStrikeRequest* request);
 void CopyStrikeInfo(TStrikeRequest* destination, const TStrikeRequest& source);
 void DestroyStrikeInfo(TStrikeRequest* request);
 
-// What the character handed a strike or grasp action it started; the action
-// reads it when it runs.
-class TCStrikeFill : public TEObject {
-  TE_CLASS_INFO(TCStrikeFill, TEObject, 0x464f01)
-
- public:
-  TStrikeRequest request;
-  float eventTime = 0.0f;
-  uint8_t hasEventTime = 0;
-};
-class TCGraspFill : public TEObject {
-  TE_CLASS_INFO(TCGraspFill, TEObject, 0x464f02)
-
- public:
-  TMoveTarget target;
-  int32_t value = 0;
-  uint8_t flag = 0;
-};
-
-// A turn queued before a strike.
+// A turn queued before a strike: the world direction to face, the
+// direction in the walk plane's frame (+infinity: not given), the factor of
+// the turn speed and the special-turn flag.
 struct TCStrikeTurnRequest {
   TEVector3 direction = {0.0f, 0.0f, 0.0f};
   float further[2] = {__builtin_huge_valf(), __builtin_huge_valf()};
@@ -267,13 +250,6 @@ struct TCStrikeTurnRequest {
   uint8_t oldStyle = 0;
 };
 void InitStrikeTurnRequest(TCStrikeTurnRequest* request);
-
-class TCTurnFill : public TEObject {
-  TE_CLASS_INFO(TCTurnFill, TEObject, 0x464f03)
-
- public:
-  TCStrikeTurnRequest request;
-};
 
 // The attack-range query behaviours build: a negative range stands for the
 // skill's own.

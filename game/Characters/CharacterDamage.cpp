@@ -505,6 +505,35 @@ void TCharacterE::KillCharacter(TKZEntity* killer, TCharacterE* victim) {
   victim->Notify(&message);
 }
 
+namespace {
+TCharacterE::AreaDamageDealer g_areaDamageDealer = nullptr;
+}  // namespace
+
+void TCharacterE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_areaDamageDealer = dealer; }
+
+int32_t TCharacterE::Explode(const TRESphere& sphere, TDamageEvent* event, TKZEntity* source, bool hasKiller) {
+  if (!IsInWorld()) return -1;
+  TERef keep(this);
+  TriggerMultimediaEvent(kMultimediaExplode, nullptr);
+  if (!IsDead()) {
+    if (hasKiller && source)
+      KillCharacter(source, this);
+    else
+      lifeTracker.Kill();
+  }
+  return g_areaDamageDealer ? g_areaDamageDealer(GetEntityWorld(), &sphere, event) : 0;
+}
+
+int32_t TCharacterE::PlayImpactMultimedia(TKZEntity* other) {
+  const TCharacterR* own = GetCharacterResource();
+  if (!own || !multimedia.IsPlaying(&own->impactMultimedia)) return -1;
+  int32_t material = 0;
+  if (other && other->IsKindOf(TLocalEntity::kClassId))
+    if (const TLocalEntityResource* kind = static_cast<TLocalEntity*>(other)->GetLocalResource())
+      material = kind->impactMaterial;
+  return multimedia.TriggerEvent(&own->impactMultimedia, material, nullptr);
+}
+
 void TCharacterE::KillWithoutKiller() { Kill(); }
 
 bool TCharacterE::IsUsableCorpse() {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/LocomotionMotion.h"
 #include "game/Settings/Sides.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/World/KZWorld.h"
@@ -202,6 +203,37 @@ int32_t TCharacterE::DistanceToLocation(const TMoveTarget& location, float* out)
   const int32_t result = GetMoveTargetClosestPoint(worldTransform.position, location, &point, &distance);
   if (out) *out = result < 0 ? kInfinity : distance;
   return result < 0 ? -1 : 0;
+}
+
+int32_t TCharacterE::NearestPointOfLocation(const TMoveTarget& location, TEVector3* out) {
+  TEVector3 point = {kInfinity, kInfinity, kInfinity};
+  float distance = kInfinity;
+  const int32_t result = GetMoveTargetClosestPoint(worldTransform.position, location, &point, &distance);
+  if (out) *out = result < 0 ? TEVector3{kInfinity, kInfinity, kInfinity} : point;
+  return result < 0 ? -1 : 0;
+}
+
+const TMoveTarget& TCharacterE::GetHomePosition() {
+  if (!IsMoveTargetSet(homeLocation)) SetMoveTargetPosition(layerTransform.position, GetNode(), &homeLocation);
+  return homeLocation;
+}
+
+TEVector3 TCharacterE::GetStandingPosition() {
+  if (homeMode == 1) {
+    TKZMoveDestination home;
+    InitMoveDestination(&home);
+    if (ResolveMoveTarget(&home, homeLocation, GetEntityWorld()) >= 0) return home.worldPosition;
+  }
+  return worldTransform.position;
+}
+
+void TCharacterE::SetFacingDirection(float x, float z) {
+  if (x == motion.facingX && z == motion.facingZ) return;
+  const float half = 0.5f * std::atan2(x, z);
+  TKZTransform turned = layerTransform;
+  turned.rotation = {0.0f, std::sin(half), 0.0f, std::cos(half)};
+  SetLayerTransform(turned);
+  UpdateFacingFromRotation(layerTransform.rotation, this);
 }
 
 bool TCharacterE::IsInStrikeRange(const TMoveTarget& location, float* outDistance, float extra) {

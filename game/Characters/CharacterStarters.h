@@ -11,6 +11,9 @@
 
 class TCActionR;
 class TCActionSelection;
+struct TCStrikeTurnRequest;
+struct TStrikeRequest;
+struct TMoveTarget;
 class TKZAnimationLink;
 class TREAnimationResource;
 
@@ -36,6 +39,10 @@ enum TCActionRequestKind : int32_t {
   // The charges' and the slides' records.
   kActionRequestCharge,  // TCChargeActionRequest
   kActionRequestSlide,   // TCSlideRequest
+  // The strike's turn, strikes and grasps.
+  kActionRequestTurn,               // TCTurnStart
+  kActionRequestStrike,             // TCStrikeStart
+  kActionRequestGrasp,              // TCGraspStart
 };
 
 template <class T>
@@ -199,6 +206,38 @@ struct TCStumbleDescription {
   TEVector3 push = {0.0f, 0.0f, 0.0f};
   float distance = 0.0f;
 };
+// A turn on the spot: the character's turn request (world direction, the
+// direction in the walk plane's frame or +infinity, speed factor, special
+// flag) and the character it turns, whose walk plane converts the world
+// direction.
+struct TCTurnStart {
+  const TCStrikeTurnRequest* request = nullptr;
+  TCharacterE* character = nullptr;
+};
+
+// A strike: the request it copies (target, direction, damage, the values
+// carried along), the moment of its strike event when the caller gave one
+// (null: the strike's own) and the striker, whose world resolves a target
+// given as a node.
+struct TCStrikeStart {
+  const TStrikeRequest* request = nullptr;
+  const float* eventTime = nullptr;
+  TCharacterE* character = nullptr;
+};
+
+// A grasp: what it reaches for, how many it may lift (-1 any), the flag of
+// its targeting test and the grasper.
+struct TCGraspStart {
+  const TMoveTarget* target = nullptr;
+  int32_t value = 0;
+  uint8_t flag = 0;
+  TCharacterE* character = nullptr;
+};
+
+// The world position of a starter's target that names no entity: resolved
+// through the character's world (a node's layer carries the position), else
+// the position as given. -1 when neither is set (the out position kept).
+int32_t ResolveStarterTargetPosition(const TMoveTarget& target, TCharacterE* character, TEVector3* out);
 
 // The forward share of a motion for the mixer: the motion direction's dot
 // product with the facing over its dot product with the move direction,

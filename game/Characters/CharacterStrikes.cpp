@@ -8,6 +8,7 @@
 #include "game/Characters/Appearance.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterActions.h"
+#include "game/Characters/CharacterStarters.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -16,7 +17,8 @@ constexpr float kInfinity = __builtin_huge_valf();
 constexpr float kMinTurnVector = 0.0078125f;
 constexpr float kMaxFacingError = 0.1f;
 constexpr uint32_t kGraspActionClassId = 0x464097;  // TCGraspAR
-constexpr uint32_t kTurnActionClassId = 0x4644b6;   // TCTurnAE
+constexpr uint32_t kTurnOldActionClassId = 0x464410;      // TCTurnOldAE
+constexpr uint32_t kSpecialTurnActionClassId = 0x46445c;  // TCSpecialTurnAE
 constexpr uint8_t kModeStrike = 9;
 constexpr uint8_t kModeAfterTurn = 8;
 
@@ -96,6 +98,23 @@ void InitStrikeTurnRequest(TCStrikeTurnRequest* request) {
   if (request) *request = TCStrikeTurnRequest{};
 }
 
+int32_t ResolveStarterTargetPosition(const TMoveTarget& target, TCharacterE* character, TEVector3* out) {
+  TKZMoveDestination destination;
+  InitMoveDestination(&destination);
+  TMoveTarget place;
+  place.node = target.node;
+  place.x = target.x;
+  place.y = target.y;
+  place.z = target.z;
+  if (ResolveMoveTarget(&destination, place, character ? character->GetEntityWorld() : nullptr) >= 0) {
+    if (out) *out = destination.worldPosition;
+    return 0;
+  }
+  if (target.x == kMoveTargetUnset || target.y == kMoveTargetUnset || target.z == kMoveTargetUnset) return -1;
+  if (out) *out = {target.x, target.y, target.z};
+  return 0;
+}
+
 void InitAttackRangeQuery(TCAttackRangeQuery* query) {
   if (query) *query = TCAttackRangeQuery{};
 }
@@ -105,13 +124,12 @@ void InitAttackRangeQuery(TCAttackRangeQuery* query) {
 
 int32_t TCharacterE::QueueTurnAction(const TCStrikeTurnRequest& request) {
   TERef made;
-  CreateActionEntityById(kTurnActionClassId, made);
+  MakeDirectAction(request.oldStyle ? kSpecialTurnActionClassId : kTurnOldActionClassId, made);
   auto* action = made.As<TActionEntity>();
   if (!action) return -1;
-  TERef fill;
-  fill.Adopt(new TCTurnFill);
-  fill.As<TCTurnFill>()->request = request;
-  action->startFill = fill;
+  const TCTurnStart start{&request, this};
+  if (const int32_t filled = action->FillRequest(MakeActionRequest(kActionRequestTurn, start)); filled < 0)
+    return filled;
   return actionControl.QueueAction(action, 1, kModeStrike);
 }
 
@@ -127,16 +145,14 @@ int32_t TCharacterE::Strike(const TStrikeRequest& request, const float* eventTim
   const int32_t created = resource->CreateAction(made);
   auto* action = made.As<TActionEntity>();
   if (created < 0 || !action) return created < 0 ? created : -1;
-  TERef fillRef;
-  fillRef.Adopt(new TCStrikeFill);
-  auto* fill = fillRef.As<TCStrikeFill>();
-  CopyStrikeInfo(&fill->request, request);
-  ComputeStrikeDamage(&fill->request.damage);
-  if (eventTime) {
-    fill->eventTime = *eventTime;
-    fill->hasEventTime = 1;
-  }
-  action->startFill = fillRef;
+  TStrikeRequest local;
+  InitStrikeRequest(&local);
+  CopyStrikeInfo(&local, request);
+  ComputeStrikeDamage(&local.damage);
+  const TCStrikeStart start{&local, eventTime, this};
+  const int32_t filled = action->FillRequest(MakeActionRequest(kActionRequestStrike, start));
+  DestroyStrikeInfo(&local);
+  if (filled < 0) return filled;
   return actionControl.QueueAction(action, 1, turned ? kModeAfterTurn : kModeStrike);
 }
 
@@ -169,13 +185,9 @@ int32_t TCharacterE::StartGrasp(const TMoveTarget& target, uint8_t flag, TCActio
   const int32_t created = resource->CreateAction(made);
   auto* action = made.As<TActionEntity>();
   if (created < 0 || !action) return created < 0 ? created : -1;
-  TERef fillRef;
-  fillRef.Adopt(new TCGraspFill);
-  auto* fill = fillRef.As<TCGraspFill>();
-  AssignMoveTarget(&fill->target, target);
-  fill->value = value;
-  fill->flag = flag;
-  action->startFill = fillRef;
+  const TCGraspStart start{&target, value, flag, this};
+  if (const int32_t filled = action->FillRequest(MakeActionRequest(kActionRequestGrasp, start)); filled < 0)
+    return filled;
   return actionControl.QueueAction(action, 1, kModeStrike);
 }
 

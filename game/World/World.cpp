@@ -595,10 +595,16 @@ bool AnyPlayerSeesCharacter(TCharacterE* character) {
   return IsVisibleToAnyPlayer(character, dynamic_cast<TWorld*>(character->GetEntityWorld()));
 }
 
+// The area damage of an exploding character.
+int32_t DealCharacterAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event) {
+  return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
+}
+
 }  // namespace
 
 void RegisterWorldClasses() {
   TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
+  TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   RegisterObjectClass<TWorld>();
   RegisterObjectClass<TWorldScriptManager>();
   RegisterSelectionClasses();

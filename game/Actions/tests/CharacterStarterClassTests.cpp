@@ -11,6 +11,7 @@
 #include "game/Actions/ActionRegistry.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterStarters.h"
+#include "game/Actions/StrikeActions.h"
 #include "game/Characters/MovementController.h"
 #include "kz/Entity/KZEntity.h"
 
@@ -134,6 +135,97 @@ TEST_F(CharacterStarterClasses, RunningSlideTurnAndSendAreRecognised) {
   const int32_t id = 42;
   EXPECT_EQ(character->StartSend(TCSendRequest{}), id) << "the running send takes the request";
   EXPECT_EQ(character->actionControl.GetQueueCount(), 0);
+}
+
+// Strikes, their turns and grasps hand their records to the real classes:
+// what the action keeps is what the starter was asked for.
+TEST_F(CharacterStarterClasses, StrikeTurnAndGraspRecordsReachTheirActions) {
+  AddAction<TCStrikeActionR>();
+  AddAction<TCGraspAR>();
+  resource.baseDamage.values.channels[kChannelPhysical] = 10.0f;
+  ASSERT_EQ(resource.ResolveLinks(), 0);
+  ASSERT_EQ(character->BindResource(&resource), 0);
+  character->worldTransform.position = {5.0f, 0.0f, 5.0f};
+  character->motion.worldFacing = {0.0f, 0.0f, 1.0f};
+
+  // A target 90 degrees to the side: two turns (the attack's and the
+  // strike's), then the strike after them.
+  TMoveTarget side;
+  SetMoveTargetPosition({8.0f, 0.0f, 5.0f}, &side);
+  const float toward[2] = {0.0f, 0.0f};
+  const float eventTime = 0.25f;
+  ASSERT_GE(character->AttackTarget(side, toward, &eventTime, 77), 0);
+  ASSERT_EQ(character->actionControl.GetQueueCount(), 3);
+  for (int32_t i = 0; i < 2; ++i) {
+    TActionEntity* queued = character->actionControl.GetQueuedAction(i);
+    ASSERT_TRUE(queued->IsKindOf(TCTurnOldAE::kClassId)) << queued->GetClassName();
+    const TCTurnRequest& turn = static_cast<TCTurnOldAE*>(queued)->request;
+    EXPECT_FLOAT_EQ(turn.directionX, 1.0f) << "the world direction, not a point";
+    EXPECT_FLOAT_EQ(turn.directionZ, 0.0f);
+    EXPECT_EQ(turn.speedFactor, 1.0f);
+    EXPECT_EQ(queued->queueFlags, 9);
+  }
+  TActionEntity* queued = Last();
+  ASSERT_TRUE(queued->IsKindOf(TCStrikeAE::kClassId)) << queued->GetClassName();
+  auto* strike = static_cast<TCStrikeAE*>(queued);
+  EXPECT_EQ(strike->queueFlags, 8);
+  EXPECT_EQ(strike->request.targetPosition.x, 8.0f);
+  EXPECT_EQ(strike->request.target.Get(), nullptr);
+  EXPECT_EQ(strike->request.direction.x, 0.0f) << "no direction: zero";
+  EXPECT_EQ(strike->request.kind, TCStrikeAE::kAutomatic);
+  EXPECT_EQ(strike->request.approach, 1);
+  EXPECT_EQ(strike->request.directional, 1);
+  EXPECT_EQ(strike->request.damage.channels[kChannelPhysical], 10.0f);
+  EXPECT_EQ(strike->callerValue, 77u);
+  EXPECT_EQ(strike->eventTime, 0.25f);
+  EXPECT_FALSE(strike->explicitKind);
+  character->actionControl.Reset();
+
+  // A strike at an entity with the carried values.
+  TERef victim;
+  victim.Adopt(new TCharacterE());
+  TStrikeRequest request;
+  InitStrikeRequest(&request);
+  SetMoveTargetEntity(victim.Get(), &request.target);
+  request.direction = {0.0f, 0.0f, 1.0f};
+  request.secondDamage.channels[kChannelFire] = 3.0f;
+  request.flags[0] = 0;
+  request.lastWord = 2;
+  request.kind = 4;
+  ASSERT_GE(character->Strike(request, nullptr), 0);
+  ASSERT_EQ(character->actionControl.GetQueueCount(), 1);
+  strike = static_cast<TCStrikeAE*>(Last());
+  EXPECT_EQ(strike->queueFlags, 9);
+  EXPECT_EQ(strike->request.target.Get(), victim.Get());
+  EXPECT_EQ(strike->request.direction.z, 1.0f);
+  EXPECT_EQ(strike->request.additionalDamage.channels[kChannelFire], 3.0f);
+  EXPECT_EQ(strike->request.approach, 0);
+  EXPECT_EQ(strike->request.kind, 2);
+  EXPECT_EQ(strike->startKind, 4);
+  EXPECT_LT(strike->eventTime, 0.0f) << "no event time: the strike's own";
+  DestroyStrikeInfo(&request);
+  character->actionControl.Reset();
+
+  // Grasps: an entity, a position, nothing.
+  TMoveTarget at;
+  SetMoveTargetEntity(victim.Get(), &at);
+  ASSERT_GE(character->StartGrasp(at, 1, nullptr, 3), 0);
+  queued = Last();
+  ASSERT_TRUE(queued->IsKindOf(TCGraspAE::kClassId)) << queued->GetClassName();
+  auto* grasp = static_cast<TCGraspAE*>(queued);
+  EXPECT_EQ(grasp->target.Get(), victim.Get());
+  EXPECT_EQ(grasp->seizeLimit, 3);
+  EXPECT_EQ(grasp->targetingFlag, 1);
+  EXPECT_EQ(grasp->queueFlags, 9);
+  ASSERT_GE(character->StartGrasp(side, 0, nullptr, -1), 0);
+  grasp = static_cast<TCGraspAE*>(Last());
+  EXPECT_EQ(grasp->target.Get(), nullptr);
+  EXPECT_EQ(grasp->targetPoint.x, 8.0f);
+  EXPECT_EQ(grasp->seizeLimit, -1);
+  ClearMoveTarget(&at);
+  EXPECT_EQ(character->StartGrasp(at, 0, nullptr, 1), -1) << "a grasp at nothing";
+  EXPECT_EQ(character->actionControl.GetQueueCount(), 2);
+  character->actionControl.Reset();
 }
 
 }  // namespace

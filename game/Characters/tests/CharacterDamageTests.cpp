@@ -363,4 +363,24 @@ TEST_F(Damage, DeathAndHitsReachTheListenersInOrder) {
                                                                     {2, TCCharacterEvent::kDeath}}));
 }
 
+TEST_F(Damage, ImpactMultimediaFiresTheOthersMaterialWhileItPlays) {
+  TCharacterE* c = Victim();
+  TCharacterE* other = Victim(14, 10);  // the same resource: its material
+  auto impacts = [&]() {
+    std::vector<int32_t> ids;
+    for (const TCMultimediaE::Event& event : c->multimedia.events)
+      if (event.items == &kind.impactMultimedia) ids.push_back(event.id);
+    return ids;
+  };
+  kind.impactMaterial = 3;
+  c->multimedia.StopItems(&kind.impactMultimedia, 0);
+  EXPECT_EQ(c->PlayImpactMultimedia(other), -1) << "the impact list does not play";
+  EXPECT_TRUE(impacts().empty());
+  c->multimedia.StartItems(&kind.impactMultimedia, c, 0);
+  EXPECT_EQ(c->PlayImpactMultimedia(other), 0);
+  EXPECT_EQ(c->PlayImpactMultimedia(nullptr), 0);
+  EXPECT_EQ(impacts(), (std::vector<int32_t>{3, 0}));
+  c->multimedia.StopAll();
+}
+
 }  // namespace

@@ -262,4 +262,42 @@ TEST_F(HostilityInWorld, CollectTargetableCharactersAndStrikeRange) {
   ClearMoveTarget(&target);
 }
 
+TEST_F(HostilityInWorld, HomeStandingPositionFacingAndNearestPoint) {
+  TCharacterE* c = Place(10, 10);
+  TCharacterE* other = Place(14, 10);
+  const TEVector3 start = c->worldTransform.position;
+  // The home is filled once, from where the character stands then.
+  const TMoveTarget& home = c->GetHomePosition();
+  EXPECT_EQ(home.node, (TKZNode{10, 10, c->nodeLayer}));
+  EXPECT_EQ(home.x, start.x);
+  MoveTo(c, 12, 12);
+  EXPECT_EQ(c->GetHomePosition().node.x, 10) << "not refilled";
+  EXPECT_EQ(c->GetStandingPosition().x, c->worldTransform.position.x) << "home mode 0: the position";
+  c->homeMode = 1;
+  EXPECT_EQ(c->GetStandingPosition().x, start.x) << "home mode 1: the home";
+  SetMoveTargetEntity(other, &c->homeLocation);
+  EXPECT_EQ(c->GetStandingPosition().x, other->worldTransform.position.x);
+  ClearMoveTarget(&c->homeLocation);
+  EXPECT_EQ(c->GetStandingPosition().x, c->worldTransform.position.x) << "an empty home: the position";
+
+  // Facing: a turn about the vertical axis by the direction's angle.
+  c->SetFacingDirection(1.0f, 0.0f);
+  EXPECT_NEAR(c->GetLayerTransform().rotation.y, std::sin(0.7853982f), 1e-6f);
+  EXPECT_NEAR(c->GetLayerTransform().rotation.w, std::cos(0.7853982f), 1e-6f);
+  EXPECT_NEAR(c->motion.worldFacing.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(c->motion.facingX, 1.0f, 1e-5f);
+  c->SetFacingDirection(0.0f, -1.0f);
+  EXPECT_NEAR(c->motion.worldFacing.z, -1.0f, 1e-5f);
+
+  // The nearest point of a located entity; nothing for a position.
+  TMoveTarget at;
+  SetMoveTargetEntity(other, &at);
+  TEVector3 point;
+  ASSERT_EQ(c->NearestPointOfLocation(at, &point), 0);
+  EXPECT_LT(Distance3(point, other->worldTransform.position), Distance3(c->worldTransform.position, other->worldTransform.position));
+  SetMoveTargetPosition({1.0f, 0.0f, 1.0f}, &at);
+  EXPECT_EQ(c->NearestPointOfLocation(at, &point), -1);
+  EXPECT_EQ(point.x, __builtin_huge_valf());
+}
+
 }  // namespace

@@ -74,9 +74,10 @@ TEST_F(Strikes, FacingDecidesTheTurnAndTheMode) {
   request.target = At(0.0f, -2.0f);  // straight behind
   EXPECT_GE(C()->Strike(request, nullptr), 0);
   EXPECT_EQ(Queue(), (Pairs{{combattest::TurnAction::kClassId, 9}, {combattest::StrikeAction::kClassId, 8}}));
-  auto* turn = C()->actionControl.GetQueuedAction(0)->startFill.As<TCTurnFill>();
-  ASSERT_NE(turn, nullptr);
+  auto* turn = static_cast<combattest::TurnAction*>(C()->actionControl.GetQueuedAction(0));
+  EXPECT_EQ(turn->turning, C());
   EXPECT_FLOAT_EQ(turn->request.direction.z, -1.0f);
+  EXPECT_EQ(turn->request.further[0], kMoveTargetUnset) << "no plane direction: the world direction is converted";
   C()->actionControl.Reset();
 
   request.target = At(0.005f, 0.0f);  // too near to turn
@@ -118,8 +119,8 @@ TEST_F(Strikes, AttackTargetToTheSideTurnsTwiceAndFillsTheStrike) {
   const float eventTime = 0.25f;
   EXPECT_GE(C()->AttackTarget(target, toward, &eventTime, 77), 0);
   EXPECT_EQ(Queue(), (Pairs{{combattest::TurnAction::kClassId, 9}, {combattest::TurnAction::kClassId, 9}, {combattest::StrikeAction::kClassId, 8}}));
-  auto* fill = C()->actionControl.GetQueuedAction(2)->startFill.As<TCStrikeFill>();
-  ASSERT_NE(fill, nullptr);
+  auto* fill = static_cast<combattest::StrikeAction*>(C()->actionControl.GetQueuedAction(2));
+  EXPECT_EQ(fill->fills, 1);
   EXPECT_EQ(fill->request.callerValue, 77u);
   EXPECT_EQ(fill->hasEventTime, 1);
   EXPECT_EQ(fill->eventTime, 0.25f);
@@ -132,7 +133,7 @@ TEST_F(Strikes, AttackTargetToTheSideTurnsTwiceAndFillsTheStrike) {
   const float given[2] = {1.0f, 0.0f};
   C()->AttackTarget(target, given, nullptr, 0);
   EXPECT_EQ(Queue(), (Pairs{{combattest::StrikeAction::kClassId, 9}}));
-  EXPECT_FALSE(C()->actionControl.GetQueuedAction(0)->startFill.As<TCStrikeFill>()->hasEventTime);
+  EXPECT_FALSE(static_cast<combattest::StrikeAction*>(C()->actionControl.GetQueuedAction(0))->hasEventTime);
 }
 
 TEST_F(Strikes, StrikeDamageSumsClampsAndScales) {
@@ -178,7 +179,7 @@ TEST_F(Strikes, StrikeDamageSumsClampsAndScales) {
   request.secondDamage.channels[kChannelMagic] = 6.0f;
   request.kind = 3;
   C()->Strike(request, nullptr);
-  auto* fill = C()->actionControl.GetQueuedAction(0)->startFill.As<TCStrikeFill>();
+  auto* fill = static_cast<combattest::StrikeAction*>(C()->actionControl.GetQueuedAction(0));
   EXPECT_EQ(fill->request.damage.channels[kChannelMagic], 0.0f);
   EXPECT_EQ(fill->request.damage.channels[kChannelPhysical], 300000.0f);
   EXPECT_EQ(fill->request.secondDamage.channels[kChannelMagic], 6.0f) << "copied along";
@@ -211,8 +212,7 @@ TEST_F(Strikes, GraspPicksItsActionAndFillsIt) {
   kind.actionList.Add(grasp.Get());
   EXPECT_GE(C()->StartGrasp(target, 1, nullptr, 5), 0);
   EXPECT_EQ(Queue(), (Pairs{{combattest::GraspAction::kClassId, 9}}));
-  auto* fill = C()->actionControl.GetQueuedAction(0)->startFill.As<TCGraspFill>();
-  ASSERT_NE(fill, nullptr);
+  auto* fill = static_cast<combattest::GraspAction*>(C()->actionControl.GetQueuedAction(0));
   EXPECT_EQ(fill->value, 5);
   EXPECT_EQ(fill->flag, 1);
   EXPECT_EQ(fill->target.z, 1.0f);

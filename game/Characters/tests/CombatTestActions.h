@@ -1,9 +1,11 @@
 // Running actions as the registry makes them for the strike, turn and grasp
-// resources in the character tests: they keep what the starter filled in; a
-// strike, once started, hits the entity of its request with its damage (as a
-// direct hit from the striker) and runs for 0.3 s; a turn ends at once.
+// classes in the character tests: they keep the record the starter handed
+// their request fill; a strike, once started, hits the entity of its request
+// with its damage (as a direct hit from the striker) and runs for 0.3 s; a
+// turn ends at once.
 #pragma once
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterStarters.h"
 #include "game/Entity/Damage.h"
 #include "game/Entity/LifeTracker.h"
 
@@ -31,14 +33,26 @@ class StrikeAction : public TestAction {
   TE_CLASS_INFO(StrikeAction, TActionEntity, 0x464416)
 
  public:
-  StrikeAction() { length = 300000; }
+  StrikeAction() {
+    length = 300000;
+    InitStrikeRequest(&request);
+  }
+  ~StrikeAction() override { DestroyStrikeInfo(&request); }
+  int32_t FillRequest(const TCActionRequest& given) override {
+    const auto* start = RequestRecord<TCStrikeStart>(given, kActionRequestStrike);
+    if (!start || !start->request) return -1;
+    ++fills;
+    CopyStrikeInfo(&request, *start->request);
+    hasEventTime = start->eventTime != nullptr;
+    eventTime = start->eventTime ? *start->eventTime : 0.0f;
+    return 0;
+  }
   int32_t Start(const int64_t* now) override {
     TestAction::Start(now);
-    auto* fill = startFill.As<TCStrikeFill>();
-    auto* victim = fill ? fill->request.target.entity.As<TKZEntity>() : nullptr;
+    auto* victim = request.target.entity.As<TKZEntity>();
     if (!victim || !character) return 0;
     TDirectDamageRecord hit;
-    hit.values = fill->request.damage;
+    hit.values = request.damage;
     hit.hitOrigin = character->worldTransform.position;
     TENotifyMessage message;
     InitNotifyMessage(&message);
@@ -48,14 +62,47 @@ class StrikeAction : public TestAction {
     victim->Notify(&message);
     return 0;
   }
+
+  TStrikeRequest request;
+  float eventTime = 0.0f;
+  bool hasEventTime = false;
+  int32_t fills = 0;
 };
 
+// The old-style turn.
 class TurnAction : public TestAction {
-  TE_CLASS_INFO(TurnAction, TActionEntity, 0x4644b6)
+  TE_CLASS_INFO(TurnAction, TActionEntity, 0x464410)
+
+ public:
+  int32_t FillRequest(const TCActionRequest& given) override {
+    const auto* start = RequestRecord<TCTurnStart>(given, kActionRequestTurn);
+    if (!start || !start->request) return -1;
+    request = *start->request;
+    turning = start->character;
+    return 0;
+  }
+
+  TCStrikeTurnRequest request;
+  TCharacterE* turning = nullptr;
 };
 
 class GraspAction : public TestAction {
   TE_CLASS_INFO(GraspAction, TActionEntity, 0x464096)
+
+ public:
+  ~GraspAction() override { ClearMoveTarget(&target); }
+  int32_t FillRequest(const TCActionRequest& given) override {
+    const auto* start = RequestRecord<TCGraspStart>(given, kActionRequestGrasp);
+    if (!start || !start->target) return -1;
+    AssignMoveTarget(&target, *start->target);
+    value = start->value;
+    flag = start->flag;
+    return 0;
+  }
+
+  TMoveTarget target;
+  int32_t value = 0;
+  uint8_t flag = 0;
 };
 
 }  // namespace combattest

@@ -330,4 +330,37 @@ TEST_F(AreaDamageTest, OneGateIsChosenSafeOrNotAndASafeOneIsPreferred) {
   GetGameSettings() = TGameSettings{};
 }
 
+TEST_F(AreaDamageTest, AnExplodingCharacterDiesAndHurtsThoseAroundIt) {
+  ASSERT_EQ(world.GetEntityManager().Open(&world), 0);  // the entities' world
+  CharacterTarget* bomb = PlaceCharacter(100, 100, friendlyGroup);
+  TCharacterR kind;
+  ASSERT_EQ(bomb->BindResource(&kind), 0);
+  bomb->Activate(&world);
+  bomb->lifeTracker.life = 10.0f;
+  CharacterTarget* near = PlaceCharacter(102, 100, TERef());
+  CharacterTarget* far = PlaceCharacter(120, 100, TERef());
+  TDamageEvent event;
+  event.source = bomb;
+  event.damage.channels[kChannelPhysical] = 4.0f;
+  const TRESphere sphere = {{100, 0, 100}, 3.0f};
+  EXPECT_EQ(bomb->Explode(sphere, &event, nullptr, false), 1) << "the source is spared";
+  EXPECT_TRUE(bomb->IsDead());
+  EXPECT_EQ(near->hits.size(), 1u);
+  EXPECT_TRUE(far->hits.empty());
+  int32_t explosions = 0;
+  for (const TCMultimediaE::Event& played : bomb->multimedia.events)
+    explosions += played.id == TCharacterE::kMultimediaExplode;
+  EXPECT_EQ(explosions, 1);
+
+  // Out of the world: nothing at all.
+  TERef loose = Make<CharacterTarget>();
+  auto* outside = As<CharacterTarget>(loose);
+  outside->lifeTracker.life = 10.0f;
+  EXPECT_EQ(outside->Explode(sphere, &event, nullptr, false), -1);
+  EXPECT_FALSE(outside->IsDead());
+  EXPECT_EQ(near->hits.size(), 1u);
+  bomb->Deactivate();
+  bomb->BindResource(nullptr);
+}
+
 }  // namespace
