@@ -8,6 +8,8 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterStarters.h"
+#include "game/Characters/CharacterStartersMore.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REMixer.h"
@@ -613,20 +615,13 @@ void TCJumpAE::Stop(const int64_t* now) {
   }
 }
 
+int32_t TCJumpAE::FillRequest(const TCActionRequest& request) {
+  const auto* fill = RequestRecord<TCJumpFill>(request, kActionRequestJump);
+  if (!fill || !fill->request) return -1;
+  return Setup(*fill->request, fill->character, fill->outDuration);
+}
+
 int32_t StartJumpAction(TCharacterE* character, const TCMoveRequest& request, int64_t* outDuration) {
   if (outDuration) *outDuration = 0;
-  if (!character) return -1;
-  TCActionQuery query;
-  InitActionQuery(&query);
-  query.classId = TCJumpAR::kClassId;
-  query.context = reinterpret_cast<TEObject*>(static_cast<intptr_t>(request.context));
-  TCActionR* found = character->FindActionResource(request.actionSelection, query);
-  if (!found) return -1;
-  TERef made;
-  found->CreateAction(made);
-  auto* jump = made.As<TCJumpAE>();
-  if (!jump) return -1;
-  const int32_t ready = jump->Setup(request, character, outDuration);
-  if (ready < 0) return ready;
-  return character->actionControl.QueueAction(jump, 2, 0x00);
+  return character ? character->StartJumpAction(request, outDuration) : -1;
 }

@@ -103,6 +103,8 @@ class TCJumpAE : public TCActionE {
   // The request read; -1 for what a jump cannot do. The out duration is
   // the jump's total duration.
   int32_t Setup(const TCMoveRequest& request, TCharacterE* value, int64_t* outDuration);
+  // The character's jump starter's fill: Setup from its record.
+  int32_t FillRequest(const TCActionRequest& request) override;
   bool CanBeInterruptedBy(TActionEntity* next, const int64_t* now) override;
   int32_t Start(const int64_t* now) override;
   bool Update(const int64_t* now, const int64_t* elapsed) override;

@@ -549,6 +549,10 @@ void TCharacterE::Activate(TKZWorld* world) {
   TLocalEntity::Activate(world);
   actionControl.activated = 1;
 
+  // Activated again without a deactivation: its old count goes first, so a
+  // world never keeps a count nobody gives back (a later world at the same
+  // address would inherit it and place characters in other groups).
+  LeaveUpdateGroup();
   TUpdateGroupCounts& counts = UpdateGroupTable()[world];
   updateGroup = counts.counts[0] > counts.counts[1] ? 2 : 1;
   ++counts.counts[updateGroup - 1];
@@ -577,7 +581,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   StartMultimedia();
 }
 
-void TCharacterE::Deactivate() {
+void TCharacterE::LeaveUpdateGroup() {
   if (updateGroup == 1 || updateGroup == 2) {
     auto& table = UpdateGroupTable();
     const auto found = table.find(updateGroupWorld);
@@ -589,6 +593,10 @@ void TCharacterE::Deactivate() {
   }
   updateGroup = 0;
   updateGroupWorld = nullptr;
+}
+
+void TCharacterE::Deactivate() {
+  LeaveUpdateGroup();
   actionControl.Reset();
   if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
   currentPose = nullptr;

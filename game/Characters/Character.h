@@ -39,6 +39,18 @@ struct TCChargeMoveRequest;
 struct TCEruptRequest;
 struct TCSendRequest;
 struct TCStepDescription;
+struct TCFallRequest;
+struct TCTumbleRequest;
+struct TCGlobalSkillRequest;
+struct TCLocation;
+struct TCMoveRequest;
+struct TCPlummetRequest;
+struct TCThrownRequest;
+struct TCStumbleDescription;
+struct TCKnockBackRecord;
+struct TCKnockBackImpulse;
+struct TCThreatRecord;
+struct TCMovementLink;
 struct TCAnimationStart;
 class TKZAnimationLink;
 struct TKZResourceChangeRequest;
@@ -70,6 +82,12 @@ class TGroupE : public TKZEntity {
   virtual bool HoldsTargetLockOn(const TKZEntity* entity) const {
     (void)entity;
     return false;
+  }
+  // A member of the group's formation was knocked back by a charge; plain
+  // groups have no formation.
+  virtual void OnFormationChargeHit(TCharacterE* victim, TCharacterE* attacker) {
+    (void)victim;
+    (void)attacker;
   }
 
   int32_t groupId = -1;
@@ -209,6 +227,8 @@ class TCharacterE : public TPriorityCharacterE {
   float DrainMana(float amount);
   // The number of active characters in the world's update group (1 or 2).
   static int32_t GetUpdateGroupCount(const TKZWorld* world, int32_t group);
+  // Gives back the character's update-group count (none when it holds none).
+  void LeaveUpdateGroup();
 
   bool IsCharacter() override { return true; }
   TLifeTrackerE* GetLifeTracker() override { return &lifeTracker; }
@@ -389,12 +409,10 @@ class TCharacterE : public TPriorityCharacterE {
   // when given).
   void TriggerMultimediaEvent(int32_t eventId, const TEVector3* at);
 
-  // While a knock-back runs (the knock-back flag the behaviours set) or
-  // the current action says so (a plummet lying stunned).
-  bool IsKnockedBack() const {
-    const TActionEntity* current = actionControl.GetCurrentAction();
-    return knockedBack != 0 || (current && current->CountsAsKnockedBack());
-  }
+  // A knock-back behaviour running with its own answer, queued or stacked,
+  // or a current action that counts as one (a plummet lying stunned)
+  // (CharacterKnockBack.cpp).
+  bool IsKnockedBack() const;
 
   uint32_t GetResourceClassId() override { return TCharacterR::kClassId; }
   // The entity's change (a failure is answered unchanged), then life and
@@ -887,6 +905,121 @@ class TCharacterE : public TPriorityCharacterE {
   std::unique_ptr<TCFloatState> floatState;  // while the character can float
   // Strikes.
   TStrikeSequence strikeSequence;
+  // ---- Reaction, machine, ship and posture starters, knock-back and jumping
+  // away (CharacterStartersMore.cpp, CharacterKnockBack.cpp,
+  // CharacterBehaviorsMore.cpp) -------------------------------------------------------
+  // Each starter finds its action resource (given, picked at random of the
+  // exact class, or found by query), makes the running action, fills it and
+  // queues it with its pair: the queue's number; -1 without a resource, the
+  // creation's or the fill's negative answer, -2 for a created action that
+  // is null where so marked; nothing is queued on failure.
+  int32_t StartStandUp();                                // (2, 2)
+  int32_t StartFall(const TCFallRequest& request);       // (2, 5)
+  int32_t StartTumble(const TCTumbleRequest& request);   // (2, 5)
+  // The first action of the resource's list with the request's id; (2, 1)
+  // urgent, else (1, 0).
+  int32_t StartGlobalSkillAction(const TCGlobalSkillRequest& request);
+  int32_t StartTargetedAction(TCActionR* resource, const TCLocation& target, int32_t value);
+  // Given, else the resource's turn-wheel action; none: logged at level 1.
+  int32_t StartTurnWheel(const TCLocation& target, int32_t value, TCActionR* resource);
+  // The query's variant: 1 a flag, 2 an explosive, 3 a life force, 0 any
+  // other item; a target that is no item queues nothing.
+  int32_t StartPickup(TCActionR* resource, const TCActionSelection* selection, const TCLocation& item, uint8_t flag);
+  int32_t StartEquip(TKZEntity* item);
+  int32_t StartDanceOnObelisk(const TCActionSelection* selection);
+  int32_t StartEnemySpottedAction(const TCActionSelection* selection);
+  int32_t StartDrink(const TCActionSelection* selection);
+  int32_t StartEat();
+  // The behaviour's, mode's or resource's weighted pick by weapon kind;
+  // none: logged at level 1.
+  int32_t StartTransport(const TCLocation& target, int32_t value);
+  int32_t StartAbsorb(const TCLocation& target);
+  // The jump resource of the request's context, searched first in its
+  // selection; (2, 0).
+  int32_t StartJumpAction(const TCMoveRequest& request, int64_t* outDuration);
+  int32_t StartTunnelAction(const TCActionSelection* selection, const TCLocation& target, int32_t value);
+  int32_t StartTriggerAction(const TCLocation& source);  // (1, 1)
+  int32_t StartPossessAction();
+  int32_t StartSweepCommand(const TCActionRequest& command);  // (0, 1)
+  // The move resource for the move kind (6 while carrying), searched first
+  // in the selection.
+  int32_t StartMoveAction(const TCActionRequest& request, int32_t moveKind, const TCActionSelection* selection);
+  int32_t StartSmartMoveTo(const TCLocation& target, int32_t value);
+  int32_t StartWarp(const TCActionRequest& request);
+  int32_t StartHover(const TCActionRequest& request);
+  int32_t StartEnchantedAction(TKZEntity* source);
+  int32_t StartBlueMinionResurrectAction(const TCActionRequest& request);
+  int32_t StartMinionResurrectedAction(const TCActionRequest& request);
+  int32_t StartBeingMountedAction();
+  int32_t StartHurtingToeAction();  // ends at localTime + 1.5 s
+  int32_t StartStealth();           // (0, 0)
+  int32_t StartTransitionAction();
+  int32_t StartSideStep(const TCActionRequest& request);
+  // -2 when the creation yields no action.
+  int32_t StartParkMount(const TCActionRequest& request, const TCActionSelection* selection);
+  // Reactions, machines and ships.
+  // The source must be a forced slide of the walk plane; directable for the
+  // player's character or a source of mode 1.
+  int32_t StartSlide(const TCActionSelection* selection, TEObject* source);
+  int32_t StartPlummet(const TCActionSelection* selection, const TCPlummetRequest& request);
+  int32_t StartThrow(const TCActionSelection* selection, const TCLocation& target);
+  int32_t StartThrown(const TCThrownRequest& request);
+  // Kind 0: -1, nothing queued.
+  int32_t StartSubduedAction(int32_t kind);
+  int32_t StartInteraction(TCActionR* resource, const TCActionSelection* selection, int32_t interactionKind,
+                           const TCActionRequest& request);
+  int32_t StartSuckedInto(const TCActionSelection* selection, const TCActionRequest& request);
+  int32_t StartStumbleBack(const TCActionSelection* selection, int32_t value, const TCStumbleDescription& stumble);
+  int32_t StartCharge(const TCActionSelection* selection, const TCLocation& target);
+  int32_t StartBully(const TCActionSelection* selection, const TCLocation& target);
+  int32_t StartFormationCollision(const TCActionSelection* selection);
+  int32_t StartAttackMove(TCActionR* resource, const TCActionRequest& request);
+  TCActionR* FindAttackMoveAction();
+  int32_t StartShipDrummer(TKZEntity* ship);
+  int32_t StartShipOarsman(TKZEntity* ship, uint8_t oarSide);
+  int32_t StartShipCrowsnest(TKZEntity* ship);
+  int32_t StartAvatarShipSteer(TEObject* steering);
+  int32_t StartMinionCatapult(TKZEntity* machine, int32_t seat);
+  int32_t StartMinionBallista(TKZEntity* machine, int32_t seat);
+  int32_t StartAvatarCatapult(TKZEntity* machine);
+  int32_t StartAvatarBallista(TKZEntity* machine);
+  // The nearest usable node of the link, inside a footprint session: a hop
+  // over a flat link when a hop is described, else a jump of kind 3 (4 for
+  // a flagged link), retried once as kind 0. -1 without a node.
+  int32_t StartLinkJump(const TCMovementLink& link, TCHopDescription* hop);
+  // Behaviour starters.
+  void StartHold();
+  void StopHold();
+  void StartPossess();
+  void EndPossess();
+  // Every skill whose script name (any case) and key match: its script
+  // skill behaviour queued with {88, 500000} when it can run.
+  void StartScriptSkill(const char* scriptName, int32_t key);
+  void UpdateSweepCommand();
+  // Knock-back.
+  bool CanBeKnockedBack();
+  void ApplyKnockBack(const TCKnockBackRecord& record);
+  // On a steep moving walk plane the character falls instead of being
+  // knocked back: its falling state begins (the fall behaviour takes it
+  // from there).
+  virtual void BeginKnockBackFall();
+  void KnockBackInDirection(const TCKnockBackImpulse& impulse);
+  void KnockBackByCharge(TCharacterE* victim, const TEVector3& direction, TCharacterE* attacker, bool strong);
+  // The resource's charge strength score times the modifier.
+  float GetChargeStrength();
+  // The own strength plus that of each other member of the group strictly
+  // within the charge check range.
+  float GetGroupChargeStrength();
+  // The combat modifier of the charge strength (1.0 until the combat stats
+  // say otherwise).
+  virtual float GetChargeStrengthModifier() { return 1.0f; }
+  // Kind 1, 2 or 3; threat may be null. -2 without a node filter, -1
+  // without a spot, else the jump's answer.
+  int32_t JumpAwayFrom(const TCThreatRecord* threat, int32_t kind);
+  // The item's class answers which pickup variant it needs.
+  static int32_t PickupVariantOf(const TKZEntity* item);
+  int64_t lastKnockBackTime = 0;  // localTime of the last knock-back's end
+
   // What target priorities read of a character (riddenCharacter,
   // weakenedLock, blinkTime, knockedBack, playerControlled and the priority
   // overrides) is kept in TPriorityCharacterE.

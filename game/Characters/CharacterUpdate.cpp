@@ -70,6 +70,8 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   // 16. Motion; 18. actions.
   UpdateMotion(scaled);
   UpdateActions(localTime, scaled);
+  // The knock-back byte target priorities read follows the behaviours.
+  knockedBack = IsKnockedBack() ? 1 : 0;
 
   // 21. Visibility: drives only view and image work.
   previousVisibilityState = visibilityState;

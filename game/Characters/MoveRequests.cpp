@@ -1,4 +1,4 @@
-#include "game/Actions/MoveRequests.h"
+#include "game/Characters/MoveRequests.h"
 
 #include <new>
 
