@@ -44,8 +44,7 @@ struct TCTumbleRequest;
 struct TCGlobalSkillRequest;
 struct TCLocation;
 struct TCMoveRequest;
-struct TCPlummetRequest;
-struct TCThrownRequest;
+struct TCLaunchRecord;
 struct TCStumbleDescription;
 struct TCKnockBackRecord;
 struct TCKnockBackImpulse;
@@ -961,9 +960,9 @@ class TCharacterE : public TPriorityCharacterE {
   // The source must be a forced slide of the walk plane; directable for the
   // player's character or a source of mode 1.
   int32_t StartSlide(const TCActionSelection* selection, TEObject* source);
-  int32_t StartPlummet(const TCActionSelection* selection, const TCPlummetRequest& request);
+  int32_t StartPlummet(const TCActionSelection* selection, const TCLaunchRecord& request);
   int32_t StartThrow(const TCActionSelection* selection, const TCLocation& target);
-  int32_t StartThrown(const TCThrownRequest& request);
+  int32_t StartThrown(const TCLaunchRecord& request);
   // Kind 0: -1, nothing queued.
   int32_t StartSubduedAction(int32_t kind);
   int32_t StartInteraction(TCActionR* resource, const TCActionSelection* selection, int32_t interactionKind,

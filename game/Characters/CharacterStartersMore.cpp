@@ -14,6 +14,7 @@
 #include "game/Characters/CharacterStarters.h"
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/MoveRequests.h"
+#include "game/Components/ForcedSlide.h"
 #include "kz/Entity/KZNodePlacement.h"
 #include "kz/World/KZWorld.h"
 
@@ -361,23 +362,24 @@ int32_t TCharacterE::StartSlide(const TCActionSelection* selection, TEObject* so
   running->WithdrawPerception();
   running->resource = resource;
   running->PostPerception();
-  TCSlideFill fill;
-  fill.source = source;
-  fill.resource = resource;
+  TCSlideRequest fill;
+  fill.component = source;
+  fill.directable = (stateFlags & kStateControlled) || slide->mode == 1 ? 1 : 0;
   const TCActionRequest request = Request(kActionRequestSlide, fill);
   return FillAndQueue(this, action, &request, 2, 0);
 }
 
-int32_t TCharacterE::StartPlummet(const TCActionSelection* selection, const TCPlummetRequest& request) {
-  return StartFound(this, Found(this, kPlummetResource, selection), kActionRequestPlummet, request, 2, 0);
+int32_t TCharacterE::StartPlummet(const TCActionSelection* selection, const TCLaunchRecord& request) {
+  return StartFound(this, Found(this, kPlummetResource, selection), kActionRequestLaunch, request, 2, 0);
 }
 
 int32_t TCharacterE::StartThrow(const TCActionSelection* selection, const TCLocation& target) {
-  return StartFound(this, Found(this, kThrowResource, selection), kActionRequestMoveTarget, target, 2, 0);
+  const TCThrowTarget thrown{target.entity.As<TKZEntity>()};
+  return StartFound(this, Found(this, kThrowResource, selection), kActionRequestThrowTarget, thrown, 2, 0);
 }
 
-int32_t TCharacterE::StartThrown(const TCThrownRequest& request) {
-  return StartFound(this, Found(this, kThrownResource, nullptr), kActionRequestThrown, request, 2, 0);
+int32_t TCharacterE::StartThrown(const TCLaunchRecord& request) {
+  return StartFound(this, Found(this, kThrownResource, nullptr), kActionRequestLaunch, request, 2, 0);
 }
 
 int32_t TCharacterE::StartSubduedAction(int32_t kind) {
@@ -386,8 +388,8 @@ int32_t TCharacterE::StartSubduedAction(int32_t kind) {
   TERef made;
   if (const int32_t created = resource->CreateAction(made); created < 0) return created;
   if (kind == 0) return -1;
-  const TCSubduedRequest record{kind};
-  const TCActionRequest request = Request(kActionRequestSubdued, record);
+  const TCSubduedPhase record{kind};
+  const TCActionRequest request = Request(kActionRequestSubduedPhase, record);
   return FillAndQueue(this, made, &request, 1, kOrdinary);
 }
 
@@ -408,7 +410,8 @@ int32_t TCharacterE::StartStumbleBack(const TCActionSelection* selection, int32_
 }
 
 int32_t TCharacterE::StartCharge(const TCActionSelection* selection, const TCLocation& target) {
-  return StartFound(this, Found(this, kChargeResource, selection), kActionRequestMoveTarget, target, 1,
+  const TCChargeActionRequest charge{target};
+  return StartFound(this, Found(this, kChargeResource, selection), kActionRequestCharge, charge, 1,
                     kOrdinary);
 }
 

@@ -11,6 +11,7 @@
 #include "base/Object/EObject.h"
 #include "game/Characters/CharacterActionControl.h"
 #include "game/Characters/CharacterServices.h"
+#include "game/Characters/CharacterStarters.h"
 
 class TCharacterE;
 class TCActionR;
@@ -18,9 +19,7 @@ class TCActionSelection;
 struct TCMoveRequest;
 
 enum TCReactionRequestKind : int32_t {
-  kActionRequestTumble = 100,  // TCTumbleRequest
-  kActionRequestFall,          // TCFallRequest
-  kActionRequestTargetValue,   // TCTargetValueRequest: targeted, turn wheel, transport, absorb
+  kActionRequestTargetValue = 100,  // TCTargetValueRequest: targeted, turn wheel, transport, absorb
   kActionRequestPickup,        // TCPickupRequest
   kActionRequestEntity,        // TCEntityRequest: equip, enchanted source, ship steering
   kActionRequestTrigger,       // TCLocation: the trigger's source
@@ -30,46 +29,11 @@ enum TCReactionRequestKind : int32_t {
   kActionRequestGlobalSkill,   // TCGlobalSkillRequest
   kActionRequestSweepCommand,  // the caller's command, passed on
   kActionRequestSweepTime,     // TCEndTimeRequest: the world time of a sweep update
-  kActionRequestSlide,         // TCSlideFill
-  kActionRequestPlummet,       // TCPlummetRequest
-  kActionRequestMoveTarget,    // TCLocation: throw, charge, bully
-  kActionRequestThrown,        // TCThrownRequest
-  kActionRequestSubdued,       // TCSubduedRequest
-  kActionRequestStumble,       // TCStumbleDescription
+  kActionRequestMoveTarget,    // TCLocation: bully
   kActionRequestShip,          // TCShipRequest
   kActionRequestMachine,       // TCMachineRequest
   kActionRequestMoveAction,    // TCMoveActionFill
   kActionRequestHoldRelease,   // no record: a hold action clears its two hold values
-};
-
-// What a tumble is set up from: the extra time, the push (walk-plane
-// frame), the direction (x +infinity: from the push), the landing damage
-// factor, the distance, the spin rate, the launch speed and the high arc.
-struct TCTumbleRequest {
-  int64_t extraTime = 0;
-  TEVector3 push = {0.0f, 0.0f, 0.0f};
-  float directionX = __builtin_huge_valf();
-  float directionZ = 0.0f;
-  float damageFactor = 0.0f;
-  float distance = 0.0f;
-  float spinRate = 18.849556f;
-  float speed = 12.0f;
-  uint8_t highArc = 0;
-};
-
-// What a fall is set up from.
-struct TCFallRequest {
-  TEVector3 push = {0.0f, 0.0f, 0.0f};
-  float directionX = __builtin_huge_valf();
-  float directionZ = 0.0f;
-  float distance = 0.0f;
-  float speed = 12.0f;
-  float unused = 0.0f;
-  int64_t extraTime = 0;
-  float gravity = 9.81f;
-  uint8_t turn = 0;
-  float turnTime = 1.0f;
-  int32_t side = 2;  // 0 forward, 1 backward, 2 from the facing
 };
 
 // A target with a value (targeted actions, turn wheels, transports,
@@ -113,32 +77,6 @@ struct TCGlobalSkillRequest {
   uint8_t urgent = 0;
   TCLocation target;
   float value = 0.0f;
-};
-
-// A slide keeps its source and the resource found.
-struct TCSlideFill {
-  TERef source;
-  TCActionR* resource = nullptr;  // not counted
-};
-
-// Six words: five parameters and the next.
-struct TCPlummetRequest {
-  int32_t words[6] = {};
-};
-
-// Eight words of a thrown body.
-struct TCThrownRequest {
-  int32_t words[8] = {};
-};
-
-struct TCSubduedRequest {
-  int32_t kind = 0;
-};
-
-// Four words: the push and its distance.
-struct TCStumbleDescription {
-  TEVector3 push = {0.0f, 0.0f, 0.0f};
-  float distance = 0.0f;
 };
 
 struct TCShipRequest {
@@ -202,15 +140,6 @@ struct TCMovementLink {
 };
 
 struct TCHopDescription;
-
-// A walk plane's forced slide as the slide starter reads it: its mode (1:
-// the slide can be steered).
-class TForcedSlideDWPCE : public TEObject {
-  TE_CLASS_INFO(TForcedSlideDWPCE, TEObject, 0x46bc8a)
-
- public:
-  int32_t mode = 0;
-};
 
 // ResolveChargeCollision: settles a collision of two charging characters by
 // their group charge strengths; true when one was knocked back.

@@ -11,6 +11,7 @@
 #include "game/Actions/ActionClasses.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/ChargeMoves.h"
+#include "game/Characters/CharacterStartersMore.h"
 #include "game/Actions/tests/ChargeTestSupport.h"
 #include "game/Characters/CharacterStarters.h"
 #include "game/Characters/tests/LocomotionFixture.h"
@@ -327,7 +328,7 @@ TEST_F(ChargeMoves, OnlyANonAvatarWithinHalfAMetreOnTheGroundIsTriedForImpaling)
     x += 10;
     auto* action = Run<TCImpaleChargeMoveAE>(impale, c, victim);
     ASSERT_EQ(action->state, TCChargeMoveAE::kCharging) << k.what;
-    victim->knockedBack = 1;  // does not qualify: a try slows the charge down
+    victim->KnockBackInDirection(TCKnockBackImpulse{});  // does not qualify: a try slows the charge down
     const TEVector3 here = c->GetWorldTransform().position;
     victim->worldTransform.position = {here.x, here.y + k.height, here.z + k.ahead};
     Tick(c, 1000);

@@ -11,6 +11,7 @@
 #include "base/Math/ERandom.h"
 #include "game/Characters/CharacterBehaviorsMore.h"
 #include "game/Characters/CharacterStartersMore.h"
+#include "game/Components/ForcedSlide.h"
 #include "game/Characters/tests/StarterFakes.h"
 #include "kz/Entity/KZEntity.h"
 #include "testsupport/DebugCapture.h"
@@ -186,14 +187,14 @@ std::vector<StarterCase> StarterTable() {
       {"ParkMount", &MakeRecording, 0x4644b0, 0x4644b2,
        [](TCharacterE* c) { return c->StartParkMount(passed, nullptr); }, 2, 0, 7},
       {"Plummet", &MakeRecording, 0x46c009, 0x46c008,
-       [](TCharacterE* c) { return c->StartPlummet(nullptr, TCPlummetRequest{}); }, 2, 0,
-       kActionRequestPlummet},
+       [](TCharacterE* c) { return c->StartPlummet(nullptr, TCLaunchRecord{}); }, 2, 0,
+       kActionRequestLaunch},
       {"Throw", &MakeRecording, 0x46bca3, 0x46bca2,
-       [](TCharacterE* c) { return c->StartThrow(nullptr, target); }, 2, 0, kActionRequestMoveTarget},
+       [](TCharacterE* c) { return c->StartThrow(nullptr, target); }, 2, 0, kActionRequestThrowTarget},
       {"Thrown", &MakeRecording, 0x46bca5, 0x46bca4,
-       [](TCharacterE* c) { return c->StartThrown(TCThrownRequest{}); }, 2, 0, kActionRequestThrown},
+       [](TCharacterE* c) { return c->StartThrown(TCLaunchRecord{}); }, 2, 0, kActionRequestLaunch},
       {"Subdued", &MakeRecording, 0x4644b8, 0x4644b7, [](TCharacterE* c) { return c->StartSubduedAction(2); },
-       1, 9, kActionRequestSubdued},
+       1, 9, kActionRequestSubduedPhase},
       {"Interaction", &MakeRecording, 0x46be12, 0x46be13,
        [](TCharacterE* c) { return c->StartInteraction(nullptr, nullptr, 0, passed); }, 2, 0, 7},
       {"SuckedInto", &MakeRecording, 0x4644c6, 0x4644c7,
@@ -202,7 +203,7 @@ std::vector<StarterCase> StarterTable() {
        [](TCharacterE* c) { return c->StartStumbleBack(nullptr, 0, TCStumbleDescription{}); }, 1, 13,
        kActionRequestStumble},
       {"Charge", &MakeRecording, 0x46bced, 0x46bcec,
-       [](TCharacterE* c) { return c->StartCharge(nullptr, target); }, 1, 9, kActionRequestMoveTarget},
+       [](TCharacterE* c) { return c->StartCharge(nullptr, target); }, 1, 9, kActionRequestCharge},
       {"Bully", &MakeRecording, 0x46be01, 0x46be02,
        [](TCharacterE* c) { return c->StartBully(nullptr, target); }, 1, 9, kActionRequestMoveTarget},
       {"FormationCollision", &MakeRecording, 0x46be28, 0x46be27,
@@ -359,7 +360,7 @@ TEST_F(ReactionStarters, SubduedOfKindZeroCreatesButQueuesNothing) {
   EXPECT_EQ(character->StartSubduedAction(0), -1);
   EXPECT_EQ(character->actionControl.GetQueueCount(), 0);
   ASSERT_GE(character->StartSubduedAction(4), 0);
-  EXPECT_EQ(Last()->Last<TCSubduedRequest>().kind, 4);
+  EXPECT_EQ(Last()->Last<TCSubduedPhase>().phase, 4);
 }
 
 TEST_F(ReactionStarters, SweepCommandIsMadeDirectlyAndUpdatedWithTheWorldTime) {
