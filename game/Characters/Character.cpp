@@ -11,6 +11,7 @@
 
 #include "game/Characters/CharacterActions.h"
 #include "game/Characters/CharacterDeformation.h"
+#include "game/Characters/CharacterReactions.h"
 #include "game/Entity/EntityFilter.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/Sides.h"
@@ -113,19 +114,6 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   }
   if (!request->keepMana) mana = GetMaxMana();
   return 0;
-}
-
-void TCharacterE::UpdateLifeAndDefenses() {
-  TDefenseValues defenses;
-  lifeTracker.GetDefenses(defenses);
-  lifeTracker.maximumLife = defenses.maximumLife < 1.0f ? 1.0f : defenses.maximumLife;
-  if (lifeTracker.life > lifeTracker.maximumLife) lifeTracker.life = lifeTracker.maximumLife;
-  lifeTracker.resists = defenses.resists;
-}
-
-float TCharacterE::GetMaxMana() {
-  const TCharacterR* bound = GetCharacterResource();
-  return (bound ? bound->mana : 0.0f) + manaBonus;
 }
 
 int32_t TCharacterE::PerformDismount(TKZWorld* world) {
@@ -331,6 +319,7 @@ void RegisterCharacterClasses() {
   RegisterAppearanceClasses();
   RegisterCharacterSubResourceClasses();
   RegisterCharacterCombatClasses();
+  RegisterCharacterReactionClasses();
   RegisterFootprintColliderClasses();
   RegisterDeformationClasses();
   RegisterCharacterDeformationClasses();
@@ -376,6 +365,7 @@ TCharacterE::TCharacterE() {
   actionControl.SetCharacter(this);
   behaviorManager.character = this;
   footprint.owner = this;
+  effects.owner = this;
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
 }
@@ -604,6 +594,7 @@ void TCharacterE::Deactivate() {
   timedList.clear();
   // The death set-up names the killer, which may hold this character.
   deadSetup.ReleaseRef();
+  suctionSource.ReleaseRef();
   behaviorManager.queue.clear();
   effects.RemoveAll();
   // The mixer lets go of tracks, deformations (which hold the character)

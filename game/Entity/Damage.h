@@ -40,6 +40,9 @@ class TDamageResists : public TEObject {
   // 45 Poison, 46 Subdue.
   void SerializeFields(TEStorageStream* stream) override;
   void Assign(const TDamageResists& other) { *this = other; }
+  // Adds the thirteen values pairwise, each sum capped at 1.0 (no lower
+  // bound); the extra value stays.
+  void Add(const TDamageResists& other);
 
   float values[kCount] = {};
   float extra = 1.0f;
