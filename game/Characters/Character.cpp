@@ -164,6 +164,10 @@ float TCharacterE::GetTouchRange() {
 
 
 namespace {
+TKZEntity* AsEntity(TEObject* object) {
+  return object && object->IsKindOf(TKZEntity::kClassId) ? static_cast<TKZEntity*>(object) : nullptr;
+}
+
 TCharacterE* AsCharacter(TKZEntity* entity) {
   return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
 }
@@ -523,6 +527,19 @@ void TCharacterE::Notify(TENotifyMessage* message) {
       break;
     case kMessageManaDrain:
       if (const auto* record = reinterpret_cast<const TDamageRecord*>(message->words[0])) DrainMana(record->amount);
+      break;
+    case TLifeTrackerE::kMessageAreaDamage:
+      // The blow may drive the character back; a suction projectile's
+      // blast sucks as its hit does.
+      if (const auto* area = reinterpret_cast<const TAreaDamageRecord*>(message->words[0])) {
+        if (area->driveBack > 0.0f) StumbleBackFrom(area->centre, area->driveBack);
+        OnVacuumProjectileHit(area->source, AsEntity(message->sender));
+      }
+      break;
+    case TLifeTrackerE::kMessageProjectileHit:
+      // The projectile sends its hit; the record names its shooter.
+      if (const auto* hit = reinterpret_cast<const TProjectileHitRecord*>(message->words[0]))
+        OnVacuumProjectileHit(AsEntity(message->sender), hit->shooter);
       break;
     default:
       HandleDamageMessage(message);

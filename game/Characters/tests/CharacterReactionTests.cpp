@@ -333,6 +333,49 @@ TEST_F(Reactions, ASuckingCharacterWithAGunDrawsItsSuction) {
   sucker.skills.clear();
 }
 
+TEST_F(Reactions, AreaAndProjectileMessagesReachTheReactions) {
+  kind.driveback = 0.2f;
+  auto* stumble = Own<TStumbleBackBE>();
+  Own<TSuckedIntoB>();
+  ProjectileResource suction;
+  TLocalEntity projectile;
+  projectile.resource = &suction;
+  TLocalEntity gun;
+  character.Activate(nullptr);
+
+  TAreaDamageRecord area;
+  area.centre = {1.0f, 2.0f, 3.0f};
+  area.driveBack = 0.5f;
+  area.source = &projectile;
+  TENotifyMessage message;
+  message.sender = &gun;
+  message.code = TLifeTrackerE::kMessageAreaDamage;
+  message.words[0] = reinterpret_cast<intptr_t>(&area);
+  character.Notify(&message);
+  EXPECT_EQ(Queued(TStumbleBackBE::kClassId), 1) << "driven back";
+  EXPECT_EQ(stumble->origin.y, 2.0f);
+  EXPECT_EQ(character.suctionSource.Get(), &gun) << "the blast's source sucks";
+
+  character.ClearSuctionSource();
+  character.behaviorManager.queue.clear();
+  area.driveBack = 0.0f;
+  area.source = nullptr;
+  character.Notify(&message);
+  EXPECT_EQ(Queued(TStumbleBackBE::kClassId), 0) << "no drive-back strength";
+  EXPECT_EQ(character.suctionSource.Get(), nullptr);
+
+  TProjectileHitRecord hit;
+  hit.shooter = &gun;
+  message.sender = &projectile;
+  message.code = TLifeTrackerE::kMessageProjectileHit;
+  message.words[0] = reinterpret_cast<intptr_t>(&hit);
+  character.Notify(&message);
+  EXPECT_EQ(character.suctionSource.Get(), &gun) << "the projectile's shooter";
+  character.Deactivate();
+  EXPECT_EQ(character.suctionSource.Get(), nullptr) << "released on deactivation";
+  projectile.resource = nullptr;
+}
+
 // --- Stealth ----------------------------------------------------------------------------
 
 TEST_F(Reactions, TheStealthDelayIsOnlyExtended) {
