@@ -119,7 +119,6 @@ VT_SHELL(TMinimapMarkerER, TEObject, 0x46bc14)
 VT_SHELL(TMinimapMarkerI, TKZImage, 0x46bc11)
 VT_SHELL(TMinimapMarkerV, TKZView, 0x46bc12)
 VT_SHELL(TMultimediaListR, TEObjectList, 0x460771)
-VT_SHELL(TCombatStatsModifier, TEObject, 0x46bc2b)
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
 

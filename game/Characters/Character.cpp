@@ -11,6 +11,7 @@
 
 #include "game/Characters/CharacterActions.h"
 #include "game/Characters/CharacterDeformation.h"
+#include "game/Characters/CharacterReactions.h"
 #include "game/Entity/EntityFilter.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/Sides.h"
@@ -115,19 +116,6 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   return 0;
 }
 
-void TCharacterE::UpdateLifeAndDefenses() {
-  TDefenseValues defenses;
-  lifeTracker.GetDefenses(defenses);
-  lifeTracker.maximumLife = defenses.maximumLife < 1.0f ? 1.0f : defenses.maximumLife;
-  if (lifeTracker.life > lifeTracker.maximumLife) lifeTracker.life = lifeTracker.maximumLife;
-  lifeTracker.resists = defenses.resists;
-}
-
-float TCharacterE::GetMaxMana() {
-  const TCharacterR* bound = GetCharacterResource();
-  return (bound ? bound->mana : 0.0f) + manaBonus;
-}
-
 int32_t TCharacterE::PerformDismount(TKZWorld* world) {
   auto* context = dismountContext.As<TCDismountContext>();
   if (!context) return -1;
@@ -176,6 +164,10 @@ float TCharacterE::GetTouchRange() {
 
 
 namespace {
+TKZEntity* AsEntity(TEObject* object) {
+  return object && object->IsKindOf(TKZEntity::kClassId) ? static_cast<TKZEntity*>(object) : nullptr;
+}
+
 TCharacterE* AsCharacter(TKZEntity* entity) {
   return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
 }
@@ -331,6 +323,7 @@ void RegisterCharacterClasses() {
   RegisterAppearanceClasses();
   RegisterCharacterSubResourceClasses();
   RegisterCharacterCombatClasses();
+  RegisterCharacterReactionClasses();
   RegisterFootprintColliderClasses();
   RegisterDeformationClasses();
   RegisterCharacterDeformationClasses();
@@ -376,6 +369,7 @@ TCharacterE::TCharacterE() {
   actionControl.SetCharacter(this);
   behaviorManager.character = this;
   footprint.owner = this;
+  effects.owner = this;
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
 }
@@ -534,6 +528,19 @@ void TCharacterE::Notify(TENotifyMessage* message) {
     case kMessageManaDrain:
       if (const auto* record = reinterpret_cast<const TDamageRecord*>(message->words[0])) DrainMana(record->amount);
       break;
+    case TLifeTrackerE::kMessageAreaDamage:
+      // The blow may drive the character back; a suction projectile's
+      // blast sucks as its hit does.
+      if (const auto* area = reinterpret_cast<const TAreaDamageRecord*>(message->words[0])) {
+        if (area->driveBack > 0.0f) StumbleBackFrom(area->centre, area->driveBack);
+        OnVacuumProjectileHit(area->source, AsEntity(message->sender));
+      }
+      break;
+    case TLifeTrackerE::kMessageProjectileHit:
+      // The projectile sends its hit; the record names its shooter.
+      if (const auto* hit = reinterpret_cast<const TProjectileHitRecord*>(message->words[0]))
+        OnVacuumProjectileHit(AsEntity(message->sender), hit->shooter);
+      break;
     default:
       HandleDamageMessage(message);
       break;
@@ -613,6 +620,7 @@ void TCharacterE::Deactivate() {
   // The death set-up names the killer, which may hold this character.
   deadSetup.ReleaseRef();
   ClearMoveTarget(&homeLocation);
+  suctionSource.ReleaseRef();
   behaviorManager.queue.clear();
   effects.RemoveAll();
   // The mixer lets go of tracks, deformations (which hold the character)

@@ -15,6 +15,7 @@
 #include "game/Characters/CharacterBehaviorControl.h"
 #include "game/Characters/CharacterComponents.h"
 #include "game/Characters/CharacterFootprint.h"
+#include "game/Characters/CharacterLife.h"
 #include "game/Characters/LocomotionMotion.h"
 #include "game/Characters/CharacterMixer.h"
 #include "game/Characters/CharacterMultimedia.h"
@@ -51,6 +52,7 @@ struct TCKnockBackImpulse;
 struct TCThreatRecord;
 struct TCMovementLink;
 struct TCAnimationStart;
+struct TCSuctionMotion;
 class TKZAnimationLink;
 struct TKZResourceChangeRequest;
 class TCharacterE;
@@ -400,7 +402,7 @@ class TCharacterE : public TPriorityCharacterE {
   // and whether it refuses interruption.
   virtual bool HasActiveBehavior() { return behaviorManager.GetRunning() != nullptr; }
   virtual void SendBehaviorEvent(const TCCharacterEvent& event) { (void)event; }
-  virtual bool BehaviorRefusesInterruption() { return false; }
+  virtual bool BehaviorRefusesInterruption();
   // Queues a behaviour the damage steps make (the death behaviour with
   // priority -1, the stumble) on the behaviour manager's queue.
   virtual int32_t QueueCombatBehavior(TEObject* behavior, int32_t priority);
@@ -420,11 +422,6 @@ class TCharacterE : public TPriorityCharacterE {
   HRESULT ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,
                          TKZEntityResource* newResource) override;
 
-  // Maximum life from the defences (at least 1.0), current life lowered to
-  // it, resists from the defences.
-  void UpdateLifeAndDefenses();
-  // The resource's "Mana" plus the mana bonus.
-  float GetMaxMana();
   // Back to the resource kept in the dismount context, with a "Dismounting"
   // request that sets all three options; -1 without a dismount context.
   // The context and the ridden mount are released afterwards.
@@ -716,7 +713,6 @@ class TCharacterE : public TPriorityCharacterE {
   // The mixer's pose for the tick, not forced.
   virtual void UpdateMixerPose(int64_t time, int64_t elapsed);
   virtual void UpdateCatchMount() {}
-  virtual void UpdateSuckedInto() {}
   virtual void PerformMount() {}
   virtual void PerformDismountStep() {}
   // The attach-parent tracker's placement of every attached thing (the
@@ -1022,6 +1018,105 @@ class TCharacterE : public TPriorityCharacterE {
   // What target priorities read of a character (riddenCharacter,
   // weakenedLock, blinkTime, knockedBack, playerControlled and the priority
   // overrides) is kept in TPriorityCharacterE.
+
+  // ---- Life and defences (CharacterLife.cpp) -------------------------------------
+  static constexpr int32_t kEquipShield = 0;
+  static constexpr int32_t kEquipArmour = 2;
+  static constexpr int32_t kEquipHelmet = 3;
+  // Recomputed from scratch: the life tracker's defences (with the
+  // multiplayer override), then the appearance, the worn shield, armour and
+  // helmet, the network game's raise, the bonus effects that have not
+  // ended, the combat stats and the extra resists. Every resist is capped
+  // at 1.0 after each addition; the maximum (hit points times the bonus
+  // multiplier) is at least 1.0 and current life is lowered to it, never
+  // raised. Then the regeneration rate, the mana bonus and the helmet kind.
+  void UpdateLifeAndDefenses();
+  // The entry item and minion code calls.
+  virtual void UpdateLifeAndDefensesSlot() { UpdateLifeAndDefenses(); }
+  // The resource's "Mana" plus the mana bonus.
+  float GetMaxMana();
+  // Every resist 0 but "Siege (0-1)" 1.0.
+  virtual void GetExtraResists(TDamageResists* out);
+  // In a network game with the resource's multiplayer life override
+  // enabled, its maximum hit points and resists replace the record's.
+  void GetMultiplayerDefenses(TDefenseValues* values);
+  // The multiplayer slippery override's settings in a network game when it
+  // is enabled, else the resource's "Slippery Surface"; null without a
+  // resource.
+  const TCSlipperyDetachInfo* GetSlipperySurfaceInfo() const;
+  // Invulnerable, healed to the maximum (through the tracker's heal), mana
+  // full (0 when the maximum is negative).
+  void RestoreLifeAndMana();
+  // Takes the modifier's values, then recomputes.
+  void ApplyCombatStats(const TCombatStatsModifier& modifier);
+  // Invulnerable (flag or count): immune to everything; else only a boss,
+  // by its spell immunities for the slow, submission, betrayal, terror,
+  // honour and confusion effect classes.
+  bool IsImmuneToEffect(uint32_t effectClassId);
+  // The worn helmet's kind after each recomputation (0 without a helmet).
+  virtual void OnHelmetKindChanged(int32_t kind) { (void)kind; }
+  // The item in an equip slot (0 shield, 1 weapon, 2 armour, 3 helmet, 4
+  // hand); nothing is worn until the character carries items.
+  virtual TKZEntity* GetEquippedItem(int32_t slot) {
+    (void)slot;
+    return nullptr;
+  }
+  TCombatStatsModifier combatStats;
+  float maxHitPointsIncrease = 0.0f;  // raised by scripts; counts in a network game only
+
+  // ---- Reactions: stumbles, falls, suction, stealth (CharacterReactions.cpp) -------
+  // -1 when the running behaviour may not be interrupted, the strength is
+  // at most the resource's "Driveback [0 .. 1]", or no own stumble
+  // behaviour applies and can start; else it takes the origin and is
+  // queued (default entry): 0.
+  int32_t StumbleBackFrom(const TEVector3& origin, float strength);
+  // -1 while a hit-hard effect is present or the running behaviour may not
+  // be interrupted. Else a hit-hard effect lasting the repeat delay ± its
+  // delta (combat defaults for negative values) and a new hit-hard
+  // behaviour toward the origin, queued (default entry): 0.
+  int32_t StartHitHard(const TEVector3& origin);
+  // 1 while riding (riddenCharacter set), else 0; a mount carrying a rider
+  // answers 2.
+  virtual int32_t IsMounted() { return riddenCharacter ? 1 : 0; }
+  // Nothing (0) for a mount carrying a rider. Else the automatic selection
+  // is set, the own fall behaviour (made, reset and added once) takes the
+  // velocity and the falling bit is set; the velocity's third value.
+  float BeginFalling(const TEVector3& velocity);
+  // A fall launched toward the target: below minus a quarter turn straight
+  // down at |speed|, above a quarter turn straight up; else the horizontal
+  // direction to the target at cos(angle) x speed with sin(angle) x |speed|
+  // upward.
+  float PlummetTowards(const TEVector3& target, float angle, float speed);
+  // A suction projectile's hit (nothing while a source is set): feedback
+  // to a player's own character, the forced stealth delay, the impact
+  // buffer drawn on and, when it is used up and the owner is a local
+  // entity, the owner becomes the suction source.
+  virtual void OnVacuumProjectileHit(TKZEntity* projectile, TKZEntity* owner);
+  // False for a null source, a source already set, or without an own
+  // sucked-into behaviour.
+  bool SetSuctionSource(TKZEntity* source);
+  void ClearSuctionSource() { suctionSource.ReleaseRef(); }
+  // The update's step: a player's character with a source queues its own
+  // sucked-into behaviour unless one is running, queued or stacked.
+  virtual void UpdateSuckedInto();
+  // On the sucking character: the motion from its first vacuum gun skill
+  // (hook-up, accelerations and speeds drawn between the skill's limits),
+  // else 100, 0 and 100 without a hook-up; then 0.9 and 0.5. 0.
+  int32_t SetUpSuctionMotion(TCSuctionMotion* record);
+  // Stealth stays blocked until localTime + seconds (negative as 0); the
+  // limit is only ever extended. Saturates at the ends of the time range; a
+  // value that is not a number counts as 0.
+  void ForceStealthDelay(float seconds);
+  // False while stealth is blocked, or when a character within touch range
+  // + 1.1 m that is not a critter and not friendly stands within 0.6 m.
+  bool CanEnterStealth();
+  TERef suctionSource;  // TKZEntity sucking the character in
+  struct VacuumImpactBuffer {
+    const TSuckIntoCharacterBufferTrackerR* settings = nullptr;  // not counted
+    float value = 0.0f;
+  };
+  VacuumImpactBuffer vacuumImpactBuffer;
+  int64_t stealthBlockedUntil = 0;  // local time
 };
 
 // The player's own character.

@@ -51,6 +51,13 @@ class TCBehavior : public TEObject {
   }
   // The action selection of the behaviour's resource; none without one.
   const TCActionSelection* GetActionSelection() const;
+  // Whether a reaction (a stumble, a hit-hard) may interrupt the behaviour
+  // while it runs; whether it applies to its character and may start now.
+  virtual bool IsInterruptibleByReaction() { return true; }
+  virtual bool IsApplicable() { return true; }
+  virtual bool CanStart() { return true; }
+  // Binds the behaviour to its character.
+  virtual void Reset(TCharacterE* owner) { character = owner; }
 
   TCharacterE* character = nullptr;  // not counted
   uint8_t flags = 0;
@@ -141,4 +148,16 @@ class TCBehaviorManager : public TEObject {
   std::vector<TCBehaviorQueueEntry> queue;  // highest priority first
   TEObjectList stacked;
   TCBehaviorMode* mode = nullptr;  // not counted; the character resource keeps its modes
+
+  // The reactions' side (CharacterReactions.cpp). The first of the
+  // character's own behaviours of the class that applies and can start now,
+  // or null.
+  TCBehavior* FindStartableBehavior(uint32_t classId) const;
+  // Joins the character's own behaviours.
+  void AddBehavior(TCBehavior* behavior);
+  // The candidates the selection picks from are rebuilt from the own
+  // behaviours (counted until the selection exists).
+  void RebuildCandidates() { ++candidateRebuilds; }
+  uint8_t automaticSelection = 0;  // set by a fall: the selection picks the next behaviour
+  int32_t candidateRebuilds = 0;
 };

@@ -133,12 +133,17 @@ class TCAbstractEffect : public TEObject {
 class TCEffect : public TCAbstractEffect {
   TE_CLASS_INFO(TCEffect, TCAbstractEffect, 0x46b000)
 };
-// Bonus effects: their bonus raises the character's strike damage.
+// Bonus effects: their bonus raises the character's strike damage; while
+// they have not ended they add to its life and defences what their resource
+// gives ("HitpointsBonus (0-1)", "RegenRateMod", "Resist Mod").
 class TCAbstractBonusEffect : public TCEffect {
   TE_CLASS_INFO(TCAbstractBonusEffect, TCEffect, 0x46b021)
 
  public:
   float damageBonus = 0.0f;
+  float hitpointsBonus = 0.0f;
+  float regenRateMod = 0.0f;
+  TDamageResists resistMod;
 };
 #define VT_CHARACTER_EFFECT(Class, id)     \
   class Class : public TCEffect {          \
@@ -159,7 +164,12 @@ VT_CHARACTER_EFFECT(TCKnockbackDE, 0x46b064)
 class TCEffectList {
  public:
   // Null: -1. A stackable effect of a class already running merges into it.
+  // A bonus effect that joins recomputes the owner's life and defences.
   int32_t AddEffect(TCAbstractEffect* effect);
+  // Ends and removes every effect of the class (or derived from it); when
+  // any ended, the owner's life and defences are recomputed. The number
+  // ended.
+  int32_t EndEffectsOfClass(uint32_t classId);
   // One effect per effect resource in the list (TCEffectR), with the source.
   int32_t AddEffectsFromResources(const std::vector<TEObject*>* resources, TKZEntity* source);
   // The last effect exactly of the class; with `active` only an active one.
@@ -175,6 +185,7 @@ class TCEffectList {
 
   std::vector<TERef> effects;  // TCAbstractEffect
   int32_t damageNotices = 0;
+  TCharacterE* owner = nullptr;  // not counted
 };
 
 // ---- Skills and behaviours the damage steps use (least form) ----------------------

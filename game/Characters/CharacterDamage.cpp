@@ -77,6 +77,7 @@ int32_t TCEffectList::AddEffect(TCAbstractEffect* effect) {
   if (!effect) return -1;
   if (effect->IsStackable() && FindExact(effect->GetClassId())) return 0;
   effects.emplace_back(effect);
+  if (owner && effect->IsKindOf(TCAbstractBonusEffect::kClassId)) owner->UpdateLifeAndDefenses();
   return 0;
 }
 
@@ -300,24 +301,8 @@ void TCharacterE::OnDamaged(const TCHitRecord& record) {
   float threshold = own ? own->effectDefenses.values[31] : -1.0f;
   if (threshold < 0.0f) threshold = CombatDefaults().hitHardThreshold;
   if (record.amount > 0.0f && !record.silent && threshold != 0.0f && origin && lifeTracker.maximumLife > 0.0f &&
-      record.amount / lifeTracker.maximumLife >= threshold && !effects.FindExact(TCHitHardEffect::kClassId) &&
-      !BehaviorRefusesInterruption()) {
-    float delay = own ? own->effectDefenses.values[32] : -1.0f;
-    float delta = own ? own->effectDefenses.values[33] : -1.0f;
-    if (delay < 0.0f) delay = CombatDefaults().hitHardRepeatDelay;
-    if (delta < 0.0f) delta = CombatDefaults().hitHardRepeatDelayDelta;
-    TERef effect;
-    effect.Adopt(new TCHitHardEffect);
-    TCEffectSetup setup;
-    setup.count = 1;
-    setup.length = RandomRangeFloat(delay - delta, delay + delta);
-    effect.As<TCAbstractEffect>()->Setup(setup);
-    effects.AddEffect(effect.As<TCAbstractEffect>());
-    TERef stumble;
-    stumble.Adopt(new THitHardBE);
-    stumble.As<THitHardBE>()->sourcePoint = *origin;
-    QueueCombatBehavior(stumble.Get(), 1);
-  }
+      record.amount / lifeTracker.maximumLife >= threshold)
+    StartHitHard(*origin);
 
   // 6. Impact multimedia, once more at the origin.
   if (record.amount > 0.0f && record.kind != 7) {

@@ -18,6 +18,10 @@ void TDamageResists::SerializeFields(TEStorageStream* stream) {
     stream->SerializeFloatDefault(values[field.channel], field.channel == kChannelSiege ? 1.0f : 0.0f, field.id);
 }
 
+void TDamageResists::Add(const TDamageResists& other) {
+  for (int32_t i = 0; i < kCount; ++i) values[i] = std::min(values[i] + other.values[i], 1.0f);
+}
+
 void TDamageValues::SetPhysical(float amount) {
   channels[kChannelPhysical] = std::clamp(amount, 0.0f, 1000000.0f);
 }

@@ -40,6 +40,9 @@ class TDamageResists : public TEObject {
   // 45 Poison, 46 Subdue.
   void SerializeFields(TEStorageStream* stream) override;
   void Assign(const TDamageResists& other) { *this = other; }
+  // Adds the thirteen values pairwise, each sum capped at 1.0 (no lower
+  // bound); the extra value stays.
+  void Add(const TDamageResists& other);
 
   float values[kCount] = {};
   float extra = 1.0f;
@@ -78,6 +81,8 @@ struct TAreaDamageRecord {
   uint8_t hitOwnCreator = 0;
   uint8_t flagged = 0;           // specially protected trackers are immune to it
   uint8_t effectsOnly = 0;       // only the effect channels are announced
+  float driveBack = 0.0f;        // above 0: characters hit may stumble back from the centre
+  TKZEntity* source = nullptr;   // the object the blow came from (a suction projectile's); not counted
   // Told of every hit with the record and the user word.
   void (*report)(TDamageRecord* record, intptr_t user) = nullptr;
   intptr_t user = 0;

@@ -32,6 +32,8 @@ class TLocalEntity;
 class TPerceptionManager;
 class TREModelResource;
 struct TKZPickProbe;
+struct TSuctionHitValues;
+struct TWornItemValues;
 
 // The status-bar settings a resource may point at.
 struct TStatusBarSettings {
@@ -126,6 +128,12 @@ class TLocalEntityResource : public TKZLocalEntityResource {
   virtual TAttachTrackerR* GetAttachTrackerResource() { return nullptr; }
   // The life values of the entity's life tracker, when the resource has one.
   virtual const TLifeTrackerR* GetLifeTrackerSettings() const { return lifeTracker; }
+  // What a worn item adds to its wearer (ItemValues.h); none for other
+  // resources.
+  virtual const TWornItemValues* GetWornItemValues() const { return nullptr; }
+  // What a suction projectile does to a character it hits; none for other
+  // resources.
+  virtual const TSuctionHitValues* GetSuctionHitValues() const { return nullptr; }
 
   // The editor preview of the attach points and volumes through the debug
   // renderer: each point upright and along its direction (the centre one

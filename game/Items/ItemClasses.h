@@ -11,6 +11,7 @@
 
 #include "game/Items/Item.h"
 #include "game/Items/ItemView.h"
+#include "game/Entity/ItemValues.h"
 #include "render/Resources/REResourceLink.h"
 
 // --- Images ----------------------------------------------------------------------
@@ -100,6 +101,25 @@ VT_ITEM_ENTITY(TFlagIE, TItemE, 0x462047, TFlagIV, 4)
     int32_t GetForgeKind() const override { return forge; }                                 \
     int32_t GetWeaponKind() const override { return (weapon) >= 0 ? (weapon) : Base::GetWeaponKind(); } \
   };
+// --- Worn-item values (least form) ---
+// Shield, armour and helmet resources answer what their wearer's life and
+// defences read ("Resist Mod", "MaxHitPoints (mod)", "RegenRate (mod)",
+// "MaxMana (mod)", the kind value); their stored fields and editor
+// properties come with the armour items.
+#define VT_WORN_ITEM_RESOURCE(Class, Base, id, tag, Entity, significance, forge)               \
+  class Class : public Base {                                                               \
+    TE_CLASS_INFO(Class, Base, id)                                                          \
+                                                                                            \
+   public:                                                                                  \
+    HRESULT CreateEntity(TERef& out) override { return CreateItemObject<Entity>(out); }    \
+    const char* GetTypeTag() override { return tag; }                                       \
+    int32_t GetDefaultSignificance() const override { return significance; }                \
+    int32_t GetForgeKind() const override { return forge; }                                 \
+    const TWornItemValues* GetWornItemValues() const override { return &worn; }             \
+    TWornItemValues worn;                                                                   \
+  };
+// --- End of the worn-item values ---
+
 VT_ITEM_RESOURCE(TWeaponIR, TItemR, 0x462027, "", TWeaponIE, 2, 0, 0)
 VT_ITEM_RESOURCE(TStrikeIR, TWeaponIR, 0x462029, "", TStrikeIE, 2, 0, 0)
 VT_ITEM_RESOURCE(TSwordIR, TStrikeIR, 0x462011, "Sword", TSwordIE, 2, 0, 1)
@@ -116,13 +136,13 @@ VT_ITEM_RESOURCE(TForgeBludgeonDoubleIR, TBludgeonDoubleIR, 0x462111, "Bludgeon 
 VT_ITEM_RESOURCE(TDaggerIR, TStrikeIR, 0x462015, "Dagger", TDaggerIE, 2, 0, 9)
 VT_ITEM_RESOURCE(TRangedIR, TWeaponIR, 0x462007, "", TRangedIE, 2, 0, 0)
 VT_ITEM_RESOURCE(TBowIR, TRangedIR, 0x46201f, "Bow", TBowIE, 2, 0, 6)
-VT_ITEM_RESOURCE(TArmorIR, TItemR, 0x46200f, "Armor", TArmorIE, 2, 0, -1)
+VT_WORN_ITEM_RESOURCE(TArmorIR, TItemR, 0x46200f, "Armor", TArmorIE, 2, 0)
 VT_ITEM_RESOURCE(TForgeArmorIR, TArmorIR, 0x462115, "Armor (Forge)", TForgeArmorIE, 2, 4, -1)
-VT_ITEM_RESOURCE(THelmetIR, TItemR, 0x46200b, "Helmet", THelmetIE, 2, 0, -1)
+VT_WORN_ITEM_RESOURCE(THelmetIR, TItemR, 0x46200b, "Helmet", THelmetIE, 2, 0)
 VT_ITEM_RESOURCE(TForgeHelmetIR, THelmetIR, 0x462113, "Helmet (Forge)", TForgeHelmetIE, 2, 5, -1)
 VT_ITEM_RESOURCE(TForgeLegendaryHelmetIR, TForgeHelmetIR, 0x462125, "Legendary Helmet (Forge)",
                  TForgeLegendaryHelmetIE, 2, 5, -1)
-VT_ITEM_RESOURCE(TShieldIR, TItemR, 0x46200d, "Shield", TShieldIE, 2, 0, -1)
+VT_WORN_ITEM_RESOURCE(TShieldIR, TItemR, 0x46200d, "Shield", TShieldIE, 2, 0)
 VT_ITEM_RESOURCE(TUseIR, TItemR, 0x462033, "", TUseIE, 2, 0, -1)
 VT_ITEM_RESOURCE(TBeerIR, TUseIR, 0x462043, "Beer", TBeerIE, 2, 0, -1)
 VT_ITEM_RESOURCE(TFoodIR, TUseIR, 0x462117, "Food", TFoodIE, 2, 0, -1)
@@ -133,6 +153,7 @@ VT_ITEM_RESOURCE(TEquipmentPickupIR, TItemR, 0x462120, "Equipment Pickup", TEqui
 VT_ITEM_RESOURCE(TPotionIR, TItemR, 0x462127, "Potion", TPotionIE, 2, 0, -1)
 VT_ITEM_RESOURCE(TFlagIR, TItemR, 0x462048, "Flag", TFlagIE, 0, 0, -1)
 #undef VT_ITEM_RESOURCE
+#undef VT_WORN_ITEM_RESOURCE
 
 // --- Other classes of the family ---------------------------------------------------
 // The strike settings of a group of attack types and of an area strike of
