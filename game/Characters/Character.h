@@ -1005,9 +1005,9 @@ class TCharacterE : public TPriorityCharacterE {
   // The own strength plus that of each other member of the group strictly
   // within the charge check range.
   float GetGroupChargeStrength();
-  // The combat modifier of the charge strength (1.0 until the combat stats
-  // say otherwise).
-  virtual float GetChargeStrengthModifier() { return 1.0f; }
+  // The combat stats' "Charge Strength Modifier" (1.0 unless a combat
+  // effect changes it).
+  virtual float GetChargeStrengthModifier() { return combatStats.chargeStrengthModifier; }
   // Kind 1, 2 or 3; threat may be null. -2 without a node filter, -1
   // without a spot, else the jump's answer.
   int32_t JumpAwayFrom(const TCThreatRecord* threat, int32_t kind);

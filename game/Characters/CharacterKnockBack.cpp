@@ -110,7 +110,7 @@ void TCharacterE::ApplyKnockBack(const TCKnockBackRecord& record) {
   knockedBack = IsKnockedBack() ? 1 : 0;
 }
 
-void TCharacterE::BeginKnockBackFall() { stateFlags |= kStateFalling; }
+void TCharacterE::BeginKnockBackFall() { BeginFalling({0.0f, 0.0f, 0.0f}); }
 
 void TCharacterE::KnockBackInDirection(const TCKnockBackImpulse& impulse) {
   TCKnockBackRecord record;

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kStateFallingBit = 0x20000;
 constexpr float kQuarterTurn = 1.5707964f;
 // Stealth: who is looked for beyond the touch range, and how near blocks.
 constexpr float kStealthSearchExtra = 1.1f;
@@ -132,7 +131,7 @@ float TCharacterE::BeginFalling(const TEVector3& velocity) {
     behaviorManager.RebuildCandidates();
   }
   fall->velocity = velocity;
-  stateFlags |= kStateFallingBit;
+  stateFlags |= kStateFalling;
   return velocity.z;
 }
 

@@ -44,6 +44,7 @@ class Reactions : public ::testing::Test {
     RegisterCharacterClasses();
     ASSERT_EQ(character.BindResource(&kind), 0);
     character.lifeTracker.Bind(&kind.lifeValues);
+    if (GetRandomSlotIndex() < 0) AllocRandomSlot();
     SeedRandom(7);
   }
   void TearDown() override {
