@@ -113,7 +113,16 @@ void TForgeHelmetIR::SerializeFields(TEStorageStream* stream) {
   stream->SerializeIntDefault(values[kForgeGold], 0, 97);
   stream->SerializeIntDefault(values[kForgeValue2], 0, 98);
   stream->SerializeIntDefault(values[kForgeValue3], 0, 99);
-  stream->SerializeIntDefault(maxMinions, 0, 100);
+  SerializeMaxMinions(stream);
+}
+
+void TForgeHelmetIR::SerializeMaxMinions(TEStorageStream* stream) { stream->SerializeIntDefault(maxMinions, 0, 100); }
+
+void TForgeLegendaryHelmetIR::SerializeMaxMinions(TEStorageStream* stream) {
+  if (stream->HasMode(kStorageModeWrite))
+    stream->SerializeEnum(&maxMinions, 4, 100);  // also when 0
+  else
+    TForgeHelmetIR::SerializeMaxMinions(stream);
 }
 
 void TForgeHelmetIR::SetBonusLifeForceChance(float value) {
@@ -147,7 +156,13 @@ void TForgeLegendaryHelmetIR::SerializeFields(TEStorageStream* stream) {
   TForgeHelmetIR::SerializeFields(stream);
   // The brown bonus type shares id 100 with the minion bonus: the reader
   // matches entries in written order, so each read takes its own.
-  for (int32_t i = 0; i < 4; ++i) stream->SerializeEnumDefault(&bonusTypes[i], 4, kNoBonus, 100 + i);
+  if (stream->HasMode(kStorageModeWrite)) {
+    stream->AllowRepeatedId(100);
+    stream->SerializeEnum(&bonusTypes[0], 4, 100);  // also when 12
+  } else {
+    stream->SerializeEnumDefault(&bonusTypes[0], 4, kNoBonus, 100);
+  }
+  for (int32_t i = 1; i < 4; ++i) stream->SerializeEnumDefault(&bonusTypes[i], 4, kNoBonus, 100 + i);
   for (int32_t i = 0; i < 4; ++i) stream->SerializeFloatDefault(bonusMultipliers[i], 1.0f, 104 + i);
 }
 

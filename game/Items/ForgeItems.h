@@ -177,6 +177,9 @@ class TForgeHelmetIR : public THelmetIR {
   TELocalizedString description;
   float bonusLifeForceChance = 0.0f;  // 96
   int32_t maxMinions = 0;             // 100
+
+ protected:
+  virtual void SerializeMaxMinions(TEStorageStream* stream);
 };
 
 class TForgeLegendaryHelmetIR : public TForgeHelmetIR {
@@ -185,8 +188,10 @@ class TForgeLegendaryHelmetIR : public TForgeHelmetIR {
  public:
   static constexpr int32_t kNoBonus = 12;
   // The forge helmet's fields, then 100-103 the four bonus types (default
-  // 12; 100 is written a second time) and 104-107 their multipliers
-  // (default 1.0).
+  // 12) and 104-107 their multipliers (default 1.0). Id 100 holds two
+  // entries, the minion bonus and then the brown bonus type, read back in
+  // that order; both are always written, since a reader facing one entry
+  // cannot tell which of the two it is.
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   HRESULT CreateEntity(TERef& out) override { return CreateItemObject<TForgeLegendaryHelmetIE>(out); }
@@ -194,6 +199,9 @@ class TForgeLegendaryHelmetIR : public TForgeHelmetIR {
 
   int32_t bonusTypes[4] = {kNoBonus, kNoBonus, kNoBonus, kNoBonus};  // brown, red, green, blue
   float bonusMultipliers[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+ protected:
+  void SerializeMaxMinions(TEStorageStream* stream) override;
 };
 
 class TForgeArmorIR : public TArmorIR {
