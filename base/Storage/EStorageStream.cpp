@@ -348,9 +348,14 @@ bool TEWriteStorageStream::CheckId(int32_t id) {
     return false;
   }
   if (id <= directory_.GetHighestId() && directory_.ContainsId(id)) {
+    if (id == repeatedId_) {
+      repeatedId_ = -1;
+      return true;
+    }
     ReportDuplicateProperty(id);
     return false;
   }
+  if (id == repeatedId_) repeatedId_ = -1;
   return true;
 }
 

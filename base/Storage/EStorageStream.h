@@ -262,8 +262,15 @@ class TEStorageStream {
   TEStorageDefaults* GetDefaultProvider() const { return defaults_; }
   void SetDefaultProvider(TEStorageDefaults* provider) { defaults_ = provider; }
 
+  // Writers: the next value filed under id is taken although the chunk holds
+  // one already (a class that stores two fields under one id; readers take
+  // such entries in written order). Readers ignore it.
+  void AllowRepeatedId(int32_t id) { repeatedId_ = id; }
+
  protected:
   void Fail() { error_ = E_FAIL; }
+
+  int32_t repeatedId_ = -1;
 
   TEStorageDefaults* defaults_ = nullptr;  // not owned
 

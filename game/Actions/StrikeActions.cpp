@@ -14,6 +14,7 @@
 #include "game/Characters/CharacterStarters.h"
 #include "game/Characters/PropertyRules.h"
 #include "game/Entity/LifeTracker.h"
+#include "game/Entity/WornItems.h"
 #include "game/Settings/AttachPoints.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "render/Device/REBoxTests.h"
@@ -542,6 +543,7 @@ int32_t TCStrikeAE::Start(const int64_t* now) {
   perTargetReduction = current;
   ScaleValues(&perTargetReduction, request.fallOff);
   turnProcedurally = true;
+  SetWeaponSwinging(character, true);
   return 0;
 }
 
@@ -703,6 +705,17 @@ void TCStrikeAE::HitTarget(TKZLocalEntity* target, const TEVector3& point) {
   message.code = TLifeTrackerE::kMessageDirectDamage;
   message.words[0] = reinterpret_cast<intptr_t>(&direct);
   target->Notify(&message);
+  // The weapon plays its impact and puts its effects on the victim (unless
+  // the strike keeps its own impact), an area strike its area impact once;
+  // armour the victim wears strikes back with its effects.
+  float damage = 0.0f;
+  for (float amount : direct.values.channels) damage += amount;
+  if (!strike->noWeaponImpactOverride) WeaponStrikeHit(character, target, strike->kind, damage);
+  TWeaponStrikeModifiers weapon;
+  if (!hitRegistered && GetWeaponStrikeModifiers(character, strike->kind, &weapon) && weapon.hasAreaSettings &&
+      weapon.areaRadius > 0.0f)
+    WeaponAreaStrike(character, strike->kind);
+  GiveArmourEffectsToAttacker(target, character, damage);
   damageDealt = true;
   hitRegistered = true;
   for (int32_t i = 0; i < kDamageChannelCount; ++i)
@@ -711,6 +724,7 @@ void TCStrikeAE::HitTarget(TKZLocalEntity* target, const TEVector3& point) {
 
 void TCStrikeAE::Stop(const int64_t* now) {
   TCCustomAE::Stop(now);
+  SetWeaponSwinging(character, false);
   if (!(runningFlags & kActionStopRequested)) runningFlags |= kActionSucceeded;
   if (sequence.comboStep > 1) {
     sequence.comboStep = 0;

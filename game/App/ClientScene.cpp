@@ -580,3 +580,5 @@ TTaskIconSprite TScene::MakeTaskIconSprite(const TTaskIconRecord& icon) const {
 }
 
 void TScene::QueueTaskIcon(const TTaskIconRecord& icon) { taskIcons.push_back(MakeTaskIconSprite(icon)); }
+
+void TScene::ReleaseSwingTrailOf(const void* owner) { trails_.ReleaseTrailsOf(const_cast<void*>(owner)); }

@@ -233,6 +233,7 @@ class TScene : public TKZScene, public TLocalImageScene {
   void PlayEffect(int32_t, int32_t, const TMultimediaPlayRecord&, int32_t, int32_t) override {}
   int32_t GetCurrentLayer() override { return -1; }
   bool IsLayerTintOn() override { return false; }
+  void ReleaseSwingTrailOf(const void* owner) override;
 
   TClient* GetGameClient() const;
   TPlayerSelectionI& GetPlayerSelection() { return *playerSelection_; }

@@ -15,6 +15,7 @@
 #include "game/Entity/Damage.h"
 #include "kz/Grid/KZMoveTarget.h"
 
+class TCEffectRList;
 class TCharacterE;
 class TKZEntity;
 class TMultimediaR;
@@ -172,6 +173,8 @@ class TCEffectList {
   int32_t EndEffectsOfClass(uint32_t classId);
   // One effect per effect resource in the list (TCEffectR), with the source.
   int32_t AddEffectsFromResources(const std::vector<TEObject*>* resources, TKZEntity* source);
+  // The same over a stored effect resource list; 0 for none.
+  int32_t AddEffectsFromResources(const TCEffectRList* resources, TKZEntity* source);
   // The last effect exactly of the class; with `active` only an active one.
   TCAbstractEffect* FindExact(uint32_t classId) const;
   bool IsActiveExact(uint32_t classId) const;

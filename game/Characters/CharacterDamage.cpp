@@ -99,6 +99,12 @@ int32_t TCEffectList::AddEffectsFromResources(const std::vector<TEObject*>* reso
   return added;
 }
 
+int32_t TCEffectList::AddEffectsFromResources(const TCEffectRList* resources, TKZEntity* source) {
+  if (!resources || resources->GetCount() == 0) return 0;
+  const std::vector<TEObject*> items(resources->GetItems(), resources->GetItems() + resources->GetCount());
+  return AddEffectsFromResources(&items, source);
+}
+
 TCAbstractEffect* TCEffectList::FindExact(uint32_t classId) const {
   for (auto it = effects.rbegin(); it != effects.rend(); ++it)
     if (it->Get() && it->Get()->GetClassId() == classId) return static_cast<TCAbstractEffect*>(it->Get());

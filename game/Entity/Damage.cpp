@@ -38,6 +38,11 @@ void TDamageValues::Scale(float factor) {
   for (float& channel : channels) channel = ClampDamageChannel(channel * factor);
 }
 
+void TDamageValues::AddToPositive(float amount) {
+  for (float& channel : channels)
+    if (channel > 0.0f) channel = ClampDamageChannel(channel + amount);
+}
+
 bool TDamageValues::IsFullyResistedBy(const TDamageResists& resists) const {
   for (int32_t i = 0; i < kDamageChannelCount; ++i)
     if (channels[i] > 0.0f && resists.values[i] < 1.0f) return false;

@@ -60,6 +60,8 @@ struct TDamageValues {
   // clamped to 0..1,000,000 (a NaN result becomes 0).
   void Add(const TDamageValues& other);
   void Scale(float factor);
+  // The amount added to every channel above 0, each clamped the same way.
+  void AddToPositive(float amount);
 };
 
 struct TDamageRecord;

@@ -68,6 +68,9 @@ class TLocalImageScene {
   virtual bool IsLayerTintOn() = 0;
   // Occlusion fading rests while a cut-scene runs.
   virtual bool IsCutSceneRunning() const { return false; }
+  // The swing trail the scene keeps for the owner (an image) is freed, so
+  // that its next swing starts a fresh one.
+  virtual void ReleaseSwingTrailOf(const void* owner) { (void)owner; }
 };
 
 class TLocalImage : public TKZLocalImage {

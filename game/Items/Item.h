@@ -15,7 +15,9 @@
 #include "render/Models/REModelLinks.h"
 #include "sound/Multimedia.h"
 
+class TCEffectRList;
 class TEIntList;
+class TELocalizedString;
 class TItemE;
 class TLocalImageScene;
 
@@ -110,8 +112,8 @@ class TItemR : public TLocalEntityResource {
   virtual int32_t GetForgeGold() const { return 0; }
   virtual int32_t GetForgeValue2() const { return 0; }
   virtual int32_t GetForgeValue3() const { return 0; }
-  virtual const char* GetDescription() const { return nullptr; }
-  virtual TEObject* GetEffects() { return nullptr; }
+  virtual TELocalizedString* GetDescription() { return nullptr; }
+  virtual TCEffectRList* GetEffects() { return nullptr; }
   virtual bool IsChampionItem() const { return false; }
 
   TREModelLink modelLink;                 // 30

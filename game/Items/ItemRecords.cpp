@@ -2,6 +2,7 @@
 
 #include "base/Object/EObjectList.h"
 #include "base/Resource/EResource.h"
+#include "game/Items/ForgeItems.h"
 #include "game/Items/Item.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CampaignWorld.h"
@@ -91,4 +92,10 @@ int32_t SpawnItemById(const TEObjectList* resources, int32_t resourceId, const i
   record.resourceId = resourceId;
   for (int32_t i = 0; i < 4; ++i) record.values[i] = values ? values[i] : 0;
   return SpawnItemFromData(resources, record, out);
+}
+
+int32_t FindForgeableItemId(const TEObjectList* resources, int32_t forgeKind, const int32_t minions[4]) {
+  if (!minions) return -1;
+  TItemR* found = FindForgeItem(resources, forgeKind, minions[0], minions[1], minions[2], minions[3]);
+  return found ? found->GetId() : -1;
 }

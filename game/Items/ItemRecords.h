@@ -32,3 +32,7 @@ struct TItemResourceInfo;
 bool FindItemResourceInfo(const TEObjectList* resources, int32_t id, TItemResourceInfo* out);
 // Spawns the item of the resource with its four values (SpawnItemFromData).
 int32_t SpawnItemById(const TEObjectList* resources, int32_t resourceId, const int32_t values[4], TERef& out);
+// The id of the forgeable item resource of the forge kind a forging with
+// the four minion counts produces (FindForgeItem over the resources); -1
+// when there is none.
+int32_t FindForgeableItemId(const TEObjectList* resources, int32_t forgeKind, const int32_t minions[4]);

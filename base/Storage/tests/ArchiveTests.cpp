@@ -752,6 +752,31 @@ TEST_F(Archive, DuplicateAndNegativeIdsAreRefused) {
   EXPECT_EQ(back, 1);
 }
 
+TEST_F(Archive, ARepeatedIdIsTakenOnceWhenAllowedAndReadBackInWrittenOrder) {
+  DebugCapture debug;
+  int32_t first = 11, second = 22, third = 33, other = 5;
+  const auto bytes = Write([&](TEStorageStream& s) {
+    s.AllowRepeatedId(8);  // the next value under 8 is the first: it uses the permission
+    s.SerializeInt(first, 8);
+    s.AllowRepeatedId(8);
+    s.SerializeInt(second, 8);
+    s.SerializeInt(third, 8);  // the permission was used up
+    s.AllowRepeatedId(4);
+    s.SerializeInt(other, 6);  // another id does not take it
+    s.SerializeInt(other, 6);
+  });
+  EXPECT_EQ(debug.Messages(), (std::vector<std::string>{"1:Property Double Defined (ID:8)",
+                                                        "1:Property Double Defined (ID:6)"}));
+  EXPECT_EQ(bytes[0], 3);  // ids 8, 8, 6
+  TEDataReadStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
+  TEReadStorageStream reader(&in);
+  int32_t a = 0, b = 0;
+  reader.SerializeInt(a, 8);
+  reader.SerializeInt(b, 8);
+  EXPECT_EQ(a, 11);
+  EXPECT_EQ(b, 22);
+}
+
 TEST_F(Archive, WriterHasValueAndExplicitChunks) {
   int32_t x = 10, y = 20;
   const auto bytes = Write([&](TEStorageStream& s) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "base/Object/EProperty.h"
@@ -16,6 +17,7 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterResource.h"
 #include "game/Entity/LifeTracker.h"
+#include "game/Entity/WornItems.h"
 #include "game/Settings/AttachPoints.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -287,6 +289,93 @@ TEST_F(StrikesInAWorld, WithoutATargetTheStrikeFindsOneInItsConeBeforeNearerOnes
   EXPECT_EQ(ahead->Hits(), 1);
   EXPECT_EQ(beside->Hits(), 0);
   EXPECT_EQ(far->Hits(), 0);
+}
+
+// The striker's weapon and the victim's armour as the worn-item interface
+// answers them: each call recorded.
+struct WornCall {
+  const char* what;
+  TKZEntity* entity;
+  int32_t attackType;
+  float damage;
+};
+std::vector<WornCall> g_wornCalls;
+TKZEntity* g_wornWeapon = nullptr;
+TKZEntity* g_wornArmour = nullptr;
+TKZEntity* g_wornStriker = nullptr;
+float g_areaRadius = 0.0f;
+TKZEntity* WornSlot(TKZEntity* character, int32_t slot) {
+  if (slot == kEquipSlotWeapon && character == g_wornStriker) return g_wornWeapon;
+  if (slot == kEquipSlotArmour && character != g_wornStriker) return g_wornArmour;
+  return nullptr;
+}
+
+class StrikesWithWornItems : public StrikesInAWorld {
+ protected:
+  void SetUp() override {
+    StrikesInAWorld::SetUp();
+    g_wornCalls.clear();
+    g_wornWeapon = &weapon;
+    g_wornArmour = &armour;
+    g_wornStriker = Striker();
+    g_areaRadius = 0.0f;
+    TWornItemOperations operations;
+    operations.onStrikeHit = [](TKZEntity*, TKZEntity* victim, int32_t type, float damage) {
+      g_wornCalls.push_back({"hit", victim, type, damage});
+      return 0;
+    };
+    operations.onAreaStrike = [](TKZEntity* w, int32_t type) {
+      g_wornCalls.push_back({"area", w, type, 0.0f});
+      return 0;
+    };
+    operations.strikeModifiers = [](TKZEntity*, int32_t, TWeaponStrikeModifiers* out) {
+      out->hasAreaSettings = true;
+      out->areaRadius = g_areaRadius;
+      return true;
+    };
+    operations.setSwinging = [](TKZEntity* w, bool on) { g_wornCalls.push_back({on ? "swing" : "rest", w, 0, 0.0f}); };
+    operations.giveArmourEffects = [](TKZEntity*, TKZEntity* wearer, TKZEntity* attacker) {
+      g_wornCalls.push_back({"armour", attacker, 0, 0.0f});
+      (void)wearer;
+      return 1;
+    };
+    SetWornItemOperations(operations);
+    SetWornItemLookup(&WornSlot);
+  }
+  void TearDown() override {
+    SetWornItemLookup(nullptr);
+    SetWornItemOperations(TWornItemOperations{});
+    StrikesInAWorld::TearDown();
+  }
+  std::vector<std::string> Calls() const {
+    std::vector<std::string> out;
+    for (const WornCall& call : g_wornCalls) out.push_back(call.what);
+    return out;
+  }
+  TKZLocalEntity weapon, armour;
+};
+
+TEST_F(StrikesWithWornItems, ALandedStrikeTellsTheWeaponAndTheVictimsArmour) {
+  AddStrike(4);
+  Victim* victim = Place<Victim>({100.0f, 0.5f, 101.5f}, 1.5f);
+  g_areaRadius = 2.0f;
+  StrikeRequest request = Request();
+  request.damage.channels[kChannelPhysical] = 10.0f;
+  RunOut(Strike(request, 4));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"swing", "hit", "area", "armour", "rest"}));
+  ASSERT_GE(g_wornCalls.size(), 2u);
+  EXPECT_EQ(g_wornCalls[1].entity, victim);
+  EXPECT_EQ(g_wornCalls[1].attackType, 4);
+  EXPECT_FLOAT_EQ(g_wornCalls[1].damage, 10.0f);
+  EXPECT_EQ(g_wornCalls[3].entity, Striker());
+}
+
+TEST_F(StrikesWithWornItems, NoWeaponOverrideAndZeroDamageKeepTheItemsOut) {
+  TCStrikeActionR* own = AddStrike(4);
+  own->noWeaponImpactOverride = true;
+  Place<Victim>({100.0f, 0.5f, 101.5f}, 1.5f);
+  RunOut(Strike(Request(), 4));  // no damage, area radius 0
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"swing", "rest"}));
 }
 
 TEST_F(StrikesInAWorld, HappySlapKnocksBackWithoutDamage) {

@@ -1,0 +1,87 @@
+// What characters and their actions ask of the items they wear and hold:
+// the item in an equip slot (answered by the character's item container),
+// the defensive modifiers of shields, armour and helmets, the weapon's hooks
+// when a strike lands and the armour's effects on an attacker (answered by
+// the items). The items sit above the characters and actions, so both sides
+// meet here through installed operations; without them every slot is empty.
+//
+// Simulation thread only.
+#pragma once
+#include <cstdint>
+
+#include "game/Entity/Damage.h"
+
+class TKZEntity;
+
+// Equip slots.
+constexpr int32_t kEquipSlotShield = 0;
+constexpr int32_t kEquipSlotWeapon = 1;
+constexpr int32_t kEquipSlotArmour = 2;
+constexpr int32_t kEquipSlotHelmet = 3;
+constexpr int32_t kEquipSlotHand = 4;
+
+// What one worn item adds to its wearer.
+struct TWornItemModifiers {
+  const TDamageResists* resistMod = nullptr;  // "Resist Mod": shield, armour, helmet
+  float maxHitPointsMod = 0.0f;               // armour and helmet
+  float regenRateMod = 0.0f;                  // armour
+  float maxManaMod = 0.0f;                    // armour
+  int32_t maxMinionsBonus = 0;                // helmet
+  int32_t armourType = 0;                     // armour
+};
+
+// What the character's shield, armour and helmet add together.
+struct TWornDefenses {
+  float maxHitPointsMod = 0.0f;  // armour + helmet, before the life multiplier
+  float regenRateMod = 0.0f;     // armour
+  float manaBonus = 0.0f;        // armour's "MaxMana (mod)"
+  int32_t maxMinionsBonus = 0;   // helmet
+  int32_t armourType = 0;        // 0 without armour
+};
+
+// The weapon's part in one strike of the given attack type: what its strike
+// and area settings add (none for every weapon but the forge weapons).
+struct TWeaponStrikeModifiers {
+  bool hasSettings = false;
+  TDamageValues damageMod;            // "Damage (mod)"
+  float speedFactor = 1.0f;           // "Speed (multiplier)" + "Swing Speed (mod)"
+  const void* swingMultimedia = nullptr;  // the override when it has items, else the weapon's (a TMultimediaR)
+  bool hasAreaSettings = false;
+  TDamageValues areaDamage;
+  float areaRadius = 0.0f;
+};
+
+struct TWornItemOperations {
+  bool (*modifiers)(TKZEntity* item, TWornItemModifiers* out) = nullptr;
+  int32_t (*onStrikeHit)(TKZEntity* weapon, TKZEntity* victim, int32_t attackType, float damage) = nullptr;
+  int32_t (*onAreaStrike)(TKZEntity* weapon, int32_t attackType) = nullptr;
+  bool (*strikeModifiers)(TKZEntity* weapon, int32_t attackType, TWeaponStrikeModifiers* out) = nullptr;
+  void (*setSwinging)(TKZEntity* weapon, bool swinging) = nullptr;
+  // The armour's "Effects" onto the attacker's effects, the wearer as source.
+  int32_t (*giveArmourEffects)(TKZEntity* armour, TKZEntity* wearer, TKZEntity* attacker) = nullptr;
+};
+
+using TWornItemLookup = TKZEntity* (*)(TKZEntity* character, int32_t slot);
+void SetWornItemLookup(TWornItemLookup lookup);
+void SetWornItemOperations(const TWornItemOperations& operations);
+
+// The item in the character's slot; none without a lookup.
+TKZEntity* GetWornItem(TKZEntity* character, int32_t slot);
+
+// The "Resist Mod" of the shield, armour and helmet added to the resists
+// channel by channel, each sum capped at 1.0; the other modifiers into
+// `out`.
+void ApplyWornDefenses(TKZEntity* character, TDamageResists* resists, TWornDefenses* out);
+
+// The weapon in the striker's weapon slot told of a landed hit and of an
+// area strike; -1 without a weapon.
+int32_t WeaponStrikeHit(TKZEntity* striker, TKZEntity* victim, int32_t attackType, float damage);
+int32_t WeaponAreaStrike(TKZEntity* striker, int32_t attackType);
+// The striker's weapon's part in a strike of the type; false without a
+// weapon.
+bool GetWeaponStrikeModifiers(TKZEntity* striker, int32_t attackType, TWeaponStrikeModifiers* out);
+// The swing flag of the striker's weapon.
+void SetWeaponSwinging(TKZEntity* striker, bool swinging);
+// A strike of the attacker that dealt damage above 0 to the wearer: the
+// wearer's armour gives its effects to the attacker; the count added.
+int32_t GiveArmourEffectsToAttacker(TKZEntity* wearer, TKZEntity* attacker, float damage);
