@@ -27,13 +27,12 @@ TEST(WornItems, ShieldArmourAndHelmetResourcesAddToTheirWearer) {
   TForgeHelmetIR helmetKind;  // a forge helmet answers as a helmet
   TSwordIR swordKind;
   EXPECT_EQ(swordKind.GetWornItemValues(), nullptr);
-  for (TWornItemValues* worn : {&shieldKind.worn, &armourKind.worn, &helmetKind.worn})
-    worn->resistMod.values[kChannelPhysical] = 0.5f;
-  armourKind.worn.maxHitPointsMod = 40.0f;
-  armourKind.worn.maxManaMod = 6.0f;
-  helmetKind.worn.maxHitPointsMod = 10.0f;
-  helmetKind.worn.kind = 2;
-
+  shieldKind.resistMod.values[kChannelPhysical] = 0.5f;
+  armourKind.resistMod.values[kChannelPhysical] = 0.5f;
+  helmetKind.resistMod.values[kChannelPhysical] = 0.5f;
+  armourKind.maxHitPointsMod = 40.0f;
+  armourKind.maxManaMod = 6.0f;
+  helmetKind.maxHitPointsMod = 10.0f;
   TShieldIE shield;
   TArmorIE armour;
   TForgeHelmetIE helmet;
@@ -56,7 +55,7 @@ TEST(WornItems, ShieldArmourAndHelmetResourcesAddToTheirWearer) {
   EXPECT_EQ(wearer.lifeTracker.maximumLife, 150.0f);
   EXPECT_EQ(wearer.lifeTracker.resists.values[kChannelPhysical], 1.0f) << "three times 0.5 gives 1.0";
   EXPECT_EQ(wearer.manaBonus, 6.0f);
-  EXPECT_EQ(wearer.helmetKind, 2);
+  EXPECT_EQ(wearer.helmetKind, 5) << "the helmet resource's kind: a forge helmet's";
 
   wearer.UnbindResource();
   for (TKZEntity* item : std::vector<TKZEntity*>{&shield, &armour, &helmet, &sword}) item->resource = nullptr;
