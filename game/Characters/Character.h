@@ -645,6 +645,12 @@ class TCharacterE : public TPriorityCharacterE {
   static void SetVisibilityTest(VisibilityTest test);
   bool IsSeenByAnyPlayer();
 
+  // ---- Perception, interactions, look-at, jumps and run-and-gun ------------------
+  // (CharacterPerception.cpp)
+  // The eye point of the perception settings in the world; false without
+  // a resource or when the eye cannot be found.
+  bool GetPerceptionPoint(TEVector3* out) override;
+
  protected:
   // The steps of later subsystems the update drives; nothing here yet.
   // The movement controller's step, when the character has one
