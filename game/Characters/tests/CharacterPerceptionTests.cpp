@@ -7,8 +7,10 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterResource.h"
 #include "game/Characters/CharacterSubResources.h"
+#include "game/Characters/ObjectLinks.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
 #include "game/Characters/tests/PropertyHelpers.h"
+#include "game/Objects/Objects.h"
 #include "render/Geometry/REGeometry.h"
 
 namespace {
@@ -267,6 +269,27 @@ TEST(CheapPerception, ActivationRule) {
     EXPECT_EQ(cheap.UsesCheapMode(c.visibility, c.network), c.cheap)
         << "rule " << c.rule << " visibility " << c.visibility << " network " << c.network;
   }
+}
+
+}  // namespace
+
+// --- Object resource links -------------------------------------------------------------
+
+namespace {
+
+TEST(ObjectResourceLinks, AcceptOnlyTheirObjectClass) {
+  TTransportableOLinkR transportableLink;
+  TWebCocoonOLinkR cocoonLink;
+  EXPECT_EQ(transportableLink.GetTargetClassId(), 0x46305bu);
+  EXPECT_EQ(cocoonLink.GetTargetClassId(), 0x463119u);
+  TTransportableOR transportable;
+  TWebCocoonOR cocoon;
+  TStateOR state;
+  EXPECT_TRUE(transportableLink.AcceptsResource(&transportable));
+  EXPECT_FALSE(transportableLink.AcceptsResource(&cocoon));
+  EXPECT_TRUE(cocoonLink.AcceptsResource(&cocoon));
+  EXPECT_FALSE(cocoonLink.AcceptsResource(&state)) << "a state object that is no cocoon";
+  EXPECT_FALSE(cocoonLink.AcceptsResource(nullptr));
 }
 
 }  // namespace
