@@ -20,6 +20,7 @@
 #include "game/Characters/CharacterMultimedia.h"
 #include "game/Characters/CharacterQueries.h"
 #include "game/Characters/CharacterResource.h"
+#include "game/Characters/InteractionManager.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Settings/PriorityCharacter.h"
@@ -650,6 +651,23 @@ class TCharacterE : public TPriorityCharacterE {
   // The eye point of the perception settings in the world; false without
   // a resource or when the eye cannot be found.
   bool GetPerceptionPoint(TEVector3* out) override;
+  // The interaction manager (InteractionManager.cpp): its partners, and the
+  // stance they give: 2 with a hostile partner, 1 with a friendly player's
+  // character of another group, else 0.
+  virtual void UpdateEnemySpotted();
+  TCInteractionManager interactionManager;
+  // Interaction offers (CharacterInteractions.cpp).
+  // Not held, paused, inactive or subdued.
+  bool IsInteractable();
+  // What the character offers the actor: a dead one 28 (its resurrection)
+  // by the offer rule, a living one 9 when not hostile, else 41 (state 0x200)
+  // or 4 and, with a free attach point, 24. -1 when refused.
+  int32_t ListInteractionsFor(TLocalEntity* actor, TEIntList* list);
+  // 0: a dead character offers 28 to its own group; 1 (minions) to the same
+  // class that is not hostile.
+  virtual int32_t GetResurrectOfferRule() { return 0; }
+  int32_t resurrectClaimCount = 0;  // resurrection behaviours that chose this body
+  int32_t resurrectorCount = 0;     // resurrection behaviours resurrecting it now
 
  protected:
   // The steps of later subsystems the update drives; nothing here yet.
