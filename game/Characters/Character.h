@@ -668,6 +668,20 @@ class TCharacterE : public TPriorityCharacterE {
   virtual int32_t GetResurrectOfferRule() { return 0; }
   int32_t resurrectClaimCount = 0;  // resurrection behaviours that chose this body
   int32_t resurrectorCount = 0;     // resurrection behaviours resurrecting it now
+  // Behaviour queries: the running behaviour by kind, else the queue by
+  // kind, else the stacked list by exact class.
+  bool HasBehavior(uint32_t classId) const;
+  bool IsCurrentBehavior(uint32_t classId) const;
+  // The running behaviour's class id, -1 without one.
+  int32_t GetBehaviorClassId() const;
+  // Small services (CharacterInteractions.cpp).
+  // 0 when the resource's scale bounds are equal, else 255 r truncated, at
+  // most 254 (the thread's generator).
+  void RandomizeScaleSeed();
+  // A resource change without ChangeResource: the default appearance (the
+  // first of the new resource's list) when it is found, else none; the
+  // appearance never stays that of the released resource.
+  void SwapResource(TCharacterR* newResource);
 
  protected:
   // The steps of later subsystems the update drives; nothing here yet.
@@ -894,6 +908,13 @@ class TAvatarE : public TCharacterE {
  public:
   TAvatarE() = default;
 };
+
+// Image command 8206 with the observer fade record, or 8212 without one, to
+// the entity's image; without a view only when its presence flags say so.
+int32_t PostImageFade(TKZEntity* entity, const TObserverFadeRecord* record);
+// 8206 with {force 0, duration (negative: 0), delay 0, the opacity three
+// times}.
+int32_t FadeEntityImage(TKZEntity* entity, int64_t duration, float opacity);
 
 // Registers the character classes and gives the resource manager its
 // appearance lookup and spawning. The action classes come from the
