@@ -585,6 +585,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   lifeTracker.owner = this;
   timedEntities.Reset();
   ResetVelocityEstimate();
+  interactionManager.Bind(this, world);
   StartMultimedia();
 }
 
@@ -611,6 +612,11 @@ void TCharacterE::Deactivate() {
   stateFlags &= ~kStateActive;
   StopMultimedia();
   if (TCharacterESC* control = GetCharacterScriptControl()) control->Detach();
+  // The partners are counted: a removed character lets them go, and its
+  // refresh leaves the world's queue.
+  interactionManager.Clear();
+  TKZDeferredJobQueue::Remove(&interactionManager.refreshJob);
+  interactionManager.Bind(nullptr, nullptr);
   TLocalEntity::Deactivate();
   wayPoints.ReleaseLinks();
   speechHandle = -1;

@@ -21,6 +21,7 @@
 #include "game/Characters/CharacterMultimedia.h"
 #include "game/Characters/CharacterQueries.h"
 #include "game/Characters/CharacterResource.h"
+#include "game/Characters/InteractionManager.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Settings/PriorityCharacter.h"
@@ -688,6 +689,43 @@ class TCharacterE : public TPriorityCharacterE {
   static void SetVisibilityTest(VisibilityTest test);
   bool IsSeenByAnyPlayer();
 
+  // ---- Perception, interactions, look-at, jumps and run-and-gun ------------------
+  // (CharacterPerception.cpp)
+  // The eye point of the perception settings in the world; false without
+  // a resource or when the eye cannot be found.
+  bool GetPerceptionPoint(TEVector3* out) override;
+  // The interaction manager (InteractionManager.cpp): its partners, and the
+  // stance they give: 2 with a hostile partner, 1 with a friendly player's
+  // character of another group, else 0.
+  virtual void UpdateEnemySpotted();
+  TCInteractionManager interactionManager;
+  // Interaction offers (CharacterInteractions.cpp).
+  // Not held, paused, inactive or subdued.
+  bool IsInteractable();
+  // What the character offers the actor: a dead one 28 (its resurrection)
+  // by the offer rule, a living one 9 when not hostile, else 41 (state 0x200)
+  // or 4 and, with a free attach point, 24. -1 when refused.
+  int32_t ListInteractionsFor(TLocalEntity* actor, TEIntList* list);
+  // 0: a dead character offers 28 to its own group; 1 (minions) to the same
+  // class that is not hostile.
+  virtual int32_t GetResurrectOfferRule() { return 0; }
+  int32_t resurrectClaimCount = 0;  // resurrection behaviours that chose this body
+  int32_t resurrectorCount = 0;     // resurrection behaviours resurrecting it now
+  // Behaviour queries: the running behaviour by kind, else the queue by
+  // kind, else the stacked list by exact class.
+  bool HasBehavior(uint32_t classId) const;
+  bool IsCurrentBehavior(uint32_t classId) const;
+  // The running behaviour's class id, -1 without one.
+  int32_t GetBehaviorClassId() const;
+  // Small services (CharacterInteractions.cpp).
+  // 0 when the resource's scale bounds are equal, else 255 r truncated, at
+  // most 254 (the thread's generator).
+  void RandomizeScaleSeed();
+  // A resource change without ChangeResource: the default appearance (the
+  // first of the new resource's list) when it is found, else none; the
+  // appearance never stays that of the released resource.
+  void SwapResource(TCharacterR* newResource);
+
  protected:
   // The steps of later subsystems the update drives; nothing here yet.
   // The movement controller's step, when the character has one
@@ -1126,6 +1164,13 @@ class TAvatarE : public TCharacterE {
  public:
   TAvatarE() = default;
 };
+
+// Image command 8206 with the observer fade record, or 8212 without one, to
+// the entity's image; without a view only when its presence flags say so.
+int32_t PostImageFade(TKZEntity* entity, const TObserverFadeRecord* record);
+// 8206 with {force 0, duration (negative: 0), delay 0, the opacity three
+// times}.
+int32_t FadeEntityImage(TKZEntity* entity, int64_t duration, float opacity);
 
 // Registers the character classes and gives the resource manager its
 // appearance lookup and spawning. The action classes come from the

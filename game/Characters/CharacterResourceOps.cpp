@@ -210,9 +210,9 @@ void TCharacterR::Notify(TENotifyMessage* message) {
 }
 
 int32_t TCharacterR::RefreshPerception() {
-  perception.cheapPerception.modelLookDirection = TEVector3{0.0f, 0.0f, 1.0f};
-  perception.cheapPerception.modelEyePoint = TEVector3{0.0f, 0.0f, 0.0f};
-  return -1;
+  const int32_t result = perception.SetUpFromModel(this, GetBodyModel());
+  if (result < 0) perception.cheapPerception.ResetModelValues();
+  return result;
 }
 
 TCAppearance* TCharacterR::FindAppearanceByMappingName(const char* text) const {

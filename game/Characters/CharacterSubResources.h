@@ -4,12 +4,20 @@
 // values of its own attacks. Data only: the character code reads them.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "game/Entity/Damage.h"
 #include "game/Settings/AttachPoints.h"
 #include "game/Settings/SharedRecords.h"
+
+class TCharacterE;
+class TCharacterMixer;
+class TCharacterR;
+class TKZEntity;
+class TREModelResource;
+struct Sphere;
 
 // How slippery the character's surface is for characters attached to it.
 class TCSlipperyDetachInfo : public TEObject {
@@ -182,6 +190,19 @@ class TCCheapPerceptionInfoR : public TEObject {
   // The vector as given; a vector that does not normalise to unit length
   // gives (0, 0, 1).
   void SetManualLookDirection(const TEVector3& direction);
+  // Every field to the value of a new record.
+  void Init();
+  // The computed part back to direction (0, 0, 1) and eye (0, 0, 0); the
+  // designer's settings stay.
+  void ResetModelValues();
+  // Model space: mode 0 the manual, mode 1 the computed eye point (times the
+  // scale) and direction as stored. -1 for other modes or a missing output;
+  // then every given output holds eye (0, 0, 0) and direction (0, 0, 1).
+  int32_t GetEyeAndLookDirection(float scale, TEVector3* eye, TEVector3* direction) const;
+  // Whether a perception refresh runs cheap: rule 1 while no player sees the
+  // character (visibility state 2). A network game never does, so that every
+  // station perceives alike whatever its own players see.
+  bool UsesCheapMode(int32_t visibilityState, bool networkGame) const;
 
   int32_t activationRule = 1;
   int32_t lookDirectionMode = 1;
@@ -245,6 +266,28 @@ class TCPerceptionR : public TEObject {
   TCPerceptionSeeThroughR seeThrough;
   TCPerceptionKnowledgeSphereR knowledgeSphere;
   TCCheapPerceptionInfoR cheapPerception;
+
+  // Kinds of GetEyeAndLookDirection.
+  static constexpr int32_t kEyeFull = 1;
+  static constexpr int32_t kEyeCheap = 2;
+  // Model space eye point and unit look direction (CharacterPerception.cpp).
+  // Kind 2 asks the cheap settings; kind 1 takes the fixed values (mode 0)
+  // or a bone of the mixer (modes 1-4: head, head item, forward marker,
+  // root) and its axis. Both outputs start at +infinity; -1 for other kinds,
+  // modes or axes, a failing bone, or a direction that is not unit length.
+  int32_t GetEyeAndLookDirection(int32_t kind, TCharacterMixer* mixer, float scale, TEVector3* eye,
+                                 TEVector3* direction);
+  // Computes the cheap settings' model values from the model at rest (a
+  // mixer made for the purpose); they are reset first and stored only on
+  // success. -1 without resource or model.
+  int32_t SetUpFromModel(TCharacterR* resource, TREModelResource* model);
+  // Model space: mode 1 the fixed sphere, mode 2 the origin with the given
+  // radius (at least 0), mode 0 from the resource's collider settings plus
+  // 1.0. -1 for other modes or without resource or output.
+  int32_t GetOmniscientSphere(TCharacterR* resource, float scale, float radius, Sphere* out) const;
+  // Whether the observer sees through the blocking entity by the switches:
+  // characters by the observer's relation to them, damage blocks, other.
+  static bool CanSeeThrough(TKZEntity* blocking, TCharacterE* observer, const TCPerceptionSeeThroughR& switches);
 };
 
 // How the character is detected.
@@ -261,6 +304,18 @@ class TCDetectionR : public TEObject {
   TEVector3 fixedSphereCentre{0.0f, 0.0f, 0.0f};
   int32_t coreGenerationMode = 0;
   TEVector3 primaryFixedCore{0.0f, 0.0f, 0.0f};
+
+  // Model space (CharacterPerception.cpp): mode 1 the fixed sphere scaled;
+  // mode 0 by the resource's collider settings (capsule, model box or the
+  // collider sphere), enclosing the collider sphere when given. -1 without
+  // resource or output, for other modes, or when nothing gives a sphere.
+  int32_t GetVisibilitySphere(TCharacterR* resource, const Sphere* colliderSphere, float scale, Sphere* out) const;
+  // The points line-of-sight rays aim at, model space: mode 1 the primary
+  // fixed core scaled, mode 0 the visibility sphere's centre raised by 0.4
+  // of its radius. The list is emptied first; -1 without resource or list,
+  // for other modes or when the sphere fails.
+  int32_t BuildLineOfSightCores(TCharacterR* resource, std::vector<TEVector3>* out, const Sphere* colliderSphere,
+                                float scale, const Sphere* visibilitySphere) const;
 };
 
 // Damage values as a stored record ("Base Damage", "Charge Damage"): the

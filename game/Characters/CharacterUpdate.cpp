@@ -61,6 +61,8 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   attachStamp = -1;
   // 10. Effects on unscaled time.
   UpdateEffects(elapsed);
+  // 13. Interaction partners.
+  if (freezeCount <= 0) interactionManager.Tick(localTime);
   // 15. Behaviour step.
   behaviorStepRan = 0;
   if (stepDue && !(flags & kFlagPaused)) {

@@ -1,0 +1,149 @@
+// What a character offers the entities that would interact with it, and the
+// stance its interaction partners give it.
+#include "base/Math/EMath.h"
+#include "base/Math/ERandom.h"
+#include "base/Object/EList.h"
+#include "game/Characters/Character.h"
+#include "game/Entity/AttachTracker.h"
+
+namespace {
+
+constexpr int32_t kAnyColour = 254;
+constexpr uint32_t kStatePlayerCharacter = 0x80;
+constexpr uint32_t kStateOffersGrab = 0x200;
+
+}  // namespace
+
+bool TCharacterE::IsInteractable() {
+  if (freezeCount > 0 || (flags & kFlagPaused) || !IsEntityActive()) return false;
+  TCBehavior* running = behaviorManager.GetRunning();
+  if (running && running->IsKindOf(TSubduedB::kClassId) && static_cast<TSubduedB*>(running)->subdueWord != 0)
+    return false;
+  return true;
+}
+
+int32_t TCharacterE::ListInteractionsFor(TLocalEntity* actor, TEIntList* list) {
+  if (!list) return -1;
+  if (actor) {
+    int32_t group = 0;
+    const bool hasGroup = actor->GetLockoutSideGroup(&group);
+    if (!IsLockoutGroupAllowed(hasGroup ? &group : nullptr, this)) return -1;
+  }
+  if (!IsInteractable()) return -1;
+  if (IsDead()) {
+    if ((stateFlags & kStatePlayerCharacter) || !IsUsableCorpse() || snapState != 0 || resurrectClaimCount > 0)
+      return 0;
+    if (GetResurrectOfferRule() == 0) {
+      TCharacterE* asking = actor && actor->IsCharacter() ? static_cast<TCharacterE*>(actor) : nullptr;
+      TGroupE* group = asking ? asking->GetGroup() : nullptr;
+      if (group && group->groupId == groupId) list->Add(28);
+    } else if (actor && actor->GetClassId() == GetClassId()) {
+      const uint8_t relation = GetHostility(actor);
+      if (relation == 0 || relation == 1) list->Add(28);
+    }
+    return 0;
+  }
+  if (GetHostility(actor) != 2) {
+    list->Add(9);
+    return 0;
+  }
+  if (stateFlags & kStateOffersGrab) {
+    list->Add(41);
+    return 0;
+  }
+  list->Add(4);
+  TEObject* tracker = GetAttachTrackerParent();
+  if (tracker && tracker->IsKindOf(TAttachTrackerParentE::kClassId) &&
+      static_cast<TAttachTrackerParentE*>(tracker)->HasFreeAttachPoint(actor, kAnyColour, nullptr))
+    list->Add(24);
+  return 0;
+}
+
+void TCharacterE::UpdateEnemySpotted() {
+  int32_t result = 0;
+  for (const TCInteractionManager::Partner& partner : interactionManager.partners) {
+    TEObject* entity = partner.entity.Get();
+    if (!entity || !entity->IsKindOf(TCharacterE::kClassId)) continue;
+    auto* other = static_cast<TCharacterE*>(entity);
+    const uint8_t relation = GetHostility(other);
+    if (relation == 2) {
+      result = 2;
+      break;
+    }
+    if (relation == 1 && (other->stateFlags & kStatePlayerCharacter) && other->groupId != groupId) result = 1;
+  }
+  SetStance(result);
+}
+
+// --- Behaviour queries ---------------------------------------------------------------
+
+bool TCharacterE::HasBehavior(uint32_t classId) const {
+  const TCBehavior* running = behaviorManager.GetRunning();
+  if (running && running->IsKindOf(classId)) return true;
+  for (const TCBehaviorQueueEntry& entry : behaviorManager.queue)
+    if (entry.behavior.Get() && entry.behavior->IsKindOf(classId)) return true;
+  for (int32_t index = 0; index < behaviorManager.stacked.GetCount(); ++index) {
+    const TEObject* stacked = behaviorManager.stacked.GetItem(index);
+    if (stacked && stacked->GetClassId() == classId) return true;
+  }
+  return false;
+}
+
+bool TCharacterE::IsCurrentBehavior(uint32_t classId) const {
+  const TCBehavior* running = behaviorManager.GetRunning();
+  return running && running->IsKindOf(classId);
+}
+
+int32_t TCharacterE::GetBehaviorClassId() const {
+  const TCBehavior* running = behaviorManager.GetRunning();
+  return running ? static_cast<int32_t>(running->GetClassId()) : -1;
+}
+
+// --- Small services ------------------------------------------------------------------
+
+void TCharacterE::RandomizeScaleSeed() {
+  const TCharacterR* own = GetCharacterResource();
+  if (!own || own->scaleMin == own->scaleMax) {
+    scaleSeed = 0;
+    return;
+  }
+  float r = static_cast<float>(RandomInt()) * 0x1p-31f;
+  r = r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
+  const int32_t seed = static_cast<int32_t>(255.0f * r);
+  scaleSeed = static_cast<uint8_t>(seed > 254 ? 254 : seed);
+}
+
+void TCharacterE::SwapResource(TCharacterR* newResource) {
+  if (!newResource || newResource == resource) return;
+  resource = newResource;
+  resourceId = newResource->GetId();
+  appearanceId = -1;
+  // The old appearance belongs to the resource given up: it goes even when
+  // the new resource names no default appearance.
+  appearance.ReleaseRef();
+  const TCAppearance* first = newResource->appearances.list.GetAppearance(0);
+  const int32_t defaultId = first ? first->id : -1;
+  if (defaultId != -1) {
+    if (TCAppearance* found = newResource->FindAppearance(defaultId)) {
+      appearance = found;
+      appearanceId = defaultId;
+      ApplyAppearance();
+    }
+  }
+}
+
+int32_t PostImageFade(TKZEntity* entity, const TObserverFadeRecord* record) {
+  if (!entity) return -1;
+  if (record)
+    return entity->SendImageCommand(TCharacterE::kCommandObserverFade, record, static_cast<int32_t>(sizeof(*record)));
+  return entity->SendImageCommand(8212, nullptr, 0);
+}
+
+int32_t FadeEntityImage(TKZEntity* entity, int64_t duration, float opacity) {
+  TObserverFadeRecord record;
+  record.force = 0;
+  record.duration = duration < 0 ? 0 : duration;
+  record.delay = 0.0f;
+  record.friendly = record.neutral = record.hostile = opacity;
+  return PostImageFade(entity, &record);
+}

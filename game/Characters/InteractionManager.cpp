@@ -1,0 +1,399 @@
+#include "game/Characters/InteractionManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/Math/EMatrix.h"
+#include "base/Object/EList.h"
+#include "game/Characters/Character.h"
+#include "game/Characters/CharacterResource.h"
+#include "game/Characters/CharacterSubResources.h"
+#include "game/Entity/LocalEntity.h"
+#include "game/Objects/Objects.h"
+#include "game/Settings/MinionSettings.h"
+#include "game/Settings/ResourceManager.h"
+#include "game/Settings/ResourcePacks.h"
+#include "kz/Entity/KZEOctree.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZWorld.h"
+#include "render/Geometry/REGeometry.h"
+
+namespace {
+
+constexpr uint32_t kItemClassId = 0x462000;   // TItemE
+constexpr uint32_t kBlockClassId = 0x461030;  // TBlockE
+constexpr uint32_t kBeerItemClassId = 0x462042;
+constexpr uint32_t kFoodItemClassId = 0x462116;
+constexpr uint32_t kPotionItemClassId = 0x462126;
+constexpr uint32_t kEntityIgnored = 0x100000;
+
+TCInteractionServices gServices;
+
+float Dot3(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+enum CandidateKind { kNotPerceivable, kCharacter, kItem, kObject, kBlock };
+
+CandidateKind KindOf(TLocalEntity* entity) {
+  if (entity->IsCharacter()) return kCharacter;
+  if (entity->IsKindOf(kItemClassId)) return kItem;
+  if (entity->IsKindOf(TObjectE::kClassId)) return kObject;
+  if (entity->IsKindOf(kBlockClassId)) return kBlock;
+  return kNotPerceivable;
+}
+
+TEMatrix4x4 WorldMatrix(TKZLocalEntity* entity) {
+  const TKZTransform& transform = entity->GetWorldTransform();
+  TEMatrix4x4 world;
+  MatrixFromQuaternionTranslation(transform.rotation, transform.position, &world);
+  return world;
+}
+
+// The green minions' reduction of the omniscient sphere (1.0 without the
+// system pack).
+float OmniscientReduction(const TCharacterR* resource) {
+  TELibrary* library = resource ? resource->GetLibrary() : nullptr;
+  auto* manager = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  return pack ? pack->GetMinionSettings().greenSpecials.omniscientSphereReduction : 1.0f;
+}
+
+bool SpheresTouch(const TEVector3& a, float ra, const TEVector3& b, float rb) {
+  const float sum = ra + rb;
+  return DistanceSquared3(a, b) <= sum * sum;
+}
+
+struct PassThrough {
+  TCharacterE* observer;
+  const TCPerceptionSeeThroughR* switches;
+};
+
+bool CanPassThrough(TKZEntity* entity, void* user) {
+  auto* state = static_cast<PassThrough*>(user);
+  return TCPerceptionR::CanSeeThrough(entity, state->observer, *state->switches);
+}
+
+}  // namespace
+
+void SetInteractionServices(const TCInteractionServices& services) { gServices = services; }
+const TCInteractionServices& GetInteractionServices() { return gServices; }
+
+TCInteractionManager::TCInteractionManager() {
+  refreshJob.cost = kJobKind;
+  refreshJob.callback = &RunRefreshJob;
+  refreshJob.argument = this;
+}
+
+TCInteractionManager::~TCInteractionManager() {
+  Clear();
+  TKZDeferredJobQueue::Remove(&refreshJob);
+}
+
+void TCInteractionManager::Bind(TCharacterE* character, TKZWorld* newWorld) {
+  owner = character;
+  world = newWorld;
+}
+
+void TCInteractionManager::Tick(int64_t now) {
+  if (!enabled || now <= lastRefreshTime + refreshInterval) return;
+  lastRefreshTime = now;
+  if (world && !IsRefreshQueued()) world->GetDeferredJobs().Add(&refreshJob);
+}
+
+void TCInteractionManager::RunRefreshJob(void* argument) {
+  auto* manager = static_cast<TCInteractionManager*>(argument);
+  manager->Refresh();
+  if (manager->owner) manager->owner->UpdateEnemySpotted();
+}
+
+void TCInteractionManager::Clear() {
+  partners.clear();
+  lastRefreshTime = 0;
+  volume = Volume{};
+  nearestPartners.clear();
+}
+
+int32_t TCInteractionManager::FindPartner(const TKZEntity* entity) const {
+  for (int32_t index = static_cast<int32_t>(partners.size()) - 1; index >= 0; --index)
+    if (partners[static_cast<size_t>(index)].entity.Get() == entity) return index;
+  return -1;
+}
+
+bool TCInteractionManager::GetNearestPartnerFor(InteractionMatch* out, int32_t type) {
+  if (out) out->Release();
+  if (type == 0 || !out) return false;
+  for (const NearestEntry& entry : nearestPartners) {
+    if (entry.type != type) continue;
+    out->component = entry.component.Get();
+    out->record = entry.record;
+    return true;
+  }
+  return false;
+}
+
+float TCInteractionManager::GetContactRadius() const {
+  if (!owner) return 0.0f;
+  if (owner->contactRadius != -1.0f) return owner->contactRadius;
+  const TCharacterR* resource = owner->GetCharacterResource();
+  return resource ? resource->contactRadius : 0.0f;
+}
+
+void TCInteractionManager::Refresh() {
+  TKZWorld* ownerWorld = owner ? owner->GetEntityWorld() : nullptr;
+  if (ownerWorld) {
+    Clear();
+    if (BuildVolume() >= 0) {
+      TKZEOctreeHandler handler;
+      handler.user = this;
+      handler.callback = [](TKZLocalEntity* entity, void* user, bool*) {
+        if (entity->IsKindOf(TLocalEntity::kClassId))
+          static_cast<TCInteractionManager*>(user)->AddCandidate(static_cast<TLocalEntity*>(entity));
+      };
+      ownerWorld->GetEntityManager().GetEntityOctree().VisitSphere(
+          TRESphere{volume.ownerPosition, volume.contactRadius}, handler);
+    }
+  }
+  RebuildNearestPartners();
+}
+
+int32_t TCInteractionManager::BuildVolume() {
+  TCharacterR* resource = owner ? owner->GetCharacterResource() : nullptr;
+  if (!resource) return -1;
+  TCPerceptionR& perception = resource->perception;
+  volume.ownerPosition = owner->GetWorldTransform().position;
+  volume.contactRadius = GetContactRadius();
+  const float scale = owner->GetScale();
+  const TEMatrix4x4 world = WorldMatrix(owner);
+
+  Sphere omniscient{};
+  if (perception.GetOmniscientSphere(resource, scale, volume.contactRadius, &omniscient) < 0) return -1;
+  TransformPoint(world, omniscient.centre, &volume.omniscientCentre);
+  volume.omniscientRadius = omniscient.radius;
+  volume.reducedRadius = omniscient.radius * OmniscientReduction(resource);
+  volume.knowledgeRadius = perception.knowledgeSphere.radius > 0.0f ? perception.knowledgeSphere.radius : 0.0f;
+
+  volume.fieldOfView = perception.fieldOfView * 2.0f * kPi / 360.0f;
+  float half = volume.fieldOfView * 0.5f;
+  half = half < 0.0f ? 0.0f : (half > kPi ? kPi : half);
+  volume.halfAngle = half;
+  volume.halfSpace = std::fabs(half - kPi * 0.5f) <= 0.001f ? 1 : 0;
+  volume.cosHalfAngle = std::cos(half);
+  volume.sinHalfAngle = std::sin(half);
+
+  // Every station perceives alike in a network game: the cheap eye point
+  // depends on what this station's players see, so it is kept for single
+  // station games.
+  const int32_t kind =
+      perception.cheapPerception.UsesCheapMode(owner->visibilityState, IsNetworkGame())
+          ? TCPerceptionR::kEyeCheap
+          : TCPerceptionR::kEyeFull;
+  TEVector3 eye;
+  TEVector3 direction;
+  if (perception.GetEyeAndLookDirection(kind, &owner->mixer, scale, &eye, &direction) < 0) return -1;
+  const TEVector3 ahead = {eye.x + direction.x, eye.y + direction.y, eye.z + direction.z};
+  TEVector3 worldAhead;
+  TransformPoint(world, eye, &volume.eyePoint);
+  TransformPoint(world, ahead, &worldAhead);
+  NormalizeVector3Into(
+      {worldAhead.x - volume.eyePoint.x, worldAhead.y - volume.eyePoint.y, worldAhead.z - volume.eyePoint.z},
+      &volume.lookDirection);
+  return IsUnitVector3(volume.lookDirection) ? 0 : -1;
+}
+
+void TCInteractionManager::AddCandidate(TLocalEntity* candidate) {
+  if (!candidate || !(candidate->flags & TKZEntity::kFlagActive) || (candidate->flags & kEntityIgnored)) return;
+  TEIntList offered;
+  if (candidate->IsCharacter())
+    static_cast<TCharacterE*>(candidate)->ListInteractionsFor(owner, &offered);
+  else
+    candidate->ListInteractions(&offered);
+  if (offered.GetCount() == 0) return;
+  if (!Perceive(candidate)) return;
+  for (int32_t index = 0; index < offered.GetCount(); ++index) {
+    Partner partner;
+    partner.entity = candidate;
+    partner.interaction = offered.GetAt(index);
+    partners.push_back(std::move(partner));
+  }
+}
+
+void TCInteractionManager::RebuildNearestPartners() {
+  nearestPartners.clear();
+  if (!owner) return;
+  TCBehaviorManager& behaviors = owner->behaviorManager;
+  for (int32_t index = 0; index < behaviors.behaviors.GetCount(); ++index) {
+    TEObject* object = behaviors.behaviors.GetItem(index);
+    if (!object || !object->IsKindOf(TInteractionB::kClassId)) continue;
+    auto* behavior = static_cast<TInteractionB*>(object);
+    const int32_t type = behavior->interactionType;
+    if ((behavior->flagWord & 0x2u) || type == 0) continue;
+    bool listed = false;
+    for (const NearestEntry& entry : nearestPartners) listed = listed || entry.type == type;
+    if (listed) continue;
+    TEIntList types;
+    types.Add(type);
+    TInteractionQuery query;
+    query.asking = owner;
+    query.interactions = &types;
+    NearestEntry best;
+    float bestScore = 0.0f;
+    bool found = false;
+    for (const Partner& partner : partners) {
+      TEObject* entity = partner.entity.Get();
+      if (!entity || !entity->IsKindOf(TLocalEntity::kClassId)) continue;
+      auto* local = static_cast<TLocalEntity*>(entity);
+      InteractionMatch match;
+      if (local->FindCharacterInteraction(&query, &match) < 0 || !match.component.Get() || !match.record) continue;
+      const float score = -DistanceSquared3(local->GetWorldTransform().position, volume.ownerPosition);
+      if (found && score <= bestScore) continue;
+      found = true;
+      bestScore = score;
+      best.type = type;
+      best.component = match.component.Get();
+      best.record = match.record;
+    }
+    if (found) nearestPartners.push_back(std::move(best));
+  }
+}
+
+bool TCInteractionManager::CandidateSphere(TLocalEntity* candidate, TEVector3* centre, float* radius) {
+  switch (KindOf(candidate)) {
+    case kCharacter: {
+      auto* character = static_cast<TCharacterE*>(candidate);
+      TCharacterR* resource = character->GetCharacterResource();
+      Sphere sphere{};
+      if (!resource || resource->detection.GetVisibilitySphere(resource, nullptr, character->GetScale(), &sphere) < 0)
+        return false;
+      TransformPoint(WorldMatrix(character), sphere.centre, centre);
+      *radius = sphere.radius;
+      return true;
+    }
+    case kBlock:
+      return gServices.blockSphere && gServices.blockSphere(candidate, centre, radius) >= 0;
+    case kItem:
+    case kObject:
+      *centre = candidate->GetWorldTransform().position;
+      *radius = 0.0f;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TCInteractionManager::InViewCone(const TEVector3& centre, float radius) const {
+  const TEVector3 offset = {centre.x - volume.eyePoint.x, centre.y - volume.eyePoint.y,
+                            centre.z - volume.eyePoint.z};
+  const float along = Dot3(offset, volume.lookDirection);
+  if (volume.halfSpace) return along >= -radius;
+  // The sphere meets the cone when the angle between the axis and its
+  // centre is within the half angle widened by the angle its radius
+  // subtends.
+  const float distance = std::sqrt(Dot3(offset, offset));
+  if (distance <= radius) return true;
+  const float cosine = std::clamp(along / distance, -1.0f, 1.0f);
+  const float widening = std::asin(std::min(1.0f, radius / distance));
+  return std::acos(cosine) <= volume.halfAngle + widening;
+}
+
+bool TCInteractionManager::AnyCoreVisible(TLocalEntity* candidate, const std::vector<TEVector3>& cores,
+                                          int32_t flag) {
+  TCharacterR* resource = owner->GetCharacterResource();
+  PassThrough pass{owner, &resource->perception.seeThrough};
+  const TEMatrix4x4 world = WorldMatrix(candidate);
+  for (const TEVector3& local : cores) {
+    TEVector3 core;
+    TransformPoint(world, local, &core);
+    TEVector3 direction = {core.x - volume.eyePoint.x, core.y - volume.eyePoint.y, core.z - volume.eyePoint.z};
+    const float length = NormalizeVector3(&direction);
+    if (length <= 0.01f) return true;
+    if (!gServices.rayCast) return true;
+    TKZEntity* blocker = gServices.rayCast(owner->GetEntityWorld(), volume.eyePoint, direction, length, flag,
+                                           &CanPassThrough, &pass);
+    if (!blocker || blocker == candidate) return true;
+  }
+  return false;
+}
+
+bool TCInteractionManager::HasLineOfSight(TLocalEntity* candidate, const TEVector3& centre, float radius) {
+  (void)centre;
+  (void)radius;
+  TCharacterR* resource = owner->GetCharacterResource();
+  const int32_t ownerMode = resource->perception.lineOfSightMode;
+  std::vector<TEVector3> cores;
+  if (candidate->IsCharacter()) {
+    if (ownerMode != 1 && ownerMode != 2) return true;
+    auto* character = static_cast<TCharacterE*>(candidate);
+    TCharacterR* candidateResource = character->GetCharacterResource();
+    if (!candidateResource ||
+        candidateResource->detection.BuildLineOfSightCores(candidateResource, &cores, nullptr, character->GetScale(),
+                                                           nullptr) < 0)
+      return true;
+    return AnyCoreVisible(candidate, cores, ownerMode);
+  }
+  int32_t mode = 0;
+  if (!gServices.objectLineOfSight || gServices.objectLineOfSight(candidate, owner, &mode, &cores) < 0)
+    return false;
+  if (mode > 3 || mode == 1) return true;
+  int32_t lineMode = mode == 2 ? 1 : mode == 3 ? 2 : ownerMode;
+  if (lineMode != 1 && lineMode != 2) return true;
+  if (cores.empty()) return false;
+  return AnyCoreVisible(candidate, cores, lineMode == 2 ? 1 : 0);
+}
+
+bool TCInteractionManager::Perceive(TLocalEntity* candidate) {
+  if (!candidate || !owner) return false;
+  if (candidate == owner) return true;
+  TCharacterR* resource = owner->GetCharacterResource();
+  if (!resource) return false;
+  const TCPerceptionR& perception = resource->perception;
+  const CandidateKind kind = KindOf(candidate);
+  if (kind == kNotPerceivable) return false;
+  if (kind != kCharacter && perception.detectCharactersOnly) return false;
+  if (kind == kCharacter && static_cast<TCharacterE*>(candidate)->freezeCount > 0) return false;
+
+  TGroupE* group = owner->GetGroup();
+  const bool shares = group && (owner->stateFlags & kOwnerSharesWithGroup);
+  if (shares && gServices.groupKnows && gServices.groupKnows(group, candidate)) return true;
+
+  TEVector3 centre;
+  float radius = 0.0f;
+  if (!CandidateSphere(candidate, &centre, &radius)) return false;
+  if (Distance3(volume.ownerPosition, centre) > volume.contactRadius + radius) return false;
+
+  bool perceived = false;
+  float omniscient = volume.omniscientRadius;
+  bool omniscientAllowed = true;
+  if (kind == kCharacter && gServices.usesReducedSphere &&
+      gServices.usesReducedSphere(static_cast<TCharacterE*>(candidate))) {
+    switch (owner->GetHostility(candidate)) {
+      case 0:
+      case 2:
+        omniscient = volume.reducedRadius;
+        break;
+      case 1:
+        break;
+      default:
+        omniscientAllowed = false;
+        break;
+    }
+  }
+  if (omniscientAllowed && SpheresTouch(volume.omniscientCentre, omniscient, centre, radius)) perceived = true;
+
+  if (!perceived && volume.knowledgeRadius > 0.0f &&
+      SpheresTouch(volume.ownerPosition, volume.knowledgeRadius, centre, radius)) {
+    const TCPerceptionKnowledgeSphereR& knows = perception.knowledgeSphere;
+    perceived = (candidate->IsKindOf(kBeerItemClassId) && knows.beerItems) ||
+                (candidate->IsKindOf(kFoodItemClassId) && knows.foodItems) ||
+                (candidate->IsKindOf(kPotionItemClassId) && knows.potionItems) ||
+                (kind == kCharacter && knows.friendlyCharacters && owner->GetHostility(candidate) == 1);
+  }
+
+  if (!perceived) {
+    if (perception.fieldOfView <= 0.0f) return false;
+    if (!InViewCone(centre, radius)) return false;
+    if (!HasLineOfSight(candidate, centre, radius)) return false;
+    perceived = true;
+  }
+  if (shares && gServices.groupSighted)
+    gServices.groupSighted(group, candidate, static_cast<int64_t>(perception.forgetDelay * 1000000.0));
+  return true;
+}

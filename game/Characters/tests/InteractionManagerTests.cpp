@@ -1,0 +1,278 @@
+// The interaction manager in a world: refresh scheduling, the perception
+// volume (omniscient sphere, view cone, line of sight) and the partners, and
+// what characters offer.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/Object/EList.h"
+#include "game/Characters/InteractionManager.h"
+#include "game/Characters/tests/LocomotionFixture.h"
+#include "game/Objects/Objects.h"
+
+namespace {
+
+// An object that offers the interactions it is given.
+class OfferingObject : public TCustomOE {
+ public:
+  int32_t ListInteractions(TEIntList* list) override {
+    for (int32_t offer : offers) list->Add(offer);
+    return 0;
+  }
+  std::vector<int32_t> offers;
+};
+
+struct FakeWorldServices {
+  static inline std::vector<TEVector3> objectCores;
+  static inline bool objectHasRecord = true;
+  static inline TKZEntity* blocker = nullptr;
+  static inline int32_t lastFlag = -1;
+  static inline int32_t casts = 0;
+  static inline bool reduced = false;
+
+  static TKZEntity* RayCast(TKZWorld*, const TEVector3&, const TEVector3&, float, int32_t flag,
+                            bool (*passThrough)(TKZEntity*, void*), void* user) {
+    ++casts;
+    lastFlag = flag;
+    if (blocker && !passThrough(blocker, user)) return blocker;
+    return nullptr;
+  }
+  static int32_t ObjectLineOfSight(TLocalEntity*, TCharacterE*, int32_t* mode, std::vector<TEVector3>* cores) {
+    if (!objectHasRecord) return -1;
+    *mode = 0;
+    *cores = objectCores;
+    return 0;
+  }
+  static bool Reduced(TCharacterE*) { return reduced; }
+};
+
+class InteractionManagerTest : public locomotiontest::LocomotionFixture {
+ protected:
+  void SetUp() override {
+    LocomotionFixture::SetUp();
+    TCInteractionServices services;
+    services.rayCast = &FakeWorldServices::RayCast;
+    services.objectLineOfSight = &FakeWorldServices::ObjectLineOfSight;
+    services.usesReducedSphere = &FakeWorldServices::Reduced;
+    SetInteractionServices(services);
+    FakeWorldServices::objectCores = {};
+    FakeWorldServices::objectHasRecord = true;
+    FakeWorldServices::blocker = nullptr;
+    FakeWorldServices::casts = 0;
+    FakeWorldServices::reduced = false;
+    // Eyes 1 m up looking along +z; a small omniscient sphere; no rays.
+    TCPerceptionR& perception = kind.perception;
+    perception.lookDirectionMode = 0;
+    perception.fixedEyePoint = {0.0f, 1.0f, 0.0f};
+    perception.fixedLookDirection = {0.0f, 0.0f, 1.0f};
+    perception.omniscientVolumeMode = 1;
+    perception.omniscientRadius = 0.5f;
+    perception.lineOfSightMode = 0;
+    kind.detection.visibilityVolumeMode = 1;
+    kind.detection.fixedSphereRadius = 0.25f;
+    kind.detection.fixedSphereCentre = {0.0f, 0.5f, 0.0f};
+    owner = Place(30, 30);
+    owner->interactionManager.Bind(owner, &world);
+  }
+  void TearDown() override {
+    for (TERef& ref : objects) world.GetEntityManager().GetEntityOctree().RemoveEntity(ref.As<TLocalEntity>());
+    owner->interactionManager.Clear();
+    SetInteractionServices(TCInteractionServices{});
+    LocomotionFixture::TearDown();
+  }
+  OfferingObject* PlaceObject(const TEVector3& at, std::initializer_list<int32_t> offers) {
+    auto* object = new OfferingObject;
+    objects.emplace_back(object);
+    object->Release();
+    object->offers = offers;
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(object), 0);
+    object->flags |= TKZEntity::kFlagActive;
+    object->worldTransform.position = at;
+    object->boundingSphere = {at, 0.1f};
+    TKZEOctree& octree = world.GetEntityManager().GetEntityOctree();
+    if (object->octreeNode)
+      octree.MoveEntity(object);
+    else
+      octree.InsertEntity(object);
+    return object;
+  }
+  TEVector3 Ahead(float metres) const {
+    const TEVector3& p = owner->worldTransform.position;
+    return {p.x, p.y, p.z + metres};
+  }
+  // A character near the point (the nearest node).
+  TCharacterE* PlaceNear(int32_t dx, int32_t dz) { return Place(30 + dx, 30 + dz); }
+  bool IsPartner(const TKZEntity* entity) const { return owner->interactionManager.FindPartner(entity) >= 0; }
+
+  TCharacterE* owner = nullptr;
+  std::vector<TERef> objects;
+};
+
+TEST_F(InteractionManagerTest, RefreshesAreQueuedAtMostEveryHalfSecond) {
+  TCInteractionManager& manager = owner->interactionManager;
+  TKZDeferredJobQueue& jobs = world.GetDeferredJobs();
+  const int32_t before = jobs.GetCount();
+  manager.Tick(500000);
+  EXPECT_EQ(jobs.GetCount(), before) << "not later than the interval";
+  manager.Tick(500001);
+  EXPECT_EQ(jobs.GetCount(), before + 1);
+  EXPECT_EQ(manager.refreshJob.cost, 1250);
+  manager.Tick(1000002);
+  EXPECT_EQ(jobs.GetCount(), before + 1) << "a queued job is not queued again";
+  EXPECT_EQ(manager.lastRefreshTime, 1000002);
+  manager.Tick(1200000);
+  EXPECT_EQ(manager.lastRefreshTime, 1000002) << "within the interval nothing changes";
+  manager.enabled = 0;
+  TKZDeferredJobQueue::Remove(&manager.refreshJob);
+  manager.Tick(5000000);
+  EXPECT_FALSE(manager.IsRefreshQueued()) << "disabled";
+
+  // The job refreshes and then sets the stance from the partners.
+  manager.enabled = 1;
+  manager.Tick(9000000);
+  ASSERT_TRUE(manager.IsRefreshQueued());
+  TCharacterE* other = PlaceNear(0, 6);
+  jobs.Run();
+  EXPECT_GE(manager.FindPartner(other), 0);
+  EXPECT_EQ(owner->stance, 2) << "a hostile partner: enemy contact";
+}
+
+TEST_F(InteractionManagerTest, FieldOfViewAndOmniscientSphere) {
+  TCharacterE* ahead = PlaceNear(0, 8);
+  TCharacterE* behind = PlaceNear(0, -8);
+  TCharacterE* beside = PlaceNear(8, 0);
+  TCharacterE* close = PlaceNear(0, -1);
+  const struct {
+    float fieldOfView;
+    bool ahead, behind, beside, close;
+  } cases[] = {
+      {90.0f, true, false, false, true},
+      {180.0f, true, false, true, true},
+      {360.0f, true, true, true, true},
+      {0.0f, false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    kind.perception.fieldOfView = c.fieldOfView;
+    owner->interactionManager.Refresh();
+    EXPECT_EQ(owner->interactionManager.volume.halfSpace, c.fieldOfView == 180.0f ? 1 : 0);
+    EXPECT_EQ(IsPartner(ahead), c.ahead) << "fov " << c.fieldOfView;
+    EXPECT_EQ(IsPartner(behind), c.behind) << "fov " << c.fieldOfView;
+    EXPECT_EQ(IsPartner(beside), c.beside) << "fov " << c.fieldOfView;
+    EXPECT_EQ(IsPartner(close), c.close) << "fov " << c.fieldOfView << ": the omniscient sphere";
+  }
+  // Outside the contact sphere nothing is seen.
+  owner->contactRadius = 1.0f;
+  kind.perception.fieldOfView = 360.0f;
+  owner->interactionManager.Refresh();
+  EXPECT_FALSE(IsPartner(ahead));
+  EXPECT_TRUE(IsPartner(close));
+  // A held character is never perceived.
+  close->freezeCount = 1;
+  owner->interactionManager.Refresh();
+  EXPECT_FALSE(IsPartner(close));
+}
+
+TEST_F(InteractionManagerTest, ReducedOmniscientSphereForMarkedMinions) {
+  kind.perception.fieldOfView = 0.0f;
+  kind.perception.omniscientRadius = 2.0f;
+  TCharacterE* near = PlaceNear(0, -2);
+  TCInteractionManager& manager = owner->interactionManager;
+  ASSERT_EQ(manager.BuildVolume(), 0);
+  const float apart = Distance3(manager.volume.omniscientCentre,
+                                TEVector3{near->worldTransform.position.x, near->worldTransform.position.y + 0.5f,
+                                          near->worldTransform.position.z});
+  ASSERT_LT(apart, 2.0f + 0.25f) << "within the full sphere";
+  EXPECT_TRUE(manager.Perceive(near));
+  FakeWorldServices::reduced = true;
+  manager.volume.reducedRadius = 0.1f;
+  EXPECT_FALSE(manager.Perceive(near)) << "hostile: must enter the reduced sphere";
+  manager.volume.reducedRadius = 2.0f;
+  EXPECT_TRUE(manager.Perceive(near));
+}
+
+TEST_F(InteractionManagerTest, ObjectsNeedLineOfSightCores) {
+  kind.perception.detectCharactersOnly = 0;
+  kind.perception.lineOfSightMode = 2;
+  OfferingObject* object = PlaceObject(Ahead(4.0f), {7});
+  owner->interactionManager.Refresh();
+  EXPECT_FALSE(IsPartner(object)) << "no cores: never seen in the cone";
+  FakeWorldServices::objectCores = {{0.0f, 0.5f, 0.0f}};
+  owner->interactionManager.Refresh();
+  EXPECT_TRUE(IsPartner(object));
+  EXPECT_EQ(FakeWorldServices::lastFlag, 1) << "mode 2 casts with flag 1";
+  FakeWorldServices::objectHasRecord = false;
+  owner->interactionManager.Refresh();
+  EXPECT_FALSE(IsPartner(object)) << "without a record: blocked";
+  kind.perception.detectCharactersOnly = 1;
+  FakeWorldServices::objectHasRecord = true;
+  owner->interactionManager.Refresh();
+  EXPECT_FALSE(IsPartner(object)) << "characters only";
+}
+
+TEST_F(InteractionManagerTest, CharactersBehindBlockersUnlessSeenThrough) {
+  kind.perception.lineOfSightMode = 1;
+  TCharacterE* ahead = PlaceNear(0, 8);
+  TCharacterE* wall = PlaceNear(0, 20);  // hostile: no sides
+  FakeWorldServices::blocker = wall;
+  kind.perception.seeThrough.hostile = 0;
+  owner->interactionManager.Refresh();
+  EXPECT_FALSE(IsPartner(ahead));
+  EXPECT_EQ(FakeWorldServices::lastFlag, 1);
+  kind.perception.seeThrough.hostile = 1;
+  owner->interactionManager.Refresh();
+  EXPECT_TRUE(IsPartner(ahead)) << "seen through a hostile character";
+  // The candidate as the first blocker is visible.
+  kind.perception.seeThrough.hostile = 0;
+  FakeWorldServices::blocker = ahead;
+  owner->interactionManager.Refresh();
+  EXPECT_TRUE(IsPartner(ahead));
+}
+
+TEST_F(InteractionManagerTest, EveryOfferIsAPartnerEntry) {
+  kind.perception.detectCharactersOnly = 0;
+  FakeWorldServices::objectCores = {{0.0f, 0.0f, 0.0f}};
+  OfferingObject* object = PlaceObject(Ahead(3.0f), {5, 6});
+  PlaceObject(Ahead(3.5f), {});
+  TCInteractionManager& manager = owner->interactionManager;
+  const int32_t heldBefore = object->GetRefCount();
+  manager.Refresh();
+  EXPECT_EQ(object->GetRefCount(), heldBefore + 2) << "each entry holds the entity";
+  // The owner perceives itself and may offer itself something: only the
+  // object's entries count here.
+  std::vector<int32_t> offered;
+  for (const auto& partner : manager.partners)
+    if (partner.entity.Get() == object) offered.push_back(partner.interaction);
+  EXPECT_EQ(offered, (std::vector<int32_t>{5, 6})) << "an object offering nothing is no partner";
+  const int32_t last = manager.FindPartner(object);
+  ASSERT_GE(last, 1);
+  EXPECT_EQ(manager.partners[static_cast<size_t>(last)].interaction, 6) << "searched from the last entry";
+  manager.Clear();
+  EXPECT_TRUE(manager.partners.empty());
+  EXPECT_EQ(object->GetRefCount(), heldBefore) << "the partner references are released";
+}
+
+// --- Offers ---------------------------------------------------------------------------------
+
+TEST_F(InteractionManagerTest, WhatACharacterOffers) {
+  TCharacterE* other = PlaceNear(0, 3);
+  TEIntList list;
+  ASSERT_EQ(other->ListInteractionsFor(owner, &list), 0);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetAt(0), 4) << "hostile, no attach point";
+  list.SetCount(0);
+  other->stateFlags |= 0x200;
+  other->ListInteractionsFor(owner, &list);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetAt(0), 41);
+
+  // A dead player's character offers nothing; held characters refuse.
+  TEIntList none;
+  other->dead = 1;
+  other->stateFlags |= 0x80;
+  EXPECT_EQ(other->ListInteractionsFor(owner, &none), 0);
+  EXPECT_EQ(none.GetCount(), 0);
+  other->freezeCount = 1;
+  EXPECT_EQ(other->ListInteractionsFor(owner, &none), -1);
+}
+
+}  // namespace

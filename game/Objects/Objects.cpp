@@ -1,0 +1,11 @@
+#include "game/Objects/Objects.h"
+
+void RegisterObjectClasses() {
+  RegisterObjectClass<TObjectR>();
+  RegisterObjectClass<TObjectE>();
+  RegisterObjectClass<TCustomOR>();
+  RegisterObjectClass<TCustomOE>();
+  RegisterObjectClass<TStateOR>();
+  RegisterObjectClass<TTransportableOR>();
+  RegisterObjectClass<TWebCocoonOR>();
+}
