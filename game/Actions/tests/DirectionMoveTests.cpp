@@ -10,6 +10,8 @@
 #include "game/Actions/ActionClasses.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/DirectionMoves.h"
+#include "game/Actions/JumpActions.h"
+#include "game/Actions/MoveRequests.h"
 #include "game/Actions/TurnActions.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/tests/LocomotionFixture.h"
@@ -51,6 +53,7 @@ class DirectionMoves : public LocomotionFixture {
   void TearDown() override {
     for (TERef& ref : held) ref.As<TCharacterE>()->actionControl.Reset();
     for (TERef& ref : moves) ref.As<TCMoveAR>()->ReleaseLinks();
+    kind.actionManager.defaultSet = nullptr;
     LocomotionFixture::TearDown();
   }
   // A move resource with a one-second animation, reached through the
@@ -71,6 +74,15 @@ class DirectionMoves : public LocomotionFixture {
     move->ResolveLinks(&kind, &resources);
     selection.actionLink.action = move;
     return move;
+  }
+  // The action in the character resource's default set, where searches
+  // without a selection end.
+  void InDefaultSet(TCActionR* action) {
+    kind.actionManager.defaultSet = &defaultSet;
+    TERef item;
+    item.Adopt(new TCActionSetItem);
+    item.As<TCActionSetItem>()->action = action;
+    defaultSet.items.Add(item.Get());
   }
   // A wall across x = 13 from z = 8 to 12: the line from (10, 10) east is
   // blocked, the way round is open.
@@ -108,6 +120,7 @@ class DirectionMoves : public LocomotionFixture {
   TEResourceManager resources;
   TERef clip;
   TCActionSelection selection;
+  TCActionSet defaultSet;
 };
 
 TEST_F(DirectionMoves, AnUnfollowableDirectionTurnsAndEndsAtTheNextUpdate) {
@@ -298,6 +311,83 @@ TEST_F(DirectionMoves, SmartMoveEndsAtItsLimits) {
   c->actionControl.QueueAction(unset, 1, 0x09);
   Tick(c);
   EXPECT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kEnded}));
+}
+
+// One character in one run, ticking as its update does: a path around a
+// wall, a turn, a side step and a jump to a node.
+TEST_F(DirectionMoves, WalksAroundAWallTurnsStepsAndJumpsInOneRun) {
+  WallAcross();
+  TCMoveAR* run = MoveResource(kMoveKindRun);
+  InDefaultSet(run);
+  for (const int32_t side : {1, 3}) {
+    TCMoveAR* step = MoveResource(kMoveKindStep);
+    step->direction = side;
+    InDefaultSet(step);
+  }
+  TERef jumpHeld;
+  jumpHeld.Adopt(new TCJumpAR);
+  InDefaultSet(jumpHeld.As<TCJumpAR>());
+  TCharacterE* c = Place(10, 10);
+  c->actionListener = &events;
+
+  // The path.
+  TKZMoveSearchRecord search;
+  ConstructMoveSearch(&search);
+  TKZMoveTargetPoint point;
+  SetMoveTargetPointLocation(At(20, 10), TKZNode{20, 10, kTerrain}, &point);
+  search.targets.Add(point);
+  auto* move = Make<TCMoveAE>(c);
+  move->Setup(c, search);
+  c->actionControl.QueueAction(move, 1, 0x09);
+  RunOut(c);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
+  EXPECT_EQ(c->GetNode(), (TKZNode{20, 10, kTerrain}));
+
+  // The turn back west.
+  events.kinds.clear();
+  TCTurnRequest turn;
+  InitTurnRequest(&turn);
+  turn.directionX = -1.0f;
+  turn.directionZ = 0.0f;
+  ASSERT_GE(QueueTurnAction(c, turn), 0);
+  RunOut(c);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
+  float x = 0.0f, z = 0.0f;
+  GetWorldFacing2D(c, &x, &z);
+  EXPECT_NEAR(x, -1.0f, 0.01f);
+
+  // A step to the side, facing kept.
+  events.kinds.clear();
+  auto* step = Make<TCStepAE>(c);
+  step->direction = {0.0f, 0.0f, 1.0f};
+  step->distance = 1.0f;
+  c->actionControl.QueueAction(step, 1, 0x09);
+  RunOut(c);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
+  EXPECT_TRUE(step->quadrant == 1 || step->quadrant == 3) << step->quadrant;
+  EXPECT_EQ(step->resource->IsKindOf(TCMoveAR::kClassId), true);
+  EXPECT_EQ(c->GetNode(), (TKZNode{20, 12, kTerrain}));
+  GetWorldFacing2D(c, &x, &z);
+  EXPECT_NEAR(x, -1.0f, 0.01f) << "a step keeps the facing";
+
+  // A jump over to a node.
+  events.kinds.clear();
+  TCMoveRequest request;
+  InitAttachTarget(&request.attachTarget);
+  InitMoveRequest(&request);
+  request.targetKind = kMoveTargetKindNode;
+  request.targetNode = {24, 12, kTerrain};
+  request.arcMode = 2;
+  request.minimumHeight = request.maximumHeight = 1.0f;
+  request.anticipate = 0;
+  ASSERT_GE(StartJumpAction(c, request, nullptr), 0);
+  RunOut(c);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
+  EXPECT_EQ(c->GetNode(), (TKZNode{24, 12, kTerrain}));
+  const TEVector3 landed = c->GetWorldTransform().position, node = At(24, 12);
+  EXPECT_NEAR(landed.x, node.x, 0.01f);
+  EXPECT_NEAR(landed.z, node.z, 0.01f);
+  jumpHeld.As<TCJumpAR>()->ReleaseLinks();
 }
 
 TEST_F(DirectionMoves, AHopCloserThanOneTicksStepEndsInThatTick) {
