@@ -1,7 +1,8 @@
 // Direction, direct, step, smart, hop and skid moves: the step quadrant, a
 // direction the character cannot follow, moves that plan around a wall when
-// the line is blocked, a smart move following a point and a moving entity,
-// a hop that ends within one tick, a zero skid.
+// the line is blocked, a smart move following a point and ending at its
+// limits, one run of a path, a turn, a step and a jump, a hop that ends
+// within one tick, a zero skid.
 #include <gtest/gtest.h>
 
 #include <cmath>
