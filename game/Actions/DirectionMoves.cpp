@@ -8,6 +8,9 @@
 #include "game/Characters/CharacterStarters.h"
 #include "game/Characters/MovementController.h"
 #include "game/Characters/LocomotionPlanning.h"
+#include "kz/Grid/KZMoveTarget.h"
+#include "kz/World/KZWorld.h"
+#include "render/Models/REMixer.h"
 
 namespace {
 
@@ -41,6 +44,37 @@ bool TraceTrack(TCharacterE* c, const TEVector3& direction, float distance, TCMo
   request.directionZ = direction.z / length;
   request.distance = distance;
   return PlanStraightMove(request, c, track) >= 0 && track->Count() > 0;
+}
+
+// The character takes a move as one to a point when it cannot walk the line
+// straight: it then plans its way around what is in the way.
+bool StraightWalkFree(TCharacterE* c, const TEVector3& direction, float distance) {
+  return CanWalkStraight(c, c->GetWorldTransform().position, c->GetNode(), {direction.x, 0.0f, direction.z},
+                         distance);
+}
+
+// The point the distance away along the horizontal direction, height kept.
+TEVector3 PointAlong(TCharacterE* c, const TEVector3& direction, float distance) {
+  const TEVector3 here = c->GetWorldTransform().position;
+  const float length = std::sqrt(direction.x * direction.x + direction.z * direction.z);
+  if (!(length > 0.0f)) return here;
+  return {here.x + direction.x / length * distance, here.y, here.z + direction.z / length * distance};
+}
+
+// A planned route to the point; false without one or without points.
+bool PlanToPoint(TCharacterE* c, const TEVector3& point, float searchDistance, TCMoveTrack* track) {
+  TCPointTrackRequest request;
+  request.point = point;
+  request.searchDistance = searchDistance;
+  return PlanTrackToPoint(request, c, track) >= 0 && track->Count() > 0;
+}
+
+// What a move to a point changes in the motion: slower near turns, the
+// first factor at three quarters, the point as the target.
+void PointMotion(TCMoveMotion* motion, const TEVector3& point) {
+  motion->turnSlowDown = 1;
+  motion->farSpeedMultiplier *= 0.75f;
+  motion->position = point;
 }
 
 }  // namespace
@@ -86,7 +120,17 @@ int32_t TCDirectionMoveAE::Start(const int64_t* now) {
   pointMode = 0;
   if (!character) return -1;
   TCMoveTrack track;
-  if (!TraceTrack(character, direction, distance, &track)) {
+  TEVector3 point = {0.0f, 0.0f, 0.0f};
+  bool made;
+  const bool hasDirection = direction.x != 0.0f || direction.z != 0.0f;
+  if (pointAllowed && hasDirection && !StraightWalkFree(character, direction, distance)) {
+    pointMode = 1;
+    point = PointAlong(character, direction, distance);
+    made = PlanToPoint(character, point, std::fmax(2.0f * distance, 10.0f), &track);
+  } else {
+    made = TraceTrack(character, direction, distance, &track);
+  }
+  if (!made) {
     // Nothing to follow: face the direction instead.
     TurnTowardDirection(character, direction.x, direction.z, 1.0f);
     if (!HasTurnDirection(character)) StopMoving(character, true);
@@ -109,6 +153,10 @@ int32_t TCDirectionMoveAE::Start(const int64_t* now) {
   motion.speedBoost = speedBonus;
   motion.turnSpeed = turnSpeed;
   motion.secondSlowDown = 1;
+  if (pointMode) {
+    motion.moveKind = kMoveKindWalk;
+    PointMotion(&motion, point);
+  }
   BeginMoveMotion(track, character, motion);
   if (!PlayMoveResource(this, actionSelection, moveKind, 0)) {
     StopMoving(character, true);
@@ -139,20 +187,30 @@ bool TCDirectMoveAE::CanBeInterruptedBy(TActionEntity* next, const int64_t*) {
 
 int32_t TCDirectMoveAE::Start(const int64_t* now) {
   TCCustomMoveAE::Start(now);
+  pointMode = 0;
   if (!character) return -1;
   const TEVector3 here = character->GetLayerTransform().position;
   const TEVector3& target = description.target;
   if (here.x == target.x && here.z == target.z) return 0;
-  TCStraightMoveRequest request;
-  request.targetX = target.x;
-  request.targetZ = target.z;
+  const TEVector3 toward = {target.x - here.x, 0.0f, target.z - here.z};
   TCMoveTrack track;
-  if (PlanStraightMove(request, character, &track) < 0 || track.Count() == 0) {
+  bool made;
+  if (description.pointAllowed &&
+      !StraightWalkFree(character, toward, std::sqrt(toward.x * toward.x + toward.z * toward.z))) {
+    pointMode = 1;
+    made = PlanToPoint(character, target, 10.0f, &track);
+  } else {
+    TCStraightMoveRequest request;
+    request.targetX = target.x;
+    request.targetZ = target.z;
+    made = PlanStraightMove(request, character, &track) >= 0 && track.Count() > 0;
+  }
+  if (!made) {
     StopMoving(character, true);
     return -1;
   }
   if (description.face) {
-    TEVector2 d = {target.x - here.x, target.z - here.z};
+    TEVector2 d = {toward.x, toward.z};
     Vector2Normalize(&d);
     requiredFacingX = d.x;
     requiredFacingZ = d.y;
@@ -169,6 +227,7 @@ int32_t TCDirectMoveAE::Start(const int64_t* now) {
   motion.turnSpeed = description.turnSpeed;
   motion.farSpeedMultiplier = description.factor;
   motion.speedStart = description.startMode;
+  if (pointMode) PointMotion(&motion, target);
   BeginMoveMotion(track, character, motion);
   PlayMoveResource(this, description.actionSelection, description.moveKind, 0);
   return 0;
@@ -202,7 +261,17 @@ int32_t TCStepAE::Start(const int64_t* now) {
   pointMode = 0;
   if (!character) return -1;
   TCMoveTrack track;
-  if (!TraceTrack(character, direction, distance, &track)) {
+  TEVector3 point = {0.0f, 0.0f, 0.0f};
+  bool made;
+  const bool hasDirection = direction.x != 0.0f || direction.z != 0.0f;
+  if (pointAllowed && hasDirection && !StraightWalkFree(character, direction, 0.5f)) {
+    pointMode = 1;
+    point = PointAlong(character, direction, distance);
+    made = PlanToPoint(character, point, 10.0f, &track);
+  } else {
+    made = TraceTrack(character, direction, distance, &track);
+  }
+  if (!made) {
     if (std::isfinite(facePoint.x)) {
       const bool origin = facePoint.x == 0.0f && facePoint.y == 0.0f && facePoint.z == 0.0f;
       const TEVector3 here = character->GetLayerTransform().position;
@@ -218,7 +287,7 @@ int32_t TCStepAE::Start(const int64_t* now) {
   motion.speed = values[0];
   motion.acceleration = values[1];
   motion.turnSpeed = values[2];
-  motion.farSpeedMultiplier = 1.0f;
+  motion.farSpeedMultiplier = pointMode ? 0.75f : 1.0f;
   motion.facePoint = facePoint;
   motion.keepFacing = std::isfinite(facePoint.x) ? 0 : 1;
   BeginMoveMotion(track, character, motion);
@@ -233,6 +302,209 @@ int32_t TCStepAE::Start(const int64_t* now) {
 }
 
 bool TCStepAE::Update(const int64_t* now, const int64_t* elapsed) { return MovingTest(this, now, elapsed); }
+
+// ---------------------------------------------------------------------------
+// Smart move.
+
+namespace {
+
+constexpr int64_t kReplanInterval = 500000;  // microseconds between path plans
+constexpr float kTargetMoved2 = 0.01f;       // squared metres the target may drift
+constexpr float kArrived2 = 0.0001f;         // squared horizontal metres on the target
+constexpr float kFacingTolerance = 0.01f;
+
+float Distance2(const TEVector3& a, const TEVector3& b) {
+  const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+  return x * x + y * y + z * z;
+}
+
+}  // namespace
+
+TCSmartMoveAE::TCSmartMoveAE() { InitSmartMoveRequest(&request); }
+
+int32_t TCSmartMoveAE::Setup(const TCSmartMoveRequest& given) {
+  const TERef entity = given.target.entity;
+  request = given;
+  request.target.entity = entity;
+  state = kSteer;
+  lastTarget = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+  lastPlanTime = 0;
+  failing = 0;
+  failedSince = 0;
+  upperBody = 0;
+  return 0;
+}
+
+bool TCSmartMoveAE::ReadTarget(TEVector3* out, int32_t* error) const {
+  TMoveTarget target;
+  target.entity = request.target.entity;
+  target.node = request.target.node;
+  target.x = request.target.position.x;
+  target.y = request.target.position.y;
+  target.z = request.target.position.z;
+  TKZMoveDestination destination;
+  const int32_t result = ResolveMoveTarget(&destination, target, character ? character->GetEntityWorld() : nullptr);
+  if (error) *error = result;
+  if (result < 0 || !std::isfinite(destination.worldPosition.x)) {
+    if (error && result >= 0) *error = -1;
+    return false;
+  }
+  *out = destination.worldPosition;
+  return true;
+}
+
+bool TCSmartMoveAE::BeginMotion(const TCMoveTrack& track) {
+  TCMoveMotion motion;
+  InitMoveMotion(&motion);
+  motion.moveKind = request.moveKind;
+  motion.speed = request.speed;
+  motion.acceleration = request.acceleration;
+  motion.speedStart = request.startMode;
+  motion.farSpeedMultiplier = request.factor;
+  motion.turnSpeed = request.turnSpeed;
+  motion.turnInPlace = request.turnInPlace;
+  motion.thirdFlag = upperBody;
+  if (BeginMoveMotion(track, character, motion) < 0) return false;
+  TEVector3 target;
+  if (ReadTarget(&target)) lastTarget = target;
+  return true;
+}
+
+bool TCSmartMoveAE::Steer(const TEVector3& target) {
+  const TEVector3 here = character->GetWorldTransform().position;
+  const float x = target.x - here.x, z = target.z - here.z;
+  const float length = std::sqrt(x * x + z * z);
+  TCMoveTrack track;
+  TCStraightMoveRequest straight;
+  straight.directionX = length > 0.0f ? x / length : 0.0f;
+  straight.directionZ = length > 0.0f ? z / length : 1.0f;
+  straight.distance = length;
+  if (PlanStraightMove(straight, character, &track) < 0 || track.Count() == 0) return false;
+  return BeginMotion(track);
+}
+
+bool TCSmartMoveAE::PlanPath(const int64_t* now) {
+  lastPlanTime = *now;
+  bool planned = false;
+  if (request.approachMode == 0) {
+    TEVector3 target;
+    TKZNode node;
+    const TKZNode here = character->GetNode();
+    TKZWorld* world = character->GetEntityWorld();
+    if (ReadTarget(&target) && world && world->GetNodeManagerObject().WorldToNode(&node, target, here.layer)) {
+      TKZMoveSearchRecord search;
+      ConstructMoveSearch(&search);
+      TKZMoveTargetPoint point;
+      SetMoveTargetPointLocation(target, node, &point);
+      search.targets.Add(point);
+      TCMoveTrack track;
+      planned = PlanPathMove(character, search, &track) >= 0 && BeginMotion(track);
+    }
+  }
+  // Approach mode 1 needs a target entity that offers approach places for
+  // the character; no entity of these layers offers them, so it fails as an
+  // entity without approaches does. Other modes fail.
+  if (planned) {
+    failing = 0;
+    failedSince = 0;
+  } else if (!failing) {
+    failing = 1;
+    failedSince = *now;
+  }
+  return planned;
+}
+
+void TCSmartMoveAE::Finish() {
+  if (request.approachMode == 1) {
+    // The facing the target's approach asks for cannot be read (see
+    // PlanPath): the move ends without success.
+    runningFlags &= static_cast<uint8_t>(~kActionSucceeded);
+    state = kDone;
+    return;
+  }
+  runningFlags |= kActionSucceeded;
+  state = kDone;
+}
+
+int32_t TCSmartMoveAE::Start(const int64_t* now) {
+  TCCustomMoveAE::Start(now);
+  if (!character) return -1;
+  TCMoveAR* move = FindMoveResource(character, request.actionSelection, request.moveKind, 0);
+  upperBody = move && move->upperBody.GetAnimationResourceLink()->GetResource() ? 1 : 0;
+  if (request.approachMode == 1) {
+    state = kPath;
+    PlanPath(now);
+  } else {
+    TEVector3 target;
+    int32_t error = -1;
+    if (!ReadTarget(&target, &error)) return error;
+    state = kSteer;
+    Steer(target);
+  }
+  TREAnimationResource* clip = move ? move->GetAnimation() : nullptr;
+  if (!clip) {
+    ReportMissingMoveAction(character);
+    return 0;
+  }
+  WithdrawPerception();
+  resource = move;
+  PostPerception();
+  SetMultimediaSlot(&character->multimediaSlots, 0, &move->multimedia, -1);
+  SetMultimediaSlot(&character->multimediaSlots, kFootstepSlot, &move->footsteps, kFootstepArgument);
+  if (upperBody) PlayBlendedAnimation(&move->upperBody, 0.0f, 1.0f, false);
+  character->GetMixer()->SetMotionAnimation({clip, move->speed});
+  return 0;
+}
+
+bool TCSmartMoveAE::Update(const int64_t* now, const int64_t* elapsed) {
+  if (!IsRunning(now, elapsed) || !character) return false;
+  TEVector3 target;
+  if (!ReadTarget(&target)) return false;
+  if (request.timeLimit != -1 && *now - startTime >= request.timeLimit) return false;
+  const bool moving = IsCharacterMoving(character);
+  const bool targetMoved = !(Distance2(target, lastTarget) <= kTargetMoved2);
+  switch (state) {
+    case kSteer: {
+      if (moving) {
+        if (targetMoved) Steer(target);
+        break;
+      }
+      const TEVector3 here = character->GetWorldTransform().position;
+      const float x = target.x - here.x, z = target.z - here.z;
+      if (x * x + z * z <= kArrived2) {
+        runningFlags |= kActionSucceeded;
+        state = kDone;
+        break;
+      }
+      state = kPath;
+      PlanPath(now);
+      break;
+    }
+    case kPath:
+      if (!moving && character->motion.mode != kMotionSkid && !failing) {
+        state = kFinish;
+        Finish();
+      } else if (*now - lastPlanTime >= kReplanInterval && !(moving && !targetMoved)) {
+        PlanPath(now);
+      }
+      break;
+    case kFinish:
+      Finish();
+      break;
+    default:
+      break;
+  }
+  if (failing && request.retryLimit != -1 && *now - failedSince > request.retryLimit) return false;
+  return state != kDone;
+}
+
+void TCSmartMoveAE::Stop(const int64_t* now) {
+  TCActionE::Stop(now);
+  if (!character) return;
+  if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, TCCustomAE::kStopFade);
+  StopMoving(character, true);
+  ResetMotion(character, true);
+}
 
 // ---------------------------------------------------------------------------
 // Hop.
@@ -366,6 +638,11 @@ int32_t TCSkidAE::FillRequest(const TCActionRequest& request) {
   directionX = d->directionX;
   directionZ = d->directionZ;
   return 0;
+}
+
+int32_t TCSmartMoveAE::FillRequest(const TCActionRequest& request) {
+  const auto* d = RequestRecord<TCSmartMoveRequest>(request, kActionRequestSmartMove);
+  return d ? Setup(*d) : -1;
 }
 
 int32_t TCDirectMoveAE::FillRequest(const TCActionRequest& request) {

@@ -1,12 +1,13 @@
 // Movement actions without a resource class of their own: they borrow a
-// path move resource for their move kind and direction. So far the
-// direction move, the step, the hop and the skid.
+// path move resource for their move kind and direction: the direction
+// move, the direct move, the step, the smart move, the hop and the skid.
 //
 // Simulation thread only.
 #pragma once
 #include <cstdint>
 
 #include "game/Actions/MoveActions.h"
+#include "game/Characters/CharacterServices.h"
 
 // The quadrant of direction b seen from facing a: the angle between them
 // (0 to 2 pi) widened by pi/20 away from pi; pi/4 to 3 pi/4 gives 3, 5 pi/4
@@ -97,6 +98,46 @@ class TCStepAE : public TCCustomMoveAE {
   uint8_t pointAllowed = 1;
   uint8_t pointMode = 0;
   int32_t quadrant = 0;
+};
+
+// Follows a target, an entity or a point: straight at it while it can, by a
+// planned path otherwise.
+class TCSmartMoveAE : public TCCustomMoveAE {
+  TE_CLASS_INFO(TCSmartMoveAE, TCCustomMoveAE, 0x464459)
+
+ public:
+  enum : int32_t { kSteer = 1, kPath = 2, kFinish = 3, kDone = 4 };
+  // The starter's record (a TCSmartMoveRequest); other kinds are refused.
+  int32_t FillRequest(const TCActionRequest& request) override;
+  // Copies the request, the target's entity counted.
+  int32_t Setup(const TCSmartMoveRequest& given);
+  // Steers at the target (approach mode 0; an unreadable target fails with
+  // its error) or plans along the target's approaches (mode 1).
+  int32_t Start(const int64_t* now) override;
+  bool Update(const int64_t* now, const int64_t* elapsed) override;
+  // Fades the action track, stops the character and resets its motion.
+  void Stop(const int64_t* now) override;
+
+  TCSmartMoveRequest request;
+  int32_t state = kSteer;
+  TEVector3 lastTarget = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+  int64_t lastPlanTime = 0;
+  int64_t failedSince = 0;  // when re-planning began failing, while `failing`
+  uint8_t failing = 0;
+  uint8_t upperBody = 0;
+
+  TCSmartMoveAE();
+
+ private:
+  // The target's world position; false when it cannot be read.
+  bool ReadTarget(TEVector3* out, int32_t* error = nullptr) const;
+  // A straight track at the target; false without one.
+  bool Steer(const TEVector3& target);
+  // A path to the target or along its approaches; notes or clears the
+  // failure time.
+  bool PlanPath(const int64_t* now);
+  bool BeginMotion(const TCMoveTrack& track);
+  void Finish();
 };
 
 class TCHopMoveAE : public TCCustomMoveAE {

@@ -10,6 +10,8 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterStarters.h"
 #include "game/Characters/CharacterStartersMore.h"
+#include "game/Characters/CharacterQueries.h"
+#include "game/Settings/CharacterSettings.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REMixer.h"
@@ -605,6 +607,11 @@ bool TCJumpAE::CanBeInterruptedBy(TActionEntity*, const int64_t*) {
   }
 }
 
+int32_t JumpLandingEvent(bool startSteep, bool targetSteep) {
+  if (startSteep == targetSteep) return -1;
+  return startSteep ? kEventLandedWallToFloor : kEventLandedFloorToWall;
+}
+
 void TCJumpAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
   if (!character) return;
@@ -613,6 +620,15 @@ void TCJumpAE::Stop(const int64_t* now) {
                              &jump->anticipateMultimedia, &jump->landMultimedia};
     for (TMultimediaR* list : lists) character->multimedia.StopMultimedia(list, 0);
   }
+  TKZWorld* world = character->GetEntityWorld();
+  if (!world || startNode.layer == -1 || targetNode.layer == -1) return;
+  // Without the character settings only walls count as steep.
+  const TCharacterRS* settings = FindCharacterSettings(character->GetCharacterResource());
+  const float threshold = settings ? settings->wallSine : -__builtin_huge_valf();
+  const TKZNodeManager& nodes = world->GetNodeManagerObject();
+  const int32_t event =
+      JumpLandingEvent(IsSteepWalkPlaneNode(startNode, nodes, threshold), IsSteepWalkPlaneNode(targetNode, nodes, threshold));
+  if (event >= 0) character->FireScriptEvent(event, nullptr);
 }
 
 int32_t TCJumpAE::FillRequest(const TCActionRequest& request) {

@@ -93,6 +93,12 @@ class TCJumpAR : public TCActionR {
 // degrees up or down, else 2 vertical.
 int32_t JumpKindByAngle(const TEVector3& from, const TEVector3& to);
 
+// The script events a jump raises between a floor and a steep walk plane.
+enum : int32_t { kEventLandedWallToFloor = 44, kEventLandedFloorToWall = 45 };
+// 44 from a steep start node to a floor, 45 from a floor onto a steep target
+// node, -1 when both or neither are steep.
+int32_t JumpLandingEvent(bool startSteep, bool targetSteep);
+
 class TCJumpAE : public TCActionE {
   TE_CLASS_INFO(TCJumpAE, TCActionE, 0x464429)
 

@@ -204,7 +204,16 @@ class TCTurnAR : public TCCustomAR {
  public:
   const char* GetDisplayName() const override { return "Turn"; }
   void CreateActionEntity(TERef& out) override { CreateActionEntityById(0x4644b6, out); }
+  // As the custom resource's, then the turn angle from the animation.
+  void ResolveLinks(TEObject* newOwner, TEResourceManager* table) override;
+
+  float turnAngle = 0.0f;  // radians; computed, not saved
 };
+
+// The yaw the animation's "MOTION" track turns through: the absolute yaw of
+// its rotation at the track's end, negative when the yaw at half its length
+// is. `previous` without an animation or without such a track.
+float ComputeTurnAngle(const TREAnimationResource* animation, float previous);
 
 class TCTurnOldAR : public TCActionR {
   TE_CLASS_INFO(TCTurnOldAR, TCActionR, 0x46440f)

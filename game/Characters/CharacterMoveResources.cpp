@@ -1,10 +1,12 @@
 // The movement action resources' stored fields, properties and the path
 // move resource's query test.
+#include <cmath>
 #include <cstring>
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/CharacterActions.h"
+#include "base/Text/EString.h"
 #include "render/Models/REAnimation.h"
 
 namespace {
@@ -13,7 +15,40 @@ bool Setting(const TEPropertyAnswer& answer, const TEPropertyRequest* request, c
   return answer.IsSet() && request->name && std::strcmp(request->name, name) == 0;
 }
 
+// The rotation of the track at the time: its compressed samples when it has
+// them, else its rotation keys blended.
+bool TrackRotation(const TREAnimation* track, int64_t time, TEQuaternion* out) {
+  if (track->compressed.Sample(out, time)) return true;
+  return EvaluateRotation(out, time, &track->rotation, true);
+}
+
+// The rotation's turn about the vertical axis.
+float Yaw(const TEQuaternion& q) {
+  return std::atan2(2.0f * (q.w * q.y + q.x * q.z), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
+}
+
 }  // namespace
+
+float ComputeTurnAngle(const TREAnimationResource* animation, float previous) {
+  static const uint32_t motionHash = [] {
+    const uint32_t hash = HashStringDjb2("MOTION");
+    return hash == 0 ? 1u : hash;
+  }();
+  if (!animation) return previous;
+  const int32_t index = FindAnimation("MOTION", &animation->animations, motionHash);
+  const TREAnimation* track = index >= 0 ? animation->animations.GetAnimation(index) : nullptr;
+  if (!track) return previous;
+  TEQuaternion atEnd = {0.0f, 0.0f, 0.0f, 1.0f}, atHalf = {0.0f, 0.0f, 0.0f, 1.0f};
+  if (!TrackRotation(track, track->duration, &atEnd)) return previous;
+  TrackRotation(track, track->duration / 2, &atHalf);
+  const float angle = std::fabs(Yaw(atEnd));
+  return Yaw(atHalf) < 0.0f ? -angle : angle;
+}
+
+void TCTurnAR::ResolveLinks(TEObject* newOwner, TEResourceManager* table) {
+  TCCustomAR::ResolveLinks(newOwner, table);
+  turnAngle = ComputeTurnAngle(GetAnimation(), turnAngle);
+}
 
 void TCCustomMoveAR::SerializeFields(TEStorageStream* stream) {
   TCActionR::SerializeFields(stream);

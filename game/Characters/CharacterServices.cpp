@@ -24,16 +24,16 @@ void InitSpawnRequest(TCSpawnRequest* request) {
 }
 
 void InitSmartMoveRequest(TCSmartMoveRequest* request) {
-  request->mode = 2;
+  request->moveKind = 2;
   request->target.Clear();
-  request->targetFlag = 0;
-  request->firstTimeLimit = 30000000;
-  request->secondTimeLimit = 1000000;
-  for (float& d : request->distances) d = -1.0f;
+  request->approachMode = 0;
+  request->timeLimit = 30000000;
+  request->retryLimit = 1000000;
+  request->acceleration = request->speed = request->turnSpeed = -1.0f;
   request->factor = 1.0f;
-  request->flag = 1;
-  request->reservedByte = 0;
-  request->reserved.ReleaseRef();
+  request->startMode = 1;
+  request->turnInPlace = 0;
+  request->actionSelection = nullptr;
 }
 
 void InitMoveDescription(TCMoveDescription* request) {

@@ -29,17 +29,20 @@ struct TCSpawnRequest {
   int32_t reserved;
 };
 
+// What a smart move follows and how it moves (InitSmartMoveRequest).
 struct TCSmartMoveRequest {
-  int32_t mode;
+  int32_t moveKind;      // 1 walk, 2 run, 3 sprint, 4 step
   TCLocation target;
-  int32_t targetFlag;
-  int64_t firstTimeLimit;   // microseconds
-  int64_t secondTimeLimit;  // microseconds
-  float distances[3];
+  int32_t approachMode;  // 0 steer at the target first, 1 plan along its approaches
+  int64_t timeLimit;     // microseconds from the start; -1 none
+  int64_t retryLimit;    // microseconds of failed planning; -1 none
+  float acceleration;    // -1: the character resource's
+  float speed;
+  float turnSpeed;
   float factor;
-  int32_t flag;
-  uint8_t reservedByte;
-  TERef reserved;
+  int32_t startMode;
+  uint8_t turnInPlace;
+  const TEObject* actionSelection;  // searched first for the move resource; not counted
 };
 
 struct TCMoveDescription {

@@ -164,6 +164,26 @@ int32_t PlanPathMove(TCharacterE* c, const TKZMoveSearchRecord& search, TCMoveTr
 
 // ---- Ring spot ------------------------------------------------------------------------
 
+int32_t PlanTrackToPoint(const TCPointTrackRequest& request, TCharacterE* c, TCMoveTrack* track) {
+  const TKZNodeManager* nodes = NodesOf(c);
+  if (!nodes || c->GetNode().layer == -1) return -1;
+  TKZNode node;
+  if (!nodes->WorldToNode(&node, request.point, c->GetNode().layer)) return -1;
+  TKZMoveSearchRecord search;
+  ConstructMoveSearch(&search);
+  TKZMoveTargetPoint target;
+  SetMoveTargetPointLocation(request.point, node, &target);
+  search.targets.Add(target);
+  search.search.maximumCost = static_cast<int32_t>(std::fmax(request.searchDistance, 0.0f) * 2.0f);
+  TCMoveTrack route;
+  const int32_t result = PlanPathMove(c, search, &route);
+  if (result < 0) return result;
+  // A route that ends off the point's node did not get there.
+  if (route.Count() > 0 && route.Point(route.Count() - 1).node != node) return -1;
+  track->CopyFrom(route);
+  return result;
+}
+
 int32_t PlanRingSpotMove(TCharacterE* c, const TCRingSpotRequest& request, TCMoveTrack* track, TKZNode* spot) {
   TKZWorld* world = c ? c->GetEntityWorld() : nullptr;
   TKZMoveFinder* finder = world ? world->GetMoveFinder() : nullptr;

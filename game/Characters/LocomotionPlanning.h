@@ -52,6 +52,15 @@ struct TCStraightWalkStart {
 // The finder's route to the search's targets, cut by the stop distance, with
 // the final facing; the finder's result (the track untouched on failure).
 int32_t PlanPathMove(TCharacterE* character, const TKZMoveSearchRecord& search, TCMoveTrack* track);
+struct TCPointTrackRequest {
+  TEVector3 point = {0.0f, 0.0f, 0.0f};  // world
+  float searchDistance = 10.0f;         // metres the search may reach out
+};
+// A path-searched route to the node under the point on the character's
+// layer, searching at most the distance away; the character's own footprint
+// does not block it. The track may be empty (the point's node is the
+// character's own); negative when no route was found.
+int32_t PlanTrackToPoint(const TCPointTrackRequest& request, TCharacterE* character, TCMoveTrack* track);
 // A route to the free node inside the distance ring nearest to the point
 // ahead (into `spot` when given); 0 or -1.
 int32_t PlanRingSpotMove(TCharacterE* character, const TCRingSpotRequest& request, TCMoveTrack* track,

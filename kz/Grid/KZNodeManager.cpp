@@ -943,3 +943,11 @@ int32_t TKZNodeManager::RemoveDynamicField(int32_t column, int32_t row, TKZDynam
   delete field;  // its entity-field entries go back to the pool
   return 0;
 }
+
+bool IsSteepWalkPlaneNode(const TKZNode& node, const TKZNodeManager& nodes, float threshold) {
+  if (node.layer < TKZNodeManager::kFirstWalkPlaneLayer) return false;
+  const TKZDynamicWalkPlane* plane = nodes.FindWalkPlane(node.layer);
+  if (!plane) return false;
+  if (plane->surfaceType == 1) return true;
+  return plane->surfaceType == 0 && plane->GetUpVector().y < threshold;
+}

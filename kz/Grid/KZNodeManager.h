@@ -392,3 +392,9 @@ int32_t RotationLayerToWorld(int32_t layer, TEQuaternion* out, const TEQuaternio
                              const TKZNodeManager* nodes);
 int32_t RotationWorldToLayer(int32_t layer, TEQuaternion* out, const TEQuaternion& rotation,
                              const TKZNodeManager* nodes);
+
+// A node of a moving walk plane (layer 128 and above) that counts as a
+// wall: the plane's surface type 1, or type 0 with the height component of
+// its up direction below the threshold. False for other layers, other types
+// and a missing plane.
+bool IsSteepWalkPlaneNode(const TKZNode& node, const TKZNodeManager& nodes, float threshold);

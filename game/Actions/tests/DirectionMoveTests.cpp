@@ -1,5 +1,8 @@
-// Direction, step, hop and skid moves: the step quadrant, a direction the
-// character cannot follow, a hop that ends within one tick, a zero skid.
+// Direction, direct, step, smart, hop and skid moves: the step quadrant, a
+// direction the character cannot follow, moves that plan around a wall when
+// the line is blocked, a smart move following a point and ending at its
+// limits, one run of a path, a turn, a step and a jump, a hop that ends
+// within one tick, a zero skid.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +11,12 @@
 #include "game/Actions/ActionClasses.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/DirectionMoves.h"
+#include "game/Actions/JumpActions.h"
+#include "game/Actions/MoveRequests.h"
 #include "game/Actions/TurnActions.h"
+#include "base/Resource/EResourceManager.h"
 #include "game/Characters/tests/LocomotionFixture.h"
+#include "render/Models/REAnimation.h"
 
 using namespace locomotiontest;
 
@@ -46,7 +53,51 @@ class DirectionMoves : public LocomotionFixture {
   }
   void TearDown() override {
     for (TERef& ref : held) ref.As<TCharacterE>()->actionControl.Reset();
+    for (TERef& ref : moves) ref.As<TCMoveAR>()->ReleaseLinks();
+    kind.actionManager.defaultSet = nullptr;
     LocomotionFixture::TearDown();
+  }
+  // A move resource with a one-second animation, reached through the
+  // selection the moves are given.
+  TCMoveAR* MoveResource(int32_t mode) {
+    if (!clip) {
+      clip.Adopt(new TREAnimationResource);
+      clip.As<TREAnimationResource>()->duration = 1000000;
+      EXPECT_EQ(resources.RegisterResource(clip.As<TREAnimationResource>(), "[SYSTEM]RUN\\1", 1), S_OK);
+    }
+    moves.emplace_back();
+    moves.back().Adopt(new TCMoveAR);
+    auto* move = moves.back().As<TCMoveAR>();
+    move->mode = mode;
+    move->direction = 0;
+    move->weaponMask = 0xffffffffu;
+    move->animation.SetTargetByName("[SYSTEM]RUN\\1");
+    move->ResolveLinks(&kind, &resources);
+    selection.actionLink.action = move;
+    return move;
+  }
+  // The action in the character resource's default set, where searches
+  // without a selection end.
+  void InDefaultSet(TCActionR* action) {
+    kind.actionManager.defaultSet = &defaultSet;
+    TERef item;
+    item.Adopt(new TCActionSetItem);
+    item.As<TCActionSetItem>()->action = action;
+    defaultSet.items.Add(item.Get());
+  }
+  // A wall across x = 13 from z = 8 to 12: the line from (10, 10) east is
+  // blocked, the way round is open.
+  void WallAcross() {
+    for (int32_t z = 8; z <= 12; ++z) Wall(13, z);
+    MoveSystem().RebuildAllConnections();
+  }
+  TEVector3 At(int32_t x, int32_t z) {
+    TEVector3 p;
+    EXPECT_GE(Nodes().GetNodePosition({x, z, kTerrain}, &p), 0);
+    return p;
+  }
+  void RunOut(TCharacterE* c, int32_t ticks = 400) {
+    for (int32_t i = 0; i < ticks && events.kinds.empty(); ++i) Tick(c);
   }
   void Tick(TCharacterE* c) {
     UpdateCharacterMotion(c, kTick);
@@ -66,7 +117,11 @@ class DirectionMoves : public LocomotionFixture {
     void OnActionEvent(TCharacterE*, const TCActionEvent& event) override { kinds.push_back(event.kind); }
     std::vector<int32_t> kinds;
   } events;
-  std::vector<TERef> actions;
+  std::vector<TERef> actions, moves;
+  TEResourceManager resources;
+  TERef clip;
+  TCActionSelection selection;
+  TCActionSet defaultSet;
 };
 
 TEST_F(DirectionMoves, AnUnfollowableDirectionTurnsAndEndsAtTheNextUpdate) {
@@ -121,6 +176,219 @@ TEST_F(DirectionMoves, ADirectMoveEndingOffItsRequiredLayerFailsAtStart) {
   c->actionControl.QueueAction(onLayer, 1, 0x09);
   for (int32_t i = 0; i < 200 && events.kinds.empty(); ++i) Tick(c);
   EXPECT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded})) << "on the point";
+}
+
+TEST_F(DirectionMoves, ABlockedLineBecomesAMoveToThePointAroundTheWall) {
+  WallAcross();
+  struct Case {
+    uint8_t pointAllowed;
+    int32_t z;
+    bool reaches;
+  };
+  for (const Case& k : {Case{1, 10, true}, Case{0, 11, false}}) {
+    events.kinds.clear();
+    TCharacterE* c = Place(10, k.z);
+    TCDirectMoveSettings request;
+    request.target = At(18, k.z);
+    request.pointAllowed = k.pointAllowed;
+    auto* move = Make<TCDirectMoveAE>(c);
+    move->Setup(c, request);
+    c->actionControl.QueueAction(move, 1, 0x09);
+    RunOut(c);
+    EXPECT_EQ(move->pointMode, k.pointAllowed);
+    EXPECT_EQ(c->GetNode() == (TKZNode{18, k.z, kTerrain}), k.reaches) << int(k.pointAllowed);
+    EXPECT_EQ(events.kinds, (std::vector<int32_t>{k.reaches ? TCActionEvent::kSucceeded : TCActionEvent::kEnded}));
+  }
+}
+
+TEST_F(DirectionMoves, DirectionAndStepGoAroundABlockedLineWalkingAnOpenOneStraight) {
+  WallAcross();
+  MoveResource(kMoveKindRun);  // the resource by the move's own kind
+  TCharacterE* c = Place(10, 10);
+  auto* around = Make<TCDirectionMoveAE>(c);
+  around->direction = {2.0f, 0.0f, 0.0f};  // not unit: the point is still 4 m away
+  around->distance = 4.0f;
+  around->actionSelection = &selection;
+  c->actionControl.QueueAction(around, 1, 0x09);
+  Tick(c);
+  EXPECT_EQ(around->pointMode, 1);
+  EXPECT_EQ(c->motion.moveKind, kMoveKindWalk) << "a move to a point walks";
+  EXPECT_EQ(c->motion.facePointX, __builtin_huge_valf());
+  RunOut(c);
+  EXPECT_EQ(c->GetNode(), (TKZNode{18, 10, kTerrain})) << "around the wall onto the point";
+
+  events.kinds.clear();
+  TCharacterE* open = Place(10, 30);
+  auto* straight = Make<TCDirectionMoveAE>(open);
+  straight->direction = {1.0f, 0.0f, 0.0f};
+  straight->distance = 4.0f;
+  straight->actionSelection = &selection;
+  open->actionControl.QueueAction(straight, 1, 0x09);
+  Tick(open);
+  EXPECT_EQ(straight->pointMode, 0);
+  EXPECT_EQ(open->motion.moveKind, kMoveKindRun);
+  RunOut(open);
+  EXPECT_EQ(open->GetNode(), (TKZNode{18, 30, kTerrain}));
+
+  // A step whose first half metre is blocked plans to its point (and then
+  // fails: the character has no step resource).
+  for (int32_t z = 39; z <= 41; ++z) Wall(13, z);
+  MoveSystem().RebuildAllConnections();
+  for (const int32_t z : {40, 50}) {
+    TCharacterE* stepper = Place(12, z);
+    auto* step = Make<TCStepAE>(stepper);
+    step->direction = {1.0f, 0.0f, 0.0f};
+    step->distance = 2.0f;
+    stepper->actionControl.QueueAction(step, 1, 0x09);
+    Tick(stepper);
+    EXPECT_EQ(step->pointMode, z == 40 ? 1 : 0) << z;
+  }
+}
+
+TEST_F(DirectionMoves, SmartMoveSteersAtAPointAndPlansAroundAWall) {
+  WallAcross();
+  MoveResource(kMoveKindRun);
+  struct Case {
+    int32_t x, z;
+    bool straight;  // nothing in the way
+  };
+  for (const Case& k : {Case{10, 30, true}, Case{10, 10, false}}) {
+    events.kinds.clear();
+    TCharacterE* c = Place(k.x, k.z);
+    TCSmartMoveRequest request;
+    InitSmartMoveRequest(&request);
+    request.target.position = At(k.x + 8, k.z);
+    request.actionSelection = &selection;
+    auto* smart = Make<TCSmartMoveAE>(c);
+    smart->Setup(request);
+    c->actionControl.QueueAction(smart, 1, 0x09);
+    RunOut(c, 600);
+    EXPECT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded})) << k.z;
+    EXPECT_EQ(c->GetNode(), (TKZNode{k.x + 8, k.z, kTerrain})) << k.z;
+    EXPECT_EQ(c->motion.mode, kMotionNone) << "stopped";
+  }
+}
+
+TEST_F(DirectionMoves, SmartMoveEndsAtItsLimits) {
+  MoveResource(kMoveKindRun);
+  // Walled in: neither steering nor planning gets anywhere.
+  for (int32_t x = 9; x <= 11; ++x)
+    for (int32_t z = 9; z <= 11; ++z)
+      if (x != 10 || z != 10) Wall(x, z);
+  MoveSystem().RebuildAllConnections();
+  TCharacterE* c = Place(10, 10);
+  TCSmartMoveRequest request;
+  InitSmartMoveRequest(&request);
+  request.target.position = At(20, 10);
+  auto* smart = Make<TCSmartMoveAE>(c);
+  smart->Setup(request);
+  c->actionControl.QueueAction(smart, 1, 0x09);
+  Tick(c);
+  const int64_t started = c->localTime;
+  RunOut(c);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kEnded}));
+  const int64_t took = c->localTime - started;
+  EXPECT_GT(took, request.retryLimit) << "planning failed for longer than the retry limit";
+  EXPECT_LT(took, request.retryLimit + 200000);
+
+  // No retry limit: the time limit ends it.
+  events.kinds.clear();
+  request.retryLimit = -1;
+  request.timeLimit = 2000000;
+  auto* limited = Make<TCSmartMoveAE>(c);
+  limited->Setup(request);
+  c->actionControl.QueueAction(limited, 1, 0x09);
+  Tick(c);
+  const int64_t begun = c->localTime;
+  RunOut(c);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kEnded}));
+  EXPECT_NEAR(static_cast<double>(c->localTime - begun), 2000000.0, 100000.0);
+
+  // An unset target cannot be read: the start fails.
+  events.kinds.clear();
+  InitSmartMoveRequest(&request);
+  auto* unset = Make<TCSmartMoveAE>(c);
+  unset->Setup(request);
+  c->actionControl.QueueAction(unset, 1, 0x09);
+  Tick(c);
+  EXPECT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kEnded}));
+}
+
+// One character in one run, ticking as its update does: a path around a
+// wall, a turn, a side step and a jump to a node.
+TEST_F(DirectionMoves, WalksAroundAWallTurnsStepsAndJumpsInOneRun) {
+  WallAcross();
+  TCMoveAR* run = MoveResource(kMoveKindRun);
+  InDefaultSet(run);
+  for (const int32_t side : {1, 3}) {
+    TCMoveAR* step = MoveResource(kMoveKindStep);
+    step->direction = side;
+    InDefaultSet(step);
+  }
+  TERef jumpHeld;
+  jumpHeld.Adopt(new TCJumpAR);
+  InDefaultSet(jumpHeld.As<TCJumpAR>());
+  TCharacterE* c = Place(10, 10);
+  c->actionListener = &events;
+
+  // The path.
+  TKZMoveSearchRecord search;
+  ConstructMoveSearch(&search);
+  TKZMoveTargetPoint point;
+  SetMoveTargetPointLocation(At(20, 10), TKZNode{20, 10, kTerrain}, &point);
+  search.targets.Add(point);
+  auto* move = Make<TCMoveAE>(c);
+  move->Setup(c, search);
+  c->actionControl.QueueAction(move, 1, 0x09);
+  RunOut(c);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
+  EXPECT_EQ(c->GetNode(), (TKZNode{20, 10, kTerrain}));
+
+  // The turn back west.
+  events.kinds.clear();
+  TCTurnRequest turn;
+  InitTurnRequest(&turn);
+  turn.directionX = -1.0f;
+  turn.directionZ = 0.0f;
+  ASSERT_GE(QueueTurnAction(c, turn), 0);
+  RunOut(c);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
+  float x = 0.0f, z = 0.0f;
+  GetWorldFacing2D(c, &x, &z);
+  EXPECT_NEAR(x, -1.0f, 0.01f);
+
+  // A step to the side, facing kept.
+  events.kinds.clear();
+  auto* step = Make<TCStepAE>(c);
+  step->direction = {0.0f, 0.0f, 1.0f};
+  step->distance = 1.0f;
+  c->actionControl.QueueAction(step, 1, 0x09);
+  RunOut(c);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
+  EXPECT_TRUE(step->quadrant == 1 || step->quadrant == 3) << step->quadrant;
+  EXPECT_EQ(step->resource->IsKindOf(TCMoveAR::kClassId), true);
+  EXPECT_EQ(c->GetNode(), (TKZNode{20, 12, kTerrain}));
+  GetWorldFacing2D(c, &x, &z);
+  EXPECT_NEAR(x, -1.0f, 0.01f) << "a step keeps the facing";
+
+  // A jump over to a node.
+  events.kinds.clear();
+  TCMoveRequest request;
+  InitAttachTarget(&request.attachTarget);
+  InitMoveRequest(&request);
+  request.targetKind = kMoveTargetKindNode;
+  request.targetNode = {24, 12, kTerrain};
+  request.arcMode = 2;
+  request.minimumHeight = request.maximumHeight = 1.0f;
+  request.anticipate = 0;
+  ASSERT_GE(StartJumpAction(c, request, nullptr), 0);
+  RunOut(c);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
+  EXPECT_EQ(c->GetNode(), (TKZNode{24, 12, kTerrain}));
+  const TEVector3 landed = c->GetWorldTransform().position, node = At(24, 12);
+  EXPECT_NEAR(landed.x, node.x, 0.01f);
+  EXPECT_NEAR(landed.z, node.z, 0.01f);
+  jumpHeld.As<TCJumpAR>()->ReleaseLinks();
 }
 
 TEST_F(DirectionMoves, AHopCloserThanOneTicksStepEndsInThatTick) {

@@ -32,6 +32,13 @@ TEST(JumpKind, VerticalAboveAndBelowHorizontalUpToFortyFiveDegrees) {
     EXPECT_EQ(JumpKindByAngle({0, 0, 0}, c.to), c.kind) << c.to.x << " " << c.to.y << " " << c.to.z;
 }
 
+TEST(JumpKind, LandingEventsOnlyBetweenAFloorAndAWall) {
+  EXPECT_EQ(JumpLandingEvent(true, false), 44) << "wall to floor";
+  EXPECT_EQ(JumpLandingEvent(false, true), 45) << "floor to wall";
+  EXPECT_EQ(JumpLandingEvent(true, true), -1);
+  EXPECT_EQ(JumpLandingEvent(false, false), -1);
+}
+
 TEST(JumpResource, ArcSettersKeepTheRangeInOrder) {
   TCJAJumpArcR arc;
   arc.SetMinimum(2.0f);

@@ -1,4 +1,5 @@
 // Turn actions: the old-style turn resource's stored form and clamps, the
+// turn resource's angle from its animation's "MOTION" track, the
 // special turn's animation choice and its rotation between the moments, and
 // how turns give way to other actions.
 #include <gtest/gtest.h>
@@ -8,10 +9,12 @@
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "base/Resource/EResourceManager.h"
 #include "game/Actions/ActionClasses.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/TurnActions.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
+#include "render/Models/REAnimation.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -49,6 +52,53 @@ TEST(TurnResource, SettersClampSpeedAndKeepTheMomentsInOrder) {
   EXPECT_EQ(turn.endMoment, 0.6f) << "below the start: the start";
   EXPECT_TRUE(SetObjectProperty(&turn, "Type", 2));
   EXPECT_EQ(turn.turnType, 2);
+}
+
+// An animation with one track of the name turning about the vertical axis:
+// no turn at its start, `half` radians at half its second, `end` at its end.
+TERef TurningAnimation(const char* name, float half, float end) {
+  TERef held;
+  held.Adopt(new TREAnimationResource);
+  auto* animation = held.As<TREAnimationResource>();
+  TERef track;
+  track.Adopt(new TREAnimation);
+  auto* t = track.As<TREAnimation>();
+  t->SetName(name);
+  t->duration = 1000000;
+  auto yaw = [](float a) { return TEQuaternion{0.0f, std::sin(a * 0.5f), 0.0f, std::cos(a * 0.5f)}; };
+  t->rotation.AddKey(0, yaw(0.0f));
+  t->rotation.AddKey(500000, yaw(half));
+  t->rotation.AddKey(1000000, yaw(end));
+  animation->animations.Add(t);
+  return held;
+}
+
+TEST(TurnResource, TurnAngleFromTheMotionTrack) {
+  struct Case {
+    const char* track;
+    float half, end, angle;
+  };
+  const Case cases[] = {
+      {"MOTION", 0.5f, 1.5f, 1.5f},   {"MOTION", -0.5f, -1.5f, -1.5f},
+      {"MOTION", -0.5f, 1.5f, -1.5f},  // the sign from half way
+      {"MOTION", 0.5f, -1.5f, 1.5f},   {"Motion", 0.5f, 1.5f, 0.25f},  // no "MOTION": as it was
+  };
+  for (const Case& c : cases) {
+    const TERef animation = TurningAnimation(c.track, c.half, c.end);
+    EXPECT_NEAR(ComputeTurnAngle(animation.As<TREAnimationResource>(), 0.25f), c.angle, 1e-4f)
+        << c.track << " " << c.half << " " << c.end;
+  }
+  EXPECT_EQ(ComputeTurnAngle(nullptr, 0.25f), 0.25f) << "no animation";
+
+  // Resolving the resource's links computes it.
+  TEResourceManager resources;
+  const TERef animation = TurningAnimation("MOTION", -0.5f, -1.0f);
+  ASSERT_EQ(resources.RegisterResource(animation.As<TREAnimationResource>(), "[SYSTEM]TURN\\1", 1), S_OK);
+  TCTurnAR turn;
+  turn.animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]TURN\\1");
+  turn.ResolveLinks(nullptr, &resources);
+  EXPECT_NEAR(turn.turnAngle, -1.0f, 1e-4f);
+  turn.ReleaseLinks();
 }
 
 TEST(TurnResource, StoredFieldsAndTypeOneReadsBackZero) {

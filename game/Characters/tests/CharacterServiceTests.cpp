@@ -30,14 +30,16 @@ TEST(CharacterRecordResets, EachWritesItsResetValues) {
   smart.target.position = {1.0f, 2.0f, 3.0f};
   smart.target.node = {1, 2, 3};
   InitSmartMoveRequest(&smart);
-  EXPECT_EQ(smart.mode, 2);
+  EXPECT_EQ(smart.moveKind, 2);
   EXPECT_EQ(smart.target.node, TKZNode{});
   EXPECT_EQ(smart.target.position.z, kInf);
-  EXPECT_EQ(smart.firstTimeLimit, 30000000);
-  EXPECT_EQ(smart.secondTimeLimit, 1000000);
-  EXPECT_EQ(smart.distances[2], -1.0f);
+  EXPECT_EQ(smart.timeLimit, 30000000);
+  EXPECT_EQ(smart.retryLimit, 1000000);
+  EXPECT_EQ(smart.turnSpeed, -1.0f);
   EXPECT_EQ(smart.factor, 1.0f);
-  EXPECT_EQ(smart.flag, 1);
+  EXPECT_EQ(smart.startMode, 1);
+  EXPECT_EQ(smart.approachMode, 0);
+  EXPECT_EQ(smart.actionSelection, nullptr);
 
   TCMoveDescription move;
   std::memset(static_cast<void*>(&move), 0x5a, sizeof move);

@@ -1,6 +1,6 @@
 // The node manager: node geometry and its failures, the nearest-node and
 // cylinder searches, the entity-field entries with deferred updates, the
-// ray cast's filter and the node line walker.
+// ray cast's filter, the node line walker and the steep walk-plane test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,9 @@
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZNodeFilter.h"
 #include "kz/Grid/KZTerrainField.h"
+#include "kz/Grid/KZWalkPlane.h"
+#include "kz/Grid/KZWalkPlaneManager.h"
+#include "kz/World/KZWorld.h"
 #include "kz/Grid/tests/TerrainGround.h"
 #include "render/Models/REColliderResource.h"
 
@@ -273,6 +276,43 @@ TEST(NodeManager, StepsAndInterpolatedHeightsFollowTheCells) {
   ground.nodes.GetNodeHeight({9, 4, 127}, &h10);
   ASSERT_EQ(0, ground.nodes.GetInterpolatedHeight({8, 4, 127}, 4.5f, 2.25f, &h));
   EXPECT_NEAR(0.5f * (h00 + h10), h, 1e-5f);
+}
+
+TEST(NodeManager, SteepWalkPlaneNodesByTypeAndUpDirection) {
+  TERef worldRef;
+  worldRef.Adopt(new TKZWorld);
+  auto& world = *worldRef.As<TKZWorld>();
+  TKZNodeManager& nodes = world.GetNodeManagerObject();
+  nodes.SetNodeSize(1024, 1024);
+  nodes.Init(128, 128);
+  const float tilt = 1.2f;  // about the x axis: up (0, cos, sin), cos 1.2 = 0.36
+  const TEQuaternion tilted = {std::sin(tilt * 0.5f), 0.0f, 0.0f, std::cos(tilt * 0.5f)};
+  const TEQuaternion level = {0.0f, 0.0f, 0.0f, 1.0f};
+  struct Case {
+    int32_t type;
+    bool tiltedPlane;
+    float threshold;
+    bool steep;
+  };
+  const Case cases[] = {
+      {1, false, 0.5f, true},   // a wall whatever its slope
+      {0, true, 0.5f, true},    // judged by the up direction
+      {0, true, 0.3f, false},   {0, false, 1.0f, false},  // y 1 is not below 1
+      {2, true, 0.5f, false},   // any other type is a floor
+  };
+  for (const Case& c : cases) {
+    TERef planeRef;
+    planeRef.Adopt(new TKZDynamicWalkPlane);
+    auto* plane = planeRef.As<TKZDynamicWalkPlane>();
+    plane->SetPlacement({10.0f, 5.0f, 10.0f}, c.tiltedPlane ? tilted : level);
+    plane->surfaceType = c.type;
+    ASSERT_EQ(0, world.GetDynamicWalkPlanes().AddPlane(plane));
+    const TKZNode node = {260, 260, plane->layerId};
+    EXPECT_EQ(IsSteepWalkPlaneNode(node, nodes, c.threshold), c.steep) << c.type << " " << c.threshold;
+    world.GetDynamicWalkPlanes().RemovePlane(plane);
+    EXPECT_FALSE(IsSteepWalkPlaneNode(node, nodes, c.threshold)) << "the plane is gone";
+  }
+  EXPECT_FALSE(IsSteepWalkPlaneNode({10, 10, 127}, nodes, 2.0f)) << "a fixed layer";
 }
 
 }  // namespace
