@@ -290,8 +290,8 @@ int32_t TCharacterE::StartSmartMoveTo(const TCLocation& target, int32_t value) {
   TCSmartMoveRequest request;
   InitSmartMoveRequest(&request);
   request.target = target;
-  request.targetFlag = 1;
-  request.mode = value;
+  request.approachMode = 1;
+  request.moveKind = value;
   return StartSmartMove(request);
 }
 
