@@ -5,6 +5,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Actions/ActionHelpers.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -19,15 +20,7 @@ namespace {
 constexpr int32_t kHibernating = 4;
 constexpr uint32_t kExplosiveItem = 0x46203e;  // explosives are never frenzied
 
-template <class T>
-void MakeAction(TERef& out) {
-  T* object = new T;
-  if (!object) return;
-  out = object;
-  object->Release();
-}
-
-TKZAnimationLink* AnimationOf(TActionResource* resource) {
+TKZAnimationLink* AnimationOfLink(TActionResource* resource) {
   return resource && resource->IsKindOf(TCCustomAR::kClassId) ? &static_cast<TCCustomAR*>(resource)->animation
                                                                 : nullptr;
 }
@@ -40,10 +33,6 @@ void FadeActionTrack(TCActionE* action, TCharacterE* character) {
 // Half the duration has passed (an open-ended one at once).
 bool PastHalf(const TActionEntity* action, int64_t now) {
   return action->duration == -1 || now - action->startTime > action->duration / 2;
-}
-
-bool Setting(const TEPropertyAnswer& answer, const TEPropertyRequest* request, const char* name) {
-  return answer.IsSet() && request->name && std::strcmp(request->name, name) == 0;
 }
 
 }  // namespace
@@ -67,7 +56,7 @@ void TCDevourAR::CreateActionEntity(TERef& out) { MakeAction<TCDevourAE>(out); }
 int32_t TCDevourAE::Start(const int64_t* now) {
   const int32_t result = TCActionE::Start(now);
   if (result < 0) return result;
-  return PlayAnimation(AnimationOf(resource), 0.0f, 0.0f) < 0 ? -1 : 0;
+  return PlayAnimation(AnimationOfLink(resource), 0.0f, 0.0f) < 0 ? -1 : 0;
 }
 
 bool TCDevourAE::Update(const int64_t* now, const int64_t* elapsed) {
@@ -147,13 +136,13 @@ void TCGestureActionR::AccessProperty(TEPropertyRequest* request, TEPropertyValu
   answer.Enum("Gesture Type", "", 0x46601e, &gestureType);
   answer.Enum("Play Mode", "", 0x46601d, &playMode);
   answer.Float("Loop Time (>=0.0 sec)", "", &loopTime);
-  if (Setting(answer, request, "Loop Time (>=0.0 sec)") && !(loopTime >= 0.0f)) loopTime = 0.0f;
+  if (IsSettingNamed(answer, request, "Loop Time (>=0.0 sec)") && !(loopTime >= 0.0f)) loopTime = 0.0f;
 }
 
 int32_t TCGestureAE::Start(const int64_t* now) {
   if (const int32_t result = TCActionE::Start(now); result < 0) return result;
   if (!resource) return -1;
-  TKZAnimationLink* link = AnimationOf(resource);
+  TKZAnimationLink* link = AnimationOfLink(resource);
   const bool ours = resource->GetInstanceSize() == sizeof(TCGestureActionR);
   const int32_t mode = ours ? static_cast<TCGestureActionR*>(resource)->playMode : 0;
   const float loop = ours ? static_cast<TCGestureActionR*>(resource)->loopTime : 0.0f;
@@ -215,7 +204,7 @@ void TCFrenzyAR::CreateActionEntity(TERef& out) { MakeAction<TCFrenzyAE>(out); }
 
 int32_t TCFrenzyAE::Start(const int64_t* now) {
   if (const int32_t result = TCActionE::Start(now); result < 0) return result;
-  TKZAnimationLink* link = AnimationOf(resource);
+  TKZAnimationLink* link = AnimationOfLink(resource);
   if (const int32_t played = PlayAnimation(link, 0.0f, 0.0f); played < 0) return played;
   const TEResource* animation = link->GetAnimationResourceLink()->GetResource();
   frenzyStart = *now;

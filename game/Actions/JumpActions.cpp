@@ -7,6 +7,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
+#include "game/Actions/ActionHelpers.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterStarters.h"
 #include "game/Characters/CharacterStartersMore.h"
@@ -33,10 +34,6 @@ TREAnimationResource* AnimationOf(const TREAnimationLink& link) {
   TEResource* target = const_cast<TREAnimationLink&>(link).GetResource();
   return target && target->IsKindOf(TREAnimationResource::kClassId) ? static_cast<TREAnimationResource*>(target)
                                                                     : nullptr;
-}
-
-bool Setting(const TEPropertyAnswer& answer, const TEPropertyRequest* request, const char* name) {
-  return answer.IsSet() && request->name && std::strcmp(request->name, name) == 0;
 }
 
 TEVector3 Sub(const TEVector3& a, const TEVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -80,13 +77,13 @@ void TCJAJumpArcR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* v
                "The minimum jump arc scale factor. This factor will simply be multiplied by the  total jump distance "
                "in order to obtain the jump height.",
                &staged);
-  if (Setting(answer, request, "Min. Arc Scale (>= 0.0)")) SetMinimum(staged);
+  if (IsSettingNamed(answer, request, "Min. Arc Scale (>= 0.0)")) SetMinimum(staged);
   staged = maximum;
   answer.Float("Max. Arc Scale (>= 0.0)",
                "The maximum jump arc scale factor. This factor will simply be multiplied by the  total jump distance "
                "in order to obtain the jump height.",
                &staged);
-  if (Setting(answer, request, "Max. Arc Scale (>= 0.0)")) SetMaximum(staged);
+  if (IsSettingNamed(answer, request, "Max. Arc Scale (>= 0.0)")) SetMaximum(staged);
 }
 
 void TCJumpAR::SerializeFields(TEStorageStream* stream) {
@@ -152,7 +149,7 @@ void TCJumpAR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value
        &backwardMultimedia},
   };
   for (const Held& h : held)
-    if (!Setting(answer, request, h.name)) answer.Member(h.name, h.description, h.type, h.member);
+    if (!IsSettingNamed(answer, request, h.name)) answer.Member(h.name, h.description, h.type, h.member);
   answer.Float("Jump Animation Fade-In (>= 0.0) (s)", "The jump animation fade-in duration.", &jumpFadeIn);
   answer.Float("Jump Animation Fade-Out (>= 0.0) (s)", "The jump animation fade-out duration.", &jumpFadeOut);
   const Held later[] = {
@@ -174,7 +171,7 @@ void TCJumpAR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value
        &verticalArc},
   };
   for (const Held& h : later)
-    if (!Setting(answer, request, h.name)) answer.Member(h.name, h.description, h.type, h.member);
+    if (!IsSettingNamed(answer, request, h.name)) answer.Member(h.name, h.description, h.type, h.member);
   const char* scale = "A scale factor that will be applied to the internally computed jump speed.";
   answer.Float("Horizontal Jump Speed Scale (> 0.0)", scale, &horizontalSpeedScale);
   answer.Float("Vertical Jump Speed Scale (> 0.0)", scale, &verticalSpeedScale);

@@ -2,6 +2,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Actions/ActionHelpers.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -10,14 +11,6 @@
 #include "render/Models/REMixer.h"
 
 namespace {
-
-template <class T>
-void MakeAction(TERef& out) {
-  T* object = new T;
-  if (!object) return;
-  out = object;
-  object->Release();
-}
 
 // The entity is in a world: registered with a manager.
 bool InWorld(const TEObject* object) {
@@ -29,7 +22,7 @@ void FadeActionTrack(TCActionE* action, TCharacterE* character) {
     character->GetMixer()->animationMixer.StopTrack(track, TCCustomAE::kStopFade);
 }
 
-TKZAnimationLink* AnimationOf(TActionResource* resource) {
+TKZAnimationLink* AnimationOfLink(TActionResource* resource) {
   return resource && resource->IsKindOf(TCCustomAR::kClassId) ? &static_cast<TCCustomAR*>(resource)->animation
                                                                 : nullptr;
 }
@@ -96,7 +89,7 @@ void TCTriggerActionR::AccessProperty(TEPropertyRequest* request, TEPropertyValu
 int32_t TCTriggerAE::Start(const int64_t* now) {
   const int32_t result = TCActionE::Start(now);
   if (result < 0) return result;
-  return PlayAnimation(AnimationOf(resource), 0.0f, 0.0f) < 0 ? -1 : 0;
+  return PlayAnimation(AnimationOfLink(resource), 0.0f, 0.0f) < 0 ? -1 : 0;
 }
 
 bool TCTriggerAE::Update(const int64_t* now, const int64_t* elapsed) {
@@ -169,7 +162,7 @@ int32_t TCAbsorbAE::Start(const int64_t* now) {
   const float reach = character->GetTouchRange() + 1.0f;
   if (dx * dx + dy * dy + dz * dz > reach * reach) return -1;
   if (!TargetAnswers()) return -1;
-  return PlayBlendedAnimation(AnimationOf(resource), 0.0f, 0.0f, false) < 0 ? -1 : 0;
+  return PlayBlendedAnimation(AnimationOfLink(resource), 0.0f, 0.0f, false) < 0 ? -1 : 0;
 }
 
 bool TCAbsorbAE::AbsorbTick() {

@@ -6,6 +6,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
+#include "game/Actions/ActionHelpers.h"
 #include "game/Characters/Character.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
@@ -16,14 +17,6 @@ namespace {
 constexpr float kTumbleGravity = 9.81f;
 constexpr float kMaxDistance = 20.0f;
 constexpr int64_t kTrackFade = 200000;
-
-template <class T>
-void MakeAction(TERef& out) {
-  T* object = new T;
-  if (!object) return;
-  out = object;
-  object->Release();
-}
 
 int64_t LengthOf(TKZAnimationLink& link) {
   TEResource* target = link.GetAnimationResourceLink()->GetResource();

@@ -8,29 +8,12 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EStrings.h"
+#include "game/Actions/ActionHelpers.h"
 #include "game/Characters/Character.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REMixer.h"
 
 namespace {
-
-template <class T>
-void MakeAction(TERef& out) {
-  T* object = new T;
-  if (!object) return;
-  out = object;
-  object->Release();
-}
-
-bool Setting(const TEPropertyAnswer& answer, const TEPropertyRequest* request, const char* name) {
-  return answer.IsSet() && request->name && std::strcmp(request->name, name) == 0;
-}
-
-TREAnimationResource* AnimationOf(TKZAnimationLink& link) {
-  TEResource* target = link.GetAnimationResourceLink()->GetResource();
-  return target && target->IsKindOf(TREAnimationResource::kClassId) ? static_cast<TREAnimationResource*>(target)
-                                                                    : nullptr;
-}
 
 // The stage's saved fields: animation then multimedia.
 constexpr int32_t kAnimationField[TCSubduedAR::kStageCount] = {20, 22, 28, 24, 26, 30, 32, 34};
@@ -173,7 +156,7 @@ int32_t TCSubduedAE::StartPhase(int64_t now) {
   auto* subdued = static_cast<TCSubduedAR*>(resource);
   const int32_t stage = phase - 1;
   TKZAnimationLink* link = &subdued->animations[stage];
-  TREAnimationResource* animation = AnimationOf(*link);
+  TREAnimationResource* animation = AnimationOfLink(*link);
   if (!animation) {
     std::string text = character->name.CStr();
     text += " Subdued action is missing animation for: ";
@@ -230,7 +213,7 @@ void TCStumbleBackCR::AccessProperty(TEPropertyRequest* request, TEPropertyValue
   TCCustomAR::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Float("Animation Distance", "The distance that the animation has moved the character", &animationDistance);
-  if (Setting(answer, request, "Animation Distance") && !(animationDistance >= 0.1f)) animationDistance = 0.1f;
+  if (IsSettingNamed(answer, request, "Animation Distance") && !(animationDistance >= 0.1f)) animationDistance = 0.1f;
   answer.Enum("Direction", "Direction that the character is stumbling in", 0x464305, &direction);
 }
 
@@ -255,7 +238,7 @@ int32_t TCStumbleBackCE::Start(const int64_t* now) {
   const float full = stumbleR->animationDistance;
   const float covered = distance < full ? distance : full;
   const float ratio = full > 0.0f ? covered / full : 0.0f;
-  TREAnimationResource* animation = AnimationOf(stumbleR->animation);
+  TREAnimationResource* animation = AnimationOfLink(stumbleR->animation);
   if (!animation) return -1;
   TCTrackStartParams params;
   params.animation = animation;

@@ -7,6 +7,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
 #include "game/Behaviors/ThrownBehavior.h"
+#include "game/Actions/ActionHelpers.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -19,24 +20,6 @@
 #include "render/Models/REMixer.h"
 
 namespace {
-
-template <class T>
-void MakeAction(TERef& out) {
-  T* object = new T;
-  if (!object) return;
-  out = object;
-  object->Release();
-}
-
-bool Setting(const TEPropertyAnswer& answer, const TEPropertyRequest* request, const char* name) {
-  return answer.IsSet() && request->name && std::strcmp(request->name, name) == 0;
-}
-
-TREAnimationResource* AnimationOf(TKZAnimationLink& link) {
-  TEResource* target = link.GetAnimationResourceLink()->GetResource();
-  return target && target->IsKindOf(TREAnimationResource::kClassId) ? static_cast<TREAnimationResource*>(target)
-                                                                    : nullptr;
-}
 
 float NotNegative(float value) { return value < 0.0f ? 0.0f : value; }
 
@@ -79,9 +62,9 @@ void TCPlummetAR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
   TCCustomAR::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Float("Terminal Velocity", "Max speed character can fall at", &terminalVelocity);
-  if (Setting(answer, request, "Terminal Velocity")) terminalVelocity = NotNegative(terminalVelocity);
+  if (IsSettingNamed(answer, request, "Terminal Velocity")) terminalVelocity = NotNegative(terminalVelocity);
   answer.Float("Max Survivable Speed", "Max speed character can fall at and survive", &maxSurvivableSpeed);
-  if (Setting(answer, request, "Max Survivable Speed")) maxSurvivableSpeed = NotNegative(maxSurvivableSpeed);
+  if (IsSettingNamed(answer, request, "Max Survivable Speed")) maxSurvivableSpeed = NotNegative(maxSurvivableSpeed);
   if (!answer.IsSet()) {
     answer.Member("Ground Hit Anim", "Anim to play when the character hits the ground", 0x400203,
                   &groundHitAnimation);
@@ -89,7 +72,7 @@ void TCPlummetAR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
                   &standUpAnimation);
   }
   answer.Float("Stun Time", "Time that the character lies stunned on the ground before standing up", &stunTime);
-  if (Setting(answer, request, "Stun Time")) stunTime = NotNegative(stunTime);
+  if (IsSettingNamed(answer, request, "Stun Time")) stunTime = NotNegative(stunTime);
   answer.Float("Character Radius", "Radius of the character we're throwing", &characterRadius);
 }
 
@@ -145,12 +128,12 @@ void TCThrowAR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* valu
   TEPropertyAnswer answer(request, value);
   answer.Float("Release Time (Seconds)", "Time into the animation that we release the thing we're holding",
                &releaseTime);
-  if (Setting(answer, request, "Release Time (Seconds)") && !(releaseTime > 0.0f)) releaseTime = 0.0f;
+  if (IsSettingNamed(answer, request, "Release Time (Seconds)") && !(releaseTime > 0.0f)) releaseTime = 0.0f;
   if (!answer.IsSet())
     answer.Member("Projectile Damage", "Damage that the thrown entity does to things it hits", 0x400203,
                   &projectileDamage);
   answer.Float("Throw Speed", "Speed at which we throw things", &throwSpeed);
-  if (Setting(answer, request, "Throw Speed") && !(throwSpeed >= 5.0f)) throwSpeed = 5.0f;
+  if (IsSettingNamed(answer, request, "Throw Speed") && !(throwSpeed >= 5.0f)) throwSpeed = 5.0f;
   answer.Float("Damage Radius", "Radius of the damage area of effect", &damageRadius);
 }
 
@@ -179,7 +162,7 @@ int32_t TCPlummetAE::Start(const int64_t* now) {
   TCActionE::Start(now);
   if (!character) return -1;
   if (TCPlummetAR* plummet = Plummet()) {
-    if (TREAnimationResource* fall = AnimationOf(plummet->animation)) {
+    if (TREAnimationResource* fall = AnimationOfLink(plummet->animation)) {
       TCTrackBlendParams params;
       params.animation = fall;
       params.fade = 100000;
@@ -373,7 +356,7 @@ void TCPlummetAE::Land(const TKZNode* node, const TEVector3& position) {
 
 void TCPlummetAE::StandUp() {
   TCPlummetAR* plummet = Plummet();
-  TREAnimationResource* animation = plummet ? AnimationOf(plummet->standUpAnimation) : nullptr;
+  TREAnimationResource* animation = plummet ? AnimationOfLink(plummet->standUpAnimation) : nullptr;
   if (!animation) {
     phase = kDone;
     return;

@@ -8,6 +8,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
+#include "game/Actions/ActionHelpers.h"
 #include "game/Characters/Character.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
@@ -30,10 +31,6 @@ int64_t LengthOf(TKZAnimationLink& link) {
   return target && target->IsKindOf(TREAnimationResource::kClassId)
              ? static_cast<TREAnimationResource*>(target)->duration
              : 0;
-}
-
-bool Setting(const TEPropertyAnswer& answer, const TEPropertyRequest* request, const char* name) {
-  return answer.IsSet() && request->name && std::strcmp(request->name, name) == 0;
 }
 
 // A rotation looking along the direction with y up; false when it has no
@@ -94,7 +91,7 @@ void TCWarpAR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value
       {"Warp Animation", "The animation that is played looped while warping.", 0x400203, &warpAnimation},
   };
   for (const Held& h : held)
-    if (!Setting(answer, request, h.name)) answer.Member(h.name, h.description, h.type, h.member);
+    if (!IsSettingNamed(answer, request, h.name)) answer.Member(h.name, h.description, h.type, h.member);
   static const char* const kXZ =
       "If set to true then the character will only be rotated in the XZ plane. This is useful when the character "
       "warps to location that are at different heights so that it will not end up looking upwards or downwards at "
@@ -105,14 +102,14 @@ void TCWarpAR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value
                "How long it takes for the character to rotate forwards into the warp direction (while warping). If "
                "set to -1.0 then the character will not be rotated at all.",
                &staged);
-  if (Setting(answer, request, "Rotate Forwards Duration (s)")) SetRotateForwardsDuration(staged);
+  if (IsSettingNamed(answer, request, "Rotate Forwards Duration (s)")) SetRotateForwardsDuration(staged);
   answer.Bool("Rotate Forwards XZ Plane Restriction", kXZ, &rotateForwardsXZ);
   staged = rotateArrivalDuration;
   answer.Float("Rotate Arrival Duration (s)",
                "How long it takes for the character to rotate into an specific orientation at while arrival. This is "
                "for example needed when the character warps to a way-point and needs to take on the same orientation.",
                &staged);
-  if (Setting(answer, request, "Rotate Arrival Duration (s)")) rotateArrivalDuration = PositiveOrZero(staged);
+  if (IsSettingNamed(answer, request, "Rotate Arrival Duration (s)")) rotateArrivalDuration = PositiveOrZero(staged);
   answer.Bool("Rotate Arrival XZ Plane Restriction", kXZ, &rotateArrivalXZ);
   answer.Bool("Sync Orientation with Arrival Way-Point",
               "If set to true then the orientation of the character will be synchronized with that of the way-point "
@@ -120,16 +117,16 @@ void TCWarpAR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value
               &syncWithWayPoint);
   staged = fadeOutDuration;
   answer.Float("Transparency Fade-Out Duration (s)", "How long it takes to perform the transparency fade-out.", &staged);
-  if (Setting(answer, request, "Transparency Fade-Out Duration (s)")) fadeOutDuration = PositiveOrZero(staged);
+  if (IsSettingNamed(answer, request, "Transparency Fade-Out Duration (s)")) fadeOutDuration = PositiveOrZero(staged);
   staged = fadeOutValue;
   answer.Float("Transparency Fade-Out Value (%)",
                "The level of transparency during the warp (0.0 = fully transparent, 100.0 = fully visible).", &staged);
-  if (Setting(answer, request, "Transparency Fade-Out Value (%)")) SetFadeOutValue(staged);
+  if (IsSettingNamed(answer, request, "Transparency Fade-Out Value (%)")) SetFadeOutValue(staged);
   staged = fadeInDuration;
   answer.Float("Transparency Fade-In Duration (s)",
                "How long it takes to perform the transparency fade-in (back to the initial transparency level).",
                &staged);
-  if (Setting(answer, request, "Transparency Fade-In Duration (s)")) fadeInDuration = PositiveOrZero(staged);
+  if (IsSettingNamed(answer, request, "Transparency Fade-In Duration (s)")) fadeInDuration = PositiveOrZero(staged);
   answer.Bool("Allow Target Locking While Leaving", kLock, &lockWhileLeaving);
   answer.Bool("Allow Target Locking While Warping", kLock, &lockWhileWarping);
   answer.Bool("Allow Target Locking While Arriving", kLock, &lockWhileArriving);
