@@ -407,7 +407,7 @@ void RegisterActionClasses() {
   TCharacterE::SetInterruptActionCreator(&CreateInterruptAction);
   for (const auto& [classId, maker] : kDirectMakers) SetDirectActionMaker(classId, maker);
   RegisterStrikeClasses();
-  RegisterBehaviorClasses();
+  RegisterThrownBehaviorClasses();
 }
 
 void InstallActionClasses() { SetActionClassRegistrar(&RegisterActionClasses); }

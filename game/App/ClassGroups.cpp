@@ -1,5 +1,6 @@
 #include "game/App/ClassGroups.h"
 
+#include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/CharacterActions.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/ItemClasses.h"
@@ -13,7 +14,10 @@ void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
 void RegisterItemClasses() { RegisterItemClassTable(); }
 void RegisterProjectileClasses() {}
 void RegisterPhysicsObjectClasses() { RegisterPhysicsResourceClasses(); }
-void RegisterBehaviorClasses() { RegisterObjectClass<TCActionLink>(); }
+void RegisterBehaviorClasses() {
+  RegisterObjectClass<TCActionLink>();
+  RegisterThrownBehaviorClasses();
+}
 void RegisterMinionBehaviorClasses() {}
 void RegisterCutSceneTrackItemClasses() {}
 void RegisterMovePathClasses() {}

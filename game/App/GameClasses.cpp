@@ -22,6 +22,7 @@
 #include "game/CutScene/Dialogue.h"
 #include "game/Items/ItemSets.h"
 #include "game/Machines/CommitFilter.h"
+#include "game/Objects/Objects.h"
 #include "game/Settings/Game.h"
 #include "game/Settings/GameplaySettings.h"
 #include "game/Settings/QACheats.h"
@@ -55,24 +56,6 @@
 
 namespace {
 
-// Class answers under a class name of its own: the stand-ins for base classes
-// that are not built yet use these, with the base's real name and id.
-#define VT_CLASS_NAMED(Class, name, Base, classId)                                  \
-  class Class : public Base {                                                      \
-   public:                                                                         \
-    static constexpr uint32_t kClassId = (classId);                                \
-    static constexpr uint32_t kBaseClassId = Base::kClassId;                       \
-    static constexpr const char* kClassName = name;                                \
-    uint32_t GetClassId() const override { return kClassId; }                      \
-    uint32_t GetBaseClassId() const override { return kBaseClassId; }              \
-    bool IsKindOfName(const char* n) const override {                              \
-      return TEClassNameMatches(n, kClassName) || Base::IsKindOfName(n);           \
-    }                                                                              \
-    bool IsKindOf(uint32_t id) const override { return id == kClassId || Base::IsKindOf(id); } \
-    const char* GetClassName() const override { return kClassName; }               \
-    uint32_t GetInstanceSize() const override { return static_cast<uint32_t>(sizeof(Class)); } \
-  };
-
 // A class with its class information only.
 #define VT_SHELL(Class, Base, classId) \
   class Class : public Base {          \
@@ -95,13 +78,9 @@ VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
 VT_SHELL(TTriggerSC, TKZScriptControl, 0x463054)
-using LocalEntityResourceBase = TLocalEntityResource;
-VT_CLASS_NAMED(ObjectRBase, "TObjectR", LocalEntityResourceBase, 0x461043)
-VT_CLASS_NAMED(CustomORBase, "TCustomOR", ObjectRBase, 0x46461d)
+using CustomORBase = TCustomOR;
 VT_SHELL(TTransportableMagnetMarkerOR, CustomORBase, 0x46466a)
-using LocalEntityBase = TLocalEntity;
-VT_CLASS_NAMED(ObjectEBase, "TObjectE", LocalEntityBase, 0x461040)
-VT_CLASS_NAMED(CustomOEBase, "TCustomOE", ObjectEBase, 0x46461c)
+using CustomOEBase = TCustomOE;
 VT_SHELL(TTransportableMagnetMarkerOE, CustomOEBase, 0x46466b)
 VT_SHELL(TTransportableMagnetMarkerSC, TKZScriptControl, 0x46466e)
 VT_SHELL(TTutorialItemR, TKZResource, 0x46008d)

@@ -30,4 +30,4 @@ void TThrownB::HandleActionEvent(const TCActionEvent& event) {
     flags |= kFinished;
 }
 
-void RegisterBehaviorClasses() { RegisterObjectClass<TThrownB>(); }
+void RegisterThrownBehaviorClasses() { RegisterObjectClass<TThrownB>(); }

@@ -36,4 +36,4 @@ class TThrownB : public TCBehavior {
 // record and queued with priority 2 and flags 0. -1 without one.
 int32_t StartThrownAction(TCharacterE* character, const TCLaunchRecord& launch);
 
-void RegisterBehaviorClasses();
+void RegisterThrownBehaviorClasses();

@@ -136,7 +136,7 @@ for _ in $(seq 1 1200); do
     grep -q 'Game state Play' "$scratch/left-join.err" 2>/dev/null && break
   sleep 0.1
 done
-sleep 2
+sleep 4
 kill -TERM "${pids[0]}"
 wait "${pids[0]}"
 host_code=$?
