@@ -10,6 +10,7 @@
 #include "game/Settings/ResourcePacks.h"
 #include "game/Grid/MoveFinder.h"
 #include "game/Settings/Map.h"
+#include "game/Actions/ThrowActions.h"
 #include "game/World/AreaDamage.h"
 #include "game/Settings/MapList.h"
 #include "game/Settings/Sides.h"
@@ -600,11 +601,25 @@ int32_t DealCharacterAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamag
   return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
 }
 
+// The area damage of a thrown body's landing: the body is the source, its
+// normalised velocity the direction.
+int32_t DealThrownAreaDamage(TKZWorld* world, const TEVector3& centre, float radius, TKZEntity* source,
+                             const TDamageValues& damage, const TEVector3& direction) {
+  const TRESphere sphere{centre, radius};
+  TDamageEvent event;
+  event.source = source;
+  event.hitPoint = centre;
+  event.hitDirection = direction;
+  event.damage = damage;
+  return DealAreaDamage(dynamic_cast<TWorld*>(world), &sphere, &event);
+}
+
 }  // namespace
 
 void RegisterWorldClasses() {
   TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
+  TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);
   RegisterObjectClass<TWorld>();
   RegisterObjectClass<TWorldScriptManager>();
   RegisterSelectionClasses();

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "game/Actions/ThrowActions.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/tests/GameWorldDoubles.h"
@@ -29,8 +30,10 @@ class Target : public Base {
   }
   void Notify(TENotifyMessage* message) override {
     if (message->code == kNotifyAreaDamage) {
-      const auto* event = reinterpret_cast<const TDamageEvent*>(message->words[1]);
-      hits.push_back({event->hitPoint, event->hitDirection});
+      // The world's rule sends its damage event; a bare area record (word 0
+      // only) is not the world's and is not counted.
+      if (const auto* event = reinterpret_cast<const TDamageEvent*>(message->words[1]))
+        hits.push_back({event->hitPoint, event->hitDirection});
       return;
     }
     Base::Notify(message);
@@ -361,6 +364,36 @@ TEST_F(AreaDamageTest, AnExplodingCharacterDiesAndHurtsThoseAroundIt) {
   EXPECT_EQ(near->hits.size(), 1u);
   bomb->Deactivate();
   bomb->BindResource(nullptr);
+}
+
+TEST_F(AreaDamageTest, AThrownBodysLandingDealsTheWorldsAreaDamageAlongItsFlight) {
+  ASSERT_EQ(world.GetEntityManager().Open(&world), 0);
+  CharacterTarget* body = PlaceCharacter(100, 100, friendlyGroup);
+  TCharacterR kind;
+  ASSERT_EQ(body->BindResource(&kind), 0);
+  body->Activate(&world);
+  CharacterTarget* hit = PlaceCharacter(102, 100, TERef());
+  CharacterTarget* near = PlaceCharacter(103, 100, TERef());
+  CharacterTarget* far = PlaceCharacter(120, 100, TERef());
+  TDamageValues damage;
+  damage.channels[kChannelPhysical] = 4.0f;
+  TERef made;
+  made.Adopt(new TCThrownAE);
+  auto* thrown = made.As<TCThrownAE>();
+  thrown->character = body;
+  thrown->damage = &damage;
+  thrown->damageRadius = 2.0f;
+  thrown->velocity = {0.0f, -3.0f, 4.0f};
+  thrown->GetContactResponse(hit);
+  // Around the touched entity, told through the world's rule (its damage
+  // event, centred on the touched entity); the source spared.
+  ASSERT_EQ(hit->hits.size(), 1u);
+  EXPECT_EQ(near->hits.size(), 1u);
+  EXPECT_TRUE(far->hits.empty());
+  EXPECT_TRUE(body->hits.empty());
+  EXPECT_EQ(hit->hits[0].point.x, 102.0f);
+  body->Deactivate();
+  body->BindResource(nullptr);
 }
 
 }  // namespace
