@@ -2,6 +2,7 @@
 
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/CharacterActions.h"
+#include "game/Components/ForcedSlide.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/ItemClasses.h"
 #include "physics/PhysicsResources.h"
@@ -14,6 +15,10 @@ void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
 void RegisterItemClasses() { RegisterItemClassTable(); }
 void RegisterProjectileClasses() {}
 void RegisterPhysicsObjectClasses() { RegisterPhysicsResourceClasses(); }
+void RegisterGameComponentClasses() {
+  RegisterComponentClasses();
+  RegisterForcedSlideClasses();
+}
 void RegisterBehaviorClasses() {
   RegisterObjectClass<TCActionLink>();
   RegisterThrownBehaviorClasses();

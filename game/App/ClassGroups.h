@@ -12,6 +12,9 @@ void RegisterItemClasses();               // items (30)
 void RegisterProjectileClasses();         // projectiles (16)
 void RegisterPhysicsObjectClasses();      // physics objects (11)
 void RegisterComponentClasses();          // entity components (71)
+// The entity components of game/Entity and those of game/Components (the
+// forced slide), under the components group's name.
+void RegisterGameComponentClasses();
 void RegisterBehaviorClasses();           // behaviours (217)
 void RegisterMinionBehaviorClasses();     // minion behaviours (48)
 void RegisterCutSceneTrackItemClasses();  // cut-scene track items (19)

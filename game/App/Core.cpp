@@ -196,7 +196,7 @@ int32_t RegisterGameClasses() {
   RegisterGroup("RegisterProjectileClasses", &RegisterProjectileClasses);
   RegisterGroup("RegisterGoalGraphClasses", &RegisterGameGoalGraphClasses);
   RegisterGroup("RegisterPhysicsObjectClasses", &RegisterPhysicsObjectClasses);
-  RegisterGroup("RegisterComponentClasses", &RegisterComponentClasses);
+  RegisterGroup("RegisterComponentClasses", &RegisterGameComponentClasses);
   RegisterGroup("RegisterClientCommandClasses", &RegisterClientCommandClasses);
   RegisterGroup("RegisterBehaviorClasses", &RegisterBehaviorClasses);
   RegisterGroup("RegisterMinionBehaviorClasses", &RegisterMinionBehaviorClasses);

@@ -9,6 +9,7 @@
 #include "base/Memory/EHeap.h"
 #include "base/Object/ESettings.h"
 #include "base/System/EBaseLibrary.h"
+#include "game/Components/ForcedSlide.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/App/Core.h"
 #include "game/App/GameClasses.h"
@@ -239,6 +240,7 @@ const uint32_t kStandInChains[][6] = {
     {0x460653, 0x460650, 0x4000003},                         // cut-scene map resource
     {0x460133, 0x4000104, 0x4000003},                        // announcements
     {0x46bc07, 0x400004b},                                   // image selections
+    {TForcedSlideDWPCE::kClassId, TKZDynamicWalkPlaneCE::kClassId},  // the forced slide (components group)
 };
 
 // Counts its destruction.
