@@ -243,7 +243,7 @@ TEST_F(Charging, AChargeThroughTheCharactersTicksCollidesWithAWallAndReportsInOr
   for (int32_t x = 0; x <= 63; ++x) Wall(x, 40);
   MoveSystem().RebuildAllConnections();
   TCharacterE* c = Charger(20, 10);
-  TCharacterE* runner = Place(22, 30);
+  TCharacterE* runner = Place(22, 44);  // beyond the wall, running on
   TCDirectionMoveDescription away;
   away.direction = {0.0f, 0.0f, 1.0f};
   away.distance = 4.0f;
@@ -257,12 +257,11 @@ TEST_F(Charging, AChargeThroughTheCharactersTicksCollidesWithAWallAndReportsInOr
   }
   ASSERT_EQ(ended.kinds, (std::vector<int32_t>{TCActionEvent::kEnded}));
   EXPECT_EQ(action->phase, TCChargeAE::kDone);
-  EXPECT_GT(c->GetWorldTransform().position.z, 10.0f) << "it ran most of the way (from 5.25 m; the wall is at 20 m)";
-  ASSERT_GE(recorder.events.size(), 3u);
-  EXPECT_EQ(recorder.events.front(), kScriptEventChargeStarted);
-  const int32_t last = recorder.events[recorder.events.size() - 2];
-  EXPECT_TRUE(last == kScriptEventCollide || last == kScriptEventChargeBreak) << last;
-  EXPECT_EQ(recorder.events.back(), kScriptEventChargeStopped);
+  // It ran from 5.25 m up to the wall at 20 m and collided there.
+  EXPECT_GT(c->GetWorldTransform().position.z, 18.5f);
+  EXPECT_LT(c->GetWorldTransform().position.z, 20.0f);
+  EXPECT_EQ(recorder.events, (std::vector<int32_t>{kScriptEventChargeStarted, kScriptEventCollide,
+                                                   kScriptEventChargeStopped}));
 }
 
 }  // namespace
