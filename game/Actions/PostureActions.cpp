@@ -415,6 +415,7 @@ void TCTumbleAE::Stop(const int64_t* now) {
   if (flying && !landed) Land();
   character->SetLayerPosition(character->GetLayerTransform().position);
   if (flying) character->SetLayerRotation(uprightRotation);
+  character->lastKnockBackTime = character->localTime;
 }
 
 // ---------------------------------------------------------------------------
@@ -549,9 +550,12 @@ bool TCFallAE::Update(const int64_t* now, const int64_t* elapsedTick) {
 
 void TCFallAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
-  if (!character || noMovement) return;
-  character->SetLayerPosition(character->GetLayerTransform().position);
-  if (request.turnToPush) character->SetLayerRotation(targetRotation);
+  if (!character) return;
+  if (!noMovement) {
+    character->SetLayerPosition(character->GetLayerTransform().position);
+    if (request.turnToPush) character->SetLayerRotation(targetRotation);
+  }
+  character->lastKnockBackTime = character->localTime;
 }
 
 // ---------------------------------------------------------------------------

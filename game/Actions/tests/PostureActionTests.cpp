@@ -169,6 +169,7 @@ TEST_F(Postures, TumbleLandsUprightOnThePointAndTakesItsShareOfLife) {
   EXPECT_NEAR(at.position.z, At(30, 42).z, 1e-4f) << "six metres on";
   EXPECT_NEAR(at.rotation.w, 1.0f, 1e-5f) << "upright";
   EXPECT_FLOAT_EQ(body->lifeTracker.life, 50.0f);
+  EXPECT_GE(body->lastKnockBackTime, started + action->totalTime) << "the knock-back ends with the tumble";
 }
 
 TEST_F(Postures, FastSpinsShortenTheLanding) {
@@ -235,6 +236,7 @@ TEST_F(Postures, FallsOntoTheBackAndFailsOffTheGrid) {
   RunToEnd();
   EXPECT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
   EXPECT_TRUE(action->HasLanded());
+  EXPECT_EQ(body->lastKnockBackTime, body->localTime) << "the knock-back ends with the fall";
 
   events.kinds.clear();
   body->nodeLayer = -1;
