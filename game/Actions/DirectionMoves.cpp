@@ -69,6 +69,23 @@ bool PlanToPoint(TCharacterE* c, const TEVector3& point, float searchDistance, T
   return PlanTrackToPoint(request, c, track) >= 0 && track->Count() > 0;
 }
 
+// The track of a move along a direction: traced straight along it, or,
+// where moves to a point are allowed and the straight walk over `freeLength`
+// is blocked, a route planned to the point `distance` along it (then `point`
+// holds it and the answer's `toPoint` is set). False without a track.
+bool DirectionTrack(TCharacterE* c, const TEVector3& direction, float distance, float freeLength,
+                    float searchDistance, bool pointAllowed, TCMoveTrack* track, TEVector3* point,
+                    uint8_t* toPoint) {
+  *toPoint = 0;
+  const bool hasDirection = direction.x != 0.0f || direction.z != 0.0f;
+  if (pointAllowed && hasDirection && !StraightWalkFree(c, direction, freeLength)) {
+    *toPoint = 1;
+    *point = PointAlong(c, direction, distance);
+    return PlanToPoint(c, *point, searchDistance, track);
+  }
+  return TraceTrack(c, direction, distance, track);
+}
+
 // What a move to a point changes in the motion: slower near turns, the
 // first factor at three quarters, the point as the target.
 void PointMotion(TCMoveMotion* motion, const TEVector3& point) {
@@ -121,15 +138,8 @@ int32_t TCDirectionMoveAE::Start(const int64_t* now) {
   if (!character) return -1;
   TCMoveTrack track;
   TEVector3 point = {0.0f, 0.0f, 0.0f};
-  bool made;
-  const bool hasDirection = direction.x != 0.0f || direction.z != 0.0f;
-  if (pointAllowed && hasDirection && !StraightWalkFree(character, direction, distance)) {
-    pointMode = 1;
-    point = PointAlong(character, direction, distance);
-    made = PlanToPoint(character, point, std::fmax(2.0f * distance, 10.0f), &track);
-  } else {
-    made = TraceTrack(character, direction, distance, &track);
-  }
+  const bool made = DirectionTrack(character, direction, distance, distance, std::fmax(2.0f * distance, 10.0f),
+                                   pointAllowed, &track, &point, &pointMode);
   if (!made) {
     // Nothing to follow: face the direction instead.
     TurnTowardDirection(character, direction.x, direction.z, 1.0f);
@@ -262,15 +272,7 @@ int32_t TCStepAE::Start(const int64_t* now) {
   if (!character) return -1;
   TCMoveTrack track;
   TEVector3 point = {0.0f, 0.0f, 0.0f};
-  bool made;
-  const bool hasDirection = direction.x != 0.0f || direction.z != 0.0f;
-  if (pointAllowed && hasDirection && !StraightWalkFree(character, direction, 0.5f)) {
-    pointMode = 1;
-    point = PointAlong(character, direction, distance);
-    made = PlanToPoint(character, point, 10.0f, &track);
-  } else {
-    made = TraceTrack(character, direction, distance, &track);
-  }
+  const bool made = DirectionTrack(character, direction, distance, 0.5f, 10.0f, pointAllowed, &track, &point, &pointMode);
   if (!made) {
     if (std::isfinite(facePoint.x)) {
       const bool origin = facePoint.x == 0.0f && facePoint.y == 0.0f && facePoint.z == 0.0f;

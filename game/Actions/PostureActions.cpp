@@ -52,6 +52,15 @@ void DirectionFromPush(TCharacterE* character, const TEVector3& push, float* x, 
   *z = world.z / length;
 }
 
+// A direction of x = +infinity comes from the push: at once with a
+// character, else at the start (answers 1 then: still pending).
+uint8_t DirectionFromPushWhenKnown(TCharacterE* character, const TEVector3& push, float* x, float* z) {
+  if (!(std::isinf(*x) && *x > 0.0f)) return 0;
+  if (!character) return 1;
+  DirectionFromPush(character, push, x, z);
+  return 0;
+}
+
 void FadePostureTrack(TCharacterE* character) {
   if (!character) return;
   if (TRETrackAM* track = character->GetMixer()->GetTrack(TCActionE::kActionTrack))
@@ -305,13 +314,7 @@ int64_t TumbleTurns(int64_t flightTime, float spinRate) {
 
 int32_t TCTumbleAE::Setup(const TCTumbleRequest& value, TCharacterE* who) {
   request = value;
-  directionPending = 0;
-  if (std::isinf(request.directionX) && request.directionX > 0.0f) {
-    if (who)
-      DirectionFromPush(who, request.push, &request.directionX, &request.directionZ);
-    else
-      directionPending = 1;
-  }
+  directionPending = DirectionFromPushWhenKnown(who, request.push, &request.directionX, &request.directionZ);
   lastElapsed = 0;
   landed = 0;
   return 0;
@@ -423,13 +426,7 @@ void TCTumbleAE::Stop(const int64_t* now) {
 
 int32_t TCFallAE::Setup(const TCFallRequest& value, TCharacterE* who) {
   request = value;
-  directionPending = 0;
-  if (std::isinf(request.directionX) && request.directionX > 0.0f) {
-    if (who)
-      DirectionFromPush(who, request.push, &request.directionX, &request.directionZ);
-    else
-      directionPending = 1;
-  }
+  directionPending = DirectionFromPushWhenKnown(who, request.push, &request.directionX, &request.directionZ);
   lastElapsed = 0;
   landed = 0;
   return 0;

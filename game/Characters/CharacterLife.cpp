@@ -9,7 +9,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Appearance.h"
 #include "game/Characters/Character.h"
-#include "game/Entity/ItemValues.h"
+#include "game/Entity/WornItems.h"
 #include "kz/Network/KZNetworkThread.h"
 
 // ---------------------------------------------------------------------------
@@ -73,18 +73,6 @@ int32_t TCEffectList::EndEffectsOfClass(uint32_t classId) {
 // ---------------------------------------------------------------------------
 // Life and defences.
 
-namespace {
-
-// The worn item's additions, when its resource answers them.
-const TWornItemValues* WornValues(TKZEntity* item) {
-  if (!item) return nullptr;
-  TKZEntityResource* bound = item->resource;
-  if (!bound || !bound->IsKindOf(TLocalEntityResource::kClassId)) return nullptr;
-  return static_cast<TLocalEntityResource*>(bound)->GetWornItemValues();
-}
-
-}  // namespace
-
 void TCharacterE::UpdateLifeAndDefenses() {
   // 1. The tracker's defences, with the multiplayer override.
   TDefenseValues defenses;
@@ -101,17 +89,20 @@ void TCharacterE::UpdateLifeAndDefenses() {
     resists.Add(worn->resistMod);
   }
   // 3-5. Shield, armour, helmet.
-  if (const TWornItemValues* shield = WornValues(GetEquippedItem(kEquipShield))) resists.Add(shield->resistMod);
-  if (const TWornItemValues* armour = WornValues(GetEquippedItem(kEquipArmour))) {
-    resists.Add(armour->resistMod);
-    life += armour->maxHitPointsMod;
-    regenerationBonus = armour->regenRateMod;
-    manaBonusValue = armour->maxManaMod;
+  // A shield adds its resist; an armour all but a kind; a helmet its resist,
+  // hit points and kind.
+  TWornItemModifiers worn;
+  if (GetWornItemModifiers(GetEquippedItem(kEquipShield), &worn) && worn.resistMod) resists.Add(*worn.resistMod);
+  if (TWornItemModifiers armour; GetWornItemModifiers(GetEquippedItem(kEquipArmour), &armour)) {
+    if (armour.resistMod) resists.Add(*armour.resistMod);
+    life += armour.maxHitPointsMod;
+    regenerationBonus = armour.regenRateMod;
+    manaBonusValue = armour.maxManaMod;
   }
-  if (const TWornItemValues* helmet = WornValues(GetEquippedItem(kEquipHelmet))) {
-    resists.Add(helmet->resistMod);
-    life += helmet->maxHitPointsMod;
-    helmetKind = helmet->kind;
+  if (TWornItemModifiers helmet; GetWornItemModifiers(GetEquippedItem(kEquipHelmet), &helmet)) {
+    if (helmet.resistMod) resists.Add(*helmet.resistMod);
+    life += helmet.maxHitPointsMod;
+    helmetKind = helmet.kind;
   }
   // 6. The scripts' raise counts in a network game only.
   if (IsNetworkGame()) life += maxHitPointsIncrease;

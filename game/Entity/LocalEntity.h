@@ -33,7 +33,6 @@ class TPerceptionManager;
 class TREModelResource;
 struct TKZPickProbe;
 struct TSuctionHitValues;
-struct TWornItemValues;
 
 // The status-bar settings a resource may point at.
 struct TStatusBarSettings {
@@ -128,9 +127,6 @@ class TLocalEntityResource : public TKZLocalEntityResource {
   virtual TAttachTrackerR* GetAttachTrackerResource() { return nullptr; }
   // The life values of the entity's life tracker, when the resource has one.
   virtual const TLifeTrackerR* GetLifeTrackerSettings() const { return lifeTracker; }
-  // What a worn item adds to its wearer (ItemValues.h); none for other
-  // resources.
-  virtual const TWornItemValues* GetWornItemValues() const { return nullptr; }
   // What a suction projectile does to a character it hits; none for other
   // resources.
   virtual const TSuctionHitValues* GetSuctionHitValues() const { return nullptr; }

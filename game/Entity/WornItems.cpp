@@ -14,13 +14,17 @@ TKZEntity* GetWornItem(TKZEntity* character, int32_t slot) {
   return character && g_lookup ? g_lookup(character, slot) : nullptr;
 }
 
+bool GetWornItemModifiers(TKZEntity* item, TWornItemModifiers* out) {
+  return item && g_operations.modifiers && g_operations.modifiers(item, out);
+}
+
 void ApplyWornDefenses(TKZEntity* character, TDamageResists* resists, TWornDefenses* out) {
   TWornDefenses totals;
   const int32_t slots[] = {kEquipSlotShield, kEquipSlotArmour, kEquipSlotHelmet};
   for (int32_t slot : slots) {
     TKZEntity* item = GetWornItem(character, slot);
     TWornItemModifiers mods;
-    if (!item || !g_operations.modifiers || !g_operations.modifiers(item, &mods)) continue;
+    if (!GetWornItemModifiers(item, &mods)) continue;
     if (resists && mods.resistMod)
       for (int32_t i = 0; i < kDamageChannelCount; ++i) {
         const float sum = resists->values[i] + mods.resistMod->values[i];

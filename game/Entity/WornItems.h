@@ -28,6 +28,7 @@ struct TWornItemModifiers {
   float maxManaMod = 0.0f;                    // armour
   int32_t maxMinionsBonus = 0;                // helmet
   int32_t armourType = 0;                     // armour
+  int32_t kind = 0;                           // helmet: its item resource's kind
 };
 
 // What the character's shield, armour and helmet add together.
@@ -67,6 +68,10 @@ void SetWornItemOperations(const TWornItemOperations& operations);
 
 // The item in the character's slot; none without a lookup.
 TKZEntity* GetWornItem(TKZEntity* character, int32_t slot);
+
+// What the worn item adds (everything its kind has; the wearer picks per
+// slot); false for an item that adds nothing or without the items' answer.
+bool GetWornItemModifiers(TKZEntity* item, TWornItemModifiers* out);
 
 // The "Resist Mod" of the shield, armour and helmet added to the resists
 // channel by channel, each sum capped at 1.0; the other modifiers into

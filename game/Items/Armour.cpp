@@ -148,6 +148,7 @@ bool ArmourModifiersOf(TKZEntity* item, TWornItemModifiers* out) {
     out->resistMod = &helmet->resistMod;
     out->maxHitPointsMod = helmet->maxHitPointsMod;
     out->maxMinionsBonus = helmet->GetMaxMinionsBonus();
+    out->kind = helmet->GetForgeKind();
     return true;
   }
   return false;
@@ -158,27 +159,4 @@ int32_t GiveArmourEffects(TKZEntity* armour, TKZEntity* wearer, TKZEntity* attac
   if (!attacker || !attacker->IsKindOf(TCharacterE::kClassId)) return 0;
   auto* res = static_cast<TArmorIR*>(armour->resource);
   return static_cast<TCharacterE*>(attacker)->effects.AddEffectsFromResources(&res->effects, wearer);
-}
-
-const TWornItemValues* TArmorIR::GetWornItemValues() const {
-  worn_ = TWornItemValues{};
-  worn_.resistMod = resistMod;
-  worn_.maxHitPointsMod = maxHitPointsMod;
-  worn_.regenRateMod = regenRateMod;
-  worn_.maxManaMod = maxManaMod;
-  return &worn_;
-}
-
-const TWornItemValues* THelmetIR::GetWornItemValues() const {
-  worn_ = TWornItemValues{};
-  worn_.resistMod = resistMod;
-  worn_.maxHitPointsMod = maxHitPointsMod;
-  worn_.kind = GetForgeKind();
-  return &worn_;
-}
-
-const TWornItemValues* TShieldIR::GetWornItemValues() const {
-  worn_ = TWornItemValues{};
-  worn_.resistMod = resistMod;
-  return &worn_;
 }

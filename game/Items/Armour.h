@@ -12,7 +12,6 @@
 #include "base/Text/ELocalizedString.h"
 #include "game/Entity/Damage.h"
 #include "game/Entity/EffectResources.h"
-#include "game/Entity/ItemValues.h"
 #include "game/Items/Item.h"
 #include "game/Items/ItemView.h"
 
@@ -32,17 +31,12 @@ class TArmorIR : public TItemR {
   TCEffectRList* GetEffects() override { return &effects; }
   // 0 here; the forge armour answers its "Type".
   virtual int32_t GetArmourType() const { return 0; }
-  // What the wearer's life and defences add up (all but the kind).
-  const TWornItemValues* GetWornItemValues() const override;
 
   TCEffectRList effects;        // 81 "Effects"
   TDamageResists resistMod;     // 82 "Resist Mod"
   float maxHitPointsMod = 0.0f; // 83 "MaxHitPoints (mod)"
   float regenRateMod = 0.0f;    // 84 "RegenRate (mod)"
   float maxManaMod = 0.0f;      // 85 "MaxMana (mod)"
-
- private:
-  mutable TWornItemValues worn_;
 };
 
 class THelmetIR : public TItemR {
@@ -63,17 +57,12 @@ class THelmetIR : public TItemR {
   // 0.0 and 0 here; the forge helmets answer their own values.
   virtual float GetBonusLifeForceChance() const { return 0.0f; }
   virtual int32_t GetMaxMinionsBonus() const { return 0; }
-  // The resist, the hit points and the kind (the forge kind) the wearer adds.
-  const TWornItemValues* GetWornItemValues() const override;
 
   TCEffectRList effects;        // 81 "Effects"
   TDamageResists resistMod;     // 84 "Resist Mod"
   TELocalizedString minionTitle;  // 85 "Minion Title"
   uint8_t championItem = 0;     // 86 "Champion Item"
   float maxHitPointsMod = 0.0f; // 87 "MaxHitPoints (mod)"
-
- private:
-  mutable TWornItemValues worn_;
 };
 
 class TShieldIR : public TItemR {
@@ -88,11 +77,6 @@ class TShieldIR : public TItemR {
   int32_t GetDefaultSignificance() const override { return 2; }
 
   TDamageResists resistMod;     // 81 "Resist Mod"
-  // The resist the wearer adds.
-  const TWornItemValues* GetWornItemValues() const override;
-
- private:
-  mutable TWornItemValues worn_;
 };
 
 class TArmorII : public TItemI {

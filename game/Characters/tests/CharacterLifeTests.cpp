@@ -8,7 +8,7 @@
 
 #include "game/Characters/Appearance.h"
 #include "game/Characters/Character.h"
-#include "game/Entity/ItemValues.h"
+#include "game/Entity/WornItems.h"
 #include "game/Characters/tests/ChunkFields.h"
 #include "game/Characters/tests/PropertyHelpers.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -22,12 +22,30 @@ using testsupport::WriteArchive;
 
 namespace {
 
-// A worn item's resource as the item family answers it.
+// A worn item's resource with every value a worn item can add; the items'
+// answer (installed by the fixture) hands all of them over, the wearer picks.
+struct WornValues {
+  TDamageResists resistMod;
+  float maxHitPointsMod = 0.0f;
+  float regenRateMod = 0.0f;
+  float maxManaMod = 0.0f;
+  int32_t kind = 0;
+};
 class WornResource : public TLocalEntityResource {
  public:
-  const TWornItemValues* GetWornItemValues() const override { return &values; }
-  TWornItemValues values;
+  WornValues values;
 };
+
+bool WornModifiersOf(TKZEntity* item, TWornItemModifiers* out) {
+  auto* worn = dynamic_cast<WornResource*>(item->resource);
+  if (!worn) return false;
+  out->resistMod = &worn->values.resistMod;
+  out->maxHitPointsMod = worn->values.maxHitPointsMod;
+  out->regenRateMod = worn->values.regenRateMod;
+  out->maxManaMod = worn->values.maxManaMod;
+  out->kind = worn->values.kind;
+  return true;
+}
 
 // A character whose equip slots hold the given items and that records the
 // helmet kinds it is told.
@@ -53,6 +71,9 @@ class Life : public ::testing::Test {
     RegisterEntityClasses();
     RegisterCharacterClasses();
     SetNetworkGameFlags(false, false);
+    TWornItemOperations items;
+    items.modifiers = &WornModifiersOf;
+    SetWornItemOperations(items);
     kind.lifeValues.maximumLife = 100.0f;
     kind.lifeValues.regenerationRate = 2.0f;
     kind.mana = 40.0f;
@@ -60,6 +81,7 @@ class Life : public ::testing::Test {
     character.lifeTracker.Bind(&kind.lifeValues);
   }
   void TearDown() override {
+    SetWornItemOperations(TWornItemOperations{});
     SetNetworkGameFlags(false, false);
     character.appearance.ReleaseRef();
     character.effects.effects.clear();

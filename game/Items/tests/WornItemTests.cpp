@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
 
 namespace {
@@ -26,7 +27,6 @@ TEST(WornItems, ShieldArmourAndHelmetResourcesAddToTheirWearer) {
   TArmorIR armourKind;
   TForgeHelmetIR helmetKind;  // a forge helmet answers as a helmet
   TSwordIR swordKind;
-  EXPECT_EQ(swordKind.GetWornItemValues(), nullptr);
   shieldKind.resistMod.values[kChannelPhysical] = 0.5f;
   armourKind.resistMod.values[kChannelPhysical] = 0.5f;
   helmetKind.resistMod.values[kChannelPhysical] = 0.5f;
@@ -37,10 +37,13 @@ TEST(WornItems, ShieldArmourAndHelmetResourcesAddToTheirWearer) {
   TArmorIE armour;
   TForgeHelmetIE helmet;
   TSwordIE sword;
+  RegisterItemClassTable();  // installs the items' answers
   shield.resource = &shieldKind;
   armour.resource = &armourKind;
   helmet.resource = &helmetKind;
   sword.resource = &swordKind;
+  TWornItemModifiers none;
+  EXPECT_FALSE(GetWornItemModifiers(&sword, &none)) << "a sword adds nothing worn";
 
   TCharacterR kind;
   kind.lifeValues.maximumLife = 100.0f;
