@@ -1,18 +1,16 @@
 #include "game/Actions/SkillEffects.h"
 
 #include <cstring>
-#include <limits>
 
 #include "base/System/EDebug.h"
+#include "game/Entity/AmbientEffectRequest.h"
 #include "game/Entity/LocalImage.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {
 
-constexpr const char kEffectsFolder[] = "amBXData\\Effects\\";
 constexpr const char kEndSuffix[] = "_end.xml";
-constexpr int32_t kNoPositionKind = 3;
 
 bool IsNameByte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
@@ -23,30 +21,12 @@ bool IsNameByte(unsigned char c) {
 
 bool BuildSkillEndEffectRecord(const char* basePath, const char* skillName, uint8_t out[kAmbientEffectRecordSize]) {
   std::memset(out, 0, kAmbientEffectRecordSize);
-  if (!basePath) basePath = "";
   if (!skillName) return false;
-  const size_t baseLength = std::strlen(basePath);
-  const size_t nameLength = std::strlen(skillName);
-  for (size_t i = 0; i < nameLength; ++i)
-    if (!IsNameByte(static_cast<unsigned char>(skillName[i]))) return false;
-  const size_t folderLength = sizeof kEffectsFolder - 1;
-  const size_t suffixLength = sizeof kEndSuffix - 1;
-  // Each part alone is checked first so that the sum cannot wrap.
-  const size_t room = kAmbientEffectPathSize - 1;
-  if (baseLength > room || nameLength > room || baseLength + folderLength + nameLength + suffixLength > room)
-    return false;
-  char* path = reinterpret_cast<char*>(out);
-  std::memcpy(path, basePath, baseLength);
-  size_t at = baseLength;
-  std::memcpy(path + at, kEffectsFolder, folderLength);
-  at += folderLength;
-  for (size_t i = 0; i < nameLength; ++i) path[at++] = skillName[i] == ' ' ? '_' : skillName[i];
-  std::memcpy(path + at, kEndSuffix, suffixLength);
-  const int32_t kind = kNoPositionKind;
-  const float none = std::numeric_limits<float>::infinity();
-  std::memcpy(out + kAmbientEffectPathSize, &kind, 4);
-  std::memcpy(out + kAmbientEffectPathSize + 4, &none, 4);
-  std::memcpy(out + kAmbientEffectPathSize + 8, &none, 4);
+  for (const char* c = skillName; *c; ++c)
+    if (!IsNameByte(static_cast<unsigned char>(*c))) return false;
+  TAmbientEffectRequest request;
+  if (!TAmbientEffectRequest::EffectScript(basePath, "", skillName, kEndSuffix, &request)) return false;
+  std::memcpy(out, &request, kAmbientEffectRecordSize);
   return true;
 }
 
@@ -62,6 +42,6 @@ bool AnnounceSkillEndEffect(TKZEntity* character, const char* skillName) {
     }
     return false;
   }
-  static_assert(kAmbientEffectRecordSize == kCameraEffectRecordSize);
+  static_assert(kAmbientEffectRecordSize == sizeof(TAmbientEffectRequest));
   return character->SendImageCommand(TLocalImage::kCommandCameraEffect, record, kAmbientEffectRecordSize) >= 0;
 }

@@ -1,8 +1,5 @@
 #include "game/App/AmbientEffects.h"
 
-#include <cstring>
-#include <limits>
-
 #include "base/System/EDebug.h"
 #include "base/Text/EString.h"
 #include "platform/File.h"
@@ -36,19 +33,6 @@ void DropManager(TamBXManagerFactory* factory, TamBXManagerBase** manager) {
 }
 
 }  // namespace
-
-TAmbientEffectRequest TAmbientEffectRequest::PlayScript(const char* path) {
-  TAmbientEffectRequest request;
-  if (path) {
-    const size_t length = std::strlen(path);
-    const size_t kept = length < kPathSize - 1 ? length : kPathSize - 1;
-    std::memcpy(request.scriptPath, path, kept);
-  }
-  request.kind = kKindPlayScript;
-  request.first = std::numeric_limits<float>::infinity();
-  request.second = std::numeric_limits<float>::infinity();
-  return request;
-}
 
 HRESULT RegisterAmbientEffectsClasses() { return RegisterObjectClass<TamBXManagerDummy>(); }
 

@@ -14,22 +14,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/System/ETypes.h"
-
-// Effect request, 300 bytes in the plug-in's layout.
-struct TAmbientEffectRequest {
-  static constexpr int32_t kPathSize = 264;
-  static constexpr int32_t kKindPlayScript = 3;  // play the script at the path
-
-  char scriptPath[kPathSize] = {};  // zero-terminated
-  int32_t kind = 0;
-  float first = 0.0f;   // +infinity with kind 3
-  float second = 0.0f;  // +infinity with kind 3
-  uint8_t reserved[24] = {};
-
-  // A kind-3 request for the script; a path that does not fit is cut.
-  static TAmbientEffectRequest PlayScript(const char* path);
-};
-static_assert(sizeof(TAmbientEffectRequest) == 300, "plug-in layout");
+#include "game/Entity/AmbientEffectRequest.h"
 
 // What the frame hands the manager once a frame and during loading.
 struct TAmbientFrame {
@@ -107,7 +92,6 @@ struct TamBXManagerFactory {
 inline constexpr const char* kAmbientPluginPath = "amBXData\\amBXVTExperience.dll";
 // Folders of the ambient scripts below the game folder.
 inline constexpr const char* kAmbientVideoScriptFolder = "amBXData\\Video\\";
-inline constexpr const char* kAmbientEffectScriptFolder = "amBXData\\Effects\\";
 inline constexpr const char* kAmbientLoadScreenScript = "amBXData\\LoadScreen.xml";
 inline constexpr const char* kAmbientRetractAllScript = "Retract_All.bik.xml";
 
