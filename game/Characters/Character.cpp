@@ -585,6 +585,9 @@ void TCharacterE::Activate(TKZWorld* world) {
   lifeTracker.owner = this;
   timedEntities.Reset();
   ResetVelocityEstimate();
+  // The impact buffer starts full.
+  vacuumImpactBuffer.settings = own ? &own->vacuumImpactBuffer : nullptr;
+  vacuumImpactBuffer.value = vacuumImpactBuffer.settings ? vacuumImpactBuffer.settings->maxHitPoints : 0.0f;
   interactionManager.Bind(this, world);
   StartMultimedia();
 }

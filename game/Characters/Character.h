@@ -1154,6 +1154,9 @@ class TCharacterE : public TPriorityCharacterE {
     float value = 0.0f;
   };
   VacuumImpactBuffer vacuumImpactBuffer;
+  // Grows the buffer by seconds x its regeneration rate, capped at its
+  // maximum; nothing without settings.
+  void RefillVacuumImpactBuffer(float seconds);
   int64_t stealthBlockedUntil = 0;  // local time
 };
 

@@ -9,6 +9,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterSkills.h"
 #include "game/Entity/ItemValues.h"
 #include "game/Settings/CombatSettings.h"
 #include "kz/Entity/KZEOctree.h"
@@ -181,6 +182,13 @@ void TCharacterE::OnVacuumProjectileHit(TKZEntity* projectile, TKZEntity* owner)
   // The buffer stops at 0; used up, a local entity's gun takes the character.
   vacuumImpactBuffer.value = std::max(0.0f, vacuumImpactBuffer.value - values->suctionDamage);
   if (vacuumImpactBuffer.value <= 0.0f && owner && owner->IsKindOf(TLocalEntity::kClassId)) SetSuctionSource(owner);
+}
+
+void TCharacterE::RefillVacuumImpactBuffer(float seconds) {
+  const TSuckIntoCharacterBufferTrackerR* settings = vacuumImpactBuffer.settings;
+  if (!settings) return;
+  vacuumImpactBuffer.value =
+      std::min(vacuumImpactBuffer.value + seconds * settings->regenRate, settings->maxHitPoints);
 }
 
 bool TCharacterE::SetSuctionSource(TKZEntity* source) {

@@ -61,8 +61,13 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   attachStamp = -1;
   // 10. Effects on unscaled time.
   UpdateEffects(elapsed);
-  // 13. Interaction partners.
+  // 11. Life regeneration; 12. the vacuum-gun impact buffer refills.
+  const float seconds = static_cast<float>(scaled) * 0.000001f;
+  lifeTracker.Regenerate(scaled);
+  RefillVacuumImpactBuffer(seconds);
+  // 13. Interaction partners; 14. mana.
   if (freezeCount <= 0) interactionManager.Tick(localTime);
+  RegenerateMana(seconds);
   // 15. Behaviour step.
   behaviorStepRan = 0;
   if (stepDue && !(flags & kFlagPaused)) {

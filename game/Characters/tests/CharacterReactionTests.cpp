@@ -343,6 +343,7 @@ TEST_F(Reactions, AreaAndProjectileMessagesReachTheReactions) {
   projectile.resource = &suction;
   TLocalEntity gun;
   character.Activate(nullptr);
+  character.vacuumImpactBuffer.value = 0.0f;  // used up: every suction hit takes the character
 
   TAreaDamageRecord area;
   area.centre = {1.0f, 2.0f, 3.0f};

@@ -372,3 +372,34 @@ TEST_F(CharacterUpdate, ImagesReadObserverRecordsOnlyWhenTheLengthCoversThem) {
   image.HandleCommand(TCharacterE::kCommandObserverFade, nullptr, 64);
   EXPECT_EQ(image.fadeEnd.time - image.fadeStart.time, 500000);
 }
+
+TEST_F(CharacterUpdate, ActivationFillsTheImpactBufferAndTheUpdateRegeneratesOnTheCharactersClock) {
+  kind.mana = 100.0f;
+  kind.manaRegen = 10.0f;
+  kind.vacuumImpactBuffer.maxHitPoints = 3.0f;
+  kind.vacuumImpactBuffer.regenRate = 2.0f;
+  SpyCharacter* character = Add(world);
+  EXPECT_EQ(character->vacuumImpactBuffer.settings, &kind.vacuumImpactBuffer);
+  EXPECT_FLOAT_EQ(character->vacuumImpactBuffer.value, 3.0f) << "filled on activation";
+
+  character->vacuumImpactBuffer.value = 0.0f;
+  character->mana = 20.0f;
+  character->lifeTracker.maximumLife = 100.0f;
+  character->lifeTracker.life = 10.0f;
+  character->lifeTracker.regenerationRate = 2.0f;
+  character->lifeTracker.regenerationPause = 0;
+  character->Update(0, 1000000);
+  EXPECT_FLOAT_EQ(character->vacuumImpactBuffer.value, 2.0f);
+  EXPECT_FLOAT_EQ(character->mana, 30.0f) << "10 % of 100 a second";
+  EXPECT_FLOAT_EQ(character->lifeTracker.life, 12.0f);
+  character->Update(0, 1000000);
+  EXPECT_FLOAT_EQ(character->vacuumImpactBuffer.value, 3.0f) << "capped at the maximum";
+
+  // Half speed: half the refill.
+  TKZFloatSource half{0.5f, nullptr};
+  ASSERT_TRUE(character->timeScaleMixer.AddFloatSource(&half));
+  character->vacuumImpactBuffer.value = 0.0f;
+  character->Update(0, 1000000);
+  EXPECT_FLOAT_EQ(character->vacuumImpactBuffer.value, 1.0f);
+  character->timeScaleMixer.RemoveFloatSource(&half);
+}
