@@ -12,6 +12,7 @@
 #include "game/Characters/CharacterActions.h"
 #include "game/Characters/CharacterDeformation.h"
 #include "game/Characters/CharacterReactions.h"
+#include "game/Characters/LocomotionMotion.h"
 #include "game/Entity/EntityFilter.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/Sides.h"
@@ -516,6 +517,18 @@ void TCharacterE::Notify(TENotifyMessage* message) {
   TLocalEntity::Notify(message);
   if (!message || !IsActive()) return;
   switch (message->code) {
+    case kMessageTurn: {
+      float angle = 0.0f;
+      std::memcpy(&angle, &message->words[0], sizeof angle);
+      TKZTransform transform = GetWorldTransform();
+      QuaternionRotateY(&transform.rotation, angle);
+      SetWorldTransform(transform, true);
+      break;
+    }
+    case kMessageRefreshFootprint:
+      footprint.flags |= TCFootprint::kRecompute;
+      LeaveFootprint();
+      break;
     case kMessageResetRotation: {
       TKZTransform transform = GetWorldTransform();
       transform.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -589,8 +602,16 @@ void TCharacterE::Activate(TKZWorld* world) {
   vacuumImpactBuffer.settings = own ? &own->vacuumImpactBuffer : nullptr;
   vacuumImpactBuffer.value = vacuumImpactBuffer.settings ? vacuumImpactBuffer.settings->maxHitPoints : 0.0f;
   interactionManager.Bind(this, world);
+  UpdateFacingFromRotation(layerTransform.rotation, this);
   StartMultimedia();
 }
+
+void TCharacterE::OnTransformChanged() {
+  TLocalEntity::OnTransformChanged();
+  UpdateFacingFromRotation(layerTransform.rotation, this);
+}
+
+void TCharacterE::LeaveFootprint() { footprint.Refresh(); }
 
 void TCharacterE::LeaveUpdateGroup() {
   if (updateGroup == 1 || updateGroup == 2) {

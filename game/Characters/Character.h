@@ -163,7 +163,9 @@ class TCharacterE : public TPriorityCharacterE {
   static constexpr uint32_t kStateNodeCheck = 0x10000000;
 
   // Messages the character handles besides its life tracker's.
+  static constexpr int32_t kMessageTurn = 0x50005;  // word 0: the angle (radians, a float's bits)
   static constexpr int32_t kMessageResetRotation = 0x50007;
+  static constexpr int32_t kMessageRefreshFootprint = 0x50008;
   static constexpr int32_t kMessageRequestNodeCheck = 0x5000e;
   static constexpr int32_t kMessageDeathEvent = 0x7000e;  // not forwarded to the life tracker
   static constexpr int32_t kMessageManaDrain = 0x7001b;   // word 0: the TDamageRecord, or null
@@ -308,6 +310,10 @@ class TCharacterE : public TPriorityCharacterE {
   float DistanceTo(const TEVector3& point) override;
   bool GetLockoutSideGroup(int32_t* out) override;
   int32_t GetCombatState() override { return stance; }
+  // The facing follows every change of the transform.
+  void OnTransformChanged() override;
+  // The footprint places itself again when it is wanted and marked.
+  void LeaveFootprint();
   // Damage and death.
   // The life tracker's damaged (0x7000d, its record in word 0) and died
   // (0x70014) messages reach OnDamaged with the hurt reactions and

@@ -74,8 +74,9 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
     UpdateBehaviors(stepElapsed, localTime);
     behaviorStepRan = 1;
   }
-  // 16. Motion; 18. actions.
+  // 16. Motion; 17. the footprint; 18. actions.
   UpdateMotion(scaled);
+  LeaveFootprint();
   UpdateActions(localTime, scaled);
   // The knock-back byte target priorities read follows the behaviours.
   knockedBack = IsKnockedBack() ? 1 : 0;

@@ -318,3 +318,28 @@ TEST_F(CharacterLifecycle, TheResetRotationMessageGivesTheIdentity) {
   EXPECT_EQ(now.position.x, 3.0f) << "the position stays";
   character->Deactivate();
 }
+
+TEST_F(CharacterLifecycle, TheTurnMessageTurnsAboutTheVerticalAndTheFacingFollowsTheTransform) {
+  TCharacterE* character = Make();
+  character->SetWorldTransform({{3.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
+  character->Activate(nullptr);
+  EXPECT_FLOAT_EQ(character->motion.facingZ, 1.0f) << "activation takes the facing from the rotation";
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.code = TCharacterE::kMessageTurn;
+  const float quarter = 1.5707964f;
+  std::memcpy(&message.words[0], &quarter, sizeof quarter);
+  character->Notify(&message);
+  const TKZTransform& now = character->GetWorldTransform();
+  EXPECT_NEAR(now.rotation.y, 0.70710677f, 1e-6f);
+  EXPECT_EQ(now.position.x, 3.0f) << "the position stays";
+  EXPECT_NEAR(character->motion.facingX, 1.0f, 1e-6f) << "a quarter turn faces +x";
+  EXPECT_NEAR(character->motion.facingZ, 0.0f, 1e-6f);
+
+  // The footprint message marks the footprint and places it again at once.
+  character->footprint.flags = TCFootprint::kWanted;
+  message.code = TCharacterE::kMessageRefreshFootprint;
+  character->Notify(&message);
+  EXPECT_EQ(character->footprint.flags & TCFootprint::kRecompute, 0u) << "placed again";
+  character->Deactivate();
+}

@@ -33,7 +33,9 @@ TEST(AmbientEffectRequest, EffectScriptsStayInTheEffectsFolderAndAreNeverCut) {
   for (const Case& c : cases) {
     TAmbientEffectRequest out = TAmbientEffectRequest::PlayScript("stale");
     EXPECT_EQ(TAmbientEffectRequest::EffectScript("", "Pickup_", c.name, ".xml", &out), c.sent) << (c.name ? c.name : "null");
-    if (!c.sent) EXPECT_EQ(out.scriptPath[0], '\0');
+    if (!c.sent) {
+      EXPECT_EQ(out.scriptPath[0], '\0');
+    }
   }
 
   // The path with its terminator fills the field exactly; one byte more is refused.
