@@ -72,6 +72,8 @@ void SetExplosiveAreaDamageDealer(TExplosiveAreaDamageDealer dealer) { g_areaDam
 
 TExplosiveIR::TExplosiveIR() {
   footprint.mode = TOFootprintR::kModeCircle;
+  // Empty, in exclude mode: every entity passes.
+  proximityFilter.modeFlags |= TEntityFilter::kModeInvert;
   proximityFilter.ResetCache();
 }
 
