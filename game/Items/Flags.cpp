@@ -24,12 +24,14 @@ int32_t PlayerId(TKZEntity* player) {
 
 HRESULT TFlagIR::ResolveLinks() {
   const HRESULT result = TItemR::ResolveLinks();
-  hookup = TEMatrix4x4{};
-  if (const TREModelResource* found = TItemR::GetModel()) {
-    const int32_t frame = found->frameSet.FindFrame("hookup");
-    if (frame >= 0) MatrixInverseRigid(found->frameSet.GetFrame(frame).local, &hookup);
-  }
+  ComputeHookup(TItemR::GetModel());
   return result;
+}
+
+void TFlagIR::ComputeHookup(const TREModelResource* found) {
+  hookup = TEMatrix4x4{};
+  const int32_t frame = found ? found->frameSet.FindFrame("hookup") : -1;
+  if (frame >= 0) MatrixInverseRigid(found->frameSet.GetFrame(frame).local, &hookup);
 }
 
 HRESULT TFlagIR::CreateEntity(TERef& out) { return CreateItemObject<TFlagIE>(out); }

@@ -19,6 +19,8 @@ class TFlagIR : public TItemR {
   // The item's; the hookup matrix is zero, or the rigid inverse of the
   // model's "hookup" frame (name compared without case) when it has one.
   HRESULT ResolveLinks() override;
+  // The hookup matrix from the model (zero without model or frame).
+  void ComputeHookup(const TREModelResource* model);
   HRESULT CreateEntity(TERef& out) override;
   const char* GetTypeTag() override { return "Flag"; }
   int32_t GetDefaultSignificance() const override { return 0; }
