@@ -403,3 +403,31 @@ TEST_F(PotionTest, APlayerWhoCannotReceiveSeesThePotionHalfTransparent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every resource class of these kinds writes what it reads back, and the
+// class table makes it by its id.
+TEST(CollectedItemResources, EachClassReadsBackWhatItWrites) {
+  RegisterItemClassTable();
+  for (uint32_t id : {TLifeForceIR::kClassId, TTreasureIR::kClassId, TPotionIR::kClassId, TUseIR::kClassId,
+                      TBeerIR::kClassId, TFoodIR::kClassId, TEquipmentPickupIR::kClassId, TExplosiveIR::kClassId,
+                      TFlagIR::kClassId}) {
+    SCOPED_TRACE(id);
+    TERef first, second;
+    ASSERT_EQ(CreateObjectByClassId(id, first), S_OK);
+    ASSERT_EQ(CreateObjectByClassId(id, second), S_OK);
+    if (auto* bomb = first.As<TExplosiveIR>()) {
+      bomb->footprintVersion = 1;  // written by this version
+      bomb->footprint.radius = 1.5f;
+      bomb->triggerType = kTriggerProximity;
+    }
+    if (auto* potion = first.As<TPotionIR>()) potion->healthValueHard = 12.0f;
+    if (auto* orb = first.As<TLifeForceIR>()) orb->minionType = 8;
+    const std::vector<uint8_t> bytes = testsupport::WriteArchive(*first.Get());
+    ASSERT_TRUE(testsupport::ReadArchive(*second.Get(), bytes));
+    EXPECT_EQ(testsupport::WriteArchive(*second.Get()), bytes);
+  }
+}
+
+}  // namespace
