@@ -352,6 +352,40 @@ TEST_F(ExplosiveWorldTest, TheDealerLivesItsTimeAndAHugeTimeSaturates) {
   }
 }
 
+TEST_F(ExplosiveWorldTest, KillingALyingBombLightsItByChainAndOnlyUnlitFreeBombsAreTargets) {
+  res.life.maximumLife = 10.0f;
+  TExplosiveIE* bomb = Bomb(16, 16);
+  bomb->lifeTracker.life = 10.0f;
+
+  DamageQuery query;
+  query.damage.channels[kChannelPhysical] = 5.0f;
+  EXPECT_TRUE(bomb->CanBeTargetedBy(&query));
+  res.life.resists.values[kChannelPhysical] = 1.0f;
+  EXPECT_FALSE(bomb->CanBeTargetedBy(&query)) << "fully resisted";
+  query.ignoreImmunity = 1;
+  EXPECT_TRUE(bomb->CanBeTargetedBy(&query));
+  res.life.resists.values[kChannelPhysical] = 0.0f;
+
+  TERef attacker = testsupport::Make<TCharacterE>();
+  TDirectDamageRecord hit;
+  hit.values.channels[kChannelPhysical] = 100.0f;
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.sender = attacker.Get();
+  message.code = TLifeTrackerE::kMessageDirectDamage;
+  message.words[0] = reinterpret_cast<intptr_t>(&hit);
+  bomb->Notify(&message);
+  EXPECT_EQ(bomb->lifeTracker.life, 0.0f);
+  EXPECT_EQ(bomb->lit, 1) << "its own death lights it by chain";
+  EXPECT_TRUE(bomb->IsActive()) << "it goes off later";
+  EXPECT_GE(bomb->remaining, 0.65f - 1e-6f);
+  EXPECT_LE(bomb->remaining, 2.05f + 1e-6f);
+  EXPECT_FALSE(bomb->CanBeTargetedBy(&query)) << "lit";
+  bomb->lit = 0;
+  bomb->carried = 1;
+  EXPECT_FALSE(bomb->CanBeTargetedBy(&query)) << "carried";
+}
+
 // --- Footprint ----------------------------------------------------------------------------------
 
 TEST_F(ExplosiveWorldTest, ARadiusCoversNodesAndFollowsPlacementSuspensionAndShape) {
@@ -419,6 +453,7 @@ TEST_F(ExplosiveWorldTest, AChainOfBombsGoesOffInOrderAndLeavesNothing) {
   res.triggerType = kTriggerActivation;
   res.fuseTime = 1.0f;
   res.damageRadius = 1.5f;
+  res.footprint.radius = 0.5f;
   res.damageValues.values.channels[kChannelPhysical] = 1000.0f;
   SetExplosiveAreaDamageDealer([](TKZWorld* w, const TRESphere* sphere, TDamageEvent* event) {
     g_hits.push_back({*sphere, event->damage, event->source.Get()});
@@ -439,6 +474,7 @@ TEST_F(ExplosiveWorldTest, AChainOfBombsGoesOffInOrderAndLeavesNothing) {
   }
   ASSERT_EQ(row[0]->lit, 1);
   ASSERT_EQ(row[1]->lit, 0);
+  for (TExplosiveIE* bomb : row) ASSERT_GT(Registered(bomb), 0);
   std::vector<int32_t> order;
   std::vector<double> times;
   double now = 0.0;
