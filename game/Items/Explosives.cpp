@@ -15,6 +15,7 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/Script/KZScriptControl.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
 #include "render/Geometry/REGeometry.h"
@@ -226,6 +227,7 @@ void TExplosiveIE::Activate(TKZWorld* world) {
     multimediaObject.AddItems(&res->fuseMultimedia, this, 0);
     multimediaObject.AddItems(&res->detonationMultimedia, this, 0);
   }
+  TKZScriptControl::Attach(world ? world->GetScriptManager() : nullptr, &lifeTracker.scriptControl, world);
   lifeTracker.lastAttackerName = TEString();
   igniter.ReleaseRef();
   if (res && res->triggerType == kTriggerActivation) LightFuse(this, TFuseLighting::kDirect, nullptr);
@@ -240,6 +242,7 @@ void TExplosiveIE::Deactivate() {
     multimediaObject.RemoveItems(&res->fuseMultimedia, 0);
     multimediaObject.RemoveItems(&res->detonationMultimedia, 0);
   }
+  lifeTracker.scriptControl.Detach();
   footprint.Disable();
   igniter.ReleaseRef();
 }

@@ -356,6 +356,8 @@ TEST_F(ExplosiveWorldTest, KillingALyingBombLightsItByChainAndOnlyUnlitFreeBombs
   res.life.maximumLife = 10.0f;
   TExplosiveIE* bomb = Bomb(16, 16);
   bomb->lifeTracker.life = 10.0f;
+  EXPECT_EQ(bomb->lifeTracker.scriptControl.GetScriptManager(), world.GetScriptManager())
+      << "its life's triggers run in the world";
 
   DamageQuery query;
   query.damage.channels[kChannelPhysical] = 5.0f;
@@ -384,6 +386,8 @@ TEST_F(ExplosiveWorldTest, KillingALyingBombLightsItByChainAndOnlyUnlitFreeBombs
   bomb->lit = 0;
   bomb->carried = 1;
   EXPECT_FALSE(bomb->CanBeTargetedBy(&query)) << "carried";
+  world.GetEntityManager().GetRoot().RemoveEntity(bomb);
+  EXPECT_EQ(bomb->lifeTracker.scriptControl.GetScriptManager(), nullptr);
 }
 
 // --- Footprint ----------------------------------------------------------------------------------
