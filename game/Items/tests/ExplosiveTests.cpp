@@ -14,6 +14,7 @@
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/World/KZWorldClock.h"
+#include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -449,6 +450,40 @@ TEST_F(ExplosiveWorldTest, ARadiusCoversNodesAndFollowsPlacementSuspensionAndSha
   TKZNodeList none;
   EXPECT_EQ(bomb->footprint.AppendRingNodes(&none, 1), -1);
   EXPECT_EQ(none.GetCount(), 0);
+}
+
+TEST_F(ExplosiveWorldTest, ASwitchFromCircleToColliderRefreshesOnceAndCoversTheBox) {
+  TEResourceManager resources;
+  TREOrientedBox unit = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0, 0, 0}};
+  TERef box = testsupport::Make<TREColliderResource>();
+  box.As<TREColliderResource>()->SetBoxes(&unit, 1);
+  ASSERT_EQ(resources.RegisterResource(box.As<TEResource>(), "BOX", 4), S_OK);
+  res.footprint.collider.Attach(&res, &resources, nullptr);
+  res.footprint.collider.SetTargetByName("BOX");
+  res.footprint.radius = 3.0f;
+  TExplosiveIE* bomb = Bomb(20, 20);
+  const int32_t circle = Registered(bomb);
+
+  const int32_t before = bomb->footprint.refreshCount;
+  res.footprint.mode = TOFootprintR::kModeLinkedCollider;
+  bomb->UpdateFootprintShape();
+  EXPECT_EQ(bomb->footprint.refreshCount, before + 1) << "radius and shape changed: one refresh";
+  EXPECT_EQ(bomb->footprint.shape, box.Get());
+  EXPECT_EQ(bomb->footprint.radius, 0.0f);
+  TKZNodeList nodes;
+  Nodes().GetEntityNodes(bomb, &nodes);
+  EXPECT_GT(nodes.GetCount(), 0);
+  EXPECT_LT(nodes.GetCount(), circle);
+  EXPECT_GE(nodes.Find({20, 20, kTerrain}), 0);
+  const TEVector3 centre = At(20, 20);
+  for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+    TEVector3 p;
+    ASSERT_GE(Nodes().GetNodePosition(nodes[i], &p), 0);
+    EXPECT_LE(std::fabs(p.x - centre.x), 1.25f);
+    EXPECT_LE(std::fabs(p.z - centre.z), 1.25f);
+  }
+  world.GetEntityManager().GetRoot().RemoveEntity(bomb);
+  res.footprint.collider.Detach();
 }
 
 TEST_F(ExplosiveWorldTest, AChainOfBombsGoesOffInOrderAndLeavesNothing) {
