@@ -181,6 +181,7 @@ TEST_F(CollectedItemTest, ARedOrbAddsOneRedMinionOneEffectAndTheRedAmbientEvent)
   EXPECT_EQ(Count("script OnLifeForceReceive"), 1);
   EXPECT_EQ(Count("triggers 0"), 1);
   EXPECT_EQ(world.log.front(), "image 8245 2");
+  EXPECT_EQ(tower.tower.statistics.minionsGained[1], 1) << "one new red minion counted";
 
   const std::vector<TAmbientEffectRequest> requests = AmbientRequests();
   ASSERT_EQ(requests.size(), 1u);
@@ -226,6 +227,45 @@ TEST_F(CollectedItemTest, ABonusHelmetAddsTwoMinionsAndTheOrbIsTakenWhenOnlyTheS
     const int32_t once = c.minions > 0 ? 1 : 0;
     EXPECT_EQ(Avatar()->effects.GetCount(), once);
     EXPECT_EQ(static_cast<int32_t>(AmbientRequests().size()), once);
+  }
+}
+
+TEST_F(CollectedItemTest, InSurvivalGamesEveryMinionGoesToTheFirstPlayer) {
+  static TKZEntity* s_first;
+  static TPlayerTower* s_firstTower;
+  static int32_t s_gameType;
+  campaigntest::RecordingWorld firstWorld;
+  TPlayerTower firstTower;
+  firstTower.world = &firstWorld;
+  TERef first = testsupport::Make<TLocalEntity>();
+  s_first = first.As<TKZEntity>();
+  s_firstTower = &firstTower;
+  TItemPlayerServices services = GetItemPlayerServices();
+  services.towerOf = [](TKZEntity* p) { return p == g_player ? g_tower : p == s_first ? s_firstTower : nullptr; };
+  services.worldPlayer = [](TKZWorld*, int32_t index) { return index == 0 ? s_first : index == 1 ? g_player : nullptr; };
+  services.multiplayerGameType = [] { return s_gameType; };
+  SetItemPlayerServices(services);
+
+  struct Case {
+    int32_t gameType;
+    int32_t first, own;
+  };
+  for (const Case& c : {Case{1, 1, 0}, Case{4, 1, 0}, Case{2, 0, 1}, Case{3, 0, 1}}) {
+    SCOPED_TRACE(c.gameType);
+    s_gameType = c.gameType;
+    firstWorld.log.clear();
+    world.log.clear();
+    firstTower.tower.minions.RemoveFirst(firstTower.tower.minions.GetCount());
+    tower.tower.minions.RemoveFirst(tower.tower.minions.GetCount());
+    TLifeForceIR res;
+    res.minionType = TMinionData::kBlue;
+    TERef ref;
+    ASSERT_EQ(ReceiveLifeForce(Spawn(res, ref), Avatar()), 0);
+    EXPECT_EQ(firstTower.tower.minions.GetCount(), c.first);
+    EXPECT_EQ(tower.tower.minions.GetCount(), c.own);
+    // The collecting (second) player hears of the minion either way.
+    EXPECT_EQ(world.log, std::vector<std::string>{"image 8245 8"});
+    EXPECT_EQ(firstWorld.log.size(), static_cast<size_t>(c.first));
   }
 }
 
