@@ -13,6 +13,8 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
+#include "base/Resource/EResourceManager.h"
+#include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -57,6 +59,14 @@ struct Field {
     res.proximityFilter.modeFlags = 0;
     res.proximityFilter.kindBits = TEntityFilter::kExplosiveItem;
     res.proximityFilter.ResetCache();
+    // A one-metre box the footprint can switch to.
+    const TREOrientedBox unit = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0, 0, 0}};
+    box = new TREColliderResource;
+    box->SetBoxes(&unit, 1);
+    resources.RegisterResource(box, "BOX", 1);
+    box->Release();
+    res.footprint.collider.Attach(&res, &resources, nullptr);
+    res.footprint.collider.SetTargetByName("BOX");
     for (int i = 0; i < kBombs; ++i) {
       TERef ref;
       res.SpawnEntity(ref);
@@ -76,7 +86,10 @@ struct Field {
       walker->Release();
     }
     map.Deactivate();
+    res.footprint.collider.Detach();
   }
+  TEResourceManager resources;
+  TREColliderResource* box = nullptr;  // held by the manager
   TKZWorld world;
   TKZMap map;
   TREModelResource model;
@@ -119,16 +132,19 @@ void BM_ProximityBruteForce(benchmark::State& state) {
 }
 BENCHMARK(BM_ProximityBruteForce)->Unit(benchmark::kMicrosecond);
 
-// A change of the footprint's radius under the update lock (one refresh).
+// A change of the footprint's radius and shape (a circle of 2 m, then the
+// box) under the update lock: one refresh each.
 void BM_FootprintShapeChange(benchmark::State& state) {
   Field& f = Shared();
   auto* bomb = f.bombs[0].As<TExplosiveIE>();
-  bool wide = false;
+  f.res.footprint.radius = 2.0f;
+  bool circle = false;
   for (auto _ : state) {
-    wide = !wide;
-    f.res.footprint.radius = wide ? 2.0f : 1.5f;
+    circle = !circle;
+    f.res.footprint.mode = circle ? TOFootprintR::kModeCircle : TOFootprintR::kModeLinkedCollider;
     bomb->UpdateFootprintShape();
   }
+  f.res.footprint.mode = TOFootprintR::kModeCircle;
   f.res.footprint.radius = 0.0f;
   bomb->UpdateFootprintShape();
 }
