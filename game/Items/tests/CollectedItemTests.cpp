@@ -417,6 +417,39 @@ TEST_F(PotionTest, TheAmbientPathNamesThePotionAndUnsafeNamesSendNothing) {
   }
 }
 
+TEST_F(PotionTest, EachUpdateListsThePlayersWhoseAvatarCannotReceiveIt) {
+  static TKZEntity* s_players[2];
+  static TKZEntity* s_avatars[2];
+  TERef players[2] = {testsupport::Make<TLocalEntity>(), testsupport::Make<TLocalEntity>()};
+  TERef avatars[2] = {testsupport::Make<TAvatarE>(), testsupport::Make<TAvatarE>()};
+  for (int32_t i = 0; i < 2; ++i) {
+    s_players[i] = players[i].As<TKZEntity>();
+    s_players[i]->id = 20 + i;
+    s_avatars[i] = avatars[i].As<TKZEntity>();
+    avatars[i].As<TAvatarE>()->lifeTracker.maximumLife = 100.0f;
+  }
+  avatars[0].As<TAvatarE>()->lifeTracker.life = 100.0f;  // full: cannot
+  avatars[1].As<TAvatarE>()->lifeTracker.life = 40.0f;
+  TItemPlayerServices services = GetItemPlayerServices();
+  services.worldPlayer = [](TKZWorld*, int32_t index) { return index >= 0 && index < 2 ? s_players[index] : nullptr; };
+  services.avatarOf = [](TKZEntity* player) { return player == s_players[0] ? s_avatars[0] : s_avatars[1]; };
+  services.playerIdOf = [](TKZEntity* player) { return player->id; };
+  SetItemPlayerServices(services);
+
+  TERef ref;
+  auto* potion = static_cast<TPotionIE*>(Potion(30.0f, 0.0f, ref));
+  potion->Update(100000, 100000);
+  EXPECT_EQ(potion->cannotReceive, std::vector<int32_t>{20});
+  avatars[1].As<TAvatarE>()->lifeTracker.life = 100.0f;
+  potion->Update(200000, 100000);
+  EXPECT_EQ(potion->cannotReceive, (std::vector<int32_t>{20, 21}));
+  // Carried: the list keeps its last contents.
+  potion->state = kItemCarried;
+  avatars[0].As<TAvatarE>()->lifeTracker.life = 10.0f;
+  potion->Update(300000, 100000);
+  EXPECT_EQ(potion->cannotReceive, (std::vector<int32_t>{20, 21}));
+}
+
 TEST_F(PotionTest, APlayerWhoCannotReceiveSeesThePotionHalfTransparent) {
   TERef ref;
   auto* potion = static_cast<TPotionIE*>(Potion(30.0f, 0.0f, ref));
