@@ -5,14 +5,28 @@
 #include "game/Components/ForcedSlide.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/ItemClasses.h"
+#include "game/World/AreaDamage.h"
+#include "game/World/World.h"
 #include "physics/PhysicsResources.h"
+
+namespace {
+
+// A detonating bomb's blast: the game world's area damage.
+int32_t DealExplosiveAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event) {
+  return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
+}
+
+}  // namespace
 
 // RegisterLocalEntityClasses and RegisterComponentClasses: game/Entity.
 
 void RegisterFaceAnimationClasses() {}
 void RegisterBlockClasses() {}
 void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
-void RegisterItemClasses() { RegisterItemClassTable(); }
+void RegisterItemClasses() {
+  RegisterItemClassTable();
+  SetExplosiveAreaDamageDealer(&DealExplosiveAreaDamage);
+}
 void RegisterProjectileClasses() {}
 void RegisterPhysicsObjectClasses() { RegisterPhysicsResourceClasses(); }
 void RegisterGameComponentClasses() {

@@ -278,11 +278,14 @@ void TItemE::Activate(TKZWorld* world) {
 void TItemE::Deactivate() {
   TLocalEntity::Deactivate();
   multimediaObject.Clear();
-  if (spawner) {
-    if (g_spawnerServices.removeSpawnedEntity) g_spawnerServices.removeSpawnedEntity(spawner, this);
-    spawner = nullptr;
-  }
+  LeaveSpawner();
   SetState(kItemReleased);
+}
+
+void TItemE::LeaveSpawner() {
+  if (!spawner) return;
+  if (g_spawnerServices.removeSpawnedEntity) g_spawnerServices.removeSpawnedEntity(spawner, this);
+  spawner = nullptr;
 }
 
 void TItemE::SetSpawner(TKZEntity* spawnerEntity) {

@@ -234,6 +234,8 @@ class TItemE : public TLocalEntity {
   void SetItemAlphaZero() { SetItemAlpha(0.0f, 0.0f); }
   // Set by the item spawner that made the item.
   void SetSpawner(TKZEntity* spawnerEntity);
+  // The item leaves its spawner's list and forgets the spawner.
+  void LeaveSpawner();
   TItemR* GetItemResource() const;
 
   uint8_t visible = 1;

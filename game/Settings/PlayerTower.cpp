@@ -68,6 +68,21 @@ void TPlayerTower::IncreaseValue3(int32_t delta) {
   CheckMatchEnd();
 }
 
+void TPlayerTower::AddTowerGold(int32_t amount) {
+  IncreaseGold(amount);
+  SendImage(kImageGoldAdded, &amount, 4);
+}
+
+void TPlayerTower::AddTowerFairyGems(int32_t amount) {
+  IncreaseValue2(amount);
+  SendImage(kImageFairyGemsAdded, &amount, 4);
+}
+
+void TPlayerTower::AddTowerDarkCrystals(int32_t amount) {
+  IncreaseValue3(amount);
+  SendImage(kImageDarkCrystalsAdded, &amount, 4);
+}
+
 void TPlayerTower::SetMaxHitPoints(float value) {
   {
     WriteSection section(*this);
@@ -185,6 +200,12 @@ void TPlayerTower::AddMinionRecord(TMinionData* record) {
   tower.minions.Add(record);
   const int32_t type = record->minionType;
   SendImage(kImageMinionAdded, &type, 4);
+}
+
+void TPlayerTower::CountNewMinion(int32_t type) {
+  WriteSection section(*this);
+  const int32_t colour = MinionColourIndex(type);
+  if (colour >= 0) tower.statistics.minionsGained[colour] = SaturatedAdd(tower.statistics.minionsGained[colour], 1);
 }
 
 void TPlayerTower::AddMinionRecords(const TEObjectList& records) {

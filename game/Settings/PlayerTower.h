@@ -75,6 +75,15 @@ class TPlayerTower : public TEObject {
   void SetGold(int32_t value);
   void IncreaseValue2(int32_t delta);
   void IncreaseValue3(int32_t delta);
+  // The collected-currency adds with their image command to the player:
+  // gold 8242, fairy gems (value 2) 8311, dark crystals (value 3) 8312,
+  // each with the amount.
+  static constexpr int32_t kImageGoldAdded = 8242;
+  static constexpr int32_t kImageFairyGemsAdded = 8311;
+  static constexpr int32_t kImageDarkCrystalsAdded = 8312;
+  void AddTowerGold(int32_t amount);
+  void AddTowerFairyGems(int32_t amount);
+  void AddTowerDarkCrystals(int32_t amount);
   void SetMaxHitPoints(float value);
   void SetMaxMana(float value);
   void SetCurrentBanner(int32_t index);
@@ -96,6 +105,10 @@ class TPlayerTower : public TEObject {
   // --- Minion roster --------------------------------------------------------------
   void AddNewMinions(int32_t type, int32_t n);
   void AddMinionRecord(TMinionData* record);
+  // The next slot (name index) of the colour, under the write section.
+  int32_t TakeSlotNumber(int32_t type) { return NextNameIndex(type); }
+  // One more new minion of the colour (1, 2, 4, 8; others change nothing).
+  void CountNewMinion(int32_t type);
   void AddMinionRecords(const TEObjectList& records);
   void RemoveWeakestMinions(int32_t n, int32_t type);
   int32_t StoreMinion(TEObject* minion);

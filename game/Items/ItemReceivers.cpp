@@ -1,0 +1,25 @@
+#include "game/Items/ItemReceivers.h"
+
+namespace {
+
+TItemPlayerServices g_playerServices;
+TItemContainerServices g_containerServices;
+
+}  // namespace
+
+void SetItemPlayerServices(const TItemPlayerServices& services) { g_playerServices = services; }
+const TItemPlayerServices& GetItemPlayerServices() { return g_playerServices; }
+void SetItemContainerServices(const TItemContainerServices& services) { g_containerServices = services; }
+const TItemContainerServices& GetItemContainerServices() { return g_containerServices; }
+
+TKZEntity* PlayerOfCharacter(TKZEntity* character) {
+  return character && g_playerServices.playerOf ? g_playerServices.playerOf(character) : nullptr;
+}
+
+TPlayerTower* TowerOfPlayer(TKZEntity* player) {
+  return player && g_playerServices.towerOf ? g_playerServices.towerOf(player) : nullptr;
+}
+
+int32_t DifficultyOfPlayer(TKZEntity* player) {
+  return player && g_playerServices.difficultyOf ? g_playerServices.difficultyOf(player) : 0;
+}
