@@ -78,7 +78,7 @@ int32_t TCharacterE::CollectApproachNodes(const TApproachRequest& request, TKZMo
   const TCharacterR* own = GetCharacterResource();
   if (!world || !out || !own) return -1;
   int32_t extra = 0;
-  if (request.asker && request.asker != this && request.asker->IsKindOf(TCharacterE::kClassId)) {
+  if (request.asker && request.asker->IsKindOf(TCharacterE::kClassId)) {
     const int32_t relation = GetHostility(static_cast<TCharacterE*>(request.asker));
     if (relation == kHostile) {
       extra = BoundRings(own->footprint.enemyModifier);

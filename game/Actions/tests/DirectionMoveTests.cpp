@@ -342,6 +342,19 @@ TEST_F(DirectionMoves, SmartMoveAlongTheTargetsApproachesEndsFacingIt) {
   EXPECT_NEAR(fx, toward.x, 0.01f);
   EXPECT_NEAR(fz, toward.y, 0.01f);
 
+  // A footprint that covers no cells offers the target's own node: the move
+  // ends there with no facing to read, so without success.
+  events.kinds.clear();
+  kind.footprint.mode = 1;
+  MoveTo(c, 10, 10);
+  auto* onto = Make<TCSmartMoveAE>(c);
+  onto->Setup(request);
+  c->actionControl.QueueAction(onto, 1, 0x09);
+  RunOut(c, 600);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kEnded}));
+  EXPECT_EQ(c->GetNode(), target->GetNode());
+  kind.footprint.mode = 0;
+
   // A target without a node offers no approach.
   events.kinds.clear();
   target->nodeLayer = -1;

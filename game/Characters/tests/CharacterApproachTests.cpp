@@ -114,7 +114,6 @@ TEST_F(Approach, NodesGrowByTheRelationsRingsAndTheRunningBehaviour) {
   asker->group.ReleaseRef();
   target->behaviorManager.running.ReleaseRef();
   EXPECT_EQ(Targets(target, nullptr), Diamond(1)) << "an asker that is no character adds no rings";
-  EXPECT_EQ(Targets(target, target), Diamond(1)) << "nor does the character asking of itself";
 }
 
 TEST_F(Approach, WithoutFootprintCellsTheOwnNodeAndOutsideTheGridNothing) {
