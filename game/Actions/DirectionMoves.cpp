@@ -334,6 +334,8 @@ int32_t TCSmartMoveAE::Setup(const TCSmartMoveRequest& given) {
   failing = 0;
   failedSince = 0;
   upperBody = 0;
+  approachFacing[0] = approachFacing[1] = 0.0f;
+  turning = 0;
   return 0;
 }
 
@@ -402,10 +404,29 @@ bool TCSmartMoveAE::PlanPath(const int64_t* now) {
       TCMoveTrack track;
       planned = PlanPathMove(character, search, &track) >= 0 && BeginMotion(track);
     }
+  } else if (request.approachMode == 1) {
+    // The target entity's approaches for this character, looking at the
+    // target on arrival; an entity that offers none fails.
+    TMoveTarget location;
+    location.entity = request.target.entity;
+    location.node = request.target.node;
+    location.x = request.target.position.x;
+    location.y = request.target.position.y;
+    location.z = request.target.position.z;
+    TKZMoveSearchRecord search;
+    ConstructMoveSearch(&search);
+    TEVector3 target;
+    if (character->BuildApproachTargets(location, &search) >= 0 && search.targets.GetCount() > 0 &&
+        ReadTarget(&target)) {
+      search.lookAt = target;
+      TCMoveTrack track;
+      if (PlanPathMove(character, search, &track) >= 0 && BeginMotion(track)) {
+        planned = true;
+        approachFacing[0] = track.extra[0];
+        approachFacing[1] = track.extra[1];
+      }
+    }
   }
-  // Approach mode 1 needs a target entity that offers approach places for
-  // the character; no entity of these layers offers them, so it fails as an
-  // entity without approaches does. Other modes fail.
   if (planned) {
     failing = 0;
     failedSince = 0;
@@ -416,16 +437,33 @@ bool TCSmartMoveAE::PlanPath(const int64_t* now) {
   return planned;
 }
 
-void TCSmartMoveAE::Finish() {
-  if (request.approachMode == 1) {
-    // The facing the target's approach asks for cannot be read (see
-    // PlanPath): the move ends without success.
+void TCSmartMoveAE::Finish(int64_t elapsed) {
+  if (request.approachMode != 1) {
+    runningFlags |= kActionSucceeded;
+    state = kDone;
+    return;
+  }
+  const float x = approachFacing[0], z = approachFacing[1];
+  if (!(x != 0.0f || z != 0.0f) || !std::isfinite(x) || !std::isfinite(z)) {
     runningFlags &= static_cast<uint8_t>(~kActionSucceeded);
     state = kDone;
     return;
   }
-  runningFlags |= kActionSucceeded;
-  state = kDone;
+  if (turning) StepTurn(character, elapsed);
+  float fx = character->motion.facingX, fz = character->motion.facingZ;
+  GetWorldFacing2D(character, &fx, &fz);
+  const float dx = fx - x, dz = fz - z;
+  if (dx * dx + dz * dz <= kFacingTolerance * kFacingTolerance) {
+    if (turning) character->motion.finalFacing = {0.0f, 0.0f, 0.0f};
+    turning = 0;
+    runningFlags |= kActionSucceeded;
+    state = kDone;
+    return;
+  }
+  if (!turning) {
+    TurnTowardDirection(character, x, z, 1.0f);
+    turning = 1;
+  }
 }
 
 int32_t TCSmartMoveAE::Start(const int64_t* now) {
@@ -485,13 +523,13 @@ bool TCSmartMoveAE::Update(const int64_t* now, const int64_t* elapsed) {
     case kPath:
       if (!moving && character->motion.mode != kMotionSkid && !failing) {
         state = kFinish;
-        Finish();
+        Finish(*elapsed);
       } else if (*now - lastPlanTime >= kReplanInterval && !(moving && !targetMoved)) {
         PlanPath(now);
       }
       break;
     case kFinish:
-      Finish();
+      Finish(*elapsed);
       break;
     default:
       break;

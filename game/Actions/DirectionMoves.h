@@ -112,7 +112,8 @@ class TCSmartMoveAE : public TCCustomMoveAE {
   // Copies the request, the target's entity counted.
   int32_t Setup(const TCSmartMoveRequest& given);
   // Steers at the target (approach mode 0; an unreadable target fails with
-  // its error) or plans along the target's approaches (mode 1).
+  // its error) or plans along the approaches the target entity offers the
+  // character (mode 1).
   int32_t Start(const int64_t* now) override;
   bool Update(const int64_t* now, const int64_t* elapsed) override;
   // Fades the action track, stops the character and resets its motion.
@@ -125,6 +126,10 @@ class TCSmartMoveAE : public TCCustomMoveAE {
   int64_t failedSince = 0;  // when re-planning began failing, while `failing`
   uint8_t failing = 0;
   uint8_t upperBody = 0;
+  // The facing (walk plane's frame) the target's approach asks for, from the
+  // last path along its approaches; (0, 0) none.
+  float approachFacing[2] = {0.0f, 0.0f};
+  uint8_t turning = 0;  // turning toward the approach facing
 
   TCSmartMoveAE();
 
@@ -137,7 +142,10 @@ class TCSmartMoveAE : public TCCustomMoveAE {
   // failure time.
   bool PlanPath(const int64_t* now);
   bool BeginMotion(const TCMoveTrack& track);
-  void Finish();
+  // Approach mode 0 succeeds at once; mode 1 turns toward the approach
+  // facing and succeeds once it faces it, and ends without success when
+  // there is no facing to read.
+  void Finish(int64_t elapsed);
 };
 
 class TCHopMoveAE : public TCCustomMoveAE {

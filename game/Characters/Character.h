@@ -45,6 +45,7 @@ struct TCFallRequest;
 struct TCTumbleRequest;
 struct TCGlobalSkillRequest;
 struct TCLocation;
+struct TKZMoveSearchRecord;
 struct TCMoveRequest;
 struct TCLaunchRecord;
 struct TCStumbleDescription;
@@ -388,6 +389,37 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t NearestPointOfLocation(const TMoveTarget& location, TEVector3* out);
   TMoveTarget homeLocation;
   int32_t homeMode = 0;  // 1: the home is the standing position
+  // ---- Approaches, surround ring and bounds (CharacterApproach.cpp) ----
+  // The nodes within (steps + extra rings + 1) of the character's footprint
+  // (its own node when the footprint covers none) as targets of `out`, each
+  // with the request's weight. The extra rings are the footprint's enemy or
+  // friendly rings plus the running behaviour's addition, by the relation to
+  // an asking character; 0 for other askers. -1 when no target results.
+  int32_t CollectApproachNodes(const TApproachRequest& request, TKZMoveTargetList* out) override;
+  // The search configured for the character, then the approach targets of
+  // the entity the location names, when that entity is in the world, with
+  // the location's position as goal and weight 1. With `recordStart` the
+  // first target's node becomes the search's origin. The entity's answer;
+  // -1 without an entity.
+  int32_t BuildApproachTargets(const TMoveTarget& location, TKZMoveSearchRecord* search, bool recordStart = false);
+  // Whether the world's move finder reaches one of the location's approach
+  // targets from the character's node with its move node radius and masks.
+  bool HasPathTo(const TMoveTarget& location, int32_t value);
+  // The surround ring: the task settings' "Surround Slots", else slots by
+  // the footprint's size and the minion settings' "Surround Slot Spacing";
+  // the "Surround Queue Radius", else the strike reach + 1. 0.
+  int32_t GetApproachInfo(TSurroundSettings* out);
+  int32_t GetSurroundSettings(TSurroundSettings* out) override { return GetApproachInfo(out); }
+  // The running behaviour's ring addition for enemies or friends (its
+  // resource's "Footprint Mod"); 0 without one.
+  int32_t GetBehaviorFootprintAddition(bool enemies) const;
+  // The collider's and the model's spheres enclosed (radius 0.1 at the
+  // position without either), with the shield effect's sphere; becomes the
+  // entity's bounding sphere.
+  void UpdateBoundingSphere() override;
+  TRESphere shieldBoundingSphere = {{0.0f, 0.0f, 0.0f}, 0.0f};  // the shield's sphere at the last update
+  uint8_t shieldBoundingSphereHit = 0;
+  float boundingScale = 0.0f;
   // Explosions (CharacterDamage.cpp): the world's area damage, installed by
   // the game's world (none: no area damage is dealt).
   using AreaDamageDealer = int32_t (*)(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event);

@@ -15,6 +15,11 @@ class TCBehaviorResource : public TEObject {
 
  public:
   TCActionSelection actions;  // "Actions": what the behaviour prefers
+  // Rings added to the character's footprint for friends and enemies while
+  // the behaviour runs ("Footprint Mod (Friendly)", "Footprint Mod
+  // (Enemy)"); -1 takes the footprint away.
+  int32_t footprintModFriendly = 0;
+  int32_t footprintModEnemy = 0;
 };
 
 // A behaviour mode: its name and the actions used when the running

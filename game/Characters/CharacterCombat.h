@@ -146,6 +146,16 @@ class TCAbstractBonusEffect : public TCEffect {
   float regenRateMod = 0.0f;
   TDamageResists resistMod;
 };
+// A shield around its carrier: the sphere as of its last pulse counts for
+// the carrier's bounds while the shield is active and has pulsed.
+class TCAbstractShieldEffect : public TCEffect {
+  TE_CLASS_INFO(TCAbstractShieldEffect, TCEffect, 0x46b01c)
+
+ public:
+  TEVector3 centre = {0.0f, 0.0f, 0.0f};
+  float radius = 0.0f;
+  uint8_t hasSphere = 0;
+};
 #define VT_CHARACTER_EFFECT(Class, id)     \
   class Class : public TCEffect {          \
     TE_CLASS_INFO(Class, TCEffect, id)     \

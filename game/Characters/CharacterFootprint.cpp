@@ -116,6 +116,7 @@ void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprint
   if (!session || !kind) return;
   const TCFootprintR& settings = kind->footprint;
   if (!(owner->stateFlags & TCharacterE::kStateActive)) return;  // off its node
+  if (owner->freezeCount > 0 || (owner->flags & TKZEntity::kFlagPaused)) return;
   if (owner->IsDead()) {
     if (settings.enabledMode == 0) return;
     if (settings.enabledMode == 1 && owner->fadeStartTime >= 0 && owner->removalTime > owner->fadeStartTime) {
@@ -135,14 +136,20 @@ void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprint
   if (mover && mover->IsKindOf(TCharacterE::kClassId)) {
     auto* character = static_cast<TCharacterE*>(mover);
     if (character->IsUnnoticed()) return;
+    // The running behaviour's addition joins the settings' rings; a
+    // negative addition takes the footprint away for that relation.
     if (owner->GetHostility(character) == TCharacterE::kFriendly) {
-      const int32_t rings = BoundRings(settings.friendlyModifier);
+      const int32_t addition = owner->GetBehaviorFootprintAddition(false);
+      if (addition < 0) return;
+      const int32_t rings = BoundRings(settings.friendlyModifier + BoundRings(addition));
       if (rings < 0) return;
       if (settings.friendlyMode == 1) session->MarkFootprintNodesSecondary(covered, rings);
       if (settings.friendlyMode == 2) session->MarkFootprintNodes(covered, rings);
       return;
     }
-    const int32_t rings = BoundRings(settings.enemyModifier);
+    const int32_t addition = owner->GetBehaviorFootprintAddition(true);
+    if (addition < 0) return;
+    const int32_t rings = BoundRings(settings.enemyModifier + BoundRings(addition));
     if (rings >= 0) session->MarkFootprintNodes(covered, rings);
     return;
   }

@@ -31,8 +31,26 @@ class TLifeTrackerR;
 class TLocalEntity;
 class TPerceptionManager;
 class TREModelResource;
+class TKZMoveTargetList;
 struct TKZPickProbe;
 struct TSuctionHitValues;
+
+// What a mover asks of the entity it heads for: who moves, where it is
+// going, its move node radius and the weight each approach target gets.
+struct TApproachRequest {
+  TLocalEntity* asker = nullptr;  // not counted
+  TEVector3 goal = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+  int32_t steps = 0;
+  float weight = 1.0f;
+};
+
+// The ring of places attackers take around an entity: a custom flag, the
+// slot count and the queue radius (metres).
+struct TSurroundSettings {
+  uint8_t custom = 0;
+  int32_t slots = 6;
+  float radius = 5.0f;
+};
 
 // The status-bar settings a resource may point at.
 struct TStatusBarSettings {
@@ -474,6 +492,13 @@ class TLocalEntity : public TKZLocalEntity {
   virtual int32_t GetCombatState() { return 0; }
   // The perception manager of the entity's world.
   virtual TPerceptionManager* GetPerceptionManager();
+  // Appends the places from which the asker reaches the entity to `out`:
+  // 0, or -1 when the entity offers none (plain entities offer none).
+  virtual int32_t CollectApproachNodes(const TApproachRequest& /*request*/, TKZMoveTargetList* /*out*/) {
+    return -1;
+  }
+  // The entity's surround ring; -1 for entities without one.
+  virtual int32_t GetSurroundSettings(TSurroundSettings* /*out*/) { return -1; }
 
   TLocalEntityResource* GetLocalResource() const;
 

@@ -314,6 +314,63 @@ TEST_F(DirectionMoves, SmartMoveEndsAtItsLimits) {
   EXPECT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kEnded}));
 }
 
+// Approach mode 1: the path goes along the approaches the target character
+// offers (the ring outside its enemy footprint) and ends facing it; a target
+// that offers none makes every plan fail until the retry limit ends the move.
+TEST_F(DirectionMoves, SmartMoveAlongTheTargetsApproachesEndsFacingIt) {
+  MoveResource(kMoveKindRun);
+  TCharacterE* target = Place(20, 12);
+  target->flags |= TKZEntity::kFlagActive;
+  TCharacterE* c = Place(10, 10);
+  TCSmartMoveRequest request;
+  InitSmartMoveRequest(&request);
+  request.approachMode = 1;
+  request.target.entity = target;
+  request.actionSelection = &selection;
+  auto* smart = Make<TCSmartMoveAE>(c);
+  smart->Setup(request);
+  c->actionControl.QueueAction(smart, 1, 0x09);
+  RunOut(c, 600);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
+  const TKZNode at = c->GetNode();
+  EXPECT_EQ(std::abs(at.x - 20) + std::abs(at.z - 12), 2) << "the nearest approach outside the enemy ring";
+  const TEVector3 p = c->GetWorldTransform().position, t = target->GetWorldTransform().position;
+  TEVector2 toward = {t.x - p.x, t.z - p.z};
+  Vector2Normalize(&toward);
+  float fx = 0.0f, fz = 0.0f;
+  ASSERT_GE(GetWorldFacing2D(c, &fx, &fz), 0);
+  EXPECT_NEAR(fx, toward.x, 0.01f);
+  EXPECT_NEAR(fz, toward.y, 0.01f);
+
+  // A footprint that covers no cells offers the target's own node: the move
+  // ends there with no facing to read, so without success.
+  events.kinds.clear();
+  kind.footprint.mode = 1;
+  MoveTo(c, 10, 10);
+  auto* onto = Make<TCSmartMoveAE>(c);
+  onto->Setup(request);
+  c->actionControl.QueueAction(onto, 1, 0x09);
+  RunOut(c, 600);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kEnded}));
+  EXPECT_EQ(c->GetNode(), target->GetNode());
+  kind.footprint.mode = 0;
+
+  // A target without a node offers no approach.
+  events.kinds.clear();
+  target->nodeLayer = -1;
+  MoveTo(c, 10, 10);
+  auto* refused = Make<TCSmartMoveAE>(c);
+  refused->Setup(request);
+  c->actionControl.QueueAction(refused, 1, 0x09);
+  Tick(c);
+  const int64_t started = c->localTime;
+  RunOut(c);
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kEnded}));
+  EXPECT_GT(c->localTime - started, request.retryLimit);
+  EXPECT_EQ(c->GetNode(), (TKZNode{10, 10, kTerrain})) << "it never moved";
+  target->nodeLayer = kTerrain;
+}
+
 // One character in one run, ticking as its update does: a path around a
 // wall, a turn, a side step and a jump to a node.
 TEST_F(DirectionMoves, WalksAroundAWallTurnsStepsAndJumpsInOneRun) {

@@ -12,6 +12,7 @@
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/JumpActions.h"
 #include "game/Characters/tests/LocomotionFixture.h"
+#include "kz/Grid/KZWalkPlane.h"
 #include "render/Models/REAnimation.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -249,6 +250,46 @@ TEST_F(Jumping, AMovingWorldPoseIsWhereItLands) {
   EXPECT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
   EXPECT_EQ(c->GetLayerTransform().position.x, moved.x);
   EXPECT_EQ(c->GetLayerTransform().position.z, moved.z);
+}
+
+// A jump from the floor onto a wall plane raises 45 and back down 44, seen by
+// the resource's event script through the world's script manager; a jump
+// along the floor raises neither.
+TEST_F(Jumping, FloorToWallAndBackRaiseTheirScriptEvents) {
+  TERef planeRef;
+  planeRef.Adopt(new TKZDynamicWalkPlane);
+  auto* plane = planeRef.As<TKZDynamicWalkPlane>();
+  plane->SetPlacement(At(20, 10), {0.0f, 0.0f, 0.0f, 1.0f});
+  plane->surfaceType = 1;  // a wall
+  plane->SetNodeHeight(260, 260, 0.0f);
+  ASSERT_EQ(world.GetDynamicWalkPlanes().AddPlane(plane), 0);
+  const TKZNode onWall = {260, 260, plane->layerId};
+  TEVector3 wallPoint;
+  ASSERT_GE(Nodes().GetNodePosition(onWall, &wallPoint), 0);
+
+  kind.globalOnEventScript.name = "global";
+  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("x", 1));
+  std::vector<int32_t> raised;
+  world.Scripts()->onRun = [&](const std::string&) { raised.push_back(world.Scripts()->GetEvent()); };
+  TCharacterE* c = Place(10, 10);
+  c->flags |= TKZEntity::kFlagActive;
+  auto jumpTo = [&](const TKZNode& node) {
+    events.kinds.clear();
+    TCMoveRequest request = ToNode(node.x, node.z, 0.5f);
+    request.targetNode = node;
+    Queue(c, Make(c, request));
+    for (int32_t i = 0; i < 80 && events.kinds.empty(); ++i) Tick(c, 100000);
+    EXPECT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
+    EXPECT_EQ(c->GetNode(), node);
+  };
+  jumpTo({14, 10, kTerrain});
+  EXPECT_TRUE(raised.empty()) << "floor to floor";
+  jumpTo(onWall);
+  EXPECT_EQ(raised, (std::vector<int32_t>{45}));
+  jumpTo({16, 10, kTerrain});
+  EXPECT_EQ(raised, (std::vector<int32_t>{45, 44}));
+  world.Scripts()->onRun = nullptr;
+  world.GetDynamicWalkPlanes().RemovePlane(plane);
 }
 
 TEST_F(Jumping, TheFlightRefusesAnInterruptAndCompletes) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "game/Characters/CharacterBehaviors.h"
 #include "game/Characters/CharacterFootprint.h"
 #include "game/Characters/tests/LocomotionFixture.h"
 #include "game/Characters/tests/PropertyHelpers.h"
@@ -104,6 +105,35 @@ TEST_F(Footprints, EnemiesFriendsAndObjectsAreMarkedByTheSettings) {
   // Objects: pushables pass, transportables meet the plain footprint.
   EXPECT_EQ(MarkedFor(nullptr, kCellFootprintBlocked, kFootprintOwnerPushable), 0);
   EXPECT_EQ(MarkedFor(nullptr, kCellFootprintBlocked, kFootprintOwnerTransportable), 2) << "both characters";
+}
+
+TEST_F(Footprints, TheRunningBehaviourAddsRingsAndHeldOrPausedCharactersMarkNothing) {
+  kind.moveNodeRadius = 0;
+  TCharacterE* stander = Place(20, 20);
+  TCharacterE* mover = Place(10, 10);
+  TCBehaviorResource behavior;
+  TERef running;
+  running.Adopt(new TCBehavior);
+  running.As<TCBehavior>()->resource = &behavior;
+  stander->behaviorManager.running = running;
+  struct Case {
+    int32_t enemyAddition;
+    int32_t marked;
+  };
+  // The stander marks for the mover: its cell and the rings of the setting
+  // (1) and the addition; a negative addition marks nothing.
+  for (const Case& c : {Case{0, 5}, Case{1, 13}, Case{-1, 0}}) {
+    behavior.footprintModEnemy = c.enemyAddition;
+    EXPECT_EQ(MarkedFor(mover, kCellFootprintBlocked), c.marked) << c.enemyAddition;
+  }
+  behavior.footprintModEnemy = 0;
+  stander->freezeCount = 1;
+  EXPECT_EQ(MarkedFor(mover, kCellFootprintBlocked), 0) << "held";
+  stander->freezeCount = 0;
+  stander->flags |= TKZEntity::kFlagPaused;
+  EXPECT_EQ(MarkedFor(mover, kCellFootprintBlocked), 0) << "paused";
+  stander->flags &= ~TKZEntity::kFlagPaused;
+  stander->behaviorManager.running.ReleaseRef();
 }
 
 TEST_F(Footprints, ADeadBodyBlocksUntilItsShareOfTheFadeAndOnlyWhenEnabled) {

@@ -1,0 +1,283 @@
+// The character as a place others head for: its approach nodes by relation
+// and settings, the approach targets and reach test for a location, its
+// surround ring and its bounding sphere.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/Resource/ELibrary.h"
+#include "game/Characters/CharacterBehaviors.h"
+#include "game/Characters/tests/LocomotionFixture.h"
+#include "game/Settings/ResourceManager.h"
+#include "game/Settings/ResourcePacks.h"
+#include "game/Settings/Sides.h"
+#include "kz/Grid/KZMoveSearchRecord.h"
+#include "render/Geometry/REGeometry.h"
+
+using namespace locomotiontest;
+
+namespace {
+
+class Approach : public LocomotionFixture {
+ protected:
+  void SetUp() override {
+    LocomotionFixture::SetUp();
+    RegisterSideClasses();
+    kind.moveNodeRadius = 0;
+  }
+  void TearDown() override {
+    for (TERef& ref : held) {
+      auto* c = ref.As<TCharacterE>();
+      c->group.ReleaseRef();
+      c->behaviorManager.running.ReleaseRef();
+    }
+    if (group) group.As<TGroupE>()->side.ReleaseRef();
+    LocomotionFixture::TearDown();
+  }
+  // The approach targets the character offers the asker.
+  int32_t Targets(TCharacterE* target, TLocalEntity* asker, int32_t steps = 0, float weight = 1.0f) {
+    TKZMoveTargetList list;
+    TApproachRequest request;
+    request.asker = asker;
+    request.steps = steps;
+    request.weight = weight;
+    if (target->CollectApproachNodes(request, &list) < 0) return -1;
+    for (int32_t i = 0; i < list.GetCount(); ++i) EXPECT_EQ(list.points[i].weight, weight);
+    return list.GetCount();
+  }
+  void SameGroup(TCharacterE* a, TCharacterE* b) {
+    if (!group) {
+      group.Adopt(new TGroupE);
+      group.As<TGroupE>()->side = &side;
+    }
+    a->group = group;
+    b->group = group;
+  }
+  void RunBehavior(TCharacterE* c, int32_t enemy, int32_t friendly) {
+    behaviorResource.footprintModEnemy = enemy;
+    behaviorResource.footprintModFriendly = friendly;
+    c->behaviorManager.running.Adopt(new TCBehavior);
+    c->behaviorManager.GetRunning()->resource = &behaviorResource;
+  }
+  TMoveTarget LocationOf(TCharacterE* c) {
+    TMoveTarget location;
+    location.entity = c;
+    const TEVector3& p = c->GetWorldTransform().position;
+    location.x = p.x;
+    location.y = p.y;
+    location.z = p.z;
+    return location;
+  }
+
+  TSideE side;
+  TERef group;
+  TCBehaviorResource behaviorResource;
+};
+
+// Nodes within r steps of one cell (a diamond): 2r^2 + 2r + 1.
+int32_t Diamond(int32_t r) { return 2 * r * r + 2 * r + 1; }
+
+}  // namespace
+
+TEST_F(Approach, NodesGrowByTheRelationsRingsAndTheRunningBehaviour) {
+  TCharacterE* target = Place(20, 20);
+  TCharacterE* asker = Place(10, 10);
+  struct Case {
+    const char* what;
+    bool friends;
+    int32_t enemyRings, friendlyRings, steps;
+    bool behavior;
+    int32_t behaviorEnemy, behaviorFriendly;
+    int32_t rings;
+  };
+  const Case cases[] = {
+      {"hostile: enemy ring 1 + 1", false, 1, 0, 0, false, 0, 0, 2},
+      {"the asker's move node radius adds", false, 1, 0, 2, false, 0, 0, 4},
+      {"the behaviour's enemy addition adds", false, 1, 0, 0, true, 2, 0, 4},
+      {"a negative enemy addition is left out", false, 1, 0, 0, true, -1, 0, 2},
+      {"an unbounded enemy ring from data is held to 5", false, 40, 0, 0, false, 0, 0, 6},
+      {"friendly: friendly ring 0 + 1", true, 3, 0, 0, false, 0, 0, 1},
+      {"the behaviour's friendly addition adds", true, 3, 2, 0, true, 0, 1, 4},
+      {"a negative friendly addition takes a ring", true, 3, 1, 0, true, 0, -1, 1},
+  };
+  for (const Case& c : cases) {
+    kind.footprint.enemyModifier = c.enemyRings;
+    kind.footprint.friendlyModifier = c.friendlyRings;
+    target->group.ReleaseRef();
+    asker->group.ReleaseRef();
+    target->behaviorManager.running.ReleaseRef();
+    if (c.friends) SameGroup(target, asker);
+    if (c.behavior) RunBehavior(target, c.behaviorEnemy, c.behaviorFriendly);
+    EXPECT_EQ(Targets(target, asker, c.steps, 0.5f), Diamond(c.rings)) << c.what;
+  }
+  target->group.ReleaseRef();
+  asker->group.ReleaseRef();
+  target->behaviorManager.running.ReleaseRef();
+  EXPECT_EQ(Targets(target, nullptr), Diamond(1)) << "an asker that is no character adds no rings";
+}
+
+TEST_F(Approach, WithoutFootprintCellsTheOwnNodeAndOutsideTheGridNothing) {
+  TCharacterE* target = Place(20, 20);
+  kind.footprint.mode = 1;  // a collider footprint without a collider covers no cells
+  TKZMoveTargetList list;
+  TApproachRequest request;
+  ASSERT_EQ(target->CollectApproachNodes(request, &list), 0);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.points[0].node, (TKZNode{20, 20, kTerrain}));
+  target->nodeLayer = -1;
+  EXPECT_EQ(target->CollectApproachNodes(request, &list), -1) << "no node, no target";
+  EXPECT_EQ(list.GetCount(), 1);
+
+  // Plain entities offer no approach.
+  TLocalEntity plain;
+  EXPECT_EQ(static_cast<TLocalEntity&>(plain).CollectApproachNodes(request, &list), -1);
+}
+
+TEST_F(Approach, TargetsForALocationAndTheReachTest) {
+  TCharacterE* mover = Place(10, 10);
+  TCharacterE* target = Place(20, 20);
+  target->flags |= TKZEntity::kFlagActive;
+
+  TKZMoveSearchRecord search;
+  ConstructMoveSearch(&search);
+  search.search.nodeBudget = 5;
+  TMoveTarget nowhere;
+  nowhere.x = 1.0f;
+  EXPECT_EQ(mover->BuildApproachTargets(nowhere, &search), -1) << "no entity";
+  EXPECT_EQ(search.search.nodeBudget, 1024) << "the search is configured for the character all the same";
+  EXPECT_EQ(search.targets.GetCount(), 0);
+
+  ASSERT_EQ(mover->BuildApproachTargets(LocationOf(target), &search, true), 0);
+  EXPECT_EQ(search.targets.GetCount(), Diamond(2));
+  EXPECT_EQ(search.search.heuristic, search.targets.points[0].node) << "the first target's node starts the search";
+
+  target->flags &= ~TKZEntity::kFlagActive;
+  TKZMoveSearchRecord again;
+  ConstructMoveSearch(&again);
+  EXPECT_EQ(mover->BuildApproachTargets(LocationOf(target), &again), -1) << "an entity out of the world";
+  EXPECT_FALSE(mover->HasPathTo(LocationOf(target), 0));
+  target->flags |= TKZEntity::kFlagActive;
+
+  EXPECT_TRUE(mover->HasPathTo(LocationOf(target), 0));
+  // Walled in beyond its approach rings, the target cannot be reached.
+  for (int32_t i = -3; i <= 3; ++i) {
+    Wall(20 + i, 17);
+    Wall(20 + i, 23);
+    Wall(17, 20 + i);
+    Wall(23, 20 + i);
+  }
+  EXPECT_FALSE(mover->HasPathTo(LocationOf(target), 0));
+  ExpectSessionClosed();
+}
+
+TEST_F(Approach, SurroundRingFromTheTaskSettingsOrTheFootprint) {
+  TCharacterE* c = Place(20, 20);
+  struct Case {
+    const char* what;
+    int32_t slots;
+    float queueRadius;
+    int32_t footprintMode;
+    float footprintRadius;
+    int32_t moveNodeRadius;
+    uint32_t stateFlags;
+    int32_t expectSlots;
+    float expectRadius;
+  };
+  // Strike reach at scale 1: strike range 1 + default weapon range 0.5.
+  const Case cases[] = {
+      {"the task's own count and radius", 9, 3.0f, 0, 0.0f, 1, 0, 9, 3.0f},
+      {"node size: (2 + 0.5) / 0.7 x 2 pi", -1, -1.0f, 0, 0.0f, 1, 0, 22, 2.5f},
+      {"flag 0x400: no node radius", -1, -1.0f, 0, 0.0f, 1, 0x400, 4, 2.5f},
+      {"sphere footprint: its radius", -1, -1.0f, 2, 1.5f, 1, 0, 17, 2.5f},
+      {"sphere footprint without radius: the node diameter", -1, -1.0f, 2, 0.0f, 1, 0, 22, 2.5f},
+      {"a count of 0 is a count", 0, 0.0f, 0, 0.0f, 1, 0, 0, 0.0f},
+      {"a stored radius beyond the integers is held", -1, -1.0f, 2, 1e30f, 1, 0, 2147483647, 2.5f},
+  };
+  for (const Case& k : cases) {
+    kind.task.surroundSlots = k.slots;
+    kind.task.surroundQueueRadius = k.queueRadius;
+    kind.footprint.mode = k.footprintMode;
+    kind.footprint.radius = k.footprintRadius;
+    kind.moveNodeRadius = k.moveNodeRadius;
+    c->stateFlags = (c->stateFlags & ~0x400u) | k.stateFlags;
+    TSurroundSettings ring;
+    ring.custom = 7;
+    ASSERT_EQ(static_cast<TLocalEntity*>(c)->GetSurroundSettings(&ring), 0) << k.what;
+    EXPECT_EQ(ring.custom, 0) << k.what;
+    EXPECT_EQ(ring.slots, k.expectSlots) << k.what;
+    EXPECT_FLOAT_EQ(ring.radius, k.expectRadius) << k.what;
+  }
+  TSurroundSettings ring;
+  TLocalEntity plain;
+  EXPECT_LT(static_cast<TLocalEntity&>(plain).GetSurroundSettings(&ring), 0) << "plain entities have no ring";
+}
+
+TEST_F(Approach, SurroundSlotSpacingComesFromTheMinionSettingsAndNeverDividesByZero) {
+  TERef managerHeld;
+  managerHeld.Adopt(new TResourceManager);
+  auto* manager = managerHeld.As<TResourceManager>();
+  TERef packHeld;
+  ASSERT_EQ(manager->CreateSystemPack(packHeld), 0);
+  TSystemResourcePack* pack = manager->GetSystemPack();
+  ASSERT_GE(manager->AddPack(pack), 0);
+  TERef libraryHeld;
+  libraryHeld.Adopt(new TELibrary);
+  ASSERT_EQ(libraryHeld.As<TELibrary>()->AttachToManager(manager), S_OK);
+  kind.SetLibrary(libraryHeld.As<TELibrary>());
+  kind.moveNodeRadius = 1;
+  TCharacterE* c = Place(20, 20);
+  TSurroundSettings ring;
+  pack->GetMinionSettings().surroundSlotSpacing = 1.25f;
+  ASSERT_EQ(c->GetApproachInfo(&ring), 0);
+  EXPECT_EQ(ring.slots, 12) << "(2 + 0.5) / 1.25 x 2 pi";
+  pack->GetMinionSettings().surroundSlotSpacing = 0.0f;
+  ASSERT_EQ(c->GetApproachInfo(&ring), 0);
+  EXPECT_EQ(ring.slots, 22) << "a spacing of 0 reads as the default 0.7";
+  kind.SetLibrary(nullptr);
+  libraryHeld.As<TELibrary>()->DetachFromManager();
+  manager->UnloadSystemPack();
+}
+
+TEST_F(Approach, BoundingSphereEnclosesColliderModelAndShield) {
+  TCharacterE* c = Place(20, 20);
+  const TEVector3 p = c->GetWorldTransform().position;
+  kind.colliderSettings.mode = 2;
+  c->UpdateBoundingSphere();
+  EXPECT_FLOAT_EQ(c->GetEntityBoundingSphere().centre.x, p.x);
+  EXPECT_FLOAT_EQ(c->GetEntityBoundingSphere().centre.y, p.y);
+  EXPECT_FLOAT_EQ(c->GetEntityBoundingSphere().radius, 0.1f) << "neither collider nor model";
+  EXPECT_EQ(c->shieldBoundingSphereHit, 0);
+
+  // A capsule 2 m high, 0.5 m wide, at scale 1: centre 1 m up, radius 1.
+  kind.colliderSettings.mode = 0;
+  kind.colliderSettings.height = 2.0f;
+  kind.colliderSettings.radius = 0.5f;
+  c->UpdateBoundingSphere();
+  EXPECT_FLOAT_EQ(c->GetEntityBoundingSphere().centre.y, p.y + 1.0f);
+  EXPECT_FLOAT_EQ(c->GetEntityBoundingSphere().radius, 1.0f);
+  EXPECT_FLOAT_EQ(c->boundingScale, c->GetScale());
+
+  c->flags |= 0x1000u;
+  c->UpdateBoundingSphere();
+  EXPECT_FLOAT_EQ(c->GetEntityBoundingSphere().radius, 0.1f) << "entity flag 0x1000 leaves the collider out";
+  c->flags &= ~0x1000u;
+
+  // An active shield that has pulsed widens the bounds; an inactive one not.
+  TERef shieldHeld;
+  shieldHeld.Adopt(new TCAbstractShieldEffect);
+  auto* shield = shieldHeld.As<TCAbstractShieldEffect>();
+  shield->centre = {p.x, p.y + 1.0f, p.z};
+  shield->radius = 3.0f;
+  shield->hasSphere = 1;
+  ASSERT_GE(c->effects.AddEffect(shield), 0);
+  c->UpdateBoundingSphere();
+  EXPECT_FLOAT_EQ(c->GetEntityBoundingSphere().radius, 3.0f);
+  EXPECT_EQ(c->shieldBoundingSphereHit, 1);
+  EXPECT_FLOAT_EQ(c->shieldBoundingSphere.radius, 3.0f);
+  shield->active = 0;
+  c->UpdateBoundingSphere();
+  EXPECT_FLOAT_EQ(c->GetEntityBoundingSphere().radius, 1.0f);
+  EXPECT_EQ(c->shieldBoundingSphereHit, 0);
+  EXPECT_FLOAT_EQ(c->shieldBoundingSphere.radius, 0.0f);
+  c->effects.RemoveAll();
+}
