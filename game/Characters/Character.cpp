@@ -586,6 +586,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   timedEntities.Reset();
   ResetVelocityEstimate();
   interactionManager.Bind(this, world);
+  EnsureRunAndGunTracker();
   StartMultimedia();
 }
 
@@ -617,6 +618,7 @@ void TCharacterE::Deactivate() {
   interactionManager.Clear();
   TKZDeferredJobQueue::Remove(&interactionManager.refreshJob);
   interactionManager.Bind(nullptr, nullptr);
+  DestroyRunAndGunTracker();
   TLocalEntity::Deactivate();
   wayPoints.ReleaseLinks();
   speechHandle = -1;

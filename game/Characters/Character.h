@@ -725,6 +725,16 @@ class TCharacterE : public TPriorityCharacterE {
   // first of the new resource's list) when it is found, else none; the
   // appearance never stays that of the released resource.
   void SwapResource(TCharacterR* newResource);
+  // Run-and-gun (RunAndGun.cpp): the tracker is made once on activation
+  // when the skills hold a run-and-gun skill (-2 when it cannot be made);
+  // every behaviour step switches it on while a usable run-and-gun skill is
+  // left, off otherwise, and runs it; deactivation switches it off (its aim
+  // leaves the mixer) and releases it.
+  int32_t EnsureRunAndGunTracker();
+  void DestroyRunAndGunTracker();
+  void UpdateRunAndGun(int64_t elapsed);
+  TERef runAndGunTracker;  // TCRunAndGunTracker
+  uint8_t runAndGunActive = 0;
 
  protected:
   // The steps of later subsystems the update drives; nothing here yet.

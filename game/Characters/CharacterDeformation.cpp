@@ -253,4 +253,5 @@ void RegisterCharacterDeformationClasses() {
   RegisterObjectClass<TPointAtDeformation>();
   RegisterObjectClass<TAimAtDeformation>();
   RegisterObjectClass<TLookAtDeformation>();
+  RegisterObjectClass<TLookAtPerceptor>();
 }

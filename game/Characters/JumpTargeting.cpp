@@ -528,3 +528,8 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
     }
   }
 }
+
+void RegisterJumpTargetingClasses() {
+  RegisterObjectClass<TCJumpTargetingR>();
+  RegisterObjectClass<TCJumpTargetingE>();
+}

@@ -162,3 +162,5 @@ class TCJumpTargetingE : public TEObject {
   void Choose(TCJumpCandidate* candidates, const int32_t* order, int32_t count, const TCJumpRequest& request,
               const TEVector3& origin, float minimum, float maximum, TCJumpDestination* destination);
 };
+
+void RegisterJumpTargetingClasses();
