@@ -602,6 +602,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   vacuumImpactBuffer.settings = own ? &own->vacuumImpactBuffer : nullptr;
   vacuumImpactBuffer.value = vacuumImpactBuffer.settings ? vacuumImpactBuffer.settings->maxHitPoints : 0.0f;
   interactionManager.Bind(this, world);
+  EnsureRunAndGunTracker();
   UpdateFacingFromRotation(layerTransform.rotation, this);
   StartMultimedia();
 }
@@ -641,6 +642,7 @@ void TCharacterE::Deactivate() {
   interactionManager.Clear();
   TKZDeferredJobQueue::Remove(&interactionManager.refreshJob);
   interactionManager.Bind(nullptr, nullptr);
+  DestroyRunAndGunTracker();
   TLocalEntity::Deactivate();
   wayPoints.ReleaseLinks();
   speechHandle = -1;

@@ -755,6 +755,44 @@ class TCharacterE : public TPriorityCharacterE {
   bool IsCurrentBehavior(uint32_t classId) const;
   // The running behaviour's class id, -1 without one.
   int32_t GetBehaviorClassId() const;
+  // The current action is of the class, or a queued one of exactly it.
+  bool IsActionRunning(uint32_t classId) const;
+  // An avoid or smart-avoid behaviour runs or waits in the queue.
+  bool IsAvoiding() const;
+  // A being-resurrected effect, or a resurrection behaviour at work on it.
+  bool IsBeingResurrected() const;
+  // Dead and gibbed, or dead with a death kind of 8 or 16.
+  bool IsBodyDestroyed();
+  // Alive, not sucked in and not paused.
+  bool IsNotPaused();
+  // The task a group may give its minions on the character: a dead one's
+  // resurrection (28, "ResurrectTask") when it offers that task, a living
+  // one's attack (4, or 41 with state 0x200, "Task") to a hostile group or,
+  // with the request's flag, to any other group. -1 when none.
+  struct TaskRequest {
+    TKZEntity* group = nullptr;  // TGroupE
+    uint8_t flag = 0;
+  };
+  struct TaskDetail {
+    int32_t interaction = 0;
+    TTargetPrioritySet* prioritySet = nullptr;  // not counted
+    float spawnRadius = 0.0f;
+    uint8_t sweepEnabled = 0;
+  };
+  int32_t QueryComponentInteraction(const TaskRequest& request, TaskDetail* out);
+  using TLocalEntity::QueryComponentInteraction;
+  // Dead minions offer their resurrection as a task; characters do not.
+  virtual bool OffersResurrectTask() { return false; }
+  // Behaviour manager set-up: the mode forgotten and the manager emptied;
+  // a clone's mark and the candidates rebuilt.
+  void ClearBehaviors();
+  void MarkAsClone();
+  // The enchantment behaviour held on the source, queued {-1, forever};
+  // null for a dead character or one already enchanted.
+  TCBehavior* StartEnchanted(TKZEntity* source);
+  // The hurting-toe behaviour on the source, queued with the default entry,
+  // unless one is there already: whether one was queued.
+  bool StartHurtingToe(TKZEntity* source);
   // Small services (CharacterInteractions.cpp).
   // 0 when the resource's scale bounds are equal, else 255 r truncated, at
   // most 254 (the thread's generator).
@@ -763,6 +801,16 @@ class TCharacterE : public TPriorityCharacterE {
   // first of the new resource's list) when it is found, else none; the
   // appearance never stays that of the released resource.
   void SwapResource(TCharacterR* newResource);
+  // Run-and-gun (RunAndGun.cpp): the tracker is made once on activation
+  // when the skills hold a run-and-gun skill (-2 when it cannot be made);
+  // every behaviour step switches it on while a usable run-and-gun skill is
+  // left, off otherwise, and runs it; deactivation switches it off (its aim
+  // leaves the mixer) and releases it.
+  int32_t EnsureRunAndGunTracker();
+  void DestroyRunAndGunTracker();
+  void UpdateRunAndGun(int64_t elapsed);
+  TERef runAndGunTracker;  // TCRunAndGunTracker
+  uint8_t runAndGunActive = 0;
 
  protected:
   // The steps of later subsystems the update drives; nothing here yet.

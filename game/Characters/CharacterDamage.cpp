@@ -272,6 +272,8 @@ void TCharacterE::OnDamaged(const TCHitRecord& record) {
     if (onHit > contactRadius) {
       contactRadius = onHit;
       interactionPartners.SetCount(0);
+      // Found again with the larger radius.
+      interactionManager.Clear();
     }
   }
 
@@ -406,6 +408,7 @@ void TCharacterE::Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool ex
   stateFlags |= kStateDead;
   dead = 1;
   if (gibbed) stateFlags |= kStateGibbed;
+  interactionManager.Clear();
   // 4. The death event.
   TCCharacterEvent event;
   event.id = TCCharacterEvent::kDeath;
@@ -549,6 +552,7 @@ int32_t TCharacterE::Resurrect(TKZEntity* source, const TKZNode& node, float fra
   }
   stateFlags &= ~kStateDead;
   dead = 0;
+  interactionManager.Clear();
   Heal(source, lifeTracker.maximumLife * fraction);
   JoinGroupById();
   effects.RemoveAll();

@@ -8,6 +8,7 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterMixer.h"
 #include "game/Characters/Deformations.h"
+#include "game/Characters/LookAtTargets.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "render/Models/REModelResource.h"
 
@@ -252,4 +253,5 @@ void RegisterCharacterDeformationClasses() {
   RegisterObjectClass<TPointAtDeformation>();
   RegisterObjectClass<TAimAtDeformation>();
   RegisterObjectClass<TLookAtDeformation>();
+  RegisterObjectClass<TLookAtPerceptor>();
 }

@@ -86,10 +86,8 @@ class TAimAtDeformation : public TDeformation {
   TE_CLASS_INFO(TAimAtDeformation, TDeformation, 0x464150)
 };
 
-// Behaves as a plain deformation until its own target choice lands.
-class TLookAtDeformation : public TDeformation {
-  TE_CLASS_INFO(TLookAtDeformation, TDeformation, 0x46414f)
-};
+// The look-at deformation, which chooses its own targets, is declared in
+// LookAtTargets.h.
 
 // Target pitch and yaw of a direction in the character's frame: pitch =
 // atan2(-y, |xz|) (0 when |y| <= 0.00001), yaw = atan2(x, z).

@@ -4,13 +4,21 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EList.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterActionControl.h"
+#include "game/Characters/CharacterCombat.h"
 #include "game/Entity/AttachTracker.h"
+#include "game/Settings/TargetPriorities.h"
 
 namespace {
 
 constexpr int32_t kAnyColour = 254;
 constexpr uint32_t kStatePlayerCharacter = 0x80;
 constexpr uint32_t kStateOffersGrab = 0x200;
+constexpr uint32_t kStateGibbed = 0x1000000;
+constexpr uint32_t kStateClone = 0x2000000;
+constexpr uint32_t kAvoidB = 0x464076;
+constexpr uint32_t kSmartAvoidB = 0x464131;
+constexpr uint32_t kBeingResurrectedEffect = 0x46b032;
 
 }  // namespace
 
@@ -97,6 +105,101 @@ bool TCharacterE::IsCurrentBehavior(uint32_t classId) const {
 int32_t TCharacterE::GetBehaviorClassId() const {
   const TCBehavior* running = behaviorManager.GetRunning();
   return running ? static_cast<int32_t>(running->GetClassId()) : -1;
+}
+
+bool TCharacterE::IsActionRunning(uint32_t classId) const {
+  const TActionEntity* current = actionControl.GetCurrentAction();
+  return (current && current->IsKindOf(classId)) || actionControl.ListHasClassId(classId);
+}
+
+bool TCharacterE::IsAvoiding() const {
+  const TCBehavior* running = behaviorManager.GetRunning();
+  if (running && (running->IsKindOf(kAvoidB) || running->IsKindOf(kSmartAvoidB))) return true;
+  for (uint32_t classId : {kAvoidB, kSmartAvoidB})
+    for (const TCBehaviorQueueEntry& entry : behaviorManager.queue)
+      if (entry.behavior.Get() && entry.behavior->IsKindOf(classId)) return true;
+  return false;
+}
+
+bool TCharacterE::IsBeingResurrected() const {
+  return effects.IsActiveExact(kBeingResurrectedEffect) || resurrectorCount > 0;
+}
+
+bool TCharacterE::IsBodyDestroyed() {
+  if (!IsDead()) return false;
+  if (stateFlags & kStateGibbed) return true;
+  const auto* setup = deadSetup.As<TDeadBSetupInfo>();
+  return setup && (setup->deathKind == 8 || setup->deathKind == 16);
+}
+
+bool TCharacterE::IsNotPaused() {
+  if (IsDead() || suctionSource) return false;
+  return !(flags & kFlagPaused);
+}
+
+int32_t TCharacterE::QueryComponentInteraction(const TaskRequest& request, TaskDetail* out) {
+  if (!out) return -1;
+  auto* asking = request.group && request.group->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(request.group)
+                                                                             : nullptr;
+  // The group's character: its leader, else its first member.
+  TKZEntity* other = asking ? asking->leader.As<TKZEntity>() : nullptr;
+  if (!other && asking && asking->members.members.GetCount() > 0) other = asking->members.members.GetEntity(0);
+  TLocalEntity* otherLocal =
+      other && other->IsKindOf(TLocalEntity::kClassId) ? static_cast<TLocalEntity*>(other) : nullptr;
+  if (!IsLockoutAllowedForWorld(otherLocal, this) || !IsInteractable()) return -1;
+  const uint8_t relation = other ? GetHostility(other) : 0;
+  const TCharacterR* own = GetCharacterResource();
+  if (!own) return -1;
+  auto fill = [out](int32_t interaction, const TTaskResource& task) {
+    out->interaction = interaction;
+    out->prioritySet = task.priorityLink.GetSet();
+    out->spawnRadius = task.spawnRadius;
+    out->sweepEnabled = task.sweepEnabled;
+  };
+  if (IsDead()) {
+    if (OffersResurrectTask() && relation == 1 && IsUsableCorpse() && snapState == 0 && !IsBeingResurrected()) {
+      fill(28, own->resurrectTask);
+      return 0;
+    }
+    return -1;
+  }
+  const bool otherGroup = asking != group.Get();
+  if ((relation == 2 || (otherGroup && request.flag)) && vanishCount <= 0) {
+    fill((stateFlags & kStateOffersGrab) ? 41 : 4, own->task);
+    return 0;
+  }
+  return -1;
+}
+
+void TCharacterE::ClearBehaviors() {
+  behaviorManager.mode = nullptr;
+  behaviorManager.Clear();
+}
+
+void TCharacterE::MarkAsClone() {
+  stateFlags |= kStateClone;
+  behaviorManager.RebuildCandidates();
+}
+
+TCBehavior* TCharacterE::StartEnchanted(TKZEntity* source) {
+  if (IsDead() || HasBehavior(TEnchantedB::kClassId)) return nullptr;
+  TERef made;
+  made.Adopt(new TEnchantedB);
+  auto* enchanted = made.As<TEnchantedB>();
+  enchanted->source = source;
+  TCBehaviorQueueRequest entry;
+  entry.priority = -1;
+  entry.timeToLive = -1;
+  if (behaviorManager.QueueBehaviorWithPriority(enchanted, entry) < 0) return nullptr;
+  return enchanted;
+}
+
+bool TCharacterE::StartHurtingToe(TKZEntity* source) {
+  if (HasBehavior(THurtingToeB::kClassId)) return false;
+  TERef made;
+  made.Adopt(new THurtingToeB);
+  made.As<THurtingToeB>()->source = source;
+  return behaviorManager.QueueBehavior(made.As<TCBehavior>()) >= 0;
 }
 
 // --- Small services ------------------------------------------------------------------

@@ -7,7 +7,10 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Characters/InteractionManager.h"
+#include "game/Characters/JumpTargeting.h"
 #include "game/Characters/PropertyRules.h"
+#include "game/Characters/RunAndGun.h"
 
 using charprops::ClampedFloat;
 using charprops::kNoBound;
@@ -602,4 +605,7 @@ void RegisterCharacterSubResourceClasses() {
   RegisterObjectClass<TCPerceptionR>();
   RegisterObjectClass<TCDetectionR>();
   RegisterObjectClass<TDamageValuesR>();
+  RegisterObjectClass<TCInteractionManager>();
+  RegisterJumpTargetingClasses();
+  RegisterRunAndGunClasses();
 }

@@ -119,6 +119,8 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
     }
   }
   timedList.resize(kept);
+  // 39. Run-and-gun, after a behaviour step, on unscaled time.
+  if (behaviorStepRan) UpdateRunAndGun(elapsed);
   // 40. Catch-mount; 42. sucked-into.
   UpdateCatchMount();
   UpdateSuckedInto();

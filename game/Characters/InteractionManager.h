@@ -39,6 +39,19 @@ class TSubduedB : public TCBehavior {
   int32_t subdueWord = 0;
 };
 
+// Stepping on something that hurt: the source it hurt on.
+class THurtingToeB : public TCBehavior {
+  TE_CLASS_INFO(THurtingToeB, TCBehavior, 0x4640eb)
+
+ public:
+  TERef source;
+};
+
+// Plain characters' pull towards the minions' magnet.
+class TMinionMagnetB : public TCBehavior {
+  TE_CLASS_INFO(TMinionMagnetB, TCBehavior, 0x46bc3b)
+};
+
 // Hooks of later subsystems the manager asks through; each is installed by
 // the subsystem that answers it. Without one, the manager's default is
 // stated beside it.

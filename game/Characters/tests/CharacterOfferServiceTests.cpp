@@ -48,6 +48,124 @@ TEST(CharacterBehaviorQueries, StackedQueuedAndRunning) {
   character.behaviorManager.Clear();
 }
 
+// Behaviours known to the queries by class id alone.
+class FakeAvoidB : public TCBehavior {
+  TE_CLASS_INFO(FakeAvoidB, TCBehavior, 0x464076)
+};
+
+// A living character: bound to its kind with life.
+struct Living {
+  Living() {
+    EXPECT_EQ(character.BindResource(&kind), 0);
+    character.lifeTracker.Bind(&kind.lifeValues);
+    character.lifeTracker.life = 10.0f;
+  }
+  TCharacterR kind;
+  TCharacterE character;
+};
+
+TEST(CharacterBehaviorQueries, BodyPauseResurrectionAndAvoidance) {
+  Living living;
+  TCharacterE& character = living.character;
+  EXPECT_FALSE(character.IsBodyDestroyed()) << "alive";
+  EXPECT_TRUE(character.IsNotPaused());
+  character.flags |= TKZEntity::kFlagPaused;
+  EXPECT_FALSE(character.IsNotPaused());
+  character.flags &= ~TKZEntity::kFlagPaused;
+  character.dead = 1;
+  EXPECT_FALSE(character.IsNotPaused()) << "dead";
+  EXPECT_FALSE(character.IsBodyDestroyed()) << "dead, whole";
+  TERef setup;
+  setup.Adopt(new TDeadBSetupInfo);
+  character.deadSetup = setup;
+  for (int32_t kind : {8, 16}) {
+    setup.As<TDeadBSetupInfo>()->deathKind = kind;
+    EXPECT_TRUE(character.IsBodyDestroyed()) << kind;
+  }
+  setup.As<TDeadBSetupInfo>()->deathKind = 1;
+  character.stateFlags |= 0x1000000;
+  EXPECT_TRUE(character.IsBodyDestroyed()) << "gibbed";
+
+  EXPECT_FALSE(character.IsBeingResurrected());
+  character.resurrectorCount = 1;
+  EXPECT_TRUE(character.IsBeingResurrected());
+
+  EXPECT_FALSE(character.IsAvoiding());
+  TERef avoid;
+  avoid.Adopt(new FakeAvoidB);
+  character.behaviorManager.QueueBehavior(avoid.As<TCBehavior>());
+  EXPECT_TRUE(character.IsAvoiding()) << "waiting in the queue";
+  character.behaviorManager.Clear();
+}
+
+TEST(CharacterBehaviorQueries, StartersCloneAndClear) {
+  Living living;
+  TCharacterE& character = living.character;
+  TCharacterE source;
+  TCBehavior* enchanted = character.StartEnchanted(&source);
+  ASSERT_NE(enchanted, nullptr);
+  EXPECT_EQ(static_cast<TEnchantedB*>(enchanted)->source.Get(), &source);
+  ASSERT_EQ(character.behaviorManager.GetQueueCount(), 1);
+  EXPECT_EQ(character.behaviorManager.GetQueueEntry(0).timeToLive, -1) << "no time limit";
+  EXPECT_EQ(character.StartEnchanted(&source), nullptr) << "already enchanted";
+  EXPECT_TRUE(character.StartHurtingToe(&source));
+  EXPECT_FALSE(character.StartHurtingToe(&source)) << "one at a time";
+
+  const int32_t rebuilds = character.behaviorManager.candidateRebuilds;
+  character.MarkAsClone();
+  EXPECT_NE(character.stateFlags & 0x2000000u, 0u);
+  EXPECT_EQ(character.behaviorManager.candidateRebuilds, rebuilds + 1);
+  character.ClearBehaviors();
+  EXPECT_EQ(character.behaviorManager.GetQueueCount(), 0);
+  character.dead = 1;
+  EXPECT_EQ(character.StartEnchanted(&source), nullptr) << "dead";
+}
+
+TEST(CharacterOffers, TasksAGroupMayGive) {
+  TCharacterR kind;
+  kind.task.spawnRadius = 3.0f;
+  kind.task.sweepEnabled = 0;
+  TCharacterE friendLeader, enemyLeader;
+  TCharacterE character;
+  ASSERT_EQ(character.BindResource(&kind), 0);
+  character.lifeTracker.Bind(&kind.lifeValues);
+  character.lifeTracker.life = 10.0f;
+  character.flags |= TKZEntity::kFlagActive;
+  TERef mineHeld, theirsHeld;
+  mineHeld.Adopt(new TGroupE);
+  theirsHeld.Adopt(new TGroupE);
+  auto* mine = mineHeld.As<TGroupE>();
+  auto* theirs = theirsHeld.As<TGroupE>();
+  character.group = mine;
+  mine->leader = &friendLeader;
+  theirs->leader = &enemyLeader;
+  character.hostileSides.SetCount(0);
+
+  TCharacterE::TaskDetail detail;
+  TCharacterE::TaskRequest request;
+  request.group = theirs;
+  // No relation stored counts as hostile: the attack task.
+  ASSERT_EQ(character.QueryComponentInteraction(request, &detail), 0);
+  EXPECT_EQ(detail.interaction, 4);
+  EXPECT_EQ(detail.spawnRadius, 3.0f);
+  EXPECT_EQ(detail.sweepEnabled, 0);
+  character.stateFlags |= 0x200;
+  ASSERT_EQ(character.QueryComponentInteraction(request, &detail), 0);
+  EXPECT_EQ(detail.interaction, 41);
+  character.vanishCount = 1;
+  EXPECT_EQ(character.QueryComponentInteraction(request, &detail), -1) << "warping";
+  character.vanishCount = 0;
+  character.dead = 1;
+  EXPECT_EQ(character.QueryComponentInteraction(request, &detail), -1) << "a plain character offers no resurrection";
+  character.dead = 0;
+  character.freezeCount = 1;
+  EXPECT_EQ(character.QueryComponentInteraction(request, &detail), -1) << "held";
+  character.freezeCount = 0;
+  mine->leader = nullptr;
+  theirs->leader = nullptr;
+  character.group = nullptr;
+}
+
 TEST(CharacterSmallServices, ScaleSeedStaysBelow255) {
   TCharacterR kind;
   TCharacterE character;

@@ -251,6 +251,16 @@ TEST_F(InteractionManagerTest, EveryOfferIsAPartnerEntry) {
   EXPECT_EQ(object->GetRefCount(), heldBefore) << "the partner references are released";
 }
 
+TEST_F(InteractionManagerTest, DeathClearsThePartners) {
+  TCharacterE* enemy = PlaceNear(0, 3);
+  owner->interactionManager.Refresh();
+  ASSERT_TRUE(IsPartner(enemy));
+  owner->interactionManager.lastRefreshTime = 123;
+  owner->Die(nullptr, 0, false, false, nullptr);
+  EXPECT_TRUE(owner->interactionManager.partners.empty());
+  EXPECT_EQ(owner->interactionManager.lastRefreshTime, 0);
+}
+
 // --- Offers ---------------------------------------------------------------------------------
 
 TEST_F(InteractionManagerTest, WhatACharacterOffers) {

@@ -1,0 +1,535 @@
+// Jump targeting: the settings record, the weighted kind draw and the
+// three-stage search (candidates, scores, landing).
+#include "game/Characters/JumpTargeting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "base/Math/ERandom.h"
+#include "base/Object/EProperty.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/System/EDebug.h"
+#include "base/Text/EString.h"
+#include "game/Characters/Character.h"
+#include "game/Characters/LocomotionPlanning.h"
+#include "game/Entity/LocalEntity.h"
+#include "game/Grid/Footprint.h"
+#include "kz/Entity/KZEOctree.h"
+#include "kz/Entity/KZEntityList.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZFootprintSession.h"
+#include "kz/World/KZWorld.h"
+#include "render/Geometry/REGeometry.h"
+
+namespace {
+
+constexpr float kFullTurn = 6.2831855f;
+constexpr uint32_t kPlayerGroupClass = 0x46001f;
+constexpr float kInfinite = std::numeric_limits<float>::infinity();
+
+// The calling thread's search state: the busy flag, the hostile list kept
+// between searches and the count of live targeting objects.
+struct JumpScratch {
+  bool busy = false;
+  int32_t live = 0;
+  TKZEntityList hostiles;
+};
+thread_local JumpScratch tScratch;
+
+float DistanceSquared(const TEVector3& a, const TEVector3& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// The nearest node within the radius; the character, when given, applies
+// its own node test.
+bool NearestNodeTo(TKZWorld* world, const TEVector3& point, float radius, TCharacterE* character, TKZNode* out) {
+  TKZNodeSphereQuery query;
+  InitNodeSphereQuery(&query);
+  query.point = point;
+  query.radius = radius;
+  query.character = character;
+  *out = TKZNode();
+  return world->GetNodeManagerObject().FindNearestNode(query, out) >= 0 && out->layer != -1;
+}
+
+// Opens the world's footprint session with the filter (none: no filter)
+// and clears it when the scope goes.
+class JumpSession {
+ public:
+  JumpSession(TKZWorld* world, TCharacterE* character, const TEVector3& centre, float radius,
+              const FootprintFilter* filter) {
+    controller_ = world->GetFootprintController();
+    if (!controller_) return;
+    TKZFootprintRequest request;
+    request.entity = character;
+    ClassifyFootprintOwner(&request);
+    if (filter) {
+      owners_.count = std::min(filter->classCount, FootprintFilter::kMaxClasses);
+      owners_.classIds = filter->classIds;
+      owners_.heightLimit = filter->heightLimit;
+      request.filter = &owners_;
+    }
+    controller_->ApplyFootprintSession(TRESphere{centre, radius}, request);
+  }
+  ~JumpSession() {
+    if (controller_) controller_->ClearFootprintNodeMarks();
+  }
+  JumpSession(const JumpSession&) = delete;
+  JumpSession& operator=(const JumpSession&) = delete;
+
+ private:
+  TKZFootPrintSessionControler* controller_ = nullptr;
+  TKZFootprintOwnerFilter owners_;
+};
+
+// The fallback search of a taken landing: the free node in the distance
+// band nearest to the candidate.
+struct FallbackSearch {
+  TCharacterE* character = nullptr;
+  const TKZNodeManager* nodes = nullptr;
+  TEVector3 origin = {0.0f, 0.0f, 0.0f};
+  TEVector3 candidate = {0.0f, 0.0f, 0.0f};
+  float minSquared = 0.0f, maxSquared = 0.0f;
+  bool found = false;
+  float bestSquared = 0.0f;
+  TKZNode best;
+  TEVector3 bestPosition = {0.0f, 0.0f, 0.0f};
+};
+
+void VisitFallback(const TKZNode& node, const TEVector3& position, void* user) {
+  auto* search = static_cast<FallbackSearch*>(user);
+  const float fromOrigin = DistanceSquared(position, search->origin);
+  if (fromOrigin < search->minSquared || fromOrigin > search->maxSquared) return;
+  if (!search->character->CanOccupyNode(search->nodes, node)) return;
+  const float d = DistanceSquared(position, search->candidate);
+  if (search->found && !(d < search->bestSquared)) return;
+  search->found = true;
+  search->bestSquared = d;
+  search->best = node;
+  search->bestPosition = position;
+}
+
+}  // namespace
+
+// ---- Settings ---------------------------------------------------------------------------
+
+void TCJumpTargetingR::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeFloatDefault(minJumpDistance, 1.0f, 20);
+  stream->SerializeFloatDefault(maxJumpDistance, 3.0f, 21);
+  stream->SerializeFloatDefault(avoidWeight, 1.0f, 22);
+  stream->SerializeFloatDefault(engageWeight, 0.0f, 23);
+  stream->SerializeFloatDefault(randomWeight, 0.0f, 24);
+  stream->SerializeByteDefault(reservedFlag, 0, 25);
+  stream->SerializeFloatDefault(maxJumpableHeight, -1.0f, 26);
+  stream->SerializeFloatDefault(safestWayPointWeight, 0.0f, 27);
+  stream->SerializeFloatDefault(mostDangerousWayPointWeight, 0.0f, 28);
+  stream->SerializeFloatDefault(randomWayPointWeight, 0.0f, 29);
+  stream->SerializeFloatDefault(closestWayPointWeight, 0.0f, 30);
+  stream->SerializeByteDefault(ignoreDisabledWayPoints, 1, 31);
+  stream->SerializeByteDefault(ignoreHomeWayPoints, 0, 32);
+  stream->SerializeByteDefault(nodeObstructionTest, 1, 33);
+  stream->SerializeEmbedded(&targetPriorities, this, 34);
+  stream->SerializeFloatDefault(nodeSearchRadius, 2.0f, 35);
+}
+
+void TCJumpTargetingR::SetNonNegative(float* field, float value) { *field = value <= 0.0f ? 0.0f : value; }
+
+void TCJumpTargetingR::SetMinJumpDistance(float value) {
+  SetNonNegative(&minJumpDistance, value);
+  if (minJumpDistance > maxJumpDistance) maxJumpDistance = minJumpDistance;
+}
+
+void TCJumpTargetingR::SetMaxJumpDistance(float value) {
+  SetNonNegative(&maxJumpDistance, value);
+  if (minJumpDistance > maxJumpDistance) minJumpDistance = maxJumpDistance;
+}
+
+void TCJumpTargetingR::SetMaxJumpableHeight(float value) { maxJumpableHeight = value <= 0.0f ? -1.0f : value; }
+
+void TCJumpTargetingR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TEObject::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  // A float whose set goes through the setter.
+  auto clamped = [&](const char* name, const char* description, float* field, auto setter) {
+    if (!answer.Declare(name, description, kPropertyTypeFloat)) return;
+    if (answer.IsGet())
+      answer.SetWord(PropertyWordFromFloat(*field));
+    else
+      setter(FloatFromPropertyWord(answer.Word()));
+    answer.Answered();
+  };
+  auto weight = [&](const char* name, const char* description, float* field) {
+    clamped(name, description, field, [field](float v) { SetNonNegative(field, v); });
+  };
+  clamped("Min. Jump Distance (>= 0.0) (in meters)", "The minimum jumping distance.", &minJumpDistance,
+          [this](float v) { SetMinJumpDistance(v); });
+  clamped("Max. Jump Distance (>= 0.0) (in meters)", "The maximum jumping distance.", &maxJumpDistance,
+          [this](float v) { SetMaxJumpDistance(v); });
+  weight("Ideal Jump Pos. Node Search Radius (>= 0.0) (m)",
+         "While the behavior is searching for valid escape positions it will scan the world at regular "
+         "intervals around the character. When we need to find matching nodes for these points then we will "
+         "use this search radius. You may need to increase it if the character is walking around hills and "
+         "slopes for example. But be carefull because the performance penalties become larger!",
+         &nodeSearchRadius);
+  weight("Behavior Selection Weight: Avoid (>= 0.0f) (0.0 = disabled)",
+         "When 'avoid behavior' is randomly selected the entity will move away from its enemies.", &avoidWeight);
+  weight("Behavior Selection Weight: Engage (>= 0.0f) (0.0 = disabled)",
+         "When 'engage behavior' is randomly selected the entity will move towards its enemies.", &engageWeight);
+  weight("Behavior Selection Weight: Random (>= 0.0f) (0.0 = disabled)",
+         "When 'random behavior' is randomly selected the entity will move away in a random direction.",
+         &randomWeight);
+  weight("Behavior Selection Weight: Safest Way-point (>= 0.0f) (0.0 = disabled)",
+         "When 'avoid behavior' is randomly selected the entity will move to the safest way-point.",
+         &safestWayPointWeight);
+  weight("Behavior Selection Weight: Most Dangerous Way-point (>= 0.0f) (0.0 = disabled)",
+         "When 'engage behavior' is randomly selected the entity will move towards the most dangerous way-point.",
+         &mostDangerousWayPointWeight);
+  weight("Behavior Selection Weight: Random Way-point (>= 0.0f) (0.0 = disabled)",
+         "When 'random behavior' is randomly selected the entity will move to a random way-point.",
+         &randomWayPointWeight);
+  weight("Behavior Selection Weight: Closest Way-point (>= 0.0f) (0.0 = disabled)",
+         "When 'random behavior' is randomly selected the entity will move to the closest way-point.",
+         &closestWayPointWeight);
+  answer.Bool("Ignore Disabled Way-points", "If set to true then disabled way-points will always be ignored.",
+              &ignoreDisabledWayPoints);
+  answer.Bool("Ignore Home Way-points", "If set to true then a character's home way-point will always be ignored.",
+              &ignoreHomeWayPoints);
+  clamped("Max. Jumpable Entity Height (-1.0 = disabled)",
+          "When this value is not -1.0 it represents the maximum heigh of surrounding entities may have in order "
+          "for the jumping entity still being able to jump over it.",
+          &maxJumpableHeight, [this](float v) { SetMaxJumpableHeight(v); });
+  answer.Bool("Node Obstruction Test",
+              "If set to true then the character will test if there are any invalid nodes in a straight line "
+              "between the character and a potention position. If this test fails then the potential position "
+              "will be discarded.",
+              &nodeObstructionTest);
+  answer.Member("Target Priorities", "Priorities to use for choosing targets", kPropertyTypeSettingsLink,
+                &targetPriorities);
+}
+
+void TCJumpTargetingR::ResolveLinks(TTargetPrioritySetList* sets) { targetPriorities.Resolve(sets); }
+
+void TCJumpTargetingR::ReleaseLinks() { targetPriorities.Unresolve(); }
+
+// ---- Destination and candidates ---------------------------------------------------------
+
+void TCJumpDestination::Init() {
+  target = nullptr;
+  Reset();
+}
+
+void TCJumpDestination::Reset() {
+  valid = 0;
+  node = TKZNode();
+  position = {0.0f, 0.0f, 0.0f};
+  target = nullptr;
+}
+
+void TCJumpDestination::SetPosition(const TKZNode& landing, const TEVector3& at) {
+  Reset();
+  valid = 1;
+  node = landing;
+  position = at;
+}
+
+void TCJumpDestination::SetTarget(TKZEntity* entity, const TKZNode& landing, const TEVector3& at) {
+  TERef keep(entity);
+  SetPosition(landing, at);
+  target = entity;
+}
+
+void InitJumpCandidate(TCJumpCandidate* candidate) { *candidate = TCJumpCandidate(); }
+
+// ---- The targeting object ---------------------------------------------------------------
+
+TCJumpTargetingE::TCJumpTargetingE() { ++tScratch.live; }
+
+TCJumpTargetingE::~TCJumpTargetingE() {
+  if (--tScratch.live == 0) tScratch.hostiles.SetCount(0);
+}
+
+bool TCJumpTargetingE::IsSearching() { return tScratch.busy; }
+
+int32_t TCJumpTargetingE::LiveCount() { return tScratch.live; }
+
+int32_t TCJumpTargetingE::Init(TKZWorld* newWorld, TCharacterE* newCharacter) {
+  world = newWorld;
+  if (!newWorld || !newCharacter) return -1;
+  character = newCharacter;
+  filterSet = 0;
+  filter = FootprintFilter();
+  return 0;
+}
+
+int32_t TCJumpTargetingE::GenerateJumpDestination(const TCJumpTargetingR& resource, TCJumpDestination* destination) {
+  const float weights[7] = {resource.avoidWeight,          resource.engageWeight,
+                            resource.randomWeight,         resource.safestWayPointWeight,
+                            resource.mostDangerousWayPointWeight, resource.randomWayPointWeight,
+                            resource.closestWayPointWeight};
+  static constexpr int32_t kKinds[7] = {1, 2, 4, 5, 6, 7, 8};
+  float total = 0.0f;
+  for (float w : weights) total += w;
+  const float r = RandomUnit();
+  if (r * total < 0.0f || total <= 0.0f) {
+    TEString text;
+    text.AppendCString("Error in TCJumpTargetingE::GenerateJumpDestination(): ");
+    if (character) character->Describe(text);
+    text.AppendCString(" has invalid weights for jump selection!");
+    DebugWrite(4, text.CStr());
+    return -1;
+  }
+  float v = r * total;
+  int32_t kind = TCJumpRequest::kClosestWayPoint;
+  for (int32_t i = 0; i < 6; ++i) {
+    v -= weights[i];
+    if (v <= 0.0f) {
+      kind = kKinds[i];
+      break;
+    }
+  }
+  TCJumpRequest request;
+  request.kind = kind;
+  request.minDistance = resource.minJumpDistance;
+  request.maxDistance = resource.maxJumpDistance;
+  request.reservedFlag = resource.reservedFlag;
+  request.maxJumpableHeight = resource.maxJumpableHeight;
+  request.ignoreDisabledWayPoints = resource.ignoreDisabledWayPoints;
+  request.ignoreHomeWayPoint = resource.ignoreHomeWayPoints;
+  request.nodeObstructionTest = resource.nodeObstructionTest;
+  request.prioritySet = resource.targetPriorities.GetSet();
+  request.nodeSearchRadius = resource.nodeSearchRadius;
+  return FindJumpDestination(request, destination);
+}
+
+int32_t TCJumpTargetingE::FindJumpDestination(const TCJumpRequest& request, TCJumpDestination* destination) {
+  destination->Reset();
+  if (tScratch.busy || !character || !world) return -1;
+  if (character->snapState != 0) return -1;
+  tScratch.busy = true;
+  Search(request, character->worldTransform.position, destination);
+  tScratch.busy = false;
+  return 0;
+}
+
+int32_t TCJumpTargetingE::CollectRing(TCJumpCandidate* candidates, const TEVector3& origin, float minimum,
+                                      float maximum) {
+  // Clamped before the conversion: distances read from data may be huge or
+  // no number at all.
+  const int32_t directions =
+      static_cast<int32_t>(std::fmin(std::fmax(std::trunc(maximum * kFullTurn * 0.25f + 0.5f), 10.0f), 20.0f));
+  const float angleStep = kFullTurn / static_cast<float>(directions);
+  const int32_t rings =
+      static_cast<int32_t>(std::fmin(std::fmax(std::trunc((maximum - minimum) * 0.4f + 0.5f), 1.0f), 3.0f));
+  const float ringStep = (maximum - minimum) / static_cast<float>(rings);
+  float angle = kFullTurn * RandomUnit();
+  int32_t count = 0;
+  for (int32_t i = 0; i < directions; ++i) {
+    const float dx = std::cos(angle), dz = -std::sin(angle);
+    for (int32_t j = 0; j < rings; ++j) {
+      const float distance = minimum + ringStep * (static_cast<float>(j) + 0.5f);
+      TCJumpCandidate& c = candidates[count++];
+      c.position = {origin.x + dx * distance, origin.y, origin.z + dz * distance};
+      c.score = 0.0f;
+      c.kind = 0;
+    }
+    angle += angleStep;
+  }
+  return count;
+}
+
+int32_t TCJumpTargetingE::CollectWayPoints(TCJumpCandidate* candidates, const TCJumpRequest& request,
+                                           const TEVector3& origin, float minimum, float maximum) {
+  TCWayPointTable& table = character->wayPoints;
+  TCWPMarkerOELink* links[TCWayPointTable::kMarkerCount + 1];
+  int32_t linkCount = 0;
+  for (auto& marker : table.markers) links[linkCount++] = &marker;
+  if (!request.ignoreHomeWayPoint) links[linkCount++] = &table.home;
+  int32_t count = 0;
+  for (int32_t i = 0; i < linkCount && count < kMaxCandidates; ++i) {
+    TCWPMarkerOELink* link = links[i];
+    auto* marker = link->target.As<TKZEntity>();
+    if (!marker) continue;
+    if (!(marker->flags & TKZEntity::kFlagOwned)) {
+      link->target = nullptr;
+      continue;
+    }
+    if (!marker->IsKindOf(TKZLocalEntity::kClassId)) continue;
+    auto* local = static_cast<TKZLocalEntity*>(marker);
+    if (request.ignoreDisabledWayPoints && local->IsKindOf(TLocalEntity::kClassId) &&
+        !static_cast<TLocalEntity*>(local)->enabled)
+      continue;
+    const float d2 = DistanceSquared(local->worldTransform.position, origin);
+    if (d2 < minimum * minimum || d2 > maximum * maximum) continue;
+    TCJumpCandidate& c = candidates[count++];
+    c.score = request.kind == TCJumpRequest::kClosestWayPoint ? d2 : 0.0f;
+    c.position = local->worldTransform.position;
+    c.kind = 1;
+    c.marker = marker;
+  }
+  return count;
+}
+
+void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count, const TCJumpRequest& request,
+                                     const TEVector3& origin, float minimum, float maximum, bool avoid,
+                                     bool playersCount) {
+  TKZEntityList& hostiles = tScratch.hostiles;
+  hostiles.SetCount(0);
+  const float radius = maximum + std::max(minimum, (maximum - minimum) * 0.5f);
+  world->GetEntityManager().GetEntityOctree().CollectSphere(TRESphere{origin, radius}, &hostiles, character);
+  for (int32_t i = 0; i < hostiles.GetCount(); ++i) {
+    TKZEntity* entity = hostiles.GetEntity(i);
+    if (!entity || entity == character || !entity->IsCharacter()) continue;
+    auto* other = static_cast<TCharacterE*>(entity);
+    bool hostile;
+    if (playersCount) {
+      TEObject* group = other->group.Get();
+      hostile = group && group->IsKindOf(kPlayerGroupClass);
+      if (!hostile) hostile = character->GetHostility(entity) == 2;
+    } else {
+      hostile = character->GetHostility(entity) == 2;
+    }
+    if (!hostile) continue;
+    const TEVector3 at = other->worldTransform.position;
+    const float priority = request.prioritySet ? request.prioritySet->GetPriority(entity) : 0.0f;
+    for (int32_t c = 0; c < count; ++c) {
+      const float d2 = DistanceSquared(at, candidates[c].position);
+      if (request.prioritySet) {
+        if (priority == 0.0f) continue;
+        const float d = std::sqrt(d2);
+        if (avoid)
+          candidates[c].score += d / priority;
+        else if (d < maximum)
+          candidates[c].score += (maximum - d) * priority;
+      } else {
+        candidates[c].score += avoid ? d2 : -d2;
+      }
+    }
+  }
+  hostiles.SetCount(0);
+}
+
+void TCJumpTargetingE::Search(const TCJumpRequest& request, const TEVector3& origin,
+                              TCJumpDestination* destination) {
+  TCJumpCandidate candidates[kMaxCandidates];
+  destination->Reset();
+  const float minimum = request.minDistance;
+  const float maximum = std::max(request.maxDistance, minimum);
+  const int32_t kind = request.kind;
+  int32_t count;
+  if (kind >= 1 && kind <= 4)
+    count = CollectRing(candidates, origin, minimum, maximum);
+  else if (kind >= 5 && kind <= 8)
+    count = CollectWayPoints(candidates, request, origin, minimum, maximum);
+  else
+    return;
+
+  if (kind == TCJumpRequest::kRandom || kind == TCJumpRequest::kRandomWayPoint) {
+    for (int32_t i = 0; i < count; ++i) candidates[i].score = DistanceSquared(candidates[i].position, origin);
+  } else if (kind != TCJumpRequest::kClosestWayPoint) {
+    const bool avoid = kind == 1 || kind == 3 || kind == 5;
+    ScoreHostiles(candidates, count, request, origin, minimum, maximum, avoid, kind == 3);
+  }
+
+  // Highest score first; the closest way-point kind tries the nearest first.
+  // Equal scores keep their collection order.
+  int32_t order[kMaxCandidates];
+  for (int32_t i = 0; i < count; ++i) order[i] = i;
+  const bool nearestFirst = kind == TCJumpRequest::kClosestWayPoint;
+  std::sort(order, order + count, [&](int32_t a, int32_t b) {
+    // A score that is no number sorts last.
+    const float last = nearestFirst ? kInfinite : -kInfinite;
+    const float sa = std::isnan(candidates[a].score) ? last : candidates[a].score;
+    const float sb = std::isnan(candidates[b].score) ? last : candidates[b].score;
+    if (sa != sb) return nearestFirst ? sa < sb : sa > sb;
+    return a < b;
+  });
+  Choose(candidates, order, count, request, origin, minimum, maximum, destination);
+}
+
+void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order, int32_t count,
+                              const TCJumpRequest& request, const TEVector3& origin, float minimum, float maximum,
+                              TCJumpDestination* destination) {
+  destination->Reset();
+  if (count <= 0) return;
+  FootprintFilter working = filterSet ? filter : FootprintFilter();
+  if (request.maxJumpableHeight >= 0.0f) working.heightLimit = request.maxJumpableHeight + origin.y;
+
+  TKZNode own;
+  if (!NearestNodeTo(world, origin, request.nodeSearchRadius, nullptr, &own)) return;
+  const float ring = (static_cast<float>(character->GetMoveNodeRadius()) + 1.0f) * 0.707106f * 2.0f;
+  const float minSquared = minimum * minimum, maxSquared = maximum * maximum;
+  const float searchSquared = request.nodeSearchRadius * request.nodeSearchRadius;
+  int32_t accepted = 0;
+  {
+    std::optional<JumpSession> probeSession;
+    if (request.nodeObstructionTest) probeSession.emplace(world, character, origin, maximum + ring, &working);
+    for (int32_t k = 0; k < count; ++k) {
+      TCJumpCandidate& c = candidates[order[k]];
+      c.rejected = 1;
+      TKZNode landing;
+      TEVector3 landingAt;
+      if (request.nodeObstructionTest) {
+        const TEVector3 v = {c.position.x - origin.x, c.position.y - origin.y, c.position.z - origin.z};
+        const float distance = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        if (!(distance > 0.0f)) continue;
+        TCStraightMoveRequest walk;
+        walk.vector = {v.x / distance, v.y / distance, v.z / distance};
+        walk.distance = distance;
+        TCStraightWalkStart start;
+        start.position = origin;
+        start.node = own;
+        if (ProbeStraightWalk(&start, character, walk, &landing, &landingAt, false) < 0) continue;
+      } else {
+        if (!NearestNodeTo(world, c.position, 1.0f, character, &landing)) continue;
+        landingAt = c.position;
+      }
+      const float fromOrigin = DistanceSquared(landingAt, origin);
+      if (DistanceSquared(landingAt, c.position) <= searchSquared && fromOrigin >= minSquared &&
+          fromOrigin <= maxSquared) {
+        c.landingNode = landing;
+        c.landingPosition = landingAt;
+        c.rejected = 0;
+        ++accepted;
+      }
+    }
+  }
+  if (accepted == 0) return;
+
+  const TKZNodeManager* nodes = &world->GetNodeManagerObject();
+  JumpSession landingSession(world, character, origin, maximum + request.nodeSearchRadius + ring,
+                             filterSet ? &filter : nullptr);
+  for (int32_t k = 0; k < count; ++k) {
+    const TCJumpCandidate& c = candidates[order[k]];
+    if (c.rejected) continue;
+    if (character->CanOccupyNode(nodes, c.landingNode)) {
+      if (c.kind == 1)
+        destination->SetTarget(c.marker, c.landingNode, c.landingPosition);
+      else
+        destination->SetPosition(c.landingNode, c.landingPosition);
+      return;
+    }
+    FallbackSearch search;
+    search.character = character;
+    search.nodes = nodes;
+    search.origin = origin;
+    search.candidate = c.position;
+    search.minSquared = minSquared;
+    search.maxSquared = maxSquared;
+    nodes->VisitNodesInRadius(c.landingPosition, request.nodeSearchRadius, VisitFallback, &search, nullptr);
+    if (search.found) {
+      if (c.kind == 1)
+        destination->SetTarget(c.marker, search.best, search.bestPosition);
+      else
+        destination->SetPosition(search.best, search.bestPosition);
+      return;
+    }
+  }
+}
+
+void RegisterJumpTargetingClasses() {
+  RegisterObjectClass<TCJumpTargetingR>();
+  RegisterObjectClass<TCJumpTargetingE>();
+}

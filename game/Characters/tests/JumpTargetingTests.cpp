@@ -1,0 +1,268 @@
+// Jump targeting: the settings record's stored form and clamps, the ring
+// pattern, the weighted draw, way-point candidates and their order, refused
+// requests, hostile scoring and the landing with its fallback node.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/Characters/JumpTargeting.h"
+#include "game/Characters/tests/ChunkFields.h"
+#include "game/Characters/tests/LocomotionFixture.h"
+#include "game/Characters/tests/PropertyHelpers.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+
+using chunkfields::Bytes;
+using testsupport::ArchiveChunk;
+using testsupport::ReadArchive;
+using testsupport::WriteArchive;
+
+namespace {
+
+TEST(JumpTargetingSettings, StoredFormAndClamps) {
+  RegisterCharacterClasses();
+  TCJumpTargetingR settings;
+  EXPECT_EQ(WriteArchive(settings), ArchiveChunk().Chunk(34, ArchiveChunk()).Bytes()) << "all defaults";
+  settings.minJumpDistance = 2.0f;
+  settings.maxJumpDistance = 5.0f;
+  settings.randomWeight = 0.5f;
+  settings.reservedFlag = 1;
+  settings.maxJumpableHeight = 0.5f;
+  settings.closestWayPointWeight = 2.0f;
+  settings.ignoreDisabledWayPoints = 0;
+  settings.nodeObstructionTest = 0;
+  settings.nodeSearchRadius = 3.0f;
+  const Bytes expected = ArchiveChunk()
+                             .Float(20, 2.0f)
+                             .Float(21, 5.0f)
+                             .Float(24, 0.5f)
+                             .Byte(25, 1)
+                             .Float(26, 0.5f)
+                             .Float(30, 2.0f)
+                             .Byte(31, 0)
+                             .Byte(33, 0)
+                             .Chunk(34, ArchiveChunk())
+                             .Float(35, 3.0f)
+                             .Bytes();
+  EXPECT_EQ(WriteArchive(settings), expected);
+  TCJumpTargetingR read;
+  ASSERT_TRUE(ReadArchive(read, expected));
+  EXPECT_EQ(read.maxJumpDistance, 5.0f);
+  EXPECT_EQ(read.nodeObstructionTest, 0);
+  EXPECT_EQ(read.avoidWeight, 1.0f) << "absent: the default";
+  for (size_t n = 0; n < expected.size(); ++n) {
+    TCJumpTargetingR prefix;
+    ReadArchive(prefix, expected.data(), n);
+  }
+
+  struct Case {
+    const char* name;
+    float set;
+    float min, max;
+  } cases[] = {
+      {"Min. Jump Distance (>= 0.0) (in meters)", 7.0f, 7.0f, 7.0f},  // the maximum follows
+      {"Max. Jump Distance (>= 0.0) (in meters)", 1.5f, 1.5f, 1.5f},  // the minimum follows
+      {"Min. Jump Distance (>= 0.0) (in meters)", -3.0f, 0.0f, 1.5f},
+      {"Max. Jump Distance (>= 0.0) (in meters)", -1.0f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(props::SetFloat(&read, c.name, c.set));
+    EXPECT_EQ(read.minJumpDistance, c.min) << c.name << " " << c.set;
+    EXPECT_EQ(read.maxJumpDistance, c.max) << c.name << " " << c.set;
+  }
+  ASSERT_TRUE(props::SetFloat(&read, "Behavior Selection Weight: Engage (>= 0.0f) (0.0 = disabled)", -2.0f));
+  EXPECT_EQ(read.engageWeight, 0.0f);
+  ASSERT_TRUE(props::SetFloat(&read, "Max. Jumpable Entity Height (-1.0 = disabled)", 0.0f));
+  EXPECT_EQ(read.maxJumpableHeight, -1.0f);
+  EXPECT_TRUE(props::Has(&read, "Target Priorities"));
+}
+
+TEST(JumpTargetingRing, DirectionsAndRingsFollowTheDistances) {
+  struct Case {
+    float min, max;
+    int32_t directions, rings;
+  } cases[] = {
+      {1.0f, 3.0f, 10, 1},  {1.0f, 10.0f, 16, 3}, {0.0f, 12.42f, 20, 3}, {0.0f, 12.3f, 19, 3},
+      {1.0f, 4.74f, 10, 1}, {1.0f, 4.75f, 10, 2}, {1.0f, 7.25f, 11, 3},  {2.0f, 2.0f, 10, 1},
+  };
+  TCJumpCandidate candidates[TCJumpTargetingE::kMaxCandidates];
+  const TEVector3 origin = {5.0f, 1.0f, -2.0f};
+  for (const Case& c : cases) {
+    const int32_t count = TCJumpTargetingE::CollectRing(candidates, origin, c.min, c.max);
+    ASSERT_EQ(count, c.directions * c.rings) << c.min << ".." << c.max;
+    const float ringStep = (c.max - c.min) / static_cast<float>(c.rings);
+    for (int32_t i = 0; i < count; ++i) {
+      const TEVector3& p = candidates[i].position;
+      EXPECT_EQ(p.y, origin.y);
+      const float d = std::hypot(p.x - origin.x, p.z - origin.z);
+      EXPECT_NEAR(d, c.min + ringStep * (static_cast<float>(i % c.rings) + 0.5f), 1e-4f);
+    }
+    // Consecutive directions lie one step apart.
+    const TEVector3& a = candidates[0].position;
+    const TEVector3& b = candidates[c.rings].position;
+    const float turn = std::atan2(-(b.z - origin.z), b.x - origin.x) - std::atan2(-(a.z - origin.z), a.x - origin.x);
+    const float step = 6.2831855f / static_cast<float>(c.directions);
+    EXPECT_NEAR(std::remainder(turn - step, 6.2831855f), 0.0f, 1e-3f);
+  }
+}
+
+class JumpTargeting : public locomotiontest::LocomotionFixture {
+ protected:
+  void SetUp() override {
+    LocomotionFixture::SetUp();
+    jumper = Place(20, 20);
+    origin = jumper->worldTransform.position;
+    request.minDistance = 1.0f;
+    request.maxDistance = 4.0f;
+    request.nodeSearchRadius = 2.0f;
+    request.maxJumpableHeight = -1.0f;
+  }
+  // A way-point marker in the world at node (x, z); it leaves no footprint.
+  TKZEntity* Marker(int32_t x, int32_t z) {
+    auto* marker = new TLocalEntity;
+    markers.emplace_back(marker);
+    marker->Release();
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(marker), 0);
+    EXPECT_GE(Nodes().GetNodePosition({x, z, locomotiontest::kTerrain}, &marker->worldTransform.position), 0);
+    return marker;
+  }
+  int32_t Find(TCJumpDestination* out) {
+    TCJumpTargetingE targeting;
+    EXPECT_EQ(targeting.Init(&world, jumper), 0);
+    return targeting.FindJumpDestination(request, out);
+  }
+  float Distance(const TEVector3& p) const { return std::hypot(p.x - origin.x, p.z - origin.z); }
+
+  std::vector<TERef> markers;
+  TCharacterE* jumper = nullptr;
+  TEVector3 origin;
+  TCJumpRequest request;
+};
+
+TEST_F(JumpTargeting, InvalidWeightsLogAndKeepTheDestination) {
+  TCJumpTargetingR settings;
+  settings.avoidWeight = 0.0f;
+  TCJumpDestination destination;
+  destination.SetPosition(TKZNode{1, 2, locomotiontest::kTerrain}, {1.0f, 2.0f, 3.0f});
+  TCJumpTargetingE targeting;
+  ASSERT_EQ(targeting.Init(&world, jumper), 0);
+  EXPECT_EQ(targeting.GenerateJumpDestination(settings, &destination), -1);
+  EXPECT_EQ(destination.valid, 1) << "destination untouched";
+  EXPECT_EQ(destination.node.x, 1);
+
+  settings.randomWeight = 1.0f;  // random: a free ring spot
+  EXPECT_EQ(targeting.GenerateJumpDestination(settings, &destination), 0);
+  EXPECT_EQ(destination.valid, 1);
+  EXPECT_EQ(destination.target.Get(), nullptr);
+  EXPECT_EQ(TCJumpTargetingE::LiveCount(), 1);
+  EXPECT_EQ(TCJumpTargetingE().Init(nullptr, jumper), -1);
+}
+
+TEST_F(JumpTargeting, RefusedWhileSearchingOrBetweenNodes) {
+  request.kind = TCJumpRequest::kRandom;
+  TCJumpDestination destination;
+  jumper->snapState = 2;
+  EXPECT_EQ(Find(&destination), -1) << "between nodes";
+  jumper->snapState = 0;
+  ASSERT_EQ(Find(&destination), 0);
+  EXPECT_EQ(destination.valid, 1);
+  EXPECT_FALSE(TCJumpTargetingE::IsSearching());
+
+  // A request from inside a running search (a nested one) is refused.
+  class Nested : public TCharacterE {
+   public:
+    bool CanOccupyNode(const TKZNodeManager* nodes, const TKZNode& node) override {
+      if (outer && !asked) {
+        asked = true;
+        TCJumpDestination inner;
+        TCJumpTargetingE targeting;
+        targeting.Init(GetEntityWorld(), outer);
+        nestedResult = targeting.FindJumpDestination(*request, &inner);
+      }
+      return TCharacterE::CanOccupyNode(nodes, node);
+    }
+    TCharacterE* outer = nullptr;
+    const TCJumpRequest* request = nullptr;
+    bool asked = false;
+    int32_t nestedResult = 0;
+  };
+  auto* nested = Place<Nested>(40, 40);
+  nested->outer = nested;
+  nested->request = &request;
+  TCJumpTargetingE targeting;
+  ASSERT_EQ(targeting.Init(&world, nested), 0);
+  ASSERT_EQ(targeting.FindJumpDestination(request, &destination), 0);
+  EXPECT_TRUE(nested->asked);
+  EXPECT_EQ(nested->nestedResult, -1);
+}
+
+TEST_F(JumpTargeting, WayPointKindsOrderTheirMarkers) {
+  TKZEntity* near = Marker(20, 24);  // 2 m
+  TKZEntity* far = Marker(27, 20);   // 3.5 m
+  jumper->wayPoints.markers[0].target = far;
+  jumper->wayPoints.markers[1].target = near;
+  request.nodeObstructionTest = 1;
+  TCJumpDestination destination;
+  request.kind = TCJumpRequest::kRandomWayPoint;
+  ASSERT_EQ(Find(&destination), 0);
+  ASSERT_EQ(destination.valid, 1);
+  EXPECT_EQ(destination.target.Get(), far) << "random way-point: the farthest first";
+  request.kind = TCJumpRequest::kClosestWayPoint;
+  ASSERT_EQ(Find(&destination), 0);
+  ASSERT_EQ(destination.valid, 1);
+  EXPECT_EQ(destination.target.Get(), near) << "closest way-point: the nearest first";
+
+  // Outside [min, max] nothing; the home marker ignored when asked.
+  request.maxDistance = 1.5f;
+  ASSERT_EQ(Find(&destination), 0);
+  EXPECT_EQ(destination.valid, 0);
+  jumper->wayPoints.markers[0].target = nullptr;
+  jumper->wayPoints.markers[1].target = nullptr;
+  jumper->wayPoints.home.target = near;
+  request.maxDistance = 4.0f;
+  request.ignoreHomeWayPoint = 1;
+  ASSERT_EQ(Find(&destination), 0);
+  EXPECT_EQ(destination.valid, 0) << "the only marker is the home";
+  request.ignoreHomeWayPoint = 0;
+  ASSERT_EQ(Find(&destination), 0);
+  EXPECT_EQ(destination.target.Get(), near);
+  jumper->wayPoints.home.target = nullptr;
+}
+
+TEST_F(JumpTargeting, OccupiedLandingFallsBackToAFreeNode) {
+  auto* marker = Place<locomotiontest::Blocker>(20, 26);  // 3 m; blocks its node in sessions
+  jumper->wayPoints.markers[0].target = marker;
+  request.kind = TCJumpRequest::kRandomWayPoint;
+  request.nodeObstructionTest = 0;
+  TCJumpDestination destination;
+  ASSERT_EQ(Find(&destination), 0);
+  ASSERT_EQ(destination.valid, 1);
+  EXPECT_EQ(destination.target.Get(), marker) << "the marker stays the target";
+  EXPECT_NE(destination.node, marker->GetNode()) << "its own node is taken";
+  const float d = Distance(destination.position);
+  EXPECT_GE(d, 1.0f);
+  EXPECT_LE(d, 4.0f);
+  TEVector3 markerAt = marker->worldTransform.position;
+  EXPECT_LE(std::hypot(destination.position.x - markerAt.x, destination.position.z - markerAt.z), 0.75f)
+      << "the free node nearest to the marker";
+  jumper->wayPoints.markers[0].target = nullptr;
+  ExpectSessionClosed();
+}
+
+TEST_F(JumpTargeting, AvoidAndEngageScoreByTheHostiles) {
+  TCharacterE* enemy = Place(28, 20);  // 4 m along +x
+  ASSERT_EQ(jumper->GetHostility(enemy), 2) << "no relation counts as hostile";
+  request.kind = TCJumpRequest::kAvoid;
+  request.nodeObstructionTest = 1;
+  TCJumpDestination destination;
+  ASSERT_EQ(Find(&destination), 0);
+  ASSERT_EQ(destination.valid, 1);
+  EXPECT_LT(destination.position.x, origin.x) << "avoid: away from the enemy";
+  request.kind = TCJumpRequest::kEngage;
+  ASSERT_EQ(Find(&destination), 0);
+  ASSERT_EQ(destination.valid, 1);
+  EXPECT_GT(destination.position.x, origin.x) << "engage: toward the enemy";
+  ExpectSessionClosed();
+}
+
+}  // namespace
