@@ -18,6 +18,7 @@
 #include "game/Actions/GraspActions.h"
 #include "game/Actions/OneShotActions.h"
 #include "game/Actions/PostureActions.h"
+#include "game/Actions/SkillActions.h"
 #include "game/Actions/SubduedActions.h"
 #include "game/Actions/ThrowActions.h"
 
@@ -34,7 +35,6 @@
     void CreateActionEntity(TERef& out) override;                          \
   };
 
-VT_ACTION_SHELL(TCSkillAE, TCActionE, 0x464418)
 VT_ACTION_SHELL(TCRangedSkillAE, TCSkillAE, 0x464419)
 VT_ACTION_SHELL(TCHealAE, TCRangedSkillAE, 0x464444)
 VT_ACTION_SHELL(TCHoldAE, TCCustomAE, 0x46442c)
@@ -143,10 +143,7 @@ VT_ACTION_RESOURCE_SHELL(TCFormationCollisionAR, TCCustomAR, 0x46be28, "Formatio
 
 // Running actions the operations that start them make directly (never
 // through the registry), and records that resources and requests hold.
-VT_ACTION_SHELL(TCGlobalSkillAE, TCSkillAE, 0x46442a)
-VT_ACTION_SHELL(TCTouchSkillAE, TCSkillAE, 0x464456)
 VT_ACTION_SHELL(TCResurrectAE, TCRangedSkillAE, 0x464467)
-VT_ACTION_SHELL(TCShockwaveSAE, TCGlobalSkillAE, 0x46444d)
 VT_ACTION_SHELL(TCAMAStateAttributes, TEObject, 0x464496)
 
 #undef VT_ACTION_SHELL

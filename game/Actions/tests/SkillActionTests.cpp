@@ -1,0 +1,193 @@
+// Skill actions run by a character's action control: the trigger moment,
+// the cost check at the start and the shockwave's attach window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/Actions/SkillActions.h"
+#include "game/Actions/SkillEffects.h"
+#include "game/Actions/tests/ActionWorldFixture.h"
+#include "game/Entity/AttachTracker.h"
+#include "game/Skills/SkillResources.h"
+#include "kz/World/KZWorldClock.h"
+
+namespace {
+
+// A skill that records the targets it was executed with.
+class RecordingSkill : public TCSkill {
+ public:
+  void OnTrigger(const TSkillTriggerRecord& record) override {
+    TCSkill::OnTrigger(record);
+    hit.push_back(record.target.entity.Get());
+    launch = record.launchPoint;
+  }
+  std::vector<TEObject*> hit;
+  TEVector3 launch = {0.0f, 0.0f, 0.0f};
+};
+
+// A caster with an attach tracker of its own and a view (its image
+// commands are posted).
+class Caster : public TCharacterE {
+ public:
+  TEObject* GetAttachTrackerParent() override { return &tracker; }
+  uint32_t GetPresenceFlags() override { return TCharacterE::GetPresenceFlags() | kPresenceView; }
+  TAttachTrackerParentE tracker;
+};
+
+std::vector<std::pair<int32_t, std::string>> g_posted;
+int32_t RecordCommand(TKZEntity*, int32_t command, const void* data, int32_t size) {
+  std::string path;
+  if (data && size >= kAmbientEffectPathSize) path = static_cast<const char*>(data);
+  g_posted.emplace_back(command, path);
+  return 0;
+}
+
+class SkillsInAWorld : public actiontest::ActionWorld {
+ protected:
+  void SetUp() override {
+    ActionWorld::SetUp();
+    characterHeld.Adopt(new Caster());
+    EXPECT_EQ(resources.RegisterResource(kind(), "[SYSTEM]HERO\\3", 3), S_OK);
+    EXPECT_EQ(kind()->ResolveLinks(), 0);
+    auto* c = static_cast<TCharacterE*>(characterHeld.Get());
+    EXPECT_EQ(c->BindResource(kind()), 0);
+    c->lifeTracker.Bind(&kind()->lifeValues);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(c), 0);
+    c->SetWorldTransform({{100.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
+    c->mana = 100.0f;
+    Tick();
+    hooks = GetWorldClockHooks();
+    TKZWorldClockHooks recording = hooks;
+    recording.postEntityCommand = &RecordCommand;
+    SetWorldClockHooks(&recording);
+    g_posted.clear();
+  }
+  void TearDown() override {
+    SetWorldClockHooks(&hooks);
+    for (TERef& skill : Character()->skills)
+      if (auto* s = skill.As<TCSkill>()) s->ClearOwner();
+    Character()->skills.clear();
+    skillResources.clear();
+    ActionWorld::TearDown();
+    crowdKind.ReleaseRef();
+  }
+  // A bound skill of id 5 made from a resource of the class.
+  template <class R>
+  R* AddSkill(const char* name, int32_t mana = 0) {
+    TERef kindRef;
+    kindRef.Adopt(new R);
+    auto* skillKind = kindRef.As<R>();
+    skillKind->name = name;
+    skillKind->mana = mana;
+    skillResources.push_back(kindRef);
+    TERef skillRef;
+    skillRef.Adopt(new RecordingSkill);
+    auto* skill = skillRef.As<RecordingSkill>();
+    skill->resource = skillKind;
+    skill->skillId = 5;
+    skill->SetOwner(Character());
+    Character()->skills.push_back(skillRef);
+    return skillKind;
+  }
+  RecordingSkill* Skill() { return Character()->skills.back().As<RecordingSkill>(); }
+  SkillActionRecord Record(float trigger, float interrupt = 1.0f) {
+    SkillActionRecord record;
+    record.skillId = 5;
+    record.animation = animation.As<TREAnimationResource>();  // one second
+    record.speed = 1.0f;
+    record.fadeIn = record.fadeOut = 0.0f;
+    record.triggerMoment = trigger;
+    record.interruptMoment = interrupt;
+    return record;
+  }
+  template <class A>
+  A* Run(const SkillActionRecord& record, uint8_t flags = 0) {
+    TERef made;
+    made.Adopt(new A);
+    auto* action = made.As<A>();
+    EXPECT_EQ(action->Setup(record), 0);
+    Queue(made, flags);
+    return action;
+  }
+  TKZWorldClockHooks hooks;
+  std::vector<TERef> skillResources;
+  TERef crowdKind;
+};
+
+TEST_F(SkillsInAWorld, TriggersOnceAtTheMoment) {
+  AddSkill<TCSkillResource>("Bolt");
+  const struct {
+    float moment;
+    int32_t ticksToTrigger;  // -1: never
+  } cases[] = {{0.0f, 1}, {0.5f, 16}, {1.5f, -1}};
+  for (const auto& c : cases) {
+    const int32_t before = Skill()->triggers;
+    TCSkillAE* action = Run<TCSkillAE>(Record(c.moment));
+    int32_t ticks = 0, firstAt = -1;
+    while (ticks < 60 && (Character()->actionControl.GetCurrentAction() == action ||
+                          Character()->actionControl.GetQueueCount() > 0)) {
+      Tick();
+      ++ticks;
+      if (firstAt < 0 && Skill()->triggers > before) firstAt = ticks;
+    }
+    EXPECT_EQ(Skill()->triggers - before, c.ticksToTrigger < 0 ? 0 : 1) << c.moment;
+    if (c.ticksToTrigger > 0) {
+      EXPECT_NEAR(firstAt, c.ticksToTrigger, 1) << c.moment;
+    }
+    EXPECT_TRUE(action->runningFlags & kActionSucceeded);
+  }
+  // Without an animation the set-up refuses.
+  TCSkillAE bare;
+  SkillActionRecord none = Record(0.5f);
+  none.animation = nullptr;
+  EXPECT_EQ(bare.Setup(none), -1);
+}
+
+TEST_F(SkillsInAWorld, StartRefusedWithoutTheSkillOrItsMana) {
+  AddSkill<TCSkillResource>("Bolt", 101);
+  TCSkillAE* poor = Run<TCSkillAE>(Record(0.0f));
+  RunOut(poor);
+  EXPECT_EQ(Skill()->triggers, 0) << "cost above the mana";
+  SkillActionRecord other = Record(0.0f);
+  other.skillId = 9;
+  TCSkillAE* orphan = Run<TCSkillAE>(other);
+  RunOut(orphan);
+  EXPECT_EQ(Skill()->triggers, 0) << "no skill of the id";
+  Character()->mana = 101.0f;
+  TCSkillAE* paid = Run<TCSkillAE>(Record(0.0f));
+  RunOut(paid);
+  EXPECT_EQ(Skill()->triggers, 1) << "cost equal to the mana";
+}
+
+TEST_F(SkillsInAWorld, ShockwaveStoppedInsideItsWindowRestoresTheTracker) {
+  AddSkill<TCShockwaveSR>("Quake");
+  auto& tracker = static_cast<Caster*>(Character())->tracker;
+  const int32_t before = tracker.lockCount;
+  SkillActionRecord record = Record(2.0f);
+  record.attachStart = 0.2f;
+  record.attachEnd = 0.8f;
+  TCShockwaveSAE* action = Run<TCShockwaveSAE>(record);
+  for (int i = 0; i < 12; ++i) Tick();  // 0.4 s
+  ASSERT_EQ(Character()->actionControl.GetCurrentAction(), action);
+  EXPECT_TRUE(action->attachLocked);
+  EXPECT_EQ(tracker.lockCount, before + 1);
+  TERef next;
+  next.Adopt(new TCInterruptAE);
+  Queue(next, kQueueReplacesEqual);
+  RunOut(action);
+  EXPECT_EQ(tracker.lockCount, before) << "stopped between AttachStart and AttachEnd";
+  EXPECT_EQ(Skill()->actionEnds, 1);
+
+  TCShockwaveSAE* whole = Run<TCShockwaveSAE>(record);
+  for (int i = 0; i < 27; ++i) Tick();  // 0.87 s: past AttachEnd
+  EXPECT_FALSE(whole->attachLocked);
+  EXPECT_EQ(tracker.lockCount, before);
+  RunOut(whole);
+  EXPECT_EQ(tracker.lockCount, before);
+  EXPECT_EQ(Skill()->actionStarts, 2);
+  EXPECT_EQ(Skill()->actionEnds, 2);
+}
+
+}  // namespace
