@@ -1,5 +1,7 @@
 // Skill actions run by a character's action control: the trigger moment,
-// the cost check at the start and the shockwave's attach window.
+// the cost check at the start, the interrupt moment, the touch sweep's
+// target count, the shockwave's attach window and the end effect a player's
+// skill announces.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,13 +29,18 @@ class RecordingSkill : public TCSkill {
   TEVector3 launch = {0.0f, 0.0f, 0.0f};
 };
 
-// A caster with an attach tracker of its own and a view (its image
-// commands are posted).
+// A caster with an attach tracker of its own.
 class Caster : public TCharacterE {
  public:
   TEObject* GetAttachTrackerParent() override { return &tracker; }
-  uint32_t GetPresenceFlags() override { return TCharacterE::GetPresenceFlags() | kPresenceView; }
   TAttachTrackerParentE tracker;
+};
+
+// A bystander whose models meet every sphere and box.
+class Bystander : public TCharacterE {
+ public:
+  bool ModelsIntersectSphere(const TRESphere&) override { return true; }
+  bool ModelsIntersectOrientedBox(const TREOrientedBox&) override { return true; }
 };
 
 std::vector<std::pair<int32_t, std::string>> g_posted;
@@ -58,14 +65,8 @@ class SkillsInAWorld : public actiontest::ActionWorld {
     c->SetWorldTransform({{100.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
     c->mana = 100.0f;
     Tick();
-    hooks = GetWorldClockHooks();
-    TKZWorldClockHooks recording = hooks;
-    recording.postEntityCommand = &RecordCommand;
-    SetWorldClockHooks(&recording);
-    g_posted.clear();
   }
   void TearDown() override {
-    SetWorldClockHooks(&hooks);
     for (TERef& skill : Character()->skills)
       if (auto* s = skill.As<TCSkill>()) s->ClearOwner();
     Character()->skills.clear();
@@ -102,8 +103,9 @@ class SkillsInAWorld : public actiontest::ActionWorld {
     record.interruptMoment = interrupt;
     return record;
   }
+  // Queued as a skill queues it: (1, 9).
   template <class A>
-  A* Run(const SkillActionRecord& record, uint8_t flags = 0) {
+  A* Run(const SkillActionRecord& record, uint8_t flags = kQueueSupersedes | kQueueYields) {
     TERef made;
     made.Adopt(new A);
     auto* action = made.As<A>();
@@ -111,7 +113,6 @@ class SkillsInAWorld : public actiontest::ActionWorld {
     Queue(made, flags);
     return action;
   }
-  TKZWorldClockHooks hooks;
   std::vector<TERef> skillResources;
   TERef crowdKind;
 };
@@ -161,6 +162,64 @@ TEST_F(SkillsInAWorld, StartRefusedWithoutTheSkillOrItsMana) {
   EXPECT_EQ(Skill()->triggers, 1) << "cost equal to the mana";
 }
 
+TEST_F(SkillsInAWorld, OnlyAReplacingActionInterruptsBeforeTheInterruptMoment) {
+  AddSkill<TCSkillResource>("Bolt");
+  for (const uint8_t flags : {uint8_t{0x09}, kQueueReplacesEqual}) {
+    TCSkillAE* action = Run<TCSkillAE>(Record(2.0f, 0.5f));
+    Tick();
+    ASSERT_EQ(Character()->actionControl.GetCurrentAction(), action);
+    TERef next;
+    next.Adopt(new TCInterruptAE);
+    Queue(next, flags);
+    Tick();
+    Tick();
+    if (flags & kQueueReplacesEqual) {
+      EXPECT_NE(Character()->actionControl.GetCurrentAction(), action) << "at once";
+    } else {
+      for (int i = 0; i < 10; ++i) Tick();  // 0.4 s in
+      EXPECT_EQ(Character()->actionControl.GetCurrentAction(), action) << "waits";
+      for (int i = 0; i < 5; ++i) Tick();  // past 0.5 s
+      EXPECT_NE(Character()->actionControl.GetCurrentAction(), action) << "until duration x interrupt moment";
+    }
+    RunOut(action);
+  }
+}
+
+TEST_F(SkillsInAWorld, TouchExecutesOncePerEntityUpToMaxTargets) {
+  auto* touch = AddSkill<TCTouchSR>("Touch");
+  touch->startAngle = -1.5f;
+  touch->endAngle = 1.5f;
+  touch->heightMin = -1.0f;
+  touch->heightMax = 2.0f;
+  std::vector<Bystander*> crowd;
+  crowdKind.Adopt(new TCharacterR());
+  for (float x : {99.0f, 100.0f, 101.0f}) {
+    Bystander* b = Place<Bystander>({x, 0.0f, 102.0f}, 0.5f);
+    EXPECT_EQ(b->BindResource(crowdKind.As<TCharacterR>()), 0);
+    b->lifeTracker.Bind(&kind()->lifeValues);
+    crowd.push_back(b);
+  }
+  const struct {
+    int32_t maxTargets;
+    size_t touched;
+  } cases[] = {{0, 0}, {1, 1}, {5, 3}};
+  for (const auto& c : cases) {
+    Skill()->hit.clear();
+    SkillActionRecord record = Record(0.0f);
+    record.maxTargets = c.maxTargets;
+    record.damageStart = 0.0f;
+    record.damageEnd = 1.0f;
+    record.rangeMin = 0.0f;
+    record.rangeMax = 4.0f;
+    TCTouchSkillAE* action = Run<TCTouchSkillAE>(record);
+    RunOut(action);
+    ASSERT_EQ(Skill()->hit.size(), c.touched) << c.maxTargets;
+    for (size_t i = 0; i < Skill()->hit.size(); ++i)
+      for (size_t j = i + 1; j < Skill()->hit.size(); ++j) EXPECT_NE(Skill()->hit[i], Skill()->hit[j]) << "once each";
+    EXPECT_EQ(Skill()->actionStarts, static_cast<int32_t>(&c - cases) + 1);
+  }
+}
+
 TEST_F(SkillsInAWorld, ShockwaveStoppedInsideItsWindowRestoresTheTracker) {
   AddSkill<TCShockwaveSR>("Quake");
   auto& tracker = static_cast<Caster*>(Character())->tracker;
@@ -188,6 +247,47 @@ TEST_F(SkillsInAWorld, ShockwaveStoppedInsideItsWindowRestoresTheTracker) {
   EXPECT_EQ(tracker.lockCount, before);
   EXPECT_EQ(Skill()->actionStarts, 2);
   EXPECT_EQ(Skill()->actionEnds, 2);
+}
+
+TEST_F(SkillsInAWorld, APlayersSkillAnnouncesItsEndEffect) {
+  // The record goes to the character's image through its view.
+  Character()->CreateView(Character()->view);
+  ASSERT_TRUE(Character()->view);
+  const TKZWorldClockHooks hooks = GetWorldClockHooks();
+  TKZWorldClockHooks recording = hooks;
+  recording.postEntityCommand = &RecordCommand;
+  SetWorldClockHooks(&recording);
+  const struct {
+    const char* name;
+    bool controlled;
+    const char* file;  // null: nothing sent
+  } cases[] = {{"Fire Ball", true, "amBXData\\Effects\\Fire_Ball_end.xml"},
+               {"..\\x", true, nullptr},
+               {"Fire Ball", false, nullptr}};
+  for (const auto& c : cases) {
+    AddSkill<TCGlobalSR>(c.name);
+    if (c.controlled) Character()->stateFlags |= TCharacterE::kStateControlled;
+    else Character()->stateFlags &= ~TCharacterE::kStateControlled;
+    g_posted.clear();
+    TCGlobalSkillAE* action = Run<TCGlobalSkillAE>(Record(0.0f));
+    RunOut(action);
+    std::vector<std::string> effects;
+    for (const auto& [command, path] : g_posted)
+      if (command == 0x2060) effects.push_back(path);
+    if (!c.file) {
+      EXPECT_TRUE(effects.empty()) << c.name;
+    } else {
+      ASSERT_EQ(effects.size(), 1u) << c.name;
+      const std::string& path = effects[0];
+      ASSERT_GE(path.size(), std::strlen(c.file));
+      EXPECT_EQ(path.substr(path.size() - std::strlen(c.file)), c.file);
+    }
+    Character()->skills.back().As<TCSkill>()->ClearOwner();
+    Character()->skills.pop_back();
+  }
+  Character()->stateFlags &= ~TCharacterE::kStateControlled;
+  SetWorldClockHooks(&hooks);
+  Character()->view.ReleaseRef();
 }
 
 }  // namespace
