@@ -19,6 +19,7 @@
 #include "game/Actions/OneShotActions.h"
 #include "game/Actions/PostureActions.h"
 #include "game/Actions/SkillActions.h"
+#include "game/Actions/SkillActionsRanged.h"
 #include "game/Actions/SubduedActions.h"
 #include "game/Actions/ThrowActions.h"
 
@@ -35,8 +36,6 @@
     void CreateActionEntity(TERef& out) override;                          \
   };
 
-VT_ACTION_SHELL(TCRangedSkillAE, TCSkillAE, 0x464419)
-VT_ACTION_SHELL(TCHealAE, TCRangedSkillAE, 0x464444)
 VT_ACTION_SHELL(TCHoldAE, TCCustomAE, 0x46442c)
 VT_ACTION_RESOURCE_SHELL(TCHoldAR, TCCustomAR, 0x46442b, "Hold")
 VT_ACTION_SHELL(TCPossessAE, TCCustomAE, 0x4644b4)
@@ -59,7 +58,6 @@ VT_ACTION_SHELL(TCDrinkAE, TCEdibleAE, 0x464455)
 VT_ACTION_RESOURCE_SHELL(TCDrinkAR, TCEdibleAR, 0x464454, "Drink Item")
 VT_ACTION_SHELL(TCEatAE, TCEdibleAE, 0x46446b)
 VT_ACTION_RESOURCE_SHELL(TCEatAR, TCEdibleAR, 0x46446a, "Eat Item")
-VT_ACTION_SHELL(TCMultiBoltSAE, TCRangedSkillAE, 0x464461)
 VT_ACTION_SHELL(TCTransportAE, TCCustomAE, 0x464464)
 VT_ACTION_SHELL(TCRangedAreaSAE, TCRangedSkillAE, 0x464465)
 VT_ACTION_RESOURCE_SHELL(TCWakeUpAR, TCAnimationAR, 0x464470, "WakeUp")
@@ -143,7 +141,6 @@ VT_ACTION_RESOURCE_SHELL(TCFormationCollisionAR, TCCustomAR, 0x46be28, "Formatio
 
 // Running actions the operations that start them make directly (never
 // through the registry), and records that resources and requests hold.
-VT_ACTION_SHELL(TCResurrectAE, TCRangedSkillAE, 0x464467)
 VT_ACTION_SHELL(TCAMAStateAttributes, TEObject, 0x464496)
 
 #undef VT_ACTION_SHELL

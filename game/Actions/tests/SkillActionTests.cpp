@@ -4,16 +4,19 @@
 // skill announces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/Actions/SkillActions.h"
+#include "game/Actions/SkillActionsRanged.h"
 #include "game/Actions/SkillEffects.h"
 #include "game/Actions/tests/ActionWorldFixture.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/World/KZWorldClock.h"
+#include "render/Models/REModelResource.h"
 
 namespace {
 
@@ -27,6 +30,15 @@ class RecordingSkill : public TCSkill {
   }
   std::vector<TEObject*> hit;
   TEVector3 launch = {0.0f, 0.0f, 0.0f};
+};
+
+// A skill that spends what its resource costs each time it executes.
+class SpendingSkill : public RecordingSkill {
+ public:
+  void OnTrigger(const TSkillTriggerRecord& record) override {
+    RecordingSkill::OnTrigger(record);
+    owner->SpendMana(static_cast<float>(GetResource()->mana));
+  }
 };
 
 // A caster with an attach tracker of its own.
@@ -75,7 +87,7 @@ class SkillsInAWorld : public actiontest::ActionWorld {
     crowdKind.ReleaseRef();
   }
   // A bound skill of id 5 made from a resource of the class.
-  template <class R>
+  template <class R, class S = RecordingSkill>
   R* AddSkill(const char* name, int32_t mana = 0) {
     TERef kindRef;
     kindRef.Adopt(new R);
@@ -84,7 +96,7 @@ class SkillsInAWorld : public actiontest::ActionWorld {
     skillKind->mana = mana;
     skillResources.push_back(kindRef);
     TERef skillRef;
-    skillRef.Adopt(new RecordingSkill);
+    skillRef.Adopt(new S);
     auto* skill = skillRef.As<RecordingSkill>();
     skill->resource = skillKind;
     skill->skillId = 5;
@@ -288,6 +300,155 @@ TEST_F(SkillsInAWorld, APlayersSkillAnnouncesItsEndEffect) {
   Character()->stateFlags &= ~TCharacterE::kStateControlled;
   SetWorldClockHooks(&hooks);
   Character()->view.ReleaseRef();
+}
+
+TEST(RangedSkillAction, RangeLimits) {
+  const struct {
+    float minimum, maximum, distance;
+    bool out;
+  } cases[] = {
+      {-1.0f, 10.0f, 10.0f, false},  // exactly at the maximum
+      {-1.0f, 10.0f, 10.01f, true},  {0.0f, 0.0f, 1e6f, false},  // a maximum of 0 rules out nothing
+      {-1.0f, -1.0f, 1e6f, false},   {2.0f, -1.0f, 1.9f, true},  {2.0f, -1.0f, 2.0f, false},
+      {2.0f, 1.0f, 1.5f, true},
+  };
+  for (const auto& c : cases) {
+    TCRangedSkillAE action;
+    action.minRange = c.minimum;
+    action.maxRange = c.maximum;
+    EXPECT_EQ(action.IsOutOfRange(c.distance), c.out) << c.minimum << " " << c.maximum << " " << c.distance;
+  }
+}
+
+// A post in the world: an entity that is not a character.
+class Post : public TKZLocalEntity {};
+
+TEST_F(SkillsInAWorld, RangedAimTakesInRangeTargetsAndCharactersOutOfRange) {
+  AddSkill<TCRangedSR>("Bolt");
+  crowdKind.Adopt(new TCharacterR());
+  Bystander* aimed = Place<Bystander>({100.0f, 0.0f, 105.0f}, 0.5f);
+  EXPECT_EQ(aimed->BindResource(crowdKind.As<TCharacterR>()), 0);
+  aimed->lifeTracker.Bind(&kind()->lifeValues);
+  Post* post = Place<Post>({100.0f, 0.0f, 105.0f}, 0.5f);
+  Tick();
+  const struct {
+    TKZLocalEntity* target;
+    float maximum;
+    bool aimedAt;  // else the point ahead
+  } cases[] = {
+      {post, 5.0f, true},    // exactly at the maximum
+      {post, 4.0f, false},   // out of range: the fallback
+      {aimed, 4.0f, true},   // a character out of range is aimed at still
+      {post, 0.0f, true},    // a maximum of 0 rules out nothing
+  };
+  for (const auto& c : cases) {
+    Skill()->hit.clear();
+    SkillActionRecord record = Record(0.5f);
+    SetMoveTargetEntity(c.target, &record.target);
+    record.maxRange = c.maximum;
+    record.triggerSource = {0.0f, 1.0f, 0.5f};
+    record.triggerDestination = {0.0f, 1.0f, 1.5f};
+    TCRangedSkillAE* action = Run<TCRangedSkillAE>(record);
+    RunOut(action);
+    ClearMoveTarget(&record.target);
+    ASSERT_EQ(Skill()->hit.size(), 1u);
+    EXPECT_EQ(Skill()->hit[0], c.aimedAt ? c.target : nullptr) << c.maximum;
+    if (c.aimedAt) {
+      // The source pitched down toward the target's foot 5 m ahead, in the
+      // caster's frame (facing +z).
+      const float pitch = -ArcTan2(0.0f - 1.0f, 5.0f);
+      EXPECT_NEAR(Skill()->launch.y, 1.0f * FloatCos(pitch) - 0.5f * FloatSin(pitch), 1e-3f);
+      EXPECT_NEAR(Skill()->launch.z, 100.0f + 1.0f * FloatSin(pitch) + 0.5f * FloatCos(pitch), 1e-3f);
+      EXPECT_NEAR(Skill()->launch.x, 100.0f, 1e-3f);
+    }
+  }
+}
+
+TEST_F(SkillsInAWorld, AnAttachedModelShowsThroughItsWindow) {
+  AddSkill<TCRangedSR>("Bolt");
+  TERef model;
+  model.Adopt(new TREModelResource);
+  const struct {
+    float start, end;
+    bool shownAtFirst;
+  } cases[] = {{0.0f, 100.0f, true}, {50.0f, 100.0f, false}};
+  for (const auto& c : cases) {
+    SkillActionRecord record = Record(2.0f);
+    record.maxRange = 20.0f;
+    record.attachedModel = model.As<TREModelResource>();
+    record.attachedStart = c.start;
+    record.attachedEnd = c.end;
+    TCRangedSkillAE* action = Run<TCRangedSkillAE>(record);
+    Tick();
+    ASSERT_EQ(Character()->actionControl.GetCurrentAction(), action);
+    auto* entity = action->attachedEntity.As<TCRangedSkillAAttachedModelE>();
+    ASSERT_NE(entity, nullptr);
+    EXPECT_TRUE(entity->IsActive()) << "in the world";
+    Tick();  // the first update
+    EXPECT_EQ(entity->GetModel() != nullptr, c.shownAtFirst) << c.start;
+    for (int i = 0; i < 20; ++i) Tick();  // 0.7 s
+    EXPECT_NE(entity->GetModel(), nullptr) << c.start;
+    TERef keep(entity);
+    RunOut(action);
+    EXPECT_EQ(action->attachedEntity.Get(), nullptr);
+    EXPECT_FALSE(entity->IsActive()) << "out of the world with the action";
+  }
+}
+
+TEST_F(SkillsInAWorld, MultiBoltShotsFollowTheTimerAndTheMana) {
+  AddSkill<TCRangedSR, SpendingSkill>("Volley", 30);
+  Bystander* aimed = Place<Bystander>({100.0f, 0.0f, 105.0f}, 0.5f);
+  crowdKind.Adopt(new TCharacterR());
+  EXPECT_EQ(aimed->BindResource(crowdKind.As<TCharacterR>()), 0);
+  aimed->lifeTracker.Bind(&kind()->lifeValues);
+  Tick();
+  const struct {
+    float delay;
+    int32_t shots;
+    float mana;
+    bool endAnimation;
+    int32_t fired;  // in all
+  } cases[] = {
+      {0.01f, 5, 1000.0f, false, 5},  // several shots in one update
+      {0.05f, 10, 100.0f, true, 3},   // 100, 70, 40: the fourth shot finds 10
+  };
+  for (const auto& c : cases) {
+    Character()->mana = c.mana;
+    Skill()->hit.clear();
+    SkillActionRecord record = Record(0.5f);
+    SetMoveTargetEntity(aimed, &record.target);
+    record.maxRange = 20.0f;
+    record.totalShots = c.shots;
+    record.repeatDelay = c.delay;
+    record.manaPerShot = 30.0f;
+    record.endAnimation = c.endAnimation ? animation.As<TREAnimationResource>() : nullptr;
+    TCMultiBoltSAE* action = Run<TCMultiBoltSAE>(record);
+    size_t most = 0;
+    int32_t ticks = 0;
+    while (ticks < 200 && Character()->actionControl.GetCurrentAction() != action) {
+      Tick();
+      ++ticks;
+    }
+    size_t before = Skill()->hit.size();
+    while (ticks < 200 && Character()->actionControl.GetCurrentAction() == action && action->phase != 2) {
+      Tick();
+      ++ticks;
+      most = std::max(most, Skill()->hit.size() - before);
+      before = Skill()->hit.size();
+    }
+    EXPECT_EQ(static_cast<int32_t>(Skill()->hit.size()), c.fired) << c.delay;
+    if (c.delay < 0.03f) {
+      EXPECT_GE(most, 3u) << "an update of 33 ms fires every shot due in it";
+      EXPECT_NE(Character()->actionControl.GetCurrentAction(), action) << "no end animation: ends at once";
+    } else {
+      EXPECT_EQ(action->phase, 2) << "out of mana: the end phase";
+      EXPECT_EQ(action->shotsLeft, 0);
+      EXPECT_EQ(Character()->actionControl.GetCurrentAction(), action) << "the end animation plays";
+    }
+    RunOut(action);
+    ClearMoveTarget(&record.target);
+    for (const TEObject* hit : Skill()->hit) EXPECT_EQ(hit, aimed);
+  }
 }
 
 }  // namespace
