@@ -1,6 +1,7 @@
 #include "game/Actions/SkillActions.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/Math/EMatrix.h"
 #include "game/Actions/SkillEffects.h"
@@ -42,6 +43,16 @@ const TKZNodeManager* NodesOf(TCActionE* action) {
 
 }  // namespace
 
+int64_t ScaledLength(int64_t length, float speed) {
+  // As the mixer plays it: the length over |speed|, the length itself for a
+  // speed of 0 or not a number; saturated rather than overflowing.
+  const double magnitude = std::fabs(static_cast<double>(speed));
+  if (!(magnitude > 0.0)) return length;
+  const double scaled = static_cast<double>(length) / magnitude;
+  constexpr double kLongest = 9.0e18;
+  return scaled < kLongest ? static_cast<int64_t>(scaled) : static_cast<int64_t>(kLongest);
+}
+
 TCSkillAE::~TCSkillAE() { ClearMoveTarget(&target); }
 
 int64_t TCSkillAE::GetDuration() {
@@ -81,7 +92,7 @@ int32_t TCSkillAE::PlaySkillAnimation() {
   TREPlayTiming timing;
   const int32_t result = character->GetMixer()->StartTrackAnimation(kActionTrack, params, &timing);
   if (result < 0) return result;
-  duration = static_cast<int64_t>(static_cast<float>(resource->duration) / speed);
+  duration = ScaledLength(resource->duration, speed);
   timeOffset = timing.position;
   return result;
 }

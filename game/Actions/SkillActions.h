@@ -68,6 +68,10 @@ struct SkillActionRecord {
   TMultimediaR* endMedia = nullptr;
 };
 
+// An animation's length in microseconds at the speed: over |speed|, the
+// length itself for 0 or not a number, saturated at 9e18.
+int64_t ScaledLength(int64_t length, float speed);
+
 class TCSkillAE : public TCActionE {
   TE_CLASS_INFO(TCSkillAE, TCActionE, 0x464418)
 

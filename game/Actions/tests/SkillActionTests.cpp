@@ -302,6 +302,15 @@ TEST_F(SkillsInAWorld, APlayersSkillAnnouncesItsEndEffect) {
   Character()->view.ReleaseRef();
 }
 
+TEST(SkillAction, AnimationLengthAtTheStoredSpeed) {
+  const struct {
+    float speed;
+    int64_t length;
+  } cases[] = {{1.0f, 1000000},          {2.0f, 500000}, {-2.0f, 500000}, {0.0f, 1000000},
+               {__builtin_nanf(""), 1000000}, {1e-30f, 9000000000000000000}};
+  for (const auto& c : cases) EXPECT_EQ(ScaledLength(1000000, c.speed), c.length) << c.speed;
+}
+
 TEST(RangedSkillAction, RangeLimits) {
   const struct {
     float minimum, maximum, distance;
