@@ -351,3 +351,93 @@ void TCMultiBoltSAE::Stop(const int64_t* now) {
   RemoveAttachedModel();
   TCRangedSkillAE::Stop(now);
 }
+
+// ---- Area ----------------------------------------------------------------------------------
+
+TCRangedAreaSAE::~TCRangedAreaSAE() = default;
+
+int32_t TCRangedAreaSAE::Setup(const SkillActionRecord& record) {
+  const int32_t result = TCRangedSkillAE::Setup(record);
+  if (result < 0) return result;
+  tickCountdown = static_cast<int64_t>(record.initialDelay * 1000000.0f);
+  repeatDelay = record.repeatDelay;
+  ticksLeft = record.totalShots;
+  manaPerTick = record.manaPerShot;
+  middleAnimation = record.middleAnimation;
+  endAnimation = record.endAnimation;
+  startMedia = record.startMedia;
+  middleMedia = record.middleMedia;
+  endMedia = record.endMedia;
+  return 0;
+}
+
+int32_t TCRangedAreaSAE::Start(const int64_t* now) {
+  const int32_t result = TCRangedSkillAE::Start(now);
+  if (result < 0) return result;
+  if (startMedia) {
+    character->multimedia.StartMultimedia(startMedia, character, 0);
+    character->multimedia.FireItems(startMedia);
+  }
+  windUp = duration - static_cast<int64_t>(fadeOut * 1000000.0f) - 66667;
+  duration = windUp;
+  return 0;
+}
+
+bool TCRangedAreaSAE::Update(const int64_t* now, const int64_t* elapsed) {
+  UpdateTime(now, elapsed);
+  if (phase == kVolleyPhaseStart && *now - startTime >= windUp) {
+    if (startMedia) character->multimedia.StopMultimedia(startMedia, 0);
+    if (middleMedia) {
+      character->multimedia.StartMultimedia(middleMedia, character, 0);
+      character->multimedia.FireItems(middleMedia);
+    }
+    if (auto* middle = middleAnimation.As<TREAnimationResource>()) {
+      animation = middle;
+      PlaySkillAnimation();
+    }
+    phase = kVolleyPhaseMiddle;
+  }
+  if (phase == kVolleyPhaseMiddle) {
+    shotDistanceStep = static_cast<float>(*elapsed) * 0.0000002f * maxRange;
+    Aim(triggerSource, triggerDestination);
+    tickCountdown -= *elapsed;
+    while (tickCountdown <= 0 && ticksLeft > 0) {
+      if (manaPerTick > character->mana) {
+        ticksLeft = 0;
+        break;
+      }
+      triggered = false;
+      Trigger();
+      tickCountdown += static_cast<int64_t>(repeatDelay * 1000000.0f);
+      --ticksLeft;
+    }
+  }
+  if (ticksLeft > 0) {
+    TurnTowardTarget(1.0f);
+  } else if (phase == kVolleyPhaseEnd) {
+    return IsRunning(now, elapsed);
+  } else {
+    auto* end = endAnimation.As<TREAnimationResource>();
+    if (!end) return false;
+    animation = end;
+    PlaySkillAnimation();
+    startTime = *now;
+    if (middleMedia) character->multimedia.StopMultimedia(middleMedia, 0);
+    if (endMedia) {
+      character->multimedia.StartMultimedia(endMedia, character, 0);
+      character->multimedia.FireItems(endMedia);
+    }
+    phase = kVolleyPhaseEnd;
+  }
+  UpdateAttachedModel(*now);
+  return true;
+}
+
+void TCRangedAreaSAE::Stop(const int64_t* now) {
+  if (character) {
+    for (TMultimediaR* media : {startMedia, middleMedia, endMedia})
+      if (media) character->multimedia.StopMultimedia(media, 0);
+  }
+  RemoveAttachedModel();
+  TCRangedSkillAE::Stop(now);
+}

@@ -103,6 +103,9 @@ class TCResurrectAE : public TCRangedSkillAE {
   void Stop(const int64_t* now) override;
 };
 
+// The phases a volley or an area spell runs through.
+enum { kVolleyPhaseStart, kVolleyPhaseMiddle, kVolleyPhaseEnd };
+
 class TCMultiBoltSAE : public TCRangedSkillAE {
   TE_CLASS_INFO(TCMultiBoltSAE, TCRangedSkillAE, 0x464461)
 
@@ -140,4 +143,34 @@ class TCMultiBoltSAE : public TCRangedSkillAE {
   float shotDistanceStep = 50.0f;
   int32_t shotsFired = 0;
   TEObject* lastCurrentTarget = nullptr;  // not counted: compared only
+};
+
+// An area spell: after the wind-up, a tick of the skill every "RepeatDelay"
+// from "InitialDelay" on while ticks and mana last, the caster turning
+// toward the area; then the optional end phase. (The media entities it
+// places on the ground come with the world objects' media entity.)
+class TCRangedAreaSAE : public TCRangedSkillAE {
+  TE_CLASS_INFO(TCRangedAreaSAE, TCRangedSkillAE, 0x464465)
+
+ public:
+  ~TCRangedAreaSAE() override;
+  int32_t Setup(const SkillActionRecord& record) override;
+  int32_t Start(const int64_t* now) override;
+  bool Update(const int64_t* now, const int64_t* elapsed) override;
+  void Stop(const int64_t* now) override;
+  bool NeedsTargetEntity() override { return true; }
+  float GetAimDistance() override { return shotDistanceStep; }
+
+  int64_t tickCountdown = 1000000;
+  float repeatDelay = 0.1f;
+  int32_t ticksLeft = 5;
+  float manaPerTick = 0.0f;
+  TERef middleAnimation;  // TREAnimationResource
+  TERef endAnimation;
+  TMultimediaR* startMedia = nullptr;  // not counted
+  TMultimediaR* middleMedia = nullptr;
+  TMultimediaR* endMedia = nullptr;
+  int32_t phase = kVolleyPhaseStart;
+  int64_t windUp = 0;
+  float shotDistanceStep = 50.0f;
 };

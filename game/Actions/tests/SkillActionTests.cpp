@@ -460,4 +460,42 @@ TEST_F(SkillsInAWorld, MultiBoltShotsFollowTheTimerAndTheMana) {
   }
 }
 
+TEST_F(SkillsInAWorld, AreaTicksAfterItsInitialDelayWhileTheManaLasts) {
+  AddSkill<TCRangedSR, SpendingSkill>("Rain", 30);
+  Bystander* aimed = Place<Bystander>({100.0f, 0.0f, 106.0f}, 0.5f);
+  crowdKind.Adopt(new TCharacterR());
+  EXPECT_EQ(aimed->BindResource(crowdKind.As<TCharacterR>()), 0);
+  aimed->lifeTracker.Bind(&kind()->lifeValues);
+  Tick();
+  const struct {
+    float mana;
+    int32_t ticks;
+  } cases[] = {{1000.0f, 4}, {100.0f, 3}};
+  for (const auto& c : cases) {
+    Character()->mana = c.mana;
+    Skill()->hit.clear();
+    SkillActionRecord record = Record(0.5f);
+    SetMoveTargetEntity(aimed, &record.target);
+    record.maxRange = 20.0f;
+    record.totalShots = 4;
+    record.initialDelay = 0.3f;
+    record.repeatDelay = 0.1f;
+    record.manaPerShot = 30.0f;
+    TCRangedAreaSAE* action = Run<TCRangedAreaSAE>(record);
+    int32_t ticks = 0, middleAt = -1, firstAt = -1;
+    while (ticks < 200 && (Character()->actionControl.GetCurrentAction() == action ||
+                           Character()->actionControl.GetQueueCount() > 0)) {
+      Tick();
+      ++ticks;
+      if (middleAt < 0 && action->phase == kVolleyPhaseMiddle) middleAt = ticks;
+      if (firstAt < 0 && !Skill()->hit.empty()) firstAt = ticks;
+    }
+    EXPECT_EQ(static_cast<int32_t>(Skill()->hit.size()), c.ticks) << c.mana;
+    ASSERT_GT(middleAt, 0);
+    EXPECT_NEAR(firstAt - middleAt, 9, 1) << "the initial delay runs from the end of the wind-up";
+    ClearMoveTarget(&record.target);
+    for (const TEObject* hit : Skill()->hit) EXPECT_EQ(hit, aimed);
+  }
+}
+
 }  // namespace
