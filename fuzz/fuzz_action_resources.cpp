@@ -8,7 +8,8 @@
 // id byte, priority and queue flags; with bit 4 of the flags byte a 16-bit
 // length and that many bytes of the resource's own stored form follow); the
 // rest is the stored form of the action manager (its sets and items). A
-// strike read so has its sweep built and every box of it walked.
+// strike or touch skill read so has its sweep built and every box of it
+// walked.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "game/Actions/StrikeActions.h"
 #include "game/Characters/Character.h"
 #include "game/Settings/AttachPoints.h"
+#include "game/Skills/SkillResources.h"
 #include "kz/Entity/KZEntity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,6 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TSwing swing;
         swing.Setup(strike->rotation, strike->startAngle, strike->endAngle, 2.0f, 0.0f, strike->heightMin,
                     strike->heightMax);
+        if (swing.segmentCount < 1 || swing.segmentCount > 63) abort();
+        TREOrientedBox box;
+        for (int32_t s = 0; s < swing.segmentCount; ++s) swing.GetSegmentBox(s, &box);
+      }
+      if (auto* touch = made.As<TCTouchSR>()) {
+        TSwing swing;
+        swing.Setup(touch->rotation, touch->startAngle, touch->endAngle, touch->rangeMax, touch->rangeMin,
+                    touch->heightMin, touch->heightMax);
         if (swing.segmentCount < 1 || swing.segmentCount > 63) abort();
         TREOrientedBox box;
         for (int32_t s = 0; s < swing.segmentCount; ++s) swing.GetSegmentBox(s, &box);

@@ -18,6 +18,8 @@
 #include "game/Actions/GraspActions.h"
 #include "game/Actions/OneShotActions.h"
 #include "game/Actions/PostureActions.h"
+#include "game/Actions/SkillActions.h"
+#include "game/Actions/SkillActionsRanged.h"
 #include "game/Actions/SubduedActions.h"
 #include "game/Actions/ThrowActions.h"
 
@@ -34,9 +36,6 @@
     void CreateActionEntity(TERef& out) override;                          \
   };
 
-VT_ACTION_SHELL(TCSkillAE, TCActionE, 0x464418)
-VT_ACTION_SHELL(TCRangedSkillAE, TCSkillAE, 0x464419)
-VT_ACTION_SHELL(TCHealAE, TCRangedSkillAE, 0x464444)
 VT_ACTION_SHELL(TCHoldAE, TCCustomAE, 0x46442c)
 VT_ACTION_RESOURCE_SHELL(TCHoldAR, TCCustomAR, 0x46442b, "Hold")
 VT_ACTION_SHELL(TCPossessAE, TCCustomAE, 0x4644b4)
@@ -59,9 +58,7 @@ VT_ACTION_SHELL(TCDrinkAE, TCEdibleAE, 0x464455)
 VT_ACTION_RESOURCE_SHELL(TCDrinkAR, TCEdibleAR, 0x464454, "Drink Item")
 VT_ACTION_SHELL(TCEatAE, TCEdibleAE, 0x46446b)
 VT_ACTION_RESOURCE_SHELL(TCEatAR, TCEdibleAR, 0x46446a, "Eat Item")
-VT_ACTION_SHELL(TCMultiBoltSAE, TCRangedSkillAE, 0x464461)
 VT_ACTION_SHELL(TCTransportAE, TCCustomAE, 0x464464)
-VT_ACTION_SHELL(TCRangedAreaSAE, TCRangedSkillAE, 0x464465)
 VT_ACTION_RESOURCE_SHELL(TCWakeUpAR, TCAnimationAR, 0x464470, "WakeUp")
 VT_ACTION_RESOURCE_SHELL(TCHibernateAR, TCAnimationAR, 0x464474, "Hibernate")
 VT_ACTION_SHELL(TCSendAE, TCCustomAE, 0x4644c9)
@@ -143,10 +140,6 @@ VT_ACTION_RESOURCE_SHELL(TCFormationCollisionAR, TCCustomAR, 0x46be28, "Formatio
 
 // Running actions the operations that start them make directly (never
 // through the registry), and records that resources and requests hold.
-VT_ACTION_SHELL(TCGlobalSkillAE, TCSkillAE, 0x46442a)
-VT_ACTION_SHELL(TCTouchSkillAE, TCSkillAE, 0x464456)
-VT_ACTION_SHELL(TCResurrectAE, TCRangedSkillAE, 0x464467)
-VT_ACTION_SHELL(TCShockwaveSAE, TCGlobalSkillAE, 0x46444d)
 VT_ACTION_SHELL(TCAMAStateAttributes, TEObject, 0x464496)
 
 #undef VT_ACTION_SHELL

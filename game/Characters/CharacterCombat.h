@@ -13,6 +13,7 @@
 #include "base/Object/EObject.h"
 #include "game/Characters/CharacterBehaviorControl.h"
 #include "game/Entity/Damage.h"
+#include "game/Skills/Skill.h"
 #include "kz/Grid/KZMoveTarget.h"
 
 class TCEffectRList;
@@ -203,22 +204,6 @@ class TCEffectList {
 
 // ---- Skills and behaviours the damage steps use (least form) ----------------------
 
-// A live skill: its resource, whether it is in use, how often it was used.
-class TCSkill : public TEObject {
-  TE_CLASS_INFO(TCSkill, TEObject, 0x464021)
-
- public:
-  virtual int32_t Use() {
-    ++uses;
-    return 0;
-  }
-  // The attack range of a bolt skill (negative: none).
-  float minimumRange = 0.0f;
-  float maximumRange = 0.0f;
-  int32_t level = 0;
-  uint8_t inUse = 0;
-  int32_t uses = 0;
-};
 class TCBoltS : public TCSkill {
   TE_CLASS_INFO(TCBoltS, TCSkill, 0x464702)
 };

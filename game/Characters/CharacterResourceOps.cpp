@@ -153,7 +153,7 @@ HRESULT TCharacterR::ResolveLinks() {
   head.Attach(this, manager, nullptr);
   headHelmet.Attach(this, manager, nullptr);
   gibbedBody.Attach(this, manager, nullptr);
-  skillList.ResolveLinks();
+  skillList.ResolveLinks(this, manager);
   appearances.ResolveLinks(manager, library);
   behaviorResources.characterResource = this;
   if (pack) {
@@ -185,6 +185,7 @@ HRESULT TCharacterR::ReleaseLinks() {
   for (int32_t index = 0; index < actionList.GetCount(); ++index)
     if (auto* action = As<TCActionR>(actionList.GetItem(index))) action->ReleaseLinks();
   bodyLowDetail.Detach();
+  skillList.ReleaseLinks();
   body.Detach();
   head.Detach();
   headHelmet.Detach();

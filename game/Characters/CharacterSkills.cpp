@@ -23,4 +23,5 @@ void RegisterCharacterSkillClasses() {
   RegisterObjectClass<TCSkillResource>();
   RegisterObjectClass<TCSkillResourceList>();
   RegisterObjectClass<TSuckIntoCharacterBufferTrackerR>();
+  RegisterSkillClasses();
 }

@@ -1,28 +1,11 @@
 // What the character resource holds of the skills so far: its owning list
-// of skill resources and the vacuum-gun impact buffer settings.
+// of skill resources (game/Skills) and the vacuum-gun impact buffer settings.
 #pragma once
 #include <cstdint>
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
-
-// The base of the skill resources: the lookups read its level.
-class TCSkillResource : public TEObject {
-  TE_CLASS_INFO(TCSkillResource, TEObject, 0x464022)
-
- public:
-  virtual const char* GetDisplayName() const { return ""; }
-  // The appearance "Minion Level" the skill needs; 0 for any.
-  virtual int32_t GetLevel() const { return 0; }
-};
-
-class TCSkillResourceList : public TEObjectList {
-  TE_CLASS_INFO(TCSkillResourceList, TEObjectList, 0x464023)
-
- public:
-  // Drops the empty entries.
-  void ResolveLinks() { RemoveNulls(); }
-};
+#include "game/Skills/Skill.h"
 
 // "Vacuum Gun Impact Buffer".
 class TSuckIntoCharacterBufferTrackerR : public TEObject {

@@ -1,0 +1,176 @@
+// Ranged skill actions: a skill action that aims a launch line at a target
+// at a distance, turns the caster toward it while it runs and may show a
+// model as if held in one of the caster's bones for part of the animation.
+// The heal and resurrect kinds are plain ranged actions with other
+// switches; the multi-bolt kind fires a volley of shots on a timer after a
+// wind-up and plays an optional end phase.
+//
+// Simulation thread only; no locks.
+#pragma once
+#include <cstdint>
+
+#include "game/Actions/SkillActions.h"
+#include "game/Entity/LocalEntity.h"
+
+class TREModelResource;
+
+// The entity through which a ranged skill action shows its attached model.
+class TCRangedSkillAAttachedModelE : public TLocalEntity {
+  TE_CLASS_INFO(TCRangedSkillAAttachedModelE, TLocalEntity, 0x46449e)
+
+ public:
+  // Replaces the model; with one, its bounding sphere becomes the entity's
+  // (about the entity's position, refreshed in the world's trees).
+  void SetModel(TREModelResource* value);
+  TREModelResource* GetModel() const;
+
+  TERef model;  // TREModelResource
+  TEVector3 sphereOffset = {0.0f, 0.0f, 0.0f};
+  float sphereRadius = 0.0f;
+};
+
+class TCRangedSkillAE : public TCSkillAE {
+  TE_CLASS_INFO(TCRangedSkillAE, TCSkillAE, 0x464419)
+
+ public:
+  ~TCRangedSkillAE() override;
+  int32_t Setup(const SkillActionRecord& record) override;
+  // Base start; a caster moving in a direction stops; the aim; the
+  // attached-model entity joins the world as the caster's member.
+  int32_t Start(const int64_t* now) override;
+  // Base update; the turn toward the target; the attached model.
+  bool Update(const int64_t* now, const int64_t* elapsed) override;
+  // The base's answer; the attached model goes either way (the base always
+  // requests the stop).
+  bool CanBeInterruptedBy(TActionEntity* next, const int64_t* now) override;
+  void Stop(const int64_t* now) override;
+
+  virtual bool NeedsTargetEntity() { return false; }
+  virtual bool AllowsDeadTarget() { return false; }
+  virtual bool TurnsTowardTarget() { return true; }
+  // The point ahead of the caster.
+  virtual void AimFallback();
+  virtual float GetAimDistance() { return maxRange; }
+
+  // The aim target resolves; an entity is needed only by kinds that say so;
+  // a character must be alive (unless the kind allows the dead) and active.
+  bool ValidateTarget();
+  // Closer than a positive minimum or further than a positive maximum.
+  bool IsOutOfRange(float distance) const;
+  bool IsOutOfRange();
+  // The launch point toward the target along the launch line `source` to
+  // `destination` (the fallback when the target is unusable).
+  void Aim(const TEVector3& source, const TEVector3& destination);
+  void AimFallbackAhead();
+  void UpdateAttachedModel(int64_t now);
+  void RemoveAttachedModel();
+  // Turns the caster toward the aim target when its facing is off by more
+  // than 0.1, moving in that direction with the factor.
+  void TurnTowardTarget(float factor);
+  // The aim target's world position; false when it does not resolve.
+  bool ResolveAim(TEVector3* out);
+
+  int64_t rangedStart = 0;
+  TMoveTarget aimTarget;
+  TEVector3 triggerSource = {0.0f, 0.0f, 0.0f};
+  TEVector3 triggerDestination = {0.0f, 0.0f, 0.0f};
+  float minRange = -1.0f;
+  float maxRange = -1.0f;
+  bool useWeapon = false;
+  TERef attachedModel;  // TREModelResource
+  float attachedStart = 0.0f;
+  float attachedEnd = 100.0f;
+  int32_t attachedBone = -1;
+  TEVector3 attachedOffset = {0.0f, 0.0f, 0.0f};
+  TERef attachedEntity;  // TCRangedSkillAAttachedModelE
+};
+
+class TCHealAE : public TCRangedSkillAE {
+  TE_CLASS_INFO(TCHealAE, TCRangedSkillAE, 0x464444)
+
+ public:
+  bool TurnsTowardTarget() override { return false; }
+};
+
+class TCResurrectAE : public TCRangedSkillAE {
+  TE_CLASS_INFO(TCResurrectAE, TCRangedSkillAE, 0x464467)
+
+ public:
+  static constexpr uint32_t kBeingResurrectedEffectId = 0x46b032;
+  bool AllowsDeadTarget() override { return true; }
+  bool TurnsTowardTarget() override { return false; }
+  // The target character's being-resurrected effects end, then as ranged.
+  void Stop(const int64_t* now) override;
+};
+
+// The phases a volley or an area spell runs through.
+enum { kVolleyPhaseStart, kVolleyPhaseMiddle, kVolleyPhaseEnd };
+
+class TCMultiBoltSAE : public TCRangedSkillAE {
+  TE_CLASS_INFO(TCMultiBoltSAE, TCRangedSkillAE, 0x464461)
+
+ public:
+  enum { kPhaseStart, kPhaseMiddle, kPhaseEnd };
+  ~TCMultiBoltSAE() override;
+  int32_t Setup(const SkillActionRecord& record) override;
+  // The ranged start, the start media, the wind-up.
+  int32_t Start(const int64_t* now) override;
+  // The phases: wind-up, shots on the timer while the mana lasts, the end.
+  bool Update(const int64_t* now, const int64_t* elapsed) override;
+  // The three media stop, the attached model goes, then the base stop.
+  void Stop(const int64_t* now) override;
+  bool NeedsTargetEntity() override { return true; }
+  float GetAimDistance() override { return shotDistanceStep; }
+  // The caster's current target (or the point at half the maximum range
+  // ahead) as reference; the best enemy near it, else the point ahead.
+  void AimFallback() override;
+
+  float turnSpeedFactor = 1.0f;
+  float repeatDelay = 0.1f;
+  int32_t shotsLeft = 10;
+  float manaPerShot = 0.0f;
+  int32_t alternate = 0;
+  TEVector3 alternateSource = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  TEVector3 alternateDestination = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  TERef middleAnimation;  // TREAnimationResource
+  TERef endAnimation;
+  TMultimediaR* startMedia = nullptr;  // not counted
+  TMultimediaR* middleMedia = nullptr;
+  TMultimediaR* endMedia = nullptr;
+  int32_t phase = kPhaseStart;
+  int64_t windUp = 0;
+  int64_t shotCountdown = 0;
+  float shotDistanceStep = 50.0f;
+  int32_t shotsFired = 0;
+  TEObject* lastCurrentTarget = nullptr;  // not counted: compared only
+};
+
+// An area spell: after the wind-up, a tick of the skill every "RepeatDelay"
+// from "InitialDelay" on while ticks and mana last, the caster turning
+// toward the area; then the optional end phase. (The media entities it
+// places on the ground come with the world objects' media entity.)
+class TCRangedAreaSAE : public TCRangedSkillAE {
+  TE_CLASS_INFO(TCRangedAreaSAE, TCRangedSkillAE, 0x464465)
+
+ public:
+  ~TCRangedAreaSAE() override;
+  int32_t Setup(const SkillActionRecord& record) override;
+  int32_t Start(const int64_t* now) override;
+  bool Update(const int64_t* now, const int64_t* elapsed) override;
+  void Stop(const int64_t* now) override;
+  bool NeedsTargetEntity() override { return true; }
+  float GetAimDistance() override { return shotDistanceStep; }
+
+  int64_t tickCountdown = 1000000;
+  float repeatDelay = 0.1f;
+  int32_t ticksLeft = 5;
+  float manaPerTick = 0.0f;
+  TERef middleAnimation;  // TREAnimationResource
+  TERef endAnimation;
+  TMultimediaR* startMedia = nullptr;  // not counted
+  TMultimediaR* middleMedia = nullptr;
+  TMultimediaR* endMedia = nullptr;
+  int32_t phase = kVolleyPhaseStart;
+  int64_t windUp = 0;
+  float shotDistanceStep = 50.0f;
+};
