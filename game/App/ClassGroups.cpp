@@ -5,6 +5,10 @@
 #include "game/Components/ForcedSlide.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/ItemClasses.h"
+#include "game/Items/ProjectileResources.h"
+#include "game/Items/Projectiles.h"
+#include "game/World/AreaDamage.h"
+#include "game/World/World.h"
 #include "physics/PhysicsResources.h"
 
 // RegisterLocalEntityClasses and RegisterComponentClasses: game/Entity.
@@ -13,7 +17,12 @@ void RegisterFaceAnimationClasses() {}
 void RegisterBlockClasses() {}
 void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
 void RegisterItemClasses() { RegisterItemClassTable(); }
-void RegisterProjectileClasses() {}
+void RegisterProjectileClasses() {
+  RegisterProjectileClassTable();
+  TProjectileE::SetAreaDamageDealer([](TKZWorld* world, const TRESphere* sphere, TDamageEvent* event) {
+    return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
+  });
+}
 void RegisterPhysicsObjectClasses() { RegisterPhysicsResourceClasses(); }
 void RegisterGameComponentClasses() {
   RegisterComponentClasses();
