@@ -6,7 +6,9 @@
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ProjectileResources.h"
+#include "game/Items/ProjectileKinds.h"
 #include "game/Items/Projectiles.h"
+#include "game/Player/Player.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/World.h"
 #include "physics/PhysicsResources.h"
@@ -19,6 +21,9 @@ void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
 void RegisterItemClasses() { RegisterItemClassTable(); }
 void RegisterProjectileClasses() {
   RegisterProjectileClassTable();
+  TMassivePE::SetPlayerTowerLookup([](TEObject* player) -> TPlayerTower* {
+    return player && player->IsKindOf(TPlayerE::kClassId) ? &static_cast<TPlayerE*>(player)->GetTower() : nullptr;
+  });
   TProjectileE::SetAreaDamageDealer([](TKZWorld* world, const TRESphere* sphere, TDamageEvent* event) {
     return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
   });

@@ -451,7 +451,7 @@ bool TProjectileE::SpawnTransformItem(const TEVector3& hitPoint) {
   TProjectileR* res = GetProjectileResource();
   TKZWorld* world = GetEntityWorld();
   if (!res || !world || !manager) return false;
-  TEResource* target = res->transformToItem.GetResource();
+  TEResource* target = res->transformToItem.GetTarget();
   if (!target || !target->IsKindOf(TItemR::kClassId)) return false;
   TERef made;
   if (static_cast<TItemR*>(target)->SpawnEntity(made) < 0) return false;

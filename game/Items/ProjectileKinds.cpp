@@ -10,6 +10,7 @@
 #include "game/Entity/AttachTracker.h"
 #include "game/Items/ProjectileResources.h"
 #include "game/Objects/Objects.h"
+#include "game/Settings/PlayerTower.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -27,6 +28,20 @@ int32_t MinionTypeOf(TKZEntity* entity) {
 }  // namespace
 
 // --- TMassivePE -------------------------------------------------------------------------
+
+namespace {
+TMassivePE::PlayerTowerLookup g_towerLookup = nullptr;
+}  // namespace
+
+void TMassivePE::SetPlayerTowerLookup(PlayerTowerLookup lookup) { g_towerLookup = lookup; }
+
+void TMassivePE::GrantMultiKill() {
+  if (killCount < kMultiKillCount || !g_towerLookup) return;
+  TEObject* extra = ownerExtra.Get();
+  if (!extra || !extra->IsKindOf(TAvatarE::kClassId)) return;
+  TEObject* player = static_cast<TAvatarE*>(extra)->GetOwningPlayer();
+  if (TPlayerTower* tower = player ? g_towerLookup(player) : nullptr) tower->GrantMultiKillAchievement();
+}
 
 TMassivePR* TMassivePE::GetMassiveResource() const {
   return resource && resource->IsKindOf(TMassivePR::kClassId) ? static_cast<TMassivePR*>(resource) : nullptr;
@@ -163,7 +178,7 @@ bool TMassivePE::LandInStep(int32_t code, const ProjectileFlightState& end, floa
     state->position.y = ground;
     if (code == 4) OnLanded();
     if (phase == kPhaseRolling) {
-      ChangeDamage(-GetFrictionDamageReduction() * std::fabs(k), state);
+      ChangeDamage(GetFrictionDamageReduction() * k, state);
     } else {
       const float bounce = -GetElasticity() * end.velocity.y;
       if (GetElasticity() > 0.0f && bounce > 0.0f && bounce > radius) {
@@ -172,7 +187,7 @@ bool TMassivePE::LandInStep(int32_t code, const ProjectileFlightState& end, floa
       }
     }
   } else if (phase == kPhaseRolling) {
-    ChangeDamage(-GetFrictionDamageReduction() * k, state);
+    ChangeDamage(GetFrictionDamageReduction() * k, state);
   }
   return true;
 }
@@ -195,6 +210,7 @@ void TMassivePE::Stopped(int64_t now, const TEVector3& hitPoint, bool* remove) {
     StartFade(res->fadeOutDelay, res->impactFadeDuration);
   else
     *remove = true;
+  GrantMultiKill();
 }
 
 void TMassivePE::SweepForHits(int64_t now, int64_t elapsed, TEVector3* hitPoint, bool* remove) {
@@ -272,17 +288,17 @@ TEResource* TSuctionPE::ChooseSuckableProp(int32_t kind) {
   if (!res) return nullptr;
   if (kind == 0) {
     int32_t count = 0;
-    for (TSuckablePropOLinkR& link : res->onDestroy) count += link.GetResource() ? 1 : 0;
+    for (TSuckablePropOLinkR& link : res->onDestroy) count += link.GetTarget() ? 1 : 0;
     if (count == 0) return nullptr;
     int32_t n = RandomRange(0, count - 1);
     for (TSuckablePropOLinkR& link : res->onDestroy) {
-      TEResource* target = link.GetResource();
+      TEResource* target = link.GetTarget();
       if (!target) continue;
       if (n-- == 0) return target;
     }
     return nullptr;
   }
-  if (kind >= 1 && kind <= TSuctionPR::kOnHitCount) return res->onHit[kind - 1].GetResource();
+  if (kind >= 1 && kind <= TSuctionPR::kOnHitCount) return res->onHit[kind - 1].GetTarget();
   return nullptr;
 }
 

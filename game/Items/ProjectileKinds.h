@@ -10,6 +10,7 @@
 #include "kz/Entity/KZEntityList.h"
 
 class TMassivePR;
+class TPlayerTower;
 class TSuctionPR;
 class TSuckablePropOE;
 
@@ -37,6 +38,13 @@ class TMassivePE : public TProjectileE {
   void OnLanded() override;
   void CountKill() override { ++killCount; }
 
+  // The campaign record of a player entity (installed by the game; none:
+  // no achievement).
+  using PlayerTowerLookup = TPlayerTower* (*)(TEObject* player);
+  static void SetPlayerTowerLookup(PlayerTowerLookup lookup);
+  // Fifteen kills or more with the avatar of a player as owner extra grant
+  // that player achievement 25.
+  void GrantMultiKill();
   // Area damage with drive-back at the projectile's position.
   void DealMajorImpact();
   TMassivePR* GetMassiveResource() const;

@@ -252,7 +252,7 @@ HRESULT TProjectileR::ResolveLinks() {
   modelLink.Attach(this, manager, nullptr);
   TEResource* target = modelLink.GetResource();
   model = target && target->IsKindOf(TREModelResource::kClassId) ? static_cast<TREModelResource*>(target) : nullptr;
-  transformToItem.Attach(this, manager, nullptr);
+  transformToItem.AttachById(this, manager);
   deflection.ResolveLinks();
   return result;
 }
@@ -410,10 +410,10 @@ HRESULT TSuctionPR::ResolveLinks() {
   if (result < 0) return result;
   TEResourceManager* manager = ManagerOf(this);
   for (TSuckablePropOLinkR& link : onDestroy) {
-    result = link.Attach(this, manager, nullptr);
+    result = link.AttachById(this, manager);
     if (result < 0) return result;
   }
-  for (TSuckablePropOLinkR& link : onHit) link.Attach(this, manager, nullptr);
+  for (TSuckablePropOLinkR& link : onHit) link.AttachById(this, manager);
   return 0;
 }
 

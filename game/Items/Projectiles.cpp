@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/Math/EMatrix.h"
+#include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
 #include "game/Characters/Character.h"
 #include "game/Items/ProjectileResources.h"
@@ -81,6 +82,52 @@ bool ClampToRangeLimit(const ProjectileRangeLimit& limit, TEVector3* position) {
   position->z = limit.centre.z + unit.z * wanted;
   if (!limit.horizontalOnly) position->y = limit.centre.y + unit.y * wanted;
   return true;
+}
+
+int32_t ComputeProjectileLaunch(const ProjectileAimRequest& request, ProjectileLaunchParams* out) {
+  if (!out) return -1;
+  InitProjectileLaunchParams(out);
+  TEVector3 target = request.targetPoint;
+  if (request.rangeLimit.enabled) ClampToRangeLimit(request.rangeLimit, &target);
+  const TEVector3 offset = Sub(target, request.launchPoint);
+  const float x = std::sqrt(offset.x * offset.x + offset.z * offset.z);
+  const float y = offset.y;
+  const float g = request.gravity;
+  const TEVector3 heading = x > 0.0f ? TEVector3{offset.x / x, 0.0f, offset.z / x} : TEVector3{0.0f, 0.0f, 1.0f};
+  float speed = request.launchSpeed;
+  float elevation = 0.0f;
+  if (!(g > 0.0f)) {
+    // No gravity: straight at the target.
+    elevation = std::atan2(y, x);
+  } else if (request.useFixedElevation) {
+    elevation = request.fixedElevation;
+    const float c = std::cos(elevation);
+    const float denominator = 2.0f * c * c * (x * std::tan(elevation) - y);
+    if (!(denominator > 0.0f) || !(x > 0.0f)) return -1;
+    speed = std::sqrt(g * x * x / denominator);
+  } else {
+    const float v2 = speed * speed;
+    const float discriminant = v2 * v2 - g * (g * x * x + 2.0f * y * v2);
+    if (!(discriminant >= 0.0f)) return -1;
+    elevation = x > 0.0f ? std::atan((v2 - std::sqrt(discriminant)) / (g * x)) : (y >= 0.0f ? 1.5707964f : -1.5707964f);
+  }
+  if (!std::isfinite(speed) || !std::isfinite(elevation)) return -1;
+  TEVector3 direction = heading;
+  if (!request.rangeLimit.enabled && request.accuracy >= 1 && request.accuracy <= 5) {
+    const float spread = 0.01f * static_cast<float>(request.accuracy);
+    const float turn = RandomRangeFloat(-spread, spread);
+    elevation += RandomRangeFloat(-spread, spread);
+    speed += 0.1f * static_cast<float>(request.accuracy);
+    const float c = std::cos(turn), s = std::sin(turn);
+    direction = {heading.x * c + heading.z * s, 0.0f, heading.z * c - heading.x * s};
+  }
+  const float horizontal = std::cos(elevation) * speed;
+  out->launchPoint = request.launchPoint;
+  out->targetPoint = target;
+  out->gravity = g;
+  out->velocity = {direction.x * horizontal, std::sin(elevation) * speed, direction.z * horizontal};
+  out->rangeLimit = request.rangeLimit;
+  return 0;
 }
 
 float DamageTotal(const TDamageValues& values) {
@@ -522,7 +569,11 @@ int32_t TProjectileE::AdvanceFlight(float dt, TEVector3* hitPoint, TEObjectList*
   do {
     int32_t stepCode = 0;
     const float advanced = TakeStep(remaining, &state, hitPoint, hits, &stepCode);
-    if (advanced < 0.0f) return 1;
+    if (advanced < 0.0f) {
+      // The flight ends at the impact: the projectile is left there.
+      ApplyFlightState(state, dt);
+      return 1;
+    }
     code = stepCode;
     if (advanced <= 0.0f) {
       phase = kPhaseStopped;

@@ -71,6 +71,14 @@ void ResetProjectileLaunchParams(ProjectileLaunchParams* params);
 // when the position had to move; a disabled limit never clamps.
 bool ClampToRangeLimit(const ProjectileRangeLimit& limit, TEVector3* position);
 
+// The aim solver: launch parameters that reach the request's target (moved
+// onto the range limit when enabled) with the request's speed (the lower of
+// the two arcs) or at its fixed elevation; without a range limit, accuracy
+// level n of 1-5 turns the heading and the elevation each by a random angle
+// in -0.01 n .. 0.01 n radians (the simulation thread's generator) and adds
+// 0.1 n m/s. Negative when no launch reaches the target.
+int32_t ComputeProjectileLaunch(const ProjectileAimRequest& request, ProjectileLaunchParams* out);
+
 struct ProjectileFlightState {
   TEVector3 position = {0.0f, 0.0f, 0.0f};
   TEVector3 velocity = {0.0f, 0.0f, 0.0f};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/ProjectileResources.h"
@@ -165,7 +166,7 @@ class ProjectileFlightTest : public WorldFixture {
   }
   void TearDown() override {
     for (TERef& held : launched)
-      if (held.As<TProjectileE>()->manager) world.GetEntityManager().GetRoot().RemoveEntity(held.As<TProjectileE>());
+      if (held.As<TKZEntity>()->manager) world.GetEntityManager().GetRoot().RemoveEntity(held.As<TKZEntity>());
     launched.clear();
     WorldFixture::TearDown();
   }
@@ -189,6 +190,7 @@ class ProjectileFlightTest : public WorldFixture {
 
   TREModelResource model;
   TArrowPR resource;
+  TLocalEntityResource victimResource;
   ProjectileRangeLimit limit;
   std::vector<TERef> launched;
 };
@@ -316,6 +318,83 @@ TEST_F(ProjectileFlightTest, APackThresholdOfZeroImpactsLikeTheEditorsSmallest) 
   EXPECT_NEAR(point.z, -50.01f, 1e-3f) << "nothing hit: the rear tip";
 }
 
+namespace {
+
+std::vector<std::pair<float, float>> g_areaHits;  // radius, physical damage
+int32_t RecordArea(TKZWorld*, const TRESphere* sphere, TDamageEvent* event) {
+  g_areaHits.push_back({sphere->radius, event->damage.channels[kChannelPhysical]});
+  return 1;
+}
+
+}  // namespace
+
+TEST_F(ProjectileFlightTest, AnAreaRadiusDealsTheUnscaledDamageThroughTheWorld) {
+  resource.areaDamageRadius = 3.0f;
+  resource.damage.values.channels[kChannelPhysical] = 10.0f;
+  TProjectileE* projectile = Launch(resource, {0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.0f);
+  ASSERT_TRUE(projectile);
+  TickTo(1);
+  projectile->currentDamage.channels[kChannelPhysical] = 20.0f;  // as scaled by 2
+  TProjectileE::SetAreaDamageDealer(&RecordArea);
+  g_areaHits.clear();
+  TKZLocalEntityList hits;
+  ProjectileFlightState state;
+  bool stopped = false;
+  EXPECT_EQ(projectile->ResolveHits(&state, {0.0f, 20.0f, 0.0f}, &hits, &stopped), 1);
+  TProjectileE::SetAreaDamageDealer(nullptr);
+  ASSERT_EQ(g_areaHits.size(), 1u);
+  EXPECT_EQ(g_areaHits[0].first, 3.0f);
+  EXPECT_EQ(g_areaHits[0].second, 10.0f) << "the resource's damage, not the scaled 20";
+}
+
+namespace {
+
+// An entity in the world with a life tracker and a sphere of radius 1.
+class WorldVictim : public TLocalEntity {
+ public:
+  WorldVictim() {
+    values.maximumLife = 20.0f;
+    tracker.Bind(&values);
+    tracker.owner = this;
+  }
+  TLifeTrackerE* GetLifeTracker() override { return &tracker; }
+  void UpdateBoundingSphere() override { SetBoundingSphere(TRESphere{worldTransform.position, 1.0f}); }
+  void Notify(TENotifyMessage* message) override {
+    if (message && message->code == TProjectileE::kMessageHit) ++hits;
+    tracker.Notify(message);
+    TLocalEntity::Notify(message);
+  }
+  TLifeTrackerR values;
+  TLifeTrackerE tracker;
+  int32_t hits = 0;
+};
+
+}  // namespace
+
+TEST_F(ProjectileFlightTest, AnArrowHitsAnEntityInItsPathAndLeavesTheWorld) {
+  TERef victimRef;
+  victimRef.Adopt(new WorldVictim);
+  launched.push_back(victimRef);
+  auto* victim = victimRef.As<WorldVictim>();
+  victim->resource = &victimResource;
+  TKZTransform at = victim->worldTransform;
+  at.position = {0.0f, 20.0f, 5.0f};
+  victim->SetWorldTransform(at, false);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(victim), 0);
+  victim->UpdateBoundingSphere();
+  victim->tracker.Bind(&victim->values);  // activation bound the resource's settings
+  resource.damage.values.channels[kChannelPhysical] = 5.0f;
+  TProjectileE* arrow = Launch(resource, {0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 10.0f}, 0.0f);
+  ASSERT_TRUE(arrow);
+  ASSERT_EQ(victim->tracker.life, 20.0f);
+  int64_t t = 1;
+  for (; t < 3000000 && arrow->IsActive(); t += 33333) TickTo(t);
+  EXPECT_FALSE(arrow->IsActive());
+  EXPECT_LT(t, 1000000) << "it reached the victim within half a second";
+  EXPECT_EQ(victim->hits, 1);
+  EXPECT_LT(victim->tracker.life, 20.0f);
+}
+
 // --- Massive ----------------------------------------------------------------------------
 
 TEST(MassiveProjectile, LosingDamageSlowsAndShrinksByTheRatio) {
@@ -422,4 +501,114 @@ TEST(ProjectileView, DrawsWithTheFadeAsAlphaAtTheModelOffset) {
   EXPECT_FALSE(image.AcceptsQuery(1));
   EXPECT_TRUE(image.AcceptsQuery(2));
   image.resource = nullptr;
+}
+
+namespace {
+
+// The step's landing rules, reached from outside.
+class LandingStone : public TMassivePE {
+ public:
+  using TMassivePE::LandInStep;
+};
+
+}  // namespace
+
+TEST(MassiveProjectile, BouncesWithItsElasticityOrStaysOnTheGround) {
+  TMassivePR res;
+  res.allowMultipleCollisions = 1;
+  res.elasticity = 0.5f;
+  res.colliderRadius = 1.0f;
+  LandingStone stone;
+  stone.resource = &res;
+  stone.phase = TProjectileE::kPhaseFlying;
+  for (const auto& [vy, bounce] : {std::pair{-12.0f, 6.0f}, std::pair{-1.5f, 0.0f}}) {
+    ProjectileFlightState end;
+    end.position = {0.0f, 10.0f, 0.0f};
+    end.velocity = {4.0f, vy, 0.0f};
+    ProjectileFlightState state;
+    EXPECT_TRUE(stone.LandInStep(3, end, 0.1f, &state, false));
+    EXPECT_FLOAT_EQ(state.velocity.y, bounce) << vy;
+  }
+  stone.resource = nullptr;
+}
+
+TEST(MassiveProjectile, ASticklingStoneHasNoFrictionAmount) {
+  // The sticking kinds do not measure their fall: k is 0 and the rolling
+  // friction takes nothing (never an undefined amount).
+  TMassivePR res;
+  res.allowMultipleCollisions = 1;
+  res.stickToTarget = 1;
+  res.frictionDamageReduction = 10.0f;
+  LandingStone stone;
+  stone.resource = &res;
+  stone.phase = TProjectileE::kPhaseRolling;
+  stone.rolling = 1;
+  stone.launchDamage.channels[kChannelPhysical] = 50.0f;
+  stone.currentDamage = stone.launchDamage;
+  ProjectileFlightState end;
+  end.position = {0.0f, 10.0f, 0.0f};
+  end.velocity = {4.0f, -3.0f, 0.0f};
+  ProjectileFlightState state;
+  EXPECT_TRUE(stone.LandInStep(3, end, 0.1f, &state, false));
+  EXPECT_FLOAT_EQ(DamageTotal(stone.currentDamage), 50.0f);
+  stone.resource = nullptr;
+}
+
+// --- Aim ----------------------------------------------------------------------------------
+
+TEST(ProjectileAim, TheSolvedLaunchReachesTheTarget) {
+  ProjectileAimRequest request;
+  InitProjectileAimRequest(&request);
+  request.launchPoint = {0.0f, 1.0f, 0.0f};
+  request.targetPoint = {12.0f, 3.0f, 16.0f};
+  request.gravity = 9.81f;
+  request.launchSpeed = 25.0f;
+  ProjectileLaunchParams params;
+  ASSERT_EQ(ComputeProjectileLaunch(request, &params), 0);
+  EXPECT_NEAR(Vector3Length(params.velocity), 25.0f, 1e-3f);
+  // Flown until it has covered the horizontal distance of 20 m.
+  ProjectileFlightState state;
+  state.position = params.launchPoint;
+  state.velocity = params.velocity;
+  const float t = 20.0f / std::sqrt(params.velocity.x * params.velocity.x + params.velocity.z * params.velocity.z);
+  TProjectileE::Integrate(state, t, params.gravity, false, &state);
+  EXPECT_NEAR(state.position.x, 12.0f, 1e-3f);
+  EXPECT_NEAR(state.position.y, 3.0f, 1e-3f);
+  EXPECT_NEAR(state.position.z, 16.0f, 1e-3f);
+  // Out of reach.
+  request.launchSpeed = 5.0f;
+  EXPECT_LT(ComputeProjectileLaunch(request, &params), 0);
+  // A fixed elevation solves the speed.
+  request.useFixedElevation = 1;
+  request.fixedElevation = 0.7853982f;
+  ASSERT_EQ(ComputeProjectileLaunch(request, &params), 0);
+  state.position = params.launchPoint;
+  state.velocity = params.velocity;
+  TProjectileE::Integrate(state, 20.0f / params.velocity.z * 0.8f, params.gravity, false, &state);
+  EXPECT_NEAR(state.position.y, 3.0f, 1e-2f);
+}
+
+TEST(ProjectileAim, AccuracySpreadsOnlyWithoutARangeLimit) {
+  ProjectileAimRequest request;
+  InitProjectileAimRequest(&request);
+  request.targetPoint = {0.0f, 0.0f, 20.0f};
+  request.gravity = 9.81f;
+  request.launchSpeed = 25.0f;
+  ProjectileLaunchParams exact, spread;
+  ASSERT_EQ(ComputeProjectileLaunch(request, &exact), 0);
+  request.accuracy = 3;
+  ASSERT_EQ(ComputeProjectileLaunch(request, &spread), 0);
+  EXPECT_NEAR(Vector3Length(spread.velocity), 25.3f, 1e-3f);
+  const float turn = std::atan2(spread.velocity.x, spread.velocity.z);
+  EXPECT_LE(std::fabs(turn), 0.03f + 1e-6f);
+  request.accuracy = 9;  // outside 0-5: none
+  ASSERT_EQ(ComputeProjectileLaunch(request, &spread), 0);
+  EXPECT_NEAR(Vector3Length(spread.velocity), 25.0f, 1e-3f);
+  request.accuracy = 5;
+  request.rangeLimit.enabled = 1;
+  request.rangeLimit.centre = {0.0f, 0.0f, 0.0f};
+  request.rangeLimit.maximum = 10.0f;
+  ASSERT_EQ(ComputeProjectileLaunch(request, &spread), 0);
+  EXPECT_NEAR(Vector3Length(spread.velocity), 25.0f, 1e-3f) << "the limit turns accuracy off";
+  EXPECT_NEAR(spread.targetPoint.z, 10.0f, 1e-5f) << "the target clamped onto the limit";
 }
