@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "base/Resource/EResourceManager.h"
+#include "game/Items/Item.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Items/ProjectileKinds.h"
@@ -261,7 +263,9 @@ TEST_F(ProjectileFlightTest, DissolvesBeyondItsHorizontalRangeLimit) {
     t += 100000;
     const float before = projectile->worldTransform.position.x;
     TickTo(t);
-    if (projectile->IsActive()) EXPECT_LE(before, 20.0f);
+    if (projectile->IsActive()) {
+      EXPECT_LE(before, 20.0f);
+    }
   }
   EXPECT_FALSE(projectile->IsActive());
   EXPECT_GT(t, 1900000);
@@ -611,4 +615,70 @@ TEST(ProjectileAim, AccuracySpreadsOnlyWithoutARangeLimit) {
   ASSERT_EQ(ComputeProjectileLaunch(request, &spread), 0);
   EXPECT_NEAR(Vector3Length(spread.velocity), 25.0f, 1e-3f) << "the limit turns accuracy off";
   EXPECT_NEAR(spread.targetPoint.z, 10.0f, 1e-5f) << "the target clamped onto the limit";
+}
+
+// --- Headless end to end --------------------------------------------------------------
+
+TEST_F(ProjectileFlightTest, ThreeHundredArrowsHitTheirTargetsLeaveItemsAndAreGoneWithinTenSeconds) {
+  // A 15 by 20 grid of entities 4 m apart, each shot at by one aimed arrow
+  // from a few metres away and above; every arrow hits its target, turns
+  // into its item and leaves.
+  TEResourceManager manager;
+  TItemR bolt;
+  bolt.model = &model;
+  ASSERT_EQ(manager.RegisterResource(&bolt, "Spent Arrow", 77), S_OK);
+  bolt.AddRef();  // the manager's entry is not the owner here
+  resource.transformToItem.SetResourceId(77);
+  resource.transformToItem.AttachById(&resource, &manager);
+  resource.damage.values.channels[kChannelPhysical] = 5.0f;
+  resource.colliderLength = 0.3f;
+  resource.colliderRadius = 0.05f;
+  std::vector<WorldVictim*> victims;
+  for (int32_t row = 0; row < 15; ++row)
+    for (int32_t column = 0; column < 20; ++column) {
+      TERef ref;
+      ref.Adopt(new WorldVictim);
+      launched.push_back(ref);
+      auto* victim = ref.As<WorldVictim>();
+      victim->resource = &victimResource;
+      TKZTransform at = victim->worldTransform;
+      at.position = {100.0f + 4.0f * static_cast<float>(column), 1.0f, 100.0f + 4.0f * static_cast<float>(row)};
+      victim->SetWorldTransform(at, false);
+      ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(victim), 0);
+      victim->UpdateBoundingSphere();
+      victim->tracker.Bind(&victim->values);
+      victims.push_back(victim);
+    }
+  std::vector<TProjectileE*> arrows;
+  for (WorldVictim* victim : victims) {
+    ProjectileAimRequest aim;
+    InitProjectileAimRequest(&aim);
+    aim.targetPoint = victim->worldTransform.position;
+    aim.launchPoint = {aim.targetPoint.x + 1.0f, 4.0f, aim.targetPoint.z - 1.9f};
+    aim.gravity = 9.81f;
+    aim.launchSpeed = 15.0f;
+    ProjectileLaunchParams params;
+    ASSERT_EQ(ComputeProjectileLaunch(aim, &params), 0);
+    limit = params.rangeLimit;
+    TProjectileE* arrow = Launch(resource, params.launchPoint, params.velocity, params.gravity);
+    ASSERT_TRUE(arrow);
+    arrows.push_back(arrow);
+  }
+  for (int64_t t = 1; t <= 10000001; t += 33333) TickTo(t);
+  int32_t hit = 0;
+  for (WorldVictim* victim : victims) hit += victim->hits == 1 && victim->tracker.life < 20.0f ? 1 : 0;
+  EXPECT_EQ(hit, 300);
+  for (TProjectileE* arrow : arrows) EXPECT_FALSE(arrow->IsActive());
+  TKZLocalEntityList found;
+  GetEntityOctree(victims[0])->CollectSphere(TRESphere{{140.0f, 0.0f, 130.0f}, 100.0f}, &found, nullptr);
+  int32_t items = 0;
+  for (int32_t i = 0; i < found.GetCount(); ++i) {
+    auto* item = static_cast<TKZEntity*>(found.GetItem(i));
+    if (!item->IsKindOf(TItemE::kClassId)) continue;
+    ++items;
+    world.GetEntityManager().GetRoot().RemoveEntity(item);
+  }
+  EXPECT_EQ(items, 300);
+  resource.transformToItem.Detach();
+  manager.UnregisterResource(&bolt);
 }
