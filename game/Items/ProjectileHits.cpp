@@ -84,12 +84,6 @@ bool FindNodeNear(TKZWorld* world, const TEVector3& point, float radius, TKZNode
   return world->GetNodeManagerObject().FindNearestNode(query, out) >= 0 && out->layer != -1;
 }
 
-int32_t MinionType(TKZEntity* entity) {
-  if (!entity || !entity->IsKindOf(kMinionClassId)) return 0;
-  TCharacterE* character = AsCharacter(entity);
-  TCharacterR* bound = character ? character->GetCharacterResource() : nullptr;
-  return bound ? bound->minionColour : 0;
-}
 
 }  // namespace
 
@@ -98,6 +92,9 @@ int32_t MinionType(TKZEntity* entity) {
 int32_t TProjectileE::TestEntity(TKZEntity* entity, const TRECapsule& capsule, TEObjectList* passThrough) {
   if (!entity || entity == this || entity == lastDeflecting.Get() || IsDeadCharacter(entity)) return 0;
   if (!entity->IsKindOf(TKZLocalEntity::kClassId)) return 0;
+  // Projectiles have no collision model of their own: they never meet each
+  // other (a volley would otherwise stop itself).
+  if (entity->IsKindOf(TProjectileE::kClassId)) return 0;
   auto* local = static_cast<TKZLocalEntity*>(entity);
   if (passThrough && entity->IsKindOf(TFlammableObjectE::kClassId)) {
     auto* flammable = static_cast<TFlammableObjectE*>(entity);

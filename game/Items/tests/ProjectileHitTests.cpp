@@ -376,3 +376,19 @@ TEST_F(ProjectileHitTest, FifteenKillsWithTheAvatarOperatingGrantAchievementTwen
   TMassivePE::SetPlayerTowerLookup(nullptr);
   avatar->group.ReleaseRef();
 }
+
+TEST_F(ProjectileHitTest, ProjectilesNeverMeetEachOther) {
+  TERef otherRef = testsupport::Make<TArrowPE>();
+  auto* other = otherRef.As<TArrowPE>();
+  other->resource = &resource;
+  other->boundingSphere = {{0.0f, 0.0f, 0.0f}, 1.0f};
+  TERef plainRef = testsupport::Make<TLocalEntity>();
+  auto* plain = plainRef.As<TLocalEntity>();
+  plain->resource = &resource;
+  plain->boundingSphere = {{0.0f, 0.0f, 0.0f}, 1.0f};
+  const TRECapsule capsule = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.5f};
+  EXPECT_EQ(arrow->TestEntity(other, capsule, nullptr), 0);
+  EXPECT_EQ(arrow->TestEntity(plain, capsule, nullptr), 1) << "a bound entity without parts: its sphere";
+  other->resource = nullptr;
+  plain->resource = nullptr;
+}

@@ -536,7 +536,7 @@ TEST(MassiveProjectile, BouncesWithItsElasticityOrStaysOnTheGround) {
   stone.resource = nullptr;
 }
 
-TEST(MassiveProjectile, ASticklingStoneHasNoFrictionAmount) {
+TEST(MassiveProjectile, AStickingStoneHasNoFrictionAmount) {
   // The sticking kinds do not measure their fall: k is 0 and the rolling
   // friction takes nothing (never an undefined amount).
   TMassivePR res;
