@@ -5,14 +5,18 @@
 #include "game/Components/ForcedSlide.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/ItemClasses.h"
+#include "game/Items/ProjectileResources.h"
+#include "game/Items/ProjectileKinds.h"
+#include "game/Items/Projectiles.h"
+#include "game/Player/Player.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/World.h"
 #include "physics/PhysicsResources.h"
 
 namespace {
 
-// A detonating bomb's blast: the game world's area damage.
-int32_t DealExplosiveAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event) {
+// Blasts of bombs and projectiles: the game world's area damage.
+int32_t DealWorldAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event) {
   return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
 }
 
@@ -25,9 +29,15 @@ void RegisterBlockClasses() {}
 void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
 void RegisterItemClasses() {
   RegisterItemClassTable();
-  SetExplosiveAreaDamageDealer(&DealExplosiveAreaDamage);
+  SetExplosiveAreaDamageDealer(&DealWorldAreaDamage);
 }
-void RegisterProjectileClasses() {}
+void RegisterProjectileClasses() {
+  RegisterProjectileClassTable();
+  TMassivePE::SetPlayerTowerLookup([](TEObject* player) -> TPlayerTower* {
+    return player && player->IsKindOf(TPlayerE::kClassId) ? &static_cast<TPlayerE*>(player)->GetTower() : nullptr;
+  });
+  TProjectileE::SetAreaDamageDealer(&DealWorldAreaDamage);
+}
 void RegisterPhysicsObjectClasses() { RegisterPhysicsResourceClasses(); }
 void RegisterGameComponentClasses() {
   RegisterComponentClasses();

@@ -73,6 +73,16 @@ struct TProjectileHitRecord {
   TDamageValues values;
   TEVector3 position = {0.0f, 0.0f, 0.0f};
   uint8_t immunityFlag = 0;      // specially protected trackers are immune to it
+  // What a projectile adds (none counted): the victim, the projectile, its
+  // normalised flight direction, the resource's effects (a TCEffectRList),
+  // whether the victim may be carried off, and the record the victim's
+  // tracker copies its result into (immune, killed, dealt).
+  TKZEntity* victim = nullptr;
+  TKZEntity* source = nullptr;
+  TEVector3 direction = {0.0f, 0.0f, 0.0f};
+  TEObject* effects = nullptr;
+  uint8_t carryVictim = 0;
+  TDamageRecord* result = nullptr;
 };
 
 // Area damage as message 0x7000A carries it.
@@ -115,6 +125,12 @@ struct TDamageEvent {
   int32_t sparedGroupId = -1;   // without an attacking side: that group is spared
   VictimFilter victimFilter = nullptr;
   void* filterData = nullptr;
+  // Carried into the area hit: characters hit stumble back from the centre
+  // above 0, protected trackers ignore a flagged blow, and the object the
+  // blow came from (a projectile; not counted).
+  float driveBack = 0.0f;
+  uint8_t flagged = 0;
+  TKZEntity* sourceObject = nullptr;
   // Sharing between linked trackers: the entities the hit reached and the
   // stage (0 new, 1 goes on at the second entity, 2 moved to it, 3 overkill
   // to the first).

@@ -643,6 +643,11 @@ void TLifeTrackerE::Notify(TENotifyMessage* message) {
       record.projectile = projectile;
       record.flaggedHit = projectile->immunityFlag;
       ApplyMessageHit(&record, projectile->values, projectile->shooter);
+      if (projectile->result) {
+        projectile->result->immune = record.immune;
+        projectile->result->killed = record.killed;
+        projectile->result->dealt = record.dealt;
+      }
       return;
     }
     case kMessageAreaDamage: {

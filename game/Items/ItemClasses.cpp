@@ -1,5 +1,8 @@
 #include "game/Items/ItemClasses.h"
 
+#include "game/Items/ProjectileKinds.h"
+#include "game/Items/ProjectileResources.h"
+
 namespace {
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
@@ -81,4 +84,26 @@ const TItemClassRow* GetItemClassRows(int32_t* count) {
 void RegisterItemClassTable() {
   for (const TItemClassRow& row : kItemClassRows) RegisterObjectClass(row.classId, row.baseClassId, row.creator);
   RegisterWeaponServices();
+}
+
+// --- The projectile family, in its registration order ------------------------------
+
+void RegisterProjectileClassTable() {
+  RegisterObjectClass<TProjectileR>();
+  RegisterObjectClass<TProjectileE>();
+  RegisterObjectClass<TArrowPR>();
+  RegisterObjectClass<TArrowPE>();
+  RegisterObjectClass<TMassivePR>();
+  RegisterObjectClass<TMassivePE>();
+  RegisterObjectClass<TLurePR>();
+  RegisterObjectClass<TLurePE>();
+  RegisterObjectClass<TCorruptPR>();
+  RegisterObjectClass<TCorruptPE>();
+  RegisterObjectClass<TProjectileSpecialEffectsR>();
+  RegisterObjectClass<TSuctionPR>();
+  RegisterObjectClass<TSuctionPE>();
+  RegisterObjectClass<TSuckablePropOLinkR>();
+  RegisterObjectClass<TProjectileDeflectionR>();
+  RegisterObjectClass<TAnimationStateDataLODR>();
+  RegisterObjectClass<TProjectileLinkR>();
 }

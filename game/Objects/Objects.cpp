@@ -36,6 +36,11 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TTransportableOR>();
   RegisterObjectClass<TWebCocoonOR>();
   RegisterObjectClass<TOFootprintR>();
+  RegisterObjectClass<TStateOE>();
+  RegisterObjectClass<TDamageOE>();
+  RegisterObjectClass<TPropOE>();
+  RegisterObjectClass<TSuckablePropOE>();
+  RegisterObjectClass<TFlammableObjectE>();
 }
 
 int32_t TCustomOE::ForEachCollisionPart(TKZCollisionPartCallback callback, int32_t frame, void* user) {
@@ -112,4 +117,14 @@ int32_t VisitCustomCollisionParts(TKZLocalEntity* entity, TKZCollisionPartCallba
   part.spherePointer = &part.sphere;
   callback(part, user);
   return 0;
+
+void TSuckablePropOE::StartSucking(TKZEntity* character) {
+  if (sucked || !character || !character->IsCharacter()) return;
+  sucker = character;
+  sucked = 1;
+}
+
+bool TFlammableObjectE::TouchesCapsule(const TRECapsule& capsule) {
+  const TRESphere& sphere = GetEntityBoundingSphere();
+  return sphere.radius > 0.0f && CapsuleIntersectsSphere(capsule, sphere.centre, sphere.radius);
 }

@@ -87,6 +87,45 @@ class TWebCocoonOR : public TStateOR {
   TE_CLASS_INFO(TWebCocoonOR, TStateOR, 0x463119)
 };
 
+// The objects projectiles meet: damage objects (a live state object with a
+// life tracker), props a vacuum shot leaves behind, and flammable objects
+// a burning projectile passes.
+class TStateOE : public TCustomOE {
+  TE_CLASS_INFO(TStateOE, TCustomOE, 0x46300a)
+};
+
+class TDamageOE : public TStateOE {
+  TE_CLASS_INFO(TDamageOE, TStateOE, 0x463015)
+};
+
+class TPropOE : public TCustomOE {
+  TE_CLASS_INFO(TPropOE, TCustomOE, 0x464620)
+};
+
+class TSuckablePropOE : public TPropOE {
+  TE_CLASS_INFO(TSuckablePropOE, TPropOE, 0x4646c6)
+
+ public:
+  // Sets the prop up to fly back to the character and marks it sucked;
+  // nothing when it is sucked already or the sucker is no character.
+  virtual void StartSucking(TKZEntity* character);
+
+  TERef sucker;  // TKZEntity
+  uint8_t sucked = 0;
+};
+
+class TFlammableObjectE : public TCustomOE {
+  TE_CLASS_INFO(TFlammableObjectE, TCustomOE, 0x464604)
+
+ public:
+  // Whether it can catch fire now (not burning, not burnt).
+  virtual bool IsFlammable() { return flammable != 0; }
+  // Whether the capsule touches it (its bounding sphere here).
+  virtual bool TouchesCapsule(const TRECapsule& capsule);
+
+  uint8_t flammable = 1;
+};
+
 // Registers the classes above (a class id already registered keeps its
 // first entry).
 void RegisterObjectClasses();

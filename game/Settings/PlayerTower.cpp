@@ -35,6 +35,15 @@ void TPlayerTower::RaiseAchievement(int32_t number) {
 
 int32_t TPlayerTower::SetGoldLocked(int32_t value) { return tower.SetGold(value); }
 
+void TPlayerTower::GrantMultiKillAchievement() {
+  {
+    WriteSection section(*this);
+    if (multiKillGranted) return;
+    multiKillGranted = 1;
+  }
+  if (world) world->RaiseAchievement(25, true);
+}
+
 // ---------------------------------------------------------------------------
 // Currencies and values.
 

@@ -72,6 +72,9 @@ class TPlayerTower : public TEObject {
 
   // --- Currencies and values ----------------------------------------------------
   void IncreaseGold(int32_t delta);
+  // Achievement 25 (fifteen kills by one massive shot of a machine the
+  // avatar operates): raised as a scene message, once per record.
+  void GrantMultiKillAchievement();
   void SetGold(int32_t value);
   void IncreaseValue2(int32_t delta);
   void IncreaseValue3(int32_t delta);
@@ -204,6 +207,7 @@ class TPlayerTower : public TEObject {
   void RunQuestScript(const TQuestScriptArgs* args, const TKZScriptData& script);
 
   ICampaignWorld* world = nullptr;  // installed with the player; not owned
+  uint8_t multiKillGranted = 0;     // achievement 25 raised
   TEObject* owner = nullptr;        // the player entity; not counted
   int32_t playerNumber = 0;
   TMinionNameCounts nameCounts;     // from the system pack

@@ -110,6 +110,9 @@ int32_t DealAreaDamage(TWorld* world, const TRESphere* sphere, TDamageEvent* eve
   area.values = event->damage;
   area.centre = sphere->centre;
   area.hitOwnCreator = event->includeSource;
+  area.driveBack = event->driveBack;
+  area.flagged = event->flagged;
+  area.source = event->sourceObject;
   message.words[0] = reinterpret_cast<intptr_t>(&area);
 
   int32_t victims = 0;

@@ -1,0 +1,684 @@
+// Projectiles: the resource's stored fields and setter rules, the flight in
+// a running world, the massive projectile's damage loss and the view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/Object/EProperty.h"
+#include "base/Resource/EResourceManager.h"
+#include "game/Items/Item.h"
+#include "game/Entity/LifeTracker.h"
+#include "game/Entity/LocalEntity.h"
+#include "game/Items/ProjectileKinds.h"
+#include "game/Items/ProjectileResources.h"
+#include "game/Items/ProjectileView.h"
+#include "game/Items/Projectiles.h"
+#include "kz/World/tests/WorldTestDoubles.h"
+#include "render/Models/REModelResource.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+
+using testsupport::ArchiveChunk;
+using namespace worldtest;
+
+namespace {
+
+uintptr_t FloatWord(float v) { return PropertyWordFromFloat(v); }
+
+float GetFloat(TEObject* object, const char* name) {
+  uintptr_t word = 0;
+  EXPECT_TRUE(GetObjectProperty(object, name, &word)) << name;
+  return FloatFromPropertyWord(word);
+}
+
+}  // namespace
+
+// --- Resource ---------------------------------------------------------------------------
+
+TEST(ProjectileResource, ReadDefaultsDifferFromNewForCapsuleSize) {
+  TProjectileR created;
+  EXPECT_EQ(created.colliderLength, 1.0f);
+  EXPECT_EQ(created.colliderRadius, 0.5f);
+  EXPECT_EQ(created.accuracy, 3);
+  TProjectileR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, ArchiveChunk().Bytes()));
+  EXPECT_EQ(read.colliderLength, 2.0f);
+  EXPECT_EQ(read.colliderRadius, 1.0f);
+  EXPECT_EQ(read.launchSpeed, 25.0f);
+  EXPECT_EQ(read.rangeMax, 15.0f);
+  EXPECT_EQ(read.accuracy, 3) << "no read default: a missing field keeps the new value";
+  EXPECT_EQ(read.trailLengthFactor, 1.0f);
+  EXPECT_EQ(read.blockedByRangedImmune, 1);
+}
+
+TEST(ProjectileResource, StoredFieldsFollowTheFieldTable) {
+  ArchiveChunk chunk;
+  chunk.Int(32, 5).Float(38, 40.0f).Byte(39, 0).Float(42, 3.0f).Float(43, 0.25f).Byte(51, 1).Byte(56, 1).Float(58,
+                                                                                                               0.5f);
+  TProjectileR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, chunk.Bytes()));
+  EXPECT_EQ(read.accuracy, 5);
+  EXPECT_EQ(read.launchSpeed, 40.0f);
+  EXPECT_EQ(read.gravity, 0);
+  EXPECT_EQ(read.colliderLength, 3.0f);
+  EXPECT_EQ(read.colliderRadius, 0.25f);
+  EXPECT_EQ(read.friendlyFire, 1);
+  EXPECT_EQ(read.dissolve, 1);
+  EXPECT_EQ(read.impactThreshold, 0.5f);
+  // Fields without a default are written whatever their value.
+  TProjectileR plain;
+  const auto entries = testsupport::ArchiveEntries(testsupport::WriteArchive(plain));
+  bool has32 = false, has36 = false, has56 = false, has57 = false, has71 = false;
+  for (const auto& entry : entries) {
+    has32 |= entry.first == 32;
+    has36 |= entry.first == 36;
+    has56 |= entry.first == 56;
+    has57 |= entry.first == 57;
+    has71 |= entry.first == 71;
+  }
+  EXPECT_TRUE(has32 && has36 && has56 && has57 && has71);
+  TProjectileR again;
+  ASSERT_TRUE(testsupport::ReadArchive(again, testsupport::WriteArchive(read)));
+  EXPECT_EQ(testsupport::WriteArchive(again), testsupport::WriteArchive(read));
+}
+
+TEST(ProjectileResource, TruncatedDataFailsWithoutHarm) {
+  ArchiveChunk chunk;
+  chunk.Int(32, 2).Float(42, 1.0f).Float(58, 0.3f).Byte(77, 0);
+  const std::vector<uint8_t> bytes = chunk.Bytes();
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    TSuctionPR read;
+    testsupport::ReadArchive(read, bytes.data(), n);
+  }
+}
+
+TEST(ProjectileResource, SettersKeepTheirRules) {
+  struct Case {
+    const char* name;
+    float set;
+    float expect;
+  };
+  TProjectileR resource;
+  for (const Case c : {Case{"Collider Length", 0.0f, 0.01f}, Case{"Collider Radius", -1.0f, 0.01f},
+                       Case{"Impact Accuracy Threshold (m)", 0.05f, 0.1f},
+                       Case{"Impact Accuracy Threshold (m)", 0.3f, 0.3f},
+                       Case{"Area Damage Radius (0.0f = disable)", -2.0f, 0.0f},
+                       Case{"Fade-out Duration (on impact) (s)", -1.0f, 0.0f}}) {
+    ASSERT_TRUE(SetObjectProperty(&resource, c.name, FloatWord(c.set))) << c.name;
+    EXPECT_EQ(GetFloat(&resource, c.name), c.expect) << c.name;
+  }
+  TProjectileDeflectionR& deflection = resource.deflection;
+  for (const auto& [set, expect] : {std::pair{40, 25}, std::pair{-3, 0}, std::pair{7, 7}}) {
+    ASSERT_TRUE(SetObjectProperty(&deflection, "Max. Deflections Amount (>= 0)", PropertyWordFromInt(set)));
+    EXPECT_EQ(deflection.maxDeflections, expect);
+  }
+  ASSERT_TRUE(SetObjectProperty(&deflection, "Velocity Loss Per Deflection (%)", FloatWord(150.0f)));
+  EXPECT_EQ(deflection.velocityLoss, 100.0f);
+  TSuctionPR suction;
+  ASSERT_TRUE(SetObjectProperty(&suction, "Force Feed-back Strenght Left [0.0 .. 1.0]", FloatWord(1.5f)));
+  EXPECT_EQ(suction.feedbackLeft, 1.0f);
+  ASSERT_TRUE(SetObjectProperty(&suction, "Suction Damage (>= 0.0)", FloatWord(-2.0f)));
+  EXPECT_EQ(suction.suctionDamage, 0.0f);
+}
+
+TEST(ProjectileResource, OnlyTheMassiveKindIsNotBlockedByRangedImmunityByDefault) {
+  const std::vector<uint8_t> empty = ArchiveChunk().Bytes();
+  TMassivePR massive;
+  ASSERT_TRUE(testsupport::ReadArchive(massive, empty));
+  EXPECT_EQ(massive.blockedByRangedImmune, 0);
+  TArrowPR arrow;
+  TSuctionPR suction;
+  TLurePR lure;
+  for (TProjectileR* kind : {static_cast<TProjectileR*>(&arrow), static_cast<TProjectileR*>(&suction),
+                             static_cast<TProjectileR*>(&lure)}) {
+    ASSERT_TRUE(testsupport::ReadArchive(*kind, empty));
+    EXPECT_EQ(kind->blockedByRangedImmune, 1) << kind->GetTypeTag();
+  }
+  // A massive resource that blocks writes the value; others leave it out.
+  massive.blockedByRangedImmune = 1;
+  TMassivePR again;
+  ASSERT_TRUE(testsupport::ReadArchive(again, testsupport::WriteArchive(massive)));
+  EXPECT_EQ(again.blockedByRangedImmune, 1);
+}
+
+TEST(ProjectileResource, DissolveMediaIsNeverStored) {
+  TProjectileR resource;
+  resource.dissolveMedia.Add(new TMultimediaSFXSetItem);
+  resource.dissolveMedia.GetItem(0)->Release();
+  ASSERT_EQ(resource.dissolveMedia.GetCount(), 1);
+  TProjectileR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(resource)));
+  EXPECT_EQ(read.dissolveMedia.GetCount(), 0);
+}
+
+// --- Flight -----------------------------------------------------------------------------
+
+namespace {
+
+class ProjectileFlightTest : public WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    RegisterLocalEntityClasses();
+    RegisterComponentClasses();
+    Start();
+    resource.model = &model;
+  }
+  void TearDown() override {
+    for (TERef& held : launched)
+      if (held.As<TKZEntity>()->manager) world.GetEntityManager().GetRoot().RemoveEntity(held.As<TKZEntity>());
+    launched.clear();
+    WorldFixture::TearDown();
+  }
+  TProjectileE* Launch(TProjectileR& res, const TEVector3& from, const TEVector3& velocity, float g) {
+    TERef ref;
+    EXPECT_EQ(res.SpawnEntity(ref), 0);
+    auto* projectile = ref.As<TProjectileE>();
+    if (!projectile) return nullptr;
+    ProjectileLaunchParams params;
+    InitProjectileLaunchParams(&params);
+    params.launchPoint = from;
+    params.velocity = velocity;
+    params.gravity = g;
+    params.rangeLimit = limit;
+    projectile->Launch(nullptr, params, nullptr, 1.0f, nullptr);
+    launched.push_back(ref);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(projectile), 0);
+    return projectile;
+  }
+  void TickTo(int64_t time) { world.GetEntityManager().TickManager(time); }
+
+  TREModelResource model;
+  TArrowPR resource;
+  TLocalEntityResource victimResource;
+  ProjectileRangeLimit limit;
+  std::vector<TERef> launched;
+};
+
+}  // namespace
+
+TEST_F(ProjectileFlightTest, StraightUpReturnsToLaunchHeightAfterTwoVOverG) {
+  // The integration is exact for constant gravity: 2 v / g later the
+  // projectile is back at its launch height.
+  const float v = 10.0f, g = 10.0f;
+  TProjectileE* projectile = Launch(resource, {0.0f, 50.0f, 0.0f}, {0.0f, v, 0.0f}, g);
+  ASSERT_TRUE(projectile);
+  ProjectileFlightState state;
+  state.position = {0.0f, 50.0f, 0.0f};
+  state.velocity = {0.0f, v, 0.0f};
+  for (int32_t i = 0; i < 20; ++i) TProjectileE::Integrate(state, 0.1f, g, false, &state);
+  EXPECT_NEAR(state.position.y, 50.0f, 1e-4f);
+  EXPECT_NEAR(state.velocity.y, -v, 1e-4f);
+  // Through the world: first update at 1 µs starts the clock.
+  TickTo(1);
+  for (int64_t t = 100001; t <= 2000001; t += 100000) TickTo(t);
+  ASSERT_TRUE(projectile->IsActive());
+  EXPECT_NEAR(projectile->worldTransform.position.y, 50.0f, 1e-3f);
+}
+
+TEST_F(ProjectileFlightTest, WithoutGravityFliesStraight) {
+  TProjectileE* projectile = Launch(resource, {0.0f, 20.0f, 0.0f}, {3.0f, 0.0f, 4.0f}, 0.0f);
+  ASSERT_TRUE(projectile);
+  TickTo(1);
+  TickTo(1000001);
+  EXPECT_NEAR(projectile->worldTransform.position.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(projectile->worldTransform.position.y, 20.0f, 1e-6f);
+  EXPECT_NEAR(projectile->worldTransform.position.z, 4.0f, 1e-4f);
+}
+
+TEST_F(ProjectileFlightTest, LifetimeEndsAFlyingOneButNotAStoppedOne) {
+  TProjectileE* flying = Launch(resource, {0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 0.1f}, 0.0f);
+  TProjectileE* stopped = Launch(resource, {10.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 0.1f}, 0.0f);
+  ASSERT_TRUE(flying && stopped);
+  TickTo(1);
+  stopped->phase = TProjectileE::kPhaseStopped;
+  TickTo(10000001);
+  EXPECT_TRUE(flying->IsActive()) << "exactly 10 s: still flying";
+  TickTo(10000002);
+  EXPECT_FALSE(flying->IsActive());
+  EXPECT_TRUE(stopped->IsActive());
+}
+
+TEST_F(ProjectileFlightTest, BelowMinusHundredIsRemovedAtTheNextUpdate) {
+  TProjectileE* projectile = Launch(resource, {0.0f, -100.5f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.0f);
+  ASSERT_TRUE(projectile);
+  TickTo(1);
+  EXPECT_FALSE(projectile->IsActive());
+}
+
+TEST_F(ProjectileFlightTest, DissolvesBeyondItsHorizontalRangeLimit) {
+  resource.dissolve = 1;
+  resource.dissolveMedia.Add(new TMultimediaSFXSetItem);
+  resource.dissolveMedia.GetItem(0)->Release();
+  limit.enabled = 1;
+  limit.centre = {0.0f, 0.0f, 0.0f};
+  limit.maximum = 20.0f;
+  TProjectileE* projectile = Launch(resource, {0.0f, 30.0f, 0.0f}, {10.0f, 5.0f, 0.0f}, 0.0f);
+  ASSERT_TRUE(projectile);
+  TickTo(1);
+  int64_t t = 1;
+  while (projectile->IsActive() && t < 5000000) {
+    t += 100000;
+    const float before = projectile->worldTransform.position.x;
+    TickTo(t);
+    if (projectile->IsActive()) {
+      EXPECT_LE(before, 20.0f);
+    }
+  }
+  EXPECT_FALSE(projectile->IsActive());
+  EXPECT_GT(t, 1900000);
+  EXPECT_LE(t, 2200001);
+  EXPECT_EQ(projectile->multimedia.firedCount, 1);
+}
+
+TEST_F(ProjectileFlightTest, ImpactFadeHoldsThenFallsThenRemoves) {
+  resource.fadeOutDelay = 1.0f;
+  resource.impactFadeDuration = 2.0f;
+  // Into the ground of a world without terrain: a block entity below.
+  TProjectileE* projectile = Launch(resource, {0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.0f);
+  ASSERT_TRUE(projectile);
+  TickTo(1);
+  projectile->StartFade(resource.fadeOutDelay, resource.impactFadeDuration);
+  const int64_t start = projectile->GetEntityWorldTime();
+  EXPECT_FALSE(projectile->UpdateFade(start + 500000));
+  EXPECT_EQ(projectile->fade, 1.0f);
+  EXPECT_FALSE(projectile->UpdateFade(start + 2000000));
+  EXPECT_NEAR(projectile->fade, 0.5f, 1e-6f);
+  EXPECT_TRUE(projectile->UpdateFade(start + 3000000));
+  EXPECT_EQ(projectile->fade, 0.0f);
+}
+
+TEST_F(ProjectileFlightTest, RotationAxisSpinsByTheElapsedTime) {
+  resource.rotationAxis = {0.0f, 10.0f, 0.0f};
+  TProjectileE* projectile = Launch(resource, {0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.0f);
+  ASSERT_TRUE(projectile);
+  TickTo(1);
+  TickTo(250001);
+  const TEQuaternion q = projectile->worldTransform.rotation;
+  EXPECT_NEAR(2.0f * std::acos(std::fabs(q.w)), 0.25f, 1e-4f);
+  EXPECT_NEAR(q.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(q.z, 0.0f, 1e-6f);
+}
+
+TEST_F(ProjectileFlightTest, APackThresholdOfZeroImpactsLikeTheEditorsSmallest) {
+  // The pack's value is used at the editor's limit: the impact search and
+  // the hit point sampling end.
+  resource.impactThreshold = 0.0f;
+  EXPECT_EQ(resource.UsableImpactThreshold(), 0.1f);
+  resource.impactThreshold = std::nanf("");
+  EXPECT_EQ(resource.UsableImpactThreshold(), 0.1f);
+  resource.colliderLength = 0.0f;
+  resource.colliderRadius = std::nanf("");
+  EXPECT_EQ(resource.UsableColliderLength(), 0.01f);
+  EXPECT_EQ(resource.UsableColliderRadius(), 0.01f);
+  resource.impactThreshold = 0.0f;
+  TProjectileE* projectile = Launch(resource, {0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.0f);
+  ASSERT_TRUE(projectile);
+  TKZLocalEntityList hits;
+  const TRECapsule capsule = {{0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 50.0f}, 0.01f};
+  const TEVector3 point = projectile->FindHitPoint(capsule, &hits);
+  EXPECT_NEAR(point.z, -50.01f, 1e-3f) << "nothing hit: the rear tip";
+}
+
+namespace {
+
+std::vector<std::pair<float, float>> g_areaHits;  // radius, physical damage
+int32_t RecordArea(TKZWorld*, const TRESphere* sphere, TDamageEvent* event) {
+  g_areaHits.push_back({sphere->radius, event->damage.channels[kChannelPhysical]});
+  return 1;
+}
+
+}  // namespace
+
+TEST_F(ProjectileFlightTest, AnAreaRadiusDealsTheUnscaledDamageThroughTheWorld) {
+  resource.areaDamageRadius = 3.0f;
+  resource.damage.values.channels[kChannelPhysical] = 10.0f;
+  TProjectileE* projectile = Launch(resource, {0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.0f);
+  ASSERT_TRUE(projectile);
+  TickTo(1);
+  projectile->currentDamage.channels[kChannelPhysical] = 20.0f;  // as scaled by 2
+  TProjectileE::SetAreaDamageDealer(&RecordArea);
+  g_areaHits.clear();
+  TKZLocalEntityList hits;
+  ProjectileFlightState state;
+  bool stopped = false;
+  EXPECT_EQ(projectile->ResolveHits(&state, {0.0f, 20.0f, 0.0f}, &hits, &stopped), 1);
+  TProjectileE::SetAreaDamageDealer(nullptr);
+  ASSERT_EQ(g_areaHits.size(), 1u);
+  EXPECT_EQ(g_areaHits[0].first, 3.0f);
+  EXPECT_EQ(g_areaHits[0].second, 10.0f) << "the resource's damage, not the scaled 20";
+}
+
+namespace {
+
+// An entity in the world with a life tracker and a sphere of radius 1.
+class WorldVictim : public TLocalEntity {
+ public:
+  WorldVictim() {
+    values.maximumLife = 20.0f;
+    tracker.Bind(&values);
+    tracker.owner = this;
+  }
+  TLifeTrackerE* GetLifeTracker() override { return &tracker; }
+  void UpdateBoundingSphere() override { SetBoundingSphere(TRESphere{worldTransform.position, 1.0f}); }
+  void Notify(TENotifyMessage* message) override {
+    if (message && message->code == TProjectileE::kMessageHit) ++hits;
+    tracker.Notify(message);
+    TLocalEntity::Notify(message);
+  }
+  TLifeTrackerR values;
+  TLifeTrackerE tracker;
+  int32_t hits = 0;
+};
+
+}  // namespace
+
+TEST_F(ProjectileFlightTest, AnArrowHitsAnEntityInItsPathAndLeavesTheWorld) {
+  TERef victimRef;
+  victimRef.Adopt(new WorldVictim);
+  launched.push_back(victimRef);
+  auto* victim = victimRef.As<WorldVictim>();
+  victim->resource = &victimResource;
+  TKZTransform at = victim->worldTransform;
+  at.position = {0.0f, 20.0f, 5.0f};
+  victim->SetWorldTransform(at, false);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(victim), 0);
+  victim->UpdateBoundingSphere();
+  victim->tracker.Bind(&victim->values);  // activation bound the resource's settings
+  resource.damage.values.channels[kChannelPhysical] = 5.0f;
+  TProjectileE* arrow = Launch(resource, {0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 10.0f}, 0.0f);
+  ASSERT_TRUE(arrow);
+  ASSERT_EQ(victim->tracker.life, 20.0f);
+  int64_t t = 1;
+  for (; t < 3000000 && arrow->IsActive(); t += 33333) TickTo(t);
+  EXPECT_FALSE(arrow->IsActive());
+  EXPECT_LT(t, 1000000) << "it reached the victim within half a second";
+  EXPECT_EQ(victim->hits, 1);
+  EXPECT_LT(victim->tracker.life, 20.0f);
+}
+
+// --- Massive ----------------------------------------------------------------------------
+
+TEST(MassiveProjectile, LosingDamageSlowsAndShrinksByTheRatio) {
+  TMassivePR res;
+  res.scale = 2.0f;
+  res.minScale = 1.0f;
+  res.damageLossAmount = 10.0f;
+  TMassivePE stone;
+  stone.resource = &res;
+  stone.launchDamage.channels[kChannelPhysical] = 100.0f;
+  stone.currentDamage = stone.launchDamage;
+  stone.initialVelocity = {10.0f, 5.0f, 20.0f};
+  stone.damageLossCounter = 10.0f;
+  ProjectileFlightState state;
+  stone.ChangeDamage(-40.0f, &state);
+  EXPECT_FLOAT_EQ(DamageTotal(stone.currentDamage), 60.0f);
+  EXPECT_FLOAT_EQ(state.velocity.x, 6.0f);
+  EXPECT_FLOAT_EQ(state.velocity.z, 12.0f);
+  EXPECT_FLOAT_EQ(stone.currentScale, 1.0f + 0.6f * 1.0f);
+  stone.resource = nullptr;
+}
+
+TEST(MassiveProjectile, ZeroLaunchDamageKeepsSpeedAndScale) {
+  // A resource whose damage is all zero: the ratio is 1, never NaN.
+  TMassivePR res;
+  res.scale = 2.0f;
+  res.minScale = 1.0f;
+  TMassivePE stone;
+  stone.resource = &res;
+  stone.initialVelocity = {10.0f, 0.0f, 0.0f};
+  stone.phase = TProjectileE::kPhaseRolling;
+  ProjectileFlightState state;
+  stone.ChangeDamage(-5.0f, &state);
+  EXPECT_FALSE(std::isnan(state.velocity.x));
+  EXPECT_FLOAT_EQ(state.velocity.x, 10.0f);
+  EXPECT_FLOAT_EQ(stone.currentScale, 2.0f);
+  EXPECT_EQ(stone.stop, 1) << "a zero total still stops a rolling stone";
+  stone.resource = nullptr;
+}
+
+namespace {
+
+class CountingStone : public TMassivePE {
+ public:
+  void Notify(TENotifyMessage* message) override {
+    if (message && message->code == kMessageDamageLoss) ++losses;
+    TMassivePE::Notify(message);
+  }
+  int32_t losses = 0;
+};
+
+}  // namespace
+
+TEST(MassiveProjectile, EachDamageLossAmountLostPlaysTheMediaAndTellsItself) {
+  TMassivePR res;
+  res.damageLossAmount = 10.0f;
+  res.damageLossMedia.Add(new TMultimediaSFXSetItem);
+  res.damageLossMedia.GetItem(0)->Release();
+  CountingStone stone;
+  stone.resource = &res;
+  stone.launchDamage.channels[kChannelPhysical] = 100.0f;
+  stone.currentDamage = stone.launchDamage;
+  stone.damageLossCounter = 10.0f;
+  ProjectileFlightState state;
+  stone.ChangeDamage(-25.0f, &state);
+  EXPECT_EQ(stone.losses, 2);
+  EXPECT_EQ(stone.multimedia.firedCount, 2);
+  EXPECT_FLOAT_EQ(stone.damageLossCounter, 5.0f);
+  stone.resource = nullptr;
+}
+
+// --- View -------------------------------------------------------------------------------
+
+TEST(ProjectileView, DrawsWithTheFadeAsAlphaAtTheModelOffset) {
+  TREModelResource model;
+  TArrowPR res;
+  res.model = &model;
+  res.modelOffset = 0.3f;
+  TProjectileI image;
+  image.resource = &res;
+  TProjectileV view;
+  view.position = {1.0f, 2.0f, 3.0f};
+  view.fade = 1.0f;
+  image.ApplyFromView(true, view);
+  image.Render(nullptr);
+  EXPECT_EQ(image.lastDraw.mode, 1) << "default parameters";
+  EXPECT_FLOAT_EQ(image.lastDraw.matrix.m[3][1], 2.3f);
+  EXPECT_FLOAT_EQ(image.lastDraw.matrix.m[3][0], 1.0f);
+  view.fade = 0.5f;
+  image.ApplyFromView(false, view);
+  image.Render(nullptr);
+  EXPECT_EQ(image.lastDraw.mode, 3);
+  EXPECT_FLOAT_EQ(image.lastDraw.alpha, 0.5f);
+  image.imageFlags = 0x10;
+  image.Render(nullptr);
+  EXPECT_EQ(image.lastDraw.mode, 2);
+  EXPECT_EQ(image.lastDraw.colour, 0xff00u);
+  // Without a model nothing is drawn and picking never hits.
+  res.model = nullptr;
+  const int32_t drawn = image.drawCount;
+  image.Render(nullptr);
+  EXPECT_EQ(image.drawCount, drawn);
+  EXPECT_FALSE(image.PicksModel());
+  EXPECT_FALSE(image.AcceptsQuery(1));
+  EXPECT_TRUE(image.AcceptsQuery(2));
+  image.resource = nullptr;
+}
+
+namespace {
+
+// The step's landing rules, reached from outside.
+class LandingStone : public TMassivePE {
+ public:
+  using TMassivePE::LandInStep;
+};
+
+}  // namespace
+
+TEST(MassiveProjectile, BouncesWithItsElasticityOrStaysOnTheGround) {
+  TMassivePR res;
+  res.allowMultipleCollisions = 1;
+  res.elasticity = 0.5f;
+  res.colliderRadius = 1.0f;
+  LandingStone stone;
+  stone.resource = &res;
+  stone.phase = TProjectileE::kPhaseFlying;
+  for (const auto& [vy, bounce] : {std::pair{-12.0f, 6.0f}, std::pair{-1.5f, 0.0f}}) {
+    ProjectileFlightState end;
+    end.position = {0.0f, 10.0f, 0.0f};
+    end.velocity = {4.0f, vy, 0.0f};
+    ProjectileFlightState state;
+    EXPECT_TRUE(stone.LandInStep(3, end, 0.1f, &state, false));
+    EXPECT_FLOAT_EQ(state.velocity.y, bounce) << vy;
+  }
+  stone.resource = nullptr;
+}
+
+TEST(MassiveProjectile, AStickingStoneHasNoFrictionAmount) {
+  // The sticking kinds do not measure their fall: k is 0 and the rolling
+  // friction takes nothing (never an undefined amount).
+  TMassivePR res;
+  res.allowMultipleCollisions = 1;
+  res.stickToTarget = 1;
+  res.frictionDamageReduction = 10.0f;
+  LandingStone stone;
+  stone.resource = &res;
+  stone.phase = TProjectileE::kPhaseRolling;
+  stone.rolling = 1;
+  stone.launchDamage.channels[kChannelPhysical] = 50.0f;
+  stone.currentDamage = stone.launchDamage;
+  ProjectileFlightState end;
+  end.position = {0.0f, 10.0f, 0.0f};
+  end.velocity = {4.0f, -3.0f, 0.0f};
+  ProjectileFlightState state;
+  EXPECT_TRUE(stone.LandInStep(3, end, 0.1f, &state, false));
+  EXPECT_FLOAT_EQ(DamageTotal(stone.currentDamage), 50.0f);
+  stone.resource = nullptr;
+}
+
+// --- Aim ----------------------------------------------------------------------------------
+
+TEST(ProjectileAim, TheSolvedLaunchReachesTheTarget) {
+  ProjectileAimRequest request;
+  InitProjectileAimRequest(&request);
+  request.launchPoint = {0.0f, 1.0f, 0.0f};
+  request.targetPoint = {12.0f, 3.0f, 16.0f};
+  request.gravity = 9.81f;
+  request.launchSpeed = 25.0f;
+  ProjectileLaunchParams params;
+  ASSERT_EQ(ComputeProjectileLaunch(request, &params), 0);
+  EXPECT_NEAR(Vector3Length(params.velocity), 25.0f, 1e-3f);
+  // Flown until it has covered the horizontal distance of 20 m.
+  ProjectileFlightState state;
+  state.position = params.launchPoint;
+  state.velocity = params.velocity;
+  const float t = 20.0f / std::sqrt(params.velocity.x * params.velocity.x + params.velocity.z * params.velocity.z);
+  TProjectileE::Integrate(state, t, params.gravity, false, &state);
+  EXPECT_NEAR(state.position.x, 12.0f, 1e-3f);
+  EXPECT_NEAR(state.position.y, 3.0f, 1e-3f);
+  EXPECT_NEAR(state.position.z, 16.0f, 1e-3f);
+  // Out of reach.
+  request.launchSpeed = 5.0f;
+  EXPECT_LT(ComputeProjectileLaunch(request, &params), 0);
+  // A fixed elevation solves the speed.
+  request.useFixedElevation = 1;
+  request.fixedElevation = 0.7853982f;
+  ASSERT_EQ(ComputeProjectileLaunch(request, &params), 0);
+  state.position = params.launchPoint;
+  state.velocity = params.velocity;
+  TProjectileE::Integrate(state, 20.0f / params.velocity.z * 0.8f, params.gravity, false, &state);
+  EXPECT_NEAR(state.position.y, 3.0f, 1e-2f);
+}
+
+TEST(ProjectileAim, AccuracySpreadsOnlyWithoutARangeLimit) {
+  ProjectileAimRequest request;
+  InitProjectileAimRequest(&request);
+  request.targetPoint = {0.0f, 0.0f, 20.0f};
+  request.gravity = 9.81f;
+  request.launchSpeed = 25.0f;
+  ProjectileLaunchParams exact, spread;
+  ASSERT_EQ(ComputeProjectileLaunch(request, &exact), 0);
+  request.accuracy = 3;
+  ASSERT_EQ(ComputeProjectileLaunch(request, &spread), 0);
+  EXPECT_NEAR(Vector3Length(spread.velocity), 25.3f, 1e-3f);
+  const float turn = std::atan2(spread.velocity.x, spread.velocity.z);
+  EXPECT_LE(std::fabs(turn), 0.03f + 1e-6f);
+  request.accuracy = 9;  // outside 0-5: none
+  ASSERT_EQ(ComputeProjectileLaunch(request, &spread), 0);
+  EXPECT_NEAR(Vector3Length(spread.velocity), 25.0f, 1e-3f);
+  request.accuracy = 5;
+  request.rangeLimit.enabled = 1;
+  request.rangeLimit.centre = {0.0f, 0.0f, 0.0f};
+  request.rangeLimit.maximum = 10.0f;
+  ASSERT_EQ(ComputeProjectileLaunch(request, &spread), 0);
+  EXPECT_NEAR(Vector3Length(spread.velocity), 25.0f, 1e-3f) << "the limit turns accuracy off";
+  EXPECT_NEAR(spread.targetPoint.z, 10.0f, 1e-5f) << "the target clamped onto the limit";
+}
+
+// --- Headless end to end --------------------------------------------------------------
+
+TEST_F(ProjectileFlightTest, ThreeHundredArrowsHitTheirTargetsLeaveItemsAndAreGoneWithinTenSeconds) {
+  // A 15 by 20 grid of entities 4 m apart, each shot at by one aimed arrow
+  // from a few metres away and above; every arrow hits its target, turns
+  // into its item and leaves.
+  TEResourceManager manager;
+  TItemR bolt;
+  bolt.model = &model;
+  ASSERT_EQ(manager.RegisterResource(&bolt, "Spent Arrow", 77), S_OK);
+  bolt.AddRef();  // the manager's entry is not the owner here
+  resource.transformToItem.SetResourceId(77);
+  resource.transformToItem.AttachById(&resource, &manager);
+  resource.damage.values.channels[kChannelPhysical] = 5.0f;
+  resource.colliderLength = 0.3f;
+  resource.colliderRadius = 0.05f;
+  std::vector<WorldVictim*> victims;
+  for (int32_t row = 0; row < 15; ++row)
+    for (int32_t column = 0; column < 20; ++column) {
+      TERef ref;
+      ref.Adopt(new WorldVictim);
+      launched.push_back(ref);
+      auto* victim = ref.As<WorldVictim>();
+      victim->resource = &victimResource;
+      TKZTransform at = victim->worldTransform;
+      at.position = {100.0f + 4.0f * static_cast<float>(column), 1.0f, 100.0f + 4.0f * static_cast<float>(row)};
+      victim->SetWorldTransform(at, false);
+      ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(victim), 0);
+      victim->UpdateBoundingSphere();
+      victim->tracker.Bind(&victim->values);
+      victims.push_back(victim);
+    }
+  std::vector<TProjectileE*> arrows;
+  for (WorldVictim* victim : victims) {
+    ProjectileAimRequest aim;
+    InitProjectileAimRequest(&aim);
+    aim.targetPoint = victim->worldTransform.position;
+    aim.launchPoint = {aim.targetPoint.x + 1.0f, 4.0f, aim.targetPoint.z - 1.9f};
+    aim.gravity = 9.81f;
+    aim.launchSpeed = 15.0f;
+    ProjectileLaunchParams params;
+    ASSERT_EQ(ComputeProjectileLaunch(aim, &params), 0);
+    limit = params.rangeLimit;
+    TProjectileE* arrow = Launch(resource, params.launchPoint, params.velocity, params.gravity);
+    ASSERT_TRUE(arrow);
+    arrows.push_back(arrow);
+  }
+  for (int64_t t = 1; t <= 10000001; t += 33333) TickTo(t);
+  int32_t hit = 0;
+  for (WorldVictim* victim : victims) hit += victim->hits == 1 && victim->tracker.life < 20.0f ? 1 : 0;
+  EXPECT_EQ(hit, 300);
+  for (TProjectileE* arrow : arrows) EXPECT_FALSE(arrow->IsActive());
+  TKZLocalEntityList found;
+  GetEntityOctree(victims[0])->CollectSphere(TRESphere{{140.0f, 0.0f, 130.0f}, 100.0f}, &found, nullptr);
+  int32_t items = 0;
+  for (int32_t i = 0; i < found.GetCount(); ++i) {
+    auto* item = static_cast<TKZEntity*>(found.GetItem(i));
+    if (!item->IsKindOf(TItemE::kClassId)) continue;
+    ++items;
+    world.GetEntityManager().GetRoot().RemoveEntity(item);
+  }
+  EXPECT_EQ(items, 300);
+  resource.transformToItem.Detach();
+  manager.UnregisterResource(&bolt);
+}
