@@ -65,9 +65,6 @@ void TCHibernateAR::CreateActionEntity(TERef& out) {
 void TCSendAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSendAE>(out);
 }
-void TCFlightDashAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCFlightDashAE>(out);
-}
 void TCSuccubusSetAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSuccubusSetAE>(out);
 }
@@ -86,14 +83,8 @@ void TCEruptAR::CreateActionEntity(TERef& out) {
 void TCStealthAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCStealthAE>(out);
 }
-void TCSideStepAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSideStepAE>(out);
-}
 void TCGiveAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCGiveAE>(out);
-}
-void TCAttackMoveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCAttackMoveAE>(out);
 }
 void TCWhirlwindMoveAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCWhirlwindMoveAE>(out);
@@ -277,7 +268,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCFrenzyAE),
     VT_ENTRY(TCWarpAR),
     VT_ENTRY(TCWarpAE),
-    VT_ENTRY(TCHoverAR),
+    {TCHoverAR::kClassId, TCHoverAR::kBaseClassId, &CreateActionObject<TCHoverActionR>},
     VT_ENTRY(TCHoverAE),
     VT_ENTRY(TCFlightDashAR),
     VT_ENTRY(TCFlightDashAE),
@@ -293,7 +284,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCEruptAR),
     VT_ENTRY(TCStealthAR),
     VT_ENTRY(TCStealthAE),
-    VT_ENTRY(TCTransitionAR),
+    {TCTransitionAR::kClassId, TCTransitionAR::kBaseClassId, &CreateActionObject<TCTransitionActionR>},
     VT_ENTRY(TCTransitionAE),
     VT_ENTRY(TCSideStepAR),
     VT_ENTRY(TCSideStepAE),

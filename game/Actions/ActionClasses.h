@@ -14,12 +14,15 @@
 #include "game/Actions/TurnActions.h"
 #include "game/Actions/WarpActions.h"
 #include "game/Actions/AnimationActions.h"
+#include "game/Actions/AttackMoveActions.h"
 #include "game/Actions/CreatureStateActions.h"
 #include "game/Actions/GraspActions.h"
+#include "game/Actions/HoverActions.h"
 #include "game/Actions/OneShotActions.h"
 #include "game/Actions/PostureActions.h"
 #include "game/Actions/SubduedActions.h"
 #include "game/Actions/ThrowActions.h"
+#include "game/Actions/TransitionActions.h"
 
 #define VT_ACTION_SHELL(Class, Base, id) \
   class Class : public Base {            \
@@ -66,9 +69,6 @@ VT_ACTION_RESOURCE_SHELL(TCWakeUpAR, TCAnimationAR, 0x464470, "WakeUp")
 VT_ACTION_RESOURCE_SHELL(TCHibernateAR, TCAnimationAR, 0x464474, "Hibernate")
 VT_ACTION_SHELL(TCSendAE, TCCustomAE, 0x4644c9)
 VT_ACTION_RESOURCE_SHELL(TCSendAR, TCCustomAR, 0x4644c8, "Send")
-VT_ACTION_SHELL(TCHoverAE, TCActionE, 0x46447e)
-VT_ACTION_RESOURCE_SHELL(TCFlightDashAR, TCActionR, 0x464481, "Flight Dash")
-VT_ACTION_SHELL(TCFlightDashAE, TCActionE, 0x464480)
 VT_ACTION_RESOURCE_SHELL(TCSuccubusSetAR, TCActionR, 0x464483, "Succubus Set")
 VT_ACTION_SHELL(TCSuccubusSetAE, TCActionE, 0x464482)
 VT_ACTION_RESOURCE_SHELL(TCSuccubusVictimSetAR, TCActionR, 0x464485, "Succubus Victim Set")
@@ -81,13 +81,8 @@ VT_ACTION_SHELL(TCEruptAE, TCCustomAE, 0x46448a)
 VT_ACTION_RESOURCE_SHELL(TCEruptAR, TCCustomAR, 0x46448b, "Erupt")
 VT_ACTION_RESOURCE_SHELL(TCStealthAR, TCActionR, 0x46448d, "Stealth")
 VT_ACTION_SHELL(TCStealthAE, TCActionE, 0x46448c)
-VT_ACTION_SHELL(TCTransitionAE, TCActionE, 0x46448e)
-VT_ACTION_RESOURCE_SHELL(TCSideStepAR, TCActionR, 0x464491, "Side-Step")
-VT_ACTION_SHELL(TCSideStepAE, TCActionE, 0x464490)
 VT_ACTION_RESOURCE_SHELL(TCGiveAR, TCCustomMoveAR, 0x464493, "Give")
 VT_ACTION_SHELL(TCGiveAE, TCCustomMoveAE, 0x464492)
-VT_ACTION_RESOURCE_SHELL(TCAttackMoveAR, TCActionR, 0x464495, "Attack Move")
-VT_ACTION_SHELL(TCAttackMoveAE, TCActionE, 0x464494)
 VT_ACTION_RESOURCE_SHELL(TCWhirlwindMoveAR, TCActionR, 0x464499, "Whirlwind Move")
 VT_ACTION_SHELL(TCWhirlwindMoveAE, TCActionE, 0x464498)
 VT_ACTION_RESOURCE_SHELL(TCBlueMinionResurrectAR, TCActionR, 0x46449b, "Blue Minion Resurrection Set")
@@ -147,7 +142,6 @@ VT_ACTION_SHELL(TCGlobalSkillAE, TCSkillAE, 0x46442a)
 VT_ACTION_SHELL(TCTouchSkillAE, TCSkillAE, 0x464456)
 VT_ACTION_SHELL(TCResurrectAE, TCRangedSkillAE, 0x464467)
 VT_ACTION_SHELL(TCShockwaveSAE, TCGlobalSkillAE, 0x46444d)
-VT_ACTION_SHELL(TCAMAStateAttributes, TEObject, 0x464496)
 
 #undef VT_ACTION_SHELL
 #undef VT_ACTION_RESOURCE_SHELL
