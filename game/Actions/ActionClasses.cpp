@@ -311,7 +311,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCEnemySpottedAE),
     VT_ENTRY(TCEnemySpottedAR),
     VT_ENTRY(TCTunnelAE),
-    VT_ENTRY(TCTunnelAR),
+    {TCTunnelAR::kClassId, TCTunnelAR::kBaseClassId, &CreateActionObject<TCTunnelActionR>},
     VT_ENTRY(TCParkMountAStateR),
     VT_ENTRY(TCParkMountAR),
     VT_ENTRY(TCParkMountAE),

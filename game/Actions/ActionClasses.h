@@ -23,6 +23,7 @@
 #include "game/Actions/SubduedActions.h"
 #include "game/Actions/ThrowActions.h"
 #include "game/Actions/TransitionActions.h"
+#include "game/Actions/TunnelActions.h"
 
 #define VT_ACTION_SHELL(Class, Base, id) \
   class Class : public Base {            \
@@ -101,7 +102,6 @@ VT_ACTION_SHELL(TCDanceOnObeliskAE, TCAnimationAE, 0x46bc49)
 VT_ACTION_RESOURCE_SHELL(TCDanceOnObeliskAR, TCAnimationAR, 0x46bc4a, "Dance On Obelisk")
 VT_ACTION_SHELL(TCEnemySpottedAE, TCCustomAE, 0x46bc52)
 VT_ACTION_RESOURCE_SHELL(TCEnemySpottedAR, TCCustomAR, 0x46bc53, "Enemy Spotted")
-VT_ACTION_SHELL(TCTunnelAE, TCActionE, 0x46bc55)
 VT_ACTION_SHELL(TCParkMountAStateR, TEObject, 0x4644b1)
 VT_ACTION_RESOURCE_SHELL(TCParkMountAR, TCActionR, 0x4644b0, "Park Mount")
 VT_ACTION_SHELL(TCParkMountAE, TCActionE, 0x4644b2)

@@ -13,6 +13,7 @@
 
 class TCharacterE;
 class TCActionR;
+class TKZGoalEdge;
 
 enum TCCreatureSpecialRequestKind : int32_t {
   kActionRequestSideStep = 300,  // TCSideStepRequest
@@ -21,6 +22,7 @@ enum TCCreatureSpecialRequestKind : int32_t {
   kActionRequestFlightDash,      // TCFlightDashParameters
   kActionRequestSuccubusSet,     // TCSuccubusSetParameters
   kActionRequestVictimSet,       // TCVictimSetParameters
+  kActionRequestTunnelEdge,      // TCTunnelEdgeFill
 };
 
 // A side step: 1 left, 2 right, 3 left around the target, 4 right around
@@ -101,4 +103,13 @@ struct TCSuccubusSetParameters {
 struct TCVictimSetParameters {
   int32_t setIndex = -1;
   int32_t loop = 0;
+};
+
+// A tunnel: kind 0 through the edge, 1 dig in only, 2 and 3 dig out at the
+// edge's first or second end; the edge by the slot that holds it (the
+// action keeps the slot, so an edge the graph removes reads as none).
+struct TCTunnelEdgeFill {
+  int32_t kind = 0;
+  TKZGoalEdge* const* edge = nullptr;
+  TCharacterE* character = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "game/Objects/Objects.h"
 
+#include "game/Objects/MeshDecals.h"
+
 void RegisterObjectClasses() {
   RegisterObjectClass<TObjectR>();
   RegisterObjectClass<TObjectE>();
@@ -8,4 +10,5 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TStateOR>();
   RegisterObjectClass<TTransportableOR>();
   RegisterObjectClass<TWebCocoonOR>();
+  RegisterMeshDecalClasses();
 }
