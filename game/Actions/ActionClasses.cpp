@@ -86,9 +86,6 @@ void TCStealthAR::CreateActionEntity(TERef& out) {
 void TCGiveAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCGiveAE>(out);
 }
-void TCWhirlwindMoveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCWhirlwindMoveAE>(out);
-}
 void TCBlueMinionResurrectAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCBlueMinionResurrectAE>(out);
 }

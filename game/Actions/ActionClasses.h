@@ -13,6 +13,7 @@
 #include "game/Actions/MoveRequests.h"
 #include "game/Actions/TurnActions.h"
 #include "game/Actions/WarpActions.h"
+#include "game/Actions/WhirlwindActions.h"
 #include "game/Actions/AnimationActions.h"
 #include "game/Actions/AttackMoveActions.h"
 #include "game/Actions/CreatureStateActions.h"
@@ -84,8 +85,6 @@ VT_ACTION_RESOURCE_SHELL(TCStealthAR, TCActionR, 0x46448d, "Stealth")
 VT_ACTION_SHELL(TCStealthAE, TCActionE, 0x46448c)
 VT_ACTION_RESOURCE_SHELL(TCGiveAR, TCCustomMoveAR, 0x464493, "Give")
 VT_ACTION_SHELL(TCGiveAE, TCCustomMoveAE, 0x464492)
-VT_ACTION_RESOURCE_SHELL(TCWhirlwindMoveAR, TCActionR, 0x464499, "Whirlwind Move")
-VT_ACTION_SHELL(TCWhirlwindMoveAE, TCActionE, 0x464498)
 VT_ACTION_RESOURCE_SHELL(TCBlueMinionResurrectAR, TCActionR, 0x46449b, "Blue Minion Resurrection Set")
 VT_ACTION_SHELL(TCBlueMinionResurrectAE, TCActionE, 0x46449a)
 VT_ACTION_RESOURCE_SHELL(TCMinionResurrectedAR, TCActionR, 0x46449d, "Minion Resurrected")

@@ -23,6 +23,7 @@ enum TCCreatureSpecialRequestKind : int32_t {
   kActionRequestSuccubusSet,     // TCSuccubusSetParameters
   kActionRequestVictimSet,       // TCVictimSetParameters
   kActionRequestTunnelEdge,      // TCTunnelEdgeFill
+  kActionRequestWhirlwind,       // TCWhirlwindRequest
 };
 
 // A side step: 1 left, 2 right, 3 left around the target, 4 right around
@@ -112,4 +113,9 @@ struct TCTunnelEdgeFill {
   int32_t kind = 0;
   TKZGoalEdge* const* edge = nullptr;
   TCharacterE* character = nullptr;
+};
+
+// A whirlwind move's path: the first way-point marker.
+struct TCWhirlwindRequest {
+  TERef startWaypoint;  // TWaypointMarkerOE
 };

@@ -1,6 +1,7 @@
 #include "game/Objects/Objects.h"
 
 #include "game/Objects/MeshDecals.h"
+#include "game/Objects/WaypointMarkers.h"
 
 void RegisterObjectClasses() {
   RegisterObjectClass<TObjectR>();
@@ -11,4 +12,5 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TTransportableOR>();
   RegisterObjectClass<TWebCocoonOR>();
   RegisterMeshDecalClasses();
+  RegisterWaypointMarkerClasses();
 }
