@@ -65,23 +65,8 @@ void TCHibernateAR::CreateActionEntity(TERef& out) {
 void TCSendAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSendAE>(out);
 }
-void TCSuccubusSetAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSuccubusSetAE>(out);
-}
-void TCSuccubusVictimSetAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSuccubusVictimSetAE>(out);
-}
-void TCEnchantedAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCEnchantedAE>(out);
-}
-void TCHurtingToeAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCHurtingToeAE>(out);
-}
 void TCEruptAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEruptAE>(out);
-}
-void TCStealthAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCStealthAE>(out);
 }
 void TCGiveAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCGiveAE>(out);

@@ -16,12 +16,14 @@
 #include "game/Actions/WhirlwindActions.h"
 #include "game/Actions/AnimationActions.h"
 #include "game/Actions/AttackMoveActions.h"
+#include "game/Actions/CreatureSpecialActions.h"
 #include "game/Actions/CreatureStateActions.h"
 #include "game/Actions/GraspActions.h"
 #include "game/Actions/HoverActions.h"
 #include "game/Actions/OneShotActions.h"
 #include "game/Actions/PostureActions.h"
 #include "game/Actions/SubduedActions.h"
+#include "game/Actions/SuccubusActions.h"
 #include "game/Actions/ThrowActions.h"
 #include "game/Actions/TransitionActions.h"
 #include "game/Actions/TunnelActions.h"
@@ -71,18 +73,8 @@ VT_ACTION_RESOURCE_SHELL(TCWakeUpAR, TCAnimationAR, 0x464470, "WakeUp")
 VT_ACTION_RESOURCE_SHELL(TCHibernateAR, TCAnimationAR, 0x464474, "Hibernate")
 VT_ACTION_SHELL(TCSendAE, TCCustomAE, 0x4644c9)
 VT_ACTION_RESOURCE_SHELL(TCSendAR, TCCustomAR, 0x4644c8, "Send")
-VT_ACTION_RESOURCE_SHELL(TCSuccubusSetAR, TCActionR, 0x464483, "Succubus Set")
-VT_ACTION_SHELL(TCSuccubusSetAE, TCActionE, 0x464482)
-VT_ACTION_RESOURCE_SHELL(TCSuccubusVictimSetAR, TCActionR, 0x464485, "Succubus Victim Set")
-VT_ACTION_SHELL(TCSuccubusVictimSetAE, TCActionE, 0x464484)
-VT_ACTION_RESOURCE_SHELL(TCEnchantedAR, TCActionR, 0x464486, "Enchanted")
-VT_ACTION_SHELL(TCEnchantedAE, TCActionE, 0x464487)
-VT_ACTION_RESOURCE_SHELL(TCHurtingToeAR, TCActionR, 0x464488, "Hurting Toe")
-VT_ACTION_SHELL(TCHurtingToeAE, TCActionE, 0x464489)
 VT_ACTION_SHELL(TCEruptAE, TCCustomAE, 0x46448a)
 VT_ACTION_RESOURCE_SHELL(TCEruptAR, TCCustomAR, 0x46448b, "Erupt")
-VT_ACTION_RESOURCE_SHELL(TCStealthAR, TCActionR, 0x46448d, "Stealth")
-VT_ACTION_SHELL(TCStealthAE, TCActionE, 0x46448c)
 VT_ACTION_RESOURCE_SHELL(TCGiveAR, TCCustomMoveAR, 0x464493, "Give")
 VT_ACTION_SHELL(TCGiveAE, TCCustomMoveAE, 0x464492)
 VT_ACTION_RESOURCE_SHELL(TCBlueMinionResurrectAR, TCActionR, 0x46449b, "Blue Minion Resurrection Set")
