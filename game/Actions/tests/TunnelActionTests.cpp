@@ -10,6 +10,8 @@
 #include "game/Actions/tests/BodyFixture.h"
 #include "game/Characters/tests/PropertyHelpers.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZGoalGraph.h"
+#include "kz/Grid/KZGoalMeta.h"
 #include "kz/Grid/KZGoalNodes.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -226,6 +228,51 @@ TEST_F(Tunnels, StoppingUnderwayShowsTheCharacterAndRemovesTheDealer) {
   EXPECT_FALSE(Hidden());
   EXPECT_EQ(Character()->lifeTracker.protectionCount, 0);
   EXPECT_EQ(world.GetEntityManager().FindEntityById(dealerId), nullptr);
+}
+
+// Through the world's ticks: the character's own update runs the action
+// along an edge of the world's goal graph, the mixer playing the dig-in and
+// dig-out on the action track.
+TEST_F(Tunnels, ACreatureTunnelsAlongAGoalGraphEdgeThroughTheWorldsTicks) {
+  TERef manager;
+  manager.Adopt(new TKZGoalGraphManager);
+  world.SetGoalGraphManager(manager);
+  TKZGoalGraph& graph = manager.As<TKZGoalGraphManager>()->GetGoalGraph();
+  TKZGoalNode* entry = graph.AddNode();
+  TKZGoalNode* exit = graph.AddNode();
+  ASSERT_TRUE(entry && exit);
+  entry->covered.Push(20, 20, bodytest::kTerrain);
+  entry->worldPosition = At(20, 20);
+  entry->radius = 1.0f;
+  entry->metaId = firstObject->id;
+  exit->covered.Push(30, 44, bodytest::kTerrain);
+  exit->worldPosition = At(30, 44);
+  exit->radius = 1.0f;
+  exit->metaId = secondObject->id;
+  TKZGoalLinkRecord link;
+  link.flags = kGoalEdgeTunnelOnly;
+  TKZGoalEdge* tunnelEdge = graph.AddGoalEdge(entry, exit, link, "");
+  ASSERT_NE(tunnelEdge, nullptr);
+  TCharacterE* c = Character();
+  c->actionListener = &events;
+  TERef made;
+  ASSERT_GE(tunnel->CreateAction(made), 0);
+  actions.push_back(made);
+  const TCTunnelEdgeFill fill{0, &tunnelEdge, c};
+  ASSERT_EQ(made.As<TCTunnelAE>()->FillRequest(MakeActionRequest(kActionRequestTunnelEdge, fill)), 0);
+  ASSERT_GE(c->actionControl.QueueAction(made.As<TCTunnelAE>(), 2, 0), 0);
+  bool wasHidden = false;
+  for (int i = 0; i < 300 && events.kinds.empty(); ++i) {
+    Tick();
+    wasHidden = wasHidden || Hidden();
+  }
+  ASSERT_EQ(events.kinds.size(), 1u);
+  EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
+  EXPECT_TRUE(wasHidden);
+  EXPECT_FALSE(Hidden());
+  EXPECT_EQ(c->GetNode(), (TKZNode{30, 44, bodytest::kTerrain})) << "dug out at the far end";
+  EXPECT_EQ(secondObject->codes.back(), TCTunnelAE::kSurfacedHere);
+  world.SetGoalGraphManager(TERef());
 }
 
 TEST(TunnelResources, StoredFieldsAndSetters) {
