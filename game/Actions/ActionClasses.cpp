@@ -65,38 +65,11 @@ void TCHibernateAR::CreateActionEntity(TERef& out) {
 void TCSendAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSendAE>(out);
 }
-void TCFlightDashAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCFlightDashAE>(out);
-}
-void TCSuccubusSetAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSuccubusSetAE>(out);
-}
-void TCSuccubusVictimSetAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSuccubusVictimSetAE>(out);
-}
-void TCEnchantedAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCEnchantedAE>(out);
-}
-void TCHurtingToeAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCHurtingToeAE>(out);
-}
 void TCEruptAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEruptAE>(out);
 }
-void TCStealthAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCStealthAE>(out);
-}
-void TCSideStepAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSideStepAE>(out);
-}
 void TCGiveAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCGiveAE>(out);
-}
-void TCAttackMoveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCAttackMoveAE>(out);
-}
-void TCWhirlwindMoveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCWhirlwindMoveAE>(out);
 }
 void TCBlueMinionResurrectAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCBlueMinionResurrectAE>(out);
@@ -277,7 +250,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCFrenzyAE),
     VT_ENTRY(TCWarpAR),
     VT_ENTRY(TCWarpAE),
-    VT_ENTRY(TCHoverAR),
+    {TCHoverAR::kClassId, TCHoverAR::kBaseClassId, &CreateActionObject<TCHoverActionR>},
     VT_ENTRY(TCHoverAE),
     VT_ENTRY(TCFlightDashAR),
     VT_ENTRY(TCFlightDashAE),
@@ -293,7 +266,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCEruptAR),
     VT_ENTRY(TCStealthAR),
     VT_ENTRY(TCStealthAE),
-    VT_ENTRY(TCTransitionAR),
+    {TCTransitionAR::kClassId, TCTransitionAR::kBaseClassId, &CreateActionObject<TCTransitionActionR>},
     VT_ENTRY(TCTransitionAE),
     VT_ENTRY(TCSideStepAR),
     VT_ENTRY(TCSideStepAE),
@@ -320,7 +293,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCEnemySpottedAE),
     VT_ENTRY(TCEnemySpottedAR),
     VT_ENTRY(TCTunnelAE),
-    VT_ENTRY(TCTunnelAR),
+    {TCTunnelAR::kClassId, TCTunnelAR::kBaseClassId, &CreateActionObject<TCTunnelActionR>},
     VT_ENTRY(TCParkMountAStateR),
     VT_ENTRY(TCParkMountAR),
     VT_ENTRY(TCParkMountAE),

@@ -13,15 +13,22 @@
 #include "game/Actions/MoveRequests.h"
 #include "game/Actions/TurnActions.h"
 #include "game/Actions/WarpActions.h"
+#include "game/Actions/WhirlwindActions.h"
 #include "game/Actions/AnimationActions.h"
+#include "game/Actions/AttackMoveActions.h"
+#include "game/Actions/CreatureSpecialActions.h"
 #include "game/Actions/CreatureStateActions.h"
 #include "game/Actions/GraspActions.h"
+#include "game/Actions/HoverActions.h"
 #include "game/Actions/OneShotActions.h"
 #include "game/Actions/PostureActions.h"
 #include "game/Actions/SkillActions.h"
 #include "game/Actions/SkillActionsRanged.h"
 #include "game/Actions/SubduedActions.h"
+#include "game/Actions/SuccubusActions.h"
 #include "game/Actions/ThrowActions.h"
+#include "game/Actions/TransitionActions.h"
+#include "game/Actions/TunnelActions.h"
 
 #define VT_ACTION_SHELL(Class, Base, id) \
   class Class : public Base {            \
@@ -63,30 +70,10 @@ VT_ACTION_RESOURCE_SHELL(TCWakeUpAR, TCAnimationAR, 0x464470, "WakeUp")
 VT_ACTION_RESOURCE_SHELL(TCHibernateAR, TCAnimationAR, 0x464474, "Hibernate")
 VT_ACTION_SHELL(TCSendAE, TCCustomAE, 0x4644c9)
 VT_ACTION_RESOURCE_SHELL(TCSendAR, TCCustomAR, 0x4644c8, "Send")
-VT_ACTION_SHELL(TCHoverAE, TCActionE, 0x46447e)
-VT_ACTION_RESOURCE_SHELL(TCFlightDashAR, TCActionR, 0x464481, "Flight Dash")
-VT_ACTION_SHELL(TCFlightDashAE, TCActionE, 0x464480)
-VT_ACTION_RESOURCE_SHELL(TCSuccubusSetAR, TCActionR, 0x464483, "Succubus Set")
-VT_ACTION_SHELL(TCSuccubusSetAE, TCActionE, 0x464482)
-VT_ACTION_RESOURCE_SHELL(TCSuccubusVictimSetAR, TCActionR, 0x464485, "Succubus Victim Set")
-VT_ACTION_SHELL(TCSuccubusVictimSetAE, TCActionE, 0x464484)
-VT_ACTION_RESOURCE_SHELL(TCEnchantedAR, TCActionR, 0x464486, "Enchanted")
-VT_ACTION_SHELL(TCEnchantedAE, TCActionE, 0x464487)
-VT_ACTION_RESOURCE_SHELL(TCHurtingToeAR, TCActionR, 0x464488, "Hurting Toe")
-VT_ACTION_SHELL(TCHurtingToeAE, TCActionE, 0x464489)
 VT_ACTION_SHELL(TCEruptAE, TCCustomAE, 0x46448a)
 VT_ACTION_RESOURCE_SHELL(TCEruptAR, TCCustomAR, 0x46448b, "Erupt")
-VT_ACTION_RESOURCE_SHELL(TCStealthAR, TCActionR, 0x46448d, "Stealth")
-VT_ACTION_SHELL(TCStealthAE, TCActionE, 0x46448c)
-VT_ACTION_SHELL(TCTransitionAE, TCActionE, 0x46448e)
-VT_ACTION_RESOURCE_SHELL(TCSideStepAR, TCActionR, 0x464491, "Side-Step")
-VT_ACTION_SHELL(TCSideStepAE, TCActionE, 0x464490)
 VT_ACTION_RESOURCE_SHELL(TCGiveAR, TCCustomMoveAR, 0x464493, "Give")
 VT_ACTION_SHELL(TCGiveAE, TCCustomMoveAE, 0x464492)
-VT_ACTION_RESOURCE_SHELL(TCAttackMoveAR, TCActionR, 0x464495, "Attack Move")
-VT_ACTION_SHELL(TCAttackMoveAE, TCActionE, 0x464494)
-VT_ACTION_RESOURCE_SHELL(TCWhirlwindMoveAR, TCActionR, 0x464499, "Whirlwind Move")
-VT_ACTION_SHELL(TCWhirlwindMoveAE, TCActionE, 0x464498)
 VT_ACTION_RESOURCE_SHELL(TCBlueMinionResurrectAR, TCActionR, 0x46449b, "Blue Minion Resurrection Set")
 VT_ACTION_SHELL(TCBlueMinionResurrectAE, TCActionE, 0x46449a)
 VT_ACTION_RESOURCE_SHELL(TCMinionResurrectedAR, TCActionR, 0x46449d, "Minion Resurrected")
@@ -103,7 +90,6 @@ VT_ACTION_SHELL(TCDanceOnObeliskAE, TCAnimationAE, 0x46bc49)
 VT_ACTION_RESOURCE_SHELL(TCDanceOnObeliskAR, TCAnimationAR, 0x46bc4a, "Dance On Obelisk")
 VT_ACTION_SHELL(TCEnemySpottedAE, TCCustomAE, 0x46bc52)
 VT_ACTION_RESOURCE_SHELL(TCEnemySpottedAR, TCCustomAR, 0x46bc53, "Enemy Spotted")
-VT_ACTION_SHELL(TCTunnelAE, TCActionE, 0x46bc55)
 VT_ACTION_SHELL(TCParkMountAStateR, TEObject, 0x4644b1)
 VT_ACTION_RESOURCE_SHELL(TCParkMountAR, TCActionR, 0x4644b0, "Park Mount")
 VT_ACTION_SHELL(TCParkMountAE, TCActionE, 0x4644b2)
@@ -140,7 +126,6 @@ VT_ACTION_RESOURCE_SHELL(TCFormationCollisionAR, TCCustomAR, 0x46be28, "Formatio
 
 // Running actions the operations that start them make directly (never
 // through the registry), and records that resources and requests hold.
-VT_ACTION_SHELL(TCAMAStateAttributes, TEObject, 0x464496)
 
 #undef VT_ACTION_SHELL
 #undef VT_ACTION_RESOURCE_SHELL

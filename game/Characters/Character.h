@@ -985,6 +985,9 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t previousVisibilityState = 0;
   int32_t stance = 0;            // 0 no contact, 1 friendly, 2 enemy
   int32_t vanishCount = 0;  // above 0: out of sight for a while (warps, whirlwind)
+  // Creature special actions: above 0 the character counts as stealthed
+  // for targeting (raised and lowered once by each stealth action).
+  int32_t stealthCount = 0;
   int32_t posture = 0;
   uint8_t hostileToPlayer = 0;   // toward the first player's character: 1 friendly, 2 hostile, 0 not yet known
   TEVector3 moveDirection = {0.0f, 0.0f, 0.0f};

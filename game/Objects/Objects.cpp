@@ -4,6 +4,8 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Objects/MeshDecals.h"
+#include "game/Objects/WaypointMarkers.h"
 #include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
 
@@ -41,6 +43,8 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TPropOE>();
   RegisterObjectClass<TSuckablePropOE>();
   RegisterObjectClass<TFlammableObjectE>();
+  RegisterMeshDecalClasses();
+  RegisterWaypointMarkerClasses();
 }
 
 int32_t TCustomOE::ForEachCollisionPart(TKZCollisionPartCallback callback, int32_t frame, void* user) {

@@ -11,6 +11,7 @@
 #include "game/Grid/MoveFinder.h"
 #include "game/Settings/Map.h"
 #include "game/Actions/ThrowActions.h"
+#include "game/Actions/WhirlwindActions.h"
 #include "game/World/AreaDamage.h"
 #include "game/Settings/MapList.h"
 #include "game/Settings/Sides.h"
@@ -620,6 +621,7 @@ void RegisterWorldClasses() {
   TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);
+  TCWhirlwindMoveAE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   RegisterObjectClass<TWorld>();
   RegisterObjectClass<TWorldScriptManager>();
   RegisterSelectionClasses();

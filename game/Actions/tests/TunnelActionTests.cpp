@@ -1,0 +1,309 @@
+// Tunnels: a passage along a goal-graph edge (dig in, hidden travel, dig
+// out), the ground hit's notices, decals and exit damage dealer, the
+// dig-in-only and dig-out-only kinds, the refused starts and the stored
+// form.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/Actions/TunnelActions.h"
+#include "game/Actions/tests/BodyFixture.h"
+#include "game/Characters/tests/PropertyHelpers.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZGoalGraph.h"
+#include "kz/Grid/KZGoalMeta.h"
+#include "kz/Grid/KZGoalNodes.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+
+namespace {
+
+class Recorder : public TKZLocalEntity {
+ public:
+  void Notify(TENotifyMessage* message) override {
+    codes.push_back(message->code);
+    TKZLocalEntity::Notify(message);
+  }
+  std::vector<int32_t> codes;
+};
+
+// A custom object resource whose entities can be placed.
+class DealerResource : public TCustomOR {
+ public:
+  HRESULT CreateEntity(TERef& out) override {
+    out.Adopt(new TKZLocalEntity);
+    return 0;
+  }
+};
+
+class Events : public TCActionListener {
+ public:
+  void OnActionEvent(TCharacterE* character, const TCActionEvent& event) override {
+    kinds.push_back(event.kind);
+    times.push_back(character->localTime);
+  }
+  std::vector<int32_t> kinds;
+  std::vector<int64_t> times;
+};
+
+class Tunnels : public bodytest::BodyWorld {
+ protected:
+  void SetUp() override {
+    BodyWorld::SetUp();
+    tunnel = AddAction<TCTunnelActionR>(TCTunnelAR::kClassId);
+    Link(tunnel->digInAnimation, "[SYSTEM]SWING\\1");  // 1 s
+    Link(tunnel->digOutAnimation, "[SYSTEM]LAND\\2");  // 0.6 s
+    tunnel->groundHitTime = 500000;
+    tunnel->decal.model.SetTargetByName("[SYSTEM]DECAL\\5");
+    dealerHeld.Adopt(new DealerResource);
+    ASSERT_EQ(resources.RegisterResource(dealerHeld.As<TEResource>(), "[SYSTEM]DEALER\\6", 6), S_OK);
+    tunnel->damageDealer.SetTargetByName("[SYSTEM]DEALER\\6");
+    Stand(20, 20);
+    first.covered.Push(20, 20, bodytest::kTerrain);
+    first.worldPosition = At(20, 20);
+    first.radius = 1.0f;
+    second.covered.Push(38, 20, bodytest::kTerrain);  // 9 m along x
+    second.worldPosition = At(38, 20);
+    second.radius = 1.0f;
+    edge.source = &first;
+    edge.target = &second;
+    edge.flags = kGoalEdgeTunnelOnly;
+    slot = &edge;
+    firstObject = Place<Recorder>(At(20, 22), 0.5f);
+    secondObject = Place<Recorder>(At(38, 22), 0.5f);
+    first.metaId = firstObject->id;
+    second.metaId = secondObject->id;
+  }
+  void TearDown() override {
+    BodyWorld::TearDown();
+    dealerHeld.ReleaseRef();
+  }
+  TCTunnelAE* Begin(int32_t kind, int32_t* queued = nullptr) {
+    Character()->actionListener = &events;
+    TERef made;
+    EXPECT_GE(tunnel->CreateAction(made), 0);
+    auto* action = made.As<TCTunnelAE>();
+    actions.push_back(made);
+    const TCTunnelEdgeFill fill{kind, &slot, Character()};
+    EXPECT_EQ(action->FillRequest(MakeActionRequest(kActionRequestTunnelEdge, fill)), 0);
+    const int32_t number = Character()->actionControl.QueueAction(action, 2, 0);
+    if (queued) *queued = number;
+    return action;
+  }
+  int32_t Count(uint32_t classId) {
+    int32_t n = 0;
+    for (int32_t id = firstObject->id; id < firstObject->id + 4096; ++id)
+      if (TKZEntity* e = world.GetEntityManager().FindEntityById(id); e && e->GetClassId() == classId) ++n;
+    return n;
+  }
+  bool Hidden() { return (Character()->stateFlags & 0x80000000u) != 0; }
+  TCTunnelActionR* tunnel = nullptr;
+  TERef dealerHeld;
+  TKZGoalNode first, second;
+  TKZGoalEdge edge;
+  TKZGoalEdge* slot = nullptr;
+  Recorder* firstObject = nullptr;
+  Recorder* secondObject = nullptr;
+  Events events;
+};
+
+TEST_F(Tunnels, APassageDigsInTravelsHiddenAndDigsOutAtTheFarEnd) {
+  TCharacterE* c = Character();
+  auto* action = Begin(0);
+  EXPECT_EQ(action->exitNode, (TKZNode{38, 20, bodytest::kTerrain}));
+  Step(100000);  // starts
+  EXPECT_EQ(action->phase, TCTunnelAE::kDigIn);
+  const int64_t started = c->localTime;
+  Step(400000);
+  EXPECT_TRUE(firstObject->codes.empty()) << "no ground hit before 0.5 s";
+  Step(100000);
+  EXPECT_TRUE(firstObject->codes.empty()) << "the countdown hits the ground once it falls below 0";
+  Step(1);  // just past 0.5 s after Start
+  EXPECT_EQ(firstObject->codes, (std::vector<int32_t>{TCTunnelAE::kGroundHitFirst}));
+  EXPECT_EQ(secondObject->codes, (std::vector<int32_t>{TCTunnelAE::kGroundHitSecond}));
+  EXPECT_EQ(Count(TMeshDecalOE::kClassId), 1) << "a decal at the entry";
+  EXPECT_TRUE(action->exitDealer) << "the dealer waits at the exit";
+  EXPECT_FALSE(Hidden()) << "not hidden while digging in";
+  while (action->phase == TCTunnelAE::kDigIn && c->localTime - started < 2000000) Step(100000);
+  ASSERT_EQ(action->phase, TCTunnelAE::kTravel);
+  EXPECT_EQ(action->travelLeft, 3000000) << "9 m at 3 m/s";
+  EXPECT_TRUE(Hidden());
+  EXPECT_GT(c->lifeTracker.protectionCount, 0) << "invulnerable underground";
+  EXPECT_EQ(c->GetNode(), action->exitNode) << "waits hidden at the exit";
+  EXPECT_TRUE(action->exitDealer);
+  while (action->phase == TCTunnelAE::kTravel) Step(100000);
+  EXPECT_EQ(action->phase, TCTunnelAE::kDigOut);
+  EXPECT_FALSE(Hidden());
+  EXPECT_EQ(c->lifeTracker.protectionCount, 0);
+  EXPECT_FALSE(action->exitDealer) << "gone when the dig-out starts";
+  EXPECT_EQ(Count(TMeshDecalOE::kClassId), 2) << "and a decal at the exit";
+  EXPECT_EQ(secondObject->codes.back(), TCTunnelAE::kSurfacedHere);
+  EXPECT_EQ(firstObject->codes.back(), TCTunnelAE::kSurfacedThere);
+  for (int i = 0; i < 20 && events.kinds.empty(); ++i) Step(100000);
+  ASSERT_EQ(events.kinds.size(), 1u);
+  EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
+}
+
+TEST_F(Tunnels, DigOutKindsSurfaceAtTheirEndAndNeverHide) {
+  struct Case {
+    int32_t kind;
+    TKZNode exit;
+  };
+  const Case cases[] = {{2, {20, 20, bodytest::kTerrain}}, {3, {38, 20, bodytest::kTerrain}}};
+  for (const Case& k : cases) {
+    firstObject->codes.clear();
+    secondObject->codes.clear();
+    events.kinds.clear();
+    Stand(30, 20);
+    auto* action = Begin(k.kind);
+    Step(100000);
+    EXPECT_EQ(action->phase, TCTunnelAE::kDigOut) << k.kind;
+    EXPECT_EQ(Character()->GetNode(), k.exit) << k.kind;
+    EXPECT_FALSE(Hidden());
+    Recorder* here = k.kind == 2 ? firstObject : secondObject;
+    Recorder* there = k.kind == 2 ? secondObject : firstObject;
+    EXPECT_EQ(here->codes, (std::vector<int32_t>{TCTunnelAE::kSurfacedHere})) << k.kind;
+    EXPECT_EQ(there->codes, (std::vector<int32_t>{TCTunnelAE::kSurfacedThere})) << k.kind;
+    for (int i = 0; i < 20 && events.kinds.empty(); ++i) Step(100000);
+    ASSERT_EQ(events.kinds.size(), 1u) << k.kind;
+    EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
+  }
+}
+
+TEST_F(Tunnels, DigInOnlyEndsAfterItsAnimationWithoutHiding) {
+  auto* action = Begin(1);
+  Step(100000);
+  EXPECT_EQ(action->phase, TCTunnelAE::kDigIn);
+  for (int i = 0; i < 9; ++i) {
+    Step(100000);
+    EXPECT_FALSE(Hidden());
+  }
+  EXPECT_TRUE(events.kinds.empty());
+  Step(100000);
+  Step(100000);
+  ASSERT_EQ(events.kinds.size(), 1u) << "ends after its 1 s animation";
+  EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
+  EXPECT_FALSE(action->exitDealer) << "kind 1 spawns no dealer";
+}
+
+TEST_F(Tunnels, StartsThatCouldNeverEndAreRefused) {
+  struct Case {
+    const char* what;
+    int32_t kind;
+    void (*spoil)(TCTunnelActionR*, TKZGoalEdge**);
+  };
+  const Case cases[] = {
+      {"dig out without its animation", 2,
+       [](TCTunnelActionR* t, TKZGoalEdge**) { t->digOutAnimation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]NO\\9"); }},
+      {"dig in only without its animation", 1,
+       [](TCTunnelActionR* t, TKZGoalEdge**) { t->digInAnimation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]NO\\9"); }},
+      {"a passage at no speed", 0, [](TCTunnelActionR* t, TKZGoalEdge**) { t->tunnelSpeed = 0.0f; }},
+      {"no edge", 0, [](TCTunnelActionR*, TKZGoalEdge** s) { *s = nullptr; }},
+  };
+  for (const Case& k : cases) {
+    const float speed = tunnel->tunnelSpeed;
+    k.spoil(tunnel, &slot);
+    events.kinds.clear();
+    Begin(k.kind);
+    Step(100000);
+    ASSERT_EQ(events.kinds.size(), 1u) << k.what;
+    EXPECT_EQ(events.kinds[0], TCActionEvent::kEnded) << k.what;
+    EXPECT_FALSE(Hidden()) << k.what;
+    tunnel->tunnelSpeed = speed;
+    Link(tunnel->digInAnimation, "[SYSTEM]SWING\\1");
+    Link(tunnel->digOutAnimation, "[SYSTEM]LAND\\2");
+    slot = &edge;
+  }
+}
+
+TEST_F(Tunnels, StoppingUnderwayShowsTheCharacterAndRemovesTheDealer) {
+  auto* action = Begin(0);
+  for (int i = 0; i < 12; ++i) Step(100000);
+  ASSERT_EQ(action->phase, TCTunnelAE::kTravel);
+  ASSERT_TRUE(Hidden());
+  ASSERT_TRUE(action->exitDealer);
+  TKZEntity* dealer = action->exitDealer.As<TKZEntity>();
+  const int32_t dealerId = dealer->id;
+  Character()->actionControl.Reset();
+  EXPECT_FALSE(Hidden());
+  EXPECT_EQ(Character()->lifeTracker.protectionCount, 0);
+  EXPECT_EQ(world.GetEntityManager().FindEntityById(dealerId), nullptr);
+}
+
+// Through the world's ticks: the character's own update runs the action
+// along an edge of the world's goal graph, the mixer playing the dig-in and
+// dig-out on the action track.
+TEST_F(Tunnels, ACreatureTunnelsAlongAGoalGraphEdgeThroughTheWorldsTicks) {
+  TERef manager;
+  manager.Adopt(new TKZGoalGraphManager);
+  world.SetGoalGraphManager(manager);
+  TKZGoalGraph& graph = manager.As<TKZGoalGraphManager>()->GetGoalGraph();
+  TKZGoalNode* entry = graph.AddNode();
+  TKZGoalNode* exit = graph.AddNode();
+  ASSERT_TRUE(entry && exit);
+  entry->covered.Push(20, 20, bodytest::kTerrain);
+  entry->worldPosition = At(20, 20);
+  entry->radius = 1.0f;
+  entry->metaId = firstObject->id;
+  exit->covered.Push(30, 44, bodytest::kTerrain);
+  exit->worldPosition = At(30, 44);
+  exit->radius = 1.0f;
+  exit->metaId = secondObject->id;
+  TKZGoalLinkRecord link;
+  link.flags = kGoalEdgeTunnelOnly;
+  TKZGoalEdge* tunnelEdge = graph.AddGoalEdge(entry, exit, link, "");
+  ASSERT_NE(tunnelEdge, nullptr);
+  TCharacterE* c = Character();
+  c->actionListener = &events;
+  TERef made;
+  ASSERT_GE(tunnel->CreateAction(made), 0);
+  actions.push_back(made);
+  const TCTunnelEdgeFill fill{0, &tunnelEdge, c};
+  ASSERT_EQ(made.As<TCTunnelAE>()->FillRequest(MakeActionRequest(kActionRequestTunnelEdge, fill)), 0);
+  ASSERT_GE(c->actionControl.QueueAction(made.As<TCTunnelAE>(), 2, 0), 0);
+  bool wasHidden = false;
+  for (int i = 0; i < 300 && events.kinds.empty(); ++i) {
+    Tick();
+    wasHidden = wasHidden || Hidden();
+  }
+  ASSERT_EQ(events.kinds.size(), 1u);
+  EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
+  EXPECT_TRUE(wasHidden);
+  EXPECT_FALSE(Hidden());
+  EXPECT_EQ(c->GetNode(), (TKZNode{30, 44, bodytest::kTerrain})) << "dug out at the far end";
+  EXPECT_EQ(secondObject->codes.back(), TCTunnelAE::kSurfacedHere);
+  world.SetGoalGraphManager(TERef());
+}
+
+TEST(TunnelResources, StoredFieldsAndSetters) {
+  TCTunnelActionR tunnel;
+  EXPECT_EQ(tunnel.significance, 1);
+  EXPECT_FALSE(tunnel.HasMultimedia());
+  ASSERT_TRUE(props::SetFloat(&tunnel, "Tunnel Speed", -2.0f));
+  EXPECT_EQ(tunnel.tunnelSpeed, 0.0f);
+  ASSERT_TRUE(props::SetFloat(&tunnel, "Dig In Ground Hit Time", 0.25f));
+  EXPECT_EQ(tunnel.groundHitTime, 250000);
+  const std::vector<uint8_t> bytes = testsupport::WriteArchive(tunnel);
+  std::vector<int32_t> ids;
+  for (const auto& e : testsupport::ArchiveEntriesBetween(bytes, 20, 40)) ids.push_back(e.first);
+  EXPECT_EQ(ids, (std::vector<int32_t>{20, 21, 22, 23, 24, 26, 27, 28}));
+  const auto hit = testsupport::ArchiveEntriesBetween(bytes, 27, 27);
+  ASSERT_EQ(hit.size(), 1u);
+  EXPECT_EQ(hit[0].second, testsupport::ByteFixture().LE64(250000).Vector());
+  TCTunnelActionR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, bytes));
+  EXPECT_EQ(read.groundHitTime, 250000);
+  EXPECT_EQ(read.tunnelSpeed, 0.0f);
+  for (size_t cut = 0; cut < bytes.size(); cut += 5) {
+    TCTunnelActionR truncated;
+    testsupport::ReadArchive(truncated, bytes.data(), cut);
+  }
+  TMeshDecalOInfo decal;
+  ASSERT_TRUE(props::SetFloat(&decal, "Time To Live", -1.0f));
+  EXPECT_EQ(decal.timeToLive, 0);
+  ASSERT_TRUE(props::SetFloat(&decal, "Sink Distance", -1.0f));
+  EXPECT_EQ(decal.sinkDistance, 0.0f);
+  EXPECT_EQ(decal.Spawn(nullptr, {}, {}), -1);
+}
+
+}  // namespace
