@@ -1,6 +1,7 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/MovementController.h"
 #include "game/Characters/DefaultCharacters.h"
+#include "game/Characters/AvatarResource.h"
 
 #include <cstring>
 #include <map>
@@ -338,6 +339,7 @@ void RegisterCharacterClasses() {
   RegisterCharacterSkillClasses();
   RegisterObjectClass<TGroupE>();
   RegisterObjectClass<TAvatarE>();
+  RegisterAvatarResourceClasses();
   RegisterObjectClass<TCharacterR>();
   RegisterObjectClass<TCDismountContext>();
   RegisterObjectClass<TCharacterE>();
