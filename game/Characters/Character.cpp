@@ -1,6 +1,7 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/MovementController.h"
 #include "game/Characters/DefaultCharacters.h"
+#include "game/Characters/AvatarImage.h"
 #include "game/Characters/AvatarResource.h"
 
 #include <cstring>
@@ -340,6 +341,7 @@ void RegisterCharacterClasses() {
   RegisterObjectClass<TGroupE>();
   RegisterObjectClass<TAvatarE>();
   RegisterAvatarResourceClasses();
+  RegisterAvatarImageClasses();
   RegisterObjectClass<TCharacterR>();
   RegisterObjectClass<TCDismountContext>();
   RegisterObjectClass<TCharacterE>();
