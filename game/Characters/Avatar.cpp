@@ -312,7 +312,7 @@ void TAvatarE::DieFromDamage(TKZEntity* killer, const TCHitRecord* record, const
 
 void TAvatarE::Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool extraFlag, const TCHitRecord* record) {
   (void)extraFlag;
-  if ((flags & kEntityFlagScripted) || IsDead()) return;
+  if ((flags & kEntityFlagScripted) || (stateFlags & kStateDead)) return;
   TERef keep(this);
   TCharacterE::Die(killer, deathKind, gibbed, IsVersusMatch(), record);
 
