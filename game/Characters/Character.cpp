@@ -1,6 +1,8 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/MovementController.h"
 #include "game/Characters/DefaultCharacters.h"
+#include "game/Characters/AvatarImage.h"
+#include "game/Characters/AvatarResource.h"
 
 #include <cstring>
 #include <map>
@@ -339,6 +341,8 @@ void RegisterCharacterClasses() {
   RegisterCharacterSkillClasses();
   RegisterObjectClass<TGroupE>();
   RegisterObjectClass<TAvatarE>();
+  RegisterAvatarResourceClasses();
+  RegisterAvatarImageClasses();
   RegisterObjectClass<TCharacterR>();
   RegisterObjectClass<TCDismountContext>();
   RegisterObjectClass<TCharacterE>();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/Characters/AvatarLook.h"
 #include "game/Characters/CharacterActionControl.h"
 #include "game/Characters/CharacterCombat.h"
 #include "game/Characters/CharacterBehaviorControl.h"
@@ -59,6 +60,7 @@ class TKZAnimationLink;
 struct TKZResourceChangeRequest;
 class TCharacterE;
 class TSideE;
+class TAvatarData;
 struct TMovementController;
 
 // A group of characters: its group id and the side it fights for.
@@ -91,6 +93,48 @@ class TGroupE : public TKZEntity {
   virtual void OnFormationChargeHit(TCharacterE* victim, TCharacterE* attacker) {
     (void)victim;
     (void)attacker;
+  }
+
+  // ---- What the avatar asks of its player (the player answers; a plain
+  // group is no player and answers these defaults) ------------------------
+  virtual bool IsPlayerGroup() const { return false; }
+  // The player's avatar, or null.
+  virtual TCharacterE* GetPlayerAvatar() { return nullptr; }
+  // The player's corruption in percent, -100 to 100.
+  virtual float GetCorruptionPercent() { return 0.0f; }
+  // The player's banner id (0 or less: none), read under its record's lock.
+  virtual int32_t GetBannerId() { return 0; }
+  virtual int32_t GetGold() { return 0; }
+  // The player clamps the gold by its own rules.
+  virtual void SetGold(int32_t gold) { (void)gold; }
+  virtual float GetPlayerMaxMana() { return 0.0f; }
+  virtual void StoreHelmetKind(int32_t kind) { (void)kind; }
+  // An attacker of the avatar for the player's attacker memory.
+  virtual void RememberAttacker(TKZEntity* attacker) { (void)attacker; }
+  // Chooses the respawn point and places the avatar there; negative on
+  // failure.
+  virtual int32_t PrepareRespawn(TCharacterE* avatar) {
+    (void)avatar;
+    return -1;
+  }
+  virtual void OnAvatarRespawned() {}
+  // Counts the death (and, unless killed by another player, lowers the
+  // score), then resets the player control.
+  virtual void OnAvatarKilled(bool byAnotherPlayer) { (void)byAnotherPlayer; }
+  // The player killed another player's avatar.
+  virtual void CountAvatarKill() {}
+  // The player's stored avatar data, or null.
+  virtual TAvatarData* GetAvatarData() { return nullptr; }
+  virtual bool IsAvatarSkillEnabled(const char* name, int32_t level) {
+    (void)name;
+    (void)level;
+    return false;
+  }
+  // The player's spell state is running and the spell id (below 1: any)
+  // matches its current spell.
+  virtual bool IsCastingSpell(int32_t spellId) {
+    (void)spellId;
+    return false;
   }
 
   int32_t groupId = -1;
@@ -1249,12 +1293,85 @@ class TCharacterE : public TPriorityCharacterE {
   int64_t stealthBlockedUntil = 0;  // local time
 };
 
-// The player's own character.
+// The player's own character: its computed look, respawn and death rules,
+// and the values its player drives (game/Characters/Avatar.cpp).
 class TAvatarE : public TCharacterE {
   TE_CLASS_INFO(TAvatarE, TCharacterE, 0x46401A)
 
  public:
-  TAvatarE() = default;
+  static constexpr uint32_t kPresenceFlags = 35;
+  static constexpr int32_t kCommandRespawnHighlight = 8233;
+  static constexpr int32_t kCommandAvatarDied = 8215;
+  static constexpr int32_t kCommandAmbientEffect = 8288;
+  static constexpr int32_t kMessageFootprint = 0x2061;
+  static constexpr float kResurrectFraction = 0.5f;
+  // Below this session timer the avatar is invulnerable and not resurrected.
+  static constexpr float kSessionTimerHold = -1.0f;
+
+  TAvatarE();
+  ~TAvatarE() override;
+
+  // The character's fields, then 500 the armour set (4 bytes; 0 reads as 1).
+  void SerializeFields(TEStorageStream* stream) override;
+  // A damage message from a character also goes to the player's attacker
+  // memory.
+  void Notify(TENotifyMessage* message) override;
+  uint32_t GetPresenceFlags() override { return kPresenceFlags; }
+  // A TAvatarV.
+  void CreateView(TERef& out) override;
+  void Update(int64_t time, int64_t elapsed) override;
+  void Activate(TKZWorld* world) override;
+  void Deactivate() override;
+  void DieFromDamage(TKZEntity* killer, const TCHitRecord* record, const TCHitRecord* extra) override;
+  void Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool extraFlag, const TCHitRecord* record) override;
+  int32_t Resurrect(TKZEntity* source, const TKZNode& node, float fraction) override;
+  void OnHelmetKindChanged(int32_t kind) override;
+
+  int32_t GetArmorKind() const { return armorSetIndex; }
+  // A change queues a view refresh.
+  void SetArmorSetIndex(int32_t index);
+  // The override when set, else the player's percentage as a fraction; 0
+  // without a player.
+  float GetCorruption();
+  // +infinity clears; any other value is held to [-1, 1].
+  void SetCorruptionOverride(float value);
+  // 0-6 for the player's banner among the seven named ones, else 8.
+  int32_t GetBannerIndex();
+  uint32_t GetItemColor() const { return lookValid ? look.itemColor : 0xFFFFFFFFu; }
+  // The player's maximum mana plus the bonus; 0 without a player.
+  float GetAvatarMaxMana();
+  bool IsCastingSpell(int32_t spellId);
+  bool IsSkillEnabled(const char* name, int32_t level);
+  // A multiplayer match of type 0, 2 or 3 (none current counts as 0).
+  bool IsVersusMatch() const;
+
+  // The look from the corruption and colour; the result of the computation.
+  int32_t ComputeLook(float corruption, uint32_t color);
+  void RefreshLook();
+  void SetCorruptionMultimedia(TEObject* multimedia);
+  // With the live match flags and the session timer of the tick.
+  void UpdateInvulnerability(int64_t elapsed);
+  void UpdateInvulnerabilityAt(int64_t elapsed, bool multiplayer, float sessionTimer);
+  void StartRespawnInvulnerability();
+  void SetHealthTimer(float seconds);
+  void DropPlunderGold();
+  // "amBXData\Effects\VorthaneDeath_Gibbed.xml" or "..._Normal.xml" as
+  // command 8288 to the image; nothing (logged) when the path does not fit.
+  bool PostDeathAmbientEffect(bool gibbed);
+
+  uint8_t lookValid = 0;
+  AvatarLook look;
+  float corruptionOverride;
+  TERef corruptionMultimedia;  // TMultimediaR
+  uint32_t playerColor = 0xFFFFFFFFu;
+  int64_t invulnerabilityTime = 0;
+  uint8_t keepAvatarData = 0;
+  int32_t armorSetIndex = 1;
+  float respawnFadeTime = 0.0f;
+  uint8_t debugSkillUnlock = 0;
+  // The one invulnerability count held while the session timer holds the
+  // avatar; given back when it rises.
+  uint8_t holdsSessionInvulnerability = 0;
 };
 
 // Image command 8206 with the observer fade record, or 8212 without one, to

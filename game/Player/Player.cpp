@@ -19,3 +19,40 @@ bool& MatchWon() {
 }
 
 void RegisterPlayerClasses() { RegisterObjectClass<TPlayerE>(); }
+
+// ---------------------------------------------------------------------------
+// The avatar's questions.
+
+float TPlayerE::GetCorruptionPercent() {
+  ICampaignWorld* world = tower.world;
+  const TGameplayRS* settings = world ? world->GetGameplaySettings() : nullptr;
+  tower.GetLock().BeginRead();
+  const float percent = tower.tower.CorruptionPercent(settings);
+  tower.EndRead();
+  return percent;
+}
+
+int32_t TPlayerE::GetGold() {
+  tower.GetLock().BeginRead();
+  const int32_t gold = tower.tower.gold;
+  tower.EndRead();
+  return gold;
+}
+
+float TPlayerE::GetPlayerMaxMana() {
+  tower.GetLock().BeginRead();
+  const float mana = tower.tower.maxMana;
+  tower.EndRead();
+  return mana;
+}
+
+bool TPlayerE::IsAvatarSkillEnabled(const char* name, int32_t level) {
+  tower.GetLock().BeginRead();
+  const bool enabled = tower.tower.enabledSkills.Find(name, level) != nullptr;
+  tower.EndRead();
+  return enabled;
+}
+
+void TPlayerE::OnAvatarKilled(bool byAnotherPlayer) {
+  tower.OnAvatarDied(byAnotherPlayer);
+}

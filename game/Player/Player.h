@@ -11,6 +11,7 @@
 
 #include "game/Characters/Character.h"
 #include "game/Player/PlayerControl.h"
+#include "game/Settings/Game.h"
 #include "game/Settings/PlayerTower.h"
 #include "render/Geometry/REGeometry.h"
 
@@ -28,6 +29,19 @@ class TPlayerE : public TGroupE {
 
   // While its control is locked on the entity.
   bool HoldsTargetLockOn(const TKZEntity* entity) const override { return control.HasLockOn(entity); }
+
+  // ---- The avatar's questions (TGroupE) ---------------------------------------
+  bool IsPlayerGroup() const override { return true; }
+  TCharacterE* GetPlayerAvatar() override { return GetAvatar(); }
+  // The tower's corruption percentage by the game settings' tyranny bounds.
+  float GetCorruptionPercent() override;
+  int32_t GetBannerId() override { return tower.GetCurrentBanner(); }
+  int32_t GetGold() override;
+  void SetGold(int32_t gold) override { tower.SetGold(gold); }
+  float GetPlayerMaxMana() override;
+  bool IsAvatarSkillEnabled(const char* name, int32_t level) override;
+  void OnAvatarKilled(bool byAnotherPlayer) override;
+  TAvatarData* GetAvatarData() override { return &avatarData; }
 
   // The character the player owns first, or null.
   TCharacterE* GetMainCharacter() const { return mainCharacter.As<TCharacterE>(); }
@@ -66,6 +80,7 @@ class TPlayerE : public TGroupE {
   };
   std::vector<NodeMark> debugNodeMarks;
   TPlayerTower tower;
+  TAvatarData avatarData;  // restored when the avatar starts and after each respawn
 };
 
 // The process-wide match-won flag.

@@ -68,10 +68,16 @@ void TAvatarData::Reset() {
 
 void TAvatarData::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
-  stream->SerializeInt(shield, 21);
-  stream->SerializeInt(weapon, 22);
-  stream->SerializeInt(armour, 23);
-  stream->SerializeInt(helmet, 24);
+  // An absent id means no item (-1), never resource id 0; so a resource id
+  // 0 is written too (older writers left it out), and reads back as 0.
+  int32_t* const ids[4] = {&shield, &weapon, &armour, &helmet};
+  for (int32_t i = 0; i < 4; ++i) {
+    const int32_t id = 21 + i;
+    if (IsReadingStorage(stream) && !stream->HasValue(id))
+      *ids[i] = -1;
+    else
+      stream->SerializeIntDefault(*ids[i], *ids[i] == 0 ? -1 : 0, id);
+  }
   stream->SerializeEmbedded(&items, this, 25);
   stream->SerializeFloatDefault(hitPoints, -1.0f, 26);
   stream->SerializeFloatDefault(mana, -1.0f, 27);

@@ -17,7 +17,10 @@
 
 class ICampaignWorld;
 
-// The player character's stored state between maps (least form).
+// What the player's character takes from one map to the next and gets back
+// after a respawn: its equipped items by resource id with their data values,
+// the other items it carries, health, mana and armour set. Stored and
+// restored by the avatar (game/Characters/AvatarData.h).
 class TAvatarData : public TEObject {
   TE_CLASS_INFO(TAvatarData, TEObject, 0x464a00)
 
@@ -26,7 +29,8 @@ class TAvatarData : public TEObject {
   // Item ids -1, hit points and mana -1.0, item values 0, the other items
   // dropped, armour set 1.
   void Reset();
-  // 21-24 the shield, weapon, armour and helmet ids, 25 the other items (an
+  // 21-24 the shield, weapon, armour and helmet ids (absent: -1, no item),
+  // 25 the other items (an
   // int list), 26 hit points and 27 mana (default -1.0), 28-31 the four
   // items' data values (16 bytes each), 32 the armour set (4 bytes; 0 reads
   // as 1).

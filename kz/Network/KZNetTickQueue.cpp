@@ -275,6 +275,7 @@ void TKZNetTickQueue::ReleaseNextReadyTick(int64_t elapsed, int64_t time) {
     timing.AddSample(static_cast<int64_t>(
         thread_->GetPropertyStore().Get64(TKZPropertyStore::KeyOf("LastTickDuration"))));
   if (checker) checker->RecordTick(data);
+  tickTimer_.store(ShownSessionTimer(), std::memory_order_release);
   Submit(data);
   const int32_t lead = timing.GetLeadCount();
   if (static_cast<int32_t>(ready_.size()) > lead)
@@ -311,9 +312,12 @@ void TKZNetTickQueue::RecordSeed(int32_t tickIndex, uint16_t seed) {
 // ---------------------------------------------------------------------------
 // The session timer
 
+float TKZNetTickQueue::ShownSessionTimer() const {
+  return timerPhase_ == kTimerFinal ? -2.0f : timerValue_ > 0.0f ? timerValue_ : 0.0f;
+}
+
 void TKZNetTickQueue::MirrorSessionTimer() {
-  const float shown = timerPhase_ == kTimerFinal ? -2.0f : timerValue_ > 0.0f ? timerValue_ : 0.0f;
-  thread_->GetPropertyStore().SetFloat(shown, TKZPropertyStore::KeyOf("SessionTimer"));
+  thread_->GetPropertyStore().SetFloat(ShownSessionTimer(), TKZPropertyStore::KeyOf("SessionTimer"));
 }
 
 void TKZNetTickQueue::SetUpSessionTimer(bool countDown, float seconds) {

@@ -10,6 +10,7 @@
 // Also here: the tick timing record (lead count, the durations of the last
 // ticks, the release stamp) and the session timer of a match.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <utility>
@@ -113,6 +114,10 @@ class TKZNetTickQueue {
   void AdvanceSessionTimer(int64_t microseconds);
   float GetSessionTimerValue() const { return timerValue_; }
   int32_t GetSessionTimerPhase() const { return timerPhase_; }
+  // The timer as the property store shows it (-2.0 in the final phase, never
+  // below 0 otherwise), taken when the last tick was released: the value the
+  // simulation reads during that tick, the same on every station.
+  float GetTickSessionTimer() const { return tickTimer_.load(std::memory_order_acquire); }
 
   // Online: the time of the last kit step that stepped or stopped.
   void SetLastStepTime(int64_t time) { lastStepTime_ = time; }
@@ -137,6 +142,7 @@ class TKZNetTickQueue {
   void Submit(TKZSimulationData* data);
   void Abort(const char* trace);
   void MirrorSessionTimer();
+  float ShownSessionTimer() const;
 
   TKZNetworkControlThread* thread_;
   std::deque<TERef> ready_;
@@ -152,6 +158,7 @@ class TKZNetTickQueue {
   int32_t lastReleased_ = 0;
   bool buffering_ = true;
   float timerValue_ = 0.0f;
+  std::atomic<float> tickTimer_{0.0f};
   int32_t timerPhase_ = kTimerOff;
   int32_t knownStepFrequency_ = 30;
   int32_t knownInputDelay_ = 0;

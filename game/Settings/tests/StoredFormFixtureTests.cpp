@@ -1169,16 +1169,56 @@ TEST_F(CampaignStoredForms, AvatarDataWritesItsItemsHealthAndArmourSet) {
   EXPECT_EQ(250.0f, back.hitPoints);
   ASSERT_EQ(2, back.items.GetCount());
 
-  // Absent: ids 0, health and mana -1, item values kept, armour set 0 read
-  // as 1.
+  // Absent: health and mana -1, item values kept, armour set 0 read as 1.
   TAvatarData bare;
   bare.itemValues[1][2] = 9;
   bare.armourSet = 3;
   ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Bytes()));
-  EXPECT_EQ(0, bare.shield);
   EXPECT_EQ(-1.0f, bare.hitPoints);
   EXPECT_EQ(9, bare.itemValues[1][2]);
   EXPECT_EQ(1, bare.armourSet);
+}
+
+// An absent item id is no item (-1): read as 0 it would re-create the item
+// resource with id 0. A present id, 0 included where written, reads as is.
+TEST_F(CampaignStoredForms, AvatarDataReadsAbsentItemIdsAsNone) {
+  TAvatarData bare;
+  bare.shield = bare.weapon = bare.armour = bare.helmet = 5;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Int(22, 17).Bytes()));
+  EXPECT_EQ(-1, bare.shield);
+  EXPECT_EQ(17, bare.weapon);
+  EXPECT_EQ(-1, bare.armour);
+  EXPECT_EQ(-1, bare.helmet);
+
+  // Resource id 0 is written, so it comes back as 0.
+  TAvatarData zero;
+  zero.weapon = 0;
+  ArchiveChunk form;
+  form.Int(21, -1).Int(22, 0).Int(23, -1).Int(24, -1).Chunk(25, IntListChunk({}));
+  for (int32_t i = 0; i < 4; ++i) form.Raw(28 + i, ByteFixture().Zeros(16));
+  form.Int(32, 1);
+  EXPECT_EQ(form.Bytes(), testsupport::WriteArchive(zero));
+  TAvatarData back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, testsupport::WriteArchive(zero)));
+  EXPECT_EQ(0, back.weapon);
+  EXPECT_EQ(-1, back.shield);
+}
+
+// A raw value block cut short (the archive ends inside it) keeps the current
+// values whole, as an absent one does: never half-filled.
+TEST_F(CampaignStoredForms, AvatarDataKeepsItemValuesOfAShortBlock) {
+  TAvatarData data;
+  for (int32_t i = 0; i < 4; ++i) data.itemValues[3][i] = 40 + i;
+  const std::vector<uint8_t> full = ArchiveChunk().Raw(31, ByteFixture().I32(1).I32(2).I32(3).I32(4)).Bytes();
+  for (size_t cut = 1; cut < 16; ++cut) {
+    TAvatarData read;
+    for (int32_t i = 0; i < 4; ++i) read.itemValues[3][i] = 40 + i;
+    testsupport::ReadArchive(read, full.data(), full.size() - cut);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(40 + i, read.itemValues[3][i]) << "cut " << cut;
+  }
+  TAvatarData whole;
+  ASSERT_TRUE(testsupport::ReadArchive(whole, full));
+  EXPECT_EQ(4, whole.itemValues[3][3]);
 }
 
 }  // namespace

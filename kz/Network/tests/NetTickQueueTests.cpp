@@ -171,6 +171,9 @@ TEST_F(TickQueueTest, TheSessionTimerCountsDownToItsFinalPhaseAndEndsTheMatch) {
   EXPECT_EQ(6.0f, Queue().GetSessionTimerValue());
   EXPECT_EQ(-2.0f, Store().GetFloat(TKZPropertyStore::KeyOf("SessionTimer")));
   EXPECT_EQ(1, notes_.Count(kNetNotifyFinalPhase));
+  // The tick that entered the final phase was released with the count-down
+  // (its value is taken at the release).
+  EXPECT_GE(Queue().GetTickSessionTimer(), 0.0f);
   const size_t final = sink_.ticks.size();
 
   // The first local player ends the game in one of the next ticks.
@@ -180,6 +183,7 @@ TEST_F(TickQueueTest, TheSessionTimerCountsDownToItsFinalPhaseAndEndsTheMatch) {
     for (const auto& client : sink_.ticks[i].clients)
       for (uint32_t id : client.second) ends += id == TKZGameEndsCommand::kClassId && client.first == 0 ? 1 : 0;
   EXPECT_EQ(1, ends);
+  EXPECT_EQ(-2.0f, Queue().GetTickSessionTimer()) << "the ticks released since see the final phase";
   EXPECT_EQ(40962, TKZGameEndsCommand().typeId);
 
   ASSERT_TRUE(PumpUntil([&] { return notes_.Count(kNetNotifyTimeRanOut) == 1; }, 50000));

@@ -1,0 +1,398 @@
+// The avatar entity: look, respawn and death rules, and the values its player
+// drives. The player answers through the TGroupE questions (it sits above
+// this library).
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/Storage/EStorageKeep.h"
+#include "base/Storage/EStorageStream.h"
+#include "base/System/EDebug.h"
+#include "base/Text/EString.h"
+#include "game/Characters/Avatar.h"
+#include "game/Characters/AvatarImage.h"
+#include "game/Characters/AvatarResource.h"
+#include "game/Characters/Character.h"
+#include "game/Characters/CharacterBehaviors.h"
+#include "game/Entity/AmbientEffectRequest.h"
+#include "game/Settings/GameplaySettings.h"
+#include "game/Settings/MapList.h"
+#include "game/Settings/ResourceManager.h"
+#include "kz/Core/KZCore.h"
+#include "kz/Network/KZNetTickQueue.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZWorldClock.h"
+
+namespace {
+
+constexpr float kNoOverride = std::numeric_limits<float>::infinity();
+constexpr uint32_t kStatePlayerControlled = 0x80;
+constexpr uint32_t kStateHazardFlag = 0x100;
+constexpr uint32_t kEntityFlagScripted = 0x10000;
+constexpr const char* kDeadMode = "VORTHANEDEAD";
+
+const char* const kBannerNames[7] = {"Banner 01 broken", "Banner 02 R 01", "Banner 03 R 02", "Banner 04 R 03",
+                                     "Banner 05 V 01",   "Banner 06 V 02", "Banner 07 V 03"};
+
+bool SameTextIgnoringCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    const unsigned char x = static_cast<unsigned char>(*a);
+    const unsigned char y = static_cast<unsigned char>(*b);
+    if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
+  }
+  return *a == *b;
+}
+
+TGroupE* PlayerOf(TAvatarE* avatar) {
+  TGroupE* group = avatar->GetGroup();
+  return group && group->IsPlayerGroup() ? group : nullptr;
+}
+
+TAvatarR* AvatarResourceOf(const TAvatarE* avatar) {
+  TCharacterR* resource = avatar->GetCharacterResource();
+  return resource && resource->IsKindOf(TAvatarR::kClassId) ? static_cast<TAvatarR*>(resource) : nullptr;
+}
+
+TGameplayRS* GameplayOf(const TAvatarE* avatar) {
+  TCharacterR* resource = avatar->GetCharacterResource();
+  auto* manager = resource ? dynamic_cast<TResourceManager*>(resource->GetResourceManager()) : nullptr;
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  return pack ? &pack->GetGameplaySettings() : nullptr;
+}
+
+// The running match's type (0 to 4; values outside become 2, no map 0).
+int32_t CurrentMatchType() {
+  const MapListEntry* map = GetMatchRecord().map;
+  if (!map) return 0;
+  return map->gameMode >= 0 && map->gameMode <= 4 ? map->gameMode : kGameModePlunder;
+}
+
+TCBehaviorMode* FindModeByName(TCharacterE* character, const char* name) {
+  TCharacterR* resource = character->GetCharacterResource();
+  if (!resource) return nullptr;
+  const TCBehaviorModeList& modes = resource->behaviorResources.modes;
+  for (int32_t i = modes.GetCount() - 1; i >= 0; --i) {
+    TEObject* item = modes.GetItem(i);
+    if (!item || !item->IsKindOf(TCBehaviorMode::kClassId)) continue;
+    auto* mode = static_cast<TCBehaviorMode*>(item);
+    if (std::strcmp(mode->name.CStr(), name) == 0) return mode;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The session timer as of the tick.
+
+float SessionTimerOfTick() {
+  TKZNetTickQueue* queue = GetNetworkControlThread().GetTickQueue();
+  return queue ? queue->GetTickSessionTimer() : 0.0f;
+}
+
+int32_t BannerIndexFromName(const char* name) {
+  if (!name || !*name) return 8;
+  for (int32_t i = 0; i < 7; ++i)
+    if (SameTextIgnoringCase(name, kBannerNames[i])) return i;
+  return 8;
+}
+
+int64_t PlunderShare(int32_t gold) { return gold > 0 ? gold / 10 : 0; }
+
+// ---------------------------------------------------------------------------
+// Record.
+
+TAvatarE::TAvatarE() : corruptionOverride(kNoOverride) {
+  look.Reset();
+  const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  playerColor = PackAvatarColor(white);
+}
+
+TAvatarE::~TAvatarE() {
+  corruptionMultimedia.ReleaseRef();
+  look.Reset();
+}
+
+void TAvatarE::CreateView(TERef& out) { out.Adopt(new TAvatarV); }
+
+void TAvatarE::SerializeFields(TEStorageStream* stream) {
+  TCharacterE::SerializeFields(stream);
+  stream->SerializeEnum(&armorSetIndex, 4, 500);
+  if (IsReadingStorage(stream) && armorSetIndex == 0) armorSetIndex = 1;
+}
+
+void TAvatarE::Notify(TENotifyMessage* message) {
+  TCharacterE::Notify(message);
+  if (!message || message->code != 0x7000d) return;
+  auto* sender = dynamic_cast<TKZEntity*>(message->sender);
+  if (!sender || !sender->IsCharacter()) return;
+  if (TGroupE* player = PlayerOf(this)) player->RememberAttacker(sender);
+}
+
+// ---------------------------------------------------------------------------
+// Update.
+
+void TAvatarE::Update(int64_t time, int64_t elapsed) {
+  TCharacterE::Update(time, elapsed);
+  if (respawnFadeTime > 0.0f) {
+    respawnFadeTime -= static_cast<float>(static_cast<double>(elapsed) * 0.000001);
+    if (respawnFadeTime <= 0.0f) {
+      respawnFadeTime = 0.0f;
+      struct {
+        float fade = 1.0f;
+        uint32_t colour = 0x00FFFFFFu;
+      } highlight;
+      SendImageCommand(kCommandRespawnHighlight, &highlight, static_cast<int32_t>(sizeof highlight));
+    }
+  }
+  UpdateInvulnerability(elapsed);
+  RefreshLook();
+}
+
+void TAvatarE::UpdateInvulnerability(int64_t elapsed) {
+  UpdateInvulnerabilityAt(elapsed, IsNetworkGame(), SessionTimerOfTick());
+}
+
+void TAvatarE::UpdateInvulnerabilityAt(int64_t elapsed, bool multiplayer, float sessionTimer) {
+  // One count is held while the session timer holds the avatar, and given
+  // back once it rises: never one more each update.
+  const bool held = multiplayer && sessionTimer < kSessionTimerHold;
+  if (held) {
+    if (!holdsSessionInvulnerability) {
+      holdsSessionInvulnerability = 1;
+      ++lifeTracker.protectionCount;
+    }
+    return;
+  }
+  if (holdsSessionInvulnerability) {
+    holdsSessionInvulnerability = 0;
+    if (lifeTracker.protectionCount > 0) --lifeTracker.protectionCount;
+  }
+  if (invulnerabilityTime <= 0) return;
+  invulnerabilityTime -= elapsed;
+  lifeTracker.invulnerable = invulnerabilityTime > 0 ? 1 : 0;
+}
+
+void TAvatarE::StartRespawnInvulnerability() {
+  const TAvatarR* resource = AvatarResourceOf(this);
+  const float seconds = resource ? resource->respawnInvulnerability : 0.0f;
+  invulnerabilityTime = static_cast<int64_t>(static_cast<double>(seconds) * 1000000.0);
+  lifeTracker.invulnerable = 1;
+}
+
+int32_t TAvatarE::ComputeLook(float corruption, uint32_t color) {
+  const float clamped = std::fmin(std::fmax(corruption, 0.0f), 1.0f);
+  float channels[4];
+  UnpackAvatarColor(color, channels);
+  lookValid = 0;
+  const int32_t result = ComputeAvatarLook(AvatarResourceOf(this), &look, clamped, GetArmorKind(), channels);
+  if (result >= 0) {
+    SetCorruptionMultimedia(look.levelMultimedia.Get());
+    lookValid = 1;
+  }
+  return result;
+}
+
+void TAvatarE::RefreshLook() {
+  int32_t result;
+  if (IsNetworkGame()) {
+    result = ComputeLook(0.0f, playerColor);
+  } else {
+    const TAvatarR* resource = AvatarResourceOf(this);
+    const int32_t index = GetBannerIndex();
+    uint32_t color = 0;
+    if (resource && index >= 0 && index < TAvatarBannerColorsResource::kColors)
+      color = resource->bannerColors.colors[index];
+    result = ComputeLook(GetCorruption(), color | 0xFF000000u);
+  }
+  if (result < 0) return;
+  if (auto* items = corruptionMultimedia.As<TMultimediaR>()) multimedia.StartItems(items, this, 0);
+}
+
+void TAvatarE::SetCorruptionMultimedia(TEObject* item) {
+  if (corruptionMultimedia.Get() == item) return;
+  if (auto* current = corruptionMultimedia.As<TMultimediaR>()) multimedia.StopItems(current, 0);
+  corruptionMultimedia = item;
+  if (auto* next = corruptionMultimedia.As<TMultimediaR>()) multimedia.StartItems(next, this, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Activation.
+
+void TAvatarE::Activate(TKZWorld* world) {
+  TCharacterE::Activate(world);
+  waterReflect = 1;
+  const TGameplayRS* gameplay = GameplayOf(this);
+  SetHealthTimer(gameplay ? gameplay->healthTimerTime : 0.0f);
+  stateFlags &= ~kStateHazardFlag;
+}
+
+void TAvatarE::Deactivate() {
+  SetCorruptionMultimedia(nullptr);
+  lookValid = 0;
+  look.Reset();
+  TCharacterE::Deactivate();
+}
+
+void TAvatarE::SetHealthTimer(float seconds) {
+  lifeTracker.SetRegenerationRate(seconds > 0.0f ? -100.0f / seconds : 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Player-driven values.
+
+void TAvatarE::SetArmorSetIndex(int32_t index) {
+  if (index == armorSetIndex) return;
+  armorSetIndex = index;
+  if (view) QueueViewUpdate(this);
+}
+
+float TAvatarE::GetCorruption() {
+  if (corruptionOverride != kNoOverride) return corruptionOverride;
+  TGroupE* player = PlayerOf(this);
+  return player ? player->GetCorruptionPercent() * 0.01f : 0.0f;
+}
+
+void TAvatarE::SetCorruptionOverride(float value) {
+  if (value == kNoOverride) {
+    corruptionOverride = kNoOverride;
+    return;
+  }
+  corruptionOverride = std::fmin(std::fmax(value, -1.0f), 1.0f);
+}
+
+int32_t TAvatarE::GetBannerIndex() {
+  TGroupE* player = PlayerOf(this);
+  if (!player) return 8;
+  const int32_t id = player->GetBannerId();
+  if (id <= 0) return 8;
+  const TGameplayRS* gameplay = GameplayOf(this);
+  const TESettings* buyable = gameplay ? gameplay->buyables.FindById(id) : nullptr;
+  return buyable ? BannerIndexFromName(buyable->GetName()) : 8;
+}
+
+float TAvatarE::GetAvatarMaxMana() {
+  TGroupE* player = PlayerOf(this);
+  return player ? player->GetPlayerMaxMana() + manaBonus : 0.0f;
+}
+
+bool TAvatarE::IsCastingSpell(int32_t spellId) {
+  TGroupE* player = PlayerOf(this);
+  return player && player->IsCastingSpell(spellId);
+}
+
+bool TAvatarE::IsSkillEnabled(const char* name, int32_t level) {
+  if (debugSkillUnlock) return true;
+  TGroupE* player = PlayerOf(this);
+  return player && player->IsAvatarSkillEnabled(name, level);
+}
+
+bool TAvatarE::IsVersusMatch() const {
+  if (!IsNetworkGame()) return false;
+  const int32_t type = CurrentMatchType();
+  return type == 0 || type == 2 || type == 3;
+}
+
+void TAvatarE::OnHelmetKindChanged(int32_t kind) {
+  if (TGroupE* player = PlayerOf(this)) player->StoreHelmetKind(kind);
+}
+
+// ---------------------------------------------------------------------------
+// Death and resurrection.
+
+void TAvatarE::DieFromDamage(TKZEntity* killer, const TCHitRecord* record, const TCHitRecord* extra) {
+  TCharacterE::DieFromDamage(killer, record, extra);
+  auto* source = dynamic_cast<TLocalEntity*>(killer);
+  auto* owner = source ? dynamic_cast<TGroupE*>(source->GetOwningPlayer()) : nullptr;
+  if (!owner || !owner->IsPlayerGroup()) return;
+  TCharacterE* other = owner->GetPlayerAvatar();
+  if (other && other != this && !other->IsDead()) owner->CountAvatarKill();
+}
+
+void TAvatarE::Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool extraFlag, const TCHitRecord* record) {
+  (void)extraFlag;
+  if ((flags & kEntityFlagScripted) || (stateFlags & kStateDead)) return;
+  TERef keep(this);
+  TCharacterE::Die(killer, deathKind, gibbed, IsVersusMatch(), record);
+
+  TGroupE* player = PlayerOf(this);
+  const bool multiplayer = IsNetworkGame();
+  if (player) {
+    for (int32_t i = 0; i < player->members.members.GetCount(); ++i) {
+      auto* member = dynamic_cast<TCharacterE*>(player->members.members.GetItem(i));
+      if (!member || member == this || (member->stateFlags & kStatePlayerControlled)) continue;
+      if (multiplayer && CurrentMatchType() == kGameModeDeathMatch && IsGuarding(member)) continue;
+      if (TCBehaviorMode* mode = FindModeByName(member, kDeadMode)) member->behaviorManager.mode = mode;
+    }
+  }
+
+  if (!multiplayer) {
+    // Outside matches the avatar's player is the world's one player.
+    if (player) player->SendImageCommand(kCommandAvatarDied, nullptr, 0);
+  } else {
+    DropPlunderGold();
+  }
+  PostDeathAmbientEffect(gibbed);
+
+  if (player) {
+    auto* by = dynamic_cast<TCharacterE*>(killer);
+    TGroupE* killerGroup = by ? by->GetGroup() : nullptr;
+    const bool byAnotherPlayer = killerGroup && killerGroup->IsPlayerGroup() && killerGroup != player;
+    player->OnAvatarKilled(byAnotherPlayer);
+  }
+}
+
+bool BuildDeathAmbientEffect(const char* basePath, bool gibbed, TAmbientEffectRequest* out) {
+  return TAmbientEffectRequest::EffectScript(basePath, "VorthaneDeath_", gibbed ? "Gibbed" : "Normal", ".xml", out);
+}
+
+bool TAvatarE::PostDeathAmbientEffect(bool gibbed) {
+  const TKZCore* core = GetCore();
+  TAmbientEffectRequest request;
+  // A path that does not fit is never cut (it would name another file).
+  if (!BuildDeathAmbientEffect(core ? core->GetBasePath().CStr() : "", gibbed, &request)) {
+    DebugWrite(2, "Avatar death effect not posted: the script path does not fit");
+    return false;
+  }
+  return SendAmbientEffect(this, request);
+}
+
+void TAvatarE::DropPlunderGold() {
+  if (CurrentMatchType() != kGameModePlunder) return;
+  TGroupE* player = PlayerOf(this);
+  if (!player) return;
+  const int32_t gold = player->GetGold();
+  if (gold <= 0) return;
+  const int32_t share = static_cast<int32_t>(PlunderShare(gold));
+  player->SetGold(gold - share);
+  DropPlunderItem(this, share);
+}
+
+int32_t TAvatarE::Resurrect(TKZEntity* source, const TKZNode& node, float fraction) {
+  (void)node;
+  (void)fraction;
+  if (IsNetworkGame() && SessionTimerOfTick() < kSessionTimerHold) return 0;
+  TGroupE* player = PlayerOf(this);
+  if (!player) return -1;
+  const int32_t prepared = player->PrepareRespawn(this);
+  if (prepared < 0) return prepared;
+  const int32_t result = TCharacterE::Resurrect(source, GetNode(), kResurrectFraction);
+  if (result < 0) return result;
+  posture = 0;
+  mixer.ResetTracks();
+  UpdatePose(true);
+  const float zeros[3] = {0.0f, 0.0f, 0.0f};
+  SendImageCommand(kCommandObserverAlpha, zeros, static_cast<int32_t>(sizeof zeros));
+  FadeImageOpacity(0.5f, 1.0f, -1.0f, -1.0f);
+  respawnFadeTime = 1.0f;
+  RefreshAvatarItems(this);
+  if (TAvatarData* data = player->GetAvatarData()) RestoreAvatar(data, this);
+  const float maxMana = GetAvatarMaxMana();
+  mana = maxMana > 0.0f ? maxMana : 0.0f;
+  lifeTracker.Heal(this, lifeTracker.maximumLife - lifeTracker.life);
+  player->OnAvatarRespawned();
+  QueueInterruptAction();
+  StartRespawnInvulnerability();
+  return 0;
+}

@@ -1,0 +1,105 @@
+#include "game/Characters/AvatarImage.h"
+
+#include "game/Characters/Character.h"
+#include "render/Models/REComposedModel.h"
+#include "render/Models/REModelResource.h"
+
+namespace {
+
+TREModelResource* ModelOf(const TERef& ref) {
+  TEObject* object = ref.Get();
+  return object && object->IsKindOf(TREModelResource::kClassId) ? static_cast<TREModelResource*>(object) : nullptr;
+}
+
+void EmptyCache(TAvatarI::BoneMapCache* cache) {
+  cache->model = nullptr;
+  cache->map.SetCount(0);
+}
+
+}  // namespace
+
+void TAvatarV::CreateImage(TERef& out) { out.Adopt(new TAvatarI); }
+
+void TAvatarV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
+  TCharacterV::CopyFromEntity(refresh, entity);
+  auto* avatar = entity && entity->IsKindOf(TAvatarE::kClassId) ? static_cast<TAvatarE*>(entity) : nullptr;
+  if (!avatar) return;
+  armorKind = avatar->GetArmorKind();
+  if (avatar->lookValid) {
+    CopyAvatarLook(&look, avatar->look);
+    lookValid = 1;
+  } else {
+    look.Reset();
+    lookValid = 0;
+  }
+}
+
+void TAvatarV::ApplyToImage(int32_t update, TKZImage* image) {
+  TCharacterV::ApplyToImage(update, image);
+  if (!image || !image->IsKindOf(TAvatarI::kClassId)) return;
+  auto* avatar = static_cast<TAvatarI*>(image);
+  if (lookValid) {
+    avatar->lookValid = 1;
+    CopyAvatarLook(&avatar->look, look);
+  } else {
+    avatar->lookValid = 0;
+    avatar->look.Reset();
+  }
+}
+
+void TAvatarI::LeaveScene() {
+  TCharacterI::LeaveScene();
+  lookValid = 0;
+  look.Reset();
+  EmptyCache(&skinCache);
+  EmptyCache(&armorCache);
+  EmptyCache(&bannerCache);
+  EmptyCache(&spikeCache);
+}
+
+void TAvatarI::Render(void* argument) {
+  (void)argument;
+  if (!(viewFlags & TCharacterV::kViewDrawn) || !lookValid) return;
+  FillDrawOptions(&drawOptions);
+  lastDrawAlpha = drawOptions.colour[3];
+  DrawAvatarLookModels(look, drawOptions);
+}
+
+void TAvatarI::DrawLookModel(TREModelResource* base, TREModelResource* model, BoneMapCache* cache,
+                             const TCharacterDrawOptions& options, const float* tint) {
+  if (cache->model != model) {
+    cache->map.SetCount(0);
+    if (EConstructModelFrameSetMapping(&cache->map, &base->frameSet, &model->frameSet) < 0) cache->map.SetCount(0);
+    cache->model = model;
+    ++boneMapBuilds;
+  }
+  TCharacterDrawOptions tinted = options;
+  if (tint)
+    for (int32_t i = 0; i < 4; ++i) tinted.colour[i] *= tint[i];
+  DrawModel(model, tinted, false);
+}
+
+int32_t TAvatarI::DrawAvatarLookModels(const AvatarLook& shown, const TCharacterDrawOptions& options) {
+  TREModelResource* base = ModelOf(shown.baseModel);
+  if (!base) return -1;
+  float tint[4];
+  if (TREModelResource* skin = ModelOf(shown.skinModel)) {
+    UnpackAvatarColor(shown.skinColor, tint);
+    DrawLookModel(base, skin, &skinCache, options, tint);
+  }
+  if (TREModelResource* armor = ModelOf(shown.armorModel)) {
+    UnpackAvatarColor(shown.armorColor, tint);
+    DrawLookModel(base, armor, &armorCache, options, tint);
+  }
+  if (TREModelResource* banner = ModelOf(shown.bannerModel)) {
+    UnpackAvatarColor(shown.bannerColor | 0xFF000000u, tint);
+    DrawLookModel(base, banner, &bannerCache, options, tint);
+  }
+  if (TREModelResource* spikes = ModelOf(shown.spikeModel)) DrawLookModel(base, spikes, &spikeCache, options, nullptr);
+  return 0;
+}
+
+void RegisterAvatarImageClasses() {
+  RegisterObjectClass<TAvatarV>();
+  RegisterObjectClass<TAvatarI>();
+}

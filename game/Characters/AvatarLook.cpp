@@ -1,0 +1,140 @@
+#include "game/Characters/AvatarLook.h"
+
+#include <algorithm>
+
+#include "game/Characters/AvatarResource.h"
+#include "render/Models/REModelResource.h"
+
+uint32_t PackAvatarColor(const float channels[4]) {
+  uint32_t packed = 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    // NaN and values outside [0, 1] are held to the range: the conversion
+    // must stay defined.
+    const float value = channels[i] >= 0.0f ? std::min(channels[i], 1.0f) : 0.0f;
+    packed |= static_cast<uint32_t>(value * 255.0f) << (8 * i);
+  }
+  return packed;
+}
+
+void UnpackAvatarColor(uint32_t color, float channels[4]) {
+  for (int32_t i = 0; i < 4; ++i) channels[i] = static_cast<float>((color >> (8 * i)) & 0xFFu) / 255.0f;
+}
+
+void AvatarLook::Reset() {
+  baseModel.ReleaseRef();
+  spikeModel.ReleaseRef();
+  skinModel.ReleaseRef();
+  armorModel.ReleaseRef();
+  bannerModel.ReleaseRef();
+  levelMultimedia.ReleaseRef();
+  skinColor = 0;
+  armorColor = 0;
+  bannerColor = 0;
+  itemColor = kResetItemColor;
+}
+
+void CopyAvatarLook(AvatarLook* to, const AvatarLook& from) {
+  if (to && to != &from) *to = from;
+}
+
+namespace {
+
+using ColorOf = TAvatarCorruptionColor TAvatarCorruptionLevelAttr::*;
+
+struct ColorKey {
+  float fraction;
+  float channels[4];
+};
+
+float LevelFraction(const TAvatarCorruptionLevelAttr* level) { return level->corruptionPercent * 0.01f; }
+
+// The first level from `from` stepping by `step` whose colour is valid; the
+// fallback fraction with white when none is.
+ColorKey FindKey(const TAvatarCorruptionLevelAttrList& levels, int32_t from, int32_t step, ColorOf color,
+                 float fallback) {
+  for (int32_t i = from; i >= 0 && i < levels.GetCount(); i += step) {
+    const TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
+    if (!level || !(level->*color).valid) continue;
+    ColorKey key{LevelFraction(level), {}};
+    UnpackAvatarColor((level->*color).color, key.channels);
+    return key;
+  }
+  return ColorKey{fallback, {1.0f, 1.0f, 1.0f, 1.0f}};
+}
+
+void Interpolate(const TAvatarCorruptionLevelAttrList& levels, int32_t lower, int32_t upper, float e, ColorOf color,
+                 float out[4]) {
+  const ColorKey low = FindKey(levels, lower, -1, color, 0.0f);
+  const ColorKey high = FindKey(levels, upper, 1, color, 1.0f);
+  const float t = low.fraction == high.fraction ? 1.0f : (e - low.fraction) / (high.fraction - low.fraction);
+  for (int32_t i = 0; i < 4; ++i) {
+    const float a = low.channels[i];
+    const float b = high.channels[i];
+    out[i] = std::clamp(a + t * (b - a), std::min(a, b), std::max(a, b));
+  }
+}
+
+uint32_t PackOpaque(float channels[4]) {
+  channels[3] = 1.0f;
+  return PackAvatarColor(channels);
+}
+
+}  // namespace
+
+int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption, int32_t armorIndex,
+                          const float bannerColor[4]) {
+  if (!look) return -1;
+  look->Reset();
+  if (!resource) return -1;
+  const TAvatarCorruptionLevelAttrList& levels = resource->corruption.levels;
+  const int32_t count = levels.GetCount();
+  if (count == 0) return -1;
+  const float e = std::clamp(corruption, 0.0f, 1.0f);
+
+  const bool hasArmor = armorIndex >= 1 && armorIndex <= TAvatarArmorSet::kLevels;
+  TAvatarArmorSetLevelAttr* armorLevel = hasArmor ? &resource->armor.levels[armorIndex - 1] : nullptr;
+
+  // The bracket: c the first level at or above E, n the one below (n = c on
+  // an exact match or at the first level); both the last when none reaches E.
+  int32_t upper = count - 1;
+  int32_t lower = count - 1;
+  for (int32_t i = 0; i < count; ++i) {
+    const TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
+    if (!level || LevelFraction(level) < e) continue;
+    upper = i;
+    lower = LevelFraction(level) == e || i == 0 ? i : i - 1;
+    break;
+  }
+  TAvatarCorruptionLevelAttr* lowerLevel = levels.GetLevel(lower);
+
+  // Spike and banner models; a spike index outside 0..5 (data read from
+  // packs is not clamped) gives neither.
+  if (armorLevel && lowerLevel && lowerLevel->spikeModelIndex >= 0 &&
+      lowerLevel->spikeModelIndex < TAvatarSpikeAttrs::kSpikeLevels) {
+    TAvatarSpikeModelAttrs& spikes =
+        resource->corruption.spikeDependencies.armorLevels[armorIndex - 1].levels[lowerLevel->spikeModelIndex];
+    look->spikeModel = ModelTarget(spikes.spikeModel);
+    look->bannerModel = ModelTarget(spikes.bannerModel);
+  }
+
+  TREModelResource* body = resource->GetBodyModel();
+  look->baseModel = body;
+  TREModelResource* skin = armorLevel ? ModelTarget(armorLevel->skinModel) : nullptr;
+  look->skinModel = skin ? skin : body;
+  if (armorLevel) look->armorModel = ModelTarget(armorLevel->armorModel);
+
+  float channels[4];
+  Interpolate(levels, lower, upper, e, &TAvatarCorruptionLevelAttr::skinColor, channels);
+  look->skinColor = PackOpaque(channels);
+  Interpolate(levels, lower, upper, e, &TAvatarCorruptionLevelAttr::armorColor, channels);
+  look->armorColor = PackOpaque(channels);
+  Interpolate(levels, lower, upper, e, &TAvatarCorruptionLevelAttr::itemColor, channels);
+  look->itemColor = PackOpaque(channels);
+  Interpolate(levels, lower, upper, e, &TAvatarCorruptionLevelAttr::bannerColor, channels);
+  for (int32_t i = 0; i < 3; ++i) channels[i] *= bannerColor[i];
+  channels[3] = bannerColor[3];
+  look->bannerColor = PackAvatarColor(channels);
+
+  if (lowerLevel) look->levelMultimedia = &lowerLevel->multimedia;
+  return 0;
+}

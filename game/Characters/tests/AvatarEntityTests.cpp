@@ -1,0 +1,252 @@
+// The avatar entity: its saved armour set, corruption and banner answers,
+// respawn invulnerability and the session-timer hold, the pillage drop, the
+// death's ambient file and the stored data it keeps between maps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "game/Characters/Avatar.h"
+#include "game/Characters/AvatarResource.h"
+#include "game/Characters/Character.h"
+#include "game/Characters/tests/ChunkFields.h"
+#include "game/Entity/AmbientEffectRequest.h"
+#include "game/Settings/Game.h"
+#include "game/Settings/MapList.h"
+#include "kz/Entity/KZEntity.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+
+using chunkfields::TopFields;
+using testsupport::ArchiveChunk;
+using testsupport::ReadArchive;
+using testsupport::WriteArchive;
+
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// A player as the avatar sees it.
+class TestPlayer : public TGroupE {
+ public:
+  bool IsPlayerGroup() const override { return true; }
+  float GetCorruptionPercent() override { return corruptionPercent; }
+  int32_t GetGold() override { return gold; }
+  void SetGold(int32_t value) override { gold = value; }
+  float GetPlayerMaxMana() override { return maxMana; }
+  TAvatarData* GetAvatarData() override { return &data; }
+
+  float corruptionPercent = 0.0f;
+  int32_t gold = 0;
+  float maxMana = 0.0f;
+  TAvatarData data;
+};
+
+struct ItemCalls {
+  std::vector<int32_t> spawned;
+  std::vector<std::vector<int32_t>> values;
+  std::vector<int32_t> drops;
+};
+ItemCalls* g_calls = nullptr;
+
+int32_t SpawnNothing(TEResourceManager*, int32_t id, TERef&) {
+  g_calls->spawned.push_back(id);
+  return -1;
+}
+void RecordDrop(TAvatarE*, int32_t value) { g_calls->drops.push_back(value); }
+
+class AvatarEntity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEntityClasses();
+    RegisterCharacterClasses();
+    resource.lifeValues.maximumLife = 40.0f;
+    ASSERT_EQ(avatar.BindResource(&resource), 0);
+    avatar.lifeTracker.Bind(&resource.lifeValues);
+    avatar.lifeTracker.maximumLife = 40.0f;
+    player.id = 77;
+    avatar.groupId = 77;
+    avatar.group = &player;
+    g_calls = &calls;
+    TAvatarItemServices services;
+    services.spawn = &SpawnNothing;
+    services.dropPlunder = &RecordDrop;
+    SetAvatarItemServices(services);
+  }
+  void TearDown() override {
+    SetAvatarItemServices(TAvatarItemServices{});
+    g_calls = nullptr;
+    GetMatchRecord().map = nullptr;
+    avatar.group.ReleaseRef();
+    avatar.UnbindResource();
+  }
+
+  ItemCalls calls;
+  TestPlayer player;
+  TAvatarR resource;
+  TAvatarE avatar;
+};
+
+}  // namespace
+
+TEST_F(AvatarEntity, ArmourSetIsSavedUnder500AndZeroReadsAsOne) {
+  const auto find500 = [](const std::vector<uint8_t>& form) {
+    for (const auto& field : TopFields(form))
+      if (field.first == 500) return field.second;
+    return std::vector<uint8_t>{};
+  };
+  TAvatarE fresh;
+  EXPECT_EQ(find500(WriteArchive(fresh)), (std::vector<uint8_t>{1, 0, 0, 0})) << "an enumeration is always written";
+  fresh.armorSetIndex = 3;
+  EXPECT_EQ(find500(WriteArchive(fresh)), (std::vector<uint8_t>{3, 0, 0, 0}));
+
+  for (int32_t stored : {0, 4}) {
+    TAvatarE read;
+    read.armorSetIndex = 2;
+    ASSERT_TRUE(ReadArchive(read, ArchiveChunk().Int(500, stored).Bytes()));
+    EXPECT_EQ(read.GetArmorKind(), stored == 0 ? 1 : stored);
+  }
+  EXPECT_EQ(fresh.GetPresenceFlags(), 35u);
+}
+
+TEST_F(AvatarEntity, CorruptionOverrideAndThePlayersPercentage) {
+  player.corruptionPercent = 40.0f;
+  EXPECT_FLOAT_EQ(avatar.GetCorruption(), 0.4f) << "the player's percentage as a fraction";
+  avatar.SetCorruptionOverride(2.0f);
+  EXPECT_EQ(avatar.GetCorruption(), 1.0f);
+  avatar.SetCorruptionOverride(-3.0f);
+  EXPECT_EQ(avatar.GetCorruption(), -1.0f);
+  avatar.SetCorruptionOverride(kInfinity);
+  EXPECT_FLOAT_EQ(avatar.GetCorruption(), 0.4f);
+
+  TAvatarE alone;
+  EXPECT_EQ(alone.GetCorruption(), 0.0f);
+  EXPECT_EQ(alone.GetBannerIndex(), 8);
+  EXPECT_EQ(alone.GetAvatarMaxMana(), 0.0f);
+}
+
+TEST_F(AvatarEntity, BannerNamesGiveTheirIndex) {
+  struct Case {
+    const char* name;
+    int32_t index;
+  };
+  for (const Case& c : {Case{"Banner 01 broken", 0}, Case{"banner 03 r 02", 2}, Case{"BANNER 07 V 03", 6},
+                        Case{"Banner 03 R02", 8}, Case{"Banner 03 R 02 ", 8}, Case{"", 8}, Case{nullptr, 8}})
+    EXPECT_EQ(BannerIndexFromName(c.name), c.index) << (c.name ? c.name : "(null)");
+}
+
+TEST_F(AvatarEntity, RespawnInvulnerabilityLastsItsSeconds) {
+  resource.respawnInvulnerability = 8.0f;
+  avatar.StartRespawnInvulnerability();
+  EXPECT_EQ(avatar.invulnerabilityTime, 8000000);
+  EXPECT_EQ(avatar.lifeTracker.invulnerable, 1);
+  avatar.UpdateInvulnerabilityAt(7999999, false, 0.0f);
+  EXPECT_EQ(avatar.lifeTracker.invulnerable, 1);
+  avatar.UpdateInvulnerabilityAt(1, false, 0.0f);
+  EXPECT_EQ(avatar.lifeTracker.invulnerable, 0) << "the update reaching 0 clears it";
+  avatar.lifeTracker.invulnerable = 1;
+  avatar.UpdateInvulnerabilityAt(1000, false, 0.0f);
+  EXPECT_EQ(avatar.lifeTracker.invulnerable, 1) << "nothing happens once the time is spent";
+}
+
+// While the match's timer is below -1.0 the avatar holds one protection
+// count, given back when the timer rises; a count per update would never be
+// taken back and leave it invulnerable all match.
+TEST_F(AvatarEntity, TheSessionTimerHoldsOneProtectionCount) {
+  for (int32_t i = 0; i < 5; ++i) avatar.UpdateInvulnerabilityAt(33333, true, -2.0f);
+  EXPECT_EQ(avatar.lifeTracker.protectionCount, 1);
+  avatar.UpdateInvulnerabilityAt(33333, true, 30.0f);
+  EXPECT_EQ(avatar.lifeTracker.protectionCount, 0);
+  avatar.UpdateInvulnerabilityAt(33333, true, -1.0f);
+  EXPECT_EQ(avatar.lifeTracker.protectionCount, 0) << "-1.0 itself does not hold";
+  avatar.UpdateInvulnerabilityAt(33333, false, -2.0f);
+  EXPECT_EQ(avatar.lifeTracker.protectionCount, 0) << "outside matches the timer means nothing";
+}
+
+TEST_F(AvatarEntity, APillageDeathDropsATenthOfTheGold) {
+  MapListEntry map;
+  map.gameMode = kGameModePlunder;
+  GetMatchRecord().map = &map;
+  struct Case {
+    int32_t gold;
+    int32_t left;
+    std::vector<int32_t> drops;
+  };
+  for (const Case& c : {Case{25, 23, {2}}, Case{5, 5, {0}}, Case{0, 0, {}}}) {
+    calls.drops.clear();
+    player.gold = c.gold;
+    avatar.DropPlunderGold();
+    EXPECT_EQ(player.gold, c.left) << c.gold;
+    EXPECT_EQ(calls.drops, c.drops) << c.gold;
+  }
+  map.gameMode = kGameModeDeathMatch;
+  player.gold = 25;
+  avatar.DropPlunderGold();
+  EXPECT_EQ(player.gold, 25) << "only the pillage match drops gold";
+}
+
+TEST_F(AvatarEntity, DeathAmbientFileNamesTheKindOfDeath) {
+  TAmbientEffectRequest request;
+  ASSERT_TRUE(BuildDeathAmbientEffect("C:\\Game\\", true, &request));
+  EXPECT_STREQ(request.scriptPath, "C:\\Game\\amBXData\\Effects\\VorthaneDeath_Gibbed.xml");
+  EXPECT_EQ(request.kind, TAmbientEffectRequest::kKindPlayScript);
+  EXPECT_EQ(request.first, kInfinity);
+  ASSERT_TRUE(BuildDeathAmbientEffect("", false, &request));
+  EXPECT_STREQ(request.scriptPath, "amBXData\\Effects\\VorthaneDeath_Normal.xml");
+
+  // A base path that leaves no room: nothing, never a cut name.
+  const std::string longBase(250, 'x');
+  EXPECT_FALSE(BuildDeathAmbientEffect(longBase.c_str(), false, &request));
+  EXPECT_EQ(request.scriptPath[0], '\0');
+}
+
+TEST_F(AvatarEntity, StoreAndRestoreHealthManaAndArmourSet) {
+  player.maxMana = 5.0f;
+  avatar.lifeTracker.life = 12.0f;
+  avatar.mana = 3.0f;
+  avatar.armorSetIndex = 2;
+  TAvatarData stored;
+  stored.shield = 9;
+  stored.items.Add(4);
+  StoreAvatar(&stored, &avatar);
+  EXPECT_EQ(stored.shield, -1) << "no shield worn";
+  EXPECT_EQ(stored.weapon, -1);
+  EXPECT_EQ(stored.items.GetCount(), 0);
+  EXPECT_EQ(stored.hitPoints, 12.0f);
+  EXPECT_EQ(stored.mana, 3.0f);
+  EXPECT_EQ(stored.armourSet, 2);
+
+  struct Case {
+    float health;
+    float mana;
+    float life;
+    float manaAfter;
+  };
+  // Reset (nothing stored): full; stored above the maxima: the maxima; a
+  // health of 0 or less restores both in full, whatever the mana.
+  for (const Case& c : {Case{-1.0f, -1.0f, 40.0f, 5.0f}, Case{50.0f, 10.0f, 40.0f, 5.0f},
+                        Case{30.0f, 2.0f, 30.0f, 2.0f}, Case{0.0f, 1.0f, 40.0f, 5.0f}}) {
+    TAvatarData data;
+    data.hitPoints = c.health;
+    data.mana = c.mana;
+    avatar.lifeTracker.life = 1.0f;
+    avatar.mana = 0.0f;
+    avatar.armorSetIndex = 3;
+    RestoreAvatar(&data, &avatar);
+    EXPECT_EQ(avatar.lifeTracker.life, c.life) << c.health;
+    EXPECT_EQ(avatar.mana, c.manaAfter) << c.health;
+    EXPECT_EQ(avatar.GetArmorKind(), 1) << "a reset record gives armour set 1";
+  }
+  EXPECT_TRUE(calls.spawned.empty()) << "a reset record re-creates no item";
+
+  // Stored ids are re-created from their resources, equipped ones first.
+  TAvatarData items;
+  items.weapon = 12;
+  items.helmet = 0;
+  items.items.Add(5);
+  items.items.Add(5);
+  RestoreAvatar(&items, &avatar);
+  EXPECT_EQ(calls.spawned, (std::vector<int32_t>{12, 0, 5, 5}));
+}

@@ -1,0 +1,112 @@
+// The avatar's view and image: the look carried from the entity, and the
+// look's models drawn in order, tinted, with bone maps built once per model.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/Characters/AvatarImage.h"
+#include "game/Characters/Character.h"
+#include "kz/Entity/KZEntity.h"
+#include "render/Models/REModelResource.h"
+
+namespace {
+
+struct Draw {
+  const TREModelResource* model;
+  float colour[4];
+};
+
+class RecordingAvatarI : public TAvatarI {
+ public:
+  void DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool) override {
+    Draw draw{model, {}};
+    for (int32_t i = 0; i < 4; ++i) draw.colour[i] = options.colour[i];
+    draws.push_back(draw);
+  }
+  std::vector<Draw> draws;
+};
+
+class AvatarImage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterEntityClasses();
+    RegisterCharacterClasses();
+  }
+  AvatarImage() {
+    for (TERef& model : models) model.Adopt(new TREModelResource);
+  }
+  TREModelResource* Model(int32_t i) { return static_cast<TREModelResource*>(models[i].Get()); }
+
+  TERef models[5];
+  RecordingAvatarI image;
+  TCharacterDrawOptions options;
+};
+
+}  // namespace
+
+TEST_F(AvatarImage, LookModelsDrawInOrderWithTheirTints) {
+  AvatarLook look;
+  look.skinModel = Model(1);
+  look.spikeModel = Model(4);
+  look.skinColor = 0xFF0000FFu;  // red, opaque
+  EXPECT_EQ(image.DrawAvatarLookModels(look, options), -1) << "no base model: nothing";
+  EXPECT_TRUE(image.draws.empty());
+
+  look.baseModel = Model(0);
+  options.colour[1] = 0.5f;
+  ASSERT_EQ(image.DrawAvatarLookModels(look, options), 0);
+  ASSERT_EQ(image.draws.size(), 2u);
+  EXPECT_EQ(image.draws[0].model, Model(1));
+  EXPECT_FLOAT_EQ(image.draws[0].colour[0], 1.0f);
+  EXPECT_FLOAT_EQ(image.draws[0].colour[1], 0.0f) << "the skin takes its colour";
+  EXPECT_EQ(image.draws[1].model, Model(4));
+  EXPECT_FLOAT_EQ(image.draws[1].colour[1], 0.5f) << "spikes keep the draw options";
+
+  // Skin, armour, banner, spikes; a banner's alpha 0 still draws opaque.
+  image.draws.clear();
+  look.armorModel = Model(2);
+  look.armorColor = 0xFFFFFFFFu;
+  look.bannerModel = Model(3);
+  look.bannerColor = 0x00FFFFFFu;
+  ASSERT_EQ(image.DrawAvatarLookModels(look, options), 0);
+  ASSERT_EQ(image.draws.size(), 4u);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(image.draws[i].model, Model(i + 1));
+  EXPECT_FLOAT_EQ(image.draws[2].colour[3], 1.0f);
+}
+
+TEST_F(AvatarImage, BoneMapsAreBuiltOncePerModel) {
+  AvatarLook look;
+  look.baseModel = Model(0);
+  look.skinModel = Model(1);
+  for (int32_t frame = 0; frame < 5; ++frame) image.DrawAvatarLookModels(look, options);
+  EXPECT_EQ(image.boneMapBuilds, 1);
+  look.skinModel = Model(2);
+  image.DrawAvatarLookModels(look, options);
+  EXPECT_EQ(image.boneMapBuilds, 2);
+  EXPECT_EQ(image.skinCache.model, Model(2));
+}
+
+TEST_F(AvatarImage, ViewCarriesTheLookAndTheFlagGatesTheDraw) {
+  TAvatarE avatar;
+  avatar.armorSetIndex = 3;
+  avatar.look.baseModel = Model(0);
+  avatar.look.skinModel = Model(1);
+  TAvatarV view;
+  view.CopyFromEntity(1, &avatar);
+  EXPECT_EQ(view.GetAppearanceVariant(), 3);
+  EXPECT_EQ(view.lookValid, 0) << "an entity without a computed look";
+  EXPECT_EQ(view.look.baseModel.Get(), nullptr);
+  avatar.lookValid = 1;
+  view.CopyFromEntity(1, &avatar);
+  EXPECT_EQ(view.lookValid, 1);
+  EXPECT_EQ(view.look.skinModel.Get(), Model(1));
+
+  image.lookValid = 1;
+  CopyAvatarLook(&image.look, view.look);
+  image.viewFlags = 0x40;
+  image.Render(nullptr);
+  EXPECT_TRUE(image.draws.empty()) << "view flag 0x80 clear: no look drawn";
+  image.viewFlags = 0xC0;
+  image.Render(nullptr);
+  EXPECT_EQ(image.draws.size(), 1u);
+}

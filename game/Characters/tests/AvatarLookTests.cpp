@@ -1,0 +1,214 @@
+// The avatar's look: the corruption bracket, colour interpolation between
+// valid keys, the models of the armour and spike levels, and the record's
+// reset and copy.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Resource/EResourceManager.h"
+#include "game/Characters/AvatarLook.h"
+#include "game/Characters/AvatarResource.h"
+#include "game/Characters/Character.h"
+#include "kz/Entity/KZEntity.h"
+#include "render/Models/REModelResource.h"
+
+namespace {
+
+constexpr float kWhiteBanner[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+// A resource whose links reach registered models: "BODY", "SKIN<n>",
+// "ARMOR<n>" for armour level n, "SPIKE<a><s>" and "BANNER<a><s>" for armour
+// level a and spike level s.
+class AvatarLookTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterEntityClasses();
+    RegisterCharacterClasses();
+  }
+
+  TEResource* Model(const std::string& name) {
+    TERef model;
+    model.Adopt(new TREModelResource);
+    const std::string full = "[SYSTEM]" + name;
+    EXPECT_EQ(manager.RegisterResource(static_cast<TEResource*>(model.Get()), full.c_str(), nextId++), S_OK);
+    models.push_back(model);
+    return static_cast<TEResource*>(model.Get());
+  }
+
+  void LinkAll() {
+    body = Model("BODY");
+    resource.body.SetTargetByName("[SYSTEM]BODY");
+    resource.body.Attach(&resource, &manager, nullptr);
+    for (int32_t a = 1; a <= 4; ++a) {
+      if (a != 3) {  // level 3 has no skin of its own
+        Model("SKIN" + std::to_string(a));
+        resource.armor.levels[a - 1].skinModel.SetTargetByName(("[SYSTEM]SKIN" + std::to_string(a)).c_str());
+      }
+      Model("ARMOR" + std::to_string(a));
+      resource.armor.levels[a - 1].armorModel.SetTargetByName(("[SYSTEM]ARMOR" + std::to_string(a)).c_str());
+      for (int32_t s = 0; s < 6; ++s) {
+        const std::string suffix = std::to_string(a) + std::to_string(s);
+        Model("SPIKE" + suffix);
+        Model("BANNER" + suffix);
+        auto& attrs = resource.corruption.spikeDependencies.armorLevels[a - 1].levels[s];
+        attrs.spikeModel.SetTargetByName(("[SYSTEM]SPIKE" + suffix).c_str());
+        attrs.bannerModel.SetTargetByName(("[SYSTEM]BANNER" + suffix).c_str());
+      }
+    }
+    resource.armor.AttachLinks(&resource, &manager, nullptr);
+    resource.corruption.spikeDependencies.ResolveLinks(&resource, &manager, nullptr);
+  }
+
+  void TearDown() override {
+    resource.armor.DetachLinks();
+    resource.corruption.spikeDependencies.ReleaseLinks();
+    resource.body.Detach();
+  }
+
+  TAvatarCorruptionLevelAttr* AddLevel(float percent, int32_t spike = 0) {
+    auto* level = new TAvatarCorruptionLevelAttr;
+    level->corruptionPercent = percent;
+    level->spikeModelIndex = spike;
+    resource.corruption.levels.Add(level);
+    level->Release();
+    return level;
+  }
+
+  TEResource* Named(const std::string& name) { return manager.FindResource(("[SYSTEM]" + name).c_str()); }
+
+  TEResourceManager manager;
+  std::vector<TERef> models;
+  int32_t nextId = 1;
+  TEResource* body = nullptr;
+  TAvatarR resource;
+};
+
+void Valid(TAvatarCorruptionColor& color, uint32_t value) {
+  color.valid = 1;
+  color.color = value;
+}
+
+uint8_t Channel(uint32_t color, int32_t i) { return static_cast<uint8_t>(color >> (8 * i)); }
+
+}  // namespace
+
+TEST_F(AvatarLookTest, ColoursInterpolateInsideTheBracket) {
+  // Red channels 0, 100, 200 at 0 %, 50 %, 100 %; every colour valid.
+  for (float percent : {0.0f, 50.0f, 100.0f}) {
+    TAvatarCorruptionLevelAttr* level = AddLevel(percent);
+    const uint32_t red = static_cast<uint32_t>(percent * 2.0f);
+    Valid(level->skinColor, 0x00000000u | red);
+    Valid(level->armorColor, 0x10000000u | (red << 8));
+    Valid(level->itemColor, red << 16);
+    Valid(level->bannerColor, 0xFF000000u | red);
+  }
+  struct Case {
+    float e;
+    uint8_t red;
+  };
+  for (const Case& c : {Case{0.0f, 0}, Case{0.25f, 50}, Case{0.5f, 100}, Case{0.75f, 150}, Case{1.0f, 200},
+                        Case{-3.0f, 0}, Case{7.0f, 200}}) {
+    AvatarLook look;
+    ASSERT_EQ(ComputeAvatarLook(&resource, &look, c.e, 1, kWhiteBanner), 0);
+    // Truncation of float arithmetic may lose one step.
+    EXPECT_NEAR(Channel(look.skinColor, 0), c.red, 1) << c.e;
+    EXPECT_EQ(Channel(look.skinColor, 3), 0xFF) << "skin alpha is forced opaque";
+    EXPECT_NEAR(Channel(look.armorColor, 1), c.red, 1) << c.e;
+    EXPECT_EQ(Channel(look.armorColor, 3), 0xFF);
+    EXPECT_NEAR(Channel(look.itemColor, 2), c.red, 1) << c.e;
+  }
+  // The banner takes the argument: red, green, blue multiplied, alpha its own.
+  AvatarLook look;
+  const float banner[4] = {0.5f, 1.0f, 1.0f, 0.0f};
+  ASSERT_EQ(ComputeAvatarLook(&resource, &look, 0.5f, 1, banner), 0);
+  EXPECT_NEAR(Channel(look.bannerColor, 0), 50, 1);
+  EXPECT_EQ(Channel(look.bannerColor, 3), 0);
+}
+
+TEST_F(AvatarLookTest, KeysFallBackToWhiteAtTheEnds) {
+  // A single level: its colour for every corruption.
+  TAvatarCorruptionLevelAttr* only = AddLevel(50.0f);
+  Valid(only->skinColor, 0xFF336699u);
+  for (float e : {0.0f, 0.3f, 0.5f, 0.9f, 1.0f}) {
+    AvatarLook look;
+    ASSERT_EQ(ComputeAvatarLook(&resource, &look, e, 0, kWhiteBanner), 0);
+    EXPECT_EQ(look.skinColor, 0xFF336699u) << e;
+    EXPECT_EQ(look.armorColor, 0xFFFFFFFFu) << "no valid armour colour anywhere: opaque white";
+  }
+
+  // 20 % and 80 %, only the 80 % colour valid: at 0.5 the lower key is
+  // (0.0, white), the upper (0.8, colour), so t = 0.625.
+  resource.corruption.levels.SetCount(0);
+  AddLevel(20.0f);
+  Valid(AddLevel(80.0f)->skinColor, 0xFF000000u);
+  AvatarLook look;
+  ASSERT_EQ(ComputeAvatarLook(&resource, &look, 0.5f, 0, kWhiteBanner), 0);
+  const uint8_t expected = static_cast<uint8_t>((1.0f - 0.625f) * 255.0f);
+  EXPECT_NEAR(Channel(look.skinColor, 0), expected, 1);
+  EXPECT_NEAR(Channel(look.skinColor, 1), expected, 1);
+}
+
+TEST_F(AvatarLookTest, ModelsFollowTheArmourAndSpikeLevels) {
+  LinkAll();
+  AddLevel(0.0f, 1);
+  AddLevel(40.0f, 3);
+  AddLevel(100.0f, 5);
+
+  AvatarLook look;
+  ASSERT_EQ(ComputeAvatarLook(&resource, &look, 0.5f, 2, kWhiteBanner), 0);
+  EXPECT_EQ(look.baseModel.Get(), body);
+  EXPECT_EQ(look.skinModel.Get(), Named("SKIN2"));
+  EXPECT_EQ(look.armorModel.Get(), Named("ARMOR2"));
+  EXPECT_EQ(look.spikeModel.Get(), Named("SPIKE23")) << "the lower level's spike index under armour level 2";
+  EXPECT_EQ(look.bannerModel.Get(), Named("BANNER23"));
+  EXPECT_EQ(look.levelMultimedia.Get(), &resource.corruption.levels.GetLevel(1)->multimedia);
+
+  ASSERT_EQ(ComputeAvatarLook(&resource, &look, 0.5f, 3, kWhiteBanner), 0);
+  EXPECT_EQ(look.skinModel.Get(), body) << "an armour level without a skin takes the body";
+
+  // Armour index 0 (and any outside 1-4): the body as skin and nothing else.
+  for (int32_t armor : {0, 5, -1}) {
+    ASSERT_EQ(ComputeAvatarLook(&resource, &look, 1.0f, armor, kWhiteBanner), 0);
+    EXPECT_EQ(look.skinModel.Get(), body);
+    EXPECT_EQ(look.armorModel.Get(), nullptr);
+    EXPECT_EQ(look.spikeModel.Get(), nullptr);
+    EXPECT_EQ(look.bannerModel.Get(), nullptr);
+  }
+
+  // Spike indices read from packs are not clamped: above 5 and below 0 give
+  // neither spike nor banner.
+  for (int32_t spike : {6, -1, -100}) {
+    resource.corruption.levels.GetLevel(1)->spikeModelIndex = spike;
+    ASSERT_EQ(ComputeAvatarLook(&resource, &look, 0.5f, 2, kWhiteBanner), 0);
+    EXPECT_EQ(look.spikeModel.Get(), nullptr) << spike;
+    EXPECT_EQ(look.bannerModel.Get(), nullptr) << spike;
+    EXPECT_EQ(look.armorModel.Get(), Named("ARMOR2"));
+  }
+}
+
+TEST_F(AvatarLookTest, WithoutLevelsTheLookIsResetAndCopiesCount) {
+  LinkAll();
+  AvatarLook look;
+  EXPECT_EQ(ComputeAvatarLook(&resource, nullptr, 0.5f, 1, kWhiteBanner), -1);
+  look.skinColor = 7;
+  look.baseModel = body;
+  EXPECT_EQ(ComputeAvatarLook(&resource, &look, 0.5f, 1, kWhiteBanner), -1);
+  EXPECT_EQ(look.baseModel.Get(), nullptr);
+  EXPECT_EQ(look.skinColor, 0u);
+  EXPECT_EQ(look.itemColor, 0x00FFFFFFu);
+
+  AddLevel(0.0f, 2);
+  ASSERT_EQ(ComputeAvatarLook(&resource, &look, 0.0f, 1, kWhiteBanner), 0);
+  const int32_t before = body->GetRefCount();
+  {
+    AvatarLook copy;
+    CopyAvatarLook(&copy, look);
+    EXPECT_EQ(copy.spikeModel.Get(), look.spikeModel.Get());
+    EXPECT_EQ(body->GetRefCount(), before + 1) << "the copy holds its own reference";
+  }
+  EXPECT_EQ(body->GetRefCount(), before);
+  look.Reset();
+  EXPECT_EQ(body->GetRefCount(), before - 1);
+}
