@@ -81,4 +81,5 @@ const TItemClassRow* GetItemClassRows(int32_t* count) {
 void RegisterItemClassTable() {
   for (const TItemClassRow& row : kItemClassRows) RegisterObjectClass(row.classId, row.baseClassId, row.creator);
   RegisterWeaponServices();
+  RegisterCarriedItemServices();
 }
