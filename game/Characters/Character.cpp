@@ -364,6 +364,7 @@ TCharacterE::TCharacterE() {
   behaviorManager.character = this;
   footprint.owner = this;
   effects.owner = this;
+  items.owner = this;
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
 }

@@ -125,7 +125,9 @@ int32_t TCItems::EquipItemInSlot(int32_t index, int32_t slot) {
   TKZEntity* item = GetEntity(index);
   if (index < 0 || index >= GetEntityCount()) return -1;
   if (GetEquipped(slot) == item && item) return 0;
-  if (SetEquipSlot(slot, index, false) < 0) return 0;
+  // A refusal is answered 0 too, and the exclusions run all the same: a
+  // shield asked for over a two-handed weapon takes the weapon off.
+  SetEquipSlot(slot, index, false);
   if (slot == kSlotShield && WeaponIsTwoHanded()) SetEquipSlot(kSlotWeapon, -1, false);
   if (slot == kSlotWeapon && WeaponIsTwoHanded()) SetEquipSlot(kSlotShield, -1, false);
   return 0;

@@ -73,7 +73,8 @@ class TCItems : public TKZEntityContainer {
   // an index outside the list: -1.
   int32_t EquipItem(int32_t index);
   // -1 for an index outside the list; 0 otherwise, also when the slot
-  // refuses the item. A shield and a two-handed weapon exclude each other.
+  // refuses the item. Asking for slot 0 over a two-handed weapon empties the
+  // weapon slot; a two-handed weapon in slot 1 empties the shield slot.
   int32_t EquipItemInSlot(int32_t index, int32_t slot);
   // A negative index empties the slot. Unforced, the item's type must equal
   // the slot (-1 otherwise, nothing changed).
