@@ -158,6 +158,10 @@ int32_t TCharacterE::MountTarget(TEObject* context, uint8_t* flag) {
   if (flag) *flag = 0;
   TCharacterE* mount = mountTarget.As<TCharacterE>();
   if (!mount) return -1;
+  // A mount that carries a rider refuses a second one; asked first, so that
+  // the refused rider neither moves nor takes the mount from its rider's
+  // members.
+  if (mount->IsMounted() == 2) return -1;
   CompleteNodeMove();
   CopyPlacementFrom(mount);
   AddEntityMember(&members, mount);
