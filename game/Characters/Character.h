@@ -1291,7 +1291,12 @@ class TCharacterE : public TPriorityCharacterE {
   // Death drops, pick-ups and hooks.
   static constexpr int32_t kCoreMessageDeathDrops = 27;
   static constexpr uint32_t kStateFormationEngaged = 0x40000000;
+  // The appearance's death drops as message 27 to the core's view ring,
+  // then the appearance named for death.
   void DropOnDeath();
+  // The message's block for the current appearance's drops (empty without
+  // any): the header, one entry per drop, 32 bytes left zero.
+  void BuildDeathDropBlock(std::vector<uint8_t>* out);
   void SetPendingMountStart(TKZEntity* entity);
   // Alive and no mount target.
   bool CanStartMount();

@@ -35,52 +35,59 @@ void RegisterCharacterHookClasses() {
   RegisterObjectClass<TMinionSpell>();
 }
 
+void TCharacterE::BuildDeathDropBlock(std::vector<uint8_t>* out) {
+  out->clear();
+  auto* look = appearance.As<TCAppearance>();
+  const int32_t count = look ? look->onDeathDrops.GetCount() : 0;
+  if (count <= 0) return;
+  out->assign(static_cast<size_t>(DeathDropBlockSize(count)), 0);
+  TDeathDropHeader header{};
+  header.minSpeed = look->onDeathDropMinSpeed;
+  header.maxSpeed = look->onDeathDropMaxSpeed;
+  StoreTransform(worldTransform, header.position, header.rotation);
+  header.duration = static_cast<int64_t>(static_cast<double>(look->onDeathDropDuration) * 1000000.0);
+  header.fadeTime = kDeathDropFadeTime;
+  header.one = 1.0f;
+  header.scale = GetScale();
+  header.count = count;
+  std::memcpy(out->data(), &header, sizeof header);
+  TEMatrix4x4 world;
+  GetWorldMatrix(&world);
+  for (int32_t i = 0; i < count; ++i) {
+    TDeathDropEntry entry{};
+    TEObject* item = look->onDeathDrops.GetItem(i);
+    auto* drop = item && item->IsKindOf(TCParticleDropSettings::kClassId) ? static_cast<TCParticleDropSettings*>(item)
+                                                                           : nullptr;
+    entry.model = drop ? drop->model.GetResource() : nullptr;
+    TKZTransform placed = worldTransform;
+    const int32_t matrixIndex = drop ? mixer.FindBoneMatrixIndex(drop->bone.GetBoneName().CStr()) : -1;
+    TEMatrix4x4 bone;
+    if (matrixIndex >= 0 && mixer.CopyPoseMatrixScaled(matrixIndex, &bone, 1.0f) >= 0) {
+      // The bone's translation scaled like the character, then the bone into
+      // the world.
+      const float scale = GetScale();
+      bone.m[3][0] *= scale;
+      bone.m[3][1] *= scale;
+      bone.m[3][2] *= scale;
+      TEMatrix4x4 placedMatrix;
+      MatrixMultiply(bone, world, &placedMatrix);
+      placed.position = {placedMatrix.m[3][0], placedMatrix.m[3][1], placedMatrix.m[3][2]};
+      QuaternionFromMatrix(&placed.rotation, placedMatrix);
+    }
+    StoreTransform(placed, entry.position, entry.rotation);
+    std::memcpy(out->data() + sizeof header + static_cast<size_t>(i) * sizeof entry, &entry, sizeof entry);
+  }
+}
+
 void TCharacterE::DropOnDeath() {
   auto* look = appearance.As<TCAppearance>();
   if (!look) return;
   TERef keepLook(look);
-  const int32_t count = look->onDeathDrops.GetCount();
-  if (count > 0) {
-    const int32_t size = DeathDropBlockSize(count);
-    std::vector<uint8_t> block(static_cast<size_t>(size), 0);
-    TDeathDropHeader header{};
-    header.minSpeed = look->onDeathDropMinSpeed;
-    header.maxSpeed = look->onDeathDropMaxSpeed;
-    StoreTransform(worldTransform, header.position, header.rotation);
-    header.duration = static_cast<int64_t>(static_cast<double>(look->onDeathDropDuration) * 1000000.0);
-    header.fadeTime = kDeathDropFadeTime;
-    header.one = 1.0f;
-    header.scale = GetScale();
-    header.count = count;
-    std::memcpy(block.data(), &header, sizeof header);
-    TEMatrix4x4 world;
-    GetWorldMatrix(&world);
-    for (int32_t i = 0; i < count; ++i) {
-      TDeathDropEntry entry{};
-      auto* drop = static_cast<TCParticleDropSettings*>(look->onDeathDrops.GetItem(i));
-      entry.model = drop ? drop->model.GetResource() : nullptr;
-      TKZTransform placed = worldTransform;
-      const int32_t matrixIndex = drop ? mixer.FindBoneMatrixIndex(drop->bone.GetBoneName().CStr()) : -1;
-      TEMatrix4x4 bone;
-      if (matrixIndex >= 0 && mixer.CopyPoseMatrixScaled(matrixIndex, &bone, 1.0f) >= 0) {
-        // The bone's translation scaled like the character, then the bone
-        // into the world.
-        const float scale = GetScale();
-        bone.m[3][0] *= scale;
-        bone.m[3][1] *= scale;
-        bone.m[3][2] *= scale;
-        TEMatrix4x4 placedMatrix;
-        MatrixMultiply(bone, world, &placedMatrix);
-        placed.position = {placedMatrix.m[3][0], placedMatrix.m[3][1], placedMatrix.m[3][2]};
-        QuaternionFromMatrix(&placed.rotation, placedMatrix);
-      }
-      StoreTransform(placed, entry.position, entry.rotation);
-      std::memcpy(block.data() + sizeof header + static_cast<size_t>(i) * sizeof entry, &entry, sizeof entry);
-    }
-    TKZWorld* scene = GetEntityWorld();
-    if (TKZCore* core = scene ? scene->GetCore() : nullptr)
-      core->GetRings().PostViewMessage(kCoreMessageDeathDrops, block.data(), size);
-  }
+  std::vector<uint8_t> block;
+  BuildDeathDropBlock(&block);
+  TKZWorld* scene = GetEntityWorld();
+  if (TKZCore* core = !block.empty() && scene ? scene->GetCore() : nullptr)
+    core->GetRings().PostViewMessage(kCoreMessageDeathDrops, block.data(), static_cast<int32_t>(block.size()));
   // The death appearance.
   TCharacterR* own = GetCharacterResource();
   if (!own || look->onDeathAppearance.IsEmpty()) return;
@@ -172,6 +179,8 @@ void TCharacterE::MoveToGroup(TGroupE* target) {
   TERef keep(this);
   if (current) current->RemoveMember(this);
   if (target) target->AddMember(this);
+  group = target;
+  groupId = target ? target->id : -1;
 }
 
 void TCharacterE::JoinFormationEngagement() {
