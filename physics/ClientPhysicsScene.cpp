@@ -1,5 +1,6 @@
 #include "physics/ClientPhysicsScene.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -18,6 +19,13 @@ TPhysicsActorBuffer* NewPhysicsActorBuffer(int32_t count, int32_t group) {
 void FreePhysicsActorBuffer(TPhysicsActorBuffer* buffer) { ThreadHeapFree(buffer); }
 
 // ---------------------------------------------------------------------------
+
+int32_t DeathDropBlockSize(int32_t count) {
+  constexpr int32_t kEntry = static_cast<int32_t>(sizeof(TDeathDropEntry));
+  constexpr int32_t kFixed = static_cast<int32_t>(sizeof(TDeathDropHeader)) + kDeathDropTailBytes;
+  if (count < 0 || count > (INT32_MAX - kFixed) / kEntry) return -1;
+  return kFixed + count * kEntry;
+}
 
 bool TDebrisPool::Allocate(TXWorld* world) {
   if (records_) return false;
@@ -114,10 +122,17 @@ bool TClientPhysicsScene::HandleMessage(int32_t number, const void* payload, int
       FreePhysicsActorBuffer(buffer);
       return true;
     }
-    case 21:
-    case 27: {
+    case 21: {
       TDebrisSpawn spawn;
-      if (ReadPayload(payload, length, &spawn)) pool_.Spawn(spawn, number == 21 ? 1 : 2);
+      if (ReadPayload(payload, length, &spawn)) pool_.Spawn(spawn, 1);
+      return true;
+    }
+    case 27: {
+      TDeathDropHeader header;
+      if (!payload || length < static_cast<int32_t>(sizeof header)) return true;
+      std::memcpy(&header, payload, sizeof header);
+      if (DeathDropBlockSize(header.count) != length) return true;
+      pool_.Spawn(TDebrisSpawn{header.count, 0, header.duration}, 2);
       return true;
     }
     case 22:

@@ -11,7 +11,9 @@
 //   24  int32 collision group: one new actor joins the actor table
 //   25  int32 actor-table index: that actor leaves the table and the world
 //   26  32-byte TPhysicsActorUpdate records (count = length / 32)
-//   27  a TDebrisSpawn: debris of the second kind
+//   27  a dying character's dropped parts: a TDeathDropHeader, `count`
+//       TDeathDropEntry records and 32 bytes left unwritten; debris of the
+//       second kind, one per entry, living the header's duration
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -35,6 +37,36 @@ struct TDebrisSpawn {
   int32_t group;
   int64_t lifetime;  // microseconds
 };
+
+// Message 27. Offsets: 0 and 4 the speeds, 8 two zeros, 16 the position and
+// 28 the rotation of the character, 48 the duration, 56 500000, 64 a 16-bit
+// zero, 68 1.0, 72 the scale, 76 the entry count.
+struct TDeathDropHeader {
+  float minSpeed;
+  float maxSpeed;
+  float zero[2];
+  float position[3];
+  float rotation[4];
+  uint32_t unused44;
+  int64_t duration;  // microseconds
+  int64_t fadeTime;  // microseconds
+  int16_t zero64;
+  int16_t unused66;
+  float one;
+  float scale;
+  int32_t count;
+};
+static_assert(sizeof(TDeathDropHeader) == 80, "the death-drop header is 80 bytes");
+// One dropped part: where it starts and its model (the pointer stays in the
+// process: 40 bytes on a 64-bit build).
+struct TDeathDropEntry {
+  float position[3];
+  float rotation[4];
+  const void* model;
+};
+constexpr int32_t kDeathDropTailBytes = 32;
+// The block's size for n entries; -1 for a negative or too large n.
+int32_t DeathDropBlockSize(int32_t count);
 
 struct TPhysicsActorUpdate {
   int32_t tableIndex;

@@ -15,6 +15,8 @@
 #include "game/Characters/CharacterDeformation.h"
 #include "game/Characters/CharacterReactions.h"
 #include "game/Characters/LocomotionMotion.h"
+#include "game/Characters/Mounting.h"
+#include "game/Characters/CharacterHooks.h"
 #include "game/Entity/EntityFilter.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/Sides.h"
@@ -116,19 +118,6 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
     UpdateLifeAndDefenses();
   }
   if (!request->keepMana) mana = GetMaxMana();
-  return 0;
-}
-
-int32_t TCharacterE::PerformDismount(TKZWorld* world) {
-  auto* context = dismountContext.As<TCDismountContext>();
-  if (!context) return -1;
-  TKZResourceChangeRequest request;
-  request.name = "Dismounting";
-  request.keepLife = request.takeResists = request.keepMana = 1;
-  const int32_t result = ChangeResource(&request, world, context->resource.As<TKZEntityResource>());
-  if (result < 0) return result;
-  dismountContext.ReleaseRef();
-  riddenCharacter.ReleaseRef();
   return 0;
 }
 
@@ -345,6 +334,11 @@ void RegisterCharacterClasses() {
   RegisterAvatarImageClasses();
   RegisterObjectClass<TCharacterR>();
   RegisterObjectClass<TCDismountContext>();
+  RegisterObjectClass<TCItems>();
+  RegisterObjectClass<TCItemSlots>();
+  RegisterMountingClasses();
+  RegisterCharacterHookClasses();
+  InstallCharacterItemLookup();
   RegisterObjectClass<TCharacterE>();
   RegisterCharacterComponentClasses();
 }
@@ -375,6 +369,7 @@ TCharacterE::TCharacterE() {
   behaviorManager.character = this;
   footprint.owner = this;
   effects.owner = this;
+  items.owner = this;
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
 }
@@ -659,6 +654,9 @@ void TCharacterE::Deactivate() {
   suctionSource.ReleaseRef();
   behaviorManager.queue.clear();
   effects.RemoveAll();
+  ClearMountState();
+  pendingMountStart.ReleaseRef();
+  FreeScriptedMove();
   // The mixer lets go of tracks, deformations (which hold the character)
   // and its pose source; the owner sets itself again before the next pose.
   mixer.Reset();

@@ -31,6 +31,7 @@
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZStatistics.h"
+#include "game/Characters/CharacterItems.h"
 
 struct TKZPickProbe;
 struct TCDirectionMoveDescription;
@@ -59,6 +60,10 @@ struct TCSuctionMotion;
 class TKZAnimationLink;
 struct TKZResourceChangeRequest;
 class TCharacterE;
+class TDismountBehaviorContext;
+class TKZAnnouncementE;
+class TREModelResource;
+
 class TSideE;
 class TAvatarData;
 struct TMovementController;
@@ -93,6 +98,12 @@ class TGroupE : public TKZEntity {
   virtual void OnFormationChargeHit(TCharacterE* victim, TCharacterE* attacker) {
     (void)victim;
     (void)attacker;
+  }
+  // The group's formation counts one more engaged member; false (nothing
+  // counted) for a group without a formation.
+  virtual bool CountFormationEngagement(TCharacterE* member) {
+    (void)member;
+    return false;
   }
 
   // ---- What the avatar asks of its player (the player answers; a plain
@@ -173,6 +184,35 @@ struct TObserverAlphaRecord {
   float friendly = 0.0f;
   float neutral = 0.0f;
   float hostile = 0.0f;
+};
+
+// A move that a level script asks of a character; the scripted-movement
+// behaviour reads it.
+struct TCScriptedMoveRequest {
+  TERef target;  // TKZEntity
+  int32_t movementKind = 2;
+  float firstParameter = 2.0f;
+  int64_t secondParameter = 500000;
+  int32_t thirdParameter = 5;
+  uint8_t flags[3] = {0, 0, 0};
+  int32_t fourthParameter = 0;
+};
+
+// Image command 8222: an item's picture thrown from the character's hand.
+struct TCThrowMotionRecord {
+  int64_t startTime = 0;
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  TEQuaternion rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  float scale = 1.0f;
+  float weight = 1.0f;
+  float words[5] = {4.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  float speedFactor = 1.0f;
+  float directionX = 0.0f;
+  float directionZ = 0.0f;
+  int32_t mode = 2;
+  float description[2] = {0.0f, 0.0f};  // the item resource's motion description
+  int64_t duration = 0;                 // microseconds
+  float last = 1.0f;
 };
 
 // The combo state that a character's consecutive strikes share: each strike
@@ -505,9 +545,10 @@ class TCharacterE : public TPriorityCharacterE {
   HRESULT ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,
                          TKZEntityResource* newResource) override;
 
-  // Back to the resource kept in the dismount context, with a "Dismounting"
-  // request that sets all three options; -1 without a dismount context.
-  // The context and the ridden mount are released afterwards.
+  // The dismounting routine (Mounting.cpp): back to the resource kept in
+  // mountContext with a "Dismounting" request that sets all three options,
+  // the mount released and the follow-up behaviour started; -1 (nothing
+  // changed) without mountContext.
   int32_t PerformDismount(TKZWorld* world);
 
   TCharacterR* GetCharacterResource() const;
@@ -655,9 +696,9 @@ class TCharacterE : public TPriorityCharacterE {
   static void MakeEnchantedBehavior(TERef& slot);
   // An attach point of kind 5 holds an attached child.
   bool HasGraspAttachment();
-  // The item in the carried-object slot, and the timed alert flag; none
-  // until the items and the hostility queries answer them.
-  virtual TKZEntity* GetCarriedItem() { return nullptr; }
+  // The item in the carried-object slot, and the timed alert flag (none
+  // until the hostility queries answer it).
+  virtual TKZEntity* GetCarriedItem() { return items.GetEquipped(TCItems::kSlotCarried); }
   virtual bool HasTimedAlert() { return false; }
 
   // Every match of the running behaviour's selection, else the mode's, else
@@ -880,9 +921,10 @@ class TCharacterE : public TPriorityCharacterE {
   virtual void UpdateMultimedia(int64_t elapsed);
   // The mixer's pose for the tick, not forced.
   virtual void UpdateMixerPose(int64_t time, int64_t elapsed);
-  virtual void UpdateCatchMount() {}
-  virtual void PerformMount() {}
-  virtual void PerformDismountStep() {}
+  // The update's steps 40 and 43 to 45 (DeathDrops.cpp, Mounting.cpp).
+  virtual void UpdateCatchMount();
+  virtual void PerformMount();
+  virtual void PerformDismountStep();
   // The attach-parent tracker's placement of every attached thing (the
   // character holds none yet).
   virtual void PlaceAttachedThings() {}
@@ -947,7 +989,7 @@ class TCharacterE : public TPriorityCharacterE {
   TLifeTrackerE lifeTracker;
   float mana = 0.0f;
   float manaBonus = 0.0f;
-  TERef dismountContext;  // TCDismountContext
+  TERef mountContext;  // TCDismountContext: the resource from before mounting
   TCharacterE* parentCharacter = nullptr;  // the character this one rides on or belongs to; not counted
   TERef group;                             // TGroupE
   uint8_t dead = 0;
@@ -1227,11 +1269,8 @@ class TCharacterE : public TPriorityCharacterE {
   // The worn helmet's kind after each recomputation (0 without a helmet).
   virtual void OnHelmetKindChanged(int32_t kind) { (void)kind; }
   // The item in an equip slot (0 shield, 1 weapon, 2 armour, 3 helmet, 4
-  // hand); nothing is worn until the character carries items.
-  virtual TKZEntity* GetEquippedItem(int32_t slot) {
-    (void)slot;
-    return nullptr;
-  }
+  // carried object): the items' answer, as every caller asks it.
+  TKZEntity* GetEquippedItem(int32_t slot) { return items.GetEquipped(slot); }
   TCombatStatsModifier combatStats;
   float maxHitPointsIncrease = 0.0f;  // raised by scripts; counts in a network game only
 
@@ -1291,6 +1330,137 @@ class TCharacterE : public TPriorityCharacterE {
   // maximum; nothing without settings.
   void RefillVacuumImpactBuffer(float seconds);
   int64_t stealthBlockedUntil = 0;  // local time
+
+  // ---- Carried items, drops, throws, mounting, death drops, pick-ups, script
+  // hooks and announcements (CharacterItems.cpp, Mounting.cpp, DeathDrops.cpp,
+  // Announcements.cpp) --------------------------------------------------------
+  // Items.
+  static constexpr int32_t kCommandThrowMotion = 8222;
+  static constexpr double kThrowDisplaySeconds = 1.0;
+  TKZEntityMemberList* GetMemberList() override { return &members; }
+  // Called after every equipment change; nothing in the character classes.
+  virtual void OnEquipmentChanged() {}
+  // The carried item of the id into the world; -1 when not carried.
+  int32_t DropItem(int32_t key);
+  // Nothing (0) while the world's flag 0x10 is set. Else the item leaves the
+  // items (-1 when not listed), joins the world at the character's place and
+  // is pushed backwards, away from the facing.
+  int32_t PutItemIntoWorld(TKZEntity* item, int32_t key);
+  // Last to first.
+  void DropAllItems();
+  // -1 (the item kept) without the item, the right-hand item bone or the
+  // resource's motion description; else the item leaves the items and its
+  // picture flies along the direction (x, z) by command 8222.
+  int32_t ThrowCarriedItem(int32_t key, const float direction[2]);
+  // The life force, treasure and potions lying ready within the control
+  // settings' "LifeForce Pull Range"; a taken one leaves the world.
+  void CollectPickUps();
+  TCItems items;
+  TKZEntityMemberList members{this};  // carried items and the ridden mount
+
+  // Mounting.
+  // -1 for null or with a target pending; else stored for the next update.
+  int32_t SetMountTarget(TKZEntity* target);
+  virtual int32_t CreateMountContext(TERef& out);
+  // 0 when all three are given (minions also fill the context).
+  virtual int32_t PrepareMountContext(TEObject* context, TKZEntityResource* current, TKZEntityResource* mounted);
+  int32_t CreateDismountContext(TERef& out);
+  // The context keeps the character's resource; -1 for null.
+  int32_t StoreResourceRef(TEObject* context);
+  virtual int32_t OnMountContextStored(TEObject* context) {
+    (void)context;
+    return 0;
+  }
+  virtual int32_t OnBeforeDismount() { return 0; }
+  // The rider takes the mount's place, adds it to its members and makes it
+  // its slave (the mount refuses a second rider: -1).
+  int32_t MountTarget(TEObject* context, uint8_t* flag);
+  // The frame map again and the float height.
+  int32_t RestoreMotion();
+  int32_t ReleaseMount(TEObject* context);
+  int32_t FinishDismount(TEObject* context);
+  int32_t UpdateFloatHeight();
+  // Riding and idle: the mount's dismount delay (seconds x 1,000,000
+  // truncated, -1 when negative), the parameters (kind 1 without), mode 1
+  // and the dismount step. Not riding: the catch-mount behaviour gives up.
+  void Dismount(float delaySeconds, const TDismountBehaviorContext* parameters);
+  // A dismount of kind 4 completed at once; 0 when none is pending.
+  int32_t ForceDismount();
+  // The dismount step by mountMode: 1 queues the pre-dismount behaviour, 2
+  // the follow-up behaviour of the context's kind.
+  void RunDismountStep();
+  // The rider's own model for the current appearance from the kept
+  // resource; null unless riding.
+  TREModelResource* GetMountedModel(int32_t flag);
+  int32_t BuildMountFrameMap();
+  // The mixer's pose matrices, through mountFrameMap while riding.
+  void CopyPoseToView(std::vector<TEMatrix4x4>* poses);
+  struct PlacementRecord {
+    float scale = 1.0f;
+    const TEMatrix4x4* matrix = nullptr;
+    const TEMatrix4x4* poses = nullptr;
+    int32_t poseCount = 0;
+  };
+  void GetPlacementRecord(PlacementRecord* out, TEMatrix4x4* matrix);
+  void ClearMountState();
+  void ResetPoseAndMixer();
+  // freezeCount down by one; from 1 the character is active again.
+  void Unfreeze();
+  // The slave side, answered by mountable characters: the rider is taken
+  // (-1 when one rides already), released (with a delay above 0, else at
+  // once) and its dismount delay set.
+  virtual int32_t AcceptRider(TCharacterE* rider) {
+    (void)rider;
+    return -1;
+  }
+  virtual void ReleaseRider(int64_t delay) { (void)delay; }
+  virtual void SetDismountDelay(int64_t delay) { (void)delay; }
+  // The follow-up of a dismount to resurrect; only minions have tasks.
+  virtual int32_t StartTaskAtLocation(const TCLocation& location) {
+    (void)location;
+    return -1;
+  }
+  TERef dismountContext;      // TDismountBehaviorContext of the dismount in progress
+  int32_t mountMode = 0;      // 0 idle, 1 dismount requested, 2 follow-up due
+  std::vector<int32_t> mountFrameMap;
+
+  // Death drops, pick-ups and hooks.
+  static constexpr int32_t kCoreMessageDeathDrops = 27;
+  static constexpr uint32_t kStateFormationEngaged = 0x40000000;
+  // The appearance's death drops as message 27 to the core's view ring,
+  // then the appearance named for death.
+  void DropOnDeath();
+  // The message's block for the current appearance's drops (empty without
+  // any): the header, one entry per drop, 32 bytes left zero.
+  void BuildDeathDropBlock(std::vector<uint8_t>* out);
+  void SetPendingMountStart(TKZEntity* entity);
+  // Alive and no mount target.
+  bool CanStartMount();
+  void SetScriptedMove(const TCScriptedMoveRequest& request);
+  void FreeScriptedMove();
+  void AddEvilPresenceSource();
+  void RemoveEvilPresenceSource();
+  // Nothing for the current group; else it leaves its group for the given
+  // one (null: none).
+  void MoveToGroup(TGroupE* target);
+  void JoinFormationEngagement();
+  int32_t ReleaseHoldingSpell(TEObject* spell);
+  // Every run-and-gun skill's block-lock count up or down; a count never
+  // goes below 0.
+  void IncRunAndGunSkillBlockLock();
+  void DecRunAndGunSkillBlockLock();
+  // -1 without a resource, -2 for a created null action, else the queue's
+  // answer with (2, 0).
+  int32_t StartActionFromResource(TCActionR* resource);
+  TERef pendingMountStart;
+  std::unique_ptr<TCScriptedMoveRequest> scriptedMove;
+  TERef holdingSpell;  // TMinionSpell
+
+  // Announcements.
+  void CollectAnnouncements(float distance);
+  TKZAnnouncementE* PickRandomAnnouncement();
+  TKZAnnouncementE* FindAnnouncementByName(const char* name);
+  TKZAnnouncementListE announcementCandidates;
 };
 
 // The player's own character: its computed look, respawn and death rules,

@@ -104,7 +104,9 @@ class TCWayPointTable : public TEObject {
   float homeRadius = 5.0f;
 };
 
-// The parameters of a dismount in progress.
+// The parameters of a dismount in progress: its kind (1 plain, 2 into a
+// gate, 3 to resurrect at location B, 4 nothing afterwards; other values
+// count as 1), an entity, two locations and the mount's delay.
 class TDismountBehaviorContext : public TEObject {
   TE_CLASS_INFO(TDismountBehaviorContext, TEObject, 0x46412c)
 
@@ -116,7 +118,7 @@ class TDismountBehaviorContext : public TEObject {
   TERef reference;
   TCLocation from;
   TCLocation to;
-  int32_t words[2] = {0, 0};
+  int64_t delay = 0;  // microseconds
 };
 
 // Entities remembered for a second after their last insertion.

@@ -10,6 +10,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterComponents.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Settings/CombatSettings.h"
 #include "game/Settings/Sides.h"
@@ -397,11 +398,14 @@ void TCharacterE::GibDie(TKZEntity* killer, int32_t deathKind, const TCHitRecord
 
 void TCharacterE::Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool extraFlag, const TCHitRecord* record) {
   TERef keep(this);
-  // 1. The appearance's death step: its detachable parts go to the render
-  // side with the death drops (the items' step).
+  // 1. The appearance's death step: the dropped parts go to the render side
+  // and the death appearance is taken (also for a body already dead).
+  DropOnDeath();
   if (stateFlags & kStateDead) return;
   // 2. Off the mount.
-  if (dismountContext) PerformDismount(GetEntityWorld());
+  TDismountBehaviorContext plain;
+  plain.kind = 1;
+  Dismount(0.0f, &plain);
   // 3. Dead, gibbed only with a gibbed body.
   TCharacterR* own = GetCharacterResource();
   gibbed = gibbed && own && own->gibbedBody.GetResource();

@@ -131,6 +131,7 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
     mountTransition = 0;
     mountTarget.ReleaseRef();
   }
+  RunDismountStep();
   if (dismountPending) {
     mountTransition = 1;
     PerformDismountStep();

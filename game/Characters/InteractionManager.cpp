@@ -24,7 +24,6 @@ constexpr uint32_t kItemClassId = 0x462000;   // TItemE
 constexpr uint32_t kBlockClassId = 0x461030;  // TBlockE
 constexpr uint32_t kBeerItemClassId = 0x462042;
 constexpr uint32_t kFoodItemClassId = 0x462116;
-constexpr uint32_t kPotionItemClassId = 0x462126;
 constexpr uint32_t kEntityIgnored = 0x100000;
 
 TCInteractionServices gServices;

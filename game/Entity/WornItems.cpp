@@ -4,10 +4,27 @@ namespace {
 
 TWornItemLookup g_lookup = nullptr;
 TWornItemOperations g_operations;
+TCarriedItemOperations g_carried;
 
 }  // namespace
 
 void SetWornItemLookup(TWornItemLookup lookup) { g_lookup = lookup; }
+TWornItemLookup GetWornItemLookup() { return g_lookup; }
+void SetCarriedItemOperations(const TCarriedItemOperations& operations) { g_carried = operations; }
+const TCarriedItemOperations& GetCarriedItemOperations() { return g_carried; }
+
+int32_t GetCarriedItemState(TKZEntity* item) { return item && g_carried.getState ? g_carried.getState(item) : 0; }
+
+void SetCarriedItemState(TKZEntity* item, int32_t state) {
+  if (item && g_carried.setState) g_carried.setState(item, state);
+}
+
+int32_t GetCarriedItemType(TKZEntity* item) { return item && g_carried.getItemType ? g_carried.getItemType(item) : 4; }
+
+int32_t GetCarriedWeaponKind(TKZEntity* item) {
+  return item && g_carried.getWeaponKind ? g_carried.getWeaponKind(item) : 0;
+}
+
 void SetWornItemOperations(const TWornItemOperations& operations) { g_operations = operations; }
 
 TKZEntity* GetWornItem(TKZEntity* character, int32_t slot) {

@@ -62,12 +62,49 @@ struct TWornItemOperations {
   int32_t (*giveArmourEffects)(TKZEntity* armour, TKZEntity* wearer, TKZEntity* attacker) = nullptr;
 };
 
+// The one answer to "which item does the character hold in the slot": the
+// characters' item component installs it; items, actions and the
+// character's own code all ask through GetWornItem.
 using TWornItemLookup = TKZEntity* (*)(TKZEntity* character, int32_t slot);
 void SetWornItemLookup(TWornItemLookup lookup);
+TWornItemLookup GetWornItemLookup();
 void SetWornItemOperations(const TWornItemOperations& operations);
 
 // The item in the character's slot; none without a lookup.
 TKZEntity* GetWornItem(TKZEntity* character, int32_t slot);
+
+// What the character's item component, drops, throws and pick-ups ask of
+// the item entities they hold; the item family installs it with its
+// classes. Without it items have state 0 and type 4, and nothing is picked
+// up.
+struct TCarriedItemOperations {
+  int32_t (*getState)(TKZEntity* item) = nullptr;
+  // Stores the state word; a change queues the item's view update.
+  void (*setState)(TKZEntity* item, int32_t state) = nullptr;
+  // 1 weapons, 2 armour, 3 helmets, 4 anything else.
+  int32_t (*getItemType)(TKZEntity* item) = nullptr;
+  // The weapon kind of the item's resource (0 for non-weapons).
+  int32_t (*getWeaponKind)(TKZEntity* item) = nullptr;
+  // The carrying character (null: none).
+  void (*setCarrier)(TKZEntity* item, TKZEntity* carrier) = nullptr;
+  // The item lies loose in the world again (its loose placement).
+  void (*placeLoose)(TKZEntity* item) = nullptr;
+  // The two values of the item resource's motion description; false when
+  // the resource has none.
+  bool (*getMotionDescription)(TKZEntity* item, float out[2]) = nullptr;
+  // Pick-ups (life force, treasure, potion): whether the item is of use to
+  // the character, and the receive with the character and its group (the
+  // player): 0 when taken. A taken item then leaves its spawner.
+  bool (*canReceive)(TKZEntity* item, TKZEntity* character) = nullptr;
+  int32_t (*receive)(TKZEntity* item, TKZEntity* character, TKZEntity* player) = nullptr;
+  void (*takeFromWorld)(TKZEntity* item) = nullptr;
+};
+void SetCarriedItemOperations(const TCarriedItemOperations& operations);
+const TCarriedItemOperations& GetCarriedItemOperations();
+int32_t GetCarriedItemState(TKZEntity* item);
+void SetCarriedItemState(TKZEntity* item, int32_t state);
+int32_t GetCarriedItemType(TKZEntity* item);
+int32_t GetCarriedWeaponKind(TKZEntity* item);
 
 // What the worn item adds (everything its kind has; the wearer picks per
 // slot); false for an item that adds nothing or without the items' answer.

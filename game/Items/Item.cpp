@@ -1,4 +1,5 @@
 #include "game/Items/Item.h"
+#include "game/Entity/WornItems.h"
 
 #include <cmath>
 #include <limits>
@@ -25,7 +26,6 @@ namespace {
 
 TItemCarrierServices g_carrierServices;
 TItemSpawnerServices g_spawnerServices;
-TEquippedItemLookup g_equippedItemLookup = nullptr;
 
 TREModelResource* ModelOf(TEResourceLink& link) {
   TEResource* resource = link.GetResource();
@@ -50,8 +50,6 @@ bool CarrierShowsBorrowedAppearance(TKZEntity* carrier) {
 }
 
 void SetItemSpawnerServices(const TItemSpawnerServices& services) { g_spawnerServices = services; }
-
-void SetEquippedItemLookup(TEquippedItemLookup lookup) { g_equippedItemLookup = lookup; }
 
 // --- TItemR -------------------------------------------------------------------------
 
@@ -451,7 +449,8 @@ bool ComparePowerLevel(TItemE* item, TKZEntity* character, int32_t* difference) 
     slot = 3;  // helmets
   else
     return false;
-  TItemE* equipped = g_equippedItemLookup && character ? g_equippedItemLookup(character, slot) : nullptr;
+  TKZEntity* worn = GetWornItem(character, slot);
+  TItemE* equipped = worn && worn->IsKindOf(TItemE::kClassId) ? static_cast<TItemE*>(worn) : nullptr;
   TItemR* equippedResource = equipped ? equipped->GetItemResource() : nullptr;
   const int32_t delta = equippedResource ? res->powerLevel - equippedResource->powerLevel : 0;
   if (difference) *difference = delta;

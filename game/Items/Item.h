@@ -131,6 +131,10 @@ class TItemR : public TLocalEntityResource {
   float minTransparency = 0.0f;           // 145
   float blinkOutTime = 5.0f;              // 146 (read default 4.0)
   float blinkSpeed = 0.05f;               // 147
+  // How the item's picture flies when a character throws it away (two
+  // values); none unless set.
+  uint8_t hasMotionDescription = 0;
+  float motionDescription[2] = {0.0f, 0.0f};
 };
 
 // What an item's carrier answers: the appearance it shows and an avatar's
@@ -250,13 +254,13 @@ class TItemE : public TLocalEntity {
   TMultimediaE multimediaObject;
   TKZEntity* spawner = nullptr;  // not counted
   TItemInteraction interaction;  // the record the last query handed out
+  uint8_t loosePlacement = 0;    // dropped by a character: lies loose in the world
+  uint8_t received = 0;          // a pick-up taken by a player
 };
 
 // Whether the item is worth taking for the character: the power level
 // difference to the item equipped in its slot (written only when both have
-// one) and the better flag. The equipped item of a slot is asked of the
-// character's item container through the lookup (none: every slot empty).
-using TEquippedItemLookup = TItemE* (*)(TKZEntity* character, int32_t slot);
-void SetEquippedItemLookup(TEquippedItemLookup lookup);
+// one) and the better flag. The equipped item of a slot is the one the
+// character's items answer (GetWornItem).
 bool ComparePowerLevel(TItemE* item, TKZEntity* character, int32_t* difference);
 

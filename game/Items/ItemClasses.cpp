@@ -84,6 +84,7 @@ const TItemClassRow* GetItemClassRows(int32_t* count) {
 void RegisterItemClassTable() {
   for (const TItemClassRow& row : kItemClassRows) RegisterObjectClass(row.classId, row.baseClassId, row.creator);
   RegisterWeaponServices();
+  RegisterCarriedItemServices();
 }
 
 // --- The projectile family, in its registration order ------------------------------

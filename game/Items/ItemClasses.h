@@ -29,5 +29,7 @@ struct TItemClassRow {
   TECreatorFn creator;
 };
 const TItemClassRow* GetItemClassRows(int32_t* count);
-// Registers the rows in order.
+// Registers the rows in order, then installs the weapons' and the carried
+// items' answers to the characters.
 void RegisterItemClassTable();
+void RegisterCarriedItemServices();

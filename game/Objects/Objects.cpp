@@ -121,6 +121,7 @@ int32_t VisitCustomCollisionParts(TKZLocalEntity* entity, TKZCollisionPartCallba
   part.spherePointer = &part.sphere;
   callback(part, user);
   return 0;
+}
 
 void TSuckablePropOE::StartSucking(TKZEntity* character) {
   if (sucked || !character || !character->IsCharacter()) return;

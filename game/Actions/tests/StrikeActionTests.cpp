@@ -340,10 +340,12 @@ class StrikesWithWornItems : public StrikesInAWorld {
       return 1;
     };
     SetWornItemOperations(operations);
+    savedLookup = GetWornItemLookup();
     SetWornItemLookup(&WornSlot);
   }
+  TWornItemLookup savedLookup = nullptr;
   void TearDown() override {
-    SetWornItemLookup(nullptr);
+    SetWornItemLookup(savedLookup);
     SetWornItemOperations(TWornItemOperations{});
     StrikesInAWorld::TearDown();
   }

@@ -51,9 +51,7 @@ bool WornModifiersOf(TKZEntity* item, TWornItemModifiers* out) {
 // helmet kinds it is told.
 class Wearer : public TCharacterE {
  public:
-  TKZEntity* GetEquippedItem(int32_t slot) override { return slot >= 0 && slot < 5 ? slots[slot] : nullptr; }
   void OnHelmetKindChanged(int32_t kind) override { helmetKinds.push_back(kind); }
-  TKZEntity* slots[5] = {};
   std::vector<int32_t> helmetKinds;
 };
 
@@ -118,11 +116,11 @@ TEST_F(Life, MaximumIsAtLeastOneAndCurrentLifeIsLoweredNeverRaised) {
   character.lifeTracker.life = 60.0f;
   WornItem armour;
   armour.resource.values.maxHitPointsMod = 50.0f;
-  character.slots[TCharacterE::kEquipArmour] = &armour.item;
+  character.items.equipSlots.SetItem(TCharacterE::kEquipArmour, &armour.item);
   character.UpdateLifeAndDefenses();
   EXPECT_EQ(character.lifeTracker.maximumLife, 150.0f);
   EXPECT_EQ(character.lifeTracker.life, 60.0f) << "better armour does not heal";
-  character.slots[TCharacterE::kEquipArmour] = nullptr;
+  character.items.equipSlots.SetItem(TCharacterE::kEquipArmour, nullptr);
 }
 
 TEST_F(Life, EverySourceAddsInItsPlace) {
@@ -143,10 +141,10 @@ TEST_F(Life, EverySourceAddsInItsPlace) {
   helmet.resource.values.maxHitPointsMod = 5.0f;
   helmet.resource.values.regenRateMod = 100.0f;  // a helmet's regeneration does not count
   helmet.resource.values.kind = 3;
-  character.slots[TCharacterE::kEquipShield] = &shield.item;
-  character.slots[TCharacterE::kEquipArmour] = &armour.item;
-  character.slots[TCharacterE::kEquipHelmet] = &helmet.item;
-  character.slots[1] = &shield.item;  // the weapon slot adds nothing
+  character.items.equipSlots.SetItem(TCharacterE::kEquipShield, &shield.item);
+  character.items.equipSlots.SetItem(TCharacterE::kEquipArmour, &armour.item);
+  character.items.equipSlots.SetItem(TCharacterE::kEquipHelmet, &helmet.item);
+  character.items.equipSlots.SetItem(1, &shield.item);  // the weapon slot adds nothing
   AddBonus(0.25f, 0.0f, 1.0f);
   AddBonus(0.25f);
   character.helmetKinds.clear();
@@ -162,7 +160,7 @@ TEST_F(Life, EverySourceAddsInItsPlace) {
   EXPECT_EQ(character.helmetKinds, std::vector<int32_t>{3});
 
   // Without worn items both bonuses are 0 and the helmet kind 0.
-  for (TKZEntity*& slot : character.slots) slot = nullptr;
+  character.items.ClearAll();
   character.helmetKinds.clear();
   character.UpdateLifeAndDefenses();
   EXPECT_EQ(character.manaBonus, 0.0f);
@@ -174,12 +172,12 @@ TEST_F(Life, ResistsAreCappedAfterEachAddition) {
   kind.lifeValues.resists.values[kChannelPhysical] = 0.8f;
   WornItem armour;
   armour.resource.values.resistMod.values[kChannelPhysical] = 0.5f;
-  character.slots[TCharacterE::kEquipArmour] = &armour.item;
+  character.items.equipSlots.SetItem(TCharacterE::kEquipArmour, &armour.item);
   character.UpdateLifeAndDefenses();
   EXPECT_EQ(Physical(), 1.0f);
   AddBonus(0.0f, -0.3f);
   EXPECT_FLOAT_EQ(Physical(), 0.7f) << "a later negative modifier lowers the capped value";
-  character.slots[TCharacterE::kEquipArmour] = nullptr;
+  character.items.equipSlots.SetItem(TCharacterE::kEquipArmour, nullptr);
 }
 
 TEST_F(Life, BonusEffectsCountUntilTheyEnd) {
@@ -211,7 +209,7 @@ TEST_F(Life, NetworkExtrasCountOnlyInANetworkGame) {
   kind.lifeValues.resists.values[kChannelPhysical] = 0.1f;
   WornItem armour;
   armour.resource.values.resistMod.values[kChannelPhysical] = 0.2f;
-  character.slots[TCharacterE::kEquipArmour] = &armour.item;
+  character.items.equipSlots.SetItem(TCharacterE::kEquipArmour, &armour.item);
 
   character.UpdateLifeAndDefenses();
   EXPECT_EQ(character.lifeTracker.maximumLife, 100.0f);
@@ -226,7 +224,7 @@ TEST_F(Life, NetworkExtrasCountOnlyInANetworkGame) {
   life.enabled = 0;
   character.UpdateLifeAndDefenses();
   EXPECT_EQ(character.lifeTracker.maximumLife, 130.0f) << "the raise without the override";
-  character.slots[TCharacterE::kEquipArmour] = nullptr;
+  character.items.equipSlots.SetItem(TCharacterE::kEquipArmour, nullptr);
 }
 
 TEST_F(Life, SlipperySurfaceInForce) {

@@ -124,13 +124,13 @@ TEST_F(CharacterTest, DismountingGoesBackToTheKeptResource) {
   TERef context;
   TECreateObject<TCDismountContext>(context);
   context.As<TCDismountContext>()->resource = &walker;
-  character.dismountContext = context;
+  character.mountContext = context;
   character.riddenCharacter = context;  // stands for the ridden mount
   ASSERT_EQ(character.PerformDismount(&world), 0);
   EXPECT_EQ(character.GetResource(), &walker);
   EXPECT_EQ(character.lifeTracker.life, 30.0f);
   EXPECT_EQ(character.lifeTracker.extraResists, &walker.lifeValues.resists);
-  EXPECT_FALSE(character.dismountContext);
+  EXPECT_FALSE(character.mountContext);
   EXPECT_FALSE(character.riddenCharacter);
   context.As<TCDismountContext>()->resource.ReleaseRef();
 }

@@ -130,11 +130,13 @@ class WornItemsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterItemClassTable();
+    savedLookup = GetWornItemLookup();
     SetWornItemLookup(&Slot);
   }
+  TWornItemLookup savedLookup = nullptr;
   void TearDown() override {
     for (TKZEntity*& slot : g_slots) slot = nullptr;
-    SetWornItemLookup(nullptr);
+    SetWornItemLookup(savedLookup);
   }
   TItemE* Wear(int32_t slot, TItemR& res, TERef& ref) {
     res.model = &model;

@@ -3,6 +3,8 @@
 // item data records.
 #include <gtest/gtest.h>
 
+#include "game/Characters/Character.h"
+
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -261,9 +263,6 @@ TEST(ItemBinding, RefusesOtherResourcesAndItemsWithoutModel) {
 
 // --- Power levels --------------------------------------------------------------------
 
-TItemE* g_equipped = nullptr;
-TItemE* Equipped(TKZEntity*, int32_t slot) { return slot == 1 ? g_equipped : nullptr; }
-
 TEST(ItemPowerLevel, ComparesAgainstTheEquippedItemOfTheSlot) {
   TREModelResource model;
   TSwordIR sword;
@@ -275,8 +274,8 @@ TEST(ItemPowerLevel, ComparesAgainstTheEquippedItemOfTheSlot) {
   ASSERT_EQ(equipped.BindResource(&other), 0);
   TItemE plainItem;
   ASSERT_EQ(plainItem.BindResource(&plain), 0);
-  TLocalEntity character;
-  SetEquippedItemLookup(&Equipped);
+  RegisterCharacterClasses();  // the items' answer to the equipped-item question
+  TCharacterE character;
 
   struct Case {
     int32_t power, equippedPower;
@@ -290,15 +289,14 @@ TEST(ItemPowerLevel, ComparesAgainstTheEquippedItemOfTheSlot) {
   for (const Case& c : cases) {
     sword.powerLevel = static_cast<uint8_t>(c.power);
     other.powerLevel = static_cast<uint8_t>(c.equippedPower);
-    g_equipped = c.slotFilled ? &equipped : nullptr;
+    character.items.equipSlots.SetItem(1, c.slotFilled ? &equipped : nullptr);
     int32_t difference = -99;
     EXPECT_EQ(ComparePowerLevel(&item, &character, &difference), c.better) << c.power;
     EXPECT_EQ(difference, c.difference) << c.power;
   }
   plain.powerLevel = 3;
   EXPECT_FALSE(ComparePowerLevel(&plainItem, &character, nullptr));
-  SetEquippedItemLookup(nullptr);
-  g_equipped = nullptr;
+  character.items.ClearAll();
 }
 
 // --- Item data records ----------------------------------------------------------------

@@ -222,6 +222,7 @@ TEST_F(WeaponHitTest, TheStrikersWeaponAnswersThroughTheWornItemInterface) {
   TWeaponStrikeModifiers mods;
   EXPECT_FALSE(GetWeaponStrikeModifiers(striker.As<TKZEntity>(), 4, &mods));  // no lookup: no weapon
   g_wornWeapon = weapon;
+  const TWornItemLookup savedLookup = GetWornItemLookup();
   SetWornItemLookup(&WeaponSlot);
 
   // The power strike's empty swing override leaves the weapon's own swing.
@@ -245,7 +246,7 @@ TEST_F(WeaponHitTest, TheStrikersWeaponAnswersThroughTheWornItemInterface) {
   SetWeaponSwinging(striker.As<TKZEntity>(), false);
   EXPECT_EQ(weapon->swinging, 0);
   EXPECT_EQ(WeaponStrikeHit(striker.As<TKZEntity>(), victim, 4, 1.0f), 0);
-  SetWornItemLookup(nullptr);
+  SetWornItemLookup(savedLookup);
   g_wornWeapon = nullptr;
 }
 

@@ -12,9 +12,7 @@ namespace {
 
 class Wearer : public TCharacterE {
  public:
-  TKZEntity* GetEquippedItem(int32_t slot) override { return slot >= 0 && slot < 5 ? slots[slot] : nullptr; }
   void OnHelmetKindChanged(int32_t kind) override { helmetKind = kind; }
-  TKZEntity* slots[5] = {};
   int32_t helmetKind = -1;
 };
 
@@ -50,16 +48,15 @@ TEST(WornItems, ShieldArmourAndHelmetResourcesAddToTheirWearer) {
   Wearer wearer;
   ASSERT_EQ(wearer.BindResource(&kind), 0);
   wearer.lifeTracker.Bind(&kind.lifeValues);
-  wearer.slots[0] = &shield;
-  wearer.slots[1] = &sword;
-  wearer.slots[2] = &armour;
-  wearer.slots[3] = &helmet;
+  TKZEntity* worn[] = {&shield, &sword, &armour, &helmet};
+  for (int32_t slot = 0; slot < 4; ++slot) wearer.items.equipSlots.SetItem(slot, worn[slot]);
   wearer.UpdateLifeAndDefenses();
   EXPECT_EQ(wearer.lifeTracker.maximumLife, 150.0f);
   EXPECT_EQ(wearer.lifeTracker.resists.values[kChannelPhysical], 1.0f) << "three times 0.5 gives 1.0";
   EXPECT_EQ(wearer.manaBonus, 6.0f);
   EXPECT_EQ(wearer.helmetKind, 5) << "the helmet resource's kind: a forge helmet's";
 
+  wearer.items.ClearAll();
   wearer.UnbindResource();
   for (TKZEntity* item : std::vector<TKZEntity*>{&shield, &armour, &helmet, &sword}) item->resource = nullptr;
 }

@@ -1,0 +1,201 @@
+// A character's items with the real item classes: equip slots and their
+// exclusions, the carried object putting the weapon away, drops, throws and
+// the pick-ups around the player's character.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/Characters/Character.h"
+#include "game/Entity/WornItems.h"
+#include "game/Items/ItemClasses.h"
+#include "kz/Grid/KZMotionCurve.h"
+#include "testsupport/MakeObject.h"
+
+namespace {
+
+// Counts the state writes the items component makes.
+int32_t g_stateWrites = 0;
+void (*g_realSetState)(TKZEntity*, int32_t) = nullptr;
+void CountingSetState(TKZEntity* item, int32_t state) {
+  ++g_stateWrites;
+  g_realSetState(item, state);
+}
+
+class CarriedItems : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterCharacterClasses();
+    RegisterItemClassTable();
+    for (TItemR* r : std::vector<TItemR*>{&sword, &bow, &spear, &shield, &armour, &flag, &plain}) r->model = nullptr;
+  }
+  void TearDown() override {
+    character.items.ClearAll();
+    for (TERef& held : made) held.As<TItemE>()->resource = nullptr;
+  }
+  // A new item of the class on the resource, added to the character.
+  template <class T>
+  TItemE* Carry(TItemR* resource) {
+    made.push_back(testsupport::Make<T>());
+    auto* item = made.back().template As<TItemE>();
+    item->resource = resource;
+    item->id = static_cast<int32_t>(made.size()) + 100;
+    character.items.AddItem(item);
+    return item;
+  }
+  int32_t IndexOf(TItemE* item) { return character.items.IndexOfItem(item); }
+
+  TSwordIR sword;
+  TBowIR bow;
+  TSpearIR spear;
+  TShieldIR shield;
+  TArmorIR armour;
+  TFlagIR flag;
+  TItemR plain;
+  TCharacterE character;
+  std::vector<TERef> made;
+};
+
+TEST_F(CarriedItems, ABowEmptiesTheShieldSlotASwordDoesNot) {
+  TItemE* shieldItem = Carry<TShieldIE>(&shield);
+  TItemE* swordItem = Carry<TSwordIE>(&sword);
+  TItemE* bowItem = Carry<TBowIE>(&bow);
+  TCItems& items = character.items;
+  // The appearance equips shields with force.
+  ASSERT_EQ(items.SetEquipSlot(TCItems::kSlotShield, IndexOf(shieldItem), true), 0);
+  EXPECT_EQ(shieldItem->state, kItemEquipped);
+
+  EXPECT_EQ(items.EquipItem(IndexOf(swordItem)), 0);
+  EXPECT_EQ(items.GetEquipped(TCItems::kSlotShield), shieldItem) << "a sword leaves the shield";
+  EXPECT_EQ(items.GetEquipped(TCItems::kSlotWeapon), swordItem);
+
+  EXPECT_EQ(items.EquipItem(IndexOf(bowItem)), 0);
+  EXPECT_EQ(items.GetEquipped(TCItems::kSlotWeapon), bowItem);
+  EXPECT_EQ(swordItem->state, kItemCarried) << "the sword is put back";
+  EXPECT_EQ(items.GetEquipped(TCItems::kSlotShield), nullptr) << "a bow empties the shield slot";
+  EXPECT_EQ(shieldItem->state, kItemCarried);
+}
+
+TEST_F(CarriedItems, AShieldAskedForOverASpearEmptiesTheWeaponSlot) {
+  TItemE* shieldItem = Carry<TShieldIE>(&shield);
+  TItemE* spearItem = Carry<TSpearIE>(&spear);
+  TItemE* swordItem = Carry<TSwordIE>(&sword);
+  TCItems& items = character.items;
+  ASSERT_EQ(items.EquipItem(IndexOf(swordItem)), 0);
+  EXPECT_EQ(items.EquipItem(IndexOf(shieldItem)), 0);
+  EXPECT_EQ(items.GetEquipped(TCItems::kSlotShield), nullptr) << "type 4 is refused without force";
+  EXPECT_EQ(items.GetEquipped(TCItems::kSlotWeapon), swordItem) << "a one-handed weapon stays";
+
+  ASSERT_EQ(items.EquipItem(IndexOf(spearItem)), 0);
+  ASSERT_EQ(items.GetEquipped(TCItems::kSlotWeapon), spearItem);
+  EXPECT_EQ(items.EquipItem(IndexOf(shieldItem)), 0);
+  EXPECT_EQ(items.GetEquipped(TCItems::kSlotShield), nullptr);
+  EXPECT_EQ(items.GetEquipped(TCItems::kSlotWeapon), nullptr) << "the spear is taken off";
+  EXPECT_EQ(spearItem->state, kItemCarried);
+}
+
+TEST_F(CarriedItems, TheCarriedObjectPutsTheWeaponAwayUnlessItIsAFlag) {
+  TItemE* swordItem = Carry<TSwordIE>(&sword);
+  TItemE* plainItem = Carry<TUseIE>(&plain);
+  TItemE* flagItem = Carry<TFlagIE>(&flag);
+  TCItems& items = character.items;
+  ASSERT_EQ(items.EquipItem(IndexOf(swordItem)), 0);
+  ASSERT_EQ(swordItem->state, kItemEquipped);
+
+  ASSERT_EQ(items.SetEquipSlot(TCItems::kSlotCarried, IndexOf(plainItem), false), 0);
+  EXPECT_EQ(character.GetCarriedItem(), plainItem);
+  EXPECT_EQ(swordItem->state, kItemCarried) << "put away while carrying";
+  ASSERT_EQ(items.SetEquipSlot(TCItems::kSlotCarried, -1, false), 0);
+  EXPECT_EQ(plainItem->state, kItemCarried);
+  EXPECT_EQ(swordItem->state, kItemEquipped) << "shown again";
+
+  ASSERT_EQ(items.SetEquipSlot(TCItems::kSlotCarried, IndexOf(flagItem), false), 0);
+  EXPECT_EQ(swordItem->state, kItemEquipped) << "a flag leaves the weapon out";
+  // Removing the carried object shows a put-away weapon again.
+  ASSERT_EQ(items.SetEquipSlot(TCItems::kSlotCarried, IndexOf(plainItem), false), 0);
+  ASSERT_EQ(swordItem->state, kItemCarried);
+  EXPECT_EQ(items.RemoveItem(plainItem), 0);
+  EXPECT_EQ(swordItem->state, kItemEquipped);
+  EXPECT_EQ(plainItem->state, kItemReleased);
+  EXPECT_EQ(items.GetEquipped(TCItems::kSlotCarried), nullptr) << "its slot emptied with it";
+  EXPECT_EQ(plainItem->carrier, nullptr);
+}
+
+TEST_F(CarriedItems, RefusalsAndIndicesOutsideTheListChangeNothing) {
+  TItemE* swordItem = Carry<TSwordIE>(&sword);
+  TItemE* armourItem = Carry<TArmorIE>(&armour);
+  TCItems& items = character.items;
+  for (int32_t index : {-1, 2, 99}) {
+    EXPECT_EQ(items.EquipItem(index), -1) << index;
+    EXPECT_EQ(items.EquipItemInSlot(index, TCItems::kSlotWeapon), -1) << index;
+  }
+  EXPECT_EQ(items.SetEquipSlot(TCItems::kSlotHelmet, IndexOf(armourItem), false), -1) << "armour is type 2";
+  for (int32_t slot = 0; slot < TCItemSlots::kSlotCount; ++slot) EXPECT_EQ(items.GetEquipped(slot), nullptr);
+  EXPECT_EQ(items.EquipItem(IndexOf(armourItem)), 0);
+  EXPECT_EQ(items.GetEquipped(TCItems::kSlotArmour), armourItem);
+  EXPECT_EQ(character.GetEquippedItem(TCItems::kSlotArmour), armourItem);
+  EXPECT_EQ(GetWornItem(&character, TCItems::kSlotArmour), armourItem) << "the one answer";
+  // An item not in the list is still marked dropped.
+  TERef stranger = testsupport::Make<TSwordIE>();
+  EXPECT_EQ(items.RemoveItem(stranger.As<TItemE>()), -1);
+  EXPECT_EQ(stranger.As<TItemE>()->state, kItemReleased);
+  EXPECT_EQ(swordItem->carrier, &character);
+}
+
+TEST_F(CarriedItems, AddingAnItemAlreadyCarriedWritesNoState) {
+  TCarriedItemOperations operations = GetCarriedItemOperations();
+  g_realSetState = operations.setState;
+  operations.setState = &CountingSetState;
+  SetCarriedItemOperations(operations);
+  TERef held = testsupport::Make<TSwordIE>();
+  auto* item = held.As<TItemE>();
+  item->state = kItemCarried;
+  g_stateWrites = 0;
+  character.items.AddItem(item);
+  EXPECT_EQ(g_stateWrites, 0) << "no view update for an unchanged state";
+  character.items.ClearAll();
+  item->state = kItemPlaced;
+  character.items.AddItem(item);
+  EXPECT_EQ(g_stateWrites, 1);
+  EXPECT_EQ(item->state, kItemCarried);
+  operations.setState = g_realSetState;
+  SetCarriedItemOperations(operations);
+}
+
+// --- Drops and throws -----------------------------------------------------------
+
+TEST_F(CarriedItems, ADropPushesTheItemBackwardsAndUnknownIdsAreRefused) {
+  TItemE* swordItem = Carry<TSwordIE>(&sword);
+  character.worldTransform.position = {3.0f, 0.0f, 5.0f};
+  character.layerTransform = character.worldTransform;  // facing +z on the ground
+  EXPECT_EQ(character.DropItem(12345), -1);
+  EXPECT_EQ(character.items.GetEntityCount(), 1);
+  ASSERT_EQ(character.DropItem(swordItem->id), 0);
+  EXPECT_EQ(character.items.GetEntityCount(), 0);
+  EXPECT_EQ(swordItem->loosePlacement, 1);
+  EXPECT_EQ(swordItem->worldTransform.position.z, 5.0f) << "placed where the character stands";
+  auto* curve = swordItem->motionCurve.As<TKZMotionCurve>();
+  ASSERT_NE(curve, nullptr);
+  ASSERT_GT(curve->keyCount, 0);
+  const TEVector3 landing = curve->keys[curve->keyCount - 1].position;
+  EXPECT_NEAR(landing.x, 3.0f, 1e-4f);
+  EXPECT_LT(landing.z, 5.0f) << "opposite to the facing: direction (0, -1)";
+}
+
+TEST_F(CarriedItems, AThrowNeedsTheHandBoneAndADescriptionAndElseKeepsTheItem) {
+  TItemE* swordItem = Carry<TSwordIE>(&sword);
+  const float direction[2] = {1.0f, 0.0f};
+  EXPECT_EQ(character.ThrowCarriedItem(swordItem->id, direction), -1) << "no right-hand item bone";
+  EXPECT_EQ(character.items.IndexOfItem(swordItem), 0);
+  // A hand bone (slot 2) in the pose.
+  character.mixer.poseMatrices.SetCount(2);
+  for (int32_t i = 0; i < 3; ++i) character.mixer.boneTable.Add(1);
+  EXPECT_EQ(character.ThrowCarriedItem(swordItem->id, direction), -1) << "no motion description";
+  EXPECT_EQ(character.items.IndexOfItem(swordItem), 0) << "the item is kept, not lost";
+  EXPECT_EQ(swordItem->state, kItemCarried);
+  sword.hasMotionDescription = 1;
+  EXPECT_EQ(character.ThrowCarriedItem(swordItem->id, direction), 0);
+  EXPECT_EQ(character.items.IndexOfItem(swordItem), -1);
+  EXPECT_EQ(character.ThrowCarriedItem(swordItem->id, direction), -1) << "no longer carried";
+}
+
+}  // namespace
