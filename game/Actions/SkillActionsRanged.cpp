@@ -46,6 +46,27 @@ void TCRangedSkillAAttachedModelE::SetModel(TREModelResource* value) {
 
 TCRangedSkillAE::~TCRangedSkillAE() { ClearMoveTarget(&aimTarget); }
 
+bool TCRangedSkillAE::EnterEndPhase(const TERef& endAnimation, TMultimediaR* middleMedia, TMultimediaR* endMedia,
+                                    const int64_t* now) {
+  auto* end = endAnimation.As<TREAnimationResource>();
+  if (!end) return false;
+  animation = end;
+  PlaySkillAnimation();
+  startTime = *now;
+  if (middleMedia) character->multimedia.StopMultimedia(middleMedia, 0);
+  if (endMedia) {
+    character->multimedia.StartMultimedia(endMedia, character, 0);
+    character->multimedia.FireItems(endMedia);
+  }
+  return true;
+}
+
+void TCRangedSkillAE::StopPhaseMedia(TMultimediaR* startMedia, TMultimediaR* middleMedia, TMultimediaR* endMedia) {
+  if (!character) return;
+  for (TMultimediaR* media : {startMedia, middleMedia, endMedia})
+    if (media) character->multimedia.StopMultimedia(media, 0);
+}
+
 int32_t TCRangedSkillAE::Setup(const SkillActionRecord& record) {
   const int32_t result = TCSkillAE::Setup(record);
   if (result < 0) return result;
@@ -327,16 +348,7 @@ bool TCMultiBoltSAE::Update(const int64_t* now, const int64_t* elapsed) {
   } else if (phase == kPhaseEnd) {
     return IsRunning(now, elapsed);
   } else {
-    auto* end = endAnimation.As<TREAnimationResource>();
-    if (!end) return false;
-    animation = end;
-    PlaySkillAnimation();
-    startTime = *now;
-    if (middleMedia) character->multimedia.StopMultimedia(middleMedia, 0);
-    if (endMedia) {
-      character->multimedia.StartMultimedia(endMedia, character, 0);
-      character->multimedia.FireItems(endMedia);
-    }
+    if (!EnterEndPhase(endAnimation, middleMedia, endMedia, now)) return false;
     phase = kPhaseEnd;
   }
   UpdateAttachedModel(*now);
@@ -344,10 +356,7 @@ bool TCMultiBoltSAE::Update(const int64_t* now, const int64_t* elapsed) {
 }
 
 void TCMultiBoltSAE::Stop(const int64_t* now) {
-  if (character) {
-    for (TMultimediaR* media : {startMedia, middleMedia, endMedia})
-      if (media) character->multimedia.StopMultimedia(media, 0);
-  }
+  StopPhaseMedia(startMedia, middleMedia, endMedia);
   RemoveAttachedModel();
   TCRangedSkillAE::Stop(now);
 }
@@ -417,16 +426,7 @@ bool TCRangedAreaSAE::Update(const int64_t* now, const int64_t* elapsed) {
   } else if (phase == kVolleyPhaseEnd) {
     return IsRunning(now, elapsed);
   } else {
-    auto* end = endAnimation.As<TREAnimationResource>();
-    if (!end) return false;
-    animation = end;
-    PlaySkillAnimation();
-    startTime = *now;
-    if (middleMedia) character->multimedia.StopMultimedia(middleMedia, 0);
-    if (endMedia) {
-      character->multimedia.StartMultimedia(endMedia, character, 0);
-      character->multimedia.FireItems(endMedia);
-    }
+    if (!EnterEndPhase(endAnimation, middleMedia, endMedia, now)) return false;
     phase = kVolleyPhaseEnd;
   }
   UpdateAttachedModel(*now);
@@ -434,10 +434,7 @@ bool TCRangedAreaSAE::Update(const int64_t* now, const int64_t* elapsed) {
 }
 
 void TCRangedAreaSAE::Stop(const int64_t* now) {
-  if (character) {
-    for (TMultimediaR* media : {startMedia, middleMedia, endMedia})
-      if (media) character->multimedia.StopMultimedia(media, 0);
-  }
+  StopPhaseMedia(startMedia, middleMedia, endMedia);
   RemoveAttachedModel();
   TCRangedSkillAE::Stop(now);
 }

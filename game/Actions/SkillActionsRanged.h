@@ -55,6 +55,12 @@ class TCRangedSkillAE : public TCSkillAE {
   // The aim target resolves; an entity is needed only by kinds that say so;
   // a character must be alive (unless the kind allows the dead) and active.
   bool ValidateTarget();
+  // The end phase of a volley or an area spell: the end animation from now,
+  // the end media in place of the middle's; false without an end animation.
+  bool EnterEndPhase(const TERef& endAnimation, TMultimediaR* middleMedia, TMultimediaR* endMedia,
+                     const int64_t* now);
+  // Stops the phases' media on the caster.
+  void StopPhaseMedia(TMultimediaR* startMedia, TMultimediaR* middleMedia, TMultimediaR* endMedia);
   // Closer than a positive minimum or further than a positive maximum.
   bool IsOutOfRange(float distance) const;
   bool IsOutOfRange();

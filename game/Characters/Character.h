@@ -848,8 +848,9 @@ class TCharacterE : public TPriorityCharacterE {
   bool IsBeingResurrected() const;
   // Dead and gibbed, or dead with a death kind of 8 or 16.
   bool IsBodyDestroyed();
-  // Alive, not sucked in and not paused.
-  bool IsNotPaused();
+  // 1 while alive, not sucked in and not paused; 0 otherwise. The filter is
+  // the entity's and plays no part for characters.
+  int32_t IsNotPaused(uint32_t filter) override;
   // The task a group may give its minions on the character: a dead one's
   // resurrection (28, "ResurrectTask") when it offers that task, a living
   // one's attack (4, or 41 with state 0x200, "Task") to a hostile group or,

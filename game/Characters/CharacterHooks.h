@@ -1,13 +1,14 @@
-// The least forms of the effect, skill and spell classes the character's
-// script and player hooks reach: the evil-presence source effect that marks
-// the character the player controls, the run-and-gun skill with its
-// block-lock count, and the player's minion spell that holds a character.
+// The least forms of the effect and spell classes the character's script and
+// player hooks reach: the evil-presence source effect that marks the
+// character the player controls, and the player's minion spell that holds a
+// character. The run-and-gun skill's block lock is in RunAndGun.h.
 //
 // Simulation thread only.
 #pragma once
 #include <cstdint>
 
 #include "game/Characters/CharacterCombat.h"
+#include "game/Characters/RunAndGun.h"
 
 class TCEvilPresenceSourceEffect : public TCEffect {
   TE_CLASS_INFO(TCEvilPresenceSourceEffect, TCEffect, 0x46b05d)
@@ -15,18 +16,6 @@ class TCEvilPresenceSourceEffect : public TCEffect {
  public:
   float firstTick = 0.0f;  // seconds until the first tick
   float interval = 0.0f;   // seconds between ticks
-};
-
-// A run-and-gun skill refuses to be used while its block-lock count is above
-// 0.
-class TCRunAndGunS : public TCSkill {
-  TE_CLASS_INFO(TCRunAndGunS, TCSkill, 0x464764)
-
- public:
-  bool IsUsable() const { return blockLockCount <= 0; }
-  int32_t Use() override { return IsUsable() ? TCSkill::Use() : -1; }
-
-  int32_t blockLockCount = 0;
 };
 
 // A minion spell of the player's that acts on or holds a character.

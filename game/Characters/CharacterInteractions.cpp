@@ -132,9 +132,9 @@ bool TCharacterE::IsBodyDestroyed() {
   return setup && (setup->deathKind == 8 || setup->deathKind == 16);
 }
 
-bool TCharacterE::IsNotPaused() {
-  if (IsDead() || suctionSource) return false;
-  return !(flags & kFlagPaused);
+int32_t TCharacterE::IsNotPaused(uint32_t) {
+  if (IsDead() || suctionSource) return 0;
+  return (flags & kFlagPaused) ? 0 : 1;
 }
 
 int32_t TCharacterE::QueryComponentInteraction(const TaskRequest& request, TaskDetail* out) {

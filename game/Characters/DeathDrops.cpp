@@ -31,7 +31,6 @@ void StoreTransform(const TKZTransform& transform, float position[3], float rota
 
 void RegisterCharacterHookClasses() {
   RegisterObjectClass<TCEvilPresenceSourceEffect>();
-  RegisterObjectClass<TCRunAndGunS>();
   RegisterObjectClass<TMinionSpell>();
 }
 

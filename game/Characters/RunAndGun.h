@@ -87,8 +87,11 @@ class TCRunAndGunS : public TCSkill {
 
  public:
   TCRunAndGunSR* GetResource() const { return skillResource.As<TCRunAndGunSR>(); }
-  // Refused (-1) while the block lock is held.
+  // Refused (-1) while the block lock is held; the lock's count never goes
+  // below 0.
   int32_t TestUsable() const { return blockLockCount > 0 ? -1 : 0; }
+  bool IsUsable() const { return blockLockCount <= 0; }
+  int32_t Use() override { return IsUsable() ? TCSkill::Use() : -1; }
 
   TERef skillResource;  // TCRunAndGunSR
   int32_t blockLockCount = 0;

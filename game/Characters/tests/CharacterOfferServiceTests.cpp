@@ -68,12 +68,12 @@ TEST(CharacterBehaviorQueries, BodyPauseResurrectionAndAvoidance) {
   Living living;
   TCharacterE& character = living.character;
   EXPECT_FALSE(character.IsBodyDestroyed()) << "alive";
-  EXPECT_TRUE(character.IsNotPaused());
+  EXPECT_TRUE(character.IsNotPaused(0));
   character.flags |= TKZEntity::kFlagPaused;
-  EXPECT_FALSE(character.IsNotPaused());
+  EXPECT_FALSE(character.IsNotPaused(0));
   character.flags &= ~TKZEntity::kFlagPaused;
   character.dead = 1;
-  EXPECT_FALSE(character.IsNotPaused()) << "dead";
+  EXPECT_FALSE(character.IsNotPaused(0)) << "dead";
   EXPECT_FALSE(character.IsBodyDestroyed()) << "dead, whole";
   TERef setup;
   setup.Adopt(new TDeadBSetupInfo);
