@@ -67,10 +67,9 @@ void FadePostureTrack(TCharacterE* character) {
     character->GetMixer()->animationMixer.FadeOutTrack(track, kTrackFade);
 }
 
+// The carried item goes down with the body.
 void DropCarried(TCharacterE* character) {
-  // The carried item goes down with the body; carrying comes with the
-  // items' pickup (nothing is carried until then).
-  (void)character->GetCarriedItem();
+  if (TKZEntity* item = character->GetCarriedItem()) character->DropItem(item->id);
 }
 
 // Position after t seconds of flight at the velocity and gravity, from p.

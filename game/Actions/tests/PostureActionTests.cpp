@@ -172,6 +172,31 @@ TEST_F(Postures, TumbleLandsUprightOnThePointAndTakesItsShareOfLife) {
   EXPECT_GE(body->lastKnockBackTime, started + action->totalTime) << "the knock-back ends with the tumble";
 }
 
+TEST_F(Postures, ATumbleDropsTheCarriedItemWhenItEnds) {
+  TCharacterE* body = Stand(30, 30);
+  TERef item;
+  item.Adopt(new TLocalEntity);
+  item.As<TLocalEntity>()->id = 77;
+  const int32_t index = body->items.AddItem(item.As<TLocalEntity>());
+  ASSERT_GE(index, 0);
+  ASSERT_EQ(body->items.SetEquipSlot(TCItems::kSlotCarried, index, true), 0);
+  ASSERT_EQ(body->GetCarriedItem(), item.Get());
+  TCTumbleRequest request;
+  request.directionX = 0.0f;
+  request.directionZ = 1.0f;
+  request.distance = 2.0f;
+  request.speed = 12.0f;
+  request.spinRate = 6.2831855f;
+  Begin<TCTumbleAE>(tumble, kActionRequestTumble, request);
+  Step();
+  EXPECT_EQ(body->GetCarriedItem(), item.Get()) << "carried through the flight";
+  RunToEnd();
+  ASSERT_EQ(events.kinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
+  EXPECT_EQ(body->GetCarriedItem(), nullptr);
+  EXPECT_EQ(body->items.FindItemById(77), nullptr) << "dropped out of the items";
+  body->items.ClearAll();
+}
+
 TEST_F(Postures, FastSpinsShortenTheLanding) {
   Stand(30, 30);
   TCTumbleRequest request;
