@@ -296,7 +296,8 @@ TEST_F(WorldNodes, PicksAlongARayHonourTheFilterTheTargetAndTheTargetingTest) {
   b->lifeTracker.life = 10.0f;
   const TEVector3 origin = {0.0f, 1.0f, 10.0f}, along = {1.0f, 0.0f, 0.0f};
 
-  EXPECT_EQ(dead, PickEntityAlongRay(&world, along, origin, 100.0f, nullptr, nullptr));
+  // A dead character counts as paused (its own IsNotPaused): rays pass it.
+  EXPECT_EQ(crate, PickEntityAlongRay(&world, along, origin, 100.0f, nullptr, nullptr));
   TKZEntityRayFilter filter;
   filter.excluded = {1};
   EXPECT_EQ(crate, PickEntityAlongRay(&world, along, origin, 100.0f, &filter, nullptr));
@@ -308,7 +309,7 @@ TEST_F(WorldNodes, PicksAlongARayHonourTheFilterTheTargetAndTheTargetingTest) {
   filter.ray.maxLength = 0.0f;
   EXPECT_EQ(b, PickEntityAlongRay(&world, along, origin, 100.0f, &filter, b)) << "the target is never refused";
   EXPECT_FLOAT_EQ(29.0f, filter.ray.maxLength);
-  EXPECT_EQ(dead, PickEntityAlongRay(&world, along, origin, 100.0f, nullptr, b)) << "another entity in the way";
+  EXPECT_EQ(crate, PickEntityAlongRay(&world, along, origin, 100.0f, nullptr, b)) << "another entity in the way";
   filter.excluded.clear();
   EXPECT_EQ(nullptr, PickEntityAlongRay(&world, along, origin, 5.0f, &filter, nullptr));
   EXPECT_FLOAT_EQ(5.0f, filter.ray.maxLength) << "no hit: the maximum length";
