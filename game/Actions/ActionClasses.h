@@ -16,7 +16,7 @@
 #include "game/Actions/WhirlwindActions.h"
 #include "game/Actions/AnimationActions.h"
 #include "game/Actions/AttackMoveActions.h"
-#include "game/Actions/CreatureSpecialActions.h"
+#include "game/Actions/EnchantmentActions.h"
 #include "game/Actions/CreatureStateActions.h"
 #include "game/Actions/GraspActions.h"
 #include "game/Actions/HoverActions.h"

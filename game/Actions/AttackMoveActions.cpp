@@ -4,7 +4,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
 #include "game/Actions/ActionHelpers.h"
-#include "game/Actions/SpecialActionSupport.h"
+#include "game/Actions/CreatureActionSupport.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterStarters.h"
 
@@ -142,7 +142,7 @@ int32_t TCAttackMoveAE::Init(const TCAttackMoveRequest& request, TCAttackMoveRep
   TCAMAStateAttributes* attributes = move ? move->GetState(request.state) : nullptr;
   if (!attributes) return -1;
   state = request.state;
-  const int64_t length = special::LinkLength(attributes->animation);
+  const int64_t length = creature::LinkLength(attributes->animation);
   stateLength = length < 0 ? 0 : length;
   if (reply) {
     reply->resource = move;
@@ -156,7 +156,7 @@ int32_t TCAttackMoveAE::Start(const int64_t* now) {
   TCAttackMoveAR* move = AttackMoveOf(resource);
   TCAMAStateAttributes* attributes = move ? move->GetState(state) : nullptr;
   if (!attributes) return -1;
-  const int64_t length = special::LinkLength(attributes->animation);
+  const int64_t length = creature::LinkLength(attributes->animation);
   stateLength = length < 0 ? 0 : length;
   PlayAnimationWithMotion(&attributes->animation, 0.0f, 0.0f, false);
   FireOnce(character, &attributes->startMultimedia);
@@ -175,7 +175,7 @@ bool TCAttackMoveAE::Update(const int64_t* now, const int64_t* elapsed) {
 }
 
 void TCAttackMoveAE::Stop(const int64_t* now) {
-  special::StopActionTrack(this, kTrackFade);
+  creature::StopActionTrack(this, kTrackFade);
   TCAttackMoveAR* move = AttackMoveOf(resource);
   if (TCAMAStateAttributes* attributes = move ? move->GetState(state) : nullptr)
     FireOnce(character, &attributes->endMultimedia);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "game/Actions/ActionEntity.h"
-#include "game/Actions/CreatureSpecialRequests.h"
+#include "game/Actions/CreatureActionRequests.h"
 
 class TEStrings;
 

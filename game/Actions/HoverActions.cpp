@@ -9,7 +9,7 @@
 #include "base/System/EDebug.h"
 #include "base/Text/EStrings.h"
 #include "game/Actions/ActionHelpers.h"
-#include "game/Actions/SpecialActionSupport.h"
+#include "game/Actions/CreatureActionSupport.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterStarters.h"
 #include "game/Entity/LifeTracker.h"
@@ -251,9 +251,9 @@ int32_t TCHoverAE::Init(const TCHoverRequest& request, TCharacterE* owner, TCAct
   takeOff = request.takeOff;
   keepOrientation = request.keepOrientation;
   if (takeOff) {
-    const int64_t length = special::LinkLength(hover->takeOffAnimation);
+    const int64_t length = creature::LinkLength(hover->takeOffAnimation);
     if (length < 0) {
-      special::ReportMissingAnimation(owner, " Hover action is missing animation for: ", "take-off");
+      creature::ReportMissingAnimation(owner, " Hover action is missing animation for: ", "take-off");
       return -1;
     }
     totalLength += length;
@@ -263,9 +263,9 @@ int32_t TCHoverAE::Init(const TCHoverRequest& request, TCharacterE* owner, TCAct
   }
   landingKind = request.landingKind;
   if (landingKind == 2 || landingKind == 3) {
-    const int64_t length = special::LinkLength(hover->landAnimation);
+    const int64_t length = creature::LinkLength(hover->landAnimation);
     if (length < 0) {
-      special::ReportMissingAnimation(owner, " Hover action is missing animation for: ", "landing");
+      creature::ReportMissingAnimation(owner, " Hover action is missing animation for: ", "landing");
       return -1;
     }
     if (landingKind == 2) {
@@ -321,7 +321,7 @@ int32_t TCHoverAE::Start(const int64_t* now) {
 void TCHoverAE::LeavePhase() {
   if (phase != kTakeOff && phase != kHover && phase != kLanding) return;
   SetPrimaryMultimedia(nullptr, 0);
-  special::FadeActionTrackOut(this, kTrackFade);
+  creature::FadeActionTrackOut(this, kTrackFade);
   if (phase == kLanding) SettleOnNode();
 }
 
@@ -353,7 +353,7 @@ void TCHoverAE::EnterPhase(int32_t next) {
       if (takeOff && hover) {
         PlayAnimation(&hover->takeOffAnimation, 0.0f, 0.0f);
         SetPrimaryMultimedia(&hover->takeOffMultimedia, 0);
-        phaseLength = phaseRemaining = special::LinkLength(hover->takeOffAnimation);
+        phaseLength = phaseRemaining = creature::LinkLength(hover->takeOffAnimation);
       }
       break;
     case kHover:
@@ -379,7 +379,7 @@ void TCHoverAE::EnterPhase(int32_t next) {
         else
           PlayAnimation(&hover->landAnimation, 0.0f, 0.0f);
         SetPrimaryMultimedia(&hover->landMultimedia, 0);
-        phaseLength = phaseRemaining = special::LinkLength(hover->landAnimation);
+        phaseLength = phaseRemaining = creature::LinkLength(hover->landAnimation);
         landingStartPose = character->GetWorldTransform();
       }
       break;
@@ -484,7 +484,7 @@ void TCHoverAE::Reset() {
 
 void TCHoverAE::Stop(const int64_t* now) {
   SetPrimaryMultimedia(nullptr, 0);
-  special::FadeActionTrackOut(this, kTrackFade);
+  creature::FadeActionTrackOut(this, kTrackFade);
   Reset();
   TCActionE::Stop(now);
 }
@@ -589,8 +589,8 @@ int32_t TCFlightDashAE::Start(const int64_t* now) {
   } else {
     return -1;
   }
-  if (special::LinkLength(*animation) < 0) {
-    special::ReportMissingAnimation(character, " Flight dash action is missing animation for: ",
+  if (creature::LinkLength(*animation) < 0) {
+    creature::ReportMissingAnimation(character, " Flight dash action is missing animation for: ",
                                     parameters.flightKind == 0 ? "normal flight" : "carrying flight");
     return -1;
   }
@@ -639,7 +639,7 @@ bool TCFlightDashAE::Update(const int64_t* now, const int64_t* elapsed) {
 
 void TCFlightDashAE::Stop(const int64_t* now) {
   SetPrimaryMultimedia(nullptr, 0);
-  special::FadeActionTrackOut(this, kTrackFade);
+  creature::FadeActionTrackOut(this, kTrackFade);
   parameters = TCFlightDashParameters{};
   targetSet = 0;
   startPose = TKZTransform{{0.0f, 0.0f, 0.0f}, kIdentity};

@@ -4,7 +4,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
 #include "game/Actions/ActionHelpers.h"
-#include "game/Actions/SpecialActionSupport.h"
+#include "game/Actions/CreatureActionSupport.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterStarters.h"
 
@@ -130,7 +130,7 @@ int32_t TCSuccubusSetAE::Start(const int64_t* now) {
   runningFlags |= kActionSucceeded;
   // A set the resource does not have, or one without an animation, has
   // nothing to play.
-  if (!animation || special::LinkLength(*animation) < 0) return -1;
+  if (!animation || creature::LinkLength(*animation) < 0) return -1;
   if (durationMode >= 1 && durationMode <= 3)
     PlayBlendedAnimation(animation, 0.0f, 0.0f, false);
   else
@@ -156,7 +156,7 @@ bool TCSuccubusSetAE::CanBeInterruptedBy(TActionEntity* next, const int64_t*) {
 
 void TCSuccubusSetAE::Stop(const int64_t* now) {
   SetPrimaryMultimedia(nullptr, 0);
-  if (fadeOut) special::StopActionTrack(this, kTrackFade);
+  if (fadeOut) creature::StopActionTrack(this, kTrackFade);
   setIndex = -1;
   durationMode = 0;
   setDuration = endTime = 0;
@@ -224,7 +224,7 @@ int32_t TCSuccubusVictimSetAE::Start(const int64_t* now) {
     return started;
   }
   runningFlags |= kActionSucceeded;
-  const int64_t length = animation ? special::LinkLength(*animation) : -1;
+  const int64_t length = animation ? creature::LinkLength(*animation) : -1;
   if (length < 0) return -1;
   if (loop) {
     PlayBlendedAnimation(animation, 0.0f, 0.0f, false);
@@ -246,7 +246,7 @@ bool TCSuccubusVictimSetAE::Update(const int64_t* now, const int64_t* elapsed) {
 
 void TCSuccubusVictimSetAE::Stop(const int64_t* now) {
   SetPrimaryMultimedia(nullptr, 0);
-  special::FadeActionTrackOut(this, kVictimFade);
+  creature::FadeActionTrackOut(this, kVictimFade);
   setIndex = -1;
   loop = 0;
   endTime = 0;

@@ -7,7 +7,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
 #include "game/Actions/ActionHelpers.h"
-#include "game/Actions/SpecialActionSupport.h"
+#include "game/Actions/CreatureActionSupport.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterStarters.h"
 
@@ -31,7 +31,7 @@ bool StepCharacter(TCharacterE* character, float dirX, float dirZ, float step, f
   TEVector3 reached;
   TKZNode node;
   const TEVector3 from = character->GetLayerTransform().position;
-  if (special::StepOnGrid(character, dirX, dirZ, step, &reached, &node) < 0) return false;
+  if (creature::StepOnGrid(character, dirX, dirZ, step, &reached, &node) < 0) return false;
   character->SetLayerPosition(reached);
   if (!(node == character->GetNode())) character->SetNode(node);
   const float dx = reached.x - from.x, dz = reached.z - from.z;
@@ -98,7 +98,7 @@ int32_t TCTransitionAE::Start(const int64_t* now) {
   runningFlags |= kActionSucceeded;
   TCTransitionActionR* transition = TransitionOf(resource);
   if (!transition || !character) return -1;
-  const int64_t length = special::LinkLength(transition->animation);
+  const int64_t length = creature::LinkLength(transition->animation);
   if (length < 0) return -1;
   playTime = length;
   if (transition->terminateWhileFading) {
@@ -109,7 +109,7 @@ int32_t TCTransitionAE::Start(const int64_t* now) {
   if (PlayAnimation(&transition->animation, 0.0f, 0.0f) < 0) return -1;
   SetPrimaryMultimedia(&transition->multimedia, 0);
   float fx = 0.0f, fz = 1.0f;
-  special::GroundFacing(character, &fx, &fz);
+  creature::GroundFacing(character, &fx, &fz);
   const float ox = transition->longitudeDistance * fx - transition->strafeDistance * fz;
   const float oz = transition->longitudeDistance * fz + transition->strafeDistance * fx;
   remaining = std::sqrt(ox * ox + oz * oz);
@@ -148,7 +148,7 @@ bool TCTransitionAE::Update(const int64_t* now, const int64_t* elapsed) {
 
 void TCTransitionAE::Stop(const int64_t* now) {
   SetPrimaryMultimedia(nullptr, 0);
-  special::FadeActionTrackOut(this, kTrackFade);
+  creature::FadeActionTrackOut(this, kTrackFade);
   TCActionE::Stop(now);
 }
 
@@ -245,7 +245,7 @@ int32_t TCSideStepAE::Start(const int64_t* now) {
   stepStart = *now;
   startRotation = character->GetLayerTransform().rotation;
   float fx = 0.0f, fz = 1.0f;
-  special::GroundFacing(character, &fx, &fz);
+  creature::GroundFacing(character, &fx, &fz);
   float distance = 0.0f;
   switch (request.kind) {
     case 1:
@@ -299,7 +299,7 @@ int32_t TCSideStepAE::Start(const int64_t* now) {
   }
   if (!(std::fabs(stepX * stepX + stepZ * stepZ - 1.0f) <= 0.000001f)) return -1;
   TKZAnimationLink& animation = right ? step->rightAnimation : step->leftAnimation;
-  length = special::LinkLength(animation);
+  length = creature::LinkLength(animation);
   if (length < 0) return -1;
   endTime = *now + length;
   if (PlayAnimation(&animation, 0.0f, 0.0f) < 0) return -1;
@@ -348,7 +348,7 @@ bool TCSideStepAE::Update(const int64_t* now, const int64_t* elapsed) {
 
 void TCSideStepAE::Stop(const int64_t* now) {
   SetPrimaryMultimedia(nullptr, 0);
-  special::FadeActionTrackOut(this, kTrackFade);
+  creature::FadeActionTrackOut(this, kTrackFade);
   if (blocked) runningFlags &= ~kActionSucceeded;
   Reset();
   TCActionE::Stop(now);

@@ -7,7 +7,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
 #include "game/Actions/ActionHelpers.h"
-#include "game/Actions/SpecialActionSupport.h"
+#include "game/Actions/CreatureActionSupport.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterStarters.h"
 #include "game/Characters/CharacterStartersMore.h"
@@ -147,8 +147,8 @@ int32_t TCTunnelAE::Start(const int64_t* now) {
   if (started < 0) return started;
   TCTunnelActionR* tunnel = Tunnel();
   if (!tunnel || !character || kind < 0 || kind > 3) return -1;
-  const bool hasDigIn = special::LinkLength(tunnel->digInAnimation) >= 0;
-  const bool hasDigOut = special::LinkLength(tunnel->digOutAnimation) >= 0;
+  const bool hasDigIn = creature::LinkLength(tunnel->digInAnimation) >= 0;
+  const bool hasDigOut = creature::LinkLength(tunnel->digOutAnimation) >= 0;
   // Refused rather than left running with no way to end: a dig-out without
   // its animation, a dig-in-only without its animation (it would travel to
   // an exit it never set), a passage at no speed.
@@ -165,7 +165,7 @@ int32_t TCTunnelAE::Start(const int64_t* now) {
 int32_t TCTunnelAE::BeginDigIn(int64_t now) {
   TCTunnelActionR* tunnel = Tunnel();
   groundHitCountdown = tunnel->groundHitTime;
-  if (special::LinkLength(tunnel->digInAnimation) < 0) return -1;
+  if (creature::LinkLength(tunnel->digInAnimation) < 0) return -1;
   phase = kDigIn;
   phaseStart = now;
   PlayAnimationWithMotion(&tunnel->digInAnimation, 0.0f, 0.0f, false);
@@ -207,7 +207,7 @@ int32_t TCTunnelAE::BeginDigOut(int64_t now) {
   RemoveDealer();
   NotifyEnd(kind == 2 ? 0 : 1, kSurfacedHere);
   NotifyEnd(kind == 2 ? 1 : 0, kSurfacedThere);
-  if (special::LinkLength(tunnel->digOutAnimation) < 0) return -1;
+  if (creature::LinkLength(tunnel->digOutAnimation) < 0) return -1;
   phase = kDigOut;
   phaseStart = now;
   PlayAnimation(&tunnel->digOutAnimation, 0.0f, 0.0f);
@@ -262,7 +262,7 @@ void TCTunnelAE::UpdateDigIn(int64_t now) {
   TCTunnelActionR* tunnel = Tunnel();
   // The dig-in ends when its animation has played out: when the track stops
   // playing it, or (a character without an action track) after its length.
-  const int64_t length = special::LinkLength(tunnel->digInAnimation);
+  const int64_t length = creature::LinkLength(tunnel->digInAnimation);
   if (!GetPlayingActionTrack() || now - phaseStart >= length) {
     if (kind == 1) {
       character->multimedia.StopMultimedia(&tunnel->digInMultimedia, 0);
@@ -279,7 +279,7 @@ void TCTunnelAE::UpdateDigIn(int64_t now) {
 
 void TCTunnelAE::UpdateDigOut(int64_t now) {
   TCTunnelActionR* tunnel = Tunnel();
-  const int64_t length = special::LinkLength(tunnel->digOutAnimation);
+  const int64_t length = creature::LinkLength(tunnel->digOutAnimation);
   TRETrackAM* track = GetPlayingActionTrack();
   if (!track || now - phaseStart >= length) {
     Finish();

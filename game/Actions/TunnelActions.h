@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "game/Actions/ActionEntity.h"
-#include "game/Actions/CreatureSpecialRequests.h"
+#include "game/Actions/CreatureActionRequests.h"
 #include "game/Objects/MeshDecals.h"
 #include "render/Resources/REResourceLink.h"
 

@@ -7,7 +7,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
 #include "game/Actions/ActionHelpers.h"
-#include "game/Actions/SpecialActionSupport.h"
+#include "game/Actions/CreatureActionSupport.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterStarters.h"
 #include "game/Objects/WaypointMarkers.h"
@@ -115,7 +115,7 @@ int64_t TCWhirlwindMoveAE::SwitchAnimation(int32_t kind) {
     if (animationKind == 1)
       ResumeActionTrack(1, 0);
     else if (animationKind == 2 || animationKind == 3)
-      special::StopActionTrack(this, kTrackFade);
+      creature::StopActionTrack(this, kTrackFade);
   }
   if (phaseMultimedia && character) character->multimedia.StopMultimedia(phaseMultimedia, 0);
   phaseMultimedia = nullptr;
@@ -145,7 +145,7 @@ int64_t TCWhirlwindMoveAE::SwitchAnimation(int32_t kind) {
   duration = -1;  // the phases end the action, not the animation
   character->multimedia.StartMultimedia(phaseMultimedia, character, 0);
   phaseMultimediaStart = GetCharacterTime();
-  const int64_t length = special::LinkLength(*phaseAnimation);
+  const int64_t length = creature::LinkLength(*phaseAnimation);
   return length < 0 ? 0 : length;
 }
 
@@ -308,7 +308,7 @@ bool TCWhirlwindMoveAE::Update(const int64_t* now, const int64_t* elapsed) {
   const int64_t time = GetCharacterTime();
   if (phaseMultimedia) {
     character->multimedia.UpdateTimedItems(phaseMultimedia);
-    const int64_t length = phaseAnimation ? special::LinkLength(*phaseAnimation) : 0;
+    const int64_t length = phaseAnimation ? creature::LinkLength(*phaseAnimation) : 0;
     character->multimedia.UpdateAnimationTriggers(phaseMultimedia, time - phaseMultimediaStart,
                                                   length < 0 ? 0 : length, 0);
   }

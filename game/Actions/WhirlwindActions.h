@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "game/Actions/ActionEntity.h"
-#include "game/Actions/CreatureSpecialRequests.h"
+#include "game/Actions/CreatureActionRequests.h"
 #include "game/Characters/CharacterSubResources.h"
 #include "game/Entity/Damage.h"
 #include "render/Geometry/REGeometry.h"

@@ -1072,7 +1072,7 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t previousVisibilityState = 0;
   int32_t stance = 0;            // 0 no contact, 1 friendly, 2 enemy
   int32_t vanishCount = 0;  // above 0: out of sight for a while (warps, whirlwind)
-  // Creature special actions: above 0 the character counts as stealthed
+  // Creature actions: above 0 the character counts as stealthed
   // for targeting (raised and lowered once by each stealth action).
   int32_t stealthCount = 0;
   int32_t posture = 0;

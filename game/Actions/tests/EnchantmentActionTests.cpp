@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
-#include "game/Actions/CreatureSpecialActions.h"
+#include "game/Actions/EnchantmentActions.h"
 #include "game/Actions/SuccubusActions.h"
 #include "game/Actions/tests/BodyFixture.h"
 #include "game/Characters/CharacterStartersMore.h"

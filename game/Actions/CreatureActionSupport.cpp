@@ -1,4 +1,4 @@
-#include "game/Actions/SpecialActionSupport.h"
+#include "game/Actions/CreatureActionSupport.h"
 
 #include <cmath>
 #include <string>
@@ -12,7 +12,7 @@
 #include "kz/World/KZWorld.h"
 #include "render/Models/REMixer.h"
 
-namespace special {
+namespace creature {
 
 int64_t LinkLength(TKZAnimationLink& link) {
   TREAnimationResource* animation = AnimationOfLink(link);
@@ -108,4 +108,4 @@ void ReportMissingAnimation(TCharacterE* character, const char* text, const char
   DebugWrite(1, line.c_str());
 }
 
-}  // namespace special
+}  // namespace creature

@@ -1,4 +1,4 @@
-#include "game/Actions/CreatureSpecialActions.h"
+#include "game/Actions/EnchantmentActions.h"
 
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
@@ -6,7 +6,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
 #include "game/Actions/ActionHelpers.h"
-#include "game/Actions/SpecialActionSupport.h"
+#include "game/Actions/CreatureActionSupport.h"
 #include "game/Characters/Appearance.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterResource.h"
@@ -30,7 +30,7 @@ T* Own(TActionResource* resource) {
 // Gives the action track up with the fade and the primary list.
 void GiveUpTrack(TCActionE* action) {
   action->SetPrimaryMultimedia(nullptr, 0);
-  special::StopActionTrack(action, kTrackFade);
+  creature::StopActionTrack(action, kTrackFade);
 }
 
 void NonNegative(const TEPropertyAnswer& answer, TEPropertyRequest* request, const char* name, float* field) {
@@ -92,8 +92,8 @@ int32_t TCEnchantedAE::Start(const int64_t* now) {
   }
   runningFlags |= kActionSucceeded;
   TCEnchantedAR* enchanted = Own<TCEnchantedAR>(resource);
-  if (!enchanted || special::LinkLength(enchanted->animation) < 0) {
-    special::ReportMissingAnimation(character, " Enchanted action is missing animation for: ", "enchanted");
+  if (!enchanted || creature::LinkLength(enchanted->animation) < 0) {
+    creature::ReportMissingAnimation(character, " Enchanted action is missing animation for: ", "enchanted");
     return -1;
   }
   PlayBlendedAnimation(&enchanted->animation, 0.0f, 1.0f, false);
@@ -109,7 +109,7 @@ bool TCEnchantedAE::Update(const int64_t* now, const int64_t* elapsed) {
   if (character && enchanted && target) {
     const TEVector3& at = character->GetWorldTransform().position;
     const TEVector3& there = target->GetWorldTransform().position;
-    special::TurnOnTheSpot(character, there.x - at.x, there.z - at.z, *elapsed, enchanted->turnSpeed);
+    creature::TurnOnTheSpot(character, there.x - at.x, there.z - at.z, *elapsed, enchanted->turnSpeed);
   }
   return !(runningFlags & kActionStopRequested);
 }
@@ -197,9 +197,9 @@ int32_t TCHurtingToeAE::Start(const int64_t* now) {
   }
   runningFlags |= kActionSucceeded;
   TCHurtingToeAR* toe = Own<TCHurtingToeAR>(resource);
-  const int64_t length = toe ? special::LinkLength(toe->animation) : -1;
+  const int64_t length = toe ? creature::LinkLength(toe->animation) : -1;
   if (length < 0) {
-    special::ReportMissingAnimation(character, " Hurting toe action is missing animation for: ", "hurting toe");
+    creature::ReportMissingAnimation(character, " Hurting toe action is missing animation for: ", "hurting toe");
     return -1;
   }
   PlayBlendedAnimation(&toe->animation, 0.0f, 0.0f, false);
@@ -228,7 +228,7 @@ bool TCHurtingToeAE::Update(const int64_t* now, const int64_t* elapsed) {
     nextDirectionChange = *now + kDirectionChange;
   }
   TCHurtingToeAR* toe = Own<TCHurtingToeAR>(resource);
-  if (character && toe) special::TurnOnTheSpot(character, hopDirection.x, hopDirection.y, *elapsed, toe->turnSpeed);
+  if (character && toe) creature::TurnOnTheSpot(character, hopDirection.x, hopDirection.y, *elapsed, toe->turnSpeed);
   return !(runningFlags & kActionStopRequested);
 }
 
@@ -332,7 +332,7 @@ int32_t TCStealthAE::Start(const int64_t* now) {
   if (!stealth || !character) return -1;
   PlayAnimationWithMotion(&stealth->leadInAnimation, 0.0f, 0.0f, false);
   SetPrimaryMultimedia(&stealth->leadInMultimedia, 0);
-  const int64_t length = special::LinkLength(stealth->leadInAnimation);
+  const int64_t length = creature::LinkLength(stealth->leadInAnimation);
   leadInEnd = *now + (length < 0 ? 0 : length);
   duration = -1;  // held until asked to give way
   float alphas[3];
@@ -371,7 +371,7 @@ bool TCStealthAE::CanBeInterruptedBy(TActionEntity*, const int64_t*) {
 }
 
 void TCStealthAE::Stop(const int64_t* now) {
-  if (phase == 1 || phase == 2) special::StopActionTrack(this, kTrackFade);
+  if (phase == 1 || phase == 2) creature::StopActionTrack(this, kTrackFade);
   SetPrimaryMultimedia(nullptr, 0);
   if (character) {
     character->FadeImageOpacity(kFadeBackSeconds, 1.0f, 1.0f, 1.0f);

@@ -1,4 +1,4 @@
-// Creature special actions: transitions and side steps over the grid,
+// Creature actions: transitions and side steps over the grid,
 // hovers and flight dashes setting the pose directly, and the attack-move
 // states; their resources' setters and stored forms.
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ std::vector<int32_t> StoredIds(TEObject& object, int32_t low, int32_t high) {
   return ids;
 }
 
-class Specials : public bodytest::BodyWorld {
+class CreatureMoves : public bodytest::BodyWorld {
  protected:
   // Made from the resource, filled when a record is given, queued (2, 0).
   template <class T>
@@ -65,10 +65,10 @@ class Specials : public bodytest::BodyWorld {
 // ---------------------------------------------------------------------------
 // Transitions and side steps.
 
-class Transitions : public Specials {
+class Transitions : public CreatureMoves {
  protected:
   void SetUp() override {
-    Specials::SetUp();
+    CreatureMoves::SetUp();
     transition = AddAction<TCTransitionActionR>(TCTransitionAR::kClassId);
     Link(transition->animation, "[SYSTEM]SWING\\1");
     transition->longitudeDistance = 2.0f;
@@ -194,10 +194,10 @@ TEST(TransitionResources, SettersAndStoredFields) {
 // ---------------------------------------------------------------------------
 // Hovers and flight dashes.
 
-class Hovers : public Specials {
+class Hovers : public CreatureMoves {
  protected:
   void SetUp() override {
-    Specials::SetUp();
+    CreatureMoves::SetUp();
     hover = AddAction<TCHoverActionR>(TCHoverAR::kClassId);
     Link(hover->takeOffAnimation, "[SYSTEM]SWING\\1");
     Link(hover->hoverAnimation, "[SYSTEM]SWING\\1");
@@ -377,10 +377,10 @@ TEST(HoverResources, LeadSettersKeepTheOrderAndTheStoredFields) {
 // ---------------------------------------------------------------------------
 // Attack moves.
 
-class AttackMoves : public Specials {
+class AttackMoves : public CreatureMoves {
  protected:
   void SetUp() override {
-    Specials::SetUp();
+    CreatureMoves::SetUp();
     move = AddAction<TCAttackMoveAR>(TCAttackMoveAR::kClassId);
     for (TCAMAStateAttributes& s : move->states) Link(s.animation, "[SYSTEM]SWING\\1");
     move->states[1].animation.SetSpeed(0.5f);  // 2 s

@@ -1,4 +1,4 @@
-// Helpers the creature special actions share: animation lengths, giving up
+// Helpers the creature actions share: animation lengths, giving up
 // the action track, the ground facing, grid steps and turning on the spot.
 //
 // Simulation thread only.
@@ -12,7 +12,7 @@ class TCActionE;
 class TCharacterE;
 class TKZAnimationLink;
 
-namespace special {
+namespace creature {
 
 // The link's animation length over its speed, in microseconds; -1 when the
 // link does not resolve to an animation.
@@ -37,4 +37,4 @@ void TurnOnTheSpot(TCharacterE* character, float wantX, float wantZ, int64_t ela
 // missing to the debug log at level 1.
 void ReportMissingAnimation(TCharacterE* character, const char* text, const char* what);
 
-}  // namespace special
+}  // namespace creature

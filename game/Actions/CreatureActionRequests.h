@@ -1,4 +1,4 @@
-// The records the creature special actions take from their creators: the
+// The records the creature actions take from their creators: the
 // request kinds of TActionEntity::FillRequest (numbered apart from the
 // characters' starter kinds) and the records behind them. The starters
 // (StartSideStep, StartHover, StartAttackMove) pass the caller's request on
@@ -15,7 +15,7 @@ class TCharacterE;
 class TCActionR;
 class TKZGoalEdge;
 
-enum TCCreatureSpecialRequestKind : int32_t {
+enum TCCreatureRequestKind : int32_t {
   kActionRequestSideStep = 300,  // TCSideStepRequest
   kActionRequestHover,           // TCHoverFill
   kActionRequestAttackMove,      // TCAttackMoveRequest
