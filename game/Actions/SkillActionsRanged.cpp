@@ -46,6 +46,28 @@ void TCRangedSkillAAttachedModelE::SetModel(TREModelResource* value) {
 
 TCRangedSkillAE::~TCRangedSkillAE() { ClearMoveTarget(&aimTarget); }
 
+int64_t TCRangedSkillAE::BeginWindUp(TMultimediaR* startMedia) {
+  if (startMedia) {
+    character->multimedia.StartMultimedia(startMedia, character, 0);
+    character->multimedia.FireItems(startMedia);
+  }
+  duration -= static_cast<int64_t>(fadeOut * 1000000.0f) + 66667;
+  return duration;
+}
+
+void TCRangedSkillAE::EnterMiddlePhase(const TERef& middleAnimation, TMultimediaR* startMedia,
+                                       TMultimediaR* middleMedia) {
+  if (startMedia) character->multimedia.StopMultimedia(startMedia, 0);
+  if (middleMedia) {
+    character->multimedia.StartMultimedia(middleMedia, character, 0);
+    character->multimedia.FireItems(middleMedia);
+  }
+  if (auto* middle = middleAnimation.As<TREAnimationResource>()) {
+    animation = middle;
+    PlaySkillAnimation();
+  }
+}
+
 bool TCRangedSkillAE::EnterEndPhase(const TERef& endAnimation, TMultimediaR* middleMedia, TMultimediaR* endMedia,
                                     const int64_t* now) {
   auto* end = endAnimation.As<TREAnimationResource>();
@@ -288,12 +310,7 @@ int32_t TCMultiBoltSAE::Setup(const SkillActionRecord& record) {
 int32_t TCMultiBoltSAE::Start(const int64_t* now) {
   const int32_t result = TCRangedSkillAE::Start(now);
   if (result < 0) return result;
-  if (startMedia) {
-    character->multimedia.StartMultimedia(startMedia, character, 0);
-    character->multimedia.FireItems(startMedia);
-  }
-  windUp = duration - static_cast<int64_t>(fadeOut * 1000000.0f) - 66667;
-  duration = windUp;
+  windUp = BeginWindUp(startMedia);
   lastCurrentTarget = character->currentTarget.Get();
   return 0;
 }
@@ -313,15 +330,7 @@ bool TCMultiBoltSAE::Update(const int64_t* now, const int64_t* elapsed) {
   if (phase == kPhaseStart) {
     if (startMedia) character->multimedia.UpdateTimedItems(startMedia);
     if (*now - startTime >= windUp) {
-      if (startMedia) character->multimedia.StopMultimedia(startMedia, 0);
-      if (middleMedia) {
-        character->multimedia.StartMultimedia(middleMedia, character, 0);
-        character->multimedia.FireItems(middleMedia);
-      }
-      if (auto* middle = middleAnimation.As<TREAnimationResource>()) {
-        animation = middle;
-        PlaySkillAnimation();
-      }
+      EnterMiddlePhase(middleAnimation, startMedia, middleMedia);
       phase = kPhaseMiddle;
     }
   }
@@ -383,27 +392,14 @@ int32_t TCRangedAreaSAE::Setup(const SkillActionRecord& record) {
 int32_t TCRangedAreaSAE::Start(const int64_t* now) {
   const int32_t result = TCRangedSkillAE::Start(now);
   if (result < 0) return result;
-  if (startMedia) {
-    character->multimedia.StartMultimedia(startMedia, character, 0);
-    character->multimedia.FireItems(startMedia);
-  }
-  windUp = duration - static_cast<int64_t>(fadeOut * 1000000.0f) - 66667;
-  duration = windUp;
+  windUp = BeginWindUp(startMedia);
   return 0;
 }
 
 bool TCRangedAreaSAE::Update(const int64_t* now, const int64_t* elapsed) {
   UpdateTime(now, elapsed);
   if (phase == kVolleyPhaseStart && *now - startTime >= windUp) {
-    if (startMedia) character->multimedia.StopMultimedia(startMedia, 0);
-    if (middleMedia) {
-      character->multimedia.StartMultimedia(middleMedia, character, 0);
-      character->multimedia.FireItems(middleMedia);
-    }
-    if (auto* middle = middleAnimation.As<TREAnimationResource>()) {
-      animation = middle;
-      PlaySkillAnimation();
-    }
+    EnterMiddlePhase(middleAnimation, startMedia, middleMedia);
     phase = kVolleyPhaseMiddle;
   }
   if (phase == kVolleyPhaseMiddle) {

@@ -55,6 +55,12 @@ class TCRangedSkillAE : public TCSkillAE {
   // The aim target resolves; an entity is needed only by kinds that say so;
   // a character must be alive (unless the kind allows the dead) and active.
   bool ValidateTarget();
+  // The wind-up of a volley or an area spell: the start media begin and the
+  // action's duration ends the fade-out and 66,667 µs early; that duration.
+  int64_t BeginWindUp(TMultimediaR* startMedia);
+  // After the wind-up: the start media stop, the middle ones begin and the
+  // middle animation plays when there is one.
+  void EnterMiddlePhase(const TERef& middleAnimation, TMultimediaR* startMedia, TMultimediaR* middleMedia);
   // The end phase of a volley or an area spell: the end animation from now,
   // the end media in place of the middle's; false without an end animation.
   bool EnterEndPhase(const TERef& endAnimation, TMultimediaR* middleMedia, TMultimediaR* endMedia,
