@@ -1,6 +1,6 @@
 // 200 jumps flying their arcs through the jump action's update, against
 // evaluating the same arcs (straight line plus the raised sine) in a plain
-// loop.
+// loop, alone and with each point placed on the character.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -94,5 +94,30 @@ void BM_JumpFlightsPlainArcReference(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_JumpFlightsPlainArcReference)->Unit(benchmark::kMicrosecond);
+
+// The same arcs, each point also set as the character's transform: what any
+// flight costs before the jump's own phases, timing and facing.
+void BM_JumpFlightsPlacedArcReference(benchmark::State& state) {
+  Flights& flights = TheFlights();
+  for (auto _ : state) {
+    for (int i = 0; i < kJumps; ++i) {
+      const auto* jump = flights.jumps[i].As<TCJumpAE>();
+      auto* c = flights.characters[i].As<TCharacterE>();
+      const TEVector3 to = jump->targetPosition;
+      const TEQuaternion rotation = c->GetLayerTransform().rotation;
+      float progress = 1.0f;
+      for (int s = 0; s < kSteps; ++s) {
+        progress += static_cast<float>(kStep) * 0.000001f * jump->flightRate;
+        if (progress >= 2.0f) progress = 2.0f;
+        const float t = progress - 1.0f;
+        const float sine = std::sin(t * 3.14159265f);
+        c->SetLayerTransform(
+            TKZTransform{{to.x * t, to.y * t + 2.0f * sine / (1.0f + sine) * jump->arcHeight, to.z * t}, rotation});
+      }
+      benchmark::DoNotOptimize(c->GetLayerTransform().position.y);
+    }
+  }
+}
+BENCHMARK(BM_JumpFlightsPlacedArcReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -519,24 +519,40 @@ bool TCJumpAE::PlaceInFlight() {
   if (orientationMode < 0) return false;
   TEQuaternion rotation = character->GetLayerTransform().rotation;
   const TEVector3 along = Sub(target, takeOffPosition);
-  TEQuaternion faced = rotation;
-  if (!FaceAlongFlat(along, &faced) && !FaceAlongFlat(facing, &faced)) faced = rotation;
   switch (orientationMode) {
     case 0:
       break;
     case 1:
     case 2:
-      rotation = faced;
+      rotation = FlightFacing(along, rotation);
       break;
     default: {
       const bool identity = targetRotation.x == 0.0f && targetRotation.y == 0.0f && targetRotation.z == 0.0f &&
                             targetRotation.w == 1.0f;
-      QuaternionSlerp(takeOffRotation, identity ? faced : targetRotation, &rotation, t);
+      QuaternionSlerp(takeOffRotation, identity ? FlightFacing(along, rotation) : targetRotation, &rotation, t);
       break;
     }
   }
   character->SetLayerTransform(TKZTransform{position, rotation});
   return true;
+}
+
+TEQuaternion TCJumpAE::FlightFacing(const TEVector3& along, const TEQuaternion& rotation) {
+  // The direction only changes when a moving target moves, so the facing is
+  // worked out once per direction rather than on every step.
+  if (flightFacingKept && along.x == flightFacingAlong.x && along.y == flightFacingAlong.y &&
+      along.z == flightFacingAlong.z)
+    return flightFacing;
+  TEQuaternion faced = rotation;
+  if (FaceAlongFlat(along, &faced)) {
+    flightFacingKept = 1;
+    flightFacingAlong = along;
+    flightFacing = faced;
+    return faced;
+  }
+  flightFacingKept = 0;
+  if (!FaceAlongFlat(facing, &faced)) faced = rotation;
+  return faced;
 }
 
 bool TCJumpAE::Update(const int64_t* now, const int64_t* elapsed) {

@@ -126,6 +126,9 @@ class TCJumpAE : public TCActionE {
   void EnterDone();
   // Sets the character's transform along the arc; false on failure.
   bool PlaceInFlight();
+  // The upright facing along the flight (else along the facing, else the
+  // rotation given), kept while the flight's direction stays the same.
+  TEQuaternion FlightFacing(const TEVector3& along, const TEQuaternion& rotation);
   void MarkStopped();
 
   int32_t animationKind = 1;
@@ -153,6 +156,9 @@ class TCJumpAE : public TCActionE {
   int32_t orientationMode = 1;
   TEVector3 facing = {0.0f, 0.0f, 1.0f};
   uint8_t flewWithoutAnimation = 0;  // the kind's jump animation was missing
+  uint8_t flightFacingKept = 0;
+  TEVector3 flightFacingAlong = {0.0f, 0.0f, 0.0f};
+  TEQuaternion flightFacing = {0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // The character's jump starter: a jump resource for the request's context

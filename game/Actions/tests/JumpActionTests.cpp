@@ -252,6 +252,46 @@ TEST_F(Jumping, AMovingWorldPoseIsWhereItLands) {
   EXPECT_EQ(c->GetLayerTransform().position.z, moved.z);
 }
 
+// Facing along the flight (mode 1) follows the target: once the pose moves
+// mid-flight the character turns to the new direction from its take-off.
+TEST_F(Jumping, InFlightItFacesAlongTheFlightAndTurnsWhenTheTargetMoves) {
+  TCharacterE* c = Place(10, 10);
+  const TEVector3 first = At(20, 10);
+  TCMoveRequest request = ToNode(20, 10, 1.0f);
+  request.targetKind = kMoveTargetKindAttach;
+  request.orientationMode = 1;
+  const float pose[7] = {first.x, first.y, first.z, 0, 0, 0, 1};
+  TERef mine;
+  SetAttachTargetWorldPose(&request.attachTarget, pose, &mine);
+  TCJumpAE* action = Make(c, request);
+  Queue(c, action);
+  Tick(c, 1);
+  Tick(c, 100000);
+  ASSERT_EQ(action->phase, TCJumpAE::kFlight);
+  auto facingTo = [&](const TEVector3& to) {
+    const TEVector3 d = {to.x - action->takeOffPosition.x, 0.0f, to.z - action->takeOffPosition.z};
+    const float length = std::sqrt(d.x * d.x + d.z * d.z);
+    const TEVector3 up = {0.0f, 1.0f, 0.0f};
+    TEQuaternion q{};
+    EXPECT_TRUE(QuaternionFromForwardUp(&up, {d.x / length, 0.0f, d.z / length}, &q));
+    return q;
+  };
+  auto expectFacing = [&](const TEQuaternion& want) {
+    const TEQuaternion r = c->GetLayerTransform().rotation;
+    EXPECT_NEAR(r.x, want.x, 1e-5f);
+    EXPECT_NEAR(r.y, want.y, 1e-5f);
+    EXPECT_NEAR(r.z, want.z, 1e-5f);
+    EXPECT_NEAR(r.w, want.w, 1e-5f);
+  };
+  expectFacing(facingTo(first));
+  const TEVector3 moved = At(14, 18);
+  const float now[7] = {moved.x, moved.y, moved.z, 0, 0, 0, 1};
+  SetWorldPoseValues(mine.As<TCJDynamicTargetWorldPose>(), now);
+  Tick(c, 50000);
+  ASSERT_EQ(action->phase, TCJumpAE::kFlight);
+  expectFacing(facingTo(moved));
+}
+
 // A jump from the floor onto a wall plane raises 45 and back down 44, seen by
 // the resource's event script through the world's script manager; a jump
 // along the floor raises neither.
