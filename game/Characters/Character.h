@@ -15,6 +15,7 @@
 #include "game/Characters/CharacterCombat.h"
 #include "game/Characters/CharacterBehaviorControl.h"
 #include "game/Characters/CharacterComponents.h"
+#include "game/Characters/CharacterCollider.h"
 #include "game/Characters/CharacterFootprint.h"
 #include "game/Characters/CharacterLife.h"
 #include "game/Characters/LocomotionMotion.h"
@@ -938,10 +939,8 @@ class TCharacterE : public TPriorityCharacterE {
     (void)ray, (void)out, (void)option;
     return false;
   }
-  virtual bool RayTestCollider(const TKZPickProbe& ray, TCRayHit* out) {
-    (void)ray, (void)out;
-    return false;
-  }
+  // The collider's nearest hit along the ray (CharacterCollider.cpp).
+  virtual bool RayTestCollider(const TKZPickProbe& ray, TCRayHit* out);
   // The movement controller's stage (idle without one), its reset, the
   // motion state's reset (LocomotionNodes.cpp).
   virtual bool IsMovementIdle();
@@ -1032,6 +1031,12 @@ class TCharacterE : public TPriorityCharacterE {
   };
   std::vector<ActionCallbackEntry> actionCallbacks;
   TCFootprint footprint;  // the cells it covers and its marks in footprint sessions
+  TCCollider collider{this};  // the shape that hits, aim points and the camera see
+  // The collision parts, the bounding box and the vertical extent are the
+  // collider's (CharacterCollider.cpp).
+  int32_t ForEachCollisionPart(TKZCollisionPartCallback callback, int32_t frame, void* user) override;
+  bool GetBoundingBox(TREAABox* box) override;
+  bool GetVerticalExtent(float* lowest, float* highest) override;
   TCMotionState motion;   // the locomotion the motion update follows (LocomotionMotion.cpp)
   // Made on first use and bound to the character then (MovementController.cpp).
   TMovementController* GetMovementController();

@@ -190,10 +190,7 @@ bool RetrieveAimTarget(const TCCRRetrieveAimTarget& settings, TCharacterE* chara
   const TKZTransform& transform = character->GetWorldTransform();
   switch (settings.mode) {
     case 0:
-      // The collider's aim point: the capsule's centre; the model's parts and
-      // the bone spheres wait for the model's collision parts and poses.
-      if (kind->colliderSettings.mode == 0) *out = GetColliderCapsule(kind->colliderSettings, &transform, scale).centre;
-      return std::isfinite(out->x);
+      return character->collider.GetAimPoint(out);
     case 1: {
       TEMatrix4x4 world;
       MatrixFromQuaternionTranslation(transform.rotation, transform.position, &world);
@@ -202,6 +199,8 @@ bool RetrieveAimTarget(const TCCRRetrieveAimTarget& settings, TCharacterE* chara
       TransformPoint(world, offset, out);
       return true;
     }
+    case 2:
+      return character->GetBonePosition(settings.boneType, out) == 0;
     default:
       return false;
   }

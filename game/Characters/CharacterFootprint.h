@@ -56,6 +56,6 @@ class TCFootprint : public TFootprint {
 // upright) and scale: half axis at least 0.001 along the up axis.
 Capsule GetColliderCapsule(const TCColliderR& collider, const TKZTransform* transform, float scale);
 // Where ranged projectiles aim at the character: mode 0 the collider's aim
-// point, 1 the pivot offset scaled in the character's frame, 2 not found
-// until bone positions are given; false and +infinity when not found.
+// point, 1 the pivot offset scaled in the character's frame, 2 the world
+// position of the bone slot; false and +infinity when not found.
 bool RetrieveAimTarget(const TCCRRetrieveAimTarget& settings, TCharacterE* character, TEVector3* out);
