@@ -334,4 +334,25 @@ TEST_F(GiveInAWorld, TheItemPassesAtTheHandoverMomentAndAPlayersItemGoesToThePla
   EXPECT_FALSE(lost->runningFlags & kActionSucceeded);
 }
 
+TEST_F(GiveInAWorld, TheGiveStarterFindsTheResourceCopiesTheRequestAndQueuesAnOrdinaryAction) {
+  TCGiveRequest request;
+  SetMoveTargetEntity(receiver, &request.receiver);
+  request.itemId = 42;
+  request.replanTimeout = 7;
+  EXPECT_EQ(Character()->StartGive(nullptr, request), -1) << "no give in the character's sets";
+  InDefaultSet(give);
+  const int32_t number = Character()->StartGive(nullptr, request);
+  ASSERT_GE(number, 0);
+  ASSERT_EQ(Character()->actionControl.GetQueueCount(), 1);
+  auto* queued = dynamic_cast<TCGiveAE*>(Character()->actionControl.GetQueuedAction(0));
+  ASSERT_NE(queued, nullptr);
+  EXPECT_EQ(queued->sequenceNumber, number);
+  EXPECT_EQ(queued->resource, give);
+  EXPECT_EQ(queued->priority, 1);
+  EXPECT_EQ(queued->queueFlags, 0x09);
+  EXPECT_EQ(queued->request.receiver.entity.Get(), receiver);
+  EXPECT_EQ(queued->request.itemId, 42);
+  EXPECT_EQ(queued->request.replanTimeout, 7);
+}
+
 }  // namespace
