@@ -26,35 +26,11 @@ void CreateActionObject(TERef& out) {
 
 }  // namespace
 
-void TCHoldAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCHoldAE>(out);
-}
 void TCPossessAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCPossessAE>(out);
 }
-void TCPushAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCPushAE>(out);
-}
-void TCTransformAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCTransformAE>(out);
-}
-void TCChangeOutfitAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCChangeOutfitAE>(out);
-}
 void TCTalkAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCTalkAE>(out);
-}
-void TCEquipAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCEquipAE>(out);
-}
-void TCEdibleAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCCustomAE>(out);
-}
-void TCDrinkAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCDrinkAE>(out);
-}
-void TCEatAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCEatAE>(out);
 }
 void TCWakeUpAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCWakeUpAE>(out);
@@ -67,9 +43,6 @@ void TCSendAR::CreateActionEntity(TERef& out) {
 }
 void TCEruptAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEruptAE>(out);
-}
-void TCGiveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCGiveAE>(out);
 }
 void TCBlueMinionResurrectAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCBlueMinionResurrectAE>(out);
@@ -195,7 +168,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCPushAE),
     VT_ENTRY(TCPushAR),
     VT_ENTRY(TCTurnWheelAE),
-    VT_ENTRY(TCTurnWheelAR),
+    {TCTurnWheelAR::kClassId, TCTurnWheelAR::kBaseClassId, &CreateActionObject<TCTurnWheelActionR>},
     VT_ENTRY(TCTransformAE),
     VT_ENTRY(TCTransformAR),
     VT_ENTRY(TCChangeOutfitAE),
@@ -203,7 +176,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCJumpAE),
     VT_ENTRY(TCJumpAR),
     VT_ENTRY(TCPickupAE),
-    VT_ENTRY(TCPickupAR),
+    {TCPickupAR::kClassId, TCPickupAR::kBaseClassId, &CreateActionObject<TCPickupActionR>},
     VT_ENTRY(TCTalkAE),
     VT_ENTRY(TCTalkAR),
     VT_ENTRY(TCPostureAE),

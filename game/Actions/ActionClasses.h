@@ -17,11 +17,14 @@
 #include "game/Actions/AnimationActions.h"
 #include "game/Actions/AttackMoveActions.h"
 #include "game/Actions/EnchantmentActions.h"
+#include "game/Actions/EquipActions.h"
 #include "game/Actions/CreatureStateActions.h"
 #include "game/Actions/GraspActions.h"
 #include "game/Actions/HoverActions.h"
 #include "game/Actions/OneShotActions.h"
+#include "game/Actions/PickupActions.h"
 #include "game/Actions/PostureActions.h"
+#include "game/Actions/PushActions.h"
 #include "game/Actions/SkillActions.h"
 #include "game/Actions/SkillActionsRanged.h"
 #include "game/Actions/SubduedActions.h"
@@ -43,28 +46,10 @@
     void CreateActionEntity(TERef& out) override;                          \
   };
 
-VT_ACTION_SHELL(TCHoldAE, TCCustomAE, 0x46442c)
-VT_ACTION_RESOURCE_SHELL(TCHoldAR, TCCustomAR, 0x46442b, "Hold")
 VT_ACTION_SHELL(TCPossessAE, TCCustomAE, 0x4644b4)
 VT_ACTION_RESOURCE_SHELL(TCPossessAR, TCCustomAR, 0x4644b3, "Possessing")
-VT_ACTION_SHELL(TCPushAE, TCCustomAE, 0x46442e)
-VT_ACTION_RESOURCE_SHELL(TCPushAR, TCCustomAR, 0x46442d, "Push")
-VT_ACTION_SHELL(TCTurnWheelAE, TCCustomAE, 0x464449)
-VT_ACTION_SHELL(TCTransformAE, TCCustomAE, 0x464427)
-VT_ACTION_RESOURCE_SHELL(TCTransformAR, TCCustomAR, 0x464426, "Transform")
-VT_ACTION_SHELL(TCChangeOutfitAE, TCCustomAE, 0x4644a8)
-VT_ACTION_RESOURCE_SHELL(TCChangeOutfitAR, TCCustomAR, 0x4644a7, "Change Outfit")
-VT_ACTION_SHELL(TCPickupAE, TCCustomAE, 0x464423)
 VT_ACTION_SHELL(TCTalkAE, TCCustomAE, 0x464430)
 VT_ACTION_RESOURCE_SHELL(TCTalkAR, TCCustomAR, 0x46442f, "Talk")
-VT_ACTION_SHELL(TCEquipAE, TCCustomAE, 0x464445)
-VT_ACTION_RESOURCE_SHELL(TCEquipAR, TCCustomAR, 0x464446, "Equip/Wear Item")
-VT_ACTION_SHELL(TCEdibleAE, TCCustomAE, 0x464469)
-VT_ACTION_RESOURCE_SHELL(TCEdibleAR, TCCustomAR, 0x464468, "")
-VT_ACTION_SHELL(TCDrinkAE, TCEdibleAE, 0x464455)
-VT_ACTION_RESOURCE_SHELL(TCDrinkAR, TCEdibleAR, 0x464454, "Drink Item")
-VT_ACTION_SHELL(TCEatAE, TCEdibleAE, 0x46446b)
-VT_ACTION_RESOURCE_SHELL(TCEatAR, TCEdibleAR, 0x46446a, "Eat Item")
 VT_ACTION_SHELL(TCTransportAE, TCCustomAE, 0x464464)
 VT_ACTION_RESOURCE_SHELL(TCWakeUpAR, TCAnimationAR, 0x464470, "WakeUp")
 VT_ACTION_RESOURCE_SHELL(TCHibernateAR, TCAnimationAR, 0x464474, "Hibernate")
@@ -72,8 +57,6 @@ VT_ACTION_SHELL(TCSendAE, TCCustomAE, 0x4644c9)
 VT_ACTION_RESOURCE_SHELL(TCSendAR, TCCustomAR, 0x4644c8, "Send")
 VT_ACTION_SHELL(TCEruptAE, TCCustomAE, 0x46448a)
 VT_ACTION_RESOURCE_SHELL(TCEruptAR, TCCustomAR, 0x46448b, "Erupt")
-VT_ACTION_RESOURCE_SHELL(TCGiveAR, TCCustomMoveAR, 0x464493, "Give")
-VT_ACTION_SHELL(TCGiveAE, TCCustomMoveAE, 0x464492)
 VT_ACTION_RESOURCE_SHELL(TCBlueMinionResurrectAR, TCActionR, 0x46449b, "Blue Minion Resurrection Set")
 VT_ACTION_SHELL(TCBlueMinionResurrectAE, TCActionE, 0x46449a)
 VT_ACTION_RESOURCE_SHELL(TCMinionResurrectedAR, TCActionR, 0x46449d, "Minion Resurrected")

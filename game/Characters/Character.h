@@ -58,6 +58,7 @@ struct TCThreatRecord;
 struct TCMovementLink;
 struct TCAnimationStart;
 struct TCSuctionMotion;
+struct TCGiveRequest;
 class TKZAnimationLink;
 struct TKZResourceChangeRequest;
 class TCharacterE;
@@ -1467,6 +1468,11 @@ class TCharacterE : public TPriorityCharacterE {
   TKZAnnouncementE* PickRandomAnnouncement();
   TKZAnnouncementE* FindAnnouncementByName(const char* name);
   TKZAnnouncementListE announcementCandidates;
+
+  // ---- Item actions: the give (CharacterStartersMore.cpp) -------------------------
+  // The give resource found by query (the given one when set), the request
+  // handed over, queued (1, 9): the queue's number; -1 without a resource.
+  int32_t StartGive(TCActionR* resource, const TCGiveRequest& request);
 };
 
 // The player's own character: its computed look, respawn and death rules,

@@ -12,6 +12,7 @@
 #include "base/System/EDebug.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterStarters.h"
+#include "game/Characters/ItemActionRequests.h"
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/MoveRequests.h"
 #include "game/Components/ForcedSlide.h"
@@ -63,6 +64,7 @@ constexpr uint32_t kShipCrowsnestResource = 0x4644c1;
 constexpr uint32_t kAvatarShipSteerResource = 0x4644c3;
 constexpr uint32_t kMinionCatapultResource = 0x46be20;
 constexpr uint32_t kMinionBallistaResource = 0x46be1e;
+constexpr uint32_t kGiveResource = 0x464493;
 constexpr uint32_t kAvatarCatapultResource = 0x46be22;
 constexpr uint32_t kAvatarBallistaResource = 0x46be24;
 // Running actions made directly.
@@ -545,4 +547,11 @@ int32_t TCharacterE::StartLinkJump(const TCMovementLink& link, TCHopDescription*
   }
   ResetMoveRequestTarget(&request.attachTarget);
   return result;
+}
+
+// ---- Item actions ------------------------------------------------------------------------
+
+int32_t TCharacterE::StartGive(TCActionR* resource, const TCGiveRequest& request) {
+  if (!resource) resource = Found(this, kGiveResource, nullptr);
+  return StartFound(this, resource, kActionRequestGive, request, 1, kOrdinary);
 }

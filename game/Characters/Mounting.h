@@ -76,6 +76,26 @@ class TMinionE : public TCharacterE {
 
  public:
   int32_t GetMinionKind() const;
+
+  // ---- Levels and outfits (MinionLevels.cpp) ----------------------------------------
+  // The "Minion Level" of the current appearance in the resource's list; 0
+  // when it is not there.
+  int32_t GetAppearanceLevel() const;
+  // The first appearance of the resource's list of that "Minion Level".
+  TCAppearance* FindAppearanceOfLevel(int32_t level) const;
+  // While an outfit is worn only the outfit's model is applied again (0).
+  // Else -1 for a level outside 1-10; an appearance of the level is looked
+  // for from a random entry forward, then backward from just before it; a
+  // different one is switched to (0); -1 when none is found or it is the
+  // current one.
+  int32_t SetAppearanceLevel(int32_t level);
+  // The outfit by id (0 removes it): the resource's appearance of that
+  // outfit type shows its model; without an outfit the own appearance's.
+  void SetOutfit(int32_t outfitId);
+  // The room's outfit, the room remembered.
+  void TakeOutfitFrom(TKZEntity* room, int32_t outfitId);
+  int32_t outfit = 0;
+  TERef outfitRoom;  // the changing room the outfit came from
 };
 
 // A mount's resource: the resources its riders change into, by minion kind.

@@ -85,6 +85,7 @@ void RegisterItemClassTable() {
   for (const TItemClassRow& row : kItemClassRows) RegisterObjectClass(row.classId, row.baseClassId, row.creator);
   RegisterWeaponServices();
   RegisterCarriedItemServices();
+  RegisterItemActionServices();
 }
 
 // --- The projectile family, in its registration order ------------------------------

@@ -33,3 +33,5 @@ const TItemClassRow* GetItemClassRows(int32_t* count);
 // items' answers to the characters.
 void RegisterItemClassTable();
 void RegisterCarriedItemServices();
+// The item actions' answers (game/Entity/ItemActionServices.h).
+void RegisterItemActionServices();

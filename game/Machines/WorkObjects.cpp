@@ -1,0 +1,8 @@
+#include "game/Machines/WorkObjects.h"
+
+void RegisterWorkObjectClasses() {
+  RegisterObjectClass<TPushableOE>();
+  RegisterObjectClass<TWheelAxleOE>();
+  RegisterObjectClass<TMinionConverterOE>();
+  RegisterObjectClass<TMinionChangingRoomOE>();
+}

@@ -1,0 +1,66 @@
+// The minion task objects the work actions handle, as far as the actions
+// ask them: a pushable object (its walk surface and whether its push is
+// finished), a wheel axle (whether it has turned its full amount), a minion
+// converter (releasing a transformed minion) and a changing room (its
+// occupants, outfit and change time). Their own behaviour and resources
+// belong to the task objects.
+//
+// Simulation thread only.
+#pragma once
+#include <cstdint>
+
+#include "game/Objects/Objects.h"
+
+class TPushableOE : public TCustomOE {
+  TE_CLASS_INFO(TPushableOE, TCustomOE, 0x463047)
+
+ public:
+  // Whether the pushable has reached its end.
+  virtual bool IsPushFinished() { return reachedEnd != 0; }
+  // The position put onto the pushable's walk surface; false when it has
+  // none there (the position is kept).
+  virtual bool PlaceOnWalkSurface(TEVector3* position) {
+    (void)position;
+    return false;
+  }
+
+  uint8_t reachedEnd = 0;
+};
+
+class TWheelAxleOE : public TCustomOE {
+  TE_CLASS_INFO(TWheelAxleOE, TCustomOE, 0x464655)
+
+ public:
+  // Whether the axle has turned its full amount.
+  virtual bool IsFullyTurned() { return turnAmount > 0.0f && turnPosition >= turnAmount; }
+
+  float turnPosition = 0.0f;  // "Turn Position"
+  float turnAmount = 0.0f;    // the full amount
+};
+
+class TMinionConverterOE : public TCustomOE {
+  TE_CLASS_INFO(TMinionConverterOE, TCustomOE, 0x464650)
+
+ public:
+  // The transformed minion leaves the converter.
+  virtual void ReleaseMinion(TKZEntity* minion) {
+    (void)minion;
+    if (occupants > 0) --occupants;
+  }
+
+  int32_t occupants = 0;
+};
+
+class TMinionChangingRoomOE : public TCustomOE {
+  TE_CLASS_INFO(TMinionChangingRoomOE, TCustomOE, 0x464695)
+
+ public:
+  // The room's script trigger run with the room and the changing minion.
+  virtual void RunChangeTrigger(TKZEntity* minion) { (void)minion; }
+
+  int32_t occupantCount = 0;
+  float changeTime = 0.0f;  // seconds
+  int32_t outfitType = 0;   // the outfit the room gives
+};
+
+void RegisterWorkObjectClasses();
