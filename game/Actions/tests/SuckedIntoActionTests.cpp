@@ -53,9 +53,27 @@ TEST(SuckedIntoResource, StoredFieldsAndDefaults) {
   ASSERT_TRUE(testsupport::ReadArchive(read, form.Bytes()));
   EXPECT_FALSE(read.gib);
   EXPECT_STREQ(read.GetDisplayName(), "Sucked Into");
+  const auto written = testsupport::ArchiveEntries(testsupport::WriteArchive(read));
+  bool gibWritten = false;
+  for (const auto& mine : written) gibWritten = gibWritten || (mine.first == 31 && mine.second == std::vector<uint8_t>{0});
+  EXPECT_TRUE(gibWritten) << "field 31, one byte";
   const std::vector<uint8_t> bytes = form.Bytes();
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     TCSuckedIntoAR cutRead;
+    testsupport::ReadArchive(cutRead, bytes.data(), cut);
+  }
+}
+
+TEST(SendResource, PointAtIsField41) {
+  // The link's own chunk: its index as field 11.
+  const ArchiveChunk form = ArchiveChunk().Chunk(41, ArchiveChunk().Int(11, 2));
+  TCSendAR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, form.Bytes()));
+  EXPECT_EQ(read.pointAt.index, 2);
+  EXPECT_STREQ(read.GetDisplayName(), "Send");
+  const std::vector<uint8_t> bytes = form.Bytes();
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    TCSendAR cutRead;
     testsupport::ReadArchive(cutRead, bytes.data(), cut);
   }
 }
