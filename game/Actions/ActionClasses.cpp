@@ -38,9 +38,6 @@ void TCWakeUpAR::CreateActionEntity(TERef& out) {
 void TCHibernateAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCHibernateAE>(out);
 }
-void TCSendAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSendAE>(out);
-}
 void TCEruptAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEruptAE>(out);
 }
@@ -91,9 +88,6 @@ void TCBullyAR::CreateActionEntity(TERef& out) {
 }
 void TCInteractionAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCInteractionAE>(out);
-}
-void TCSuckedIntoAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSuckedIntoAE>(out);
 }
 void TCSyncAttackAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSyncAttackAE>(out);
@@ -207,7 +201,7 @@ const ActionClassEntry kActionClasses[] = {
     VT_ENTRY(TCImpaleChargeMoveAE),
     VT_ENTRY(TCMultiBoltSAE),
     VT_ENTRY(TCTransportAE),
-    VT_ENTRY(TCTransportAR),
+    {TCTransportAR::kClassId, TCTransportAR::kBaseClassId, &CreateActionObject<TCTransportActionR>},
     VT_ENTRY(TCRangedAreaSAE),
     VT_ENTRY(TCWakeUpAE),
     VT_ENTRY(TCWakeUpAR),

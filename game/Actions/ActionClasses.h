@@ -29,8 +29,10 @@
 #include "game/Actions/SkillActionsRanged.h"
 #include "game/Actions/SubduedActions.h"
 #include "game/Actions/SuccubusActions.h"
+#include "game/Actions/SuckedIntoActions.h"
 #include "game/Actions/ThrowActions.h"
 #include "game/Actions/TransitionActions.h"
+#include "game/Actions/TransportActions.h"
 #include "game/Actions/TunnelActions.h"
 
 #define VT_ACTION_SHELL(Class, Base, id) \
@@ -50,11 +52,8 @@ VT_ACTION_SHELL(TCPossessAE, TCCustomAE, 0x4644b4)
 VT_ACTION_RESOURCE_SHELL(TCPossessAR, TCCustomAR, 0x4644b3, "Possessing")
 VT_ACTION_SHELL(TCTalkAE, TCCustomAE, 0x464430)
 VT_ACTION_RESOURCE_SHELL(TCTalkAR, TCCustomAR, 0x46442f, "Talk")
-VT_ACTION_SHELL(TCTransportAE, TCCustomAE, 0x464464)
 VT_ACTION_RESOURCE_SHELL(TCWakeUpAR, TCAnimationAR, 0x464470, "WakeUp")
 VT_ACTION_RESOURCE_SHELL(TCHibernateAR, TCAnimationAR, 0x464474, "Hibernate")
-VT_ACTION_SHELL(TCSendAE, TCCustomAE, 0x4644c9)
-VT_ACTION_RESOURCE_SHELL(TCSendAR, TCCustomAR, 0x4644c8, "Send")
 VT_ACTION_SHELL(TCEruptAE, TCCustomAE, 0x46448a)
 VT_ACTION_RESOURCE_SHELL(TCEruptAR, TCCustomAR, 0x46448b, "Erupt")
 VT_ACTION_RESOURCE_SHELL(TCBlueMinionResurrectAR, TCActionR, 0x46449b, "Blue Minion Resurrection Set")
@@ -91,8 +90,6 @@ VT_ACTION_SHELL(TCBullyAE, TCCustomAE, 0x46be02)
 VT_ACTION_SHELL(TCInteractionAStateR, TEObject, 0x46be11)
 VT_ACTION_RESOURCE_SHELL(TCInteractionAR, TCActionR, 0x46be12, "Interaction")
 VT_ACTION_SHELL(TCInteractionAE, TCActionE, 0x46be13)
-VT_ACTION_RESOURCE_SHELL(TCSuckedIntoAR, TCActionR, 0x4644c6, "Sucked Into")
-VT_ACTION_SHELL(TCSuckedIntoAE, TCActionE, 0x4644c7)
 VT_ACTION_RESOURCE_SHELL(TCSyncAttackAR, TCActionR, 0x4644ca, "(Work In Progress) Sync Attack")
 VT_ACTION_SHELL(TCSyncAttackAE, TCActionE, 0x4644cb)
 VT_ACTION_RESOURCE_SHELL(TCSyncAttackVictimAR, TCActionR, 0x4644cc, "(Work In Progress) Sync Attack Victim")

@@ -5,6 +5,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Objects/MeshDecals.h"
+#include "game/Objects/Transportables.h"
 #include "game/Objects/WaypointMarkers.h"
 #include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
@@ -44,6 +45,7 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TSuckablePropOE>();
   RegisterObjectClass<TFlammableObjectE>();
   RegisterMeshDecalClasses();
+  RegisterTransportableClasses();
   RegisterWaypointMarkerClasses();
 }
 

@@ -75,7 +75,7 @@ TEST_F(CharacterStarterClasses, EachStarterMakesItsClass) {
   TCSmartMoveRequest smart{};
   InitSmartMoveRequest(&smart);
   TCDirectMoveDescription direct;
-  TCSendRequest sendTo;
+  TCSendRequest sendTo{TERef(character), {1.0f, 0.0f, 2.0f}};  // a send needs an entity and a finite point
   TCAnimationAR animation;
   struct Case {
     std::function<int32_t()> start;
@@ -124,16 +124,24 @@ TEST_F(CharacterStarterClasses, RunningSlideTurnAndSendAreRecognised) {
   TERef turn;
   turn.Adopt(new TCTurnOldAE());
   RunCurrent(turn.As<TActionEntity>());
-  ASSERT_GE(character->StartSend(TCSendRequest{}), 0);
+  const TCSendRequest sendTo{TERef(character), {1.0f, 0.0f, 2.0f}};
+  ASSERT_GE(character->StartSend(sendTo), 0);
   EXPECT_EQ(Last()->queueFlags, 8);
   character->actionControl.Reset();
 
+  // A running gesture of the same resource (its animation is not needed
+  // here: the start is the base's).
+  struct PlainSendAE : TCSendAE {
+    int32_t Start(const int64_t* now) override { return TCActionE::Start(now); }
+  };
   TERef running;
-  ASSERT_EQ(send->CreateAction(running), 0);
+  running.Adopt(new PlainSendAE());
+  running.As<TActionEntity>()->resource = send;
   running.As<TActionEntity>()->sequenceNumber = 42;
   RunCurrent(running.As<TActionEntity>());
   const int32_t id = 42;
-  EXPECT_EQ(character->StartSend(TCSendRequest{}), id) << "the running send takes the request";
+  EXPECT_EQ(character->StartSend(sendTo), id) << "the running send takes the request";
+  EXPECT_EQ(character->StartSend(TCSendRequest{}), -1) << "a record without an entity is refused";
   EXPECT_EQ(character->actionControl.GetQueueCount(), 0);
 }
 

@@ -1,0 +1,61 @@
+#include "game/Objects/Transportables.h"
+
+#include <algorithm>
+#include <cmath>
+
+TTransportableOE::~TTransportableOE() { tracker.Unbind(); }
+
+int32_t TTransportableOE::BindAttachPoints(TAttachTrackerR* resource) {
+  TAttachPlacement placement;
+  const int32_t result = tracker.Bind(this, resource, &placement);
+  localPoints.SetCapacity(0);
+  for (int32_t i = 0; i < tracker.points.GetCount(); ++i) {
+    auto* local = new TAttachPoint;
+    if (const TAttachPoint* source = tracker.points.GetPoint(i)) {
+      local->name = source->name;
+      CopyAttachPoint(*source, local);
+    }
+    localPoints.Add(local);
+    local->Release();
+  }
+  PlaceAttachPoints();
+  return result;
+}
+
+void TTransportableOE::MoveTo(const TEVector3& position) {
+  TKZTransform transform = GetWorldTransform();
+  transform.position = position;
+  SetWorldTransform(transform, true);
+  PlaceAttachPoints();
+}
+
+void TTransportableOE::PlaceAttachPoints() {
+  const TEVector3& at = GetWorldTransform().position;
+  const int32_t count = std::min(localPoints.GetCount(), tracker.points.GetCount());
+  for (int32_t i = 0; i < count; ++i) {
+    const TAttachPoint* local = localPoints.GetPoint(i);
+    TAttachPoint* placed = tracker.points.GetPoint(i);
+    if (!local || !placed) continue;
+    placed->position = {at.x + local->position.x, at.y + local->position.y, at.z + local->position.z};
+    placed->direction = local->direction;
+    placed->rotation = local->rotation;
+  }
+}
+
+bool TTransportableOE::IsNotCarried() const {
+  return stage == kStageIdle || stage == kStageWaiting || stage == kStageDelivered || stage == kStageDropped ||
+         stage == kStageDestroyed;
+}
+
+void TTransportableOE::GetGripPoint(const TEVector3& hands, TEVector3* out, float sizeValue) {
+  if (!out) return;
+  const float none = __builtin_huge_valf();
+  if (gripHeight < 0.0f || !std::isfinite(hands.x) || !std::isfinite(hands.y) || !std::isfinite(hands.z)) {
+    *out = {none, none, none};
+    return;
+  }
+  const float scale = sizeValue > 0.0f ? sizeValue : 1.0f;
+  *out = {hands.x, GetWorldTransform().position.y + gripHeight * scale, hands.z};
+}
+
+void RegisterTransportableClasses() { RegisterObjectClass<TTransportableOE>(); }

@@ -1,0 +1,60 @@
+// The transportable object as its carriers see it: the stage of its carry
+// (picking up, carrying, lowering...), the attach points the carriers hold
+// on to, and the grip point a carrier's hands find on it. The object's own
+// movement, its goal search and its commit points belong to the task
+// objects; here the entity keeps the state those set.
+//
+// Simulation thread only.
+#pragma once
+#include <cstdint>
+
+#include "game/Entity/AttachTracker.h"
+#include "game/Objects/Objects.h"
+
+class TTransportableOE : public TCustomOE {
+  TE_CLASS_INFO(TTransportableOE, TCustomOE, 0x463058)
+
+ public:
+  // Stages of a carry.
+  enum : int32_t {
+    kStageIdle = 0,
+    kStageWaiting = 1,
+    kStagePickingUp = 2,
+    kStageCarrying = 3,
+    kStageLowering = 4,
+    kStageDelivered = 5,
+    kStageDropped = 6,
+    kStageDestroyed = 7,
+  };
+
+  TTransportableOE() = default;
+  ~TTransportableOE() override;
+
+  TEObject* GetAttachTrackerParent() override { return &tracker; }
+
+  // Binds the carriers' attach points from the tracker resource, kept in
+  // object space and placed under the object's position.
+  int32_t BindAttachPoints(TAttachTrackerR* resource);
+  // Moves the object and its attach points (their directions stay).
+  void MoveTo(const TEVector3& position);
+
+  // True in the stages in which nobody carries it (0, 1, 5, 6 and 7).
+  bool IsNotCarried() const;
+  // The point the hands at `hands` hold: straight above or below them on
+  // the object's grip plane (the object's height plus the grip height,
+  // scaled by the carrier's size value when that is positive); +infinity
+  // without a grip plane (a negative grip height) or for hands that are
+  // not finite.
+  void GetGripPoint(const TEVector3& hands, TEVector3* out, float sizeValue);
+
+  int32_t stage = kStageIdle;
+  float gripHeight = 1.0f;  // metres above the object's origin; negative: none
+  TAttachTrackerParentE tracker;
+
+ private:
+  void PlaceAttachPoints();
+
+  TAttachPointList localPoints;  // the points in object space
+};
+
+void RegisterTransportableClasses();
