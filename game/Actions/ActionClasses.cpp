@@ -29,9 +29,6 @@ void CreateActionObject(TERef& out) {
 void TCHoldAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCHoldAE>(out);
 }
-void TCPossessAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCPossessAE>(out);
-}
 void TCPushAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCPushAE>(out);
 }
@@ -40,9 +37,6 @@ void TCTransformAR::CreateActionEntity(TERef& out) {
 }
 void TCChangeOutfitAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCChangeOutfitAE>(out);
-}
-void TCTalkAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCTalkAE>(out);
 }
 void TCEquipAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEquipAE>(out);
@@ -98,9 +92,6 @@ void TCEnemySpottedAR::CreateActionEntity(TERef& out) {
 void TCParkMountAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCParkMountAE>(out);
 }
-void TCSweepCommandAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSweepCommandAE>(out);
-}
 void TCShipDrummerAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCShipDrummerAE>(out);
 }
@@ -112,12 +103,6 @@ void TCShipCrowsnestDudeAR::CreateActionEntity(TERef& out) {
 }
 void TCAvatarShipSteerAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCAvatarShipSteerAE>(out);
-}
-void TCBullyAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCBullyAE>(out);
-}
-void TCInteractionAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCInteractionAE>(out);
 }
 void TCSuckedIntoAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSuckedIntoAE>(out);
@@ -139,9 +124,6 @@ void TCAvatarCatapultAR::CreateActionEntity(TERef& out) {
 }
 void TCAvatarBallistaAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCAvatarCatapultAE>(out);
-}
-void TCFormationCollisionAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCFormationCollisionAE>(out);
 }
 
 namespace {

@@ -57,6 +57,7 @@ struct TCThreatRecord;
 struct TCMovementLink;
 struct TCAnimationStart;
 struct TCSuctionMotion;
+struct TCTalkRequest;
 class TKZAnimationLink;
 struct TKZResourceChangeRequest;
 class TCharacterE;
@@ -1462,6 +1463,15 @@ class TCharacterE : public TPriorityCharacterE {
   TKZAnnouncementE* PickRandomAnnouncement();
   TKZAnnouncementE* FindAnnouncementByName(const char* name);
   TKZAnnouncementListE announcementCandidates;
+
+  // ---- Talk, possess, sweep and interaction actions (CharacterStartersMore.cpp)
+  // The first talk resource of the request's mood in the resource's list,
+  // its action filled with the request and queued (2, 1) when forced, else
+  // (1, 0); -1 without one.
+  int32_t StartTalk(const TCTalkRequest& request);
+  // A current sweep command gives way, which ends it.
+  void StopSweepCommand();
+  std::vector<int32_t> spokenLines;  // ids of the lines the talks said, in order
 };
 
 // The player's own character: its computed look, respawn and death rules,
