@@ -26,11 +26,6 @@ void CreateActionObject(TERef& out) {
 
 }  // namespace
 
-void TCPossessAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCPossessAE>(out);
-}
-void TCTalkAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCTalkAE>(out);
 }
 void TCWakeUpAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCWakeUpAE>(out);
@@ -68,9 +63,6 @@ void TCEnemySpottedAR::CreateActionEntity(TERef& out) {
 void TCParkMountAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCParkMountAE>(out);
 }
-void TCSweepCommandAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSweepCommandAE>(out);
-}
 void TCShipDrummerAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCShipDrummerAE>(out);
 }
@@ -83,11 +75,6 @@ void TCShipCrowsnestDudeAR::CreateActionEntity(TERef& out) {
 void TCAvatarShipSteerAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCAvatarShipSteerAE>(out);
 }
-void TCBullyAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCBullyAE>(out);
-}
-void TCInteractionAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCInteractionAE>(out);
 }
 void TCSyncAttackAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSyncAttackAE>(out);
@@ -106,9 +93,6 @@ void TCAvatarCatapultAR::CreateActionEntity(TERef& out) {
 }
 void TCAvatarBallistaAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCAvatarCatapultAE>(out);
-}
-void TCFormationCollisionAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCFormationCollisionAE>(out);
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "game/Actions/CreatureStateActions.h"
 #include "game/Actions/GraspActions.h"
 #include "game/Actions/HoverActions.h"
+#include "game/Actions/InteractionActions.h"
 #include "game/Actions/OneShotActions.h"
 #include "game/Actions/PickupActions.h"
 #include "game/Actions/PostureActions.h"
@@ -30,6 +31,8 @@
 #include "game/Actions/SubduedActions.h"
 #include "game/Actions/SuccubusActions.h"
 #include "game/Actions/SuckedIntoActions.h"
+#include "game/Actions/SweepActions.h"
+#include "game/Actions/TalkActions.h"
 #include "game/Actions/ThrowActions.h"
 #include "game/Actions/TransitionActions.h"
 #include "game/Actions/TransportActions.h"
@@ -48,10 +51,6 @@
     void CreateActionEntity(TERef& out) override;                          \
   };
 
-VT_ACTION_SHELL(TCPossessAE, TCCustomAE, 0x4644b4)
-VT_ACTION_RESOURCE_SHELL(TCPossessAR, TCCustomAR, 0x4644b3, "Possessing")
-VT_ACTION_SHELL(TCTalkAE, TCCustomAE, 0x464430)
-VT_ACTION_RESOURCE_SHELL(TCTalkAR, TCCustomAR, 0x46442f, "Talk")
 VT_ACTION_RESOURCE_SHELL(TCWakeUpAR, TCAnimationAR, 0x464470, "WakeUp")
 VT_ACTION_RESOURCE_SHELL(TCHibernateAR, TCAnimationAR, 0x464474, "Hibernate")
 VT_ACTION_SHELL(TCEruptAE, TCCustomAE, 0x46448a)
@@ -75,8 +74,6 @@ VT_ACTION_RESOURCE_SHELL(TCEnemySpottedAR, TCCustomAR, 0x46bc53, "Enemy Spotted"
 VT_ACTION_SHELL(TCParkMountAStateR, TEObject, 0x4644b1)
 VT_ACTION_RESOURCE_SHELL(TCParkMountAR, TCActionR, 0x4644b0, "Park Mount")
 VT_ACTION_SHELL(TCParkMountAE, TCActionE, 0x4644b2)
-VT_ACTION_SHELL(TCSweepCommandAE, TCCustomAE, 0x4644ba)
-VT_ACTION_RESOURCE_SHELL(TCSweepCommandAR, TCCustomAR, 0x4644b9, "Sweeping")
 VT_ACTION_RESOURCE_SHELL(TCShipDrummerAR, TCActionR, 0x4644bc, "Minion Ship Drummer")
 VT_ACTION_SHELL(TCShipDrummerAE, TCActionE, 0x4644bd)
 VT_ACTION_RESOURCE_SHELL(TCShipOarsmanAR, TCActionR, 0x4644be, "Minion Ship Oarsman")
@@ -85,11 +82,6 @@ VT_ACTION_SHELL(TCShipCrowsnestDudeAE, TCActionE, 0x4644c0)
 VT_ACTION_RESOURCE_SHELL(TCShipCrowsnestDudeAR, TCActionR, 0x4644c1, "Minion Ship Crow's Nest Dude")
 VT_ACTION_SHELL(TCAvatarShipSteerAE, TCActionE, 0x4644c2)
 VT_ACTION_RESOURCE_SHELL(TCAvatarShipSteerAR, TCActionR, 0x4644c3, "Avatar Ship Steer")
-VT_ACTION_RESOURCE_SHELL(TCBullyAR, TCCustomAR, 0x46be01, "Bully")
-VT_ACTION_SHELL(TCBullyAE, TCCustomAE, 0x46be02)
-VT_ACTION_SHELL(TCInteractionAStateR, TEObject, 0x46be11)
-VT_ACTION_RESOURCE_SHELL(TCInteractionAR, TCActionR, 0x46be12, "Interaction")
-VT_ACTION_SHELL(TCInteractionAE, TCActionE, 0x46be13)
 VT_ACTION_RESOURCE_SHELL(TCSyncAttackAR, TCActionR, 0x4644ca, "(Work In Progress) Sync Attack")
 VT_ACTION_SHELL(TCSyncAttackAE, TCActionE, 0x4644cb)
 VT_ACTION_RESOURCE_SHELL(TCSyncAttackVictimAR, TCActionR, 0x4644cc, "(Work In Progress) Sync Attack Victim")
@@ -101,8 +93,6 @@ VT_ACTION_SHELL(TCMinionCatapultAE, TCActionE, 0x46be21)
 VT_ACTION_RESOURCE_SHELL(TCAvatarCatapultAR, TCActionR, 0x46be22, "Avatar Catapult Steering")
 VT_ACTION_SHELL(TCAvatarCatapultAE, TCActionE, 0x46be23)
 VT_ACTION_RESOURCE_SHELL(TCAvatarBallistaAR, TCAvatarCatapultAR, 0x46be24, "Avatar Ballista Steering")
-VT_ACTION_SHELL(TCFormationCollisionAE, TCCustomAE, 0x46be27)
-VT_ACTION_RESOURCE_SHELL(TCFormationCollisionAR, TCCustomAR, 0x46be28, "Formation Collision")
 
 // Running actions the operations that start them make directly (never
 // through the registry), and records that resources and requests hold.

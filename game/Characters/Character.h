@@ -59,6 +59,7 @@ struct TCMovementLink;
 struct TCAnimationStart;
 struct TCSuctionMotion;
 struct TCGiveRequest;
+struct TCTalkRequest;
 class TKZAnimationLink;
 struct TKZResourceChangeRequest;
 class TCharacterE;
@@ -1473,6 +1474,15 @@ class TCharacterE : public TPriorityCharacterE {
   // The give resource found by query (the given one when set), the request
   // handed over, queued (1, 9): the queue's number; -1 without a resource.
   int32_t StartGive(TCActionR* resource, const TCGiveRequest& request);
+
+  // ---- Talk, possess, sweep and interaction actions (CharacterStartersMore.cpp)
+  // The first talk resource of the request's mood in the resource's list,
+  // its action filled with the request and queued (2, 1) when forced, else
+  // (1, 0); -1 without one.
+  int32_t StartTalk(const TCTalkRequest& request);
+  // A current sweep command gives way, which ends it.
+  void StopSweepCommand();
+  std::vector<int32_t> spokenLines;  // ids of the lines the talks said, in order
 };
 
 // The player's own character: its computed look, respawn and death rules,

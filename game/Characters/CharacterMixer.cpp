@@ -79,6 +79,16 @@ void TFaceFXMixer::Reset() {
   actor = nullptr;
   animationSet = nullptr;
   source = nullptr;
+  playing = nullptr;
+}
+
+void TFaceFXMixer::StartFadeOut(int64_t fade) { fadeOutTime = fade; }
+
+void TFaceFXMixer::Play(TEObject* link, int64_t fadeIn, int64_t fadeOut, int64_t length) {
+  playing = link;
+  playFadeIn = fadeIn;
+  playFadeOut = fadeOut;
+  playLength = length;
 }
 
 // ---- Requests and bits ------------------------------------------------------------------------------

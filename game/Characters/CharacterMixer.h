@@ -64,6 +64,11 @@ class TFaceFXMixer {
   // Destroys the actor instance, releases the animation set, forgets the
   // source.
   void Reset();
+  // Fades the facial animation that plays out over the time.
+  void StartFadeOut(int64_t fade);
+  // Plays the facial animation a link names with its fades (microseconds)
+  // for the length (0: the animation's own). The stand-in keeps the request.
+  void Play(TEObject* link, int64_t fadeIn, int64_t fadeOut, int64_t length);
 
   const TREModelFrameSet* frameSet = nullptr;
   TEObject* source = nullptr;  // the world's facial-animation source, not counted
@@ -71,6 +76,12 @@ class TFaceFXMixer {
   TERef animationSet;
   float weight = 0.0f;  // 0: no facial animation
   int64_t currentTime = 0;
+  // The last request: the fade-out, then the animation played.
+  int64_t fadeOutTime = 0;
+  TERef playing;  // the link played, or none
+  int64_t playFadeIn = 0;
+  int64_t playFadeOut = 0;
+  int64_t playLength = 0;
 };
 
 // A request of BlendTrackAnimation.

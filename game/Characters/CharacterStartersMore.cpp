@@ -15,6 +15,7 @@
 #include "game/Characters/ItemActionRequests.h"
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/MoveRequests.h"
+#include "game/Characters/Speech.h"
 #include "game/Components/ForcedSlide.h"
 #include "kz/Entity/KZNodePlacement.h"
 #include "kz/World/KZWorld.h"
@@ -36,6 +37,7 @@ constexpr uint32_t kAbsorbResource = 0x464420;
 constexpr uint32_t kJumpResource = 0x464428;
 constexpr uint32_t kTunnelResource = 0x46bc54;
 constexpr uint32_t kPossessResource = 0x4644b3;
+constexpr uint32_t kTalkResource = 0x46442f;
 constexpr uint32_t kMoveResource = 0x46440b;
 constexpr uint32_t kWarpResource = 0x46447b;
 constexpr uint32_t kEnchantedResource = 0x464486;
@@ -270,11 +272,36 @@ int32_t TCharacterE::StartPossessAction() {
   return StartFrom(this, Picked(this, kPossessResource), nullptr, 2, 0);
 }
 
+int32_t TCharacterE::StartTalk(const TCTalkRequest& request) {
+  const TCharacterR* own = GetCharacterResource();
+  TCActionQuery query;
+  InitActionQuery(&query);
+  query.classId = kTalkResource;
+  query.exact = 1;
+  query.mode = request.moodStyle;
+  TCActionR* resource = nullptr;
+  for (int32_t i = 0; own && !resource && i < own->actionList.GetCount(); ++i) {
+    TEObject* item = own->actionList.GetItem(i);
+    if (item && item->IsKindOf(TCActionR::kClassId) && static_cast<TCActionR*>(item)->MatchesQuery(query))
+      resource = static_cast<TCActionR*>(item);
+  }
+  const TCActionRequest filled = MakeActionRequest(kActionRequestTalk, request);
+  return request.forced ? StartFrom(this, resource, &filled, 2, kQueueSupersedes)
+                        : StartFrom(this, resource, &filled, 1, 0);
+}
+
 int32_t TCharacterE::StartSweepCommand(const TCActionRequest& command) {
   TERef made;
   MakeDirectAction(kSweepCommandAction, made);
   const TCActionRequest request{kActionRequestSweepCommand, command.data, command.size};
   return FillAndQueue(this, made, &request, 0, kQueueSupersedes);
+}
+
+void TCharacterE::StopSweepCommand() {
+  TActionEntity* running = actionControl.GetCurrentAction();
+  if (!running || !running->IsKindOf(kSweepCommandAction)) return;
+  TERef keep(running);
+  running->CanBeInterruptedBy(nullptr, &localTime);
 }
 
 int32_t TCharacterE::StartMoveAction(const TCActionRequest& request, int32_t moveKind,

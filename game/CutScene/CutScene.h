@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/Object/EObject.h"
+#include "game/Characters/Speech.h"
 
 class TKZEntity;
 class TKZWorld;
@@ -45,7 +46,12 @@ class TCutSceneManager {
   TKZWorld* world_ = nullptr;
 };
 
-class TSpeechManager {
+// The least of the speech manager the talks rely on: requests accepted by
+// priority, one current line under a handle, and its two end flags (the
+// line was ended, or its timer ran out). Every line is timed from the words
+// of its text key (0.25 s a word, 2 s more when that is below 2 s), which
+// keeps a networked match's decisions on simulation data alone.
+class TSpeechManager : public TSpeechService {
  public:
   void Activate(TEObject* newOwner) {
     active = 1;
@@ -56,14 +62,40 @@ class TSpeechManager {
     active = 0;
     owner = nullptr;
     currentLine = nullptr;
+    EndLine();
+    current = TSpeechRequest{};
   }
-  void Update(int64_t) { ++updates; }
+  // Counts the current line's timer down; at 0 or below the line ends with
+  // its timer flag.
+  void Update(int64_t now);
+
+  int32_t GetCurrentSpeech() const override { return currentHandle; }
+  bool HasEndFlag() const override { return lineEnded || timerEnded; }
+  // Accepted when no request is recorded or it outranks the recorded one:
+  // it becomes the current line under a new handle, its timer set from its
+  // text and both end flags cleared.
+  int32_t SubmitRequest(const TSpeechRequest& request) override;
+  void StopSpeech(int32_t handle) override;
+  // Seconds a line of the text is shown: 0.25 a word, plus 2 when that is
+  // below 2 (words: 1 plus the spaces that do not follow a space).
+  static float TimedSeconds(const char* text);
 
   int32_t mode = 2;
   TEObject* owner = nullptr;  // not counted
   uint8_t active = 0;
   TEObject* currentLine = nullptr;
   int32_t updates = 0;
+  TSpeechRequest current;
+  int32_t currentHandle = -1;
+  int32_t nextHandle = 0;
+  int64_t timer = 0;  // microseconds left of the current line; 0 none
+  int64_t lastUpdate = -1;
+  uint8_t lineEnded = 0;
+  uint8_t timerEnded = 0;
+
+ private:
+  // Forgets the current line and sets the line-ended flag.
+  void EndLine();
 };
 
 class TFaceFXManager {};
