@@ -71,33 +71,6 @@ void TCEruptAR::CreateActionEntity(TERef& out) {
 void TCGiveAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCGiveAE>(out);
 }
-void TCBlueMinionResurrectAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCBlueMinionResurrectAE>(out);
-}
-void TCMinionResurrectedAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCMinionResurrectedAE>(out);
-}
-void TCBeingMountedAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCBeingMountedAE>(out);
-}
-void TCRedChampionAttackAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCRedChampionAttackAE>(out);
-}
-void TCChampionShockwaveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCChampionShockwaveAE>(out);
-}
-void TCRedGuardAssistAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCRedGuardAssistAE>(out);
-}
-void TCDanceOnObeliskAR::CreateActionEntity(TERef& out) {
-  CreateObjectByClassId(0x46bc49, out);
-}
-void TCEnemySpottedAR::CreateActionEntity(TERef& out) {
-  CreateObjectByClassId(0x46bc52, out);
-}
-void TCParkMountAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCParkMountAE>(out);
-}
 void TCSweepCommandAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSweepCommandAE>(out);
 }
@@ -121,12 +94,6 @@ void TCInteractionAR::CreateActionEntity(TERef& out) {
 }
 void TCSuckedIntoAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSuckedIntoAE>(out);
-}
-void TCSyncAttackAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSyncAttackAE>(out);
-}
-void TCSyncAttackVictimAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSyncAttackVictimAE>(out);
 }
 void TCMinionBallistaAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCMinionBallistaAE>(out);

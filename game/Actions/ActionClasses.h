@@ -4,6 +4,7 @@
 // and behaviour come with their families.
 #pragma once
 #include "game/Actions/ActionEntity.h"
+#include "game/Actions/ChampionActions.h"
 #include "game/Actions/ChargeActions.h"
 #include "game/Actions/ChargeMoves.h"
 #include "game/Actions/SlideActions.h"
@@ -20,12 +21,15 @@
 #include "game/Actions/CreatureStateActions.h"
 #include "game/Actions/GraspActions.h"
 #include "game/Actions/HoverActions.h"
+#include "game/Actions/MountActions.h"
 #include "game/Actions/OneShotActions.h"
+#include "game/Actions/PhaseActions.h"
 #include "game/Actions/PostureActions.h"
 #include "game/Actions/SkillActions.h"
 #include "game/Actions/SkillActionsRanged.h"
 #include "game/Actions/SubduedActions.h"
 #include "game/Actions/SuccubusActions.h"
+#include "game/Actions/SyncAttackActions.h"
 #include "game/Actions/ThrowActions.h"
 #include "game/Actions/TransitionActions.h"
 #include "game/Actions/TunnelActions.h"
@@ -74,25 +78,6 @@ VT_ACTION_SHELL(TCEruptAE, TCCustomAE, 0x46448a)
 VT_ACTION_RESOURCE_SHELL(TCEruptAR, TCCustomAR, 0x46448b, "Erupt")
 VT_ACTION_RESOURCE_SHELL(TCGiveAR, TCCustomMoveAR, 0x464493, "Give")
 VT_ACTION_SHELL(TCGiveAE, TCCustomMoveAE, 0x464492)
-VT_ACTION_RESOURCE_SHELL(TCBlueMinionResurrectAR, TCActionR, 0x46449b, "Blue Minion Resurrection Set")
-VT_ACTION_SHELL(TCBlueMinionResurrectAE, TCActionE, 0x46449a)
-VT_ACTION_RESOURCE_SHELL(TCMinionResurrectedAR, TCActionR, 0x46449d, "Minion Resurrected")
-VT_ACTION_SHELL(TCMinionResurrectedAE, TCActionE, 0x46449c)
-VT_ACTION_SHELL(TCBeingMountedAE, TCActionE, 0x4644a5)
-VT_ACTION_RESOURCE_SHELL(TCBeingMountedAR, TCActionR, 0x4644a6, "Being Mounted")
-VT_ACTION_SHELL(TCRedChampionAttackAE, TCActionE, 0x4644a9)
-VT_ACTION_RESOURCE_SHELL(TCRedChampionAttackAR, TCActionR, 0x4644aa, "Red Champion Attack")
-VT_ACTION_SHELL(TCChampionShockwaveAE, TCCustomAE, 0x4644ad)
-VT_ACTION_RESOURCE_SHELL(TCChampionShockwaveAR, TCCustomAR, 0x4644ae, "Champion Shockwave Attack")
-VT_ACTION_SHELL(TCRedGuardAssistAE, TCActionE, 0x4644ab)
-VT_ACTION_RESOURCE_SHELL(TCRedGuardAssistAR, TCActionR, 0x4644ac, "Red Guard Assist")
-VT_ACTION_SHELL(TCDanceOnObeliskAE, TCAnimationAE, 0x46bc49)
-VT_ACTION_RESOURCE_SHELL(TCDanceOnObeliskAR, TCAnimationAR, 0x46bc4a, "Dance On Obelisk")
-VT_ACTION_SHELL(TCEnemySpottedAE, TCCustomAE, 0x46bc52)
-VT_ACTION_RESOURCE_SHELL(TCEnemySpottedAR, TCCustomAR, 0x46bc53, "Enemy Spotted")
-VT_ACTION_SHELL(TCParkMountAStateR, TEObject, 0x4644b1)
-VT_ACTION_RESOURCE_SHELL(TCParkMountAR, TCActionR, 0x4644b0, "Park Mount")
-VT_ACTION_SHELL(TCParkMountAE, TCActionE, 0x4644b2)
 VT_ACTION_SHELL(TCSweepCommandAE, TCCustomAE, 0x4644ba)
 VT_ACTION_RESOURCE_SHELL(TCSweepCommandAR, TCCustomAR, 0x4644b9, "Sweeping")
 VT_ACTION_RESOURCE_SHELL(TCShipDrummerAR, TCActionR, 0x4644bc, "Minion Ship Drummer")
@@ -110,10 +95,6 @@ VT_ACTION_RESOURCE_SHELL(TCInteractionAR, TCActionR, 0x46be12, "Interaction")
 VT_ACTION_SHELL(TCInteractionAE, TCActionE, 0x46be13)
 VT_ACTION_RESOURCE_SHELL(TCSuckedIntoAR, TCActionR, 0x4644c6, "Sucked Into")
 VT_ACTION_SHELL(TCSuckedIntoAE, TCActionE, 0x4644c7)
-VT_ACTION_RESOURCE_SHELL(TCSyncAttackAR, TCActionR, 0x4644ca, "(Work In Progress) Sync Attack")
-VT_ACTION_SHELL(TCSyncAttackAE, TCActionE, 0x4644cb)
-VT_ACTION_RESOURCE_SHELL(TCSyncAttackVictimAR, TCActionR, 0x4644cc, "(Work In Progress) Sync Attack Victim")
-VT_ACTION_SHELL(TCSyncAttackVictimAE, TCActionE, 0x4644cd)
 VT_ACTION_RESOURCE_SHELL(TCMinionBallistaAR, TCActionR, 0x46be1e, "Minion Ballista")
 VT_ACTION_SHELL(TCMinionBallistaAE, TCActionE, 0x46be1f)
 VT_ACTION_RESOURCE_SHELL(TCMinionCatapultAR, TCActionR, 0x46be20, "Minion Catapult")
