@@ -1,5 +1,7 @@
 #include "game/Actions/ChampionActions.h"
 
+#include <cstdint>
+
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Actions/ActionHelpers.h"
@@ -11,6 +13,12 @@
 namespace {
 
 TCChampionShockwaveAE::AreaDamageDealer g_areaDamage = nullptr;
+
+// Microseconds held to the field's range; NaN as 0.
+int32_t ToTime(double value) {
+  if (!(value > -1.0)) return value != value ? 0 : -1;
+  return value > 2147483647.0 ? INT32_MAX : static_cast<int32_t>(value);
+}
 
 int32_t CountDown(int32_t left, int64_t elapsed) {
   const int64_t next = static_cast<int64_t>(left) - elapsed;
@@ -57,8 +65,8 @@ int32_t TCChampionShockwaveAE::Start(const int64_t* now) {
       params.speed = shockwave->animation.GetSpeed();
       attacker->GetMixer()->StartTrackAnimation(kActionTrack, params, nullptr);
     }
-    timeLeft = static_cast<int32_t>(shockwave->GetAnimationDuration());
-    interruptibleTimeLeft = static_cast<int32_t>(static_cast<float>(timeLeft) * shockwave->triggerMoment);
+    timeLeft = ToTime(static_cast<double>(shockwave->GetAnimationDuration()));
+    interruptibleTimeLeft = ToTime(static_cast<double>(timeLeft) * shockwave->triggerMoment);
   }
   DealShockwave();
   return TCCustomAE::Start(now);

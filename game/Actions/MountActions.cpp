@@ -10,7 +10,15 @@
 
 namespace {
 
-float Clamped(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
+// NaN is held to the low end.
+float Clamped(float value, float low, float high) { return !(value > low) ? low : (value > high ? high : value); }
+
+// Stored seconds as microseconds: none below 0 (or NaN), at most a year.
+int64_t Microseconds(float seconds) {
+  constexpr double kMost = 365.0 * 24.0 * 3600.0;
+  if (!(seconds > 0.0f)) return 0;
+  return static_cast<int64_t>((seconds > kMost ? kMost : seconds) * 1000000.0);
+}
 
 struct StateProperty {
   const char* name;
@@ -179,7 +187,7 @@ int32_t TCParkMountAE::Init(const TCPhaseRequest& phase) {
   TCParkMountAStateR& state = park->states[phase.phase];
   phaseMultimedia = &state.multimedia;
   phaseAnimation = &state.animation;
-  const int64_t minimum = static_cast<int64_t>(state.minimumDuration * 1000000.0f);
+  const int64_t minimum = Microseconds(state.minimumDuration);
   TREAnimationResource* played = AnimationOfLink(state.animation);
   const int64_t length = played ? played->duration : 0;
   baseLength = length > minimum ? length : minimum;
@@ -187,15 +195,7 @@ int32_t TCParkMountAE::Init(const TCPhaseRequest& phase) {
     case 0: actionDuration = baseLength; break;
     case 1: actionDuration = kEndless; break;
     case 2: actionDuration = phase.duration < 0 ? 0 : phase.duration; break;
-    default:
-      if (baseLength <= 0) {
-        actionDuration = 0;
-      } else {
-        const int64_t wanted = phase.duration < 0 ? 0 : phase.duration;
-        int64_t loops = wanted / baseLength + (wanted % baseLength != 0 ? 1 : 0);
-        actionDuration = (loops < 1 ? 1 : loops) * baseLength;
-      }
-      break;
+    default: actionDuration = WholeLoops(phase.duration, baseLength); break;
   }
   request = phase;
   fadeOut = phase.fadeOut;
@@ -217,12 +217,13 @@ int32_t TCParkMountAE::Start(const int64_t* now) {
       PlayAnimationWithMotion(phaseAnimation, 0.0f, 0.0f, false);
   }
   SetPrimaryMultimedia(phaseMultimedia, 0);
-  endTime = actionDuration == kEndless ? kEndless : *now + actionDuration;
+  endTime = EndAfter(*now, actionDuration);
   fadeMoment = -1;
   auto* park = static_cast<TCParkMountAR*>(resource);
   if (park && (request.phase == 0 || request.phase == 2)) {
     const float percent = request.phase == 0 ? park->fadeOutStart : park->fadeInStart;
-    fadeMoment = *now + static_cast<int64_t>(percent * 0.01f * static_cast<float>(baseLength));
+    const double share = Clamped(percent, 0.0f, 100.0f) * 0.01;  // a stored value may lie outside
+    fadeMoment = EndAfter(*now, static_cast<int64_t>(share * static_cast<double>(baseLength)));
   }
   return 0;
 }

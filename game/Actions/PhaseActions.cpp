@@ -1,5 +1,7 @@
 #include "game/Actions/PhaseActions.h"
 
+#include <cstdint>
+
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
@@ -122,6 +124,20 @@ TCPhaseActionE::DurationRule TCPhaseActionE::RuleOf(int32_t mode) const {
   }
 }
 
+int64_t TCPhaseActionE::WholeLoops(int64_t wanted, int64_t length) {
+  if (length <= 0) return 0;
+  if (wanted < 0) wanted = 0;
+  int64_t loops = wanted / length + (wanted % length != 0 ? 1 : 0);
+  if (loops < 1) loops = 1;
+  const int64_t most = INT64_MAX / length;
+  return (loops > most ? most : loops) * length;
+}
+
+int64_t TCPhaseActionE::EndAfter(int64_t now, int64_t duration) {
+  if (duration == kEndless) return kEndless;
+  return duration > INT64_MAX - now ? INT64_MAX : now + duration;
+}
+
 int32_t TCPhaseActionE::Prepare(const TCPhaseRequest& phase, TKZAnimationLink* animation, TMultimediaR* list) {
   TREAnimationResource* played = animation ? AnimationOfLink(*animation) : nullptr;
   if (!played) return -1;
@@ -132,16 +148,7 @@ int32_t TCPhaseActionE::Prepare(const TCPhaseRequest& phase, TKZAnimationLink* a
     case kAnimationLength: actionDuration = length; break;
     case kNoEnd: actionDuration = kEndless; break;
     case kRequested: actionDuration = phase.duration < 0 ? 0 : phase.duration; break;
-    case kWholeLoops:
-      if (length <= 0) {
-        actionDuration = 0;
-      } else {
-        const int64_t wanted = phase.duration < 0 ? 0 : phase.duration;
-        int64_t loops = wanted / length + (wanted % length != 0 ? 1 : 0);
-        if (loops < 1) loops = 1;
-        actionDuration = loops * length;
-      }
-      break;
+    case kWholeLoops: actionDuration = WholeLoops(phase.duration, length); break;
     case kKept: break;
   }
   request = phase;
@@ -163,7 +170,7 @@ int32_t TCPhaseActionE::Start(const int64_t* now) {
   else
     PlayAnimationWithMotion(phaseAnimation, fraction, fraction, false);
   SetPrimaryMultimedia(phaseMultimedia, 0);
-  endTime = actionDuration == kEndless ? kEndless : *now + actionDuration;
+  endTime = EndAfter(*now, actionDuration);
   return 0;
 }
 

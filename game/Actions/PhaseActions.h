@@ -65,6 +65,12 @@ class TCPhaseActionE : public TCActionE {
   // A follower of another class makes the track fade out at Stop.
   bool CanBeInterruptedBy(TActionEntity* next, const int64_t* now) override;
 
+  // Whole loops of `length` covering `wanted` (at least one; 0 for a
+  // length of 0), held at the largest count that fits.
+  static int64_t WholeLoops(int64_t wanted, int64_t length);
+  // now + duration, or all ones for no end; held at the largest time.
+  static int64_t EndAfter(int64_t now, int64_t duration);
+
   TCPhaseRequest request;
   int64_t actionDuration = 0;
   int64_t endTime = 0;

@@ -106,7 +106,8 @@ TEST_F(Phases, DurationModesOfBothResurrectSidesAndTheStartInfo) {
       {false, Phase(0, 2, 500000), 500000},    {false, Phase(0, 2, -5), 0},
       {false, Phase(0, 3, 2500000), 3000000},  {false, Phase(0, 3, 0), 1000000},
       {false, Phase(0, 3, 1000000), 1000000},  {false, Phase(2, 3, 2500000), 0},
-      {false, Phase(0, 4, 2500000), 0},        {true, Phase(1, 0), 1000000},
+      {false, Phase(0, 4, 2500000), 0},
+      {false, Phase(0, 3, INT64_MAX), INT64_MAX / 1000000 * 1000000},  // held at the loops that fit        {true, Phase(1, 0), 1000000},
       {true, Phase(1, 1), -1},                 {true, Phase(1, 2), -1},
       {true, Phase(1, 3, 700000), 700000},     {true, Phase(1, 4, 1500000), 2000000},
       {true, Phase(1, 5, 1500000), 0},
@@ -310,6 +311,12 @@ TEST_F(Phases, ParkMountStatesFadeTheOpacityAndLastAtLeastTheirMinimum) {
   EXPECT_FLOAT_EQ(parking->fadeSeconds, 1.0f) << "over the remaining second";
   for (int i = 0; i < 20 && events.kinds.empty(); ++i) Step(100000);
   EXPECT_EQ(events.times.at(0) - began, 2000000);
+
+  start(Phase(1, 0));
+  const int64_t bare = c->localTime;
+  for (int i = 0; i < 20 && events.kinds.empty(); ++i) Step(100000);
+  ASSERT_EQ(events.times.size(), 1u);
+  EXPECT_EQ(events.times[0] - bare, 500000) << "a state without an animation lasts its minimum";
 
   TCParkMountAE* parked = start(Phase(1, 2, -1));
   Step(1);
