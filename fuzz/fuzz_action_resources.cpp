@@ -6,20 +6,24 @@
 // Bytes: [0] count n of actions; then n records of 6 bytes (class id as a
 // table index or, with bit 7 of the first byte, as a raw 32-bit id; action
 // id byte, priority and queue flags; with bit 4 of the flags byte a 16-bit
-// length and that many bytes of the resource's own stored form follow); the
+// length and that many bytes of the resource's own stored form follow, then
+// with bit 5 a phase request of 24 bytes handed to the running action); the
 // rest is the stored form of the action manager (its sets and items). A
 // strike or touch skill read so has its sweep built and every box of it
 // walked.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "fuzz/FuzzArchive.h"
 #include "game/Actions/ActionClasses.h"
 #include "game/Actions/ActionRegistry.h"
+#include "game/Actions/PhaseActions.h"
 #include "game/Actions/StrikeActions.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterStarters.h"
 #include "game/Settings/AttachPoints.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/Entity/KZEntity.h"
@@ -33,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   struct Queued {
     int32_t priority;
     uint8_t flags;
+    TCPhaseRequest phase;
   };
   TCActionListR actions;
   std::vector<Queued> queueing;
@@ -71,8 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t s = 0; s < swing.segmentCount; ++s) swing.GetSegmentBox(s, &box);
       }
     }
+    Queued queued{static_cast<int32_t>(r[4] % 4), r[5], TCPhaseRequest{}};
+    if ((r[5] & 0x20) && at + sizeof(TCPhaseRequest) <= size) {
+      std::memcpy(&queued.phase, data + at, sizeof(TCPhaseRequest));
+      at += sizeof(TCPhaseRequest);
+    }
     actions.Add(made.Get());  // anything, even null or not an action
-    queueing.push_back({static_cast<int32_t>(r[4] % 4), r[5]});
+    queueing.push_back(queued);
   }
   TCActionManager manager;
   if (at < size) fuzzarchive::Read(&manager, data + at, size - at, false);
@@ -97,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!entity) continue;
     const Queued& q = queueing[static_cast<size_t>(i) < queueing.size() ? i : 0];
     if (q.flags & 0x40) entity->duration = q.flags & 0x3f;
+    // A refused phase is queued all the same: its start must fail cleanly.
+    if (q.flags & 0x20) entity->FillRequest(MakeActionRequest(kActionRequestPhase, q.phase));
     const int32_t number = ch->actionControl.QueueAction(entity, q.priority, q.flags & 0x0f);
     if (number < 0) abort();
     if (q.flags & 0x80) ch->QueueInterruptAction();

@@ -36,33 +36,6 @@ void TCHibernateAR::CreateActionEntity(TERef& out) {
 void TCEruptAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEruptAE>(out);
 }
-void TCBlueMinionResurrectAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCBlueMinionResurrectAE>(out);
-}
-void TCMinionResurrectedAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCMinionResurrectedAE>(out);
-}
-void TCBeingMountedAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCBeingMountedAE>(out);
-}
-void TCRedChampionAttackAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCRedChampionAttackAE>(out);
-}
-void TCChampionShockwaveAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCChampionShockwaveAE>(out);
-}
-void TCRedGuardAssistAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCRedGuardAssistAE>(out);
-}
-void TCDanceOnObeliskAR::CreateActionEntity(TERef& out) {
-  CreateObjectByClassId(0x46bc49, out);
-}
-void TCEnemySpottedAR::CreateActionEntity(TERef& out) {
-  CreateObjectByClassId(0x46bc52, out);
-}
-void TCParkMountAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCParkMountAE>(out);
-}
 void TCShipDrummerAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCShipDrummerAE>(out);
 }
@@ -74,13 +47,6 @@ void TCShipCrowsnestDudeAR::CreateActionEntity(TERef& out) {
 }
 void TCAvatarShipSteerAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCAvatarShipSteerAE>(out);
-}
-}
-void TCSyncAttackAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSyncAttackAE>(out);
-}
-void TCSyncAttackVictimAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCSyncAttackVictimAE>(out);
 }
 void TCMinionBallistaAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCMinionBallistaAE>(out);

@@ -4,6 +4,7 @@
 // and behaviour come with their families.
 #pragma once
 #include "game/Actions/ActionEntity.h"
+#include "game/Actions/ChampionActions.h"
 #include "game/Actions/ChargeActions.h"
 #include "game/Actions/ChargeMoves.h"
 #include "game/Actions/SlideActions.h"
@@ -22,7 +23,9 @@
 #include "game/Actions/GraspActions.h"
 #include "game/Actions/HoverActions.h"
 #include "game/Actions/InteractionActions.h"
+#include "game/Actions/MountActions.h"
 #include "game/Actions/OneShotActions.h"
+#include "game/Actions/PhaseActions.h"
 #include "game/Actions/PickupActions.h"
 #include "game/Actions/PostureActions.h"
 #include "game/Actions/PushActions.h"
@@ -32,6 +35,7 @@
 #include "game/Actions/SuccubusActions.h"
 #include "game/Actions/SuckedIntoActions.h"
 #include "game/Actions/SweepActions.h"
+#include "game/Actions/SyncAttackActions.h"
 #include "game/Actions/TalkActions.h"
 #include "game/Actions/ThrowActions.h"
 #include "game/Actions/TransitionActions.h"
@@ -55,25 +59,6 @@ VT_ACTION_RESOURCE_SHELL(TCWakeUpAR, TCAnimationAR, 0x464470, "WakeUp")
 VT_ACTION_RESOURCE_SHELL(TCHibernateAR, TCAnimationAR, 0x464474, "Hibernate")
 VT_ACTION_SHELL(TCEruptAE, TCCustomAE, 0x46448a)
 VT_ACTION_RESOURCE_SHELL(TCEruptAR, TCCustomAR, 0x46448b, "Erupt")
-VT_ACTION_RESOURCE_SHELL(TCBlueMinionResurrectAR, TCActionR, 0x46449b, "Blue Minion Resurrection Set")
-VT_ACTION_SHELL(TCBlueMinionResurrectAE, TCActionE, 0x46449a)
-VT_ACTION_RESOURCE_SHELL(TCMinionResurrectedAR, TCActionR, 0x46449d, "Minion Resurrected")
-VT_ACTION_SHELL(TCMinionResurrectedAE, TCActionE, 0x46449c)
-VT_ACTION_SHELL(TCBeingMountedAE, TCActionE, 0x4644a5)
-VT_ACTION_RESOURCE_SHELL(TCBeingMountedAR, TCActionR, 0x4644a6, "Being Mounted")
-VT_ACTION_SHELL(TCRedChampionAttackAE, TCActionE, 0x4644a9)
-VT_ACTION_RESOURCE_SHELL(TCRedChampionAttackAR, TCActionR, 0x4644aa, "Red Champion Attack")
-VT_ACTION_SHELL(TCChampionShockwaveAE, TCCustomAE, 0x4644ad)
-VT_ACTION_RESOURCE_SHELL(TCChampionShockwaveAR, TCCustomAR, 0x4644ae, "Champion Shockwave Attack")
-VT_ACTION_SHELL(TCRedGuardAssistAE, TCActionE, 0x4644ab)
-VT_ACTION_RESOURCE_SHELL(TCRedGuardAssistAR, TCActionR, 0x4644ac, "Red Guard Assist")
-VT_ACTION_SHELL(TCDanceOnObeliskAE, TCAnimationAE, 0x46bc49)
-VT_ACTION_RESOURCE_SHELL(TCDanceOnObeliskAR, TCAnimationAR, 0x46bc4a, "Dance On Obelisk")
-VT_ACTION_SHELL(TCEnemySpottedAE, TCCustomAE, 0x46bc52)
-VT_ACTION_RESOURCE_SHELL(TCEnemySpottedAR, TCCustomAR, 0x46bc53, "Enemy Spotted")
-VT_ACTION_SHELL(TCParkMountAStateR, TEObject, 0x4644b1)
-VT_ACTION_RESOURCE_SHELL(TCParkMountAR, TCActionR, 0x4644b0, "Park Mount")
-VT_ACTION_SHELL(TCParkMountAE, TCActionE, 0x4644b2)
 VT_ACTION_RESOURCE_SHELL(TCShipDrummerAR, TCActionR, 0x4644bc, "Minion Ship Drummer")
 VT_ACTION_SHELL(TCShipDrummerAE, TCActionE, 0x4644bd)
 VT_ACTION_RESOURCE_SHELL(TCShipOarsmanAR, TCActionR, 0x4644be, "Minion Ship Oarsman")
@@ -82,10 +67,6 @@ VT_ACTION_SHELL(TCShipCrowsnestDudeAE, TCActionE, 0x4644c0)
 VT_ACTION_RESOURCE_SHELL(TCShipCrowsnestDudeAR, TCActionR, 0x4644c1, "Minion Ship Crow's Nest Dude")
 VT_ACTION_SHELL(TCAvatarShipSteerAE, TCActionE, 0x4644c2)
 VT_ACTION_RESOURCE_SHELL(TCAvatarShipSteerAR, TCActionR, 0x4644c3, "Avatar Ship Steer")
-VT_ACTION_RESOURCE_SHELL(TCSyncAttackAR, TCActionR, 0x4644ca, "(Work In Progress) Sync Attack")
-VT_ACTION_SHELL(TCSyncAttackAE, TCActionE, 0x4644cb)
-VT_ACTION_RESOURCE_SHELL(TCSyncAttackVictimAR, TCActionR, 0x4644cc, "(Work In Progress) Sync Attack Victim")
-VT_ACTION_SHELL(TCSyncAttackVictimAE, TCActionE, 0x4644cd)
 VT_ACTION_RESOURCE_SHELL(TCMinionBallistaAR, TCActionR, 0x46be1e, "Minion Ballista")
 VT_ACTION_SHELL(TCMinionBallistaAE, TCActionE, 0x46be1f)
 VT_ACTION_RESOURCE_SHELL(TCMinionCatapultAR, TCActionR, 0x46be20, "Minion Catapult")

@@ -1483,6 +1483,16 @@ class TCharacterE : public TPriorityCharacterE {
   // A current sweep command gives way, which ends it.
   void StopSweepCommand();
   std::vector<int32_t> spokenLines;  // ids of the lines the talks said, in order
+
+  // Synchronised attacks: the victim resources of the action list by their
+  // "Animation ID (>= 0)", built when the resource is bound; the first
+  // resource of an id wins.
+  HRESULT BindResource(TKZEntityResource* newResource) override;
+  void BuildSyncVictimTable();
+  // The victim resource of the id, or null.
+  TCActionR* FindSyncVictim(int32_t animationId) const;
+  std::vector<std::pair<int32_t, TCActionR*>> syncVictims;  // in list order; not counted
+  uint8_t hasSyncVictims = 0;
 };
 
 // The player's own character: its computed look, respawn and death rules,

@@ -10,6 +10,7 @@
 #include "game/Settings/ResourcePacks.h"
 #include "game/Grid/MoveFinder.h"
 #include "game/Settings/Map.h"
+#include "game/Actions/ChampionActions.h"
 #include "game/Actions/ThrowActions.h"
 #include "game/Actions/WhirlwindActions.h"
 #include "game/World/AreaDamage.h"
@@ -622,6 +623,7 @@ void RegisterWorldClasses() {
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);
   TCWhirlwindMoveAE::SetAreaDamageDealer(&DealCharacterAreaDamage);
+  TCChampionShockwaveAE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   RegisterObjectClass<TWorld>();
   RegisterObjectClass<TWorldScriptManager>();
   RegisterSelectionClasses();
