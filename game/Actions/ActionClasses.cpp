@@ -101,18 +101,6 @@ void TCParkMountAR::CreateActionEntity(TERef& out) {
 void TCSweepCommandAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSweepCommandAE>(out);
 }
-void TCShipDrummerAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCShipDrummerAE>(out);
-}
-void TCShipOarsmanAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCShipOarsmanAE>(out);
-}
-void TCShipCrowsnestDudeAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCShipCrowsnestDudeAE>(out);
-}
-void TCAvatarShipSteerAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCAvatarShipSteerAE>(out);
-}
 void TCBullyAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCBullyAE>(out);
 }
@@ -127,18 +115,6 @@ void TCSyncAttackAR::CreateActionEntity(TERef& out) {
 }
 void TCSyncAttackVictimAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCSyncAttackVictimAE>(out);
-}
-void TCMinionBallistaAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCMinionBallistaAE>(out);
-}
-void TCMinionCatapultAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCMinionCatapultAE>(out);
-}
-void TCAvatarCatapultAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCAvatarCatapultAE>(out);
-}
-void TCAvatarBallistaAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCAvatarCatapultAE>(out);
 }
 void TCFormationCollisionAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCFormationCollisionAE>(out);
@@ -381,6 +357,7 @@ void RegisterActionClasses() {
   for (const auto& [classId, maker] : kDirectMakers) SetDirectActionMaker(classId, maker);
   RegisterStrikeClasses();
   RegisterThrownBehaviorClasses();
+  InstallShipCrewStrike();
 }
 
 void InstallActionClasses() { SetActionClassRegistrar(&RegisterActionClasses); }

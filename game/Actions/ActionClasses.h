@@ -22,6 +22,8 @@
 #include "game/Actions/HoverActions.h"
 #include "game/Actions/OneShotActions.h"
 #include "game/Actions/PostureActions.h"
+#include "game/Actions/ShipCrewActions.h"
+#include "game/Actions/SiegeCrewActions.h"
 #include "game/Actions/SkillActions.h"
 #include "game/Actions/SkillActionsRanged.h"
 #include "game/Actions/SubduedActions.h"
@@ -95,14 +97,6 @@ VT_ACTION_RESOURCE_SHELL(TCParkMountAR, TCActionR, 0x4644b0, "Park Mount")
 VT_ACTION_SHELL(TCParkMountAE, TCActionE, 0x4644b2)
 VT_ACTION_SHELL(TCSweepCommandAE, TCCustomAE, 0x4644ba)
 VT_ACTION_RESOURCE_SHELL(TCSweepCommandAR, TCCustomAR, 0x4644b9, "Sweeping")
-VT_ACTION_RESOURCE_SHELL(TCShipDrummerAR, TCActionR, 0x4644bc, "Minion Ship Drummer")
-VT_ACTION_SHELL(TCShipDrummerAE, TCActionE, 0x4644bd)
-VT_ACTION_RESOURCE_SHELL(TCShipOarsmanAR, TCActionR, 0x4644be, "Minion Ship Oarsman")
-VT_ACTION_SHELL(TCShipOarsmanAE, TCActionE, 0x4644bf)
-VT_ACTION_SHELL(TCShipCrowsnestDudeAE, TCActionE, 0x4644c0)
-VT_ACTION_RESOURCE_SHELL(TCShipCrowsnestDudeAR, TCActionR, 0x4644c1, "Minion Ship Crow's Nest Dude")
-VT_ACTION_SHELL(TCAvatarShipSteerAE, TCActionE, 0x4644c2)
-VT_ACTION_RESOURCE_SHELL(TCAvatarShipSteerAR, TCActionR, 0x4644c3, "Avatar Ship Steer")
 VT_ACTION_RESOURCE_SHELL(TCBullyAR, TCCustomAR, 0x46be01, "Bully")
 VT_ACTION_SHELL(TCBullyAE, TCCustomAE, 0x46be02)
 VT_ACTION_SHELL(TCInteractionAStateR, TEObject, 0x46be11)
@@ -114,13 +108,6 @@ VT_ACTION_RESOURCE_SHELL(TCSyncAttackAR, TCActionR, 0x4644ca, "(Work In Progress
 VT_ACTION_SHELL(TCSyncAttackAE, TCActionE, 0x4644cb)
 VT_ACTION_RESOURCE_SHELL(TCSyncAttackVictimAR, TCActionR, 0x4644cc, "(Work In Progress) Sync Attack Victim")
 VT_ACTION_SHELL(TCSyncAttackVictimAE, TCActionE, 0x4644cd)
-VT_ACTION_RESOURCE_SHELL(TCMinionBallistaAR, TCActionR, 0x46be1e, "Minion Ballista")
-VT_ACTION_SHELL(TCMinionBallistaAE, TCActionE, 0x46be1f)
-VT_ACTION_RESOURCE_SHELL(TCMinionCatapultAR, TCActionR, 0x46be20, "Minion Catapult")
-VT_ACTION_SHELL(TCMinionCatapultAE, TCActionE, 0x46be21)
-VT_ACTION_RESOURCE_SHELL(TCAvatarCatapultAR, TCActionR, 0x46be22, "Avatar Catapult Steering")
-VT_ACTION_SHELL(TCAvatarCatapultAE, TCActionE, 0x46be23)
-VT_ACTION_RESOURCE_SHELL(TCAvatarBallistaAR, TCAvatarCatapultAR, 0x46be24, "Avatar Ballista Steering")
 VT_ACTION_SHELL(TCFormationCollisionAE, TCCustomAE, 0x46be27)
 VT_ACTION_RESOURCE_SHELL(TCFormationCollisionAR, TCCustomAR, 0x46be28, "Formation Collision")
 

@@ -1462,6 +1462,14 @@ class TCharacterE : public TPriorityCharacterE {
   TKZAnnouncementE* PickRandomAnnouncement();
   TKZAnnouncementE* FindAnnouncementByName(const char* name);
   TKZAnnouncementListE announcementCandidates;
+
+  // Siege-engine and ship crews.
+  // While set, the pose choice leaves the base track to the crew action
+  // that plays its idle there.
+  uint8_t poseOverride = 0;
+  // Set on a minion while a ship drummer's own look replaces its
+  // appearance: the minion reports the drummer's saved appearance.
+  uint8_t appearanceOverride = 0;
 };
 
 // The player's own character: its computed look, respawn and death rules,
