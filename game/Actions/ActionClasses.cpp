@@ -36,30 +36,6 @@ void TCHibernateAR::CreateActionEntity(TERef& out) {
 void TCEruptAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCEruptAE>(out);
 }
-void TCShipDrummerAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCShipDrummerAE>(out);
-}
-void TCShipOarsmanAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCShipOarsmanAE>(out);
-}
-void TCShipCrowsnestDudeAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCShipCrowsnestDudeAE>(out);
-}
-void TCAvatarShipSteerAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCAvatarShipSteerAE>(out);
-}
-void TCMinionBallistaAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCMinionBallistaAE>(out);
-}
-void TCMinionCatapultAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCMinionCatapultAE>(out);
-}
-void TCAvatarCatapultAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCAvatarCatapultAE>(out);
-}
-void TCAvatarBallistaAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCAvatarCatapultAE>(out);
-}
 
 namespace {
 
@@ -298,6 +274,7 @@ void RegisterActionClasses() {
   for (const auto& [classId, maker] : kDirectMakers) SetDirectActionMaker(classId, maker);
   RegisterStrikeClasses();
   RegisterThrownBehaviorClasses();
+  InstallShipCrewStrike();
 }
 
 void InstallActionClasses() { SetActionClassRegistrar(&RegisterActionClasses); }

@@ -29,6 +29,8 @@
 #include "game/Actions/PickupActions.h"
 #include "game/Actions/PostureActions.h"
 #include "game/Actions/PushActions.h"
+#include "game/Actions/ShipCrewActions.h"
+#include "game/Actions/SiegeCrewActions.h"
 #include "game/Actions/SkillActions.h"
 #include "game/Actions/SkillActionsRanged.h"
 #include "game/Actions/SubduedActions.h"
@@ -59,21 +61,6 @@ VT_ACTION_RESOURCE_SHELL(TCWakeUpAR, TCAnimationAR, 0x464470, "WakeUp")
 VT_ACTION_RESOURCE_SHELL(TCHibernateAR, TCAnimationAR, 0x464474, "Hibernate")
 VT_ACTION_SHELL(TCEruptAE, TCCustomAE, 0x46448a)
 VT_ACTION_RESOURCE_SHELL(TCEruptAR, TCCustomAR, 0x46448b, "Erupt")
-VT_ACTION_RESOURCE_SHELL(TCShipDrummerAR, TCActionR, 0x4644bc, "Minion Ship Drummer")
-VT_ACTION_SHELL(TCShipDrummerAE, TCActionE, 0x4644bd)
-VT_ACTION_RESOURCE_SHELL(TCShipOarsmanAR, TCActionR, 0x4644be, "Minion Ship Oarsman")
-VT_ACTION_SHELL(TCShipOarsmanAE, TCActionE, 0x4644bf)
-VT_ACTION_SHELL(TCShipCrowsnestDudeAE, TCActionE, 0x4644c0)
-VT_ACTION_RESOURCE_SHELL(TCShipCrowsnestDudeAR, TCActionR, 0x4644c1, "Minion Ship Crow's Nest Dude")
-VT_ACTION_SHELL(TCAvatarShipSteerAE, TCActionE, 0x4644c2)
-VT_ACTION_RESOURCE_SHELL(TCAvatarShipSteerAR, TCActionR, 0x4644c3, "Avatar Ship Steer")
-VT_ACTION_RESOURCE_SHELL(TCMinionBallistaAR, TCActionR, 0x46be1e, "Minion Ballista")
-VT_ACTION_SHELL(TCMinionBallistaAE, TCActionE, 0x46be1f)
-VT_ACTION_RESOURCE_SHELL(TCMinionCatapultAR, TCActionR, 0x46be20, "Minion Catapult")
-VT_ACTION_SHELL(TCMinionCatapultAE, TCActionE, 0x46be21)
-VT_ACTION_RESOURCE_SHELL(TCAvatarCatapultAR, TCActionR, 0x46be22, "Avatar Catapult Steering")
-VT_ACTION_SHELL(TCAvatarCatapultAE, TCActionE, 0x46be23)
-VT_ACTION_RESOURCE_SHELL(TCAvatarBallistaAR, TCAvatarCatapultAR, 0x46be24, "Avatar Ballista Steering")
 
 // Running actions the operations that start them make directly (never
 // through the registry), and records that resources and requests hold.

@@ -8,6 +8,7 @@
 #include "game/Items/ProjectileResources.h"
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/Projectiles.h"
+#include "game/Minions/Formation.h"
 #include "game/Player/Player.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/World.h"
@@ -50,4 +51,4 @@ void RegisterBehaviorClasses() {
 void RegisterMinionBehaviorClasses() {}
 void RegisterCutSceneTrackItemClasses() {}
 void RegisterMovePathClasses() {}
-void RegisterFormationClasses() {}
+void RegisterFormationClasses() { RegisterFormationClassTable(); }

@@ -390,6 +390,7 @@ const TCTurnOldAR* TCharacterE::FindTurnAction() const {
 
 void TCharacterE::UpdatePose(bool force) {
   if (force) mixer.EvaluatePendingPose();
+  if (poseOverride) return;
   constexpr uint32_t kPoseClassId = 0x46444a;
   TCActionQuery query;
   query.classId = kPoseClassId;

@@ -1493,6 +1493,14 @@ class TCharacterE : public TPriorityCharacterE {
   TCActionR* FindSyncVictim(int32_t animationId) const;
   std::vector<std::pair<int32_t, TCActionR*>> syncVictims;  // in list order; not counted
   uint8_t hasSyncVictims = 0;
+
+  // Siege-engine and ship crews.
+  // While set, the pose choice leaves the base track to the crew action
+  // that plays its idle there.
+  uint8_t poseOverride = 0;
+  // Set on a minion while a ship drummer's own look replaces its
+  // appearance: the minion reports the drummer's saved appearance.
+  uint8_t appearanceOverride = 0;
 };
 
 // The player's own character: its computed look, respawn and death rules,

@@ -1,3 +1,21 @@
 #include "game/Machines/Ship.h"
 
+namespace {
+
+TShipOE::CrewStrikeFn crewStrike = nullptr;
+
+}  // namespace
+
+void TShipOE::SetCrewStrike(CrewStrikeFn strike) { crewStrike = strike; }
+
+void TShipOE::StartBoost() {
+  boost = 1;
+  if (steerer && drummer && crewStrike) {
+    // Both stay alive through the strike, whatever their actions do.
+    TERef heldSteerer = steerer;
+    TERef heldDrummer = drummer;
+    crewStrike(heldSteerer.Get(), heldDrummer.Get());
+  }
+}
+
 void RegisterShipClasses() { RegisterObjectClass<TShipOE>(); }

@@ -1,10 +1,14 @@
-// Ships as far as the world steps them: each tick's update with the step in
-// seconds.
+// Ships as far as the world steps them and their crews follow them: each
+// tick's update with the step in seconds; the movement, thrust and oar
+// values the crew actions read; the counted references to the drummer,
+// steerer and lookout actions that those actions set and clear.
 #pragma once
-#include "game/Entity/LocalEntity.h"
+#include <cstdint>
 
-class TShipOE : public TLocalEntity {
-  TE_CLASS_INFO(TShipOE, TLocalEntity, 0x46BC8D)
+#include "game/Machines/Machine.h"
+
+class TShipOE : public TMachineOE {
+  TE_CLASS_INFO(TShipOE, TMachineOE, 0x46BC8D)
 
  public:
   TShipOE() = default;
@@ -17,6 +21,34 @@ class TShipOE : public TLocalEntity {
 
   int32_t updates = 0;
   float lastStep = 0.0f;
+
+  // ---- Crew ------------------------------------------------------------------
+  // Movement states.
+  static constexpr int32_t kMoveNone = 0;
+  static constexpr int32_t kMoveInactive = 1;
+  static constexpr int32_t kMoveForwards = 2;
+  static constexpr int32_t kMoveBackwards = 3;
+  static constexpr int32_t kMoveTurnLeft = 4;
+  static constexpr int32_t kMoveTurnRight = 5;
+
+  // What the crew does when the Vorthane strikes the drummer at a boost:
+  // the steerer's strike, then the drummer's reaction. The actions install
+  // it; the ship does not know their classes.
+  using CrewStrikeFn = void (*)(TEObject* steerer, TEObject* drummer);
+  static void SetCrewStrike(CrewStrikeFn strike);
+
+  // Sets the boost flag; with both a steerer and a drummer registered the
+  // steerer strikes the drummer.
+  void StartBoost();
+
+  int32_t movementState = kMoveNone;
+  float oarAnimationSpeed = 1.0f;
+  float thrust = 0.0f;   // -1 to 1
+  int32_t holdCount = 0;  // while above 0 the ship does not move
+  uint8_t boost = 0;
+  TERef drummer;  // the running drummer action; null when none
+  TERef steerer;
+  TERef lookout;
 };
 
 void RegisterShipClasses();

@@ -393,6 +393,14 @@ TEST_F(GameClasses, SettingsListsNameTheirItemsByPrefixAndNextId) {
   }
 }
 
+TEST_F(GameClasses, FormationClassesAreRegisteredWithTheirBases) {
+  TERef wedge;
+  ASSERT_EQ(CreateObjectByClassId(0x460135, wedge), S_OK);
+  EXPECT_STREQ(wedge->GetClassName(), "TInverseWedgeFormation");
+  EXPECT_TRUE(IsClassDerivedFrom(0x460135, 0x460066));
+  EXPECT_TRUE(wedge->IsKindOfName("TGroupFormation"));
+}
+
 TEST_F(GameClasses, ClientCommandClassesAreRegisteredWithTheirBases) {
   EXPECT_TRUE(AreClientCommandClassesRegistered());
   EXPECT_TRUE(IsClassDerivedFrom(TFrustumFOVUpdateCommand::kClassId, TFrustumUpdateCommand::kClassId));

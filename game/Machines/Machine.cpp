@@ -1,0 +1,8 @@
+#include "game/Machines/Machine.h"
+
+void RegisterMachineClasses() {
+  RegisterObjectClass<TMachineOE>();
+  RegisterObjectClass<TBaseCatapultOE>();
+  RegisterObjectClass<TCatapultOE>();
+  RegisterObjectClass<TBallistaOE>();
+}
