@@ -139,7 +139,11 @@ float TCInteractionManager::GetContactRadius() const {
 void TCInteractionManager::Refresh() {
   TKZWorld* ownerWorld = owner ? owner->GetEntityWorld() : nullptr;
   if (ownerWorld) {
+    // The refresh keeps its schedule: clearing the time here would let the
+    // next tick queue another refresh at once, every tick.
+    const int64_t scheduled = lastRefreshTime;
     Clear();
+    lastRefreshTime = scheduled;
     if (BuildVolume() >= 0) {
       TKZEOctreeHandler handler;
       handler.user = this;
