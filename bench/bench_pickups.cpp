@@ -1,8 +1,9 @@
 // The player's character collecting pick-ups: 200 items lying within the
 // pull range (potions of no use to the full-life collector, treasures and
-// orbs that are not lying ready, weapons), none taken, against a plain loop
-// over the same items with the sphere test, the class filter and the
-// potion's own test.
+// orbs that are not lying ready, weapons), none taken, against the same
+// sphere, state, class and potion tests in plain code: once over a list of
+// the items, once over the world's octree walk of the same sphere (the walk
+// CollectPickUps itself takes).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -126,6 +127,29 @@ int PlainFilter(Field& f) {
   return usable;
 }
 
+// The same tests over the octree's sphere walk.
+int OctreeFilter(Field& f) {
+  auto* c = f.collector.As<TCharacterE>();
+  struct Count {
+    TCharacterE* collector;
+    int usable;
+  } count{c, 0};
+  TKZEOctreeHandler handler;
+  handler.user = &count;
+  handler.callback = [](TKZLocalEntity* entity, void* user, bool*) {
+    auto* counted = static_cast<Count*>(user);
+    if (!entity->IsKindOf(TItemE::kClassId)) return;
+    auto* item = static_cast<TItemE*>(entity);
+    if (item->state != kItemPlaced) return;
+    if (item->IsKindOf(TPotionIE::kClassId))
+      counted->usable += CanReceivePotion(item, counted->collector) ? 1 : 0;
+    else if (item->IsKindOf(TLifeForceIE::kClassId) || item->IsKindOf(TTreasureIE::kClassId))
+      ++counted->usable;
+  };
+  f.world.GetEntityManager().GetEntityOctree().VisitSphere(TRESphere{c->worldTransform.position, kPullRange}, handler);
+  return count.usable;
+}
+
 void BM_CollectPickUps(benchmark::State& state) {
   Field& f = Shared();
   auto* c = f.collector.As<TCharacterE>();
@@ -135,7 +159,7 @@ void BM_CollectPickUps(benchmark::State& state) {
       state.SkipWithError("an item was taken: nothing would be left to measure");
       return;
     }
-  if (PlainFilter(f) != 0) {
+  if (PlainFilter(f) != 0 || OctreeFilter(f) != 0) {
     state.SkipWithError("the reference finds usable pick-ups");
     return;
   }
@@ -150,5 +174,12 @@ void BM_PickUpPlainFilterReference(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_PickUpPlainFilterReference);
+
+void BM_PickUpOctreeFilterReference(benchmark::State& state) {
+  Field& f = Shared();
+  for (auto _ : state) benchmark::DoNotOptimize(OctreeFilter(f));
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_PickUpOctreeFilterReference);
 
 }  // namespace
