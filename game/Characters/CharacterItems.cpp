@@ -3,6 +3,7 @@
 #include "game/Characters/CharacterItems.h"
 
 #include <cstring>
+#include <vector>
 
 #include "game/Characters/Character.h"
 #include "game/Entity/WornItems.h"
@@ -32,6 +33,10 @@ void HorizontalFacing(const TEQuaternion& rotation, float* x, float* z) {
   *x = forward.x;
   *z = forward.z;
 }
+
+// The pick-ups found around the collecting character; simulation thread
+// only.
+thread_local std::vector<TERef> g_pickUpScratch;
 
 }  // namespace
 
@@ -237,31 +242,39 @@ void TCharacterE::CollectPickUps() {
   if (IsDead()) return;
   TKZWorld* world = GetEntityWorld();
   if (!world) return;
+  const TCarriedItemOperations& operations = GetCarriedItemOperations();
+  if (!operations.receive) return;
   const TCharacterR* own = GetCharacterResource();
   TELibrary* library = own ? own->GetLibrary() : nullptr;
   auto* resources = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
   TSystemResourcePack* pack = resources ? resources->GetSystemPack() : nullptr;
   const float range = pack ? pack->GetControlSettings().lifeForcePullRange : 0.0f;
-  TEObjectList found;
-  world->GetEntityManager().GetEntityOctree().CollectSphere(TRESphere{worldTransform.position, range}, &found,
-                                                            nullptr);
-  const TCarriedItemOperations& operations = GetCarriedItemOperations();
-  if (!operations.receive) return;
+  // Only the three pick-up classes are kept from the sphere, in the walk's
+  // order; the list's storage is reused (a nested collection starts empty).
+  std::vector<TERef> found = std::move(g_pickUpScratch);
+  found.clear();
+  TKZEOctreeHandler handler;
+  handler.user = &found;
+  handler.callback = [](TKZLocalEntity* entity, void* user, bool*) {
+    if (entity->IsKindOf(kLifeForceItemClassId) || entity->IsKindOf(kTreasureItemClassId) ||
+        entity->IsKindOf(kPotionItemClassId))
+      static_cast<std::vector<TERef>*>(user)->emplace_back(entity);
+  };
+  world->GetEntityManager().GetEntityOctree().VisitSphere(TRESphere{worldTransform.position, range}, handler);
   TERef keep(this);
-  for (int32_t i = 0; i < found.GetCount(); ++i) {
-    auto* item = static_cast<TKZEntity*>(found.GetItem(i));
-    if (!item || GetCarriedItemState(item) != kCarriedItemLyingReady) continue;
+  for (const TERef& held : found) {
+    auto* item = held.As<TKZEntity>();
+    if (GetCarriedItemState(item) != kCarriedItemLyingReady) continue;
     TKZEntity* player = nullptr;
     if (item->IsKindOf(kTreasureItemClassId)) {
       player = group.As<TKZEntity>();
     } else if (item->IsKindOf(kPotionItemClassId)) {
       if (operations.canReceive && !operations.canReceive(item, this)) continue;
-    } else if (!item->IsKindOf(kLifeForceItemClassId)) {
-      continue;
     }
     if (operations.receive(item, this, player) != 0) continue;
-    TERef held(item);
     if (operations.takeFromWorld) operations.takeFromWorld(item);
     if (item->manager) item->manager->GetRoot().RemoveEntity(item);
   }
+  found.clear();
+  if (g_pickUpScratch.capacity() < found.capacity()) g_pickUpScratch = std::move(found);
 }

@@ -40,6 +40,14 @@ CandidateKind KindOf(TLocalEntity* entity) {
   return kNotPerceivable;
 }
 
+// A point of the entity's model space in the world: rotated, then moved.
+TEVector3 ToWorld(TKZLocalEntity* entity, const TEVector3& local) {
+  const TKZTransform& transform = entity->GetWorldTransform();
+  TEVector3 out;
+  QuaternionRotateVector(transform.rotation, local, &out);
+  return {out.x + transform.position.x, out.y + transform.position.y, out.z + transform.position.z};
+}
+
 TEMatrix4x4 WorldMatrix(TKZLocalEntity* entity) {
   const TKZTransform& transform = entity->GetWorldTransform();
   TEMatrix4x4 world;
@@ -69,6 +77,25 @@ struct PassThrough {
 bool CanPassThrough(TKZEntity* entity, void* user) {
   auto* state = static_cast<PassThrough*>(user);
   return TCPerceptionR::CanSeeThrough(entity, state->observer, *state->switches);
+}
+
+// AddCandidate with the caller's list for the candidate's offers (a
+// refresh passes one list for its whole visit).
+void AddOfferingCandidate(TCInteractionManager* manager, TLocalEntity* candidate, TEIntList* offered) {
+  if (!candidate || !(candidate->flags & TKZEntity::kFlagActive) || (candidate->flags & kEntityIgnored)) return;
+  offered->SetCount(0);
+  if (candidate->IsCharacter())
+    static_cast<TCharacterE*>(candidate)->ListInteractionsFor(manager->owner, offered);
+  else
+    candidate->ListInteractions(offered);
+  if (offered->GetCount() == 0) return;
+  if (!manager->Perceive(candidate)) return;
+  for (int32_t index = 0; index < offered->GetCount(); ++index) {
+    TCInteractionManager::Partner partner;
+    partner.entity = candidate;
+    partner.interaction = offered->GetAt(index);
+    manager->partners.push_back(std::move(partner));
+  }
 }
 
 }  // namespace
@@ -139,13 +166,23 @@ float TCInteractionManager::GetContactRadius() const {
 void TCInteractionManager::Refresh() {
   TKZWorld* ownerWorld = owner ? owner->GetEntityWorld() : nullptr;
   if (ownerWorld) {
+    // The refresh keeps its schedule: clearing the time here would let the
+    // next tick queue another refresh at once, every tick.
+    const int64_t scheduled = lastRefreshTime;
     Clear();
+    lastRefreshTime = scheduled;
     if (BuildVolume() >= 0) {
+      // One offer list for the whole visit.
+      struct Visit {
+        TCInteractionManager* manager;
+        TEIntList offered;
+      } visit{this, {}};
       TKZEOctreeHandler handler;
-      handler.user = this;
+      handler.user = &visit;
       handler.callback = [](TKZLocalEntity* entity, void* user, bool*) {
+        auto* state = static_cast<Visit*>(user);
         if (entity->IsKindOf(TLocalEntity::kClassId))
-          static_cast<TCInteractionManager*>(user)->AddCandidate(static_cast<TLocalEntity*>(entity));
+          AddOfferingCandidate(state->manager, static_cast<TLocalEntity*>(entity), &state->offered);
       };
       ownerWorld->GetEntityManager().GetEntityOctree().VisitSphere(
           TRESphere{volume.ownerPosition, volume.contactRadius}, handler);
@@ -199,20 +236,8 @@ int32_t TCInteractionManager::BuildVolume() {
 }
 
 void TCInteractionManager::AddCandidate(TLocalEntity* candidate) {
-  if (!candidate || !(candidate->flags & TKZEntity::kFlagActive) || (candidate->flags & kEntityIgnored)) return;
   TEIntList offered;
-  if (candidate->IsCharacter())
-    static_cast<TCharacterE*>(candidate)->ListInteractionsFor(owner, &offered);
-  else
-    candidate->ListInteractions(&offered);
-  if (offered.GetCount() == 0) return;
-  if (!Perceive(candidate)) return;
-  for (int32_t index = 0; index < offered.GetCount(); ++index) {
-    Partner partner;
-    partner.entity = candidate;
-    partner.interaction = offered.GetAt(index);
-    partners.push_back(std::move(partner));
-  }
+  AddOfferingCandidate(this, candidate, &offered);
 }
 
 void TCInteractionManager::RebuildNearestPartners() {
@@ -262,7 +287,7 @@ bool TCInteractionManager::CandidateSphere(TLocalEntity* candidate, TEVector3* c
       Sphere sphere{};
       if (!resource || resource->detection.GetVisibilitySphere(resource, nullptr, character->GetScale(), &sphere) < 0)
         return false;
-      TransformPoint(WorldMatrix(character), sphere.centre, centre);
+      *centre = ToWorld(character, sphere.centre);
       *radius = sphere.radius;
       return true;
     }

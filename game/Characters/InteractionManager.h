@@ -130,7 +130,8 @@ class TCInteractionManager : public TEObject {
   // not queued again. The job runs Refresh, then the owner's enemy-spotted
   // step.
   void Tick(int64_t now);
-  // Rebuilds the partners from the entities within the contact radius.
+  // Rebuilds the partners from the entities within the contact radius;
+  // the last refresh time stays.
   void Refresh();
   // Partners released, last refresh time and volume cleared, nearest
   // partners emptied.

@@ -47,26 +47,22 @@ bool GetMotionDescription(TKZEntity* entity, float out[2]) {
   return true;
 }
 
-// A potion is of use while its taker's life or mana is below the maximum.
+// A potion is of use when its own test accepts the taker; other pick-ups
+// always are.
 bool CanReceive(TKZEntity* entity, TKZEntity* taker) {
   if (!entity || !entity->IsKindOf(TPotionIE::kClassId)) return true;
-  auto* character = taker && taker->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(taker) : nullptr;
-  if (!character) return false;
-  return character->lifeTracker.life < character->lifeTracker.maximumLife || character->mana < character->GetMaxMana();
+  return CanReceivePotion(static_cast<TItemE*>(entity), taker);
 }
 
-// A pick-up is received once: 0, and -1 ever after.
+// Each pick-up's own receive: the orb and the potion with the taker, the
+// treasure with the taker's player. 0 when taken.
 int32_t Receive(TKZEntity* entity, TKZEntity* taker, TKZEntity* player) {
-  (void)taker;
-  (void)player;
   TItemE* item = AsItem(entity);
-  if (!item || item->received) return -1;
-  if (!item->IsKindOf(TLifeForceIE::kClassId) && !item->IsKindOf(TTreasureIE::kClassId) &&
-      !item->IsKindOf(TPotionIE::kClassId))
-    return -1;
-  item->received = 1;
-  if (item->IsKindOf(TLifeForceIE::kClassId)) item->SetState(kItemCarried);
-  return 0;
+  if (!item) return -1;
+  if (item->IsKindOf(TLifeForceIE::kClassId)) return ReceiveLifeForce(item, taker);
+  if (item->IsKindOf(TTreasureIE::kClassId)) return OnTreasureReceive(player, item);
+  if (item->IsKindOf(TPotionIE::kClassId)) return ReceivePotion(item, taker);
+  return -1;
 }
 
 void TakeFromWorld(TKZEntity* entity) {

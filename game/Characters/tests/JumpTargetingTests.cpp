@@ -229,6 +229,59 @@ TEST_F(JumpTargeting, WayPointKindsOrderTheirMarkers) {
   jumper->wayPoints.home.target = nullptr;
 }
 
+// A blocker whose bounding box reaches the given height above the ground.
+class Stump : public locomotiontest::Blocker {
+ public:
+  bool GetBoundingBox(TREAABox* box) override {
+    const TEVector3& p = worldTransform.position;
+    box->minimum = {p.x - 0.2f, p.y, p.z - 0.2f};
+    box->maximum = {p.x + 0.2f, p.y + height, p.z + 0.2f};
+    return true;
+  }
+  float height = 0.3f;
+};
+
+TEST_F(JumpTargeting, LowEntitiesAreJumpedOverButNeverLandedOn) {
+  TKZEntity* marker = Marker(20, 26);  // 3 m ahead
+  jumper->wayPoints.markers[0].target = marker;
+  request.kind = TCJumpRequest::kRandomWayPoint;
+  request.nodeObstructionTest = 1;
+  request.nodeSearchRadius = 1.0f;
+  auto* inTheWay = Place<Stump>(20, 23);
+  TCJumpDestination destination;
+
+  const struct {
+    float maxJumpableHeight;
+    float stumpHeight;
+    bool found;
+  } cases[] = {
+      {-1.0f, 0.3f, false},  // disabled: every entity blocks the probe
+      {0.5f, 0.3f, true},    // below the limit: jumped over
+      {0.5f, 2.0f, false},   // above it: still in the way
+  };
+  for (const auto& c : cases) {
+    request.maxJumpableHeight = c.maxJumpableHeight;
+    inTheWay->height = c.stumpHeight;
+    ASSERT_EQ(Find(&destination), 0);
+    EXPECT_EQ(destination.valid, c.found ? 1 : 0) << c.maxJumpableHeight << " / " << c.stumpHeight;
+    ExpectSessionClosed();
+  }
+  request.maxJumpableHeight = 0.5f;
+  inTheWay->height = 0.3f;
+  ASSERT_EQ(Find(&destination), 0);
+  EXPECT_EQ(destination.node, (TKZNode{20, 26, locomotiontest::kTerrain}));
+
+  // A low entity on the landing node is not landed on: the free node
+  // nearest to the marker instead.
+  Place<Stump>(20, 26);
+  ASSERT_EQ(Find(&destination), 0);
+  ASSERT_EQ(destination.valid, 1);
+  EXPECT_EQ(destination.target.Get(), marker);
+  EXPECT_NE(destination.node, (TKZNode{20, 26, locomotiontest::kTerrain}));
+  jumper->wayPoints.markers[0].target = nullptr;
+  ExpectSessionClosed();
+}
+
 TEST_F(JumpTargeting, OccupiedLandingFallsBackToAFreeNode) {
   auto* marker = Place<locomotiontest::Blocker>(20, 26);  // 3 m; blocks its node in sessions
   jumper->wayPoints.markers[0].target = marker;

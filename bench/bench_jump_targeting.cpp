@@ -1,0 +1,161 @@
+// Jump targeting: 100 searches for a spot away from six hostiles (ring
+// candidates, hostile scoring, the order, the obstruction probe and the
+// landing test in their footprint sessions) against scoring the same ring
+// candidates against the same hostiles in a plain loop and taking the best.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "game/Characters/Character.h"
+#include "game/Characters/JumpTargeting.h"
+#include "game/Grid/MoveFinder.h"
+#include "kz/Entity/KZEOctree.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZFootprintSession.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "game/World/World.h"
+#include "kz/Grid/tests/MoveGrid.h"
+
+namespace {
+
+constexpr int32_t kSide = 64;
+constexpr int32_t kTerrain = 127;  // the terrain layer of the node address
+constexpr int kSearches = 100;
+constexpr float kMin = 1.0f;
+constexpr float kMax = 4.0f;
+
+struct Arena {
+  TWorld world;
+  TKZMap map;
+  TERef finder;
+  TCharacterR kind;
+  std::vector<TERef> characters;
+  TKZFootPrintSessionControler footprints;
+  bool ready = false;
+
+  Arena() {
+    RegisterEntityModuleClasses();
+    RegisterCharacterClasses();
+    map.Create(128, 128);
+    TKZWorldAttachRecord record;
+    record.map = &map;
+    world.AttachMap(record);
+    map.SetMapWorld(&world);
+    map.Register(nullptr, nullptr, 1);
+    map.Activate();
+    TKZMoveSystem& ms = *world.GetNodeManagerObject().GetMoveSystem();
+    footprints.Init(&world, &ms);
+    world.SetFootprintController(&footprints);
+    move_grid::Floor(ms, 0, 0, kSide - 1, kSide - 1, kTerrain);
+    CreateMoveFinder(&world.GetNodeManagerObject(), finder);
+    world.SetMoveFinder(finder.Get());
+    kind.moveNodeRadius = 0;
+    // The jumper in the middle, six hostiles (no relation) around it.
+    const int32_t at[][2] = {{32, 32}, {36, 32}, {34, 36}, {30, 35}, {28, 30}, {33, 27}, {37, 29}};
+    for (const auto& node : at) {
+      characters.emplace_back();
+      characters.back().Adopt(new TCharacterE);
+      auto* c = characters.back().As<TCharacterE>();
+      c->BindResource(&kind);
+      if (world.GetEntityManager().GetRoot().AddEntity(c) != 0) return;
+      c->nodeX = node[0];
+      c->nodeZ = node[1];
+      c->nodeLayer = kTerrain;
+      TEVector3 p;
+      if (world.GetNodeManagerObject().GetNodePosition({node[0], node[1], kTerrain}, &p) < 0) return;
+      c->worldTransform.position = p;
+      c->layerTransform.position = p;
+      c->boundingSphere = {p, 0.5f};
+      c->stateFlags |= TCharacterE::kStateActive;
+      TKZEOctree& octree = world.GetEntityManager().GetEntityOctree();
+      if (c->octreeNode)
+        octree.MoveEntity(c);
+      else
+        octree.InsertEntity(c);
+    }
+    ready = Jumper()->GetEntityWorld() == &world;
+  }
+  ~Arena() {
+    for (TERef& c : characters) {
+      if (c.As<TCharacterE>()->octreeNode) world.GetEntityManager().GetEntityOctree().RemoveEntity(c.As<TCharacterE>());
+      world.GetEntityManager().GetRoot().RemoveEntity(c.As<TCharacterE>());
+    }
+    world.SetFootprintController(nullptr);
+    world.SetMoveFinder(nullptr);
+    map.Deactivate();
+  }
+  TCharacterE* Jumper() { return characters[0].As<TCharacterE>(); }
+  TKZWorld* World() { return &world; }
+};
+
+Arena& Shared() {
+  static Arena arena;
+  return arena;
+}
+
+TCJumpRequest AvoidRequest() {
+  TCJumpRequest request;
+  request.kind = TCJumpRequest::kAvoid;
+  request.minDistance = kMin;
+  request.maxDistance = kMax;
+  request.nodeObstructionTest = 1;
+  request.nodeSearchRadius = 2.0f;
+  return request;
+}
+
+// The reference: the ring, every hostile's squared distance added to every
+// candidate, the best taken.
+TEVector3 ScoreInALoop(Arena& a) {
+  TCJumpCandidate candidates[TCJumpTargetingE::kMaxCandidates];
+  TCharacterE* jumper = a.Jumper();
+  const TEVector3 origin = jumper->worldTransform.position;
+  const int32_t count = TCJumpTargetingE::CollectRing(candidates, origin, kMin, kMax);
+  for (size_t h = 1; h < a.characters.size(); ++h) {
+    const TEVector3 at = a.characters[h].As<TCharacterE>()->worldTransform.position;
+    for (int32_t i = 0; i < count; ++i) candidates[i].score += DistanceSquared3(at, candidates[i].position);
+  }
+  int32_t best = 0;
+  for (int32_t i = 1; i < count; ++i)
+    if (candidates[i].score > candidates[best].score) best = i;
+  return candidates[best].position;
+}
+
+void BM_JumpSearches(benchmark::State& state) {
+  Arena& a = Shared();
+  const TCJumpRequest request = AvoidRequest();
+  TCJumpDestination destination;
+  {
+    TCJumpTargetingE targeting;
+    if (!a.ready) {
+      state.SkipWithError("the arena is not ready");
+      return;
+    }
+    if (targeting.Init(a.World(), a.Jumper()) < 0 || targeting.FindJumpDestination(request, &destination) < 0) {
+      state.SkipWithError("the search was refused");
+      return;
+    }
+    if (!destination.valid) {
+      state.SkipWithError("no destination found");
+      return;
+    }
+  }
+  for (auto _ : state)
+    for (int i = 0; i < kSearches; ++i) {
+      TCJumpTargetingE targeting;
+      targeting.Init(a.World(), a.Jumper());
+      targeting.FindJumpDestination(request, &destination);
+      benchmark::DoNotOptimize(destination.position);
+    }
+  state.SetItemsProcessed(state.iterations() * kSearches);
+}
+BENCHMARK(BM_JumpSearches);
+
+void BM_JumpCandidateScoringReference(benchmark::State& state) {
+  Arena& a = Shared();
+  for (auto _ : state)
+    for (int i = 0; i < kSearches; ++i) benchmark::DoNotOptimize(ScoreInALoop(a));
+  state.SetItemsProcessed(state.iterations() * kSearches);
+}
+BENCHMARK(BM_JumpCandidateScoringReference);
+
+}  // namespace
