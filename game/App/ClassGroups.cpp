@@ -1,7 +1,9 @@
 #include "game/App/ClassGroups.h"
 
 #include "game/Behaviors/ThrownBehavior.h"
+#include "game/Actions/ActionRegistry.h"
 #include "game/Characters/CharacterActions.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Components/ForcedSlide.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/ItemClasses.h"
@@ -10,6 +12,10 @@
 #include "game/Items/Projectiles.h"
 #include "game/Minions/Formation.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerSpells.h"
+#include "game/Skills/Conditions.h"
+#include "game/Skills/Skill.h"
+#include "platform/CallLog.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/World.h"
 #include "physics/PhysicsResources.h"
@@ -24,6 +30,20 @@ int32_t DealWorldAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEve
 }  // namespace
 
 // RegisterLocalEntityClasses and RegisterComponentClasses: game/Entity.
+
+void RegisterCharacterGroup() {
+  RegisterCharacterClasses();
+  plat::CallLogAdd("RegisterActionClasses");
+  RegisterActionClasses();
+  plat::CallLogAdd("RegisterSkillClasses");
+  RegisterSkillClasses();
+  plat::CallLogAdd("RegisterConditionClasses");
+  RegisterConditionClasses();
+  plat::CallLogAdd("RegisterPlayerSpellClasses");
+  RegisterPlayerSpellClasses();
+  plat::CallLogAdd("RegisterSlowEffectClass");
+  RegisterSlowEffectClass();
+}
 
 void RegisterFaceAnimationClasses() {}
 void RegisterBlockClasses() {}

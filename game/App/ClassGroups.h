@@ -8,6 +8,9 @@ void RegisterBlockClasses();              // level blocks (37)
 void RegisterOcclusionFadeClasses();      // occlusion fading (3)
 void RegisterLocalEntityClasses();        // local entities and world objects (199)
 void RegisterCharacterClasses();          // characters (93): game/Characters
+// The characters' group: their rows 1 to 92, the action, skill, condition
+// and player-spell registrars, then row 93, each step in the call log.
+void RegisterCharacterGroup();
 void RegisterItemClasses();               // items (30)
 void RegisterProjectileClasses();         // projectiles (16)
 void RegisterPhysicsObjectClasses();      // physics objects (11)

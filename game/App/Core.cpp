@@ -191,7 +191,7 @@ int32_t RegisterGameClasses() {
   RegisterGroup("RegisterOcclusionFadeClasses", &RegisterOcclusionFadeClasses);
   RegisterGroup("RegisterLocalEntityClasses", &RegisterLocalEntityClasses);
   InstallActionClasses();
-  RegisterGroup("RegisterCharacterClasses", &RegisterCharacterClasses);
+  RegisterGroup("RegisterCharacterClasses", &RegisterCharacterGroup);
   RegisterGroup("RegisterItemClasses", &RegisterItemClasses);
   RegisterGroup("RegisterProjectileClasses", &RegisterProjectileClasses);
   RegisterGroup("RegisterGoalGraphClasses", &RegisterGameGoalGraphClasses);

@@ -316,7 +316,6 @@ void RegisterGameClassTable() {
   for (const TGameClassRow& row : kGameClassRows) RegisterObjectClass(row.classId, row.baseClassId, row.creator);
   // The settings, packs, typed lists and spell settings beyond the table.
   RegisterResourceManagerClasses();
-  RegisterPlayerSpellClasses();
   RegisterGameMapClasses();
   RegisterCameraClasses();
   InstallGameMapServices();

@@ -12,6 +12,7 @@
 #include "base/System/EDebug.h"
 
 #include "game/Characters/CharacterActions.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterDeformation.h"
 #include "game/Characters/CharacterReactions.h"
 #include "game/Characters/LocomotionMotion.h"
@@ -312,35 +313,9 @@ void RegisterCharacterClasses() {
   services.appearanceId = &AppearanceId;
   services.appearanceDisplayName = &AppearanceDisplayName;
   SetCharacterServices(services);
-  RegisterAppearanceClasses();
-  RegisterCharacterSubResourceClasses();
-  RegisterCharacterCombatClasses();
-  RegisterCharacterReactionClasses();
-  RegisterFootprintColliderClasses();
-  RegisterDeformationClasses();
-  RegisterCharacterDeformationClasses();
-  RegisterCharacterMixerClasses();
-  RegisterFaceExpressionClasses();
-  RegisterDefaultCharacterClasses();
-  if (g_actionClassRegistrar)
-    g_actionClassRegistrar();
-  else
-    RegisterCharacterActionClasses();
-  RegisterCharacterBehaviorClasses();
-  RegisterCharacterSkillClasses();
-  RegisterObjectClass<TGroupE>();
-  RegisterObjectClass<TAvatarE>();
-  RegisterAvatarResourceClasses();
-  RegisterAvatarImageClasses();
-  RegisterObjectClass<TCharacterR>();
-  RegisterObjectClass<TCDismountContext>();
-  RegisterObjectClass<TCItems>();
-  RegisterObjectClass<TCItemSlots>();
-  RegisterMountingClasses();
-  RegisterCharacterHookClasses();
   InstallCharacterItemLookup();
-  RegisterObjectClass<TCharacterE>();
-  RegisterCharacterComponentClasses();
+  RegisterCharacterClassRows();
+  RegisterCharacterNeighbourClasses(g_actionClassRegistrar);
 }
 
 // ---------------------------------------------------------------------------

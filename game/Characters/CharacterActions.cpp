@@ -501,8 +501,6 @@ void RegisterCharacterActionClasses() {
   RegisterObjectClass<TCTunnelAR>();
   RegisterObjectClass<TActionResourceList>();
   RegisterObjectClass<TCActionListR>();
-  RegisterObjectClass<TCActionSetList>();
-  RegisterObjectClass<TCActionManager>();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
+#include "base/Resource/ELink.h"
 #include "base/Text/EString.h"
 #include "game/Characters/CharacterActions.h"
 #include "sound/Multimedia.h"
@@ -30,6 +31,7 @@ class TCBehaviorMode : public TEObject {
  public:
   TEString name;
   TCActionSelection actions;  // "Actions"
+  bool isDefault = false;     // "Default": the mode a link without a name takes
 };
 
 class TCBehaviorResourceList : public TEObjectList {
@@ -52,6 +54,28 @@ class TCBehaviorResourceManager : public TEObject {
   TCBehaviorModeList modes;
   TEObject* characterResource = nullptr;  // while links are resolved; not counted
   int32_t keptValue = 0;
+};
+
+// Names a behaviour mode by text and resolves it against the modes of a
+// behaviour resource manager: the mode of that name, else the manager's
+// default mode.
+class TCBehaviorModeLink : public TELink {
+  TE_CLASS_INFO(TCBehaviorModeLink, TELink, 0x46432c)
+
+ public:
+  static constexpr uint32_t kPropertyType = 0x46432d;
+
+  // 30 the mode name.
+  void SerializeFields(TEStorageStream* stream) override;
+  // Forgets the mode source and the resolved mode; the name stays.
+  void Reset();
+  // Without a source no mode; else the last mode named exactly `modeName`
+  // and, when the name is empty or unknown, the first default mode.
+  void Resolve();
+
+  TCBehaviorResourceManager* resourceManager = nullptr;  // not counted
+  TEString modeName;
+  TCBehaviorMode* mode = nullptr;  // not counted
 };
 
 // "Morph Info".

@@ -187,6 +187,7 @@ class TCharacterESC : public TKZScriptControl {
   TKZScriptTrigger onEvent;
   TEIntList eventIds;
   TKZEntity* character = nullptr;  // the owner; not counted
+  int32_t viewRange = 127;         // a character set item's "View Range"
 };
 
 // The character's hostility tracker, made at simulation start and released

@@ -1,4 +1,5 @@
 #include "game/Entity/LocalEntity.h"
+#include "game/Entity/LocalEntityList.h"
 
 #include "game/Entity/AttachTracker.h"
 
@@ -857,6 +858,7 @@ void RegisterLocalEntityClasses() {
   RegisterMinimapMarkerClasses();
   RegisterHostilityClasses();
   RegisterObjectClass<TLocalEntity>();
+  RegisterObjectClass<TLocalEntityList>();
   RegisterLocalImageClasses();
   RegisterObjectClass<TEntityPerception>();
   RegisterObjectClass<TActionPerception>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Object/EProperty.h"
+#include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Objects/MeshDecals.h"
 #include "game/Objects/Transportables.h"
@@ -75,6 +76,23 @@ void TOFootprintR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* v
       SetRadius(FloatFromPropertyWord(answer.Word()));
     answer.Answered();
   }
+}
+
+void TStateOR::SerializeFields(TEStorageStream* stream) {
+  TCustomOR::SerializeFields(stream);
+  stream->SerializeEmbedded(&mouseTrap, this, 71);
+}
+
+HRESULT TStateOR::ResolveLinks() {
+  const HRESULT result = TCustomOR::ResolveLinks();
+  if (result < 0) return result;
+  TELibrary* library = GetLibrary();
+  return mouseTrap.ResolveLinks(this, library ? library->GetManager() : nullptr, library);
+}
+
+HRESULT TStateOR::ReleaseLinks() {
+  mouseTrap.ReleaseLinks();
+  return TCustomOR::ReleaseLinks();
 }
 
 void TOFootprintR::ResolveLinks(TEObject* owner, TEResourceManager* manager) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/Entity/LocalEntity.h"
+#include "game/Objects/MouseTrap.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "render/Models/REModelLinks.h"
 
@@ -75,8 +76,17 @@ class TOFootprintR : public TEObject {
 int32_t VisitCustomCollisionParts(TKZLocalEntity* entity, TKZCollisionPartCallback callback, int32_t mode,
                                   void* user);
 
+// A state object resource. So far it holds its mouse trap (71), whose links
+// it resolves and releases with its own.
 class TStateOR : public TCustomOR {
   TE_CLASS_INFO(TStateOR, TCustomOR, 0x46300d)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  HRESULT ResolveLinks() override;
+  HRESULT ReleaseLinks() override;
+
+  TCMouseTrapR mouseTrap;
 };
 
 class TTransportableOR : public TCustomOR {

@@ -281,6 +281,8 @@ class GameClasses : public ::testing::Test {
 TEST_F(GameClasses, RegistrationRunsItsGroupsInOrderOnceAndCountsLaterCalls) {
   const char* order[] = {"RegisterGameClassTable",       "RegisterFaceAnimationClasses",  "RegisterBlockClasses",
                          "RegisterOcclusionFadeClasses", "RegisterLocalEntityClasses",    "RegisterCharacterClasses",
+                         "RegisterActionClasses",        "RegisterSkillClasses",          "RegisterConditionClasses",
+                         "RegisterPlayerSpellClasses",   "RegisterSlowEffectClass",
                          "RegisterItemClasses",          "RegisterProjectileClasses",     "RegisterGoalGraphClasses",
                          "RegisterPhysicsObjectClasses", "RegisterComponentClasses",      "RegisterClientCommandClasses",
                          "RegisterBehaviorClasses",      "RegisterMinionBehaviorClasses", "RegisterMotionTrailShaders",

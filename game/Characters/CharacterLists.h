@@ -1,0 +1,15 @@
+// List classes of the characters that no holder of theirs declares: the
+// characters collected by a search and a list of task numbers. The others
+// sit beside their holders (set items, deformations, appearances, item
+// slots, corruption levels, being-mounted attributes).
+#pragma once
+#include "base/Object/EList.h"
+#include "game/Entity/LocalEntityList.h"
+
+class TCharacterListE : public TLocalEntityList {
+  TE_CLASS_INFO(TCharacterListE, TLocalEntityList, 0x464015)
+};
+
+class TTaskList : public TEList {
+  TE_CLASS_INFO(TTaskList, TEList, 0x46003d)
+};

@@ -1,0 +1,3 @@
+#include "game/Skills/Conditions.h"
+
+void RegisterConditionClasses() {}
