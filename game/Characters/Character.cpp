@@ -449,6 +449,8 @@ void TCharacterE::SerializeFields(TEStorageStream* stream) {
   stream->SerializeInt(groupId, 42);
   stream->SerializeInt(appearanceId, 46);
   stream->SerializeEmbedded(&lifeTracker, this, 48);
+  stream->SerializeEmbedded(&attachParent, this, 54);
+  stream->SerializeEmbedded(&attachChild, this, 55);
   stream->SerializeFloatDefault(contactRadius, -1.0f, 57);
   stream->SerializeIntDefault(onDamageHostile, 0, 58);
   stream->SerializeIntDefault(onDeathHostile, 0, 59);

@@ -12,6 +12,7 @@
 
 #include "game/Characters/AvatarLook.h"
 #include "game/Characters/CharacterActionControl.h"
+#include "game/Characters/CharacterAttachTrackers.h"
 #include "game/Characters/CharacterCombat.h"
 #include "game/Characters/CharacterBehaviorControl.h"
 #include "game/Characters/CharacterComponents.h"
@@ -267,10 +268,11 @@ class TCharacterE : public TPriorityCharacterE {
 
   // The local entity's fields, then 40 scaleSeed (the bool's one-byte form,
   // the whole byte kept, left out at 0), 41 name, 42 groupId, 46
-  // appearanceId, 48 the life tracker, 57 contactRadius (-1.0), 58
-  // onDamageHostile (0), 59 onDeathHostile (0), 60 the way-points, 61
-  // waterReflect (0), 62 contactRadiusOnHit (-1.0), 63 walkAway (1), 64 the
-  // announcement sets, 65 disableShadow (0), 66 highBiasShadow (0).
+  // appearanceId, 48 the life tracker, 54 and 55 the attach trackers, 57
+  // contactRadius (-1.0), 58 onDamageHostile (0), 59 onDeathHostile (0), 60
+  // the way-points, 61 waterReflect (0), 62 contactRadiusOnHit (-1.0), 63
+  // walkAway (1), 64 the announcement sets, 65 disableShadow (0), 66
+  // highBiasShadow (0).
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   // The local entity's part first; an inactive character stops there. Then
@@ -962,6 +964,21 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t freezeCount = 0;        // while above 0 the character is held
   uint8_t forceBehaviorStep = 1;  // the next update runs the behaviour step
   int64_t lastBehaviorStepTime = 0;
+  // Attach trackers (CharacterAttachTrackers.cpp): riders and carried things
+  // on the character's attach points, and how it sits on a parent. Saved
+  // as 54 and 55.
+  TCAttachChildState attachChildState;
+  TCAttachTrackerParentE attachParent{this};
+  TCAttachTrackerChildE attachChild{this, &attachChildState};
+  TEObject* GetAttachTrackerParent() override { return &attachParent; }
+  TEObject* GetAttachTrackerChild() override { return &attachChild; }
+  // A resource with an attach tracker, alive, in the world, not attached
+  // itself, a free point for any type, and nothing attached yet or the
+  // tracker not locked for any type.
+  bool CanTakeAttachment();
+  // The child tracker's events: an attach sets stateFlags 0x4000, a detach
+  // clears it.
+  void SetSuspendState(int32_t event);
   int64_t attachRefreshTime = -1;
   TCWayPointTable wayPoints;      // "Way-Points"
   TCTimedEntities timedEntities;  // remembered for a second

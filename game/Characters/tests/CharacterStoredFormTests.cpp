@@ -61,6 +61,9 @@ class CharacterStoredForm : public ::testing::Test {
   }
   // The forms of the embedded components as they stand alone.
   static Bytes LifeTrackerForm(TCharacterE& character) { return testsupport::WriteArchive(character.lifeTracker); }
+  static Bytes AttachParentForm(TCharacterE& character) { return testsupport::WriteArchive(character.attachParent); }
+  // The child tracker keeps nothing of its own.
+  static Bytes AttachChildForm() { return ArchiveChunk().Bytes(); }
   static Bytes EmptyWayPoints() {
     const ArchiveChunk empty;
     ArchiveChunk table;
@@ -81,6 +84,8 @@ TEST_F(CharacterStoredForm, ANewCharacterWritesOnlyWhatHasNoDefault) {
       {42, Of(ByteFixture().I32(-1))},  // groupId: a plain int, left out only at 0
       {46, Of(ByteFixture().I32(-1))},  // appearanceId
       {48, LifeTrackerForm(character)},
+      {54, AttachParentForm(character)},
+      {55, AttachChildForm()},
       {60, EmptyWayPoints()},
       {64, EmptyList()},
   };
@@ -111,6 +116,8 @@ TEST_F(CharacterStoredForm, EveryFieldAwayFromItsDefaultInOrder) {
       {41, Of(ByteFixture().LE32(4).Bytes("Grub", 4))},
       {46, Of(ByteFixture().I32(3))},
       {48, LifeTrackerForm(character)},
+      {54, AttachParentForm(character)},
+      {55, AttachChildForm()},
       {57, Of(ByteFixture().F32(4.5f))},
       {58, Of(ByteFixture().I32(2))},
       {59, Of(ByteFixture().I32(3))},

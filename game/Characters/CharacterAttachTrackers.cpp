@@ -1,0 +1,114 @@
+#include "game/Characters/CharacterAttachTrackers.h"
+
+#include "base/Math/EMatrix.h"
+#include "game/Characters/Character.h"
+
+// ---------------------------------------------------------------------------
+// Parent side
+
+int32_t TCAttachTrackerParentE::ReserveAttachPoint(int32_t type, int32_t strategy, TLocalEntity* child, int32_t key,
+                                                   const uint8_t* bypass, const TAttachReserveOptions* options,
+                                                   const int32_t* requested) {
+  if (character && !AcceptsType(type) && (character->stateFlags & TCharacterE::kStateNoAttachPoint)) return -1;
+  if (character) character->UpdateAttachedTransforms();
+  return TAttachTrackerParentE::ReserveAttachPoint(type, strategy, child, key, bypass, options, requested);
+}
+
+void TCAttachTrackerParentE::UpdateAttachPointsAt(int64_t) {
+  if (character) character->UpdateAttachedTransforms();
+}
+
+bool TCAttachTrackerParentE::RefreshCapacity() {
+  if (!character) return false;
+  const bool can = character->CanTakeAttachment();
+  if (can)
+    character->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
+  else
+    character->stateFlags |= TCharacterE::kStateNoAttachPoint;
+  return can;
+}
+
+// ---------------------------------------------------------------------------
+// Child side
+
+TCAttachTrackerChildE::TCAttachTrackerChildE(TCharacterE* owningCharacter, TCAttachChildState* stateRecord)
+    : character(owningCharacter), childState(stateRecord) {
+  entity = owningCharacter;
+}
+
+void TCAttachTrackerChildE::OnParentEvent(int32_t event, TLocalEntity* parentEntity, int32_t key, int32_t index,
+                                          TAttachPoint* point, const TAttachDetachInfo* info) {
+  TAttachTrackerChildE::OnParentEvent(event, parentEntity, key, index, point, info);
+  if (event == TAttachTrackerParentE::kEventDetached && childState) {
+    childState->weight = 0.0f;
+    childState->index = -1;
+    childState->state = 1;
+  }
+  if (character && event >= TAttachTrackerParentE::kEventReserved && event <= TAttachTrackerParentE::kEventDetached)
+    character->SetSuspendState(event);
+}
+
+bool TCAttachTrackerChildE::ComputeAttachedPose(const TCAttachPoseRequest& request, TEVector3* position,
+                                                TEQuaternion* rotation) {
+  *position = {0.0f, 0.0f, 0.0f};
+  *rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  if (!character || request.mode < 1 || request.mode > 3) return false;
+  const TAttachPoint* point = request.point ? request.point : GetAttachPoint(attachedKey);
+  if (!point) return false;
+  if (request.mode == 1) {
+    *position = point->position;
+    *rotation = point->rotation;
+    return true;
+  }
+  // Modes 2 and 3 read the bone of the slot; a model without that bone
+  // gives no pose rather than a transform built from nothing.
+  const float scale = character->GetScale();
+  TEMatrix4x4 bone;
+  const float boneScale = request.mode == 2 ? scale : 1.0f;
+  if (character->mixer.CopyBoneMatrixScaled(request.boneSlot, boneScale, &bone, true) < 0) return false;
+  if (request.mode == 2) {
+    TEMatrix4x4 inverse;
+    MatrixInverseRigid(bone, &inverse);
+    TEMatrix4x4 pointMatrix;
+    MatrixFromQuaternionTranslation(point->rotation, point->position, &pointMatrix);
+    TEMatrix4x4 placed;
+    MatrixMultiply(inverse, pointMatrix, &placed);
+    *position = {placed.m[3][0], placed.m[3][1], placed.m[3][2]};
+    QuaternionFromMatrix(rotation, placed);
+    if (request.angle != 0.0f) QuaternionRotateY(rotation, request.angle);
+    return true;
+  }
+  TLocalEntity* reference = request.reference ? request.reference : character;
+  *rotation = reference->GetWorldTransform().rotation;
+  if (request.angle != 0.0f) QuaternionRotateY(rotation, request.angle);
+  const TEVector3 offset = {bone.m[3][0] * -scale, bone.m[3][1] * -scale, bone.m[3][2] * -scale};
+  TEVector3 turned;
+  QuaternionRotateVector(*rotation, offset, &turned);
+  *position = {point->position.x + turned.x, point->position.y + turned.y, point->position.z + turned.z};
+  return true;
+}
+
+bool TCAttachTrackerChildE::UpdateAttachedPose(const TCAttachPoseRequest& request) {
+  TKZTransform transform;
+  if (!ComputeAttachedPose(request, &transform.position, &transform.rotation)) return false;
+  character->SetWorldTransform(transform, true);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The character's side
+
+bool TCharacterE::CanTakeAttachment() {
+  TCharacterR* own = GetCharacterResource();
+  if (!own || !own->GetAttachTrackerResource()) return false;
+  if (IsDead() || !(flags & kFlagActive) || (stateFlags & kStateAttached)) return false;
+  if (!attachParent.HasFreeAttachPoint(nullptr, 254, nullptr)) return false;
+  return attachParent.attachedCount == 0 || attachParent.AcceptsType(254);
+}
+
+void TCharacterE::SetSuspendState(int32_t event) {
+  if (event == TAttachTrackerParentE::kEventAttached)
+    stateFlags |= kStateAttached;
+  else if (event == TAttachTrackerParentE::kEventDetached)
+    stateFlags &= ~kStateAttached;
+}

@@ -1,0 +1,222 @@
+// The character's attach trackers: the character answers its own two
+// trackers; attaching and detaching through them keeps stateFlags 0x4000 and
+// the child state record; reservations while the character takes no
+// attachments; the lock hook; and the attached pose in its three modes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/Math/EMatrix.h"
+#include "game/Characters/Character.h"
+#include "game/Characters/tests/CharacterMixerFixture.h"
+#include "game/Entity/AttachTracker.h"
+#include "kz/Entity/KZEntity.h"
+
+namespace {
+
+constexpr float kHalfTurn = 1.5707963f;
+
+TEQuaternion TurnY(float angle) {
+  TEQuaternion q;
+  QuaternionFromAxisAngle(&q, {0.0f, 1.0f, 0.0f}, angle);
+  return q;
+}
+
+void ExpectNear(const TEVector3& a, const TEVector3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-5f);
+  EXPECT_NEAR(a.y, b.y, 1e-5f);
+  EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+// Same rotation (q and -q alike).
+void ExpectSameRotation(const TEQuaternion& a, const TEQuaternion& b) {
+  const float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+  EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f);
+}
+
+class CharacterAttachTrackers : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterEntityClasses();
+    RegisterCharacterClasses();
+  }
+  void SetUp() override {
+    parentRef.Adopt(new TCharacterE);
+    childRef.Adopt(new TCharacterE);
+    parent = parentRef.As<TCharacterE>();
+    child = childRef.As<TCharacterE>();
+    for (int32_t i = 0; i < 2; ++i) {
+      auto* point = new TAttachPoint;
+      point->position = {static_cast<float>(i + 1), 2.0f, 0.0f};
+      resource.points.Add(point);
+      point->Release();
+      auto* prop = new TATRAttachPointProp;
+      resource.props.Add(prop);
+      prop->Release();
+    }
+    ASSERT_EQ(parent->attachParent.Bind(parent, &resource, &placement), 0);
+  }
+  void TearDown() override { parent->attachParent.Unbind(); }
+
+  TAttachTrackerR resource;
+  TAttachPlacement placement;
+  TERef parentRef;
+  TERef childRef;
+  TCharacterE* parent = nullptr;
+  TCharacterE* child = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CharacterAttachTrackers, TheCharacterAnswersItsOwnTrackersBoundToIt) {
+  TCharacterE character;
+  EXPECT_EQ(GetParentTracker(&character), &character.attachParent);
+  EXPECT_EQ(GetChildTracker(&character), &character.attachChild);
+  EXPECT_EQ(character.attachParent.GetClassId(), 0x463052u);
+  EXPECT_EQ(character.attachChild.GetClassId(), 0x463053u);
+  EXPECT_EQ(character.attachParent.character, &character);
+  EXPECT_EQ(character.attachChild.character, &character);
+  EXPECT_EQ(character.attachChild.entity, &character) << "requests go out in the character's name";
+  EXPECT_EQ(character.attachChild.childState, &character.attachChildState);
+  EXPECT_EQ(character.attachChildState.index, -1);
+  EXPECT_EQ(character.attachChildState.weight, 0.0f);
+}
+
+TEST_F(CharacterAttachTrackers, AttachAndDetachSetAndClearTheAttachedStateAndResetTheRecord) {
+  const int32_t key = child->attachChild.RequestAttach(0, 0, parent, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  EXPECT_EQ(child->stateFlags & TCharacterE::kStateAttached, 0u) << "a reservation attaches nothing";
+  ASSERT_TRUE(child->attachChild.AttachRequest(key, false));
+  EXPECT_NE(child->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_EQ(child->attachChild.parent.Get(), parent);
+  EXPECT_EQ(parent->attachParent.attachedCount, 1);
+
+  child->attachChildState = {2, 1, 0.75f, {0, 0}};
+  ASSERT_TRUE(child->attachChild.Detach(key));
+  EXPECT_EQ(child->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_EQ(child->attachChildState.state, 1);
+  EXPECT_EQ(child->attachChildState.index, -1);
+  EXPECT_EQ(child->attachChildState.weight, 0.0f);
+  EXPECT_EQ(parent->attachParent.attachedCount, 0);
+}
+
+// A lock whose delayed unlock is due: the entity model's reservation would
+// lift it and go on; the character refuses first while it takes no
+// attachments.
+TEST_F(CharacterAttachTrackers, AReservationPastADueUnlockIsRefusedOnlyWhileTheCharacterTakesNoAttachments) {
+  struct Case {
+    bool noAttachments;
+    int32_t type;
+    bool refused;
+  };
+  const Case cases[] = {
+      {true, 0, true},
+      {false, 0, false},
+      {true, 3, false},  // a type the lock lets through
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "noAttachments " << c.noAttachments << " type " << c.type);
+    auto* prop = resource.props.GetProp(0);
+    prop->type = c.type;
+    parent->attachParent.Lock();
+    parent->attachParent.AddDelayedUnlock(0.0f, parent);
+    if (c.noAttachments)
+      parent->stateFlags |= TCharacterE::kStateNoAttachPoint;
+    else
+      parent->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
+    const int32_t key = child->attachChild.RequestAttach(c.type, 0, parent, nullptr, nullptr, nullptr);
+    EXPECT_EQ(key < 0, c.refused);
+    if (key >= 0) child->attachChild.Detach(key);
+    parent->attachParent.ProcessDelayedUnlocks(1);
+    parent->attachParent.lockCount = 0;
+  }
+}
+
+TEST_F(CharacterAttachTrackers, ALockChangeReevaluatesWhetherTheCharacterTakesAttachments) {
+  ASSERT_EQ(parent->stateFlags & TCharacterE::kStateNoAttachPoint, 0u);
+  parent->attachParent.Lock();
+  EXPECT_NE(parent->stateFlags & TCharacterE::kStateNoAttachPoint, 0u) << "not in the world, no resource";
+  EXPECT_FALSE(parent->attachParent.RefreshCapacity());
+}
+
+TEST_F(CharacterAttachTrackers, ThePoseOfEachModeAndNoneForAnUnknownMode) {
+  mixertest::Rig rig;
+  ASSERT_EQ(rig.Bind(), 0);
+  TCharacterE& character = rig.character;
+  TAttachPoint point;
+  point.position = {10.0f, 0.0f, 0.0f};
+  point.rotation = TurnY(kHalfTurn);
+  constexpr int32_t kHeadSlot = 19;  // 0.5 above the root in the rest pose
+
+  TEVector3 position;
+  TEQuaternion rotation;
+  TCAttachPoseRequest request;
+  request.point = &point;
+  request.mode = 1;
+  ASSERT_TRUE(character.attachChild.UpdateAttachedPose(request));
+  ExpectNear(character.GetWorldTransform().position, point.position);
+  ExpectSameRotation(character.GetWorldTransform().rotation, point.rotation);
+
+  // Mode 2: the head is put on the point; the bone's offset is scaled.
+  character.scale = 2.0f;
+  request.mode = 2;
+  request.boneSlot = kHeadSlot;
+  point.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  ASSERT_TRUE(character.attachChild.ComputeAttachedPose(request, &position, &rotation));
+  ExpectNear(position, {10.0f, -1.0f, 0.0f});
+  ExpectSameRotation(rotation, {0.0f, 0.0f, 0.0f, 1.0f});
+  request.angle = kHalfTurn;
+  ASSERT_TRUE(character.attachChild.ComputeAttachedPose(request, &position, &rotation));
+  ExpectSameRotation(rotation, TurnY(kHalfTurn));
+
+  // Mode 3: the reference's rotation (the character's own without one),
+  // turned by the angle, the bone's offset times -scale.
+  request.mode = 3;
+  request.angle = 0.0f;
+  TCharacterE reference;
+  reference.worldTransform.rotation = TurnY(0.5f);
+  request.reference = &reference;
+  ASSERT_TRUE(character.attachChild.ComputeAttachedPose(request, &position, &rotation));
+  ExpectNear(position, {10.0f, -1.0f, 0.0f});
+  ExpectSameRotation(rotation, TurnY(0.5f));
+  request.angle = 0.25f;
+  ASSERT_TRUE(character.attachChild.ComputeAttachedPose(request, &position, &rotation));
+  ExpectSameRotation(rotation, TurnY(0.75f));
+  request.reference = nullptr;
+  request.angle = 0.0f;
+  character.worldTransform.rotation = TurnY(-0.5f);
+  ASSERT_TRUE(character.attachChild.ComputeAttachedPose(request, &position, &rotation));
+  ExpectSameRotation(rotation, TurnY(-0.5f));
+
+  request.mode = 4;
+  EXPECT_FALSE(character.attachChild.UpdateAttachedPose(request));
+  request.mode = 0;
+  EXPECT_FALSE(character.attachChild.UpdateAttachedPose(request));
+  request.mode = 1;
+  request.point = nullptr;
+  EXPECT_FALSE(character.attachChild.UpdateAttachedPose(request)) << "attached nowhere: no point";
+}
+
+// A slot whose bone the model lacks gives no pose and leaves the character
+// where it is, in both modes that read the bone.
+TEST_F(CharacterAttachTrackers, ABoneTheModelLacksGivesNoPose) {
+  mixertest::Rig rig;
+  ASSERT_EQ(rig.Bind(), 0);
+  TCharacterE& character = rig.character;
+  TAttachPoint point;
+  point.position = {10.0f, 0.0f, 0.0f};
+  TKZTransform before;
+  before.position = {1.0f, 2.0f, 3.0f};
+  before.rotation = TurnY(0.3f);
+  character.SetWorldTransform(before, true);
+  for (int32_t mode : {2, 3}) {
+    SCOPED_TRACE(mode);
+    TCAttachPoseRequest request;
+    request.point = &point;
+    request.mode = mode;
+    request.boneSlot = 3;  // the shield: not in the plain skeleton
+    EXPECT_FALSE(character.attachChild.UpdateAttachedPose(request));
+    ExpectNear(character.GetWorldTransform().position, before.position);
+    ExpectSameRotation(character.GetWorldTransform().rotation, before.rotation);
+  }
+}
