@@ -33,3 +33,6 @@ const TItemClassRow* GetItemClassRows(int32_t* count);
 // items' answers to the characters.
 void RegisterItemClassTable();
 void RegisterCarriedItemServices();
+// The avatar's item questions (its stored items, plunder drop); the carried
+// item services install them.
+void RegisterAvatarItemServices();
