@@ -39,7 +39,7 @@ void CopyAvatarLook(AvatarLook* to, const AvatarLook& from) {
 
 namespace {
 
-using ColorOf = TAvatarCorruptionColor TAvatarCorruptionLevelAttr::*;
+constexpr int32_t kColorKinds = 4;  // skin, armour, item, banner
 
 struct ColorKey {
   float fraction;
@@ -48,24 +48,43 @@ struct ColorKey {
 
 float LevelFraction(const TAvatarCorruptionLevelAttr* level) { return level->corruptionPercent * 0.01f; }
 
-// The first level from `from` stepping by `step` whose colour is valid; the
-// fallback fraction with white when none is.
-ColorKey FindKey(const TAvatarCorruptionLevelAttrList& levels, int32_t from, int32_t step, ColorOf color,
-                 float fallback) {
-  for (int32_t i = from; i >= 0 && i < levels.GetCount(); i += step) {
-    const TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
-    if (!level || !(level->*color).valid) continue;
-    ColorKey key{LevelFraction(level), {}};
-    UnpackAvatarColor((level->*color).color, key.channels);
-    return key;
+const TAvatarCorruptionColor& ColorOfKind(const TAvatarCorruptionLevelAttr* level, int32_t kind) {
+  switch (kind) {
+    case 0:
+      return level->skinColor;
+    case 1:
+      return level->armorColor;
+    case 2:
+      return level->itemColor;
+    default:
+      return level->bannerColor;
   }
-  return ColorKey{fallback, {1.0f, 1.0f, 1.0f, 1.0f}};
 }
 
-void Interpolate(const TAvatarCorruptionLevelAttrList& levels, int32_t lower, int32_t upper, float e, ColorOf color,
-                 float out[4]) {
-  const ColorKey low = FindKey(levels, lower, -1, color, 0.0f);
-  const ColorKey high = FindKey(levels, upper, 1, color, 1.0f);
+// For each colour kind, the first level from `from` stepping by `step` whose
+// colour of that kind is valid; the fallback fraction with white for a kind
+// no level has. One walk serves the four kinds.
+void FindKeys(const TAvatarCorruptionLevelAttrList& levels, int32_t from, int32_t step, float fallback,
+              ColorKey keys[kColorKinds]) {
+  bool found[kColorKinds] = {};
+  int32_t missing = kColorKinds;
+  for (int32_t i = from; missing > 0 && i >= 0 && i < levels.GetCount(); i += step) {
+    const TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
+    if (!level) continue;
+    for (int32_t kind = 0; kind < kColorKinds; ++kind) {
+      const TAvatarCorruptionColor& color = ColorOfKind(level, kind);
+      if (found[kind] || !color.valid) continue;
+      found[kind] = true;
+      --missing;
+      keys[kind].fraction = LevelFraction(level);
+      UnpackAvatarColor(color.color, keys[kind].channels);
+    }
+  }
+  for (int32_t kind = 0; kind < kColorKinds; ++kind)
+    if (!found[kind]) keys[kind] = ColorKey{fallback, {1.0f, 1.0f, 1.0f, 1.0f}};
+}
+
+void Interpolate(const ColorKey& low, const ColorKey& high, float e, float out[4]) {
   const float t = low.fraction == high.fraction ? 1.0f : (e - low.fraction) / (high.fraction - low.fraction);
   for (int32_t i = 0; i < 4; ++i) {
     const float a = low.channels[i];
@@ -123,14 +142,18 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
   look->skinModel = skin ? skin : body;
   if (armorLevel) look->armorModel = ModelTarget(armorLevel->armorModel);
 
+  ColorKey low[kColorKinds];
+  ColorKey high[kColorKinds];
+  FindKeys(levels, lower, -1, 0.0f, low);
+  FindKeys(levels, upper, 1, 1.0f, high);
   float channels[4];
-  Interpolate(levels, lower, upper, e, &TAvatarCorruptionLevelAttr::skinColor, channels);
+  Interpolate(low[0], high[0], e, channels);
   look->skinColor = PackOpaque(channels);
-  Interpolate(levels, lower, upper, e, &TAvatarCorruptionLevelAttr::armorColor, channels);
+  Interpolate(low[1], high[1], e, channels);
   look->armorColor = PackOpaque(channels);
-  Interpolate(levels, lower, upper, e, &TAvatarCorruptionLevelAttr::itemColor, channels);
+  Interpolate(low[2], high[2], e, channels);
   look->itemColor = PackOpaque(channels);
-  Interpolate(levels, lower, upper, e, &TAvatarCorruptionLevelAttr::bannerColor, channels);
+  Interpolate(low[3], high[3], e, channels);
   for (int32_t i = 0; i < 3; ++i) channels[i] *= bannerColor[i];
   channels[3] = bannerColor[3];
   look->bannerColor = PackAvatarColor(channels);
