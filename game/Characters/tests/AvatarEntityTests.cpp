@@ -11,6 +11,10 @@
 #include "game/Characters/Avatar.h"
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterBehaviorControl.h"
+#include "game/Characters/CharacterBehaviors.h"
+#include "game/Characters/Deformations.h"
+#include "game/Characters/LookAtTargets.h"
 #include "game/Characters/tests/ChunkFields.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Settings/Game.h"
@@ -249,4 +253,47 @@ TEST_F(AvatarEntity, StoreAndRestoreHealthManaAndArmourSet) {
   items.items.Add(5);
   RestoreAvatar(&items, &avatar);
   EXPECT_EQ(calls.spawned, (std::vector<int32_t>{12, 0, 5, 5}));
+}
+
+TEST_F(AvatarEntity, LookAtFollowsTheIdleAndCombatConfigurations) {
+  TERef idle, combat, behaviour;
+  idle.Adopt(new TLookAtConfiguration);
+  combat.Adopt(new TLookAtConfiguration);
+  resource.lookAtIdle.configuration = idle;
+  resource.lookAtCombat.configuration = combat;
+  const auto shown = [this]() -> TEObject* {
+    TLookAtDeformation* deformation = TLookAtDeformation::FindOn(&avatar);
+    return deformation ? deformation->GetLookAtConfiguration() : nullptr;
+  };
+
+  UpdateAvatarLookAt(&avatar);
+  ASSERT_EQ(shown(), idle.Get());
+  TLookAtDeformation* first = TLookAtDeformation::FindOn(&avatar);
+  EXPECT_EQ(first->GetCharacter(), &avatar) << "bound to the avatar";
+  UpdateAvatarLookAt(&avatar);
+  EXPECT_EQ(TLookAtDeformation::FindOn(&avatar), first) << "the same configuration keeps its deformation";
+
+  avatar.hostileNearby = 1;
+  UpdateAvatarLookAt(&avatar);
+  EXPECT_EQ(shown(), combat.Get());
+  EXPECT_EQ(avatar.mixer.deformations.GetCount(), 1) << "the idle one went";
+
+  // A running behaviour leaves it; moving removes it.
+  behaviour.Adopt(new TCBehavior);
+  avatar.behaviorManager.running = behaviour;
+  avatar.motion.finalFacing.x = 1.0f;
+  UpdateAvatarLookAt(&avatar);
+  EXPECT_EQ(shown(), combat.Get());
+  avatar.behaviorManager.running = nullptr;
+  UpdateAvatarLookAt(&avatar);
+  EXPECT_EQ(TLookAtDeformation::FindOn(&avatar), nullptr);
+  avatar.motion.finalFacing.x = 0.0f;
+
+  // A link to no look-at configuration removes it too.
+  UpdateAvatarLookAt(&avatar);
+  ASSERT_EQ(shown(), combat.Get());
+  resource.lookAtCombat.configuration = nullptr;
+  UpdateAvatarLookAt(&avatar);
+  EXPECT_EQ(TLookAtDeformation::FindOn(&avatar), nullptr);
+  resource.lookAtIdle.configuration = nullptr;
 }
