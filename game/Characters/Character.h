@@ -1470,7 +1470,9 @@ class TAvatarE : public TCharacterE {
   TE_CLASS_INFO(TAvatarE, TCharacterE, 0x46401A)
 
  public:
-  static constexpr uint32_t kPresenceFlags = 35;
+  // Added to the character's presence flags (a local entity's 3 becomes
+  // 35); the character's own "scheduled" bit stays, so the avatar updates.
+  static constexpr uint32_t kPresenceAvatar = 0x20;
   static constexpr int32_t kCommandRespawnHighlight = 8233;
   static constexpr int32_t kCommandAvatarDied = 8215;
   static constexpr int32_t kCommandAmbientEffect = 8288;
@@ -1487,7 +1489,7 @@ class TAvatarE : public TCharacterE {
   // A damage message from a character also goes to the player's attacker
   // memory.
   void Notify(TENotifyMessage* message) override;
-  uint32_t GetPresenceFlags() override { return kPresenceFlags; }
+  uint32_t GetPresenceFlags() override { return TCharacterE::GetPresenceFlags() | kPresenceAvatar; }
   // A TAvatarV.
   void CreateView(TERef& out) override;
   void Update(int64_t time, int64_t elapsed) override;

@@ -112,7 +112,10 @@ TEST_F(AvatarEntity, ArmourSetIsSavedUnder500AndZeroReadsAsOne) {
     ASSERT_TRUE(ReadArchive(read, ArchiveChunk().Int(500, stored).Bytes()));
     EXPECT_EQ(read.GetArmorKind(), stored == 0 ? 1 : stored);
   }
-  EXPECT_EQ(fresh.GetPresenceFlags(), 35u);
+  // The local entity's bits with 0x20 (3 becomes 35), and the character's
+  // scheduling bit: an avatar that entered a world is updated.
+  EXPECT_EQ(fresh.GetPresenceFlags() & 0x23u, 35u);
+  EXPECT_TRUE(fresh.GetPresenceFlags() & TKZEntity::kPresenceScheduled);
 }
 
 TEST_F(AvatarEntity, CorruptionOverrideAndThePlayersPercentage) {
