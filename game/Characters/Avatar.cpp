@@ -11,10 +11,12 @@
 #include "base/Text/EString.h"
 #include "game/Characters/Avatar.h"
 #include "game/Characters/AvatarImage.h"
+#include "game/Characters/Appearance.h"
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterBehaviorControl.h"
 #include "game/Characters/CharacterBehaviors.h"
+#include "game/Characters/CharacterItems.h"
 #include "game/Characters/Deformations.h"
 #include "game/Characters/LookAtTargets.h"
 #include "game/Entity/AmbientEffectRequest.h"
@@ -32,6 +34,7 @@ namespace {
 constexpr float kNoOverride = std::numeric_limits<float>::infinity();
 constexpr uint32_t kStatePlayerControlled = 0x80;
 constexpr uint32_t kStateHazardFlag = 0x100;
+constexpr uint32_t kStateClone = 0x2000000;
 constexpr uint32_t kEntityFlagScripted = 0x10000;
 constexpr const char* kDeadMode = "VORTHANEDEAD";
 constexpr uint32_t kSendActionClassId = 0x4644c9;  // TCSendAE
@@ -297,6 +300,37 @@ bool TAvatarE::IsVersusMatch() const {
   if (!IsNetworkGame()) return false;
   const int32_t type = CurrentMatchType();
   return type == 0 || type == 2 || type == 3;
+}
+
+const char* TAvatarE::GetScreenName() {
+  TGroupE* player = PlayerOf(this);
+  if (player && IsNetworkGame() && GetSetupDoneFlag()) {
+    const TEStringList& names = SessionPlayerNames();
+    const int32_t index = player->GetPlayerIndex();
+    if (const TEString* name = index >= 0 && index < names.GetCount() ? names.GetItem(index) : nullptr)
+      return name->CStr();
+  }
+  const auto* worn = appearance.As<TCAppearance>();
+  if (worn && !worn->GetScreenName().IsEmpty()) return worn->GetScreenName().CStr();
+  return TCharacterE::GetScreenName();
+}
+
+HRESULT TAvatarE::CloneDetached(TERef& out) {
+  const HRESULT result = TKZEntity::CloneDetached(out);
+  if (Failed(result)) return result;
+  auto* clone = out.As<TAvatarE>();
+  if (!clone) return result;
+  clone->stateFlags |= kStateClone;
+  clone->behaviorManager.RebuildCandidates();
+  clone->SetArmorSetIndex(armorSetIndex);
+  for (const int32_t slot : {TCItems::kSlotWeapon, TCItems::kSlotHelmet}) {
+    TKZEntity* worn = items.GetEquipped(slot);
+    TERef copy;
+    if (!worn || Failed(worn->CloneDetached(copy)) || !copy) continue;
+    const int32_t index = clone->items.AddItem(copy.As<TKZEntity>());
+    if (index >= 0) clone->items.EquipItemInSlot(index, slot);
+  }
+  return result;
 }
 
 void TAvatarE::OnHelmetKindChanged(int32_t kind) {

@@ -61,27 +61,13 @@ const TAvatarCorruptionColor& ColorOfKind(const TAvatarCorruptionLevelAttr* leve
   }
 }
 
-// For each colour kind, the first level from `from` stepping by `step` whose
-// colour of that kind is valid; the fallback fraction with white for a kind
-// no level has. One walk serves the four kinds.
-void FindKeys(const TAvatarCorruptionLevelAttrList& levels, int32_t from, int32_t step, float fallback,
-              ColorKey keys[kColorKinds]) {
-  bool found[kColorKinds] = {};
-  int32_t missing = kColorKinds;
-  for (int32_t i = from; missing > 0 && i >= 0 && i < levels.GetCount(); i += step) {
-    const TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
-    if (!level) continue;
-    for (int32_t kind = 0; kind < kColorKinds; ++kind) {
-      const TAvatarCorruptionColor& color = ColorOfKind(level, kind);
-      if (found[kind] || !color.valid) continue;
-      found[kind] = true;
-      --missing;
-      keys[kind].fraction = LevelFraction(level);
-      UnpackAvatarColor(color.color, keys[kind].channels);
-    }
+void SetKey(const TAvatarCorruptionLevelAttr* level, int32_t kind, float fallback, ColorKey* key) {
+  if (!level) {
+    *key = ColorKey{fallback, {1.0f, 1.0f, 1.0f, 1.0f}};
+    return;
   }
-  for (int32_t kind = 0; kind < kColorKinds; ++kind)
-    if (!found[kind]) keys[kind] = ColorKey{fallback, {1.0f, 1.0f, 1.0f, 1.0f}};
+  key->fraction = LevelFraction(level);
+  UnpackAvatarColor(ColorOfKind(level, kind).color, key->channels);
 }
 
 void Interpolate(const ColorKey& low, const ColorKey& high, float e, float out[4]) {
@@ -114,17 +100,44 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
   TAvatarArmorSetLevelAttr* armorLevel = hasArmor ? &resource->armor.levels[armorIndex - 1] : nullptr;
 
   // The bracket: c the first level at or above E, n the one below (n = c on
-  // an exact match or at the first level); both the last when none reaches E.
-  int32_t upper = count - 1;
-  int32_t lower = count - 1;
-  for (int32_t i = 0; i < count; ++i) {
-    const TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
-    if (!level || LevelFraction(level) < e) continue;
-    upper = i;
-    lower = LevelFraction(level) == e || i == 0 ? i : i - 1;
-    break;
+  // an exact match or at the first level); both the last when none reaches
+  // E. One walk finds it with the colour keys: for each kind the last valid
+  // colour at or below n and the first at or above c.
+  const TAvatarCorruptionLevelAttr* lowKeys[kColorKinds] = {};
+  const TAvatarCorruptionLevelAttr* highKeys[kColorKinds] = {};
+  int32_t highMissing = kColorKinds;
+  int32_t upper = -1;
+  TAvatarCorruptionLevelAttr* lowerLevel = nullptr;
+  TAvatarCorruptionLevelAttr* previous = nullptr;
+  for (int32_t i = 0; i < count && highMissing > 0; ++i) {
+    TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
+    if (upper < 0) {
+      const bool reaches = level && LevelFraction(level) >= e;
+      const bool exact = reaches && (LevelFraction(level) == e || i == 0);
+      // Below the bracket, and c itself on an exact match, can be low keys.
+      if (level && (!reaches || exact))
+        for (int32_t kind = 0; kind < kColorKinds; ++kind)
+          if (ColorOfKind(level, kind).valid) lowKeys[kind] = level;
+      if (!reaches) {
+        previous = level;
+        continue;
+      }
+      upper = i;
+      lowerLevel = exact ? level : previous;
+    }
+    if (!level) continue;
+    for (int32_t kind = 0; kind < kColorKinds; ++kind)
+      if (!highKeys[kind] && ColorOfKind(level, kind).valid) {
+        highKeys[kind] = level;
+        --highMissing;
+      }
   }
-  TAvatarCorruptionLevelAttr* lowerLevel = levels.GetLevel(lower);
+  if (upper < 0) {
+    // None reaches E: both ends are the last level.
+    lowerLevel = levels.GetLevel(count - 1);
+    for (int32_t kind = 0; lowerLevel && kind < kColorKinds; ++kind)
+      if (ColorOfKind(lowerLevel, kind).valid) highKeys[kind] = lowerLevel;
+  }
 
   // Spike and banner models; a spike index outside 0..5 (data read from
   // packs is not clamped) gives neither.
@@ -144,8 +157,10 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
 
   ColorKey low[kColorKinds];
   ColorKey high[kColorKinds];
-  FindKeys(levels, lower, -1, 0.0f, low);
-  FindKeys(levels, upper, 1, 1.0f, high);
+  for (int32_t kind = 0; kind < kColorKinds; ++kind) {
+    SetKey(lowKeys[kind], kind, 0.0f, &low[kind]);
+    SetKey(highKeys[kind], kind, 1.0f, &high[kind]);
+  }
   float channels[4];
   Interpolate(low[0], high[0], e, channels);
   look->skinColor = PackOpaque(channels);

@@ -136,6 +136,8 @@ class TGroupE : public TKZEntity {
   virtual void CountAvatarKill() {}
   // The player's stored avatar data, or null.
   virtual TAvatarData* GetAvatarData() { return nullptr; }
+  // The player's index among the match's players; -1 for none.
+  virtual int32_t GetPlayerIndex() const { return -1; }
   virtual bool IsAvatarSkillEnabled(const char* name, int32_t level) {
     (void)name;
     (void)level;
@@ -1499,6 +1501,13 @@ class TAvatarE : public TCharacterE {
   void Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool extraFlag, const TCHitRecord* record) override;
   int32_t Resurrect(TKZEntity* source, const TKZNode& node, float fraction) override;
   void OnHelmetKindChanged(int32_t kind) override;
+  // In a set-up match the player's entry of the session's player names;
+  // else the appearance's screen name when it has one, else the resource's.
+  const char* GetScreenName() override;
+  // The entity-model clone (not the character's) marked 0x2000000, with its
+  // behaviour candidates rebuilt, the armour set, and copies of a worn
+  // weapon and helmet equipped in their slots.
+  HRESULT CloneDetached(TERef& out) override;
 
   int32_t GetArmorKind() const { return armorSetIndex; }
   // A change queues a view refresh.

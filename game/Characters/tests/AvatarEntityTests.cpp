@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Characters/Appearance.h"
 #include "game/Characters/Avatar.h"
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
@@ -20,6 +21,7 @@
 #include "game/Settings/Game.h"
 #include "game/Settings/MapList.h"
 #include "kz/Entity/KZEntity.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -299,4 +301,33 @@ TEST_F(AvatarEntity, LookAtFollowsTheIdleAndCombatConfigurations) {
   UpdateAvatarLookAt(&avatar);
   EXPECT_EQ(TLookAtDeformation::FindOn(&avatar), nullptr);
   resource.lookAtIdle.configuration = nullptr;
+}
+
+TEST_F(AvatarEntity, ScreenNameFromTheSessionNamesTheAppearanceOrTheResource) {
+  struct IndexedPlayer : TestPlayer {
+    int32_t GetPlayerIndex() const override { return index; }
+    int32_t index = 1;
+  };
+  IndexedPlayer indexed;
+  indexed.id = 77;
+  avatar.group = &indexed;
+  resource.screenName = "Vorthane";
+  EXPECT_STREQ(avatar.GetScreenName(), "Vorthane");
+  TERef worn;
+  worn.Adopt(new TCAppearance);
+  worn.As<TCAppearance>()->screenName = "Dark Lord";
+  avatar.appearance = worn;
+  EXPECT_STREQ(avatar.GetScreenName(), "Dark Lord");
+
+  TEStringList& names = SessionPlayerNames();
+  names.Add("Ann", 0);
+  names.Add("Bob", 0);
+  SetNetworkGameFlags(false, true);  // a set-up match
+  EXPECT_STREQ(avatar.GetScreenName(), "Bob");
+  indexed.index = 2;  // outside the list
+  EXPECT_STREQ(avatar.GetScreenName(), "Dark Lord");
+  SetNetworkGameFlags(false, false);
+  names.SetCount(0);
+  avatar.appearance.ReleaseRef();
+  avatar.group = &player;
 }

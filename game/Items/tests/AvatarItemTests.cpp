@@ -198,3 +198,34 @@ TEST_F(AvatarItems, RespawnRefreshShowsEquippedItemsInUseAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AvatarItems, ACloneWearsCopiesOfTheWeaponAndHelmet) {
+  TAvatarE* avatar = Avatar();
+  TItemE* sword = Give(avatar, kSword, true);
+  TItemE* helmet = Give(avatar, kHelmet, true);
+  Give(avatar, kArmour, true);
+  avatar->SetArmorSetIndex(3);
+
+  TERef cloned;
+  ASSERT_EQ(avatar->CloneDetached(cloned), 0);
+  auto* clone = cloned.As<TAvatarE>();
+  ASSERT_NE(clone, nullptr);
+  EXPECT_TRUE(clone->stateFlags & 0x2000000u);
+  EXPECT_EQ(clone->GetArmorKind(), 3);
+  TKZEntity* weapon = clone->items.GetEquipped(TCItems::kSlotWeapon);
+  TKZEntity* hat = clone->items.GetEquipped(TCItems::kSlotHelmet);
+  ASSERT_NE(weapon, nullptr);
+  ASSERT_NE(hat, nullptr);
+  EXPECT_NE(weapon, sword) << "a copy, not the avatar's own";
+  EXPECT_NE(hat, helmet);
+  EXPECT_EQ(weapon->GetResource()->GetId(), kSword);
+  EXPECT_EQ(hat->GetResource()->GetId(), kHelmet);
+  EXPECT_EQ(clone->items.GetEquipped(TCItems::kSlotArmour), nullptr) << "only the weapon and the helmet";
+  EXPECT_EQ(avatar->items.GetEquipped(TCItems::kSlotWeapon), sword);
+  clone->items.ClearAll();
+  clone->UnbindResource();
+}
+
+}  // namespace
