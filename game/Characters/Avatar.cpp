@@ -11,9 +11,14 @@
 #include "base/Text/EString.h"
 #include "game/Characters/Avatar.h"
 #include "game/Characters/AvatarImage.h"
+#include "game/Characters/Appearance.h"
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterBehaviorControl.h"
 #include "game/Characters/CharacterBehaviors.h"
+#include "game/Characters/CharacterItems.h"
+#include "game/Characters/Deformations.h"
+#include "game/Characters/LookAtTargets.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Settings/GameplaySettings.h"
 #include "game/Settings/MapList.h"
@@ -29,8 +34,10 @@ namespace {
 constexpr float kNoOverride = std::numeric_limits<float>::infinity();
 constexpr uint32_t kStatePlayerControlled = 0x80;
 constexpr uint32_t kStateHazardFlag = 0x100;
+constexpr uint32_t kStateClone = 0x2000000;
 constexpr uint32_t kEntityFlagScripted = 0x10000;
 constexpr const char* kDeadMode = "VORTHANEDEAD";
+constexpr uint32_t kSendActionClassId = 0x4644c9;  // TCSendAE
 
 const char* const kBannerNames[7] = {"Banner 01 broken", "Banner 02 R 01", "Banner 03 R 02", "Banner 04 R 03",
                                      "Banner 05 V 01",   "Banner 06 V 02", "Banner 07 V 03"};
@@ -148,6 +155,7 @@ void TAvatarE::Update(int64_t time, int64_t elapsed) {
   }
   UpdateInvulnerability(elapsed);
   RefreshLook();
+  UpdateAvatarLookAt(this);
 }
 
 void TAvatarE::UpdateInvulnerability(int64_t elapsed) {
@@ -294,6 +302,37 @@ bool TAvatarE::IsVersusMatch() const {
   return type == 0 || type == 2 || type == 3;
 }
 
+const char* TAvatarE::GetScreenName() {
+  TGroupE* player = PlayerOf(this);
+  if (player && IsNetworkGame() && GetSetupDoneFlag()) {
+    const TEStringList& names = SessionPlayerNames();
+    const int32_t index = player->GetPlayerIndex();
+    if (const TEString* name = index >= 0 && index < names.GetCount() ? names.GetItem(index) : nullptr)
+      return name->CStr();
+  }
+  const auto* worn = appearance.As<TCAppearance>();
+  if (worn && !worn->GetScreenName().IsEmpty()) return worn->GetScreenName().CStr();
+  return TCharacterE::GetScreenName();
+}
+
+HRESULT TAvatarE::CloneDetached(TERef& out) {
+  const HRESULT result = TKZEntity::CloneDetached(out);
+  if (Failed(result)) return result;
+  auto* clone = out.As<TAvatarE>();
+  if (!clone) return result;
+  clone->stateFlags |= kStateClone;
+  clone->behaviorManager.RebuildCandidates();
+  clone->SetArmorSetIndex(armorSetIndex);
+  for (const int32_t slot : {TCItems::kSlotWeapon, TCItems::kSlotHelmet}) {
+    TKZEntity* worn = items.GetEquipped(slot);
+    TERef copy;
+    if (!worn || Failed(worn->CloneDetached(copy)) || !copy) continue;
+    const int32_t index = clone->items.AddItem(copy.As<TKZEntity>());
+    if (index >= 0) clone->items.EquipItemInSlot(index, slot);
+  }
+  return result;
+}
+
 void TAvatarE::OnHelmetKindChanged(int32_t kind) {
   if (TGroupE* player = PlayerOf(this)) player->StoreHelmetKind(kind);
 }
@@ -395,4 +434,49 @@ int32_t TAvatarE::Resurrect(TKZEntity* source, const TKZNode& node, float fracti
   QueueInterruptAction();
   StartRespawnInvulnerability();
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Look-at.
+
+int32_t SetLookAtDeformation(TCharacterE* character, TLookAtConfiguration* configuration) {
+  if (!character) return -1;
+  TLookAtDeformation* current = TLookAtDeformation::FindOn(character);
+  if (current && configuration && current->GetLookAtConfiguration() == configuration) return 0;
+  RemoveLookAtDeformation(character);
+  if (!configuration) return 0;
+  TERef made;
+  made.Adopt(new TLookAtDeformation);
+  auto* deformation = made.As<TLookAtDeformation>();
+  deformation->SetConfiguration(configuration);
+  character->mixer.AddDeformation(deformation);
+  deformation->Activate(character);
+  return 0;
+}
+
+void RemoveLookAtDeformation(TCharacterE* character) {
+  TLookAtDeformation* current = TLookAtDeformation::FindOn(character);
+  if (!current) return;
+  TERef keep(current);
+  current->Deactivate();
+  character->mixer.RemoveDeformation(current);
+}
+
+void UpdateAvatarLookAt(TAvatarE* avatar) {
+  if (!avatar || avatar->behaviorManager.GetRunning()) return;
+  const TActionEntity* action = avatar->actionControl.GetCurrentAction();
+  const TCMotionState& motion = avatar->motion;
+  const bool moving = avatar->moveTrack.Count() > 0 || motion.finalFacing.x != 0.0f || motion.finalFacing.y != 0.0f ||
+                      motion.finalFacing.z != 0.0f;
+  if (moving || (action && action->IsKindOf(kSendActionClassId))) {
+    RemoveLookAtDeformation(avatar);
+    return;
+  }
+  TAvatarR* resource = AvatarResourceOf(avatar);
+  TDeformationConfiguration* chosen =
+      resource ? (avatar->hostileNearby ? resource->lookAtCombat : resource->lookAtIdle).GetConfiguration() : nullptr;
+  if (chosen && chosen->IsKindOf(TLookAtConfiguration::kClassId))
+    SetLookAtDeformation(avatar, static_cast<TLookAtConfiguration*>(chosen));
+  else
+    RemoveLookAtDeformation(avatar);
 }

@@ -7,6 +7,8 @@
 
 class TAvatarData;
 class TAvatarE;
+class TCharacterE;
+class TLookAtConfiguration;
 class TERef;
 class TEResourceManager;
 class TKZEntity;
@@ -65,3 +67,15 @@ void RestoreAvatar(TAvatarData* data, TAvatarE* avatar);
 // equip slot out first; values go to the new item; equip wears it.
 void RecreateItem(TEResourceManager* manager, int32_t resourceId, bool equip, bool replace,
                   const int32_t* values, TAvatarE* avatar);
+
+// The look-at deformation of any character (behaviours use these too). The
+// set keeps a deformation that already uses the configuration; otherwise the
+// current one goes, and for a configuration a new one is configured, added
+// to the mixer and bound to the character. 0; -1 without a character.
+int32_t SetLookAtDeformation(TCharacterE* character, TLookAtConfiguration* configuration);
+// Unbinds the character's look-at deformation and takes it out of its mixer.
+void RemoveLookAtDeformation(TCharacterE* character);
+// The avatar's look-at upkeep each update: nothing while a behaviour runs;
+// none while it moves or sends; else the resource's combat configuration
+// while a hostile is near, the idle one otherwise.
+void UpdateAvatarLookAt(TAvatarE* avatar);

@@ -1,39 +1,17 @@
 // The avatar's stored data: what it takes from one map to the next and gets
 // back after a respawn.
 #include <algorithm>
-#include <vector>
 
 #include "game/Characters/Avatar.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterItems.h"
+#include "game/Entity/WornItems.h"
 #include "game/Settings/Game.h"
 #include "kz/Entity/KZEntityManager.h"
 
 namespace {
 
 TAvatarItemServices g_itemServices;
-
-// The avatar's item container. Until the character's item component is in
-// this library, it offers the equipped-item lookup only: no carried list, and
-// adding, equipping and removing do nothing (negative).
-struct AvatarItems {
-  explicit AvatarItems(TAvatarE* owner) : avatar(owner) {}
-  TKZEntity* Equipped(int32_t slot) const { return avatar->GetEquippedItem(slot); }
-  void Carried(std::vector<TKZEntity*>* out) const { out->clear(); }
-  int32_t Add(TKZEntity* item) const {
-    (void)item;
-    return -1;
-  }
-  int32_t Equip(int32_t index) const {
-    (void)index;
-    return -1;
-  }
-  int32_t Remove(TKZEntity* item) const {
-    (void)item;
-    return -1;
-  }
-  void SetCarried(TKZEntity* item) const { (void)item; }
-  TAvatarE* avatar;
-};
 
 bool Describe(TKZEntity* item, int32_t* id, int32_t values[4]) {
   *id = -1;
@@ -57,16 +35,27 @@ void DropPlunderItem(TAvatarE* avatar, int32_t value) {
 
 bool IsGuarding(TKZEntity* character) { return g_itemServices.isGuarding && g_itemServices.isGuarding(character); }
 
-void RefreshAvatarItems(TAvatarE* avatar) { (void)AvatarItems(avatar); }
+void RefreshAvatarItems(TAvatarE* avatar) {
+  if (!avatar) return;
+  TCItems& items = avatar->items;
+  // Every equipped item is shown in use again, then the owner's life and
+  // defences are recomputed once for all slots.
+  ++items.refreshDepth;
+  for (int32_t slot = 0; slot < TCItemSlots::kSlotCount; ++slot)
+    if (TKZEntity* item = items.GetEquipped(slot); item && GetCarriedItemState(item) != kCarriedItemEquipped)
+      SetCarriedItemState(item, kCarriedItemEquipped);
+  --items.refreshDepth;
+  items.OnItemsChanged();
+}
 
 void StoreAvatar(TAvatarData* data, TAvatarE* avatar) {
   if (!data || !avatar) return;
-  const AvatarItems items(avatar);
+  const TCItems& items = avatar->items;
   data->items.SetCount(0);
   int32_t* const ids[4] = {&data->shield, &data->weapon, &data->armour, &data->helmet};
   TKZEntity* equipped[4] = {};
   for (int32_t slot = 0; slot < 4; ++slot) {
-    equipped[slot] = items.Equipped(slot);
+    equipped[slot] = items.GetEquipped(slot);
     Describe(equipped[slot], ids[slot], data->itemValues[slot]);
   }
   data->hitPoints = avatar->lifeTracker.life;
@@ -74,15 +63,25 @@ void StoreAvatar(TAvatarData* data, TAvatarE* avatar) {
   data->armourSet = avatar->GetArmorKind();
   // The equipped entities are skipped, not their ids: a second item of an
   // equipped kind is carried and kept.
-  std::vector<TKZEntity*> carried;
-  items.Carried(&carried);
-  for (TKZEntity* item : carried) {
-    if (std::find(equipped, equipped + 4, item) != equipped + 4) continue;
+  for (int32_t i = 0; i < items.GetEntityCount(); ++i) {
+    TKZEntity* item = items.GetEntity(i);
+    if (!item || std::find(equipped, equipped + 4, item) != equipped + 4) continue;
     int32_t id = -1;
     int32_t values[4];
     if (Describe(item, &id, values)) data->items.Add(id);
   }
 }
+
+namespace {
+
+// Whether the character's weapon is held in both hands.
+bool HoldsTwoHandedWeapon(const TCItems& items) {
+  TKZEntity* weapon = items.GetEquipped(TCItems::kSlotWeapon);
+  const int32_t kind = weapon ? GetCarriedWeaponKind(weapon) : -1;
+  return kind >= 0 && kind < 32 && ((TCItems::kTwoHandedMask >> kind) & 1u) != 0;
+}
+
+}  // namespace
 
 void RecreateItem(TEResourceManager* manager, int32_t resourceId, bool equip, bool replace,
                   const int32_t* values, TAvatarE* avatar) {
@@ -91,18 +90,26 @@ void RecreateItem(TEResourceManager* manager, int32_t resourceId, bool equip, bo
   if (g_itemServices.spawn(manager, resourceId, held) < 0) return;
   auto* item = held.As<TKZEntity>();
   if (!item) return;
-  const AvatarItems items(avatar);
-  if (replace && g_itemServices.slotOf) {
-    const int32_t slot = g_itemServices.slotOf(item);
-    if (TKZEntity* old = slot >= 0 ? items.Equipped(slot) : nullptr) {
+  TCItems& items = avatar->items;
+  const int32_t slot = g_itemServices.slotOf ? g_itemServices.slotOf(item) : -1;
+  if (replace && slot >= 0) {
+    if (TKZEntity* old = items.GetEquipped(slot)) {
       TERef keep(old);
-      items.Remove(old);
+      items.RemoveItem(old);
       if (old->manager) old->manager->GetRoot().RemoveEntity(old);
     }
   }
   if (values && g_itemServices.setValues) g_itemServices.setValues(item, values);
-  const int32_t index = items.Add(item);
-  if (equip && index >= 0) items.Equip(index);
+  const int32_t index = items.AddItem(item);
+  if (!equip || index < 0) return;
+  items.EquipItem(index);
+  // A shield answers the item type of loose items, so the unforced equip
+  // leaves it carried: the stored shield is worn again in its own slot, and
+  // gives way to a two-handed weapon as an equipped one does.
+  if (slot == TCItems::kSlotShield && items.GetEquipped(slot) != item) {
+    items.SetEquipSlot(slot, index, true);
+    if (HoldsTwoHandedWeapon(items)) items.SetEquipSlot(TCItems::kSlotWeapon, -1, false);
+  }
 }
 
 void RestoreAvatar(TAvatarData* data, TAvatarE* avatar) {
@@ -111,12 +118,11 @@ void RestoreAvatar(TAvatarData* data, TAvatarE* avatar) {
   const int32_t ids[4] = {data->shield, data->weapon, data->armour, data->helmet};
   for (int32_t slot = 0; slot < 4; ++slot)
     if (ids[slot] >= 0) RecreateItem(manager, ids[slot], true, true, data->itemValues[slot], avatar);
-  const AvatarItems items(avatar);
+  // Added as carried (state 2; AddItem marks it).
   for (int32_t i = 0; i < data->items.GetCount() && g_itemServices.spawn; ++i) {
     TERef held;
     if (g_itemServices.spawn(manager, data->items.GetAt(i), held) < 0) continue;
-    auto* item = held.As<TKZEntity>();
-    if (item && items.Add(item) >= 0) items.SetCarried(item);
+    if (auto* item = held.As<TKZEntity>()) avatar->items.AddItem(item);
   }
 
   TLifeTrackerE& life = avatar->lifeTracker;

@@ -1,6 +1,8 @@
 #include "game/Characters/AvatarImage.h"
 
+#include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
+#include "kz/World/KZScene.h"
 #include "render/Models/REComposedModel.h"
 #include "render/Models/REModelResource.h"
 
@@ -47,8 +49,45 @@ void TAvatarV::ApplyToImage(int32_t update, TKZImage* image) {
   }
 }
 
+void TAvatarI::EnterScene(TKZScene* entered) {
+  TCharacterI::EnterScene(entered);
+  scene = entered;
+  if (!entered) return;
+  const TKZEnvironmentSet& settings = entered->GetEnvironmentManager().finalSet;
+  avatarLight.flickerMode = ScenePointLight::kNoFlicker;
+  UnpackAvatarColor(settings.avatarLightColor, avatarLight.baseColour);
+  avatarLight.entry.kind = kOctreeEntryEffectLight;
+  avatarLight.flickerFrequency = settings.avatarLightEffectSpeed;
+  avatarLight.flickerAmplitude = settings.avatarLightEffectValue;
+  // Raised to the least radius (NaN too), so 9 / r^2 stays finite.
+  float radius = settings.avatarLightRadius;
+  if (!(radius >= ScenePointLight::kMinimumAttenuationRange)) radius = ScenePointLight::kMinimumAttenuationRange;
+  avatarLight.SetAttenuation(ScenePointLight::kQuadratic, radius);
+  UpdateAvatarLight();
+  if (!avatarLight.entry.node) entered->octree.InsertObject(entered, &avatarLight);
+}
+
+void TAvatarI::UpdateAvatarLight() {
+  const TCharacterR* own = GetCharacterResource();
+  const TEVector3 offset = own && own->IsKindOf(TAvatarR::kClassId) ? static_cast<const TAvatarR*>(own)->lightOffset
+                                                                     : TEVector3{0.0f, 0.0f, 0.0f};
+  const TEVector3& at = transform.position;
+  avatarLight.SetPosition(TEVector3{at.x + offset.x, at.y + offset.y, at.z + offset.z});
+  // The octree entry follows the position (SetPosition relinks it).
+  if (auto* entered = scene.As<TKZScene>())
+    UnpackAvatarColor(entered->GetEnvironmentManager().finalSet.avatarLightColor, avatarLight.baseColour);
+}
+
+void TAvatarI::UpdateFrame(const TKZImageFrameRecord& frame) {
+  TCharacterI::UpdateFrame(frame);
+  UpdateAvatarLight();
+  avatarLight.UpdateFlicker(GetImageSceneTime());
+}
+
 void TAvatarI::LeaveScene() {
   TCharacterI::LeaveScene();
+  avatarLight.Detach();
+  scene.ReleaseRef();
   lookValid = 0;
   look.Reset();
   EmptyCache(&skinCache);

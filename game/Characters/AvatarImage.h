@@ -7,6 +7,7 @@
 #include "base/Object/EList.h"
 #include "game/Characters/AvatarLook.h"
 #include "game/Characters/CharacterImage.h"
+#include "render/Scene/REScenePointLight.h"
 
 class TREModelResource;
 
@@ -38,8 +39,19 @@ class TAvatarI : public TCharacterI {
     TEIntList map;
   };
 
-  // The look invalid and reset, the caches emptied, then the character's.
+  // The character's; then the avatar light from the scene's avatar-light
+  // settings (radius at least 0.001, quadratic 9 / r^2), placed and put
+  // into the scene's light octree.
+  void EnterScene(TKZScene* scene) override;
+  // The character's, the light out of the octree, the scene released; the
+  // look invalid and reset, the caches emptied.
   void LeaveScene() override;
+  // The character's; the light follows the image and takes the scene's
+  // avatar-light colour for the frame.
+  void UpdateFrame(const TKZImageFrameRecord& frame) override;
+  // The light at the image's position plus the resource's "Avatar Light
+  // Offset", coloured by the scene's avatar-light colour.
+  void UpdateAvatarLight();
   // Only the look's models: nothing unless the view flag 0x80 and a valid
   // look; the main model is not drawn.
   void Render(void* argument) override;
@@ -48,6 +60,8 @@ class TAvatarI : public TCharacterI {
   // (untinted) in that order, each present one drawn; 0.
   int32_t DrawAvatarLookModels(const AvatarLook& look, const TCharacterDrawOptions& options);
 
+  TERef scene;  // TKZScene the image entered; outlives the light's octree entry
+  ScenePointLight avatarLight;
   uint8_t lookValid = 0;
   AvatarLook look;
   BoneMapCache skinCache;

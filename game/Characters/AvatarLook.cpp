@@ -39,7 +39,7 @@ void CopyAvatarLook(AvatarLook* to, const AvatarLook& from) {
 
 namespace {
 
-using ColorOf = TAvatarCorruptionColor TAvatarCorruptionLevelAttr::*;
+constexpr int32_t kColorKinds = 4;  // skin, armour, item, banner
 
 struct ColorKey {
   float fraction;
@@ -48,24 +48,29 @@ struct ColorKey {
 
 float LevelFraction(const TAvatarCorruptionLevelAttr* level) { return level->corruptionPercent * 0.01f; }
 
-// The first level from `from` stepping by `step` whose colour is valid; the
-// fallback fraction with white when none is.
-ColorKey FindKey(const TAvatarCorruptionLevelAttrList& levels, int32_t from, int32_t step, ColorOf color,
-                 float fallback) {
-  for (int32_t i = from; i >= 0 && i < levels.GetCount(); i += step) {
-    const TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
-    if (!level || !(level->*color).valid) continue;
-    ColorKey key{LevelFraction(level), {}};
-    UnpackAvatarColor((level->*color).color, key.channels);
-    return key;
+const TAvatarCorruptionColor& ColorOfKind(const TAvatarCorruptionLevelAttr* level, int32_t kind) {
+  switch (kind) {
+    case 0:
+      return level->skinColor;
+    case 1:
+      return level->armorColor;
+    case 2:
+      return level->itemColor;
+    default:
+      return level->bannerColor;
   }
-  return ColorKey{fallback, {1.0f, 1.0f, 1.0f, 1.0f}};
 }
 
-void Interpolate(const TAvatarCorruptionLevelAttrList& levels, int32_t lower, int32_t upper, float e, ColorOf color,
-                 float out[4]) {
-  const ColorKey low = FindKey(levels, lower, -1, color, 0.0f);
-  const ColorKey high = FindKey(levels, upper, 1, color, 1.0f);
+void SetKey(const TAvatarCorruptionLevelAttr* level, int32_t kind, float fallback, ColorKey* key) {
+  if (!level) {
+    *key = ColorKey{fallback, {1.0f, 1.0f, 1.0f, 1.0f}};
+    return;
+  }
+  key->fraction = LevelFraction(level);
+  UnpackAvatarColor(ColorOfKind(level, kind).color, key->channels);
+}
+
+void Interpolate(const ColorKey& low, const ColorKey& high, float e, float out[4]) {
   const float t = low.fraction == high.fraction ? 1.0f : (e - low.fraction) / (high.fraction - low.fraction);
   for (int32_t i = 0; i < 4; ++i) {
     const float a = low.channels[i];
@@ -95,17 +100,44 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
   TAvatarArmorSetLevelAttr* armorLevel = hasArmor ? &resource->armor.levels[armorIndex - 1] : nullptr;
 
   // The bracket: c the first level at or above E, n the one below (n = c on
-  // an exact match or at the first level); both the last when none reaches E.
-  int32_t upper = count - 1;
-  int32_t lower = count - 1;
-  for (int32_t i = 0; i < count; ++i) {
-    const TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
-    if (!level || LevelFraction(level) < e) continue;
-    upper = i;
-    lower = LevelFraction(level) == e || i == 0 ? i : i - 1;
-    break;
+  // an exact match or at the first level); both the last when none reaches
+  // E. One walk finds it with the colour keys: for each kind the last valid
+  // colour at or below n and the first at or above c.
+  const TAvatarCorruptionLevelAttr* lowKeys[kColorKinds] = {};
+  const TAvatarCorruptionLevelAttr* highKeys[kColorKinds] = {};
+  int32_t highMissing = kColorKinds;
+  int32_t upper = -1;
+  TAvatarCorruptionLevelAttr* lowerLevel = nullptr;
+  TAvatarCorruptionLevelAttr* previous = nullptr;
+  for (int32_t i = 0; i < count && highMissing > 0; ++i) {
+    TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
+    if (upper < 0) {
+      const bool reaches = level && LevelFraction(level) >= e;
+      const bool exact = reaches && (LevelFraction(level) == e || i == 0);
+      // Below the bracket, and c itself on an exact match, can be low keys.
+      if (level && (!reaches || exact))
+        for (int32_t kind = 0; kind < kColorKinds; ++kind)
+          if (ColorOfKind(level, kind).valid) lowKeys[kind] = level;
+      if (!reaches) {
+        previous = level;
+        continue;
+      }
+      upper = i;
+      lowerLevel = exact ? level : previous;
+    }
+    if (!level) continue;
+    for (int32_t kind = 0; kind < kColorKinds; ++kind)
+      if (!highKeys[kind] && ColorOfKind(level, kind).valid) {
+        highKeys[kind] = level;
+        --highMissing;
+      }
   }
-  TAvatarCorruptionLevelAttr* lowerLevel = levels.GetLevel(lower);
+  if (upper < 0) {
+    // None reaches E: both ends are the last level.
+    lowerLevel = levels.GetLevel(count - 1);
+    for (int32_t kind = 0; lowerLevel && kind < kColorKinds; ++kind)
+      if (ColorOfKind(lowerLevel, kind).valid) highKeys[kind] = lowerLevel;
+  }
 
   // Spike and banner models; a spike index outside 0..5 (data read from
   // packs is not clamped) gives neither.
@@ -123,14 +155,20 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
   look->skinModel = skin ? skin : body;
   if (armorLevel) look->armorModel = ModelTarget(armorLevel->armorModel);
 
+  ColorKey low[kColorKinds];
+  ColorKey high[kColorKinds];
+  for (int32_t kind = 0; kind < kColorKinds; ++kind) {
+    SetKey(lowKeys[kind], kind, 0.0f, &low[kind]);
+    SetKey(highKeys[kind], kind, 1.0f, &high[kind]);
+  }
   float channels[4];
-  Interpolate(levels, lower, upper, e, &TAvatarCorruptionLevelAttr::skinColor, channels);
+  Interpolate(low[0], high[0], e, channels);
   look->skinColor = PackOpaque(channels);
-  Interpolate(levels, lower, upper, e, &TAvatarCorruptionLevelAttr::armorColor, channels);
+  Interpolate(low[1], high[1], e, channels);
   look->armorColor = PackOpaque(channels);
-  Interpolate(levels, lower, upper, e, &TAvatarCorruptionLevelAttr::itemColor, channels);
+  Interpolate(low[2], high[2], e, channels);
   look->itemColor = PackOpaque(channels);
-  Interpolate(levels, lower, upper, e, &TAvatarCorruptionLevelAttr::bannerColor, channels);
+  Interpolate(low[3], high[3], e, channels);
   for (int32_t i = 0; i < 3; ++i) channels[i] *= bannerColor[i];
   channels[3] = bannerColor[3];
   look->bannerColor = PackAvatarColor(channels);

@@ -140,6 +140,8 @@ class TGroupE : public TKZEntity {
   virtual void CountAvatarKill() {}
   // The player's stored avatar data, or null.
   virtual TAvatarData* GetAvatarData() { return nullptr; }
+  // The player's index among the match's players; -1 for none.
+  virtual int32_t GetPlayerIndex() const { return -1; }
   virtual bool IsAvatarSkillEnabled(const char* name, int32_t level) {
     (void)name;
     (void)level;
@@ -1526,7 +1528,9 @@ class TAvatarE : public TCharacterE {
   TE_CLASS_INFO(TAvatarE, TCharacterE, 0x46401A)
 
  public:
-  static constexpr uint32_t kPresenceFlags = 35;
+  // Added to the character's presence flags (a local entity's 3 becomes
+  // 35); the character's own "scheduled" bit stays, so the avatar updates.
+  static constexpr uint32_t kPresenceAvatar = 0x20;
   static constexpr int32_t kCommandRespawnHighlight = 8233;
   static constexpr int32_t kCommandAvatarDied = 8215;
   static constexpr int32_t kCommandAmbientEffect = 8288;
@@ -1543,7 +1547,7 @@ class TAvatarE : public TCharacterE {
   // A damage message from a character also goes to the player's attacker
   // memory.
   void Notify(TENotifyMessage* message) override;
-  uint32_t GetPresenceFlags() override { return kPresenceFlags; }
+  uint32_t GetPresenceFlags() override { return TCharacterE::GetPresenceFlags() | kPresenceAvatar; }
   // A TAvatarV.
   void CreateView(TERef& out) override;
   void Update(int64_t time, int64_t elapsed) override;
@@ -1553,6 +1557,13 @@ class TAvatarE : public TCharacterE {
   void Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool extraFlag, const TCHitRecord* record) override;
   int32_t Resurrect(TKZEntity* source, const TKZNode& node, float fraction) override;
   void OnHelmetKindChanged(int32_t kind) override;
+  // In a set-up match the player's entry of the session's player names;
+  // else the appearance's screen name when it has one, else the resource's.
+  const char* GetScreenName() override;
+  // The entity-model clone (not the character's) marked 0x2000000, with its
+  // behaviour candidates rebuilt, the armour set, and copies of a worn
+  // weapon and helmet equipped in their slots.
+  HRESULT CloneDetached(TERef& out) override;
 
   int32_t GetArmorKind() const { return armorSetIndex; }
   // A change queues a view refresh.

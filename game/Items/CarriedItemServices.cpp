@@ -1,8 +1,13 @@
 // What characters ask of the items they carry, drop, throw and pick up,
 // answered by the item classes (installed with the item class table).
+#include "game/Characters/Avatar.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterServices.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
+#include "game/Settings/ResourceManager.h"
+#include "game/Settings/ResourcePacks.h"
+#include "kz/World/KZWorld.h"
 
 namespace {
 
@@ -84,4 +89,89 @@ void RegisterCarriedItemServices() {
   operations.receive = &Receive;
   operations.takeFromWorld = &TakeFromWorld;
   SetCarriedItemOperations(operations);
+  RegisterAvatarItemServices();
+}
+
+// --- What the avatar asks of its items ----------------------------------------------
+
+namespace {
+
+bool DescribeAvatarItem(TKZEntity* entity, int32_t* resourceId, int32_t values[4]) {
+  TItemE* item = AsItem(entity);
+  TKZEntityResource* resource = item ? item->GetResource() : nullptr;
+  if (!resource) return false;
+  *resourceId = resource->GetId();
+  values[0] = item->GetItemDataValue0();
+  values[1] = item->GetItemDataValue1();
+  values[2] = item->GetItemDataValue2();
+  values[3] = item->GetItemDataValue3();
+  return true;
+}
+
+// The item resource with the id in the manager's item list, searched from
+// the list's end, spawns a new item.
+int32_t SpawnAvatarItem(TEResourceManager* manager, int32_t resourceId, TERef& out) {
+  auto* resources = dynamic_cast<TResourceManager*>(manager);
+  if (!resources) return -1;
+  const TItemListR& list = resources->GetItems();
+  for (int32_t i = list.GetCount() - 1; i >= 0; --i) {
+    TEObject* candidate = list.GetItem(i);
+    if (!candidate || !candidate->IsKindOf(TItemR::kClassId)) continue;
+    auto* resource = static_cast<TItemR*>(candidate);
+    if (resource->GetId() != resourceId) continue;
+    TERef spawned;
+    if (Failed(resource->SpawnEntity(spawned)) || !AsItem(spawned.As<TKZEntity>())) return -1;
+    out = spawned;
+    return 0;
+  }
+  return -1;
+}
+
+// The equip slot of the item's resource class.
+int32_t AvatarItemSlot(TKZEntity* entity) {
+  TItemE* item = AsItem(entity);
+  TItemR* resource = item ? item->GetItemResource() : nullptr;
+  if (!resource) return -1;
+  if (resource->IsKindOf(TWeaponIR::kClassId)) return TCItems::kSlotWeapon;
+  if (resource->IsKindOf(TShieldIR::kClassId)) return TCItems::kSlotShield;
+  if (resource->IsKindOf(TArmorIR::kClassId)) return TCItems::kSlotArmour;
+  if (resource->IsKindOf(THelmetIR::kClassId)) return TCItems::kSlotHelmet;
+  return -1;
+}
+
+void SetAvatarItemValues(TKZEntity* entity, const int32_t values[4]) {
+  if (TItemE* item = AsItem(entity)) item->SetItemData(values);
+}
+
+// The multiplayer settings' plunder item, worth the value, placed into the
+// world where the avatar stands.
+void DropAvatarPlunder(TAvatarE* avatar, int32_t value) {
+  TCharacterR* own = avatar->GetCharacterResource();
+  auto* resources = dynamic_cast<TResourceManager*>(own ? own->GetResourceManager() : nullptr);
+  TSystemResourcePack* pack = resources ? resources->GetSystemPack() : nullptr;
+  TEResource* target = pack ? pack->GetMultiplayerSettings().plunderGoldDropItem.GetTarget() : nullptr;
+  if (!target || !target->IsKindOf(TTreasureIR::kClassId)) return;
+  TERef spawned;
+  if (Failed(static_cast<TTreasureIR*>(target)->SpawnEntity(spawned))) return;
+  auto* treasure = spawned.As<TKZEntity>();
+  if (!treasure || !treasure->IsKindOf(TTreasureIE::kClassId)) return;
+  static_cast<TTreasureIE*>(treasure)->gold = value;
+  TCSpawnRequest request;
+  InitSpawnRequest(&request);
+  request.position = avatar->GetWorldTransform().position;
+  request.rotation = avatar->GetWorldTransform().rotation;
+  request.node = avatar->GetNode();
+  PlaceEntityInWorld(avatar->GetEntityWorld(), &request, static_cast<TKZLocalEntity*>(treasure));
+}
+
+}  // namespace
+
+void RegisterAvatarItemServices() {
+  TAvatarItemServices services = GetAvatarItemServices();
+  services.describe = &DescribeAvatarItem;
+  services.spawn = &SpawnAvatarItem;
+  services.slotOf = &AvatarItemSlot;
+  services.setValues = &SetAvatarItemValues;
+  services.dropPlunder = &DropAvatarPlunder;
+  SetAvatarItemServices(services);
 }

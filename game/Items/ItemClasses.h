@@ -35,3 +35,7 @@ void RegisterItemClassTable();
 void RegisterCarriedItemServices();
 // The item actions' answers (game/Entity/ItemActionServices.h).
 void RegisterItemActionServices();
+
+// The avatar's item questions (its stored items, plunder drop); the carried
+// item services install them.
+void RegisterAvatarItemServices();

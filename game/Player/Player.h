@@ -42,6 +42,7 @@ class TPlayerE : public TGroupE {
   bool IsAvatarSkillEnabled(const char* name, int32_t level) override;
   void OnAvatarKilled(bool byAnotherPlayer) override;
   TAvatarData* GetAvatarData() override { return &avatarData; }
+  int32_t GetPlayerIndex() const override { return playerNumber; }
 
   // The character the player owns first, or null.
   TCharacterE* GetMainCharacter() const { return mainCharacter.As<TCharacterE>(); }

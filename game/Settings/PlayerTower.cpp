@@ -766,6 +766,9 @@ void StorePlayerIntoGame(TPlayerTower& player, TGame& game, ICampaignWorld* worl
     game.avatarData.armour = args.avatar->armour;
     game.avatarData.helmet = args.avatar->helmet;
     game.avatarData.armourSet = args.avatar->armourSet;
+    // The items' data values go along with their ids (forge items keep them).
+    for (int32_t slot = 0; slot < 4; ++slot)
+      for (int32_t i = 0; i < 4; ++i) game.avatarData.itemValues[slot][i] = args.avatar->itemValues[slot][i];
     game.avatarData.items.Copy(args.avatar->items);
   }
   player.EndRead();

@@ -8,14 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "game/Characters/Appearance.h"
 #include "game/Characters/Avatar.h"
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterBehaviorControl.h"
+#include "game/Characters/CharacterBehaviors.h"
+#include "game/Characters/Deformations.h"
+#include "game/Characters/LookAtTargets.h"
 #include "game/Characters/tests/ChunkFields.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Settings/Game.h"
 #include "game/Settings/MapList.h"
 #include "kz/Entity/KZEntity.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -108,7 +114,10 @@ TEST_F(AvatarEntity, ArmourSetIsSavedUnder500AndZeroReadsAsOne) {
     ASSERT_TRUE(ReadArchive(read, ArchiveChunk().Int(500, stored).Bytes()));
     EXPECT_EQ(read.GetArmorKind(), stored == 0 ? 1 : stored);
   }
-  EXPECT_EQ(fresh.GetPresenceFlags(), 35u);
+  // The local entity's bits with 0x20 (3 becomes 35), and the character's
+  // scheduling bit: an avatar that entered a world is updated.
+  EXPECT_EQ(fresh.GetPresenceFlags() & 0x23u, 35u);
+  EXPECT_TRUE(fresh.GetPresenceFlags() & TKZEntity::kPresenceScheduled);
 }
 
 TEST_F(AvatarEntity, CorruptionOverrideAndThePlayersPercentage) {
@@ -249,4 +258,76 @@ TEST_F(AvatarEntity, StoreAndRestoreHealthManaAndArmourSet) {
   items.items.Add(5);
   RestoreAvatar(&items, &avatar);
   EXPECT_EQ(calls.spawned, (std::vector<int32_t>{12, 0, 5, 5}));
+}
+
+TEST_F(AvatarEntity, LookAtFollowsTheIdleAndCombatConfigurations) {
+  TERef idle, combat, behaviour;
+  idle.Adopt(new TLookAtConfiguration);
+  combat.Adopt(new TLookAtConfiguration);
+  resource.lookAtIdle.configuration = idle;
+  resource.lookAtCombat.configuration = combat;
+  const auto shown = [this]() -> TEObject* {
+    TLookAtDeformation* deformation = TLookAtDeformation::FindOn(&avatar);
+    return deformation ? deformation->GetLookAtConfiguration() : nullptr;
+  };
+
+  UpdateAvatarLookAt(&avatar);
+  ASSERT_EQ(shown(), idle.Get());
+  TLookAtDeformation* first = TLookAtDeformation::FindOn(&avatar);
+  EXPECT_EQ(first->GetCharacter(), &avatar) << "bound to the avatar";
+  UpdateAvatarLookAt(&avatar);
+  EXPECT_EQ(TLookAtDeformation::FindOn(&avatar), first) << "the same configuration keeps its deformation";
+
+  avatar.hostileNearby = 1;
+  UpdateAvatarLookAt(&avatar);
+  EXPECT_EQ(shown(), combat.Get());
+  EXPECT_EQ(avatar.mixer.deformations.GetCount(), 1) << "the idle one went";
+
+  // A running behaviour leaves it; moving removes it.
+  behaviour.Adopt(new TCBehavior);
+  avatar.behaviorManager.running = behaviour;
+  avatar.motion.finalFacing.x = 1.0f;
+  UpdateAvatarLookAt(&avatar);
+  EXPECT_EQ(shown(), combat.Get());
+  avatar.behaviorManager.running = nullptr;
+  UpdateAvatarLookAt(&avatar);
+  EXPECT_EQ(TLookAtDeformation::FindOn(&avatar), nullptr);
+  avatar.motion.finalFacing.x = 0.0f;
+
+  // A link to no look-at configuration removes it too.
+  UpdateAvatarLookAt(&avatar);
+  ASSERT_EQ(shown(), combat.Get());
+  resource.lookAtCombat.configuration = nullptr;
+  UpdateAvatarLookAt(&avatar);
+  EXPECT_EQ(TLookAtDeformation::FindOn(&avatar), nullptr);
+  resource.lookAtIdle.configuration = nullptr;
+}
+
+TEST_F(AvatarEntity, ScreenNameFromTheSessionNamesTheAppearanceOrTheResource) {
+  struct IndexedPlayer : TestPlayer {
+    int32_t GetPlayerIndex() const override { return index; }
+    int32_t index = 1;
+  };
+  IndexedPlayer indexed;
+  indexed.id = 77;
+  avatar.group = &indexed;
+  resource.screenName = "Vorthane";
+  EXPECT_STREQ(avatar.GetScreenName(), "Vorthane");
+  TERef worn;
+  worn.Adopt(new TCAppearance);
+  worn.As<TCAppearance>()->screenName = "Dark Lord";
+  avatar.appearance = worn;
+  EXPECT_STREQ(avatar.GetScreenName(), "Dark Lord");
+
+  TEStringList& names = SessionPlayerNames();
+  names.Add("Ann", 0);
+  names.Add("Bob", 0);
+  SetNetworkGameFlags(false, true);  // a set-up match
+  EXPECT_STREQ(avatar.GetScreenName(), "Bob");
+  indexed.index = 2;  // outside the list
+  EXPECT_STREQ(avatar.GetScreenName(), "Dark Lord");
+  SetNetworkGameFlags(false, false);
+  names.SetCount(0);
+  avatar.appearance.ReleaseRef();
+  avatar.group = &player;
 }

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "game/Characters/AvatarImage.h"
+#include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
 #include "kz/Entity/KZEntity.h"
+#include "kz/World/KZScene.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -109,4 +111,46 @@ TEST_F(AvatarImage, ViewCarriesTheLookAndTheFlagGatesTheDraw) {
   image.viewFlags = 0xC0;
   image.Render(nullptr);
   EXPECT_EQ(image.draws.size(), 1u);
+}
+
+TEST_F(AvatarImage, TheAvatarLightFollowsTheImageInTheScenesLightOctree) {
+  TKZScene scene;
+  ASSERT_EQ(scene.Initialize(nullptr), 0);
+  TKZEnvironmentSet& settings = scene.GetEnvironmentManager().finalSet;
+  settings.avatarLightRadius = 0.0f;
+  settings.avatarLightColor = 0xFF0000FFu;  // red
+  TAvatarR resource;
+  resource.lightOffset = {0.0f, 2.0f, 0.0f};
+  image.resource = &resource;
+  image.transform.position = {10.0f, 0.0f, 20.0f};
+
+  image.EnterScene(&scene);
+  ScenePointLight& light = image.avatarLight;
+  ASSERT_NE(light.entry.node, nullptr) << "in the octree";
+  EXPECT_EQ(light.entry.node->octree, &scene.octree);
+  EXPECT_EQ(light.scene, &scene);
+  EXPECT_EQ(light.entry.kind, kOctreeEntryEffectLight);
+  EXPECT_FLOAT_EQ(light.range, 0.001f) << "radius 0 is raised";
+  EXPECT_EQ(light.constantAttenuation, 1.0f);
+  EXPECT_EQ(light.linearAttenuation, 0.0f);
+  EXPECT_FLOAT_EQ(light.quadraticAttenuation, 9.0f / (0.001f * 0.001f));
+  EXPECT_EQ(light.position.y, 2.0f);
+  EXPECT_EQ(light.baseColour[0], 1.0f);
+  EXPECT_EQ(light.baseColour[1], 0.0f);
+
+  // Each frame: the image's position plus the offset, the scene's colour.
+  settings.avatarLightColor = 0xFF00FF00u;  // green
+  image.transform.position = {12.0f, 1.0f, 20.0f};
+  image.UpdateFrame(TKZImageFrameRecord{});
+  EXPECT_EQ(light.position.x, 12.0f);
+  EXPECT_EQ(light.position.y, 3.0f);
+  EXPECT_EQ(light.entry.centre.x, 12.0f);
+  EXPECT_EQ(light.colour[1], 1.0f);
+  EXPECT_EQ(light.colour[0], 0.0f);
+
+  image.LeaveScene();
+  EXPECT_EQ(light.entry.node, nullptr) << "out of the octree";
+  EXPECT_EQ(light.scene, nullptr);
+  EXPECT_EQ(image.scene.Get(), nullptr);
+  image.resource = nullptr;
 }

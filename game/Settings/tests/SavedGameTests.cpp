@@ -146,6 +146,7 @@ TEST_F(SavedGame, PlayerAndGameExchangeTheirTowers) {
   travelling.Add(minion.Get());
   TAvatarData avatar;
   avatar.hitPoints = 12.0f;
+  avatar.itemValues[2][1] = 6;  // a forge armour's value
   TPlayerStoreArgs args;
   args.elapsedMicroseconds = 2500000;
   args.savedMode = 3;
@@ -159,6 +160,7 @@ TEST_F(SavedGame, PlayerAndGameExchangeTheirTowers) {
   EXPECT_EQ(game.savedMode26, 3);
   EXPECT_EQ(game.travellingMinions.GetCount(), 1);
   EXPECT_FLOAT_EQ(game.avatarData.hitPoints, 12.0f);
+  EXPECT_EQ(game.avatarData.itemValues[2][1], 6) << "the items' values go along";
 
   game.tower.SetGold(90);
   Minimap(game.minimapData, 0, 0, "Tower");
