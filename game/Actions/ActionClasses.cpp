@@ -26,7 +26,6 @@ void CreateActionObject(TERef& out) {
 
 }  // namespace
 
-}
 void TCWakeUpAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCWakeUpAE>(out);
 }

@@ -452,5 +452,11 @@ int32_t TCharacterE::ForEachCollisionPart(TKZCollisionPartCallback callback, int
 bool TCharacterE::GetBoundingBox(TREAABox* box) { return collider.GetBoundingBox(box); }
 
 bool TCharacterE::GetVerticalExtent(float* lowest, float* highest) {
-  return collider.GetVerticalExtent(lowest, highest);
+  // Through the entity's own box, which kinds of character may answer
+  // otherwise.
+  TREAABox box;
+  const bool found = GetBoundingBox(&box);
+  if (lowest) *lowest = found ? box.minimum.y : 0.0f;
+  if (highest) *highest = found ? box.maximum.y : 0.0f;
+  return found;
 }

@@ -20,8 +20,10 @@ bool FilterSkips(const TKZFootprintOwnerFilter& filter, TKZLocalEntity* entity) 
   for (int32_t i = 0; i < filter.count && filter.classIds; ++i)
     if (entity->IsKindOf(filter.classIds[i])) return true;
   if (filter.heightLimit != std::numeric_limits<float>::infinity()) {
+    // The limit is a height in the world: an entity whose top lies below it
+    // is left out; one without an extent is not.
     float lowest = 0.0f, highest = 0.0f;
-    if (entity->GetVerticalExtent(&lowest, &highest) && highest - lowest < filter.heightLimit) return true;
+    if (entity->GetVerticalExtent(&lowest, &highest) && highest < filter.heightLimit) return true;
   }
   return false;
 }

@@ -18,8 +18,8 @@ struct Sphere;
 using TRESphere = Sphere;
 
 // Which entities a request leaves out: those of a listed class or derived
-// from one, and those whose height extent is below the limit (+infinity:
-// no limit).
+// from one, and those whose top (world height) is below the limit
+// (+infinity: no limit).
 struct TKZFootprintOwnerFilter {
   int32_t count = 0;
   const uint32_t* classIds = nullptr;

@@ -65,7 +65,9 @@ TEST_F(CharacterCatalogue, EveryRowAnswersItsIdentityAndIsRegisteredAsTheTableSa
   for (int32_t i = 0; i < count; ++i) {
     const TCharacterClassRow& row = rows[i];
     SCOPED_TRACE(row.name);
-    if (row.number > 0) EXPECT_EQ(row.number, i + 1) << "numbered rows come first, in order";
+    if (row.number > 0) {
+      EXPECT_EQ(row.number, i + 1) << "numbered rows come first, in order";
+    }
     if (row.creator) {
       TERef made;
       row.creator(made);

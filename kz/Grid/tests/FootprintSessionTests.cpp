@@ -36,11 +36,12 @@ class StampingEntity : public TKZLocalEntity {
     session->MarkCellMarkA(session->moveSystem->GetCellUnchecked(GetNode()), 0);
   }
   bool GetVerticalExtent(float* lowest, float* highest) override {
-    *lowest = 0.0f;
-    *highest = height;
+    *lowest = ground;
+    *highest = ground + height;
     return true;
   }
   int32_t rings = 0;
+  float ground = 0.0f;
   float height = 2.0f;
   int marked = 0;
   int adjusted = 0;
@@ -160,13 +161,21 @@ TEST_F(FootprintSessions, TheOwnerFilterSkipsListedClassesAndLowEntities) {
   EXPECT_EQ(0, low->marked);
   EXPECT_EQ(1, tall->marked);
   session.ClearFootprintNodeMarks();
+  // The limit is a height in the world: on ground 10 m up, the tall one's top
+  // stands above a limit of 10.5 and marks; the low one's stays below it.
+  low->ground = tall->ground = 10.0f;
+  filter.heightLimit = 10.5f;
+  session.ApplyFootprintSession(Around(11.0f, 10.0f, 4.0f), request);
+  EXPECT_EQ(0, low->marked);
+  EXPECT_EQ(2, tall->marked);
+  session.ClearFootprintNodeMarks();
   // A listed base class skips every entity derived from it.
   const uint32_t classes[] = {0x12345, TKZLocalEntity::kClassId};
   filter.heightLimit = std::numeric_limits<float>::infinity();
   filter.count = 2;
   filter.classIds = classes;
   session.ApplyFootprintSession(Around(11.0f, 10.0f, 4.0f), request);
-  EXPECT_EQ(1, tall->marked);
+  EXPECT_EQ(2, tall->marked);
   EXPECT_EQ(0, session.touched.GetCount());
 }
 
