@@ -1053,11 +1053,10 @@ class TCharacterE : public TPriorityCharacterE {
   std::vector<ActionCallbackEntry> actionCallbacks;
   TCFootprint footprint;  // the cells it covers and its marks in footprint sessions
   TCCollider collider{this};  // the shape that hits, aim points and the camera see
-  // The collision parts, the bounding box and the vertical extent are the
-  // collider's (CharacterCollider.cpp).
+  // The collision parts and the bounding box (and through it the vertical
+  // extent) are the collider's (CharacterCollider.cpp).
   int32_t ForEachCollisionPart(TKZCollisionPartCallback callback, int32_t frame, void* user) override;
   bool GetBoundingBox(TREAABox* box) override;
-  bool GetVerticalExtent(float* lowest, float* highest) override;
   TCMotionState motion;   // the locomotion the motion update follows (LocomotionMotion.cpp)
   // Made on first use and bound to the character then (MovementController.cpp).
   TMovementController* GetMovementController();

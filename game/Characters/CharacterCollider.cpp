@@ -406,13 +406,6 @@ bool TCCollider::GetBoundingSphere(TRESphere* sphere) {
   return any;
 }
 
-bool TCCollider::GetVerticalExtent(float* lowest, float* highest) {
-  TREAABox box;
-  const bool found = GetBoundingBox(&box);
-  if (lowest) *lowest = found ? box.minimum.y : 0.0f;
-  if (highest) *highest = found ? box.maximum.y : 0.0f;
-  return found;
-}
 
 bool TCCollider::GetAimPoint(TEVector3* out) {
   TEVector3 aim = {kInfinity, kInfinity, kInfinity};
@@ -451,12 +444,3 @@ int32_t TCharacterE::ForEachCollisionPart(TKZCollisionPartCallback callback, int
 
 bool TCharacterE::GetBoundingBox(TREAABox* box) { return collider.GetBoundingBox(box); }
 
-bool TCharacterE::GetVerticalExtent(float* lowest, float* highest) {
-  // Through the entity's own box, which kinds of character may answer
-  // otherwise.
-  TREAABox box;
-  const bool found = GetBoundingBox(&box);
-  if (lowest) *lowest = found ? box.minimum.y : 0.0f;
-  if (highest) *highest = found ? box.maximum.y : 0.0f;
-  return found;
-}

@@ -49,8 +49,6 @@ class TCCollider {
   bool GetBoundingBox(TREAABox* out);
   // Grows the sphere over every bone sphere; false when there is none.
   bool GetBoundingSphere(TRESphere* sphere);
-  // The lowest and highest y of the bounding box; 0 and 0 without one.
-  bool GetVerticalExtent(float* lowest, float* highest);
   // Where projectiles aim: the capsule's centre, or the highest centre of the
   // model's boxes (the character's position without any); a higher bone
   // sphere's centre replaces it. False when not finite.

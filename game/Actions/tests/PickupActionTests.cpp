@@ -228,8 +228,8 @@ TEST_F(HoldInAWorld, ANegativeHoldLastsUntilReleasedOrDeath) {
   EXPECT_NE(Character()->actionControl.GetCurrentAction(), dying);
 }
 
-// A give whose planning is stubbed: it counts the plans and always finds a
-// path.
+// A give whose planning is replaced by a counter: it records each plan and
+// always finds a path.
 class CountingGiveAE : public TCGiveAE {
  public:
   bool PlanToHandover(int64_t now) override {
