@@ -120,14 +120,17 @@ done
 [ $failed = $before ] && echo "ok [flipped]" || show
 
 # The host is terminated mid-match: it shuts down cleanly, and the joiner,
-# whose match is aborted, quits by itself (not at its time-out).
+# whose match is aborted, quits by itself (not at its time-out). timeout runs
+# in the foreground so that it hands the signal to the game once; otherwise it
+# also signals its process group, and a second signal that lands after the
+# first was handled ends the game at once.
 case_name=left
 before=$failed
 port=$(free_port)
 pids=()
 for role in host join; do
   (cd "$game" && XDG_RUNTIME_DIR=$scratch/$role XDG_DOCUMENTS_DIR=$scratch/$role/docs VT_DEBUG_OUTPUT=1 \
-     exec timeout "$limit" "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 1 \
+     exec timeout --foreground "$limit" "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 1 \
      --quit-tick 100000 >"$scratch/left-$role.out" 2>"$scratch/left-$role.err") &
   pids+=($!)
 done
