@@ -1,9 +1,12 @@
 // Per-thread allocation: the current-heap slot, the allocation entry points and
 // heap scopes.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/Memory/EHeap.h"
+#include "base/Memory/EHeapArray.h"
 #include "base/Memory/EMemorySpaceQuick.h"
 #include "platform/Tls.h"
 
@@ -106,6 +109,11 @@ void* ThreadHeapAlloc(size_t size) {
     raw = heap->Alloc(n);
   }
   return Publish(raw, heap);
+}
+
+void* ThreadHeapAllocArray4(size_t count) {
+  if (count > UINT32_MAX / 4) throw std::bad_alloc();
+  return ThreadHeapAlloc(count * 4);
 }
 
 void ThreadHeapFree(void* block) {

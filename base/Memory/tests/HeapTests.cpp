@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "base/Math/EHash.h"
 #include "base/Memory/EHeap.h"
+#include "base/Memory/EHeapArray.h"
 #include "base/Memory/EMemorySpace.h"
 #include "platform/Memory.h"
 
@@ -766,6 +768,31 @@ TEST_F(ThreadHeapFixture, ReallocWithSizeZero) {
   EXPECT_EQ(ThreadHeapRealloc(block, 0), nullptr);
   EXPECT_EQ(heap.GetLiveBlockCount(), 0);
   SetThreadHeap(nullptr);
+}
+
+TEST_F(ThreadHeapFixture, FourByteArraysComeFromTheThreadHeapUpTo32BitsOfBytes) {
+  TEDLHeap heap;
+  ASSERT_EQ(heap.CreateDefault(), S_OK);
+  SetThreadHeap(&heap);
+  void* array = ThreadHeapAllocArray4(25);
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(ThreadHeapOwner(array), &heap);
+  Fill(array, 100, 9);  // all 25 elements are there
+  EXPECT_TRUE(Holds(array, 100, 9));
+  void* empty = ThreadHeapAllocArray4(0);
+  EXPECT_EQ(ThreadHeapOwner(empty), &heap);
+  const int32_t requests = heap.GetRequestCount();
+  // 0x40000000 x 4 needs 33 bits: refused before any allocation.
+  EXPECT_THROW(ThreadHeapAllocArray4(size_t{0x40000000}), std::bad_alloc);
+  EXPECT_THROW(ThreadHeapAllocArray4(SIZE_MAX), std::bad_alloc);
+  EXPECT_EQ(heap.GetRequestCount(), requests);
+  ThreadHeapFree(empty);
+  ThreadHeapFree(array);
+  EXPECT_EQ(heap.GetLiveBlockCount(), 0);
+  SetThreadHeap(nullptr);
+  void* runtime = ThreadHeapAllocArray4(3);
+  EXPECT_EQ(ThreadHeapOwner(runtime), nullptr);
+  ThreadHeapFree(runtime);
 }
 
 TEST_F(ThreadHeapFixture, BlockReturnsToTheHeapThatGaveIt) {
