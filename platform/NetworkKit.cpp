@@ -31,7 +31,7 @@ bool NetByteBuffer::Grow(size_t count) {
   return true;
 }
 
-bool NetByteBuffer::AppendBytes(const void* bytes, size_t count) {
+bool NetByteBuffer::AppendGrowing(const void* bytes, size_t count) {
   if (count == 0) return true;
   if (!bytes || count > SIZE_MAX - size_ || !Reserve(size_ + count)) return false;
   std::memcpy(data_ + size_, bytes, count);

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace plat {
 
@@ -26,7 +27,15 @@ class NetByteBuffer {
     data_[size_++] = byte;
     return true;
   }
-  bool AppendBytes(const void* bytes, size_t count);
+  bool AppendBytes(const void* bytes, size_t count) {
+    // The common case inline: the bytes fit the room there is.
+    if (bytes && count <= capacity_ - size_) {
+      if (count > 0) std::memcpy(data_ + size_, bytes, count);
+      size_ += count;
+      return true;
+    }
+    return AppendGrowing(bytes, count);
+  }
   // Replaces the content with a copy of the bytes; false (buffer emptied) when
   // there is no room for them.
   bool Assign(const void* bytes, size_t count);
@@ -53,6 +62,7 @@ class NetByteBuffer {
 
  private:
   bool Grow(size_t count);
+  bool AppendGrowing(const void* bytes, size_t count);
 
   uint8_t* data_ = nullptr;
   size_t size_ = 0;

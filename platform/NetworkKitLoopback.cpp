@@ -33,6 +33,13 @@ int64_t Load64(const uint8_t* p) {
                               (static_cast<uint64_t>(Load32(p + 4)) << 32));
 }
 
+void Put32(uint8_t* p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+  p[2] = static_cast<uint8_t>(value >> 16);
+  p[3] = static_cast<uint8_t>(value >> 24);
+}
+
 // Little-endian, appended in one piece.
 void Store32(std::vector<uint8_t>& out, uint32_t value) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
@@ -191,8 +198,28 @@ bool ParseNetKitMessage(const uint8_t* bytes, size_t count, NetKitMessage* out) 
   if (type < static_cast<uint8_t>(NetKitMessageType::kJoin) ||
       type > static_cast<uint8_t>(NetKitMessageType::kObjectCall))
     return false;
-  *out = NetKitMessage{};
+  // Field by field: clearing the whole record (the step datagram's entries
+  // included) would cost more than the parse of a step message.
   out->type = static_cast<NetKitMessageType>(type);
+  out->number = 0;
+  out->clockUs = 0;
+  out->timeUs = 0;
+  out->simulation = 0;
+  out->station = 0;
+  out->present = false;
+  out->object = 0;
+  out->owner = 0;
+  out->classNumber = 0;
+  out->method = 0;
+  out->caller = 0;
+  out->target = 0;
+  out->all = false;
+  out->text = nullptr;
+  out->textSize = 0;
+  out->steps.sender = 0;
+  out->steps.first = 0;
+  out->steps.last = 0;
+  out->steps.objectCount = 0;
   const uint8_t* p = bytes + 1;
   const size_t n = count - 1;
   // A description: u16 count + bytes, the last field of its message.
@@ -317,8 +344,10 @@ struct NetLoopbackKit::Impl {
   // Objects made for links stay until the kit goes: the program may still
   // hold their interfaces after a teardown.
   std::vector<NetSyncObject*> objects;
-  NetByteBuffer scratch{256};   // one object's step data while it is framed
-  std::vector<uint8_t> framed;  // the step message being sent
+  NetByteBuffer framed{256};  // the step message being sent
+  static constexpr size_t kMaxSpareBuffers = 16;
+  static constexpr size_t kMaxSpareCapacity = 16384;
+  std::vector<std::vector<uint8_t>> spareBytes;
   std::vector<PendingJoin> joins;
   bool answeringJoins = false;
   // Endpoints of stations that left, serviced until their links have closed
@@ -377,12 +406,30 @@ struct NetLoopbackKit::Impl {
 
   // To every other member of the session: a host sends to each member, a
   // member to the host, which passes it on.
-  void Broadcast(Station& station, const std::vector<uint8_t>& bytes, uint32_t except = 0) {
+  void Broadcast(Station& station, const uint8_t* bytes, size_t count, uint32_t except = 0) {
     if (station.role == Role::kHost) {
       for (uint32_t peer : station.members)
-        if (peer != except) Send(station, peer, bytes);
+        if (peer != except) station.endpoint->Send(peer, bytes, count);
     } else if (station.role == Role::kMember) {
-      Send(station, station.hostPeer, bytes);
+      station.endpoint->Send(station.hostPeer, bytes, count);
+    }
+  }
+  void Broadcast(Station& station, const std::vector<uint8_t>& bytes, uint32_t except = 0) {
+    Broadcast(station, bytes.data(), bytes.size(), except);
+  }
+
+  // Byte buffers of messages that were taken, handed to the next poll so that
+  // messages step after step reuse them instead of allocating.
+  std::vector<uint8_t> TakeSpare() {
+    if (spareBytes.empty()) return {};
+    std::vector<uint8_t> bytes = std::move(spareBytes.back());
+    spareBytes.pop_back();
+    return bytes;
+  }
+  void KeepSpare(std::vector<uint8_t>&& bytes) {
+    if (bytes.capacity() > 0 && bytes.capacity() <= kMaxSpareCapacity && spareBytes.size() < kMaxSpareBuffers) {
+      bytes.clear();
+      spareBytes.push_back(std::move(bytes));
     }
   }
 
@@ -661,11 +708,15 @@ struct NetLoopbackKit::Impl {
     }
     for (size_t i = 0; i < stations.size(); ++i) {
       Station& s = *stations[i];
+      if (!s.endpoint) continue;
       NetTransportEvent event;
-      while (s.endpoint && s.endpoint->Poll(&event)) {
+      event.bytes = TakeSpare();
+      while (s.endpoint->Poll(&event)) {
         any = true;
         Handle(s, event);
+        if (event.bytes.capacity() == 0) event.bytes = TakeSpare();
       }
+      KeepSpare(std::move(event.bytes));
     }
     if (joins.empty() || answeringJoins) return any;
     answeringJoins = true;
@@ -734,47 +785,50 @@ struct NetLoopbackKit::Impl {
     }
   }
 
+  // The step message is framed in place: the header, then per mastered
+  // object its station and byte count, filled in once the object has written
+  // its step data behind them.
   void SendSteps(NetSyncSim* sim) {
     const int64_t upTo = sim->executed + static_cast<int64_t>(kStepDelay);
     if (sim->sentUpTo >= upTo) return;
     const uint32_t first = static_cast<uint32_t>(sim->sentUpTo + 1);
     const uint32_t last = static_cast<uint32_t>(upTo);
-    std::vector<uint8_t>& bytes = framed;
-    bytes.clear();
-    bytes.push_back(static_cast<uint8_t>(NetKitMessageType::kSimSteps));
-    Store32(bytes, static_cast<uint32_t>(sim->id));
-    bytes.insert(bytes.end(), kMagic, kMagic + 4);
-    Store32(bytes, static_cast<uint32_t>(sim->localStation));
-    Store32(bytes, first);
-    Store32(bytes, last);
+    constexpr size_t kHeader = 25;  // type, simulation, magic, sender, first, last, count
+    NetByteBuffer& bytes = framed;
+    if (!bytes.Resize(kHeader)) return;
+    uint8_t* header = bytes.Data();
+    header[0] = static_cast<uint8_t>(NetKitMessageType::kSimSteps);
+    Put32(header + 1, static_cast<uint32_t>(sim->id));
+    std::memcpy(header + 5, kMagic, 4);
+    Put32(header + 9, static_cast<uint32_t>(sim->localStation));
+    Put32(header + 13, first);
+    Put32(header + 17, last);
     uint32_t masters = 0;
-    for (const auto& [station, link] : sim->links)
-      if (link.object && link.object->IsMaster()) ++masters;
-    Store32(bytes, masters);
-    for (const auto& [station, entry] : sim->links) {
-      if (!entry.object || !entry.object->IsMaster()) continue;
-      const Link* link = &entry;
-      NetByteBuffer& data = scratch;
-      data.Clear();
-      NetByteStream stream(&data);
-      link->object->SerializeSteps(stream, first, last);
-      Store32(bytes, static_cast<uint32_t>(link->station));
-      Store32(bytes, static_cast<uint32_t>(data.Size()));
-      bytes.insert(bytes.end(), data.Data(), data.Data() + data.Size());
+    for (const auto& [station, link] : sim->links) {
+      if (!link.object || !link.object->IsMaster()) continue;
+      ++masters;
+      const size_t at = bytes.Size();
+      if (!bytes.Resize(at + 8)) return;
+      NetByteStream stream(&bytes);
+      link.object->SerializeSteps(stream, first, last);
+      Put32(bytes.Data() + at, static_cast<uint32_t>(link.station));
+      Put32(bytes.Data() + at + 4, static_cast<uint32_t>(bytes.Size() - at - 8));
     }
+    Put32(bytes.Data() + 21, masters);
     sim->sentUpTo = upTo;
-    Broadcast(*sim->station, bytes);
+    Broadcast(*sim->station, bytes.Data(), bytes.Size());
   }
 
   // Takes the step data that came in; false when a peer's data is refused.
   bool Receive(NetSyncSim* sim, SimShared& shared) {
     while (!shared.inbox.empty()) {
-      const SimShared::Pending datagram = std::move(shared.inbox.front());
+      SimShared::Pending datagram = std::move(shared.inbox.front());
       shared.inbox.pop_front();
       NetStepDatagram parsed;
       if (!ParseNetStepDatagram(datagram.bytes.data() + datagram.at, datagram.bytes.size() - datagram.at,
                                 &parsed)) {
         ++dropped;
+        KeepSpare(std::move(datagram.bytes));
         continue;
       }
       for (uint32_t i = 0; i < parsed.objectCount; ++i) {
@@ -787,8 +841,14 @@ struct NetLoopbackKit::Impl {
       // the missing data, however much comes later.
       const auto got = shared.received.find(parsed.sender);
       const int64_t have = got == shared.received.end() ? -1 : got->second;
-      if (static_cast<int64_t>(parsed.first) <= have + 1)
-        shared.received[parsed.sender] = std::max(have, static_cast<int64_t>(parsed.last));
+      if (static_cast<int64_t>(parsed.first) <= have + 1) {
+        const int64_t reached = std::max(have, static_cast<int64_t>(parsed.last));
+        if (got != shared.received.end())
+          got->second = reached;
+        else
+          shared.received.emplace(parsed.sender, reached);
+      }
+      KeepSpare(std::move(datagram.bytes));
     }
     return true;
   }

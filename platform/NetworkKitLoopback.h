@@ -151,14 +151,16 @@ class NetUdpKit : public NetLoopbackKit {
 // object its station, the byte count and the bytes (32-bit values
 // little-endian), nothing after.
 constexpr uint32_t kNetMaxStepObjects = 8;
+// The per-object entries are set up to the object count only: the record is
+// parsed once per step on every station and is not cleared beforehand.
 struct NetStepDatagram {
   uint32_t sender = 0;
   uint32_t first = 0;
   uint32_t last = 0;
   uint32_t objectCount = 0;
-  uint32_t stations[kNetMaxStepObjects] = {};
-  const uint8_t* data[kNetMaxStepObjects] = {};
-  uint32_t sizes[kNetMaxStepObjects] = {};
+  uint32_t stations[kNetMaxStepObjects];
+  const uint8_t* data[kNetMaxStepObjects];
+  uint32_t sizes[kNetMaxStepObjects];
 };
 // False for anything but one whole datagram of that form; the views point
 // into the bytes.
@@ -234,7 +236,8 @@ struct NetKitMessage {
   NetStepDatagram steps;
 };
 // False for anything but one whole message of those forms; views point into
-// the bytes.
+// the bytes. Every field is set (the step datagram's entries up to its object
+// count).
 bool ParseNetKitMessage(const uint8_t* bytes, size_t count, NetKitMessage* out);
 
 }  // namespace plat

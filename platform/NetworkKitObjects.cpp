@@ -12,29 +12,6 @@ namespace plat {
 // ---------------------------------------------------------------------------
 // Byte stream.
 
-NetByteStream::NetByteStream(NetByteBuffer* target) : target_(target) {}
-
-NetByteStream::NetByteStream(const uint8_t* bytes, size_t count) : bytes_(bytes), count_(bytes ? count : 0) {}
-
-bool NetByteStream::WriteBytes(const void* bytes, size_t count) {
-  if (!target_ || !target_->AppendBytes(bytes, count)) {
-    failed_ = true;
-    return false;
-  }
-  return true;
-}
-
-bool NetByteStream::WriteU16(uint16_t value) {
-  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-  return WriteBytes(bytes, 2);
-}
-
-bool NetByteStream::WriteU32(uint32_t value) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-  return WriteBytes(bytes, 4);
-}
-
 bool NetByteStream::WriteBuffer(const NetByteBuffer& buffer) {
   if (buffer.Size() > 0xFFFF) {
     failed_ = true;
@@ -43,49 +20,11 @@ bool NetByteStream::WriteBuffer(const NetByteBuffer& buffer) {
   return WriteU16(static_cast<uint16_t>(buffer.Size())) && WriteBytes(buffer.Data(), buffer.Size());
 }
 
-bool NetByteStream::ReadBytes(void* destination, size_t count) {
-  if (count > count_ - position_) {
-    std::memset(destination, 0, count);
-    position_ = count_;
-    failed_ = true;
-    return false;
-  }
-  if (count > 0) std::memcpy(destination, bytes_ + position_, count);
-  position_ += count;
-  return true;
-}
-
-uint8_t NetByteStream::ReadU8() {
-  uint8_t value = 0;
-  ReadBytes(&value, 1);
-  return value;
-}
-
-uint16_t NetByteStream::ReadU16() {
-  uint8_t b[2];
-  ReadBytes(b, 2);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-
-uint32_t NetByteStream::ReadU32() {
-  uint8_t b[4];
-  ReadBytes(b, 4);
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-         (static_cast<uint32_t>(b[3]) << 24);
-}
-
-const uint8_t* NetByteStream::ReadBufferView(size_t* count) {
-  *count = 0;
-  const uint16_t size = ReadU16();
-  if (failed_ || size > BytesLeft()) {
-    position_ = count_;
-    failed_ = true;
-    return nullptr;
-  }
-  const uint8_t* view = bytes_ + position_;
-  position_ += size;
-  *count = size;
-  return view;
+bool NetByteStream::ReadPastTheEnd(void* destination, size_t count) {
+  std::memset(destination, 0, count);
+  position_ = count_;
+  failed_ = true;
+  return false;
 }
 
 bool NetByteStream::ReadBuffer(NetByteBuffer* buffer) {

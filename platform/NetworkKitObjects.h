@@ -5,10 +5,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "platform/NetworkKit.h"
 
 namespace plat {
 
-class NetByteBuffer;
 struct NetKitInstance;
 struct NetSyncSim;
 
@@ -19,34 +21,81 @@ struct NetSyncSim;
 class NetByteStream {
  public:
   // Writes go to `target` (which the caller keeps alive); no bytes to read.
-  explicit NetByteStream(NetByteBuffer* target);
+  explicit NetByteStream(NetByteBuffer* target) : target_(target) {}
   // Reads from the bytes given (the caller keeps them alive); writes fail.
-  NetByteStream(const uint8_t* bytes, size_t count);
+  NetByteStream(const uint8_t* bytes, size_t count) : bytes_(bytes), count_(bytes ? count : 0) {}
 
+  // The values and reads below run for every message of every step: they
+  // are inline.
   bool WriteU8(uint8_t value) { return WriteBytes(&value, 1); }
-  bool WriteU16(uint16_t value);
-  bool WriteU32(uint32_t value);
-  bool WriteBytes(const void* bytes, size_t count);
+  bool WriteU16(uint16_t value) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    return WriteBytes(bytes, 2);
+  }
+  bool WriteU32(uint32_t value) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    return WriteBytes(bytes, 4);
+  }
+  bool WriteBytes(const void* bytes, size_t count) {
+    if (!target_ || !target_->AppendBytes(bytes, count)) {
+      failed_ = true;
+      return false;
+    }
+    return true;
+  }
   // The kit's buffer encoding: a 16-bit byte count, then the bytes. False,
   // nothing written, for more than 65,535 bytes.
   bool WriteBuffer(const NetByteBuffer& buffer);
 
-  uint8_t ReadU8();
-  uint16_t ReadU16();
-  uint32_t ReadU32();
-  bool ReadBytes(void* destination, size_t count);
+  uint8_t ReadU8() {
+    uint8_t value = 0;
+    ReadBytes(&value, 1);
+    return value;
+  }
+  uint16_t ReadU16() {
+    uint8_t b[2];
+    ReadBytes(b, 2);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  }
+  uint32_t ReadU32() {
+    uint8_t b[4];
+    ReadBytes(b, 4);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  }
+  bool ReadBytes(void* destination, size_t count) {
+    if (count > count_ - position_) return ReadPastTheEnd(destination, count);
+    if (count > 0) std::memcpy(destination, bytes_ + position_, count);
+    position_ += count;
+    return true;
+  }
   // Replaces the buffer's content with one buffer in the kit's encoding;
   // false (buffer emptied, stream failed) when it runs past the end.
   bool ReadBuffer(NetByteBuffer* buffer);
   // One buffer in the kit's encoding, read in place: its bytes (pointing into
   // the stream's bytes) and count; null, count 0 and the stream failed when
   // it runs past the end.
-  const uint8_t* ReadBufferView(size_t* count);
+  const uint8_t* ReadBufferView(size_t* count) {
+    *count = 0;
+    const uint16_t size = ReadU16();
+    if (failed_ || size > BytesLeft()) {
+      position_ = count_;
+      failed_ = true;
+      return nullptr;
+    }
+    const uint8_t* view = bytes_ + position_;
+    position_ += size;
+    *count = size;
+    return view;
+  }
 
   bool Failed() const { return failed_; }
   size_t BytesLeft() const { return count_ - position_; }
 
  private:
+  bool ReadPastTheEnd(void* destination, size_t count);
+
   NetByteBuffer* target_ = nullptr;
   const uint8_t* bytes_ = nullptr;
   size_t count_ = 0;

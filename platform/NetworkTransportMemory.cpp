@@ -96,9 +96,16 @@ class MemoryEndpoint : public NetEndpoint {
     peers_.erase(it);
   }
 
+  // The caller's byte buffer changes places with the message's and is kept
+  // for a later message to this end: a steady flow allocates nothing.
   bool Poll(NetTransportEvent* event) override {
     if (queue_.empty() || queue_.front().dueUs > network_->Now()) return false;
-    *event = std::move(queue_.front().event);
+    NetTransportEvent& next = queue_.front().event;
+    event->kind = next.kind;
+    event->peer = next.peer;
+    event->bytes.swap(next.bytes);
+    if (next.bytes.capacity() > 0 && next.bytes.capacity() <= kMaxSpareCapacity && spare_.size() < kMaxSpare)
+      spare_.push_back(std::move(next.bytes));
     queue_.pop_front();
     return true;
   }
@@ -129,13 +136,23 @@ class MemoryEndpoint : public NetEndpoint {
     pending.dueUs = queue_.empty() ? dueUs : std::max(dueUs, queue_.back().dueUs);
     pending.event.kind = kind;
     pending.event.peer = peer;
-    if (count > 0) pending.event.bytes.assign(bytes, bytes + count);
+    if (count > 0) {
+      if (!spare_.empty()) {
+        pending.event.bytes = std::move(spare_.back());
+        spare_.pop_back();
+      }
+      pending.event.bytes.assign(bytes, bytes + count);
+    }
     queue_.push_back(std::move(pending));
   }
+
+  static constexpr size_t kMaxSpare = 16;
+  static constexpr size_t kMaxSpareCapacity = 16384;
 
   NetMemoryTransport::Impl* network_;
   std::map<uint32_t, Far> peers_;
   std::deque<Pending> queue_;
+  std::vector<std::vector<uint8_t>> spare_;  // byte buffers of taken messages
   uint32_t nextPeer_ = 1;
   bool listening_ = false;
   uint16_t port_ = 0;

@@ -10,26 +10,24 @@
 // ---------------------------------------------------------------------------
 // The message queue.
 
-void TKZNetMessageQueue::push_back(const uint8_t* bytes, size_t count) {
-  bytes_.insert(bytes_.end(), bytes, bytes + count);
-  ends_.push_back(bytes_.size());
+void TKZNetMessageQueue::Append(const TKZNetMessageQueue& other) {
+  if (other.empty()) return;
+  // The other's messages lie back to back: one copy of their bytes, their
+  // ends moved by the difference of the starts.
+  const size_t from = other.Begin(other.head_);
+  const size_t shift = bytes_.size();
+  bytes_.insert(bytes_.end(), other.bytes_.begin() + static_cast<std::ptrdiff_t>(from), other.bytes_.end());
+  for (size_t i = other.head_; i < other.ends_.size(); ++i) ends_.push_back(other.ends_[i] - from + shift);
 }
 
-void TKZNetMessageQueue::pop_front() {
-  if (empty()) return;
-  if (++head_ == ends_.size()) {
-    clear();
-    return;
-  }
-  // A queue that is never emptied drops the taken messages' bytes now and
-  // then instead of growing without end.
-  if (head_ >= 64 && head_ * 2 >= ends_.size()) {
-    const size_t taken = ends_[head_ - 1];
-    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(taken));
-    ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(head_));
-    for (size_t& end : ends_) end -= taken;
-    head_ = 0;
-  }
+// A queue that is never emptied drops the taken messages' bytes now and then
+// instead of growing without end.
+void TKZNetMessageQueue::Compact() {
+  const size_t taken = ends_[head_ - 1];
+  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(taken));
+  ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(head_));
+  for (size_t& end : ends_) end -= taken;
+  head_ = 0;
 }
 
 void TKZNetMessageQueue::clear() {
@@ -174,9 +172,7 @@ bool TKZNetCommandSync::DeserializeSteps(plat::NetByteStream& stream, uint32_t f
 
 void TKZNetCommandSync::ExecuteStep(uint32_t step) {
   const TKZNetCommandList::Entry& entry = commands_.GetEntry(step);
-  if (entry.used)
-    for (size_t i = 0; i < entry.messages.size(); ++i)
-      commands_.ReceiveQueue().push_back(entry.messages.Data(i), entry.messages.Size(i));
+  if (entry.used) commands_.ReceiveQueue().Append(entry.messages);
   if (step >= TKZNetCommandList::kClearDistance) commands_.ClearEntry(step - TKZNetCommandList::kClearDistance);
 }
 

@@ -24,9 +24,21 @@ class TKZNetMessageQueue {
  public:
   using Bytes = std::vector<uint8_t>;
 
-  void push_back(const uint8_t* bytes, size_t count);
+  void push_back(const uint8_t* bytes, size_t count) {
+    bytes_.insert(bytes_.end(), bytes, bytes + count);
+    ends_.push_back(bytes_.size());
+  }
   void push_back(const Bytes& bytes) { push_back(bytes.data(), bytes.size()); }
-  void pop_front();
+  // Appends every message of the other queue, in its order.
+  void Append(const TKZNetMessageQueue& other);
+  void pop_front() {
+    if (empty()) return;
+    if (++head_ == ends_.size()) {
+      clear();
+      return;
+    }
+    if (head_ >= 64 && head_ * 2 >= ends_.size()) Compact();
+  }
   void clear();
   size_t size() const { return ends_.size() - head_; }
   bool empty() const { return head_ == ends_.size(); }
@@ -41,6 +53,8 @@ class TKZNetMessageQueue {
 
  private:
   size_t Begin(size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }
+  // Drops the taken messages' bytes.
+  void Compact();
 
   Bytes bytes_;
   std::vector<size_t> ends_;  // end of each message in bytes_
