@@ -220,9 +220,11 @@ void TCActionE::SetAnimationSpeed(float speed) {
   if (character) character->GetMixer()->SetTrackSpeed(kActionTrack, speed);
 }
 
-int32_t TCActionE::ResumeActionTrack(int64_t, int64_t) {
-  // The mixer's resume of a held track comes with the actions that hold
-  // their animation (charges, jumps); nothing is held here.
+int32_t TCActionE::ResumeActionTrack(int64_t fade, int64_t) {
+  // A track that a hold paused gives up the hold and fades out over the
+  // first value (at least 1 microsecond; the second is not used); a track
+  // still playing is left alone.
+  if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.ReleaseHeldTrack(track, fade);
   return 0;
 }
 

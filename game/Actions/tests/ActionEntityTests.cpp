@@ -269,6 +269,47 @@ TEST_F(ActionEntity, AnimationDurationOverSpeed) {
   custom.ReleaseLinks();
 }
 
+// A held action track gives up its hold and fades out from its weight time
+// over the time given (1 microsecond for none); one still playing, or no
+// animation at all, is left as it is.
+TEST_F(ActionEntity, ResumingTheActionTrackReleasesAHeldAnimation) {
+  TERef animationHeld;
+  animationHeld.Adopt(new TREAnimationResource());
+  auto* animation = animationHeld.As<TREAnimationResource>();
+  animation->duration = 2000000;
+  TEResourceManager manager;
+  ASSERT_EQ(manager.RegisterResource(animation, "[SYSTEM]HOLD\\6", 6), S_OK);
+  TCCustomAR resource;
+  TCActionE* action = Make(&resource);
+  action->BindToCharacter(Character());
+  EXPECT_EQ(action->ResumeActionTrack(100000, 0), 0);  // nothing on the track
+  TCActionR::PreviewAnimation(animation, Character());
+  TRETrackAM* track = Character()->mixer.GetTrack(TCActionE::kActionTrack);
+  ASSERT_NE(track, nullptr);
+  ASSERT_EQ(action->GetPlayingActionTrack(), track);
+
+  const std::vector<TREWeightKey> playing = track->GetWeightKeys();
+  const uint32_t flags = track->GetFlags() & ~kTrackPaused;
+  track->SetFlags(0, kTrackPaused);
+  EXPECT_EQ(action->ResumeActionTrack(100000, 0), 0);
+  EXPECT_EQ(track->GetFlags(), flags) << "not held: unchanged";
+  ASSERT_EQ(track->GetWeightKeys().size(), playing.size()) << "not held: unchanged";
+
+  struct Case {
+    int64_t fade;
+    int64_t fadeTaken;
+  };
+  for (const Case& c : {Case{100000, 100000}, Case{0, 1}, Case{-5, 1}}) {
+    track->SetFlags(kTrackPaused | kTrackLooping, 0);
+    EXPECT_EQ(action->ResumeActionTrack(c.fade, 7), 0);
+    EXPECT_EQ(track->GetFlags() & (kTrackPaused | kTrackLooping), 0u) << c.fade;
+    ASSERT_FALSE(track->GetWeightKeys().empty());
+    EXPECT_EQ(track->GetWeightKeys().back().time, track->GetWeightTime() + c.fadeTaken) << c.fade;
+    EXPECT_EQ(track->GetWeightKeys().back().weight, 0.0f) << c.fade;
+  }
+  action->End();
+}
+
 TEST_F(ActionEntity, CustomStopFadesTheActionTrackOnlyUnderAStopRequest) {
   TCCustomAR resource;
   TCActionE* action = Make(&resource);
