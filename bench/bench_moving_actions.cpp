@@ -35,6 +35,8 @@ Flights& TheFlights() {
       made->characters.emplace_back();
       made->characters.back().Adopt(new TCharacterE());
       auto* c = made->characters.back().As<TCharacterE>();
+      // Set up from where the flights start: the arcs are measured from it.
+      c->SetLayerTransform(TKZTransform{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}});
       TCMoveRequest request;
       InitAttachTarget(&request.attachTarget);
       InitMoveRequest(&request);
@@ -54,8 +56,22 @@ Flights& TheFlights() {
   return *flights;
 }
 
+// Every jump flies: a jump set up from nowhere has no flight rate and would
+// never leave the ground.
+bool AllFly(const Flights& flights) {
+  for (const TERef& ref : flights.jumps) {
+    const auto* jump = ref.As<TCJumpAE>();
+    if (!(jump->flightRate > 0.0f) || !(jump->arcHeight > 0.0f)) return false;
+  }
+  return true;
+}
+
 void BM_JumpFlights(benchmark::State& state) {
   Flights& flights = TheFlights();
+  if (!AllFly(flights)) {
+    state.SkipWithError("a jump does not fly");
+    return;
+  }
   for (auto _ : state) {
     for (int i = 0; i < kJumps; ++i) {
       auto* jump = flights.jumps[i].As<TCJumpAE>();

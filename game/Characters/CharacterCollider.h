@@ -49,6 +49,10 @@ class TCCollider {
   bool GetBoundingBox(TREAABox* out);
   // Grows the sphere over every bone sphere; false when there is none.
   bool GetBoundingSphere(TRESphere* sphere);
+  // The sphere around the bone spheres in the character's own frame (scaled,
+  // not placed), what perception measures the character by; false when
+  // there is none.
+  bool GetFrameBoundingSphere(TRESphere* sphere);
   // Where projectiles aim: the capsule's centre, or the highest centre of the
   // model's boxes (the character's position without any); a higher bone
   // sphere's centre replaces it. False when not finite.

@@ -83,13 +83,18 @@ bool CanPassThrough(TKZEntity* entity, void* user) {
 // refresh passes one list for its whole visit).
 void AddOfferingCandidate(TCInteractionManager* manager, TLocalEntity* candidate, TEIntList* offered) {
   if (!candidate || !(candidate->flags & TKZEntity::kFlagActive) || (candidate->flags & kEntityIgnored)) return;
+  // The volume's tests cast no ray and record nothing: a candidate they
+  // rule out is spared its offers. The rays and the sightings still follow
+  // the offers, candidate by candidate.
+  const TCInteractionManager::Glance glance = manager->Look(candidate);
+  if (glance.sight == TCInteractionManager::Sight::kUnseen) return;
   offered->SetCount(0);
   if (candidate->IsCharacter())
     static_cast<TCharacterE*>(candidate)->ListInteractionsFor(manager->owner, offered);
   else
     candidate->ListInteractions(offered);
   if (offered->GetCount() == 0) return;
-  if (!manager->Perceive(candidate)) return;
+  if (!manager->Conclude(candidate, glance)) return;
   for (int32_t index = 0; index < offered->GetCount(); ++index) {
     TCInteractionManager::Partner partner;
     partner.entity = candidate;
@@ -279,14 +284,21 @@ void TCInteractionManager::RebuildNearestPartners() {
   }
 }
 
-bool TCInteractionManager::CandidateSphere(TLocalEntity* candidate, TEVector3* centre, float* radius) {
+bool TCInteractionManager::CandidateSphere(TLocalEntity* candidate, TEVector3* centre, float* radius,
+                                           Sphere* local) const {
   switch (KindOf(candidate)) {
     case kCharacter: {
       auto* character = static_cast<TCharacterE*>(candidate);
       TCharacterR* resource = character->GetCharacterResource();
+      if (!resource) return false;
+      // The live collider's bone spheres widen the sphere the settings give.
+      Sphere collider{};
+      const bool hasCollider = character->collider.GetFrameBoundingSphere(&collider);
       Sphere sphere{};
-      if (!resource || resource->detection.GetVisibilitySphere(resource, nullptr, character->GetScale(), &sphere) < 0)
+      if (resource->detection.GetVisibilitySphere(resource, hasCollider ? &collider : nullptr, character->GetScale(),
+                                                  &sphere) < 0)
         return false;
+      *local = sphere;
       *centre = ToWorld(character, sphere.centre);
       *radius = sphere.radius;
       return true;
@@ -310,12 +322,15 @@ bool TCInteractionManager::InViewCone(const TEVector3& centre, float radius) con
   if (volume.halfSpace) return along >= -radius;
   // The sphere meets the cone when the angle between the axis and its
   // centre is within the half angle widened by the angle its radius
-  // subtends.
+  // subtends (whose sine is radius / distance). Compared through cosines:
+  // cos(angle) >= cos(half + widening) while the sum stays below pi; beyond
+  // it every direction is inside.
   const float distance = std::sqrt(Dot3(offset, offset));
   if (distance <= radius) return true;
+  const float sine = radius / distance;
+  if (volume.halfAngle > kPi * 0.5f && sine >= volume.sinHalfAngle) return true;
   const float cosine = std::clamp(along / distance, -1.0f, 1.0f);
-  const float widening = std::asin(std::min(1.0f, radius / distance));
-  return std::acos(cosine) <= volume.halfAngle + widening;
+  return cosine >= volume.cosHalfAngle * std::sqrt(1.0f - sine * sine) - volume.sinHalfAngle * sine;
 }
 
 bool TCInteractionManager::AnyCoreVisible(TLocalEntity* candidate, const std::vector<TEVector3>& cores,
@@ -337,9 +352,7 @@ bool TCInteractionManager::AnyCoreVisible(TLocalEntity* candidate, const std::ve
   return false;
 }
 
-bool TCInteractionManager::HasLineOfSight(TLocalEntity* candidate, const TEVector3& centre, float radius) {
-  (void)centre;
-  (void)radius;
+bool TCInteractionManager::HasLineOfSight(TLocalEntity* candidate, const Sphere& local) {
   TCharacterR* resource = owner->GetCharacterResource();
   const int32_t ownerMode = resource->perception.lineOfSightMode;
   std::vector<TEVector3> cores;
@@ -347,9 +360,14 @@ bool TCInteractionManager::HasLineOfSight(TLocalEntity* candidate, const TEVecto
     if (ownerMode != 1 && ownerMode != 2) return true;
     auto* character = static_cast<TCharacterE*>(candidate);
     TCharacterR* candidateResource = character->GetCharacterResource();
+    // The cores from the live collider and the visibility sphere the look
+    // measured the character by.
+    Sphere collider{};
+    const bool hasCollider = character->collider.GetFrameBoundingSphere(&collider);
     if (!candidateResource ||
-        candidateResource->detection.BuildLineOfSightCores(candidateResource, &cores, nullptr, character->GetScale(),
-                                                           nullptr) < 0)
+        candidateResource->detection.BuildLineOfSightCores(candidateResource, &cores, hasCollider ? &collider : nullptr,
+                                                           character->GetScale(),
+                                                           local.radius >= 0.0f ? &local : nullptr) < 0)
       return true;
     return AnyCoreVisible(candidate, cores, ownerMode);
   }
@@ -364,26 +382,37 @@ bool TCInteractionManager::HasLineOfSight(TLocalEntity* candidate, const TEVecto
 }
 
 bool TCInteractionManager::Perceive(TLocalEntity* candidate) {
-  if (!candidate || !owner) return false;
-  if (candidate == owner) return true;
+  const Glance glance = Look(candidate);
+  return glance.sight != Sight::kUnseen && Conclude(candidate, glance);
+}
+
+TCInteractionManager::Glance TCInteractionManager::Look(TLocalEntity* candidate) const {
+  Glance glance;
+  if (!candidate || !owner) return glance;
+  if (candidate == owner) {
+    glance.sight = Sight::kKnown;
+    return glance;
+  }
   TCharacterR* resource = owner->GetCharacterResource();
-  if (!resource) return false;
+  if (!resource) return glance;
   const TCPerceptionR& perception = resource->perception;
   const CandidateKind kind = KindOf(candidate);
-  if (kind == kNotPerceivable) return false;
-  if (kind != kCharacter && perception.detectCharactersOnly) return false;
-  if (kind == kCharacter && static_cast<TCharacterE*>(candidate)->freezeCount > 0) return false;
+  if (kind == kNotPerceivable) return glance;
+  if (kind != kCharacter && perception.detectCharactersOnly) return glance;
+  if (kind == kCharacter && static_cast<TCharacterE*>(candidate)->freezeCount > 0) return glance;
 
   TGroupE* group = owner->GetGroup();
-  const bool shares = group && (owner->stateFlags & kOwnerSharesWithGroup);
-  if (shares && gServices.groupKnows && gServices.groupKnows(group, candidate)) return true;
+  if (group && (owner->stateFlags & kOwnerSharesWithGroup) && gServices.groupKnows &&
+      gServices.groupKnows(group, candidate)) {
+    glance.sight = Sight::kKnown;
+    return glance;
+  }
 
   TEVector3 centre;
   float radius = 0.0f;
-  if (!CandidateSphere(candidate, &centre, &radius)) return false;
-  if (Distance3(volume.ownerPosition, centre) > volume.contactRadius + radius) return false;
+  if (!CandidateSphere(candidate, &centre, &radius, &glance.local)) return glance;
+  if (Distance3(volume.ownerPosition, centre) > volume.contactRadius + radius) return glance;
 
-  bool perceived = false;
   float omniscient = volume.omniscientRadius;
   bool omniscientAllowed = true;
   if (kind == kCharacter && gServices.usesReducedSphere &&
@@ -400,24 +429,42 @@ bool TCInteractionManager::Perceive(TLocalEntity* candidate) {
         break;
     }
   }
-  if (omniscientAllowed && SpheresTouch(volume.omniscientCentre, omniscient, centre, radius)) perceived = true;
+  if (omniscientAllowed && SpheresTouch(volume.omniscientCentre, omniscient, centre, radius)) {
+    glance.sight = Sight::kSeen;
+    return glance;
+  }
 
-  if (!perceived && volume.knowledgeRadius > 0.0f &&
-      SpheresTouch(volume.ownerPosition, volume.knowledgeRadius, centre, radius)) {
+  if (volume.knowledgeRadius > 0.0f && SpheresTouch(volume.ownerPosition, volume.knowledgeRadius, centre, radius)) {
     const TCPerceptionKnowledgeSphereR& knows = perception.knowledgeSphere;
-    perceived = (candidate->IsKindOf(kBeerItemClassId) && knows.beerItems) ||
-                (candidate->IsKindOf(kFoodItemClassId) && knows.foodItems) ||
-                (candidate->IsKindOf(kPotionItemClassId) && knows.potionItems) ||
-                (kind == kCharacter && knows.friendlyCharacters && owner->GetHostility(candidate) == 1);
+    if ((candidate->IsKindOf(kBeerItemClassId) && knows.beerItems) ||
+        (candidate->IsKindOf(kFoodItemClassId) && knows.foodItems) ||
+        (candidate->IsKindOf(kPotionItemClassId) && knows.potionItems) ||
+        (kind == kCharacter && knows.friendlyCharacters && owner->GetHostility(candidate) == 1)) {
+      glance.sight = Sight::kSeen;
+      return glance;
+    }
   }
 
-  if (!perceived) {
-    if (perception.fieldOfView <= 0.0f) return false;
-    if (!InViewCone(centre, radius)) return false;
-    if (!HasLineOfSight(candidate, centre, radius)) return false;
-    perceived = true;
+  if (perception.fieldOfView <= 0.0f || !InViewCone(centre, radius)) return glance;
+  glance.sight = Sight::kInView;
+  return glance;
+}
+
+bool TCInteractionManager::Conclude(TLocalEntity* candidate, const Glance& glance) {
+  switch (glance.sight) {
+    case Sight::kUnseen:
+      return false;
+    case Sight::kKnown:
+      return true;
+    case Sight::kInView:
+      if (!HasLineOfSight(candidate, glance.local)) return false;
+      break;
+    case Sight::kSeen:
+      break;
   }
-  if (shares && gServices.groupSighted)
-    gServices.groupSighted(group, candidate, static_cast<int64_t>(perception.forgetDelay * 1000000.0));
+  TGroupE* group = owner->GetGroup();
+  if (group && (owner->stateFlags & kOwnerSharesWithGroup) && gServices.groupSighted)
+    gServices.groupSighted(group, candidate,
+                           static_cast<int64_t>(owner->GetCharacterResource()->perception.forgetDelay * 1000000.0));
   return true;
 }

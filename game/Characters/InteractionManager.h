@@ -10,6 +10,7 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
+#include "render/Geometry/REGeometry.h"
 #include "game/Characters/CharacterBehaviorControl.h"
 #include "kz/Grid/KZDeferredJob.h"
 
@@ -145,6 +146,20 @@ class TCInteractionManager : public TEObject {
   int32_t BuildVolume();
   // Whether the owner perceives the candidate with the current volume.
   bool Perceive(TLocalEntity* candidate);
+  // What the volume alone says of a candidate, before any ray is cast:
+  // unseen, perceived without a sighting (the owner itself, group
+  // knowledge), perceived (omniscient or knowledge sphere), or inside the
+  // view cone with the line of sight still to test. Changes nothing.
+  enum class Sight { kUnseen, kKnown, kSeen, kInView };
+  struct Glance {
+    Sight sight = Sight::kUnseen;
+    // A character's visibility sphere in its own frame (radius < 0: none).
+    Sphere local = {{0.0f, 0.0f, 0.0f}, -1.0f};
+  };
+  Glance Look(TLocalEntity* candidate) const;
+  // Ends perceiving a candidate the look did not rule out: the line of sight
+  // when in view, then the group's sighting. Whether it is perceived.
+  bool Conclude(TLocalEntity* candidate, const Glance& glance);
   void AddCandidate(TLocalEntity* candidate);
   void RebuildNearestPartners();
   // The owner's contact radius: its own, else the resource's.
@@ -163,8 +178,8 @@ class TCInteractionManager : public TEObject {
 
  private:
   static void RunRefreshJob(void* manager);
-  bool CandidateSphere(TLocalEntity* candidate, TEVector3* centre, float* radius);
+  bool CandidateSphere(TLocalEntity* candidate, TEVector3* centre, float* radius, Sphere* local) const;
   bool InViewCone(const TEVector3& centre, float radius) const;
-  bool HasLineOfSight(TLocalEntity* candidate, const TEVector3& centre, float radius);
+  bool HasLineOfSight(TLocalEntity* candidate, const Sphere& local);
   bool AnyCoreVisible(TLocalEntity* candidate, const std::vector<TEVector3>& cores, int32_t flag);
 };

@@ -462,11 +462,16 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
   const float ring = (static_cast<float>(character->GetMoveNodeRadius()) + 1.0f) * 0.707106f * 2.0f;
   const float minSquared = minimum * minimum, maxSquared = maximum * maximum;
   const float searchSquared = request.nodeSearchRadius * request.nodeSearchRadius;
-  int32_t accepted = 0;
-  {
+
+  // The landings of the candidates from the from-th on in score order, in a
+  // session with the working filter; with stopAtFirst the probing ends at
+  // the first accepted one. Answers the place of the first accepted one in
+  // the order, or -1.
+  auto probe = [&](int32_t from, bool stopAtFirst) {
+    int32_t firstAccepted = -1;
     std::optional<JumpSession> probeSession;
     if (request.nodeObstructionTest) probeSession.emplace(world, character, origin, maximum + ring, &working);
-    for (int32_t k = 0; k < count; ++k) {
+    for (int32_t k = from; k < count; ++k) {
       TCJumpCandidate& c = candidates[order[k]];
       c.rejected = 1;
       TKZNode landing;
@@ -492,41 +497,57 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
         c.landingNode = landing;
         c.landingPosition = landingAt;
         c.rejected = 0;
-        ++accepted;
+        if (firstAccepted < 0) firstAccepted = k;
+        if (stopAtFirst) break;
       }
     }
-  }
-  if (accepted == 0) return;
+    return firstAccepted;
+  };
 
+  // The first accepted candidate of [from, to) in score order whose landing
+  // node, or a free node near it, the character can occupy, in a session
+  // with the targeting object's own filter.
   const TKZNodeManager* nodes = &world->GetNodeManagerObject();
-  JumpSession landingSession(world, character, origin, maximum + request.nodeSearchRadius + ring,
-                             filterSet ? &filter : nullptr);
-  for (int32_t k = 0; k < count; ++k) {
-    const TCJumpCandidate& c = candidates[order[k]];
-    if (c.rejected) continue;
-    if (character->CanOccupyNode(nodes, c.landingNode)) {
-      if (c.kind == 1)
-        destination->SetTarget(c.marker, c.landingNode, c.landingPosition);
-      else
-        destination->SetPosition(c.landingNode, c.landingPosition);
-      return;
+  auto land = [&](int32_t from, int32_t to) {
+    JumpSession landingSession(world, character, origin, maximum + request.nodeSearchRadius + ring,
+                               filterSet ? &filter : nullptr);
+    for (int32_t k = from; k < to; ++k) {
+      const TCJumpCandidate& c = candidates[order[k]];
+      if (c.rejected) continue;
+      if (character->CanOccupyNode(nodes, c.landingNode)) {
+        if (c.kind == 1)
+          destination->SetTarget(c.marker, c.landingNode, c.landingPosition);
+        else
+          destination->SetPosition(c.landingNode, c.landingPosition);
+        return;
+      }
+      FallbackSearch search;
+      search.character = character;
+      search.nodes = nodes;
+      search.origin = origin;
+      search.candidate = c.position;
+      search.minSquared = minSquared;
+      search.maxSquared = maxSquared;
+      nodes->VisitNodesInRadius(c.landingPosition, request.nodeSearchRadius, VisitFallback, &search, nullptr);
+      if (search.found) {
+        if (c.kind == 1)
+          destination->SetTarget(c.marker, search.best, search.bestPosition);
+        else
+          destination->SetPosition(search.best, search.bestPosition);
+        return;
+      }
     }
-    FallbackSearch search;
-    search.character = character;
-    search.nodes = nodes;
-    search.origin = origin;
-    search.candidate = c.position;
-    search.minSquared = minSquared;
-    search.maxSquared = maxSquared;
-    nodes->VisitNodesInRadius(c.landingPosition, request.nodeSearchRadius, VisitFallback, &search, nullptr);
-    if (search.found) {
-      if (c.kind == 1)
-        destination->SetTarget(c.marker, search.best, search.bestPosition);
-      else
-        destination->SetPosition(search.best, search.bestPosition);
-      return;
-    }
-  }
+  };
+
+  // Every landing is probed before any is taken, and the first accepted one
+  // that can be landed on wins. Mostly that is the first accepted one, so the
+  // probing stops there first; only when it cannot be landed on are the
+  // remaining candidates probed, all in one session, and tried in order.
+  const int32_t first = probe(0, true);
+  if (first < 0) return;
+  land(first, first + 1);
+  if (destination->valid || probe(first + 1, false) < 0) return;
+  land(first + 1, count);
 }
 
 void RegisterJumpTargetingClasses() {

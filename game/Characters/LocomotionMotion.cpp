@@ -459,8 +459,25 @@ void TCharacterE::UpdateMotion(int64_t elapsed) { UpdateCharacterMotion(this, el
 
 // ---- Facing ------------------------------------------------------------------------------
 
+namespace {
+
+// The rotated z axis. Every transform change asks it, so for a rotation of
+// moderate components it is read straight off the quaternion: the third row
+// of its matrix, plus the matrix's zero translation (+0.0f), the very values
+// the matrix product gives. Others go through the matrix.
+TEVector3 ForwardOf(const TEQuaternion& q) {
+  constexpr float kModerate = 1e18f;
+  if (!(std::fabs(q.x) <= kModerate && std::fabs(q.y) <= kModerate && std::fabs(q.z) <= kModerate &&
+        std::fabs(q.w) <= kModerate))
+    return Rotate(q, TEVector3{0.0f, 0.0f, 1.0f});
+  const TEVector3 z = QuaternionAxisZ(q);
+  return {z.x + 0.0f, z.y + 0.0f, z.z + 0.0f};
+}
+
+}  // namespace
+
 void UpdateFacingFromRotation(const TEQuaternion& rotation, TCharacterE* c) {
-  TEVector3 f = Rotate(rotation, TEVector3{0.0f, 0.0f, 1.0f});
+  TEVector3 f = ForwardOf(rotation);
   f.y = 0.0f;
   const float length = std::sqrt(f.x * f.x + f.z * f.z);
   f = length > 0.0f ? TEVector3{f.x / length, 0.0f, f.z / length} : TEVector3{0.0f, 0.0f, 1.0f};

@@ -3,9 +3,11 @@
 // what characters offer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "base/Object/EList.h"
+#include "game/Characters/FootprintCollider.h"
 #include "game/Characters/InteractionManager.h"
 #include "game/Characters/tests/LocomotionFixture.h"
 #include "game/Objects/Objects.h"
@@ -16,10 +18,12 @@ namespace {
 class OfferingObject : public TCustomOE {
  public:
   int32_t ListInteractions(TEIntList* list) override {
+    ++asked;
     for (int32_t offer : offers) list->Add(offer);
     return 0;
   }
   std::vector<int32_t> offers;
+  int32_t asked = 0;
 };
 
 struct FakeWorldServices {
@@ -29,11 +33,13 @@ struct FakeWorldServices {
   static inline int32_t lastFlag = -1;
   static inline int32_t casts = 0;
   static inline bool reduced = false;
+  static inline TEVector3 lastRayEnd = {0.0f, 0.0f, 0.0f};
 
-  static TKZEntity* RayCast(TKZWorld*, const TEVector3&, const TEVector3&, float, int32_t flag,
-                            bool (*passThrough)(TKZEntity*, void*), void* user) {
+  static TKZEntity* RayCast(TKZWorld*, const TEVector3& origin, const TEVector3& direction, float length,
+                            int32_t flag, bool (*passThrough)(TKZEntity*, void*), void* user) {
     ++casts;
     lastFlag = flag;
+    lastRayEnd = {origin.x + direction.x * length, origin.y + direction.y * length, origin.z + direction.z * length};
     if (blocker && !passThrough(blocker, user)) return blocker;
     return nullptr;
   }
@@ -172,6 +178,39 @@ TEST_F(InteractionManagerTest, FieldOfViewAndOmniscientSphere) {
   EXPECT_FALSE(IsPartner(close));
 }
 
+TEST_F(InteractionManagerTest, TheViewConeWidensByTheAngleASphereSubtends) {
+  // Characters 3 to 5 m around the owner with 1 m visibility spheres: the
+  // cone takes a sphere whose centre lies within the half angle widened by
+  // asin(radius / distance), here worked out with the angles themselves.
+  kind.detection.fixedSphereRadius = 1.0f;
+  std::vector<TCharacterE*> around;
+  for (int32_t dx = -10; dx <= 10; ++dx)
+    for (int32_t dz = -10; dz <= 10; ++dz) {
+      const int32_t squared = dx * dx + dz * dz;
+      if (squared >= 36 && squared <= 100 && (dx + dz) % 2 == 0) around.push_back(PlaceNear(dx, dz));
+    }
+  TCInteractionManager& manager = owner->interactionManager;
+  int32_t widened = 0;
+  for (const float fieldOfView : {30.0f, 90.0f, 200.0f, 300.0f}) {
+    kind.perception.fieldOfView = fieldOfView;
+    ASSERT_EQ(manager.BuildVolume(), 0);
+    const float half = fieldOfView * 3.14159265f / 360.0f;
+    for (TCharacterE* other : around) {
+      const TEVector3 at = other->worldTransform.position;
+      const TEVector3 eye = manager.volume.eyePoint;
+      const TEVector3 offset = {at.x - eye.x, at.y + 0.5f - eye.y, at.z - eye.z};
+      const float distance = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+      const float angle = std::acos(offset.z / distance);
+      const float widening = std::asin(1.0f / distance);
+      if (std::fabs(angle - (half + widening)) < 1e-3f) continue;  // too close to call in floats
+      const bool inside = angle <= half + widening;
+      widened += inside && angle > half;
+      EXPECT_EQ(manager.Perceive(other), inside) << "fov " << fieldOfView << " at " << at.x << ", " << at.z;
+    }
+  }
+  EXPECT_GT(widened, 0) << "some are seen only through the widening";
+}
+
 TEST_F(InteractionManagerTest, ReducedOmniscientSphereForMarkedMinions) {
   kind.perception.fieldOfView = 0.0f;
   kind.perception.omniscientRadius = 2.0f;
@@ -226,6 +265,59 @@ TEST_F(InteractionManagerTest, CharactersBehindBlockersUnlessSeenThrough) {
   FakeWorldServices::blocker = ahead;
   owner->interactionManager.Refresh();
   EXPECT_TRUE(IsPartner(ahead));
+}
+
+TEST_F(InteractionManagerTest, CharactersAreMeasuredByTheirLiveCollider) {
+  // No main collider shape: the character's visibility sphere, and the core
+  // the rays aim at, come from the spheres on its bones alone.
+  kind.colliderSettings.mode = 2;
+  kind.detection.visibilityVolumeMode = 0;
+  kind.detection.coreGenerationMode = 0;
+  kind.perception.lineOfSightMode = 1;
+  kind.perception.fieldOfView = 90.0f;
+  TCharacterE* ahead = PlaceNear(0, 8);
+  owner->interactionManager.Refresh();
+  EXPECT_FALSE(IsPartner(ahead)) << "without a collider sphere it has no visibility sphere";
+
+  auto* sphere = new TCDynamicColliderR;
+  sphere->radius = 0.5f;
+  kind.colliderSettings.dynamicColliders.Add(sphere);
+  sphere->Release();
+  ahead->mixer.colliderBoneIndices.Add(0);
+  ahead->mixer.poseMatrices.SetCount(1);
+  TEMatrix4x4* pose = ahead->mixer.poseMatrices.GetMatrices();
+  pose[0] = TEMatrix4x4{};
+  for (int32_t i = 0; i < 4; ++i) pose[0].m[i][i] = 1.0f;
+  pose[0].m[3][1] = 1.5f;
+  FakeWorldServices::casts = 0;
+  owner->interactionManager.Refresh();
+  EXPECT_TRUE(IsPartner(ahead));
+  ASSERT_EQ(FakeWorldServices::casts, 1);
+  const TEVector3 at = ahead->worldTransform.position;
+  EXPECT_NEAR(FakeWorldServices::lastRayEnd.x, at.x, 1e-4f);
+  EXPECT_NEAR(FakeWorldServices::lastRayEnd.y, at.y + 1.5f + 0.4f * 0.5f, 1e-4f) << "raised 0.4 of its radius";
+  EXPECT_NEAR(FakeWorldServices::lastRayEnd.z, at.z, 1e-4f);
+}
+
+TEST_F(InteractionManagerTest, OnlyCandidatesInsideTheVolumeAreAskedForOffers) {
+  kind.perception.detectCharactersOnly = 0;
+  kind.perception.fieldOfView = 90.0f;
+  kind.perception.lineOfSightMode = 2;
+  FakeWorldServices::objectCores = {{0.0f, 0.0f, 0.0f}};
+  OfferingObject* ahead = PlaceObject(Ahead(3.0f), {5});
+  OfferingObject* behind = PlaceObject(Ahead(-3.0f), {5});
+  OfferingObject* near = PlaceObject(Ahead(-0.2f), {5});
+  OfferingObject* silent = PlaceObject(Ahead(4.0f), {});
+  FakeWorldServices::casts = 0;
+  owner->interactionManager.Refresh();
+  EXPECT_TRUE(IsPartner(ahead));
+  EXPECT_TRUE(IsPartner(near)) << "the omniscient sphere";
+  EXPECT_FALSE(IsPartner(behind));
+  EXPECT_EQ(ahead->asked, 1);
+  EXPECT_EQ(near->asked, 1);
+  EXPECT_EQ(behind->asked, 0) << "outside the cone and the spheres: never asked";
+  EXPECT_EQ(silent->asked, 1);
+  EXPECT_EQ(FakeWorldServices::casts, 1) << "a candidate offering nothing casts no ray";
 }
 
 TEST_F(InteractionManagerTest, EveryOfferIsAPartnerEntry) {

@@ -282,6 +282,29 @@ TEST_F(JumpTargeting, LowEntitiesAreJumpedOverButNeverLandedOn) {
   ExpectSessionClosed();
 }
 
+TEST_F(JumpTargeting, ALandingNothingFreeSurroundsGivesWayToTheNextCandidate) {
+  TKZEntity* near = Marker(20, 24);  // 2 m
+  TKZEntity* far = Marker(27, 20);   // 3.5 m: tried first
+  jumper->wayPoints.markers[0].target = far;
+  jumper->wayPoints.markers[1].target = near;
+  request.kind = TCJumpRequest::kRandomWayPoint;
+  request.nodeObstructionTest = 1;
+  request.nodeSearchRadius = 1.0f;
+  request.maxJumpableHeight = 0.5f;
+  // Low stumps on the far marker's node and every node around it: the probe
+  // jumps over them, the landing finds nothing free.
+  for (int32_t x = 25; x <= 29; ++x)
+    for (int32_t z = 18; z <= 22; ++z) Place<Stump>(x, z);
+  TCJumpDestination destination;
+  ASSERT_EQ(Find(&destination), 0);
+  ASSERT_EQ(destination.valid, 1);
+  EXPECT_EQ(destination.target.Get(), near);
+  EXPECT_EQ(destination.node, (TKZNode{20, 24, locomotiontest::kTerrain}));
+  ExpectSessionClosed();
+  jumper->wayPoints.markers[0].target = nullptr;
+  jumper->wayPoints.markers[1].target = nullptr;
+}
+
 TEST_F(JumpTargeting, OccupiedLandingFallsBackToAFreeNode) {
   auto* marker = Place<locomotiontest::Blocker>(20, 26);  // 3 m; blocks its node in sessions
   jumper->wayPoints.markers[0].target = marker;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/Math/EMatrix.h"
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionMotion.h"
 #include "game/Characters/tests/LocomotionFixture.h"
@@ -188,6 +189,32 @@ TEST_F(Motion, RootMotionWithoutHorizontalPartNeverProbes) {
   const TKZTransform still = c->GetLayerTransform();
   ApplyRootMotion(c);
   EXPECT_EQ(c->GetLayerTransform().position.z, still.position.z) << "identity: nothing";
+}
+
+TEST_F(Motion, TheFacingFromARotationMatchesTheRotationMatrixBitForBit) {
+  // The facing is the rotation matrix's image of +z, flattened: the same
+  // bits whichever way it is worked out, signed zeros and huge components
+  // included.
+  TCharacterE* c = Place(20, 20);
+  const float h = std::sqrt(0.5f);
+  const TEQuaternion rotations[] = {
+      {0.0f, 0.0f, 0.0f, 1.0f},   {0.0f, 1.0f, 0.0f, 0.0f},  {-0.0f, 0.0f, 1.0f, -0.0f},
+      {0.0f, h, 0.0f, h},         {0.1f, 0.7f, -0.2f, 0.67f}, {-0.0f, -0.6f, -0.0f, 0.8f},
+      {3e19f, 1.0f, 0.0f, 1.0f},  {0.0f, 2.0f, 0.0f, 1.0f},
+  };
+  for (const TEQuaternion& q : rotations) {
+    TEMatrix4x4 m;
+    MatrixFromQuaternion(&m, q);
+    TEVector3 f;
+    TransformVector3(m, TEVector3{0.0f, 0.0f, 1.0f}, &f);
+    const float length = std::sqrt(f.x * f.x + f.z * f.z);
+    const float x = length > 0.0f ? f.x / length : 0.0f;
+    const float z = length > 0.0f ? f.z / length : 1.0f;
+    UpdateFacingFromRotation(q, c);
+    EXPECT_EQ(std::signbit(c->motion.facingX), std::signbit(x)) << q.x << " " << q.y << " " << q.z << " " << q.w;
+    EXPECT_TRUE(c->motion.facingX == x || (std::isnan(x) && std::isnan(c->motion.facingX))) << q.y;
+    EXPECT_TRUE(c->motion.facingZ == z || (std::isnan(z) && std::isnan(c->motion.facingZ))) << q.y;
+  }
 }
 
 TEST_F(Motion, FacingFromTheRotationAndTowardAWorldDirection) {
