@@ -16,17 +16,24 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterBehaviorControl.h"
 #include "game/Characters/CharacterBehaviors.h"
+#include "game/Characters/CharacterFootprint.h"
 #include "game/Characters/CharacterItems.h"
 #include "game/Characters/Deformations.h"
 #include "game/Characters/LookAtTargets.h"
 #include "game/Entity/AmbientEffectRequest.h"
+#include "game/Entity/LifeTracker.h"
+#include "game/Entity/MinimapMarker.h"
 #include "game/Settings/GameplaySettings.h"
 #include "game/Settings/MapList.h"
 #include "game/Settings/ResourceManager.h"
+#include "game/Settings/Sides.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
 
 namespace {
@@ -233,6 +240,12 @@ void TAvatarE::Activate(TKZWorld* world) {
   waterReflect = 1;
   const TGameplayRS* gameplay = GameplayOf(this);
   SetHealthTimer(gameplay ? gameplay->healthTimerTime : 0.0f);
+  // The avatar's minimap marker is shown whatever its resource says.
+  SetMinimapMarker("Avatar");
+  if (auto* marker = minimapMarker.As<TMinimapMarkerE>()) {
+    marker->visible = 1;
+    marker->QueueEntityView();
+  }
   stateFlags &= ~kStateHazardFlag;
 }
 
@@ -331,6 +344,58 @@ HRESULT TAvatarE::CloneDetached(TERef& out) {
     if (index >= 0) clone->items.EquipItemInSlot(index, slot);
   }
   return result;
+}
+
+TREModelResource* TAvatarE::GetModelResource() {
+  TCharacterR* own = GetCharacterResource();
+  return own ? own->GetBodyModel() : nullptr;
+}
+
+void TAvatarE::GetMultiplayerDefenses(TDefenseValues* values) {
+  if (!values) return;
+  if (IsNetworkGame()) {
+    TCharacterE::GetMultiplayerDefenses(values);
+    return;
+  }
+  float maximum = 0.0f;
+  if (TGroupE* player = PlayerOf(this); player && player->GetPlayerMaxHitPoints(&maximum)) values->maximumLife = maximum;
+}
+
+void TAvatarE::LeaveFootprint() {
+  TGroupE* player = PlayerOf(this);
+  if (!(footprint.flags & TCFootprint::kRecompute) || !player || player->GetPlayerAvatar() != this) {
+    TCharacterE::LeaveFootprint();
+    return;
+  }
+  // The nodes under the cells before and after the step: entities standing
+  // on them hear of it once the footprint covers a node it did not.
+  TKZNodeList nodes;
+  footprint.CollectNodes(&nodes, 0);
+  const int32_t before = nodes.GetCount();
+  TCharacterE::LeaveFootprint();
+  for (int32_t i = 0; i < footprint.cells.GetCount(); ++i)
+    nodes.AddUnique(TKZMoveSystem::NodeOfCell(footprint.cells.cells[i]));
+  TKZWorld* world = GetEntityWorld();
+  if (nodes.GetCount() == before || !world) return;
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.sender = this;
+  message.code = kMessageFootprint;
+  world->GetNodeManagerObject().NotifyEntitiesOnNodes(nodes, &message);
+}
+
+int32_t TAvatarE::QueryComponentInteraction(const TaskRequest& request, TaskDetail* out) {
+  TGroupE* player = PlayerOf(this);
+  if (!player) return TCharacterE::QueryComponentInteraction(request, out);
+  auto* asking = request.group && request.group->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(request.group)
+                                                                             : nullptr;
+  TSideE* askingSide = asking ? asking->GetSide() : nullptr;
+  const int32_t askingSideId = askingSide ? askingSide->id : 0;
+  if (!IsLockoutGroupAllowed(askingSide ? &askingSideId : nullptr, this)) return -1;
+  TSideE* playerSide = player->GetSide();
+  if (!playerSide || askingSide == playerSide) return -1;
+  if (askingSide && askingSide->relations.GetRelation(playerSide->id) == TSideRelationList::kFriendly) return -1;
+  return TCharacterE::QueryComponentInteraction(request, out);
 }
 
 void TAvatarE::OnHelmetKindChanged(int32_t kind) {

@@ -124,6 +124,12 @@ class TGroupE : public TKZEntity {
   virtual void SetGold(int32_t gold) { (void)gold; }
   virtual float GetPlayerMaxMana() { return 0.0f; }
   virtual void StoreHelmetKind(int32_t kind) { (void)kind; }
+  // The avatar's maximum hit points from the player's record; false (out
+  // untouched) for a plain group.
+  virtual bool GetPlayerMaxHitPoints(float* out) {
+    (void)out;
+    return false;
+  }
   // An attacker of the avatar for the player's attacker memory.
   virtual void RememberAttacker(TKZEntity* attacker) { (void)attacker; }
   // Chooses the respawn point and places the avatar there; negative on
@@ -405,7 +411,7 @@ class TCharacterE : public TPriorityCharacterE {
   // The facing follows every change of the transform.
   void OnTransformChanged() override;
   // The footprint places itself again when it is wanted and marked.
-  void LeaveFootprint();
+  virtual void LeaveFootprint();
   // Damage and death.
   // The life tracker's damaged (0x7000d, its record in word 0) and died
   // (0x70014) messages reach OnDamaged with the hurt reactions and
@@ -872,7 +878,7 @@ class TCharacterE : public TPriorityCharacterE {
     float spawnRadius = 0.0f;
     uint8_t sweepEnabled = 0;
   };
-  int32_t QueryComponentInteraction(const TaskRequest& request, TaskDetail* out);
+  virtual int32_t QueryComponentInteraction(const TaskRequest& request, TaskDetail* out);
   using TLocalEntity::QueryComponentInteraction;
   // Dead minions offer their resurrection as a task; characters do not.
   virtual bool OffersResurrectTask() { return false; }
@@ -1278,7 +1284,7 @@ class TCharacterE : public TPriorityCharacterE {
   virtual void GetExtraResists(TDamageResists* out);
   // In a network game with the resource's multiplayer life override
   // enabled, its maximum hit points and resists replace the record's.
-  void GetMultiplayerDefenses(TDefenseValues* values);
+  virtual void GetMultiplayerDefenses(TDefenseValues* values);
   // The multiplayer slippery override's settings in a network game when it
   // is enabled, else the resource's "Slippery Surface"; null without a
   // resource.
@@ -1563,6 +1569,20 @@ class TAvatarE : public TCharacterE {
   // behaviour candidates rebuilt, the armour set, and copies of a worn
   // weapon and helmet equipped in their slots.
   HRESULT CloneDetached(TERef& out) override;
+  // The resource's own body model, whatever the appearance and armour.
+  TREModelResource* GetModelResource() override;
+  // In a network game the character's override; otherwise the maximum
+  // hit points come from the player's record (a plain group leaves them).
+  void GetMultiplayerDefenses(TDefenseValues* values) override;
+  // The character's footprint step; when its cells were due for placing
+  // again and the avatar is its player's, every entity standing on a node
+  // of the old or new cells is told (0x2061) once new nodes were covered.
+  void LeaveFootprint() override;
+  // Refused (-1) by the match's lock-out, without a side of the player's,
+  // to the player's own side and to a side that counts the player's as
+  // friendly; otherwise the character's answer.
+  int32_t QueryComponentInteraction(const TaskRequest& request, TaskDetail* out) override;
+  using TCharacterE::QueryComponentInteraction;
 
   int32_t GetArmorKind() const { return armorSetIndex; }
   // A change queues a view refresh.

@@ -46,6 +46,14 @@ float TPlayerE::GetPlayerMaxMana() {
   return mana;
 }
 
+bool TPlayerE::GetPlayerMaxHitPoints(float* out) {
+  if (!out) return false;
+  tower.GetLock().BeginRead();
+  *out = tower.tower.maxHitPoints;
+  tower.EndRead();
+  return true;
+}
+
 bool TPlayerE::IsAvatarSkillEnabled(const char* name, int32_t level) {
   tower.GetLock().BeginRead();
   const bool enabled = tower.tower.enabledSkills.Find(name, level) != nullptr;

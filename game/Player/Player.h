@@ -39,6 +39,8 @@ class TPlayerE : public TGroupE {
   int32_t GetGold() override;
   void SetGold(int32_t gold) override { tower.SetGold(gold); }
   float GetPlayerMaxMana() override;
+  // The tower's "MaxHitPoints", read under its lock.
+  bool GetPlayerMaxHitPoints(float* out) override;
   bool IsAvatarSkillEnabled(const char* name, int32_t level) override;
   void OnAvatarKilled(bool byAnotherPlayer) override;
   TAvatarData* GetAvatarData() override { return &avatarData; }

@@ -212,6 +212,7 @@ TEST_F(AvatarJourney, DeathResurrectionAndItemsOnASecondMap) {
     playerHeld.Adopt(new JourneyPlayer);
     auto* player = playerHeld.As<JourneyPlayer>();
     first.Add(player);
+    player->GetTower().tower.maxHitPoints = 100.0f;  // the avatar's maximum health outside matches
     TAvatarData& start = *player->GetAvatarData();
     start.weapon = kSword;
     start.armour = kArmour;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Resource/EResourceManager.h"
 #include "game/Characters/Appearance.h"
 #include "game/Characters/Avatar.h"
 #include "game/Characters/AvatarResource.h"
@@ -22,6 +23,7 @@
 #include "game/Settings/MapList.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -43,10 +45,16 @@ class TestPlayer : public TGroupE {
   void SetGold(int32_t value) override { gold = value; }
   float GetPlayerMaxMana() override { return maxMana; }
   TAvatarData* GetAvatarData() override { return &data; }
+  bool GetPlayerMaxHitPoints(float* out) override {
+    if (maxHitPoints < 0.0f) return false;
+    *out = maxHitPoints;
+    return true;
+  }
 
   float corruptionPercent = 0.0f;
   int32_t gold = 0;
   float maxMana = 0.0f;
+  float maxHitPoints = -1.0f;  // negative: the player keeps no record of it
   TAvatarData data;
 };
 
@@ -329,5 +337,56 @@ TEST_F(AvatarEntity, ScreenNameFromTheSessionNamesTheAppearanceOrTheResource) {
   SetNetworkGameFlags(false, false);
   names.SetCount(0);
   avatar.appearance.ReleaseRef();
+  avatar.group = &player;
+}
+
+TEST_F(AvatarEntity, TheModelIsTheResourcesBodyWhateverItWears) {
+  TEResourceManager manager;
+  TERef models[2];
+  const char* names[2] = {"[SYSTEM]BODY", "[SYSTEM]WORN"};
+  for (int32_t i = 0; i < 2; ++i) {
+    models[i].Adopt(new TREModelResource);
+    ASSERT_EQ(manager.RegisterResource(static_cast<TEResource*>(models[i].Get()), names[i], i + 1), S_OK);
+  }
+  resource.body.SetTargetByName(names[0]);
+  resource.body.Attach(&resource, &manager, nullptr);
+  TERef worn;
+  worn.Adopt(new TCAppearance);
+  auto* look = worn.As<TCAppearance>();
+  look->id = 3;
+  look->body.SetTargetByName(names[1]);
+  look->body.Attach(&resource, &manager, nullptr);
+  resource.appearances.list.Add(look);
+  avatar.appearance = look;
+  avatar.appearanceId = 3;
+  avatar.armorSetIndex = 2;
+  EXPECT_EQ(avatar.TCharacterE::GetModelResource(), models[1].Get()) << "a character wears its appearance's model";
+  EXPECT_EQ(avatar.GetModelResource(), models[0].Get());
+  avatar.appearance.ReleaseRef();
+  resource.appearances.list.SetCount(0);
+  look->body.Detach();
+  resource.body.Detach();
+}
+
+TEST_F(AvatarEntity, MaximumHealthOutsideMatchesComesFromThePlayersRecord) {
+  resource.multiPlayerInfo.overrides.life.enabled = 1;
+  resource.multiPlayerInfo.overrides.life.maximumHitPoints = 300.0f;
+  struct Case {
+    bool match;
+    float recorded;  // negative: no record
+    float maximum;
+  };
+  const Case cases[] = {{false, 75.0f, 75.0f}, {false, -1.0f, 40.0f}, {true, 75.0f, 300.0f}};
+  for (const Case& c : cases) {
+    SetNetworkGameFlags(c.match, false);
+    player.maxHitPoints = c.recorded;
+    avatar.UpdateLifeAndDefenses();
+    EXPECT_FLOAT_EQ(avatar.lifeTracker.maximumLife, c.maximum) << c.match << " " << c.recorded;
+  }
+  SetNetworkGameFlags(false, false);
+  player.maxHitPoints = -1.0f;
+  avatar.group.ReleaseRef();
+  avatar.UpdateLifeAndDefenses();
+  EXPECT_FLOAT_EQ(avatar.lifeTracker.maximumLife, 40.0f) << "without a player the value stays";
   avatar.group = &player;
 }
