@@ -37,8 +37,10 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 // Arc segments per side for a sector of that half-angle.
 int32_t ArcSegments(float radians) {
-  const int32_t n = static_cast<int32_t>(radians * 2.857143f);
-  return std::clamp(n, 1, 16);
+  // Stored angles are not limited: clamp before converting (NaN gives 1).
+  const float n = radians * 2.857143f;
+  if (!(n >= 1.0f)) return 1;
+  return n >= 16.0f ? 16 : static_cast<int32_t>(n);
 }
 
 TEVector3 Along(const TEVector3& from, const TEVector3& direction, float length) {

@@ -346,7 +346,8 @@ TEST_F(TrapPreview, SegmentsPerSideFollowTheAngle) {
   struct Case {
     float degrees;
     int perSide;
-  } cases[] = {{0.0f, 1}, {10.0f, 1}, {90.0f, 4}, {180.0f, 8}, {400.0f, 16}};
+  } cases[] = {{0.0f, 1},   {10.0f, 1},   {90.0f, 4}, {180.0f, 8},
+               {400.0f, 16}, {1e30f, 16}, {-90.0f, 1}, {std::nanf(""), 1}};
   for (const Case& k : cases) {
     trap.cheeses[2].constraints.maxApproachAngle = k.degrees;
     trap.cheeses[2].constraints.maxForwardAngle = k.degrees;
