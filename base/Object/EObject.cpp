@@ -1,7 +1,5 @@
 #include "base/Object/EObject.h"
 
-#include <strings.h>
-
 #include <unordered_map>
 
 #include "base/Text/EString.h"
@@ -9,7 +7,20 @@
 void InitNotifyMessage(TENotifyMessage* message) { *message = TENotifyMessage{}; }
 
 bool TEClassNameMatches(const char* name, const char* className) {
-  return name && strcasecmp(name, className) == 0;
+  if (!name) return false;
+  // Every kind test by name walks the whole chain, and most names differ
+  // from the asked one in their first letters: compare in place, folding
+  // only ASCII letters (as the C locale's case-blind comparison does).
+  for (;; ++name, ++className) {
+    auto a = static_cast<unsigned char>(*name);
+    auto b = static_cast<unsigned char>(*className);
+    if (a != b) {
+      if (static_cast<unsigned>(a - 'A') < 26u) a = static_cast<unsigned char>(a + 32);
+      if (static_cast<unsigned>(b - 'A') < 26u) b = static_cast<unsigned char>(b + 32);
+      if (a != b) return false;
+    }
+    if (a == 0) return true;
+  }
 }
 
 void TEObject::SerializeFields(TEStorageStream*) {}

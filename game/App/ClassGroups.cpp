@@ -11,6 +11,7 @@
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/Projectiles.h"
 #include "game/Minions/Formation.h"
+#include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
 #include "game/Skills/Conditions.h"
@@ -30,6 +31,11 @@ int32_t DealWorldAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEve
 }  // namespace
 
 // RegisterLocalEntityClasses and RegisterComponentClasses: game/Entity.
+
+void RegisterLocalEntityGroup() {
+  RegisterLocalEntityClasses();
+  RegisterObjectClasses();
+}
 
 void RegisterCharacterGroup() {
   RegisterCharacterClasses();

@@ -189,7 +189,7 @@ int32_t RegisterGameClasses() {
   RegisterGroup("RegisterFaceAnimationClasses", &RegisterFaceAnimationClasses);
   RegisterGroup("RegisterBlockClasses", &RegisterBlockClasses);
   RegisterGroup("RegisterOcclusionFadeClasses", &RegisterOcclusionFadeClasses);
-  RegisterGroup("RegisterLocalEntityClasses", &RegisterLocalEntityClasses);
+  RegisterGroup("RegisterLocalEntityClasses", &RegisterLocalEntityGroup);
   InstallActionClasses();
   RegisterGroup("RegisterCharacterClasses", &RegisterCharacterGroup);
   RegisterGroup("RegisterItemClasses", &RegisterItemClasses);

@@ -95,11 +95,6 @@ void InitDeathDamageRecord(TCDeathDamageRecord* record) {
   record->flag = 0;
 }
 
-void InitDebugPoint(TCDebugPoint* point) {
-  for (float& f : point->values) f = 0.0f;
-  point->colour = 0x00ffffffu;
-}
-
 bool PointsNearlyEqual(const TEVector3& a, const TEVector3& b) {
   return std::fabs(a.x - b.x) < 0.1f && std::fabs(a.y - b.y) < 0.1f && std::fabs(a.z - b.z) < 0.1f;
 }

@@ -7,6 +7,7 @@
 #include "base/Math/EMatrix.h"
 #include "base/Object/EObject.h"
 #include "game/Entity/Damage.h"
+#include "game/Entity/DebugLineList.h"
 #include "kz/Grid/KZNodeManager.h"
 
 // Where something is: an entity (counted), a node address and a world
@@ -104,11 +105,6 @@ struct TCDeathDamageRecord {
   uint8_t flag;
 };
 
-struct TCDebugPoint {
-  float values[6];
-  uint32_t colour;
-};
-
 // Each writes the reset values of its record and nothing else.
 void InitSpawnRequest(TCSpawnRequest* request);
 void InitSmartMoveRequest(TCSmartMoveRequest* request);
@@ -118,7 +114,7 @@ void InitLocationWithVector(TCLocationWithVector* record);
 void InitUnsetPose(TCUnsetPose* record);
 void InitTimingRecord(TCTimingRecord* record);
 void InitDeathDamageRecord(TCDeathDamageRecord* record);
-void InitDebugPoint(TCDebugPoint* point);
+// InitDebugPoint: game/Entity/DebugLineList.h.
 
 class TKZLocalEntity;
 class TKZWorld;

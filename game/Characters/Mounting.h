@@ -110,6 +110,7 @@ class TMountableCharacterR : public TCharacterR {
     TERef resource;  // TCharacterR
   };
   HRESULT CreateEntity(TERef& out) override;
+  const char* GetTypeTag() override { return "Mountable Character"; }
   // The first matching entry's resource; null without a match.
   TCharacterR* FindMountedResource(int32_t minionKind) const;
 

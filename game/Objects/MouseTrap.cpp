@@ -1,9 +1,13 @@
 #include "game/Objects/MouseTrap.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Entity/DebugLineList.h"
+#include "render/Models/REMixer.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -22,6 +26,65 @@ void ClampedFloat(TEPropertyAnswer& answer, const char* name, const char* descri
 }
 
 constexpr float kNoLimit = 3.402823466e38f;
+
+// Preview colours and sizes.
+constexpr uint32_t kForwardColour = 0xFFFFFF;
+constexpr uint32_t kApproachColour = 0x00FF00;
+constexpr uint32_t kStandColour = 0x0000FF;
+constexpr uint32_t kVictimColour = 0xFF0000;
+constexpr float kHumanoidScale = 1.8f;
+constexpr float kDegreesToRadians = 0.017453292f;
+
+// Arc segments per side for a sector of that half-angle.
+int32_t ArcSegments(float radians) {
+  // Stored angles are not limited: clamp before converting (NaN gives 1).
+  const float n = radians * 2.857143f;
+  if (!(n >= 1.0f)) return 1;
+  return n >= 16.0f ? 16 : static_cast<int32_t>(n);
+}
+
+TEVector3 Along(const TEVector3& from, const TEVector3& direction, float length) {
+  return {from.x + direction.x * length, from.y + direction.y * length, from.z + direction.z * length};
+}
+
+// Arcs of the radius round the centre from the direction to both sides up
+// to the half-angle.
+void AppendSector(TCDebugLineList* list, const TEVector3& centre, const TEVector3& direction, float radius,
+                  float halfAngleDegrees, uint32_t colour) {
+  const float radians = halfAngleDegrees * kDegreesToRadians;
+  const int32_t n = ArcSegments(radians);
+  for (const float side : {1.0f, -1.0f}) {
+    TEVector3 previous = Along(centre, direction, radius);
+    for (int32_t k = 1; k <= n; ++k) {
+      TEVector3 turned;
+      RotateVector3AboutY(direction, &turned, side * radians * static_cast<float>(k) / static_cast<float>(n));
+      const TEVector3 next = Along(centre, turned, radius);
+      AppendDebugSegment(list, previous, next, colour);
+      previous = next;
+    }
+  }
+}
+
+// A stick figure one unit tall facing +z, scaled and moved by the frame.
+void AppendHumanoid(TCDebugLineList* list, const TEMatrix4x4& frame, uint32_t colour) {
+  static const TEVector3 kPoints[] = {
+      {-0.1f, 0.0f, 0.0f},   {0.1f, 0.0f, 0.0f},    // feet
+      {0.0f, 0.5f, 0.0f},                           // hips
+      {0.0f, 0.85f, 0.0f},   {0.0f, 1.0f, 0.0f},    // neck, top of the head
+      {-0.15f, 0.82f, 0.0f}, {0.15f, 0.82f, 0.0f},  // shoulders
+      {-0.25f, 0.55f, 0.0f}, {0.25f, 0.55f, 0.0f},  // hands
+      {0.0f, 0.93f, 0.0f},   {0.0f, 0.93f, 0.12f},  // the face's direction
+  };
+  static const int32_t kSegments[][2] = {{0, 2}, {1, 2}, {2, 3}, {3, 4}, {5, 6}, {5, 7}, {6, 8}, {9, 10}};
+  for (const auto& segment : kSegments) {
+    TEVector3 ends[2];
+    for (int32_t e = 0; e < 2; ++e) {
+      const TEVector3& p = kPoints[segment[e]];
+      TransformPoint(frame, {p.x * kHumanoidScale, p.y * kHumanoidScale, p.z * kHumanoidScale}, &ends[e]);
+    }
+    AppendDebugSegment(list, ends[0], ends[1], colour);
+  }
+}
 
 }  // namespace
 
@@ -210,6 +273,80 @@ int32_t TCMouseTrapCheeseR::FindAttachBone(const TREModelResource* model) const 
   return model->frameSet.FindFrame(attachBoneName.CStr());
 }
 
+int32_t TCMouseTrapCheeseR::SampleAttachBone(const TREModelResource* model, int64_t time, TEMatrix4x4* out) {
+  const int32_t bone = FindAttachBone(model);
+  TEResource* target = victimControlAnimation.GetResource();
+  if (bone < 0 || !out || !target || !target->IsKindOf(TREAnimationResource::kClassId)) return -1;
+  TREAnimationMixer mixer;
+  mixer.referenceFrameSet = &model->frameSet;
+  TERef held;
+  // A new track starts at a random point; the preview must not move the
+  // thread's sequence, and sets the time itself.
+  const uint32_t state = GetRandomState();
+  const int32_t added = mixer.AddTrack(held, static_cast<TREAnimationResource*>(target), 0);
+  SeedRandom(state);
+  auto* track = held.As<TRETrackAM>();
+  if (added < 0 || !track) return -1;
+  track->SetLocalTime(time);
+  track->SetWeight(1.0f);
+  mixer.Update(mixer.GetCurrentTime(), false, 255);
+  return mixer.ComputeFrameModelMatrixAnimated(out, &model->frameSet, bone) < 0 ? -1 : 0;
+}
+
+int32_t TCMouseTrapCheeseR::GetTrapTransform(const TREModelResource* model, TEMatrix4x4* out) {
+  return SampleAttachBone(model, 0, out);
+}
+
+int32_t TCMouseTrapCheeseR::BuildPreview(const TREModelResource* model, bool humanoids, int64_t editorTime,
+                                         TCDebugLineList* list) {
+  TEMatrix4x4 trap;
+  if (!list || GetTrapTransform(model, &trap) < 0) return -1;
+  const TEVector3 origin = {trap.m[3][0], trap.m[3][1], trap.m[3][2]};
+  const float r = constraints.activationRadius;
+  // The bone's forward direction flattened onto the ground.
+  TEVector3 forward = {trap.m[2][0], 0.0f, trap.m[2][2]};
+  const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+  if (length < 0.001f)
+    forward = {0.0f, 0.0f, 1.0f};
+  else
+    forward = {forward.x / length, 0.0f, forward.z / length};
+  TEVector3 approach;
+  RotateVector3AboutY(forward, &approach, constraints.approachOffsetAngle * kDegreesToRadians);
+  list->centre = origin;
+
+  AppendDebugSegment(list, origin, Along(origin, forward, 2.0f * r), kForwardColour);
+  AppendDebugSegment(list, origin, Along(origin, approach, r), kApproachColour);
+  AppendSector(list, origin, approach, r, constraints.maxApproachAngle, kApproachColour);
+
+  // The victim stands out along the approach direction, facing the trap.
+  const TEVector3 stand = Along(origin, approach, 2.5f * r);
+  const TEVector3 facing = {-approach.x, 0.0f, -approach.z};
+  AppendDebugSegment(list, stand, Along(stand, facing, 0.75f * r), kStandColour);
+  AppendSector(list, stand, facing, 0.75f * r, constraints.maxForwardAngle, kStandColour);
+  if (!humanoids) return 0;
+
+  // Rows: right, up, forward, position.
+  TEMatrix4x4 standing;
+  MatrixIdentity(&standing);
+  standing.m[0][0] = facing.z;
+  standing.m[0][2] = -facing.x;
+  standing.m[2][0] = facing.x;
+  standing.m[2][2] = facing.z;
+  standing.m[3][0] = stand.x;
+  standing.m[3][1] = stand.y;
+  standing.m[3][2] = stand.z;
+  AppendHumanoid(list, standing, kStandColour);
+
+  TEResource* target = victimControlAnimation.GetResource();
+  const int64_t duration = target && target->IsKindOf(TREAnimationResource::kClassId)
+                               ? GetAnimationListDuration(&static_cast<TREAnimationResource*>(target)->animations)
+                               : 0;
+  TEMatrix4x4 pose;
+  if (duration > 0 && SampleAttachBone(model, ((editorTime % duration) + duration) % duration, &pose) == 0)
+    AppendHumanoid(list, pose, kVictimColour);
+  return 0;
+}
+
 void TCMouseTrapR::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   stream->SerializeByteDefault(initiallyEnabled, 0, 40);
@@ -274,4 +411,18 @@ void TCMouseTrapR::ReleaseLinks() {
     cheese.victimControlAnimation.Detach();
     cheese.victimTrappedAnimation.Detach();
   }
+}
+
+int32_t TCMouseTrapR::DrawPreview(const TCMouseTrapPreviewContext& context) {
+  const int32_t number = preview.cheeseNumber;
+  TEResource* target = bonesModel.GetResource();
+  if (!context.renderer || number < 0 || number >= kCheeseCount || !target ||
+      !target->IsKindOf(TREModelResource::kClassId))
+    return 0;
+  TCDebugLineList list;
+  ResetDebugLineList(&list);
+  if (cheeses[number].BuildPreview(static_cast<TREModelResource*>(target), preview.showHumanoids != 0,
+                                   context.editorTime, &list) < 0)
+    return 0;
+  return DrawDebugLineList(list, context.renderer, context.placement);
 }

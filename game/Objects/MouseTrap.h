@@ -14,7 +14,18 @@
 
 class TELibrary;
 class TEResourceManager;
+class TREDebugRenderer;
 class TREModelResource;
+struct TCDebugLineList;
+
+// What the editor's preview of a trap draws with.
+struct TCMouseTrapPreviewContext {
+  TREDebugRenderer* renderer = nullptr;
+  // The state object's world matrix; null draws in the bones model's space.
+  const TEMatrix4x4* placement = nullptr;
+  // The editor's clock (microseconds) for the animated victim pose.
+  int64_t editorTime = 0;
+};
 
 // When a bait catches its victim: distance and approach angles.
 class TCMouseTrapCheeseConstraintsR : public TEObject {
@@ -120,6 +131,19 @@ class TCMouseTrapCheeseR : public TEObject {
   // The model's frame named `attachBoneName` (case ignored); -1 for an
   // empty name, no model or no such frame.
   int32_t FindAttachBone(const TREModelResource* model) const;
+  // The attach bone's model-space matrix with the control animation played
+  // on the bones model at `time` (microseconds) by a mixer made for the
+  // purpose: 0, or -1 without a model, an attach bone or an animation. The
+  // calling thread's generator is left as it was.
+  int32_t SampleAttachBone(const TREModelResource* model, int64_t time, TEMatrix4x4* out);
+  // SampleAttachBone at time 0: where the trap lies and which way it faces.
+  int32_t GetTrapTransform(const TREModelResource* model, TEMatrix4x4* out);
+  // Appends the bait's constraint geometry to the list, in the bones model's
+  // space: the forward line (white), the approach line and sector (green),
+  // the stand point's forward sector (blue) and, with `humanoids`, an
+  // example figure at the stand point (blue) and the victim's pose at the
+  // editor time (red). -1, nothing appended, without a trap transform.
+  int32_t BuildPreview(const TREModelResource* model, bool humanoids, int64_t editorTime, TCDebugLineList* list);
 
   uint8_t enabled = 0;
   TCMouseTrapCheeseConstraintsR constraints;
@@ -150,6 +174,10 @@ class TCMouseTrapR : public TEObject {
   // first failure ends it and is returned.
   HRESULT ResolveLinks(TEObject* owner, TEResourceManager* resources, TELibrary* library);
   void ReleaseLinks();
+  // The previewed bait (the preview's bait number) through the renderer;
+  // nothing unless the bones model resolves and the number is 0 to 7. The
+  // number of segments drawn.
+  int32_t DrawPreview(const TCMouseTrapPreviewContext& context);
 
   uint8_t initiallyEnabled = 0;
   TEntityFilter victimFilter;

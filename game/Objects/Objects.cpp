@@ -4,6 +4,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
+#include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Objects/MeshDecals.h"
 #include "game/Objects/Transportables.h"
@@ -87,7 +88,12 @@ HRESULT TStateOR::ResolveLinks() {
   const HRESULT result = TCustomOR::ResolveLinks();
   if (result < 0) return result;
   TELibrary* library = GetLibrary();
-  return mouseTrap.ResolveLinks(this, library ? library->GetManager() : nullptr, library);
+  TEResourceManager* manager = library ? library->GetManager() : nullptr;
+  // A resource outside an attached library resolves with the manager it is
+  // registered with.
+  if (!manager && GetOwner() && GetOwner()->IsKindOf(TEResourceManager::kClassId))
+    manager = static_cast<TEResourceManager*>(GetOwner());
+  return mouseTrap.ResolveLinks(this, manager, library);
 }
 
 HRESULT TStateOR::ReleaseLinks() {

@@ -75,6 +75,11 @@ TEST_F(ObjectTest, RootObjectAnswers) {
     EXPECT_TRUE(object.IsKindOfName(name));
   for (const char* name : {static_cast<const char*>(nullptr), "", "TEObjec", "TEObjectList", "TEObject "})
     EXPECT_FALSE(object.IsKindOfName(name)) << (name ? name : "(null)");
+  // Only letters fold: characters 0x20 apart that are not letters differ.
+  EXPECT_TRUE(TEClassNameMatches("a_b[1]", "A_B[1]"));
+  EXPECT_FALSE(TEClassNameMatches("T@", "T`"));
+  EXPECT_FALSE(TEClassNameMatches("T{", "T["));
+  EXPECT_FALSE(TEClassNameMatches("T\xc9", "T\xe9"));
 
   // A copy starts with its own count.
   object.AddRef();

@@ -106,12 +106,40 @@ TEST_F(CharacterCatalogue, KindTestsFollowTheChains) {
   for (const char* resource : {"TAvatarR", "TMinionR", "TMountedMinionR", "TDefaultCR"})
     EXPECT_TRUE(Make(resource)->IsKindOf(0x464019)) << resource;
   EXPECT_FALSE(Make("TCharacterE")->IsKindOf(0x464019));
-  EXPECT_STREQ(static_cast<TEResource*>(Make("TMinionR").Get())->GetTypeTag(), "Minion");
-  EXPECT_STREQ(static_cast<TEResource*>(Make("TMountedMinionR").Get())->GetTypeTag(), "Mounted Minion");
 
   TLookAtDeformationLink link;
   EXPECT_STREQ(link.GetClassName(), "TDeformationLink");
   EXPECT_EQ(link.GetClassId(), 0x46415du);
+}
+
+TEST_F(CharacterCatalogue, ResourcesTellTheirTypeTagsAndAvatarRecordsTheirDisplayNames) {
+  struct Tag {
+    const char* row;
+    const char* tag;
+  };
+  for (const Tag& t : {Tag{"TCharacterR", ""}, Tag{"TAvatarR", "Avatar"}, Tag{"TMinionR", "Minion"},
+                       Tag{"TDefaultCR", "Default"}, Tag{"TMountableCharacterR", "Mountable Character"},
+                       Tag{"TMountedMinionR", "Mounted Minion"}}) {
+    TERef made = Make(t.row);
+    ASSERT_TRUE(made) << t.row;
+    EXPECT_STREQ(static_cast<TEResource*>(made.Get())->GetTypeTag(), t.tag) << t.row;
+  }
+  struct Name {
+    const char* row;
+    const char* text;
+  };
+  for (const Name& n : {Name{"TAvatarBannerColorsResource", "Avatar Single Player Banner Colors"},
+                        Name{"TAvatarCorruptionResource", "Avatar Corruption Resource"},
+                        Name{"TAvatarCorruptionLevelAttr", "Avatar Corruption Level Attribute"},
+                        Name{"TAvatarCorruptionColor", "Avatar Corruption Color"},
+                        Name{"TAvatarSpikeDependencies", "Spike Dependencies"},
+                        Name{"TAvatarSpikeAttrs", "Spike Attributes"},
+                        Name{"TAvatarSpikeModelAttrs", "Spike Model Attributes"}}) {
+    TERef made = Make(n.row);
+    ASSERT_TRUE(made) << n.row;
+    EXPECT_STREQ(dynamic_cast<TAvatarSubResource&>(*made.Get()).GetDisplayName(), n.text) << n.row;
+  }
+  EXPECT_STREQ(TAvatarCorruptionLevelAttrList::GetDisplayName(), "Avatar Corruption Level List");
 }
 
 TEST_F(CharacterCatalogue, TheDefaultResourceComesByIdAndMakesPlainCharacters) {
