@@ -43,6 +43,7 @@
 #include "kz/World/KZHookUp.h"
 #include "kz/World/KZLayerState.h"
 #include "kz/World/KZMap.h"
+#include "kz/World/KZResource.h"
 #include "kz/World/KZStatistics.h"
 #include "render/Module/RenderModule.h"
 
@@ -186,6 +187,11 @@ int32_t StartupEngineCore() {
   Register<TKZEntity>();
   RegisterEntityModuleClasses();  // the entity model's table and its entity classes
   RegisterCoreTable();
+  // The abstract resource bases are never created, but their place in the
+  // hierarchy is known: a list read as resources keeps the engine's resource
+  // kinds (entity resources in a pack's library) instead of dropping them.
+  RegisterObjectClass(TEDataResource::kClassId, TEResource::kClassId, nullptr);
+  RegisterObjectClass(TKZResource::kClassId, TEDataResource::kClassId, nullptr);
   RegisterWalkPlaneComponentClasses();
   RegisterMotionCurveClasses();
   // The scene's classes: environment sets, fades and reverb settings, the

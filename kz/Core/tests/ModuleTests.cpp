@@ -7,7 +7,11 @@
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "base/Resource/EResourceManager.h"
+#include "base/Storage/EStream.h"
+#include "base/Storage/EStorageStream.h"
 #include "kz/Core/KZContentPack.h"
+#include "kz/Entity/KZEntityResource.h"
+#include "kz/World/KZResource.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/World/KZResourceManager.h"
@@ -219,6 +223,30 @@ TEST_F(EngineModule, EveryCoreClassCreatableByIdWithItsBase) {
   TERef none;
   EXPECT_TRUE(Failed(CreateObjectByClassId(0x400005F, none)));
   EXPECT_FALSE(none);
+}
+
+TEST_F(EngineModule, ListsReadAsResourcesKeepTheEngineResourceKinds) {
+  ASSERT_GE(StartupEngineCore(), 0);
+  TERef entityResource;
+  ASSERT_EQ(CreateObjectByClassId(TKZEntityResource::kClassId, entityResource), S_OK);
+  TEObjectList written;
+  written.Add(entityResource.Get());
+  TEMemoryStream archive;
+  {
+    TEWriteStorageStream writer(&archive);
+    writer.SerializeEmbedded(&written, nullptr, 21);
+    ASSERT_EQ(writer.Complete(), S_OK);
+  }
+  archive.SetPosition(0);
+  TEResourceList list;
+  TEReadStorageStream reader(&archive);
+  reader.SerializeEmbedded(&list, nullptr, 21);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_TRUE(list.GetResource(0)->IsKindOf(TKZEntityResource::kClassId));
+  // The abstract bases still create nothing.
+  TERef none;
+  EXPECT_TRUE(Failed(CreateObjectByClassId(TKZResource::kClassId, none)));
+  EXPECT_TRUE(Failed(CreateObjectByClassId(TEDataResource::kClassId, none)));
 }
 
 TEST_F(EngineModule, RegistrationFollowsTheTableOrder) {
