@@ -211,8 +211,12 @@ bool FindFlattestPlane(const TKZGroundSamples& samples, TKZGroundPlane* out) {
   uint32_t hits = 0;
   for (int32_t k = 0; k < 9; ++k)
     if (samples.samples[k].hit) hits |= 1u << k;
-  bool found = false;
-  float bestX = 0.0f, bestY = 0.0f, bestZ = 0.0f, bestD = 0.0f;
+  // Sure to be less steep than the best so far when the squared normal y
+  // falls short by more than float rounding of the normalisation can make
+  // up (a few units in the last place; this margin is far wider).
+  constexpr float kClearlyLess = 0.99999f;
+  int32_t best = -1;
+  float bestX = 0.0f, bestY = 0.0f, bestZ = 0.0f, bestYSquared = 0.0f;
   for (int32_t t = 0; t < g_triangles.count; ++t) {
     const TKZSampleTriangle& triangle = g_triangles.triangles[t];
     const uint32_t needed = (1u << triangle.points[0]) | (1u << triangle.points[1]) | (1u << triangle.points[2]);
@@ -227,33 +231,31 @@ bool FindFlattestPlane(const TKZGroundSamples& samples, TKZGroundPlane* out) {
     float ny = az * bx - ax * bz;
     float nz = ax * by - ay * bx;
     const float squared = nx * nx + ny * ny + nz * nz;
-    // Clearly less steep than the best so far: no need to normalise.
-    if (found && ny * ny < bestY * bestY * squared * 0.999f) continue;
+    if (best >= 0 && ny * ny < bestYSquared * squared * kClearlyLess) continue;
     const float length = std::sqrt(squared);
     // Three hits on one line span no plane.
     if (!(length > 0.0f) || !std::isfinite(length)) continue;
     nx /= length;
     ny /= length;
     nz /= length;
-    float d = -(nx * p0.x + ny * p0.y + nz * p0.z);
     if (ny < 0.0f) {
       nx = -nx;
       ny = -ny;
       nz = -nz;
-      d = -d;
     }
-    if (found && !(ny > bestY || (ny == bestY && nx > bestX))) continue;
+    if (best >= 0 && !(ny > bestY || (ny == bestY && nx > bestX))) continue;
     bestX = nx;
     bestY = ny;
     bestZ = nz;
-    bestD = d;
-    found = true;
+    bestYSquared = ny * ny;
+    best = t;
   }
-  if (found) {
-    out->normal = {bestX, bestY, bestZ};
-    out->distance = bestD;
-  }
-  return found;
+  if (best < 0) return false;
+  // The distance of the winner only: the plane through its first point.
+  const TEVector3& p0 = samples.samples[g_triangles.triangles[best].points[0]].point;
+  out->normal = {bestX, bestY, bestZ};
+  out->distance = -(bestX * p0.x + bestY * p0.y + bestZ * p0.z);
+  return true;
 }
 
 int32_t ComputeFlatBottomPlacement(TKZTransform* out, const TKZPlacementContext& context,

@@ -87,9 +87,10 @@ void TKZMoveSearch::Reset() {
   for (int32_t i = 0; i < entered_.GetCount(); ++i) *entered_.GetNode(i)->cell &= ~(kCellSearchEntered | kCellSearchQueued);
   pool_.GiveBackAll();
   entered_.Empty();
-  for (int32_t b = lowestBucket_; b < kBucketCount; ++b) buckets_[b] = nullptr;
+  for (int32_t b = lowestBucket_; b <= highestBucket_; ++b) buckets_[b] = nullptr;
   stop_ = false;
   lowestBucket_ = kBucketCount;
+  highestBucket_ = -1;
   for (int32_t i = 0; i < targets_.targets.GetCount(); ++i) {
     targets_.targets[i].cost = 0;
     targets_.targets[i].searchNode = nullptr;
@@ -105,8 +106,10 @@ int32_t TKZMoveSearch::StartSearch(const TKZMoverInfo& mover, const TKZMoveSearc
   if (!system_->GetCell(mover.start, &start) || IsTransit(*start.cell)) return -1;
   Enter(start, nullptr);
   while (!stop_ && entered_.GetCount() < settings_.nodeBudget) {
-    while (lowestBucket_ < kBucketCount && !buckets_[lowestBucket_]) ++lowestBucket_;
-    if (lowestBucket_ >= kBucketCount) {
+    // No bucket above the highest one filled holds a node.
+    while (lowestBucket_ <= highestBucket_ && !buckets_[lowestBucket_]) ++lowestBucket_;
+    if (lowestBucket_ > highestBucket_) {
+      lowestBucket_ = kBucketCount;
       stop_ = true;
       break;
     }
@@ -153,6 +156,7 @@ __attribute__((always_inline)) inline void TKZMoveSearch::EnterCell(const TKZCel
   buckets_[bucket] = node;
   if (!transit) cell |= kCellSearchQueued;
   if (bucket < lowestBucket_) lowestBucket_ = bucket;
+  if (bucket > highestBucket_) highestBucket_ = bucket;
   if (cell & kCellListed) ReachTarget(node, at, cost);
 }
 

@@ -168,6 +168,7 @@ class TKZMoveSearch {
   int32_t otherReached_ = 0;
   bool stop_ = false;
   int32_t lowestBucket_ = kBucketCount;
+  int32_t highestBucket_ = -1;  // the highest bucket filled since the reset
   int32_t cutoff_ = 0;
   std::unique_ptr<TKZMoveProcessNode*[]> buckets_;
   TKZMoveProcessNodeManager pool_;

@@ -1,11 +1,15 @@
 // The transportable's footprint mode record and progress record.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/Grid/TransportableRecords.h"
+#include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/Grid/tests/MoveGrid.h"
 #include "kz/World/KZWorld.h"
 #include "testsupport/MakeObject.h"
 
@@ -50,6 +54,73 @@ TEST(TransportableRecords, FootprintModesApplyClearAndRefuse) {
   EXPECT_EQ(-1, record.SetFootprintMode(&point, 9, 0.0f));
   EXPECT_EQ(0, record.SetFootprintMode(nullptr, 0, 0.0f));
   EXPECT_EQ(nullptr, record.request.entity);
+  world->SetFootprintController(nullptr);
+}
+
+// Blocks its own cell (and marks it costly when the session takes costly
+// marks).
+class Stamper : public TKZLocalEntity {
+ public:
+  void MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest&) override {
+    TKZCellRef cell;
+    if (!session->moveSystem->GetCell(GetNode(), &cell)) return;
+    TKZMoveNodeList cells;
+    cells.Add(cell);
+    session->MarkFootprintNodes(cells, 0);
+    TKZNodeList nodes;
+    nodes.Add(GetNode());
+    session->MarkNodesCostly(nodes);
+  }
+};
+
+TEST(TransportableRecords, SwitchingModesWipesTheMarksOfTheModeBefore) {
+  TERef worldRef;
+  worldRef.Adopt(new TKZWorld);
+  auto* world = worldRef.As<TKZWorld>();
+  TKZEOctree& octree = world->GetEntityManager().GetEntityOctree();
+  octree.SetupGrid(64, 4, {0, -64, 0}, {256, 64, 256});
+  TKZMoveSystem ms;
+  ms.Init(256, 256);
+  move_grid::Floor(ms, 0, 0, 255, 255);
+  TKZFootPrintSessionControler session;
+  session.Init(world, &ms);
+  world->SetFootprintController(&session);
+
+  // One stamper near each point, 40 m apart.
+  std::vector<TERef> stampers;
+  for (int32_t node : {20, 100}) {
+    auto* e = new Stamper;
+    stampers.emplace_back(e);
+    e->Release();
+    const TEVector3 centre = {node * 0.5f + 0.25f, 0.0f, node * 0.5f + 0.25f};
+    e->boundingSphere = {centre, 0.5f};
+    e->worldTransform.position = centre;
+    e->nodeX = e->nodeZ = node;
+    e->nodeLayer = 0;
+    octree.InsertEntity(e);
+  }
+  const auto cell = [&](int32_t node) { return ms.ReadCell(TKZNode{node, node, 0}); };
+  constexpr uint32_t kMarks = kCellMarkA | kCellFootprintBlocked | kCellCostly | kCellMarkB;
+  TERef object = testsupport::Make<TKZLocalEntity>();
+  TFootprintModeRecord record;
+  record.transportable = object.As<TKZLocalEntity>();
+  record.world = world;
+
+  const TEVector3 near = {10.0f, 0.0f, 10.0f}, far = {50.0f, 0.0f, 50.0f};
+  ASSERT_EQ(0, record.SetFootprintMode(&near, TFootprintModeRecord::kAroundWithRadius, 0.0f));
+  EXPECT_TRUE(cell(20) & kCellFootprintBlocked);
+  EXPECT_FALSE(cell(20) & kCellCostly) << "mode 1 takes no costly marks";
+  EXPECT_FALSE(cell(100) & kCellFootprintBlocked) << "outside the 20 m sphere";
+
+  ASSERT_EQ(0, record.SetFootprintMode(&far, TFootprintModeRecord::kAround, 0.0f));
+  EXPECT_EQ(0u, cell(20) & kMarks) << "mode 1's marks are wiped before mode 2 applies";
+  EXPECT_TRUE(cell(100) & kCellFootprintBlocked);
+  EXPECT_TRUE(cell(100) & kCellCostly) << "mode 2 takes costly marks";
+  EXPECT_EQ(1, session.touched.GetCount());
+
+  ASSERT_EQ(0, record.SetFootprintMode(nullptr, TFootprintModeRecord::kNone, 0.0f));
+  EXPECT_EQ(0u, cell(100) & kMarks) << "mode 0 wipes and applies nothing";
+  for (TERef& ref : stampers) octree.RemoveEntity(static_cast<TKZLocalEntity*>(ref.Get()));
   world->SetFootprintController(nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Grid/GoalNodes.h"
+#include "game/Grid/GoalSearch.h"
 #include "game/Entity/LocalEntity.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Grid/KZGoalGraph.h"
@@ -151,6 +152,83 @@ TEST_F(WalkPlaneWorld, ThePlaneActivatesWithTheMapAndCarriesItsRider) {
   world.GetEntityManager().GetRoot().RemoveEntity(item);
   world.GetEntityManager().GetRoot().RemoveEntity(rider);
   map.GetGoalGraph().ResetGoalGraph(&goals->GetGoalGraph());
+}
+
+// Goal node components with an auto link distance, one on the deck and one on
+// the terrain beside it, get a two-way jump-only meta edge when the game's
+// manager starts; a pair on one layer, a component without the distance and
+// a pair already joined get none.
+TEST_F(WalkPlaneWorld, TheGamesManagerJoinsGoalNodesOnAPlaneAndTheTerrainByJumps) {
+  // A second map entity on the terrain beside the deck.
+  TERef groundRef(new Ticked);
+  groundRef->Release();
+  auto* ground = groundRef.As<Ticked>();
+  ground->worldTransform = {{30.1f, 0.0f, 30.1f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  AddToBase(groundRef);
+  Start();
+
+  struct End {
+    TLocalEntity* entity;
+    float autoLinkDistance;
+    TEVector3 offset;
+    TGoalSphereNodeComponentR resource;
+    TERef live;
+    TKZGoalBaseMetaNode* node = nullptr;
+  };
+  End ends[4] = {{ship.As<Ticked>(), 6.0f, {1.0f, 0.5f, 1.0f}, {}, {}},  // on the deck
+                 {ground, 4.0f, {0.0f, 0.0f, 0.0f}, {}, {}},              // terrain
+                 {ground, 9.0f, {3.0f, 0.0f, 0.0f}, {}, {}},              // terrain
+                 {ground, 0.0f, {0.0f, 0.0f, 3.0f}, {}, {}}};             // terrain, no distance
+  TKZGoalMetaGraph& meta = map.GetGoalGraph();
+  for (int32_t i = 0; i < 4; ++i) {
+    End& e = ends[i];
+    e.resource.index = 40 + i;
+    e.resource.autoLinkDistance = e.autoLinkDistance;
+    e.resource.offset = e.offset;
+    ASSERT_EQ(0, e.resource.CreateComponent(e.live));
+    auto* component = e.live.As<TKZEComponentE>();
+    component->componentId = e.resource.index;
+    e.entity->AddComponent(component);
+    component->BindResource(&e.resource);
+    e.node = e.resource.CreateMetaNode(&meta);
+    ASSERT_NE(nullptr, e.node);
+    e.resource.ConfigureMetaNode(e.node, e.entity, nullptr);
+    ASSERT_EQ(1, e.node->enabled) << i;
+  }
+  ASSERT_EQ(128, ends[0].node->anchor.layer);
+  ASSERT_EQ(127, ends[1].node->anchor.layer);
+  // The deck and the second terrain node are joined already.
+  auto* joined = static_cast<TGoalMetaEdge*>(meta.edgeFactory.CreateMetaObject(TGoalMetaEdge::kClassId));
+  joined->firstId = ends[2].node->id;
+  joined->secondId = ends[0].node->id;
+  joined->SetOwner(&meta);
+  const int32_t edgesBefore = meta.edgeFactory.GetCount();
+
+  TERef made;
+  ASSERT_EQ(0, CreateObjectByClassId(TGoalGraphManager::kClassId, made));
+  auto* manager = made.As<TKZGoalGraphManager>();
+  ASSERT_EQ(0, manager->Start(&meta, &world, MakeWorldBuildHooks(&world)));
+  ASSERT_EQ(edgesBefore + 1, meta.edgeFactory.GetCount()) << "only the deck and the first terrain node";
+  auto* edge = static_cast<TGoalMetaEdge*>(meta.edgeFactory.GetItem(edgesBefore));
+  ASSERT_TRUE(edge->IsKindOf(TGoalMetaEdge::kClassId));
+  EXPECT_EQ(ends[0].node->id, edge->firstId);
+  EXPECT_EQ(ends[1].node->id, edge->secondId);
+  EXPECT_EQ(0, edge->type);
+  EXPECT_TRUE(edge->link.flags & kGoalEdgeJumpOnly);
+  EXPECT_EQ(4, edge->link.maxCreatureSize);
+  EXPECT_EQ(4.0f, edge->link.maxDistance) << "the smaller auto link distance";
+  ASSERT_TRUE(edge->goalEdges[0] && edge->goalEdges[1]) << "built both ways into the goal graph";
+  EXPECT_TRUE(edge->goalEdges[1]->flags & kGoalEdgeJumpOnly);
+
+  // Started again, the pair is joined already.
+  manager->Stop();
+  ASSERT_EQ(0, manager->Start(&meta, &world, MakeWorldBuildHooks(&world)));
+  EXPECT_EQ(edgesBefore + 1, meta.edgeFactory.GetCount());
+  manager->Stop();
+  for (End& e : ends) {
+    e.live.As<TKZEComponentE>()->UnbindResource();
+    e.entity->RemoveComponent(e.live.As<TKZEComponentE>());
+  }
 }
 
 }  // namespace
