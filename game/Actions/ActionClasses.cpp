@@ -5,6 +5,7 @@
 #include "base/System/EDebug.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/StrikeActions.h"
+#include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/Character.h"
 
@@ -31,9 +32,6 @@ void TCWakeUpAR::CreateActionEntity(TERef& out) {
 }
 void TCHibernateAR::CreateActionEntity(TERef& out) {
   CreateActionObject<TCHibernateAE>(out);
-}
-void TCEruptAR::CreateActionEntity(TERef& out) {
-  CreateActionObject<TCEruptAE>(out);
 }
 
 namespace {
@@ -273,6 +271,7 @@ void RegisterActionClasses() {
   for (const auto& [classId, maker] : kDirectMakers) SetDirectActionMaker(classId, maker);
   RegisterStrikeClasses();
   RegisterThrownBehaviorClasses();
+  RegisterBoneAttachedBehaviorClasses();
   InstallShipCrewStrike();
 }
 

@@ -19,6 +19,7 @@
 #include "game/Actions/AttackMoveActions.h"
 #include "game/Actions/EnchantmentActions.h"
 #include "game/Actions/EquipActions.h"
+#include "game/Actions/EruptActions.h"
 #include "game/Actions/CreatureStateActions.h"
 #include "game/Actions/GraspActions.h"
 #include "game/Actions/HoverActions.h"
@@ -59,8 +60,6 @@
 
 VT_ACTION_RESOURCE_SHELL(TCWakeUpAR, TCAnimationAR, 0x464470, "WakeUp")
 VT_ACTION_RESOURCE_SHELL(TCHibernateAR, TCAnimationAR, 0x464474, "Hibernate")
-VT_ACTION_SHELL(TCEruptAE, TCCustomAE, 0x46448a)
-VT_ACTION_RESOURCE_SHELL(TCEruptAR, TCCustomAR, 0x46448b, "Erupt")
 
 // Running actions the operations that start them make directly (never
 // through the registry), and records that resources and requests hold.

@@ -12,9 +12,12 @@
 #include "game/Characters/CharacterStarters.h"
 #include "game/Characters/CharacterStartersMore.h"
 #include "game/Characters/Locomotion.h"
+#include "game/Grid/GoalNodes.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityResource.h"
+#include "kz/Grid/KZGoalMeta.h"
 #include "kz/Grid/KZGoalNodes.h"
+#include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -22,6 +25,17 @@ namespace {
 constexpr int64_t kPhaseDuration = 100000000;  // the dig phases end by their animation, not the control
 constexpr uint32_t kStateUnderground = 0x80000000u;
 constexpr uint32_t kCustomObjectResource = 0x46461d;
+
+// An end's object: the entity its meta node names in the map's goal meta
+// graph (the goal node keeps the meta node's id, not an entity's).
+TKZEntity* FindEndObject(TKZWorld* world, const TKZGoalNode* end) {
+  TKZMap* map = world->GetMap();
+  TKZGoalBaseMetaNode* meta = map ? map->GetGoalGraph().FindNode(end->metaId) : nullptr;
+  TEObject* extra = meta ? meta->extraData.Get() : nullptr;
+  if (!extra || !extra->IsKindOf(TGoalMetaNodeExtraData::kClassId)) return nullptr;
+  const int32_t id = static_cast<TGoalMetaNodeExtraData*>(extra)->entityId;
+  return id == -1 ? nullptr : world->GetEntityManager().FindEntityById(id);
+}
 
 }  // namespace
 
@@ -120,7 +134,8 @@ int32_t TCTunnelAE::FillRequest(const TCActionRequest& request) {
     return 0;
   }
   if (const auto* starter = RequestRecord<TCTunnelRequest>(request, kActionRequestTunnel)) {
-    Init(starter->value, nullptr, nullptr, nullptr);
+    TKZWorld* world = starter->character ? starter->character->GetEntityWorld() : nullptr;
+    Init(starter->value, starter->edge, world ? &world->GetNodeManagerObject() : nullptr, starter->character);
     return 0;
   }
   return -1;
@@ -220,7 +235,7 @@ void TCTunnelAE::NotifyEnd(int32_t which, int32_t code) {
   TKZGoalNode* end = End(which);
   TKZWorld* world = character ? character->GetEntityWorld() : nullptr;
   if (!end || !world) return;
-  TKZEntity* object = world->GetEntityManager().FindEntityById(end->metaId);
+  TKZEntity* object = FindEndObject(world, end);
   if (!object) return;
   TENotifyMessage message;
   InitNotifyMessage(&message);
@@ -334,11 +349,22 @@ void TCTunnelAE::SetUnderground(bool value) {
   underground = value ? 1 : 0;
   if (value) {
     character->stateFlags |= kStateUnderground;
-    character->stateFlags &= ~TCharacterE::kStateInPlay;
+    character->stateFlags &= ~(TCharacterE::kStateInPlay | TCharacterE::kStateActive);
     ++character->lifeTracker.protectionCount;
+    // The mount is covered too; the count goes back to the same mount even
+    // when the rider has left it meanwhile.
+    if (auto* mount = character->riddenCharacter.As<TCharacterE>()) {
+      ++mount->lifeTracker.protectionCount;
+      protectedMount = mount;
+    }
   } else {
     character->stateFlags &= ~kStateUnderground;
-    character->stateFlags |= TCharacterE::kStateInPlay;
+    character->stateFlags |= TCharacterE::kStateInPlay | TCharacterE::kStateActive;
     --character->lifeTracker.protectionCount;
+    if (auto* mount = protectedMount.As<TCharacterE>()) --mount->lifeTracker.protectionCount;
+    protectedMount.ReleaseRef();
   }
+  // Underground the character leaves no footprints in anyone's session.
+  character->footprint.flags |= TCFootprint::kRecompute;
+  character->footprint.Refresh();
 }

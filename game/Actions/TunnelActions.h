@@ -57,9 +57,8 @@ class TCTunnelAE : public TCActionE {
   static constexpr int32_t kGroundHitSecond = 0x70095;
   static constexpr int32_t kSurfacedThere = 0x70096;
 
-  // A TCTunnelEdgeFill (kActionRequestTunnelEdge) through Init; the
-  // starter's TCTunnelRequest gives the kind only (no edge: only kind 1 can
-  // start).
+  // A TCTunnelEdgeFill (kActionRequestTunnelEdge) or the starter's
+  // TCTunnelRequest through Init (without an edge only kind 1 can start).
   int32_t FillRequest(const TCActionRequest& request) override;
   // The kind and edge; for an exit end a random node of it the character
   // may stand on, inside a footprint session around the end.
@@ -81,6 +80,7 @@ class TCTunnelAE : public TCActionE {
   int32_t kind = 0;
   TERef exitDealer;
   uint8_t underground = 0;
+  TERef protectedMount;  // TCharacterE: the mount made invulnerable with the rider
   int64_t phaseStart = 0;
 
  private:

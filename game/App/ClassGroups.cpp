@@ -1,5 +1,6 @@
 #include "game/App/ClassGroups.h"
 
+#include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Characters/CharacterActions.h"
@@ -73,6 +74,7 @@ void RegisterGameComponentClasses() {
 void RegisterBehaviorClasses() {
   RegisterObjectClass<TCActionLink>();
   RegisterThrownBehaviorClasses();
+  RegisterBoneAttachedBehaviorClasses();
 }
 void RegisterMinionBehaviorClasses() {}
 void RegisterCutSceneTrackItemClasses() {}

@@ -62,6 +62,7 @@ struct TCSuctionMotion;
 struct TCGiveRequest;
 struct TCTalkRequest;
 class TKZAnimationLink;
+class TKZGoalEdge;
 struct TKZResourceChangeRequest;
 class TCharacterE;
 class TDismountBehaviorContext;
@@ -1178,6 +1179,8 @@ class TCharacterE : public TPriorityCharacterE {
   // selection; (2, 0).
   int32_t StartJumpAction(const TCMoveRequest& request, int64_t* outDuration);
   int32_t StartTunnelAction(const TCActionSelection* selection, const TCLocation& target, int32_t value);
+  // Along a goal-graph edge (the slot that holds it) in the kind; (2, 0).
+  int32_t StartTunnelAction(const TCActionSelection* selection, TKZGoalEdge* const* edge, int32_t kind);
   int32_t StartTriggerAction(const TCLocation& source);  // (1, 1)
   int32_t StartPossessAction();
   int32_t StartSweepCommand(const TCActionRequest& command);  // (0, 1)

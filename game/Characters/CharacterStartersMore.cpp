@@ -258,6 +258,14 @@ int32_t TCharacterE::StartTunnelAction(const TCActionSelection* selection, const
   return StartFound(this, Found(this, kTunnelResource, selection), kActionRequestTunnel, record, 2, 0);
 }
 
+int32_t TCharacterE::StartTunnelAction(const TCActionSelection* selection, TKZGoalEdge* const* edge, int32_t kind) {
+  TCTunnelRequest record;
+  record.value = kind;
+  record.edge = edge;
+  record.character = this;
+  return StartFound(this, Found(this, kTunnelResource, selection), kActionRequestTunnel, record, 2, 0);
+}
+
 int32_t TCharacterE::StartTriggerAction(const TCLocation& source) {
   const auto* entity = source.entity.As<TKZEntity>();
   if (!entity || !entity->IsActive() || (entity->flags & kFlagLeaving)) return -1;

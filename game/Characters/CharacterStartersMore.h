@@ -14,6 +14,7 @@
 #include "game/Characters/CharacterStarters.h"
 
 class TCharacterE;
+class TKZGoalEdge;
 class TCActionR;
 class TCActionSelection;
 struct TCMoveRequest;
@@ -53,10 +54,15 @@ struct TCEntityRequest {
   TERef entity;
 };
 
+// The kind in value (0 through the edge, 1 dig in, 2 and 3 dig out at the
+// edge's first or second end); the edge by the slot that holds it, with the
+// character that starts the action (both null: no edge).
 struct TCTunnelRequest {
   int32_t value = 0;
   TCLocation target;
   TEObject* context = nullptr;  // the world's tunnel context; not counted
+  TKZGoalEdge* const* edge = nullptr;
+  TCharacterE* character = nullptr;
 };
 
 // A jump's fill: the move request, the character and where the jump's

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/Math/EMatrix.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EString.h"
 #include "game/Characters/Character.h"
@@ -121,6 +122,14 @@ int32_t TProjectileE::TestEntity(TKZEntity* entity, const TRECapsule& capsule, T
       return 0;
     }
   }
+  // A raised shield stops the projectile before the body does.
+  if (TCharacterE* character = AsCharacter(entity)) {
+    auto* shield =
+        static_cast<TCAbstractShieldEffect*>(character->effects.FindKindOf(TCAbstractShieldEffect::kClassId));
+    if (shield && shield->active && shield->hasSphere &&
+        CapsuleIntersectsSphere(capsule, shield->centre, shield->radius))
+      return 2;
+  }
   return EntityTouches(local, capsule) ? 1 : 0;
 }
 
@@ -188,7 +197,9 @@ bool TProjectileE::CanDamageEntity(TProjectileE* projectile, TKZEntity* entity) 
   if ((projectile->targetGiven && projectile->target.entity.Get() == entity) || (res && res->friendlyFire))
     return true;
   TCharacterE* character = AsCharacter(entity);
-  if (character && (character->stateFlags & TCharacterE::kStateAttached)) return false;
+  // Held on another's bone (the hold makes it untargetable); a rider merely
+  // attached to its mount is hurt as any other.
+  if (character && (character->stateFlags & TCharacterE::kStateNotTargetable)) return false;
   auto* side = projectile->side.As<TSideE>();
   if (!side) return true;
   if (!character)
@@ -420,26 +431,42 @@ bool TProjectileE::Deflect(ProjectileFlightState* state, const TEVector3& hitPoi
   return true;
 }
 
+bool TProjectileE::BoneWorldMatrix(TCharacterE* character, int32_t bone, TEMatrix4x4* out) {
+  TEMatrix4x4 local;
+  if (!character || character->mixer.CopyBoneMatrixScaled(bone, character->GetScale(), &local, true) < 0)
+    return false;
+  const TKZTransform& at = character->GetWorldTransform();
+  TEMatrix4x4 world;
+  MatrixFromQuaternionTranslation(at.rotation, at.position, &world);
+  MatrixMultiply(local, world, out);
+  return true;
+}
+
 void TProjectileE::StickTo(TKZEntity* entity, const TEVector3& hitPoint) {
   TCharacterE* character = AsCharacter(entity);
   if (!character) return;
   int32_t nearest = -1;
   float best = kInfinity;
-  TEVector3 nearestPosition = {0.0f, 0.0f, 0.0f};
-  for (int32_t bone = 0; bone < 256; ++bone) {
+  // Every bone of the character's table; a slot its model lacks is skipped.
+  for (int32_t bone = 0; bone < character->mixer.boneTable.GetCount(); ++bone) {
     TEVector3 position;
-    if (character->GetBonePosition(bone, &position) < 0) break;
+    if (character->GetBonePosition(bone, &position) < 0) continue;
     const float d = DistanceSquared3(position, hitPoint);
     if (nearest < 0 || d < best) {
       nearest = bone;
       best = d;
-      nearestPosition = position;
     }
   }
-  if (nearest < 0) return;
+  TEMatrix4x4 bone;
+  if (nearest < 0 || !BoneWorldMatrix(character, nearest, &bone)) return;
   stuckTo = entity;
   boneIndex = nearest;
-  boneOffset = Sub(worldTransform.position, nearestPosition);
+  // The projectile's world transform in the bone's frame.
+  TEMatrix4x4 own;
+  MatrixFromQuaternionTranslation(worldTransform.rotation, worldTransform.position, &own);
+  TEMatrix4x4 inverse;
+  MatrixInverseRigid(bone, &inverse);
+  MatrixMultiply(own, inverse, &boneRelative);
 }
 
 // --- The end of the flight --------------------------------------------------------------

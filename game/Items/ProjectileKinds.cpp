@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterReactions.h"
@@ -11,9 +12,22 @@
 #include "game/Items/ProjectileResources.h"
 #include "game/Objects/Objects.h"
 #include "game/Settings/PlayerTower.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
+
+// The height of the first node surface (block, terrain or walk plane)
+// straight below the point within 100 m; the point's own height when none.
+float GroundBelow(TKZWorld* world, const TEVector3& at) {
+  if (!world) return at.y;
+  TKZNodeRayQuery query;
+  InitNodeRayQuery(&query, at, {0.0f, -1.0f, 0.0f}, 100.0f, nullptr);
+  TKZNodeRayHit hit;
+  const bool found = world->GetNodeManagerObject().RayCastNodes(query, &hit);
+  ResetNodeRayQuery(&query);
+  return found && std::isfinite(hit.distance) ? at.y - hit.distance : at.y;
+}
 
 TCharacterE* AsCharacter(TEObject* object) {
   return object && object->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(object) : nullptr;
@@ -54,10 +68,56 @@ void TMassivePE::Activate(TKZWorld* world) {
   if (res) {
     multimedia.AddItems(&res->damageLossMedia, this, 0);
     multimedia.AddItems(&res->stoppedMedia, this, 0);
+    TEMatrix4x4 world4;
+    MatrixFromQuaternionTranslation(worldTransform.rotation, worldTransform.position, &world4);
+    TAttachPlacement placement;
+    placement.model = res->GetModel();
+    placement.world = &world4;
+    tracker.Bind(this, &res->attachTracker, &placement);
   }
+  tracker.delayedUnlocks.SetCount(0);
+}
+
+void TMassivePE::PlaceAttachPoints() {
+  TMassivePR* res = GetMassiveResource();
+  if (!res || !tracker.resource) return;
+  TEMatrix4x4 world4;
+  MatrixFromQuaternionTranslation(worldTransform.rotation, worldTransform.position, &world4);
+  TAttachPlacement placement;
+  placement.model = res->GetModel();
+  placement.world = &world4;
+  tracker.UpdateAttachedTransforms(&placement);
+}
+
+void TMassivePE::OnTransformChanged() {
+  TProjectileE::OnTransformChanged();
+  PlaceAttachPoints();
+}
+
+void TMassivePE::RemoveFromWorld() {
+  TERef keep(this);
+  if (tracker.resource) tracker.DetachAllOfType(254, nullptr);
+  TProjectileE::RemoveFromWorld();
+}
+
+bool TMassivePE::CanCarryVictim() {
+  if (tracker.delayedUnlocks.GetCount() > 0) return false;
+  int32_t used = 0;
+  for (const TAttachPointState& state : tracker.states)
+    if (state.state != TAttachTrackerParentE::kStateFree) ++used;
+  return used < tracker.GetPointCount();
+}
+
+void TMassivePE::OnVictimKilled(TKZEntity* victim) {
+  TAttachTrackerChildE* child = victim ? GetChildTracker(victim) : nullptr;
+  if (!child) return;
+  const int32_t key = child->RequestAttach(254, 0, this, nullptr, nullptr, nullptr);
+  if (key < 0) return;
+  child->AttachRequest(key, true);
 }
 
 void TMassivePE::Deactivate() {
+  tracker.Unbind();
   if (TMassivePR* res = GetMassiveResource()) {
     multimedia.RemoveItems(&res->damageLossMedia, 0);
     multimedia.RemoveItems(&res->stoppedMedia, 0);
@@ -170,9 +230,7 @@ bool TMassivePE::LandInStep(int32_t code, const ProjectileFlightState& end, floa
   // The sticking kinds have no friction amount: k stays 0.
   float k = 0.0f;
   if (!(res && res->SticksToTarget())) {
-    float ground = GetTerrainHeight(state->position.x, state->position.z);
-    if (!std::isfinite(ground)) ground = state->position.y;
-    ground += radius;
+    float ground = GroundBelow(GetEntityWorld(), state->position) + radius;
     const float speed = std::sqrt(state->velocity.x * state->velocity.x + state->velocity.z * state->velocity.z);
     k = (state->position.y - ground) * 10.0f - speed * remaining;
     state->position.y = ground;
@@ -215,6 +273,11 @@ void TMassivePE::Stopped(int64_t now, const TEVector3& hitPoint, bool* remove) {
 
 void TMassivePE::SweepForHits(int64_t now, int64_t elapsed, TEVector3* hitPoint, bool* remove) {
   if (phase == kPhaseStopped) return;
+  AdvanceAndResolve(now, elapsed, hitPoint, remove);
+  tracker.Update(now, elapsed);
+}
+
+void TMassivePE::AdvanceAndResolve(int64_t now, int64_t elapsed, TEVector3* hitPoint, bool* remove) {
   TKZLocalEntityList hits;
   const int32_t result = AdvanceFlight(static_cast<float>(elapsed) * 0.000001f, hitPoint, &hits);
   TMassivePR* res = GetMassiveResource();

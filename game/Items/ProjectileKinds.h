@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/Characters/CharacterCombat.h"
+#include "game/Entity/AttachTracker.h"
 #include "game/Items/Projectiles.h"
 #include "kz/Entity/KZEntityList.h"
 
@@ -37,6 +38,15 @@ class TMassivePE : public TProjectileE {
   float GetElasticity() override;
   void OnLanded() override;
   void CountKill() override { ++killCount; }
+  // The killed characters it carries hang at its attach points.
+  TEObject* GetAttachTrackerParent() override { return &tracker; }
+  void OnTransformChanged() override;
+  void RemoveFromWorld() override;
+  // While no delayed unlock is pending and a point is free.
+  bool CanCarryVictim() override;
+  // The victim's child tracker asks for a point of any colour here; granted,
+  // it leaves what it hangs on and is attached.
+  void OnVictimKilled(TKZEntity* victim) override;
 
   // The campaign record of a player entity (installed by the game; none:
   // no achievement).
@@ -50,6 +60,7 @@ class TMassivePE : public TProjectileE {
   TMassivePR* GetMassiveResource() const;
 
   TKZLocalEntityList passed;
+  TAttachTrackerParentE tracker;
   float damageLossCounter = 10.0f;
   uint8_t rollingMediaOn = 0;
   int32_t killCount = 0;
@@ -59,6 +70,11 @@ class TMassivePE : public TProjectileE {
                   bool stoppedByTarget) override;
   void RollWithoutHit(float remaining) override;
   void Stopped(int64_t now, const TEVector3& hitPoint, bool* remove);
+
+ private:
+  void AdvanceAndResolve(int64_t now, int64_t elapsed, TEVector3* hitPoint, bool* remove);
+  // The attach points placed by the model at the world transform, scale 1.
+  void PlaceAttachPoints();
 };
 
 class TSuctionPE : public TProjectileE {

@@ -204,7 +204,7 @@ void TProjectileE::ResetProjectile() {
   rolling = 0;
   stop = 0;
   boneIndex = 0;
-  boneOffset = {0.0f, 0.0f, 0.0f};
+  MatrixIdentity(&boneRelative);
   impactNodeValid = 0;
   impactNode = TKZNode{-1, -1, -1};
   initialVelocity = {0.0f, 0.0f, 0.0f};
@@ -296,12 +296,15 @@ void TProjectileE::Update(int64_t now, int64_t elapsed) {
   PlayImpactEffects(elapsed, hitPoint);
   if (UpdateFade(now)) remove = true;
 
-  // Stuck to a character's bone: kept at the bone.
+  // Stuck to a character's bone: carried with the bone, turning with it.
   if (TEObject* held = stuckTo.Get(); held && held->IsKindOf(TCharacterE::kClassId)) {
-    TEVector3 bone;
-    if (static_cast<TCharacterE*>(held)->GetBonePosition(boneIndex, &bone) >= 0) {
-      TKZTransform transform = worldTransform;
-      transform.position = Add(bone, boneOffset);
+    TEMatrix4x4 bone;
+    if (BoneWorldMatrix(static_cast<TCharacterE*>(held), boneIndex, &bone)) {
+      TEMatrix4x4 placed;
+      MatrixMultiply(boneRelative, bone, &placed);
+      TKZTransform transform;
+      transform.position = {placed.m[3][0], placed.m[3][1], placed.m[3][2]};
+      QuaternionFromMatrix(&transform.rotation, placed);
       SetWorldTransform(transform, true);
     }
   }

@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/Math/EMatrix.h"
+
 #include "game/Entity/Damage.h"
 #include "game/Entity/LocalEntity.h"
 #include "render/Geometry/REGeometry.h"
@@ -198,7 +200,10 @@ class TProjectileE : public TLocalEntity {
   uint8_t launched = 0;
   TERef stuckTo;  // TKZEntity
   int32_t boneIndex = 0;
-  TEVector3 boneOffset = {0.0f, 0.0f, 0.0f};  // from the bone to the projectile
+  // The projectile in the bone's frame: its world transform is this times
+  // the bone's world matrix.
+  TEMatrix4x4 boneRelative = {{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f},
+                               {0.0f, 0.0f, 0.0f, 1.0f}}};
   uint8_t impactNodeValid = 0;
   TKZNode impactNode;
   TERef lastHit;  // TKZEntity
@@ -238,6 +243,9 @@ class TProjectileE : public TLocalEntity {
                    bool* landedOnBlock, bool* stoppedByTarget);
   bool Deflect(ProjectileFlightState* state, const TEVector3& hitPoint, TEObjectList* hits);
   void StickTo(TKZEntity* entity, const TEVector3& hitPoint);
+  // The bone's matrix (translation scaled with the character) times the
+  // character's world transform; false for a bone the pose lacks.
+  static bool BoneWorldMatrix(TCharacterE* character, int32_t bone, TEMatrix4x4* out);
   // Hook of the kinds that roll and bounce inside a step (c: the step's
   // code); answers true when the step ends with the remaining time.
   virtual bool LandInStep(int32_t code, const ProjectileFlightState& end, float remaining,

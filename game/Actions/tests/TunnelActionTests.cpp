@@ -10,7 +10,10 @@
 #include "game/Actions/tests/BodyFixture.h"
 #include "game/Characters/tests/PropertyHelpers.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZGoalGraph.h"
+#include "game/Grid/GoalData.h"
+#include "game/Grid/GoalNodes.h"
 #include "kz/Grid/KZGoalMeta.h"
 #include "kz/Grid/KZGoalNodes.h"
 #include "testsupport/ArchiveFixture.h"
@@ -71,8 +74,21 @@ class Tunnels : public bodytest::BodyWorld {
     slot = &edge;
     firstObject = Place<Recorder>(At(20, 22), 0.5f);
     secondObject = Place<Recorder>(At(38, 22), 0.5f);
-    first.metaId = firstObject->id;
-    second.metaId = secondObject->id;
+    first.metaId = EndOf(firstObject, At(20, 20))->id;
+    second.metaId = EndOf(secondObject, At(38, 20))->id;
+  }
+  // A sphere meta node of the map's goal meta graph naming the object as
+  // its entity, as a map's tunnel end is stored.
+  TKZSphereGoalMetaNode* EndOf(Recorder* object, const TEVector3& centre) {
+    auto* node = static_cast<TKZSphereGoalMetaNode*>(
+        map.GetGoalGraph().nodeFactory.CreateMetaObject(TKZSphereGoalMetaNode::kClassId));
+    node->centre = centre;
+    node->radius = 1.0f;
+    TERef extra;
+    extra.Adopt(new TGoalMetaNodeExtraData);
+    extra.As<TGoalMetaNodeExtraData>()->entityId = object->id;
+    node->extraData = extra;
+    return node;
   }
   void TearDown() override {
     BodyWorld::TearDown();
@@ -230,6 +246,38 @@ TEST_F(Tunnels, StoppingUnderwayShowsTheCharacterAndRemovesTheDealer) {
   EXPECT_EQ(world.GetEntityManager().FindEntityById(dealerId), nullptr);
 }
 
+// Underground the character leaves no footprint in another mover's session
+// and its mount is as invulnerable as it is, until it digs out.
+TEST_F(Tunnels, UndergroundLeavesNoFootprintAndCoversTheMount) {
+  TCharacterE* c = Character();
+  auto* mount = Place<TCharacterE>(At(22, 22), 1.0f);
+  c->riddenCharacter = mount;
+  auto* mover = Place<TCharacterE>(At(24, 24), 0.5f);
+  TKZFootPrintSessionControler session;
+  session.Init(&world, &MoveSystem());
+  TKZFootprintRequest request;
+  request.entity = mover;
+  auto marked = [&] {
+    session.touched.RemoveRange(session.touched.GetCount(), 0);
+    c->MarkFootprint(&session, request);
+    const int32_t count = session.touched.GetCount();
+    session.ClearFootprintNodeMarks();
+    return count;
+  };
+  ASSERT_GT(marked(), 0) << "standing, the character marks its cells";
+
+  auto* action = Begin(0);
+  for (int i = 0; i < 12 && action->phase != TCTunnelAE::kTravel; ++i) Step(100000);
+  ASSERT_EQ(action->phase, TCTunnelAE::kTravel);
+  EXPECT_EQ(marked(), 0) << "no footprint underground";
+  EXPECT_EQ(mount->lifeTracker.protectionCount, 1);
+  c->riddenCharacter.ReleaseRef();  // off the mount while underground
+  while (action->phase == TCTunnelAE::kTravel) Step(100000);
+  EXPECT_GT(marked(), 0) << "back on the ground at the exit";
+  EXPECT_EQ(mount->lifeTracker.protectionCount, 0) << "the same mount gets its count back";
+  EXPECT_EQ(c->lifeTracker.protectionCount, 0);
+}
+
 // Through the world's ticks: the character's own update runs the action
 // along an edge of the world's goal graph, the mixer playing the dig-in and
 // dig-out on the action track.
@@ -244,11 +292,11 @@ TEST_F(Tunnels, ACreatureTunnelsAlongAGoalGraphEdgeThroughTheWorldsTicks) {
   entry->covered.Push(20, 20, bodytest::kTerrain);
   entry->worldPosition = At(20, 20);
   entry->radius = 1.0f;
-  entry->metaId = firstObject->id;
+  entry->metaId = first.metaId;
   exit->covered.Push(30, 44, bodytest::kTerrain);
   exit->worldPosition = At(30, 44);
   exit->radius = 1.0f;
-  exit->metaId = secondObject->id;
+  exit->metaId = second.metaId;
   TKZGoalLinkRecord link;
   link.flags = kGoalEdgeTunnelOnly;
   TKZGoalEdge* tunnelEdge = graph.AddGoalEdge(entry, exit, link, "");
@@ -273,6 +321,70 @@ TEST_F(Tunnels, ACreatureTunnelsAlongAGoalGraphEdgeThroughTheWorldsTicks) {
   EXPECT_EQ(c->GetNode(), (TKZNode{30, 44, bodytest::kTerrain})) << "dug out at the far end";
   EXPECT_EQ(secondObject->codes.back(), TCTunnelAE::kSurfacedHere);
   world.SetGoalGraphManager(TERef());
+}
+
+// On a generated map: the map's goal meta graph holds two tunnel ends (sphere
+// meta nodes naming their objects) and a tunnel-only edge; the world's goal
+// graph manager builds the goal graph from it, the movement links come from
+// it, and a creature standing at the first end finds the tunnel link ahead,
+// starts its tunnel along the link's edge through its own starter and, by
+// the world's ticks, digs out at the far end. The ends' objects are told
+// through their meta nodes, never an entity that merely shares the meta id.
+TEST_F(Tunnels, OnAGeneratedMapACreatureTunnelsAlongItsGoalGraphEdge) {
+  InDefaultSet(tunnel);
+  TCharacterE* c = Character();
+  ASSERT_TRUE(kind()->hasTunnelAction);
+  auto* decoy = Place<Recorder>(At(60, 60), 0.5f);
+  TKZGoalMetaGraph& meta = map.GetGoalGraph();
+  auto* entry = EndOf(firstObject, At(20, 20));
+  auto* exit = EndOf(secondObject, At(30, 44));
+  ASSERT_NE(decoy->id, exit->id);
+  entry->id = decoy->id;  // a meta id that happens to be an entity's id
+  ASSERT_EQ(entry->SetNodeAddress({20, 20, bodytest::kTerrain}, &world.GetNodeManagerObject()), 0);
+  ASSERT_EQ(exit->SetNodeAddress({30, 44, bodytest::kTerrain}, &world.GetNodeManagerObject()), 0);
+  auto* edge = static_cast<TKZGoalMetaEdge*>(meta.edgeFactory.CreateMetaObject(TKZGoalMetaEdge::kClassId));
+  edge->firstId = entry->id;
+  edge->secondId = exit->id;
+  edge->type = 1;  // first to second only
+  edge->link.flags = kGoalEdgeTunnelOnly;
+  edge->link.maxCreatureSize = 4;
+  edge->SetOwner(&meta);
+  TERef manager;
+  manager.Adopt(new TKZGoalGraphManager);
+  ASSERT_EQ(manager.As<TKZGoalGraphManager>()->Start(&meta, &world, TKZGoalCollectionHooks{}), 0);
+  world.SetGoalGraphManager(manager);
+  ASSERT_NE(entry->goalNode, nullptr);
+  ASSERT_NE(exit->goalNode, nullptr);
+  TMoveLinks links;
+  BuildMoveLinks(&links, &meta, &world.GetNodeManagerObject());
+  ASSERT_EQ(links.tunnelLinks.size(), 1u);
+
+  TLinkMover mover;
+  mover.character = c;
+  mover.position = c->GetWorldTransform().position;
+  mover.node = c->GetNode();
+  mover.canTunnel = kind()->hasTunnelAction != 0;
+  const TEVector3 towards = {exit->centre.x - mover.position.x, 0.0f, exit->centre.z - mover.position.z};
+  const TMoveLink* link = FindMoveLinkAhead(mover, towards, links, nullptr, &world);
+  ASSERT_NE(link, nullptr) << "the tunnel ahead of the creature";
+  c->actionListener = &events;
+  ASSERT_GE(c->StartTunnelAction(nullptr, &link->edge, 0), 0);
+  bool wasHidden = false;
+  for (int i = 0; i < 300 && events.kinds.empty(); ++i) {
+    Tick();
+    wasHidden = wasHidden || Hidden();
+  }
+  ASSERT_EQ(events.kinds.size(), 1u);
+  EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
+  EXPECT_TRUE(wasHidden);
+  EXPECT_FALSE(Hidden());
+  EXPECT_GE(exit->goalNode->covered.Find(c->GetNode()), 0) << "dug out at a node of the far end";
+  EXPECT_EQ(firstObject->codes,
+            (std::vector<int32_t>{TCTunnelAE::kGroundHitFirst, TCTunnelAE::kSurfacedThere}));
+  EXPECT_EQ(secondObject->codes, (std::vector<int32_t>{TCTunnelAE::kGroundHitSecond, TCTunnelAE::kSurfacedHere}));
+  EXPECT_TRUE(decoy->codes.empty());
+  world.SetGoalGraphManager(TERef());
+  manager.As<TKZGoalGraphManager>()->Stop();
 }
 
 TEST(TunnelResources, StoredFieldsAndSetters) {

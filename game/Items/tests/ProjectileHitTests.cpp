@@ -117,8 +117,11 @@ TEST_F(ProjectileHitTest, FriendlyFireSidesAndTargetsDecideWhoMayBeHurt) {
   EXPECT_FALSE(TProjectileE::CanDamageEntity(arrow, arrow));
   TCharacterE* dead = Character(theirGroup, 0.0f);
   EXPECT_FALSE(TProjectileE::CanDamageEntity(arrow, dead));
-  enemy->stateFlags |= TCharacterE::kStateAttached;
+  enemy->stateFlags |= TCharacterE::kStateNotTargetable;  // what the bone hold sets
   EXPECT_FALSE(TProjectileE::CanDamageEntity(arrow, enemy));
+  enemy->stateFlags &= ~TCharacterE::kStateNotTargetable;
+  enemy->stateFlags |= TCharacterE::kStateAttached;  // riding a mount, say
+  EXPECT_TRUE(TProjectileE::CanDamageEntity(arrow, enemy)) << "attached but not held on a bone";
   enemy->stateFlags &= ~TCharacterE::kStateAttached;
   // Suckable props always.
   TERef prop = testsupport::Make<TSuckablePropOE>();
@@ -391,4 +394,27 @@ TEST_F(ProjectileHitTest, ProjectilesNeverMeetEachOther) {
   EXPECT_EQ(arrow->TestEntity(plain, capsule, nullptr), 1) << "a bound entity without parts: its sphere";
   other->resource = nullptr;
   plain->resource = nullptr;
+}
+
+// A raised shield whose sphere meets the capsule stops the projectile
+// (touched, not hit); a shield that is down or elsewhere leaves the body's
+// own test.
+TEST_F(ProjectileHitTest, ARaisedShieldTouchesButIsNoHit) {
+  TCharacterE* knight = Character(theirGroup);
+  knight->resource = &resource;
+  knight->boundingSphere = {{0.0f, 0.0f, 10.0f}, 0.5f};  // the body is out of reach
+  TERef shieldRef = testsupport::Make<TCAbstractShieldEffect>();
+  auto* shield = shieldRef.As<TCAbstractShieldEffect>();
+  shield->centre = {0.0f, 0.0f, 1.0f};
+  shield->radius = 1.0f;
+  shield->hasSphere = 1;
+  ASSERT_GE(knight->effects.AddEffect(shield), 0);
+  const TRECapsule capsule = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, 0.2f};
+  EXPECT_EQ(arrow->TestEntity(knight, capsule, nullptr), 2);
+  shield->active = 0;
+  EXPECT_EQ(arrow->TestEntity(knight, capsule, nullptr), 0) << "down: the body's own test";
+  shield->active = 1;
+  shield->centre = {0.0f, 0.0f, 5.0f};
+  EXPECT_EQ(arrow->TestEntity(knight, capsule, nullptr), 0) << "elsewhere";
+  knight->effects.RemoveAll();
 }

@@ -8,6 +8,9 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
+#include "base/Math/EMatrix.h"
+#include "game/Characters/tests/CharacterMixerFixture.h"
+#include "game/Entity/AttachTracker.h"
 #include "game/Items/Item.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -15,6 +18,9 @@
 #include "game/Items/ProjectileResources.h"
 #include "game/Items/ProjectileView.h"
 #include "game/Items/Projectiles.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/Grid/KZWalkPlane.h"
+#include "kz/Grid/KZWalkPlaneManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
@@ -536,6 +542,94 @@ TEST(MassiveProjectile, BouncesWithItsElasticityOrStaysOnTheGround) {
   stone.resource = nullptr;
 }
 
+// The ground a stone lands on is the first node surface below it: a walk
+// plane 3 m up holds it there, above the terrain.
+TEST_F(ProjectileFlightTest, AStoneLandsOnTheFirstNodeSurfaceBelowIt) {
+  TERef planeRef;
+  planeRef.Adopt(new TKZDynamicWalkPlane);
+  auto* plane = planeRef.As<TKZDynamicWalkPlane>();
+  plane->layerId = 200;
+  for (int32_t z = 256; z < 264; ++z)
+    for (int32_t x = 256; x < 272; ++x) plane->SetNodeHeight(x, z, 0.0f);
+  plane->SetPlacement({10.0f, 3.0f, 10.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+  ASSERT_EQ(world.GetDynamicWalkPlanes().AddPlane(plane), 0);
+  TKZNodeRayQuery probe;
+  InitNodeRayQuery(&probe, {14.0f, 5.0f, 10.1f}, {0.0f, -1.0f, 0.0f}, 100.0f, nullptr);
+  TKZNodeRayHit hit;
+  ASSERT_TRUE(world.GetNodeManagerObject().RayCastNodes(probe, &hit));
+  ASSERT_NEAR(hit.distance, 2.0f, 1e-3f) << "the plane's surface is 3 m up";
+
+  TMassivePR res;
+  res.allowMultipleCollisions = 1;
+  res.colliderRadius = 1.0f;
+  TERef stoneRef;
+  stoneRef.Adopt(new LandingStone);
+  auto* stone = stoneRef.As<LandingStone>();
+  stone->resource = &res;
+  stone->phase = TProjectileE::kPhaseFlying;
+  launched.push_back(stoneRef);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(stone), 0);
+  ProjectileFlightState end;
+  end.position = {14.0f, 5.0f, 10.1f};
+  end.velocity = {4.0f, -1.0f, 0.0f};
+  ProjectileFlightState state;
+  EXPECT_TRUE(stone->LandInStep(3, end, 0.1f, &state, false));
+  EXPECT_NEAR(state.position.y, 4.0f, 1e-3f) << "the plane plus the collider radius";
+  world.GetEntityManager().GetRoot().RemoveEntity(stone);
+  launched.pop_back();
+  stone->resource = nullptr;
+  world.GetDynamicWalkPlanes().RemovePlane(plane);
+}
+
+// A stone carries the characters it kills at its attach points while one is
+// free: the killed character hangs there and moves with the stone; with
+// every point taken it carries no more; leaving the world lets go.
+TEST_F(ProjectileFlightTest, AStoneCarriesTheCharactersItKillsAtItsAttachPoints) {
+  RegisterCharacterClasses();
+  TMassivePR res;
+  res.allowMultipleCollisions = 1;
+  TREModelResource body;
+  const int32_t frame = body.frameSet.AddFrame(mixertest::Translation(0.0f, 1.0f, 0.0f), "Spike", -1);
+  body.frameSet.AssignMatrixIndex(frame);
+  body.frameSet.RebuildDerived();
+  res.model = &body;
+  auto* point = new TAttachPoint;
+  point->nodeIndex = 0;
+  res.attachTracker.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  res.attachTracker.props.Add(prop);
+  prop->Release();
+  auto* stone = static_cast<TMassivePE*>(Launch(res, {0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.0f));
+  ASSERT_NE(stone, nullptr);
+  ASSERT_EQ(stone->tracker.GetPointCount(), 1);
+  EXPECT_TRUE(stone->CanCarryVictim());
+
+  std::vector<TERef> held;
+  auto victim = [&](float x) {
+    held.emplace_back();
+    held.back().Adopt(new TCharacterE);
+    auto* c = held.back().As<TCharacterE>();
+    c->SetWorldTransform({{x, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, false);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(c), 0);
+    return c;
+  };
+  TCharacterE* first = victim(3.0f);
+  stone->OnVictimKilled(first);
+  EXPECT_NE(first->stateFlags & TCharacterE::kStateAttached, 0u) << "hangs on the stone";
+  EXPECT_FALSE(stone->CanCarryVictim()) << "its one point is taken";
+  stone->SetWorldTransform({{5.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
+  EXPECT_NEAR(first->GetWorldTransform().position.x, 5.0f, 1e-4f) << "carried along";
+  EXPECT_NEAR(first->GetWorldTransform().position.y, 21.0f, 1e-4f) << "at the spike";
+  TCharacterE* second = victim(6.0f);
+  stone->OnVictimKilled(second);
+  EXPECT_EQ(second->stateFlags & TCharacterE::kStateAttached, 0u);
+  stone->RemoveFromWorld();
+  EXPECT_EQ(first->stateFlags & TCharacterE::kStateAttached, 0u) << "let go when the stone leaves";
+  for (TERef& c : held) world.GetEntityManager().GetRoot().RemoveEntity(c.As<TCharacterE>());
+  res.model = nullptr;
+}
+
 TEST(MassiveProjectile, AStickingStoneHasNoFrictionAmount) {
   // The sticking kinds do not measure their fall: k is 0 and the rolling
   // friction takes nothing (never an undefined amount).
@@ -681,4 +775,58 @@ TEST_F(ProjectileFlightTest, ThreeHundredArrowsHitTheirTargetsLeaveItemsAndAreGo
   EXPECT_EQ(items, 300);
   resource.transformToItem.Detach();
   manager.UnregisterResource(&bolt);
+}
+
+// --- Sticking ---------------------------------------------------------------------------
+
+namespace {
+
+class StickingArrow : public TArrowPE {
+ public:
+  using TProjectileE::StickTo;
+};
+
+TEVector3 TurnedY(float angle, const TEVector3& v) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  return {c * v.x + s * v.z, v.y, -s * v.x + c * v.z};
+}
+
+}  // namespace
+
+// A projectile stuck to a character's bone keeps its place and turn in the
+// bone's frame: when the character turns a quarter and steps aside, the
+// projectile turns and moves with it, its offset from the body turned too.
+TEST(StickingProjectile, FollowsTheBoneAsTheCharacterTurnsAndMoves) {
+  mixertest::Rig rig;
+  ASSERT_EQ(rig.Bind(), 0);
+  TCharacterE& body = rig.character;
+  TArrowPR res;
+  res.stickToTarget = 1;
+  TERef arrowRef;
+  arrowRef.Adopt(new StickingArrow);
+  auto* arrow = arrowRef.As<StickingArrow>();
+  arrow->resource = &res;
+  const TKZTransform hit = {{0.4f, 0.5f, 0.3f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  arrow->SetWorldTransform(hit, false);
+  arrow->StickTo(&body, hit.position);
+  ASSERT_EQ(arrow->stuckTo.Get(), &body);
+  TEVector3 stuckBone;
+  ASSERT_EQ(body.GetBonePosition(arrow->boneIndex, &stuckBone), 0);
+  EXPECT_NEAR(stuckBone.y, 0.5f, 1e-4f) << "the head, found past the bone slots the model lacks";
+  arrow->phase = TProjectileE::kPhaseStopped;
+
+  const float quarter = 1.5707964f;
+  TKZTransform moved;
+  moved.position = {5.0f, 0.0f, 0.0f};
+  QuaternionFromAxisAngle(&moved.rotation, {0.0f, 1.0f, 0.0f}, quarter);
+  body.worldTransform = moved;
+  arrow->Update(1000, 33333);
+  const TEVector3 expected = TurnedY(quarter, hit.position);
+  EXPECT_NEAR(arrow->worldTransform.position.x, expected.x + 5.0f, 1e-4f);
+  EXPECT_NEAR(arrow->worldTransform.position.y, expected.y, 1e-4f);
+  EXPECT_NEAR(arrow->worldTransform.position.z, expected.z, 1e-4f);
+  const TEQuaternion& q = arrow->worldTransform.rotation;
+  const float dot = q.x * moved.rotation.x + q.y * moved.rotation.y + q.z * moved.rotation.z + q.w * moved.rotation.w;
+  EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-4f) << "turned with the character";
+  arrow->resource = nullptr;
 }
