@@ -484,10 +484,30 @@ void TCharacterE::SerializeFields(TEStorageStream* stream) {
   stream->SerializeByteDefault(highBiasShadow, 0, 66);
 }
 
+namespace {
+constexpr uint32_t kPropertyTypeGroup = 0x466007;
+constexpr uint32_t kPropertyTypeAnnouncementSets = 0x400a012;
+constexpr uint32_t kPropertyTypeCharacterTriggers = 0x400a006;
+}  // namespace
+
 void TCharacterE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TLocalEntity::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Text("Name", nullptr, &name);
+  // The group entity; a set takes the given group's id (-1 for none) and
+  // joins it.
+  if (answer.Declare("Group", nullptr, kPropertyTypeGroup)) {
+    if (answer.IsSet()) {
+      auto* given = reinterpret_cast<TEObject*>(answer.Word());
+      groupId = given && given->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(given)->id : -1;
+      JoinGroupById();
+    } else {
+      answer.SetWord(PropertyWordFromPointer(group.Get()));
+    }
+    answer.Answered();
+  }
+  answer.Member("Announcement Sets (new)", "Attach announcementsets to the character.", kPropertyTypeAnnouncementSets,
+                &announcementSets);
   auto clamped = [&](const char* property, float* field, void (TCharacterE::*set)(float)) {
     if (!answer.Declare(property, nullptr, kPropertyTypeFloat)) return;
     if (answer.IsSet()) {
@@ -502,6 +522,7 @@ void TCharacterE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
   answer.Bool("Water Reflect", nullptr, &waterReflect);
   answer.Bool("Disable Shadow", nullptr, &disableShadow);
   answer.Bool("High-Bias Shadow", nullptr, &highBiasShadow);
+  answer.Member("Script Control", nullptr, kPropertyTypeCharacterTriggers, scriptControl.Get());
   answer.Enum("OnDamageHostile", "Sets who becomes bostile when the character is hurt", TSideE::kPropertyTypeHostileScope,
               &onDamageHostile);
   answer.Enum("OnDeathHostile", "Sets who becomes bostile when the character is killed", TSideE::kPropertyTypeHostileScope,

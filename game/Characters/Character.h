@@ -270,8 +270,8 @@ class TCharacterE : public TPriorityCharacterE {
 
   // The local entity's fields, then 40 scaleSeed (the bool's one-byte form,
   // the whole byte kept, left out at 0), 41 name, 42 groupId, 46
-  // appearanceId, 48 the life tracker, 54 and 55 the attach trackers, 57
-  // contactRadius (-1.0), 58 onDamageHostile (0), 59 onDeathHostile (0), 60
+  // appearanceId, 48 the life tracker, 54 and 55 the attach trackers, 56
+  // the script control, 57 contactRadius (-1.0), 58 onDamageHostile (0), 59 onDeathHostile (0), 60
   // the way-points, 61 waterReflect (0), 62 contactRadiusOnHit (-1.0), 63
   // walkAway (1), 64 the announcement sets, 65 disableShadow (0), 66
   // highBiasShadow (0).
