@@ -10,9 +10,13 @@
 #include "fuzz/FuzzArchive.h"
 #include "game/Characters/Character.h"
 #include "kz/Entity/KZEntity.h"
+#include "kz/Script/KZScriptControl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (RegisterEntityClasses(), RegisterCharacterClasses(), true);
+  // The trackers' triggers read their links back only with the link class
+  // registered.
+  static const bool registered =
+      (RegisterEntityClasses(), RegisterCharacterClasses(), RegisterScriptControlClasses(), true);
   (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
   TERef held;
@@ -26,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzarchive::Read(again, first.data(), first.size(), false);
   if (again->scaleSeed != character->scaleSeed || again->groupId != character->groupId ||
       again->walkAway != character->walkAway ||
-      std::memcmp(&again->contactRadius, &character->contactRadius, sizeof(float)) != 0)
+      std::memcmp(&again->contactRadius, &character->contactRadius, sizeof(float)) != 0 ||
+      again->attachParent.scriptControl.onAttach.links.GetCount() !=
+          character->attachParent.scriptControl.onAttach.links.GetCount())
     abort();
   if (fuzzarchive::Write(again) != first) abort();
   return 0;

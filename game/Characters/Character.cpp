@@ -99,13 +99,33 @@ TCharacterR* TCharacterE::GetCharacterResource() const {
 
 HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,
                                     TKZEntityResource* newResource) {
+  // The appearance is carried over by name.
+  const TCharacterR* before = GetCharacterResource();
+  const TCAppearance* oldLook = before ? before->FindAppearance(appearanceId) : nullptr;
+  const TEString oldName = oldLook ? oldLook->name : TEString();
   // The old resource's multimedia stops; the new one's starts.
   const bool playing = (flags & kFlagActive) != 0;
   if (playing) StopMultimedia();
   const HRESULT result = TKZLocalEntity::ChangeResource(request, world, newResource);
-  if (playing) StartMultimedia();
   TCharacterR* now = GetCharacterResource();
-  if (result < 0 || !now) return result;
+  if (result < 0 || !now) {
+    if (playing) StartMultimedia();
+    return result;
+  }
+  RefreshMinimapMarker();
+  ApplyResourceDisplayFlag();
+  // A look the new kind has no appearance of that name for is lost: the
+  // change fails with the old id kept (the new kind plays nothing yet).
+  TCAppearance* look = nullptr;
+  if (oldLook) {
+    look = now->appearances.list.GetAppearance(now->FindAppearanceByName(oldName.CStr()));
+    if (!look) return -1;
+  }
+  appearanceId = look ? look->id : -1;
+  appearance = look;
+  ApplyAppearance();
+  if (movementController) ::ResetMovementToIdle(movementController.get());
+  if (playing) StartMultimedia();
   // The actions and the pose came from the old resource.
   actionControl.Reset();
   actionControl.activated = 1;
@@ -451,6 +471,7 @@ void TCharacterE::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&lifeTracker, this, 48);
   stream->SerializeEmbedded(&attachParent, this, 54);
   stream->SerializeEmbedded(&attachChild, this, 55);
+  stream->SerializeEmbedded(scriptControl.Get(), this, 56);
   stream->SerializeFloatDefault(contactRadius, -1.0f, 57);
   stream->SerializeIntDefault(onDamageHostile, 0, 58);
   stream->SerializeIntDefault(onDeathHostile, 0, 59);
@@ -463,10 +484,30 @@ void TCharacterE::SerializeFields(TEStorageStream* stream) {
   stream->SerializeByteDefault(highBiasShadow, 0, 66);
 }
 
+namespace {
+constexpr uint32_t kPropertyTypeGroup = 0x466007;
+constexpr uint32_t kPropertyTypeAnnouncementSets = 0x400a012;
+constexpr uint32_t kPropertyTypeCharacterTriggers = 0x400a006;
+}  // namespace
+
 void TCharacterE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TLocalEntity::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Text("Name", nullptr, &name);
+  // The group entity; a set takes the given group's id (-1 for none) and
+  // joins it.
+  if (answer.Declare("Group", nullptr, kPropertyTypeGroup)) {
+    if (answer.IsSet()) {
+      auto* given = reinterpret_cast<TEObject*>(answer.Word());
+      groupId = given && given->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(given)->id : -1;
+      JoinGroupById();
+    } else {
+      answer.SetWord(PropertyWordFromPointer(group.Get()));
+    }
+    answer.Answered();
+  }
+  answer.Member("Announcement Sets (new)", "Attach announcementsets to the character.", kPropertyTypeAnnouncementSets,
+                &announcementSets);
   auto clamped = [&](const char* property, float* field, void (TCharacterE::*set)(float)) {
     if (!answer.Declare(property, nullptr, kPropertyTypeFloat)) return;
     if (answer.IsSet()) {
@@ -481,6 +522,7 @@ void TCharacterE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
   answer.Bool("Water Reflect", nullptr, &waterReflect);
   answer.Bool("Disable Shadow", nullptr, &disableShadow);
   answer.Bool("High-Bias Shadow", nullptr, &highBiasShadow);
+  answer.Member("Script Control", nullptr, kPropertyTypeCharacterTriggers, scriptControl.Get());
   answer.Enum("OnDamageHostile", "Sets who becomes bostile when the character is hurt", TSideE::kPropertyTypeHostileScope,
               &onDamageHostile);
   answer.Enum("OnDeathHostile", "Sets who becomes bostile when the character is killed", TSideE::kPropertyTypeHostileScope,
@@ -555,8 +597,12 @@ void TCharacterE::Activate(TKZWorld* world) {
   ++counts.counts[updateGroup - 1];
   updateGroupWorld = world;
   forceBehaviorStep = 1;
+  // A mount left pending from before is not carried into the map.
+  mountTarget.ReleaseRef();
+  ClearMountState();
 
   attachRefreshTime = -1;
+  attachStamp = -1;
   const TCharacterR* own = GetCharacterResource();
   if (own && own->avoidHazards)
     stateFlags |= kStateAvoidHazards;
@@ -567,8 +613,15 @@ void TCharacterE::Activate(TKZWorld* world) {
     Describe(text);
     DebugPrintf("Invalid character found: %s", kDebugWarning, text.CStr());
   }
+  // The life tracker's triggers join the world's script manager first, its
+  // killer of an earlier life forgotten; then the character's own.
+  if (world) TKZScriptControl::Attach(world->GetScriptManager(), &lifeTracker.scriptControl, world);
+  lifeTracker.lastAttackerName.Clear();
   if (TCharacterESC* control = GetCharacterScriptControl(); control && world)
     TKZScriptControl::Attach(world->GetScriptManager(), control, world);
+  // A passive world keeps the home a character was given.
+  if (!world || !(world->GetFlags() & TKZWorld::kFlagPassive))
+    SetMoveTargetPosition(layerTransform.position, GetNode(), &homeLocation);
   stateFlags |= kStateActive;
   stateFlags &= ~kStateAttached;
   timedEntities.owner = this;
@@ -582,6 +635,24 @@ void TCharacterE::Activate(TKZWorld* world) {
   EnsureRunAndGunTracker();
   UpdateFacingFromRotation(layerTransform.rotation, this);
   StartMultimedia();
+  BindAttachTrackers(world);
+  wayPoints.ResolveLinks(manager);
+  timedList.clear();
+  // Only a kind that moves in deep water floats.
+  floatState.reset();
+  if (own && own->movesInDeepWater) {
+    floatState = std::make_unique<TCFloatState>();
+    floatState->floatHeight = floatState->secondHeight = GetFloatHeight();
+  }
+  // The victim table only for a kind whose behaviours take part in sync
+  // attacks.
+  constexpr uint32_t kSyncAttackVictimBehavior = 0x46416b;
+  const TEObject* victimBehavior = nullptr;
+  for (int32_t i = 0; own && !victimBehavior && i < own->behaviorResources.resources.GetCount(); ++i) {
+    const TEObject* item = own->behaviorResources.resources.GetItem(i);
+    if (item && item->IsKindOf(kSyncAttackVictimBehavior)) victimBehavior = item;
+  }
+  syncAttackVictims.Build(this, victimBehavior);
 }
 
 void TCharacterE::OnTransformChanged() {
@@ -613,6 +684,7 @@ void TCharacterE::Deactivate() {
   if (movementController) DeactivateMovementController(movementController.get());
   stateFlags &= ~kStateActive;
   StopMultimedia();
+  lifeTracker.scriptControl.Detach();
   if (TCharacterESC* control = GetCharacterScriptControl()) control->Detach();
   // The partners are counted: a removed character lets them go, and its
   // refresh leaves the world's queue.
@@ -620,7 +692,9 @@ void TCharacterE::Deactivate() {
   TKZDeferredJobQueue::Remove(&interactionManager.refreshJob);
   interactionManager.Bind(nullptr, nullptr);
   DestroyRunAndGunTracker();
+  UnbindAttachTrackers();
   TLocalEntity::Deactivate();
+  attachParent.RefreshCapacity();
   wayPoints.ReleaseLinks();
   speechHandle = -1;
   timedEntities.Reset();
@@ -629,6 +703,9 @@ void TCharacterE::Deactivate() {
   // The death set-up names the killer, which may hold this character.
   deadSetup.ReleaseRef();
   ClearMoveTarget(&homeLocation);
+  // The target and the leader are counted and may be leaving too.
+  currentTarget.ReleaseRef();
+  leader.ReleaseRef();
   suctionSource.ReleaseRef();
   behaviorManager.queue.clear();
   effects.RemoveAll();
@@ -639,6 +716,8 @@ void TCharacterE::Deactivate() {
   // and its pose source; the owner sets itself again before the next pose.
   mixer.Reset();
   mixer.owner = this;
+  floatState.reset();
+  syncAttackVictims.Clear();
 }
 
 void TCharacterE::MarkSuspended() {

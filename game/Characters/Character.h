@@ -277,8 +277,8 @@ class TCharacterE : public TPriorityCharacterE {
 
   // The local entity's fields, then 40 scaleSeed (the bool's one-byte form,
   // the whole byte kept, left out at 0), 41 name, 42 groupId, 46
-  // appearanceId, 48 the life tracker, 54 and 55 the attach trackers, 57
-  // contactRadius (-1.0), 58 onDamageHostile (0), 59 onDeathHostile (0), 60
+  // appearanceId, 48 the life tracker, 54 and 55 the attach trackers, 56
+  // the script control, 57 contactRadius (-1.0), 58 onDamageHostile (0), 59 onDeathHostile (0), 60
   // the way-points, 61 waterReflect (0), 62 contactRadiusOnHit (-1.0), 63
   // walkAway (1), 64 the announcement sets, 65 disableShadow (0), 66
   // highBiasShadow (0).
@@ -940,9 +940,10 @@ class TCharacterE : public TPriorityCharacterE {
   virtual void UpdateCatchMount();
   virtual void PerformMount();
   virtual void PerformDismountStep();
-  // The attach-parent tracker's placement of every attached thing (the
-  // character holds none yet).
-  virtual void PlaceAttachedThings() {}
+  // The attach-parent tracker places every attached thing from the
+  // character's world transform, scale and model (its mixer's pose once the
+  // mixer has the model) (CharacterAttachTrackers.cpp).
+  virtual void PlaceAttachedThings();
 
   // What later subsystems answer for the queries: the model's and the
   // collider's ray tests, the movement controller, the motion state, the
@@ -988,6 +989,13 @@ class TCharacterE : public TPriorityCharacterE {
   // The child tracker's events: an attach sets stateFlags 0x4000, a detach
   // clears it.
   void SetSuspendState(int32_t event);
+  // Activation: the parent tracker takes the resource's attach points placed
+  // on the character and its triggers join the world's script manager; the
+  // child tracker starts unattached, a delayed unlock left from before is
+  // dropped; 0x1000 is re-evaluated. Deactivation: everything attached to
+  // the character is let go, and the character lets go of its parents.
+  void BindAttachTrackers(TKZWorld* world);
+  void UnbindAttachTrackers();
   int64_t attachRefreshTime = -1;
   TCWayPointTable wayPoints;      // "Way-Points"
   TCTimedEntities timedEntities;  // remembered for a second

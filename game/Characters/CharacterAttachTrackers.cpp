@@ -2,6 +2,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "game/Characters/Character.h"
+#include "kz/World/KZWorld.h"
 
 // ---------------------------------------------------------------------------
 // Parent side
@@ -111,4 +112,56 @@ void TCharacterE::SetSuspendState(int32_t event) {
     stateFlags |= kStateAttached;
   else if (event == TAttachTrackerParentE::kEventDetached)
     stateFlags &= ~kStateAttached;
+}
+
+void TCharacterE::PlaceAttachedThings() {
+  TEMatrix4x4 world;
+  const TKZTransform& transform = GetWorldTransform();
+  MatrixFromQuaternionTranslation(transform.rotation, transform.position, &world);
+  TAttachPlacement placement;
+  placement.model = GetModelResource();
+  // The mixer's pose once it has the model; the model's rest pose before.
+  placement.mixer = placement.model && mixer.model == placement.model ? &mixer.animationMixer : nullptr;
+  placement.scale = GetScale();
+  placement.world = &world;
+  attachParent.UpdateAttachedTransforms(&placement);
+}
+
+void TCharacterE::BindAttachTrackers(TKZWorld* world) {
+  stateFlags &= ~kStateAttached;
+  attachParent.RefreshCapacity();
+
+  TCharacterR* own = GetCharacterResource();
+  TEMatrix4x4 matrix;
+  const TKZTransform& transform = GetWorldTransform();
+  MatrixFromQuaternionTranslation(transform.rotation, transform.position, &matrix);
+  TAttachPlacement placement;
+  placement.model = GetModelResource();
+  placement.scale = GetScale();
+  placement.world = &matrix;
+  attachParent.Bind(this, own ? own->GetAttachTrackerResource() : nullptr, &placement);
+  attachParent.owner = this;
+  if (world) TKZScriptControl::Attach(world->GetScriptManager(), &attachParent.scriptControl, world);
+
+  attachChild.entity = this;
+  attachChildState = TCAttachChildState{};
+  attachChildState.state = 1;
+  parentPosition = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+  parentSeenTime = 0;
+  // The binding lifted every lock: an unlock still due from before would
+  // take the count below zero.
+  if (attachParent.delayedUnlocks.GetCount() > 0) {
+    attachParent.delayedUnlocks.SetCapacity(0);
+    attachParent.OnLockChanged();
+  }
+  attachParent.RefreshCapacity();
+}
+
+void TCharacterE::UnbindAttachTrackers() {
+  // Children and parents hold each other counted while attached: both sides
+  // let go here, or the pair would outlive the map.
+  attachParent.Unbind();
+  attachChild.DetachAll();
+  attachChild.Reset();
+  attachChild.entity = this;
 }

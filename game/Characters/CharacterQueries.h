@@ -6,6 +6,7 @@
 
 #include "base/Object/EObject.h"
 
+class TCharacterE;
 class TCharacterR;
 class TCharacterRS;
 
@@ -33,6 +34,13 @@ struct TCSyncAttackVictims {
 
   // The first entry of the key, or null.
   const Entry* FindByKey(int32_t key) const;
+  // Emptied first. -1 without a character or when the character has no
+  // resource; 0 without a behaviour resource (the table stays empty); else
+  // every sync-attack victim action of the resource's action list under its
+  // key, the first of a key kept, enabled when any was found; 0.
+  int32_t Build(TCharacterE* character, const TEObject* behaviorResource);
+  // Disabled, emptied, the running attack released.
+  void Clear();
 };
 
 // How the character floats in deep water: the float height, a second

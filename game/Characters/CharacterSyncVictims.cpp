@@ -6,7 +6,41 @@ namespace {
 
 constexpr uint32_t kSyncVictimResource = 0x4644cc;
 
+// The key that pairs a victim action with its attacker: the action's
+// "Animation ID (>= 0)" (the class lives with the actions, so it is read as
+// the editor reads it). False when the item is no victim action.
+bool VictimKey(TEObject* item, int32_t* key) {
+  if (!item || !item->IsKindOf(kSyncVictimResource)) return false;
+  uintptr_t word = 0;
+  if (!GetObjectProperty(item, "Animation ID (>= 0)", &word)) return false;
+  *key = IntFromPropertyWord(word);
+  return true;
+}
+
 }  // namespace
+
+int32_t TCSyncAttackVictims::Build(TCharacterE* character, const TEObject* behaviorResource) {
+  enabled = 0;
+  entries.clear();
+  if (!character) return -1;
+  if (!behaviorResource) return 0;
+  const TCharacterR* own = character->GetCharacterResource();
+  if (!own) return -1;
+  for (int32_t i = 0; i < own->actionList.GetCount(); ++i) {
+    TEObject* item = own->actionList.GetItem(i);
+    int32_t key = 0;
+    if (!VictimKey(item, &key) || FindByKey(key)) continue;
+    entries.push_back({key, item});
+  }
+  enabled = entries.empty() ? 0 : 1;
+  return 0;
+}
+
+void TCSyncAttackVictims::Clear() {
+  enabled = 0;
+  entries.clear();
+  running.ReleaseRef();
+}
 
 HRESULT TCharacterE::BindResource(TKZEntityResource* newResource) {
   const HRESULT result = TPriorityCharacterE::BindResource(newResource);
@@ -21,13 +55,8 @@ void TCharacterE::BuildSyncVictimTable() {
   if (!own) return;
   for (int32_t i = 0; i < own->actionList.GetCount(); ++i) {
     TEObject* item = own->actionList.GetItem(i);
-    if (!item || !item->IsKindOf(kSyncVictimResource)) continue;
-    uintptr_t word = 0;
-    // The victim class lives with the actions; its id is read as the
-    // editor reads it.
-    if (!GetObjectProperty(item, "Animation ID (>= 0)", &word)) continue;
-    const int32_t id = IntFromPropertyWord(word);
-    if (FindSyncVictim(id)) continue;
+    int32_t id = 0;
+    if (!VictimKey(item, &id) || FindSyncVictim(id)) continue;
     syncVictims.emplace_back(id, static_cast<TCActionR*>(item));
     hasSyncVictims = 1;
   }

@@ -92,6 +92,9 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
 
   // 25. Attached things, the view refresh and the next update.
   if (flags & kFlagActive) {
+    // Delayed unlocks fall due on the world's clock, which set them; hate
+    // times count down with the character's own.
+    attachParent.Update(GetEntityWorldTime(), scaled);
     UpdateAttachedTransforms();
     if (world && visibilityState == 1) QueueEntityView();
     ScheduleUpdate(localTime);  // as soon as possible: every tick
@@ -143,7 +146,9 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
 void TCharacterE::ValidateStandingNode() { stateFlags &= ~kStateNodeCheck; }
 
 void TCharacterE::UpdateAttachedTransforms() {
-  if (attachStamp == localTime) return;
+  // Placed whether a player sees the character or not: the children's
+  // transforms are simulation state, the same on every station.
+  if (attachParent.takenCount <= 0 || attachStamp == localTime) return;
   attachStamp = localTime;
   PlaceAttachedThings();
 }

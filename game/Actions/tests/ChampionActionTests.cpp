@@ -225,6 +225,57 @@ TEST_F(Champions, SyncAttacksRunTheFullAnimationLengthAndRefuseWithoutOne) {
   EXPECT_EQ(events.kinds[0], TCActionEvent::kEnded) << "given way: not achieved";
 }
 
+namespace {
+// Stands for the sync-attack victim behaviour's resource (its class id): a
+// kind whose behaviours hold one takes part in sync attacks as a victim.
+class VictimBehaviorR : public TEObject {
+  TE_CLASS_INFO(VictimBehaviorR, TEObject, 0x46416b)
+};
+}  // namespace
+
+TEST_F(Champions, TheVictimTableIsBuiltOnActivationOnlyForAKindWithTheVictimBehaviour) {
+  auto* bare = Add<TCSyncAttackVictimAR>(TCSyncAttackVictimAR::kClassId, [](TCSyncAttackVictimAR* a) {
+    a->animationId = 7;
+  });
+  Add<TCSyncAttackVictimAR>(TCSyncAttackVictimAR::kClassId, [](TCSyncAttackVictimAR* a) { a->animationId = 7; });
+  auto* other = Add<TCSyncAttackVictimAR>(TCSyncAttackVictimAR::kClassId, [](TCSyncAttackVictimAR* a) {
+    a->animationId = 3;
+  });
+  Ready();
+  TCSyncAttackVictims& table = c->syncAttackVictims;
+
+  // Without the behaviour the kind is no victim.
+  c->Activate(&world);
+  EXPECT_EQ(table.enabled, 0);
+  EXPECT_TRUE(table.entries.empty());
+  EXPECT_FALSE(c->CanBeSyncAttackVictim(7));
+  c->Deactivate();
+
+  TERef behavior;
+  behavior.Adopt(new VictimBehaviorR);
+  kind()->behaviorResources.resources.Add(behavior.Get());
+  c->Activate(&world);
+  ASSERT_EQ(table.entries.size(), 2u) << "the first victim of a key is kept";
+  EXPECT_EQ(table.entries[0].key, 7);
+  EXPECT_EQ(table.entries[0].action, bare);
+  EXPECT_EQ(table.entries[1].key, 3);
+  EXPECT_EQ(table.entries[1].action, other);
+  EXPECT_TRUE(c->CanBeSyncAttackVictim(3));
+  table.running = c;
+  c->Deactivate();
+  EXPECT_EQ(table.enabled, 0);
+  EXPECT_TRUE(table.entries.empty());
+  EXPECT_EQ(table.running.Get(), nullptr);
+
+  // Build's own answers.
+  EXPECT_EQ(table.Build(nullptr, behavior.Get()), -1);
+  EXPECT_EQ(table.Build(c, nullptr), 0);
+  EXPECT_TRUE(table.entries.empty());
+  TCharacterE unbound;
+  EXPECT_EQ(table.Build(&unbound, behavior.Get()), -1);
+  kind()->behaviorResources.resources.Remove(behavior.Get());
+}
+
 TEST(ChampionResources, StoredFields) {
   TCChampionShockwaveAR shockwave;
   EXPECT_EQ(shockwave.significance, 3);

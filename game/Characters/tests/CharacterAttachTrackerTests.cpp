@@ -11,6 +11,7 @@
 #include "game/Characters/tests/CharacterMixerFixture.h"
 #include "game/Entity/AttachTracker.h"
 #include "kz/Entity/KZEntity.h"
+#include "kz/World/KZWorld.h"
 
 namespace {
 
@@ -219,4 +220,142 @@ TEST_F(CharacterAttachTrackers, ABoneTheModelLacksGivesNoPose) {
     ExpectNear(character.GetWorldTransform().position, before.position);
     ExpectSameRotation(character.GetWorldTransform().rotation, before.rotation);
   }
+}
+
+namespace {
+
+// A carrier on the plain skeleton with one attach point on its head, and a
+// rider of another kind; both activate in a world.
+class AttachLifecycle : public ::testing::Test {
+ protected:
+  static constexpr int32_t kHeadMatrix = 5;  // 0.5 above the root in the rest pose
+
+  static void SetUpTestSuite() {
+    RegisterEntityClasses();
+    RegisterCharacterClasses();
+  }
+  void SetUp() override {
+    auto* point = new TAttachPoint;
+    point->nodeIndex = kHeadMatrix;
+    rig.resource.attachTracker.points.Add(point);
+    point->Release();
+    auto* prop = new TATRAttachPointProp;
+    rig.resource.attachTracker.props.Add(prop);
+    prop->Release();
+    rig.resource.scaleMin = rig.resource.scaleMax = 2.0f;
+    rig.resource.lifeValues.maximumLife = 10.0f;
+    riderKind.lifeValues.maximumLife = 10.0f;
+    ASSERT_EQ(rig.Bind(), 0);
+    carrier = &rig.character;
+    carrier->lifeTracker.Bind(&rig.resource.lifeValues);
+    carrier->worldTransform.position = {3.0f, 0.0f, 4.0f};
+    riderRef.Adopt(new TCharacterE);
+    rider = riderRef.As<TCharacterE>();
+    ASSERT_EQ(rider->BindResource(&riderKind), 0);
+    rider->lifeTracker.Bind(&riderKind.lifeValues);
+  }
+  void TearDown() override {
+    rider->Deactivate();
+    carrier->Deactivate();
+  }
+  // The rider takes the carrier's head point.
+  void Mount() {
+    const int32_t key = rider->attachChild.RequestAttach(0, 0, carrier, nullptr, nullptr, nullptr);
+    ASSERT_GE(key, 0);
+    ASSERT_TRUE(rider->attachChild.AttachRequest(key, false));
+  }
+
+  mixertest::Rig rig;
+  TCharacterE* carrier = nullptr;
+  TCharacterR riderKind;
+  TERef riderRef;
+  TCharacterE* rider = nullptr;
+  TKZWorld world;
+};
+
+}  // namespace
+
+TEST_F(AttachLifecycle, ActivationPlacesThePointsOnTheModelAndTheRiderFollowsTheCarrier) {
+  EXPECT_EQ(carrier->attachParent.GetPointCount(), 0) << "nothing before activation";
+  carrier->Activate(&world);
+  rider->Activate(&world);
+  ASSERT_EQ(carrier->attachParent.GetPointCount(), 1);
+  EXPECT_EQ(carrier->attachParent.owner, carrier);
+  ExpectNear(carrier->attachParent.points.GetPoint(0)->position, {3.0f, 1.0f, 4.0f});
+  EXPECT_EQ(carrier->stateFlags & TCharacterE::kStateNoAttachPoint, 0u) << "a free point";
+  EXPECT_EQ(carrier->attachParent.scriptControl.GetScriptManager(), world.GetScriptManager());
+  EXPECT_EQ(rider->attachChildState.state, 1);
+  EXPECT_EQ(rider->attachChildState.index, -1);
+
+  // Nothing taken: nothing is placed.
+  carrier->UpdateAttachedTransforms();
+  EXPECT_EQ(carrier->attachStamp, -1);
+
+  Mount();
+  EXPECT_NE(rider->stateFlags & TCharacterE::kStateAttached, 0u);
+  TKZTransform moved = carrier->GetWorldTransform();
+  moved.position = {10.0f, 0.0f, -2.0f};
+  moved.rotation = TurnY(kHalfTurn);
+  carrier->SetWorldTransform(moved, true);
+  carrier->UpdateAttachedTransforms();
+  ExpectNear(rider->GetWorldTransform().position, {10.0f, 1.0f, -2.0f});
+  ExpectSameRotation(rider->GetWorldTransform().rotation, TurnY(kHalfTurn));
+  EXPECT_EQ(carrier->attachStamp, carrier->localTime);
+
+  // Once per value of the carrier's clock.
+  moved.position = {0.0f, 0.0f, 0.0f};
+  carrier->SetWorldTransform(moved, true);
+  carrier->UpdateAttachedTransforms();
+  ExpectNear(rider->GetWorldTransform().position, {10.0f, 1.0f, -2.0f});
+  carrier->localTime += 1;
+  carrier->UpdateAttachedTransforms();
+  ExpectNear(rider->GetWorldTransform().position, {0.0f, 1.0f, 0.0f});
+}
+
+// Either side leaving the map undoes the attachment: nothing stays counted
+// by the other (the pair would keep each other alive) and the carrier's
+// triggers leave the script manager.
+TEST_F(AttachLifecycle, DeactivatingEitherSideLetsGo) {
+  for (const bool carrierLeaves : {true, false}) {
+    SCOPED_TRACE(carrierLeaves ? "the carrier leaves" : "the rider leaves");
+    carrier->Activate(&world);
+    rider->Activate(&world);
+    const int32_t unattached = riderRef->GetRefCount();
+    Mount();
+    (carrierLeaves ? carrier : rider)->Deactivate();
+    EXPECT_EQ(rider->stateFlags & TCharacterE::kStateAttached, 0u);
+    EXPECT_EQ(rider->attachChild.parent.Get(), nullptr);
+    EXPECT_EQ(rider->attachChild.requests.GetCount(), 0);
+    EXPECT_EQ(rider->attachChild.entity, rider);
+    EXPECT_EQ(carrier->attachParent.takenCount, 0);
+    EXPECT_EQ(carrier->attachParent.attachedCount, 0);
+    for (const TAttachPointState& state : carrier->attachParent.states) EXPECT_EQ(state.child.Get(), nullptr);
+    EXPECT_LE(riderRef->GetRefCount(), unattached) << "the carrier holds no reference to the rider";
+    if (carrierLeaves) {
+      EXPECT_EQ(carrier->attachParent.GetPointCount(), 0);
+      EXPECT_EQ(carrier->attachParent.scriptControl.GetScriptManager(), nullptr);
+      EXPECT_NE(carrier->stateFlags & TCharacterE::kStateNoAttachPoint, 0u) << "out of the world";
+    }
+    rider->Deactivate();
+    carrier->Deactivate();
+  }
+}
+
+// A delayed unlock still due when the carrier left: the new binding starts
+// unlocked, and the old unlock must not take the lock count below zero (a
+// later lock would then lock nothing).
+TEST_F(AttachLifecycle, AnUnlockDueFromBeforeIsDroppedOnActivation) {
+  carrier->Activate(&world);
+  carrier->attachParent.Lock();
+  carrier->attachParent.AddDelayedUnlock(1.0f, nullptr);
+  EXPECT_NE(carrier->stateFlags & TCharacterE::kStateNoAttachPoint, 0u) << "locked";
+  carrier->Deactivate();
+  carrier->Activate(&world);
+  EXPECT_EQ(carrier->attachParent.delayedUnlocks.GetCount(), 0);
+  EXPECT_EQ(carrier->attachParent.lockCount, 0);
+  EXPECT_EQ(carrier->stateFlags & TCharacterE::kStateNoAttachPoint, 0u);
+  carrier->attachParent.ProcessDelayedUnlocks(1000000000);
+  EXPECT_EQ(carrier->attachParent.lockCount, 0);
+  carrier->attachParent.Lock();
+  EXPECT_TRUE(carrier->attachParent.IsLockedFor(0)) << "a new lock locks";
 }

@@ -243,6 +243,27 @@ TEST_F(CharacterLifecycle, SimulationJoinsTheGroupOfItsIdAndStopLeavesIt) {
   EXPECT_TRUE(ListContainsEntity(&other->members.members, character));
   EXPECT_EQ(character->GetGroup(), other);
 
+  // The editor's "Group": the group entity; a set takes its id and joins it.
+  auto access = [&](int32_t operation, uintptr_t word) {
+    TEPropertyRequest request;
+    request.operation = operation;
+    request.name = "Group";
+    TEPropertyValue value;
+    value.value = word;
+    character->AccessProperty(&request, &value);
+    EXPECT_EQ(value.status, 0);
+    return value.value;
+  };
+  EXPECT_EQ(access(kPropertyGet, 0), PropertyWordFromPointer(other));
+  access(kPropertySet, PropertyWordFromPointer(group));
+  EXPECT_EQ(character->groupId, group->id);
+  EXPECT_TRUE(ListContainsEntity(&group->members.members, character));
+  EXPECT_FALSE(ListContainsEntity(&other->members.members, character));
+  access(kPropertySet, 0);
+  EXPECT_EQ(character->groupId, -1);
+  character->groupId = other->id;
+  character->JoinGroupById();
+
   character->StopSimulation();
   EXPECT_FALSE(character->hostilityTracker);
   EXPECT_FALSE(character->HasFlags(TKZEntity::kFlagSimulating));

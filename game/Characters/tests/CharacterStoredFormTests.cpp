@@ -64,6 +64,9 @@ class CharacterStoredForm : public ::testing::Test {
   static Bytes AttachParentForm(TCharacterE& character) { return testsupport::WriteArchive(character.attachParent); }
   // The child tracker keeps nothing of its own.
   static Bytes AttachChildForm() { return ArchiveChunk().Bytes(); }
+  static Bytes ScriptControlForm(TCharacterE& character) {
+    return testsupport::WriteArchive(*character.GetCharacterScriptControl());
+  }
   static Bytes EmptyWayPoints() {
     const ArchiveChunk empty;
     ArchiveChunk table;
@@ -86,6 +89,7 @@ TEST_F(CharacterStoredForm, ANewCharacterWritesOnlyWhatHasNoDefault) {
       {48, LifeTrackerForm(character)},
       {54, AttachParentForm(character)},
       {55, AttachChildForm()},
+      {56, ScriptControlForm(character)},
       {60, EmptyWayPoints()},
       {64, EmptyList()},
   };
@@ -118,6 +122,7 @@ TEST_F(CharacterStoredForm, EveryFieldAwayFromItsDefaultInOrder) {
       {48, LifeTrackerForm(character)},
       {54, AttachParentForm(character)},
       {55, AttachChildForm()},
+      {56, ScriptControlForm(character)},
       {57, Of(ByteFixture().F32(4.5f))},
       {58, Of(ByteFixture().I32(2))},
       {59, Of(ByteFixture().I32(3))},

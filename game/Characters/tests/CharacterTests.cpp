@@ -102,6 +102,43 @@ TEST_F(CharacterTest, RefusedChangesLeaveEverythingAsItWas) {
   EXPECT_EQ(character.mana, 5.0f);
 }
 
+// The look goes over by name: the new kind's appearance of the same name,
+// whatever its id; a name the new kind lacks fails the change after the
+// exchange and keeps the old id; a character without a look keeps none.
+TEST_F(CharacterTest, TheAppearanceGoesOverByNameOrTheChangeFails) {
+  auto addLook = [](TCharacterR& kind, const char* name, int32_t id) {
+    auto* look = new TCAppearance;
+    look->name = name;
+    look->id = id;
+    kind.appearances.list.Add(look);
+    look->Release();
+    return look;
+  };
+  addLook(walker, "Green", 3);
+  addLook(rider, "Red", 1);
+  TCAppearance* green = addLook(rider, "Green", 7);
+  TKZResourceChangeRequest request;
+  request.keepLife = request.keepMana = 1;
+
+  ASSERT_EQ(character.ChangeResource(&request, &world, &rider), 0) << "no look: nothing to lose";
+  EXPECT_EQ(character.appearanceId, -1);
+  EXPECT_EQ(character.appearance.Get(), nullptr);
+  ASSERT_EQ(character.ChangeResource(&request, &world, &walker), 0);
+
+  character.appearanceId = 3;
+  ASSERT_EQ(character.ChangeResource(&request, &world, &rider), 0);
+  EXPECT_EQ(character.appearanceId, 7);
+  EXPECT_EQ(character.appearance.Get(), green);
+
+  character.appearanceId = 1;  // "Red", which the walker lacks
+  EXPECT_EQ(character.ChangeResource(&request, &world, &walker), -1);
+  EXPECT_EQ(character.GetResource(), &walker) << "exchanged all the same";
+  EXPECT_EQ(character.appearanceId, 1) << "the old id kept";
+  EXPECT_EQ(character.lifeTracker.life, 30.0f);
+  character.appearanceId = -1;
+  character.appearance.ReleaseRef();
+}
+
 TEST_F(CharacterTest, LifeIsNeverBelowOneAndCurrentLifeFollowsTheMaximumDown) {
   TCharacterR frail;
   frail.lifeValues.maximumLife = -5.0f;

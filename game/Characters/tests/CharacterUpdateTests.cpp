@@ -87,9 +87,18 @@ class CharacterUpdate : public WorldFixture {
 }  // namespace
 
 TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
+  // One attach point, which a rider reserves: attached things are placed
+  // only while a point is taken.
+  auto* point = new TAttachPoint;
+  kind.attachTracker.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  kind.attachTracker.props.Add(prop);
+  prop->Release();
   for (const bool seen : {true, false}) {
     g_seeingWorld = seen ? &world : nullptr;
     SpyCharacter* character = Add(world);
+    ASSERT_GE(Add(world)->attachChild.RequestAttach(0, 0, character, nullptr, nullptr, nullptr), 0);
     character->forceBehaviorStep = 1;
     character->mountTarget = character;
     character->dismountPending = 1;
