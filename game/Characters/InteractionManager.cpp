@@ -40,14 +40,6 @@ CandidateKind KindOf(TLocalEntity* entity) {
   return kNotPerceivable;
 }
 
-// A point of the entity's model space in the world: rotated, then moved.
-TEVector3 ToWorld(TKZLocalEntity* entity, const TEVector3& local) {
-  const TKZTransform& transform = entity->GetWorldTransform();
-  TEVector3 out;
-  QuaternionRotateVector(transform.rotation, local, &out);
-  return {out.x + transform.position.x, out.y + transform.position.y, out.z + transform.position.z};
-}
-
 TEMatrix4x4 WorldMatrix(TKZLocalEntity* entity) {
   const TKZTransform& transform = entity->GetWorldTransform();
   TEMatrix4x4 world;
@@ -282,12 +274,9 @@ void TCInteractionManager::RebuildNearestPartners() {
 bool TCInteractionManager::CandidateSphere(TLocalEntity* candidate, TEVector3* centre, float* radius) {
   switch (KindOf(candidate)) {
     case kCharacter: {
-      auto* character = static_cast<TCharacterE*>(candidate);
-      TCharacterR* resource = character->GetCharacterResource();
       Sphere sphere{};
-      if (!resource || resource->detection.GetVisibilitySphere(resource, nullptr, character->GetScale(), &sphere) < 0)
-        return false;
-      *centre = ToWorld(character, sphere.centre);
+      if (static_cast<TCharacterE*>(candidate)->GetVisibleAreaSphere(&sphere) < 0) return false;
+      *centre = sphere.centre;
       *radius = sphere.radius;
       return true;
     }
