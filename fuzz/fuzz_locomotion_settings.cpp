@@ -1,6 +1,6 @@
 // Footprint, collider and retry settings from hostile bytes, then the
-// footprint's cells, its marks for a mover, the collider capsule and the aim
-// point. The first three bytes give the lengths (in bytes, times four) of the
+// footprint's cells, its marks for a mover, the collider capsule, the aim
+// point, the visible area and a pick through it. The first three bytes give the lengths (in bytes, times four) of the
 // footprint and collider archives; the retry settings take what follows
 // them; the last byte places the character (node x and z, low six bits each
 // of it and of the one before).
@@ -15,6 +15,7 @@
 #include "game/Characters/MovementController.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Entity/KZOctreeGrid.h"
 #include "kz/Grid/KZFootprintSession.h"
 #include "kz/World/KZWorld.h"
 #include "render/Geometry/REGeometry.h"
@@ -75,8 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TKZNodeList nodes;
   character->footprint.CollectNodes(&nodes, kind.footprint.enemyModifier);
   character->footprint.ShrinkNodes(&nodes, kind.footprint.friendlyModifier);
+  TERef moverRef;
+  moverRef.Adopt(new TCharacterE);
+  moverRef.As<TCharacterE>()->BindResource(&kind);
   TKZFootprintRequest request;
+  request.entity = moverRef.As<TCharacterE>();
   request.ownerKind = static_cast<uint8_t>(data[2] >> 4);
+  request.reserved1 = data[2] & 8;
+  request.reserved2 = data[3] & 1;
   character->MarkFootprint(&session, request);
   session.ClearFootprintNodeMarks();
   for (int32_t z = 0; z < 64; ++z)
@@ -89,6 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool found = RetrieveAimTarget(kind.colliderSettings.aimTarget, character, &aim);
   if (found && kind.colliderSettings.aimTarget.mode == 0 && !std::isfinite(aim.x) && std::isfinite(capsule.centre.x))
     abort();
+  TRESphere visible;
+  if (character->GetVisibleAreaSphere(&visible) == 0 && visible.radius < 0.0f) abort();
+  TKZPickProbe probe;
+  probe.mode = 4;
+  probe.origin = {character->GetWorldTransform().position.x - 5.0f, 1.0f, character->GetWorldTransform().position.z};
+  probe.direction = {1.0f, 0.0f, 0.0f};
+  TKZPickResult picked;
+  character->PickTest(probe, &picked);
+  if (picked.object && (picked.object != character || !(picked.distance >= 0.0f))) abort();
+  TRESphere shield;
+  if (character->GetShieldSphere(&shield)) abort();  // no effects
   world.GetEntityManager().GetRoot().RemoveEntity(character);
   return 0;
 }

@@ -110,6 +110,15 @@ class TGroupE : public TKZEntity {
     (void)member;
     return false;
   }
+  // Whether a member's footprint is left out of the mover's path search
+  // because both march in one of the group's formations (and neither runs a
+  // formation behaviour that lets the other be blocked); plain groups have
+  // no formation.
+  virtual bool SharesFormationWith(TCharacterE* member, TCharacterE* mover) {
+    (void)member;
+    (void)mover;
+    return false;
+  }
 
   // ---- What the avatar asks of its player (the player answers; a plain
   // group is no player and answers these defaults) ------------------------
@@ -1038,11 +1047,7 @@ class TCharacterE : public TPriorityCharacterE {
   TKZEntityList interactionPartners;
   uint8_t hostileNearby = 0;
   int64_t hostileNearbyRecheckTime = 0;
-  struct EventListener {
-    TCCharacterEventCallback callback = nullptr;
-    void* user = nullptr;
-  };
-  std::vector<EventListener> eventListeners;
+  // The event listeners are the collider's (collider.listeners).
   TCEffectList effects;
   std::vector<TERef> skills;  // TCSkill
   TERef deadSetup;  // TDeadBSetupInfo
@@ -1072,7 +1077,22 @@ class TCharacterE : public TPriorityCharacterE {
   // extent) are the collider's (CharacterCollider.cpp).
   int32_t ForEachCollisionPart(TKZCollisionPartCallback callback, int32_t frame, void* user) override;
   bool GetBoundingBox(TREAABox* box) override;
+  // The detection settings' visibility sphere, grown over the collider's
+  // bone spheres, placed in the world (the radius kept); negative when the
+  // settings give none.
+  int32_t GetVisibleAreaSphere(TRESphere* out);
+  // Kind 4 only: the visibility sphere along the ray lowers the best hit;
+  // then a part visitor runs over the collision parts in the world.
+  void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override;
+  // The last shield effect's sphere when it has one; else cleared, false.
+  bool GetShieldSphere(TRESphere* out);
   TCMotionState motion;   // the locomotion the motion update follows (LocomotionMotion.cpp)
+  // The procedural deformation the running action switched on, with the
+  // five turn values taken from its animation (the blend value among them).
+  TERef activeDeformation;  // TDeformation
+  float activeDeformationValues[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  // Fades the active deformation out, lets go of it and clears its values.
+  void ReleaseActiveDeformation();
   // Made on first use and bound to the character then (MovementController.cpp).
   TMovementController* GetMovementController();
   std::unique_ptr<TMovementController> movementController;

@@ -166,8 +166,11 @@ void TCharacterE::UpdateBoundingSphere() {
   bool any = false;
   const TCharacterR* own = GetCharacterResource();
   TRESphere part;
-  if (own && !(flags & kFlagEntering) && ColliderSphere(own->colliderSettings, transform, scale, &part))
-    Enclose(&sphere, &any, part);
+  if (own && !(flags & kFlagEntering)) {
+    if (ColliderSphere(own->colliderSettings, transform, scale, &part)) Enclose(&sphere, &any, part);
+    // The spheres on bones, where the pose has put them.
+    if (collider.GetBoundingSphere(&part, 1, false)) Enclose(&sphere, &any, part);
+  }
   if (TREModelResource* model = GetModelResource()) {
     model->GetBoundingSphereRecord(&part);
     part.centre = {transform.position.x + part.centre.x * scale, transform.position.y + part.centre.y * scale,

@@ -394,15 +394,20 @@ bool TCCollider::GetBoundingBox(TREAABox* out) {
   return any;
 }
 
-bool TCCollider::GetBoundingSphere(TRESphere* sphere) {
+bool TCCollider::GetBoundingSphere(TRESphere* sphere, int32_t space, bool grow) {
   bool any = false;
   auto visit = [&](const TKZCollisionPart& part) {
     if (part.type != TKZCollisionPart::kSphere) return true;  // the bone spheres only
-    if (sphere) SphereEnclose(sphere, part.GetSphere());
+    if (sphere) {
+      if (grow || any) SphereEnclose(sphere, part.GetSphere());
+      else *sphere = part.GetSphere();
+    }
     any = true;
     return true;
   };
-  if (owner) WalkWorldParts(this, visit);
+  if (owner && (space == 0 || space == 1))
+    ForEachPart([](const TKZCollisionPart& part, void* user) { return (*static_cast<decltype(visit)*>(user))(part); },
+                space, &visit);
   return any;
 }
 
@@ -466,3 +471,52 @@ int32_t TCharacterE::ForEachCollisionPart(TKZCollisionPartCallback callback, int
 
 bool TCharacterE::GetBoundingBox(TREAABox* box) { return collider.GetBoundingBox(box); }
 
+
+int32_t TCharacterE::GetVisibleAreaSphere(TRESphere* out) {
+  TCharacterR* own = GetCharacterResource();
+  if (!own || !out) return -1;
+  const float scale = GetScale();
+  // The bone spheres in model space at scale 1: the detection settings scale.
+  TRESphere bones{};
+  bool any = collider.GetBoundingSphere(&bones, 0, false);
+  if (any && scale != 1.0f) {
+    if (scale > 0.0f) {
+      bones.centre = {bones.centre.x / scale, bones.centre.y / scale, bones.centre.z / scale};
+      bones.radius /= scale;
+    } else {
+      any = false;
+    }
+  }
+  TRESphere local{};
+  const int32_t result = own->detection.GetVisibilitySphere(own, any ? &bones : nullptr, scale, &local);
+  if (result < 0) return result;
+  const TKZTransform& transform = GetWorldTransform();
+  TEVector3 turned;
+  QuaternionRotateVector(transform.rotation, local.centre, &turned);
+  *out = {Add(turned, transform.position), local.radius};
+  return 0;
+}
+
+void TCharacterE::PickTest(const TKZPickProbe& probe, TKZPickResult* result) {
+  if (!result || probe.mode != 4) return;
+  TRESphere sphere;
+  if (GetVisibleAreaSphere(&sphere) == 0) {
+    TEVector3 direction = probe.direction;
+    if (NormalizeVector3(&direction) > 0.0f) {
+      const float distance = RaySphereDistance(sphere, probe.origin, direction);
+      if (std::isfinite(distance) && distance < result->distance) {
+        result->distance = distance;
+        result->object = this;
+      }
+    }
+  }
+  if (probe.partVisitor) ForEachCollisionPart(probe.partVisitor, 1, probe.partUser);
+}
+
+bool TCharacterE::GetShieldSphere(TRESphere* out) {
+  if (out) *out = {{0.0f, 0.0f, 0.0f}, 0.0f};
+  auto* shield = static_cast<TCAbstractShieldEffect*>(effects.FindKindOf(TCAbstractShieldEffect::kClassId));
+  if (!shield || !shield->active || !shield->hasSphere) return false;
+  if (out) *out = {shield->centre, shield->radius};
+  return true;
+}

@@ -6,12 +6,16 @@
 // Simulation thread (it reads the character's pose).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "kz/Entity/KZLocalEntity.h"
 #include "render/Geometry/REGeometry.h"
 
 class TCharacterE;
+struct TCCharacterEvent;
 struct TCRayHit;
+// The same callback as CharacterCombat.h names.
+using TCCharacterEventCallback = int32_t (*)(TCharacterE* character, const TCCharacterEvent& event, void* user);
 
 class TCCollider {
  public:
@@ -47,8 +51,10 @@ class TCCollider {
   // The box of the bone spheres merged with the main shape's box; false when
   // neither exists.
   bool GetBoundingBox(TREAABox* out);
-  // Grows the sphere over every bone sphere; false when there is none.
-  bool GetBoundingSphere(TRESphere* sphere);
+  // Grows the sphere over every bone sphere (space 0: model space, scaled;
+  // 1: the world). Without `grow` the first bone sphere replaces the given
+  // one. False, the sphere untouched, when there is none.
+  bool GetBoundingSphere(TRESphere* sphere, int32_t space = 1, bool grow = true);
   // The sphere around the bone spheres in the character's own frame (scaled,
   // not placed), what perception measures the character by; false when
   // there is none.
@@ -59,6 +65,12 @@ class TCCollider {
   bool GetAimPoint(TEVector3* out);
 
   TCharacterE* owner = nullptr;  // not counted
+  // Who hears the character's events, in the order they were added.
+  struct Listener {
+    TCCharacterEventCallback callback = nullptr;
+    void* user = nullptr;
+  };
+  std::vector<Listener> listeners;
 
  private:
   bool Held() const;

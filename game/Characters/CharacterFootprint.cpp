@@ -9,8 +9,10 @@
 #include "base/Math/EMatrix.h"
 #include "game/Characters/Character.h"
 #include "kz/Grid/KZFootprintSession.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 #include "render/Geometry/REGeometry.h"
+#include "render/Models/REColliderResource.h"
 
 namespace {
 
@@ -49,6 +51,21 @@ void TCFootprint::ComputeCells(const TKZNode& node, const TKZTransform& transfor
       std::vector<TKZCellRef> covered;
       system->ExpandFromCell(cell, &covered, radius);
       for (const TKZCellRef& c : covered) out->Add(c);
+      return;
+    }
+    case 1: {
+      // The footprint's own collider shape, placed by the transform.
+      TEResource* target = const_cast<TREColliderResourceLink&>(settings.collider).GetResource();
+      if (!target || !target->IsKindOf(TREColliderResource::kClassId)) return;
+      TKZNodePickShape shape;
+      shape.shape = static_cast<const TREColliderResource*>(target);
+      MatrixFromQuaternionTranslation(transform.rotation, transform.position, &shape.placement);
+      TKZNodeList nodes;
+      owner->GetEntityWorld()->GetNodeManagerObject().CollectNodesInShape(shape, &nodes, nullptr);
+      for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+        TKZCellRef cell;
+        if (system->GetCell(nodes[i], &cell)) out->Add(cell);
+      }
       return;
     }
     case 2: {
@@ -117,6 +134,13 @@ void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprint
   const TCFootprintR& settings = kind->footprint;
   if (!(owner->stateFlags & TCharacterE::kStateActive)) return;  // off its node
   if (owner->freezeCount > 0 || (owner->flags & TKZEntity::kFlagPaused)) return;
+  TKZLocalEntity* mover = request.entity;
+  const bool fromCharacter = (request.ownerKind & kFootprintOwnerCharacter) != 0;
+  auto* moverCharacter =
+      mover && mover->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(mover) : nullptr;
+  // Marchers of one formation walk through each other.
+  TGroupE* group = owner->group.As<TGroupE>();
+  if (group && moverCharacter && fromCharacter && group->SharesFormationWith(owner, moverCharacter)) return;
   if (owner->IsDead()) {
     if (settings.enabledMode == 0) return;
     if (settings.enabledMode == 1 && owner->fadeStartTime >= 0 && owner->removalTime > owner->fadeStartTime) {
@@ -128,36 +152,52 @@ void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprint
       }
     }
   }
-  TKZLocalEntity* mover = request.entity;
-  if (mover == owner) return;
+  // Nothing while a move onto or off a node is pending, and nothing for a
+  // request without a mover or from the owner itself.
+  if (owner->snapState != 0 || !mover || mover == owner) return;
   TKZMoveNodeList covered;
   ComputeCells(owner->GetNode(), owner->GetWorldTransform(), &covered);
   if (covered.GetCount() == 0) return;
-  if (mover && mover->IsKindOf(TCharacterE::kClassId)) {
-    auto* character = static_cast<TCharacterE*>(mover);
-    if (character->IsUnnoticed()) return;
-    // The running behaviour's addition joins the settings' rings; a
-    // negative addition takes the footprint away for that relation.
-    if (owner->GetHostility(character) == TCharacterE::kFriendly) {
-      const int32_t addition = owner->GetBehaviorFootprintAddition(false);
+
+  if (fromCharacter) {
+    if (moverCharacter && moverCharacter->IsUnnoticed()) return;
+    // A character in stealth only stands in the way of those next to it.
+    if (owner->stealthCount > 0) {
+      TMoveTarget location;
+      float distance = 0.0f;
+      if (SetMoveTargetEntity(mover, &location) == 0 && owner->DistanceToLocation(location, &distance) >= 0 &&
+          distance >= kStealthBlockDistance) {
+        ClearMoveTarget(&location);
+        return;
+      }
+      ClearMoveTarget(&location);
+    }
+    // The second flag makes friends count as enemies; the third lets friends
+    // pass.
+    const bool friendly = !request.reserved1 && moverCharacter &&
+                          owner->GetHostility(moverCharacter) == TCharacterE::kFriendly;
+    if (!friendly) {
+      // The running behaviour's addition joins the settings' rings; a
+      // negative addition takes the footprint away for enemies.
+      const int32_t addition = owner->GetBehaviorFootprintAddition(true);
       if (addition < 0) return;
-      const int32_t rings = BoundRings(settings.friendlyModifier + BoundRings(addition));
-      if (rings < 0) return;
-      if (settings.friendlyMode == 1) session->MarkFootprintNodesSecondary(covered, rings);
-      if (settings.friendlyMode == 2) session->MarkFootprintNodes(covered, rings);
+      const int32_t rings = BoundRings(settings.enemyModifier + BoundRings(addition));
+      if (rings >= 0) session->MarkFootprintNodes(covered, rings);
       return;
     }
-    const int32_t addition = owner->GetBehaviorFootprintAddition(true);
-    if (addition < 0) return;
-    const int32_t rings = BoundRings(settings.enemyModifier + BoundRings(addition));
-    if (rings >= 0) session->MarkFootprintNodes(covered, rings);
+    if (request.reserved2) return;
+    const int32_t addition = owner->GetBehaviorFootprintAddition(false);
+    const int32_t rings = addition < 0 ? -1 : BoundRings(settings.friendlyModifier + BoundRings(addition));
+    if (rings < 0) return;
+    if (settings.friendlyMode == 1) session->MarkFootprintNodesSecondary(covered, rings);
+    if (settings.friendlyMode == 2) session->MarkFootprintNodes(covered, rings);
     return;
   }
-  if (request.ownerKind & kFootprintOwnerPushable) return;
-  if (request.ownerKind & kFootprintOwnerTransportable) {
-    TEObject* parent = owner->GetAttachTrackerParent();
-    if (parent && parent->IsKindOf(kTransportableEntityClassId)) return;
-  }
+  // Other movers: only transportables meet the footprint (pushables never),
+  // and not the one the character is attached to.
+  if (!(request.ownerKind & kFootprintOwnerTransportable) || (request.ownerKind & kFootprintOwnerPushable)) return;
+  TEObject* holder = owner->attachChild.parent.Get();
+  if (holder && holder->IsKindOf(kTransportableEntityClassId)) return;
   session->MarkFootprintNodes(covered, 0);
 }
 

@@ -28,11 +28,14 @@ class TCFootprint : public TFootprint {
   static constexpr int32_t kRingLimit = 5;
   // The largest sphere radius (metres) a footprint covers.
   static constexpr float kSphereRadiusLimit = 100.0f;
+  // A character in stealth blocks only movers nearer than this (metres).
+  static constexpr float kStealthBlockDistance = 0.5f;
 
   // The cells the owner covers standing on the node with the transform: mode
   // 0 its own cell, or the diamond of its move node radius; mode 2 the cells
-  // of the nodes within the sphere radius (the stored height kept apart);
-  // mode 1 (a collider's shape) covers none yet. Nothing for layer -1.
+  // of the nodes within the sphere radius; mode 1 the cells of the nodes
+  // inside the footprint's collider placed at the transform. Nothing for
+  // layer -1.
   void ComputeCells(const TKZNode& node, const TKZTransform& transform, TKZMoveNodeList* out);
   // The node of every occupied cell; with rings > 0 also those rings around.
   void CollectNodes(TKZNodeList* out, int32_t rings);

@@ -161,7 +161,7 @@ bool TCharacterE::IsHostileNearby() {
 }
 
 void TCharacterE::AddInteractionListener(TCCharacterEventCallback callback, void* user) {
-  if (callback) eventListeners.push_back({callback, user});
+  if (callback) collider.listeners.push_back({callback, user});
 }
 
 int32_t TCharacterE::BroadcastCharacterEvent(const TCCharacterEvent& event) {
@@ -170,8 +170,8 @@ int32_t TCharacterE::BroadcastCharacterEvent(const TCCharacterEvent& event) {
   // The waiting movement-controller state and the group's handler come with
   // the behaviour manager and the minion groups.
   // A copy: a listener may add listeners.
-  const std::vector<EventListener> listeners = eventListeners;
-  for (const EventListener& listener : listeners) listener.callback(this, event, listener.user);
+  const std::vector<TCCollider::Listener> listeners = collider.listeners;
+  for (const TCCollider::Listener& listener : listeners) listener.callback(this, event, listener.user);
   return 0;
 }
 

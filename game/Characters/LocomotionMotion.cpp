@@ -5,6 +5,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterDeformation.h"
 #include "game/Characters/Locomotion.h"
 #include "kz/World/KZWorld.h"
 
@@ -100,6 +101,7 @@ int32_t BeginMoveMotion(const TCMoveTrack& track, TCharacterE* c, const TCMoveMo
   m.headingSpeedFactor = 1.0f;
   if (m.mode == kMotionHeading) {
     if (c->moveTrack.Count() == 0) {
+      c->ReleaseActiveDeformation();
       m.headingX = m.headingZ = 0.0f;
       m.mode = kMotionTrack;
       return 0;
@@ -159,7 +161,7 @@ void ClearTrack(TCharacterE* c) {
 
 }  // namespace
 
-void ResetMotion(TCharacterE* c, bool /*release*/) {
+void ResetMotion(TCharacterE* c, bool release) {
   TCMotionState& m = c->motion;
   m.currentSpeed = 0.0f;
   m.mode = kMotionNone;
@@ -169,6 +171,7 @@ void ResetMotion(TCharacterE* c, bool /*release*/) {
   ClearTrack(c);
   c->mixer.StopMoving();
   m.finalFacing = {0.0f, 0.0f, 0.0f};
+  if (release) c->ReleaseActiveDeformation();
 }
 
 void StopMoving(TCharacterE* c, bool release) {
@@ -190,6 +193,7 @@ void BeginActionMotion(TCharacterE* c, float speed) {
   m.slope = 0.0f;
   m.finalFacing = {0.0f, 0.0f, 0.0f};
   m.mode = kMotionAction;
+  c->ReleaseActiveDeformation();
 }
 
 void MoveAlongTrack(TCharacterE* c, float velocityX, float velocityZ, float step) {
@@ -509,4 +513,10 @@ void FaceWorldDirection(TCharacterE* c, const TEVector3& direction) {
   if (!(length > 0.0f)) return;
   FaceAlong(c, local.x / length, local.z / length);
   UpdateFacingFromRotation(c->GetLayerTransform().rotation, c);
+}
+
+void TCharacterE::ReleaseActiveDeformation() {
+  if (auto* deformation = activeDeformation.As<TDeformation>()) deformation->SwitchWeightOff();
+  activeDeformation.ReleaseRef();
+  for (float& value : activeDeformationValues) value = 0.0f;
 }

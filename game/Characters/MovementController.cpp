@@ -183,6 +183,14 @@ class PathFindState : public TMovementControllerState {
   }
 };
 
+// The goal searches' context: the movers' edge test, so the edges blocked
+// after aborted legs (the manager disables them for the search) and the ways
+// the mover may not take (its jump and tunnel flags) are refused.
+class ControllerGoalSearchInfo : public TKZGoalSearchSessionInfo {
+ public:
+  int32_t RefuseEdge(TKZGoalEdge* edge) override { return TestEdge(edge); }
+};
+
 class GoalGraphState : public TMovementControllerState {
  public:
   explicit GoalGraphState(TMovementController* c) : TMovementControllerState("GoalGraphPathFind", c) {}
@@ -269,7 +277,7 @@ class GoalGraphState : public TMovementControllerState {
   }
 
   TKZGoalGraphSolution solution;
-  TKZGoalSearchSessionInfo info;
+  ControllerGoalSearchInfo info;
   TKZAvoidedEdgeList avoided;
   TKZGoalRequestHandle request = 0;
   int32_t leg = -1;
@@ -290,6 +298,7 @@ class GoalGraphState : public TMovementControllerState {
       retry.armed = 1;
       return;
     }
+    info.incapable = controller->moverFlags & (kGoalEdgeJumpOnly | kGoalEdgeTunnelOnly);
     request = manager->QueueRequest(controller->character->GetNode(), controller->search.search.heuristic, &info,
                                     &solution, &avoided);
     if (!request) retry.armed = 1;
@@ -630,6 +639,23 @@ int32_t SetMovementDestinationNodes(TMovementController* c, const TKZNodeList& n
   c->direct.destination = first;
   c->search.search.heuristic = nodes[0];
   return 0;
+}
+
+int32_t SetMovementDestinationEntity(TMovementController* c, TLocalEntity* entity) {
+  TCharacterE* character = c->character;
+  if (!character || !entity) return -1;
+  const TEVector3 there = entity->GetWorldTransform().position;
+  BeginDestination(c, there);
+  TApproachRequest request;
+  request.asker = character;
+  request.goal = character->GetWorldTransform().position;
+  request.steps = character->GetMoveNodeRadius();
+  const int32_t result = entity->CollectApproachNodes(request, &c->search.targets);
+  if (c->search.targets.GetCount() == 0) return -1;
+  for (int32_t i = 0; i < c->search.targets.GetCount(); ++i) c->search.targets.points[i].primary = 1;
+  c->search.search.heuristic = entity->GetNode();
+  c->search.stopDistance = character->GetTouchRange();
+  return result;
 }
 
 void OnMovementActionEnded(TMovementController* c, int32_t actionId, bool completed) {

@@ -16,6 +16,7 @@
 class TCharacterE;
 class TKZNodeList;
 class TKZLocalEntity;
+class TLocalEntity;
 
 // Retries of a controller state.
 class TRetryControllerConfig : public TEObject {
@@ -147,6 +148,10 @@ int32_t SetMovementDestinationPlaced(TMovementController* controller, const TEVe
 int32_t SetMovementDestinationByPosition(TMovementController* controller, const TEVector3& position, float radius,
                                          const TKZNode* node);
 int32_t SetMovementDestinationNodes(TMovementController* controller, const TKZNodeList& nodes);
+// The approach targets the entity names around itself for the character;
+// the search stops within the character's touch range of them. -1 without a
+// target, else the entity's answer.
+int32_t SetMovementDestinationEntity(TMovementController* controller, TLocalEntity* entity);
 
 // An action of the character ended: the waiting state hears of it when the
 // id is its action's.

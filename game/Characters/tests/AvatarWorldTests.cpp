@@ -143,7 +143,9 @@ TEST_F(AvatarWorld, TasksAreRefusedToThePlayersOwnAndFriendlySides) {
     request.flag = 1;  // asked of another group: a plain character offers its task
     TCharacterE::TaskDetail detail;
     EXPECT_EQ(avatar->QueryComponentInteraction(request, &detail), c.answer) << c.what;
-    if (c.answer == 0) EXPECT_EQ(detail.interaction, 4) << c.what;
+    if (c.answer == 0) {
+      EXPECT_EQ(detail.interaction, 4) << c.what;
+    }
   }
   SetNetworkGameFlags(false, false);
   kind.global.multiplayer.lockoutGroup = 0;

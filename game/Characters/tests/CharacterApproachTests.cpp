@@ -8,6 +8,7 @@
 #include "base/Resource/ELibrary.h"
 #include "game/Characters/CharacterBehaviors.h"
 #include "game/Characters/tests/LocomotionFixture.h"
+#include "game/Objects/Transportables.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/ResourcePacks.h"
 #include "game/Settings/Sides.h"
@@ -69,9 +70,35 @@ class Approach : public LocomotionFixture {
     return location;
   }
 
+  // Cells with the bit after a session for the mover with the request's
+  // flags, then the session closed.
+  int32_t MarkedFor(TKZLocalEntity* mover, uint32_t bit, uint8_t ownerKind, uint8_t friendsHostile = 0,
+                    uint8_t friendsPass = 0) {
+    TKZFootprintRequest request;
+    request.entity = mover;
+    request.ownerKind = ownerKind;
+    request.costlyMarks = 1;
+    request.reserved1 = friendsHostile;
+    request.reserved2 = friendsPass;
+    TEVector3 centre;
+    EXPECT_GE(Nodes().GetNodePosition({20, 20, kTerrain}, &centre), 0);
+    footprints.ApplyFootprintSession(TRESphere{centre, 8.0f}, request);
+    int32_t count = 0;
+    for (int32_t i = 0; i < footprints.touched.GetCount(); ++i)
+      count += (*footprints.touched.cells[i].cell & bit) ? 1 : 0;
+    footprints.ClearFootprintNodeMarks();
+    return count;
+  }
+
   TSideE side;
   TERef group;
   TCBehaviorResource behaviorResource;
+};
+
+// Marches with every member of its group.
+class FormationGroup : public TGroupE {
+ public:
+  bool SharesFormationWith(TCharacterE*, TCharacterE*) override { return true; }
 };
 
 // Nodes within r steps of one cell (a diamond): 2r^2 + 2r + 1.
@@ -280,4 +307,112 @@ TEST_F(Approach, BoundingSphereEnclosesColliderModelAndShield) {
   EXPECT_EQ(c->shieldBoundingSphereHit, 0);
   EXPECT_FLOAT_EQ(c->shieldBoundingSphere.radius, 0.0f);
   c->effects.RemoveAll();
+}
+
+TEST_F(Approach, FootprintObstaclesFollowTheRequestAndTheOwnersState) {
+  kind.footprint.enemyModifier = 1;
+  kind.footprint.friendlyModifier = 0;
+  kind.footprint.friendlyMode = 2;
+  TCharacterE* stander = Place(20, 20);
+  TCharacterE* mover = Place(22, 20);  // 1 m away
+  const uint8_t character = kFootprintOwnerCharacter;
+  EXPECT_EQ(MarkedFor(mover, kCellFootprintBlocked, character), 5) << "hostile: one ring";
+  EXPECT_EQ(MarkedFor(nullptr, kCellFootprintBlocked, character), 0) << "a request without a mover";
+
+  stander->snapState = 1;
+  EXPECT_EQ(MarkedFor(mover, kCellFootprintBlocked, character), 0) << "a move onto a node is pending";
+  stander->snapState = 0;
+
+  // In stealth only the movers nearer than 0.5 m meet it (measured to the
+  // mover's capsule of radius 0.2).
+  kind.colliderSettings.height = 0.4f;
+  kind.colliderSettings.radius = 0.2f;
+  stander->stealthCount = 1;
+  ASSERT_TRUE(mover->IsActive());
+  EXPECT_EQ(MarkedFor(mover, kCellFootprintBlocked, character), 0) << "0.8 m away";
+  mover->flags &= ~TKZEntity::kFlagActive;
+  EXPECT_EQ(MarkedFor(mover, kCellFootprintBlocked, character), 5) << "no distance to an inactive mover: near";
+  mover->flags |= TKZEntity::kFlagActive;
+  MoveTo(mover, 21, 20);
+  EXPECT_EQ(MarkedFor(mover, kCellFootprintBlocked, character), 5) << "0.3 m away";
+  stander->stealthCount = 0;
+  MoveTo(mover, 22, 20);
+
+  // Friends: blocking marks by friendly mode 2, unless the session lets
+  // friends pass; the session that makes friends hostile uses the enemy rings.
+  SameGroup(stander, mover);
+  struct Case {
+    const char* what;
+    int32_t friendlyMode;
+    uint8_t friendsHostile, friendsPass;
+    uint32_t bit;
+    int32_t marked;
+  };
+  const Case cases[] = {
+      {"friendly mode 2 blocks its cell", 2, 0, 0, kCellFootprintBlocked, 1},
+      {"friendly mode 1 only makes it costly", 1, 0, 0, kCellFootprintBlocked, 0},
+      {"friendly mode 1: the costly mark", 1, 0, 0, kCellCostly, 1},
+      {"friendly mode 0 passes", 0, 0, 0, kCellFootprintBlocked, 0},
+      {"friends pass in this session", 2, 0, 1, kCellFootprintBlocked, 0},
+      {"friends count as enemies: the enemy ring", 0, 1, 0, kCellFootprintBlocked, 5},
+  };
+  for (const Case& c : cases) {
+    kind.footprint.friendlyMode = c.friendlyMode;
+    EXPECT_EQ(MarkedFor(mover, c.bit, character, c.friendsHostile, c.friendsPass), c.marked) << c.what;
+  }
+  kind.footprint.friendlyMode = 2;
+
+  // One formation's marchers walk through each other.
+  TERef marching;
+  marching.Adopt(new FormationGroup);
+  marching.As<TGroupE>()->side = &side;
+  stander->group = marching;
+  mover->group = marching;
+  EXPECT_EQ(MarkedFor(mover, kCellFootprintBlocked, character), 0) << "one formation";
+  stander->group.ReleaseRef();
+  mover->group.ReleaseRef();
+  marching.As<TGroupE>()->side.ReleaseRef();
+}
+
+TEST_F(Approach, OnlyTransportablesAmongOtherMoversMeetTheFootprint) {
+  TCharacterE* stander = Place(20, 20);
+  TCharacterE* other = Place(24, 20);
+  TERef cart;
+  cart.Adopt(new TTransportableOE);
+  auto* moving = cart.As<TLocalEntity>();
+  EXPECT_EQ(MarkedFor(moving, kCellFootprintBlocked, kFootprintOwnerTransportable), 2) << "both characters, 0 rings";
+  EXPECT_EQ(MarkedFor(moving, kCellFootprintBlocked, kFootprintOwnerPushable), 0) << "pushables pass";
+  EXPECT_EQ(MarkedFor(moving, kCellFootprintBlocked, 0), 0) << "other objects pass";
+  // A character attached to a transportable (its child tracker's parent)
+  // does not block transportables.
+  stander->attachChild.parent = cart;
+  EXPECT_EQ(MarkedFor(moving, kCellFootprintBlocked, kFootprintOwnerTransportable), 1) << "only the other one";
+  stander->attachChild.parent.ReleaseRef();
+  (void)other;
+}
+
+TEST_F(Approach, BoundingSphereTakesInTheSpheresOnBones) {
+  TCharacterE* c = Place(20, 20);
+  const TEVector3 p = c->GetWorldTransform().position;
+  kind.colliderSettings.mode = 2;
+  auto* sphere = new TCDynamicColliderR;
+  sphere->radius = 0.5f;
+  kind.colliderSettings.dynamicColliders.Add(sphere);
+  sphere->Release();
+  c->mixer.colliderBoneIndices.Add(0);
+  c->mixer.poseMatrices.SetCount(1);
+  TEMatrix4x4* pose = c->mixer.poseMatrices.GetMatrices();
+  pose[0].m[3][1] = 3.0f;  // the bone 3 m up
+  c->UpdateBoundingSphere();
+  EXPECT_NEAR(c->GetEntityBoundingSphere().centre.y, p.y + 3.0f, 1e-4f);
+  EXPECT_NEAR(c->GetEntityBoundingSphere().radius, 0.5f, 1e-4f);
+  kind.colliderSettings.mode = 0;
+  kind.colliderSettings.height = 2.0f;
+  kind.colliderSettings.radius = 0.5f;
+  c->UpdateBoundingSphere();
+  EXPECT_NEAR(c->GetEntityBoundingSphere().centre.y - c->GetEntityBoundingSphere().radius, p.y, 1e-4f)
+      << "down to the capsule's foot";
+  EXPECT_NEAR(c->GetEntityBoundingSphere().centre.y + c->GetEntityBoundingSphere().radius, p.y + 3.5f, 1e-4f)
+      << "up to the bone sphere's top";
+  kind.colliderSettings.dynamicColliders.SetCount(0);
 }

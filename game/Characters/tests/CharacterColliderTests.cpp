@@ -254,3 +254,92 @@ TEST_F(Collider, AimModeTwoIsTheBoneSlotsWorldPosition) {
 }
 
 }  // namespace
+
+TEST_F(Collider, TheVisibleAreaIsTheDetectionSphereAroundTheShapePlacedInTheWorld) {
+  TRESphere sphere;
+  ASSERT_EQ(Character()->GetVisibleAreaSphere(&sphere), 0);
+  EXPECT_NEAR(sphere.centre.y, 1.0f, 1e-5f) << "the capsule's sphere";
+  EXPECT_NEAR(sphere.radius, 1.0f, 1e-5f);
+  EXPECT_NEAR(sphere.centre.x, 10.0f, 1e-5f);
+
+  // A sphere on a bone 3 m up: the capsule's sphere grows to take it in.
+  BoneSphere({0.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.5f);
+  ASSERT_EQ(Character()->GetVisibleAreaSphere(&sphere), 0);
+  EXPECT_NEAR(sphere.centre.y, 1.75f, 1e-4f);
+  EXPECT_NEAR(sphere.radius, 1.75f, 1e-4f);
+
+  // Tipped over a quarter about x: the centre turns with the character, the
+  // radius stays.
+  Character()->worldTransform.rotation = {std::sqrt(0.5f), 0.0f, 0.0f, std::sqrt(0.5f)};
+  ASSERT_EQ(Character()->GetVisibleAreaSphere(&sphere), 0);
+  EXPECT_NEAR(sphere.centre.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(std::fabs(sphere.centre.z - 5.0f), 1.75f, 1e-4f);
+  EXPECT_NEAR(sphere.radius, 1.75f, 1e-4f);
+  Character()->worldTransform.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+
+  // Only the bone spheres: handed over at scale 1, scaled once.
+  kind.colliderSettings.mode = 2;
+  Character()->scale = 2.0f;
+  ASSERT_EQ(Character()->GetVisibleAreaSphere(&sphere), 0);
+  EXPECT_NEAR(sphere.centre.y, 6.0f, 1e-4f);
+  EXPECT_NEAR(sphere.radius, 1.0f, 1e-4f);
+  Character()->mixer.colliderBoneIndices.SetAt(0, -1);
+  EXPECT_EQ(Character()->GetVisibleAreaSphere(&sphere), -1) << "no shape at all";
+}
+
+TEST_F(Collider, PicksOfKindFourHitTheVisibleAreaAndVisitTheParts) {
+  struct Visits {
+    int32_t count = 0;
+  } visits;
+  TKZPickProbe probe = Probe({10.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+  probe.partVisitor = [](const TKZCollisionPart&, void* user) {
+    ++static_cast<Visits*>(user)->count;
+    return true;
+  };
+  probe.partUser = &visits;
+  for (int32_t mode : {1, 2}) {
+    probe.mode = mode;
+    TKZPickResult result;
+    Character()->PickTest(probe, &result);
+    EXPECT_EQ(result.object, nullptr) << mode;
+    EXPECT_TRUE(std::isinf(result.distance)) << mode;
+  }
+  EXPECT_EQ(visits.count, 0);
+
+  probe.mode = 4;
+  TKZPickResult result;
+  Character()->PickTest(probe, &result);
+  EXPECT_EQ(result.object, Character());
+  EXPECT_NEAR(result.distance, 4.0f, 1e-4f) << "the sphere of radius 1 round (10, 1, 5)";
+  EXPECT_EQ(visits.count, 1) << "the capsule";
+
+  TKZPickResult nearer;
+  nearer.distance = 3.0f;
+  Character()->PickTest(probe, &nearer);
+  EXPECT_EQ(nearer.object, nullptr) << "a nearer hit stays";
+  TKZPickResult away;
+  Character()->PickTest(Probe({10.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}), &away);
+  EXPECT_EQ(away.object, nullptr);
+}
+
+TEST_F(Collider, TheShieldSphereComesFromTheLastShieldThatHasOne) {
+  TRESphere sphere = {{1.0f, 2.0f, 3.0f}, 4.0f};
+  EXPECT_FALSE(Character()->GetShieldSphere(&sphere));
+  EXPECT_EQ(sphere.radius, 0.0f);
+  EXPECT_EQ(sphere.centre.y, 0.0f);
+
+  TERef held;
+  held.Adopt(new TCAbstractShieldEffect);
+  auto* shield = held.As<TCAbstractShieldEffect>();
+  shield->centre = {10.0f, 1.0f, 5.0f};
+  shield->radius = 2.5f;
+  ASSERT_GE(Character()->effects.AddEffect(shield), 0);
+  EXPECT_FALSE(Character()->GetShieldSphere(&sphere)) << "not pulsed yet";
+  shield->hasSphere = 1;
+  ASSERT_TRUE(Character()->GetShieldSphere(&sphere));
+  EXPECT_EQ(sphere.radius, 2.5f);
+  EXPECT_EQ(sphere.centre.x, 10.0f);
+  shield->active = 0;
+  EXPECT_FALSE(Character()->GetShieldSphere(&sphere));
+  Character()->effects.RemoveAll();
+}

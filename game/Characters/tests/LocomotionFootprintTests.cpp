@@ -9,7 +9,9 @@
 #include "game/Characters/CharacterFootprint.h"
 #include "game/Characters/tests/LocomotionFixture.h"
 #include "game/Characters/tests/PropertyHelpers.h"
+#include "base/Resource/EResourceManager.h"
 #include "kz/Core/KZSimulation.h"
+#include "render/Models/REColliderResource.h"
 #include "render/Geometry/REGeometry.h"
 
 using namespace locomotiontest;
@@ -84,6 +86,52 @@ TEST_F(Footprints, CellsByModeAndBoundedSettings) {
   EXPECT_EQ(nodes.GetCount(), 0) << "one cell has nothing left after a ring comes off";
 }
 
+TEST_F(Footprints, AColliderFootprintCoversTheNodesInsideItsBoxesWhereverItIsPlaced) {
+  TCharacterE* c = Place(20, 20);
+  kind.footprint.mode = 1;
+  TKZMoveNodeList cells;
+  c->footprint.ComputeCells(c->GetNode(), c->GetWorldTransform(), &cells);
+  EXPECT_EQ(cells.GetCount(), 0) << "no collider";
+
+  TEResourceManager manager;
+  TERef collider;
+  collider.Adopt(new TREColliderResource);
+  TREOrientedBox box{};
+  box.axes[0] = {1.0f, 0.0f, 0.0f};
+  box.axes[1] = {0.0f, 1.0f, 0.0f};
+  box.axes[2] = {0.0f, 0.0f, 1.0f};
+  box.extents[0] = 0.6f;  // 1.2 m across: three node columns
+  box.extents[1] = 1.0f;
+  box.extents[2] = 0.35f;  // 0.7 m: one node row
+  collider.As<TREColliderResource>()->SetBoxes(&box, 1);
+  ASSERT_EQ(manager.RegisterResource(collider.As<TREColliderResource>(), "[SYSTEM]FOOT\\1", 1), S_OK);
+  kind.footprint.collider.SetTargetByName("[SYSTEM]FOOT\\1");
+  kind.footprint.collider.Attach(&kind, &manager, nullptr);
+
+  c->footprint.ComputeCells(c->GetNode(), c->GetWorldTransform(), &cells);
+  ASSERT_EQ(cells.GetCount(), 3);
+  for (int32_t i = 0; i < cells.GetCount(); ++i) {
+    const TKZNode n = TKZMoveSystem::NodeOfCell(cells.cells[i]);
+    EXPECT_LE(std::abs(n.x - 20), 1);
+    EXPECT_EQ(n.z, 20) << "the long side runs along x";
+  }
+
+  // Turned a quarter about the vertical axis and placed on another node.
+  TKZTransform there = c->GetWorldTransform();
+  ASSERT_GE(Nodes().GetNodePosition({40, 30, kTerrain}, &there.position), 0);
+  there.rotation = {0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
+  cells.cells.Empty();
+  c->footprint.ComputeCells(TKZNode{40, 30, kTerrain}, there, &cells);
+  ASSERT_EQ(cells.GetCount(), 3);
+  for (int32_t i = 0; i < cells.GetCount(); ++i) {
+    const TKZNode n = TKZMoveSystem::NodeOfCell(cells.cells[i]);
+    EXPECT_EQ(n.x, 40) << "the long side now runs along z";
+    EXPECT_LE(std::abs(n.z - 30), 1);
+  }
+  kind.footprint.collider.Detach();
+  kind.footprint.mode = 0;
+}
+
 TEST_F(Footprints, EnemiesFriendsAndObjectsAreMarkedByTheSettings) {
   kind.moveNodeRadius = 0;
   TCharacterE* stander = Place(20, 20);
@@ -102,9 +150,10 @@ TEST_F(Footprints, EnemiesFriendsAndObjectsAreMarkedByTheSettings) {
   EXPECT_EQ(MarkedFor(mover, kCellFootprintBlocked), 0);
   mover->stateFlags &= ~0x400000u;
 
-  // Objects: pushables pass, transportables meet the plain footprint.
-  EXPECT_EQ(MarkedFor(nullptr, kCellFootprintBlocked, kFootprintOwnerPushable), 0);
-  EXPECT_EQ(MarkedFor(nullptr, kCellFootprintBlocked, kFootprintOwnerTransportable), 2) << "both characters";
+  // Requests of objects: pushables pass, transportables meet the plain
+  // footprint (the requesting entity itself is skipped).
+  EXPECT_EQ(MarkedFor(mover, kCellFootprintBlocked, kFootprintOwnerPushable), 0);
+  EXPECT_EQ(MarkedFor(mover, kCellFootprintBlocked, kFootprintOwnerTransportable), 1) << "the stander";
 }
 
 TEST_F(Footprints, TheRunningBehaviourAddsRingsAndHeldOrPausedCharactersMarkNothing) {

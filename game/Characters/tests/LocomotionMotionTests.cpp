@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/Math/EMatrix.h"
+#include "game/Characters/CharacterDeformation.h"
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionMotion.h"
 #include "game/Characters/tests/LocomotionFixture.h"
@@ -98,6 +99,39 @@ TEST_F(Motion, HeadingStopAndResetRules) {
   BeginActionMotion(c, 3.0f);
   EXPECT_EQ(c->motion.mode, kMotionAction);
   EXPECT_EQ(c->motion.currentSpeed, 3.0f);
+}
+
+TEST_F(Motion, StoppingWithReleaseActionMotionAndAnEmptyHeadingTrackLetGoOfTheActiveDeformation) {
+  TCharacterE* c = Place(10, 10);
+  TERef held;
+  auto switchOn = [&] {
+    held.Adopt(new TDeformation);
+    held.As<TDeformation>()->weight = 0.5f;
+    c->activeDeformation = held;
+    for (float& value : c->activeDeformationValues) value = 1.0f;
+  };
+  auto released = [&] {
+    return !c->activeDeformation && held.As<TDeformation>()->weight == -0.5f &&
+           c->activeDeformationValues[0] == 0.0f && c->activeDeformationValues[4] == 0.0f;
+  };
+  switchOn();
+  c->motion.mode = kMotionTrack;
+  StopMoving(c, false);
+  EXPECT_EQ(c->activeDeformation.Get(), held.Get()) << "a stop without release keeps it";
+  EXPECT_EQ(held.As<TDeformation>()->weight, 0.5f);
+  c->motion.mode = kMotionTrack;
+  StopMoving(c, true);
+  EXPECT_TRUE(released()) << "faded out, let go, values cleared";
+
+  switchOn();
+  BeginActionMotion(c, 1.0f);
+  EXPECT_TRUE(released()) << "an action's own motion";
+
+  switchOn();
+  ASSERT_EQ(MoveInDirection(TEVector3{1.0f, 0.0f, 0.0f}, c, 1.0f), 0);
+  BeginMoveMotion(TCMoveTrack(), c, TCMoveMotionParams());
+  EXPECT_TRUE(released()) << "heading with an empty track";
+  EXPECT_EQ(c->motion.mode, kMotionTrack);
 }
 
 TEST_F(Motion, PassingTheLastPointLandsOnItAndABlockedPointStopsInModeFour) {

@@ -10,6 +10,7 @@
 #include "game/Characters/tests/LocomotionFixture.h"
 #include "game/Characters/tests/PropertyHelpers.h"
 #include "kz/Core/KZSimulation.h"
+#include "kz/Grid/KZGoalGraph.h"
 
 using namespace locomotiontest;
 
@@ -192,4 +193,95 @@ TEST_F(Controller, ACharacterSentAcrossAWalledMapArrivesThroughTheWorldsTicks) {
   EXPECT_NEAR(c->GetWorldTransform().position.x, goal.x, 1e-3f);
   EXPECT_NEAR(c->GetWorldTransform().position.z, goal.z, 1e-3f);
   ExpectSessionClosed();
+}
+
+TEST_F(Controller, AnEntityDestinationTakesItsApproachNodesAndStopsWithinTouchRange) {
+  kind.moveNodeRadius = 0;
+  kind.touchRange = 0.75f;
+  TCharacterE* c = Place(10, 10);
+  TCharacterE* target = Place(20, 10);
+  TMovementController* mc = c->GetMovementController();
+  ASSERT_EQ(SetMovementDestinationEntity(mc, target), 0);
+  // Strangers: the target's cell with its enemy ring and one more.
+  ASSERT_EQ(mc->search.targets.GetCount(), 13);
+  for (int32_t i = 0; i < mc->search.targets.GetCount(); ++i) {
+    const TKZMoveTargetPoint& point = mc->search.targets.points[i];
+    EXPECT_EQ(point.primary, 1);
+    EXPECT_LE(std::abs(point.node.x - 20) + std::abs(point.node.z - 10), 2);
+  }
+  EXPECT_EQ(mc->search.search.heuristic, target->GetNode());
+  EXPECT_FLOAT_EQ(mc->search.stopDistance, 0.75f);
+  EXPECT_FLOAT_EQ(mc->destination.x, target->GetWorldTransform().position.x);
+  EXPECT_FLOAT_EQ(mc->search.lookAt.z, target->GetWorldTransform().position.z);
+
+  // Sent there by the world's ticks, it ends beside the target.
+  SetMovementFlags(mc, kMoveMethodPath | kMoveMethodMoveActions, 0);
+  int32_t ticks = 0;
+  for (; ticks < 600 && GetMovementStatus(mc) == 0; ++ticks) ASSERT_EQ(Tick(), 0);
+  EXPECT_EQ(GetMovementStatus(mc), 2) << "after " << ticks << " ticks";
+  // Within the touch range of an approach node, the nearest of which lies
+  // 1 m from the target.
+  const TEVector3& here = c->GetWorldTransform().position;
+  const TEVector3& there = target->GetWorldTransform().position;
+  EXPECT_LE(std::hypot(here.x - there.x, here.z - there.z), 1.0f + 0.75f + 1e-3f);
+  EXPECT_LT(here.x, there.x) << "it came from the west";
+  ExpectSessionClosed();
+
+  target->nodeLayer = -1;  // off every node: no approach node
+  EXPECT_EQ(SetMovementDestinationEntity(mc, target), -1);
+  EXPECT_EQ(SetMovementDestinationEntity(mc, nullptr), -1);
+}
+
+TEST_F(Controller, ALegAbortedTwiceBlocksItsGoalEdgeForOneAndAHalfSeconds) {
+  kind.moveNodeRadius = 0;
+  TERef manager;
+  manager.Adopt(new TKZGoalGraphManager);
+  world.SetGoalGraphManager(manager);
+  auto* goals = manager.As<TKZGoalGraphManager>();
+  ASSERT_EQ(goals->Start(nullptr, &world, TKZGoalCollectionHooks{}), 0);
+  TKZGoalGraph& graph = goals->GetGoalGraph();
+  TKZGoalNode* from = graph.AddNode();
+  TKZGoalNode* to = graph.AddNode();
+  ASSERT_TRUE(from && to);
+  from->covered.Push(10, 10, kTerrain);
+  from->worldPosition = At(10, 10);
+  from->radius = 1.0f;
+  to->covered.Push(30, 10, kTerrain);
+  to->worldPosition = At(30, 10);
+  to->radius = 1.0f;
+  ASSERT_NE(graph.AddGoalEdge(from, to, TKZGoalLinkRecord(), ""), nullptr);
+
+  TCharacterE* c = Place(10, 10);
+  FakeStarters fake;
+  fake.moveResult = 0;
+  TMovementController* mc = Make(c, &fake);
+  mc->goalRetries.retries = 20;
+  mc->goalRetries.delay = 0.25f;
+  ASSERT_EQ(SetMovementDestination({34, 10, kTerrain}, mc, At(34, 10)), 0);
+  SetMovementFlags(mc, kMoveMethodGoalGraph | kMoveMethodMoveActions, 0);
+  ASSERT_EQ(mc->stage, kMoveStageGoalGraph);
+  auto runUntil = [&](size_t moves, int32_t limit) {
+    for (int32_t i = 0; i < limit && fake.moves.size() < moves; ++i) {
+      fake.now = c->GetEntityWorldTime();
+      ASSERT_EQ(Tick(), 0);
+    }
+  };
+  runUntil(1, 30);
+  ASSERT_EQ(fake.moves.size(), 1u) << "the leg toward the far goal node";
+  // The first abort tries the goal node's area again; the second gives the
+  // edge up.
+  OnMovementActionEnded(mc, mc->Current()->actionId, false);
+  ASSERT_EQ(fake.moves.size(), 2u);
+  const int64_t failed = c->GetEntityWorldTime();
+  OnMovementActionEnded(mc, mc->Current()->actionId, false);
+  ASSERT_EQ(fake.moves.size(), 2u);
+  runUntil(3, 120);
+  ASSERT_EQ(fake.moves.size(), 3u) << "the route again once the edge is free";
+  EXPECT_GE(fake.moves[2], failed + 1500000) << "no route while the edge is blocked";
+  EXPECT_LT(fake.moves[2], failed + 1500000 + 400000) << "the next retry after the block ends finds it";
+  EXPECT_EQ(mc->stage, kMoveStageGoalGraph);
+
+  ResetMovementToIdle(mc);
+  goals->Stop();
+  world.SetGoalGraphManager(TERef());
 }
