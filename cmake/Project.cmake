@@ -24,7 +24,9 @@ if(VT_SANITIZE)
 endif()
 
 if(VT_TSAN)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # The input stand-in's sequence locks order their reads with fences, which
+  # the thread sanitizer does not model; its notice about them is not a fault.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   add_link_options(-fsanitize=thread)
 endif()
 

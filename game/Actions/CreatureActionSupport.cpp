@@ -9,6 +9,7 @@
 #include "game/Actions/ActionEntity.h"
 #include "game/Actions/ActionHelpers.h"
 #include "game/Characters/Character.h"
+#include "game/Entity/AttachTracker.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REMixer.h"
 
@@ -106,6 +107,28 @@ void ReportMissingAnimation(TCharacterE* character, const char* text, const char
   line += text;
   line += what;
   DebugWrite(1, line.c_str());
+}
+
+void DevourHeldCharacters(TCharacterE* character, TAttachTrackerParentE& tracker, int32_t pointType,
+                          int32_t limit) {
+  if (!tracker.resource) return;
+  int32_t count = static_cast<int32_t>(tracker.states.size());
+  if (limit >= 0 && limit < count) count = limit;
+  for (int32_t i = 0; i < count; ++i) {
+    const TAttachPointState& state = tracker.states[static_cast<size_t>(i)];
+    if (state.state == TAttachTrackerParentE::kStateFree || !state.child) continue;
+    const TATRAttachPointProp* prop = tracker.resource->GetAttachPointProp(i);
+    if (!prop || prop->type != pointType || !state.child.Get()->IsKindOf(TCharacterE::kClassId)) continue;
+    TERef held = state.child;  // devouring may free the point
+    auto* victim = held.As<TCharacterE>();
+    TCharacterR* kind = victim->GetCharacterResource();
+    if (kind && kind->gibbedBody.GetResource()) {
+      TCharacterE::KillCharacter(character, victim);
+    } else {
+      TLifeTrackerE* life = victim->GetLifeTracker();
+      life->ApplyDamageAmount(character, 10.0f * life->maximumLife, 5);
+    }
+  }
 }
 
 }  // namespace creature

@@ -8,6 +8,7 @@
 #include "base/Math/EMatrix.h"
 #include "kz/Grid/KZNodeManager.h"
 
+class TAttachTrackerParentE;
 class TCActionE;
 class TCharacterE;
 class TKZAnimationLink;
@@ -36,5 +37,11 @@ void TurnOnTheSpot(TCharacterE* character, float wantX, float wantZ, int64_t ela
 // Writes the character's description, the action's text and what is
 // missing to the debug log at level 1.
 void ReportMissingAnimation(TCharacterE* character, const char* text, const char* what);
+
+// Devours the characters held at the tracker's points of the type (only the
+// first `limit` points; all when negative): one with a gibbed body is
+// killed, any other takes ten times its maximum life as damage of kind 5.
+void DevourHeldCharacters(TCharacterE* character, TAttachTrackerParentE& tracker, int32_t pointType,
+                          int32_t limit);
 
 }  // namespace creature

@@ -6,6 +6,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Actions/ActionHelpers.h"
+#include "game/Actions/CreatureActionSupport.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -85,22 +86,7 @@ void TCDevourAE::Devour() {
   TEObject* object = character->GetAttachTrackerParent();
   if (!object || !object->IsKindOf(TAttachTrackerParentE::kClassId)) return;
   auto* tracker = static_cast<TAttachTrackerParentE*>(object);
-  if (!tracker->resource) return;
-  for (int32_t i = 0; i < static_cast<int32_t>(tracker->states.size()); ++i) {
-    const TAttachPointState& state = tracker->states[static_cast<size_t>(i)];
-    if (state.state == TAttachTrackerParentE::kStateFree || !state.child) continue;
-    const TATRAttachPointProp* prop = tracker->resource->GetAttachPointProp(i);
-    if (!prop || prop->type != kSwallowPoint || !state.child.Get()->IsKindOf(TCharacterE::kClassId)) continue;
-    TERef held = state.child;  // swallowing may free the point
-    auto* victim = held.As<TCharacterE>();
-    TCharacterR* kind = victim->GetCharacterResource();
-    if (kind && kind->gibbedBody.GetResource()) {
-      TCharacterE::KillCharacter(character, victim);
-    } else {
-      TLifeTrackerE* life = victim->GetLifeTracker();
-      life->ApplyDamageAmount(character, 10.0f * life->maximumLife, 5);
-    }
-  }
+  creature::DevourHeldCharacters(character, *tracker, kSwallowPoint, -1);
 }
 
 // ---------------------------------------------------------------------------

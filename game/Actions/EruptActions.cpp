@@ -5,6 +5,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Actions/ActionHelpers.h"
+#include "game/Actions/CreatureActionSupport.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterResource.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr int32_t kHibernating = 4;
-constexpr int32_t kDevourDamageKind = 5;
 constexpr int32_t kAnyColour = 254;
 
 // Opens the creature's attach tracker for a grasp pass and closes it again
@@ -215,21 +215,5 @@ void TCEruptAE::Devour() {
   devoured = 1;
   if (!character) return;
   TAttachTrackerParentE& tracker = character->attachParent;
-  if (!tracker.resource) return;
-  const int32_t count = tracker.CountAttached(kAnyColour);
-  for (int32_t i = 0; i < count && i < static_cast<int32_t>(tracker.states.size()); ++i) {
-    const TAttachPointState& state = tracker.states[static_cast<size_t>(i)];
-    if (state.state == TAttachTrackerParentE::kStateFree || !state.child) continue;
-    const TATRAttachPointProp* prop = tracker.resource->GetAttachPointProp(i);
-    if (!prop || prop->type != kMouthPoint || !state.child.Get()->IsKindOf(TCharacterE::kClassId)) continue;
-    TERef held = state.child;  // devouring may free the point
-    auto* victim = held.As<TCharacterE>();
-    TCharacterR* kind = victim->GetCharacterResource();
-    if (kind && kind->gibbedBody.GetResource()) {
-      TCharacterE::KillCharacter(character, victim);
-    } else {
-      TLifeTrackerE* life = victim->GetLifeTracker();
-      life->ApplyDamageAmount(character, 10.0f * life->maximumLife, kDevourDamageKind);
-    }
-  }
+  creature::DevourHeldCharacters(character, tracker, kMouthPoint, tracker.CountAttached(kAnyColour));
 }

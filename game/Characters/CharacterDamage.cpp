@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Memory/EHeap.h"
 #include "base/Math/ERandom.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterComponents.h"
@@ -28,8 +29,14 @@ constexpr uint32_t kWaterCellBits = 0x800080;
 
 // The combat defaults when a character's own values are negative.
 const TCombatRS& CombatDefaults() {
-  static const TCombatRS defaults;
-  return defaults;
+  // Made once from the C runtime's heap and never destroyed: the first caller
+  // is often the simulation thread, whose own heap is gone by the time the
+  // program exits.
+  static const TCombatRS* defaults = [] {
+    TEHeapScopeGuard crt(nullptr);
+    return new TCombatRS;
+  }();
+  return *defaults;
 }
 
 // The largest of the character's, its group's and its side's counts.

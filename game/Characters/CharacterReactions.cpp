@@ -2,6 +2,7 @@
 // reaction, falling, being sucked in by a vacuum gun, and the stealth delay
 // and test. Each either refuses or hands a behaviour or an effect to the
 // character; the behaviour drives the body.
+#include "base/Memory/EHeap.h"
 #include "game/Characters/CharacterReactions.h"
 
 #include <algorithm>
@@ -25,8 +26,14 @@ constexpr float kStealthSearchExtra = 1.1f;
 constexpr float kStealthBlockDistance = 0.6f;
 
 const TCombatRS& ReactionCombatDefaults() {
-  static const TCombatRS defaults;
-  return defaults;
+  // Made once from the C runtime's heap and never destroyed: the first caller
+  // is often the simulation thread, whose own heap is gone by the time the
+  // program exits.
+  static const TCombatRS* defaults = [] {
+    TEHeapScopeGuard crt(nullptr);
+    return new TCombatRS;
+  }();
+  return *defaults;
 }
 
 TCharacterE* AsCharacter(TEObject* object) {

@@ -187,10 +187,10 @@ int32_t StartupEngineCore() {
   Register<TKZEntity>();
   RegisterEntityModuleClasses();  // the entity model's table and its entity classes
   RegisterCoreTable();
-  // The abstract resource bases are never created, but their place in the
+  // The engine's resource base is never created, but its place in the
   // hierarchy is known: a list read as resources keeps the engine's resource
   // kinds (entity resources in a pack's library) instead of dropping them.
-  RegisterObjectClass(TEDataResource::kClassId, TEResource::kClassId, nullptr);
+  RegisterObjectClass<TEDataResource>();
   RegisterObjectClass(TKZResource::kClassId, TEDataResource::kClassId, nullptr);
   RegisterWalkPlaneComponentClasses();
   RegisterMotionCurveClasses();

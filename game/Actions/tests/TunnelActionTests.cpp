@@ -257,6 +257,7 @@ TEST_F(Tunnels, UndergroundLeavesNoFootprintAndCoversTheMount) {
   session.Init(&world, &MoveSystem());
   TKZFootprintRequest request;
   request.entity = mover;
+  request.ownerKind = kFootprintOwnerCharacter;
   auto marked = [&] {
     session.touched.RemoveRange(session.touched.GetCount(), 0);
     c->MarkFootprint(&session, request);

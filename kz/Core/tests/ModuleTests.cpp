@@ -243,10 +243,9 @@ TEST_F(EngineModule, ListsReadAsResourcesKeepTheEngineResourceKinds) {
   reader.SerializeEmbedded(&list, nullptr, 21);
   ASSERT_EQ(list.GetCount(), 1);
   EXPECT_TRUE(list.GetResource(0)->IsKindOf(TKZEntityResource::kClassId));
-  // The abstract bases still create nothing.
+  // The engine's abstract base still creates nothing.
   TERef none;
   EXPECT_TRUE(Failed(CreateObjectByClassId(TKZResource::kClassId, none)));
-  EXPECT_TRUE(Failed(CreateObjectByClassId(TEDataResource::kClassId, none)));
 }
 
 TEST_F(EngineModule, RegistrationFollowsTheTableOrder) {
