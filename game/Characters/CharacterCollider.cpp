@@ -411,29 +411,6 @@ bool TCCollider::GetBoundingSphere(TRESphere* sphere, int32_t space, bool grow) 
   return any;
 }
 
-bool TCCollider::GetFrameBoundingSphere(TRESphere* sphere) {
-  const TCColliderR* settings = owner ? SettingsOf(owner) : nullptr;
-  if (!settings || settings->dynamicColliders.GetCount() == 0) return false;
-  struct Grow {
-    TRESphere* sphere;
-    bool any;
-  } grow{sphere, false};
-  // The bone spheres come before the main shape: the walk stops at it.
-  ForEachPart(
-      [](const TKZCollisionPart& part, void* user) {
-        auto* state = static_cast<Grow*>(user);
-        if (part.type != TKZCollisionPart::kSphere) return false;
-        if (!state->any)
-          *state->sphere = part.GetSphere();
-        else
-          SphereEnclose(state->sphere, part.GetSphere());
-        state->any = true;
-        return true;
-      },
-      0, &grow);
-  return grow.any;
-}
-
 bool TCCollider::GetAimPoint(TEVector3* out) {
   TEVector3 aim = {kInfinity, kInfinity, kInfinity};
   const TCColliderR* settings = SettingsOf(owner);

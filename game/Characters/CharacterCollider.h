@@ -55,10 +55,6 @@ class TCCollider {
   // 1: the world). Without `grow` the first bone sphere replaces the given
   // one. False, the sphere untouched, when there is none.
   bool GetBoundingSphere(TRESphere* sphere, int32_t space = 1, bool grow = true);
-  // The sphere around the bone spheres in the character's own frame (scaled,
-  // not placed), what perception measures the character by; false when
-  // there is none.
-  bool GetFrameBoundingSphere(TRESphere* sphere);
   // Where projectiles aim: the capsule's centre, or the highest centre of the
   // model's boxes (the character's position without any); a higher bone
   // sphere's centre replaces it. False when not finite.

@@ -293,7 +293,7 @@ bool TCInteractionManager::CandidateSphere(TLocalEntity* candidate, TEVector3* c
       if (!resource) return false;
       // The live collider's bone spheres widen the sphere the settings give.
       Sphere collider{};
-      const bool hasCollider = character->collider.GetFrameBoundingSphere(&collider);
+      const bool hasCollider = character->collider.GetBoundingSphere(&collider, 0, false);
       Sphere sphere{};
       if (resource->detection.GetVisibilitySphere(resource, hasCollider ? &collider : nullptr, character->GetScale(),
                                                   &sphere) < 0)
@@ -363,7 +363,7 @@ bool TCInteractionManager::HasLineOfSight(TLocalEntity* candidate, const Sphere&
     // The cores from the live collider and the visibility sphere the look
     // measured the character by.
     Sphere collider{};
-    const bool hasCollider = character->collider.GetFrameBoundingSphere(&collider);
+    const bool hasCollider = character->collider.GetBoundingSphere(&collider, 0, false);
     if (!candidateResource ||
         candidateResource->detection.BuildLineOfSightCores(candidateResource, &cores, hasCollider ? &collider : nullptr,
                                                            character->GetScale(),
