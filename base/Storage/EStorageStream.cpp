@@ -122,6 +122,92 @@ void StoreEnum(void* field, int32_t width, uint32_t value) {
 
 void ReportNegativeProperty(int32_t id) { DebugPrintf("Invalid Property ID (ID:%d)", kDebugError, id); }
 
+// The first index in [first, count) whose id is not below `id` (count when
+// none); the entries are sorted by id.
+int32_t FirstEntryNotBelow(const TEStorageChunkEntry* entries, int32_t first, int32_t count, int32_t id) {
+  int32_t low = first;
+  int32_t high = count;
+  while (low < high) {
+    const int32_t middle = low + (high - low) / 2;
+    if (entries[middle].id < id)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
+
+// Files n decoded entries in the current chunk sorted by id, equal ids in
+// their filing order; `decoded` is reordered. (Chunks a writer made are
+// sorted already: classes file their ids in ascending order, and the narrow
+// entries, ids below 128, come first. Only other data comes here.) Short
+// runs sort by insertion, longer ones merge through scratch from the
+// thread's heap; false, nothing filed, when there is no scratch.
+bool FileSorted(TEStorageChunkDirectory* directory, TEStorageChunkEntry* decoded, int32_t n) {
+  auto before = [](const TEStorageChunkEntry& a, const TEStorageChunkEntry& b) { return a.id < b.id; };
+  if (n <= 32) {
+    for (int32_t i = 1; i < n; ++i) {
+      const TEStorageChunkEntry entry = decoded[i];
+      int32_t j = i;
+      for (; j > 0 && before(entry, decoded[j - 1]); --j) decoded[j] = decoded[j - 1];
+      decoded[j] = entry;
+    }
+  } else {
+    auto* scratch = static_cast<TEStorageChunkEntry*>(ThreadHeapAlloc(sizeof(TEStorageChunkEntry) * n));
+    if (!scratch) return false;
+    for (int32_t width = 1; width < n; width *= 2) {
+      for (int32_t left = 0; left < n; left += 2 * width) {
+        const int32_t middle = left + width < n ? left + width : n;
+        const int32_t right = left + 2 * width < n ? left + 2 * width : n;
+        int32_t a = left, b = middle, out = left;
+        while (a < middle && b < right) scratch[out++] = before(decoded[b], decoded[a]) ? decoded[b++] : decoded[a++];
+        while (a < middle) scratch[out++] = decoded[a++];
+        while (b < right) scratch[out++] = decoded[b++];
+      }
+      std::memcpy(decoded, scratch, sizeof(TEStorageChunkEntry) * n);
+    }
+    ThreadHeapFree(scratch);
+  }
+  for (int32_t i = 0; i < n; ++i) directory->AppendReserved(decoded[i].id, decoded[i].offset);
+  return true;
+}
+
+// Files a chunk's directory entries (narrow ones at p, wide ones after them)
+// in the current chunk, sorted by id. Written chunks hold their ids in
+// ascending order already: those entries are filed straight from the bytes.
+// False when sorting finds no scratch.
+bool FileEntries(TEStorageChunkDirectory* directory, const uint8_t* p, int32_t narrow, int32_t wide) {
+  bool sorted = true;
+  int32_t last = INT32_MIN;
+  const uint8_t* q = p;
+  for (int32_t i = 0; i < narrow && sorted; ++i, q += 2) {
+    sorted = q[0] >= last;
+    last = q[0];
+  }
+  for (int32_t i = 0; i < wide && sorted; ++i, q += 8) {
+    const int32_t id = static_cast<int32_t>(LoadLE32(q));
+    sorted = id >= last;
+    last = id;
+  }
+  if (sorted) {
+    for (int32_t i = 0; i < narrow; ++i, p += 2) directory->AppendReserved(p[0], p[1]);
+    for (int32_t i = 0; i < wide; ++i, p += 8)
+      directory->AppendReserved(static_cast<int32_t>(LoadLE32(p)), static_cast<int32_t>(LoadLE32(p + 4)));
+    return true;
+  }
+  const int32_t n = narrow + wide;
+  TEStorageChunkEntry few[32];
+  auto* decoded =
+      n <= 32 ? few : static_cast<TEStorageChunkEntry*>(ThreadHeapAlloc(sizeof(TEStorageChunkEntry) * n));
+  if (!decoded) return false;
+  for (int32_t i = 0; i < narrow; ++i, p += 2) decoded[i] = {p[0], p[1]};
+  for (int32_t i = narrow; i < n; ++i, p += 8)
+    decoded[i] = {static_cast<int32_t>(LoadLE32(p)), static_cast<int32_t>(LoadLE32(p + 4))};
+  const bool filed = FileSorted(directory, decoded, n);
+  if (decoded != few) ThreadHeapFree(decoded);
+  return filed;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -155,26 +241,33 @@ bool TEStorageChunkDirectory::ReserveMore(int32_t n) {
   return true;
 }
 
+// Only the reader looks entries up, and it files each chunk's entries sorted
+// by id, equal ids in their filing order (ReadDirectory): a lookup that
+// misses the cursor searches by halves, and an id above the chunk's highest
+// is absent at once.
 bool TEStorageChunkDirectory::FindEntry(int32_t id, int32_t* offset) {
   if (cursor_ >= first_ && cursor_ < count_ && entries_[cursor_].id == id) {
     *offset = entries_[cursor_++].offset;
     return true;
   }
   // The entry before the last one found: values read in reverse order cost
-  // one comparison more, not a scan.
+  // one comparison more, not a search.
   if (cursor_ - 2 >= first_ && cursor_ - 2 < count_ && entries_[cursor_ - 2].id == id) {
     *offset = entries_[cursor_ - 2].offset;
     --cursor_;
     return true;
   }
-  for (int32_t i = first_; i < count_; ++i) {
-    if (entries_[i].id == id) {
-      cursor_ = i + 1;
-      *offset = entries_[i].offset;
-      return true;
-    }
-  }
-  return false;
+  if (id > highestId_ || first_ >= count_) return false;
+  // Absent between the entries around the cursor: the common miss of a
+  // value left at its default, read in filing order.
+  if (cursor_ >= first_ && cursor_ <= count_ && (cursor_ == first_ || entries_[cursor_ - 1].id < id) &&
+      (cursor_ == count_ || entries_[cursor_].id > id))
+    return false;
+  const int32_t i = FirstEntryNotBelow(entries_, first_, count_, id);
+  if (i == count_ || entries_[i].id != id) return false;
+  cursor_ = i + 1;
+  *offset = entries_[i].offset;
+  return true;
 }
 
 bool TEStorageChunkDirectory::PeekEntry(int32_t id, int32_t* offset) const {
@@ -182,13 +275,11 @@ bool TEStorageChunkDirectory::PeekEntry(int32_t id, int32_t* offset) const {
     *offset = entries_[cursor_].offset;
     return true;
   }
-  for (int32_t i = first_; i < count_; ++i) {
-    if (entries_[i].id == id) {
-      *offset = entries_[i].offset;
-      return true;
-    }
-  }
-  return false;
+  if (id > highestId_ || first_ >= count_) return false;
+  const int32_t i = FirstEntryNotBelow(entries_, first_, count_, id);
+  if (i == count_ || entries_[i].id != id) return false;
+  *offset = entries_[i].offset;
+  return true;
 }
 
 bool TEStorageChunkDirectory::ContainsId(int32_t id) const {
@@ -807,6 +898,30 @@ bool TEReadStorageStream::ReadDirectory(int64_t position) {
     Fail();
     return false;
   }
+  if (view_ && stream_) {
+    // A source read in place: Peek's checks and budget, without its copies.
+    const uint8_t* at = view_ + position;
+    const int32_t narrow = at[0] & 0x7F;
+    int32_t offset = 1;
+    int32_t wide = 0;
+    bool ok = budget_ >= 1;
+    if (ok && (at[0] & 0x80)) {
+      ok = position + 5 <= size_ && budget_ >= 5;
+      if (ok) wide = static_cast<int32_t>(LoadLE32(at + 1));
+      offset = 5;
+    }
+    const int64_t end = position + offset + 2 * static_cast<int64_t>(narrow) + 8 * static_cast<int64_t>(wide);
+    ok = ok && wide >= 0 && end <= size_ && budget_ >= end - position && directory_.ReserveMore(narrow + wide) &&
+         FileEntries(&directory_, at + offset, narrow, wide);
+    if (!ok) {
+      Fail();
+      return false;
+    }
+    budget_ -= end - position;
+    lastEnd_ = end;
+    dataPosition_ = static_cast<int32_t>(end);
+    return true;
+  }
   const int32_t oldData = dataPosition_;
   // Directory reads go through Fetch, relative to the directory's first byte.
   dataPosition_ = static_cast<int32_t>(position);
@@ -835,10 +950,8 @@ bool TEReadStorageStream::ReadDirectory(int64_t position) {
       const uint8_t* p = scratch ? Peek(offset, bytes, scratch) : nullptr;
       ok = p != nullptr;
       if (ok) {
-        for (int32_t i = 0; i < narrow; ++i, p += 2) directory_.AppendReserved(p[0], p[1]);
-        for (int32_t i = 0; i < wide; ++i, p += 8)
-          directory_.AppendReserved(static_cast<int32_t>(LoadLE32(p)), static_cast<int32_t>(LoadLE32(p + 4)));
-        dataPosition_ = static_cast<int32_t>(end);
+        ok = FileEntries(&directory_, p, narrow, wide);
+        if (ok) dataPosition_ = static_cast<int32_t>(end);
       }
       if (scratch && scratch != local) ThreadHeapFree(scratch);
     }

@@ -2,6 +2,7 @@
 // properties.
 #include "game/Characters/CharacterSubResources.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -317,10 +318,17 @@ TCEffectDefenses::TCEffectDefenses() {
 
 void TCEffectDefenses::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
-  for (int32_t id = 20; id <= 55; ++id)
-    for (int32_t i = 0; i < kCount; ++i)
-      if (kEffectDefenses[i].id == id)
-        stream->SerializeFloatDefault(values[i], kEffectDefenses[i].readDefault, id);
+  // Member indices in id order, worked out once: the values are filed by id.
+  static const std::array<int32_t, kCount> kIdOrder = [] {
+    std::array<int32_t, kCount> order{};
+    int32_t n = 0;
+    for (int32_t id = 20; id <= 55; ++id)
+      for (int32_t i = 0; i < kCount; ++i)
+        if (kEffectDefenses[i].id == id) order[n++] = i;
+    return order;
+  }();
+  for (int32_t i : kIdOrder)
+    stream->SerializeFloatDefault(values[i], kEffectDefenses[i].readDefault, kEffectDefenses[i].id);
 }
 
 void TCEffectDefenses::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
