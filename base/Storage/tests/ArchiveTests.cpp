@@ -777,6 +777,47 @@ TEST_F(Archive, ARepeatedIdIsTakenOnceWhenAllowedAndReadBackInWrittenOrder) {
   EXPECT_EQ(b, 22);
 }
 
+// Directories whose ids are not in ascending order: values are found in any
+// read order, ids between them are absent, and a repeated id whose second
+// entry is wide (its value lies past byte 255, after the narrow entries) is
+// read back in written order, in place and through a stream.
+TEST_F(Archive, OutOfOrderDirectoriesAndASplitRepeatedIdReadInWrittenOrder) {
+  const std::vector<uint8_t> outOfOrder = {
+      0x02,              // two narrow entries
+      9, 0, 3, 4,        // id 9 at 0, id 3 at 4
+      9, 0, 0, 0, 3, 0, 0, 0};
+  const std::vector<uint8_t> split = {
+      0x82, 1, 0, 0, 0,  // two narrow entries, one wide
+      100, 0, 7, 4,      // id 100 at 0, id 7 at 4
+      100, 0, 0, 0, 8, 0, 0, 0,  // id 100 again, at 8
+      1, 0, 0, 0, 7, 0, 0, 0, 2, 0, 0, 0};
+  struct Case {
+    const std::vector<uint8_t>* bytes;
+    std::vector<int32_t> ids;       // read in this order
+    std::vector<int32_t> expected;  // -1: absent
+  };
+  const Case cases[] = {
+      {&outOfOrder, {3, 5, 9}, {3, -1, 9}},   {&outOfOrder, {9, 5, 3}, {9, -1, 3}},
+      {&outOfOrder, {5, 9, 3, 10}, {-1, 9, 3, -1}}, {&split, {100, 100}, {1, 2}},
+      {&split, {7, 100, 100, 50}, {7, 1, 2, -1}},  {&split, {100, 100, 7}, {1, 2, 7}},
+  };
+  for (const Case& c : cases) {
+    for (bool inPlace : {true, false}) {
+      TEDataReadStream memory(c.bytes->data(), static_cast<int32_t>(c.bytes->size()));
+      OpaqueStream opaque(*c.bytes);
+      TEReadStorageStream reader(inPlace ? static_cast<TEStream*>(&memory) : &opaque);
+      std::vector<int32_t> got;
+      for (int32_t id : c.ids) {
+        int32_t value = 0;
+        reader.SerializeIntDefault(value, -1, id);
+        got.push_back(value);
+      }
+      EXPECT_EQ(got, c.expected) << "first id " << c.ids[0] << (inPlace ? " in place" : " through a stream");
+      EXPECT_EQ(reader.GetError(), S_OK);
+    }
+  }
+}
+
 TEST_F(Archive, WriterHasValueAndExplicitChunks) {
   int32_t x = 10, y = 20;
   const auto bytes = Write([&](TEStorageStream& s) {
