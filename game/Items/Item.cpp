@@ -219,6 +219,8 @@ void TItemE::Update(int64_t time, int64_t elapsed) {
   }
   TLocalEntity::Update(time, elapsed);
   TItemR* res = GetItemResource();
+  // A counting life or running media keep the item scheduled (asked once).
+  bool keepScheduled = false;
   if (remainingLife > 0) {
     remainingLife -= elapsed;
     if (remainingLife <= 0) {
@@ -239,15 +241,16 @@ void TItemE::Update(int64_t time, int64_t elapsed) {
         visibility &= static_cast<uint8_t>(~kVisibilityA);
       if (shown != wasShown) QueueViewUpdate(this);
     }
-    ScheduleNow();
+    keepScheduled = true;
   }
   if (res && multimediaObject.HasItems()) {
     multimediaObject.Advance(elapsed);
     if (!CarrierShowsBorrowedAppearance(carrier)) multimediaObject.UpdateItems(&res->multimedia);
     if (!carrier) multimediaObject.UpdateItems(&res->glitterMedia);
     if (cameFromSpawner) multimediaObject.UpdateItems(&res->spawnMedia);
-    ScheduleNow();
+    keepScheduled = true;
   }
+  if (keepScheduled) ScheduleNow();
   const uint32_t previousColour = carrierColour;
   carrierColourKnown = 0;
   uint32_t colour = 0;
