@@ -4,7 +4,10 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterServices.h"
 #include "game/Entity/WornItems.h"
+#include "game/Items/Armour.h"
 #include "game/Items/ItemClasses.h"
+#include "game/Items/Weapons.h"
+#include "game/Settings/CampaignRecords.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/ResourcePacks.h"
 #include "kz/World/KZWorld.h"
@@ -74,6 +77,16 @@ void TakeFromWorld(TKZEntity* entity) {
   if (TItemE* item = AsItem(entity)) item->TakeFromWorld();
 }
 
+// A helmet's or a weapon's "Minion Title" key, the name of a kept minion
+// that wears or carries it.
+const char* MinionTitleOf(TEResource* resource) {
+  if (resource && resource->IsKindOf(THelmetIR::kClassId))
+    return static_cast<THelmetIR*>(resource)->minionTitle.GetKey().CStr();
+  if (resource && resource->IsKindOf(TWeaponIR::kClassId))
+    return static_cast<TWeaponIR*>(resource)->minionTitle.GetKey().CStr();
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterCarriedItemServices() {
@@ -89,6 +102,7 @@ void RegisterCarriedItemServices() {
   operations.receive = &Receive;
   operations.takeFromWorld = &TakeFromWorld;
   SetCarriedItemOperations(operations);
+  SetItemMinionTitleLookup(&MinionTitleOf);
   RegisterAvatarItemServices();
 }
 

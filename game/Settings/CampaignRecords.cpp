@@ -311,15 +311,29 @@ void TTargetPrioritySetOverrideResponses::AccessProperty(TEPropertyRequest* requ
   for (int32_t i = 0; i < kCount; ++i) answer.Enum(kNames[i], kDescriptions[i], kPropertyTypeResponse, &responses[i]);
 }
 
+namespace {
+TItemMinionTitleLookup g_itemMinionTitle = nullptr;
+}  // namespace
+
+void SetItemMinionTitleLookup(TItemMinionTitleLookup lookup) { g_itemMinionTitle = lookup; }
+
 bool TMinionData::GetTitle(TKZWorld* world, TELocalizedString* out) const {
   return world && GetTitleFrom(world->GetResourceManager(), out);
 }
 
 bool TMinionData::GetTitleFrom(TEResourceManager* resources, TELocalizedString* out) const {
+  if (!resources || !out) return false;
+  const char* key = nullptr;
+  for (int32_t itemId : {helmetId, weaponId}) {
+    if (key || itemId == -1 || !g_itemMinionTitle) continue;
+    if (TEResource* item = resources->FindResourceById(itemId)) key = g_itemMinionTitle(item);
+    if (key && !key[0]) key = nullptr;
+  }
   const TCharacterServices& services = GetCharacterServices();
-  if (!resources || !out || !services.appearanceDisplayName) return false;
-  TEResource* character = resources->FindResourceById(resourceId);
-  const char* key = character ? services.appearanceDisplayName(character, appearanceId) : nullptr;
+  if (!key && services.appearanceDisplayName) {
+    TEResource* character = resources->FindResourceById(resourceId);
+    key = character ? services.appearanceDisplayName(character, appearanceId) : nullptr;
+  }
   if (!key || !key[0]) return false;
   out->SetKey(key);
   out->Translate();

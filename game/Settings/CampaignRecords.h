@@ -19,6 +19,12 @@ class TEResourceManager;
 class TKZWorld;
 
 class TESettings;
+class TEResource;
+
+// The "Minion Title" key of a helmet or weapon item resource; null for other
+// resources. The item classes, above the settings, install the answer.
+using TItemMinionTitleLookup = const char* (*)(TEResource* item);
+void SetItemMinionTitleLookup(TItemMinionTitleLookup lookup);
 
 // One minion kept in the tower, its graveyard or a travelling list. Read
 // defaults differ from the creation values on fields 20, 26 and 28.
@@ -35,10 +41,11 @@ class TMinionData : public TEObject {
   // 20 appearance, 21-24 weapon, armour, shield, helmet, 25 type, 26
   // resource, 27 level, 28 strength, 33 name index, 34 death cause.
   void SerializeFields(TEStorageStream* stream) override;
-  // The text shown for the kept minion: the display name of its appearance
-  // within its character resource (found by id in the world's resources),
-  // as a translated key. False, `out` untouched, when there is none. (The
-  // helmet's and weapon's titles, which come first, wait for the items.)
+  // The text shown for the kept minion, as a translated key: the "Minion
+  // Title" of its helmet's item resource, else that of its weapon's, else
+  // the display name of its appearance within its character resource (each
+  // found by id in the world's resources; an empty title counts as none).
+  // False, `out` untouched, when there is none.
   bool GetTitle(TKZWorld* world, TELocalizedString* out) const;
   bool GetTitleFrom(TEResourceManager* resources, TELocalizedString* out) const;
 
