@@ -346,7 +346,7 @@ bool TCCollider::DistanceFromPoint(const TEVector3& point, ClosestPointResult* o
   if (!owner || Held()) return false;
   ClosestPointResult best = {point, {kInfinity, kInfinity, kInfinity}, kInfinity};
   auto visit = [&](const TKZCollisionPart& part) {
-    TEVector3 at;
+    TEVector3 at{};
     const float gap = NearestOnPart(part, point, &at);
     if (gap < best.distance) best = {point, at, gap};
     return true;
