@@ -411,7 +411,9 @@ TCInteractionManager::Glance TCInteractionManager::Look(TLocalEntity* candidate)
   TEVector3 centre;
   float radius = 0.0f;
   if (!CandidateSphere(candidate, &centre, &radius, &glance.local)) return glance;
-  if (Distance3(volume.ownerPosition, centre) > volume.contactRadius + radius) return glance;
+  // Beyond the contact sphere (compared squared: no root per candidate).
+  const float reach = volume.contactRadius + radius;
+  if (reach < 0.0f || DistanceSquared3(volume.ownerPosition, centre) > reach * reach) return glance;
 
   float omniscient = volume.omniscientRadius;
   bool omniscientAllowed = true;
