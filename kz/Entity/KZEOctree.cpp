@@ -29,7 +29,10 @@ inline bool SphereMeetsBox(const TRESphere& sphere, const TEVector3& minimum, co
 }
 
 bool EntryInSphere(const TKZEOctreeEntry& entry, const TRESphere& sphere) {
-  return DistanceSquared3(entry.centre, sphere.centre) <= Square(sphere.radius + entry.radius);
+  // DistanceSquared3 written out: this runs for every entry a walk meets.
+  const float dx = entry.centre.x - sphere.centre.x, dy = entry.centre.y - sphere.centre.y,
+              dz = entry.centre.z - sphere.centre.z;
+  return dx * dx + dy * dy + dz * dz <= Square(sphere.radius + entry.radius);
 }
 
 // Every entity still listed loses its node; the entry array is freed.
