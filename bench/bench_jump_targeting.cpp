@@ -1,15 +1,19 @@
 // Jump targeting: 100 searches for a spot away from six hostiles (ring
 // candidates, hostile scoring, the order, the obstruction probe and the
 // landing test in their footprint sessions) against scoring the same ring
-// candidates against the same hostiles in a plain loop and taking the best.
+// candidates against the same hostiles in a plain loop and taking the best:
+// once handed the hostiles, once collecting them from the world's octree as
+// the search's scoring does.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/Characters/Character.h"
 #include "game/Characters/JumpTargeting.h"
 #include "game/Grid/MoveFinder.h"
 #include "kz/Entity/KZEOctree.h"
+#include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZMoveSystem.h"
@@ -120,6 +124,30 @@ TEVector3 ScoreInALoop(Arena& a) {
   return candidates[best].position;
 }
 
+// The same scoring with the hostiles found as the search finds them: the
+// characters in the world's entity octree within the search's sphere that
+// the jumper is hostile to. The search's scoring has to do this collection
+// (it knows no list of hostiles); the loop above is handed the list.
+TEVector3 ScoreWithCollectedHostiles(Arena& a, TKZEntityList* found) {
+  TCJumpCandidate candidates[TCJumpTargetingE::kMaxCandidates];
+  TCharacterE* jumper = a.Jumper();
+  const TEVector3 origin = jumper->worldTransform.position;
+  const int32_t count = TCJumpTargetingE::CollectRing(candidates, origin, kMin, kMax);
+  const float radius = kMax + std::max(kMin, (kMax - kMin) * 0.5f);
+  a.world.GetEntityManager().GetEntityOctree().CollectSphere(TRESphere{origin, radius}, found, jumper);
+  for (int32_t h = 0; h < found->GetCount(); ++h) {
+    TKZEntity* entity = found->GetEntity(h);
+    if (!entity || !entity->IsCharacter() || jumper->GetHostility(entity) != 2) continue;
+    const TEVector3 at = static_cast<TCharacterE*>(entity)->worldTransform.position;
+    for (int32_t i = 0; i < count; ++i) candidates[i].score += DistanceSquared3(at, candidates[i].position);
+  }
+  found->SetCount(0);
+  int32_t best = 0;
+  for (int32_t i = 1; i < count; ++i)
+    if (candidates[i].score > candidates[best].score) best = i;
+  return candidates[best].position;
+}
+
 void BM_JumpSearches(benchmark::State& state) {
   Arena& a = Shared();
   const TCJumpRequest request = AvoidRequest();
@@ -157,5 +185,27 @@ void BM_JumpCandidateScoringReference(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSearches);
 }
 BENCHMARK(BM_JumpCandidateScoringReference);
+
+void BM_JumpCandidateScoringCollectedReference(benchmark::State& state) {
+  Arena& a = Shared();
+  TKZEntityList found;
+  int32_t hostiles = 0;
+  {
+    TCharacterE* jumper = a.Jumper();
+    a.world.GetEntityManager().GetEntityOctree().CollectSphere(
+        TRESphere{jumper->worldTransform.position, kMax + std::max(kMin, (kMax - kMin) * 0.5f)}, &found, jumper);
+    for (int32_t h = 0; h < found.GetCount(); ++h)
+      if (found.GetEntity(h)->IsCharacter() && jumper->GetHostility(found.GetEntity(h)) == 2) ++hostiles;
+    found.SetCount(0);
+  }
+  if (hostiles != static_cast<int32_t>(a.characters.size()) - 1) {
+    state.SkipWithError("the octree does not give the six hostiles");
+    return;
+  }
+  for (auto _ : state)
+    for (int i = 0; i < kSearches; ++i) benchmark::DoNotOptimize(ScoreWithCollectedHostiles(a, &found));
+  state.SetItemsProcessed(state.iterations() * kSearches);
+}
+BENCHMARK(BM_JumpCandidateScoringCollectedReference);
 
 }  // namespace

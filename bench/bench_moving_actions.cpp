@@ -1,6 +1,8 @@
 // 200 jumps flying their arcs through the jump action's update, against
 // evaluating the same arcs (straight line plus the raised sine) in a plain
-// loop, alone and with each point placed on the character.
+// loop, alone and with each point placed on the character. A flight step
+// has to give the character its new transform, so the placed loop is the one
+// that does the same work; the bare arc shows what the placement costs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

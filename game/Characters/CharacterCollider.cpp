@@ -45,6 +45,31 @@ TKZCollisionPart CapsulePart(const TRECapsule& capsule) {
   return part;
 }
 
+// The spheres on the collider bones in model space, in list order: the
+// bone's pose position plus the offset, scaled. The walk stops when the
+// callable answers false; false then.
+template <typename Visit>
+bool ForEachBoneSphere(TCharacterE* owner, const TCColliderR& settings, float scale, Visit&& visit) {
+  const TEIntList& bones = owner->mixer.colliderBoneIndices;
+  const TCDynamicColliderListR& list = settings.dynamicColliders;
+  int32_t index = 0;
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    TEObject* item = list.GetItem(i);
+    if (!item || !item->IsKindOf(TCDynamicColliderR::kClassId)) continue;
+    const int32_t frame = index < bones.GetCount() ? bones.GetAt(index) : -1;
+    ++index;
+    if (frame < 0) continue;
+    const TEMatrix4x4* bone = owner->mixer.GetBoneMatrix(frame | TCharacterMixer::kRawIndexBit);
+    if (!bone) continue;
+    const auto* sphere = static_cast<TCDynamicColliderR*>(item);
+    const TRESphere placed = {{(bone->m[3][0] + sphere->offset.x) * scale, (bone->m[3][1] + sphere->offset.y) * scale,
+                               (bone->m[3][2] + sphere->offset.z) * scale},
+                              sphere->radius * scale};
+    if (!visit(placed)) return false;
+  }
+  return true;
+}
+
 // Walks the world parts with a callable; the walk stops when it answers false.
 template <typename Visit>
 int32_t WalkWorldParts(TCCollider* collider, Visit& visit) {
@@ -212,28 +237,14 @@ int32_t TCCollider::ForEachPart(TKZCollisionPartCallback callback, int32_t space
   TEMatrix4x4 world;
   MatrixFromQuaternionTranslation(transform.rotation, transform.position, &world);
 
-  // The spheres on bones: the bone's pose position plus the offset, scaled.
-  const TEIntList& bones = owner->mixer.colliderBoneIndices;
-  const TCDynamicColliderListR& list = settings->dynamicColliders;
-  int32_t index = 0;
-  for (int32_t i = 0; i < list.GetCount(); ++i) {
-    TEObject* item = list.GetItem(i);
-    if (!item || !item->IsKindOf(TCDynamicColliderR::kClassId)) continue;
-    const int32_t frame = index < bones.GetCount() ? bones.GetAt(index) : -1;
-    ++index;
-    if (frame < 0) continue;
-    const TEMatrix4x4* bone = owner->mixer.GetBoneMatrix(frame | TCharacterMixer::kRawIndexBit);
-    if (!bone) continue;
-    const auto* sphere = static_cast<TCDynamicColliderR*>(item);
-    TRESphere placed = {{(bone->m[3][0] + sphere->offset.x) * scale, (bone->m[3][1] + sphere->offset.y) * scale,
-                         (bone->m[3][2] + sphere->offset.z) * scale},
-                        sphere->radius * scale};
+  const bool whole = ForEachBoneSphere(owner, *settings, scale, [&](TRESphere placed) {
     if (space == 1) {
       const TEVector3 local = placed.centre;
       TransformPoint(world, local, &placed.centre);
     }
-    if (!callback(SpherePart(placed), user)) return 0;
-  }
+    return callback(SpherePart(placed), user);
+  });
+  if (!whole) return 0;
 
   if (settings->mode == 0) {
     callback(CapsulePart(GetColliderCapsule(*settings, space == 1 ? &transform : nullptr, scale)), user);
@@ -395,19 +406,30 @@ bool TCCollider::GetBoundingBox(TREAABox* out) {
 }
 
 bool TCCollider::GetBoundingSphere(TRESphere* sphere, int32_t space, bool grow) {
+  // The bone spheres only (the capsule and the boxes are not spheres): they
+  // are walked directly, the world matrix built only for world space.
+  if (!owner || (space != 0 && space != 1)) return false;
+  const TCColliderR* settings = SettingsOf(owner);
+  if (!settings || settings->mode < 0 || settings->mode > 2) return false;
+  const float scale = owner->GetScale();
+  TEMatrix4x4 world;
+  if (space == 1) {
+    const TKZTransform& transform = owner->GetWorldTransform();
+    MatrixFromQuaternionTranslation(transform.rotation, transform.position, &world);
+  }
   bool any = false;
-  auto visit = [&](const TKZCollisionPart& part) {
-    if (part.type != TKZCollisionPart::kSphere) return true;  // the bone spheres only
+  ForEachBoneSphere(owner, *settings, scale, [&](TRESphere placed) {
+    if (space == 1) {
+      const TEVector3 local = placed.centre;
+      TransformPoint(world, local, &placed.centre);
+    }
     if (sphere) {
-      if (grow || any) SphereEnclose(sphere, part.GetSphere());
-      else *sphere = part.GetSphere();
+      if (grow || any) SphereEnclose(sphere, placed);
+      else *sphere = placed;
     }
     any = true;
     return true;
-  };
-  if (owner && (space == 0 || space == 1))
-    ForEachPart([](const TKZCollisionPart& part, void* user) { return (*static_cast<decltype(visit)*>(user))(part); },
-                space, &visit);
+  });
   return any;
 }
 

@@ -30,6 +30,12 @@ TCInteractionServices gServices;
 
 float Dot3(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// Kept inline: it runs several times for every candidate of a refresh.
+inline float Distance2(const TEVector3& a, const TEVector3& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
 enum CandidateKind { kNotPerceivable, kCharacter, kItem, kObject, kBlock };
 
 CandidateKind KindOf(TLocalEntity* entity) {
@@ -66,7 +72,7 @@ float OmniscientReduction(const TCharacterR* resource) {
 
 bool SpheresTouch(const TEVector3& a, float ra, const TEVector3& b, float rb) {
   const float sum = ra + rb;
-  return DistanceSquared3(a, b) <= sum * sum;
+  return Distance2(a, b) <= sum * sum;
 }
 
 struct PassThrough {
@@ -320,6 +326,15 @@ bool TCInteractionManager::InViewCone(const TEVector3& centre, float radius) con
                             centre.z - volume.eyePoint.z};
   const float along = Dot3(offset, volume.lookDirection);
   if (volume.halfSpace) return along >= -radius;
+  if (radius >= 0.0f) {
+    // The comparison below multiplied through by the distance: one root,
+    // no division (distance * cos(widening) is the root of d^2 - r^2).
+    const float d2 = Dot3(offset, offset);
+    const float r2 = radius * radius;
+    if (d2 <= r2) return true;
+    if (volume.halfAngle > kPi * 0.5f && r2 >= volume.sinHalfAngle * volume.sinHalfAngle * d2) return true;
+    return along >= volume.cosHalfAngle * std::sqrt(d2 - r2) - volume.sinHalfAngle * radius;
+  }
   // The sphere meets the cone when the angle between the axis and its
   // centre is within the half angle widened by the angle its radius
   // subtends (whose sine is radius / distance). Compared through cosines:
@@ -411,7 +426,9 @@ TCInteractionManager::Glance TCInteractionManager::Look(TLocalEntity* candidate)
   TEVector3 centre;
   float radius = 0.0f;
   if (!CandidateSphere(candidate, &centre, &radius, &glance.local)) return glance;
-  if (Distance3(volume.ownerPosition, centre) > volume.contactRadius + radius) return glance;
+  // Beyond the contact sphere (compared squared: no root per candidate).
+  const float reach = volume.contactRadius + radius;
+  if (reach < 0.0f || Distance2(volume.ownerPosition, centre) > reach * reach) return glance;
 
   float omniscient = volume.omniscientRadius;
   bool omniscientAllowed = true;

@@ -54,6 +54,24 @@ bool NearestNodeTo(TKZWorld* world, const TEVector3& point, float radius, TChara
   return world->GetNodeManagerObject().FindNearestNode(query, out) >= 0 && out->layer != -1;
 }
 
+// The nearest node to a settled character's position within the radius
+// (no character named). Its own node lies at some distance d0 from where it
+// stands; no node beyond d0 can be nearer, so the query is narrowed to d0
+// (with a centimetre of slack for rounding). The nodes within the narrowed
+// radius are visited in the same order, so the answer, ties included, is
+// the one of the full radius: only the farther nodes are not looked at.
+bool NearestNodeToSettled(TKZWorld* world, TCharacterE* character, const TEVector3& point, float radius,
+                          TKZNode* out) {
+  const TKZNode own = character->GetNode();
+  TEVector3 at;
+  if (own.layer != -1 && radius >= 0.0f && world->GetNodeManagerObject().GetNodePosition(own, &at) >= 0 &&
+      std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) {
+    const float d0 = std::sqrt(DistanceSquared(at, point)) + 0.01f;
+    if (d0 < radius) radius = d0;
+  }
+  return NearestNodeTo(world, point, radius, nullptr, out);
+}
+
 // Opens the world's footprint session with the filter (none: no filter)
 // and clears it when the scope goes.
 class JumpSession {
@@ -458,7 +476,7 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
   if (request.maxJumpableHeight >= 0.0f) working.heightLimit = request.maxJumpableHeight + origin.y;
 
   TKZNode own;
-  if (!NearestNodeTo(world, origin, request.nodeSearchRadius, nullptr, &own)) return;
+  if (!NearestNodeToSettled(world, character, origin, request.nodeSearchRadius, &own)) return;
   const float ring = (static_cast<float>(character->GetMoveNodeRadius()) + 1.0f) * 0.707106f * 2.0f;
   const float minSquared = minimum * minimum, maxSquared = maximum * maximum;
   const float searchSquared = request.nodeSearchRadius * request.nodeSearchRadius;

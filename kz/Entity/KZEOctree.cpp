@@ -14,8 +14,25 @@ namespace {
 
 float Square(float x) { return x * x; }
 
+// The squared distance from the centre to the box at most r^2 (the loose
+// boxes' test of every walk, kept inline for the walk's loop).
+inline bool SphereMeetsBox(const TRESphere& sphere, const TEVector3& minimum, const TEVector3& maximum) {
+  const float c[3] = {sphere.centre.x, sphere.centre.y, sphere.centre.z};
+  const float lo[3] = {minimum.x, minimum.y, minimum.z};
+  const float hi[3] = {maximum.x, maximum.y, maximum.z};
+  float d = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    if (lo[i] > c[i]) d += (c[i] - lo[i]) * (c[i] - lo[i]);
+    else if (c[i] > hi[i]) d += (c[i] - hi[i]) * (c[i] - hi[i]);
+  }
+  return d <= sphere.radius * sphere.radius;
+}
+
 bool EntryInSphere(const TKZEOctreeEntry& entry, const TRESphere& sphere) {
-  return DistanceSquared3(entry.centre, sphere.centre) <= Square(sphere.radius + entry.radius);
+  // DistanceSquared3 written out: this runs for every entry a walk meets.
+  const float dx = entry.centre.x - sphere.centre.x, dy = entry.centre.y - sphere.centre.y,
+              dz = entry.centre.z - sphere.centre.z;
+  return dx * dx + dy * dy + dz * dz <= Square(sphere.radius + entry.radius);
 }
 
 // Every entity still listed loses its node; the entry array is freed.
@@ -73,7 +90,7 @@ template <class Fn>
 class SphereVisitor final : public TKZOctreeVisitor {
  public:
   SphereVisitor(const TRESphere& sphere, Fn fn) : sphere_(sphere), fn_(fn) {}
-  bool Enters(const TKZOctreeNode& node) override { return SphereIntersectsBox(sphere_, node.minimum, node.maximum); }
+  bool Enters(const TKZOctreeNode& node) override { return SphereMeetsBox(sphere_, node.minimum, node.maximum); }
   bool VisitContent(TKZOctreeNode& node) override {
     ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
       if (EntryInSphere(entry, sphere_)) fn_(entry);

@@ -229,12 +229,17 @@ void TKZTerrainFieldContainer::VisitNodesNear(const TEVector3& centre, float rad
   TKZTerrain* terrain = Terrain();
   const TKZTerrainData* data = terrain ? terrain->GetData() : nullptr;
   if (!data || !fields_) return;
+  // A node farther than the radius across the ground is farther in space
+  // too: it is passed over before its height is looked up (with a
+  // millimetre of slack for the callers' own rounding of the radius).
+  const float reach = radius >= 0.0f ? radius + 0.001f : __builtin_huge_valf();
   struct Walk {
     const TKZTerrainFieldContainer* self;
     const TKZTerrainData* data;
     TKZNodeVisitor visit;
     void* user;
-  } walk{this, data, visit, user};
+    float x, z, reach2;
+  } walk{this, data, visit, user, centre.x, centre.z, reach * reach};
   terrain->WalkSphere(
       centre, radius,
       [](int32_t column, int32_t row, void* u) {
@@ -246,8 +251,10 @@ void TKZTerrainFieldContainer::VisitNodesNear(const TEVector3& centre, float rad
           const TKZNode node = f->NodeOf(cell);
           // A terrain larger than the map: its nodes beyond lie off the map.
           if (!w->self->nodes_->IsOnMap(node.x, node.z)) continue;
-          const TEVector3 p = {static_cast<float>(node.x) * 0.5f + 0.25f, w->data->GetSubCellHeight(node.x, node.z),
-                               static_cast<float>(node.z) * 0.5f + 0.25f};
+          const float x = static_cast<float>(node.x) * 0.5f + 0.25f, z = static_cast<float>(node.z) * 0.5f + 0.25f;
+          const float dx = x - w->x, dz = z - w->z;
+          if (dx * dx + dz * dz > w->reach2) continue;
+          const TEVector3 p = {x, w->data->GetSubCellHeight(node.x, node.z), z};
           w->visit(node, p, w->user);
         }
       },

@@ -79,7 +79,8 @@ class TKZTerrainFieldContainer : public TEObject {
   // sphere comes closer to the centre than the radius.
   bool SphereHitsTerrain(const TEVector3& centre, float radius) const;
   // Calls back every valid node of the terrain fields that the terrain's
-  // sphere walk reaches (no distance test).
+  // sphere walk reaches and that lies within the radius across the ground
+  // (a millimetre's slack; no test in space: the callers make their own).
   void VisitNodesNear(const TEVector3& centre, float radius, TKZNodeVisitor visit, void* user) const;
   // The walkable nodes of the fields in the frustum, coloured by the
   // blocked-node bitmap, the sample's walkable bit, openness and water.

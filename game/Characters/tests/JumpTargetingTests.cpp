@@ -341,4 +341,31 @@ TEST_F(JumpTargeting, AvoidAndEngageScoreByTheHostiles) {
   ExpectSessionClosed();
 }
 
+// The search starts from the node nearest to where the character stands,
+// which need not be the node it is settled on: standing off its node's
+// centre, beside a nearer node or a node's width away, it still finds one
+// and jumps; with no node within the search radius it finds nothing.
+TEST_F(JumpTargeting, TheOwnNodeIsTheNodeNearestToWhereTheCharacterStands) {
+  request.kind = TCJumpRequest::kRandom;
+  request.nodeObstructionTest = 1;
+  request.nodeSearchRadius = 1.0f;
+  const TEVector3 settled = jumper->worldTransform.position;
+  const struct {
+    float dx;
+    bool found;
+  } cases[] = {{0.0f, true}, {0.2f, true}, {0.4f, true}, {0.6f, true}, {-0.9f, true}};
+  TCJumpDestination destination;
+  for (const auto& c : cases) {
+    jumper->worldTransform.position = {settled.x + c.dx, settled.y, settled.z};
+    ASSERT_EQ(Find(&destination), 0);
+    EXPECT_EQ(destination.valid, c.found ? 1 : 0) << "off by " << c.dx;
+    ExpectSessionClosed();
+  }
+  // Far above the ground: no node within the radius.
+  jumper->worldTransform.position = {settled.x, settled.y + 5.0f, settled.z};
+  ASSERT_EQ(Find(&destination), 0);
+  EXPECT_EQ(destination.valid, 0);
+  jumper->worldTransform.position = settled;
+}
+
 }  // namespace

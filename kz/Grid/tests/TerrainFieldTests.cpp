@@ -3,6 +3,9 @@
 // the height regions' range query and refresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "kz/Entity/KZEntity.h"
 #include "kz/Grid/KZBlockField.h"
 #include "kz/Grid/KZHeightRegion.h"
@@ -124,6 +127,46 @@ TEST(TerrainFields, RaysAndSpheres) {
   filter.As<TKZWalkPlaneNodeFilter>()->allowTerrain = 0;
   query.nodeFilter = filter;
   EXPECT_FALSE(nodes.RayCastTerrain(query, &hit));
+}
+
+// The terrain's nodes near a sphere are those within its radius across the
+// ground, every one of them (the sphere's centre on the surface, so every
+// field in reach is entered); the radius queries built on them find what a
+// scan of every node finds.
+TEST(TerrainFields, NodesNearASphereLieWithinItsRadiusAcrossTheGround) {
+  TerrainGround ground(64);
+  ground.Raise(0, 0, 63, 63, 2.0f);
+  const TKZNodeManager& nodes = ground.nodes;
+  const struct {
+    TEVector3 centre;
+    float radius;
+  } cases[] = {{{10.25f, 2.0f, 10.25f}, 1.0f}, {{16.0f, 2.0f, 16.0f}, 2.0f}, {{16.3f, 2.0f, 7.9f}, 0.01f},
+               {{20.0f, 2.0f, 20.0f}, 5.5f}, {{20.0f, 3.5f, 20.0f}, 2.0f}};
+  for (const auto& c : cases) {
+    std::vector<TKZNode> near, inRadius;
+    nodes.GetTerrainFields()->VisitNodesNear(
+        c.centre, c.radius,
+        [](const TKZNode& node, const TEVector3&, void* u) { static_cast<std::vector<TKZNode>*>(u)->push_back(node); },
+        &near);
+    nodes.VisitNodesInRadius(
+        c.centre, c.radius,
+        [](const TKZNode& node, const TEVector3&, void* u) { static_cast<std::vector<TKZNode>*>(u)->push_back(node); },
+        &inRadius, nullptr);
+    std::vector<TKZNode> across, within;
+    for (int32_t z = 0; z < 128; ++z)
+      for (int32_t x = 0; x < 128; ++x) {
+        TEVector3 p;
+        if (nodes.GetNodePosition({x, z, 127}, &p) < 0) continue;
+        const float dx = p.x - c.centre.x, dy = p.y - c.centre.y, dz = p.z - c.centre.z;
+        if (dx * dx + dz * dz <= c.radius * c.radius) across.push_back({x, z, 127});
+        if (dx * dx + dy * dy + dz * dz <= c.radius * c.radius) within.push_back({x, z, 127});
+      }
+    const auto order = [](const TKZNode& a, const TKZNode& b) { return a.z != b.z ? a.z < b.z : a.x < b.x; };
+    std::sort(near.begin(), near.end(), order);
+    std::sort(inRadius.begin(), inRadius.end(), order);
+    EXPECT_EQ(across, near) << "radius " << c.radius;
+    EXPECT_EQ(within, inRadius) << "radius " << c.radius;
+  }
 }
 
 // --- Height regions -------------------------------------------------------------
