@@ -284,6 +284,10 @@ void TCharacterE::OnActionEvent(const TCActionEvent& event) {
     OnActionSucceeded(event);
   else
     OnActionEnded(event);
+  // The movement controller waits for the moves, jumps and tunnels it
+  // started: it hears of each end by the action's number.
+  if (movementController)
+    OnMovementActionEnded(movementController.get(), event.sequenceNumber, event.kind == TCActionEvent::kSucceeded);
 }
 
 void TCharacterE::AddActionCallback(ActionCallback callback, void* context) {
