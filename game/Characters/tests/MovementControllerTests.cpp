@@ -703,3 +703,23 @@ TEST_F(Controller, TheSearchIsConfiguredForTheCharacterWhenBound) {
   kind.bossProperties.bigBadBoss = 0;
   EXPECT_EQ(Place(12, 10)->GetMovementController()->search.search.nodeBudget, 1024);
 }
+
+// Deactivated with its character, the controller lets go of it; activated
+// again, the character binds it anew and it moves the character as before.
+TEST_F(Controller, AControllerDeactivatedWithItsCharacterServesItAgainAfterReactivation) {
+  TCharacterE* c = Place(10, 10);
+  FakeStarters fake;
+  fake.moveResult = 0;
+  TMovementController* mc = Make(c, &fake);
+  c->Deactivate();
+  EXPECT_EQ(mc->character, nullptr);
+  c->Activate(&world);
+  ASSERT_EQ(c->GetMovementController(), mc);
+  EXPECT_EQ(mc->character, c);
+  EXPECT_TRUE(mc->machine.IsCurrentState("Idle"));
+  ASSERT_EQ(SetMovementDestination({20, 10, kTerrain}, mc, At(20, 10)), 0);
+  SetMovementFlags(mc, kMoveMethodPath | kMoveMethodMoveActions, 0);
+  ASSERT_EQ(fake.moves.size(), 1u);
+  OnMovementActionEnded(mc, mc->Current()->actionId, true);
+  EXPECT_EQ(GetMovementStatus(mc), 2);
+}
