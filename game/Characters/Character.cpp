@@ -124,7 +124,10 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   appearanceId = look ? look->id : -1;
   appearance = look;
   ApplyAppearance();
-  if (movementController) ::ResetMovementToIdle(movementController.get());
+  if (movementController) {
+    ::ResetMovementToIdle(movementController.get());
+    InitMovementController(movementController.get());
+  }
   if (playing) StartMultimedia();
   // The actions and the pose came from the old resource.
   actionControl.Reset();
@@ -284,6 +287,10 @@ void TCharacterE::OnActionEvent(const TCActionEvent& event) {
     OnActionSucceeded(event);
   else
     OnActionEnded(event);
+  // The movement controller waits for the moves, jumps and tunnels it
+  // started: it hears of each end by the action's number.
+  if (movementController)
+    OnMovementActionEnded(movementController.get(), event.sequenceNumber, event.kind == TCActionEvent::kSucceeded);
 }
 
 void TCharacterE::AddActionCallback(ActionCallback callback, void* context) {
@@ -632,6 +639,9 @@ void TCharacterE::Activate(TKZWorld* world) {
   vacuumImpactBuffer.settings = own ? &own->vacuumImpactBuffer : nullptr;
   vacuumImpactBuffer.value = vacuumImpactBuffer.settings ? vacuumImpactBuffer.settings->maxHitPoints : 0.0f;
   interactionManager.Bind(this, world);
+  // A controller deactivated with the character is bound to it again.
+  if (movementController && !movementController->character)
+    ActivateMovementController(this, movementController.get());
   EnsureRunAndGunTracker();
   UpdateFacingFromRotation(layerTransform.rotation, this);
   StartMultimedia();

@@ -349,6 +349,15 @@ class TCharacterE : public TPriorityCharacterE {
   // Not IsDead, through the virtual operation.
   bool IsAlive() { return !IsDead(); }
   bool IsUnnoticed() const { return (stateFlags & 0x400000u) != 0; }
+  // Movement abilities from the resource (none without one): jumps when
+  // "Jump Ability" is not 0, long jumps when it is 2 or stateFlags
+  // 0x20000000 allows them, tunnels when the resource holds a tunnel action,
+  // walls by "Moves On Walls".
+  static constexpr uint32_t kStateLongJumps = 0x20000000;
+  bool CanJump() override;
+  bool CanLongJump() override;
+  bool CanMoveOnWalls() override;
+  bool CanTunnel() const;
   int32_t GetAppearanceId() const { return appearanceId; }
   // The resource's "Touch Range(m)" times the character's scale; 0 without
   // a character resource.

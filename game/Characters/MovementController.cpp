@@ -1,17 +1,25 @@
 // The movement controller and its four states.
 #include "game/Characters/MovementController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterStarters.h"
+#include "game/Characters/CharacterStartersMore.h"
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionMotion.h"
 #include "game/Characters/LocomotionPlanning.h"
+#include "game/Characters/Mounting.h"
 #include "game/Characters/PropertyRules.h"
+#include "game/Entity/DebugLineList.h"
+#include "game/Grid/GoalData.h"
+#include "game/Grid/GoalSearch.h"
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -30,6 +38,10 @@ void GoIdleArrived(TMovementController* c) {
 }
 
 TEVector3 WorldPosition(const TMovementController* c) { return c->character->GetWorldTransform().position; }
+
+const TKZNodeManager* NodesOf(const TMovementController* c) {
+  return &c->character->GetEntityWorld()->GetNodeManagerObject();
+}
 
 bool CharacterOnTarget(const TMovementController* c) {
   const TKZNode own = c->character->GetNode();
@@ -70,14 +82,98 @@ bool StartDirect(TMovementControllerState* s) {
   return true;
 }
 
-// A movement link ahead along the direction: none exist in the world's
-// grid yet, so no link is ever found.
+// The landing area of a jump edge: its target goal node's covered nodes,
+// centre and radius; the long-jump bit goes with it.
+TCMovementLink LandingOf(const TKZGoalEdge* edge) {
+  TCMovementLink link;
+  const TKZGoalNode* target = edge->Target();
+  link.nodeCount = target->covered.GetCount();
+  link.nodes = link.nodeCount > 0 ? &target->covered[0] : nullptr;
+  link.centre = target->worldPosition;
+  link.radius = target->radius;
+  link.entityFlags = edge->flags & kGoalEdgeLongJumpOnly;
+  return link;
+}
+
+// Jumps the edge (kind 16) when jumps are allowed: the direction becomes the
+// last link direction and the jump request takes the direct move's kind,
+// destination and speed, with no node.
+bool StartJumpOver(TMovementControllerState* s, TKZGoalEdge* edge, const TEVector3& direction) {
+  TMovementController* c = s->controller;
+  if (!(c->methodFlags & kMoveMethodJumps) || !edge || !c->jumpRequest) return false;
+  c->lastLinkDirection = direction;
+  TCHopDescription& request = *c->jumpRequest;
+  request.moveKind = c->direct.moveKind;
+  request.target = c->direct.destination;
+  request.speed = c->direct.speed;
+  request.node = TKZNode();
+  const int32_t id = c->Starters().StartLinkJump(c->character, LandingOf(edge), &request);
+  if (id < 0) return false;
+  s->actionId = id;
+  s->actionKind = kMoveActionJump;
+  return true;
+}
+
+// Tunnels through the edge (kind 64) when tunnels are allowed.
+bool StartTunnelThrough(TMovementControllerState* s, TKZGoalEdge* edge) {
+  TMovementController* c = s->controller;
+  if (!(c->methodFlags & kMoveMethodTunnels) || !edge) return false;
+  c->tunnelEdge = edge;
+  const int32_t id = c->Starters().StartTunnelAction(c->character, &c->tunnelEdge);
+  if (id < 0) return false;
+  s->actionId = id;
+  s->actionKind = kMoveActionTunnel;
+  return true;
+}
+
+TEVector3 EdgeDirection(TKZGoalEdge* edge, const TKZNodeManager* nodes) {
+  TMoveLink link;
+  link.edge = edge;
+  return GetLinkDirection(link, nodes);
+}
+
+// The world's first movement link ahead of the character along the
+// direction: a jump link is jumped, a tunnel link tunnelled.
 bool StartLinkAhead(TMovementControllerState* s, const TEVector3& direction) {
   TMovementController* c = s->controller;
   if (!(c->methodFlags & (kMoveMethodJumps | kMoveMethodTunnels))) return false;
   if (direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f) return false;
-  return false;
+  TCharacterE* character = c->character;
+  TKZWorld* world = character ? character->GetEntityWorld() : nullptr;
+  const TWorldGoalRecords records = GetWorldGoalRecords(world);
+  if (!records.links) return false;
+  TLinkMover mover;
+  mover.character = character;
+  mover.position = WorldPosition(c);
+  mover.node = character->GetNode();
+  mover.canJump = (c->methodFlags & kMoveMethodJumps) && c->jumpRequest && character->CanJump();
+  mover.canLongJump = character->CanLongJump();
+  mover.canTunnel = (c->methodFlags & kMoveMethodTunnels) && character->CanTunnel();
+  mover.canMoveOnWalls = character->CanMoveOnWalls();
+  const TMoveLink* link = FindMoveLinkAhead(mover, direction, *records.links, records.data, world);
+  if (!link) return false;
+  switch (GetLinkKind(*link)) {
+    case 1:
+      return StartJumpOver(s, link->edge, GetLinkDirection(*link, records.links->nodes));
+    case 2:
+      return StartTunnelThrough(s, link->edge);
+    default:
+      return false;
+  }
 }
+
+// ---- Debug drawing ------------------------------------------------------------------------
+
+constexpr float kMarkerSize = 0.6f;
+
+void DrawMarker(TCDebugLineList* target, const TEVector3& p, uint32_t colour) {
+  const float h = kMarkerSize * 0.5f;
+  AppendDebugSegment(target, {p.x - h, p.y, p.z}, {p.x + h, p.y, p.z}, colour);
+  AppendDebugSegment(target, {p.x, p.y - h, p.z}, {p.x, p.y + h, p.z}, colour);
+  AppendDebugSegment(target, {p.x, p.y, p.z - h}, {p.x, p.y, p.z + h}, colour);
+}
+
+bool Finite(const TEVector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // ---- States -----------------------------------------------------------------------------
 
@@ -135,6 +231,14 @@ class DirectMoveState : public TMovementControllerState {
     if (dot < 0.0f || !StartLinkAhead(this, direction)) TryNextMovementMethod(c);
   }
 
+  void DrawDebug(TCDebugLineList* target) override {
+    const TEVector3& to = controller->destination;
+    if (!Finite(to)) return;
+    AppendDebugSegment(target, WorldPosition(controller), to, kDirectColour);
+    DrawMarker(target, to, kDirectColour);
+  }
+
+  static constexpr uint32_t kDirectColour = 0xffff0000;
   TEVector3 direction = {0.0f, 0.0f, 0.0f};
 
  private:
@@ -170,7 +274,19 @@ class PathFindState : public TMovementControllerState {
   }
   void OnActionAborted() override { retry.armed = 1; }
   void OnActionCompleted() override { GoIdleArrived(controller); }
+  void DrawDebug(TCDebugLineList* target) override {
+    const TKZMoveTargetList& targets = controller->search.targets;
+    if (targets.GetCount() == 0) return;
+    const TKZMoveTargetPoint& first = targets.points[0];
+    TEVector3 to = {first.x, first.y, first.z};
+    if (!Finite(to) && controller->character->GetEntityWorld() &&
+        NodesOf(controller)->GetNodePosition(first.node, &to) < 0)
+      return;
+    AppendDebugSegment(target, WorldPosition(controller), to, kPathColour);
+    DrawMarker(target, to, kPathColour);
+  }
 
+  static constexpr uint32_t kPathColour = 0xff00ffff;
   TRetryTimer retry;
 
  private:
@@ -183,9 +299,10 @@ class PathFindState : public TMovementControllerState {
   }
 };
 
-// The goal searches' context: the movers' edge test, so the edges blocked
-// after aborted legs (the manager disables them for the search) and the ways
-// the mover may not take (its jump and tunnel flags) are refused.
+// The goal searches' context while the character's own cannot be made: the
+// movers' edge test, so the edges blocked after aborted legs (the manager
+// disables them for the search) and the ways the mover may not take (its
+// jump and tunnel flags) are refused.
 class ControllerGoalSearchInfo : public TKZGoalSearchSessionInfo {
  public:
   int32_t RefuseEdge(TKZGoalEdge* edge) override { return TestEdge(edge); }
@@ -276,8 +393,38 @@ class GoalGraphState : public TMovementControllerState {
     }
   }
 
+  void DrawDebug(TCDebugLineList* target) override {
+    TKZWorld* world = controller->character->GetEntityWorld();
+    if (!world) return;
+    const TKZNodeManager* nodes = &world->GetNodeManagerObject();
+    TEVector3 end;
+    const bool hasEnd = nodes->GetNodePosition(controller->search.search.heuristic, &end) >= 0;
+    const TEVector3 here = WorldPosition(controller);
+    const int32_t count = solution.GetNodeCount();
+    const int32_t next = leg < 0 ? 0 : leg;
+    if (next < count) {
+      // The rest of the route, then from the character to the next goal
+      // node and from the last one to the destination.
+      for (int32_t i = next; i + 1 < count; ++i)
+        AppendDebugSegment(target, solution.GetNode(i)->worldPosition, solution.GetNode(i + 1)->worldPosition,
+                           kRouteColour);
+      AppendDebugSegment(target, here, solution.GetNode(next)->worldPosition, kRouteColour);
+      if (hasEnd) {
+        AppendDebugSegment(target, solution.GetNode(count - 1)->worldPosition, end, kRouteColour);
+        DrawMarker(target, end, kRouteColour);
+      }
+      return;
+    }
+    if (!hasEnd) return;
+    AppendDebugSegment(target, here, end, kNoRouteColour);
+    DrawMarker(target, end, kNoRouteColour);
+  }
+
+  static constexpr uint32_t kRouteColour = 0xff0000ff;
+  static constexpr uint32_t kNoRouteColour = 0xff0077ff;
   TKZGoalGraphSolution solution;
   ControllerGoalSearchInfo info;
+  TGoalSearchContextHolder context;
   TKZAvoidedEdgeList avoided;
   TKZGoalRequestHandle request = 0;
   int32_t leg = -1;
@@ -298,11 +445,26 @@ class GoalGraphState : public TMovementControllerState {
       retry.armed = 1;
       return;
     }
-    info.incapable = controller->moverFlags & (kGoalEdgeJumpOnly | kGoalEdgeTunnelOnly);
-    request = manager->QueueRequest(controller->character->GetNode(), controller->search.search.heuristic, &info,
-                                    &solution, &avoided);
+    request = manager->QueueRequest(controller->character->GetNode(), controller->search.search.heuristic,
+                                    BindContext(), &solution, &avoided);
     if (!request) retry.armed = 1;
   }
+  // The character's own context (its traits, the map's edge filters and the
+  // movers' collection hooks); the controller's jump and tunnel flags are
+  // added to what it cannot do.
+  TKZGoalSearchSessionInfo* BindContext() {
+    const uint32_t forbidden = controller->moverFlags & (kGoalEdgeJumpOnly | kGoalEdgeTunnelOnly);
+    TCharacterE* character = controller->character;
+    TKZMap* map = character->GetEntityWorld() ? character->GetEntityWorld()->GetMap() : nullptr;
+    if (CreateCharacterSearchContext(character, MakeGoalSearchTraits(character), map ? &map->GetGoalGraph() : nullptr,
+                                     &context) == 0) {
+      context.context->incapable |= forbidden;
+      return context.context.get();
+    }
+    info.incapable = forbidden;
+    return &info;
+  }
+  TKZGoalSearchSessionInfo* Context() { return context.context ? context.context.get() : &info; }
   void Fail() {
     if (TKZGoalEdge* edge = solution.GetEdge(leg - 1)) {
       const int64_t now = controller->character->GetEntityWorldTime();
@@ -320,9 +482,10 @@ class GoalGraphState : public TMovementControllerState {
       TKZGoalNode* goal = solution.GetNode(leg);
       if (!goal) return StartMove(this, controller->search);
       TKZGoalEdge* edge = solution.GetEdge(leg - 1);
-      if (edge && edge->flags & 0x9000u) {
-        // Jump and tunnel links wait for their actions: the leg fails.
-        return false;
+      if (edge) {
+        if (Context()->RefuseEdge(edge) != 0) return false;
+        if (edge->flags & kGoalEdgeJumpOnly) return StartJumpOver(this, edge, EdgeDirection(edge, Nodes()));
+        if (edge->flags & kGoalEdgeTunnelOnly) return StartTunnelThrough(this, edge);
       }
       TKZMoveSearchRecord toGoal;
       ConstructMoveSearch(&toGoal);
@@ -413,8 +576,14 @@ int32_t TMovementStarters::StartDirectMove(TCharacterE* character, const TCDirec
   return 0;
 }
 
-int32_t TMovementStarters::StartLinkJump(TCharacterE*, const TCDirectMoveDescription&) { return -1; }
-int32_t TMovementStarters::StartTunnelAction(TCharacterE*, TKZLocalEntity*) { return -1; }
+int32_t TMovementStarters::StartLinkJump(TCharacterE* character, const TCMovementLink& link,
+                                         TCHopDescription* request) {
+  return character->StartLinkJump(link, request);
+}
+
+int32_t TMovementStarters::StartTunnelAction(TCharacterE* character, TKZGoalEdge* const* edge) {
+  return character->StartTunnelAction(nullptr, edge, 0);
+}
 
 // ---- Controller ----------------------------------------------------------------------------
 
@@ -461,6 +630,7 @@ void TMovementControllerState::Restart() {
 
 void ActivateMovementController(TCharacterE* character, TMovementController* c) {
   c->character = character;
+  if (character && character->CanJump()) c->jumpRequest = std::make_unique<TCHopDescription>();
   SwitchTo(c, "Idle");
   InitMovementController(c);
 }
@@ -471,18 +641,21 @@ void DeactivateMovementController(TMovementController* c) {
   c->machine.ClearStates();
   c->character = nullptr;
   ResetMoveSearch(&c->search);
-  c->hasJumpRequest = 0;
+  c->jumpRequest.reset();
+  c->tunnelEdge = nullptr;
   c->plainActionId = -1;
 }
 
 void InitMovementController(TMovementController* c) {
   c->arrivalDistance = 0.0f;
+  if (c->character) ConfigureMoveTargetList(&c->search, c->character);
   c->search.lookAt = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
   c->direct = TCDirectMoveDescription();
   c->direct.moveKind = c->search.moveKind;
   c->direct.acceleration = c->search.acceleration;
   c->direct.speed = c->search.speed;
   c->direct.turnSpeed = c->search.turnSpeed;
+  if (c->jumpRequest) *c->jumpRequest = TCHopDescription();
 }
 
 void UpdateMovementController(TMovementController* c, int64_t elapsed) {
@@ -503,6 +676,8 @@ void UpdateMovementController(TMovementController* c, int64_t elapsed) {
     const uint64_t word = static_cast<uint64_t>(elapsed);
     state->Update(static_cast<uint32_t>(word), static_cast<uint32_t>(word >> 32));
   }
+  if (c->debugDraw && c->debugTarget && c->character)
+    if (TMovementControllerState* state = c->Current()) state->DrawDebug(c->debugTarget);
 }
 
 void ResetMovementToIdle(TMovementController* c) {
@@ -519,8 +694,8 @@ int32_t SetMovementFlags(TMovementController* c, uint32_t fixed, uint32_t option
     SwitchTo(c, "Idle");
   }
   c->arrived = 0;
-  if (!c->hasJumpRequest) optional &= ~kMoveMethodJumps;
-  optional &= ~kMoveMethodTunnels;  // no character can tunnel before tunnel actions exist
+  if (!c->jumpRequest) optional &= ~kMoveMethodJumps;
+  if (!c->character || !c->character->CanTunnel()) optional &= ~kMoveMethodTunnels;
   c->methodFlags = fixed | optional;
   return TryNextMovementMethod(c);
 }
@@ -668,6 +843,49 @@ void OnMovementActionEnded(TMovementController* c, int32_t actionId, bool comple
 }
 
 // ---- The character's controller -----------------------------------------------------------
+
+bool TCharacterE::CanJump() {
+  const TCharacterR* own = GetCharacterResource();
+  return own && own->jumpAbility != 0;
+}
+
+bool TCharacterE::CanLongJump() {
+  const TCharacterR* own = GetCharacterResource();
+  return (own && own->jumpAbility == 2) || (stateFlags & kStateLongJumps);
+}
+
+bool TCharacterE::CanMoveOnWalls() {
+  const TCharacterR* own = GetCharacterResource();
+  return own && own->movesOnWalls;
+}
+
+bool TCharacterE::CanTunnel() const {
+  const TCharacterR* own = GetCharacterResource();
+  return own && own->hasTunnelAction;
+}
+
+TGoalSearchTraits MakeGoalSearchTraits(TCharacterE* character) {
+  TGoalSearchTraits traits;
+  if (!character) return traits;
+  const TCharacterR* own = character->GetCharacterResource();
+  if (own) {
+    traits.nodeRadius = std::clamp(own->moveNodeRadius, 0, 3);
+    traits.movesInShallowWater = own->movesInShallowWater;
+    traits.movesInDeepWater = own->movesInDeepWater;
+    traits.movesOnOpenGround = own->movesOnOpenGround;
+    traits.movesOnWalls = own->movesOnWalls;
+  }
+  traits.fireResistance = character->lifeTracker.resists.values[kChannelFire];
+  traits.poisonResistance = character->lifeTracker.resists.values[kChannelPoison];
+  traits.canTunnel = character->CanTunnel();
+  traits.minionType =
+      character->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(character)->GetMinionKind() : -1;
+  const TCNodeMasks masks = character->GetNodeMasks();
+  traits.excludeMask = masks.exclude;
+  traits.includeMask = masks.include;
+  traits.stateFlags = &character->stateFlags;
+  return traits;
+}
 
 TMovementController* TCharacterE::GetMovementController() {
   if (!movementController) {

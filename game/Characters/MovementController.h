@@ -14,7 +14,12 @@
 #include "kz/Grid/KZMoveSearchRecord.h"
 
 class TCharacterE;
+class TKZGoalEdge;
 class TKZNodeList;
+struct TCDebugLineList;
+struct TCHopDescription;
+struct TCMovementLink;
+struct TGoalSearchTraits;
 class TKZLocalEntity;
 class TLocalEntity;
 
@@ -80,15 +85,19 @@ struct TCDirectMoveDescription {
 
 // The character actions the controller starts; each answers the action's id
 // (negative on failure). The outcome comes back through
-// OnMovementActionEnded. The plain starters move the character through its
-// motion state and report the outcome when the motion ends.
+// OnMovementActionEnded. The plain moves go through the character's motion
+// state and report the outcome when the motion ends; jumps and tunnels are
+// the character's own actions, whose end events the character hands on.
 class TMovementStarters {
  public:
   virtual ~TMovementStarters() = default;
   virtual int32_t StartMoveAction(TCharacterE* character, const TKZMoveSearchRecord& search);
   virtual int32_t StartDirectMove(TCharacterE* character, const TCDirectMoveDescription& description);
-  virtual int32_t StartLinkJump(TCharacterE* character, const TCDirectMoveDescription& description);
-  virtual int32_t StartTunnelAction(TCharacterE* character, TKZLocalEntity* target);
+  // The character's jump over the link's landing area (TCharacterE::StartLinkJump).
+  virtual int32_t StartLinkJump(TCharacterE* character, const TCMovementLink& link, TCHopDescription* request);
+  // The character's tunnel action through the edge (kind 0); the edge's
+  // slot stays valid while the action runs.
+  virtual int32_t StartTunnelAction(TCharacterE* character, TKZGoalEdge* const* edge);
 };
 
 class TMovementControllerState;
@@ -106,19 +115,23 @@ struct TMovementController {
   float arrivalDistance = 0.0f;
   TKZMoveSearchRecord search;
   TCDirectMoveDescription direct;
-  uint8_t hasJumpRequest = 0;
+  std::unique_ptr<TCHopDescription> jumpRequest;  // made on activation for a character that can jump
   TRetryControllerConfig pathRetries;
   TRetryControllerConfig goalRetries;
   uint8_t arrived = 0;
   TKZStateMachine machine;
   uint8_t debugDraw = 0;
+  TCDebugLineList* debugTarget = nullptr;  // where the current state draws its route while debugDraw is set
   TEVector3 lastLinkDirection = {0.0f, 0.0f, 0.0f};
+  TKZGoalEdge* tunnelEdge = nullptr;  // the edge the running tunnel action goes through
   TEVector3 destination = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
   TMovementStarters* starters = nullptr;  // null: the plain starters
   // The plain starters' running action: its id and whether it is still
-  // waiting for the motion to end.
+  // waiting for the motion to end. Their ids lie above every sequence
+  // number the character's action control hands out, so the end of another
+  // action is never taken for theirs.
   int32_t plainActionId = -1;
-  int32_t nextActionId = 1;
+  int32_t nextActionId = 0x40000000;
 
   TMovementControllerState* Current() const;
   TMovementStarters& Starters();
@@ -127,16 +140,23 @@ struct TMovementController {
 // Builds the four states, adds them and starts the machine (the
 // constructor does this).
 void ConstructMovementController(TMovementController* controller);
+// What the character's goal searches read of it: the resource's node
+// radius (0..3) and movement switches, its effective fire and poison
+// resists, tunnelling, minion kind, node masks and its state word.
+TGoalSearchTraits MakeGoalSearchTraits(TCharacterE* character);
+
 // Binds the character, makes the jump request when it can jump, "Idle",
 // then InitMovementController.
 void ActivateMovementController(TCharacterE* character, TMovementController* controller);
 void DeactivateMovementController(TMovementController* controller);
 void InitMovementController(TMovementController* controller);
-// A pending state change, then the current state's step.
+// A pending state change, then the current state's step, then its route
+// drawn into the debug target while debugDraw is set.
 void UpdateMovementController(TMovementController* controller, int64_t elapsed);
 void ResetMovementToIdle(TMovementController* controller);
 // Stage back to idle, arrival cleared, the optional flags the character
-// cannot use dropped, then the next method tried.
+// cannot use dropped (jumps without a jump request, tunnels when it cannot
+// tunnel), then the next method tried.
 int32_t SetMovementFlags(TMovementController* controller, uint32_t fixed, uint32_t optional);
 // 0 while a method runs, 2 idle after arriving, 1 idle otherwise.
 int32_t GetMovementStatus(const TMovementController* controller);
@@ -167,6 +187,8 @@ class TMovementControllerState : public TKZBaseState {
   void Update(uint32_t word0, uint32_t word1) override;
   virtual void Step(int64_t elapsed) { (void)elapsed; }
   virtual void Restart();
+  // Lines of the state's route into the list.
+  virtual void DrawDebug(TCDebugLineList* target) { (void)target; }
   virtual void OnActionAborted() {}
   virtual void OnActionCompleted() {}
 

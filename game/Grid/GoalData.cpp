@@ -238,6 +238,16 @@ const TMoveLink* FindMoveLinkAhead(const TLinkMover& mover, const TEVector3& des
   return mover.canTunnel ? search(links.tunnelLinks, false) : nullptr;
 }
 
+namespace {
+TWorldGoalRecordsLookup g_goalRecordsLookup = nullptr;
+}  // namespace
+
+void SetWorldGoalRecordsLookup(TWorldGoalRecordsLookup lookup) { g_goalRecordsLookup = lookup; }
+
+TWorldGoalRecords GetWorldGoalRecords(TKZWorld* world) {
+  return g_goalRecordsLookup && world ? g_goalRecordsLookup(world) : TWorldGoalRecords{};
+}
+
 void UpdateWallEdges(TKZGoalGraph* graph, TKZWorld* world, float threshold) {
   if (!graph) return;
   for (TKZGoalEdge* edge : graph->movingEdges) {

@@ -101,6 +101,17 @@ bool CanUseLink(const TLinkMover& mover, const TMoveLink& link, bool jumpLink, c
 const TMoveLink* FindMoveLinkAhead(const TLinkMover& mover, const TEVector3& desired, const TMoveLinks& links,
                                    const TGoalData* data, TKZWorld* world);
 
+// A world's goal data and movement links, for the movers below the game
+// world (the game world installs the lookup); both null without a lookup or
+// for a world that holds none.
+struct TWorldGoalRecords {
+  const TMoveLinks* links = nullptr;
+  const TGoalData* data = nullptr;
+};
+using TWorldGoalRecordsLookup = TWorldGoalRecords (*)(TKZWorld* world);
+void SetWorldGoalRecordsLookup(TWorldGoalRecordsLookup lookup);
+TWorldGoalRecords GetWorldGoalRecords(TKZWorld* world);
+
 // Wall bits of the moving goal edges: set when either end's anchor is on a
 // walk plane that is a wall at the threshold, else cleared.
 void UpdateWallEdges(TKZGoalGraph* graph, TKZWorld* world, float threshold);

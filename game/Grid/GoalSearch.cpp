@@ -140,6 +140,9 @@ int32_t CreateCharacterSearchContext(TLocalEntity* character, const TGoalSearchT
   context->incapable = ComputeCharacterIncapability(traits, character->CanJump(), character->CanLongJump());
   context->excludeMask = traits.excludeMask;
   context->includeMask = traits.includeMask;
+  context->hookData.mover = character;
+  context->hookData.stateFlags = traits.stateFlags;
+  context->hooks = MakeMoverHooks(&context->hookData);
   return 0;
 }
 
@@ -152,9 +155,43 @@ void SetupTransportableSearchContext(TTransportableGoalSearchSessionInfo* contex
                        kGoalEdgeWall | kGoalEdgeLongJumpOnly;
   context->excludeMask = 0x40;
   context->includeMask = 0x10;
+  context->hookData.mover = transportable;
+  context->hookData.stateFlags = nullptr;
+  context->hooks = MakeMoverHooks(&context->hookData);
 }
 
 namespace {
+
+constexpr uint32_t kCollectingBit = 0x400000;
+
+void MoverBegin(const TKZNode& node, float radius, void* data) {
+  auto* hook = static_cast<TGoalMoverHookData*>(data);
+  if (!hook || !hook->mover) return;
+  hook->setBit = 0;
+  if (hook->stateFlags && !(*hook->stateFlags & kCollectingBit)) {
+    *hook->stateFlags |= kCollectingBit;
+    hook->setBit = 1;
+  }
+  TKZWorld* world = hook->mover->GetEntityWorld();
+  TKZFootPrintSessionControler* controller = world ? world->GetFootprintController() : nullptr;
+  if (!controller) return;
+  TEVector3 centre;
+  if (world->GetNodeManagerObject().GetNodePosition(node, &centre) != 0) return;
+  TKZFootprintRequest request;
+  request.entity = hook->mover;
+  ClassifyFootprintOwner(&request);
+  controller->ApplyFootprintSession(TRESphere{centre, radius}, request);
+}
+
+void MoverEnd(void* data) {
+  auto* hook = static_cast<TGoalMoverHookData*>(data);
+  if (!hook || !hook->mover) return;
+  TKZWorld* world = hook->mover->GetEntityWorld();
+  if (TKZFootPrintSessionControler* controller = world ? world->GetFootprintController() : nullptr)
+    controller->ClearFootprintNodeMarks();
+  if (hook->setBit && hook->stateFlags) *hook->stateFlags &= ~kCollectingBit;
+  hook->setBit = 0;
+}
 
 void WorldBuildBegin(const TKZNode& node, float radius, void* data) {
   auto* world = static_cast<TKZWorld*>(data);
@@ -177,6 +214,14 @@ void WorldBuildEnd(void* data) {
 }
 
 }  // namespace
+
+TKZGoalCollectionHooks MakeMoverHooks(TGoalMoverHookData* data) {
+  TKZGoalCollectionHooks hooks;
+  hooks.begin = &MoverBegin;
+  hooks.end = &MoverEnd;
+  hooks.data = data;
+  return hooks;
+}
 
 TKZGoalCollectionHooks MakeWorldBuildHooks(TKZWorld* world) {
   TKZGoalCollectionHooks hooks;

@@ -53,6 +53,9 @@ struct TGoalSearchTraits {
   int32_t minionType = -1;
   uint32_t excludeMask = kGoalDefaultExcludeMask;
   uint32_t includeMask = kGoalDefaultIncludeMask;
+  // The character's state word, whose bit 0x400000 the collection hooks set
+  // while they stamp the footprints around a point; none leaves it alone.
+  uint32_t* stateFlags = nullptr;
 };
 // The blue minion's type: the only minions that use water edges.
 constexpr int32_t kBlueMinionType = 8;
@@ -60,6 +63,17 @@ constexpr int32_t kBlueMinionType = 8;
 // The incapability table: a bit for every traversal the character cannot
 // make (transportable-blocked edges never refuse a character).
 uint32_t ComputeCharacterIncapability(const TGoalSearchTraits& traits, bool canJump, bool canLongJump);
+
+// What the movers' collection hooks work on: the begin hook stamps the
+// footprints of the entities within the radius of the point for the mover
+// (with bit 0x400000 of the state word set for the time when it was clear),
+// the end hook wipes them and clears the bit again when it set it.
+struct TGoalMoverHookData {
+  TKZLocalEntity* mover = nullptr;
+  uint32_t* stateFlags = nullptr;
+  uint8_t setBit = 0;
+};
+TKZGoalCollectionHooks MakeMoverHooks(TGoalMoverHookData* data);
 
 // A character's context: the movers' edge test, then edges carrying an entity
 // filter (0x4000) must have their meta edge's filter accept the character.
@@ -71,6 +85,7 @@ class TCharacterGoalSearchSessionInfo : public TKZGoalSearchSessionInfo {
   TLocalEntity* character = nullptr;
   TKZGoalMetaGraph* meta = nullptr;  // where the edges' filters are found
   TEString name;
+  TGoalMoverHookData hookData;
 };
 
 // A transportable object's context: the movers' edge test.
@@ -81,6 +96,7 @@ class TTransportableGoalSearchSessionInfo : public TKZGoalSearchSessionInfo {
 
   TKZLocalEntity* transportable = nullptr;
   TEString name;
+  TGoalMoverHookData hookData;
 };
 
 // A movement controller's context: kind 0 none, 1 plain, 2 character.

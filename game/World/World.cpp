@@ -583,9 +583,17 @@ TPlayerTower* PlayerTowerAt(TKZWorld* world, int32_t index) {
   return player ? &player->GetTower() : nullptr;
 }
 
+// The movers' view of the game world's goal data and movement links.
+TWorldGoalRecords GoalRecordsOf(TKZWorld* world) {
+  if (!world || !world->IsKindOf(TWorld::kClassId)) return {};
+  auto* own = static_cast<TWorld*>(world);
+  return {&own->GetMoveLinks(), &own->GetGoalData()};
+}
+
 }  // namespace
 
 void InstallGameMapServices() {
+  SetWorldGoalRecordsLookup(&GoalRecordsOf);
   TMap::SetPlayerFactory(&MakeMapPlayer);
   TMap::SetTowerSettingsHook(&ApplyMapTowerSettings);
   SetPlayerTowerLookup(&PlayerTowerAt);

@@ -8,6 +8,7 @@
 
 #include "game/Actions/TunnelActions.h"
 #include "game/Actions/tests/BodyFixture.h"
+#include "game/Characters/MovementController.h"
 #include "game/Characters/tests/PropertyHelpers.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZFootprintSession.h"
@@ -384,6 +385,67 @@ TEST_F(Tunnels, OnAGeneratedMapACreatureTunnelsAlongItsGoalGraphEdge) {
             (std::vector<int32_t>{TCTunnelAE::kGroundHitFirst, TCTunnelAE::kSurfacedThere}));
   EXPECT_EQ(secondObject->codes, (std::vector<int32_t>{TCTunnelAE::kGroundHitSecond, TCTunnelAE::kSurfacedHere}));
   EXPECT_TRUE(decoy->codes.empty());
+  world.SetGoalGraphManager(TERef());
+  manager.As<TKZGoalGraphManager>()->Stop();
+}
+
+// The world's movement links as the game world hands them to movers.
+TWorldGoalRecords g_tunnelRecords;
+TWorldGoalRecords TunnelRecordsOf(TKZWorld*) { return g_tunnelRecords; }
+
+// On the same generated map with a wall across it: the creature is sent past
+// the wall by its movement controller (direct moves, tunnels allowed). The
+// straight walk is blocked, so the controller takes the tunnel link ahead
+// through the creature's own tunnel action, hears of its end through the
+// creature's action events and walks on from the far end to arrive.
+TEST_F(Tunnels, SentPastAWallTheMovementControllerTunnelsThroughTheLinkAndWalksOn) {
+  InDefaultSet(tunnel);
+  TCharacterE* c = Character();
+  ASSERT_TRUE(c->CanTunnel());
+  for (int32_t x = 0; x <= 63; ++x) move_grid::Write(MoveSystem(), x, 32, bodytest::kTerrain, false, 0, 0, false);
+  MoveSystem().RebuildAllConnections();
+  TKZGoalMetaGraph& meta = map.GetGoalGraph();
+  auto* entry = EndOf(firstObject, At(20, 20));
+  auto* exit = EndOf(secondObject, At(30, 44));
+  ASSERT_EQ(entry->SetNodeAddress({20, 20, bodytest::kTerrain}, &world.GetNodeManagerObject()), 0);
+  ASSERT_EQ(exit->SetNodeAddress({30, 44, bodytest::kTerrain}, &world.GetNodeManagerObject()), 0);
+  auto* edge = static_cast<TKZGoalMetaEdge*>(meta.edgeFactory.CreateMetaObject(TKZGoalMetaEdge::kClassId));
+  edge->firstId = entry->id;
+  edge->secondId = exit->id;
+  edge->type = 1;
+  edge->link.flags = kGoalEdgeTunnelOnly;
+  edge->link.maxCreatureSize = 4;
+  edge->SetOwner(&meta);
+  TERef manager;
+  manager.Adopt(new TKZGoalGraphManager);
+  ASSERT_EQ(manager.As<TKZGoalGraphManager>()->Start(&meta, &world, TKZGoalCollectionHooks{}), 0);
+  world.SetGoalGraphManager(manager);
+  TMoveLinks links;
+  BuildMoveLinks(&links, &meta, &world.GetNodeManagerObject());
+  ASSERT_EQ(links.tunnelLinks.size(), 1u);
+  g_tunnelRecords = {&links, nullptr};
+  SetWorldGoalRecordsLookup(&TunnelRecordsOf);
+
+  c->actionListener = &events;
+  TMovementController* mc = c->GetMovementController();
+  const TEVector3 goal = At(30, 48);
+  ASSERT_EQ(SetMovementDestination({30, 48, bodytest::kTerrain}, mc, goal), 0);
+  SetMovementFlags(mc, kMoveMethodDirect | kMoveMethodMoveActions, kMoveMethodTunnels);
+  ASSERT_EQ(mc->Current()->actionKind, kMoveActionTunnel) << "the wall stops the straight walk";
+  bool wasHidden = false;
+  int32_t ticks = 0;
+  for (; ticks < 600 && GetMovementStatus(mc) == 0; ++ticks) {
+    Tick();
+    wasHidden = wasHidden || Hidden();
+  }
+  EXPECT_EQ(GetMovementStatus(mc), 2) << "after " << ticks << " ticks";
+  EXPECT_TRUE(wasHidden);
+  ASSERT_FALSE(events.kinds.empty());
+  EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
+  EXPECT_EQ(c->GetNode(), (TKZNode{30, 48, bodytest::kTerrain}));
+  EXPECT_NEAR(c->GetWorldTransform().position.z, goal.z, 1e-3f);
+  SetWorldGoalRecordsLookup(nullptr);
+  ResetMovementToIdle(mc);
   world.SetGoalGraphManager(TERef());
   manager.As<TKZGoalGraphManager>()->Stop();
 }
