@@ -1,7 +1,9 @@
 // One lock-step step of two stations in one process over the in-memory kit,
 // each filing a 60-byte message for the step it sends and executing the step,
-// against a reference that moves the same bytes both ways through a
-// std::deque under a mutex.
+// against a reference that moves the same bytes through a std::deque under a
+// mutex. A lock-step step hands every station's message to every station,
+// the sender included (each executes the commands of all), so the reference
+// queues each message for both stations and each station takes two.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -57,13 +59,14 @@ void BM_NetMemoryKitStep(benchmark::State& state) {
     for (int32_t i = 0; i < 2; ++i) {
       own[i]->GetCommands().File(kit.GetNextStepToSend(sims[i]), message.data(), message.size());
       if (kit.StepSimulation(sims[i], 0) == plat::kSyncSimStepped) ++executed;
-      // The station takes the step's messages off both queues, as the game's
-      // tick assembly does each step (the reference pops its lane).
-      own[i]->GetCommands().ReceiveQueue().clear();
-      TKZNetMessageQueue& received = peer[i]->GetCommands().ReceiveQueue();
-      while (!received.empty()) {
-        moved += received.Size(0);
-        received.pop_front();
+      // The station takes the step's messages, its own and the other's, as
+      // the game's tick assembly does each step (the reference pops its lane).
+      for (TKZNetCommandSync* sync : {own[i], peer[i]}) {
+        TKZNetMessageQueue& received = sync->GetCommands().ReceiveQueue();
+        while (!received.empty()) {
+          moved += received.Size(0);
+          received.pop_front();
+        }
       }
     }
   }
@@ -80,17 +83,22 @@ void BM_NetStepReferenceDeque(benchmark::State& state) {
   const std::vector<uint8_t> message(60, 0x5A);
   size_t moved = 0;
   for (auto _ : state) {
+    // Each station sends: its message for itself and for the other.
     for (int32_t i = 0; i < 2; ++i) {
       std::lock_guard<std::mutex> lock(mutex);
+      lanes[i].push_back(message);
       lanes[1 - i].push_back(message);
     }
+    // Each station takes the step's two messages.
     for (int32_t i = 0; i < 2; ++i) {
       std::lock_guard<std::mutex> lock(mutex);
-      moved += lanes[i].front().size();
-      lanes[i].pop_front();
+      for (int32_t k = 0; k < 2; ++k) {
+        moved += lanes[i].front().size();
+        lanes[i].pop_front();
+      }
     }
   }
-  benchmark::DoNotOptimize(moved);
+  state.counters["received"] = benchmark::Counter(static_cast<double>(moved), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_NetStepReferenceDeque);
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/CallLog.h"
 #include "platform/NetworkKitObjects.h"
@@ -72,6 +73,49 @@ struct Writer {
 };
 
 
+// A few entries by key in ascending order, kept in one array: looked up and
+// walked every step, where a tree's nodes cost more than the search.
+template <typename Key, typename Value>
+class SmallMap {
+ public:
+  using Entry = std::pair<Key, Value>;
+  using iterator = typename std::vector<Entry>::iterator;
+  using const_iterator = typename std::vector<Entry>::const_iterator;
+
+  iterator begin() { return entries_.begin(); }
+  iterator end() { return entries_.end(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  bool empty() const { return entries_.empty(); }
+  size_t size() const { return entries_.size(); }
+  void clear() { entries_.clear(); }
+
+  iterator find(const Key& key) {
+    const iterator at = LowerBound(key);
+    return at != entries_.end() && at->first == key ? at : entries_.end();
+  }
+  const_iterator find(const Key& key) const { return const_cast<SmallMap*>(this)->find(key); }
+  Value& operator[](const Key& key) {
+    const iterator at = LowerBound(key);
+    if (at != entries_.end() && at->first == key) return at->second;
+    return entries_.insert(at, Entry{key, Value{}})->second;
+  }
+  void emplace(const Key& key, const Value& value) {
+    const iterator at = LowerBound(key);
+    if (at == entries_.end() || at->first != key) entries_.insert(at, Entry{key, value});
+  }
+  iterator erase(iterator at) { return entries_.erase(at); }
+
+ private:
+  iterator LowerBound(const Key& key) {
+    iterator at = entries_.begin();
+    while (at != entries_.end() && at->first < key) ++at;
+    return at;
+  }
+
+  std::vector<Entry> entries_;
+};
+
 // What a station knows of one simulation id, kept apart from its own
 // simulation object: peers' word may come before it joins.
 struct SimShared {
@@ -85,7 +129,7 @@ struct SimShared {
     size_t at = 0;
   };
   std::deque<Pending> inbox;
-  std::map<uint32_t, int64_t> received;  // sending station -> last step
+  SmallMap<uint32_t, int64_t> received;  // sending station -> last step
 };
 
 enum class Role { kNone, kJoining, kHost, kMember };
@@ -146,6 +190,9 @@ struct Station {
   std::map<uint32_t, NetDistributedObject*> held;  // made here: masters and duplicas
   std::set<uint32_t> masters;
   std::deque<ObjectEvent> objectInbox;
+  // The record each poll of the endpoint fills; its byte buffer stays for the
+  // next poll unless a message took it.
+  NetTransportEvent polled;
 
   bool InSession() const { return role == Role::kHost || role == Role::kMember; }
   bool IsSessionPeer(uint32_t peer) const {
@@ -169,7 +216,7 @@ struct NetSyncSim {
   int64_t startMs = 0;
   int64_t executed = -1;          // last executed step
   int64_t sentUpTo = -1;          // last step whose data went out
-  std::map<int32_t, Link> links;  // by station: executed in ascending order
+  SmallMap<int32_t, Link> links;  // by station: executed in ascending order
 };
 
 bool ParseNetStepDatagram(const uint8_t* bytes, size_t count, NetStepDatagram* out) {
@@ -709,14 +756,13 @@ struct NetLoopbackKit::Impl {
     for (size_t i = 0; i < stations.size(); ++i) {
       Station& s = *stations[i];
       if (!s.endpoint) continue;
-      NetTransportEvent event;
-      event.bytes = TakeSpare();
+      NetTransportEvent& event = s.polled;
+      if (event.bytes.capacity() == 0) event.bytes = TakeSpare();
       while (s.endpoint->Poll(&event)) {
         any = true;
         Handle(s, event);
         if (event.bytes.capacity() == 0) event.bytes = TakeSpare();
       }
-      KeepSpare(std::move(event.bytes));
     }
     if (joins.empty() || answeringJoins) return any;
     answeringJoins = true;
@@ -822,20 +868,24 @@ struct NetLoopbackKit::Impl {
   // Takes the step data that came in; false when a peer's data is refused.
   bool Receive(NetSyncSim* sim, SimShared& shared) {
     while (!shared.inbox.empty()) {
-      SimShared::Pending datagram = std::move(shared.inbox.front());
-      shared.inbox.pop_front();
+      SimShared::Pending& datagram = shared.inbox.front();
       NetStepDatagram parsed;
       if (!ParseNetStepDatagram(datagram.bytes.data() + datagram.at, datagram.bytes.size() - datagram.at,
                                 &parsed)) {
         ++dropped;
         KeepSpare(std::move(datagram.bytes));
+        shared.inbox.pop_front();
         continue;
       }
       for (uint32_t i = 0; i < parsed.objectCount; ++i) {
         auto it = sim->links.find(static_cast<int32_t>(parsed.stations[i]));
         if (it == sim->links.end() || !it->second.object) continue;
         NetByteStream stream(parsed.data[i], parsed.sizes[i]);
-        if (!it->second.object->DeserializeSteps(stream, parsed.first, parsed.last)) return false;
+        if (!it->second.object->DeserializeSteps(stream, parsed.first, parsed.last)) {
+          KeepSpare(std::move(datagram.bytes));
+          shared.inbox.pop_front();
+          return false;
+        }
       }
       // Step data comes without gaps: after a lost block the steps wait for
       // the missing data, however much comes later.
@@ -849,6 +899,7 @@ struct NetLoopbackKit::Impl {
           shared.received.emplace(parsed.sender, reached);
       }
       KeepSpare(std::move(datagram.bytes));
+      shared.inbox.pop_front();
     }
     return true;
   }
@@ -930,7 +981,7 @@ void NetLoopbackKit::InjectDatagram(NetSyncSim* simulation, const uint8_t* bytes
   NetSyncSim* sim = impl_->Find(simulation);
   if (!sim || (!bytes && count > 0)) return;
   if (SimShared* shared = impl_->SharedOf(*sim->station, sim->id))
-    shared->inbox.push_back(SimShared::Pending{std::vector<uint8_t>(bytes, bytes + count), 0});
+    shared->inbox.emplace_back().bytes.assign(bytes, bytes + count);
 }
 
 bool NetLoopbackKit::ParseUrl(const char* url, uint16_t* port) {

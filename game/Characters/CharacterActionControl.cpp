@@ -15,7 +15,7 @@ int32_t TCActionControl::QueueAction(TActionEntity* action, int32_t priorityValu
   action->queueFlags = flags;
   action->sequenceNumber = nextSequence++;
   action->BindToCharacter(character);
-  queue.Add(action);
+  queue.Append(action);
   return action->sequenceNumber;
 }
 
@@ -58,8 +58,8 @@ void TCActionControl::EndQueuedAt(int32_t index) {
   auto* action = static_cast<TActionEntity*>(held.Get());
   if (action) action->End();
   // The handlers of an earlier event may have moved the entry.
-  const int32_t at = queue.GetItem(index) == action ? index : queue.IndexOf(action);
-  if (at >= 0) queue.RemoveAt(at);
+  const int32_t at = queue.GetItem(index) == action ? index : queue.Find(action);
+  if (at >= 0) queue.TakeOut(at);
   if (action) NotifyActionEnded(action, 0);
 }
 
@@ -83,7 +83,7 @@ void TCActionControl::PurgeSuperseded() {
     TERef keepLater(next);
     EndQueuedAt(later - 1);
     // Find the later action again: a handler may have queued more.
-    later = queue.IndexOf(next);
+    later = queue.Find(next);
   }
 }
 
@@ -114,9 +114,9 @@ void TCActionControl::Update(const int64_t* now, const int64_t* elapsed) {
     if (running->CanBeInterruptedBy(head, now)) StopCurrentAction(running, now);
   }
   if (GetCurrentAction()) return;
-  const int32_t at = queue.GetItem(0) == head ? 0 : queue.IndexOf(head);
+  const int32_t at = queue.GetItem(0) == head ? 0 : queue.Find(head);
   if (at < 0) return;
-  queue.RemoveAt(at);
+  queue.TakeOut(at);
   if (StartAction(head, now) < 0) head->End();
 }
 

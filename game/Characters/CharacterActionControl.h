@@ -88,6 +88,33 @@ class TActionEntity : public TEObject {
 // Running actions, counted by the list.
 class TActionEntityList : public TEObjectList {
   TE_CLASS_INFO(TActionEntityList, TEObjectList, 0x467006)
+
+ public:
+  // Stored as the plain list stores (kept so, for the two below).
+  void SetItem(int32_t index, TEObject* object) final { TEObjectList::SetItem(index, object); }
+  // Add, IndexOf and RemoveAt for the action queue, which every character
+  // changes several times a tick: the usual case (room left, a few entries)
+  // in place, without the calls.
+  int32_t Append(TEObject* object) {
+    if (count_ == capacity_) return Add(object);
+    if (object) object->AddRef();
+    items_[count_] = object;
+    return count_++;
+  }
+  int32_t Find(const TEObject* object) const {
+    for (int32_t i = 0; i < count_; ++i)
+      if (items_[i] == object) return i;
+    return -1;
+  }
+  void TakeOut(int32_t index) {
+    if (index < 0 || index >= count_) return;
+    // The entry leaves the list before it is released.
+    TEObject* old = items_[index];
+    --count_;
+    for (int32_t i = index; i < count_; ++i) items_[i] = items_[i + 1];
+    items_[count_] = nullptr;
+    if (old) old->Release();
+  }
 };
 
 // What the character is told when an action leaves the control.

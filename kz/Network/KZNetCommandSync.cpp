@@ -110,13 +110,22 @@ void TKZNetCommandSync::ReceiveCommandMessage(TERef& out) {
 }
 
 void TKZNetCommandSync::SerializeSteps(plat::NetByteStream& stream, uint32_t first, uint32_t last) {
+  // The step's value, marker and message count go out in one write; then
+  // each message's count and bytes.
   for (uint32_t t = first;; ++t) {
     const TKZNetCommandList::Entry& entry = commands_.GetEntry(t);
     const bool has = entry.used && !entry.messages.empty();
-    stream.WriteU32(has ? 1 : 0);
-    stream.WriteU32(kStepMarker);
+    const uint8_t head[9] = {has ? uint8_t{1} : uint8_t{0},
+                             0,
+                             0,
+                             0,
+                             static_cast<uint8_t>(kStepMarker),
+                             static_cast<uint8_t>(kStepMarker >> 8),
+                             static_cast<uint8_t>(kStepMarker >> 16),
+                             static_cast<uint8_t>(kStepMarker >> 24),
+                             static_cast<uint8_t>(entry.messages.size())};
+    stream.WriteBytes(head, entry.used ? 9 : 8);
     if (entry.used) {
-      stream.WriteU8(static_cast<uint8_t>(entry.messages.size()));
       for (size_t i = 0; i < entry.messages.size(); ++i) {
         stream.WriteU16(static_cast<uint16_t>(entry.messages.Size(i)));
         stream.WriteBytes(entry.messages.Data(i), entry.messages.Size(i));
@@ -132,8 +141,27 @@ bool TKZNetCommandSync::DeserializeSteps(plat::NetByteStream& stream, uint32_t f
              TKZNetCommandList::kRingSize);
     return false;
   }
-  // Everything is read and checked before the ring takes any of it: a first
-  // pass over a copy of the stream checks, a second files the messages.
+  // Everything is read and checked before the ring takes any of it. The
+  // check runs over a copy of the stream and notes where the steps and
+  // messages lie; a block of a few steps and messages (every step of a
+  // running match) is then filed from those notes, a larger one by reading
+  // the stream a second time.
+  struct Noted {
+    uint32_t step;
+    bool clears;  // the step's entry is cleared, else the message is filed
+    const uint8_t* bytes;
+    size_t size;
+  };
+  constexpr size_t kNotes = 16;
+  Noted notes[kNotes];
+  size_t noted = 0;
+  bool overflow = false;
+  auto note = [&](uint32_t step, bool clears, const uint8_t* bytes, size_t size) {
+    if (noted < kNotes)
+      notes[noted++] = Noted{step, clears, bytes, size};
+    else
+      overflow = true;
+  };
   plat::NetByteStream check = stream;
   for (uint32_t t = first;; ++t) {
     const uint32_t value = check.ReadU32();
@@ -143,15 +171,29 @@ bool TKZNetCommandSync::DeserializeSteps(plat::NetByteStream& stream, uint32_t f
       return false;
     }
     if ((value & 1) != 0) {
+      note(t, true, nullptr, 0);
       const uint8_t count = check.ReadU8();
-      size_t size = 0;
-      for (uint8_t i = 0; i < count && !check.Failed(); ++i) check.ReadBufferView(&size);
+      for (uint8_t i = 0; i < count && !check.Failed(); ++i) {
+        size_t size = 0;
+        const uint8_t* bytes = check.ReadBufferView(&size);
+        note(t, false, bytes, size);
+      }
       if (check.Failed()) {
         NetTrace("CommandSync: step data for steps %u to %u refused (message past the end).", first, last);
         return false;
       }
     }
     if (t == last) break;
+  }
+  if (!overflow) {
+    for (size_t i = 0; i < noted; ++i) {
+      if (notes[i].clears)
+        commands_.ClearEntry(notes[i].step);
+      else
+        commands_.File(notes[i].step, notes[i].bytes, notes[i].size);
+    }
+    stream = check;
+    return true;
   }
   for (uint32_t t = first;; ++t) {
     const uint32_t value = stream.ReadU32();

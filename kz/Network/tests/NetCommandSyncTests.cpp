@@ -188,6 +188,31 @@ TEST(NetCommandSync, BrokenStepDataIsRefusedWhole) {
   EXPECT_TRUE(Deserialize(duplica, forty, 100, 139));
 }
 
+// A duplica takes a block of two steps whole, each flagged step replacing
+// what its entry held, whether the block is short (every step of a match)
+// or long (many messages in one step).
+TEST(NetCommandSync, ADuplicaTakesEveryMessageOfABlockInOrder) {
+  for (const int count : {1, 11, 12, 40, 255}) {
+    SCOPED_TRACE(count);
+    TKZNetCommandSync master;
+    for (int i = 0; i < count; ++i) {
+      const Bytes message = {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), 0x5A};
+      ASSERT_TRUE(master.GetCommands().File(9, message.data(), message.size()));
+    }
+    for (int i = 0; i < 3; ++i) master.GetCommands().File(10, kFive.data(), kFive.size() - static_cast<size_t>(i));
+    TKZNetCommandSync duplica;
+    duplica.GetCommands().File(9, kFive.data(), kFive.size());  // an older message, replaced
+    const Bytes data = Serialize(master, 9, 10);
+    plat::NetByteStream stream(data.data(), data.size());
+    ASSERT_TRUE(duplica.DeserializeSteps(stream, 9, 10));
+    EXPECT_EQ(0u, stream.BytesLeft());
+    EXPECT_TRUE(master.GetCommands().GetEntry(9).messages == duplica.GetCommands().GetEntry(9).messages);
+    EXPECT_TRUE(master.GetCommands().GetEntry(10).messages == duplica.GetCommands().GetEntry(10).messages);
+    EXPECT_EQ(static_cast<size_t>(count), duplica.GetCommands().GetEntry(9).messages.size());
+    EXPECT_EQ(Bytes({0x11, 0x22, 0x33}), duplica.GetCommands().GetEntry(10).messages.Copy(2));
+  }
+}
+
 TEST(NetCommandSync, AMessageOverAKilobyteTravelsWhole) {
   TKZNetCommandSync master;
   Bytes big(3000);
