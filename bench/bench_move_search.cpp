@@ -208,7 +208,7 @@ void BM_FindPath(benchmark::State& state) {
   settings.nodeBudget = static_cast<int32_t>(state.range(3));
   TKZMovePath path;
   TKZMoveTargetList targets;
-  size_t i = 0, found = 0, entered = 0;
+  size_t i = 0, found = 0, paused = 0;
   if (SkipWithoutPairs(state, map->pairs[size])) return;
   for (auto _ : state) {
     const auto& pair = map->pairs[size][i++ % map->pairs[size].size()];
@@ -221,11 +221,12 @@ void BM_FindPath(benchmark::State& state) {
     targets.Add(goal);
     path.points.Empty();
     found += finder.FindPath(mover, settings, &targets, &path, nullptr) == 0 ? 1 : 0;
-    entered += static_cast<size_t>(map->ms.GetSearch().GetEntered().GetCount());
+    // Asking for the entered list would run a paused search to its end.
+    paused += map->ms.GetSearch().IsPaused() ? 1 : 0;
     benchmark::DoNotOptimize(path.GetCount());
   }
   state.counters["found"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
-  state.counters["entered"] = benchmark::Counter(static_cast<double>(entered), benchmark::Counter::kAvgIterations);
+  state.counters["paused"] = benchmark::Counter(static_cast<double>(paused), benchmark::Counter::kAvgIterations);
 }
 
 void BM_TextbookAStarReference(benchmark::State& state) {

@@ -106,7 +106,8 @@ uint32_t PackMotors(const XInputMotors& motors) {
 }
 
 // What DiPoll or DiGetDeviceData last answered for a device that had nothing
-// queued, with the change count it was true at.
+// queued, or DiAcquire for a device already acquired, with the change count
+// it was true at.
 struct QuietAnswer {
   std::atomic<uint64_t> changes{0};
   std::atomic<uint64_t> answer{0};  // the device handle, then the result
@@ -122,6 +123,7 @@ struct State {
   std::atomic<uint64_t> changes{1};
   QuietAnswer quietPolls[kQuietAnswers];
   QuietAnswer quietReads[kQuietAnswers];
+  QuietAnswer quietAcquires[kQuietAnswers];
   uint32_t nextHandle = 1;
   std::map<DiInterface, bool> interfaces;
   std::map<DiDevice, Device> devices;
@@ -413,12 +415,23 @@ DiResult DiGetProductName(DiDevice handle, std::string* name) {
 
 DiResult DiAcquire(DiDevice handle) {
   State& s = S();
+  DiResult result = kDiOk;
+  // The game acquires its devices again every frame: a device still
+  // acquired answers the same without the lock until something changes.
+  if (Recall(s, s.quietAcquires, handle, &result)) {
+    CallLogCount("DiAcquire");
+    return result;
+  }
   std::lock_guard<std::mutex> guard(s.lock);
+  const uint64_t before = s.changes.load(std::memory_order_relaxed);
   Device* d = nullptr;
   if (const DiResult r = Enter(s, "DiAcquire", handle, &d, true)) return r;
   if (IsDetached(s, *d)) return kDiErrUnplugged;
   if (d->format == 0) return kDiErrInvalidParam;
-  if (d->acquired) return kDiFalse;
+  if (d->acquired) {
+    if (s.changes.load(std::memory_order_relaxed) == before) Remember(s, s.quietAcquires, handle, kDiFalse);
+    return kDiFalse;
+  }
   d->acquired = true;
   NoteChange(s);
   return kDiOk;

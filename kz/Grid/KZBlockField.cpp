@@ -51,6 +51,7 @@ bool TKZBlockField::IsNodeFree(int32_t cell) const {
 void TKZBlockField::ClearMoveCells() {
   TKZMoveSystem* ms = container ? container->GetMoveSystem() : nullptr;
   if (!ms) return;
+  ms->SettleSearch();
   for (int32_t cell = 0; cell < 64; ++cell) {
     TKZCellRef ref;
     if (!ms->GetCell(NodeOf(cell), &ref)) continue;

@@ -53,6 +53,7 @@ void TKZDynamicField::UpdateLinks() {
 void TKZDynamicField::ClearMoveCells() {
   TKZMoveSystem* moves = nodeManager ? nodeManager->GetMoveSystem() : nullptr;
   if (!moves) return;
+  moves->SettleSearch();
   for (int32_t cell = 0; cell < 64; ++cell) {
     TKZCellRef ref;
     if (!moves->GetCell(NodeOf(cell), &ref)) continue;

@@ -40,6 +40,7 @@ TKZFootPrintSessionControler::~TKZFootPrintSessionControler() = default;
 
 void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit) {
   if (!cell) return;
+  if (moveSystem) moveSystem->SettleSearch();
   if (!(*cell.cell & kCellListed)) {
     touched.Add(cell);
     *cell.cell |= kCellListed;
@@ -131,6 +132,7 @@ int32_t TKZFootPrintSessionControler::ApplyFootprintSession(const TRESphere& sph
 
 void TKZFootPrintSessionControler::ClearFootprintNodeMarks() {
   active = 0;
+  if (moveSystem) moveSystem->SettleSearch();
   for (int32_t i = 0; i < touched.GetCount(); ++i) *touched.cells[i].cell &= ~kFootprintBits;
   touched.cells.Empty();
 }

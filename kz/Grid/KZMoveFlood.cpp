@@ -240,6 +240,7 @@ bool TKZMoveSystem::AreNodesOpen(uint32_t exclude, uint32_t include, const TKZNo
 
 void TKZMoveSystem::MarkCellMarkA(const TKZNode& node) {
   TKZCellRef ref;
+  SettleSearch();
   if (GetCell(node, &ref)) *ref.cell |= kCellMarkA;
 }
 

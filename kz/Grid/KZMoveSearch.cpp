@@ -56,6 +56,8 @@ TKZMoveSearch::TKZMoveSearch(TKZMoveSystem* system)
 TKZMoveSearch::~TKZMoveSearch() = default;
 
 void TKZMoveSearch::ClearTargets() {
+  // The rest of a paused search still sees its targets.
+  Finish();
   for (int32_t i = 0; i < targets_.targets.GetCount(); ++i) *targets_.targets[i].cell.cell &= ~kCellListed;
   targets_.targets.Empty();
 }
@@ -74,6 +76,8 @@ void TKZMoveSearch::SetTargets(const TKZMoveTargetList* targets) {
 
 int32_t TKZMoveSearch::Search(const TKZMoverInfo& mover, const TKZMoveSearchSettings& settings,
                               const TKZMoveTargetList* targets) {
+  // The reset below undoes everything the rest of a paused search would do.
+  paused_ = false;
   SetTargets(targets);
   TKZMoveSearchSettings copy = settings;
   if (copy.heuristic.layer == -1) copy.heuristic = targets_.GetCount() > 0 ? targets_.targets[0].point.node : mover.start;
@@ -81,6 +85,7 @@ int32_t TKZMoveSearch::Search(const TKZMoverInfo& mover, const TKZMoveSearchSett
 }
 
 void TKZMoveSearch::Reset() {
+  paused_ = false;
   primaryReached_ = otherReached_ = 0;
   for (int32_t i = 0; i < lineMarks_.cells.GetCount(); ++i) *lineMarks_.cells[i] &= ~kCellLineMark;
   lineMarks_.cells.Empty();
@@ -102,10 +107,31 @@ int32_t TKZMoveSearch::StartSearch(const TKZMoverInfo& mover, const TKZMoveSearc
   mover_ = mover;
   settings_ = settings;
   cutoff_ = ClampMaximumCost(settings.maximumCost);
+  targetsToEnter_ = 0;
+  for (int32_t i = 0; i < targets_.targets.GetCount(); ++i)
+    if (!IsTransit(*targets_.targets[i].cell.cell)) ++targetsToEnter_;
   TKZCellRef start;
   if (!system_->GetCell(mover.start, &start) || IsTransit(*start.cell)) return -1;
   Enter(start, nullptr);
+  Run(pauseOnceDecided_);
+  return 0;
+}
+
+void TKZMoveSearch::Resume() {
+  paused_ = false;
+  Run(false);
+}
+
+void TKZMoveSearch::NoteTargetEntered(const TKZNode& at) {
+  if (targets_.FindNode(at) >= 0) --targetsToEnter_;
+}
+
+void TKZMoveSearch::Run(bool pause) {
   while (!stop_ && entered_.GetCount() < settings_.nodeBudget) {
+    if (pause && targetsToEnter_ <= 0) {
+      paused_ = true;
+      return;
+    }
     // No bucket above the highest one filled holds a node.
     while (lowestBucket_ <= highestBucket_ && !buckets_[lowestBucket_]) ++lowestBucket_;
     if (lowestBucket_ > highestBucket_) {
@@ -117,7 +143,6 @@ int32_t TKZMoveSearch::StartSearch(const TKZMoverInfo& mover, const TKZMoveSearc
     buckets_[lowestBucket_] = node->next;
     Expand(node);
   }
-  return 0;
 }
 
 bool TKZMoveSearch::PassesMasks(uint32_t cell) const { return CellPassesMasks(cell, mover_.exclude, mover_.include); }
@@ -127,7 +152,10 @@ __attribute__((always_inline)) inline void TKZMoveSearch::EnterCell(const TKZCel
                                                                      const TKZNode& at) {
   uint32_t& cell = *ref.cell;
   const bool transit = IsTransit(cell);
-  if (!transit) cell |= kCellSearchEntered;
+  if (!transit) {
+    cell |= kCellSearchEntered;
+    if (cell & kCellListed) NoteTargetEntered(at);
+  }
   TKZMoveProcessNode* node = pool_.Take();
   if (!node) {
     stop_ = true;
@@ -295,9 +323,14 @@ bool TKZMoveSearch::WalkLine(const TKZNode& a, const TKZNode& b, bool clear, TKZ
     }
     uint32_t& c = *next.cell;
     if (!(c & (kCellLineMark | kCellSearchQueued))) {
-      if (!system_->CellFitsCreatureSize(next, mover_.size, mover_.exclude, mover_.include)) return false;
-      c |= kCellLineMark;
-      lineMarks_.cells.Append(&c);
+      if (system_->CellFitsCreatureSize(next, mover_.size, mover_.exclude, mover_.include)) {
+        c |= kCellLineMark;
+        lineMarks_.cells.Append(&c);
+      } else {
+        // A queued cell needs no fit test; a paused search may queue it yet.
+        Finish();
+        if (!(c & kCellSearchQueued)) return false;
+      }
     }
     if (clear && (!PassesMasks(c) || (c & kCellCostly))) return false;
     ref = next;
@@ -378,6 +411,7 @@ int32_t TKZMoveSearch::BuildMovePath(const TKZMoveProcessNode* goal, TKZMovePath
 }
 
 int32_t TKZMoveSearch::BuildPathToNode(const TKZNode& node, TKZMovePath* path) {
+  Finish();
   path->points.Empty();
   TKZCellRef ref;
   if (!system_->GetCell(node, &ref) || !(*ref.cell & kCellSearchQueued)) return -1;
@@ -399,11 +433,17 @@ int32_t TKZMoveFinder::Search(const TKZMoverInfo& mover, const TKZMoveSearchSett
 int32_t TKZMoveFinder::FindPath(const TKZMoverInfo& mover, const TKZMoveSearchSettings& settings,
                                 const TKZMoveTargetList* targets, TKZMovePath* path, TKZMoveTargetPoint* chosen) {
   if (path) path->points.Empty();
-  if (Search(mover, settings, targets) < 0) return -1;
+  if (!moveSystem) return -1;
+  // Only the best target and its path are needed here: the search may pause
+  // once every target cell was entered.
   TKZMoveSearch& search = moveSystem->GetSearch();
+  search.SetPauseOnceDecided(true);
+  const int32_t searched = Search(mover, settings, targets);
+  search.SetPauseOnceDecided(false);
+  if (searched < 0) return -1;
   const int32_t best = search.SelectBestTarget();
   if (best < 0) return -1;
-  const TKZMoveSystemTarget& target = search.GetTargets().targets[best];
+  const TKZMoveSystemTarget& target = search.ReachedTarget(best);
   if (chosen) *chosen = target.point;
   if (!path) return 0;
   return search.BuildMovePath(static_cast<const TKZMoveProcessNode*>(target.searchNode), path);

@@ -124,6 +124,19 @@ class TKZMoveSearch {
   int32_t Search(const TKZMoverInfo& mover, const TKZMoveSearchSettings& settings, const TKZMoveTargetList* targets);
   // Resets the previous search and runs a new one toward the listed targets.
   int32_t StartSearch(const TKZMoverInfo& mover, const TKZMoveSearchSettings& settings);
+  // While set, a search pauses as soon as every target cell that is not a
+  // transit cell has been entered: nothing after that changes a target's
+  // cost, search node or queued bit, so the best target and its path are
+  // known. The rest of the search runs when anything asks for more of its
+  // state (the getters below, BuildPathToNode, a straight walk that needs a
+  // cell's queued bit) or before the grid's cells change, so every answer is
+  // that of the search run to its end.
+  void SetPauseOnceDecided(bool on) { pauseOnceDecided_ = on; }
+  bool IsPaused() const { return paused_; }
+  // Runs the rest of a paused search; nothing otherwise.
+  void Finish() {
+    if (paused_) Resume();
+  }
   // The index of the best reached target (primary first), -1 when none.
   int32_t SelectBestTarget() const;
   // The cell path of a search node, smoothed and emitted into the path.
@@ -137,18 +150,48 @@ class TKZMoveSearch {
   bool WalkLine(const TKZNode& a, const TKZNode& b, bool clear, TKZNodeList* out);
   bool LineIsClear(const TKZNode& a, const TKZNode& b) { return WalkLine(a, b, true, nullptr); }
 
-  const TKZMoveSystemTargetList& GetTargets() const { return targets_; }
-  const TKZMoveProcessNodeList& GetEntered() const { return entered_; }
+  // The state of the last search, run to its end first when it paused.
+  const TKZMoveSystemTargetList& GetTargets() const {
+    Settle();
+    return targets_;
+  }
+  const TKZMoveProcessNodeList& GetEntered() const {
+    Settle();
+    return entered_;
+  }
   const TKZMoverInfo& GetMover() const { return mover_; }
   const TKZMoveSearchSettings& GetSettings() const { return settings_; }
-  int32_t GetPrimaryReached() const { return primaryReached_; }
-  int32_t GetOtherReached() const { return otherReached_; }
-  int32_t GetCutoff() const { return cutoff_; }
+  int32_t GetPrimaryReached() const {
+    Settle();
+    return primaryReached_;
+  }
+  int32_t GetOtherReached() const {
+    Settle();
+    return otherReached_;
+  }
+  int32_t GetCutoff() const {
+    Settle();
+    return cutoff_;
+  }
   int32_t GetLineMarkCount() const { return lineMarks_.cells.GetCount(); }
+  // A reached target's record as it stands (FindPath's choice, which a pause
+  // does not change).
+  const TKZMoveSystemTarget& ReachedTarget(int32_t index) const { return targets_.targets[index]; }
   int32_t GetPoolBlockCount() const { return pool_.GetBlockCount(); }
 
  private:
   void Reset();
+  // The search loop: pops and expands until the stop flag, the budget or,
+  // with `pause`, the moment every target cell was entered.
+  void Run(bool pause);
+  void Resume();
+  // The search object belongs to its move system, which is never const: a
+  // getter may finish the search it describes.
+  void Settle() const {
+    if (paused_) const_cast<TKZMoveSearch*>(this)->Resume();
+  }
+  // A listed cell that is not transit was entered: one target fewer to wait for.
+  void NoteTargetEntered(const TKZNode& at);
   void Enter(const TKZCellRef& ref, TKZMoveProcessNode* parent);
   // Enter with the cell's node address known.
   void EnterCell(const TKZCellRef& ref, TKZMoveProcessNode* parent, const TKZNode& at);
@@ -167,6 +210,9 @@ class TKZMoveSearch {
   int32_t primaryReached_ = 0;
   int32_t otherReached_ = 0;
   bool stop_ = false;
+  bool pauseOnceDecided_ = false;
+  bool paused_ = false;
+  int32_t targetsToEnter_ = 0;  // target cells, not transit, not yet entered
   int32_t lowestBucket_ = kBucketCount;
   int32_t highestBucket_ = -1;  // the highest bucket filled since the reset
   int32_t cutoff_ = 0;

@@ -163,7 +163,12 @@ TKZMoveField* TKZMoveSystem::FindOrCreateField(TKZMoveRegion* region, int32_t la
   return field;
 }
 
+void TKZMoveSystem::SettleSearch() {
+  if (search_) search_->Finish();
+}
+
 void TKZMoveSystem::SetCellAttributes(const TKZNode& node, uint8_t mask, const TKZCellAttributes& a) {
+  SettleSearch();
   TKZMoveRegion* region = GetRegion(node.x >> 6, node.z >> 6);
   if (!region) return;
   TKZMoveField* field = FindOrCreateField(region, node.layer);
@@ -199,6 +204,7 @@ void TKZMoveSystem::SetCellAttributes(const TKZNode& node, uint8_t mask, const T
 }
 
 void TKZMoveSystem::SetCellOpen(const TKZNode& node, bool open) {
+  SettleSearch();
   TKZMoveRegion* region = GetRegion(node.x >> 6, node.z >> 6);
   if (!region) return;
   TKZMoveField* field = FindOrCreateField(region, node.layer);

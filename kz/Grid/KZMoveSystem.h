@@ -196,6 +196,9 @@ class TKZMoveSystem : public TEObject {
   // use and dropped with the fields.
   TKZMoveSearch& GetSearch();
   bool HasSearch() const { return search_ != nullptr; }
+  // Runs the rest of a paused path search: every writer of cell bits calls it
+  // first, so the search ends on the cells it started on.
+  void SettleSearch();
 
   void BeginLoading() { ++loading_; }
   void EndLoading();

@@ -231,6 +231,7 @@ void TKZNodeManager::UpdateFieldNodes(TKZField* field) {
     entry->entity->ClearRecordMasks(nullptr, &record);
     mask = (static_cast<uint64_t>(record.maskB) << 32) | record.maskA;
   }
+  moveSystem_->SettleSearch();
   for (int32_t cell = 0; cell < 64; ++cell) {
     TKZCellRef ref;
     if (!moveSystem_->GetCell(FieldNode(field, cell), &ref)) continue;

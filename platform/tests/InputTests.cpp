@@ -137,9 +137,10 @@ TEST(WindowCursor, ScreenToClientIsRelativeToTheWindow) {
   ResetWindowing();
 }
 
-// A device polled every frame with nothing queued answers without the lock;
-// whatever changes its answer (items queued, an injection, acquiring,
-// releasing, unplugging) is seen by the next call.
+// A device polled every frame with nothing queued, or acquired again while
+// acquired, answers without the lock; whatever changes its answer (items
+// queued, an injection, acquiring, releasing, unplugging) is seen by the next
+// call.
 TEST_F(InputStandIn, QuietDevicesSeeEveryChangeAtTheNextCall) {
   DiInterface di = 0;
   ASSERT_EQ(DiCreate(0x0800, &di), kDiOk);
@@ -152,6 +153,8 @@ TEST_F(InputStandIn, QuietDevicesSeeEveryChangeAtTheNextCall) {
   EXPECT_EQ(DiPoll(keyboard), kDiErrNotAcquired);
   EXPECT_EQ(DiPoll(keyboard), kDiErrNotAcquired);
   ASSERT_EQ(DiAcquire(keyboard), kDiOk);
+  EXPECT_EQ(DiAcquire(keyboard), kDiFalse);
+  EXPECT_EQ(DiAcquire(keyboard), kDiFalse);
   EXPECT_EQ(DiPoll(keyboard), kDiFalse);
   for (int i = 0; i < 2; ++i) {
     count = 4;
@@ -179,14 +182,20 @@ TEST_F(InputStandIn, QuietDevicesSeeEveryChangeAtTheNextCall) {
   InjectDiResult("DiPoll", kDiErrNotReady);
   EXPECT_EQ(DiPoll(keyboard), kDiErrNotReady);
   EXPECT_EQ(DiPoll(keyboard), kDiFalse);
+  InjectDiResult("DiAcquire", kDiErrOtherAppHasPrio);
+  EXPECT_EQ(DiAcquire(keyboard), kDiErrOtherAppHasPrio);
+  EXPECT_EQ(DiAcquire(keyboard), kDiFalse);
   DiUnacquire(keyboard);
   EXPECT_EQ(DiPoll(keyboard), kDiErrNotAcquired);
+  EXPECT_EQ(DiAcquire(keyboard), kDiOk) << "acquired again after the unacquire";
+  DiUnacquire(keyboard);
   count = 4;
   EXPECT_EQ(DiGetDeviceData(keyboard, items, &count), kDiErrNotAcquired);
   DiReleaseDevice(keyboard);
   EXPECT_EQ(DiPoll(keyboard), kDiErrInvalidParam);
   EXPECT_EQ(CallLogCountOf("DiPoll"), 7) << "answered without the lock, still counted";
   EXPECT_EQ(CallLogCountOf("DiGetDeviceData"), 8);
+  EXPECT_EQ(CallLogCountOf("DiAcquire"), 6);
 
   const Guid pad = {7, 7, 7, {7}};
   DiControllerInfo info;
@@ -196,9 +205,11 @@ TEST_F(InputStandIn, QuietDevicesSeeEveryChangeAtTheNextCall) {
   ASSERT_EQ(DiCreateDevice(di, pad, &device), kDiOk);
   ASSERT_EQ(DiSetDataFormat(device, kDiFormatJoystick2), kDiOk);
   ASSERT_EQ(DiAcquire(device), kDiOk);
+  EXPECT_EQ(DiAcquire(device), kDiFalse);
   EXPECT_EQ(DiPoll(device), kDiFalse);
   SetDiControllerAttached(pad, false);
   EXPECT_EQ(DiPoll(device), kDiErrInputLost);
+  EXPECT_EQ(DiAcquire(device), kDiErrUnplugged);
 }
 
 // The script fills pads from a test thread while the program reads them: a

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -197,6 +200,69 @@ TEST(FlatBottomPlacer, EqualSteepnessGoesToTheGreaterNormalX) {
   EXPECT_FLOAT_EQ(-0.6f, plane.normal.x) << "downward normals are turned up";
   samples.samples[3].point = {0.0f, 0.0f, 2.0f};
   EXPECT_FALSE(FindFlattestPlane(samples, &plane)) << "hits on one line";
+}
+
+// The plain rule over every triangle of the table: each normal normalised
+// and turned up, the largest y, then the largest x, the first of equals.
+bool FlattestByEveryTriangle(const TKZGroundSamples& samples, TKZGroundPlane* out) {
+  int32_t best = -1;
+  TEVector3 bestNormal = {};
+  for (int32_t t = 0; t < GetFlatBottomTriangleCount(); ++t) {
+    const TKZSampleTriangle& triangle = GetFlatBottomTriangles()[t];
+    const TKZGroundSample* s[3] = {&samples.samples[triangle.points[0]], &samples.samples[triangle.points[1]],
+                                   &samples.samples[triangle.points[2]]};
+    if (!s[0]->hit || !s[1]->hit || !s[2]->hit) continue;
+    const TEVector3 a = {s[1]->point.x - s[0]->point.x, s[1]->point.y - s[0]->point.y, s[1]->point.z - s[0]->point.z};
+    const TEVector3 b = {s[2]->point.x - s[0]->point.x, s[2]->point.y - s[0]->point.y, s[2]->point.z - s[0]->point.z};
+    TEVector3 n = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (!(length > 0.0f) || !std::isfinite(length)) continue;
+    n = {n.x / length, n.y / length, n.z / length};
+    if (n.y < 0.0f) n = {-n.x, -n.y, -n.z};
+    if (best >= 0 && !(n.y > bestNormal.y || (n.y == bestNormal.y && n.x > bestNormal.x))) continue;
+    best = t;
+    bestNormal = n;
+  }
+  if (best < 0) return false;
+  const TEVector3& p0 = samples.samples[GetFlatBottomTriangles()[best].points[0]].point;
+  out->normal = bestNormal;
+  out->distance = -(bestNormal.x * p0.x + bestNormal.y * p0.y + bestNormal.z * p0.z);
+  return true;
+}
+
+// Generated sample sets (fixed seeds): rough ground, planes whose triangles
+// all tie, steps, misses and points on one line; the flattest plane is the
+// one the plain rule over every triangle picks, to the bit.
+TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) {
+  BuildFlatBottomTriangleTable();
+  std::mt19937 random(2027);
+  std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
+  int32_t compared = 0;
+  for (int32_t round = 0; round < 4000; ++round) {
+    TKZGroundSamples samples;
+    const int32_t kind = round % 5;
+    const float slopeX = jitter(random), slopeZ = jitter(random);
+    for (int32_t k = 0; k < 9; ++k) {
+      TKZGroundSample& sample = samples.samples[k];
+      const float x = static_cast<float>(k / 3) * 2.0f, z = static_cast<float>(k % 3) * 2.0f;
+      float y = slopeX * x + slopeZ * z;  // kind 0: one plane, every triangle ties
+      if (kind == 1) y += jitter(random);
+      if (kind == 2) y = (k / 3 == 1) ? 1.0f : 0.0f;
+      if (kind == 3) y = jitter(random) * 1e-3f;
+      sample.point = {x, y, kind == 4 ? 0.0f : z};  // kind 4: every point on one line
+      sample.hit = (random() % 8) != 0 ? 1 : 0;
+    }
+    TKZGroundPlane expected, plane;
+    const bool found = FlattestByEveryTriangle(samples, &expected);
+    ASSERT_EQ(found, FindFlattestPlane(samples, &plane)) << "round " << round;
+    if (!found) continue;
+    ++compared;
+    ASSERT_EQ(expected.normal.x, plane.normal.x) << "round " << round;
+    ASSERT_EQ(expected.normal.y, plane.normal.y) << "round " << round;
+    ASSERT_EQ(expected.normal.z, plane.normal.z) << "round " << round;
+    ASSERT_EQ(expected.distance, plane.distance) << "round " << round;
+  }
+  EXPECT_GT(compared, 2500);
 }
 
 class LineRecorder : public TREDebugRenderer {

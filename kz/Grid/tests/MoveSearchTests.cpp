@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZMoveSearch.h"
 #include "kz/Grid/tests/MoveGrid.h"
 
@@ -388,6 +389,114 @@ TEST_F(MoveSearchTest, GeneratedGridsGiveStepwisePathsThatRepeatAndLeaveNoMarks)
   }
   EXPECT_GT(found, 30);
   EXPECT_GT(crossed, 10);
+}
+
+// Everything a search leaves that a caller can ask for: the entered cells in
+// order with their costs, the queued cells, the counts and the cut-off.
+struct SearchRecord {
+  std::vector<std::pair<TKZNode, int32_t>> entered;
+  std::vector<TKZNode> queued;
+  int32_t primary = 0, other = 0, cutoff = 0;
+  bool operator==(const SearchRecord&) const = default;
+};
+SearchRecord Record(TKZMoveSearch& search) {
+  SearchRecord r;
+  const TKZMoveProcessNodeList& entered = search.GetEntered();
+  for (int32_t i = 0; i < entered.GetCount(); ++i) {
+    const TKZMoveProcessNode* n = entered.GetNode(i);
+    r.entered.push_back({TKZMoveSystem::NodeOfCell(n->Ref()), n->cost});
+    if (*n->cell & kCellSearchQueued) r.queued.push_back(TKZMoveSystem::NodeOfCell(n->Ref()));
+  }
+  r.primary = search.GetPrimaryReached();
+  r.other = search.GetOtherReached();
+  r.cutoff = search.GetCutoff();
+  return r;
+}
+std::vector<std::pair<TKZNode, uint8_t>> Points(const TKZMovePath& path) {
+  std::vector<std::pair<TKZNode, uint8_t>> out;
+  for (int32_t i = 0; i < path.GetCount(); ++i) out.push_back({path.points[i].node, path.points[i].intermediate});
+  return out;
+}
+
+// FindPath stops searching once every target cell was entered; its path and
+// choice, and everything asked of the search afterwards, are those of the
+// search run to its end (Search, then the best target's path by hand).
+TEST_F(MoveSearchTest, FindPathPausesOnceEveryTargetIsEnteredAndAnswersAsTheWholeSearch) {
+  int paused = 0, compared = 0;
+  for (uint32_t seed = 1; seed <= 9; ++seed) {
+    ms.Init(128, 128);
+    Generate(ms, seed, static_cast<int>(seed % 3) * 15);
+    std::mt19937 random(seed * 31u);
+    for (int run = 0; run < 8; ++run) {
+      const int32_t size = static_cast<int32_t>(random() % 3);
+      const TKZMoverInfo mover = Mover(2 + random() % 124, 2 + random() % 124, 0, size);
+      targets.points.Empty();
+      Target(2 + random() % 124, 2 + random() % 124);
+      if (run % 2) Target(2 + random() % 124, 2 + random() % 124, 0, false, 1.5f);
+      if (!ms.NodeFitsCreatureSize(mover.start, size, mover.exclude, mover.include)) continue;
+      settings.nodeBudget = run % 4 < 2 ? 8192 : 1024;
+      settings.maximumCost = 249;
+      // The whole search first.
+      ASSERT_EQ(0, finder.Search(mover, settings, &targets));
+      TKZMoveSearch& search = Search();
+      const SearchRecord whole = Record(search);
+      TKZMovePath wholePath;
+      const int32_t best = search.SelectBestTarget();
+      if (best >= 0) ASSERT_EQ(0, search.BuildMovePath(static_cast<const TKZMoveProcessNode*>(
+                                      search.GetTargets().targets[best].searchNode), &wholePath));
+      TKZMovePath path;
+      TKZMoveTargetPoint chosen;
+      const int32_t found = finder.FindPath(mover, settings, &targets, &path, &chosen);
+      paused += search.IsPaused() ? 1 : 0;
+      ASSERT_EQ(found, best >= 0 ? 0 : -1) << "seed " << seed << " run " << run;
+      ASSERT_EQ(Points(path), Points(wholePath)) << "seed " << seed << " run " << run;
+      if (best >= 0) EXPECT_EQ(chosen.node, search.GetTargets().targets[best].point.node);
+      ASSERT_TRUE(Record(search) == whole) << "seed " << seed << " run " << run;
+      EXPECT_FALSE(search.IsPaused());
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 30);
+  EXPECT_GE(paused, 8);
+}
+
+// Cells written while a search is paused: the search first runs to its end
+// on the cells it started on; a path to a cell it queued is still built.
+TEST_F(MoveSearchTest, CellWritesDuringAPauseComeAfterTheWholeSearch) {
+  Floor(ms, 0, 0, 99, 99);
+  settings.nodeBudget = 8192;
+  Target(30, 30);
+  ASSERT_EQ(0, finder.Search(Mover(26, 30), settings, &targets));
+  const SearchRecord whole = Record(Search());
+  TKZMovePath wholePath;
+  ASSERT_EQ(0, BuildPathToNode(&ms, TKZNode{27, 33, 0}, &wholePath));
+
+  struct Write {
+    const char* name;
+    void (*write)(TKZMoveSystem&);
+  } writes[] = {
+      {"walls", [](TKZMoveSystem& m) { for (int32_t x = 20; x <= 40; ++x) Wall(m, x, 36); }},
+      {"closed", [](TKZMoveSystem& m) { for (int32_t x = 20; x <= 40; ++x) m.SetCellOpen(TKZNode{x, 36, 0}, false); }},
+      {"footprints", [](TKZMoveSystem& m) {
+         TKZFootPrintSessionControler session;
+         session.Init(nullptr, &m);
+         TKZNodeList row;
+         for (int32_t x = 20; x <= 40; ++x) row.Add(TKZNode{x, 36, 0});
+         session.MarkNodesBlocked(row);
+       }},
+  };
+  for (const Write& w : writes) {
+    ms.Init(128, 128);
+    Floor(ms, 0, 0, 99, 99);
+    TKZMovePath path;
+    ASSERT_EQ(0, finder.FindPath(Mover(26, 30), settings, &targets, &path, nullptr));
+    ASSERT_TRUE(Search().IsPaused()) << w.name << ": a target four cells away";
+    w.write(ms);
+    EXPECT_FALSE(Search().IsPaused()) << w.name;
+    EXPECT_TRUE(Record(Search()) == whole) << w.name;
+    TKZMovePath after;
+    ASSERT_EQ(0, BuildPathToNode(&ms, TKZNode{27, 33, 0}, &after)) << w.name;
+  }
 }
 
 }  // namespace
