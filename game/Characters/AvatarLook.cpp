@@ -1,6 +1,7 @@
 #include "game/Characters/AvatarLook.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "game/Characters/AvatarResource.h"
 #include "render/Models/REModelResource.h"
@@ -16,8 +17,22 @@ uint32_t PackAvatarColor(const float channels[4]) {
   return packed;
 }
 
+namespace {
+
+// The 256 byte values over 255, divided once when compiling: the same
+// correctly rounded quotients as dividing on each call.
+struct ChannelTable {
+  float values[256];
+  constexpr ChannelTable() : values{} {
+    for (int32_t i = 0; i < 256; ++i) values[i] = static_cast<float>(i) / 255.0f;
+  }
+};
+constexpr ChannelTable kChannelValues;
+
+}  // namespace
+
 void UnpackAvatarColor(uint32_t color, float channels[4]) {
-  for (int32_t i = 0; i < 4; ++i) channels[i] = static_cast<float>((color >> (8 * i)) & 0xFFu) / 255.0f;
+  for (int32_t i = 0; i < 4; ++i) channels[i] = kChannelValues.values[(color >> (8 * i)) & 0xFFu];
 }
 
 void AvatarLook::Reset() {
@@ -61,6 +76,27 @@ const TAvatarCorruptionColor& ColorOfKind(const TAvatarCorruptionLevelAttr* leve
   }
 }
 
+// Bit k set when the level's colour of kind k is valid.
+uint32_t ValidKinds(const TAvatarCorruptionLevelAttr* level) {
+  return static_cast<uint32_t>(level->skinColor.valid != 0) | static_cast<uint32_t>(level->armorColor.valid != 0) << 1 |
+         static_cast<uint32_t>(level->itemColor.valid != 0) << 2 | static_cast<uint32_t>(level->bannerColor.valid != 0) << 3;
+}
+
+// Walks the levels from `first` by `step` (+1 or -1) while a kind still has
+// no key, giving each kind the first level met whose colour of it is valid.
+void FindKeys(const TAvatarCorruptionLevelAttrList& levels, int32_t first, int32_t step,
+              const TAvatarCorruptionLevelAttr* keys[kColorKinds]) {
+  const int32_t count = levels.GetCount();
+  uint32_t missing = (1u << kColorKinds) - 1;
+  for (int32_t i = first; i >= 0 && i < count && missing != 0; i += step) {
+    const TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
+    if (!level) continue;
+    uint32_t found = ValidKinds(level) & missing;
+    missing &= ~found;
+    for (; found != 0; found &= found - 1) keys[std::countr_zero(found)] = level;
+  }
+}
+
 void SetKey(const TAvatarCorruptionLevelAttr* level, int32_t kind, float fallback, ColorKey* key) {
   if (!level) {
     *key = ColorKey{fallback, {1.0f, 1.0f, 1.0f, 1.0f}};
@@ -89,71 +125,67 @@ uint32_t PackOpaque(float channels[4]) {
 int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption, int32_t armorIndex,
                           const float bannerColor[4]) {
   if (!look) return -1;
-  look->Reset();
-  if (!resource) return -1;
+  const int32_t count = resource ? resource->corruption.levels.GetCount() : 0;
+  if (count == 0) {
+    look->Reset();
+    return -1;
+  }
   const TAvatarCorruptionLevelAttrList& levels = resource->corruption.levels;
-  const int32_t count = levels.GetCount();
-  if (count == 0) return -1;
   const float e = std::clamp(corruption, 0.0f, 1.0f);
 
   const bool hasArmor = armorIndex >= 1 && armorIndex <= TAvatarArmorSet::kLevels;
   TAvatarArmorSetLevelAttr* armorLevel = hasArmor ? &resource->armor.levels[armorIndex - 1] : nullptr;
 
-  // The bracket: c the first level at or above E, n the one below (n = c on
-  // an exact match or at the first level); both the last when none reaches
-  // E. One walk finds it with the colour keys: for each kind the last valid
-  // colour at or below n and the first at or above c.
+  // The bracket: c the first level at or above E, n the one before it (n = c
+  // on an exact match or at the first level); both the last when none
+  // reaches E. For each colour kind the low key is the last valid colour at
+  // or below n, the high key the first at or above c.
   const TAvatarCorruptionLevelAttr* lowKeys[kColorKinds] = {};
   const TAvatarCorruptionLevelAttr* highKeys[kColorKinds] = {};
-  int32_t highMissing = kColorKinds;
-  int32_t upper = -1;
-  TAvatarCorruptionLevelAttr* lowerLevel = nullptr;
-  TAvatarCorruptionLevelAttr* previous = nullptr;
-  for (int32_t i = 0; i < count && highMissing > 0; ++i) {
-    TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
-    if (upper < 0) {
-      const bool reaches = level && LevelFraction(level) >= e;
-      const bool exact = reaches && (LevelFraction(level) == e || i == 0);
-      // Below the bracket, and c itself on an exact match, can be low keys.
-      if (level && (!reaches || exact))
-        for (int32_t kind = 0; kind < kColorKinds; ++kind)
-          if (ColorOfKind(level, kind).valid) lowKeys[kind] = level;
-      if (!reaches) {
-        previous = level;
-        continue;
-      }
-      upper = i;
-      lowerLevel = exact ? level : previous;
-    }
-    if (!level) continue;
-    for (int32_t kind = 0; kind < kColorKinds; ++kind)
-      if (!highKeys[kind] && ColorOfKind(level, kind).valid) {
-        highKeys[kind] = level;
-        --highMissing;
-      }
+  int32_t upper = 0;
+  TAvatarCorruptionLevelAttr* reaching = nullptr;
+  for (; upper < count; ++upper) {
+    reaching = levels.GetLevel(upper);
+    if (reaching && LevelFraction(reaching) >= e) break;
   }
-  if (upper < 0) {
-    // None reaches E: both ends are the last level.
-    lowerLevel = levels.GetLevel(count - 1);
+  TAvatarCorruptionLevelAttr* lowerLevel;
+  int32_t lowLast;  // the last index a low key may come from
+  if (upper == count) {
+    lowLast = count - 1;
+    lowerLevel = levels.GetLevel(lowLast);
+    // The high keys come from the last level alone.
     for (int32_t kind = 0; lowerLevel && kind < kColorKinds; ++kind)
       if (ColorOfKind(lowerLevel, kind).valid) highKeys[kind] = lowerLevel;
+  } else {
+    const bool exact = LevelFraction(reaching) == e || upper == 0;
+    lowLast = exact ? upper : upper - 1;
+    lowerLevel = exact ? reaching : levels.GetLevel(upper - 1);
+    FindKeys(levels, upper, 1, highKeys);
   }
+  FindKeys(levels, lowLast, -1, lowKeys);
 
   // Spike and banner models; a spike index outside 0..5 (data read from
   // packs is not clamped) gives neither.
+  TREModelResource* spikeModel = nullptr;
+  TREModelResource* bannerModel = nullptr;
   if (armorLevel && lowerLevel && lowerLevel->spikeModelIndex >= 0 &&
       lowerLevel->spikeModelIndex < TAvatarSpikeAttrs::kSpikeLevels) {
     TAvatarSpikeModelAttrs& spikes =
         resource->corruption.spikeDependencies.armorLevels[armorIndex - 1].levels[lowerLevel->spikeModelIndex];
-    look->spikeModel = ModelTarget(spikes.spikeModel);
-    look->bannerModel = ModelTarget(spikes.bannerModel);
+    spikeModel = ModelTarget(spikes.spikeModel);
+    bannerModel = ModelTarget(spikes.bannerModel);
   }
-
   TREModelResource* body = resource->GetBodyModel();
-  look->baseModel = body;
   TREModelResource* skin = armorLevel ? ModelTarget(armorLevel->skinModel) : nullptr;
+
+  // Every field is set, so the look ends as a reset look filled in; a
+  // reference already held is kept, not released and taken again.
+  look->baseModel = body;
+  look->spikeModel = spikeModel;
   look->skinModel = skin ? skin : body;
-  if (armorLevel) look->armorModel = ModelTarget(armorLevel->armorModel);
+  look->armorModel = armorLevel ? ModelTarget(armorLevel->armorModel) : nullptr;
+  look->bannerModel = bannerModel;
+  look->levelMultimedia = lowerLevel ? &lowerLevel->multimedia : nullptr;
 
   ColorKey low[kColorKinds];
   ColorKey high[kColorKinds];
@@ -172,7 +204,5 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
   for (int32_t i = 0; i < 3; ++i) channels[i] *= bannerColor[i];
   channels[3] = bannerColor[3];
   look->bannerColor = PackAvatarColor(channels);
-
-  if (lowerLevel) look->levelMultimedia = &lowerLevel->multimedia;
   return 0;
 }
