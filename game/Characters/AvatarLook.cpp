@@ -1,7 +1,7 @@
 #include "game/Characters/AvatarLook.h"
 
 #include <algorithm>
-#include <bit>
+#include <typeinfo>
 
 #include "game/Characters/AvatarResource.h"
 #include "render/Models/REModelResource.h"
@@ -61,6 +61,17 @@ struct ColorKey {
   float channels[4];
 };
 
+// The entry as a level. Every look walks the levels, so an entry of exactly
+// the level class is recognised from its type info alone; derived classes go
+// through the virtual kind check.
+TAvatarCorruptionLevelAttr* LevelAt(const TAvatarCorruptionLevelAttrList& levels, int32_t index) {
+  TEObject* item = levels.GetItem(index);
+  if (!item) return nullptr;
+  if (typeid(*item) == typeid(TAvatarCorruptionLevelAttr)) return static_cast<TAvatarCorruptionLevelAttr*>(item);
+  return item->IsKindOf(TAvatarCorruptionLevelAttr::kClassId) ? static_cast<TAvatarCorruptionLevelAttr*>(item)
+                                                               : nullptr;
+}
+
 float LevelFraction(const TAvatarCorruptionLevelAttr* level) { return level->corruptionPercent * 0.01f; }
 
 const TAvatarCorruptionColor& ColorOfKind(const TAvatarCorruptionLevelAttr* level, int32_t kind) {
@@ -82,18 +93,25 @@ uint32_t ValidKinds(const TAvatarCorruptionLevelAttr* level) {
          static_cast<uint32_t>(level->itemColor.valid != 0) << 2 | static_cast<uint32_t>(level->bannerColor.valid != 0) << 3;
 }
 
-// Walks the levels from `first` by `step` (+1 or -1) while a kind still has
-// no key, giving each kind the first level met whose colour of it is valid.
-void FindKeys(const TAvatarCorruptionLevelAttrList& levels, int32_t first, int32_t step,
-              const TAvatarCorruptionLevelAttr* keys[kColorKinds]) {
-  const int32_t count = levels.GetCount();
+// Each kind whose colour is valid in the level takes it as its key.
+void TakeKeys(const TAvatarCorruptionLevelAttr* level, uint32_t kinds, const TAvatarCorruptionLevelAttr* keys[kColorKinds]) {
+  for (int32_t kind = 0; kind < kColorKinds; ++kind)
+    if (kinds >> kind & 1u) keys[kind] = level;
+}
+
+// From the level at `first` onwards, each kind takes the first level whose
+// colour of that kind is valid.
+void FindHighKeys(const TAvatarCorruptionLevelAttrList& levels, int32_t first, const TAvatarCorruptionLevelAttr* level,
+                  const TAvatarCorruptionLevelAttr* keys[kColorKinds]) {
   uint32_t missing = (1u << kColorKinds) - 1;
-  for (int32_t i = first; i >= 0 && i < count && missing != 0; i += step) {
-    const TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
-    if (!level) continue;
-    uint32_t found = ValidKinds(level) & missing;
-    missing &= ~found;
-    for (; found != 0; found &= found - 1) keys[std::countr_zero(found)] = level;
+  for (int32_t i = first;;) {
+    if (level) {
+      const uint32_t found = ValidKinds(level) & missing;
+      TakeKeys(level, found, keys);
+      missing &= ~found;
+    }
+    if (missing == 0 || ++i >= levels.GetCount()) return;
+    level = LevelAt(levels, i);
   }
 }
 
@@ -136,33 +154,37 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
   const bool hasArmor = armorIndex >= 1 && armorIndex <= TAvatarArmorSet::kLevels;
   TAvatarArmorSetLevelAttr* armorLevel = hasArmor ? &resource->armor.levels[armorIndex - 1] : nullptr;
 
-  // The bracket: c the first level at or above E, n the one before it (n = c
-  // on an exact match or at the first level); both the last when none
-  // reaches E. For each colour kind the low key is the last valid colour at
-  // or below n, the high key the first at or above c.
+  // The bracket: c the first level at or above E, n the entry before it (n =
+  // c on an exact match or at the first level); both the last entry when
+  // none reaches E. For each colour kind the low key is the last valid colour
+  // at or below n, the high key the first at or above c. One walk: the
+  // levels below c hand their valid colours to the low keys as it passes
+  // them, then the high keys are sought from c on.
   const TAvatarCorruptionLevelAttr* lowKeys[kColorKinds] = {};
   const TAvatarCorruptionLevelAttr* highKeys[kColorKinds] = {};
+  TAvatarCorruptionLevelAttr* lowerLevel = nullptr;
+  TAvatarCorruptionLevelAttr* previous = nullptr;  // the entry before, when a level
   int32_t upper = 0;
-  TAvatarCorruptionLevelAttr* reaching = nullptr;
   for (; upper < count; ++upper) {
-    reaching = levels.GetLevel(upper);
-    if (reaching && LevelFraction(reaching) >= e) break;
+    TAvatarCorruptionLevelAttr* level = LevelAt(levels, upper);
+    if (level) {
+      const float fraction = LevelFraction(level);
+      if (fraction >= e) {
+        const bool exact = fraction == e || upper == 0;
+        if (exact) TakeKeys(level, ValidKinds(level), lowKeys);
+        lowerLevel = exact ? level : previous;
+        FindHighKeys(levels, upper, level, highKeys);
+        break;
+      }
+      TakeKeys(level, ValidKinds(level), lowKeys);
+    }
+    previous = level;
   }
-  TAvatarCorruptionLevelAttr* lowerLevel;
-  int32_t lowLast;  // the last index a low key may come from
   if (upper == count) {
-    lowLast = count - 1;
-    lowerLevel = levels.GetLevel(lowLast);
-    // The high keys come from the last level alone.
-    for (int32_t kind = 0; lowerLevel && kind < kColorKinds; ++kind)
-      if (ColorOfKind(lowerLevel, kind).valid) highKeys[kind] = lowerLevel;
-  } else {
-    const bool exact = LevelFraction(reaching) == e || upper == 0;
-    lowLast = exact ? upper : upper - 1;
-    lowerLevel = exact ? reaching : levels.GetLevel(upper - 1);
-    FindKeys(levels, upper, 1, highKeys);
+    // None reaches E: the last entry is both ends, the high keys its own.
+    lowerLevel = previous;
+    if (lowerLevel) TakeKeys(lowerLevel, ValidKinds(lowerLevel), highKeys);
   }
-  FindKeys(levels, lowLast, -1, lowKeys);
 
   // Spike and banner models; a spike index outside 0..5 (data read from
   // packs is not clamped) gives neither.

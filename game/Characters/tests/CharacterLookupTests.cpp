@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
+#include "base/Memory/EHeap.h"
 #include "base/Object/EList.h"
 #include "base/Text/EStrings.h"
 #include "game/Characters/Character.h"
@@ -145,6 +146,25 @@ TEST_F(CharacterLookups, PickAnimationActionDrawsAsAChanceListOfTheFittingAction
   }
   EXPECT_GT(tail, 0) << "some draws reach past the 256th candidate";
   EXPECT_LT(tail, 300) << "some draws stay among the first 256";
+}
+
+TEST_F(CharacterLookups, RandomPicksTakeNothingFromTheHeap) {
+  // 300 candidates of each pick: more than a chance list or candidate array
+  // holds without growing.
+  for (int32_t i = 0; i < 300; ++i) {
+    Add<TCStrikeAR>(resource.actionList);
+    Animation(2, 1, i % 4);
+  }
+  ASSERT_TRUE(AllocThreadHeapSlot());
+  TEHeap* previous = GetThreadHeap();
+  TEDLHeap heap;
+  ASSERT_EQ(heap.CreateDefault(), S_OK);
+  SetThreadHeap(&heap);
+  const int32_t requests = heap.GetRequestCount();
+  EXPECT_NE(resource.PickAnimationAction(2, 0), nullptr);
+  EXPECT_NE(resource.PickRandomAction(TCStrikeAR::kClassId), nullptr);
+  EXPECT_EQ(heap.GetRequestCount(), requests);
+  SetThreadHeap(previous);
 }
 
 TEST_F(CharacterLookups, FirstMatchLookups) {
