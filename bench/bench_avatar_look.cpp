@@ -90,6 +90,22 @@ void BM_AvatarRefreshLook(benchmark::State& state) {
 }
 BENCHMARK(BM_AvatarRefreshLook);
 
+// The look's computation alone, without the entity's refresh around it (the
+// player's corruption and banner, the multimedia restart): the part the
+// reference below performs.
+void BM_AvatarComputeLookOnly(benchmark::State& state) {
+  Scene& s = TheScene();
+  AvatarLook look;
+  const float banner[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float e = 0.0f;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ComputeAvatarLook(&s.resource, &look, e, 1, banner));
+    benchmark::DoNotOptimize(look.skinColor);
+    e = e >= 1.0f ? 0.0f : e + 0.037f;
+  }
+}
+BENCHMARK(BM_AvatarComputeLookOnly);
+
 void BM_PlainLookInterpolation(benchmark::State& state) {
   Scene& s = TheScene();
   float e = 0.0f;

@@ -1,5 +1,6 @@
 #include "base/Object/EObject.h"
 
+#include <cstring>
 #include <unordered_map>
 
 #include "base/Text/EString.h"
@@ -8,9 +9,12 @@ void InitNotifyMessage(TENotifyMessage* message) { *message = TENotifyMessage{};
 
 bool TEClassNameMatches(const char* name, const char* className) {
   if (!name) return false;
-  // Every kind test by name walks the whole chain, and most names differ
-  // from the asked one in their first letters: compare in place, folding
-  // only ASCII letters (as the C locale's case-blind comparison does).
+  // The kind tests by name compare names only where the name keys agree,
+  // so the names mostly are equal byte for byte: a whole-string comparison
+  // answers those at once.
+  if (std::strcmp(name, className) == 0) return true;
+  // Otherwise compare in place, folding only ASCII letters (as the C
+  // locale's case-blind comparison does).
   for (;; ++name, ++className) {
     auto a = static_cast<unsigned char>(*name);
     auto b = static_cast<unsigned char>(*className);

@@ -1,7 +1,10 @@
 // The root object, counted references and the class registry.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "base/Memory/EHeap.h"
 #include "base/System/ETypes.h"
@@ -23,6 +26,60 @@ void InitNotifyMessage(TENotifyMessage* message);
 // Case-insensitive class-name match used by every IsKindOfName; null never matches.
 bool TEClassNameMatches(const char* name, const char* className);
 
+// A key of a class name that every name matching it case-insensitively
+// shares: the length and up to sixteen characters (the first and last eight,
+// four or one), each with bit 5 set, which folds the letters and merges only
+// a few pairs of other characters. The kind tests by name compare each
+// class's key, computed when compiling, to the asked name's, computed once,
+// and compare the names themselves only where the keys agree.
+namespace te_class_name {
+static_assert(std::endian::native == std::endian::little, "the key's words are read in little-endian order");
+
+constexpr uint64_t Word(const char* text, size_t bytes) {
+  uint64_t word = 0;
+  if (std::is_constant_evaluated()) {
+    for (size_t i = 0; i < bytes; ++i) word |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+  } else if (bytes == 8) {
+    std::memcpy(&word, text, 8);
+  } else {
+    uint32_t half = 0;
+    std::memcpy(&half, text, 4);
+    word = half;
+  }
+  return word;
+}
+
+constexpr uint64_t Key(const char* text, size_t length) {
+  constexpr uint64_t kFold = 0x2020202020202020ull;
+  uint64_t first;
+  uint64_t last;
+  if (length >= 8) {
+    first = Word(text, 8);
+    last = Word(text + length - 8, 8);
+  } else if (length >= 4) {
+    first = Word(text, 4);
+    last = Word(text + length - 4, 4);
+  } else if (length > 0) {
+    first = static_cast<unsigned char>(text[0]) | static_cast<uint64_t>(static_cast<unsigned char>(text[length / 2])) << 8;
+    last = static_cast<unsigned char>(text[length - 1]);
+  } else {
+    return 0;
+  }
+  return ((first | kFold) * 0x9E3779B97F4A7C15ull) ^ (last | kFold) ^ length;
+}
+
+constexpr size_t Length(const char* text) {
+  if (std::is_constant_evaluated()) {
+    size_t length = 0;
+    while (text[length]) ++length;
+    return length;
+  }
+  return std::strlen(text);
+}
+}  // namespace te_class_name
+
+constexpr uint64_t TEClassNameKey(const char* name) { return te_class_name::Key(name, te_class_name::Length(name)); }
+
 // Root of almost every class: an intrusive, non-atomic reference count that
 // starts at 1 and the twelve operations every class answers. Objects live on
 // the thread heap; releasing the last reference deletes the object.
@@ -31,6 +88,12 @@ class TEObject {
   static constexpr uint32_t kClassId = 0x400009;
   static constexpr uint32_t kBaseClassId = 0;
   static constexpr const char* kClassName = "TEObject";
+  static constexpr uint64_t kClassNameKey = TEClassNameKey(kClassName);
+
+  // The name test of the class and its ancestors, given the asked name's key.
+  static bool MatchesKindName(uint64_t key, const char* name) {
+    return key == kClassNameKey && TEClassNameMatches(name, kClassName);
+  }
 
   TEObject() = default;
   // Copying an object never copies its count: the copy starts at 1.
@@ -45,7 +108,7 @@ class TEObject {
   virtual uint32_t GetBaseClassId() const { return kBaseClassId; }
   virtual void Notify(TENotifyMessage* message);
   virtual void CopyFrom(TERef& source);
-  virtual bool IsKindOfName(const char* name) const { return TEClassNameMatches(name, kClassName); }
+  virtual bool IsKindOfName(const char* name) const { return name && MatchesKindName(TEClassNameKey(name), name); }
   virtual bool IsKindOf(uint32_t classId) const { return classId == kClassId; }
   virtual const char* GetClassName() const { return kClassName; }
   virtual uint32_t GetInstanceSize() const { return sizeof(TEObject); }
@@ -70,7 +133,9 @@ class TEObject {
 
 // Class answers of a class derived from TEObject, generated from compiled-in
 // constants: its id, its direct base's id, its name and size, and the kind
-// tests that walk the ancestors without the registry.
+// tests that walk the ancestors without the registry. The name test walks
+// the ancestors' static name tests, so a class that answers further names by
+// overriding IsKindOfName answers them only for itself.
 #define TE_CLASS_INFO_WITH_BASE_ID(Class, Base, classId, baseClassId)                  \
  public:                                                                              \
   static constexpr uint32_t kClassId = (classId);                                     \
@@ -78,8 +143,13 @@ class TEObject {
   static constexpr const char* kClassName = #Class;                                   \
   uint32_t GetClassId() const override { return kClassId; }                           \
   uint32_t GetBaseClassId() const override { return kBaseClassId; }                   \
+  static constexpr uint64_t kClassNameKey = TEClassNameKey(#Class);                  \
+  static bool MatchesKindName(uint64_t key, const char* name) {                       \
+    return (key == kClassNameKey && TEClassNameMatches(name, kClassName)) ||          \
+           Base::MatchesKindName(key, name);                                          \
+  }                                                                                   \
   bool IsKindOfName(const char* name) const override {                                \
-    return TEClassNameMatches(name, kClassName) || Base::IsKindOfName(name);          \
+    return name && MatchesKindName(TEClassNameKey(name), name);                       \
   }                                                                                   \
   bool IsKindOf(uint32_t id) const override { return id == kClassId || Base::IsKindOf(id); } \
   const char* GetClassName() const override { return kClassName; }                    \

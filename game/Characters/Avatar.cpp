@@ -196,30 +196,40 @@ void TAvatarE::StartRespawnInvulnerability() {
   lifeTracker.invulnerable = 1;
 }
 
-int32_t TAvatarE::ComputeLook(float corruption, uint32_t color) {
-  const float clamped = std::fmin(std::fmax(corruption, 0.0f), 1.0f);
+namespace {
+
+// The look of the avatar from its resource (found once by the caller).
+int32_t ComputeLookFrom(TAvatarE* avatar, TAvatarR* resource, float corruption, uint32_t color) {
+  // Held to [0, 1], NaN to 0.
+  const float clamped = corruption >= 0.0f ? (corruption <= 1.0f ? corruption : 1.0f) : 0.0f;
   float channels[4];
   UnpackAvatarColor(color, channels);
-  lookValid = 0;
-  const int32_t result = ComputeAvatarLook(AvatarResourceOf(this), &look, clamped, GetArmorKind(), channels);
+  avatar->lookValid = 0;
+  const int32_t result = ComputeAvatarLook(resource, &avatar->look, clamped, avatar->GetArmorKind(), channels);
   if (result >= 0) {
-    SetCorruptionMultimedia(look.levelMultimedia.Get());
-    lookValid = 1;
+    avatar->SetCorruptionMultimedia(avatar->look.levelMultimedia.Get());
+    avatar->lookValid = 1;
   }
   return result;
 }
 
+}  // namespace
+
+int32_t TAvatarE::ComputeLook(float corruption, uint32_t color) {
+  return ComputeLookFrom(this, AvatarResourceOf(this), corruption, color);
+}
+
 void TAvatarE::RefreshLook() {
+  TAvatarR* resource = AvatarResourceOf(this);
   int32_t result;
   if (IsNetworkGame()) {
-    result = ComputeLook(0.0f, playerColor);
+    result = ComputeLookFrom(this, resource, 0.0f, playerColor);
   } else {
-    const TAvatarR* resource = AvatarResourceOf(this);
     const int32_t index = GetBannerIndex();
     uint32_t color = 0;
     if (resource && index >= 0 && index < TAvatarBannerColorsResource::kColors)
       color = resource->bannerColors.colors[index];
-    result = ComputeLook(GetCorruption(), color | 0xFF000000u);
+    result = ComputeLookFrom(this, resource, GetCorruption(), color | 0xFF000000u);
   }
   if (result < 0) return;
   if (auto* items = corruptionMultimedia.As<TMultimediaR>()) multimedia.StartItems(items, this, 0);

@@ -1,6 +1,7 @@
 #include "game/Characters/AvatarLook.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "game/Characters/AvatarResource.h"
 #include "render/Models/REModelResource.h"
@@ -16,8 +17,22 @@ uint32_t PackAvatarColor(const float channels[4]) {
   return packed;
 }
 
+namespace {
+
+// The 256 byte values over 255, divided once when compiling: the same
+// correctly rounded quotients as dividing on each call.
+struct ChannelTable {
+  float values[256];
+  constexpr ChannelTable() : values{} {
+    for (int32_t i = 0; i < 256; ++i) values[i] = static_cast<float>(i) / 255.0f;
+  }
+};
+constexpr ChannelTable kChannelValues;
+
+}  // namespace
+
 void UnpackAvatarColor(uint32_t color, float channels[4]) {
-  for (int32_t i = 0; i < 4; ++i) channels[i] = static_cast<float>((color >> (8 * i)) & 0xFFu) / 255.0f;
+  for (int32_t i = 0; i < 4; ++i) channels[i] = kChannelValues.values[(color >> (8 * i)) & 0xFFu];
 }
 
 void AvatarLook::Reset() {
@@ -46,6 +61,17 @@ struct ColorKey {
   float channels[4];
 };
 
+// The entry as a level. Every look walks the levels, so an entry of exactly
+// the level class is recognised from its type info alone; derived classes go
+// through the virtual kind check.
+TAvatarCorruptionLevelAttr* LevelAt(const TAvatarCorruptionLevelAttrList& levels, int32_t index) {
+  TEObject* item = levels.GetItem(index);
+  if (!item) return nullptr;
+  if (typeid(*item) == typeid(TAvatarCorruptionLevelAttr)) return static_cast<TAvatarCorruptionLevelAttr*>(item);
+  return item->IsKindOf(TAvatarCorruptionLevelAttr::kClassId) ? static_cast<TAvatarCorruptionLevelAttr*>(item)
+                                                               : nullptr;
+}
+
 float LevelFraction(const TAvatarCorruptionLevelAttr* level) { return level->corruptionPercent * 0.01f; }
 
 const TAvatarCorruptionColor& ColorOfKind(const TAvatarCorruptionLevelAttr* level, int32_t kind) {
@@ -58,6 +84,34 @@ const TAvatarCorruptionColor& ColorOfKind(const TAvatarCorruptionLevelAttr* leve
       return level->itemColor;
     default:
       return level->bannerColor;
+  }
+}
+
+// Bit k set when the level's colour of kind k is valid.
+uint32_t ValidKinds(const TAvatarCorruptionLevelAttr* level) {
+  return static_cast<uint32_t>(level->skinColor.valid != 0) | static_cast<uint32_t>(level->armorColor.valid != 0) << 1 |
+         static_cast<uint32_t>(level->itemColor.valid != 0) << 2 | static_cast<uint32_t>(level->bannerColor.valid != 0) << 3;
+}
+
+// Each kind whose colour is valid in the level takes it as its key.
+void TakeKeys(const TAvatarCorruptionLevelAttr* level, uint32_t kinds, const TAvatarCorruptionLevelAttr* keys[kColorKinds]) {
+  for (int32_t kind = 0; kind < kColorKinds; ++kind)
+    if (kinds >> kind & 1u) keys[kind] = level;
+}
+
+// From the level at `first` onwards, each kind takes the first level whose
+// colour of that kind is valid.
+void FindHighKeys(const TAvatarCorruptionLevelAttrList& levels, int32_t first, const TAvatarCorruptionLevelAttr* level,
+                  const TAvatarCorruptionLevelAttr* keys[kColorKinds]) {
+  uint32_t missing = (1u << kColorKinds) - 1;
+  for (int32_t i = first;;) {
+    if (level) {
+      const uint32_t found = ValidKinds(level) & missing;
+      TakeKeys(level, found, keys);
+      missing &= ~found;
+    }
+    if (missing == 0 || ++i >= levels.GetCount()) return;
+    level = LevelAt(levels, i);
   }
 }
 
@@ -89,71 +143,71 @@ uint32_t PackOpaque(float channels[4]) {
 int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption, int32_t armorIndex,
                           const float bannerColor[4]) {
   if (!look) return -1;
-  look->Reset();
-  if (!resource) return -1;
+  const int32_t count = resource ? resource->corruption.levels.GetCount() : 0;
+  if (count == 0) {
+    look->Reset();
+    return -1;
+  }
   const TAvatarCorruptionLevelAttrList& levels = resource->corruption.levels;
-  const int32_t count = levels.GetCount();
-  if (count == 0) return -1;
   const float e = std::clamp(corruption, 0.0f, 1.0f);
 
   const bool hasArmor = armorIndex >= 1 && armorIndex <= TAvatarArmorSet::kLevels;
   TAvatarArmorSetLevelAttr* armorLevel = hasArmor ? &resource->armor.levels[armorIndex - 1] : nullptr;
 
-  // The bracket: c the first level at or above E, n the one below (n = c on
-  // an exact match or at the first level); both the last when none reaches
-  // E. One walk finds it with the colour keys: for each kind the last valid
-  // colour at or below n and the first at or above c.
+  // The bracket: c the first level at or above E, n the entry before it (n =
+  // c on an exact match or at the first level); both the last entry when
+  // none reaches E. For each colour kind the low key is the last valid colour
+  // at or below n, the high key the first at or above c. One walk: the
+  // levels below c hand their valid colours to the low keys as it passes
+  // them, then the high keys are sought from c on.
   const TAvatarCorruptionLevelAttr* lowKeys[kColorKinds] = {};
   const TAvatarCorruptionLevelAttr* highKeys[kColorKinds] = {};
-  int32_t highMissing = kColorKinds;
-  int32_t upper = -1;
   TAvatarCorruptionLevelAttr* lowerLevel = nullptr;
-  TAvatarCorruptionLevelAttr* previous = nullptr;
-  for (int32_t i = 0; i < count && highMissing > 0; ++i) {
-    TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
-    if (upper < 0) {
-      const bool reaches = level && LevelFraction(level) >= e;
-      const bool exact = reaches && (LevelFraction(level) == e || i == 0);
-      // Below the bracket, and c itself on an exact match, can be low keys.
-      if (level && (!reaches || exact))
-        for (int32_t kind = 0; kind < kColorKinds; ++kind)
-          if (ColorOfKind(level, kind).valid) lowKeys[kind] = level;
-      if (!reaches) {
-        previous = level;
-        continue;
+  TAvatarCorruptionLevelAttr* previous = nullptr;  // the entry before, when a level
+  int32_t upper = 0;
+  for (; upper < count; ++upper) {
+    TAvatarCorruptionLevelAttr* level = LevelAt(levels, upper);
+    if (level) {
+      const float fraction = LevelFraction(level);
+      if (fraction >= e) {
+        const bool exact = fraction == e || upper == 0;
+        if (exact) TakeKeys(level, ValidKinds(level), lowKeys);
+        lowerLevel = exact ? level : previous;
+        FindHighKeys(levels, upper, level, highKeys);
+        break;
       }
-      upper = i;
-      lowerLevel = exact ? level : previous;
+      TakeKeys(level, ValidKinds(level), lowKeys);
     }
-    if (!level) continue;
-    for (int32_t kind = 0; kind < kColorKinds; ++kind)
-      if (!highKeys[kind] && ColorOfKind(level, kind).valid) {
-        highKeys[kind] = level;
-        --highMissing;
-      }
+    previous = level;
   }
-  if (upper < 0) {
-    // None reaches E: both ends are the last level.
-    lowerLevel = levels.GetLevel(count - 1);
-    for (int32_t kind = 0; lowerLevel && kind < kColorKinds; ++kind)
-      if (ColorOfKind(lowerLevel, kind).valid) highKeys[kind] = lowerLevel;
+  if (upper == count) {
+    // None reaches E: the last entry is both ends, the high keys its own.
+    lowerLevel = previous;
+    if (lowerLevel) TakeKeys(lowerLevel, ValidKinds(lowerLevel), highKeys);
   }
 
   // Spike and banner models; a spike index outside 0..5 (data read from
   // packs is not clamped) gives neither.
+  TREModelResource* spikeModel = nullptr;
+  TREModelResource* bannerModel = nullptr;
   if (armorLevel && lowerLevel && lowerLevel->spikeModelIndex >= 0 &&
       lowerLevel->spikeModelIndex < TAvatarSpikeAttrs::kSpikeLevels) {
     TAvatarSpikeModelAttrs& spikes =
         resource->corruption.spikeDependencies.armorLevels[armorIndex - 1].levels[lowerLevel->spikeModelIndex];
-    look->spikeModel = ModelTarget(spikes.spikeModel);
-    look->bannerModel = ModelTarget(spikes.bannerModel);
+    spikeModel = ModelTarget(spikes.spikeModel);
+    bannerModel = ModelTarget(spikes.bannerModel);
   }
-
   TREModelResource* body = resource->GetBodyModel();
-  look->baseModel = body;
   TREModelResource* skin = armorLevel ? ModelTarget(armorLevel->skinModel) : nullptr;
+
+  // Every field is set, so the look ends as a reset look filled in; a
+  // reference already held is kept, not released and taken again.
+  look->baseModel = body;
+  look->spikeModel = spikeModel;
   look->skinModel = skin ? skin : body;
-  if (armorLevel) look->armorModel = ModelTarget(armorLevel->armorModel);
+  look->armorModel = armorLevel ? ModelTarget(armorLevel->armorModel) : nullptr;
+  look->bannerModel = bannerModel;
+  look->levelMultimedia = lowerLevel ? &lowerLevel->multimedia : nullptr;
 
   ColorKey low[kColorKinds];
   ColorKey high[kColorKinds];
@@ -172,7 +226,5 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
   for (int32_t i = 0; i < 3; ++i) channels[i] *= bannerColor[i];
   channels[3] = bannerColor[3];
   look->bannerColor = PackAvatarColor(channels);
-
-  if (lowerLevel) look->levelMultimedia = &lowerLevel->multimedia;
   return 0;
 }

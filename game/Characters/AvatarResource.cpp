@@ -1,6 +1,7 @@
 #include "game/Characters/AvatarResource.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 #include "base/Object/EProperty.h"
@@ -27,8 +28,11 @@ int32_t ClampSpikeIndex(int32_t value) {
 
 TREModelResource* ModelTarget(TEResourceLink& link) {
   TEResource* resource = link.GetResource();
-  return resource && resource->IsKindOf(TREModelResource::kClassId) ? static_cast<TREModelResource*>(resource)
-                                                                    : nullptr;
+  if (!resource) return nullptr;
+  // Each look asks for five targets: a plain model is recognised from its
+  // type info alone, derived classes through the virtual kind check.
+  if (typeid(*resource) == typeid(TREModelResource)) return static_cast<TREModelResource*>(resource);
+  return resource->IsKindOf(TREModelResource::kClassId) ? static_cast<TREModelResource*>(resource) : nullptr;
 }
 
 // --- Multiplayer damage bonuses ---------------------------------------------------

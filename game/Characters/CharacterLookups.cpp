@@ -2,6 +2,7 @@
 // entries qualify, the search order and the three random choices, all drawn
 // from the calling thread's generator.
 #include <cstdint>
+#include <typeinfo>
 
 #include "base/Math/ERandom.h"
 #include "base/Object/EList.h"
@@ -13,6 +14,15 @@ namespace {
 template <class T>
 T* As(TEObject* item) {
   return item && item->IsKindOf(T::kClassId) ? static_cast<T*>(item) : nullptr;
+}
+
+// As As<T>, for walks over every action: an entry of exactly class T is
+// recognised from its type info alone, others through the virtual kind check.
+template <class T>
+T* AsKind(TEObject* item) {
+  if (!item) return nullptr;
+  if (typeid(*item) == typeid(T)) return static_cast<T*>(item);
+  return item->IsKindOf(T::kClassId) ? static_cast<T*>(item) : nullptr;
 }
 
 // The first entry of class T that `accepts`.
@@ -67,19 +77,54 @@ TCAnimationAR* TCharacterR::FindAnimationAction(uint32_t usageMask, int32_t weap
 }
 
 TCAnimationAR* TCharacterR::PickAnimationAction(uint32_t usageMask, int32_t weaponKind) const {
+  // The draw a chance list of the fitting actions and their weights gives
+  // (one step of the generator over the weights' total, then the first
+  // entry whose running total passes it), without building the list: the
+  // first candidates are kept on the stack, later ones walked again.
   static constexpr int32_t kWeights[4] = {100, 50, 25, 5};
-  TEChanceList chances;
-  for (int32_t index = 0; index < actionList.GetCount(); ++index) {
-    TCAnimationAR* action = As<TCAnimationAR>(actionList.GetItem(index));
-    if (!action || !AnimationFits(*action, usageMask, weaponKind)) continue;
+  auto weightOf = [&](TEObject* item, TCAnimationAR** action) {
+    *action = AsKind<TCAnimationAR>(item);
+    if (!*action || !AnimationFits(**action, usageMask, weaponKind)) return -1;
     // A frequency outside 0-3 has no weight.
-    int32_t weight = action->frequency >= 0 && action->frequency < 4 ? kWeights[action->frequency] : 0;
-    if (action->usageType == 1) weight *= 2;
-    chances.Add(reinterpret_cast<uintptr_t>(action), weight);
+    const int32_t frequency = (*action)->frequency;
+    const int32_t weight = frequency >= 0 && frequency < 4 ? kWeights[frequency] : 0;
+    return (*action)->usageType == 1 ? weight * 2 : weight;
+  };
+  struct Candidate {
+    TCAnimationAR* action;
+    int32_t weight;
+  };
+  Candidate kept[kRandomCandidates];
+  int32_t keptCount = 0;
+  const int32_t count = actionList.GetCount();
+  int32_t resume = count;  // the first candidate not kept
+  int64_t sum = 0;
+  for (int32_t index = 0; index < count; ++index) {
+    TCAnimationAR* action;
+    const int32_t weight = weightOf(actionList.GetItem(index), &action);
+    if (weight < 0) continue;
+    sum += weight;
+    if (keptCount < kRandomCandidates)
+      kept[keptCount++] = Candidate{action, weight};
+    else if (resume == count)
+      resume = index;
   }
-  if (chances.GetCount() == 0) return nullptr;
-  const int32_t picked = chances.PickRandom();
-  return picked < 0 ? nullptr : reinterpret_cast<TCAnimationAR*>(chances.GetItems()[picked].value);
+  if (sum <= 0) return nullptr;
+  // The generator draws below 2^31; a larger total is drawn over its first
+  // 2^31 - 1 units.
+  int64_t left = RandomIndex(sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum));
+  for (int32_t i = 0; i < keptCount; ++i) {
+    if (left < kept[i].weight) return kept[i].action;
+    left -= kept[i].weight;
+  }
+  for (int32_t index = resume; index < count; ++index) {
+    TCAnimationAR* action;
+    const int32_t weight = weightOf(actionList.GetItem(index), &action);
+    if (weight < 0) continue;
+    if (left < weight) return action;
+    left -= weight;
+  }
+  return nullptr;
 }
 
 TCMoveAR* TCharacterR::FindMoveAction(int32_t mode, int32_t direction, int32_t weaponKind) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/Memory/EHeap.h"
@@ -36,6 +37,25 @@ class OtherNode : public TEObject {
 // Registered under 0x7F0016 with a base that is never registered.
 class OrphanNode : public TEObject {
   TE_CLASS_INFO_WITH_BASE_ID(OrphanNode, TEObject, 0x7F0016, 0x7F0017)
+};
+
+// A chain whose names take every form of the name key: one character, three,
+// five, exactly eight and longer than sixteen, with digits and underscores
+// (characters whose bit-5 partners are not their case partners).
+class Q : public TEObject {
+  TE_CLASS_INFO(Q, TEObject, 0x7F0021)
+};
+class Q_7 : public Q {
+  TE_CLASS_INFO(Q_7, Q, 0x7F0022)
+};
+class Qu1_x : public Q_7 {
+  TE_CLASS_INFO(Qu1_x, Q_7, 0x7F0023)
+};
+class Q8_chars : public Qu1_x {
+  TE_CLASS_INFO(Q8_chars, Qu1_x, 0x7F0024)
+};
+class QuiteLongName_Of_24Chars : public Q8_chars {
+  TE_CLASS_INFO(QuiteLongName_Of_24Chars, Q8_chars, 0x7F0025)
 };
 
 // The test classes; registering again (a repeated test run) is refused and harmless.
@@ -112,6 +132,56 @@ TEST_F(ObjectTest, DerivedClassAnswersWalkTheAncestors) {
 
   OrphanNode orphan;
   EXPECT_EQ(orphan.GetBaseClassId(), 0x7F0017u);
+}
+
+TEST_F(ObjectTest, NameTestsMatchEveryAncestorWhateverTheCaseAndNothingElse) {
+  const QuiteLongName_Of_24Chars leaf;
+  const Q root;
+  struct Case {
+    const char* name;
+    bool leafIs;  // the leaf's answer
+    bool rootIs;  // the chain's root's answer
+  };
+  const Case cases[] = {
+      {"Q", true, true},
+      {"q", true, true},
+      {"Q_7", true, false},
+      {"q_7", true, false},
+      {"QU1_X", true, false},
+      {"q8_CHARS", true, false},
+      {"quitelongname_of_24chars", true, false},
+      {"QUITELONGNAME_OF_24CHARS", true, false},
+      {"teobject", true, true},
+      // Keys agree (the same length, and the same characters once bit 5 is
+      // set) but the names differ: only the comparison of the names tells.
+      {"Q\x7f\x17", false, false},        // '_' with bit 5 set, '7' with it clear
+      {"Qu\x11\x7fx", false, false},      // '1' with bit 5 clear, '_' with it set
+      {"Q\x18\x7f" "chars", false, false},
+      {"QuiteLonXName_Of_24Chars", false, false},  // first and last eight agree
+      {"QuiteLongName\x7fOf_24Chars", false, false},
+      // Length or content differ.
+      {"", false, false},
+      {"Q_", false, false},
+      {"Q_77", false, false},
+      {"Q8_char", false, false},
+      {"Q8_charss", false, false},
+      {"QuiteLongName_Of_24Char", false, false},
+      {"R", false, false},
+      {"Node", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(leaf.IsKindOfName(c.name), c.leafIs) << c.name;
+    EXPECT_EQ(root.IsKindOfName(c.name), c.rootIs) << c.name;
+    // A name not held in a literal: the key of the asked name is computed at
+    // run time, the classes' keys when compiling.
+    const std::string copy = c.name;
+    EXPECT_EQ(leaf.IsKindOfName(copy.c_str()), c.leafIs) << c.name;
+  }
+  // Each ancestor by its own class name, up the chain.
+  for (const char* name : {Q::kClassName, Q_7::kClassName, Qu1_x::kClassName, Q8_chars::kClassName,
+                           QuiteLongName_Of_24Chars::kClassName, TEObject::kClassName})
+    EXPECT_TRUE(leaf.IsKindOfName(name)) << name;
+  EXPECT_FALSE(leaf.IsKindOfName(nullptr));
 }
 
 TEST_F(ObjectTest, RefCountsItsObject) {

@@ -3,6 +3,7 @@
 // reset and copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -211,4 +212,115 @@ TEST_F(AvatarLookTest, WithoutLevelsTheLookIsResetAndCopiesCount) {
   EXPECT_EQ(body->GetRefCount(), before);
   look.Reset();
   EXPECT_EQ(body->GetRefCount(), before - 1);
+}
+
+namespace {
+
+// The colour rule stated over plain arrays, as a reader of the data would
+// apply it: c the first level at or above E, n the one before it (c itself
+// on an exact match or at the first level; both the last when none reaches
+// E); the low key the last valid colour at or below n, else (0, white); the
+// high key the first valid colour at or above c, else (1, white); each
+// channel a + t (b - a) held between a and b, times 255 truncated.
+struct PlainLevel {
+  float fraction;
+  bool valid[4];
+  uint32_t color[4];
+};
+
+uint32_t PlainColour(const std::vector<PlainLevel>& levels, int32_t kind, float e, const float banner[4]) {
+  const int32_t count = static_cast<int32_t>(levels.size());
+  int32_t upper = count - 1, lower = count - 1;
+  for (int32_t i = 0; i < count; ++i)
+    if (levels[static_cast<size_t>(i)].fraction >= e) {
+      upper = i;
+      lower = levels[static_cast<size_t>(i)].fraction == e || i == 0 ? i : i - 1;
+      break;
+    }
+  auto unpack = [](uint32_t color, float out[4]) {
+    for (int32_t c = 0; c < 4; ++c) out[c] = static_cast<float>((color >> (8 * c)) & 0xFFu) / 255.0f;
+  };
+  float lowFraction = 0.0f, highFraction = 1.0f;
+  float low[4] = {1, 1, 1, 1}, high[4] = {1, 1, 1, 1};
+  for (int32_t i = lower; i >= 0; --i)
+    if (const PlainLevel& level = levels[static_cast<size_t>(i)]; level.valid[kind]) {
+      lowFraction = level.fraction;
+      unpack(level.color[kind], low);
+      break;
+    }
+  for (int32_t i = upper; i < count; ++i)
+    if (const PlainLevel& level = levels[static_cast<size_t>(i)]; level.valid[kind]) {
+      highFraction = level.fraction;
+      unpack(level.color[kind], high);
+      break;
+    }
+  const float t = lowFraction == highFraction ? 1.0f : (e - lowFraction) / (highFraction - lowFraction);
+  float channels[4];
+  for (int32_t c = 0; c < 4; ++c)
+    channels[c] = std::clamp(low[c] + t * (high[c] - low[c]), std::min(low[c], high[c]), std::max(low[c], high[c]));
+  if (kind == 3) {
+    for (int32_t c = 0; c < 3; ++c) channels[c] *= banner[c];
+    channels[3] = banner[3];
+  } else {
+    channels[3] = 1.0f;
+  }
+  uint32_t packed = 0;
+  for (int32_t c = 0; c < 4; ++c)
+    packed |= static_cast<uint32_t>(std::clamp(channels[c], 0.0f, 1.0f) * 255.0f) << (8 * c);
+  return packed;
+}
+
+}  // namespace
+
+TEST_F(AvatarLookTest, ColoursEqualThePlainRuleToTheBit) {
+  LinkAll();
+  // Levels at 0, 10, 25, 25, 50, 70 and 80 %: a repeated percentage and none
+  // at 100 %, so high corruption reaches no level. Validity drawn per level
+  // and kind from a fixed sequence; colours with every channel in use.
+  const float percents[] = {0.0f, 10.0f, 25.0f, 25.0f, 50.0f, 70.0f, 80.0f};
+  uint32_t state = 12345;
+  auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  std::vector<PlainLevel> plain;
+  for (float percent : percents) {
+    TAvatarCorruptionLevelAttr* level = AddLevel(percent, static_cast<int32_t>(plain.size() % 6));
+    TAvatarCorruptionColor* colours[4] = {&level->skinColor, &level->armorColor, &level->itemColor,
+                                          &level->bannerColor};
+    PlainLevel entry{level->corruptionPercent * 0.01f, {}, {}};
+    for (int32_t kind = 0; kind < 4; ++kind) {
+      colours[kind]->valid = (next() >> 28) % 3 != 0 ? 1 : 0;
+      colours[kind]->color = next();
+      entry.valid[kind] = colours[kind]->valid != 0;
+      entry.color[kind] = colours[kind]->color;
+    }
+    plain.push_back(entry);
+  }
+  const float banner[4] = {0.75f, 0.5f, 1.0f, 0.25f};
+  AvatarLook look;  // one look refilled, as the entity does
+  ASSERT_EQ(ComputeAvatarLook(&resource, &look, 0.0f, 2, banner), 0);
+  const int32_t bodyCount = body->GetRefCount();
+  std::vector<float> corruptions;
+  for (int32_t i = 0; i <= 100; ++i) corruptions.push_back(static_cast<float>(i) * 0.01f);
+  for (const PlainLevel& level : plain) corruptions.push_back(level.fraction);
+  for (float e : corruptions) {
+    for (int32_t armor : {0, 2}) {  // ending as the first call: armour level 2
+      ASSERT_EQ(ComputeAvatarLook(&resource, &look, e, armor, banner), 0);
+      EXPECT_EQ(look.skinColor, PlainColour(plain, 0, e, banner)) << e;
+      EXPECT_EQ(look.armorColor, PlainColour(plain, 1, e, banner)) << e;
+      EXPECT_EQ(look.itemColor, PlainColour(plain, 2, e, banner)) << e;
+      EXPECT_EQ(look.bannerColor, PlainColour(plain, 3, e, banner)) << e;
+    }
+  }
+  EXPECT_EQ(body->GetRefCount(), bodyCount) << "refilling the look keeps one reference per field";
+}
+
+TEST(AvatarColours, UnpackingDividesEachChannelBy255) {
+  volatile float divisor = 255.0f;  // divided at run time
+  for (uint32_t value = 0; value < 256; ++value) {
+    float channels[4];
+    UnpackAvatarColor(value << 16 | (255u - value) << 8, channels);
+    EXPECT_EQ(channels[2], static_cast<float>(value) / divisor) << value;
+    EXPECT_EQ(channels[1], static_cast<float>(255u - value) / divisor) << value;
+    EXPECT_EQ(channels[0], 0.0f);
+    EXPECT_EQ(channels[3], 0.0f);
+  }
 }

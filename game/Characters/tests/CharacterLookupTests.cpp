@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "base/Math/ERandom.h"
+#include "base/Memory/EHeap.h"
+#include "base/Object/EList.h"
 #include "base/Text/EStrings.h"
 #include "game/Characters/Character.h"
 #include "kz/Entity/KZEntity.h"
@@ -106,6 +110,61 @@ TEST_F(CharacterLookups, PickAnimationActionWeighsByFrequency) {
   EXPECT_EQ(oftenCount + seldomCount, 2000);
   EXPECT_GT(seldomCount, 30);
   EXPECT_LT(seldomCount, 200);
+}
+
+TEST_F(CharacterLookups, PickAnimationActionDrawsAsAChanceListOfTheFittingActions) {
+  // 300 fitting actions among others that do not fit (another class, usage
+  // or weapon): the first 256 light or weightless (frequencies 3, -1 and 4),
+  // the rest heavy, so draws land on both sides of the 256th.
+  static constexpr int32_t kWeights[4] = {100, 50, 25, 5};
+  static constexpr int32_t kHeadFrequencies[4] = {3, -1, 3, 4};
+  std::vector<std::pair<TCAnimationAR*, int32_t>> fitting;
+  for (int32_t i = 0; i < 300; ++i) {
+    if (i % 7 == 0) Add<TCStrikeAR>(resource.actionList);
+    if (i % 11 == 0) Animation(4, 1, 0);
+    if (i % 13 == 0) Animation(2, 2, 0);
+    const int32_t frequency = i < 256 ? kHeadFrequencies[i % 4] : i % 4;
+    const uint32_t type = i >= 256 || i % 8 == 0 ? 1u : 2u;
+    int32_t weight = frequency >= 0 && frequency < 4 ? kWeights[frequency] : 0;
+    if (type == 1) weight *= 2;
+    fitting.emplace_back(Animation(type, 1, frequency), weight);
+  }
+  int32_t tail = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    SeedRandom(seed);
+    TCAnimationAR* picked = resource.PickAnimationAction(3, 0);
+    const int32_t after = RandomIndex(1000000);
+
+    SeedRandom(seed);
+    TEChanceList chances;
+    for (const auto& [action, weight] : fitting) chances.Add(reinterpret_cast<uintptr_t>(action), weight);
+    const int32_t index = chances.PickRandom();
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(picked, fitting[static_cast<size_t>(index)].first) << "seed " << seed;
+    EXPECT_EQ(after, RandomIndex(1000000)) << "one step of the generator, seed " << seed;
+    tail += index >= 256;
+  }
+  EXPECT_GT(tail, 0) << "some draws reach past the 256th candidate";
+  EXPECT_LT(tail, 300) << "some draws stay among the first 256";
+}
+
+TEST_F(CharacterLookups, RandomPicksTakeNothingFromTheHeap) {
+  // 300 candidates of each pick: more than a chance list or candidate array
+  // holds without growing.
+  for (int32_t i = 0; i < 300; ++i) {
+    Add<TCStrikeAR>(resource.actionList);
+    Animation(2, 1, i % 4);
+  }
+  ASSERT_TRUE(AllocThreadHeapSlot());
+  TEHeap* previous = GetThreadHeap();
+  TEDLHeap heap;
+  ASSERT_EQ(heap.CreateDefault(), S_OK);
+  SetThreadHeap(&heap);
+  const int32_t requests = heap.GetRequestCount();
+  EXPECT_NE(resource.PickAnimationAction(2, 0), nullptr);
+  EXPECT_NE(resource.PickRandomAction(TCStrikeAR::kClassId), nullptr);
+  EXPECT_EQ(heap.GetRequestCount(), requests);
+  SetThreadHeap(previous);
 }
 
 TEST_F(CharacterLookups, FirstMatchLookups) {
