@@ -48,7 +48,7 @@ NodeQueriesMap& TheMap() {
   return *map;
 }
 
-TKZNodeRayQuery Ray(int32_t i) {
+TKZNodeRayQuery NodeQueriesRay(int32_t i) {
   TKZNodeRayQuery query;
   const float a = static_cast<float>(i % 64) * 0.1f;
   InitNodeRayQuery(&query, {512.0f + 40.0f * std::cos(a), 60.0f, 512.0f + 40.0f * std::sin(a)},
@@ -61,7 +61,7 @@ void BM_RayCastNodes(benchmark::State& state) {
   int32_t i = 0;
   for (auto _ : state) {
     TKZNodeRayHit hit;
-    benchmark::DoNotOptimize(map.nodes.RayCastNodes(Ray(i++), &hit));
+    benchmark::DoNotOptimize(map.nodes.RayCastNodes(NodeQueriesRay(i++), &hit));
   }
 }
 BENCHMARK(BM_RayCastNodes);
@@ -71,7 +71,7 @@ void BM_RayCastEveryField(benchmark::State& state) {
   NodeQueriesMap& map = TheMap();
   int32_t i = 0;
   for (auto _ : state) {
-    const TKZNodeRayQuery query = Ray(i++);
+    const TKZNodeRayQuery query = NodeQueriesRay(i++);
     TKZGridRayHit best{__builtin_huge_valf()};
     for (int32_t r = 0; r < kMetres / 4; ++r)
       for (int32_t c = 0; c < kMetres / 4; ++c) {
