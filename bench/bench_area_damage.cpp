@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kCharacters = 2000;
+constexpr int kAreaDamageCharacters = 2000;
 
 // Overlap by bounding sphere; the message is counted, not handled.
 class BenchCharacter : public TCharacterE {
@@ -36,7 +36,7 @@ struct Population {
     world.AttachMap(record);
     std::mt19937 random(5);
     std::uniform_real_distribution<float> xz(0, 512);
-    for (int i = 0; i < kCharacters; ++i) {
+    for (int i = 0; i < kAreaDamageCharacters; ++i) {
       auto* character = new BenchCharacter;
       const TEVector3 at = {xz(random), 0.0f, xz(random)};
       character->worldTransform.position = at;

@@ -47,13 +47,13 @@ struct Names {
   std::unordered_map<std::string, std::array<int32_t, 4>> map;
 };
 
-Names& Shared() {
+Names& AtlasShared() {
   static Names names;
   return names;
 }
 
 void BM_UnorderedMapReference(benchmark::State& state) {
-  Names& n = Shared();
+  Names& n = AtlasShared();
   size_t i = 0;
   for (auto _ : state) {
     const auto found = n.map.find(n.names[i]);
@@ -63,7 +63,7 @@ void BM_UnorderedMapReference(benchmark::State& state) {
 }
 
 void BM_FindAtlasImage(benchmark::State& state) {
-  Names& n = Shared();
+  Names& n = AtlasShared();
   size_t i = 0;
   int32_t r[4];
   uint8_t rotated;

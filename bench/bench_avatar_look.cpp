@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kLevels = 10;
 
-struct Scene {
+struct AvatarLookScene {
   TAvatarR resource;
   TAvatarE avatar;
   float fractions[kLevels];
@@ -23,11 +23,11 @@ struct Scene {
   bool valid[4][kLevels];
 };
 
-Scene& TheScene() {
-  static Scene* scene = [] {
+AvatarLookScene& TheScene() {
+  static AvatarLookScene* scene = [] {
     RegisterEntityClasses();
     RegisterCharacterClasses();
-    auto* made = new Scene;
+    auto* made = new AvatarLookScene;
     for (int i = 0; i < kLevels; ++i) {
       auto* level = new TAvatarCorruptionLevelAttr;
       level->corruptionPercent = static_cast<float>(i) * 100.0f / (kLevels - 1);
@@ -54,7 +54,7 @@ void Unpack(uint32_t colour, float out[4]) {
 }
 
 // The reference: the bracket and one colour channel set over plain arrays.
-uint32_t PlainInterpolate(const Scene& s, int k, int lower, int upper, float e) {
+uint32_t PlainInterpolate(const AvatarLookScene& s, int k, int lower, int upper, float e) {
   float lowFraction = 0.0f, highFraction = 1.0f;
   float low[4] = {1, 1, 1, 1}, high[4] = {1, 1, 1, 1};
   for (int i = lower; i >= 0; --i)
@@ -79,7 +79,7 @@ uint32_t PlainInterpolate(const Scene& s, int k, int lower, int upper, float e) 
 }
 
 void BM_AvatarRefreshLook(benchmark::State& state) {
-  Scene& s = TheScene();
+  AvatarLookScene& s = TheScene();
   float e = 0.0f;
   for (auto _ : state) {
     s.avatar.SetCorruptionOverride(e);
@@ -107,7 +107,7 @@ void BM_AvatarComputeLookOnly(benchmark::State& state) {
 BENCHMARK(BM_AvatarComputeLookOnly);
 
 void BM_PlainLookInterpolation(benchmark::State& state) {
-  Scene& s = TheScene();
+  AvatarLookScene& s = TheScene();
   float e = 0.0f;
   for (auto _ : state) {
     int upper = kLevels - 1, lower = kLevels - 1;

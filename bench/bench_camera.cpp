@@ -93,13 +93,13 @@ struct Fixture {
   TERef wall, settings, manager, camera;
 };
 
-Fixture& Shared() {
+Fixture& CameraShared() {
   static Fixture* fixture = new Fixture;
   return *fixture;
 }
 
 void BM_ManagerUpdate(benchmark::State& state) {
-  Fixture& f = Shared();
+  Fixture& f = CameraShared();
   TCameraFrameInfo frame;
   frame.elapsed = 33333;
   int i = 0;
@@ -115,7 +115,7 @@ void BM_ManagerUpdate(benchmark::State& state) {
 // Reference: the three collision rays, the probe search and the tilt's
 // three ground rays, called directly.
 void BM_DirectRaysAndProbes(benchmark::State& state) {
-  Fixture& f = Shared();
+  Fixture& f = CameraShared();
   int i = 0;
   for (auto _ : state) {
     const float a = static_cast<float>(i++ % 628) * 0.01f;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kCharacters = 300;
+constexpr int kCharacterHostilityCharacters = 300;
 constexpr float kRadius = 12.0f;
 
 struct Crowd {
@@ -39,7 +39,7 @@ struct Crowd {
     }
     std::mt19937 random(9);
     std::uniform_real_distribution<float> xz(0, 128);
-    for (int i = 0; i < kCharacters; ++i) {
+    for (int i = 0; i < kCharacterHostilityCharacters; ++i) {
       auto* character = new TCharacterE;
       const TEVector3 at = {xz(random), 0.0f, xz(random)};
       character->worldTransform.position = at;
@@ -76,7 +76,7 @@ struct Crowd {
   std::vector<TEVector3> centres;
 };
 
-Crowd& Shared() {
+Crowd& CharacterHostilityShared() {
   static Crowd crowd;
   return crowd;
 }
@@ -107,7 +107,7 @@ bool SameAnswers(Crowd& c) {
 }
 
 void BM_CollectTargetableCharacters(benchmark::State& state) {
-  Crowd& c = Shared();
+  Crowd& c = CharacterHostilityShared();
   if (!SameAnswers(c)) {
     state.SkipWithError("the search and the loop disagree");
     return;
@@ -126,7 +126,7 @@ BENCHMARK(BM_CollectTargetableCharacters);
 
 // Reference: every character tested by sphere overlap and relation.
 void BM_CollectTargetablePlainLoop(benchmark::State& state) {
-  Crowd& c = Shared();
+  Crowd& c = CharacterHostilityShared();
   TCharacterE* asker = c.characters[0];
   TKZEntityList list;
   size_t q = 0;

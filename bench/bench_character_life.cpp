@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kCharacters = 300;
+constexpr int kCharacterLifeCharacters = 300;
 constexpr float kBlockDistance = 0.6f;
 
 struct StealthCrowd {
@@ -42,7 +42,7 @@ struct StealthCrowd {
     std::uniform_real_distribution<float> xz(2, 126);
     std::uniform_real_distribution<float> near(-0.7f, 0.7f);
     TEVector3 previous = {0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < kCharacters; ++i) {
+    for (int i = 0; i < kCharacterLifeCharacters; ++i) {
       auto* character = new TCharacterE;
       const TEVector3 at = i % 2 ? TEVector3{previous.x + near(random), 0.0f, previous.z + near(random)}
                                  : TEVector3{xz(random), 0.0f, xz(random)};
@@ -98,7 +98,7 @@ bool SameStealthAnswers(StealthCrowd& c) {
     if (sneaker->CanEnterStealth() != plain) return false;
     if (!plain) ++blocked;
   }
-  return blocked > 0 && blocked < kCharacters;
+  return blocked > 0 && blocked < kCharacterLifeCharacters;
 }
 
 void BM_CanEnterStealth(benchmark::State& state) {

@@ -23,27 +23,27 @@ int64_t BenchGlobalNewCalls();
 
 namespace {
 
-constexpr int32_t kBones = 60;
-constexpr int32_t kKeys = 31;
-constexpr int64_t kDuration = 1000000;
+constexpr int32_t kCharacterMixerBones = 60;
+constexpr int32_t kCharacterMixerKeys = 31;
+constexpr int64_t kCharacterMixerDuration = 1000000;
 constexpr int64_t kTick = 33333;
 constexpr int32_t kLayers[6] = {0, 1, 1, 2, 3, 4};
 
-std::string BoneName(int32_t i) { return "Bone" + std::to_string(i); }
+std::string CharacterMixerBoneName(int32_t i) { return "Bone" + std::to_string(i); }
 
-TERef MakeAnimation(float phase) {
+TERef CharacterMixerMakeAnimation(float phase) {
   TERef resource;
   resource.Adopt(new TREAnimationResource);
   auto* animation = resource.As<TREAnimationResource>();
-  for (int32_t b = 0; b < kBones; ++b) {
+  for (int32_t b = 0; b < kCharacterMixerBones; ++b) {
     auto* track = new TREAnimation;
-    track->SetName(BoneName(b).c_str());
-    track->duration = kDuration;
-    for (int32_t k = 0; k < kKeys; ++k) {
-      const float t = static_cast<float>(k) / (kKeys - 1) + phase + 0.01f * static_cast<float>(b);
+    track->SetName(CharacterMixerBoneName(b).c_str());
+    track->duration = kCharacterMixerDuration;
+    for (int32_t k = 0; k < kCharacterMixerKeys; ++k) {
+      const float t = static_cast<float>(k) / (kCharacterMixerKeys - 1) + phase + 0.01f * static_cast<float>(b);
       TEQuaternion q;
       QuaternionFromAxisAngle(&q, {0.6f, 0.8f, 0.0f}, 0.5f * t);
-      const int64_t time = kDuration * k / (kKeys - 1);
+      const int64_t time = kCharacterMixerDuration * k / (kCharacterMixerKeys - 1);
       track->rotation.AddKey(time, q);
       track->translation.AddKey(time, {0.1f * t, 1.0f, 0.05f * t});
     }
@@ -53,37 +53,37 @@ TERef MakeAnimation(float phase) {
   return resource;
 }
 
-struct Scene {
-  Scene() {
+struct CharacterMixerScene {
+  CharacterMixerScene() {
     InitRenderEngineModule();
     RegisterEntityClasses();
     RegisterCharacterClasses();
     AllocRandomSlot();
     model.Adopt(new TREModelResource);
     auto* body = model.As<TREModelResource>();
-    for (int32_t b = 0; b < kBones; ++b) {
+    for (int32_t b = 0; b < kCharacterMixerBones; ++b) {
       TEMatrix4x4 local;
       MatrixIdentity(&local);
       local.m[3][1] = 1.0f;
-      body->frameSet.AddFrame(local, BoneName(b).c_str(), b == 0 ? -1 : (b - 1) / 2);
+      body->frameSet.AddFrame(local, CharacterMixerBoneName(b).c_str(), b == 0 ? -1 : (b - 1) / 2);
       body->frameSet.AssignMatrixIndex(b);
     }
     body->frameSet.RebuildDerived();
     manager.RegisterResource(body, "[SYSTEM]BODY\\1", 1);
-    for (int32_t i = 0; i < 6; ++i) animations[i] = MakeAnimation(0.15f * static_cast<float>(i));
+    for (int32_t i = 0; i < 6; ++i) animations[i] = CharacterMixerMakeAnimation(0.15f * static_cast<float>(i));
   }
   TEResourceManager manager;
   TERef model;
   TERef animations[6];
 };
 
-Scene& GetScene() {
-  static Scene* scene = new Scene;
+CharacterMixerScene& CharacterMixerGetScene() {
+  static CharacterMixerScene* scene = new CharacterMixerScene;
   return *scene;
 }
 
 void BM_AnimationMixerReference(benchmark::State& state) {
-  Scene& scene = GetScene();
+  CharacterMixerScene& scene = CharacterMixerGetScene();
   const TREModelFrameSet& frames = scene.model.As<TREModelResource>()->frameSet;
   TREAnimationMixer mixer;
   mixer.motionExtraction = true;
@@ -96,12 +96,12 @@ void BM_AnimationMixerReference(benchmark::State& state) {
     play.fadeOthers = 0;
     mixer.PlayTrack(tracks[i].As<TRETrackAM>(), play, nullptr);
   }
-  TEMatrix4x4 out[kBones];
+  TEMatrix4x4 out[kCharacterMixerBones];
   int64_t time = 1000;
   for (auto _ : state) {
     time += kTick;
     mixer.Update(time, false, 256);
-    mixer.ComputeFrameMatrices(nullptr, out, kBones, &frames);
+    mixer.ComputeFrameMatrices(nullptr, out, kCharacterMixerBones, &frames);
     benchmark::DoNotOptimize(out);
   }
   state.SetItemsProcessed(state.iterations());
@@ -109,7 +109,7 @@ void BM_AnimationMixerReference(benchmark::State& state) {
 BENCHMARK(BM_AnimationMixerReference);
 
 void BM_CharacterMixerUpdatePose(benchmark::State& state) {
-  Scene& scene = GetScene();
+  CharacterMixerScene& scene = CharacterMixerGetScene();
   auto* body = scene.model.As<TREModelResource>();
   static const bool slot = AllocThreadHeapSlot();
   (void)slot;

@@ -11,7 +11,7 @@
 
 namespace {
 
-TAvatarR& Resource() {
+TAvatarR& ClassKindResource() {
   static TAvatarR* resource = new TAvatarR;
   return *resource;
 }
@@ -29,20 +29,20 @@ const ChainSet& Chain() {
     const uint32_t known[] = {TAvatarR::kClassId, 0x464019, 0x463035, 0x4000074, 0x400000b,
                               0x400005f,          0x410025, 0x923434, TEObject::kClassId};
     for (uint32_t id : known)
-      if (Resource().IsKindOf(id)) made.ids[static_cast<size_t>(made.count++)] = id;
+      if (ClassKindResource().IsKindOf(id)) made.ids[static_cast<size_t>(made.count++)] = id;
     return made;
   }();
   return chain;
 }
 
 void BM_IsKindOfRoot(benchmark::State& state) {
-  TEObject* object = &Resource();
+  TEObject* object = &ClassKindResource();
   for (auto _ : state) benchmark::DoNotOptimize(object->IsKindOf(TEObject::kClassId));
 }
 BENCHMARK(BM_IsKindOfRoot);
 
 void BM_IsKindOfNameRoot(benchmark::State& state) {
-  TEObject* object = &Resource();
+  TEObject* object = &ClassKindResource();
   for (auto _ : state) benchmark::DoNotOptimize(object->IsKindOfName("TEObject"));
 }
 BENCHMARK(BM_IsKindOfNameRoot);

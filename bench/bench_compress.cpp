@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kSize = size_t{8} << 20;
 
 // Text-like bytes: compressible, but not trivially.
-const std::vector<uint8_t>& Input() {
+const std::vector<uint8_t>& CompressInput() {
   static const std::vector<uint8_t> bytes = [] {
     static const char kWords[][8] = {"unit ", "tower ", "grid ", "pack ", "map ", "load ", "\n", "0x1F "};
     std::vector<uint8_t> out;
@@ -39,7 +39,7 @@ const std::vector<uint8_t>& Packed() {
     TEZipCompressor zip;
     uint8_t* block = nullptr;
     int32_t size = 0;
-    CompressBuffer(&zip, Input().data(), static_cast<int32_t>(kSize), &block, &size);
+    CompressBuffer(&zip, CompressInput().data(), static_cast<int32_t>(kSize), &block, &size);
     std::vector<uint8_t> out(block, block + size - 16);
     ThreadHeapFree(block);
     return out;
@@ -53,7 +53,7 @@ void SetBytes(benchmark::State& state) {
 
 void BM_CompressBuffer(benchmark::State& state) {
   TEZipCompressor zip;
-  const auto& input = Input();
+  const auto& input = CompressInput();
   for (auto _ : state) {
     uint8_t* block = nullptr;
     int32_t size = 0;
@@ -65,7 +65,7 @@ void BM_CompressBuffer(benchmark::State& state) {
 }
 
 void BM_ZlibCompress2(benchmark::State& state) {
-  const auto& input = Input();
+  const auto& input = CompressInput();
   for (auto _ : state) {
     // The same capacity CompressBuffer allocates, from the same allocator.
     uLongf produced = 2 * kSize + 128 + 65536;

@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr int32_t kItems = 20000;
+constexpr int32_t kDictionaryItems = 20000;
 
 // Keys as callers write them (mixed case), with the texts they map to.
 const std::vector<std::string>& Keys() {
   static const std::vector<std::string> keys = [] {
     std::vector<std::string> list;
-    for (int32_t i = 0; i < kItems; ++i)
+    for (int32_t i = 0; i < kDictionaryItems; ++i)
       list.push_back("Core@Scene" + std::to_string(i % 97) + "@TextEntry" + std::to_string(i));
     return list;
   }();
@@ -34,12 +34,12 @@ std::string Lowered(const std::string& key) {
   return lowered;
 }
 
-struct Fixture {
+struct DictionaryFixture {
   TEDictionaryManager* manager = new TEDictionaryManager;
   TEDictionary* dictionary = new TEDictionary;
   std::unordered_map<std::string, std::u16string> reference;
 
-  Fixture() {
+  DictionaryFixture() {
     dictionary->SetOwner(manager);
     dictionary->SetNative(true);
     for (const std::string& key : Keys()) {
@@ -54,13 +54,13 @@ struct Fixture {
   }
 };
 
-Fixture& Data() {
-  static Fixture fixture;
+DictionaryFixture& Data() {
+  static DictionaryFixture fixture;
   return fixture;
 }
 
 void BM_DictionaryFindItem(benchmark::State& state) {
-  Fixture& f = Data();
+  DictionaryFixture& f = Data();
   const auto& keys = Keys();
   size_t i = 0;
   for (auto _ : state) {
@@ -70,7 +70,7 @@ void BM_DictionaryFindItem(benchmark::State& state) {
 }
 
 void BM_ManagerLookup(benchmark::State& state) {
-  Fixture& f = Data();
+  DictionaryFixture& f = Data();
   const auto& keys = Keys();
   TELocalizedString out;
   size_t i = 0;
@@ -81,7 +81,7 @@ void BM_ManagerLookup(benchmark::State& state) {
 }
 
 void BM_UnorderedMapFind(benchmark::State& state) {
-  Fixture& f = Data();
+  DictionaryFixture& f = Data();
   const auto& keys = Keys();
   size_t i = 0;
   for (auto _ : state) {
@@ -91,7 +91,7 @@ void BM_UnorderedMapFind(benchmark::State& state) {
 }
 
 void BM_UnorderedMapFindAndCopy(benchmark::State& state) {
-  Fixture& f = Data();
+  DictionaryFixture& f = Data();
   const auto& keys = Keys();
   std::u16string out;
   size_t i = 0;

@@ -25,8 +25,8 @@ class BenchEntity : public TKZEntity {
 };
 
 // An open manager holding n active, scheduled entities.
-struct Population {
-  explicit Population(int n) {
+struct EntitiesPopulation {
+  explicit EntitiesPopulation(int n) {
     manager.Open(nullptr);
     entities.reserve(static_cast<size_t>(n));
     char alias[16];
@@ -40,14 +40,14 @@ struct Population {
       entity->Release();  // the root holds it
     }
   }
-  ~Population() { manager.Close(); }
+  ~EntitiesPopulation() { manager.Close(); }
 
   TKZEntityManager manager;
   std::vector<TKZEntity*> entities;
 };
 
 void BM_SchedulerTick(benchmark::State& state) {
-  Population population(static_cast<int>(state.range(0)));
+  EntitiesPopulation population(static_cast<int>(state.range(0)));
   int64_t time = 1;
   for (auto _ : state) population.manager.TickManager(++time);
   if (population.manager.GetScheduler().GetCount() != state.range(0)) state.SkipWithError("entities unlinked");
@@ -56,7 +56,7 @@ void BM_SchedulerTick(benchmark::State& state) {
 BENCHMARK(BM_SchedulerTick)->Arg(10000)->Arg(50000);
 
 void BM_VectorTickReference(benchmark::State& state) {
-  Population population(static_cast<int>(state.range(0)));
+  EntitiesPopulation population(static_cast<int>(state.range(0)));
   int64_t time = 1;
   for (auto _ : state) {
     ++time;
@@ -69,7 +69,7 @@ BENCHMARK(BM_VectorTickReference)->Arg(10000)->Arg(50000);
 constexpr int kLookupEntities = 10000;
 
 void BM_FindEntityById(benchmark::State& state) {
-  Population population(kLookupEntities);
+  EntitiesPopulation population(kLookupEntities);
   const std::vector<TKZEntity*>& entities = population.entities;
   size_t i = 0;
   for (auto _ : state) {
@@ -80,7 +80,7 @@ void BM_FindEntityById(benchmark::State& state) {
 BENCHMARK(BM_FindEntityById);
 
 void BM_UnorderedMapIdReference(benchmark::State& state) {
-  Population population(kLookupEntities);
+  EntitiesPopulation population(kLookupEntities);
   std::unordered_map<int32_t, TKZEntity*> map;
   for (TKZEntity* entity : population.entities) map.emplace(entity->id, entity);
   const std::vector<TKZEntity*>& entities = population.entities;
@@ -93,7 +93,7 @@ void BM_UnorderedMapIdReference(benchmark::State& state) {
 BENCHMARK(BM_UnorderedMapIdReference);
 
 void BM_FindEntityByAlias(benchmark::State& state) {
-  Population population(kLookupEntities);
+  EntitiesPopulation population(kLookupEntities);
   TKZEntityAliasTable& table = population.manager.GetAliasTable();
   // Inactive entities hold no table entry yet.
   if (table.entries.GetCount() == 0)
@@ -108,7 +108,7 @@ void BM_FindEntityByAlias(benchmark::State& state) {
 BENCHMARK(BM_FindEntityByAlias);
 
 void BM_UnorderedMapAliasReference(benchmark::State& state) {
-  Population population(kLookupEntities);
+  EntitiesPopulation population(kLookupEntities);
   std::unordered_map<std::string, TKZEntity*> map;
   for (TKZEntity* entity : population.entities) map.emplace(entity->alias, entity);
   const std::vector<TKZEntity*>& entities = population.entities;

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int kCharacters = 2000;
+constexpr int kExplosivesCharacters = 2000;
 constexpr int kBombs = 500;
-constexpr float kRadius = 4.0f;
+constexpr float kExplosivesRadius = 4.0f;
 
 // Overlap by bounding sphere.
 class BenchWalker : public TCharacterE {
@@ -43,7 +43,7 @@ struct Field {
     std::mt19937 random(11);
     std::uniform_real_distribution<float> xz(0, 512);
     TKZEntityManager& entities = world.GetEntityManager();
-    for (int i = 0; i < kCharacters; ++i) {
+    for (int i = 0; i < kExplosivesCharacters; ++i) {
       auto* walker = new BenchWalker;
       const TEVector3 at = {xz(random), 0.0f, xz(random)};
       walker->worldTransform.position = at;
@@ -55,7 +55,7 @@ struct Field {
     // Proximity bombs whose filter accepts no one: every check runs, none lights.
     res.model = &model;
     res.triggerType = kTriggerProximity;
-    res.proximityRadius = kRadius;
+    res.proximityRadius = kExplosivesRadius;
     res.proximityFilter.modeFlags = 0;
     res.proximityFilter.kindBits = TEntityFilter::kExplosiveItem;
     res.proximityFilter.ResetCache();
@@ -98,14 +98,14 @@ struct Field {
   std::vector<TERef> bombs;
 };
 
-Field& Shared() {
+Field& ExplosivesShared() {
   static Field field;
   return field;
 }
 
 // Each update runs one proximity check (the elapsed time exceeds the delay).
 void BM_ProximityBombUpdates(benchmark::State& state) {
-  Field& f = Shared();
+  Field& f = ExplosivesShared();
   for (auto _ : state)
     for (TERef& bomb : f.bombs) bomb.As<TExplosiveIE>()->Update(0, 300000);
   state.SetItemsProcessed(state.iterations() * kBombs);
@@ -114,13 +114,13 @@ BENCHMARK(BM_ProximityBombUpdates)->Unit(benchmark::kMicrosecond);
 
 // Reference: every bomb against every character by distance, then the filter.
 void BM_ProximityBruteForce(benchmark::State& state) {
-  Field& f = Shared();
+  Field& f = ExplosivesShared();
   for (auto _ : state) {
     int32_t found = 0;
     for (TERef& bomb : f.bombs) {
       const TEVector3& at = bomb.As<TExplosiveIE>()->GetWorldTransform().position;
       for (BenchWalker* walker : f.walkers) {
-        const float reach = kRadius + walker->boundingSphere.radius;
+        const float reach = kExplosivesRadius + walker->boundingSphere.radius;
         if (DistanceSquared3(at, walker->boundingSphere.centre) <= reach * reach &&
             f.res.proximityFilter.Accepts(walker))
           ++found;
@@ -135,7 +135,7 @@ BENCHMARK(BM_ProximityBruteForce)->Unit(benchmark::kMicrosecond);
 // A change of the footprint's radius and shape (a circle of 2 m, then the
 // box) under the update lock: one refresh each.
 void BM_FootprintShapeChange(benchmark::State& state) {
-  Field& f = Shared();
+  Field& f = ExplosivesShared();
   auto* bomb = f.bombs[0].As<TExplosiveIE>();
   f.res.footprint.radius = 2.0f;
   bool circle = false;
@@ -152,7 +152,7 @@ BENCHMARK(BM_FootprintShapeChange)->Unit(benchmark::kMicrosecond);
 
 // Reference: two plain refreshes at the same radius.
 void BM_FootprintTwoRefreshes(benchmark::State& state) {
-  Field& f = Shared();
+  Field& f = ExplosivesShared();
   auto* bomb = f.bombs[0].As<TExplosiveIE>();
   f.res.footprint.radius = 2.0f;
   bomb->UpdateFootprintShape();

@@ -27,37 +27,37 @@
 
 namespace {
 
-constexpr size_t kSize = size_t{8} * kContainerPartSize;
+constexpr size_t kFileThreadSize = size_t{8} * kContainerPartSize;
 constexpr const char* kEnginePath = "W:\\parts.rzm";
 
 // Text-like bytes: compressible, but not trivially.
-std::vector<uint8_t> Input() {
+std::vector<uint8_t> FileThreadInput() {
   static const char kWords[][8] = {"unit ", "tower ", "grid ", "pack ", "map ", "load ", "\n", "0x1F "};
   std::vector<uint8_t> out;
-  out.reserve(kSize);
+  out.reserve(kFileThreadSize);
   uint32_t x = 0x2545F491u;
-  while (out.size() < kSize) {
+  while (out.size() < kFileThreadSize) {
     x = x * 1664525u + 1013904223u;
-    for (const char* c = kWords[x >> 29]; *c && out.size() < kSize; ++c) out.push_back(static_cast<uint8_t>(*c));
-    if ((x & 0x700) == 0 && out.size() < kSize) out.push_back(static_cast<uint8_t>(x >> 16));
+    for (const char* c = kWords[x >> 29]; *c && out.size() < kFileThreadSize; ++c) out.push_back(static_cast<uint8_t>(*c));
+    if ((x & 0x700) == 0 && out.size() < kFileThreadSize) out.push_back(static_cast<uint8_t>(x >> 16));
   }
   return out;
 }
 
-struct Fixture {
+struct FileThreadFixture {
   std::string folder;
   std::string hostPath;
   std::vector<uint8_t> packed;  // the container, for the in-memory references
   std::vector<uint8_t> expected;
   TKZFileThread thread;
 
-  Fixture() {
+  FileThreadFixture() {
     StartupBaseLibrary();
     char pattern[] = "/tmp/vt-bench-filethread-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     folder = pattern;
     hostPath = folder + "/parts.rzm";
-    expected = Input();
+    expected = FileThreadInput();
     TEMultiZipCompressor rzm;
     uint8_t* block = nullptr;
     int32_t size = 0;
@@ -71,20 +71,20 @@ struct Fixture {
     plat::SetDriveMapping('W', folder.c_str());
     thread.Start(1);
   }
-  ~Fixture() {
+  ~FileThreadFixture() {
     thread.StopAndWait();
     std::remove(hostPath.c_str());
     rmdir(folder.c_str());
   }
 };
 
-Fixture& Shared() {
-  static Fixture fixture;
+FileThreadFixture& FileThreadShared() {
+  static FileThreadFixture fixture;
   return fixture;
 }
 
-void SetBytes(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
+void FileThreadSetBytes(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileThreadSize));
 }
 
 struct LoadResult {
@@ -98,7 +98,7 @@ struct LoadResult {
 // is the benchmark's check, not part of the load.
 void OnLoaded(void* userData, TKZFileCommand* command) {
   auto* result = static_cast<LoadResult*>(userData);
-  const std::vector<uint8_t>& expected = Shared().expected;
+  const std::vector<uint8_t>& expected = FileThreadShared().expected;
   result->state->PauseTiming();
   result->size = command->GetSize();
   result->equal = result->size == static_cast<int32_t>(expected.size()) &&
@@ -109,7 +109,7 @@ void OnLoaded(void* userData, TKZFileCommand* command) {
 
 // Ours: the whole load through the file thread, callback included.
 void BM_FileThreadRzmLoad(benchmark::State& state) {
-  Fixture& f = Shared();
+  FileThreadFixture& f = FileThreadShared();
   f.thread.SetInflateWorkers(static_cast<int32_t>(state.range(0)));
   bool equal = true;
   for (auto _ : state) {
@@ -130,25 +130,25 @@ void BM_FileThreadRzmLoad(benchmark::State& state) {
     equal = equal && result.equal;
   }
   if (!equal) state.SkipWithError("load failed or differs from the input");
-  SetBytes(state);
+  FileThreadSetBytes(state);
 }
 
 // Reference: the parts inflated one after another, from memory.
 void BM_InflatePartsSerially(benchmark::State& state) {
-  Fixture& f = Shared();
+  FileThreadFixture& f = FileThreadShared();
   for (auto _ : state) {
     uint8_t* out = nullptr;
     if (DecompressMultiZip(nullptr, f.packed.data(), static_cast<int32_t>(f.packed.size()), &out) !=
-        static_cast<int32_t>(kSize))
+        static_cast<int32_t>(kFileThreadSize))
       state.SkipWithError("inflate failed");
     ThreadHeapFree(out);
   }
-  SetBytes(state);
+  FileThreadSetBytes(state);
 }
 
 // Reference: read the file, then inflate it, on one thread.
 void BM_ReadThenInflate(benchmark::State& state) {
-  Fixture& f = Shared();
+  FileThreadFixture& f = FileThreadShared();
   for (auto _ : state) {
     TEFileStream file;
     const int32_t size = static_cast<int32_t>(f.packed.size());
@@ -156,12 +156,12 @@ void BM_ReadThenInflate(benchmark::State& state) {
     if (Failed(file.Open(TEFileStream::kModeRead, kEnginePath, true)) || file.Read(buffer, size) != size)
       state.SkipWithError("read failed");
     uint8_t* out = nullptr;
-    if (DecompressMultiZip(nullptr, buffer, size, &out) != static_cast<int32_t>(kSize))
+    if (DecompressMultiZip(nullptr, buffer, size, &out) != static_cast<int32_t>(kFileThreadSize))
       state.SkipWithError("inflate failed");
     ThreadHeapFree(out);
     ThreadHeapFree(buffer);
   }
-  SetBytes(state);
+  FileThreadSetBytes(state);
 }
 
 BENCHMARK(BM_FileThreadRzmLoad)->ArgName("workers")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

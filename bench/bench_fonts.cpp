@@ -17,10 +17,10 @@
 namespace {
 
 const char kFontFolder[] = "/usr/share/fonts/truetype/dejavu";
-const char16_t kLine[] = u"The quick brown fox jumps over the lazy dog, <I=3> 0123456789!";
-constexpr int32_t kSize = 16;
+const char16_t kFontsLine[] = u"The quick brown fox jumps over the lazy dog, <I=3> 0123456789!";
+constexpr int32_t kFontsSize = 16;
 
-int32_t LineLength() { return static_cast<int32_t>(std::char_traits<char16_t>::length(kLine)); }
+int32_t LineLength() { return static_cast<int32_t>(std::char_traits<char16_t>::length(kFontsLine)); }
 
 void BM_MeasureTextCached(benchmark::State& state) {
   InitRenderEngineModule();
@@ -31,9 +31,9 @@ void BM_MeasureTextCached(benchmark::State& state) {
   if (LoadFont(font, nullptr, library, "Y:\\DejaVuSans.ttf") != 0) {
     state.SkipWithError("no system TrueType font");
   } else {
-    const auto* text = reinterpret_cast<const uint16_t*>(kLine);
-    MeasureText(font, text, kSize);  // fills the atlas
-    for (auto _ : state) benchmark::DoNotOptimize(MeasureText(font, text, kSize));
+    const auto* text = reinterpret_cast<const uint16_t*>(kFontsLine);
+    MeasureText(font, text, kFontsSize);  // fills the atlas
+    for (auto _ : state) benchmark::DoNotOptimize(MeasureText(font, text, kFontsSize));
     state.SetItemsProcessed(state.iterations() * LineLength());
   }
   font->Release();
@@ -50,10 +50,10 @@ void BM_FreeTypeLoadGlyphUncached(benchmark::State& state) {
   if (FT_New_Face(library, (std::string(kFontFolder) + "/DejaVuSans.ttf").c_str(), 0, &face) != 0) {
     state.SkipWithError("no system TrueType font");
   } else {
-    FT_Set_Pixel_Sizes(face, 0, kSize);
+    FT_Set_Pixel_Sizes(face, 0, kFontsSize);
     for (auto _ : state) {
       int64_t width = 0;
-      for (const char16_t* c = kLine; *c; ++c) {
+      for (const char16_t* c = kFontsLine; *c; ++c) {
         FT_Load_Glyph(face, FT_Get_Char_Index(face, *c), 0x9002);
         width += face->glyph->metrics.horiAdvance >> 6;
       }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kEntities = 5000;
+constexpr int kGameEntityEntities = 5000;
 constexpr int kPerceptions = 200;
 constexpr int kListeners = 500;
 
@@ -37,7 +37,7 @@ template <class Entity>
 void TickPopulation(benchmark::State& state) {
   TKZEntityManager manager;
   manager.Open(nullptr);
-  for (int i = 0; i < kEntities; ++i) {
+  for (int i = 0; i < kGameEntityEntities; ++i) {
     auto* entity = new Entity;
     manager.GetRoot().AddEntity(entity);
     entity->ScheduleUpdate(0);
@@ -45,8 +45,8 @@ void TickPopulation(benchmark::State& state) {
   }
   int64_t time = 1;
   for (auto _ : state) manager.TickManager(++time);
-  if (manager.GetScheduler().GetCount() != kEntities) state.SkipWithError("entities unlinked");
-  state.SetItemsProcessed(state.iterations() * kEntities);
+  if (manager.GetScheduler().GetCount() != kGameEntityEntities) state.SkipWithError("entities unlinked");
+  state.SetItemsProcessed(state.iterations() * kGameEntityEntities);
   manager.Close();
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 namespace gfx = plat::gfx;
 
-plat::LResult Proc(plat::WindowHandle window, uint32_t message, plat::WParam w, plat::LParam l) {
+plat::LResult GlFrameProc(plat::WindowHandle window, uint32_t message, plat::WParam w, plat::LParam l) {
   return plat::DefWindowProc(window, message, w, l);
 }
 
@@ -124,7 +124,7 @@ void Frame(benchmark::State& state, uint32_t executor, int32_t draws = 0) {
     return;
   }
   plat::ResetWindowing();
-  plat::RegisterWindowClass("Bench", 0, &Proc, 0);
+  plat::RegisterWindowClass("Bench", 0, &GlFrameProc, 0);
   plat::WindowHandle window =
       plat::CreateWindow(0, "Bench", "Bench", plat::kWsOverlappedWindow, 0, 0, 1280, 720, nullptr);
   plat::ShowWindow(window, plat::kSwShow);

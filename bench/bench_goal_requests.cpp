@@ -30,14 +30,14 @@ namespace {
 constexpr int32_t kMapMetres = 1024;
 constexpr int32_t kColumns = 20;
 constexpr int32_t kRows = 10;
-constexpr float kSpacing = 10.0f;
+constexpr float kGoalRequestsSpacing = 10.0f;
 constexpr float kGridX = 400.0f;
 constexpr float kGridZ = 450.0f;
 constexpr int32_t kTerrain = 127;
 
 TEVector3 GoalNodeCentre(int32_t column, int32_t row) {
-  return {kGridX + kSpacing * static_cast<float>(column) + 0.25f, 0.0f,
-          kGridZ + kSpacing * static_cast<float>(row) + 0.25f};
+  return {kGridX + kGoalRequestsSpacing * static_cast<float>(column) + 0.25f, 0.0f,
+          kGridZ + kGoalRequestsSpacing * static_cast<float>(row) + 0.25f};
 }
 
 TKZNode NodeAt(float x, float z) {

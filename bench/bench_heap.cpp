@@ -18,18 +18,18 @@ namespace {
 constexpr size_t kWorkingSet = 1024;
 constexpr size_t kSteps = 1 << 16;  // length of the precomputed step sequence
 
-struct Step {
+struct HeapStep {
   uint32_t slot;
   uint32_t size;
 };
 
-const std::vector<Step>& Steps(int thread) {
-  static std::vector<Step> sequences[8];
+const std::vector<HeapStep>& Steps(int thread) {
+  static std::vector<HeapStep> sequences[8];
   static bool made = [] {
     for (int t = 0; t < 8; ++t) {
       std::mt19937 rng(1234 + t);
       sequences[t].resize(kSteps);
-      for (Step& s : sequences[t]) {
+      for (HeapStep& s : sequences[t]) {
         s.slot = rng() % kWorkingSet;
         s.size = 16 + rng() % 241;
       }
@@ -48,7 +48,7 @@ inline void Touch(void* block, uint32_t size) {
 
 template <class AllocFn, class FreeFn>
 void RunWorkingSet(benchmark::State& state, AllocFn alloc, FreeFn release) {
-  const std::vector<Step>& steps = Steps(state.thread_index());
+  const std::vector<HeapStep>& steps = Steps(state.thread_index());
   std::vector<void*> blocks(kWorkingSet, nullptr);
   for (size_t i = 0; i < kWorkingSet; ++i) {
     blocks[i] = alloc(64);
@@ -56,7 +56,7 @@ void RunWorkingSet(benchmark::State& state, AllocFn alloc, FreeFn release) {
   }
   size_t at = 0;
   for (auto _ : state) {
-    const Step& s = steps[at];
+    const HeapStep& s = steps[at];
     at = (at + 1) & (kSteps - 1);
     release(blocks[s.slot]);
     void* block = alloc(s.size);

@@ -33,8 +33,8 @@ struct Contact {
 };
 
 // A system pack whose one material has a sound for every set and grade.
-struct Scene {
-  Scene() {
+struct ImpactSoundsScene {
+  ImpactSoundsScene() {
     RegisterResourceManagerClasses();
     RegisterPhysicsSettingsClasses();
     managerRef.Adopt(new TResourceManager);
@@ -65,7 +65,7 @@ struct Scene {
     for (int i = 0; i < kContacts; ++i)
       contacts.push_back({&blocks[(i * 7) % TPhysicsMaterialR::kImpactSoundSets], static_cast<float>((i * 37) % 5000)});
   }
-  ~Scene() {
+  ~ImpactSoundsScene() {
     material->ReleaseLinks();
     SetBlockMaterialIndexLookup(nullptr);
   }
@@ -79,7 +79,7 @@ struct Scene {
 };
 
 void BM_ChooseImpactSound(benchmark::State& state) {
-  Scene scene;
+  ImpactSoundsScene scene;
   const TEVector3 point = {0.0f, 0.0f, 0.0f};
   for (auto _ : state) {
     uintptr_t sum = 0;
@@ -92,7 +92,7 @@ void BM_ChooseImpactSound(benchmark::State& state) {
 BENCHMARK(BM_ChooseImpactSound);
 
 void BM_DirectSetLookup(benchmark::State& state) {
-  Scene scene;
+  ImpactSoundsScene scene;
   const TPhysicsMassDefinitions* masses = scene.material->GetMassDefinitions();
   TPhysicsMaterialImpactSounds* sets = scene.material->impactSounds;
   // The block's index as the material reads it.

@@ -17,14 +17,14 @@
 
 namespace {
 
-constexpr int kCharacters = 300;
+constexpr int kInteractionsCharacters = 300;
 constexpr int kRefreshes = 100;
-constexpr float kSide = 64.0f;
+constexpr float kInteractionsSide = 64.0f;
 constexpr float kContact = 10.0f;
 constexpr float kHalfAngle = 0.7853982f;  // a 90 degree cone
 
-struct Crowd {
-  Crowd() {
+struct InteractionsCrowd {
+  InteractionsCrowd() {
     RegisterEntityModuleClasses();
     RegisterCharacterClasses();
     RegisterSideClasses();
@@ -54,8 +54,8 @@ struct Crowd {
       groups[i].As<TGroupE>()->side = sides[i];
     }
     std::mt19937 random(11);
-    std::uniform_real_distribution<float> xz(0, kSide);
-    for (int i = 0; i < kCharacters; ++i) {
+    std::uniform_real_distribution<float> xz(0, kInteractionsSide);
+    for (int i = 0; i < kInteractionsCharacters; ++i) {
       auto* character = new TCharacterE;
       character->BindResource(&kind);
       world.GetEntityManager().GetRoot().AddEntity(character);
@@ -72,7 +72,7 @@ struct Crowd {
       characters.push_back(character);
     }
   }
-  ~Crowd() {
+  ~InteractionsCrowd() {
     for (TCharacterE* character : characters) {
       character->interactionManager.Clear();
       world.GetEntityManager().GetRoot().RemoveEntity(character);
@@ -90,14 +90,14 @@ struct Crowd {
   std::vector<TCharacterE*> characters;
 };
 
-Crowd& Shared() {
-  static Crowd crowd;
+InteractionsCrowd& InteractionsShared() {
+  static InteractionsCrowd crowd;
   return crowd;
 }
 
 // The reference: every character tested against the observer's contact
 // sphere, then its omniscient sphere or its view cone (facing +z).
-int PlainOverlap(Crowd& c, TCharacterE* observer, std::vector<TCharacterE*>* out) {
+int PlainOverlap(InteractionsCrowd& c, TCharacterE* observer, std::vector<TCharacterE*>* out) {
   out->clear();
   const TEVector3 eye = observer->worldTransform.position;
   const float cosHalf = std::cos(kHalfAngle);
@@ -117,7 +117,7 @@ int PlainOverlap(Crowd& c, TCharacterE* observer, std::vector<TCharacterE*>* out
 }
 
 // The same tests over the octree's walk of the contact sphere.
-int OctreeOverlap(Crowd& c, TCharacterE* observer, std::vector<TCharacterE*>* out) {
+int OctreeOverlap(InteractionsCrowd& c, TCharacterE* observer, std::vector<TCharacterE*>* out) {
   out->clear();
   struct Walk {
     TCharacterE* observer;
@@ -144,7 +144,7 @@ int OctreeOverlap(Crowd& c, TCharacterE* observer, std::vector<TCharacterE*>* ou
 
 // Both find partners for the observers, in comparable numbers (the
 // reference's cone widening is rounder).
-bool SameWork(Crowd& c) {
+bool SameWork(InteractionsCrowd& c) {
   std::vector<TCharacterE*> found;
   int refreshed = 0;
   int looped = 0;
@@ -157,7 +157,7 @@ bool SameWork(Crowd& c) {
 }
 
 void BM_InteractionRefresh(benchmark::State& state) {
-  Crowd& c = Shared();
+  InteractionsCrowd& c = InteractionsShared();
   if (!SameWork(c)) {
     state.SkipWithError("the refresh and the loop do not find comparable partners");
     return;
@@ -169,9 +169,9 @@ void BM_InteractionRefresh(benchmark::State& state) {
 BENCHMARK(BM_InteractionRefresh);
 
 void BM_InteractionSphereOverlapReference(benchmark::State& state) {
-  Crowd& c = Shared();
+  InteractionsCrowd& c = InteractionsShared();
   std::vector<TCharacterE*> found;
-  found.reserve(kCharacters);
+  found.reserve(kInteractionsCharacters);
   for (auto _ : state)
     for (int i = 0; i < kRefreshes; ++i) benchmark::DoNotOptimize(PlainOverlap(c, c.characters[i], &found));
   state.SetItemsProcessed(state.iterations() * kRefreshes);
@@ -179,9 +179,9 @@ void BM_InteractionSphereOverlapReference(benchmark::State& state) {
 BENCHMARK(BM_InteractionSphereOverlapReference);
 
 void BM_InteractionOctreeOverlapReference(benchmark::State& state) {
-  Crowd& c = Shared();
+  InteractionsCrowd& c = InteractionsShared();
   std::vector<TCharacterE*> found;
-  found.reserve(kCharacters);
+  found.reserve(kInteractionsCharacters);
   for (auto _ : state)
     for (int i = 0; i < kRefreshes; ++i) benchmark::DoNotOptimize(OctreeOverlap(c, c.characters[i], &found));
   state.SetItemsProcessed(state.iterations() * kRefreshes);

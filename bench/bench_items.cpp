@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr int kItems = 2000;
+constexpr int kItemsItems = 2000;
 
 struct ItemSet {
   ItemSet() {
     resource.model = &model;
     resource.lifeSpan = 1.0e6f;
     resource.multimedia.Add(media.Get());
-    items.resize(kItems);
+    items.resize(kItemsItems);
     for (TERef& item : items) {
       resource.SpawnEntity(item);
       item.As<TItemE>()->multimediaObject.AddItems(&resource.multimedia, nullptr, 0);
@@ -43,7 +43,7 @@ void BM_ItemUpdate(benchmark::State& state) {
     time += 1000;
     for (TERef& item : set.items) item.As<TItemE>()->Update(time, 1000);
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kItemsItems);
 }
 BENCHMARK(BM_ItemUpdate);
 
@@ -51,7 +51,7 @@ BENCHMARK(BM_ItemUpdate);
 // resource as the items are to theirs.
 void BM_LocalEntityUpdateReference(benchmark::State& state) {
   TLocalEntityResource resource;
-  std::vector<TERef> entities(kItems);
+  std::vector<TERef> entities(kItemsItems);
   for (TERef& entity : entities) {
     entity.Adopt(new TLocalEntity);
     entity.As<TLocalEntity>()->BindResource(&resource);
@@ -61,27 +61,27 @@ void BM_LocalEntityUpdateReference(benchmark::State& state) {
     time += 1000;
     for (TERef& entity : entities) entity.As<TLocalEntity>()->Update(time, 1000);
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kItemsItems);
 }
 BENCHMARK(BM_LocalEntityUpdateReference);
 
 void BM_ItemViewCopyAndApply(benchmark::State& state) {
   ItemSet set;
-  std::vector<TERef> views(kItems), images(kItems);
-  for (int i = 0; i < kItems; ++i) {
+  std::vector<TERef> views(kItemsItems), images(kItemsItems);
+  for (int i = 0; i < kItemsItems; ++i) {
     set.items[i].As<TItemE>()->CreateView(views[i]);
     views[i].As<TKZView>()->CreateImage(images[i]);
   }
   int32_t update = 0;
   for (auto _ : state) {
-    for (int i = 0; i < kItems; ++i) {
+    for (int i = 0; i < kItemsItems; ++i) {
       auto* view = views[i].As<TItemV>();
       view->CopyFromEntity(1, set.items[i].As<TItemE>());
       view->ApplyToImage(update, images[i].As<TKZImage>());
     }
     update = 1;
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kItemsItems);
 }
 BENCHMARK(BM_ItemViewCopyAndApply);
 
@@ -100,14 +100,14 @@ struct Snapshot {
 };
 
 void BM_ItemSnapshotMemcpyReference(benchmark::State& state) {
-  std::vector<Snapshot> from(kItems), to(kItems);
+  std::vector<Snapshot> from(kItemsItems), to(kItemsItems);
   for (auto _ : state) {
-    for (int i = 0; i < kItems; ++i) {
+    for (int i = 0; i < kItemsItems; ++i) {
       std::memcpy(&to[i], &from[i], sizeof(Snapshot));
       benchmark::DoNotOptimize(&to[i]);
     }
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kItemsItems);
 }
 BENCHMARK(BM_ItemSnapshotMemcpyReference);
 

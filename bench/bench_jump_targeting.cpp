@@ -22,13 +22,13 @@
 
 namespace {
 
-constexpr int32_t kSide = 64;
-constexpr int32_t kTerrain = 127;  // the terrain layer of the node address
+constexpr int32_t kJumpTargetingSide = 64;
+constexpr int32_t kJumpTargetingTerrain = 127;  // the terrain layer of the node address
 constexpr int kSearches = 100;
 constexpr float kMin = 1.0f;
 constexpr float kMax = 4.0f;
 
-struct Arena {
+struct JumpTargetingArena {
   TWorld world;
   TKZMap map;
   TERef finder;
@@ -37,7 +37,7 @@ struct Arena {
   TKZFootPrintSessionControler footprints;
   bool ready = false;
 
-  Arena() {
+  JumpTargetingArena() {
     RegisterEntityModuleClasses();
     RegisterCharacterClasses();
     map.Create(128, 128);
@@ -50,7 +50,7 @@ struct Arena {
     TKZMoveSystem& ms = *world.GetNodeManagerObject().GetMoveSystem();
     footprints.Init(&world, &ms);
     world.SetFootprintController(&footprints);
-    move_grid::Floor(ms, 0, 0, kSide - 1, kSide - 1, kTerrain);
+    move_grid::Floor(ms, 0, 0, kJumpTargetingSide - 1, kJumpTargetingSide - 1, kJumpTargetingTerrain);
     CreateMoveFinder(&world.GetNodeManagerObject(), finder);
     world.SetMoveFinder(finder.Get());
     kind.moveNodeRadius = 0;
@@ -64,9 +64,9 @@ struct Arena {
       if (world.GetEntityManager().GetRoot().AddEntity(c) != 0) return;
       c->nodeX = node[0];
       c->nodeZ = node[1];
-      c->nodeLayer = kTerrain;
+      c->nodeLayer = kJumpTargetingTerrain;
       TEVector3 p;
-      if (world.GetNodeManagerObject().GetNodePosition({node[0], node[1], kTerrain}, &p) < 0) return;
+      if (world.GetNodeManagerObject().GetNodePosition({node[0], node[1], kJumpTargetingTerrain}, &p) < 0) return;
       c->worldTransform.position = p;
       c->layerTransform.position = p;
       c->boundingSphere = {p, 0.5f};
@@ -79,7 +79,7 @@ struct Arena {
     }
     ready = Jumper()->GetEntityWorld() == &world;
   }
-  ~Arena() {
+  ~JumpTargetingArena() {
     for (TERef& c : characters) {
       if (c.As<TCharacterE>()->octreeNode) world.GetEntityManager().GetEntityOctree().RemoveEntity(c.As<TCharacterE>());
       world.GetEntityManager().GetRoot().RemoveEntity(c.As<TCharacterE>());
@@ -92,8 +92,8 @@ struct Arena {
   TKZWorld* World() { return &world; }
 };
 
-Arena& Shared() {
-  static Arena arena;
+JumpTargetingArena& JumpTargetingShared() {
+  static JumpTargetingArena arena;
   return arena;
 }
 
@@ -109,7 +109,7 @@ TCJumpRequest AvoidRequest() {
 
 // The reference: the ring, every hostile's squared distance added to every
 // candidate, the best taken.
-TEVector3 ScoreInALoop(Arena& a) {
+TEVector3 ScoreInALoop(JumpTargetingArena& a) {
   TCJumpCandidate candidates[TCJumpTargetingE::kMaxCandidates];
   TCharacterE* jumper = a.Jumper();
   const TEVector3 origin = jumper->worldTransform.position;
@@ -149,7 +149,7 @@ TEVector3 ScoreWithCollectedHostiles(Arena& a, TKZEntityList* found) {
 }
 
 void BM_JumpSearches(benchmark::State& state) {
-  Arena& a = Shared();
+  JumpTargetingArena& a = JumpTargetingShared();
   const TCJumpRequest request = AvoidRequest();
   TCJumpDestination destination;
   {
@@ -179,7 +179,7 @@ void BM_JumpSearches(benchmark::State& state) {
 BENCHMARK(BM_JumpSearches);
 
 void BM_JumpCandidateScoringReference(benchmark::State& state) {
-  Arena& a = Shared();
+  JumpTargetingArena& a = JumpTargetingShared();
   for (auto _ : state)
     for (int i = 0; i < kSearches; ++i) benchmark::DoNotOptimize(ScoreInALoop(a));
   state.SetItemsProcessed(state.iterations() * kSearches);

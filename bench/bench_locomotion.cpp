@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int32_t kSide = 256;
+constexpr int32_t kLocomotionSide = 256;
 
-struct Scene {
+struct LocomotionScene {
   TERef world;
   TERef finder;
   TERef character;
@@ -32,16 +32,16 @@ struct Scene {
   std::unique_ptr<TKZFootPrintSessionControler> footprints;
   bool ready = false;
 
-  Scene() {
+  LocomotionScene() {
     RegisterCharacterClasses();
     world.Adopt(new TKZWorld);
     TKZWorld& w = *world.As<TKZWorld>();
     TKZMoveSystem& ms = *w.GetNodeManagerObject().GetMoveSystem();
-    ms.Init(kSide, kSide);
+    ms.Init(kLocomotionSide, kLocomotionSide);
     ms.BeginLoading();
     std::mt19937 random(77u);
-    for (int32_t z = 0; z < kSide; ++z)
-      for (int32_t x = 0; x < kSide; ++x) {
+    for (int32_t z = 0; z < kLocomotionSide; ++z)
+      for (int32_t x = 0; x < kLocomotionSide; ++x) {
         const bool wall = random() % 100 < 15 && !(x == 20 && z == 20) && !(x == 60 && z == 52);
         TKZCellAttributes a;
         a.walkable = wall ? 0 : 1;
@@ -67,7 +67,7 @@ struct Scene {
     c->stateFlags |= TCharacterE::kStateActive;
     ready = c->GetEntityWorld() == &w;
   }
-  ~Scene() {
+  ~LocomotionScene() {
     if (auto* w = world.As<TKZWorld>()) {
       w->GetEntityManager().GetRoot().RemoveEntity(character.As<TCharacterE>());
       w->SetFootprintController(nullptr);
@@ -78,8 +78,8 @@ struct Scene {
   TKZMoveSystem& Moves() { return *world.As<TKZWorld>()->GetNodeManagerObject().GetMoveSystem(); }
 };
 
-Scene& Shared() {
-  static Scene scene;
+LocomotionScene& LocomotionShared() {
+  static LocomotionScene scene;
   return scene;
 }
 
@@ -92,7 +92,7 @@ void Search(TKZMoveSearchRecord* search, int32_t budget) {
 }
 
 void BM_PlanPathMove(benchmark::State& state) {
-  Scene& scene = Shared();
+  LocomotionScene& scene = LocomotionShared();
   if (!scene.ready) {
     state.SkipWithError("no world for the character");
     return;
@@ -112,7 +112,7 @@ BENCHMARK(BM_PlanPathMove)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond);
 
 // Reference: the finder's path search alone, same mover, settings and targets.
 void BM_FinderSearchReference(benchmark::State& state) {
-  Scene& scene = Shared();
+  LocomotionScene& scene = LocomotionShared();
   if (!scene.ready) {
     state.SkipWithError("no world for the character");
     return;
@@ -131,7 +131,7 @@ BENCHMARK(BM_FinderSearchReference)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicr
 
 // Every cell within ten rings is blocked for the character except the tenth
 // ring's, so both searches walk all ten rings.
-void BlockInnerRings(Scene& scene, TKZMoveNodeList* marked) {
+void BlockInnerRings(LocomotionScene& scene, TKZMoveNodeList* marked) {
   for (int32_t z = 20 - 9; z <= 20 + 9; ++z)
     for (int32_t x = 20 - 9; x <= 20 + 9; ++x) {
       if (std::abs(x - 20) + std::abs(z - 20) > 9) continue;
@@ -146,7 +146,7 @@ void UnblockRings(const TKZMoveNodeList& marked) {
 }
 
 void BM_RingSearch(benchmark::State& state) {
-  Scene& scene = Shared();
+  LocomotionScene& scene = LocomotionShared();
   if (!scene.ready) {
     state.SkipWithError("no world for the character");
     return;
@@ -163,7 +163,7 @@ BENCHMARK(BM_RingSearch)->Unit(benchmark::kMicrosecond);
 // Reference: a plain breadth-first scan over the same ten rings with the same
 // occupancy test, on a visited bitmap.
 void BM_RingScanBreadthFirstReference(benchmark::State& state) {
-  Scene& scene = Shared();
+  LocomotionScene& scene = LocomotionShared();
   if (!scene.ready) {
     state.SkipWithError("no world for the character");
     return;
@@ -172,12 +172,12 @@ void BM_RingScanBreadthFirstReference(benchmark::State& state) {
   BlockInnerRings(scene, &marked);
   TCharacterE* c = scene.Character();
   const TKZNodeManager* nodes = &scene.world.As<TKZWorld>()->GetNodeManagerObject();
-  std::vector<uint8_t> seen(static_cast<size_t>(kSide) * kSide);
+  std::vector<uint8_t> seen(static_cast<size_t>(kLocomotionSide) * kLocomotionSide);
   std::vector<TKZNode> ring, next;
   for (auto _ : state) {
     std::fill(seen.begin(), seen.end(), 0);
     ring.assign(1, TKZNode{20, 20, 0});
-    seen[20 * kSide + 20] = 1;
+    seen[20 * kLocomotionSide + 20] = 1;
     bool found = false;
     for (int32_t r = 0; r < kOccupancyRingLimit && !found; ++r) {
       next.clear();
@@ -187,8 +187,8 @@ void BM_RingScanBreadthFirstReference(benchmark::State& state) {
           const bool ok = d == 0 ? scene.Moves().StepWest(n, &step) : d == 1 ? scene.Moves().StepEast(n, &step)
                                                         : d == 2 ? scene.Moves().StepNorth(n, &step)
                                                                  : scene.Moves().StepSouth(n, &step);
-          if (!ok || seen[static_cast<size_t>(step.z) * kSide + step.x]) continue;
-          seen[static_cast<size_t>(step.z) * kSide + step.x] = 1;
+          if (!ok || seen[static_cast<size_t>(step.z) * kLocomotionSide + step.x]) continue;
+          seen[static_cast<size_t>(step.z) * kLocomotionSide + step.x] = 1;
           next.push_back(step);
         }
       }

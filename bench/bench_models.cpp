@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr int32_t kBones = 60;
+constexpr int32_t kModelsBones = 60;
 constexpr int32_t kParts = 4;
-constexpr int32_t kBonesPerPart = kBones / kParts;
+constexpr int32_t kBonesPerPart = kModelsBones / kParts;
 
-std::string BoneName(int32_t i) { return "Bone" + std::to_string(i); }
+std::string ModelsBoneName(int32_t i) { return "Bone" + std::to_string(i); }
 
 TEMatrix4x4 LocalMatrix(int32_t i) {
   TEMatrix4x4 m;
@@ -40,7 +40,7 @@ TREMeshResource* MakePart(int32_t part) {
   const int32_t last = (part + 1) * kBonesPerPart;
   for (int32_t i = 0; i < last; ++i) {
     TREMeshFrame frame = {};
-    std::strncpy(frame.name, BoneName(i).c_str(), sizeof frame.name - 1);
+    std::strncpy(frame.name, ModelsBoneName(i).c_str(), sizeof frame.name - 1);
     const TEMatrix4x4 local = LocalMatrix(i);
     std::memcpy(frame.local, &local, sizeof frame.local);
     frame.matrixIndex = i >= part * kBonesPerPart ? i - part * kBonesPerPart : -1;
@@ -56,8 +56,8 @@ TREMeshResource* MakePart(int32_t part) {
   return mesh;
 }
 
-struct Scene {
-  Scene() {
+struct ModelsScene {
+  ModelsScene() {
     InitRenderEngineModule();
     manager.AttachDevice(&device);
     paint.Adopt(new TREMaterialResource);
@@ -88,21 +88,21 @@ struct Scene {
   TERef model;
 };
 
-Scene& GetScene() {
-  static Scene scene;
+ModelsScene& ModelsGetScene() {
+  static ModelsScene scene;
   return scene;
 }
 
 void BM_ReferencePoseAndDraws(benchmark::State& state) {
-  TEMatrix4x4 locals[kBones];
-  for (int32_t i = 0; i < kBones; ++i) locals[i] = LocalMatrix(i);
-  TEMatrix4x4 out[kBones];
+  TEMatrix4x4 locals[kModelsBones];
+  for (int32_t i = 0; i < kModelsBones; ++i) locals[i] = LocalMatrix(i);
+  TEMatrix4x4 out[kModelsBones];
   TREModelDrawInfo sink[kParts];
   TREModelDrawInfo info;
   const TEMatrix4x4 root = IdentityMatrix();
   for (auto _ : state) {
     out[0] = locals[0];
-    for (int32_t i = 1; i < kBones; ++i) MatrixMultiply(locals[i], out[i - 1], &out[i]);
+    for (int32_t i = 1; i < kModelsBones; ++i) MatrixMultiply(locals[i], out[i - 1], &out[i]);
     info.world = &root;
     for (int32_t p = 0; p < kParts; ++p) {
       info.boneCount = kBonesPerPart;
@@ -116,7 +116,7 @@ void BM_ReferencePoseAndDraws(benchmark::State& state) {
 BENCHMARK(BM_ReferencePoseAndDraws);
 
 void BM_BuildPoseAndRender(benchmark::State& state) {
-  Scene& scene = GetScene();
+  ModelsScene& scene = ModelsGetScene();
   auto* model = scene.model.As<TREModelResource>();
   static const bool slot = AllocThreadHeapSlot();
   (void)slot;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int64_t kFrame = 16667;
+constexpr int64_t kMotionTrailsFrame = 16667;
 
 struct TrailFrame {
   TrailFrame() {
@@ -65,8 +65,8 @@ void BM_TrailsUpdateAndDraw(benchmark::State& state) {
   int64_t now = 0;
   frame.Restart(now);
   for (auto _ : state) {
-    now += kFrame;
-    if (now % 400000 < kFrame) frame.Restart(now);  // before the lifetime runs out
+    now += kMotionTrailsFrame;
+    if (now % 400000 < kMotionTrailsFrame) frame.Restart(now);  // before the lifetime runs out
     frame.NewPoints();
     frame.trails.UpdateTrails(now);
     benchmark::DoNotOptimize(frame.trails.RenderTrails());

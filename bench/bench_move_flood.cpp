@@ -11,19 +11,19 @@
 
 namespace {
 
-constexpr int32_t kSide = 512;
+constexpr int32_t kMoveFloodSide = 512;
 
 TKZMoveSystem* Grid() {
   static TKZMoveSystem* grid = [] {
     auto* ms = new TKZMoveSystem();
-    ms->Init(kSide, kSide);
+    ms->Init(kMoveFloodSide, kMoveFloodSide);
     ms->BeginLoading();
     TKZCellAttributes a;
     a.walkable = 1;
     a.open = 1;
     a.linkBits = 0x0F;
-    for (int32_t z = 0; z < kSide; ++z)
-      for (int32_t x = 0; x < kSide; ++x) ms->SetCellAttributes(TKZNode{x, z, 0}, kCellAttrFieldWriter, a);
+    for (int32_t z = 0; z < kMoveFloodSide; ++z)
+      for (int32_t x = 0; x < kMoveFloodSide; ++x) ms->SetCellAttributes(TKZNode{x, z, 0}, kCellAttrFieldWriter, a);
     ms->EndLoading();
     return ms;
   }();
@@ -34,7 +34,7 @@ void BM_CellFitsCreatureSize(benchmark::State& state) {
   TKZMoveSystem* ms = Grid();
   const int32_t size = static_cast<int32_t>(state.range(0));
   TKZCellRef ref;
-  ms->GetCell(TKZNode{kSide / 2, kSide / 2, 0}, &ref);
+  ms->GetCell(TKZNode{kMoveFloodSide / 2, kMoveFloodSide / 2, 0}, &ref);
   for (auto _ : state) benchmark::DoNotOptimize(ms->CellFitsCreatureSize(ref, size, kCellDeepWater, kCellOpen));
 }
 BENCHMARK(BM_CellFitsCreatureSize)->DenseRange(0, 3);
@@ -46,7 +46,7 @@ void BM_CollectReachableNodes(benchmark::State& state) {
   std::vector<TKZNode> out;
   for (auto _ : state) {
     out.clear();
-    ms->CollectReachableNodes(TKZNode{kSide / 2, kSide / 2, 0}, &out, params);
+    ms->CollectReachableNodes(TKZNode{kMoveFloodSide / 2, kMoveFloodSide / 2, 0}, &out, params);
     benchmark::DoNotOptimize(out.data());
   }
 }
@@ -55,15 +55,15 @@ BENCHMARK(BM_CollectReachableNodes);
 // Reference: breadth-first rings over the same cells with a visited array.
 void BM_PlainBreadthFirstReference(benchmark::State& state) {
   TKZMoveSystem* ms = Grid();
-  std::vector<uint8_t> visited(static_cast<size_t>(kSide) * kSide);
+  std::vector<uint8_t> visited(static_cast<size_t>(kMoveFloodSide) * kMoveFloodSide);
   std::vector<TKZNode> out;
   std::vector<size_t> touched;
   for (auto _ : state) {
     out.clear();
-    const TKZNode start{kSide / 2, kSide / 2, 0};
+    const TKZNode start{kMoveFloodSide / 2, kMoveFloodSide / 2, 0};
     out.push_back(start);
-    visited[static_cast<size_t>(start.z) * kSide + start.x] = 1;
-    touched.push_back(static_cast<size_t>(start.z) * kSide + start.x);
+    visited[static_cast<size_t>(start.z) * kMoveFloodSide + start.x] = 1;
+    touched.push_back(static_cast<size_t>(start.z) * kMoveFloodSide + start.x);
     size_t begin = 0;
     for (int32_t step = 0; step < 16; ++step) {
       const size_t end = out.size();
@@ -71,8 +71,8 @@ void BM_PlainBreadthFirstReference(benchmark::State& state) {
         const TKZNode n = out[k];
         const TKZNode around[4] = {{n.x - 1, n.z, 0}, {n.x + 1, n.z, 0}, {n.x, n.z - 1, 0}, {n.x, n.z + 1, 0}};
         for (const TKZNode& m : around) {
-          if (m.x < 0 || m.z < 0 || m.x >= kSide || m.z >= kSide) continue;
-          const size_t i = static_cast<size_t>(m.z) * kSide + m.x;
+          if (m.x < 0 || m.z < 0 || m.x >= kMoveFloodSide || m.z >= kMoveFloodSide) continue;
+          const size_t i = static_cast<size_t>(m.z) * kMoveFloodSide + m.x;
           if (visited[i] || !ms->IsCellOpen(m)) continue;
           visited[i] = 1;
           touched.push_back(i);

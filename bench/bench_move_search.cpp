@@ -229,7 +229,7 @@ void BM_FindPath(benchmark::State& state) {
   state.counters["paused"] = benchmark::Counter(static_cast<double>(paused), benchmark::Counter::kAvgIterations);
 }
 
-void BM_TextbookAStarReference(benchmark::State& state) {
+void MoveSearchBM_TextbookAStarReference(benchmark::State& state) {
   Map* map = GetMap(static_cast<int32_t>(state.range(0)), static_cast<int>(state.range(1)));
   const int32_t size = static_cast<int32_t>(state.range(2));
   AStar astar(&map->ms, map->side);
@@ -254,7 +254,7 @@ void SearchArgs(benchmark::internal::Benchmark* b) {
         }
 }
 BENCHMARK(BM_FindPath)->Apply(SearchArgs);
-BENCHMARK(BM_TextbookAStarReference)->Apply(SearchArgs);
+BENCHMARK(MoveSearchBM_TextbookAStarReference)->Apply(SearchArgs);
 
 // --- 100 requests, each in its own footprint session ------------------------------
 

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr int kJumps = 200;
-constexpr int kSteps = 30;
-constexpr int64_t kStep = 33333;
+constexpr int kMovingActionsSteps = 30;
+constexpr int64_t kMovingActionsStep = 33333;
 
 struct Flights {
   TERef resource;
@@ -82,9 +82,9 @@ void BM_JumpFlights(benchmark::State& state) {
       jump->runningFlags = 0;
       int64_t now = 0;
       jump->Start(&now);
-      for (int s = 0; s < kSteps; ++s) {
-        now += kStep;
-        jump->Update(&now, &kStep);
+      for (int s = 0; s < kMovingActionsSteps; ++s) {
+        now += kMovingActionsStep;
+        jump->Update(&now, &kMovingActionsStep);
       }
       benchmark::DoNotOptimize(c->GetLayerTransform().position.y);
     }
@@ -100,8 +100,8 @@ void BM_JumpFlightsPlainArcReference(benchmark::State& state) {
       const auto* jump = flights.jumps[i].As<TCJumpAE>();
       const TEVector3 to = jump->targetPosition;
       float progress = 1.0f;
-      for (int s = 0; s < kSteps; ++s) {
-        progress += static_cast<float>(kStep) * 0.000001f * jump->flightRate;
+      for (int s = 0; s < kMovingActionsSteps; ++s) {
+        progress += static_cast<float>(kMovingActionsStep) * 0.000001f * jump->flightRate;
         if (progress >= 2.0f) progress = 2.0f;
         const float t = progress - 1.0f;
         const float sine = std::sin(t * 3.14159265f);
@@ -124,8 +124,8 @@ void BM_JumpFlightsPlacedArcReference(benchmark::State& state) {
       const TEVector3 to = jump->targetPosition;
       const TEQuaternion rotation = c->GetLayerTransform().rotation;
       float progress = 1.0f;
-      for (int s = 0; s < kSteps; ++s) {
-        progress += static_cast<float>(kStep) * 0.000001f * jump->flightRate;
+      for (int s = 0; s < kMovingActionsSteps; ++s) {
+        progress += static_cast<float>(kMovingActionsStep) * 0.000001f * jump->flightRate;
         if (progress >= 2.0f) progress = 2.0f;
         const float t = progress - 1.0f;
         const float sine = std::sin(t * 3.14159265f);

@@ -30,13 +30,13 @@
 namespace {
 
 constexpr int32_t kMessages = 10000;
-constexpr int32_t kCommands = 8;
+constexpr int32_t kNetworkCommands = 8;
 
-class BenchCommand : public TKZClientCommand {
-  TE_CLASS_INFO(BenchCommand, TKZClientCommand, 0x7F1001)
+class NetworkBenchCommand : public TKZClientCommand {
+  TE_CLASS_INFO(NetworkBenchCommand, TKZClientCommand, 0x7F1001)
 
  public:
-  BenchCommand() { flags = 0x5; }
+  NetworkBenchCommand() { flags = 0x5; }
   void SerializeFields(TEStorageStream* s) override {
     s->SerializeInt(number, 1);
     s->SerializeVector3Alias(direction, 2);
@@ -51,7 +51,7 @@ class BenchCommand : public TKZClientCommand {
   float unit = 0;
 };
 
-struct Plain {
+struct NetworkPlain {
   uint32_t flags;
   int32_t tick;
   uint16_t seed;
@@ -63,18 +63,18 @@ struct Plain {
     bool flag;
     int32_t slot;
     float unit;
-  } commands[kCommands];
+  } commands[kNetworkCommands];
 };
 
-Plain MakePlain(int32_t i) {
-  Plain p{};
+NetworkPlain MakePlain(int32_t i) {
+  NetworkPlain p{};
   p.flags = 0x17;
   p.tick = i * 2;
   p.seed = static_cast<uint16_t>(i * 7919);
   p.duration = 33333 + i % 50;
   p.checksum = 0x9E3779B9u * static_cast<uint32_t>(i);
-  for (int32_t c = 0; c < kCommands; ++c) {
-    Plain::Command& command = p.commands[c];
+  for (int32_t c = 0; c < kNetworkCommands; ++c) {
+    NetworkPlain::Command& command = p.commands[c];
     command.number = i * 31 + c;
     command.direction[0] = 0.6f;
     command.direction[1] = -0.8f * static_cast<float>(c % 2);
@@ -138,11 +138,11 @@ struct Unpacker {
 
 int32_t Truncate(float v) { return v >= -2147483648.0f && v < 2147483648.0f ? static_cast<int32_t>(v) : INT32_MIN; }
 
-void ReferenceEncode(const Plain& p, int32_t indexBits, uint32_t index, Packer& out) {
+void ReferenceEncode(const NetworkPlain& p, int32_t indexBits, uint32_t index, Packer& out) {
   out.Put(p.flags, 8);
   out.Put(static_cast<uint32_t>(p.tick), 19);
-  out.Put(kCommands, 6);
-  for (const Plain::Command& c : p.commands) {
+  out.Put(kNetworkCommands, 6);
+  for (const NetworkPlain::Command& c : p.commands) {
     out.Put(index, indexBits);
     out.Put(static_cast<uint32_t>(c.number), 32);
     out.Put(static_cast<uint8_t>(Truncate(c.direction[0] * 127.0f)), 8);
@@ -160,13 +160,13 @@ void ReferenceEncode(const Plain& p, int32_t indexBits, uint32_t index, Packer& 
   out.Finish();
 }
 
-void ReferenceDecode(const std::vector<uint8_t>& bytes, int32_t indexBits, Plain& p) {
+void ReferenceDecode(const std::vector<uint8_t>& bytes, int32_t indexBits, NetworkPlain& p) {
   Unpacker in{bytes.data(), bytes.size()};
   p.flags = static_cast<uint32_t>(in.Take(8));
   p.tick = static_cast<int32_t>(in.Take(19));
   const int32_t count = static_cast<int32_t>(in.Take(6));
-  for (int32_t i = 0; i < count && i < kCommands; ++i) {
-    Plain::Command& c = p.commands[i];
+  for (int32_t i = 0; i < count && i < kNetworkCommands; ++i) {
+    NetworkPlain::Command& c = p.commands[i];
     in.Take(indexBits);
     c.number = static_cast<int32_t>(in.Take(32));
     const float x = static_cast<float>(static_cast<int8_t>(in.Take(8))) * (1.0f / 127.0f);
@@ -193,21 +193,21 @@ struct Engine {
   Engine() {
     StartupBaseLibrary();
     RegisterClientClasses();
-    RegisterObjectClass<BenchCommand>();
-    RegisterNetCommandClass(BenchCommand::kClassId);
+    RegisterObjectClass<NetworkBenchCommand>();
+    RegisterNetCommandClass(NetworkBenchCommand::kClassId);
   }
   ~Engine() { ShutdownBaseLibrary(); }
 };
 
-void Fill(const Plain& p, TKZNetCommandMessage& m) {
+void Fill(const NetworkPlain& p, TKZNetCommandMessage& m) {
   m.flags = p.flags;
   m.tickNumber = p.tick;
   m.seed = p.seed;
   m.durationEstimate = p.duration;
   m.stateChecksum = p.checksum;
   m.commands.SetCount(0);
-  for (const Plain::Command& c : p.commands) {
-    auto* command = new BenchCommand;
+  for (const NetworkPlain::Command& c : p.commands) {
+    auto* command = new NetworkBenchCommand;
     command->number = c.number;
     command->direction = {c.direction[0], c.direction[1], c.direction[2]};
     command->flag = c.flag;
@@ -227,7 +227,7 @@ std::vector<uint8_t> EngineEncode(TKZNetCommandMessage& m) {
 // Both encoders must give the same bytes, or the comparison means nothing.
 bool SameOutput(int32_t indexBits, uint32_t index) {
   for (int32_t i = 0; i < 64; ++i) {
-    const Plain p = MakePlain(i);
+    const NetworkPlain p = MakePlain(i);
     TKZNetCommandMessage m;
     Fill(p, m);
     Packer packer;
@@ -240,7 +240,7 @@ bool SameOutput(int32_t indexBits, uint32_t index) {
 void BM_MessagesEngine(benchmark::State& state) {
   Engine engine;
   const int32_t indexBits = TKZNetBitBuffer::BitsForRange(GetNetCommandClassCount() - 1, 0);
-  const uint32_t index = static_cast<uint32_t>(GetNetCommandClassIndex(BenchCommand::kClassId));
+  const uint32_t index = static_cast<uint32_t>(GetNetCommandClassIndex(NetworkBenchCommand::kClassId));
   if (!SameOutput(indexBits, index)) {
     state.SkipWithError("the engine's bytes differ from the reference's");
     return;
@@ -270,17 +270,17 @@ void BM_MessagesEngine(benchmark::State& state) {
 void BM_MessagesReference(benchmark::State& state) {
   Engine engine;
   const int32_t indexBits = TKZNetBitBuffer::BitsForRange(GetNetCommandClassCount() - 1, 0);
-  const uint32_t index = static_cast<uint32_t>(GetNetCommandClassIndex(BenchCommand::kClassId));
-  std::vector<Plain> messages;
+  const uint32_t index = static_cast<uint32_t>(GetNetCommandClassIndex(NetworkBenchCommand::kClassId));
+  std::vector<NetworkPlain> messages;
   for (int32_t i = 0; i < kMessages; ++i) messages.push_back(MakePlain(i));
   int64_t bytes = 0;
   for (auto _ : state) {
-    for (const Plain& message : messages) {
+    for (const NetworkPlain& message : messages) {
       Packer packer;
       packer.bytes.reserve(1024);
       ReferenceEncode(message, indexBits, index, packer);
       bytes += static_cast<int64_t>(packer.bytes.size());
-      Plain decoded;
+      NetworkPlain decoded;
       ReferenceDecode(packer.bytes, indexBits, decoded);
       benchmark::DoNotOptimize(decoded.checksum);
     }

@@ -21,11 +21,11 @@ namespace {
 
 constexpr int32_t kMetres = 1024;
 
-struct Map {
+struct NodeQueriesMap {
   TKZTerrainData data;
   TKZTerrain terrain;
   TKZNodeManager nodes;
-  Map() {
+  NodeQueriesMap() {
     TKZTerrainCreateRecord size;
     size.width = size.depth = kMetres;
     data.Create(size);
@@ -43,12 +43,12 @@ struct Map {
   }
 };
 
-Map& TheMap() {
-  static Map* map = new Map;
+NodeQueriesMap& TheMap() {
+  static NodeQueriesMap* map = new NodeQueriesMap;
   return *map;
 }
 
-TKZNodeRayQuery Ray(int32_t i) {
+TKZNodeRayQuery NodeQueriesRay(int32_t i) {
   TKZNodeRayQuery query;
   const float a = static_cast<float>(i % 64) * 0.1f;
   InitNodeRayQuery(&query, {512.0f + 40.0f * std::cos(a), 60.0f, 512.0f + 40.0f * std::sin(a)},
@@ -57,21 +57,21 @@ TKZNodeRayQuery Ray(int32_t i) {
 }
 
 void BM_RayCastNodes(benchmark::State& state) {
-  Map& map = TheMap();
+  NodeQueriesMap& map = TheMap();
   int32_t i = 0;
   for (auto _ : state) {
     TKZNodeRayHit hit;
-    benchmark::DoNotOptimize(map.nodes.RayCastNodes(Ray(i++), &hit));
+    benchmark::DoNotOptimize(map.nodes.RayCastNodes(NodeQueriesRay(i++), &hit));
   }
 }
 BENCHMARK(BM_RayCastNodes);
 
 // Reference: the grid ray test on every terrain field.
 void BM_RayCastEveryField(benchmark::State& state) {
-  Map& map = TheMap();
+  NodeQueriesMap& map = TheMap();
   int32_t i = 0;
   for (auto _ : state) {
-    const TKZNodeRayQuery query = Ray(i++);
+    const TKZNodeRayQuery query = NodeQueriesRay(i++);
     TKZGridRayHit best{__builtin_huge_valf()};
     for (int32_t r = 0; r < kMetres / 4; ++r)
       for (int32_t c = 0; c < kMetres / 4; ++c) {
@@ -86,7 +86,7 @@ void BM_RayCastEveryField(benchmark::State& state) {
 BENCHMARK(BM_RayCastEveryField)->Iterations(2);
 
 void BM_SearchNearestNode(benchmark::State& state) {
-  Map& map = TheMap();
+  NodeQueriesMap& map = TheMap();
   TKZNodeSphereQuery query;
   query.radius = static_cast<float>(state.range(0));
   int32_t i = 0;
@@ -100,7 +100,7 @@ BENCHMARK(BM_SearchNearestNode)->Arg(2)->Arg(20);
 
 // Reference: every node of every terrain field against the sphere.
 void BM_SearchNearestEveryField(benchmark::State& state) {
-  Map& map = TheMap();
+  NodeQueriesMap& map = TheMap();
   const float radius = static_cast<float>(state.range(0));
   int32_t i = 0;
   for (auto _ : state) {
@@ -127,7 +127,7 @@ BENCHMARK(BM_SearchNearestEveryField)->Arg(2)->Arg(20)->Iterations(3);
 
 // 1,000 entities on 2 x 2 nodes each, moved one node along x.
 void Reregister(benchmark::State& state, bool deferred) {
-  Map& map = TheMap();
+  NodeQueriesMap& map = TheMap();
   std::vector<TKZEntity> entities(1000);
   int32_t shift = 0;
   for (auto _ : state) {

@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr int kEntities = 50000;
+constexpr int kOctreeEntities = 50000;
 
-struct Population {
-  Population() {
+struct OctreePopulation {
+  OctreePopulation() {
     octree.SetupGrid(64, 4, {0, 0, 0}, {1024, 256, 1024});
     std::mt19937 random(11);
     std::uniform_real_distribution<float> x(0, 1024), y(0, 64), r(0.2f, 3.0f);
-    for (int i = 0; i < kEntities; ++i) {
+    for (int i = 0; i < kOctreeEntities; ++i) {
       auto* entity = new TKZLocalEntity;
       entity->boundingSphere = {{x(random), y(random), x(random)}, r(random)};
       octree.InsertEntity(entity);
@@ -27,7 +27,7 @@ struct Population {
     }
     for (int i = 0; i < 64; ++i) queries.push_back({{x(random), y(random), x(random)}, 12.0f});
   }
-  ~Population() {
+  ~OctreePopulation() {
     for (TKZLocalEntity* entity : entities) {
       octree.RemoveEntity(entity);
       entity->Release();
@@ -38,13 +38,13 @@ struct Population {
   std::vector<TRESphere> queries;
 };
 
-Population& Shared() {
-  static Population population;
+OctreePopulation& OctreeShared() {
+  static OctreePopulation population;
   return population;
 }
 
 void BM_OctreeCollectSphere(benchmark::State& state) {
-  Population& p = Shared();
+  OctreePopulation& p = OctreeShared();
   TKZLocalEntityList list;
   size_t q = 0;
   for (auto _ : state) {
@@ -55,7 +55,7 @@ void BM_OctreeCollectSphere(benchmark::State& state) {
 BENCHMARK(BM_OctreeCollectSphere);
 
 void BM_ScanCollectSphereReference(benchmark::State& state) {
-  Population& p = Shared();
+  OctreePopulation& p = OctreeShared();
   TKZLocalEntityList list;
   size_t q = 0;
   for (auto _ : state) {
@@ -77,7 +77,7 @@ TREViewFrustum Frustum(const TRESphere& at) {
 void CountEntity(TKZLocalEntity*, void* user, bool*) { ++*static_cast<int*>(user); }
 
 void BM_OctreeVisitFrustum(benchmark::State& state) {
-  Population& p = Shared();
+  OctreePopulation& p = OctreeShared();
   size_t q = 0;
   for (auto _ : state) {
     int count = 0;
@@ -88,7 +88,7 @@ void BM_OctreeVisitFrustum(benchmark::State& state) {
 BENCHMARK(BM_OctreeVisitFrustum);
 
 void BM_ScanVisitFrustumReference(benchmark::State& state) {
-  Population& p = Shared();
+  OctreePopulation& p = OctreeShared();
   size_t q = 0;
   for (auto _ : state) {
     const TREViewFrustum frustum = Frustum(p.queries[q++ % p.queries.size()]);
@@ -104,7 +104,7 @@ BENCHMARK(BM_ScanVisitFrustumReference);
 // Small moves: most stay inside their node's core.
 template <bool kMove>
 void SmallMoves(benchmark::State& state) {
-  Population& p = Shared();
+  OctreePopulation& p = OctreeShared();
   size_t i = 0;
   float step = 0.05f;
   for (auto _ : state) {

@@ -30,10 +30,10 @@
 
 namespace {
 
-constexpr int32_t kResources = 20000;
+constexpr int32_t kPackLoaderResources = 20000;
 constexpr int32_t kDataSize = 512;
 
-struct Fixture {
+struct PackLoaderFixture {
   std::vector<uint8_t> container;  // the ".rzm" file
   std::vector<uint8_t> single;     // the ".rzf" file
   int64_t inflatedSize = 0;
@@ -41,8 +41,8 @@ struct Fixture {
 
 // Builds the pack, writes "Bench.prp.rzm" into a temporary folder mapped as
 // drive B and keeps the container bytes for the reference.
-const Fixture& GetFixture() {
-  static const Fixture fixture = [] {
+const PackLoaderFixture& GetFixture() {
+  static const PackLoaderFixture fixture = [] {
     StartupBaseLibrary();
     RegisterObjectClass<TEDataResource>();
     RegisterObjectClass<TEVersionData>();
@@ -56,7 +56,7 @@ const Fixture& GetFixture() {
     const std::string prefix = std::string("[").append(library->GetName().CStr()).append("]");
     std::vector<uint8_t> data(kDataSize);
     uint32_t seed = 12345;
-    for (int32_t i = 0; i < kResources; ++i) {
+    for (int32_t i = 0; i < kPackLoaderResources; ++i) {
       for (uint8_t& b : data) {
         seed = seed * 1103515245u + 12345u;
         b = static_cast<uint8_t>((seed >> 16) & 0x1F);  // compressible, not trivial
@@ -73,7 +73,7 @@ const Fixture& GetFixture() {
     WritePackImage(&pack, &image);
     std::vector<uint8_t> plain(image.GetBuffer(), image.GetBuffer() + image.GetSize());
 
-    Fixture f;
+    PackLoaderFixture f;
     f.inflatedSize = static_cast<int64_t>(plain.size());
     uint8_t* packed = nullptr;
     int32_t packedSize = 0;
@@ -108,7 +108,7 @@ const Fixture& GetFixture() {
 }
 
 void BM_LoadPackFromRzm(benchmark::State& state) {
-  const Fixture& f = GetFixture();
+  const PackLoaderFixture& f = GetFixture();
   TKZResourceManager* manager = new TKZResourceManager;
   for (auto _ : state) {
     TERef ref;
@@ -128,7 +128,7 @@ BENCHMARK(BM_LoadPackFromRzm)->Unit(benchmark::kMillisecond);
 
 // Reference: zlib inflating the same parts into one buffer, nothing else.
 void BM_ZlibInflateSameParts(benchmark::State& state) {
-  const Fixture& f = GetFixture();
+  const PackLoaderFixture& f = GetFixture();
   TEContainerHeader header;
   if (Failed(ParseMultiZipHeader(f.container.data(), static_cast<int64_t>(f.container.size()), &header))) {
     state.SkipWithError("bad container");
@@ -148,7 +148,7 @@ void BM_ZlibInflateSameParts(benchmark::State& state) {
 BENCHMARK(BM_ZlibInflateSameParts)->Unit(benchmark::kMillisecond);
 
 void BM_LoadPackHeaderFromRzf(benchmark::State& state) {
-  const Fixture& f = GetFixture();
+  const PackLoaderFixture& f = GetFixture();
   for (auto _ : state) {
     TERef ref;
     if (Failed(LoadPackHeaderFromFile("B:\\Single.rpk", ref))) {
@@ -167,7 +167,7 @@ BENCHMARK(BM_LoadPackHeaderFromRzf)->Unit(benchmark::kMillisecond);
 // Reference: the trailer's CRC-32 and zlib's uncompress of the same file's
 // bytes, nothing else.
 void BM_ZlibUncompressAndCrc32(benchmark::State& state) {
-  const Fixture& f = GetFixture();
+  const PackLoaderFixture& f = GetFixture();
   std::vector<uint8_t> out(static_cast<size_t>(f.inflatedSize));
   const size_t body = f.single.size() - kTrailerSize;
   for (auto _ : state) {

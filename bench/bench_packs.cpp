@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int32_t kResources = 20000;
+constexpr int32_t kPacksResources = 20000;
 
 // The pack file image: header, then the archived pack.
 const std::vector<uint8_t>& PackImage() {
@@ -36,7 +36,7 @@ const std::vector<uint8_t>& PackImage() {
     const std::string prefix = std::string("[").append(library->GetName().CStr()).append("]");
     static const char* const kTypes[] = {"TX", "MESH", "ANIM", "SND", "FX"};
     const uint8_t data[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    for (int32_t i = 0; i < kResources; ++i) {
+    for (int32_t i = 0; i < kPacksResources; ++i) {
       const std::string name = std::string(kTypes[i % 5]) + "\\" + std::to_string(i);
       TERef ref;
       auto* resource = new TEDataResource;
@@ -63,14 +63,14 @@ void BM_ReadAndLoadPack(benchmark::State& state) {
     auto* manager = new TKZResourceManager;
     manager->Activate();
     pack->Load(manager);
-    benchmark::DoNotOptimize(manager->FindResourceById(PackResourceId(2, kMinNextResourceNumber + kResources - 1)));
+    benchmark::DoNotOptimize(manager->FindResourceById(PackResourceId(2, kMinNextResourceNumber + kPacksResources - 1)));
     state.PauseTiming();
     pack->Unload(manager);
     manager->Release();
     ref.ReleaseRef();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kResources);
+  state.SetItemsProcessed(state.iterations() * kPacksResources);
 }
 BENCHMARK(BM_ReadAndLoadPack)->Unit(benchmark::kMillisecond);
 
@@ -86,7 +86,7 @@ void BM_ReadPackArchiveOnly(benchmark::State& state) {
     ref.ReleaseRef();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kResources);
+  state.SetItemsProcessed(state.iterations() * kPacksResources);
 }
 BENCHMARK(BM_ReadPackArchiveOnly)->Unit(benchmark::kMillisecond);
 

@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr int32_t kSide = 256;
-constexpr int32_t kCharacters = 100;
-constexpr int32_t kTicks = 30;
-constexpr int64_t kTick = 33333;
+constexpr int32_t kPathMovesSide = 256;
+constexpr int32_t kPathMovesCharacters = 100;
+constexpr int32_t kPathMovesTicks = 30;
+constexpr int64_t kPathMovesTick = 33333;
 constexpr int32_t kStartX = 10;
 constexpr int32_t kGoalX = 90;
 
@@ -42,10 +42,10 @@ struct Floor {
     world.Adopt(new TKZWorld);
     TKZWorld& w = *world.As<TKZWorld>();
     TKZMoveSystem& ms = *w.GetNodeManagerObject().GetMoveSystem();
-    ms.Init(kSide, kSide);
+    ms.Init(kPathMovesSide, kPathMovesSide);
     ms.BeginLoading();
-    for (int32_t z = 0; z < kSide; ++z)
-      for (int32_t x = 0; x < kSide; ++x) {
+    for (int32_t z = 0; z < kPathMovesSide; ++z)
+      for (int32_t x = 0; x < kPathMovesSide; ++x) {
         TKZCellAttributes a;
         a.walkable = 1;
         a.open = 1;
@@ -60,7 +60,7 @@ struct Floor {
     w.SetMoveFinder(finder.Get());
     w.GetEntityManager().Open(&w);
     kind.moveNodeRadius = 0;
-    for (int32_t i = 0; i < kCharacters; ++i) {
+    for (int32_t i = 0; i < kPathMovesCharacters; ++i) {
       characters.emplace_back();
       characters.back().Adopt(new TCharacterE);
       auto* c = characters.back().As<TCharacterE>();
@@ -92,7 +92,7 @@ struct Floor {
   // goal queued and started (the path planned), motion at rest before it.
   void Restart() {
     TKZEOctree& octree = world.As<TKZWorld>()->GetEntityManager().GetEntityOctree();
-    for (int32_t i = 0; i < kCharacters; ++i) {
+    for (int32_t i = 0; i < kPathMovesCharacters; ++i) {
       TCharacterE* c = Character(i);
       c->actionControl.Reset();
       ResetMotion(c, true);
@@ -140,15 +140,15 @@ void RunPathMoves(benchmark::State& state) {
     state.PauseTiming();
     floor.Restart();
     state.ResumeTiming();
-    for (int32_t t = 0; t < kTicks; ++t) {
-      for (int32_t i = 0; i < kCharacters; ++i) {
+    for (int32_t t = 0; t < kPathMovesTicks; ++t) {
+      for (int32_t i = 0; i < kPathMovesCharacters; ++i) {
         TCharacterE* c = floor.Character(i);
-        UpdateCharacterMotion(c, kTick);
-        c->localTime += kTick;
-        if (kWithActions) c->actionControl.Update(&c->localTime, &kTick);
+        UpdateCharacterMotion(c, kPathMovesTick);
+        c->localTime += kPathMovesTick;
+        if (kWithActions) c->actionControl.Update(&c->localTime, &kPathMovesTick);
       }
     }
-    for (int32_t i = 0; i < kCharacters; ++i) moving += floor.Character(i)->moveTrack.Count() > 0 ? 1 : 0;
+    for (int32_t i = 0; i < kPathMovesCharacters; ++i) moving += floor.Character(i)->moveTrack.Count() > 0 ? 1 : 0;
   }
   state.counters["moving"] = benchmark::Counter(static_cast<double>(moving), benchmark::Counter::kAvgIterations);
 }

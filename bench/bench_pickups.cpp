@@ -21,11 +21,11 @@
 
 namespace {
 
-constexpr int kItems = 200;
+constexpr int kPickupsItems = 200;
 constexpr float kPullRange = 6.0f;
 
-struct Field {
-  Field() {
+struct PickupsField {
+  PickupsField() {
     RegisterEntityModuleClasses();
     RegisterCharacterClasses();
     RegisterItemClassTable();
@@ -57,7 +57,7 @@ struct Field {
     TItemR* kinds[] = {&potions, &treasures, &orbs, &weapons};
     std::mt19937 random(5);
     std::uniform_real_distribution<float> offset(-kPullRange * 0.7f, kPullRange * 0.7f);
-    for (int i = 0; i < kItems; ++i) {
+    for (int i = 0; i < kPickupsItems; ++i) {
       TItemR* res = kinds[i % 4];
       res->model = &model;
       TERef ref;
@@ -70,7 +70,7 @@ struct Field {
       items.push_back(ref);
     }
   }
-  ~Field() {
+  ~PickupsField() {
     for (TERef& item : items) world.GetEntityManager().GetRoot().RemoveEntity(item.As<TKZEntity>());
     world.GetEntityManager().GetRoot().RemoveEntity(collector.As<TKZEntity>());
     map.Deactivate();
@@ -102,14 +102,14 @@ struct Field {
   std::vector<TERef> items;
 };
 
-Field& Shared() {
-  static Field field;
+PickupsField& PickupsShared() {
+  static PickupsField field;
   return field;
 }
 
 // The reference: every item tested for the sphere, its state, its class and
 // (potions) the potion's own test, in a plain loop.
-int PlainFilter(Field& f) {
+int PlainFilter(PickupsField& f) {
   auto* c = f.collector.As<TCharacterE>();
   const TEVector3 at = c->worldTransform.position;
   int usable = 0;
@@ -128,7 +128,7 @@ int PlainFilter(Field& f) {
 }
 
 // The same tests over the octree's sphere walk.
-int OctreeFilter(Field& f) {
+int OctreeFilter(PickupsField& f) {
   auto* c = f.collector.As<TCharacterE>();
   struct Count {
     TCharacterE* collector;
@@ -151,7 +151,7 @@ int OctreeFilter(Field& f) {
 }
 
 void BM_CollectPickUps(benchmark::State& state) {
-  Field& f = Shared();
+  PickupsField& f = PickupsShared();
   auto* c = f.collector.As<TCharacterE>();
   c->CollectPickUps();
   for (TERef& item : f.items)
@@ -164,21 +164,21 @@ void BM_CollectPickUps(benchmark::State& state) {
     return;
   }
   for (auto _ : state) c->CollectPickUps();
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kPickupsItems);
 }
 BENCHMARK(BM_CollectPickUps);
 
 void BM_PickUpPlainFilterReference(benchmark::State& state) {
-  Field& f = Shared();
+  PickupsField& f = PickupsShared();
   for (auto _ : state) benchmark::DoNotOptimize(PlainFilter(f));
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kPickupsItems);
 }
 BENCHMARK(BM_PickUpPlainFilterReference);
 
 void BM_PickUpOctreeFilterReference(benchmark::State& state) {
-  Field& f = Shared();
+  PickupsField& f = PickupsShared();
   for (auto _ : state) benchmark::DoNotOptimize(OctreeFilter(f));
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kPickupsItems);
 }
 BENCHMARK(BM_PickUpOctreeFilterReference);
 

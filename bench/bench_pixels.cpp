@@ -36,7 +36,7 @@ void Convert(benchmark::State& state, int32_t format, int32_t bytes) {
 void BM_CopyArgbToArgb(benchmark::State& state) { Convert(state, 5, 4); }
 void BM_CopyRgb24ToArgb(benchmark::State& state) { Convert(state, 3, 3); }
 
-void BM_MemcpyReference(benchmark::State& state) {
+void PixelsBM_MemcpyReference(benchmark::State& state) {
   Surfaces s(5, 4);
   for (auto _ : state) {
     std::memcpy(s.destination.data(), s.source.data(), s.destination.size());
@@ -45,7 +45,7 @@ void BM_MemcpyReference(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * s.destination.size());
 }
 
-BENCHMARK(BM_MemcpyReference);
+BENCHMARK(PixelsBM_MemcpyReference);
 BENCHMARK(BM_CopyArgbToArgb);
 BENCHMARK(BM_CopyRgb24ToArgb);
 

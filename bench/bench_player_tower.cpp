@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kReads = 100000;
 constexpr int kWrites = 1000;
-constexpr int kQuests = 500;
+constexpr int kPlayerTowerQuests = 500;
 
 void BM_PlayerTowerReadsAndWrites(benchmark::State& state) {
   TPlayerTower tower;
@@ -63,7 +63,7 @@ int32_t Priority(int i) { return static_cast<int32_t>((static_cast<uint32_t>(i) 
 void BM_CollectOpenQuests(benchmark::State& state) {
   TQuestSettingsList settings;
   TTower tower;
-  for (int i = 0; i < kQuests; ++i) {
+  for (int i = 0; i < kPlayerTowerQuests; ++i) {
     TERef quest;
     quest.Adopt(new TQuestSettings);
     settings.AddItem(quest.As<TQuestSettings>());
@@ -75,20 +75,20 @@ void BM_CollectOpenQuests(benchmark::State& state) {
     tower.CollectOpenQuests(&settings, &open, false);
     benchmark::DoNotOptimize(open.GetItems());
   }
-  state.SetItemsProcessed(state.iterations() * kQuests);
+  state.SetItemsProcessed(state.iterations() * kPlayerTowerQuests);
 }
 BENCHMARK(BM_CollectOpenQuests)->Unit(benchmark::kMicrosecond);
 
 // Reference: the same priorities with their records, stably sorted.
 void BM_StableSortQuestKeys(benchmark::State& state) {
   std::vector<std::pair<int64_t, const void*>> keys;
-  for (int i = 0; i < kQuests; ++i) keys.emplace_back(Priority(i), &keys);
+  for (int i = 0; i < kPlayerTowerQuests; ++i) keys.emplace_back(Priority(i), &keys);
   for (auto _ : state) {
     std::vector<std::pair<int64_t, const void*>> sorted(keys.rbegin(), keys.rend());
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     benchmark::DoNotOptimize(sorted.data());
   }
-  state.SetItemsProcessed(state.iterations() * kQuests);
+  state.SetItemsProcessed(state.iterations() * kPlayerTowerQuests);
 }
 BENCHMARK(BM_StableSortQuestKeys)->Unit(benchmark::kMicrosecond);
 

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int32_t kBodies = 30;
-constexpr int32_t kMetres = 64;
-constexpr int64_t kStep = 33333;
+constexpr int32_t kPlummetMetres = 64;
+constexpr int64_t kPlummetStep = 33333;
 constexpr float kHeight = 20.0f;
 
 struct Drop {
@@ -39,20 +39,20 @@ struct Drop {
     world.Adopt(new TKZWorld);
     TKZWorld& w = *world.As<TKZWorld>();
     TKZTerrainCreateRecord size;
-    size.width = size.depth = kMetres;
+    size.width = size.depth = kPlummetMetres;
     data.Create(size);
-    for (int32_t z = 0; z < kMetres; ++z)
-      for (int32_t x = 0; x < kMetres; ++x) data.SetSample(x, z, 0.0f, true);
+    for (int32_t z = 0; z < kPlummetMetres; ++z)
+      for (int32_t x = 0; x < kPlummetMetres; ++x) data.SetSample(x, z, 0.0f, true);
     terrain.Bind(&data);
     TKZNodeManager& nodes = w.GetNodeManagerObject();
     nodes.SetTerrain(&terrain);
-    nodes.SetNodeSize(2 * kMetres, 2 * kMetres);
-    nodes.Init(kMetres / 4, kMetres / 4);
+    nodes.SetNodeSize(2 * kPlummetMetres, 2 * kPlummetMetres);
+    nodes.Init(kPlummetMetres / 4, kPlummetMetres / 4);
     nodes.UpdateAllTerrainLinks();
     TKZMoveSystem& ms = *nodes.GetMoveSystem();
     ms.BeginLoading();
-    for (int32_t z = 0; z < 2 * kMetres; ++z)
-      for (int32_t x = 0; x < 2 * kMetres; ++x) {
+    for (int32_t z = 0; z < 2 * kPlummetMetres; ++z)
+      for (int32_t x = 0; x < 2 * kPlummetMetres; ++x) {
         TKZCellAttributes a;
         a.walkable = 1;
         a.open = 1;
@@ -103,7 +103,7 @@ void BM_PlummetFallSteps(benchmark::State& state) {
       body->phase = TCPlummetAE::kFalling;
       body->velocity = {0.0f, 0.0f, 0.0f};
       body->contacts.SetCount(0);
-      for (int32_t s = 0; s < 200 && body->phase == TCPlummetAE::kFalling; ++s) body->FallStep(kStep);
+      for (int32_t s = 0; s < 200 && body->phase == TCPlummetAE::kFalling; ++s) body->FallStep(kPlummetStep);
       if (body->phase == TCPlummetAE::kStunned) ++landed;
     }
     benchmark::DoNotOptimize(landed);
@@ -129,7 +129,7 @@ void BM_PlummetPlainIntegrationReference(benchmark::State& state) {
       TEVector3 p = drop.Start(i);
       float vy = 0.0f;
       for (int32_t s = 0; s < 200; ++s) {
-        const float dt = static_cast<float>(kStep) * 0.000001f;
+        const float dt = static_cast<float>(kPlummetStep) * 0.000001f;
         vy -= dt * TCPlummetAE::kGravity;
         if (vy < -30.0f) vy = -30.0f;
         p.y += vy * dt;

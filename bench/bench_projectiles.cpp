@@ -20,8 +20,8 @@ namespace {
 constexpr int kCrowd = 2000;
 constexpr int kProjectiles = 300;
 
-struct Field {
-  Field() {
+struct ProjectilesField {
+  ProjectilesField() {
     RegisterEntityModuleClasses();
     map.Create(512, 512);
     TKZWorldAttachRecord record;
@@ -54,7 +54,7 @@ struct Field {
       projectiles.push_back(made);
     }
   }
-  ~Field() {
+  ~ProjectilesField() {
     for (TERef& made : projectiles) {
       world.GetEntityManager().GetRoot().RemoveEntity(made.As<TKZEntity>());
       made.As<TProjectileE>()->resource = nullptr;
@@ -73,13 +73,13 @@ struct Field {
   std::vector<TERef> projectiles;
 };
 
-Field& Shared() {
-  static Field field;
+ProjectilesField& ProjectilesShared() {
+  static ProjectilesField field;
   return field;
 }
 
 // One 1/120 s step's swept capsule of each projectile.
-std::vector<TRECapsule> Sweeps(Field& f) {
+std::vector<TRECapsule> Sweeps(ProjectilesField& f) {
   std::vector<TRECapsule> out;
   for (TERef& made : f.projectiles) {
     auto* projectile = made.As<TProjectileE>();
@@ -91,7 +91,7 @@ std::vector<TRECapsule> Sweeps(Field& f) {
 }
 
 void BM_ProjectileCapsuleTests(benchmark::State& state) {
-  Field& f = Shared();
+  ProjectilesField& f = ProjectilesShared();
   const std::vector<TRECapsule> sweeps = Sweeps(f);
   int64_t hits = 0;
   for (auto _ : state) {
@@ -104,7 +104,7 @@ BENCHMARK(BM_ProjectileCapsuleTests)->Unit(benchmark::kMicrosecond);
 
 // Reference: every capsule against every entity's sphere.
 void BM_ProjectileCapsuleTestsEveryEntityReference(benchmark::State& state) {
-  Field& f = Shared();
+  ProjectilesField& f = ProjectilesShared();
   const std::vector<TRECapsule> sweeps = Sweeps(f);
   int64_t hits = 0;
   for (auto _ : state) {

@@ -34,13 +34,13 @@ struct Lights {
   TREViewFrustum frustum{};
 };
 
-Lights& Shared() {
+Lights& RenderSceneShared() {
   static Lights lights;
   return lights;
 }
 
 void BM_OctreeCollectVisible(benchmark::State& state) {
-  Lights& l = Shared();
+  Lights& l = RenderSceneShared();
   TREOctreeObjectList& list = TREOctree::SharedObjectList();
   for (auto _ : state) {
     list.Empty();
@@ -52,7 +52,7 @@ void BM_OctreeCollectVisible(benchmark::State& state) {
 BENCHMARK(BM_OctreeCollectVisible);
 
 void BM_BruteForceSphereTestsReference(benchmark::State& state) {
-  Lights& l = Shared();
+  Lights& l = RenderSceneShared();
   std::vector<OctreeEntry*> out;
   out.reserve(kLights);
   for (auto _ : state) {
@@ -67,7 +67,7 @@ BENCHMARK(BM_BruteForceSphereTestsReference);
 
 // Alternating small steps, so the lights stay where they started.
 void BM_OctreeSetEntryCentre(benchmark::State& state) {
-  Lights& l = Shared();
+  Lights& l = RenderSceneShared();
   float step = 0.25f;
   for (auto _ : state) {
     for (OctreeEntry& e : l.entries) SetEntryCentre(&e, {e.centre.x + step, e.centre.y, e.centre.z - step});
@@ -77,7 +77,7 @@ void BM_OctreeSetEntryCentre(benchmark::State& state) {
 BENCHMARK(BM_OctreeSetEntryCentre);
 
 void BM_RemoveAndInsertReference(benchmark::State& state) {
-  Lights& l = Shared();
+  Lights& l = RenderSceneShared();
   float step = 0.25f;
   for (auto _ : state) {
     for (OctreeEntry& e : l.entries) {

@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr int32_t kResources = 100000;
+constexpr int32_t kResourcesResources = 100000;
 
 // Names as libraries give them: "[LIBRARY]TYPE\number".
 const std::vector<std::string>& Names() {
   static const std::vector<std::string> names = [] {
     static const char* const kTypes[] = {"TX", "MESH", "ANIM", "SND", "FX"};
     std::vector<std::string> list;
-    list.reserve(kResources);
-    for (int32_t i = 0; i < kResources; ++i)
+    list.reserve(kResourcesResources);
+    for (int32_t i = 0; i < kResourcesResources; ++i)
       list.push_back("[LIB" + std::to_string(i % 17) + "]" + kTypes[i % 5] + "\\" + std::to_string(i));
     return list;
   }();
@@ -31,8 +31,8 @@ const std::vector<std::string>& Names() {
 
 std::vector<TERef> MakeResources() {
   std::vector<TERef> list;
-  list.reserve(kResources);
-  for (int32_t i = 0; i < kResources; ++i) {
+  list.reserve(kResourcesResources);
+  for (int32_t i = 0; i < kResourcesResources; ++i) {
     auto* resource = new TEDataResource;
     resource->SetName(Names()[i].c_str());
     TERef ref;
@@ -55,13 +55,13 @@ void BM_RegisterResources(benchmark::State& state) {
   Resources();
   for (auto _ : state) {
     auto* manager = new TEResourceManager;
-    for (int32_t i = 0; i < kResources; ++i) manager->RegisterResource(At(i), Names()[i].c_str(), i);
-    benchmark::DoNotOptimize(manager->FindResourceById(kResources - 1));
+    for (int32_t i = 0; i < kResourcesResources; ++i) manager->RegisterResource(At(i), Names()[i].c_str(), i);
+    benchmark::DoNotOptimize(manager->FindResourceById(kResourcesResources - 1));
     state.PauseTiming();
     manager->Release();  // detaches the resources for the next run
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kResources);
+  state.SetItemsProcessed(state.iterations() * kResourcesResources);
 }
 BENCHMARK(BM_RegisterResources)->Unit(benchmark::kMillisecond);
 
@@ -70,30 +70,30 @@ void BM_RegisterResourcesStdUnorderedMap(benchmark::State& state) {
   for (auto _ : state) {
     std::unordered_map<std::string, TERef> byName;
     std::unordered_map<int32_t, TEResource*> byId;
-    for (int32_t i = 0; i < kResources; ++i) {
+    for (int32_t i = 0; i < kResourcesResources; ++i) {
       if (byName.count(Names()[i]) || byId.count(i)) continue;
       byName.emplace(Names()[i], Resources()[i]);
       byId.emplace(i, At(i));
     }
-    benchmark::DoNotOptimize(byId.find(kResources - 1));
+    benchmark::DoNotOptimize(byId.find(kResourcesResources - 1));
     state.PauseTiming();
     byName.clear();
     byId.clear();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kResources);
+  state.SetItemsProcessed(state.iterations() * kResourcesResources);
 }
 BENCHMARK(BM_RegisterResourcesStdUnorderedMap)->Unit(benchmark::kMillisecond);
 
 // Both kinds of table filled once with resources of their own.
-struct Registered {
+struct ResourcesRegistered {
   std::vector<TERef> resources = MakeResources();
   TEResourceManager* manager = new TEResourceManager;
   std::unordered_map<std::string, TEResource*> byName;
   std::unordered_map<int32_t, TEResource*> byId;
 
-  Registered() {
-    for (int32_t i = 0; i < kResources; ++i) {
+  ResourcesRegistered() {
+    for (int32_t i = 0; i < kResourcesResources; ++i) {
       auto* resource = static_cast<TEResource*>(resources[i].Get());
       manager->RegisterResource(resource, Names()[i].c_str(), i);
       byName.emplace(Names()[i], resource);
@@ -102,41 +102,41 @@ struct Registered {
   }
 };
 
-Registered& Tables() {
-  static Registered registered;
+ResourcesRegistered& Tables() {
+  static ResourcesRegistered registered;
   return registered;
 }
 
 void BM_FindByName(benchmark::State& state) {
-  Registered& tables = Tables();
+  ResourcesRegistered& tables = Tables();
   for (auto _ : state)
-    for (int32_t i = 0; i < kResources; ++i)
+    for (int32_t i = 0; i < kResourcesResources; ++i)
       benchmark::DoNotOptimize(tables.manager->FindResource(Names()[i].c_str()));
-  state.SetItemsProcessed(state.iterations() * kResources);
+  state.SetItemsProcessed(state.iterations() * kResourcesResources);
 }
 BENCHMARK(BM_FindByName)->Unit(benchmark::kMillisecond);
 
 void BM_FindByNameStdUnorderedMap(benchmark::State& state) {
-  Registered& tables = Tables();
+  ResourcesRegistered& tables = Tables();
   for (auto _ : state)
-    for (int32_t i = 0; i < kResources; ++i) benchmark::DoNotOptimize(tables.byName.find(Names()[i]));
-  state.SetItemsProcessed(state.iterations() * kResources);
+    for (int32_t i = 0; i < kResourcesResources; ++i) benchmark::DoNotOptimize(tables.byName.find(Names()[i]));
+  state.SetItemsProcessed(state.iterations() * kResourcesResources);
 }
 BENCHMARK(BM_FindByNameStdUnorderedMap)->Unit(benchmark::kMillisecond);
 
 void BM_FindById(benchmark::State& state) {
-  Registered& tables = Tables();
+  ResourcesRegistered& tables = Tables();
   for (auto _ : state)
-    for (int32_t i = 0; i < kResources; ++i) benchmark::DoNotOptimize(tables.manager->FindResourceById(i));
-  state.SetItemsProcessed(state.iterations() * kResources);
+    for (int32_t i = 0; i < kResourcesResources; ++i) benchmark::DoNotOptimize(tables.manager->FindResourceById(i));
+  state.SetItemsProcessed(state.iterations() * kResourcesResources);
 }
 BENCHMARK(BM_FindById)->Unit(benchmark::kMillisecond);
 
 void BM_FindByIdStdUnorderedMap(benchmark::State& state) {
-  Registered& tables = Tables();
+  ResourcesRegistered& tables = Tables();
   for (auto _ : state)
-    for (int32_t i = 0; i < kResources; ++i) benchmark::DoNotOptimize(tables.byId.find(i));
-  state.SetItemsProcessed(state.iterations() * kResources);
+    for (int32_t i = 0; i < kResourcesResources; ++i) benchmark::DoNotOptimize(tables.byId.find(i));
+  state.SetItemsProcessed(state.iterations() * kResourcesResources);
 }
 BENCHMARK(BM_FindByIdStdUnorderedMap)->Unit(benchmark::kMillisecond);
 

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int32_t kPayload = 256;
-constexpr int32_t kBatch = 64;
+constexpr int32_t kRingPayload = 256;
+constexpr int32_t kRingBatch = 64;
 constexpr int32_t kTransfer = 20000;  // items per producer/consumer iteration
 
 // The engine's command ring: 128 entries over 256 KB.
@@ -33,7 +33,7 @@ struct LockedRing {
 
   bool Push(int32_t command, const uint8_t* bytes) {
     TECriticalSectionGuard guard(lock);
-    return Succeeded(ring.Push(command, bytes, kPayload));
+    return Succeeded(ring.Push(command, bytes, kRingPayload));
   }
   bool Pop(int32_t* command, uint8_t* out) {
     TECriticalSectionGuard guard(lock);
@@ -49,7 +49,7 @@ struct LockedRing {
 // The same ring drained whole under one hold of the lock.
 struct DrainedRing : LockedRing {
   TKZCommandRingEntry taken[128];
-  uint8_t buffer[128 * kPayload];
+  uint8_t buffer[128 * kRingPayload];
 
   // Number of entries taken. Their payloads are copied out of the ring (as
   // the deque's Pop copies its item out) and handed on where they lie.
@@ -75,7 +75,7 @@ struct LockedDeque {
   bool Push(int32_t command, const uint8_t* bytes) {
     std::lock_guard<std::mutex> guard(lock);
     if (items.size() >= 128) return false;
-    items.emplace_back(command, std::vector<uint8_t>(bytes, bytes + kPayload));
+    items.emplace_back(command, std::vector<uint8_t>(bytes, bytes + kRingPayload));
     return true;
   }
   bool Pop(int32_t* command, uint8_t* out) {
@@ -100,18 +100,18 @@ int32_t Take(Queue& queue, int32_t* command, uint8_t* out) {
 template <class Queue>
 void OneThreadTake(benchmark::State& state) {
   Queue queue;
-  uint8_t payload[kPayload];
-  uint8_t out[kPayload];
+  uint8_t payload[kRingPayload];
+  uint8_t out[kRingPayload];
   std::memset(payload, 0x5A, sizeof(payload));
   int32_t command = 0;
   for (auto _ : state) {
-    for (int32_t i = 0; i < kBatch; ++i) queue.Push(i, payload);
+    for (int32_t i = 0; i < kRingBatch; ++i) queue.Push(i, payload);
     while (Take(queue, &command, out) != 0) {
     }
     benchmark::DoNotOptimize(out);
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetBytesProcessed(state.iterations() * kBatch * kPayload);
+  state.SetItemsProcessed(state.iterations() * kRingBatch);
+  state.SetBytesProcessed(state.iterations() * kRingBatch * kRingPayload);
 }
 
 template <class Queue>
@@ -119,12 +119,12 @@ void ProducerConsumer(benchmark::State& state) {
   Queue queue;
   for (auto _ : state) {
     std::thread producer([&queue] {
-      uint8_t payload[kPayload];
+      uint8_t payload[kRingPayload];
       std::memset(payload, 0x3C, sizeof(payload));
       for (int32_t i = 0; i < kTransfer; ++i)
         while (!queue.Push(i, payload)) std::this_thread::yield();
     });
-    uint8_t out[kPayload];
+    uint8_t out[kRingPayload];
     int32_t command = 0;
     for (int32_t received = 0; received < kTransfer;) {
       const int32_t taken = Take(queue, &command, out);
@@ -135,7 +135,7 @@ void ProducerConsumer(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
   state.SetItemsProcessed(state.iterations() * kTransfer);
-  state.SetBytesProcessed(state.iterations() * kTransfer * kPayload);
+  state.SetBytesProcessed(state.iterations() * kTransfer * kRingPayload);
 }
 
 void BM_RingPushPop(benchmark::State& state) { OneThreadTake<LockedRing>(state); }

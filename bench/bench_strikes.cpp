@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kCrowd = 1000;
+constexpr int kStrikesCrowd = 1000;
 constexpr int kStrikers = 50;
 
 // Its models are its bounding sphere.
@@ -35,8 +35,8 @@ bool Touches(TKZLocalEntity* entity, const TREOrientedBox& box) {
          entity->ModelsIntersectOrientedBox(box);
 }
 
-struct Crowd {
-  Crowd() {
+struct StrikesCrowd {
+  StrikesCrowd() {
     RegisterEntityModuleClasses();
     RegisterActionClasses();
     map.Create(512, 512);
@@ -49,7 +49,7 @@ struct Crowd {
     std::mt19937 random(11);
     std::uniform_real_distribution<float> xz(200.0f, 300.0f);  // a 100 m square: about 10 within a reach
     std::uniform_real_distribution<float> turn(-3.14f, 3.14f);
-    for (int i = 0; i < kCrowd; ++i) {
+    for (int i = 0; i < kStrikesCrowd; ++i) {
       auto* entity = new Bystander;
       const TEVector3 at = {xz(random), 0.75f, xz(random)};
       entity->SetWorldTransform({at, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
@@ -67,7 +67,7 @@ struct Crowd {
       strikers.push_back(striker);
     }
   }
-  ~Crowd() {
+  ~StrikesCrowd() {
     for (TKZLocalEntity* entity : crowd) {
       world.GetEntityManager().GetRoot().RemoveEntity(entity);
       entity->Release();
@@ -84,13 +84,13 @@ struct Crowd {
   std::vector<TCharacterE*> strikers;
 };
 
-Crowd& Shared() {
-  static Crowd crowd;
+StrikesCrowd& StrikesShared() {
+  static StrikesCrowd crowd;
   return crowd;
 }
 
 void BM_StrikeSweeps(benchmark::State& state) {
-  Crowd& c = Shared();
+  StrikesCrowd& c = StrikesShared();
   const auto& strike = *c.strike.As<TCStrikeActionR>();
   int64_t touched = 0;
   for (auto _ : state) {
@@ -105,7 +105,7 @@ void BM_StrikeSweeps(benchmark::State& state) {
 BENCHMARK(BM_StrikeSweeps)->Unit(benchmark::kMicrosecond);
 
 void BM_StrikeSweepsEveryEntityReference(benchmark::State& state) {
-  Crowd& c = Shared();
+  StrikesCrowd& c = StrikesShared();
   const auto& strike = *c.strike.As<TCStrikeActionR>();
   int64_t touched = 0;
   for (auto _ : state) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int32_t kEntities = 1000;
+constexpr int32_t kSyncCheckerEntities = 1000;
 
 // Collects the bytes a checksum stream would feed.
 class ByteCollector : public TKZNetStorageStream {
@@ -44,10 +44,10 @@ class ByteCollector : public TKZNetStorageStream {
   }
 };
 
-struct Fixture {
+struct SyncCheckerFixture {
   TERef data;
   std::vector<TKZNetSyncChecker::Record> records;
-  Fixture() {
+  SyncCheckerFixture() {
     auto* d = new TKZSimulationData;
     data.Adopt(d);
     d->tickNumber = 100;
@@ -68,8 +68,8 @@ struct Fixture {
       }
       d->clientData.Add(cd);
     }
-    records.resize(kEntities);
-    for (int32_t i = 0; i < kEntities; ++i) {
+    records.resize(kSyncCheckerEntities);
+    for (int32_t i = 0; i < kSyncCheckerEntities; ++i) {
       records[i].entityId = i;
       for (int32_t w = 0; w < 7; ++w) records[i].transform[w] = static_cast<float>(i * 7 + w);
       records[i].classId = 0x4000100;
@@ -78,7 +78,7 @@ struct Fixture {
 };
 
 void BM_SyncCheckerCloseTick(benchmark::State& state) {
-  Fixture fixture;
+  SyncCheckerFixture fixture;
   TKZNetSyncChecker checker;
   checker.RecordTick(fixture.data.As<TKZSimulationData>());
   int32_t tick = 0;
@@ -93,7 +93,7 @@ void BM_SyncCheckerCloseTick(benchmark::State& state) {
 BENCHMARK(BM_SyncCheckerCloseTick);
 
 void BM_SyncCheckerReferenceZlib(benchmark::State& state) {
-  Fixture fixture;
+  SyncCheckerFixture fixture;
   ByteCollector collector;
   auto* d = fixture.data.As<TKZSimulationData>();
   collector.SerializeInt(d->randomSeed, 0);

@@ -93,7 +93,7 @@ int32_t PlainPriority(const PlainSet& s, const PlainCandidate& c) {
 }
 
 // --- The scene ------------------------------------------------------------------------------
-struct Scene {
+struct TargetPrioritiesScene {
   TCharacterR colours[4];
   TPlayerE player;
   TTargetPrioritySet sets[kSets];
@@ -103,7 +103,7 @@ struct Scene {
   PlainSet plainSets[kSets];
   std::vector<PlainCandidate> plain;
 
-  Scene() {
+  TargetPrioritiesScene() {
     RegisterCharacterClasses();
     for (int32_t i = 0; i < 4; ++i) {
       colours[i].minionColour = 1 << i;
@@ -160,7 +160,7 @@ struct Scene {
     player.control.focusLocked = 1;
     plainPlayer = {true, &plain[9]};
   }
-  ~Scene() {
+  ~TargetPrioritiesScene() {
     player.control.focusTarget.ReleaseRef();
     for (TERef& ref : candidates)
       if (auto* character = ref.As<TCharacterE>()) {
@@ -172,7 +172,7 @@ struct Scene {
 };
 
 // Both ways score every pair alike, or the comparison means nothing.
-bool SameScores(const Scene& scene) {
+bool SameScores(const TargetPrioritiesScene& scene) {
   for (int32_t k = 0; k < kSets; ++k)
     for (int32_t i = 0; i < kCandidates; ++i)
       if (scene.sets[k].GetPriorityInt(static_cast<TKZEntity*>(scene.candidates[i].Get())) !=
@@ -182,7 +182,7 @@ bool SameScores(const Scene& scene) {
 }
 
 void BM_GetPriorityInt(benchmark::State& state) {
-  Scene scene;
+  TargetPrioritiesScene scene;
   if (!SameScores(scene)) state.SkipWithError("the reference scores differently");
   for (auto _ : state) {
     int64_t total = 0;
@@ -202,7 +202,7 @@ void BM_GetPriorityInt(benchmark::State& state) {
 BENCHMARK(BM_GetPriorityInt);
 
 void BM_PlainPriority(benchmark::State& state) {
-  Scene scene;
+  TargetPrioritiesScene scene;
   for (auto _ : state) {
     int64_t total = 0;
     for (int32_t m = 0; m < kMinions; ++m) {

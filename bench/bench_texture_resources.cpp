@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int32_t kEdge = 1024;
-constexpr int32_t kLevels = 11;
+constexpr int32_t kTextureResourcesEdge = 1024;
+constexpr int32_t kTextureResourcesLevels = 11;
 
 // A texture whose levels are kept in memory.
 class MemoryTexture : public TRETexture {
@@ -51,7 +51,7 @@ class MemoryDevice : public TREDevice {
 
 int64_t KeptBytes() {
   int64_t total = 0;
-  for (int32_t level = 1; level < kLevels; ++level) total += static_cast<int64_t>(kEdge >> level) * (kEdge >> level) * 4;
+  for (int32_t level = 1; level < kTextureResourcesLevels; ++level) total += static_cast<int64_t>(kTextureResourcesEdge >> level) * (kTextureResourcesEdge >> level) * 4;
   return total;
 }
 
@@ -62,9 +62,9 @@ void BM_TextureWithMipDrop(benchmark::State& state) {
     TREResourceManager manager;
     MemoryDevice device;
     auto* resource = new TRETextureResource;
-    for (int32_t level = 0; level < kLevels; ++level) {
+    for (int32_t level = 0; level < kTextureResourcesLevels; ++level) {
       auto* surface = new TRECustomSurface;
-      surface->SetSize(5, kEdge >> level, kEdge >> level);
+      surface->SetSize(5, kTextureResourcesEdge >> level, kTextureResourcesEdge >> level);
       resource->surfaces.Add(surface);
       surface->Release();
     }
@@ -87,13 +87,13 @@ void BM_TextureWithMipDrop(benchmark::State& state) {
 void BM_SurfaceCopyReference(benchmark::State& state) {
   std::vector<std::vector<uint8_t>> from, to;
   std::vector<TRESurfaceRecord> source, target;
-  for (int32_t level = 1; level < kLevels; ++level) {
-    const int32_t w = kEdge >> level;
+  for (int32_t level = 1; level < kTextureResourcesLevels; ++level) {
+    const int32_t w = kTextureResourcesEdge >> level;
     from.emplace_back(static_cast<size_t>(w) * w * 4, 0x5A);
     to.emplace_back(static_cast<size_t>(w) * w * 4);
   }
   for (size_t i = 0; i < from.size(); ++i) {
-    const int32_t w = kEdge >> (i + 1);
+    const int32_t w = kTextureResourcesEdge >> (i + 1);
     source.push_back({w, w, 5, from[i].data(), w * 4});
     target.push_back({w, w, 5, to[i].data(), w * 4});
   }

@@ -35,7 +35,7 @@ class BenchCarrier : public TMinionE {
   TAttachTrackerChildE child;
 };
 
-struct Yard {
+struct TransportYard {
   TERef world;
   TEResourceManager resources;
   TERef animation;
@@ -46,7 +46,7 @@ struct Yard {
   int64_t now = 0;
   bool ready = false;
 
-  Yard() {
+  TransportYard() {
     RegisterCharacterClasses();
     RegisterActionClasses();
     world.Adopt(new TKZWorld);
@@ -112,13 +112,13 @@ struct Yard {
   }
 };
 
-Yard& TheYard() {
-  static Yard* yard = new Yard;  // kept to the end
+TransportYard& TheYard() {
+  static TransportYard* yard = new TransportYard;  // kept to the end
   return *yard;
 }
 
 void BM_TransportUpdates(benchmark::State& state) {
-  Yard& yard = TheYard();
+  TransportYard& yard = TheYard();
   if (!yard.ready) {
     state.SkipWithError("no yard");
     return;
@@ -141,7 +141,7 @@ void BM_TransportUpdates(benchmark::State& state) {
 BENCHMARK(BM_TransportUpdates)->Unit(benchmark::kMicrosecond);
 
 void BM_PlacingCarriersAtAttachPointsReference(benchmark::State& state) {
-  Yard& yard = TheYard();
+  TransportYard& yard = TheYard();
   if (!yard.ready) {
     state.SkipWithError("no yard");
     return;

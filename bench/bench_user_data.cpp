@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kEntities = 1000;
+constexpr int32_t kUserDataEntities = 1000;
 constexpr int32_t kPerEntity = 10;
 
 struct Lookup {
@@ -24,7 +24,7 @@ struct Lookup {
 
 std::vector<Lookup> MakeLookups() {
   std::vector<Lookup> lookups;
-  for (int32_t e = 0; e < kEntities; ++e)
+  for (int32_t e = 0; e < kUserDataEntities; ++e)
     for (int32_t v = 0; v < kPerEntity; ++v) {
       std::string identifier = "VARIABLE_" + std::to_string(v);
       const uint32_t hash = HashStringDjb2(identifier.c_str());

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int32_t kCommands = 100000;
+constexpr int32_t kViewsCommands = 100000;
 
 int32_t BlockLength(int32_t i) { return 16 + (i * 12) % 49; }
 
@@ -37,9 +37,9 @@ void BM_EntityRingPostDrain(benchmark::State& state) {
   uint8_t block[64] = {};
   int64_t sum = 0;
   for (auto _ : state) {
-    for (int32_t i = 0; i < kCommands;) {
+    for (int32_t i = 0; i < kViewsCommands;) {
       int32_t posted = 0;
-      while (i < kCommands && shared.PostEntityCommand(i, 8209, block, BlockLength(i)) == 0) ++i, ++posted;
+      while (i < kViewsCommands && shared.PostEntityCommand(i, 8209, block, BlockLength(i)) == 0) ++i, ++posted;
       shared.SwapRings();
       TECriticalSectionGuard guard(shared.GetRingLock());
       TKZCommandRing& ring = shared.GetReadRing();
@@ -65,7 +65,7 @@ void BM_DequePostDrain(benchmark::State& state) {
   uint8_t block[64] = {};
   int64_t sum = 0;
   for (auto _ : state) {
-    for (int32_t i = 0; i < kCommands; ++i) {
+    for (int32_t i = 0; i < kViewsCommands; ++i) {
       std::lock_guard<std::mutex> guard(queue.lock);
       queue.items.emplace_back(i, std::vector<uint8_t>(block, block + BlockLength(i)));
     }
@@ -85,7 +85,7 @@ void BM_EntityRingProducerConsumer(benchmark::State& state) {
     std::atomic<int32_t> received{0};
     std::atomic<bool> stop{false};
     std::thread consumer([&] {
-      while (!stop.load(std::memory_order_acquire) || received.load() < kCommands) {
+      while (!stop.load(std::memory_order_acquire) || received.load() < kViewsCommands) {
         TECriticalSectionGuard guard(shared.GetRingLock());
         shared.SwapRings();
         TKZCommandRing& ring = shared.GetReadRing();
@@ -95,7 +95,7 @@ void BM_EntityRingProducerConsumer(benchmark::State& state) {
         if (count == 0 && stop.load()) break;
       }
     });
-    for (int32_t i = 0; i < kCommands;)
+    for (int32_t i = 0; i < kViewsCommands;)
       if (shared.PostEntityCommand(i, 8209, block, BlockLength(i)) == 0) ++i;
     stop.store(true, std::memory_order_release);
     consumer.join();
@@ -103,13 +103,13 @@ void BM_EntityRingProducerConsumer(benchmark::State& state) {
   }
 }
 
-void BM_DequeProducerConsumer(benchmark::State& state) {
+void ViewsBM_DequeProducerConsumer(benchmark::State& state) {
   uint8_t block[64] = {};
   for (auto _ : state) {
     MutexQueue queue;
     std::atomic<int32_t> received{0};
     std::thread consumer([&] {
-      while (received.load() < kCommands) {
+      while (received.load() < kViewsCommands) {
         std::lock_guard<std::mutex> guard(queue.lock);
         while (!queue.items.empty()) {
           queue.items.pop_front();
@@ -117,7 +117,7 @@ void BM_DequeProducerConsumer(benchmark::State& state) {
         }
       }
     });
-    for (int32_t i = 0; i < kCommands; ++i) {
+    for (int32_t i = 0; i < kViewsCommands; ++i) {
       std::lock_guard<std::mutex> guard(queue.lock);
       queue.items.emplace_back(i, std::vector<uint8_t>(block, block + BlockLength(i)));
     }
@@ -127,7 +127,7 @@ void BM_DequeProducerConsumer(benchmark::State& state) {
 
 // --- Publishing and applying views ---------------------------------------------------
 
-class BenchEntity : public TKZLocalEntity {
+class ViewsBenchEntity : public TKZLocalEntity {
  public:
   uint32_t GetPresenceFlags() override { return kPresenceView; }
 };
@@ -150,7 +150,7 @@ void BM_PublishAndApplyViews(benchmark::State& state) {
     manager.SetViewManager(&simulation);
     manager.Open(nullptr);
     for (int32_t i = 0; i < kViews; ++i) {
-      auto* entity = new BenchEntity;
+      auto* entity = new ViewsBenchEntity;
       entities.emplace_back(entity);
       entity->Release();
       manager.GetRoot().AddEntity(entity);
@@ -279,7 +279,7 @@ void BM_AllPairsSphereTests(benchmark::State& state) {
 BENCHMARK(BM_EntityRingPostDrain);
 BENCHMARK(BM_DequePostDrain);
 BENCHMARK(BM_EntityRingProducerConsumer)->UseRealTime();
-BENCHMARK(BM_DequeProducerConsumer)->UseRealTime();
+BENCHMARK(ViewsBM_DequeProducerConsumer)->UseRealTime();
 BENCHMARK(BM_PublishAndApplyViews);
 BENCHMARK(BM_CopySnapshots);
 BENCHMARK(BM_UpdateRegions);

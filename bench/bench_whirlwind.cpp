@@ -22,12 +22,12 @@ namespace {
 
 constexpr int32_t kSpinners = 20;
 constexpr int32_t kMarkers = 10;
-constexpr int32_t kMetres = 64;
-constexpr int64_t kUpdate = 100000;
+constexpr int32_t kWhirlwindMetres = 64;
+constexpr int64_t kWhirlwindUpdate = 100000;
 
 int32_t CountHit(TKZWorld*, const TRESphere*, TDamageEvent*) { return 0; }
 
-struct Field {
+struct WhirlwindField {
   TERef world;
   TKZTerrainData data;
   TKZTerrain terrain;
@@ -36,27 +36,27 @@ struct Field {
   std::vector<TERef> spinners, actions, markers;
   bool ready = false;
 
-  Field() {
+  WhirlwindField() {
     RegisterCharacterClasses();
     RegisterActionClasses();
     TCWhirlwindMoveAE::SetAreaDamageDealer(&CountHit);
     world.Adopt(new TKZWorld);
     TKZWorld& w = *world.As<TKZWorld>();
     TKZTerrainCreateRecord size;
-    size.width = size.depth = kMetres;
+    size.width = size.depth = kWhirlwindMetres;
     data.Create(size);
-    for (int32_t z = 0; z < kMetres; ++z)
-      for (int32_t x = 0; x < kMetres; ++x) data.SetSample(x, z, 0.0f, true);
+    for (int32_t z = 0; z < kWhirlwindMetres; ++z)
+      for (int32_t x = 0; x < kWhirlwindMetres; ++x) data.SetSample(x, z, 0.0f, true);
     terrain.Bind(&data);
     TKZNodeManager& nodes = w.GetNodeManagerObject();
     nodes.SetTerrain(&terrain);
-    nodes.SetNodeSize(2 * kMetres, 2 * kMetres);
-    nodes.Init(kMetres / 4, kMetres / 4);
+    nodes.SetNodeSize(2 * kWhirlwindMetres, 2 * kWhirlwindMetres);
+    nodes.Init(kWhirlwindMetres / 4, kWhirlwindMetres / 4);
     nodes.UpdateAllTerrainLinks();
     TKZMoveSystem& ms = *nodes.GetMoveSystem();
     ms.BeginLoading();
-    for (int32_t z = 0; z < 2 * kMetres; ++z)
-      for (int32_t x = 0; x < 2 * kMetres; ++x) {
+    for (int32_t z = 0; z < 2 * kWhirlwindMetres; ++z)
+      for (int32_t x = 0; x < 2 * kWhirlwindMetres; ++x) {
         TKZCellAttributes a;
         a.walkable = 1;
         a.open = 1;
@@ -98,13 +98,13 @@ struct Field {
   TEVector3 MarkerAt(int32_t i) { return markers[i].As<TWaypointMarkerOE>()->GetWorldTransform().position; }
 };
 
-Field& TheField() {
-  static Field* field = new Field;  // kept to the end
+WhirlwindField& TheField() {
+  static WhirlwindField* field = new WhirlwindField;  // kept to the end
   return *field;
 }
 
 void BM_WhirlwindWalks(benchmark::State& state) {
-  Field& field = TheField();
+  WhirlwindField& field = TheField();
   if (!field.ready) {
     state.SkipWithError("no world");
     return;
@@ -120,9 +120,9 @@ void BM_WhirlwindWalks(benchmark::State& state) {
       spin->phase = TCWhirlwindMoveAE::kSpeedUp;
       spin->phaseEnd = 0;
       int64_t now = 0;
-      const int64_t elapsed = kUpdate;
+      const int64_t elapsed = kWhirlwindUpdate;
       for (int32_t s = 0; s < 2000 && spin->phase != TCWhirlwindMoveAE::kSlowDown; ++s, ++updates) {
-        now += kUpdate;
+        now += kWhirlwindUpdate;
         c->localTime = now;
         spin->Update(&now, &elapsed);
       }
@@ -134,13 +134,13 @@ void BM_WhirlwindWalks(benchmark::State& state) {
 BENCHMARK(BM_WhirlwindWalks)->Unit(benchmark::kMicrosecond);
 
 void BM_WhirlwindPlainSegmentsReference(benchmark::State& state) {
-  Field& field = TheField();
+  WhirlwindField& field = TheField();
   if (!field.ready) {
     state.SkipWithError("no world");
     return;
   }
   TKZNodeManager& nodes = field.world.As<TKZWorld>()->GetNodeManagerObject();
-  const float perUpdate = 6.0f * static_cast<float>(kUpdate) * 0.000001f;
+  const float perUpdate = 6.0f * static_cast<float>(kWhirlwindUpdate) * 0.000001f;
   int32_t updates = 0;
   for (auto _ : state) {
     updates = 0;

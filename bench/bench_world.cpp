@@ -52,11 +52,11 @@ struct ActiveWorld {
   TKZMap map;
 };
 
-constexpr int kEntities = 10000;
+constexpr int kWorldEntities = 10000;
 constexpr int kJobs = 1000;
 
 void BM_RunWorldTick(benchmark::State& state) {
-  ActiveWorld active(kEntities);
+  ActiveWorld active(kWorldEntities);
   std::vector<Job> jobs(kJobs);
   for (Job& job : jobs) {
     job.record.cost = 20;  // half of them fit the budget of a tick
@@ -71,15 +71,15 @@ void BM_RunWorldTick(benchmark::State& state) {
     active.world.RunWorldTick(&data);
   }
   for (Job& job : jobs) TKZDeferredJobQueue::Remove(&job.record);
-  state.SetItemsProcessed(state.iterations() * kEntities);
+  state.SetItemsProcessed(state.iterations() * kWorldEntities);
 }
 BENCHMARK(BM_RunWorldTick);
 
 void BM_EntityManagerUpdateReference(benchmark::State& state) {
-  ActiveWorld active(kEntities);
+  ActiveWorld active(kWorldEntities);
   int64_t time = 0;
   for (auto _ : state) active.world.GetEntityManager().TickManager(time += 25000);
-  state.SetItemsProcessed(state.iterations() * kEntities);
+  state.SetItemsProcessed(state.iterations() * kWorldEntities);
 }
 BENCHMARK(BM_EntityManagerUpdateReference);
 

@@ -50,12 +50,12 @@ std::string MakeSpreadsheet() {
   return text;
 }
 
-struct Fixture {
+struct XmlFixture {
   std::string text = MakeSpreadsheet();
   std::string folder;
   std::string hostPath;
 
-  Fixture() {
+  XmlFixture() {
     char pattern[] = "/tmp/vt-bench-xml-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     folder = pattern;
@@ -66,19 +66,19 @@ struct Fixture {
     plat::SetDriveMapping('X', folder.c_str());
     SetXmlUtf8(true);
   }
-  ~Fixture() {
+  ~XmlFixture() {
     std::remove(hostPath.c_str());
     rmdir(folder.c_str());
   }
 };
 
-Fixture& Shared() {
-  static Fixture fixture;
+XmlFixture& XmlShared() {
+  static XmlFixture fixture;
   return fixture;
 }
 
 void BM_ParseXmlText(benchmark::State& state) {
-  Fixture& f = Shared();
+  XmlFixture& f = XmlShared();
   for (auto _ : state) {
     XmlReadResult result;
     XmlTreeNode book = ParseXmlText(f.text.c_str(), &result);
@@ -89,7 +89,7 @@ void BM_ParseXmlText(benchmark::State& state) {
 }
 
 void BM_ParseXmlFile(benchmark::State& state) {
-  Fixture& f = Shared();
+  XmlFixture& f = XmlShared();
   for (auto _ : state) {
     XmlReadResult result;
     XmlTreeNode book = ParseXmlFile("X:\\sheet.xml", &result);
@@ -101,7 +101,7 @@ void BM_ParseXmlFile(benchmark::State& state) {
 
 // Reference: the whole file into a buffer one byte longer, as the reader does.
 void BM_ReadFileIntoMemory(benchmark::State& state) {
-  Fixture& f = Shared();
+  XmlFixture& f = XmlShared();
   for (auto _ : state) {
     FILE* file = std::fopen(f.hostPath.c_str(), "rb");
     std::vector<char> buffer(f.text.size() + 1);

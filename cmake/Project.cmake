@@ -91,6 +91,104 @@ function(vt_add_source_tests name target prefix env)
   set_tests_properties(${name}/rest PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
 endfunction()
 
+# Unity builds: each target's sources are compiled in batches, one generated
+# source including several, which parses the shared headers once per batch.
+# Batches never span folders and split each folder evenly, so adding a source
+# changes only its own folder's batches; the generated sources include each
+# file by its path below the project root, so the compiler cache finds a batch
+# again from a clone in another folder. A source with its own
+# COMPILE_DEFINITIONS gets them defined around its include; a source with its
+# own COMPILE_OPTIONS or marked SKIP_UNITY_BUILD_INCLUSION is compiled alone
+# (set such properties before the target is made). VT_UNITY=OFF compiles every
+# source alone (to find a missing include or a clash quickly).
+option(VT_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(VT_UNITY_BATCH 12 CACHE STRING "Most library sources of one folder in one unity batch")
+set(VT_UNITY_TEST_BATCH 16 CACHE STRING "Most test, fuzz or benchmark sources of one folder in one unity batch")
+if(VT_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC warns of a class whose member has a type from an unnamed namespace
+  # unless the class is in the main source; in a batch no source is the main
+  # one, so the warning would fire on every such class, which stays file-local.
+  add_compile_options(-Wno-subobject-linkage)
+endif()
+
+# vt_unity_sources(<out-var> <target> <batch size> <sources>...): the sources
+# to compile for <target>: the batches and the sources compiled alone.
+function(vt_unity_sources out target size)
+  if(NOT VT_UNITY)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(result)
+  set(dirs)
+  foreach(src ${ARGN})
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    # Options of one source cannot apply to a part of a batch.
+    get_source_file_property(options ${src} COMPILE_OPTIONS)
+    if(options)
+      set(skip ON)
+    endif()
+    get_filename_component(ext ${src} LAST_EXT)
+    if(skip OR NOT ext STREQUAL ".cpp" OR NOT IS_ABSOLUTE ${src})
+      list(APPEND result ${src})
+      continue()
+    endif()
+    get_filename_component(dir ${src} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${dir}" key)
+    if(NOT DEFINED files_${key})
+      list(APPEND dirs ${dir})
+    endif()
+    list(APPEND files_${key} ${src})
+  endforeach()
+  set(unity_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+  foreach(dir ${dirs})
+    string(MAKE_C_IDENTIFIER "${dir}" key)
+    set(files ${files_${key}})
+    list(SORT files)
+    list(LENGTH files count)
+    math(EXPR batches "(${count} + ${size} - 1) / ${size}")
+    file(RELATIVE_PATH rel_dir ${PROJECT_SOURCE_DIR} ${dir})
+    string(MAKE_C_IDENTIFIER "${rel_dir}" stem)
+    set(index 0)
+    set(batch 0)
+    set(content "// Generated: a unity batch of ${target}.\n")
+    foreach(src ${files})
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
+      set(undefs "")
+      if(defs)
+        foreach(def ${defs})
+          string(FIND "${def}" "=" eq)
+          set(def_value "")
+          if(eq EQUAL -1)
+            set(def_name "${def}")
+          else()
+            string(SUBSTRING "${def}" 0 ${eq} def_name)
+            math(EXPR eq "${eq} + 1")
+            string(SUBSTRING "${def}" ${eq} -1 def_value)
+          endif()
+          string(APPEND content "#define ${def_name} ${def_value}\n")
+          string(APPEND undefs "#undef ${def_name}\n")
+        endforeach()
+      endif()
+      string(APPEND content "#include \"${rel}\"\n${undefs}")
+      set_source_files_properties(${src} PROPERTIES HEADER_FILE_ONLY ON)
+      math(EXPR index "${index} + 1")
+      # Even split: batch b ends after ceil((b + 1) * count / batches) sources.
+      math(EXPR limit "((${batch} + 1) * ${count} + ${batches} - 1) / ${batches}")
+      if(index EQUAL limit)
+        set(unity_file ${unity_dir}/${stem}_${batch}.cpp)
+        file(CONFIGURE OUTPUT ${unity_file} CONTENT "${content}" @ONLY)
+        list(APPEND result ${unity_file})
+        math(EXPR batch "${batch} + 1")
+        set(content "// Generated: a unity batch of ${target}.\n")
+      endif()
+    endforeach()
+  endforeach()
+  # The sources stay in the target (not compiled) for editors and so that
+  # editing one rebuilds its batch through the batch's dependency file.
+  set(${out} ${result} ${ARGN} PARENT_SCOPE)
+endfunction()
+
 # vt_add_layer(<name> [DEPS <layers and libraries>...] [EXCLUDE <regex>])
 # Builds every .cpp below the calling folder (not in a tests/ folder) into
 # library <name>, and every .cpp of the tests/ folders below it (one beside
@@ -110,6 +208,7 @@ function(vt_add_layer name)
   if(main_sources)
     list(REMOVE_ITEM sources ${main_sources})
   endif()
+  vt_unity_sources(sources ${name} ${VT_UNITY_BATCH} ${sources})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -127,7 +226,8 @@ function(vt_add_layer name)
       vt_keep_threaded_tests(test_sources)
     endif()
     if(test_sources)
-      add_executable(${name}_tests ${test_sources})
+      vt_unity_sources(test_build_sources ${name}_tests ${VT_UNITY_TEST_BATCH} ${test_sources})
+      add_executable(${name}_tests ${test_build_sources})
       target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
       # Test code only drives the libraries, which keep their optimisation:
       # unoptimised it compiles in a third of the time.

@@ -15,7 +15,7 @@
 
 namespace {
 
-TEObject* Make(uint8_t kind) {
+TEObject* CameraProfileMake(uint8_t kind) {
   if (kind & 1) return new TCameraShakeLink;
   return new TCameraProfileResource;
 }
@@ -44,7 +44,7 @@ void CheckShake(const TCameraShakeLink& link) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 16)) return 0;
-  const TERef object = fuzzarchive::ReadStable(&Make, data[0], data + 1, size - 1, (data[0] & 0x80) != 0);
+  const TERef object = fuzzarchive::ReadStable(&CameraProfileMake, data[0], data + 1, size - 1, (data[0] & 0x80) != 0);
   if (auto* resource = object.As<TCameraProfileResource>()) CheckProfile(resource->profile);
   if (auto* link = object.As<TCameraShakeLink>()) CheckShake(*link);
   return 0;

@@ -13,7 +13,7 @@
 
 namespace {
 
-TEObject* Make(uint8_t kind) {
+TEObject* CombatSettingsMake(uint8_t kind) {
   switch (kind & 3) {
     case 0: return new TCombatRS;
     case 1: return new TBehaviorRS;
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterSystemSettingsClasses(), RegisterObjectClass<TSourceInfo>(), true);
   (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
-  const TERef object = fuzzarchive::ReadStable(&Make, data[0], data + 1, size - 1, (data[0] & 0x80) != 0);
+  const TERef object = fuzzarchive::ReadStable(&CombatSettingsMake, data[0], data + 1, size - 1, (data[0] & 0x80) != 0);
   if (auto* combat = object.As<TCombatRS>()) CheckLinks(*combat);
   if (auto* enemies = object.As<TDungeonEnemySettingsList>()) enemies->ResolveAll(nullptr);
   return 0;

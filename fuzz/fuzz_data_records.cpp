@@ -14,7 +14,7 @@ namespace {
 
 using fuzzarchive::Write;
 
-const uint32_t kClassIds[] = {
+const uint32_t kDataRecordsClassIds[] = {
     // Game subclasses of engine data.
     0x460027, 0x460026, 0x460009, 0x460011, 0x461036,
     // Camera map resources.
@@ -35,8 +35,8 @@ const uint32_t kClassIds[] = {
     0x4600c3, 0x4600c4, 0x4600d2, 0x4600d3, 0x4600d8, 0x460130, 0x460083, 0x460084, 0x460087, 0x460088, 0x4600a0,
     0x4600a9, 0x46009f, 0x460064, 0x460063, 0x460062, 0x460077, 0x460061, 0x46007c, 0x46065a, 0x4600d9, 0x4640df,
     0x46011f, 0x460054, 0x46105a};
-constexpr size_t kClassCount = sizeof(kClassIds) / sizeof(kClassIds[0]);
-static_assert(kClassCount <= 128, "the first byte's low seven bits pick the class");
+constexpr size_t kDataRecordsClassCount = sizeof(kDataRecordsClassIds) / sizeof(kDataRecordsClassIds[0]);
+static_assert(kDataRecordsClassCount <= 128, "the first byte's low seven bits pick the class");
 
 TERef ReadNew(uint32_t classId, const uint8_t* data, size_t size, bool swapping) {
   TERef object;
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterGameClasses() >= 0);
   (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
-  const uint32_t classId = kClassIds[(data[0] & 0x7F) % kClassCount];
+  const uint32_t classId = kDataRecordsClassIds[(data[0] & 0x7F) % kDataRecordsClassCount];
   TERef read = ReadNew(classId, data + 1, size - 1, (data[0] & 0x80) != 0);
   if (read->GetRefCount() != 1) abort();
   const std::vector<uint8_t> first = Write(read.Get());

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool Registered() {
+bool FamilySettingsRegistered() {
   RegisterSystemSettingsClasses();
   RegisterObjectClass<TREResource>();
   RegisterObjectClass<TDamageResists>();
@@ -31,7 +31,7 @@ void ReadAndWrite(TEObject* object, const uint8_t* data, int32_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Registered();
+  static const bool registered = FamilySettingsRegistered();
   (void)registered;
   if (size > 1 << 20) return 0;
   const int32_t n = static_cast<int32_t>(size);

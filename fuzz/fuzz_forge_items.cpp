@@ -15,7 +15,7 @@
 
 namespace {
 
-const uint32_t kClassIds[] = {
+const uint32_t kForgeItemsClassIds[] = {
     TWeaponIR::kClassId,         TStrikeIR::kClassId,          TRangedIR::kClassId,
     TSwordIR::kClassId,          TBowIR::kClassId,             TDaggerIR::kClassId,
     TForgeSwordDoubleIR::kClassId, TForgeAxeDoubleIR::kClassId, TForgeBludgeonDoubleIR::kClassId,
@@ -23,11 +23,11 @@ const uint32_t kClassIds[] = {
     TForgeHelmetIR::kClassId,    TForgeLegendaryHelmetIR::kClassId, TForgeArmorIR::kClassId,
     TStrikeSettings::kClassId,   TStrikeAreaSettings::kClassId,
 };
-constexpr size_t kClassCount = sizeof kClassIds / sizeof kClassIds[0];
+constexpr size_t kForgeItemsClassCount = sizeof kForgeItemsClassIds / sizeof kForgeItemsClassIds[0];
 
-TEObject* Make(uint8_t kind) {
+TEObject* ForgeItemsMake(uint8_t kind) {
   TERef made;
-  if (CreateObjectByClassId(kClassIds[kind], made) != S_OK) abort();
+  if (CreateObjectByClassId(kForgeItemsClassIds[kind], made) != S_OK) abort();
   TEObject* object = made.Get();
   object->AddRef();
   return object;
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
   const bool swapping = (data[0] & 0x80) != 0;
-  const uint8_t kind = static_cast<uint8_t>((data[0] & 0x1F) % kClassCount);
-  TERef object = fuzzarchive::ReadStable(&Make, kind, data + 1, size - 1, swapping);
+  const uint8_t kind = static_cast<uint8_t>((data[0] & 0x1F) % kForgeItemsClassCount);
+  TERef object = fuzzarchive::ReadStable(&ForgeItemsMake, kind, data + 1, size - 1, swapping);
   if (!object->IsKindOf(TItemR::kClassId)) return 0;
   auto* resource = object.As<TItemR>();
   resource->ResolveLinks();

@@ -13,7 +13,7 @@
 #include "game/App/Core.h"
 
 namespace {
-constexpr uint32_t kClasses[] = {
+constexpr uint32_t kGameCommandsClasses[] = {
     0x460800, 0x460801, 0x460802, 0x460803, 0x460809, 0x46080a, 0x46080b, 0x46080e, 0x46080f, 0x460810, 0x460812,
     0x46080c, 0x460813, 0x460814, 0x460815, 0x460816, 0x460818, 0x460819, 0x46081a, 0x460821, 0x46081c, 0x46081d,
     0x46081e, 0x46081f, 0x460820, 0x460822, 0x460823, 0x460824, 0x460825, 0x460826, 0x460828, 0x460829, 0x46082b,
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 16)) return 0;
   static const bool started = (StartupBaseLibrary(), RegisterGameClasses() >= 0);
   (void)started;
-  const uint32_t classId = kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))];
+  const uint32_t classId = kGameCommandsClasses[data[0] % (sizeof(kGameCommandsClasses) / sizeof(kGameCommandsClasses[0]))];
   TERef command;
   if (Failed(CreateObjectByClassId(classId, command))) abort();
   ReadObjectFromMemory(command.Get(), data + 1, static_cast<int32_t>(size - 1));

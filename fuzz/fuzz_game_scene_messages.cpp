@@ -20,7 +20,7 @@ const int32_t kTypes[] = {kSceneStartSpeech,   kSceneCutSceneFadeOut, kSceneCutS
                           kSceneStopSpeech,    kSceneKeptControl,     kSceneActiveControl};
 constexpr int32_t kTypeCount = static_cast<int32_t>(sizeof(kTypes) / sizeof(kTypes[0]));
 
-bool Registered() {
+bool GameSceneMessagesRegistered() {
   RegisterOcclusionFadingClasses();
   return true;
 }
@@ -28,7 +28,7 @@ bool Registered() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Registered();
+  static const bool registered = GameSceneMessagesRegistered();
   (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
   const uint8_t selector = data[0];

@@ -12,7 +12,7 @@
 #include "kz/Script/KZProgressionEvent.h"
 
 namespace {
-bool Registered() {
+bool GameplaySettingsRegistered() {
   RegisterSystemSettingsClasses();
   RegisterProgressionClasses();
   RegisterResourceScriptClasses();
@@ -28,7 +28,7 @@ bool Registered() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Registered();
+  static const bool registered = GameplaySettingsRegistered();
   (void)registered;
   if (size > 1 << 20) return 0;
   const int32_t n = static_cast<int32_t>(size);

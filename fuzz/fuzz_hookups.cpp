@@ -16,7 +16,7 @@
 
 namespace {
 
-bool Registered() {
+bool HookupsRegistered() {
   RegisterEntityModuleClasses();
   RegisterScriptControlClasses();
   RegisterAnnouncementClasses();
@@ -77,7 +77,7 @@ void CheckAnnouncementSet(const uint8_t* data, int32_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Registered();
+  static const bool registered = HookupsRegistered();
   (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
   const int32_t rest = static_cast<int32_t>(size - 1);

@@ -34,7 +34,7 @@ void CheckLibrary(TELibrary* library) {
   }
 }
 
-void RemoveFolder() {
+void LibraryRemoveFolder() {
   std::remove((g_root + "/in.clb").c_str());
   std::remove((g_root + "/out.clb").c_str());
   std::remove(g_root.c_str());
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/vt-fuzz-library-XXXXXX";
   if (!mkdtemp(pattern)) std::abort();
   g_root = pattern;
-  std::atexit(&RemoveFolder);
+  std::atexit(&LibraryRemoveFolder);
   if (!plat::SetDriveMapping('C', g_root.c_str())) std::abort();
   RegisterObjectClass<TEDataResource>();
   return 0;

@@ -35,7 +35,7 @@ class FuzzMap : public TKZMap {
   TERef child;
 };
 
-bool Registered() {
+bool MapFileRegistered() {
   RegisterMapFileClasses();
   RegisterEntityModuleClasses();
   RegisterScriptControlClasses();
@@ -52,7 +52,7 @@ bool Registered() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Registered();
+  static const bool registered = MapFileRegistered();
   (void)registered;
   if (size > 1 << 20) return 0;
   const int32_t n = static_cast<int32_t>(size);

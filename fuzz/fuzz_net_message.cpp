@@ -52,7 +52,7 @@ class LocalFuzzCommand : public TKZClientCommand {
 
 // Table: entity event 0, game ends 1, FuzzCommand 2, LocalFuzzCommand 3, an
 // unregistered id 4 (indices travel in 3 bits).
-void Register() {
+void NetMessageRegister() {
   RegisterClientClasses();
   RegisterObjectClass<FuzzCommand>();
   RegisterObjectClass<LocalFuzzCommand>();
@@ -65,7 +65,7 @@ void Register() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 16)) return 0;
-  static const bool registered = (Register(), true);
+  static const bool registered = (NetMessageRegister(), true);
   (void)registered;
 
   TKZNetBitBuffer buffer;

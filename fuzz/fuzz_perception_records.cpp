@@ -16,7 +16,7 @@
 
 namespace {
 
-TEObject* MakeRecord(uint8_t kind) {
+TEObject* PerceptionRecordsMakeRecord(uint8_t kind) {
   switch (kind % 3) {
     case 0:
       return new TCPerceptionR;
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterEntityClasses(), RegisterCharacterClasses(), true);
   (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
-  TERef record = fuzzarchive::ReadStable(&MakeRecord, data[0] & 0x7f, data + 1, size - 1, (data[0] & 0x80) != 0);
+  TERef record = fuzzarchive::ReadStable(&PerceptionRecordsMakeRecord, data[0] & 0x7f, data + 1, size - 1, (data[0] & 0x80) != 0);
   Exercise(record, 1.0f + static_cast<float>(data[0] & 0x3));
   return 0;
 }

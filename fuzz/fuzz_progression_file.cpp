@@ -12,7 +12,7 @@
 #include "kz/Script/KZProgressionEvent.h"
 
 namespace {
-bool Registered() {
+bool ProgressionFileRegistered() {
   RegisterProgressionClasses();
   RegisterResourceScriptClasses();
   RegisterObjectClass<TAbstractQuestSettings>();
@@ -23,7 +23,7 @@ bool Registered() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Registered();
+  static const bool registered = ProgressionFileRegistered();
   (void)registered;
   if (size > 1 << 20) return 0;
   TGameplayRS settings;

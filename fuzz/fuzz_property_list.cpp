@@ -23,7 +23,7 @@ std::vector<uint8_t> Write(TKZPropertyList& list) {
   return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
 }
 
-bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool PropertyListSameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Sets `name` (with the setter of kind `kind`) in a second copy of the list
 // and compares what every other name reads in both copies.
@@ -45,7 +45,7 @@ void CheckSetterTouchesOnlyItsName(const uint8_t* data, size_t size, const std::
     const char* o = other.c_str();
     if (before.GetInt(o, -7) != after.GetInt(o, -7)) abort();
     if (before.GetBool(o, false) != after.GetBool(o, false)) abort();
-    if (!SameFloat(before.GetFloat(o), after.GetFloat(o))) abort();
+    if (!PropertyListSameFloat(before.GetFloat(o), after.GetFloat(o))) abort();
     if (std::strcmp(before.GetString(o, "d").CStr(), after.GetString(o, "d").CStr()) != 0) abort();
   }
 }

@@ -30,7 +30,7 @@ class FuzzRoot : public TKZGame {
   TERef child;
 };
 
-bool Registered() {
+bool SaveGameRegistered() {
   RegisterObjectClass<FuzzRoot>();
   return true;
 }
@@ -38,7 +38,7 @@ bool Registered() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Registered();
+  static const bool registered = SaveGameRegistered();
   (void)registered;
   if (size > 1 << 20) return 0;
   const int32_t n = static_cast<int32_t>(size);

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool Registered() {
+bool SaveIndexRegistered() {
   RegisterSaveGameClasses();
   return true;
 }
@@ -23,7 +23,7 @@ bool Registered() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Registered();
+  static const bool registered = SaveIndexRegistered();
   (void)registered;
   if (size > 1 << 20) return 0;
 

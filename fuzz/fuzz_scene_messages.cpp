@@ -10,14 +10,14 @@
 #include "kz/World/KZScene.h"
 
 namespace {
-bool Registered() {
+bool SceneMessagesRegistered() {
   RegisterSceneClasses();
   return true;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Registered();
+  static const bool registered = SceneMessagesRegistered();
   (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
   const uint8_t selector = data[0] % 14;

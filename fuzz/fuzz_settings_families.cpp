@@ -14,7 +14,7 @@
 
 namespace {
 
-bool Registered() {
+bool SettingsFamiliesRegistered() {
   RegisterSystemSettingsClasses();
   RegisterEffectLinkClasses();
   for (auto reg : {&RegisterObjectClass<TCorruptionTitle>, &RegisterObjectClass<TLoadingWindowSettings>,
@@ -24,7 +24,7 @@ bool Registered() {
   return true;
 }
 
-std::unique_ptr<TEObject> Make(uint8_t kind) {
+std::unique_ptr<TEObject> SettingsFamiliesMake(uint8_t kind) {
   switch (kind % 16) {
     case 0: return std::make_unique<TForgeInfoRS>();
     case 1: return std::make_unique<TDetailLevelRS>();
@@ -48,13 +48,13 @@ std::unique_ptr<TEObject> Make(uint8_t kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Registered();
+  static const bool registered = SettingsFamiliesRegistered();
   (void)registered;
   if (size < 1 || size > (1u << 20)) return 0;
-  std::unique_ptr<TEObject> object = Make(data[0]);
+  std::unique_ptr<TEObject> object = SettingsFamiliesMake(data[0]);
   fuzzarchive::Read(object.get(), data + 1, size - 1, (data[0] & 0x80) != 0);
   const std::vector<uint8_t> first = fuzzarchive::Write(object.get());
-  std::unique_ptr<TEObject> again = Make(data[0]);
+  std::unique_ptr<TEObject> again = SettingsFamiliesMake(data[0]);
   fuzzarchive::Read(again.get(), first.data(), first.size(), false);
   if (fuzzarchive::Write(again.get()) != first) abort();
   if (auto* titles = dynamic_cast<TCorruptionTitleList*>(object.get())) titles->FindByName("sheepslayer");

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 namespace {
 
 template <class T>
-void Check(const uint8_t* input, size_t size) {
+void ShaderResourceCheck(const uint8_t* input, size_t size) {
   T resource;
   ReadObjectFromMemory(&resource, input, static_cast<int32_t>(size));
   resource.GetMemoryUsage();
@@ -34,8 +34,8 @@ void Check(const uint8_t* input, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size > (1u << 20)) return 0;
-  Check<TREVertexShaderResource>(input, size);
-  Check<TREPixelShaderResource>(input, size);
+  ShaderResourceCheck<TREVertexShaderResource>(input, size);
+  ShaderResourceCheck<TREPixelShaderResource>(input, size);
   TREIncludeShaderResource include;
   ReadObjectFromMemory(&include, input, static_cast<int32_t>(size));
   return 0;

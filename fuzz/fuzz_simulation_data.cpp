@@ -13,18 +13,18 @@
 
 namespace {
 
-bool Registered() {
+bool SimulationDataRegistered() {
   RegisterSimulationDataClasses();
   RegisterClientClasses();
   return true;
 }
 
-bool SameFloat(float a, float b) { return a == b || std::memcmp(&a, &b, sizeof(float)) == 0; }
+bool SimulationDataSameFloat(float a, float b) { return a == b || std::memcmp(&a, &b, sizeof(float)) == 0; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Registered();
+  static const bool registered = SimulationDataRegistered();
   (void)registered;
   if (size > (1 << 16)) return 0;
   TKZSimulationData tick;
@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       copy.randomSeed != tick.randomSeed || copy.tickNumber != tick.tickNumber || copy.clientId != tick.clientId ||
       copy.runWorldStep != tick.runWorldStep)
     abort();
-  if (!SameFloat(copy.focus.x, tick.focus.x) || !SameFloat(copy.focus.y, tick.focus.y) ||
-      !SameFloat(copy.focus.z, tick.focus.z))
+  if (!SimulationDataSameFloat(copy.focus.x, tick.focus.x) || !SimulationDataSameFloat(copy.focus.y, tick.focus.y) ||
+      !SimulationDataSameFloat(copy.focus.z, tick.focus.z))
     abort();
   if (copy.clientData.GetCount() != tick.clientData.GetCount()) abort();
   if (copy.serverCommands.GetCount() != tick.serverCommands.GetCount()) abort();

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEObject* Make(uint8_t kind) {
+TEObject* TargetPrioritiesMake(uint8_t kind) {
   switch (kind & 3) {
     case 0: return new TTargetPrioritySet;
     case 1: return new TTargetPrioritySetList;
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterTargetPriorityClasses(), true);
   (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
-  const TERef object = fuzzarchive::ReadStable(&Make, data[0], data + 1, size - 1, (data[0] & 0x80) != 0);
+  const TERef object = fuzzarchive::ReadStable(&TargetPrioritiesMake, data[0], data + 1, size - 1, (data[0] & 0x80) != 0);
   if (auto* set = object.As<TTargetPrioritySet>()) Score(*set);
   if (auto* list = object.As<TTargetPrioritySetList>())
     for (int32_t i = 0; i < list->GetCount(); ++i)

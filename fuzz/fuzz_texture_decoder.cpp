@@ -10,13 +10,13 @@
 
 namespace {
 
-using namespace plat::gfx;
-
 plat::LResult Proc(plat::WindowHandle window, uint32_t message, plat::WParam w, plat::LParam l) {
   return plat::DefWindowProc(window, message, w, l);
 }
 
-Device* TheDevice() {
+plat::gfx::Device* TheDevice() {
+  // In the functions only, so the directive stays within this source.
+  using namespace plat::gfx;
   static Device* device = [] {
     plat::RegisterWindowClass("Fuzz", 0, &Proc, 0);
     plat::WindowHandle window = plat::CreateWindow(0, "Fuzz", "Fuzz", 0, 0, 0, 64, 64, nullptr);
@@ -34,6 +34,7 @@ Device* TheDevice() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+  using namespace plat::gfx;
   // An exact-size heap copy, so any read past the end is caught.
   std::vector<uint8_t> data(input, input + size);
   Image image;

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool Registered() {
+bool TimerRegistered() {
   RegisterScriptControlClasses();
   return true;
 }
@@ -20,7 +20,7 @@ bool Registered() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = Registered();
+  static const bool registered = TimerRegistered();
   (void)registered;
   if (size > (1 << 16)) return 0;
   TKZTimer timer;

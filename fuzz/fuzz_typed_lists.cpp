@@ -13,7 +13,7 @@
 
 namespace {
 
-void Read(TEObject& list, const uint8_t* data, size_t size, bool swapping) {
+void TypedListsRead(TEObject& list, const uint8_t* data, size_t size, bool swapping) {
   TEDataReadStream source(data, static_cast<int32_t>(size));
   if (swapping) {
     TEReadSwapStorageStream reader(&source);
@@ -24,7 +24,7 @@ void Read(TEObject& list, const uint8_t* data, size_t size, bool swapping) {
   }
 }
 
-std::vector<uint8_t> Write(TEObject& list) {
+std::vector<uint8_t> TypedListsWrite(TEObject& list) {
   TEMemoryStream target;
   {
     TEWriteStorageStream writer(&target);
@@ -38,7 +38,7 @@ std::vector<uint8_t> Write(TEObject& list) {
 template <class List, class Items>
 void Check(const uint8_t* data, size_t size, bool swapping, Items items, size_t elementSize) {
   List list;
-  Read(list, data, size, swapping);
+  TypedListsRead(list, data, size, swapping);
   if (list.GetCount() < 0 || list.GetCount() > list.GetCapacity()) abort();
   if (list.GetCount() > 0 && !items(list)) abort();
   // Every element must be readable.
@@ -46,9 +46,9 @@ void Check(const uint8_t* data, size_t size, bool swapping, Items items, size_t 
   const auto* bytes = reinterpret_cast<const uint8_t*>(items(list));
   for (size_t i = 0; i < static_cast<size_t>(list.GetCount()) * elementSize; ++i) sink = sink ^ bytes[i];
 
-  const std::vector<uint8_t> archive = Write(list);
+  const std::vector<uint8_t> archive = TypedListsWrite(list);
   List again;
-  Read(again, archive.data(), archive.size(), false);
+  TypedListsRead(again, archive.data(), archive.size(), false);
   if (again.GetCount() != list.GetCount()) abort();
   if (list.GetCount() > 0 &&
       std::memcmp(items(again), items(list), static_cast<size_t>(list.GetCount()) * elementSize) != 0)
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check<TECompressedQuatList>(
           data, size, swapping, [](TECompressedQuatList& l) { return l.GetRotations(); }, 8);
       TECompressedQuatList list;
-      Read(list, data, size, swapping);
+      TypedListsRead(list, data, size, swapping);
       TEQuaternion q;
       for (float t : {-1.0f, 0.0f, 0.5f, 1.75f, 1e9f}) list.Sample(&q, t);
       break;

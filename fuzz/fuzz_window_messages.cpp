@@ -16,7 +16,7 @@
 namespace {
 
 template <class T>
-T Take(const uint8_t*& data, size_t& size) {
+T WindowMessagesTake(const uint8_t*& data, size_t& size) {
   T value{};
   size_t n = size < sizeof(T) ? size : sizeof(T);
   std::memcpy(&value, data, n);
@@ -41,20 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   plat::WindowHandle window = display->GetGameWindow();
   while (size > 0) {
-    const uint8_t kind = Take<uint8_t>(data, size);
-    const uint32_t message = Take<uint32_t>(data, size);
-    const uint64_t wParam = Take<uint64_t>(data, size);
+    const uint8_t kind = WindowMessagesTake<uint8_t>(data, size);
+    const uint32_t message = WindowMessagesTake<uint32_t>(data, size);
+    const uint64_t wParam = WindowMessagesTake<uint64_t>(data, size);
     if (kind % 3 == 0) {
       // A size drag: the rectangle comes from the system, its values from outside.
-      plat::Rect rect{Take<int32_t>(data, size), Take<int32_t>(data, size), Take<int32_t>(data, size),
-                      Take<int32_t>(data, size)};
+      plat::Rect rect{WindowMessagesTake<int32_t>(data, size), WindowMessagesTake<int32_t>(data, size), WindowMessagesTake<int32_t>(data, size),
+                      WindowMessagesTake<int32_t>(data, size)};
       LimitSizingRect(static_cast<uint32_t>(wParam), &rect);
       if (rect.right != INT32_MAX && rect.left != INT32_MIN &&
           static_cast<int64_t>(rect.right) - rect.left < 800)
         abort();
     } else if (message != plat::kWmSizing && message != plat::kWmClose && message != plat::kWmQuit) {
       // Pointers are the system's (WM_SIZING); closing is the test of its own.
-      const int64_t lParam = Take<int64_t>(data, size);
+      const int64_t lParam = WindowMessagesTake<int64_t>(data, size);
       MainWindowProc(window, message, static_cast<plat::WParam>(wParam), static_cast<plat::LParam>(lParam));
       plat::KeyboardHookData key;
       key.virtualKey = static_cast<uint32_t>(lParam);

@@ -48,7 +48,7 @@ bool NetByteStream::ReadBuffer(NetByteBuffer* buffer) {
 
 namespace {
 
-struct Registry {
+struct NetworkKitObjectsRegistry {
   std::mutex mutex;
   uint32_t counter = 0;
   std::vector<NetClassInfo> classes;
@@ -59,8 +59,8 @@ struct Registry {
   int32_t hookRuns = 0;
 };
 
-Registry& GetRegistry() {
-  static Registry registry;
+NetworkKitObjectsRegistry& GetRegistry() {
+  static NetworkKitObjectsRegistry registry;
   return registry;
 }
 
@@ -73,20 +73,20 @@ class EmptyDeclarations : public NetDeclarations {
 }  // namespace
 
 uint32_t GetNetClassCounter() {
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   return r.counter;
 }
 
 void SetNetClassCounter(uint32_t counter) {
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.counter = counter;
 }
 
 bool RegisterNetClass(const NetClassInfo& info) {
   if (info.number == 0 || !info.name) return false;
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   for (NetClassInfo& existing : r.classes) {
     if (existing.number == info.number || std::strcmp(existing.name, info.name) == 0) {
@@ -99,7 +99,7 @@ bool RegisterNetClass(const NetClassInfo& info) {
 }
 
 bool FindNetClass(uint32_t number, NetClassInfo* out) {
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   for (const NetClassInfo& info : r.classes) {
     if (info.number == number) {
@@ -112,7 +112,7 @@ bool FindNetClass(uint32_t number, NetClassInfo* out) {
 
 bool FindNetClassByName(const char* name, NetClassInfo* out) {
   if (!name) return false;
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   for (const NetClassInfo& info : r.classes) {
     if (std::strcmp(info.name, name) == 0) {
@@ -125,7 +125,7 @@ bool FindNetClassByName(const char* name, NetClassInfo* out) {
 
 bool SetNetClassFactory(const char* name, NetObjectFactory factory) {
   if (!name) return false;
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   for (NetClassInfo& info : r.classes) {
     if (std::strcmp(info.name, name) == 0) {
@@ -139,7 +139,7 @@ bool SetNetClassFactory(const char* name, NetObjectFactory factory) {
 void* CreateNetObject(uint32_t number) {
   NetObjectFactory factory = nullptr;
   {
-    Registry& r = GetRegistry();
+    NetworkKitObjectsRegistry& r = GetRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     for (const NetClassInfo& info : r.classes)
       if (info.number == number) factory = info.factory;
@@ -149,7 +149,7 @@ void* CreateNetObject(uint32_t number) {
 
 bool RegisterNetDeclarations(NetDeclarations* declarations) {
   if (!declarations) return false;
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   for (NetDeclarations* d : r.declarations)
     if (d == declarations) return false;
@@ -158,7 +158,7 @@ bool RegisterNetDeclarations(NetDeclarations* declarations) {
 }
 
 bool IsNetDeclarationsRegistered(const NetDeclarations* declarations) {
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   for (NetDeclarations* d : r.declarations)
     if (d == declarations) return true;
@@ -166,7 +166,7 @@ bool IsNetDeclarationsRegistered(const NetDeclarations* declarations) {
 }
 
 void DeclareNetClasses() {
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   for (;;) {
     NetDeclarations* next = nullptr;
     {
@@ -190,25 +190,25 @@ NetDeclarations* GetNetSyncSimDeclarations() {
 }
 
 void SetNetProductName(const char* name) {
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.productName = name ? name : "";
 }
 
 const char* GetNetProductName() {
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   return r.productName.c_str();
 }
 
 void SetNetProductHook(NetProductHook hook) {
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.hook = hook;
 }
 
 int32_t GetNetProductHookRuns() {
-  Registry& r = GetRegistry();
+  NetworkKitObjectsRegistry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   return r.hookRuns;
 }
@@ -216,7 +216,7 @@ int32_t GetNetProductHookRuns() {
 NetProductFacade::NetProductFacade() {
   NetProductHook hook = nullptr;
   {
-    Registry& r = GetRegistry();
+    NetworkKitObjectsRegistry& r = GetRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     if (r.hookRuns == 0 && r.hook) {
       hook = r.hook;

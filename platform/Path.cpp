@@ -48,7 +48,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool Fail(uint32_t error) {
+bool PathFail(uint32_t error) {
   t_lastError = error;
   return false;
 }
@@ -80,8 +80,8 @@ void SplitCurrent(const std::string& current, FullPath* out) {
 }
 
 bool ParseFull(std::string_view in, const std::string& current, FullPath* out) {
-  if (in.empty() || in.find('\0') != std::string_view::npos) return Fail(kErrorInvalidName);
-  if (in.size() >= 2 && IsSeparator(in[0]) && IsSeparator(in[1])) return Fail(kErrorInvalidName);
+  if (in.empty() || in.find('\0') != std::string_view::npos) return PathFail(kErrorInvalidName);
+  if (in.size() >= 2 && IsSeparator(in[0]) && IsSeparator(in[1])) return PathFail(kErrorInvalidName);
 
   FullPath base;
   SplitCurrent(current, &base);
@@ -265,7 +265,7 @@ uint32_t FileErrorFromErrno(int error) {
 }
 
 bool SetDriveMapping(char letter, const char* hostFolder) {
-  if (!IsDriveLetter(letter)) return Fail(kErrorInvalidParameter);
+  if (!IsDriveLetter(letter)) return PathFail(kErrorInvalidParameter);
   std::string folder = hostFolder ? hostFolder : "";
   if (!folder.empty() && folder[0] != '/') folder = JoinHost(HostWorkingDirectory(), folder);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -277,11 +277,11 @@ bool SetDriveMapping(char letter, const char* hostFolder) {
 }
 
 bool GetDriveMapping(char letter, std::string* hostFolder) {
-  if (!IsDriveLetter(letter)) return Fail(kErrorInvalidParameter);
+  if (!IsDriveLetter(letter)) return PathFail(kErrorInvalidParameter);
   PathConfig& config = Config();
   std::lock_guard lock(config.mutex);
   const std::string& folder = config.drives[UpperAscii(letter) - 'A'];
-  if (folder.empty()) return Fail(kErrorPathNotFound);
+  if (folder.empty()) return PathFail(kErrorPathNotFound);
   if (hostFolder) *hostFolder = folder;
   t_lastError = kErrorNone;
   return true;
@@ -296,8 +296,8 @@ std::string GetCurrentDirectory() {
 bool SetCurrentDirectory(PathArg path) {
   ResolvedPath resolved;
   if (!ResolvePath(path, &resolved)) return false;
-  if (!resolved.exists) return Fail(kErrorFileNotFound);
-  if (!IsHostDirectory(resolved.host)) return Fail(kErrorDirectory);
+  if (!resolved.exists) return PathFail(kErrorFileNotFound);
+  if (!IsHostDirectory(resolved.host)) return PathFail(kErrorDirectory);
   std::string full = std::move(resolved.full);
   if (full.size() > 3 && full.back() == '\\') full.pop_back();
   PathConfig& config = Config();
@@ -308,7 +308,7 @@ bool SetCurrentDirectory(PathArg path) {
 }
 
 bool GetFullPathName(PathArg path, std::string* fullPath) {
-  if (path.IsNull()) return Fail(kErrorInvalidParameter);
+  if (path.IsNull()) return PathFail(kErrorInvalidParameter);
   FullPath parsed;
   if (!ParseFull(path.View(), GetCurrentDirectory(), &parsed)) return false;
   if (fullPath) *fullPath = FormatFull(parsed);
@@ -317,15 +317,15 @@ bool GetFullPathName(PathArg path, std::string* fullPath) {
 }
 
 bool ResolvePath(PathArg path, ResolvedPath* out, bool wildcards) {
-  if (path.IsNull() || !out) return Fail(kErrorInvalidParameter);
+  if (path.IsNull() || !out) return PathFail(kErrorInvalidParameter);
   FullPath parsed;
   if (!ParseFull(path.View(), GetCurrentDirectory(), &parsed)) return false;
   std::string host;
-  if (!GetDriveMapping(parsed.drive, &host)) return Fail(kErrorPathNotFound);
+  if (!GetDriveMapping(parsed.drive, &host)) return PathFail(kErrorPathNotFound);
 
   const size_t count = parsed.parts.size();
   for (size_t i = 0; i < count; ++i)
-    if (!ValidName(parsed.parts[i], wildcards && i + 1 == count)) return Fail(kErrorInvalidName);
+    if (!ValidName(parsed.parts[i], wildcards && i + 1 == count)) return PathFail(kErrorInvalidName);
 
   out->full = FormatFull(parsed);
   out->trailingSeparator = parsed.trailingSeparator;
@@ -347,10 +347,10 @@ bool ResolvePath(PathArg path, ResolvedPath* out, bool wildcards) {
     if (last) {
       out->exists = found != 0;
     } else if (!found || !IsHostDirectory(host)) {
-      return Fail(kErrorPathNotFound);
+      return PathFail(kErrorPathNotFound);
     }
   }
-  if (out->isRoot && !IsHostDirectory(host)) return Fail(kErrorPathNotFound);
+  if (out->isRoot && !IsHostDirectory(host)) return PathFail(kErrorPathNotFound);
   out->host = std::move(host);
   t_lastError = kErrorNone;
   return true;
@@ -390,8 +390,8 @@ void SetDocumentsFolderOverride(const char* hostFolder) {
 
 bool GetDocumentsFolder(std::string* enginePath) {
   std::string host = GetDocumentsHostFolder();
-  if (host.empty()) return Fail(kErrorPathNotFound);
-  if (!MakeHostFolders(host)) return Fail(kErrorPathNotFound);
+  if (host.empty()) return PathFail(kErrorPathNotFound);
+  if (!MakeHostFolders(host)) return PathFail(kErrorPathNotFound);
   if (!SetDriveMapping(kDocumentsDrive, host.c_str())) return false;
   if (enginePath) *enginePath = std::string{kDocumentsDrive, ':'};
   t_lastError = kErrorNone;

@@ -8,7 +8,7 @@ namespace {
 
 thread_local uint32_t lastTextError = kTextErrorNone;
 
-int32_t Fail(uint32_t error) {
+int32_t TextFail(uint32_t error) {
   lastTextError = error;
   return 0;
 }
@@ -126,15 +126,15 @@ int32_t MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char* sourc
   const Page page = ResolvePage(codePage);
   if (!source || sourceLength == 0 || sourceLength < -1 || targetCount < 0 || (targetCount > 0 && !target) ||
       page == Page::Unsupported) {
-    return Fail(kTextErrorInvalidParameter);
+    return TextFail(kTextErrorInvalidParameter);
   }
   const uint32_t allowed = page == Page::Utf8 ? kMbErrInvalidChars : (kMbErrInvalidChars | kMbPrecomposed);
-  if (flags & ~allowed) return Fail(kTextErrorInvalidFlags);
+  if (flags & ~allowed) return TextFail(kTextErrorInvalidFlags);
 
   int32_t length = sourceLength;
   if (length == -1) {
     const size_t n = std::strlen(source);
-    if (n >= INT32_MAX) return Fail(kTextErrorInvalidParameter);
+    if (n >= INT32_MAX) return TextFail(kTextErrorInvalidParameter);
     length = static_cast<int32_t>(n) + 1;
   }
   const auto* s = reinterpret_cast<const uint8_t*>(source);
@@ -147,7 +147,7 @@ int32_t MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char* sourc
       int32_t cp;
       i += DecodeUtf8(s + i, length - i, &cp);
       if (cp < 0) {
-        if (flags & kMbErrInvalidChars) return Fail(kTextErrorNoUnicodeTranslation);
+        if (flags & kMbErrInvalidChars) return TextFail(kTextErrorNoUnicodeTranslation);
         cp = 0xFFFD;
       }
       if (cp >= 0x10000) {
@@ -162,7 +162,7 @@ int32_t MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char* sourc
       const uint8_t b = s[i++];
       units[0] = (page == Page::Windows1252 && b >= 0x80 && b <= 0x9F) ? kWindows1252High[b - 0x80] : b;
     }
-    if (!out.Put(units, n)) return Fail(kTextErrorInsufficientBuffer);
+    if (!out.Put(units, n)) return TextFail(kTextErrorInsufficientBuffer);
   }
   lastTextError = kTextErrorNone;
   return out.Written();
@@ -173,16 +173,16 @@ int32_t WideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t* s
   const Page page = ResolvePage(codePage);
   if (!source || sourceLength == 0 || sourceLength < -1 || targetCount < 0 || (targetCount > 0 && !target) ||
       page == Page::Unsupported || (page == Page::Utf8 && (defaultChar || usedDefaultChar))) {
-    return Fail(kTextErrorInvalidParameter);
+    return TextFail(kTextErrorInvalidParameter);
   }
   const uint32_t allowed = page == Page::Utf8 ? kWcErrInvalidChars : kWcNoBestFitChars;
-  if (flags & ~allowed) return Fail(kTextErrorInvalidFlags);
+  if (flags & ~allowed) return TextFail(kTextErrorInvalidFlags);
 
   int32_t length = sourceLength;
   if (length == -1) {
     length = 0;
     while (source[length]) {
-      if (length == INT32_MAX - 1) return Fail(kTextErrorInvalidParameter);
+      if (length == INT32_MAX - 1) return TextFail(kTextErrorInvalidParameter);
       ++length;
     }
     ++length;
@@ -203,7 +203,7 @@ int32_t WideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t* s
     int32_t n = 1;
     if (page == Page::Utf8) {
       if (lone) {
-        if (flags & kWcErrInvalidChars) return Fail(kTextErrorNoUnicodeTranslation);
+        if (flags & kWcErrInvalidChars) return TextFail(kTextErrorNoUnicodeTranslation);
         c = 0xFFFD;
       }
       if (c < 0x80) {
@@ -240,7 +240,7 @@ int32_t WideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t* s
         bytes[0] = static_cast<char>(b);
       }
     }
-    if (!out.Put(bytes, n)) return Fail(kTextErrorInsufficientBuffer);
+    if (!out.Put(bytes, n)) return TextFail(kTextErrorInsufficientBuffer);
   }
   lastTextError = kTextErrorNone;
   return out.Written();

@@ -44,7 +44,7 @@ struct WindowData {
   WindowProc proc = nullptr;
 };
 
-struct State {
+struct WindowState {
   std::mutex lock;
   std::map<std::string, WindowClassData> classes;  // by lower-case name
   std::map<WindowHandle, WindowData> windows;
@@ -84,13 +84,13 @@ void OnCloseSignal(int signal) {
   }
 }
 
-State& GetState() {
-  static State* state = new State;  // never destroyed: used until the process ends
+WindowState& GetState() {
+  static WindowState* state = new WindowState;  // never destroyed: used until the process ends
   return *state;
 }
 
 WindowBackend* Backend() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.backend;
 }
@@ -103,7 +103,7 @@ std::string LowerCase(const char* text) {
 }
 
 WindowProc ProcOf(WindowHandle window) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.windows.find(window);
   return it == s.windows.end() ? nullptr : it->second.proc;
@@ -126,7 +126,7 @@ bool ApplyRect(WindowHandle window, const Rect& rect, bool updateNormal) {
   bool changed, moved;
   WindowBackend* backend;
   {
-    State& s = GetState();
+    WindowState& s = GetState();
     std::lock_guard<std::mutex> guard(s.lock);
     auto it = s.windows.find(window);
     if (it == s.windows.end()) return false;
@@ -141,7 +141,7 @@ bool ApplyRect(WindowHandle window, const Rect& rect, bool updateNormal) {
 }
 
 Rect DesktopRect() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return Rect{0, 0, s.desktopWidth, s.desktopHeight};
 }
@@ -190,7 +190,7 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 
 bool RegisterWindowClass(const char* name, uint32_t classStyle, WindowProc proc, int32_t iconResource) {
   if (name == nullptr || *name == '\0' || proc == nullptr) return false;
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   std::string key = LowerCase(name);
   if (s.classes.count(key)) return false;
@@ -199,13 +199,13 @@ bool RegisterWindowClass(const char* name, uint32_t classStyle, WindowProc proc,
 }
 
 bool UnregisterWindowClass(const char* name) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.classes.erase(LowerCase(name)) > 0;
 }
 
 bool IsWindowClassRegistered(const char* name) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.classes.count(LowerCase(name)) > 0;
 }
@@ -213,7 +213,7 @@ bool IsWindowClassRegistered(const char* name) {
 WindowHandle CreateWindow(uint32_t exStyle, const char* className, const char* title, uint32_t style,
                           int32_t x, int32_t y, int32_t width, int32_t height, WindowHandle /*parent*/) {
   if (className == nullptr || width < 0 || height < 0) return nullptr;
-  State& s = GetState();
+  WindowState& s = GetState();
   std::unique_lock<std::mutex> guard(s.lock);
   auto cls = s.classes.find(LowerCase(className));
   if (cls == s.classes.end()) return nullptr;
@@ -240,7 +240,7 @@ WindowHandle CreateWindow(uint32_t exStyle, const char* className, const char* t
 }
 
 bool DestroyWindow(WindowHandle window) {
-  State& s = GetState();
+  WindowState& s = GetState();
   bool hadFocus;
   {
     std::lock_guard<std::mutex> guard(s.lock);
@@ -263,19 +263,19 @@ bool DestroyWindow(WindowHandle window) {
 bool IsWindow(WindowHandle window) {
   // The desktop is a window, as on Windows.
   if (window != nullptr && window == GetDesktopWindow()) return true;
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.windows.count(window) > 0;
 }
 
 int32_t WindowCount() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return static_cast<int32_t>(s.windows.size());
 }
 
 std::string GetWindowTitle(WindowHandle window) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.windows.find(window);
   return it == s.windows.end() ? std::string() : it->second.title;
@@ -284,7 +284,7 @@ std::string GetWindowTitle(WindowHandle window) {
 WindowHandle GetDesktopWindow() { return HandleOf(kDesktopHandle); }
 
 void SetDesktopSize(int32_t width, int32_t height) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.desktopWidth = width > 0 ? width : 1;
   s.desktopHeight = height > 0 ? height : 1;
@@ -296,7 +296,7 @@ bool GetWindowRect(WindowHandle window, Rect* rect) {
     *rect = DesktopRect();
     return true;
   }
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.windows.find(window);
   if (it == s.windows.end()) return false;
@@ -312,14 +312,14 @@ bool GetClientRect(WindowHandle window, Rect* rect) {
 }
 
 uint32_t GetWindowStyle(WindowHandle window) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.windows.find(window);
   return it == s.windows.end() ? 0 : it->second.style;
 }
 
 uint32_t GetWindowExStyle(WindowHandle window) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.windows.find(window);
   if (it == s.windows.end()) return 0;
@@ -335,7 +335,7 @@ bool MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_
 }
 
 bool SetWindowTopmost(WindowHandle window, bool topmost) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.windows.find(window);
   if (it == s.windows.end()) return false;
@@ -345,7 +345,7 @@ bool SetWindowTopmost(WindowHandle window, bool topmost) {
 
 bool GetWindowPlacement(WindowHandle window, WindowPlacement* placement) {
   if (placement == nullptr) return false;
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.windows.find(window);
   if (it == s.windows.end()) return false;
@@ -357,7 +357,7 @@ bool SetWindowPlacement(WindowHandle window, const WindowPlacement& placement) {
   Rect target = placement.showCommand == kSwShowMaximized ? DesktopRect() : placement.normal;
   if (target.Width() < 0 || target.Height() < 0) return false;
   {
-    State& s = GetState();
+    WindowState& s = GetState();
     std::lock_guard<std::mutex> guard(s.lock);
     auto it = s.windows.find(window);
     if (it == s.windows.end()) return false;
@@ -371,7 +371,7 @@ bool ShowWindow(WindowHandle window, int32_t command) {
   if (WindowBackend* backend = Backend()) backend->Shown(window, command);
   Rect target;
   {
-    State& s = GetState();
+    WindowState& s = GetState();
     std::lock_guard<std::mutex> guard(s.lock);
     auto it = s.windows.find(window);
     if (it == s.windows.end()) return false;
@@ -389,7 +389,7 @@ bool ShowWindow(WindowHandle window, int32_t command) {
 }
 
 int32_t GetShowCommand(WindowHandle window) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.windows.find(window);
   return it == s.windows.end() ? kSwHide : it->second.placement.showCommand;
@@ -398,7 +398,7 @@ int32_t GetShowCommand(WindowHandle window) {
 bool UpdateWindow(WindowHandle window) { return IsWindow(window); }
 
 WindowHandle SetFocus(WindowHandle window) {
-  State& s = GetState();
+  WindowState& s = GetState();
   WindowHandle previous;
   {
     std::lock_guard<std::mutex> guard(s.lock);
@@ -413,13 +413,13 @@ WindowHandle SetFocus(WindowHandle window) {
 }
 
 WindowHandle GetFocus() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.focus;
 }
 
 WindowHandle SetActiveWindow(WindowHandle window) {
-  State& s = GetState();
+  WindowState& s = GetState();
   WindowHandle previous;
   {
     std::lock_guard<std::mutex> guard(s.lock);
@@ -440,7 +440,7 @@ WindowHandle SetActiveWindow(WindowHandle window) {
 }
 
 WindowHandle GetActiveWindow() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.active;
 }
@@ -448,7 +448,7 @@ WindowHandle GetActiveWindow() {
 // --- Messages --------------------------------------------------------------
 
 bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (window != nullptr && !s.windows.count(window)) return false;
   s.queue.push_back(Message{window, message, wParam, lParam});
@@ -459,7 +459,7 @@ void PostQuitMessage(int32_t exitCode) { PostMessage(nullptr, kWmQuit, static_ca
 
 bool PeekMessage(Message* message, bool remove) {
   if (WindowBackend* backend = Backend()) backend->Pump();
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.queue.empty()) return false;
   if (message) *message = s.queue.front();
@@ -492,13 +492,13 @@ LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam
 }
 
 size_t QueuedMessageCount() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.queue.size();
 }
 
 void ClearMessageQueue() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.queue.clear();
 }
@@ -511,14 +511,14 @@ LResult DefWindowProc(WindowHandle window, uint32_t message, WParam wParam, LPar
     case kWmSysKeyDown:
     case kWmSysKeyUp:
       if (wParam == kVkMenu || wParam == kVkF10) {
-        State& s = GetState();
+        WindowState& s = GetState();
         std::lock_guard<std::mutex> guard(s.lock);
         ++s.menuOpenCount;
       }
       return 0;
     case kWmSysCommand:
       if ((wParam & 0xFFF0u) == kScKeyMenu) {
-        State& s = GetState();
+        WindowState& s = GetState();
         std::lock_guard<std::mutex> guard(s.lock);
         ++s.menuOpenCount;
       }
@@ -529,7 +529,7 @@ LResult DefWindowProc(WindowHandle window, uint32_t message, WParam wParam, LPar
 }
 
 int32_t WindowMenuOpenCount() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.menuOpenCount;
 }
@@ -548,7 +548,7 @@ bool DragWindowEdge(WindowHandle window, uint32_t edge, Rect* rect) {
 // --- Display modes -----------------------------------------------------------
 
 std::vector<DisplayMode> GetDisplayModes() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (!s.displayModes.empty()) return s.displayModes;
   static constexpr int32_t kSizes[][2] = {{800, 600}, {1024, 768}, {1280, 720}, {1280, 1024}, {1600, 900}};
@@ -565,7 +565,7 @@ std::vector<DisplayMode> GetDisplayModes() {
 }
 
 void SetDisplayModes(const std::vector<DisplayMode>& modes) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.displayModes = modes;
 }
@@ -575,7 +575,7 @@ void SetDisplayModes(const std::vector<DisplayMode>& modes) {
 CursorHandle LoadArrowCursor() { return kArrowCursor; }
 
 CursorHandle SetCursor(CursorHandle cursor) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::unique_lock<std::mutex> guard(s.lock);
   CursorHandle previous = s.cursor;
   s.cursor = cursor;
@@ -586,21 +586,21 @@ CursorHandle SetCursor(CursorHandle cursor) {
 }
 
 CursorHandle GetCursor() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.cursor;
 }
 
 bool GetCursorPos(Point* point) {
   if (point == nullptr) return false;
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   *point = Point{s.cursorX, s.cursorY};
   return true;
 }
 
 void SetCursorPos(int32_t x, int32_t y) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.cursorX = x;
   s.cursorY = y;
@@ -619,7 +619,7 @@ bool ScreenToClient(WindowHandle window, Point* point) {
 
 HookHandle SetKeyboardHook(KeyboardHookProc proc) {
   if (proc == nullptr) return 0;
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.hook != nullptr) return 0;
   s.hook = proc;
@@ -627,7 +627,7 @@ HookHandle SetKeyboardHook(KeyboardHookProc proc) {
 }
 
 bool UnhookKeyboardHook(HookHandle hook) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (hook != kHookHandle || s.hook == nullptr) return false;
   s.hook = nullptr;
@@ -635,7 +635,7 @@ bool UnhookKeyboardHook(HookHandle hook) {
 }
 
 bool IsKeyboardHookInstalled() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.hook != nullptr;
 }
@@ -703,7 +703,7 @@ uint32_t MapScanCodeToVirtualKey(uint32_t scanCode) {
 bool DeliverKey(uint32_t virtualKey, bool down) {
   KeyboardHookProc hook;
   {
-    State& s = GetState();
+    WindowState& s = GetState();
     std::lock_guard<std::mutex> guard(s.lock);
     hook = s.hook;
   }
@@ -726,7 +726,7 @@ int32_t MessageBox(WindowHandle /*owner*/, const char* text, const char* caption
   MessageBoxObserver observer;
   void* userData;
   {
-    State& s = GetState();
+    WindowState& s = GetState();
     std::lock_guard<std::mutex> guard(s.lock);
     ++s.boxCount;
     observer = s.boxObserver;
@@ -737,20 +737,20 @@ int32_t MessageBox(WindowHandle /*owner*/, const char* text, const char* caption
 }
 
 void SetMessageBoxObserver(MessageBoxObserver observer, void* userData) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.boxObserver = observer;
   s.boxObserverData = observer ? userData : nullptr;
 }
 
 int32_t MessageBoxCount() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.boxCount;
 }
 
 void ResetMessageBoxCount() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.boxCount = 0;
 }
@@ -759,7 +759,7 @@ void ResetMessageBoxCount() {
 
 bool IsDebuggerPresent() {
   {
-    State& s = GetState();
+    WindowState& s = GetState();
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.debuggerOverride >= 0) return s.debuggerOverride != 0;
   }
@@ -778,7 +778,7 @@ bool IsDebuggerPresent() {
 }
 
 void SetDebuggerPresentOverride(int32_t present) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.debuggerOverride = present < 0 ? -1 : (present != 0);
 }
@@ -786,13 +786,13 @@ void SetDebuggerPresentOverride(int32_t present) {
 // --- Accessibility and power switches ----------------------------------------
 
 uint32_t GetAccessibilityFlags(uint32_t feature) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return feature < 3 ? s.accessibility[feature] : 0;
 }
 
 bool SetAccessibilityFlags(uint32_t feature, uint32_t flags) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (feature >= 3) return false;
   s.accessibility[feature] = flags;
@@ -800,13 +800,13 @@ bool SetAccessibilityFlags(uint32_t feature, uint32_t flags) {
 }
 
 bool GetPowerSwitch(uint32_t which) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return which < 3 && s.power[which];
 }
 
 bool SetPowerSwitch(uint32_t which, bool on) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (which >= 3) return false;
   s.power[which] = on;
@@ -816,7 +816,7 @@ bool SetPowerSwitch(uint32_t which, bool on) {
 // --- Unattended runs -----------------------------------------------------------
 
 void SetCloseAfterFrames(int64_t frames) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.closeAfterFrames = frames > 0 ? frames : 0;
   s.frameCount = 0;
@@ -824,7 +824,7 @@ void SetCloseAfterFrames(int64_t frames) {
 }
 
 int64_t GetCloseAfterFrames() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.closeAfterFrames;
 }
@@ -835,7 +835,7 @@ void InstallCloseOnSignals() {
 }
 
 void FrameTick() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.frameCount < INT64_MAX) ++s.frameCount;
   bool due = s.closeAfterFrames > 0 && s.frameCount >= s.closeAfterFrames;
@@ -848,7 +848,7 @@ void FrameTick() {
 }
 
 int64_t FrameCount() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.frameCount;
 }
@@ -900,13 +900,13 @@ bool ConfigureCloseAfterFrames(std::string_view commandLine) {
 }
 
 void SetWindowBackend(WindowBackend* backend) {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.backend = backend;
 }
 
 void ResetWindowing() {
-  State& s = GetState();
+  WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.classes.clear();
   s.windows.clear();

@@ -136,7 +136,7 @@ float Dot4(const TEQuaternion& a, const TEQuaternion& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
 
-TEVector3 Cross3(const TEVector3& u, const TEVector3& v) {
+TEVector3 EMatrixCross3(const TEVector3& u, const TEVector3& v) {
   return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
 }
 
@@ -491,8 +491,8 @@ void MatrixFromQuaternionScaleTranslation(const TEQuaternion& q, const TEVector3
 void BasisFromDirection(const TEVector3& d, TEMatrix4x4* out) {
   const TEVector3 h = FloatAbs(d.y) > 0.9f ? TEVector3{0.0f, 0.0f, 1.0f} : TEVector3{0.0f, 1.0f, 0.0f};
   TEVector3 r, u;
-  NormalizeVector3Into(Cross3(h, d), &r);
-  NormalizeVector3Into(Cross3(d, r), &u);
+  NormalizeVector3Into(EMatrixCross3(h, d), &r);
+  NormalizeVector3Into(EMatrixCross3(d, r), &u);
   *out = {{{r.x, r.y, r.z, 0.0f}, {u.x, u.y, u.z, 0.0f}, {d.x, d.y, d.z, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
 }
 
@@ -714,7 +714,7 @@ bool QuaternionFromForwardUp(const TEVector3* up, const TEVector3& forward, TEQu
     *q = {0.0f, 0.0f, 0.0f, 1.0f};
     return false;
   }
-  TEVector3 x = Cross3(u, forward);
+  TEVector3 x = EMatrixCross3(u, forward);
   TEVector3 y;
   if (NormalizeVector3(&x) == 0.0f) {
     // Up is parallel to forward: build the side axis from the axis along
@@ -725,7 +725,7 @@ bool QuaternionFromForwardUp(const TEVector3* up, const TEVector3& forward, TEQu
       return false;
     }
     const TEVector3 e = {axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f};
-    y = Cross3(forward, e);
+    y = EMatrixCross3(forward, e);
     if (NormalizeVector3(&y) == 0.0f) {
       *q = {0.0f, 0.0f, 0.0f, 1.0f};
       return false;
@@ -736,14 +736,14 @@ bool QuaternionFromForwardUp(const TEVector3* up, const TEVector3& forward, TEQu
     if (e.x * forward.x + e.y * forward.y + e.z * forward.z == 0.0f) {
       x = e;
     } else {
-      x = Cross3(y, forward);
+      x = EMatrixCross3(y, forward);
       NormalizeVector3(&x);
     }
   } else {
-    y = Cross3(forward, x);
+    y = EMatrixCross3(forward, x);
     NormalizeVector3(&y);
   }
-  TEVector3 z = Cross3(x, y);
+  TEVector3 z = EMatrixCross3(x, y);
   NormalizeVector3(&z);
   *q = QuaternionOfRows(x, y, z);
   return true;
@@ -752,9 +752,9 @@ bool QuaternionFromForwardUp(const TEVector3* up, const TEVector3& forward, TEQu
 void QuaternionOrthonormalize(TEQuaternion* q) {
   TEVector3 x = AxisX(*q), y = AxisY(*q), z = AxisZ(*q);
   NormalizeVector3(&z);
-  x = Cross3(y, z);
+  x = EMatrixCross3(y, z);
   NormalizeVector3(&x);
-  y = Cross3(z, x);
+  y = EMatrixCross3(z, x);
   NormalizeVector3(&y);
   const TEQuaternion r = QuaternionOfRows(x, y, z);
   NormalizeQuaternion(r, q);

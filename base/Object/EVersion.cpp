@@ -81,3 +81,5 @@ void TEBDVerificationBuildReport::SerializeFields(TEStorageStream* stream) {
   stream->SerializeInt(number, 22);
   stream->SerializeString(text, 23);
 }
+
+#undef VT_BUILDER_TEXT

@@ -14,7 +14,7 @@ namespace {
 TEResourceManager* g_processManager = nullptr;
 
 // Byte-wise text equality in which null and "" are equal.
-bool SameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+bool EResourceManagerSameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
 void ResolveOne(TEObject* object, void* manager) {
   if (TEResource* resource = AsResource(object))
@@ -182,7 +182,7 @@ HRESULT TEResourceManager::RegisterResource(TEResource* resource, const char* na
   }
   TERef hold(resource);
   resource->SetId(id);
-  if (!SameText(resource->GetName().CStr(), name)) {
+  if (!EResourceManagerSameText(resource->GetName().CStr(), name)) {
     const TEString copy(name);  // the text may live inside the resource
     resource->SetName(copy.CStr());
   }
@@ -259,7 +259,7 @@ HRESULT TEResourceManager::AddLibrary(const char* name, TELibrary* library) {
   if (!library || libraries_.IndexOf(library) >= 0 || FindLibrary(name)) return E_FAIL;
   if (library->IsAttached()) return E_FAIL;  // it belongs to another manager
   TERef hold(library);
-  if (!SameText(library->GetName().CStr(), name)) {
+  if (!EResourceManagerSameText(library->GetName().CStr(), name)) {
     const TEString copy(name);
     library->SetName(this, copy.CStr());
   }

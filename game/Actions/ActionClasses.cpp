@@ -239,21 +239,21 @@ void CreateInterruptAction(TERef& out) { CreateActionObject<TCInterruptAE>(out);
 // The running actions the character's starters make themselves, without a
 // resource: several of them are not in the class registry.
 template <class T>
-void MakeAction(TERef& out) {
+void ActionClassesMakeAction(TERef& out) {
   CreateActionObject<T>(out);
 }
 const std::pair<uint32_t, TECreatorFn> kDirectMakers[] = {
-    {TCDirectionMoveAE::kClassId, &MakeAction<TCDirectionMoveAE>},
-    {TCSmartMoveAE::kClassId, &MakeAction<TCSmartMoveAE>},
-    {TCDirectMoveAE::kClassId, &MakeAction<TCDirectMoveAE>},
-    {TCHopMoveAE::kClassId, &MakeAction<TCHopMoveAE>},
-    {TCSkidAE::kClassId, &MakeAction<TCSkidAE>},
-    {TCPushBackAE::kClassId, &MakeAction<TCPushBackAE>},
-    {TCSpawnAnimationAE::kClassId, &MakeAction<TCSpawnAnimationAE>},
-    {TCStepAE::kClassId, &MakeAction<TCStepAE>},
-    {TCAnimationAE::kClassId, &MakeAction<TCAnimationAE>},
-    {TCTurnOldAE::kClassId, &MakeAction<TCTurnOldAE>},
-    {TCSpecialTurnAE::kClassId, &MakeAction<TCSpecialTurnAE>},
+    {TCDirectionMoveAE::kClassId, &ActionClassesMakeAction<TCDirectionMoveAE>},
+    {TCSmartMoveAE::kClassId, &ActionClassesMakeAction<TCSmartMoveAE>},
+    {TCDirectMoveAE::kClassId, &ActionClassesMakeAction<TCDirectMoveAE>},
+    {TCHopMoveAE::kClassId, &ActionClassesMakeAction<TCHopMoveAE>},
+    {TCSkidAE::kClassId, &ActionClassesMakeAction<TCSkidAE>},
+    {TCPushBackAE::kClassId, &ActionClassesMakeAction<TCPushBackAE>},
+    {TCSpawnAnimationAE::kClassId, &ActionClassesMakeAction<TCSpawnAnimationAE>},
+    {TCStepAE::kClassId, &ActionClassesMakeAction<TCStepAE>},
+    {TCAnimationAE::kClassId, &ActionClassesMakeAction<TCAnimationAE>},
+    {TCTurnOldAE::kClassId, &ActionClassesMakeAction<TCTurnOldAE>},
+    {TCSpecialTurnAE::kClassId, &ActionClassesMakeAction<TCSpecialTurnAE>},
 };
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kChargeActionsTrackFade = 200000;
 constexpr int32_t kLocomotionTrack = 1;
 constexpr int32_t kMoveKindCharge = 10;
 
@@ -131,7 +131,7 @@ void TCChargeAR::EditorPreview(TEObject* preview) {
       if (preview && preview->IsKindOf(TCharacterE::kClassId)) {
         auto* c = static_cast<TCharacterE*>(preview);
         if (TRETrackAM* track = c->GetMixer()->GetTrack(TCActionE::kActionTrack))
-          c->GetMixer()->animationMixer.StopTrack(track, kTrackFade);
+          c->GetMixer()->animationMixer.StopTrack(track, kChargeActionsTrackFade);
         if (TREAnimationResource* run = AnimationOf(chargeAnimation); run && c->GetMixer()->motionAnimation != run)
           c->GetMixer()->SetMotionAnimation({run, chargeAnimationSpeed});
       }
@@ -352,7 +352,7 @@ bool TCChargeAE::CanBeInterruptedBy(TActionEntity*, const int64_t*) {
                          : phase == kCollision ? &own->collisionMultimedia
                                                : &own->slowDownMultimedia;
     character->multimedia.StopMultimedia(list, 0);
-    if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kTrackFade);
+    if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kChargeActionsTrackFade);
   }
   phase = kDone;
   return false;

@@ -20,8 +20,8 @@ namespace {
 
 constexpr const char* kChannel = "Charge";
 constexpr int32_t kChannelLevel = 3;
-constexpr int32_t kMoveKindCharge = 10;
-constexpr int32_t kLocomotionTrack = 1;
+constexpr int32_t kChargeMovesMoveKindCharge = 10;
+constexpr int32_t kChargeMovesLocomotionTrack = 1;
 constexpr float kFullTurn = 6.2831855f;
 constexpr float kHalfTurn = 3.14159265f;
 constexpr int32_t kImpaleBoneSlot = 19;
@@ -267,7 +267,7 @@ void TCChargeMoveAE::EnterSlowDown(const TEVector3& direction, float* outTime) {
   if (outTime) *outTime = t;
   TCMoveMotion motion;
   InitMoveMotion(&motion);
-  motion.moveKind = kMoveKindCharge;
+  motion.moveKind = kChargeMovesMoveKindCharge;
   motion.speed = 1.0f;
   motion.acceleration = own->deacceleration;
   motion.speedStart = 0;
@@ -362,7 +362,7 @@ bool TCChargeMoveAE::DriveAlong(const TEVector2& direction, float speed, TEObjec
   }
   TCMoveMotion motion;
   InitMoveMotion(&motion);
-  motion.moveKind = kMoveKindCharge;
+  motion.moveKind = kChargeMovesMoveKindCharge;
   motion.keepFacing = KeepsFacing() ? 1 : 0;
   motion.speed = speed;
   motion.acceleration = own->chargeAcceleration;
@@ -423,7 +423,7 @@ void TCChargeMoveAE::UpdateTime(const int64_t*, const int64_t*) {
     character->multimedia.UpdateAnimationTriggers(primaryMultimedia, stateTotal - stateRemaining, stateTotal, 0);
     return;
   }
-  TRETrackAM* locomotion = character->GetMixer()->GetTrack(kLocomotionTrack);
+  TRETrackAM* locomotion = character->GetMixer()->GetTrack(kChargeMovesLocomotionTrack);
   if (locomotion && locomotion->GetAnimation())
     character->multimedia.UpdateAnimationTriggers(primaryMultimedia, locomotion->GetLocalTime(),
                                                   locomotion->GetDuration(), 0);
@@ -615,7 +615,7 @@ void TCRollChargeMoveAE::EnterSlowDown(const TEVector3& direction, float* outTim
   if (outTime) *outTime = stop.time;
   TCMoveMotion motion;
   InitMoveMotion(&motion);
-  motion.moveKind = kMoveKindCharge;
+  motion.moveKind = kChargeMovesMoveKindCharge;
   motion.speed = 1.0f;
   motion.acceleration = RollStopDeceleration(v, stop.time, length, own->deacceleration);
   motion.speedStart = 0;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kEnchantmentActionsTrackFade = 200000;
 constexpr int64_t kResumeFade = 100000;
 constexpr float kFadeBackSeconds = 0.4f;
 
@@ -30,7 +30,7 @@ T* Own(TActionResource* resource) {
 // Gives the action track up with the fade and the primary list.
 void GiveUpTrack(TCActionE* action) {
   action->SetPrimaryMultimedia(nullptr, 0);
-  creature::StopActionTrack(action, kTrackFade);
+  creature::StopActionTrack(action, kEnchantmentActionsTrackFade);
 }
 
 void NonNegative(const TEPropertyAnswer& answer, TEPropertyRequest* request, const char* name, float* field) {
@@ -371,7 +371,7 @@ bool TCStealthAE::CanBeInterruptedBy(TActionEntity*, const int64_t*) {
 }
 
 void TCStealthAE::Stop(const int64_t* now) {
-  if (phase == 1 || phase == 2) creature::StopActionTrack(this, kTrackFade);
+  if (phase == 1 || phase == 2) creature::StopActionTrack(this, kEnchantmentActionsTrackFade);
   SetPrimaryMultimedia(nullptr, 0);
   if (character) {
     character->FadeImageOpacity(kFadeBackSeconds, 1.0f, 1.0f, 1.0f);

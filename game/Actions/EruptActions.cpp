@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int32_t kHibernating = 4;
+constexpr int32_t kEruptActionsHibernating = 4;
 constexpr int32_t kAnyColour = 254;
 
 // Opens the creature's attach tracker for a grasp pass and closes it again
@@ -133,7 +133,7 @@ bool TCEruptAE::Update(const int64_t* now, const int64_t* elapsed) {
   const float fraction = static_cast<float>(since) / static_cast<float>(duration);
   if (erupt->graspStart < fraction && fraction < erupt->graspStop) GraspPass();
   CheckDevourMoment(fraction);
-  if (since > duration / 2 && character->posture == kHibernating) character->posture = 0;
+  if (since > duration / 2 && character->posture == kEruptActionsHibernating) character->posture = 0;
   return running;
 }
 

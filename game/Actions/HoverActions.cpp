@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 100000;
+constexpr int64_t kHoverActionsTrackFade = 100000;
 constexpr float kUnitTolerance = 0.001f;
 const TEQuaternion kIdentity = {0.0f, 0.0f, 0.0f, 1.0f};
 const TEVector3 kInfinity = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
 
-float Clamp01(float value) { return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
+float HoverActionsClamp01(float value) { return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
 
 TEVector3 Normalised(const TEVector3& v) {
   const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -71,7 +71,7 @@ int64_t StepPose(int64_t length, int64_t* remaining, int64_t elapsed, const TKZT
     return left;
   }
   *remaining -= elapsed;
-  const float f = Clamp01(1.0f - static_cast<float>(*remaining) / static_cast<float>(length));
+  const float f = HoverActionsClamp01(1.0f - static_cast<float>(*remaining) / static_cast<float>(length));
   *fraction = f;
   if (f < leadIn) {
     *out = begin;
@@ -321,7 +321,7 @@ int32_t TCHoverAE::Start(const int64_t* now) {
 void TCHoverAE::LeavePhase() {
   if (phase != kTakeOff && phase != kHover && phase != kLanding) return;
   SetPrimaryMultimedia(nullptr, 0);
-  creature::FadeActionTrackOut(this, kTrackFade);
+  creature::FadeActionTrackOut(this, kHoverActionsTrackFade);
   if (phase == kLanding) SettleOnNode();
 }
 
@@ -333,8 +333,8 @@ void TCHoverAE::StartSync(float seconds, const TEQuaternion& target) {
   if (phaseLength <= 0) {
     syncStartFraction = syncEndFraction = 1.0f;
   } else {
-    syncStartFraction = Clamp01(static_cast<float>(elapsedInPhase) / static_cast<float>(phaseLength));
-    syncEndFraction = Clamp01(static_cast<float>(end) / static_cast<float>(phaseLength));
+    syncStartFraction = HoverActionsClamp01(static_cast<float>(elapsedInPhase) / static_cast<float>(phaseLength));
+    syncEndFraction = HoverActionsClamp01(static_cast<float>(end) / static_cast<float>(phaseLength));
   }
   syncStart = character->GetWorldTransform().rotation;
   syncTarget = target;
@@ -484,7 +484,7 @@ void TCHoverAE::Reset() {
 
 void TCHoverAE::Stop(const int64_t* now) {
   SetPrimaryMultimedia(nullptr, 0);
-  creature::FadeActionTrackOut(this, kTrackFade);
+  creature::FadeActionTrackOut(this, kHoverActionsTrackFade);
   Reset();
   TCActionE::Stop(now);
 }
@@ -613,7 +613,7 @@ bool TCFlightDashAE::Update(const int64_t* now, const int64_t* elapsed) {
   if (!character) return false;
   const float x = dashEnd == dashStart
                       ? 1.0f
-                      : Clamp01(static_cast<float>(*now - dashStart) / static_cast<float>(dashEnd - dashStart));
+                      : HoverActionsClamp01(static_cast<float>(*now - dashStart) / static_cast<float>(dashEnd - dashStart));
   const TEVector3& a = startPose.position;
   const TEVector3& b = parameters.targetPosition;
   TKZTransform pose;
@@ -625,10 +625,10 @@ bool TCFlightDashAE::Update(const int64_t* now, const int64_t* elapsed) {
     return false;
   }
   if (*now <= inFlightRotationEnd && inFlightRotationEnd > dashStart) {
-    const float t = Clamp01(static_cast<float>(*now - dashStart) / static_cast<float>(inFlightRotationEnd - dashStart));
+    const float t = HoverActionsClamp01(static_cast<float>(*now - dashStart) / static_cast<float>(inFlightRotationEnd - dashStart));
     QuaternionSlerp(startPose.rotation, inFlightRotation, &pose.rotation, t);
   } else if (*now >= landRotationStart && dashEnd > landRotationStart) {
-    const float t = Clamp01(static_cast<float>(*now - landRotationStart) / static_cast<float>(dashEnd - landRotationStart));
+    const float t = HoverActionsClamp01(static_cast<float>(*now - landRotationStart) / static_cast<float>(dashEnd - landRotationStart));
     QuaternionSlerp(inFlightRotation, parameters.targetRotation, &pose.rotation, t);
   } else {
     pose.rotation = inFlightRotation;
@@ -639,7 +639,7 @@ bool TCFlightDashAE::Update(const int64_t* now, const int64_t* elapsed) {
 
 void TCFlightDashAE::Stop(const int64_t* now) {
   SetPrimaryMultimedia(nullptr, 0);
-  creature::FadeActionTrackOut(this, kTrackFade);
+  creature::FadeActionTrackOut(this, kHoverActionsTrackFade);
   parameters = TCFlightDashParameters{};
   targetSet = 0;
   startPose = TKZTransform{{0.0f, 0.0f, 0.0f}, kIdentity};

@@ -20,11 +20,11 @@
 namespace {
 
 constexpr float kPiValue = 3.14159265f;
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kJumpActionsTrackFade = 200000;
 
 // Seconds in microseconds, kept within about 30 years either way (not a
 // number: 0) so that no conversion or sum overflows.
-int64_t Micros(double seconds) {
+int64_t JumpActionsMicros(double seconds) {
   const double us = seconds * 1000000.0;
   if (!(us == us)) return 0;
   return static_cast<int64_t>(us < -1e15 ? -1e15 : (us > 1e15 ? 1e15 : us));
@@ -377,7 +377,7 @@ int32_t TCJumpAE::Setup(const TCMoveRequest& request, TCharacterE* value, int64_
   double seconds = 1.0 / flightRate;
   if (anticipate) seconds += 1.0 / anticipationRate;
   if (land) seconds += 0.25;
-  totalDuration = Micros(seconds);
+  totalDuration = JumpActionsMicros(seconds);
   duration = totalDuration;
   if (outDuration) *outDuration = totalDuration;
   return 0;
@@ -454,7 +454,7 @@ void TCJumpAE::EnterFlight() {
   takeOffPosition = character->GetLayerTransform().position;
   takeOffRotation = character->GetLayerTransform().rotation;
   if (targetKind == kMoveTargetKindNode) OccupyNode(false, &targetNode);
-  FadeActionTrack(this, character, kTrackFade);
+  FadeActionTrack(this, character, kJumpActionsTrackFade);
   TCJumpAR* jump = Jump();
   if (!jump) return;
   character->multimedia.StopMultimedia(&jump->anticipateMultimedia, 0);
@@ -466,8 +466,8 @@ void TCJumpAE::EnterFlight() {
   TREAnimationResource* flight = jump->JumpAnimation(animationKind);
   flewWithoutAnimation = flight ? 0 : 1;
   if (flight)
-    StartOnActionTrack(character, flight, jumpAnimationSpeed, Micros(jump->jumpFadeIn),
-                       land ? 0 : Micros(jump->jumpFadeOut), false);
+    StartOnActionTrack(character, flight, jumpAnimationSpeed, JumpActionsMicros(jump->jumpFadeIn),
+                       land ? 0 : JumpActionsMicros(jump->jumpFadeOut), false);
 }
 
 void TCJumpAE::EnterLanding() {
@@ -485,7 +485,7 @@ void TCJumpAE::EnterLanding() {
     character->multimedia.StopMultimedia(&jump->forwardMultimedia, 0);
     character->multimedia.StopMultimedia(&jump->backwardMultimedia, 0);
     character->multimedia.StopMultimedia(&jump->tumbleMultimedia, 0);
-    FadeActionTrack(this, character, Micros(jump->jumpFadeOut));
+    FadeActionTrack(this, character, JumpActionsMicros(jump->jumpFadeOut));
   }
   if ((runningFlags & kActionStopRequested) || character->IsDead()) {
     MarkStopped();
@@ -500,7 +500,7 @@ void TCJumpAE::EnterLanding() {
 void TCJumpAE::EnterDone() {
   phase = kDone;
   if (character) {
-    FadeActionTrack(this, character, kTrackFade);
+    FadeActionTrack(this, character, kJumpActionsTrackFade);
     if (TCJumpAR* jump = Jump()) character->multimedia.StopMultimedia(&jump->landMultimedia, 0);
   }
   progress = kEndMarker;
@@ -607,7 +607,7 @@ bool TCJumpAE::CanBeInterruptedBy(TActionEntity*, const int64_t*) {
     case kAnticipation:
     case kLanding:
       MarkStopped();
-      if (character) FadeActionTrack(this, character, kTrackFade);
+      if (character) FadeActionTrack(this, character, kJumpActionsTrackFade);
       return true;
     case kFlight:
       runningFlags |= kActionStopRequested;  // the flight always completes

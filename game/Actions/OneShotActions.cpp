@@ -17,12 +17,12 @@ bool InWorld(const TEObject* object) {
   return object && object->IsKindOf(TKZEntity::kClassId) && static_cast<const TKZEntity*>(object)->manager;
 }
 
-void FadeActionTrack(TCActionE* action, TCharacterE* character) {
+void OneShotActionsFadeActionTrack(TCActionE* action, TCharacterE* character) {
   if (TRETrackAM* track = action->GetPlayingActionTrack())
     character->GetMixer()->animationMixer.StopTrack(track, TCCustomAE::kStopFade);
 }
 
-TKZAnimationLink* AnimationOfLink(TActionResource* resource) {
+TKZAnimationLink* OneShotActionsAnimationOfLink(TActionResource* resource) {
   return resource && resource->IsKindOf(TCCustomAR::kClassId) ? &static_cast<TCCustomAR*>(resource)->animation
                                                                 : nullptr;
 }
@@ -89,7 +89,7 @@ void TCTriggerActionR::AccessProperty(TEPropertyRequest* request, TEPropertyValu
 int32_t TCTriggerAE::Start(const int64_t* now) {
   const int32_t result = TCActionE::Start(now);
   if (result < 0) return result;
-  return PlayAnimation(AnimationOfLink(resource), 0.0f, 0.0f) < 0 ? -1 : 0;
+  return PlayAnimation(OneShotActionsAnimationOfLink(resource), 0.0f, 0.0f) < 0 ? -1 : 0;
 }
 
 bool TCTriggerAE::Update(const int64_t* now, const int64_t* elapsed) {
@@ -162,7 +162,7 @@ int32_t TCAbsorbAE::Start(const int64_t* now) {
   const float reach = character->GetTouchRange() + 1.0f;
   if (dx * dx + dy * dy + dz * dz > reach * reach) return -1;
   if (!TargetAnswers()) return -1;
-  return PlayBlendedAnimation(AnimationOfLink(resource), 0.0f, 0.0f, false) < 0 ? -1 : 0;
+  return PlayBlendedAnimation(OneShotActionsAnimationOfLink(resource), 0.0f, 0.0f, false) < 0 ? -1 : 0;
 }
 
 bool TCAbsorbAE::AbsorbTick() {
@@ -187,7 +187,7 @@ bool TCAbsorbAE::Update(const int64_t* now, const int64_t* elapsed) {
 
 void TCAbsorbAE::Stop(const int64_t* now) {
   TCCustomAE::Stop(now);
-  if (character) FadeActionTrack(this, character);
+  if (character) OneShotActionsFadeActionTrack(this, character);
 }
 
 // ---------------------------------------------------------------------------
@@ -234,6 +234,6 @@ void TCTeleportOutAE::Stop(const int64_t* now) {
     state = 2;
     TeleportOut();
   }
-  if (character) FadeActionTrack(this, character);
+  if (character) OneShotActionsFadeActionTrack(this, character);
 }
 

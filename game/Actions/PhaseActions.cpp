@@ -90,7 +90,7 @@ const PhaseProperty kRedPhases[TCRedAttackPhasesR::kPhaseCount] = {
 };
 
 template <class T>
-T* Own(TActionResource* resource) {
+T* PhaseActionsOwn(TActionResource* resource) {
   return resource && resource->IsKindOf(T::kClassId) ? static_cast<T*>(resource) : nullptr;
 }
 
@@ -276,7 +276,7 @@ int32_t TCBlueMinionResurrectAE::FillRequest(const TCActionRequest& request) {
 int32_t TCBlueMinionResurrectAE::Init(const TCPhaseRequest& phase, TCActionStartInfo* startInfo,
                                       TCharacterE* named) {
   if (startInfo) startInfo->Clear();
-  auto* sets = Own<TCBlueMinionResurrectAR>(resource);
+  auto* sets = PhaseActionsOwn<TCBlueMinionResurrectAR>(resource);
   if (!sets || phase.phase < 0 || phase.phase >= TCBlueMinionResurrectAR::kPhaseCount) return -1;
   if (Prepare(phase, &sets->animations[phase.phase], &sets->phaseMultimedia[phase.phase]) < 0) {
     if (const char* text = kBluePhaseTexts[phase.phase])
@@ -342,7 +342,7 @@ int32_t TCMinionResurrectedAE::FillRequest(const TCActionRequest& request) {
 }
 
 int32_t TCMinionResurrectedAE::Init(const TCPhaseRequest& phase, TCharacterE* named) {
-  auto* patient = Own<TCMinionResurrectedAR>(resource);
+  auto* patient = PhaseActionsOwn<TCMinionResurrectedAR>(resource);
   if (!patient || phase.phase < 0 || phase.phase >= TCMinionResurrectedAR::kPhaseCount) return -1;
   // The patient's side has no phase multimedia of its own.
   if (Prepare(phase, &patient->animations[phase.phase], nullptr) < 0) {

@@ -25,13 +25,13 @@ constexpr int32_t kItemLyingInWorld = 1;    // the item's state while it lies in
 constexpr uint32_t kItemUnavailable = 0x800;  // the item's flag once it is no longer available
 constexpr int32_t kCarrySlot = 4;
 constexpr int32_t kCarryMoveKind = 6;
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kPickupActionsTrackFade = 200000;
 
-float Clamp01(float v) { return v <= 0.0f ? 0.0f : (v >= 1.0f ? 1.0f : v); }
+float PickupActionsClamp01(float v) { return v <= 0.0f ? 0.0f : (v >= 1.0f ? 1.0f : v); }
 
-void FadeActionTrack(TCActionE* action) {
+void PickupActionsFadeActionTrack(TCActionE* action) {
   if (TRETrackAM* track = action->GetPlayingActionTrack())
-    action->character->GetMixer()->animationMixer.FadeOutTrack(track, kTrackFade);
+    action->character->GetMixer()->animationMixer.FadeOutTrack(track, kPickupActionsTrackFade);
 }
 
 float Distance(const TEVector3& a, const TEVector3& b) {
@@ -147,8 +147,8 @@ bool TCPickupAE::CanBeInterruptedBy(TActionEntity*, const int64_t*) {
 void TCPickupAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
   if (!character) return;
-  if (runningFlags & kActionStopRequested) FadeActionTrack(this);
-  FadeActionTrack(this);
+  if (runningFlags & kActionStopRequested) PickupActionsFadeActionTrack(this);
+  PickupActionsFadeActionTrack(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -166,7 +166,7 @@ int32_t TCHoldAE::Start(const int64_t* now) {
 void TCHoldAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
   if (!character) return;
-  if (runningFlags & kActionStopRequested) FadeActionTrack(this);
+  if (runningFlags & kActionStopRequested) PickupActionsFadeActionTrack(this);
   character->GetMixer()->UnfreezeAt(*now);
 }
 
@@ -232,7 +232,7 @@ void TCGiveAR::GetPhaseNames(TEStrings* names) {
 }
 
 float TCGiveAR::LiftWeight(float distance) const {
-  const float weight = Clamp01(1.0f - (distance - liftDistanceEnd) / (liftDistanceStart - liftDistanceEnd));
+  const float weight = PickupActionsClamp01(1.0f - (distance - liftDistanceEnd) / (liftDistanceStart - liftDistanceEnd));
   return weight < 0.00001f ? 0.0f : weight;
 }
 
@@ -314,7 +314,7 @@ int32_t TCGiveAE::Start(const int64_t* now) {
   TREAnimationResource* lift = AnimationOfLink(give->liftAnimation);
   if (!lift) return -1;
   TREAnimationMixer& mixer = character->GetMixer()->animationMixer;
-  if (TRETrackAM* posture = GetPlayingActionTrack()) mixer.FadeOutTrack(posture, kTrackFade);
+  if (TRETrackAM* posture = GetPlayingActionTrack()) mixer.FadeOutTrack(posture, kPickupActionsTrackFade);
   if (mixer.AddTrack(liftTrack, lift, kActionTrack) < 0) return -1;
   if (auto* track = liftTrack.As<TRETrackAM>()) {
     track->SetWeightAtTime(mixer.GetCurrentTime(), 0.0f);
@@ -400,7 +400,7 @@ void TCGiveAE::Stop(const int64_t* now) {
   if (!character) return;
   if (auto* track = liftTrack.As<TRETrackAM>()) character->GetMixer()->animationMixer.StopTrack(track, 0);
   liftTrack.ReleaseRef();
-  if (runningFlags & kActionStopRequested) FadeActionTrack(this);
+  if (runningFlags & kActionStopRequested) PickupActionsFadeActionTrack(this);
   StopMoving(character, true);
   if (given) runningFlags |= kActionSucceeded;
 }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr float kTumbleGravity = 9.81f;
 constexpr float kMaxDistance = 20.0f;
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kPostureActionsTrackFade = 200000;
 
 int64_t LengthOf(TKZAnimationLink& link) {
   TEResource* target = link.GetAnimationResourceLink()->GetResource();
@@ -26,7 +26,7 @@ int64_t LengthOf(TKZAnimationLink& link) {
 }
 
 // Seconds to microseconds, kept within about 30 years (not a number: 0).
-int64_t Micros(double seconds) {
+int64_t PostureActionsMicros(double seconds) {
   const double us = seconds * 1000000.0;
   if (!(us == us)) return 0;
   return static_cast<int64_t>(us < -1e15 ? -1e15 : (us > 1e15 ? 1e15 : us));
@@ -64,7 +64,7 @@ uint8_t DirectionFromPushWhenKnown(TCharacterE* character, const TEVector3& push
 void FadePostureTrack(TCharacterE* character) {
   if (!character) return;
   if (TRETrackAM* track = character->GetMixer()->GetTrack(TCActionE::kActionTrack))
-    character->GetMixer()->animationMixer.FadeOutTrack(track, kTrackFade);
+    character->GetMixer()->animationMixer.FadeOutTrack(track, kPostureActionsTrackFade);
 }
 
 // The carried item goes down with the body.
@@ -279,7 +279,7 @@ bool SolveTumbleArc(float x, float y, float speed, bool high, TCArc* out) {
   if (!(horizontal > 0.0) || !std::isfinite(horizontal)) return false;
   out->angle = static_cast<float>(angle);
   out->speed = static_cast<float>(v);
-  out->flightTime = Micros(x / horizontal);
+  out->flightTime = PostureActionsMicros(x / horizontal);
   return out->flightTime > 0;
 }
 
@@ -299,7 +299,7 @@ bool SolveFallArc(float x, float y, float speed, float gravity, TCArc* out) {
   if (!(horizontal > 0.0) || !std::isfinite(horizontal)) return false;
   out->angle = static_cast<float>(angle);
   out->speed = static_cast<float>(v);
-  out->flightTime = Micros(x / horizontal);
+  out->flightTime = PostureActionsMicros(x / horizontal);
   return true;
 }
 
@@ -485,7 +485,7 @@ int32_t TCFallAE::Start(const int64_t* now) {
     const TEVector3 up = {0.0f, 1.0f, 0.0f};
     const TEVector3 back = {-direction.x, 0.0f, -direction.z};
     if (!QuaternionFromForwardUp(&up, back, &targetRotation)) targetRotation = {0.0f, 0.0f, 0.0f, 1.0f};
-    const int64_t turn = Micros(request.turnTime);
+    const int64_t turn = PostureActionsMicros(request.turnTime);
     turnEnd = *now + (turn < flightTime ? turn : flightTime);
   }
   const int64_t kept = duration;

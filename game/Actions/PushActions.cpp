@@ -21,13 +21,13 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kPushActionsTrackFade = 200000;
 constexpr float kNodeSnapRadius = 1.0f;
 
-void FadeActionTrack(TCActionE* action) {
+void PushActionsFadeActionTrack(TCActionE* action) {
   if (!action->character) return;
   if (TRETrackAM* track = action->GetPlayingActionTrack())
-    action->character->GetMixer()->animationMixer.FadeOutTrack(track, kTrackFade);
+    action->character->GetMixer()->animationMixer.FadeOutTrack(track, kPushActionsTrackFade);
 }
 
 TKZLocalEntity* ResolvedEntity(const TMoveTarget& target) {
@@ -165,13 +165,13 @@ int32_t TCPushAE::Start(const int64_t* now) {
 }
 
 void TCPushAE::LetGo() {
-  FadeActionTrack(this);
+  PushActionsFadeActionTrack(this);
   runningFlags &= static_cast<uint8_t>(~kActionSucceeded);
   runningFlags |= kActionStopRequested;
 }
 
 void TCPushAE::Finish() {
-  FadeActionTrack(this);
+  PushActionsFadeActionTrack(this);
   runningFlags |= kActionSucceeded | kActionStopRequested;
 }
 
@@ -211,9 +211,9 @@ bool TCPushAE::Update(const int64_t* now, const int64_t* elapsed) {
 }
 
 void TCPushAE::Stop(const int64_t* now) {
-  FadeActionTrack(this);
+  PushActionsFadeActionTrack(this);
   TCActionE::Stop(now);
-  if (runningFlags & kActionStopRequested) FadeActionTrack(this);
+  if (runningFlags & kActionStopRequested) PushActionsFadeActionTrack(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -260,7 +260,7 @@ int32_t TCTurnWheelAE::Start(const int64_t* now) {
 }
 
 bool TCTurnWheelAE::CanBeInterruptedBy(TActionEntity*, const int64_t*) {
-  FadeActionTrack(this);
+  PushActionsFadeActionTrack(this);
   runningFlags |= kActionStopRequested;
   return true;
 }
@@ -292,8 +292,8 @@ bool TCTurnWheelAE::Update(const int64_t* now, const int64_t* elapsed) {
 
 void TCTurnWheelAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
-  FadeActionTrack(this);
-  if (runningFlags & kActionStopRequested) FadeActionTrack(this);
+  PushActionsFadeActionTrack(this);
+  if (runningFlags & kActionStopRequested) PushActionsFadeActionTrack(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -338,7 +338,7 @@ bool TCTransformAE::Update(const int64_t* now, const int64_t* elapsed) {
 
 void TCTransformAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
-  if (runningFlags & kActionStopRequested) FadeActionTrack(this);
+  if (runningFlags & kActionStopRequested) PushActionsFadeActionTrack(this);
   if (!done) {
     Transform();
     done = 1;
@@ -429,11 +429,11 @@ void TCChangeOutfitAE::ApplyOutfit() {
 
 void TCChangeOutfitAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
-  if (runningFlags & kActionStopRequested) FadeActionTrack(this);
+  if (runningFlags & kActionStopRequested) PushActionsFadeActionTrack(this);
   TEObject* entity = room.entity.Get();
   if ((runningFlags & kActionStarted) && entity && entity->IsKindOf(TMinionChangingRoomOE::kClassId)) {
     auto* changing = static_cast<TMinionChangingRoomOE*>(entity);
     if (changing->occupantCount > 0) --changing->occupantCount;
   }
-  FadeActionTrack(this);
+  PushActionsFadeActionTrack(this);
 }

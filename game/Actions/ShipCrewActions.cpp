@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kShipCrewActionsTrackFade = 200000;
 constexpr uint32_t kMinionEntity = 0x464026;  // TMinionE
 
 TShipOE* ShipOf(const TERef& ship) {
@@ -39,7 +39,7 @@ void Unregister(TERef& slot, TEObject* action) {
 }
 
 template <class T>
-T* Own(TActionResource* resource) {
+T* ShipCrewActionsOwn(TActionResource* resource) {
   return resource && resource->IsKindOf(T::kClassId) ? static_cast<T*>(resource) : nullptr;
 }
 
@@ -182,7 +182,7 @@ int32_t TCShipDrummerAE::FillRequest(const TCActionRequest& request) {
 
 void TCShipDrummerAE::SetDrumState(int32_t state) {
   if (state == drumState) return;
-  TCShipDrummerAR* drums = Own<TCShipDrummerAR>(resource);
+  TCShipDrummerAR* drums = ShipCrewActionsOwn<TCShipDrummerAR>(resource);
   if (TMultimediaR* leaving = StateMultimedia(drums, drumState); leaving && character)
     character->multimedia.StopMultimedia(leaving, 0);
   drumState = state;
@@ -213,7 +213,7 @@ int32_t TCShipDrummerAE::Start(const int64_t* now) {
   if (TShipOE* boat = ShipOf(ship)) boat->drummer = this;
   if (!character) return 0;
   savedAppearance = character->appearanceId;
-  TCShipDrummerAR* drums = Own<TCShipDrummerAR>(resource);
+  TCShipDrummerAR* drums = ShipCrewActionsOwn<TCShipDrummerAR>(resource);
   const TCharacterR* own = character->GetCharacterResource();
   if (drums && own) {
     const int32_t index = own->FindAppearanceByName(drums->appearanceName.CStr());
@@ -235,7 +235,7 @@ bool TCShipDrummerAE::Update(const int64_t* now, const int64_t* elapsed) {
     else
       SetDrumState(boat->boost ? kBoost : kNormal);
   }
-  TCShipDrummerAR* drums = Own<TCShipDrummerAR>(resource);
+  TCShipDrummerAR* drums = ShipCrewActionsOwn<TCShipDrummerAR>(resource);
   // Advances the state's multimedia along the action track's animation.
   auto advance = [&](TMultimediaR* list) {
     if (!list || !character) return;
@@ -275,7 +275,7 @@ void TCShipDrummerAE::OnStruck() {
 void TCShipDrummerAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
   if (TShipOE* boat = ShipOf(ship)) Unregister(boat->drummer, this);
-  TCShipDrummerAR* drums = Own<TCShipDrummerAR>(resource);
+  TCShipDrummerAR* drums = ShipCrewActionsOwn<TCShipDrummerAR>(resource);
   if (TMultimediaR* list = StateMultimedia(drums, drumState); list && character)
     character->multimedia.StopMultimedia(list, 0);
   drumState = kNone;
@@ -338,7 +338,7 @@ bool TCShipOarsmanAE::Update(const int64_t* now, const int64_t* elapsed) {
   const int32_t movement = boat ? boat->movementState : TShipOE::kMoveNone;
   if (movement != lastMovement) {
     lastMovement = movement;
-    auto* oars = Own<TCShipOarsmanAR>(resource);
+    auto* oars = ShipCrewActionsOwn<TCShipOarsmanAR>(resource);
     if (oars && movement >= TShipOE::kMoveInactive && movement <= TShipOE::kMoveTurnRight)
       PlayBlendedAnimation(&oars->animations[(leftSide ? 0 : 5) + movement - 1], 0.0f, 0.0f, false);
   }
@@ -394,12 +394,12 @@ int32_t TCShipCrowsnestDudeAE::Start(const int64_t* now) {
   const int32_t started = TCActionE::Start(now);
   if (started < 0) return started;
   if (TShipOE* boat = ShipOf(ship)) boat->lookout = this;
-  if (auto* nest = Own<TCShipCrowsnestDudeAR>(resource)) PlayBlendedAnimation(&nest->idleAnimation, 0.0f, 0.0f, false);
+  if (auto* nest = ShipCrewActionsOwn<TCShipCrowsnestDudeAR>(resource)) PlayBlendedAnimation(&nest->idleAnimation, 0.0f, 0.0f, false);
   return started;
 }
 
 void TCShipCrowsnestDudeAE::Announce() {
-  if (auto* nest = Own<TCShipCrowsnestDudeAR>(resource)) PlayAnimation(&nest->announceAnimation, 0.0f, 0.0f);
+  if (auto* nest = ShipCrewActionsOwn<TCShipCrowsnestDudeAR>(resource)) PlayAnimation(&nest->announceAnimation, 0.0f, 0.0f);
   announcing = 1;
   announceTime = WorldTime(this);
 }
@@ -408,7 +408,7 @@ bool TCShipCrowsnestDudeAE::Update(const int64_t* now, const int64_t* elapsed) {
   IsRunning(now, elapsed);
   UpdateTime(now, elapsed);
   if (announcing && WorldTime(this) - announceTime > CurrentDuration(this)) {
-    if (auto* nest = Own<TCShipCrowsnestDudeAR>(resource))
+    if (auto* nest = ShipCrewActionsOwn<TCShipCrowsnestDudeAR>(resource))
       PlayBlendedAnimation(&nest->idleAnimation, 0.0f, 0.0f, false);
     announcing = 0;
   }
@@ -467,14 +467,14 @@ int32_t TCAvatarShipSteerAE::FillRequest(const TCActionRequest& request) {
 int32_t TCAvatarShipSteerAE::Start(const int64_t* now) {
   const int32_t started = TCActionE::Start(now);
   if (started < 0) return started;
-  if (auto* helm = Own<TCAvatarShipSteerAR>(resource)) PlayBlendedAnimation(&helm->idleAnimation, 0.0f, 0.0f, false);
+  if (auto* helm = ShipCrewActionsOwn<TCAvatarShipSteerAR>(resource)) PlayBlendedAnimation(&helm->idleAnimation, 0.0f, 0.0f, false);
   if (TShipOE* boat = ShipOf(ship)) boat->steerer = this;
   return started;
 }
 
 void TCAvatarShipSteerAE::StrikeDrummer() {
   striking = 1;
-  if (auto* helm = Own<TCAvatarShipSteerAR>(resource)) PlayAnimation(&helm->strikeAnimation, 0.0f, 0.0f);
+  if (auto* helm = ShipCrewActionsOwn<TCAvatarShipSteerAR>(resource)) PlayAnimation(&helm->strikeAnimation, 0.0f, 0.0f);
   strikeTime = WorldTime(this);
 }
 
@@ -482,7 +482,7 @@ bool TCAvatarShipSteerAE::Update(const int64_t* now, const int64_t* elapsed) {
   IsRunning(now, elapsed);
   UpdateTime(now, elapsed);
   if (striking && WorldTime(this) - strikeTime > duration) {
-    if (auto* helm = Own<TCAvatarShipSteerAR>(resource))
+    if (auto* helm = ShipCrewActionsOwn<TCAvatarShipSteerAR>(resource))
       PlayBlendedAnimation(&helm->idleAnimation, 0.0f, 0.0f, false);
     striking = 0;
   }
@@ -492,7 +492,7 @@ bool TCAvatarShipSteerAE::Update(const int64_t* now, const int64_t* elapsed) {
 void TCAvatarShipSteerAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
   if (TShipOE* boat = ShipOf(ship)) Unregister(boat->steerer, this);
-  creature::StopActionTrack(this, kTrackFade);
+  creature::StopActionTrack(this, kShipCrewActionsTrackFade);
 }
 
 void InstallShipCrewStrike() {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kSiegeCrewActionsTrackFade = 200000;
 
 struct CrewProperty {
   const char* name;
@@ -371,6 +371,6 @@ bool TCAvatarCatapultAE::Update(const int64_t* now, const int64_t* elapsed) {
 
 void TCAvatarCatapultAE::Stop(const int64_t* now) {
   machine.ReleaseRef();
-  creature::StopActionTrack(this, kTrackFade);
+  creature::StopActionTrack(this, kSiegeCrewActionsTrackFade);
   TCActionE::Stop(now);
 }

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kSkillActionsTrackFade = 200000;
 
-TEVector2 HorizontalFacing(TKZLocalEntity* entity) {
+TEVector2 SkillActionsHorizontalFacing(TKZLocalEntity* entity) {
   TEVector3 forward;
   QuaternionRotateVector(entity->GetWorldTransform().rotation, {0.0f, 0.0f, 1.0f}, &forward);
   const float length = FloatSqrt(forward.x * forward.x + forward.z * forward.z);
@@ -149,7 +149,7 @@ void TCSkillAE::Stop(const int64_t* now) {
     TCSkillResource* kind = skill ? skill->GetResource() : nullptr;
     if (kind && (character->stateFlags & TCharacterE::kStateControlled))
       AnnounceSkillEndEffect(character, kind->name.CStr());
-    if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kTrackFade);
+    if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kSkillActionsTrackFade);
   }
   runningFlags |= kActionSucceeded;
   TCActionE::Stop(now);
@@ -182,7 +182,7 @@ int32_t TCTouchSkillAE::Start(const int64_t* now) {
     direction = {to.x - at.x, 0.0f, to.z - at.z};
   }
   if (!(direction.x * direction.x + direction.z * direction.z > 1e-12f)) {
-    const TEVector2 facing = HorizontalFacing(character);
+    const TEVector2 facing = SkillActionsHorizontalFacing(character);
     direction = {facing.x, 0.0f, facing.y};
   }
   MoveInDirection(direction, character, 1.0f);
@@ -212,7 +212,7 @@ void TCTouchSkillAE::TouchSweep(float from, float to) {
   swing.Setup(touch->rotation, touch->startAngle, touch->endAngle, rangeMax * scale, rangeMin * scale,
               touch->heightMin * scale, touch->heightMax * scale);
   swing.origin = character->GetWorldTransform().position;
-  swing.direction = HorizontalFacing(character);
+  swing.direction = SkillActionsHorizontalFacing(character);
   if (swing.segmentCount <= 0) return;
   TKZEntityQuery query;
   query.excluded = character;

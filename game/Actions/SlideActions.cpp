@@ -15,20 +15,20 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kSlideActionsTrackFade = 200000;
 constexpr float kProbeAlignment = 0.77f;
 constexpr float kSlideAcceleration = 10.0f;
 constexpr float kFreeNodeRadius = 2.0f;
 
-TEVector3 Normalised(TEVector3 v) {
+TEVector3 SlideActionsNormalised(TEVector3 v) {
   if (!(NormalizeVector3(&v) > 0.0f)) return {0.0f, 0.0f, 0.0f};
   return v;
 }
 
-TEVector3 Flat(const TEVector3& v) { return Normalised(TEVector3{v.x, 0.0f, v.z}); }
+TEVector3 Flat(const TEVector3& v) { return SlideActionsNormalised(TEVector3{v.x, 0.0f, v.z}); }
 
 // A straight track along the direction for the distance.
-bool TraceTrack(TCharacterE* c, const TEVector3& direction, float distance, TCMoveTrack* track) {
+bool SlideActionsTraceTrack(TCharacterE* c, const TEVector3& direction, float distance, TCMoveTrack* track) {
   const TEVector3 flat = Flat(direction);
   if (flat.x == 0.0f && flat.z == 0.0f) return false;
   TCStraightMoveRequest request;
@@ -122,7 +122,7 @@ int32_t TCSlideAE::StartSlideMotion(const TEVector3& direction, float speed, flo
   if (!character) return -1;
   TCMoveTrack track;
   if (!probe) {
-    TraceTrack(character, direction, distance, &track);
+    SlideActionsTraceTrack(character, direction, distance, &track);
   } else {
     const TEVector3 here = character->GetWorldTransform().position;
     TCApproachRequest request;
@@ -163,7 +163,7 @@ void TCSlideAE::Stop(const int64_t* now) {
   const bool animated = resource && resource->IsKindOf(TCCustomAR::kClassId) &&
                         static_cast<TCCustomAR*>(resource)->GetAnimation();
   if ((runningFlags & kActionStopRequested) || animated)
-    if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kTrackFade);
+    if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kSlideActionsTrackFade);
   StopMoving(character, true);
   character->stateFlags &= ~kStateSliding;
 }
@@ -203,7 +203,7 @@ TEVector3 TCSlideForcedAE::GetSlideVelocity() {
   TEVector3 side, along;
   CrossProduct3(up, direction, &side);
   CrossProduct3(side, up, &along);
-  along = Normalised(along);
+  along = SlideActionsNormalised(along);
   if (along.x * direction.x + along.y * direction.y + along.z * direction.z < 0.0f)
     along = {-along.x, -along.y, -along.z};
   return {along.x * slide->strength, along.y * slide->strength, along.z * slide->strength};
@@ -220,7 +220,7 @@ TEVector3 TCSlideDirectableAE::Downhill() const {
   if (slide->GetSlopeDirection(2.0f * at.x, 2.0f * at.z, &local) < 0) return {0.0f, 0.0f, 1.0f};
   TEVector3 world = local;
   slide->RotateToWorld(local, &world);
-  const TEVector3 unit = Normalised(world);
+  const TEVector3 unit = SlideActionsNormalised(world);
   return unit.x == 0.0f && unit.y == 0.0f && unit.z == 0.0f ? TEVector3{0.0f, 0.0f, 1.0f} : unit;
 }
 
@@ -232,10 +232,10 @@ void TCSlideDirectableAE::SetSteerInput(float x, float z, float scale) {
 
 TEVector3 TCSlideDirectableAE::SteeredDirection() const {
   if (steerX == 0.0f && steerZ == 0.0f) return steering;
-  const TEVector3 side = Normalised(TEVector3{steering.z, 0.0f, -steering.x});
+  const TEVector3 side = SlideActionsNormalised(TEVector3{steering.z, 0.0f, -steering.x});
   const float f = steerX * side.x + steerZ * side.z;
   const float k = f * SteerStrength();
-  const TEVector3 bent = Normalised(TEVector3{steering.x + side.x * k, steering.y, steering.z + side.z * k});
+  const TEVector3 bent = SlideActionsNormalised(TEVector3{steering.x + side.x * k, steering.y, steering.z + side.z * k});
   return bent.x == 0.0f && bent.y == 0.0f && bent.z == 0.0f ? steering : bent;
 }
 
@@ -246,7 +246,7 @@ bool TCSlideDirectableAE::SlideStep(bool first) {
   } else {
     const TEVector3 moved = {here.x - lastPosition.x, here.y - lastPosition.y, here.z - lastPosition.z};
     if (moved.x != 0.0f || moved.y != 0.0f || moved.z != 0.0f) {
-      slideDirection = Normalised(moved);
+      slideDirection = SlideActionsNormalised(moved);
       lastPosition = here;
     }
   }
@@ -284,7 +284,7 @@ bool TCSlideDirectableAE::Update(const int64_t* now, const int64_t* elapsed) {
     } else {
       TEVector3 turned;
       InterpolateDirection3(steering, downhill, allowed / angle, &turned);
-      steering = Normalised(turned);
+      steering = SlideActionsNormalised(turned);
     }
   }
   if (SlideStep(false)) return true;
@@ -351,7 +351,7 @@ int32_t TCPushBackAE::Start(const int64_t*) {
     if (free == character->GetNode()) return result;
     const TEVector3 here = character->GetWorldTransform().position;
     const TEVector3 way = {at.x - here.x, 0.0f, at.z - here.z};
-    if (!TraceTrack(character, way, std::sqrt(way.x * way.x + way.z * way.z), &track)) return -1;
+    if (!SlideActionsTraceTrack(character, way, std::sqrt(way.x * way.x + way.z * way.z), &track)) return -1;
     motion.moveKind = 0;
     motion.speed = speed;
     motion.keepFacing = 1;
@@ -383,5 +383,5 @@ void TCPushBackAE::Stop(const int64_t* now) {
     runningFlags |= kActionSucceeded;
   TCActionE::Stop(now);
   if (character && (runningFlags & kActionStopRequested))
-    if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kTrackFade);
+    if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kSlideActionsTrackFade);
 }

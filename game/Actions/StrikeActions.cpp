@@ -26,7 +26,7 @@ using charprops::kNoBound;
 
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kStrikeActionsInfinity = std::numeric_limits<float>::infinity();
 
 // The damage channels as stored (id, editor name, channel; -1 tumble
 // chance, -2 fall-off), in stored order.
@@ -81,7 +81,7 @@ TEVector2 FacingOf(TKZLocalEntity* entity) {
   return {forward.x / length, forward.z / length};
 }
 
-bool IsSet(const TEVector3& v) { return v.x != kInfinity && v.y != kInfinity && v.z != kInfinity; }
+bool IsSet(const TEVector3& v) { return v.x != kStrikeActionsInfinity && v.y != kStrikeActionsInfinity && v.z != kStrikeActionsInfinity; }
 
 // A box of the sweep touches the entity: its bounding sphere meets the box,
 // then its own models do.
@@ -289,8 +289,8 @@ bool TCStrikeActionR::MatchesQuery(const TCActionQuery& query) const {
 
 void InitStrikeRequest(StrikeRequest* request) {
   *request = StrikeRequest();
-  request->targetPosition = {kInfinity, kInfinity, kInfinity};
-  request->direction = {kInfinity, kInfinity, kInfinity};
+  request->targetPosition = {kStrikeActionsInfinity, kStrikeActionsInfinity, kStrikeActionsInfinity};
+  request->direction = {kStrikeActionsInfinity, kStrikeActionsInfinity, kStrikeActionsInfinity};
 }
 
 void TCStrikeAE::Setup(const StrikeRequest& value, int32_t kindValue) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kSuccubusActionsTrackFade = 200000;
 constexpr int64_t kVictimFade = 100000;
 
 struct SetProperty {
@@ -44,7 +44,7 @@ const SetProperty kVictimSets[] = {
 };
 
 template <class T>
-T* Own(TActionResource* resource) {
+T* SuccubusActionsOwn(TActionResource* resource) {
   return resource && resource->IsKindOf(T::kClassId) ? static_cast<T*>(resource) : nullptr;
 }
 
@@ -116,7 +116,7 @@ void TCSuccubusSetAE::SetParameters(const TCSuccubusSetParameters& values) {
   durationMode = values.durationMode;
   setDuration = values.setDuration;
   fadeOut = values.fadeOut;
-  TCSuccubusSetAR* sets = Own<TCSuccubusSetAR>(resource);
+  TCSuccubusSetAR* sets = SuccubusActionsOwn<TCSuccubusSetAR>(resource);
   animation = sets ? sets->GetAnimation(setIndex) : nullptr;
   setList = sets ? sets->GetSetMultimedia(setIndex) : nullptr;
 }
@@ -156,7 +156,7 @@ bool TCSuccubusSetAE::CanBeInterruptedBy(TActionEntity* next, const int64_t*) {
 
 void TCSuccubusSetAE::Stop(const int64_t* now) {
   SetPrimaryMultimedia(nullptr, 0);
-  if (fadeOut) creature::StopActionTrack(this, kTrackFade);
+  if (fadeOut) creature::StopActionTrack(this, kSuccubusActionsTrackFade);
   setIndex = -1;
   durationMode = 0;
   setDuration = endTime = 0;
@@ -210,7 +210,7 @@ int32_t TCSuccubusVictimSetAE::FillRequest(const TCActionRequest& request) {
   if (!record) return -1;
   setIndex = record->setIndex;
   loop = record->loop;
-  TCSuccubusVictimSetAR* sets = Own<TCSuccubusVictimSetAR>(resource);
+  TCSuccubusVictimSetAR* sets = SuccubusActionsOwn<TCSuccubusVictimSetAR>(resource);
   const bool inRange = sets && setIndex >= 0 && setIndex < TCSuccubusVictimSetAR::kSetCount;
   animation = inRange ? &sets->animations[setIndex] : nullptr;
   setList = inRange ? &sets->setMultimedia[setIndex] : nullptr;

@@ -23,7 +23,7 @@ constexpr uint32_t kPropertyTypePointAt = 0x46415c;
 
 bool Finite(const TEVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-float Distance(const TEVector3& a, const TEVector3& b) {
+float SuckedIntoActionsDistance(const TEVector3& a, const TEVector3& b) {
   const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
   return FloatSqrt(dx * dx + dy * dy + dz * dz);
 }
@@ -69,7 +69,7 @@ int32_t StartSuctionMotion(TCSuctionState* state, const TCSuctionParameters& par
   state->entity = entity;
   state->start = entity->GetWorldTransform();
   state->initialDistance = state->remaining =
-      Distance(state->start.position, source->GetWorldTransform().position);
+      SuckedIntoActionsDistance(state->start.position, source->GetWorldTransform().position);
   state->speed = parameters.initialSpeed;
   return 0;
 }
@@ -83,7 +83,7 @@ int32_t AdvanceSuctionMotion(TCSuctionState* state, const TCSuctionParameters& p
   state->speed = std::min(state->speed + parameters.acceleration * seconds, parameters.maxSpeed);
   const TEVector3 from = entity->GetWorldTransform().position;
   const TEVector3 to = source->GetWorldTransform().position;
-  const float distance = Distance(from, to);
+  const float distance = SuckedIntoActionsDistance(from, to);
   const float step = state->speed * seconds;
   *out = entity->GetWorldTransform();
   out->rotation = state->start.rotation;

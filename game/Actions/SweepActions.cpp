@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kSweepActionsTrackFade = 200000;
 constexpr float kUnset = __builtin_huge_valf();
 
 bool IsFinite(const TEVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -222,7 +222,7 @@ void TCSweepCommandAE::DropDeformation(TERef& held) {
 
 void TCSweepCommandAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
-  if (GetPlayingActionTrack()) creature::StopActionTrack(this, kTrackFade);
+  if (GetPlayingActionTrack()) creature::StopActionTrack(this, kSweepActionsTrackFade);
   DropDeformation(pointAt);
   DropDeformation(lookAt);
 }

@@ -23,7 +23,7 @@ namespace {
 
 float NotNegative(float value) { return value < 0.0f ? 0.0f : value; }
 
-TCThrownAE::AreaDamageDealer g_areaDamage = nullptr;
+TCThrownAE::AreaDamageDealer g_throwActionsAreaDamage = nullptr;
 
 struct AreaHit {
   TKZEntity* source = nullptr;
@@ -392,7 +392,7 @@ int32_t TCPlummetAE::GetContactResponse(TKZLocalEntity* entity) {
 // ---------------------------------------------------------------------------
 // Thrown.
 
-void TCThrownAE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_areaDamage = dealer; }
+void TCThrownAE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_throwActionsAreaDamage = dealer; }
 
 int32_t TCThrownAE::GetContactResponse(TKZLocalEntity* entity) {
   if (entity->IsKindOf(TLocalEntity::kClassId) && damage) {
@@ -405,8 +405,8 @@ int32_t TCThrownAE::GetContactResponse(TKZLocalEntity* entity) {
         const float length = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
         if (length > 0.0f) along = {along.x / length, along.y / length, along.z / length};
         const TEVector3 at = entity->GetWorldTransform().position;
-        if (g_areaDamage) {
-          g_areaDamage(GetWorld(), at, damageRadius, character, *damage, along);
+        if (g_throwActionsAreaDamage) {
+          g_throwActionsAreaDamage(GetWorld(), at, damageRadius, character, *damage, along);
         } else if (TKZWorld* world = GetWorld()) {
           AreaHit hit;
           hit.source = character;

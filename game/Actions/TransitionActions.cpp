@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 500000;
+constexpr int64_t kTransitionActionsTrackFade = 500000;
 constexpr float kShortfall = 0.1f;  // metres a grid step may fall short and still succeed
 
 TCTransitionActionR* TransitionOf(TActionResource* resource) {
@@ -148,7 +148,7 @@ bool TCTransitionAE::Update(const int64_t* now, const int64_t* elapsed) {
 
 void TCTransitionAE::Stop(const int64_t* now) {
   SetPrimaryMultimedia(nullptr, 0);
-  creature::FadeActionTrackOut(this, kTrackFade);
+  creature::FadeActionTrackOut(this, kTransitionActionsTrackFade);
   TCActionE::Stop(now);
 }
 
@@ -348,7 +348,7 @@ bool TCSideStepAE::Update(const int64_t* now, const int64_t* elapsed) {
 
 void TCSideStepAE::Stop(const int64_t* now) {
   SetPrimaryMultimedia(nullptr, 0);
-  creature::FadeActionTrackOut(this, kTrackFade);
+  creature::FadeActionTrackOut(this, kTransitionActionsTrackFade);
   if (blocked) runningFlags &= ~kActionSucceeded;
   Reset();
   TCActionE::Stop(now);

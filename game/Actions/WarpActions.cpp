@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kWarpActionsTrackFade = 200000;
 
 // Seconds of a stored value in microseconds, kept within about 30 years
 // either way (not a number: 0) so that no conversion or sum overflows.
@@ -26,7 +26,7 @@ int64_t Micros(float seconds) {
   return static_cast<int64_t>(us < -1e15 ? -1e15 : (us > 1e15 ? 1e15 : us));
 }
 
-int64_t LengthOf(TKZAnimationLink& link) {
+int64_t WarpActionsLengthOf(TKZAnimationLink& link) {
   TEResource* target = link.GetAnimationResourceLink()->GetResource();
   return target && target->IsKindOf(TREAnimationResource::kClassId)
              ? static_cast<TREAnimationResource*>(target)->duration
@@ -209,8 +209,8 @@ int32_t TCWarpAE::Setup(const TCWarpRequest& request, TCharacterE* value, TCWarp
     destinationNode = TKZNode();
     destination = request.point;
   }
-  leaveLength = warp ? LengthOf(warp->leaveAnimation) : 0;
-  arriveLength = warp ? LengthOf(warp->arriveAnimation) : 0;
+  leaveLength = warp ? WarpActionsLengthOf(warp->leaveAnimation) : 0;
+  arriveLength = warp ? WarpActionsLengthOf(warp->arriveAnimation) : 0;
   totalTime = leaveLength + arriveLength + warpTime;
   if (result) {
     result->totalTime = totalTime;
@@ -261,7 +261,7 @@ void TCWarpAE::EnterPhase(int32_t next) {
   if (next == phase) return;
   const int32_t previous = phase;
   if (previous == kLeaving || previous == kArriving) {
-    if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kTrackFade);
+    if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kWarpActionsTrackFade);
   } else if (previous == kWarping) {
     ExitWarp();
   }
@@ -410,7 +410,7 @@ void TCWarpAE::ExitWarp() {
     FadeOpacityTo(1.0f, 0);
     fadeInStart = -1;
   }
-  if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kTrackFade);
+  if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kWarpActionsTrackFade);
 }
 
 bool TCWarpAE::Update(const int64_t* now, const int64_t* elapsed) {

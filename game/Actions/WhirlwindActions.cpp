@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr int64_t kTrackFade = 200000;
+constexpr int64_t kWhirlwindActionsTrackFade = 200000;
 constexpr float kNodeSearchRadius = 6.0f;
 constexpr int64_t kListLength = 1000000;  // the resource's list runs against one second
 
-TCWhirlwindMoveAE::AreaDamageDealer g_areaDamage = nullptr;
+TCWhirlwindMoveAE::AreaDamageDealer g_whirlwindActionsAreaDamage = nullptr;
 
 TWaypointMarkerOE* Marker(const TERef& held) { return held.As<TWaypointMarkerOE>(); }
 
@@ -95,7 +95,7 @@ void TCWhirlwindMoveAR::GetPhaseNames(TEStrings* names) {
 // ---------------------------------------------------------------------------
 // Running action.
 
-void TCWhirlwindMoveAE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_areaDamage = dealer; }
+void TCWhirlwindMoveAE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_whirlwindActionsAreaDamage = dealer; }
 
 TCWhirlwindMoveAR* TCWhirlwindMoveAE::Whirlwind() const {
   return resource && resource->IsKindOf(TCWhirlwindMoveAR::kClassId) ? static_cast<TCWhirlwindMoveAR*>(resource)
@@ -115,7 +115,7 @@ int64_t TCWhirlwindMoveAE::SwitchAnimation(int32_t kind) {
     if (animationKind == 1)
       ResumeActionTrack(1, 0);
     else if (animationKind == 2 || animationKind == 3)
-      creature::StopActionTrack(this, kTrackFade);
+      creature::StopActionTrack(this, kWhirlwindActionsTrackFade);
   }
   if (phaseMultimedia && character) character->multimedia.StopMultimedia(phaseMultimedia, 0);
   phaseMultimedia = nullptr;
@@ -193,14 +193,14 @@ void TCWhirlwindMoveAE::BeginSegment(const TKZTransform& from) {
 
 void TCWhirlwindMoveAE::DealDamageAt(const TEVector3& point) {
   TCWhirlwindMoveAR* whirlwind = Whirlwind();
-  if (!g_areaDamage || !whirlwind) return;
+  if (!g_whirlwindActionsAreaDamage || !whirlwind) return;
   TDamageEvent event;
   event.source = character;
   event.hitPoint = point;
   event.hitDirection = segmentDirection;
   event.damage = whirlwind->damage.values;
   const TRESphere sphere{point, whirlwind->damageRadius};
-  g_areaDamage(character->GetEntityWorld(), &sphere, &event);
+  g_whirlwindActionsAreaDamage(character->GetEntityWorld(), &sphere, &event);
 }
 
 bool TCWhirlwindMoveAE::WalkPath(int64_t elapsed) {

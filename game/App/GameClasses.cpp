@@ -323,3 +323,6 @@ void RegisterGameClassTable() {
   // must know it: a variable list keeps only what derives from TESettings.
   RegisterObjectClass(TMetaVariable::kClassId, TMetaVariable::kBaseClassId, nullptr);
 }
+
+#undef VT_SHELL
+#undef VT_SETTINGS_LIST

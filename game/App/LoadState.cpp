@@ -29,7 +29,7 @@
 
 namespace {
 constexpr int32_t kMapStageMessage = 11;
-constexpr float kFadeSeconds = 0.5f;
+constexpr float kLoadStateFadeSeconds = 0.5f;
 constexpr float kSceneFadeSeconds = 1.0f;
 constexpr const char* kDefaultPicture = "Vorthane_Legal_ENG.dds";
 
@@ -401,7 +401,7 @@ void TLoadGS::OnUpdate(int64_t elapsed) {
 void TLoadGS::ShowLoadingScreen() {
   if (display_) {
     CollectLoadedSplashItems(display_);
-    display_->GetDisplayFade().Start(kFadeSeconds, 0, 0.0f);
+    display_->GetDisplayFade().Start(kLoadStateFadeSeconds, 0, 0.0f);
     if (request_.titleMap == 1) display_->RequestSong("Vorthane_Title.mp3");
   }
   window_->Show();

@@ -19,7 +19,7 @@ constexpr uint32_t kGuardTaskClassId = 0x469011;
 constexpr uint32_t kPushTaskClassId = 0x46900f;
 constexpr uint32_t kTransportTaskClassId = 0x46901d;
 
-bool IsSet(const TEVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool MouseInputControlIsSet(const TEVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -424,7 +424,7 @@ void TMouseInputControl::TaskLook() {
   TPlayerI* image = GetPlayerImage();
   if (!follow || !image) return;
   TEVector3 point = image->targetPosition;
-  if (!IsSet(point)) {
+  if (!MouseInputControlIsSet(point)) {
     TEObject* object = highlighted.Get();
     if (!object || !object->IsKindOf(TKZLocalImage::kClassId)) return;
     TKZLocalImage::Transform transform;

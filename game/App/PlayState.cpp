@@ -23,7 +23,7 @@
 
 namespace {
 constexpr int32_t kKeyTab = 9;
-constexpr int32_t kKeyEscape = 27;
+constexpr int32_t kPlayStateKeyEscape = 27;
 constexpr int32_t kPadA = 256;
 constexpr int32_t kPadB = 257;
 constexpr int32_t kPadX = 258;
@@ -32,8 +32,8 @@ constexpr int32_t kPadCentre2 = 263;
 constexpr int32_t kAnalog0 = 266;
 constexpr int32_t kAnalog1 = 267;
 constexpr int32_t kSaveRequested = 65541;
-constexpr float kFadeSeconds = 0.5f;
-constexpr float kSettingsFadeSeconds = 1.0f;
+constexpr float kPlayStateFadeSeconds = 0.5f;
+constexpr float kPlayStateSettingsFadeSeconds = 1.0f;
 constexpr const char* kConnectionLostText = "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@CONNECTION_LOST_PC";
 constexpr const char* kOtherPlayerLeftText = "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT";
 
@@ -246,7 +246,7 @@ void TDefaultPS::OnKeyEvent(const TInputEvent& event, TEObject* keyboard) {
     if (event.code == kKeyTab && (client_->gameFlags & TClient::kGameInfoAllowed) && (mask & 6) == 0 &&
         !IsNetworked())
       ChangeState("Game Info");
-    if (event.code == kKeyEscape) ChangeState("Pause");
+    if (event.code == kPlayStateKeyEscape) ChangeState("Pause");
   }
 }
 
@@ -281,7 +281,7 @@ void TGameInfoPS::OnPadEvent(const TInputEvent& event, TEObject*) {
 }
 
 void TGameInfoPS::OnKeyEvent(const TInputEvent& event, TEObject*) {
-  if (event.kind == kInputPressed && (event.code == kKeyEscape || event.code == kKeyTab)) Close();
+  if (event.kind == kInputPressed && (event.code == kPlayStateKeyEscape || event.code == kKeyTab)) Close();
 }
 
 // ---------------------------------------------------------------------------
@@ -350,7 +350,7 @@ void TPausePS::OnSecondPadEvent(const TInputEvent& event, TEObject*) {
 }
 
 void TPausePS::OnKeyEvent(const TInputEvent& event, TEObject*) {
-  if (event.kind == kInputPressed && event.code == kKeyEscape) Close();
+  if (event.kind == kInputPressed && event.code == kPlayStateKeyEscape) Close();
 }
 
 void TPausePS::AskReturnToTower() {
@@ -413,7 +413,7 @@ void TDeathPS::OnUpdate(int64_t elapsed) {
     } else {
       phase_ = 1;
       if (display_) {
-        display_->GetDisplayFade().Start(kFadeSeconds, 0, 1.0f);
+        display_->GetDisplayFade().Start(kPlayStateFadeSeconds, 0, 1.0f);
         display_->UnpauseGame();
         display_->HideMenuCursor();
       }
@@ -443,7 +443,7 @@ void TDeathPS::OnPadEvent(const TInputEvent& event, TEObject*) {
 }
 
 void TDeathPS::OnKeyEvent(const TInputEvent& event, TEObject*) {
-  if (event.kind == kInputPressed && event.code == kKeyEscape) Close();
+  if (event.kind == kInputPressed && event.code == kPlayStateKeyEscape) Close();
 }
 
 // ---------------------------------------------------------------------------
@@ -453,7 +453,7 @@ void TExitPS::Enter(uint32_t) {
   if (TPlayGS* play = GetPlay()) play->OpenReallyQuit();
   phase_ = 1;
   if (client_) {
-    client_->StartScreenFade(kFadeSeconds);
+    client_->StartScreenFade(kPlayStateFadeSeconds);
     if (TInputControl* control = client_->GetInputControl()) control->SetInputEnabled(false);
   }
   QueueSetMuted(true);
@@ -688,7 +688,7 @@ void TMultiplayerMatchScoreState::Enter(uint32_t previousId) {
     worldClosed_ = 1;
   }
   if (display_) {
-    display_->GetDisplayFade().Start(kFadeSeconds, 0, 0.0f);
+    display_->GetDisplayFade().Start(kPlayStateFadeSeconds, 0, 0.0f);
     display_->PlayStreamedSong("Vovadeva_Arctic.mp3");
   }
   if (abort.Length() > 0 && client_) {
@@ -754,7 +754,7 @@ void TMultiplayerMatchScoreState::FinishResults() {
     client_->messagePanelShown = false;
     if (client_->messageBox.IsShowing() && client_->messageBox.buttons == 0) client_->messageBox.Close();
   }
-  if (display_) display_->GetDisplayFade().Start(kFadeSeconds, 0, 1.0f);
+  if (display_) display_->GetDisplayFade().Start(kPlayStateFadeSeconds, 0, 1.0f);
   leaving_ = 1;
 }
 
@@ -917,7 +917,7 @@ void TPlayGS::BeginOrEnd() {
       if (display_) {
         TScreenFade& fade = display_->GetDisplayFade();
         fade.colour = 0;
-        fade.Start(kSettingsFadeSeconds, 0, 0.0f);
+        fade.Start(kPlayStateSettingsFadeSeconds, 0, 0.0f);
       }
       phase_ = kPlaying;
       return;

@@ -32,12 +32,12 @@ namespace {
 
 constexpr const char* kTitleSongFile = "Vorthane_Title.mp3";
 constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeyEscape = 27;
+constexpr int32_t kScreenStatesKeyEscape = 27;
 constexpr int32_t kKeySpace = 32;
 constexpr int32_t kNetEndSession = 209;
 constexpr int32_t kMessageSessionEnded = 2;
 constexpr int32_t kMessageQuit = 19;
-constexpr float kFadeSeconds = 0.5f;
+constexpr float kScreenStatesFadeSeconds = 0.5f;
 
 // Set while the start screen's pack reload runs.
 bool g_startPending = false;
@@ -173,7 +173,7 @@ void TBootupSS::OnUpdate(int64_t elapsed) {
     case kWaitingPacks:
       if (!LoaderBusy(display_)) {
         IsAchievementSignInComplete();
-        display_->SetSplashFade(kFadeSeconds, kFadeSeconds);
+        display_->SetSplashFade(kScreenStatesFadeSeconds, kScreenStatesFadeSeconds);
         phase_ = kWaitingSystemPack;
       }
       break;
@@ -358,7 +358,7 @@ void TIntroSS::OnUpdate(int64_t) {
 }
 
 void TIntroSS::OnKeyEvent(const TInputEvent& event, TKeyboard*) {
-  if (IsPress(event) && (event.code == kKeyEnter || event.code == kKeyEscape || event.code == kKeySpace))
+  if (IsPress(event) && (event.code == kKeyEnter || event.code == kScreenStatesKeyEscape || event.code == kKeySpace))
     AdvanceIntro();
 }
 
@@ -390,7 +390,7 @@ void TChooseProfileSS::Enter(uint32_t previousId) {
     return;
   }
   TScreenFade& fade = display_->GetDisplayFade();
-  fade.Start(kFadeSeconds, fade.colour, 0.0f);
+  fade.Start(kScreenStatesFadeSeconds, fade.colour, 0.0f);
   ShowProfileWindow();
 }
 
@@ -545,7 +545,7 @@ void TChooseProfileSS::ProceedWithProfile() {
 void TChooseProfileSS::OnProfileReady() {
   phase_ = kLeaving;
   TScreenFade& fade = display_->GetDisplayFade();
-  fade.Start(kFadeSeconds, fade.colour, 1.0f);
+  fade.Start(kScreenStatesFadeSeconds, fade.colour, 1.0f);
 }
 
 void TChooseProfileSS::Exit(uint32_t nextId) {
@@ -579,7 +579,7 @@ void TStartSS::Enter(uint32_t previousId) {
     firstTime_ = 0;
   } else {
     TScreenFade& fade = display_->GetDisplayFade();
-    fade.Start(kFadeSeconds, fade.colour, 0.0f);
+    fade.Start(kScreenStatesFadeSeconds, fade.colour, 0.0f);
     phase_ = kShow;
   }
 }
@@ -641,7 +641,7 @@ void TStartSS::OnUpdate(int64_t elapsed) {
 void TStartSS::StartGame() {
   phase_ = kStarting;
   TScreenFade& fade = display_->GetDisplayFade();
-  fade.Start(g_startPending ? 1.0f : kFadeSeconds, fade.colour, 1.0f);
+  fade.Start(g_startPending ? 1.0f : kScreenStatesFadeSeconds, fade.colour, 1.0f);
 }
 
 void TStartSS::OnInputAction(const TInputEvent& event) {
@@ -687,7 +687,7 @@ void TDeveloperSS::Exit(uint32_t nextId) {
 }
 
 void TStartDebugSS::OnKeyEvent(const TInputEvent& event, TKeyboard*) {
-  if (event.kind == kInputReleased && event.code == kKeyEscape && busy_ == 0) ChangeState("Start");
+  if (event.kind == kInputReleased && event.code == kScreenStatesKeyEscape && busy_ == 0) ChangeState("Start");
 }
 
 void TStartDebugSS::StartGameWithMap(const char* mapName) {

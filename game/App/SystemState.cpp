@@ -10,7 +10,7 @@
 
 namespace {
 constexpr uint8_t kAllPads = 15;
-constexpr int32_t kMapAnnounced = 14;
+constexpr int32_t kSystemStateMapAnnounced = 14;
 }  // namespace
 
 TSystemState::~TSystemState() = default;
@@ -61,7 +61,7 @@ void TSystemState::Exit(uint32_t) {
 }
 
 bool TSystemState::HandleMessage(int32_t message, const void* data, int32_t length) {
-  if (message != kMapAnnounced) return false;
+  if (message != kSystemStateMapAnnounced) return false;
   AddMultiplayerMapEntry(data, length);
   return true;
 }

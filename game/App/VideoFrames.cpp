@@ -20,8 +20,8 @@ namespace {
 
 constexpr uint32_t kBlendSrcAlpha = 5;
 constexpr uint32_t kBlendInvSrcAlpha = 6;
-constexpr uint32_t kCullNone = 1;
-constexpr uint32_t kAddressClamp = 3;
+constexpr uint32_t kVideoFramesCullNone = 1;
+constexpr uint32_t kVideoFramesAddressClamp = 3;
 constexpr uint32_t kDrawUsage = gfx::kUsageDynamic | gfx::kUsageWriteOnly;
 
 const char kThreePlaneSource[] =
@@ -243,13 +243,13 @@ void DrawFrame(TVideoTextureSet* set, gfx::Device* device, int32_t width, int32_
   for (uint32_t s = 0; s < stages; ++s) {
     device->SetSamplerState(s, gfx::kSampMagFilter, gfx::kFilterLinear);
     device->SetSamplerState(s, gfx::kSampMinFilter, gfx::kFilterLinear);
-    device->SetSamplerState(s, gfx::kSampAddressU, kAddressClamp);
-    device->SetSamplerState(s, gfx::kSampAddressV, kAddressClamp);
-    device->SetSamplerState(s, gfx::kSampAddressW, kAddressClamp);
+    device->SetSamplerState(s, gfx::kSampAddressU, kVideoFramesAddressClamp);
+    device->SetSamplerState(s, gfx::kSampAddressV, kVideoFramesAddressClamp);
+    device->SetSamplerState(s, gfx::kSampAddressW, kVideoFramesAddressClamp);
   }
   device->SetRenderState(gfx::kRsZEnable, 0);
   device->SetRenderState(gfx::kRsZWriteEnable, 0);
-  device->SetRenderState(gfx::kRsCullMode, kCullNone);
+  device->SetRenderState(gfx::kRsCullMode, kVideoFramesCullNone);
   device->SetVertexDeclaration(g_declaration);
 
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);

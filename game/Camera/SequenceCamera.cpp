@@ -12,7 +12,7 @@ using namespace cam;
 
 namespace {
 
-const TCameraClientHooks* HooksOf(const TCamera* camera) {
+const TCameraClientHooks* SequenceCameraHooksOf(const TCamera* camera) {
   return camera->manager ? &camera->manager->GetClientHooks() : nullptr;
 }
 
@@ -192,13 +192,13 @@ void TSequenceCamera::Setup(const TCameraSequenceRequest& request) {
 
 void TSequenceCamera::Activate() {
   TCamera::Activate();
-  const TCameraClientHooks* hooks = HooksOf(this);
+  const TCameraClientHooks* hooks = SequenceCameraHooksOf(this);
   if (inputControl && hooks && hooks->beginCutSceneInput) hooks->beginCutSceneInput(hooks->user);
 }
 
 void TSequenceCamera::Deactivate() {
   TCamera::Deactivate();
-  const TCameraClientHooks* hooks = HooksOf(this);
+  const TCameraClientHooks* hooks = SequenceCameraHooksOf(this);
   if (inputControl && hooks && hooks->restoreInputControl) hooks->restoreInputControl(hooks->user);
 }
 
@@ -221,7 +221,7 @@ void TSequenceCamera::Update(const TCameraFrameInfo& frame) {
   // held for the report.
   TERef completed = player.resource;
   if (!player.keep && manager) manager->EndSequence();
-  const TCameraClientHooks* hooks = HooksOf(this);
+  const TCameraClientHooks* hooks = SequenceCameraHooksOf(this);
   if (hooks && hooks->sequenceCompleted) hooks->sequenceCompleted(hooks->user, completed.Get());
   running = 0;
 }

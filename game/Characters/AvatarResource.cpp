@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kPropertyTypeRenderLink = 0x410801;
+constexpr uint32_t kAvatarResourcePropertyTypeRenderLink = 0x410801;
 constexpr uint32_t kPropertyTypeLookAtLink = 0x46415c;
 constexpr uint32_t kPropertyTypeAvatarType = 0x464167;
 
@@ -68,8 +68,8 @@ void TAvatarArmorSetLevelAttr::SerializeFields(TEStorageStream* stream) {
 void TAvatarArmorSetLevelAttr::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  answer.Member("Skin Model", "The model for the base skin.", kPropertyTypeRenderLink, &skinModel);
-  answer.Member("Armor Model", "The model for the armor bits and pieces.", kPropertyTypeRenderLink, &armorModel);
+  answer.Member("Skin Model", "The model for the base skin.", kAvatarResourcePropertyTypeRenderLink, &skinModel);
+  answer.Member("Armor Model", "The model for the armor bits and pieces.", kAvatarResourcePropertyTypeRenderLink, &armorModel);
 }
 
 void TAvatarArmorSet::SerializeFields(TEStorageStream* stream) {
@@ -138,8 +138,8 @@ void TAvatarSpikeModelAttrs::SerializeFields(TEStorageStream* stream) {
 void TAvatarSpikeModelAttrs::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  answer.Member("Spike Model", "The model for the spikes.", kPropertyTypeRenderLink, &spikeModel);
-  answer.Member("Banner Model", "The model for the banner (also known as: cape).", kPropertyTypeRenderLink,
+  answer.Member("Spike Model", "The model for the spikes.", kAvatarResourcePropertyTypeRenderLink, &spikeModel);
+  answer.Member("Banner Model", "The model for the banner (also known as: cape).", kAvatarResourcePropertyTypeRenderLink,
                 &bannerModel);
 }
 

@@ -17,7 +17,7 @@ constexpr float kInfinity = __builtin_huge_valf();
 
 TEVector3 Add(const TEVector3& a, const TEVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 TEVector3 Sub(const TEVector3& a, const TEVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float Dot(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float CharacterColliderDot(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 const TCColliderR* SettingsOf(TCharacterE* character) {
   const TCharacterR* resource = character ? character->GetCharacterResource() : nullptr;
@@ -83,7 +83,7 @@ void CapsuleCore(const TRECapsule& capsule, TEVector3* start, TEVector3* vector)
   *vector = {capsule.halfAxis.x * 2.0f, capsule.halfAxis.y * 2.0f, capsule.halfAxis.z * 2.0f};
 }
 
-float SignedDistance(const TREPlane& plane, const TEVector3& point) { return Dot(plane.normal, point) + plane.d; }
+float SignedDistance(const TREPlane& plane, const TEVector3& point) { return CharacterColliderDot(plane.normal, point) + plane.d; }
 
 // Wholly outside one of the planes.
 bool OutsidePyramid(const TKZCollisionPart& part, const TREPlane planes[5]) {
@@ -145,10 +145,10 @@ float RayCapsuleDistance(const TRECapsule& capsule, const TEVector3& origin, con
   const TEVector3 axis = {vector.x / length, vector.y / length, vector.z / length};
   // The side of the cylinder: |(m + t d) - ((m + t d) . a) a| = r.
   const TEVector3 m = Sub(origin, start);
-  const float md = Dot(m, axis), dd = Dot(direction, axis);
+  const float md = CharacterColliderDot(m, axis), dd = CharacterColliderDot(direction, axis);
   const TEVector3 mPerp = Sub(m, {axis.x * md, axis.y * md, axis.z * md});
   const TEVector3 dPerp = Sub(direction, {axis.x * dd, axis.y * dd, axis.z * dd});
-  const float a = Dot(dPerp, dPerp), b = 2.0f * Dot(mPerp, dPerp), c = Dot(mPerp, mPerp) - capsule.radius * capsule.radius;
+  const float a = CharacterColliderDot(dPerp, dPerp), b = 2.0f * CharacterColliderDot(mPerp, dPerp), c = CharacterColliderDot(mPerp, mPerp) - capsule.radius * capsule.radius;
   if (a > 0.0f) {
     const float discriminant = b * b - 4.0f * a * c;
     if (discriminant >= 0.0f) {
@@ -189,7 +189,7 @@ float NearestOnPart(const TKZCollisionPart& part, const TEVector3& point, TEVect
       const TEVector3 d = Sub(point, box.centre);
       TEVector3 at = box.centre;
       for (int32_t i = 0; i < 3; ++i) {
-        const float along = std::clamp(Dot(d, box.axes[i]), -box.extents[i], box.extents[i]);
+        const float along = std::clamp(CharacterColliderDot(d, box.axes[i]), -box.extents[i], box.extents[i]);
         at = Add(at, {box.axes[i].x * along, box.axes[i].y * along, box.axes[i].z * along});
       }
       *nearest = at;

@@ -18,11 +18,11 @@ constexpr float kNegligible = 0.00001f;
 
 float Clamp(float value, float low, float high) { return value < low ? low : value > high ? high : value; }
 
-float Dot(const TEVector3& v, const float* row) { return v.x * row[0] + v.y * row[1] + v.z * row[2]; }
+float CharacterDeformationDot(const TEVector3& v, const float* row) { return v.x * row[0] + v.y * row[1] + v.z * row[2]; }
 
 // The vector in the frame whose rotation rows the matrix holds.
 TEVector3 IntoFrame(const TEMatrix4x4& m, const TEVector3& v) {
-  return {Dot(v, m.m[0]), Dot(v, m.m[1]), Dot(v, m.m[2])};
+  return {CharacterDeformationDot(v, m.m[0]), CharacterDeformationDot(v, m.m[1]), CharacterDeformationDot(v, m.m[2])};
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TKZMoveSystem* MoveSystemOf(TCharacterE* owner) {
   return world ? world->GetNodeManagerObject().GetMoveSystem() : nullptr;
 }
 
-int32_t BoundRings(int32_t rings) {
+int32_t CharacterFootprintBoundRings(int32_t rings) {
   return std::clamp(rings, -TCFootprint::kRingLimit, TCFootprint::kRingLimit);
 }
 
@@ -92,7 +92,7 @@ void TCFootprint::CollectNodes(TKZNodeList* out, int32_t rings) {
 
 void TCFootprint::GrowNodes(TKZNodeList* out, int32_t rings) {
   TKZMoveSystem* system = MoveSystemOf(owner);
-  rings = BoundRings(rings);
+  rings = CharacterFootprintBoundRings(rings);
   if (rings <= 0 || !system || cells.GetCount() == 0) return;
   std::vector<TKZCellRef> grown;
   system->ExpandCells(CellVector(cells), rings, &grown);
@@ -100,7 +100,7 @@ void TCFootprint::GrowNodes(TKZNodeList* out, int32_t rings) {
 }
 
 void TCFootprint::ShrinkNodes(TKZNodeList* out, int32_t rings) {
-  rings = BoundRings(rings);
+  rings = CharacterFootprintBoundRings(rings);
   // A cell stays when every cell within `rings` steps (4-neighbourhood) is
   // occupied too.
   TKZNodeList own;
@@ -181,13 +181,13 @@ void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprint
       // negative addition takes the footprint away for enemies.
       const int32_t addition = owner->GetBehaviorFootprintAddition(true);
       if (addition < 0) return;
-      const int32_t rings = BoundRings(settings.enemyModifier + BoundRings(addition));
+      const int32_t rings = CharacterFootprintBoundRings(settings.enemyModifier + CharacterFootprintBoundRings(addition));
       if (rings >= 0) session->MarkFootprintNodes(covered, rings);
       return;
     }
     if (request.reserved2) return;
     const int32_t addition = owner->GetBehaviorFootprintAddition(false);
-    const int32_t rings = addition < 0 ? -1 : BoundRings(settings.friendlyModifier + BoundRings(addition));
+    const int32_t rings = addition < 0 ? -1 : CharacterFootprintBoundRings(settings.friendlyModifier + CharacterFootprintBoundRings(addition));
     if (rings < 0) return;
     if (settings.friendlyMode == 1) session->MarkFootprintNodesSecondary(covered, rings);
     if (settings.friendlyMode == 2) session->MarkFootprintNodes(covered, rings);

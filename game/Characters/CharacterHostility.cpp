@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kCharacterHostilityInfinity = __builtin_huge_valf();
 // Leader chains are short; the bound only guards against a cycle.
 constexpr int32_t kMaxChainDepth = 64;
 
-TCharacterE* AsCharacter(TEObject* object) {
+TCharacterE* CharacterHostilityAsCharacter(TEObject* object) {
   return object && object->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(object) : nullptr;
 }
 
@@ -65,7 +65,7 @@ uint8_t TCharacterE::GetHostility(TKZEntity* other) {
   if (other && root->currentTarget.Get() == other) return kHostile;
   TSideE* mine = RootSide(root);
   if (!mine) return kHostile;
-  TCharacterE* otherCharacter = AsCharacter(other);
+  TCharacterE* otherCharacter = CharacterHostilityAsCharacter(other);
   TSideE* theirs = otherCharacter ? RootSide(otherCharacter->GetTopParent()) : nullptr;
   if (!theirs) return kHostile;
   if (mine != theirs) {
@@ -86,7 +86,7 @@ bool TCharacterE::CanBeTargetedBy(const DamageQuery* query) {
     const TCharacterR* own = GetCharacterResource();
     if (own && query->damage.IsFullyResistedBy(own->lifeValues.resists)) return false;
   }
-  TCharacterE* asker = AsCharacter(query->asker);
+  TCharacterE* asker = CharacterHostilityAsCharacter(query->asker);
   if (asker && !query->isAttackTarget && query->askerSide) {
     switch (asker->GetHostility(this)) {
       case kNeutral:
@@ -148,7 +148,7 @@ bool TCharacterE::IsHostileNearby() {
   if (localTime < hostileNearbyRecheckTime) return hostileNearby != 0;
   uint8_t found = 0;
   for (int32_t i = 0; i < interactionPartners.GetCount() && !found; ++i) {
-    TCharacterE* partner = AsCharacter(interactionPartners.GetEntity(i));
+    TCharacterE* partner = CharacterHostilityAsCharacter(interactionPartners.GetEntity(i));
     if (partner && GetHostility(partner) == kHostile) found = 1;
   }
   if (found == hostileNearby) {
@@ -199,17 +199,17 @@ float TCharacterE::GetRangeReach(const TCRangeRecord* range) {
 
 int32_t TCharacterE::DistanceToLocation(const TMoveTarget& location, float* out) {
   TEVector3 point;
-  float distance = kInfinity;
+  float distance = kCharacterHostilityInfinity;
   const int32_t result = GetMoveTargetClosestPoint(worldTransform.position, location, &point, &distance);
-  if (out) *out = result < 0 ? kInfinity : distance;
+  if (out) *out = result < 0 ? kCharacterHostilityInfinity : distance;
   return result < 0 ? -1 : 0;
 }
 
 int32_t TCharacterE::NearestPointOfLocation(const TMoveTarget& location, TEVector3* out) {
-  TEVector3 point = {kInfinity, kInfinity, kInfinity};
-  float distance = kInfinity;
+  TEVector3 point = {kCharacterHostilityInfinity, kCharacterHostilityInfinity, kCharacterHostilityInfinity};
+  float distance = kCharacterHostilityInfinity;
   const int32_t result = GetMoveTargetClosestPoint(worldTransform.position, location, &point, &distance);
-  if (out) *out = result < 0 ? TEVector3{kInfinity, kInfinity, kInfinity} : point;
+  if (out) *out = result < 0 ? TEVector3{kCharacterHostilityInfinity, kCharacterHostilityInfinity, kCharacterHostilityInfinity} : point;
   return result < 0 ? -1 : 0;
 }
 
@@ -237,7 +237,7 @@ void TCharacterE::SetFacingDirection(float x, float z) {
 }
 
 bool TCharacterE::IsInStrikeRange(const TMoveTarget& location, float* outDistance, float extra) {
-  float distance = kInfinity;
+  float distance = kCharacterHostilityInfinity;
   DistanceToLocation(location, &distance);
   if (outDistance) *outDistance = distance;
   return distance < GetStrikeReach() + (extra > 0.0f ? extra : 0.0f);
@@ -269,8 +269,8 @@ int32_t TCharacterE::DirectionToLocation(const TMoveTarget& location, TEVector3*
 int32_t TCharacterE::GetClosestPoint(const TEVector3& point, TEVector3* out, float* distance) {
   const TCharacterR* own = GetCharacterResource();
   if (!own || own->colliderSettings.mode != 0) {
-    if (out) *out = {kInfinity, kInfinity, kInfinity};
-    if (distance) *distance = kInfinity;
+    if (out) *out = {kCharacterHostilityInfinity, kCharacterHostilityInfinity, kCharacterHostilityInfinity};
+    if (distance) *distance = kCharacterHostilityInfinity;
     return -1;
   }
   const float s = GetScale();

@@ -15,7 +15,7 @@ constexpr int32_t kAnyColour = 254;
 constexpr uint32_t kStatePlayerCharacter = 0x80;
 constexpr uint32_t kStateOffersGrab = 0x200;
 constexpr uint32_t kStateGibbed = 0x1000000;
-constexpr uint32_t kStateClone = 0x2000000;
+constexpr uint32_t kCharacterInteractionsStateClone = 0x2000000;
 constexpr uint32_t kAvoidB = 0x464076;
 constexpr uint32_t kSmartAvoidB = 0x464131;
 constexpr uint32_t kBeingResurrectedEffect = 0x46b032;
@@ -177,7 +177,7 @@ void TCharacterE::ClearBehaviors() {
 }
 
 void TCharacterE::MarkAsClone() {
-  stateFlags |= kStateClone;
+  stateFlags |= kCharacterInteractionsStateClone;
   behaviorManager.RebuildCandidates();
 }
 

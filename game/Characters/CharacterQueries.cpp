@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
-constexpr int32_t kFirstWalkPlaneLayer = 128;
+constexpr float kCharacterQueriesInfinity = __builtin_huge_valf();
+constexpr int32_t kCharacterQueriesFirstWalkPlaneLayer = 128;
 constexpr uint32_t kFallingState = 0x20000;
 
 }  // namespace
@@ -40,13 +40,13 @@ const TCSyncAttackVictims::Entry* TCSyncAttackVictims::FindByKey(int32_t key) co
 bool TCharacterE::RayCastModel(const TKZPickProbe& ray, TCRayHit* out, int32_t option) {
   TCRayHit model;
   TCRayHit collider;
-  const float modelDistance = RayCastEntityModel(ray, &model, option) ? model.Distance() : kInfinity;
-  const float colliderDistance = RayTestCollider(ray, &collider) ? collider.Distance() : kInfinity;
+  const float modelDistance = RayCastEntityModel(ray, &model, option) ? model.Distance() : kCharacterQueriesInfinity;
+  const float colliderDistance = RayTestCollider(ray, &collider) ? collider.Distance() : kCharacterQueriesInfinity;
   if (modelDistance > colliderDistance) {
     if (out) *out = collider;
     return true;
   }
-  if (modelDistance == kInfinity) return false;
+  if (modelDistance == kCharacterQueriesInfinity) return false;
   if (out) *out = model;
   return true;
 }
@@ -82,7 +82,7 @@ bool TCharacterE::IsIdle() {
 }
 
 bool TCharacterE::IsOnSteepWalkPlane() {
-  if (nodeLayer < kFirstWalkPlaneLayer || (snapState >= 1 && snapState <= 3)) return false;
+  if (nodeLayer < kCharacterQueriesFirstWalkPlaneLayer || (snapState >= 1 && snapState <= 3)) return false;
   TKZWorld* world = GetEntityWorld();
   const TKZDynamicWalkPlane* plane = world ? world->GetDynamicWalkPlanes().FindPlane(nodeLayer) : nullptr;
   if (!plane) return false;

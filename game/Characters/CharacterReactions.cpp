@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr float kQuarterTurn = 1.5707964f;
+constexpr float kCharacterReactionsQuarterTurn = 1.5707964f;
 // Stealth: who is looked for beyond the touch range, and how near blocks.
 constexpr float kStealthSearchExtra = 1.1f;
 constexpr float kStealthBlockDistance = 0.6f;
@@ -36,7 +36,7 @@ const TCombatRS& ReactionCombatDefaults() {
   return *defaults;
 }
 
-TCharacterE* AsCharacter(TEObject* object) {
+TCharacterE* CharacterReactionsAsCharacter(TEObject* object) {
   return object && object->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(object) : nullptr;
 }
 
@@ -63,7 +63,7 @@ int32_t TSuckedIntoB::Start() {
   if (!character) return -1;
   source = character->suctionSource;
   character->ClearSuctionSource();
-  TCharacterE* sucking = AsCharacter(source.Get());
+  TCharacterE* sucking = CharacterReactionsAsCharacter(source.Get());
   if (!sucking) return -1;
   return sucking->SetUpSuctionMotion(&motion);
 }
@@ -146,9 +146,9 @@ float TCharacterE::BeginFalling(const TEVector3& velocity) {
 float TCharacterE::PlummetTowards(const TEVector3& target, float angle, float speed) {
   const float magnitude = std::fabs(speed);
   TEVector3 velocity = {0.0f, 0.0f, 0.0f};
-  if (angle < -kQuarterTurn) {
+  if (angle < -kCharacterReactionsQuarterTurn) {
     velocity.y = -magnitude;
-  } else if (angle > kQuarterTurn) {
+  } else if (angle > kCharacterReactionsQuarterTurn) {
     velocity.y = magnitude;
   } else {
     // A NaN angle lands here and gives a NaN velocity: the fall takes it as

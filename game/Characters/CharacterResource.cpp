@@ -18,7 +18,7 @@ using charprops::kNoBound;
 
 namespace {
 
-constexpr uint32_t kPropertyTypeRenderLink = 0x410801;
+constexpr uint32_t kCharacterResourcePropertyTypeRenderLink = 0x410801;
 constexpr uint32_t kPropertyTypeGender = 0x466000;
 constexpr uint32_t kPropertyTypeForwardMethod = 0x466016;
 constexpr uint32_t kPropertyTypeFaceFXFile = 0x466026;
@@ -206,11 +206,11 @@ void TCharacterR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
   answer.Float("Strike Range(m)", "", &strikeRange);
   answer.Float("Touch Range(m)", "", &touchRange);
   answer.Float("Default Weapon Range(m)", "", &defaultWeaponRange);
-  answer.Member("Body", "", kPropertyTypeRenderLink, &body);
-  answer.Member("BodyLowDetail", "", kPropertyTypeRenderLink, &bodyLowDetail);
-  answer.Member("Head", "", kPropertyTypeRenderLink, &head);
-  answer.Member("Head Helmet", "", kPropertyTypeRenderLink, &headHelmet);
-  answer.Member("Gibbed Body", "", kPropertyTypeRenderLink, &gibbedBody);
+  answer.Member("Body", "", kCharacterResourcePropertyTypeRenderLink, &body);
+  answer.Member("BodyLowDetail", "", kCharacterResourcePropertyTypeRenderLink, &bodyLowDetail);
+  answer.Member("Head", "", kCharacterResourcePropertyTypeRenderLink, &head);
+  answer.Member("Head Helmet", "", kCharacterResourcePropertyTypeRenderLink, &headHelmet);
+  answer.Member("Gibbed Body", "", kCharacterResourcePropertyTypeRenderLink, &gibbedBody);
   answer.Object("Task", "", &task);
   answer.Object("ResurrectTask", "Task details for resurrecting creatures", &resurrectTask);
   if (FloatSet(answer, "Scale Min", "", &scaleMin, &f)) SetScaleMin(f);
@@ -395,7 +395,7 @@ void TCharacterR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
       "Camera Collider Override",
       "If a collider resource is specified here then the camera collision will be perform against this "
       "collider. If not then hit-volumes will be used as normal.",
-      kPropertyTypeRenderLink, &cameraColliderOverride);
+      kCharacterResourcePropertyTypeRenderLink, &cameraColliderOverride);
   answer.Object("LOD Cross-fade", "The level-of-detail cross-fade properties.", &lodCrossFade);
 }
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-TREModelResource* ModelOf(TEResourceLink& link) {
+TREModelResource* CharacterResourceOpsModelOf(TEResourceLink& link) {
   TEResource* resource = link.GetResource();
   return resource && resource->IsKindOf(TREModelResource::kClassId) ? static_cast<TREModelResource*>(resource)
                                                                     : nullptr;
@@ -50,7 +50,7 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
 }
 
 template <class T>
-T* As(TEObject* item) {
+T* CharacterResourceOpsAs(TEObject* item) {
   return item && item->IsKindOf(T::kClassId) ? static_cast<T*>(item) : nullptr;
 }
 
@@ -134,7 +134,7 @@ void TCharacterR::MarkDeformedBones(TCBoneBits* bits) const {
   }
 }
 
-TREModelResource* TCharacterR::GetModel() const { return ModelOf(const_cast<TREModelLink&>(body)); }
+TREModelResource* TCharacterR::GetModel() const { return CharacterResourceOpsModelOf(const_cast<TREModelLink&>(body)); }
 
 int32_t TCharacterR::ResolveAttachTracker(TEResourceManager*) {
   return attachTracker.Validate(GetName().CStr(), GetBodyModel());
@@ -169,7 +169,7 @@ HRESULT TCharacterR::ResolveLinks() {
   bossProperties.extraCameraColliders.CountColliders();
   CreateFaceFXActor();
   for (int32_t index = 0; index < deformationConfigs.GetCount(); ++index)
-    if (auto* configuration = As<TDeformationConfiguration>(deformationConfigs.GetItem(index)))
+    if (auto* configuration = CharacterResourceOpsAs<TDeformationConfiguration>(deformationConfigs.GetItem(index)))
       configuration->ResolveLinks(manager, library);
   if (pack) sourceInfo.Resolve(&pack->GetCombatSettings().sourceInfos);
   cameraColliderOverride.Attach(this, manager, library);
@@ -183,7 +183,7 @@ HRESULT TCharacterR::ReleaseLinks() {
   actionManager.ReleaseLinks();
   actionManager.actionList = nullptr;
   for (int32_t index = 0; index < actionList.GetCount(); ++index)
-    if (auto* action = As<TCActionR>(actionList.GetItem(index))) action->ReleaseLinks();
+    if (auto* action = CharacterResourceOpsAs<TCActionR>(actionList.GetItem(index))) action->ReleaseLinks();
   bodyLowDetail.Detach();
   skillList.ReleaseLinks();
   body.Detach();
@@ -197,7 +197,7 @@ HRESULT TCharacterR::ReleaseLinks() {
   faceExpressions.ReleaseLinks();
   DestroyFaceFXActor();
   for (int32_t index = 0; index < deformationConfigs.GetCount(); ++index)
-    if (auto* configuration = As<TDeformationConfiguration>(deformationConfigs.GetItem(index)))
+    if (auto* configuration = CharacterResourceOpsAs<TDeformationConfiguration>(deformationConfigs.GetItem(index)))
       configuration->ReleaseLinks();
   sourceInfo.Unresolve();
   cameraColliderOverride.Detach();
@@ -244,9 +244,9 @@ TCAppearance* TCharacterR::FindAppearanceByOutfitType(int32_t type) const {
   return nullptr;
 }
 
-TREModelResource* TCharacterR::GetBodyModel() { return ModelOf(body); }
+TREModelResource* TCharacterR::GetBodyModel() { return CharacterResourceOpsModelOf(body); }
 
-TREModelResource* TCharacterR::GetBodyLowDetailModel() { return ModelOf(bodyLowDetail); }
+TREModelResource* TCharacterR::GetBodyLowDetailModel() { return CharacterResourceOpsModelOf(bodyLowDetail); }
 
 void TCharacterR::GetAppearanceModels(int32_t appearanceId, TCAppearanceModels* out, int32_t mode) {
   *out = TCAppearanceModels{};

@@ -38,7 +38,7 @@ constexpr uint32_t kPushBehavior = 0x469010;
 constexpr uint32_t kFlagItem = 0x462047;
 constexpr uint32_t kExplosiveItem = 0x46203e;
 
-constexpr uint8_t kOrdinary = kQueueSupersedes | kQueueYields;  // 9
+constexpr uint8_t kCharacterStartersOrdinary = kQueueSupersedes | kQueueYields;  // 9
 constexpr uint8_t kBehindTurn = kQueueYields;                  // 8
 constexpr int32_t kGraspAttachPoint = 5;
 
@@ -86,30 +86,30 @@ int32_t StartAnimationResource(TCharacterE* character, uint32_t classId) {
   TCAnimationStart start;
   start.animation = AnimationOf(resource);
   const TCActionRequest request = MakeActionRequest(kActionRequestAnimation, start);
-  return StartFromResource(character, resource, &request, 1, kOrdinary);
+  return StartFromResource(character, resource, &request, 1, kCharacterStartersOrdinary);
 }
 
 }  // namespace
 
 int32_t TCharacterE::StartDirectionMove(const TCDirectionMoveDescription& description) {
   const TCActionRequest request = MakeActionRequest(kActionRequestDirectionMove, description);
-  return StartMade(this, kDirectionMoveAction, &request, 1, kOrdinary);
+  return StartMade(this, kDirectionMoveAction, &request, 1, kCharacterStartersOrdinary);
 }
 
 int32_t TCharacterE::StartSmartMove(const TCSmartMoveRequest& smart) {
   const TCActionRequest request = MakeActionRequest(kActionRequestSmartMove, smart);
-  return StartMade(this, kSmartMoveAction, &request, 1, kOrdinary);
+  return StartMade(this, kSmartMoveAction, &request, 1, kCharacterStartersOrdinary);
 }
 
 int32_t TCharacterE::StartDirectMove(const TCDirectMoveDescription& description) {
   const TCDirectMoveRequest direct{&description, this};
   const TCActionRequest request = MakeActionRequest(kActionRequestDirectMove, direct);
-  return StartMade(this, kDirectMoveAction, &request, 1, kOrdinary);
+  return StartMade(this, kDirectMoveAction, &request, 1, kCharacterStartersOrdinary);
 }
 
 int32_t TCharacterE::StartHopMove(const TCHopDescription& description) {
   const TCActionRequest request = MakeActionRequest(kActionRequestHopMove, description);
-  return StartMade(this, kHopMoveAction, &request, 1, kOrdinary);
+  return StartMade(this, kHopMoveAction, &request, 1, kCharacterStartersOrdinary);
 }
 
 int32_t TCharacterE::StartSkid(const TCSkidDescription& description) {
@@ -135,7 +135,7 @@ int32_t TCharacterE::StartChargeMove(const TCChargeMoveRequest& charge) {
   kept.target = charge.target;
   kept.resource = resource;
   const TCActionRequest request = MakeActionRequest(kActionRequestChargeMove, kept);
-  return StartFromResource(this, resource, &request, 1, kOrdinary);
+  return StartFromResource(this, resource, &request, 1, kCharacterStartersOrdinary);
 }
 
 int32_t TCharacterE::StartSpawnAnimation() {
@@ -152,7 +152,7 @@ int32_t TCharacterE::StartSpawnAnimation() {
   start.element = &animation->animation;
   start.primary = animation->GetAnimation();
   const TCActionRequest request = MakeActionRequest(kActionRequestAnimation, start);
-  return FillAndQueue(this, made, &request, 1, kOrdinary);
+  return FillAndQueue(this, made, &request, 1, kCharacterStartersOrdinary);
 }
 
 int32_t TCharacterE::StartWakeUp() { return StartAnimationResource(this, kWakeUpResource); }
@@ -161,12 +161,12 @@ int32_t TCharacterE::StartHibernate() { return StartAnimationResource(this, kHib
 
 int32_t TCharacterE::StartErupt(const TCEruptRequest& erupt) {
   const TCActionRequest request = MakeActionRequest(kActionRequestErupt, erupt);
-  return StartFromResource(this, PickRandomAction(this, kEruptResource), &request, 1, kOrdinary);
+  return StartFromResource(this, PickRandomAction(this, kEruptResource), &request, 1, kCharacterStartersOrdinary);
 }
 
 int32_t TCharacterE::StartGesture() {
   const TCharacterR* own = GetCharacterResource();
-  return StartFromResource(this, own ? own->FindGestureAction() : nullptr, nullptr, 1, kOrdinary);
+  return StartFromResource(this, own ? own->FindGestureAction() : nullptr, nullptr, 1, kCharacterStartersOrdinary);
 }
 
 int32_t TCharacterE::StartSend(const TCSendRequest& send) {
@@ -179,7 +179,7 @@ int32_t TCharacterE::StartSend(const TCSendRequest& send) {
     if (running->FillRequest(request) >= 0) return running->sequenceNumber;
   }
   const bool turning = running && running->IsKindOf(kTurnOldAction);
-  return StartFromResource(this, resource, &request, 1, turning ? kBehindTurn : kOrdinary);
+  return StartFromResource(this, resource, &request, 1, turning ? kBehindTurn : kCharacterStartersOrdinary);
 }
 
 int32_t TCharacterE::StartDevour() {
@@ -187,12 +187,12 @@ int32_t TCharacterE::StartDevour() {
   InitActionQuery(&query);
   query.classId = kDevourResource;
   query.weaponKind = GetWeaponKind();
-  return StartFromResource(this, FindActionResource(nullptr, query), nullptr, 1, kOrdinary);
+  return StartFromResource(this, FindActionResource(nullptr, query), nullptr, 1, kCharacterStartersOrdinary);
 }
 
 int32_t TCharacterE::StartStep(const TCStepDescription& description) {
   const TCActionRequest request = MakeActionRequest(kActionRequestStep, description);
-  return StartMade(this, kStepAction, &request, 1, kOrdinary);
+  return StartMade(this, kStepAction, &request, 1, kCharacterStartersOrdinary);
 }
 
 bool TCharacterE::StartDriveBack(const TDriveBackInfo& request) {

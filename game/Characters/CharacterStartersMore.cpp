@@ -24,8 +24,8 @@ namespace {
 
 // Action resources the starters look up.
 constexpr uint32_t kStandUpResource = 0x464441;
-constexpr uint32_t kFallResource = 0x464439;
-constexpr uint32_t kTumbleResource = 0x464437;
+constexpr uint32_t kCharacterStartersMoreFallResource = 0x464439;
+constexpr uint32_t kCharacterStartersMoreTumbleResource = 0x464437;
 constexpr uint32_t kPickupResource = 0x464422;
 constexpr uint32_t kEquipResource = 0x464446;
 constexpr uint32_t kDanceOnObeliskResource = 0x46bc4a;
@@ -70,23 +70,23 @@ constexpr uint32_t kGiveResource = 0x464493;
 constexpr uint32_t kAvatarCatapultResource = 0x46be22;
 constexpr uint32_t kAvatarBallistaResource = 0x46be24;
 // Running actions made directly.
-constexpr uint32_t kSweepCommandAction = 0x4644ba;
+constexpr uint32_t kCharacterStartersMoreSweepCommandAction = 0x4644ba;
 constexpr uint32_t kSlideDirectableAction = 0x46c00a;
 constexpr uint32_t kSlideForcedAction = 0x46bc8b;
 // Items the pickup tells apart.
 constexpr uint32_t kItemEntity = 0x462000;
-constexpr uint32_t kFlagItem = 0x462047;
-constexpr uint32_t kExplosiveItem = 0x46203e;
+constexpr uint32_t kCharacterStartersMoreFlagItem = 0x462047;
+constexpr uint32_t kCharacterStartersMoreExplosiveItem = 0x46203e;
 constexpr uint32_t kLifeForceItem = 0x462036;
 
-constexpr uint8_t kOrdinary = kQueueSupersedes | kQueueYields;  // 9
+constexpr uint8_t kCharacterStartersMoreOrdinary = kQueueSupersedes | kQueueYields;  // 9
 constexpr int64_t kHurtingToeLength = 1500000;
 constexpr uint32_t kLinkJumpFlag = 0x100000;
 constexpr int32_t kCarriedMoveKind = 6;
 
 // Fills the made action (when a request is given) and queues it; a null
 // action answers `nullAnswer`.
-int32_t FillAndQueue(TCharacterE* character, const TERef& made, const TCActionRequest* request,
+int32_t CharacterStartersMoreFillAndQueue(TCharacterE* character, const TERef& made, const TCActionRequest* request,
                      int32_t priority, uint8_t flags, int32_t nullAnswer = -1) {
   auto* action = made.As<TActionEntity>();
   if (!action) return nullAnswer;
@@ -101,7 +101,7 @@ int32_t StartFrom(TCharacterE* character, TCActionR* resource, const TCActionReq
   if (!resource) return -1;
   TERef made;
   if (const int32_t created = resource->CreateAction(made); created < 0) return created;
-  return FillAndQueue(character, made, request, priority, flags, nullAnswer);
+  return CharacterStartersMoreFillAndQueue(character, made, request, priority, flags, nullAnswer);
 }
 
 // A uniformly random action of exactly the class in the resource's list.
@@ -141,8 +141,8 @@ int32_t StartFound(TCharacterE* character, TCActionR* resource, int32_t kind, co
 
 int32_t TCharacterE::PickupVariantOf(const TKZEntity* item) {
   if (!item) return 0;
-  if (item->IsKindOf(kFlagItem)) return 1;
-  if (item->IsKindOf(kExplosiveItem)) return 2;
+  if (item->IsKindOf(kCharacterStartersMoreFlagItem)) return 1;
+  if (item->IsKindOf(kCharacterStartersMoreExplosiveItem)) return 2;
   if (item->IsKindOf(kLifeForceItem)) return 3;
   return 0;
 }
@@ -154,12 +154,12 @@ int32_t TCharacterE::StartStandUp() {
 }
 
 int32_t TCharacterE::StartFall(const TCFallRequest& request) {
-  return StartFound(this, Picked(this, kFallResource), kActionRequestFall, request, 2,
+  return StartFound(this, Picked(this, kCharacterStartersMoreFallResource), kActionRequestFall, request, 2,
                     kQueueSupersedes | kQueueReplacesEqual);
 }
 
 int32_t TCharacterE::StartTumble(const TCTumbleRequest& request) {
-  return StartFound(this, Picked(this, kTumbleResource), kActionRequestTumble, request, 2,
+  return StartFound(this, Picked(this, kCharacterStartersMoreTumbleResource), kActionRequestTumble, request, 2,
                     kQueueSupersedes | kQueueReplacesEqual);
 }
 
@@ -178,7 +178,7 @@ int32_t TCharacterE::StartGlobalSkillAction(const TCGlobalSkillRequest& request)
 
 int32_t TCharacterE::StartTargetedAction(TCActionR* resource, const TCLocation& target, int32_t value) {
   const TCTargetValueRequest record{target, value};
-  return StartFound(this, resource, kActionRequestTargetValue, record, 1, kOrdinary);
+  return StartFound(this, resource, kActionRequestTargetValue, record, 1, kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartTurnWheel(const TCLocation& target, int32_t value, TCActionR* resource) {
@@ -201,28 +201,28 @@ int32_t TCharacterE::StartPickup(TCActionR* resource, const TCActionSelection* s
   if (created < 0 || !entity || !entity->IsKindOf(kItemEntity)) return created;
   const TCPickupRequest record{entity->id, flag};
   const TCActionRequest request = Request(kActionRequestPickup, record);
-  return FillAndQueue(this, made, &request, 1, kOrdinary);
+  return CharacterStartersMoreFillAndQueue(this, made, &request, 1, kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartEquip(TKZEntity* item) {
   TCEntityRequest record;
   record.entity = item;
-  return StartFound(this, Picked(this, kEquipResource), kActionRequestEntity, record, 1, kOrdinary);
+  return StartFound(this, Picked(this, kEquipResource), kActionRequestEntity, record, 1, kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartDanceOnObelisk(const TCActionSelection* selection) {
-  return StartFrom(this, Found(this, kDanceOnObeliskResource, selection), nullptr, 1, kOrdinary);
+  return StartFrom(this, Found(this, kDanceOnObeliskResource, selection), nullptr, 1, kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartEnemySpottedAction(const TCActionSelection* selection) {
-  return StartFrom(this, Found(this, kEnemySpottedResource, selection), nullptr, 1, kOrdinary);
+  return StartFrom(this, Found(this, kEnemySpottedResource, selection), nullptr, 1, kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartDrink(const TCActionSelection* selection) {
-  return StartFrom(this, Found(this, kDrinkResource, selection), nullptr, 1, kOrdinary);
+  return StartFrom(this, Found(this, kDrinkResource, selection), nullptr, 1, kCharacterStartersMoreOrdinary);
 }
 
-int32_t TCharacterE::StartEat() { return StartFrom(this, Picked(this, kEatResource), nullptr, 1, kOrdinary); }
+int32_t TCharacterE::StartEat() { return StartFrom(this, Picked(this, kEatResource), nullptr, 1, kCharacterStartersMoreOrdinary); }
 
 int32_t TCharacterE::StartTransport(const TCLocation& target, int32_t value) {
   TCActionR* resource = Found(this, kTransportResource, nullptr, GetWeaponKind());
@@ -231,12 +231,12 @@ int32_t TCharacterE::StartTransport(const TCLocation& target, int32_t value) {
     return -1;
   }
   const TCTargetValueRequest record{target, value};
-  return StartFound(this, resource, kActionRequestTargetValue, record, 1, kOrdinary);
+  return StartFound(this, resource, kActionRequestTargetValue, record, 1, kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartAbsorb(const TCLocation& target) {
   const TCTargetValueRequest record{target, 0};
-  return StartFound(this, Picked(this, kAbsorbResource), kActionRequestTargetValue, record, 1, kOrdinary);
+  return StartFound(this, Picked(this, kAbsorbResource), kActionRequestTargetValue, record, 1, kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartJumpAction(const TCMoveRequest& request, int64_t* outDuration) {
@@ -300,14 +300,14 @@ int32_t TCharacterE::StartTalk(const TCTalkRequest& request) {
 
 int32_t TCharacterE::StartSweepCommand(const TCActionRequest& command) {
   TERef made;
-  MakeDirectAction(kSweepCommandAction, made);
+  MakeDirectAction(kCharacterStartersMoreSweepCommandAction, made);
   const TCActionRequest request{kActionRequestSweepCommand, command.data, command.size};
-  return FillAndQueue(this, made, &request, 0, kQueueSupersedes);
+  return CharacterStartersMoreFillAndQueue(this, made, &request, 0, kQueueSupersedes);
 }
 
 void TCharacterE::StopSweepCommand() {
   TActionEntity* running = actionControl.GetCurrentAction();
-  if (!running || !running->IsKindOf(kSweepCommandAction)) return;
+  if (!running || !running->IsKindOf(kCharacterStartersMoreSweepCommandAction)) return;
   TERef keep(running);
   running->CanBeInterruptedBy(nullptr, &localTime);
 }
@@ -320,7 +320,7 @@ int32_t TCharacterE::StartMoveAction(const TCActionRequest& request, int32_t mov
   query.mode = GetCarriedItem() ? kCarriedMoveKind : moveKind;
   query.weaponKind = GetWeaponKind();
   const TCMoveActionFill fill{this, request};
-  return StartFound(this, FindActionResource(selection, query), kActionRequestMoveAction, fill, 1, kOrdinary);
+  return StartFound(this, FindActionResource(selection, query), kActionRequestMoveAction, fill, 1, kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartSmartMoveTo(const TCLocation& target, int32_t value) {
@@ -356,7 +356,7 @@ int32_t TCharacterE::StartMinionResurrectedAction(const TCActionRequest& request
 }
 
 int32_t TCharacterE::StartBeingMountedAction() {
-  return StartFrom(this, Picked(this, kBeingMountedResource), nullptr, 1, kOrdinary);
+  return StartFrom(this, Picked(this, kBeingMountedResource), nullptr, 1, kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartHurtingToeAction() {
@@ -403,7 +403,7 @@ int32_t TCharacterE::StartSlide(const TCActionSelection* selection, TEObject* so
   fill.component = source;
   fill.directable = (stateFlags & kStateControlled) || slide->mode == 1 ? 1 : 0;
   const TCActionRequest request = Request(kActionRequestSlide, fill);
-  return FillAndQueue(this, action, &request, 2, 0);
+  return CharacterStartersMoreFillAndQueue(this, action, &request, 2, 0);
 }
 
 int32_t TCharacterE::StartPlummet(const TCActionSelection* selection, const TCLaunchRecord& request) {
@@ -427,7 +427,7 @@ int32_t TCharacterE::StartSubduedAction(int32_t kind) {
   if (kind == 0) return -1;
   const TCSubduedPhase record{kind};
   const TCActionRequest request = Request(kActionRequestSubduedPhase, record);
-  return FillAndQueue(this, made, &request, 1, kOrdinary);
+  return CharacterStartersMoreFillAndQueue(this, made, &request, 1, kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartInteraction(TCActionR* resource, const TCActionSelection* selection,
@@ -449,12 +449,12 @@ int32_t TCharacterE::StartStumbleBack(const TCActionSelection* selection, int32_
 int32_t TCharacterE::StartCharge(const TCActionSelection* selection, const TCLocation& target) {
   const TCChargeActionRequest charge{target};
   return StartFound(this, Found(this, kChargeResource, selection), kActionRequestCharge, charge, 1,
-                    kOrdinary);
+                    kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartBully(const TCActionSelection* selection, const TCLocation& target) {
   return StartFound(this, Found(this, kBullyResource, selection), kActionRequestMoveTarget, target, 1,
-                    kOrdinary);
+                    kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartFormationCollision(const TCActionSelection* selection) {
@@ -474,7 +474,7 @@ int32_t TCharacterE::StartShipDrummer(TKZEntity* ship) {
   TCShipRequest record;
   record.ship = ship;
   return StartFound(this, Found(this, kShipDrummerResource, nullptr), kActionRequestShip, record, 1,
-                    kOrdinary);
+                    kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartShipOarsman(TKZEntity* ship, uint8_t oarSide) {
@@ -482,21 +482,21 @@ int32_t TCharacterE::StartShipOarsman(TKZEntity* ship, uint8_t oarSide) {
   record.ship = ship;
   record.oarSide = oarSide;
   return StartFound(this, Found(this, kShipOarsmanResource, nullptr), kActionRequestShip, record, 1,
-                    kOrdinary);
+                    kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartShipCrowsnest(TKZEntity* ship) {
   TCShipRequest record;
   record.ship = ship;
   return StartFound(this, Found(this, kShipCrowsnestResource, nullptr), kActionRequestShip, record, 1,
-                    kOrdinary);
+                    kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartAvatarShipSteer(TEObject* steering) {
   TCEntityRequest record;
   record.entity = steering;
   return StartFound(this, Found(this, kAvatarShipSteerResource, nullptr), kActionRequestEntity, record, 1,
-                    kOrdinary);
+                    kCharacterStartersMoreOrdinary);
 }
 
 namespace {
@@ -506,7 +506,7 @@ int32_t StartMachine(TCharacterE* character, uint32_t classId, TKZEntity* machin
   record.machine = machine;
   record.seat = seat;
   return StartFound(character, Found(character, classId, nullptr), kActionRequestMachine, record, 1,
-                    kOrdinary);
+                    kCharacterStartersMoreOrdinary);
 }
 
 }  // namespace
@@ -588,5 +588,5 @@ int32_t TCharacterE::StartLinkJump(const TCMovementLink& link, TCHopDescription*
 
 int32_t TCharacterE::StartGive(TCActionR* resource, const TCGiveRequest& request) {
   if (!resource) resource = Found(this, kGiveResource, nullptr);
-  return StartFound(this, resource, kActionRequestGive, request, 1, kOrdinary);
+  return StartFound(this, resource, kActionRequestGive, request, 1, kCharacterStartersMoreOrdinary);
 }

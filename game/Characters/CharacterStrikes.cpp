@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kCharacterStrikesInfinity = __builtin_huge_valf();
 constexpr float kMinTurnVector = 0.0078125f;
 constexpr float kMaxFacingError = 0.1f;
 constexpr uint32_t kGraspActionClassId = 0x464097;  // TCGraspAR

@@ -19,7 +19,7 @@ using charprops::kNoBound;
 namespace {
 
 constexpr uint32_t kPropertyTypeSearchSpace = 0x466027;
-constexpr uint32_t kPropertyTypeBone = 0x460079;
+constexpr uint32_t kCharacterSubResourcesPropertyTypeBone = 0x460079;
 constexpr uint32_t kPropertyTypeActivationRule = 0x460143;
 constexpr uint32_t kPropertyTypeCheapLookMode = 0x460144;
 constexpr uint32_t kPropertyTypeLookDirectionMode = 0x4600b2;
@@ -174,7 +174,7 @@ void TBossCRExtraCameraCollider::SerializeFields(TEStorageStream* stream) {
 void TBossCRExtraCameraCollider::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  answer.Member("Bone", "The bone.", kPropertyTypeBone, &bone);
+  answer.Member("Bone", "The bone.", kCharacterSubResourcesPropertyTypeBone, &bone);
   ClampedFloat(answer, "Sphere Radius (>= 0.0) (m)", "The sphere radius.", &sphereRadius, 0.0f, kNoBound);
 }
 

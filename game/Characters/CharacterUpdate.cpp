@@ -11,7 +11,7 @@ namespace {
 
 TCharacterE::VisibilityTest g_visibilityTest = nullptr;
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kCharacterUpdateInfinity = __builtin_huge_valf();
 constexpr int64_t kParentMemoryTime = 4000000;
 
 }  // namespace
@@ -195,7 +195,7 @@ bool TCharacterE::IsReservedFor(const TKZEntity* entity) const {
 }
 
 void TCharacterE::ResetVelocityEstimate() {
-  lastPosition = {kInfinity, kInfinity, kInfinity};
+  lastPosition = {kCharacterUpdateInfinity, kCharacterUpdateInfinity, kCharacterUpdateInfinity};
   averageVelocity = {0.0f, 0.0f, 0.0f};
   for (TEVector3& sample : velocitySamples) sample = {0.0f, 0.0f, 0.0f};
   velocitySampleIndex = 0;
@@ -234,7 +234,7 @@ void TCharacterE::UpdateParentPositionMemory(int64_t now) {
     parentPosition = parentCharacter->worldTransform.position;
     parentSeenTime = now;
   }
-  if (now - parentSeenTime > kParentMemoryTime) parentPosition = {kInfinity, kInfinity, kInfinity};
+  if (now - parentSeenTime > kParentMemoryTime) parentPosition = {kCharacterUpdateInfinity, kCharacterUpdateInfinity, kCharacterUpdateInfinity};
 }
 
 void TCharacterE::RememberEntity(TKZEntity* entity, float seconds) {
@@ -281,7 +281,7 @@ float TCharacterE::GetFloatHeight() {
   const TCharacterR* own = GetCharacterResource();
   TKZWorld* world = GetEntityWorld();
   const TKZTerrainData* terrain = world ? world->GetTerrainObject().GetData() : nullptr;
-  if (!own || !own->movesInDeepWater || !terrain) return kInfinity;
+  if (!own || !own->movesInDeepWater || !terrain) return kCharacterUpdateInfinity;
   return terrain->waterLevel + own->floatHeightOffset;
 }
 

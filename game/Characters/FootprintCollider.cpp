@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr uint32_t kPropertyTypeRenderLink = 0x410801;
+constexpr uint32_t kFootprintColliderPropertyTypeRenderLink = 0x410801;
 constexpr uint32_t kPropertyTypeFootprintMode = 0x46430c;
 constexpr uint32_t kPropertyTypeFriendlyMode = 0x46430b;
 constexpr uint32_t kPropertyTypeEnabledMode = 0x466038;
 constexpr uint32_t kPropertyTypeColliderMode = 0x46430d;
-constexpr uint32_t kPropertyTypeBone = 0x460079;
+constexpr uint32_t kFootprintColliderPropertyTypeBone = 0x460079;
 constexpr uint32_t kPropertyTypeAimMode = 0x466031;
 constexpr uint32_t kPropertyTypeBoneType = 0x466030;
 
@@ -41,7 +41,7 @@ void TCFootprintR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* v
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Enum("Mode", "", kPropertyTypeFootprintMode, &mode);
-  answer.Member("Collider", "", kPropertyTypeRenderLink, &collider);
+  answer.Member("Collider", "", kFootprintColliderPropertyTypeRenderLink, &collider);
   float radiusValue = 0.0f;
   if (charprops::FloatSet(answer, "Radius (Sphere)", "", &radius, &radiusValue))
     radius = radiusValue < 0.4f ? 0.0f : std::min(radiusValue, 100.0f);
@@ -72,7 +72,7 @@ void TCDynamicColliderR::AccessProperty(TEPropertyRequest* request, TEPropertyVa
   answer.Text("Name", "", &name);
   answer.Vector3("Offset", "", &offset);
   answer.Float("Radius", "", &radius);
-  answer.Member("Bone", "", kPropertyTypeBone, &bone);
+  answer.Member("Bone", "", kFootprintColliderPropertyTypeBone, &bone);
 }
 
 void TCCRRetrieveAimTarget::SerializeFields(TEStorageStream* stream) {
@@ -104,7 +104,7 @@ void TCColliderR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Enum("Mode", "", kPropertyTypeColliderMode, &mode);
-  answer.Member("Model", "", kPropertyTypeRenderLink, &model);
+  answer.Member("Model", "", kFootprintColliderPropertyTypeRenderLink, &model);
   float v = 0.0f;
   if (charprops::FloatSet(answer, "Capsule - Height", "", &height, &v)) SetCapsuleHeight(v);
   if (charprops::FloatSet(answer, "Capsule - Radius", "", &radius, &v)) SetCapsuleRadius(v);

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr float kFullTurn = 6.2831855f;
+constexpr float kJumpTargetingFullTurn = 6.2831855f;
 constexpr uint32_t kPlayerGroupClass = 0x46001f;
 constexpr float kInfinite = std::numeric_limits<float>::infinity();
 
@@ -337,12 +337,12 @@ int32_t TCJumpTargetingE::CollectRing(TCJumpCandidate* candidates, const TEVecto
   // Clamped before the conversion: distances read from data may be huge or
   // no number at all.
   const int32_t directions =
-      static_cast<int32_t>(std::fmin(std::fmax(std::trunc(maximum * kFullTurn * 0.25f + 0.5f), 10.0f), 20.0f));
-  const float angleStep = kFullTurn / static_cast<float>(directions);
+      static_cast<int32_t>(std::fmin(std::fmax(std::trunc(maximum * kJumpTargetingFullTurn * 0.25f + 0.5f), 10.0f), 20.0f));
+  const float angleStep = kJumpTargetingFullTurn / static_cast<float>(directions);
   const int32_t rings =
       static_cast<int32_t>(std::fmin(std::fmax(std::trunc((maximum - minimum) * 0.4f + 0.5f), 1.0f), 3.0f));
   const float ringStep = (maximum - minimum) / static_cast<float>(rings);
-  float angle = kFullTurn * RandomUnit();
+  float angle = kJumpTargetingFullTurn * RandomUnit();
   int32_t count = 0;
   for (int32_t i = 0; i < directions; ++i) {
     const float dx = std::cos(angle), dz = -std::sin(angle);

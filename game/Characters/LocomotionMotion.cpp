@@ -11,7 +11,7 @@
 
 namespace {
 
-TEVector3 Rotate(const TEQuaternion& q, const TEVector3& v) {
+TEVector3 LocomotionMotionRotate(const TEQuaternion& q, const TEVector3& v) {
   TEMatrix4x4 m;
   MatrixFromQuaternion(&m, q);
   TEVector3 out;
@@ -21,7 +21,7 @@ TEVector3 Rotate(const TEQuaternion& q, const TEVector3& v) {
 
 // The character's facing in its layer frame, flattened (may be zero).
 void LayerFacing(TCharacterE* c, float* x, float* z) {
-  const TEVector3 f = Rotate(c->GetLayerTransform().rotation, TEVector3{0.0f, 0.0f, 1.0f});
+  const TEVector3 f = LocomotionMotionRotate(c->GetLayerTransform().rotation, TEVector3{0.0f, 0.0f, 1.0f});
   *x = f.x;
   *z = f.z;
 }
@@ -334,7 +334,7 @@ void ApplyRootMotion(TCharacterE* c) {
       mixer.motionState == 3 || c->nodeLayer == -1)
     return;
   // The rotation reduced to a yaw.
-  TEVector3 forward = Rotate(r, TEVector3{0.0f, 0.0f, 1.0f});
+  TEVector3 forward = LocomotionMotionRotate(r, TEVector3{0.0f, 0.0f, 1.0f});
   forward.y = 0.0f;
   TEQuaternion yaw = {0.0f, 0.0f, 0.0f, 1.0f};
   const float fl = std::sqrt(forward.x * forward.x + forward.z * forward.z);
@@ -350,7 +350,7 @@ void ApplyRootMotion(TCharacterE* c) {
   const float n = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
                             rotation.w * rotation.w);
   if (n > 0.0f) rotation = {rotation.x / n, rotation.y / n, rotation.z / n, rotation.w / n};
-  const TEVector3 offset = Rotate(layer.rotation, t);
+  const TEVector3 offset = LocomotionMotionRotate(layer.rotation, t);
   TEVector3 position = {layer.position.x + offset.x, layer.position.y + offset.y, layer.position.z + offset.z};
   TKZNode node = c->GetNode();
   if (position.x != layer.position.x || position.z != layer.position.z) {
@@ -473,7 +473,7 @@ TEVector3 ForwardOf(const TEQuaternion& q) {
   constexpr float kModerate = 1e18f;
   if (!(std::fabs(q.x) <= kModerate && std::fabs(q.y) <= kModerate && std::fabs(q.z) <= kModerate &&
         std::fabs(q.w) <= kModerate))
-    return Rotate(q, TEVector3{0.0f, 0.0f, 1.0f});
+    return LocomotionMotionRotate(q, TEVector3{0.0f, 0.0f, 1.0f});
   const TEVector3 z = QuaternionAxisZ(q);
   return {z.x + 0.0f, z.y + 0.0f, z.z + 0.0f};
 }

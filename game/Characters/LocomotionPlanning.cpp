@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr float kInf = __builtin_huge_valf();
+constexpr float kLocomotionPlanningInf = __builtin_huge_valf();
 
-const TKZNodeManager* NodesOf(TCharacterE* c) {
+const TKZNodeManager* LocomotionPlanningNodesOf(TCharacterE* c) {
   TKZWorld* world = c ? c->GetEntityWorld() : nullptr;
   return world ? &world->GetNodeManagerObject() : nullptr;
 }
@@ -84,7 +84,7 @@ bool StraightDirection(const TCStraightMoveRequest& request, TCharacterE* c, con
       *dz = request.directionZ;
     } else {
       TEVector3 v;
-      if (!DirectionToLayer(NodesOf(c), c->nodeLayer, request.vector, &v)) return false;
+      if (!DirectionToLayer(LocomotionPlanningNodesOf(c), c->nodeLayer, request.vector, &v)) return false;
       *dx = v.x;
       *dz = v.z;
     }
@@ -165,7 +165,7 @@ int32_t PlanPathMove(TCharacterE* c, const TKZMoveSearchRecord& search, TCMoveTr
 // ---- Ring spot ------------------------------------------------------------------------
 
 int32_t PlanTrackToPoint(const TCPointTrackRequest& request, TCharacterE* c, TCMoveTrack* track) {
-  const TKZNodeManager* nodes = NodesOf(c);
+  const TKZNodeManager* nodes = LocomotionPlanningNodesOf(c);
   if (!nodes || c->GetNode().layer == -1) return -1;
   TKZNode node;
   if (!nodes->WorldToNode(&node, request.point, c->GetNode().layer)) return -1;
@@ -210,7 +210,7 @@ int32_t PlanRingSpotMove(TCharacterE* c, const TCRingSpotRequest& request, TCMov
   const TEVector3 aim = {here.x + request.directionX * request.distance, here.y,
                          here.z + request.directionZ * request.distance};
   const float min2 = request.minimum * request.minimum, max2 = request.maximum * request.maximum;
-  float best = -kInf;
+  float best = -kLocomotionPlanningInf;
   TKZNode bestNode;
   bool found = false;
   {
@@ -427,7 +427,7 @@ int32_t PlanGreedyApproach(const TCApproachRequest& request, TCharacterE* c, TCM
     }
     if (!have) {
       walking = false;
-      float bestCandidate = kInf;
+      float bestCandidate = kLocomotionPlanningInf;
       for (int32_t i = 0; i < neighbours.GetCount(); ++i) {
         const TKZNode n = neighbours[i];
         const float d = distanceTo(LocalNodePosition(nodes, n));

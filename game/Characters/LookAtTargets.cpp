@@ -22,15 +22,15 @@ constexpr uint32_t kItemClass = 0x462000;
 // The configuration's modifiers.
 enum : int32_t { kVorthane, kMinion, kNpc, kUsable, kTreasure, kHazard, kFriendly, kHostile, kCustom };
 
-TLookAtServices gServices;
+TLookAtServices gServicesLookAtTargets;
 
-float Dot(const TEVector3& v, const float* row) { return v.x * row[0] + v.y * row[1] + v.z * row[2]; }
+float LookAtTargetsDot(const TEVector3& v, const float* row) { return v.x * row[0] + v.y * row[1] + v.z * row[2]; }
 
 float Seconds(int64_t microseconds) { return static_cast<float>(static_cast<double>(microseconds) * 0.000001); }
 
 }  // namespace
 
-void SetLookAtServices(const TLookAtServices& services) { gServices = services; }
+void SetLookAtServices(const TLookAtServices& services) { gServicesLookAtTargets = services; }
 
 float ApplyLookAtModifier(float score, float modifier) {
   return modifier >= 0.0f ? score + (1.0f - score) * modifier : score * (1.0f + modifier);
@@ -138,7 +138,7 @@ bool TLookAtDeformation::InView(TPerception* perception) {
   if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f) return false;
   TEMatrix4x4 world;
   GetWorldMatrix(&world);
-  const TEVector3 local = {Dot(v, world.m[0]), Dot(v, world.m[1]), Dot(v, world.m[2])};
+  const TEVector3 local = {LookAtTargetsDot(v, world.m[0]), LookAtTargetsDot(v, world.m[1]), LookAtTargetsDot(v, world.m[2])};
   float pitch = 0.0f, yaw = 0.0f;
   DeformationAngles(local, &pitch, &yaw);
   float minYaw = 0.0f, maxYaw = 0.0f, minPitch = 0.0f, maxPitch = 0.0f;
@@ -178,8 +178,8 @@ float TLookAtDeformation::ScorePerception(TPerception* perception) {
     } else if (entity->IsKindOf(kItemClass)) {
       s = ApplyLookAtModifier(s, mod[kTreasure]);
     } else if (entity->IsKindOf(TObjectE::kClassId)) {
-      if (entity->IsKindOf(TCustomOE::kClassId) && gServices.carriesDamageDealer &&
-          gServices.carriesDamageDealer(entity))
+      if (entity->IsKindOf(TCustomOE::kClassId) && gServicesLookAtTargets.carriesDamageDealer &&
+          gServicesLookAtTargets.carriesDamageDealer(entity))
         s = ApplyLookAtModifier(s, mod[kHazard]);
       if (self && self->interactionManager.FindPartner(entity) >= 0) s = ApplyLookAtModifier(s, mod[kUsable]);
     }
@@ -346,8 +346,8 @@ void TLookAtDeformation::Point() {
     return;
   }
   TEVector3 direction;
-  if (self && lookAt && lookAt->cameraFollow && gServices.cameraDirection &&
-      gServices.cameraDirection(self->group.As<TGroupE>(), &direction)) {
+  if (self && lookAt && lookAt->cameraFollow && gServicesLookAtTargets.cameraDirection &&
+      gServicesLookAtTargets.cameraDirection(self->group.As<TGroupE>(), &direction)) {
     SetTargetDirection({direction.x, 0.0f, direction.z});
     return;
   }

@@ -11,7 +11,7 @@
 
 namespace {
 
-TCharacterE* AsCharacter(TEObject* object) {
+TCharacterE* MountingAsCharacter(TEObject* object) {
   return object && object->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(object) : nullptr;
 }
 
@@ -250,7 +250,7 @@ void TCharacterE::Dismount(float delaySeconds, const TDismountBehaviorContext* p
     if (queued && queued->IsKindOf(TCatchMountB::kClassId)) catcher = static_cast<TCatchMountB*>(queued);
   }
   if (!catcher) return;
-  if (TCharacterE* mount = AsCharacter(catcher->target.entity.Get())) mount->SetDismountDelay(delay);
+  if (TCharacterE* mount = MountingAsCharacter(catcher->target.entity.Get())) mount->SetDismountDelay(delay);
   catcher->abort = 1;
 }
 
@@ -309,7 +309,7 @@ int32_t TCharacterE::ReleaseMount(TEObject* context) {
 
 int32_t TCharacterE::FinishDismount(TEObject* context) {
   (void)context;
-  if (TCharacterE* mount = AsCharacter(riddenCharacter.Get())) {
+  if (TCharacterE* mount = MountingAsCharacter(riddenCharacter.Get())) {
     auto* parameters = dismountContext.As<TDismountBehaviorContext>();
     mount->ReleaseRider(parameters && parameters->delay > 0 ? parameters->delay : 0);
   }

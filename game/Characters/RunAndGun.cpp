@@ -13,15 +13,15 @@
 
 namespace {
 
-constexpr uint32_t kMinionClass = 0x464026;
-constexpr uint32_t kPlayerGroupClass = 0x46001f;
+constexpr uint32_t kRunAndGunMinionClass = 0x464026;
+constexpr uint32_t kRunAndGunPlayerGroupClass = 0x46001f;
 constexpr float kLaunchHeight = 0.6f;
 
-TCRunAndGunServices gServices;
+TCRunAndGunServices gServicesRunAndGun;
 
 }  // namespace
 
-void SetRunAndGunServices(const TCRunAndGunServices& services) { gServices = services; }
+void SetRunAndGunServices(const TCRunAndGunServices& services) { gServicesRunAndGun = services; }
 
 void InitSkillUseRequest(TCSkillUseRequest* request) { *request = TCSkillUseRequest(); }
 
@@ -31,7 +31,7 @@ void InitTargetTest(TCTargetTest* test) { *test = TCTargetTest(); }
 
 void SetTargetTestOwner(TCharacterE* owner, TCTargetTest* test) {
   test->owner = owner;
-  test->ownerIsMinion = owner && owner->GetClassId() == kMinionClass ? 1 : 0;
+  test->ownerIsMinion = owner && owner->GetClassId() == kRunAndGunMinionClass ? 1 : 0;
 }
 
 bool TargetTestAccepts(const TCTargetTest& test, TKZEntity* candidate) {
@@ -41,7 +41,7 @@ bool TargetTestAccepts(const TCTargetTest& test, TKZEntity* candidate) {
   auto* other = static_cast<TCharacterE*>(candidate);
   if (owner->GetHostility(candidate) != 2 && !test.canTarget[TCTargetTest::kFriendly]) return false;
   TEObject* group = other->group.Get();
-  const bool playerCharacter = group && group->IsKindOf(kPlayerGroupClass);
+  const bool playerCharacter = group && group->IsKindOf(kRunAndGunPlayerGroupClass);
   return test.canTarget[playerCharacter ? TCTargetTest::kPlayerCharacter : TCTargetTest::kOtherCharacter] != 0;
 }
 
@@ -199,8 +199,8 @@ int32_t TCRunAndGunTracker::BuildTargetTest(TCTargetTest* test) const {
   const TCRunAndGunSR* settings = GetSettings();
   auto* skill = appearanceSkill.As<TCSkill>();
   if (!settings || !skill) return -1;
-  if (gServices.skillDamage) {
-    if (!gServices.skillDamage(skill, &test->damage)) return -1;
+  if (gServicesRunAndGun.skillDamage) {
+    if (!gServicesRunAndGun.skillDamage(skill, &test->damage)) return -1;
   }
   SetTargetTestOwner(owner, test);
   for (int32_t i = 0; i < TCTargetTest::kFlagCount; ++i) test->canTarget[i] = settings->canTarget[i];
@@ -267,7 +267,7 @@ bool TCRunAndGunTracker::CanFire() const {
   if (enableCount <= 0 || !owner) return false;
   const TCRunAndGunSR* settings = GetSettings();
   if (settings && settings->onlyWhenBoosted &&
-      !(owner->GetClassId() == kMinionClass && gServices.isBoosted && gServices.isBoosted(owner)))
+      !(owner->GetClassId() == kRunAndGunMinionClass && gServicesRunAndGun.isBoosted && gServicesRunAndGun.isBoosted(owner)))
     return false;
   return owner->boltHoldTime <= 0 && !owner->IsDead();
 }
@@ -315,7 +315,7 @@ int32_t TCRunAndGunTracker::Fire() {
   TEVector3 launch = owner->worldTransform.position;
   launch.y += kLaunchHeight;
   TKZHookUpPose pose;
-  if (owner->GetClassId() != kMinionClass && useAimHookUp && GetHookUpInstancePose(&aimHookUp, &pose) >= 0)
+  if (owner->GetClassId() != kRunAndGunMinionClass && useAimHookUp && GetHookUpInstancePose(&aimHookUp, &pose) >= 0)
     launch = pose.position;
   auto* skill = appearanceSkill.As<TCSkill>();
   if (!skill) return -1;
@@ -328,12 +328,12 @@ int32_t TCRunAndGunTracker::Fire() {
   if (settings) request.projectile = settings->projectile.Get();
   const int32_t bolts = settings && settings->burstCount > 1 ? settings->burstCount : 1;
   for (int32_t i = 0; i < bolts; ++i) {
-    if (gServices.useSkill)
-      gServices.useSkill(skill, request);
+    if (gServicesRunAndGun.useSkill)
+      gServicesRunAndGun.useSkill(skill, request);
     else
       skill->Use();
   }
-  if (gServices.afterUse) gServices.afterUse(skill, owner);
+  if (gServicesRunAndGun.afterUse) gServicesRunAndGun.afterUse(skill, owner);
   return 0;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // Class ids of the kinds the filter tests.
 constexpr uint32_t kAvatarClassId = 0x46401A;
-constexpr uint32_t kMinionClassId = 0x464026;
+constexpr uint32_t kEntityFilterMinionClassId = 0x464026;
 constexpr uint32_t kPushableClassId = 0x463047;
 constexpr uint32_t kTransportableClassId = 0x463058;
 constexpr uint32_t kRallyFlagClassId = 0x464651;
@@ -143,15 +143,15 @@ bool TEntityFilter::MatchesKind(uint32_t bit, TKZEntity* entity, int32_t colour)
     case kDamageBlock: return entity->IsKindOf(kDamageBlockClassId);
     case kMachine: return entity->IsKindOf(kMachineClassId);
     case kMountedCharacter:
-      return entity->IsKindOf(kMinionClassId) && g_services.isRidingMount && g_services.isRidingMount(entity);
+      return entity->IsKindOf(kEntityFilterMinionClassId) && g_services.isRidingMount && g_services.isRidingMount(entity);
     case kMountableCharacter: return entity->IsKindOf(kMountableClassId);
     case kPossessed: {
-      if (!entity->IsKindOf(kMinionClassId)) return false;
+      if (!entity->IsKindOf(kEntityFilterMinionClassId)) return false;
       TKZEntity* group = GroupOf(entity);
       return group && LeaderOf(group) == entity;
     }
     case kPossessGroup: {
-      if (!entity->IsKindOf(kMinionClassId)) return false;
+      if (!entity->IsKindOf(kEntityFilterMinionClassId)) return false;
       TKZEntity* leader = LeaderOf(GroupOf(entity));
       return leader && leader != entity && !leader->IsKindOf(kAvatarClassId);
     }
@@ -173,7 +173,7 @@ __attribute__((noinline)) int32_t TEntityFilter::FoldLeadingKinds(TKZEntity* ent
   if ((kindBits & kVorthane) && !fold(MatchesKind(kVorthane, entity, 0))) return verdict | kStopped;
   if (kindBits & kColourBits) {
     const int32_t colour =
-        entity->IsKindOf(kMinionClassId) && g_services.minionColour ? g_services.minionColour(entity) : 0;
+        entity->IsKindOf(kEntityFilterMinionClassId) && g_services.minionColour ? g_services.minionColour(entity) : 0;
     for (uint32_t bit : {kMinionBrown, kMinionRed, kMinionGreen, kMinionBlue})
       if ((kindBits & bit) && !fold(MatchesKind(bit, entity, colour))) return verdict | kStopped;
   }

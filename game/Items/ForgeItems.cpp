@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kPropertyTypeLocalizedString = 0x400215;
+constexpr uint32_t kForgeItemsPropertyTypeLocalizedString = 0x400215;
 constexpr uint32_t kPropertyTypeBonusType = 0x462123;
 constexpr uint32_t kPropertyTypeArmourType = 0x466005;
 
@@ -47,7 +47,7 @@ void TForgeWeaponMembers::AccessProperties(TEPropertyRequest* request, TEPropert
   static const char* const kAreaNames[kAreaCount] = {"AreaPowerStrike", "AreaForwardStrike"};
   TEPropertyAnswer answer(request, value);
   AnswerValues(answer, values);
-  answer.Member("Description", "", kPropertyTypeLocalizedString, &description);
+  answer.Member("Description", "", kForgeItemsPropertyTypeLocalizedString, &description);
   answer.Member("Imbued Multimedia", "Multimedia effects for forge imbue value.", kPropertyTypeMultimedia, &imbued);
   for (int32_t i = 0; i < kStrikeCount; ++i) answer.Object(kStrikeNames[i], "", &strikes[i]);
   for (int32_t i = 0; i < kAreaCount; ++i) answer.Object(kAreaNames[i], "", &areas[i]);
@@ -134,7 +134,7 @@ void TForgeHelmetIR::AccessProperty(TEPropertyRequest* request, TEPropertyValue*
   THelmetIR::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   AnswerValues(answer, values);
-  answer.Member("Description", "", kPropertyTypeLocalizedString, &description);
+  answer.Member("Description", "", kForgeItemsPropertyTypeLocalizedString, &description);
   if (answer.Declare("BonusLifeForceChance (0-1)", "Chance of giving a bonus LifeForce on collection",
                      kPropertyTypeFloat)) {
     if (answer.IsGet())
@@ -202,7 +202,7 @@ void TForgeArmorIR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* 
   TEPropertyAnswer answer(request, value);
   answer.Enum("Type", "", kPropertyTypeArmourType, &armourType);
   AnswerValues(answer, values);
-  answer.Member("Description", "", kPropertyTypeLocalizedString, &description);
+  answer.Member("Description", "", kForgeItemsPropertyTypeLocalizedString, &description);
 }
 
 HRESULT TForgeArmorIR::ResolveLinks() {

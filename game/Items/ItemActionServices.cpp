@@ -9,32 +9,32 @@
 
 namespace {
 
-TItemE* AsItem(TKZEntity* entity) {
+TItemE* ItemActionServicesAsItem(TKZEntity* entity) {
   return entity && entity->IsKindOf(TItemE::kClassId) ? static_cast<TItemE*>(entity) : nullptr;
 }
 
 int32_t EquipSlot(TKZEntity* entity) {
-  TItemE* item = AsItem(entity);
+  TItemE* item = ItemActionServicesAsItem(entity);
   if (!item) return kItemTypeOther;
   if (item->IsKindOf(TShieldIE::kClassId)) return 0;
   return item->GetItemType();
 }
 
 bool IsBusy(TKZEntity* entity) {
-  TItemE* item = AsItem(entity);
+  TItemE* item = ItemActionServicesAsItem(entity);
   if (!item) return false;
   if (item->removePending) return true;
   return item->IsKindOf(TUseIE::kClassId) && static_cast<TUseIE*>(item)->inUse;
 }
 
 int32_t PowerLevel(TKZEntity* entity) {
-  TItemE* item = AsItem(entity);
+  TItemE* item = ItemActionServicesAsItem(entity);
   TItemR* resource = item ? item->GetItemResource() : nullptr;
   return resource ? resource->powerLevel : 0;
 }
 
 bool IsChampion(TKZEntity* entity) {
-  TItemE* item = AsItem(entity);
+  TItemE* item = ItemActionServicesAsItem(entity);
   TItemR* resource = item ? item->GetItemResource() : nullptr;
   return resource && resource->IsChampionItem();
 }
@@ -48,11 +48,11 @@ TKZEntityResource* SpawnResourceOf(TEResource* resource) {
 }
 
 void SetTint(TKZEntity* entity, float alpha, float rate) {
-  if (TItemE* item = AsItem(entity)) item->SetItemAlpha(alpha, rate);
+  if (TItemE* item = ItemActionServicesAsItem(entity)) item->SetItemAlpha(alpha, rate);
 }
 
 bool GiveToPlayer(TKZEntity* entity, TKZEntity* receiver) {
-  TItemE* item = AsItem(entity);
+  TItemE* item = ItemActionServicesAsItem(entity);
   TKZEntity* player = PlayerOfCharacter(receiver);
   if (!item || !player) return false;
   if (item->IsKindOf(TTreasureIE::kClassId)) {

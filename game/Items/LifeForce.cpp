@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint32_t kPropertyTypeMinionType = 0x46600b;
 constexpr uint32_t kPropertyTypeScript = 0x466008;
-constexpr uint32_t kPropertyTypeEmbedded = 0x400203;
+constexpr uint32_t kLifeForcePropertyTypeEmbedded = 0x400203;
 
 // The survival game types, in which every minion goes to the first player.
 bool IsSurvivalGame() {
@@ -125,7 +125,7 @@ void TTreasureIR::SerializeFields(TEStorageStream* stream) {
 void TTreasureIR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TItemR::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  answer.Member("Treasure FX", "", kPropertyTypeEmbedded, &treasureEffect);
+  answer.Member("Treasure FX", "", kLifeForcePropertyTypeEmbedded, &treasureEffect);
   static const char* const kNames[4] = {"Small Gold Value Min (>=0)", "Medium Gold Value Min (>=0)",
                                         "Large Gold Value Min (>=0)", "Large Gold Value Max (>=0)"};
   int32_t* fields[4] = {&goldMin[0], &goldMin[1], &goldMin[2], &largeGoldMax};

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kPropertyTypeEffectList = 0x46b00b;
+constexpr uint32_t kPotionsPropertyTypeEffectList = 0x46b00b;
 
 TPotionIR* PotionResource(TKZEntity* potion) {
   return potion && potion->resource && potion->resource->IsKindOf(TPotionIR::kClassId)
@@ -61,7 +61,7 @@ void TPotionIR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* valu
     answer.Answered();
   }
   answer.Bool("Float Animation", "", &floatAnimation);
-  answer.Member("Character Buffs/Effects", "", kPropertyTypeEffectList, &effects);
+  answer.Member("Character Buffs/Effects", "", kPotionsPropertyTypeEffectList, &effects);
   answer.Float("Health Value", "", &healthValue);
   answer.Float("Mana Value", "", &manaValue);
   answer.Float("Health Value (Hard)", "(Hard difficulty)", &healthValueHard);

@@ -29,13 +29,13 @@ float GroundBelow(TKZWorld* world, const TEVector3& at) {
   return found && std::isfinite(hit.distance) ? at.y - hit.distance : at.y;
 }
 
-TCharacterE* AsCharacter(TEObject* object) {
+TCharacterE* ProjectileKindsAsCharacter(TEObject* object) {
   return object && object->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(object) : nullptr;
 }
 
 int32_t MinionTypeOf(TKZEntity* entity) {
   if (!entity || !entity->IsKindOf(kMinionClassId)) return -1;
-  TCharacterR* bound = AsCharacter(entity) ? AsCharacter(entity)->GetCharacterResource() : nullptr;
+  TCharacterR* bound = ProjectileKindsAsCharacter(entity) ? ProjectileKindsAsCharacter(entity)->GetCharacterResource() : nullptr;
   return bound ? bound->minionColour : 0;
 }
 
@@ -342,7 +342,7 @@ int32_t TSuctionPE::PropKindOf(TKZEntity* victim) {
     }
   }
   if (victim->IsKindOf(TAvatarE::kClassId)) return 5;
-  if (AsCharacter(victim)) return 6;
+  if (ProjectileKindsAsCharacter(victim)) return 6;
   return -1;
 }
 
@@ -396,7 +396,7 @@ void TSuctionPE::HitEntity(TKZEntity* victim, uint8_t flags[2]) {
 
 void TSuctionPE::FillDamageValues(TKZEntity* victim, TDamageValues* out) {
   TSuctionPR* res = GetSuctionResource();
-  TCharacterE* character = AsCharacter(victim);
+  TCharacterE* character = ProjectileKindsAsCharacter(victim);
   if (character && character->behaviorManager.behaviors.FindClassId(TSuckedIntoB::kClassId) >= 0) {
     *out = TDamageValues{};
     return;
@@ -441,7 +441,7 @@ template <class Effect>
 void PlaceBoltEffect(TProjectileE* bolt, TKZEntity* victim, uint8_t flags[2]) {
   flags[0] = flags[1] = 0;
   if (!victim || !victim->IsKindOf(kMinionClassId) || MinionTypeOf(victim) == 8) return;
-  TCharacterE* shooter = AsCharacter(bolt->owner.Get());
+  TCharacterE* shooter = ProjectileKindsAsCharacter(bolt->owner.Get());
   if (!shooter) return;
   TERef made(new Effect);
   made.Get()->Release();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kPropertyTypeEffectList = 0x46b00b;
+constexpr uint32_t kProjectileResourcesPropertyTypeEffectList = 0x46b00b;
 
 // Fields without a read default: written whatever their value, and a reader
 // that meets none leaves the field as it is.
@@ -229,7 +229,7 @@ void TProjectileR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* v
   answer.Bool("Transform-To Item Snap To Closest Node",
               "When enabled the spawned item will be snapped to the closest node (if possible).",
               &transformSnapToNode);
-  answer.Member("Effects", "", kPropertyTypeEffectList, &effects);
+  answer.Member("Effects", "", kProjectileResourcesPropertyTypeEffectList, &effects);
   answer.Float("Model Offset", "", &modelOffset);
   FloatRule(answer, this, "Initial Back Scan Distance", "", &backScanDistance, &TProjectileR::SetBackScanDistance);
   FloatRule(answer, this, "Fade-out Duration (on impact) (s)", "", &impactFadeDuration,

@@ -18,20 +18,20 @@
 
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-const TEVector3 kInfinitePoint = {kInfinity, kInfinity, kInfinity};
+constexpr float kProjectilesInfinity = std::numeric_limits<float>::infinity();
+const TEVector3 kInfinitePoint = {kProjectilesInfinity, kProjectilesInfinity, kProjectilesInfinity};
 
-TProjectileE::AreaDamageDealer g_areaDamageDealer = nullptr;
+TProjectileE::AreaDamageDealer g_projectilesAreaDamageDealer = nullptr;
 
-TEVector3 Add(const TEVector3& a, const TEVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-TEVector3 Sub(const TEVector3& a, const TEVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-TEVector3 Mul(const TEVector3& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float Dot(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+TEVector3 ProjectilesAdd(const TEVector3& a, const TEVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+TEVector3 ProjectilesSub(const TEVector3& a, const TEVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+TEVector3 ProjectilesMul(const TEVector3& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+float ProjectilesDot(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Unit vector, or zero for a zero vector.
 TEVector3 UnitOrZero(const TEVector3& v) {
-  const float length = std::sqrt(Dot(v, v));
-  return length > 0.0f ? Mul(v, 1.0f / length) : TEVector3{0.0f, 0.0f, 0.0f};
+  const float length = std::sqrt(ProjectilesDot(v, v));
+  return length > 0.0f ? ProjectilesMul(v, 1.0f / length) : TEVector3{0.0f, 0.0f, 0.0f};
 }
 
 int32_t RoundHalfUp(float value) {
@@ -44,7 +44,7 @@ int32_t RoundHalfUp(float value) {
 
 // --- Launch records -------------------------------------------------------------------
 
-ProjectileRangeLimit::ProjectileRangeLimit() : centre(kInfinitePoint), maximum(kInfinity) {}
+ProjectileRangeLimit::ProjectileRangeLimit() : centre(kInfinitePoint), maximum(kProjectilesInfinity) {}
 
 ProjectileTarget::ProjectileTarget() : node{-1, -1, -1}, position(kInfinitePoint) {}
 
@@ -70,14 +70,14 @@ void InitProjectileLaunchParams(ProjectileLaunchParams* params) {
 
 bool ClampToRangeLimit(const ProjectileRangeLimit& limit, TEVector3* position) {
   if (!limit.enabled || !position) return false;
-  TEVector3 offset = Sub(*position, limit.centre);
+  TEVector3 offset = ProjectilesSub(*position, limit.centre);
   if (limit.horizontalOnly) offset.y = 0.0f;
-  const float distance = std::sqrt(Dot(offset, offset));
+  const float distance = std::sqrt(ProjectilesDot(offset, offset));
   float wanted = distance;
   if (distance > limit.maximum) wanted = limit.maximum;
   if (distance < limit.minimum) wanted = limit.minimum;
   if (!(wanted != distance)) return false;
-  const TEVector3 unit = distance > 0.0f ? Mul(offset, 1.0f / distance) : TEVector3{1.0f, 0.0f, 0.0f};
+  const TEVector3 unit = distance > 0.0f ? ProjectilesMul(offset, 1.0f / distance) : TEVector3{1.0f, 0.0f, 0.0f};
   position->x = limit.centre.x + unit.x * wanted;
   position->z = limit.centre.z + unit.z * wanted;
   if (!limit.horizontalOnly) position->y = limit.centre.y + unit.y * wanted;
@@ -89,7 +89,7 @@ int32_t ComputeProjectileLaunch(const ProjectileAimRequest& request, ProjectileL
   InitProjectileLaunchParams(out);
   TEVector3 target = request.targetPoint;
   if (request.rangeLimit.enabled) ClampToRangeLimit(request.rangeLimit, &target);
-  const TEVector3 offset = Sub(target, request.launchPoint);
+  const TEVector3 offset = ProjectilesSub(target, request.launchPoint);
   const float x = std::sqrt(offset.x * offset.x + offset.z * offset.z);
   const float y = offset.y;
   const float g = request.gravity;
@@ -138,8 +138,8 @@ float DamageTotal(const TDamageValues& values) {
 
 // --- TProjectileE ---------------------------------------------------------------------
 
-void TProjectileE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_areaDamageDealer = dealer; }
-TProjectileE::AreaDamageDealer TProjectileE::GetAreaDamageDealer() { return g_areaDamageDealer; }
+void TProjectileE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_projectilesAreaDamageDealer = dealer; }
+TProjectileE::AreaDamageDealer TProjectileE::GetAreaDamageDealer() { return g_projectilesAreaDamageDealer; }
 
 TProjectileE::TProjectileE() {
   CapsuleReset(&bodyCapsule);
@@ -414,13 +414,13 @@ void TProjectileE::Integrate(const ProjectileFlightState& from, float h, float g
   newVelocity.y -= effectiveGravity * h;
   TEVector3 midVelocity = oldVelocity;
   midVelocity.y -= effectiveGravity * h * 0.5f;
-  const TEVector3 sum = Add(Add(newVelocity, Mul(midVelocity, 4.0f)), oldVelocity);
-  const TEVector3 displacement = Mul(sum, h / 6.0f);
-  next.position = Add(from.position, displacement);
+  const TEVector3 sum = ProjectilesAdd(ProjectilesAdd(newVelocity, ProjectilesMul(midVelocity, 4.0f)), oldVelocity);
+  const TEVector3 displacement = ProjectilesMul(sum, h / 6.0f);
+  next.position = ProjectilesAdd(from.position, displacement);
   next.velocity = newVelocity;
-  if (Dot(newVelocity, newVelocity) >= 1e-8f)
+  if (ProjectilesDot(newVelocity, newVelocity) >= 1e-8f)
     next.direction = newVelocity;
-  else if (Dot(displacement, displacement) >= 1e-8f)
+  else if (ProjectilesDot(displacement, displacement) >= 1e-8f)
     next.direction = displacement;
   *out = next;
 }
@@ -431,8 +431,8 @@ float TProjectileE::SubStep(const ProjectileFlightState& from, float remaining, 
   const TEVector3 reference = UnitOrZero(from.direction);
   const bool isRolling = rolling != 0;
   const auto aligned = [&](const ProjectileFlightState& state) {
-    const TEVector3 moved = UnitOrZero(Sub(state.position, from.position));
-    return Dot(moved, reference) > kAlignment;
+    const TEVector3 moved = UnitOrZero(ProjectilesSub(state.position, from.position));
+    return ProjectilesDot(moved, reference) > kAlignment;
   };
   ProjectileFlightState first;
   const float h0 = remaining < kSubStep ? remaining : kSubStep;
@@ -463,10 +463,10 @@ TRECapsule TProjectileE::SweptCapsule(const ProjectileFlightState& from, const T
   TProjectileR* res = GetProjectileResource();
   const float length = res ? res->UsableColliderLength() : TProjectileR::kMinColliderSize;
   const float radius = res ? res->UsableColliderRadius() : TProjectileR::kMinColliderSize;
-  const TEVector3 displacement = Sub(to, from.position);
+  const TEVector3 displacement = ProjectilesSub(to, from.position);
   TRECapsule capsule;
-  capsule.centre = Mul(Add(from.position, to), 0.5f);
-  capsule.halfAxis = Add(Mul(displacement, 0.5f), Mul(UnitOrZero(displacement), length * currentScale));
+  capsule.centre = ProjectilesMul(ProjectilesAdd(from.position, to), 0.5f);
+  capsule.halfAxis = ProjectilesAdd(ProjectilesMul(displacement, 0.5f), ProjectilesMul(UnitOrZero(displacement), length * currentScale));
   capsule.radius = radius * currentScale;
   return capsule;
 }
@@ -475,31 +475,31 @@ float TProjectileE::GetTerrainHeight(float x, float z) {
   TKZWorld* world = GetEntityWorld();
   auto* terrain = world ? static_cast<TKZTerrain*>(world->GetTerrain()) : nullptr;
   TKZTerrainData* data = terrain ? terrain->GetData() : nullptr;
-  return data ? data->GetHeight(x, z) : -kInfinity;
+  return data ? data->GetHeight(x, z) : -kProjectilesInfinity;
 }
 
 bool TProjectileE::TerrainHitsCapsule(const TRECapsule& capsule) {
-  const float halfLength = std::sqrt(Dot(capsule.halfAxis, capsule.halfAxis));
+  const float halfLength = std::sqrt(ProjectilesDot(capsule.halfAxis, capsule.halfAxis));
   const auto hits = [&](const TEVector3& point) {
     return GetTerrainHeight(point.x, point.z) > point.y - capsule.radius;
   };
   if (halfLength * halfLength <= 0.25f)
-    return hits(capsule.centre) || hits(Sub(capsule.centre, capsule.halfAxis)) ||
-           hits(Add(capsule.centre, capsule.halfAxis));
+    return hits(capsule.centre) || hits(ProjectilesSub(capsule.centre, capsule.halfAxis)) ||
+           hits(ProjectilesAdd(capsule.centre, capsule.halfAxis));
   TProjectileR* res = GetProjectileResource();
   const float length = 2.0f * (halfLength + capsule.radius);
   int32_t n = RoundHalfUp(length * (res && res->SticksToTarget() ? 10.0f : 2.0f));
   if (n < 1) n = 1;
-  const TEVector3 unit = Mul(capsule.halfAxis, 1.0f / halfLength);
-  const TEVector3 rear = Sub(Sub(capsule.centre, capsule.halfAxis), Mul(unit, capsule.radius));
+  const TEVector3 unit = ProjectilesMul(capsule.halfAxis, 1.0f / halfLength);
+  const TEVector3 rear = ProjectilesSub(ProjectilesSub(capsule.centre, capsule.halfAxis), ProjectilesMul(unit, capsule.radius));
   for (int32_t i = 0; i <= n; ++i)
-    if (hits(Add(rear, Mul(unit, length * static_cast<float>(i) / static_cast<float>(n))))) return true;
+    if (hits(ProjectilesAdd(rear, ProjectilesMul(unit, length * static_cast<float>(i) / static_cast<float>(n))))) return true;
   return false;
 }
 
 bool TProjectileE::TestCapsule(const TRECapsule& capsule, TEObjectList* passThrough) {
   if (TKZEOctree* octree = GetEntityOctree(this)) {
-    const float halfLength = std::sqrt(Dot(capsule.halfAxis, capsule.halfAxis));
+    const float halfLength = std::sqrt(ProjectilesDot(capsule.halfAxis, capsule.halfAxis));
     TKZLocalEntityList candidates;
     octree->CollectSphere(TRESphere{capsule.centre, halfLength + capsule.radius}, &candidates, this);
     for (int32_t i = 0; i < candidates.GetCount(); ++i)
@@ -515,14 +515,14 @@ void TProjectileE::ApplyFlightState(const ProjectileFlightState& state, float el
   const float length = res ? res->UsableColliderLength() : TProjectileR::kMinColliderSize;
   const float radius = res ? res->UsableColliderRadius() : TProjectileR::kMinColliderSize;
   bodyCapsule.centre = flight.position;
-  bodyCapsule.halfAxis = Mul(flight.direction, length * currentScale);
+  bodyCapsule.halfAxis = ProjectilesMul(flight.direction, length * currentScale);
   bodyCapsule.radius = radius * currentScale;
   bodyCapsuleValid = 1;
   TKZTransform transform = worldTransform;
   transform.position = flight.position;
   if (phase != kPhaseRolling && phase != kPhaseBouncing) {
     if (res && res->alignWithMovement) {
-      const TEVector3 forward = Mul(flight.direction, -1.0f);
+      const TEVector3 forward = ProjectilesMul(flight.direction, -1.0f);
       const TEVector3 up = std::fabs(flight.direction.y) > 0.9f ? TEVector3{0.0f, 0.0f, 1.0f}
                                                                  : TEVector3{0.0f, 1.0f, 0.0f};
       QuaternionFromForwardUp(&up, forward, &transform.rotation);
@@ -549,7 +549,7 @@ int32_t TProjectileE::AdvanceFlight(float dt, TEVector3* hitPoint, TEObjectList*
   if (firstUpdate) {
     firstUpdate = 0;
     if (res && res->backScanDistance > 0.0f) {
-      const TEVector3 behind = Sub(state.position, Mul(UnitOrZero(state.direction), res->backScanDistance));
+      const TEVector3 behind = ProjectilesSub(state.position, ProjectilesMul(UnitOrZero(state.direction), res->backScanDistance));
       const TRECapsule capsule = SweptCapsule(state, behind);
       const int32_t kind = CollectCapsuleHits(capsule, hits, pass);
       if (kind != 0) {

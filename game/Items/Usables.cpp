@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kPropertyTypeEffectList = 0x46b00b;
+constexpr uint32_t kUsablesPropertyTypeEffectList = 0x46b00b;
 
 bool UseHeldItem(TKZEntity* minion, uint32_t itemClassId) {
   TKZEntity* held = GetWornItem(minion, kEquipSlotHand);
@@ -38,7 +38,7 @@ void TUseIR::SerializeFields(TEStorageStream* stream) {
 void TUseIR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TItemR::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  answer.Member("Effects", "", kPropertyTypeEffectList, &effects);
+  answer.Member("Effects", "", kUsablesPropertyTypeEffectList, &effects);
 }
 
 HRESULT TUseIR::CreateEntity(TERef& out) { return CreateItemObject<TUseIE>(out); }

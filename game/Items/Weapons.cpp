@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint32_t kPropertyTypeLocalizedString = 0x400215;
-constexpr uint32_t kPropertyTypeEffectList = 0x46b00b;
+constexpr uint32_t kWeaponsPropertyTypeLocalizedString = 0x400215;
+constexpr uint32_t kWeaponsPropertyTypeEffectList = 0x46b00b;
 
 bool HasItems(const TMultimediaR& media) { return media.GetCount() > 0; }
 
@@ -35,7 +35,7 @@ void TStrikeSettings::AccessProperty(TEPropertyRequest* request, TEPropertyValue
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Object("Damage (mod)", "Damage added to base damage", &damage);
-  answer.Member("Effects (mod)", "Effects added to base effects", kPropertyTypeEffectList, &effects);
+  answer.Member("Effects (mod)", "Effects added to base effects", kWeaponsPropertyTypeEffectList, &effects);
   answer.Member("MM Swing (override)", "Replaces default Swing MM", kPropertyTypeMultimedia, &swingOverride);
   answer.Member("MM Impact (override)", "Replaces default Impact MM", kPropertyTypeMultimedia, &impactOverride);
   answer.Float("Swing Speed (mod)", "Mod to multiplier to base swing speed", &swingSpeedMod);
@@ -53,7 +53,7 @@ void TStrikeAreaSettings::AccessProperty(TEPropertyRequest* request, TEPropertyV
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Object("Damage", "", &damage);
-  answer.Member("Effects", "", kPropertyTypeEffectList, &effects);
+  answer.Member("Effects", "", kWeaponsPropertyTypeEffectList, &effects);
   answer.Member("MM Impact", "", kPropertyTypeMultimedia, &impact);
   answer.Float("Radius (m)", "Radius for area effect", &radius);
 }
@@ -74,7 +74,7 @@ void TWeaponIR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* valu
   answer.Object("DamageBase", "", &damage);
   answer.Member("MM Impact", "", kPropertyTypeMultimedia, &impact);
   answer.Float("Speed (multiplier)", "Multiplier to base attack speed", &speedMultiplier);
-  answer.Member("Minion Title", "", kPropertyTypeLocalizedString, &minionTitle);
+  answer.Member("Minion Title", "", kWeaponsPropertyTypeLocalizedString, &minionTitle);
 }
 
 HRESULT TWeaponIR::CreateEntity(TERef& out) { return CreateItemObject<TWeaponIE>(out); }
@@ -104,7 +104,7 @@ void TStrikeIR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* valu
     answer.Answered();
   }
   answer.Float("WeaponRange", "", &weaponRange);
-  answer.Member("Effects Base", "", kPropertyTypeEffectList, &effectsBase);
+  answer.Member("Effects Base", "", kWeaponsPropertyTypeEffectList, &effectsBase);
   answer.Member("MM Swing", "", kPropertyTypeMultimedia, &swing);
 }
 

@@ -219,3 +219,8 @@ void RegisterControlSettingsClasses() {
   RegisterObjectClass<TControlWalkPlaneSteeringRS>();
   RegisterObjectClass<TControlRS>();
 }
+
+#undef VT_ROW_FLOAT
+#undef VT_ROW_GROUP
+#undef VT_ROW_AGAIN
+#undef VT_ROW_ALIAS

@@ -245,3 +245,6 @@ void RegisterDetailSettingsClasses() {
   RegisterObjectClass<TIconRS>();
   RegisterObjectClass<TScannerRS>();
 }
+
+#undef VT_ICON_BYTE
+#undef VT_ICON_PAIR

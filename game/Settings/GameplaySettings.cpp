@@ -503,3 +503,7 @@ bool GetLocationAutosave(const TGameplayRS* settings, const TLocationData& locat
     map = settings->GetDomainSettings(location.domain)->GetMap(location.map);
   return map && map->autosaveOnLoad;
 }
+
+#undef VT_ROW_OBJECT
+#undef VT_ROW_LIST
+#undef VT_ROW_DOMAIN

@@ -176,3 +176,5 @@ void RegisterInterfaceSettingsClasses() {
   RegisterObjectClass<TFormationRS>();
   RegisterObjectClass<TEndGameRS>();
 }
+
+#undef VT_LIGHTING_SET

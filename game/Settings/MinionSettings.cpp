@@ -135,3 +135,10 @@ void RegisterMinionSettingsClasses() {
   RegisterObjectClass<TGreenMinionSpecialsRS>();
   RegisterObjectClass<TMinionRS>();
 }
+
+#undef VT_ROW_INT0
+#undef VT_ROW_BYTE0
+#undef VT_ROW_FLOAT0
+#undef VT_ROW_GROUP
+#undef VT_ROW_MORALE
+#undef VT_ROW_STEALTH

@@ -192,3 +192,7 @@ void RegisterMultiplayerSettingsClasses() {
   RegisterObjectClass<TMultiplayerPlayerColors>();
   RegisterObjectClass<TMultiplayerRS>();
 }
+
+#undef VT_PLAYER_COLOUR
+#undef VT_PLAYER_ICON
+#undef VT_SCORE_LIMIT

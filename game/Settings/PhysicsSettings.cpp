@@ -195,3 +195,6 @@ void RegisterPhysicsSettingsClasses() {
   RegisterObjectClass<TPhysicsMaterialRLink>();
   RegisterObjectClass<TMinionPhysicsR>();
 }
+
+#undef VT_ROW_FLOAT0
+#undef VT_ROW_SOUNDS

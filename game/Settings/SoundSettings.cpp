@@ -134,3 +134,5 @@ TKZSFXLink* TSoundFXRS::FindLinkById(int32_t id) {
 }
 
 void RegisterSoundSettingsClasses() { RegisterObjectClass<TSoundFXRS>(); }
+
+#undef VT_SFX_LINK

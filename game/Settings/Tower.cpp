@@ -14,13 +14,13 @@
 
 namespace {
 
-void EmptyList(TEObjectList& list) {
+void TowerEmptyList(TEObjectList& list) {
   list.SetCount(0);
   list.SetCapacity(0);
 }
 
 void EmptyRoster(TMinionDataList& list) {
-  EmptyList(list);
+  TowerEmptyList(list);
   for (int32_t& count : list.counts) count = 0;
 }
 
@@ -42,7 +42,7 @@ void SortRoster(TMinionDataList& list) {
     if (ra == 4) return false;
     return a.As<TMinionData>()->strength > b.As<TMinionData>()->strength;
   });
-  EmptyList(list);
+  TowerEmptyList(list);
   for (TERef& item : items) list.TEObjectList::Add(item.Get());
   list.Recount();
 }
@@ -137,14 +137,14 @@ void TTower::Reset() {
   EmptyRoster(minions);
   EmptyRoster(deadMinions);
   EmptyRoster(cocoonedMinions);
-  EmptyList(items);
-  EmptyList(bonuses);
-  EmptyList(quests);
-  EmptyList(forgePlans);
-  EmptyList(buyables);
-  EmptyList(mapStatuses);
-  EmptyList(dungeonEnemies);
-  EmptyList(enabledSkills);
+  TowerEmptyList(items);
+  TowerEmptyList(bonuses);
+  TowerEmptyList(quests);
+  TowerEmptyList(forgePlans);
+  TowerEmptyList(buyables);
+  TowerEmptyList(mapStatuses);
+  TowerEmptyList(dungeonEnemies);
+  TowerEmptyList(enabledSkills);
   variables.Clear();
   gold = value2 = value3 = 0;
   activeQuest = 0;
@@ -455,7 +455,7 @@ void TTower::CollectForgePlans(TEObjectList* out) const {
 }
 
 void TTower::InitDungeonEnemies(const TESettingsList& types) {
-  EmptyList(dungeonEnemies);
+  TowerEmptyList(dungeonEnemies);
   for (int32_t i = 0; i < types.GetCount(); ++i) {
     const TESettings* type = types.GetSettings(i);
     if (!type) continue;

@@ -83,3 +83,5 @@ void RegisterTowerObjectSettingsClasses() {
   RegisterObjectClass<TGraveyardSettings>();
   RegisterObjectClass<TForgeInfoRS>();
 }
+
+#undef VT_FORGE_TEXT

@@ -11,10 +11,10 @@
 
 namespace {
 
-struct Heard {
+struct InputManagerHeard {
   std::vector<std::string> events;
   static void Note(void* context, TInputEvent* event) {
-    auto* heard = static_cast<Heard*>(context);
+    auto* heard = static_cast<InputManagerHeard*>(context);
     const char* kind = event->kind == kInputPressed    ? "press"
                        : event->kind == kInputReleased ? "release"
                                                        : "stick";
@@ -26,10 +26,10 @@ TEST(InputManager, ListenerIdsComeFromOneCounterAndUnknownIdsAreIgnored) {
   SetNextListenerId(0);
   TInputManager first;
   TInputManager second;
-  Heard heard;
-  EXPECT_EQ(first.AddListener(&heard, &Heard::Note, 251, 0x3F, 0), 0);
-  EXPECT_EQ(second.AddListener(&heard, &Heard::Note, 251, 0x3F, 0), 1);
-  EXPECT_EQ(first.AddListener(&heard, &Heard::Note, 251, 0x3F, 0), 2);
+  InputManagerHeard heard;
+  EXPECT_EQ(first.AddListener(&heard, &InputManagerHeard::Note, 251, 0x3F, 0), 0);
+  EXPECT_EQ(second.AddListener(&heard, &InputManagerHeard::Note, 251, 0x3F, 0), 1);
+  EXPECT_EQ(first.AddListener(&heard, &InputManagerHeard::Note, 251, 0x3F, 0), 2);
   first.RemoveListener(1);  // the other manager's id
   first.RemoveListener(77);
   EXPECT_EQ(first.Listeners().size(), 2u);
@@ -42,8 +42,8 @@ TEST(InputManager, ListenerIdsComeFromOneCounterAndUnknownIdsAreIgnored) {
 
 TEST(InputManager, ListenersMatchByCodeMaskAndMode) {
   TInputManager manager;
-  Heard heard;
-  manager.AddListener(&heard, &Heard::Note, kCodePadA, 0x01, kListenPresses);
+  InputManagerHeard heard;
+  manager.AddListener(&heard, &InputManagerHeard::Note, kCodePadA, 0x01, kListenPresses);
   TCustomDIGamepad custom(0);
   TXInputGamepad user0(0);
   TXInputGamepad user1(1);
@@ -66,8 +66,8 @@ TEST(InputManager, ListenersMatchByCodeMaskAndMode) {
   }
 
   // Mode 2 hears releases only; the extra word travels with the event.
-  Heard releases;
-  manager.AddListener(&releases, &Heard::Note, kCodeAnyControl, 0x10, kListenReleases);
+  InputManagerHeard releases;
+  manager.AddListener(&releases, &InputManagerHeard::Note, kCodeAnyControl, 0x10, kListenReleases);
   TKeyboard keyboard;
   TInputButton* w = keyboard.Key('W');
   w->extra = 0x11;
@@ -85,8 +85,8 @@ TEST(InputManager, InactivityForcesReleasesAndLosingItReleasesOnce) {
   TInputManager manager;
   TKeyboard keyboard;
   manager.AddDevice(&keyboard);
-  Heard heard;
-  manager.AddListener(&heard, &Heard::Note, kCodeAnyControl, 0x10, kListenAll);
+  InputManagerHeard heard;
+  manager.AddListener(&heard, &InputManagerHeard::Note, kCodeAnyControl, 0x10, kListenAll);
   manager.Update(0, true);  // registers the keys
 
   manager.SetControlState(&keyboard, keyboard.Key('W'), true);
@@ -109,11 +109,11 @@ TEST(InputManager, InactivityForcesReleasesAndLosingItReleasesOnce) {
 
 TEST(InputManager, StickEventsReachModeZeroListenersOfAdmittingMasks) {
   TInputManager manager;
-  Heard all, presses, keyboardOnly, other;
-  manager.AddListener(&all, &Heard::Note, kCodeAnyControl, 0x01, kListenAll);
-  manager.AddListener(&presses, &Heard::Note, kCodeAnyControl, 0x01, kListenPresses);
-  manager.AddListener(&keyboardOnly, &Heard::Note, kCodeAnyControl, 0x10, kListenAll);
-  manager.AddListener(&other, &Heard::Note, kCodePadA, 0x01, kListenAll);  // codes are not compared
+  InputManagerHeard all, presses, keyboardOnly, other;
+  manager.AddListener(&all, &InputManagerHeard::Note, kCodeAnyControl, 0x01, kListenAll);
+  manager.AddListener(&presses, &InputManagerHeard::Note, kCodeAnyControl, 0x01, kListenPresses);
+  manager.AddListener(&keyboardOnly, &InputManagerHeard::Note, kCodeAnyControl, 0x10, kListenAll);
+  manager.AddListener(&other, &InputManagerHeard::Note, kCodePadA, 0x01, kListenAll);  // codes are not compared
   TCustomDIGamepad pad(0);
   float x = 0, y = 0;
   manager.AddListener(
@@ -140,7 +140,7 @@ TEST(InputManager, CallbacksMayAddAndRemoveListenersDuringADispatch) {
   TInputManager manager;
   std::vector<std::string> log;
   Mutator mutator{&manager, -1, -1, -1, &log};
-  Heard second, late;
+  InputManagerHeard second, late;
   mutator.self = manager.AddListener(
       &mutator,
       [](void* c, TInputEvent*) {
@@ -154,8 +154,8 @@ TEST(InputManager, CallbacksMayAddAndRemoveListenersDuringADispatch) {
             kCodeAnyControl, 0x3F, 0);
       },
       kCodeAnyControl, 0x3F, 0);
-  mutator.victim = manager.AddListener(&second, &Heard::Note, kCodeAnyControl, 0x3F, 0);
-  manager.AddListener(&late, &Heard::Note, kCodeAnyControl, 0x3F, 0);
+  mutator.victim = manager.AddListener(&second, &InputManagerHeard::Note, kCodeAnyControl, 0x3F, 0);
+  manager.AddListener(&late, &InputManagerHeard::Note, kCodeAnyControl, 0x3F, 0);
   TKeyboard keyboard;
   manager.SetControlState(&keyboard, keyboard.Key('A'), true);
   EXPECT_EQ(log, std::vector<std::string>{"mutator"});
@@ -223,8 +223,8 @@ TEST_F(InputComposite, PadsGoToPlayersByCustomFlagsMouseControlAndConnectedUsers
 
 TEST_F(InputComposite, HandlesPairBothManagersAndOutliveAClear) {
   TPCInputManager manager;
-  Heard heard;
-  const int32_t handle = manager.AddListener(&heard, &Heard::Note, kCodeAnyControl, 0x3F, 0);
+  InputManagerHeard heard;
+  const int32_t handle = manager.AddListener(&heard, &InputManagerHeard::Note, kCodeAnyControl, 0x3F, 0);
   EXPECT_EQ(manager.DirectInput().Listeners().size(), 1u);
   EXPECT_EQ(manager.XInput().Listeners().size(), 1u);
   manager.ClearListeners();

@@ -9,7 +9,7 @@
 namespace {
 
 // Idle wait of a worker between checks of its stop flag.
-constexpr int32_t kIdleSliceMs = 500;
+constexpr int32_t kKZInflatePoolIdleSliceMs = 500;
 
 }  // namespace
 
@@ -33,7 +33,7 @@ class TKZInflatePool::Worker : public TEThread {
         if (!job) pool_->workEvent_.Reset();
       }
       if (!job) {
-        pool_->workEvent_.Wait(kIdleSliceMs);
+        pool_->workEvent_.Wait(kKZInflatePoolIdleSliceMs);
         continue;
       }
       TKZInflatePool::Run(job);

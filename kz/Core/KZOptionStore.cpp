@@ -20,11 +20,11 @@ constexpr const char* kProfilesFolderName = "Profiles";
 constexpr const char* kProfilePattern = "UserData*.dat";
 constexpr const char* kProfilePrefix = "UserData";
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char KZOptionStoreLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualNoCase(const char* a, const char* b) {
+bool KZOptionStoreEqualNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
-    if (LowerAscii(*a) != LowerAscii(*b)) return false;
+    if (KZOptionStoreLowerAscii(*a) != KZOptionStoreLowerAscii(*b)) return false;
   return *a == *b;
 }
 
@@ -35,7 +35,7 @@ bool EqualNoCase(const char* a, const char* b) {
 bool ParseFileNumber(const char* name, int32_t* number) {
   const size_t prefixLength = std::strlen(kProfilePrefix);
   for (size_t k = 0; k < prefixLength; ++k)
-    if (LowerAscii(name[k]) != LowerAscii(kProfilePrefix[k])) return false;
+    if (KZOptionStoreLowerAscii(name[k]) != KZOptionStoreLowerAscii(kProfilePrefix[k])) return false;
   const char* p = name + prefixLength;
   while (*p == ' ' || *p == '\t') ++p;
   const bool negative = *p == '-';
@@ -219,7 +219,7 @@ void TKZOptionsStorePC::RemoveAllRecords() {
 
 bool TKZOptionsStorePC::HoldsPath(const char* path) const {
   for (int32_t k = 0; k < count_; ++k)
-    if (EqualNoCase(records_[k]->path.CStr(), path)) return true;
+    if (KZOptionStoreEqualNoCase(records_[k]->path.CStr(), path)) return true;
   return false;
 }
 
@@ -413,7 +413,7 @@ void TKZOptionsStorePC::CopyProfileList(const TKZOptionsStorePC& source) {
   // An index that now names another profile's file would make a later save
   // write this store's options into that file.
   const auto samePath = [this](int32_t index, const TEString& path) {
-    return IsProfileIndex(index) && !path.IsEmpty() && EqualNoCase(records_[index]->path.CStr(), path.CStr());
+    return IsProfileIndex(index) && !path.IsEmpty() && KZOptionStoreEqualNoCase(records_[index]->path.CStr(), path.CStr());
   };
   if (!samePath(current_, currentPath)) {
     current_ = -1;

@@ -348,13 +348,13 @@ bool TKZPropertyStore::CopyAll(TKZPropertyStore& source, TKZPropertyStore& desti
 
 namespace {
 
-bool WriteWord(TEStream* stream, uint32_t word) {
+bool KZPropertyStoreWriteWord(TEStream* stream, uint32_t word) {
   uint8_t bytes[4];
   StoreLE32(bytes, word);
   return stream->Write(bytes, 4) == 4;
 }
 
-bool ReadWord(TEStream* stream, uint32_t* word) {
+bool KZPropertyStoreReadWord(TEStream* stream, uint32_t* word) {
   uint8_t bytes[4];
   if (stream->Read(bytes, 4) != 4) return false;
   *word = LoadLE32(bytes);
@@ -366,18 +366,18 @@ bool ReadWord(TEStream* stream, uint32_t* word) {
 HRESULT TKZPropertyStore::WriteToStream(TEStream* stream) {
   if (!stream) return E_FAIL;
   OperationLock guard(*this);
-  bool ok = WriteWord(stream, static_cast<uint32_t>(count_));
+  bool ok = KZPropertyStoreWriteWord(stream, static_cast<uint32_t>(count_));
   for (int32_t i = 0; ok && i < count_; ++i) {
     const TKZStoreValue& v = entries_[i].value;
-    ok = WriteWord(stream, entries_[i].key) && WriteWord(stream, static_cast<uint32_t>(v.type));
+    ok = KZPropertyStoreWriteWord(stream, entries_[i].key) && KZPropertyStoreWriteWord(stream, static_cast<uint32_t>(v.type));
     if (!ok) break;
     switch (v.type) {
       case kTypeInt:
       case kTypeFloat:
-        ok = WriteWord(stream, v.first);
+        ok = KZPropertyStoreWriteWord(stream, v.first);
         break;
       case kType64:
-        ok = WriteWord(stream, v.first) && WriteWord(stream, v.second);
+        ok = KZPropertyStoreWriteWord(stream, v.first) && KZPropertyStoreWriteWord(stream, v.second);
         break;
       case kTypeBool: {
         const uint8_t byte = static_cast<uint8_t>(v.first & 0xFFu);
@@ -386,7 +386,7 @@ HRESULT TKZPropertyStore::WriteToStream(TEStream* stream) {
       }
       case kTypeData: {
         const uint32_t n = v.block ? v.second : 0;
-        ok = WriteWord(stream, n) && (n == 0 || stream->Write(v.block, static_cast<int32_t>(n)) ==
+        ok = KZPropertyStoreWriteWord(stream, n) && (n == 0 || stream->Write(v.block, static_cast<int32_t>(n)) ==
                                                     static_cast<int32_t>(n));
         break;
       }
@@ -401,22 +401,22 @@ HRESULT TKZPropertyStore::ReadFromStream(TEStream* stream) {
   if (!stream) return E_FAIL;
   OperationLock guard(*this);
   uint32_t count = 0;
-  if (!ReadWord(stream, &count)) return E_FAIL;
+  if (!KZPropertyStoreReadWord(stream, &count)) return E_FAIL;
   // Every entry takes at least 8 bytes, so the loop ends at the stream's end
   // whatever the count claims.
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t key = 0;
     uint32_t typeWord = 0;
-    if (!ReadWord(stream, &key) || !ReadWord(stream, &typeWord)) return E_FAIL;
+    if (!KZPropertyStoreReadWord(stream, &key) || !KZPropertyStoreReadWord(stream, &typeWord)) return E_FAIL;
     TKZStoreValue read;
     read.type = static_cast<int32_t>(typeWord);
     switch (read.type) {
       case kTypeInt:
       case kTypeFloat:
-        if (!ReadWord(stream, &read.first)) return E_FAIL;
+        if (!KZPropertyStoreReadWord(stream, &read.first)) return E_FAIL;
         break;
       case kType64:
-        if (!ReadWord(stream, &read.first) || !ReadWord(stream, &read.second)) return E_FAIL;
+        if (!KZPropertyStoreReadWord(stream, &read.first) || !KZPropertyStoreReadWord(stream, &read.second)) return E_FAIL;
         break;
       case kTypeBool: {
         uint8_t byte = 0;
@@ -426,7 +426,7 @@ HRESULT TKZPropertyStore::ReadFromStream(TEStream* stream) {
       }
       case kTypeData: {
         uint32_t length = 0;
-        if (!ReadWord(stream, &length)) return E_FAIL;
+        if (!KZPropertyStoreReadWord(stream, &length)) return E_FAIL;
         if (length > kMaxReadBlockLength) return E_FAIL;
         const int32_t size = stream->GetSize();
         const int32_t position = stream->GetPosition();

@@ -49,7 +49,7 @@ void CopyPackItems(TEObjectList& list, const TEObjectList& source) {
 }
 
 namespace {
-bool EqualNoCase(const char* a, const char* b) {
+bool KZResourcePackItemEqualNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
     if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
       return false;
@@ -63,7 +63,7 @@ int32_t FindPackItemByFileName(const char* name, const TEObjectList& list) {
   for (int32_t i = list.GetCount() - 1; i >= 0; --i) {
     TEObject* object = list.GetItem(i);
     if (!object || !object->IsKindOf(TKZResourcePackItem::kClassId)) continue;
-    if (EqualNoCase(static_cast<TKZResourcePackItem*>(object)->fileName.CStr(), wanted)) return i;
+    if (KZResourcePackItemEqualNoCase(static_cast<TKZResourcePackItem*>(object)->fileName.CStr(), wanted)) return i;
   }
   return -1;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-bool EqualNoCase(const char* a, const char* b) {
+bool KZResourcePackLoaderEqualNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
     if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
       return false;
@@ -88,7 +88,7 @@ TEString TKZResourcePackLoader::PrefixName(const char* name) const {
 TKZResourcePackRPL* TKZResourcePackLoader::FindRecord(const char* name) const {
   for (int32_t i = records_.GetCount() - 1; i >= 0; --i) {
     TKZResourcePackRPL* record = GetRecord(i);
-    if (record && EqualNoCase(record->name.CStr(), name ? name : "")) return record;
+    if (record && KZResourcePackLoaderEqualNoCase(record->name.CStr(), name ? name : "")) return record;
   }
   return nullptr;
 }

@@ -49,7 +49,7 @@ void DestroyPrivateHeap(TEDLHeap* heap) {
   delete heap;
 }
 
-bool EqualNoCase(const char* a, const char* b) {
+bool KZResourcePackManagerEqualNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
     if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
       return false;
@@ -259,7 +259,7 @@ int32_t TKZCResourcePackManager::DecompressPart(TKZDecompressResourcePackPartTCD
     partFileName_ = command->fileName;
   }
   // Parts of a chain that failed (or of another file) are only given back.
-  const bool ours = partHandle_ != -1 && EqualNoCase(partFileName_.CStr(), command->fileName.CStr());
+  const bool ours = partHandle_ != -1 && KZResourcePackManagerEqualNoCase(partFileName_.CStr(), command->fileName.CStr());
   bool ok = false;
   if (ours && data) {
     TEDLHeap* heap = CreatePrivateHeap("Decompress(part)");
@@ -290,7 +290,7 @@ int32_t TKZCResourcePackManager::DecompressPart(TKZDecompressResourcePackPartTCD
           } else {
             const int32_t index = FindItem(partHandle_);
             TKZResourcePackManagerItem* item = index >= 0 ? GetItem(index) : nullptr;
-            if (item && item->GetPack() && EqualNoCase(item->fileName.CStr(), command->fileName.CStr()))
+            if (item && item->GetPack() && KZResourcePackManagerEqualNoCase(item->fileName.CStr(), command->fileName.CStr()))
               ok = Succeeded(item->GetPack()->AppendResources(&stream));
           }
         }
@@ -308,7 +308,7 @@ int32_t TKZCResourcePackManager::DecompressPart(TKZDecompressResourcePackPartTCD
     {
       TECriticalSectionGuard guard(lock_);
       const int32_t index = FindItem(partHandle_);
-      if (index >= 0 && EqualNoCase(GetItem(index)->fileName.CStr(), command->fileName.CStr()))
+      if (index >= 0 && KZResourcePackManagerEqualNoCase(GetItem(index)->fileName.CStr(), command->fileName.CStr()))
         RemoveItemAt(index);
     }
     int32_t expected = partHandle_;

@@ -30,7 +30,7 @@ std::atomic<uint32_t> g_tickThreadId{0};
 
 // The object as T when it is of that kind, else null.
 template <class T>
-T* AsKind(TEObject* object) {
+T* KZSimulationAsKind(TEObject* object) {
   return object && object->IsKindOf(T::kClassId) ? static_cast<T*>(object) : nullptr;
 }
 
@@ -184,7 +184,7 @@ void TKZSimulationData::ClearClientData() { clientData.SetCapacity(0); }
 
 void TKZSimulationData::ResetCommands() {
   for (int32_t i = 0; i < clientData.GetCount(); ++i)
-    if (TKZClientSimulationData* client = AsKind<TKZClientSimulationData>(clientData.GetItem(i))) client->Reset();
+    if (TKZClientSimulationData* client = KZSimulationAsKind<TKZClientSimulationData>(clientData.GetItem(i))) client->Reset();
   serverCommands.SetCapacity(0);
 }
 
@@ -244,17 +244,17 @@ void TKZCore::RunPendingCommands(bool& exit) {
 int32_t TKZCore::ExecuteCommand(int32_t number, TEObject* data, bool& exit) {
   switch (number) {
     case kCoreCommandNewMap:
-      if (TKZNewMapTCD* command = AsKind<TKZNewMapTCD>(data)) return NewMap(command);
+      if (TKZNewMapTCD* command = KZSimulationAsKind<TKZNewMapTCD>(data)) return NewMap(command);
       break;
     case kCoreCommandLoadMap:
-      if (TKZLoadMapTCD* command = AsKind<TKZLoadMapTCD>(data)) return LoadMap(command);
+      if (TKZLoadMapTCD* command = KZSimulationAsKind<TKZLoadMapTCD>(data)) return LoadMap(command);
       PostStatus(kCoreStatusMapLoadFailed);
       Complete(kCompletionMapLoaded, -1);
       break;
     case kCoreCommandCloseWorld:
       return CloseWorld();
     case kCoreCommandActivateMap:
-      if (TKZActivateMapTCD* command = AsKind<TKZActivateMapTCD>(data)) return ActivateMap(command);
+      if (TKZActivateMapTCD* command = KZSimulationAsKind<TKZActivateMapTCD>(data)) return ActivateMap(command);
       Complete(kCompletionMapActivated, -1);
       break;
     case kCoreCommandDeactivateMap:
@@ -262,31 +262,31 @@ int32_t TKZCore::ExecuteCommand(int32_t number, TEObject* data, bool& exit) {
     case kCoreCommandLoadCoreResources:
       return LoadCoreResources();
     case kCoreCommandSaveMap:
-      if (TKZSaveMapTCD* command = AsKind<TKZSaveMapTCD>(data)) return SaveMap(command);
+      if (TKZSaveMapTCD* command = KZSimulationAsKind<TKZSaveMapTCD>(data)) return SaveMap(command);
       PostStatus(kCoreStatusMapSaveFailed);
       Complete(kCompletionMapSaved, -1);
       break;
     case kCoreCommandRegisterMap:
-      if (TKZRegisterMapTCD* command = AsKind<TKZRegisterMapTCD>(data)) return RegisterMap(command);
+      if (TKZRegisterMapTCD* command = KZSimulationAsKind<TKZRegisterMapTCD>(data)) return RegisterMap(command);
       PostStatus(kCoreStatusMapRegisterFailed);
       break;
     case kCoreCommandProcessTick:
       // The tick needs no argument: a missing one still runs the tick.
-      return ProcessTick(AsKind<TKZProcessSimulationTCD>(data));
+      return ProcessTick(KZSimulationAsKind<TKZProcessSimulationTCD>(data));
     case kCoreCommandStartSimulation:
-      if (TKZStartSimulationTCD* command = AsKind<TKZStartSimulationTCD>(data)) return StartSimulation(command);
+      if (TKZStartSimulationTCD* command = KZSimulationAsKind<TKZStartSimulationTCD>(data)) return StartSimulation(command);
       Complete(kCompletionSimulationStarted, -1);
       break;
     case kCoreCommandRegisterResourcePack:
-      return RegisterResourcePack(AsKind<TKZRegisterResourcePackTCD>(data));
+      return RegisterResourcePack(KZSimulationAsKind<TKZRegisterResourcePackTCD>(data));
     case kCoreCommandUnloadResourcePack:
-      return UnloadResourcePack(AsKind<TKZUnloadResourcePackTCD>(data));
+      return UnloadResourcePack(KZSimulationAsKind<TKZUnloadResourcePackTCD>(data));
     case kCoreCommandDecompressResourcePack:
-      return DecompressResourcePack(AsKind<TKZDecompressResourcePackTCD>(data));
+      return DecompressResourcePack(KZSimulationAsKind<TKZDecompressResourcePackTCD>(data));
     case kCoreCommandPlayersReady:
       return PlayersReady();
     case kCoreCommandDecompressResourcePackPart:
-      return DecompressResourcePackPart(AsKind<TKZDecompressResourcePackPartTCD>(data));
+      return DecompressResourcePackPart(KZSimulationAsKind<TKZDecompressResourcePackPartTCD>(data));
     default: {
       // 0, 4, 13, 5 and every unknown number.
       if (number == kCoreCommandEndThread) exit = true;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kKZOctreeGridInfinity = __builtin_huge_valf();
 
 bool IsFinite(const TEVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -27,7 +27,7 @@ void OctreeNodeInit(TKZOctreeNode* node, TKZOctreeGrid* owner, TKZOctreeNode* pa
 
 TKZOctreeGrid::TKZOctreeGrid(TEObject* index, TEList& freeNodes, const Hooks& hooks)
     : index_(index), freeNodes_(freeNodes), hooks_(hooks) {
-  const TEVector3 infinite = {kInfinity, kInfinity, kInfinity};
+  const TEVector3 infinite = {kKZOctreeGridInfinity, kKZOctreeGridInfinity, kKZOctreeGridInfinity};
   OctreeNodeInit(&outside_, this, nullptr, infinite, infinite, 0);
   outside_.margin = 0.0f;
   OctreeNodeInit(&big_, this, nullptr, minimum_, maximum_, 0);

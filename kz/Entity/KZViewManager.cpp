@@ -17,7 +17,7 @@ bool CanBeSeen(TKZEntity* entity) { return (entity->GetPresenceFlags() & TKZEnti
 
 bool IsSuspended(TKZEntity* entity) { return (entity->flags & TKZEntity::kFlagSuspended) != 0; }
 
-float DistanceSquared(const TEVector3& a, const TEVector3& b) {
+float KZViewManagerDistanceSquared(const TEVector3& a, const TEVector3& b) {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return dx * dx + dy * dy + dz * dz;
 }
@@ -43,10 +43,10 @@ void TKZEntityViewRegion::OnLeave(TKZEntity* entity) {
 bool TKZEntityViewRegion::Overlaps(const TKZERegionSphere& sphere) {
   if (sphere.IsNone()) return false;
   const float sum = currentRadius + sphere.radius;
-  return DistanceSquared(currentCentre, sphere.centre) < sum * sum;
+  return KZViewManagerDistanceSquared(currentCentre, sphere.centre) < sum * sum;
 }
 
-bool TKZEntityViewRegion::WantsMove() const { return DistanceSquared(wantedCentre, currentCentre) > 9.0f; }
+bool TKZEntityViewRegion::WantsMove() const { return KZViewManagerDistanceSquared(wantedCentre, currentCentre) > 9.0f; }
 
 void TKZEntityViewRegion::Refresh() {
   const TRESphere old = {currentCentre, currentRadius};
@@ -62,7 +62,7 @@ void TKZEntityViewRegion::Refresh() {
     auto* region = static_cast<TKZEntityViewRegion*>(user);
     if (entity->GetViewRegionKind() != region->kind) return;
     const float reach = region->currentRadius + entity->boundingSphere.radius;
-    if (DistanceSquared(region->currentCentre, entity->boundingSphere.centre) <= reach * reach) {
+    if (KZViewManagerDistanceSquared(region->currentCentre, entity->boundingSphere.centre) <= reach * reach) {
       region->OnEnter(entity);
     } else {
       region->OnLeave(entity);

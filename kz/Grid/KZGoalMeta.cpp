@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kKZGoalMetaInfinity = __builtin_huge_valf();
 constexpr uint32_t kGoalLinkTypeCode = 0x400A00C;
 
 float Length(const TEVector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -358,10 +358,10 @@ void TKZGoalMetaEdge::AccessProperty(TEPropertyRequest* request, TEPropertyValue
   if (answer.Declare("Max Distance", "Max distance that can be between the nodes before the node self-disables",
                      kPropertyTypeFloat)) {
     if (answer.IsGet()) {
-      answer.SetWord(PropertyWordFromFloat(link.maxDistance == kInfinity ? -1.0f : link.maxDistance));
+      answer.SetWord(PropertyWordFromFloat(link.maxDistance == kKZGoalMetaInfinity ? -1.0f : link.maxDistance));
     } else {
       const float d = FloatFromPropertyWord(answer.Word());
-      link.maxDistance = d <= 0.0f ? kInfinity : d;
+      link.maxDistance = d <= 0.0f ? kKZGoalMetaInfinity : d;
     }
     answer.Answered();
   }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kKZHeightRegionInfinity = __builtin_huge_valf();
 // The size of a subtree one level below a node, by the node's level: child
 // i lies 1 + i x this many nodes after its parent.
 constexpr uint8_t kChildSubtree[4] = {0, 1, 5, 21};
@@ -56,8 +56,8 @@ void HeightRegionGetHeightRange(const TKZHeightRegionNode& node, const TKZFieldS
 
 bool HeightRegionRefreshHeights(const TKZHeightRegionNode& node, const TKZFieldSquare& q,
                                 const TKZTerrainData& data) {
-  float low = kInfinity;
-  float high = -kInfinity;
+  float low = kKZHeightRegionInfinity;
+  float high = -kKZHeightRegionInfinity;
   if (node.level == 0) {
     const int32_t width = data.GetWidth();
     const int32_t depth = data.GetDepth();
@@ -99,8 +99,8 @@ bool HeightRegionRefreshHeights(const TKZHeightRegionNode& node, const TKZFieldS
 
 bool RayHitsBox(const TEVector3& origin, const TEVector3& direction, const TEVector3& boxMin,
                 const TEVector3& boxMax, float* entry) {
-  float near = -kInfinity;
-  float far = kInfinity;
+  float near = -kKZHeightRegionInfinity;
+  float far = kKZHeightRegionInfinity;
   const float o[3] = {origin.x, origin.y, origin.z};
   const float d[3] = {direction.x, direction.y, direction.z};
   const float lo[3] = {boxMin.x, boxMin.y, boxMin.z};

@@ -10,12 +10,12 @@ namespace {
 constexpr int32_t kTerrainLayer = 127;
 
 using StepFn = TKZCellRef (*)(const TKZCellRef&);
-struct Dir {
+struct KZMoveSearchDir {
   StepFn step;
   uint32_t connect;  // own connect bit that way
   uint32_t facing;   // the neighbour's connect bit back
 };
-const Dir kDirs[4] = {{&TKZMoveSystem::West, kCellConnectWest, kCellConnectEast},
+const KZMoveSearchDir kKZMoveSearchDirs[4] = {{&TKZMoveSystem::West, kCellConnectWest, kCellConnectEast},
                       {&TKZMoveSystem::East, kCellConnectEast, kCellConnectWest},
                       {&TKZMoveSystem::North, kCellConnectNorth, kCellConnectSouth},
                       {&TKZMoveSystem::South, kCellConnectSouth, kCellConnectNorth}};
@@ -257,7 +257,7 @@ __attribute__((always_inline)) inline void TKZMoveSearch::Expand(TKZMoveProcessN
     }
     return;
   }
-  for (const Dir& d : kDirs) {
+  for (const KZMoveSearchDir& d : kKZMoveSearchDirs) {
     const TKZCellRef n = d.step(ref);
     if (open(n) && (*n.cell & d.facing)) Enter(n, node);
   }
@@ -299,8 +299,8 @@ bool TKZMoveSearch::WalkLine(const TKZNode& a, const TKZNode& b, bool clear, TKZ
   const int32_t dz = b.z - a.z;
   const int32_t xs = dx > 0 ? 1 : -1;
   const int32_t zs = dz > 0 ? 1 : -1;
-  const Dir& xDir = kDirs[xs > 0 ? 1 : 0];
-  const Dir& zDir = kDirs[zs > 0 ? 3 : 2];
+  const KZMoveSearchDir& xDir = kKZMoveSearchDirs[xs > 0 ? 1 : 0];
+  const KZMoveSearchDir& zDir = kKZMoveSearchDirs[zs > 0 ? 3 : 2];
   // Each step brings x or z one closer; more steps than that is a wrong turn.
   int32_t stepsLeft = std::abs(dx) + std::abs(dz);
   while (x != b.x || z != b.z) {
@@ -310,7 +310,7 @@ bool TKZMoveSearch::WalkLine(const TKZNode& a, const TKZNode& b, bool clear, TKZ
     const int64_t xError = std::llabs(dx * rz - dz * (rx - xs));
     const int64_t zError = std::llabs(dx * (rz - zs) - dz * rx);
     const bool stepX = xError < zError;
-    const Dir& d = stepX ? xDir : zDir;
+    const KZMoveSearchDir& d = stepX ? xDir : zDir;
     if (!(*ref.cell & d.connect)) return false;
     TKZCellRef next = d.step(ref);
     if (!next) return false;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kKZNodeManagerInfinity = __builtin_huge_valf();
 constexpr int32_t kEntriesPerBuffer = 1024;
 // Marks an entity already collected by CollectEntitiesOnNodes.
 constexpr uint32_t kEntityCollected = 0x08;
@@ -394,7 +394,7 @@ int32_t TKZNodeManager::RaiseToNodeHeight(const TKZNode& node, float* height) co
 }
 
 int32_t TKZNodeManager::GetNodeUpVector(const TKZNode& node, TEVector3* out) const {
-  *out = {kInfinity, kInfinity, kInfinity};
+  *out = {kKZNodeManagerInfinity, kKZNodeManagerInfinity, kKZNodeManagerInfinity};
   if (node.layer == -1) return -1;
   if (node.layer < kFirstWalkPlaneLayer) {
     *out = {0.0f, 1.0f, 0.0f};
@@ -599,16 +599,16 @@ bool TKZNodeManager::RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* r
       planes->RayCastPlanes(q, &best);
     }
   }
-  if (best.distance == kInfinity) best = TKZNodeRayHit{};
+  if (best.distance == kKZNodeManagerInfinity) best = TKZNodeRayHit{};
   if (result) *result = best;
-  return best.distance != kInfinity;
+  return best.distance != kKZNodeManagerInfinity;
 }
 
 bool TKZNodeManager::RayCastTerrain(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const {
   TKZNodeRayHit best;
   if (AllowedKinds(query.nodeFilter.Get()) & kKindTerrain) terrainFields_->RayCast(query, &best);
   if (result) *result = best;
-  return best.distance != kInfinity;
+  return best.distance != kKZNodeManagerInfinity;
 }
 
 bool TKZNodeManager::SphereHitsTerrain(const TEVector3& centre, float radius) const {
@@ -639,7 +639,7 @@ int32_t TKZNodeManager::SearchNearestNode(const TKZNodeSphereQuery& query, TKZNo
     TKZLocalEntity* character;
     float best;
     TKZNode node;
-  } search{&query, nullptr, nullptr, kInfinity, TKZNode{}};
+  } search{&query, nullptr, nullptr, kKZNodeManagerInfinity, TKZNode{}};
   if (query.filter && query.filter->IsKindOf(TKZGenericNodeFilter::kClassId))
     search.filter = static_cast<TKZGenericNodeFilter*>(query.filter.Get());
   if (query.character && query.character->IsKindOf(TKZLocalEntity::kClassId))

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kKZTerrainFieldInfinity = __builtin_huge_valf();
 
 const TKZTerrainData* DataOf(const TKZNodeManager* nodes) {
   const TKZTerrain* terrain = nodes ? nodes->GetTerrain() : nullptr;

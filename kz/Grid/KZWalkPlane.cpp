@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kKZWalkPlaneInfinity = __builtin_huge_valf();
 // Node space holds the plane's local origin at (130, 0, 130).
 constexpr TEVector3 kNodeSpaceOffset = {-130.0f, 0.0f, -130.0f};
 
@@ -32,9 +32,9 @@ void RotateQuaternion(const TEMatrix4x4& frame, const TEQuaternion& rotation, TE
 }  // namespace
 
 TKZDynamicWalkPlane::TKZDynamicWalkPlane()
-    : position_{kInfinity, kInfinity, kInfinity},
-      pendingPosition_{kInfinity, kInfinity, kInfinity},
-      up_{kInfinity, kInfinity, kInfinity} {
+    : position_{kKZWalkPlaneInfinity, kKZWalkPlaneInfinity, kKZWalkPlaneInfinity},
+      pendingPosition_{kKZWalkPlaneInfinity, kKZWalkPlaneInfinity, kKZWalkPlaneInfinity},
+      up_{kKZWalkPlaneInfinity, kKZWalkPlaneInfinity, kKZWalkPlaneInfinity} {
   MatrixIdentity(&world_);
   MatrixIdentity(&inverse_);
 }
@@ -136,14 +136,14 @@ void TKZDynamicWalkPlane::SetPendingPlacement(const TEVector3& position, const T
     pendingPosition_ = position;
     pendingRotation_ = rotation;
   } else {
-    pendingPosition_ = {kInfinity, kInfinity, kInfinity};
+    pendingPosition_ = {kKZWalkPlaneInfinity, kKZWalkPlaneInfinity, kKZWalkPlaneInfinity};
   }
 }
 
 void TKZDynamicWalkPlane::ApplyPendingPlacement() {
   if (!HasPendingPlacement()) return;
   SetPlacement(pendingPosition_, pendingRotation_);
-  pendingPosition_ = {kInfinity, kInfinity, kInfinity};
+  pendingPosition_ = {kKZWalkPlaneInfinity, kKZWalkPlaneInfinity, kKZWalkPlaneInfinity};
   for (int32_t i = 0; i < entities_.GetCount(); ++i) {
     TEObject* entity = entities_.GetItem(i);
     if (entity && entity->IsKindOf(TKZLocalEntity::kClassId)) static_cast<TKZLocalEntity*>(entity)->ApplyLayerTransform();

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kKZWalkPlaneResourceInfinity = __builtin_huge_valf();
 
 void FillDirections(TEVectorList2* list) {
   list->SetCount(0);
@@ -96,13 +96,13 @@ TKZDynamicWalkPlaneField* TKZDynamicWalkPlaneFieldList::Find(int32_t column, int
 }
 
 void ComputeBoundingSphere(TKZDynamicWalkPlaneField* field) {
-  float low = kInfinity, high = -kInfinity;
+  float low = kKZWalkPlaneResourceInfinity, high = -kKZWalkPlaneResourceInfinity;
   for (int32_t cell = 0; cell < 64; ++cell) {
     if (!field->IsPresent(cell)) continue;
     low = std::min(low, field->Height(cell));
     high = std::max(high, field->Height(cell));
   }
-  if (low == kInfinity) {
+  if (low == kKZWalkPlaneResourceInfinity) {
     field->centre = {2.0f, 0.0f, 2.0f};
     field->radius = 0.0f;
     return;
@@ -177,7 +177,7 @@ int32_t TKZDynamicWalkPlaneResource::GetWalkPlaneSlideDirection(float x, float z
 
 bool TKZDynamicWalkPlaneResource::RayCastWalkPlaneFields(const TEVector3& o, const TEVector3& d, float scale,
                                                          int32_t* x, int32_t* z, float* distance) const {
-  float best = kInfinity;
+  float best = kKZWalkPlaneResourceInfinity;
   const TEVector3 e = {d.x * scale, d.y * scale, d.z * scale};
   const float ee = e.x * e.x + e.y * e.y + e.z * e.z;
   for (int32_t i = 0; i < fields.GetCount(); ++i) {
@@ -211,7 +211,7 @@ bool TKZDynamicWalkPlaneResource::RayCastWalkPlaneFields(const TEVector3& o, con
     *x = hit.column + 8 * f->column - 1;
     *z = hit.row + 8 * f->row - 1;
   }
-  if (best == kInfinity) return false;
+  if (best == kKZWalkPlaneResourceInfinity) return false;
   *distance = best;
   return true;
 }
@@ -279,7 +279,7 @@ int32_t BuildFieldFromMesh(int32_t group, const TKZWalkPlaneVertex* vertices, in
     const float cx = x0 + 0.25f + 0.5f * static_cast<float>(cell & 7);
     const float cz = z0 + 0.25f + 0.5f * static_cast<float>(cell >> 3);
     const TKZWalkPlaneVertex* best = nullptr;
-    float bestD = kInfinity;
+    float bestD = kKZWalkPlaneResourceInfinity;
     for (const TKZWalkPlaneVertex* v : found) {
       const float dx = v->position.x - cx, dz = v->position.z - cz;
       if (dx * dx + dz * dz < bestD) {

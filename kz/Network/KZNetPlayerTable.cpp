@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kCallTimeoutMs = 5000;
+constexpr uint32_t kKZNetPlayerTableCallTimeoutMs = 5000;
 // How long linking waits for the kit's command-sync object.
 constexpr uint32_t kLinkObjectWaitMs = 10;
 
@@ -303,7 +303,7 @@ void TKZNetPlayerTable::BeginLoadingAll() {
   const int32_t count = PresentSessionPlayers(players);
   for (int32_t i = 0; i < count; ++i)
     if (IKZNetPlayerLink* link = players[i]->GetLink())
-      link->BeginLoading(KZNetTools::MakeCallContext(true, true, true, kCallTimeoutMs));
+      link->BeginLoading(KZNetTools::MakeCallContext(true, true, true, kKZNetPlayerTableCallTimeoutMs));
 }
 
 void TKZNetPlayerTable::DropAllFrames() {

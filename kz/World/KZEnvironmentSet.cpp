@@ -9,7 +9,7 @@
 #include "kz/World/KZResourceManager.h"
 
 namespace {
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float KZEnvironmentSetClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Glare bytes take the low byte of the value and stop at 20.
 uint8_t GlareByte(int32_t value) {
@@ -71,9 +71,9 @@ void TKZEnvironmentSet::SetDefaults() {
   curveValues[0] = 0.4f, curveValues[1] = 0.04f, curveValues[2] = 1.0f, curveValues[3] = 0.2f;
 }
 
-void TKZEnvironmentSet::SetSunHeight(float value) { sunHeight = Clamp(value, -100.0f, 100.0f); }
+void TKZEnvironmentSet::SetSunHeight(float value) { sunHeight = KZEnvironmentSetClamp(value, -100.0f, 100.0f); }
 
-void TKZEnvironmentSet::SetAvatarLightRadius(float value) { avatarLightRadius = Clamp(value, 0.0f, 400.0f); }
+void TKZEnvironmentSet::SetAvatarLightRadius(float value) { avatarLightRadius = KZEnvironmentSetClamp(value, 0.0f, 400.0f); }
 
 void TKZEnvironmentSet::SerializeFields(TEStorageStream* s) {
   TEObject::SerializeFields(s);

@@ -4,7 +4,7 @@
 #include "base/Storage/EStorageStream.h"
 
 namespace {
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float KZReverbClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 }  // namespace
 
 void TKZReverbSettings::SerializeFields(TEStorageStream* stream) {
@@ -35,16 +35,16 @@ void TKZReverbSettings::AccessProperty(TEPropertyRequest* request, TEPropertyVal
     if (answer.IsGet())
       answer.SetWord(PropertyWordFromFloat(*f.field));
     else
-      *f.field = Clamp(FloatFromPropertyWord(answer.Word()), f.lo, f.hi);
+      *f.field = KZReverbClamp(FloatFromPropertyWord(answer.Word()), f.lo, f.hi);
     answer.Answered();
   }
 }
 
 void TKZReverbSettings::SetFromSums(float total, float summedTime, float summedDelay, float summedDamping) {
   const float factor = total == 0.0f ? 1.0f : 1.0f / total;
-  time = Clamp(summedTime * factor, 0.0f, 8.0f);
-  delay = Clamp(summedDelay * factor, 0.0f, 0.25f);
-  damping = Clamp(summedDamping * factor, 0.0f, 1.0f);
+  time = KZReverbClamp(summedTime * factor, 0.0f, 8.0f);
+  delay = KZReverbClamp(summedDelay * factor, 0.0f, 0.25f);
+  damping = KZReverbClamp(summedDamping * factor, 0.0f, 1.0f);
 }
 
 void RegisterReverbClasses() {

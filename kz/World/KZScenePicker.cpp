@@ -8,8 +8,8 @@
 #include "kz/World/KZScene.h"
 
 namespace {
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-const TEVector3 kNowhere = {kInfinity, kInfinity, kInfinity};
+constexpr float kKZScenePickerInfinity = std::numeric_limits<float>::infinity();
+const TEVector3 kNowhere = {kKZScenePickerInfinity, kKZScenePickerInfinity, kKZScenePickerInfinity};
 
 bool AcceptThunk(TEObject* candidate, void* user) {
   auto* image = dynamic_cast<TKZImage*>(candidate);
@@ -47,7 +47,7 @@ void TKZScenePicker::Pick(TKZScene* scene) {
     nodePoint = along(hit.distance);
   } else {
     node = TKZNode{};
-    nodeDistance = kInfinity;
+    nodeDistance = kKZScenePickerInfinity;
     nodePoint = kNowhere;
   }
 
@@ -65,8 +65,8 @@ void TKZScenePicker::Pick(TKZScene* scene) {
     ImageHit* out;
   } hits[2] = {{result.object, result.distance, &firstHit}, {result.secondObject, result.secondDistance, &secondHit}};
   for (const auto& h : hits) {
-    if (h.distance == kInfinity) {
-      *h.out = ImageHit{-1, kInfinity, kNowhere};
+    if (h.distance == kKZScenePickerInfinity) {
+      *h.out = ImageHit{-1, kKZScenePickerInfinity, kNowhere};
       continue;
     }
     auto* image = dynamic_cast<TKZImage*>(h.object);

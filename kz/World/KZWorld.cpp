@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kKZWorldInfinity = std::numeric_limits<float>::infinity();
 
 // The world's entries of the entity model's hook record.
 int64_t WorldTime(const TKZWorld* world) { return world->GetCurrentTime(); }
@@ -128,7 +128,7 @@ void TKZResourceScriptQueue::Drain() {
 // ---------------------------------------------------------------------------
 // World: construction, attach.
 
-TKZWorld::TKZWorld() : focusOverride{kInfinity, kInfinity, kInfinity}, creationHeap_(GetThreadHeap()) {
+TKZWorld::TKZWorld() : focusOverride{kKZWorldInfinity, kKZWorldInfinity, kKZWorldInfinity}, creationHeap_(GetThreadHeap()) {
   progressionEvents_.SetWorld(this);
   terrain_.SetWorld(this);
   nodeManager_.SetWorld(this);
@@ -407,7 +407,7 @@ int32_t TKZWorld::RunWorldTick(TKZSimulationData* data) {
 void TKZWorld::UpdateFocusPositions(TKZSimulationData* data) {
   TKZSharedViewManager* shared = views_ ? views_->GetShared() : nullptr;
   if (!shared || !shared->ArePlayerViewsPresent()) return;
-  if (focusOverride.x != kInfinity) {
+  if (focusOverride.x != kKZWorldInfinity) {
     shared->SetViewCentre(data->clientId, focusOverride);
     return;
   }

@@ -616,7 +616,7 @@ GLuint CompileStage(GLenum stage, const std::string& text, std::string* log) {
 
 // A GL texture mirroring a texture, a cube texture or a surface of its own
 // (render target, back buffer, depth surface).
-struct Image {
+struct GfxGlExecutorImage {
   GLuint name = 0;
   GLenum target = GL_TEXTURE_2D;
   const Object* owner = nullptr;  // whose destruction ends it
@@ -907,7 +907,7 @@ class GlExecutor final : public Executor {
   }
 
   // The image of a texture or a surface, uploaded when its memory is newer.
-  Image* ImageOf(Object& object) {
+  GfxGlExecutorImage* ImageOf(Object& object) {
     const Object* key = &object;
     Surface* surface = nullptr;
     if (object.Kind() == ObjectKind::kSurface) {
@@ -915,7 +915,7 @@ class GlExecutor final : public Executor {
       key = ImageKey(*surface);
       if (key != surface) return ImageOf(*const_cast<Object*>(key));
     }
-    Image& image = images_[key];
+    GfxGlExecutorImage& image = images_[key];
     if (!image.name) {
       glGenTextures(1, &image.name);
       image.target = object.Kind() == ObjectKind::kCubeTexture ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
@@ -971,7 +971,7 @@ class GlExecutor final : public Executor {
     }
   }
 
-  void Attach(GLenum framebuffer, GLenum attachment, const Image& image, const Surface& surface) {
+  void Attach(GLenum framebuffer, GLenum attachment, const GfxGlExecutorImage& image, const Surface& surface) {
     GLenum target;
     GLint level;
     LevelOf(surface, &target, &level);
@@ -988,7 +988,7 @@ class GlExecutor final : public Executor {
   }
 
   // What GL drew into the image's levels, into their memory.
-  void ReadBack(Image& image) {
+  void ReadBack(GfxGlExecutorImage& image) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
     for (Surface* surface : image.drawn) {
       GlFormat f;
@@ -1298,7 +1298,7 @@ class GlExecutor final : public Executor {
         glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
         continue;
       }
-      Image* image = ImageOf(*texture);
+      GfxGlExecutorImage* image = ImageOf(*texture);
       glActiveTexture(GL_TEXTURE0 + unit);
       glBindTexture(image->target, image->name);
       uint32_t s[kSamplerStateCount] = {};
@@ -1503,7 +1503,7 @@ class GlExecutor final : public Executor {
   GlContext* context_;
   WindowHandle window_;
   std::unique_ptr<Executor> memory_ = MakeRecordingExecutor();
-  std::unordered_map<const Object*, Image> images_;
+  std::unordered_map<const Object*, GfxGlExecutorImage> images_;
   std::unordered_map<const Object*, GlBuffer> buffers_;
   std::unordered_map<uint32_t, TranslatedShader> translations_;
   std::map<std::string, Program> programs_;

@@ -47,11 +47,11 @@ uint32_t DeviceMultiSampleOfCode(int32_t code) { return code >= 1 && code <= 3 ?
 
 uint32_t DevicePrimitiveOfType(int32_t type) {
   switch (type) {
-    case 0: return kPrimitiveTriangleList;
-    case 1: return kPrimitiveTriangleStrip;
-    case 2: return kPrimitiveTriangleFan;
-    case 3: return kPrimitiveLineList;
-    case 4: return kPrimitiveLineStrip;
+    case 0: return plat::gfx::kPrimitiveTriangleList;
+    case 1: return plat::gfx::kPrimitiveTriangleStrip;
+    case 2: return plat::gfx::kPrimitiveTriangleFan;
+    case 3: return plat::gfx::kPrimitiveLineList;
+    case 4: return plat::gfx::kPrimitiveLineStrip;
     default: return 0;
   }
 }

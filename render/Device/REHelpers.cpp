@@ -73,21 +73,21 @@ void SetPointInfinite(TEVector3* point) {
 
 namespace {
 
-float Dot(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float REHelpersDot(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-TEVector3 Cross(const TEVector3& a, const TEVector3& b) {
+TEVector3 REHelpersCross(const TEVector3& a, const TEVector3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 void SetLookAt(TEMatrix4x4* m, const TEVector3& eye, const TEVector3& up, const TEVector3& zDirection) {
   TEVector3 z, x;
   NormalizeVector3Into(zDirection, &z);
-  NormalizeVector3Into(Cross(up, z), &x);
-  const TEVector3 y = Cross(z, x);
+  NormalizeVector3Into(REHelpersCross(up, z), &x);
+  const TEVector3 y = REHelpersCross(z, x);
   *m = TEMatrix4x4{{{x.x, y.x, z.x, 0.0f},
                     {x.y, y.y, z.y, 0.0f},
                     {x.z, y.z, z.z, 0.0f},
-                    {-Dot(x, eye), -Dot(y, eye), -Dot(z, eye), 1.0f}}};
+                    {-REHelpersDot(x, eye), -REHelpersDot(y, eye), -REHelpersDot(z, eye), 1.0f}}};
 }
 
 void SetPerspective(TEMatrix4x4* m, float fovY, float aspect, float nearZ, float farZ, bool rightHanded) {
@@ -158,7 +158,7 @@ void SetTextureRectMatrixF(TEMatrix4x4* m, const TRERectF& rect, float width, fl
 }
 
 void FrustumCorners(const TREFrustum& f, TEVector3 out[8]) {
-  const TEVector3 v = Cross(f.forward, f.up);
+  const TEVector3 v = REHelpersCross(f.forward, f.up);
   const float distance[2] = {f.nearDistance, f.farDistance};
   const float halfWidth[2] = {f.nearHalfWidth, f.farHalfWidth};
   const float halfHeight[2] = {f.nearHalfHeight, f.farHalfHeight};

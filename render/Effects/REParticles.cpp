@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kDynamicWriteOnly = 10;  // buffer usage: dynamic, write-only
+constexpr int32_t kREParticlesDynamicWriteOnly = 10;  // buffer usage: dynamic, write-only
 constexpr uint8_t kIndex16 = 1;
 
 }  // namespace
@@ -166,7 +166,7 @@ HRESULT TREParticleSubset::CreateParticleBuffers() {
   capacity = requestedCapacity;
   backIndex = capacity - 1;
   TREVertexBufferRequest request;
-  request.usage = kDynamicWriteOnly;
+  request.usage = kREParticlesDynamicWriteOnly;
   request.format = &vertexFormat;
   request.vertexCount = 4 * capacity;
   return d->CreateVertexBuffer(vertexBuffer, request);
@@ -188,7 +188,7 @@ HRESULT TREParticleSubset::CreatePieBuffers() {
   if (pies == nullptr || pieStaging == nullptr) return E_OUTOFMEMORY;
   pieCapacity = requestedPieCapacity;
   TREVertexBufferRequest request;
-  request.usage = kDynamicWriteOnly;
+  request.usage = kREParticlesDynamicWriteOnly;
   request.format = &vertexFormat;
   request.vertexCount = kPieVertices * pieCapacity;
   return d->CreateVertexBuffer(pieVertexBuffer, request);

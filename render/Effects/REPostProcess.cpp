@@ -20,7 +20,7 @@ namespace {
 constexpr uint32_t kElementTexCoord2 = 0x01050001;
 constexpr int32_t kDynamic = 8;
 constexpr int32_t kBlendMultiply = 3;
-constexpr int32_t kDynamicWriteOnly = 10;
+constexpr int32_t kREPostProcessDynamicWriteOnly = 10;
 // Pixels of reference-point movement at which the blur is full; a global
 // setting starting at 90.
 float motionBlurLimit = 90.0f;
@@ -123,7 +123,7 @@ HRESULT TREPostProcess::CreateGeometry(TREDevice* d) {
   HRESULT result = d->CreateVertexDeclaration(gridDeclaration, description);
   if (result >= 0) result = d->CreateVertexDeclaration(quadDeclaration, description);
   TREVertexBufferRequest request;
-  request.usage = kDynamicWriteOnly;
+  request.usage = kREPostProcessDynamicWriteOnly;
   request.format = &format;
   request.vertexCount = kGridVertices;
   if (result >= 0) result = d->CreateVertexBuffer(gridBuffer, request);

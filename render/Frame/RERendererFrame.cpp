@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr uint32_t kMaskAll = 7;
+constexpr uint32_t kRERendererFrameMaskAll = 7;
 constexpr uint32_t kMaskThirdOutput = 4;
-constexpr uint32_t kMaskGBuffer1AndThird = 5;
+constexpr uint32_t kRERendererFrameMaskGBuffer1AndThird = 5;
 
 struct TSystemTextureEntry {
   const char* name;
@@ -330,11 +330,11 @@ HRESULT TRERenderer::RunMainPass() {
   step(RenderBucket11());
   if (shadowMaps.GetDevice() != nullptr) step(shadowMaps.UploadShadowLightVector());
 
-  step(d->SetRenderTargetMask(kMaskAll));
+  step(d->SetRenderTargetMask(kRERendererFrameMaskAll));
   const struct {
     int32_t bucket;
     uint32_t mask;
-  } opaque[] = {{0, kMaskThirdOutput}, {1, kMaskGBuffer1AndThird}};
+  } opaque[] = {{0, kMaskThirdOutput}, {1, kRERendererFrameMaskGBuffer1AndThird}};
   for (const auto& o : opaque) {
     currentBucket = o.bucket;
     step(d->ApplyStateBlock(opaqueRecord));
@@ -349,7 +349,7 @@ HRESULT TRERenderer::RunMainPass() {
   }
   currentBucket = 2;
   d->FlushDebugGeometry();
-  step(d->SetRenderTargetMask(kMaskAll));
+  step(d->SetRenderTargetMask(kRERendererFrameMaskAll));
   step(RenderBucket2());
   step(d->SetRenderTargetMask(0));
   currentBucket = kNoRenderBucket;

@@ -10,11 +10,11 @@ using namespace revec;
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kREOrientedBoxInfinity = __builtin_huge_valf();
 
 
 void SetNothing(ClosestPointResult* result) {
-  result->first = result->second = {kInfinity, kInfinity, kInfinity};
+  result->first = result->second = {kREOrientedBoxInfinity, kREOrientedBoxInfinity, kREOrientedBoxInfinity};
   result->distance = 0.0f;
 }
 
@@ -469,7 +469,7 @@ void TREOBBoxDataList::SetItems(const TREOrientedBox* boxes, int32_t count) {
 }
 
 bool TREOBBoxDataList::IntersectRay(float* distance, const TEVector3& origin, const TEVector3& direction) const {
-  float best = kInfinity;
+  float best = kREOrientedBoxInfinity;
   bool hit = false;
   for (const TREOrientedBox& box : items_) {
     float t;
@@ -500,16 +500,16 @@ bool TREOBBoxDataList::IntersectsOrientedBox(const TREOrientedBox& other) const 
 }
 
 float TREOBBoxDataList::DistanceSquared(const TEVector3& point) const {
-  float best = kInfinity;
+  float best = kREOrientedBoxInfinity;
   for (const TREOrientedBox& box : items_) {
     const float d = OrientedBoxDistanceSquared(box, point);
     if (d < best) best = d;
   }
-  return best < kInfinity ? best : -1.0f;
+  return best < kREOrientedBoxInfinity ? best : -1.0f;
 }
 
 bool TREOBBoxDataList::ClosestPointToPoint(const TEVector3& point, ClosestPointResult* result) const {
-  result->distance = kInfinity;
+  result->distance = kREOrientedBoxInfinity;
   for (const TREOrientedBox& box : items_) {
     ClosestPointResult r;
     OrientedBoxClosestPoint(box, &r, point);
@@ -519,7 +519,7 @@ bool TREOBBoxDataList::ClosestPointToPoint(const TEVector3& point, ClosestPointR
 }
 
 bool TREOBBoxDataList::ClosestPointToPlane(const Plane& plane, ClosestPointResult* result) const {
-  result->distance = kInfinity;
+  result->distance = kREOrientedBoxInfinity;
   for (const TREOrientedBox& box : items_) {
     ClosestPointResult r;
     OrientedBoxPlaneClosestPoints(&r, plane, box);
@@ -529,7 +529,7 @@ bool TREOBBoxDataList::ClosestPointToPlane(const Plane& plane, ClosestPointResul
 }
 
 bool TREOBBoxDataList::ClosestPointToLine(const Line& line, ClosestPointResult* result) const {
-  result->distance = kInfinity;
+  result->distance = kREOrientedBoxInfinity;
   for (const TREOrientedBox& box : items_) {
     ClosestPointResult r;
     LineOrientedBoxClosestPoints(line, box, &r);
@@ -539,7 +539,7 @@ bool TREOBBoxDataList::ClosestPointToLine(const Line& line, ClosestPointResult* 
 }
 
 bool TREOBBoxDataList::SurfacePointOf(const TEVector3& point, SurfacePoint* result) const {
-  result->distance = kInfinity;
+  result->distance = kREOrientedBoxInfinity;
   for (const TREOrientedBox& box : items_) {
     SurfacePoint r;
     OrientedBoxSurfacePoint(box, point, &r);
@@ -622,7 +622,7 @@ bool TREOBBoxTree::IsWellFormed() const {
 bool TREOBBoxTree::IntersectRay(const TEVector3& origin, const TEVector3& direction, float* distance,
                                 int32_t* triangle) const {
   if (nodes_.empty()) return false;
-  float best = kInfinity;
+  float best = kREOrientedBoxInfinity;
   int32_t bestTriangle = -1;
   const uint16_t* runs = triangles_.GetItems();
   // Triangles are read only from mesh data whose vertices hold a position.
@@ -674,7 +674,7 @@ bool TREOBBoxTree::IntersectRay(const TEVector3& origin, const TEVector3& direct
   }
   *distance = best;
   if (bestTriangle >= 0 && triangle) *triangle = bestTriangle;
-  return best < kInfinity;
+  return best < kREOrientedBoxInfinity;
 }
 
 void RegisterOrientedBoxClasses() { RegisterObjectClass<TREOBBoxDataList>(); }

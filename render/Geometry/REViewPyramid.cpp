@@ -6,14 +6,14 @@ using namespace revec;
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kREViewPyramidInfinity = __builtin_huge_valf();
 
 }  // namespace
 
 void ViewPyramidReset(ViewPyramid* p) {
   for (Plane& plane : p->planes) plane = {{0.0f, 0.0f, 0.0f}, 0.0f};
-  p->apex = {kInfinity, kInfinity, kInfinity};
-  for (TEVector3& c : p->farCorners) c = {kInfinity, kInfinity, kInfinity};
+  p->apex = {kREViewPyramidInfinity, kREViewPyramidInfinity, kREViewPyramidInfinity};
+  for (TEVector3& c : p->farCorners) c = {kREViewPyramidInfinity, kREViewPyramidInfinity, kREViewPyramidInfinity};
   p->forward = p->up = p->side = {0.0f, 0.0f, 0.0f};
   p->boundingSphere = {{0.0f, 0.0f, 0.0f}, 0.0f};
 }

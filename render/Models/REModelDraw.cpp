@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kInfinity = __builtin_huge_valf();
+constexpr float kREModelDrawInfinity = __builtin_huge_valf();
 
 const TEMatrix4x4& RootOf(const TREModelPose& pose) { return pose.root ? *pose.root : IdentityMatrix(); }
 
@@ -143,13 +143,13 @@ int32_t RenderModelPoseBlack(const TREModelPose* pose, TRERenderList* list, cons
 
 bool TREModelResource::IntersectRayModelPose(const TREModelPose& pose, const TEVector3& origin,
                                              const TEVector3& direction, float* distance) const {
-  if (distance) *distance = kInfinity;
+  if (distance) *distance = kREModelDrawInfinity;
   if (components.GetCount() == 0) return false;
   TEMatrixList4x4 scratch;
   TREModelPose built;
   const TREModelPose& current = CurrentPose(pose, *this, &scratch, &built);
   TEMatrix4x4 selected[kModelMaxBones];
-  float best = kInfinity;
+  float best = kREModelDrawInfinity;
   for (int32_t i = 0; i < components.GetCount(); ++i) {
     const TREModelComponent* component = components.GetComponent(i);
     const TREMeshResource* mesh = component ? component->GetMesh() : nullptr;
@@ -163,7 +163,7 @@ bool TREModelResource::IntersectRayModelPose(const TREModelPose& pose, const TEV
       best = hit;
   }
   if (distance) *distance = best;
-  return best < kInfinity;
+  return best < kREModelDrawInfinity;
 }
 
 // ---- Collider queries ---------------------------------------------------------------

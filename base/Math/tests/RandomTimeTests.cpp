@@ -23,7 +23,7 @@ uint32_t ReferenceStep(uint32_t state) {
 }
 
 // The state from which the next draw is `next`.
-uint32_t StateBefore(uint32_t next) {
+uint32_t RandomTimeStateBefore(uint32_t next) {
   uint32_t inverse = kMultiplier;
   for (int i = 0; i < 5; ++i) inverse *= 2u - kMultiplier * inverse;
   return ((next - 12345u) * inverse) & 0x7FFFFFFFu;
@@ -47,8 +47,8 @@ class RandomTest : public ::testing::Test {
     if (ownsSlot_) FreeRandomSlot();
   }
   // Makes the next per-thread draw equal `next`.
-  static void NextDrawIs(uint32_t next) { SeedRandom(StateBefore(next)); }
-  static void NextGlobalDrawIs(int generator, uint32_t next) { SetGlobalRandomState(generator, StateBefore(next)); }
+  static void NextDrawIs(uint32_t next) { SeedRandom(RandomTimeStateBefore(next)); }
+  static void NextGlobalDrawIs(int generator, uint32_t next) { SetGlobalRandomState(generator, RandomTimeStateBefore(next)); }
 
   bool ownsSlot_ = false;
   uint32_t saved_ = 0;
@@ -68,7 +68,7 @@ TEST_F(RandomTest, StepFollowsTheLinearCongruence) {
     expected = ReferenceStep(expected);
     ASSERT_EQ(static_cast<uint32_t>(RandomInt()), expected) << i;
   }
-  EXPECT_EQ(ReferenceStep(StateBefore(0x7FFFFFFFu)), 0x7FFFFFFFu);
+  EXPECT_EQ(ReferenceStep(RandomTimeStateBefore(0x7FFFFFFFu)), 0x7FFFFFFFu);
 }
 
 TEST_F(RandomTest, SeedKeepsThirtyOneBits) {
@@ -238,8 +238,8 @@ TEST_F(RandomTest, UnitFromSeedDependsOnlyOnTheSeed) {
   }
   // A step from seed 0 draws 12345: 12345 / 2^31 * 1001 truncates to 0.
   EXPECT_EQ(RandomUnitFromSeed(0), 0.0f);
-  EXPECT_EQ(RandomUnitFromSeed(StateBefore(0x7FFFFFFFu)), 1.0f);
-  EXPECT_EQ(RandomUnitFromSeed(StateBefore(0x40000000u)), static_cast<float>(500 * 0.001));
+  EXPECT_EQ(RandomUnitFromSeed(RandomTimeStateBefore(0x7FFFFFFFu)), 1.0f);
+  EXPECT_EQ(RandomUnitFromSeed(RandomTimeStateBefore(0x40000000u)), static_cast<float>(500 * 0.001));
 
   for (uint32_t seed = 0; seed < 3000; seed += 7) {
     const float r = RandomUnitFromSeed(seed * 2654435761u);

@@ -42,7 +42,7 @@ class SpecialItem : public ListItem {
 
 // A new object whose only reference is the returned one.
 template <class T = ListItem>
-TERef Make(int32_t key = 0) {
+TERef ObjectListMake(int32_t key = 0) {
   TERef ref;
   ref.Adopt(new T(key));
   return ref;
@@ -94,7 +94,7 @@ TEST_F(ObjectListTest, ClassInformation) {
 
 TEST_F(ObjectListTest, AddGrowsThroughTheCapacitySequence) {
   TEObjectList list;
-  TERef item = Make();
+  TERef item = ObjectListMake();
   std::vector<int32_t> capacities;
   for (int i = 0; i < 77; ++i) {
     EXPECT_EQ(list.Add(item.Get()), i);
@@ -110,7 +110,7 @@ TEST_F(ObjectListTest, AddGrowsThroughTheCapacitySequence) {
 
 TEST_F(ObjectListTest, SetItemPastTheEndExtendsWithNulls) {
   TEObjectList list;
-  TERef item = Make(7);
+  TERef item = ObjectListMake(7);
   list.SetItem(10, item.Get());
   EXPECT_EQ(list.GetCount(), 11);
   EXPECT_EQ(list.GetCapacity(), 11);
@@ -134,8 +134,8 @@ TEST_F(ObjectListTest, SetItemTakesTheNewReferenceBeforeDroppingTheOld) {
   // other reference to its child: replacing the parent by the child must not
   // free the child on the way.
   TEObjectList list;
-  TERef parent = Make(1);
-  static_cast<ListItem*>(parent.Get())->child = Make(2);
+  TERef parent = ObjectListMake(1);
+  static_cast<ListItem*>(parent.Get())->child = ObjectListMake(2);
   TEObject* child = static_cast<ListItem*>(parent.Get())->child.Get();
   list.Add(parent.Get());
   parent.ReleaseRef();
@@ -147,8 +147,8 @@ TEST_F(ObjectListTest, SetItemTakesTheNewReferenceBeforeDroppingTheOld) {
 }
 
 TEST_F(ObjectListTest, ReferencesFollowTheEntries) {
-  TERef a = Make(1);
-  TERef b = Make(2);
+  TERef a = ObjectListMake(1);
+  TERef b = ObjectListMake(2);
   auto* list = new TEObjectList;
   list->Add(a.Get());
   list->Add(a.Get());
@@ -172,7 +172,7 @@ TEST_F(ObjectListTest, ReferencesFollowTheEntries) {
 
 TEST_F(ObjectListTest, SetCountAndSetCapacity) {
   TEObjectList list;
-  TERef a = Make(1);
+  TERef a = ObjectListMake(1);
   list.SetCount(3);
   EXPECT_EQ(list.GetCapacity(), 3);
   EXPECT_EQ(Keys(list), (std::vector<int32_t>{-1, -1, -1}));
@@ -211,7 +211,7 @@ class FilledListTest : public ObjectListTest {
         list.Add(nullptr);
         continue;
       }
-      TERef item = Make(i);
+      TERef item = ObjectListMake(i);
       list.Add(item.Get());
     }
   }
@@ -233,7 +233,7 @@ class FilledListTest : public ObjectListTest {
 
 TEST_F(FilledListTest, InsertMovesTheTailUp) {
   Fill(4);  // full at capacity 4
-  TERef x = Make(9);
+  TERef x = ObjectListMake(9);
   list.Insert(1, x.Get());
   EXPECT_EQ(Keys(list), (std::vector<int32_t>{0, 9, 1, 2, 3}));
   EXPECT_EQ(list.GetCapacity(), 8);
@@ -247,7 +247,7 @@ TEST_F(FilledListTest, InsertMovesTheTailUp) {
 
 TEST_F(FilledListTest, RemoveAndSearch) {
   Fill(5, {3});
-  TERef extra = Make(1);
+  TERef extra = ObjectListMake(1);
   list.Add(list.GetItem(1));  // entry 1 twice: [0, 1, 2, null, 4, 1]
   TEObject* one = list.GetItem(1);
 
@@ -357,7 +357,7 @@ TEST_F(FilledListTest, SwapKeepsReferences) {
 TEST_F(FilledListTest, AddListAppendsEveryEntry) {
   Fill(2);
   TEObjectList other;
-  TERef x = Make(7);
+  TERef x = ObjectListMake(7);
   other.Add(x.Get());
   other.Add(nullptr);
   other.Add(x.Get());
@@ -374,9 +374,9 @@ TEST_F(FilledListTest, AddListAppendsEveryEntry) {
 
 TEST_F(ObjectListTest, KindSearches) {
   TEObjectList source;
-  TERef plain1 = Make<ListItem>(1);
-  TERef special2 = Make<SpecialItem>(2);
-  TERef plain3 = Make<ListItem>(3);
+  TERef plain1 = ObjectListMake<ListItem>(1);
+  TERef special2 = ObjectListMake<SpecialItem>(2);
+  TERef plain3 = ObjectListMake<ListItem>(3);
   source.Add(plain1.Get());
   source.Add(special2.Get());
   source.Add(nullptr);
@@ -403,7 +403,7 @@ TEST_F(ObjectListTest, KindSearches) {
 TEST_F(ObjectListTest, SortOrdersByKeyAndKeepsReferences) {
   TEObjectList list;
   for (int32_t key : {3, 1, 2}) {
-    TERef item = Make(key);
+    TERef item = ObjectListMake(key);
     list.Add(item.Get());
   }
   list.Sort(0, list.GetCount() - 1, CompareKeys);
@@ -419,7 +419,7 @@ TEST_F(ObjectListTest, SortMatchesAReferenceSort) {
       std::vector<int32_t> expected;
       for (int32_t i = 0; i < size; ++i) {
         const int32_t key = static_cast<int32_t>(random() % range);
-        TERef item = Make(key);
+        TERef item = ObjectListMake(key);
         list.Add(item.Get());
         expected.push_back(key);
       }
@@ -433,7 +433,7 @@ TEST_F(ObjectListTest, SortMatchesAReferenceSort) {
 
 TEST_F(FilledListTest, SortBoundsAreKept) {
   for (int32_t key : {9, 8, 7, 6, 5, 4}) {
-    TERef item = Make(key);
+    TERef item = ObjectListMake(key);
     list.Add(item.Get());
   }
   list.Sort(1, 4, CompareKeys);  // a sub-range only

@@ -14,7 +14,7 @@ using testsupport::ByteFixture;
 
 namespace {
 
-std::vector<uint8_t> ArchiveOf(TEObject& object) {
+std::vector<uint8_t> VersionArchiveOf(TEObject& object) {
   TEMemoryStream out;
   EXPECT_EQ(WriteObjectToStream(&object, &out), S_OK);
   return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetSize());
@@ -164,7 +164,7 @@ TEST_F(Version, WritingAlwaysDescribesTheWritingBuild) {
                                    .Tag(builder)
                                    .LE32(0)
                                    .LE32(0x4A2546E1);
-  EXPECT_EQ(ArchiveOf(version), expected.Vector());
+  EXPECT_EQ(VersionArchiveOf(version), expected.Vector());
   // The record itself now describes this build.
   EXPECT_EQ(version.buildNumber, 2607);
   EXPECT_EQ(version.extraNumber1, 0);
@@ -208,7 +208,7 @@ TEST_F(Version, BuildRecordsAreByteExact) {
   file.fileName.Assign("a.txt");
   file.dateTime.year = 2009;
   file.dateTime.month = 6;
-  EXPECT_EQ(ArchiveOf(file), (ByteFixture{0x02, 20, 0, 21, 9}
+  EXPECT_EQ(VersionArchiveOf(file), (ByteFixture{0x02, 20, 0, 21, 9}
                                   .LE32(5)
                                   .Tag("a.txt")
                                   .U8(0x02)
@@ -223,10 +223,10 @@ TEST_F(Version, BuildRecordsAreByteExact) {
   // The state is stored also when 0; the empty date still files its month.
   TEBDVerificationFileReport report;
   const ByteFixture fileChunk = ByteFixture{0x01, 21, 0}.U8(0x01).U8(11).U8(0).LE32(0);
-  EXPECT_EQ(ArchiveOf(report), (ByteFixture{0x02, 20, 0, 22, 10}.Append(fileChunk).LE32(0).Vector()));
+  EXPECT_EQ(VersionArchiveOf(report), (ByteFixture{0x02, 20, 0, 22, 10}.Append(fileChunk).LE32(0).Vector()));
 
   TEBuildData build;  // number -1 is stored, the empty list as an empty chunk
-  EXPECT_EQ(ArchiveOf(build),
+  EXPECT_EQ(VersionArchiveOf(build),
             (ByteFixture{0x02, 20, 0, 21, 4}.U8(0x01).U8(1).U8(0).U8(0x00).I32(-1).Vector()));
 }
 
@@ -249,13 +249,13 @@ TEST_F(Version, BuildDataRoundTripsAndReadingReplacesTheFiles) {
   }
 
   // Reading into a record that already holds files replaces them.
-  const std::vector<uint8_t> bytes = ArchiveOf(build);
+  const std::vector<uint8_t> bytes = VersionArchiveOf(build);
   TEBuildData target;
   FillBuild(target);
   FillBuild(target);
   ASSERT_EQ(ReadInto(target, bytes, bytes.size()), S_OK);
   EXPECT_EQ(target.files.GetCount(), 2);
-  EXPECT_EQ(ArchiveOf(target), bytes);
+  EXPECT_EQ(VersionArchiveOf(target), bytes);
 }
 
 TEST_F(Version, VerificationReportRoundTripsWithoutItsNote) {
@@ -289,7 +289,7 @@ TEST_F(Version, TypedListsKeepOnlyTheirItemClass) {
   files.Add(wrong.Get());
   files.Add(right.Get());
   EXPECT_EQ(files.GetFile(0), nullptr);
-  const std::vector<uint8_t> bytes = ArchiveOf(files);
+  const std::vector<uint8_t> bytes = VersionArchiveOf(files);
   TEBuildFileList read;
   ASSERT_EQ(ReadInto(read, bytes, bytes.size()), S_OK);
   ASSERT_EQ(read.GetCount(), 1);
@@ -298,7 +298,7 @@ TEST_F(Version, TypedListsKeepOnlyTheirItemClass) {
   TEBDVerifFileList reports;
   reports.Add(right.Get());
   reports.Add(wrong.Get());
-  const std::vector<uint8_t> reportBytes = ArchiveOf(reports);
+  const std::vector<uint8_t> reportBytes = VersionArchiveOf(reports);
   TEBDVerifFileList readReports;
   ASSERT_EQ(ReadInto(readReports, reportBytes, reportBytes.size()), S_OK);
   ASSERT_EQ(readReports.GetCount(), 1);
@@ -345,9 +345,9 @@ TEST_F(Version, TruncatedAndDamagedArchivesReadCleanly) {
     }
   };
   Subject subjects[] = {
-      {"build", ArchiveOf(build), readBuild},
-      {"report", ArchiveOf(report), readReport},
-      {"version", ArchiveOf(version), readVersion},
+      {"build", VersionArchiveOf(build), readBuild},
+      {"report", VersionArchiveOf(report), readReport},
+      {"version", VersionArchiveOf(version), readVersion},
   };
   for (Subject& s : subjects) {
     SCOPED_TRACE(s.name);

@@ -87,7 +87,7 @@ TERef MakeLibrary(const char* name) {
   return ref;
 }
 
-TELibrary* L(const TERef& ref) { return static_cast<TELibrary*>(ref.Get()); }
+TELibrary* LinkL(const TERef& ref) { return static_cast<TELibrary*>(ref.Get()); }
 
 class LinkTest : public ::testing::Test {
  protected:
@@ -148,7 +148,7 @@ TEST_F(LinkTest, OwnLibraryReferenceExpandsOnAttachAndCachesTheTarget) {
   TEResourceLink link;
   link.SetTargetByName("[]TX\\5");
   EXPECT_STREQ(link.GetReference().CStr(), "[]TX\\5");
-  ASSERT_EQ(link.Attach(&owner, &manager, L(system)), S_OK);
+  ASSERT_EQ(link.Attach(&owner, &manager, LinkL(system)), S_OK);
   EXPECT_STREQ(link.GetReference().CStr(), "[SYSTEM]TX\\5");
   EXPECT_EQ(link.GetLibrary(), nullptr);
   EXPECT_EQ(link.GetOwner(), &owner);
@@ -168,7 +168,7 @@ TEST_F(LinkTest, OwnLibraryReferenceExpandsOnAttachAndCachesTheTarget) {
 TEST_F(LinkTest, SetTargetCutsOnlyTheLinksOwnLibraryName) {
   TEResourceLink link;
   link.SetNotifyTarget(&listener);
-  link.SetLibrary(L(system));
+  link.SetLibrary(LinkL(system));
   link.SetTarget(R(tex));
   EXPECT_STREQ(link.GetReference().CStr(), "[]TX\\5");
   EXPECT_EQ(link.GetCachedTarget(), R(tex));
@@ -181,7 +181,7 @@ TEST_F(LinkTest, SetTargetCutsOnlyTheLinksOwnLibraryName) {
 
   TERef lower = MakeLibrary("system");
   TEResourceLink other;
-  other.SetLibrary(L(lower));
+  other.SetLibrary(LinkL(lower));
   other.SetTarget(R(tex));
   EXPECT_STREQ(other.GetReference().CStr(), "[SYSTEM]TX\\5");
 
@@ -197,7 +197,7 @@ TEST_F(LinkTest, SetTargetByNameLooksUpTheNameAsGiven) {
   TEResourceLink link;
   link.SetNotifyTarget(&listener);
   ASSERT_EQ(link.Attach(nullptr, &manager, nullptr), S_OK);
-  link.SetLibrary(L(system));
+  link.SetLibrary(LinkL(system));
   link.SetTargetByName("[SYSTEM]TX\\5");
   EXPECT_STREQ(link.GetReference().CStr(), "[]TX\\5");
   EXPECT_EQ(link.GetResource(), R(tex));
@@ -232,7 +232,7 @@ TEST_F(LinkTest, ReferenceFormsAndExpansion) {
   for (const Case& c : cases) {
     TEResourceLink link;
     link.SetTargetByName(c.text);
-    if (c.withLibrary) link.SetLibrary(L(system));
+    if (c.withLibrary) link.SetLibrary(LinkL(system));
     TEString full;
     link.GetFullReference(full);
     EXPECT_STREQ(full.CStr(), c.full) << c.text;
@@ -258,7 +258,7 @@ TEST_F(LinkTest, UncachedLinksLookUpEveryTimeAndDetachedLinksFindNothing) {
   own.SetTargetByName("[]MESH\\9");
   own.Attach(nullptr, &manager, nullptr);
   EXPECT_EQ(own.FindResource(), nullptr);
-  own.SetLibrary(L(system));
+  own.SetLibrary(LinkL(system));
   EXPECT_EQ(own.FindResource(), R(mesh));
 }
 
@@ -371,7 +371,7 @@ TEST_F(LinkTest, NothingKeepsAPointerToALinkManagerOrLibraryThatWent) {
 
   {
     TERef library = MakeLibrary("GONE");
-    survivor.SetLibrary(L(library));
+    survivor.SetLibrary(LinkL(library));
   }
   EXPECT_EQ(survivor.GetLibrary(), nullptr);
 
@@ -418,15 +418,15 @@ TEST_F(LinkTest, LibraryResourcesResolveTheirOwnLibraryLinksOnActivation) {
     R(source)->SetName("[SYSTEM]MAT\\2");
     R(source)->SetId(2);
     static_cast<LinkedResource*>(source.Get())->link.SetTargetByName("[]TX\\1");
-    L(library)->AddResource(R(target), "TX\\1");
-    L(library)->AddResource(R(source), "MAT\\2");
-    ASSERT_EQ(L(library)->Save("C:\\Lib\\Mine.clb"), S_OK);
+    LinkL(library)->AddResource(R(target), "TX\\1");
+    LinkL(library)->AddResource(R(source), "MAT\\2");
+    ASSERT_EQ(LinkL(library)->Save("C:\\Lib\\Mine.clb"), S_OK);
   }
 
   TERef library;
   library.Adopt(new TELibrary);
-  ASSERT_EQ(L(library)->Load("C:\\Lib\\Mine.clb"), S_OK);
-  ASSERT_EQ(manager.AddLibrary("MINE", L(library)), S_OK);
+  ASSERT_EQ(LinkL(library)->Load("C:\\Lib\\Mine.clb"), S_OK);
+  ASSERT_EQ(manager.AddLibrary("MINE", LinkL(library)), S_OK);
   auto* material = static_cast<LinkedResource*>(manager.FindResource("[MINE]MAT\\2"));
   ASSERT_NE(material, nullptr);
   EXPECT_FALSE(material->link.IsAttached());  // inactive manager: nothing resolved

@@ -70,7 +70,7 @@ TERef Make(const char* name, const char* second = nullptr, int32_t id = -1) {
   return ref;
 }
 
-TEResource* R(const TERef& ref) { return static_cast<TEResource*>(ref.Get()); }
+TEResource* ResourceManagerR(const TERef& ref) { return static_cast<TEResource*>(ref.Get()); }
 
 // A library file holding the given resources inline under the library name.
 ByteFixture LibraryFile(const char* libraryName, const std::vector<TERef>& resources) {
@@ -112,14 +112,14 @@ class ResourceManagerTest : public ::testing::Test {
 
 TEST_F(ResourceManagerTest, RegisteredNamesAreFoundByTheirExactBytes) {
   TERef tex = Make("[SYSTEM]TX\\5", "stone.tga", 5);
-  ASSERT_EQ(manager.RegisterResource(R(tex), "[SYSTEM]TX\\5", 5), S_OK);
+  ASSERT_EQ(manager.RegisterResource(ResourceManagerR(tex), "[SYSTEM]TX\\5", 5), S_OK);
   EXPECT_EQ(tex->GetRefCount(), 2);  // the name table holds it
-  EXPECT_EQ(R(tex)->GetOwner(), &manager);
-  EXPECT_TRUE(R(tex)->IsAttached());
+  EXPECT_EQ(ResourceManagerR(tex)->GetOwner(), &manager);
+  EXPECT_TRUE(ResourceManagerR(tex)->IsAttached());
 
-  EXPECT_EQ(manager.FindResource("[SYSTEM]TX\\5"), R(tex));
-  EXPECT_EQ(manager.FindResourceById(5), R(tex));
-  EXPECT_EQ(manager.FindResourceBySecondName("STONE.TGA"), R(tex));
+  EXPECT_EQ(manager.FindResource("[SYSTEM]TX\\5"), ResourceManagerR(tex));
+  EXPECT_EQ(manager.FindResourceById(5), ResourceManagerR(tex));
+  EXPECT_EQ(manager.FindResourceBySecondName("STONE.TGA"), ResourceManagerR(tex));
   // Another spelling hashes to another key (usually), so it is not found.
   ASSERT_NE(HashStringDjb2("[system]tx\\5"), HashStringDjb2("[SYSTEM]TX\\5"));
   EXPECT_EQ(manager.FindResource("[system]tx\\5"), nullptr);
@@ -127,15 +127,15 @@ TEST_F(ResourceManagerTest, RegisteredNamesAreFoundByTheirExactBytes) {
 
   // Registration takes the name and id it is given.
   TERef other = Make("old name", nullptr, 1);
-  ASSERT_EQ(manager.RegisterResource(R(other), "[SYSTEM]TX\\6", -1), S_OK);
-  EXPECT_STREQ(R(other)->GetName().CStr(), "[SYSTEM]TX\\6");
-  EXPECT_EQ(R(other)->GetId(), -1);
+  ASSERT_EQ(manager.RegisterResource(ResourceManagerR(other), "[SYSTEM]TX\\6", -1), S_OK);
+  EXPECT_STREQ(ResourceManagerR(other)->GetName().CStr(), "[SYSTEM]TX\\6");
+  EXPECT_EQ(ResourceManagerR(other)->GetId(), -1);
   EXPECT_EQ(manager.GetIdMap().GetCount(), 1);
 
   TERef stray = Make("stray");
   EXPECT_EQ(manager.RegisterResource(nullptr, "x", -1), E_FAIL);
-  EXPECT_EQ(manager.RegisterResource(R(stray), nullptr, -1), E_FAIL);
-  EXPECT_EQ(manager.RegisterResource(R(tex), "[SYSTEM]TX\\7", -1), E_FAIL);  // already registered
+  EXPECT_EQ(manager.RegisterResource(ResourceManagerR(stray), nullptr, -1), E_FAIL);
+  EXPECT_EQ(manager.RegisterResource(ResourceManagerR(tex), "[SYSTEM]TX\\7", -1), E_FAIL);  // already registered
   EXPECT_EQ(manager.FindResource("[SYSTEM]TX\\7"), nullptr);
 }
 
@@ -144,16 +144,16 @@ TEST_F(ResourceManagerTest, DuplicatesFailAndOnlyADuplicateIdIsReported) {
   LoggingList typed;
   manager.GetSelectionSet().Add(&typed);
   TERef first = Make("[A]first", "first.src", 7);
-  ASSERT_EQ(manager.RegisterResource(R(first), "[A]first", 7), S_OK);
+  ASSERT_EQ(manager.RegisterResource(ResourceManagerR(first), "[A]first", 7), S_OK);
 
   TERef sameName = Make("[A]first", "again.src", -1);
-  EXPECT_EQ(manager.RegisterResource(R(sameName), "[A]first", -1), E_FAIL);
+  EXPECT_EQ(manager.RegisterResource(ResourceManagerR(sameName), "[A]first", -1), E_FAIL);
   EXPECT_TRUE(capture.Messages().empty());
 
   TERef sameClass = Make("[A]second", "second.src", 7);
-  EXPECT_EQ(manager.RegisterResource(R(sameClass), "[A]second", 7), E_FAIL);
+  EXPECT_EQ(manager.RegisterResource(ResourceManagerR(sameClass), "[A]second", 7), E_FAIL);
   TERef otherClass = Make<TEDataResource>("[A]third", "third.src", 7);
-  EXPECT_EQ(manager.RegisterResource(R(otherClass), "[A]third", 7), E_FAIL);
+  EXPECT_EQ(manager.RegisterResource(ResourceManagerR(otherClass), "[A]third", 7), E_FAIL);
 
   const std::vector<std::string> expected = {
       "4:second.src: Double Resource ID found! (existing:first.src / [A]first ID:7)",
@@ -163,11 +163,11 @@ TEST_F(ResourceManagerTest, DuplicatesFailAndOnlyADuplicateIdIsReported) {
   };
   EXPECT_EQ(capture.Messages(), expected);
   for (const TERef* refused : {&sameName, &sameClass, &otherClass}) {
-    EXPECT_FALSE(R(*refused)->IsAttached());
+    EXPECT_FALSE(ResourceManagerR(*refused)->IsAttached());
     EXPECT_EQ((*refused)->GetRefCount(), 1);
   }
   EXPECT_EQ(typed.GetCount(), 1);
-  EXPECT_EQ(manager.FindResourceById(7), R(first));
+  EXPECT_EQ(manager.FindResourceById(7), ResourceManagerR(first));
   manager.GetSelectionSet().SetCount(0);
 }
 
@@ -179,7 +179,7 @@ TEST_F(ResourceManagerTest, ABatchDefersResolutionUntilItEndsThenResolvesInRegis
   std::vector<TERef> refs;
   for (const char* name : {"c", "a", "b"}) {
     refs.push_back(Make(name));
-    ASSERT_EQ(manager.RegisterResource(R(refs.back()), name, -1), S_OK);
+    ASSERT_EQ(manager.RegisterResource(ResourceManagerR(refs.back()), name, -1), S_OK);
   }
   EXPECT_TRUE(g_log.empty());
   EXPECT_EQ(manager.GetPendingList().GetCount(), 3);
@@ -187,7 +187,7 @@ TEST_F(ResourceManagerTest, ABatchDefersResolutionUntilItEndsThenResolvesInRegis
   EXPECT_TRUE(g_log.empty());
   // A pending resource that leaves is not resolved (leaving asks it to
   // release its links, which it refuses: they were never resolved).
-  ASSERT_EQ(manager.UnregisterResource(R(refs[1])), S_OK);
+  ASSERT_EQ(manager.UnregisterResource(ResourceManagerR(refs[1])), S_OK);
   EXPECT_EQ(manager.ReleaseUse(), 0);
   EXPECT_EQ((std::vector<std::string>{"release a", "resolve c", "resolve b"}), g_log);
   EXPECT_EQ(manager.GetPendingList().GetCount(), 0);
@@ -196,20 +196,20 @@ TEST_F(ResourceManagerTest, ABatchDefersResolutionUntilItEndsThenResolvesInRegis
   // Outside a batch an active manager resolves at once.
   g_log.clear();
   TERef d = Make("d");
-  ASSERT_EQ(manager.RegisterResource(R(d), "d", -1), S_OK);
+  ASSERT_EQ(manager.RegisterResource(ResourceManagerR(d), "d", -1), S_OK);
   EXPECT_EQ((std::vector<std::string>{"resolve d"}), g_log);
 
   g_log.clear();
   ASSERT_EQ(manager.Deactivate(), S_OK);
   EXPECT_EQ(manager.Deactivate(), E_FAIL);
   EXPECT_EQ(g_log.size(), 3u);  // c, b and d
-  for (const TERef& ref : refs) EXPECT_FALSE(R(ref)->GetFlags() & TEResource::kFlagLinksResolved);
+  for (const TERef& ref : refs) EXPECT_FALSE(ResourceManagerR(ref)->GetFlags() & TEResource::kFlagLinksResolved);
 }
 
 TEST_F(ResourceManagerTest, AnInactiveManagerResolvesOnActivationOnly) {
   manager.AddUse();
   TERef a = Make("a");
-  ASSERT_EQ(manager.RegisterResource(R(a), "a", -1), S_OK);
+  ASSERT_EQ(manager.RegisterResource(ResourceManagerR(a), "a", -1), S_OK);
   manager.ReleaseUse();
   EXPECT_TRUE(g_log.empty());
   EXPECT_EQ(manager.GetPendingList().GetCount(), 0);
@@ -223,32 +223,32 @@ TEST_F(ResourceManagerTest, UnregisterTakesTheResourceOutOfEveryTable) {
   ASSERT_EQ(manager.Activate(), S_OK);
   TERef a = Make("[L]a", nullptr, 3);
   TERef plain = Make<TEDataResource>("[L]plain", nullptr, 4);
-  ASSERT_EQ(manager.RegisterResource(R(a), "[L]a", 3), S_OK);
-  ASSERT_EQ(manager.RegisterResource(R(plain), "[L]plain", 4), S_OK);
+  ASSERT_EQ(manager.RegisterResource(ResourceManagerR(a), "[L]a", 3), S_OK);
+  ASSERT_EQ(manager.RegisterResource(ResourceManagerR(plain), "[L]plain", 4), S_OK);
   EXPECT_EQ(typed.GetCount(), 1);
   EXPECT_EQ(a->GetRefCount(), 3);
 
   g_log.clear();
-  ASSERT_EQ(manager.UnregisterResource(R(a)), S_OK);
+  ASSERT_EQ(manager.UnregisterResource(ResourceManagerR(a)), S_OK);
   EXPECT_EQ((std::vector<std::string>{"release [L]a"}), g_log);
   EXPECT_EQ(manager.FindResource("[L]a"), nullptr);
   EXPECT_EQ(manager.FindResourceById(3), nullptr);
   EXPECT_EQ(typed.GetCount(), 0);
-  EXPECT_FALSE(R(a)->IsAttached());
+  EXPECT_FALSE(ResourceManagerR(a)->IsAttached());
   EXPECT_EQ(a->GetRefCount(), 1);
-  EXPECT_EQ(manager.UnregisterResource(R(a)), E_FAIL);
+  EXPECT_EQ(manager.UnregisterResource(ResourceManagerR(a)), E_FAIL);
   EXPECT_EQ(manager.UnregisterResource(nullptr), E_FAIL);
 
   // A resource attached to another owner is not this manager's to release.
   TEObject otherOwner;
   TERef foreign = Make("foreign");
-  R(foreign)->AttachOwner(&otherOwner);
-  EXPECT_EQ(manager.UnregisterResource(R(foreign)), E_FAIL);
-  EXPECT_EQ(R(foreign)->GetOwner(), &otherOwner);
+  ResourceManagerR(foreign)->AttachOwner(&otherOwner);
+  EXPECT_EQ(manager.UnregisterResource(ResourceManagerR(foreign)), E_FAIL);
+  EXPECT_EQ(ResourceManagerR(foreign)->GetOwner(), &otherOwner);
 
   // An id changed after registration leaves no stale pointer behind.
-  R(plain)->SetId(40);
-  ASSERT_EQ(manager.UnregisterResource(R(plain)), S_OK);
+  ResourceManagerR(plain)->SetId(40);
+  ASSERT_EQ(manager.UnregisterResource(ResourceManagerR(plain)), S_OK);
   EXPECT_EQ(manager.FindResourceById(4), nullptr);
   EXPECT_EQ(manager.GetIdMap().GetCount(), 0);
   manager.GetSelectionSet().SetCount(0);
@@ -259,24 +259,24 @@ TEST_F(ResourceManagerTest, RenameMovesARegisteredResourceToItsNewKey) {
   manager.GetSelectionSet().Add(&typed);
   TERef a = Make("[L]a");
   TERef b = Make("[L]b");
-  ASSERT_EQ(manager.RegisterResource(R(a), "[L]a", -1), S_OK);
-  ASSERT_EQ(manager.RegisterResource(R(b), "[L]b", -1), S_OK);
-  EXPECT_EQ(manager.RenameResource(R(a), "[L]b"), E_FAIL);
-  EXPECT_STREQ(R(a)->GetName().CStr(), "[L]a");
+  ASSERT_EQ(manager.RegisterResource(ResourceManagerR(a), "[L]a", -1), S_OK);
+  ASSERT_EQ(manager.RegisterResource(ResourceManagerR(b), "[L]b", -1), S_OK);
+  EXPECT_EQ(manager.RenameResource(ResourceManagerR(a), "[L]b"), E_FAIL);
+  EXPECT_STREQ(ResourceManagerR(a)->GetName().CStr(), "[L]a");
 
-  ASSERT_EQ(manager.RenameResource(R(a), "[M]a"), S_OK);
-  EXPECT_STREQ(R(a)->GetName().CStr(), "[M]a");
-  EXPECT_EQ(manager.FindResource("[M]a"), R(a));
+  ASSERT_EQ(manager.RenameResource(ResourceManagerR(a), "[M]a"), S_OK);
+  EXPECT_STREQ(ResourceManagerR(a)->GetName().CStr(), "[M]a");
+  EXPECT_EQ(manager.FindResource("[M]a"), ResourceManagerR(a));
   EXPECT_EQ(manager.FindResource("[L]a"), nullptr);
   EXPECT_EQ(typed.GetCount(), 2);
   EXPECT_EQ(a->GetRefCount(), 3);
-  ASSERT_EQ(manager.UnregisterResource(R(a)), S_OK);  // found under its new key
+  ASSERT_EQ(manager.UnregisterResource(ResourceManagerR(a)), S_OK);  // found under its new key
   EXPECT_EQ(a->GetRefCount(), 1);
 
   // Not attached: only renamed.
   TERef loose = Make("loose");
-  ASSERT_EQ(manager.RenameResource(R(loose), "[M]loose"), S_OK);
-  EXPECT_STREQ(R(loose)->GetName().CStr(), "[M]loose");
+  ASSERT_EQ(manager.RenameResource(ResourceManagerR(loose), "[M]loose"), S_OK);
+  EXPECT_STREQ(ResourceManagerR(loose)->GetName().CStr(), "[M]loose");
   EXPECT_EQ(manager.FindResource("[M]loose"), nullptr);
   manager.GetSelectionSet().SetCount(0);
 }
@@ -288,7 +288,7 @@ TEST_F(ResourceManagerTest, LibrariesAreAddedOnceByNameAndRenamedWithTheirResour
   library->SetName(nullptr, "FIRST");
   for (const char* name : {"[FIRST]A", "[FIRST]B"}) {
     TERef r = Make(name);
-    R(r)->SetLibrary(library);
+    ResourceManagerR(r)->SetLibrary(library);
     library->GetResources().Add(r.Get());
   }
   ASSERT_EQ(manager.Activate(), S_OK);
@@ -393,15 +393,15 @@ TEST_F(ResourceManagerTest, DestroyedManagerLeavesNoPointerInWhatOutlivesIt) {
     auto* m = static_cast<TEResourceManager*>(owned.Get());
     ASSERT_EQ(m->Activate(), S_OK);
     ASSERT_EQ(m->AddLibrary("L", lib), S_OK);
-    ASSERT_EQ(m->RegisterResource(R(direct), "direct", -1), S_OK);
+    ASSERT_EQ(m->RegisterResource(ResourceManagerR(direct), "direct", -1), S_OK);
   }
   EXPECT_EQ(lib->GetManager(), nullptr);
   EXPECT_FALSE(lib->IsAttached());
   EXPECT_EQ(lib->GetRegistered().GetCount(), 0);
   for (const TERef* r : {&inLibrary, &direct}) {
-    EXPECT_EQ(R(*r)->GetOwner(), nullptr);
-    EXPECT_FALSE(R(*r)->IsAttached());
-    EXPECT_FALSE(R(*r)->GetFlags() & TEResource::kFlagLinksResolved);
+    EXPECT_EQ(ResourceManagerR(*r)->GetOwner(), nullptr);
+    EXPECT_FALSE(ResourceManagerR(*r)->IsAttached());
+    EXPECT_FALSE(ResourceManagerR(*r)->GetFlags() & TEResource::kFlagLinksResolved);
     EXPECT_EQ((*r)->GetRefCount(), r == &inLibrary ? 2 : 1);
   }
 }

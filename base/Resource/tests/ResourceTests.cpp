@@ -27,7 +27,7 @@ class NotAResource : public TEObject {
   TE_CLASS_INFO(NotAResource, TEObject, 0x7FB1FE)
 };
 
-TERef MakeData(const char* name = "", const char* second = nullptr, const std::string& bytes = "") {
+TERef ResourceMakeData(const char* name = "", const char* second = nullptr, const std::string& bytes = "") {
   TERef ref;
   auto* resource = new TEDataResource;
   ref.Adopt(resource);
@@ -56,7 +56,7 @@ class ResourceTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ResourceTest, NewDataResourceAndItsClassAnswers) {
-  TERef ref = MakeData(nullptr);
+  TERef ref = ResourceMakeData(nullptr);
   TEDataResource* r = Data(ref);
   EXPECT_EQ(r->GetClassId(), 0x400032u);
   EXPECT_EQ(r->GetBaseClassId(), 0x923434u);
@@ -86,7 +86,7 @@ TEST_F(ResourceTest, NewDataResourceAndItsClassAnswers) {
 }
 
 TEST_F(ResourceTest, OwnerAndLinkFlagsRefuseRepeatedTransitions) {
-  TERef ref = MakeData("r");
+  TERef ref = ResourceMakeData("r");
   TEDataResource* r = Data(ref);
   TEObject owner;
   EXPECT_EQ(r->DetachOwner(&owner), E_FAIL);
@@ -110,7 +110,7 @@ TEST_F(ResourceTest, OwnerAndLinkFlagsRefuseRepeatedTransitions) {
 }
 
 TEST_F(ResourceTest, UseCountWithoutLibraryNeverTouchesTheData) {
-  TERef ref = MakeData("r", nullptr, "abc");
+  TERef ref = ResourceMakeData("r", nullptr, "abc");
   TEDataResource* r = Data(ref);
   EXPECT_EQ(r->AddUse(), 1);
   EXPECT_EQ(r->AddUse(), 2);
@@ -123,7 +123,7 @@ TEST_F(ResourceTest, UseCountWithoutLibraryNeverTouchesTheData) {
 }
 
 TEST_F(ResourceTest, PlainArchiveWritesDataInlineAndReadsItBack) {
-  TERef ref = MakeData("[LIB]TX\\5", "stone.tga", std::string("\x00\x01\xFFzz", 5));
+  TERef ref = ResourceMakeData("[LIB]TX\\5", "stone.tga", std::string("\x00\x01\xFFzz", 5));
   Data(ref)->SetId(77);
   Data(ref)->SetExtraByte(9);
   TEMemoryStream archive;
@@ -147,7 +147,7 @@ TEST_F(ResourceTest, PlainArchiveWritesDataInlineAndReadsItBack) {
   }
 
   archive.SetPosition(0);
-  TERef copy = MakeData(nullptr);
+  TERef copy = ResourceMakeData(nullptr);
   TEReadStorageStream reader(&archive);
   copy->Serialize(&reader);
   EXPECT_EQ(reader.GetError(), S_OK);
@@ -197,7 +197,7 @@ TEST_F(ResourceTest, DamagedInlineDataLeavesTheBlockEmpty) {
       ASSERT_EQ(writer.Complete(), S_OK);
     }
     archive.SetPosition(0);
-    TERef ref = MakeData(nullptr, nullptr, "old bytes");
+    TERef ref = ResourceMakeData(nullptr, nullptr, "old bytes");
     TEReadStorageStream reader(&archive);
     ref->Serialize(&reader);
     EXPECT_EQ(Data(ref)->GetDataSize(), 0) << c.what;
@@ -207,7 +207,7 @@ TEST_F(ResourceTest, DamagedInlineDataLeavesTheBlockEmpty) {
 }
 
 TEST_F(ResourceTest, TruncatedArchivesNeverReadOutOfBounds) {
-  TERef ref = MakeData("[LIB]name", "second", std::string(300, 'q'));
+  TERef ref = ResourceMakeData("[LIB]name", "second", std::string(300, 'q'));
   TEMemoryStream archive;
   {
     TEWriteStorageStream writer(&archive);
@@ -217,7 +217,7 @@ TEST_F(ResourceTest, TruncatedArchivesNeverReadOutOfBounds) {
   const std::vector<uint8_t> whole(archive.GetBuffer(), archive.GetBuffer() + archive.GetSize());
   for (size_t n = 0; n < whole.size(); ++n) {
     TEDataReadStream cut(whole.data(), static_cast<int32_t>(n));
-    TERef copy = MakeData(nullptr);
+    TERef copy = ResourceMakeData(nullptr);
     TEReadStorageStream reader(&cut);
     copy->Serialize(&reader);
     const int32_t size = Data(copy)->GetDataSize();
@@ -229,10 +229,10 @@ TEST_F(ResourceTest, ListReadInsideALibraryGivesItsResourcesTheLibraryAndKeepsOn
   TERef library;
   library.Adopt(new TELibrary);
   TEObjectList mixed;  // written as a plain list: a reader of resources must drop the stranger
-  TERef a = MakeData("a", nullptr, "1");
+  TERef a = ResourceMakeData("a", nullptr, "1");
   TERef b;
   b.Adopt(new NotAResource);
-  TERef c = MakeData("c", nullptr, "3");
+  TERef c = ResourceMakeData("c", nullptr, "3");
   mixed.Add(a.Get());
   mixed.Add(b.Get());
   mixed.Add(c.Get());
@@ -266,13 +266,13 @@ TEST_F(ResourceTest, ListReadInsideALibraryGivesItsResourcesTheLibraryAndKeepsOn
 
 TEST_F(ResourceTest, ListLookupsTakeTheLastMatchIgnoringCase) {
   TEResourceList list;
-  TERef first = MakeData("[SYS]TX\\1", "Rock.tga");
-  TERef second = MakeData("[sys]tx\\1", "rock.TGA");
+  TERef first = ResourceMakeData("[SYS]TX\\1", "Rock.tga");
+  TERef second = ResourceMakeData("[sys]tx\\1", "rock.TGA");
   TERef sized;
   sized.Adopt(new SizedResource);
   static_cast<TEResource*>(sized.Get())->SetName("[SYS]TX\\2");
   static_cast<TEResource*>(sized.Get())->SetSecondName("rock.tga");
-  TERef unnamed = MakeData(nullptr);  // no text buffers at all
+  TERef unnamed = ResourceMakeData(nullptr);  // no text buffers at all
   list.Add(first.Get());
   list.Add(second.Get());
   list.Add(nullptr);
@@ -344,7 +344,7 @@ TEST(ResourceMemoryInfo, CountersAddByWhichSideHasValues) {
 }
 
 TEST_F(ResourceTest, MemoryInfoFillsCountersTwoFourAndFive) {
-  TERef ref = MakeData("r", nullptr, "data");
+  TERef ref = ResourceMakeData("r", nullptr, "data");
   ResourceMemoryInfo info;
   info.total = 99;
   info.counters[0] = {1, 1, 1};
@@ -361,7 +361,7 @@ TEST_F(ResourceTest, MemoryInfoFillsCountersTwoFourAndFive) {
 }
 
 TEST_F(ResourceTest, SetDataKeepsTheBlockWhenTheSizeIsUnchanged) {
-  TERef ref = MakeData("r", nullptr, "abcd");
+  TERef ref = ResourceMakeData("r", nullptr, "abcd");
   TEDataResource* r = Data(ref);
   const uint8_t* block = r->GetData();
   EXPECT_TRUE(r->SetData("wxyz", 4));
@@ -377,7 +377,7 @@ TEST_F(ResourceTest, LoadDataFromFileReadsTheWholeFile) {
   testsupport::TempGameFolder folder;
   folder.MakeFile("Sound/hit.wav", std::string("RIFF\0\x01\x02", 7));
   folder.MakeFile("Sound/empty.wav", "");
-  TERef ref = MakeData("r", nullptr, "old");
+  TERef ref = ResourceMakeData("r", nullptr, "old");
   TEDataResource* r = Data(ref);
   r->SetDataOffset(12);
 

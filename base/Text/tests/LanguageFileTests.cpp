@@ -13,7 +13,7 @@
 
 namespace {
 
-std::u16string Text(const TELocalizedString& s) { return s.GetWideText() ? s.GetWideText() : u""; }
+std::u16string LanguageFileText(const TELocalizedString& s) { return s.GetWideText() ? s.GetWideText() : u""; }
 
 // --- Spreadsheet text -------------------------------------------------------
 
@@ -61,7 +61,7 @@ class LanguageFile : public ::testing::Test, protected testsupport::TempGameFold
   std::u16string Look(const char* key) {
     TELocalizedString out;
     manager_->Lookup(key, out);
-    return Text(out);
+    return LanguageFileText(out);
   }
   // The messages reported since the last call.
   std::vector<std::string> Errors() {
@@ -98,8 +98,8 @@ TEST_F(LanguageFile, RowsBecomeLowerCaseKeysWithNativeAndTranslation) {
   EXPECT_EQ(Look("CORE@MENU@START"), u"Spiel starten");
   const TEDictionaryItem item = manager_->FindItem("core@menu@quit");
   EXPECT_STREQ(item.key.CStr(), "core@menu@quit");
-  EXPECT_EQ(Text(item.native), u"Quit");
-  EXPECT_EQ(Text(item.translation), u"Beenden");
+  EXPECT_EQ(LanguageFileText(item.native), u"Quit");
+  EXPECT_EQ(LanguageFileText(item.translation), u"Beenden");
   EXPECT_FALSE(item.hasSpeech);
   EXPECT_TRUE(Errors().empty());
 }
@@ -200,7 +200,7 @@ TEST_F(LanguageFile, RowsWithoutIdsOrHeaderColumnsAreSkipped) {
        "GERMAN");
   const TEDictionaryItem item = manager_->FindItem("nonative@s@t");
   EXPECT_FALSE(item.HasNative());
-  EXPECT_EQ(Text(item.translation), u"Deutsch");
+  EXPECT_EQ(LanguageFileText(item.translation), u"Deutsch");
 
   // Without "SCENE ID" nothing loads, and an empty dictionary is not added.
   const int32_t count = manager_->GetDictionaryCount();

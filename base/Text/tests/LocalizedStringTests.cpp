@@ -14,7 +14,7 @@
 
 namespace {
 
-std::u16string Text(const TELocalizedString& s) { return s.GetWideText() ? s.GetWideText() : u""; }
+std::u16string LocalizedStringText(const TELocalizedString& s) { return s.GetWideText() ? s.GetWideText() : u""; }
 
 std::u16string Format(const char16_t* format, std::initializer_list<TEFormatArg> args, int32_t size = 4096,
                       bool* truncated = nullptr) {
@@ -62,7 +62,7 @@ TEST_F(LocalizedString, KeylessStringKeepsItsTextAndNeverAsks) {
   TELocalizedString s = TELocalizedString::FromUtf8("plain");
   s.Translate();
   EXPECT_FALSE(s.IsResolved());
-  EXPECT_EQ(Text(s), u"plain");
+  EXPECT_EQ(LocalizedStringText(s), u"plain");
 }
 
 TEST_F(LocalizedString, FormattedTextSurvivesLanguageChanges) {
@@ -70,7 +70,7 @@ TEST_F(LocalizedString, FormattedTextSurvivesLanguageChanges) {
   TELocalizedString s = Keyed("UI@HUD@COUNT");
   s.Translate();
   s.Format(3, u"ten");
-  EXPECT_EQ(Text(s), u"Count 3 of ten");
+  EXPECT_EQ(LocalizedStringText(s), u"Count 3 of ten");
   EXPECT_TRUE(s.IsFormatted());
 
   manager_->SetOverride("ui@hud@count", u"Zahl %d");
@@ -95,7 +95,7 @@ TEST_F(LocalizedString, AssignFromAnUnusedStringCopiesItsTranslation) {
   const TELocalizedString source = Keyed("A@B@C");
   TELocalizedString copy;
   copy.Assign(source);
-  EXPECT_EQ(Text(copy), u"Translated");
+  EXPECT_EQ(LocalizedStringText(copy), u"Translated");
   EXPECT_STREQ(copy.GetKey().CStr(), "A@B@C");
   EXPECT_FALSE(source.IsResolved()) << "the source itself stays untouched";
 
@@ -115,7 +115,7 @@ TEST_F(LocalizedString, EqualsAndAppendResolveAnUnusedString) {
 
   TELocalizedString sentence = TELocalizedString::FromWideText(u"A ");
   TELocalizedString::Append(sentence, keyed);
-  EXPECT_EQ(Text(sentence), u"A Word");
+  EXPECT_EQ(LocalizedStringText(sentence), u"A Word");
 }
 
 TEST_F(LocalizedString, ArchiveReadTurnsABracketKeyIntoTheKey) {
@@ -135,7 +135,7 @@ TEST_F(LocalizedString, ArchiveReadTurnsABracketKeyIntoTheKey) {
   EXPECT_EQ(reader.GetError(), S_OK);
   EXPECT_STREQ(read.GetKey().CStr(), "MENU@MAIN@START");
   EXPECT_TRUE(read.IsResolved());
-  EXPECT_EQ(Text(read), u"Start");
+  EXPECT_EQ(LocalizedStringText(read), u"Start");
 
   TELocalizedString plain;
   plain.SetKey("NO@BRACKET@KEY]");
@@ -172,12 +172,12 @@ TEST(LocalizedStringText, CapacityRules) {
   EXPECT_TRUE(s.IsEmpty());
   s.SetWideText(u"abc");
   s.SetCapacity(10);
-  EXPECT_EQ(Text(s), u"abc");
+  EXPECT_EQ(LocalizedStringText(s), u"abc");
   s.SetWideText(u"x");
   EXPECT_EQ(s.GetCapacity(), 10) << "SetWideText never lowers the capacity";
   s.SetWideText(u"abcdef");
   s.SetCapacity(2);
-  EXPECT_EQ(Text(s), u"ab");
+  EXPECT_EQ(LocalizedStringText(s), u"ab");
   s.SetCapacity(0);
   EXPECT_EQ(s.GetWideText(), nullptr);
   s.SetWideText(nullptr);
@@ -188,26 +188,26 @@ TEST(LocalizedStringText, EditingKeepsRangesInsideTheText) {
   TELocalizedString s = TELocalizedString::FromWideText(u"world");
   s.InsertWide(0, u"hello ");
   s.InsertWide(99, u"!");
-  EXPECT_EQ(Text(s), u"hello world!");
+  EXPECT_EQ(LocalizedStringText(s), u"hello world!");
   s.Erase(5, 1000);
-  EXPECT_EQ(Text(s), u"hello");
+  EXPECT_EQ(LocalizedStringText(s), u"hello");
   s.Erase(-1, 2);
   s.Erase(7, 2);
-  EXPECT_EQ(Text(s), u"hello");
+  EXPECT_EQ(LocalizedStringText(s), u"hello");
   s.InsertMultiByte(1, "\xC3\xA9");
-  EXPECT_EQ(Text(s), u"h\u00e9ello");
+  EXPECT_EQ(LocalizedStringText(s), u"h\u00e9ello");
 
   // Sources inside the string's own buffer survive its growth.
   TELocalizedString twice = TELocalizedString::FromWideText(u"ab");
   twice.AppendWide(twice.GetWideText());
   twice.InsertWide(1, twice.GetWideText() + 2);
-  EXPECT_EQ(Text(twice), u"aabbab");
+  EXPECT_EQ(LocalizedStringText(twice), u"aabbab");
 
   TELocalizedString range;
   range.SetWideRange(10, u"abc");
-  EXPECT_EQ(Text(range), u"abc");
+  EXPECT_EQ(LocalizedStringText(range), u"abc");
   range.SetWideRange(2, u"xyz");
-  EXPECT_EQ(Text(range), u"xy");
+  EXPECT_EQ(LocalizedStringText(range), u"xy");
   range.SetWideRange(0, u"xyz");
   EXPECT_EQ(range.GetWideText(), nullptr);
 
@@ -216,7 +216,7 @@ TEST(LocalizedStringText, EditingKeepsRangesInsideTheText) {
   number.AppendInteger(7);
   number.AppendMultiByte("x");
   number.AppendString(TEString("y"));
-  EXPECT_EQ(Text(number), u"-42/7xy");
+  EXPECT_EQ(LocalizedStringText(number), u"-42/7xy");
 }
 
 TEST_F(LocalizedString, ReplaceFirstLeavesPlainText) {
@@ -225,7 +225,7 @@ TEST_F(LocalizedString, ReplaceFirstLeavesPlainText) {
   EXPECT_FALSE(s.ReplaceFirst(u"x", u""));
   EXPECT_FALSE(s.ReplaceFirst(u"x", u"three"));
   EXPECT_TRUE(s.ReplaceFirst(u"2", u"two"));
-  EXPECT_EQ(Text(s), u"one 2 two");
+  EXPECT_EQ(LocalizedStringText(s), u"one 2 two");
   EXPECT_TRUE(s.GetKey().IsEmpty());
   manager_->RefreshTexts();
   EXPECT_STREQ(s.GetText().CStr(), "one 2 two");
@@ -233,12 +233,12 @@ TEST_F(LocalizedString, ReplaceFirstLeavesPlainText) {
 
 TEST(LocalizedStringText, MultiByteConversions) {
   TELocalizedString s = TELocalizedString::FromMultiByte(TEString("\xE9t\xE9"), plat::kCodePageWindows1252);
-  EXPECT_EQ(Text(s), u"\u00e9t\u00e9");
+  EXPECT_EQ(LocalizedStringText(s), u"\u00e9t\u00e9");
   s.SetFromMultiByte(nullptr, plat::kCodePageUtf8);
-  EXPECT_EQ(Text(s), u"\u00e9t\u00e9");
+  EXPECT_EQ(LocalizedStringText(s), u"\u00e9t\u00e9");
   // An unsupported code page falls back to UTF-8.
   s.SetFromMultiByte("\xC3\xA9", 12345);
-  EXPECT_EQ(Text(s), u"\u00e9");
+  EXPECT_EQ(LocalizedStringText(s), u"\u00e9");
   s.SetFromMultiByte("", plat::kCodePageUtf8);
   EXPECT_TRUE(s.IsEmpty());
 
@@ -283,14 +283,14 @@ TEST(LocalizedStringWords, CountAndSplit) {
   EXPECT_EQ(TELocalizedString::FromWideText(u" b").CountWords(), 2);
 
   const TELocalizedString s = TELocalizedString::FromWideText(u"ab  cd");
-  EXPECT_EQ(Text(s.GetWord(0)), u"ab");
-  EXPECT_EQ(Text(s.GetWord(1)), u"  cd");
+  EXPECT_EQ(LocalizedStringText(s.GetWord(0)), u"ab");
+  EXPECT_EQ(LocalizedStringText(s.GetWord(1)), u"  cd");
   EXPECT_EQ(s.GetWord(2).GetWideText(), nullptr);
 
   const TELocalizedString ragged = TELocalizedString::FromWideText(u"  one two   three ");
   TELocalizedString rebuilt;
   for (int32_t i = 0; i < ragged.CountWords(); ++i) rebuilt.AppendWide(ragged.GetWord(i).GetWideText());
-  EXPECT_EQ(Text(rebuilt), Text(ragged));
+  EXPECT_EQ(LocalizedStringText(rebuilt), LocalizedStringText(ragged));
 }
 
 // ---------------------------------------------------------------------------
@@ -324,7 +324,7 @@ TEST(LocalizedStringReferences, DecodeTable) {
   for (const Case& c : cases) {
     TELocalizedString s = TELocalizedString::FromWideText(c.input);
     EXPECT_EQ(s.DecodeCharacterReferences(), c.result) << std::string(s.GetText().CStr());
-    EXPECT_EQ(Text(s), c.output);
+    EXPECT_EQ(LocalizedStringText(s), c.output);
   }
   TELocalizedString none;
   EXPECT_FALSE(none.DecodeCharacterReferences());
@@ -334,7 +334,7 @@ TEST(LocalizedStringReferences, CapacityShrinksByTheRemovedCharacters) {
   TELocalizedString s = TELocalizedString::FromWideText(u"&#65;&#66;!");
   ASSERT_EQ(s.GetCapacity(), 11);
   s.DecodeCharacterReferences();
-  EXPECT_EQ(Text(s), u"AB!");
+  EXPECT_EQ(LocalizedStringText(s), u"AB!");
   EXPECT_EQ(s.GetCapacity(), 3);
 }
 
@@ -349,10 +349,10 @@ TEST(LocalizedStringList, SetItemStoresACopy) {
   EXPECT_NE(list.GetItem(2), &mine);
   EXPECT_EQ(mine.GetRefCount(), 1);
   mine.SetWideText(u"changed");
-  EXPECT_EQ(Text(*list.GetString(2)), u"first");
+  EXPECT_EQ(LocalizedStringText(*list.GetString(2)), u"first");
 
   EXPECT_EQ(list.AddCopy(mine), 3);
-  EXPECT_EQ(Text(*list.GetString(3)), u"changed");
+  EXPECT_EQ(LocalizedStringText(*list.GetString(3)), u"changed");
 
   auto* other = new TEObject;
   list.SetItem(0, other);

@@ -442,7 +442,7 @@ TEST(XmlGuessUtf8, DecidesFromBomBytesAndDeclaration) {
   EXPECT_FALSE(GuessUtf8(nullptr, 100));
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return ::remove(path); }
+int XmlRemoveEntry(const char* path, const struct stat*, int, FTW*) { return ::remove(path); }
 
 // A temporary host folder mapped as drive C:, the current directory at its root.
 class XmlFileTest : public XmlTest {
@@ -460,7 +460,7 @@ class XmlFileTest : public XmlTest {
   void TearDown() override {
     plat::SetDriveMapping('C', hadDrive_ ? savedDrive_.c_str() : nullptr);
     plat::SetCurrentDirectory(savedCurrent_);
-    nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    nftw(root_.c_str(), XmlRemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     XmlTest::TearDown();
   }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-class Events : public TCActionListener {
+class CreatureMoveActionEvents : public TCActionListener {
  public:
   void OnActionEvent(TCharacterE* character, const TCActionEvent& event) override {
     kinds.push_back(event.kind);
@@ -59,7 +59,7 @@ class CreatureMoves : public bodytest::BodyWorld {
     return action;
   }
   bool Current(TActionEntity* action) { return Character()->actionControl.GetCurrentAction() == action; }
-  Events events;
+  CreatureMoveActionEvents events;
 };
 
 // ---------------------------------------------------------------------------

@@ -19,7 +19,7 @@
 
 namespace {
 
-class Events : public TCActionListener {
+class EnchantmentActionEvents : public TCActionListener {
  public:
   void OnActionEvent(TCharacterE* character, const TCActionEvent& event) override {
     kinds.push_back(event.kind);
@@ -58,7 +58,7 @@ class Enchantments : public bodytest::BodyWorld {
   }
   float Heading() { return QuaternionHeading(c->GetLayerTransform().rotation); }
   TCharacterE* c = nullptr;
-  Events events;
+  EnchantmentActionEvents events;
 };
 
 TEST_F(Enchantments, EnchantedTurnsAtItsSpeedTowardsTheTargetButNotWithinTheDeadZone) {

@@ -34,7 +34,7 @@ class AnimatedAE : public TCCustomAE {
   }
 };
 
-class Events : public TCActionListener {
+class HeadlessActionEvents : public TCActionListener {
  public:
   void OnActionEvent(TCharacterE* character, const TCActionEvent& event) override {
     log.push_back(std::to_string(event.kind) + "#" + std::to_string(event.sequenceNumber) + "@" +
@@ -114,7 +114,7 @@ TEST_F(HeadlessActions, PosePlaysAndQueuedActionsRunTheirAnimationLength) {
   ASSERT_EQ(character->BindResource(kind), 0);
   character->lifeTracker.Bind(&kind->lifeValues);
   ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(character), 0);
-  Events events;
+  HeadlessActionEvents events;
   character->actionListener = &events;
   ASSERT_EQ(Tick(), 0);
 

@@ -18,7 +18,7 @@ namespace {
 
 using testsupport::ArchiveChunk;
 
-class Events : public TCActionListener {
+class InteractionActionEvents : public TCActionListener {
  public:
   void OnActionEvent(TCharacterE* character, const TCActionEvent& event) override {
     kinds.push_back(event.kind);
@@ -92,7 +92,7 @@ class Interactions : public bodytest::BodyWorld {
     return made.As<TCInteractionAE>();
   }
   TCharacterE* c = nullptr;
-  Events events;
+  InteractionActionEvents events;
   TInteractionTypeList types;
   std::vector<TERef> held;
 };

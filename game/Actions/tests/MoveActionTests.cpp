@@ -96,7 +96,7 @@ TEST(MoveResource, DurationIsLengthTimesSpeedAndPropertiesEdit) {
 
 // ---------------------------------------------------------------------------
 
-class Events : public TCActionListener {
+class MoveActionEvents : public TCActionListener {
  public:
   void OnActionEvent(TCharacterE*, const TCActionEvent& event) override { kinds.push_back(event.kind); }
   std::vector<int32_t> kinds;
@@ -142,7 +142,7 @@ class PathMove : public LocomotionFixture {
     c->actionControl.Update(&c->localTime, &kTick);
   }
   static constexpr int64_t kTick = 33333;
-  Events events;
+  MoveActionEvents events;
   std::vector<TERef> actions;  // kept past their end for the checks
 };
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-class Events : public TCActionListener {
+class PhaseActionEvents : public TCActionListener {
  public:
   void OnActionEvent(TCharacterE* character, const TCActionEvent& event) override {
     kinds.push_back(event.kind);
@@ -88,7 +88,7 @@ class Phases : public bodytest::BodyWorld {
     });
   }
   TCharacterE* c = nullptr;
-  Events events;
+  PhaseActionEvents events;
   TERef zero, longer;
 };
 

@@ -56,7 +56,7 @@ TEST(PostureResources, StoredFieldsInOrder) {
   }
 }
 
-class Events : public TCActionListener {
+class PostureActionEvents : public TCActionListener {
  public:
   void OnActionEvent(TCharacterE* character, const TCActionEvent& event) override {
     kinds.push_back(event.kind);
@@ -99,7 +99,7 @@ class Postures : public BodyWorld {
   TCTumbleAR* tumble = nullptr;
   TCStandUpAR* standUp = nullptr;
   TCFallAR* fall = nullptr;
-  Events events;
+  PostureActionEvents events;
 };
 
 TEST_F(Postures, TumbleLandingSideAndDistance) {

@@ -169,7 +169,7 @@ TEST(StrikeResource, OptimizedDefaultsComeFromTheCharacterResourceOnce) {
 
 // A victim that records the messages it gets; its models are its bounding
 // sphere.
-class Victim : public TKZLocalEntity {
+class StrikeActionVictim : public TKZLocalEntity {
  public:
   void Notify(TENotifyMessage* message) override {
     codes.push_back(message->code);
@@ -227,8 +227,8 @@ StrikeRequest Request() {
 TEST_F(StrikesInAWorld, AnEntityTouchedByManyBoxesIsHitOnceWithTheScaledValues) {
   TCStrikeActionR* swing = AddStrike(2);
   swing->damageMultiplier.channels[kChannelPhysical] = 2.0f;
-  Victim* wide = Place<Victim>({100.0f, 0.5f, 101.5f}, 1.5f);  // in front: in every box
-  Victim* behind = Place<Victim>({100.0f, 0.5f, 97.0f}, 0.3f);
+  StrikeActionVictim* wide = Place<StrikeActionVictim>({100.0f, 0.5f, 101.5f}, 1.5f);  // in front: in every box
+  StrikeActionVictim* behind = Place<StrikeActionVictim>({100.0f, 0.5f, 97.0f}, 0.3f);
   StrikeRequest request = Request();
   request.damage.channels[kChannelPhysical] = 10.0f;
   TCStrikeAE* strike = Strike(request);
@@ -247,7 +247,7 @@ TEST_F(StrikesInAWorld, AWindowCutBeforeItsStartHitsNothingAndSkipsTheEnd) {
   late->damageStart = 0.8f;
   late->damageEnd = 0.9f;
   late->interruptMoment = 0.5f;
-  Victim* victim = Place<Victim>({100.0f, 0.5f, 101.5f}, 1.5f);
+  StrikeActionVictim* victim = Place<StrikeActionVictim>({100.0f, 0.5f, 101.5f}, 1.5f);
   TCStrikeAE* strike = Strike(Request());
   Tick();
   ASSERT_EQ(Striker()->actionControl.GetCurrentAction(), strike);
@@ -263,7 +263,7 @@ TEST_F(StrikesInAWorld, InaccurateStrikesHitTheirTargetInRangeOnceAfterAMiss) {
   for (bool accurate : {true, false}) {
     TCStrikeActionR* strike = AddStrike(2);
     strike->accurateHitsOnly = accurate;
-    Victim* above = Place<Victim>({100.0f, 5.0f, 101.0f}, 0.3f);  // over the height band
+    StrikeActionVictim* above = Place<StrikeActionVictim>({100.0f, 5.0f, 101.0f}, 0.3f);  // over the height band
     StrikeRequest request = Request();
     request.target = above;
     RunOut(Strike(request));
@@ -278,9 +278,9 @@ TEST_F(StrikesInAWorld, WithoutATargetTheStrikeFindsOneInItsConeBeforeNearerOnes
   TCStrikeActionR* around = AddStrike(12);  // reaches all round: every victim is a candidate
   around->startAngle = -3.1f;
   around->endAngle = 3.1f;
-  Victim* ahead = Place<Victim>({100.0f, 0.75f, 101.8f}, 0.3f);
-  Victim* beside = Place<Victim>({101.2f, 0.75f, 99.5f}, 0.3f);  // nearer, outside the cone
-  Victim* far = Place<Victim>({100.0f, 0.75f, 120.0f}, 0.3f);    // beyond three reaches + 2 m
+  StrikeActionVictim* ahead = Place<StrikeActionVictim>({100.0f, 0.75f, 101.8f}, 0.3f);
+  StrikeActionVictim* beside = Place<StrikeActionVictim>({101.2f, 0.75f, 99.5f}, 0.3f);  // nearer, outside the cone
+  StrikeActionVictim* far = Place<StrikeActionVictim>({100.0f, 0.75f, 120.0f}, 0.3f);    // beyond three reaches + 2 m
   TCStrikeAE* action = Strike(Request());
   RunOut(action);
   EXPECT_EQ(action->resource->GetClassId(), TCStrikeAR::kClassId);
@@ -359,7 +359,7 @@ class StrikesWithWornItems : public StrikesInAWorld {
 
 TEST_F(StrikesWithWornItems, ALandedStrikeTellsTheWeaponAndTheVictimsArmour) {
   AddStrike(4);
-  Victim* victim = Place<Victim>({100.0f, 0.5f, 101.5f}, 1.5f);
+  StrikeActionVictim* victim = Place<StrikeActionVictim>({100.0f, 0.5f, 101.5f}, 1.5f);
   g_areaRadius = 2.0f;
   StrikeRequest request = Request();
   request.damage.channels[kChannelPhysical] = 10.0f;
@@ -375,7 +375,7 @@ TEST_F(StrikesWithWornItems, ALandedStrikeTellsTheWeaponAndTheVictimsArmour) {
 TEST_F(StrikesWithWornItems, NoWeaponOverrideAndZeroDamageKeepTheItemsOut) {
   TCStrikeActionR* own = AddStrike(4);
   own->noWeaponImpactOverride = true;
-  Place<Victim>({100.0f, 0.5f, 101.5f}, 1.5f);
+  Place<StrikeActionVictim>({100.0f, 0.5f, 101.5f}, 1.5f);
   RunOut(Strike(Request(), 4));  // no damage, area radius 0
   EXPECT_EQ(Calls(), (std::vector<std::string>{"swing", "rest"}));
 }

@@ -28,7 +28,7 @@ TEST(SubduedResource, StagesStoredInFieldOrder) {
   }
 }
 
-class Events : public TCActionListener {
+class SubduedActionEvents : public TCActionListener {
  public:
   void OnActionEvent(TCharacterE* character, const TCActionEvent& event) override {
     kinds.push_back(event.kind);
@@ -73,7 +73,7 @@ class Subdued : public actiontest::ActionWorld {
   }
   TCSubduedAR* subdued = nullptr;
   TCStumbleBackCR* stumble = nullptr;
-  Events events;
+  SubduedActionEvents events;
 };
 
 TEST_F(Subdued, PhasesEndByTheirKind) {

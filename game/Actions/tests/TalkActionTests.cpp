@@ -43,7 +43,7 @@ class FakeSpeech : public TSpeechService {
   TSpeechFace face;
 };
 
-class Events : public TCActionListener {
+class TalkActionEvents : public TCActionListener {
  public:
   void OnActionEvent(TCharacterE* character, const TCActionEvent& event) override {
     kinds.push_back(event.kind);
@@ -88,7 +88,7 @@ class Talks : public bodytest::BodyWorld {
     return request;
   }
   TCharacterE* c = nullptr;
-  Events events;
+  TalkActionEvents events;
   FakeSpeech speech;
   TERef lineHeld;
 };

@@ -21,7 +21,7 @@ using testsupport::ArchiveChunk;
 
 namespace {
 
-uintptr_t FloatWord(float value) {
+uintptr_t ThrowActionFloatWord(float value) {
   uintptr_t word = 0;
   std::memcpy(&word, &value, sizeof value);
   return word;
@@ -69,7 +69,7 @@ TEST(PlummetResources, StoredFormsSettersAndTheWalkRadius) {
     TCPlummetAR plummet;
     TCThrowAR throwR;
     TEObject* edited = c.throwR ? static_cast<TEObject*>(&throwR) : &plummet;
-    ASSERT_TRUE(SetObjectProperty(edited, c.name, FloatWord(c.set))) << c.name;
+    ASSERT_TRUE(SetObjectProperty(edited, c.name, ThrowActionFloatWord(c.set))) << c.name;
     float got = 0.0f;
     if (!std::strcmp(c.name, "Terminal Velocity")) got = plummet.terminalVelocity;
     if (!std::strcmp(c.name, "Max Survivable Speed")) got = plummet.maxSurvivableSpeed;

@@ -40,7 +40,7 @@ class DealerResource : public TCustomOR {
   }
 };
 
-class Events : public TCActionListener {
+class TunnelActionEvents : public TCActionListener {
  public:
   void OnActionEvent(TCharacterE* character, const TCActionEvent& event) override {
     kinds.push_back(event.kind);
@@ -121,7 +121,7 @@ class Tunnels : public bodytest::BodyWorld {
   TKZGoalEdge* slot = nullptr;
   Recorder* firstObject = nullptr;
   Recorder* secondObject = nullptr;
-  Events events;
+  TunnelActionEvents events;
 };
 
 TEST_F(Tunnels, APassageDigsInTravelsHiddenAndDigsOutAtTheFarEnd) {

@@ -22,7 +22,7 @@ using testsupport::ArchiveChunk;
 
 namespace {
 
-uintptr_t FloatWord(float value) {
+uintptr_t TurnActionFloatWord(float value) {
   uintptr_t word = 0;
   std::memcpy(&word, &value, sizeof value);
   return word;
@@ -41,14 +41,14 @@ TEST(TurnResource, SettersClampSpeedAndKeepTheMomentsInOrder) {
   };
   for (const Case& c : cases) {
     TCTurnOldAR turn;
-    EXPECT_TRUE(SetObjectProperty(&turn, c.name, FloatWord(c.set))) << c.name;
+    EXPECT_TRUE(SetObjectProperty(&turn, c.name, TurnActionFloatWord(c.set))) << c.name;
     EXPECT_EQ(turn.speed, c.speed) << c.name << " " << c.set;
     EXPECT_EQ(turn.startMoment, c.start) << c.name << " " << c.set;
     EXPECT_EQ(turn.endMoment, c.end) << c.name << " " << c.set;
   }
   TCTurnOldAR turn;
   turn.SetStartMoment(0.6f);
-  EXPECT_TRUE(SetObjectProperty(&turn, "End Moment[0..1]", FloatWord(0.2f)));
+  EXPECT_TRUE(SetObjectProperty(&turn, "End Moment[0..1]", TurnActionFloatWord(0.2f)));
   EXPECT_EQ(turn.endMoment, 0.6f) << "below the start: the start";
   EXPECT_TRUE(SetObjectProperty(&turn, "Type", 2));
   EXPECT_EQ(turn.turnType, 2);
@@ -213,7 +213,7 @@ TEST_F(SpecialTurn, RotatesOnlyBetweenTheMoments) {
 
 // ---------------------------------------------------------------------------
 
-class Events : public TCActionListener {
+class TurnActionEvents : public TCActionListener {
  public:
   void OnActionEvent(TCharacterE*, const TCActionEvent& event) override { kinds.push_back(event.kind); }
   std::vector<int32_t> kinds;
@@ -240,7 +240,7 @@ class TurnGivesWay : public ::testing::Test {
     return QueueTurnAction(c(), request);
   }
   TERef character;
-  Events events;
+  TurnActionEvents events;
   int64_t now = 0;
 };
 

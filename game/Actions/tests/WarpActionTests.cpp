@@ -20,7 +20,7 @@ using testsupport::ArchiveChunk;
 
 namespace {
 
-uintptr_t FloatWord(float value) {
+uintptr_t WarpActionFloatWord(float value) {
   uintptr_t word = 0;
   std::memcpy(&word, &value, sizeof value);
   return word;
@@ -81,12 +81,12 @@ TEST(WarpResource, StoredScalarsAndSetters) {
   };
   for (const Case& c : cases) {
     TCWarpAR edited;
-    EXPECT_TRUE(SetObjectProperty(&edited, c.name, FloatWord(c.set))) << c.name;
+    EXPECT_TRUE(SetObjectProperty(&edited, c.name, WarpActionFloatWord(c.set))) << c.name;
     EXPECT_EQ(edited.*c.field, c.stored) << c.name << " " << c.set;
   }
 }
 
-class Events : public TCActionListener {
+class WarpActionEvents : public TCActionListener {
  public:
   void OnActionEvent(TCharacterE* character, const TCActionEvent& event) override {
     kinds.push_back(event.kind);
@@ -139,7 +139,7 @@ class Warping : public LocomotionFixture {
   static constexpr int64_t kTick = 100000;
   TERef warpHeld, action;
   TCWarpAR* warp = nullptr;
-  Events events;
+  WarpActionEvents events;
 };
 
 TEST_F(Warping, FadesShareAShortWarpAndKeepOpacityNeverFades) {

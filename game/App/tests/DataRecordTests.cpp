@@ -280,14 +280,14 @@ Bytes Write(TEObject* object) {
   return Bytes(target.GetBuffer(), target.GetBuffer() + target.GetSize());
 }
 
-TERef Create(uint32_t classId) {
+TERef DataRecordCreate(uint32_t classId) {
   TERef created;
   EXPECT_EQ(CreateObjectByClassId(classId, created), S_OK) << std::hex << classId;
   return created;
 }
 
 TERef ReadNew(const Record& record, const Bytes& bytes) {
-  TERef object = Create(record.classId);
+  TERef object = DataRecordCreate(record.classId);
   if (object) {
     EXPECT_EQ(ReadObjectFromMemory(object.Get(), bytes.data(), static_cast<int32_t>(bytes.size())), S_OK);
   }
@@ -341,7 +341,7 @@ class DataRecords : public ::testing::Test {
 TEST_F(DataRecords, NewRecordsHoldTheirCreationValuesAndReadBackEqual) {
   for (const Record& record : kRecords) {
     SCOPED_TRACE(record.name);
-    TERef created = Create(record.classId);
+    TERef created = DataRecordCreate(record.classId);
     ASSERT_TRUE(created);
     EXPECT_STREQ(created->GetClassName(), record.name);
     for (const Field& f : record.fields)
@@ -427,7 +427,7 @@ TEST_F(DataRecords, EditorPropertiesComeInOrderWithTheirTypes) {
         {"Can be interrupted/aborted", kPropertyTypeBool}, {"Automatic Mode", kPropertyTypeBool}}},
   };
   for (const Case& c : cases) {
-    TERef object = Create(c.classId);
+    TERef object = DataRecordCreate(c.classId);
     SCOPED_TRACE(object->GetClassName());
     TEPropertyInfoList list;
     EnumerateObjectProperties(object.Get(), &list);
@@ -450,7 +450,7 @@ TEST_F(DataRecords, EditorPropertiesComeInOrderWithTheirTypes) {
 // --- Game subclasses of engine data ------------------------------------------------
 
 TEST_F(DataRecords, GameSimulationDataArchivesLikeTheEngines) {
-  TERef game = Create(0x460027);
+  TERef game = DataRecordCreate(0x460027);
   ASSERT_TRUE(game);
   EXPECT_TRUE(game->IsKindOf(0x4000015));
   EXPECT_TRUE(game->IsKindOf(0x400009));
@@ -458,7 +458,7 @@ TEST_F(DataRecords, GameSimulationDataArchivesLikeTheEngines) {
   auto* data = game.As<TKZSimulationData>();
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(Write(data), Write(&engine));
-  TERef client = Create(0x460026);
+  TERef client = DataRecordCreate(0x460026);
   TKZClientSimulationData engineClient;
   EXPECT_EQ(Write(client.Get()), Write(&engineClient));
 }
@@ -543,7 +543,7 @@ TEST_F(DataRecords, CameraMapResourcesCreateItemsOfTheirKind) {
   static_cast<TCameraRailItemMR*>(item.Get())->camPosition.targetId = 42;
   const Bytes bytes = Write(&rail);
   TCameraRailMR copy;
-  copy.items.Add(Create(TCameraRailItemMR::kClassId).Get());
+  copy.items.Add(DataRecordCreate(TCameraRailItemMR::kClassId).Get());
   ASSERT_EQ(ReadObjectFromMemory(&copy, bytes.data(), static_cast<int32_t>(bytes.size())), S_OK);
   ASSERT_NE(copy.items.GetCameraItem(0), nullptr);
   EXPECT_EQ(static_cast<TCameraRailItemMR*>(copy.items.GetCameraItem(0))->camPosition.targetId, 42);
@@ -552,7 +552,7 @@ TEST_F(DataRecords, CameraMapResourcesCreateItemsOfTheirKind) {
 TEST_F(DataRecords, ARailItemAnswersOnlyARegisteredCameraSetting) {
   TCameraRailItemMR item;
   EXPECT_EQ(item.GetCameraSetting(), nullptr);
-  TERef setting = Create(TCameraSetting::kClassId);
+  TERef setting = DataRecordCreate(TCameraSetting::kClassId);
   item.GetLink()->target = setting;
   item.GetLink()->targetId = 7;
   auto* entity = setting.As<TKZEntity>();
@@ -563,7 +563,7 @@ TEST_F(DataRecords, ARailItemAnswersOnlyARegisteredCameraSetting) {
   EXPECT_EQ(item.GetCameraSetting(), nullptr);
   EXPECT_EQ(item.GetLink()->targetId, 7);
   entity->flags &= ~TKZEntity::kFlagOwned;
-  EXPECT_FALSE(item.GetLink()->Accepts(Create(TCameraRailMR::kClassId).As<TKZEntity>()));
+  EXPECT_FALSE(item.GetLink()->Accepts(DataRecordCreate(TCameraRailMR::kClassId).As<TKZEntity>()));
 }
 
 // --- Map, gate, domain and loading settings ---------------------------------------------
@@ -739,7 +739,7 @@ TEST_F(DataRecords, TheConversationManagerRegistersAConversationAndKeepsItOnce) 
   ASSERT_EQ(world.GetEntityManager().Open(&world), S_OK);
   TConversationManager manager;
   manager.owner = &world;
-  TERef conversation = Create(TConversationE::kClassId);
+  TERef conversation = DataRecordCreate(TConversationE::kClassId);
   auto* entity = conversation.As<TConversationE>();
   manager.AddConversation(entity);
   manager.AddConversation(entity);
@@ -756,16 +756,16 @@ TEST_F(DataRecords, TheConversationManagerRegistersAConversationAndKeepsItOnce) 
 
   TConversationELink link;
   EXPECT_TRUE(link.Accepts(entity));
-  EXPECT_FALSE(link.Accepts(Create(TCameraSetting::kClassId).As<TKZEntity>()));
+  EXPECT_FALSE(link.Accepts(DataRecordCreate(TCameraSetting::kClassId).As<TKZEntity>()));
 }
 
 TEST_F(DataRecords, ConversationLinesForgetTheirSpeakerAndKeepTheirChildren) {
   TConversationE conversation;
-  TERef root = Create(TConversationNode::kClassId);
+  TERef root = DataRecordCreate(TConversationNode::kClassId);
   auto* node = root.As<TConversationNode>();
   node->speaker.character.targetId = 12;
   node->text.SetKey("CONV@A@LINE1");
-  node->children.Add(Create(TConversationNode::kClassId).Get());
+  node->children.Add(DataRecordCreate(TConversationNode::kClassId).Get());
   conversation.nodes.Add(node);
   const Bytes bytes = Write(&conversation);
   TConversationE copy;
@@ -834,11 +834,11 @@ TEST_F(DataRecords, MinionListsCountTheirKindsWhenTheCountsAreMissing) {
   TMinionDataList list;
   const int32_t kinds[] = {TMinionData::kBrown, TMinionData::kBrown, TMinionData::kBlue, 3};
   for (int32_t kind : kinds) {
-    TERef minion = Create(TMinionData::kClassId);
+    TERef minion = DataRecordCreate(TMinionData::kClassId);
     minion.As<TMinionData>()->minionType = kind;
     list.Add(minion.Get());
   }
-  list.Add(Create(TItemData::kClassId).Get());
+  list.Add(DataRecordCreate(TItemData::kClassId).Get());
   list.Recount();
   EXPECT_EQ(list.GetKindCount(TMinionData::kBrown), 2);
   EXPECT_EQ(list.GetKindCount(TMinionData::kBlue), 1);
@@ -867,7 +867,7 @@ TEST_F(DataRecords, MinionListsCountTheirKindsWhenTheCountsAreMissing) {
 }
 
 TEST_F(DataRecords, ANewAttachPointSitsAtTheOriginUnrotated) {
-  TERef created = Create(TAttachPoint::kClassId);
+  TERef created = DataRecordCreate(TAttachPoint::kClassId);
   auto* point = created.As<TAttachPoint>();
   ASSERT_NE(point, nullptr);
   EXPECT_EQ(point->position.x + point->position.y + point->position.z, 0.0f);
@@ -903,7 +903,7 @@ TEST_F(DataRecords, ZeroIdsOfCampaignRecordsReadBackAsWritten) {
   for (TEObject* record : records) {
     SCOPED_TRACE(record->GetClassName());
     const Bytes bytes = Write(record);
-    TERef copy = Create(record->GetClassId());
+    TERef copy = DataRecordCreate(record->GetClassId());
     ASSERT_EQ(ReadObjectFromMemory(copy.Get(), bytes.data(), static_cast<int32_t>(bytes.size())), S_OK);
     EXPECT_EQ(Write(copy.Get()), bytes);
   }
@@ -928,3 +928,7 @@ TEST_F(DataRecords, MapStatusesKeepTheirActivatedGates) {
 }
 
 }  // namespace
+
+#undef VT_QUEST_FIELDS
+#undef VT_DIALOGUE_FIELDS
+#undef VT_ENTITY_LINK_FIELDS

@@ -36,7 +36,7 @@
 namespace {
 
 constexpr int32_t kMapSize = 64;
-constexpr int32_t kTerrain = 127;
+constexpr int32_t kDeathDropEndToEndTerrain = 127;
 constexpr int32_t kDrops = 3;
 
 // What the simulation thread does to the world, tick by tick: the stage it
@@ -74,15 +74,15 @@ class ScriptedWorld : public TWorld {
   void Spawn() {
     TKZMoveSystem* moves = GetNodeManagerObject().GetMoveSystem();
     ASSERT_NE(moves, nullptr);
-    move_grid::Floor(*moves, 0, 0, kMapSize - 1, kMapSize - 1, kTerrain);
+    move_grid::Floor(*moves, 0, 0, kMapSize - 1, kMapSize - 1, kDeathDropEndToEndTerrain);
     TERef made;
     ASSERT_EQ(g_script.kind->SpawnWithAppearance(g_script.look, made), 0);
     auto* c = made.As<TCharacterE>();
     c->nodeX = 20;
     c->nodeZ = 20;
-    c->nodeLayer = kTerrain;
+    c->nodeLayer = kDeathDropEndToEndTerrain;
     TEVector3 p;
-    ASSERT_GE(GetNodeManagerObject().GetNodePosition({20, 20, kTerrain}, &p), 0);
+    ASSERT_GE(GetNodeManagerObject().GetNodePosition({20, 20, kDeathDropEndToEndTerrain}, &p), 0);
     c->SetWorldTransform({p, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
     c->layerTransform.position = p;
     c->boundingSphere = {p, 0.5f};

@@ -45,8 +45,8 @@
 
 namespace {
 
-constexpr uint32_t kPCDevice = 0x411301;
-constexpr uint32_t kPCInput = 0x728004;
+constexpr uint32_t kRenderDisplayPCDevice = 0x411301;
+constexpr uint32_t kRenderDisplayPCInput = 0x728004;
 
 // The PC input manager of the display, whose devices the tests press
 // through the manager's own control path.
@@ -170,7 +170,7 @@ class ThreadedDisplay : public ::testing::Test {
     display_ = std::make_unique<TestDisplay>();
     return *display_;
   }
-  HRESULT Init(uint32_t device = kPCDevice) { return display_->Initialize(device, kPCInput, "C:\\", nullptr); }
+  HRESULT Init(uint32_t device = kRenderDisplayPCDevice) { return display_->Initialize(device, kRenderDisplayPCInput, "C:\\", nullptr); }
 
   ModuleCounts baseline_;
   std::unique_ptr<TestDisplay> display_;
@@ -202,7 +202,7 @@ TEST_F(ThreadedDisplay, DeviceFailureStopsBeforeTheWidgetManagerWithTheDevicesEr
 
 TEST_F(ThreadedDisplay, AnInputClassThatIsNoInputManagerIsRefused) {
   TestDisplay& display = Make();
-  EXPECT_LT(display.Initialize(kPCDevice, kPCDevice, "C:\\", nullptr), 0);
+  EXPECT_LT(display.Initialize(kRenderDisplayPCDevice, kRenderDisplayPCDevice, "C:\\", nullptr), 0);
   EXPECT_EQ(display.GetInputManager(), nullptr);
   EXPECT_EQ(display.GetDevice(), nullptr);
   display.Shutdown();
@@ -834,7 +834,7 @@ class ThreadedDisplayInput : public ThreadedDisplay {
   void SetUp() override {
     ThreadedDisplay::SetUp();
     TestDisplay& display = Make();
-    ASSERT_EQ(display.Initialize(kPCDevice, kPCInput, "C:\\", nullptr), 0);
+    ASSERT_EQ(display.Initialize(kRenderDisplayPCDevice, kRenderDisplayPCInput, "C:\\", nullptr), 0);
     widgets_ = new RecordingWidgets;
     display.ReplaceWidgets(widgets_);
     state_ = new RecordingState("Title");

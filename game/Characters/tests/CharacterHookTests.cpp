@@ -127,7 +127,7 @@ TEST_F(Hooks, RunAndGunBlockLocksCountAndNeverGoBelowZero) {
 
 namespace {
 
-class FormationGroup : public TGroupE {
+class CharacterHookFormationGroup : public TGroupE {
  public:
   bool CountFormationEngagement(TCharacterE*) override {
     ++engaged;
@@ -141,8 +141,8 @@ class FormationGroup : public TGroupE {
 TEST_F(Hooks, FormationEngagementCountsOnceAndGroupsMoveOnlyWhenDifferent) {
   character.JoinFormationEngagement();
   EXPECT_FALSE(character.stateFlags & TCharacterE::kStateFormationEngaged) << "no group";
-  TERef made = testsupport::Make<FormationGroup>();
-  auto* group = made.As<FormationGroup>();
+  TERef made = testsupport::Make<CharacterHookFormationGroup>();
+  auto* group = made.As<CharacterHookFormationGroup>();
   group->id = 4;
   character.MoveToGroup(group);
   ASSERT_EQ(character.GetGroup(), group);

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Draw {
+struct CharacterImageDraw {
   TREModelResource* model;
   float weight;
   bool lowDetail;
@@ -26,7 +26,7 @@ class TestImage : public TCharacterI {
  public:
   TKZScene* scene = nullptr;
   float blend = 1.0f;
-  std::vector<Draw> draws;
+  std::vector<CharacterImageDraw> draws;
   std::vector<WindDisturbanceInput> pulses;
 
   TKZScene* GetImageScene() const override { return scene; }
@@ -169,7 +169,7 @@ TEST_F(CharacterImage, TheCrossFadeDrawsBothModelsWithComplementaryWeights) {
     image.blend = test.blend;
     image.Render(nullptr);
     std::vector<TREModelResource*> drawn;
-    for (const Draw& draw : image.draws) drawn.push_back(draw.model);
+    for (const CharacterImageDraw& draw : image.draws) drawn.push_back(draw.model);
     EXPECT_EQ(drawn, test.drawn) << test.blend;
   }
   // Without a bone map there is no cross-fade; not drawn, nothing at all.

@@ -67,7 +67,7 @@ class ContextJump : public TCActionR {
 };
 
 // A group whose formation counts the charge hits it is told of.
-class FormationGroup : public TGroupE {
+class CharacterKnockBackFormationGroup : public TGroupE {
  public:
   void OnFormationChargeHit(TCharacterE* victim, TCharacterE* attacker) override {
     hits.push_back(victim);
@@ -350,9 +350,9 @@ TEST_F(KnockBack, AChargingGroupKnocksAnothersMembersBack) {
   chargerKind.chargeStrengthScore = 3.0f;
   TERef attackersHeld, defendersHeld;
   attackersHeld.Adopt(new TGroupE());
-  defendersHeld.Adopt(new FormationGroup());
+  defendersHeld.Adopt(new CharacterKnockBackFormationGroup());
   auto* attackers = attackersHeld.As<TGroupE>();
-  auto* defenders = static_cast<FormationGroup*>(defendersHeld.Get());
+  auto* defenders = static_cast<CharacterKnockBackFormationGroup*>(defendersHeld.Get());
   attackers->id = 1;
   defenders->id = 2;
   // Two lines a metre apart face to face: each side's members count each

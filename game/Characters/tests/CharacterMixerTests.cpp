@@ -23,8 +23,8 @@ class CharacterMixerTest : public ::testing::Test {
 };
 
 // An avatar's resource answers as the avatar resource class.
-class AvatarResource : public TCharacterR {
-  TE_CLASS_INFO(AvatarResource, TCharacterR, 0x46401c)
+class CharacterMixerAvatarResource : public TCharacterR {
+  TE_CLASS_INFO(CharacterMixerAvatarResource, TCharacterR, 0x46401c)
 };
 
 TEST_F(CharacterMixerTest, TheBoneTableFollowsTheNamingSchemeOfTheResource) {
@@ -49,9 +49,9 @@ TEST_F(CharacterMixerTest, TheBoneTableFollowsTheNamingSchemeOfTheResource) {
                                  {"Forward", 0},
                                  {"leftUpLeg", 0},
                                  {"rightUpLeg", 0}});
-  AvatarResource avatar;
+  CharacterMixerAvatarResource avatarCharacterMixer;
   TCharacterMixer mixer;
-  ASSERT_EQ(mixer.SetModel(model, &avatar), 0);
+  ASSERT_EQ(mixer.SetModel(model, &avatarCharacterMixer), 0);
   ASSERT_EQ(mixer.boneTable.GetCount(), TCharacterMixer::kBoneSlotCount);
   for (int32_t slot : {3, 5, 21}) EXPECT_EQ(mixer.GetBoneIndex(slot), -2) << "slot " << slot;
   EXPECT_EQ(mixer.GetBoneIndex(20), 0) << "\"hips\" found without regard to case";

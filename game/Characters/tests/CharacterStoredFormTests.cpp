@@ -51,7 +51,7 @@ Fields CharacterFields(const Bytes& chunk) {
   return out;
 }
 
-Bytes Of(const ByteFixture& fixture) { return fixture.Vector(); }
+Bytes CharacterStoredFormOf(const ByteFixture& fixture) { return fixture.Vector(); }
 
 class CharacterStoredForm : public ::testing::Test {
  protected:
@@ -84,8 +84,8 @@ class CharacterStoredForm : public ::testing::Test {
 TEST_F(CharacterStoredForm, ANewCharacterWritesOnlyWhatHasNoDefault) {
   TCharacterE character;
   const Fields expected = {
-      {42, Of(ByteFixture().I32(-1))},  // groupId: a plain int, left out only at 0
-      {46, Of(ByteFixture().I32(-1))},  // appearanceId
+      {42, CharacterStoredFormOf(ByteFixture().I32(-1))},  // groupId: a plain int, left out only at 0
+      {46, CharacterStoredFormOf(ByteFixture().I32(-1))},  // appearanceId
       {48, LifeTrackerForm(character)},
       {54, AttachParentForm(character)},
       {55, AttachChildForm()},
@@ -114,25 +114,25 @@ TEST_F(CharacterStoredForm, EveryFieldAwayFromItsDefaultInOrder) {
   character.disableShadow = 1;
   character.highBiasShadow = 1;
   const Fields expected = {
-      {26, Of(ByteFixture().I32(2))},
-      {27, Of(ByteFixture().I32(9))},
-      {40, Of(ByteFixture().U8(200))},
-      {41, Of(ByteFixture().LE32(4).Bytes("Grub", 4))},
-      {46, Of(ByteFixture().I32(3))},
+      {26, CharacterStoredFormOf(ByteFixture().I32(2))},
+      {27, CharacterStoredFormOf(ByteFixture().I32(9))},
+      {40, CharacterStoredFormOf(ByteFixture().U8(200))},
+      {41, CharacterStoredFormOf(ByteFixture().LE32(4).Bytes("Grub", 4))},
+      {46, CharacterStoredFormOf(ByteFixture().I32(3))},
       {48, LifeTrackerForm(character)},
       {54, AttachParentForm(character)},
       {55, AttachChildForm()},
       {56, ScriptControlForm(character)},
-      {57, Of(ByteFixture().F32(4.5f))},
-      {58, Of(ByteFixture().I32(2))},
-      {59, Of(ByteFixture().I32(3))},
+      {57, CharacterStoredFormOf(ByteFixture().F32(4.5f))},
+      {58, CharacterStoredFormOf(ByteFixture().I32(2))},
+      {59, CharacterStoredFormOf(ByteFixture().I32(3))},
       {60, EmptyWayPoints()},
-      {61, Of(ByteFixture().U8(1))},
-      {62, Of(ByteFixture().F32(6.0f))},
-      {63, Of(ByteFixture().U8(0))},
+      {61, CharacterStoredFormOf(ByteFixture().U8(1))},
+      {62, CharacterStoredFormOf(ByteFixture().F32(6.0f))},
+      {63, CharacterStoredFormOf(ByteFixture().U8(0))},
       {64, EmptyList()},
-      {65, Of(ByteFixture().U8(1))},
-      {66, Of(ByteFixture().U8(1))},
+      {65, CharacterStoredFormOf(ByteFixture().U8(1))},
+      {66, CharacterStoredFormOf(ByteFixture().U8(1))},
   };
   EXPECT_EQ(CharacterFields(testsupport::WriteArchive(character)), expected);
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int64_t kTick = 33333;
+constexpr int64_t kPerceptionEndToEndTick = 33333;
 
 struct Shot {
   TEVector3 from;
@@ -115,7 +115,7 @@ class PerceptionWorld : public locomotiontest::LocomotionFixture {
   int32_t Tick() {
     TERef data;
     TECreateObject<TKZSimulationData>(data);
-    data.As<TKZSimulationData>()->tickDuration = kTick;
+    data.As<TKZSimulationData>()->tickDuration = kPerceptionEndToEndTick;
     return world.RunWorldTick(data.As<TKZSimulationData>());
   }
   static bool IsPartner(TCharacterE* c, const TKZEntity* other) { return c->interactionManager.FindPartner(other) >= 0; }
@@ -149,12 +149,12 @@ TEST_F(PerceptionWorld, AnEnemyGroupAppearingInViewIsPerceivedWithinHalfASecond)
   bool all = false;
   while (!all && waited < 2000000) {
     ASSERT_EQ(Tick(), 0);
-    waited += kTick;
+    waited += kPerceptionEndToEndTick;
     all = true;
     for (TCharacterE* e : enemies) all = all && IsPartner(watcher, e);
   }
   EXPECT_TRUE(all);
-  EXPECT_LE(waited, 500000 + kTick) << "one refresh interval and the tick that runs the job";
+  EXPECT_LE(waited, 500000 + kPerceptionEndToEndTick) << "one refresh interval and the tick that runs the job";
   EXPECT_FALSE(IsPartner(watcher, behind)) << "behind the eyes and beyond the omniscient sphere";
   EXPECT_EQ(watcher->stance, 2) << "the refresh's enemy-spotted step";
   // The enemies, facing +z as well, never see the watcher behind them.

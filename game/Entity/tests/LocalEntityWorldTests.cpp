@@ -27,7 +27,7 @@ using namespace worldtest;
 namespace {
 
 // A local entity the manager ticks, without a view.
-class ScheduledEntity : public TLocalEntity {
+class LocalEntityWorldScheduledEntity : public TLocalEntity {
  public:
   uint32_t GetPresenceFlags() override { return kPresencePlaced | kPresenceScheduled; }
 };
@@ -41,9 +41,9 @@ class LocalEntityWorldTest : public WorldFixture {
     RegisterMotionCurveClasses();
     Start();
   }
-  ScheduledEntity* AddEntity(TERef& ref) {
-    ref = Adopted(new ScheduledEntity);
-    auto* entity = static_cast<ScheduledEntity*>(ref.Get());
+  LocalEntityWorldScheduledEntity* AddEntity(TERef& ref) {
+    ref = Adopted(new LocalEntityWorldScheduledEntity);
+    auto* entity = static_cast<LocalEntityWorldScheduledEntity*>(ref.Get());
     EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(entity), 0);
     return entity;
   }
@@ -52,7 +52,7 @@ class LocalEntityWorldTest : public WorldFixture {
 
 TEST_F(LocalEntityWorldTest, MotionCurveMovesTheEntityAndIsDroppedAfterItsEnd) {
   TERef ref;
-  ScheduledEntity* entity = AddEntity(ref);
+  LocalEntityWorldScheduledEntity* entity = AddEntity(ref);
   ASSERT_TRUE(entity->IsActive());
 
   // A throw of 2 m along +x without bounces: start, apex, landing 0.1 m
@@ -139,7 +139,7 @@ TEST_F(LocalEntityWorldTest, EnableAndDisableRunTheResourceTriggerBeforeTheState
   resource->helper.scriptControl.Bind(&resource->helper.scripts);
 
   TERef ref;
-  ScheduledEntity* entity = AddEntity(ref);
+  LocalEntityWorldScheduledEntity* entity = AddEntity(ref);
   ASSERT_EQ(entity->BindResource(resource), 0);
   std::vector<int> seen;
   world.Scripts()->onRun = [&](const std::string&) { seen.push_back(entity->enabled); };
@@ -155,7 +155,7 @@ TEST_F(LocalEntityWorldTest, EnableAndDisableRunTheResourceTriggerBeforeTheState
 
 TEST_F(LocalEntityWorldTest, TeleportAndSnapStates) {
   TERef ref;
-  ScheduledEntity* entity = AddEntity(ref);
+  LocalEntityWorldScheduledEntity* entity = AddEntity(ref);
   const TKZNode node{10, 20, TKZNodeManager::kTerrainLayer};
 
   EXPECT_FALSE(entity->TeleportToNode(TKZNode{-5, 0, 127}, nullptr));
@@ -209,7 +209,7 @@ TEST_F(LocalEntityWorldTest, MinimapMarkerFollowsNameResourceAndWorld) {
   SetMinimapMarkerResources(&markers);
 
   TERef ref;
-  ScheduledEntity* entity = AddEntity(ref);
+  LocalEntityWorldScheduledEntity* entity = AddEntity(ref);
   TKZEntityManager& manager = world.GetEntityManager();
   entity->SetMinimapMarker("gate");
   auto* marker = static_cast<TMinimapMarkerE*>(entity->minimapMarker.Get());
@@ -248,7 +248,7 @@ TEST_F(LocalEntityWorldTest, ResourceChangeRefreshesMarkerAndDisplayFlag) {
   second.global.minimapMarker.SetMarker(static_cast<TEResource*>(markerRef.Get()));
   second.GetOcclusionFading().enabled = 1;
   TERef ref;
-  ScheduledEntity* entity = AddEntity(ref);
+  LocalEntityWorldScheduledEntity* entity = AddEntity(ref);
   ASSERT_EQ(entity->BindResource(&first), 0);
   entity->SetDisplayBitZero(0);
   TKZResourceChangeRequest request;
@@ -342,7 +342,7 @@ TEST(LocalEntityLockoutTest, GroupsOnlyMatterInMultiplayer) {
   SetNetworkGameFlags(false, false);
 }
 
-class HostileEntity : public ScheduledEntity {
+class HostileEntity : public LocalEntityWorldScheduledEntity {
  public:
   THostilityTrackerE* GetHostilityTracker() override { return &tracker; }
   THostilityTrackerE tracker;

@@ -10,7 +10,7 @@
 
 namespace {
 
-class PlayerImage : public TLocalImage {
+class LocalImagePlayerImage : public TLocalImage {
  public:
   TMultimediaI* GetMultimediaPlayer() override { return withPlayer ? &player : nullptr; }
   float GetTargetAlpha() override { return target; }
@@ -33,7 +33,7 @@ void Send(TLocalImage& image, int32_t command, const std::vector<uint8_t>& block
 }
 
 TEST(LocalImageTest, WithoutPlayerOnlyTheImagesOwnCommandsRun) {
-  PlayerImage image;
+  LocalImagePlayerImage image;
   image.withPlayer = false;
   const auto item = Words({3, 1}, 32);
   const auto array = Words({7, 0, 1}, 16);
@@ -50,7 +50,7 @@ TEST(LocalImageTest, WithoutPlayerOnlyTheImagesOwnCommandsRun) {
 }
 
 TEST(LocalImageTest, PlayerCommandsAndMalformedBlocks) {
-  PlayerImage image;
+  LocalImagePlayerImage image;
   Send(image, 8209, Words({0}));
   EXPECT_EQ(image.player.calls, std::vector<std::string>{"Start"});
   EXPECT_TRUE(image.IsAnimating());
@@ -79,7 +79,7 @@ TEST(LocalImageTest, PlayerCommandsAndMalformedBlocks) {
 }
 
 TEST(LocalImageTest, FadeSpansAtTheEndsOfTheRangeSaturate) {
-  PlayerImage image;
+  LocalImagePlayerImage image;
   struct Case {
     int64_t span[2];
     int64_t start, end;
@@ -94,7 +94,7 @@ TEST(LocalImageTest, FadeSpansAtTheEndsOfTheRangeSaturate) {
 }
 
 TEST(LocalImageTest, ZeroSpanFadeNeverDividesByZero) {
-  PlayerImage image;
+  LocalImagePlayerImage image;
   int64_t span[2] = {0, 0};
   image.HandleCommand(8252, span, sizeof(span));
   EXPECT_EQ(image.fadeStartTime, image.fadeEndTime);
@@ -107,13 +107,13 @@ TEST(LocalImageTest, ZeroSpanFadeNeverDividesByZero) {
 }
 
 TEST(LocalImageTest, DistanceAlphaStartsByTarget) {
-  PlayerImage half;
+  LocalImagePlayerImage half;
   half.target = 0.5f;
   half.AdvanceDistanceAlpha(0.0f);
   EXPECT_EQ(half.distanceAlpha, 0.0f);
   half.AdvanceDistanceAlpha(0.1f);
   EXPECT_EQ(half.distanceAlpha, 0.0f);  // never rises below a target of 1
-  PlayerImage full;
+  LocalImagePlayerImage full;
   full.AdvanceDistanceAlpha(0.0f);
   EXPECT_EQ(full.distanceAlpha, 1.0f);
   full.target = 0.3f;
@@ -122,7 +122,7 @@ TEST(LocalImageTest, DistanceAlphaStartsByTarget) {
 }
 
 TEST(LocalImageTest, RaisedStrengthQueuesExactlyOneIcon) {
-  PlayerImage image;
+  LocalImagePlayerImage image;
   image.iconStrength = 1.0f;
   TKZImageFrameRecord frame;
   frame.elapsed = 400000;

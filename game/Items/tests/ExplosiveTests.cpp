@@ -30,15 +30,15 @@ struct Sent {
   int32_t command;
   std::vector<uint8_t> data;
 };
-std::vector<Sent> g_sent;
+std::vector<Sent> g_explosiveSent;
 int32_t Record(TKZEntity* entity, int32_t command, const void* data, int32_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  g_sent.push_back({entity, command, std::vector<uint8_t>(bytes, bytes + (data ? size : 0))});
+  g_explosiveSent.push_back({entity, command, std::vector<uint8_t>(bytes, bytes + (data ? size : 0))});
   return 0;
 }
 int32_t Sends(int32_t command) {
   int32_t n = 0;
-  for (const Sent& s : g_sent) n += s.command == command ? 1 : 0;
+  for (const Sent& s : g_explosiveSent) n += s.command == command ? 1 : 0;
   return n;
 }
 
@@ -182,7 +182,7 @@ class ExplosiveWorldTest : public LocomotionFixture {
     LocomotionFixture::SetUp();
     RegisterItemClassTable();
     RegisterObjectClasses();
-    g_sent.clear();
+    g_explosiveSent.clear();
     g_hits.clear();
     hooks_ = GetWorldClockHooks();
     TKZWorldClockHooks hooks = hooks_;
@@ -284,7 +284,7 @@ TEST_F(ExplosiveWorldTest, DetonationDealsItsDamageLeavesTheWorldAndOnlyStrongBl
     int32_t ambient;
   };
   for (const Case& c : {Case{2.0f, 2.0f, 1.0f, 0}, Case{3.0f, 2.0f, 1.0f, 1}}) {
-    g_sent.clear();
+    g_explosiveSent.clear();
     g_hits.clear();
     res.damageValues.values.channels[kChannelFire] = c.fire;
     res.damageValues.values.channels[kChannelPhysical] = c.physical;
@@ -307,7 +307,7 @@ TEST_F(ExplosiveWorldTest, DetonationDealsItsDamageLeavesTheWorldAndOnlyStrongBl
     EXPECT_EQ(Sends(kImageCommandAmbientEffect), c.ambient);
     if (c.ambient) {
       TAmbientEffectRequest request;
-      std::memcpy(&request, g_sent.back().data.data(), sizeof request);
+      std::memcpy(&request, g_explosiveSent.back().data.data(), sizeof request);
       EXPECT_EQ(request.kind, 1);
       EXPECT_EQ(request.first, At(10, 10).x);
       EXPECT_EQ(request.second, At(10, 10).z);

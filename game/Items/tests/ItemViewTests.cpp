@@ -119,15 +119,15 @@ TEST_F(ItemViewTest, AvatarColourTintsTheDraw) {
   EXPECT_EQ(shown->lastDraw.colour[1], 0.0f);
 }
 
-TKZEntity* g_borrowing = nullptr;
-bool ShowsBorrowed(TKZEntity* carrier) { return carrier == g_borrowing; }
+TKZEntity* g_itemViewBorrowing = nullptr;
+bool ItemViewShowsBorrowed(TKZEntity* carrier) { return carrier == g_itemViewBorrowing; }
 
 TEST(ItemView, BorrowedAppearanceHidesACarriedWeaponButNotAnExplosiveOrFlag) {
   TItemCarrierServices services;
-  services.showsBorrowedAppearance = &ShowsBorrowed;
+  services.showsBorrowedAppearance = &ItemViewShowsBorrowed;
   SetItemCarrierServices(services);
   TERef carrier = testsupport::Make<TLocalEntity>();
-  g_borrowing = carrier.As<TKZEntity>();
+  g_itemViewBorrowing = carrier.As<TKZEntity>();
   TREModelResource model;
   TSwordIR sword;
   TExplosiveIR explosive;
@@ -146,7 +146,7 @@ TEST(ItemView, BorrowedAppearanceHidesACarriedWeaponButNotAnExplosiveOrFlag) {
     EXPECT_EQ(view.visible, c.visible) << c.resource->GetClassName();
     item.As<TItemE>()->SetCarrier(nullptr);
   }
-  g_borrowing = nullptr;
+  g_itemViewBorrowing = nullptr;
   SetItemCarrierServices(TItemCarrierServices{});
 }
 

@@ -18,8 +18,8 @@
 namespace {
 
 TKZEntity* g_collector = nullptr;
-TKZEntity* g_player = nullptr;
-TPlayerTower* g_tower = nullptr;
+TKZEntity* g_pickUpCollectionPlayer = nullptr;
+TPlayerTower* g_pickUpCollectionTower = nullptr;
 
 class PickUps : public locomotiontest::LocomotionFixture {
  protected:
@@ -44,11 +44,11 @@ class PickUps : public locomotiontest::LocomotionFixture {
     collector->group = player;
     tower.world = &campaign;
     g_collector = collector;
-    g_player = player.As<TKZEntity>();
-    g_tower = &tower;
+    g_pickUpCollectionPlayer = player.As<TKZEntity>();
+    g_pickUpCollectionTower = &tower;
     TItemPlayerServices services;
-    services.playerOf = [](TKZEntity* c) { return c == g_collector ? g_player : nullptr; };
-    services.towerOf = [](TKZEntity* p) { return p == g_player ? g_tower : nullptr; };
+    services.playerOf = [](TKZEntity* c) { return c == g_collector ? g_pickUpCollectionPlayer : nullptr; };
+    services.towerOf = [](TKZEntity* p) { return p == g_pickUpCollectionPlayer ? g_pickUpCollectionTower : nullptr; };
     services.controlledCharacterOf = [](TKZEntity*) { return g_collector; };
     SetItemPlayerServices(services);
   }

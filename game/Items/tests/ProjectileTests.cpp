@@ -331,7 +331,7 @@ TEST_F(ProjectileFlightTest, APackThresholdOfZeroImpactsLikeTheEditorsSmallest) 
 namespace {
 
 std::vector<std::pair<float, float>> g_areaHits;  // radius, physical damage
-int32_t RecordArea(TKZWorld*, const TRESphere* sphere, TDamageEvent* event) {
+int32_t ProjectileRecordArea(TKZWorld*, const TRESphere* sphere, TDamageEvent* event) {
   g_areaHits.push_back({sphere->radius, event->damage.channels[kChannelPhysical]});
   return 1;
 }
@@ -345,7 +345,7 @@ TEST_F(ProjectileFlightTest, AnAreaRadiusDealsTheUnscaledDamageThroughTheWorld) 
   ASSERT_TRUE(projectile);
   TickTo(1);
   projectile->currentDamage.channels[kChannelPhysical] = 20.0f;  // as scaled by 2
-  TProjectileE::SetAreaDamageDealer(&RecordArea);
+  TProjectileE::SetAreaDamageDealer(&ProjectileRecordArea);
   g_areaHits.clear();
   TKZLocalEntityList hits;
   ProjectileFlightState state;

@@ -26,7 +26,7 @@ class CombatSettings : public ::testing::Test {
   }
 };
 
-bool SetFloat(TEObject& object, const char* name, float value) {
+bool CombatSettingsSetFloat(TEObject& object, const char* name, float value) {
   return SetObjectProperty(&object, name, PropertyWordFromFloat(value));
 }
 float GetFloat(TEObject& object, const char* name) {
@@ -51,7 +51,7 @@ TEST_F(CombatSettings, DamageNoiseAndTheDeviationAreClampedWhenSet) {
     float given, stored;
   } noises[] = {{-5.0f, 0.0f}, {250.0f, 100.0f}, {42.5f, 42.5f}};
   for (const auto& n : noises) {
-    ASSERT_TRUE(SetFloat(combat, "Damage Noise (%)", n.given));
+    ASSERT_TRUE(CombatSettingsSetFloat(combat, "Damage Noise (%)", n.given));
     EXPECT_EQ(GetFloat(combat, "Damage Noise (%)"), n.stored) << n.given;
   }
 
@@ -60,15 +60,15 @@ TEST_F(CombatSettings, DamageNoiseAndTheDeviationAreClampedWhenSet) {
   ASSERT_TRUE(GetObjectProperty(&combat, "Floor Projection Clipping Ballistics", &word));
   EXPECT_EQ(word, PropertyWordFromPointer(&ballistics));
   const char* angle = "Max. Deviation Angle [0.0 .. 180.0] (degrees)";
-  ASSERT_TRUE(SetFloat(ballistics, angle, 200.0f));
+  ASSERT_TRUE(CombatSettingsSetFloat(ballistics, angle, 200.0f));
   EXPECT_EQ(GetFloat(ballistics, angle), 180.0f);
   EXPECT_FLOAT_EQ(ballistics.maxDeviationRadians, 3.1415927f);
   EXPECT_EQ(ballistics.maxDeviationDistance, 0.05f);
-  ASSERT_TRUE(SetFloat(ballistics, angle, -10.0f));
+  ASSERT_TRUE(CombatSettingsSetFloat(ballistics, angle, -10.0f));
   EXPECT_EQ(ballistics.maxDeviationAngle, 0.0f);
   EXPECT_EQ(ballistics.maxDeviationRadians, 0.0f);
   EXPECT_EQ(ballistics.maxDeviationDistance, 0.05f);
-  ASSERT_TRUE(SetFloat(ballistics, "Max. Deviation Distance (>= 0.0) (m/m)", -0.5f));
+  ASSERT_TRUE(CombatSettingsSetFloat(ballistics, "Max. Deviation Distance (>= 0.0) (m/m)", -0.5f));
   EXPECT_EQ(ballistics.maxDeviationDistance, 0.0f);
   EXPECT_EQ(ballistics.maxDeviationAngle, 0.0f);
   // The radians have no property of their own.
@@ -156,7 +156,7 @@ TEST_F(CombatSettings, BehaviourSettingsHoldTheBehavioursPrioritySets) {
   EXPECT_STREQ(list.items[0].name, "Target Priorities");
   EXPECT_EQ(list.items[0].type, kPropertyTypeObjectList);
   EXPECT_STREQ(list.items[2].name, "Announce");
-  ASSERT_TRUE(SetFloat(behaviour.announce, "ActiveRange (m)", 30.0f));
+  ASSERT_TRUE(CombatSettingsSetFloat(behaviour.announce, "ActiveRange (m)", 30.0f));
 
   TERef set;
   behaviour.targetPriorities.CreateItem(set);

@@ -19,13 +19,13 @@ class ControlSettings : public ::testing::Test {
   void SetUp() override { RegisterControlSettingsClasses(); }
 };
 
-float SetFloat(TEObject& object, const char* name, float v) {
+float ControlSettingsSetFloat(TEObject& object, const char* name, float v) {
   EXPECT_TRUE(SetObjectProperty(&object, name, PropertyWordFromFloat(v))) << name;
   uintptr_t word = 0;
   GetObjectProperty(&object, name, &word);
   return FloatFromPropertyWord(word);
 }
-float GetFloat(TEObject& object, const char* name) {
+float ControlSettingsGetFloat(TEObject& object, const char* name) {
   uintptr_t word = 0;
   EXPECT_TRUE(GetObjectProperty(&object, name, &word)) << name;
   return FloatFromPropertyWord(word);
@@ -124,26 +124,26 @@ TEST_F(ControlSettings, TablesDriveNamesClampsAndArchives) {
 
 TEST_F(ControlSettings, SetRulesOfTheEdgeCases) {
   TCameraRS camera;
-  EXPECT_EQ(SetFloat(camera, "Far Plane (5.0-1000.0 m)", 2.0f), 5.0f);
-  EXPECT_EQ(SetFloat(camera, "Far Plane (5.0-1000.0 m)", 5000.0f), 1000.0f);
+  EXPECT_EQ(ControlSettingsSetFloat(camera, "Far Plane (5.0-1000.0 m)", 2.0f), 5.0f);
+  EXPECT_EQ(ControlSettingsSetFloat(camera, "Far Plane (5.0-1000.0 m)", 5000.0f), 1000.0f);
   // The tilting limits are independent.
-  EXPECT_EQ(SetFloat(camera, "Tilting Base Angle Min (rad)", 1.0f), 1.0f);
+  EXPECT_EQ(ControlSettingsSetFloat(camera, "Tilting Base Angle Min (rad)", 1.0f), 1.0f);
   EXPECT_EQ(camera.tiltingBaseAngleMax, 0.6981317f);
 
   TControlRS control;
-  EXPECT_EQ(SetFloat(control, "Flag Guard Range", 25.0f), 20.0f);
-  EXPECT_EQ(SetFloat(control, "Send Minion Reach Freq Max Time (>=1.0 sec)", 0.5f), 1.0f);
-  EXPECT_EQ(SetFloat(control, "Mouse Focus Angle Priority", 0.8f), 0.8f);
-  EXPECT_EQ(GetFloat(control, "Focus Angle Priority"), 0.8f);
-  EXPECT_EQ(SetFloat(control, "Focus Distance Priority", 0.3f), 0.3f);
-  EXPECT_EQ(GetFloat(control, "Mouse Focus Distance Priority"), 0.3f);
+  EXPECT_EQ(ControlSettingsSetFloat(control, "Flag Guard Range", 25.0f), 20.0f);
+  EXPECT_EQ(ControlSettingsSetFloat(control, "Send Minion Reach Freq Max Time (>=1.0 sec)", 0.5f), 1.0f);
+  EXPECT_EQ(ControlSettingsSetFloat(control, "Mouse Focus Angle Priority", 0.8f), 0.8f);
+  EXPECT_EQ(ControlSettingsGetFloat(control, "Focus Angle Priority"), 0.8f);
+  EXPECT_EQ(ControlSettingsSetFloat(control, "Focus Distance Priority", 0.3f), 0.3f);
+  EXPECT_EQ(ControlSettingsGetFloat(control, "Mouse Focus Distance Priority"), 0.3f);
 
   TControlWalkPlaneSteeringRS& steering = control.walkPlaneSteering;
-  EXPECT_EQ(SetFloat(steering, "Forward Projection Transition Min. Angle (degrees)", 88.0f), 88.0f);
+  EXPECT_EQ(ControlSettingsSetFloat(steering, "Forward Projection Transition Min. Angle (degrees)", 88.0f), 88.0f);
   EXPECT_EQ(steering.transitionMaxAngle, 88.0f);
-  EXPECT_EQ(SetFloat(steering, "Forward Projection Transition Max. Angle (degrees)", 100.0f), 90.0f);
+  EXPECT_EQ(ControlSettingsSetFloat(steering, "Forward Projection Transition Max. Angle (degrees)", 100.0f), 90.0f);
   EXPECT_EQ(steering.transitionMinAngle, 88.0f);
-  EXPECT_EQ(SetFloat(steering, "Forward Projection Transition Max. Angle (degrees)", 10.0f), 10.0f);
+  EXPECT_EQ(ControlSettingsSetFloat(steering, "Forward Projection Transition Max. Angle (degrees)", 10.0f), 10.0f);
   EXPECT_EQ(steering.transitionMinAngle, 10.0f);
 }
 
@@ -217,13 +217,13 @@ TEST_F(ControlSettings, CameraRecordsClampTheirSets) {
     ASSERT_TRUE(GetObjectProperty(&shake, "Iterations (1-5)", &word));
     EXPECT_EQ(IntFromPropertyWord(word), c.stored) << c.in;
   }
-  EXPECT_EQ(SetFloat(shake, "Min Frequency (0.1-1000.0)", 0.0f), 0.1f);
-  EXPECT_EQ(SetFloat(shake, "Relaxation (0.1-10.0)", 0.0f), 0.01f);
-  EXPECT_EQ(SetFloat(shake, "Direction Z", -3.0f), -3.0f);
+  EXPECT_EQ(ControlSettingsSetFloat(shake, "Min Frequency (0.1-1000.0)", 0.0f), 0.1f);
+  EXPECT_EQ(ControlSettingsSetFloat(shake, "Relaxation (0.1-10.0)", 0.0f), 0.01f);
+  EXPECT_EQ(ControlSettingsSetFloat(shake, "Direction Z", -3.0f), -3.0f);
 
   TCameraViewSettings view;
-  EXPECT_EQ(SetFloat(view, "Tilting Up Angle", 2.0f), 1.5707964f);
-  EXPECT_EQ(SetFloat(view, "Tilting Down Angle", -1.0f), 0.0f);
+  EXPECT_EQ(ControlSettingsSetFloat(view, "Tilting Up Angle", 2.0f), 1.5707964f);
+  EXPECT_EQ(ControlSettingsSetFloat(view, "Tilting Down Angle", -1.0f), 0.0f);
   TEPropertyInfoList list;
   EnumerateObjectProperties(&view, &list);
   ASSERT_EQ(list.count, 12);

@@ -28,7 +28,7 @@ int32_t SetInt(TEObject& object, const char* name, int32_t v) {
   GetObjectProperty(&object, name, &word);
   return IntFromPropertyWord(word);
 }
-float SetFloat(TEObject& object, const char* name, float v) {
+float MinionSettingsSetFloat(TEObject& object, const char* name, float v) {
   EXPECT_TRUE(SetObjectProperty(&object, name, PropertyWordFromFloat(v))) << name;
   uintptr_t word = 0;
   GetObjectProperty(&object, name, &word);
@@ -112,18 +112,18 @@ TEST_F(MinionSettings, SetRulesOfTheEdgeCases) {
   EXPECT_EQ(SetInt(minion, "Max Morale Points", -5), 0);
   for (const char* colour : {"Brown", "Red", "Green", "Blue"}) {
     const std::string name = std::string(colour) + " Minion Attack Task Spawn Radius (>= 0.0) (m)";
-    EXPECT_EQ(SetFloat(minion, name.c_str(), -1.0f), 0.0f) << colour;
-    EXPECT_EQ(SetFloat(minion, name.c_str(), 3.0f), 3.0f) << colour;
+    EXPECT_EQ(MinionSettingsSetFloat(minion, name.c_str(), -1.0f), 0.0f) << colour;
+    EXPECT_EQ(MinionSettingsSetFloat(minion, name.c_str(), 3.0f), 3.0f) << colour;
   }
   // The search radii are clamped on their own.
-  EXPECT_EQ(SetFloat(minion, "Minion Search Radius Min (0.0-40.0m)", 30.0f), 30.0f);
+  EXPECT_EQ(MinionSettingsSetFloat(minion, "Minion Search Radius Min (0.0-40.0m)", 30.0f), 30.0f);
   EXPECT_EQ(minion.searchRadiusMax, 20.0f);
 
   // Stealth delays keep minimum <= maximum.
   TMinionStealthRS& stealth = minion.stealthLevels[4];
-  EXPECT_EQ(SetFloat(stealth, "Going Into Stealth Max. Delay (> 0.0) (s)", 1.0f), 1.0f);
+  EXPECT_EQ(MinionSettingsSetFloat(stealth, "Going Into Stealth Max. Delay (> 0.0) (s)", 1.0f), 1.0f);
   EXPECT_EQ(stealth.minDelay, 1.0f);
-  EXPECT_EQ(SetFloat(stealth, "Going Into Stealth Min. Delay (> 0.0) (s)", 3.0f), 3.0f);
+  EXPECT_EQ(MinionSettingsSetFloat(stealth, "Going Into Stealth Min. Delay (> 0.0) (s)", 3.0f), 3.0f);
   EXPECT_EQ(stealth.maxDelay, 3.0f);
 }
 

@@ -32,7 +32,7 @@ class TBlockDouble : public TEObject {
 
 int32_t BlockIndex(TEObject* block) { return static_cast<TBlockDouble*>(block)->index; }
 
-float SetFloat(TEObject& object, const char* name, float v) {
+float PhysicsSettingsSetFloat(TEObject& object, const char* name, float v) {
   EXPECT_TRUE(SetObjectProperty(&object, name, PropertyWordFromFloat(v))) << name;
   uintptr_t word = 0;
   GetObjectProperty(&object, name, &word);
@@ -103,15 +103,15 @@ TEST_F(PhysicsSettings, TablesDriveNamesClampsAndArchives) {
 
 TEST_F(PhysicsSettings, ThresholdsKeepEachOtherApartAndDensityIsAtLeastOne) {
   TPhysicsMassDefinitions masses;
-  EXPECT_EQ(SetFloat(masses, "Light Mass Threshold", 5000), 3499.0f);
-  EXPECT_EQ(SetFloat(masses, "Light Mass Threshold", -4), 0.0f);
-  EXPECT_EQ(SetFloat(masses, "Light Mass Threshold", 1000), 1000.0f);
-  EXPECT_EQ(SetFloat(masses, "Medium Mass Threshold", 500), 1001.0f);
-  EXPECT_EQ(SetFloat(masses, "Medium Mass Threshold", 9000), 9000.0f);
+  EXPECT_EQ(PhysicsSettingsSetFloat(masses, "Light Mass Threshold", 5000), 3499.0f);
+  EXPECT_EQ(PhysicsSettingsSetFloat(masses, "Light Mass Threshold", -4), 0.0f);
+  EXPECT_EQ(PhysicsSettingsSetFloat(masses, "Light Mass Threshold", 1000), 1000.0f);
+  EXPECT_EQ(PhysicsSettingsSetFloat(masses, "Medium Mass Threshold", 500), 1001.0f);
+  EXPECT_EQ(PhysicsSettingsSetFloat(masses, "Medium Mass Threshold", 9000), 9000.0f);
 
   TPhysicsMaterialR material;
-  EXPECT_EQ(SetFloat(material, "Density", 0.2f), 1.0f);
-  EXPECT_EQ(SetFloat(material, "Restitution", 1.5f), 1.0f);
+  EXPECT_EQ(PhysicsSettingsSetFloat(material, "Density", 0.2f), 1.0f);
+  EXPECT_EQ(PhysicsSettingsSetFloat(material, "Restitution", 1.5f), 1.0f);
 }
 
 TEST_F(PhysicsSettings, StoredMaterialWithoutFrictionsReadsZeroWhileANewOneHoldsAHalf) {

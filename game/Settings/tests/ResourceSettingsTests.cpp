@@ -83,10 +83,10 @@ const TSettingsField TProbeRS::kFieldRows[] = {
 };
 VT_SETTINGS_TABLE(TProbeRS);
 
-bool SetInt(TEObject& object, const char* name, int32_t v) {
+bool ResourceSettingsSetInt(TEObject& object, const char* name, int32_t v) {
   return SetObjectProperty(&object, name, PropertyWordFromInt(v));
 }
-bool SetFloat(TEObject& object, const char* name, float v) {
+bool ResourceSettingsSetFloat(TEObject& object, const char* name, float v) {
   return SetObjectProperty(&object, name, PropertyWordFromFloat(v));
 }
 
@@ -122,15 +122,15 @@ TEST(ResourceSettings, SetAppliesClampsAndNarrowsBytes) {
       {"Enabled", 7, 1},        {"Enabled", 0, 0},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SetInt(s, c.name, c.in)) << c.name;
+    ASSERT_TRUE(ResourceSettingsSetInt(s, c.name, c.in)) << c.name;
     uintptr_t word = 0;
     ASSERT_TRUE(GetObjectProperty(&s, c.name, &word));
     EXPECT_EQ(IntFromPropertyWord(word), c.expected) << c.name << " set to " << c.in;
   }
 
-  ASSERT_TRUE(SetFloat(s, "Death Fade Moment (>=0.0 Sec)", -1.0f));
+  ASSERT_TRUE(ResourceSettingsSetFloat(s, "Death Fade Moment (>=0.0 Sec)", -1.0f));
   EXPECT_EQ(s.fade, 0.0f);
-  ASSERT_TRUE(SetFloat(s, "Death Fade Moment (>=0.0 Sec)", 2.5f));
+  ASSERT_TRUE(ResourceSettingsSetFloat(s, "Death Fade Moment (>=0.0 Sec)", 2.5f));
   EXPECT_EQ(s.fade, 2.5f);
   EXPECT_EQ(s.lastSetRow, 0);
 }
@@ -172,7 +172,7 @@ TEST(ResourceSettings, EnumeratesInTableOrderAndGroupsAreGetOnly) {
   EXPECT_EQ(word, PropertyWordFromPointer(&s.groups[1]));
   EXPECT_FALSE(SetObjectProperty(&s, "Group 2", 0));
   // The group answers its own properties, with its own clamps.
-  ASSERT_TRUE(SetInt(s.groups[1], "Count (>=1)", 0));
+  ASSERT_TRUE(ResourceSettingsSetInt(s.groups[1], "Count (>=1)", 0));
   EXPECT_EQ(s.groups[1].count, 1);
 
   ASSERT_TRUE(SetObjectProperty(&s, "Song", PropertyWordFromPointer("victory.mp3")));

@@ -18,10 +18,10 @@
 
 namespace {
 
-bool SetInt(TEObject& object, const char* name, int32_t v) {
+bool SettingsFamiliesSetInt(TEObject& object, const char* name, int32_t v) {
   return SetObjectProperty(&object, name, PropertyWordFromInt(v));
 }
-bool SetFloat(TEObject& object, const char* name, float v) {
+bool SettingsFamiliesSetFloat(TEObject& object, const char* name, float v) {
   return SetObjectProperty(&object, name, PropertyWordFromFloat(v));
 }
 int32_t GetInt(TEObject& object, const char* name) {
@@ -95,7 +95,7 @@ TEST_F(SettingsFamilies, TowerObjectsNameTheirPropertiesAndClampTheMinionValues)
                {"Minion Cuttoff (>0)", 0, 0},      {"Minion Cuttoff (>0)", -1, 0},  {"Minion Cuttoff (>0)", 7, 7},
                {"Weapon Max Imbued Minions", -5, -5}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(SetInt(forge, c.name, c.in)) << c.name;
+    ASSERT_TRUE(SettingsFamiliesSetInt(forge, c.name, c.in)) << c.name;
     EXPECT_EQ(GetInt(forge, c.name), c.out) << c.name << " " << c.in;
   }
 
@@ -105,8 +105,8 @@ TEST_F(SettingsFamilies, TowerObjectsNameTheirPropertiesAndClampTheMinionValues)
   const int32_t expected[] = {0, 7, 7, 7, 8, 9, 0};
   for (int32_t kind = 0; kind <= 6; ++kind) EXPECT_EQ(forge.GetMaxImbuedMinions(kind), expected[kind]) << kind;
 
-  ASSERT_TRUE(SetInt(forge.graveyard, "Cost (Base)", 5));
-  ASSERT_TRUE(SetInt(forge.graveyard, "Cost (per Level)", 4));
+  ASSERT_TRUE(SettingsFamiliesSetInt(forge.graveyard, "Cost (Base)", 5));
+  ASSERT_TRUE(SettingsFamiliesSetInt(forge.graveyard, "Cost (per Level)", 4));
   EXPECT_EQ(forge.graveyard.GetResurrectionCost(3), 3 * 4 + 5);
 
   forge.texts[3].SetKey("FORGE_NEW");
@@ -171,10 +171,10 @@ TEST_F(SettingsFamilies, DetailLevelsClampDebrisAndReadAbsentFieldsAsDeclared) {
   EXPECT_EQ(level.soilCoverRange, 36.0f);
 
   for (const auto& c : {std::pair{1.5f, 1.0f}, {-0.2f, 0.0f}, {0.6f, 0.6f}}) {
-    ASSERT_TRUE(SetFloat(level, "Debris Detail (%) [0 .. 1]", c.first));
+    ASSERT_TRUE(SettingsFamiliesSetFloat(level, "Debris Detail (%) [0 .. 1]", c.first));
     EXPECT_FLOAT_EQ(level.debrisDetail, c.second) << c.first;
   }
-  ASSERT_TRUE(SetInt(level, "Shadows Enabled", 7));
+  ASSERT_TRUE(SettingsFamiliesSetInt(level, "Shadows Enabled", 7));
   EXPECT_TRUE(level.shadowsEnabled);
 
   // Shadow fade start and "Shadows Enabled" have no declared default: an
@@ -207,7 +207,7 @@ TEST_F(SettingsFamilies, CrossFadeRangesStayOrderedAndNegativeSpeedsDisableTheFa
       {"Fade Speed (>= 0.0f) (-1.0f = disabled)", 2.5f, 30.0f, 40.0f, 2.5f},
   };
   for (const auto& s : steps) {
-    ASSERT_TRUE(SetFloat(d, s.name, s.value)) << s.name;
+    ASSERT_TRUE(SettingsFamiliesSetFloat(d, s.name, s.value)) << s.name;
     EXPECT_EQ(d.highDetailRange, s.high) << s.name << " " << s.value;
     EXPECT_EQ(d.lowDetailRange, s.low) << s.name << " " << s.value;
     EXPECT_EQ(d.fadeSpeed, s.speed) << s.name << " " << s.value;
@@ -276,13 +276,13 @@ TEST_F(SettingsFamilies, IconParticlesAreBytesAndThePieBaseSizeIsNotArchived) {
   EXPECT_EQ(names[21], "Pie focuse only back glow particle");
   EXPECT_EQ(names[25], "Pie focused color");
 
-  ASSERT_TRUE(SetInt(icons, "Pie back glow particle", -1));
+  ASSERT_TRUE(SettingsFamiliesSetInt(icons, "Pie back glow particle", -1));
   EXPECT_EQ(GetInt(icons, "Pie back glow particle"), 255);
-  ASSERT_TRUE(SetInt(icons, "Arrow Down Glow Particle", 300));
+  ASSERT_TRUE(SettingsFamiliesSetInt(icons, "Arrow Down Glow Particle", 300));
   EXPECT_EQ(icons.arrowDown[1], 300 & 0xFF);
-  ASSERT_TRUE(SetFloat(icons, "Icon Base Size (0.0-5.0)", 9.0f));
+  ASSERT_TRUE(SettingsFamiliesSetFloat(icons, "Icon Base Size (0.0-5.0)", 9.0f));
   EXPECT_EQ(icons.iconBaseSize, 5.0f);
-  ASSERT_TRUE(SetFloat(icons, "Task Cancel Distance (0.0-100.0)", -1.0f));
+  ASSERT_TRUE(SettingsFamiliesSetFloat(icons, "Task Cancel Distance (0.0-100.0)", -1.0f));
   EXPECT_EQ(icons.taskCancelDistance, 0.0f);
 
   // An archive without id 61 reads the declared 1, not the starting 85; the
@@ -312,7 +312,7 @@ TEST_F(SettingsFamilies, ScannerColoursKeepTheirDefaults) {
   EXPECT_EQ(Names(scanner), (std::vector<std::string>{"Water Color", "Walkplane Color", "Inaccessible Terrain Color",
                                                       "Inaccessible Water Color"}));
   EXPECT_EQ(static_cast<uint32_t>(GetInt(scanner, "Inaccessible Water Color")), 0xFF8B4E10u);
-  ASSERT_TRUE(SetInt(scanner, "Water Color", 0x12345678));
+  ASSERT_TRUE(SettingsFamiliesSetInt(scanner, "Water Color", 0x12345678));
   TScannerRS read;
   ExpectWellFormed(scanner, read);
   EXPECT_EQ(read.waterColour, 0x12345678u);
@@ -349,13 +349,13 @@ TEST_F(SettingsFamilies, SoundSettingsClampChannelsAndTheSpeechModifier) {
                 {"MapTransitionFadeTime (s)", -1.0f, 0.0f},
                 {"SpeechModifierFadeTime (s)", -1.0f, 0.0f}};
   for (const auto& c : floats) {
-    ASSERT_TRUE(SetFloat(sound, c.name, c.in)) << c.name;
+    ASSERT_TRUE(SettingsFamiliesSetFloat(sound, c.name, c.in)) << c.name;
     uintptr_t word = 0;
     ASSERT_TRUE(GetObjectProperty(&sound, c.name, &word));
     EXPECT_EQ(FloatFromPropertyWord(word), c.out) << c.name << " " << c.in;
   }
   for (const auto& c : {std::pair{8, 16}, {300, 256}, {100, 100}}) {
-    ASSERT_TRUE(SetInt(sound, "Sound Channels (16-256)", c.first));
+    ASSERT_TRUE(SettingsFamiliesSetInt(sound, "Sound Channels (16-256)", c.first));
     EXPECT_EQ(sound.soundChannels, c.second);
   }
   sound.SetSpeechVolumeModifier(3.0f);
@@ -418,7 +418,7 @@ TEST_F(SettingsFamilies, MultiplayerColoursArePackedOpaqueAndReadAsFound) {
                              0xFFFF007F, 0xFFFF0000, 0xFF00FF00, 0xFF3F3F7F, 0xFFBFBFBF};
   for (int32_t i = 0; i < TMultiplayerPlayerColors::kColourCount; ++i) EXPECT_EQ(colours.colours[i], packed[i]) << i;
 
-  ASSERT_TRUE(SetInt(colours, "Black", 0x00123456));
+  ASSERT_TRUE(SettingsFamiliesSetInt(colours, "Black", 0x00123456));
   EXPECT_EQ(colours.colours[0], 0xFF123456u);
 
   // A table without id 45 reads "Red" as 0; the limits absent read their
@@ -524,11 +524,11 @@ TEST_F(SettingsFamilies, WaterOffsetsStayOrderedAndTheSmallSettingsClamp) {
   } steps[] = {{shallow, 3.0f, 2.0f, 2.0f}, {shallow, -1.0f, 0.0f, 2.0f}, {shallow, 0.6f, 0.6f, 2.0f},
                {deep, 0.5f, 0.6f, 0.6f},    {deep, 0.6f, 0.6f, 0.6f},     {deep, 4.0f, 0.6f, 4.0f}};
   for (const auto& s : steps) {
-    ASSERT_TRUE(SetFloat(env, s.name, s.in));
+    ASSERT_TRUE(SettingsFamiliesSetFloat(env, s.name, s.in));
     EXPECT_EQ(env.shallowWaterOffset, s.shallow) << s.name << " " << s.in;
     EXPECT_EQ(env.deepWaterOffset, s.deep) << s.name << " " << s.in;
   }
-  ASSERT_TRUE(SetFloat(env, "Thunder Fade Out Time (>=0.0 Sec)", -3.0f));
+  ASSERT_TRUE(SettingsFamiliesSetFloat(env, "Thunder Fade Out Time (>=0.0 Sec)", -3.0f));
   EXPECT_EQ(env.thunderFadeOutTime, 0.0f);
   TEnvironmentRS envRead;
   ExpectWellFormed(env, envRead);
@@ -537,7 +537,7 @@ TEST_F(SettingsFamilies, WaterOffsetsStayOrderedAndTheSmallSettingsClamp) {
   TOcclusionFadeRS occlusion;
   EXPECT_EQ(Names(occlusion),
             (std::vector<std::string>{"Default Fade gradient", "Distance Scan-line Step Size (> 0.0) (m)"}));
-  ASSERT_TRUE(SetFloat(occlusion, "Distance Scan-line Step Size (> 0.0) (m)", 0.05f));
+  ASSERT_TRUE(SettingsFamiliesSetFloat(occlusion, "Distance Scan-line Step Size (> 0.0) (m)", 0.05f));
   EXPECT_FLOAT_EQ(occlusion.scanLineStep, 0.1f);
   occlusion.defaultGradient.fadeInSpeed = 4.0f;
   TOcclusionFadeRS occlusionRead;
@@ -545,9 +545,9 @@ TEST_F(SettingsFamilies, WaterOffsetsStayOrderedAndTheSmallSettingsClamp) {
   EXPECT_EQ(occlusionRead.defaultGradient.fadeInSpeed, 4.0f);
 
   TFormationRS formation;
-  ASSERT_TRUE(SetFloat(formation, "Low Morale Breakpoint Proportion", 1.5f));
+  ASSERT_TRUE(SettingsFamiliesSetFloat(formation, "Low Morale Breakpoint Proportion", 1.5f));
   EXPECT_EQ(formation.lowMoraleBreakpointProportion, 1.0f);
-  ASSERT_TRUE(SetFloat(formation, "Break Points On Panic", -7.0f));
+  ASSERT_TRUE(SettingsFamiliesSetFloat(formation, "Break Points On Panic", -7.0f));
   EXPECT_EQ(formation.breakPointsOnPanic, -7.0f);
   TFormationRS formationRead;
   ExpectWellFormed(formation, formationRead);
@@ -555,7 +555,7 @@ TEST_F(SettingsFamilies, WaterOffsetsStayOrderedAndTheSmallSettingsClamp) {
 
   TPlayerCombatAssistRS assist;
   EXPECT_EQ(Names(assist.minionDamageFailed).size(), 3u);
-  ASSERT_TRUE(SetFloat(assist.minionDamageFailed, "Next Hint Delay (>= 0.0) (s)", -1.0f));
+  ASSERT_TRUE(SettingsFamiliesSetFloat(assist.minionDamageFailed, "Next Hint Delay (>= 0.0) (s)", -1.0f));
   EXPECT_EQ(assist.minionDamageFailed.nextHintDelay, 0.0f);
   assist.minionDamageFailed.alertedDuration = 3.0f;
   TPlayerCombatAssistRS assistRead;

@@ -182,7 +182,7 @@ TERef Make(const std::function<void(T&)>& fill) {
   return ref;
 }
 
-struct RecordCase {
+struct StoredFormFixtureRecordCase {
   const char* name;
   std::function<TERef()> make;       // a fresh record
   std::function<void(TEObject&)> set;  // every field away from its new value and 0
@@ -196,7 +196,7 @@ ArchiveChunk QuestFields(int32_t id, int32_t state, int32_t counter, uint8_t hid
   return c;
 }
 
-std::vector<RecordCase> RecordCases() {
+std::vector<StoredFormFixtureRecordCase> RecordCases() {
   auto fresh = [](auto tag) {
     using T = decltype(tag);
     return [] { return Make<T>(nullptr); };
@@ -311,7 +311,7 @@ std::vector<RecordCase> RecordCases() {
 }
 
 TEST_F(CampaignStoredForms, CampaignRecordsWriteAndReadTheirFieldTables) {
-  for (const RecordCase& c : RecordCases()) {
+  for (const StoredFormFixtureRecordCase& c : RecordCases()) {
     SCOPED_TRACE(c.name);
     TERef fresh = c.make();
     EXPECT_EQ(c.fresh_form.Bytes(), testsupport::WriteArchive(*fresh.Get()));

@@ -123,12 +123,12 @@ struct Recorder {
 };
 
 // Captures the debug texts posted while it lives.
-struct LogCapture {
+struct FileThreadLogCapture {
   std::vector<std::string> texts;
-  LogCapture() { AddDebugHandler(this, &Handler); }
-  ~LogCapture() { RemoveDebugHandler(this, &Handler); }
+  FileThreadLogCapture() { AddDebugHandler(this, &Handler); }
+  ~FileThreadLogCapture() { RemoveDebugHandler(this, &Handler); }
   static void Handler(const TEDebugMessage* message, void* userData) {
-    static_cast<LogCapture*>(userData)->texts.emplace_back(message->text);
+    static_cast<FileThreadLogCapture*>(userData)->texts.emplace_back(message->text);
   }
   bool Contains(const char* part) {
     DrainDebugMessages();
@@ -625,7 +625,7 @@ TEST_F(ThreadedFileThread, MultiZipLoadFailsWhenTheInflaterDoesNotStartOrAnswer)
   const std::string packed = MultiZip(input);
   ASSERT_TRUE(ByteFixture().Bytes(packed.data(), packed.size()).SaveToHostFile(folder_->Host("a.rzm")));
   Start();  // with the real creator
-  LogCapture log;
+  FileThreadLogCapture log;
 
   TEThread::SetThreadCreator(&FailingCreator);
   Completion c = LoadOne("a.rzm");

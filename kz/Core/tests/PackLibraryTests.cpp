@@ -27,14 +27,14 @@ namespace {
 // Collects the debug messages posted while it lives, as "level:text". Unlike
 // a capture that frees the queue afterwards, it leaves the process's queue
 // in place for the tests that follow.
-class LogCapture {
+class PackLibraryLogCapture {
  public:
-  LogCapture() {
+  PackLibraryLogCapture() {
     InitDebugQueue(kDebugQueueEntries, kDebugQueueBytes, kDebugMaxLength);  // fails when there is one
     DrainDebugMessages();
     AddDebugHandler(this, &Handler);
   }
-  ~LogCapture() {
+  ~PackLibraryLogCapture() {
     DrainDebugMessages();
     RemoveDebugHandler(this, &Handler);
   }
@@ -47,7 +47,7 @@ class LogCapture {
 
  private:
   static void Handler(const TEDebugMessage* message, void* userData) {
-    static_cast<LogCapture*>(userData)->messages_.push_back(std::to_string(message->level) + ":" + message->text);
+    static_cast<PackLibraryLogCapture*>(userData)->messages_.push_back(std::to_string(message->level) + ":" + message->text);
   }
   std::vector<std::string> messages_;
 };
@@ -93,7 +93,7 @@ void RoundTrip(T& source, T& target) {
 }  // namespace
 
 TEST_F(PackLibraryTest, AddResourceRenewsForeignUnlockedAndTakenIds) {
-  LogCapture capture;
+  PackLibraryLogCapture capture;
   TKZResourcePack pack;
   pack.AssignPackNumber(2);
   pack.SetNextResourceNumber(20480);
@@ -283,7 +283,7 @@ TEST_F(PackLibraryTest, DependenciesTravelAndNeverNameFilesOutsideTheGameFolder)
   EXPECT_EQ(first->number, 7);
   EXPECT_EQ(first->optional, 1);
 
-  LogCapture capture;
+  PackLibraryLogCapture capture;
   TEStringList paths;
   EXPECT_EQ(read.CollectDependencyPaths("C:\\Game\\", paths), 1);
   ASSERT_EQ(paths.GetCount(), 1);

@@ -19,7 +19,7 @@ namespace {
 using Store = TKZPropertyStore;
 using testsupport::ByteFixture;
 
-uint32_t Key(const char* name) { return Store::KeyOf(name); }
+uint32_t PropertyStoreKey(const char* name) { return Store::KeyOf(name); }
 
 std::string StringOf(Store& store, uint32_t key) {
   TEString text("stale");
@@ -27,7 +27,7 @@ std::string StringOf(Store& store, uint32_t key) {
   return text.CStr();
 }
 
-std::vector<uint8_t> Serialised(Store& store) {
+std::vector<uint8_t> PropertyStoreSerialised(Store& store) {
   TEMemoryStream stream;
   EXPECT_EQ(store.WriteToStream(&stream), S_OK);
   return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
@@ -60,13 +60,13 @@ class PropertyStoreHeap : public ::testing::Test {
 // Typed access
 
 TEST(PropertyStore, KeysAreTheCaseSensitiveCrcOfTheName) {
-  EXPECT_EQ(Key("123456789"), 0xCBF43926u);
-  EXPECT_NE(Key("GameSpeed"), Key("gamespeed"));
+  EXPECT_EQ(PropertyStoreKey("123456789"), 0xCBF43926u);
+  EXPECT_NE(PropertyStoreKey("GameSpeed"), PropertyStoreKey("gamespeed"));
 }
 
 TEST(PropertyStore, GettersReadTheWordsWhateverTheDeclaredType) {
   Store store;
-  const uint32_t key = Key("GameSpeed");
+  const uint32_t key = PropertyStoreKey("GameSpeed");
   store.Declare(key, Store::kTypeFloat);
   store.SetFloat(1.5f, key);
   EXPECT_EQ(static_cast<uint32_t>(store.GetInt(key)), 0x3FC00000u);
@@ -95,18 +95,18 @@ TEST(PropertyStore, UndeclaredKeysReadAsZeroAndAreCreatedUntyped) {
   EXPECT_EQ(StringOf(store, 11), "");
   store.SetIntByName("Written", 4);
   EXPECT_EQ(store.GetCount(), 6);
-  for (uint32_t key : {7u, 8u, 9u, 10u, 11u, Key("Written")}) EXPECT_EQ(store.GetType(key), 0) << key;
+  for (uint32_t key : {7u, 8u, 9u, 10u, 11u, PropertyStoreKey("Written")}) EXPECT_EQ(store.GetType(key), 0) << key;
 }
 
 TEST(PropertyStore, DeclareResetsTheValueAndFreesTheBlock) {
   Store store;
-  const uint32_t flag = Key("GameIsPaused");
+  const uint32_t flag = PropertyStoreKey("GameIsPaused");
   store.SetInt(0x101, flag);
   store.Declare(flag, Store::kTypeBool);
   EXPECT_FALSE(store.GetBool(flag));
   EXPECT_EQ(store.GetInt(flag), 0);
 
-  const uint32_t text = Key("ChatMessage");
+  const uint32_t text = PropertyStoreKey("ChatMessage");
   store.Declare(text, Store::kTypeData);
   store.SetStringByName("ChatMessage", "hello");
   EXPECT_EQ(store.GetLength(text), 6u);
@@ -117,7 +117,7 @@ TEST(PropertyStore, DeclareResetsTheValueAndFreesTheBlock) {
 
 TEST(PropertyStore, DataBlocksFollowTheirLength) {
   Store store;
-  const uint32_t key = Key("GameSettings");
+  const uint32_t key = PropertyStoreKey("GameSettings");
   store.Declare(key, Store::kTypeData);
   const uint8_t first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   const uint8_t same[8] = {9, 9, 9, 9, 9, 9, 9, 9};
@@ -151,7 +151,7 @@ TEST(PropertyStore, DataBlocksFollowTheirLength) {
 
 TEST(PropertyStore, Set64OnABlockFreesTheBlockSoItsLengthCannotLie) {
   Store store;
-  const uint32_t key = Key("LastError");
+  const uint32_t key = PropertyStoreKey("LastError");
   store.SetStringByName("LastError", "Game States Went Out Of Sync!");
   store.Set64(0xFFFFFFFF00000000ull, key);
   int32_t size = 64;
@@ -162,15 +162,15 @@ TEST(PropertyStore, Set64OnABlockFreesTheBlockSoItsLengthCannotLie) {
   copy.Declare(key, Store::kTypeData);
   store.Declare(key, Store::kTypeData);
   store.Set64(0xFFFFFFFF00000000ull, key);  // a data entry whose length word is huge
-  const std::vector<uint8_t> bytes = Serialised(store);
+  const std::vector<uint8_t> bytes = PropertyStoreSerialised(store);
   EXPECT_EQ(bytes.size(), 4u + 4 + 4 + 4) << "written as an empty block";
   EXPECT_EQ(ReadBytes(copy, bytes), S_OK);
 }
 
 TEST(PropertyStore, GetStringYieldsAtMost255Characters) {
   Store store;
-  const uint32_t key = Key("SessionURL");
-  EXPECT_EQ(StringOf(store, Key("Absent")), "");
+  const uint32_t key = PropertyStoreKey("SessionURL");
+  EXPECT_EQ(StringOf(store, PropertyStoreKey("Absent")), "");
   store.Declare(key, Store::kTypeData);
   EXPECT_EQ(StringOf(store, key), "") << "declared, no block";
 
@@ -267,26 +267,26 @@ TEST_F(PropertyStoreHeap, CopyDuplicatesBlocksIntoTheDestinationsHeap) {
   Store source(&heap_);
   Store destination(&destinationHeap);
   source.DeclareByName("Music Volume", Store::kTypeFloat);
-  source.SetFloat(0.25f, Key("Music Volume"));
+  source.SetFloat(0.25f, PropertyStoreKey("Music Volume"));
   source.DeclareByName("VexilLogin", Store::kTypeData);
   source.SetStringByName("VexilLogin", "name");
   source.DeclareByName("Subtitles", Store::kTypeBool);
 
   EXPECT_TRUE(Store::CopyAll(source, destination));
   EXPECT_EQ(destination.GetCount(), 3);
-  EXPECT_EQ(destination.GetFloat(Key("Music Volume")), 0.25f);
-  EXPECT_EQ(destination.GetType(Key("VexilLogin")), Store::kTypeData);
-  EXPECT_EQ(StringOf(destination, Key("VexilLogin")), "name");
+  EXPECT_EQ(destination.GetFloat(PropertyStoreKey("Music Volume")), 0.25f);
+  EXPECT_EQ(destination.GetType(PropertyStoreKey("VexilLogin")), Store::kTypeData);
+  EXPECT_EQ(StringOf(destination, PropertyStoreKey("VexilLogin")), "name");
   EXPECT_EQ(destinationHeap.GetLiveBlockCount(), 2) << "entry array and the block copy";
   EXPECT_FALSE(Store::CopyAll(source, destination)) << "already equal";
-  EXPECT_FALSE(Store::CopyEntry(destination, source, Key("VexilLogin")));
+  EXPECT_FALSE(Store::CopyEntry(destination, source, PropertyStoreKey("VexilLogin")));
 
   source.SetStringByName("VexilLogin", "other");
-  EXPECT_TRUE(Store::CopyEntry(destination, source, Key("VexilLogin")));
-  EXPECT_EQ(StringOf(destination, Key("VexilLogin")), "other");
+  EXPECT_TRUE(Store::CopyEntry(destination, source, PropertyStoreKey("VexilLogin")));
+  EXPECT_EQ(StringOf(destination, PropertyStoreKey("VexilLogin")), "other");
   source.Clear();  // the copies are the destination's own
-  EXPECT_EQ(StringOf(destination, Key("VexilLogin")), "other");
-  EXPECT_FALSE(Store::CopyEntry(destination, source, Key("VexilLogin"))) << "absent in the source";
+  EXPECT_EQ(StringOf(destination, PropertyStoreKey("VexilLogin")), "other");
+  EXPECT_FALSE(Store::CopyEntry(destination, source, PropertyStoreKey("VexilLogin"))) << "absent in the source";
 }
 
 TEST(PropertyStore, UndeclaredEntriesAlwaysCopyButNeverOntoThemselves) {
@@ -338,7 +338,7 @@ TEST(PropertyStoreSerialised, WritesEveryTypeInKeyOrder) {
   Store store;
   FillEveryType(store);
   const ByteFixture expected = EveryTypeBytes();
-  EXPECT_EQ(Serialised(store), std::vector<uint8_t>(expected.data(), expected.data() + expected.size()));
+  EXPECT_EQ(PropertyStoreSerialised(store), std::vector<uint8_t>(expected.data(), expected.data() + expected.size()));
 }
 
 TEST(PropertyStoreSerialised, RoundTripsEveryDeclaredValue) {
@@ -347,7 +347,7 @@ TEST(PropertyStoreSerialised, RoundTripsEveryDeclaredValue) {
   Store target;
   for (uint32_t key = 1; key <= 5; ++key) target.Declare(key, static_cast<int32_t>(key));
   target.SetData("longer text", 11, 5);
-  EXPECT_EQ(ReadBytes(target, Serialised(source)), S_OK);
+  EXPECT_EQ(ReadBytes(target, PropertyStoreSerialised(source)), S_OK);
   EXPECT_EQ(target.GetInt(1), -2);
   EXPECT_EQ(target.Get64(2), 0x1122334455667788ull);
   EXPECT_EQ(target.GetFloat(3), 0.5f);
@@ -355,7 +355,7 @@ TEST(PropertyStoreSerialised, RoundTripsEveryDeclaredValue) {
   EXPECT_EQ(StringOf(target, 5), "abc");
   EXPECT_EQ(target.GetLength(5), 3u);
   EXPECT_EQ(target.GetType(6), -1) << "keys unknown to the target are not created";
-  EXPECT_EQ(Serialised(target).size(), Serialised(source).size() - 8);
+  EXPECT_EQ(PropertyStoreSerialised(target).size(), PropertyStoreSerialised(source).size() - 8);
 }
 
 TEST(PropertyStoreSerialised, UnknownAndRetypedKeysAreSkipped) {
@@ -450,7 +450,7 @@ bool WaitFor(Condition done) {
 
 TEST(ThreadedPropertyStore, AnotherThreadWaitsWhileOneHoldsTheLock) {
   Store store;
-  const uint32_t key = Key("AllPlayersReady");
+  const uint32_t key = PropertyStoreKey("AllPlayersReady");
   store.Declare(key, Store::kTypeBool);
   store.Lock();
   store.SetBool(true, key);  // runs inside the held lock
@@ -532,22 +532,22 @@ TEST(NetworkPropertyStore, DeclaresEveryEngineKeyWithItsInitialValue) {
   };
   ASSERT_EQ(store.GetCount(), static_cast<int32_t>(std::size(keys)));
   for (const Expected& k : keys) {
-    const uint32_t key = Key(k.name);
+    const uint32_t key = PropertyStoreKey(k.name);
     EXPECT_EQ(store.GetType(key), k.type) << k.name;
     const bool minusOne = std::string(k.name) == "360UserIndex" || std::string(k.name) == "InviteeIndex";
     EXPECT_EQ(store.Get64(key), minusOne ? 0xFFFFFFFFull : 0u) << k.name;
   }
 
-  store.SetFloat(0.5f, Key("GameSpeed"));
-  store.SetFloat(12.0f, Key("SessionTimer"));
+  store.SetFloat(0.5f, PropertyStoreKey("GameSpeed"));
+  store.SetFloat(12.0f, PropertyStoreKey("SessionTimer"));
   for (const char* flag : {"GameIsPaused", "ClientIDsAssigned", "WaitingOnSetup", "AllPlayersReady"})
     store.SetBoolByName(flag, true);
   network.ResetPropertyStore();
-  EXPECT_EQ(store.GetFloat(Key("GameSpeed")), 1.0f);
-  EXPECT_EQ(store.GetFloat(Key("SessionTimer")), 0.0f);
-  for (const char* flag : {"GameIsPaused", "ClientIDsAssigned"}) EXPECT_FALSE(store.GetBool(Key(flag))) << flag;
-  EXPECT_TRUE(store.GetBool(Key("AllPlayersReady"))) << "not a match value";
-  EXPECT_TRUE(store.GetBool(Key("WaitingOnSetup"))) << "the last step of the whole reset clears it";
+  EXPECT_EQ(store.GetFloat(PropertyStoreKey("GameSpeed")), 1.0f);
+  EXPECT_EQ(store.GetFloat(PropertyStoreKey("SessionTimer")), 0.0f);
+  for (const char* flag : {"GameIsPaused", "ClientIDsAssigned"}) EXPECT_FALSE(store.GetBool(PropertyStoreKey(flag))) << flag;
+  EXPECT_TRUE(store.GetBool(PropertyStoreKey("AllPlayersReady"))) << "not a match value";
+  EXPECT_TRUE(store.GetBool(PropertyStoreKey("WaitingOnSetup"))) << "the last step of the whole reset clears it";
   EXPECT_FALSE(store.IsLockHeld());
 }
 
@@ -555,7 +555,7 @@ TEST(NetworkPropertyStore, TheProcessWideStoreIsTheNetworkThreads) {
   Store* store = GetEnginePropertyStore();
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store, &GetNetworkControlThread().GetPropertyStore());
-  EXPECT_EQ(store->GetType(Key("LastTickDuration")), Store::kType64);
+  EXPECT_EQ(store->GetType(PropertyStoreKey("LastTickDuration")), Store::kType64);
   EXPECT_EQ(GetNetworkControlThread().GetClassId(), 0x400024u);
 }
 

@@ -48,7 +48,7 @@ TERef NewPack() {
 
 TKZResourcePack* P(const TERef& ref) { return static_cast<TKZResourcePack*>(ref.Get()); }
 
-TERef NewResource(const char* name, int32_t id) {
+TERef ResourcePackNewResource(const char* name, int32_t id) {
   TERef ref;
   auto* resource = new TEDataResource;
   ref.Adopt(resource);
@@ -173,7 +173,7 @@ TEST_F(ResourcePackTest, ArchiveRoundTripTidiesLanguageNamesAndRaisesTheCounter)
     pack->GetLanguageFileNames().Add("  b.xml", 0);
     pack->GetLanguageFileNames().Add("", 0);
     pack->GetLibraryFileNames().Add("RESOURCES\\forest.clb", 0);
-    TERef own = NewResource("Tree", PackResourceId(3, 20480));
+    TERef own = ResourcePackNewResource("Tree", PackResourceId(3, 20480));
     pack->GetOwnResources().Add(own.Get());
 
     TERef read;
@@ -300,7 +300,7 @@ TEST_F(ResourcePackTest, SaveWritesHeaderArchiveAndTrailer) {
 TEST_F(ResourcePackTest, PacksShareResourcesOfTheSameNameUntilBothAreUnloaded) {
   TKZResourceManager manager;
   TERef first = NewPack(), second = NewPack();
-  TERef a = NewResource("Shared", 10), b = NewResource("Shared", 11), c = NewResource("OnlySecond", 12);
+  TERef a = ResourcePackNewResource("Shared", 10), b = ResourcePackNewResource("Shared", 11), c = ResourcePackNewResource("OnlySecond", 12);
   P(first)->GetOwnResources().Add(a.Get());
   P(second)->GetOwnResources().Add(b.Get());
   P(second)->GetOwnResources().Add(c.Get());
@@ -331,7 +331,7 @@ TEST_F(ResourcePackTest, LoadOpensLibraryFilesAndSkipsMissingOrUnsafeNames) {
     library.Adopt(new TELibrary);
     auto* lib = static_cast<TELibrary*>(library.Get());
     lib->SetName(nullptr, "forest");
-    TERef r = NewResource("Oak", 1);
+    TERef r = ResourcePackNewResource("Oak", 1);
     lib->GetResources().Add(r.Get());
     ASSERT_EQ(lib->Save("C:\\RESOURCES\\forest.clb"), S_OK);
   }
@@ -354,7 +354,7 @@ TEST_F(ResourcePackTest, LoadOpensLibraryFilesAndSkipsMissingOrUnsafeNames) {
 
 TEST_F(ResourcePackTest, AppendResourcesAddsToTheOwnResources) {
   TEResourceList list;
-  TERef r = NewResource("Extra", 3);
+  TERef r = ResourcePackNewResource("Extra", 3);
   list.Add(r.Get());
   TEMemoryStream stream;
   ASSERT_EQ(WriteObjectToStream(&list, &stream), S_OK);
@@ -378,7 +378,7 @@ TEST_F(ResourcePackTest, ManagerLoadPackReadsTheFileAndRegistersItsResources) {
     TKZResourcePack pack;
     pack.SetPackNumber(1);
     pack.SetFilePath("C:\\RESOURCES\\p.rpk");
-    TERef r = NewResource("Rock", PackResourceId(1, 20480));
+    TERef r = ResourcePackNewResource("Rock", PackResourceId(1, 20480));
     pack.GetOwnResources().Add(r.Get());
     ASSERT_EQ(SavePackFile(&pack), S_OK);
   }
@@ -464,7 +464,7 @@ TEST_F(ResourcePackTest, MountLoadsSafeLanguageFilesAndSkipsMissingAndUnsafeOnes
 TEST_F(ResourcePackTest, ActivationDropsResourcesNoLongerAttached) {
   TKZResourceManager manager;
   TKZResourcePack pack;
-  TERef kept = NewResource("Kept", 1), gone = NewResource("Gone", 2);
+  TERef kept = ResourcePackNewResource("Kept", 1), gone = ResourcePackNewResource("Gone", 2);
   pack.GetOwnResources().Add(kept.Get());
   pack.GetOwnResources().Add(gone.Get());
   ASSERT_EQ(pack.Load(&manager), S_OK);
@@ -515,7 +515,7 @@ TEST_F(ResourcePackTest, SavedFileStartsWithTheExactHeader) {
     pack.AssignPackNumber(c.number);
     pack.SetPackName(c.name);
     pack.SetFilePath("C:\\h.rpk");
-    TERef r = NewResource("R", -1);
+    TERef r = ResourcePackNewResource("R", -1);
     ASSERT_EQ(pack.GetBuiltInLibrary(15)->AddResource(static_cast<TEResource*>(r.Get()), "R"), S_OK);
     ASSERT_EQ(SavePackFile(&pack), S_OK);
     // Saving locks the ids it archives.
@@ -544,7 +544,7 @@ TEST_F(ResourcePackTest, BuiltInResourcesAreRegisteredAndFoundWithoutLoadingAgai
     library.Adopt(new TELibrary);
     auto* lib = static_cast<TELibrary*>(library.Get());
     lib->SetName(nullptr, "FOREST");
-    TERef r = NewResource("[FOREST]Oak", 1);
+    TERef r = ResourcePackNewResource("[FOREST]Oak", 1);
     lib->GetResources().Add(r.Get());
     ASSERT_EQ(lib->Save("C:\\RESOURCES\\forest.clb"), S_OK);
   }
@@ -553,7 +553,7 @@ TEST_F(ResourcePackTest, BuiltInResourcesAreRegisteredAndFoundWithoutLoadingAgai
   TERef pack = NewPack();
   P(pack)->AssignPackNumber(1);
   P(pack)->GetLibraryFileNames().Add("RESOURCES\\forest.clb", 0);
-  TERef built = NewResource("[141]Stone", -1);
+  TERef built = ResourcePackNewResource("[141]Stone", -1);
   ASSERT_EQ(P(pack)->GetBuiltInLibrary(13)->AddResource(static_cast<TEResource*>(built.Get()), "Stone"), S_OK);
   ASSERT_EQ(P(pack)->Load(&manager), S_OK);
   TEResource* stone = manager.FindResource("[141]Stone");
@@ -565,7 +565,7 @@ TEST_F(ResourcePackTest, BuiltInResourcesAreRegisteredAndFoundWithoutLoadingAgai
   EXPECT_TRUE(P(pack)->ContainsResource(oak));
   // Nothing was loaded a second time to answer.
   EXPECT_EQ(manager.GetLibraries().GetCount(), 0);
-  TERef stranger = NewResource("[FOREST]Oak", 1);
+  TERef stranger = ResourcePackNewResource("[FOREST]Oak", 1);
   EXPECT_FALSE(P(pack)->ContainsResource(static_cast<TEResource*>(stranger.Get())));
   EXPECT_FALSE(P(pack)->ContainsResource(nullptr));
   EXPECT_EQ(P(pack)->Unload(&manager), S_OK);
@@ -584,7 +584,7 @@ TEST_F(ResourcePackTest, ActivationAttachesRenderResourcesOnce) {
   render.Adopt(new TREResource);
   static_cast<TEResource*>(render.Get())->SetName("Render");
   static_cast<TEResource*>(render.Get())->SetId(1);
-  TERef plain = NewResource("Plain", 2);
+  TERef plain = ResourcePackNewResource("Plain", 2);
   auto* resource = static_cast<TREResource*>(render.Get());
   pack.GetOwnResources().Add(render.Get());
   pack.GetOwnResources().Add(plain.Get());

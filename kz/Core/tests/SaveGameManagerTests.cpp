@@ -40,7 +40,7 @@ class SaveTestOther : public TEObject {
   TE_CLASS_INFO(SaveTestOther, TEObject, 0x7F0712)
 };
 
-void RegisterTestClasses() {
+void SaveGameManagerRegisterTestClasses() {
   RegisterSaveGameClasses();
   RegisterObjectClass<SaveTestGame>();
   RegisterObjectClass<SaveTestOther>();
@@ -106,7 +106,7 @@ TEST(SaveIndex, BuildStampReadsAsDayMonthYear) {
 }
 
 TEST(SaveIndex, EntryArchiveKeepsEveryField) {
-  RegisterTestClasses();
+  SaveGameManagerRegisterTestClasses();
   TKZSaveGameIndex entry;
   entry.slotNumber = 4;
   entry.title.SetKey("system_rpk@levels@dark_tower");
@@ -235,7 +235,7 @@ TEST(SaveIndex, IndexTitlePrefersTheStoredText) {
 }
 
 TEST(SaveIndex, IndexImageReadsWholeOrNotAtAll) {
-  RegisterTestClasses();
+  SaveGameManagerRegisterTestClasses();
   TKZSaveGameIndexList written;
   TERef a = MakeEntry(1), b = MakeEntry(2);
   written.Add(a.Get());
@@ -284,7 +284,7 @@ TEST(SaveIndex, IndexImageReadsWholeOrNotAtAll) {
 }
 
 TEST(SaveGameRoot, GameFieldsAndContentPacks) {
-  RegisterTestClasses();
+  SaveGameManagerRegisterTestClasses();
   SaveTestGame game;
   EXPECT_EQ(game.version, 1);
   game.name = "Campaign";
@@ -311,7 +311,7 @@ TEST(SaveGameRoot, GameFieldsAndContentPacks) {
 }
 
 TEST(SaveGameRoot, SaveFilesCreateOnlyGameClasses) {
-  RegisterTestClasses();
+  SaveGameManagerRegisterTestClasses();
   TERef game = MakeGame(8);
   TEMemoryStream image;
   ASSERT_EQ(0, BuildSaveGameImage(game.Get(), &image));
@@ -371,7 +371,7 @@ class ThreadedSaveGameManager : public CoreFixture {
   void SetUp() override {
     CoreFixture::SetUp();
     SetNetworkTickFeedEnabled(false);
-    RegisterTestClasses();
+    SaveGameManagerRegisterTestClasses();
     folder_.MakeFolder("Game/Saves");
     MakeCore();
     manager_.Adopt(new RecordingManager);

@@ -23,7 +23,7 @@ namespace {
 
 using testsupport::Make;
 
-std::vector<int32_t> WithoutActivity(const std::vector<int32_t>& codes) {
+std::vector<int32_t> SimulationWithoutActivity(const std::vector<int32_t>& codes) {
   std::vector<int32_t> out;
   for (int32_t c : codes)
     if (c != kCoreStatusActivityChanged) out.push_back(c);
@@ -246,7 +246,7 @@ TEST_F(ThreadedCoreCommands, EveryNumberReachesItsOperation) {
                                       kCoreStatusResourcePackDecompressFailed,
                                       kCoreStatusMapDeactivated,
                                       kCoreStatusWorldClosed};
-  EXPECT_EQ(codes, WithoutActivity(statuses_.codes));
+  EXPECT_EQ(codes, SimulationWithoutActivity(statuses_.codes));
   EXPECT_EQ(1, g_doubles.playersReady.load());
   EXPECT_EQ(0, core.GetCoreFlags() & (kCoreFlagWorldExists | kCoreFlagMapActive));
   EXPECT_NE(0, core.GetCoreFlags() & kCoreFlagResourcesLoaded);
@@ -338,7 +338,7 @@ TEST_F(ThreadedCoreCommands, EarlyReturnsCompleteWithFailure) {
   Drain();
   const std::vector<int32_t> codes = {kCoreStatusMapSaveFailed, kCoreStatusMapRegisterFailed, kCoreStatusMapCreated,
                                       kCoreStatusMapLoadFailed};
-  EXPECT_EQ(codes, WithoutActivity(statuses_.codes));
+  EXPECT_EQ(codes, SimulationWithoutActivity(statuses_.codes));
   EXPECT_TRUE(log.Contains(1, "Core command 6 without its argument"));
 }
 

@@ -42,7 +42,7 @@ class RandomEntity : public TKZEntity {
 // Entities placed by a map layer, as the manager saw them at registration
 // (a layer sets the layer id when it adds its entities, -1 when it takes them
 // out).
-class LayerEntities : public TKZEntitySelection {
+class EntityRandomOpsLayerEntities : public TKZEntitySelection {
  public:
   bool Accepts(TKZEntity* entity) override { return entity->layerId >= 0; }
 };
@@ -60,7 +60,7 @@ const char* const kAliases[] = {"",
 class RandomRun {
  public:
   explicit RandomRun(uint32_t seed) : random_(seed) {
-    selection_ = new LayerEntities;
+    selection_ = new EntityRandomOpsLayerEntities;
     manager_.GetSelections().Add(selection_);
     selection_->Release();
     for (int i = 0; i < 12; ++i) NewEntity();
@@ -320,7 +320,7 @@ class RandomRun {
 
   std::mt19937 random_;
   TKZEntityManager manager_;
-  LayerEntities* selection_ = nullptr;
+  EntityRandomOpsLayerEntities* selection_ = nullptr;
   std::vector<TERef> pool_;
   int32_t rootDeferrals_ = 0;
   int32_t enterDeferrals_ = 0;

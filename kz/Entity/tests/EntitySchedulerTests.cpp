@@ -246,8 +246,8 @@ TEST_F(EngineScheduling, EntitiesRemovedDuringAStepAreUnlinked) {
 
 // --- Component scheduler --------------------------------------------------------
 
-class CountingComponent : public TKZEComponentE {
-  TE_CLASS_INFO(CountingComponent, TKZEComponentE, 0x7F1E20)
+class EntitySchedulerCountingComponent : public TKZEComponentE {
+  TE_CLASS_INFO(EntitySchedulerCountingComponent, TKZEComponentE, 0x7F1E20)
 
  public:
   void ScheduledTick(int64_t time) override {
@@ -257,15 +257,15 @@ class CountingComponent : public TKZEComponentE {
   }
   int ticks = 0;
   int64_t lastTime = 0;
-  std::function<void(CountingComponent*)> onTick;
+  std::function<void(EntitySchedulerCountingComponent*)> onTick;
 };
 
 TEST(ComponentScheduler, TicksScheduledComponentsAndDropsRemovedOnes) {
   TKZEComponentScheduler components;
   TERef refs[3];
-  CountingComponent* c[3];
+  EntitySchedulerCountingComponent* c[3];
   for (int i = 0; i < 3; ++i) {
-    c[i] = new CountingComponent;
+    c[i] = new EntitySchedulerCountingComponent;
     refs[i] = c[i];
     c[i]->Release();
   }
@@ -280,7 +280,7 @@ TEST(ComponentScheduler, TicksScheduledComponentsAndDropsRemovedOnes) {
   // The first removes itself during its tick: its entry stays null until
   // the pass ends, and it is not destroyed inside its own tick.
   bool destroyedInside = false;
-  c[0]->onTick = [&](CountingComponent* self) {
+  c[0]->onTick = [&](EntitySchedulerCountingComponent* self) {
     components.RemoveComponent(self);
     self->flags &= static_cast<uint8_t>(~TKZEComponentE::kFlagScheduled);
     refs[0].ReleaseRef();
@@ -301,7 +301,7 @@ TEST(ComponentScheduler, ComponentOfALeavingEntityIsNotAdded) {
   TERef entity = RecordingEntity::Make();
   As(entity)->flags |= TKZEntity::kFlagLeaving;
   TKZEComponentScheduler components;
-  CountingComponent component;
+  EntitySchedulerCountingComponent component;
   component.entity = As(entity);
   components.AddComponent(&component);
   EXPECT_EQ(components.GetCount(), 0);
@@ -310,11 +310,11 @@ TEST(ComponentScheduler, ComponentOfALeavingEntityIsNotAdded) {
 
 TEST(ComponentScheduler, ComponentsAddedDuringAPassWaitForTheNext) {
   TKZEComponentScheduler components;
-  CountingComponent first;
-  CountingComponent late;
+  EntitySchedulerCountingComponent first;
+  EntitySchedulerCountingComponent late;
   first.AddRef();  // stack objects: the list's references must never free them
   late.AddRef();
-  first.onTick = [&](CountingComponent*) { components.AddComponent(&late); };
+  first.onTick = [&](EntitySchedulerCountingComponent*) { components.AddComponent(&late); };
   components.AddComponent(&first);
   components.Tick(1);
   EXPECT_EQ(late.ticks, 0);

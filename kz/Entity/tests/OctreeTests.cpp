@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kInf = __builtin_huge_valf();
+constexpr float kOctreeInf = __builtin_huge_valf();
 
 struct TestImage : TKZIOctreeImage {
   explicit TestImage(TEVector3 centre = {0, 0, 0}, float radius = 0.0f) { boundingSphere = {centre, radius}; }
@@ -104,7 +104,7 @@ TEST_F(ImageOctreeTest, RemovingTheLastImageOfADeepNodePrunesUpToAKeptNode) {
 }
 
 TEST_F(ImageOctreeTest, OutsideImagesAreNeverWalkedAndMovesFollowTheSphere) {
-  TestImage unplaced({kInf, kInf, kInf}, 1.0f);
+  TestImage unplaced({kOctreeInf, kOctreeInf, kOctreeInf}, 1.0f);
   TestImage offGrid({-500.0f, 10.0f, 10.0f}, 1.0f);
   TestImage nan({std::nanf(""), 0.0f, 0.0f}, 1.0f);
   for (TestImage* image : {&unplaced, &offGrid, &nan}) {
@@ -140,7 +140,7 @@ TEST_F(ImageOctreeTest, PickRayAsksTheImagesOnTheSegmentAndAStopEndsAWalk) {
   TKZPickProbe probe;
   probe.origin = {10, 10, 10};
   probe.direction = {1, 0, 0};
-  probe.length = kInf;
+  probe.length = kOctreeInf;
   TKZPickResult result;
   EXPECT_TRUE(octree.PickRay(probe, &result));
   EXPECT_FLOAT_EQ(result.distance, 39.0f);
@@ -250,7 +250,7 @@ TKZLocalEntity* MakeEntity(std::vector<TERef>& keep, TEVector3 centre, float rad
   return entity;
 }
 
-std::set<TKZLocalEntity*> Set(const TEObjectList& list) {
+std::set<TKZLocalEntity*> OctreeSet(const TEObjectList& list) {
   std::set<TKZLocalEntity*> out;
   for (int32_t i = 0; i < list.GetCount(); ++i) out.insert(static_cast<TKZLocalEntity*>(list.GetItem(i)));
   return out;
@@ -268,7 +268,7 @@ class EntityOctreeTest : public ::testing::Test {
     std::set<TKZLocalEntity*> found;
     TKZLocalEntityList list;
     octree.CollectSphere({at, 0.5f}, &list, nullptr);
-    found = Set(list);
+    found = OctreeSet(list);
     const TKZEOctreeHandler handler{&Gather, &found};
     octree.VisitSphere({at, 0.5f}, handler);
     octree.VisitBox({{at.x - 1, at.y - 1, at.z - 1}, {at.x + 1, at.y + 1, at.z + 1}}, handler);
@@ -298,7 +298,7 @@ TEST_F(EntityOctreeTest, RadiusOneLivesAtDepthFourAndAGrownEntityMovesToTheBigNo
 }
 
 TEST_F(EntityOctreeTest, UnplacedAndOffGridEntitiesAreNeverFound) {
-  TKZLocalEntity* unplaced = MakeEntity(keep, {kInf, kInf, kInf}, 1.0f);
+  TKZLocalEntity* unplaced = MakeEntity(keep, {kOctreeInf, kOctreeInf, kOctreeInf}, 1.0f);
   TKZLocalEntity* offGrid = MakeEntity(keep, {-300, 10, 10}, 1.0f);
   octree.InsertEntity(unplaced);
   octree.InsertEntity(offGrid);
@@ -333,7 +333,7 @@ TEST_F(EntityOctreeTest, QueriesEqualABruteForceScan) {
     const TRESphere sphere = {{uniform(0, 512), uniform(0, 256), uniform(0, 512)}, uniform(0, 60)};
     TKZLocalEntityList list;
     octree.CollectSphere(sphere, &list, nullptr);
-    EXPECT_EQ(Set(list), scan([&](const TRESphere& s) { return SpheresOverlap(s, sphere); })) << q;
+    EXPECT_EQ(OctreeSet(list), scan([&](const TRESphere& s) { return SpheresOverlap(s, sphere); })) << q;
 
     const TEVector3 lo = {uniform(0, 480), uniform(0, 200), uniform(0, 480)};
     const TREAABox box = {lo, {lo.x + uniform(1, 80), lo.y + uniform(1, 80), lo.z + uniform(1, 80)}};

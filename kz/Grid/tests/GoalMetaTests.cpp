@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr float kInf = __builtin_huge_valf();
+constexpr float kGoalMetaInf = __builtin_huge_valf();
 using Bytes = std::vector<uint8_t>;
 
 Bytes Int(int32_t v) {
@@ -132,7 +132,7 @@ bool Read(TEObject& object, const Bytes& bytes) {
   return !reader.HasFailed();
 }
 
-Bytes Write(TEObject& object) {
+Bytes GoalMetaWrite(TEObject& object) {
   TEMemoryStream out;
   {
     TEWriteStorageStream writer(&out);
@@ -186,7 +186,7 @@ TEST_F(GoalMeta, TheArchiveReadsFromTheFieldTableAndWritesTheSameBytes) {
   EXPECT_EQ(1, edge->forced);
 
   // The writer files the same values in the same order.
-  EXPECT_EQ(fixture, Write(graph));
+  EXPECT_EQ(fixture, GoalMetaWrite(graph));
 
   // Defaults: an empty archive gives empty factories; a bare sphere node
   // has anchor -1s, radius 3, enabled.
@@ -199,7 +199,7 @@ TEST_F(GoalMeta, TheArchiveReadsFromTheFieldTableAndWritesTheSameBytes) {
   ASSERT_TRUE(Read(plain, Chunk().Encode()));
   EXPECT_EQ(1, plain.link.linkValue);
   EXPECT_EQ(1, plain.link.maxCreatureSize);
-  EXPECT_EQ(kInf, plain.link.maxDistance);
+  EXPECT_EQ(kGoalMetaInf, plain.link.maxDistance);
 }
 
 TEST_F(GoalMeta, DamagedArchivesAreMended) {
@@ -239,7 +239,7 @@ TEST_F(GoalMeta, DamagedArchivesAreMended) {
     TKZGoalMetaEdge meta;
     Read(meta, edge.Encode());
     EXPECT_EQ(1, meta.link.linkValue);
-    EXPECT_EQ(kInf, meta.link.maxDistance);
+    EXPECT_EQ(kGoalMetaInf, meta.link.maxDistance);
   }
   // Nodes read again without the edges: the edges resolve their ends anew
   // (no end left pointing at a node that went).
@@ -279,11 +279,11 @@ TEST_F(GoalMeta, EdgePropertiesClampAndShowInfinityAsMinusOne) {
   TKZGoalMetaEdge edge;
   uintptr_t word = 0;
   ASSERT_TRUE(SetObjectProperty(&edge, "Max Distance", PropertyWordFromFloat(0.0f)));
-  EXPECT_EQ(kInf, edge.link.maxDistance);
+  EXPECT_EQ(kGoalMetaInf, edge.link.maxDistance);
   ASSERT_TRUE(GetObjectProperty(&edge, "Max Distance", &word));
   EXPECT_EQ(-1.0f, FloatFromPropertyWord(word));
   SetObjectProperty(&edge, "Max Distance", PropertyWordFromFloat(-4.0f));
-  EXPECT_EQ(kInf, edge.link.maxDistance);
+  EXPECT_EQ(kGoalMetaInf, edge.link.maxDistance);
   SetObjectProperty(&edge, "Max Distance", PropertyWordFromFloat(8.0f));
   GetObjectProperty(&edge, "Max Distance", &word);
   EXPECT_EQ(8.0f, FloatFromPropertyWord(word));
@@ -392,7 +392,7 @@ TEST_F(GoalMetaBuild, SpheresKeepNodesAtTheirRadiusAndDisabledEndsBuildNoEdges) 
 
   // Negative and non-finite radii collect nothing: the goal node is
   // disabled, and an edge to it builds nothing.
-  for (float r : {-1.0f, kInf, __builtin_nanf("")}) {
+  for (float r : {-1.0f, kGoalMetaInf, __builtin_nanf("")}) {
     TKZSphereGoalMetaNode* bad = Sphere(40, 40, r);
     TKZGoalMetaEdge* edge = Edge(a, bad, 0);
     meta.BuildGoalGraph(&goals, &ground.nodes, nullptr);
@@ -449,7 +449,7 @@ TEST_F(GoalMetaBuild, BoxesKeepTheNodesTheyHoldAndTurnAboutTheVertical) {
 }
 
 // Lines drawn, with their colours.
-class LineRecorder : public TREDebugRenderer {
+class GoalMetaLineRecorder : public TREDebugRenderer {
  public:
   HRESULT DrawLine(const TEVector3& a, const TEVector3& b, uint32_t colour, uint8_t) override {
     lines.push_back({a, b, colour});
@@ -482,7 +482,7 @@ TEST_F(GoalMetaBuild, PickMarkersAndDebugLines) {
   // The edge's line is raised 0.3 above its ends; a selected node marks its
   // covered nodes.
   meta.BuildGoalGraph(&goals, &ground.nodes, nullptr);
-  LineRecorder recorder;
+  GoalMetaLineRecorder recorder;
   TKZGoalDebugContext context;
   context.renderer = &recorder;
   context.nodes = &ground.nodes;

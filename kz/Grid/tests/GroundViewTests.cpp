@@ -60,10 +60,10 @@ class Recorder : public TREDebugRenderer {
   std::vector<Line> lines;
 };
 
-struct Cells {
+struct GroundViewCells {
   uint8_t bytes[128] = {};
-  static Cells Full(uint8_t flags) {
-    Cells c;
+  static GroundViewCells Full(uint8_t flags) {
+    GroundViewCells c;
     for (int32_t i = 0; i < 64; ++i) c.bytes[2 * i + 1] = flags;
     return c;
   }
@@ -78,7 +78,7 @@ class GroundView : public ::testing::Test {
 };
 
 TEST_F(GroundView, OctreeAndTerrainWalksVisitOnlyWhatTheFrustumSees) {
-  const Cells cells = Cells::Full(0x03);
+  const GroundViewCells cells = GroundViewCells::Full(0x03);
   ASSERT_EQ(0, Blocks().SetBlockFieldCells(TKZFieldKey{2, 2, 1}, &owner_, cells.bytes));   // under the eye
   ASSERT_EQ(0, Blocks().SetBlockFieldCells(TKZFieldKey{12, 12, 1}, &owner_, cells.bytes));  // 48 m off
   ASSERT_EQ(0, Blocks().SetBlockFieldCells(TKZFieldKey{2, 2, -10}, &owner_, cells.bytes));  // 60 m down
@@ -103,12 +103,12 @@ TEST_F(GroundView, OctreeAndTerrainWalksVisitOnlyWhatTheFrustumSees) {
 }
 
 TEST_F(GroundView, DebugDrawingColoursNodesAndStopsAtFiftyMetres) {
-  Cells cells = Cells::Full(0x03);
+  GroundViewCells cells = GroundViewCells::Full(0x03);
   cells.bytes[2 * 9 + 1] = 0x23;   // open but closed
   cells.bytes[2 * 10 + 1] = 0x21;  // closed
   cells.bytes[2 * 11 + 1] = 0x01;  // present only
   ASSERT_EQ(0, Blocks().SetBlockFieldCells(TKZFieldKey{2, 2, 1}, &owner_, cells.bytes));
-  ASSERT_EQ(0, Blocks().SetBlockFieldCells(TKZFieldKey{2, 2, -10}, &owner_, Cells::Full(0x03).bytes));
+  ASSERT_EQ(0, Blocks().SetBlockFieldCells(TKZFieldKey{2, 2, -10}, &owner_, GroundViewCells::Full(0x03).bytes));
   const TREViewFrustum camera = DownFrom(10.0f, 30.0f, 10.0f, 1000.0f);
 
   Recorder mode1;

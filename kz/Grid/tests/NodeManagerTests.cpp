@@ -23,7 +23,7 @@ namespace {
 
 using groundtest::TerrainGround;
 
-constexpr float kInf = __builtin_huge_valf();
+constexpr float kNodeManagerInf = __builtin_huge_valf();
 
 class Blocker : public TKZEntity {
  public:
@@ -48,7 +48,7 @@ TEST(NodeManager, NodesOffTheMapOrWithoutALayerFail) {
   TEVector3 up{1, 1, 1};
   EXPECT_FALSE(nodes.IsValidNode({3, 3, -1}));
   EXPECT_EQ(-1, nodes.GetNodeUpVector({3, 3, -1}, &up));
-  EXPECT_EQ(kInf, up.x);
+  EXPECT_EQ(kNodeManagerInf, up.x);
   EXPECT_EQ(0, nodes.GetNodeUpVector({3, 3, 127}, &up));
   EXPECT_EQ(1.0f, up.y);
   EXPECT_EQ(-1, nodes.GetNodeUpVector({3, 3, 200}, &up)) << "no such plane";
@@ -236,7 +236,7 @@ TEST(NodeManager, ARayFilterForbiddingEveryKindFindsNothing) {
   f->allowTerrain = f->allowBlockFields = f->allowWalkPlanes = 0;
   hit.distance = 1.0f;
   EXPECT_FALSE(ground.nodes.RayCastNodes(query, &hit));
-  EXPECT_EQ(kInf, hit.distance);
+  EXPECT_EQ(kNodeManagerInf, hit.distance);
   EXPECT_EQ(TKZNode{}, hit.node);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using groundtest::TerrainGround;
 
-constexpr float kInf = __builtin_huge_valf();
+constexpr float kTerrainFieldInf = __builtin_huge_valf();
 
 // A block field of a layer with one cell (index 0) of that height byte and
 // flags, owned by `owner`.
@@ -109,7 +109,7 @@ TEST(TerrainFields, RaysAndSpheres) {
   TKZNodeRayHit hit;
   query.origin = {-0.5f, 10.0f, 5.0f};
   EXPECT_FALSE(nodes.RayCastTerrain(query, &hit)) << "a vertical ray outside the extent";
-  EXPECT_EQ(kInf, hit.distance);
+  EXPECT_EQ(kTerrainFieldInf, hit.distance);
   query.origin = {64.0f, 10.0f, 5.0f};
   EXPECT_FALSE(nodes.RayCastTerrain(query, &hit)) << "the far edge lies outside too";
   query.origin = {63.9f, 10.0f, 5.0f};

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kInf = __builtin_huge_valf();
+constexpr float kWalkPlaneManagerInf = __builtin_huge_valf();
 
 TKZDynamicWalkPlane* NewPlane(TERef& ref, int32_t id) {
   ref.Adopt(new TKZDynamicWalkPlane);

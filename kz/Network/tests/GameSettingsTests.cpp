@@ -24,12 +24,12 @@ class GameSettingsTest : public ::testing::Test {
   }
 };
 
-struct Message {
+struct GameSettingsMessage {
   int32_t number;
   std::string data;
 };
-std::vector<Message>& Messages() {
-  static std::vector<Message> messages;
+std::vector<GameSettingsMessage>& Messages() {
+  static std::vector<GameSettingsMessage> messages;
   return messages;
 }
 

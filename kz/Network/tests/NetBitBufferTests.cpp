@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const TKZNetBitBuffer& buffer) {
+std::vector<uint8_t> NetBitBufferBytes(const TKZNetBitBuffer& buffer) {
   return std::vector<uint8_t>(buffer.GetData(), buffer.GetData() + buffer.GetByteCount());
 }
 
@@ -20,7 +20,7 @@ TEST(NetBitBuffer, PacksLeastSignificantBitFirstAcrossBytes) {
   const uint8_t seven = 0x7F;
   buffer.WriteBits(&three, 3);
   buffer.WriteBits(&seven, 7);
-  EXPECT_EQ((std::vector<uint8_t>{0xFD, 0x03}), Bytes(buffer));
+  EXPECT_EQ((std::vector<uint8_t>{0xFD, 0x03}), NetBitBufferBytes(buffer));
   EXPECT_EQ(10, buffer.GetBitsWritten());
   EXPECT_EQ(6, buffer.GetFreeBits());
 

@@ -46,7 +46,7 @@ bool Approve(void* context, uint32_t* code) {
   return true;
 }
 
-struct Station {
+struct NetMemoryKitStation {
   plat::NetKitInstance* instance = nullptr;
   plat::NetSyncSim* sim = nullptr;
   plat::NetCallContext* context = nullptr;
@@ -81,7 +81,7 @@ class NetKitTest : public ::testing::TestWithParam<Transport> {
     host_.instance->joinRequestContext = &approvals_;
   }
   void TearDown() override {
-    for (Station* s : {&host_, &client_}) {
+    for (NetMemoryKitStation* s : {&host_, &client_}) {
       plat::DeleteNetCallContext(s->context);
       plat::DeleteNetKitInstance(s->instance);
     }
@@ -102,7 +102,7 @@ class NetKitTest : public ::testing::TestWithParam<Transport> {
     ASSERT_NE(nullptr, client_.sim);
     host_.local = 1;
     client_.local = 2;
-    for (Station* s : {&host_, &client_}) s->context = plat::CreateNetCallContext();
+    for (NetMemoryKitStation* s : {&host_, &client_}) s->context = plat::CreateNetCallContext();
     ASSERT_TRUE(kit_.InitializeSimulation(host_.sim, host_.context, 2, 1, 10000));
     EXPECT_EQ(plat::kNetCallInProgress, kit_.GetCallState(host_.context));
     ASSERT_TRUE(kit_.InitializeSimulation(client_.sim, client_.context, 2, 2, 10000));
@@ -110,7 +110,7 @@ class NetKitTest : public ::testing::TestWithParam<Transport> {
       return kit_.GetCallState(host_.context) == plat::kNetCallSucceeded &&
              kit_.GetCallState(client_.context) == plat::kNetCallSucceeded;
     }));
-    for (Station* s : {&host_, &client_}) {
+    for (NetMemoryKitStation* s : {&host_, &client_}) {
       for (int32_t station = 1; station <= 2; ++station) {
         const uint32_t handle = kit_.CreateSimulationLink(s->sim, station, "TKZNetCommandSync");
         ASSERT_NE(0u, handle);
@@ -154,10 +154,10 @@ class NetKitTest : public ::testing::TestWithParam<Transport> {
     for (int32_t i = 0; i < limit && (executed[0] < steps || executed[1] < steps); ++i) {
       if (Udp() && i > 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
       clock_.now += 5000;
-      Station* stations[2] = {&host_, &client_};
+      NetMemoryKitStation* stations[2] = {&host_, &client_};
       for (int32_t k = 0; k < 2; ++k) {
         if (executed[k] >= steps) continue;
-        Station& s = *stations[k];
+        NetMemoryKitStation& s = *stations[k];
         const int32_t result = kit_.StepSimulation(s.sim, 0);
         if (result == 2 && missing) ++*missing;
         if (result != plat::kSyncSimStepped) continue;
@@ -183,8 +183,8 @@ class NetKitTest : public ::testing::TestWithParam<Transport> {
   Clock clock_;
   std::unique_ptr<plat::NetLoopbackKit> owned_;
   plat::NetLoopbackKit& kit_;
-  Station host_;
-  Station client_;
+  NetMemoryKitStation host_;
+  NetMemoryKitStation client_;
   int approvals_ = 1;
 };
 
@@ -634,7 +634,7 @@ TEST_P(ThreadedNetKit, TwoStationsOnTheirOwnThreadsExecuteTheSameMessages) {
   Connect();
   constexpr int32_t kSteps = 120;
   std::vector<Queue> seen[2];
-  auto run = [&](Station& s, std::vector<Queue>& out) {
+  auto run = [&](NetMemoryKitStation& s, std::vector<Queue>& out) {
     int32_t executed = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (executed < kSteps && std::chrono::steady_clock::now() < end) {

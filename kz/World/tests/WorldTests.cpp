@@ -26,7 +26,7 @@ TERef NewData(int64_t duration) {
   return data;
 }
 
-int32_t Tick(TKZWorld& world, int64_t duration) {
+int32_t WorldTick(TKZWorld& world, int64_t duration) {
   TERef data = NewData(duration);
   return world.RunWorldTick(data.As<TKZSimulationData>());
 }
@@ -47,7 +47,7 @@ TEST_F(WorldTest, TicksAdvanceTimeByTheirClampedDuration) {
   int64_t time = 0;
   int32_t tick = 0;
   for (const Case& c : cases) {
-    ASSERT_EQ(0, Tick(world, c.duration));
+    ASSERT_EQ(0, WorldTick(world, c.duration));
     time += c.step;
     EXPECT_EQ(tick++, world.GetTickCount()) << "the first tick is number 0";
     EXPECT_EQ(c.step, world.GetTickDuration()) << c.duration;
@@ -68,7 +68,7 @@ TEST_F(WorldTest, AWorldWithoutMaximumTakesEveryDuration) {
   TKZWorldAttachRecord record;
   record.map = &own;
   ASSERT_EQ(0, unbounded.AttachMap(record));
-  ASSERT_EQ(0, Tick(unbounded, 1000000));
+  ASSERT_EQ(0, WorldTick(unbounded, 1000000));
   EXPECT_EQ(1000000, unbounded.GetCurrentTime());
 }
 
@@ -263,7 +263,7 @@ TEST_F(WorldTest, ResourcePackLoadScriptRunsWithTheManagerOpenedAroundIt) {
 
 TEST_F(WorldTest, TheFrozenScriptWaitsAndResumeTurnsTimeBack) {
   Start();
-  ASSERT_EQ(0, Tick(world, 30000));
+  ASSERT_EQ(0, WorldTick(world, 30000));
   TERef script;
   TECreateObject<TKZScript>(script);
   script.As<TKZScript>()->data.name = "pending";
@@ -273,7 +273,7 @@ TEST_F(WorldTest, TheFrozenScriptWaitsAndResumeTurnsTimeBack) {
   world.resumePending = 1;
   world.resumeTime = world.GetCurrentTime();
   Log().clear();
-  ASSERT_EQ(0, Tick(world, 30000));
+  ASSERT_EQ(0, WorldTick(world, 30000));
   EXPECT_TRUE(Log().empty()) << "frozen: the script waits";
   world.ResumeAfterFreeze();
   EXPECT_EQ(1, world.resumePending) << "still frozen";
@@ -281,7 +281,7 @@ TEST_F(WorldTest, TheFrozenScriptWaitsAndResumeTurnsTimeBack) {
   world.ResumeAfterFreeze();
   EXPECT_EQ(0, world.resumePending);
   EXPECT_EQ(30000, world.GetCurrentTime()) << "time in the cut-scene does not count";
-  ASSERT_EQ(0, Tick(world, 30000));
+  ASSERT_EQ(0, WorldTick(world, 30000));
   EXPECT_EQ(std::vector<std::string>{"run:Frozen's Pending Script:pending"}, Log());
   EXPECT_FALSE(world.pendingFrozenScript);
 }
@@ -412,7 +412,7 @@ TEST_F(WorldTest, TheTickRunsTheJobQueue) {
   job.callback = &JobCounter::Run;
   job.argument = &counter;
   world.GetDeferredJobs().Add(&job);
-  ASSERT_EQ(0, Tick(world, 25000));
+  ASSERT_EQ(0, WorldTick(world, 25000));
   EXPECT_EQ(1, counter.runs);
   EXPECT_EQ(nullptr, job.owner);
 }

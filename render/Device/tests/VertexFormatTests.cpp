@@ -12,7 +12,7 @@
 
 namespace {
 
-TREVertexFormat FormatOf(std::initializer_list<uint32_t> codes) {
+TREVertexFormat VertexFormatFormatOf(std::initializer_list<uint32_t> codes) {
   TREVertexFormat format;
   for (uint32_t code : codes) format.AddElement(code);
   return format;
@@ -83,7 +83,7 @@ TEST(VertexFormat, BatchHoldsTheVertexSizeUntilComputed) {
 }
 
 TEST(VertexFormat, RemoveSemanticTakesEveryCodeOfItsMeaning) {
-  TREVertexFormat format = FormatOf({0x02010000, 0x01050000, 0x02040000, 0x11050100, 0x01050001, 0x0f060000});
+  TREVertexFormat format = VertexFormatFormatOf({0x02010000, 0x01050000, 0x02040000, 0x11050100, 0x01050001, 0x0f060000});
   EXPECT_EQ(format.RemoveSemantic(0x01050000), 3);
   EXPECT_EQ(CodesOf(format), (std::vector<uint32_t>{0x02010000, 0x02040000, 0x0f060000}));
   EXPECT_EQ(format.GetVertexSize(), 28);
@@ -103,9 +103,9 @@ TEST(VertexFormat, Lookups) {
   EXPECT_EQ(format.CountMatching(0x00010000, 0x00FF0000), 1);
   EXPECT_EQ(format.CountMatching(0x02000000, 0xFF000000), 2);
 
-  TREVertexFormat swapped = FormatOf({0x02040000, 0x02010000, 0x01050000});
+  TREVertexFormat swapped = VertexFormatFormatOf({0x02040000, 0x02010000, 0x01050000});
   EXPECT_FALSE(format.Equals(swapped));
-  TREVertexFormat same = FormatOf({0x02010000, 0x02040000, 0x01050000});
+  TREVertexFormat same = VertexFormatFormatOf({0x02010000, 0x02040000, 0x01050000});
   EXPECT_TRUE(format.Equals(same));
 }
 
@@ -116,7 +116,7 @@ TEST(VertexFormat, TypeSignatureNamesTheUnitsOfEachElement) {
   format.GetTypeSignature(text, sizeof(text));
   EXPECT_STREQ(text, "3f3f2f");
 
-  TREVertexFormat packed = FormatOf(
+  TREVertexFormat packed = VertexFormatFormatOf(
       {0x0f060000, 0x06040100, 0x40180000, 0x21050200, 0x070a0100, 0x17040200, 0x11050100, 0x1b090300});
   EXPECT_EQ(packed.GetTypeSignature(text, sizeof(text)), 9);
   EXPECT_STREQ(text, "ii2sci2si");
@@ -132,7 +132,7 @@ TEST(VertexConversion, MissingElementsAreFilledAndColoursWhite) {
   Vertices in(source, 2);
   in.Put(1, 0x02010000, TEVector3{1.0f, 2.0f, 3.0f});
   in.Put(1, 0x01050000, TEVector2{0.5f, 0.25f});
-  Vertices out(FormatOf({0x0f060000, 0x02010000, 0x02070000, 0x01050000}), 2);
+  Vertices out(VertexFormatFormatOf({0x0f060000, 0x02010000, 0x02070000, 0x01050000}), 2);
   std::memset(out.list.GetData(), 0xAB, 2 * out.list.GetStride());
 
   EXPECT_EQ(ConvertVertices(SpanOf(out.list), SpanOf(in.list)), 0);
@@ -144,10 +144,10 @@ TEST(VertexConversion, MissingElementsAreFilledAndColoursWhite) {
 }
 
 TEST(VertexConversion, ByteWeightsAreCompletedTo255) {
-  Vertices in(FormatOf({0x070a0100, 0x070a0101}), 2);
+  Vertices in(VertexFormatFormatOf({0x070a0100, 0x070a0101}), 2);
   in.Put<uint8_t>(1, 0x070a0100, 64);
   in.Put<uint8_t>(1, 0x070a0101, 64);
-  Vertices out(FormatOf({0x070a0100, 0x070a0101, 0x070a0102, 0x070a0103}), 2);
+  Vertices out(VertexFormatFormatOf({0x070a0100, 0x070a0101, 0x070a0102, 0x070a0103}), 2);
   std::memset(out.list.GetData(), 0xAB, 2 * out.list.GetStride());
 
   ASSERT_EQ(ConvertVertices(SpanOf(out.list), SpanOf(in.list)), 0);
@@ -159,9 +159,9 @@ TEST(VertexConversion, ByteWeightsAreCompletedTo255) {
 }
 
 TEST(VertexConversion, ColourBytesRotateBetweenTheTwoOrders) {
-  Vertices in(FormatOf({0x0f060000}), 1);
+  Vertices in(VertexFormatFormatOf({0x0f060000}), 1);
   in.Put<uint32_t>(0, 0x0f060000, 0xAABBCCDD);
-  Vertices out(FormatOf({0x1b060000}), 1);
+  Vertices out(VertexFormatFormatOf({0x1b060000}), 1);
   EXPECT_EQ(ConvertElement(0x1b060000, SpanOf(out.list), 0x0f060000, SpanOf(in.list)), 0);
   EXPECT_EQ(out.Get<uint32_t>(0, 0x1b060000), 0xBBCCDDAAu);
   EXPECT_EQ(ConvertElement(0x0f060000, SpanOf(in.list), 0x1b060000, SpanOf(out.list)), 0);
@@ -203,17 +203,17 @@ TEST(VertexConversion, EncodingsOfOneMeaning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.source << " -> " << c.destination);
-    Vertices in(FormatOf({c.source}), 1);
+    Vertices in(VertexFormatFormatOf({c.source}), 1);
     std::memcpy(in.list.GetData(), c.in.data(), c.in.size());
-    Vertices out(FormatOf({c.destination}), 1);
+    Vertices out(VertexFormatFormatOf({c.destination}), 1);
     ASSERT_EQ(ConvertElement(c.destination, SpanOf(out.list), c.source, SpanOf(in.list)), 0);
     EXPECT_EQ(std::vector<uint8_t>(out.list.GetData(), out.list.GetData() + c.expected.size()), c.expected);
   }
 }
 
 TEST(VertexConversion, RefusedConversions) {
-  Vertices one(FormatOf({0x02040000}), 1);
-  Vertices two(FormatOf({0x02040000, 0x1c040300}), 2);
+  Vertices one(VertexFormatFormatOf({0x02040000}), 1);
+  Vertices two(VertexFormatFormatOf({0x02040000, 0x1c040300}), 2);
   // Fewer destination vertices than source ones.
   EXPECT_EQ(ConvertElement(0x02040000, SpanOf(one.list), 0x02040000, SpanOf(two.list)), -1);
   // A code the format lacks, and a pair without a conversion.
@@ -223,11 +223,11 @@ TEST(VertexConversion, RefusedConversions) {
 
   // A code without a size ahead of a known one puts it at no valid offset;
   // an element longer than the vertex does not fit either.
-  TREVertexFormat unknown = FormatOf({0x12345678, 0x0f060000});
+  TREVertexFormat unknown = VertexFormatFormatOf({0x12345678, 0x0f060000});
   std::vector<uint8_t> block(64, 0xEE);
   const uint32_t white = 0xFFFFFFFF;
   EXPECT_EQ(FillElement(0x0f060000, TREVertexSpan{2, block.data() + 16, &unknown}, &white), -1);
-  TREVertexFormat shortened = FormatOf({0x02010000});
+  TREVertexFormat shortened = VertexFormatFormatOf({0x02010000});
   shortened.BeginBatch();
   shortened.AddElement(0x02040000);
   shortened.EndBatch();  // the vertex size still says 12
@@ -250,10 +250,10 @@ TEST(VertexConversion, AShorterDestinationIsRefusedAndKeptIntact) {
 }
 
 TEST(VertexConversion, CopyMatchingElementsConvertsWhatBothHave) {
-  Vertices in(FormatOf({0x02010000, 0x000a0000, 0x0f060000}), 1);
+  Vertices in(VertexFormatFormatOf({0x02010000, 0x000a0000, 0x0f060000}), 1);
   in.Put(0, 0x02010000, TEVector3{4.0f, 5.0f, 6.0f});
   in.Put(0, 0x000a0000, 1.0f);
-  Vertices out(FormatOf({0x070a0100, 0x02010000}), 1);
+  Vertices out(VertexFormatFormatOf({0x070a0100, 0x02010000}), 1);
   EXPECT_EQ(CopyMatchingElements(SpanOf(out.list), SpanOf(in.list)), 0);
   EXPECT_EQ(out.Get<uint8_t>(0, 0x070a0100), 255);
   EXPECT_EQ(out.Get<TEVector3>(0, 0x02010000).z, 6.0f);
@@ -271,7 +271,7 @@ TEST(VertexList, StorageFollowsOwnership) {
   EXPECT_EQ(list.GetCapacity(), 2);
 
   float external[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  TREVertexFormat positions = FormatOf({0x02010000, 0x00030000});
+  TREVertexFormat positions = VertexFormatFormatOf({0x02010000, 0x00030000});
   TREVertexList borrowed;
   borrowed.SetExternalData(external, 2, positions);
   EXPECT_FALSE(borrowed.OwnsData());
@@ -298,7 +298,7 @@ TEST(VertexList, NearestVertexIgnoresInfiniteComponents) {
   point.y = __builtin_huge_valf();
   EXPECT_EQ(v.list.FindNearestVertex(point), 0);
 
-  Vertices colours(FormatOf({0x0f060000}), 2);
+  Vertices colours(VertexFormatFormatOf({0x0f060000}), 2);
   EXPECT_EQ(colours.list.FindNearestVertex(point), -1);
 }
 
@@ -320,12 +320,12 @@ TEST(VertexList, CollectVerticesAndPositions) {
   ASSERT_EQ(positions.GetCount(), 3);
   EXPECT_EQ(positions.GetItems()[1].x, 1.0f);
 
-  Vertices colours(FormatOf({0x0f060000}), 1);
+  Vertices colours(VertexFormatFormatOf({0x0f060000}), 1);
   EXPECT_EQ(CollectVertices(&out, colours.list, aboveHalf, nullptr), -1);
 
   // Into narrower vertices only what fits is copied.
   TREVertexList narrow;
-  narrow.SetFormat(FormatOf({0x02010000}));
+  narrow.SetFormat(VertexFormatFormatOf({0x02010000}));
   auto every = [](const float*, void*) { return true; };
   EXPECT_EQ(CollectVertices(&narrow, v.list, every, nullptr), 3);
   ASSERT_EQ(narrow.GetCount(), 3);
@@ -338,7 +338,7 @@ TEST(VertexList, CollectVerticesAndPositions) {
 using testsupport::ReadArchive;
 
 TEST(VertexListArchive, RoundTrip) {
-  TREVertexFormat format = FormatOf({0x02010000, 0x0f060000});
+  TREVertexFormat format = VertexFormatFormatOf({0x02010000, 0x0f060000});
   Vertices v(format, 3);
   for (int i = 0; i < 3; ++i) {
     v.Put(i, 0x02010000, TEVector3{1.0f * i, 2.0f, 3.0f});
@@ -354,7 +354,7 @@ TEST(VertexListArchive, RoundTrip) {
 }
 
 TEST(VertexListArchive, DamagedArchivesReadAsEmpty) {
-  TREVertexFormat format = FormatOf({0x02010000, 0x0f060000});
+  TREVertexFormat format = VertexFormatFormatOf({0x02010000, 0x0f060000});
   Vertices v(format, 40);
   const std::vector<uint8_t> bytes = testsupport::WriteArchive(v.list);
   // Every truncation reads without touching memory it does not own.
@@ -403,7 +403,7 @@ TEST(VertexListArchive, FormatsWithUnknownCodesAreRefused) {
 }
 
 TEST(VertexFormatArchive, CodesReadBackAndSizeIsRecomputed) {
-  TREVertexFormat format = FormatOf({0x02010000, 0x070a0100});
+  TREVertexFormat format = VertexFormatFormatOf({0x02010000, 0x070a0100});
   TREVertexFormat back;
   ASSERT_TRUE(ReadArchive(back, testsupport::WriteArchive(format)));
   EXPECT_TRUE(back.Equals(format));

@@ -24,7 +24,7 @@
 namespace {
 
 // A one-byte-a-texel texture in memory with padded rows.
-class TMemoryTexture : public TRETexture {
+class PointLightPassTMemoryTexture : public TRETexture {
  public:
   static constexpr int32_t kPitch = 300;
   HRESULT Lock(TRESurfaceRecord* record, int32_t level) override {
@@ -60,12 +60,12 @@ class TPointLightDevice : public TEffectDevice {
   HRESULT CreateTexture(TERef& out, const TRETextureRequest& request) override {
     textureRequests.push_back(request);
     if (failCall == "CreateTexture") return -7;
-    auto* texture = new TMemoryTexture;
+    auto* texture = new PointLightPassTMemoryTexture;
     texture->width = request.width;
     texture->height = request.height;
     texture->format = request.format;
     texture->levelCount = request.levels;
-    texture->bytes.assign(static_cast<size_t>(TMemoryTexture::kPitch * request.height), 0xEE);
+    texture->bytes.assign(static_cast<size_t>(PointLightPassTMemoryTexture::kPitch * request.height), 0xEE);
     out = texture;
     texture->Release();
     return 0;
@@ -210,7 +210,7 @@ TEST_F(PointLightPassFixture, SetUpBuildsTheFalloffTextureAndTheBlocks) {
   EXPECT_EQ(request.height, 2);
   EXPECT_EQ(request.format, 24);
   EXPECT_EQ(request.usage, 8);
-  const auto* falloff = static_cast<const TMemoryTexture*>(pass.GetFalloffTexture());
+  const auto* falloff = static_cast<const PointLightPassTMemoryTexture*>(pass.GetFalloffTexture());
   ASSERT_NE(falloff, nullptr);
   EXPECT_FALSE(falloff->locked);
   struct Texel {

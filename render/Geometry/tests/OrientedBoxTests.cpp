@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr float kInf = __builtin_huge_valf();
+constexpr float kOrientedBoxInf = __builtin_huge_valf();
 
-bool IsInfinitePoint(const TEVector3& p) { return p.x == kInf && p.y == kInf && p.z == kInf; }
+bool OrientedBoxIsInfinitePoint(const TEVector3& p) { return p.x == kOrientedBoxInf && p.y == kOrientedBoxInf && p.z == kOrientedBoxInf; }
 
 void ExpectNear(const TEVector3& p, const TEVector3& q, float eps = 1e-4f) {
   EXPECT_NEAR(p.x, q.x, eps);
@@ -65,7 +65,7 @@ TEST(OrientedBox, FromCornersGivesTheBoxBack) {
   OrientedBoxGetCorners(rebuilt, again);
   // The same corner set, whichever edge became axis 0.
   for (const TEVector3& p : again) {
-    float nearest = kInf;
+    float nearest = kOrientedBoxInf;
     for (const TEVector3& q : corners) nearest = std::fmin(nearest, Distance3(p, q));
     EXPECT_LT(nearest, 1e-4f);
   }
@@ -163,7 +163,7 @@ TEST(OrientedBox, ClosestAndSurfacePoints) {
   ExpectNear(r.second, {1, 0.5f, 0}, 0);
   EXPECT_TRUE(OrientedBoxClosestPoint(cube, &r, {1, 0.5f, 0}));  // on the surface
   EXPECT_EQ(r.distance, 0);
-  EXPECT_TRUE(IsInfinitePoint(r.first) && IsInfinitePoint(r.second));
+  EXPECT_TRUE(OrientedBoxIsInfinitePoint(r.first) && OrientedBoxIsInfinitePoint(r.second));
 
   SurfacePoint s;
   const TREOrientedBox big = Cube(2);
@@ -194,7 +194,7 @@ TEST(OrientedBox, PlaneClosestPoints) {
   }
   EXPECT_TRUE(OrientedBoxPlaneClosestPoints(&r, {{0, 1, 0}, -4.5f}, box));  // cuts the box
   EXPECT_EQ(r.distance, 0);
-  EXPECT_TRUE(IsInfinitePoint(r.first));
+  EXPECT_TRUE(OrientedBoxIsInfinitePoint(r.first));
 }
 
 TEST(OrientedBox, LineDistanceMatchesASampledSearch) {
@@ -251,7 +251,7 @@ TEST(OrientedBoxList, EmptyListAnswersNone) {
   SurfacePoint s;
   EXPECT_EQ(list.DistanceSquared({0, 0, 0}), -1.0f);
   EXPECT_FALSE(list.IntersectRay(&distance, {0, 0, 0}, {1, 0, 0}));
-  EXPECT_EQ(distance, kInf);
+  EXPECT_EQ(distance, kOrientedBoxInf);
   EXPECT_FALSE(list.IntersectsSphere({{0, 0, 0}, 10}));
   EXPECT_FALSE(list.IntersectsCapsule({{0, 0, 0}, {1, 0, 0}, 10}));
   EXPECT_FALSE(list.IntersectsOrientedBox(Cube(10)));
@@ -390,7 +390,7 @@ TEST(OrientedBoxTree, SkipsTrianglesBehindAndOutsideTheMeshData) {
   shortData.indexCount = 5;
   tree.SetMeshData(shortData);
   EXPECT_FALSE(tree.IntersectRay({0, 0, 0}, {0, 0, 1}, &distance, &triangle));
-  EXPECT_EQ(distance, kInf);
+  EXPECT_EQ(distance, kOrientedBoxInf);
   TREOBBoxTreeMeshData narrow = soup.MeshData();  // vertices too narrow for a position
   narrow.stride = 8;
   tree.SetMeshData(narrow);

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr float kInf = __builtin_huge_valf();
+constexpr float kViewVolumeInf = __builtin_huge_valf();
 
-void ExpectNear(const TEVector3& p, const TEVector3& q, float eps = 1e-4f) {
+void ViewVolumeExpectNear(const TEVector3& p, const TEVector3& q, float eps = 1e-4f) {
   EXPECT_NEAR(p.x, q.x, eps);
   EXPECT_NEAR(p.y, q.y, eps);
   EXPECT_NEAR(p.z, q.z, eps);
@@ -22,7 +22,7 @@ TREViewFrustum DefaultFrustum() {
   return f;
 }
 
-TREOrientedBox Cube(float e, TEVector3 centre) { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {e, e, e}, centre}; }
+TREOrientedBox ViewVolumeCube(float e, TEVector3 centre) { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {e, e, e}, centre}; }
 
 }  // namespace
 
@@ -31,9 +31,9 @@ TREOrientedBox Cube(float e, TEVector3 centre) { return {{{1, 0, 0}, {0, 1, 0}, 
 TEST(ViewFrustum, DefaultCameraPlanesFaceOut) {
   const TREViewFrustum f = DefaultFrustum();
   EXPECT_EQ(f.fromCamera, 1);
-  ExpectNear(f.planes[0].normal, {0, 0, 1});
+  ViewVolumeExpectNear(f.planes[0].normal, {0, 0, 1});
   EXPECT_NEAR(f.planes[0].d, 0.2f, 1e-6f);  // z = -0.2
-  ExpectNear(f.planes[1].normal, {0, 0, -1});
+  ViewVolumeExpectNear(f.planes[1].normal, {0, 0, -1});
   EXPECT_NEAR(f.planes[1].d, -1000.0f, 1e-3f);  // z = -1000
   EXPECT_GT(f.planes[2].normal.y, 0);  // top
   EXPECT_LT(f.planes[3].normal.y, 0);  // bottom
@@ -66,8 +66,8 @@ TEST(ViewFrustum, PointsSpheresAndBoxesOnTheBoundaryPass) {
   AABoxFromFrustum(&bounds, f);
   TEVector3 maximum, minimum;
   ViewFrustumGetBounds(f, &maximum, &minimum);
-  ExpectNear(bounds.maximum_, maximum, 0);
-  ExpectNear(bounds.minimum_, minimum, 0);
+  ViewVolumeExpectNear(bounds.maximum_, maximum, 0);
+  ViewVolumeExpectNear(bounds.minimum_, minimum, 0);
   EXPECT_FLOAT_EQ(maximum.z, -0.2f);
   EXPECT_FLOAT_EQ(minimum.z, -1000.0f);
 }
@@ -82,7 +82,7 @@ TEST(ViewFrustum, SetFarDistanceMovesTheFarCornersAlongTheEdges) {
   for (int i = 0; i < 4; ++i) {
     const TEVector3& n = before.nearCorners[i];
     const TEVector3& a = before.farCorners[i];
-    ExpectNear(f.farCorners[i], {n.x + 2 * (a.x - n.x), n.y + 2 * (a.y - n.y), n.z + 2 * (a.z - n.z)}, 1e-2f);
+    ViewVolumeExpectNear(f.farCorners[i], {n.x + 2 * (a.x - n.x), n.y + 2 * (a.y - n.y), n.z + 2 * (a.z - n.z)}, 1e-2f);
   }
   EXPECT_NEAR(f.farCentre.z, -0.2f - 2 * current, 1e-2f);
   EXPECT_EQ(f.farWidth, before.farWidth);
@@ -108,7 +108,7 @@ TEST(ViewFrustum, FromCornersMatchesTheCameraBuild) {
   EXPECT_NEAR(g.nearWidth, f.nearWidth, 1e-5f);
   EXPECT_NEAR(g.farHeight, f.farHeight, 1e-2f);
   for (int p = 0; p < 6; ++p) {
-    ExpectNear(g.planes[p].normal, f.planes[p].normal, 1e-5f);
+    ViewVolumeExpectNear(g.planes[p].normal, f.planes[p].normal, 1e-5f);
     EXPECT_EQ(g.nearestCorner[p], f.nearestCorner[p]);
   }
   TRESphere sphere;
@@ -122,10 +122,10 @@ TEST(ViewPyramid, BuildAndBounds) {
   ViewPyramid p;
   p.depth = p.width = p.height = 7;
   ASSERT_EQ(ViewPyramidBuild({0, 1, 0}, {0, 0, 0}, &p, {0, 0, -1}, 10, 4, 2), 0);
-  ExpectNear(p.side, {-1, 0, 0}, 0);
-  ExpectNear(p.farCorners[0], {2, 1, -10}, 0);
-  ExpectNear(p.farCorners[2], {-2, -1, -10}, 0);
-  ExpectNear(p.boundingSphere.centre, {0, 0, -5}, 0);
+  ViewVolumeExpectNear(p.side, {-1, 0, 0}, 0);
+  ViewVolumeExpectNear(p.farCorners[0], {2, 1, -10}, 0);
+  ViewVolumeExpectNear(p.farCorners[2], {-2, -1, -10}, 0);
+  ViewVolumeExpectNear(p.boundingSphere.centre, {0, 0, -5}, 0);
   EXPECT_FLOAT_EQ(p.boundingSphere.radius, std::sqrt(1.0f + 4.0f + 25.0f));
   // Every plane faces out: the axis point is inside, points beyond are not.
   for (const Plane& plane : p.planes) {
@@ -140,8 +140,8 @@ TEST(ViewPyramid, BuildAndBounds) {
 
   EXPECT_EQ(ViewPyramidBuild({0, 1, 0}, {0, 0, 0}, &p, {0, 0, -1}, 0, 4, 2), 0);  // degenerate, no error
   EXPECT_EQ(ViewPyramidBuild({0, 1, 0}, {0, 0, 0}, &p, {0, 0, -1}, 10, -4, 2), -1);
-  EXPECT_EQ(p.apex.x, kInf);
-  EXPECT_EQ(p.farCorners[3].z, kInf);
+  EXPECT_EQ(p.apex.x, kViewVolumeInf);
+  EXPECT_EQ(p.farCorners[3].z, kViewVolumeInf);
   EXPECT_EQ(p.planes[2].d, 0);
   EXPECT_EQ(p.width, 4);  // the failed build stores nothing: the earlier value stays
   Sphere out;
@@ -179,23 +179,23 @@ TEST(ViewPyramid, CapsulesAndBoxes) {
 
   // Wholly inside: six faces survive five clips, and no cut face is made.
   ConvexPolyhedron shape;
-  ConvexPolyhedronFromBox(Cube(0.2f, {0, 0, -8}), &shape);
+  ConvexPolyhedronFromBox(ViewVolumeCube(0.2f, {0, 0, -8}), &shape);
   for (const Plane& plane : p.planes) {
     ConvexPolyhedronClip(&shape, plane);
     EXPECT_EQ(shape.visibleFaces, 6);
   }
   EXPECT_EQ(shape.faces.size(), 6u);
   // Cut by the far face: the outside face goes, a cut face comes.
-  ConvexPolyhedronFromBox(Cube(1, {0, 0, -10}), &shape);
+  ConvexPolyhedronFromBox(ViewVolumeCube(1, {0, 0, -10}), &shape);
   ConvexPolyhedronClip(&shape, p.planes[0]);
   EXPECT_EQ(shape.visibleFaces, 6);
   EXPECT_FALSE(shape.faces[0].visible && shape.faces[1].visible);
   EXPECT_TRUE(shape.faces.back().visible);
   EXPECT_EQ(shape.faces.back().edges.size(), 4u);
 
-  const TREOrientedBox inside = Cube(0.2f, {0, 0, -8});
-  const TREOrientedBox behind = Cube(1, {0, 0, 5});
-  const TREOrientedBox straddling = Cube(1, {2.5f, 0, -9});
+  const TREOrientedBox inside = ViewVolumeCube(0.2f, {0, 0, -8});
+  const TREOrientedBox behind = ViewVolumeCube(1, {0, 0, 5});
+  const TREOrientedBox straddling = ViewVolumeCube(1, {2.5f, 0, -9});
   EXPECT_TRUE(ViewPyramidIntersectsOrientedBox(&inside, p.planes));
   EXPECT_FALSE(ViewPyramidIntersectsOrientedBox(&behind, p.planes));
   EXPECT_TRUE(ViewPyramidIntersectsOrientedBox(&straddling, p.planes));

@@ -10,7 +10,7 @@
 
 namespace {
 
-void AddPoint(TRECurveGraph& graph, float x, float y) {
+void CurveAddPoint(TRECurveGraph& graph, float x, float y) {
   TERef made;
   NewCurveControlPoint(made);
   made.As<TRECurveControlPoint>()->position = {x, y};
@@ -31,8 +31,8 @@ float At(const TRECurveGraph& graph, float x) {
 TEST(CurveGraphs, PiecesRunFromTheOpeningToTheClosingPoint) {
   TRECurveGraph graph;
   graph.xRange = 255.0f;
-  AddPoint(graph, 255.0f, 255.0f);  // order does not matter
-  AddPoint(graph, 0.0f, 0.0f);
+  CurveAddPoint(graph, 255.0f, 255.0f);  // order does not matter
+  CurveAddPoint(graph, 0.0f, 0.0f);
   ASSERT_EQ(RebuildCurveSegments(&graph), 0);
   EXPECT_EQ(graph.segments.GetCount(), 4);
   EXPECT_FLOAT_EQ(At(graph, 128.0f), 128.0f);
@@ -52,8 +52,8 @@ TEST(CurveGraphs, PiecesRunFromTheOpeningToTheClosingPoint) {
 TEST(CurveGraphs, EqualXAndEmptyGraphs) {
   TRECurveGraph graph;
   graph.xRange = 10.0f;
-  AddPoint(graph, 4.0f, 1.0f);
-  AddPoint(graph, 4.0f, 3.0f);
+  CurveAddPoint(graph, 4.0f, 1.0f);
+  CurveAddPoint(graph, 4.0f, 3.0f);
   ASSERT_EQ(RebuildCurveSegments(&graph), 0);
   EXPECT_FLOAT_EQ(graph.GetSegment(2)->slope, (3.0f - 1.0f) / 0.001f);
   // The first of equal points keeps its place: x = 4 evaluates on the piece
@@ -75,12 +75,12 @@ TEST(CurveGraphs, ArchiveKeepsPointsAndAsksForARebuild) {
   graph.xRange = 255.0f;
   graph.yRange = 100.0f;
   graph.kind = TRECurveGraph::kLinear;
-  AddPoint(graph, 3.0f, 4.0f);
-  AddPoint(graph, 9.0f, 2.0f);
+  CurveAddPoint(graph, 3.0f, 4.0f);
+  CurveAddPoint(graph, 9.0f, 2.0f);
   graph.GetPoint(1)->switches[1] = 1;
   TRECurveGraph read;
   read.built = true;
-  AddPoint(read, 50.0f, 50.0f);  // replaced by what is read
+  CurveAddPoint(read, 50.0f, 50.0f);  // replaced by what is read
   ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(graph)));
   EXPECT_FALSE(read.built);
   EXPECT_EQ(read.kind, TRECurveGraph::kLinear);

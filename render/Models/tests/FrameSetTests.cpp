@@ -14,7 +14,7 @@
 
 namespace {
 
-TEMatrix4x4 Translation(float x, float y, float z) {
+TEMatrix4x4 FrameSetTranslation(float x, float y, float z) {
   TEMatrix4x4 m;
   MatrixFromTranslation(&m, {x, y, z});
   return m;
@@ -28,11 +28,11 @@ class FrameSets : public ::testing::Test {
   // root "Hips" (1, 0, 0) > "Spine" (0, 2, 0) > "Head" (0, 0, 3); "Leg" under
   // Hips after Spine; a second root "Prop".
   static void Build(TREModelFrameSet& set) {
-    const int32_t hips = set.AddFrame(Translation(1, 0, 0), "Hips", -1);
-    const int32_t spine = set.AddFrame(Translation(0, 2, 0), "Spine", hips);
-    set.AddFrame(Translation(0, 0, 3), "Head", spine);
-    set.AddFrame(Translation(0, -1, 0), "Leg", hips);
-    set.AddFrame(Translation(5, 5, 5), "Prop", -1);
+    const int32_t hips = set.AddFrame(FrameSetTranslation(1, 0, 0), "Hips", -1);
+    const int32_t spine = set.AddFrame(FrameSetTranslation(0, 2, 0), "Spine", hips);
+    set.AddFrame(FrameSetTranslation(0, 0, 3), "Head", spine);
+    set.AddFrame(FrameSetTranslation(0, -1, 0), "Leg", hips);
+    set.AddFrame(FrameSetTranslation(5, 5, 5), "Prop", -1);
     for (int32_t f : {0, 2, 3}) set.AssignMatrixIndex(f);
   }
 
@@ -52,14 +52,14 @@ TEST_F(FrameSets, AddingLinksChildrenInOrderAndGrowsInSteps) {
   EXPECT_EQ(set.GetFrame(1).nextSibling, 3);
   EXPECT_EQ(set.GetFrame(0).nextSibling, 4);
   EXPECT_EQ(set.GetMatrixCount(), 3);
-  EXPECT_EQ(set.AddFrame(Translation(0, 0, 0), "Bad", 5), -1);
-  EXPECT_EQ(set.AddFrame(Translation(0, 0, 0), "Bad", -2), -1);
+  EXPECT_EQ(set.AddFrame(FrameSetTranslation(0, 0, 0), "Bad", 5), -1);
+  EXPECT_EQ(set.AddFrame(FrameSetTranslation(0, 0, 0), "Bad", -2), -1);
   EXPECT_EQ(set.GetCount(), 5);
 
   TREModelFrameSet grown;
   std::vector<int32_t> capacities;
   for (int32_t i = 0; i < 95; ++i) {
-    grown.AddFrame(Translation(0, 0, 0), "f", i == 0 ? -1 : i - 1);
+    grown.AddFrame(FrameSetTranslation(0, 0, 0), "f", i == 0 ? -1 : i - 1);
     if (capacities.empty() || capacities.back() != grown.GetCapacity()) capacities.push_back(grown.GetCapacity());
   }
   EXPECT_EQ(capacities, (std::vector<int32_t>{4, 8, 12, 28, 44, 60, 76, 95}));
@@ -67,10 +67,10 @@ TEST_F(FrameSets, AddingLinksChildrenInOrderAndGrowsInSteps) {
 
 TEST_F(FrameSets, AFrameAddedFromOneOfTheSetsOwnFramesWhileItGrows) {
   TREModelFrameSet set;
-  set.AddFrame(Translation(0, 0, 0), "Root", -1);
-  set.AddFrame(Translation(1, 2, 3), "Elbow", 0);
-  set.AddFrame(Translation(0, 0, 0), "Hand", 1);
-  set.AddFrame(Translation(0, 0, 0), "Tip", 2);
+  set.AddFrame(FrameSetTranslation(0, 0, 0), "Root", -1);
+  set.AddFrame(FrameSetTranslation(1, 2, 3), "Elbow", 0);
+  set.AddFrame(FrameSetTranslation(0, 0, 0), "Hand", 1);
+  set.AddFrame(FrameSetTranslation(0, 0, 0), "Tip", 2);
   ASSERT_EQ(set.GetCount(), set.GetCapacity()) << "the next frame grows the set";
   const int32_t copy = set.AddFrame(set.GetFrame(1).local, set.GetFrame(1).name, 0);
   ASSERT_EQ(copy, 4);
@@ -88,13 +88,13 @@ TEST_F(FrameSets, NamesCompareWithoutCaseAndTheLaterWins) {
   EXPECT_EQ(set.GetFrameMatrixIndex("Spine"), -1);
   EXPECT_EQ(set.FindFrame(nullptr), -1);
   EXPECT_EQ(set.FindFrame("Tail"), -1);
-  const int32_t again = set.AddFrame(Translation(0, 0, 0), "spine", 0);
+  const int32_t again = set.AddFrame(FrameSetTranslation(0, 0, 0), "spine", 0);
   EXPECT_EQ(set.FindFrame("Spine"), again);
   EXPECT_EQ(set.FindFrameByMatrixIndex(2), 3);
   EXPECT_EQ(set.FindFrameByMatrixIndex(7), -1);
 
   const std::string longName(40, 'x');
-  const int32_t cut = set.AddFrame(Translation(0, 0, 0), longName.c_str(), -1);
+  const int32_t cut = set.AddFrame(FrameSetTranslation(0, 0, 0), longName.c_str(), -1);
   EXPECT_EQ(std::string(set.GetFrame(cut).name), longName.substr(0, 31));
   EXPECT_EQ(set.FindFrame(longName.substr(0, 31).c_str()), cut);
   EXPECT_EQ(set.GetNameHash(cut), FrameNameHash(longName.substr(0, 31).c_str()));
@@ -104,7 +104,7 @@ TEST_F(FrameSets, MatricesAreInModelSpace) {
   TREModelFrameSet set;
   Build(set);
   TEMatrix4x4 out[3];
-  for (TEMatrix4x4& m : out) m = Translation(-9, -9, -9);
+  for (TEMatrix4x4& m : out) m = FrameSetTranslation(-9, -9, -9);
   EXPECT_EQ(set.ComputeAllFrameMatrices(out), 0);
   EXPECT_FLOAT_EQ(out[0].m[3][0], 1.0f);  // Hips
   EXPECT_FLOAT_EQ(out[1].m[3][1], 2.0f);  // Head through the unindexed Spine
@@ -119,14 +119,14 @@ TEST_F(FrameSets, MatricesAreInModelSpace) {
 
   // A chain deeper than the walk's path still reaches its end.
   TREModelFrameSet deep;
-  for (int32_t i = 0; i < 150; ++i) deep.AddFrame(Translation(1, 0, 0), "d", i - 1);
+  for (int32_t i = 0; i < 150; ++i) deep.AddFrame(FrameSetTranslation(1, 0, 0), "d", i - 1);
   deep.AssignMatrixIndex(149);
   TEMatrix4x4 tip;
   deep.ComputeAllFrameMatrices(&tip);
   EXPECT_FLOAT_EQ(tip.m[3][0], 150.0f);
 
   TREModelFrameSet none;
-  none.AddFrame(Translation(0, 0, 0), "a", -1);
+  none.AddFrame(FrameSetTranslation(0, 0, 0), "a", -1);
   EXPECT_EQ(none.GetMatrixCount(), 0);
   EXPECT_EQ(none.ComputeAllFrameMatrices(nullptr), 0);
 }
@@ -200,7 +200,7 @@ class MeshFrames {
   int32_t Add(const char* name, int32_t parent, int32_t slot, float x = 0, uint8_t flags = 0, uint8_t level = 0) {
     TREMeshFrame frame = {};
     std::strncpy(frame.name, name, sizeof frame.name - 1);
-    const TEMatrix4x4 m = Translation(x, 0, 0);
+    const TEMatrix4x4 m = FrameSetTranslation(x, 0, 0);
     std::memcpy(frame.local, m.m, sizeof frame.local);
     frame.matrixIndex = slot;
     frame.parent = parent;
@@ -224,7 +224,7 @@ std::vector<int32_t> Entries(const TREModelMatrixMap& map) {
 
 TEST_F(FrameSets, MergingMeshesSharesFramesByName) {
   TREModelFrameSet model;
-  const int32_t spine = model.AddFrame(Translation(7, 0, 0), "SPINE", -1);
+  const int32_t spine = model.AddFrame(FrameSetTranslation(7, 0, 0), "SPINE", -1);
   model.AssignMatrixIndex(spine);
 
   MeshFrames body;

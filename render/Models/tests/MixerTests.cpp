@@ -9,7 +9,7 @@
 
 namespace {
 
-TEQuaternion AboutY(float angle) {
+TEQuaternion MixerAboutY(float angle) {
   TEQuaternion q;
   QuaternionFromAxisAngle(&q, {0.0f, 1.0f, 0.0f}, angle);
   return q;
@@ -17,7 +17,7 @@ TEQuaternion AboutY(float angle) {
 
 float AngleAboutY(const TEQuaternion& q) { return 2.0f * std::atan2(q.y, q.w); }
 
-TEMatrix4x4 Translation(float x, float y, float z) {
+TEMatrix4x4 MixerTranslation(float x, float y, float z) {
   TEMatrix4x4 m;
   MatrixFromTranslation(&m, {x, y, z});
   return m;
@@ -38,7 +38,7 @@ TERef MakeAnimation(std::initializer_list<BoneSpec> bones, int64_t duration) {
     auto* track = new TREAnimation;
     track->SetName(spec.name);
     track->duration = duration;
-    track->rotation.AddKey(0, AboutY(spec.angle));
+    track->rotation.AddKey(0, MixerAboutY(spec.angle));
     track->translation.AddKey(0, spec.position);
     animation->animations.Add(track);
     track->Release();
@@ -397,10 +397,10 @@ TEST_F(Mixer, LayersShareEachBone) {
 
 TEST_F(Mixer, FrameMatricesFromNodesAndViewsThatExpire) {
   TREModelFrameSet set;
-  const int32_t root = set.AddFrame(Translation(1, 0, 0), "hips", -1);
-  const int32_t spine = set.AddFrame(Translation(0, 2, 0), "spine", root);
-  const int32_t head = set.AddFrame(Translation(0, 0, 3), "head", spine);
-  set.AddFrame(Translation(5, 0, 0), "prop", -1);
+  const int32_t root = set.AddFrame(MixerTranslation(1, 0, 0), "hips", -1);
+  const int32_t spine = set.AddFrame(MixerTranslation(0, 2, 0), "spine", root);
+  const int32_t head = set.AddFrame(MixerTranslation(0, 0, 3), "head", spine);
+  set.AddFrame(MixerTranslation(5, 0, 0), "prop", -1);
   for (int32_t f : {root, spine, head, 3}) set.AssignMatrixIndex(f);
 
   TREAnimationMixer mixer;
@@ -449,7 +449,7 @@ TEST_F(Mixer, FrameMatricesFromNodesAndViewsThatExpire) {
   EXPECT_EQ(mixer.GetViews().GetCount(), 1);
 
   // A set that gained frames is mapped again.
-  set.AddFrame(Translation(0, 0, 1), "hand", head);
+  set.AddFrame(MixerTranslation(0, 0, 1), "hand", head);
   set.AssignMatrixIndex(4);
   TEMatrix4x4 more[5];
   ASSERT_EQ(mixer.ComputeFrameMatrices(nullptr, more, 5, &set), 0);
@@ -466,8 +466,8 @@ TEST_F(Mixer, RootMotionFollowsTheMotionTrack) {
   motion->duration = 1000000;
   motion->translation.AddKey(0, {0, 0, 0});
   motion->translation.AddKey(1000000, {0, 0, 10});
-  motion->rotation.AddKey(0, AboutY(0.0f));
-  motion->rotation.AddKey(1000000, AboutY(1.0f));
+  motion->rotation.AddKey(0, MixerAboutY(0.0f));
+  motion->rotation.AddKey(1000000, MixerAboutY(1.0f));
   resource.As<TREAnimationResource>()->animations.Add(motion);
   motion->Release();
   TERef slot;

@@ -14,7 +14,7 @@ using modeltest::MakeRigidMesh;
 using modeltest::MakeSkinnedMesh;
 using modeltest::Translation;
 
-constexpr float kInf = __builtin_huge_valf();
+constexpr float kModelDrawInf = __builtin_huge_valf();
 
 bool SameMatrix(const TEMatrix4x4& a, const TEMatrix4x4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -209,7 +209,7 @@ TEST_F(ModelDrawing, PickingTestsTheHitVolumesOfThePosedBones) {
   const TEMatrix4x4 identity = IdentityMatrix();
   float distance = 0.0f;
   EXPECT_FALSE(none->IntersectRayModelPose(PlacedModelPose(identity, 1.0f), {0, 0, 0}, {0, 0, 1}, &distance));
-  EXPECT_EQ(distance, kInf);
+  EXPECT_EQ(distance, kModelDrawInf);
 
   // Without a material the component is picked all the same.
   TREModelResource* model = MakeModel({"Sword", "Body"}, false);
@@ -219,7 +219,7 @@ TEST_F(ModelDrawing, PickingTestsTheHitVolumesOfThePosedBones) {
   EXPECT_TRUE(model->IntersectRayModelPose(PlacedModelPose(root, 2.0f), {10, 4, -10}, {0, 0, 1}, &distance));
   EXPECT_FLOAT_EQ(distance, 9.0f);
   EXPECT_FALSE(model->IntersectRayModelPose(PlacedModelPose(root, 1.0f), {10, 0, -10}, {0, 0, 1}, &distance));
-  EXPECT_EQ(distance, kInf);
+  EXPECT_EQ(distance, kModelDrawInf);
   // A chest entry of -1 places the chest's box at the identity.
   Map(model, 1)->SetAt(2, -1);
   EXPECT_TRUE(model->IntersectRayModelPose(PlacedModelPose(root, 1.0f), {10, 0, -10}, {0, 0, 1}, &distance));

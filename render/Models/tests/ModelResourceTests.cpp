@@ -31,7 +31,7 @@ class ModelResources : public modeltest::ModelTest {
   }
 };
 
-bool SameMatrix(const TEMatrix4x4& a, const TEMatrix4x4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool ModelResourceSameMatrix(const TEMatrix4x4& a, const TEMatrix4x4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST_F(ModelResources, LinksResolveOnceAndReleaseOnce) {
   TREModelResource* model = MakeModel({"Body", "Sword"});
@@ -146,7 +146,7 @@ TEST_F(ModelResources, PosesFromFramesMixerAndMaps) {
   TREModelPose record;
   EXPECT_EQ(BuildAnimatedPoseRecord(&root, &mixer, &record, model, &animated), 0);
   ASSERT_EQ(record.matrixCount, 3);
-  EXPECT_TRUE(SameMatrix(record.matrices[chest], pose.matrices[chest]));
+  EXPECT_TRUE(ModelResourceSameMatrix(record.matrices[chest], pose.matrices[chest]));
   EXPECT_EQ(BuildAnimatedPose(nullptr, model, &mixer), -1);
 
   // A map through the pose: entries outside its matrices read the identity.
@@ -158,10 +158,10 @@ TEST_F(ModelResources, PosesFromFramesMixerAndMaps) {
   ASSERT_EQ(mapped.matrixCount, 4);
   EXPECT_EQ(mapped.scale, 3.0f);
   EXPECT_EQ(mapped.root, &root);
-  EXPECT_TRUE(SameMatrix(mapped.matrices[0], pose.matrices[chest]));
-  EXPECT_TRUE(SameMatrix(mapped.matrices[1], IdentityMatrix()));
-  EXPECT_TRUE(SameMatrix(mapped.matrices[2], IdentityMatrix()));
-  EXPECT_TRUE(SameMatrix(mapped.matrices[3], pose.matrices[0]));
+  EXPECT_TRUE(ModelResourceSameMatrix(mapped.matrices[0], pose.matrices[chest]));
+  EXPECT_TRUE(ModelResourceSameMatrix(mapped.matrices[1], IdentityMatrix()));
+  EXPECT_TRUE(ModelResourceSameMatrix(mapped.matrices[2], IdentityMatrix()));
+  EXPECT_TRUE(ModelResourceSameMatrix(mapped.matrices[3], pose.matrices[0]));
   EXPECT_EQ(BuildMappedPose(&mapped, &mappedList, &pose, nullptr), -1);
   EXPECT_EQ(mapped.scale, 1.0f);
   EXPECT_EQ(mapped.matrixCount, 0);

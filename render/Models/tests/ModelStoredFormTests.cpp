@@ -51,7 +51,7 @@ ByteFixture FrameRecord(const char* name, float x, float y, float z, int32_t par
   return f.U8(0).Zeros(3);
 }
 
-TEMatrix4x4 Translation(float x, float y, float z) {
+TEMatrix4x4 ModelStoredFormTranslation(float x, float y, float z) {
   TEMatrix4x4 m;
   std::memset(&m, 0, sizeof m);
   m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
@@ -68,9 +68,9 @@ TEST(ModelStoredForms, FrameSetWritesFirstRootCountAndTheRawRecords) {
   EXPECT_EQ(ArchiveChunk().Bytes(), testsupport::WriteArchive(empty)) << "no frames: an empty block is left out";
 
   TREModelFrameSet frames;
-  ASSERT_EQ(0, frames.AddFrame(Translation(1, 2, 3), "Root", -1));
-  ASSERT_EQ(1, frames.AddFrame(Translation(0, 1, 0), "Arm", 0));
-  ASSERT_EQ(2, frames.AddFrame(Translation(0, 0, 2), "Leg", 0));
+  ASSERT_EQ(0, frames.AddFrame(ModelStoredFormTranslation(1, 2, 3), "Root", -1));
+  ASSERT_EQ(1, frames.AddFrame(ModelStoredFormTranslation(0, 1, 0), "Arm", 0));
+  ASSERT_EQ(2, frames.AddFrame(ModelStoredFormTranslation(0, 0, 2), "Leg", 0));
   ByteFixture records;
   records.Append(FrameRecord("Root", 1, 2, 3, -1, -1, 1));
   records.Append(FrameRecord("Arm", 0, 1, 0, 0, 2, -1));

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int64_t kSecond = 1000000;
+constexpr int64_t kWindFieldSecond = 1000000;
 
 // A field set up the way the scene sets it up: over the map bounds, with the
 // scene's camera limiting where disturbances count.
@@ -126,24 +126,24 @@ TEST_F(WindFixture, AgingGrowsShrinksAndExpires) {
   ASSERT_NE(record, nullptr);
   WindDisturbance& f = record->entries[0];
   WindDisturbance& t = record->entries[1];
-  field.Age(kSecond / 2);  // touched: grows 3 units/s
+  field.Age(kWindFieldSecond / 2);  // touched: grows 3 units/s
   EXPECT_FLOAT_EQ(f.currentRadius, 1.5f);
   EXPECT_EQ(f.touched, 0);
   EXPECT_FLOAT_EQ(t.currentRadius, 1.5f);  // timed: grows past its target
   EXPECT_FLOAT_EQ(t.lifetime, 0.5f);
   field.AddDisturbance(At(&follower, {44, 44, 44}, 2));
-  field.Age(kSecond / 2);
+  field.Age(kWindFieldSecond / 2);
   EXPECT_FLOAT_EQ(f.currentRadius, 2.0f);  // stops at the target
   EXPECT_FLOAT_EQ(t.currentRadius, 3.0f);
   field.AddDisturbance(At(&follower, {44, 44, 44}, 1));
-  field.Age(kSecond / 4);  // touched above a lower target: 1 unit/s down
+  field.Age(kWindFieldSecond / 4);  // touched above a lower target: 1 unit/s down
   EXPECT_FLOAT_EQ(f.currentRadius, 1.75f);
   EXPECT_EQ(t.source, nullptr);  // its life ran out
   EXPECT_EQ(record->entryCount, 1);
-  field.Age(kSecond);  // untouched: shrinks 1 unit/s
+  field.Age(kWindFieldSecond);  // untouched: shrinks 1 unit/s
   EXPECT_FLOAT_EQ(f.currentRadius, 0.75f);
   const int32_t freeBefore = field.GetFreeRecordCount();
-  field.Age(kSecond);  // reaches 0: freed, and with it every record
+  field.Age(kWindFieldSecond);  // reaches 0: freed, and with it every record
   EXPECT_EQ(field.CellRecordFor(cell), nullptr);
   EXPECT_EQ(field.GetActiveRecords(), nullptr);
   EXPECT_EQ(field.GetFreeRecordCount(), 256);
@@ -157,7 +157,7 @@ TEST_F(WindFixture, GustTableFillsAndRepeats) {
   EXPECT_EQ(setting, 31);
   for (float s : field.gustTable) EXPECT_GE(s, 0.0f);
   for (int i = 1; i <= 10; ++i) {
-    field.AdvanceGusts(kSecond / 10);
+    field.AdvanceGusts(kWindFieldSecond / 10);
     EXPECT_EQ(field.tablePosition, i);
   }
 
@@ -167,7 +167,7 @@ TEST_F(WindFixture, GustTableFillsAndRepeats) {
   a.Setup(nullptr, {0, 0, 0}, {8, 8, 8});
   b.Setup(nullptr, {0, 0, 0}, {8, 8, 8});
   b.randomState = 99;
-  for (int64_t elapsed : {int64_t{0}, kSecond / 7, kSecond / 3, kSecond}) {
+  for (int64_t elapsed : {int64_t{0}, kWindFieldSecond / 7, kWindFieldSecond / 3, kWindFieldSecond}) {
     a.AdvanceGusts(elapsed);
     b.AdvanceGusts(elapsed);
     b.randomState = 12345;
@@ -225,7 +225,7 @@ TEST_F(WindFixture, DirectionAndRefill) {
 TEST_F(WindFixture, ShaderConstantsTwoOrSevenRegisters) {
   int source;
   field.AddDisturbance({&source, {44, 44, 44}, 2, 0, 0});
-  field.Age(kSecond / 2);
+  field.Age(kWindFieldSecond / 2);
   TREWindObject object{};
   object.position = {45, 45, 45};
   object.materialScale = 0.5f;
