@@ -30,6 +30,15 @@ if(VT_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+if(VT_SANITIZE OR VT_TSAN)
+  # The checking builds start their test, fuzz and benchmark programs hundreds
+  # of times a run. A position-independent one applies about three million
+  # relocations (and copies the pages they touch) at every start, over half of
+  # the start's CPU time; a fixed-address program applies none. Only the link
+  # changes, so compiled objects stay shared with the compiler cache.
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+endif()
+
 if(VT_FUZZ)
   # Undefined behaviour stops the run and saves the input, as in the test build.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -53,13 +53,28 @@ stage ctest
 # Benchmarks: one short pass each so they keep building and running (here
 # under the sanitizers; measuring wants the Release build, see the README).
 # They share one binary; each file's benchmarks run in a process of their own,
-# as they were written to.
-for src in bench/bench_*.cpp; do
+# as they were written to, as many files at a time as there are jobs. A
+# minimum time of 0 runs each benchmark once (this Google Benchmark reads the
+# flag as seconds; "1x" is not known to it); a benchmark that fixes its own
+# iterations keeps them. A failing benchmark prints its errors and fails the
+# run.
+bench_file() { # source file
+  local src=$1 names err
   names=$(grep -oE '^BENCHMARK\(\w+' "$src" | sed 's/^BENCHMARK(//' | paste -sd'|' -)
-  [ -n "$names" ] || continue
-  build/test/bench/vt_bench --benchmark_min_time=0.001 --benchmark_filter="^($names)(/|$)" >/dev/null
-  echo "benchmark ok: $(basename "$src" .cpp)"
-done
+  [ -n "$names" ] || return 0
+  err=$(mktemp)
+  if build/test/bench/vt_bench --benchmark_min_time=0 --benchmark_filter="^($names)(/|$)" >/dev/null 2>"$err"; then
+    echo "benchmark ok: $(basename "$src" .cpp)"
+    rm -f "$err"
+  else
+    cat "$err" >&2
+    echo "benchmark failed: $(basename "$src" .cpp)" >&2
+    rm -f "$err"
+    return 1
+  fi
+}
+export -f bench_file
+printf '%s\0' bench/bench_*.cpp | xargs -0 -n 1 -P "$jobs" bash -c 'bench_file "$1"' _
 stage benchmarks
 
 # Tests of threads and locks under ThreadSanitizer (suites named Threaded*;

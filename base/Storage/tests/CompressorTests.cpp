@@ -27,15 +27,21 @@ constexpr int32_t kPart = kContainerPartSize;
 // Text-like bytes that compress somewhat, reproducible.
 std::vector<uint8_t> SampleBytes(size_t n, uint32_t seed = 1) {
   static const char kWords[][8] = {"unit ", "tower ", "grid ", "pack ", "map ", "load ", "\n", "0x1F "};
-  std::vector<uint8_t> bytes;
-  bytes.reserve(n);
+  // Whole words into a plain buffer, cut at n: a part's worth of bytes
+  // appended one at a time took most of the boundary tests' time.
+  std::vector<uint8_t> bytes(n + 8);
+  uint8_t* out = bytes.data();
+  uint8_t* const end = out + n;
   uint32_t x = seed;
-  while (bytes.size() < n) {
+  while (out < end) {
     x = x * 1664525u + 1013904223u;
     const char* word = kWords[x >> 29];
-    for (const char* c = word; *c && bytes.size() < n; ++c) bytes.push_back(static_cast<uint8_t>(*c));
-    if ((x & 0xF00) == 0 && bytes.size() < n) bytes.push_back(static_cast<uint8_t>(x >> 16));
+    const size_t length = std::strlen(word);
+    std::memcpy(out, word, length);
+    out += length;
+    if ((x & 0xF00) == 0) *out++ = static_cast<uint8_t>(x >> 16);
   }
+  bytes.resize(n);
   return bytes;
 }
 

@@ -34,14 +34,21 @@ namespace {
 // Text-like bytes that compress, different for each seed.
 std::string SampleBytes(size_t n, uint32_t seed) {
   static const char kWords[][8] = {"unit ", "tower ", "grid ", "pack ", "map ", "load ", "\n", "0x1F "};
-  std::string bytes;
-  bytes.reserve(n);
+  // Whole words into a plain buffer, cut at n: the containers' tests ask for
+  // tens of megabytes, which byte-by-byte appends made most of their time.
+  std::string bytes(n + 8, '\0');
+  char* out = bytes.data();
+  char* const end = out + n;
   uint32_t x = seed;
-  while (bytes.size() < n) {
+  while (out < end) {
     x = x * 1664525u + 1013904223u;
-    for (const char* c = kWords[x >> 29]; *c && bytes.size() < n; ++c) bytes.push_back(*c);
-    if ((x & 0xF00) == 0 && bytes.size() < n) bytes.push_back(static_cast<char>(x >> 16));
+    const char* word = kWords[x >> 29];
+    const size_t length = std::strlen(word);
+    std::memcpy(out, word, length);
+    out += length;
+    if ((x & 0xF00) == 0) *out++ = static_cast<char>(x >> 16);
   }
+  bytes.resize(n);
   return bytes;
 }
 
