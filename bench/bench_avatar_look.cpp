@@ -94,7 +94,7 @@ BENCHMARK(BM_AvatarRefreshLook);
 // player's corruption and banner, the multimedia restart): the part the
 // reference below performs.
 void BM_AvatarComputeLookOnly(benchmark::State& state) {
-  Scene& s = TheScene();
+  AvatarLookScene& s = TheScene();
   AvatarLook look;
   const float banner[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   float e = 0.0f;

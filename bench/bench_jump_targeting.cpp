@@ -128,7 +128,7 @@ TEVector3 ScoreInALoop(JumpTargetingArena& a) {
 // characters in the world's entity octree within the search's sphere that
 // the jumper is hostile to. The search's scoring has to do this collection
 // (it knows no list of hostiles); the loop above is handed the list.
-TEVector3 ScoreWithCollectedHostiles(Arena& a, TKZEntityList* found) {
+TEVector3 ScoreWithCollectedHostiles(JumpTargetingArena& a, TKZEntityList* found) {
   TCJumpCandidate candidates[TCJumpTargetingE::kMaxCandidates];
   TCharacterE* jumper = a.Jumper();
   const TEVector3 origin = jumper->worldTransform.position;
@@ -187,7 +187,7 @@ void BM_JumpCandidateScoringReference(benchmark::State& state) {
 BENCHMARK(BM_JumpCandidateScoringReference);
 
 void BM_JumpCandidateScoringCollectedReference(benchmark::State& state) {
-  Arena& a = Shared();
+  JumpTargetingArena& a = JumpTargetingShared();
   TKZEntityList found;
   int32_t hostiles = 0;
   {
