@@ -248,7 +248,8 @@ TEST(ThreadedInputStandIn, PadStatesAreReadWholeWhileTheScriptWritesThem) {
   int32_t reads = 0;
   int32_t torn = 0;
   uint16_t last = 0;
-  while (!done.load()) {
+  // At least one read, however soon the script ends.
+  do {
     XInputState state;
     ASSERT_EQ(XInputGetState(0, &state), kXInputOk);
     ++reads;
@@ -256,7 +257,7 @@ TEST(ThreadedInputStandIn, PadStatesAreReadWholeWhileTheScriptWritesThem) {
     if (std::memcmp(&expected, &state.gamepad, sizeof(expected)) != 0) ++torn;
     last = state.gamepad.buttons;
     XInputSetState(0, XInputMotors{static_cast<uint16_t>(reads), 0});
-  }
+  } while (!done.load());
   script.join();
   EXPECT_EQ(torn, 0) << "of " << reads << " reads, the last of state " << last;
   EXPECT_EQ(XInputReadCount(0), reads);

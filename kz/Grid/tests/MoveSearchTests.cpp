@@ -442,15 +442,19 @@ TEST_F(MoveSearchTest, FindPathPausesOnceEveryTargetIsEnteredAndAnswersAsTheWhol
       const SearchRecord whole = Record(search);
       TKZMovePath wholePath;
       const int32_t best = search.SelectBestTarget();
-      if (best >= 0) ASSERT_EQ(0, search.BuildMovePath(static_cast<const TKZMoveProcessNode*>(
-                                      search.GetTargets().targets[best].searchNode), &wholePath));
+      if (best >= 0) {
+        ASSERT_EQ(0, search.BuildMovePath(static_cast<const TKZMoveProcessNode*>(
+                                              search.GetTargets().targets[best].searchNode), &wholePath));
+      }
       TKZMovePath path;
       TKZMoveTargetPoint chosen;
       const int32_t found = finder.FindPath(mover, settings, &targets, &path, &chosen);
       paused += search.IsPaused() ? 1 : 0;
       ASSERT_EQ(found, best >= 0 ? 0 : -1) << "seed " << seed << " run " << run;
       ASSERT_EQ(Points(path), Points(wholePath)) << "seed " << seed << " run " << run;
-      if (best >= 0) EXPECT_EQ(chosen.node, search.GetTargets().targets[best].point.node);
+      if (best >= 0) {
+        EXPECT_EQ(chosen.node, search.GetTargets().targets[best].point.node);
+      }
       ASSERT_TRUE(Record(search) == whole) << "seed " << seed << " run " << run;
       EXPECT_FALSE(search.IsPaused());
       ++compared;
