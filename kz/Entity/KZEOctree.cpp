@@ -9,24 +9,11 @@
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/World/KZWorldClock.h"
+#include "render/Geometry/RESphereBox.h"
 
 namespace {
 
 float Square(float x) { return x * x; }
-
-// The squared distance from the centre to the box at most r^2 (the loose
-// boxes' test of every walk, kept inline for the walk's loop).
-inline bool SphereMeetsBox(const TRESphere& sphere, const TEVector3& minimum, const TEVector3& maximum) {
-  const float c[3] = {sphere.centre.x, sphere.centre.y, sphere.centre.z};
-  const float lo[3] = {minimum.x, minimum.y, minimum.z};
-  const float hi[3] = {maximum.x, maximum.y, maximum.z};
-  float d = 0.0f;
-  for (int i = 0; i < 3; ++i) {
-    if (lo[i] > c[i]) d += (c[i] - lo[i]) * (c[i] - lo[i]);
-    else if (c[i] > hi[i]) d += (c[i] - hi[i]) * (c[i] - hi[i]);
-  }
-  return d <= sphere.radius * sphere.radius;
-}
 
 bool EntryInSphere(const TKZEOctreeEntry& entry, const TRESphere& sphere) {
   // DistanceSquared3 written out: this runs for every entry a walk meets.
@@ -90,7 +77,7 @@ template <class Fn>
 class SphereVisitor final : public TKZOctreeVisitor {
  public:
   SphereVisitor(const TRESphere& sphere, Fn fn) : sphere_(sphere), fn_(fn) {}
-  bool Enters(const TKZOctreeNode& node) override { return SphereMeetsBox(sphere_, node.minimum, node.maximum); }
+  bool Enters(const TKZOctreeNode& node) override { return SphereMeetsBoxInline(sphere_, node.minimum, node.maximum); }
   bool VisitContent(TKZOctreeNode& node) override {
     ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
       if (EntryInSphere(entry, sphere_)) fn_(entry);

@@ -1,5 +1,6 @@
 #include "render/Geometry/REGeometry.h"
 
+#include "render/Geometry/RESphereBox.h"
 #include "render/Geometry/REVectorOps.h"
 
 using namespace revec;
@@ -62,15 +63,7 @@ void SphereEnclose(TRESphere* sphere, const TRESphere& other) {
 }
 
 bool SphereIntersectsBox(const TRESphere& sphere, const TEVector3& minimum, const TEVector3& maximum) {
-  const float c[3] = {sphere.centre.x, sphere.centre.y, sphere.centre.z};
-  const float lo[3] = {minimum.x, minimum.y, minimum.z};
-  const float hi[3] = {maximum.x, maximum.y, maximum.z};
-  float d = 0.0f;
-  for (int i = 0; i < 3; ++i) {
-    if (lo[i] > c[i]) d += (c[i] - lo[i]) * (c[i] - lo[i]);
-    else if (c[i] > hi[i]) d += (c[i] - hi[i]) * (c[i] - hi[i]);
-  }
-  return d <= sphere.radius * sphere.radius;
+  return SphereMeetsBoxInline(sphere, minimum, maximum);
 }
 
 float RaySphereDistance(const TRESphere& sphere, const TEVector3& origin, const TEVector3& direction) {
