@@ -530,6 +530,7 @@ DiResult DiGetDeviceState(DiDevice handle, void* state, uint32_t size) {
   }
   if (d->kind == Kind::kController && size == kDiJoystickStateSize) {
     const Controller* c = FindController(s, d->instance);
+    if (!c) return kDiErrInputLost;
     std::memcpy(state, c->state, size);
     if (c->info.fullRangeAxes) {
       for (uint32_t at = 0; at < kAxisBytes; at += 4) {
