@@ -1,10 +1,12 @@
 // Ground placement on the movement grid: a flat-bottom placement of a 6 m
 // rectangle over terrain at subdivision levels 1 (9 rays) and 3 (144 rays)
-// against casting the same rays directly; and one update of the scene's
+// against casting the same rays directly (and against the same rays with a
+// plain plane fit and pose); and one update of the scene's
 // motion manager with 300 objects flying four-hop bounce curves against
 // evaluating the same curves in a plain loop.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "kz/Grid/KZFlatBottomPlacer.h"
@@ -76,6 +78,71 @@ void BM_FlatBottomRaysDirect(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FlatBottomRaysDirect)->Arg(1)->Arg(3);
+
+// A second reference doing in plain code the rest of what a placement must
+// do besides its rays: the same rays, each 3 x 3 patch's sample as the mean
+// of its hits, every one of the 76 triangles of hits with its unit normal
+// (the greatest n.y kept), the height on that plane and the rotation from
+// the normal by the maths library's rotations.
+void BM_FlatBottomRaysAndPlainFitReference(benchmark::State& state) {
+  groundtest::TerrainGround& ground = Ground();
+  BuildFlatBottomTriangleTable();
+  const int32_t n = 3 << (state.range(0) - 1);
+  const int32_t per = n / 3;
+  const float cell = kWidth / static_cast<float>(n);
+  std::vector<TEVector3> origins;
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j)
+      origins.push_back({60.0f - kWidth * 0.5f + (static_cast<float>(i) + 0.5f) * cell, 5.0f,
+                         60.0f - kWidth * 0.5f + (static_cast<float>(j) + 0.5f) * cell});
+  for (auto _ : state) {
+    TEVector3 sums[9] = {};
+    int32_t counts[9] = {};
+    for (int32_t r = 0; r < n * n; ++r) {
+      const TEVector3& origin = origins[static_cast<size_t>(r)];
+      TKZNodeRayQuery query;
+      InitNodeRayQuery(&query, origin, {0.0f, -1.0f, 0.0f}, 4.0f, nullptr);
+      TKZNodeRayHit hit;
+      if (!ground.nodes.RayCastNodes(query, &hit)) continue;
+      const int32_t patch = (r / n / per) * 3 + (r % n) / per;
+      sums[patch] = {sums[patch].x + origin.x, sums[patch].y + origin.y - hit.distance, sums[patch].z + origin.z};
+      ++counts[patch];
+    }
+    TEVector3 points[9];
+    for (int32_t k = 0; k < 9; ++k) {
+      const float inverse = counts[k] > 0 ? 1.0f / static_cast<float>(counts[k]) : 0.0f;
+      points[k] = {sums[k].x * inverse, sums[k].y * inverse, sums[k].z * inverse};
+    }
+    TEVector3 best = {0.0f, -1.0f, 0.0f};
+    int32_t bestPoint = 0;
+    for (int32_t t = 0; t < GetFlatBottomTriangleCount(); ++t) {
+      const TKZSampleTriangle& triangle = GetFlatBottomTriangles()[t];
+      if (!counts[triangle.points[0]] || !counts[triangle.points[1]] || !counts[triangle.points[2]]) continue;
+      const TEVector3& p0 = points[triangle.points[0]];
+      const TEVector3& p1 = points[triangle.points[1]];
+      const TEVector3& p2 = points[triangle.points[2]];
+      const TEVector3 a = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+      const TEVector3 b = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+      TEVector3 normal = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+      if (NormalizeVector3(&normal) <= 0.0f) continue;
+      if (normal.y < 0.0f) normal = {-normal.x, -normal.y, -normal.z};
+      if (normal.y > best.y) {
+        best = normal;
+        bestPoint = triangle.points[0];
+      }
+    }
+    const float distance =
+        -(best.x * points[bestPoint].x + best.y * points[bestPoint].y + best.z * points[bestPoint].z);
+    const float y = -(best.x * 60.0f + best.z * 60.0f + distance) / best.y;
+    TEQuaternion q = {0.0f, 0.0f, 0.0f, 1.0f};
+    QuaternionRotateY(&q, 0.0f);
+    QuaternionRotateZ(&q, -std::acos(best.y / std::sqrt(best.x * best.x + best.y * best.y)));
+    QuaternionRotateX(&q, std::acos(best.y / std::sqrt(best.y * best.y + best.z * best.z)));
+    benchmark::DoNotOptimize(y);
+    benchmark::DoNotOptimize(q);
+  }
+}
+BENCHMARK(BM_FlatBottomRaysAndPlainFitReference)->Arg(1)->Arg(3);
 
 class TerrainAccess : public TKZMotionGroundAccess {
  public:

@@ -64,6 +64,7 @@ void TInputDevice::ClearReleased() {
 // --- TKeyboard ----------------------------------------------------------------
 
 TKeyboard::TKeyboard() : keys_(new TInputButton[kKeyCount]) {
+  maskBits_ = kDeviceMaskKeyboard;
   for (int32_t i = 0; i < kKeyCount; ++i) keys_[i].code = i;
 }
 
@@ -99,6 +100,7 @@ int32_t GetModifierMask(const TKeyboard* keyboard) {
 // --- TIMouse --------------------------------------------------------------------
 
 TIMouse::TIMouse() {
+  maskBits_ = kDeviceMaskMouse;
   for (int32_t i = 0; i < 8; ++i) buttons8_[i].code = kCodeMouseButton1 + i;
   wheelForward_.code = kCodeMouseWheelForward;
   wheelBack_.code = kCodeMouseWheelBack;
@@ -138,6 +140,7 @@ void TIMouse::RegisterControls() {
 // --- TGamepad ---------------------------------------------------------------------
 
 TGamepad::TGamepad() {
+  maskBits_ = kDeviceMaskPad;
   leftStick_.code = kCodePadLeftStick;
   rightStick_.code = kCodePadRightStick;
   leftTrigger_.code = kCodePadLeftTrigger;

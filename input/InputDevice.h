@@ -84,7 +84,9 @@ class TInputDevice {
   virtual void Update(float elapsedSeconds);
   // Records a press or a release (managers only).
   virtual void SetButtonState(TInputButton& button, bool pressed) = 0;
-  virtual bool IsInDeviceMask(uint8_t mask) const = 0;
+  // Whether a listener's device mask admits the device: a byte each device
+  // kind sets once, read without a call in the dispatch loops.
+  bool IsInDeviceMask(uint8_t mask) const { return (mask & maskBits_) != 0; }
   virtual bool IsKeyboard() const { return false; }
   virtual bool IsGamepad() const { return false; }
   virtual bool IsMouse() const { return false; }
@@ -124,6 +126,7 @@ class TInputDevice {
   bool registered_ = false;
   intptr_t nativeHandle_ = -1;
   uint32_t stateChanges_ = 0;
+  uint8_t maskBits_ = 0;  // the device-mask bits that admit this device
 };
 
 class TKeyboard : public TInputDevice {
@@ -136,7 +139,6 @@ class TKeyboard : public TInputDevice {
 
   // Acts on the key-table entry of the button's code.
   void SetButtonState(TInputButton& button, bool pressed) override;
-  bool IsInDeviceMask(uint8_t mask) const override { return (mask & kDeviceMaskKeyboard) != 0; }
   bool IsKeyboard() const override { return true; }
 
   // The key-table entry of a code; null outside 0 to 65,534.
@@ -167,7 +169,6 @@ class TIMouse : public TInputDevice {
   TIMouse();
 
   void SetButtonState(TInputButton& button, bool pressed) override { ApplyButtonState(button, pressed); }
-  bool IsInDeviceMask(uint8_t mask) const override { return (mask & kDeviceMaskMouse) != 0; }
   bool IsMouse() const override { return true; }
 
   // Buttons 271 to 280; null for other codes.
@@ -208,7 +209,6 @@ class TGamepad : public TInputDevice {
 
   void Update(float elapsedSeconds) override;
   void SetButtonState(TInputButton& button, bool pressed) override { ApplyButtonState(button, pressed); }
-  bool IsInDeviceMask(uint8_t mask) const override { return (mask & kDeviceMaskPad) != 0; }
   bool IsGamepad() const override { return true; }
   // 1 XInput pad, 2 DirectInput pad read through the action map, 3 custom
   // mapped pad.

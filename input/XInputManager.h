@@ -6,10 +6,11 @@
 
 class TXInputGamepad : public TGamepad {
  public:
-  explicit TXInputGamepad(int32_t user = 0) : user_(user) {}
+  // The pad's mask bit is its user index: 0x01, 0x02, 0x04 or 0x08.
+  explicit TXInputGamepad(int32_t user = 0) : user_(user) {
+    maskBits_ = user >= 0 && user < 8 ? static_cast<uint8_t>(1u << user) : 0;
+  }
   int32_t GetPadKind() const override { return 1; }
-  // The pad's bit is its user index: 0x01, 0x02, 0x04 or 0x08.
-  bool IsInDeviceMask(uint8_t mask) const override { return (mask >> user_) & 1; }
   int32_t GetUserIndex() const { return user_; }
   bool IsConnected() const { return nativeHandle_ != -1; }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 
 #include "base/Math/ERandom.h"
@@ -348,10 +349,8 @@ int32_t TCJumpTargetingE::CollectRing(TCJumpCandidate* candidates, const TEVecto
     const float dx = std::cos(angle), dz = -std::sin(angle);
     for (int32_t j = 0; j < rings; ++j) {
       const float distance = minimum + ringStep * (static_cast<float>(j) + 0.5f);
-      TCJumpCandidate& c = candidates[count++];
+      TCJumpCandidate& c = *new (&candidates[count++]) TCJumpCandidate();
       c.position = {origin.x + dx * distance, origin.y, origin.z + dz * distance};
-      c.score = 0.0f;
-      c.kind = 0;
     }
     angle += angleStep;
   }
@@ -381,7 +380,7 @@ int32_t TCJumpTargetingE::CollectWayPoints(TCJumpCandidate* candidates, const TC
       continue;
     const float d2 = DistanceSquared(local->worldTransform.position, origin);
     if (d2 < minimum * minimum || d2 > maximum * maximum) continue;
-    TCJumpCandidate& c = candidates[count++];
+    TCJumpCandidate& c = *new (&candidates[count++]) TCJumpCandidate();
     c.score = request.kind == TCJumpRequest::kClosestWayPoint ? d2 : 0.0f;
     c.position = local->worldTransform.position;
     c.kind = 1;
@@ -431,7 +430,10 @@ void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count,
 
 void TCJumpTargetingE::Search(const TCJumpRequest& request, const TEVector3& origin,
                               TCJumpDestination* destination) {
-  TCJumpCandidate candidates[kMaxCandidates];
+  // Room for every candidate; the collectors make only those they add (a
+  // search uses a few dozen of the 400).
+  alignas(TCJumpCandidate) unsigned char room[sizeof(TCJumpCandidate) * kMaxCandidates];
+  auto* candidates = reinterpret_cast<TCJumpCandidate*>(room);
   destination->Reset();
   const float minimum = request.minDistance;
   const float maximum = std::max(request.maxDistance, minimum);

@@ -145,7 +145,8 @@ class TCJumpTargetingE : public TEObject {
   static int32_t LiveCount();
   // The ring pattern around the origin: 10 to 20 directions from a random
   // start angle, 1 to 3 rings between the distances, at the origin's
-  // height. The number of candidates written.
+  // height. The number of candidates written; each is made anew in the
+  // room (which need not hold candidates yet).
   static int32_t CollectRing(TCJumpCandidate* candidates, const TEVector3& origin, float minimum, float maximum);
 
   TKZWorld* world = nullptr;         // not counted

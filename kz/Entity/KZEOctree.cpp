@@ -8,6 +8,7 @@
 #include "base/Memory/EHeap.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "kz/Entity/KZOctreeWalk.h"
 #include "kz/World/KZWorldClock.h"
 #include "render/Geometry/RESphereBox.h"
 
@@ -74,11 +75,11 @@ bool ForEachEntry(TKZOctreeNode& node, Fn fn) {
 // A walk that enters the nodes a sphere meets and hands each entry that
 // overlaps it to a function.
 template <class Fn>
-class SphereVisitor final : public TKZOctreeVisitor {
+class SphereVisitor final {
  public:
   SphereVisitor(const TRESphere& sphere, Fn fn) : sphere_(sphere), fn_(fn) {}
-  bool Enters(const TKZOctreeNode& node) override { return SphereMeetsBoxInline(sphere_, node.minimum, node.maximum); }
-  bool VisitContent(TKZOctreeNode& node) override {
+  bool Enters(const TKZOctreeNode& node) { return SphereMeetsBoxInline(sphere_, node.minimum, node.maximum); }
+  bool VisitContent(TKZOctreeNode& node) {
     ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
       if (EntryInSphere(entry, sphere_)) fn_(entry);
       return true;
@@ -96,7 +97,7 @@ void WalkSphere(TKZOctreeGrid& grid, const TRESphere& sphere, Fn fn) {
   SphereVisitor<Fn> visitor(sphere, fn);
   TEVector3 low, high;
   GetSphereBounds(sphere, &low, &high);
-  grid.Walk(low, high, visitor, false);
+  grid.WalkWith(low, high, visitor, false);
 }
 
 }  // namespace
@@ -230,13 +231,13 @@ void TKZEOctree::NotifySphere(const TRESphere& sphere, TENotifyMessage* message)
 
 void TKZEOctree::VisitSpherePair(const TRESphere& a, const TRESphere& b, const TKZEOctreeHandler& handler) {
   if (!handler.callback) return;
-  class PairVisitor final : public TKZOctreeVisitor {
+  class PairVisitor final {
    public:
     PairVisitor(const TRESphere& a, const TRESphere& b, const TKZEOctreeHandler& h) : a_(a), b_(b), h_(h) {}
-    bool Enters(const TKZOctreeNode& node) override {
+    bool Enters(const TKZOctreeNode& node) {
       return SphereIntersectsBox(a_, node.minimum, node.maximum) || SphereIntersectsBox(b_, node.minimum, node.maximum);
     }
-    bool VisitContent(TKZOctreeNode& node) override {
+    bool VisitContent(TKZOctreeNode& node) {
       ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
         if (EntryInSphere(entry, a_) == EntryInSphere(entry, b_)) return true;
         bool carryOn = true;
@@ -255,16 +256,16 @@ void TKZEOctree::VisitSpherePair(const TRESphere& a, const TRESphere& b, const T
   GetSphereBounds(b, &lowB, &highB);
   const TEVector3 low = {std::fmin(lowA.x, lowB.x), std::fmin(lowA.y, lowB.y), std::fmin(lowA.z, lowB.z)};
   const TEVector3 high = {std::fmax(highA.x, highB.x), std::fmax(highA.y, highB.y), std::fmax(highA.z, highB.z)};
-  grid_.Walk(low, high, visitor, false);
+  grid_.WalkWith(low, high, visitor, false);
 }
 
 void TKZEOctree::VisitFrustum(const TREViewFrustum& frustum, const TKZEOctreeHandler& handler) {
   if (!handler.callback) return;
-  class FrustumVisitor final : public TKZOctreeVisitor {
+  class FrustumVisitor final {
    public:
     FrustumVisitor(const TREViewFrustum& f, const TKZEOctreeHandler& h) : f_(f), h_(h) {}
-    bool Enters(const TKZOctreeNode& node) override { return ViewFrustumTestBox(f_, node.maximum, node.minimum); }
-    bool VisitContent(TKZOctreeNode& node) override {
+    bool Enters(const TKZOctreeNode& node) { return ViewFrustumTestBox(f_, node.maximum, node.minimum); }
+    bool VisitContent(TKZOctreeNode& node) {
       ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
         if (!ViewFrustumTestSphere(f_, entry.centre, entry.radius)) return true;
         bool carryOn = true;
@@ -280,16 +281,16 @@ void TKZEOctree::VisitFrustum(const TREViewFrustum& frustum, const TKZEOctreeHan
   } visitor(frustum, handler);
   TEVector3 low, high;
   ViewFrustumGetBounds(frustum, &high, &low);
-  grid_.Walk(low, high, visitor, false);
+  grid_.WalkWith(low, high, visitor, false);
 }
 
 void TKZEOctree::VisitBox(const TREAABox& box, const TKZEOctreeHandler& handler) {
   if (!handler.callback) return;
-  class BoxVisitor final : public TKZOctreeVisitor {
+  class BoxVisitor final {
    public:
     BoxVisitor(const TREAABox& b, const TKZEOctreeHandler& h) : b_(b), h_(h) {}
-    bool Enters(const TKZOctreeNode& node) override { return BoxesMeet(node, b_); }
-    bool VisitContent(TKZOctreeNode& node) override {
+    bool Enters(const TKZOctreeNode& node) { return BoxesMeet(node, b_); }
+    bool VisitContent(TKZOctreeNode& node) {
       return ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
         if (!SphereIntersectsBox({entry.centre, entry.radius}, b_.minimum, b_.maximum)) return true;
         bool carryOn = true;
@@ -302,16 +303,16 @@ void TKZEOctree::VisitBox(const TREAABox& box, const TKZEOctreeHandler& handler)
     TREAABox b_;
     const TKZEOctreeHandler& h_;
   } visitor(box, handler);
-  grid_.Walk(box.minimum, box.maximum, visitor, false);
+  grid_.WalkWith(box.minimum, box.maximum, visitor, false);
 }
 
 void TKZEOctree::VisitCapsule(const TRECapsule& capsule, const TKZEOctreeHandler& handler) {
   if (!handler.callback) return;
-  class CapsuleVisitor final : public TKZOctreeVisitor {
+  class CapsuleVisitor final {
    public:
     CapsuleVisitor(const TRECapsule& c, const TKZEOctreeHandler& h) : c_(c), h_(h) { CapsuleBoundingSphere(c, &bound_); }
-    bool Enters(const TKZOctreeNode& node) override { return SphereIntersectsBox(bound_, node.minimum, node.maximum); }
-    bool VisitContent(TKZOctreeNode& node) override {
+    bool Enters(const TKZOctreeNode& node) { return SphereIntersectsBox(bound_, node.minimum, node.maximum); }
+    bool VisitContent(TKZOctreeNode& node) {
       ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
         if (!CapsuleIntersectsSphere(c_, entry.centre, entry.radius)) return true;
         bool carryOn = true;
@@ -328,21 +329,21 @@ void TKZEOctree::VisitCapsule(const TRECapsule& capsule, const TKZEOctreeHandler
   } visitor(capsule, handler);
   TEVector3 low, high;
   GetSphereBounds(visitor.bound_, &low, &high);
-  grid_.Walk(low, high, visitor, false);
+  grid_.WalkWith(low, high, visitor, false);
 }
 
 bool TKZEOctree::PickRay(const TKZPickProbe& probe, TKZPickResult* result) {
   if (!result) return false;
   const TKZPickResult start = *result;
-  class RayVisitor final : public TKZOctreeVisitor {
+  class RayVisitor final {
    public:
     RayVisitor(const TKZPickProbe& p, TKZPickResult* r, float length) : p_(p), r_(r), length_(length) {}
-    bool Enters(const TKZOctreeNode& node) override {
+    bool Enters(const TKZOctreeNode& node) {
       float entry;
       return SegmentBoxEntry(p_.origin, p_.direction, length_, node.minimum, node.maximum, &entry) &&
              entry <= r_->distance;
     }
-    bool VisitContent(TKZOctreeNode& node) override {
+    bool VisitContent(TKZOctreeNode& node) {
       ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
         if (RaySphereDistance({entry.centre, entry.radius}, p_.origin, p_.direction) > length_) return true;
         TKZLocalEntity* entity = entry.entity;
@@ -365,7 +366,7 @@ bool TKZEOctree::PickRay(const TKZPickProbe& probe, TKZPickResult* result) {
                          std::fmin(probe.origin.z, end.z)};
   const TEVector3 high = {std::fmax(probe.origin.x, end.x), std::fmax(probe.origin.y, end.y),
                           std::fmax(probe.origin.z, end.z)};
-  grid_.Walk(low, high, visitor, false);
+  grid_.WalkWith(low, high, visitor, false);
   return result->object != start.object || result->distance != start.distance ||
          result->secondObject != start.secondObject || result->secondDistance != start.secondDistance;
 }

@@ -117,6 +117,11 @@ class TKZOctreeGrid {
   // visit unless `bigNodeStopEndsWalk`. Nodes are pinned while visited, so a
   // visitor that changes the index does not free a node under the walk.
   void Walk(const TEVector3& low, const TEVector3& high, TKZOctreeVisitor& visitor, bool bigNodeStopEndsWalk);
+  // The same walk with a visitor class whose Enters and VisitContent are
+  // bound at compile time (no virtual call per node). Defined in
+  // kz/Entity/KZOctreeWalk.h, which only the walking files include.
+  template <class Visitor>
+  void WalkWith(const TEVector3& low, const TEVector3& high, Visitor& visitor, bool bigNodeStopEndsWalk);
 
   TEObject* GetIndex() const { return index_; }
   TKZOctreeNode* GetOutsideNode() { return &outside_; }
@@ -137,6 +142,8 @@ class TKZOctreeGrid {
   void ReleaseChildren(TKZOctreeNode* node);
   void Prune(TKZOctreeNode* node);
   bool VisitTree(TKZOctreeNode* node, TKZOctreeVisitor& visitor);
+  template <class Visitor>
+  bool VisitTreeWith(TKZOctreeNode* node, Visitor& visitor);
   // Cell index range [start, end) of a query interval on one axis.
   void CellRange(int32_t axis, float low, float high, int32_t* start, int32_t* end) const;
 

@@ -211,17 +211,50 @@ bool FindFlattestPlane(const TKZGroundSamples& samples, TKZGroundPlane* out) {
   uint32_t hits = 0;
   for (int32_t k = 0; k < 9; ++k)
     if (samples.samples[k].hit) hits |= 1u << k;
+  const int32_t count = g_triangles.count;
+  // First pass, without branches: each triangle's squared steepness cosine
+  // n.y^2 / |n|^2 (-1 when a sample missed or the points span no plane).
+  // Only triangles near the largest can win, so only they take the exact
+  // pass below; it is the rule itself, over fewer triangles in the same
+  // order, so the winner and its ties are those of the whole table.
+  // Taken in double: n.y^2 of float components neither underflows nor
+  // loses precision there, so each cosine is within a few units in the last
+  // place of the exact pass's normalised n.y, squared.
+  double cosines[sizeof g_triangles.triangles / sizeof g_triangles.triangles[0]];
+  double largest = -1.0;
+  for (int32_t t = 0; t < count; ++t) {
+    const TKZSampleTriangle& triangle = g_triangles.triangles[t];
+    const uint32_t needed = (1u << triangle.points[0]) | (1u << triangle.points[1]) | (1u << triangle.points[2]);
+    const TEVector3& p0 = samples.samples[triangle.points[0]].point;
+    const TEVector3& p1 = samples.samples[triangle.points[1]].point;
+    const TEVector3& p2 = samples.samples[triangle.points[2]].point;
+    const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
+    const float bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
+    const float nx = ay * bz - az * by;
+    const float ny = az * bx - ax * bz;
+    const float nz = ax * by - ay * bx;
+    const float squared = nx * nx + ny * ny + nz * nz;
+    // A length of 0, infinity or no number spans no plane (NaN fails both).
+    const bool spans = (hits & needed) == needed && squared > 0.0f && squared <= 3.4028235e38f;
+    const double y = ny;
+    const double cosine = spans ? y * y / static_cast<double>(squared) : -1.0;
+    cosines[t] = cosine;
+    largest = cosine > largest ? cosine : largest;
+  }
+  if (largest < 0.0) return false;
+  // The rounding of the exact pass moves a cosine by a few units in the last
+  // place; this margin is far wider, so the winner is never left out.
+  const double cut = largest * 0.9999;
+
   // Sure to be less steep than the best so far when the squared normal y
   // falls short by more than float rounding of the normalisation can make
   // up (a few units in the last place; this margin is far wider).
   constexpr float kClearlyLess = 0.99999f;
   int32_t best = -1;
   float bestX = 0.0f, bestY = 0.0f, bestZ = 0.0f, bestYSquared = 0.0f;
-  for (int32_t t = 0; t < g_triangles.count; ++t) {
+  for (int32_t t = 0; t < count; ++t) {
+    if (!(cosines[t] >= cut)) continue;
     const TKZSampleTriangle& triangle = g_triangles.triangles[t];
-    const uint32_t needed = (1u << triangle.points[0]) | (1u << triangle.points[1]) | (1u << triangle.points[2]);
-    if ((hits & needed) != needed) continue;
-    // Written out: this runs for every triangle of every placement.
     const TEVector3& p0 = samples.samples[triangle.points[0]].point;
     const TEVector3& p1 = samples.samples[triangle.points[1]].point;
     const TEVector3& p2 = samples.samples[triangle.points[2]].point;

@@ -432,6 +432,7 @@ TEST_F(EntityOctreeTest, WalksSurviveCallbacksThatRemoveEntities) {
   for (bool removeNext : {false, true}) {
     for (size_t w = 0; w < std::size(walks); ++w) {
       Ctx ctx{&octree, {}, {}, removeNext};
+      const int32_t nodesBefore = octree.GetGrid().GetNodesInUse();
       for (int i = 0; i < 3; ++i) {
         ctx.entities.push_back(MakeEntity(keep, {100, 20, 100}, 1.0f));
         octree.InsertEntity(ctx.entities.back());
@@ -440,6 +441,9 @@ TEST_F(EntityOctreeTest, WalksSurviveCallbacksThatRemoveEntities) {
       walks[w]({visit, &ctx});
       const std::vector<int> expected = removeNext ? std::vector<int>{0, 2} : std::vector<int>{0, 1, 2};
       EXPECT_EQ(ctx.visited, expected) << "walk " << w << (removeNext ? ", removing the next" : ", removing the visited");
+      // Emptied while pinned by the walk, the node goes back to the pool
+      // when the walk leaves it.
+      if (!removeNext) EXPECT_EQ(octree.GetGrid().GetNodesInUse(), nodesBefore) << "walk " << w;
       for (TKZLocalEntity* entity : ctx.entities) octree.RemoveEntity(entity);
     }
   }

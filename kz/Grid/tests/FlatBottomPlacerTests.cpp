@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include <cmath>
@@ -230,8 +231,9 @@ bool FlattestByEveryTriangle(const TKZGroundSamples& samples, TKZGroundPlane* ou
   return true;
 }
 
-// Generated sample sets (fixed seeds): rough ground, planes whose triangles
-// all tie, steps, misses and points on one line; the flattest plane is the
+// Generated sample sets (fixed seeds): rough ground (also at tiny and huge
+// scales and with a height that is no number), planes whose triangles all
+// tie, steps, misses and points on one line; the flattest plane is the
 // one the plain rule over every triangle picks, to the bit.
 TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) {
   BuildFlatBottomTriangleTable();
@@ -240,16 +242,21 @@ TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) 
   int32_t compared = 0;
   for (int32_t round = 0; round < 4000; ++round) {
     TKZGroundSamples samples;
-    const int32_t kind = round % 5;
+    // Kinds 5 and 6: rough ground at a tiny and a huge scale (squared
+    // normals near the float range's ends); 7: one height not finite.
+    const int32_t kind = round % 8;
+    const float scale = kind == 5 ? 1e-9f : (kind == 6 ? 1e9f : 1.0f);
     const float slopeX = jitter(random), slopeZ = jitter(random);
     for (int32_t k = 0; k < 9; ++k) {
       TKZGroundSample& sample = samples.samples[k];
       const float x = static_cast<float>(k / 3) * 2.0f, z = static_cast<float>(k % 3) * 2.0f;
       float y = slopeX * x + slopeZ * z;  // kind 0: one plane, every triangle ties
-      if (kind == 1) y += jitter(random);
+      if (kind == 1 || kind >= 5) y += jitter(random);
+      if (kind == 7 && k == static_cast<int32_t>(random() % 9))
+        y = (random() % 2) != 0 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
       if (kind == 2) y = (k / 3 == 1) ? 1.0f : 0.0f;
       if (kind == 3) y = jitter(random) * 1e-3f;
-      sample.point = {x, y, kind == 4 ? 0.0f : z};  // kind 4: every point on one line
+      sample.point = {x * scale, y * scale, (kind == 4 ? 0.0f : z) * scale};  // kind 4: every point on one line
       sample.hit = (random() % 8) != 0 ? 1 : 0;
     }
     TKZGroundPlane expected, plane;

@@ -1,0 +1,37 @@
+// The loose-octree grid's walk bound at compile time: the visitor is any
+// class with `bool Enters(const TKZOctreeNode&)` and
+// `bool VisitContent(TKZOctreeNode&)`, both inlined into the walk. It visits
+// the same nodes in the same order as TKZOctreeGrid::Walk, pins each node
+// while visited and prunes it afterwards when it has become empty.
+#pragma once
+#include "kz/Entity/KZOctreeGrid.h"
+
+template <class Visitor>
+bool TKZOctreeGrid::VisitTreeWith(TKZOctreeNode* node, Visitor& visitor) {
+  if (!visitor.Enters(*node)) return true;
+  ++node->pinCount;
+  bool go = visitor.VisitContent(*node);
+  // The content visit may have added or removed children: read afresh.
+  for (int i = 0; i < 8 && go && node->childCount; ++i)
+    if (TKZOctreeNode* child = node->children[i]) go = VisitTreeWith(child, visitor);
+  --node->pinCount;
+  // IsEmpty written out: this runs for every node a walk enters.
+  if (node->parent && node->childCount == 0 && node->pinCount == 0 && !node->firstImage && node->entryCount == 0)
+    Prune(node);
+  return go;
+}
+
+template <class Visitor>
+void TKZOctreeGrid::WalkWith(const TEVector3& low, const TEVector3& high, Visitor& visitor,
+                             bool bigNodeStopEndsWalk) {
+  if (!VisitTreeWith(&big_, visitor) && bigNodeStopEndsWalk) return;
+  if (!cells_) return;
+  int32_t start[3], end[3];
+  CellRange(0, low.x, high.x, &start[0], &end[0]);
+  CellRange(1, low.y, high.y, &start[1], &end[1]);
+  CellRange(2, low.z, high.z, &start[2], &end[2]);
+  for (int32_t z = start[2]; z < end[2]; ++z)
+    for (int32_t y = start[1]; y < end[1]; ++y)
+      for (int32_t x = start[0]; x < end[0]; ++x)
+        if (!VisitTreeWith(&cells_[x + y * dims_[0] + z * xTimesY_], visitor)) return;
+}
