@@ -443,7 +443,9 @@ TEST_F(EntityOctreeTest, WalksSurviveCallbacksThatRemoveEntities) {
       EXPECT_EQ(ctx.visited, expected) << "walk " << w << (removeNext ? ", removing the next" : ", removing the visited");
       // Emptied while pinned by the walk, the node goes back to the pool
       // when the walk leaves it.
-      if (!removeNext) EXPECT_EQ(octree.GetGrid().GetNodesInUse(), nodesBefore) << "walk " << w;
+      if (!removeNext) {
+        EXPECT_EQ(octree.GetGrid().GetNodesInUse(), nodesBefore) << "walk " << w;
+      }
       for (TKZLocalEntity* entity : ctx.entities) octree.RemoveEntity(entity);
     }
   }
