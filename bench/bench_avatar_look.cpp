@@ -43,6 +43,9 @@ AvatarLookScene& TheScene() {
       made->resource.corruption.levels.Add(level);
       level->Release();
     }
+    // Resolved as a loaded resource is: the levels sorted and their look
+    // rows built.
+    made->resource.ResolveLinks();
     made->avatar.BindResource(&made->resource);
     return made;
   }();
