@@ -143,10 +143,6 @@ void Interpolate(const ColorKey& low, const ColorKey& high, float e, float out[4
   }
 }
 
-uint32_t PackOpaque(float channels[4]) {
-  channels[3] = 1.0f;
-  return PackAvatarColor(channels);
-}
 
 }  // namespace
 
@@ -241,16 +237,23 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
   look->bannerModel = bannerModel;
   look->levelMultimedia = lowerLevel ? &lowerLevel->multimedia : nullptr;
 
-  float channels[4];
-  Interpolate(low[0], high[0], e, channels);
-  look->skinColor = PackOpaque(channels);
-  Interpolate(low[1], high[1], e, channels);
-  look->armorColor = PackOpaque(channels);
-  Interpolate(low[2], high[2], e, channels);
-  look->itemColor = PackOpaque(channels);
-  Interpolate(low[3], high[3], e, channels);
-  for (int32_t i = 0; i < 3; ++i) channels[i] *= bannerColor[i];
-  channels[3] = bannerColor[3];
-  look->bannerColor = PackAvatarColor(channels);
+  // Skin, armour and item colours are opaque; the banner's is tinted by the
+  // banner colour and takes its alpha.
+  uint32_t packed[kColorKinds];
+  for (int32_t kind = 0; kind < kColorKinds; ++kind) {
+    float channels[4];
+    Interpolate(low[kind], high[kind], e, channels);
+    if (kind == 3) {
+      for (int32_t i = 0; i < 3; ++i) channels[i] *= bannerColor[i];
+      channels[3] = bannerColor[3];
+    } else {
+      channels[3] = 1.0f;
+    }
+    packed[kind] = PackAvatarColor(channels);
+  }
+  look->skinColor = packed[0];
+  look->armorColor = packed[1];
+  look->itemColor = packed[2];
+  look->bannerColor = packed[3];
   return 0;
 }

@@ -29,6 +29,8 @@ struct TCActionQuery {
   int32_t direction = 0;
   TEObject* context = nullptr;
   int32_t option = 1;
+  TEObject* target = nullptr;  // the character a strike is aimed at, or none
+  uint32_t stance = 0;         // the strike's stance word
 };
 // Every filter open: class TCActionR, kind 2, option 1.
 void InitActionQuery(TCActionQuery* query);

@@ -6,6 +6,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EList.h"
 #include "base/Text/EStrings.h"
+#include "game/Characters/Character.h"
 #include "game/Characters/CharacterResource.h"
 
 namespace {
@@ -202,6 +203,19 @@ TEObject* TCharacterR::PickRandomAction(uint32_t classId) const {
   if (count == 0) return nullptr;
   if (count == 1) return candidates[0];
   return candidates[RandomRange(0, count - 1)];
+}
+
+TCActionR* TCharacterR::FindStrikeAction(const TCStrikeContext& strike, TCharacterE* target) const {
+  TCharacterE* striker = strike.character;
+  if (!striker) return nullptr;
+  TCActionQuery query;
+  InitActionQuery(&query);
+  query.classId = TCStrikeAR::kClassId;
+  query.weaponKind = striker->GetWeaponKind();
+  query.context = reinterpret_cast<TEObject*>(const_cast<TCStrikeContext*>(&strike));
+  query.target = target;
+  query.stance = strike.stance;
+  return striker->FindActionResource(strike.actionSet, query);
 }
 
 TCSkillResource* TCharacterR::FindSkill(uint32_t classId, int32_t level) const {
