@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/Resource/EResourceManager.h"
 #include "game/Characters/AvatarLook.h"
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr int kLevels = 10;
 
 struct AvatarLookScene {
+  TEResourceManager manager;
   TAvatarR resource;
   TAvatarE avatar;
   float fractions[kLevels];
@@ -43,6 +45,10 @@ AvatarLookScene& TheScene() {
       made->resource.corruption.levels.Add(level);
       level->Release();
     }
+    // Registered and resolved as a loaded resource is: the levels sorted
+    // and their look rows built.
+    made->manager.RegisterResource(&made->resource, "[SYSTEM]Avatar", 1);
+    made->resource.ResolveLinks();
     made->avatar.BindResource(&made->resource);
     return made;
   }();
@@ -80,6 +86,7 @@ uint32_t PlainInterpolate(const AvatarLookScene& s, int k, int lower, int upper,
 
 void BM_AvatarRefreshLook(benchmark::State& state) {
   AvatarLookScene& s = TheScene();
+  if (!s.resource.corruption.CurrentLookRows()) state.SkipWithError("the levels were not resolved");
   float e = 0.0f;
   for (auto _ : state) {
     s.avatar.SetCorruptionOverride(e);
@@ -95,6 +102,7 @@ BENCHMARK(BM_AvatarRefreshLook);
 // reference below performs.
 void BM_AvatarComputeLookOnly(benchmark::State& state) {
   AvatarLookScene& s = TheScene();
+  if (!s.resource.corruption.CurrentLookRows()) state.SkipWithError("the levels were not resolved");
   AvatarLook look;
   const float banner[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   float e = 0.0f;

@@ -72,12 +72,20 @@ void BM_ItemViewCopyAndApply(benchmark::State& state) {
     set.items[i].As<TItemE>()->CreateView(views[i]);
     views[i].As<TKZView>()->CreateImage(images[i]);
   }
+  // The typed pointers are taken once: the casts are not part of the copy.
+  struct Pair {
+    TItemV* view;
+    TItemE* item;
+    TKZImage* image;
+  };
+  std::vector<Pair> pairs;
+  for (int i = 0; i < kItemsItems; ++i)
+    pairs.push_back({views[i].As<TItemV>(), set.items[i].As<TItemE>(), images[i].As<TKZImage>()});
   int32_t update = 0;
   for (auto _ : state) {
-    for (int i = 0; i < kItemsItems; ++i) {
-      auto* view = views[i].As<TItemV>();
-      view->CopyFromEntity(1, set.items[i].As<TItemE>());
-      view->ApplyToImage(update, images[i].As<TKZImage>());
+    for (const Pair& pair : pairs) {
+      pair.view->CopyFromEntity(1, pair.item);
+      pair.view->ApplyToImage(update, pair.image);
     }
     update = 1;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 #include "base/Storage/EStorageKeep.h"
 #include "base/Storage/EStorageStream.h"
@@ -64,6 +65,10 @@ TGroupE* PlayerOf(TAvatarE* avatar) {
 }
 
 TAvatarR* AvatarResourceOf(const TAvatarE* avatar) {
+  // Every look refresh asks: a resource of exactly the avatar class is
+  // recognised from its type info, others through the kind checks.
+  TKZEntityResource* bound = avatar->resource;
+  if (bound && typeid(*bound) == typeid(TAvatarR)) return static_cast<TAvatarR*>(bound);
   TCharacterR* resource = avatar->GetCharacterResource();
   return resource && resource->IsKindOf(TAvatarR::kClassId) ? static_cast<TAvatarR*>(resource) : nullptr;
 }
@@ -233,6 +238,11 @@ void TAvatarE::RefreshLook() {
   }
   if (result < 0) return;
   if (auto* items = corruptionMultimedia.As<TMultimediaR>()) multimedia.StartItems(items, this, 0);
+}
+
+void TAvatarE::ApplyAppearanceSettings() {
+  if (flags & kFlagCopy) return;
+  TCharacterE::ApplyAppearanceSettings();
 }
 
 void TAvatarE::SetCorruptionMultimedia(TEObject* item) {

@@ -56,9 +56,13 @@ namespace {
 
 constexpr int32_t kColorKinds = 4;  // skin, armour, item, banner
 
+constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+// A key of the interpolation: its fraction and its channels, read where they
+// lie (copying them through a stack record costs more than the rest).
 struct ColorKey {
   float fraction;
-  float channels[4];
+  const float* channels;
 };
 
 // The entry as a level. Every look walks the levels, so an entry of exactly
@@ -115,13 +119,19 @@ void FindHighKeys(const TAvatarCorruptionLevelAttrList& levels, int32_t first, c
   }
 }
 
-void SetKey(const TAvatarCorruptionLevelAttr* level, int32_t kind, float fallback, ColorKey* key) {
+// `storage` receives the unpacked colour the key then points at.
+void SetKey(const TAvatarCorruptionLevelAttr* level, int32_t kind, float fallback, float storage[4], ColorKey* key) {
   if (!level) {
-    *key = ColorKey{fallback, {1.0f, 1.0f, 1.0f, 1.0f}};
+    *key = ColorKey{fallback, kWhite};
     return;
   }
-  key->fraction = LevelFraction(level);
-  UnpackAvatarColor(ColorOfKind(level, kind).color, key->channels);
+  UnpackAvatarColor(ColorOfKind(level, kind).color, storage);
+  *key = ColorKey{LevelFraction(level), storage};
+}
+
+void SetRowKey(const TAvatarCorruptionResource::LookRow* rows, int32_t index, int32_t kind, float fallback,
+               ColorKey* key) {
+  *key = index < 0 ? ColorKey{fallback, kWhite} : ColorKey{rows[index].fraction, rows[index].channels[kind]};
 }
 
 void Interpolate(const ColorKey& low, const ColorKey& high, float e, float out[4]) {
@@ -133,10 +143,6 @@ void Interpolate(const ColorKey& low, const ColorKey& high, float e, float out[4
   }
 }
 
-uint32_t PackOpaque(float channels[4]) {
-  channels[3] = 1.0f;
-  return PackAvatarColor(channels);
-}
 
 }  // namespace
 
@@ -157,33 +163,55 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
   // The bracket: c the first level at or above E, n the entry before it (n =
   // c on an exact match or at the first level); both the last entry when
   // none reaches E. For each colour kind the low key is the last valid colour
-  // at or below n, the high key the first at or above c. One walk: the
-  // levels below c hand their valid colours to the low keys as it passes
-  // them, then the high keys are sought from c on.
-  const TAvatarCorruptionLevelAttr* lowKeys[kColorKinds] = {};
-  const TAvatarCorruptionLevelAttr* highKeys[kColorKinds] = {};
+  // at or below n, the high key the first at or above c.
+  ColorKey low[kColorKinds];
+  ColorKey high[kColorKinds];
+  float unpacked[kColorKinds][2][4];  // the keys' colours when read from the levels
   TAvatarCorruptionLevelAttr* lowerLevel = nullptr;
-  TAvatarCorruptionLevelAttr* previous = nullptr;  // the entry before, when a level
-  int32_t upper = 0;
-  for (; upper < count; ++upper) {
-    TAvatarCorruptionLevelAttr* level = LevelAt(levels, upper);
-    if (level) {
-      const float fraction = LevelFraction(level);
-      if (fraction >= e) {
-        const bool exact = fraction == e || upper == 0;
-        if (exact) TakeKeys(level, ValidKinds(level), lowKeys);
-        lowerLevel = exact ? level : previous;
-        FindHighKeys(levels, upper, level, highKeys);
-        break;
-      }
-      TakeKeys(level, ValidKinds(level), lowKeys);
+  if (const TAvatarCorruptionResource::LookRow* rows = resource->corruption.CurrentLookRows()) {
+    // The rows name the keys of every entry: a search over the fractions and
+    // an index per kind. A row that is not a level has fraction -infinity.
+    int32_t upper = 0;
+    while (upper < count && !(rows[upper].fraction >= e)) ++upper;
+    const bool exact = upper == count || upper == 0 || rows[upper].fraction == e;
+    if (upper == count) upper = count - 1;
+    const int32_t lower = exact ? upper : upper - 1;
+    lowerLevel = rows[lower].level;
+    for (int32_t kind = 0; kind < kColorKinds; ++kind) {
+      SetRowKey(rows, rows[lower].lowUpTo[kind], kind, 0.0f, &low[kind]);
+      SetRowKey(rows, rows[upper].highFrom[kind], kind, 1.0f, &high[kind]);
     }
-    previous = level;
-  }
-  if (upper == count) {
-    // None reaches E: the last entry is both ends, the high keys its own.
-    lowerLevel = previous;
-    if (lowerLevel) TakeKeys(lowerLevel, ValidKinds(lowerLevel), highKeys);
+  } else {
+    // One walk of the levels: those below c hand their valid colours to the
+    // low keys as it passes them, then the high keys are sought from c on.
+    const TAvatarCorruptionLevelAttr* lowKeys[kColorKinds] = {};
+    const TAvatarCorruptionLevelAttr* highKeys[kColorKinds] = {};
+    TAvatarCorruptionLevelAttr* previous = nullptr;  // the entry before, when a level
+    int32_t upper = 0;
+    for (; upper < count; ++upper) {
+      TAvatarCorruptionLevelAttr* level = LevelAt(levels, upper);
+      if (level) {
+        const float fraction = LevelFraction(level);
+        if (fraction >= e) {
+          const bool exact = fraction == e || upper == 0;
+          if (exact) TakeKeys(level, ValidKinds(level), lowKeys);
+          lowerLevel = exact ? level : previous;
+          FindHighKeys(levels, upper, level, highKeys);
+          break;
+        }
+        TakeKeys(level, ValidKinds(level), lowKeys);
+      }
+      previous = level;
+    }
+    if (upper == count) {
+      // None reaches E: the last entry is both ends, the high keys its own.
+      lowerLevel = previous;
+      if (lowerLevel) TakeKeys(lowerLevel, ValidKinds(lowerLevel), highKeys);
+    }
+    for (int32_t kind = 0; kind < kColorKinds; ++kind) {
+      SetKey(lowKeys[kind], kind, 0.0f, unpacked[kind][0], &low[kind]);
+      SetKey(highKeys[kind], kind, 1.0f, unpacked[kind][1], &high[kind]);
+    }
   }
 
   // Spike and banner models; a spike index outside 0..5 (data read from
@@ -209,22 +237,23 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
   look->bannerModel = bannerModel;
   look->levelMultimedia = lowerLevel ? &lowerLevel->multimedia : nullptr;
 
-  ColorKey low[kColorKinds];
-  ColorKey high[kColorKinds];
+  // Skin, armour and item colours are opaque; the banner's is tinted by the
+  // banner colour and takes its alpha.
+  uint32_t packed[kColorKinds];
   for (int32_t kind = 0; kind < kColorKinds; ++kind) {
-    SetKey(lowKeys[kind], kind, 0.0f, &low[kind]);
-    SetKey(highKeys[kind], kind, 1.0f, &high[kind]);
+    float channels[4];
+    Interpolate(low[kind], high[kind], e, channels);
+    if (kind == 3) {
+      for (int32_t i = 0; i < 3; ++i) channels[i] *= bannerColor[i];
+      channels[3] = bannerColor[3];
+    } else {
+      channels[3] = 1.0f;
+    }
+    packed[kind] = PackAvatarColor(channels);
   }
-  float channels[4];
-  Interpolate(low[0], high[0], e, channels);
-  look->skinColor = PackOpaque(channels);
-  Interpolate(low[1], high[1], e, channels);
-  look->armorColor = PackOpaque(channels);
-  Interpolate(low[2], high[2], e, channels);
-  look->itemColor = PackOpaque(channels);
-  Interpolate(low[3], high[3], e, channels);
-  for (int32_t i = 0; i < 3; ++i) channels[i] *= bannerColor[i];
-  channels[3] = bannerColor[3];
-  look->bannerColor = PackAvatarColor(channels);
+  look->skinColor = packed[0];
+  look->armorColor = packed[1];
+  look->itemColor = packed[2];
+  look->bannerColor = packed[3];
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "game/Characters/AvatarResource.h"
 
 #include <algorithm>
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageKeep.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Characters/AvatarLook.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/PropertyRules.h"
 #include "render/Models/REModelResource.h"
@@ -242,7 +244,10 @@ void TAvatarCorruptionLevelAttr::AccessProperty(TEPropertyRequest* request, TEPr
   float percent = 0.0f;
   if (charprops::FloatSet(answer, "Corruption %", "The corruption percentage (in the range of [0.0 .. 100.0].",
                           &corruptionPercent, &percent))
+  {
     corruptionPercent = ClampPercent(percent);
+    if (owner) owner->corruption.RefreshLookTable();
+  }
   int32_t index = 0;
   if (charprops::IntSet(answer, "Spike Model Index",
                         "The index of the spike model that should be rendered (in the range of [0 .. 5]",
@@ -328,10 +333,62 @@ int32_t TAvatarCorruptionResource::ResolveLinks(TAvatarR* owner, TEResourceManag
     });
     for (int32_t i = 0; i < static_cast<int32_t>(sorted.size()); ++i) levels.SetItem(i, sorted[i].Get());
   }
+  RefreshLookTable();
   return 0;
 }
 
+void TAvatarCorruptionResource::RefreshLookTable() {
+  const int32_t count = levels.GetCount();
+  ClearLookTable();
+  lookRows.resize(static_cast<size_t>(count));
+  lookItems.reserve(static_cast<size_t>(count));
+  int32_t last[4] = {-1, -1, -1, -1};
+  for (int32_t i = 0; i < count; ++i) {
+    LookRow& row = lookRows[static_cast<size_t>(i)];
+    lookItems.emplace_back(levels.GetItem(i));
+    TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
+    row.level = level;
+    row.fraction = level ? level->corruptionPercent * 0.01f : -std::numeric_limits<float>::infinity();
+    const TAvatarCorruptionColor* colours[4] = {};
+    if (level) {
+      colours[0] = &level->skinColor;
+      colours[1] = &level->armorColor;
+      colours[2] = &level->itemColor;
+      colours[3] = &level->bannerColor;
+    }
+    for (int32_t kind = 0; kind < 4; ++kind) {
+      const bool valid = colours[kind] && colours[kind]->valid != 0;
+      if (valid) {
+        last[kind] = i;
+        UnpackAvatarColor(colours[kind]->color, row.channels[kind]);
+      } else {
+        for (float& channel : row.channels[kind]) channel = 1.0f;
+      }
+      row.lowUpTo[kind] = last[kind];
+    }
+  }
+  int32_t next[4] = {-1, -1, -1, -1};
+  for (int32_t i = count - 1; i >= 0; --i) {
+    LookRow& row = lookRows[static_cast<size_t>(i)];
+    for (int32_t kind = 0; kind < 4; ++kind) {
+      if (row.lowUpTo[kind] == i) next[kind] = i;
+      row.highFrom[kind] = next[kind];
+    }
+  }
+}
+
+const TAvatarCorruptionResource::LookRow* TAvatarCorruptionResource::CurrentLookRows() const {
+  const int32_t count = levels.GetCount();
+  if (count == 0 || static_cast<int32_t>(lookItems.size()) != count) return nullptr;
+  TEObject* const* items = levels.GetItems();
+  const TERef* held = lookItems.data();
+  bool same = true;
+  for (int32_t i = 0; i < count; ++i) same &= held[i].Get() == items[i];
+  return same ? lookRows.data() : nullptr;
+}
+
 int32_t TAvatarCorruptionResource::ReleaseLinks() {
+  ClearLookTable();
   for (int32_t i = 0; i < levels.GetCount(); ++i) {
     TAvatarCorruptionLevelAttr* level = levels.GetLevel(i);
     if (!level) continue;
@@ -424,6 +481,11 @@ HRESULT TAvatarR::ReleaseLinks() {
   lookAtIdle.ClearOwner();
   lookAtCombat.ClearOwner();
   return result;
+}
+
+void TAvatarR::Notify(TENotifyMessage* message) {
+  TCharacterR::Notify(message);
+  if (message && (message->code == 0x10001 || message->code == 0x20001)) corruption.RefreshLookTable();
 }
 
 HRESULT TAvatarR::CreateEntity(TERef& out) {

@@ -6,6 +6,7 @@
 // built from them is in AvatarLook.h.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
@@ -210,8 +211,33 @@ class TAvatarCorruptionResource : public TAvatarSubResource {
   int32_t ReleaseLinks() override;
   void SetOwner(TAvatarR* owner);
 
+  // One entry of the level list as the look reads it, so that a look walks
+  // a few small rows instead of the level objects. Key indices are entries of
+  // the list (-1 none).
+  struct LookRow {
+    TAvatarCorruptionLevelAttr* level;  // the entry when a level, else null
+    float fraction;   // "Corruption %" / 100; -infinity for an entry that is not a level
+    int32_t lowUpTo[4];   // per colour kind: the last level up to this entry with a valid colour
+    int32_t highFrom[4];  // per colour kind: the first level from this entry on with a valid colour
+    float channels[4][4];  // per colour kind: the colour's channels over 255
+  };
+  // Rebuilds the rows from the levels as they are now. Called when the links
+  // resolve (after sorting), when a level's property is set and on a link or
+  // editor change notice of the resource; code that writes the levels'
+  // fields directly afterwards calls it too. Never called by a look.
+  void RefreshLookTable();
+  void ClearLookTable() {
+    lookRows.clear();
+    lookItems.clear();
+  }
+  // The rows when they still list the levels' entries in order, else null
+  // (the look then walks the levels themselves).
+  const LookRow* CurrentLookRows() const;
+
   TAvatarCorruptionLevelAttrList levels;
   TAvatarSpikeDependencies spikeDependencies;
+  std::vector<LookRow> lookRows;
+  std::vector<TERef> lookItems;  // the entries the rows were built from (held, so that an address names one)
 };
 
 // The seven single-player banner colours.
@@ -250,6 +276,9 @@ class TAvatarR : public TCharacterR {
   // resource's result.
   HRESULT ResolveLinks() override;
   HRESULT ReleaseLinks() override;
+  // The character resource's; a link or editor change (0x10001, 0x20001)
+  // also rebuilds the corruption levels' look rows.
+  void Notify(TENotifyMessage* message) override;
   const char* GetTypeTag() override { return "Avatar"; }
   HRESULT CreateEntity(TERef& out) override;
   int32_t GetKindCode() const override { return 4; }

@@ -124,6 +124,7 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   appearanceId = look ? look->id : -1;
   appearance = look;
   ApplyAppearance();
+  ApplyAppearanceSettings();
   if (movementController) {
     ::ResetMovementToIdle(movementController.get());
     InitMovementController(movementController.get());

@@ -759,9 +759,14 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t PlayDefaultAnimation(const TCActionSelection* selection);
   // (2, 4); without a death action "Dead Action Missing" at level 3 and -1.
   int32_t PlayDeadAction(int32_t option, const TCActionSelection* selection);
-  // Life and defences, scale, then the mixer's model: the appearance's,
-  // else the resource's default.
+  // Life and defences, scale; for a character in the world (or flagged
+  // 0x1000) the mount frame map, ApplyAppearanceSettings and the bounding
+  // sphere; then the mixer's model: the appearance's, else the resource's
+  // default.
   void ApplyAppearance();
+  // The current appearance applies its own settings to the character: its
+  // default items (EquipAppearanceItems).
+  virtual void ApplyAppearanceSettings();
   // The model the resource gives for the current appearance.
   virtual TREModelResource* GetModelResource();
   // Binds the mixer to the model and the resource when there is a model.
@@ -1646,6 +1651,8 @@ class TAvatarE : public TCharacterE {
   int32_t ComputeLook(float corruption, uint32_t color);
   void RefreshLook();
   void SetCorruptionMultimedia(TEObject* multimedia);
+  // Nothing for a clone (entity flag 0x10000), else the character's.
+  void ApplyAppearanceSettings() override;
   // With the live match flags and the session timer of the tick.
   void UpdateInvulnerability(int64_t elapsed);
   void UpdateInvulnerabilityAt(int64_t elapsed, bool multiplayer, float sessionTimer);

@@ -475,12 +475,6 @@ TCActionSet* TCActionManager::FindSetById(int32_t id) const {
   return nullptr;
 }
 
-bool WeaponMaskFits(uint32_t mask, int32_t kind) {
-  if (kind >= 0 && kind < 32 && (mask & (1u << kind))) return true;
-  if ((mask & 0x80000000u) && (kind == 1 || kind == 3 || kind == 7 || kind == 9)) return true;
-  return (mask & 0x40000000u) && (kind == 2 || kind == 4 || kind == 8);
-}
-
 void RegisterCharacterActionClasses() {
   RegisterObjectClass<TActionResource>();
   RegisterObjectClass<TCActionR>();

@@ -29,6 +29,8 @@ struct TCActionQuery {
   int32_t direction = 0;
   TEObject* context = nullptr;
   int32_t option = 1;
+  TEObject* target = nullptr;  // the character a strike is aimed at, or none
+  uint32_t stance = 0;         // the strike's stance word
 };
 // Every filter open: class TCActionR, kind 2, option 1.
 void InitActionQuery(TCActionQuery* query);
@@ -320,7 +322,15 @@ class TCTunnelAR : public TCActionR {
 
 // An action of weapon mask `mask` fits weapon kind `kind` (0-31) with bit
 // `kind`, or with bit 31 for kinds 1, 3, 7, 9, or bit 30 for 2, 4, 8.
-bool WeaponMaskFits(uint32_t mask, int32_t kind);
+// Inline: the action lookups ask it of every action they walk.
+inline bool WeaponMaskFits(uint32_t mask, int32_t kind) {
+  if (kind < 0 || kind >= 32) return false;
+  const uint32_t bit = 1u << kind;
+  constexpr uint32_t kOddKinds = 1u << 1 | 1u << 3 | 1u << 7 | 1u << 9;  // bit 31
+  constexpr uint32_t kEvenKinds = 1u << 2 | 1u << 4 | 1u << 8;           // bit 30
+  const uint32_t fits = mask | ((mask >> 31) != 0 ? kOddKinds : 0u) | ((mask >> 30 & 1u) != 0 ? kEvenKinds : 0u);
+  return (fits & bit) != 0;
+}
 
 class TActionResourceList : public TEObjectList {
   TE_CLASS_INFO(TActionResourceList, TEObjectList, 0x467007)

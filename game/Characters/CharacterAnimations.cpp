@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "base/System/EDebug.h"
+#include "game/Characters/AppearanceItems.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterStarters.h"
 #include "kz/World/KZWorld.h"
@@ -168,11 +169,20 @@ int32_t TCharacterE::PlayDeadAction(int32_t option, const TCActionSelection* sel
 void TCharacterE::ApplyAppearance() {
   UpdateLifeAndDefenses();
   scale = ComputeScale();
+  if (flags & (kFlagActive | kFlagEntering)) {
+    BuildMountFrameMap();
+    ApplyAppearanceSettings();
+    UpdateBoundingSphere();
+  }
   TCAppearance* look = appearance.As<TCAppearance>();
   TREModelResource* model = look ? look->GetBodyModel() : nullptr;
   if (!model)
     if (TCharacterR* own = GetCharacterResource()) model = own->GetBodyModel();
   if (model) mixer.ChangeModel(model);
+}
+
+void TCharacterE::ApplyAppearanceSettings() {
+  if (auto* look = appearance.As<TCAppearance>()) EquipAppearanceItems(look, this);
 }
 
 TREModelResource* TCharacterE::GetModelResource() {

@@ -579,6 +579,7 @@ int32_t TCharacterE::Resurrect(TKZEntity* source, const TKZNode& node, float fra
 }
 
 void TCharacterE::ResetStats() {
+  ApplyAppearanceSettings();
   if (TCharacterR* own = GetCharacterResource()) lifeTracker.Bind(&own->lifeValues);
   UpdateLifeAndDefenses();
   mana = GetMaxMana();

@@ -233,6 +233,7 @@ void TCharacterE::SwapResource(TCharacterR* newResource) {
       ApplyAppearance();
     }
   }
+  ApplyAppearanceSettings();
 }
 
 int32_t PostImageFade(TKZEntity* entity, const TObserverFadeRecord* record) {

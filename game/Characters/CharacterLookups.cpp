@@ -2,11 +2,11 @@
 // entries qualify, the search order and the three random choices, all drawn
 // from the calling thread's generator.
 #include <cstdint>
-#include <typeinfo>
 
 #include "base/Math/ERandom.h"
 #include "base/Object/EList.h"
 #include "base/Text/EStrings.h"
+#include "game/Characters/Character.h"
 #include "game/Characters/CharacterResource.h"
 
 namespace {
@@ -14,15 +14,6 @@ namespace {
 template <class T>
 T* As(TEObject* item) {
   return item && item->IsKindOf(T::kClassId) ? static_cast<T*>(item) : nullptr;
-}
-
-// As As<T>, for walks over every action: an entry of exactly class T is
-// recognised from its type info alone, others through the virtual kind check.
-template <class T>
-T* AsKind(TEObject* item) {
-  if (!item) return nullptr;
-  if (typeid(*item) == typeid(T)) return static_cast<T*>(item);
-  return item->IsKindOf(T::kClassId) ? static_cast<T*>(item) : nullptr;
 }
 
 // The first entry of class T that `accepts`.
@@ -83,7 +74,10 @@ TCAnimationAR* TCharacterR::PickAnimationAction(uint32_t usageMask, int32_t weap
   // first candidates are kept on the stack, later ones walked again.
   static constexpr int32_t kWeights[4] = {100, 50, 25, 5};
   auto weightOf = [&](TEObject* item, TCAnimationAR** action) {
-    *action = AsKind<TCAnimationAR>(item);
+    // One virtual kind check: it answers an exact animation at its first
+    // compare, where a type-info test would compare names for every other
+    // class.
+    *action = As<TCAnimationAR>(item);
     if (!*action || !AnimationFits(**action, usageMask, weaponKind)) return -1;
     // A frequency outside 0-3 has no weight.
     const int32_t frequency = (*action)->frequency;
@@ -209,6 +203,19 @@ TEObject* TCharacterR::PickRandomAction(uint32_t classId) const {
   if (count == 0) return nullptr;
   if (count == 1) return candidates[0];
   return candidates[RandomRange(0, count - 1)];
+}
+
+TCActionR* TCharacterR::FindStrikeAction(const TCStrikeContext& strike, TCharacterE* target) const {
+  TCharacterE* striker = strike.character;
+  if (!striker) return nullptr;
+  TCActionQuery query;
+  InitActionQuery(&query);
+  query.classId = TCStrikeAR::kClassId;
+  query.weaponKind = striker->GetWeaponKind();
+  query.context = reinterpret_cast<TEObject*>(const_cast<TCStrikeContext*>(&strike));
+  query.target = target;
+  query.stance = strike.stance;
+  return striker->FindActionResource(strike.actionSet, query);
 }
 
 TCSkillResource* TCharacterR::FindSkill(uint32_t classId, int32_t level) const {

@@ -36,6 +36,18 @@ class TCBoneBits;
 
 
 // The models an appearance shows (none counted).
+class TCharacterE;
+class TCActionSelection;
+
+// The record a running strike fills: the striking character, the action set
+// it strikes from, a value and its stance word.
+struct TCStrikeContext {
+  TCharacterE* character = nullptr;
+  const TCActionSelection* actionSet = nullptr;
+  int32_t value = 0;
+  uint32_t stance = 0;
+};
+
 struct TCAppearanceModels {
   TREModelResource* body = nullptr;
   TREModelResource* lowDetail = nullptr;
@@ -135,6 +147,13 @@ class TCharacterR : public TPriorityCharacterR {
   // A uniform pick among the first 256 actions exactly of the class, in list
   // order; allocates nothing.
   TEObject* PickRandomAction(uint32_t classId) const;
+  // The strike action of a running strike: a query for TCStrikeAR (kind 2,
+  // option 1, every filter open) with the weapon kind of the striker's
+  // equipped weapon (0 without one), the context as its source, the target
+  // and the strike's stance, searched by the striker: the strike's action
+  // set, its behaviour's and its mode's, then its resource's. Null without a
+  // striker.
+  TCActionR* FindStrikeAction(const TCStrikeContext& strike, TCharacterE* target) const;
   // Level below 0: the last skill exactly of the class; else the first of
   // the class whose level equals it.
   TCSkillResource* FindSkill(uint32_t classId, int32_t level) const;

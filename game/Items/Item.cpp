@@ -38,6 +38,14 @@ TSystemResourcePack* SystemPackOf(TEResourceManager* manager) {
   return game ? game->GetSystemPack() : nullptr;
 }
 
+// The saturating conversion of seconds, done here for the ordinary values an
+// update meets every tick (0 up to well inside the 64-bit range: the product
+// truncated as the full conversion does); others take the full conversion.
+int64_t BlinkMicroseconds(float seconds) {
+  if (seconds >= 0.0f && seconds < 9.0e12f) return static_cast<int64_t>(static_cast<double>(seconds) * 1000000.0);
+  return MicrosecondsFromSeconds(seconds);
+}
+
 }  // namespace
 
 // --- Carrier and spawner services -------------------------------------------------
@@ -190,7 +198,12 @@ bool TItemR::DrawPreview(TLocalImageScene* scene, const TEVector3& position, boo
 TItemE::~TItemE() = default;
 
 TItemR* TItemE::GetItemResource() const {
-  return resource && resource->IsKindOf(TItemR::kClassId) ? static_cast<TItemR*>(resource) : nullptr;
+  if (resource != kindCheckedResource_) {
+    kindCheckedResource_ = resource;
+    checkedItemResource_ =
+        resource && resource->IsKindOf(TItemR::kClassId) ? static_cast<TItemR*>(resource) : nullptr;
+  }
+  return checkedItemResource_;
 }
 
 TREModelResource* TItemE::GetModel() {
@@ -227,8 +240,8 @@ void TItemE::Update(int64_t time, int64_t elapsed) {
       if (manager) manager->GetRoot().RemoveEntity(this);
       return;
     }
-    if (res && state == kItemPlaced && remainingLife <= MicrosecondsFromSeconds(res->blinkOutTime)) {
-      const int64_t phase = MicrosecondsFromSeconds(res->blinkSpeed);
+    if (res && state == kItemPlaced && remainingLife <= BlinkMicroseconds(res->blinkOutTime)) {
+      const int64_t phase = BlinkMicroseconds(res->blinkSpeed);
       const bool wasShown = (visibility & kVisibilityA) != 0;
       bool shown;
       if (phase > 0)

@@ -240,6 +240,9 @@ class TItemE : public TLocalEntity {
   void SetSpawner(TKZEntity* spawnerEntity);
   // The item leaves its spawner's list and forgets the spawner.
   void LeaveSpawner();
+  // The bound resource when it is an item resource, else null. The kind
+  // check runs once per bound resource: its answer is kept with the pointer
+  // it was asked of (every update asks).
   TItemR* GetItemResource() const;
 
   uint8_t visible = 1;
@@ -256,6 +259,10 @@ class TItemE : public TLocalEntity {
   TItemInteraction interaction;  // the record the last query handed out
   uint8_t loosePlacement = 0;    // dropped by a character: lies loose in the world
   uint8_t received = 0;          // a pick-up taken by a player
+
+ private:
+  mutable const TKZEntityResource* kindCheckedResource_ = nullptr;  // the resource the last check asked of
+  mutable TItemR* checkedItemResource_ = nullptr;                   // its answer
 };
 
 // Whether the item is worth taking for the character: the power level

@@ -12,6 +12,7 @@
 #include "game/Characters/AvatarLook.h"
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/tests/PropertyHelpers.h"
 #include "kz/Entity/KZEntity.h"
 #include "render/Models/REModelResource.h"
 
@@ -301,16 +302,77 @@ TEST_F(AvatarLookTest, ColoursEqualThePlainRuleToTheBit) {
   std::vector<float> corruptions;
   for (int32_t i = 0; i <= 100; ++i) corruptions.push_back(static_cast<float>(i) * 0.01f);
   for (const PlainLevel& level : plain) corruptions.push_back(level.fraction);
-  for (float e : corruptions) {
-    for (int32_t armor : {0, 2}) {  // ending as the first call: armour level 2
-      ASSERT_EQ(ComputeAvatarLook(&resource, &look, e, armor, banner), 0);
-      EXPECT_EQ(look.skinColor, PlainColour(plain, 0, e, banner)) << e;
-      EXPECT_EQ(look.armorColor, PlainColour(plain, 1, e, banner)) << e;
-      EXPECT_EQ(look.itemColor, PlainColour(plain, 2, e, banner)) << e;
-      EXPECT_EQ(look.bannerColor, PlainColour(plain, 3, e, banner)) << e;
+  // First over the levels themselves, then over the look rows the resolved
+  // resource keeps (the levels are in order already, so resolving keeps it).
+  for (bool rows : {false, true}) {
+    if (rows) {
+      ASSERT_EQ(resource.corruption.ResolveLinks(&resource, &manager, nullptr), 0);
+    }
+    ASSERT_EQ(resource.corruption.CurrentLookRows() != nullptr, rows);
+    for (float e : corruptions) {
+      for (int32_t armor : {0, 2}) {  // ending as the first call: armour level 2
+        ASSERT_EQ(ComputeAvatarLook(&resource, &look, e, armor, banner), 0);
+        EXPECT_EQ(look.skinColor, PlainColour(plain, 0, e, banner)) << e << " rows " << rows;
+        EXPECT_EQ(look.armorColor, PlainColour(plain, 1, e, banner)) << e << " rows " << rows;
+        EXPECT_EQ(look.itemColor, PlainColour(plain, 2, e, banner)) << e << " rows " << rows;
+        EXPECT_EQ(look.bannerColor, PlainColour(plain, 3, e, banner)) << e << " rows " << rows;
+      }
     }
   }
   EXPECT_EQ(body->GetRefCount(), bodyCount) << "refilling the look keeps one reference per field";
+}
+
+// The look rows follow the level list: an entry added, removed or replaced
+// after they were built sends the look back to the levels themselves; an
+// entry that is not a level is skipped; an editor change notice and a
+// property set rebuild them.
+TEST_F(AvatarLookTest, LookRowsFollowChangesOfTheLevels) {
+  LinkAll();
+  TAvatarCorruptionLevelAttr* low = AddLevel(0.0f);
+  TAvatarCorruptionLevelAttr* high = AddLevel(100.0f, 3);
+  Valid(low->skinColor, 0xFF000000u);
+  Valid(high->skinColor, 0xFF0000FFu);
+  auto* stranger = new TAvatarCorruptionColor;  // not a level: skipped wherever it stands
+  resource.corruption.levels.Insert(1, stranger);
+  stranger->Release();
+  ASSERT_EQ(resource.corruption.ResolveLinks(&resource, &manager, nullptr), 0);
+  ASSERT_NE(resource.corruption.CurrentLookRows(), nullptr);
+  AvatarLook look;
+  auto skinRedAt = [&](float e) {
+    EXPECT_EQ(ComputeAvatarLook(&resource, &look, e, 1, kWhiteBanner), 0);
+    return Channel(look.skinColor, 0);
+  };
+  EXPECT_EQ(skinRedAt(0.5f), 127);
+  EXPECT_EQ(look.spikeModel.Get(), nullptr) << "the entry before the upper level is not a level";
+  EXPECT_EQ(skinRedAt(1.0f), 255);
+  EXPECT_EQ(look.spikeModel.Get(), Named("SPIKE13"));
+
+  AddLevel(50.0f);  // appended
+  EXPECT_EQ(resource.corruption.CurrentLookRows(), nullptr);
+  resource.corruption.levels.RemoveAt(3);
+  EXPECT_NE(resource.corruption.CurrentLookRows(), nullptr);
+
+  // Replaced in place by a level of the same percentage whose skin is black.
+  TAvatarCorruptionLevelAttr* replacement = AddLevel(100.0f);
+  Valid(replacement->skinColor, 0xFF000000u);
+  resource.corruption.levels.SetItem(2, replacement);
+  resource.corruption.levels.RemoveAt(3);
+  EXPECT_EQ(resource.corruption.CurrentLookRows(), nullptr);
+  EXPECT_EQ(skinRedAt(0.5f), 0);
+
+  // A colour edited in place is read once the editor's change notice arrives.
+  ASSERT_EQ(resource.corruption.ResolveLinks(&resource, &manager, nullptr), 0);
+  replacement->skinColor.color = 0xFF0000FFu;
+  TENotifyMessage edited;
+  edited.code = 0x20001;
+  resource.Notify(&edited);
+  EXPECT_EQ(skinRedAt(0.5f), 127);
+  // A percentage set as a property counts at once: 50 % is now reached
+  // exactly.
+  ASSERT_TRUE(props::SetFloat(replacement, "Corruption %", 50.0f));
+  EXPECT_EQ(skinRedAt(0.5f), 255);
+  resource.corruption.ReleaseLinks();
+  EXPECT_EQ(resource.corruption.CurrentLookRows(), nullptr);
 }
 
 TEST(AvatarColours, UnpackingDividesEachChannelBy255) {

@@ -422,4 +422,82 @@ TEST(CharacterAnimationAction, DefaultAnimationStartsTheFoundElement) {
   animation->animation.DetachAnimation();
 }
 
+// A strike action that keeps the last query it was asked.
+class RecordingStrike : public TCStrikeAR {
+ public:
+  bool MatchesQuery(const TCActionQuery& query) const override {
+    seen = query;
+    ++asked;
+    return TCStrikeAR::MatchesQuery(query);
+  }
+  mutable TCActionQuery seen;
+  mutable int32_t asked = 0;
+};
+
+class ArmedCharacter : public TCharacterE {
+ public:
+  int32_t GetWeaponKind() override { return 7; }
+};
+
+// The strike of a running strike: a strike query (kind 2, option 1, every
+// filter open) with the striker's weapon kind, the strike context, the
+// target and the stance, asked of the strike's set first, then the
+// striker's other sources down to the resource's own default set.
+TEST(CharacterActionLookup, AStrikeIsSoughtInTheStrikesSetThenTheStrikersSources) {
+  RegisterEntityClasses();
+  RegisterCharacterClasses();
+  if (GetRandomSlotIndex() < 0) AllocRandomSlot();
+  TCharacterR resource;
+  auto add = [&resource](TEObject* made) {
+    resource.actionList.Add(made);
+    made->Release();
+    return made;
+  };
+  add(new TCAnimationAR);
+  auto* ofSet = static_cast<RecordingStrike*>(add(new RecordingStrike));
+  auto* ofResource = static_cast<RecordingStrike*>(add(new RecordingStrike));
+  ASSERT_EQ(resource.ResolveLinks(), 0);
+  TERef itemHeld;
+  itemHeld.Adopt(new TCActionSetItem());
+  itemHeld.As<TCActionSetItem>()->actionId = ofResource->actionId;
+  resource.actionManager.defaultSet->items.Add(itemHeld.Get());
+  resource.actionManager.defaultSet->ResolveItems();
+  TERef strikerHeld, targetHeld;
+  strikerHeld.Adopt(new ArmedCharacter);
+  targetHeld.Adopt(new TCharacterE);
+  auto* striker = strikerHeld.As<TCharacterE>();
+  auto* target = targetHeld.As<TCharacterE>();
+  ASSERT_EQ(striker->BindResource(&resource), 0);
+
+  TCActionSelection strikeSet;
+  strikeSet.actionLink.actionId = ofSet->actionId;
+  strikeSet.Resolve(&resource.actionManager);
+  TCStrikeContext strike;
+  strike.character = striker;
+  strike.actionSet = &strikeSet;
+  strike.stance = 0x21;
+  EXPECT_EQ(resource.FindStrikeAction(strike, target), ofSet);
+  ASSERT_GT(ofSet->asked, 0);
+  const TCActionQuery& query = ofSet->seen;
+  EXPECT_EQ(query.classId, TCStrikeAR::kClassId);
+  EXPECT_EQ(query.exact, 0);
+  EXPECT_EQ(query.mode, 2);
+  EXPECT_EQ(query.option, 1);
+  EXPECT_EQ(query.conditions, 0xffffffffu);
+  EXPECT_EQ(query.weaponKind, 7) << "the striker's weapon";
+  EXPECT_EQ(query.context, reinterpret_cast<TEObject*>(&strike));
+  EXPECT_EQ(query.target, target);
+  EXPECT_EQ(query.stance, 0x21u);
+
+  // Without a set of its own the striker's sources end at the resource's
+  // default set; with no target the query names none.
+  strike.actionSet = nullptr;
+  EXPECT_EQ(resource.FindStrikeAction(strike, nullptr), ofResource);
+  EXPECT_EQ(ofResource->seen.target, nullptr);
+  strike.character = nullptr;
+  EXPECT_EQ(resource.FindStrikeAction(strike, target), nullptr) << "no striker";
+  striker->BindResource(nullptr);
+  resource.ReleaseLinks();
+}
+
 }  // namespace

@@ -6,9 +6,11 @@
 #include "base/Text/ELocalizedString.h"
 #include "game/Characters/AppearanceItems.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/Mounting.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Settings/CampaignRecords.h"
 #include "game/Settings/ResourceManager.h"
+#include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/MakeObject.h"
 
@@ -122,6 +124,86 @@ TEST_F(AppearanceItems, TheAvatarKeepsItsItemsAndOnlyEmptySlotsAreFilled) {
   EXPECT_NE(items.IndexOfItem(carriedObject), -1) << "still carried";
   EXPECT_EQ(items.GetEntityCount(), 5) << "two kept, shield, helmet and armour added";
   EXPECT_EQ(static_cast<TItemE*>(items.GetEquipped(TCItems::kSlotShield))->resource, shield);
+}
+
+// Who keeps what it carries: a minion or the avatar while the world is not
+// passive (bit 3 clear); a plain character never, and nobody in a passive
+// world.
+TEST_F(AppearanceItems, OnlyAMinionOrTheAvatarOutsideAPassiveWorldKeepItsItems) {
+  LinkAll();
+  TKZWorld world;
+  ASSERT_EQ(world.GetEntityManager().Open(&world), S_OK);  // the entities' world
+  enum Who { kPlain, kMinion, kAvatar };
+  struct Case {
+    Who who;
+    bool passive;
+    bool keeps;
+  };
+  const Case cases[] = {{kPlain, false, false},  {kPlain, true, false},  {kMinion, false, true},
+                        {kMinion, true, false},  {kAvatar, false, true}, {kAvatar, true, false}};
+  for (const Case& c : cases) {
+    TERef held = c.who == kPlain    ? testsupport::Make<TCharacterE>()
+                 : c.who == kMinion ? testsupport::Make<TMinionE>()
+                                    : testsupport::Make<TAvatarE>();
+    auto* who = held.As<TCharacterE>();
+    who->manager = &world.GetEntityManager();
+    if (c.passive)
+      world.SetFlags(TKZWorld::kFlagPassive);
+    else
+      world.ClearFlags(TKZWorld::kFlagPassive);
+    TItemE* own = Carry(*who, sword);
+    ASSERT_EQ(EquipAppearanceItems(&look, who), 0);
+    EXPECT_EQ(who->items.IndexOfItem(own) != -1, c.keeps) << c.who << " passive " << c.passive;
+    EXPECT_EQ(who->items.GetEntityCount(), c.keeps ? 5 : 4) << "an unequipped own sword fills no slot";
+    who->items.ClearAll();
+    who->manager = nullptr;
+  }
+  world.ClearFlags(TKZWorld::kFlagPassive);
+}
+
+// Applying an appearance gives its items to a character in the world (or
+// entering it), as do resetting the stats, a resource swap and a resource
+// change; a character outside the world and a clone of the avatar get none.
+TEST_F(AppearanceItems, AppearanceSettingsGiveTheItemsOnlyInTheWorld) {
+  LinkAll();
+  character.appearance = &look;
+  character.ApplyAppearance();
+  EXPECT_EQ(character.items.GetEntityCount(), 0) << "outside the world";
+  for (uint32_t flag : {TKZEntity::kFlagActive, TKZEntity::kFlagEntering}) {
+    character.flags |= flag;
+    character.ApplyAppearance();
+    EXPECT_NE(character.items.GetEquipped(TCItems::kSlotHelmet), nullptr) << flag;
+    EXPECT_EQ(character.items.GetEntityCount(), 4) << flag << ": a plain character's items go first";
+    character.items.ClearAll();
+    character.ResetStats();
+    EXPECT_EQ(character.items.GetEntityCount(), 4) << flag << ": resetting the stats applies them";
+    character.items.ClearAll();
+    character.flags &= ~flag;
+  }
+
+  // A swap to a resource whose default appearance is this one.
+  TERef kindRef;
+  kindRef.Adopt(new TCharacterR);
+  auto* kind = kindRef.As<TCharacterR>();
+  look.id = 7;
+  kind->appearances.list.Add(&look);
+  character.SwapResource(kind);
+  EXPECT_EQ(character.appearanceId, 7);
+  EXPECT_EQ(character.items.GetEntityCount(), 4) << "settings after a swap, in the world or not";
+  character.items.ClearAll();
+
+  avatar.appearance = &look;
+  avatar.flags |= TKZEntity::kFlagActive | TKZEntity::kFlagCopy;
+  avatar.ApplyAppearance();
+  EXPECT_EQ(avatar.items.GetEntityCount(), 0) << "a clone keeps what it was copied with";
+  avatar.flags &= ~TKZEntity::kFlagCopy;
+  avatar.ApplyAppearance();
+  EXPECT_EQ(avatar.items.GetEntityCount(), 4);
+  avatar.flags &= ~TKZEntity::kFlagActive;
+  avatar.appearance.ReleaseRef();
+  character.appearance.ReleaseRef();
+  character.resource = nullptr;
+  kind->appearances.list.Remove(&look);
 }
 
 TEST_F(AppearanceItems, LinksWithoutAResolvedResourceGiveNothing) {
