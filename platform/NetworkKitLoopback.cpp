@@ -124,11 +124,43 @@ struct SimShared {
   int64_t hostStartMs = 0;
   bool lost = false;  // a station left or its link went
   // Step datagrams not yet taken: whole messages, the block from `at` on.
+  // A datagram that came through the transport was parsed when it arrived
+  // (its views point into `bytes`, whose storage moves with it); an injected
+  // one is parsed when taken.
   struct Pending {
     std::vector<uint8_t> bytes;
     size_t at = 0;
+    bool parsed = false;
+    NetStepDatagram steps;
   };
-  std::deque<Pending> inbox;
+  // A ring whose slots stay, byte buffers and all: a steady flow of steps
+  // allocates nothing.
+  struct Inbox {
+    std::vector<Pending> slots;
+    size_t head = 0;
+    size_t count = 0;
+
+    bool empty() const { return count == 0; }
+    Pending& front() { return slots[head]; }
+    void pop_front() {
+      if (count == 0) return;
+      head = head + 1 == slots.size() ? 0 : head + 1;
+      --count;
+    }
+    // The next slot, holding whatever an earlier datagram left there.
+    Pending& push_back() {
+      if (count == slots.size()) {
+        std::vector<Pending> bigger(slots.empty() ? 4 : slots.size() * 2);
+        for (size_t i = 0; i < count; ++i) bigger[i] = std::move(slots[(head + i) % slots.size()]);
+        slots.swap(bigger);
+        head = 0;
+      }
+      Pending& slot = slots[(head + count) % slots.size()];
+      ++count;
+      return slot;
+    }
+  };
+  Inbox inbox;
   SmallMap<uint32_t, int64_t> received;  // sending station -> last step
 };
 
@@ -181,6 +213,8 @@ struct Station {
   std::vector<Found> found;
   std::map<int32_t, int32_t> simAnswers;  // id -> -1 waiting, 0 absent, 1 present
   std::map<int32_t, SimShared> shared;
+  SimShared* lastShared = nullptr;  // the last SharedOf answer
+  int32_t lastSharedId = 0;
   std::vector<uint32_t> leaving;  // peers that said bye
   bool linkLost = false;
   uint32_t stationNumber = 0;                      // in the session: host 1, joiners 2, 3...
@@ -218,6 +252,23 @@ struct NetSyncSim {
   int64_t sentUpTo = -1;          // last step whose data went out
   SmallMap<int32_t, Link> links;  // by station: executed in ascending order
 };
+
+namespace {
+
+// The parsed header and the entries in use (the rest is never read).
+void CopyStepViews(const NetStepDatagram& from, NetStepDatagram* to) {
+  to->sender = from.sender;
+  to->first = from.first;
+  to->last = from.last;
+  to->objectCount = from.objectCount;
+  for (uint32_t i = 0; i < from.objectCount; ++i) {
+    to->stations[i] = from.stations[i];
+    to->data[i] = from.data[i];
+    to->sizes[i] = from.sizes[i];
+  }
+}
+
+}  // namespace
 
 bool ParseNetStepDatagram(const uint8_t* bytes, size_t count, NetStepDatagram* out) {
   if (!bytes || count < 20 || std::memcmp(bytes, kMagic, 4) != 0) return false;
@@ -392,9 +443,6 @@ struct NetLoopbackKit::Impl {
   // hold their interfaces after a teardown.
   std::vector<NetSyncObject*> objects;
   NetByteBuffer framed{256};  // the step message being sent
-  static constexpr size_t kMaxSpareBuffers = 16;
-  static constexpr size_t kMaxSpareCapacity = 16384;
-  std::vector<std::vector<uint8_t>> spareBytes;
   std::vector<PendingJoin> joins;
   bool answeringJoins = false;
   // Endpoints of stations that left, serviced until their links have closed
@@ -434,11 +482,27 @@ struct NetLoopbackKit::Impl {
     return nullptr;
   }
 
+  // Every step asks for the same one: the last answer is kept (map nodes
+  // stay put until erased, and ForgetShared drops it with them).
   SimShared* SharedOf(Station& station, int32_t id) {
+    if (station.lastShared && station.lastSharedId == id) return station.lastShared;
+    return FindShared(station, id);
+  }
+  SimShared* FindShared(Station& station, int32_t id) {
     auto it = station.shared.find(id);
-    if (it != station.shared.end()) return &it->second;
-    if (station.shared.size() >= kMaxSimulationIds) return nullptr;
-    return &station.shared[id];
+    SimShared* found = nullptr;
+    if (it != station.shared.end())
+      found = &it->second;
+    else if (station.shared.size() < kMaxSimulationIds)
+      found = &station.shared[id];
+    station.lastShared = found;
+    station.lastSharedId = id;
+    return found;
+  }
+
+  void ForgetShared(Station& station, int32_t id) {
+    station.shared.erase(id);
+    station.lastShared = nullptr;
   }
 
   int64_t SessionTimeUs(const Station& station) const {
@@ -463,21 +527,6 @@ struct NetLoopbackKit::Impl {
   }
   void Broadcast(Station& station, const std::vector<uint8_t>& bytes, uint32_t except = 0) {
     Broadcast(station, bytes.data(), bytes.size(), except);
-  }
-
-  // Byte buffers of messages that were taken, handed to the next poll so that
-  // messages step after step reuse them instead of allocating.
-  std::vector<uint8_t> TakeSpare() {
-    if (spareBytes.empty()) return {};
-    std::vector<uint8_t> bytes = std::move(spareBytes.back());
-    spareBytes.pop_back();
-    return bytes;
-  }
-  void KeepSpare(std::vector<uint8_t>&& bytes) {
-    if (bytes.capacity() > 0 && bytes.capacity() <= kMaxSpareCapacity && spareBytes.size() < kMaxSpareBuffers) {
-      bytes.clear();
-      spareBytes.push_back(std::move(bytes));
-    }
   }
 
   // A peer's link ended: its simulations lose a station; unless the peer
@@ -628,8 +677,13 @@ struct NetLoopbackKit::Impl {
         shared->hostStartMs = m.timeUs;
         return;
       case NetKitMessageType::kSimSteps: {
-        const size_t at = static_cast<size_t>(m.text - event.bytes.data());
-        shared->inbox.push_back(SimShared::Pending{std::move(event.bytes), at});
+        SimShared::Pending& pending = shared->inbox.push_back();
+        pending.at = static_cast<size_t>(m.text - event.bytes.data());
+        // The views in m.steps stay valid; the slot's old buffer serves the
+        // next poll.
+        pending.bytes.swap(event.bytes);
+        pending.parsed = true;
+        CopyStepViews(m.steps, &pending.steps);
         return;
       }
       case NetKitMessageType::kSimLeave:
@@ -756,12 +810,12 @@ struct NetLoopbackKit::Impl {
     for (size_t i = 0; i < stations.size(); ++i) {
       Station& s = *stations[i];
       if (!s.endpoint) continue;
+      // The poll record's buffer changes places with each message's; a step
+      // datagram leaves it the inbox slot's buffer in turn.
       NetTransportEvent& event = s.polled;
-      if (event.bytes.capacity() == 0) event.bytes = TakeSpare();
       while (s.endpoint->Poll(&event)) {
         any = true;
         Handle(s, event);
-        if (event.bytes.capacity() == 0) event.bytes = TakeSpare();
       }
     }
     if (joins.empty() || answeringJoins) return any;
@@ -869,11 +923,10 @@ struct NetLoopbackKit::Impl {
   bool Receive(NetSyncSim* sim, SimShared& shared) {
     while (!shared.inbox.empty()) {
       SimShared::Pending& datagram = shared.inbox.front();
-      NetStepDatagram parsed;
-      if (!ParseNetStepDatagram(datagram.bytes.data() + datagram.at, datagram.bytes.size() - datagram.at,
-                                &parsed)) {
+      const NetStepDatagram& parsed = datagram.steps;
+      if (!datagram.parsed && !ParseNetStepDatagram(datagram.bytes.data() + datagram.at,
+                                                    datagram.bytes.size() - datagram.at, &datagram.steps)) {
         ++dropped;
-        KeepSpare(std::move(datagram.bytes));
         shared.inbox.pop_front();
         continue;
       }
@@ -882,8 +935,7 @@ struct NetLoopbackKit::Impl {
         if (it == sim->links.end() || !it->second.object) continue;
         NetByteStream stream(parsed.data[i], parsed.sizes[i]);
         if (!it->second.object->DeserializeSteps(stream, parsed.first, parsed.last)) {
-          KeepSpare(std::move(datagram.bytes));
-          shared.inbox.pop_front();
+            shared.inbox.pop_front();
           return false;
         }
       }
@@ -898,7 +950,6 @@ struct NetLoopbackKit::Impl {
         else
           shared.received.emplace(parsed.sender, reached);
       }
-      KeepSpare(std::move(datagram.bytes));
       shared.inbox.pop_front();
     }
     return true;
@@ -924,7 +975,7 @@ struct NetLoopbackKit::Impl {
     std::erase_if(sims, [sim](const std::unique_ptr<NetSyncSim>& s) { return s.get() == sim; });
     bool another = false;
     for (const auto& s : sims) another = another || (s->station == station && s->id == id);
-    if (!another) station->shared.erase(id);
+    if (!another) ForgetShared(*station, id);
   }
 };
 
@@ -981,7 +1032,12 @@ void NetLoopbackKit::InjectDatagram(NetSyncSim* simulation, const uint8_t* bytes
   NetSyncSim* sim = impl_->Find(simulation);
   if (!sim || (!bytes && count > 0)) return;
   if (SimShared* shared = impl_->SharedOf(*sim->station, sim->id))
-    shared->inbox.emplace_back().bytes.assign(bytes, bytes + count);
+  {
+    SimShared::Pending& pending = shared->inbox.push_back();
+    pending.bytes.assign(bytes, bytes + count);
+    pending.at = 0;
+    pending.parsed = false;
+  }
 }
 
 bool NetLoopbackKit::ParseUrl(const char* url, uint16_t* port) {
@@ -1180,7 +1236,7 @@ NetSyncSim* NetLoopbackKit::CreateSimulation(NetKitInstance* instance, int32_t s
   if (!s || s->role != Role::kHost) return nullptr;
   bool another = false;
   for (const auto& sim : impl_->sims) another = another || (sim->station == s && sim->id == simulationId);
-  if (!another) s->shared.erase(simulationId);
+  if (!another) impl_->ForgetShared(*s, simulationId);
   if (!impl_->SharedOf(*s, simulationId)) return nullptr;
   return impl_->AddSim(*s, simulationId);
 }

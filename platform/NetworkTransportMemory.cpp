@@ -45,6 +45,7 @@ class MemoryEndpoint : public NetEndpoint {
   ~MemoryEndpoint() override {
     for (auto& [peer, far] : peers_) far.endpoint->Lose(far.peer, network_->Now());
     peers_.clear();
+    last_ = nullptr;
     if (listening_) network_->listeners.erase(port_);
     std::erase(network_->endpoints, this);
   }
@@ -78,15 +79,23 @@ class MemoryEndpoint : public NetEndpoint {
   }
 
   void Send(uint32_t peer, const uint8_t* bytes, size_t count) override {
-    auto it = peers_.find(peer);
-    if (it == peers_.end() || network_->cut) return;
+    // A station sends to the same peer step after step: the last peer found
+    // is kept (map nodes stay put; every erase drops it).
+    const Far* far = last_ && lastPeer_ == peer ? last_ : nullptr;
+    if (!far) {
+      auto it = peers_.find(peer);
+      if (it == peers_.end()) return;
+      far = last_ = &it->second;
+      lastPeer_ = peer;
+    }
+    if (network_->cut) return;
     if (network_->dropNext > 0) {
       --network_->dropNext;
       ++network_->dropped;
       return;
     }
-    it->second.endpoint->Queue(network_->Now() + network_->delayUs, NetTransportEvent::kReceived,
-                               it->second.peer, bytes, count);
+    far->endpoint->Queue(network_->Now() + network_->delayUs, NetTransportEvent::kReceived, far->peer, bytes,
+                         count);
   }
 
   void Disconnect(uint32_t peer) override {
@@ -94,6 +103,7 @@ class MemoryEndpoint : public NetEndpoint {
     if (it == peers_.end()) return;
     it->second.endpoint->Lose(it->second.peer, network_->Now() + network_->delayUs);
     peers_.erase(it);
+    last_ = nullptr;
   }
 
   // The caller's byte buffer changes places with the message's and is kept
@@ -112,6 +122,7 @@ class MemoryEndpoint : public NetEndpoint {
 
   // The far end went: this end hears of it behind what it already has.
   void Lose(uint32_t peer, int64_t dueUs) {
+    last_ = nullptr;
     if (peers_.erase(peer) > 0) Queue(dueUs, NetTransportEvent::kDisconnected, peer, nullptr, 0);
   }
 
@@ -122,6 +133,7 @@ class MemoryEndpoint : public NetEndpoint {
     const int64_t now = network_->Now();
     for (auto& [peer, far] : peers_) Queue(now, NetTransportEvent::kDisconnected, peer, nullptr, 0);
     peers_.clear();
+    last_ = nullptr;
   }
 
  private:
@@ -151,6 +163,8 @@ class MemoryEndpoint : public NetEndpoint {
 
   NetMemoryTransport::Impl* network_;
   std::map<uint32_t, Far> peers_;
+  const Far* last_ = nullptr;  // the last peer Send found
+  uint32_t lastPeer_ = 0;
   std::deque<Pending> queue_;
   std::vector<std::vector<uint8_t>> spare_;  // byte buffers of taken messages
   uint32_t nextPeer_ = 1;

@@ -17,7 +17,10 @@ TELibrary::TELibrary() : name_("noname") {}
 TELibrary::~TELibrary() { Dismantle(); }
 
 void TELibrary::Dismantle() {
-  if (IsAttached()) DetachFromManager();
+  if (IsAttached())
+    DetachFromManager();
+  else
+    UnlinkManagerForResolving();
   delete dataFile_;
   dataFile_ = nullptr;
   while (links_) links_->SetLibrary(nullptr);
@@ -132,6 +135,18 @@ HRESULT TELibrary::AttachToManager(TEResourceManager* manager) {
     if (manager->RegisterResource(resource, name.CStr(), resource->GetId()) >= 0) registered_.Add(resource);
   }
   manager->ReleaseUse();
+  return S_OK;
+}
+
+HRESULT TELibrary::LinkManagerForResolving(TEResourceManager* manager) {
+  if (!manager || manager_) return E_FAIL;
+  LinkToManager(manager);
+  return S_OK;
+}
+
+HRESULT TELibrary::UnlinkManagerForResolving() {
+  if (IsAttached() || !manager_) return E_FAIL;
+  UnlinkFromManager();
   return S_OK;
 }
 

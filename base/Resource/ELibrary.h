@@ -56,6 +56,16 @@ class TELibrary : public TEObject {
   // under its own name and id inside one batch (AddUse / ReleaseUse of the
   // manager) and keeps the accepted ones in the registered list; 0.
   virtual HRESULT AttachToManager(TEResourceManager* manager);
+  // The manager this library's resources resolve their links with while
+  // another owner registers them (a resource pack registers its libraries'
+  // resources one by one, sharing names with other packs): linked as an
+  // attached library is, so that either end going forgets the other, but the
+  // library registers and unregisters nothing and stays unattached. E_FAIL
+  // for no manager or a library that has one already.
+  HRESULT LinkManagerForResolving(TEResourceManager* manager);
+  // Forgets the manager LinkManagerForResolving gave; E_FAIL when the
+  // library is attached or has none.
+  HRESULT UnlinkManagerForResolving();
   // E_FAIL when the resource is not in the registered list; else takes it out
   // and returns the manager's UnregisterResource.
   virtual HRESULT UnregisterFromManager(TEResource* resource);

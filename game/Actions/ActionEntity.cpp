@@ -56,7 +56,7 @@ void TCActionE::BindToCharacter(TCharacterE* value) {
 
 void TCActionE::End() {
   runningFlags &= static_cast<uint8_t>(~kActionBound);
-  WithdrawPerception();
+  if (perception) WithdrawPerception();
   const int64_t zero = 0;
   TCActionE::Stop(&zero);
 }
@@ -68,7 +68,8 @@ TRETrackAM* TCActionE::GetPlayingActionTrack() const {
 }
 
 void TCActionE::UpdateTime(const int64_t* now, const int64_t*) {
-  if (!character) return;
+  // Most actions carry no multimedia: nothing to drive then.
+  if (!character || (!primaryMultimedia && !secondaryMultimedia)) return;
   TMultimediaR* lists[2] = {primaryMultimedia, secondaryMultimedia == primaryMultimedia ? nullptr : secondaryMultimedia};
   for (TMultimediaR* list : lists) {
     if (!list) continue;

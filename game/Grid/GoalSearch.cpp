@@ -232,3 +232,56 @@ TKZGoalCollectionHooks MakeWorldBuildHooks(TKZWorld* world) {
 }
 
 void RegisterGameGoalSearchClasses() { RegisterObjectClass<TGoalGraphManager>(); }
+
+// ---------------------------------------------------------------------------
+// A transportable object's goal search.
+
+TTransportableGoalSearch::~TTransportableGoalSearch() {
+  Cancel();
+  solution.Reset();
+}
+
+void TTransportableGoalSearch::SetWorld(TKZWorld* value) {
+  if (value == world_.Get()) return;
+  Cancel();
+  world_ = value;
+}
+
+TKZGoalGraphManager* TTransportableGoalSearch::Manager() const {
+  const auto* world = world_.As<TKZWorld>();
+  return world ? world->GetGoalGraphManager() : nullptr;
+}
+
+void TTransportableGoalSearch::Cancel() {
+  if (request == 0) return;
+  if (TKZGoalGraphManager* manager = Manager()) manager->CancelRequest(request);
+  request = 0;
+}
+
+int32_t TTransportableGoalSearch::StartGoalSearch(const TKZNode& start, const TKZNode& goal) {
+  Cancel();
+  done = 0;
+  TKZGoalGraphManager* manager = Manager();
+  if (!manager) return -1;
+  request = manager->QueueRequest(start, goal, &context, &solution, &avoided);
+  return request != 0 ? 0 : -1;
+}
+
+bool TTransportableGoalSearch::IsGoalSearchPending() const {
+  const TKZGoalGraphManager* manager = Manager();
+  return request != 0 && manager && manager->IsRequestPending(request);
+}
+
+int32_t TTransportableGoalSearch::GetGoalSearchResult() {
+  if (done) return lastResult;
+  TKZGoalGraphManager* manager = Manager();
+  if (request == 0 || !manager) {
+    lastResult = -1;
+    return lastResult;
+  }
+  if (manager->IsRequestPending(request)) return 0;
+  lastResult = manager->TakeResult(request);
+  request = 0;
+  done = 1;
+  return lastResult;
+}

@@ -99,6 +99,42 @@ class TTransportableGoalSearchSessionInfo : public TKZGoalSearchSessionInfo {
   TGoalMoverHookData hookData;
 };
 
+// A transportable object's goal search: one request at a time to its
+// world's goal graph manager, with the object's own context, solution and
+// avoided edges. Destroying it cancels the request and resets the solution.
+class TTransportableGoalSearch {
+ public:
+  TTransportableGoalSearch() = default;
+  ~TTransportableGoalSearch();
+  TTransportableGoalSearch(const TTransportableGoalSearch&) = delete;
+  TTransportableGoalSearch& operator=(const TTransportableGoalSearch&) = delete;
+
+  // The world whose manager answers (held counted; null forgets it).
+  void SetWorld(TKZWorld* value);
+  // Cancels the request before, then queues one between the two addresses:
+  // 0, or -1 when the world has no goal graph manager or the queueing fails.
+  int32_t StartGoalSearch(const TKZNode& start, const TKZNode& goal);
+  // A request exists, the manager exists and reports it pending.
+  bool IsGoalSearchPending() const;
+  // 0 while pending; once finished the manager's result, stored with the
+  // done flag and answered from then on; -1 (stored) without a request or a
+  // manager.
+  int32_t GetGoalSearchResult();
+
+  TTransportableGoalSearchSessionInfo context;
+  TKZGoalGraphSolution solution;
+  TKZAvoidedEdgeList avoided;
+  TKZGoalRequestHandle request = 0;  // 0: none
+  int32_t lastResult = 0;
+  uint8_t done = 0;
+
+ private:
+  TKZGoalGraphManager* Manager() const;
+  void Cancel();
+
+  TERef world_;
+};
+
 // A movement controller's context: kind 0 none, 1 plain, 2 character.
 struct TGoalSearchContextHolder {
   enum : int32_t { kNone = 0, kPlain = 1, kCharacter = 2 };

@@ -344,6 +344,8 @@ HRESULT TKZResourcePack::Load(TKZResourceManager* manager) {
     loadedLibraries_.Add(library);
     TEResourceList& resources = library->GetResources();
     for (int32_t r = 0; r < resources.GetCount(); ++r) RegisterPackResource(resources.GetResource(r));
+    // Its resources resolve their links with the manager they are in.
+    library->LinkManagerForResolving(manager);
   }
   for (int32_t r = 0; r < ownResources_.GetCount(); ++r) {
     TEResource* resource = ownResources_.GetResource(r);
@@ -356,6 +358,7 @@ HRESULT TKZResourcePack::Load(TKZResourceManager* manager) {
     if (!library) continue;
     TEResourceList& resources = library->GetResources();
     for (int32_t r = 0; r < resources.GetCount(); ++r) RegisterPackResource(resources.GetResource(r));
+    if (!library->GetManager()) library->LinkManagerForResolving(manager);
   }
   manager->ReleaseUse();
   return S_OK;
@@ -375,6 +378,10 @@ HRESULT TKZResourcePack::Unload(TKZResourceManager* manager) {
     }
     registeredResources_.RemoveAt(i);
   }
+  for (int32_t l = 0; l < loadedLibraries_.GetCount(); ++l)
+    if (TELibrary* library = loadedLibraries_.GetLibrary(l)) library->UnlinkManagerForResolving();
+  for (int32_t l = 0; l < builtInLibraries_.GetCount(); ++l)
+    if (TELibrary* library = builtInLibraries_.GetLibrary(l)) library->UnlinkManagerForResolving();
   Unmount();
   return S_OK;
 }

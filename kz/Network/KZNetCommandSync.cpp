@@ -15,23 +15,34 @@ void TKZNetMessageQueue::Append(const TKZNetMessageQueue& other) {
   // The other's messages lie back to back: one copy of their bytes, their
   // ends moved by the difference of the starts.
   const size_t from = other.Begin(other.head_);
-  const size_t shift = bytes_.size();
-  bytes_.insert(bytes_.end(), other.bytes_.begin() + static_cast<std::ptrdiff_t>(from), other.bytes_.end());
-  for (size_t i = other.head_; i < other.ends_.size(); ++i) ends_.push_back(other.ends_[i] - from + shift);
+  const size_t count = other.used_ - from;
+  const size_t shift = used_;
+  if (used_ + count > bytes_.size()) Grow(used_ + count);
+  if (count > 0) std::memcpy(bytes_.data() + used_, other.bytes_.data() + from, count);
+  used_ += count;
+  const size_t* ends = other.ends_.data();
+  for (size_t i = other.head_; i < other.ends_.size(); ++i) ends_.push_back(ends[i] - from + shift);
+}
+
+void TKZNetMessageQueue::Grow(size_t end) {
+  size_t size = bytes_.size() < 128 ? 256 : bytes_.size() * 2;
+  while (size < end) size *= 2;
+  bytes_.resize(size);
 }
 
 // A queue that is never emptied drops the taken messages' bytes now and then
 // instead of growing without end.
 void TKZNetMessageQueue::Compact() {
   const size_t taken = ends_[head_ - 1];
-  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(taken));
+  if (used_ > taken) std::memmove(bytes_.data(), bytes_.data() + taken, used_ - taken);
+  used_ -= taken;
   ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(head_));
   for (size_t& end : ends_) end -= taken;
   head_ = 0;
 }
 
 void TKZNetMessageQueue::clear() {
-  bytes_.clear();
+  used_ = 0;
   ends_.clear();
   head_ = 0;
 }

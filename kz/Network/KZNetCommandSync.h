@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "kz/Network/KZNetPlayer.h"
@@ -25,8 +26,11 @@ class TKZNetMessageQueue {
   using Bytes = std::vector<uint8_t>;
 
   void push_back(const uint8_t* bytes, size_t count) {
-    bytes_.insert(bytes_.end(), bytes, bytes + count);
-    ends_.push_back(bytes_.size());
+    const size_t end = used_ + count;
+    if (end > bytes_.size()) Grow(end);
+    if (count > 0) std::memcpy(bytes_.data() + used_, bytes, count);
+    used_ = end;
+    ends_.push_back(end);
   }
   void push_back(const Bytes& bytes) { push_back(bytes.data(), bytes.size()); }
   // Appends every message of the other queue, in its order.
@@ -55,8 +59,13 @@ class TKZNetMessageQueue {
   size_t Begin(size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }
   // Drops the taken messages' bytes.
   void Compact();
+  // Room for `end` bytes in all (the storage at least doubles).
+  void Grow(size_t end);
 
+  // The storage only grows: the bytes in use are the first `used_`, the rest
+  // is room, so a message is filed with one copy and no zero-fill.
   Bytes bytes_;
+  size_t used_ = 0;
   std::vector<size_t> ends_;  // end of each message in bytes_
   size_t head_ = 0;           // the oldest message not yet taken
 };

@@ -7,6 +7,7 @@
 #include "game/Grid/GoalNodes.h"
 #include "game/Grid/GoalSearch.h"
 #include "kz/Grid/KZGoalNodes.h"
+#include "kz/World/tests/TwoNodeGoalMap.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/MakeObject.h"
 
@@ -113,6 +114,68 @@ TEST(GoalSearchContexts, CharacterAndTransportableContextsRefuseTheirEdges) {
   }
   ASSERT_EQ(0, CreatePlainSearchContext(&holder));
   EXPECT_EQ(3, holder.context->RefuseEdge(edge));
+}
+
+// A transportable's goal search through a real world: a map with two goal
+// nodes activates and its manager answers the record's request in a tick.
+class TransportableSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    worldtest::RegisterWorldTestClasses();
+    ASSERT_EQ(0, map.Create(128, 128));
+    TKZGoalMetaEdge* edge = worldtest::AddTwoNodeGoalGraph(map);
+    ASSERT_NE(nullptr, edge);
+    edge->SetOwner(&map.GetGoalGraph());
+    TKZWorldAttachRecord record;
+    record.map = &map;
+    ASSERT_EQ(0, world.AttachMap(record));
+    map.SetMapWorld(&world);
+    ASSERT_EQ(0, map.Register(nullptr, nullptr, 1));
+    ASSERT_EQ(0, map.Activate());
+    ASSERT_NE(nullptr, world.GetGoalGraphManager());
+  }
+  void TearDown() override {
+    map.Deactivate();
+    map.Unregister();
+  }
+  void Tick() {
+    now += 33333;
+    world.SimulateTick(now);
+  }
+  static constexpr TKZNode kNearA = {42, 41, 127};
+  static constexpr TKZNode kNearB = {79, 61, 127};
+  TKZMap map;
+  worldtest::TestWorld world;
+  int64_t now = 0;
+};
+
+TEST_F(TransportableSearch, OneRequestAtATimeItsResultKeptAndNothingLeftBehind) {
+  TKZGoalGraphManager* manager = world.GetGoalGraphManager();
+  {
+    TTransportableGoalSearch search;
+    EXPECT_EQ(-1, search.StartGoalSearch(kNearA, kNearB)) << "no world";
+    EXPECT_EQ(-1, search.GetGoalSearchResult()) << "no request";
+    search.SetWorld(&world);
+    ASSERT_EQ(0, search.StartGoalSearch(kNearA, kNearB));
+    EXPECT_TRUE(search.IsGoalSearchPending());
+    EXPECT_EQ(0, search.GetGoalSearchResult()) << "pending";
+    Tick();
+    EXPECT_FALSE(search.IsGoalSearchPending());
+    EXPECT_EQ(0, search.GetGoalSearchResult());
+    EXPECT_EQ(1, search.done);
+    EXPECT_EQ(2, search.solution.GetNodeCount());
+    EXPECT_FALSE(search.IsGoalSearchPending()) << "the taken request is not waited for";
+    EXPECT_EQ(0, search.GetGoalSearchResult()) << "the stored result";
+
+    // A new search replaces the stored result; starting again cancels the
+    // request before it.
+    ASSERT_EQ(0, search.StartGoalSearch(kNearB, kNearA));
+    EXPECT_EQ(0, search.done);
+    ASSERT_EQ(0, search.StartGoalSearch(kNearB, kNearA));
+    EXPECT_EQ(1, manager->GetPendingCount()) << "the first was cancelled";
+  }
+  EXPECT_EQ(0, manager->GetPendingCount()) << "destroying the record cancels its request";
+  Tick();
 }
 
 }  // namespace

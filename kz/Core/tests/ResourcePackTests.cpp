@@ -572,6 +572,60 @@ TEST_F(ResourcePackTest, BuiltInResourcesAreRegisteredAndFoundWithoutLoadingAgai
   EXPECT_EQ(manager.FindResource("[141]Stone"), nullptr);
 }
 
+// A loaded pack's libraries, read from files or built in, answer the manager
+// their resources are registered with (their links resolve through it), and
+// forget it when the pack unloads or the manager goes first; the library
+// neither registers nor unregisters anything itself.
+TEST_F(ResourcePackTest, PackLibrariesAnswerTheManagerTheirResourcesAreIn) {
+  TempGameFolder folder;
+  folder.MakeFolder("RESOURCES");
+  {
+    TERef library;
+    library.Adopt(new TELibrary);
+    auto* lib = static_cast<TELibrary*>(library.Get());
+    lib->SetName(nullptr, "FOREST");
+    TERef r = ResourcePackNewResource("[FOREST]Oak", 1);
+    lib->GetResources().Add(r.Get());
+    ASSERT_EQ(lib->Save("C:\\RESOURCES\\forest.clb"), S_OK);
+  }
+  ScopedGameFolder gameFolder("C:\\");
+  TERef built = ResourcePackNewResource("[141]Stone", -1);
+  TERef pack = NewPack();
+  {
+    TKZResourceManager manager;
+    P(pack)->AssignPackNumber(1);
+    P(pack)->GetLibraryFileNames().Add("RESOURCES\\forest.clb", 0);
+    ASSERT_EQ(P(pack)->GetBuiltInLibrary(13)->AddResource(static_cast<TEResource*>(built.Get()), "Stone"), S_OK);
+    ASSERT_EQ(P(pack)->Load(&manager), S_OK);
+    TEResource* oak = manager.FindResource("[FOREST]Oak");
+    ASSERT_NE(oak, nullptr);
+    ASSERT_NE(oak->GetLibrary(), nullptr);
+    EXPECT_EQ(oak->GetLibrary()->GetManager(), &manager);
+    EXPECT_FALSE(oak->GetLibrary()->IsAttached());
+    auto* stone = static_cast<TEResource*>(built.Get());
+    ASSERT_NE(stone->GetLibrary(), nullptr);
+    EXPECT_EQ(stone->GetLibrary()->GetManager(), &manager);
+    EXPECT_EQ(stone->GetLibrary()->LinkManagerForResolving(&manager), E_FAIL) << "it has one";
+    EXPECT_EQ(manager.GetLibraries().GetCount(), 0) << "not the manager's own libraries";
+
+    ASSERT_EQ(P(pack)->Unload(&manager), S_OK);
+    EXPECT_EQ(stone->GetLibrary()->GetManager(), nullptr);
+    EXPECT_EQ(manager.FindResource("[141]Stone"), nullptr);
+
+    // Loaded again, then the manager goes while the pack still holds it.
+    ASSERT_EQ(P(pack)->Load(&manager), S_OK);
+    EXPECT_EQ(stone->GetLibrary()->GetManager(), &manager);
+  }
+  EXPECT_EQ(static_cast<TEResource*>(built.Get())->GetLibrary()->GetManager(), nullptr);
+  // A linked library that goes first leaves the manager's chain.
+  TKZResourceManager other;
+  {
+    TERef library;
+    library.Adopt(new TELibrary);
+    ASSERT_EQ(library.As<TELibrary>()->LinkManagerForResolving(&other), S_OK);
+  }
+}
+
 // Activation of a pack raises the activation count of its render resources
 // once, and with the attach-all flag clear that is what attaches them.
 TEST_F(ResourcePackTest, ActivationAttachesRenderResourcesOnce) {
