@@ -11,7 +11,10 @@
 #include "game/Player/PlayerImage.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZImage.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZScene.h"
 #include "render/Scene/REScene.h"
 
 #include <algorithm>
@@ -24,9 +27,20 @@
 TClient::TClient() {
   TECreateObject<TCameraManager>(ownedCameras_);
   cameraManager = ownedCameras_.As<TCameraManager>();
+  TCameraClientHooks hooks;
+  hooks.user = this;
+  hooks.beginCutSceneInput = [](void* user) { static_cast<TClient*>(user)->BeginCutSceneInput(); };
+  hooks.restoreInputControl = [](void* user) { static_cast<TClient*>(user)->ApplyRequestedControl(); };
+  hooks.sequenceCompleted = [](void* user, TEObject* sequence) {
+    static_cast<TClient*>(user)->SendCameraSequenceComplete(sequence);
+  };
+  if (cameraManager) cameraManager->SetClientHooks(hooks);
 }
 
 TClient::~TClient() {
+  UnbindPlayerImage();
+  avatarImage.ReleaseRef();
+  controlledImage.ReleaseRef();
   // The cameras go before the client's references they were bound through.
   if (auto* own = ownedCameras_.As<TCameraManager>()) own->Shutdown();
   cameraManager = nullptr;
@@ -51,6 +65,18 @@ void TClient::Update(const TKZClientFrameRecord& record) {
     if (now - fadeStartTime > kEndGameDelay && !endGameWindow.panelsShown[0] && !endGameWindow.panelsShown[1])
       endGameWindow.Open();
   }
+  // 2. The avatar and the controlled character, as the image names them.
+  TPlayerI* image = playerImage.As<TPlayerI>();
+  TEObject* sceneObject = GetScene();
+  TKZScene* scene = sceneObject && sceneObject->IsKindOf(TKZScene::kClassId) ? static_cast<TKZScene*>(sceneObject) : nullptr;
+  if (image && scene) {
+    TKZImageManager& images = scene->GetImageManager();
+    avatarImage = image->avatarId != -1 ? images.FindImageById(image->avatarId) : nullptr;
+    controlledImage = image->controlledId != -1 ? images.FindImageById(image->controlledId) : nullptr;
+  } else {
+    avatarImage.ReleaseRef();
+    controlledImage.ReleaseRef();
+  }
   // 3. The request countdown.
   if (requestCountdownArmed && requestCountdown != 0.0f) {
     requestCountdown = std::max(0.0f, requestCountdown - elapsed);
@@ -59,8 +85,28 @@ void TClient::Update(const TKZClientFrameRecord& record) {
       AddPlayRequest(kRequestDeath);
     }
   }
+  // 6. The controlled character's place from the image; the cameras follow
+  // it.
+  if (IsActive()) {
+    if (image) {
+      controlledPosition = image->characterPosition;
+      controlledFacing = image->characterFacing;
+      controlledValid = true;
+    }
+    if (cameraManager) {
+      TCameraFrameInfo frame;
+      frame.time = record.simulatedTime;
+      frame.elapsed = record.frameDuration;
+      frame.focus = controlledPosition;
+      frame.facing[0] = controlledFacing.x;
+      frame.facing[1] = controlledFacing.y;
+      cameraManager->Update(frame);
+    }
+  }
   // 7. The scene, the control, the frustum, the saves.
   TKZClient::Update(record);
+  // 8. The player image of the client's player.
+  if (IsActive()) BindPlayerImage();
   // 9. The teleport countdown.
   if (teleportCountdown > 0.0f) {
     teleportCountdown = std::max(0.0f, teleportCountdown - elapsed);
@@ -77,6 +123,94 @@ void TClient::Update(const TKZClientFrameRecord& record) {
   // 10. The frustum throttle runs in network games only.
   if (IsNetworkGame() && frustumThrottle > 0) frustumThrottle = std::max<int64_t>(0, frustumThrottle - record.frameDuration);
   if (screenFadeRemaining > 0.0f) screenFadeRemaining -= elapsed;
+}
+
+HRESULT TClient::CreateScene() {
+  TKZCore* core = GetCore();
+  if (!core) return E_FAIL;
+  TKZSceneSettings parameters;
+  parameters.camera = cameraManager ? cameraManager->GetOutputCamera() : nullptr;
+  parameters.mapWidth = 512;
+  parameters.mapDepth = 512;
+  parameters.primaryDistance = 100.0f;
+  parameters.secondaryDistance = 80.0f;
+  parameters.environmentPreview = core->GetCoreMode();
+  parameters.client = this;
+  parameters.fadeRecord = GetSettings().fadeRecord;
+  TERef scene;
+  const HRESULT result = core->CreateAndInitScene(scene, &parameters);
+  SetScene(scene.Get());
+  return result;
+}
+
+bool TClient::GetFocusPoint(TEVector3* out) const {
+  if (!controlledValid || !out) return false;
+  *out = controlledPosition;
+  return true;
+}
+
+void TClient::BindCameras(TEObject* world, float fieldOfViewDegrees) {
+  if (!cameraManager) return;
+  TCameraInitRecord init;
+  init.world = world;
+  init.scene = GetScene();
+  if (fieldOfViewDegrees > 0.0f && fieldOfViewDegrees < 180.0f) init.fieldOfView = fieldOfViewDegrees * 0.017453292f;
+  cameraManager->Initialize(init);
+  // The world's camera settings give the clip planes when they name them.
+  const TCameraRS* settings = cameraManager->GetCameraSettings();
+  if (settings && settings->farPlane > 0.0f && settings->nearPlane > 0.0f && settings->nearPlane < settings->farPlane) {
+    init.farPlane = settings->farPlane;
+    init.nearPlane = settings->nearPlane;
+    cameraManager->Initialize(init);
+  }
+}
+
+void TClient::EnterCutSceneCamera() {
+  if (cameraManager && cameraManager->GetActiveCamera() != cameraManager->GetCutSceneCamera())
+    cameraManager->EnterCutScene(nullptr);
+}
+
+void TClient::LeaveCutSceneCamera() {
+  if (cameraManager && cameraManager->GetActiveCamera() == cameraManager->GetCutSceneCamera())
+    cameraManager->LeaveCutScene();
+}
+
+void TClient::SendCameraSequenceComplete(TEObject* sequence) {
+  TERef ref;
+  if (auto* command = NewClientCommand<TCameraSequenceCompleteCommand>(ref)) {
+    command->sequence =
+        sequence && sequence->IsKindOf(TKZEntity::kClassId) ? static_cast<TKZEntity*>(sequence)->id : -1;
+    QueueClientCommand(command);
+  }
+}
+
+void TClient::ImageEventThunk(void* user, int32_t event, const TPlayerImageEvent& data) {
+  static_cast<TClient*>(user)->OnPlayerImageEvent(event, data);
+}
+
+void TClient::UnbindPlayerImage() {
+  if (TPlayerI* image = playerImage.As<TPlayerI>()) image->RemoveListener(&ImageEventThunk, this);
+  playerImage.ReleaseRef();
+  hud.Bind(nullptr);
+}
+
+void TClient::BindPlayerImage() {
+  const int32_t player = GetLocalPlayerIndex();
+  const TPlayerI* bound = playerImage.As<TPlayerI>();
+  if (bound && bound->playerId == player) return;
+  if (bound) UnbindPlayerImage();
+  TEObject* sceneObject = GetScene();
+  if (!sceneObject || !sceneObject->IsKindOf(TScene::kClassId)) return;
+  TPlayerSelectionI& players = static_cast<TScene*>(sceneObject)->GetPlayerSelection();
+  for (int32_t i = players.GetCount() - 1; i >= 0; --i) {
+    TEObject* item = players.GetImage(i);
+    if (!item || !item->IsKindOf(TPlayerI::kClassId) || static_cast<TPlayerI*>(item)->playerId != player) continue;
+    auto* image = static_cast<TPlayerI*>(item);
+    playerImage = image;
+    image->AddListener(&ImageEventThunk, this);
+    hud.Bind(image);
+    return;
+  }
 }
 
 void TClient::Activate(const int32_t* record) {
@@ -106,6 +240,10 @@ void TClient::Deactivate() {
   if (cameraManager) cameraManager->Shutdown();
   updateSent_ = false;
   playEvents.clear();
+  avatarImage.ReleaseRef();
+  controlledImage.ReleaseRef();
+  controlledValid = false;
+  UnbindPlayerImage();
   TKZClient::Deactivate();
 }
 
@@ -264,6 +402,20 @@ HRESULT TClient::CreateSaveGameManager(TERef& out) {
 TSaveGameManager* TClient::GetSaveGames() const {
   TEObject* manager = GetSaveGameManager();
   return manager && manager->IsKindOf(TSaveGameManager::kClassId) ? static_cast<TSaveGameManager*>(manager) : nullptr;
+}
+
+int32_t TClient::CurrentSaveSlot() const {
+  const TSaveGameManager* saves = GetSaveGames();
+  return saves ? saves->GetCurrentSlot() : -1;
+}
+
+int32_t TClient::SaveState() const {
+  const TSaveGameManager* saves = GetSaveGames();
+  return saves ? saves->GetState() : 0;
+}
+
+void TClient::ClearCurrentSaveSlot() {
+  if (TSaveGameManager* saves = GetSaveGames()) saves->ClearCurrentSlot();
 }
 
 void TClient::ShowTimedMessage(const char* key, float seconds) {
@@ -473,8 +625,13 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
     case 10: {
       if (!(placedFlags & kFlagPlaced) || promptShown) break;
       TPlayerI* image = playerImage.As<TPlayerI>();
-      const bool locked = image && lockPlayerData && lockPlayerData(image);
-      if (locked) ++dungeonWindow.fills;
+      TEObject* record = nullptr;
+      const bool locked = image && image->LockPlayerData(&record) == 0;
+      if (locked) {
+        // The dungeon window reads the player's record while it is held.
+        ++dungeonWindow.fills;
+        image->UnlockPlayerData(&record);
+      }
       if (event == 10 && !locked) break;
       dungeonWindow.Show();
       promptWindow = &dungeonWindow;

@@ -11,6 +11,7 @@
 #include "game/App/tests/InputControlFixture.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
+#include "game/Camera/CameraResources.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ScriptedCameras.h"
 #include "kz/Core/KZCoreMessage.h"
@@ -322,4 +323,83 @@ TEST(GameClientParts, DeactivateHidesTheWindowListInOrderAndDropsThePrompt) {
   client.Deactivate();
   for (TGameWindow* window : windows) EXPECT_FALSE(window->IsShown());
   EXPECT_EQ(client.promptWindow, nullptr);
+}
+
+// The client holds the player image of its own player (the last one listed
+// wins), listens to it, binds the HUD to it and follows the character it
+// controls; another player number or Deactivate lets it go.
+TEST_F(GameClient, TheClientHoldsItsPlayersImageListensAndFollowsItsCharacter) {
+  ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+  struct Made {
+    int32_t entity;
+    int32_t player;
+  } made[] = {{1, 0}, {2, 1}, {3, 0}, {7, 5}};
+  std::vector<TERef> refs;
+  for (const Made& m : made) {
+    refs.emplace_back();
+    TECreateObject<TPlayerI>(refs.back());
+    auto* image = refs.back().As<TPlayerI>();
+    image->entityId = m.entity;
+    image->playerId = m.player;
+    scene.GetImageManager().AddImage(image);
+  }
+  auto* first = refs[0].As<TPlayerI>();
+  auto* last = refs[2].As<TPlayerI>();
+  last->avatarId = 7;
+  last->controlledId = 2;
+  last->characterPosition = {5.0f, 1.0f, 6.0f};
+  client.playerImage.ReleaseRef();
+  TEVector3 focus;
+  EXPECT_FALSE(client.GetFocusPoint(&focus)) << "nothing copied yet";
+
+  client.Update(TKZClientFrameRecord());
+  ASSERT_EQ(client.playerImage.Get(), last);
+  EXPECT_EQ(last->GetListenerCount(), 1);
+  EXPECT_EQ(client.hud.image, last);
+  // The next frame finds the images the bound one names.
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.avatarImage.Get(), refs[3].Get());
+  EXPECT_EQ(client.controlledImage.Get(), refs[1].Get());
+  ASSERT_TRUE(client.GetFocusPoint(&focus));
+  EXPECT_EQ(focus.z, 6.0f);
+  EXPECT_EQ(last->GetListenerCount(), 1) << "bound once";
+  last->NotifyListeners(13, TPlayerImageEvent());
+  EXPECT_EQ(client.TakePlayEvents(), std::vector<int32_t>{TClient::kRequestEndDemo});
+
+  // The image changes players: the client lets it go and takes the other.
+  last->playerId = 4;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(last->GetListenerCount(), 0);
+  EXPECT_EQ(client.playerImage.Get(), first);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.avatarImage.Get(), nullptr) << "the first image names no avatar";
+
+  client.Deactivate();
+  EXPECT_EQ(client.playerImage.Get(), nullptr);
+  EXPECT_EQ(first->GetListenerCount(), 0);
+  EXPECT_EQ(client.hud.image, nullptr);
+  EXPECT_FALSE(client.GetFocusPoint(&focus));
+  for (TERef& ref : refs) scene.GetImageManager().RemoveImage(ref.As<TPlayerI>());
+}
+
+// The client's own cameras report to it: a finished sequence goes to the
+// simulation with its entity's id, a cut-scene camera takes the input.
+TEST_F(GameClient, TheClientsCameraHooksReportToIt) {
+  TClient other;
+  other.BindLocalPlayer(0);
+  other.Activate();
+  const TCameraClientHooks& hooks = other.cameraManager->GetClientHooks();
+  ASSERT_EQ(hooks.user, &other);
+  TERef sequence;
+  TECreateObject<TCameraSequenceMR>(sequence);
+  sequence.As<TCameraSequenceMR>()->id = 41;
+  hooks.sequenceCompleted(hooks.user, sequence.Get());
+  hooks.sequenceCompleted(hooks.user, nullptr);
+  const int32_t completed = TCameraSequenceCompleteCommand().typeId;
+  ASSERT_EQ(Sent(), (std::vector<int32_t>{completed, completed}));
+  EXPECT_EQ(At<TCameraSequenceCompleteCommand>(0)->sequence, 41);
+  EXPECT_EQ(At<TCameraSequenceCompleteCommand>(1)->sequence, -1);
+  other.cameraManager->EnterCutScene(nullptr);
+  EXPECT_EQ(other.keptControlSwitches, 1);
+  other.UnbindLocalPlayer();
 }

@@ -568,7 +568,7 @@ TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
   EXPECT_STREQ(display_->GetCurrentSongName().CStr(), "Vorthane_Title.mp3");
 
   // Without a save to continue, continuing opens the load window.
-  Client()->currentSaveSlot = -1;
+  Client()->ClearCurrentSaveSlot();
   title->OnContinue();
   EXPECT_EQ(title->GetPhase(), 10);
   EXPECT_TRUE(title->GetLoadWindow().IsOpen());
