@@ -16,6 +16,7 @@
 #include "base/Storage/EStream.h"
 #include "base/System/EBaseLibrary.h"
 #include "game/App/AmbientEffects.h"
+#include "game/App/SaveGameManager.h"
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/GameStates.h"
@@ -567,8 +568,13 @@ TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
   EXPECT_FALSE(title->GetCreditsWindow().IsShown());
   EXPECT_STREQ(display_->GetCurrentSongName().CStr(), "Vorthane_Title.mp3");
 
-  // Without a save to continue, continuing opens the load window.
+  // Without a save to continue, continuing opens the load window. The
+  // manager keeps the cleared slot as its previous one.
+  ASSERT_NE(Client()->GetSaveGames(), nullptr);
+  const int32_t current = Client()->CurrentSaveSlot();
   Client()->ClearCurrentSaveSlot();
+  EXPECT_EQ(Client()->CurrentSaveSlot(), -1);
+  EXPECT_EQ(Client()->GetSaveGames()->GetPreviousSlot(), current);
   title->OnContinue();
   EXPECT_EQ(title->GetPhase(), 10);
   EXPECT_TRUE(title->GetLoadWindow().IsOpen());
@@ -590,6 +596,14 @@ TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
   pad(269, kInputPressed);
   EXPECT_GE(Game()->GetPreviewScript().FindNoCase("PREVIEWSCRIPTS\\A_Pressed.txt"), 0);
   EXPECT_EQ(Game()->GetGame()->tower.startMapType, 1);
+
+  // With the index read and a slot current in the client's manager,
+  // continuing fades out to that save.
+  EXPECT_EQ(Client()->SaveState(), 2) << "the profile's index was read";
+  Client()->GetSaveGames()->SelectSlot(nullptr, 4, false, nullptr);
+  EXPECT_EQ(Client()->CurrentSaveSlot(), 4);
+  title->OnContinue();
+  EXPECT_EQ(title->GetPhase(), 7);
 }
 
 TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFrame) {
