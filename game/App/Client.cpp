@@ -14,6 +14,7 @@
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/Sound/KZSoundEngine.h"
 #include "kz/World/KZScene.h"
 #include "render/Scene/REScene.h"
 
@@ -49,8 +50,12 @@ TClient::~TClient() {
 
 void TClient::HandleCoreMessage(TKZCoreMessage* message) {
   if (message && message->code == kCoreStatusPlayersReady) flags_ |= kFlagInPlay;
-  // From the simulation's start on, frames send frustum updates.
-  if (message && message->code == kCoreStatusSimulationStarted) forceFullFrustum = false;
+  // From the simulation's start on, frames send frustum updates; the
+  // console actions' kind buttons show what the player may select.
+  if (message && message->code == kCoreStatusSimulationStarted) {
+    forceFullFrustum = false;
+    if (const TPlayerI* image = playerImage.As<TPlayerI>()) consoleActions.RefreshKindButtons(image->kindAvailable);
+  }
   if (message && message->code == kCoreMessageShowHud && !hudSuppressed && !hudHidden && !worldStoneWindow.IsShown())
     hud.Show(locationKind, 0.0f, false);
   TKZClient::HandleCoreMessage(message);
@@ -84,6 +89,16 @@ void TClient::Update(const TKZClientFrameRecord& record) {
       requestCountdownArmed = false;
       AddPlayRequest(kRequestDeath);
     }
+  }
+  // 5. An answered message box ends its pending callback with the answer.
+  if (pendingCallback_ && messageBox.GetAnswer() != 0) {
+    const int32_t answer = messageBox.GetAnswer();
+    messageBox.Close();
+    const PendingCallback callback = pendingCallback_;
+    void* datum = pendingDatum_;
+    pendingCallback_ = nullptr;
+    pendingDatum_ = nullptr;
+    callback(datum, answer);
   }
   // 6. The controlled character's place from the image; the cameras follow
   // it.
@@ -174,6 +189,20 @@ void TClient::LeaveCutSceneCamera() {
   if (cameraManager && cameraManager->GetActiveCamera() == cameraManager->GetCutSceneCamera())
     cameraManager->LeaveCutScene();
 }
+
+void TClient::StopSound(int32_t handle) {
+  if (handle == -1) return;
+  TEObject* sceneObject = GetScene();
+  TKZScene* scene = sceneObject && sceneObject->IsKindOf(TKZScene::kClassId) ? static_cast<TKZScene*>(sceneObject) : nullptr;
+  if (scene && scene->sharedSoundScene)
+    scene->sharedSoundScene->soundsToStop.push_back(handle);
+  else if (ISESoundEngine* engine = GetSoundEngine())
+    engine->QueueStopSound(handle);
+}
+
+int32_t TClient::PlayInterfaceSound(const TKZSFXLink* link) { return link ? PlaySFXLink(link, false) : -1; }
+
+int32_t TClient::PlayInterfaceSoundLooped(const TKZSFXLink* link) { return link ? PlaySFXLink(link, true) : -1; }
 
 void TClient::SendCameraSequenceComplete(TEObject* sequence) {
   TERef ref;
@@ -402,6 +431,15 @@ HRESULT TClient::CreateSaveGameManager(TERef& out) {
 TSaveGameManager* TClient::GetSaveGames() const {
   TEObject* manager = GetSaveGameManager();
   return manager && manager->IsKindOf(TSaveGameManager::kClassId) ? static_cast<TSaveGameManager*>(manager) : nullptr;
+}
+
+int32_t TClient::RunPendingCallback() {
+  if (!pendingCallback_) return 0;
+  const PendingCallback callback = pendingCallback_;
+  void* datum = pendingDatum_;
+  pendingCallback_ = nullptr;
+  pendingDatum_ = nullptr;
+  return callback(datum, 1);
 }
 
 int32_t TClient::CurrentSaveSlot() const {

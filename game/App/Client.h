@@ -23,6 +23,7 @@
 #include "render/Device/REFrustumRecord.h"
 
 class TCameraManager;
+class TKZSFXLink;
 class TInputControl;
 struct TCameraRailRequest;
 struct TCameraSequenceRequest;
@@ -193,6 +194,13 @@ class TClient : public TKZClient {
   // gameplay camera (nothing when the cut-scene camera is not shown).
   void EnterCutSceneCamera();
   void LeaveCutSceneCamera();
+  // Stops a sound the client played: nothing for -1; in split-screen play
+  // the shared sound scene collects it for the sound thread, else it stops
+  // at once.
+  void StopSound(int32_t handle);
+  // Plays the link's sound once or looped: its handle, -1 without a link.
+  int32_t PlayInterfaceSound(const TKZSFXLink* link);
+  int32_t PlayInterfaceSoundLooped(const TKZSFXLink* link);
   // TCameraSequenceCompleteCommand with the sequence entity's id (-1 for
   // none).
   void SendCameraSequenceComplete(TEObject* sequence);
@@ -305,6 +313,17 @@ class TClient : public TKZClient {
   void ClearCurrentSaveSlot();
   // The player's message box, subtitle and invert-Y switches.
   TMessageBox messageBox;
+  // What runs when the message box is answered (with the answer word): set
+  // by the window that showed the box; cleared before it runs.
+  using PendingCallback = int32_t (*)(void* datum, int32_t result);
+  void SetPendingCallback(PendingCallback callback, void* datum) {
+    pendingCallback_ = callback;
+    pendingDatum_ = datum;
+  }
+  bool HasPendingCallback() const { return pendingCallback_ != nullptr; }
+  // Runs a pending callback with 1 (cleared first): its result, or 0 when
+  // none is pending.
+  int32_t RunPendingCallback();
   // The display's video player (not owned).
   TVideoPlayer* videoPlayer = nullptr;
   bool subtitles = false;
@@ -341,6 +360,8 @@ class TClient : public TKZClient {
   static void ImageEventThunk(void* user, int32_t event, const TPlayerImageEvent& data);
 
   TERef ownedCameras_;  // the TCameraManager the client made
+  PendingCallback pendingCallback_ = nullptr;
+  void* pendingDatum_ = nullptr;
   // A TFrustumUpdateCommand unless it repeats the last one exactly.
   void SendFrustumUpdate(const TREFrustumRecord& frustum);
   bool updateSent_ = false;

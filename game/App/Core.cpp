@@ -54,11 +54,9 @@ TCore* CoreOfImage(TPlayerI* image) {
 
 int32_t LockImagePlayerData(TPlayerI* image, TEObject** out) {
   TCore* core = CoreOfImage(image);
-  if (!core || core->LockPlayerData(image->playerId, out) != 0) return -1;
-  if (*out) return 0;
-  // A record without simulation data gives nothing to read.
-  core->UnlockPlayerData(image->playerId);
-  return -1;
+  // 0 holds the record's lock, also without simulation data (the image
+  // then lets go at once).
+  return core && core->LockPlayerData(image->playerId, out) == 0 ? 0 : -1;
 }
 
 void UnlockImagePlayerData(TPlayerI* image) {

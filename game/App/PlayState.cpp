@@ -1,4 +1,5 @@
 #include "game/App/PlayState.h"
+#include "kz/Sound/KZSoundEngine.h"
 
 #include <cstddef>
 #include <cstring>
@@ -178,7 +179,7 @@ void TDefaultPS::OnUpdate(int64_t elapsed) {
           ChangeState("Death");
           break;
         case 1:
-          QueueStopMusic();
+          if (ISESoundEngine* sound = GetSoundEngine()) sound->SetGlobalReverb(0.0f, 0.0f, 0.0f);
           break;
         case 2:
           ChangeState("EndDemo");

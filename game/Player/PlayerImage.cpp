@@ -103,7 +103,13 @@ void TPlayerI::InstallDataLock(DataLock lock, DataUnlock unlock) {
 int32_t TPlayerI::LockPlayerData(TEObject** out) {
   if (out) *out = nullptr;
   if (!gDataLock || !out) return -1;
-  return gDataLock(this, out) == 0 ? 0 : -1;
+  if (gDataLock(this, out) == 0) {
+    if (*out) return 0;
+    // Held without a record to read: let go at once.
+    if (gDataUnlock) gDataUnlock(this);
+  }
+  *out = nullptr;
+  return -1;
 }
 
 void TPlayerI::UnlockPlayerData(TEObject** record) {

@@ -569,3 +569,21 @@ TEST_F(ClientSceneTest, TheCutSceneCameraRecordGoesToTheClientsCutSceneCamera) {
   EXPECT_FLOAT_EQ(cameraRef.As<TRECamera>()->GetPosition().y, 1.0f) << "halfway from the kept camera";
   scene.camera.ReleaseRef();
 }
+
+// The client's interface sounds: -1 is no sound; in split-screen play the
+// shared sound scene collects what to stop, else it stops at once.
+TEST_F(ClientSceneTest, TheClientStopsItsSoundsAtOnceOrThroughTheSharedScene) {
+  client.StopSound(-1);
+  client.StopSound(44);
+  EXPECT_EQ(sound.stopped, std::vector<int32_t>{44});
+  TSESharedSoundScene shared;
+  scene.sharedSoundScene = &shared;
+  client.SetScene(&scene);
+  client.StopSound(45);
+  client.SetScene(nullptr);
+  scene.sharedSoundScene = nullptr;
+  EXPECT_EQ(shared.soundsToStop, std::vector<int32_t>{45});
+  EXPECT_EQ(sound.stopped, std::vector<int32_t>{44});
+  EXPECT_EQ(client.PlayInterfaceSound(nullptr), -1);
+  EXPECT_EQ(client.PlayInterfaceSoundLooped(nullptr), -1);
+}

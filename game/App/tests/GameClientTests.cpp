@@ -2,7 +2,9 @@
 // teleport, the end-game fade and the map paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "game/App/Client.h"
@@ -402,4 +404,43 @@ TEST_F(GameClient, TheClientsCameraHooksReportToIt) {
   other.cameraManager->EnterCutScene(nullptr);
   EXPECT_EQ(other.keptControlSwitches, 1);
   other.UnbindLocalPlayer();
+}
+
+// The message box's pending callback: an answer ends it once with the answer
+// word (cleared before it runs); RunPendingCallback ends it with 1.
+TEST_F(GameClient, AnAnsweredMessageBoxEndsThePendingCallbackOnce) {
+  struct Heard {
+    std::vector<int32_t> results;
+  } heard;
+  auto callback = [](void* datum, int32_t result) {
+    static_cast<Heard*>(datum)->results.push_back(result);
+    return result + 10;
+  };
+  client.SetScene(nullptr);
+  client.SetPendingCallback(callback, &heard);
+  client.messageBox.Show("question", 2);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_TRUE(heard.results.empty()) << "not answered yet";
+  client.messageBox.Answer(2);
+  client.Update(TKZClientFrameRecord());
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(heard.results, std::vector<int32_t>{2});
+  EXPECT_FALSE(client.HasPendingCallback());
+  EXPECT_EQ(client.messageBox.GetAnswer(), 0) << "the box is closed";
+
+  EXPECT_EQ(client.RunPendingCallback(), 0) << "none pending";
+  client.SetPendingCallback(callback, &heard);
+  EXPECT_EQ(client.RunPendingCallback(), 11);
+  EXPECT_EQ(client.RunPendingCallback(), 0);
+  EXPECT_EQ(heard.results, (std::vector<int32_t>{2, 1}));
+}
+
+// The simulation's start refreshes the console actions' kind buttons from
+// the player image.
+TEST_F(GameClient, TheSimulationsStartShowsTheSelectableKindsOnTheConsoleButtons) {
+  const uint8_t available[4] = {1, 0, 1, 0};
+  std::copy(std::begin(available), std::end(available), image->kindAvailable);
+  Started();
+  EXPECT_EQ(client.consoleActions.kindRefreshes, 1);
+  EXPECT_TRUE(std::equal(std::begin(available), std::end(available), client.consoleActions.kindButtons));
 }

@@ -35,6 +35,7 @@
 #include "game/PC/WinMain.h"
 #include "input/PCInputManager.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Grid/KZNodeManager.h"
@@ -1297,8 +1298,9 @@ void RecordFrustums(void* context, TKZWorld*, TKZSimulationData* data) {
 // The running program's client renders through its own camera manager,
 // bound to the sample map's world, and is the simulation's local player:
 // the ticks receive the frustum its cameras show, and placing the player's
-// camera (as the player image's commands do) turns that frustum.
-TEST_F(ThreadedSampleGameTest, TheClientsCamerasGiveTheFrustumTheTicksReceive) {
+// camera (as the player image's commands do) turns that frustum. Core
+// message 65537 shows its HUD; Start opens "Pause" and lets held input go.
+TEST_F(ThreadedSampleGameTest, TheClientsCamerasGiveTheFrustumTheTicksReceiveAndTheShellDrivesTheClient) {
   WriteSettings(true);
   WriteSample();
   plat::ResetInput();
@@ -1342,6 +1344,35 @@ TEST_F(ThreadedSampleGameTest, TheClientsCamerasGiveTheFrustumTheTicksReceive) {
       const TEVector3 now = cameras->GetOutputCamera()->GetDirection();
       return before.x * now.x + before.z * now.z < 0.9f && received(now);
     })) << "the placed camera's turn reaches the ticks";
+
+    // Core message 65537, posted to the main thread, shows the HUD.
+    client->HideHud(0, 0.0f);
+    ASSERT_FALSE(client->hud.shown);
+    TERef message;
+    message.Adopt(new TKZCoreMessage(TClient::kCoreMessageShowHud));
+    ASSERT_EQ(display.GetCore()->PostMessageToMainThread(message.As<TKZCoreMessage>()), 0);
+    EXPECT_TRUE(FramesUntil(display, [&] { return client->hud.shown; }));
+
+    // With the pad in control, Start opens "Pause" and the held A is let go.
+    display.SetMouseControl(false);
+    auto* pad = dynamic_cast<TGamepadInputControl*>(client->GetActiveControl());
+    ASSERT_NE(pad, nullptr);
+    plat::SetXInputConnected(0, true);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetInputManager()->GetGamepad(0) != nullptr; }));
+    plat::XInputGamepadState state;
+    state.buttons = 0x1000;  // A
+    plat::SetXInputPad(0, state);
+    ASSERT_TRUE(FramesUntil(display, [&] {
+      return std::count(pad->heldButtons.begin(), pad->heldButtons.end(), kCodePadA) == 1;
+    }));
+    state.buttons = 0x1000 | 0x0010;  // A held, Start pressed
+    plat::SetXInputPad(0, state);
+    EXPECT_TRUE(FramesUntil(display, [&] {
+      TPlayState* current = play->GetCurrentPlayState();
+      return current && current->GetName() == std::string("Pause");
+    }));
+    EXPECT_TRUE(pad->heldButtons.empty()) << "the menu releases held input";
+    plat::SetXInputPad(0, plat::XInputGamepadState());
 
     plat::SetCloseAfterFrames(1);
     EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
