@@ -250,6 +250,8 @@ void TClient::Activate(const int32_t* record) {
   fieldOfViewPending = false;
   frustumThrottle = 0;
   fadeStartTime = 0;
+  avatarImage.ReleaseRef();
+  hud.timer.Hide();
 }
 
 void TClient::GetWindowList(TGameWindow* (&out)[kWindowListSize]) {
@@ -272,6 +274,12 @@ void TClient::Deactivate() {
   avatarImage.ReleaseRef();
   controlledImage.ReleaseRef();
   controlledValid = false;
+  announceWindow.frameShown = false;
+  announceWindow.Hide();
+  // The HUD group and the chat output go with the map.
+  if (hud.shown) hud.FadeOut(0.0f);
+  hud.shown = false;
+  hud.chatOutput.Hide();
   UnbindPlayerImage();
   TKZClient::Deactivate();
 }

@@ -322,9 +322,16 @@ TEST(GameClientParts, DeactivateHidesTheWindowListInOrderAndDropsThePrompt) {
   }
   client.promptWindow = &client.buyableWindow;
   client.Activate();
+  client.hud.Show(client.locationKind, 0.0f, true);  // the world stone window shows: ShowHud would not
+  client.announceWindow.frameShown = true;
+  ASSERT_TRUE(client.hud.shown);
+  ASSERT_TRUE(client.hud.chatOutput.IsShown());
   client.Deactivate();
   for (TGameWindow* window : windows) EXPECT_FALSE(window->IsShown());
   EXPECT_EQ(client.promptWindow, nullptr);
+  EXPECT_FALSE(client.hud.shown) << "the HUD group goes with the map";
+  EXPECT_FALSE(client.hud.chatOutput.IsShown());
+  EXPECT_FALSE(client.announceWindow.frameShown);
 }
 
 // The client holds the player image of its own player (the last one listed
