@@ -2,6 +2,7 @@
 // archive over hostile bytes: the first byte picks a message type of the
 // game's (or any type from 8192 on, or the archive), the rest is the block.
 // Nothing may read outside the block or crash; the scene stays usable.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "game/App/ClientScene.h"
 #include "game/App/CoreClasses.h"
+#include "game/Camera/CameraManager.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/OcclusionFading.h"
 
@@ -56,5 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scene->HandleMessage(type, length ? payload : nullptr, length);
   scene->Update(TKZSceneFrameTime{0, 16666});
   if (scene->cutSceneFade.level < 0.0f || scene->cutSceneFade.level > 1.0f) abort();
+  // A cut-scene camera record is taken whole and finite, or not at all.
+  const TCutSceneCameraKey& key = client->cameraManager->GetCutSceneCamera()->key;
+  if (!std::isfinite(key.position.x) || !std::isfinite(key.blend) || key.blend < 0.0f || key.blend > 1.0f) abort();
   return 0;
 }

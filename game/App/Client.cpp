@@ -11,7 +11,11 @@
 #include "game/Player/PlayerImage.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZImage.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/Sound/KZSoundEngine.h"
+#include "kz/World/KZScene.h"
 #include "render/Scene/REScene.h"
 
 #include <algorithm>
@@ -24,9 +28,20 @@
 TClient::TClient() {
   TECreateObject<TCameraManager>(ownedCameras_);
   cameraManager = ownedCameras_.As<TCameraManager>();
+  TCameraClientHooks hooks;
+  hooks.user = this;
+  hooks.beginCutSceneInput = [](void* user) { static_cast<TClient*>(user)->BeginCutSceneInput(); };
+  hooks.restoreInputControl = [](void* user) { static_cast<TClient*>(user)->ApplyRequestedControl(); };
+  hooks.sequenceCompleted = [](void* user, TEObject* sequence) {
+    static_cast<TClient*>(user)->SendCameraSequenceComplete(sequence);
+  };
+  if (cameraManager) cameraManager->SetClientHooks(hooks);
 }
 
 TClient::~TClient() {
+  UnbindPlayerImage();
+  avatarImage.ReleaseRef();
+  controlledImage.ReleaseRef();
   // The cameras go before the client's references they were bound through.
   if (auto* own = ownedCameras_.As<TCameraManager>()) own->Shutdown();
   cameraManager = nullptr;
@@ -35,8 +50,12 @@ TClient::~TClient() {
 
 void TClient::HandleCoreMessage(TKZCoreMessage* message) {
   if (message && message->code == kCoreStatusPlayersReady) flags_ |= kFlagInPlay;
-  // From the simulation's start on, frames send frustum updates.
-  if (message && message->code == kCoreStatusSimulationStarted) forceFullFrustum = false;
+  // From the simulation's start on, frames send frustum updates; the
+  // console actions' kind buttons show what the player may select.
+  if (message && message->code == kCoreStatusSimulationStarted) {
+    forceFullFrustum = false;
+    if (const TPlayerI* image = playerImage.As<TPlayerI>()) consoleActions.RefreshKindButtons(image->kindAvailable);
+  }
   if (message && message->code == kCoreMessageShowHud && !hudSuppressed && !hudHidden && !worldStoneWindow.IsShown())
     hud.Show(locationKind, 0.0f, false);
   TKZClient::HandleCoreMessage(message);
@@ -51,6 +70,18 @@ void TClient::Update(const TKZClientFrameRecord& record) {
     if (now - fadeStartTime > kEndGameDelay && !endGameWindow.panelsShown[0] && !endGameWindow.panelsShown[1])
       endGameWindow.Open();
   }
+  // 2. The avatar and the controlled character, as the image names them.
+  TPlayerI* image = playerImage.As<TPlayerI>();
+  TEObject* sceneObject = GetScene();
+  TKZScene* scene = sceneObject && sceneObject->IsKindOf(TKZScene::kClassId) ? static_cast<TKZScene*>(sceneObject) : nullptr;
+  if (image && scene) {
+    TKZImageManager& images = scene->GetImageManager();
+    avatarImage = image->avatarId != -1 ? images.FindImageById(image->avatarId) : nullptr;
+    controlledImage = image->controlledId != -1 ? images.FindImageById(image->controlledId) : nullptr;
+  } else {
+    avatarImage.ReleaseRef();
+    controlledImage.ReleaseRef();
+  }
   // 3. The request countdown.
   if (requestCountdownArmed && requestCountdown != 0.0f) {
     requestCountdown = std::max(0.0f, requestCountdown - elapsed);
@@ -59,8 +90,38 @@ void TClient::Update(const TKZClientFrameRecord& record) {
       AddPlayRequest(kRequestDeath);
     }
   }
+  // 5. An answered message box ends its pending callback with the answer.
+  if (pendingCallback_ && messageBox.GetAnswer() != 0) {
+    const int32_t answer = messageBox.GetAnswer();
+    messageBox.Close();
+    const PendingCallback callback = pendingCallback_;
+    void* datum = pendingDatum_;
+    pendingCallback_ = nullptr;
+    pendingDatum_ = nullptr;
+    callback(datum, answer);
+  }
+  // 6. The controlled character's place from the image; the cameras follow
+  // it.
+  if (IsActive()) {
+    if (image) {
+      controlledPosition = image->characterPosition;
+      controlledFacing = image->characterFacing;
+      controlledValid = true;
+    }
+    if (cameraManager) {
+      TCameraFrameInfo frame;
+      frame.time = record.simulatedTime;
+      frame.elapsed = record.frameDuration;
+      frame.focus = controlledPosition;
+      frame.facing[0] = controlledFacing.x;
+      frame.facing[1] = controlledFacing.y;
+      cameraManager->Update(frame);
+    }
+  }
   // 7. The scene, the control, the frustum, the saves.
   TKZClient::Update(record);
+  // 8. The player image of the client's player.
+  if (IsActive()) BindPlayerImage();
   // 9. The teleport countdown.
   if (teleportCountdown > 0.0f) {
     teleportCountdown = std::max(0.0f, teleportCountdown - elapsed);
@@ -79,6 +140,108 @@ void TClient::Update(const TKZClientFrameRecord& record) {
   if (screenFadeRemaining > 0.0f) screenFadeRemaining -= elapsed;
 }
 
+HRESULT TClient::CreateScene() {
+  TKZCore* core = GetCore();
+  if (!core) return E_FAIL;
+  TKZSceneSettings parameters;
+  parameters.camera = cameraManager ? cameraManager->GetOutputCamera() : nullptr;
+  parameters.mapWidth = 512;
+  parameters.mapDepth = 512;
+  parameters.primaryDistance = 100.0f;
+  parameters.secondaryDistance = 80.0f;
+  parameters.environmentPreview = core->GetCoreMode();
+  parameters.client = this;
+  parameters.fadeRecord = GetSettings().fadeRecord;
+  TERef scene;
+  const HRESULT result = core->CreateAndInitScene(scene, &parameters);
+  SetScene(scene.Get());
+  return result;
+}
+
+bool TClient::GetFocusPoint(TEVector3* out) const {
+  if (!controlledValid || !out) return false;
+  *out = controlledPosition;
+  return true;
+}
+
+void TClient::BindCameras(TEObject* world, float fieldOfViewDegrees) {
+  if (!cameraManager) return;
+  TCameraInitRecord init;
+  init.world = world;
+  init.scene = GetScene();
+  if (fieldOfViewDegrees > 0.0f && fieldOfViewDegrees < 180.0f) init.fieldOfView = fieldOfViewDegrees * 0.017453292f;
+  cameraManager->Initialize(init);
+  // The world's camera settings give the clip planes when they name them.
+  const TCameraRS* settings = cameraManager->GetCameraSettings();
+  if (settings && settings->farPlane > 0.0f && settings->nearPlane > 0.0f && settings->nearPlane < settings->farPlane) {
+    init.farPlane = settings->farPlane;
+    init.nearPlane = settings->nearPlane;
+    cameraManager->Initialize(init);
+  }
+}
+
+void TClient::EnterCutSceneCamera() {
+  if (cameraManager && cameraManager->GetActiveCamera() != cameraManager->GetCutSceneCamera())
+    cameraManager->EnterCutScene(nullptr);
+}
+
+void TClient::LeaveCutSceneCamera() {
+  if (cameraManager && cameraManager->GetActiveCamera() == cameraManager->GetCutSceneCamera())
+    cameraManager->LeaveCutScene();
+}
+
+void TClient::StopSound(int32_t handle) {
+  if (handle == -1) return;
+  TEObject* sceneObject = GetScene();
+  TKZScene* scene = sceneObject && sceneObject->IsKindOf(TKZScene::kClassId) ? static_cast<TKZScene*>(sceneObject) : nullptr;
+  if (scene && scene->sharedSoundScene)
+    scene->sharedSoundScene->soundsToStop.push_back(handle);
+  else if (ISESoundEngine* engine = GetSoundEngine())
+    engine->QueueStopSound(handle);
+}
+
+int32_t TClient::PlayInterfaceSound(const TKZSFXLink* link) { return link ? PlaySFXLink(link, false) : -1; }
+
+int32_t TClient::PlayInterfaceSoundLooped(const TKZSFXLink* link) { return link ? PlaySFXLink(link, true) : -1; }
+
+void TClient::SendCameraSequenceComplete(TEObject* sequence) {
+  TERef ref;
+  if (auto* command = NewClientCommand<TCameraSequenceCompleteCommand>(ref)) {
+    command->sequence =
+        sequence && sequence->IsKindOf(TKZEntity::kClassId) ? static_cast<TKZEntity*>(sequence)->id : -1;
+    QueueClientCommand(command);
+  }
+}
+
+void TClient::ImageEventThunk(void* user, int32_t event, const TPlayerImageEvent& data) {
+  static_cast<TClient*>(user)->OnPlayerImageEvent(event, data);
+}
+
+void TClient::UnbindPlayerImage() {
+  if (TPlayerI* image = playerImage.As<TPlayerI>()) image->RemoveListener(&ImageEventThunk, this);
+  playerImage.ReleaseRef();
+  hud.Bind(nullptr);
+}
+
+void TClient::BindPlayerImage() {
+  const int32_t player = GetLocalPlayerIndex();
+  const TPlayerI* bound = playerImage.As<TPlayerI>();
+  if (bound && bound->playerId == player) return;
+  if (bound) UnbindPlayerImage();
+  TEObject* sceneObject = GetScene();
+  if (!sceneObject || !sceneObject->IsKindOf(TScene::kClassId)) return;
+  TPlayerSelectionI& players = static_cast<TScene*>(sceneObject)->GetPlayerSelection();
+  for (int32_t i = players.GetCount() - 1; i >= 0; --i) {
+    TEObject* item = players.GetImage(i);
+    if (!item || !item->IsKindOf(TPlayerI::kClassId) || static_cast<TPlayerI*>(item)->playerId != player) continue;
+    auto* image = static_cast<TPlayerI*>(item);
+    playerImage = image;
+    image->AddListener(&ImageEventThunk, this);
+    hud.Bind(image);
+    return;
+  }
+}
+
 void TClient::Activate(const int32_t* record) {
   TKZClient::Activate(record);
   lastFrustumValid = false;
@@ -87,6 +250,8 @@ void TClient::Activate(const int32_t* record) {
   fieldOfViewPending = false;
   frustumThrottle = 0;
   fadeStartTime = 0;
+  avatarImage.ReleaseRef();
+  hud.timer.Hide();
 }
 
 void TClient::GetWindowList(TGameWindow* (&out)[kWindowListSize]) {
@@ -106,6 +271,16 @@ void TClient::Deactivate() {
   if (cameraManager) cameraManager->Shutdown();
   updateSent_ = false;
   playEvents.clear();
+  avatarImage.ReleaseRef();
+  controlledImage.ReleaseRef();
+  controlledValid = false;
+  announceWindow.frameShown = false;
+  announceWindow.Hide();
+  // The HUD group and the chat output go with the map.
+  if (hud.shown) hud.FadeOut(0.0f);
+  hud.shown = false;
+  hud.chatOutput.Hide();
+  UnbindPlayerImage();
   TKZClient::Deactivate();
 }
 
@@ -264,6 +439,29 @@ HRESULT TClient::CreateSaveGameManager(TERef& out) {
 TSaveGameManager* TClient::GetSaveGames() const {
   TEObject* manager = GetSaveGameManager();
   return manager && manager->IsKindOf(TSaveGameManager::kClassId) ? static_cast<TSaveGameManager*>(manager) : nullptr;
+}
+
+int32_t TClient::RunPendingCallback() {
+  if (!pendingCallback_) return 0;
+  const PendingCallback callback = pendingCallback_;
+  void* datum = pendingDatum_;
+  pendingCallback_ = nullptr;
+  pendingDatum_ = nullptr;
+  return callback(datum, 1);
+}
+
+int32_t TClient::CurrentSaveSlot() const {
+  const TSaveGameManager* saves = GetSaveGames();
+  return saves ? saves->GetCurrentSlot() : -1;
+}
+
+int32_t TClient::SaveState() const {
+  const TSaveGameManager* saves = GetSaveGames();
+  return saves ? saves->GetState() : 0;
+}
+
+void TClient::ClearCurrentSaveSlot() {
+  if (TSaveGameManager* saves = GetSaveGames()) saves->ClearCurrentSlot();
 }
 
 void TClient::ShowTimedMessage(const char* key, float seconds) {
@@ -473,8 +671,13 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
     case 10: {
       if (!(placedFlags & kFlagPlaced) || promptShown) break;
       TPlayerI* image = playerImage.As<TPlayerI>();
-      const bool locked = image && lockPlayerData && lockPlayerData(image);
-      if (locked) ++dungeonWindow.fills;
+      TEObject* record = nullptr;
+      const bool locked = image && image->LockPlayerData(&record) == 0;
+      if (locked) {
+        // The dungeon window reads the player's record while it is held.
+        ++dungeonWindow.fills;
+        image->UnlockPlayerData(&record);
+      }
       if (event == 10 && !locked) break;
       dungeonWindow.Show();
       promptWindow = &dungeonWindow;

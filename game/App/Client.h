@@ -17,15 +17,16 @@
 #include "game/App/HudWindows.h"
 #include "game/App/QAWindow.h"
 #include "game/App/WindowManager.h"
+#include "game/Player/PlayerImage.h"
 #include "game/Settings/CampaignData.h"
 #include "kz/Core/KZClient.h"
 #include "render/Device/REFrustumRecord.h"
 
 class TCameraManager;
+class TKZSFXLink;
 class TInputControl;
 struct TCameraRailRequest;
 struct TCameraSequenceRequest;
-class TPlayerI;
 class TRenderDisplay;
 class TSaveGameManager;
 class TVideoPlayer;
@@ -34,7 +35,9 @@ class TClient : public TKZClient {
   TE_CLASS_INFO(TClient, TKZClient, 0x46000b)
 
  public:
-  // Makes the client's own camera manager (the cameras it renders with).
+  // Makes the client's own camera manager (the cameras it renders with) and
+  // installs its hooks: a cut-scene camera takes and gives back the input,
+  // a finished sequence is reported to the simulation.
   TClient();
   ~TClient() override;
   TClient(const TClient&) = delete;
@@ -58,6 +61,12 @@ class TClient : public TKZClient {
   // field-of-view change as its own update, each held back while the
   // network game's 500,000-microsecond throttle runs.
   virtual void UpdateFrustum();
+  // The scene with the camera manager's output camera, a 512 x 512 map and
+  // the distances 100 and 80.
+  HRESULT CreateScene() override;
+  // The controlled character's position as the last frame copied it from
+  // the player image; false before one was copied.
+  bool GetFocusPoint(TEVector3* out) const override;
   // Clears the frustum state (what was sent, pending changes, throttle).
   void Activate(const int32_t* record = nullptr) override;
   // Every frame sends a full frustum again; the pending requests go.
@@ -150,17 +159,8 @@ class TClient : public TKZClient {
   // (1 - opacity) seconds, unless it is already fading in.
   void ShowTransitionText(const char* text);
   // A player image's event (1-20); other numbers are ignored.
-  struct ImageEvent {
-    float values[3] = {0.0f, 0.0f, 0.0f};
-    int32_t entity = -1;
-    int32_t value = 0;
-    const char* text = nullptr;
-    const TLocationData* location = nullptr;
-  };
+  using ImageEvent = TPlayerImageEvent;
   void OnPlayerImageEvent(int32_t event, const ImageEvent& data);
-  // The player's simulation record can be read (TPlayerI::LockPlayerData);
-  // the dungeon window is filled from it only then.
-  bool (*lockPlayerData)(TPlayerI* image) = nullptr;
   static constexpr int32_t kFlagPlaced = 0x2;  // game flags: the camera was placed
   int32_t placedFlags = 0;
   int32_t questState = 0;
@@ -186,6 +186,24 @@ class TClient : public TKZClient {
   void GetWindowList(TGameWindow* (&out)[kWindowListSize]);
 
   // --- Cameras ------------------------------------------------------------------------
+  // The scene binds the cameras to the running world when it activates: the
+  // lens from the world's camera settings (far plane and near plane when
+  // they give one), the field of view in degrees.
+  void BindCameras(TEObject* world, float fieldOfViewDegrees);
+  // A cut-scene shows through the cut-scene camera; its end returns to the
+  // gameplay camera (nothing when the cut-scene camera is not shown).
+  void EnterCutSceneCamera();
+  void LeaveCutSceneCamera();
+  // Stops a sound the client played: nothing for -1; in split-screen play
+  // the shared sound scene collects it for the sound thread, else it stops
+  // at once.
+  void StopSound(int32_t handle);
+  // Plays the link's sound once or looped: its handle, -1 without a link.
+  int32_t PlayInterfaceSound(const TKZSFXLink* link);
+  int32_t PlayInterfaceSoundLooped(const TKZSFXLink* link);
+  // TCameraSequenceCompleteCommand with the sequence entity's id (-1 for
+  // none).
+  void SendCameraSequenceComplete(TEObject* sequence);
   // Where the player image places the player's camera: the follow camera's
   // look-at point and heading; a sequence to start unless skipped, and a rail
   // to follow (each null for none).
@@ -259,6 +277,15 @@ class TClient : public TKZClient {
     ++chatToggles;
   }
   TERef playerImage;                        // the local player's TPlayerI, or none
+  // The images of the player's avatar and of the character it controls, as
+  // the image names them; null without an image or without those images.
+  TERef avatarImage;
+  TERef controlledImage;
+  // The controlled character's position and facing, copied each frame from
+  // the player image while active; valid once copied.
+  TEVector3 controlledPosition = {0.0f, 0.0f, 0.0f};
+  TEVector2 controlledFacing = {0.0f, 0.0f};
+  bool controlledValid = false;
   // The client's cameras: its own manager unless a test hands it another.
   TCameraManager* cameraManager = nullptr;
   TERef controlledCharacter;                // the character the player controls, when known
@@ -278,12 +305,25 @@ class TClient : public TKZClient {
   float screenFadeRemaining = 0.0f;
   int64_t idleTimeStamp = 0;
   std::vector<std::string> chatLines;
-  // The save slot the player plays from (-1 none) and the save-game state
-  // (0 index not read, 3 busy, 2 ready).
-  int32_t currentSaveSlot = -1;
-  int32_t saveState = 2;
+  // The save-game manager's current slot (-1 none, and without a manager)
+  // and its state (0 index not read, 3 busy, 2 ready).
+  int32_t CurrentSaveSlot() const;
+  int32_t SaveState() const;
+  // The manager's current slot becomes its previous one; no slot is current.
+  void ClearCurrentSaveSlot();
   // The player's message box, subtitle and invert-Y switches.
   TMessageBox messageBox;
+  // What runs when the message box is answered (with the answer word): set
+  // by the window that showed the box; cleared before it runs.
+  using PendingCallback = int32_t (*)(void* datum, int32_t result);
+  void SetPendingCallback(PendingCallback callback, void* datum) {
+    pendingCallback_ = callback;
+    pendingDatum_ = datum;
+  }
+  bool HasPendingCallback() const { return pendingCallback_ != nullptr; }
+  // Runs a pending callback with 1 (cleared first): its result, or 0 when
+  // none is pending.
+  int32_t RunPendingCallback();
   // The display's video player (not owned).
   TVideoPlayer* videoPlayer = nullptr;
   bool subtitles = false;
@@ -309,13 +349,19 @@ class TClient : public TKZClient {
   TEString messageLine;
   TEString messageKey;
   float messageLineSeconds = 0.0f;
-  // The camera's split factor and the cut-scene binding.
-  float cameraFactor = 1.0f;
-  bool cameraOnCutScene = false;
-  TCutSceneCameraValues camera;
 
  private:
+  // While active: the player image with the client's player number (the
+  // scene's player images searched from last to first) is held and the
+  // client listens to it; the HUD group binds to it.
+  void BindPlayerImage();
+  // The old image's listener goes, the image is let go, the HUD unbound.
+  void UnbindPlayerImage();
+  static void ImageEventThunk(void* user, int32_t event, const TPlayerImageEvent& data);
+
   TERef ownedCameras_;  // the TCameraManager the client made
+  PendingCallback pendingCallback_ = nullptr;
+  void* pendingDatum_ = nullptr;
   // A TFrustumUpdateCommand unless it repeats the last one exactly.
   void SendFrustumUpdate(const TREFrustumRecord& frustum);
   bool updateSent_ = false;

@@ -8,6 +8,7 @@
 #include "game/Commands/ClientCommands.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/VideoPlayer.h"
+#include "game/Camera/CameraManager.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/Sound/KZSoundEngine.h"
@@ -85,6 +86,37 @@ bool TCharacterSelectionI::AcceptsImage(TKZImage* image) { return image && image
 // ---------------------------------------------------------------------------
 // Message records
 
+void PackCutSceneCameraRecord(const TCutSceneCameraKey& record, uint8_t out[kCutSceneCameraBytes]) {
+  std::memset(out, 0, kCutSceneCameraBytes);
+  const float floats[] = {record.position.x, record.position.y, record.position.z, record.rotation.x,
+                          record.rotation.y, record.rotation.z, record.rotation.w, record.blend,
+                          record.fieldOfView, record.focusDistance, record.frontLength, record.depthOfField};
+  for (int32_t i = 0; i < 12; ++i) WriteFloat(out, i * 4, floats[i]);
+  out[48] = record.absolute;
+  WriteInt(out, 56, record.gridType);
+}
+
+bool UnpackCutSceneCameraRecord(const void* data, int32_t size, TCutSceneCameraKey* out) {
+  if (!data || size != kCutSceneCameraBytes || !out) return false;
+  float f[12];
+  for (int32_t i = 0; i < 12; ++i) f[i] = ReadFloat(data, i * 4);
+  for (float value : f)
+    if (!std::isfinite(value)) return false;
+  const float length = std::sqrt(f[3] * f[3] + f[4] * f[4] + f[5] * f[5] + f[6] * f[6]);
+  if (!(length > 1e-6f) || !(f[7] >= 0.0f && f[7] <= 1.0f) || ReadInt(data, 52) != 0) return false;
+  out->position = {f[0], f[1], f[2]};
+  out->rotation = {f[3] / length, f[4] / length, f[5] / length, f[6] / length};
+  out->blend = f[7];
+  out->fieldOfView = f[8];
+  out->focusDistance = f[9];
+  out->frontLength = f[10];
+  out->depthOfField = f[11];
+  out->absolute = static_cast<const uint8_t*>(data)[48] ? 1 : 0;
+  out->text.Clear();
+  out->gridType = ReadInt(data, 56);
+  return true;
+}
+
 void PackSpeechRecord(const TSpeechRecord& record, uint8_t out[kSpeechRecordBytes]) {
   std::memset(out, 0, kSpeechRecordBytes);
   WriteInt(out, 0, record.speechId);
@@ -160,7 +192,14 @@ HRESULT TScene::Activate(bool refresh) {
   letterbox = letterboxTarget = 0.0f;
   letterboxColour = 0xFF000000;
   letterboxDistance = 1000.0f;
-  return TKZScene::Activate(refresh);
+  const HRESULT result = TKZScene::Activate(refresh);
+  // With a world running the client's cameras bind to it and this scene.
+  TKZCore* core = GetCore();
+  if (TClient* game = GetGameClient(); game && core && result == 0) {
+    TECriticalSectionGuard guard(core->GetCoreLock());
+    if (TKZWorld* world = core->GetWorld()) game->BindCameras(world, 0.0f);
+  }
+  return result;
 }
 
 HRESULT TScene::Deactivate() {
@@ -313,24 +352,21 @@ void TScene::HandleGameMessage(int32_t type, const void* data, int32_t size) {
         StopSpeech(static_cast<const uint8_t*>(data)[4] != 0);
       break;
     case kSceneCutSceneCamera: {
-      if (size != kCutSceneCameraBytes) break;
-      const TCutSceneCameraValues camera = ReadCamera(data);
+      TCutSceneCameraKey record;
+      if (!UnpackCutSceneCameraRecord(data, size, &record)) break;
       TRECamera* sceneCamera = GetCamera();
       if (cutSceneCameraMode && sceneCamera) {
-        sceneCamera->SetPosition(camera.position);
-        sceneCamera->LookAt(camera.target);
-        sceneCamera->SetFieldOfView(camera.fieldOfView * kDegrees);
-      } else if (game) {
-        game->camera = camera;
+        PlaceCutSceneCamera(sceneCamera, record);
+      } else if (game && game->cameraManager) {
+        game->cameraManager->GetCutSceneCamera()->ApplyKey(record);
       }
-      const float a = ReadFloat(data, 28);
-      const float b = ReadFloat(data, 32);
-      const float c = ReadFloat(data, 36);
+      const float a = record.focusDistance;
+      const float b = record.frontLength;
       depthOfFieldValues[0] = a - b;
       depthOfFieldValues[1] = b * b + a;
-      depthOfFieldValues[2] = c;
-      depthOfFieldValues[3] = c;
-      depthOfFieldMode = ReadInt(data, 40);
+      depthOfFieldValues[2] = record.depthOfField;
+      depthOfFieldValues[3] = record.depthOfField;
+      depthOfFieldMode = record.gridType;
       break;
     }
     case kScenePlayVideo: {
@@ -470,10 +506,29 @@ void TScene::BeginCutScene(const TCutSceneRecord& record) {
     game->hudShown = false;
   }
   cutScene = 1;
-  if (game) {
-    game->camera = record.camera;
-    game->cameraOnCutScene = true;
+  if (game) game->EnterCutSceneCamera();
+}
+
+void TScene::PlaceCutSceneCamera(TRECamera* camera, const TCutSceneCameraKey& record) {
+  TEQuaternion rotation = record.rotation;
+  TEVector3 position = record.position;
+  if (!record.absolute && record.blend < 1.0f) {
+    // Blended from the camera the cut-scene kept at its start.
+    camera->SetPosition(keptCamera.position);
+    camera->LookAt(keptCamera.target);
+    TEQuaternion kept;
+    camera->GetOrientation(&kept);
+    const float t = record.blend;
+    position = {keptCamera.position.x + (record.position.x - keptCamera.position.x) * t,
+                keptCamera.position.y + (record.position.y - keptCamera.position.y) * t,
+                keptCamera.position.z + (record.position.z - keptCamera.position.z) * t};
+    TEQuaternion mixed;
+    QuaternionSlerp(kept, record.rotation, &mixed, t);
+    NormalizeQuaternion(mixed, &rotation);
   }
+  camera->SetPosition(position);
+  camera->SetOrientation(rotation);
+  if (record.fieldOfView > 0.0f) camera->SetFieldOfView(record.fieldOfView * kDegrees);
 }
 
 void TScene::EndCutScene() {
@@ -487,7 +542,7 @@ void TScene::EndCutScene() {
   cutSceneSounds = 0;
   if (game) {
     if (flags & kFlagHudAfterCutScene) game->hudShown = true;
-    game->cameraOnCutScene = false;
+    game->LeaveCutSceneCamera();
     if (game->videoPlayer) game->videoPlayer->Close();
   }
   subtitle.Clear();

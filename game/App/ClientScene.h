@@ -18,6 +18,7 @@
 #include "base/Text/EString.h"
 #include "game/App/MotionTrails.h"
 #include "game/App/ScreenFade.h"
+#include "game/Camera/ScriptedCameras.h"
 #include "game/Entity/LocalImage.h"
 #include "kz/World/KZEffectLinks.h"
 #include "kz/World/KZScene.h"
@@ -111,13 +112,19 @@ struct TCutSceneRecord {
 };
 constexpr int32_t kCutSceneRecordBytes = 32;
 
-// A cut-scene camera message: the camera, then the depth values a-d; 44 bytes.
-struct TCutSceneCameraRecord {
-  TCutSceneCameraValues camera;
-  float depth[3] = {0.0f, 0.0f, 0.0f};
-  int32_t depthKind = 0;
-};
-constexpr int32_t kCutSceneCameraBytes = 44;
+// A cut-scene camera message, little-endian, 60 bytes: position (3 floats,
+// 0), rotation quaternion x, y, z, w (12), blend 0..1 (28: 0 the gameplay
+// camera, 1 this placement), field of view in degrees, -1 keeps the
+// camera's (32), focus distance, -1 none (36), front focus length (40),
+// depth-of-field value (44), absolute byte (48: the placement as it is,
+// without blending; 49-51 zero), the length of the record's text, always 0
+// (52), the depth-of-field grid type (56).
+constexpr int32_t kCutSceneCameraBytes = 60;
+void PackCutSceneCameraRecord(const TCutSceneCameraKey& record, uint8_t out[kCutSceneCameraBytes]);
+// False, nothing read, unless size is 60, every float is finite, the
+// rotation has a length (it is normalised), the blend lies in 0..1 and the
+// text length is 0.
+bool UnpackCutSceneCameraRecord(const void* data, int32_t size, TCutSceneCameraKey* out);
 
 // The detail values a scene takes with its map scene settings.
 struct TSceneDetailValues {
@@ -278,6 +285,9 @@ class TScene : public TKZScene, public TLocalImageScene {
   uint32_t letterboxColour = 0xFF000000;
   float letterboxDistance = 1000.0f;
   TCutSceneCameraValues keptCamera;
+  // The scene camera in cut-scene camera mode takes the message's placement,
+  // blended from the kept camera unless absolute or fully blended in.
+  void PlaceCutSceneCamera(TRECamera* camera, const TCutSceneCameraKey& record);
   uint8_t cutSceneCameraMode = 0;  // the scene camera follows the cut-scene
   float distances[4] = {40.0f, 60.0f, 80.0f, 100.0f};
   TScreenFade cutSceneFade;

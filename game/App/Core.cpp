@@ -9,6 +9,8 @@
 #include "game/App/ClassGroups.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Grid/GoalNodes.h"
+#include "game/Player/PlayerImage.h"
+#include "kz/World/KZScene.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/GameClasses.h"
 #include "game/App/GameServices.h"
@@ -41,7 +43,32 @@ HRESULT CreateInto(TERef& out) {
 
 }  // namespace
 
-TCore::TCore() { g_gameCore = this; }
+namespace {
+
+// The game core of the image's scene, or null.
+TCore* CoreOfImage(TPlayerI* image) {
+  TKZScene* scene = image && image->manager ? image->manager->GetScene() : nullptr;
+  TKZCore* core = scene ? scene->GetCore() : nullptr;
+  return core && core->IsKindOf(TCore::kClassId) ? static_cast<TCore*>(core) : nullptr;
+}
+
+int32_t LockImagePlayerData(TPlayerI* image, TEObject** out) {
+  TCore* core = CoreOfImage(image);
+  // 0 holds the record's lock, also without simulation data (the image
+  // then lets go at once).
+  return core && core->LockPlayerData(image->playerId, out) == 0 ? 0 : -1;
+}
+
+void UnlockImagePlayerData(TPlayerI* image) {
+  if (TCore* core = CoreOfImage(image)) core->UnlockPlayerData(image->playerId);
+}
+
+}  // namespace
+
+TCore::TCore() {
+  g_gameCore = this;
+  TPlayerI::InstallDataLock(&LockImagePlayerData, &UnlockImagePlayerData);
+}
 
 TCore::~TCore() {
   if (g_gameCore == this) g_gameCore = nullptr;

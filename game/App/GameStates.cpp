@@ -153,9 +153,9 @@ void TTitleGS::Enter(uint32_t previousId) {
   const TKZSaveGameIndex* summary = nullptr;
   lastPlayed_ = -1.0f;
   TGameSS* game = GetGameScreen();
-  if (game && game->IsSaveLoaded() && client_ && client_->currentSaveSlot >= 0 && core_) {
+  if (game && game->IsSaveLoaded() && client_ && client_->CurrentSaveSlot() >= 0 && core_) {
     if (TKZSaveGameIndexList* index = core_->GetSaveIndex()) {
-      summary = FindIndexEntry(index, client_->currentSaveSlot);
+      summary = FindIndexEntry(index, client_->CurrentSaveSlot());
       if (summary) lastPlayed_ = summary->gameFloat;
     }
   }
@@ -211,7 +211,7 @@ void TTitleGS::OnUpdate(int64_t) {
     case 6:
       if (FadeDone() && game) {
         phase_ = 0;
-        game->StartFromSave(client_ ? client_->currentSaveSlot : -1);
+        game->StartFromSave(client_ ? client_->CurrentSaveSlot() : -1);
       }
       break;
     case 7:
@@ -277,7 +277,7 @@ void TTitleGS::OnUpdate(int64_t) {
       if (client_ && !client_->messageBox.IsShowing()) {
         const int32_t answer = client_->messageBox.GetAnswer();
         if (answer == 1) {
-          client_->currentSaveSlot = -1;
+          client_->ClearCurrentSaveSlot();
           OnNewGame(difficulty_, false);
         } else if (answer == 2) {
           window_->Show();
@@ -292,7 +292,7 @@ void TTitleGS::OnUpdate(int64_t) {
 
 void TTitleGS::OnContinue() {
   if (phase_ != 2 && phase_ != 18 && phase_ != 19) return;
-  if (client_ && client_->saveState == 2 && client_->currentSaveSlot >= 0) {
+  if (client_ && client_->SaveState() == 2 && client_->CurrentSaveSlot() >= 0) {
     StartContinue();
     return;
   }
@@ -311,7 +311,7 @@ void TTitleGS::OnLoadGame() {
   if (phase_ != 2) return;
   window_->Hide();
   phase_ = 10;
-  selectedSlot_ = client_ ? client_->currentSaveSlot : -1;
+  selectedSlot_ = client_ ? client_->CurrentSaveSlot() : -1;
   const uint8_t modes[5] = {0, 0, 0, 1, 0};
   std::memcpy(load_->modes, modes, sizeof(modes));
   load_->currentSave = selectedSlot_;
@@ -1086,7 +1086,7 @@ void TGameSS::GoToSavedLocation(TGame* game) {
 
 void TGameSS::StartFromSave(int32_t saveId) {
   if (IsCurrentGameState("Play")) {
-    if (firstClient_ && firstClient_->saveState == 2 && firstClient_->currentSaveSlot == saveId && saveId >= 0) {
+    if (firstClient_ && firstClient_->SaveState() == 2 && firstClient_->CurrentSaveSlot() == saveId && saveId >= 0) {
       phase_ = kGoingToLocation;
       progressCaptured_ = 0;
       loadState_->SetLoadRequest(loadState_->GetRequest());

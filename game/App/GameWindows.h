@@ -143,11 +143,19 @@ class TConsoleActionsWindow : public TGameWindow {
     kind = chosenKind;
     variant = chosenVariant;
   }
+  // The four minion-kind buttons (kinds 1, 2, 4, 8) take the kinds the
+  // player may select.
+  void RefreshKindButtons(const uint8_t available[4]) {
+    for (int32_t i = 0; i < 4; ++i) kindButtons[i] = available[i] ? 1 : 0;
+    ++kindRefreshes;
+  }
   bool menuOpen = false;
   int32_t kind = 0xFFFF;
   int32_t variant = 0;
   int32_t opens = 0;
   int32_t closes = 0;
+  uint8_t kindButtons[4] = {0, 0, 0, 0};
+  int32_t kindRefreshes = 0;
 };
 
 // The save-game manager's "saving" notice: its text key and display time, and

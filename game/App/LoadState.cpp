@@ -556,6 +556,13 @@ void TLoadGS::ActivateLoadedMap() {
 void TLoadGS::AnnounceReady() {
   SetStep(15);
   TGameFlowGlobals::Get().ready = true;
+  // Offline the game's players are the network layer's local players too:
+  // each local client not yet bound binds one (in client order) before the
+  // map starts, or its commands would never reach the simulation.
+  if (!IsNetworked() && display_) {
+    for (int32_t i = 0; i < display_->GetClientCount(); ++i)
+      if (TKZClient* client = display_->GetClient(i); client && !client->GetLocalPlayerHandle()) client->BindLocalPlayer(i);
+  }
   PostNetworkThreadCommand(kNetworkCommandMapStarts, nullptr, 0);
   if (IsNetworked() && client_) client_->messageBox.Show("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT", 0);
 }

@@ -1,4 +1,5 @@
 #include "game/App/PlayState.h"
+#include "kz/Sound/KZSoundEngine.h"
 
 #include <cstddef>
 #include <cstring>
@@ -178,7 +179,7 @@ void TDefaultPS::OnUpdate(int64_t elapsed) {
           ChangeState("Death");
           break;
         case 1:
-          QueueStopMusic();
+          if (ISESoundEngine* sound = GetSoundEngine()) sound->SetGlobalReverb(0.0f, 0.0f, 0.0f);
           break;
         case 2:
           ChangeState("EndDemo");
@@ -401,7 +402,7 @@ void TDeathPS::OnUpdate(int64_t elapsed) {
   TGameSS* game = play ? play->GetGameScreen() : nullptr;
   if (phase_ == 1) {
     if (display_ && !display_->GetDisplayFade().active) {
-      if (game) game->StartFromSave(client_ ? client_->currentSaveSlot : -1);
+      if (game) game->StartFromSave(client_ ? client_->CurrentSaveSlot() : -1);
       phase_ = 0;
     }
   } else if (phase_ == 2 && load_->IsFinished()) {
@@ -425,7 +426,7 @@ void TDeathPS::OnUpdate(int64_t elapsed) {
 void TDeathPS::Retry() {
   TPlayGS* play = GetPlay();
   TGameSS* game = play ? play->GetGameScreen() : nullptr;
-  const int32_t save = client_ && client_->saveState == 2 ? client_->currentSaveSlot : -1;
+  const int32_t save = client_ && client_->SaveState() == 2 ? client_->CurrentSaveSlot() : -1;
   if (game) game->StartFromSave(save);
   Close();
 }
@@ -433,7 +434,7 @@ void TDeathPS::Retry() {
 void TDeathPS::LoadGame() {
   death_->Hide();
   phase_ = 2;
-  load_->currentSave = client_ ? client_->currentSaveSlot : -1;
+  load_->currentSave = client_ ? client_->CurrentSaveSlot() : -1;
   load_->modes[0] = 1;
   load_->Open();
 }

@@ -1,4 +1,5 @@
 #include "game/App/RenderDisplay.h"
+#include "game/Camera/CameraManager.h"
 
 #include "game/App/CutSceneInputControl.h"
 #include "game/App/GamepadInputControl.h"
@@ -855,6 +856,11 @@ HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, i
     game->videoPlayer = videoPlayer_;
     game->pauseCallback = &OnClientPauseRequest;
     game->pauseOwner = this;
+    // The camera's aspect: the device's, halved or doubled by the split.
+    if (game->cameraManager && device_) {
+      const int32_t split = renderer_ ? renderer_->requestedSplitLayout : 0;
+      game->cameraManager->SetAspectRatio(device_->aspect * (split == 1 ? 0.5f : split == 2 ? 2.0f : 1.0f));
+    }
   }
   if (device_ && !device_->TestDeviceLost()) client->RestoreDeviceObjects(device_);
   client->AddRef();  // the caller's reference
@@ -921,7 +927,7 @@ void TRenderDisplay::BeginSplitScreen(int32_t, int32_t mode) {
   }
   SendKeyBindings();
   for (TKZClient* client : clients_) {
-    if (TClient* game = GameClientOf(client)) game->cameraFactor = 0.6f;
+    if (TClient* game = GameClientOf(client); game && game->cameraManager) game->cameraManager->SetFovScale(0.6f);
     if (TScene* scene = SceneOf(client)) scene->EnterSplitScreen();
   }
 }
@@ -944,7 +950,7 @@ void TRenderDisplay::EndSplitScreen() {
   splitScreenMode_ = 0;
   renderer_->SetRenderSettings(renderer_->settings);
   for (TKZClient* client : clients_) {
-    if (TClient* game = GameClientOf(client)) game->cameraFactor = 1.0f;
+    if (TClient* game = GameClientOf(client); game && game->cameraManager) game->cameraManager->SetFovScale(1.0f);
     if (TScene* scene = SceneOf(client)) scene->LeaveSplitScreen();
   }
 }

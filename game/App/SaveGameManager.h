@@ -98,6 +98,11 @@ class TSaveGameManager : public TKZSaveGameManager {
   }
   bool HasCallback() const { return callback_ != nullptr; }
   int32_t GetCurrentSlot() const { return currentSlot_; }
+  // The current slot becomes the previous one and none is current (-1).
+  void ClearCurrentSlot() {
+    previousSlot_ = currentSlot_;
+    currentSlot_ = -1;
+  }
   int32_t GetPreviousSlot() const { return previousSlot_; }
   bool IsIndexRequested() const { return indexLoaded_; }
   TGame* GetGameCopy() const;

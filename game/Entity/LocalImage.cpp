@@ -9,6 +9,7 @@
 #include "base/System/EDebug.h"
 #include "game/Entity/LocalEntity.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "kz/Core/KZClient.h"
 #include "kz/World/KZScene.h"
 #include "render/Models/REModelResource.h"
 #include "sound/Multimedia.h"
@@ -240,8 +241,12 @@ float TLocalImage::GetOcclusionFactor(TRECamera* camera, const TKZOcclusionParam
                                       const TEVector3* lookAt) {
   TLocalEntityResource* res = LocalResourceOf(resource);
   TKZScene* scene = manager ? manager->GetScene() : nullptr;
-  if (!res || !scene || (scene->flags & TKZScene::kFlagNoOcclusion) || !(secondDisplay & 1) || !lookAt) return 1.0f;
+  if (!res || !scene || (scene->flags & TKZScene::kFlagNoOcclusion) || !(secondDisplay & 1)) return 1.0f;
   if (TLocalImageScene* local = GetLocalScene(); local && local->IsCutSceneRunning()) return 1.0f;
+  // Without a given point the scene's client names where the player looks.
+  TEVector3 focus;
+  if (!lookAt && scene->client && scene->client->GetFocusPoint(&focus)) lookAt = &focus;
+  if (!lookAt) return 1.0f;
   TKZOcclusionParameters parameters;
   if (given) {
     parameters = *given;

@@ -106,9 +106,9 @@ class TLocalImage : public TKZLocalImage {
   // Calls the callback (a TKZCollisionModelCallback) once with the
   // resource's model; 0.
   int32_t VisitModel(void* visitor, void* argument) override;
-  // 1.0 without a resource, a scene, a look-at point, with the scene's
-  // no-occlusion flag, during a cut-scene or with the entity's occlusion
-  // fading off; otherwise the engine's factor with the given parameters, or
+  // 1.0 without a resource, a scene, a look-at point (when none is given,
+  // the scene's client's focus point), with the scene's no-occlusion flag,
+  // during a cut-scene or with the entity's occlusion fading off; otherwise the engine's factor with the given parameters, or
   // with the resource's override gradient (when enabled) and scan distance.
   float GetOcclusionFactor(TRECamera* camera, const TKZOcclusionParameters* parameters,
                            const TEVector3* lookAt) override;

@@ -57,3 +57,63 @@ bool TPlayerI::StepMinionSelection(Selection* selection, bool forward, bool smar
   *selection = listed[pick];
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// Listeners and the player's record.
+
+namespace {
+
+TPlayerI::DataLock gDataLock = nullptr;
+TPlayerI::DataUnlock gDataUnlock = nullptr;
+
+}  // namespace
+
+void TPlayerI::AddListener(Listener callback, void* user) {
+  if (!callback) return;
+  for (const ListenerEntry& entry : listeners_)
+    if (entry.callback == callback && entry.user == user) return;
+  listeners_.push_back({callback, user});
+}
+
+void TPlayerI::RemoveListener(Listener callback, void* user) {
+  for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
+    if (it->callback == callback && it->user == user) {
+      listeners_.erase(it);
+      return;
+    }
+  }
+}
+
+void TPlayerI::NotifyListeners(int32_t event, const TPlayerImageEvent& data) {
+  // A listener may remove itself (or another): each is called only while
+  // it is still listed.
+  const std::vector<ListenerEntry> snapshot = listeners_;
+  for (const ListenerEntry& entry : snapshot) {
+    bool listed = false;
+    for (const ListenerEntry& current : listeners_) listed = listed || (current.callback == entry.callback && current.user == entry.user);
+    if (listed) entry.callback(entry.user, event, data);
+  }
+}
+
+void TPlayerI::InstallDataLock(DataLock lock, DataUnlock unlock) {
+  gDataLock = lock;
+  gDataUnlock = unlock;
+}
+
+int32_t TPlayerI::LockPlayerData(TEObject** out) {
+  if (out) *out = nullptr;
+  if (!gDataLock || !out) return -1;
+  if (gDataLock(this, out) == 0) {
+    if (*out) return 0;
+    // Held without a record to read: let go at once.
+    if (gDataUnlock) gDataUnlock(this);
+  }
+  *out = nullptr;
+  return -1;
+}
+
+void TPlayerI::UnlockPlayerData(TEObject** record) {
+  if (!record || !*record) return;
+  if (gDataUnlock) gDataUnlock(this);
+  *record = nullptr;
+}

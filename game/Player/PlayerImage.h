@@ -7,9 +7,23 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "base/Math/EMath.h"
 #include "kz/Entity/KZImage.h"
+
+class TLocationData;
+
+// What a player image tells its listeners with an interface event (1-20):
+// rumble values, an entity, a number, a text and a location, as the event
+// uses them.
+struct TPlayerImageEvent {
+  float values[3] = {0.0f, 0.0f, 0.0f};
+  int32_t entity = -1;
+  int32_t value = 0;
+  const char* text = nullptr;
+  const TLocationData* location = nullptr;
+};
 
 class TPlayerI : public TKZImage {
   TE_CLASS_INFO(TPlayerI, TKZImage, 0x46002a)
@@ -39,7 +53,33 @@ class TPlayerI : public TKZImage {
   // unchanged, when no entry has minions.
   bool StepMinionSelection(Selection* selection, bool forward, bool smart) const;
 
+  // --- Listeners ------------------------------------------------------------
+  using Listener = void (*)(void* user, int32_t event, const TPlayerImageEvent& data);
+  // Appends the pair (a pair already listed is not added again).
+  void AddListener(Listener callback, void* user);
+  // Removes the pair; nothing when it is not listed.
+  void RemoveListener(Listener callback, void* user);
+  // Calls every listener with the event, in the order they were added; a
+  // listener may remove itself meanwhile.
+  void NotifyListeners(int32_t event, const TPlayerImageEvent& data);
+  int32_t GetListenerCount() const { return static_cast<int32_t>(listeners_.size()); }
+
+  // --- The player's simulation record --------------------------------------------
+  // How a player's record is locked for reading; the game core installs its
+  // own (through the image's scene). Null: nothing can be locked.
+  using DataLock = int32_t (*)(TPlayerI* image, TEObject** out);
+  using DataUnlock = void (*)(TPlayerI* image);
+  static void InstallDataLock(DataLock lock, DataUnlock unlock);
+  // 0 with the record in `out` and the player's record held for reading
+  // until UnlockPlayerData; -1 (out null) when it cannot be locked.
+  int32_t LockPlayerData(TEObject** out);
+  // Releases what LockPlayerData took and clears the pointer; nothing when
+  // it is already null.
+  void UnlockPlayerData(TEObject** record);
+
   // --- The control snapshot -----------------------------------------------
+  int32_t playerId = -1;         // the player's number (the clients' local player index)
+  int32_t controlledId = -1;     // the character the player controls, -1 none
   int32_t controlMode = 0;       // 0 normal, 1 machine control, 2 aiming
   int32_t machineUseState = 0;   // 0 and 3: the machine is not in use
   uint8_t kindAvailable[4] = {1, 0, 0, 0};  // kinds 1, 2, 4, 8
@@ -58,4 +98,11 @@ class TPlayerI : public TKZImage {
   uint8_t haloAvailable = 0;
   TEVector3 characterPosition = {0.0f, 0.0f, 0.0f};
   TEVector2 characterFacing = {0.0f, 0.0f};
+
+ private:
+  struct ListenerEntry {
+    Listener callback;
+    void* user;
+  };
+  std::vector<ListenerEntry> listeners_;
 };

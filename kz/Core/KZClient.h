@@ -180,6 +180,9 @@ class TKZClient : public TEObject {
   virtual void SelectRenderProfile(int32_t index, int32_t flag);
   // Where the client hears from: the origin here.
   virtual TEVector3 GetListenerPosition() { return {0.0f, 0.0f, 0.0f}; }
+  // The point the player looks at (what occlusion fading keeps clear); false
+  // when the client has none.
+  virtual bool GetFocusPoint(TEVector3* /*out*/) const { return false; }
 
   // Copies the world's render profiles (none in the engine's world) and
   // selects "DEFAULT".

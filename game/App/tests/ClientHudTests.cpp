@@ -12,10 +12,23 @@
 
 namespace {
 
-class ClientHud : public InputControlFixture {};
+// The player's record as a test hands it out: the image itself; each
+// release counted.
+int32_t unlocks = 0;
+int32_t Lockable(TPlayerI* image, TEObject** out) {
+  *out = image;
+  return 0;
+}
+int32_t Unlockable(TPlayerI*, TEObject**) { return -1; }
+void Unlock(TPlayerI*) { ++unlocks; }
 
-bool Lockable(TPlayerI*) { return true; }
-bool Unlockable(TPlayerI*) { return false; }
+class ClientHud : public InputControlFixture {
+ protected:
+  void TearDown() override {
+    TPlayerI::InstallDataLock(nullptr, nullptr);
+    InputControlFixture::TearDown();
+  }
+};
 
 }  // namespace
 
@@ -95,7 +108,8 @@ TEST_F(ClientHud, DungeonEventsNeedThePlacedCameraAndTheLockForTen) {
   client.OnPlayerImageEvent(9, {});
   EXPECT_FALSE(client.dungeonWindow.IsShown()) << "not placed yet";
   client.placedFlags |= TClient::kFlagPlaced;
-  client.lockPlayerData = &Unlockable;
+  unlocks = 0;
+  TPlayerI::InstallDataLock(&Unlockable, &Unlock);
   client.OnPlayerImageEvent(10, {});
   EXPECT_FALSE(client.dungeonWindow.IsShown());
   client.OnPlayerImageEvent(9, {});
@@ -103,10 +117,12 @@ TEST_F(ClientHud, DungeonEventsNeedThePlacedCameraAndTheLockForTen) {
   EXPECT_EQ(client.promptWindow, &client.dungeonWindow);
   EXPECT_EQ(client.dungeonWindow.fills, 0);
   client.dungeonWindow.Hide();
-  client.lockPlayerData = &Lockable;
+  EXPECT_EQ(unlocks, 0);
+  TPlayerI::InstallDataLock(&Lockable, &Unlock);
   client.OnPlayerImageEvent(10, {});
   EXPECT_TRUE(client.dungeonWindow.IsShown());
   EXPECT_EQ(client.dungeonWindow.fills, 1);
+  EXPECT_EQ(unlocks, 1) << "the record is released after the fill";
 
   client.OnPlayerImageEvent(13, {});
   client.OnPlayerImageEvent(4, {});
@@ -160,7 +176,7 @@ TEST_F(ClientHud, QuestMessageStates) {
 TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   client.AcceptPrompt();  // no prompt window: nothing
   client.placedFlags |= TClient::kFlagPlaced;
-  client.lockPlayerData = &Lockable;
+  TPlayerI::InstallDataLock(&Lockable, &Unlock);
   client.OnPlayerImageEvent(9, {});
   client.AcceptPrompt();
   client.CancelPrompt();

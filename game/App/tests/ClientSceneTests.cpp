@@ -249,18 +249,19 @@ TEST_F(ClientSceneTest, CutScenesHideTheHudAndRestoreItsFlag) {
   EXPECT_EQ(scene.flags & TScene::kFlagHud, 0u);
   EXPECT_FLOAT_EQ(scene.letterboxTarget, 0.075f);
   EXPECT_FALSE(client.hudShown);
-  EXPECT_TRUE(client.cameraOnCutScene);
-  EXPECT_EQ(client.keptControlSwitches, 1);
+  EXPECT_EQ(client.cameraManager->GetActiveCamera(), client.cameraManager->GetCutSceneCamera());
+  // The scene's start and the cut-scene camera's activation each ask.
+  EXPECT_EQ(client.keptControlSwitches, 2);
 
   scene.skipping = 1;  // skipping ignores the starts, not the end
   scene.HandleMessage(kSceneBeginCutScene, block, sizeof(block));
   scene.HandleMessage(kSceneKeptControl, nullptr, 0);
-  EXPECT_EQ(client.keptControlSwitches, 1);
+  EXPECT_EQ(client.keptControlSwitches, 2);
   scene.HandleMessage(kSceneEndCutScene, nullptr, 0);
   EXPECT_FALSE(scene.IsCutSceneRunning());
   EXPECT_NE(scene.flags & TScene::kFlagHud, 0u);
   EXPECT_TRUE(client.hudShown);
-  EXPECT_FALSE(client.cameraOnCutScene);
+  EXPECT_EQ(client.cameraManager->GetActiveCamera(), client.cameraManager->GetFollowCamera());
   EXPECT_FLOAT_EQ(scene.letterboxTarget, 0.0f);
 }
 
@@ -473,3 +474,116 @@ TEST(ScenePathDebug, DrawsTheRunningWorldsNodesWhileTheFlagIsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cut-scene camera record, little-endian from its field table: position
+// (1, 2, 3), rotation (0, 0.70710677, 0, 0.70710677), blend 0.5, field of
+// view 45 degrees, focus distance 10, front length 4, depth-of-field value
+// 0.5, absolute 1, no text, grid type 3.
+const uint8_t kCameraRecord[kCutSceneCameraBytes] = {
+    0x00, 0x00, 0x80, 0x3f, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x40, 0x40,  // position
+    0x00, 0x00, 0x00, 0x00, 0xf3, 0x04, 0x35, 0x3f, 0x00, 0x00, 0x00, 0x00,  // rotation x, y, z
+    0xf3, 0x04, 0x35, 0x3f,                                                  // rotation w
+    0x00, 0x00, 0x00, 0x3f,                                                  // blend
+    0x00, 0x00, 0x34, 0x42,                                                  // field of view
+    0x00, 0x00, 0x20, 0x41,                                                  // focus distance
+    0x00, 0x00, 0x80, 0x40,                                                  // front length
+    0x00, 0x00, 0x00, 0x3f,                                                  // depth-of-field value
+    0x01, 0x00, 0x00, 0x00,                                                  // absolute, padding
+    0x00, 0x00, 0x00, 0x00,                                                  // text length
+    0x03, 0x00, 0x00, 0x00,                                                  // grid type
+};
+
+}  // namespace
+
+TEST_F(ClientSceneTest, TheCutSceneCameraRecordGoesToTheClientsCutSceneCamera) {
+  scene.HandleMessage(kSceneCutSceneCamera, kCameraRecord, sizeof(kCameraRecord));
+  const TCutSceneCameraKey& key = client.cameraManager->GetCutSceneCamera()->key;
+  EXPECT_EQ(key.position.y, 2.0f);
+  EXPECT_FLOAT_EQ(key.rotation.y, 0.70710677f);
+  EXPECT_EQ(key.blend, 0.5f);
+  EXPECT_EQ(key.fieldOfView, 45.0f);
+  EXPECT_FLOAT_EQ(client.cameraManager->GetCutSceneCamera()->GetFieldOfView(), 45.0f * 0.017453292f);
+  EXPECT_EQ(key.absolute, 1);
+  EXPECT_EQ(key.gridType, 3);
+  // Near = focus - front, far = front squared + focus.
+  EXPECT_EQ(scene.depthOfFieldValues[0], 6.0f);
+  EXPECT_EQ(scene.depthOfFieldValues[1], 26.0f);
+  EXPECT_EQ(scene.depthOfFieldValues[2], 0.5f);
+  EXPECT_EQ(scene.depthOfFieldValues[3], 0.5f);
+  EXPECT_EQ(scene.depthOfFieldMode, 3);
+  // The writer lays the same values out the same way.
+  TCutSceneCameraKey values;
+  values.position = {1.0f, 2.0f, 3.0f};
+  values.rotation = {0.0f, 0.70710677f, 0.0f, 0.70710677f};
+  values.blend = 0.5f;
+  values.fieldOfView = 45.0f;
+  values.focusDistance = 10.0f;
+  values.frontLength = 4.0f;
+  values.depthOfField = 0.5f;
+  values.absolute = 1;
+  values.gridType = 3;
+  uint8_t packed[kCutSceneCameraBytes];
+  PackCutSceneCameraRecord(values, packed);
+  EXPECT_EQ(std::memcmp(packed, kCameraRecord, sizeof(packed)), 0);
+
+  // Malformed records change nothing.
+  auto with = [](int32_t offset, uint32_t bits) {
+    std::vector<uint8_t> bytes(kCameraRecord, kCameraRecord + kCutSceneCameraBytes);
+    std::memcpy(bytes.data() + offset, &bits, 4);
+    return bytes;
+  };
+  const std::vector<uint8_t> bad[] = {
+      with(4, 0x7fc00000u),  // a NaN position
+      with(40, 0x7f800000u),  // an infinite front length
+      [&] {
+        auto b = with(16, 0u);
+        std::memset(b.data() + 12, 0, 16);
+        return b;
+      }(),                    // a rotation without length
+      with(28, 0x3fc00000u),  // blend 1.5
+      with(52, 1u),           // a text
+      std::vector<uint8_t>(kCameraRecord, kCameraRecord + kCutSceneCameraBytes - 1),
+      std::vector<uint8_t>(kCutSceneCameraBytes + 1, 0),
+  };
+  for (const std::vector<uint8_t>& bytes : bad) {
+    scene.HandleMessage(kSceneCutSceneCamera, bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(client.cameraManager->GetCutSceneCamera()->key.position.y, 2.0f);
+    EXPECT_EQ(scene.depthOfFieldValues[0], 6.0f);
+  }
+
+  // In the scene's own cut-scene camera mode the scene camera takes the
+  // placement: as it is when absolute, else blended from the kept camera.
+  TERef cameraRef;
+  TECreateObject<TRECamera>(cameraRef);
+  scene.camera = cameraRef;
+  scene.cutSceneCameraMode = 1;
+  scene.keptCamera.position = {1.0f, 0.0f, 3.0f};
+  scene.keptCamera.target = {1.0f, 0.0f, 10.0f};
+  scene.HandleMessage(kSceneCutSceneCamera, kCameraRecord, sizeof(kCameraRecord));
+  EXPECT_EQ(cameraRef.As<TRECamera>()->GetPosition().y, 2.0f);
+  EXPECT_NEAR(cameraRef.As<TRECamera>()->GetDirection().x, 1.0f, 1e-5f) << "turned a quarter about y";
+  std::vector<uint8_t> blended = with(48, 0u);
+  scene.HandleMessage(kSceneCutSceneCamera, blended.data(), kCutSceneCameraBytes);
+  EXPECT_FLOAT_EQ(cameraRef.As<TRECamera>()->GetPosition().y, 1.0f) << "halfway from the kept camera";
+  scene.camera.ReleaseRef();
+}
+
+// The client's interface sounds: -1 is no sound; in split-screen play the
+// shared sound scene collects what to stop, else it stops at once.
+TEST_F(ClientSceneTest, TheClientStopsItsSoundsAtOnceOrThroughTheSharedScene) {
+  client.StopSound(-1);
+  client.StopSound(44);
+  EXPECT_EQ(sound.stopped, std::vector<int32_t>{44});
+  TSESharedSoundScene shared;
+  scene.sharedSoundScene = &shared;
+  client.SetScene(&scene);
+  client.StopSound(45);
+  client.SetScene(nullptr);
+  scene.sharedSoundScene = nullptr;
+  EXPECT_EQ(shared.soundsToStop, std::vector<int32_t>{45});
+  EXPECT_EQ(sound.stopped, std::vector<int32_t>{44});
+  EXPECT_EQ(client.PlayInterfaceSound(nullptr), -1);
+  EXPECT_EQ(client.PlayInterfaceSoundLooped(nullptr), -1);
+}

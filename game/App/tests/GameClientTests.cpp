@@ -2,7 +2,9 @@
 // teleport, the end-game fade and the map paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "game/App/Client.h"
@@ -11,6 +13,7 @@
 #include "game/App/tests/InputControlFixture.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
+#include "game/Camera/CameraResources.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ScriptedCameras.h"
 #include "kz/Core/KZCoreMessage.h"
@@ -319,7 +322,132 @@ TEST(GameClientParts, DeactivateHidesTheWindowListInOrderAndDropsThePrompt) {
   }
   client.promptWindow = &client.buyableWindow;
   client.Activate();
+  client.hud.Show(client.locationKind, 0.0f, true);  // the world stone window shows: ShowHud would not
+  client.announceWindow.frameShown = true;
+  ASSERT_TRUE(client.hud.shown);
+  ASSERT_TRUE(client.hud.chatOutput.IsShown());
   client.Deactivate();
   for (TGameWindow* window : windows) EXPECT_FALSE(window->IsShown());
   EXPECT_EQ(client.promptWindow, nullptr);
+  EXPECT_FALSE(client.hud.shown) << "the HUD group goes with the map";
+  EXPECT_FALSE(client.hud.chatOutput.IsShown());
+  EXPECT_FALSE(client.announceWindow.frameShown);
+}
+
+// The client holds the player image of its own player (the last one listed
+// wins), listens to it, binds the HUD to it and follows the character it
+// controls; another player number or Deactivate lets it go.
+TEST_F(GameClient, TheClientHoldsItsPlayersImageListensAndFollowsItsCharacter) {
+  ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+  struct Made {
+    int32_t entity;
+    int32_t player;
+  } made[] = {{1, 0}, {2, 1}, {3, 0}, {7, 5}};
+  std::vector<TERef> refs;
+  for (const Made& m : made) {
+    refs.emplace_back();
+    TECreateObject<TPlayerI>(refs.back());
+    auto* image = refs.back().As<TPlayerI>();
+    image->entityId = m.entity;
+    image->playerId = m.player;
+    scene.GetImageManager().AddImage(image);
+  }
+  auto* first = refs[0].As<TPlayerI>();
+  auto* last = refs[2].As<TPlayerI>();
+  last->avatarId = 7;
+  last->controlledId = 2;
+  last->characterPosition = {5.0f, 1.0f, 6.0f};
+  client.playerImage.ReleaseRef();
+  TEVector3 focus;
+  EXPECT_FALSE(client.GetFocusPoint(&focus)) << "nothing copied yet";
+
+  client.Update(TKZClientFrameRecord());
+  ASSERT_EQ(client.playerImage.Get(), last);
+  EXPECT_EQ(last->GetListenerCount(), 1);
+  EXPECT_EQ(client.hud.image, last);
+  // The next frame finds the images the bound one names.
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.avatarImage.Get(), refs[3].Get());
+  EXPECT_EQ(client.controlledImage.Get(), refs[1].Get());
+  ASSERT_TRUE(client.GetFocusPoint(&focus));
+  EXPECT_EQ(focus.z, 6.0f);
+  EXPECT_EQ(last->GetListenerCount(), 1) << "bound once";
+  last->NotifyListeners(13, TPlayerImageEvent());
+  EXPECT_EQ(client.TakePlayEvents(), std::vector<int32_t>{TClient::kRequestEndDemo});
+
+  // The image changes players: the client lets it go and takes the other.
+  last->playerId = 4;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(last->GetListenerCount(), 0);
+  EXPECT_EQ(client.playerImage.Get(), first);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.avatarImage.Get(), nullptr) << "the first image names no avatar";
+
+  client.Deactivate();
+  EXPECT_EQ(client.playerImage.Get(), nullptr);
+  EXPECT_EQ(first->GetListenerCount(), 0);
+  EXPECT_EQ(client.hud.image, nullptr);
+  EXPECT_FALSE(client.GetFocusPoint(&focus));
+  for (TERef& ref : refs) scene.GetImageManager().RemoveImage(ref.As<TPlayerI>());
+}
+
+// The client's own cameras report to it: a finished sequence goes to the
+// simulation with its entity's id, a cut-scene camera takes the input.
+TEST_F(GameClient, TheClientsCameraHooksReportToIt) {
+  TClient other;
+  other.BindLocalPlayer(0);
+  other.Activate();
+  const TCameraClientHooks& hooks = other.cameraManager->GetClientHooks();
+  ASSERT_EQ(hooks.user, &other);
+  TERef sequence;
+  TECreateObject<TCameraSequenceMR>(sequence);
+  sequence.As<TCameraSequenceMR>()->id = 41;
+  hooks.sequenceCompleted(hooks.user, sequence.Get());
+  hooks.sequenceCompleted(hooks.user, nullptr);
+  const int32_t completed = TCameraSequenceCompleteCommand().typeId;
+  ASSERT_EQ(Sent(), (std::vector<int32_t>{completed, completed}));
+  EXPECT_EQ(At<TCameraSequenceCompleteCommand>(0)->sequence, 41);
+  EXPECT_EQ(At<TCameraSequenceCompleteCommand>(1)->sequence, -1);
+  other.cameraManager->EnterCutScene(nullptr);
+  EXPECT_EQ(other.keptControlSwitches, 1);
+  other.UnbindLocalPlayer();
+}
+
+// The message box's pending callback: an answer ends it once with the answer
+// word (cleared before it runs); RunPendingCallback ends it with 1.
+TEST_F(GameClient, AnAnsweredMessageBoxEndsThePendingCallbackOnce) {
+  struct Heard {
+    std::vector<int32_t> results;
+  } heard;
+  auto callback = [](void* datum, int32_t result) {
+    static_cast<Heard*>(datum)->results.push_back(result);
+    return result + 10;
+  };
+  client.SetScene(nullptr);
+  client.SetPendingCallback(callback, &heard);
+  client.messageBox.Show("question", 2);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_TRUE(heard.results.empty()) << "not answered yet";
+  client.messageBox.Answer(2);
+  client.Update(TKZClientFrameRecord());
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(heard.results, std::vector<int32_t>{2});
+  EXPECT_FALSE(client.HasPendingCallback());
+  EXPECT_EQ(client.messageBox.GetAnswer(), 0) << "the box is closed";
+
+  EXPECT_EQ(client.RunPendingCallback(), 0) << "none pending";
+  client.SetPendingCallback(callback, &heard);
+  EXPECT_EQ(client.RunPendingCallback(), 11);
+  EXPECT_EQ(client.RunPendingCallback(), 0);
+  EXPECT_EQ(heard.results, (std::vector<int32_t>{2, 1}));
+}
+
+// The simulation's start refreshes the console actions' kind buttons from
+// the player image.
+TEST_F(GameClient, TheSimulationsStartShowsTheSelectableKindsOnTheConsoleButtons) {
+  const uint8_t available[4] = {1, 0, 1, 0};
+  std::copy(std::begin(available), std::end(available), image->kindAvailable);
+  Started();
+  EXPECT_EQ(client.consoleActions.kindRefreshes, 1);
+  EXPECT_TRUE(std::equal(std::begin(available), std::end(available), client.consoleActions.kindButtons));
 }

@@ -16,6 +16,8 @@
 #include "base/Storage/EStream.h"
 #include "base/System/EBaseLibrary.h"
 #include "game/App/AmbientEffects.h"
+#include "game/App/SaveGameManager.h"
+#include "kz/Sound/KZSoundEngine.h"
 #include "game/App/Core.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/GameStates.h"
@@ -567,8 +569,13 @@ TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
   EXPECT_FALSE(title->GetCreditsWindow().IsShown());
   EXPECT_STREQ(display_->GetCurrentSongName().CStr(), "Vorthane_Title.mp3");
 
-  // Without a save to continue, continuing opens the load window.
-  Client()->currentSaveSlot = -1;
+  // Without a save to continue, continuing opens the load window. The
+  // manager keeps the cleared slot as its previous one.
+  ASSERT_NE(Client()->GetSaveGames(), nullptr);
+  const int32_t current = Client()->CurrentSaveSlot();
+  Client()->ClearCurrentSaveSlot();
+  EXPECT_EQ(Client()->CurrentSaveSlot(), -1);
+  EXPECT_EQ(Client()->GetSaveGames()->GetPreviousSlot(), current);
   title->OnContinue();
   EXPECT_EQ(title->GetPhase(), 10);
   EXPECT_TRUE(title->GetLoadWindow().IsOpen());
@@ -592,6 +599,68 @@ TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
   EXPECT_EQ(Game()->GetGame()->tower.startMapType, 1);
 }
 
+// With the index read and a slot current in the client's save-game manager,
+// continuing at the title fades out to that save.
+TEST_F(ThreadedGameFlow, ContinueAtTheTitleTakesTheManagersCurrentSlot) {
+  ToTitle();
+  auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
+  ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
+  ASSERT_EQ(title->GetPhase(), 2);
+  EXPECT_EQ(Client()->SaveState(), 0) << "no index asked for yet";
+  Client()->GetSaveGames()->LoadSaveIndex(TSaveGameManager::kIndexFileName);
+  ASSERT_TRUE(FramesUntil([&] { return Client()->SaveState() == 2; })) << "the index read ends";
+  Client()->GetSaveGames()->SelectSlot(nullptr, 4, false, nullptr);
+  EXPECT_EQ(Client()->CurrentSaveSlot(), 4);
+  title->OnContinue();
+  EXPECT_EQ(title->GetPhase(), 7);
+}
+
+// Counts the global reverb reset to (0, 0, 0) and passes every call on to
+// the program's sound engine.
+class ReverbRecorder : public ISESoundEngine {
+ public:
+  explicit ReverbRecorder(ISESoundEngine* engine) : next(engine) {}
+  int32_t QueuePlaySample(const TSESamplePlayInfo& record) override { return next ? next->QueuePlaySample(record) : 1; }
+  void QueueStopSound(int32_t playId) override {
+    if (next) next->QueueStopSound(playId);
+  }
+  void PlayStream(uint32_t listener, const TSEStreamPlayInfo& record) override {
+    if (next) next->PlayStream(listener, record);
+  }
+  void StopMusic(int64_t fadeTime) override {
+    if (next) next->StopMusic(fadeTime);
+  }
+  void FadeMusic(float volume, int64_t fadeTime) override {
+    if (next) next->FadeMusic(volume, fadeTime);
+  }
+  void StopAmbient(int64_t fadeTime) override {
+    if (next) next->StopAmbient(fadeTime);
+  }
+  void FadeAmbient(float volume, int64_t fadeTime) override {
+    if (next) next->FadeAmbient(volume, fadeTime);
+  }
+  void SetGlobalReverb(float time, float delay, float damping) override {
+    if (time == 0.0f && delay == 0.0f && damping == 0.0f) ++resets;
+    if (next) next->SetGlobalReverb(time, delay, damping);
+  }
+  void SetListenerInformation(uint32_t listener, const TEVector3& position, const TEVector3& forward,
+                              const TEVector3& up) override {
+    if (next) next->SetListenerInformation(listener, position, forward, up);
+  }
+  int32_t QueryStreamLength(const char* fileName, int64_t* length) override {
+    return next ? next->QueryStreamLength(fileName, length) : -1;
+  }
+  void StopListenerSounds(uint32_t listener) override {
+    if (next) next->StopListenerSounds(listener);
+  }
+  void DeliverListenerCallbacks(uint32_t listener) override {
+    if (next) next->DeliverListenerCallbacks(listener);
+  }
+  int32_t NextPlayId() override { return next ? next->NextPlayId() : 1; }
+  ISESoundEngine* next;
+  int32_t resets = 0;
+};
+
 TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFrame) {
   StartPlay();
   if (HasFatalFailure()) return;
@@ -607,11 +676,16 @@ TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFram
   EXPECT_EQ(PlayState(), "Default");
   EXPECT_EQ(play->GetLastPlayUpdates(), 2);
 
-  // Play events: death opens "Death"; events added while the queue is handled
-  // wait for the next update.
+  // Play events: 1 resets the global reverb (the engine's other calls pass
+  // through); events added while the queue is handled wait for the next
+  // update.
+  ReverbRecorder reverb(GetSoundEngine());
+  SetSoundEngine(&reverb);
   Client()->playEvents = {1};
   Frame();
+  SetSoundEngine(reverb.next);
   EXPECT_TRUE(Client()->playEvents.empty());
+  EXPECT_EQ(reverb.resets, 1);
 }
 
 // A leave asked for while play is still settling (a window closed as the map

@@ -49,6 +49,7 @@ class InputControlFixture : public ::testing::Test {
     client.playerImage = imageRef;
     image = imageRef.As<TPlayerI>();
     image->avatarId = 7;
+    image->playerId = 0;  // the client's player
     TECreateObject<TCharacterE>(character);
     client.controlledCharacter = character;
     client.cameraManager = &cameras;

@@ -401,3 +401,35 @@ TEST_F(ThreadedSaveSlots, ContentPacksMoveTheSavesToTheExpansionFolder) {
   EXPECT_TRUE(Exists("Game/Saves- Expansion/slot1.vsg"));
   EXPECT_FALSE(manager()->UseExpansionFolder());
 }
+
+// A save into slot 1 (number 0) outlives its manager: a new one (the next
+// start of the program) reads the index through the file thread, lists the
+// slot and loads the game from "slot1.vsg".
+TEST_F(ThreadedSaveSlots, ASavedSlotIsListedAndLoadsAfterARestart) {
+  Save(0, 42.5f, 9);
+  EXPECT_EQ(codes_.Take(), std::vector<int32_t>{0});
+  EXPECT_TRUE(HasFile("slot1.vsg"));
+  EXPECT_TRUE(HasFile("SaveInfo.vsi"));
+
+  core_->RemoveMessageHandler(&ToManager, manager());
+  manager_.Adopt(new TSaveGameManager);
+  manager()->Initialize(client());
+  core_->AddMessageHandler(&ToManager, manager());
+  EXPECT_FALSE(manager()->HasSlotEntry(0));
+  manager()->SetCallback(&Codes::Record, &codes_);
+  manager()->LoadSaveIndex(TSaveGameManager::kIndexFileName);
+  ASSERT_TRUE(WaitReported());
+  EXPECT_EQ(codes_.Take(), std::vector<int32_t>{0});
+  ASSERT_TRUE(manager()->HasSlotEntry(0));
+  EXPECT_EQ(manager()->GetSlotEntry(0)->gameFloat, 42.5f);
+
+  manager()->SelectSlot(nullptr, 0, false, nullptr);
+  manager()->SetCallback(&Codes::Record, &codes_);
+  manager()->LoadSlot();
+  ASSERT_TRUE(WaitReported());
+  EXPECT_EQ(codes_.Take(), std::vector<int32_t>{0});
+  auto* loaded = dynamic_cast<TGame*>(manager()->GetCurrentGame());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->playTime, 42.5f);
+  EXPECT_EQ(loaded->value, 9);
+}

@@ -9,6 +9,7 @@
 
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/LocalImage.h"
+#include "kz/Core/KZClient.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/World/KZScene.h"
 #include "render/Scene/RECamera.h"
@@ -174,6 +175,16 @@ TEST_F(LocalImageSceneTest, FadingDrawsScaleAlphaAfterTheStart) {
   EXPECT_EQ(image.draws.size(), 3u);
 }
 
+// A client that looks at a set point.
+class FocusClient : public TKZClient {
+ public:
+  bool GetFocusPoint(TEVector3* out) const override {
+    *out = point;
+    return true;
+  }
+  TEVector3 point = {0.0f, 0.0f, 0.0f};
+};
+
 bool CollectRadius(const TKZCollisionPart& part, void* user) {
   static_cast<std::vector<float>*>(user)->push_back(part.GetSphere().radius);
   return true;
@@ -225,6 +236,16 @@ TEST_F(LocalImageSceneTest, OcclusionFadesAnImageSquarelyInTheWayOnlyWhileItsEnt
   image.secondDisplay = 1;
   EXPECT_FLOAT_EQ(factor(), 0.0f) << "squarely in the way: the strongest alpha";
   EXPECT_FLOAT_EQ(image.GetOcclusionFactor(&camera, nullptr, nullptr), 1.0f) << "no look-at point";
+  // Without a given point the scene's client names where the player looks.
+  FocusClient focus;
+  focus.point = target;
+  scene.client = &focus;
+  scene.currentTime += 3000000;
+  EXPECT_FLOAT_EQ(image.GetOcclusionFactor(&camera, nullptr, nullptr), 0.0f) << "the client's focus point";
+  focus.point = {60.0f, 0.0f, 10.0f};
+  scene.currentTime += 3000000;
+  EXPECT_FLOAT_EQ(image.GetOcclusionFactor(&camera, nullptr, nullptr), 1.0f) << "a focus beside the image";
+  scene.client = nullptr;
   resource.GetOcclusionFading().overrideGradientEnabled = 1;
   resource.GetOcclusionFading().overrideGradient.SetStrongestAlpha(0.4f);
   EXPECT_FLOAT_EQ(factor(), 0.4f);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "game/Camera/CameraResources.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ScriptedCameras.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/Settings/Map.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/PC/PCRenderDisplay.h"
@@ -33,12 +35,14 @@
 #include "game/PC/WinMain.h"
 #include "input/PCInputManager.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZRenderer.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
+#include "kz/World/KZWorldTickHook.h"
 #include "physics/PhysicsSdk.h"
 #include "platform/CallLog.h"
 #include "platform/Graphics/GfxDevice.h"
@@ -1260,6 +1264,122 @@ TEST_F(ThreadedSampleGameTest, DeviceInputReachesTheActiveControl) {
     display.TRenderDisplay::Shutdown();
   }
   plat::ResetInput();
+  ExpectEveryModuleDown();
+}
+
+// What the simulation's ticks received of the first client's frustum: the
+// number of frustum commands and the last direction (simulation thread;
+// read after the frames that ran the ticks).
+struct FrustumsHeard {
+  std::mutex lock;
+  int32_t count = 0;
+  TEVector3 direction = {0.0f, 0.0f, 0.0f};
+};
+
+void RecordFrustums(void* context, TKZWorld*, TKZSimulationData* data) {
+  auto* heard = static_cast<FrustumsHeard*>(context);
+  for (int32_t i = 0; i < data->clientData.GetCount(); ++i) {
+    auto* client = dynamic_cast<TKZClientSimulationData*>(data->clientData.GetItem(i));
+    if (!client) continue;
+    for (int32_t c = 0; c < client->commands.GetCount(); ++c) {
+      TEObject* command = client->commands.GetItem(c);
+      std::lock_guard<std::mutex> guard(heard->lock);
+      if (auto* full = dynamic_cast<TFrustumCommand*>(command)) {
+        ++heard->count;
+        heard->direction = full->frustum.forward;
+      } else if (auto* update = dynamic_cast<TFrustumUpdateCommand*>(command)) {
+        ++heard->count;
+        heard->direction = update->direction;
+      }
+    }
+  }
+}
+
+// The running program's client renders through its own camera manager,
+// bound to the sample map's world, and is the simulation's local player:
+// the ticks receive the frustum its cameras show, and placing the player's
+// camera (as the player image's commands do) turns that frustum. Core
+// message 65537 shows its HUD; Start opens "Pause" and lets held input go.
+TEST_F(ThreadedSampleGameTest, TheClientsCamerasGiveTheFrustumTheTicksReceiveAndTheShellDrivesTheClient) {
+  WriteSettings(true);
+  WriteSample();
+  plat::ResetInput();
+  FrustumsHeard heard;
+  SetWorldTickHook(&RecordFrustums, &heard);
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ShrinkWindow(display);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    TPlayGS* play = display.GetGameScreenState()->GetPlayState();
+    TClient* client = play->GetClient();
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(FramesUntil(display, [&] {
+      TPlayState* current = play->GetCurrentPlayState();
+      return current && current->GetName() == std::string("Default");
+    }));
+    TCameraManager* cameras = client->cameraManager;
+    ASSERT_NE(cameras, nullptr);
+    auto* scene = dynamic_cast<TKZScene*>(client->GetScene());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetCamera(), cameras->GetOutputCamera()) << "the scene renders through the client's cameras";
+    EXPECT_EQ(cameras->GetWorld(), display.GetCore()->GetWorld()) << "bound to the running world";
+    EXPECT_EQ(client->GetLocalPlayerIndex(), 0) << "the offline game's local player";
+
+    // Once the camera rests, the ticks receive the direction it shows.
+    auto received = [&](const TEVector3& shown) {
+      std::lock_guard<std::mutex> guard(heard.lock);
+      const float dx = heard.direction.x - shown.x, dy = heard.direction.y - shown.y, dz = heard.direction.z - shown.z;
+      return heard.count > 0 && dx * dx + dy * dy + dz * dz < 1e-6f;
+    };
+    ASSERT_TRUE(FramesUntil(display, [&] { return received(cameras->GetOutputCamera()->GetDirection()); }))
+        << "the ticks receive the client's frustum";
+    const TEVector3 before = cameras->GetOutputCamera()->GetDirection();
+    TClient::CameraPlacement placement;
+    placement.point = {20.0f, 0.0f, 20.0f};
+    placement.direction = before.x > 0.5f ? TEVector2{0.0f, 1.0f} : TEVector2{1.0f, 0.0f};
+    client->PlacePlayerCamera(placement);
+    ASSERT_TRUE(FramesUntil(display, [&] {
+      const TEVector3 now = cameras->GetOutputCamera()->GetDirection();
+      return before.x * now.x + before.z * now.z < 0.9f && received(now);
+    })) << "the placed camera's turn reaches the ticks";
+
+    // Core message 65537, posted to the main thread, shows the HUD.
+    client->HideHud(0, 0.0f);
+    ASSERT_FALSE(client->hud.shown);
+    TERef message;
+    message.Adopt(new TKZCoreMessage(TClient::kCoreMessageShowHud));
+    ASSERT_EQ(display.GetCore()->PostMessageToMainThread(message.As<TKZCoreMessage>()), 0);
+    EXPECT_TRUE(FramesUntil(display, [&] { return client->hud.shown; }));
+
+    // With the pad in control, Start opens "Pause" and the held A is let go.
+    display.SetMouseControl(false);
+    auto* pad = dynamic_cast<TGamepadInputControl*>(client->GetActiveControl());
+    ASSERT_NE(pad, nullptr);
+    plat::SetXInputConnected(0, true);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetInputManager()->GetGamepad(0) != nullptr; }));
+    plat::XInputGamepadState state;
+    state.buttons = 0x1000;  // A
+    plat::SetXInputPad(0, state);
+    ASSERT_TRUE(FramesUntil(display, [&] {
+      return std::count(pad->heldButtons.begin(), pad->heldButtons.end(), kCodePadA) == 1;
+    }));
+    state.buttons = 0x1000 | 0x0010;  // A held, Start pressed
+    plat::SetXInputPad(0, state);
+    EXPECT_TRUE(FramesUntil(display, [&] {
+      TPlayState* current = play->GetCurrentPlayState();
+      return current && current->GetName() == std::string("Pause");
+    }));
+    EXPECT_TRUE(pad->heldButtons.empty()) << "the menu releases held input";
+    plat::SetXInputPad(0, plat::XInputGamepadState());
+
+    plat::SetCloseAfterFrames(1);
+    EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  SetWorldTickHook(nullptr, nullptr);
   ExpectEveryModuleDown();
 }
 #endif

@@ -3,6 +3,9 @@
 // of a selection that is not listed.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/Player/PlayerImage.h"
 
 namespace {
@@ -61,6 +64,78 @@ TEST(PlayerImage, AnUnlistedSelectionAfterEveryEntryTakesTheLastAndNoMinionsChan
   EXPECT_EQ(last.kind, 4) << "blue comes after every listed entry";
   EXPECT_EQ(image.GetMinionCountByIndex(3, 0), 0);
   EXPECT_EQ(image.GetMinionCountByIndex(1, 5), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Listeners that record what they heard; the first removes itself and the
+// third when it hears event 2.
+struct Ear {
+  TPlayerI* image = nullptr;
+  std::vector<std::string>* log = nullptr;
+  const char* name = "";
+  Ear* third = nullptr;
+};
+void Hear(void* user, int32_t event, const TPlayerImageEvent& data) {
+  auto* ear = static_cast<Ear*>(user);
+  ear->log->push_back(std::string(ear->name) + std::to_string(event) + "/" + std::to_string(data.value));
+  if (event == 2 && ear->third) {
+    ear->image->RemoveListener(&Hear, ear);
+    ear->image->RemoveListener(&Hear, ear->third);
+  }
+}
+
+TEST(PlayerImage, ListenersHearEventsInOrderWhileListed) {
+  TPlayerI image;
+  std::vector<std::string> log;
+  Ear a{&image, &log, "a"}, b{&image, &log, "b"}, c{&image, &log, "c"};
+  a.third = &c;
+  image.AddListener(&Hear, &a);
+  image.AddListener(&Hear, &b);
+  image.AddListener(&Hear, &a);  // listed once
+  image.AddListener(&Hear, &c);
+  image.AddListener(nullptr, &b);
+  EXPECT_EQ(image.GetListenerCount(), 3);
+  TPlayerImageEvent data;
+  data.value = 5;
+  image.NotifyListeners(1, data);
+  image.NotifyListeners(2, data);  // a removes itself and c: c is not called
+  image.NotifyListeners(3, data);
+  EXPECT_EQ(log, (std::vector<std::string>{"a1/5", "b1/5", "c1/5", "a2/5", "b2/5", "b3/5"}));
+  image.RemoveListener(&Hear, &a);  // not listed: nothing
+  EXPECT_EQ(image.GetListenerCount(), 1);
+}
+
+// Without an installed lock nothing can be read; with one the record is
+// handed out and released once.
+TEST(PlayerImage, ThePlayersRecordIsReadOnlyThroughTheInstalledLock) {
+  TPlayerI image;
+  TEObject* record = &image;
+  EXPECT_EQ(image.LockPlayerData(&record), -1);
+  EXPECT_EQ(record, nullptr);
+  static int32_t releases = 0;
+  TPlayerI::InstallDataLock(
+      [](TPlayerI* self, TEObject** out) {
+        *out = self->playerId == 4 ? nullptr : self;
+        return self->playerId == 3 || self->playerId == 4 ? 0 : -1;
+      },
+      [](TPlayerI*) { ++releases; });
+  EXPECT_EQ(image.LockPlayerData(&record), -1) << "the lock refuses player -1";
+  EXPECT_EQ(record, nullptr);
+  EXPECT_EQ(releases, 0) << "nothing was held";
+  image.playerId = 4;
+  EXPECT_EQ(image.LockPlayerData(&record), -1) << "held without a record: let go at once";
+  EXPECT_EQ(releases, 1);
+  image.playerId = 3;
+  ASSERT_EQ(image.LockPlayerData(&record), 0);
+  EXPECT_EQ(record, &image);
+  image.UnlockPlayerData(&record);
+  image.UnlockPlayerData(&record);
+  EXPECT_EQ(record, nullptr);
+  EXPECT_EQ(releases, 2);
+  TPlayerI::InstallDataLock(nullptr, nullptr);
 }
 
 }  // namespace
