@@ -653,6 +653,12 @@ class TCharacterE : public TPriorityCharacterE {
   virtual bool IsBoundsStale();
   // The mixer's root motion moved through walkable nodes (step 23).
   virtual void ApplyMixerRootMotion();
+  // With a damage-capsule skill, alive, in a world that deals damage: the
+  // cooldown runs down by the seconds and, once at 0, every entity the
+  // capsule overlaps and the character may target is struck (0x70009);
+  // the cooldown starts again at the skill's interval (DamageCapsule.cpp).
+  virtual void UpdateDamageCapsule(float seconds);
+  float damageCapsuleCooldown = 0.0f;
   // Extends a reservation only: a later end keeps or replaces the holder.
   void Reserve(TKZEntity* holder, float seconds);
   bool IsReservedFor(const TKZEntity* entity) const;

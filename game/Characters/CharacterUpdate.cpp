@@ -111,6 +111,8 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   // 28. The hostility the view shows; 30-31. death and resurrection effects;
   // 32. every dead body ends in a death behaviour.
   UpdateHostilityToPlayer();
+  // 29. The damage capsule.
+  UpdateDamageCapsule(seconds);
   UpdateDeathEffectProgress();
   EnsureDeathBehavior();
 

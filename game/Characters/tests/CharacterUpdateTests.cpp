@@ -12,6 +12,11 @@
 #include "kz/Core/KZSimulation.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "game/Characters/CharacterItems.h"
+#include "game/Characters/DamageCapsule.h"
+#include "game/Entity/LifeTracker.h"
+#include "kz/Entity/KZEOctree.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
 #include "game/Characters/CharacterReactions.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
 #include "game/Entity/WornItems.h"
@@ -63,6 +68,20 @@ class SpyCharacter : public TCharacterE {
     calls.push_back("death-behaviour");
     TCharacterE::EnsureDeathBehavior();
   }
+  void UpdateDamageCapsule(float seconds) override {
+    calls.push_back("damage-capsule");
+    TCharacterE::UpdateDamageCapsule(seconds);
+  }
+
+ public:
+  // Direct hits received (0x70009), with their senders.
+  std::vector<TEObject*> struckBy;
+  void Notify(TENotifyMessage* message) override {
+    if (message && message->code == TLifeTrackerE::kMessageDirectDamage) struckBy.push_back(message->sender);
+    TCharacterE::Notify(message);
+  }
+
+ protected:
   void UpdateCatchMount() override { calls.push_back("catch-mount"); }
   void UpdateSuckedInto() override { calls.push_back("sucked-into"); }
   void PerformMount() override { calls.push_back("mount"); }
@@ -128,7 +147,7 @@ TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
     ASSERT_EQ(Tick(world), 0);
     const std::vector<std::string> expected = {
         "movement",      "effects",         "behaviors",   "motion",      "actions", "pose",    "root-motion",
-        "items",         "attach",          "multimedia",  "hostility",   "death-effects",
+        "items",         "attach",          "multimedia",  "hostility",   "damage-capsule", "death-effects",
         "death-behaviour", "catch-mount",   "sucked-into", "mount",       "dismount"};
     EXPECT_EQ(character->calls, expected) << (seen ? "seen" : "unseen");
     EXPECT_EQ(character->visibilityState, seen ? 1 : 2);
@@ -689,4 +708,111 @@ TEST(CharacterItemsOnBones, EachItemTakesItsBonesPlacement) {
   EXPECT_TRUE(near(box->worldTransform.position, {10.0f, 0.0f, 3.0f}));
   SetCarriedItemOperations(saved);
   character.items.ClearAll();
+}
+
+namespace {
+
+// Puts the character at the position with a sphere of radius 0.5 in the
+// world's entity octree.
+void PlaceInOctree(TKZWorld& world, TCharacterE* c, const TEVector3& at) {
+  c->lifeTracker.life = 1000.0f;  // outlives every strike
+  c->SetWorldTransform({at, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
+  c->boundingSphere = {at, 0.5f};
+  TKZEOctree& octree = world.GetEntityManager().GetEntityOctree();
+  if (c->octreeNode)
+    octree.MoveEntity(c);
+  else
+    octree.InsertEntity(c);
+}
+
+}  // namespace
+
+// A capsule of 2 m along +x, 1 m up, radius 0.5: strikes what it overlaps
+// on the first tick and again each interval; an interval of 0 every tick;
+// nothing in a dead character's capsule.
+TEST_F(CharacterUpdate, TheDamageCapsuleStrikesWhatItOverlapsAtItsInterval) {
+  TCDamageCapuleSR capsule;
+  capsule.capsuleVector = {2.0f, 0.0f, 0.0f};
+  capsule.capsuleOffset = {0.0f, 1.0f, 0.0f};
+  capsule.capsuleRadius = 0.5f;
+  capsule.damage.values.SetPhysical(3.0f);
+  struct Case {
+    float interval;
+    int32_t ticks;
+    size_t strikes;
+  };
+  const Case cases[] = {{0.0f, 5, 5}, {0.1f, 9, 3}, {1.0f, 9, 1}};
+  for (const Case& test : cases) {
+    capsule.damageInterval = test.interval;
+    SpyCharacter* striker = Add(world);
+    SpyCharacter* inside = Add(world);
+    SpyCharacter* outside = Add(world);
+    PlaceInOctree(world, striker, {100.0f, 0.0f, 100.0f});
+    PlaceInOctree(world, inside, {101.5f, 1.0f, 100.0f});
+    PlaceInOctree(world, outside, {100.0f, 1.0f, 103.0f});
+    TERef skill;
+    capsule.CreateSkill(skill);
+    ASSERT_NE(skill.As<TCDamageCapuleS>(), nullptr);
+    skill.As<TCDamageCapuleS>()->resource = &capsule;
+    striker->skills.push_back(skill);
+    for (int32_t i = 0; i < test.ticks; ++i) ASSERT_EQ(Tick(world), 0);
+    EXPECT_EQ(inside->struckBy.size(), test.strikes) << test.interval;
+    if (!inside->struckBy.empty()) {
+      EXPECT_EQ(inside->struckBy[0], striker);
+    }
+    EXPECT_TRUE(outside->struckBy.empty());
+    EXPECT_TRUE(striker->struckBy.empty()) << "never itself";
+    striker->skills.clear();
+    for (SpyCharacter* c : {striker, inside, outside}) world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
+  }
+
+  // Dead: nothing.
+  capsule.damageInterval = 0.0f;
+  SpyCharacter* striker = Add(world);
+  SpyCharacter* inside = Add(world);
+  PlaceInOctree(world, striker, {200.0f, 0.0f, 200.0f});
+  PlaceInOctree(world, inside, {201.0f, 1.0f, 200.0f});
+  TERef skill;
+  capsule.CreateSkill(skill);
+  skill.As<TCDamageCapuleS>()->resource = &capsule;
+  striker->skills.push_back(skill);
+  striker->stateFlags |= TCharacterE::kStateDead;
+  striker->dead = 1;
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_TRUE(inside->struckBy.empty());
+  striker->skills.clear();
+  for (SpyCharacter* c : {striker, inside}) world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
+}
+
+TEST(DamageCapsuleResource, StoredFieldsAndTheirDefaults) {
+  using testsupport::ArchiveChunk;
+  RegisterCharacterClasses();
+  TCDamageCapuleSR absent;
+  ASSERT_TRUE(testsupport::ReadArchive(absent, ArchiveChunk().Bytes()));
+  EXPECT_EQ(absent.damageInterval, 1.0f);
+  EXPECT_TRUE(absent.charactersOnly);
+  EXPECT_EQ(absent.capsuleRadius, 0.0f);
+  EXPECT_STREQ(absent.GetDisplayName(), "Damage Capsule");
+
+  const ArchiveChunk form = ArchiveChunk()
+                                .Vec3(90, 0.0f, 2.0f, 0.0f).Float(91, 0.75f).Vec3(92, 0.5f, 1.0f, 0.0f)
+                                .Float(93, 0.25f).Chunk(94, ArchiveChunk().Float(34, 12.0f)).Byte(95, 0);
+  TCDamageCapuleSR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, form.Bytes()));
+  EXPECT_EQ(read.capsuleVector.y, 2.0f);
+  EXPECT_EQ(read.capsuleRadius, 0.75f);
+  EXPECT_EQ(read.capsuleOffset.x, 0.5f);
+  EXPECT_EQ(read.capsuleOffset.y, 1.0f);
+  EXPECT_EQ(read.damageInterval, 0.25f);
+  EXPECT_EQ(read.damage.values.channels[kChannelPhysical], 12.0f) << "field 34 of the damage record";
+  EXPECT_FALSE(read.charactersOnly);
+  TERef skill;
+  read.CreateSkill(skill);
+  EXPECT_NE(skill.As<TCDamageCapuleS>(), nullptr);
+
+  const std::vector<uint8_t> bytes = form.Bytes();
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    TCDamageCapuleSR cutRead;
+    testsupport::ReadArchive(cutRead, bytes.data(), cut);
+  }
 }
