@@ -816,3 +816,38 @@ TEST(DamageCapsuleResource, StoredFieldsAndTheirDefaults) {
     testsupport::ReadArchive(cutRead, bytes.data(), cut);
   }
 }
+
+// The view takes the pose through the character: the mixer's own while on
+// foot; riding, through the frame map, with the identity for frames nothing
+// maps to.
+TEST(CharacterViewPose, TheViewTakesThePoseThroughTheFrameMapWhileRiding) {
+  mixertest::Rig rig;
+  ASSERT_EQ(rig.Bind(), 0);
+  TCharacterE& character = rig.character;
+  auto* pose = const_cast<TEMatrix4x4*>(character.mixer.poseMatrices.GetMatrices());
+  const int32_t count = character.mixer.poseMatrices.GetCount();
+  ASSERT_GE(count, 3);
+  for (int32_t i = 0; i < count; ++i) pose[i] = mixertest::Translation(static_cast<float>(i), 0.0f, 0.0f);
+
+  TCharacterV onFoot;
+  onFoot.CopyFromEntity(0, &character);
+  ASSERT_EQ(onFoot.poseList.GetCount(), count);
+  std::vector<TEMatrix4x4> out(static_cast<size_t>(count));
+  onFoot.poseList.BuildMatrices(0, out.data(), count);
+  EXPECT_EQ(out[2].m[3][0], 2.0f);
+
+  TERef mount;
+  mount.Adopt(new TCharacterE);
+  character.riddenCharacter = mount;
+  character.mountFrameMap = {1, -1, 3};
+  TCharacterV riding;
+  riding.CopyFromEntity(0, &character);
+  ASSERT_EQ(riding.poseList.GetCount(), 4);
+  std::vector<TEMatrix4x4> mapped(4);
+  riding.poseList.BuildMatrices(0, mapped.data(), 4);
+  EXPECT_EQ(mapped[1].m[3][0], 0.0f) << "frame 0's matrix";
+  EXPECT_EQ(mapped[3].m[3][0], 2.0f) << "frame 2's matrix";
+  EXPECT_TRUE(mixertest::IsIdentity(mapped[0])) << "nothing maps here";
+  EXPECT_TRUE(mixertest::IsIdentity(mapped[2]));
+  character.riddenCharacter.ReleaseRef();
+}
