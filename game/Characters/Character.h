@@ -645,8 +645,8 @@ class TCharacterE : public TPriorityCharacterE {
   virtual void UpdateDeathEffectProgress();
   // Makes the death set-up when there is none and fills it; -1 without one.
   int32_t PrepareDeathSetup(int32_t deathKind, bool gibbed, bool extraFlag, TKZEntity* killer);
-  // A dead, not fading body with none of the death, resurrected, pre-dismount
-  // and dismount behaviours gets a death behaviour queued {-1, -1}.
+  // A dead, not fading body with none of the death, pre-dismount and
+  // dismount behaviours gets a death behaviour queued {-1, -1}.
   virtual void EnsureDeathBehavior();
   // The collider has animated parts, or the shield sphere or the scale
   // moved since the bounding sphere was made.
