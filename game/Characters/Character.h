@@ -611,8 +611,9 @@ class TCharacterE : public TPriorityCharacterE {
   // 1 while timeScaleLock is above 0, else timeScaleMixer's mean clamped to
   // 0..1 (1 without values).
   float GetTimeFactor() const;
-  // The node check: without a standing node the check ends (falling is the
-  // fall step's, which installs its behaviour).
+  // The node check: a still-valid node ends the check and any stacked
+  // fall; a vanished one is dropped (movement idle, an interrupt queued,
+  // the motion reset); without a node the character starts falling.
   void ValidateStandingNode();
   // Places everything attached to the character once per localTime value.
   void UpdateAttachedTransforms();
@@ -623,6 +624,41 @@ class TCharacterE : public TPriorityCharacterE {
   // Script" through the world's script manager; nothing while the
   // character is not in the world.
   void FireScriptEvent(int32_t eventId, TKZEntity* data);
+  // The update's later steps (CharacterUpdateSteps.cpp). The equipped
+  // items onto their bones (weapon 2, helmet 4, shield 3; the carried
+  // object onto 5 with a flag's carrying offset, else onto 2), each at the
+  // bone's pose placed by the character; an item whose bone is absent stays.
+  virtual void PlaceItemsOnBones();
+  // The hostility toward the world's first player's character, kept for
+  // the view (which is queued when it changed); installed by the game's
+  // world, which holds the players (none: left alone).
+  using FirstPlayerCharacterLookup = TCharacterE* (*)(TKZWorld* world);
+  static void SetFirstPlayerCharacterLookup(FirstPlayerCharacterLookup lookup);
+  virtual void UpdateHostilityToPlayer();
+  // "Normal Death Effect": started at state 0; Start sets state 1, Advance
+  // 2; Stop stops it and returns to 0. The update keeps its progress at
+  // 1/100 (state 1) or 50/100 (state 2), and the "Being Resurrected
+  // Effect" at 1/100 while it runs.
+  void StartDeathEffect();
+  void AdvanceDeathEffect();
+  void StopDeathEffect();
+  virtual void UpdateDeathEffectProgress();
+  // Makes the death set-up when there is none and fills it; -1 without one.
+  int32_t PrepareDeathSetup(int32_t deathKind, bool gibbed, bool extraFlag, TKZEntity* killer);
+  // A dead, not fading body with none of the death, pre-dismount and
+  // dismount behaviours gets a death behaviour queued {-1, -1}.
+  virtual void EnsureDeathBehavior();
+  // The collider has animated parts, or the shield sphere or the scale
+  // moved since the bounding sphere was made.
+  virtual bool IsBoundsStale();
+  // The mixer's root motion moved through walkable nodes (step 23).
+  virtual void ApplyMixerRootMotion();
+  // With a damage-capsule skill, alive, in a world that deals damage: the
+  // cooldown runs down by the seconds and, once at 0, every entity the
+  // capsule overlaps and the character may target is struck (0x70009);
+  // the cooldown starts again at the skill's interval (DamageCapsule.cpp).
+  virtual void UpdateDamageCapsule(float seconds);
+  float damageCapsuleCooldown = 0.0f;
   // Extends a reservation only: a later end keeps or replaces the holder.
   void Reserve(TKZEntity* holder, float seconds);
   bool IsReservedFor(const TKZEntity* entity) const;

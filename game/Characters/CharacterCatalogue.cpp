@@ -29,6 +29,7 @@
 #include "game/Characters/FootprintCollider.h"
 #include "game/Characters/InteractionManager.h"
 #include "game/Characters/JumpTargeting.h"
+#include "game/Characters/DamageCapsule.h"
 #include "game/Characters/LookAtTargets.h"
 #include "game/Characters/Mounting.h"
 #include "game/Characters/MovementController.h"
@@ -497,6 +498,7 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   RegisterObjectClass<TDeadBSetupInfo>();
   RegisterObjectClass<TDeadB>();
   RegisterObjectClass<THitHardBE>();
+  RegisterDamageCapsuleClasses();
   RegisterObjectClass<TStumbleBackBE>();
   RegisterObjectClass<TFallB>();
   RegisterObjectClass<TSuckedIntoB>();

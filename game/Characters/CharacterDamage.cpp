@@ -567,7 +567,7 @@ int32_t TCharacterE::Resurrect(TKZEntity* source, const TKZNode& node, float fra
   Heal(source, lifeTracker.maximumLife * fraction);
   JoinGroupById();
   effects.RemoveAll();
-  if (const TCharacterR* own = GetCharacterResource()) multimedia.StopItems(&own->normalDeathEffect, 0);
+  StopDeathEffect();
   deadSetup.ReleaseRef();
   actionControl.EndAllActions();
   for (int32_t& word : resurrectWords) word = -1;

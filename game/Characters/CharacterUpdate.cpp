@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/LocomotionMotion.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorld.h"
@@ -13,6 +14,8 @@ TCharacterE::VisibilityTest g_visibilityTest = nullptr;
 
 constexpr float kCharacterUpdateInfinity = __builtin_huge_valf();
 constexpr int64_t kParentMemoryTime = 4000000;
+// Minions (game/Minions) clear their own dead attack targets.
+constexpr uint32_t kUpdateMinionClassId = 0x464026;
 
 }  // namespace
 
@@ -50,8 +53,9 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
 
   // 3. Node check.
   if (stateFlags & kStateNodeCheck) ValidateStandingNode();
-  // 4. A dead attack target is dropped.
-  if (TCharacterE* target = currentTarget.As<TCharacterE>(); target && target->IsDead()) currentTarget.ReleaseRef();
+  // 4. A dead attack target is dropped; minions clear their own.
+  if (!IsKindOf(kUpdateMinionClassId))
+    if (TCharacterE* target = currentTarget.As<TCharacterE>(); target && target->IsDead()) currentTarget.ReleaseRef();
   // 5. Steep moving walk plane.
   onSteepWalkPlane = IsOnSteepWalkPlane() ? 1 : 0;
   // 6. Movement controller; 7. the local entity's step.
@@ -89,6 +93,9 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   // deferring it for unseen characters would let one station's view change
   // deformation weights, turns and root motion.
   UpdateMixerPose(localTime, scaled);
+  // 23. Root motion after the mixer; 24. the items onto their bones.
+  ApplyMixerRootMotion();
+  PlaceItemsOnBones();
 
   // 25. Attached things, the view refresh and the next update.
   if (flags & kFlagActive) {
@@ -101,12 +108,26 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   }
   // 26-27. Multimedia.
   UpdateMultimedia(elapsed);
+  // 28. The hostility the view shows; 30-31. death and resurrection effects;
+  // 32. every dead body ends in a death behaviour.
+  UpdateHostilityToPlayer();
+  // 29. The damage capsule.
+  UpdateDamageCapsule(seconds);
+  UpdateDeathEffectProgress();
+  EnsureDeathBehavior();
 
   // 33. Expired reservation.
   if (world && world->GetCurrentTime() > reservedUntil && reservedUntil != 0) {
     reservedUntil = 0;
     reservedBy.ReleaseRef();
   }
+  // 34. A bounding sphere the pose, shield or scale left behind.
+  if (IsBoundsStale()) OnTransformChanged();
+  // 35. Burning announced as it starts and ends.
+  if (IsBurning())
+    AnnounceBurning();
+  else
+    AnnounceBurningEnded();
   const int64_t now = world ? world->GetCurrentTime() : time;
   // 36. Velocity; 37. the parent's position.
   UpdateVelocityEstimate(now);
@@ -124,8 +145,9 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   timedList.resize(kept);
   // 39. Run-and-gun, after a behaviour step, on unscaled time.
   if (behaviorStepRan) UpdateRunAndGun(elapsed);
-  // 40. Catch-mount; 42. sucked-into.
+  // 40. Catch-mount; 41. entities remembered for a second; 42. sucked-into.
   UpdateCatchMount();
+  timedEntities.PurgeExpired(localTime);
   UpdateSuckedInto();
   // 43-45. Mount transitions, last.
   if (mountTarget) {
@@ -142,8 +164,6 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
     dismountPending = 0;
   }
 }
-
-void TCharacterE::ValidateStandingNode() { stateFlags &= ~kStateNodeCheck; }
 
 void TCharacterE::UpdateAttachedTransforms() {
   // Placed whether a player sees the character or not: the children's
@@ -292,3 +312,5 @@ int32_t TCharacterE::GetMoveNodeRadius() const {
   // The grid knows radii 0 to 3; a stored value outside is held to them.
   return own->moveNodeRadius < 0 ? 0 : (own->moveNodeRadius > 3 ? 3 : own->moveNodeRadius);
 }
+
+void TCharacterE::ApplyMixerRootMotion() { ApplyRootMotion(this); }

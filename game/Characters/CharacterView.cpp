@@ -1,6 +1,10 @@
 // The character's view: the snapshot of the character after its update,
 // taken on the simulation thread and handed to the image on the main thread.
 #include "game/Characters/CharacterImage.h"
+
+#include <vector>
+
+#include "base/Math/EMatrix.h"
 #include "kz/World/KZWorld.h"
 
 void TCharacterV::CreateImage(TERef& out) { out.Adopt(new TCharacterI); }
@@ -15,10 +19,12 @@ void TCharacterV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
   appearance = character->appearance.Get();
   // The pose: a pending one is not forced while the view still has a pose.
   TCharacterMixer& mixer = character->mixer;
+  // Riding, the matrices go through the frame map onto the rider's model.
   if (poseList.GetCount() == 0 || !mixer.posePending) {
     if (mixer.posePending) mixer.EvaluatePendingPose();
-    const int32_t count = mixer.poseMatrices.GetCount();
-    if (count > 0) poseList.SetFromMatrices(count, mixer.poseMatrices.GetMatrices());
+    thread_local std::vector<TEMatrix4x4> poses;  // kept: no allocation per copy
+    character->CopyPoseToView(&poses);
+    if (!poses.empty()) poseList.SetFromMatrices(static_cast<int32_t>(poses.size()), poses.data());
   }
   scale = character->GetScale();
   uint8_t flags = 0;

@@ -418,10 +418,11 @@ void TCharacterE::CopyPoseToView(std::vector<TEMatrix4x4>* poses) {
     return;
   }
   // Riding: each frame of the own model takes the mounted model's matrix of
-  // the matching frame.
+  // the matching frame; a frame nothing maps to keeps the identity (a zero
+  // matrix would collapse its vertices to the origin).
   int32_t highest = -1;
   for (int32_t target : mountFrameMap) highest = target > highest ? target : highest;
-  poses->assign(static_cast<size_t>(highest + 1), TEMatrix4x4{});
+  poses->assign(static_cast<size_t>(highest + 1), IdentityMatrix());
   for (size_t i = 0; i < mountFrameMap.size(); ++i) {
     const int32_t target = mountFrameMap[i];
     if (target >= 0 && static_cast<int32_t>(i) < record.poseCount) (*poses)[static_cast<size_t>(target)] = record.poses[i];

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/Math/EMatrix.h"
 #include "game/Entity/Damage.h"
 
 class TKZEntity;
@@ -98,6 +99,9 @@ struct TCarriedItemOperations {
   bool (*canReceive)(TKZEntity* item, TKZEntity* character) = nullptr;
   int32_t (*receive)(TKZEntity* item, TKZEntity* character, TKZEntity* player) = nullptr;
   void (*takeFromWorld)(TKZEntity* item) = nullptr;
+  // A carried flag's carrying offset (a 4 x 4 matrix applied before the
+  // bone's); false for other items.
+  bool (*getCarryingOffset)(TKZEntity* item, TEMatrix4x4* out) = nullptr;
 };
 void SetCarriedItemOperations(const TCarriedItemOperations& operations);
 const TCarriedItemOperations& GetCarriedItemOperations();

@@ -5,6 +5,7 @@
 #include "game/Characters/CharacterServices.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/Armour.h"
+#include "game/Items/Flags.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/Weapons.h"
 #include "game/Settings/CampaignRecords.h"
@@ -87,6 +88,13 @@ const char* MinionTitleOf(TEResource* resource) {
   return nullptr;
 }
 
+// A carried flag's carrying offset.
+bool GetCarryingOffset(TKZEntity* entity, TEMatrix4x4* out) {
+  if (!entity || !out || !entity->IsKindOf(TFlagIE::kClassId)) return false;
+  *out = static_cast<TFlagIE*>(entity)->carryingOffset;
+  return true;
+}
+
 }  // namespace
 
 void RegisterCarriedItemServices() {
@@ -101,6 +109,7 @@ void RegisterCarriedItemServices() {
   operations.canReceive = &CanReceive;
   operations.receive = &Receive;
   operations.takeFromWorld = &TakeFromWorld;
+  operations.getCarryingOffset = &GetCarryingOffset;
   SetCarriedItemOperations(operations);
   SetItemMinionTitleLookup(&MinionTitleOf);
   RegisterAvatarItemServices();

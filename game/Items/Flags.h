@@ -94,4 +94,6 @@ class TFlagIE : public TItemE {
   TERef task;   // the guard task, or none
   uint8_t wobble = 0;
   int32_t statusReports = 0;
+  // Where the carrier's bow bone holds the flag (applied before the bone).
+  TEMatrix4x4 carryingOffset = IdentityMatrix();
 };

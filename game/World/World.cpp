@@ -606,6 +606,14 @@ bool AnyPlayerSeesCharacter(TCharacterE* character) {
   return IsVisibleToAnyPlayer(character, dynamic_cast<TWorld*>(character->GetEntityWorld()));
 }
 
+// The first player's character, toward which characters keep their
+// hostility for the view.
+TCharacterE* FirstPlayerCharacter(TKZWorld* world) {
+  auto* own = dynamic_cast<TWorld*>(world);
+  TPlayerE* player = own && own->GetPlayerCount() > 0 ? own->GetPlayer(0) : nullptr;
+  return player ? player->GetAvatar() : nullptr;
+}
+
 // The area damage of an exploding character.
 int32_t DealCharacterAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event) {
   return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
@@ -628,6 +636,7 @@ int32_t DealThrownAreaDamage(TKZWorld* world, const TEVector3& centre, float rad
 
 void RegisterWorldClasses() {
   TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
+  TCharacterE::SetFirstPlayerCharacterLookup(&FirstPlayerCharacter);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);
   TCWhirlwindMoveAE::SetAreaDamageDealer(&DealCharacterAreaDamage);

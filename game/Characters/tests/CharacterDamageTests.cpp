@@ -257,8 +257,10 @@ TEST_F(Damage, KillsResurrectionAndTheDeathFade) {
   EXPECT_EQ(c->Resurrect(nullptr, c->GetNode(), 0.5f), -1);
   c->corpseHoldCount = 0;
   ASSERT_TRUE(c->IsUsableCorpse());
+  c->StartDeathEffect();
   ASSERT_EQ(c->Resurrect(nullptr, {12, 10, locomotiontest::kTerrain}, 0.5f), 0);
   EXPECT_FALSE(c->IsDead()) << "the resurrected corpse stands";
+  EXPECT_EQ(c->deathEffectState, 0) << "the death effect stopped: the next death starts it again";
   EXPECT_FLOAT_EQ(c->lifeTracker.life, 50.0f);
   EXPECT_EQ(c->GetNode(), (TKZNode{12, 10, locomotiontest::kTerrain}));
   EXPECT_EQ(c->effects.GetCount(), 0) << "the heal's effect went with the others";

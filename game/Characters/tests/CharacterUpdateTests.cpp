@@ -11,6 +11,16 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/World/tests/WorldTestDoubles.h"
+#include "game/Characters/CharacterItems.h"
+#include "game/Characters/DamageCapsule.h"
+#include "game/Entity/LifeTracker.h"
+#include "kz/Entity/KZEOctree.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+#include "game/Characters/CharacterReactions.h"
+#include "game/Characters/tests/CharacterMixerFixture.h"
+#include "game/Entity/WornItems.h"
+#include "kz/Grid/KZMoveSystem.h"
 
 namespace {
 
@@ -40,7 +50,38 @@ class SpyCharacter : public TCharacterE {
     calls.push_back("attach");
     ++placements;
   }
+  void ApplyMixerRootMotion() override { calls.push_back("root-motion"); }
+  void PlaceItemsOnBones() override {
+    calls.push_back("items");
+    TCharacterE::PlaceItemsOnBones();
+  }
   void UpdateMultimedia(int64_t) override { calls.push_back("multimedia"); }
+  void UpdateHostilityToPlayer() override {
+    calls.push_back("hostility");
+    TCharacterE::UpdateHostilityToPlayer();
+  }
+  void UpdateDeathEffectProgress() override {
+    calls.push_back("death-effects");
+    TCharacterE::UpdateDeathEffectProgress();
+  }
+  void EnsureDeathBehavior() override {
+    calls.push_back("death-behaviour");
+    TCharacterE::EnsureDeathBehavior();
+  }
+  void UpdateDamageCapsule(float seconds) override {
+    calls.push_back("damage-capsule");
+    TCharacterE::UpdateDamageCapsule(seconds);
+  }
+
+ public:
+  // Direct hits received (0x70009), with their senders.
+  std::vector<TEObject*> struckBy;
+  void Notify(TENotifyMessage* message) override {
+    if (message && message->code == TLifeTrackerE::kMessageDirectDamage) struckBy.push_back(message->sender);
+    TCharacterE::Notify(message);
+  }
+
+ protected:
   void UpdateCatchMount() override { calls.push_back("catch-mount"); }
   void UpdateSuckedInto() override { calls.push_back("sucked-into"); }
   void PerformMount() override { calls.push_back("mount"); }
@@ -104,8 +145,10 @@ TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
     character->dismountPending = 1;
     character->calls.clear();
     ASSERT_EQ(Tick(world), 0);
-    const std::vector<std::string> expected = {"movement", "effects",  "behaviors",   "motion",      "actions", "pose",
-                                               "attach",   "multimedia", "catch-mount", "sucked-into", "mount",   "dismount"};
+    const std::vector<std::string> expected = {
+        "movement",      "effects",         "behaviors",   "motion",      "actions", "pose",    "root-motion",
+        "items",         "attach",          "multimedia",  "hostility",   "damage-capsule", "death-effects",
+        "death-behaviour", "catch-mount",   "sucked-into", "mount",       "dismount"};
     EXPECT_EQ(character->calls, expected) << (seen ? "seen" : "unseen");
     EXPECT_EQ(character->visibilityState, seen ? 1 : 2);
     EXPECT_FALSE(character->mixer.posePending) << "the pose is evaluated, not deferred";
@@ -411,4 +454,400 @@ TEST_F(CharacterUpdate, ActivationFillsTheImpactBufferAndTheUpdateRegeneratesOnT
   character->Update(0, 1000000);
   EXPECT_FLOAT_EQ(character->vacuumImpactBuffer.value, 1.0f);
   character->timeScaleMixer.RemoveFloatSource(&half);
+}
+
+// The node check: a node that is still there ends the check and a stacked
+// fall; one that went away is dropped and the character falls, as does one
+// with no node at all.
+TEST_F(CharacterUpdate, TheNodeCheckKeepsAValidNodeAndDropsAVanishedOne) {
+  SpyCharacter* character = Add(world);
+  ASSERT_EQ(Tick(world), 0);
+  TKZMoveSystem* moves = world.GetNodeManagerObject().GetMoveSystem();
+  ASSERT_NE(moves, nullptr);
+  const TKZNode node{20, 20, 127};
+  ASSERT_TRUE(world.GetNodeManagerObject().IsValidNode(node)) << "open terrain";
+
+  // Still there: the check ends and the stacked fall goes.
+  character->SetNode(node);
+  TERef fall;
+  fall.Adopt(new TFallB);
+  character->behaviorManager.stacked.Add(fall.Get());
+  character->stateFlags |= TCharacterE::kStateFalling;
+  character->RequestNodeCheck();
+  const int32_t rebuilds = character->behaviorManager.candidateRebuilds;
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_EQ(character->stateFlags & TCharacterE::kStateNodeCheck, 0u);
+  EXPECT_EQ(character->stateFlags & TCharacterE::kStateFalling, 0u);
+  EXPECT_EQ(character->behaviorManager.stacked.GetCount(), 0);
+  EXPECT_EQ(character->behaviorManager.candidateRebuilds, rebuilds + 1);
+  EXPECT_EQ(character->GetNode().layer, 127);
+
+  // Gone (the cell walled): no node, falling from rest.
+  moves->SetCellAttributes(node, kCellAttrWalkable, TKZCellAttributes{});
+  ASSERT_FALSE(world.GetNodeManagerObject().IsValidNode(node));
+  character->RequestNodeCheck();
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_EQ(character->GetNode().layer, -1);
+  EXPECT_NE(character->stateFlags & TCharacterE::kStateFalling, 0u);
+  auto* falling = static_cast<TFallB*>(character->behaviorManager.FindLastBehavior(TFallB::kClassId));
+  ASSERT_NE(falling, nullptr);
+  EXPECT_EQ(falling->velocity.x, 0.0f);
+  EXPECT_EQ(falling->velocity.y, 0.0f);
+  EXPECT_EQ(character->stateFlags & TCharacterE::kStateNodeCheck, 0u);
+}
+
+// Every dead body ends in a death behaviour queued for good, unless it
+// fades or already has one; the set-up is made when the death left none.
+TEST_F(CharacterUpdate, ADeadBodyWithoutADeathBehaviourGetsOneQueuedForGood) {
+  struct Case {
+    uint32_t flags;
+    bool hasSetup;
+    bool queued;
+  };
+  const Case cases[] = {{TCharacterE::kStateDead, false, true},
+                        {TCharacterE::kStateDead | TCharacterE::kStateGibbed, false, true},
+                        {TCharacterE::kStateDead, true, true},
+                        {TCharacterE::kStateDead | TCharacterE::kStateDeathFade, false, false},
+                        {0, false, false}};
+  for (const Case& test : cases) {
+    SpyCharacter* character = Add(world);
+    character->stateFlags |= test.flags;
+    if (test.hasSetup) {
+      ASSERT_EQ(character->PrepareDeathSetup(7, false, true, nullptr), 0);
+    }
+    character->TCharacterE::EnsureDeathBehavior();
+    character->TCharacterE::EnsureDeathBehavior();  // never twice
+    const TCBehaviorManager& manager = character->behaviorManager;
+    ASSERT_EQ(manager.GetQueueCount(), test.queued ? 1 : 0) << test.flags;
+    if (!test.queued) continue;
+    const TCBehaviorQueueEntry& entry = manager.GetQueueEntry(0);
+    EXPECT_EQ(entry.timeToLive, -1) << "kept until it runs";
+    auto* dead = entry.behavior.As<TDeadB>();
+    ASSERT_NE(dead, nullptr);
+    auto* setup = dead->setup.As<TDeadBSetupInfo>();
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup, character->deadSetup.Get());
+    EXPECT_EQ(setup->deathKind, test.hasSetup ? 7 : kDeathNormal);
+    EXPECT_EQ(setup->gibbed, (test.flags & TCharacterE::kStateGibbed) ? 1 : 0);
+  }
+}
+
+TEST_F(CharacterUpdate, DeathAndResurrectionEffectsKeepTheirProgress) {
+  SpyCharacter* character = Add(world);
+  const TMultimediaR* death = &kind.normalDeathEffect;
+  character->TCharacterE::UpdateDeathEffectProgress();
+  EXPECT_FALSE(character->multimedia.IsPlaying(death));
+  character->StartDeathEffect();
+  character->TCharacterE::UpdateDeathEffectProgress();
+  ASSERT_TRUE(character->multimedia.IsPlaying(death));
+  EXPECT_EQ(character->multimedia.FindPlaying(death)->numerator, 1);
+  EXPECT_EQ(character->multimedia.FindPlaying(death)->denominator, 100);
+  character->AdvanceDeathEffect();
+  character->TCharacterE::UpdateDeathEffectProgress();
+  EXPECT_EQ(character->deathEffectState, 2);
+  EXPECT_EQ(character->multimedia.FindPlaying(death)->numerator, 50);
+  character->StopDeathEffect();
+  EXPECT_EQ(character->deathEffectState, 0);
+  EXPECT_FALSE(character->multimedia.IsPlaying(death));
+  character->AdvanceDeathEffect();  // from 0: started and at its middle
+  EXPECT_TRUE(character->multimedia.IsPlaying(death));
+  EXPECT_EQ(character->deathEffectState, 2);
+
+  const TMultimediaR* rising = &kind.beingResurrectedEffect;
+  ASSERT_EQ(character->multimedia.StartItems(rising, character, 0), 0);
+  character->resurrectEffectOn = 1;
+  character->TCharacterE::UpdateDeathEffectProgress();
+  EXPECT_EQ(character->multimedia.FindPlaying(rising)->numerator, 1);
+}
+
+// The hostility toward the first player's character is kept for the view
+// and the burning events follow the burning effect, through the tick.
+TEST_F(CharacterUpdate, HostilityToThePlayerAndBurningFollowTheTick) {
+  static TCharacterE* player = nullptr;
+  SpyCharacter* character = Add(world);
+  player = Add(world);
+  TCharacterE::SetFirstPlayerCharacterLookup([](TKZWorld*) { return player; });
+  character->currentTarget = player;  // whom it attacks is hostile
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_EQ(character->hostileToPlayer, 2);
+  TCharacterE::SetFirstPlayerCharacterLookup(nullptr);
+  player = nullptr;
+
+  kind.globalOnEventScript.name = "global";
+  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("x", 1));
+  std::vector<int32_t> events;
+  world.Scripts()->onRun = [&](const std::string&) { events.push_back(world.Scripts()->GetEvent()); };
+  TERef burning;
+  burning.Adopt(new TCBurningDE);
+  character->ApplyStatusEffect(burning.As<TCAbstractEffect>(), nullptr, 3.0f);
+  ASSERT_EQ(Tick(world), 0);
+  ASSERT_EQ(Tick(world), 0);
+  burning.As<TCAbstractEffect>()->active = 0;
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_EQ(events, (std::vector<int32_t>{23, 24}));
+}
+
+TEST_F(CharacterUpdate, TheBoundsGoStaleWithTheScaleOrTheShieldSphere) {
+  SpyCharacter* character = Add(world);
+  character->UpdateBoundingSphere();
+  EXPECT_FALSE(character->IsBoundsStale());
+  character->boundingScale = 2.0f;
+  EXPECT_TRUE(character->IsBoundsStale());
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_FALSE(character->IsBoundsStale()) << "the tick refreshed the sphere";
+  TERef shield;
+  shield.Adopt(new TCAbstractShieldEffect);
+  auto* effect = shield.As<TCAbstractShieldEffect>();
+  effect->hasSphere = 1;
+  effect->radius = 3.0f;
+  effect->active = 1;
+  character->effects.effects.push_back(shield);
+  EXPECT_TRUE(character->IsBoundsStale());
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_FALSE(character->IsBoundsStale());
+  effect->radius = 4.0f;
+  EXPECT_TRUE(character->IsBoundsStale());
+  character->effects.effects.clear();
+}
+
+TEST_F(CharacterUpdate, EntitiesRememberedForASecondAreForgottenByTheTick) {
+  SpyCharacter* character = Add(world);
+  SpyCharacter* other = Add(world);
+  ASSERT_EQ(Tick(world), 0);
+  character->timedEntities.Remember(other, character->localTime);
+  int32_t ticks = 0;
+  while (character->timedEntities.Contains(other) && ticks < 100) {
+    ASSERT_EQ(Tick(world), 0);
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 31) << "the first tick at or past 1 s of 33,333 us ticks";
+}
+
+namespace {
+
+// Stands for the carried flag of the item family (its class id).
+class StandInFlag : public TKZLocalEntity {
+  TE_CLASS_INFO(StandInFlag, TKZLocalEntity, 0x462047)
+};
+
+TEMatrix4x4 g_flagOffset;
+bool StandInCarryingOffset(TKZEntity* item, TEMatrix4x4* out) {
+  if (!item || !item->IsKindOf(0x462047)) return false;
+  *out = g_flagOffset;
+  return true;
+}
+
+}  // namespace
+
+// Items go onto their bones: the pose's translation scaled, placed by the
+// character; an item whose bone is absent stays; a flag goes onto the bow
+// bone with its carrying offset, anything else carried onto the right hand.
+TEST(CharacterItemsOnBones, EachItemTakesItsBonesPlacement) {
+  mixertest::Rig rig;
+  mixertest::BuildFrames(&rig.model->frameSet, {{"bow_item", 0}});
+  ASSERT_EQ(rig.Bind(), 0);
+  TCharacterE& character = rig.character;
+  character.items.owner = &character;
+  character.worldTransform.position = {10.0f, 0.0f, 5.0f};
+  QuaternionFromAxisAngle(&character.worldTransform.rotation, {0.0f, 1.0f, 0.0f}, 1.57079633f);  // x -> -z
+  character.scale = 2.0f;
+  auto* pose = const_cast<TEMatrix4x4*>(character.mixer.poseMatrices.GetMatrices());
+  const int32_t hand = character.mixer.GetBoneIndex(2), head = character.mixer.GetBoneIndex(4),
+                bow = character.mixer.GetBoneIndex(5);
+  ASSERT_GE(hand, 0);
+  ASSERT_GE(head, 0);
+  ASSERT_GE(bow, 0);
+  ASSERT_EQ(character.mixer.GetBoneMatrix(3), nullptr) << "no shield bone";
+  pose[hand] = mixertest::Translation(1.0f, 0.0f, 0.0f);
+  pose[head] = mixertest::Translation(0.0f, 2.0f, 0.0f);
+  pose[bow] = mixertest::Translation(0.0f, 0.0f, 1.0f);
+
+  std::vector<TERef> held;
+  auto item = [&](TKZLocalEntity* made) {
+    held.emplace_back();
+    held.back().Adopt(made);
+    made->worldTransform.position = {-7.0f, -7.0f, -7.0f};
+    return made;
+  };
+  TKZLocalEntity* weapon = item(new TKZLocalEntity);
+  TKZLocalEntity* helmet = item(new TKZLocalEntity);
+  TKZLocalEntity* shield = item(new TKZLocalEntity);
+  TKZLocalEntity* flag = item(new StandInFlag);
+  const std::pair<TKZLocalEntity*, int32_t> equipped[] = {{weapon, TCItems::kSlotWeapon},
+                                                          {helmet, TCItems::kSlotHelmet},
+                                                          {shield, TCItems::kSlotShield},
+                                                          {flag, TCItems::kSlotCarried}};
+  for (const auto& [entity, slot] : equipped) {
+    const int32_t index = character.items.AddItem(entity);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(character.items.SetEquipSlot(slot, index, true), 0);
+  }
+  const TCarriedItemOperations saved = GetCarriedItemOperations();
+  TCarriedItemOperations operations = saved;
+  operations.getCarryingOffset = &StandInCarryingOffset;
+  SetCarriedItemOperations(operations);
+  g_flagOffset = mixertest::Translation(0.0f, 0.5f, 0.0f);
+
+  character.PlaceItemsOnBones();
+  auto near = [](const TEVector3& a, TEVector3 b) {
+    return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
+  };
+  // Local (x, y, z) x 2 turned a quarter about y: (z, y, -x) x 2.
+  EXPECT_TRUE(near(weapon->worldTransform.position, {10.0f, 0.0f, 3.0f}));
+  EXPECT_TRUE(near(helmet->worldTransform.position, {10.0f, 4.0f, 5.0f}));
+  EXPECT_TRUE(near(shield->worldTransform.position, {-7.0f, -7.0f, -7.0f})) << "no bone: stays";
+  EXPECT_TRUE(near(flag->worldTransform.position, {12.0f, 1.0f, 5.0f})) << "bow bone with the offset";
+  EXPECT_NEAR(std::fabs(weapon->worldTransform.rotation.y), std::fabs(character.worldTransform.rotation.y), 1e-4f);
+
+  // Anything else carried goes onto the right hand.
+  character.items.SetEquipSlot(TCItems::kSlotCarried, -1, true);
+  TKZLocalEntity* box = item(new TKZLocalEntity);
+  const int32_t index = character.items.AddItem(box);
+  ASSERT_EQ(character.items.SetEquipSlot(TCItems::kSlotCarried, index, true), 0);
+  character.PlaceItemsOnBones();
+  EXPECT_TRUE(near(box->worldTransform.position, {10.0f, 0.0f, 3.0f}));
+  SetCarriedItemOperations(saved);
+  character.items.ClearAll();
+}
+
+namespace {
+
+// Puts the character at the position with a sphere of radius 0.5 in the
+// world's entity octree.
+void PlaceInOctree(TKZWorld& world, TCharacterE* c, const TEVector3& at) {
+  c->lifeTracker.life = 1000.0f;  // outlives every strike
+  c->SetWorldTransform({at, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
+  c->boundingSphere = {at, 0.5f};
+  TKZEOctree& octree = world.GetEntityManager().GetEntityOctree();
+  if (c->octreeNode)
+    octree.MoveEntity(c);
+  else
+    octree.InsertEntity(c);
+}
+
+}  // namespace
+
+// A capsule of 2 m along +x, 1 m up, radius 0.5: strikes what it overlaps
+// on the first tick and again each interval; an interval of 0 every tick;
+// nothing in a dead character's capsule.
+TEST_F(CharacterUpdate, TheDamageCapsuleStrikesWhatItOverlapsAtItsInterval) {
+  TCDamageCapuleSR capsule;
+  capsule.capsuleVector = {2.0f, 0.0f, 0.0f};
+  capsule.capsuleOffset = {0.0f, 1.0f, 0.0f};
+  capsule.capsuleRadius = 0.5f;
+  capsule.damage.values.SetPhysical(3.0f);
+  struct Case {
+    float interval;
+    int32_t ticks;
+    size_t strikes;
+  };
+  const Case cases[] = {{0.0f, 5, 5}, {0.1f, 9, 3}, {1.0f, 9, 1}};
+  for (const Case& test : cases) {
+    capsule.damageInterval = test.interval;
+    SpyCharacter* striker = Add(world);
+    SpyCharacter* inside = Add(world);
+    SpyCharacter* outside = Add(world);
+    PlaceInOctree(world, striker, {100.0f, 0.0f, 100.0f});
+    PlaceInOctree(world, inside, {101.5f, 1.0f, 100.0f});
+    PlaceInOctree(world, outside, {100.0f, 1.0f, 103.0f});
+    TERef skill;
+    capsule.CreateSkill(skill);
+    ASSERT_NE(skill.As<TCDamageCapuleS>(), nullptr);
+    skill.As<TCDamageCapuleS>()->resource = &capsule;
+    striker->skills.push_back(skill);
+    for (int32_t i = 0; i < test.ticks; ++i) ASSERT_EQ(Tick(world), 0);
+    EXPECT_EQ(inside->struckBy.size(), test.strikes) << test.interval;
+    if (!inside->struckBy.empty()) {
+      EXPECT_EQ(inside->struckBy[0], striker);
+    }
+    EXPECT_TRUE(outside->struckBy.empty());
+    EXPECT_TRUE(striker->struckBy.empty()) << "never itself";
+    striker->skills.clear();
+    for (SpyCharacter* c : {striker, inside, outside}) world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
+  }
+
+  // Dead: nothing.
+  capsule.damageInterval = 0.0f;
+  SpyCharacter* striker = Add(world);
+  SpyCharacter* inside = Add(world);
+  PlaceInOctree(world, striker, {200.0f, 0.0f, 200.0f});
+  PlaceInOctree(world, inside, {201.0f, 1.0f, 200.0f});
+  TERef skill;
+  capsule.CreateSkill(skill);
+  skill.As<TCDamageCapuleS>()->resource = &capsule;
+  striker->skills.push_back(skill);
+  striker->stateFlags |= TCharacterE::kStateDead;
+  striker->dead = 1;
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_TRUE(inside->struckBy.empty());
+  striker->skills.clear();
+  for (SpyCharacter* c : {striker, inside}) world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
+}
+
+TEST(DamageCapsuleResource, StoredFieldsAndTheirDefaults) {
+  using testsupport::ArchiveChunk;
+  RegisterCharacterClasses();
+  TCDamageCapuleSR absent;
+  ASSERT_TRUE(testsupport::ReadArchive(absent, ArchiveChunk().Bytes()));
+  EXPECT_EQ(absent.damageInterval, 1.0f);
+  EXPECT_TRUE(absent.charactersOnly);
+  EXPECT_EQ(absent.capsuleRadius, 0.0f);
+  EXPECT_STREQ(absent.GetDisplayName(), "Damage Capsule");
+
+  const ArchiveChunk form = ArchiveChunk()
+                                .Vec3(90, 0.0f, 2.0f, 0.0f).Float(91, 0.75f).Vec3(92, 0.5f, 1.0f, 0.0f)
+                                .Float(93, 0.25f).Chunk(94, ArchiveChunk().Float(34, 12.0f)).Byte(95, 0);
+  TCDamageCapuleSR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, form.Bytes()));
+  EXPECT_EQ(read.capsuleVector.y, 2.0f);
+  EXPECT_EQ(read.capsuleRadius, 0.75f);
+  EXPECT_EQ(read.capsuleOffset.x, 0.5f);
+  EXPECT_EQ(read.capsuleOffset.y, 1.0f);
+  EXPECT_EQ(read.damageInterval, 0.25f);
+  EXPECT_EQ(read.damage.values.channels[kChannelPhysical], 12.0f) << "field 34 of the damage record";
+  EXPECT_FALSE(read.charactersOnly);
+  TERef skill;
+  read.CreateSkill(skill);
+  EXPECT_NE(skill.As<TCDamageCapuleS>(), nullptr);
+
+  const std::vector<uint8_t> bytes = form.Bytes();
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    TCDamageCapuleSR cutRead;
+    testsupport::ReadArchive(cutRead, bytes.data(), cut);
+  }
+}
+
+// The view takes the pose through the character: the mixer's own while on
+// foot; riding, through the frame map, with the identity for frames nothing
+// maps to.
+TEST(CharacterViewPose, TheViewTakesThePoseThroughTheFrameMapWhileRiding) {
+  mixertest::Rig rig;
+  ASSERT_EQ(rig.Bind(), 0);
+  TCharacterE& character = rig.character;
+  auto* pose = const_cast<TEMatrix4x4*>(character.mixer.poseMatrices.GetMatrices());
+  const int32_t count = character.mixer.poseMatrices.GetCount();
+  ASSERT_GE(count, 3);
+  for (int32_t i = 0; i < count; ++i) pose[i] = mixertest::Translation(static_cast<float>(i), 0.0f, 0.0f);
+
+  TCharacterV onFoot;
+  onFoot.CopyFromEntity(0, &character);
+  ASSERT_EQ(onFoot.poseList.GetCount(), count);
+  std::vector<TEMatrix4x4> out(static_cast<size_t>(count));
+  onFoot.poseList.BuildMatrices(0, out.data(), count);
+  EXPECT_EQ(out[2].m[3][0], 2.0f);
+
+  TERef mount;
+  mount.Adopt(new TCharacterE);
+  character.riddenCharacter = mount;
+  character.mountFrameMap = {1, -1, 3};
+  TCharacterV riding;
+  riding.CopyFromEntity(0, &character);
+  ASSERT_EQ(riding.poseList.GetCount(), 4);
+  std::vector<TEMatrix4x4> mapped(4);
+  riding.poseList.BuildMatrices(0, mapped.data(), 4);
+  EXPECT_EQ(mapped[1].m[3][0], 0.0f) << "frame 0's matrix";
+  EXPECT_EQ(mapped[3].m[3][0], 2.0f) << "frame 2's matrix";
+  EXPECT_TRUE(mixertest::IsIdentity(mapped[0])) << "nothing maps here";
+  EXPECT_TRUE(mixertest::IsIdentity(mapped[2]));
+  character.riddenCharacter.ReleaseRef();
 }

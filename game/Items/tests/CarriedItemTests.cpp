@@ -199,3 +199,21 @@ TEST_F(CarriedItems, AThrowNeedsTheHandBoneAndADescriptionAndElseKeepsTheItem) {
 }
 
 }  // namespace
+
+// The character places a carried flag by the flag's own carrying offset;
+// other items have none.
+TEST_F(CarriedItems, OnlyAFlagAnswersItsCarryingOffset) {
+  TItemE* flagItem = Carry<TFlagIE>(&flag);
+  TItemE* swordItem = Carry<TSwordIE>(&sword);
+  const auto offsetOf = GetCarriedItemOperations().getCarryingOffset;
+  ASSERT_NE(offsetOf, nullptr) << "installed with the item classes";
+  TEMatrix4x4 out;
+  ASSERT_TRUE(offsetOf(flagItem, &out));
+  EXPECT_EQ(out.m[3][1], 0.0f) << "the identity until a flag says otherwise";
+  EXPECT_EQ(out.m[1][1], 1.0f);
+  static_cast<TFlagIE*>(flagItem)->carryingOffset.m[3][1] = 0.75f;
+  ASSERT_TRUE(offsetOf(flagItem, &out));
+  EXPECT_EQ(out.m[3][1], 0.75f);
+  EXPECT_FALSE(offsetOf(swordItem, &out));
+  EXPECT_FALSE(offsetOf(nullptr, &out));
+}
