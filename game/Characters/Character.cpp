@@ -15,6 +15,7 @@
 #include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterDeformation.h"
 #include "game/Characters/CharacterReactions.h"
+#include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionMotion.h"
 #include "game/Characters/Mounting.h"
 #include "game/Characters/CharacterHooks.h"
@@ -129,9 +130,11 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
     InitMovementController(movementController.get());
   }
   if (playing) StartMultimedia();
-  // The actions and the pose came from the old resource.
+  // The actions, the behaviours and the pose came from the old resource.
   actionControl.Reset();
   actionControl.activated = 1;
+  ClearBehaviors();
+  ResetBehaviors();
   if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
   currentPose = nullptr;
   // The tracker is still bound to the life values it had.
@@ -372,6 +375,9 @@ TCharacterE::TCharacterE() {
   footprint.owner = this;
   effects.owner = this;
   items.owner = this;
+  // The items are the character's own component: enabled, and never saved
+  // under a component id of their own.
+  items.flags |= TKZEComponentE::kFlagEnabled | TKZEComponentE::kFlagBuiltIn;
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
 }
@@ -475,7 +481,10 @@ void TCharacterE::SerializeFields(TEStorageStream* stream) {
   stream->SerializeString(name, 41);
   stream->SerializeInt(groupId, 42);
   stream->SerializeInt(appearanceId, 46);
+  stream->SerializeEmbedded(&defaultBehaviorMode, this, 47);
   stream->SerializeEmbedded(&lifeTracker, this, 48);
+  stream->SerializeEmbedded(&announcements, this, 49);
+  stream->SerializeEmbedded(&items, this, 53);
   stream->SerializeEmbedded(&attachParent, this, 54);
   stream->SerializeEmbedded(&attachChild, this, 55);
   stream->SerializeEmbedded(scriptControl.Get(), this, 56);
@@ -495,12 +504,25 @@ namespace {
 constexpr uint32_t kPropertyTypeGroup = 0x466007;
 constexpr uint32_t kPropertyTypeAnnouncementSets = 0x400a012;
 constexpr uint32_t kPropertyTypeCharacterTriggers = 0x400a006;
+constexpr uint32_t kPropertyTypeAnnouncements = 0x461107;
 }  // namespace
 
 void TCharacterE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TLocalEntity::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  answer.Text("Name", nullptr, &name);
+  // An unnamed character answers its appearance's screen name, else the
+  // appearance's own name; without an appearance nothing.
+  if (answer.Declare("Name", nullptr, kPropertyTypeText)) {
+    if (answer.IsSet()) {
+      name.Assign(reinterpret_cast<const char*>(answer.Word()));
+    } else {
+      const TEString* shown = &name;
+      const auto* look = appearance.As<TCAppearance>();
+      if (name.IsEmpty() && look) shown = look->screenName.IsEmpty() ? &look->name : &look->screenName;
+      answer.SetWord(PropertyWordFromPointer(shown->GetCharacters()));
+    }
+    answer.Answered();
+  }
   // The group entity; a set takes the given group's id (-1 for none) and
   // joins it.
   if (answer.Declare("Group", nullptr, kPropertyTypeGroup)) {
@@ -513,8 +535,10 @@ void TCharacterE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
     }
     answer.Answered();
   }
+  answer.Member("Announcements (old)", nullptr, kPropertyTypeAnnouncements, &announcements);
   answer.Member("Announcement Sets (new)", "Attach announcementsets to the character.", kPropertyTypeAnnouncementSets,
                 &announcementSets);
+  answer.Member("Default Behavior Mode", nullptr, TCBehaviorModeLink::kPropertyType, &defaultBehaviorMode);
   auto clamped = [&](const char* property, float* field, void (TCharacterE::*set)(float)) {
     if (!answer.Declare(property, nullptr, kPropertyTypeFloat)) return;
     if (answer.IsSet()) {
@@ -534,6 +558,7 @@ void TCharacterE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
               &onDamageHostile);
   answer.Enum("OnDeathHostile", "Sets who becomes bostile when the character is killed", TSideE::kPropertyTypeHostileScope,
               &onDeathHostile);
+  lifeTracker.AccessProperty(request, value);
   answer.Object("Way-Points", "Generic way-point table.", &wayPoints);
   answer.Bool("WalkAway (Deprecated!)", "When set to false the vorthane cannot push this character away.",
               &walkAway);
@@ -629,6 +654,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   // A passive world keeps the home a character was given.
   if (!world || !(world->GetFlags() & TKZWorld::kFlagPassive))
     SetMoveTargetPosition(layerTransform.position, GetNode(), &homeLocation);
+  ResetBehaviors();
   stateFlags |= kStateActive;
   stateFlags &= ~kStateAttached;
   timedEntities.owner = this;
@@ -702,6 +728,8 @@ void TCharacterE::Deactivate() {
   TKZDeferredJobQueue::Remove(&interactionManager.refreshJob);
   interactionManager.Bind(nullptr, nullptr);
   DestroyRunAndGunTracker();
+  // The announcements leave the world with the character.
+  announcements.values[0] = announcements.values[1] = 0;
   UnbindAttachTrackers();
   TLocalEntity::Deactivate();
   attachParent.RefreshCapacity();
@@ -717,7 +745,7 @@ void TCharacterE::Deactivate() {
   currentTarget.ReleaseRef();
   leader.ReleaseRef();
   suctionSource.ReleaseRef();
-  behaviorManager.queue.clear();
+  ClearBehaviors();
   effects.RemoveAll();
   ClearMountState();
   pendingMountStart.ReleaseRef();
@@ -784,11 +812,13 @@ int32_t TCharacterE::PlaceOnValidNode(TKZWorld* world) {
   query.radius = 1.0f;
   const TKZNodeManager& nodes = world->GetNodeManagerObject();
   TKZNode node;
-  if (nodes.SearchNearestNode(query, &node) < 0) return -1;
-  // Where the character may stand: until node occupancy arrives, a valid
-  // node.
-  if (!nodes.IsValidNode(node)) return -1;
-  SetNode(node);
+  if (nodes.SearchNearestNode(query, &node) < 0 || !nodes.IsValidNode(node)) return -1;
+  // The nearest node when the character may stand there, else the first
+  // within four steps of it.
+  TKZNode placed;
+  const int32_t found = FindValidPosition(&placed, this, world, node, 4);
+  if (found < 0) return found;
+  SetNode(placed);
   stateFlags &= ~kStatePlaceOnValidNode;
   return 0;
 }

@@ -171,3 +171,43 @@ TEST_F(CharacterTest, DismountingGoesBackToTheKeptResource) {
   EXPECT_FALSE(character.riddenCharacter);
   context.As<TCDismountContext>()->resource.ReleaseRef();
 }
+
+// The default behaviour mode is resolved against the bound kind's modes on
+// activation and again after a resource change; deactivation forgets it.
+TEST_F(CharacterTest, TheDefaultBehaviourModeFollowsTheKindsModes) {
+  auto addMode = [](TCharacterR& kind, const char* name, bool isDefault) {
+    auto* mode = new TCBehaviorMode;
+    mode->name = name;
+    mode->isDefault = isDefault;
+    kind.behaviorResources.modes.Add(mode);
+    mode->Release();
+    return mode;
+  };
+  TCBehaviorMode* idle = addMode(walker, "Idle", true);
+  TCBehaviorMode* guard = addMode(walker, "Guard", false);
+  TCBehaviorMode* riderDefault = addMode(rider, "Ride", true);
+  TCBehaviorMode* riderGuard = addMode(rider, "Guard", false);
+
+  struct Case {
+    const char* name;
+    TCBehaviorMode* walking;
+    TCBehaviorMode* riding;
+  } cases[] = {{"Guard", guard, riderGuard}, {"", idle, riderDefault}, {"Unknown", idle, riderDefault}};
+  for (const Case& c : cases) {
+    TCharacterE other;
+    ASSERT_EQ(other.BindResource(&walker), 0);
+    other.defaultBehaviorMode.modeName = c.name;
+    other.Activate(nullptr);
+    EXPECT_EQ(other.behaviorManager.mode, c.walking) << "'" << c.name << "'";
+    EXPECT_EQ(other.defaultBehaviorMode.mode, c.walking);
+    TKZResourceChangeRequest request;
+    request.keepLife = request.keepMana = 1;
+    ASSERT_EQ(other.ChangeResource(&request, &world, &rider), 0);
+    EXPECT_EQ(other.behaviorManager.mode, c.riding) << "'" << c.name << "' after the change";
+    other.Deactivate();
+    EXPECT_EQ(other.behaviorManager.mode, nullptr);
+    EXPECT_EQ(other.defaultBehaviorMode.mode, nullptr);
+    EXPECT_STREQ(other.defaultBehaviorMode.modeName.CStr(), c.name) << "the saved name stays";
+    other.UnbindResource();
+  }
+}
