@@ -651,6 +651,8 @@ void TCharacterE::Activate(TKZWorld* world) {
   lifeTracker.lastAttackerName.Clear();
   if (TCharacterESC* control = GetCharacterScriptControl(); control && world)
     TKZScriptControl::Attach(world->GetScriptManager(), control, world);
+  // Life, defences and mana start full from the kind.
+  ResetStats();
   // A passive world keeps the home a character was given.
   if (!world || !(world->GetFlags() & TKZWorld::kFlagPassive))
     SetMoveTargetPosition(layerTransform.position, GetNode(), &homeLocation);

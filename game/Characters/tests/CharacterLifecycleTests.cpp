@@ -177,6 +177,7 @@ TEST_F(CharacterLifecycle, MessagesReachTheLifeTrackerOnlyWhileActive) {
   ASSERT_EQ(character.BindResource(&kind), 0);
   character.lifeTracker.Bind(&kind.lifeValues);
   character.mana = 6.0f;
+  kind.mana = 6.0f;  // activation fills it to the kind's
 
   TENotifyMessage drain;
   InitNotifyMessage(&drain);

@@ -22,10 +22,10 @@ class CharacterTest : public ::testing::Test {
     rider.mana = 80.0f;
     ASSERT_EQ(character.BindResource(&walker), 0);
     character.lifeTracker.Bind(&walker.lifeValues);
-    character.mana = character.GetMaxMana();
-    character.lifeTracker.life = 30.0f;  // wounded
-    character.mana = 5.0f;
     character.Activate(nullptr);  // active without a manager: no world keeps it
+    // Activation starts it full; then it is wounded and spent.
+    character.lifeTracker.life = 30.0f;
+    character.mana = 5.0f;
   }
   void TearDown() override {
     character.Deactivate();
@@ -39,6 +39,22 @@ class CharacterTest : public ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(CharacterTest, ActivationStartsLifeDefencesAndManaFullFromTheKind) {
+  TCharacterE fresh;
+  ASSERT_EQ(fresh.BindResource(&walker), 0);
+  fresh.lifeTracker.life = 3.0f;
+  fresh.lifeTracker.maximumLife = 7.0f;
+  fresh.mana = 1.0f;
+  fresh.Activate(nullptr);
+  EXPECT_EQ(fresh.lifeTracker.settings, &walker.lifeValues);
+  EXPECT_EQ(fresh.lifeTracker.maximumLife, 50.0f);
+  EXPECT_EQ(fresh.lifeTracker.life, 50.0f);
+  EXPECT_EQ(fresh.lifeTracker.resists.values[0], 0.1f);
+  EXPECT_EQ(fresh.mana, 20.0f);
+  fresh.Deactivate();
+  fresh.UnbindResource();
+}
 
 TEST_F(CharacterTest, AChangeWithEveryOptionClearTakesTheNewValuesWhole) {
   TKZResourceChangeRequest request;
@@ -77,9 +93,9 @@ TEST_F(CharacterTest, OptionsAreTakenOneByOne) {
     TCharacterE other;
     ASSERT_EQ(other.BindResource(&walker), 0);
     other.lifeTracker.Bind(&walker.lifeValues);
+    other.Activate(nullptr);
     other.lifeTracker.life = 30.0f;
     other.mana = 5.0f;
-    other.Activate(nullptr);
     TKZResourceChangeRequest request;
     request.keepLife = c.keepLife;
     request.takeResists = c.takeResists;
