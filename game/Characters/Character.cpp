@@ -23,6 +23,7 @@
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/Sides.h"
 #include "game/Settings/TargetPriorities.h"
+#include "game/Skills/Skill.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
@@ -651,7 +652,10 @@ void TCharacterE::Activate(TKZWorld* world) {
   lifeTracker.lastAttackerName.Clear();
   if (TCharacterESC* control = GetCharacterScriptControl(); control && world)
     TKZScriptControl::Attach(world->GetScriptManager(), control, world);
-  // Life, defences and mana start full from the kind.
+  // The skills act for this character; life, defences and mana start full
+  // from the kind.
+  for (TERef& held : skills)
+    if (auto* skill = held.As<TCSkill>()) skill->SetOwner(this);
   ResetStats();
   // A passive world keeps the home a character was given.
   if (!world || !(world->GetFlags() & TKZWorld::kFlagPassive))
@@ -748,6 +752,8 @@ void TCharacterE::Deactivate() {
   leader.ReleaseRef();
   suctionSource.ReleaseRef();
   ClearBehaviors();
+  for (TERef& held : skills)
+    if (auto* skill = held.As<TCSkill>()) skill->ClearOwner();
   effects.RemoveAll();
   ClearMountState();
   pendingMountStart.ReleaseRef();

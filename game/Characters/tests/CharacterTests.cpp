@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Characters/Character.h"
+#include "game/Skills/Skill.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/World/KZWorld.h"
@@ -40,19 +41,24 @@ class CharacterTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(CharacterTest, ActivationStartsLifeDefencesAndManaFullFromTheKind) {
+TEST_F(CharacterTest, ActivationBindsTheSkillsAndStartsLifeDefencesAndManaFull) {
   TCharacterE fresh;
   ASSERT_EQ(fresh.BindResource(&walker), 0);
   fresh.lifeTracker.life = 3.0f;
   fresh.lifeTracker.maximumLife = 7.0f;
   fresh.mana = 1.0f;
+  TERef skill;
+  TECreateObject<TCSkill>(skill);
+  fresh.skills.push_back(skill);
   fresh.Activate(nullptr);
+  EXPECT_EQ(skill.As<TCSkill>()->owner, &fresh) << "the skills act for the character";
   EXPECT_EQ(fresh.lifeTracker.settings, &walker.lifeValues);
   EXPECT_EQ(fresh.lifeTracker.maximumLife, 50.0f);
   EXPECT_EQ(fresh.lifeTracker.life, 50.0f);
   EXPECT_EQ(fresh.lifeTracker.resists.values[0], 0.1f);
   EXPECT_EQ(fresh.mana, 20.0f);
   fresh.Deactivate();
+  EXPECT_EQ(skill.As<TCSkill>()->owner, nullptr) << "and no longer once it leaves";
   fresh.UnbindResource();
 }
 
