@@ -757,6 +757,8 @@ void TCharacterE::Deactivate() {
   effects.RemoveAll();
   ClearMountState();
   pendingMountStart.ReleaseRef();
+  // A minion spell holding the character lets go of it.
+  holdingSpell.ReleaseRef();
   FreeScriptedMove();
   // The mixer lets go of tracks, deformations (which hold the character)
   // and its pose source; the owner sets itself again before the next pose.

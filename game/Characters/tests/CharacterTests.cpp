@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterHooks.h"
 #include "game/Skills/Skill.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
@@ -57,8 +58,12 @@ TEST_F(CharacterTest, ActivationBindsTheSkillsAndStartsLifeDefencesAndManaFull) 
   EXPECT_EQ(fresh.lifeTracker.life, 50.0f);
   EXPECT_EQ(fresh.lifeTracker.resists.values[0], 0.1f);
   EXPECT_EQ(fresh.mana, 20.0f);
+  TERef spell;
+  TECreateObject<TMinionSpell>(spell);
+  fresh.holdingSpell = spell;
   fresh.Deactivate();
   EXPECT_EQ(skill.As<TCSkill>()->owner, nullptr) << "and no longer once it leaves";
+  EXPECT_FALSE(fresh.holdingSpell) << "a holding spell is let go";
   fresh.UnbindResource();
 }
 
