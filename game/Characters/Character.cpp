@@ -379,11 +379,19 @@ TCharacterE::TCharacterE() {
   // The items are the character's own component: enabled, and never saved
   // under a component id of their own.
   items.flags |= TKZEComponentE::kFlagEnabled | TKZEComponentE::kFlagBuiltIn;
+  // The items join the component chain, so they follow the character's
+  // registration, simulation, world, grid, pause and suspension, and the
+  // items they list are registered through them.
+  AddComponent(&items);
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
 }
 
 TCharacterE::~TCharacterE() {
+  // The items are a member: they leave the chain before they die, or the
+  // entity's own destructor would release them (and the link after them)
+  // once more.
+  RemoveComponent(&items);
   actionControl.Reset();
   mixer.Reset();
   if (TCharacterESC* control = GetCharacterScriptControl()) {
