@@ -32,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       again->walkAway != character->walkAway ||
       std::memcmp(&again->contactRadius, &character->contactRadius, sizeof(float)) != 0 ||
       again->attachParent.scriptControl.onAttach.links.GetCount() !=
-          character->attachParent.scriptControl.onAttach.links.GetCount())
+          character->attachParent.scriptControl.onAttach.links.GetCount() ||
+      std::strcmp(again->defaultBehaviorMode.modeName.CStr(), character->defaultBehaviorMode.modeName.CStr()) != 0 ||
+      again->announcements.GetCount() != character->announcements.GetCount() ||
+      again->items.componentId != character->items.componentId || !again->items.IsBuiltIn())
     abort();
   if (fuzzarchive::Write(again) != first) abort();
   return 0;

@@ -15,6 +15,7 @@
 #include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterDeformation.h"
 #include "game/Characters/CharacterReactions.h"
+#include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionMotion.h"
 #include "game/Characters/Mounting.h"
 #include "game/Characters/CharacterHooks.h"
@@ -22,6 +23,7 @@
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/Sides.h"
 #include "game/Settings/TargetPriorities.h"
+#include "game/Skills/Skill.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
@@ -130,9 +132,11 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
     InitMovementController(movementController.get());
   }
   if (playing) StartMultimedia();
-  // The actions and the pose came from the old resource.
+  // The actions, the behaviours and the pose came from the old resource.
   actionControl.Reset();
   actionControl.activated = 1;
+  ClearBehaviors();
+  ResetBehaviors();
   if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
   currentPose = nullptr;
   // The tracker is still bound to the life values it had.
@@ -373,11 +377,22 @@ TCharacterE::TCharacterE() {
   footprint.owner = this;
   effects.owner = this;
   items.owner = this;
+  // The items are the character's own component: enabled, and never saved
+  // under a component id of their own.
+  items.flags |= TKZEComponentE::kFlagEnabled | TKZEComponentE::kFlagBuiltIn;
+  // The items join the component chain, so they follow the character's
+  // registration, simulation, world, grid, pause and suspension, and the
+  // items they list are registered through them.
+  AddComponent(&items);
   TECreateObject<TCharacterESC>(scriptControl);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->character = this;
 }
 
 TCharacterE::~TCharacterE() {
+  // The items are a member: they leave the chain before they die, or the
+  // entity's own destructor would release them (and the link after them)
+  // once more.
+  RemoveComponent(&items);
   actionControl.Reset();
   mixer.Reset();
   if (TCharacterESC* control = GetCharacterScriptControl()) {
@@ -476,7 +491,10 @@ void TCharacterE::SerializeFields(TEStorageStream* stream) {
   stream->SerializeString(name, 41);
   stream->SerializeInt(groupId, 42);
   stream->SerializeInt(appearanceId, 46);
+  stream->SerializeEmbedded(&defaultBehaviorMode, this, 47);
   stream->SerializeEmbedded(&lifeTracker, this, 48);
+  stream->SerializeEmbedded(&announcements, this, 49);
+  stream->SerializeEmbedded(&items, this, 53);
   stream->SerializeEmbedded(&attachParent, this, 54);
   stream->SerializeEmbedded(&attachChild, this, 55);
   stream->SerializeEmbedded(scriptControl.Get(), this, 56);
@@ -496,12 +514,25 @@ namespace {
 constexpr uint32_t kPropertyTypeGroup = 0x466007;
 constexpr uint32_t kPropertyTypeAnnouncementSets = 0x400a012;
 constexpr uint32_t kPropertyTypeCharacterTriggers = 0x400a006;
+constexpr uint32_t kPropertyTypeAnnouncements = 0x461107;
 }  // namespace
 
 void TCharacterE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TLocalEntity::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  answer.Text("Name", nullptr, &name);
+  // An unnamed character answers its appearance's screen name, else the
+  // appearance's own name; without an appearance nothing.
+  if (answer.Declare("Name", nullptr, kPropertyTypeText)) {
+    if (answer.IsSet()) {
+      name.Assign(reinterpret_cast<const char*>(answer.Word()));
+    } else {
+      const TEString* shown = &name;
+      const auto* look = appearance.As<TCAppearance>();
+      if (name.IsEmpty() && look) shown = look->screenName.IsEmpty() ? &look->name : &look->screenName;
+      answer.SetWord(PropertyWordFromPointer(shown->GetCharacters()));
+    }
+    answer.Answered();
+  }
   // The group entity; a set takes the given group's id (-1 for none) and
   // joins it.
   if (answer.Declare("Group", nullptr, kPropertyTypeGroup)) {
@@ -514,8 +545,10 @@ void TCharacterE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
     }
     answer.Answered();
   }
+  answer.Member("Announcements (old)", nullptr, kPropertyTypeAnnouncements, &announcements);
   answer.Member("Announcement Sets (new)", "Attach announcementsets to the character.", kPropertyTypeAnnouncementSets,
                 &announcementSets);
+  answer.Member("Default Behavior Mode", nullptr, TCBehaviorModeLink::kPropertyType, &defaultBehaviorMode);
   auto clamped = [&](const char* property, float* field, void (TCharacterE::*set)(float)) {
     if (!answer.Declare(property, nullptr, kPropertyTypeFloat)) return;
     if (answer.IsSet()) {
@@ -535,6 +568,7 @@ void TCharacterE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
               &onDamageHostile);
   answer.Enum("OnDeathHostile", "Sets who becomes bostile when the character is killed", TSideE::kPropertyTypeHostileScope,
               &onDeathHostile);
+  lifeTracker.AccessProperty(request, value);
   answer.Object("Way-Points", "Generic way-point table.", &wayPoints);
   answer.Bool("WalkAway (Deprecated!)", "When set to false the vorthane cannot push this character away.",
               &walkAway);
@@ -627,9 +661,15 @@ void TCharacterE::Activate(TKZWorld* world) {
   lifeTracker.lastAttackerName.Clear();
   if (TCharacterESC* control = GetCharacterScriptControl(); control && world)
     TKZScriptControl::Attach(world->GetScriptManager(), control, world);
+  // The skills act for this character; life, defences and mana start full
+  // from the kind.
+  for (TERef& held : skills)
+    if (auto* skill = held.As<TCSkill>()) skill->SetOwner(this);
+  ResetStats();
   // A passive world keeps the home a character was given.
   if (!world || !(world->GetFlags() & TKZWorld::kFlagPassive))
     SetMoveTargetPosition(layerTransform.position, GetNode(), &homeLocation);
+  ResetBehaviors();
   stateFlags |= kStateActive;
   stateFlags &= ~kStateAttached;
   timedEntities.owner = this;
@@ -703,6 +743,8 @@ void TCharacterE::Deactivate() {
   TKZDeferredJobQueue::Remove(&interactionManager.refreshJob);
   interactionManager.Bind(nullptr, nullptr);
   DestroyRunAndGunTracker();
+  // The announcements leave the world with the character.
+  announcements.values[0] = announcements.values[1] = 0;
   UnbindAttachTrackers();
   TLocalEntity::Deactivate();
   attachParent.RefreshCapacity();
@@ -718,10 +760,14 @@ void TCharacterE::Deactivate() {
   currentTarget.ReleaseRef();
   leader.ReleaseRef();
   suctionSource.ReleaseRef();
-  behaviorManager.queue.clear();
+  ClearBehaviors();
+  for (TERef& held : skills)
+    if (auto* skill = held.As<TCSkill>()) skill->ClearOwner();
   effects.RemoveAll();
   ClearMountState();
   pendingMountStart.ReleaseRef();
+  // A minion spell holding the character lets go of it.
+  holdingSpell.ReleaseRef();
   FreeScriptedMove();
   // The mixer lets go of tracks, deformations (which hold the character)
   // and its pose source; the owner sets itself again before the next pose.
@@ -785,11 +831,13 @@ int32_t TCharacterE::PlaceOnValidNode(TKZWorld* world) {
   query.radius = 1.0f;
   const TKZNodeManager& nodes = world->GetNodeManagerObject();
   TKZNode node;
-  if (nodes.SearchNearestNode(query, &node) < 0) return -1;
-  // Where the character may stand: until node occupancy arrives, a valid
-  // node.
-  if (!nodes.IsValidNode(node)) return -1;
-  SetNode(node);
+  if (nodes.SearchNearestNode(query, &node) < 0 || !nodes.IsValidNode(node)) return -1;
+  // The nearest node when the character may stand there, else the first
+  // within four steps of it.
+  TKZNode placed;
+  const int32_t found = FindValidPosition(&placed, this, world, node, 4);
+  if (found < 0) return found;
+  SetNode(placed);
   stateFlags &= ~kStatePlaceOnValidNode;
   return 0;
 }

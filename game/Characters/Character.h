@@ -15,6 +15,7 @@
 #include "game/Characters/CharacterAttachTrackers.h"
 #include "game/Characters/CharacterCombat.h"
 #include "game/Characters/CharacterBehaviorControl.h"
+#include "game/Characters/CharacterBehaviors.h"
 #include "game/Characters/CharacterComponents.h"
 #include "game/Characters/CharacterCollider.h"
 #include "game/Characters/CharacterFootprint.h"
@@ -34,6 +35,7 @@
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZStatistics.h"
 #include "game/Characters/CharacterItems.h"
+#include "game/Characters/CharacterLists.h"
 
 struct TKZPickProbe;
 struct TCDirectionMoveDescription;
@@ -286,7 +288,8 @@ class TCharacterE : public TPriorityCharacterE {
 
   // The local entity's fields, then 40 scaleSeed (the bool's one-byte form,
   // the whole byte kept, left out at 0), 41 name, 42 groupId, 46
-  // appearanceId, 48 the life tracker, 54 and 55 the attach trackers, 56
+  // appearanceId, 47 the default behaviour mode, 48 the life tracker, 49
+  // the announcements, 53 the items, 54 and 55 the attach trackers, 56
   // the script control, 57 contactRadius (-1.0), 58 onDamageHostile (0), 59 onDeathHostile (0), 60
   // the way-points, 61 waterReflect (0), 62 contactRadiusOnHit (-1.0), 63
   // walkAway (1), 64 the announcement sets, 65 disableShadow (0), 66
@@ -945,6 +948,11 @@ class TCharacterE : public TPriorityCharacterE {
   // Behaviour manager set-up: the mode forgotten and the manager emptied;
   // a clone's mark and the candidates rebuilt.
   void ClearBehaviors();
+  // The default mode resolved against the resource's behaviour modes (by
+  // name, else the default mode); the manager forgets its running
+  // behaviour, takes the character and that mode, and rebuilds its
+  // candidates.
+  void ResetBehaviors();
   void MarkAsClone();
   // The enchantment behaviour held on the source, queued {-1, forever};
   // null for a dead character or one already enchanted.
@@ -1090,6 +1098,10 @@ class TCharacterE : public TPriorityCharacterE {
   uint8_t dead = 0;
   TERef appearance;
   TKZAnnouncementSetLinkListE announcementSets;  // the sets the character picks lines from
+  TAnnouncementList announcements;               // "Announcements (old)"
+  // "Default Behavior Mode": the mode the behaviour manager takes when the
+  // behaviours are reset, resolved against the resource's modes.
+  TCBehaviorModeLink defaultBehaviorMode;
   TKZEntityList hostileSides;                    // sides this character is personally hostile to
   TERef currentTarget;                           // what the character attacks, or none
   // Combat state (CharacterHostility.cpp, CharacterDamage.cpp).

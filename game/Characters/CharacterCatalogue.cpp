@@ -251,7 +251,7 @@ const TCharacterClassRow kRows[] = {
     VT_ROW(0, TSourceInfoLink, 0x46016c, 0x400036, kNobody),
     VT_ROW(0, TItemLinkR, 0x462005, 0x400008c, kNobody),
     VT_ROW(0, TTaskList, 0x46003d, 0x40000d, kNobody),
-    VT_ROW_ABOVE(0, TAnnouncementList, 0x461110, 0x40000a, kGameCore),
+    VT_ROW(0, TAnnouncementList, 0x461110, 0x40000a, kGameCore),
     VT_ROW(0, TKZAnnouncementListE, 0x4000105, 0x40000a, kEngine),
     VT_ROW(0, TKZAnnouncementSetLinkListE, 0x400010b, 0x40000a, kEngine),
     VT_ROW(0, TKZEntitySelection, 0x4000020, 0x40000d, kNobody),

@@ -172,8 +172,19 @@ int32_t TCharacterE::QueryComponentInteraction(const TaskRequest& request, TaskD
 }
 
 void TCharacterE::ClearBehaviors() {
+  defaultBehaviorMode.Reset();
   behaviorManager.mode = nullptr;
   behaviorManager.Clear();
+}
+
+void TCharacterE::ResetBehaviors() {
+  TCharacterR* own = GetCharacterResource();
+  defaultBehaviorMode.resourceManager = own ? &own->behaviorResources : nullptr;
+  defaultBehaviorMode.Resolve();
+  behaviorManager.running.ReleaseRef();
+  behaviorManager.character = this;
+  behaviorManager.mode = defaultBehaviorMode.mode;
+  behaviorManager.RebuildCandidates();
 }
 
 void TCharacterE::MarkAsClone() {

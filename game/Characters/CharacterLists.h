@@ -3,7 +3,10 @@
 // sit beside their holders (set items, deformations, appearances, item
 // slots, corruption levels, being-mounted attributes).
 #pragma once
+#include <cstdint>
+
 #include "base/Object/EList.h"
+#include "base/Object/EObjectList.h"
 #include "game/Entity/LocalEntityList.h"
 
 class TCharacterListE : public TLocalEntityList {
@@ -12,4 +15,14 @@ class TCharacterListE : public TLocalEntityList {
 
 class TTaskList : public TEList {
   TE_CLASS_INFO(TTaskList, TEList, 0x46003d)
+};
+
+// A character's announcements ("Announcements (old)"), with two values of its
+// own (zero when new; cleared when the character leaves the world). The
+// announcement items are the dialogue code's.
+class TAnnouncementList : public TEObjectList {
+  TE_CLASS_INFO(TAnnouncementList, TEObjectList, 0x461110)
+
+ public:
+  int32_t values[2] = {};
 };

@@ -14,6 +14,7 @@
 #include "base/Resource/ELink.h"
 #include "base/Text/ELocalizedString.h"
 #include "base/Text/EString.h"
+#include "game/Characters/CharacterLists.h"
 #include "game/Characters/CharacterRecords.h"
 #include "game/Entity/FaceFXLink.h"
 #include "game/Settings/MapResources.h"
@@ -124,14 +125,6 @@ class TAnnouncementO : public TEObject {
 
   TAnnouncementNode node;
   int32_t value = -1;
-};
-
-// A character's announcements, with two values of its own (zero when new).
-class TAnnouncementList : public TEObjectList {
-  TE_CLASS_INFO(TAnnouncementList, TEObjectList, 0x461110)
-
- public:
-  int32_t values[2] = {};
 };
 
 // A conversation placed in a map: the entity's fields, then 20 its nodes.

@@ -1,6 +1,6 @@
 #include "game/World/World.h"
 
-#include "kz/Grid/KZFootprintSession.h"
+#include "game/Characters/FootprintSessionController.h"
 
 #include <cstdio>
 
@@ -41,7 +41,7 @@ void TWorldScriptManager::Open() { TKZWorldScriptManager::Open(); }
 bool TSimJointBreakReporter::OnJointBreak(void*) { return false; }
 
 TWorld::TWorld()
-    : footprints_(std::make_unique<TKZFootPrintSessionControler>()),
+    : footprints_(std::make_unique<TCFootPrintSessionControler>()),
       goalData_(std::make_unique<TGoalData>()),
       moveLinks_(std::make_unique<TMoveLinks>()) {
   // The footprint sessions and the move finder work on the node manager's

@@ -19,6 +19,7 @@
 #include "base/Object/EObjectList.h"
 #include "base/System/EThread.h"
 #include "base/Text/EString.h"
+#include "game/Characters/FootprintSessionController.h"
 #include "game/Settings/CampaignData.h"
 #include "game/CutScene/CutScene.h"
 #include "game/Entity/Perception.h"
@@ -33,7 +34,6 @@ class TMoveLinks;
 
 class TCharacterE;
 class TCharacterR;
-class TKZFootPrintSessionControler;
 class TPlayerE;
 class TPlayerTower;
 class TSideE;
@@ -197,7 +197,7 @@ class TWorld : public TKZWorld {
   TPlayerE* GetPlayer(int32_t index) const;
   TXWorld* GetPhysicsWorld() const { return physicsWorld_; }
   // The world's footprint sessions (the engine world's footprint controller).
-  TKZFootPrintSessionControler& GetFootprints() { return *footprints_; }
+  TCFootPrintSessionControler& GetFootprints() { return *footprints_; }
   // What activation derives from the map's meta graph (emptied on
   // deactivation): the goal data and the movement links.
   TGoalData& GetGoalData() { return *goalData_; }
@@ -264,7 +264,7 @@ class TWorld : public TKZWorld {
   TKZEntitySelection* SelectionsInOrder(int32_t index);
 
   TXWorld* physicsWorld_ = nullptr;
-  std::unique_ptr<TKZFootPrintSessionControler> footprints_;
+  std::unique_ptr<TCFootPrintSessionControler> footprints_;
   std::unique_ptr<TGoalData> goalData_;
   std::unique_ptr<TMoveLinks> moveLinks_;
   float wallThreshold_ = 0.0f;

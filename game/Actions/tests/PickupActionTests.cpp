@@ -131,7 +131,12 @@ TEST_F(PickupInAWorld, TakesTheItemAtTheTriggerMomentOnlyWithinTouchRange) {
   }
   for (int i = 0; i < 2; ++i) Tick();
   EXPECT_EQ(Character()->items.GetEquipped(TCItems::kSlotWeapon), item) << "the item's own slot";
-  EXPECT_EQ(item->manager, nullptr) << "out of the world";
+  // The root lets go of the item; the character's items keep it registered
+  // and active, so it is still found by its id while carried.
+  EXPECT_EQ(item->registrationCount, 1);
+  EXPECT_EQ(world.GetEntityManager().FindEntityById(item->id), item);
+  EXPECT_TRUE(item->IsActive());
+  EXPECT_EQ(Character()->FindEntityInContainers(item->id), item);
   RunOut(action);
   EXPECT_TRUE(action->runningFlags & kActionSucceeded);
 

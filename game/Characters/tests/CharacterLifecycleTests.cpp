@@ -177,6 +177,7 @@ TEST_F(CharacterLifecycle, MessagesReachTheLifeTrackerOnlyWhileActive) {
   ASSERT_EQ(character.BindResource(&kind), 0);
   character.lifeTracker.Bind(&kind.lifeValues);
   character.mana = 6.0f;
+  kind.mana = 6.0f;  // activation fills it to the kind's
 
   TENotifyMessage drain;
   InitNotifyMessage(&drain);
@@ -363,4 +364,45 @@ TEST_F(CharacterLifecycle, TheTurnMessageTurnsAboutTheVerticalAndTheFacingFollow
   character->Notify(&message);
   EXPECT_EQ(character->footprint.flags & TCFootprint::kRecompute, 0u) << "placed again";
   character->Deactivate();
+}
+
+TEST_F(CharacterLifecycle, TheItemsRideTheComponentChainAndRegisterWhatTheyCarry) {
+  TKZEntityManager manager;
+  TCharacterE* character = Make();
+  EXPECT_EQ(character->GetFirstComponent(), &character->items);
+  EXPECT_EQ(character->FindComponentByClass(TCItems::kClassId), &character->items);
+  EXPECT_EQ(character->items.entity, character);
+  ASSERT_EQ(manager.GetRoot().AddEntity(character), 0);
+
+  // An item taken while the character is registered is registered through
+  // the items and found through the character's containers.
+  TERef itemRef;
+  itemRef.Adopt(new TKZEntity);
+  auto* item = itemRef.As<TKZEntity>();
+  ASSERT_EQ(character->items.AddItem(item), 0);
+  EXPECT_EQ(item->registrationCount, 1);
+  EXPECT_EQ(manager.FindEntityById(item->id), item);
+  EXPECT_EQ(character->FindEntityInContainers(item->id), item);
+
+  // The character's unregistration takes its items along.
+  EXPECT_EQ(manager.GetRoot().RemoveEntity(character), 0);
+  EXPECT_EQ(item->registrationCount, 0);
+  EXPECT_EQ(manager.FindEntityById(item->id), nullptr);
+  EXPECT_EQ(character->items.IndexOfItem(item), 0) << "still carried";
+}
+
+TEST_F(CharacterLifecycle, DestructionLeavesTheComponentsAfterTheItemsCountedOnce) {
+  // A component the resource adds sits behind the items in the chain; the
+  // character's destruction must release it exactly once.
+  TERef extra;
+  extra.Adopt(new TKZEComponentE);
+  {
+    TERef character;
+    character.Adopt(new TCharacterE);
+    character.As<TCharacterE>()->AddComponent(extra.As<TKZEComponentE>());
+    ASSERT_EQ(character.As<TCharacterE>()->items.GetNext(), extra.Get());
+    EXPECT_EQ(extra->GetRefCount(), 2);
+  }
+  EXPECT_EQ(extra->GetRefCount(), 1);
+  EXPECT_EQ(extra.As<TKZEComponentE>()->entity, nullptr);
 }

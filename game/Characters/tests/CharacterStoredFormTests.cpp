@@ -73,6 +73,10 @@ class CharacterStoredForm : public ::testing::Test {
     table.Chunk(20, empty).Chunk(21, empty).Chunk(22, empty).Chunk(23, empty).Chunk(40, empty);
     return table.Bytes();
   }
+  // An empty object list: its item chunk (1) with nothing in it.
+  static Bytes EmptyAnnouncements() { return ArchiveChunk().Chunk(1, ArchiveChunk()).Bytes(); }
+  // A built-in component writes no component id: the empty chunk.
+  static Bytes ItemsForm() { return ArchiveChunk().Bytes(); }
   static Bytes EmptyList() {
     TKZAnnouncementSetLinkListE list;
     return testsupport::WriteArchive(list);
@@ -86,7 +90,10 @@ TEST_F(CharacterStoredForm, ANewCharacterWritesOnlyWhatHasNoDefault) {
   const Fields expected = {
       {42, CharacterStoredFormOf(ByteFixture().I32(-1))},  // groupId: a plain int, left out only at 0
       {46, CharacterStoredFormOf(ByteFixture().I32(-1))},  // appearanceId
+      {47, ArchiveChunk().Bytes()},                        // the mode link without a name
       {48, LifeTrackerForm(character)},
+      {49, EmptyAnnouncements()},
+      {53, ItemsForm()},
       {54, AttachParentForm(character)},
       {55, AttachChildForm()},
       {56, ScriptControlForm(character)},
@@ -113,13 +120,17 @@ TEST_F(CharacterStoredForm, EveryFieldAwayFromItsDefaultInOrder) {
   character.walkAway = 0;
   character.disableShadow = 1;
   character.highBiasShadow = 1;
+  character.defaultBehaviorMode.modeName = "Guard";
   const Fields expected = {
       {26, CharacterStoredFormOf(ByteFixture().I32(2))},
       {27, CharacterStoredFormOf(ByteFixture().I32(9))},
       {40, CharacterStoredFormOf(ByteFixture().U8(200))},
       {41, CharacterStoredFormOf(ByteFixture().LE32(4).Bytes("Grub", 4))},
       {46, CharacterStoredFormOf(ByteFixture().I32(3))},
+      {47, ArchiveChunk().String(30, "Guard").Bytes()},
       {48, LifeTrackerForm(character)},
+      {49, EmptyAnnouncements()},
+      {53, ItemsForm()},
       {54, AttachParentForm(character)},
       {55, AttachChildForm()},
       {56, ScriptControlForm(character)},
@@ -157,6 +168,22 @@ TEST_F(CharacterStoredForm, AbsentFieldsReadTheirDefaultsAndTheSeedKeepsItsByte)
   EXPECT_EQ(read.scaleSeed, 0);
 }
 
+TEST_F(CharacterStoredForm, TheModeLinkAndTheAnnouncementsReadFromTheirChunks) {
+  const Bytes stored =
+      ArchiveChunk()
+          .Chunk(47, ArchiveChunk().String(30, "Hold"))
+          .Chunk(49, ArchiveChunk().Chunk(1, ArchiveChunk().Object(0, TCBehaviorResource::kClassId, ArchiveChunk())))
+          .Chunk(53, ArchiveChunk())
+          .Bytes();
+  TCharacterE read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, stored));
+  EXPECT_STREQ(read.defaultBehaviorMode.modeName.CStr(), "Hold");
+  ASSERT_EQ(read.announcements.GetCount(), 1);
+  EXPECT_TRUE(read.announcements.GetItem(0)->IsKindOf(TCBehaviorResource::kClassId));
+  EXPECT_EQ(read.items.GetEntityCount(), 0);
+  EXPECT_TRUE(read.items.IsBuiltIn()) << "a read never gives the items a component id of their own";
+}
+
 TEST_F(CharacterStoredForm, ASaveRestoreRoundTripKeepsTheFields) {
   TCharacterE character;
   character.scaleSeed = 255;
@@ -169,6 +196,10 @@ TEST_F(CharacterStoredForm, ASaveRestoreRoundTripKeepsTheFields) {
   character.highBiasShadow = 1;
   character.wayPoints.homeRadius = 7.0f;
   character.wayPoints.markers[1].targetId = 44;
+  character.defaultBehaviorMode.modeName = "Patrol";
+  TERef listed;
+  TECreateObject<TCBehaviorResource>(listed);
+  character.announcements.Add(listed.Get());
   const Bytes bytes = testsupport::WriteArchive(character);
   TCharacterE back;
   ASSERT_TRUE(testsupport::ReadArchive(back, bytes));
@@ -182,5 +213,8 @@ TEST_F(CharacterStoredForm, ASaveRestoreRoundTripKeepsTheFields) {
   EXPECT_EQ(back.highBiasShadow, 1);
   EXPECT_EQ(back.wayPoints.homeRadius, 7.0f);
   EXPECT_EQ(back.wayPoints.markers[1].targetId, 44);
+  EXPECT_STREQ(back.defaultBehaviorMode.modeName.CStr(), "Patrol");
+  ASSERT_EQ(back.announcements.GetCount(), 1);
+  EXPECT_TRUE(back.announcements.GetItem(0)->IsKindOf(TCBehaviorResource::kClassId)) << "items keep their class";
   EXPECT_EQ(testsupport::WriteArchive(back), bytes);
 }

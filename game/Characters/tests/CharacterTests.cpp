@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterHooks.h"
+#include "game/Skills/Skill.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/World/KZWorld.h"
@@ -22,10 +24,10 @@ class CharacterTest : public ::testing::Test {
     rider.mana = 80.0f;
     ASSERT_EQ(character.BindResource(&walker), 0);
     character.lifeTracker.Bind(&walker.lifeValues);
-    character.mana = character.GetMaxMana();
-    character.lifeTracker.life = 30.0f;  // wounded
-    character.mana = 5.0f;
     character.Activate(nullptr);  // active without a manager: no world keeps it
+    // Activation starts it full; then it is wounded and spent.
+    character.lifeTracker.life = 30.0f;
+    character.mana = 5.0f;
   }
   void TearDown() override {
     character.Deactivate();
@@ -39,6 +41,31 @@ class CharacterTest : public ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(CharacterTest, ActivationBindsTheSkillsAndStartsLifeDefencesAndManaFull) {
+  TCharacterE fresh;
+  ASSERT_EQ(fresh.BindResource(&walker), 0);
+  fresh.lifeTracker.life = 3.0f;
+  fresh.lifeTracker.maximumLife = 7.0f;
+  fresh.mana = 1.0f;
+  TERef skill;
+  TECreateObject<TCSkill>(skill);
+  fresh.skills.push_back(skill);
+  fresh.Activate(nullptr);
+  EXPECT_EQ(skill.As<TCSkill>()->owner, &fresh) << "the skills act for the character";
+  EXPECT_EQ(fresh.lifeTracker.settings, &walker.lifeValues);
+  EXPECT_EQ(fresh.lifeTracker.maximumLife, 50.0f);
+  EXPECT_EQ(fresh.lifeTracker.life, 50.0f);
+  EXPECT_EQ(fresh.lifeTracker.resists.values[0], 0.1f);
+  EXPECT_EQ(fresh.mana, 20.0f);
+  TERef spell;
+  TECreateObject<TMinionSpell>(spell);
+  fresh.holdingSpell = spell;
+  fresh.Deactivate();
+  EXPECT_EQ(skill.As<TCSkill>()->owner, nullptr) << "and no longer once it leaves";
+  EXPECT_FALSE(fresh.holdingSpell) << "a holding spell is let go";
+  fresh.UnbindResource();
+}
 
 TEST_F(CharacterTest, AChangeWithEveryOptionClearTakesTheNewValuesWhole) {
   TKZResourceChangeRequest request;
@@ -77,9 +104,9 @@ TEST_F(CharacterTest, OptionsAreTakenOneByOne) {
     TCharacterE other;
     ASSERT_EQ(other.BindResource(&walker), 0);
     other.lifeTracker.Bind(&walker.lifeValues);
+    other.Activate(nullptr);
     other.lifeTracker.life = 30.0f;
     other.mana = 5.0f;
-    other.Activate(nullptr);
     TKZResourceChangeRequest request;
     request.keepLife = c.keepLife;
     request.takeResists = c.takeResists;
@@ -170,4 +197,44 @@ TEST_F(CharacterTest, DismountingGoesBackToTheKeptResource) {
   EXPECT_FALSE(character.mountContext);
   EXPECT_FALSE(character.riddenCharacter);
   context.As<TCDismountContext>()->resource.ReleaseRef();
+}
+
+// The default behaviour mode is resolved against the bound kind's modes on
+// activation and again after a resource change; deactivation forgets it.
+TEST_F(CharacterTest, TheDefaultBehaviourModeFollowsTheKindsModes) {
+  auto addMode = [](TCharacterR& kind, const char* name, bool isDefault) {
+    auto* mode = new TCBehaviorMode;
+    mode->name = name;
+    mode->isDefault = isDefault;
+    kind.behaviorResources.modes.Add(mode);
+    mode->Release();
+    return mode;
+  };
+  TCBehaviorMode* idle = addMode(walker, "Idle", true);
+  TCBehaviorMode* guard = addMode(walker, "Guard", false);
+  TCBehaviorMode* riderDefault = addMode(rider, "Ride", true);
+  TCBehaviorMode* riderGuard = addMode(rider, "Guard", false);
+
+  struct Case {
+    const char* name;
+    TCBehaviorMode* walking;
+    TCBehaviorMode* riding;
+  } cases[] = {{"Guard", guard, riderGuard}, {"", idle, riderDefault}, {"Unknown", idle, riderDefault}};
+  for (const Case& c : cases) {
+    TCharacterE other;
+    ASSERT_EQ(other.BindResource(&walker), 0);
+    other.defaultBehaviorMode.modeName = c.name;
+    other.Activate(nullptr);
+    EXPECT_EQ(other.behaviorManager.mode, c.walking) << "'" << c.name << "'";
+    EXPECT_EQ(other.defaultBehaviorMode.mode, c.walking);
+    TKZResourceChangeRequest request;
+    request.keepLife = request.keepMana = 1;
+    ASSERT_EQ(other.ChangeResource(&request, &world, &rider), 0);
+    EXPECT_EQ(other.behaviorManager.mode, c.riding) << "'" << c.name << "' after the change";
+    other.Deactivate();
+    EXPECT_EQ(other.behaviorManager.mode, nullptr);
+    EXPECT_EQ(other.defaultBehaviorMode.mode, nullptr);
+    EXPECT_STREQ(other.defaultBehaviorMode.modeName.CStr(), c.name) << "the saved name stays";
+    other.UnbindResource();
+  }
 }
