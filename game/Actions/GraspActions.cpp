@@ -5,6 +5,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
+#include "game/Actions/TurnActions.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterResource.h"
@@ -236,8 +237,10 @@ bool TCGraspAE::Update(const int64_t* now, const int64_t* elapsed) {
   UpdateTrigger(fraction);
   if (running) {
     const TEVector3& at = character->GetWorldTransform().position;
-    const TEVector3 direction = {targetPosition.x - at.x, 0.0f, targetPosition.z - at.z};
-    if (direction.x != 0.0f || direction.z != 0.0f) character->FaceDirection(direction);
+    // Turned by the character's own motion at "TurnSpeed Mul" times its
+    // turn speed, not snapped.
+    const float dx = targetPosition.x - at.x, dz = targetPosition.z - at.z;
+    if (dx != 0.0f || dz != 0.0f) TurnTowardDirection(character, dx, dz, grasp->turnSpeedMul);
     Blend(*now);
   }
   return running;

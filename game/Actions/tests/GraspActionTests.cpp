@@ -321,6 +321,22 @@ TEST_F(GraspsInAWorld, WithoutTheGraspBoneNothingIsGrasped) {
   EXPECT_EQ(ClosedCount(), closedBefore) << "closed again however the grasp ends";
 }
 
+// The grasper turns toward a target at its side through its own motion, at
+// "TurnSpeed Mul" times its turn speed.
+TEST_F(GraspsInAWorld, TurnsTowardTheTargetAtItsTurnSpeedMultiplier) {
+  kind()->turnSpeed = 1.5f;
+  grasp->turnSpeedMul = 3.0f;
+  TMoveTarget side;
+  SetMoveTargetPosition({104.0f, 0.0f, 100.0f}, &side);
+  ASSERT_GE(Character()->StartGrasp(side, 0, grasp, -1), 0);
+  Tick();
+  ASSERT_NE(Character()->actionControl.GetCurrentAction(), nullptr);
+  Tick();
+  EXPECT_FLOAT_EQ(Character()->motion.turnSpeed, 4.5f);
+  EXPECT_FLOAT_EQ(Character()->motion.finalFacing.x, 1.0f);
+  EXPECT_FLOAT_EQ(Character()->motion.finalFacing.z, 0.0f);
+}
+
 TEST_F(GraspsInAWorld, AMissingReachAnimationFailsTheStart) {
   grasp->farHigh.SetTargetByName("[SYSTEM]NONE\\9");
   grasp->ReleaseLinks();
