@@ -10,12 +10,15 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Actions/ActionClasses.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterItems.h"
 #include "game/Characters/CharacterResource.h"
 #include "game/Characters/CharacterStarters.h"
+#include "game/Characters/Mounting.h"
 #include "game/Characters/PropertyRules.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/WornItems.h"
 #include "game/Settings/AttachPoints.h"
+#include "game/Settings/Sides.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "render/Device/REBoxTests.h"
 #include "render/Models/REAnimation.h"
@@ -442,12 +445,55 @@ TCStrikeActionR* TCStrikeAE::ChooseStrikeBySituation(TKZLocalEntity* target) {
       target && target->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(target) : nullptr;
   if ((character->flags & 0x4000) != 0)
     if (TCStrikeActionR* found = attempt(1)) return found;
-  if (targetCharacter && targetCharacter->IsKnockedBack()) {
-    if (TCStrikeActionR* found = attempt(18)) return found;
+  if (targetCharacter && targetCharacter->takeFatalityLock > 0)
+    if (TCStrikeActionR* found = attempt(kFatality)) return found;
+  if (targetCharacter && (targetCharacter->IsKnockedBack() || targetCharacter->weakenedLock > 0))
+    if (TCStrikeActionR* found = attempt(kAgainstWeakened)) return found;
+  if (targetCharacter && targetCharacter->IsKnockedBack())
     if (TCStrikeActionR* found = attempt(9)) return found;
-  }
+  if (IsSlapTarget(target))
+    if (TCStrikeActionR* found = attempt(kHappySlap)) return found;
+  if (IsFinisherTarget(target))
+    if (TCStrikeActionR* found = attempt(kFinisher)) return found;
+  if (HoldsFlag())
+    if (TCStrikeActionR* found = attempt(kFlagCarrier)) return found;
   if (TCStrikeActionR* found = attempt(inSequence && sequence.comboStep == 1 ? 3 : 2)) return found;
   return attempt(0);
+}
+
+bool TCStrikeAE::IsSlapTarget(TKZLocalEntity* target) {
+  if (!character->playerControlled || !target || !target->IsKindOf(TCharacterE::kClassId)) return false;
+  if (target->IsKindOf(TMinionE::kClassId)) return false;
+  if (character->GetHostility(target) != TSideRelationList::kFriendly) return false;
+  const TEVector3& a = character->GetWorldTransform().position;
+  const TEVector3& b = target->GetWorldTransform().position;
+  const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  return dx * dx + dy * dy + dz * dz <= kSlapDistanceSq;
+}
+
+bool TCStrikeAE::IsFinisherTarget(TKZLocalEntity* target) {
+  if (!character->playerControlled || !target || !target->IsKindOf(TCharacterE::kClassId)) return false;
+  auto* victim = static_cast<TCharacterE*>(target);
+  TEObject* player = character->GetOwningPlayer();
+  if (character->IsKindOf(TAvatarE::kClassId) || character->IsKindOf(TMinionE::kClassId)) {
+    auto* group = player && player->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(player) : nullptr;
+    if (!group || !group->HoldsTargetLockOn(victim)) return false;
+  }
+  if (player && victim->GetOwningPlayer() == player) return false;
+  if (!victim->IsKnockedBack()) return false;
+  const TEVector3& a = character->GetWorldTransform().position;
+  const TEVector3& b = victim->GetWorldTransform().position;
+  const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  const float reach = character->GetTouchRange() + 0.75f * character->GetScale();
+  return dx * dx + dy * dy + dz * dz <= reach * reach;
+}
+
+bool TCStrikeAE::HoldsFlag() {
+  for (int32_t slot : {kEquipSlotHand, kEquipSlotWeapon}) {
+    TKZEntity* held = GetWornItem(character, slot);
+    if (held && held->IsKindOf(kFlagItemClassId)) return true;
+  }
+  return false;
 }
 
 int32_t TCStrikeAE::Start(const int64_t* now) {

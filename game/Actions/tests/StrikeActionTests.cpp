@@ -3,7 +3,9 @@
 // recording victims.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Models/REAnimation.h"
 #include "game/Actions/tests/ActionWorldFixture.h"
+#include "game/Actions/tests/ItemFakes.h"
+#include "game/Characters/CharacterStartersMore.h"
+#include "game/Settings/Sides.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -414,6 +419,112 @@ TEST_F(StrikesInAWorld, ASecondStrikeWithinTheSequenceTimeContinuesTheCombo) {
   Tick();
   EXPECT_EQ(c->inSequence, false);
   EXPECT_EQ(c->resource, nullptr) << "only strikes without a start pose were eligible: none";
+}
+
+// The automatic choice by situation, each row with the strike kinds it
+// leaves usable: the fatality lock, the weakened lock, a knocked-back
+// target, a friend close to a player-controlled striker (slap), a
+// knocked-back stranger in touch range (finisher), a flag in hand, and the
+// plain first blow.
+TEST_F(StrikesInAWorld, TheSituationChoosesTheStrikeKind) {
+  itemfakes::FakeItemServices services;
+  const std::vector<int32_t> kinds = {19, 18, 9, 7, 5, 10, 2, 0};
+  std::vector<TCStrikeActionR*> strikes;
+  for (int32_t k : kinds) strikes.push_back(AddStrike(k));
+  kind()->touchRange = 1.0f;
+  TERef sideHeld, ownGroup, otherGroup;
+  sideHeld.Adopt(new TSideE);
+  sideHeld.As<TSideE>()->id = 1;
+  ownGroup.Adopt(new TGroupE);
+  otherGroup.Adopt(new TGroupE);
+  ownGroup.As<TGroupE>()->side = sideHeld;
+  TERef flagHeld;
+  flagHeld.Adopt(new itemfakes::FakeKind<0x462047>);
+
+  struct Row {
+    const char* what;
+    std::vector<int32_t> off;  // kinds made unusable for the row
+    std::function<void(TCharacterE* striker, TCharacterE* victim)> set;
+    float distance;  // of the victim ahead
+    int32_t expected;
+  };
+  auto knockBack = [](TCharacterE* victim) {
+    TCKnockBackImpulse impulse;
+    impulse.direction = {1.0f, 0.0f, 0.0f};
+    impulse.valueB = 1.0f;
+    victim->KnockBackInDirection(impulse);
+    ASSERT_TRUE(victim->IsKnockedBack());
+  };
+  const Row rows[] = {
+      {"fatality lock", {}, [](TCharacterE*, TCharacterE* v) { v->takeFatalityLock = 1; }, 1.5f, 19},
+      {"weakened lock", {}, [](TCharacterE*, TCharacterE* v) { v->weakenedLock = 1; }, 1.5f, 18},
+      {"knocked back", {18}, [&](TCharacterE*, TCharacterE* v) { knockBack(v); }, 1.5f, 9},
+      {"friend of a player's striker",
+       {},
+       [&](TCharacterE* s, TCharacterE* v) {
+         s->playerControlled = 1;
+         s->group = ownGroup;
+         v->group = ownGroup;
+       },
+       1.5f, 7},
+      {"friend but not player-controlled",
+       {},
+       [&](TCharacterE* s, TCharacterE* v) {
+         s->group = ownGroup;
+         v->group = ownGroup;
+       },
+       1.5f, 2},
+      {"knocked-back stranger in touch range",
+       {18, 9},
+       [&](TCharacterE* s, TCharacterE* v) {
+         s->playerControlled = 1;
+         knockBack(v);
+       },
+       1.5f, 5},
+      {"knocked-back stranger beyond touch range", {18, 9},
+       [&](TCharacterE* s, TCharacterE* v) {
+         s->playerControlled = 1;
+         knockBack(v);
+       },
+       1.9f, 2},
+      {"a flag in hand",
+       {},
+       [&](TCharacterE* s, TCharacterE*) {
+         const int32_t index = s->items.AddItem(flagHeld.As<TKZEntity>());
+         ASSERT_GE(index, 0);
+         ASSERT_EQ(s->items.EquipItemInSlot(index, TCItems::kSlotCarried), 0);
+       },
+       1.5f, 10},
+      {"nothing special", {}, [](TCharacterE*, TCharacterE*) {}, 1.5f, 2},
+      {"nothing special, no first blow", {2}, [](TCharacterE*, TCharacterE*) {}, 1.5f, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (size_t i = 0; i < kinds.size(); ++i)
+      strikes[i]->weapons =
+          std::find(row.off.begin(), row.off.end(), kinds[i]) == row.off.end() ? 1 : 0;
+    TCharacterE* striker = Striker();
+    striker->playerControlled = 0;
+    striker->group.ReleaseRef();
+    striker->strikeSequence = TStrikeSequence{};
+    CharacterVictim* victim = Place<CharacterVictim>({100.0f, 0.0f, 100.0f + row.distance}, 0.5f);
+    EXPECT_EQ(victim->BindResource(kind()), 0);
+    victim->lifeTracker.Bind(&kind()->lifeValues);
+    victim->group = otherGroup;
+    row.set(striker, victim);
+    StrikeRequest request = Request();
+    request.target = victim;
+    TCStrikeAE* strike = Strike(request);
+    Tick();
+    ASSERT_NE(strike->GetStrike(), nullptr);
+    EXPECT_EQ(strike->GetStrike()->kind, row.expected);
+    RunOut(strike);
+    striker->items.ClearAll();
+    victim->behaviorManager.Clear();
+    Character()->actionControl.Reset();
+    world.GetEntityManager().GetRoot().RemoveEntity(victim);
+  }
+  Striker()->group.ReleaseRef();
 }
 
 TEST_F(StrikesInAWorld, HugeArcsSweepOneTurn) {
