@@ -745,24 +745,49 @@ void TCStrikeAE::HitTarget(TKZLocalEntity* target, const TEVector3& point) {
   direct.values = current;
   strike->damageMultiplier.Apply(&direct.values);
   direct.hitOrigin = character->GetWorldTransform().position;
+  TDamageRecord result;
+  direct.result = &result;
   TENotifyMessage message;
   InitNotifyMessage(&message);
   message.sender = character;
   message.code = TLifeTrackerE::kMessageDirectDamage;
   message.words[0] = reinterpret_cast<intptr_t>(&direct);
+  TERef keep(target);
   target->Notify(&message);
-  // The weapon plays its impact and puts its effects on the victim (unless
-  // the strike keeps its own impact), an area strike its area impact once;
-  // armour the victim wears strikes back with its effects.
-  float damage = 0.0f;
-  for (float amount : direct.values.channels) damage += amount;
-  if (!strike->noWeaponImpactOverride) WeaponStrikeHit(character, target, strike->kind, damage);
+  TCharacterE* victim =
+      target->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(target) : nullptr;
+  // A blow stronger than the victim's resistance drives it back.
+  if (victim && strike->driveBackStrength > 0.0f)
+    victim->StumbleBackFrom(character->GetWorldTransform().position, strike->driveBackStrength);
+  if (result.dealt > 0.0f) {
+    if (victim && strike->damageEffects.GetCount() > 0) {
+      const std::vector<TEObject*> effects(strike->damageEffects.GetItems(),
+                                           strike->damageEffects.GetItems() + strike->damageEffects.GetCount());
+      victim->effects.AddEffectsFromResources(&effects, character);
+    }
+    // The striking player feels the blow land.
+    if (character->playerControlled)
+      if (TEObject* player = character->GetOwningPlayer()) {
+        const float payload[3] = {0.75f, 0.0f, 0.2f};
+        static_cast<TKZEntity*>(player)->SendImageCommand(TCharacterE::kImageEventDamageFeedback, payload,
+                                                          static_cast<int32_t>(sizeof(payload)));
+      }
+    // The weapon plays its impact and puts its effects on the victim; without
+    // a weapon, or when the strike keeps its own impact, the character's
+    // impact plays. Then armour the victim wears strikes back with its
+    // effects.
+    if (strike->noWeaponImpactOverride || WeaponStrikeHit(character, target, strike->kind, result.dealt) < 0)
+      character->TriggerMultimediaEvent(TCharacterE::kMultimediaImpact, &point);
+  }
+  // The first hit of an area strike tells its weapon.
   TWeaponStrikeModifiers weapon;
   if (!hitRegistered && GetWeaponStrikeModifiers(character, strike->kind, &weapon) && weapon.hasAreaSettings &&
       weapon.areaRadius > 0.0f)
     WeaponAreaStrike(character, strike->kind);
-  GiveArmourEffectsToAttacker(target, character, damage);
-  damageDealt = true;
+  if (result.dealt > 0.0f) {
+    GiveArmourEffectsToAttacker(target, character, result.dealt);
+    damageDealt = true;
+  }
   hitRegistered = true;
   for (int32_t i = 0; i < kDamageChannelCount; ++i)
     current.channels[i] = ClampDamage(current.channels[i] - perTargetReduction.channels[i]);

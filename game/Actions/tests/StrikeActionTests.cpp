@@ -18,6 +18,7 @@
 #include "game/Actions/StrikeActions.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterResource.h"
+#include "game/Entity/EffectResources.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/WornItems.h"
 #include "game/Settings/AttachPoints.h"
@@ -176,10 +177,15 @@ TEST(StrikeResource, OptimizedDefaultsComeFromTheCharacterResourceOnce) {
 // sphere.
 class StrikeActionVictim : public TKZLocalEntity {
  public:
+  // Takes every channel in full, as a tracker without resistances would.
   void Notify(TENotifyMessage* message) override {
     codes.push_back(message->code);
-    if (message->code == TLifeTrackerE::kMessageDirectDamage && message->words[0])
-      damage.push_back(reinterpret_cast<const TDirectDamageRecord*>(message->words[0])->values);
+    if (message->code == TLifeTrackerE::kMessageDirectDamage && message->words[0]) {
+      const auto* direct = reinterpret_cast<const TDirectDamageRecord*>(message->words[0]);
+      damage.push_back(direct->values);
+      if (direct->result)
+        for (float amount : direct->values.channels) direct->result->dealt += amount;
+    }
   }
   bool ModelsIntersectSphere(const TRESphere&) override { return true; }
   bool ModelsIntersectOrientedBox(const TREOrientedBox&) override { return true; }
@@ -199,6 +205,14 @@ class CharacterVictim : public TCharacterE {
   bool ModelsIntersectSphere(const TRESphere&) override { return true; }
   bool ModelsIntersectOrientedBox(const TREOrientedBox&) override { return true; }
   std::vector<int32_t> codes;
+};
+
+// A character whose models are its bounding sphere; its own tracker takes
+// the damage.
+class HittableCharacter : public TCharacterE {
+ public:
+  bool ModelsIntersectSphere(const TRESphere&) override { return true; }
+  bool ModelsIntersectOrientedBox(const TREOrientedBox&) override { return true; }
 };
 
 class StrikesInAWorld : public actiontest::ActionWorld {
@@ -383,6 +397,40 @@ TEST_F(StrikesWithWornItems, NoWeaponOverrideAndZeroDamageKeepTheItemsOut) {
   Place<StrikeActionVictim>({100.0f, 0.5f, 101.5f}, 1.5f);
   RunOut(Strike(Request(), 4));  // no damage, area radius 0
   EXPECT_EQ(Calls(), (std::vector<std::string>{"swing", "rest"}));
+}
+
+// What a landed blow does follows what the victim's own tracker dealt: a
+// character that takes the damage gets the strike's damage effects and the
+// weapon hears the amount dealt; an immune one gets neither.
+TEST_F(StrikesWithWornItems, DamageEffectsAndTheWeaponFollowTheDamageDealt) {
+  TCStrikeActionR* strike = AddStrike(4);
+  TERef effect;
+  effect.Adopt(new TCEffectR);
+  strike->damageEffects.Add(effect.Get());
+  for (bool immune : {false, true}) {
+    SCOPED_TRACE(immune ? "immune" : "taking damage");
+    g_wornCalls.clear();
+    auto* victim = Place<HittableCharacter>({100.0f, 0.5f, 101.5f}, 1.0f);
+    ASSERT_EQ(victim->BindResource(kind()), 0);
+    victim->lifeTracker.Bind(&kind()->lifeValues);
+    victim->lifeTracker.maximumLife = 100.0f;
+    victim->lifeTracker.life = 100.0f;
+    victim->lifeTracker.invulnerable = immune ? 1 : 0;
+    StrikeRequest request = Request();
+    request.damage.channels[kChannelPhysical] = 10.0f;
+    request.target = victim;
+    RunOut(Strike(request, 4));
+    if (immune) {
+      EXPECT_EQ(victim->effects.GetCount(), 0);
+      EXPECT_EQ(Calls(), (std::vector<std::string>{"swing", "rest"}));
+    } else {
+      EXPECT_LT(victim->lifeTracker.life, 100.0f);
+      EXPECT_EQ(victim->effects.GetCount(), 1) << "the strike's damage effect";
+      ASSERT_EQ(Calls(), (std::vector<std::string>{"swing", "hit", "armour", "rest"}));
+      EXPECT_FLOAT_EQ(g_wornCalls[1].damage, 100.0f - victim->lifeTracker.life) << "the amount dealt";
+    }
+    world.GetEntityManager().GetRoot().RemoveEntity(victim);
+  }
 }
 
 TEST_F(StrikesInAWorld, HappySlapKnocksBackWithoutDamage) {
