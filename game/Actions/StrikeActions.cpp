@@ -565,22 +565,31 @@ int32_t TCStrikeAE::Start(const int64_t* now) {
   resource = chosen;
   PostPerception();
 
-  // Multimedia.
-  if (request.multimedia)
+  // Multimedia: the held weapon's swing for this kind, else the request's
+  // override, else the strike's own.
+  TWeaponStrikeModifiers weapon;
+  const bool armed = GetWeaponStrikeModifiers(character, chosen->kind, &weapon);
+  if (armed && weapon.swingMultimedia)
+    SetPrimaryMultimedia(const_cast<TMultimediaR*>(static_cast<const TMultimediaR*>(weapon.swingMultimedia)), 0);
+  else if (request.multimedia)
     SetPrimaryMultimedia(request.multimedia, 0);
   else
     SetPrimaryMultimedia(&chosen->multimedia, 0);
 
-  // Damage.
+  // Damage: the request's values, its additional ones and the weapon's for
+  // this kind.
   current = request.damage;
   AddValues(&current, request.additionalDamage);
+  if (armed) AddValues(&current, weapon.damageMod);
   if (chosen->kind == kHappySlap && character->playerControlled) current = TDamageValues();
   sequence.lastKind = chosen->kind;
 
   // Animation.
   if (!chosen->GetAnimation()) return -1;
-  speedFactor = chosen->animation.GetSpeed();
-  if (PlayAnimation(&chosen->animation, 0.0f, 0.0f) < 0) return -1;
+  // The weapon's speed for this kind scales the link's.
+  speedFactor = chosen->animation.GetSpeed() * (armed ? weapon.speedFactor : 1.0f);
+  if (!(speedFactor > 0.0f)) speedFactor = chosen->animation.GetSpeed();
+  if (StartStrikeAnimation(speedFactor) < 0) return -1;
   if (!(duration > 0)) duration = 1;
 
   // The values are per second of the strike.
@@ -591,6 +600,24 @@ int32_t TCStrikeAE::Start(const int64_t* now) {
   turnProcedurally = true;
   SetWeaponSwinging(character, true);
   return 0;
+}
+
+int32_t TCStrikeAE::StartStrikeAnimation(float speed) {
+  TCStrikeActionR* strike = GetStrike();
+  TREAnimationResource* animation = strike ? strike->GetAnimation() : nullptr;
+  if (!animation) return -1;
+  TCTrackStartParams params;
+  params.animation = animation;
+  params.fadeIn = static_cast<int64_t>(strike->animation.GetFadeIn() * 1000000.0f);
+  params.fadeOut = static_cast<int64_t>(strike->animation.GetFadeOut() * 1000000.0f);
+  params.length = -1;
+  params.speed = speed;
+  TREPlayTiming timing;
+  const int32_t result = character->GetMixer()->StartTrackAnimation(kActionTrack, params, &timing);
+  if (result < 0) return result;
+  duration = static_cast<int64_t>(static_cast<float>(animation->duration) / speed);
+  timeOffset = timing.position;
+  return result;
 }
 
 bool TCStrikeAE::Update(const int64_t* now, const int64_t* elapsed) {

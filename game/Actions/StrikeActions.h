@@ -201,6 +201,9 @@ class TCStrikeAE : public TCCustomAE {
   bool IsFinisherTarget(TKZLocalEntity* target);
   // The striker holds a flag in its hand or weapon slot.
   bool HoldsFlag();
+  // The strike's animation on the action track at the speed; the duration
+  // follows it.
+  int32_t StartStrikeAnimation(float speed);
   void Sweep(float from, float to);
   void SphereCheck();
   void EndDamageWindow();

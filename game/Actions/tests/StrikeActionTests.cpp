@@ -26,6 +26,7 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Models/REAnimation.h"
+#include "sound/Multimedia.h"
 #include "game/Actions/tests/ActionWorldFixture.h"
 #include "game/Actions/tests/ItemFakes.h"
 #include "game/Characters/CharacterStartersMore.h"
@@ -323,6 +324,9 @@ TKZEntity* g_wornWeapon = nullptr;
 TKZEntity* g_wornArmour = nullptr;
 TKZEntity* g_wornStriker = nullptr;
 float g_areaRadius = 0.0f;
+float g_weaponSpeed = 1.0f;
+float g_weaponDamage = 0.0f;
+TMultimediaR* g_weaponSwing = nullptr;
 TKZEntity* WornSlot(TKZEntity* character, int32_t slot) {
   if (slot == kEquipSlotWeapon && character == g_wornStriker) return g_wornWeapon;
   if (slot == kEquipSlotArmour && character != g_wornStriker) return g_wornArmour;
@@ -338,6 +342,9 @@ class StrikesWithWornItems : public StrikesInAWorld {
     g_wornArmour = &armour;
     g_wornStriker = Striker();
     g_areaRadius = 0.0f;
+    g_weaponSpeed = 1.0f;
+    g_weaponDamage = 0.0f;
+    g_weaponSwing = nullptr;
     TWornItemOperations operations;
     operations.onStrikeHit = [](TKZEntity*, TKZEntity* victim, int32_t type, float damage) {
       g_wornCalls.push_back({"hit", victim, type, damage});
@@ -350,6 +357,9 @@ class StrikesWithWornItems : public StrikesInAWorld {
     operations.strikeModifiers = [](TKZEntity*, int32_t, TWeaponStrikeModifiers* out) {
       out->hasAreaSettings = true;
       out->areaRadius = g_areaRadius;
+      out->speedFactor = g_weaponSpeed;
+      out->damageMod.channels[kChannelPhysical] = g_weaponDamage;
+      out->swingMultimedia = g_weaponSwing;
       return true;
     };
     operations.setSwinging = [](TKZEntity* w, bool on) { g_wornCalls.push_back({on ? "swing" : "rest", w, 0, 0.0f}); };
@@ -389,6 +399,36 @@ TEST_F(StrikesWithWornItems, ALandedStrikeTellsTheWeaponAndTheVictimsArmour) {
   EXPECT_EQ(g_wornCalls[1].attackType, 4);
   EXPECT_FLOAT_EQ(g_wornCalls[1].damage, 10.0f);
   EXPECT_EQ(g_wornCalls[3].entity, Striker());
+}
+
+// The held weapon's part in the kind: its swing as the strike's multimedia,
+// its speed on the animation (a shorter strike) and its damage added to the
+// request's before the values are spread over the strike's length.
+TEST_F(StrikesWithWornItems, TheWeaponsSwingSpeedAndDamageShapeTheStrike) {
+  TCStrikeActionR* strike = AddStrike(4);
+  StrikeActionVictim* victim = Place<StrikeActionVictim>({100.0f, 0.5f, 101.5f}, 1.5f);
+  TERef swing;
+  swing.Adopt(new TMultimediaR);
+  g_weaponSwing = swing.As<TMultimediaR>();
+  g_weaponSpeed = 2.0f;
+  g_weaponDamage = 5.0f;
+  StrikeRequest request = Request();
+  request.damage.channels[kChannelPhysical] = 10.0f;
+  TCStrikeAE* action = Strike(request, 4);
+  Tick();
+  ASSERT_EQ(Character()->actionControl.GetCurrentAction(), action);
+  EXPECT_EQ(action->duration, 500000) << "a one-second animation at twice the speed";
+  EXPECT_FLOAT_EQ(action->GetSpeedFactor(), 2.0f);
+  EXPECT_EQ(action->primaryMultimedia, swing.As<TMultimediaR>());
+  RunOut(action);
+  ASSERT_EQ(victim->damage.size(), 1u);
+  EXPECT_FLOAT_EQ(victim->damage[0].channels[kChannelPhysical], 7.5f) << "(10 + 5) over half a second";
+  // Without a swing of its own the strike's multimedia plays.
+  g_weaponSwing = nullptr;
+  TCStrikeAE* plain = Strike(request, 4);
+  Tick();
+  EXPECT_EQ(plain->primaryMultimedia, &strike->multimedia);
+  RunOut(plain);
 }
 
 TEST_F(StrikesWithWornItems, NoWeaponOverrideAndZeroDamageKeepTheItemsOut) {
