@@ -246,6 +246,14 @@ bool TCGraspAE::Update(const int64_t* now, const int64_t* elapsed) {
   return running;
 }
 
+void TCGraspAE::UpdateTime(const int64_t* now, const int64_t* elapsed) {
+  (void)elapsed;
+  auto* nearLow = tracks[TCGraspAR::kNearLow].As<TRETrackAM>();
+  if (!character || !primaryMultimedia || !nearLow) return;
+  character->multimedia.UpdateAnimationTriggers(primaryMultimedia, *now - startTime, nearLow->GetDuration(), 0);
+  character->multimedia.UpdateTimedItems(primaryMultimedia);
+}
+
 void TCGraspAE::UpdateAttachWindow(float fraction) {
   TCGraspAR* grasp = GetGrasp();
   if (!inAttachWindow) {

@@ -71,6 +71,9 @@ class TCGraspAE : public TCActionE {
   int32_t Start(const int64_t* now) override;
   void Stop(const int64_t* now) override;
   bool Update(const int64_t* now, const int64_t* elapsed) override;
+  // The primary multimedia runs on the time since the start against the
+  // near-low reach's length.
+  void UpdateTime(const int64_t* now, const int64_t* elapsed) override;
   // The character's grasp record: the target's entity, else its resolved
   // position (-1 when it names neither); the value as the seize limit, the
   // flag as the targeting flag. -1 for another kind of request.

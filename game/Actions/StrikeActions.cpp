@@ -17,6 +17,7 @@
 #include "game/Characters/PropertyRules.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/WornItems.h"
+#include "game/Objects/Objects.h"
 #include "game/Settings/AttachPoints.h"
 #include "game/Settings/Sides.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -741,7 +742,19 @@ void TCStrikeAE::EndDamageWindow() {
 
 bool TCStrikeAE::IsExcludedTarget(TKZLocalEntity* target) {
   if (!target || target == character) return true;
-  return false;
+  // Before the strike is chosen the resource may be the registered shell.
+  const TCStrikeActionR* strike =
+      resource && resource->GetInstanceSize() == sizeof(TCStrikeActionR) ? GetStrike() : nullptr;
+  if (target->IsKindOf(TCharacterE::kClassId)) {
+    auto* other = static_cast<TCharacterE*>(target);
+    // What hangs on the striker, and (but for a slap) a player's own minions.
+    if ((other->stateFlags & TCharacterE::kStateAttached) && other->parentCharacter == character) return true;
+    if (character->playerControlled && other->IsKindOf(TMinionE::kClassId) && !(strike && strike->kind == kHappySlap))
+      if (TEObject* player = character->GetOwningPlayer(); player && other->GetOwningPlayer() == player) return true;
+  }
+  // Trees and plants do not soak up a blow that cannot burn them.
+  return strike && strike->ignoreFlammables && !(current.channels[kChannelFire] > 0.0f) &&
+         target->IsKindOf(TFlammableObjectE::kClassId);
 }
 
 void TCStrikeAE::HitTarget(TKZLocalEntity* target, const TEVector3& point) {

@@ -337,6 +337,25 @@ TEST_F(GraspsInAWorld, TurnsTowardTheTargetAtItsTurnSpeedMultiplier) {
   EXPECT_FLOAT_EQ(Character()->motion.finalFacing.z, 0.0f);
 }
 
+// The grasp's multimedia runs on the time since its start against the
+// near-low reach's length, not on the faded posture track or the action's
+// (speed-scaled) duration.
+TEST_F(GraspsInAWorld, ItsMultimediaRunsAgainstTheNearLowReach) {
+  grasp->speed = 2.0f;
+  TCMultimediaE& multimedia = Character()->multimedia;
+  TCGraspAE* action = Grasp(-1);
+  ASSERT_NE(action, nullptr);
+  ASSERT_EQ(action->primaryMultimedia, &grasp->multimedia);
+  for (int i = 0; i < 3; ++i) Tick();
+  const TCMultimediaE::Playing* playing = nullptr;
+  for (const auto& entry : multimedia.playing)
+    if (entry.items == &grasp->multimedia) playing = &entry;
+  ASSERT_NE(playing, nullptr);
+  EXPECT_EQ(playing->numerator, Character()->localTime - action->startTime);
+  EXPECT_EQ(playing->denominator, 1000000) << "the reach's length";
+  EXPECT_EQ(action->duration, 500000);
+}
+
 TEST_F(GraspsInAWorld, AMissingReachAnimationFailsTheStart) {
   grasp->farHigh.SetTargetByName("[SYSTEM]NONE\\9");
   grasp->ReleaseLinks();

@@ -21,6 +21,7 @@
 #include "game/Entity/EffectResources.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/WornItems.h"
+#include "game/Objects/Objects.h"
 #include "game/Settings/AttachPoints.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -613,6 +614,39 @@ TEST_F(StrikesInAWorld, TheSituationChoosesTheStrikeKind) {
     world.GetEntityManager().GetRoot().RemoveEntity(victim);
   }
   Striker()->group.ReleaseRef();
+}
+
+// A flammable object whose models are its bounding sphere.
+class StrikeActionPlant : public TFlammableObjectE {
+ public:
+  void Notify(TENotifyMessage* message) override {
+    if (message->code == TLifeTrackerE::kMessageDirectDamage) ++hits;
+  }
+  bool ModelsIntersectSphere(const TRESphere&) override { return true; }
+  bool ModelsIntersectOrientedBox(const TREOrientedBox&) override { return true; }
+  int32_t hits = 0;
+};
+
+// Never hit: a character hanging on the striker, and, with the flammables
+// rule, a plant while the blow carries no fire. A burning blow hits it.
+TEST_F(StrikesInAWorld, ExcludedTargetsAreLeftAlone) {
+  TCStrikeActionR* strike = AddStrike(2);
+  ASSERT_TRUE(strike->ignoreFlammables);
+  CharacterVictim* hanging = Place<CharacterVictim>({99.5f, 0.5f, 101.5f}, 0.5f);
+  hanging->lifeTracker.Bind(&kind()->lifeValues);
+  hanging->stateFlags |= TCharacterE::kStateAttached;
+  hanging->parentCharacter = Striker();
+  StrikeActionPlant* plant = Place<StrikeActionPlant>({100.5f, 0.5f, 101.5f}, 0.5f);
+  for (bool fire : {false, true}) {
+    SCOPED_TRACE(fire ? "burning blow" : "plain blow");
+    StrikeRequest request = Request();
+    request.damage.channels[kChannelPhysical] = 10.0f;
+    if (fire) request.damage.channels[kChannelFire] = 1.0f;
+    RunOut(Strike(request, 2));
+    EXPECT_EQ(hanging->codes.size(), 0u);
+    EXPECT_EQ(plant->hits, fire ? 1 : 0);
+  }
+  hanging->parentCharacter = nullptr;
 }
 
 TEST_F(StrikesInAWorld, HugeArcsSweepOneTurn) {
