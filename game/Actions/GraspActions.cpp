@@ -5,6 +5,8 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
+#include "game/Actions/TurnActions.h"
+#include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterResource.h"
 #include "game/Characters/CharacterStarters.h"
@@ -235,11 +237,21 @@ bool TCGraspAE::Update(const int64_t* now, const int64_t* elapsed) {
   UpdateTrigger(fraction);
   if (running) {
     const TEVector3& at = character->GetWorldTransform().position;
-    const TEVector3 direction = {targetPosition.x - at.x, 0.0f, targetPosition.z - at.z};
-    if (direction.x != 0.0f || direction.z != 0.0f) character->FaceDirection(direction);
+    // Turned by the character's own motion at "TurnSpeed Mul" times its
+    // turn speed, not snapped.
+    const float dx = targetPosition.x - at.x, dz = targetPosition.z - at.z;
+    if (dx != 0.0f || dz != 0.0f) TurnTowardDirection(character, dx, dz, grasp->turnSpeedMul);
     Blend(*now);
   }
   return running;
+}
+
+void TCGraspAE::UpdateTime(const int64_t* now, const int64_t* elapsed) {
+  (void)elapsed;
+  auto* nearLow = tracks[TCGraspAR::kNearLow].As<TRETrackAM>();
+  if (!character || !primaryMultimedia || !nearLow) return;
+  character->multimedia.UpdateAnimationTriggers(primaryMultimedia, *now - startTime, nearLow->GetDuration(), 0);
+  character->multimedia.UpdateTimedItems(primaryMultimedia);
 }
 
 void TCGraspAE::UpdateAttachWindow(float fraction) {
@@ -267,9 +279,14 @@ void TCGraspAE::CloseHand() {
   TCGraspAR* grasp = GetGrasp();
   TKZEntityManager* manager = character->manager;
   if (!manager) return;
-  // The bone's world position: the character's root until the model's
-  // frames reach the action layer.
-  const TEVector3 centre = character->GetWorldTransform().position;
+  // The sphere sits on the grasp bone. A model without that bone grasps
+  // nothing; without a model the position is asked for no bone (-2), which
+  // fails the same way.
+  const int32_t matrix = character->mixer.FindBoneMatrixIndex(grasp->graspBone.GetBoneName().CStr());
+  if (matrix == -1) return;
+  TEVector3 centre;
+  if (character->GetBonePosition(matrix >= 0 ? (matrix | TCharacterMixer::kRawIndexBit) : matrix, &centre) < 0)
+    return;
   TEObjectList candidates;
   if (grasp->targetedOnly) {
     TEObject* entity = target.Get();
@@ -287,6 +304,7 @@ void TCGraspAE::CloseHand() {
   for (int32_t i = candidates.GetCount() - 1; i >= 0 && seizeLimit != 0; --i) {
     auto* candidate = static_cast<TCharacterE*>(candidates.GetItem(i));
     if (!candidate || candidate == character || candidate->IsDead()) continue;
+    if (!character->CanTarget(candidate, targetingFlag != 0)) continue;
     if ((candidate->stateFlags & TCharacterE::kStateAttached) && candidate->parentCharacter == character) continue;
     const TCharacterR* kind = candidate->GetCharacterResource();
     if (kind && kind->liftable && Seize(candidate)) {
@@ -305,6 +323,27 @@ void TCGraspAE::CloseHand() {
     candidate->Notify(&message);
     hitList.Add(candidate);
   }
+}
+
+bool TCGraspAE::Seize(TCharacterE* candidate) {
+  if (!candidate || !character) return false;
+  TAttachTrackerChildE& child = candidate->attachChild;
+  const int32_t key = child.RequestAttach(kSeizePoint, 1, character, nullptr, nullptr, nullptr);
+  if (key < 0) return false;
+  TERef made;
+  CreateObjectByClassId(TBoneAttachedB::kClassId, made);
+  auto* hold = made.As<TBoneAttachedB>();
+  if (!hold || !hold->CanBeAttached(candidate)) {
+    child.Detach(key);
+    return false;
+  }
+  hold->Reset(candidate);
+  hold->attachKey = key;
+  if (const TCharacterR* kind = candidate->GetCharacterResource())
+    hold->holdAnimation = kind->FindAnimationAction(kHangingUsage, candidate->GetWeaponKind());
+  candidate->behaviorManager.QueueBehavior(hold);
+  character->FireScriptEvent(kSeizedEvent, candidate);
+  return true;
 }
 
 void TCGraspAE::Stop(const int64_t* now) {

@@ -71,22 +71,28 @@ class TCGraspAE : public TCActionE {
   int32_t Start(const int64_t* now) override;
   void Stop(const int64_t* now) override;
   bool Update(const int64_t* now, const int64_t* elapsed) override;
+  // The primary multimedia runs on the time since the start against the
+  // near-low reach's length.
+  void UpdateTime(const int64_t* now, const int64_t* elapsed) override;
   // The character's grasp record: the target's entity, else its resolved
   // position (-1 when it names neither); the value as the seize limit, the
   // flag as the targeting flag. -1 for another kind of request.
   int32_t FillRequest(const TCActionRequest& request) override;
   TEObject* GetTarget() override { return target.Get(); }
+  static constexpr int32_t kSeizePoint = 5;
+  static constexpr uint32_t kHangingUsage = 0x200;
+  static constexpr int32_t kSeizedEvent = 43;
   // Opens the tracker when the fraction enters the attach window, closes it
   // when it leaves.
   virtual void UpdateAttachWindow(float fraction);
   // Closes the grasp once, on the first fraction above the trigger moment.
   virtual void UpdateTrigger(float fraction);
-  // Lifts a liftable candidate (its attach request to the grasper and a
-  // bone-attached behaviour); false until the behaviours can carry one.
-  virtual bool Seize(TCharacterE* candidate) {
-    (void)candidate;
-    return false;
-  }
+  // Lifts a liftable candidate: an attach point of the grasper reserved
+  // through the candidate's child tracker, a bone-attached behaviour made
+  // with that key (and the candidate's hanging animation) and queued on it,
+  // script event 43 raised for the grasper. False, with the reservation
+  // withdrawn, when the behaviour does not accept the candidate.
+  virtual bool Seize(TCharacterE* candidate);
 
   // The grasper's attach tracker (the character's own), or null.
   TAttachTrackerParentE* GetTracker() const;

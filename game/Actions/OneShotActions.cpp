@@ -28,6 +28,8 @@ TKZAnimationLink* OneShotActionsAnimationOfLink(TActionResource* resource) {
 }
 
 TCTeleportOutAE::MinionStore g_minionStore = nullptr;
+TCDeadAE::SpeechStop g_speechStop = nullptr;
+TCTriggerAE::WorldBlockTest g_worldBlockTest = nullptr;
 
 }  // namespace
 
@@ -57,12 +59,17 @@ bool TCDeadAR::MatchesQuery(const TCActionQuery& query) const {
   return TCActionR::MatchesQuery(query) && query.option == deathType;
 }
 
+void TCDeadAE::SetSpeechStop(SpeechStop stop) { g_speechStop = stop; }
+
 int32_t TCDeadAE::Start(const int64_t* now) {
   const int32_t result = TCActionE::Start(now);
   if (result < 0) return result;
   if (!resource || !resource->IsKindOf(TCDeadAR::kClassId)) return -1;
   auto* dead = static_cast<TCDeadAR*>(resource);
   if (PlayAnimationWithMotion(&dead->animation, 0.0f, 0.0f, dead->motionBone) < 0) return -1;
+  character->posture = kPostureDead;
+  if (dead->dropInventory) character->DropAllItems();
+  if (g_speechStop) g_speechStop(character);
   // Every creature attached to any of the character's points goes free.
   if (TEObject* tracker = character->GetAttachTrackerParent();
       tracker && tracker->IsKindOf(TAttachTrackerParentE::kClassId))
@@ -102,6 +109,13 @@ bool TCTriggerAE::Update(const int64_t* now, const int64_t* elapsed) {
       static_cast<float>(*now - startTime) / static_cast<float>(duration) >= moment)
     Fire();
   return *now - startTime < duration;
+}
+
+void TCTriggerAE::SetWorldBlockTest(WorldBlockTest test) { g_worldBlockTest = test; }
+
+bool TCTriggerAE::IsWorldBlocked() {
+  TKZWorld* world = character ? character->GetEntityWorld() : nullptr;
+  return g_worldBlockTest && world && g_worldBlockTest(world);
 }
 
 void TCTriggerAE::Fire() {

@@ -11,6 +11,7 @@
 
 #include "game/Actions/ActionEntity.h"
 
+class TKZWorld;
 class TLocalEntity;
 
 class TCDeadAR : public TCCustomAR {
@@ -36,8 +37,17 @@ class TCDeadAE : public TCCustomAE {
   TE_CLASS_INFO(TCDeadAE, TCCustomAE, 0x464414)
 
  public:
-  // The animation with "Motion Bone" as root motion; then every creature
-  // attached to the character is released.
+  static constexpr int32_t kPostureDead = 2;
+  // Stops the speech going on near the dead character (the world's speech
+  // manager, when a player character is in its world). Installed by the
+  // game world; without one nothing is stopped.
+  using SpeechStop = void (*)(TCharacterE* dead);
+  static void SetSpeechStop(SpeechStop stop);
+
+  // The animation with "Motion Bone" as root motion; then the character
+  // lies dead (posture 2), drops its inventory last item first when the
+  // resource says so, the speech near it stops and every creature attached
+  // to it is released.
   int32_t Start(const int64_t* now) override;
 };
 
@@ -78,9 +88,14 @@ class TCTriggerAE : public TCCustomAE {
   // Fade under a stop request; success once fired.
   void Stop(const int64_t* now) override;
   TEObject* GetTarget() override { return target.Get(); }
+  // Whether the world holds triggers back (either of its two blocking
+  // states); installed by the side that keeps those states. Without one
+  // nothing blocks.
+  using WorldBlockTest = bool (*)(TKZWorld* world);
+  static void SetWorldBlockTest(WorldBlockTest test);
   // While the world blocks triggers nothing fires (tried again at the next
-  // update); the world's blocking states come with the world's scripting.
-  virtual bool IsWorldBlocked() { return false; }
+  // update).
+  virtual bool IsWorldBlocked();
   // The target, in the world, activated by the character; a success tells
   // the character (event kind 1). Fired and succeeded either way.
   void Fire();

@@ -1,7 +1,10 @@
 #include "game/Actions/SkillActionsRanged.h"
 
+#include <cmath>
+
 #include "base/Math/EMatrix.h"
 #include "game/Characters/Character.h"
+#include "game/Entity/WornItems.h"
 #include "game/Characters/LocomotionMotion.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "render/Models/REAnimation.h"
@@ -241,7 +244,6 @@ void TCRangedSkillAE::AimFallbackAhead() {
 }
 
 void TCRangedSkillAE::Aim(const TEVector3& source, const TEVector3& destination) {
-  (void)destination;  // the weapon's line follows with the held weapons
   if (!ValidateTarget() || (IsOutOfRange() && !aimTarget.entity.As<TCharacterE>())) AimFallback();
   TEVector3 at;
   if (!ResolveAim(&at)) return;
@@ -266,7 +268,16 @@ void TCRangedSkillAE::Aim(const TEVector3& source, const TEVector3& destination)
     }
   }
   const float yaw = ArcTan2(direction.x, direction.z);
+  // A held strike weapon moves the launch along the line by its length.
   TEVector3 launch = source;
+  float length = 0.0f;
+  if (useWeapon && GetHeldStrikeWeaponLength(character, &length) && std::isfinite(length)) {
+    const TEVector3 line = {destination.x - source.x, destination.y - source.y, destination.z - source.z};
+    const float span = FloatSqrt(line.x * line.x + line.y * line.y + line.z * line.z);
+    if (span > 1e-6f)
+      launch = {source.x + line.x / span * length, source.y + line.y / span * length,
+                source.z + line.z / span * length};
+  }
   const float launchHeight = caster.position.y + launch.y * character->GetScale();
   const float pitch = -ArcTan2(at.y - launchHeight, horizontal);
   // Pitch about X, then yaw about Y, scaled, at the caster.

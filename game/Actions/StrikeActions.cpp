@@ -10,12 +10,16 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Actions/ActionClasses.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterItems.h"
 #include "game/Characters/CharacterResource.h"
 #include "game/Characters/CharacterStarters.h"
+#include "game/Characters/Mounting.h"
 #include "game/Characters/PropertyRules.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/WornItems.h"
+#include "game/Objects/Objects.h"
 #include "game/Settings/AttachPoints.h"
+#include "game/Settings/Sides.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "render/Device/REBoxTests.h"
 #include "render/Models/REAnimation.h"
@@ -442,12 +446,55 @@ TCStrikeActionR* TCStrikeAE::ChooseStrikeBySituation(TKZLocalEntity* target) {
       target && target->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(target) : nullptr;
   if ((character->flags & 0x4000) != 0)
     if (TCStrikeActionR* found = attempt(1)) return found;
-  if (targetCharacter && targetCharacter->IsKnockedBack()) {
-    if (TCStrikeActionR* found = attempt(18)) return found;
+  if (targetCharacter && targetCharacter->takeFatalityLock > 0)
+    if (TCStrikeActionR* found = attempt(kFatality)) return found;
+  if (targetCharacter && (targetCharacter->IsKnockedBack() || targetCharacter->weakenedLock > 0))
+    if (TCStrikeActionR* found = attempt(kAgainstWeakened)) return found;
+  if (targetCharacter && targetCharacter->IsKnockedBack())
     if (TCStrikeActionR* found = attempt(9)) return found;
-  }
+  if (IsSlapTarget(target))
+    if (TCStrikeActionR* found = attempt(kHappySlap)) return found;
+  if (IsFinisherTarget(target))
+    if (TCStrikeActionR* found = attempt(kFinisher)) return found;
+  if (HoldsFlag())
+    if (TCStrikeActionR* found = attempt(kFlagCarrier)) return found;
   if (TCStrikeActionR* found = attempt(inSequence && sequence.comboStep == 1 ? 3 : 2)) return found;
   return attempt(0);
+}
+
+bool TCStrikeAE::IsSlapTarget(TKZLocalEntity* target) {
+  if (!character->playerControlled || !target || !target->IsKindOf(TCharacterE::kClassId)) return false;
+  if (target->IsKindOf(TMinionE::kClassId)) return false;
+  if (character->GetHostility(target) != TSideRelationList::kFriendly) return false;
+  const TEVector3& a = character->GetWorldTransform().position;
+  const TEVector3& b = target->GetWorldTransform().position;
+  const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  return dx * dx + dy * dy + dz * dz <= kSlapDistanceSq;
+}
+
+bool TCStrikeAE::IsFinisherTarget(TKZLocalEntity* target) {
+  if (!character->playerControlled || !target || !target->IsKindOf(TCharacterE::kClassId)) return false;
+  auto* victim = static_cast<TCharacterE*>(target);
+  TEObject* player = character->GetOwningPlayer();
+  if (character->IsKindOf(TAvatarE::kClassId) || character->IsKindOf(TMinionE::kClassId)) {
+    auto* group = player && player->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(player) : nullptr;
+    if (!group || !group->HoldsTargetLockOn(victim)) return false;
+  }
+  if (player && victim->GetOwningPlayer() == player) return false;
+  if (!victim->IsKnockedBack()) return false;
+  const TEVector3& a = character->GetWorldTransform().position;
+  const TEVector3& b = victim->GetWorldTransform().position;
+  const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  const float reach = character->GetTouchRange() + 0.75f * character->GetScale();
+  return dx * dx + dy * dy + dz * dz <= reach * reach;
+}
+
+bool TCStrikeAE::HoldsFlag() {
+  for (int32_t slot : {kEquipSlotHand, kEquipSlotWeapon}) {
+    TKZEntity* held = GetWornItem(character, slot);
+    if (held && held->IsKindOf(kFlagItemClassId)) return true;
+  }
+  return false;
 }
 
 int32_t TCStrikeAE::Start(const int64_t* now) {
@@ -519,22 +566,31 @@ int32_t TCStrikeAE::Start(const int64_t* now) {
   resource = chosen;
   PostPerception();
 
-  // Multimedia.
-  if (request.multimedia)
+  // Multimedia: the held weapon's swing for this kind, else the request's
+  // override, else the strike's own.
+  TWeaponStrikeModifiers weapon;
+  const bool armed = GetWeaponStrikeModifiers(character, chosen->kind, &weapon);
+  if (armed && weapon.swingMultimedia)
+    SetPrimaryMultimedia(const_cast<TMultimediaR*>(static_cast<const TMultimediaR*>(weapon.swingMultimedia)), 0);
+  else if (request.multimedia)
     SetPrimaryMultimedia(request.multimedia, 0);
   else
     SetPrimaryMultimedia(&chosen->multimedia, 0);
 
-  // Damage.
+  // Damage: the request's values, its additional ones and the weapon's for
+  // this kind.
   current = request.damage;
   AddValues(&current, request.additionalDamage);
+  if (armed) AddValues(&current, weapon.damageMod);
   if (chosen->kind == kHappySlap && character->playerControlled) current = TDamageValues();
   sequence.lastKind = chosen->kind;
 
   // Animation.
   if (!chosen->GetAnimation()) return -1;
-  speedFactor = chosen->animation.GetSpeed();
-  if (PlayAnimation(&chosen->animation, 0.0f, 0.0f) < 0) return -1;
+  // The weapon's speed for this kind scales the link's.
+  speedFactor = chosen->animation.GetSpeed() * (armed ? weapon.speedFactor : 1.0f);
+  if (!(speedFactor > 0.0f)) speedFactor = chosen->animation.GetSpeed();
+  if (StartStrikeAnimation(speedFactor) < 0) return -1;
   if (!(duration > 0)) duration = 1;
 
   // The values are per second of the strike.
@@ -545,6 +601,24 @@ int32_t TCStrikeAE::Start(const int64_t* now) {
   turnProcedurally = true;
   SetWeaponSwinging(character, true);
   return 0;
+}
+
+int32_t TCStrikeAE::StartStrikeAnimation(float speed) {
+  TCStrikeActionR* strike = GetStrike();
+  TREAnimationResource* animation = strike ? strike->GetAnimation() : nullptr;
+  if (!animation) return -1;
+  TCTrackStartParams params;
+  params.animation = animation;
+  params.fadeIn = static_cast<int64_t>(strike->animation.GetFadeIn() * 1000000.0f);
+  params.fadeOut = static_cast<int64_t>(strike->animation.GetFadeOut() * 1000000.0f);
+  params.length = -1;
+  params.speed = speed;
+  TREPlayTiming timing;
+  const int32_t result = character->GetMixer()->StartTrackAnimation(kActionTrack, params, &timing);
+  if (result < 0) return result;
+  duration = static_cast<int64_t>(static_cast<float>(animation->duration) / speed);
+  timeOffset = timing.position;
+  return result;
 }
 
 bool TCStrikeAE::Update(const int64_t* now, const int64_t* elapsed) {
@@ -668,7 +742,19 @@ void TCStrikeAE::EndDamageWindow() {
 
 bool TCStrikeAE::IsExcludedTarget(TKZLocalEntity* target) {
   if (!target || target == character) return true;
-  return false;
+  // Before the strike is chosen the resource may be the registered shell.
+  const TCStrikeActionR* strike =
+      resource && resource->GetInstanceSize() == sizeof(TCStrikeActionR) ? GetStrike() : nullptr;
+  if (target->IsKindOf(TCharacterE::kClassId)) {
+    auto* other = static_cast<TCharacterE*>(target);
+    // What hangs on the striker, and (but for a slap) a player's own minions.
+    if ((other->stateFlags & TCharacterE::kStateAttached) && other->parentCharacter == character) return true;
+    if (character->playerControlled && other->IsKindOf(TMinionE::kClassId) && !(strike && strike->kind == kHappySlap))
+      if (TEObject* player = character->GetOwningPlayer(); player && other->GetOwningPlayer() == player) return true;
+  }
+  // Trees and plants do not soak up a blow that cannot burn them.
+  return strike && strike->ignoreFlammables && !(current.channels[kChannelFire] > 0.0f) &&
+         target->IsKindOf(TFlammableObjectE::kClassId);
 }
 
 void TCStrikeAE::HitTarget(TKZLocalEntity* target, const TEVector3& point) {
@@ -699,24 +785,49 @@ void TCStrikeAE::HitTarget(TKZLocalEntity* target, const TEVector3& point) {
   direct.values = current;
   strike->damageMultiplier.Apply(&direct.values);
   direct.hitOrigin = character->GetWorldTransform().position;
+  TDamageRecord result;
+  direct.result = &result;
   TENotifyMessage message;
   InitNotifyMessage(&message);
   message.sender = character;
   message.code = TLifeTrackerE::kMessageDirectDamage;
   message.words[0] = reinterpret_cast<intptr_t>(&direct);
+  TERef keep(target);
   target->Notify(&message);
-  // The weapon plays its impact and puts its effects on the victim (unless
-  // the strike keeps its own impact), an area strike its area impact once;
-  // armour the victim wears strikes back with its effects.
-  float damage = 0.0f;
-  for (float amount : direct.values.channels) damage += amount;
-  if (!strike->noWeaponImpactOverride) WeaponStrikeHit(character, target, strike->kind, damage);
+  TCharacterE* victim =
+      target->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(target) : nullptr;
+  // A blow stronger than the victim's resistance drives it back.
+  if (victim && strike->driveBackStrength > 0.0f)
+    victim->StumbleBackFrom(character->GetWorldTransform().position, strike->driveBackStrength);
+  if (result.dealt > 0.0f) {
+    if (victim && strike->damageEffects.GetCount() > 0) {
+      const std::vector<TEObject*> effects(strike->damageEffects.GetItems(),
+                                           strike->damageEffects.GetItems() + strike->damageEffects.GetCount());
+      victim->effects.AddEffectsFromResources(&effects, character);
+    }
+    // The striking player feels the blow land.
+    if (character->playerControlled)
+      if (TEObject* player = character->GetOwningPlayer()) {
+        const float payload[3] = {0.75f, 0.0f, 0.2f};
+        static_cast<TKZEntity*>(player)->SendImageCommand(TCharacterE::kImageEventDamageFeedback, payload,
+                                                          static_cast<int32_t>(sizeof(payload)));
+      }
+    // The weapon plays its impact and puts its effects on the victim; without
+    // a weapon, or when the strike keeps its own impact, the character's
+    // impact plays. Then armour the victim wears strikes back with its
+    // effects.
+    if (strike->noWeaponImpactOverride || WeaponStrikeHit(character, target, strike->kind, result.dealt) < 0)
+      character->TriggerMultimediaEvent(TCharacterE::kMultimediaImpact, &point);
+  }
+  // The first hit of an area strike tells its weapon.
   TWeaponStrikeModifiers weapon;
   if (!hitRegistered && GetWeaponStrikeModifiers(character, strike->kind, &weapon) && weapon.hasAreaSettings &&
       weapon.areaRadius > 0.0f)
     WeaponAreaStrike(character, strike->kind);
-  GiveArmourEffectsToAttacker(target, character, damage);
-  damageDealt = true;
+  if (result.dealt > 0.0f) {
+    GiveArmourEffectsToAttacker(target, character, result.dealt);
+    damageDealt = true;
+  }
   hitRegistered = true;
   for (int32_t i = 0; i < kDamageChannelCount; ++i)
     current.channels[i] = ClampDamage(current.channels[i] - perTargetReduction.channels[i]);

@@ -134,6 +134,12 @@ class TCStrikeAE : public TCCustomAE {
  public:
   static constexpr int32_t kAutomatic = 6;
   static constexpr int32_t kHappySlap = 7;
+  static constexpr int32_t kFinisher = 5;
+  static constexpr int32_t kFlagCarrier = 10;
+  static constexpr int32_t kAgainstWeakened = 18;
+  static constexpr int32_t kFatality = 19;
+  // A slap reaches friends within this squared distance.
+  static constexpr float kSlapDistanceSq = 10.0f;
   static constexpr int32_t kStrikeEventNumber = 46;
 
   // The request copied; an explicit kind (>= 0) becomes the only kind mask;
@@ -186,6 +192,18 @@ class TCStrikeAE : public TCCustomAE {
   TKZLocalEntity* FindTarget(const TEVector2& direction, float cone);
   TCStrikeActionR* ChooseStrikeByDirection();
   TCStrikeActionR* ChooseStrikeBySituation(TKZLocalEntity* target);
+  // A player-controlled striker slaps a friendly character close by that is
+  // no minion.
+  bool IsSlapTarget(TKZLocalEntity* target);
+  // A player-controlled striker finishes a knocked-back character of
+  // another player within touch range (+ 0.75 x its scale); an avatar's or
+  // minion's only when its player has locked on that character.
+  bool IsFinisherTarget(TKZLocalEntity* target);
+  // The striker holds a flag in its hand or weapon slot.
+  bool HoldsFlag();
+  // The strike's animation on the action track at the speed; the duration
+  // follows it.
+  int32_t StartStrikeAnimation(float speed);
   void Sweep(float from, float to);
   void SphereCheck();
   void EndDamageWindow();

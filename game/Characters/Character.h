@@ -1352,6 +1352,9 @@ class TCharacterE : public TPriorityCharacterE {
   // The item's class answers which pickup variant it needs.
   static int32_t PickupVariantOf(const TKZEntity* item);
   int64_t lastKnockBackTime = 0;  // localTime of the last knock-back's end
+  // Above 0 a strike at the character chooses its fatality kind (the level
+  // script's "IncTakeFatalityLock" / "DecTakeFatalityLock").
+  int32_t takeFatalityLock = 0;
 
   // What target priorities read of a character (riddenCharacter,
   // weakenedLock, blinkTime, knockedBack, playerControlled and the priority

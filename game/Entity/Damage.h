@@ -105,6 +105,9 @@ struct TDirectDamageRecord {
   TDamageValues values;
   int32_t hitData[7] = {};
   TEVector3 hitOrigin = {0.0f, 0.0f, 0.0f};
+  // When given, the receiver's tracker reports what the hit did (immune,
+  // killed, dealt).
+  TDamageRecord* result = nullptr;
 };
 
 // One area hit, and the same record as a hit travels between linked

@@ -633,6 +633,11 @@ void TLifeTrackerE::Notify(TENotifyMessage* message) {
       std::memcpy(record.hitData, direct->hitData, sizeof(record.hitData));
       record.hitOrigin = direct->hitOrigin;
       ApplyMessageHit(&record, direct->values, sender);
+      if (direct->result) {
+        direct->result->immune = record.immune;
+        direct->result->killed = record.killed;
+        direct->result->dealt = record.dealt;
+      }
       return;
     }
     case kMessageProjectileHit: {

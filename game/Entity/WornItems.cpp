@@ -79,6 +79,11 @@ bool GetWeaponStrikeModifiers(TKZEntity* striker, int32_t attackType, TWeaponStr
   return g_operations.strikeModifiers(weapon, attackType, out);
 }
 
+bool GetHeldStrikeWeaponLength(TKZEntity* character, float* out) {
+  TKZEntity* weapon = GetWornItem(character, kEquipSlotWeapon);
+  return weapon && out && g_operations.strikeWeaponLength && g_operations.strikeWeaponLength(weapon, out);
+}
+
 void SetWeaponSwinging(TKZEntity* striker, bool swinging) {
   TKZEntity* weapon = GetWornItem(striker, kEquipSlotWeapon);
   if (weapon && g_operations.setSwinging) g_operations.setSwinging(weapon, swinging);

@@ -61,6 +61,8 @@ struct TWornItemOperations {
   void (*setSwinging)(TKZEntity* weapon, bool swinging) = nullptr;
   // The armour's "Effects" onto the attacker's effects, the wearer as source.
   int32_t (*giveArmourEffects)(TKZEntity* armour, TKZEntity* wearer, TKZEntity* attacker) = nullptr;
+  // A strike weapon's "Length"; false for any other item.
+  bool (*strikeWeaponLength)(TKZEntity* weapon, float* out) = nullptr;
 };
 
 // The one answer to "which item does the character hold in the slot": the
@@ -128,6 +130,9 @@ int32_t WeaponAreaStrike(TKZEntity* striker, int32_t attackType);
 bool GetWeaponStrikeModifiers(TKZEntity* striker, int32_t attackType, TWeaponStrikeModifiers* out);
 // The swing flag of the striker's weapon.
 void SetWeaponSwinging(TKZEntity* striker, bool swinging);
+// The "Length" of the strike weapon the character holds; false when it
+// holds none.
+bool GetHeldStrikeWeaponLength(TKZEntity* character, float* out);
 // A strike of the attacker that dealt damage above 0 to the wearer: the
 // wearer's armour gives its effects to the attacker; the count added.
 int32_t GiveArmourEffectsToAttacker(TKZEntity* wearer, TKZEntity* attacker, float damage);

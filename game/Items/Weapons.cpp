@@ -287,6 +287,14 @@ void WeaponSwinging(TKZEntity* weapon, bool swinging) {
   if (weapon && weapon->IsKindOf(TStrikeIE::kClassId)) static_cast<TStrikeIE*>(weapon)->SetSwinging(swinging);
 }
 
+bool StrikeWeaponLength(TKZEntity* weapon, float* out) {
+  if (!weapon || !weapon->IsKindOf(TStrikeIE::kClassId)) return false;
+  TWeaponIR* res = static_cast<TStrikeIE*>(weapon)->GetWeaponResource();
+  if (!res || !res->IsKindOf(TStrikeIR::kClassId)) return false;
+  *out = static_cast<TStrikeIR*>(res)->length;
+  return true;
+}
+
 }  // namespace
 
 void RegisterWeaponServices() {
@@ -297,5 +305,6 @@ void RegisterWeaponServices() {
   operations.strikeModifiers = &WeaponModifiers;
   operations.setSwinging = &WeaponSwinging;
   operations.giveArmourEffects = &GiveArmourEffects;
+  operations.strikeWeaponLength = &StrikeWeaponLength;
   SetWornItemOperations(operations);
 }

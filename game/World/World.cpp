@@ -11,12 +11,14 @@
 #include "game/Grid/MoveFinder.h"
 #include "game/Settings/Map.h"
 #include "game/Actions/ChampionActions.h"
+#include "game/Actions/OneShotActions.h"
 #include "game/Actions/ThrowActions.h"
 #include "game/Actions/WhirlwindActions.h"
 #include "game/World/AreaDamage.h"
 #include "game/Settings/MapList.h"
 #include "game/Settings/Sides.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/Mounting.h"
 #include "game/Machines/Ship.h"
 #include "game/Player/Player.h"
 #include "kz/Core/KZCore.h"
@@ -632,9 +634,28 @@ int32_t DealThrownAreaDamage(TKZWorld* world, const TEVector3& centre, float rad
   return DealAreaDamage(dynamic_cast<TWorld*>(world), &sphere, &event);
 }
 
+// A character dying near a player character silences the world's current
+// speech.
+void StopSpeechNearDeath(TCharacterE* dead) {
+  auto* world = dynamic_cast<TWorld*>(dead->GetEntityWorld());
+  if (!world) return;
+  const TEVector3 at = dead->GetWorldTransform().position;
+  if (!FindNearestPlayerCharacter(&at, world)) return;
+  world->speech.StopSpeech(world->speech.GetCurrentSpeech());
+}
+
+// A minion leaving through a gate goes into its player's tower.
+void StoreTeleportedMinion(TCharacterE* minion) {
+  if (!minion->IsKindOf(TMinionE::kClassId)) return;
+  TEObject* owner = minion->GetOwningPlayer();
+  if (owner && owner->IsKindOf(TPlayerE::kClassId)) static_cast<TPlayerE*>(owner)->GetTower().StoreMinion(minion);
+}
+
 }  // namespace
 
 void RegisterWorldClasses() {
+  TCDeadAE::SetSpeechStop(&StopSpeechNearDeath);
+  TCTeleportOutAE::SetMinionStore(&StoreTeleportedMinion);
   TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
   TCharacterE::SetFirstPlayerCharacterLookup(&FirstPlayerCharacter);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);

@@ -2,11 +2,16 @@
 // grasps run by a character's action control that close on a crowd.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/Text/EStrings.h"
 #include "game/Actions/GraspActions.h"
 #include "game/Actions/tests/ActionWorldFixture.h"
+#include "game/Actions/tests/ChargeTestSupport.h"
+#include "game/Behaviors/BoneAttachedBehavior.h"
+#include "game/Characters/tests/CharacterMixerFixture.h"
+#include "kz/Grid/KZMoveTarget.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
 #include "testsupport/ArchiveFixture.h"
@@ -87,7 +92,8 @@ TEST(GraspResource, ZoneAndReachWeights) {
   }
 }
 
-// A crowd member: records the damage it gets.
+// A crowd member: records the damage it gets and the script events fired
+// at the grasper with it.
 class Member : public TCharacterE {
  public:
   void Notify(TENotifyMessage* message) override {
@@ -97,23 +103,9 @@ class Member : public TCharacterE {
   int32_t damaged = 0;
 };
 
-// A grasp that lifts every liftable candidate and records the order.
-class LiftingGraspAE : public TCGraspAE {
- public:
-  bool Seize(TCharacterE* candidate) override {
-    seized.push_back(candidate);
-    return true;
-  }
-  std::vector<TCharacterE*> seized;
-};
-
-// A grasper with an attach tracker of its own.
-class Grasper : public TCharacterE {
- public:
-  TEObject* GetAttachTrackerParent() override { return &tracker; }
-  TAttachTrackerParentE tracker;
-};
-
+// The character grasps through its own starter; its model has the plain
+// skeleton (the grasp bone "Head" at its root) and its attach tracker two
+// points of the seize colour and one of another.
 class GraspsInAWorld : public actiontest::ActionWorld {
  protected:
   void SetUp() override {
@@ -122,84 +114,138 @@ class GraspsInAWorld : public actiontest::ActionWorld {
     for (int32_t which = 0; which < TCGraspAR::kReachCount; ++which)
       grasp->Reach(which)->SetTargetByName("[SYSTEM]SWING\\1");
     grasp->graspRadius = 3.0f;
+    grasp->graspBone.SetBoneName("Head");
     grasp->graspDamage.values.channels[kChannelPhysical] = 5.0f;
     grasp->fadeIn = 0.0f;
     grasp->fadeOut = 0.0f;
     liftable.Adopt(new TCharacterR());
     heavy.Adopt(new TCharacterR());
     heavy.As<TCharacterR>()->liftable = 0;
-    characterHeld.Adopt(new Grasper());
-    EXPECT_EQ(resources.RegisterResource(kind(), "[SYSTEM]HERO\\3", 3), S_OK);
-    EXPECT_EQ(kind()->ResolveLinks(), 0);
-    auto* c = static_cast<TCharacterE*>(characterHeld.Get());
-    EXPECT_EQ(c->BindResource(kind()), 0);
-    c->lifeTracker.Bind(&kind()->lifeValues);
-    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(c), 0);
-    c->SetWorldTransform({{100.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
+    TCharacterE* c = Character();
+    body.Adopt(new TREModelResource);
+    mixertest::BuildPlainSkeleton(&body.As<TREModelResource>()->frameSet);
+    ASSERT_EQ(c->mixer.SetModel(body.As<TREModelResource>(), kind()), 0);
+    for (int32_t type : {5, 0, 5}) {
+      auto* point = new TAttachPoint;
+      hand.points.Add(point);
+      point->Release();
+      auto* prop = new TATRAttachPointProp;
+      prop->type = type;
+      hand.props.Add(prop);
+      prop->Release();
+    }
+    ASSERT_EQ(c->attachParent.Bind(c, &hand, &placement), 0);
+    recorder.Listen(c);
     Tick();
   }
   void TearDown() override {
+    recorder.Detach();
+    for (Member* m : members) {
+      m->behaviorManager.Clear();
+      m->attachChild.DetachAll();
+    }
+    if (characterHeld) {
+      Character()->actionControl.Reset();
+      Character()->attachParent.Unbind();
+      Character()->mixer.Reset();
+    }
     ActionWorld::TearDown();
     liftable.ReleaseRef();
     heavy.ReleaseRef();
+    body.ReleaseRef();
   }
   Member* Add(float x, bool canLift) {
     Member* m = Place<Member>({x, 0.0f, 101.0f}, 0.5f);
     EXPECT_EQ(m->BindResource((canLift ? liftable : heavy).As<TCharacterR>()), 0);
     m->lifeTracker.Bind(&kind()->lifeValues);
+    m->lifeTracker.maximumLife = 10.0f;
+    m->lifeTracker.life = 10.0f;
+    m->stateFlags |= TCharacterE::kStateActive;
+    members.push_back(m);
     return m;
   }
-  LiftingGraspAE* Grasp(int32_t limit) {
-    TERef made;
-    made.Adopt(new LiftingGraspAE);
-    auto* action = made.As<LiftingGraspAE>();
-    action->resource = grasp;
-    action->targetPoint = {100.0f, 0.0f, 102.0f};
-    action->seizeLimit = limit;
-    Queue(made, kQueueReplacesEqual);
-    return action;
+  // The character's own starter with a target point ahead.
+  TCGraspAE* Grasp(int32_t limit) {
+    TMoveTarget ahead;
+    SetMoveTargetPosition({100.0f, 0.0f, 102.0f}, &ahead);
+    EXPECT_GE(Character()->StartGrasp(ahead, 0, grasp, limit), 0);
+    Tick();
+    TActionEntity* current = Character()->actionControl.GetCurrentAction();
+    return current && current->IsKindOf(TCGraspAE::kClassId) ? static_cast<TCGraspAE*>(current) : nullptr;
   }
-  int32_t ClosedCount() { return static_cast<Grasper*>(characterHeld.Get())->tracker.lockCount; }
+  TBoneAttachedB* HoldOf(TCharacterE* m) {
+    for (int32_t i = 0; i < m->behaviorManager.GetQueueCount(); ++i)
+      if (auto* b = m->behaviorManager.GetQueueEntry(i).behavior.As<TBoneAttachedB>()) return b;
+    return static_cast<TBoneAttachedB*>(m->behaviorManager.FindLastBehavior(TBoneAttachedB::kClassId));
+  }
+  // The grasper's attach point the member holds (reserved or attached), or -1.
+  int32_t PointOf(TCharacterE* m) {
+    const auto& states = Character()->attachParent.states;
+    for (size_t i = 0; i < states.size(); ++i)
+      if (states[i].state != TAttachTrackerParentE::kStateFree && states[i].child.Get() == m)
+        return static_cast<int32_t>(i);
+    return -1;
+  }
+  int32_t ClosedCount() { return Character()->attachParent.lockCount; }
   TCGraspAR* grasp = nullptr;
-  TERef liftable, heavy;
+  TERef liftable, heavy, body;
+  TAttachTrackerR hand;
+  TAttachPlacement placement;
+  std::vector<Member*> members;
+  chargetest::EventRecorder recorder;
 };
 
 TEST_F(GraspsInAWorld, TheHandClosesOnceAfterTheMomentWithinTheSeizeLimit) {
-  // Collection order is the octree's: find it, then place the crowd so the
-  // walk from the end meets heavy, light, heavy.
+  // Collection order is the octree's: the walk from the end meets heavy,
+  // light, heavy.
   Member* a = Add(99.0f, false);
   Member* b = Add(100.0f, true);
   Member* c = Add(101.0f, false);
   const int32_t closedBefore = ClosedCount();
-  LiftingGraspAE* action = Grasp(1);
-  Tick();
-  ASSERT_EQ(Character()->actionControl.GetCurrentAction(), action);
-  for (int i = 0; i < 14; ++i) Tick();  // 0.47 s: before the moment
+  TCGraspAE* action = Grasp(1);
+  ASSERT_NE(action, nullptr);
+  for (int i = 0; i < 13; ++i) Tick();  // 0.47 s: before the moment
   EXPECT_FALSE(action->triggered);
   EXPECT_TRUE(action->inAttachWindow);
   EXPECT_EQ(ClosedCount(), closedBefore - 1) << "open during the attach window";
   for (int i = 0; i < 3; ++i) Tick();
   EXPECT_TRUE(action->triggered);
-  ASSERT_EQ(action->seized.size(), 1u) << "the limit stops the walk";
-  EXPECT_EQ(action->seized[0], b);
+  EXPECT_EQ(action->seizeLimit, 0) << "the limit stops the walk";
+  TBoneAttachedB* hold = HoldOf(b);
+  ASSERT_NE(hold, nullptr) << "the liftable one is seized with a hold";
+  EXPECT_GE(hold->attachKey, 0);
+  const int32_t point = PointOf(b);
+  EXPECT_TRUE(point == 0 || point == 2) << "a point of the seize colour, not " << point;
+  EXPECT_EQ(b->damaged, 0);
+  EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), TCGraspAE::kSeizedEvent), 1)
+      << "raised for the grasper";
+  EXPECT_EQ(HoldOf(a), nullptr);
+  EXPECT_EQ(HoldOf(c), nullptr);
   // The walk runs from the last candidate: whichever heavy one came before
   // the light one was damaged, the one after it untouched.
   EXPECT_EQ(a->damaged + c->damaged, 1);
   RunOut(action);
   EXPECT_EQ(a->damaged + c->damaged, 1) << "closes once";
   EXPECT_EQ(ClosedCount(), closedBefore) << "the tracker's closed count is back";
+  // Playing the behaviour manager's part, the hold hangs the member on the
+  // grasper.
+  ASSERT_EQ(hold->Start(), 0);
+  EXPECT_NE(b->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_EQ(Character()->attachParent.states[static_cast<size_t>(point)].state, TAttachTrackerParentE::kStateAttached);
 }
 
 TEST_F(GraspsInAWorld, ClosesStrictlyAfterTheMomentAndDamagesACharacterOnce) {
   Member* heavyOne = Add(100.0f, false);
-  LiftingGraspAE* action = Grasp(-1);
-  Tick();
-  ASSERT_EQ(Character()->actionControl.GetCurrentAction(), action);
+  Member* untargetable = Add(99.5f, false);
+  untargetable->stateFlags |= TCharacterE::kStateNotTargetable;
+  TCGraspAE* action = Grasp(-1);
+  ASSERT_NE(action, nullptr);
   action->UpdateTrigger(0.5f);
   EXPECT_FALSE(action->triggered) << "exactly the moment";
   action->UpdateTrigger(0.50001f);
   EXPECT_TRUE(action->triggered);
   EXPECT_EQ(heavyOne->damaged, 1);
+  EXPECT_EQ(untargetable->damaged, 0) << "the targeting test comes first";
   // A second close (as a second report of the same character) skips it.
   action->triggered = false;
   action->UpdateTrigger(0.9f);
@@ -208,14 +254,118 @@ TEST_F(GraspsInAWorld, ClosesStrictlyAfterTheMomentAndDamagesACharacterOnce) {
   EXPECT_EQ(heavyOne->damaged, 1);
 }
 
+// Seizing needs a free point of the seize colour and a character the hold
+// accepts; otherwise the reservation is withdrawn and the character is
+// damaged instead. Every liftable one within an unlimited grasp is seized.
+TEST_F(GraspsInAWorld, SeizingTakesThePointsOfItsColourAndFallsBackToDamage) {
+  Member* first = Add(99.0f, true);
+  Member* second = Add(100.0f, true);
+  Member* third = Add(101.0f, true);
+  TCGraspAE* action = Grasp(-1);
+  ASSERT_NE(action, nullptr);
+  action->UpdateTrigger(0.6f);
+  int32_t held = 0, damaged = 0;
+  for (Member* m : {first, second, third}) {
+    if (HoldOf(m)) {
+      ++held;
+      EXPECT_NE(PointOf(m), 1) << "never the point of another colour";
+      EXPECT_EQ(m->damaged, 0);
+    } else {
+      ++damaged;
+      EXPECT_EQ(m->damaged, 1) << "no point left: damaged";
+      EXPECT_EQ(PointOf(m), -1) << "nothing stays reserved";
+    }
+  }
+  EXPECT_EQ(held, 2) << "two points of the seize colour";
+  EXPECT_EQ(damaged, 1);
+  RunOut(action);
+
+  // A character the hold refuses keeps no reservation.
+  Character()->actionControl.Reset();
+  for (Member* m : members) {
+    m->behaviorManager.Clear();
+    m->attachChild.DetachAll();
+  }
+  Member* refused = Add(100.0f, true);
+  refused->stateFlags |= TCharacterE::kStateNotTargetable;
+  action = Grasp(-1);
+  ASSERT_NE(action, nullptr);
+  EXPECT_FALSE(action->Seize(refused));
+  EXPECT_EQ(PointOf(refused), -1) << "the reservation is withdrawn";
+  EXPECT_EQ(HoldOf(refused), nullptr);
+  EXPECT_TRUE(action->Seize(first)) << "the point is free again";
+}
+
+// The sphere sits on the grasp bone: a model without it, or no model at
+// all, grasps nothing.
+TEST_F(GraspsInAWorld, WithoutTheGraspBoneNothingIsGrasped) {
+  Member* heavyOne = Add(100.0f, false);
+  Member* light = Add(99.0f, true);
+  const int32_t closedBefore = ClosedCount();
+  grasp->graspBone.SetBoneName("Tail");
+  TCGraspAE* action = Grasp(-1);
+  ASSERT_NE(action, nullptr);
+  action->UpdateTrigger(0.6f);
+  EXPECT_TRUE(action->triggered);
+  EXPECT_EQ(heavyOne->damaged, 0);
+  EXPECT_EQ(HoldOf(light), nullptr);
+  RunOut(action);
+  Character()->actionControl.Reset();
+  Character()->mixer.Reset();
+  grasp->graspBone.SetBoneName("Head");
+  action = Grasp(-1);
+  ASSERT_NE(action, nullptr);
+  action->UpdateTrigger(0.6f);
+  EXPECT_EQ(heavyOne->damaged, 0);
+  EXPECT_EQ(HoldOf(light), nullptr);
+  EXPECT_EQ(ClosedCount(), closedBefore) << "closed again however the grasp ends";
+}
+
+// The grasper turns toward a target at its side through its own motion, at
+// "TurnSpeed Mul" times its turn speed.
+TEST_F(GraspsInAWorld, TurnsTowardTheTargetAtItsTurnSpeedMultiplier) {
+  kind()->turnSpeed = 1.5f;
+  grasp->turnSpeedMul = 3.0f;
+  TMoveTarget side;
+  SetMoveTargetPosition({104.0f, 0.0f, 100.0f}, &side);
+  ASSERT_GE(Character()->StartGrasp(side, 0, grasp, -1), 0);
+  Tick();
+  ASSERT_NE(Character()->actionControl.GetCurrentAction(), nullptr);
+  Tick();
+  EXPECT_FLOAT_EQ(Character()->motion.turnSpeed, 4.5f);
+  EXPECT_FLOAT_EQ(Character()->motion.finalFacing.x, 1.0f);
+  EXPECT_FLOAT_EQ(Character()->motion.finalFacing.z, 0.0f);
+}
+
+// The grasp's multimedia runs on the time since its start against the
+// near-low reach's length, not on the faded posture track or the action's
+// (speed-scaled) duration.
+TEST_F(GraspsInAWorld, ItsMultimediaRunsAgainstTheNearLowReach) {
+  grasp->speed = 2.0f;
+  TCMultimediaE& multimedia = Character()->multimedia;
+  TCGraspAE* action = Grasp(-1);
+  ASSERT_NE(action, nullptr);
+  ASSERT_EQ(action->primaryMultimedia, &grasp->multimedia);
+  for (int i = 0; i < 3; ++i) Tick();
+  const TCMultimediaE::Playing* playing = nullptr;
+  for (const auto& entry : multimedia.playing)
+    if (entry.items == &grasp->multimedia) playing = &entry;
+  ASSERT_NE(playing, nullptr);
+  EXPECT_EQ(playing->numerator, Character()->localTime - action->startTime);
+  EXPECT_EQ(playing->denominator, 1000000) << "the reach's length";
+  EXPECT_EQ(action->duration, 500000);
+}
+
 TEST_F(GraspsInAWorld, AMissingReachAnimationFailsTheStart) {
   grasp->farHigh.SetTargetByName("[SYSTEM]NONE\\9");
   grasp->ReleaseLinks();
   grasp->ResolveLinks(kind(), &resources);
   const int32_t closedBefore = ClosedCount();
-  LiftingGraspAE* action = Grasp(-1);
-  RunOut(action);
-  EXPECT_FALSE(action->runningFlags & kActionStarted);
+  TMoveTarget ahead;
+  SetMoveTargetPosition({100.0f, 0.0f, 102.0f}, &ahead);
+  Character()->StartGrasp(ahead, 0, grasp, -1);
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(Character()->actionControl.GetCurrentAction(), nullptr);
   EXPECT_EQ(ClosedCount(), closedBefore);
 }
 

@@ -6,6 +6,8 @@
 
 #include "game/Actions/OneShotActions.h"
 #include "game/Actions/tests/ActionWorldFixture.h"
+#include "game/Actions/tests/ItemFakes.h"
+#include "game/Entity/AttachTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -85,11 +87,10 @@ class Source : public TLocalEntity {
   bool answering = true;
 };
 
-class BlockableTriggerAE : public TCTriggerAE {
- public:
-  bool IsWorldBlocked() override { return blocked; }
-  bool blocked = false;
-};
+bool& WorldBlocked() {
+  static bool blocked = false;
+  return blocked;
+}
 
 class OneShotsInAWorld : public actiontest::ActionWorld {
  protected:
@@ -120,15 +121,17 @@ class OneShotsInAWorld : public actiontest::ActionWorld {
 
 TEST_F(OneShotsInAWorld, TriggersFireOnceAfterABlockAndNeverAboveOne) {
   trigger->triggerMoment = 0.5f;
-  auto* action = Make<BlockableTriggerAE>(trigger);
+  WorldBlocked() = true;
+  TCTriggerAE::SetWorldBlockTest([](TKZWorld* w) { return w != nullptr && WorldBlocked(); });
+  auto* action = Make<TCTriggerAE>(trigger);
   action->target = source;
-  action->blocked = true;
   Tick();
   ASSERT_EQ(Character()->actionControl.GetCurrentAction(), action);
   for (int i = 0; i < 20; ++i) Tick();  // 0.66 s: past the moment, blocked
   EXPECT_EQ(source->activations, 0);
-  action->blocked = false;
+  WorldBlocked() = false;
   Tick();
+  TCTriggerAE::SetWorldBlockTest(nullptr);
   EXPECT_EQ(source->activations, 1) << "the first update after the block";
   RunOut(action);
   EXPECT_EQ(source->activations, 1);
@@ -163,6 +166,59 @@ TEST_F(OneShotsInAWorld, AbsorbTicksOnceASecondAndEndsWhenTheTargetStopsAnswerin
   RunOut(refused);
   EXPECT_EQ(far->gifts, 0);
   EXPECT_FALSE(refused->runningFlags & kActionStarted);
+}
+
+std::vector<TKZEntity*>& Dropped() {
+  static std::vector<TKZEntity*> dropped;
+  return dropped;
+}
+int32_t& SpeechStops() {
+  static int32_t stops = 0;
+  return stops;
+}
+
+// A death with "Drop Inventory": the body lies dead, the items go into the
+// world last first, the speech hook runs once, and what hung on the
+// character is let go. Without the flag the items stay carried.
+TEST_F(OneShotsInAWorld, ADeathLaysTheBodyDownAndDropsTheInventoryLastFirst) {
+  auto* dead = AddAction<TCDeadAR>(TCDeadAR::kClassId);
+  dead->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]SWING\\1");
+  dead->ResolveLinks(kind(), &resources);
+  itemfakes::FakeItemServices services;
+  TCarriedItemOperations carried = GetCarriedItemOperations();
+  carried.placeLoose = [](TKZEntity* item) { Dropped().push_back(item); };
+  SetCarriedItemOperations(carried);
+  Dropped().clear();
+  SpeechStops() = 0;
+  TCDeadAE::SetSpeechStop([](TCharacterE*) { ++SpeechStops(); });
+
+  for (bool drop : {true, false}) {
+    SCOPED_TRACE(drop ? "dropping" : "keeping");
+    dead->dropInventory = drop;
+    Character()->posture = 0;
+    std::vector<TERef> gear;
+    for (int i = 0; i < 3; ++i) {
+      gear.emplace_back();
+      gear.back().Adopt(new itemfakes::FakeItem);
+      ASSERT_GE(Character()->items.AddItem(gear.back().As<TKZEntity>()), 0);
+    }
+    auto* action = Make<TCDeadAE>(dead);
+    Tick();
+    ASSERT_TRUE(action->runningFlags & kActionStarted);
+    EXPECT_EQ(Character()->posture, TCDeadAE::kPostureDead);
+    if (drop) {
+      EXPECT_EQ(Dropped(), (std::vector<TKZEntity*>{gear[2].As<TKZEntity>(), gear[1].As<TKZEntity>(),
+                                                    gear[0].As<TKZEntity>()}));
+      EXPECT_EQ(Character()->items.GetEntityCount(), 0);
+    } else {
+      EXPECT_EQ(Character()->items.GetEntityCount(), 3);
+      Character()->items.ClearAll();
+    }
+    RunOut(action);
+    Dropped().clear();
+  }
+  TCDeadAE::SetSpeechStop(nullptr);
+  EXPECT_EQ(SpeechStops(), 2) << "once for each death";
 }
 
 std::vector<TCharacterE*>& Stored() {

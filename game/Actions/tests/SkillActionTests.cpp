@@ -14,6 +14,7 @@
 #include "game/Actions/SkillEffects.h"
 #include "game/Actions/tests/ActionWorldFixture.h"
 #include "game/Entity/AttachTracker.h"
+#include "game/Entity/WornItems.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/World/KZWorldClock.h"
 #include "render/Models/REModelResource.h"
@@ -371,6 +372,49 @@ TEST_F(SkillsInAWorld, RangedAimTakesInRangeTargetsAndCharactersOutOfRange) {
       EXPECT_NEAR(Skill()->launch.x, 100.0f, 1e-3f);
     }
   }
+}
+
+TKZLocalEntity& HeldSword() {
+  static TKZLocalEntity sword;
+  return sword;
+}
+
+// "UseWeapon" with a strike weapon in hand: the launch moves from the
+// source toward the destination by the weapon's length before it is
+// pitched and turned; without the flag the weapon is not asked.
+TEST_F(SkillsInAWorld, AHeldStrikeWeaponMovesTheLaunchAlongItsLine) {
+  AddSkill<TCRangedSR>("Bolt");
+  Post* post = Place<Post>({100.0f, 0.0f, 105.0f}, 0.5f);
+  Tick();
+  const TWornItemLookup savedLookup = GetWornItemLookup();
+  SetWornItemLookup([](TKZEntity*, int32_t slot) -> TKZEntity* {
+    return slot == kEquipSlotWeapon ? &HeldSword() : nullptr;
+  });
+  TWornItemOperations operations;
+  operations.strikeWeaponLength = [](TKZEntity* weapon, float* out) {
+    *out = 0.5f;
+    return weapon == &HeldSword();
+  };
+  SetWornItemOperations(operations);
+  for (bool useWeapon : {false, true}) {
+    SCOPED_TRACE(useWeapon);
+    Skill()->hit.clear();
+    SkillActionRecord record = Record(0.5f);
+    SetMoveTargetEntity(post, &record.target);
+    record.maxRange = 10.0f;
+    record.triggerSource = {0.0f, 1.0f, 0.5f};
+    record.triggerDestination = {0.0f, 1.0f, 1.5f};
+    record.useWeapon = useWeapon;
+    RunOut(Run<TCRangedSkillAE>(record));
+    ClearMoveTarget(&record.target);
+    ASSERT_EQ(Skill()->hit.size(), 1u);
+    const float ahead = useWeapon ? 1.0f : 0.5f;
+    const float pitch = -ArcTan2(0.0f - 1.0f, 5.0f);
+    EXPECT_NEAR(Skill()->launch.y, 1.0f * FloatCos(pitch) - ahead * FloatSin(pitch), 1e-3f);
+    EXPECT_NEAR(Skill()->launch.z, 100.0f + 1.0f * FloatSin(pitch) + ahead * FloatCos(pitch), 1e-3f);
+  }
+  SetWornItemOperations(TWornItemOperations{});
+  SetWornItemLookup(savedLookup);
 }
 
 TEST_F(SkillsInAWorld, AnAttachedModelShowsThroughItsWindow) {

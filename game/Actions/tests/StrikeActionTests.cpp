@@ -3,7 +3,9 @@
 // recording victims.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,14 +18,20 @@
 #include "game/Actions/StrikeActions.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterResource.h"
+#include "game/Entity/EffectResources.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/WornItems.h"
+#include "game/Objects/Objects.h"
 #include "game/Settings/AttachPoints.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Models/REAnimation.h"
+#include "sound/Multimedia.h"
 #include "game/Actions/tests/ActionWorldFixture.h"
+#include "game/Actions/tests/ItemFakes.h"
+#include "game/Characters/CharacterStartersMore.h"
+#include "game/Settings/Sides.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -171,10 +179,15 @@ TEST(StrikeResource, OptimizedDefaultsComeFromTheCharacterResourceOnce) {
 // sphere.
 class StrikeActionVictim : public TKZLocalEntity {
  public:
+  // Takes every channel in full, as a tracker without resistances would.
   void Notify(TENotifyMessage* message) override {
     codes.push_back(message->code);
-    if (message->code == TLifeTrackerE::kMessageDirectDamage && message->words[0])
-      damage.push_back(reinterpret_cast<const TDirectDamageRecord*>(message->words[0])->values);
+    if (message->code == TLifeTrackerE::kMessageDirectDamage && message->words[0]) {
+      const auto* direct = reinterpret_cast<const TDirectDamageRecord*>(message->words[0]);
+      damage.push_back(direct->values);
+      if (direct->result)
+        for (float amount : direct->values.channels) direct->result->dealt += amount;
+    }
   }
   bool ModelsIntersectSphere(const TRESphere&) override { return true; }
   bool ModelsIntersectOrientedBox(const TREOrientedBox&) override { return true; }
@@ -194,6 +207,14 @@ class CharacterVictim : public TCharacterE {
   bool ModelsIntersectSphere(const TRESphere&) override { return true; }
   bool ModelsIntersectOrientedBox(const TREOrientedBox&) override { return true; }
   std::vector<int32_t> codes;
+};
+
+// A character whose models are its bounding sphere; its own tracker takes
+// the damage.
+class HittableCharacter : public TCharacterE {
+ public:
+  bool ModelsIntersectSphere(const TRESphere&) override { return true; }
+  bool ModelsIntersectOrientedBox(const TREOrientedBox&) override { return true; }
 };
 
 class StrikesInAWorld : public actiontest::ActionWorld {
@@ -304,6 +325,9 @@ TKZEntity* g_wornWeapon = nullptr;
 TKZEntity* g_wornArmour = nullptr;
 TKZEntity* g_wornStriker = nullptr;
 float g_areaRadius = 0.0f;
+float g_weaponSpeed = 1.0f;
+float g_weaponDamage = 0.0f;
+TMultimediaR* g_weaponSwing = nullptr;
 TKZEntity* WornSlot(TKZEntity* character, int32_t slot) {
   if (slot == kEquipSlotWeapon && character == g_wornStriker) return g_wornWeapon;
   if (slot == kEquipSlotArmour && character != g_wornStriker) return g_wornArmour;
@@ -319,6 +343,9 @@ class StrikesWithWornItems : public StrikesInAWorld {
     g_wornArmour = &armour;
     g_wornStriker = Striker();
     g_areaRadius = 0.0f;
+    g_weaponSpeed = 1.0f;
+    g_weaponDamage = 0.0f;
+    g_weaponSwing = nullptr;
     TWornItemOperations operations;
     operations.onStrikeHit = [](TKZEntity*, TKZEntity* victim, int32_t type, float damage) {
       g_wornCalls.push_back({"hit", victim, type, damage});
@@ -331,6 +358,9 @@ class StrikesWithWornItems : public StrikesInAWorld {
     operations.strikeModifiers = [](TKZEntity*, int32_t, TWeaponStrikeModifiers* out) {
       out->hasAreaSettings = true;
       out->areaRadius = g_areaRadius;
+      out->speedFactor = g_weaponSpeed;
+      out->damageMod.channels[kChannelPhysical] = g_weaponDamage;
+      out->swingMultimedia = g_weaponSwing;
       return true;
     };
     operations.setSwinging = [](TKZEntity* w, bool on) { g_wornCalls.push_back({on ? "swing" : "rest", w, 0, 0.0f}); };
@@ -372,12 +402,76 @@ TEST_F(StrikesWithWornItems, ALandedStrikeTellsTheWeaponAndTheVictimsArmour) {
   EXPECT_EQ(g_wornCalls[3].entity, Striker());
 }
 
+// The held weapon's part in the kind: its swing as the strike's multimedia,
+// its speed on the animation (a shorter strike) and its damage added to the
+// request's before the values are spread over the strike's length.
+TEST_F(StrikesWithWornItems, TheWeaponsSwingSpeedAndDamageShapeTheStrike) {
+  TCStrikeActionR* strike = AddStrike(4);
+  StrikeActionVictim* victim = Place<StrikeActionVictim>({100.0f, 0.5f, 101.5f}, 1.5f);
+  TERef swing;
+  swing.Adopt(new TMultimediaR);
+  g_weaponSwing = swing.As<TMultimediaR>();
+  g_weaponSpeed = 2.0f;
+  g_weaponDamage = 5.0f;
+  StrikeRequest request = Request();
+  request.damage.channels[kChannelPhysical] = 10.0f;
+  TCStrikeAE* action = Strike(request, 4);
+  Tick();
+  ASSERT_EQ(Character()->actionControl.GetCurrentAction(), action);
+  EXPECT_EQ(action->duration, 500000) << "a one-second animation at twice the speed";
+  EXPECT_FLOAT_EQ(action->GetSpeedFactor(), 2.0f);
+  EXPECT_EQ(action->primaryMultimedia, swing.As<TMultimediaR>());
+  RunOut(action);
+  ASSERT_EQ(victim->damage.size(), 1u);
+  EXPECT_FLOAT_EQ(victim->damage[0].channels[kChannelPhysical], 7.5f) << "(10 + 5) over half a second";
+  // Without a swing of its own the strike's multimedia plays.
+  g_weaponSwing = nullptr;
+  TCStrikeAE* plain = Strike(request, 4);
+  Tick();
+  EXPECT_EQ(plain->primaryMultimedia, &strike->multimedia);
+  RunOut(plain);
+}
+
 TEST_F(StrikesWithWornItems, NoWeaponOverrideAndZeroDamageKeepTheItemsOut) {
   TCStrikeActionR* own = AddStrike(4);
   own->noWeaponImpactOverride = true;
   Place<StrikeActionVictim>({100.0f, 0.5f, 101.5f}, 1.5f);
   RunOut(Strike(Request(), 4));  // no damage, area radius 0
   EXPECT_EQ(Calls(), (std::vector<std::string>{"swing", "rest"}));
+}
+
+// What a landed blow does follows what the victim's own tracker dealt: a
+// character that takes the damage gets the strike's damage effects and the
+// weapon hears the amount dealt; an immune one gets neither.
+TEST_F(StrikesWithWornItems, DamageEffectsAndTheWeaponFollowTheDamageDealt) {
+  TCStrikeActionR* strike = AddStrike(4);
+  TERef effect;
+  effect.Adopt(new TCEffectR);
+  strike->damageEffects.Add(effect.Get());
+  for (bool immune : {false, true}) {
+    SCOPED_TRACE(immune ? "immune" : "taking damage");
+    g_wornCalls.clear();
+    auto* victim = Place<HittableCharacter>({100.0f, 0.5f, 101.5f}, 1.0f);
+    ASSERT_EQ(victim->BindResource(kind()), 0);
+    victim->lifeTracker.Bind(&kind()->lifeValues);
+    victim->lifeTracker.maximumLife = 100.0f;
+    victim->lifeTracker.life = 100.0f;
+    victim->lifeTracker.invulnerable = immune ? 1 : 0;
+    StrikeRequest request = Request();
+    request.damage.channels[kChannelPhysical] = 10.0f;
+    request.target = victim;
+    RunOut(Strike(request, 4));
+    if (immune) {
+      EXPECT_EQ(victim->effects.GetCount(), 0);
+      EXPECT_EQ(Calls(), (std::vector<std::string>{"swing", "rest"}));
+    } else {
+      EXPECT_LT(victim->lifeTracker.life, 100.0f);
+      EXPECT_EQ(victim->effects.GetCount(), 1) << "the strike's damage effect";
+      ASSERT_EQ(Calls(), (std::vector<std::string>{"swing", "hit", "armour", "rest"}));
+      EXPECT_FLOAT_EQ(g_wornCalls[1].damage, 100.0f - victim->lifeTracker.life) << "the amount dealt";
+    }
+    world.GetEntityManager().GetRoot().RemoveEntity(victim);
+  }
 }
 
 TEST_F(StrikesInAWorld, HappySlapKnocksBackWithoutDamage) {
@@ -414,6 +508,145 @@ TEST_F(StrikesInAWorld, ASecondStrikeWithinTheSequenceTimeContinuesTheCombo) {
   Tick();
   EXPECT_EQ(c->inSequence, false);
   EXPECT_EQ(c->resource, nullptr) << "only strikes without a start pose were eligible: none";
+}
+
+// The automatic choice by situation, each row with the strike kinds it
+// leaves usable: the fatality lock, the weakened lock, a knocked-back
+// target, a friend close to a player-controlled striker (slap), a
+// knocked-back stranger in touch range (finisher), a flag in hand, and the
+// plain first blow.
+TEST_F(StrikesInAWorld, TheSituationChoosesTheStrikeKind) {
+  itemfakes::FakeItemServices services;
+  const std::vector<int32_t> kinds = {19, 18, 9, 7, 5, 10, 2, 0};
+  std::vector<TCStrikeActionR*> strikes;
+  for (int32_t k : kinds) strikes.push_back(AddStrike(k));
+  kind()->touchRange = 1.0f;
+  TERef sideHeld, ownGroup, otherGroup;
+  sideHeld.Adopt(new TSideE);
+  sideHeld.As<TSideE>()->id = 1;
+  ownGroup.Adopt(new TGroupE);
+  otherGroup.Adopt(new TGroupE);
+  ownGroup.As<TGroupE>()->side = sideHeld;
+  TERef flagHeld;
+  flagHeld.Adopt(new itemfakes::FakeKind<0x462047>);
+
+  struct Row {
+    const char* what;
+    std::vector<int32_t> off;  // kinds made unusable for the row
+    std::function<void(TCharacterE* striker, TCharacterE* victim)> set;
+    float distance;  // of the victim ahead
+    int32_t expected;
+  };
+  auto knockBack = [](TCharacterE* victim) {
+    TCKnockBackImpulse impulse;
+    impulse.direction = {1.0f, 0.0f, 0.0f};
+    impulse.valueB = 1.0f;
+    victim->KnockBackInDirection(impulse);
+    ASSERT_TRUE(victim->IsKnockedBack());
+  };
+  const Row rows[] = {
+      {"fatality lock", {}, [](TCharacterE*, TCharacterE* v) { v->takeFatalityLock = 1; }, 1.5f, 19},
+      {"weakened lock", {}, [](TCharacterE*, TCharacterE* v) { v->weakenedLock = 1; }, 1.5f, 18},
+      {"knocked back", {18}, [&](TCharacterE*, TCharacterE* v) { knockBack(v); }, 1.5f, 9},
+      {"friend of a player's striker",
+       {},
+       [&](TCharacterE* s, TCharacterE* v) {
+         s->playerControlled = 1;
+         s->group = ownGroup;
+         v->group = ownGroup;
+       },
+       1.5f, 7},
+      {"friend but not player-controlled",
+       {},
+       [&](TCharacterE* s, TCharacterE* v) {
+         s->group = ownGroup;
+         v->group = ownGroup;
+       },
+       1.5f, 2},
+      {"knocked-back stranger in touch range",
+       {18, 9},
+       [&](TCharacterE* s, TCharacterE* v) {
+         s->playerControlled = 1;
+         knockBack(v);
+       },
+       1.5f, 5},
+      {"knocked-back stranger beyond touch range", {18, 9},
+       [&](TCharacterE* s, TCharacterE* v) {
+         s->playerControlled = 1;
+         knockBack(v);
+       },
+       1.9f, 2},
+      {"a flag in hand",
+       {},
+       [&](TCharacterE* s, TCharacterE*) {
+         const int32_t index = s->items.AddItem(flagHeld.As<TKZEntity>());
+         ASSERT_GE(index, 0);
+         ASSERT_EQ(s->items.EquipItemInSlot(index, TCItems::kSlotCarried), 0);
+       },
+       1.5f, 10},
+      {"nothing special", {}, [](TCharacterE*, TCharacterE*) {}, 1.5f, 2},
+      {"nothing special, no first blow", {2}, [](TCharacterE*, TCharacterE*) {}, 1.5f, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (size_t i = 0; i < kinds.size(); ++i)
+      strikes[i]->weapons =
+          std::find(row.off.begin(), row.off.end(), kinds[i]) == row.off.end() ? 1 : 0;
+    TCharacterE* striker = Striker();
+    striker->playerControlled = 0;
+    striker->group.ReleaseRef();
+    striker->strikeSequence = TStrikeSequence{};
+    CharacterVictim* victim = Place<CharacterVictim>({100.0f, 0.0f, 100.0f + row.distance}, 0.5f);
+    EXPECT_EQ(victim->BindResource(kind()), 0);
+    victim->lifeTracker.Bind(&kind()->lifeValues);
+    victim->group = otherGroup;
+    row.set(striker, victim);
+    StrikeRequest request = Request();
+    request.target = victim;
+    TCStrikeAE* strike = Strike(request);
+    Tick();
+    ASSERT_NE(strike->GetStrike(), nullptr);
+    EXPECT_EQ(strike->GetStrike()->kind, row.expected);
+    RunOut(strike);
+    striker->items.ClearAll();
+    victim->behaviorManager.Clear();
+    Character()->actionControl.Reset();
+    world.GetEntityManager().GetRoot().RemoveEntity(victim);
+  }
+  Striker()->group.ReleaseRef();
+}
+
+// A flammable object whose models are its bounding sphere.
+class StrikeActionPlant : public TFlammableObjectE {
+ public:
+  void Notify(TENotifyMessage* message) override {
+    if (message->code == TLifeTrackerE::kMessageDirectDamage) ++hits;
+  }
+  bool ModelsIntersectSphere(const TRESphere&) override { return true; }
+  bool ModelsIntersectOrientedBox(const TREOrientedBox&) override { return true; }
+  int32_t hits = 0;
+};
+
+// Never hit: a character hanging on the striker, and, with the flammables
+// rule, a plant while the blow carries no fire. A burning blow hits it.
+TEST_F(StrikesInAWorld, ExcludedTargetsAreLeftAlone) {
+  TCStrikeActionR* strike = AddStrike(2);
+  ASSERT_TRUE(strike->ignoreFlammables);
+  CharacterVictim* hanging = Place<CharacterVictim>({99.5f, 0.5f, 101.5f}, 0.5f);
+  hanging->lifeTracker.Bind(&kind()->lifeValues);
+  hanging->stateFlags |= TCharacterE::kStateAttached;
+  hanging->parentCharacter = Striker();
+  StrikeActionPlant* plant = Place<StrikeActionPlant>({100.5f, 0.5f, 101.5f}, 0.5f);
+  for (bool fire : {false, true}) {
+    SCOPED_TRACE(fire ? "burning blow" : "plain blow");
+    StrikeRequest request = Request();
+    request.damage.channels[kChannelPhysical] = 10.0f;
+    if (fire) request.damage.channels[kChannelFire] = 1.0f;
+    RunOut(Strike(request, 2));
+    EXPECT_EQ(hanging->codes.size(), 0u);
+    EXPECT_EQ(plant->hits, fire ? 1 : 0);
+  }
+  hanging->parentCharacter = nullptr;
 }
 
 TEST_F(StrikesInAWorld, HugeArcsSweepOneTurn) {
