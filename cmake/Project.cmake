@@ -71,11 +71,58 @@ endfunction()
 # running the suites that source defines (<prefix> limits them, as Threaded
 # in the thread-sanitizer build), so ctest runs one binary's sources in
 # parallel; <name>/rest runs whatever suite the scan missed. A suite defined
-# in two sources runs with the first.
+# in two sources runs with the first. With VT_TEST_SOURCES_PER_RUN above 1,
+# one test runs the suites of that many consecutive sources in one process
+# (named <name>/<first stem>..<last stem>): each process start costs most of
+# a second of CPU under the sanitizers (the globals registered, the leak scan
+# at exit), which a machine with few cores pays several hundred times. A
+# source with a line "// Runs in a process of its own" keeps a test of its
+# own: it needs process-wide state no other suite has touched (the quick
+# join's players are published once per process). A test's COST (ctest
+# starts the costliest first, so that no long test is left to run alone at
+# the end) is its sources' size in kilobytes: without the timings of an
+# earlier run (a fresh clone) that is the best guess at hand.
+set(VT_TEST_SOURCES_PER_RUN 1 CACHE STRING "Test sources whose suites one ctest test runs in one process")
+# (A macro, so that it sets the caller's variables.) Adds the test of the
+# sources gathered in group_stems and group_patterns and empties the group.
+macro(vt_flush_source_group)
+  if(group_stems)
+    # One source: its stem; more: the first and the last ("A..Z").
+    list(GET group_stems 0 test_name)
+    list(LENGTH group_stems group_size)
+    if(group_size GREATER 1)
+      list(GET group_stems -1 last_stem)
+      string(APPEND test_name ".." ${last_stem})
+    endif()
+    string(JOIN ":" filter ${group_patterns})
+    add_test(NAME ${name}/${test_name} COMMAND ${target} --gtest_brief=1 --gtest_filter=${filter})
+    math(EXPR cost "${group_bytes} / 1000")
+    set_tests_properties(${name}/${test_name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}" COST ${cost})
+  endif()
+  set(group_stems)
+  set(group_patterns)
+  set(group_bytes 0)
+endmacro()
+
 function(vt_add_source_tests name target prefix env)
   set(seen)
   set(all_patterns)
+  set(per_run ${VT_TEST_SOURCES_PER_RUN})
+  if(NOT per_run GREATER 1)
+    set(per_run 1)
+  endif()
+  # A source's group is fixed by its place in the list, so that a source
+  # taken out of the groups moves no other source to another group.
+  set(index 0)
+  set(group_slot 0)
+  vt_flush_source_group()
   foreach(src ${ARGN})
+    math(EXPR slot "${index} / ${per_run}")
+    math(EXPR index "${index} + 1")
+    if(NOT slot EQUAL group_slot)
+      vt_flush_source_group()
+      set(group_slot ${slot})
+    endif()
     file(STRINGS ${src} lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(${prefix}")
     set(patterns)
     foreach(line ${lines})
@@ -87,14 +134,25 @@ function(vt_add_source_tests name target prefix env)
         list(APPEND patterns ${suite}.* ${suite}/* */${suite}.* */${suite}/*)
       endif()
     endforeach()
-    if(patterns)
-      get_filename_component(stem ${src} NAME_WE)
+    if(NOT patterns)
+      continue()
+    endif()
+    list(APPEND all_patterns ${patterns})
+    get_filename_component(stem ${src} NAME_WE)
+    file(SIZE ${src} bytes)
+    file(STRINGS ${src} alone REGEX "^// Runs in a process of its own" LIMIT_COUNT 1)
+    if(alone AND per_run GREATER 1)
       string(JOIN ":" filter ${patterns})
       add_test(NAME ${name}/${stem} COMMAND ${target} --gtest_brief=1 --gtest_filter=${filter})
-      set_tests_properties(${name}/${stem} PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
-      list(APPEND all_patterns ${patterns})
+      math(EXPR cost "${bytes} / 1000")
+      set_tests_properties(${name}/${stem} PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}" COST ${cost})
+    else()
+      list(APPEND group_stems ${stem})
+      list(APPEND group_patterns ${patterns})
+      math(EXPR group_bytes "${group_bytes} + ${bytes}")
     endif()
   endforeach()
+  vt_flush_source_group()
   string(JOIN ":" missed ${all_patterns})
   add_test(NAME ${name}/rest COMMAND ${target} --gtest_brief=1 --gtest_filter=${prefix}*-${missed})
   set_tests_properties(${name}/rest PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")

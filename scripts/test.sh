@@ -42,7 +42,12 @@ configure() { # dir, extra cmake arguments; again whenever the arguments change
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, every
 # fuzz target's seed corpus replayed through a plain driver (ctest's fuzz_*
 # tests), and the benchmarks: one build of every library serves all three.
-configure build/test -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_FUZZ_REPLAY=ON -DVT_BENCH=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
+# Each test binary runs all its suites in one process (ctest's
+# <layer>/<first>..<last>), but for the sources that ask for a process of
+# their own: a process start under the sanitizers costs most of a second of
+# CPU, which a run of one test per source paid over 600 times.
+per_run=-DVT_TEST_SOURCES_PER_RUN=1000
+configure build/test -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_FUZZ_REPLAY=ON -DVT_BENCH=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" "$per_run"
 stage configure-test
 cmake --build build/test -j "$jobs"
 stage build-test
@@ -79,7 +84,7 @@ stage benchmarks
 
 # Tests of threads and locks under ThreadSanitizer (suites named Threaded*;
 # the test binaries hold only the sources that have such suites).
-configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVT_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
+configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVT_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" "$per_run"
 stage configure-tsan
 cmake --build build/tsan -j "$jobs" --target vt_all_tests
 stage build-tsan

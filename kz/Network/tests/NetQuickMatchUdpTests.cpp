@@ -1,6 +1,7 @@
 // One match from the quick host and quick join over UDP on 127.0.0.1 (two
-// ENet hosts in one process). Its own source, so ctest runs it in a process
-// of its own: the quick join publishes its players once per process.
+// ENet hosts in one process).
+// Runs in a process of its own: the quick join publishes its players once
+// per process.
 #include "kz/Network/tests/NetQuickMatch.h"
 
 namespace {
