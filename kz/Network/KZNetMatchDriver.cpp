@@ -157,13 +157,19 @@ void TKZNetMatchDriver::Poll() {
   // A match that ran and was aborted (the peer left or the link was lost) has
   // ended as well: the game shows its results screen, which nobody dismisses
   // in a driven run, so the driver quits instead of waiting for the quit tick.
+  // The abort text lasts only until the network goes back to "Idle" (which
+  // clears it), and that can happen on the network thread before this poll
+  // comes round: a match seen running that has gone back to idle has ended
+  // too, whatever ended it.
   if (closed >= 0) {
+    const bool idle = thread_.IsIdle();
     TEString abort;
     thread_.GetPropertyStore().GetString(TKZPropertyStore::KeyOf("AbortGameMessage"), abort);
-    if (!abort.IsEmpty()) {
+    if (!abort.IsEmpty() || (idle && seenRunning_)) {
       std::lock_guard<std::mutex> guard(lock_);
       matchEnded_ = true;
     }
+    if (!idle) seenRunning_ = true;
   }
   TKZNetPlayerTable& players = thread_.GetPlayers();
   while (next_ < script_.size() && script_[next_].tick <= closed) {

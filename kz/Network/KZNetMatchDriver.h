@@ -67,10 +67,11 @@ class TKZNetMatchDriver {
   bool PostRole();
   // Submits, as client entity-event commands through the first local player,
   // every script entry whose tick the match has closed; notes a match that
-  // ran and was then aborted ("AbortGameMessage" set) as ended.
+  // ran and was then aborted ("AbortGameMessage" set) or that an earlier poll
+  // saw running and whose network is back in "Idle" as ended.
   void Poll();
   // The quit tick was closed, or the match ended (its game-ends command ran,
-  // or Poll saw it aborted after it had run).
+  // or Poll saw it aborted or back in "Idle" after it had run).
   bool ShouldQuit();
   // Writes the log, one "TICK CHECKSUM" line per closed tick (checksum as 8
   // hexadecimal digits), through a side file renamed over the target.
@@ -89,6 +90,7 @@ class TKZNetMatchDriver {
   std::vector<TKZNetScriptEntry> script_;
   size_t next_ = 0;
   bool posted_ = false;
+  bool seenRunning_ = false;  // a poll saw closed ticks while the network was not idle
   std::mutex lock_;
   std::vector<std::pair<int32_t, uint32_t>> log_;  // under lock_
   int32_t newestClosed_ = -1;                     // under lock_

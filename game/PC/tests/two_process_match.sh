@@ -134,11 +134,18 @@ for role in host join; do
      --quit-tick 100000 >"$scratch/left-$role.out" 2>"$scratch/left-$role.err") &
   pids+=($!)
 done
+playing=0
 for _ in $(seq 1 1200); do
-  grep -q 'Game state Play' "$scratch/left-host.err" 2>/dev/null &&
-    grep -q 'Game state Play' "$scratch/left-join.err" 2>/dev/null && break
+  if grep -q 'Game state Play' "$scratch/left-host.err" 2>/dev/null &&
+    grep -q 'Game state Play' "$scratch/left-join.err" 2>/dev/null; then
+    playing=1
+    break
+  fi
   sleep 0.1
 done
+# A joiner that never played has no match to see aborted: that is a failure
+# of its own, not a joiner that missed the host's leave.
+[ $playing = 1 ] || { fail "the two did not both reach play within 120 s"; kill -TERM "${pids[1]}"; }
 sleep 4
 kill -TERM "${pids[0]}"
 wait "${pids[0]}"
@@ -147,7 +154,7 @@ wait "${pids[1]}"
 join_code=$?
 pids=()
 [ "$host_code" = 0 ] || fail "the terminated host exited with $host_code"
-[ "$join_code" = 0 ] || fail "the joiner exited with $join_code (124: it waited for its time-out)"
+[ $playing = 0 ] || [ "$join_code" = 0 ] || fail "the joiner exited with $join_code (124: it waited for its time-out)"
 [ $failed = $before ] && echo "ok [left]" || show
 
 [ $failed = 0 ]
