@@ -66,6 +66,14 @@ struct SkillActionRecord {
   TMultimediaR* startMedia = nullptr;
   TMultimediaR* middleMedia = nullptr;
   TMultimediaR* endMedia = nullptr;
+  // Area: the centre media, the ground media with their spawn delays and radii.
+  TMultimediaR* centerMedia = nullptr;
+  TMultimediaR* majorMedia = nullptr;
+  TMultimediaR* minorMedia = nullptr;
+  float majorDelay = 1.0f;   // seconds
+  float minorDelay = 0.1f;   // seconds
+  float majorRadius = 5.0f;  // metres
+  float minorRadius = 1.0f;  // metres
 };
 
 // An animation's length in microseconds at the speed: over |speed|, the

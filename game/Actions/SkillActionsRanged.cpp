@@ -6,7 +6,11 @@
 #include "game/Characters/Character.h"
 #include "game/Entity/WornItems.h"
 #include "game/Characters/LocomotionMotion.h"
+#include "base/Math/ERandom.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/Terrain/KZTerrain.h"
+#include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REModelResource.h"
 
@@ -43,6 +47,33 @@ void TCRangedSkillAAttachedModelE::SetModel(TREModelResource* value) {
   sphereRadius = radius;
   const TEVector3& at = GetWorldTransform().position;
   SetBoundingSphere({{at.x + centre.x, at.y + centre.y, at.z + centre.z}, radius});
+}
+
+// ---- Media entity -------------------------------------------------------------------
+
+void TMediaOE::Activate(TKZWorld* world) {
+  TLocalEntity::Activate(world);
+  if (list) multimedia.StartMultimedia(list, this, 0);
+  ScheduleUpdate(0);
+}
+
+void TMediaOE::Deactivate() {
+  if (list) {
+    multimedia.StopMultimedia(list, 0);
+    list = nullptr;
+  }
+  TLocalEntity::Deactivate();
+}
+
+void TMediaOE::Update(int64_t time, int64_t elapsed) {
+  (void)time;
+  if (!list) return;
+  multimedia.AdvanceClock(elapsed);
+  if (!started) {
+    multimedia.FireItems(list);
+    started = true;
+  }
+  multimedia.UpdateTimedItems(list);
 }
 
 // ---- Ranged -----------------------------------------------------------------------------
@@ -397,6 +428,15 @@ int32_t TCRangedAreaSAE::Setup(const SkillActionRecord& record) {
   startMedia = record.startMedia;
   middleMedia = record.middleMedia;
   endMedia = record.endMedia;
+  centerMedia = record.centerMedia;
+  majorMedia = record.majorMedia;
+  minorMedia = record.minorMedia;
+  majorDelay = static_cast<int64_t>(record.majorDelay * 1000000.0f);
+  minorDelay = static_cast<int64_t>(record.minorDelay * 1000000.0f);
+  majorRadius = record.majorRadius;
+  minorRadius = record.minorRadius;
+  majorCountdown = majorDelay;
+  minorCountdown = minorDelay;
   return 0;
 }
 
@@ -407,15 +447,118 @@ int32_t TCRangedAreaSAE::Start(const int64_t* now) {
   return 0;
 }
 
+namespace {
+
+constexpr float kMediaSnapRadius = 1.0f;
+
+// The nearest node's position within the snap radius of the point; the
+// point itself when there is none.
+TEVector3 SnapToNearestNode(TKZWorld* world, const TEVector3& at) {
+  if (!world) return at;
+  TKZNodeManager& nodes = world->GetNodeManagerObject();
+  TKZNodeSphereQuery query;
+  InitNodeSphereQuery(&query);
+  query.point = at;
+  query.radius = kMediaSnapRadius;
+  TKZNode found;
+  if (nodes.FindNearestNode(query, &found) < 0 || found.layer == -1) return at;
+  TEVector3 snapped = at;
+  if (nodes.GetNodePosition(found, &snapped) < 0) return at;
+  return snapped;
+}
+
+}  // namespace
+
+TMediaOE* TCRangedAreaSAE::PlaceMedia(TMultimediaR* list, int64_t lifetime, const TEVector3& at, bool onTerrain) {
+  TKZWorld* world = GetWorld();
+  TEVector3 where = at;
+  if (onTerrain && world)
+    if (const TKZTerrainData* terrain = world->GetTerrainObject().GetData()) where.y = terrain->GetHeight(where.x, where.z);
+  where = SnapToNearestNode(world, where);
+  TERef made;
+  TECreateObject<TMediaOE>(made);
+  auto* media = made.As<TMediaOE>();
+  if (!media) return nullptr;
+  media->list = list;
+  media->lifetime = lifetime;
+  placed.push_back(made);
+  media->SetWorldTransform({where, character->GetWorldTransform().rotation}, true);
+  if (TKZEntityManager* manager = character->manager) manager->GetRoot().AddEntity(media);
+  return media;
+}
+
+void TCRangedAreaSAE::PlaceCentre() {
+  TEVector3 at;
+  if (!ResolveAim(&at)) return;
+  PlaceMedia(centerMedia, -1, at, false);
+}
+
+void TCRangedAreaSAE::UpdatePlacedMedia(int64_t elapsed) {
+  TEVector3 at;
+  if (!ResolveAim(&at)) return;
+  // The centre entity follows the target.
+  if (!placed.empty()) {
+    auto* centre = placed.front().As<TMediaOE>();
+    if (centre && centre->lifetime < 0)
+      centre->SetWorldTransform({at, centre->GetWorldTransform().rotation}, true);
+  }
+  // Entities whose lifetime ran out leave the world and the list.
+  for (size_t i = 0; i < placed.size();) {
+    auto* media = placed[i].As<TMediaOE>();
+    if (media && media->lifetime >= 0) {
+      media->lifetime -= elapsed;
+      if (media->lifetime <= 0) {
+        if (TKZEntityManager* manager = media->manager) manager->GetRoot().RemoveEntity(media);
+        placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+    }
+    ++i;
+  }
+  // Each ground media timer places one entity each time it runs out. A delay
+  // of zero or less places one per update rather than looping for ever.
+  struct Spawn {
+    TMultimediaR* list;
+    int64_t* countdown;
+    int64_t delay;
+    float radius;
+  };
+  for (const Spawn& spawn : {Spawn{majorMedia, &majorCountdown, majorDelay, majorRadius},
+                             Spawn{minorMedia, &minorCountdown, minorDelay, minorRadius}}) {
+    *spawn.countdown -= elapsed;
+    while (*spawn.countdown <= 0) {
+      const float t = RandomRangeFloat(0.0f, 6.2831853f);
+      const float r = RandomUnit() * spawn.radius;
+      const float c = std::cos(t), s = std::sin(t);
+      if (spawn.list) PlaceMedia(spawn.list, 1, {at.x + r * (c - s), at.y, at.z + r * (c + s)}, true);
+      if (spawn.delay <= 0) {
+        *spawn.countdown = 0;
+        break;
+      }
+      *spawn.countdown += spawn.delay;
+    }
+  }
+}
+
+void TCRangedAreaSAE::RemovePlacedMedia() {
+  std::vector<TERef> leaving;
+  leaving.swap(placed);
+  for (TERef& ref : leaving)
+    if (auto* media = ref.As<TMediaOE>())
+      if (TKZEntityManager* manager = media->manager) manager->GetRoot().RemoveEntity(media);
+}
+
 bool TCRangedAreaSAE::Update(const int64_t* now, const int64_t* elapsed) {
   UpdateTime(now, elapsed);
   if (phase == kVolleyPhaseStart && *now - startTime >= windUp) {
     EnterMiddlePhase(middleAnimation, startMedia, middleMedia);
     phase = kVolleyPhaseMiddle;
+    PlaceCentre();
   }
   if (phase == kVolleyPhaseMiddle) {
     shotDistanceStep = static_cast<float>(*elapsed) * 0.0000002f * maxRange;
     Aim(triggerSource, triggerDestination);
+    UpdatePlacedMedia(*elapsed);
     tickCountdown -= *elapsed;
     while (tickCountdown <= 0 && ticksLeft > 0) {
       if (manaPerTick > character->mana) {
@@ -433,6 +576,7 @@ bool TCRangedAreaSAE::Update(const int64_t* now, const int64_t* elapsed) {
   } else if (phase == kVolleyPhaseEnd) {
     return IsRunning(now, elapsed);
   } else {
+    RemovePlacedMedia();
     if (!EnterEndPhase(endAnimation, middleMedia, endMedia, now)) return false;
     phase = kVolleyPhaseEnd;
   }
@@ -441,6 +585,7 @@ bool TCRangedAreaSAE::Update(const int64_t* now, const int64_t* elapsed) {
 }
 
 void TCRangedAreaSAE::Stop(const int64_t* now) {
+  RemovePlacedMedia();
   StopPhaseMedia(startMedia, middleMedia, endMedia);
   RemoveAttachedModel();
   TCRangedSkillAE::Stop(now);

@@ -8,11 +8,36 @@
 // Simulation thread only; no locks.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "game/Actions/SkillActions.h"
 #include "game/Entity/LocalEntity.h"
+#include "sound/Multimedia.h"
 
 class TREModelResource;
+
+// A world entity that plays one multimedia list at a place on its own
+// multimedia object while it is in the world: the area spell's centre and
+// ground media. Its lifetime is counted down by the action that placed it.
+class TMediaOE : public TLocalEntity {
+  TE_CLASS_INFO(TMediaOE, TLocalEntity, 0x460768)
+
+ public:
+  TMediaOE() { playerVisibilityOverride = 2; }
+  // Starts the list (the entity its source) and schedules the first update.
+  void Activate(TKZWorld* world) override;
+  // Stops the list's items (not forced) and forgets the list.
+  void Deactivate() override;
+  // The own clock moves on; the start items fire once, on the first update;
+  // the timed items run. Nothing without a list.
+  void Update(int64_t time, int64_t elapsed) override;
+  TEObject* GetMultimedia() override { return &multimedia; }
+
+  TMultimediaR* list = nullptr;  // not counted: one of the action's lists
+  TCMultimediaE multimedia;
+  bool started = false;
+  int64_t lifetime = -1;  // microseconds; -1 none
+};
 
 // The entity through which a ranged skill action shows its attached model.
 class TCRangedSkillAAttachedModelE : public TLocalEntity {
@@ -159,8 +184,9 @@ class TCMultiBoltSAE : public TCRangedSkillAE {
 
 // An area spell: after the wind-up, a tick of the skill every "RepeatDelay"
 // from "InitialDelay" on while ticks and mana last, the caster turning
-// toward the area; then the optional end phase. (The media entities it
-// places on the ground come with the world objects' media entity.)
+// toward the area; then the optional end phase. From the end of the wind-up
+// a centre media entity follows the target and ground media entities appear
+// on their own timers at random places around it, each for one update.
 class TCRangedAreaSAE : public TCRangedSkillAE {
   TE_CLASS_INFO(TCRangedAreaSAE, TCRangedSkillAE, 0x464465)
 
@@ -185,4 +211,21 @@ class TCRangedAreaSAE : public TCRangedSkillAE {
   int32_t phase = kVolleyPhaseStart;
   int64_t windUp = 0;
   float shotDistanceStep = 50.0f;
+  TMultimediaR* centerMedia = nullptr;  // not counted
+  TMultimediaR* majorMedia = nullptr;
+  TMultimediaR* minorMedia = nullptr;
+  int64_t majorDelay = 1000000;  // microseconds
+  int64_t minorDelay = 100000;
+  float majorRadius = 5.0f;
+  float minorRadius = 1.0f;
+  int64_t majorCountdown = 1000000;
+  int64_t minorCountdown = 100000;
+  // The media entities in the world, the centre one first when placed.
+  std::vector<TERef> placed;  // TMediaOE
+
+ private:
+  TMediaOE* PlaceMedia(TMultimediaR* list, int64_t lifetime, const TEVector3& at, bool onTerrain);
+  void PlaceCentre();
+  void UpdatePlacedMedia(int64_t elapsed);
+  void RemovePlacedMedia();
 };

@@ -542,4 +542,102 @@ TEST_F(SkillsInAWorld, AreaTicksAfterItsInitialDelayWhileTheManaLasts) {
   }
 }
 
+TEST_F(SkillsInAWorld, AreaPlacesItsCentreAndGroundMediaInTheWorldAndTakesThemAway) {
+  AddSkill<TCRangedSR, SpendingSkill>("Rain", 0);
+  Bystander* aimed = Place<Bystander>({100.0f, 0.0f, 106.0f}, 0.5f);
+  crowdKind.Adopt(new TCharacterR());
+  EXPECT_EQ(aimed->BindResource(crowdKind.As<TCharacterR>()), 0);
+  aimed->lifeTracker.Bind(&kind()->lifeValues);
+  Tick();
+  TERef centreList, majorList, minorList;
+  centreList.Adopt(new TMultimediaR());
+  majorList.Adopt(new TMultimediaR());
+  minorList.Adopt(new TMultimediaR());
+  // Stopped midway or run to the end; a ground delay of zero places one
+  // entity per update instead of looping for ever.
+  const struct {
+    float majorDelay;
+    bool stopEarly;
+  } cases[] = {{0.1f, false}, {0.1f, true}, {0.0f, false}};
+  for (const auto& c : cases) {
+    SkillActionRecord record = Record(0.5f);
+    SetMoveTargetEntity(aimed, &record.target);
+    record.maxRange = 20.0f;
+    record.totalShots = 3;
+    record.initialDelay = 0.5f;
+    record.repeatDelay = 0.2f;
+    record.centerMedia = centreList.As<TMultimediaR>();
+    record.majorMedia = majorList.As<TMultimediaR>();
+    record.minorMedia = minorList.As<TMultimediaR>();
+    record.majorDelay = c.majorDelay;
+    record.minorDelay = 0.3f;
+    record.majorRadius = 3.0f;
+    record.minorRadius = 0.5f;
+    TCRangedAreaSAE* action = Run<TCRangedAreaSAE>(record);
+    std::vector<TERef> seen;  // every media entity placed, kept for the checks after
+    int32_t majors = 0, minors = 0, ticks = 0, middleTicks = 0;
+    bool centreStarted = false;  // the world ran the centre's update
+    while (ticks < 200 && (Character()->actionControl.GetCurrentAction() == action ||
+                           (ticks < 5 && Character()->actionControl.GetQueueCount() > 0))) {
+      Tick();
+      ++ticks;
+      if (Character()->actionControl.GetCurrentAction() != action) continue;
+      if (action->phase != kVolleyPhaseMiddle || action->ticksLeft == 0) continue;
+      ++middleTicks;
+      ASSERT_FALSE(action->placed.empty()) << (&c - cases);
+      auto* centre = action->placed.front().As<TMediaOE>();
+      ASSERT_NE(centre, nullptr);
+      EXPECT_EQ(centre->list, centreList.As<TMultimediaR>());
+      EXPECT_EQ(centre->lifetime, -1);
+      EXPECT_NE(centre->manager, nullptr) << "the centre is in the world";
+      EXPECT_TRUE(centre->multimedia.IsPlaying(centreList.As<TMultimediaR>()));
+      EXPECT_EQ(centre->playerVisibilityOverride, 2);
+      centreStarted = centreStarted || centre->started;
+      const TEVector3& target = aimed->GetWorldTransform().position;
+      for (const TERef& ref : action->placed) {
+        auto* media = ref.As<TMediaOE>();
+        ASSERT_NE(media, nullptr);
+        EXPECT_NE(media->manager, nullptr);
+        if (std::none_of(seen.begin(), seen.end(), [&](const TERef& r) { return r.Get() == media; })) {
+          seen.push_back(ref);
+          if (media->list == majorList.As<TMultimediaR>()) ++majors;
+          if (media->list == minorList.As<TMultimediaR>()) ++minors;
+        }
+        const TEVector3& at = media->GetWorldTransform().position;
+        const float dx = at.x - target.x, dz = at.z - target.z;
+        EXPECT_LE(std::sqrt(dx * dx + dz * dz), 3.0f * 1.4143f + 1.01f) << "within the radius";
+        if (media != centre) {
+          EXPECT_EQ(media->lifetime, 1) << "ground media stay one update";
+        }
+      }
+      if (c.stopEarly && middleTicks == 5) {
+        TERef next;
+        next.Adopt(new TCInterruptAE);
+        Queue(next, kQueueReplacesEqual);
+      }
+    }
+    RunOut(action);
+    EXPECT_TRUE(action->placed.empty());
+    ASSERT_GE(seen.size(), 2u) << (&c - cases);
+    for (const TERef& ref : seen) {
+      auto* media = ref.As<TMediaOE>();
+      EXPECT_EQ(media->manager, nullptr) << "every placed entity left the world";
+      EXPECT_EQ(media->list, nullptr);
+    }
+    EXPECT_GT(majors, 0);
+    EXPECT_TRUE(centreStarted);
+    if (!c.stopEarly) {
+      EXPECT_GT(minors, 0);
+      // The middle phase's updates, each placing at most one ground entity
+      // for a zero delay, or one every 0.1 s (every 2.5 ticks).
+      if (c.majorDelay == 0.0f) {
+        EXPECT_NEAR(majors, middleTicks, 2);
+      } else {
+        EXPECT_NEAR(majors, middleTicks * 0.4, 3);
+      }
+    }
+    ClearMoveTarget(&record.target);
+  }
+}
+
 }  // namespace
