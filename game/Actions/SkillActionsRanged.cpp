@@ -8,6 +8,7 @@
 #include "game/Characters/LocomotionMotion.h"
 #include "base/Math/ERandom.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Entity/KZImage.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorld.h"
@@ -47,6 +48,58 @@ void TCRangedSkillAAttachedModelE::SetModel(TREModelResource* value) {
   sphereRadius = radius;
   const TEVector3& at = GetWorldTransform().position;
   SetBoundingSphere({{at.x + centre.x, at.y + centre.y, at.z + centre.z}, radius});
+}
+
+void TCRangedSkillAAttachedModelE::CreateView(TERef& out) {
+  TERef made(new TCRangedSkillAAttachedModelV);
+  made.Get()->Release();
+  out = made;
+}
+
+void TCRangedSkillAAttachedModelV::CreateImage(TERef& out) {
+  TERef made(new TCRangedSkillAAttachedModelI);
+  made.Get()->Release();
+  out = made;
+}
+
+void TCRangedSkillAAttachedModelV::CopyFromEntity(int32_t refresh, TKZEntity* source) {
+  TLocalView::CopyFromEntity(refresh, source);
+  if (!source || !source->IsKindOf(TCRangedSkillAAttachedModelE::kClassId)) return;
+  auto* entity = static_cast<TCRangedSkillAAttachedModelE*>(source);
+  position = entity->GetWorldTransform().position;
+  rotation = entity->GetWorldTransform().rotation;
+  scale = 1.0f;
+  model = entity->model;
+  sphereOffset = entity->sphereOffset;
+  sphereRadius = entity->sphereRadius;
+}
+
+void TCRangedSkillAAttachedModelV::ApplyToImage(int32_t update, TKZImage* image) {
+  TLocalView::ApplyToImage(update, image);
+  if (image && image->IsKindOf(TCRangedSkillAAttachedModelI::kClassId))
+    static_cast<TCRangedSkillAAttachedModelI*>(image)->ApplyFromView(update == 0, *this);
+}
+
+void TCRangedSkillAAttachedModelI::ApplyFromView(bool firstTime, const TCRangedSkillAAttachedModelV& view) {
+  Transform placement = transform;
+  placement.position = view.position;
+  placement.rotation = view.rotation;
+  if (firstTime) SetTransform(placement);
+  transform.position = view.position;
+  transform.rotation = view.rotation;
+  MatrixFromQuaternionTranslation(transform.rotation, transform.position, &worldMatrix);
+  model = view.model;
+  sphereOffset = view.sphereOffset;
+  sphereRadius = view.sphereRadius;
+}
+
+void TCRangedSkillAAttachedModelI::Render(void* argument) {
+  TLocalImage::Render(argument);
+  auto* shown = model.As<TREModelResource>();
+  if (!shown) return;
+  lastModel = shown;
+  lastMatrix = worldMatrix;
+  ++drawCount;
 }
 
 // ---- Media entity -------------------------------------------------------------------

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "game/Actions/SkillActions.h"
+#include "base/Math/EMatrix.h"
 #include "game/Entity/LocalEntity.h"
+#include "game/Entity/LocalImage.h"
 #include "sound/Multimedia.h"
 
 class TREModelResource;
@@ -48,10 +50,51 @@ class TCRangedSkillAAttachedModelE : public TLocalEntity {
   // (about the entity's position, refreshed in the world's trees).
   void SetModel(TREModelResource* value);
   TREModelResource* GetModel() const;
+  // A TCRangedSkillAAttachedModelV.
+  void CreateView(TERef& out) override;
 
   TERef model;  // TREModelResource
   TEVector3 sphereOffset = {0.0f, 0.0f, 0.0f};
   float sphereRadius = 0.0f;
+};
+
+// The attached model's snapshot on the simulation thread: where the entity
+// stands, its model and the model's bounding sphere.
+class TCRangedSkillAAttachedModelV : public TLocalView {
+  TE_CLASS_INFO(TCRangedSkillAAttachedModelV, TLocalView, 0x46449f)
+
+ public:
+  // A TCRangedSkillAAttachedModelI.
+  void CreateImage(TERef& out) override;
+  void CopyFromEntity(int32_t refresh, TKZEntity* entity) override;
+  void ApplyToImage(int32_t update, TKZImage* image) override;
+
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  TEQuaternion rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  float scale = 1.0f;
+  TERef model;  // TREModelResource
+  TEVector3 sphereOffset = {0.0f, 0.0f, 0.0f};
+  float sphereRadius = 0.0f;
+};
+
+// The render side's copy: draws the model at the entity's placement; nothing
+// while the action shows no model.
+class TCRangedSkillAAttachedModelI : public TLocalImage {
+  TE_CLASS_INFO(TCRangedSkillAAttachedModelI, TLocalImage, 0x4644a0)
+
+ public:
+  TCRangedSkillAAttachedModelI() { MatrixIdentity(&worldMatrix); }
+  void Render(void* argument) override;
+  void ApplyFromView(bool firstTime, const TCRangedSkillAAttachedModelV& view);
+
+  TERef model;  // TREModelResource
+  TEVector3 sphereOffset = {0.0f, 0.0f, 0.0f};
+  float sphereRadius = 0.0f;
+  TEMatrix4x4 worldMatrix{};
+  // What was drawn last, for the renderer's and the tests' reading.
+  TREModelResource* lastModel = nullptr;  // not counted
+  TEMatrix4x4 lastMatrix{};
+  int32_t drawCount = 0;
 };
 
 class TCRangedSkillAE : public TCSkillAE {

@@ -437,10 +437,33 @@ TEST_F(SkillsInAWorld, AnAttachedModelShowsThroughItsWindow) {
     auto* entity = action->attachedEntity.As<TCRangedSkillAAttachedModelE>();
     ASSERT_NE(entity, nullptr);
     EXPECT_TRUE(entity->IsActive()) << "in the world";
+    // The entity's own view and image, as the view system makes them: the
+    // image draws the model at the entity's place only while it is shown.
+    TERef view, image;
+    entity->CreateView(view);
+    ASSERT_NE(view.As<TCRangedSkillAAttachedModelV>(), nullptr);
+    view.As<TKZView>()->CreateImage(image);
+    auto* drawn = image.As<TCRangedSkillAAttachedModelI>();
+    ASSERT_NE(drawn, nullptr);
+    const auto draw = [&](int32_t update) {
+      view.As<TKZView>()->CopyFromEntity(0, entity);
+      view.As<TKZView>()->ApplyToImage(update, drawn);
+      const int32_t before = drawn->drawCount;
+      drawn->Render(nullptr);
+      return drawn->drawCount > before;
+    };
     Tick();  // the first update
     EXPECT_EQ(entity->GetModel() != nullptr, c.shownAtFirst) << c.start;
+    EXPECT_EQ(draw(0), c.shownAtFirst) << c.start;
     for (int i = 0; i < 20; ++i) Tick();  // 0.7 s
     EXPECT_NE(entity->GetModel(), nullptr) << c.start;
+    ASSERT_TRUE(draw(1)) << c.start;
+    EXPECT_EQ(drawn->lastModel, model.As<TREModelResource>());
+    const TEVector3& at = entity->GetWorldTransform().position;
+    EXPECT_FLOAT_EQ(drawn->lastMatrix.m[3][0], at.x);
+    EXPECT_FLOAT_EQ(drawn->lastMatrix.m[3][1], at.y);
+    EXPECT_FLOAT_EQ(drawn->lastMatrix.m[3][2], at.z);
+    EXPECT_FLOAT_EQ(view.As<TCRangedSkillAAttachedModelV>()->sphereRadius, entity->sphereRadius);
     TERef keep(entity);
     RunOut(action);
     EXPECT_EQ(action->attachedEntity.Get(), nullptr);
