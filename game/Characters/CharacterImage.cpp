@@ -540,3 +540,11 @@ int32_t TCharacterI::ForEachCollisionPartIn(TKZCollisionPartCallback callback, i
       return -1;
   }
 }
+
+float TCharacterI::GetViewDistance() {
+  if (TLocalImageScene* local = GetLocalScene()) {
+    const float distance = local->GetDrawDistance(drawDistanceClass);
+    if (distance > 0.0f) return distance;
+  }
+  return TLocalImage::GetViewDistance();
+}

@@ -150,6 +150,9 @@ class TCharacterI : public TLocalImage {
   // frame), resolved once per model.
   void ResolveCameraColliderBones(TREModelResource* model);
   float GetScale() override { return scale; }
+  // The scene's draw distance for the image's draw-distance class; the image
+  // base's own distance where the scene keeps none.
+  float GetViewDistance() override;
   TMultimediaI* GetMultimediaPlayer() override { return &multimedia; }
 
   // The view's snapshot: transforms and times shifted, the pose double
