@@ -195,6 +195,9 @@ class TScene : public TKZScene, public TLocalImageScene {
   HRESULT Render(const TKZSceneRenderRecord& record) override;
   float GetSpeechVolumeValue() const { return speechVolumeFromSettings ? speechVolume : 0.0f; }
   bool IsCutSceneRunning() const override { return cutScene != 0; }
+  float GetDrawDistance(int32_t distanceClass) const override {
+    return distanceClass >= 0 && distanceClass < 4 ? distances[distanceClass] : 0.0f;
+  }
 
   // --- Dialogue -----------------------------------------------------------------------
   // -1 while skipping, for a key without a speech or a stream name of 150

@@ -887,6 +887,11 @@ class TCharacterE : public TPriorityCharacterE {
   using VisibilityTest = bool (*)(TCharacterE* character);
   static void SetVisibilityTest(VisibilityTest test);
   bool IsSeenByAnyPlayer();
+  // Whether the world's AI switch is on: the game's world answers through
+  // the test it installs; none installed (or no world): on.
+  using AiSwitchTest = bool (*)(TKZWorld* world);
+  static void SetAiSwitchTest(AiSwitchTest test);
+  bool IsWorldAiEnabled();
 
   // ---- Perception, interactions, look-at, jumps and run-and-gun ------------------
   // (CharacterPerception.cpp)

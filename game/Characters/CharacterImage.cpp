@@ -10,6 +10,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
+#include "game/Characters/CharacterFootprint.h"
 #include "game/Characters/CharacterQueries.h"
 #include "game/Settings/CharacterSettings.h"
 #include "kz/Entity/KZOctreeGrid.h"
@@ -505,4 +506,45 @@ bool TCharacterI::MakeGibSpawn(const TEVector3* push, TCGibSpawnRecord* out) con
 void TCharacterI::SpawnGibs(const TEVector3* push) {
   TCGibSpawnRecord record;
   if (MakeGibSpawn(push, &record)) PostGibSpawn(record);
+}
+
+int32_t TCharacterI::ForEachCollisionPart(void* callback, void* argument) {
+  return ForEachCollisionPartIn(reinterpret_cast<TKZCollisionPartCallback>(callback), 1, argument);
+}
+
+int32_t TCharacterI::ForEachCollisionPartIn(TKZCollisionPartCallback callback, int32_t space, void* user) {
+  TCharacterR* own = GetCharacterResource();
+  if (!own) return 0;
+  if (!callback || (space != 0 && space != 1)) return -1;
+  const int32_t local = ForEachOcclusionPart(callback, space, user);
+  if (local < 0) return local;
+  const TCColliderR& settings = own->colliderSettings;
+  TEMatrix4x4 world;
+  GetMatrix(&world);
+  switch (settings.mode) {
+    case 0: {
+      const Capsule capsule = GetColliderCapsule(settings, nullptr, space == 1 ? GetScale() : 1.0f);
+      TKZCollisionPart part;
+      MakeCollisionPartCapsule(capsule, space == 1 ? &world : nullptr, &part);
+      callback(part, user);
+      return 0;
+    }
+    case 1:
+      if (mainModel)
+        VisitResourceBoxes(mainModel->GetColliderResource(), callback, space, user, space == 1 ? &world : nullptr,
+                           1.0f, nullptr);
+      return 0;
+    case 2:
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+float TCharacterI::GetViewDistance() {
+  if (TLocalImageScene* local = GetLocalScene()) {
+    const float distance = local->GetDrawDistance(drawDistanceClass);
+    if (distance > 0.0f) return distance;
+  }
+  return TLocalImage::GetViewDistance();
 }

@@ -140,10 +140,19 @@ class TCharacterI : public TLocalImage {
   // Mode 1 the model with the current pose, mode 2 the camera colliders;
   // other modes nothing.
   void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override;
+  // The local image's parts, then the collider's: mode 0 the upright capsule
+  // (scaled by the image scale and placed in the world in space 1, unscaled
+  // in model space in space 0), mode 1 the main model's collision parts,
+  // mode 2 none. Nothing without a resource; a bad space or mode: -1.
+  int32_t ForEachCollisionPart(void* callback, void* argument) override;
+  int32_t ForEachCollisionPartIn(TKZCollisionPartCallback callback, int32_t space, void* user);
   // The camera colliders' bone indices in the model (-1 for a missing
   // frame), resolved once per model.
   void ResolveCameraColliderBones(TREModelResource* model);
   float GetScale() override { return scale; }
+  // The scene's draw distance for the image's draw-distance class; the image
+  // base's own distance where the scene keeps none.
+  float GetViewDistance() override;
   TMultimediaI* GetMultimediaPlayer() override { return &multimedia; }
 
   // The view's snapshot: transforms and times shifted, the pose double

@@ -11,6 +11,7 @@
 namespace {
 
 TCharacterE::VisibilityTest g_visibilityTest = nullptr;
+TCharacterE::AiSwitchTest g_aiSwitchTest = nullptr;
 
 constexpr float kCharacterUpdateInfinity = __builtin_huge_valf();
 constexpr int64_t kParentMemoryTime = 4000000;
@@ -22,6 +23,13 @@ constexpr uint32_t kUpdateMinionClassId = 0x464026;
 void TCharacterE::SetVisibilityTest(VisibilityTest test) { g_visibilityTest = test; }
 
 bool TCharacterE::IsSeenByAnyPlayer() { return g_visibilityTest && g_visibilityTest(this); }
+
+void TCharacterE::SetAiSwitchTest(AiSwitchTest test) { g_aiSwitchTest = test; }
+
+bool TCharacterE::IsWorldAiEnabled() {
+  TKZWorld* world = GetEntityWorld();
+  return !world || !g_aiSwitchTest || g_aiSwitchTest(world);
+}
 
 float TCharacterE::GetTimeFactor() const {
   if (timeScaleLock > 0) return 1.0f;
@@ -72,9 +80,9 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   // 13. Interaction partners; 14. mana.
   if (freezeCount <= 0) interactionManager.Tick(localTime);
   RegenerateMana(seconds);
-  // 15. Behaviour step.
+  // 15. Behaviour step, unless paused or the world's AI is switched off.
   behaviorStepRan = 0;
-  if (stepDue && !(flags & kFlagPaused)) {
+  if (stepDue && !(flags & kFlagPaused) && IsWorldAiEnabled()) {
     UpdateBehaviors(stepElapsed, localTime);
     behaviorStepRan = 1;
   }

@@ -46,9 +46,11 @@ void TCharacterV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
   waterReflect = character->waterReflect;
   disableShadow = character->disableShadow;
   highBiasShadow = character->highBiasShadow;
-  mounted = character->parentCharacter ? 1 : 0;
-  // The appearance names no models for a ridden character yet.
-  if (mounted != 1) mountedModels[0] = mountedModels[1] = nullptr;
+  // While riding, the rider's own models (normal and multiplayer variant)
+  // that the kept resource names for the current appearance.
+  mounted = character->riddenCharacter ? 1 : 0;
+  mountedModels[0] = mounted == 1 ? character->GetMountedModel(0) : nullptr;
+  mountedModels[1] = mounted == 1 ? character->GetMountedModel(1) : nullptr;
   const TKZWorld* world = character->GetEntityWorld();
   snapshotTime = world ? world->GetCurrentTime() : character->localTime;
 }

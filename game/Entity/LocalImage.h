@@ -71,6 +71,12 @@ class TLocalImageScene {
   // The swing trail the scene keeps for the owner (an image) is freed, so
   // that its next swing starts a fresh one.
   virtual void ReleaseSwingTrailOf(const void* owner) { (void)owner; }
+  // The draw distance (metres) of a draw-distance class 0-3; 0 or below
+  // when the scene keeps none for it.
+  virtual float GetDrawDistance(int32_t distanceClass) const {
+    (void)distanceClass;
+    return 0.0f;
+  }
 };
 
 class TLocalImage : public TKZLocalImage {

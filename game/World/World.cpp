@@ -644,6 +644,12 @@ void StopSpeechNearDeath(TCharacterE* dead) {
   world->speech.StopSpeech(world->speech.GetCurrentSpeech());
 }
 
+// The world's AI switch the characters' behaviour step consults.
+bool WorldAiEnabled(TKZWorld* world) {
+  auto* game = dynamic_cast<TWorld*>(world);
+  return !game || game->aiEnabled != 0;
+}
+
 // A minion leaving through a gate goes into its player's tower.
 void StoreTeleportedMinion(TCharacterE* minion) {
   if (!minion->IsKindOf(TMinionE::kClassId)) return;
@@ -657,6 +663,7 @@ void RegisterWorldClasses() {
   TCDeadAE::SetSpeechStop(&StopSpeechNearDeath);
   TCTeleportOutAE::SetMinionStore(&StoreTeleportedMinion);
   TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
+  TCharacterE::SetAiSwitchTest(&WorldAiEnabled);
   TCharacterE::SetFirstPlayerCharacterLookup(&FirstPlayerCharacter);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);

@@ -587,3 +587,35 @@ TEST_F(ClientSceneTest, TheClientStopsItsSoundsAtOnceOrThroughTheSharedScene) {
   EXPECT_EQ(client.PlayInterfaceSound(nullptr), -1);
   EXPECT_EQ(client.PlayInterfaceSoundLooped(nullptr), -1);
 }
+
+#include "game/Characters/CharacterImage.h"
+
+// A character image in the client scene sees as far as the scene's draw
+// distance of its class; outside the four classes, and outside a client
+// scene, the image base's own distance.
+TEST(ClientSceneDrawDistances, CharacterImagesTakeTheirClassesDistance) {
+  TCharacterI loose;
+  const float own = loose.TLocalImage::GetViewDistance();
+  EXPECT_EQ(loose.GetViewDistance(), own) << "no scene";
+
+  TScene scene;
+  ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+  scene.GetImageManager().Activate(&scene);
+  TCharacterI image;
+  image.entityId = 31;
+  // As the view hand-off brings a new image in.
+  image.AttachToManager(&scene.GetImageManager());
+  scene.GetImageManager().AddImage(&image);
+  scene.distances[2] = 55.0f;
+  const struct {
+    int32_t distanceClass;
+    float distance;
+  } cases[] = {{0, 40.0f}, {1, 60.0f}, {2, 55.0f}, {3, 100.0f}, {4, own}, {-1, own}};
+  for (const auto& test : cases) {
+    image.drawDistanceClass = test.distanceClass;
+    EXPECT_EQ(image.GetViewDistance(), test.distance) << test.distanceClass;
+  }
+  scene.GetImageManager().RemoveImage(&image);
+  image.DetachFromManager(&scene.GetImageManager());
+  scene.GetImageManager().Deactivate();
+}

@@ -422,3 +422,60 @@ TEST_F(CharacterImage, GibsTakeThePushDirectionOnlyFromARecordThatHoldsIt) {
   image.resource = nullptr;
   kind.gibbedBody.Detach();
 }
+
+// The image's collision parts: the collider's capsule scaled and placed in
+// the world (space 1) or unscaled at the origin (space 0); the model mode
+// without a model, the empty mode and no resource give none; a bad mode or
+// space fails.
+TEST_F(CharacterImage, CollisionPartsFollowTheColliderMode) {
+  struct Seen {
+    std::vector<TKZCollisionPart> parts;
+    std::vector<TRECapsule> capsules;
+  } seen;
+  auto collect = +[](const TKZCollisionPart& part, void* user) {
+    auto* s = static_cast<Seen*>(user);
+    s->parts.push_back(part);
+    if (part.type == TKZCollisionPart::kCapsule) s->capsules.push_back(part.GetCapsule());
+    return true;
+  };
+  TCharacterR kind;
+  kind.colliderSettings.mode = 0;
+  kind.colliderSettings.height = 2.0f;
+  kind.colliderSettings.radius = 0.5f;
+  EXPECT_EQ(image.ForEachCollisionPartIn(collect, 1, &seen), 0);
+  EXPECT_TRUE(seen.parts.empty()) << "no resource: no parts";
+
+  image.resource = &kind;
+  TCharacterV view;
+  view.position = {10.0f, 0.0f, 0.0f};
+  view.scale = 2.0f;
+  view.appearanceId = image.appearanceId;
+  image.ApplySnapshot(view);
+  // The scene's own walk goes through the image interface: the world space.
+  EXPECT_EQ(image.ForEachCollisionPart(reinterpret_cast<void*>(collect), &seen), 0);
+  ASSERT_EQ(seen.capsules.size(), 1u);
+  EXPECT_NEAR(seen.capsules[0].centre.x, 10.0f, 1e-4f);
+  EXPECT_NEAR(seen.capsules[0].centre.y, 2.0f, 1e-4f);
+  EXPECT_NEAR(seen.capsules[0].radius, 1.0f, 1e-4f);
+  EXPECT_NEAR(seen.capsules[0].halfAxis.y, 1.0f, 1e-4f);
+  seen.capsules.clear();
+  EXPECT_EQ(image.ForEachCollisionPartIn(collect, 0, &seen), 0);
+  ASSERT_EQ(seen.capsules.size(), 1u);
+  EXPECT_NEAR(seen.capsules[0].centre.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(seen.capsules[0].centre.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(seen.capsules[0].radius, 0.5f, 1e-4f);
+
+  struct Case {
+    int32_t mode;
+    int32_t space;
+    int32_t result;
+  };
+  const Case none[] = {{1, 1, 0}, {2, 1, 0}, {2, 0, 0}, {3, 1, -1}, {0, 2, -1}, {0, -1, -1}};
+  for (const Case& test : none) {
+    kind.colliderSettings.mode = test.mode;
+    seen.parts.clear();
+    EXPECT_EQ(image.ForEachCollisionPartIn(collect, test.space, &seen), test.result) << test.mode << " " << test.space;
+    EXPECT_TRUE(seen.parts.empty()) << test.mode << " " << test.space;
+  }
+  image.resource = nullptr;
+}

@@ -21,6 +21,9 @@
 #include "game/Characters/tests/CharacterMixerFixture.h"
 #include "game/Entity/WornItems.h"
 #include "kz/Grid/KZMoveSystem.h"
+#include "base/Resource/EResourceManager.h"
+#include "game/Characters/CharacterImage.h"
+#include "render/Models/REModelResource.h"
 
 namespace {
 
@@ -850,4 +853,63 @@ TEST(CharacterViewPose, TheViewTakesThePoseThroughTheFrameMapWhileRiding) {
   EXPECT_TRUE(mixertest::IsIdentity(mapped[0])) << "nothing maps here";
   EXPECT_TRUE(mixertest::IsIdentity(mapped[2]));
   character.riddenCharacter.ReleaseRef();
+}
+
+// While riding, the view carries the rider's own models that the kept
+// resource names for the current appearance (normal and multiplayer), and a
+// changed appearance makes the image draw the normal one; on foot none.
+TEST(CharacterViewPose, ARidersViewCarriesItsOwnModelsToTheImage) {
+  mixertest::Rig rig;
+  ASSERT_EQ(rig.Bind(), 0);
+  TCharacterE& character = rig.character;
+  TEResourceManager manager;
+  TERef bodyHeld;
+  bodyHeld.Adopt(new TREModelResource);
+  auto* body = bodyHeld.As<TREModelResource>();
+  ASSERT_EQ(manager.RegisterResource(body, "[SYSTEM]RIDER\\1", 1), S_OK);
+  TREModelResource multiplayerBody;
+  TCharacterR kept;
+  kept.body.SetTargetByName("[SYSTEM]RIDER\\1");
+  kept.body.Attach(&kept, &manager, nullptr);
+  TERef keptLook;
+  keptLook.Adopt(new TCAppearance);
+  keptLook.As<TCAppearance>()->id = 4;
+  keptLook.As<TCAppearance>()->mappingName = "Knight";
+  keptLook.As<TCAppearance>()->owner = &kept;
+  keptLook.As<TCAppearance>()->multiplayer.bodyModel = &multiplayerBody;
+  kept.appearances.list.Add(keptLook.As<TCAppearance>());
+  TERef look;
+  look.Adopt(new TCAppearance);
+  look.As<TCAppearance>()->mappingName = "Knight";
+  character.appearance = look;
+
+  TCharacterV onFoot;
+  onFoot.CopyFromEntity(0, &character);
+  EXPECT_EQ(onFoot.mounted, 0);
+  EXPECT_EQ(onFoot.mountedModels[0], nullptr);
+
+  TERef context;
+  TECreateObject<TCDismountContext>(context);
+  context.As<TCDismountContext>()->resource = &kept;
+  character.mountContext = context;
+  TERef mount;
+  mount.Adopt(new TCharacterE);
+  character.riddenCharacter = mount;
+  TCharacterV riding;
+  riding.CopyFromEntity(0, &character);
+  EXPECT_EQ(riding.mounted, 1);
+  EXPECT_EQ(riding.mountedModels[0], body);
+  EXPECT_EQ(riding.mountedModels[1], &multiplayerBody);
+
+  TCharacterI image;
+  image.appearanceId = riding.appearanceId + 1;  // differs: the snapshot selects
+  image.ApplySnapshot(riding);
+  EXPECT_EQ(image.mainModel, body);
+  EXPECT_EQ(image.lodModel, nullptr);
+
+  character.riddenCharacter.ReleaseRef();
+  character.mountContext.ReleaseRef();
+  context.As<TCDismountContext>()->resource.ReleaseRef();
+  character.appearance.ReleaseRef();
+  kept.body.Detach();
 }

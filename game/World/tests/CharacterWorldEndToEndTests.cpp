@@ -209,3 +209,20 @@ TEST_F(FiftyCharacters, TickThreeHundredTimesThroughTheGameWorld) {
   EXPECT_GT(seen, 1);
   EXPECT_LT(seen, 50);
 }
+
+// The world's AI switch holds every character's behaviour step, whatever its
+// group; the clocks keep running and the steps resume once it is back on.
+TEST_F(FiftyCharacters, TheWorldsAiSwitchHoldsTheBehaviourSteps) {
+  CountedCharacter* one = Place(10, 10);
+  CountedCharacter* two = Place(12, 10);
+  world.aiEnabled = 0;
+  for (int i = 0; i < 6; ++i) Tick();
+  EXPECT_TRUE(one->stepTicks.empty());
+  EXPECT_TRUE(two->stepTicks.empty());
+  EXPECT_EQ(one->behaviorStepRan, 0);
+  EXPECT_GT(one->localTime, 0);
+  world.aiEnabled = 1;
+  for (int i = 0; i < 4; ++i) Tick();
+  EXPECT_EQ(one->stepTicks.size(), 2u);
+  EXPECT_EQ(two->stepTicks.size(), 2u);
+}
