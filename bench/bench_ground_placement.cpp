@@ -55,17 +55,23 @@ void BM_FlatBottomPlacement(benchmark::State& state) {
 }
 BENCHMARK(BM_FlatBottomPlacement)->Arg(1)->Arg(3);
 
-// Reference: the leaf rays of the same subdivision, an n x n grid of patch
-// centres over the rectangle, cast one by one.
-void BM_FlatBottomRaysDirect(benchmark::State& state) {
-  groundtest::TerrainGround& ground = Ground();
-  const int32_t n = 3 << (state.range(0) - 1);
+// Ray origins at the centres of an n x n grid of patches over the rectangle.
+std::vector<TEVector3> PatchCentres(int32_t n) {
   const float cell = kWidth / static_cast<float>(n);
   std::vector<TEVector3> origins;
   for (int32_t i = 0; i < n; ++i)
     for (int32_t j = 0; j < n; ++j)
       origins.push_back({60.0f - kWidth * 0.5f + (static_cast<float>(i) + 0.5f) * cell, 5.0f,
                          60.0f - kWidth * 0.5f + (static_cast<float>(j) + 0.5f) * cell});
+  return origins;
+}
+
+// Reference: the leaf rays of the same subdivision, an n x n grid of patch
+// centres over the rectangle, cast one by one.
+void BM_FlatBottomRaysDirect(benchmark::State& state) {
+  groundtest::TerrainGround& ground = Ground();
+  const int32_t n = 3 << (state.range(0) - 1);
+  const std::vector<TEVector3> origins = PatchCentres(n);
   for (auto _ : state) {
     float sum = 0.0f;
     for (const TEVector3& origin : origins) {
@@ -89,12 +95,7 @@ void BM_FlatBottomRaysAndPlainFitReference(benchmark::State& state) {
   BuildFlatBottomTriangleTable();
   const int32_t n = 3 << (state.range(0) - 1);
   const int32_t per = n / 3;
-  const float cell = kWidth / static_cast<float>(n);
-  std::vector<TEVector3> origins;
-  for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = 0; j < n; ++j)
-      origins.push_back({60.0f - kWidth * 0.5f + (static_cast<float>(i) + 0.5f) * cell, 5.0f,
-                         60.0f - kWidth * 0.5f + (static_cast<float>(j) + 0.5f) * cell});
+  const std::vector<TEVector3> origins = PatchCentres(n);
   for (auto _ : state) {
     TEVector3 sums[9] = {};
     int32_t counts[9] = {};

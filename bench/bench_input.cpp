@@ -40,21 +40,35 @@ void BM_PCInputManagerFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PCInputManagerFrame);
 
-void BM_ButtonVectorLoop(benchmark::State& state) {
+// The references' ten held buttons and four listeners, and one frame of them.
+std::vector<TInputButton> HeldButtons() {
   std::vector<TInputButton> buttons(10);
   for (size_t i = 0; i < buttons.size(); ++i) {
     buttons[i].code = kHeldKeys[i];
     buttons[i].pressed = true;
   }
-  TInputListener listeners[4];
+  return buttons;
+}
+
+void SetCountingListeners(TInputListener (&listeners)[4]) {
   for (TInputListener& listener : listeners) listener.callback = &Count;
+}
+
+void ButtonFrame(std::vector<TInputButton>& buttons, TInputListener (&listeners)[4]) {
+  for (TInputButton& button : buttons) {
+    button.heldSeconds += 0.016f;
+    TInputEvent event;
+    event.code = button.code;
+    for (TInputListener& listener : listeners) listener.callback(listener.context, &event);
+  }
+}
+
+void BM_ButtonVectorLoop(benchmark::State& state) {
+  std::vector<TInputButton> buttons = HeldButtons();
+  TInputListener listeners[4];
+  SetCountingListeners(listeners);
   for (auto _ : state) {
-    for (TInputButton& button : buttons) {
-      button.heldSeconds += 0.016f;
-      TInputEvent event;
-      event.code = button.code;
-      for (TInputListener& listener : listeners) listener.callback(listener.context, &event);
-    }
+    ButtonFrame(buttons, listeners);
     benchmark::DoNotOptimize(buttons[0].heldSeconds);
   }
 }
@@ -83,13 +97,9 @@ void BM_ButtonVectorLoopWithDeviceReads(benchmark::State& state) {
     plat::DiSetBufferSize(device, 16);
     plat::DiAcquire(device);
   }
-  std::vector<TInputButton> buttons(10);
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    buttons[i].code = kHeldKeys[i];
-    buttons[i].pressed = true;
-  }
+  std::vector<TInputButton> buttons = HeldButtons();
   TInputListener listeners[4];
-  for (TInputListener& listener : listeners) listener.callback = &Count;
+  SetCountingListeners(listeners);
   for (auto _ : state) {
     for (plat::DiDevice device : devices) {
       plat::DiItem items[10];
@@ -104,12 +114,7 @@ void BM_ButtonVectorLoopWithDeviceReads(benchmark::State& state) {
       plat::XInputGetState(user, &pad);
       plat::XInputSetState(user, plat::XInputMotors{});
     }
-    for (TInputButton& button : buttons) {
-      button.heldSeconds += 0.016f;
-      TInputEvent event;
-      event.code = button.code;
-      for (TInputListener& listener : listeners) listener.callback(listener.context, &event);
-    }
+    ButtonFrame(buttons, listeners);
     benchmark::DoNotOptimize(buttons[0].heldSeconds);
   }
   plat::ResetInput();
