@@ -427,6 +427,10 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
     RunFrameLoop(&display, driver.get());
     if (driver && !matchOptions.logPath.empty() && !driver->WriteLog(matchOptions.logPath))
       ProgramMessage(("the checksum log could not be written: " + matchOptions.logPath).c_str());
+    if (driver && driver->HasPeerLeftBeforeFirstTick()) {
+      ProgramMessage("the other player left before the match's first tick; no match was played");
+      exitCode = kNetMatchNotPlayedExitCode;
+    }
     driver.reset();
     DebugPrintf("Exit requested after %lld frames; shutting down", kDebugInfo,
                 static_cast<long long>(plat::FrameCount()));

@@ -15,6 +15,11 @@
 
 namespace {
 
+// The kit's connection statuses that mean the other station is gone (the
+// game's connection check ends a running match on the same two).
+constexpr int32_t kNetStatusPeerLinkLost = 4004;
+constexpr int32_t kNetStatusConnectionLost = 4040;
+
 // A decimal number 0 .. 2^31 - 1 (a leading '-' allowed when `negative`).
 bool ParseNumber(const std::string& text, int32_t* out, bool negative = false) {
   size_t at = 0;
@@ -161,6 +166,7 @@ void TKZNetMatchDriver::Poll() {
   // clears it), and that can happen on the network thread before this poll
   // comes round: a match seen running that has gone back to idle has ended
   // too, whatever ended it.
+  if (closed < 0 && options_.role != TKZNetMatchOptions::kNone) NoteLeaveBeforeFirstTick();
   if (closed >= 0) {
     const bool idle = thread_.IsIdle();
     TEString abort;
@@ -186,6 +192,32 @@ void TKZNetMatchDriver::Poll() {
   }
 }
 
+// Before the first tick closes an abort is not a match end, yet a driven run
+// that has gone looking for its match cannot go on once the other player is
+// gone: nobody starts another search, so without this the run would wait for
+// its quit tick for ever. The network being offline again after it was
+// online counts too, as the return to "Idle" clears the abort text.
+void TKZNetMatchDriver::NoteLeaveBeforeFirstTick() {
+  const bool online = thread_.IsNetworked();
+  if (online) seenOnline_ = true;
+  if (!seenOnline_) return;
+  TEString abort;
+  thread_.GetPropertyStore().GetString(TKZPropertyStore::KeyOf("AbortGameMessage"), abort);
+  const int32_t status = thread_.GetConnectionStatus();
+  const bool linkLost = status == kNetStatusPeerLinkLost || status == kNetStatusConnectionLost;
+  if (abort.IsEmpty() && !linkLost && online) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (leftEarly_) return;
+  leftEarly_ = true;
+  DebugPrintf("The other player left before the match's first tick (%s); the driven run ends", kDebugError,
+              !abort.IsEmpty() ? abort.CStr() : linkLost ? "link lost" : "network offline");
+}
+
+bool TKZNetMatchDriver::HasPeerLeftBeforeFirstTick() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return leftEarly_;
+}
+
 bool TKZNetMatchDriver::HasMatchEnded() {
   std::lock_guard<std::mutex> guard(lock_);
   return matchEnded_;
@@ -193,7 +225,7 @@ bool TKZNetMatchDriver::HasMatchEnded() {
 
 bool TKZNetMatchDriver::ShouldQuit() {
   std::lock_guard<std::mutex> guard(lock_);
-  return matchEnded_ || (options_.quitTick >= 0 && newestClosed_ >= options_.quitTick);
+  return matchEnded_ || leftEarly_ || (options_.quitTick >= 0 && newestClosed_ >= options_.quitTick);
 }
 
 std::vector<std::pair<int32_t, uint32_t>> TKZNetMatchDriver::GetLog() {

@@ -46,6 +46,10 @@ struct TKZNetScriptEntry {
   int32_t eventNumber = 0;
 };
 
+// The program's exit code for a driven run whose match never ran: the other
+// player left (or its link was lost) before the first tick closed.
+constexpr int32_t kNetMatchNotPlayedExitCode = 6;
+
 // At most this many script lines are read.
 constexpr int32_t kMaxNetScriptEntries = 100000;
 
@@ -68,10 +72,15 @@ class TKZNetMatchDriver {
   // Submits, as client entity-event commands through the first local player,
   // every script entry whose tick the match has closed; notes a match that
   // ran and was then aborted ("AbortGameMessage" set) or that an earlier poll
-  // saw running and whose network is back in "Idle" as ended.
+  // saw running and whose network is back in "Idle" as ended. A driven run
+  // (one with a role) whose network went online and then, before any tick
+  // closed, shows an abort text, a lost peer link or is offline again has
+  // lost its peer before the match ran: that is logged once and ends the run
+  // as a failure.
   void Poll();
-  // The quit tick was closed, or the match ended (its game-ends command ran,
-  // or Poll saw it aborted or back in "Idle" after it had run).
+  // The quit tick was closed, the match ended (its game-ends command ran,
+  // or Poll saw it aborted or back in "Idle" after it had run), or the peer
+  // left before the first tick.
   bool ShouldQuit();
   // Writes the log, one "TICK CHECKSUM" line per closed tick (checksum as 8
   // hexadecimal digits), through a side file renamed over the target.
@@ -79,10 +88,13 @@ class TKZNetMatchDriver {
 
   int32_t GetNewestClosedTick();
   bool HasMatchEnded();
+  // Poll saw the peer leave before the match's first tick closed.
+  bool HasPeerLeftBeforeFirstTick();
   int32_t GetSubmittedCount() const { return static_cast<int32_t>(next_); }
   std::vector<std::pair<int32_t, uint32_t>> GetLog();
 
  private:
+  void NoteLeaveBeforeFirstTick();
   static void OnClose(void* self, int32_t tick, uint32_t total, TKZSimulationData* data);
 
   TKZNetworkControlThread& thread_;
@@ -91,8 +103,10 @@ class TKZNetMatchDriver {
   size_t next_ = 0;
   bool posted_ = false;
   bool seenRunning_ = false;  // a poll saw closed ticks while the network was not idle
+  bool seenOnline_ = false;   // a poll of a driven run saw the network online
   std::mutex lock_;
   std::vector<std::pair<int32_t, uint32_t>> log_;  // under lock_
   int32_t newestClosed_ = -1;                     // under lock_
   bool matchEnded_ = false;                       // under lock_
+  bool leftEarly_ = false;                        // under lock_
 };

@@ -154,7 +154,15 @@ wait "${pids[1]}"
 join_code=$?
 pids=()
 [ "$host_code" = 0 ] || fail "the terminated host exited with $host_code"
-[ $playing = 0 ] || [ "$join_code" = 0 ] || fail "the joiner exited with $join_code (124: it waited for its time-out)"
+# A host that left before the joiner's first tick closed leaves no match to
+# end: the joiner says so and exits with 6, by itself all the same.
+if [ $playing = 1 ] && [ "$join_code" = 6 ]; then
+  grep -q "left before the match's first tick" "$scratch/left-join.err" ||
+    fail "the joiner exited with 6 without saying why"
+  echo "note [left]: the host left before the joiner's first tick"
+elif [ $playing = 1 ] && [ "$join_code" != 0 ]; then
+  fail "the joiner exited with $join_code (124: it waited for its time-out)"
+fi
 [ $failed = $before ] && echo "ok [left]" || show
 
 [ $failed = 0 ]
