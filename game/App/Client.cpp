@@ -91,15 +91,7 @@ void TClient::Update(const TKZClientFrameRecord& record) {
     }
   }
   // 5. An answered message box ends its pending callback with the answer.
-  if (pendingCallback_ && messageBox.GetAnswer() != 0) {
-    const int32_t answer = messageBox.GetAnswer();
-    messageBox.Close();
-    const PendingCallback callback = pendingCallback_;
-    void* datum = pendingDatum_;
-    pendingCallback_ = nullptr;
-    pendingDatum_ = nullptr;
-    callback(datum, answer);
-  }
+  PollMessageBox();
   // 6. The controlled character's place from the image; the cameras follow
   // it.
   if (IsActive()) {
@@ -439,6 +431,18 @@ HRESULT TClient::CreateSaveGameManager(TERef& out) {
 TSaveGameManager* TClient::GetSaveGames() const {
   TEObject* manager = GetSaveGameManager();
   return manager && manager->IsKindOf(TSaveGameManager::kClassId) ? static_cast<TSaveGameManager*>(manager) : nullptr;
+}
+
+bool TClient::PollMessageBox() {
+  if (!pendingCallback_ || messageBox.GetAnswer() == 0) return false;
+  const int32_t answer = messageBox.GetAnswer();
+  messageBox.Close();
+  const PendingCallback callback = pendingCallback_;
+  void* datum = pendingDatum_;
+  pendingCallback_ = nullptr;
+  pendingDatum_ = nullptr;
+  callback(datum, answer);
+  return true;
 }
 
 int32_t TClient::RunPendingCallback() {

@@ -321,6 +321,15 @@ class TClient : public TKZClient {
     pendingDatum_ = datum;
   }
   bool HasPendingCallback() const { return pendingCallback_ != nullptr; }
+  // Drops the pending callback when it was set with this datum.
+  void ForgetPendingCallback(const void* datum) {
+    if (pendingDatum_ != datum) return;
+    pendingCallback_ = nullptr;
+    pendingDatum_ = nullptr;
+  }
+  // An answered message box ends its pending callback with the answer (the
+  // box closed and the callback cleared first); false when nothing ran.
+  bool PollMessageBox();
   // Runs a pending callback with 1 (cleared first): its result, or 0 when
   // none is pending.
   int32_t RunPendingCallback();

@@ -49,7 +49,7 @@ TGameSS* GameScreenOf(TKZStateMachine* machine) {
 
 }  // namespace
 
-void OpenSaveWindow(TAutoSaveSaveGameWindow& window, const TGame* game) {
+void OpenSaveWindow(TAutoSaveSaveGameWindow& window, const TGame* game, TClient* client) {
   TERef copy;
   if (game) {
     auto* clone = new TGame;
@@ -57,7 +57,7 @@ void OpenSaveWindow(TAutoSaveSaveGameWindow& window, const TGame* game) {
     clone->CopyGame(*game);
   }
   window.game = copy;
-  window.Open();
+  window.Open(client);
 }
 
 void SetFullyFaded(TScreenFade& fade) {
@@ -315,7 +315,7 @@ void TTitleGS::OnLoadGame() {
   const uint8_t modes[5] = {0, 0, 0, 1, 0};
   std::memcpy(load_->modes, modes, sizeof(modes));
   load_->currentSave = selectedSlot_;
-  load_->Open();
+  load_->Open(client_);
 }
 
 void TTitleGS::OnNewGame(int32_t difficulty, bool ask) {
@@ -324,7 +324,7 @@ void TTitleGS::OnNewGame(int32_t difficulty, bool ask) {
   if (ask) {
     phase_ = 11;
     window_->Hide();
-    newGame_->Open();
+    newGame_->Open(client_);
   } else {
     phase_ = 5;
     StartFadeOut();
@@ -984,7 +984,7 @@ void TGameSS::CheckContentPacks() {
 
 void TGameSS::SaveBeforeLeave() {
   phase_ = kAutoSave;
-  OpenSaveWindow(*autoSaveWindow_, GetGame());
+  OpenSaveWindow(*autoSaveWindow_, GetGame(), firstClient_);
 }
 
 void TGameSS::CheckAutoSaveWindow() {
@@ -1013,6 +1013,7 @@ void TGameSS::CheckLeaveAnswer() {
 
 void TGameSS::OpenLoadWindow() {
   phase_ = kLoadWindow;
+  // The choice between a save and a fresh game is its owner's to set.
   loadWindow_->Open();
 }
 
@@ -1099,7 +1100,11 @@ void TGameSS::StartFromSave(int32_t saveId) {
     saveId_ = saveId;
     StopPlay();
     loadWindow_->currentSave = saveId;
-    loadWindow_->Open();
+    // Loading mode: the window loads the slot the manager holds current (the
+    // one the title's window chose) without showing the list.
+    const uint8_t modes[5] = {0, 1, 0, 1, 0};
+    std::memcpy(loadWindow_->modes, modes, sizeof(modes));
+    loadWindow_->Open(firstClient_);
     return;
   }
   if (IsCurrentGameState("Load")) OpenLoadWindow();

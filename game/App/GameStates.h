@@ -353,7 +353,7 @@ class TGameSS : public TSystemState {
 
 // Gives the save window a copy of the game record (none without one) and
 // opens it.
-void OpenSaveWindow(TAutoSaveSaveGameWindow& window, const TGame* game);
+void OpenSaveWindow(TAutoSaveSaveGameWindow& window, const TGame* game, TClient* client);
 // The display fade at rest, fully faded to black.
 struct TScreenFade;
 void SetFullyFaded(TScreenFade& fade);

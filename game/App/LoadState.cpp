@@ -503,7 +503,7 @@ void TLoadGS::OnCoreMessage(TKZCoreMessage* message) {
       TGameSS* game = GetGameScreen();
       if (request_.newGame && game) {
         game->CaptureGameProgress(0);
-        OpenSaveWindow(*autoSave_, game->GetGame());
+        OpenSaveWindow(*autoSave_, game->GetGame(), client_);
       } else {
         AnnounceReady();
       }

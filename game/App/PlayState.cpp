@@ -436,7 +436,7 @@ void TDeathPS::LoadGame() {
   phase_ = 2;
   load_->currentSave = client_ ? client_->CurrentSaveSlot() : -1;
   load_->modes[0] = 1;
-  load_->Open();
+  load_->Open(client_);
 }
 
 void TDeathPS::OnPadEvent(const TInputEvent& event, TEObject*) {
@@ -1076,7 +1076,7 @@ void TPlayGS::OnCoreMessage(TKZCoreMessage* message) {
   game->CaptureGameProgress(4);
   if (saveWindowOpen_) return;
   saveWindowOpen_ = 1;
-  OpenSaveWindow(*saveWindow_, record);
+  OpenSaveWindow(*saveWindow_, record, client_);
 }
 
 void TPlayGS::Exit(uint32_t nextId) {

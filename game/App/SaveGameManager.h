@@ -97,6 +97,11 @@ class TSaveGameManager : public TKZSaveGameManager {
     userData_ = userData;
   }
   bool HasCallback() const { return callback_ != nullptr; }
+  // Drops the pending callback when it was set with this user data (its
+  // owner goes before the request ends).
+  void ForgetCallback(const void* userData) {
+    if (userData_ == userData) SetCallback(nullptr, nullptr);
+  }
   int32_t GetCurrentSlot() const { return currentSlot_; }
   // The current slot becomes the previous one and none is current (-1).
   void ClearCurrentSlot() {
@@ -104,6 +109,14 @@ class TSaveGameManager : public TKZSaveGameManager {
     currentSlot_ = -1;
   }
   int32_t GetPreviousSlot() const { return previousSlot_; }
+  // A save window that did not finish gives back the slot current when it
+  // opened: the current slot becomes the previous one, the pending callback
+  // is cleared.
+  void RestoreSlot(int32_t slot) {
+    previousSlot_ = currentSlot_;
+    currentSlot_ = slot;
+    SetCallback(nullptr, nullptr);
+  }
   bool IsIndexRequested() const { return indexLoaded_; }
   TGame* GetGameCopy() const;
   TKZSaveGameIndex* GetSaveEntry() const { return static_cast<TKZSaveGameIndex*>(prepared_.Get()); }

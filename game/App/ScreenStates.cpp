@@ -382,7 +382,12 @@ void TChooseProfileSS::Enter(uint32_t previousId) {
   if (display_->IsStartMapLoading()) display_->NoteBootFailure(kBootFailureStartMap);
   display_->RequestSong(kTitleSongFile);
   selected_ = -1;
-  if (display_->StartMapFromStartupText()) return;
+  if (display_->StartMapFromStartupText()) {
+    // The start map passes over the profile choice, whose hand-off reads the
+    // save index: the game's save windows need it all the same.
+    RequestSaveIndex();
+    return;
+  }
   if (firstTime_) {
     PlayStateVideo("Title_Game.bik", false);
     phase_ = kTitleVideo;
@@ -534,6 +539,10 @@ void TChooseProfileSS::ShowProfileError(const char* key) {
 
 void TChooseProfileSS::ProceedWithProfile() {
   phase_ = kReadingIndex;
+  RequestSaveIndex();
+}
+
+void TChooseProfileSS::RequestSaveIndex() {
   TKZClient* client = display_->GetClient(0);
   auto* manager = client ? static_cast<TKZSaveGameManager*>(client->GetSaveGameManager()) : nullptr;
   if (!manager) return;

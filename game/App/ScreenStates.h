@@ -47,6 +47,8 @@ class TChooseProfileSS : public TSystemState {
   void FillProfileNames();
   void ShowProfileError(const char* key);
   void ProceedWithProfile();
+  // Asks the first client's save-game manager to read the save index.
+  void RequestSaveIndex();
 
   uint8_t firstTime_ = 1;
   int32_t phase_ = kChoosing;

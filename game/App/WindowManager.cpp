@@ -14,7 +14,14 @@ TWindowManager::~TWindowManager() {
 
 HRESULT TWindowManager::CreateWindows(TintManager*, TEObject*) { return 0; }
 
-void TWindowManager::Update(int64_t, int64_t) { ++updateCount_; }
+void TWindowManager::Update(int64_t now, int64_t elapsed) {
+  ++updateCount_;
+  // A window's update may attach or detach windows: the list is walked as it
+  // stood, and a window that left meanwhile is skipped.
+  const std::vector<TGameWindow*> windows = windows_;
+  for (TGameWindow* window : windows)
+    if (std::find(windows_.begin(), windows_.end(), window) != windows_.end()) window->Update(now, elapsed);
+}
 
 void TWindowManager::SetSplitMode(int32_t mode) { splitMode_ = mode; }
 

@@ -24,7 +24,7 @@ class TWindowManager {
   TWindowManager& operator=(const TWindowManager&) = delete;
 
   virtual HRESULT CreateWindows(TintManager* widgets, TEObject* resourceManager);
-  // Updates every window.
+  // Updates every attached window.
   virtual void Update(int64_t now, int64_t elapsed);
   virtual void SetSplitMode(int32_t mode);
   int32_t GetSplitMode() const { return splitMode_; }
@@ -55,6 +55,8 @@ class TGameWindow {
   TGameWindow& operator=(const TGameWindow&) = delete;
 
   void AttachTo(TWindowManager* manager);
+  // Every frame, through the window manager it is attached to.
+  virtual void Update(int64_t /*now*/, int64_t /*elapsed*/) {}
   virtual void Show() { shown_ = true; }
   virtual void Hide() { shown_ = false; }
   bool IsShown() const { return shown_; }

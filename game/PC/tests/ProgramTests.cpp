@@ -21,6 +21,7 @@
 #include "game/App/LoadState.h"
 #include "game/App/MouseInputControl.h"
 #include "game/App/PlayState.h"
+#include "game/App/SaveGameManager.h"
 #include "game/App/WindowManager.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
@@ -28,6 +29,7 @@
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ScriptedCameras.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Settings/Game.h"
 #include "game/Settings/Map.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/PC/PCRenderDisplay.h"
@@ -45,6 +47,7 @@
 #include "kz/World/KZWorldTickHook.h"
 #include "physics/PhysicsSdk.h"
 #include "platform/CallLog.h"
+#include "platform/File.h"
 #include "platform/Graphics/GfxDevice.h"
 #include "platform/Input.h"
 #include "platform/Path.h"
@@ -932,6 +935,20 @@ class ThreadedSampleGameTest : public ThreadedProgramTest {
       if (plat::GetMessage(&message) > 0) plat::DispatchMessage(message);
     ASSERT_EQ(display.GetSizeRebuildCount(), rebuilds + 1);
   }
+  // Starts the display on the sample map and runs frames until it plays.
+  static void StartSampleMap(TPCRenderDisplay& display) {
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ShrinkWindow(display);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+  }
+  // The window's close, as the unattended run closes it, then the shutdown.
+  static void CloseAndShutDown(TPCRenderDisplay& display) {
+    plat::SetCloseAfterFrames(1);
+    EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
   // Frames until the condition holds or a minute has passed; whether it holds.
   template <class Condition>
   static bool FramesUntil(TRenderDisplay& display, Condition condition) {
@@ -1293,6 +1310,78 @@ void RecordFrustums(void* context, TKZWorld*, TKZSimulationData* data) {
       }
     }
   }
+}
+
+// Saving in the running sample game: the simulation's save request (core
+// message 65541) opens the play state's save window, which runs on the
+// client's save-game manager and writes the last slot used (slot 1 on a first
+// run) and the index through the file thread. The next start of the program
+// reads the index, lists the slot, and a load window on the client loads it.
+TEST_F(ThreadedSampleGameTest, ASaveMadeInTheRunningGameIsListedAndLoadsAfterARestart) {
+  WriteSettings(true);
+  WriteSample();
+  constexpr int32_t kSaveRequested = 65541;
+  int32_t savedValue = 0;
+  {
+    TPCRenderDisplay display;
+    StartSampleMap(display);
+    if (HasFatalFailure()) return;
+    TPlayGS* play = display.GetGameScreenState()->GetPlayState();
+    TClient* client = play->GetClient();
+    ASSERT_NE(client, nullptr);
+    TSaveGameManager* saves = client->GetSaveGames();
+    ASSERT_NE(saves, nullptr);
+    ASSERT_TRUE(FramesUntil(display, [&] { return saves->GetState() == 2; })) << "the start map reads the index";
+    EXPECT_FALSE(saves->HasSlotEntry(0));
+    TGame* game = display.GetGameScreenState()->GetGame();
+    ASSERT_NE(game, nullptr);
+    game->value = savedValue = 4711;
+
+    TERef message;
+    message.Adopt(new TKZCoreMessage(kSaveRequested));
+    ASSERT_EQ(display.GetCore()->PostMessageToMainThread(message.As<TKZCoreMessage>()), 0);
+    ASSERT_TRUE(FramesUntil(display, [&] { return play->IsSaveWindowOpen(); })) << "the request opens the window";
+    ASSERT_TRUE(FramesUntil(display, [&] { return !play->IsSaveWindowOpen(); })) << "the save window finishes";
+    EXPECT_EQ(play->GetSaveWindow().answer, TSaveWindow::kResultDone);
+    EXPECT_FALSE(play->GetSaveWindow().IsOpen()) << "taken by the play state";
+    ASSERT_TRUE(saves->HasSlotEntry(0));
+    const std::string slotPath = saves->FullPath("slot1.vsg").CStr();
+    EXPECT_NE(plat::GetFileAttributes(slotPath.c_str()), plat::kInvalidFileAttributes) << slotPath;
+    EXPECT_NE(plat::GetFileAttributes(saves->FullPath(TSaveGameManager::kIndexFileName).CStr()),
+              plat::kInvalidFileAttributes);
+
+    CloseAndShutDown(display);
+  }
+  ExpectEveryModuleDown();
+  plat::ReleaseSingleInstance(kSingleInstanceName);
+  {
+    TPCRenderDisplay display;
+    StartSampleMap(display);
+    if (HasFatalFailure()) return;
+    TClient* client = display.GetGameScreenState()->GetPlayState()->GetClient();
+    TSaveGameManager* saves = client->GetSaveGames();
+    ASSERT_TRUE(FramesUntil(display, [&] { return saves->GetState() == 2; }));
+    ASSERT_TRUE(saves->HasSlotEntry(0)) << "the index lists slot 1";
+    EXPECT_EQ(saves->GetSlotEntry(0)->gameNumber, savedValue);
+
+    // A load window on the client, updated by the window manager each frame,
+    // loads the last slot.
+    TLoadGameSaveWindow load;
+    load.AttachTo(display.GetWindowManager());
+    load.modes[1] = 1;
+    load.modes[3] = 1;
+    load.Open(client);
+    ASSERT_TRUE(FramesUntil(display, [&] { return load.IsFinished(); }));
+    EXPECT_EQ(load.answer, TSaveWindow::kResultDone);
+    auto* loaded = dynamic_cast<TGame*>(saves->GetCurrentGame());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->value, savedValue);
+    load.CloseSaveWindow();
+    load.AttachTo(nullptr);
+
+    CloseAndShutDown(display);
+  }
+  ExpectEveryModuleDown();
 }
 
 // The running program's client renders through its own camera manager,
