@@ -56,6 +56,7 @@ void TSaveWindow::Open(TClient* client) {
   closeRequested = false;
   answer = 0;
   refused = false;
+  freshGame = false;
   chosen = -1;
   storageWait = false;
   selectedSlot = -1;

@@ -615,6 +615,39 @@ TEST_F(ThreadedGameFlow, ContinueAtTheTitleTakesTheManagersCurrentSlot) {
   EXPECT_EQ(title->GetPhase(), 7);
 }
 
+// The title's load window runs on the client's save-game manager: with the
+// last slot used it takes that slot; the game screen then opens its own load
+// window in loading mode, which loads the slot, and the game continues from
+// the loaded record.
+TEST_F(ThreadedGameFlow, TheTitlesLoadWindowTakesTheLastSlotAndTheGameScreenLoadsIt) {
+  ToTitle();
+  auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
+  ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
+  TSaveGameManager* saves = Client()->GetSaveGames();
+  folder_.MakeFolder("Saves");  // the save folder a chosen profile makes
+  saves->LoadSaveIndex(TSaveGameManager::kIndexFileName);
+  ASSERT_TRUE(FramesUntil([&] { return Client()->SaveState() == 2; }));
+  saves->SelectSlot(nullptr, 3, false, nullptr);
+  TERef saved;
+  saved.Adopt(new TGame);
+  static_cast<TGame*>(saved.Get())->value = 2024;
+  int32_t code = -1;
+  saves->SaveGameToSlot(static_cast<TGame*>(saved.Get()), [](int32_t c, void* out) { *static_cast<int32_t*>(out) = c; },
+                        &code);
+  ASSERT_TRUE(FramesUntil([&] { return code != -1; }));
+  ASSERT_EQ(code, 0);
+  ASSERT_TRUE(saves->HasSlotEntry(3));
+
+  title->OnLoadGame();
+  ASSERT_TRUE(FramesUntil([&] { return title->GetPhase() == 6 || title->GetPhase() == 2; }));
+  ASSERT_EQ(title->GetPhase(), 6) << "the window took the last slot without the list";
+  EXPECT_EQ(title->GetLoadWindow().listShows, 0);
+  ASSERT_TRUE(FramesUntil([&] { return Game()->IsSaveLoaded(); })) << "the game screen's window loads the slot";
+  EXPECT_EQ(Game()->GetGame()->value, 2024);
+  EXPECT_FALSE(Game()->GetLoadWindow().IsOpen());
+  EXPECT_EQ(Client()->CurrentSaveSlot(), 3);
+}
+
 // Counts the global reverb reset to (0, 0, 0) and passes every call on to
 // the program's sound engine.
 class ReverbRecorder : public ISESoundEngine {
