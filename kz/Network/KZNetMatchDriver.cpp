@@ -122,7 +122,10 @@ bool ParseNetScript(const char* text, size_t length, std::vector<TKZNetScriptEnt
 
 TKZNetMatchDriver::TKZNetMatchDriver(TKZNetworkControlThread& thread, const TKZNetMatchOptions& options,
                                      std::vector<TKZNetScriptEntry> script)
-    : thread_(thread), options_(options), script_(std::move(script)) {
+    : thread_(thread),
+      options_(options),
+      script_(std::move(script)),
+      clearedAbortsAtStart_(thread.GetClearedAbortCount()) {
   if (TKZNetSystem* system = thread_.GetNetSystem()) system->GetSyncChecker().SetCloseObserver(&OnClose, this);
 }
 
@@ -195,22 +198,23 @@ void TKZNetMatchDriver::Poll() {
 // Before the first tick closes an abort is not a match end, yet a driven run
 // that has gone looking for its match cannot go on once the other player is
 // gone: nobody starts another search, so without this the run would wait for
-// its quit tick for ever. The network being offline again after it was
-// online counts too, as the return to "Idle" clears the abort text.
+// its quit tick for ever. The abort text counts while it stands and after
+// the return to "Idle" cleared it; the network merely going offline does
+// not, as the program's own leave does that too.
 void TKZNetMatchDriver::NoteLeaveBeforeFirstTick() {
-  const bool online = thread_.IsNetworked();
-  if (online) seenOnline_ = true;
+  if (thread_.IsNetworked()) seenOnline_ = true;
   if (!seenOnline_) return;
   TEString abort;
   thread_.GetPropertyStore().GetString(TKZPropertyStore::KeyOf("AbortGameMessage"), abort);
   const int32_t status = thread_.GetConnectionStatus();
   const bool linkLost = status == kNetStatusPeerLinkLost || status == kNetStatusConnectionLost;
-  if (abort.IsEmpty() && !linkLost && online) return;
+  const bool cleared = thread_.GetClearedAbortCount() != clearedAbortsAtStart_;
+  if (abort.IsEmpty() && !linkLost && !cleared) return;
   std::lock_guard<std::mutex> guard(lock_);
   if (leftEarly_) return;
   leftEarly_ = true;
   DebugPrintf("The other player left before the match's first tick (%s); the driven run ends", kDebugError,
-              !abort.IsEmpty() ? abort.CStr() : linkLost ? "link lost" : "network offline");
+              !abort.IsEmpty() ? abort.CStr() : linkLost ? "link lost" : "match aborted");
 }
 
 bool TKZNetMatchDriver::HasPeerLeftBeforeFirstTick() {

@@ -74,9 +74,9 @@ class TKZNetMatchDriver {
   // ran and was then aborted ("AbortGameMessage" set) or that an earlier poll
   // saw running and whose network is back in "Idle" as ended. A driven run
   // (one with a role) whose network went online and then, before any tick
-  // closed, shows an abort text, a lost peer link or is offline again has
-  // lost its peer before the match ran: that is logged once and ends the run
-  // as a failure.
+  // closed, shows an abort text (or had one cleared since) or a lost peer
+  // link has lost its peer before the match ran: that is logged once and
+  // ends the run as a failure.
   void Poll();
   // The quit tick was closed, the match ended (its game-ends command ran,
   // or Poll saw it aborted or back in "Idle" after it had run), or the peer
@@ -104,6 +104,7 @@ class TKZNetMatchDriver {
   bool posted_ = false;
   bool seenRunning_ = false;  // a poll saw closed ticks while the network was not idle
   bool seenOnline_ = false;   // a poll of a driven run saw the network online
+  int32_t clearedAbortsAtStart_ = 0;
   std::mutex lock_;
   std::vector<std::pair<int32_t, uint32_t>> log_;  // under lock_
   int32_t newestClosed_ = -1;                     // under lock_

@@ -67,7 +67,12 @@ void TKZNetState::DisconnectSession() {
   Players().DisconnectAll();
 }
 
-void TKZNetState::ClearAbortText() { Store().SetStringByName("AbortGameMessage", ""); }
+void TKZNetState::ClearAbortText() {
+  TEString text;
+  Store().GetString(TKZPropertyStore::KeyOf("AbortGameMessage"), text);
+  if (!text.IsEmpty()) thread_->NoteAbortCleared();
+  Store().SetStringByName("AbortGameMessage", "");
+}
 
 void TKZNetState::SetFirstLocalClientId(int32_t id) {
   if (TKZNetLocalPlayer* player = Players().GetFirstLocalPlayer()) player->SetClientId(id);

@@ -132,6 +132,10 @@ class TKZNetworkControlThread : public TEThread {
   // while well or offline; 4004 once a peer link was lost).
   int32_t GetConnectionStatus() const { return connectionStatus_.load(std::memory_order_acquire); }
   void SetConnectionStatus(int32_t status) { connectionStatus_.store(status, std::memory_order_release); }
+  // Any thread: how often a state cleared an "AbortGameMessage" that was set
+  // (the text itself lasts only until the network goes back to "Idle").
+  int32_t GetClearedAbortCount() const { return clearedAborts_.load(std::memory_order_acquire); }
+  void NoteAbortCleared() { clearedAborts_.fetch_add(1, std::memory_order_acq_rel); }
 
   // The tick sink: whether it takes a tick now, and handing one over (with
   // no thread heap installed); false / -1 without a sink or core. Counts
@@ -205,6 +209,7 @@ class TKZNetworkControlThread : public TEThread {
   std::atomic<int32_t> localClientId_{-1};
   std::atomic<bool> idle_{false};
   std::atomic<int32_t> connectionStatus_{0};
+  std::atomic<int32_t> clearedAborts_{0};
 
   // Network thread only.
   int64_t lastTime_ = 0;

@@ -110,4 +110,42 @@ TEST_F(NetMatchDriverTest, AMatchAbortedAfterItRanEndsTheDrivenRun) {
   EXPECT_TRUE(driver.HasMatchEnded());
 }
 
+
+TEST_F(NetMatchDriverTest, ADrivenRunWhosePeerLeftBeforeTheFirstTickEndsAsAFailure) {
+  TKZPropertyStore& store = thread_.GetPropertyStore();
+  struct Case {
+    const char* what;
+    TKZNetMatchOptions::Role role;
+    bool online;       // the network went online (a match was sought)
+    bool offlineAgain;  // and went offline again
+    const char* abort;
+    int32_t status;
+    bool leftEarly;
+  } cases[] = {
+      {"abort text", TKZNetMatchOptions::kJoin, true, false, "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT", 0, true},
+      {"lost link", TKZNetMatchOptions::kHost, true, false, "", 4004, true},
+      {"own leave: offline, no abort", TKZNetMatchOptions::kJoin, true, true, "", 0, false},
+      {"never online", TKZNetMatchOptions::kJoin, false, false, "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT", 0,
+       false},
+      {"no role", TKZNetMatchOptions::kNone, true, false, "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TKZNetMatchOptions options;
+    options.role = c.role;
+    TKZNetMatchDriver driver(thread_, options, {});
+    thread_.SetNetworked(c.online);
+    driver.Poll();
+    if (c.offlineAgain) thread_.SetNetworked(false);
+    store.SetStringByName("AbortGameMessage", c.abort);
+    thread_.SetConnectionStatus(c.status);
+    driver.Poll();
+    EXPECT_EQ(c.leftEarly, driver.HasPeerLeftBeforeFirstTick());
+    EXPECT_EQ(c.leftEarly, driver.ShouldQuit());
+    EXPECT_FALSE(driver.HasMatchEnded());
+    store.SetStringByName("AbortGameMessage", "");
+    thread_.SetConnectionStatus(0);
+    thread_.SetNetworked(false);
+  }
+}
 }  // namespace
