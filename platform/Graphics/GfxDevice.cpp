@@ -273,6 +273,7 @@ void Device::ResetStates() {
   Rebind<Surface>(targets_[0], swapChain_ ? swapChain_->BackBuffer(0) : nullptr);
   Rebind<Surface>(depthStencil_, autoDepthStencil_);
   viewport_ = {0, 0, parameters_.backBufferWidth, parameters_.backBufferHeight, 0.0f, 1.0f};
+  scissor_ = {0, 0, static_cast<int32_t>(parameters_.backBufferWidth), static_cast<int32_t>(parameters_.backBufferHeight)};
 }
 
 uint64_t Device::Now() const { return adapter_->Now(); }
@@ -659,8 +660,10 @@ int32_t Device::SetRenderTarget(uint32_t index, Surface* surface) {
   if (index >= kRenderTargetCount || (index == 0 && !surface) || (surface && !surface->IsRenderTarget()))
     return kInvalidCall;
   Rebind(targets_[index], surface);
-  if (index == 0)
+  if (index == 0) {
     viewport_ = {0, 0, static_cast<uint32_t>(surface->Width()), static_cast<uint32_t>(surface->Height()), 0.0f, 1.0f};
+    scissor_ = {0, 0, surface->Width(), surface->Height()};
+  }
   return kOk;
 }
 
@@ -865,6 +868,19 @@ int32_t Device::GetViewport(Viewport* viewport) const {
   return kOk;
 }
 
+int32_t Device::SetScissorRect(const Rect* rect) {
+  Log("SetScissorRect", RectText(rect));
+  if (!rect) return kInvalidCall;
+  scissor_ = *rect;
+  return kOk;
+}
+
+int32_t Device::GetScissorRect(Rect* rect) const {
+  if (!rect) return kInvalidCall;
+  *rect = scissor_;
+  return kOk;
+}
+
 // ---------------------------------------------------------------------------
 // Drawing
 
@@ -985,9 +1001,15 @@ int32_t Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_
   command.color = color;
   command.z = z;
   command.stencil = stencil;
-  const Rect view{static_cast<int32_t>(viewport_.x), static_cast<int32_t>(viewport_.y),
-                  static_cast<int32_t>(viewport_.x + viewport_.width),
-                  static_cast<int32_t>(viewport_.y + viewport_.height)};
+  Rect view{static_cast<int32_t>(viewport_.x), static_cast<int32_t>(viewport_.y),
+            static_cast<int32_t>(viewport_.x + viewport_.width), static_cast<int32_t>(viewport_.y + viewport_.height)};
+  // The scissor test keeps clears in its rectangle as it keeps draws.
+  if (renderStates_[kRsScissorTestEnable]) {
+    view.left = std::max(view.left, scissor_.left);
+    view.top = std::max(view.top, scissor_.top);
+    view.right = std::min(view.right, scissor_.right);
+    view.bottom = std::min(view.bottom, scissor_.bottom);
+  }
   for (uint32_t i = 0; i < (count ? count : 1); ++i) {
     Rect area = view;
     if (count) {

@@ -253,6 +253,11 @@ class Device : public Object {
   // Refused when it reaches outside render target 0.
   int32_t SetViewport(const Viewport* viewport);
   int32_t GetViewport(Viewport* viewport) const;
+  // The rectangle draws and clears keep to while the scissor test state is
+  // on; binding render target 0 sets it to the whole surface. Not checked
+  // against the target (pixels outside it are not there to keep).
+  int32_t SetScissorRect(const Rect* rect);
+  int32_t GetScissorRect(Rect* rect) const;
 
   // --- Drawing ------------------------------------------------------------------------
   // Refused (kInvalidCall) outside a scene, without a declaration or FVF code,
@@ -298,6 +303,7 @@ class Device : public Object {
   const float* VertexConstants() const { return vertexConstants_[0]; }
   const float* PixelConstants() const { return pixelConstants_[0]; }
   uint32_t RenderStateAt(uint32_t state) const { return state < kRenderStateCount ? renderStates_[state] : 0; }
+  const Rect& ScissorRect() const { return scissor_; }
   const GammaRamp& Gamma() const { return gamma_; }
   SwapChain* ImplicitSwapChain() const { return swapChain_; }
   int64_t SceneCount() const { return scenes_; }
@@ -392,6 +398,7 @@ class Device : public Object {
   std::unordered_map<uint32_t, Matrix> transforms_;
   float clipPlanes_[kClipPlaneCount][4];
   Viewport viewport_;
+  Rect scissor_;
   GammaRamp gamma_;
   int64_t scenes_ = 0;
   FrontBuffer screen_;  // the last presented frame of any chain

@@ -25,6 +25,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +74,9 @@ bool FormatOf(uint32_t format, GlFormat* out) {
       break;
     case kFormatA1R5G5B5:
     case kFormatX1R5G5B5:
-      f = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
+      // X1 without a stored alpha bit, for the same reason as X8.
+      f = {format == kFormatX1R5G5B5 ? static_cast<GLenum>(GL_RGB5) : static_cast<GLenum>(GL_RGB5_A1), GL_BGRA,
+           GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
       if (format == kFormatX1R5G5B5) f.swizzle[3] = GL_ONE;
       break;
     case kFormatA4R4G4B4:
@@ -563,20 +566,43 @@ std::string MatchStages(std::string* vertexGlsl, const std::string& pixelGlsl) {
   return passing;
 }
 
+// Point sprites give a pixel program's coordinate sets the square's own
+// coordinates (as fixed function's). Each coordinate input the program reads
+// is read through a private copy of the name, set at the start of main
+// from the sprite's coordinates or from the input; the lines that do so
+// (leaving the name to the input again first) are answered.
+std::string SpriteCoordinates(std::string* pixelGlsl) {
+  std::string undefines, setting;
+  for (const auto& [name, type] : PixelInputs(*pixelGlsl)) {
+    if (name.rfind("vt_TEXCOORD", 0) != 0) continue;
+    const std::string declared = "in " + type + " " + name + ";";
+    const size_t at = pixelGlsl->find(declared);
+    if (at == std::string::npos) continue;
+    const std::string local = "vt_sprite_" + name.substr(3);
+    pixelGlsl->replace(at, declared.size(), declared + "\n" + type + " " + local + ";\n#define " + name + " " + local);
+    undefines += "#undef " + name + "\n";
+    setting += "  " + local + " = vt_pointSprite != 0 ? " + Convert("vec4(gl_PointCoord, 0.0, 1.0)", "vec4", type) +
+               " : " + name + ";\n";
+  }
+  return undefines + "uniform int vt_pointSprite;\n" + "void vt_spriteCoordinates() {\n" + setting + "}\n";
+}
+
 // What every pixel program ends with: the alpha test.
 // With `fog`, the device's fog blends the colour towards the fog colour
 // first: by the depth (table fog: linear, exponential, squared exponential;
 // the eye distance where positions carry it in w, else z) or by the vertex
 // stage's fog value.
-std::string PixelEpilogue(bool hasTarget, bool fog) {
+// `sprites`: SpriteCoordinates' lines, run first (empty for fixed function).
+std::string PixelEpilogue(bool hasTarget, bool fog, const std::string& sprites) {
   std::string text =
+      sprites +
       "uniform vec2 vt_alphaTest;\n"  // function (0: off), reference in 0..1
       "uniform vec4 vt_fog;\n"        // mode (0 off, 1 linear, 2 exponential, 3 squared, 4 vertex), start, end, density
       "uniform vec4 vt_fogColor;\n";
   if (hasTarget && fog) text += "in float vt_FOG0;\n";
-  text +=
-      "void main() {\n"
-      "  vt_main();\n";
+  text += "void main() {\n";
+  if (!sprites.empty()) text += "  vt_spriteCoordinates();\n";
+  text += "  vt_main();\n";
   if (hasTarget && fog)
     text +=
         "  int mode = int(vt_fog.x);\n"
@@ -1127,7 +1153,15 @@ class GlExecutor final : public Executor {
     } else {
       glDisable(GL_STENCIL_TEST);
     }
-    glDisable(GL_SCISSOR_TEST);
+    // The scissor rectangle, in memory's rows as GL's (an empty one keeps
+    // nothing).
+    if (rs(kRsScissorTestEnable)) {
+      const Rect& r = device.ScissorRect();
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(r.left, r.top, std::max(r.Width(), 0), std::max(r.Height(), 0));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
   }
 
   void SetUniforms(const Device& device, const Program& program, const Viewport& viewport) {
@@ -1425,16 +1459,18 @@ class GlExecutor final : public Executor {
       for (uint32_t i = 0; i < kFixedStages; ++i)
         program.inputs.push_back({kFixedTexCoord + i, kUsageTexCoord, static_cast<uint8_t>(i)});
     }
+    std::string sprites;
     if (pixel) {
       pixelText = pixel->glsl;
       program.samplers = pixel->samplers;
+      sprites = SpriteCoordinates(&pixelText);
     } else {
       pixelText = FixedPixelProgram(vertex ? vertex->glsl : "");
       program.fixedPixel = true;
       for (uint32_t i = 0; i < kFixedStages; ++i) program.samplers.push_back(i);
     }
     program.fog = pixel ? pixel->fixedFog : true;
-    pixelText += PixelEpilogue(pixelText.find("vt_target0") != std::string::npos, program.fog);
+    pixelText += PixelEpilogue(pixelText.find("vt_target0") != std::string::npos, program.fog, sprites);
     const std::string passing = MatchStages(&vertexText, pixelText);
     // A program's point size is its PSIZE output, else the size state.
     const std::string pointSize = program.fixedVertex ? "vt_fixedPointSize"

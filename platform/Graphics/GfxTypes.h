@@ -297,6 +297,7 @@ enum RenderState : uint32_t {
   kRsPointSizeMax = 166,
   kRsColorWriteEnable = 168,
   kRsBlendOp = 171,
+  kRsScissorTestEnable = 174,
   kRsTwoSidedStencilMode = 185,
   kRsCcwStencilFail = 186,
   kRsCcwStencilZFail = 187,

@@ -550,6 +550,40 @@ TEST_F(GfxDeviceTest, ClearWritesTheViewportOfTargetsAndDepth) {
   plainDepth->Release();
 }
 
+// The scissor rectangle starts as the back buffer, follows render target 0
+// and cuts clears while its test is on (the viewport still cuts them too).
+TEST_F(GfxDeviceTest, TheScissorRectangleCutsClearsWhileItsTestIsOn) {
+  Device* device = Make();
+  Rect rect;
+  ASSERT_EQ(device->GetScissorRect(&rect), kOk);
+  EXPECT_EQ(rect, (Rect{0, 0, 640, 480}));
+  EXPECT_EQ(device->SetScissorRect(nullptr), kInvalidCall);
+  EXPECT_EQ(device->GetScissorRect(nullptr), kInvalidCall);
+  Surface* target = nullptr;
+  ASSERT_EQ(device->CreateRenderTarget(8, 8, kFormatA8R8G8B8, 0, 0, 1, &target), kOk);
+  ASSERT_EQ(device->SetRenderTarget(0, target), kOk);
+  ASSERT_EQ(device->GetScissorRect(&rect), kOk);
+  EXPECT_EQ(rect, (Rect{0, 0, 8, 8}));
+  const Rect scissor{1, 1, 6, 3};
+  ASSERT_EQ(device->SetScissorRect(&scissor), kOk);
+  ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0xFF0000FFu, 1.0f, 0), kOk);
+  EXPECT_EQ(PixelAt(target, 7, 7), 0xFF0000FFu);  // test off: the whole viewport
+  device->SetRenderState(kRsScissorTestEnable, 1);
+  const Viewport viewport{0, 0, 4, 8, 0.0f, 1.0f};
+  device->SetViewport(&viewport);
+  ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0xFFFF0000u, 1.0f, 0), kOk);
+  EXPECT_EQ(PixelAt(target, 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(target, 3, 2), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(target, 0, 1), 0xFF0000FFu);  // left of the rectangle
+  EXPECT_EQ(PixelAt(target, 1, 3), 0xFF0000FFu);  // below it
+  EXPECT_EQ(PixelAt(target, 4, 1), 0xFF0000FFu);  // in it, outside the viewport
+  const Rect inverted{5, 5, 2, 2};
+  ASSERT_EQ(device->SetScissorRect(&inverted), kOk);
+  ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0xFF00FF00u, 1.0f, 0), kOk);
+  EXPECT_EQ(PixelAt(target, 3, 3), 0xFF0000FFu);
+  target->Release();
+}
+
 TEST_F(GfxDeviceTest, StretchRectCopiesSameLayoutSurfaces) {
   Device* device = Make();
   Surface* source = nullptr;

@@ -30,6 +30,47 @@ class GlExecutorTest : public GfxTest {
     GfxTest::SetUp();
   }
 
+  // A device of the GL executor (the test's window size).
+  Device* MakeGl(AdapterConfig config = {}) {
+    config.executor = kExecutorGl;
+    return Make(config);
+  }
+
+  // Releases the device and the adapter before the test ends (to make
+  // another).
+  void Unmake() {
+    EXPECT_EQ(device_->Release(), 0u);
+    EXPECT_EQ(adapter_->Release(), 0u);
+    device_ = nullptr;
+    adapter_ = nullptr;
+  }
+
+  // A managed vertex buffer holding `bytes`.
+  VertexBuffer* Vertices(const void* bytes, uint32_t size) {
+    VertexBuffer* buffer = nullptr;
+    EXPECT_EQ(device_->CreateVertexBuffer(size, kUsageWriteOnly, 0, kPoolManaged, &buffer), kOk);
+    void* data = nullptr;
+    if (buffer && buffer->Lock(0, 0, &data, 0) == kOk) {
+      std::memcpy(data, bytes, size);
+      buffer->Unlock();
+    }
+    return buffer;
+  }
+
+  // A managed one-level texture whose rows are `rowBytes` of `texels` each.
+  Texture* TextureOf(uint32_t width, uint32_t height, uint32_t format, const void* texels, uint32_t rowBytes) {
+    Texture* texture = nullptr;
+    EXPECT_EQ(device_->CreateTexture(width, height, 1, 0, format, kPoolManaged, &texture), kOk);
+    LockedRect locked;
+    if (texture && texture->LockRect(0, &locked, nullptr, 0) == kOk) {
+      for (uint32_t row = 0; row < height; ++row)
+        std::memcpy(static_cast<uint8_t*>(locked.bits) + row * locked.pitch,
+                    static_cast<const uint8_t*>(texels) + row * rowBytes, rowBytes);
+      texture->UnlockRect(0);
+    }
+    return texture;
+  }
+
   // A frame of clears (whole, and cut to rectangles) and point and linear
   // copies from a render target; the shown pixels.
   std::vector<uint32_t> Frame(uint32_t executor) {
@@ -1063,45 +1104,193 @@ TEST_F(GlExecutorSceneTest, PointsHaveSizesAndSpritesTheirOwnCoordinates) {
   vb->Release();
 }
 
-// A target without alpha (X8R8G8B8) blends as if its alpha were 1, whatever
-// a draw wrote there before.
-TEST_F(GlExecutorSceneTest, TargetsWithoutAlphaBlendWithDestinationAlphaOne) {
-  AdapterConfig config;
-  config.executor = kExecutorGl;
-  Device* d = Make(config);
+// A pixel program's coordinate sets are a sprite's own coordinates too,
+// whether fixed function or a program transforms the points (sized by the
+// state), and whatever size the program reads them in; a point that is no
+// sprite samples at its vertex's coordinates.
+TEST_F(GlExecutorSceneTest, SpritesGivePixelProgramsTheirCoordinates) {
+  Device* d = MakeGl();
   ASSERT_NE(d, nullptr);
-  ScreenVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}, {99.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0},
-                          {99.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}, {-0.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}};
-  VertexBuffer* vb = nullptr;
-  ASSERT_EQ(d->CreateVertexBuffer(sizeof quad, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
-  void* data = nullptr;
-  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
-  std::memcpy(data, quad, sizeof quad);
-  vb->Unlock();
-  Surface* target = nullptr;
-  ASSERT_EQ(d->CreateRenderTarget(100, 100, kFormatX8R8G8B8, 0, 0, 1, &target), kOk);
+  const std::vector<uint32_t> vsCode = Compile(
+      "struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+      "Out main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
+      "  Out o; o.position = position; o.uv = uv; return o;\n"
+      "}\n",
+      "vs_2_0");
+  const std::vector<uint32_t> psCode = Compile(
+      "sampler2D picture : register(s0);\n"
+      "float4 main(float4 uv : TEXCOORD0) : COLOR { return tex2D(picture, uv.xy); }\n",
+      "ps_2_0");
+  VertexShader* vs = nullptr;
+  PixelShader* ps = nullptr;
+  ASSERT_EQ(d->CreateVertexShader(vsCode.data(), static_cast<uint32_t>(vsCode.size() * 4), &vs), kOk);
+  ASSERT_EQ(d->CreatePixelShader(psCode.data(), static_cast<uint32_t>(psCode.size() * 4), &ps), kOk);
+  // Points at pixels (100, 100) and (300, 100) on screen; the same in clip
+  // space for the program. Coordinates name the checker's red texel.
+  const ScreenVertex onScreen[2] = {{100, 100, 0.5f, 1, 0xFFFFFFFFu, 0.25f, 0.25f},
+                                    {300, 100, 0.5f, 1, 0xFFFFFFFFu, 0.25f, 0.25f}};
+  const float toClip[2][6] = {{100.0f / 320 - 1, 1 - 100.0f / 240, 0.5f, 1, 0.25f, 0.25f},
+                              {300.0f / 320 - 1, 1 - 100.0f / 240, 0.5f, 1, 0.25f, 0.25f}};
+  VertexBuffer* screenVb = Vertices(onScreen, sizeof onScreen);
+  VertexBuffer* clipVb = Vertices(toClip, sizeof toClip);
+  const VertexElement elements[] = {{0, 0, kDeclFloat4, 0, kUsagePosition, 0},
+                                    {0, 16, kDeclFloat2, 0, kUsageTexCoord, 0}, kDeclEnd};
+  VertexDeclaration* declaration = nullptr;
+  ASSERT_EQ(d->CreateVertexDeclaration(elements, 3, &declaration), kOk);
+  const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  Texture* checker = TextureOf(2, 2, kFormatA8R8G8B8, texels, 8);
+  float size = 8.0f;
+  uint32_t sizeBits;
+  std::memcpy(&sizeBits, &size, sizeof sizeBits);
+  for (const bool programmed : {false, true}) {
+    SCOPED_TRACE(programmed ? "vertex program" : "fixed-function vertices");
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    if (programmed) {
+      d->SetVertexDeclaration(declaration);
+      d->SetVertexShader(vs);
+      d->SetStreamSource(0, clipVb, 0, sizeof toClip[0]);
+    } else {
+      d->SetFVF(kScreenFvf);
+      d->SetVertexShader(nullptr);
+      d->SetStreamSource(0, screenVb, 0, sizeof(ScreenVertex));
+    }
+    d->SetPixelShader(ps);
+    d->SetTexture(0, checker);
+    d->SetRenderState(kRsPointSize, sizeBits);
+    d->SetRenderState(kRsPointSpriteEnable, 1);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitivePointList, 0, 1), kOk);
+    d->SetRenderState(kRsPointSpriteEnable, 0);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitivePointList, 1, 1), kOk);
+    ASSERT_EQ(d->EndScene(), kOk);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+    ASSERT_EQ(frame.size(), 640u * 480u);
+    const auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; };
+    EXPECT_EQ(at(98, 98), 0xFFFF0000u);
+    EXPECT_EQ(at(102, 98), 0xFF00FF00u);
+    EXPECT_EQ(at(98, 102), 0xFF0000FFu);
+    EXPECT_EQ(at(102, 102), 0xFFFFFFFFu);
+    EXPECT_EQ(at(298, 98), 0xFFFF0000u);
+    EXPECT_EQ(at(302, 102), 0xFFFF0000u);
+  }
+  for (Object* object : std::initializer_list<Object*>{vs, ps, declaration, checker, screenVb, clipVb})
+    object->Release();
+}
+
+// Formats without alpha (X8R8G8B8, X1R5G5B5) read alpha 1, whatever their
+// unused bits hold: a target blends with destination alpha 1 after a draw
+// wrote alpha 0 there, and a texture whose unused bits are 0 samples alpha 1.
+TEST_F(GlExecutorSceneTest, FormatsWithoutAlphaReadAlphaOne) {
+  const struct {
+    uint32_t format;
+    uint32_t bytes;
+    uint32_t colourMask;   // the colour bits of a pixel
+    uint32_t texel;        // black, unused bits 0
+  } formats[] = {{kFormatX8R8G8B8, 4, 0xFFFFFFu, 0x00000000u}, {kFormatX1R5G5B5, 2, 0x7FFFu, 0x0000u}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.format);
+    AdapterConfig config;
+    config.renderTargetFormats.push_back(kFormatX1R5G5B5);
+    Device* d = MakeGl(config);
+    ASSERT_NE(d, nullptr);
+    // The whole 100 x 100 target, then its left half.
+    const ScreenVertex quads[8] = {
+        {-0.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}, {99.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 1, 0},
+        {99.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 1, 1}, {-0.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 0, 1},
+        {-0.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}, {49.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 1, 0},
+        {49.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 1, 1}, {-0.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 0, 1}};
+    VertexBuffer* vb = Vertices(quads, sizeof quads);
+    Texture* texture = TextureOf(1, 1, f.format, &f.texel, f.bytes);
+    Surface* target = nullptr;
+    ASSERT_EQ(d->CreateRenderTarget(100, 100, f.format, 0, 0, 1, &target), kOk);
+    ASSERT_EQ(d->BeginScene(), kOk);
+    ASSERT_EQ(d->SetRenderTarget(0, target), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    d->SetFVF(kScreenFvf);
+    d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    // White with alpha 0 written, then white blended by the target's alpha.
+    d->SetTextureStageState(0, 1, 2);  // colour: the diffuse colour
+    d->SetTextureStageState(0, 2, 0);
+    d->SetTextureStageState(0, 4, 2);  // alpha: the diffuse alpha
+    d->SetTextureStageState(0, 5, 0);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    d->SetRenderState(kRsAlphaBlendEnable, 1);
+    d->SetRenderState(kRsSrcBlend, 7);   // destination alpha
+    d->SetRenderState(kRsDestBlend, 1);  // zero
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    // The left half: the complement of the texture's alpha (black if it
+    // reads 1).
+    d->SetRenderState(kRsAlphaBlendEnable, 0);
+    d->SetTexture(0, texture);
+    d->SetTextureStageState(0, 2, 0x32);  // the texture, alpha replicated, complemented
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 4, 2), kOk);
+    ASSERT_EQ(d->EndScene(), kOk);
+    LockedRect locked;
+    ASSERT_EQ(target->LockRect(&locked, nullptr, kLockReadOnly), kOk);
+    const auto pixel = [&](int x) {
+      uint32_t value = 0;
+      std::memcpy(&value, static_cast<const uint8_t*>(locked.bits) + 50 * locked.pitch + x * f.bytes, f.bytes);
+      return value & f.colourMask;
+    };
+    EXPECT_EQ(pixel(75), f.colourMask);  // blended white
+    EXPECT_EQ(pixel(25), 0u);            // the texture's alpha read 1
+    target->UnlockRect();
+    for (Object* object : std::initializer_list<Object*>{target, texture, vb}) object->Release();
+    Unmake();
+  }
+}
+
+// The scissor test keeps draws and clears inside its rectangle; binding
+// render target 0 sets the rectangle to the whole target, and an empty
+// rectangle keeps nothing.
+TEST_F(GlExecutorSceneTest, TheScissorTestKeepsDrawsAndClearsInItsRectangle) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  const ScreenVertex screen[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {639.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                  {639.5f, 479.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {-0.5f, 479.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0}};
+  VertexBuffer* vb = Vertices(screen, sizeof screen);
+  Surface* back = nullptr;
+  ASSERT_EQ(d->GetBackBuffer(0, 0, kBackBufferMono, &back), kOk);
   ASSERT_EQ(d->BeginScene(), kOk);
-  ASSERT_EQ(d->SetRenderTarget(0, target), kOk);
   d->SetRenderState(kRsZEnable, 0);
   d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
   d->SetFVF(kScreenFvf);
   d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
-  // White with alpha 0 written, then white blended by the target's alpha.
-  d->SetTextureStageState(0, 1, 2);  // colour: the diffuse colour
-  d->SetTextureStageState(0, 2, 0);
-  d->SetTextureStageState(0, 4, 2);  // alpha: the diffuse alpha
-  d->SetTextureStageState(0, 5, 0);
+  d->SetRenderState(kRsScissorTestEnable, 1);
+  const Rect clearRect = {10, 10, 50, 50}, drawRect = {100, 200, 300, 220}, inverted = {400, 400, 300, 300};
+  ASSERT_EQ(d->SetScissorRect(&clearRect), kOk);
+  d->Clear(0, nullptr, kClearTarget, 0xFFFF0000u, 1.0f, 0);
+  ASSERT_EQ(d->SetScissorRect(&drawRect), kOk);
   EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
-  d->SetRenderState(kRsAlphaBlendEnable, 1);
-  d->SetRenderState(kRsSrcBlend, 7);   // destination alpha
-  d->SetRenderState(kRsDestBlend, 1);  // zero
+  ASSERT_EQ(d->SetScissorRect(&inverted), kOk);
   EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
   ASSERT_EQ(d->EndScene(), kOk);
-  LockedRect locked;
-  ASSERT_EQ(target->LockRect(&locked, nullptr, kLockReadOnly), kOk);
-  EXPECT_EQ(static_cast<const uint32_t*>(locked.bits)[50] & 0xFFFFFFu, 0xFFFFFFu);
-  target->UnlockRect();
-  target->Release();
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  {
+    const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+    ASSERT_EQ(frame.size(), 640u * 480u);
+    const auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; };
+    EXPECT_EQ(at(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(at(49, 49), 0xFFFF0000u);
+    EXPECT_EQ(at(50, 30), 0xFF000000u);
+    EXPECT_EQ(at(100, 200), 0xFFFFFFFFu);
+    EXPECT_EQ(at(299, 219), 0xFFFFFFFFu);
+    EXPECT_EQ(at(300, 210), 0xFF000000u);
+    EXPECT_EQ(at(200, 220), 0xFF000000u);
+    EXPECT_EQ(at(99, 210), 0xFF000000u);
+    EXPECT_EQ(at(350, 350), 0xFF000000u);
+  }
+  // Binding the target again takes the whole of it.
+  ASSERT_EQ(d->BeginScene(), kOk);
+  ASSERT_EQ(d->SetRenderTarget(0, back), kOk);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  EXPECT_EQ(d->ImplicitSwapChain()->Front().pixels[479 * 640 + 639], 0xFFFFFFFFu);
+  back->Release();
   vb->Release();
 }
 
