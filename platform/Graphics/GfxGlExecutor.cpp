@@ -315,7 +315,8 @@ std::string VaryingType(const std::string& glsl, const char* direction, const st
 
 // The fixed-function stand-ins' inputs: position, diffuse and specular
 // colours, the eight coordinate sets.
-constexpr GLuint kFixedPosition = 0, kFixedDiffuse = 1, kFixedSpecular = 2, kFixedPointSize = 3, kFixedTexCoord = 4;
+constexpr GLuint kFixedPosition = 0, kFixedDiffuse = 1, kFixedSpecular = 2, kFixedPointSize = 3, kFixedTexCoord = 4,
+                 kFixedNormal = 12;
 constexpr uint32_t kFixedStages = kTextureStageCount;
 
 // The values the fixed-function stages pass: the two colours and the eight
@@ -328,29 +329,59 @@ std::vector<std::string> FixedVaryings() {
 
 // The vertex stage without a program: positions through world, view and
 // projection, or already on screen; the colours (diffuse white, specular
-// black without them) and the coordinate sets passed on, in the types the
-// pixel program reads. The world position is where the user clip planes cut.
+// black without them) passed on. Each stage's coordinates (the output of its
+// number) are its coordinate set or coordinates generated in camera space
+// (the normal, the position, the reflection of the view about the normal),
+// through its texture matrix where its transform flags ask; a matrix takes
+// a set of fewer than four components with a 1 after the last (so that a
+// pair's translation lies in the third row), generated ones with w 1.
+// Vertices already on screen are neither generated nor transformed. The fog
+// value: from the specular alpha (vertices on screen, or no vertex fog
+// mode), else the vertex fog mode's function of the camera depth or, with
+// range fog, the distance. Values are passed in the types the pixel program
+// reads. The world position is where the user clip planes cut.
 std::string FixedVertexProgram(const std::string& pixelGlsl) {
   std::string text =
       "#version 330\n"
       "layout(location = 0) in vec4 vt_in0;\n"
       "layout(location = 1) in vec4 vt_in1;\n"
       "layout(location = 2) in vec4 vt_in2;\n"
-      "layout(location = 3) in vec4 vt_in3;\n";
+      "layout(location = 3) in vec4 vt_in3;\n"
+      "layout(location = " + std::to_string(kFixedNormal) + ") in vec3 vt_normalIn;\n";
   for (uint32_t i = 0; i < kFixedStages; ++i)
     text += "layout(location = " + std::to_string(kFixedTexCoord + i) + ") in vec4 vt_coordIn" + std::to_string(i) + ";\n";
   text +=
       "uniform mat4 vt_transform;\n"
       "uniform vec4 vt_onScreen;\n"  // x, y, width, height of the viewport; width 0 when transformed
-      "uniform vec4 vt_fixedDefaults;\n"  // x: the diffuse colour is given
+      "uniform vec4 vt_fixedDefaults;\n"  // x: the diffuse colour is given, y: range fog, z: normalised normals, w: local viewer
       "uniform mat4 vt_worldView;\n"
+      "uniform mat4 vt_normalMatrix;\n"  // the inverse of world and view, transposed
       "uniform mat4 vt_world;\n"
-      "uniform vec4 vt_vertexFog;\n"  // x: linear vertex fog on, start, end
+      "uniform vec4 vt_vertexFog;\n"  // x: 0 none, 1 exponential, 2 squared, 3 linear, 4 specular alpha; start, end, density
+      "uniform ivec4 vt_coordSources[8];\n"  // set, its components, generation (0 none, 1 normal, 2 position, 3 reflection), transformed
+      "uniform mat4 vt_textureMatrices[8];\n"
       "uniform vec4 vt_pointScale;\n"    // x: the vertices carry a size, y: scaled by distance, z: the size state
       "uniform vec4 vt_pointFactors;\n"  // the scale's A, B, C; the viewport's height
       "vec4 vt_clipPoint;\n"
       "float vt_fixedPointSize;\n"
-      "out float vt_FOG0;\n";
+      "out float vt_FOG0;\n"
+      "vec4 vt_set(int i) {\n";
+  for (uint32_t i = 0; i < kFixedStages; ++i)
+    text += "  if (i == " + std::to_string(i) + ") return vt_coordIn" + std::to_string(i) + ";\n";
+  text +=
+      "  return vec4(0.0, 0.0, 0.0, 1.0);\n"
+      "}\n"
+      "vec4 vt_stageCoordinates(int stage, vec3 camera, vec3 normal) {\n"
+      "  ivec4 s = vt_coordSources[stage];\n"
+      "  vec3 viewer = vt_fixedDefaults.w > 0.5 ? normalize(camera) : vec3(0.0, 0.0, 1.0);\n"
+      "  vec4 c = s.z == 1 ? vec4(normal, 1.0) : s.z == 2 ? vec4(camera, 1.0)\n"
+      "         : s.z == 3 ? vec4(reflect(viewer, normal), 1.0) : vt_set(s.x);\n"
+      "  if (s.w == 0) return c;\n"
+      "  if (s.z == 0 && s.y == 1) c = vec4(c.x, 1.0, 0.0, 0.0);\n"
+      "  else if (s.z == 0 && s.y == 2) c = vec4(c.xy, 1.0, 0.0);\n"
+      "  else if (s.z == 0 && s.y == 3) c = vec4(c.xyz, 1.0);\n"
+      "  return c * vt_textureMatrices[stage];\n"
+      "}\n";
   const std::vector<std::string> names = FixedVaryings();
   std::vector<std::string> types(names.size(), "vec4");
   for (size_t i = 0; i < names.size(); ++i) {
@@ -360,6 +391,9 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
   text +=
       "void vt_main() {\n"
       "  vt_clipPoint = vec4(vt_in0.xyz, 1.0) * vt_world;\n"
+      "  vec3 camera = (vec4(vt_in0.xyz, 1.0) * vt_worldView).xyz;\n"
+      "  vec3 normal = (vec4(vt_normalIn, 0.0) * vt_normalMatrix).xyz;\n"
+      "  if (vt_fixedDefaults.z > 0.5 && dot(normal, normal) > 0.0) normal = normalize(normal);\n"
       "  if (vt_onScreen.z > 0.0) {\n"
       "    float w = vt_in0.w != 0.0 ? 1.0 / vt_in0.w : 1.0;\n"
       "    vec2 ndc = vec2((vt_in0.x - vt_onScreen.x) / vt_onScreen.z * 2.0 - 1.0,\n"
@@ -368,22 +402,23 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
       "  } else {\n"
       "    gl_Position = vec4(vt_in0.xyz, 1.0) * vt_transform;\n"
       "  }\n"
-      "  vt_FOG0 = 1.0;\n"
-      "  if (vt_vertexFog.x > 0.5 && vt_onScreen.z <= 0.0) {\n"
-      "    float z = (vec4(vt_in0.xyz, 1.0) * vt_worldView).z;\n"
-      "    vt_FOG0 = clamp((vt_vertexFog.z - z) / (vt_vertexFog.z - vt_vertexFog.y), 0.0, 1.0);\n"
-      "  }\n"
+      "  int fog = int(vt_vertexFog.x);\n"
+      "  float d = vt_fixedDefaults.y > 0.5 ? length(camera) : camera.z;\n"
+      "  vt_FOG0 = fog == 4 ? vt_in2.a\n"
+      "          : fog == 3 ? clamp((vt_vertexFog.z - d) / (vt_vertexFog.z - vt_vertexFog.y), 0.0, 1.0)\n"
+      "          : fog == 2 ? exp(-(d * vt_vertexFog.w) * (d * vt_vertexFog.w))\n"
+      "          : fog == 1 ? exp(-d * vt_vertexFog.w) : 1.0;\n"
       "  vt_fixedPointSize = vt_pointScale.x > 0.5 ? vt_in3.x : vt_pointScale.z;\n"
       "  if (vt_pointScale.y > 0.5 && vt_onScreen.z <= 0.0) {\n"
-      "    float d = length((vec4(vt_in0.xyz, 1.0) * vt_worldView).xyz);\n"
-      "    float k = vt_pointFactors.x + vt_pointFactors.y * d + vt_pointFactors.z * d * d;\n"
+      "    float r = length(camera);\n"
+      "    float k = vt_pointFactors.x + vt_pointFactors.y * r + vt_pointFactors.z * r * r;\n"
       "    vt_fixedPointSize *= vt_pointFactors.w * sqrt(1.0 / max(k, 1e-12));\n"
       "  }\n";
   for (size_t i = 0; i < names.size(); ++i) {
     if (types[i].empty()) continue;
     const std::string value = i == 0   ? "vt_fixedDefaults.x > 0.5 ? vt_in1 : vec4(1.0)"
                               : i == 1 ? "vt_in2"
-                                       : "vt_coordIn" + std::to_string(i - 2);
+                                       : "vt_stageCoordinates(" + std::to_string(i - 2) + ", camera, normal)";
     text += "  " + names[i] + " = " + types[i] + "(" + value + ");\n";
   }
   return text + "}\n";
@@ -395,15 +430,21 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
 // (diffuse, current, texture, texture factor, specular, its constant; the
 // complement and alpha-replicate modifiers) by its colour and alpha
 // operations; the specular colour is added at the end when enabled.
-std::string FixedPixelProgram(const std::string& vertexGlsl) {
+// `cubes`: the stages whose textures are cube textures (bit by stage),
+// sampled in three dimensions.
+std::string FixedPixelProgram(const std::string& vertexGlsl, uint32_t cubes) {
   const std::vector<std::string> names = FixedVaryings();
   std::vector<std::string> types(names.size(), "vec4");
   std::string text = "#version 330\n";
-  for (uint32_t i = 0; i < kFixedStages; ++i) text += "uniform sampler2D vt_sampler" + std::to_string(i) + ";\n";
+  for (uint32_t i = 0; i < kFixedStages; ++i)
+    text += std::string("uniform ") + (cubes >> i & 1 ? "samplerCube" : "sampler2D") + " vt_sampler" +
+            std::to_string(i) + ";\n";
   text +=
       "uniform ivec4 vt_stages[8];\n"       // colour operation, arguments 1, 2, 0
       "uniform ivec4 vt_alphaStages[8];\n"  // the same for alpha
-      "uniform ivec4 vt_stageInputs[8];\n"  // texture bound, coordinate set
+      // texture bound, coordinate set, the component projected coordinates
+      // are divided by (1-4; 0 not projected)
+      "uniform ivec4 vt_stageInputs[8];\n"
       "uniform vec4 vt_stageConstants[8];\n"
       "uniform vec4 vt_factor;\n"
       "uniform int vt_specularOn;\n"
@@ -419,12 +460,17 @@ std::string FixedPixelProgram(const std::string& vertexGlsl) {
   }
   text += std::string("vec4 vt_diffuse() { return ") + (types[0].empty() ? "vec4(1.0)" : "vt_widen(vt_COLOR0)") +
           "; }\n" + "vec4 vt_specular() { return " + (types[1].empty() ? "vec4(0.0)" : "vt_widen(vt_COLOR1)") +
-          "; }\n" + "vec2 vt_coord(int set) {\n" + "  if (vt_pointSprite != 0) return gl_PointCoord;\n";
+          "; }\n" + "vec4 vt_set(int set) {\n" + "  if (vt_pointSprite != 0) return vec4(gl_PointCoord, 0.0, 1.0);\n";
   for (uint32_t i = 0; i < kFixedStages; ++i)
     if (!types[2 + i].empty())
-      text += "  if (set == " + std::to_string(i) + ") return vt_widen(" + names[2 + i] + ").xy;\n";
+      text += "  if (set == " + std::to_string(i) + ") return vt_widen(" + names[2 + i] + ");\n";
   text +=
-      "  return vec2(0.0);\n"
+      "  return vec4(0.0, 0.0, 0.0, 1.0);\n"
+      "}\n"
+      "vec4 vt_coord(ivec4 source) {\n"
+      "  vec4 c = vt_set(source.y);\n"
+      "  if (source.z > 0) c.xyz /= c[source.z - 1];\n"
+      "  return c;\n"
       "}\n"
       "vec4 vt_argument(int a, vec4 current, vec4 texel, vec4 constant) {\n"
       "  int s = a & 15;\n"
@@ -467,8 +513,8 @@ std::string FixedPixelProgram(const std::string& vertexGlsl) {
   for (uint32_t i = 0; i < kFixedStages; ++i) {
     const std::string n = std::to_string(i);
     text += "  on = on && vt_stages[" + n + "].x > 1;\n  if (on) {\n    texel = vt_stageInputs[" + n +
-            "].x != 0 ? texture(vt_sampler" + n + ", vt_coord(vt_stageInputs[" + n +
-            "].y)) : vec4(1.0);\n"
+            "].x != 0 ? texture(vt_sampler" + n + ", vt_coord(vt_stageInputs[" + n + "])" +
+            (cubes >> i & 1 ? ".xyz" : ".xy") + ") : vec4(1.0);\n"
             "    vec4 c = vt_operate(vt_stages[" + n + "], current, texel, vt_stageConstants[" + n + "]);\n"
             "    float a = vt_alphaStages[" + n + "].x > 1 ? vt_operate(vt_alphaStages[" + n +
             "], current, texel, vt_stageConstants[" + n + "]).a : current.a;\n"
@@ -665,7 +711,7 @@ struct Program {
   GLint pixel = -1, alphaTest = -1, transform = -1, onScreen = -1, fixedDefaults = -1, stages = -1,
         alphaStages = -1, stageInputs = -1, stageConstants = -1, specularOn = -1, factor = -1, clipPlanes = -1,
         fogMode = -1, fogColor = -1, worldView = -1, world = -1, vertexFog = -1, pointSize = -1, pointScale = -1,
-        pointFactors = -1, pointSprite = -1;
+        pointFactors = -1, pointSprite = -1, normalMatrix = -1, coordSources = -1, textureMatrices = -1;
   GLuint vertexBlock = GL_INVALID_INDEX, pixelBlock = GL_INVALID_INDEX;
 };
 
@@ -1203,16 +1249,14 @@ class GlExecutor final : public Executor {
       std::memcpy(&value, &bits, sizeof value);
       return value;
     };
-    // Fog: the table mode decides (depth), else the vertex mode (the vertex
-    // stage's fog value).
+    // Fog: the table mode decides (by depth); without one, the vertex
+    // stage's fog value (the program's, or fixed function's by its rules).
     const bool fog = device.RenderStateAt(kRsFogEnable) != 0;
     const uint32_t tableMode = device.RenderStateAt(kRsFogTableMode), vertexMode = device.RenderStateAt(kRsFogVertexMode);
     if (program.fogMode >= 0) {
       float mode = 0.0f;
-      if (fog && program.fog) mode = tableMode >= 1 && tableMode <= 3 ? static_cast<float>(tableMode == 3 ? 1 : tableMode + 1)
-                                     : vertexMode != 0               ? 4.0f
-                                                                     : 0.0f;
-      glUniform4f(program.fogMode, mode, floatState(36), floatState(37), floatState(38));
+      if (fog && program.fog) mode = tableMode >= 1 && tableMode <= 3 ? static_cast<float>(tableMode == 3 ? 1 : tableMode + 1) : 4.0f;
+      glUniform4f(program.fogMode, mode, floatState(kRsFogStart), floatState(kRsFogEnd), floatState(kRsFogDensity));
       const uint32_t color = device.RenderStateAt(kRsFogColor);
       glUniform4f(program.fogColor, (color >> 16 & 255) / 255.0f, (color >> 8 & 255) / 255.0f, (color & 255) / 255.0f,
                   1.0f);
@@ -1220,17 +1264,38 @@ class GlExecutor final : public Executor {
     // Point sizes: the size state clamped to its least and greatest.
     glUniform4f(program.pointSize, floatState(kRsPointSize), floatState(kRsPointSizeMin), floatState(kRsPointSizeMax),
                 0.0f);
+    const bool onScreen = OnScreenVertices(device);
+    // Where a stage's coordinates come from: {set, components, generation,
+    // transformed} for the vertex stage; the set read and the projection
+    // for the pixel stage.
+    GLint sources[kFixedStages][4] = {}, inputs[kFixedStages][4] = {};
+    float textureMatrices[kFixedStages][16] = {};
+    const std::vector<VertexElement> elements = Elements(device);
+    for (uint32_t stage = 0; stage < kFixedStages; ++stage) {
+      uint32_t index = 0, flags = 0;
+      device.GetTextureStageState(stage, kTssTexCoordIndex, &index);
+      device.GetTextureStageState(stage, kTssTextureTransformFlags, &flags);
+      const uint32_t set = index & 0xFFFF, generation = onScreen || index >> 16 > 3 ? 0 : index >> 16;
+      const uint32_t count = flags & 0xFF;
+      sources[stage][0] = static_cast<GLint>(set);
+      sources[stage][1] = CoordinateComponents(elements, set);
+      sources[stage][2] = static_cast<GLint>(generation);
+      sources[stage][3] = !onScreen && count >= 1 && count <= 4;
+      Matrix matrix;
+      device.GetTransform(kTransformTexture0 + stage, &matrix);
+      std::memcpy(textureMatrices[stage], &matrix.m[0][0], sizeof textureMatrices[stage]);
+      // A program's outputs are read by set; fixed function's by stage.
+      inputs[stage][0] = device.TextureAt(stage) != nullptr;
+      inputs[stage][1] = program.fixedVertex ? static_cast<GLint>(stage) : static_cast<GLint>(set);
+      inputs[stage][2] = flags & kTtffProjected ? (count >= 1 && count <= 4 ? static_cast<GLint>(count) : 4) : 0;
+    }
     if (program.fixedVertex) {
       // What the vertices carry: the declaration's elements, or the FVF
       // code's.
-      const bool onScreen = OnScreenVertices(device);
-      bool diffuse = (device.Fvf() & kFvfDiffuse) != 0, pointSize = !device.Declaration() && (device.Fvf() & 0x20);
-      if (const VertexDeclaration* declaration = device.Declaration()) {
-        diffuse = false;
-        for (const VertexElement& e : declaration->Elements()) {
-          diffuse = diffuse || (e.usage == kUsageColor && e.usageIndex == 0);
-          pointSize = pointSize || (e.usage == kUsagePointSize && e.usageIndex == 0);
-        }
+      bool diffuse = false, pointSize = false;
+      for (const VertexElement& e : elements) {
+        diffuse = diffuse || (e.usage == kUsageColor && e.usageIndex == 0);
+        pointSize = pointSize || (e.usage == kUsagePointSize && e.usageIndex == 0);
       }
       // Sizes scaled by the eye distance (in pixels of the viewport's
       // height) where the scale state asks.
@@ -1240,7 +1305,9 @@ class GlExecutor final : public Executor {
                   floatState(kRsPointScaleC), static_cast<float>(viewport.height));
       glUniform4f(program.onScreen, static_cast<float>(viewport.x), static_cast<float>(viewport.y),
                   onScreen ? static_cast<float>(viewport.width) : 0.0f, static_cast<float>(viewport.height));
-      glUniform4f(program.fixedDefaults, diffuse ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
+      glUniform4f(program.fixedDefaults, diffuse ? 1.0f : 0.0f, device.RenderStateAt(kRsRangeFogEnable) ? 1.0f : 0.0f,
+                  device.RenderStateAt(kRsNormalizeNormals) ? 1.0f : 0.0f,
+                  device.RenderStateAt(kRsLocalViewer) ? 1.0f : 0.0f);
       Matrix world, view, projection;
       device.GetTransform(kTransformWorld, &world);
       device.GetTransform(kTransformView, &view);
@@ -1251,11 +1318,21 @@ class GlExecutor final : public Executor {
       glUniformMatrix4fv(program.world, 1, GL_TRUE, &world.m[0][0]);
       const Matrix worldView = Multiply(world, view);
       glUniformMatrix4fv(program.worldView, 1, GL_TRUE, &worldView.m[0][0]);
-      glUniform4f(program.vertexFog, fog && tableMode == 0 && vertexMode == 3 ? 1.0f : 0.0f, floatState(36),
-                  floatState(37), 0.0f);
+      // Normals go through the inverse of world and view, transposed: the
+      // inverse as GL's columns is that.
+      const Matrix normalMatrix = Inverse(worldView);
+      glUniformMatrix4fv(program.normalMatrix, 1, GL_FALSE, &normalMatrix.m[0][0]);
+      glUniform4iv(program.coordSources, kFixedStages, &sources[0][0]);
+      glUniformMatrix4fv(program.textureMatrices, kFixedStages, GL_TRUE, &textureMatrices[0][0]);
+      // The vertex fog value: the specular alpha for vertices on screen or
+      // without a vertex fog mode, else the mode's function.
+      const float vertexFog = !fog || tableMode != 0 ? 0.0f : onScreen || vertexMode == 0 || vertexMode > 3 ? 4.0f
+                                                                                                            : static_cast<float>(vertexMode);
+      glUniform4f(program.vertexFog, vertexFog, floatState(kRsFogStart), floatState(kRsFogEnd),
+                  floatState(kRsFogDensity));
     }
     if (program.fixedPixel) {
-      GLint colour[kFixedStages][4], alpha[kFixedStages][4], inputs[kFixedStages][4];
+      GLint colour[kFixedStages][4], alpha[kFixedStages][4];
       float constants[kFixedStages][4];
       for (uint32_t stage = 0; stage < kFixedStages; ++stage) {
         const auto tss = [&](uint32_t type) {
@@ -1270,11 +1347,6 @@ class GlExecutor final : public Executor {
                             static_cast<GLint>(tss(6) & 63), static_cast<GLint>(tss(27) & 63)};
         std::memcpy(colour[stage], c, sizeof c);
         std::memcpy(alpha[stage], a, sizeof a);
-        // The coordinate set is the low word (the high one asks for
-        // generated coordinates, not mapped).
-        inputs[stage][0] = device.TextureAt(stage) != nullptr;
-        inputs[stage][1] = static_cast<GLint>(tss(kTssTexCoordIndex) & 0xFFFF);
-        inputs[stage][2] = inputs[stage][3] = 0;
         const uint32_t k = tss(32);
         const float constant[4] = {(k >> 16 & 255) / 255.0f, (k >> 8 & 255) / 255.0f, (k & 255) / 255.0f,
                                    (k >> 24) / 255.0f};
@@ -1312,6 +1384,54 @@ class GlExecutor final : public Executor {
     for (const VertexElement& e : declaration->Elements())
       if (e.usage == kUsagePositionT && e.usageIndex == 0) return true;
     return false;
+  }
+
+  // The elements the bound vertices have: the declaration's, or the FVF
+  // code's.
+  static std::vector<VertexElement> Elements(const Device& device) {
+    return device.Declaration() ? device.Declaration()->Elements() : FvfElements(device.Fvf());
+  }
+
+  // How many components coordinate set `set` has in the vertices (0 when
+  // they have none).
+  static GLint CoordinateComponents(const std::vector<VertexElement>& elements, uint32_t set) {
+    for (const VertexElement& e : elements) {
+      GLint size;
+      GLenum type;
+      GLboolean normalized;
+      if (e.usage == kUsageTexCoord && e.usageIndex == set && AttributeType(e.type, &size, &type, &normalized))
+        return size == GL_BGRA ? 4 : size;
+    }
+    return 0;
+  }
+
+  // The inverse of a matrix (the identity for one without).
+  static Matrix Inverse(const Matrix& m) {
+    double a[4][8];
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 8; ++c) a[r][c] = c < 4 ? m.m[r][c] : (c - 4 == r ? 1.0 : 0.0);
+    for (int c = 0; c < 4; ++c) {
+      int pivot = c;
+      for (int r = c + 1; r < 4; ++r)
+        if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+      if (std::fabs(a[pivot][c]) < 1e-12) {
+        Matrix identity{};
+        for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+        return identity;
+      }
+      for (int k = 0; k < 8; ++k) std::swap(a[c][k], a[pivot][k]);
+      const double scale = 1.0 / a[c][c];
+      for (int k = 0; k < 8; ++k) a[c][k] *= scale;
+      for (int r = 0; r < 4; ++r) {
+        if (r == c) continue;
+        const double f = a[r][c];
+        for (int k = 0; k < 8; ++k) a[r][k] -= f * a[c][k];
+      }
+    }
+    Matrix out;
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) out.m[r][c] = static_cast<float>(a[r][c + 4]);
+    return out;
   }
 
   static Matrix Multiply(const Matrix& a, const Matrix& b) {
@@ -1435,16 +1555,20 @@ class GlExecutor final : public Executor {
   const Program* ProgramFor(const Device& device) {
     const VertexShader* vertexShader = device.BoundVertexShader();
     const PixelShader* pixelShader = device.BoundPixelShader();
-    const uint32_t fvf = device.Fvf();
+    // Fixed function samples cube textures through samplers of their own
+    // kind: a program for each set of stages that hold them.
+    uint32_t cubes = 0;
+    for (uint32_t stage = 0; stage < kFixedStages && !pixelShader; ++stage)
+      if (const BaseTexture* texture = device.TextureAt(stage); texture && texture->Kind() == ObjectKind::kCubeTexture)
+        cubes |= 1u << stage;
     const std::string key = (vertexShader ? "v" + std::to_string(vertexShader->Id()) : "f") + ":" +
-                            (pixelShader ? "p" + std::to_string(pixelShader->Id()) : "f");
+                            (pixelShader ? "p" + std::to_string(pixelShader->Id()) : "f" + std::to_string(cubes));
     if (auto found = programs_.find(key); found != programs_.end())
       return found->second.name ? &found->second : nullptr;
     Program& program = programs_[key];
     const TranslatedShader* vertex = vertexShader ? Translation(vertexShader, true) : nullptr;
     const TranslatedShader* pixel = pixelShader ? Translation(pixelShader, false) : nullptr;
     if ((vertexShader && !vertex) || (pixelShader && !pixel)) return nullptr;
-    (void)fvf;
     std::string vertexText, pixelText;
     bool userPosition = false;
     if (vertex) {
@@ -1455,7 +1579,8 @@ class GlExecutor final : public Executor {
       vertexText = FixedVertexProgram(pixel ? pixel->glsl : "");
       program.fixedVertex = true;
       program.inputs = {{kFixedPosition, kUsagePosition, 0}, {kFixedDiffuse, kUsageColor, 0},
-                        {kFixedSpecular, kUsageColor, 1}, {kFixedPointSize, kUsagePointSize, 0}};
+                        {kFixedSpecular, kUsageColor, 1}, {kFixedPointSize, kUsagePointSize, 0},
+                        {kFixedNormal, kUsageNormal, 0}};
       for (uint32_t i = 0; i < kFixedStages; ++i)
         program.inputs.push_back({kFixedTexCoord + i, kUsageTexCoord, static_cast<uint8_t>(i)});
     }
@@ -1465,7 +1590,7 @@ class GlExecutor final : public Executor {
       program.samplers = pixel->samplers;
       sprites = SpriteCoordinates(&pixelText);
     } else {
-      pixelText = FixedPixelProgram(vertex ? vertex->glsl : "");
+      pixelText = FixedPixelProgram(vertex ? vertex->glsl : "", cubes);
       program.fixedPixel = true;
       for (uint32_t i = 0; i < kFixedStages; ++i) program.samplers.push_back(i);
     }
@@ -1532,6 +1657,9 @@ class GlExecutor final : public Executor {
     program.fogColor = glGetUniformLocation(name, "vt_fogColor");
     program.worldView = glGetUniformLocation(name, "vt_worldView");
     program.vertexFog = glGetUniformLocation(name, "vt_vertexFog");
+    program.normalMatrix = glGetUniformLocation(name, "vt_normalMatrix");
+    program.coordSources = glGetUniformLocation(name, "vt_coordSources");
+    program.textureMatrices = glGetUniformLocation(name, "vt_textureMatrices");
     CheckErrors("linking");
     return &program;
   }

@@ -274,6 +274,10 @@ enum RenderState : uint32_t {
   kRsSpecularEnable = 29,
   kRsFogColor = 34,
   kRsFogTableMode = 35,
+  kRsFogStart = 36,
+  kRsFogEnd = 37,
+  kRsFogDensity = 38,
+  kRsRangeFogEnable = 48,
   kRsStencilEnable = 52,
   kRsStencilFail = 53,
   kRsStencilZFail = 54,
@@ -286,6 +290,8 @@ enum RenderState : uint32_t {
   kRsLighting = 137,
   kRsFogVertexMode = 140,
   kRsColorVertex = 141,
+  kRsLocalViewer = 142,
+  kRsNormalizeNormals = 143,
   kRsClipPlaneEnable = 152,
   kRsPointSize = 154,
   kRsPointSizeMin = 155,
@@ -327,6 +333,16 @@ enum SamplerState : uint32_t {
 };
 
 constexpr uint32_t kTssTexCoordIndex = 11;
+// The high word of a coordinate index: coordinates generated in camera space.
+enum TexCoordGeneration : uint32_t {
+  kTciCameraSpaceNormal = 0x10000,
+  kTciCameraSpacePosition = 0x20000,
+  kTciCameraSpaceReflection = 0x30000,
+};
+// How many coordinate components a stage's texture matrix gives (1-4; 0
+// not transformed), and whether they are divided by the last one.
+constexpr uint32_t kTssTextureTransformFlags = 24;
+constexpr uint32_t kTtffProjected = 0x100;
 
 enum TextureFilter : uint32_t { kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2, kFilterAnisotropic = 3 };
 

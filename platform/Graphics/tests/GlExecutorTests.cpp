@@ -238,6 +238,13 @@ constexpr const char* kScenePixelProgram =
     "  return tex2D(picture, uv) * color * Tint;\n"
     "}\n";
 
+// A vertex program passing positions on with the fog value 0.25, a pixel
+// program drawing white.
+constexpr const char* kFogQuarterProgram =
+    "struct Out { float4 position : POSITION; float fog : FOG; };\n"
+    "Out main(float4 position : POSITION) { Out o; o.position = position; o.fog = 0.25; return o; }\n";
+constexpr const char* kWhiteProgram = "float4 main() : COLOR { return float4(1, 1, 1, 1); }\n";
+
 // A small scene through every part of the draw path: programs translated
 // from the compiler's source with their constants, a texture, vertex and
 // index buffers of a declaration, depth, culling, blending, alpha test,
@@ -246,6 +253,20 @@ constexpr const char* kScenePixelProgram =
 // texel. Drawn into a 160 x 120 back buffer.
 class GlExecutorSceneTest : public GlExecutorTest {
  protected:
+  // The programs of these sources (model 2).
+  VertexShader* VertexProgram(const char* source) {
+    const std::vector<uint32_t> code = Compile(source, "vs_2_0");
+    VertexShader* shader = nullptr;
+    EXPECT_EQ(device_->CreateVertexShader(code.data(), static_cast<uint32_t>(code.size() * 4), &shader), kOk);
+    return shader;
+  }
+  PixelShader* PixelProgram(const char* source) {
+    const std::vector<uint32_t> code = Compile(source, "ps_2_0");
+    PixelShader* shader = nullptr;
+    EXPECT_EQ(device_->CreatePixelShader(code.data(), static_cast<uint32_t>(code.size() * 4), &shader), kOk);
+    return shader;
+  }
+
   // The shown frame, and the pixels of a lockable render target read after
   // a draw into it.
   std::vector<uint32_t> Scene(uint32_t executor, std::vector<uint32_t>* lockedTarget = nullptr) {
@@ -701,15 +722,8 @@ TEST_F(GlExecutorSceneTest, FogBlendsTowardsTheFogColour) {
   config.executor = kExecutorGl;
   Device* d = Make(config);
   ASSERT_NE(d, nullptr);
-  const std::vector<uint32_t> vsCode = Compile(
-      "struct Out { float4 position : POSITION; float fog : FOG; };\n"
-      "Out main(float4 position : POSITION) { Out o; o.position = position; o.fog = 0.25; return o; }\n",
-      "vs_2_0");
-  const std::vector<uint32_t> psCode = Compile("float4 main() : COLOR { return float4(1, 1, 1, 1); }\n", "ps_2_0");
-  VertexShader* vs = nullptr;
-  PixelShader* ps = nullptr;
-  ASSERT_EQ(d->CreateVertexShader(vsCode.data(), static_cast<uint32_t>(vsCode.size() * 4), &vs), kOk);
-  ASSERT_EQ(d->CreatePixelShader(psCode.data(), static_cast<uint32_t>(psCode.size() * 4), &ps), kOk);
+  VertexShader* vs = VertexProgram(kFogQuarterProgram);
+  PixelShader* ps = PixelProgram(kWhiteProgram);
   // Two quads in clip space at depth 0.5: left and right halves.
   const Vertex vertices[8] = {{-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0}, {0, 1, 0.5f, 0xFFFFFFFFu, 0, 0},
                               {0, -1, 0.5f, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0.5f, 0xFFFFFFFFu, 0, 0},
@@ -755,6 +769,93 @@ TEST_F(GlExecutorSceneTest, FogBlendsTowardsTheFogColour) {
   EXPECT_EQ(right >> 16 & 255, 255u) << std::hex << right;
   EXPECT_NEAR(static_cast<int>(right >> 8 & 255), 64, 2) << std::hex << right;
   for (Object* object : std::initializer_list<Object*>{vs, ps, vb}) object->Release();
+}
+
+// Without table fog the vertex stage gives the fog value: fixed function
+// takes the specular alpha for vertices on screen or without a vertex fog
+// mode, else the mode's function of the camera depth (the distance with
+// range fog); a program's fog value counts whatever the vertex mode.
+TEST_F(GlExecutorSceneTest, VertexFogComesFromTheModeTheSpecularAlphaOrTheProgram) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  VertexShader* vs = VertexProgram(kFogQuarterProgram);
+  PixelShader* ps = PixelProgram(kWhiteProgram);
+  struct SpecularVertex {
+    float x, y, z;
+    uint32_t diffuse, specular;
+  };
+  struct ScreenSpecularVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+  };
+  // A whole-screen quad at camera depth 1, specular alpha 0x40; on screen,
+  // specular alpha 0xC0.
+  const SpecularVertex world[4] = {{-1, 1, 1, 0xFFFFFFFFu, 0x40000000u}, {1, 1, 1, 0xFFFFFFFFu, 0x40000000u},
+                                   {1, -1, 1, 0xFFFFFFFFu, 0x40000000u}, {-1, -1, 1, 0xFFFFFFFFu, 0x40000000u}};
+  const ScreenSpecularVertex screen[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0xC0000000u},
+                                          {639.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0xC0000000u},
+                                          {639.5f, 479.5f, 0.5f, 1, 0xFFFFFFFFu, 0xC0000000u},
+                                          {-0.5f, 479.5f, 0.5f, 1, 0xFFFFFFFFu, 0xC0000000u}};
+  VertexBuffer* worldVb = Vertices(world, sizeof world);
+  VertexBuffer* screenVb = Vertices(screen, sizeof screen);
+  const auto bits = [](float value) {
+    uint32_t out;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+  };
+  // The projection halves the depth (so that it lies inside the clip
+  // volume); the camera depth stays 1.
+  Matrix projection{};
+  projection.m[0][0] = projection.m[1][1] = projection.m[3][3] = 1.0f;
+  projection.m[2][2] = 0.5f;
+  enum Source { kWorld, kScreen, kProgram };
+  const struct {
+    const char* name;
+    Source source;
+    uint32_t vertexMode;  // 1 exponential, 2 squared, 3 linear
+    bool range;
+    float density;
+    int green;  // kept of the white (fog by vertex)
+  } cases[] = {
+      {"no vertex mode: the specular alpha", kWorld, 0, false, 1, 64},
+      {"on screen: the specular alpha", kScreen, 3, false, 1, 191},
+      {"linear by depth", kWorld, 3, false, 1, 128},
+      // The value is the vertices' (the corners' distance is the root of 3).
+      {"linear by distance", kWorld, 3, true, 1, 34},
+      {"exponential", kWorld, 1, false, 0.5f, 155},
+      {"squared exponential", kWorld, 2, false, 0.5f, 199},
+      {"a program without a vertex mode", kProgram, 0, false, 1, 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    d->SetTransform(kTransformProjection, &projection);
+    d->SetRenderState(kRsFogEnable, 1);
+    d->SetRenderState(kRsFogColor, 0xFFFF0000u);
+    d->SetRenderState(kRsFogStart, bits(0.0f));
+    d->SetRenderState(kRsFogEnd, bits(2.0f));
+    d->SetRenderState(kRsFogDensity, bits(c.density));
+    d->SetRenderState(kRsFogVertexMode, c.vertexMode);
+    d->SetRenderState(kRsRangeFogEnable, c.range);
+    d->SetVertexShader(c.source == kProgram ? vs : nullptr);
+    d->SetPixelShader(c.source == kProgram ? ps : nullptr);
+    d->SetFVF((c.source == kScreen ? kFvfXyzRhw : kFvfXyz) | kFvfDiffuse | 0x80 /* specular */);
+    if (c.source == kScreen)
+      d->SetStreamSource(0, screenVb, 0, sizeof(ScreenSpecularVertex));
+    else
+      d->SetStreamSource(0, worldVb, 0, sizeof(SpecularVertex));
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    ASSERT_EQ(d->EndScene(), kOk);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+    ASSERT_EQ(frame.size(), 640u * 480u);
+    const uint32_t middle = frame[240 * 640 + 320];
+    EXPECT_EQ(middle >> 16 & 255, 255u) << std::hex << middle;
+    EXPECT_NEAR(static_cast<int>(middle >> 8 & 255), c.green, 3) << std::hex << middle;
+  }
+  for (Object* object : std::initializer_list<Object*>{vs, ps, worldVb, screenVb}) object->Release();
 }
 
 // User clip planes of a program, in its clip space: an enabled plane keeps
@@ -888,6 +989,106 @@ TEST_F(GlExecutorSceneTest, FixedFunctionRunsTheTextureStagesInTurn) {
           << std::hex << shown;
   }
   for (Object* object : std::initializer_list<Object*>{redTexture, pairTexture, vb}) object->Release();
+}
+
+// Fixed function's coordinates per stage: a set through the texture matrix
+// (a pair taken as (u, v, 1, 0), so its translation is the third row),
+// projected by the count's last component; or generated in camera space
+// (position, normal through the inverse transpose of world and view, the
+// reflection of the view, local or along z, into a cube texture).
+TEST_F(GlExecutorSceneTest, FixedFunctionTransformsAndGeneratesCoordinates) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  struct NormalVertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t color;
+    float u, v;
+  };
+  // Red, green / blue, white; cube faces +x red, -x cyan, +y green, -y
+  // magenta, +z blue, -z yellow.
+  const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  Texture* checker = TextureOf(2, 2, kFormatA8R8G8B8, texels, 8);
+  const uint32_t faces[6] = {0xFFFF0000u, 0xFF00FFFFu, 0xFF00FF00u, 0xFFFF00FFu, 0xFF0000FFu, 0xFFFFFF00u};
+  CubeTexture* cube = nullptr;
+  ASSERT_EQ(d->CreateCubeTexture(1, 1, 0, kFormatA8R8G8B8, kPoolManaged, &cube), kOk);
+  for (uint32_t face = 0; face < 6; ++face) {
+    LockedRect locked;
+    ASSERT_EQ(cube->LockRect(face, 0, &locked, nullptr, 0), kOk);
+    std::memcpy(locked.bits, &faces[face], 4);
+    cube->UnlockRect(face, 0);
+  }
+  const auto matrix = [](std::initializer_list<std::pair<int, float>> entries) {
+    Matrix m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    for (const auto& [at, value] : entries) m.m[at / 4][at % 4] = value;
+    return m;
+  };
+  const Matrix identity = matrix({});
+  const struct {
+    const char* name;
+    float normal[3];
+    float u, v;
+    uint32_t index;  // coordinate index (set and generation)
+    uint32_t flags;  // transform flags
+    Matrix texture;
+    float viewScaleX;
+    bool localViewer;
+    bool cube;
+    // Probes: screen x, y and the colour there.
+    struct { int x, y; uint32_t colour; } probes[2];
+  } cases[] = {
+      {"a pair's translation lies in the third row", {0, 0, -1}, 0.25f, 0.25f, 0, 2, matrix({{8, 0.5f}, {13, 0.5f}}), 1,
+       true, false, {{320, 240, 0xFF00FF00u}, {100, 400, 0xFF00FF00u}}},
+      {"projected by the third component", {0, 0, -1}, 1.2f, 0.4f, 0, 3 | kTtffProjected, matrix({{10, 2.0f}}), 1, true,
+       false, {{320, 240, 0xFF00FF00u}, {100, 400, 0xFF00FF00u}}},
+      {"not transformed without a count", {0, 0, -1}, 0.25f, 0.75f, 0, 0, matrix({{8, 0.5f}}), 1, true, false,
+       {{320, 240, 0xFF0000FFu}, {100, 400, 0xFF0000FFu}}},
+      {"camera-space position, w 1", {0, 0, -1}, 0.25f, 0.25f, kTciCameraSpacePosition, 2,
+       matrix({{0, 0.5f}, {5, 0.5f}, {12, 0.5f}, {13, 0.5f}}), 1, true, false,
+       {{480, 120, 0xFFFFFFFFu}, {160, 120, 0xFF0000FFu}}},
+      {"camera-space normal, by the inverse transpose", {0.3f, 0.25f, 0}, 0, 0, kTciCameraSpaceNormal, 0, identity, 2,
+       true, false, {{320, 240, 0xFFFF0000u}, {100, 400, 0xFFFF0000u}}},
+      {"reflection of the local view into a cube", {0, 0, -1}, 0, 0, kTciCameraSpaceReflection, 0, identity, 1, true,
+       true, {{320, 240, 0xFFFFFF00u}, {630, 240, 0xFFFF0000u}}},
+      {"reflection of the view along z", {0, 0, -1}, 0, 0, kTciCameraSpaceReflection, 0, identity, 1, false, true,
+       {{320, 240, 0xFFFFFF00u}, {630, 240, 0xFFFFFF00u}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NormalVertex quad[4] = {{-1, 1, 0.5f, 0, 0, 0, 0xFFFFFFFFu, c.u, c.v},
+                            {1, 1, 0.5f, 0, 0, 0, 0xFFFFFFFFu, c.u, c.v},
+                            {1, -1, 0.5f, 0, 0, 0, 0xFFFFFFFFu, c.u, c.v},
+                            {-1, -1, 0.5f, 0, 0, 0, 0xFFFFFFFFu, c.u, c.v}};
+    for (NormalVertex& vertex : quad) std::memcpy(&vertex.nx, c.normal, sizeof c.normal);
+    VertexBuffer* vb = Vertices(quad, sizeof quad);
+    // The view scales x (undone by the projection), so that normals are
+    // seen to go through its inverse transpose.
+    const Matrix view = matrix({{0, c.viewScaleX}}), projection = matrix({{0, 1.0f / c.viewScaleX}});
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    d->SetTransform(kTransformView, &view);
+    d->SetTransform(kTransformProjection, &projection);
+    d->SetTransform(kTransformTexture0, &c.texture);
+    d->SetFVF(kFvfXyz | kFvfNormal | kFvfDiffuse | kFvfTex1);
+    d->SetStreamSource(0, vb, 0, sizeof(NormalVertex));
+    d->SetTexture(0, c.cube ? static_cast<BaseTexture*>(cube) : checker);
+    d->SetTextureStageState(0, 1, 2);  // select the texture
+    d->SetTextureStageState(0, kTssTexCoordIndex, c.index);
+    d->SetTextureStageState(0, kTssTextureTransformFlags, c.flags);
+    d->SetRenderState(kRsLocalViewer, c.localViewer);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    ASSERT_EQ(d->EndScene(), kOk);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+    ASSERT_EQ(frame.size(), 640u * 480u);
+    for (const auto& probe : c.probes)
+      EXPECT_EQ(frame[static_cast<size_t>(probe.y) * 640 + static_cast<size_t>(probe.x)], probe.colour)
+          << std::hex << "at " << std::dec << probe.x << ", " << probe.y;
+    vb->Release();
+  }
+  checker->Release();
+  cube->Release();
 }
 
 // Fixed function's user clip planes cut in world space (programs' cut in
@@ -1111,20 +1312,14 @@ TEST_F(GlExecutorSceneTest, PointsHaveSizesAndSpritesTheirOwnCoordinates) {
 TEST_F(GlExecutorSceneTest, SpritesGivePixelProgramsTheirCoordinates) {
   Device* d = MakeGl();
   ASSERT_NE(d, nullptr);
-  const std::vector<uint32_t> vsCode = Compile(
+  VertexShader* vs = VertexProgram(
       "struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
       "Out main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
       "  Out o; o.position = position; o.uv = uv; return o;\n"
-      "}\n",
-      "vs_2_0");
-  const std::vector<uint32_t> psCode = Compile(
+      "}\n");
+  PixelShader* ps = PixelProgram(
       "sampler2D picture : register(s0);\n"
-      "float4 main(float4 uv : TEXCOORD0) : COLOR { return tex2D(picture, uv.xy); }\n",
-      "ps_2_0");
-  VertexShader* vs = nullptr;
-  PixelShader* ps = nullptr;
-  ASSERT_EQ(d->CreateVertexShader(vsCode.data(), static_cast<uint32_t>(vsCode.size() * 4), &vs), kOk);
-  ASSERT_EQ(d->CreatePixelShader(psCode.data(), static_cast<uint32_t>(psCode.size() * 4), &ps), kOk);
+      "float4 main(float4 uv : TEXCOORD0) : COLOR { return tex2D(picture, uv.xy); }\n");
   // Points at pixels (100, 100) and (300, 100) on screen; the same in clip
   // space for the program. Coordinates name the checker's red texel.
   const ScreenVertex onScreen[2] = {{100, 100, 0.5f, 1, 0xFFFFFFFFu, 0.25f, 0.25f},
