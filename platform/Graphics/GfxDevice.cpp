@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -267,6 +268,8 @@ void Device::ResetStates() {
     s[kTssTexCoordIndex] = stage;
   }
   transforms_.clear();
+  lights_.clear();
+  material_ = {};
   std::memset(clipPlanes_, 0, sizeof clipPlanes_);
   std::memset(vertexConstants_, 0, sizeof vertexConstants_);
   std::memset(pixelConstants_, 0, sizeof pixelConstants_);
@@ -879,6 +882,59 @@ int32_t Device::GetScissorRect(Rect* rect) const {
   if (!rect) return kInvalidCall;
   *rect = scissor_;
   return kOk;
+}
+
+int32_t Device::SetLight(uint32_t index, const Light* light) {
+  Log("SetLight", Num(index));
+  if (!light || light->type < kLightPoint || light->type > kLightDirectional) return kInvalidCall;
+  if (light->type != kLightDirectional && !(light->range >= 0.0f && std::isfinite(light->range))) return kInvalidCall;
+  lights_[index].light = *light;
+  return kOk;
+}
+
+int32_t Device::GetLight(uint32_t index, Light* light) const {
+  const auto found = lights_.find(index);
+  if (!light || found == lights_.end()) return kInvalidCall;
+  *light = found->second.light;
+  return kOk;
+}
+
+int32_t Device::LightEnable(uint32_t index, int32_t enable) {
+  Log("LightEnable", Num(index) + ", " + std::to_string(enable));
+  auto [slot, made] = lights_.try_emplace(index);
+  if (made) {
+    slot->second.light.diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    slot->second.light.direction = {0.0f, 0.0f, 1.0f};
+  }
+  slot->second.enabled = enable != 0;
+  return kOk;
+}
+
+int32_t Device::GetLightEnable(uint32_t index, int32_t* enable) const {
+  const auto found = lights_.find(index);
+  if (!enable || found == lights_.end()) return kInvalidCall;
+  *enable = found->second.enabled ? 1 : 0;
+  return kOk;
+}
+
+int32_t Device::SetMaterial(const Material* material) {
+  Log("SetMaterial", "");
+  if (!material) return kInvalidCall;
+  material_ = *material;
+  return kOk;
+}
+
+int32_t Device::GetMaterial(Material* material) const {
+  if (!material) return kInvalidCall;
+  *material = material_;
+  return kOk;
+}
+
+std::vector<Light> Device::ActiveLights() const {
+  std::vector<Light> active;
+  for (const auto& [index, slot] : lights_)
+    if (slot.enabled && active.size() < kMaxActiveLights) active.push_back(slot.light);
+  return active;
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -258,6 +259,15 @@ class Device : public Object {
   // against the target (pixels outside it are not there to keep).
   int32_t SetScissorRect(const Rect* rect);
   int32_t GetScissorRect(Rect* rect) const;
+  // Lights by any index; enabling one never set makes it the default light
+  // (white, directional along +z). Refused: an unknown type, a negative or
+  // not finite range; asking after a light never set.
+  int32_t SetLight(uint32_t index, const Light* light);
+  int32_t GetLight(uint32_t index, Light* light) const;
+  int32_t LightEnable(uint32_t index, int32_t enable);
+  int32_t GetLightEnable(uint32_t index, int32_t* enable) const;
+  int32_t SetMaterial(const Material* material);
+  int32_t GetMaterial(Material* material) const;
 
   // --- Drawing ------------------------------------------------------------------------
   // Refused (kInvalidCall) outside a scene, without a declaration or FVF code,
@@ -304,6 +314,10 @@ class Device : public Object {
   const float* PixelConstants() const { return pixelConstants_[0]; }
   uint32_t RenderStateAt(uint32_t state) const { return state < kRenderStateCount ? renderStates_[state] : 0; }
   const Rect& ScissorRect() const { return scissor_; }
+  // The lights fixed function lights with: the first kMaxActiveLights
+  // enabled, by index.
+  std::vector<Light> ActiveLights() const;
+  const Material& CurrentMaterial() const { return material_; }
   const GammaRamp& Gamma() const { return gamma_; }
   SwapChain* ImplicitSwapChain() const { return swapChain_; }
   int64_t SceneCount() const { return scenes_; }
@@ -399,6 +413,12 @@ class Device : public Object {
   float clipPlanes_[kClipPlaneCount][4];
   Viewport viewport_;
   Rect scissor_;
+  struct LightSlot {
+    Light light;
+    bool enabled = false;
+  };
+  std::map<uint32_t, LightSlot> lights_;
+  Material material_;
   GammaRamp gamma_;
   int64_t scenes_ = 0;
   FrontBuffer screen_;  // the last presented frame of any chain

@@ -365,6 +365,60 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
       "vec4 vt_clipPoint;\n"
       "float vt_fixedPointSize;\n"
       "out float vt_FOG0;\n"
+      // Lighting: the number of lights (-1: not lit); each light's colours
+      // (diffuse, specular, ambient), camera-space position and type,
+      // direction (towards where it shines) and range, attenuation and
+      // falloff, the cosines of its half cones; the material (diffuse,
+      // ambient, specular, emissive) and power; the ambient state; where each
+      // material colour comes from (0 the material, 1 diffuse, 2 specular).
+      "uniform int vt_lightCount;\n"
+      "uniform vec4 vt_lightColours[24];\n"
+      "uniform vec4 vt_lightPositions[8];\n"
+      "uniform vec4 vt_lightDirections[8];\n"
+      "uniform vec4 vt_lightFactors[8];\n"
+      "uniform vec4 vt_lightCones[8];\n"
+      "uniform vec4 vt_material[4];\n"
+      "uniform float vt_materialPower;\n"
+      "uniform vec4 vt_ambient;\n"
+      "uniform ivec4 vt_materialSources;\n"  // diffuse, ambient, specular, emissive
+      "vec4 vt_materialColour(int which, int source) {\n"
+      "  return source == 1 ? vt_in1 : source == 2 ? vt_in2 : vt_material[which];\n"
+      "}\n"
+      // The diffuse and specular colours the lights give the vertex.
+      "void vt_light(vec3 camera, vec3 normal, out vec4 diffuse, out vec4 specular) {\n"
+      "  vec4 cd = vt_materialColour(0, vt_materialSources.x), ca = vt_materialColour(1, vt_materialSources.y);\n"
+      "  vec4 cs = vt_materialColour(2, vt_materialSources.z), ce = vt_materialColour(3, vt_materialSources.w);\n"
+      "  vec3 ambient = vt_ambient.rgb, lit = vec3(0.0), shine = vec3(0.0);\n"
+      "  vec3 toViewer = vt_fixedDefaults.w > 0.5 ? -normalize(camera) : vec3(0.0, 0.0, -1.0);\n"
+      "  for (int i = 0; i < vt_lightCount; ++i) {\n"
+      "    int type = int(vt_lightPositions[i].w);\n"
+      "    vec3 toLight = -vt_lightDirections[i].xyz;\n"
+      "    float strength = 1.0;\n"
+      "    if (type != 3) {\n"
+      "      vec3 apart = vt_lightPositions[i].xyz - camera;\n"
+      "      float d = length(apart);\n"
+      "      toLight = d > 0.0 ? apart / d : vec3(0.0, 0.0, -1.0);\n"
+      "      vec4 f = vt_lightFactors[i];\n"
+      "      float k = f.x + f.y * d + f.z * d * d;\n"
+      "      strength = d > vt_lightDirections[i].w ? 0.0 : k > 0.0 ? 1.0 / k : 1.0;\n"
+      "      if (type == 2) {\n"
+      "        float rho = dot(-toLight, vt_lightDirections[i].xyz);\n"
+      "        vec2 cone = vt_lightCones[i].xy;\n"
+      "        strength *= rho > cone.x ? 1.0 : rho <= cone.y ? 0.0\n"
+      "                  : pow(max((rho - cone.y) / max(cone.x - cone.y, 1e-6), 0.0), f.w);\n"
+      "      }\n"
+      "    }\n"
+      "    ambient += strength * vt_lightColours[3 * i + 2].rgb;\n"
+      "    float facing = dot(normal, toLight);\n"
+      "    if (facing > 0.0) {\n"
+      "      lit += strength * facing * vt_lightColours[3 * i].rgb;\n"
+      "      float h = max(dot(normal, normalize(toViewer + toLight)), 0.0);\n"
+      "      if (vt_materialPower > 0.0) shine += strength * pow(h, vt_materialPower) * vt_lightColours[3 * i + 1].rgb;\n"
+      "    }\n"
+      "  }\n"
+      "  diffuse = clamp(vec4(ce.rgb + ca.rgb * ambient + cd.rgb * lit, cd.a), 0.0, 1.0);\n"
+      "  specular = clamp(vec4(cs.rgb * shine, vt_in2.a), 0.0, 1.0);\n"
+      "}\n"
       "vec4 vt_set(int i) {\n";
   for (uint32_t i = 0; i < kFixedStages; ++i)
     text += "  if (i == " + std::to_string(i) + ") return vt_coordIn" + std::to_string(i) + ";\n";
@@ -413,11 +467,13 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
       "    float r = length(camera);\n"
       "    float k = vt_pointFactors.x + vt_pointFactors.y * r + vt_pointFactors.z * r * r;\n"
       "    vt_fixedPointSize *= vt_pointFactors.w * sqrt(1.0 / max(k, 1e-12));\n"
-      "  }\n";
+      "  }\n"
+      "  vec4 diffuse = vt_fixedDefaults.x > 0.5 ? vt_in1 : vec4(1.0), specular = vt_in2;\n"
+      "  if (vt_lightCount >= 0) vt_light(camera, normal, diffuse, specular);\n";
   for (size_t i = 0; i < names.size(); ++i) {
     if (types[i].empty()) continue;
-    const std::string value = i == 0   ? "vt_fixedDefaults.x > 0.5 ? vt_in1 : vec4(1.0)"
-                              : i == 1 ? "vt_in2"
+    const std::string value = i == 0   ? "diffuse"
+                              : i == 1 ? "specular"
                                        : "vt_stageCoordinates(" + std::to_string(i - 2) + ", camera, normal)";
     text += "  " + names[i] + " = " + types[i] + "(" + value + ");\n";
   }
@@ -711,7 +767,9 @@ struct Program {
   GLint pixel = -1, alphaTest = -1, transform = -1, onScreen = -1, fixedDefaults = -1, stages = -1,
         alphaStages = -1, stageInputs = -1, stageConstants = -1, specularOn = -1, factor = -1, clipPlanes = -1,
         fogMode = -1, fogColor = -1, worldView = -1, world = -1, vertexFog = -1, pointSize = -1, pointScale = -1,
-        pointFactors = -1, pointSprite = -1, normalMatrix = -1, coordSources = -1, textureMatrices = -1;
+        pointFactors = -1, pointSprite = -1, normalMatrix = -1, coordSources = -1, textureMatrices = -1,
+        lightCount = -1, lightColours = -1, lightPositions = -1, lightDirections = -1, lightFactors = -1,
+        lightCones = -1, material = -1, materialPower = -1, ambient = -1, materialSources = -1;
   GLuint vertexBlock = GL_INVALID_INDEX, pixelBlock = GL_INVALID_INDEX;
 };
 
@@ -1324,6 +1382,7 @@ class GlExecutor final : public Executor {
       glUniformMatrix4fv(program.normalMatrix, 1, GL_FALSE, &normalMatrix.m[0][0]);
       glUniform4iv(program.coordSources, kFixedStages, &sources[0][0]);
       glUniformMatrix4fv(program.textureMatrices, kFixedStages, GL_TRUE, &textureMatrices[0][0]);
+      SetLighting(device, program, view, onScreen, diffuse, HasSpecular(elements));
       // The vertex fog value: the specular alpha for vertices on screen or
       // without a vertex fog mode, else the mode's function.
       const float vertexFog = !fog || tableMode != 0 ? 0.0f : onScreen || vertexMode == 0 || vertexMode > 3 ? 4.0f
@@ -1383,6 +1442,82 @@ class GlExecutor final : public Executor {
     if (!declaration) return (device.Fvf() & 0x400E) == kFvfXyzRhw;
     for (const VertexElement& e : declaration->Elements())
       if (e.usage == kUsagePositionT && e.usageIndex == 0) return true;
+    return false;
+  }
+
+  // Lighting (vertices not on screen, the lighting state on): the active
+  // lights in camera space, the material and where its colours come from
+  // (a vertex colour only where the vertices carry it and the colour-vertex
+  // state is on). Else the light count -1: the vertices' own colours.
+  void SetLighting(const Device& device, const Program& program, const Matrix& view, bool onScreen, bool diffuse,
+                   bool specular) {
+    if (onScreen || !device.RenderStateAt(kRsLighting)) {
+      glUniform1i(program.lightCount, -1);
+      return;
+    }
+    const std::vector<Light> lights = device.ActiveLights();
+    float colours[kMaxActiveLights * 3][4] = {}, positions[kMaxActiveLights][4] = {},
+          directions[kMaxActiveLights][4] = {}, factors[kMaxActiveLights][4] = {}, cones[kMaxActiveLights][4] = {};
+    const auto colour = [](const ColorValue& c, float* out) {
+      out[0] = c.r;
+      out[1] = c.g;
+      out[2] = c.b;
+      out[3] = c.a;
+    };
+    // A row vector (x, y, z, w) through the view.
+    const auto through = [&](const Vector3& v, float w, float* out) {
+      for (int c = 0; c < 3; ++c) out[c] = v.x * view.m[0][c] + v.y * view.m[1][c] + v.z * view.m[2][c] + w * view.m[3][c];
+    };
+    for (size_t i = 0; i < lights.size(); ++i) {
+      const Light& light = lights[i];
+      colour(light.diffuse, colours[3 * i]);
+      colour(light.specular, colours[3 * i + 1]);
+      colour(light.ambient, colours[3 * i + 2]);
+      through(light.position, 1.0f, positions[i]);
+      positions[i][3] = static_cast<float>(light.type);
+      through(light.direction, 0.0f, directions[i]);
+      const float length = std::sqrt(directions[i][0] * directions[i][0] + directions[i][1] * directions[i][1] +
+                                     directions[i][2] * directions[i][2]);
+      for (int c = 0; c < 3 && length > 0.0f; ++c) directions[i][c] /= length;
+      directions[i][3] = light.range;
+      factors[i][0] = light.attenuation0;
+      factors[i][1] = light.attenuation1;
+      factors[i][2] = light.attenuation2;
+      factors[i][3] = light.falloff;
+      cones[i][0] = std::cos(light.theta / 2.0f);
+      cones[i][1] = std::cos(light.phi / 2.0f);
+    }
+    glUniform1i(program.lightCount, static_cast<GLint>(lights.size()));
+    glUniform4fv(program.lightColours, kMaxActiveLights * 3, &colours[0][0]);
+    glUniform4fv(program.lightPositions, kMaxActiveLights, &positions[0][0]);
+    glUniform4fv(program.lightDirections, kMaxActiveLights, &directions[0][0]);
+    glUniform4fv(program.lightFactors, kMaxActiveLights, &factors[0][0]);
+    glUniform4fv(program.lightCones, kMaxActiveLights, &cones[0][0]);
+    const Material& m = device.CurrentMaterial();
+    float material[4][4];
+    colour(m.diffuse, material[0]);
+    colour(m.ambient, material[1]);
+    colour(m.specular, material[2]);
+    colour(m.emissive, material[3]);
+    glUniform4fv(program.material, 4, &material[0][0]);
+    glUniform1f(program.materialPower, m.power);
+    const uint32_t ambient = device.RenderStateAt(kRsAmbient);
+    glUniform4f(program.ambient, (ambient >> 16 & 255) / 255.0f, (ambient >> 8 & 255) / 255.0f,
+                (ambient & 255) / 255.0f, (ambient >> 24) / 255.0f);
+    const bool colourVertex = device.RenderStateAt(kRsColorVertex) != 0;
+    const auto source = [&](uint32_t state) {
+      const uint32_t s = device.RenderStateAt(state);
+      const bool carried = colourVertex && ((s == kMaterialSourceColor1 && diffuse) ||
+                                            (s == kMaterialSourceColor2 && specular));
+      return carried ? static_cast<GLint>(s) : 0;
+    };
+    glUniform4i(program.materialSources, source(kRsDiffuseMaterialSource), source(kRsAmbientMaterialSource),
+                source(kRsSpecularMaterialSource), source(kRsEmissiveMaterialSource));
+  }
+
+  static bool HasSpecular(const std::vector<VertexElement>& elements) {
+    for (const VertexElement& e : elements)
+      if (e.usage == kUsageColor && e.usageIndex == 1) return true;
     return false;
   }
 
@@ -1660,6 +1795,16 @@ class GlExecutor final : public Executor {
     program.normalMatrix = glGetUniformLocation(name, "vt_normalMatrix");
     program.coordSources = glGetUniformLocation(name, "vt_coordSources");
     program.textureMatrices = glGetUniformLocation(name, "vt_textureMatrices");
+    program.lightCount = glGetUniformLocation(name, "vt_lightCount");
+    program.lightColours = glGetUniformLocation(name, "vt_lightColours");
+    program.lightPositions = glGetUniformLocation(name, "vt_lightPositions");
+    program.lightDirections = glGetUniformLocation(name, "vt_lightDirections");
+    program.lightFactors = glGetUniformLocation(name, "vt_lightFactors");
+    program.lightCones = glGetUniformLocation(name, "vt_lightCones");
+    program.material = glGetUniformLocation(name, "vt_material");
+    program.materialPower = glGetUniformLocation(name, "vt_materialPower");
+    program.ambient = glGetUniformLocation(name, "vt_ambient");
+    program.materialSources = glGetUniformLocation(name, "vt_materialSources");
     CheckErrors("linking");
     return &program;
   }

@@ -288,10 +288,15 @@ enum RenderState : uint32_t {
   kRsStencilWriteMask = 59,
   kRsClipping = 136,
   kRsLighting = 137,
+  kRsAmbient = 139,
   kRsFogVertexMode = 140,
   kRsColorVertex = 141,
   kRsLocalViewer = 142,
   kRsNormalizeNormals = 143,
+  kRsDiffuseMaterialSource = 145,
+  kRsSpecularMaterialSource = 146,
+  kRsAmbientMaterialSource = 147,
+  kRsEmissiveMaterialSource = 148,
   kRsClipPlaneEnable = 152,
   kRsPointSize = 154,
   kRsPointSizeMin = 155,
@@ -467,5 +472,45 @@ struct Vector3 {
 struct Vector4 {
   float x, y, z, w;
 };
+
+// --- Lights and materials (fixed-function lighting) ------------------------------
+
+struct ColorValue {
+  float r, g, b, a;
+};
+
+enum LightType : uint32_t { kLightPoint = 1, kLightSpot = 2, kLightDirectional = 3 };
+
+// A light in world space. Spot cones are whole angles in radians: full
+// light inside `theta`, none outside `phi`, `falloff` between.
+struct Light {
+  uint32_t type = kLightDirectional;
+  ColorValue diffuse{};
+  ColorValue specular{};
+  ColorValue ambient{};
+  Vector3 position{};
+  Vector3 direction{};
+  float range = 0.0f;
+  float falloff = 0.0f;
+  float attenuation0 = 0.0f;
+  float attenuation1 = 0.0f;
+  float attenuation2 = 0.0f;
+  float theta = 0.0f;
+  float phi = 0.0f;
+};
+
+struct Material {
+  ColorValue diffuse{};
+  ColorValue ambient{};
+  ColorValue specular{};
+  ColorValue emissive{};
+  float power = 0.0f;
+};
+
+// Where lighting takes a material colour from (material source states).
+enum MaterialColorSource : uint32_t { kMaterialSourceMaterial = 0, kMaterialSourceColor1 = 1, kMaterialSourceColor2 = 2 };
+// Lights fixed function lights a vertex with at once: the first enabled by
+// index.
+constexpr uint32_t kMaxActiveLights = 8;
 
 }  // namespace plat::gfx

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -719,6 +720,74 @@ TEST_F(GfxDeviceTest, PresentKeepsTheFrameForTheFrontBufferCopy) {
   backBuffer->Release();
   EXPECT_EQ(device->LiveDeviceMemoryObjects(), 1);
   chain->Release();
+}
+
+// Lights by any index: set ones are read back, enabling one never set makes
+// the default light, lighting takes the first eight enabled by index, and a
+// reset forgets lights and material. Unknown types, bad ranges, null
+// arguments and lights never set are refused.
+TEST_F(GfxDeviceTest, LightsAndTheMaterialAreKeptAndChecked) {
+  Device* device = Make();
+  Light point;
+  point.type = kLightPoint;
+  point.range = 5.0f;
+  point.position = {1, 2, 3};
+  Light read;
+  EXPECT_EQ(device->SetLight(1000, &point), kOk);
+  ASSERT_EQ(device->GetLight(1000, &read), kOk);
+  EXPECT_EQ(read.position.z, 3.0f);
+  int32_t enabled = 1;
+  ASSERT_EQ(device->GetLightEnable(1000, &enabled), kOk);
+  EXPECT_EQ(enabled, 0);
+  EXPECT_EQ(device->GetLight(7, &read), kInvalidCall);
+  EXPECT_EQ(device->GetLightEnable(7, &enabled), kInvalidCall);
+  EXPECT_EQ(device->LightEnable(7, 1), kOk);
+  ASSERT_EQ(device->GetLight(7, &read), kOk);
+  EXPECT_EQ(read.type, kLightDirectional);
+  EXPECT_EQ(read.diffuse.r, 1.0f);
+  EXPECT_EQ(read.direction.z, 1.0f);
+
+  Light bad = point;
+  for (const auto& [type, range] : {std::pair{0u, 1.0f}, {4u, 1.0f}, {kLightPoint, -1.0f},
+                                    {kLightSpot, std::numeric_limits<float>::infinity()},
+                                    {kLightSpot, std::numeric_limits<float>::quiet_NaN()}}) {
+    bad.type = type;
+    bad.range = range;
+    EXPECT_EQ(device->SetLight(3, &bad), kInvalidCall) << type << " " << range;
+  }
+  bad.type = kLightDirectional;  // a directional light has no range
+  EXPECT_EQ(device->SetLight(3, &bad), kOk);
+  EXPECT_EQ(device->SetLight(3, nullptr), kInvalidCall);
+
+  // Ten enabled, from index 20 down (each with its index as range): the
+  // first eight by index are lit with.
+  ASSERT_EQ(device->LightEnable(7, 0), kOk);
+  for (uint32_t index = 20; index > 10; --index) {
+    Light light = point;
+    light.range = static_cast<float>(index);
+    ASSERT_EQ(device->SetLight(index, &light), kOk);
+    ASSERT_EQ(device->LightEnable(index, 1), kOk);
+  }
+  const std::vector<Light> active = device->ActiveLights();
+  ASSERT_EQ(active.size(), kMaxActiveLights);
+  EXPECT_EQ(active.front().range, 11.0f);
+  EXPECT_EQ(active.back().range, 18.0f);
+
+  Material material;
+  material.power = 12.0f;
+  EXPECT_EQ(device->SetMaterial(&material), kOk);
+  Material readMaterial;
+  ASSERT_EQ(device->GetMaterial(&readMaterial), kOk);
+  EXPECT_EQ(readMaterial.power, 12.0f);
+  EXPECT_EQ(device->SetMaterial(nullptr), kInvalidCall);
+  EXPECT_EQ(device->GetMaterial(nullptr), kInvalidCall);
+
+  PresentParameters parameters = device->Parameters();
+  ASSERT_EQ(device->Reset(&parameters), kOk);
+  EXPECT_EQ(device->GetLight(1000, &read), kInvalidCall);
+  EXPECT_TRUE(device->ActiveLights().empty());
+  ASSERT_EQ(device->GetMaterial(&readMaterial), kOk);
+  EXPECT_EQ(readMaterial.power, 0.0f);
 }
 
 TEST_F(GfxDeviceTest, StatesAreRecordedAndCheckedAgainstTheirTables) {

@@ -741,6 +741,7 @@ TEST_F(GlExecutorSceneTest, FogBlendsTowardsTheFogColour) {
     return out;
   };
   ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsLighting, 0);  // the vertices' own colours
   d->SetRenderState(kRsZEnable, 0);
   d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
   d->SetStreamSource(0, vb, 0, sizeof(Vertex));
@@ -829,6 +830,7 @@ TEST_F(GlExecutorSceneTest, VertexFogComesFromTheModeTheSpecularAlphaOrTheProgra
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsLighting, 0);  // the vertices' own colours
     d->SetRenderState(kRsZEnable, 0);
     d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
     d->SetTransform(kTransformProjection, &projection);
@@ -957,6 +959,7 @@ TEST_F(GlExecutorSceneTest, FixedFunctionRunsTheTextureStagesInTurn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsLighting, 0);  // the vertices' own colours
     d->SetRenderState(kRsZEnable, 0);
     d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
     d->SetFVF(kFvfXyz | kFvfDiffuse | 0x200 /* two coordinate sets */);
@@ -1091,6 +1094,116 @@ TEST_F(GlExecutorSceneTest, FixedFunctionTransformsAndGeneratesCoordinates) {
   cube->Release();
 }
 
+// Fixed function lights untransformed vertices (by vertex): emissive, the
+// ambient state and the lights' ambient times the material's ambient, each
+// light's diffuse by the angle to the normal, attenuation, range and spot
+// cones, specular by the half vector (local viewer or along z) to the
+// material's power; material colours from the vertex where the
+// colour-vertex state says so.
+TEST_F(GlExecutorSceneTest, FixedFunctionLightsUntransformedVertices) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  struct LitVertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t color;
+  };
+  const auto directional = [](float r, float g, float b) {
+    Light light;
+    light.type = kLightDirectional;
+    light.diffuse = {r, g, b, 1};
+    light.direction = {0, 0, 1};
+    return light;
+  };
+  Light point;
+  point.type = kLightPoint;
+  point.diffuse = {1, 1, 1, 1};
+  point.position = {0, 0, -1.5f};
+  point.range = 10;
+  point.attenuation1 = 0.5f;
+  Light outOfRange = point;
+  outOfRange.range = 2;
+  Light spot;
+  spot.type = kLightSpot;
+  spot.diffuse = {1, 1, 1, 1};
+  spot.position = {0, 0, -1};
+  spot.direction = {0, 0, 2};
+  spot.range = 10;
+  spot.attenuation0 = 1;
+  spot.falloff = 1;
+  spot.theta = spot.phi = 100.0f * 3.14159265f / 180.0f;
+  Light narrowSpot = spot;
+  narrowSpot.theta = 30.0f * 3.14159265f / 180.0f;
+  narrowSpot.phi = 60.0f * 3.14159265f / 180.0f;
+  Light shining = directional(0, 0, 0);
+  shining.specular = {1, 1, 1, 1};
+  Material plain;
+  plain.emissive = {0.25f, 0, 0, 1};
+  plain.ambient = {0, 1, 0, 1};
+  plain.diffuse = {1, 0, 0, 1};
+  plain.specular = {0.5f, 0.5f, 0.5f, 1};
+  plain.power = 10;
+  Material dark;
+  dark.diffuse = {1, 0, 0, 1};
+  dark.specular = {0.5f, 0.5f, 0.5f, 1};
+  dark.power = 10;
+  const struct {
+    const char* name;
+    std::vector<Light> lights;
+    Material material;
+    float normal[3];
+    uint32_t vertexColour;
+    uint32_t ambient;  // the ambient state
+    bool colourVertex, localViewer;
+    uint32_t expected;
+  } cases[] = {
+      {"no lights: emissive and ambient", {}, plain, {0, 0, -1}, 0xFF4080C0u, 0xFF008000u, true, false, 0x408000u},
+      {"the vertex's diffuse by the angle", {directional(1, 1, 1)}, dark, {0, 0.8f, -0.6f}, 0xFF4080C0u, 0, true, false,
+       0x264D73u},
+      {"the material's diffuse", {directional(1, 1, 1)}, dark, {0, 0.8f, -0.6f}, 0xFF4080C0u, 0, false, false,
+       0x990000u},
+      {"two lights add", {directional(0.5f, 0, 0), directional(0, 0, 1)}, dark, {0, 0, -1}, 0xFFFFFFFFu, 0, true, false,
+       0x8000FFu},
+      {"a point light, attenuated", {point}, dark, {0, 0, -1}, 0xFFFFFFFFu, 0, true, false, 0xAAAAAAu},
+      {"a point light out of range", {outOfRange}, dark, {0, 0, -1}, 0xFFFFFFFFu, 0, true, false, 0},
+      {"inside a spot's cone", {spot}, dark, {0, 0, -1}, 0xFFFFFFFFu, 0, true, false, 0xBABABAu},
+      {"outside a spot's cone", {narrowSpot}, dark, {0, 0, -1}, 0xFFFFFFFFu, 0, true, false, 0},
+      {"specular along z", {shining}, dark, {0, 0, -1}, 0xFF000000u, 0, true, false, 0x808080u},
+      {"specular of the local viewer", {shining}, dark, {0, 0, -1}, 0xFF000000u, 0, true, true, 0x111111u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LitVertex quad[4] = {{-1, 1, 0.5f, 0, 0, 0, c.vertexColour},
+                         {1, 1, 0.5f, 0, 0, 0, c.vertexColour},
+                         {1, -1, 0.5f, 0, 0, 0, c.vertexColour},
+                         {-1, -1, 0.5f, 0, 0, 0, c.vertexColour}};
+    for (LitVertex& vertex : quad) std::memcpy(&vertex.nx, c.normal, sizeof c.normal);
+    VertexBuffer* vb = Vertices(quad, sizeof quad);
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    d->SetFVF(kFvfXyz | kFvfNormal | kFvfDiffuse);
+    d->SetStreamSource(0, vb, 0, sizeof(LitVertex));
+    for (uint32_t i = 0; i < 4; ++i) ASSERT_EQ(d->LightEnable(i, 0), kOk);
+    for (uint32_t i = 0; i < c.lights.size(); ++i) {
+      ASSERT_EQ(d->SetLight(i * 2, &c.lights[i]), kOk);  // any indices
+      ASSERT_EQ(d->LightEnable(i * 2, 1), kOk);
+    }
+    ASSERT_EQ(d->SetMaterial(&c.material), kOk);
+    d->SetRenderState(kRsAmbient, c.ambient);
+    d->SetRenderState(kRsColorVertex, c.colourVertex);
+    d->SetRenderState(kRsLocalViewer, c.localViewer);
+    d->SetRenderState(kRsSpecularEnable, 1);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    ASSERT_EQ(d->EndScene(), kOk);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    const uint32_t shown = d->ImplicitSwapChain()->Front().pixels[240 * 640 + 320];
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>(shown >> shift & 255), static_cast<int>(c.expected >> shift & 255), 3)
+          << std::hex << shown;
+    vb->Release();
+  }
+}
+
 // Fixed function's user clip planes cut in world space (programs' cut in
 // their clip space); vertices already on screen are not cut.
 TEST_F(GlExecutorSceneTest, FixedFunctionClipPlanesCutInWorldSpace) {
@@ -1123,6 +1236,7 @@ TEST_F(GlExecutorSceneTest, FixedFunctionClipPlanesCutInWorldSpace) {
   const float plane[4] = {-1.0f, 0.0f, 0.0f, 0.5f};
   ASSERT_EQ(d->SetClipPlane(0, plane), kOk);
   ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsLighting, 0);  // the vertices' own colours
   d->SetRenderState(kRsZEnable, 0);
   d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
   d->SetTransform(kTransformProjection, &projection);
