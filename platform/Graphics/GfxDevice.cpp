@@ -696,10 +696,23 @@ int32_t Device::GetDepthStencilSurface(Surface** out) {
   return kOk;
 }
 
+bool Device::SamplerSlot(uint32_t sampler, uint32_t* slot) const {
+  if (sampler < kSamplerCount) {
+    *slot = sampler;
+    return true;
+  }
+  if (sampler < kVertexSampler0 || sampler >= kVertexSampler0 + kVertexSamplerCount ||
+      adapter_->Config().shaderMajor < 3)
+    return false;
+  *slot = kSamplerCount + sampler - kVertexSampler0;
+  return true;
+}
+
 int32_t Device::SetTexture(uint32_t sampler, BaseTexture* texture) {
   Log("SetTexture", Num(sampler) + ", " + Ref(texture));
-  if (sampler >= kSamplerCount) return kInvalidCall;
-  Rebind(textures_[sampler], texture);
+  uint32_t slot;
+  if (!SamplerSlot(sampler, &slot)) return kInvalidCall;
+  Rebind(textures_[slot], texture);
   return kOk;
 }
 
@@ -796,14 +809,16 @@ int32_t Device::GetRenderState(uint32_t state, uint32_t* value) const {
 
 int32_t Device::SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
   Log("SetSamplerState", Num(sampler) + ", " + Num(type) + ", " + Num(value));
-  if (sampler >= kSamplerCount || type == 0 || type >= kSamplerStateCount) return kInvalidCall;
-  samplerStates_[sampler][type] = value;
+  uint32_t slot;
+  if (!SamplerSlot(sampler, &slot) || type == 0 || type >= kSamplerStateCount) return kInvalidCall;
+  samplerStates_[slot][type] = value;
   return kOk;
 }
 
 int32_t Device::GetSamplerState(uint32_t sampler, uint32_t type, uint32_t* value) const {
-  if (sampler >= kSamplerCount || type == 0 || type >= kSamplerStateCount || !value) return kInvalidCall;
-  *value = samplerStates_[sampler][type];
+  uint32_t slot;
+  if (!SamplerSlot(sampler, &slot) || type == 0 || type >= kSamplerStateCount || !value) return kInvalidCall;
+  *value = samplerStates_[slot][type];
   return kOk;
 }
 

@@ -303,7 +303,11 @@ class Device : public Object {
 
   Surface* RenderTargetAt(uint32_t index) const { return index < kRenderTargetCount ? targets_[index] : nullptr; }
   Surface* DepthStencil() const { return depthStencil_; }
-  BaseTexture* TextureAt(uint32_t sampler) const { return sampler < kSamplerCount ? textures_[sampler] : nullptr; }
+  // By device sampler number (the vertex samplers' too).
+  BaseTexture* TextureAt(uint32_t sampler) const {
+    uint32_t slot;
+    return SamplerSlot(sampler, &slot) ? textures_[slot] : nullptr;
+  }
   const StreamBinding& StreamAt(uint32_t stream) const { return streams_[stream < kStreamCount ? stream : 0]; }
   IndexBuffer* Indices() const { return indices_; }
   VertexDeclaration* Declaration() const { return declaration_; }
@@ -370,6 +374,9 @@ class Device : public Object {
   // Full-screen parameters change the screen's mode on a real window (the
   // desktop back end), windowed ones bring the desktop's back.
   void ApplyDisplayMode();
+  // Where a sampler number's texture and states lie: 0-15, then the vertex
+  // samplers where the adapter offers shader model 3; false for others.
+  bool SamplerSlot(uint32_t sampler, uint32_t* slot) const;
   void Register(Object* object);
   void Unregister(Object* object);
   uint32_t NextId() { return nextId_++; }
@@ -397,7 +404,7 @@ class Device : public Object {
   Surface* autoDepthStencil_ = nullptr;  // held
   Surface* targets_[kRenderTargetCount] = {};
   Surface* depthStencil_ = nullptr;
-  BaseTexture* textures_[kSamplerCount] = {};
+  BaseTexture* textures_[kSamplerCount + kVertexSamplerCount] = {};
   StreamBinding streams_[kStreamCount];
   IndexBuffer* indices_ = nullptr;
   VertexDeclaration* declaration_ = nullptr;
@@ -407,7 +414,7 @@ class Device : public Object {
   float vertexConstants_[kVertexConstantCount][4];
   float pixelConstants_[kPixelConstantCount][4];
   uint32_t renderStates_[kRenderStateCount];
-  uint32_t samplerStates_[kSamplerCount][kSamplerStateCount];
+  uint32_t samplerStates_[kSamplerCount + kVertexSamplerCount][kSamplerStateCount];
   uint32_t stageStates_[kTextureStageCount][kTextureStageStateCount];
   std::unordered_map<uint32_t, Matrix> transforms_;
   float clipPlanes_[kClipPlaneCount][4];

@@ -764,6 +764,7 @@ struct Program {
   bool fog = false;  // the device's fog applies after the pixel stage
   std::vector<TranslatedShader::Input> inputs;  // by location
   std::vector<uint32_t> samplers;
+  std::vector<uint32_t> vertexSamplers;  // the vertex program's, by register
   GLint pixel = -1, alphaTest = -1, transform = -1, onScreen = -1, fixedDefaults = -1, stages = -1,
         alphaStages = -1, stageInputs = -1, stageConstants = -1, specularOn = -1, factor = -1, clipPlanes = -1,
         fogMode = -1, fogColor = -1, worldView = -1, world = -1, vertexFog = -1, pointSize = -1, pointScale = -1,
@@ -777,6 +778,8 @@ constexpr GLuint kVertexBinding = 0, kPixelBinding = 1;
 // The render state of the slope-scaled depth bias.
 constexpr uint32_t kRsSlopeScaleDepthBias = 175;
 constexpr GLuint kAttributeSlots = 16;
+// Texture units: the pixel stage's samplers, then the vertex stage's.
+constexpr uint32_t kSamplerUnits = kSamplerCount + kVertexSamplerCount;
 
 class GlExecutor final : public Executor {
  public:
@@ -793,7 +796,7 @@ class GlExecutor final : public Executor {
       GLuint buffers[] = {constants_[0], constants_[1]};
       glDeleteBuffers(2, buffers);
       if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
-      if (samplers_[0]) glDeleteSamplers(kSamplerCount, samplers_);
+      if (samplers_[0]) glDeleteSamplers(kSamplerUnits, samplers_);
     }
     DestroyGlContext(context_);
   }
@@ -964,7 +967,7 @@ class GlExecutor final : public Executor {
     glGenFramebuffers(1, &drawFramebuffer_);
     glGenFramebuffers(1, &readFramebuffer_);
     glGenBuffers(2, constants_);
-    glGenSamplers(kSamplerCount, samplers_);
+    glGenSamplers(kSamplerUnits, samplers_);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
   }
@@ -1053,7 +1056,7 @@ class GlExecutor final : public Executor {
     }
     if (!image.stale) return &image;
     image.stale = false;
-    glActiveTexture(GL_TEXTURE0 + kSamplerCount);
+    glActiveTexture(GL_TEXTURE0 + kSamplerUnits);  // a unit no draw samples
     glBindTexture(image.target, image.name);
     uint32_t format = 0, levels = 1;
     if (surface) {
@@ -1577,43 +1580,51 @@ class GlExecutor final : public Executor {
     return out;
   }
 
+  // The pixel stage's samplers on the units of their registers, the vertex
+  // stage's on the units after them.
   void BindTextures(const Device& device, const Program& program) {
-    for (uint32_t unit : program.samplers) {
-      if (unit >= kSamplerCount) continue;
-      glActiveTexture(GL_TEXTURE0 + unit);
-      BaseTexture* texture = device.TextureAt(unit);
-      if (!texture) {
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-        continue;
-      }
-      GfxGlExecutorImage* image = ImageOf(*texture);
-      glActiveTexture(GL_TEXTURE0 + unit);
-      glBindTexture(image->target, image->name);
-      uint32_t s[kSamplerStateCount] = {};
-      for (uint32_t type = 1; type < kSamplerStateCount; ++type) device.GetSamplerState(unit, type, &s[type]);
-      const GLuint sampler = samplers_[unit];
-      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(Wrap(s[kSampAddressU])));
-      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(Wrap(s[kSampAddressV])));
-      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(Wrap(s[kSampAddressW])));
-      const uint32_t border = s[kSampBorderColor];
-      const float borderColor[4] = {(border >> 16 & 255) / 255.0f, (border >> 8 & 255) / 255.0f,
-                                    (border & 255) / 255.0f, (border >> 24) / 255.0f};
-      glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColor);
-      const bool linearMag = s[kSampMagFilter] >= kFilterLinear, linearMin = s[kSampMinFilter] >= kFilterLinear;
-      glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
-      GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
-      if (s[kSampMipFilter] == kFilterPoint)
-        minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-      else if (s[kSampMipFilter] >= kFilterLinear)
-        minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-      glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
-      float bias;
-      std::memcpy(&bias, &s[kSampMipMapLodBias], sizeof bias);
-      glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, bias);
-      glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[kSampMaxMipLevel]));
-      glBindSampler(unit, sampler);
+    for (uint32_t unit : program.samplers)
+      if (unit < kSamplerCount) BindTexture(device, unit, unit);
+    for (uint32_t index : program.vertexSamplers)
+      if (index < kVertexSamplerCount) BindTexture(device, kSamplerCount + index, kVertexSampler0 + index);
+  }
+
+  // Device sampler `deviceSampler`'s texture and states on texture unit
+  // `unit`.
+  void BindTexture(const Device& device, uint32_t unit, uint32_t deviceSampler) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    BaseTexture* texture = device.TextureAt(deviceSampler);
+    if (!texture) {
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+      return;
     }
+    GfxGlExecutorImage* image = ImageOf(*texture);
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(image->target, image->name);
+    uint32_t s[kSamplerStateCount] = {};
+    for (uint32_t type = 1; type < kSamplerStateCount; ++type) device.GetSamplerState(deviceSampler, type, &s[type]);
+    const GLuint sampler = samplers_[unit];
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(Wrap(s[kSampAddressU])));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(Wrap(s[kSampAddressV])));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(Wrap(s[kSampAddressW])));
+    const uint32_t border = s[kSampBorderColor];
+    const float borderColor[4] = {(border >> 16 & 255) / 255.0f, (border >> 8 & 255) / 255.0f,
+                                  (border & 255) / 255.0f, (border >> 24) / 255.0f};
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColor);
+    const bool linearMag = s[kSampMagFilter] >= kFilterLinear, linearMin = s[kSampMinFilter] >= kFilterLinear;
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+    GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+    if (s[kSampMipFilter] == kFilterPoint)
+      minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else if (s[kSampMipFilter] >= kFilterLinear)
+      minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+    float bias;
+    std::memcpy(&bias, &s[kSampMipMapLodBias], sizeof bias);
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, bias);
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[kSampMaxMipLevel]));
+    glBindSampler(unit, sampler);
   }
 
   // --- Vertices ----------------------------------------------------------------
@@ -1709,6 +1720,7 @@ class GlExecutor final : public Executor {
     if (vertex) {
       vertexText = vertex->glsl;
       program.inputs = vertex->inputs;
+      program.vertexSamplers = vertex->samplers;
       userPosition = vertex->userPosition;
     } else {
       vertexText = FixedVertexProgram(pixel ? pixel->glsl : "");
@@ -1767,6 +1779,10 @@ class GlExecutor final : public Executor {
     for (uint32_t unit : program.samplers)
       if (GLint location = glGetUniformLocation(name, ("vt_sampler" + std::to_string(unit)).c_str()); location >= 0)
         glUniform1i(location, static_cast<GLint>(unit));
+    for (uint32_t index : program.vertexSamplers)
+      if (GLint location = glGetUniformLocation(name, ("vt_vertexSampler" + std::to_string(index)).c_str());
+          location >= 0)
+        glUniform1i(location, static_cast<GLint>(kSamplerCount + index));
     program.vertexBlock = glGetUniformBlockIndex(name, "VtVertexConstants");
     program.pixelBlock = glGetUniformBlockIndex(name, "VtPixelConstants");
     if (program.vertexBlock != GL_INVALID_INDEX) glUniformBlockBinding(name, program.vertexBlock, kVertexBinding);
@@ -1823,7 +1839,7 @@ class GlExecutor final : public Executor {
   GLuint drawFramebuffer_ = 0;
   GLuint readFramebuffer_ = 0;
   GLuint constants_[2] = {};
-  GLuint samplers_[kSamplerCount] = {};
+  GLuint samplers_[kSamplerUnits] = {};
   GLuint framebuffer_ = 0;
   GLuint frame_ = 0;
   GLsizei frameWidth_ = 0;

@@ -247,6 +247,10 @@ struct GammaRamp {
 
 constexpr uint32_t kRenderStateCount = 256;
 constexpr uint32_t kSamplerCount = 16;
+// The vertex stage's samplers (shader model 3): device sampler numbers
+// 257-260.
+constexpr uint32_t kVertexSampler0 = 257;
+constexpr uint32_t kVertexSamplerCount = 4;
 constexpr uint32_t kSamplerStateCount = 14;  // 1-13
 constexpr uint32_t kTextureStageCount = 8;
 constexpr uint32_t kTextureStageStateCount = 33;  // 1-32

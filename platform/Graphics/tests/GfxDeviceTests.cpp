@@ -790,6 +790,41 @@ TEST_F(GfxDeviceTest, LightsAndTheMaterialAreKeptAndChecked) {
   EXPECT_EQ(readMaterial.power, 0.0f);
 }
 
+// The vertex samplers (257-260) are there with shader model 3 only; draw
+// records keep listing the 16 pixel samplers.
+TEST_F(GfxDeviceTest, VertexSamplersComeWithShaderModelThree) {
+  for (const uint32_t model : {2u, 3u}) {
+    SCOPED_TRACE(model);
+    AdapterConfig config;
+    config.shaderMajor = model;
+    Device* device = Make(config);
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, kFormatA8R8G8B8, kPoolManaged, &texture), kOk);
+    const int32_t expected = model == 3 ? kOk : kInvalidCall;
+    for (uint32_t sampler : {kVertexSampler0, kVertexSampler0 + 3}) {
+      EXPECT_EQ(device->SetTexture(sampler, texture), expected);
+      EXPECT_EQ(device->SetSamplerState(sampler, kSampMagFilter, kFilterLinear), expected);
+      uint32_t value = 0;
+      EXPECT_EQ(device->GetSamplerState(sampler, kSampMagFilter, &value), expected);
+      EXPECT_EQ(device->TextureAt(sampler), model == 3 ? texture : nullptr);
+    }
+    for (uint32_t sampler : {16u, kVertexSampler0 - 1, kVertexSampler0 + 4}) {
+      EXPECT_EQ(device->SetTexture(sampler, texture), kInvalidCall);
+      EXPECT_EQ(device->SetSamplerState(sampler, kSampMagFilter, kFilterLinear), kInvalidCall);
+    }
+    EXPECT_EQ(device->GetSamplerState(kVertexSampler0 + 1, kSampMagFilter, nullptr), kInvalidCall);
+    // The pixel samplers' states are their own.
+    uint32_t pixelFilter = 0;
+    ASSERT_EQ(device->GetSamplerState(0, kSampMagFilter, &pixelFilter), kOk);
+    EXPECT_EQ(pixelFilter, kFilterPoint);
+    texture->Release();
+    EXPECT_EQ(device_->Release(), 0u);  // the bound texture is let go
+    EXPECT_EQ(adapter_->Release(), 0u);
+    device_ = nullptr;
+    adapter_ = nullptr;
+  }
+}
+
 TEST_F(GfxDeviceTest, StatesAreRecordedAndCheckedAgainstTheirTables) {
   Device* device = Make();
   uint32_t value = 0;

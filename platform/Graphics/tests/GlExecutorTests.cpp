@@ -253,15 +253,15 @@ constexpr const char* kWhiteProgram = "float4 main() : COLOR { return float4(1, 
 // texel. Drawn into a 160 x 120 back buffer.
 class GlExecutorSceneTest : public GlExecutorTest {
  protected:
-  // The programs of these sources (model 2).
-  VertexShader* VertexProgram(const char* source) {
-    const std::vector<uint32_t> code = Compile(source, "vs_2_0");
+  // The programs of these sources.
+  VertexShader* VertexProgram(const char* source, const char* profile = "vs_2_0") {
+    const std::vector<uint32_t> code = Compile(source, profile);
     VertexShader* shader = nullptr;
     EXPECT_EQ(device_->CreateVertexShader(code.data(), static_cast<uint32_t>(code.size() * 4), &shader), kOk);
     return shader;
   }
-  PixelShader* PixelProgram(const char* source) {
-    const std::vector<uint32_t> code = Compile(source, "ps_2_0");
+  PixelShader* PixelProgram(const char* source, const char* profile = "ps_2_0") {
+    const std::vector<uint32_t> code = Compile(source, profile);
     PixelShader* shader = nullptr;
     EXPECT_EQ(device_->CreatePixelShader(code.data(), static_cast<uint32_t>(code.size() * 4), &shader), kOk);
     return shader;
@@ -1485,6 +1485,54 @@ TEST_F(GlExecutorSceneTest, SpritesGivePixelProgramsTheirCoordinates) {
     EXPECT_EQ(at(302, 102), 0xFFFF0000u);
   }
   for (Object* object : std::initializer_list<Object*>{vs, ps, declaration, checker, screenVb, clipVb})
+    object->Release();
+}
+
+// Shader model 3 vertex programs sample their own samplers (device
+// samplers 257-260) on units apart from the pixel program's.
+TEST_F(GlExecutorSceneTest, VertexProgramsSampleTheVertexSamplers) {
+  AdapterConfig config;
+  config.shaderMajor = 3;
+  Device* d = MakeGl(config);
+  ASSERT_NE(d, nullptr);
+  VertexShader* vs = VertexProgram(
+      "sampler2D tint : register(s0);\n"
+      "struct Out { float4 position : POSITION; float4 color : COLOR0; float2 uv : TEXCOORD0; };\n"
+      "Out main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
+      "  Out o; o.position = position; o.color = tex2Dlod(tint, float4(uv, 0, 0)); o.uv = uv; return o;\n"
+      "}\n",
+      "vs_3_0");
+  PixelShader* ps = PixelProgram(
+      "sampler2D picture : register(s0);\n"
+      "float4 main(float4 color : COLOR0, float2 uv : TEXCOORD0) : COLOR { return color * tex2D(picture, uv); }\n",
+      "ps_3_0");
+  const float quad[4][6] = {{-1, 1, 0.5f, 1, 0.5f, 0.5f}, {1, 1, 0.5f, 1, 0.5f, 0.5f},
+                            {1, -1, 0.5f, 1, 0.5f, 0.5f}, {-1, -1, 0.5f, 1, 0.5f, 0.5f}};
+  VertexBuffer* vb = Vertices(quad, sizeof quad);
+  const VertexElement elements[] = {{0, 0, kDeclFloat4, 0, kUsagePosition, 0},
+                                    {0, 16, kDeclFloat2, 0, kUsageTexCoord, 0}, kDeclEnd};
+  VertexDeclaration* declaration = nullptr;
+  ASSERT_EQ(d->CreateVertexDeclaration(elements, 3, &declaration), kOk);
+  const uint32_t tint = 0xFF80FF40u, picture = 0xFFFF80FFu;
+  Texture* tintTexture = TextureOf(1, 1, kFormatA8R8G8B8, &tint, 4);
+  Texture* pictureTexture = TextureOf(1, 1, kFormatA8R8G8B8, &picture, 4);
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetVertexDeclaration(declaration);
+  d->SetVertexShader(vs);
+  d->SetPixelShader(ps);
+  d->SetStreamSource(0, vb, 0, sizeof quad[0]);
+  ASSERT_EQ(d->SetTexture(kVertexSampler0, tintTexture), kOk);
+  ASSERT_EQ(d->SetTexture(0, pictureTexture), kOk);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const uint32_t shown = d->ImplicitSwapChain()->Front().pixels[240 * 640 + 320];
+  const uint32_t expected = 0x808040u;  // the two texels' product
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR(static_cast<int>(shown >> shift & 255), static_cast<int>(expected >> shift & 255), 2) << std::hex << shown;
+  for (Object* object : std::initializer_list<Object*>{vs, ps, vb, declaration, tintTexture, pictureTexture})
     object->Release();
 }
 
