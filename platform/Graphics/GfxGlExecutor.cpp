@@ -750,6 +750,7 @@ struct GfxGlExecutorImage {
   const Object* owner = nullptr;  // whose destruction ends it
   bool stale = true;              // the memory is newer than GL's copy
   std::vector<Surface*> drawn;    // levels GL drew into since they were read back
+  GLuint samples = 0;             // a multisampled surface's renderbuffer, drawn into (0: none)
 };
 
 struct GlBuffer {
@@ -787,7 +788,11 @@ class GlExecutor final : public Executor {
 
   ~GlExecutor() override {
     if (MakeGlContextCurrent(context_, window_, nullptr, nullptr)) {
-      for (auto& [key, image] : images_) glDeleteTextures(1, &image.name);
+      for (auto& [key, image] : images_) {
+        glDeleteTextures(1, &image.name);
+        if (image.samples) glDeleteRenderbuffers(1, &image.samples);
+      }
+      if (copyFramebuffers_[0]) glDeleteFramebuffers(2, copyFramebuffers_);
       for (auto& [key, buffer] : buffers_) glDeleteBuffers(1, &buffer.name);
       for (auto& [key, program] : programs_) glDeleteProgram(program.name);
       if (frame_) glDeleteTextures(1, &frame_);
@@ -837,7 +842,10 @@ class GlExecutor final : public Executor {
     const auto deleting = [&] { return current || (current = Current()); };
     for (auto it = images_.begin(); it != images_.end();) {
       if (it->first == &object || it->second.owner == &object) {
-        if (deleting()) glDeleteTextures(1, &it->second.name);
+        if (deleting()) {
+          glDeleteTextures(1, &it->second.name);
+          if (it->second.samples) glDeleteRenderbuffers(1, &it->second.samples);
+        }
         it = images_.erase(it);
       } else {
         ++it;
@@ -1080,6 +1088,17 @@ class GlExecutor final : public Executor {
     if (FormatOf(format, &f)) glTexParameteriv(image.target, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
     glTexParameteri(image.target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(image.target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels) - 1);
+    SurfaceDesc desc;
+    if (surface && !surface->Container() && surface->GetDesc(&desc) == kOk && desc.multiSampleType >= 2 &&
+        f.bytes > 0) {
+      if (!image.samples) {
+        glGenRenderbuffers(1, &image.samples);
+        glBindRenderbuffer(GL_RENDERBUFFER, image.samples);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(desc.multiSampleType), f.internal,
+                                         surface->Width(), surface->Height());
+      }
+      CopySamples(image, *surface, true);
+    }
     return &image;
   }
 
@@ -1104,11 +1123,51 @@ class GlExecutor final : public Executor {
     }
   }
 
-  void Attach(GLenum framebuffer, GLenum attachment, const GfxGlExecutorImage& image, const Surface& surface) {
+  // `samples`: a multisampled surface's renderbuffer rather than its
+  // (resolved) texture.
+  void Attach(GLenum framebuffer, GLenum attachment, const GfxGlExecutorImage& image, const Surface& surface,
+              bool samples = true) {
+    if (samples && image.samples) {
+      glFramebufferRenderbuffer(framebuffer, attachment, GL_RENDERBUFFER, image.samples);
+      return;
+    }
     GLenum target;
     GLint level;
     LevelOf(surface, &target, &level);
     glFramebufferTexture2D(framebuffer, attachment, target, image.name, level);
+  }
+
+  // A multisampled surface (the device's multisample type) is drawn into a
+  // renderbuffer of that many samples; its texture holds the pixels every
+  // sample starts from (after an upload) and the resolved ones (before a
+  // read-back). `toSamples`: texture into the renderbuffer, else back.
+  void CopySamples(GfxGlExecutorImage& image, const Surface& surface, bool toSamples) {
+    GlFormat f;
+    if (!FormatOf(surface.Format(), &f) || f.bytes == 0) return;
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    if (!copyFramebuffers_[0]) glGenFramebuffers(2, copyFramebuffers_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFramebuffers_[0]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffers_[1]);
+    Attach(GL_READ_FRAMEBUFFER, f.attachment, image, surface, !toSamples);
+    Attach(GL_DRAW_FRAMEBUFFER, f.attachment, image, surface, toSamples);
+    const bool colour = f.attachment == GL_COLOR_ATTACHMENT0;
+    if (colour) {
+      glReadBuffer(GL_COLOR_ATTACHMENT0);
+      glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    const GLbitfield mask = colour ? GL_COLOR_BUFFER_BIT
+                            : f.attachment == GL_DEPTH_STENCIL_ATTACHMENT ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT
+                                                                          : GL_DEPTH_BUFFER_BIT;
+    glDisable(GL_SCISSOR_TEST);  // the next draw sets it again
+    glBlitFramebuffer(0, 0, surface.Width(), surface.Height(), 0, 0, surface.Width(), surface.Height(), mask,
+                      GL_NEAREST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, f.attachment, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, f.attachment, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    CheckErrors("copying samples");
   }
 
   void MarkDrawn(Surface& surface) {
@@ -1126,7 +1185,8 @@ class GlExecutor final : public Executor {
     for (Surface* surface : image.drawn) {
       GlFormat f;
       if (!FormatOf(surface->Format(), &f) || f.bytes == 0) continue;
-      Attach(GL_READ_FRAMEBUFFER, f.attachment, image, *surface);
+      if (image.samples) CopySamples(image, *surface, false);
+      Attach(GL_READ_FRAMEBUFFER, f.attachment, image, *surface, false);
       if (f.attachment == GL_COLOR_ATTACHMENT0) glReadBuffer(GL_COLOR_ATTACHMENT0);
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
       glPixelStorei(GL_PACK_ROW_LENGTH, surface->Pitch() / f.bytes);
@@ -1841,6 +1901,7 @@ class GlExecutor final : public Executor {
   GLuint constants_[2] = {};
   GLuint samplers_[kSamplerUnits] = {};
   GLuint framebuffer_ = 0;
+  GLuint copyFramebuffers_[2] = {};  // between a multisampled surface's samples and texture
   GLuint frame_ = 0;
   GLsizei frameWidth_ = 0;
   GLsizei frameHeight_ = 0;

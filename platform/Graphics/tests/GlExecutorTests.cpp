@@ -1536,6 +1536,57 @@ TEST_F(GlExecutorSceneTest, VertexProgramsSampleTheVertexSamplers) {
     object->Release();
 }
 
+// A multisampled target (with its multisampled depth) is drawn with its
+// samples and resolved when read: an edge across pixels gives them shares
+// of both colours; pixels inside and outside keep theirs, and the cleared
+// pixels taken to the samples first stay as cleared.
+TEST_F(GlExecutorSceneTest, MultisampledTargetsResolveTheirEdges) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  // A triangle over the top-left half of a 64 x 64 target (the diagonal
+  // x + y = 64).
+  const ScreenVertex triangle[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {64, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                    {0, 64, 0.5f, 1, 0xFFFFFFFFu, 0, 0}};
+  VertexBuffer* vb = Vertices(triangle, sizeof triangle);
+  Surface* target = nullptr;
+  Surface* depth = nullptr;
+  Surface* copy = nullptr;
+  ASSERT_EQ(d->CreateRenderTarget(64, 64, kFormatA8R8G8B8, 4, 0, 0, &target), kOk);
+  ASSERT_EQ(d->CreateDepthStencilSurface(64, 64, kFormatD24S8, 4, 0, 0, &depth), kOk);
+  ASSERT_EQ(d->CreateRenderTarget(64, 64, kFormatA8R8G8B8, 0, 0, 1, &copy), kOk);
+  ASSERT_EQ(d->BeginScene(), kOk);
+  ASSERT_EQ(d->SetRenderTarget(0, target), kOk);
+  ASSERT_EQ(d->SetDepthStencilSurface(depth), kOk);
+  d->Clear(0, nullptr, kClearTarget | kClearZBuffer | kClearStencil, 0xFF000000u, 1.0f, 0);
+  const Rect corner = {48, 0, 64, 8};
+  d->Clear(1, &corner, kClearTarget, 0xFF0000FFu, 1.0f, 0);
+  d->SetRenderState(kRsZEnable, 1);
+  d->SetRenderState(kRsCullMode, 1);  // none
+  d->SetFVF(kScreenFvf);
+  d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+  d->SetTextureStageState(0, 1, 2);  // the diffuse colour
+  d->SetTextureStageState(0, 2, 0);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleList, 0, 1), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->StretchRect(target, nullptr, copy, nullptr, kFilterPoint), kOk);
+  LockedRect locked;
+  ASSERT_EQ(copy->LockRect(&locked, nullptr, kLockReadOnly), kOk);
+  const auto at = [&](int x, int y) {
+    return static_cast<const uint32_t*>(locked.bits)[y * (locked.pitch / 4) + x] & 0xFFFFFFu;
+  };
+  EXPECT_EQ(at(10, 10), 0xFFFFFFu);
+  EXPECT_EQ(at(60, 60), 0u);
+  EXPECT_EQ(at(62, 6), 0x0000FFu);  // the cleared corner, beyond the edge
+  int shared = 0;
+  for (int x = 0; x < 64; ++x) {
+    const uint32_t green = at(x, 32) >> 8 & 255;
+    if (green > 16 && green < 239) ++shared;
+  }
+  EXPECT_GE(shared, 1) << "no pixel of row 32 shares the two colours";
+  copy->UnlockRect();
+  for (Object* object : std::initializer_list<Object*>{target, depth, copy, vb}) object->Release();
+}
+
 // Formats without alpha (X8R8G8B8, X1R5G5B5) read alpha 1, whatever their
 // unused bits hold: a target blends with destination alpha 1 after a draw
 // wrote alpha 0 there, and a texture whose unused bits are 0 samples alpha 1.
