@@ -17,11 +17,14 @@
 //
 // Programs are the stand-in compiler's, translated (GfxShaderTranslate.h);
 // where no program is bound, a small fixed-function program stands in
-// (positions transformed or already on screen, the diffuse and specular
-// colours, the eight texture stages, user clip planes in world space). A present uploads nothing: the back
-// buffer's memory (brought up to date) is copied into a frame texture, shown
-// in the window (scaled to the drawable) and read back as the shown frame,
-// so that the front buffer, gamma and screenshots see what GL holds.
+// (positions transformed or already on screen, lighting or the vertices'
+// colours, each stage's coordinates through its texture matrix or generated,
+// vertex fog, the eight texture stages, user clip planes in world space).
+// Multisampled surfaces are drawn into renderbuffers of their sample count
+// and resolved when read back. A present uploads nothing: the back buffer's
+// memory (brought up to date) is copied into a frame texture, shown in the
+// window (scaled to the drawable) and read back as the shown frame, so that
+// the front buffer, gamma and screenshots see what GL holds.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
