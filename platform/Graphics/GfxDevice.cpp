@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -267,12 +268,15 @@ void Device::ResetStates() {
     s[kTssTexCoordIndex] = stage;
   }
   transforms_.clear();
+  lights_.clear();
+  material_ = {};
   std::memset(clipPlanes_, 0, sizeof clipPlanes_);
   std::memset(vertexConstants_, 0, sizeof vertexConstants_);
   std::memset(pixelConstants_, 0, sizeof pixelConstants_);
   Rebind<Surface>(targets_[0], swapChain_ ? swapChain_->BackBuffer(0) : nullptr);
   Rebind<Surface>(depthStencil_, autoDepthStencil_);
   viewport_ = {0, 0, parameters_.backBufferWidth, parameters_.backBufferHeight, 0.0f, 1.0f};
+  scissor_ = {0, 0, static_cast<int32_t>(parameters_.backBufferWidth), static_cast<int32_t>(parameters_.backBufferHeight)};
 }
 
 uint64_t Device::Now() const { return adapter_->Now(); }
@@ -659,8 +663,10 @@ int32_t Device::SetRenderTarget(uint32_t index, Surface* surface) {
   if (index >= kRenderTargetCount || (index == 0 && !surface) || (surface && !surface->IsRenderTarget()))
     return kInvalidCall;
   Rebind(targets_[index], surface);
-  if (index == 0)
+  if (index == 0) {
     viewport_ = {0, 0, static_cast<uint32_t>(surface->Width()), static_cast<uint32_t>(surface->Height()), 0.0f, 1.0f};
+    scissor_ = {0, 0, surface->Width(), surface->Height()};
+  }
   return kOk;
 }
 
@@ -690,10 +696,23 @@ int32_t Device::GetDepthStencilSurface(Surface** out) {
   return kOk;
 }
 
+bool Device::SamplerSlot(uint32_t sampler, uint32_t* slot) const {
+  if (sampler < kSamplerCount) {
+    *slot = sampler;
+    return true;
+  }
+  if (sampler < kVertexSampler0 || sampler >= kVertexSampler0 + kVertexSamplerCount ||
+      adapter_->Config().shaderMajor < 3)
+    return false;
+  *slot = kSamplerCount + sampler - kVertexSampler0;
+  return true;
+}
+
 int32_t Device::SetTexture(uint32_t sampler, BaseTexture* texture) {
   Log("SetTexture", Num(sampler) + ", " + Ref(texture));
-  if (sampler >= kSamplerCount) return kInvalidCall;
-  Rebind(textures_[sampler], texture);
+  uint32_t slot;
+  if (!SamplerSlot(sampler, &slot)) return kInvalidCall;
+  Rebind(textures_[slot], texture);
   return kOk;
 }
 
@@ -790,14 +809,16 @@ int32_t Device::GetRenderState(uint32_t state, uint32_t* value) const {
 
 int32_t Device::SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
   Log("SetSamplerState", Num(sampler) + ", " + Num(type) + ", " + Num(value));
-  if (sampler >= kSamplerCount || type == 0 || type >= kSamplerStateCount) return kInvalidCall;
-  samplerStates_[sampler][type] = value;
+  uint32_t slot;
+  if (!SamplerSlot(sampler, &slot) || type == 0 || type >= kSamplerStateCount) return kInvalidCall;
+  samplerStates_[slot][type] = value;
   return kOk;
 }
 
 int32_t Device::GetSamplerState(uint32_t sampler, uint32_t type, uint32_t* value) const {
-  if (sampler >= kSamplerCount || type == 0 || type >= kSamplerStateCount || !value) return kInvalidCall;
-  *value = samplerStates_[sampler][type];
+  uint32_t slot;
+  if (!SamplerSlot(sampler, &slot) || type == 0 || type >= kSamplerStateCount || !value) return kInvalidCall;
+  *value = samplerStates_[slot][type];
   return kOk;
 }
 
@@ -863,6 +884,72 @@ int32_t Device::GetViewport(Viewport* viewport) const {
   if (!viewport) return kInvalidCall;
   *viewport = viewport_;
   return kOk;
+}
+
+int32_t Device::SetScissorRect(const Rect* rect) {
+  Log("SetScissorRect", RectText(rect));
+  if (!rect) return kInvalidCall;
+  scissor_ = *rect;
+  return kOk;
+}
+
+int32_t Device::GetScissorRect(Rect* rect) const {
+  if (!rect) return kInvalidCall;
+  *rect = scissor_;
+  return kOk;
+}
+
+int32_t Device::SetLight(uint32_t index, const Light* light) {
+  Log("SetLight", Num(index));
+  if (!light || light->type < kLightPoint || light->type > kLightDirectional) return kInvalidCall;
+  if (light->type != kLightDirectional && !(light->range >= 0.0f && std::isfinite(light->range))) return kInvalidCall;
+  lights_[index].light = *light;
+  return kOk;
+}
+
+int32_t Device::GetLight(uint32_t index, Light* light) const {
+  const auto found = lights_.find(index);
+  if (!light || found == lights_.end()) return kInvalidCall;
+  *light = found->second.light;
+  return kOk;
+}
+
+int32_t Device::LightEnable(uint32_t index, int32_t enable) {
+  Log("LightEnable", Num(index) + ", " + std::to_string(enable));
+  auto [slot, made] = lights_.try_emplace(index);
+  if (made) {
+    slot->second.light.diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    slot->second.light.direction = {0.0f, 0.0f, 1.0f};
+  }
+  slot->second.enabled = enable != 0;
+  return kOk;
+}
+
+int32_t Device::GetLightEnable(uint32_t index, int32_t* enable) const {
+  const auto found = lights_.find(index);
+  if (!enable || found == lights_.end()) return kInvalidCall;
+  *enable = found->second.enabled ? 1 : 0;
+  return kOk;
+}
+
+int32_t Device::SetMaterial(const Material* material) {
+  Log("SetMaterial", "");
+  if (!material) return kInvalidCall;
+  material_ = *material;
+  return kOk;
+}
+
+int32_t Device::GetMaterial(Material* material) const {
+  if (!material) return kInvalidCall;
+  *material = material_;
+  return kOk;
+}
+
+std::vector<Light> Device::ActiveLights() const {
+  std::vector<Light> active;
+  for (const auto& [index, slot] : lights_)
+    if (slot.enabled && active.size() < kMaxActiveLights) active.push_back(slot.light);
+  return active;
 }
 
 // ---------------------------------------------------------------------------
@@ -985,9 +1072,15 @@ int32_t Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_
   command.color = color;
   command.z = z;
   command.stencil = stencil;
-  const Rect view{static_cast<int32_t>(viewport_.x), static_cast<int32_t>(viewport_.y),
-                  static_cast<int32_t>(viewport_.x + viewport_.width),
-                  static_cast<int32_t>(viewport_.y + viewport_.height)};
+  Rect view{static_cast<int32_t>(viewport_.x), static_cast<int32_t>(viewport_.y),
+            static_cast<int32_t>(viewport_.x + viewport_.width), static_cast<int32_t>(viewport_.y + viewport_.height)};
+  // The scissor test keeps clears in its rectangle as it keeps draws.
+  if (renderStates_[kRsScissorTestEnable]) {
+    view.left = std::max(view.left, scissor_.left);
+    view.top = std::max(view.top, scissor_.top);
+    view.right = std::min(view.right, scissor_.right);
+    view.bottom = std::min(view.bottom, scissor_.bottom);
+  }
   for (uint32_t i = 0; i < (count ? count : 1); ++i) {
     Rect area = view;
     if (count) {

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -253,6 +254,20 @@ class Device : public Object {
   // Refused when it reaches outside render target 0.
   int32_t SetViewport(const Viewport* viewport);
   int32_t GetViewport(Viewport* viewport) const;
+  // The rectangle draws and clears keep to while the scissor test state is
+  // on; binding render target 0 sets it to the whole surface. Not checked
+  // against the target (pixels outside it are not there to keep).
+  int32_t SetScissorRect(const Rect* rect);
+  int32_t GetScissorRect(Rect* rect) const;
+  // Lights by any index; enabling one never set makes it the default light
+  // (white, directional along +z). Refused: an unknown type, a negative or
+  // not finite range; asking after a light never set.
+  int32_t SetLight(uint32_t index, const Light* light);
+  int32_t GetLight(uint32_t index, Light* light) const;
+  int32_t LightEnable(uint32_t index, int32_t enable);
+  int32_t GetLightEnable(uint32_t index, int32_t* enable) const;
+  int32_t SetMaterial(const Material* material);
+  int32_t GetMaterial(Material* material) const;
 
   // --- Drawing ------------------------------------------------------------------------
   // Refused (kInvalidCall) outside a scene, without a declaration or FVF code,
@@ -288,7 +303,11 @@ class Device : public Object {
 
   Surface* RenderTargetAt(uint32_t index) const { return index < kRenderTargetCount ? targets_[index] : nullptr; }
   Surface* DepthStencil() const { return depthStencil_; }
-  BaseTexture* TextureAt(uint32_t sampler) const { return sampler < kSamplerCount ? textures_[sampler] : nullptr; }
+  // By device sampler number (the vertex samplers' too).
+  BaseTexture* TextureAt(uint32_t sampler) const {
+    uint32_t slot;
+    return SamplerSlot(sampler, &slot) ? textures_[slot] : nullptr;
+  }
   const StreamBinding& StreamAt(uint32_t stream) const { return streams_[stream < kStreamCount ? stream : 0]; }
   IndexBuffer* Indices() const { return indices_; }
   VertexDeclaration* Declaration() const { return declaration_; }
@@ -298,6 +317,11 @@ class Device : public Object {
   const float* VertexConstants() const { return vertexConstants_[0]; }
   const float* PixelConstants() const { return pixelConstants_[0]; }
   uint32_t RenderStateAt(uint32_t state) const { return state < kRenderStateCount ? renderStates_[state] : 0; }
+  const Rect& ScissorRect() const { return scissor_; }
+  // The lights fixed function lights with: the first kMaxActiveLights
+  // enabled, by index.
+  std::vector<Light> ActiveLights() const;
+  const Material& CurrentMaterial() const { return material_; }
   const GammaRamp& Gamma() const { return gamma_; }
   SwapChain* ImplicitSwapChain() const { return swapChain_; }
   int64_t SceneCount() const { return scenes_; }
@@ -350,6 +374,9 @@ class Device : public Object {
   // Full-screen parameters change the screen's mode on a real window (the
   // desktop back end), windowed ones bring the desktop's back.
   void ApplyDisplayMode();
+  // Where a sampler number's texture and states lie: 0-15, then the vertex
+  // samplers where the adapter offers shader model 3; false for others.
+  bool SamplerSlot(uint32_t sampler, uint32_t* slot) const;
   void Register(Object* object);
   void Unregister(Object* object);
   uint32_t NextId() { return nextId_++; }
@@ -377,7 +404,7 @@ class Device : public Object {
   Surface* autoDepthStencil_ = nullptr;  // held
   Surface* targets_[kRenderTargetCount] = {};
   Surface* depthStencil_ = nullptr;
-  BaseTexture* textures_[kSamplerCount] = {};
+  BaseTexture* textures_[kSamplerCount + kVertexSamplerCount] = {};
   StreamBinding streams_[kStreamCount];
   IndexBuffer* indices_ = nullptr;
   VertexDeclaration* declaration_ = nullptr;
@@ -387,11 +414,18 @@ class Device : public Object {
   float vertexConstants_[kVertexConstantCount][4];
   float pixelConstants_[kPixelConstantCount][4];
   uint32_t renderStates_[kRenderStateCount];
-  uint32_t samplerStates_[kSamplerCount][kSamplerStateCount];
+  uint32_t samplerStates_[kSamplerCount + kVertexSamplerCount][kSamplerStateCount];
   uint32_t stageStates_[kTextureStageCount][kTextureStageStateCount];
   std::unordered_map<uint32_t, Matrix> transforms_;
   float clipPlanes_[kClipPlaneCount][4];
   Viewport viewport_;
+  Rect scissor_;
+  struct LightSlot {
+    Light light;
+    bool enabled = false;
+  };
+  std::map<uint32_t, LightSlot> lights_;
+  Material material_;
   GammaRamp gamma_;
   int64_t scenes_ = 0;
   FrontBuffer screen_;  // the last presented frame of any chain

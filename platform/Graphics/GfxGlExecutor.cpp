@@ -17,14 +17,18 @@
 //
 // Programs are the stand-in compiler's, translated (GfxShaderTranslate.h);
 // where no program is bound, a small fixed-function program stands in
-// (positions transformed or already on screen, the diffuse and specular
-// colours, the eight texture stages, user clip planes in world space). A present uploads nothing: the back
-// buffer's memory (brought up to date) is copied into a frame texture, shown
-// in the window (scaled to the drawable) and read back as the shown frame,
-// so that the front buffer, gamma and screenshots see what GL holds.
+// (positions transformed or already on screen, lighting or the vertices'
+// colours, each stage's coordinates through its texture matrix or generated,
+// vertex fog, the eight texture stages, user clip planes in world space).
+// Multisampled surfaces are drawn into renderbuffers of their sample count
+// and resolved when read back. A present uploads nothing: the back buffer's
+// memory (brought up to date) is copied into a frame texture, shown in the
+// window (scaled to the drawable) and read back as the shown frame, so that
+// the front buffer, gamma and screenshots see what GL holds.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +77,9 @@ bool FormatOf(uint32_t format, GlFormat* out) {
       break;
     case kFormatA1R5G5B5:
     case kFormatX1R5G5B5:
-      f = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
+      // X1 without a stored alpha bit, for the same reason as X8.
+      f = {format == kFormatX1R5G5B5 ? static_cast<GLenum>(GL_RGB5) : static_cast<GLenum>(GL_RGB5_A1), GL_BGRA,
+           GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
       if (format == kFormatX1R5G5B5) f.swizzle[3] = GL_ONE;
       break;
     case kFormatA4R4G4B4:
@@ -312,7 +318,8 @@ std::string VaryingType(const std::string& glsl, const char* direction, const st
 
 // The fixed-function stand-ins' inputs: position, diffuse and specular
 // colours, the eight coordinate sets.
-constexpr GLuint kFixedPosition = 0, kFixedDiffuse = 1, kFixedSpecular = 2, kFixedPointSize = 3, kFixedTexCoord = 4;
+constexpr GLuint kFixedPosition = 0, kFixedDiffuse = 1, kFixedSpecular = 2, kFixedPointSize = 3, kFixedTexCoord = 4,
+                 kFixedNormal = 12;
 constexpr uint32_t kFixedStages = kTextureStageCount;
 
 // The values the fixed-function stages pass: the two colours and the eight
@@ -325,29 +332,113 @@ std::vector<std::string> FixedVaryings() {
 
 // The vertex stage without a program: positions through world, view and
 // projection, or already on screen; the colours (diffuse white, specular
-// black without them) and the coordinate sets passed on, in the types the
-// pixel program reads. The world position is where the user clip planes cut.
+// black without them) passed on. Each stage's coordinates (the output of its
+// number) are its coordinate set or coordinates generated in camera space
+// (the normal, the position, the reflection of the view about the normal),
+// through its texture matrix where its transform flags ask; a matrix takes
+// a set of fewer than four components with a 1 after the last (so that a
+// pair's translation lies in the third row), generated ones with w 1.
+// Vertices already on screen are neither generated nor transformed. The fog
+// value: from the specular alpha (vertices on screen, or no vertex fog
+// mode), else the vertex fog mode's function of the camera depth or, with
+// range fog, the distance. Values are passed in the types the pixel program
+// reads. The world position is where the user clip planes cut.
 std::string FixedVertexProgram(const std::string& pixelGlsl) {
   std::string text =
       "#version 330\n"
       "layout(location = 0) in vec4 vt_in0;\n"
       "layout(location = 1) in vec4 vt_in1;\n"
       "layout(location = 2) in vec4 vt_in2;\n"
-      "layout(location = 3) in vec4 vt_in3;\n";
+      "layout(location = 3) in vec4 vt_in3;\n"
+      "layout(location = " + std::to_string(kFixedNormal) + ") in vec3 vt_normalIn;\n";
   for (uint32_t i = 0; i < kFixedStages; ++i)
     text += "layout(location = " + std::to_string(kFixedTexCoord + i) + ") in vec4 vt_coordIn" + std::to_string(i) + ";\n";
   text +=
       "uniform mat4 vt_transform;\n"
       "uniform vec4 vt_onScreen;\n"  // x, y, width, height of the viewport; width 0 when transformed
-      "uniform vec4 vt_fixedDefaults;\n"  // x: the diffuse colour is given
+      "uniform vec4 vt_fixedDefaults;\n"  // x: the diffuse colour is given, y: range fog, z: normalised normals, w: local viewer
       "uniform mat4 vt_worldView;\n"
+      "uniform mat4 vt_normalMatrix;\n"  // the inverse of world and view, transposed
       "uniform mat4 vt_world;\n"
-      "uniform vec4 vt_vertexFog;\n"  // x: linear vertex fog on, start, end
+      "uniform vec4 vt_vertexFog;\n"  // x: 0 none, 1 exponential, 2 squared, 3 linear, 4 specular alpha; start, end, density
+      "uniform ivec4 vt_coordSources[8];\n"  // set, its components, generation (0 none, 1 normal, 2 position, 3 reflection), transformed
+      "uniform mat4 vt_textureMatrices[8];\n"
       "uniform vec4 vt_pointScale;\n"    // x: the vertices carry a size, y: scaled by distance, z: the size state
       "uniform vec4 vt_pointFactors;\n"  // the scale's A, B, C; the viewport's height
       "vec4 vt_clipPoint;\n"
       "float vt_fixedPointSize;\n"
-      "out float vt_FOG0;\n";
+      "out float vt_FOG0;\n"
+      // Lighting: the number of lights (-1: not lit); each light's colours
+      // (diffuse, specular, ambient), camera-space position and type,
+      // direction (towards where it shines) and range, attenuation and
+      // falloff, the cosines of its half cones; the material (diffuse,
+      // ambient, specular, emissive) and power; the ambient state; where each
+      // material colour comes from (0 the material, 1 diffuse, 2 specular).
+      "uniform int vt_lightCount;\n"
+      "uniform vec4 vt_lightColours[24];\n"
+      "uniform vec4 vt_lightPositions[8];\n"
+      "uniform vec4 vt_lightDirections[8];\n"
+      "uniform vec4 vt_lightFactors[8];\n"
+      "uniform vec4 vt_lightCones[8];\n"
+      "uniform vec4 vt_material[4];\n"
+      "uniform float vt_materialPower;\n"
+      "uniform vec4 vt_ambient;\n"
+      "uniform ivec4 vt_materialSources;\n"  // diffuse, ambient, specular, emissive
+      "vec4 vt_materialColour(int which, int source) {\n"
+      "  return source == 1 ? vt_in1 : source == 2 ? vt_in2 : vt_material[which];\n"
+      "}\n"
+      // The diffuse and specular colours the lights give the vertex.
+      "void vt_light(vec3 camera, vec3 normal, out vec4 diffuse, out vec4 specular) {\n"
+      "  vec4 cd = vt_materialColour(0, vt_materialSources.x), ca = vt_materialColour(1, vt_materialSources.y);\n"
+      "  vec4 cs = vt_materialColour(2, vt_materialSources.z), ce = vt_materialColour(3, vt_materialSources.w);\n"
+      "  vec3 ambient = vt_ambient.rgb, lit = vec3(0.0), shine = vec3(0.0);\n"
+      "  vec3 toViewer = vt_fixedDefaults.w > 0.5 ? -normalize(camera) : vec3(0.0, 0.0, -1.0);\n"
+      "  for (int i = 0; i < vt_lightCount; ++i) {\n"
+      "    int type = int(vt_lightPositions[i].w);\n"
+      "    vec3 toLight = -vt_lightDirections[i].xyz;\n"
+      "    float strength = 1.0;\n"
+      "    if (type != 3) {\n"
+      "      vec3 apart = vt_lightPositions[i].xyz - camera;\n"
+      "      float d = length(apart);\n"
+      "      toLight = d > 0.0 ? apart / d : vec3(0.0, 0.0, -1.0);\n"
+      "      vec4 f = vt_lightFactors[i];\n"
+      "      float k = f.x + f.y * d + f.z * d * d;\n"
+      "      strength = d > vt_lightDirections[i].w ? 0.0 : k > 0.0 ? 1.0 / k : 1.0;\n"
+      "      if (type == 2) {\n"
+      "        float rho = dot(-toLight, vt_lightDirections[i].xyz);\n"
+      "        vec2 cone = vt_lightCones[i].xy;\n"
+      "        strength *= rho > cone.x ? 1.0 : rho <= cone.y ? 0.0\n"
+      "                  : pow(max((rho - cone.y) / max(cone.x - cone.y, 1e-6), 0.0), f.w);\n"
+      "      }\n"
+      "    }\n"
+      "    ambient += strength * vt_lightColours[3 * i + 2].rgb;\n"
+      "    float facing = dot(normal, toLight);\n"
+      "    if (facing > 0.0) {\n"
+      "      lit += strength * facing * vt_lightColours[3 * i].rgb;\n"
+      "      float h = max(dot(normal, normalize(toViewer + toLight)), 0.0);\n"
+      "      if (vt_materialPower > 0.0) shine += strength * pow(h, vt_materialPower) * vt_lightColours[3 * i + 1].rgb;\n"
+      "    }\n"
+      "  }\n"
+      "  diffuse = clamp(vec4(ce.rgb + ca.rgb * ambient + cd.rgb * lit, cd.a), 0.0, 1.0);\n"
+      "  specular = clamp(vec4(cs.rgb * shine, vt_in2.a), 0.0, 1.0);\n"
+      "}\n"
+      "vec4 vt_set(int i) {\n";
+  for (uint32_t i = 0; i < kFixedStages; ++i)
+    text += "  if (i == " + std::to_string(i) + ") return vt_coordIn" + std::to_string(i) + ";\n";
+  text +=
+      "  return vec4(0.0, 0.0, 0.0, 1.0);\n"
+      "}\n"
+      "vec4 vt_stageCoordinates(int stage, vec3 camera, vec3 normal) {\n"
+      "  ivec4 s = vt_coordSources[stage];\n"
+      "  vec3 viewer = vt_fixedDefaults.w > 0.5 ? normalize(camera) : vec3(0.0, 0.0, 1.0);\n"
+      "  vec4 c = s.z == 1 ? vec4(normal, 1.0) : s.z == 2 ? vec4(camera, 1.0)\n"
+      "         : s.z == 3 ? vec4(reflect(viewer, normal), 1.0) : vt_set(s.x);\n"
+      "  if (s.w == 0) return c;\n"
+      "  if (s.z == 0 && s.y == 1) c = vec4(c.x, 1.0, 0.0, 0.0);\n"
+      "  else if (s.z == 0 && s.y == 2) c = vec4(c.xy, 1.0, 0.0);\n"
+      "  else if (s.z == 0 && s.y == 3) c = vec4(c.xyz, 1.0);\n"
+      "  return c * vt_textureMatrices[stage];\n"
+      "}\n";
   const std::vector<std::string> names = FixedVaryings();
   std::vector<std::string> types(names.size(), "vec4");
   for (size_t i = 0; i < names.size(); ++i) {
@@ -357,6 +448,9 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
   text +=
       "void vt_main() {\n"
       "  vt_clipPoint = vec4(vt_in0.xyz, 1.0) * vt_world;\n"
+      "  vec3 camera = (vec4(vt_in0.xyz, 1.0) * vt_worldView).xyz;\n"
+      "  vec3 normal = (vec4(vt_normalIn, 0.0) * vt_normalMatrix).xyz;\n"
+      "  if (vt_fixedDefaults.z > 0.5 && dot(normal, normal) > 0.0) normal = normalize(normal);\n"
       "  if (vt_onScreen.z > 0.0) {\n"
       "    float w = vt_in0.w != 0.0 ? 1.0 / vt_in0.w : 1.0;\n"
       "    vec2 ndc = vec2((vt_in0.x - vt_onScreen.x) / vt_onScreen.z * 2.0 - 1.0,\n"
@@ -365,22 +459,25 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
       "  } else {\n"
       "    gl_Position = vec4(vt_in0.xyz, 1.0) * vt_transform;\n"
       "  }\n"
-      "  vt_FOG0 = 1.0;\n"
-      "  if (vt_vertexFog.x > 0.5 && vt_onScreen.z <= 0.0) {\n"
-      "    float z = (vec4(vt_in0.xyz, 1.0) * vt_worldView).z;\n"
-      "    vt_FOG0 = clamp((vt_vertexFog.z - z) / (vt_vertexFog.z - vt_vertexFog.y), 0.0, 1.0);\n"
-      "  }\n"
+      "  int fog = int(vt_vertexFog.x);\n"
+      "  float d = vt_fixedDefaults.y > 0.5 ? length(camera) : camera.z;\n"
+      "  vt_FOG0 = fog == 4 ? vt_in2.a\n"
+      "          : fog == 3 ? clamp((vt_vertexFog.z - d) / (vt_vertexFog.z - vt_vertexFog.y), 0.0, 1.0)\n"
+      "          : fog == 2 ? exp(-(d * vt_vertexFog.w) * (d * vt_vertexFog.w))\n"
+      "          : fog == 1 ? exp(-d * vt_vertexFog.w) : 1.0;\n"
       "  vt_fixedPointSize = vt_pointScale.x > 0.5 ? vt_in3.x : vt_pointScale.z;\n"
       "  if (vt_pointScale.y > 0.5 && vt_onScreen.z <= 0.0) {\n"
-      "    float d = length((vec4(vt_in0.xyz, 1.0) * vt_worldView).xyz);\n"
-      "    float k = vt_pointFactors.x + vt_pointFactors.y * d + vt_pointFactors.z * d * d;\n"
+      "    float r = length(camera);\n"
+      "    float k = vt_pointFactors.x + vt_pointFactors.y * r + vt_pointFactors.z * r * r;\n"
       "    vt_fixedPointSize *= vt_pointFactors.w * sqrt(1.0 / max(k, 1e-12));\n"
-      "  }\n";
+      "  }\n"
+      "  vec4 diffuse = vt_fixedDefaults.x > 0.5 ? vt_in1 : vec4(1.0), specular = vt_in2;\n"
+      "  if (vt_lightCount >= 0) vt_light(camera, normal, diffuse, specular);\n";
   for (size_t i = 0; i < names.size(); ++i) {
     if (types[i].empty()) continue;
-    const std::string value = i == 0   ? "vt_fixedDefaults.x > 0.5 ? vt_in1 : vec4(1.0)"
-                              : i == 1 ? "vt_in2"
-                                       : "vt_coordIn" + std::to_string(i - 2);
+    const std::string value = i == 0   ? "diffuse"
+                              : i == 1 ? "specular"
+                                       : "vt_stageCoordinates(" + std::to_string(i - 2) + ", camera, normal)";
     text += "  " + names[i] + " = " + types[i] + "(" + value + ");\n";
   }
   return text + "}\n";
@@ -392,15 +489,21 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
 // (diffuse, current, texture, texture factor, specular, its constant; the
 // complement and alpha-replicate modifiers) by its colour and alpha
 // operations; the specular colour is added at the end when enabled.
-std::string FixedPixelProgram(const std::string& vertexGlsl) {
+// `cubes`: the stages whose textures are cube textures (bit by stage),
+// sampled in three dimensions.
+std::string FixedPixelProgram(const std::string& vertexGlsl, uint32_t cubes) {
   const std::vector<std::string> names = FixedVaryings();
   std::vector<std::string> types(names.size(), "vec4");
   std::string text = "#version 330\n";
-  for (uint32_t i = 0; i < kFixedStages; ++i) text += "uniform sampler2D vt_sampler" + std::to_string(i) + ";\n";
+  for (uint32_t i = 0; i < kFixedStages; ++i)
+    text += std::string("uniform ") + (cubes >> i & 1 ? "samplerCube" : "sampler2D") + " vt_sampler" +
+            std::to_string(i) + ";\n";
   text +=
       "uniform ivec4 vt_stages[8];\n"       // colour operation, arguments 1, 2, 0
       "uniform ivec4 vt_alphaStages[8];\n"  // the same for alpha
-      "uniform ivec4 vt_stageInputs[8];\n"  // texture bound, coordinate set
+      // texture bound, coordinate set, the component projected coordinates
+      // are divided by (1-4; 0 not projected)
+      "uniform ivec4 vt_stageInputs[8];\n"
       "uniform vec4 vt_stageConstants[8];\n"
       "uniform vec4 vt_factor;\n"
       "uniform int vt_specularOn;\n"
@@ -416,12 +519,17 @@ std::string FixedPixelProgram(const std::string& vertexGlsl) {
   }
   text += std::string("vec4 vt_diffuse() { return ") + (types[0].empty() ? "vec4(1.0)" : "vt_widen(vt_COLOR0)") +
           "; }\n" + "vec4 vt_specular() { return " + (types[1].empty() ? "vec4(0.0)" : "vt_widen(vt_COLOR1)") +
-          "; }\n" + "vec2 vt_coord(int set) {\n" + "  if (vt_pointSprite != 0) return gl_PointCoord;\n";
+          "; }\n" + "vec4 vt_set(int set) {\n" + "  if (vt_pointSprite != 0) return vec4(gl_PointCoord, 0.0, 1.0);\n";
   for (uint32_t i = 0; i < kFixedStages; ++i)
     if (!types[2 + i].empty())
-      text += "  if (set == " + std::to_string(i) + ") return vt_widen(" + names[2 + i] + ").xy;\n";
+      text += "  if (set == " + std::to_string(i) + ") return vt_widen(" + names[2 + i] + ");\n";
   text +=
-      "  return vec2(0.0);\n"
+      "  return vec4(0.0, 0.0, 0.0, 1.0);\n"
+      "}\n"
+      "vec4 vt_coord(ivec4 source) {\n"
+      "  vec4 c = vt_set(source.y);\n"
+      "  if (source.z > 0) c.xyz /= c[source.z - 1];\n"
+      "  return c;\n"
       "}\n"
       "vec4 vt_argument(int a, vec4 current, vec4 texel, vec4 constant) {\n"
       "  int s = a & 15;\n"
@@ -464,8 +572,8 @@ std::string FixedPixelProgram(const std::string& vertexGlsl) {
   for (uint32_t i = 0; i < kFixedStages; ++i) {
     const std::string n = std::to_string(i);
     text += "  on = on && vt_stages[" + n + "].x > 1;\n  if (on) {\n    texel = vt_stageInputs[" + n +
-            "].x != 0 ? texture(vt_sampler" + n + ", vt_coord(vt_stageInputs[" + n +
-            "].y)) : vec4(1.0);\n"
+            "].x != 0 ? texture(vt_sampler" + n + ", vt_coord(vt_stageInputs[" + n + "])" +
+            (cubes >> i & 1 ? ".xyz" : ".xy") + ") : vec4(1.0);\n"
             "    vec4 c = vt_operate(vt_stages[" + n + "], current, texel, vt_stageConstants[" + n + "]);\n"
             "    float a = vt_alphaStages[" + n + "].x > 1 ? vt_operate(vt_alphaStages[" + n +
             "], current, texel, vt_stageConstants[" + n + "]).a : current.a;\n"
@@ -563,20 +671,43 @@ std::string MatchStages(std::string* vertexGlsl, const std::string& pixelGlsl) {
   return passing;
 }
 
+// Point sprites give a pixel program's coordinate sets the square's own
+// coordinates (as fixed function's). Each coordinate input the program reads
+// is read through a private copy of the name, set at the start of main
+// from the sprite's coordinates or from the input; the lines that do so
+// (leaving the name to the input again first) are answered.
+std::string SpriteCoordinates(std::string* pixelGlsl) {
+  std::string undefines, setting;
+  for (const auto& [name, type] : PixelInputs(*pixelGlsl)) {
+    if (name.rfind("vt_TEXCOORD", 0) != 0) continue;
+    const std::string declared = "in " + type + " " + name + ";";
+    const size_t at = pixelGlsl->find(declared);
+    if (at == std::string::npos) continue;
+    const std::string local = "vt_sprite_" + name.substr(3);
+    pixelGlsl->replace(at, declared.size(), declared + "\n" + type + " " + local + ";\n#define " + name + " " + local);
+    undefines += "#undef " + name + "\n";
+    setting += "  " + local + " = vt_pointSprite != 0 ? " + Convert("vec4(gl_PointCoord, 0.0, 1.0)", "vec4", type) +
+               " : " + name + ";\n";
+  }
+  return undefines + "uniform int vt_pointSprite;\n" + "void vt_spriteCoordinates() {\n" + setting + "}\n";
+}
+
 // What every pixel program ends with: the alpha test.
 // With `fog`, the device's fog blends the colour towards the fog colour
 // first: by the depth (table fog: linear, exponential, squared exponential;
 // the eye distance where positions carry it in w, else z) or by the vertex
 // stage's fog value.
-std::string PixelEpilogue(bool hasTarget, bool fog) {
+// `sprites`: SpriteCoordinates' lines, run first (empty for fixed function).
+std::string PixelEpilogue(bool hasTarget, bool fog, const std::string& sprites) {
   std::string text =
+      sprites +
       "uniform vec2 vt_alphaTest;\n"  // function (0: off), reference in 0..1
       "uniform vec4 vt_fog;\n"        // mode (0 off, 1 linear, 2 exponential, 3 squared, 4 vertex), start, end, density
       "uniform vec4 vt_fogColor;\n";
   if (hasTarget && fog) text += "in float vt_FOG0;\n";
-  text +=
-      "void main() {\n"
-      "  vt_main();\n";
+  text += "void main() {\n";
+  if (!sprites.empty()) text += "  vt_spriteCoordinates();\n";
+  text += "  vt_main();\n";
   if (hasTarget && fog)
     text +=
         "  int mode = int(vt_fog.x);\n"
@@ -622,6 +753,7 @@ struct GfxGlExecutorImage {
   const Object* owner = nullptr;  // whose destruction ends it
   bool stale = true;              // the memory is newer than GL's copy
   std::vector<Surface*> drawn;    // levels GL drew into since they were read back
+  GLuint samples = 0;             // a multisampled surface's renderbuffer, drawn into (0: none)
 };
 
 struct GlBuffer {
@@ -636,10 +768,13 @@ struct Program {
   bool fog = false;  // the device's fog applies after the pixel stage
   std::vector<TranslatedShader::Input> inputs;  // by location
   std::vector<uint32_t> samplers;
+  std::vector<uint32_t> vertexSamplers;  // the vertex program's, by register
   GLint pixel = -1, alphaTest = -1, transform = -1, onScreen = -1, fixedDefaults = -1, stages = -1,
         alphaStages = -1, stageInputs = -1, stageConstants = -1, specularOn = -1, factor = -1, clipPlanes = -1,
         fogMode = -1, fogColor = -1, worldView = -1, world = -1, vertexFog = -1, pointSize = -1, pointScale = -1,
-        pointFactors = -1, pointSprite = -1;
+        pointFactors = -1, pointSprite = -1, normalMatrix = -1, coordSources = -1, textureMatrices = -1,
+        lightCount = -1, lightColours = -1, lightPositions = -1, lightDirections = -1, lightFactors = -1,
+        lightCones = -1, material = -1, materialPower = -1, ambient = -1, materialSources = -1;
   GLuint vertexBlock = GL_INVALID_INDEX, pixelBlock = GL_INVALID_INDEX;
 };
 
@@ -647,6 +782,8 @@ constexpr GLuint kVertexBinding = 0, kPixelBinding = 1;
 // The render state of the slope-scaled depth bias.
 constexpr uint32_t kRsSlopeScaleDepthBias = 175;
 constexpr GLuint kAttributeSlots = 16;
+// Texture units: the pixel stage's samplers, then the vertex stage's.
+constexpr uint32_t kSamplerUnits = kSamplerCount + kVertexSamplerCount;
 
 class GlExecutor final : public Executor {
  public:
@@ -654,7 +791,11 @@ class GlExecutor final : public Executor {
 
   ~GlExecutor() override {
     if (MakeGlContextCurrent(context_, window_, nullptr, nullptr)) {
-      for (auto& [key, image] : images_) glDeleteTextures(1, &image.name);
+      for (auto& [key, image] : images_) {
+        glDeleteTextures(1, &image.name);
+        if (image.samples) glDeleteRenderbuffers(1, &image.samples);
+      }
+      if (copyFramebuffers_[0]) glDeleteFramebuffers(2, copyFramebuffers_);
       for (auto& [key, buffer] : buffers_) glDeleteBuffers(1, &buffer.name);
       for (auto& [key, program] : programs_) glDeleteProgram(program.name);
       if (frame_) glDeleteTextures(1, &frame_);
@@ -663,7 +804,7 @@ class GlExecutor final : public Executor {
       GLuint buffers[] = {constants_[0], constants_[1]};
       glDeleteBuffers(2, buffers);
       if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
-      if (samplers_[0]) glDeleteSamplers(kSamplerCount, samplers_);
+      if (samplers_[0]) glDeleteSamplers(kSamplerUnits, samplers_);
     }
     DestroyGlContext(context_);
   }
@@ -704,7 +845,10 @@ class GlExecutor final : public Executor {
     const auto deleting = [&] { return current || (current = Current()); };
     for (auto it = images_.begin(); it != images_.end();) {
       if (it->first == &object || it->second.owner == &object) {
-        if (deleting()) glDeleteTextures(1, &it->second.name);
+        if (deleting()) {
+          glDeleteTextures(1, &it->second.name);
+          if (it->second.samples) glDeleteRenderbuffers(1, &it->second.samples);
+        }
         it = images_.erase(it);
       } else {
         ++it;
@@ -834,7 +978,7 @@ class GlExecutor final : public Executor {
     glGenFramebuffers(1, &drawFramebuffer_);
     glGenFramebuffers(1, &readFramebuffer_);
     glGenBuffers(2, constants_);
-    glGenSamplers(kSamplerCount, samplers_);
+    glGenSamplers(kSamplerUnits, samplers_);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
   }
@@ -923,7 +1067,7 @@ class GlExecutor final : public Executor {
     }
     if (!image.stale) return &image;
     image.stale = false;
-    glActiveTexture(GL_TEXTURE0 + kSamplerCount);
+    glActiveTexture(GL_TEXTURE0 + kSamplerUnits);  // a unit no draw samples
     glBindTexture(image.target, image.name);
     uint32_t format = 0, levels = 1;
     if (surface) {
@@ -947,6 +1091,17 @@ class GlExecutor final : public Executor {
     if (FormatOf(format, &f)) glTexParameteriv(image.target, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
     glTexParameteri(image.target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(image.target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels) - 1);
+    SurfaceDesc desc;
+    if (surface && !surface->Container() && surface->GetDesc(&desc) == kOk && desc.multiSampleType >= 2 &&
+        f.bytes > 0) {
+      if (!image.samples) {
+        glGenRenderbuffers(1, &image.samples);
+        glBindRenderbuffer(GL_RENDERBUFFER, image.samples);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(desc.multiSampleType), f.internal,
+                                         surface->Width(), surface->Height());
+      }
+      CopySamples(image, *surface, true);
+    }
     return &image;
   }
 
@@ -971,11 +1126,51 @@ class GlExecutor final : public Executor {
     }
   }
 
-  void Attach(GLenum framebuffer, GLenum attachment, const GfxGlExecutorImage& image, const Surface& surface) {
+  // `samples`: a multisampled surface's renderbuffer rather than its
+  // (resolved) texture.
+  void Attach(GLenum framebuffer, GLenum attachment, const GfxGlExecutorImage& image, const Surface& surface,
+              bool samples = true) {
+    if (samples && image.samples) {
+      glFramebufferRenderbuffer(framebuffer, attachment, GL_RENDERBUFFER, image.samples);
+      return;
+    }
     GLenum target;
     GLint level;
     LevelOf(surface, &target, &level);
     glFramebufferTexture2D(framebuffer, attachment, target, image.name, level);
+  }
+
+  // A multisampled surface (the device's multisample type) is drawn into a
+  // renderbuffer of that many samples; its texture holds the pixels every
+  // sample starts from (after an upload) and the resolved ones (before a
+  // read-back). `toSamples`: texture into the renderbuffer, else back.
+  void CopySamples(GfxGlExecutorImage& image, const Surface& surface, bool toSamples) {
+    GlFormat f;
+    if (!FormatOf(surface.Format(), &f) || f.bytes == 0) return;
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    if (!copyFramebuffers_[0]) glGenFramebuffers(2, copyFramebuffers_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFramebuffers_[0]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffers_[1]);
+    Attach(GL_READ_FRAMEBUFFER, f.attachment, image, surface, !toSamples);
+    Attach(GL_DRAW_FRAMEBUFFER, f.attachment, image, surface, toSamples);
+    const bool colour = f.attachment == GL_COLOR_ATTACHMENT0;
+    if (colour) {
+      glReadBuffer(GL_COLOR_ATTACHMENT0);
+      glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    const GLbitfield mask = colour ? GL_COLOR_BUFFER_BIT
+                            : f.attachment == GL_DEPTH_STENCIL_ATTACHMENT ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT
+                                                                          : GL_DEPTH_BUFFER_BIT;
+    glDisable(GL_SCISSOR_TEST);  // the next draw sets it again
+    glBlitFramebuffer(0, 0, surface.Width(), surface.Height(), 0, 0, surface.Width(), surface.Height(), mask,
+                      GL_NEAREST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, f.attachment, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, f.attachment, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    CheckErrors("copying samples");
   }
 
   void MarkDrawn(Surface& surface) {
@@ -993,7 +1188,8 @@ class GlExecutor final : public Executor {
     for (Surface* surface : image.drawn) {
       GlFormat f;
       if (!FormatOf(surface->Format(), &f) || f.bytes == 0) continue;
-      Attach(GL_READ_FRAMEBUFFER, f.attachment, image, *surface);
+      if (image.samples) CopySamples(image, *surface, false);
+      Attach(GL_READ_FRAMEBUFFER, f.attachment, image, *surface, false);
       if (f.attachment == GL_COLOR_ATTACHMENT0) glReadBuffer(GL_COLOR_ATTACHMENT0);
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
       glPixelStorei(GL_PACK_ROW_LENGTH, surface->Pitch() / f.bytes);
@@ -1127,7 +1323,15 @@ class GlExecutor final : public Executor {
     } else {
       glDisable(GL_STENCIL_TEST);
     }
-    glDisable(GL_SCISSOR_TEST);
+    // The scissor rectangle, in memory's rows as GL's (an empty one keeps
+    // nothing).
+    if (rs(kRsScissorTestEnable)) {
+      const Rect& r = device.ScissorRect();
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(r.left, r.top, std::max(r.Width(), 0), std::max(r.Height(), 0));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
   }
 
   void SetUniforms(const Device& device, const Program& program, const Viewport& viewport) {
@@ -1169,16 +1373,14 @@ class GlExecutor final : public Executor {
       std::memcpy(&value, &bits, sizeof value);
       return value;
     };
-    // Fog: the table mode decides (depth), else the vertex mode (the vertex
-    // stage's fog value).
+    // Fog: the table mode decides (by depth); without one, the vertex
+    // stage's fog value (the program's, or fixed function's by its rules).
     const bool fog = device.RenderStateAt(kRsFogEnable) != 0;
     const uint32_t tableMode = device.RenderStateAt(kRsFogTableMode), vertexMode = device.RenderStateAt(kRsFogVertexMode);
     if (program.fogMode >= 0) {
       float mode = 0.0f;
-      if (fog && program.fog) mode = tableMode >= 1 && tableMode <= 3 ? static_cast<float>(tableMode == 3 ? 1 : tableMode + 1)
-                                     : vertexMode != 0               ? 4.0f
-                                                                     : 0.0f;
-      glUniform4f(program.fogMode, mode, floatState(36), floatState(37), floatState(38));
+      if (fog && program.fog) mode = tableMode >= 1 && tableMode <= 3 ? static_cast<float>(tableMode == 3 ? 1 : tableMode + 1) : 4.0f;
+      glUniform4f(program.fogMode, mode, floatState(kRsFogStart), floatState(kRsFogEnd), floatState(kRsFogDensity));
       const uint32_t color = device.RenderStateAt(kRsFogColor);
       glUniform4f(program.fogColor, (color >> 16 & 255) / 255.0f, (color >> 8 & 255) / 255.0f, (color & 255) / 255.0f,
                   1.0f);
@@ -1186,17 +1388,38 @@ class GlExecutor final : public Executor {
     // Point sizes: the size state clamped to its least and greatest.
     glUniform4f(program.pointSize, floatState(kRsPointSize), floatState(kRsPointSizeMin), floatState(kRsPointSizeMax),
                 0.0f);
+    const bool onScreen = OnScreenVertices(device);
+    // Where a stage's coordinates come from: {set, components, generation,
+    // transformed} for the vertex stage; the set read and the projection
+    // for the pixel stage.
+    GLint sources[kFixedStages][4] = {}, inputs[kFixedStages][4] = {};
+    float textureMatrices[kFixedStages][16] = {};
+    const std::vector<VertexElement> elements = Elements(device);
+    for (uint32_t stage = 0; stage < kFixedStages; ++stage) {
+      uint32_t index = 0, flags = 0;
+      device.GetTextureStageState(stage, kTssTexCoordIndex, &index);
+      device.GetTextureStageState(stage, kTssTextureTransformFlags, &flags);
+      const uint32_t set = index & 0xFFFF, generation = onScreen || index >> 16 > 3 ? 0 : index >> 16;
+      const uint32_t count = flags & 0xFF;
+      sources[stage][0] = static_cast<GLint>(set);
+      sources[stage][1] = CoordinateComponents(elements, set);
+      sources[stage][2] = static_cast<GLint>(generation);
+      sources[stage][3] = !onScreen && count >= 1 && count <= 4;
+      Matrix matrix;
+      device.GetTransform(kTransformTexture0 + stage, &matrix);
+      std::memcpy(textureMatrices[stage], &matrix.m[0][0], sizeof textureMatrices[stage]);
+      // A program's outputs are read by set; fixed function's by stage.
+      inputs[stage][0] = device.TextureAt(stage) != nullptr;
+      inputs[stage][1] = program.fixedVertex ? static_cast<GLint>(stage) : static_cast<GLint>(set);
+      inputs[stage][2] = flags & kTtffProjected ? (count >= 1 && count <= 4 ? static_cast<GLint>(count) : 4) : 0;
+    }
     if (program.fixedVertex) {
       // What the vertices carry: the declaration's elements, or the FVF
       // code's.
-      const bool onScreen = OnScreenVertices(device);
-      bool diffuse = (device.Fvf() & kFvfDiffuse) != 0, pointSize = !device.Declaration() && (device.Fvf() & 0x20);
-      if (const VertexDeclaration* declaration = device.Declaration()) {
-        diffuse = false;
-        for (const VertexElement& e : declaration->Elements()) {
-          diffuse = diffuse || (e.usage == kUsageColor && e.usageIndex == 0);
-          pointSize = pointSize || (e.usage == kUsagePointSize && e.usageIndex == 0);
-        }
+      bool diffuse = false, pointSize = false;
+      for (const VertexElement& e : elements) {
+        diffuse = diffuse || (e.usage == kUsageColor && e.usageIndex == 0);
+        pointSize = pointSize || (e.usage == kUsagePointSize && e.usageIndex == 0);
       }
       // Sizes scaled by the eye distance (in pixels of the viewport's
       // height) where the scale state asks.
@@ -1206,7 +1429,9 @@ class GlExecutor final : public Executor {
                   floatState(kRsPointScaleC), static_cast<float>(viewport.height));
       glUniform4f(program.onScreen, static_cast<float>(viewport.x), static_cast<float>(viewport.y),
                   onScreen ? static_cast<float>(viewport.width) : 0.0f, static_cast<float>(viewport.height));
-      glUniform4f(program.fixedDefaults, diffuse ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
+      glUniform4f(program.fixedDefaults, diffuse ? 1.0f : 0.0f, device.RenderStateAt(kRsRangeFogEnable) ? 1.0f : 0.0f,
+                  device.RenderStateAt(kRsNormalizeNormals) ? 1.0f : 0.0f,
+                  device.RenderStateAt(kRsLocalViewer) ? 1.0f : 0.0f);
       Matrix world, view, projection;
       device.GetTransform(kTransformWorld, &world);
       device.GetTransform(kTransformView, &view);
@@ -1217,11 +1442,22 @@ class GlExecutor final : public Executor {
       glUniformMatrix4fv(program.world, 1, GL_TRUE, &world.m[0][0]);
       const Matrix worldView = Multiply(world, view);
       glUniformMatrix4fv(program.worldView, 1, GL_TRUE, &worldView.m[0][0]);
-      glUniform4f(program.vertexFog, fog && tableMode == 0 && vertexMode == 3 ? 1.0f : 0.0f, floatState(36),
-                  floatState(37), 0.0f);
+      // Normals go through the inverse of world and view, transposed: the
+      // inverse as GL's columns is that.
+      const Matrix normalMatrix = Inverse(worldView);
+      glUniformMatrix4fv(program.normalMatrix, 1, GL_FALSE, &normalMatrix.m[0][0]);
+      glUniform4iv(program.coordSources, kFixedStages, &sources[0][0]);
+      glUniformMatrix4fv(program.textureMatrices, kFixedStages, GL_TRUE, &textureMatrices[0][0]);
+      SetLighting(device, program, view, onScreen, diffuse, HasSpecular(elements));
+      // The vertex fog value: the specular alpha for vertices on screen or
+      // without a vertex fog mode, else the mode's function.
+      const float vertexFog = !fog || tableMode != 0 ? 0.0f : onScreen || vertexMode == 0 || vertexMode > 3 ? 4.0f
+                                                                                                            : static_cast<float>(vertexMode);
+      glUniform4f(program.vertexFog, vertexFog, floatState(kRsFogStart), floatState(kRsFogEnd),
+                  floatState(kRsFogDensity));
     }
     if (program.fixedPixel) {
-      GLint colour[kFixedStages][4], alpha[kFixedStages][4], inputs[kFixedStages][4];
+      GLint colour[kFixedStages][4], alpha[kFixedStages][4];
       float constants[kFixedStages][4];
       for (uint32_t stage = 0; stage < kFixedStages; ++stage) {
         const auto tss = [&](uint32_t type) {
@@ -1236,11 +1472,6 @@ class GlExecutor final : public Executor {
                             static_cast<GLint>(tss(6) & 63), static_cast<GLint>(tss(27) & 63)};
         std::memcpy(colour[stage], c, sizeof c);
         std::memcpy(alpha[stage], a, sizeof a);
-        // The coordinate set is the low word (the high one asks for
-        // generated coordinates, not mapped).
-        inputs[stage][0] = device.TextureAt(stage) != nullptr;
-        inputs[stage][1] = static_cast<GLint>(tss(kTssTexCoordIndex) & 0xFFFF);
-        inputs[stage][2] = inputs[stage][3] = 0;
         const uint32_t k = tss(32);
         const float constant[4] = {(k >> 16 & 255) / 255.0f, (k >> 8 & 255) / 255.0f, (k & 255) / 255.0f,
                                    (k >> 24) / 255.0f};
@@ -1280,6 +1511,130 @@ class GlExecutor final : public Executor {
     return false;
   }
 
+  // Lighting (vertices not on screen, the lighting state on): the active
+  // lights in camera space, the material and where its colours come from
+  // (a vertex colour only where the vertices carry it and the colour-vertex
+  // state is on). Else the light count -1: the vertices' own colours.
+  void SetLighting(const Device& device, const Program& program, const Matrix& view, bool onScreen, bool diffuse,
+                   bool specular) {
+    if (onScreen || !device.RenderStateAt(kRsLighting)) {
+      glUniform1i(program.lightCount, -1);
+      return;
+    }
+    const std::vector<Light> lights = device.ActiveLights();
+    float colours[kMaxActiveLights * 3][4] = {}, positions[kMaxActiveLights][4] = {},
+          directions[kMaxActiveLights][4] = {}, factors[kMaxActiveLights][4] = {}, cones[kMaxActiveLights][4] = {};
+    const auto colour = [](const ColorValue& c, float* out) {
+      out[0] = c.r;
+      out[1] = c.g;
+      out[2] = c.b;
+      out[3] = c.a;
+    };
+    // A row vector (x, y, z, w) through the view.
+    const auto through = [&](const Vector3& v, float w, float* out) {
+      for (int c = 0; c < 3; ++c) out[c] = v.x * view.m[0][c] + v.y * view.m[1][c] + v.z * view.m[2][c] + w * view.m[3][c];
+    };
+    for (size_t i = 0; i < lights.size(); ++i) {
+      const Light& light = lights[i];
+      colour(light.diffuse, colours[3 * i]);
+      colour(light.specular, colours[3 * i + 1]);
+      colour(light.ambient, colours[3 * i + 2]);
+      through(light.position, 1.0f, positions[i]);
+      positions[i][3] = static_cast<float>(light.type);
+      through(light.direction, 0.0f, directions[i]);
+      const float length = std::sqrt(directions[i][0] * directions[i][0] + directions[i][1] * directions[i][1] +
+                                     directions[i][2] * directions[i][2]);
+      for (int c = 0; c < 3 && length > 0.0f; ++c) directions[i][c] /= length;
+      directions[i][3] = light.range;
+      factors[i][0] = light.attenuation0;
+      factors[i][1] = light.attenuation1;
+      factors[i][2] = light.attenuation2;
+      factors[i][3] = light.falloff;
+      cones[i][0] = std::cos(light.theta / 2.0f);
+      cones[i][1] = std::cos(light.phi / 2.0f);
+    }
+    glUniform1i(program.lightCount, static_cast<GLint>(lights.size()));
+    glUniform4fv(program.lightColours, kMaxActiveLights * 3, &colours[0][0]);
+    glUniform4fv(program.lightPositions, kMaxActiveLights, &positions[0][0]);
+    glUniform4fv(program.lightDirections, kMaxActiveLights, &directions[0][0]);
+    glUniform4fv(program.lightFactors, kMaxActiveLights, &factors[0][0]);
+    glUniform4fv(program.lightCones, kMaxActiveLights, &cones[0][0]);
+    const Material& m = device.CurrentMaterial();
+    float material[4][4];
+    colour(m.diffuse, material[0]);
+    colour(m.ambient, material[1]);
+    colour(m.specular, material[2]);
+    colour(m.emissive, material[3]);
+    glUniform4fv(program.material, 4, &material[0][0]);
+    glUniform1f(program.materialPower, m.power);
+    const uint32_t ambient = device.RenderStateAt(kRsAmbient);
+    glUniform4f(program.ambient, (ambient >> 16 & 255) / 255.0f, (ambient >> 8 & 255) / 255.0f,
+                (ambient & 255) / 255.0f, (ambient >> 24) / 255.0f);
+    const bool colourVertex = device.RenderStateAt(kRsColorVertex) != 0;
+    const auto source = [&](uint32_t state) {
+      const uint32_t s = device.RenderStateAt(state);
+      const bool carried = colourVertex && ((s == kMaterialSourceColor1 && diffuse) ||
+                                            (s == kMaterialSourceColor2 && specular));
+      return carried ? static_cast<GLint>(s) : 0;
+    };
+    glUniform4i(program.materialSources, source(kRsDiffuseMaterialSource), source(kRsAmbientMaterialSource),
+                source(kRsSpecularMaterialSource), source(kRsEmissiveMaterialSource));
+  }
+
+  static bool HasSpecular(const std::vector<VertexElement>& elements) {
+    for (const VertexElement& e : elements)
+      if (e.usage == kUsageColor && e.usageIndex == 1) return true;
+    return false;
+  }
+
+  // The elements the bound vertices have: the declaration's, or the FVF
+  // code's.
+  static std::vector<VertexElement> Elements(const Device& device) {
+    return device.Declaration() ? device.Declaration()->Elements() : FvfElements(device.Fvf());
+  }
+
+  // How many components coordinate set `set` has in the vertices (0 when
+  // they have none).
+  static GLint CoordinateComponents(const std::vector<VertexElement>& elements, uint32_t set) {
+    for (const VertexElement& e : elements) {
+      GLint size;
+      GLenum type;
+      GLboolean normalized;
+      if (e.usage == kUsageTexCoord && e.usageIndex == set && AttributeType(e.type, &size, &type, &normalized))
+        return size == GL_BGRA ? 4 : size;
+    }
+    return 0;
+  }
+
+  // The inverse of a matrix (the identity for one without).
+  static Matrix Inverse(const Matrix& m) {
+    double a[4][8];
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 8; ++c) a[r][c] = c < 4 ? m.m[r][c] : (c - 4 == r ? 1.0 : 0.0);
+    for (int c = 0; c < 4; ++c) {
+      int pivot = c;
+      for (int r = c + 1; r < 4; ++r)
+        if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+      if (std::fabs(a[pivot][c]) < 1e-12) {
+        Matrix identity{};
+        for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+        return identity;
+      }
+      for (int k = 0; k < 8; ++k) std::swap(a[c][k], a[pivot][k]);
+      const double scale = 1.0 / a[c][c];
+      for (int k = 0; k < 8; ++k) a[c][k] *= scale;
+      for (int r = 0; r < 4; ++r) {
+        if (r == c) continue;
+        const double f = a[r][c];
+        for (int k = 0; k < 8; ++k) a[r][k] -= f * a[c][k];
+      }
+    }
+    Matrix out;
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) out.m[r][c] = static_cast<float>(a[r][c + 4]);
+    return out;
+  }
+
   static Matrix Multiply(const Matrix& a, const Matrix& b) {
     Matrix out{};
     for (int r = 0; r < 4; ++r)
@@ -1288,43 +1643,51 @@ class GlExecutor final : public Executor {
     return out;
   }
 
+  // The pixel stage's samplers on the units of their registers, the vertex
+  // stage's on the units after them.
   void BindTextures(const Device& device, const Program& program) {
-    for (uint32_t unit : program.samplers) {
-      if (unit >= kSamplerCount) continue;
-      glActiveTexture(GL_TEXTURE0 + unit);
-      BaseTexture* texture = device.TextureAt(unit);
-      if (!texture) {
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-        continue;
-      }
-      GfxGlExecutorImage* image = ImageOf(*texture);
-      glActiveTexture(GL_TEXTURE0 + unit);
-      glBindTexture(image->target, image->name);
-      uint32_t s[kSamplerStateCount] = {};
-      for (uint32_t type = 1; type < kSamplerStateCount; ++type) device.GetSamplerState(unit, type, &s[type]);
-      const GLuint sampler = samplers_[unit];
-      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(Wrap(s[kSampAddressU])));
-      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(Wrap(s[kSampAddressV])));
-      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(Wrap(s[kSampAddressW])));
-      const uint32_t border = s[kSampBorderColor];
-      const float borderColor[4] = {(border >> 16 & 255) / 255.0f, (border >> 8 & 255) / 255.0f,
-                                    (border & 255) / 255.0f, (border >> 24) / 255.0f};
-      glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColor);
-      const bool linearMag = s[kSampMagFilter] >= kFilterLinear, linearMin = s[kSampMinFilter] >= kFilterLinear;
-      glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
-      GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
-      if (s[kSampMipFilter] == kFilterPoint)
-        minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-      else if (s[kSampMipFilter] >= kFilterLinear)
-        minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-      glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
-      float bias;
-      std::memcpy(&bias, &s[kSampMipMapLodBias], sizeof bias);
-      glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, bias);
-      glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[kSampMaxMipLevel]));
-      glBindSampler(unit, sampler);
+    for (uint32_t unit : program.samplers)
+      if (unit < kSamplerCount) BindTexture(device, unit, unit);
+    for (uint32_t index : program.vertexSamplers)
+      if (index < kVertexSamplerCount) BindTexture(device, kSamplerCount + index, kVertexSampler0 + index);
+  }
+
+  // Device sampler `deviceSampler`'s texture and states on texture unit
+  // `unit`.
+  void BindTexture(const Device& device, uint32_t unit, uint32_t deviceSampler) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    BaseTexture* texture = device.TextureAt(deviceSampler);
+    if (!texture) {
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+      return;
     }
+    GfxGlExecutorImage* image = ImageOf(*texture);
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(image->target, image->name);
+    uint32_t s[kSamplerStateCount] = {};
+    for (uint32_t type = 1; type < kSamplerStateCount; ++type) device.GetSamplerState(deviceSampler, type, &s[type]);
+    const GLuint sampler = samplers_[unit];
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(Wrap(s[kSampAddressU])));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(Wrap(s[kSampAddressV])));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(Wrap(s[kSampAddressW])));
+    const uint32_t border = s[kSampBorderColor];
+    const float borderColor[4] = {(border >> 16 & 255) / 255.0f, (border >> 8 & 255) / 255.0f,
+                                  (border & 255) / 255.0f, (border >> 24) / 255.0f};
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColor);
+    const bool linearMag = s[kSampMagFilter] >= kFilterLinear, linearMin = s[kSampMinFilter] >= kFilterLinear;
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+    GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+    if (s[kSampMipFilter] == kFilterPoint)
+      minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else if (s[kSampMipFilter] >= kFilterLinear)
+      minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+    float bias;
+    std::memcpy(&bias, &s[kSampMipMapLodBias], sizeof bias);
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, bias);
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[kSampMaxMipLevel]));
+    glBindSampler(unit, sampler);
   }
 
   // --- Vertices ----------------------------------------------------------------
@@ -1401,40 +1764,48 @@ class GlExecutor final : public Executor {
   const Program* ProgramFor(const Device& device) {
     const VertexShader* vertexShader = device.BoundVertexShader();
     const PixelShader* pixelShader = device.BoundPixelShader();
-    const uint32_t fvf = device.Fvf();
+    // Fixed function samples cube textures through samplers of their own
+    // kind: a program for each set of stages that hold them.
+    uint32_t cubes = 0;
+    for (uint32_t stage = 0; stage < kFixedStages && !pixelShader; ++stage)
+      if (const BaseTexture* texture = device.TextureAt(stage); texture && texture->Kind() == ObjectKind::kCubeTexture)
+        cubes |= 1u << stage;
     const std::string key = (vertexShader ? "v" + std::to_string(vertexShader->Id()) : "f") + ":" +
-                            (pixelShader ? "p" + std::to_string(pixelShader->Id()) : "f");
+                            (pixelShader ? "p" + std::to_string(pixelShader->Id()) : "f" + std::to_string(cubes));
     if (auto found = programs_.find(key); found != programs_.end())
       return found->second.name ? &found->second : nullptr;
     Program& program = programs_[key];
     const TranslatedShader* vertex = vertexShader ? Translation(vertexShader, true) : nullptr;
     const TranslatedShader* pixel = pixelShader ? Translation(pixelShader, false) : nullptr;
     if ((vertexShader && !vertex) || (pixelShader && !pixel)) return nullptr;
-    (void)fvf;
     std::string vertexText, pixelText;
     bool userPosition = false;
     if (vertex) {
       vertexText = vertex->glsl;
       program.inputs = vertex->inputs;
+      program.vertexSamplers = vertex->samplers;
       userPosition = vertex->userPosition;
     } else {
       vertexText = FixedVertexProgram(pixel ? pixel->glsl : "");
       program.fixedVertex = true;
       program.inputs = {{kFixedPosition, kUsagePosition, 0}, {kFixedDiffuse, kUsageColor, 0},
-                        {kFixedSpecular, kUsageColor, 1}, {kFixedPointSize, kUsagePointSize, 0}};
+                        {kFixedSpecular, kUsageColor, 1}, {kFixedPointSize, kUsagePointSize, 0},
+                        {kFixedNormal, kUsageNormal, 0}};
       for (uint32_t i = 0; i < kFixedStages; ++i)
         program.inputs.push_back({kFixedTexCoord + i, kUsageTexCoord, static_cast<uint8_t>(i)});
     }
+    std::string sprites;
     if (pixel) {
       pixelText = pixel->glsl;
       program.samplers = pixel->samplers;
+      sprites = SpriteCoordinates(&pixelText);
     } else {
-      pixelText = FixedPixelProgram(vertex ? vertex->glsl : "");
+      pixelText = FixedPixelProgram(vertex ? vertex->glsl : "", cubes);
       program.fixedPixel = true;
       for (uint32_t i = 0; i < kFixedStages; ++i) program.samplers.push_back(i);
     }
     program.fog = pixel ? pixel->fixedFog : true;
-    pixelText += PixelEpilogue(pixelText.find("vt_target0") != std::string::npos, program.fog);
+    pixelText += PixelEpilogue(pixelText.find("vt_target0") != std::string::npos, program.fog, sprites);
     const std::string passing = MatchStages(&vertexText, pixelText);
     // A program's point size is its PSIZE output, else the size state.
     const std::string pointSize = program.fixedVertex ? "vt_fixedPointSize"
@@ -1471,6 +1842,10 @@ class GlExecutor final : public Executor {
     for (uint32_t unit : program.samplers)
       if (GLint location = glGetUniformLocation(name, ("vt_sampler" + std::to_string(unit)).c_str()); location >= 0)
         glUniform1i(location, static_cast<GLint>(unit));
+    for (uint32_t index : program.vertexSamplers)
+      if (GLint location = glGetUniformLocation(name, ("vt_vertexSampler" + std::to_string(index)).c_str());
+          location >= 0)
+        glUniform1i(location, static_cast<GLint>(kSamplerCount + index));
     program.vertexBlock = glGetUniformBlockIndex(name, "VtVertexConstants");
     program.pixelBlock = glGetUniformBlockIndex(name, "VtPixelConstants");
     if (program.vertexBlock != GL_INVALID_INDEX) glUniformBlockBinding(name, program.vertexBlock, kVertexBinding);
@@ -1496,6 +1871,19 @@ class GlExecutor final : public Executor {
     program.fogColor = glGetUniformLocation(name, "vt_fogColor");
     program.worldView = glGetUniformLocation(name, "vt_worldView");
     program.vertexFog = glGetUniformLocation(name, "vt_vertexFog");
+    program.normalMatrix = glGetUniformLocation(name, "vt_normalMatrix");
+    program.coordSources = glGetUniformLocation(name, "vt_coordSources");
+    program.textureMatrices = glGetUniformLocation(name, "vt_textureMatrices");
+    program.lightCount = glGetUniformLocation(name, "vt_lightCount");
+    program.lightColours = glGetUniformLocation(name, "vt_lightColours");
+    program.lightPositions = glGetUniformLocation(name, "vt_lightPositions");
+    program.lightDirections = glGetUniformLocation(name, "vt_lightDirections");
+    program.lightFactors = glGetUniformLocation(name, "vt_lightFactors");
+    program.lightCones = glGetUniformLocation(name, "vt_lightCones");
+    program.material = glGetUniformLocation(name, "vt_material");
+    program.materialPower = glGetUniformLocation(name, "vt_materialPower");
+    program.ambient = glGetUniformLocation(name, "vt_ambient");
+    program.materialSources = glGetUniformLocation(name, "vt_materialSources");
     CheckErrors("linking");
     return &program;
   }
@@ -1514,8 +1902,9 @@ class GlExecutor final : public Executor {
   GLuint drawFramebuffer_ = 0;
   GLuint readFramebuffer_ = 0;
   GLuint constants_[2] = {};
-  GLuint samplers_[kSamplerCount] = {};
+  GLuint samplers_[kSamplerUnits] = {};
   GLuint framebuffer_ = 0;
+  GLuint copyFramebuffers_[2] = {};  // between a multisampled surface's samples and texture
   GLuint frame_ = 0;
   GLsizei frameWidth_ = 0;
   GLsizei frameHeight_ = 0;

@@ -142,7 +142,8 @@ void NameInterface(spvc_compiler compiler, bool vertex, TranslatedShader* out) {
   for (size_t i = 0; i < samplerCount; ++i) {
     const uint32_t binding = spvc_compiler_get_decoration(compiler, samplers[i].id, SpvDecorationBinding);
     out->samplers.push_back(binding);
-    spvc_compiler_set_name(compiler, samplers[i].id, ("vt_sampler" + std::to_string(binding)).c_str());
+    spvc_compiler_set_name(compiler, samplers[i].id,
+                           ((vertex ? "vt_vertexSampler" : "vt_sampler") + std::to_string(binding)).c_str());
     spvc_compiler_unset_decoration(compiler, samplers[i].id, SpvDecorationBinding);
     spvc_compiler_unset_decoration(compiler, samplers[i].id, SpvDecorationDescriptorSet);
   }

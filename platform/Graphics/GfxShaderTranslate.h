@@ -7,7 +7,8 @@
 // The GLSL is named so that the executor can link and feed it: the entry
 // function is "vt_main" (the executor adds a "main" around it); the
 // constant block is "VtVertexConstants" or "VtPixelConstants"; samplers are
-// "vt_sampler<register>"; values passed from the vertex to the pixel stage
+// "vt_sampler<register>" ("vt_vertexSampler<register>" in the vertex stage,
+// which has samplers of its own); values passed from the vertex to the pixel stage
 // are "vt_<SEMANTIC><index>" (so the two stages meet by name); the vertex
 // stage's position, when not written as the built-in, is "vt_position"; the
 // pixel stage's first colour is "vt_target0". Internal to the graphics

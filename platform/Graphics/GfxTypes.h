@@ -247,6 +247,10 @@ struct GammaRamp {
 
 constexpr uint32_t kRenderStateCount = 256;
 constexpr uint32_t kSamplerCount = 16;
+// The vertex stage's samplers (shader model 3): device sampler numbers
+// 257-260.
+constexpr uint32_t kVertexSampler0 = 257;
+constexpr uint32_t kVertexSamplerCount = 4;
 constexpr uint32_t kSamplerStateCount = 14;  // 1-13
 constexpr uint32_t kTextureStageCount = 8;
 constexpr uint32_t kTextureStageStateCount = 33;  // 1-32
@@ -274,6 +278,10 @@ enum RenderState : uint32_t {
   kRsSpecularEnable = 29,
   kRsFogColor = 34,
   kRsFogTableMode = 35,
+  kRsFogStart = 36,
+  kRsFogEnd = 37,
+  kRsFogDensity = 38,
+  kRsRangeFogEnable = 48,
   kRsStencilEnable = 52,
   kRsStencilFail = 53,
   kRsStencilZFail = 54,
@@ -284,8 +292,15 @@ enum RenderState : uint32_t {
   kRsStencilWriteMask = 59,
   kRsClipping = 136,
   kRsLighting = 137,
+  kRsAmbient = 139,
   kRsFogVertexMode = 140,
   kRsColorVertex = 141,
+  kRsLocalViewer = 142,
+  kRsNormalizeNormals = 143,
+  kRsDiffuseMaterialSource = 145,
+  kRsSpecularMaterialSource = 146,
+  kRsAmbientMaterialSource = 147,
+  kRsEmissiveMaterialSource = 148,
   kRsClipPlaneEnable = 152,
   kRsPointSize = 154,
   kRsPointSizeMin = 155,
@@ -297,6 +312,7 @@ enum RenderState : uint32_t {
   kRsPointSizeMax = 166,
   kRsColorWriteEnable = 168,
   kRsBlendOp = 171,
+  kRsScissorTestEnable = 174,
   kRsTwoSidedStencilMode = 185,
   kRsCcwStencilFail = 186,
   kRsCcwStencilZFail = 187,
@@ -326,6 +342,16 @@ enum SamplerState : uint32_t {
 };
 
 constexpr uint32_t kTssTexCoordIndex = 11;
+// The high word of a coordinate index: coordinates generated in camera space.
+enum TexCoordGeneration : uint32_t {
+  kTciCameraSpaceNormal = 0x10000,
+  kTciCameraSpacePosition = 0x20000,
+  kTciCameraSpaceReflection = 0x30000,
+};
+// How many coordinate components a stage's texture matrix gives (1-4; 0
+// not transformed), and whether they are divided by the last one.
+constexpr uint32_t kTssTextureTransformFlags = 24;
+constexpr uint32_t kTtffProjected = 0x100;
 
 enum TextureFilter : uint32_t { kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2, kFilterAnisotropic = 3 };
 
@@ -450,5 +476,45 @@ struct Vector3 {
 struct Vector4 {
   float x, y, z, w;
 };
+
+// --- Lights and materials (fixed-function lighting) ------------------------------
+
+struct ColorValue {
+  float r, g, b, a;
+};
+
+enum LightType : uint32_t { kLightPoint = 1, kLightSpot = 2, kLightDirectional = 3 };
+
+// A light in world space. Spot cones are whole angles in radians: full
+// light inside `theta`, none outside `phi`, `falloff` between.
+struct Light {
+  uint32_t type = kLightDirectional;
+  ColorValue diffuse{};
+  ColorValue specular{};
+  ColorValue ambient{};
+  Vector3 position{};
+  Vector3 direction{};
+  float range = 0.0f;
+  float falloff = 0.0f;
+  float attenuation0 = 0.0f;
+  float attenuation1 = 0.0f;
+  float attenuation2 = 0.0f;
+  float theta = 0.0f;
+  float phi = 0.0f;
+};
+
+struct Material {
+  ColorValue diffuse{};
+  ColorValue ambient{};
+  ColorValue specular{};
+  ColorValue emissive{};
+  float power = 0.0f;
+};
+
+// Where lighting takes a material colour from (material source states).
+enum MaterialColorSource : uint32_t { kMaterialSourceMaterial = 0, kMaterialSourceColor1 = 1, kMaterialSourceColor2 = 2 };
+// Lights fixed function lights a vertex with at once: the first enabled by
+// index.
+constexpr uint32_t kMaxActiveLights = 8;
 
 }  // namespace plat::gfx

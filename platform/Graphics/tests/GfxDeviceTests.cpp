@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -550,6 +551,40 @@ TEST_F(GfxDeviceTest, ClearWritesTheViewportOfTargetsAndDepth) {
   plainDepth->Release();
 }
 
+// The scissor rectangle starts as the back buffer, follows render target 0
+// and cuts clears while its test is on (the viewport still cuts them too).
+TEST_F(GfxDeviceTest, TheScissorRectangleCutsClearsWhileItsTestIsOn) {
+  Device* device = Make();
+  Rect rect;
+  ASSERT_EQ(device->GetScissorRect(&rect), kOk);
+  EXPECT_EQ(rect, (Rect{0, 0, 640, 480}));
+  EXPECT_EQ(device->SetScissorRect(nullptr), kInvalidCall);
+  EXPECT_EQ(device->GetScissorRect(nullptr), kInvalidCall);
+  Surface* target = nullptr;
+  ASSERT_EQ(device->CreateRenderTarget(8, 8, kFormatA8R8G8B8, 0, 0, 1, &target), kOk);
+  ASSERT_EQ(device->SetRenderTarget(0, target), kOk);
+  ASSERT_EQ(device->GetScissorRect(&rect), kOk);
+  EXPECT_EQ(rect, (Rect{0, 0, 8, 8}));
+  const Rect scissor{1, 1, 6, 3};
+  ASSERT_EQ(device->SetScissorRect(&scissor), kOk);
+  ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0xFF0000FFu, 1.0f, 0), kOk);
+  EXPECT_EQ(PixelAt(target, 7, 7), 0xFF0000FFu);  // test off: the whole viewport
+  device->SetRenderState(kRsScissorTestEnable, 1);
+  const Viewport viewport{0, 0, 4, 8, 0.0f, 1.0f};
+  device->SetViewport(&viewport);
+  ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0xFFFF0000u, 1.0f, 0), kOk);
+  EXPECT_EQ(PixelAt(target, 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(target, 3, 2), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(target, 0, 1), 0xFF0000FFu);  // left of the rectangle
+  EXPECT_EQ(PixelAt(target, 1, 3), 0xFF0000FFu);  // below it
+  EXPECT_EQ(PixelAt(target, 4, 1), 0xFF0000FFu);  // in it, outside the viewport
+  const Rect inverted{5, 5, 2, 2};
+  ASSERT_EQ(device->SetScissorRect(&inverted), kOk);
+  ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0xFF00FF00u, 1.0f, 0), kOk);
+  EXPECT_EQ(PixelAt(target, 3, 3), 0xFF0000FFu);
+  target->Release();
+}
+
 TEST_F(GfxDeviceTest, StretchRectCopiesSameLayoutSurfaces) {
   Device* device = Make();
   Surface* source = nullptr;
@@ -685,6 +720,109 @@ TEST_F(GfxDeviceTest, PresentKeepsTheFrameForTheFrontBufferCopy) {
   backBuffer->Release();
   EXPECT_EQ(device->LiveDeviceMemoryObjects(), 1);
   chain->Release();
+}
+
+// Lights by any index: set ones are read back, enabling one never set makes
+// the default light, lighting takes the first eight enabled by index, and a
+// reset forgets lights and material. Unknown types, bad ranges, null
+// arguments and lights never set are refused.
+TEST_F(GfxDeviceTest, LightsAndTheMaterialAreKeptAndChecked) {
+  Device* device = Make();
+  Light point;
+  point.type = kLightPoint;
+  point.range = 5.0f;
+  point.position = {1, 2, 3};
+  Light read;
+  EXPECT_EQ(device->SetLight(1000, &point), kOk);
+  ASSERT_EQ(device->GetLight(1000, &read), kOk);
+  EXPECT_EQ(read.position.z, 3.0f);
+  int32_t enabled = 1;
+  ASSERT_EQ(device->GetLightEnable(1000, &enabled), kOk);
+  EXPECT_EQ(enabled, 0);
+  EXPECT_EQ(device->GetLight(7, &read), kInvalidCall);
+  EXPECT_EQ(device->GetLightEnable(7, &enabled), kInvalidCall);
+  EXPECT_EQ(device->LightEnable(7, 1), kOk);
+  ASSERT_EQ(device->GetLight(7, &read), kOk);
+  EXPECT_EQ(read.type, kLightDirectional);
+  EXPECT_EQ(read.diffuse.r, 1.0f);
+  EXPECT_EQ(read.direction.z, 1.0f);
+
+  Light bad = point;
+  for (const auto& [type, range] : {std::pair{0u, 1.0f}, {4u, 1.0f}, {kLightPoint, -1.0f},
+                                    {kLightSpot, std::numeric_limits<float>::infinity()},
+                                    {kLightSpot, std::numeric_limits<float>::quiet_NaN()}}) {
+    bad.type = type;
+    bad.range = range;
+    EXPECT_EQ(device->SetLight(3, &bad), kInvalidCall) << type << " " << range;
+  }
+  bad.type = kLightDirectional;  // a directional light has no range
+  EXPECT_EQ(device->SetLight(3, &bad), kOk);
+  EXPECT_EQ(device->SetLight(3, nullptr), kInvalidCall);
+
+  // Ten enabled, from index 20 down (each with its index as range): the
+  // first eight by index are lit with.
+  ASSERT_EQ(device->LightEnable(7, 0), kOk);
+  for (uint32_t index = 20; index > 10; --index) {
+    Light light = point;
+    light.range = static_cast<float>(index);
+    ASSERT_EQ(device->SetLight(index, &light), kOk);
+    ASSERT_EQ(device->LightEnable(index, 1), kOk);
+  }
+  const std::vector<Light> active = device->ActiveLights();
+  ASSERT_EQ(active.size(), kMaxActiveLights);
+  EXPECT_EQ(active.front().range, 11.0f);
+  EXPECT_EQ(active.back().range, 18.0f);
+
+  Material material;
+  material.power = 12.0f;
+  EXPECT_EQ(device->SetMaterial(&material), kOk);
+  Material readMaterial;
+  ASSERT_EQ(device->GetMaterial(&readMaterial), kOk);
+  EXPECT_EQ(readMaterial.power, 12.0f);
+  EXPECT_EQ(device->SetMaterial(nullptr), kInvalidCall);
+  EXPECT_EQ(device->GetMaterial(nullptr), kInvalidCall);
+
+  PresentParameters parameters = device->Parameters();
+  ASSERT_EQ(device->Reset(&parameters), kOk);
+  EXPECT_EQ(device->GetLight(1000, &read), kInvalidCall);
+  EXPECT_TRUE(device->ActiveLights().empty());
+  ASSERT_EQ(device->GetMaterial(&readMaterial), kOk);
+  EXPECT_EQ(readMaterial.power, 0.0f);
+}
+
+// The vertex samplers (257-260) are there with shader model 3 only; draw
+// records keep listing the 16 pixel samplers.
+TEST_F(GfxDeviceTest, VertexSamplersComeWithShaderModelThree) {
+  for (const uint32_t model : {2u, 3u}) {
+    SCOPED_TRACE(model);
+    AdapterConfig config;
+    config.shaderMajor = model;
+    Device* device = Make(config);
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, kFormatA8R8G8B8, kPoolManaged, &texture), kOk);
+    const int32_t expected = model == 3 ? kOk : kInvalidCall;
+    for (uint32_t sampler : {kVertexSampler0, kVertexSampler0 + 3}) {
+      EXPECT_EQ(device->SetTexture(sampler, texture), expected);
+      EXPECT_EQ(device->SetSamplerState(sampler, kSampMagFilter, kFilterLinear), expected);
+      uint32_t value = 0;
+      EXPECT_EQ(device->GetSamplerState(sampler, kSampMagFilter, &value), expected);
+      EXPECT_EQ(device->TextureAt(sampler), model == 3 ? texture : nullptr);
+    }
+    for (uint32_t sampler : {16u, kVertexSampler0 - 1, kVertexSampler0 + 4}) {
+      EXPECT_EQ(device->SetTexture(sampler, texture), kInvalidCall);
+      EXPECT_EQ(device->SetSamplerState(sampler, kSampMagFilter, kFilterLinear), kInvalidCall);
+    }
+    EXPECT_EQ(device->GetSamplerState(kVertexSampler0 + 1, kSampMagFilter, nullptr), kInvalidCall);
+    // The pixel samplers' states are their own.
+    uint32_t pixelFilter = 0;
+    ASSERT_EQ(device->GetSamplerState(0, kSampMagFilter, &pixelFilter), kOk);
+    EXPECT_EQ(pixelFilter, kFilterPoint);
+    texture->Release();
+    EXPECT_EQ(device_->Release(), 0u);  // the bound texture is let go
+    EXPECT_EQ(adapter_->Release(), 0u);
+    device_ = nullptr;
+    adapter_ = nullptr;
+  }
 }
 
 TEST_F(GfxDeviceTest, StatesAreRecordedAndCheckedAgainstTheirTables) {

@@ -30,6 +30,47 @@ class GlExecutorTest : public GfxTest {
     GfxTest::SetUp();
   }
 
+  // A device of the GL executor (the test's window size).
+  Device* MakeGl(AdapterConfig config = {}) {
+    config.executor = kExecutorGl;
+    return Make(config);
+  }
+
+  // Releases the device and the adapter before the test ends (to make
+  // another).
+  void Unmake() {
+    EXPECT_EQ(device_->Release(), 0u);
+    EXPECT_EQ(adapter_->Release(), 0u);
+    device_ = nullptr;
+    adapter_ = nullptr;
+  }
+
+  // A managed vertex buffer holding `bytes`.
+  VertexBuffer* Vertices(const void* bytes, uint32_t size) {
+    VertexBuffer* buffer = nullptr;
+    EXPECT_EQ(device_->CreateVertexBuffer(size, kUsageWriteOnly, 0, kPoolManaged, &buffer), kOk);
+    void* data = nullptr;
+    if (buffer && buffer->Lock(0, 0, &data, 0) == kOk) {
+      std::memcpy(data, bytes, size);
+      buffer->Unlock();
+    }
+    return buffer;
+  }
+
+  // A managed one-level texture whose rows are `rowBytes` of `texels` each.
+  Texture* TextureOf(uint32_t width, uint32_t height, uint32_t format, const void* texels, uint32_t rowBytes) {
+    Texture* texture = nullptr;
+    EXPECT_EQ(device_->CreateTexture(width, height, 1, 0, format, kPoolManaged, &texture), kOk);
+    LockedRect locked;
+    if (texture && texture->LockRect(0, &locked, nullptr, 0) == kOk) {
+      for (uint32_t row = 0; row < height; ++row)
+        std::memcpy(static_cast<uint8_t*>(locked.bits) + row * locked.pitch,
+                    static_cast<const uint8_t*>(texels) + row * rowBytes, rowBytes);
+      texture->UnlockRect(0);
+    }
+    return texture;
+  }
+
   // A frame of clears (whole, and cut to rectangles) and point and linear
   // copies from a render target; the shown pixels.
   std::vector<uint32_t> Frame(uint32_t executor) {
@@ -197,6 +238,13 @@ constexpr const char* kScenePixelProgram =
     "  return tex2D(picture, uv) * color * Tint;\n"
     "}\n";
 
+// A vertex program passing positions on with the fog value 0.25, a pixel
+// program drawing white.
+constexpr const char* kFogQuarterProgram =
+    "struct Out { float4 position : POSITION; float fog : FOG; };\n"
+    "Out main(float4 position : POSITION) { Out o; o.position = position; o.fog = 0.25; return o; }\n";
+constexpr const char* kWhiteProgram = "float4 main() : COLOR { return float4(1, 1, 1, 1); }\n";
+
 // A small scene through every part of the draw path: programs translated
 // from the compiler's source with their constants, a texture, vertex and
 // index buffers of a declaration, depth, culling, blending, alpha test,
@@ -205,6 +253,20 @@ constexpr const char* kScenePixelProgram =
 // texel. Drawn into a 160 x 120 back buffer.
 class GlExecutorSceneTest : public GlExecutorTest {
  protected:
+  // The programs of these sources.
+  VertexShader* VertexProgram(const char* source, const char* profile = "vs_2_0") {
+    const std::vector<uint32_t> code = Compile(source, profile);
+    VertexShader* shader = nullptr;
+    EXPECT_EQ(device_->CreateVertexShader(code.data(), static_cast<uint32_t>(code.size() * 4), &shader), kOk);
+    return shader;
+  }
+  PixelShader* PixelProgram(const char* source, const char* profile = "ps_2_0") {
+    const std::vector<uint32_t> code = Compile(source, profile);
+    PixelShader* shader = nullptr;
+    EXPECT_EQ(device_->CreatePixelShader(code.data(), static_cast<uint32_t>(code.size() * 4), &shader), kOk);
+    return shader;
+  }
+
   // The shown frame, and the pixels of a lockable render target read after
   // a draw into it.
   std::vector<uint32_t> Scene(uint32_t executor, std::vector<uint32_t>* lockedTarget = nullptr) {
@@ -660,15 +722,8 @@ TEST_F(GlExecutorSceneTest, FogBlendsTowardsTheFogColour) {
   config.executor = kExecutorGl;
   Device* d = Make(config);
   ASSERT_NE(d, nullptr);
-  const std::vector<uint32_t> vsCode = Compile(
-      "struct Out { float4 position : POSITION; float fog : FOG; };\n"
-      "Out main(float4 position : POSITION) { Out o; o.position = position; o.fog = 0.25; return o; }\n",
-      "vs_2_0");
-  const std::vector<uint32_t> psCode = Compile("float4 main() : COLOR { return float4(1, 1, 1, 1); }\n", "ps_2_0");
-  VertexShader* vs = nullptr;
-  PixelShader* ps = nullptr;
-  ASSERT_EQ(d->CreateVertexShader(vsCode.data(), static_cast<uint32_t>(vsCode.size() * 4), &vs), kOk);
-  ASSERT_EQ(d->CreatePixelShader(psCode.data(), static_cast<uint32_t>(psCode.size() * 4), &ps), kOk);
+  VertexShader* vs = VertexProgram(kFogQuarterProgram);
+  PixelShader* ps = PixelProgram(kWhiteProgram);
   // Two quads in clip space at depth 0.5: left and right halves.
   const Vertex vertices[8] = {{-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0}, {0, 1, 0.5f, 0xFFFFFFFFu, 0, 0},
                               {0, -1, 0.5f, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0.5f, 0xFFFFFFFFu, 0, 0},
@@ -686,6 +741,7 @@ TEST_F(GlExecutorSceneTest, FogBlendsTowardsTheFogColour) {
     return out;
   };
   ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsLighting, 0);  // the vertices' own colours
   d->SetRenderState(kRsZEnable, 0);
   d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
   d->SetStreamSource(0, vb, 0, sizeof(Vertex));
@@ -714,6 +770,94 @@ TEST_F(GlExecutorSceneTest, FogBlendsTowardsTheFogColour) {
   EXPECT_EQ(right >> 16 & 255, 255u) << std::hex << right;
   EXPECT_NEAR(static_cast<int>(right >> 8 & 255), 64, 2) << std::hex << right;
   for (Object* object : std::initializer_list<Object*>{vs, ps, vb}) object->Release();
+}
+
+// Without table fog the vertex stage gives the fog value: fixed function
+// takes the specular alpha for vertices on screen or without a vertex fog
+// mode, else the mode's function of the camera depth (the distance with
+// range fog); a program's fog value counts whatever the vertex mode.
+TEST_F(GlExecutorSceneTest, VertexFogComesFromTheModeTheSpecularAlphaOrTheProgram) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  VertexShader* vs = VertexProgram(kFogQuarterProgram);
+  PixelShader* ps = PixelProgram(kWhiteProgram);
+  struct SpecularVertex {
+    float x, y, z;
+    uint32_t diffuse, specular;
+  };
+  struct ScreenSpecularVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+  };
+  // A whole-screen quad at camera depth 1, specular alpha 0x40; on screen,
+  // specular alpha 0xC0.
+  const SpecularVertex world[4] = {{-1, 1, 1, 0xFFFFFFFFu, 0x40000000u}, {1, 1, 1, 0xFFFFFFFFu, 0x40000000u},
+                                   {1, -1, 1, 0xFFFFFFFFu, 0x40000000u}, {-1, -1, 1, 0xFFFFFFFFu, 0x40000000u}};
+  const ScreenSpecularVertex screen[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0xC0000000u},
+                                          {639.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0xC0000000u},
+                                          {639.5f, 479.5f, 0.5f, 1, 0xFFFFFFFFu, 0xC0000000u},
+                                          {-0.5f, 479.5f, 0.5f, 1, 0xFFFFFFFFu, 0xC0000000u}};
+  VertexBuffer* worldVb = Vertices(world, sizeof world);
+  VertexBuffer* screenVb = Vertices(screen, sizeof screen);
+  const auto bits = [](float value) {
+    uint32_t out;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+  };
+  // The projection halves the depth (so that it lies inside the clip
+  // volume); the camera depth stays 1.
+  Matrix projection{};
+  projection.m[0][0] = projection.m[1][1] = projection.m[3][3] = 1.0f;
+  projection.m[2][2] = 0.5f;
+  enum Source { kWorld, kScreen, kProgram };
+  const struct {
+    const char* name;
+    Source source;
+    uint32_t vertexMode;  // 1 exponential, 2 squared, 3 linear
+    bool range;
+    float density;
+    int green;  // kept of the white (fog by vertex)
+  } cases[] = {
+      {"no vertex mode: the specular alpha", kWorld, 0, false, 1, 64},
+      {"on screen: the specular alpha", kScreen, 3, false, 1, 191},
+      {"linear by depth", kWorld, 3, false, 1, 128},
+      // The value is the vertices' (the corners' distance is the root of 3).
+      {"linear by distance", kWorld, 3, true, 1, 34},
+      {"exponential", kWorld, 1, false, 0.5f, 155},
+      {"squared exponential", kWorld, 2, false, 0.5f, 199},
+      {"a program without a vertex mode", kProgram, 0, false, 1, 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsLighting, 0);  // the vertices' own colours
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    d->SetTransform(kTransformProjection, &projection);
+    d->SetRenderState(kRsFogEnable, 1);
+    d->SetRenderState(kRsFogColor, 0xFFFF0000u);
+    d->SetRenderState(kRsFogStart, bits(0.0f));
+    d->SetRenderState(kRsFogEnd, bits(2.0f));
+    d->SetRenderState(kRsFogDensity, bits(c.density));
+    d->SetRenderState(kRsFogVertexMode, c.vertexMode);
+    d->SetRenderState(kRsRangeFogEnable, c.range);
+    d->SetVertexShader(c.source == kProgram ? vs : nullptr);
+    d->SetPixelShader(c.source == kProgram ? ps : nullptr);
+    d->SetFVF((c.source == kScreen ? kFvfXyzRhw : kFvfXyz) | kFvfDiffuse | 0x80 /* specular */);
+    if (c.source == kScreen)
+      d->SetStreamSource(0, screenVb, 0, sizeof(ScreenSpecularVertex));
+    else
+      d->SetStreamSource(0, worldVb, 0, sizeof(SpecularVertex));
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    ASSERT_EQ(d->EndScene(), kOk);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+    ASSERT_EQ(frame.size(), 640u * 480u);
+    const uint32_t middle = frame[240 * 640 + 320];
+    EXPECT_EQ(middle >> 16 & 255, 255u) << std::hex << middle;
+    EXPECT_NEAR(static_cast<int>(middle >> 8 & 255), c.green, 3) << std::hex << middle;
+  }
+  for (Object* object : std::initializer_list<Object*>{vs, ps, worldVb, screenVb}) object->Release();
 }
 
 // User clip planes of a program, in its clip space: an enabled plane keeps
@@ -815,6 +959,7 @@ TEST_F(GlExecutorSceneTest, FixedFunctionRunsTheTextureStagesInTurn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsLighting, 0);  // the vertices' own colours
     d->SetRenderState(kRsZEnable, 0);
     d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
     d->SetFVF(kFvfXyz | kFvfDiffuse | 0x200 /* two coordinate sets */);
@@ -849,6 +994,216 @@ TEST_F(GlExecutorSceneTest, FixedFunctionRunsTheTextureStagesInTurn) {
   for (Object* object : std::initializer_list<Object*>{redTexture, pairTexture, vb}) object->Release();
 }
 
+// Fixed function's coordinates per stage: a set through the texture matrix
+// (a pair taken as (u, v, 1, 0), so its translation is the third row),
+// projected by the count's last component; or generated in camera space
+// (position, normal through the inverse transpose of world and view, the
+// reflection of the view, local or along z, into a cube texture).
+TEST_F(GlExecutorSceneTest, FixedFunctionTransformsAndGeneratesCoordinates) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  struct NormalVertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t color;
+    float u, v;
+  };
+  // Red, green / blue, white; cube faces +x red, -x cyan, +y green, -y
+  // magenta, +z blue, -z yellow.
+  const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  Texture* checker = TextureOf(2, 2, kFormatA8R8G8B8, texels, 8);
+  const uint32_t faces[6] = {0xFFFF0000u, 0xFF00FFFFu, 0xFF00FF00u, 0xFFFF00FFu, 0xFF0000FFu, 0xFFFFFF00u};
+  CubeTexture* cube = nullptr;
+  ASSERT_EQ(d->CreateCubeTexture(1, 1, 0, kFormatA8R8G8B8, kPoolManaged, &cube), kOk);
+  for (uint32_t face = 0; face < 6; ++face) {
+    LockedRect locked;
+    ASSERT_EQ(cube->LockRect(face, 0, &locked, nullptr, 0), kOk);
+    std::memcpy(locked.bits, &faces[face], 4);
+    cube->UnlockRect(face, 0);
+  }
+  const auto matrix = [](std::initializer_list<std::pair<int, float>> entries) {
+    Matrix m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    for (const auto& [at, value] : entries) m.m[at / 4][at % 4] = value;
+    return m;
+  };
+  const Matrix identity = matrix({});
+  const struct {
+    const char* name;
+    float normal[3];
+    float u, v;
+    uint32_t index;  // coordinate index (set and generation)
+    uint32_t flags;  // transform flags
+    Matrix texture;
+    float viewScaleX;
+    bool localViewer;
+    bool cube;
+    // Probes: screen x, y and the colour there.
+    struct { int x, y; uint32_t colour; } probes[2];
+  } cases[] = {
+      {"a pair's translation lies in the third row", {0, 0, -1}, 0.25f, 0.25f, 0, 2, matrix({{8, 0.5f}, {13, 0.5f}}), 1,
+       true, false, {{320, 240, 0xFF00FF00u}, {100, 400, 0xFF00FF00u}}},
+      {"projected by the third component", {0, 0, -1}, 1.2f, 0.4f, 0, 3 | kTtffProjected, matrix({{10, 2.0f}}), 1, true,
+       false, {{320, 240, 0xFF00FF00u}, {100, 400, 0xFF00FF00u}}},
+      {"not transformed without a count", {0, 0, -1}, 0.25f, 0.75f, 0, 0, matrix({{8, 0.5f}}), 1, true, false,
+       {{320, 240, 0xFF0000FFu}, {100, 400, 0xFF0000FFu}}},
+      {"camera-space position, w 1", {0, 0, -1}, 0.25f, 0.25f, kTciCameraSpacePosition, 2,
+       matrix({{0, 0.5f}, {5, 0.5f}, {12, 0.5f}, {13, 0.5f}}), 1, true, false,
+       {{480, 120, 0xFFFFFFFFu}, {160, 120, 0xFF0000FFu}}},
+      {"camera-space normal, by the inverse transpose", {0.3f, 0.25f, 0}, 0, 0, kTciCameraSpaceNormal, 0, identity, 2,
+       true, false, {{320, 240, 0xFFFF0000u}, {100, 400, 0xFFFF0000u}}},
+      {"reflection of the local view into a cube", {0, 0, -1}, 0, 0, kTciCameraSpaceReflection, 0, identity, 1, true,
+       true, {{320, 240, 0xFFFFFF00u}, {630, 240, 0xFFFF0000u}}},
+      {"reflection of the view along z", {0, 0, -1}, 0, 0, kTciCameraSpaceReflection, 0, identity, 1, false, true,
+       {{320, 240, 0xFFFFFF00u}, {630, 240, 0xFFFFFF00u}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NormalVertex quad[4] = {{-1, 1, 0.5f, 0, 0, 0, 0xFFFFFFFFu, c.u, c.v},
+                            {1, 1, 0.5f, 0, 0, 0, 0xFFFFFFFFu, c.u, c.v},
+                            {1, -1, 0.5f, 0, 0, 0, 0xFFFFFFFFu, c.u, c.v},
+                            {-1, -1, 0.5f, 0, 0, 0, 0xFFFFFFFFu, c.u, c.v}};
+    for (NormalVertex& vertex : quad) std::memcpy(&vertex.nx, c.normal, sizeof c.normal);
+    VertexBuffer* vb = Vertices(quad, sizeof quad);
+    // The view scales x (undone by the projection), so that normals are
+    // seen to go through its inverse transpose.
+    const Matrix view = matrix({{0, c.viewScaleX}}), projection = matrix({{0, 1.0f / c.viewScaleX}});
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    d->SetTransform(kTransformView, &view);
+    d->SetTransform(kTransformProjection, &projection);
+    d->SetTransform(kTransformTexture0, &c.texture);
+    d->SetFVF(kFvfXyz | kFvfNormal | kFvfDiffuse | kFvfTex1);
+    d->SetStreamSource(0, vb, 0, sizeof(NormalVertex));
+    d->SetTexture(0, c.cube ? static_cast<BaseTexture*>(cube) : checker);
+    d->SetTextureStageState(0, 1, 2);  // select the texture
+    d->SetTextureStageState(0, kTssTexCoordIndex, c.index);
+    d->SetTextureStageState(0, kTssTextureTransformFlags, c.flags);
+    d->SetRenderState(kRsLocalViewer, c.localViewer);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    ASSERT_EQ(d->EndScene(), kOk);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+    ASSERT_EQ(frame.size(), 640u * 480u);
+    for (const auto& probe : c.probes)
+      EXPECT_EQ(frame[static_cast<size_t>(probe.y) * 640 + static_cast<size_t>(probe.x)], probe.colour)
+          << std::hex << "at " << std::dec << probe.x << ", " << probe.y;
+    vb->Release();
+  }
+  checker->Release();
+  cube->Release();
+}
+
+// Fixed function lights untransformed vertices (by vertex): emissive, the
+// ambient state and the lights' ambient times the material's ambient, each
+// light's diffuse by the angle to the normal, attenuation, range and spot
+// cones, specular by the half vector (local viewer or along z) to the
+// material's power; material colours from the vertex where the
+// colour-vertex state says so.
+TEST_F(GlExecutorSceneTest, FixedFunctionLightsUntransformedVertices) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  struct LitVertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t color;
+  };
+  const auto directional = [](float r, float g, float b) {
+    Light light;
+    light.type = kLightDirectional;
+    light.diffuse = {r, g, b, 1};
+    light.direction = {0, 0, 1};
+    return light;
+  };
+  Light point;
+  point.type = kLightPoint;
+  point.diffuse = {1, 1, 1, 1};
+  point.position = {0, 0, -1.5f};
+  point.range = 10;
+  point.attenuation1 = 0.5f;
+  Light outOfRange = point;
+  outOfRange.range = 2;
+  Light spot;
+  spot.type = kLightSpot;
+  spot.diffuse = {1, 1, 1, 1};
+  spot.position = {0, 0, -1};
+  spot.direction = {0, 0, 2};
+  spot.range = 10;
+  spot.attenuation0 = 1;
+  spot.falloff = 1;
+  spot.theta = spot.phi = 100.0f * 3.14159265f / 180.0f;
+  Light narrowSpot = spot;
+  narrowSpot.theta = 30.0f * 3.14159265f / 180.0f;
+  narrowSpot.phi = 60.0f * 3.14159265f / 180.0f;
+  Light shining = directional(0, 0, 0);
+  shining.specular = {1, 1, 1, 1};
+  Material plain;
+  plain.emissive = {0.25f, 0, 0, 1};
+  plain.ambient = {0, 1, 0, 1};
+  plain.diffuse = {1, 0, 0, 1};
+  plain.specular = {0.5f, 0.5f, 0.5f, 1};
+  plain.power = 10;
+  Material dark;
+  dark.diffuse = {1, 0, 0, 1};
+  dark.specular = {0.5f, 0.5f, 0.5f, 1};
+  dark.power = 10;
+  const struct {
+    const char* name;
+    std::vector<Light> lights;
+    Material material;
+    float normal[3];
+    uint32_t vertexColour;
+    uint32_t ambient;  // the ambient state
+    bool colourVertex, localViewer;
+    uint32_t expected;
+  } cases[] = {
+      {"no lights: emissive and ambient", {}, plain, {0, 0, -1}, 0xFF4080C0u, 0xFF008000u, true, false, 0x408000u},
+      {"the vertex's diffuse by the angle", {directional(1, 1, 1)}, dark, {0, 0.8f, -0.6f}, 0xFF4080C0u, 0, true, false,
+       0x264D73u},
+      {"the material's diffuse", {directional(1, 1, 1)}, dark, {0, 0.8f, -0.6f}, 0xFF4080C0u, 0, false, false,
+       0x990000u},
+      {"two lights add", {directional(0.5f, 0, 0), directional(0, 0, 1)}, dark, {0, 0, -1}, 0xFFFFFFFFu, 0, true, false,
+       0x8000FFu},
+      {"a point light, attenuated", {point}, dark, {0, 0, -1}, 0xFFFFFFFFu, 0, true, false, 0xAAAAAAu},
+      {"a point light out of range", {outOfRange}, dark, {0, 0, -1}, 0xFFFFFFFFu, 0, true, false, 0},
+      {"inside a spot's cone", {spot}, dark, {0, 0, -1}, 0xFFFFFFFFu, 0, true, false, 0xBABABAu},
+      {"outside a spot's cone", {narrowSpot}, dark, {0, 0, -1}, 0xFFFFFFFFu, 0, true, false, 0},
+      {"specular along z", {shining}, dark, {0, 0, -1}, 0xFF000000u, 0, true, false, 0x808080u},
+      {"specular of the local viewer", {shining}, dark, {0, 0, -1}, 0xFF000000u, 0, true, true, 0x111111u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LitVertex quad[4] = {{-1, 1, 0.5f, 0, 0, 0, c.vertexColour},
+                         {1, 1, 0.5f, 0, 0, 0, c.vertexColour},
+                         {1, -1, 0.5f, 0, 0, 0, c.vertexColour},
+                         {-1, -1, 0.5f, 0, 0, 0, c.vertexColour}};
+    for (LitVertex& vertex : quad) std::memcpy(&vertex.nx, c.normal, sizeof c.normal);
+    VertexBuffer* vb = Vertices(quad, sizeof quad);
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    d->SetFVF(kFvfXyz | kFvfNormal | kFvfDiffuse);
+    d->SetStreamSource(0, vb, 0, sizeof(LitVertex));
+    for (uint32_t i = 0; i < 4; ++i) ASSERT_EQ(d->LightEnable(i, 0), kOk);
+    for (uint32_t i = 0; i < c.lights.size(); ++i) {
+      ASSERT_EQ(d->SetLight(i * 2, &c.lights[i]), kOk);  // any indices
+      ASSERT_EQ(d->LightEnable(i * 2, 1), kOk);
+    }
+    ASSERT_EQ(d->SetMaterial(&c.material), kOk);
+    d->SetRenderState(kRsAmbient, c.ambient);
+    d->SetRenderState(kRsColorVertex, c.colourVertex);
+    d->SetRenderState(kRsLocalViewer, c.localViewer);
+    d->SetRenderState(kRsSpecularEnable, 1);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    ASSERT_EQ(d->EndScene(), kOk);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    const uint32_t shown = d->ImplicitSwapChain()->Front().pixels[240 * 640 + 320];
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>(shown >> shift & 255), static_cast<int>(c.expected >> shift & 255), 3)
+          << std::hex << shown;
+    vb->Release();
+  }
+}
+
 // Fixed function's user clip planes cut in world space (programs' cut in
 // their clip space); vertices already on screen are not cut.
 TEST_F(GlExecutorSceneTest, FixedFunctionClipPlanesCutInWorldSpace) {
@@ -881,6 +1236,7 @@ TEST_F(GlExecutorSceneTest, FixedFunctionClipPlanesCutInWorldSpace) {
   const float plane[4] = {-1.0f, 0.0f, 0.0f, 0.5f};
   ASSERT_EQ(d->SetClipPlane(0, plane), kOk);
   ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsLighting, 0);  // the vertices' own colours
   d->SetRenderState(kRsZEnable, 0);
   d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
   d->SetTransform(kTransformProjection, &projection);
@@ -1063,45 +1419,286 @@ TEST_F(GlExecutorSceneTest, PointsHaveSizesAndSpritesTheirOwnCoordinates) {
   vb->Release();
 }
 
-// A target without alpha (X8R8G8B8) blends as if its alpha were 1, whatever
-// a draw wrote there before.
-TEST_F(GlExecutorSceneTest, TargetsWithoutAlphaBlendWithDestinationAlphaOne) {
-  AdapterConfig config;
-  config.executor = kExecutorGl;
-  Device* d = Make(config);
+// A pixel program's coordinate sets are a sprite's own coordinates too,
+// whether fixed function or a program transforms the points (sized by the
+// state), and whatever size the program reads them in; a point that is no
+// sprite samples at its vertex's coordinates.
+TEST_F(GlExecutorSceneTest, SpritesGivePixelProgramsTheirCoordinates) {
+  Device* d = MakeGl();
   ASSERT_NE(d, nullptr);
-  ScreenVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}, {99.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0},
-                          {99.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}, {-0.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}};
-  VertexBuffer* vb = nullptr;
-  ASSERT_EQ(d->CreateVertexBuffer(sizeof quad, kUsageWriteOnly, 0, kPoolManaged, &vb), kOk);
-  void* data = nullptr;
-  ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
-  std::memcpy(data, quad, sizeof quad);
-  vb->Unlock();
+  VertexShader* vs = VertexProgram(
+      "struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+      "Out main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
+      "  Out o; o.position = position; o.uv = uv; return o;\n"
+      "}\n");
+  PixelShader* ps = PixelProgram(
+      "sampler2D picture : register(s0);\n"
+      "float4 main(float4 uv : TEXCOORD0) : COLOR { return tex2D(picture, uv.xy); }\n");
+  // Points at pixels (100, 100) and (300, 100) on screen; the same in clip
+  // space for the program. Coordinates name the checker's red texel.
+  const ScreenVertex onScreen[2] = {{100, 100, 0.5f, 1, 0xFFFFFFFFu, 0.25f, 0.25f},
+                                    {300, 100, 0.5f, 1, 0xFFFFFFFFu, 0.25f, 0.25f}};
+  const float toClip[2][6] = {{100.0f / 320 - 1, 1 - 100.0f / 240, 0.5f, 1, 0.25f, 0.25f},
+                              {300.0f / 320 - 1, 1 - 100.0f / 240, 0.5f, 1, 0.25f, 0.25f}};
+  VertexBuffer* screenVb = Vertices(onScreen, sizeof onScreen);
+  VertexBuffer* clipVb = Vertices(toClip, sizeof toClip);
+  const VertexElement elements[] = {{0, 0, kDeclFloat4, 0, kUsagePosition, 0},
+                                    {0, 16, kDeclFloat2, 0, kUsageTexCoord, 0}, kDeclEnd};
+  VertexDeclaration* declaration = nullptr;
+  ASSERT_EQ(d->CreateVertexDeclaration(elements, 3, &declaration), kOk);
+  const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  Texture* checker = TextureOf(2, 2, kFormatA8R8G8B8, texels, 8);
+  float size = 8.0f;
+  uint32_t sizeBits;
+  std::memcpy(&sizeBits, &size, sizeof sizeBits);
+  for (const bool programmed : {false, true}) {
+    SCOPED_TRACE(programmed ? "vertex program" : "fixed-function vertices");
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    if (programmed) {
+      d->SetVertexDeclaration(declaration);
+      d->SetVertexShader(vs);
+      d->SetStreamSource(0, clipVb, 0, sizeof toClip[0]);
+    } else {
+      d->SetFVF(kScreenFvf);
+      d->SetVertexShader(nullptr);
+      d->SetStreamSource(0, screenVb, 0, sizeof(ScreenVertex));
+    }
+    d->SetPixelShader(ps);
+    d->SetTexture(0, checker);
+    d->SetRenderState(kRsPointSize, sizeBits);
+    d->SetRenderState(kRsPointSpriteEnable, 1);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitivePointList, 0, 1), kOk);
+    d->SetRenderState(kRsPointSpriteEnable, 0);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitivePointList, 1, 1), kOk);
+    ASSERT_EQ(d->EndScene(), kOk);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+    ASSERT_EQ(frame.size(), 640u * 480u);
+    const auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; };
+    EXPECT_EQ(at(98, 98), 0xFFFF0000u);
+    EXPECT_EQ(at(102, 98), 0xFF00FF00u);
+    EXPECT_EQ(at(98, 102), 0xFF0000FFu);
+    EXPECT_EQ(at(102, 102), 0xFFFFFFFFu);
+    EXPECT_EQ(at(298, 98), 0xFFFF0000u);
+    EXPECT_EQ(at(302, 102), 0xFFFF0000u);
+  }
+  for (Object* object : std::initializer_list<Object*>{vs, ps, declaration, checker, screenVb, clipVb})
+    object->Release();
+}
+
+// Shader model 3 vertex programs sample their own samplers (device
+// samplers 257-260) on units apart from the pixel program's.
+TEST_F(GlExecutorSceneTest, VertexProgramsSampleTheVertexSamplers) {
+  AdapterConfig config;
+  config.shaderMajor = 3;
+  Device* d = MakeGl(config);
+  ASSERT_NE(d, nullptr);
+  VertexShader* vs = VertexProgram(
+      "sampler2D tint : register(s0);\n"
+      "struct Out { float4 position : POSITION; float4 color : COLOR0; float2 uv : TEXCOORD0; };\n"
+      "Out main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
+      "  Out o; o.position = position; o.color = tex2Dlod(tint, float4(uv, 0, 0)); o.uv = uv; return o;\n"
+      "}\n",
+      "vs_3_0");
+  PixelShader* ps = PixelProgram(
+      "sampler2D picture : register(s0);\n"
+      "float4 main(float4 color : COLOR0, float2 uv : TEXCOORD0) : COLOR { return color * tex2D(picture, uv); }\n",
+      "ps_3_0");
+  const float quad[4][6] = {{-1, 1, 0.5f, 1, 0.5f, 0.5f}, {1, 1, 0.5f, 1, 0.5f, 0.5f},
+                            {1, -1, 0.5f, 1, 0.5f, 0.5f}, {-1, -1, 0.5f, 1, 0.5f, 0.5f}};
+  VertexBuffer* vb = Vertices(quad, sizeof quad);
+  const VertexElement elements[] = {{0, 0, kDeclFloat4, 0, kUsagePosition, 0},
+                                    {0, 16, kDeclFloat2, 0, kUsageTexCoord, 0}, kDeclEnd};
+  VertexDeclaration* declaration = nullptr;
+  ASSERT_EQ(d->CreateVertexDeclaration(elements, 3, &declaration), kOk);
+  const uint32_t tint = 0xFF80FF40u, picture = 0xFFFF80FFu;
+  Texture* tintTexture = TextureOf(1, 1, kFormatA8R8G8B8, &tint, 4);
+  Texture* pictureTexture = TextureOf(1, 1, kFormatA8R8G8B8, &picture, 4);
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  d->SetVertexDeclaration(declaration);
+  d->SetVertexShader(vs);
+  d->SetPixelShader(ps);
+  d->SetStreamSource(0, vb, 0, sizeof quad[0]);
+  ASSERT_EQ(d->SetTexture(kVertexSampler0, tintTexture), kOk);
+  ASSERT_EQ(d->SetTexture(0, pictureTexture), kOk);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  const uint32_t shown = d->ImplicitSwapChain()->Front().pixels[240 * 640 + 320];
+  const uint32_t expected = 0x808040u;  // the two texels' product
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR(static_cast<int>(shown >> shift & 255), static_cast<int>(expected >> shift & 255), 2) << std::hex << shown;
+  for (Object* object : std::initializer_list<Object*>{vs, ps, vb, declaration, tintTexture, pictureTexture})
+    object->Release();
+}
+
+// A multisampled target (with its multisampled depth) is drawn with its
+// samples and resolved when read: an edge across pixels gives them shares
+// of both colours; pixels inside and outside keep theirs, and the cleared
+// pixels taken to the samples first stay as cleared.
+TEST_F(GlExecutorSceneTest, MultisampledTargetsResolveTheirEdges) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  // A triangle over the top-left half of a 64 x 64 target (the diagonal
+  // x + y = 64).
+  const ScreenVertex triangle[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {64, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                    {0, 64, 0.5f, 1, 0xFFFFFFFFu, 0, 0}};
+  VertexBuffer* vb = Vertices(triangle, sizeof triangle);
   Surface* target = nullptr;
-  ASSERT_EQ(d->CreateRenderTarget(100, 100, kFormatX8R8G8B8, 0, 0, 1, &target), kOk);
+  Surface* depth = nullptr;
+  Surface* copy = nullptr;
+  ASSERT_EQ(d->CreateRenderTarget(64, 64, kFormatA8R8G8B8, 4, 0, 0, &target), kOk);
+  ASSERT_EQ(d->CreateDepthStencilSurface(64, 64, kFormatD24S8, 4, 0, 0, &depth), kOk);
+  ASSERT_EQ(d->CreateRenderTarget(64, 64, kFormatA8R8G8B8, 0, 0, 1, &copy), kOk);
   ASSERT_EQ(d->BeginScene(), kOk);
   ASSERT_EQ(d->SetRenderTarget(0, target), kOk);
+  ASSERT_EQ(d->SetDepthStencilSurface(depth), kOk);
+  d->Clear(0, nullptr, kClearTarget | kClearZBuffer | kClearStencil, 0xFF000000u, 1.0f, 0);
+  const Rect corner = {48, 0, 64, 8};
+  d->Clear(1, &corner, kClearTarget, 0xFF0000FFu, 1.0f, 0);
+  d->SetRenderState(kRsZEnable, 1);
+  d->SetRenderState(kRsCullMode, 1);  // none
+  d->SetFVF(kScreenFvf);
+  d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+  d->SetTextureStageState(0, 1, 2);  // the diffuse colour
+  d->SetTextureStageState(0, 2, 0);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleList, 0, 1), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->StretchRect(target, nullptr, copy, nullptr, kFilterPoint), kOk);
+  LockedRect locked;
+  ASSERT_EQ(copy->LockRect(&locked, nullptr, kLockReadOnly), kOk);
+  const auto at = [&](int x, int y) {
+    return static_cast<const uint32_t*>(locked.bits)[y * (locked.pitch / 4) + x] & 0xFFFFFFu;
+  };
+  EXPECT_EQ(at(10, 10), 0xFFFFFFu);
+  EXPECT_EQ(at(60, 60), 0u);
+  EXPECT_EQ(at(62, 6), 0x0000FFu);  // the cleared corner, beyond the edge
+  int shared = 0;
+  for (int x = 0; x < 64; ++x) {
+    const uint32_t green = at(x, 32) >> 8 & 255;
+    if (green > 16 && green < 239) ++shared;
+  }
+  EXPECT_GE(shared, 1) << "no pixel of row 32 shares the two colours";
+  copy->UnlockRect();
+  for (Object* object : std::initializer_list<Object*>{target, depth, copy, vb}) object->Release();
+}
+
+// Formats without alpha (X8R8G8B8, X1R5G5B5) read alpha 1, whatever their
+// unused bits hold: a target blends with destination alpha 1 after a draw
+// wrote alpha 0 there, and a texture whose unused bits are 0 samples alpha 1.
+TEST_F(GlExecutorSceneTest, FormatsWithoutAlphaReadAlphaOne) {
+  const struct {
+    uint32_t format;
+    uint32_t bytes;
+    uint32_t colourMask;   // the colour bits of a pixel
+    uint32_t texel;        // black, unused bits 0
+  } formats[] = {{kFormatX8R8G8B8, 4, 0xFFFFFFu, 0x00000000u}, {kFormatX1R5G5B5, 2, 0x7FFFu, 0x0000u}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.format);
+    AdapterConfig config;
+    config.renderTargetFormats.push_back(kFormatX1R5G5B5);
+    Device* d = MakeGl(config);
+    ASSERT_NE(d, nullptr);
+    // The whole 100 x 100 target, then its left half.
+    const ScreenVertex quads[8] = {
+        {-0.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}, {99.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 1, 0},
+        {99.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 1, 1}, {-0.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 0, 1},
+        {-0.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 0, 0}, {49.5f, -0.5f, 0.5f, 1, 0x00FFFFFFu, 1, 0},
+        {49.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 1, 1}, {-0.5f, 99.5f, 0.5f, 1, 0x00FFFFFFu, 0, 1}};
+    VertexBuffer* vb = Vertices(quads, sizeof quads);
+    Texture* texture = TextureOf(1, 1, f.format, &f.texel, f.bytes);
+    Surface* target = nullptr;
+    ASSERT_EQ(d->CreateRenderTarget(100, 100, f.format, 0, 0, 1, &target), kOk);
+    ASSERT_EQ(d->BeginScene(), kOk);
+    ASSERT_EQ(d->SetRenderTarget(0, target), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    d->SetFVF(kScreenFvf);
+    d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    // White with alpha 0 written, then white blended by the target's alpha.
+    d->SetTextureStageState(0, 1, 2);  // colour: the diffuse colour
+    d->SetTextureStageState(0, 2, 0);
+    d->SetTextureStageState(0, 4, 2);  // alpha: the diffuse alpha
+    d->SetTextureStageState(0, 5, 0);
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    d->SetRenderState(kRsAlphaBlendEnable, 1);
+    d->SetRenderState(kRsSrcBlend, 7);   // destination alpha
+    d->SetRenderState(kRsDestBlend, 1);  // zero
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    // The left half: the complement of the texture's alpha (black if it
+    // reads 1).
+    d->SetRenderState(kRsAlphaBlendEnable, 0);
+    d->SetTexture(0, texture);
+    d->SetTextureStageState(0, 2, 0x32);  // the texture, alpha replicated, complemented
+    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 4, 2), kOk);
+    ASSERT_EQ(d->EndScene(), kOk);
+    LockedRect locked;
+    ASSERT_EQ(target->LockRect(&locked, nullptr, kLockReadOnly), kOk);
+    const auto pixel = [&](int x) {
+      uint32_t value = 0;
+      std::memcpy(&value, static_cast<const uint8_t*>(locked.bits) + 50 * locked.pitch + x * f.bytes, f.bytes);
+      return value & f.colourMask;
+    };
+    EXPECT_EQ(pixel(75), f.colourMask);  // blended white
+    EXPECT_EQ(pixel(25), 0u);            // the texture's alpha read 1
+    target->UnlockRect();
+    for (Object* object : std::initializer_list<Object*>{target, texture, vb}) object->Release();
+    Unmake();
+  }
+}
+
+// The scissor test keeps draws and clears inside its rectangle; binding
+// render target 0 sets the rectangle to the whole target, and an empty
+// rectangle keeps nothing.
+TEST_F(GlExecutorSceneTest, TheScissorTestKeepsDrawsAndClearsInItsRectangle) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  const ScreenVertex screen[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {639.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                  {639.5f, 479.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {-0.5f, 479.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0}};
+  VertexBuffer* vb = Vertices(screen, sizeof screen);
+  Surface* back = nullptr;
+  ASSERT_EQ(d->GetBackBuffer(0, 0, kBackBufferMono, &back), kOk);
+  ASSERT_EQ(d->BeginScene(), kOk);
   d->SetRenderState(kRsZEnable, 0);
   d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
   d->SetFVF(kScreenFvf);
   d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
-  // White with alpha 0 written, then white blended by the target's alpha.
-  d->SetTextureStageState(0, 1, 2);  // colour: the diffuse colour
-  d->SetTextureStageState(0, 2, 0);
-  d->SetTextureStageState(0, 4, 2);  // alpha: the diffuse alpha
-  d->SetTextureStageState(0, 5, 0);
+  d->SetRenderState(kRsScissorTestEnable, 1);
+  const Rect clearRect = {10, 10, 50, 50}, drawRect = {100, 200, 300, 220}, inverted = {400, 400, 300, 300};
+  ASSERT_EQ(d->SetScissorRect(&clearRect), kOk);
+  d->Clear(0, nullptr, kClearTarget, 0xFFFF0000u, 1.0f, 0);
+  ASSERT_EQ(d->SetScissorRect(&drawRect), kOk);
   EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
-  d->SetRenderState(kRsAlphaBlendEnable, 1);
-  d->SetRenderState(kRsSrcBlend, 7);   // destination alpha
-  d->SetRenderState(kRsDestBlend, 1);  // zero
+  ASSERT_EQ(d->SetScissorRect(&inverted), kOk);
   EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
   ASSERT_EQ(d->EndScene(), kOk);
-  LockedRect locked;
-  ASSERT_EQ(target->LockRect(&locked, nullptr, kLockReadOnly), kOk);
-  EXPECT_EQ(static_cast<const uint32_t*>(locked.bits)[50] & 0xFFFFFFu, 0xFFFFFFu);
-  target->UnlockRect();
-  target->Release();
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  {
+    const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+    ASSERT_EQ(frame.size(), 640u * 480u);
+    const auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; };
+    EXPECT_EQ(at(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(at(49, 49), 0xFFFF0000u);
+    EXPECT_EQ(at(50, 30), 0xFF000000u);
+    EXPECT_EQ(at(100, 200), 0xFFFFFFFFu);
+    EXPECT_EQ(at(299, 219), 0xFFFFFFFFu);
+    EXPECT_EQ(at(300, 210), 0xFF000000u);
+    EXPECT_EQ(at(200, 220), 0xFF000000u);
+    EXPECT_EQ(at(99, 210), 0xFF000000u);
+    EXPECT_EQ(at(350, 350), 0xFF000000u);
+  }
+  // Binding the target again takes the whole of it.
+  ASSERT_EQ(d->BeginScene(), kOk);
+  ASSERT_EQ(d->SetRenderTarget(0, back), kOk);
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+  EXPECT_EQ(d->ImplicitSwapChain()->Front().pixels[479 * 640 + 639], 0xFFFFFFFFu);
+  back->Release();
   vb->Release();
 }
 
