@@ -53,12 +53,17 @@ class SpyCharacter : public TCharacterE {
     calls.push_back("attach");
     ++placements;
   }
+  void RefreshPoseIfDue() override {
+    calls.push_back("pose-refresh");
+    TCharacterE::RefreshPoseIfDue();
+  }
+  void ReapplyPoseMultimedia() override { calls.push_back("pose-multimedia"); }
   void ApplyMixerRootMotion() override { calls.push_back("root-motion"); }
   void PlaceItemsOnBones() override {
     calls.push_back("items");
     TCharacterE::PlaceItemsOnBones();
   }
-  void UpdateMultimedia(int64_t) override { calls.push_back("multimedia"); }
+  void UpdateMultimedia(int64_t, int64_t) override { calls.push_back("multimedia"); }
   void UpdateHostilityToPlayer() override {
     calls.push_back("hostility");
     TCharacterE::UpdateHostilityToPlayer();
@@ -146,10 +151,13 @@ TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
     character->forceBehaviorStep = 1;
     character->mountTarget = character;
     character->dismountPending = 1;
+    TCActionR pose;
+    character->currentPose = &pose;
     character->calls.clear();
     ASSERT_EQ(Tick(world), 0);
+    character->currentPose = nullptr;
     const std::vector<std::string> expected = {
-        "movement",      "effects",         "behaviors",   "motion",      "actions", "pose",    "root-motion",
+        "movement",      "effects",         "behaviors",   "motion",      "actions", "pose-refresh", "pose-multimedia", "pose",    "root-motion",
         "items",         "attach",          "multimedia",  "hostility",   "damage-capsule", "death-effects",
         "death-behaviour", "catch-mount",   "sucked-into", "mount",       "dismount"};
     EXPECT_EQ(character->calls, expected) << (seen ? "seen" : "unseen");
