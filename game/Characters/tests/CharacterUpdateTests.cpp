@@ -58,6 +58,10 @@ class SpyCharacter : public TCharacterE {
     TCharacterE::RefreshPoseIfDue();
   }
   void ReapplyPoseMultimedia() override { calls.push_back("pose-multimedia"); }
+  void LeaveFootprint() override {
+    calls.push_back("footprint");
+    TCharacterE::LeaveFootprint();
+  }
   void ApplyMixerRootMotion() override { calls.push_back("root-motion"); }
   void PlaceItemsOnBones() override {
     calls.push_back("items");
@@ -84,6 +88,10 @@ class SpyCharacter : public TCharacterE {
  public:
   // Direct hits received (0x70009), with their senders.
   std::vector<TEObject*> struckBy;
+  bool IsBoundsStale() override {
+    calls.push_back("bounds");
+    return TCharacterE::IsBoundsStale();
+  }
   void Notify(TENotifyMessage* message) override {
     if (message && message->code == TLifeTrackerE::kMessageDirectDamage) struckBy.push_back(message->sender);
     TCharacterE::Notify(message);
@@ -157,9 +165,10 @@ TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
     ASSERT_EQ(Tick(world), 0);
     character->currentPose = nullptr;
     const std::vector<std::string> expected = {
-        "movement",      "effects",         "behaviors",   "motion",      "actions", "pose-refresh", "pose-multimedia", "pose",    "root-motion",
-        "items",         "attach",          "multimedia",  "hostility",   "damage-capsule", "death-effects",
-        "death-behaviour", "catch-mount",   "sucked-into", "mount",       "dismount"};
+        "movement",       "effects",         "behaviors",       "motion",    "footprint", "actions",
+        "pose-refresh",   "pose-multimedia", "pose",            "root-motion", "items",   "attach",
+        "multimedia",     "hostility",       "damage-capsule",  "death-effects", "death-behaviour", "bounds",
+        "catch-mount",    "sucked-into",     "mount",           "dismount"};
     EXPECT_EQ(character->calls, expected) << (seen ? "seen" : "unseen");
     EXPECT_EQ(character->visibilityState, seen ? 1 : 2);
     EXPECT_FALSE(character->mixer.posePending) << "the pose is evaluated, not deferred";
