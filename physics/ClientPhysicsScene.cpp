@@ -1,11 +1,15 @@
 #include "physics/ClientPhysicsScene.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 
+#include "base/Math/ERandom.h"
 #include "base/Memory/EHeap.h"
 #include "physics/PhysicsSdk.h"
+#include "render/Models/REModelResource.h"
 
 TPhysicsActorBuffer* NewPhysicsActorBuffer(int32_t count, int32_t group) {
   void* block = ThreadHeapAlloc(sizeof(TPhysicsActorBuffer));
@@ -53,6 +57,21 @@ int32_t TDebrisPool::Spawn(const TDebrisSpawn& spawn, int32_t kind) {
     ++spawned;
   }
   return spawned;
+}
+
+TXActor* TDebrisPool::SpawnActor(int32_t kind, int64_t lifetime) {
+  if (!records_ || !world_ || budget_ <= 0) return nullptr;
+  for (int32_t i = 0; i < kRecords; ++i) {
+    Record& record = records_[i];
+    if (record.active) continue;
+    TXActor* actor = world_->NewActor();
+    if (!actor) return nullptr;
+    record = Record{actor->GetNumber(), kind, lifetime, true};
+    ++active_;
+    --budget_;
+    return actor;
+  }
+  return nullptr;
 }
 
 void TDebrisPool::Age(int64_t elapsed) {
@@ -123,8 +142,8 @@ bool TClientPhysicsScene::HandleMessage(int32_t number, const void* payload, int
       return true;
     }
     case 21: {
-      TDebrisSpawn spawn;
-      if (ReadPayload(payload, length, &spawn)) pool_.Spawn(spawn, 1);
+      TGibSpawnRecord record;
+      if (ReadPayload(payload, length, &record)) SpawnGibs(record);
       return true;
     }
     case 27: {
@@ -169,6 +188,48 @@ bool TClientPhysicsScene::HandleMessage(int32_t number, const void* payload, int
     }
     default:
       return false;
+  }
+}
+
+float TClientPhysicsScene::RandomIn(float low, float high) {
+  return low + (high - low) * RandomUnitFromState(&randomState_);
+}
+
+TEVector3 TClientPhysicsScene::RandomDirection() {
+  // Uniform over the sphere: a height and an angle around the up axis.
+  const float y = RandomIn(-1.0f, 1.0f);
+  const float angle = RandomIn(0.0f, 6.2831853f);
+  const float ring = std::sqrt(std::fmax(0.0f, 1.0f - y * y));
+  return {ring * std::cos(angle), y, ring * std::sin(angle)};
+}
+
+void TClientPhysicsScene::SpawnGibs(const TGibSpawnRecord& record) {
+  TEObject* object = record.resource;
+  if (!object || !object->IsKindOf(TREModelResource::kClassId)) return;
+  const int32_t pieces = static_cast<TREModelResource*>(object)->components.GetCount();
+  int64_t life = 0;
+  if (__builtin_add_overflow(record.lifetime, record.fadeTime, &life))
+    life = record.lifetime > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  for (int32_t i = 0; i < pieces; ++i) {
+    TXActor* actor = pool_.SpawnActor(1, life);
+    if (!actor) break;
+    actor->SetInitialPose(record.position, record.rotation);
+    actor->MakeDynamic(record.mass, record.scale);
+    // A random direction bent by the push and turned upward, never into the
+    // ground.
+    TEVector3 direction = RandomDirection();
+    direction = {direction.x + record.push.x, std::fabs(direction.y + record.push.y), direction.z + record.push.z};
+    const float length =
+        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (length > 1e-6f && std::isfinite(length))
+      direction = {direction.x / length, direction.y / length, direction.z / length};
+    else
+      direction = {0.0f, 1.0f, 0.0f};
+    const float speed = RandomIn(record.linearSpeed[0], record.linearSpeed[1]);
+    const TEVector3 spin = RandomDirection();
+    const float turn = RandomIn(record.angularSpeed[0], record.angularSpeed[1]);
+    actor->SetVelocities({direction.x * speed, direction.y * speed, direction.z * speed},
+                         {spin.x * turn, spin.y * turn, spin.z * turn});
   }
 }
 

@@ -5,7 +5,8 @@
 // Payloads (all little-endian, as posted in this process):
 //   20  the address of a TPhysicsActorBuffer (pointer-sized); the scene
 //       creates its actors and frees the buffer
-//   21  a TDebrisSpawn: debris of the first kind into the debris pool
+//   21  a TGibSpawnRecord: a gibbed body bursts; one piece of debris of the
+//       first kind per component of its model, thrown apart
 //   22  none: create the world (when there is none) and the debris pool
 //   23  none: release the actor table's actors, the pool and the world
 //   24  int32 collision group: one new actor joins the actor table
@@ -18,7 +19,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Math/EMath.h"
+#include "base/Math/EMatrix.h"
+
 class TEObject;
+class TXActor;
 class TXWorld;
 
 // Actor descriptions made on the simulation thread: `count` actors of one
@@ -32,11 +37,35 @@ struct TPhysicsActorBuffer {
 TPhysicsActorBuffer* NewPhysicsActorBuffer(int32_t count, int32_t group);
 void FreePhysicsActorBuffer(TPhysicsActorBuffer* buffer);
 
+// What the pool takes for plain debris: `count` actors living `lifetime`.
 struct TDebrisSpawn {
   int32_t count;
   int32_t group;
   int64_t lifetime;  // microseconds
 };
+
+// Message 21, a gibbed body's burst (96 bytes on a 64-bit build). Offsets: 0
+// the model resource (the pointer stays in the process), 8 and 12 the
+// linear speed range, 16 and 20 the angular speed range, 24 the position, 36
+// the rotation, 52 unused, 56 the lifetime, 64 the fade time, 72 a 16-bit
+// group, 74 unused, 76 the mass, 80 the scale, 84 the push direction
+// (normalised or zero). Each piece lives the lifetime plus the fade time.
+struct TGibSpawnRecord {
+  TEObject* resource = nullptr;  // not counted: the character resource's "Gibbed Body"
+  float linearSpeed[2] = {6.0f, 12.0f};
+  float angularSpeed[2] = {5.0f, 10.0f};
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  TEQuaternion rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  uint32_t unused52 = 0;
+  int64_t lifetime = 3500000;  // microseconds
+  int64_t fadeTime = 500000;   // microseconds
+  int16_t group = 0;
+  int16_t unused74 = 0;
+  float mass = 1000.0f;
+  float scale = 1.0f;
+  TEVector3 push = {0.0f, 0.0f, 0.0f};
+};
+static_assert(sizeof(void*) != 8 || sizeof(TGibSpawnRecord) == 96, "the gib record is 96 bytes");
 
 // Message 27. Offsets: 0 and 4 the speeds, 8 two zeros, 16 the position and
 // 28 the rotation of the character, 48 the duration, 56 500000, 64 a 16-bit
@@ -102,6 +131,10 @@ class TDebrisPool {
   // Takes up to the spawn's count of free records within the budget; the
   // number spawned.
   int32_t Spawn(const TDebrisSpawn& spawn, int32_t kind);
+  // One free record within the budget for an actor the world records (its
+  // pose and motion for the caller to set); null when the pool is full, the
+  // budget spent or the world refuses.
+  TXActor* SpawnActor(int32_t kind, int64_t lifetime);
   // Every active record loses `elapsed`; a record at zero or below gives its
   // actor back to the world and becomes free. The budget is refilled.
   void Age(int64_t elapsed);
@@ -143,16 +176,23 @@ class TClientPhysicsScene {
   TEObject* GetResourceManager() const { return resourceManager_; }
   TXWorld* GetWorld() const { return world_; }
   TDebrisPool& GetPool() { return pool_; }
+  // The scene's own generator for the pieces' throws (main thread only:
+  // nothing in the simulation depends on it).
+  void SeedRandom(uint32_t state) { randomState_ = state & 0x7FFFFFFFu; }
   const std::vector<int32_t>& GetActorTable() const { return actorTable_; }
   int32_t GetUpdatesApplied() const { return updatesApplied_; }
 
  private:
   void CreateWorld();
   void AddActors(TPhysicsActorBuffer* buffer);
+  void SpawnGibs(const TGibSpawnRecord& record);
+  float RandomIn(float low, float high);
+  TEVector3 RandomDirection();
 
   TXWorld* world_ = nullptr;
   TEObject* resourceManager_ = nullptr;  // not counted: the core's, which outlives the scene
   TDebrisPool pool_;
   std::vector<int32_t> actorTable_;
   int32_t updatesApplied_ = 0;
+  uint32_t randomState_ = 4660;
 };

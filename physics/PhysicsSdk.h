@@ -66,6 +66,17 @@ class TXActor {
     if (slot >= 0 && slot < 3) description[slot] = value;
   }
   void SetUserData(void* data) { userData = data; }
+  // A moving body of the mass, scaled, thrown with the velocities (radians
+  // per second for the angular one).
+  void MakeDynamic(float bodyMass, float bodyScale) {
+    dynamic = true;
+    mass = bodyMass;
+    scale = bodyScale;
+  }
+  void SetVelocities(const TEVector3& linear, const TEVector3& angular) {
+    linearVelocity = linear;
+    angularVelocity = angular;
+  }
 
   std::vector<TXHeightFieldShape> shapes;
   TEVector3 posePosition = {0.0f, 0.0f, 0.0f};
@@ -73,6 +84,11 @@ class TXActor {
   std::string name;
   int32_t description[3] = {-1, -1, -1};
   void* userData = nullptr;
+  bool dynamic = false;
+  float mass = 0.0f;
+  float scale = 1.0f;
+  TEVector3 linearVelocity = {0.0f, 0.0f, 0.0f};
+  TEVector3 angularVelocity = {0.0f, 0.0f, 0.0f};
 
  private:
   int32_t number_;

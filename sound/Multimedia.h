@@ -196,6 +196,12 @@ class TCMultimediaE : public TMultimediaE {
     (void)list;
     Note("Timed");
   }
+  // The list's items that wait for a condition, tested at now.
+  void UpdateConditionalItems(TMultimediaR* list, int64_t now) {
+    (void)list;
+    conditionsTestedAt = now;
+    Note("Conditional");
+  }
 
   // An event raised on a list (13 an explosion, 40 an impact, 42 a gib):
   // kept in order with its place when one is given, for the playback to
@@ -228,10 +234,11 @@ class TCMultimediaE : public TMultimediaE {
   TEObject* owners[2] = {nullptr, nullptr};  // not counted
   uint8_t flagByte = 0;
   int64_t clock = 0;
+  int64_t conditionsTestedAt = -1;  // the last conditional pass's now
   int32_t startCount = 0;  // lists started and stopped, for the callers' checks
   int32_t stopCount = 0;
   bool recordCalls = false;
-  std::vector<std::string> calls;  // "Start", "Stop", "Triggers", "Timed"
+  std::vector<std::string> calls;  // "Start", "Stop", "Triggers", "Timed", "Conditional"
 
  private:
   void Note(const char* call) {

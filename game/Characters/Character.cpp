@@ -424,7 +424,9 @@ void TCharacterE::UpdatePose(bool force) {
         pose = static_cast<TCActionR*>(item);
     }
   }
+  poseRefreshTime = -1;
   if (pose == currentPose && !force) return;
+  animationBusyUntil = -1;
   if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
   currentPose = pose;
   if (!pose) return;
@@ -443,6 +445,8 @@ void TCharacterE::UpdatePose(bool force) {
   params.loopStart = custom->animation.GetLoopStart();
   params.loopEnd = custom->animation.GetLoopEnd();
   mixer.BlendTrackAnimation(0, params, nullptr);
+  // Armed (negative) until the first refresh check after the start.
+  poseRefreshTime = -(GetEntityWorldTime() + animation->duration);
 }
 
 int32_t TCharacterE::GetUpdateGroupCount(const TKZWorld* world, int32_t group) {

@@ -620,9 +620,19 @@ class TCharacterE : public TPriorityCharacterE {
   void ValidateStandingNode();
   // Places everything attached to the character once per localTime value.
   void UpdateAttachedTransforms();
-  // Stores the stance and raises 15 (0), 16 (1) or 14 (2); nothing when
-  // it is the stance already.
+  // Stores the stance and raises 15 (0), 16 (1) or 14 (2), then checks
+  // the pose again; nothing when it is the stance already.
   void SetStance(int32_t value);
+  // The pose is chosen again once the world time passes poseRefreshTime:
+  // every update when it is armed (not negative); after a start, when a
+  // base track plays, the negative mark becomes positive first, and without
+  // a base track the pose is chosen at once.
+  virtual void RefreshPoseIfDue();
+  void RefreshPoseAfterStart();
+  // The current pose's multimedia handed to the multimedia component again:
+  // its timed items, and the base track's position over its length when the
+  // mixer plays one.
+  virtual void ReapplyPoseMultimedia();
   // "OnEvent" of the script control, then the resource's "Global OnEvent
   // Script" through the world's script manager; nothing while the
   // character is not in the world.
@@ -1004,8 +1014,9 @@ class TCharacterE : public TPriorityCharacterE {
   virtual void NotifyPlayerOfActionEvent(const TCActionEvent& event) { (void)event; }
   virtual void OnActionEnded(const TCActionEvent& event) { (void)event; }
   virtual void OnActionSucceeded(const TCActionEvent& event) { (void)event; }
-  // The multimedia clock, then the slot items.
-  virtual void UpdateMultimedia(int64_t elapsed);
+  // The multimedia clock, the timed and then the conditional items of the
+  // resource's "Multimedia" (at now), then the slot items.
+  virtual void UpdateMultimedia(int64_t now, int64_t elapsed);
   // The mixer's pose for the tick, not forced.
   virtual void UpdateMixerPose(int64_t time, int64_t elapsed);
   // The update's steps 40 and 43 to 45 (DeathDrops.cpp, Mounting.cpp).

@@ -13,6 +13,7 @@
 #include "game/Characters/CharacterFootprint.h"
 #include "game/Characters/CharacterQueries.h"
 #include "game/Settings/CharacterSettings.h"
+#include "kz/Core/KZCore.h"
 #include "kz/Entity/KZOctreeGrid.h"
 #include "kz/World/KZScene.h"
 #include "render/Geometry/REGeometry.h"
@@ -501,6 +502,12 @@ bool TCharacterI::MakeGibSpawn(const TEVector3* push, TCGibSpawnRecord* out) con
     if (length > 0.0f && std::isfinite(length)) out->push = {push->x / length, push->y / length, push->z / length};
   }
   return true;
+}
+
+void TCharacterI::PostGibSpawn(const TCGibSpawnRecord& record) {
+  TKZScene* scene = GetImageScene();
+  if (TKZCore* core = scene ? scene->GetCore() : nullptr)
+    core->PostViewMessage(kCoreMessageGibs, &record, static_cast<int32_t>(sizeof record));
 }
 
 void TCharacterI::SpawnGibs(const TEVector3* push) {

@@ -10,6 +10,7 @@
 #include "base/Object/EList.h"
 #include "game/Entity/LocalImage.h"
 #include "game/Settings/LODCrossFader.h"
+#include "physics/ClientPhysicsScene.h"
 #include "render/Models/REPose.h"
 #include "sound/Multimedia.h"
 
@@ -63,21 +64,9 @@ class TCharacterV : public TLocalView {
   int64_t snapshotTime = -1;  // the simulated time of the copy
 };
 
-// What a gibbed body's pieces are spawned with (engine-core command 21 to
-// the physics side).
-struct TCGibSpawnRecord {
-  TEObject* resource = nullptr;  // the "Gibbed Body" resource, not counted
-  float linearSpeed[2] = {6.0f, 12.0f};
-  float angularSpeed[2] = {5.0f, 10.0f};
-  TEVector3 position = {0.0f, 0.0f, 0.0f};
-  TEQuaternion rotation = {0.0f, 0.0f, 0.0f, 1.0f};
-  int64_t lifetime = 3500000;
-  int64_t fadeTime = 500000;
-  int16_t group = 0;
-  float mass = 1000.0f;
-  float scale = 1.0f;
-  TEVector3 push = {0.0f, 0.0f, 0.0f};  // normalised, or zero
-};
+// What a gibbed body's pieces are spawned with: core message 21 to the
+// client physics scene.
+using TCGibSpawnRecord = TGibSpawnRecord;
 
 // The observer opacities at a time: friendly, neutral and hostile.
 struct TObserverAlphaKey {
@@ -118,6 +107,8 @@ class TCharacterI : public TLocalImage {
   static constexpr int32_t kCommandResetObserverAlpha = 8212;
   static constexpr int32_t kCommandModelMotion = 8222;
   static constexpr int32_t kCommandObserverAlpha = 8292;
+  // The core message that carries a gib record to the client physics scene.
+  static constexpr int32_t kCoreMessageGibs = 21;
 
   TCharacterI();
 
@@ -194,10 +185,9 @@ class TCharacterI : public TLocalImage {
   // of the draw under way.
   virtual void DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool lowDetail);
 
-  // Hands the gib record to the physics side. The client physics scene
-  // reads no gib record yet (its command 21 takes a debris spawn), so the
-  // record stops here until it does.
-  virtual void PostGibSpawn(const TCGibSpawnRecord& record) { (void)record; }
+  // Hands the gib record to the client physics scene as core message 21
+  // through the core of the image's scene; nothing without one.
+  virtual void PostGibSpawn(const TCGibSpawnRecord& record);
   // Registers a ground pulse with the scene's pulse grid.
   virtual void AddGroundPulse(TKZScene* scene, const WindDisturbanceInput& pulse);
   // The scene the image is in (its manager's), or null.

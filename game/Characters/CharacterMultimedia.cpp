@@ -77,8 +77,12 @@ void TCharacterE::StopMultimedia() {
   if (own) multimedia.StopItems(&own->impactMultimedia, 0);
 }
 
-void TCharacterE::UpdateMultimedia(int64_t elapsed) {
+void TCharacterE::UpdateMultimedia(int64_t now, int64_t elapsed) {
   multimedia.AdvanceClock(elapsed);
+  if (TCharacterR* own = GetCharacterResource()) {
+    multimedia.UpdateTimedItems(&own->multimedia);
+    multimedia.UpdateConditionalItems(&own->multimedia, now);
+  }
   UpdateMultimediaSlots(elapsed);
 }
 

@@ -92,6 +92,9 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   UpdateActions(localTime, scaled);
   // The knock-back byte target priorities read follows the behaviours.
   knockedBack = IsKnockedBack() ? 1 : 0;
+  // 20. The pose chosen again when due; its multimedia handed on.
+  RefreshPoseIfDue();
+  if (currentPose) ReapplyPoseMultimedia();
 
   // 21. Visibility: drives only view and image work.
   previousVisibilityState = visibilityState;
@@ -115,7 +118,7 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
     ScheduleUpdate(localTime);  // as soon as possible: every tick
   }
   // 26-27. Multimedia.
-  UpdateMultimedia(elapsed);
+  UpdateMultimedia(time, elapsed);
   // 28. The hostility the view shows; 30-31. death and resurrection effects;
   // 32. every dead body ends in a death behaviour.
   UpdateHostilityToPlayer();
@@ -190,6 +193,7 @@ void TCharacterE::SetStance(int32_t value) {
     FireScriptEvent(16, nullptr);
   else if (value == 2)
     FireScriptEvent(14, nullptr);
+  RefreshPoseAfterStart();
 }
 
 void TCharacterE::FireScriptEvent(int32_t eventId, TKZEntity* data) {

@@ -193,3 +193,35 @@ bool TCharacterE::IsBoundsStale() {
     return true;
   return GetScale() != boundingScale;
 }
+
+// ---------------------------------------------------------------------------
+// Pose refresh (steps 20 and the stance change).
+
+namespace {
+
+const TRETrackAM* PlayingBaseTrack(TCharacterMixer& mixer) {
+  const TRETrackAM* base = mixer.GetTrack(0);
+  return base && base->GetAnimation() ? base : nullptr;
+}
+
+}  // namespace
+
+void TCharacterE::RefreshPoseIfDue() {
+  if (poseRefreshTime >= 0 && GetEntityWorldTime() > poseRefreshTime) UpdatePose(false);
+}
+
+void TCharacterE::RefreshPoseAfterStart() {
+  if (!PlayingBaseTrack(mixer)) {
+    UpdatePose(false);
+    return;
+  }
+  if (poseRefreshTime < 0) poseRefreshTime = -poseRefreshTime;
+  if (GetEntityWorldTime() > poseRefreshTime) UpdatePose(false);
+}
+
+void TCharacterE::ReapplyPoseMultimedia() {
+  if (!currentPose) return;
+  multimedia.UpdateTimedItems(&currentPose->multimedia);
+  if (const TRETrackAM* base = PlayingBaseTrack(mixer))
+    multimedia.UpdateAnimationTriggers(&currentPose->multimedia, base->GetLocalTime(), base->GetDuration(), 0);
+}

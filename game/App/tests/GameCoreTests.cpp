@@ -11,15 +11,20 @@
 #include "base/Storage/EByteOrder.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
+#include "base/Resource/EResourceManager.h"
 #include "base/System/EBaseLibrary.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/App/Core.h"
+#include "game/App/ClientScene.h"
 #include "game/App/CoreClasses.h"
+#include "game/Characters/CharacterImage.h"
+#include "game/Characters/CharacterResource.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/PlayerTower.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/World/KZResourceManager.h"
 #include "physics/PhysicsSdk.h"
+#include "render/Models/REModelResource.h"
 #include "testsupport/TempGameFolder.h"
 
 namespace {
@@ -54,6 +59,18 @@ class RecordingCore : public TCore {
   std::condition_variable changed_;
   std::vector<int32_t> results_;
 };
+
+// A gibbed body's model: one piece per component.
+TERef GibbedBody(int32_t pieces) {
+  TERef body;
+  body.Adopt(new TREModelResource);
+  for (int32_t i = 0; i < pieces; ++i) {
+    TERef piece;
+    piece.Adopt(new TREModelComponent);
+    body.As<TREModelResource>()->components.Add(piece.Get());
+  }
+  return body;
+}
 
 class ThreadedGameCore : public ::testing::Test {
  protected:
@@ -174,8 +191,13 @@ TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
   // Actors from a buffer made on another heap, debris that expires, updates.
   TPhysicsActorBuffer* buffer = NewPhysicsActorBuffer(3, 2);
   ASSERT_EQ(core.PostViewMessage(20, &buffer, sizeof(buffer)), S_OK);
-  const TDebrisSpawn spawn = {60, 4, 5000};
-  ASSERT_EQ(core.PostViewMessage(21, &spawn, sizeof(spawn)), S_OK);
+  // A gibbed body of 60 pieces living 4.5 ms and fading 0.5 ms.
+  TERef gibbed = GibbedBody(60);
+  TGibSpawnRecord gibs;
+  gibs.resource = gibbed.Get();
+  gibs.lifetime = 4500;
+  gibs.fadeTime = 500;
+  ASSERT_EQ(core.PostViewMessage(21, &gibs, sizeof(gibs)), S_OK);
   TPhysicsActorUpdate updates[2] = {{0, {}, {}, 0}, {9, {}, {}, 0}};
   ASSERT_EQ(core.PostViewMessage(26, updates, sizeof(updates)), S_OK);
   Frame(3000);
@@ -202,6 +224,67 @@ TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
   EXPECT_EQ(scene.GetWorld(), nullptr);
   EXPECT_TRUE(scene.GetActorTable().empty());
   EXPECT_EQ(sdk_->worldPlacesTaken, 0);
+}
+
+// A gibbed character's image in a client scene of the core: the gib command
+// puts one message 21 on the core's view ring, and the core's next frame
+// hands it to the client physics scene, which throws one piece per component
+// of the kind's gibbed body from where the image stands.
+TEST_F(ThreadedGameCore, AGibbedCharactersImageBurstsIntoTheClientPhysicsScene) {
+  RecordingCore& core = MakeCore();
+  TClientPhysicsScene& physics = core.GetClientPhysicsScene();
+  ASSERT_EQ(core.PostViewMessage(22, nullptr, 0), S_OK);
+  Frame();
+  ASSERT_NE(physics.GetWorld(), nullptr);
+
+  TEResourceManager manager;
+  TERef body = GibbedBody(4);
+  ASSERT_EQ(manager.RegisterResource(body.As<TREModelResource>(), "[SYSTEM]GIBS\\ORC", 1), S_OK);
+  TCharacterR kind;
+  kind.gibbedBody.SetTargetByName("[SYSTEM]GIBS\\ORC");
+  kind.gibbedBody.Attach(&kind, &manager, nullptr);
+
+  TScene scene;
+  scene.SetCore(&core);
+  ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+  scene.GetImageManager().Activate(&scene);
+  TCharacterI image;
+  image.entityId = 12;
+  image.resource = &kind;
+  image.scale = 2.0f;
+  image.transform.position = {10.0f, 1.0f, 20.0f};
+  // As the view hand-off brings a new image in.
+  image.AttachToManager(&scene.GetImageManager());
+  scene.GetImageManager().AddImage(&image);
+
+  const float command[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f};
+  image.HandleCommand(TCharacterI::kCommandGibs, command, static_cast<int32_t>(sizeof(command)));
+  EXPECT_EQ(physics.GetPool().GetActiveCount(), 0) << "the burst waits for the main thread's frame";
+  Frame(1000);
+  ASSERT_EQ(physics.GetPool().GetActiveCount(), 4);
+  ASSERT_EQ(physics.GetWorld()->GetActors().size(), 4u);
+  for (const auto& piece : physics.GetWorld()->GetActors()) {
+    EXPECT_EQ(piece->posePosition.x, 10.0f);
+    EXPECT_EQ(piece->posePosition.z, 20.0f);
+    EXPECT_EQ(piece->scale, 2.0f);
+    EXPECT_EQ(piece->mass, 1000.0f);
+  }
+  // 3.5 s and the 0.5 s fade after the frame that spawned them.
+  Frame(3998000);
+  EXPECT_EQ(physics.GetPool().GetActiveCount(), 4);
+  Frame(1000);
+  EXPECT_EQ(physics.GetPool().GetActiveCount(), 0);
+
+  // A kind without a gibbed body posts nothing.
+  kind.gibbedBody.Detach();
+  image.HandleCommand(TCharacterI::kCommandGibs, nullptr, 0);
+  Frame();
+  EXPECT_EQ(physics.GetWorld()->GetActors().size(), 4u);
+
+  scene.GetImageManager().RemoveImage(&image);
+  image.DetachFromManager(&scene.GetImageManager());
+  scene.GetImageManager().Deactivate();
+  image.resource = nullptr;
 }
 
 TEST_F(ThreadedGameCore, LockPlayerDataAndSelectQuestNeedAWorld) {

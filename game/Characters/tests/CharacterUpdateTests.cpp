@@ -53,12 +53,21 @@ class SpyCharacter : public TCharacterE {
     calls.push_back("attach");
     ++placements;
   }
+  void RefreshPoseIfDue() override {
+    calls.push_back("pose-refresh");
+    TCharacterE::RefreshPoseIfDue();
+  }
+  void ReapplyPoseMultimedia() override { calls.push_back("pose-multimedia"); }
+  void LeaveFootprint() override {
+    calls.push_back("footprint");
+    TCharacterE::LeaveFootprint();
+  }
   void ApplyMixerRootMotion() override { calls.push_back("root-motion"); }
   void PlaceItemsOnBones() override {
     calls.push_back("items");
     TCharacterE::PlaceItemsOnBones();
   }
-  void UpdateMultimedia(int64_t) override { calls.push_back("multimedia"); }
+  void UpdateMultimedia(int64_t, int64_t) override { calls.push_back("multimedia"); }
   void UpdateHostilityToPlayer() override {
     calls.push_back("hostility");
     TCharacterE::UpdateHostilityToPlayer();
@@ -79,6 +88,10 @@ class SpyCharacter : public TCharacterE {
  public:
   // Direct hits received (0x70009), with their senders.
   std::vector<TEObject*> struckBy;
+  bool IsBoundsStale() override {
+    calls.push_back("bounds");
+    return TCharacterE::IsBoundsStale();
+  }
   void Notify(TENotifyMessage* message) override {
     if (message && message->code == TLifeTrackerE::kMessageDirectDamage) struckBy.push_back(message->sender);
     TCharacterE::Notify(message);
@@ -146,12 +159,16 @@ TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
     character->forceBehaviorStep = 1;
     character->mountTarget = character;
     character->dismountPending = 1;
+    TCActionR pose;
+    character->currentPose = &pose;
     character->calls.clear();
     ASSERT_EQ(Tick(world), 0);
+    character->currentPose = nullptr;
     const std::vector<std::string> expected = {
-        "movement",      "effects",         "behaviors",   "motion",      "actions", "pose",    "root-motion",
-        "items",         "attach",          "multimedia",  "hostility",   "damage-capsule", "death-effects",
-        "death-behaviour", "catch-mount",   "sucked-into", "mount",       "dismount"};
+        "movement",       "effects",         "behaviors",       "motion",    "footprint", "actions",
+        "pose-refresh",   "pose-multimedia", "pose",            "root-motion", "items",   "attach",
+        "multimedia",     "hostility",       "damage-capsule",  "death-effects", "death-behaviour", "bounds",
+        "catch-mount",    "sucked-into",     "mount",           "dismount"};
     EXPECT_EQ(character->calls, expected) << (seen ? "seen" : "unseen");
     EXPECT_EQ(character->visibilityState, seen ? 1 : 2);
     EXPECT_FALSE(character->mixer.posePending) << "the pose is evaluated, not deferred";
