@@ -15,6 +15,7 @@
 #include "game/Settings/ResourcePacks.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/Entity/KZOctreeGrid.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZAnnouncement.h"
@@ -358,6 +359,20 @@ void TItemE::SetItemAlpha(float alpha, float rate) {
 float TItemE::GetScale() {
   if (carrier && carrier->IsKindOf(TKZLocalEntity::kClassId)) return static_cast<TKZLocalEntity*>(carrier)->GetScale();
   return 1.0f;
+}
+
+void TItemE::PickTest(const TKZPickProbe& probe, TKZPickResult* result) {
+  if (!result || probe.mode != 1) return;
+  TREModelResource* itemModel = GetModel();
+  if (!itemModel) return;
+  TEMatrix4x4 world;
+  MatrixFromQuaternionTranslation(worldTransform.rotation, worldTransform.position, &world);
+  float distance;
+  if (itemModel->IntersectRayModelPose(PlacedModelPose(world, GetScale()), probe.origin, probe.direction, &distance) &&
+      distance < result->distance) {
+    result->object = this;
+    result->distance = distance;
+  }
 }
 
 void TItemE::UpdateBoundingSphere() {

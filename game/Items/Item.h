@@ -207,6 +207,9 @@ class TItemE : public TLocalEntity {
   // Appends 40 when the asking side passes the lock-out test; else -1.
   int32_t ListInteractions(TEIntList* list) override;
   TREModelResource* GetModel() override;
+  // Mode 1 probes only: the ray against the model drawn at the item's
+  // placement and scale; a nearer hit records the item.
+  void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override;
 
   // On the terrain layer the height becomes the terrain's at x, z.
   void SnapToTerrain();
