@@ -85,15 +85,6 @@ class TMultimediaE : public TEObject {
     uint8_t active = 0;
   };
 
-  TMultimediaE() = default;
-
-  // Every item's repeat timers back to -1, active bits cleared.
-  void ResetItems();
-
-  std::vector<Item> items;
-  uint8_t active = 0;
-
-  // --- The item lists of an entity's multimedia resources ---------------------
   // One record per item of an added resource. The playback behind a record
   // is not part of this build yet: a record counts how often it ran.
   struct ItemRecord {
@@ -103,6 +94,21 @@ class TMultimediaE : public TEObject {
     int64_t addedAt = 0;                     // the object's clock when added
     int32_t updates = 0;                     // UpdateItems and UpdateProgressItems runs
   };
+
+  TMultimediaE() = default;
+
+  // What an entity's update reads first: the clock and the item lists (the
+  // owner's per-tick pass touches little else).
+  int64_t itemClock = 0;
+  std::vector<ItemRecord> itemLists[2];  // continuous, fired
+
+  // Every item's repeat timers back to -1, active bits cleared.
+  void ResetItems();
+
+  std::vector<Item> items;
+  uint8_t active = 0;
+
+  // --- The item lists of an entity's multimedia resources ---------------------
   // Image command that tells the owner's image its items are gone.
   static constexpr int32_t kImageCommandStopAll = 8220;
 
@@ -119,6 +125,9 @@ class TMultimediaE : public TEObject {
   int32_t FireMatchingItems(const TMultimediaR* resource, int32_t value, int32_t zero);
   // Runs the continuous items of the resource.
   void UpdateItems(const TMultimediaR* resource);
+  // Runs the continuous items of each resource given (null: none) in one
+  // pass over the list; the resources are distinct.
+  void UpdateItemsOf(const TMultimediaR* first, const TMultimediaR* second, const TMultimediaR* third);
   // Runs the resource's items bound to a progress (milliseconds of a total).
   void UpdateProgressItems(const TMultimediaR* resource, int64_t elapsedMs, int64_t totalMs, int32_t zero);
   // The object's clock moves on by the elapsed microseconds.
@@ -130,9 +139,7 @@ class TMultimediaE : public TEObject {
   // The records of the resource in the continuous list.
   int32_t CountItemsOf(const TMultimediaR* resource) const;
 
-  std::vector<ItemRecord> itemLists[2];  // continuous, fired
-  TKZEntity* itemOwner = nullptr;        // not counted
-  int64_t itemClock = 0;
+  TKZEntity* itemOwner = nullptr;  // not counted
   int32_t runningItems = 0;
   int32_t lastKey = 0;
   int32_t firedCount = 0;

@@ -15,6 +15,7 @@
 #include "game/Settings/ResourcePacks.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/Entity/KZOctreeGrid.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZAnnouncement.h"
@@ -230,6 +231,9 @@ void TItemE::Update(int64_t time, int64_t elapsed) {
     if (manager) manager->GetRoot().RemoveEntity(this);
     return;
   }
+  // The media records lie in their own block: asked for now, they arrive
+  // while the base update runs.
+  __builtin_prefetch(multimediaObject.itemLists[0].data());
   TLocalEntity::Update(time, elapsed);
   TItemR* res = GetItemResource();
   // A counting life or running media keep the item scheduled (asked once).
@@ -240,7 +244,11 @@ void TItemE::Update(int64_t time, int64_t elapsed) {
       if (manager) manager->GetRoot().RemoveEntity(this);
       return;
     }
-    if (res && state == kItemPlaced && remainingLife <= BlinkMicroseconds(res->blinkOutTime)) {
+    if (res && state == kItemPlaced && res->blinkOutTime != blinkOutSeconds_) {
+      blinkOutSeconds_ = res->blinkOutTime;
+      blinkOutLimit_ = BlinkMicroseconds(blinkOutSeconds_);
+    }
+    if (res && state == kItemPlaced && remainingLife <= blinkOutLimit_) {
       const int64_t phase = BlinkMicroseconds(res->blinkSpeed);
       const bool wasShown = (visibility & kVisibilityA) != 0;
       bool shown;
@@ -258,9 +266,10 @@ void TItemE::Update(int64_t time, int64_t elapsed) {
   }
   if (res && multimediaObject.HasItems()) {
     multimediaObject.Advance(elapsed);
-    if (!CarrierShowsBorrowedAppearance(carrier)) multimediaObject.UpdateItems(&res->multimedia);
-    if (!carrier) multimediaObject.UpdateItems(&res->glitterMedia);
-    if (cameFromSpawner) multimediaObject.UpdateItems(&res->spawnMedia);
+    // The media, unless a borrowed appearance pauses them; the glitter while
+    // lying in the world; the spawn media of a spawner's item: one pass.
+    multimediaObject.UpdateItemsOf(CarrierShowsBorrowedAppearance(carrier) ? nullptr : &res->multimedia,
+                                   carrier ? nullptr : &res->glitterMedia, cameFromSpawner ? &res->spawnMedia : nullptr);
     keepScheduled = true;
   }
   if (keepScheduled) ScheduleNow();
@@ -358,6 +367,20 @@ void TItemE::SetItemAlpha(float alpha, float rate) {
 float TItemE::GetScale() {
   if (carrier && carrier->IsKindOf(TKZLocalEntity::kClassId)) return static_cast<TKZLocalEntity*>(carrier)->GetScale();
   return 1.0f;
+}
+
+void TItemE::PickTest(const TKZPickProbe& probe, TKZPickResult* result) {
+  if (!result || probe.mode != 1) return;
+  TREModelResource* itemModel = GetModel();
+  if (!itemModel) return;
+  TEMatrix4x4 world;
+  MatrixFromQuaternionTranslation(worldTransform.rotation, worldTransform.position, &world);
+  float distance;
+  if (itemModel->IntersectRayModelPose(PlacedModelPose(world, GetScale()), probe.origin, probe.direction, &distance) &&
+      distance < result->distance) {
+    result->object = this;
+    result->distance = distance;
+  }
 }
 
 void TItemE::UpdateBoundingSphere() {

@@ -207,6 +207,9 @@ class TItemE : public TLocalEntity {
   // Appends 40 when the asking side passes the lock-out test; else -1.
   int32_t ListInteractions(TEIntList* list) override;
   TREModelResource* GetModel() override;
+  // Mode 1 probes only: the ray against the model drawn at the item's
+  // placement and scale; a nearer hit records the item.
+  void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override;
 
   // On the terrain layer the height becomes the terrain's at x, z.
   void SnapToTerrain();
@@ -245,24 +248,33 @@ class TItemE : public TLocalEntity {
   // it was asked of (every update asks).
   TItemR* GetItemResource() const;
 
-  uint8_t visible = 1;
+  // What every update reads comes first, so that the update of a placed
+  // item touches few cache lines of it (two with the media's item lists).
   int32_t state = kItemPlaced;
-  TKZEntity* carrier = nullptr;  // not counted
-  uint8_t cameFromSpawner = 0;
-  float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  int64_t remainingLife = 0;
-  uint8_t carrierColourKnown = 0;
-  uint32_t carrierColour = 0;
+  uint8_t visible = 1;
   uint8_t removePending = 0;
-  TMultimediaE multimediaObject;
-  TKZEntity* spawner = nullptr;  // not counted
-  TItemInteraction interaction;  // the record the last query handed out
-  uint8_t loosePlacement = 0;    // dropped by a character: lies loose in the world
-  uint8_t received = 0;          // a pick-up taken by a player
+  uint8_t cameFromSpawner = 0;
+  uint8_t carrierColourKnown = 0;
+  TKZEntity* carrier = nullptr;  // not counted
+  int64_t remainingLife = 0;
 
  private:
   mutable const TKZEntityResource* kindCheckedResource_ = nullptr;  // the resource the last check asked of
   mutable TItemR* checkedItemResource_ = nullptr;                   // its answer
+  // The resource's blink-out time last converted and its microseconds (the
+  // update compares against them every tick; NaN never matches, so it is
+  // converted each time).
+  int64_t blinkOutLimit_ = 0;
+  float blinkOutSeconds_ = 0.0f;
+
+ public:
+  uint32_t carrierColour = 0;
+  TMultimediaE multimediaObject;
+  float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  TKZEntity* spawner = nullptr;  // not counted
+  TItemInteraction interaction;  // the record the last query handed out
+  uint8_t loosePlacement = 0;    // dropped by a character: lies loose in the world
+  uint8_t received = 0;          // a pick-up taken by a player
 };
 
 // Whether the item is worth taking for the character: the power level

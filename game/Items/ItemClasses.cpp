@@ -1,5 +1,6 @@
 #include "game/Items/ItemClasses.h"
 
+#include "game/Items/ItemSets.h"
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/ProjectileResources.h"
 
@@ -83,6 +84,9 @@ const TItemClassRow* GetItemClassRows(int32_t* count) {
 
 void RegisterItemClassTable() {
   for (const TItemClassRow& row : kItemClassRows) RegisterObjectClass(row.classId, row.baseClassId, row.creator);
+  // The item spawner's link to its item set, created by class id when a map
+  // is read.
+  RegisterObjectClass<TItemSetLink>();
   RegisterWeaponServices();
   RegisterCarriedItemServices();
   RegisterItemActionServices();

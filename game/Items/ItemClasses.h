@@ -29,8 +29,8 @@ struct TItemClassRow {
   TECreatorFn creator;
 };
 const TItemClassRow* GetItemClassRows(int32_t* count);
-// Registers the rows in order, then installs the weapons' and the carried
-// items' answers to the characters.
+// Registers the rows in order and the item set link, then installs the
+// weapons' and the carried items' answers to the characters.
 void RegisterItemClassTable();
 void RegisterCarriedItemServices();
 // The item actions' answers (game/Entity/ItemActionServices.h).

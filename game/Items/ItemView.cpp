@@ -6,6 +6,8 @@
 
 #include "game/Characters/CharacterImage.h"
 #include "game/Items/Item.h"
+#include "kz/Entity/KZOctreeGrid.h"
+#include "kz/World/KZScene.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -175,7 +177,10 @@ void TItemI::Render(void* argument) {
     UnpackItemColour(avatarColour, avatar);
     for (int32_t i = 0; i < 4; ++i) record.colour[i] *= avatar[i];
   }
-  record.alpha = 1.0f * GetOpacity();
+  // The occlusion fade looks from the scene's camera; it answers 1.0 when the
+  // scene has fading switched off.
+  TKZScene* imageScene = manager ? manager->GetScene() : nullptr;
+  record.alpha = 1.0f * GetOpacity() * GetOcclusionFactor(imageScene ? imageScene->GetCamera() : nullptr, nullptr, nullptr);
   record.scale = scale;
   record.withHighlight = hasHighlight != 0;
   DrawItemModel(record);
@@ -200,6 +205,17 @@ void TItemI::UpdateBoundingSphere() {
                      rotated.z + transform.position.z},
                     std::sqrt(box.extents[0] * box.extents[0] + box.extents[1] * box.extents[1] +
                               box.extents[2] * box.extents[2]));
+}
+
+void TItemI::PickTest(const TKZPickProbe& probe, TKZPickResult* result) {
+  if (!result || probe.mode != 1) return;
+  TREModelResource* model = GetModel();
+  float distance;
+  if (model && model->IntersectRayModelPose(PlacedModelPose(worldMatrix, scale), probe.origin, probe.direction, &distance) &&
+      distance < result->distance) {
+    result->object = this;
+    result->distance = distance;
+  }
 }
 
 bool TItemI::AcceptsQuery(uint32_t filter) {

@@ -68,13 +68,17 @@ class TItemI : public TLocalImage {
   // records are ignored).
   void HandleCommand(int32_t command, const void* data, int32_t length) override;
   // Nothing for a Carried or invisible item or one without model; else the
-  // model with the tint (times the avatar colour), alpha times the opacity.
+  // model with the tint (times the avatar colour), alpha times the opacity
+  // and the occlusion fade seen from the scene's camera.
   void Render(void* argument) override;
   void UpdateBoundingSphere() override;
   bool AcceptsQuery(uint32_t filter) override;
   // The base's; with image flag bit 2 the world matrix is rebuilt.
   void SetTransform(const Transform& transform) override;
   float GetScale() override { return scale; }
+  // Mode 1 probes only: the ray against the model drawn with the image's
+  // scale and world matrix; a nearer hit records the image.
+  void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override;
 
   bool IsPlaced() const { return state == 1; }
   // The carrying character image's transparency, clamped into the

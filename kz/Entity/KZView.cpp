@@ -6,15 +6,11 @@
 
 void TKZView::CreateImage(TERef&) {}
 
+// The local parts (visibility bits, layer, display bits) are the local
+// view's: every local view reaches this through TKZLocalView, which tests
+// the entity's kind once for all of them.
 void TKZView::CopyFromEntity(int32_t, TKZEntity* source) {
-  if (!source) return;
-  resource = source->resource;
-  if (IsKindOf(TKZLocalView::kClassId) && source->IsKindOf(TKZLocalEntity::kClassId)) {
-    const uint8_t bits = static_cast<TKZLocalEntity*>(source)->visibility;
-    visibilityA = bits & 1;
-    visibilityB = (bits >> 1) & 1;
-    layerId = source->layerId;
-  }
+  if (source) resource = source->resource;
 }
 
 void TKZView::ApplyToImage(int32_t, TKZImage* image) {
@@ -23,11 +19,6 @@ void TKZView::ApplyToImage(int32_t, TKZImage* image) {
     TKZEntityResource* previousResource = image->resource;
     image->resource = resource;
     image->OnResourceChanged(previousResource);
-  }
-  if (IsKindOf(TKZLocalView::kClassId) && image->IsKindOf(TKZLocalImage::kClassId)) {
-    auto* local = static_cast<TKZLocalImage*>(image);
-    local->visibility = static_cast<uint8_t>((local->visibility & ~3) | (visibilityA ? 1 : 0) | (visibilityB ? 2 : 0));
-    local->layerId = layerId;
   }
 }
 
@@ -52,9 +43,12 @@ void TKZLocalView::CreateImage(TERef& out) { CreateObjectByClassId(TKZLocalImage
 void TKZLocalView::CopyFromEntity(int32_t refresh, TKZEntity* source) {
   TKZView::CopyFromEntity(refresh, source);
   if (source && source->IsKindOf(TKZLocalEntity::kClassId)) {
-    const uint8_t bits = static_cast<TKZLocalEntity*>(source)->display;
-    displayBit1 = bits & 1;
-    displayBit2 = (bits >> 1) & 1;
+    const auto* local = static_cast<TKZLocalEntity*>(source);
+    visibilityA = local->visibility & 1;
+    visibilityB = (local->visibility >> 1) & 1;
+    layerId = source->layerId;
+    displayBit1 = local->display & 1;
+    displayBit2 = (local->display >> 1) & 1;
   }
 }
 
@@ -62,6 +56,8 @@ void TKZLocalView::ApplyToImage(int32_t update, TKZImage* image) {
   TKZView::ApplyToImage(update, image);
   if (!image || !image->IsKindOf(TKZLocalImage::kClassId)) return;
   auto* local = static_cast<TKZLocalImage*>(image);
+  local->visibility = static_cast<uint8_t>((local->visibility & ~3) | (visibilityA ? 1 : 0) | (visibilityB ? 2 : 0));
+  local->layerId = layerId;
   local->SetDisplayFlag(displayBit1);
   local->secondDisplay = displayBit2;
 }

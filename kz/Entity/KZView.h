@@ -64,7 +64,11 @@ class TKZLocalView : public TKZView {
 
  public:
   void CreateImage(TERef& out) override;
+  // The base's, then from a local entity its visibility bits, layer and
+  // display bits (one kind test).
   void CopyFromEntity(int32_t refresh, TKZEntity* entity) override;
+  // The base's, then into a local image the visibility bits, layer and
+  // display bits.
   void ApplyToImage(int32_t update, TKZImage* image) override;
 
   uint8_t displayBit1 = 0;

@@ -187,6 +187,78 @@ TEST_F(ForgeTest, ForgeWeaponAndArmourFieldsFollowTheirTables) {
   EXPECT_EQ(item.GetEffects(), nullptr);
 }
 
+TEST_F(ForgeTest, ForgeHelmetFieldsFollowTheirTableAndRoundTrip) {
+  using testsupport::ByteFixture;
+  TForgeHelmetIR helmet;
+  const int32_t values[7] = {4, 3, 2, 1, 60, 7, 8};
+  for (int32_t i = 0; i < 7; ++i) helmet.values[i] = values[i];
+  helmet.description.SetKey("FORGE_HELMET_TEXT");
+  helmet.bonusLifeForceChance = 0.25f;
+  helmet.maxMinions = 5;
+  helmet.championItem = 1;
+  const std::vector<uint8_t> bytes = testsupport::WriteArchive(helmet);
+  testsupport::ArchiveEntryList own = testsupport::ArchiveEntriesBetween(bytes, 91, 100);
+  ASSERT_EQ(own.size(), 10u);
+  EXPECT_EQ(own[4].first, 95);  // the description, read back below
+  own.erase(own.begin() + 4);
+  const testsupport::ArchiveEntryList expected = {
+      {91, ByteFixture().I32(4).Vector()},     {92, ByteFixture().I32(3).Vector()},
+      {93, ByteFixture().I32(2).Vector()},     {94, ByteFixture().I32(1).Vector()},
+      {96, ByteFixture().F32(0.25f).Vector()}, {97, ByteFixture().I32(60).Vector()},
+      {98, ByteFixture().I32(7).Vector()},     {99, ByteFixture().I32(8).Vector()},
+      {100, ByteFixture().I32(5).Vector()}};
+  EXPECT_EQ(own, expected);
+
+  TForgeHelmetIR again;
+  ASSERT_TRUE(testsupport::ReadArchive(again, bytes));
+  for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(again.values[i], values[i]) << i;
+  EXPECT_STREQ(again.description.GetKey().GetCharacters(), "FORGE_HELMET_TEXT");
+  EXPECT_EQ(again.GetBonusLifeForceChance(), 0.25f);
+  EXPECT_EQ(again.GetMaxMinionsBonus(), 5);
+  EXPECT_TRUE(again.IsChampionItem()) << "the helmet's own fields come first";
+
+  // Fresh: only the description is written; every number holds 0.
+  TForgeHelmetIR fresh;
+  std::vector<int32_t> ids;
+  for (const auto& entry : testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(fresh), 91, 100))
+    ids.push_back(entry.first);
+  EXPECT_EQ(ids, std::vector<int32_t>{95});
+}
+
+TEST_F(ForgeTest, ForgeHelmetComesBackFromItsStoredRecordWithItsFourValues) {
+  TREModelResource model;
+  TERef helmet = testsupport::Make<TForgeHelmetIR>();
+  TERef legendary = testsupport::Make<TForgeLegendaryHelmetIR>();
+  TERef armour = testsupport::Make<TForgeArmorIR>();
+  TEObjectList resources;
+  int32_t id = 61;
+  for (TERef* res : {&helmet, &legendary, &armour}) {
+    res->As<TItemR>()->model = &model;
+    res->As<TEResource>()->SetId(id++);
+    resources.Add(res->Get());
+  }
+  const int32_t values[4] = {3, 1, 0, 2};
+  for (int32_t resourceId = 61; resourceId < id; ++resourceId) {
+    SCOPED_TRACE(resourceId);
+    TERef made;
+    ASSERT_EQ(SpawnItemById(&resources, resourceId, values, made), 0);
+    TItemData record;
+    SetItemDataFromItem(made.As<TItemE>(), &record);
+    // The record as the campaign state stores it, read back.
+    TItemData stored;
+    ASSERT_TRUE(testsupport::ReadArchive(stored, testsupport::WriteArchive(record)));
+    TERef again;
+    ASSERT_EQ(SpawnItemFromData(&resources, stored, again), 0);
+    auto* item = again.As<TItemE>();
+    EXPECT_EQ(item->GetClassId(), made->GetClassId());
+    EXPECT_EQ(item->GetResource()->GetId(), resourceId);
+    EXPECT_EQ(item->GetItemDataValue0(), 3);
+    EXPECT_EQ(item->GetItemDataValue1(), 1);
+    EXPECT_EQ(item->GetItemDataValue2(), 0);
+    EXPECT_EQ(item->GetItemDataValue3(), 2);
+  }
+}
+
 TEST_F(ForgeTest, DescriptionsTakeTheGamesDictionaryOnResolve) {
   TForgeHelmetIR helmet;
   helmet.description.SetKey("NO_SUCH_KEY");

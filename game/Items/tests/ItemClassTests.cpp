@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/Memory/EHeap.h"
+#include "game/Characters/CharacterRecords.h"
 #include "game/Items/ItemClasses.h"
+#include "game/Items/ItemSets.h"
 #include "testsupport/MakeObject.h"
 
 namespace {
@@ -129,6 +131,18 @@ TEST_F(ItemClasses, RegistrationOrderPutsEachEntityBeforeItsResource) {
   EXPECT_EQ(rows[0].baseClassId, 0x463033u);
   EXPECT_EQ(rows[1].baseClassId, 0x463035u);
   EXPECT_EQ(rows[4].baseClassId, TEObject::kClassId);
+}
+
+TEST_F(ItemClasses, TheItemSetLinkIsMadeByClassIdAndAcceptsOnlyItemSets) {
+  TERef made;
+  ASSERT_EQ(CreateObjectByClassId(0x4600a2, made), S_OK);
+  ASSERT_TRUE(made->IsKindOf(TKZELink::kClassId));
+  auto* link = made.As<TKZELink>();
+  EXPECT_EQ(made->GetClassId(), TItemSetLink::kClassId);
+  TItemObjectSet items;
+  TCharacterSet characters;
+  EXPECT_TRUE(link->Accepts(&items));
+  EXPECT_FALSE(link->Accepts(&characters));
 }
 
 int g_heldDestroyed = 0;

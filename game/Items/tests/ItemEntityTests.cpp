@@ -206,6 +206,31 @@ TEST_F(ItemWorldTest, BorrowedAppearanceKeepsTheCarriedItemsMultimediaPaused) {
   item->SetCarrier(nullptr);
 }
 
+TEST_F(ItemWorldTest, EachUpdateRunsTheMediaTheGlitterWhileLyingAndTheSpawnMediaOfASpawnersItem) {
+  for (TMultimediaR* media : {&resource.multimedia, &resource.dropMedia, &resource.glitterMedia, &resource.spawnMedia})
+    media->Add(testsupport::Make<TMultimediaItemR>().Get());
+  TERef plainRef, spawnedRef;
+  TItemE* plain = Spawn(plainRef, resource);
+  TItemE* spawned = Spawn(spawnedRef, resource);
+  ASSERT_TRUE(plain && spawned);
+  spawned->cameFromSpawner = 1;
+  auto runs = [](TItemE* item, const TMultimediaR* media) {
+    int32_t total = 0;
+    for (const auto& record : item->multimediaObject.itemLists[0])
+      if (record.resource == media) total += record.updates;
+    return total;
+  };
+  TickTo(10000);
+  TickTo(20000);
+  for (TItemE* item : {plain, spawned}) {
+    EXPECT_EQ(runs(item, &resource.multimedia), 2);
+    EXPECT_EQ(runs(item, &resource.glitterMedia), 2);
+    EXPECT_EQ(runs(item, &resource.dropMedia), 0) << "fired, never run";
+  }
+  EXPECT_EQ(runs(plain, &resource.spawnMedia), 0);
+  EXPECT_EQ(runs(spawned, &resource.spawnMedia), 2);
+}
+
 TEST_F(ItemWorldTest, GroundLossRemovesAPlacedItemOnTheNextUpdate) {
   TERef ref;
   TItemE* item = Spawn(ref, resource);
