@@ -15,6 +15,9 @@
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"
 
+// Global operator new calls so far (bench_animation.cpp counts them).
+int64_t BenchGlobalNewCalls();
+
 namespace {
 
 constexpr int kInteractionsCharacters = 300;
@@ -162,9 +165,12 @@ void BM_InteractionRefresh(benchmark::State& state) {
     state.SkipWithError("the refresh and the loop do not find comparable partners");
     return;
   }
+  const int64_t newBefore = BenchGlobalNewCalls();
   for (auto _ : state)
     for (int i = 0; i < kRefreshes; ++i) c.characters[i]->interactionManager.Refresh();
   state.SetItemsProcessed(state.iterations() * kRefreshes);
+  state.counters["new_calls_per_refresh"] =
+      static_cast<double>(BenchGlobalNewCalls() - newBefore) / static_cast<double>(state.iterations() * kRefreshes);
 }
 BENCHMARK(BM_InteractionRefresh);
 

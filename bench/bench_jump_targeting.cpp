@@ -20,6 +20,9 @@
 #include "game/World/World.h"
 #include "kz/Grid/tests/MoveGrid.h"
 
+// Global operator new calls so far (bench_animation.cpp counts them).
+int64_t BenchGlobalNewCalls();
+
 namespace {
 
 constexpr int32_t kJumpTargetingSide = 64;
@@ -167,6 +170,7 @@ void BM_JumpSearches(benchmark::State& state) {
       return;
     }
   }
+  const int64_t newBefore = BenchGlobalNewCalls();
   for (auto _ : state)
     for (int i = 0; i < kSearches; ++i) {
       TCJumpTargetingE targeting;
@@ -175,6 +179,9 @@ void BM_JumpSearches(benchmark::State& state) {
       benchmark::DoNotOptimize(destination.position);
     }
   state.SetItemsProcessed(state.iterations() * kSearches);
+  // The searches after the first one above take nothing from the heap.
+  state.counters["new_calls_per_search"] =
+      static_cast<double>(BenchGlobalNewCalls() - newBefore) / static_cast<double>(state.iterations() * kSearches);
 }
 BENCHMARK(BM_JumpSearches);
 

@@ -939,6 +939,8 @@ class TCharacterE : public TPriorityCharacterE {
   bool IsBeingResurrected() const;
   // Dead and gibbed, or dead with a death kind of 8 or 16.
   bool IsBodyDestroyed();
+  // A minion spell holds the character, of the kind (0: of any kind).
+  bool HasMinionSpell(int32_t kind) const;
   // 1 while alive, not sucked in and not paused; 0 otherwise. The filter is
   // the entity's and plays no part for characters.
   int32_t IsNotPaused(uint32_t filter) override;
@@ -958,6 +960,12 @@ class TCharacterE : public TPriorityCharacterE {
   };
   virtual int32_t QueryComponentInteraction(const TaskRequest& request, TaskDetail* out);
   using TLocalEntity::QueryComponentInteraction;
+  // The entity's answer when a component decides; else the bar's two
+  // colours by the relation to the player's character (its leader, else its
+  // first member): the task colour "Friendly" for a friend, "Attack" for a
+  // hostile, and the fourth word 0 when something may attach to the
+  // character from that character's side. 0.
+  int32_t GetStatusBarInfo(StatusBarRecord* record, TEObject* player) override;
   // Dead minions offer their resurrection as a task; characters do not.
   virtual bool OffersResurrectTask() { return false; }
   // Behaviour manager set-up: the mode forgotten and the manager emptied;
@@ -1069,9 +1077,17 @@ class TCharacterE : public TPriorityCharacterE {
   // itself, a free point for any type, and nothing attached yet or the
   // tracker not locked for any type.
   bool CanTakeAttachment();
+  // Whether something may attach to the character from the direction: a
+  // zero direction always, none never; else while 0x1000 is clear, nothing
+  // is attached or the tracker is not locked for any type, and an attach
+  // volume faces the direction.
+  bool CanBeAttachedFrom(const TEVector3* direction);
   // The child tracker's events: an attach sets stateFlags 0x4000, a detach
-  // clears it.
+  // clears it, and either re-evaluates 0x1000 (CanTakeAttachment); every
+  // event then remembers the parent's position.
   void SetSuspendState(int32_t event);
+  // The update's parent-position memory at the world's time now.
+  void RememberParentPosition();
   // Activation: the parent tracker takes the resource's attach points placed
   // on the character and its triggers join the world's script manager; the
   // child tracker starts unattached, a delayed unlock left from before is

@@ -45,8 +45,15 @@ void TCAttachTrackerChildE::OnParentEvent(int32_t event, TLocalEntity* parentEnt
     childState->index = -1;
     childState->state = 1;
   }
-  if (character && event >= TAttachTrackerParentE::kEventReserved && event <= TAttachTrackerParentE::kEventDetached)
-    character->SetSuspendState(event);
+  if (!character || event < TAttachTrackerParentE::kEventReserved || event > TAttachTrackerParentE::kEventDetached)
+    return;
+  // The parent the character hangs on while attached: the update remembers
+  // its position, strikes and grasps leave the character to it.
+  if (event == TAttachTrackerParentE::kEventAttached)
+    character->parentCharacter =
+        parentEntity && parentEntity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(parentEntity) : nullptr;
+  character->SetSuspendState(event);
+  if (event == TAttachTrackerParentE::kEventDetached) character->parentCharacter = nullptr;
 }
 
 bool TCAttachTrackerChildE::ComputeAttachedPose(const TCAttachPoseRequest& request, TEVector3* position,
@@ -107,12 +114,26 @@ bool TCharacterE::CanTakeAttachment() {
   return attachParent.attachedCount == 0 || attachParent.AcceptsType(254);
 }
 
-void TCharacterE::SetSuspendState(int32_t event) {
-  if (event == TAttachTrackerParentE::kEventAttached)
-    stateFlags |= kStateAttached;
-  else if (event == TAttachTrackerParentE::kEventDetached)
-    stateFlags &= ~kStateAttached;
+bool TCharacterE::CanBeAttachedFrom(const TEVector3* direction) {
+  if (!direction) return false;
+  if (direction->x == 0.0f && direction->y == 0.0f && direction->z == 0.0f) return true;
+  if (stateFlags & kStateNoAttachPoint) return false;
+  if (attachParent.attachedCount != 0 && !attachParent.AcceptsType(254)) return false;
+  return attachParent.HasVolumeFacing(direction);
 }
+
+void TCharacterE::SetSuspendState(int32_t event) {
+  if (event == TAttachTrackerParentE::kEventAttached || event == TAttachTrackerParentE::kEventDetached) {
+    if (event == TAttachTrackerParentE::kEventAttached)
+      stateFlags |= kStateAttached;
+    else
+      stateFlags &= ~kStateAttached;
+    attachParent.RefreshCapacity();
+  }
+  RememberParentPosition();
+}
+
+void TCharacterE::RememberParentPosition() { UpdateParentPositionMemory(GetEntityWorldTime()); }
 
 void TCharacterE::PlaceAttachedThings() {
   TEMatrix4x4 world;

@@ -25,6 +25,38 @@ int32_t CharacterFootprintBoundRings(int32_t rings) {
   return std::clamp(rings, -TCFootprint::kRingLimit, TCFootprint::kRingLimit);
 }
 
+// The calling thread's lists for the cells a footprint covers: every
+// session asks each character around for its cells, and a search opens
+// several sessions. A list is lent to one caller at a time; a nested caller
+// gets its own.
+struct FootprintScratch {
+  TKZMoveNodeList covered;
+  std::vector<TKZCellRef> expanded;
+  bool coveredLent = false;
+  bool expandedLent = false;
+};
+thread_local FootprintScratch tFootprintScratch;
+
+class LentCells {
+ public:
+  LentCells() : lent_(!tFootprintScratch.coveredLent) {
+    if (lent_) {
+      tFootprintScratch.coveredLent = true;
+      tFootprintScratch.covered.cells.Empty();
+    }
+  }
+  ~LentCells() {
+    if (lent_) tFootprintScratch.coveredLent = false;
+  }
+  LentCells(const LentCells&) = delete;
+  LentCells& operator=(const LentCells&) = delete;
+  TKZMoveNodeList& Get() { return lent_ ? tFootprintScratch.covered : own_; }
+
+ private:
+  bool lent_;
+  TKZMoveNodeList own_;
+};
+
 std::vector<TKZCellRef> CellVector(const TKZMoveNodeList& cells) {
   std::vector<TKZCellRef> out;
   out.reserve(static_cast<size_t>(cells.GetCount()));
@@ -48,9 +80,14 @@ void TCFootprint::ComputeCells(const TKZNode& node, const TKZTransform& transfor
         out->Add(cell);
         return;
       }
-      std::vector<TKZCellRef> covered;
+      std::vector<TKZCellRef> own;
+      const bool lent = !tFootprintScratch.expandedLent;
+      std::vector<TKZCellRef>& covered = lent ? tFootprintScratch.expanded : own;
+      tFootprintScratch.expandedLent = true;
+      covered.clear();
       system->ExpandFromCell(cell, &covered, radius);
       for (const TKZCellRef& c : covered) out->Add(c);
+      if (lent) tFootprintScratch.expandedLent = false;
       return;
     }
     case 1: {
@@ -155,7 +192,8 @@ void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprint
   // Nothing while a move onto or off a node is pending, and nothing for a
   // request without a mover or from the owner itself.
   if (owner->snapState != 0 || !mover || mover == owner) return;
-  TKZMoveNodeList covered;
+  LentCells lentCells;
+  TKZMoveNodeList& covered = lentCells.Get();
   ComputeCells(owner->GetNode(), owner->GetWorldTransform(), &covered);
   if (covered.GetCount() == 0) return;
 

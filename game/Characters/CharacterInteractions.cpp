@@ -6,7 +6,11 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterActionControl.h"
 #include "game/Characters/CharacterCombat.h"
+#include "game/Characters/CharacterHooks.h"
 #include "game/Entity/AttachTracker.h"
+#include "game/Settings/CombatSettings.h"
+#include "game/Settings/ResourceManager.h"
+#include "game/Settings/ResourcePacks.h"
 #include "game/Settings/TargetPriorities.h"
 
 namespace {
@@ -19,6 +23,23 @@ constexpr uint32_t kCharacterInteractionsStateClone = 0x2000000;
 constexpr uint32_t kAvoidB = 0x464076;
 constexpr uint32_t kSmartAvoidB = 0x464131;
 constexpr uint32_t kBeingResurrectedEffect = 0x46b032;
+
+// A group's character (a player is a group): its leader, else its first
+// member.
+TKZEntity* CharacterOfGroup(TEObject* object) {
+  auto* group = object && object->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(object) : nullptr;
+  if (!group) return nullptr;
+  TKZEntity* character = group->leader.As<TKZEntity>();
+  if (!character && group->members.members.GetCount() > 0) character = group->members.members.GetEntity(0);
+  return character;
+}
+
+const TTaskColorsRS* TaskColoursOf(const TCharacterR* resource) {
+  TELibrary* library = resource ? resource->GetLibrary() : nullptr;
+  auto* manager = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  return pack ? &pack->GetTaskColorSettings() : nullptr;
+}
 
 }  // namespace
 
@@ -132,6 +153,11 @@ bool TCharacterE::IsBodyDestroyed() {
   return setup && (setup->deathKind == 8 || setup->deathKind == 16);
 }
 
+bool TCharacterE::HasMinionSpell(int32_t kind) const {
+  const auto* spell = holdingSpell.As<TMinionSpell>();
+  return spell && (kind == 0 || kind == spell->kind);
+}
+
 int32_t TCharacterE::IsNotPaused(uint32_t) {
   if (IsDead() || suctionSource) return 0;
   return (flags & kFlagPaused) ? 0 : 1;
@@ -141,9 +167,7 @@ int32_t TCharacterE::QueryComponentInteraction(const TaskRequest& request, TaskD
   if (!out) return -1;
   auto* asking = request.group && request.group->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(request.group)
                                                                              : nullptr;
-  // The group's character: its leader, else its first member.
-  TKZEntity* other = asking ? asking->leader.As<TKZEntity>() : nullptr;
-  if (!other && asking && asking->members.members.GetCount() > 0) other = asking->members.members.GetEntity(0);
+  TKZEntity* other = CharacterOfGroup(asking);
   TLocalEntity* otherLocal =
       other && other->IsKindOf(TLocalEntity::kClassId) ? static_cast<TLocalEntity*>(other) : nullptr;
   if (!IsLockoutAllowedForWorld(otherLocal, this) || !IsInteractable()) return -1;
@@ -171,6 +195,28 @@ int32_t TCharacterE::QueryComponentInteraction(const TaskRequest& request, TaskD
   return -1;
 }
 
+int32_t TCharacterE::GetStatusBarInfo(StatusBarRecord* record, TEObject* player) {
+  const int32_t answer = TLocalEntity::GetStatusBarInfo(record, player);
+  if (answer != 0 || !record) return answer;
+  TKZEntity* other = CharacterOfGroup(player);
+  if (!other) return 0;
+  const uint8_t relation = GetHostility(other);
+  if (relation == 1 || relation == 2) {
+    const TTaskColorsRS* colours = TaskColoursOf(GetCharacterResource());
+    const uint32_t colour =
+        colours ? colours->colours[relation == 1 ? TTaskColorsRS::kFriendly : TTaskColorsRS::kAttack] : 0;
+    if (colours) record->settingsWord[0] = record->settingsWord[1] = static_cast<int32_t>(colour);
+  }
+  if (other->IsKindOf(TLocalEntity::kClassId)) {
+    const TEVector3 from = GetWorldTransform().position;
+    const TEVector3 to = static_cast<TLocalEntity*>(other)->GetWorldTransform().position;
+    TEVector3 direction = {to.x - from.x, to.y - from.y, to.z - from.z};
+    NormalizeVector3(&direction);
+    if (CanBeAttachedFrom(&direction)) record->minusOne = 0;
+  }
+  return 0;
+}
+
 void TCharacterE::ClearBehaviors() {
   defaultBehaviorMode.Reset();
   behaviorManager.mode = nullptr;
@@ -183,6 +229,19 @@ void TCharacterE::ResetBehaviors() {
   defaultBehaviorMode.Resolve();
   behaviorManager.running.ReleaseRef();
   behaviorManager.character = this;
+  // Plain characters (not minions or other kinds) feel the minions' magnet;
+  // a reset leaves them exactly one.
+  for (int32_t index = behaviorManager.behaviors.GetCount() - 1; index >= 0; --index) {
+    const TEObject* behavior = behaviorManager.behaviors.GetItem(index);
+    if (behavior && behavior->GetClassId() == TMinionMagnetB::kClassId) behaviorManager.behaviors.RemoveAt(index);
+  }
+  if (GetClassId() == TCharacterE::kClassId) {
+    TERef magnet;
+    magnet.Adopt(new TMinionMagnetB);
+    behaviorManager.AddBehavior(magnet.As<TCBehavior>());
+    magnet.As<TCBehavior>()->Reset(this);
+    behaviorManager.RebuildCandidates();
+  }
   behaviorManager.mode = defaultBehaviorMode.mode;
   behaviorManager.RebuildCandidates();
 }

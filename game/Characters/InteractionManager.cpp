@@ -28,6 +28,10 @@ constexpr uint32_t kEntityIgnored = 0x100000;
 
 TCInteractionServices gServices;
 
+// The offer list refreshes on this thread share.
+thread_local TEIntList tOffers;
+thread_local bool tOffersLent = false;
+
 float Dot3(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Kept inline: it runs several times for every candidate of a refresh.
@@ -160,6 +164,9 @@ bool TCInteractionManager::GetNearestPartnerFor(InteractionMatch* out, int32_t t
   if (type == 0 || !out) return false;
   for (const NearestEntry& entry : nearestPartners) {
     if (entry.type != type) continue;
+    // A component another interaction behaviour has taken is not handed out.
+    const auto* component = entry.component.As<TCharacterInteractionCE>();
+    if (component && component->currentBehavior) return false;
     out->component = entry.component.Get();
     out->record = entry.record;
     return true;
@@ -183,20 +190,25 @@ void TCInteractionManager::Refresh() {
     Clear();
     lastRefreshTime = scheduled;
     if (BuildVolume() >= 0) {
-      // One offer list for the whole visit.
+      // One offer list for the whole visit: the thread's, kept between
+      // refreshes, or its own for a refresh made inside another.
+      TEIntList own;
+      const bool lent = !tOffersLent;
+      tOffersLent = true;
       struct Visit {
         TCInteractionManager* manager;
-        TEIntList offered;
-      } visit{this, {}};
+        TEIntList* offered;
+      } visit{this, lent ? &tOffers : &own};
       TKZEOctreeHandler handler;
       handler.user = &visit;
       handler.callback = [](TKZLocalEntity* entity, void* user, bool*) {
         auto* state = static_cast<Visit*>(user);
         if (entity->IsKindOf(TLocalEntity::kClassId))
-          AddOfferingCandidate(state->manager, static_cast<TLocalEntity*>(entity), &state->offered);
+          AddOfferingCandidate(state->manager, static_cast<TLocalEntity*>(entity), state->offered);
       };
       ownerWorld->GetEntityManager().GetEntityOctree().VisitSphere(
           TRESphere{volume.ownerPosition, volume.contactRadius}, handler);
+      if (lent) tOffersLent = false;
     }
   }
   RebuildNearestPartners();

@@ -259,6 +259,9 @@ class TCharacterInteractionCE : public TLocalEntityComponentE {
 
   uint8_t hasInteraction = 0;
   TCharacterInteraction interaction;
+  // The interaction behaviour using the component (counted); null while
+  // the component is free.
+  TERef currentBehavior;
 };
 
 // A component that holds two values for the entity's self-destruction.

@@ -1,7 +1,5 @@
 #include "kz/Grid/KZFootprintSession.h"
 
-#include <vector>
-
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Grid/KZMoveSearch.h"
@@ -52,23 +50,29 @@ void TKZFootPrintSessionControler::MarkList(const TKZMoveNodeList& cells, uint32
   for (int32_t i = 0; i < cells.GetCount(); ++i) Mark(cells.cells[i], bit);
 }
 
+void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZMoveNodeList* cells, int32_t rings,
+                                             uint32_t bit) {
+  if (rings <= 0 || !moveSystem) return;
+  grown_.clear();
+  if (cells) {
+    if (cells->GetCount() == 0) return;
+    sources_.assign(&cells->cells[0], &cells->cells[0] + cells->GetCount());
+    moveSystem->ExpandCells(sources_, rings, &grown_);
+  } else {
+    if (!from) return;
+    moveSystem->ExpandFromCell(from, &grown_, rings);
+  }
+  for (const TKZCellRef& cell : grown_) Mark(cell, bit);
+}
+
 void TKZFootPrintSessionControler::MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit) {
   MarkList(cells, bit);
-  if (rings <= 0 || !moveSystem || cells.GetCount() == 0) return;
-  std::vector<TKZCellRef> sources;
-  sources.reserve(static_cast<size_t>(cells.GetCount()));
-  for (int32_t i = 0; i < cells.GetCount(); ++i) sources.push_back(cells.cells[i]);
-  std::vector<TKZCellRef> grown;
-  moveSystem->ExpandCells(sources, rings, &grown);
-  for (const TKZCellRef& cell : grown) Mark(cell, bit);
+  MarkGrown(TKZCellRef(), &cells, rings, bit);
 }
 
 void TKZFootPrintSessionControler::MarkCellMarkA(const TKZCellRef& cell, int32_t rings) {
   Mark(cell, kCellMarkA);
-  if (rings <= 0 || !moveSystem || !cell) return;
-  std::vector<TKZCellRef> grown;
-  moveSystem->ExpandFromCell(cell, &grown, rings);
-  for (const TKZCellRef& c : grown) Mark(c, kCellMarkA);
+  MarkGrown(cell, nullptr, rings, kCellMarkA);
 }
 
 void TKZFootPrintSessionControler::MarkCellsMarkA(const TKZMoveNodeList& cells) { MarkList(cells, kCellMarkA); }
@@ -100,10 +104,7 @@ void TKZFootPrintSessionControler::MarkCellCostly(const TKZNode& node, int32_t r
   TKZCellRef cell;
   if (!moveSystem->GetCell(node, &cell)) return;
   Mark(cell, kCellCostly);
-  if (rings <= 0) return;
-  std::vector<TKZCellRef> grown;
-  moveSystem->ExpandFromCell(cell, &grown, rings);
-  for (const TKZCellRef& c : grown) Mark(c, kCellCostly);
+  MarkGrown(cell, nullptr, rings, kCellCostly);
 }
 
 void TKZFootPrintSessionControler::MarkFootprintNodesSecondary(const TKZMoveNodeList& cells, int32_t rings) {

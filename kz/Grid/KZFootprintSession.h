@@ -93,4 +93,11 @@ class TKZFootPrintSessionControler {
   void Mark(const TKZCellRef& cell, uint32_t bit);
   void MarkList(const TKZMoveNodeList& cells, uint32_t bit);
   void MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit);
+  // Grows `from` (or the listed cells) by the rings and marks the ring cells,
+  // in the controller's reused lists: sessions mark many footprints and
+  // allocate nothing once the lists have grown.
+  void MarkGrown(const TKZCellRef& from, const TKZMoveNodeList* cells, int32_t rings, uint32_t bit);
+
+  std::vector<TKZCellRef> sources_;
+  std::vector<TKZCellRef> grown_;
 };

@@ -5,41 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 #include "game/Camera/tests/CameraFixture.h"
-
-namespace {
-// Allocations made on the counting thread while counting is on.
-thread_local bool t_counting = false;
-thread_local int64_t t_allocations = 0;
-}  // namespace
-
-void* operator new(size_t size) {
-  if (t_counting) ++t_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-  if (t_counting) ++t_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  if (t_counting) ++t_allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-  if (t_counting) ++t_allocations;
-  return std::malloc(size ? size : 1);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#include "testsupport/CountingNew.h"
 
 namespace {
 
@@ -271,14 +239,12 @@ TEST_F(CameraManagerSetup, AThousandFramesAllocateNothing) {
   AddBox({40.0f, 0.0f, 40.0f}, {60.0f, 10.0f, 41.0f});  // the camera collides behind the focus
   RaiseGround(48.0f, 48.0f, 60.0f, 60.0f, 1.0f);
   Run({50.0f, 0.0f, 45.0f}, 2);
-  t_allocations = 0;
-  t_counting = true;
-  for (int i = 0; i < 1000; ++i) {
-    const float a = static_cast<float>(i) * 0.01f;
-    Manager().Update(Frame({50.0f + std::cos(a) * 3.0f, 0.0f, 45.0f + std::sin(a) * 3.0f}));
-  }
-  t_counting = false;
-  EXPECT_EQ(0, t_allocations);
+  EXPECT_EQ(0, testsupport::CountNewCalls([&] {
+              for (int i = 0; i < 1000; ++i) {
+                const float a = static_cast<float>(i) * 0.01f;
+                Manager().Update(Frame({50.0f + std::cos(a) * 3.0f, 0.0f, 45.0f + std::sin(a) * 3.0f}));
+              }
+            }));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/Resource/ELibrary.h"
 #include "game/Characters/CharacterBehaviors.h"
 #include "game/Characters/tests/LocomotionFixture.h"
+#include "game/Characters/tests/SystemPackLibrary.h"
 #include "game/Objects/Transportables.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/ResourcePacks.h"
@@ -240,17 +241,10 @@ TEST_F(Approach, SurroundRingFromTheTaskSettingsOrTheFootprint) {
 }
 
 TEST_F(Approach, SurroundSlotSpacingComesFromTheMinionSettingsAndNeverDividesByZero) {
-  TERef managerHeld;
-  managerHeld.Adopt(new TResourceManager);
-  auto* manager = managerHeld.As<TResourceManager>();
-  TERef packHeld;
-  ASSERT_EQ(manager->CreateSystemPack(packHeld), 0);
-  TSystemResourcePack* pack = manager->GetSystemPack();
-  ASSERT_GE(manager->AddPack(pack), 0);
-  TERef libraryHeld;
-  libraryHeld.Adopt(new TELibrary);
-  ASSERT_EQ(libraryHeld.As<TELibrary>()->AttachToManager(manager), S_OK);
-  kind.SetLibrary(libraryHeld.As<TELibrary>());
+  characterstest::SystemPackLibrary game;
+  ASSERT_TRUE(game.ready);
+  TSystemResourcePack* pack = game.pack;
+  kind.SetLibrary(game.library);
   kind.moveNodeRadius = 1;
   TCharacterE* c = Place(20, 20);
   TSurroundSettings ring;
@@ -261,8 +255,6 @@ TEST_F(Approach, SurroundSlotSpacingComesFromTheMinionSettingsAndNeverDividesByZ
   ASSERT_EQ(c->GetApproachInfo(&ring), 0);
   EXPECT_EQ(ring.slots, 22) << "a spacing of 0 reads as the default 0.7";
   kind.SetLibrary(nullptr);
-  libraryHeld.As<TELibrary>()->DetachFromManager();
-  manager->UnloadSystemPack();
 }
 
 TEST_F(Approach, BoundingSphereEnclosesColliderModelAndShield) {

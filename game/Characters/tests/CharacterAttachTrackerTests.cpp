@@ -140,6 +140,40 @@ TEST_F(CharacterAttachTrackers, ALockChangeReevaluatesWhetherTheCharacterTakesAt
   EXPECT_FALSE(parent->attachParent.RefreshCapacity());
 }
 
+// From which side something may attach: always from no side at all, never
+// without a direction, else only while the character takes attachments,
+// nothing attached or the lock lets any type through, and a volume faces
+// the direction.
+TEST_F(CharacterAttachTrackers, AttachingFromADirectionNeedsAVolumeFacingIt) {
+  parent->attachParent.Unbind();
+  auto* volume = new TAttachTrackerVolumeR;
+  volume->volume.weakSpot.SetRange(60.0f);
+  resource.volumes.volumes.Add(volume);
+  volume->Release();
+  ASSERT_EQ(parent->attachParent.Bind(parent, &resource, &placement), 0);
+  ASSERT_EQ(parent->attachParent.GetVolumeInstanceCount(), 1);
+  const TEVector3 facing = parent->attachParent.GetVolumeInstance(0)->direction;
+  const TEVector3 behind = {-facing.x, -facing.y, -facing.z};
+  const TEVector3 zero = {0.0f, 0.0f, 0.0f};
+  EXPECT_FALSE(parent->CanBeAttachedFrom(nullptr));
+  EXPECT_TRUE(parent->CanBeAttachedFrom(&facing));
+  EXPECT_FALSE(parent->CanBeAttachedFrom(&behind));
+
+  parent->stateFlags |= TCharacterE::kStateNoAttachPoint;
+  EXPECT_FALSE(parent->CanBeAttachedFrom(&facing)) << "takes no attachments";
+  EXPECT_TRUE(parent->CanBeAttachedFrom(&zero)) << "no side at all";
+  parent->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
+
+  const int32_t key = child->attachChild.RequestAttach(0, 0, parent, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  ASSERT_TRUE(child->attachChild.AttachRequest(key, false));
+  EXPECT_TRUE(parent->CanBeAttachedFrom(&facing)) << "attached, unlocked";
+  ++parent->attachParent.lockCount;
+  EXPECT_FALSE(parent->CanBeAttachedFrom(&facing)) << "attached and locked";
+  --parent->attachParent.lockCount;
+  ASSERT_TRUE(child->attachChild.Detach(key));
+}
+
 TEST_F(CharacterAttachTrackers, ThePoseOfEachModeAndNoneForAnUnknownMode) {
   mixertest::Rig rig;
   ASSERT_EQ(rig.Bind(), 0);
@@ -339,6 +373,42 @@ TEST_F(AttachLifecycle, DeactivatingEitherSideLetsGo) {
     rider->Deactivate();
     carrier->Deactivate();
   }
+}
+
+// Hanging on something itself, the carrier takes no attachments (0x1000
+// with 0x4000) and its parent's position is remembered; let go, it takes
+// them again and the position stays remembered.
+TEST_F(AttachLifecycle, AttachingToAParentReevaluatesAttachmentsAndRemembersTheParent) {
+  carrier->Activate(&world);
+  TAttachTrackerR perchTracker;
+  auto* point = new TAttachPoint;
+  perchTracker.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  perchTracker.props.Add(prop);
+  prop->Release();
+  TERef perchHeld;
+  perchHeld.Adopt(new TCharacterE);
+  auto* perch = perchHeld.As<TCharacterE>();
+  perch->worldTransform.position = {7.0f, 2.0f, 1.0f};
+  TAttachPlacement placement;
+  ASSERT_EQ(perch->attachParent.Bind(perch, &perchTracker, &placement), 0);
+  ASSERT_EQ(carrier->stateFlags & TCharacterE::kStateNoAttachPoint, 0u);
+
+  const int32_t key = carrier->attachChild.RequestAttach(0, 0, perch, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  ASSERT_TRUE(carrier->attachChild.AttachRequest(key, false));
+  EXPECT_NE(carrier->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_NE(carrier->stateFlags & TCharacterE::kStateNoAttachPoint, 0u) << "attached itself";
+  EXPECT_EQ(carrier->parentCharacter, perch);
+  ExpectNear(carrier->parentPosition, {7.0f, 2.0f, 1.0f});
+
+  ASSERT_TRUE(carrier->attachChild.Detach(key));
+  EXPECT_EQ(carrier->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_EQ(carrier->stateFlags & TCharacterE::kStateNoAttachPoint, 0u) << "free again";
+  EXPECT_EQ(carrier->parentCharacter, nullptr);
+  ExpectNear(carrier->parentPosition, {7.0f, 2.0f, 1.0f});
+  perch->attachParent.Unbind();
 }
 
 // A delayed unlock still due when the carrier left: the new binding starts

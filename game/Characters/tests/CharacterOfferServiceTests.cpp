@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterHooks.h"
 #include "game/Characters/InteractionManager.h"
+#include "game/Entity/AttachTracker.h"
+#include "game/Characters/tests/SystemPackLibrary.h"
+#include "game/Settings/CombatSettings.h"
+#include "game/Settings/Sides.h"
 #include "kz/World/KZWorldClock.h"
 
 namespace {
@@ -51,6 +56,11 @@ TEST(CharacterBehaviorQueries, StackedQueuedAndRunning) {
 // Behaviours known to the queries by class id alone.
 class FakeAvoidB : public TCBehavior {
   TE_CLASS_INFO(FakeAvoidB, TCBehavior, 0x464076)
+};
+
+// A kind of character of its own (as minions are).
+class OtherKindE : public TCharacterE {
+  TE_CLASS_INFO(OtherKindE, TCharacterE, 0x46fffe)
 };
 
 // A living character: bound to its kind with life.
@@ -119,6 +129,122 @@ TEST(CharacterBehaviorQueries, StartersCloneAndClear) {
   EXPECT_EQ(character.behaviorManager.GetQueueCount(), 0);
   character.dead = 1;
   EXPECT_EQ(character.StartEnchanted(&source), nullptr) << "dead";
+}
+
+TEST(CharacterBehaviorQueries, APlainCharacterKeepsOneMinionMagnet) {
+  Living living;
+  TCharacterE& character = living.character;
+  auto magnets = [](TCharacterE& c) {
+    int count = 0;
+    for (int32_t i = 0; i < c.behaviorManager.behaviors.GetCount(); ++i)
+      count += c.behaviorManager.behaviors.GetItem(i)->GetClassId() == TMinionMagnetB::kClassId ? 1 : 0;
+    return count;
+  };
+  character.ResetBehaviors();
+  character.ResetBehaviors();
+  EXPECT_EQ(magnets(character), 1);
+  EXPECT_EQ(character.behaviorManager.FindLastBehavior(TMinionMagnetB::kClassId)->character, &character);
+  OtherKindE other;
+  ASSERT_EQ(other.BindResource(&living.kind), 0);
+  other.ResetBehaviors();
+  EXPECT_EQ(magnets(other), 0);
+  character.ClearBehaviors();
+}
+
+TEST(CharacterBehaviorQueries, MinionSpellsByKind) {
+  TCharacterE character;
+  EXPECT_FALSE(character.HasMinionSpell(0));
+  TERef spell;
+  spell.Adopt(new TMinionSpell);
+  spell.As<TMinionSpell>()->kind = 3;
+  character.holdingSpell = spell;
+  const struct {
+    int32_t asked;
+    bool has;
+  } cases[] = {{0, true}, {3, true}, {4, false}};
+  for (const auto& c : cases) EXPECT_EQ(character.HasMinionSpell(c.asked), c.has) << c.asked;
+  character.holdingSpell.ReleaseRef();
+}
+
+// The bar's colours follow the relation to the player's character, from the
+// game's task colours; its fourth word is 0 when that character could
+// attach from where it stands.
+TEST(CharacterOffers, TheStatusBarShowsTheRelationToThePlayersCharacter) {
+  RegisterEntityClasses();
+  RegisterCharacterClasses();
+  characterstest::SystemPackLibrary game;
+  ASSERT_TRUE(game.ready);
+  TSystemResourcePack* pack = game.pack;
+  pack->GetTaskColorSettings().colours[TTaskColorsRS::kFriendly] = 0x00ff00;
+  pack->GetTaskColorSettings().colours[TTaskColorsRS::kAttack] = 0xff0000;
+
+  TAttachTrackerR tracker;
+  auto* point = new TAttachPoint;
+  tracker.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  tracker.props.Add(prop);
+  prop->Release();
+  auto* volume = new TAttachTrackerVolumeR;
+  volume->volume.weakSpot.SetRange(60.0f);
+  tracker.volumes.volumes.Add(volume);
+  volume->Release();
+
+  Living living;
+  living.kind.SetLibrary(game.library);
+  TCharacterE& character = living.character;
+  character.worldTransform.position = {0.0f, 0.0f, 0.0f};
+  TAttachPlacement placement;
+  ASSERT_EQ(character.attachParent.Bind(&character, &tracker, &placement), 0);
+  const TEVector3 facing = character.attachParent.GetVolumeInstance(0)->direction;
+
+  TERef sides[2], groups[2];
+  for (int i = 0; i < 2; ++i) {
+    sides[i].Adopt(new TSideE);
+    sides[i].As<TSideE>()->id = i + 1;
+    groups[i].Adopt(new TGroupE);
+  }
+  TCharacterE hero;
+  character.group = groups[0];
+  hero.group = groups[1];
+  groups[1].As<TGroupE>()->leader = &hero;
+  groups[0].As<TGroupE>()->side = sides[0];
+
+  struct Case {
+    const char* what;
+    int side;           // the player's side: 0 the character's own, 1 another
+    int relation;       // the character's side towards another: -1 none stored (hostile)
+    float along;        // where the hero stands along the facing direction
+    int32_t colour;     // 0: untouched
+    int32_t fourth;
+  };
+  const Case cases[] = {
+      {"same side, in front", 0, -1, 3.0f, 0x00ff00, 0},
+      {"another side, behind", 1, -1, -3.0f, 0xff0000, -1},
+      {"a neutral side", 1, 0, 3.0f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    groups[1].As<TGroupE>()->side = sides[c.side];
+    sides[0].As<TSideE>()->relations.SetCount(0);
+    if (c.relation >= 0) sides[0].As<TSideE>()->relations.SetRelation(2, static_cast<uint8_t>(c.relation));
+    hero.worldTransform.position = {facing.x * c.along, facing.y * c.along, facing.z * c.along};
+    StatusBarRecord record;
+    EXPECT_EQ(character.GetStatusBarInfo(&record, groups[1].Get()), 0) << c.what;
+    EXPECT_EQ(record.settingsWord[0], c.colour) << c.what;
+    EXPECT_EQ(record.settingsWord[1], c.colour) << c.what;
+    EXPECT_EQ(record.minusOne, c.fourth) << c.what;
+  }
+  StatusBarRecord alone;
+  EXPECT_EQ(character.GetStatusBarInfo(&alone, nullptr), 0);
+  EXPECT_EQ(alone.minusOne, -1) << "no player: nothing";
+  EXPECT_EQ(alone.settingsWord[0], 0);
+
+  groups[1].As<TGroupE>()->leader = nullptr;
+  for (TERef& group : groups) group.As<TGroupE>()->side.ReleaseRef();
+  character.group = nullptr;
+  hero.group = nullptr;
+  character.attachParent.Unbind();
+  living.kind.SetLibrary(nullptr);
 }
 
 TEST(CharacterOffers, TasksAGroupMayGive) {

@@ -10,6 +10,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/tests/SystemPackLibrary.h"
 #include "game/Settings/CharacterSettings.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/ResourcePacks.h"
@@ -228,19 +229,12 @@ TEST_F(CharacterResourceOps, NodeMasksFollowTheMovementSwitches) {
 }
 
 TEST_F(CharacterResourceOps, DeadFadeDurationFallsBackToTheGameWideValue) {
-  TERef managerHeld;
-  managerHeld.Adopt(new TResourceManager);
-  auto* manager = managerHeld.As<TResourceManager>();
-  TERef packHeld;
-  ASSERT_EQ(manager->CreateSystemPack(packHeld), 0);
-  TSystemResourcePack* pack = manager->GetSystemPack();
-  ASSERT_GE(manager->AddPack(pack), 0);
+  characterstest::SystemPackLibrary game;
+  ASSERT_TRUE(game.ready);
+  TSystemResourcePack* pack = game.pack;
   pack->GetCharacterSettings().deathFadeDuration = 2.5f;
 
-  TERef libraryHeld;
-  libraryHeld.Adopt(new TELibrary);
-  auto* library = libraryHeld.As<TELibrary>();
-  ASSERT_EQ(library->AttachToManager(manager), S_OK);
+  TELibrary* library = game.library;
 
   TCharacterR resource;
   resource.SetLibrary(library);
@@ -250,8 +244,6 @@ TEST_F(CharacterResourceOps, DeadFadeDurationFallsBackToTheGameWideValue) {
   EXPECT_EQ(resource.GetDeadFadeDuration(), 2.5f);
   resource.SetLibrary(nullptr);
   EXPECT_EQ(resource.GetDeadFadeDuration(), 0.0f) << "no game settings";
-  library->DetachFromManager();
-  manager->UnloadSystemPack();
 }
 
 TEST_F(CharacterResourceOps, TheEncirclementOverrideLogsASuggestedJumpDistance) {
@@ -350,21 +342,14 @@ TEST_F(CharacterResourceOps, ResolutionSetsTheTurnAndTunnelFlagsAndTheBoneMap) {
 }
 
 TEST_F(CharacterResourceOps, ResolutionAttachesTheTasksPrioritySets) {
-  TERef managerHeld;
-  managerHeld.Adopt(new TResourceManager);
-  auto* manager = managerHeld.As<TResourceManager>();
-  TERef packHeld;
-  ASSERT_EQ(manager->CreateSystemPack(packHeld), 0);
-  TSystemResourcePack* pack = manager->GetSystemPack();
-  ASSERT_GE(manager->AddPack(pack), 0);
+  characterstest::SystemPackLibrary game;
+  ASSERT_TRUE(game.ready);
+  TSystemResourcePack* pack = game.pack;
   TTargetPrioritySetList& sets = pack->GetMinionSettings().targetPriorities;
   TERef set;
   set.Adopt(new TTargetPrioritySet);
   ASSERT_GE(sets.AddItem(set.As<TTargetPrioritySet>()), 0);
-  TERef libraryHeld;
-  libraryHeld.Adopt(new TELibrary);
-  auto* library = libraryHeld.As<TELibrary>();
-  ASSERT_EQ(library->AttachToManager(manager), S_OK);
+  TELibrary* library = game.library;
 
   TCharacterR resource;
   resource.SetLibrary(library);
@@ -379,6 +364,4 @@ TEST_F(CharacterResourceOps, ResolutionAttachesTheTasksPrioritySets) {
   EXPECT_EQ(resource.task.priorityLink.list, nullptr);
 
   resource.SetLibrary(nullptr);
-  library->DetachFromManager();
-  manager->UnloadSystemPack();
 }

@@ -353,6 +353,50 @@ TEST_F(InteractionManagerTest, DeathClearsThePartners) {
   EXPECT_EQ(owner->interactionManager.lastRefreshTime, 0);
 }
 
+// For each type its interaction behaviours use, the owner keeps the nearest
+// partner component offering it; a behaviour flagged 0x2 takes none, and a
+// component another behaviour has taken is not handed out.
+TEST_F(InteractionManagerTest, EachBehaviourTypeGetsTheNearestComponentWhileItIsFree) {
+  kind.perception.detectCharactersOnly = 0;
+  FakeWorldServices::objectCores = {{0.0f, 0.0f, 0.0f}};
+  OfferingObject* nearer = PlaceObject(Ahead(2.0f), {42});
+  OfferingObject* farther = PlaceObject(Ahead(3.0f), {42});
+  TERef components[2];
+  OfferingObject* holders[2] = {farther, nearer};
+  for (int i = 0; i < 2; ++i) {
+    components[i].Adopt(new TCharacterInteractionCE);
+    components[i].As<TCharacterInteractionCE>()->hasInteraction = 1;
+    holders[i]->AddComponent(components[i].As<TKZEComponentE>());
+  }
+  TERef behaviors[2];
+  for (int i = 0; i < 2; ++i) {
+    behaviors[i].Adopt(new TInteractionB);
+    behaviors[i].As<TInteractionB>()->interactionType = 7 + i;
+    owner->behaviorManager.AddBehavior(behaviors[i].As<TCBehavior>());
+  }
+  behaviors[1].As<TInteractionB>()->flagWord = 0x2;
+  TCInteractionManager& manager = owner->interactionManager;
+  manager.Refresh();
+
+  InteractionMatch match;
+  EXPECT_FALSE(manager.GetNearestPartnerFor(&match, 0));
+  EXPECT_FALSE(manager.GetNearestPartnerFor(&match, 8)) << "flagged 0x2";
+  ASSERT_TRUE(manager.GetNearestPartnerFor(&match, 7));
+  auto* near = components[1].As<TCharacterInteractionCE>();
+  EXPECT_EQ(match.component.Get(), near);
+  EXPECT_EQ(match.record, &near->interaction);
+  near->currentBehavior = behaviors[0];
+  EXPECT_FALSE(manager.GetNearestPartnerFor(&match, 7)) << "taken";
+  EXPECT_EQ(match.component.Get(), nullptr);
+  near->currentBehavior = nullptr;
+  EXPECT_TRUE(manager.GetNearestPartnerFor(&match, 7));
+  match.Release();
+
+  manager.Clear();
+  owner->behaviorManager.Clear();
+  for (int i = 0; i < 2; ++i) holders[i]->RemoveComponent(components[i].As<TKZEComponentE>());
+}
+
 // --- Offers ---------------------------------------------------------------------------------
 
 TEST_F(InteractionManagerTest, WhatACharacterOffers) {

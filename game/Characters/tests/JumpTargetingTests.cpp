@@ -11,6 +11,7 @@
 #include "game/Characters/tests/PropertyHelpers.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
+#include "testsupport/CountingNew.h"
 
 using chunkfields::Bytes;
 using testsupport::ArchiveChunk;
@@ -366,6 +367,32 @@ TEST_F(JumpTargeting, TheOwnNodeIsTheNodeNearestToWhereTheCharacterStands) {
   ASSERT_EQ(Find(&destination), 0);
   EXPECT_EQ(destination.valid, 0);
   jumper->worldTransform.position = settled;
+}
+
+// Searches among hostiles whose footprints grow by a ring (the enemy
+// modifier) open two footprint sessions each; once the thread's lists have
+// grown, further searches take nothing from the heap.
+TEST_F(JumpTargeting, SearchesAmongHostilesAllocateNothingOnceWarm) {
+  for (const auto& at : {std::pair{28, 21}, {23, 28}, {14, 26}, {12, 17}, {21, 12}, {27, 14}}) Place(at.first, at.second);
+  ASSERT_EQ(kind.footprint.enemyModifier, 1) << "each hostile marks its node and a ring";
+  TCJumpDestination destination;
+  for (int32_t kind : {TCJumpRequest::kAvoid, TCJumpRequest::kEngage}) {
+    request.kind = kind;
+    for (int32_t test : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << ", obstruction test " << test);
+      request.nodeObstructionTest = static_cast<uint8_t>(test);
+      for (int i = 0; i < 4; ++i) ASSERT_EQ(Find(&destination), 0);
+      ASSERT_EQ(destination.valid, 1);
+      TCJumpTargetingE targeting;
+      ASSERT_EQ(targeting.Init(&world, jumper), 0);
+      EXPECT_EQ(testsupport::CountNewCalls([&] {
+                  for (int i = 0; i < 4; ++i) targeting.FindJumpDestination(request, &destination);
+                }),
+                0);
+      EXPECT_EQ(destination.valid, 1);
+      ExpectSessionClosed();
+    }
+  }
 }
 
 }  // namespace
