@@ -261,7 +261,11 @@ int32_t PlanStraightMove(const TCStraightMoveRequest& request, TCharacterE* c, T
   const float radius = (c->GetMoveNodeRadius() + 1) * kFootprintRingRadius + distance * 0.5f + 0.5f;
   TCFootprintSessionScope session(world, c, TEVector3{start.x + move.x * 0.5f, start.y, start.z + move.z * 0.5f},
                                   radius);
-  const float endX = position.x + dx * distance, endZ = position.z + dz * distance;
+  // Toward a target the end is the target itself, not its rounded
+  // reconstruction: a walk that arrives stands exactly on it.
+  const bool toTarget = !std::isinf(request.targetX);
+  const float endX = toTarget ? request.targetX : position.x + dx * distance;
+  const float endZ = toTarget ? request.targetZ : position.z + dz * distance;
   const TKZNode end = CellOf(endX, endZ, node.layer);
   if (SameCell(node, end)) {
     track->AppendPoint(TEVector3{endX, position.y, endZ}, node, 1);

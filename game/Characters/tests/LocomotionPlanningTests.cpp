@@ -115,6 +115,18 @@ TEST_F(Planning, StraightMovesByDistanceTargetAndObstacle) {
   EXPECT_EQ(track.Point(3).node, (TKZNode{14, 10, kTerrain}));
   EXPECT_FLOAT_EQ(track.Point(3).position.x, here.x + 2.0f);
 
+  // Toward a target cells away the walk ends exactly on it, whatever the
+  // rounding of the direction.
+  const float offsets[][2] = {{3.37f, 1.13f}, {-3.93f, -2.61f}, {-3.9f, -3.24f}, {-3.87f, -3.87f}};
+  for (const auto& offset : offsets) {
+    track.SetCount(0);
+    TCStraightMoveRequest toward;
+    toward.targetX = here.x + offset[0];
+    toward.targetZ = here.z + offset[1];
+    ASSERT_EQ(PlanStraightMove(toward, c, &track), 0);
+    EXPECT_EQ(track.Point(track.Count() - 1).position.x, toward.targetX) << offset[0] << ", " << offset[1];
+    EXPECT_EQ(track.Point(track.Count() - 1).position.z, toward.targetZ) << offset[0] << ", " << offset[1];
+  }
   Place<Blocker>(12, 10);
   track.SetCount(0);
   ASSERT_EQ(PlanStraightMove(request, c, &track), 0);
