@@ -120,6 +120,10 @@ int32_t PlanPathMove(TCharacterE* c, const TKZMoveSearchRecord& search, TCMoveTr
     TCFootprintSessionScope session(world, c, c->GetWorldTransform().position, 20.0f, nullptr, 0, 0,
                                     search.search.costlyStep > 0 ? 1 : 0);
     result = finder->FindPath(MakeMoverInfo(c), search.search, &search.targets, &path, &goal);
+    // The path is all the planner takes of the search: the rest of a search
+    // that paused once decided is dropped rather than run out before the
+    // session's marks go.
+    if (finder->moveSystem && finder->moveSystem->HasSearch()) finder->moveSystem->GetSearch().Drop();
   }
   if (result < 0) return result;
   const int32_t layer = c->nodeLayer;

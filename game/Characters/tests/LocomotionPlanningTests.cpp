@@ -9,6 +9,7 @@
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionPlanning.h"
 #include "game/Characters/tests/LocomotionFixture.h"
+#include "kz/Grid/KZMoveSearch.h"
 #include "kz/Grid/KZMoveSearchRecord.h"
 
 using namespace locomotiontest;
@@ -84,6 +85,15 @@ TEST_F(Planning, APathGoesAroundTheWallAndEndsOnTheGoalWithItsFacing) {
   EXPECT_EQ(cut.Count(), 0);
   EXPECT_NEAR(cut.extra[1], 1.0f, 1e-5f) << "facing toward the look-at point from where it stands";
   ExpectSessionClosed();
+
+  // The planner takes only the path: the rest of the search is not run and
+  // nothing of it stays behind in the cells.
+  TCMoveTrack again;
+  ASSERT_GE(PlanPathMove(c, search, &again), 0);
+  EXPECT_EQ(again.Count(), track.Count());
+  const TKZMoveSearch& left = MoveSystem().GetSearch();
+  EXPECT_FALSE(left.IsPaused());
+  EXPECT_EQ(left.GetEntered().GetCount(), 0);
 }
 
 TEST_F(Planning, StraightMovesByDistanceTargetAndObstacle) {
