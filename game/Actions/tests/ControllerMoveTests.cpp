@@ -175,4 +175,25 @@ TEST_F(ControllerMoves, WithoutAMoveResourceOfTheKindNoPathMoveStarts) {
   EXPECT_EQ(GetMovementStatus(mc), 2);
 }
 
+// While it carries an object the character walks with the carry move
+// ("Mode" 6), whatever the search's move kind.
+TEST_F(ControllerMoves, ACarryingCharacterWalksWithTheCarryMove) {
+  auto* carry = AddAction<TCMoveAR>(TCMoveAR::kClassId);
+  carry->mode = 6;
+  carry->weaponMask = 1u;
+  TCharacterE* c = Walker(10, 10);
+  InDefaultSet(carry);
+  TERef item;
+  item.Adopt(new TLocalEntity);
+  const int32_t index = c->items.AddItem(item.As<TLocalEntity>());
+  ASSERT_GE(index, 0);
+  ASSERT_EQ(c->items.SetEquipSlot(TCItems::kSlotCarried, index, true), 0);
+  TMovementController* mc = c->GetMovementController();
+  ASSERT_EQ(SetMovementDestination({20, 10, kTerrain}, mc, At(20, 10)), 0);
+  SetMovementFlags(mc, kMoveMethodPath | kMoveMethodMoveActions, 0);
+  ASSERT_EQ(c->actionControl.GetQueueCount(), 1);
+  EXPECT_EQ(c->actionControl.GetQueuedAction(0)->resource, carry);
+  EXPECT_EQ(mc->search.moveKind, kMoveKindRun);
+}
+
 }  // namespace
