@@ -4,6 +4,7 @@
 #include "base/Text/EString.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterMultimedia.h"
+#include "game/Characters/CharacterStartersMore.h"
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionPlanning.h"
 
@@ -98,6 +99,12 @@ int32_t TCMoveAE::Setup(TCharacterE*, const TKZMoveSearchRecord& search) {
   finalNode = TKZNode();
   reservedNode = TKZNode();
   return 0;
+}
+
+int32_t TCMoveAE::FillRequest(const TCActionRequest& request) {
+  const auto* fill = RequestRecord<TCMoveActionFill>(request, kActionRequestMoveAction);
+  if (!fill || !fill->search) return -1;
+  return Setup(fill->character, *fill->search);
 }
 
 bool TCMoveAE::BeginPath() {

@@ -70,6 +70,9 @@ class TCMoveAE : public TCCustomMoveAE {
   // Success exactly when the character arrived.
   void Stop(const int64_t* now) override;
   bool Update(const int64_t* now, const int64_t* elapsed) override;
+  // The character starter's fill (a TCMoveActionFill): Setup with its
+  // search; other kinds are refused.
+  int32_t FillRequest(const TCActionRequest& request) override;
   // Copies the targets; clears the progress.
   virtual int32_t Setup(TCharacterE* value, const TKZMoveSearchRecord& search);
   // Plans the path, starts the motion and the locomotion animation.

@@ -1306,9 +1306,9 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t StartTriggerAction(const TCLocation& source);  // (1, 1)
   int32_t StartPossessAction();
   int32_t StartSweepCommand(const TCActionRequest& command);  // (0, 1)
-  // The move resource for the move kind (6 while carrying), searched first
-  // in the selection.
-  int32_t StartMoveAction(const TCActionRequest& request, int32_t moveKind, const TCActionSelection* selection);
+  // A path move along the search: the move resource for its move kind (6
+  // while carrying), searched first in its action set; (1, 9).
+  int32_t StartMoveAction(const TKZMoveSearchRecord& search);
   int32_t StartSmartMoveTo(const TCLocation& target, int32_t value);
   int32_t StartWarp(const TCActionRequest& request);
   int32_t StartHover(const TCActionRequest& request);

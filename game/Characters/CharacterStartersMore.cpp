@@ -18,6 +18,7 @@
 #include "game/Characters/Speech.h"
 #include "game/Components/ForcedSlide.h"
 #include "kz/Entity/KZNodePlacement.h"
+#include "kz/Grid/KZMoveSearchRecord.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -312,15 +313,18 @@ void TCharacterE::StopSweepCommand() {
   running->CanBeInterruptedBy(nullptr, &localTime);
 }
 
-int32_t TCharacterE::StartMoveAction(const TCActionRequest& request, int32_t moveKind,
-                                     const TCActionSelection* selection) {
+int32_t TCharacterE::StartMoveAction(const TKZMoveSearchRecord& search) {
   TCActionQuery query;
   InitActionQuery(&query);
   query.classId = kMoveResource;
-  query.mode = GetCarriedItem() ? kCarriedMoveKind : moveKind;
+  query.mode = GetCarriedItem() ? kCarriedMoveKind : search.moveKind;
   query.weaponKind = GetWeaponKind();
-  const TCMoveActionFill fill{this, request};
-  return StartFound(this, FindActionResource(selection, query), kActionRequestMoveAction, fill, 1, kCharacterStartersMoreOrdinary);
+  const TEObject* set = search.actionSet;
+  const auto* selection = set && set->IsKindOf(TCActionSelection::kClassId) ? static_cast<const TCActionSelection*>(set)
+                                                                             : nullptr;
+  const TCMoveActionFill fill{this, &search};
+  return StartFound(this, FindActionResource(selection, query), kActionRequestMoveAction, fill, 1,
+                    kCharacterStartersMoreOrdinary);
 }
 
 int32_t TCharacterE::StartSmartMoveTo(const TCLocation& target, int32_t value) {

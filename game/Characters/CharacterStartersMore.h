@@ -18,6 +18,7 @@ class TKZGoalEdge;
 class TCActionR;
 class TCActionSelection;
 struct TCMoveRequest;
+struct TKZMoveSearchRecord;
 
 enum TCReactionRequestKind : int32_t {
   kActionRequestTargetValue = 100,  // TCTargetValueRequest: targeted, turn wheel, transport, absorb
@@ -95,10 +96,10 @@ struct TCMachineRequest {
   int32_t seat = -1;
 };
 
-// A path move's fill: the character and the caller's request.
+// A path move's fill: the character and the move search it walks.
 struct TCMoveActionFill {
   TCharacterE* character = nullptr;
-  TCActionRequest request;
+  const TKZMoveSearchRecord* search = nullptr;
 };
 
 // The knock-back record the knock-back behaviour copies whole: the

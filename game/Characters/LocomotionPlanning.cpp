@@ -120,6 +120,10 @@ int32_t PlanPathMove(TCharacterE* c, const TKZMoveSearchRecord& search, TCMoveTr
     TCFootprintSessionScope session(world, c, c->GetWorldTransform().position, 20.0f, nullptr, 0, 0,
                                     search.search.costlyStep > 0 ? 1 : 0);
     result = finder->FindPath(MakeMoverInfo(c), search.search, &search.targets, &path, &goal);
+    // The path is all the planner takes of the search: the rest of a search
+    // that paused once decided is dropped rather than run out before the
+    // session's marks go.
+    if (finder->moveSystem && finder->moveSystem->HasSearch()) finder->moveSystem->GetSearch().Drop();
   }
   if (result < 0) return result;
   const int32_t layer = c->nodeLayer;
@@ -261,7 +265,11 @@ int32_t PlanStraightMove(const TCStraightMoveRequest& request, TCharacterE* c, T
   const float radius = (c->GetMoveNodeRadius() + 1) * kFootprintRingRadius + distance * 0.5f + 0.5f;
   TCFootprintSessionScope session(world, c, TEVector3{start.x + move.x * 0.5f, start.y, start.z + move.z * 0.5f},
                                   radius);
-  const float endX = position.x + dx * distance, endZ = position.z + dz * distance;
+  // Toward a target the end is the target itself, not its rounded
+  // reconstruction: a walk that arrives stands exactly on it.
+  const bool toTarget = !std::isinf(request.targetX);
+  const float endX = toTarget ? request.targetX : position.x + dx * distance;
+  const float endZ = toTarget ? request.targetZ : position.z + dz * distance;
   const TKZNode end = CellOf(endX, endZ, node.layer);
   if (SameCell(node, end)) {
     track->AppendPoint(TEVector3{endX, position.y, endZ}, node, 1);

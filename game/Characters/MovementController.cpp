@@ -11,7 +11,6 @@
 #include "game/Characters/CharacterStartersMore.h"
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionMotion.h"
-#include "game/Characters/LocomotionPlanning.h"
 #include "game/Characters/Mounting.h"
 #include "game/Characters/PropertyRules.h"
 #include "game/Entity/DebugLineList.h"
@@ -51,21 +50,12 @@ bool CharacterOnTarget(const TMovementController* c) {
   return false;
 }
 
-// The plain starters answer 0; the controller numbers their actions itself
-// and watches the motion for their end.
-int32_t PlainActionId(TMovementController* c, int32_t id) {
-  if (c->starters) return id;
-  c->plainActionId = c->nextActionId++;
-  return c->plainActionId;
-}
-
 // Starts the move along a search (kind 32) when move actions are allowed.
 bool StartMove(TMovementControllerState* s, const TKZMoveSearchRecord& search) {
   TMovementController* c = s->controller;
   if (!(c->methodFlags & kMoveMethodMoveActions)) return false;
-  int32_t id = c->Starters().StartMoveAction(c->character, search);
+  const int32_t id = c->Starters().StartMoveAction(c->character, search);
   if (id < 0) return false;
-  id = PlainActionId(c, id);
   s->actionId = id;
   s->actionKind = kMoveActionMove;
   return true;
@@ -74,9 +64,8 @@ bool StartMove(TMovementControllerState* s, const TKZMoveSearchRecord& search) {
 bool StartDirect(TMovementControllerState* s) {
   TMovementController* c = s->controller;
   if (!(c->methodFlags & kMoveMethodMoveActions)) return false;
-  int32_t id = c->Starters().StartDirectMove(c->character, c->direct);
+  const int32_t id = c->Starters().StartDirectMove(c->character, c->direct);
   if (id < 0) return false;
-  id = PlainActionId(c, id);
   s->actionId = id;
   s->actionKind = kMoveActionMove;
   return true;
@@ -541,39 +530,11 @@ int32_t TRetryTimer::Tick(int64_t elapsed) {
 // ---- Plain starters ----------------------------------------------------------------------
 
 int32_t TMovementStarters::StartMoveAction(TCharacterE* character, const TKZMoveSearchRecord& search) {
-  TCMoveTrack track;
-  if (PlanPathMove(character, search, &track) < 0) return -1;
-  TCMoveMotionParams params;
-  params.moveKind = search.moveKind;
-  params.speed = search.speed;
-  params.acceleration = search.acceleration;
-  params.turnSpeed = search.turnSpeed;
-  if (track.Count() == 0) return -1;
-  BeginMoveMotion(track, character, params);
-  return 0;
+  return character->StartMoveAction(search);
 }
 
 int32_t TMovementStarters::StartDirectMove(TCharacterE* character, const TCDirectMoveDescription& description) {
-  if (!std::isfinite(description.destination.x)) return -1;
-  TCStraightMoveRequest request;
-  const TEVector3 p = character->GetLayerTransform().position;
-  request.targetX = description.destination.x;
-  request.targetZ = description.destination.z;
-  (void)p;
-  TCMoveTrack track;
-  if (PlanStraightMove(request, character, &track) < 0) return -1;
-  // The straight walk must reach the destination's cell.
-  const TCMovePoint& last = track.Point(track.Count() - 1);
-  if (last.node.x != static_cast<int32_t>(description.destination.x * 2.0f) ||
-      last.node.z != static_cast<int32_t>(description.destination.z * 2.0f))
-    return -1;
-  TCMoveMotionParams params;
-  params.moveKind = description.moveKind;
-  params.speed = description.speed;
-  params.acceleration = description.acceleration;
-  params.turnSpeed = description.turnSpeed;
-  BeginMoveMotion(track, character, params);
-  return 0;
+  return character->StartDirectMove(description);
 }
 
 int32_t TMovementStarters::StartLinkJump(TCharacterE* character, const TCMovementLink& link,
@@ -643,7 +604,6 @@ void DeactivateMovementController(TMovementController* c) {
   ResetMoveSearch(&c->search);
   c->jumpRequest.reset();
   c->tunnelEdge = nullptr;
-  c->plainActionId = -1;
 }
 
 void InitMovementController(TMovementController* c) {
@@ -660,18 +620,6 @@ void InitMovementController(TMovementController* c) {
 
 void UpdateMovementController(TMovementController* c, int64_t elapsed) {
   c->machine.Update();
-  // The plain starters' move ends with the motion: done when the track is
-  // used up, aborted when blocked.
-  if (!c->starters && c->plainActionId >= 0 && c->character) {
-    TMovementControllerState* state = c->Current();
-    const int32_t mode = c->character->motion.mode;
-    if (state && state->actionId == c->plainActionId && (mode == kMotionNone || mode == kMotionBlocked)) {
-      const int32_t id = c->plainActionId;
-      c->plainActionId = -1;
-      if (mode == kMotionBlocked) StopMoving(c->character, false);
-      OnMovementActionEnded(c, id, mode == kMotionNone);
-    }
-  }
   if (TMovementControllerState* state = c->Current()) {
     const uint64_t word = static_cast<uint64_t>(elapsed);
     state->Update(static_cast<uint32_t>(word), static_cast<uint32_t>(word >> 32));

@@ -84,10 +84,9 @@ struct TCDirectMoveDescription {
 };
 
 // The character actions the controller starts; each answers the action's id
-// (negative on failure). The outcome comes back through
-// OnMovementActionEnded. The plain moves go through the character's motion
-// state and report the outcome when the motion ends; jumps and tunnels are
-// the character's own actions, whose end events the character hands on.
+// (negative on failure): the character's own starters (a path move, a direct
+// move, a link jump, a tunnel), whose end events the character hands on to
+// OnMovementActionEnded.
 class TMovementStarters {
  public:
   virtual ~TMovementStarters() = default;
@@ -125,13 +124,7 @@ struct TMovementController {
   TEVector3 lastLinkDirection = {0.0f, 0.0f, 0.0f};
   TKZGoalEdge* tunnelEdge = nullptr;  // the edge the running tunnel action goes through
   TEVector3 destination = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
-  TMovementStarters* starters = nullptr;  // null: the plain starters
-  // The plain starters' running action: its id and whether it is still
-  // waiting for the motion to end. Their ids lie above every sequence
-  // number the character's action control hands out, so the end of another
-  // action is never taken for theirs.
-  int32_t plainActionId = -1;
-  int32_t nextActionId = 0x40000000;
+  TMovementStarters* starters = nullptr;  // null: the character's starters
 
   TMovementControllerState* Current() const;
   TMovementStarters& Starters();

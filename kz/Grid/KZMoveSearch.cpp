@@ -62,6 +62,12 @@ void TKZMoveSearch::ClearTargets() {
   targets_.targets.Empty();
 }
 
+void TKZMoveSearch::Drop() {
+  Reset();
+  for (int32_t i = 0; i < targets_.targets.GetCount(); ++i) *targets_.targets[i].cell.cell &= ~kCellListed;
+  targets_.targets.Empty();
+}
+
 void TKZMoveSearch::SetTargets(const TKZMoveTargetList* targets) {
   ClearTargets();
   if (!targets) return;

@@ -137,6 +137,11 @@ class TKZMoveSearch {
   void Finish() {
     if (paused_) Resume();
   }
+  // Forgets the last search for a caller that has taken all it needs of it:
+  // a paused rest is not run, its marks and targets go, and its state reads
+  // as that of a search that entered nothing. Cells may then change without
+  // first running the rest.
+  void Drop();
   // The index of the best reached target (primary first), -1 when none.
   int32_t SelectBestTarget() const;
   // The cell path of a search node, smoothed and emitted into the path.

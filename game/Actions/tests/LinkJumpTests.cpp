@@ -1,5 +1,5 @@
 // A long jump over a wall, end to end: the movement controller finds the
-// jump link ahead of a blocked straight walk, the character's own jump
+// jump link ahead of its straight walk, the character's own jump
 // action flies it to the link's landing area, the controller hears of the
 // landing through the character's action events and walks on to arrive.
 #include <gtest/gtest.h>
@@ -20,7 +20,10 @@ namespace {
 
 class LinkJumpEvents : public TCActionListener {
  public:
-  void OnActionEvent(TCharacterE*, const TCActionEvent& event) override { kinds.push_back(event.kind); }
+  // The jumps' ends only (the straight walk the jump replaces ends too).
+  void OnActionEvent(TCharacterE*, const TCActionEvent& event) override {
+    if (event.action && event.action->IsKindOf(TCJumpAE::kClassId)) kinds.push_back(event.kind);
+  }
   std::vector<int32_t> kinds;
 };
 
@@ -95,8 +98,10 @@ TEST_F(LinkJumps, SentPastAWallTheMovementControllerLongJumpsTheLinkAndWalksOn) 
   TMovementController* mc = c->GetMovementController();
   const TEVector3 goal = At(30, 44);
   ASSERT_EQ(SetMovementDestination({30, 44, bodytest::kTerrain}, mc, goal), 0);
-  SetMovementFlags(mc, kMoveMethodDirect | kMoveMethodMoveActions, kMoveMethodJumps);
-  ASSERT_EQ(mc->Current()->actionKind, kMoveActionJump) << "the wall stops the straight walk";
+  // Links are looked for while the straight walk runs: the jump link starts
+  // where the character stands.
+  SetMovementFlags(mc, kMoveMethodDirect | kMoveMethodMoveActions | kMoveMethodLinksWhileDirect, kMoveMethodJumps);
+  ASSERT_EQ(mc->Current()->actionKind, kMoveActionMove) << "the straight walk starts first";
   bool flew = false;
   bool landedBeyond = false;
   int32_t ticks = 0;
@@ -123,7 +128,7 @@ TEST_F(LinkJumps, ACharacterThatCannotLongJumpStaysBehindTheWall) {
   ASSERT_FALSE(c->CanLongJump());
   TMovementController* mc = c->GetMovementController();
   ASSERT_EQ(SetMovementDestination({30, 44, bodytest::kTerrain}, mc, At(30, 44)), 0);
-  SetMovementFlags(mc, kMoveMethodDirect | kMoveMethodMoveActions, kMoveMethodJumps);
+  SetMovementFlags(mc, kMoveMethodDirect | kMoveMethodMoveActions | kMoveMethodLinksWhileDirect, kMoveMethodJumps);
   for (int32_t ticks = 0; ticks < 600 && GetMovementStatus(mc) == 0; ++ticks) {
     Tick();
     ASSERT_FALSE(c->actionControl.GetCurrentAction() && c->actionControl.GetCurrentAction()->IsKindOf(TCJumpAE::kClassId));

@@ -45,9 +45,11 @@ class TunnelActionEvents : public TCActionListener {
   void OnActionEvent(TCharacterE* character, const TCActionEvent& event) override {
     kinds.push_back(event.kind);
     times.push_back(character->localTime);
+    if (event.action && event.action->IsKindOf(TCTunnelAE::kClassId)) tunnelKinds.push_back(event.kind);
   }
   std::vector<int32_t> kinds;
   std::vector<int64_t> times;
+  std::vector<int32_t> tunnelKinds;  // the tunnel actions' ends only
 };
 
 class Tunnels : public bodytest::BodyWorld {
@@ -394,8 +396,8 @@ TWorldGoalRecords g_tunnelRecords;
 TWorldGoalRecords TunnelRecordsOf(TKZWorld*) { return g_tunnelRecords; }
 
 // On the same generated map with a wall across it: the creature is sent past
-// the wall by its movement controller (direct moves, tunnels allowed). The
-// straight walk is blocked, so the controller takes the tunnel link ahead
+// the wall by its movement controller (direct moves, tunnels allowed). As
+// the straight walk starts, the controller takes the tunnel link ahead
 // through the creature's own tunnel action, hears of its end through the
 // creature's action events and walks on from the far end to arrive.
 TEST_F(Tunnels, SentPastAWallTheMovementControllerTunnelsThroughTheLinkAndWalksOn) {
@@ -430,8 +432,10 @@ TEST_F(Tunnels, SentPastAWallTheMovementControllerTunnelsThroughTheLinkAndWalksO
   TMovementController* mc = c->GetMovementController();
   const TEVector3 goal = At(30, 48);
   ASSERT_EQ(SetMovementDestination({30, 48, bodytest::kTerrain}, mc, goal), 0);
-  SetMovementFlags(mc, kMoveMethodDirect | kMoveMethodMoveActions, kMoveMethodTunnels);
-  ASSERT_EQ(mc->Current()->actionKind, kMoveActionTunnel) << "the wall stops the straight walk";
+  // Links are looked for while the straight walk runs: the tunnel link
+  // starts where the creature stands.
+  SetMovementFlags(mc, kMoveMethodDirect | kMoveMethodMoveActions | kMoveMethodLinksWhileDirect, kMoveMethodTunnels);
+  ASSERT_EQ(mc->Current()->actionKind, kMoveActionMove) << "the straight walk starts first";
   bool wasHidden = false;
   int32_t ticks = 0;
   for (; ticks < 600 && GetMovementStatus(mc) == 0; ++ticks) {
@@ -440,8 +444,7 @@ TEST_F(Tunnels, SentPastAWallTheMovementControllerTunnelsThroughTheLinkAndWalksO
   }
   EXPECT_EQ(GetMovementStatus(mc), 2) << "after " << ticks << " ticks";
   EXPECT_TRUE(wasHidden);
-  ASSERT_FALSE(events.kinds.empty());
-  EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
+  EXPECT_EQ(events.tunnelKinds, (std::vector<int32_t>{TCActionEvent::kSucceeded}));
   EXPECT_EQ(c->GetNode(), (TKZNode{30, 48, bodytest::kTerrain}));
   EXPECT_NEAR(c->GetWorldTransform().position.z, goal.z, 1e-3f);
   SetWorldGoalRecordsLookup(nullptr);

@@ -9,6 +9,7 @@
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionPlanning.h"
 #include "game/Characters/tests/LocomotionFixture.h"
+#include "kz/Grid/KZMoveSearch.h"
 #include "kz/Grid/KZMoveSearchRecord.h"
 
 using namespace locomotiontest;
@@ -84,6 +85,15 @@ TEST_F(Planning, APathGoesAroundTheWallAndEndsOnTheGoalWithItsFacing) {
   EXPECT_EQ(cut.Count(), 0);
   EXPECT_NEAR(cut.extra[1], 1.0f, 1e-5f) << "facing toward the look-at point from where it stands";
   ExpectSessionClosed();
+
+  // The planner takes only the path: the rest of the search is not run and
+  // nothing of it stays behind in the cells.
+  TCMoveTrack again;
+  ASSERT_GE(PlanPathMove(c, search, &again), 0);
+  EXPECT_EQ(again.Count(), track.Count());
+  const TKZMoveSearch& left = MoveSystem().GetSearch();
+  EXPECT_FALSE(left.IsPaused());
+  EXPECT_EQ(left.GetEntered().GetCount(), 0);
 }
 
 TEST_F(Planning, StraightMovesByDistanceTargetAndObstacle) {
@@ -115,6 +125,18 @@ TEST_F(Planning, StraightMovesByDistanceTargetAndObstacle) {
   EXPECT_EQ(track.Point(3).node, (TKZNode{14, 10, kTerrain}));
   EXPECT_FLOAT_EQ(track.Point(3).position.x, here.x + 2.0f);
 
+  // Toward a target cells away the walk ends exactly on it, whatever the
+  // rounding of the direction.
+  const float offsets[][2] = {{3.37f, 1.13f}, {-3.93f, -2.61f}, {-3.9f, -3.24f}, {-3.87f, -3.87f}};
+  for (const auto& offset : offsets) {
+    track.SetCount(0);
+    TCStraightMoveRequest toward;
+    toward.targetX = here.x + offset[0];
+    toward.targetZ = here.z + offset[1];
+    ASSERT_EQ(PlanStraightMove(toward, c, &track), 0);
+    EXPECT_EQ(track.Point(track.Count() - 1).position.x, toward.targetX) << offset[0] << ", " << offset[1];
+    EXPECT_EQ(track.Point(track.Count() - 1).position.z, toward.targetZ) << offset[0] << ", " << offset[1];
+  }
   Place<Blocker>(12, 10);
   track.SetCount(0);
   ASSERT_EQ(PlanStraightMove(request, c, &track), 0);

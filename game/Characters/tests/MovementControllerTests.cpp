@@ -1,6 +1,7 @@
 // The movement controller: escalation over the allowed methods, the retry
-// timer, arrival, the optional flags, and a character sent across a walled
-// map by the world's own ticks.
+// timer, arrival, the optional flags, goal-graph legs, jumps and tunnels,
+// with starters that answer as told (the moves themselves run as the
+// character's actions in the action tests).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -267,27 +268,7 @@ TEST_F(Controller, EscalationAndTheJumpFlagWithoutAJumpRequest) {
   EXPECT_EQ(GetMovementStatus(mc), 2);
 }
 
-TEST_F(Controller, ACharacterSentAcrossAWalledMapArrivesThroughTheWorldsTicks) {
-  for (int32_t z = 8; z <= 40; ++z) Wall(32, z);
-  MoveSystem().RebuildAllConnections();
-  kind.moveNodeRadius = 0;
-  TCharacterE* c = Place(20, 20);
-  TMovementController* mc = c->GetMovementController();
-  const TEVector3 goal = At(44, 20);
-  ASSERT_EQ(SetMovementDestination({44, 20, kTerrain}, mc, goal), 0);
-  SetMovementFlags(mc, kMoveMethodDirect | kMoveMethodPath | kMoveMethodMoveActions, 0);
-  EXPECT_EQ(mc->stage, kMoveStagePath) << "the wall stops the direct move";
-
-  int32_t ticks = 0;
-  for (; ticks < 1200 && GetMovementStatus(mc) == 0; ++ticks) ASSERT_EQ(Tick(), 0);
-  EXPECT_EQ(GetMovementStatus(mc), 2) << "after " << ticks << " ticks";
-  EXPECT_EQ(c->GetNode(), (TKZNode{44, 20, kTerrain}));
-  EXPECT_NEAR(c->GetWorldTransform().position.x, goal.x, 1e-3f);
-  EXPECT_NEAR(c->GetWorldTransform().position.z, goal.z, 1e-3f);
-  ExpectSessionClosed();
-}
-
-TEST_F(Controller, AnEntityDestinationTakesItsApproachNodesAndStopsWithinTouchRange) {
+TEST_F(Controller, AnEntityDestinationTakesItsApproachNodesAndTheTouchRange) {
   kind.moveNodeRadius = 0;
   kind.touchRange = 0.75f;
   TCharacterE* c = Place(10, 10);
@@ -305,19 +286,6 @@ TEST_F(Controller, AnEntityDestinationTakesItsApproachNodesAndStopsWithinTouchRa
   EXPECT_FLOAT_EQ(mc->search.stopDistance, 0.75f);
   EXPECT_FLOAT_EQ(mc->destination.x, target->GetWorldTransform().position.x);
   EXPECT_FLOAT_EQ(mc->search.lookAt.z, target->GetWorldTransform().position.z);
-
-  // Sent there by the world's ticks, it ends beside the target.
-  SetMovementFlags(mc, kMoveMethodPath | kMoveMethodMoveActions, 0);
-  int32_t ticks = 0;
-  for (; ticks < 600 && GetMovementStatus(mc) == 0; ++ticks) ASSERT_EQ(Tick(), 0);
-  EXPECT_EQ(GetMovementStatus(mc), 2) << "after " << ticks << " ticks";
-  // Within the touch range of an approach node, the nearest of which lies
-  // 1 m from the target.
-  const TEVector3& here = c->GetWorldTransform().position;
-  const TEVector3& there = target->GetWorldTransform().position;
-  EXPECT_LE(std::hypot(here.x - there.x, here.z - there.z), 1.0f + 0.75f + 1e-3f);
-  EXPECT_LT(here.x, there.x) << "it came from the west";
-  ExpectSessionClosed();
 
   target->nodeLayer = -1;  // off every node: no approach node
   EXPECT_EQ(SetMovementDestinationEntity(mc, target), -1);
@@ -653,7 +621,6 @@ TEST_F(Controller, TheCharactersActionEventsReachTheWaitingState) {
   event.sequenceNumber = mc->Current()->actionId;
   c->OnActionEvent(event);
   EXPECT_EQ(GetMovementStatus(mc), 2);
-  EXPECT_GE(mc->nextActionId, 0x40000000) << "the plain moves' numbers lie above the action control's";
 }
 
 TEST_F(Controller, EachStateDrawsItsRouteWhileDebugDrawingIsOn) {

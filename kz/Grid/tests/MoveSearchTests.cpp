@@ -503,4 +503,31 @@ TEST_F(MoveSearchTest, CellWritesDuringAPauseComeAfterTheWholeSearch) {
   }
 }
 
+// A dropped search is not run out: it reads as a search that entered
+// nothing, leaves no mark in the cells, and the next search is as before.
+TEST_F(MoveSearchTest, ADroppedPausedSearchIsNotRunOutAndLeavesNoMarks) {
+  Floor(ms, 0, 0, 99, 99);
+  settings.nodeBudget = 8192;
+  Target(30, 30);
+  TKZMovePath first;
+  ASSERT_EQ(0, finder.FindPath(Mover(26, 30), settings, &targets, &first, nullptr));
+  ASSERT_TRUE(Search().IsPaused());
+  Search().Drop();
+  EXPECT_FALSE(Search().IsPaused());
+  EXPECT_EQ(Search().GetEntered().GetCount(), 0);
+  EXPECT_EQ(Search().GetTargets().GetCount(), 0);
+  EXPECT_EQ(Search().GetPrimaryReached() + Search().GetOtherReached(), 0);
+  TKZMovePath none;
+  EXPECT_EQ(BuildPathToNode(&ms, TKZNode{27, 30, 0}, &none), -1);
+  for (int32_t z = 0; z <= 99; ++z)
+    for (int32_t x = 0; x <= 99; ++x) {
+      TKZCellRef cell;
+      ASSERT_TRUE(ms.GetCell(TKZNode{x, z, 0}, &cell));
+      ASSERT_EQ(*cell.cell & (kCellSearchEntered | kCellSearchQueued | kCellListed | kCellLineMark), 0u) << x << "," << z;
+    }
+  TKZMovePath again;
+  ASSERT_EQ(0, finder.FindPath(Mover(26, 30), settings, &targets, &again, nullptr));
+  EXPECT_EQ(Points(again), Points(first));
+}
+
 }  // namespace
