@@ -598,8 +598,10 @@ class TCharacterE : public TPriorityCharacterE {
   // pose's multimedia stops, the new one's plays and its animation starts on
   // the base track unless that track plays it already.
   virtual void UpdatePose(bool force);
-  // What the pose query reads; no weapon slot and no float state yet.
-  virtual int32_t GetWeaponKind() { return 0; }
+  // The kind the weapon in the weapon slot's resource reports; 0 without a
+  // weapon (CharacterItems.cpp).
+  virtual int32_t GetWeaponKind();
+  // What the pose query reads; no float state yet.
   virtual bool IsFloating() { return false; }
 
   // ---- Per-tick step (CharacterUpdate.cpp) --------------------------------------
