@@ -5,6 +5,7 @@
 // actions and sets.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
@@ -343,6 +344,41 @@ class TCActionListR : public TActionResourceList {
  public:
   // Drops the empty entries.
   void ResolveLinks() { RemoveNulls(); }
+  // Counts every store, so that a table built over the list can tell that
+  // entries came or went.
+  void SetItem(int32_t index, TEObject* object) override {
+    ++stores_;
+    TActionResourceList::SetItem(index, object);
+  }
+  uint32_t GetStoreCount() const { return stores_; }
+
+ private:
+  uint32_t stores_ = 0;
+};
+
+// The animation actions of an action list with their indices, in list
+// order: gathered when the owner's links are resolved or change, so that the
+// animation lookups skip the class test of every action. Their fields are
+// read from the actions themselves. The table answers only while the list
+// holds what it held then: same array, count and stores (Describes), and
+// each action still at its index, which the lookups check as they go; they
+// walk the list otherwise.
+class TCAnimationActionTable {
+ public:
+  struct Entry {
+    TCAnimationAR* action;
+    int32_t index;
+  };
+  void Build(const TCActionListR& list);
+  void Clear();
+  bool Describes(const TCActionListR& list) const;
+  const std::vector<Entry>& GetEntries() const { return entries_; }
+
+ private:
+  std::vector<Entry> entries_;
+  TEObject* const* listItems_ = nullptr;
+  int32_t listCount_ = -1;  // -1: not built
+  uint32_t listStores_ = 0;
 };
 
 // Drops the null entries (order kept), numbers every resource whose id is

@@ -129,23 +129,112 @@ TEST_F(CharacterLookups, PickAnimationActionDrawsAsAChanceListOfTheFittingAction
     if (type == 1) weight *= 2;
     fitting.emplace_back(Animation(type, 1, frequency), weight);
   }
-  int32_t tail = 0;
-  for (uint32_t seed = 1; seed <= 300; ++seed) {
-    SeedRandom(seed);
-    TCAnimationAR* picked = resource.PickAnimationAction(3, 0);
-    const int32_t after = RandomIndex(1000000);
+  // Walking the list, then from the table link resolution builds.
+  for (const bool resolved : {false, true}) {
+    SCOPED_TRACE(resolved ? "resolved" : "walked");
+    if (resolved) {
+      ASSERT_EQ(resource.ResolveLinks(), 0);
+    }
+    ASSERT_EQ(resource.animationTable.Describes(resource.actionList), resolved);
+    int32_t tail = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+      SeedRandom(seed);
+      TCAnimationAR* picked = resource.PickAnimationAction(3, 0);
+      const int32_t after = RandomIndex(1000000);
 
-    SeedRandom(seed);
-    TEChanceList chances;
-    for (const auto& [action, weight] : fitting) chances.Add(reinterpret_cast<uintptr_t>(action), weight);
-    const int32_t index = chances.PickRandom();
-    ASSERT_GE(index, 0);
-    EXPECT_EQ(picked, fitting[static_cast<size_t>(index)].first) << "seed " << seed;
-    EXPECT_EQ(after, RandomIndex(1000000)) << "one step of the generator, seed " << seed;
-    tail += index >= 256;
+      SeedRandom(seed);
+      TEChanceList chances;
+      for (const auto& [action, weight] : fitting) chances.Add(reinterpret_cast<uintptr_t>(action), weight);
+      const int32_t index = chances.PickRandom();
+      ASSERT_GE(index, 0);
+      EXPECT_EQ(picked, fitting[static_cast<size_t>(index)].first) << "seed " << seed;
+      EXPECT_EQ(after, RandomIndex(1000000)) << "one step of the generator, seed " << seed;
+      tail += index >= 256;
+    }
+    EXPECT_GT(tail, 0) << "some draws reach past the 256th candidate";
+    EXPECT_LT(tail, 300) << "some draws stay among the first 256";
   }
-  EXPECT_GT(tail, 0) << "some draws reach past the 256th candidate";
-  EXPECT_LT(tail, 300) << "some draws stay among the first 256";
+  resource.ReleaseLinks();
+}
+
+// The animation table built at link resolution answers as the list does
+// after every kind of change: field edits are read from the actions, a
+// change of entries is seen by the store count or by an action no longer at
+// its index, and a link-change notice builds the table anew.
+TEST_F(CharacterLookups, AnimationLookupsFromTheTableFollowEveryChangeOfTheList) {
+  // What the lookups must answer, from the list itself.
+  auto expectAsTheList = [&](const char* step) {
+    SCOPED_TRACE(step);
+    for (const uint32_t mask : {1u, 2u, 3u}) {
+      TCAnimationAR* first = nullptr;
+      TEChanceList chances;
+      for (int32_t i = 0; i < resource.actionList.GetCount(); ++i) {
+        TEObject* item = resource.actionList.GetItem(i);
+        auto* action = item && item->IsKindOf(TCAnimationAR::kClassId) ? static_cast<TCAnimationAR*>(item) : nullptr;
+        if (!action || (action->usageType & mask) == 0 || !WeaponMaskFits(action->weaponMask, 0)) continue;
+        if (!first) first = action;
+        static constexpr int32_t kWeights[4] = {100, 50, 25, 5};
+        const int32_t weight = action->frequency >= 0 && action->frequency < 4 ? kWeights[action->frequency] : 0;
+        chances.Add(reinterpret_cast<uintptr_t>(action), action->usageType == 1 ? weight * 2 : weight);
+      }
+      EXPECT_EQ(resource.FindAnimationAction(mask, 0), first) << "mask " << mask;
+      for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SeedRandom(seed);
+        const int32_t index = chances.PickRandom();
+        SeedRandom(seed);
+        TCAnimationAR* picked = resource.PickAnimationAction(mask, 0);
+        EXPECT_EQ(picked, index < 0 ? nullptr : reinterpret_cast<TCAnimationAR*>(chances.GetItems()[index].value))
+            << "mask " << mask << " seed " << seed;
+      }
+    }
+  };
+  TCAnimationAR* a = Animation(2, 1, 0);
+  Add<TCStrikeAR>(resource.actionList);
+  TCAnimationAR* b = Animation(1, 1, 3);
+  TCAnimationAR* c = Animation(2, 1, 2);
+  Add<TCMoveAR>(resource.actionList);
+  ASSERT_EQ(resource.ResolveLinks(), 0);
+  ASSERT_TRUE(resource.animationTable.Describes(resource.actionList));
+  expectAsTheList("resolved");
+
+  a->usageType = 1;
+  c->frequency = 0;
+  b->weaponMask = 2;
+  EXPECT_TRUE(resource.animationTable.Describes(resource.actionList)) << "fields are read from the actions";
+  expectAsTheList("fields edited");
+
+  resource.actionList.Swap(0, 2);
+  EXPECT_TRUE(resource.animationTable.Describes(resource.actionList)) << "a swap stores nothing";
+  expectAsTheList("two actions swapped");
+  resource.actionList.Swap(0, 2);
+
+  resource.actionList.RemoveAt(0);  // a leaves the list, b and c move down
+  resource.actionList.SetCount(5);  // back to five with an empty last entry
+  EXPECT_TRUE(resource.animationTable.Describes(resource.actionList)) << "same array, count and stores";
+  expectAsTheList("one removed, the count restored");
+
+  TCAnimationAR* d = Animation(3, 1, 1);
+  EXPECT_FALSE(resource.animationTable.Describes(resource.actionList)) << "an action added";
+  expectAsTheList("one added");
+
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.code = 0x10001;
+  resource.Notify(&message);
+  EXPECT_TRUE(resource.animationTable.Describes(resource.actionList)) << "built anew on a link change";
+  expectAsTheList("notified");
+
+  TERef replacement;
+  replacement.Adopt(new TCAnimationAR);
+  replacement.As<TCAnimationAR>()->usageType = 3;
+  replacement.As<TCAnimationAR>()->weaponMask = 1;
+  resource.actionList.SetItem(resource.actionList.IndexOf(d), replacement.Get());
+  EXPECT_FALSE(resource.animationTable.Describes(resource.actionList));
+  expectAsTheList("one replaced");
+
+  resource.ReleaseLinks();
+  EXPECT_FALSE(resource.animationTable.Describes(resource.actionList)) << "released";
+  expectAsTheList("released");
 }
 
 TEST_F(CharacterLookups, RandomPicksTakeNothingFromTheHeap) {
