@@ -48,14 +48,15 @@ struct ListAnimations {
   }
 };
 
-// ... or the table's entries, each checked to be still at its index.
+// ... or the table's animation actions, each checked to be still at its
+// index.
 struct TableAnimations {
-  const TCAnimationActionTable::Entry* entries;
+  const TCActionLookupTable::Animation* entries;
   TEObject* const* items;
   int32_t count;
   int32_t Count() const { return count; }
   bool At(int32_t place, TCAnimationAR** action) const {
-    const TCAnimationActionTable::Entry& entry = entries[place];
+    const TCActionLookupTable::Animation& entry = entries[place];
     *action = entry.action;
     return items[entry.index] == entry.action;
   }
@@ -140,24 +141,34 @@ void ListNames(TEStrings* list, uint32_t ancestor, const char* (*nameOf)(TEObjec
 
 }  // namespace
 
-void TCAnimationActionTable::Build(const TCActionListR& list) {
-  entries_.clear();
-  for (int32_t index = 0; index < list.GetCount(); ++index)
-    if (TCAnimationAR* action = As<TCAnimationAR>(list.GetItem(index))) entries_.push_back(Entry{action, index});
+void TCActionLookupTable::Build(const TCActionListR& list) {
+  const int32_t count = list.GetCount();
+  animations_.clear();
+  classIds_.assign(static_cast<size_t>(count), 0u);
+  builtItems_.assign(list.GetItems(), list.GetItems() + count);
+  for (int32_t index = 0; index < count; ++index) {
+    TEObject* item = list.GetItem(index);
+    if (!item) continue;
+    classIds_[static_cast<size_t>(index)] = item->GetClassId();
+    if (TCAnimationAR* action = As<TCAnimationAR>(item)) animations_.push_back(Animation{action, index});
+  }
   listItems_ = list.GetItems();
-  listCount_ = list.GetCount();
+  listCount_ = count;
   listStores_ = list.GetStoreCount();
 }
 
-void TCAnimationActionTable::Clear() {
-  entries_.clear();
+void TCActionLookupTable::Clear() {
+  animations_.clear();
+  classIds_.clear();
+  builtItems_.clear();
   listItems_ = nullptr;
   listCount_ = -1;
   listStores_ = 0;
 }
 
-bool TCAnimationActionTable::Describes(const TCActionListR& list) const {
-  return listCount_ == list.GetCount() && listItems_ == list.GetItems() && listStores_ == list.GetStoreCount();
+bool TCActionLookupTable::Describes(const TCActionListR& list) const {
+  return listCount_ == list.GetCount() && listItems_ == list.GetItems() &&
+         listStores_ == list.GetStoreCount();
 }
 
 void TCharacterR::ListActionNames(TEStrings* list) {
@@ -177,21 +188,28 @@ void TCharacterR::ListSkillNames(TEStrings* list) {
 void TCharacterR::CreateAppearance(TERef& out) { out.Adopt(new TCAppearance); }
 
 TCAnimationAR* TCharacterR::FindAnimationAction(uint32_t usageMask, int32_t weaponKind) const {
-  if (animationTable.Describes(actionList)) {
+  if (lookupTable.Describes(actionList)) {
+    // Every animation action is checked, not only those before the answer:
+    // one moved into another's place would be missed.
     TEObject* const* items = actionList.GetItems();
-    for (const TCAnimationActionTable::Entry& entry : animationTable.GetEntries()) {
-      if (items[entry.index] != entry.action) return FindAnimationInList(actionList, usageMask, weaponKind);
-      if (AnimationFits(*entry.action, usageMask, weaponKind)) return entry.action;
+    TCAnimationAR* found = nullptr;
+    bool intact = true;
+    for (const TCActionLookupTable::Animation& entry : lookupTable.GetAnimations()) {
+      if (items[entry.index] != entry.action) {
+        intact = false;
+        break;
+      }
+      if (!found && AnimationFits(*entry.action, usageMask, weaponKind)) found = entry.action;
     }
-    return nullptr;
+    if (intact) return found;
   }
   return FindAnimationInList(actionList, usageMask, weaponKind);
 }
 
 TCAnimationAR* TCharacterR::PickAnimationAction(uint32_t usageMask, int32_t weaponKind) const {
-  if (animationTable.Describes(actionList)) {
-    TableAnimations source{animationTable.GetEntries().data(), actionList.GetItems(),
-                           static_cast<int32_t>(animationTable.GetEntries().size())};
+  if (lookupTable.Describes(actionList)) {
+    TableAnimations source{lookupTable.GetAnimations().data(), actionList.GetItems(),
+                           static_cast<int32_t>(lookupTable.GetAnimations().size())};
     if (TCAnimationAR* picked = nullptr; PickWeightedAnimation(source, usageMask, weaponKind, &picked))
       return picked;
   }
@@ -276,7 +294,25 @@ TCTransitionAR* TCharacterR::PickTransitionAction() const {
 TEObject* TCharacterR::PickRandomAction(uint32_t classId) const {
   TEObject* candidates[kRandomCandidates];
   int32_t count = 0;
-  for (int32_t index = 0; index < actionList.GetCount() && count < kRandomCandidates; ++index)
+  bool walk = true;
+  if (lookupTable.Describes(actionList)) {
+    // The class ids the table keeps; every entry of the class is checked to
+    // be still at its index, the later ones too.
+    const uint32_t* classIds = lookupTable.GetClassIds();
+    TEObject* const* built = lookupTable.GetBuiltItems();
+    TEObject* const* items = actionList.GetItems();
+    walk = false;
+    for (int32_t index = 0; index < actionList.GetCount(); ++index) {
+      if (classIds[index] != classId || !built[index]) continue;
+      if (items[index] != built[index]) {
+        walk = true;
+        count = 0;
+        break;
+      }
+      if (count < kRandomCandidates) candidates[count++] = items[index];
+    }
+  }
+  for (int32_t index = 0; walk && index < actionList.GetCount() && count < kRandomCandidates; ++index)
     if (TEObject* item = actionList.GetItem(index); item && item->GetClassId() == classId)
       candidates[count++] = item;
   if (count == 0) return nullptr;

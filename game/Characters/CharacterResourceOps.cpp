@@ -147,7 +147,7 @@ HRESULT TCharacterR::ResolveLinks() {
   TSystemResourcePack* pack = SystemPackOf(manager);
 
   ResolveActionList(&actionList, this, manager);
-  animationTable.Build(actionList);
+  lookupTable.Build(actionList);
   actionManager.ResolveLinks(&actionList);
   footprint.ResolveLinks(this, manager);
   colliderSettings.ResolveLinks(this, manager);
@@ -186,7 +186,7 @@ HRESULT TCharacterR::ReleaseLinks() {
   const HRESULT result = TPriorityCharacterR::ReleaseLinks();
   actionManager.ReleaseLinks();
   actionManager.actionList = nullptr;
-  animationTable.Clear();
+  lookupTable.Clear();
   for (int32_t index = 0; index < actionList.GetCount(); ++index)
     if (auto* action = CharacterResourceOpsAs<TCActionR>(actionList.GetItem(index))) action->ReleaseLinks();
   footprint.ReleaseLinks();
@@ -217,7 +217,7 @@ void TCharacterR::Notify(TENotifyMessage* message) {
   appearances.Notify(message);
   if (message && (message->code == 0x10001 || message->code == 0x20001)) {
     RefreshPerception();
-    animationTable.Build(actionList);
+    lookupTable.Build(actionList);
   }
 }
 

@@ -135,7 +135,7 @@ TEST_F(CharacterLookups, PickAnimationActionDrawsAsAChanceListOfTheFittingAction
     if (resolved) {
       ASSERT_EQ(resource.ResolveLinks(), 0);
     }
-    ASSERT_EQ(resource.animationTable.Describes(resource.actionList), resolved);
+    ASSERT_EQ(resource.lookupTable.Describes(resource.actionList), resolved);
     int32_t tail = 0;
     for (uint32_t seed = 1; seed <= 300; ++seed) {
       SeedRandom(seed);
@@ -157,11 +157,11 @@ TEST_F(CharacterLookups, PickAnimationActionDrawsAsAChanceListOfTheFittingAction
   resource.ReleaseLinks();
 }
 
-// The animation table built at link resolution answers as the list does
-// after every kind of change: field edits are read from the actions, a
-// change of entries is seen by the store count or by an action no longer at
-// its index, and a link-change notice builds the table anew.
-TEST_F(CharacterLookups, AnimationLookupsFromTheTableFollowEveryChangeOfTheList) {
+// The lookup table built at link resolution answers as the list does after
+// every kind of change: field edits are read from the actions, a change of
+// entries is seen by the store count or by an entry no longer at its index,
+// and a link-change notice builds the table anew.
+TEST_F(CharacterLookups, LookupsFromTheTableFollowEveryChangeOfTheList) {
   // What the lookups must answer, from the list itself.
   auto expectAsTheList = [&](const char* step) {
     SCOPED_TRACE(step);
@@ -170,7 +170,8 @@ TEST_F(CharacterLookups, AnimationLookupsFromTheTableFollowEveryChangeOfTheList)
       TEChanceList chances;
       for (int32_t i = 0; i < resource.actionList.GetCount(); ++i) {
         TEObject* item = resource.actionList.GetItem(i);
-        auto* action = item && item->IsKindOf(TCAnimationAR::kClassId) ? static_cast<TCAnimationAR*>(item) : nullptr;
+        auto* action =
+            item && item->IsKindOf(TCAnimationAR::kClassId) ? static_cast<TCAnimationAR*>(item) : nullptr;
         if (!action || (action->usageType & mask) == 0 || !WeaponMaskFits(action->weaponMask, 0)) continue;
         if (!first) first = action;
         static constexpr int32_t kWeights[4] = {100, 50, 25, 5};
@@ -187,41 +188,63 @@ TEST_F(CharacterLookups, AnimationLookupsFromTheTableFollowEveryChangeOfTheList)
             << "mask " << mask << " seed " << seed;
       }
     }
+    for (const uint32_t classId : {TCAnimationAR::kClassId, TCStrikeAR::kClassId, 0u}) {
+      std::vector<TEObject*> exact;
+      for (int32_t i = 0; i < resource.actionList.GetCount(); ++i)
+        if (TEObject* item = resource.actionList.GetItem(i); item && item->GetClassId() == classId)
+          exact.push_back(item);
+      for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SeedRandom(seed);
+        TEObject* expected = exact.empty()       ? nullptr
+                             : exact.size() == 1 ? exact[0]
+                                                 : exact[static_cast<size_t>(
+                                                       RandomRange(0, static_cast<int32_t>(exact.size()) - 1))];
+        SeedRandom(seed);
+        EXPECT_EQ(resource.PickRandomAction(classId), expected) << std::hex << classId << " seed " << seed;
+      }
+    }
   };
-  TCAnimationAR* a = Animation(2, 1, 0);
+  const TCActionLookupTable& table = resource.lookupTable;
   Add<TCStrikeAR>(resource.actionList);
+  TCAnimationAR* a = Animation(2, 1, 0);
   TCAnimationAR* b = Animation(1, 1, 3);
   TCAnimationAR* c = Animation(2, 1, 2);
+  Add<TCStrikeAR>(resource.actionList);
   Add<TCMoveAR>(resource.actionList);
   ASSERT_EQ(resource.ResolveLinks(), 0);
-  ASSERT_TRUE(resource.animationTable.Describes(resource.actionList));
+  ASSERT_TRUE(table.Describes(resource.actionList));
   expectAsTheList("resolved");
+
+  // c before a in the strike's place: a is still where it was, and c is the
+  // first to fit mask 2.
+  resource.actionList.Swap(0, 3);
+  EXPECT_TRUE(table.Describes(resource.actionList)) << "a swap stores nothing";
+  expectAsTheList("an animation swapped before the others");
+  resource.actionList.Swap(0, 3);
+  resource.actionList.Swap(4, 5);  // a strike and a move: the strikes are not where they were
+  expectAsTheList("a strike swapped with a move");
+  resource.actionList.Swap(4, 5);
 
   a->usageType = 1;
   c->frequency = 0;
   b->weaponMask = 2;
-  EXPECT_TRUE(resource.animationTable.Describes(resource.actionList)) << "fields are read from the actions";
+  EXPECT_TRUE(table.Describes(resource.actionList)) << "fields are read from the actions";
   expectAsTheList("fields edited");
 
-  resource.actionList.Swap(0, 2);
-  EXPECT_TRUE(resource.animationTable.Describes(resource.actionList)) << "a swap stores nothing";
-  expectAsTheList("two actions swapped");
-  resource.actionList.Swap(0, 2);
-
-  resource.actionList.RemoveAt(0);  // a leaves the list, b and c move down
-  resource.actionList.SetCount(5);  // back to five with an empty last entry
-  EXPECT_TRUE(resource.animationTable.Describes(resource.actionList)) << "same array, count and stores";
+  resource.actionList.RemoveAt(1);  // a leaves the list, the others move down
+  resource.actionList.SetCount(6);  // back to six with an empty last entry
+  EXPECT_TRUE(table.Describes(resource.actionList)) << "same array, count and stores";
   expectAsTheList("one removed, the count restored");
 
   TCAnimationAR* d = Animation(3, 1, 1);
-  EXPECT_FALSE(resource.animationTable.Describes(resource.actionList)) << "an action added";
+  EXPECT_FALSE(table.Describes(resource.actionList)) << "an action added";
   expectAsTheList("one added");
 
   TENotifyMessage message;
   InitNotifyMessage(&message);
   message.code = 0x10001;
   resource.Notify(&message);
-  EXPECT_TRUE(resource.animationTable.Describes(resource.actionList)) << "built anew on a link change";
+  EXPECT_TRUE(table.Describes(resource.actionList)) << "built anew on a link change";
   expectAsTheList("notified");
 
   TERef replacement;
@@ -229,11 +252,11 @@ TEST_F(CharacterLookups, AnimationLookupsFromTheTableFollowEveryChangeOfTheList)
   replacement.As<TCAnimationAR>()->usageType = 3;
   replacement.As<TCAnimationAR>()->weaponMask = 1;
   resource.actionList.SetItem(resource.actionList.IndexOf(d), replacement.Get());
-  EXPECT_FALSE(resource.animationTable.Describes(resource.actionList));
+  EXPECT_FALSE(table.Describes(resource.actionList));
   expectAsTheList("one replaced");
 
   resource.ReleaseLinks();
-  EXPECT_FALSE(resource.animationTable.Describes(resource.actionList)) << "released";
+  EXPECT_FALSE(table.Describes(resource.actionList)) << "released";
   expectAsTheList("released");
 }
 
@@ -245,15 +268,23 @@ TEST_F(CharacterLookups, RandomPicksTakeNothingFromTheHeap) {
     Animation(2, 1, i % 4);
   }
   ASSERT_TRUE(AllocThreadHeapSlot());
-  TEHeap* previous = GetThreadHeap();
-  TEDLHeap heap;
-  ASSERT_EQ(heap.CreateDefault(), S_OK);
-  SetThreadHeap(&heap);
-  const int32_t requests = heap.GetRequestCount();
-  EXPECT_NE(resource.PickAnimationAction(2, 0), nullptr);
-  EXPECT_NE(resource.PickRandomAction(TCStrikeAR::kClassId), nullptr);
-  EXPECT_EQ(heap.GetRequestCount(), requests);
-  SetThreadHeap(previous);
+  // Walking the list, then from the table link resolution builds.
+  for (const bool resolved : {false, true}) {
+    if (resolved) {
+      ASSERT_EQ(resource.ResolveLinks(), 0);
+    }
+    TEHeap* previous = GetThreadHeap();
+    TEDLHeap heap;
+    ASSERT_EQ(heap.CreateDefault(), S_OK);
+    SetThreadHeap(&heap);
+    const int32_t requests = heap.GetRequestCount();
+    EXPECT_NE(resource.PickAnimationAction(2, 0), nullptr);
+    EXPECT_NE(resource.PickRandomAction(TCStrikeAR::kClassId), nullptr);
+    EXPECT_NE(resource.FindAnimationAction(2, 0), nullptr);
+    EXPECT_EQ(heap.GetRequestCount(), requests) << "resolved " << resolved;
+    SetThreadHeap(previous);
+  }
+  resource.ReleaseLinks();
 }
 
 TEST_F(CharacterLookups, FirstMatchLookups) {
