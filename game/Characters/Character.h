@@ -574,6 +574,9 @@ class TCharacterE : public TPriorityCharacterE {
   bool IsKnockedBack() const;
 
   uint32_t GetResourceClassId() override { return TCharacterR::kClassId; }
+  // Every tick: a character that did not schedule its next update itself
+  // stays scheduled for the next one.
+  int64_t GetUpdateInterval() override { return 1; }
   // The entity's change (a failure is answered unchanged), then life and
   // defences recomputed and the request's options applied in the order
   // take-resists, keep-life, keep-mana.
