@@ -32,6 +32,8 @@ TCharacterR& Resource() {
       }
       made->actionList.Add(held.Get());
     }
+    // As a loaded resource: resolved, so the animation picks read their table.
+    made->ResolveLinks();
     return made;
   }();
   return *resource;

@@ -574,6 +574,9 @@ class TCharacterE : public TPriorityCharacterE {
   bool IsKnockedBack() const;
 
   uint32_t GetResourceClassId() override { return TCharacterR::kClassId; }
+  // Every tick: a character that did not schedule its next update itself
+  // stays scheduled for the next one.
+  int64_t GetUpdateInterval() override { return 1; }
   // The entity's change (a failure is answered unchanged), then life and
   // defences recomputed and the request's options applied in the order
   // take-resists, keep-life, keep-mana.
@@ -598,8 +601,10 @@ class TCharacterE : public TPriorityCharacterE {
   // pose's multimedia stops, the new one's plays and its animation starts on
   // the base track unless that track plays it already.
   virtual void UpdatePose(bool force);
-  // What the pose query reads; no weapon slot and no float state yet.
-  virtual int32_t GetWeaponKind() { return 0; }
+  // The kind the weapon in the weapon slot's resource reports; 0 without a
+  // weapon (CharacterItems.cpp).
+  virtual int32_t GetWeaponKind();
+  // What the pose query reads; no float state yet.
   virtual bool IsFloating() { return false; }
 
   // ---- Per-tick step (CharacterUpdate.cpp) --------------------------------------

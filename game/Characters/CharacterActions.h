@@ -5,6 +5,7 @@
 // actions and sets.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
@@ -343,6 +344,49 @@ class TCActionListR : public TActionResourceList {
  public:
   // Drops the empty entries.
   void ResolveLinks() { RemoveNulls(); }
+  // Counts every store, so that a table built over the list can tell that
+  // entries came or went.
+  void SetItem(int32_t index, TEObject* object) override {
+    ++stores_;
+    TActionResourceList::SetItem(index, object);
+  }
+  uint32_t GetStoreCount() const { return stores_; }
+
+ private:
+  uint32_t stores_ = 0;
+};
+
+// What the action lookups read of an action list, gathered when the
+// owner's links are resolved or change, so that they skip the class test of
+// every action: the class id of every entry and the animation actions with
+// their indices, in list order. The actions' fields are read from the
+// actions themselves. The table answers only while the list holds what it
+// held then: the same array, count and stores (Describes), and every entry
+// of the kind a lookup asks for still at its index, which each lookup checks
+// before it trusts the table (moves, swaps and removals store nothing); a
+// lookup walks the list otherwise.
+class TCActionLookupTable {
+ public:
+  struct Animation {
+    TCAnimationAR* action;
+    int32_t index;
+  };
+  void Build(const TCActionListR& list);
+  void Clear();
+  bool Describes(const TCActionListR& list) const;
+  const std::vector<Animation>& GetAnimations() const { return animations_; }
+  // Per list index: the entry's class id (0 for an empty entry) and the
+  // entry itself when built.
+  const uint32_t* GetClassIds() const { return classIds_.data(); }
+  TEObject* const* GetBuiltItems() const { return builtItems_.data(); }
+
+ private:
+  std::vector<Animation> animations_;
+  std::vector<uint32_t> classIds_;
+  std::vector<TEObject*> builtItems_;
+  TEObject* const* listItems_ = nullptr;
+  int32_t listCount_ = -1;  // -1: not built
+  uint32_t listStores_ = 0;
 };
 
 // Drops the null entries (order kept), numbers every resource whose id is

@@ -42,6 +42,8 @@ thread_local std::vector<TERef> g_pickUpScratch;
 
 void InstallCharacterItemLookup() { SetWornItemLookup(&AnswerEquippedItem); }
 
+int32_t TCharacterE::GetWeaponKind() { return GetCarriedWeaponKind(items.GetEquipped(TCItems::kSlotWeapon)); }
+
 TCItems::~TCItems() {
   // The owner is going: nothing is refreshed any more.
   owner = nullptr;

@@ -30,6 +30,101 @@ bool AnimationFits(const TCAnimationAR& action, uint32_t usageMask, int32_t weap
 
 constexpr int32_t kRandomCandidates = 256;
 
+TCAnimationAR* FindAnimationInList(const TCActionListR& list, uint32_t usageMask, int32_t weaponKind) {
+  return FindFirst<TCAnimationAR>(
+      list, [&](const TCAnimationAR& action) { return AnimationFits(action, usageMask, weaponKind); });
+}
+
+// The animation actions a weighted pick walks: every entry of the list, of
+// which the animation actions count (one virtual kind check each)...
+struct ListAnimations {
+  const TCActionListR& list;
+  int32_t Count() const { return list.GetCount(); }
+  // The animation action at the place, null for any other entry; false
+  // when the source no longer answers (never for the list).
+  bool At(int32_t place, TCAnimationAR** action) const {
+    *action = As<TCAnimationAR>(list.GetItem(place));
+    return true;
+  }
+};
+
+// ... or the table's animation actions, each checked to be still at its
+// index.
+struct TableAnimations {
+  const TCActionLookupTable::Animation* entries;
+  TEObject* const* items;
+  int32_t count;
+  int32_t Count() const { return count; }
+  bool At(int32_t place, TCAnimationAR** action) const {
+    const TCActionLookupTable::Animation& entry = entries[place];
+    *action = entry.action;
+    return items[entry.index] == entry.action;
+  }
+};
+
+// The draw a chance list of the fitting actions and their weights gives
+// (one step of the generator over the weights' total, then the first entry
+// whose running total passes it), without building the list: the first
+// candidates are kept on the stack, later ones walked again. False, with
+// the generator untouched, when the source stops answering.
+template <class Source>
+bool PickWeightedAnimation(const Source& source, uint32_t usageMask, int32_t weaponKind, TCAnimationAR** out) {
+  static constexpr int32_t kWeights[4] = {100, 50, 25, 5};
+  // The weight of a fitting animation action; -1 for anything else.
+  auto weightOf = [&](const TCAnimationAR* action) {
+    if (!action || !AnimationFits(*action, usageMask, weaponKind)) return -1;
+    // A frequency outside 0-3 has no weight.
+    const int32_t frequency = action->frequency;
+    const int32_t weight = frequency >= 0 && frequency < 4 ? kWeights[frequency] : 0;
+    return action->usageType == 1 ? weight * 2 : weight;
+  };
+  struct Candidate {
+    TCAnimationAR* action;
+    int32_t weight;
+  };
+  Candidate kept[kRandomCandidates];
+  int32_t keptCount = 0;
+  const int32_t count = source.Count();
+  int32_t resume = count;  // the first candidate not kept
+  int64_t sum = 0;
+  for (int32_t place = 0; place < count; ++place) {
+    TCAnimationAR* action;
+    if (!source.At(place, &action)) return false;
+    const int32_t weight = weightOf(action);
+    if (weight < 0) continue;
+    sum += weight;
+    if (keptCount < kRandomCandidates)
+      kept[keptCount++] = Candidate{action, weight};
+    else if (resume == count)
+      resume = place;
+  }
+  *out = nullptr;
+  if (sum <= 0) return true;
+  // The generator draws below 2^31; a larger total is drawn over its first
+  // 2^31 - 1 units.
+  int64_t left = RandomIndex(sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum));
+  for (int32_t i = 0; i < keptCount; ++i) {
+    if (left < kept[i].weight) {
+      *out = kept[i].action;
+      return true;
+    }
+    left -= kept[i].weight;
+  }
+  // Past the kept candidates; the first pass checked every place.
+  for (int32_t place = resume; place < count; ++place) {
+    TCAnimationAR* action;
+    source.At(place, &action);
+    const int32_t weight = weightOf(action);
+    if (weight < 0) continue;
+    if (left < weight) {
+      *out = action;
+      return true;
+    }
+    left -= weight;
+  }
+  return true;
+}
+
 // Creates an instance of every registered class derived from `ancestor`
 // and lists the display names `nameOf` answers.
 void ListNames(TEStrings* list, uint32_t ancestor, const char* (*nameOf)(TEObject*)) {
@@ -45,6 +140,36 @@ void ListNames(TEStrings* list, uint32_t ancestor, const char* (*nameOf)(TEObjec
 }
 
 }  // namespace
+
+void TCActionLookupTable::Build(const TCActionListR& list) {
+  const int32_t count = list.GetCount();
+  animations_.clear();
+  classIds_.assign(static_cast<size_t>(count), 0u);
+  builtItems_.assign(list.GetItems(), list.GetItems() + count);
+  for (int32_t index = 0; index < count; ++index) {
+    TEObject* item = list.GetItem(index);
+    if (!item) continue;
+    classIds_[static_cast<size_t>(index)] = item->GetClassId();
+    if (TCAnimationAR* action = As<TCAnimationAR>(item)) animations_.push_back(Animation{action, index});
+  }
+  listItems_ = list.GetItems();
+  listCount_ = count;
+  listStores_ = list.GetStoreCount();
+}
+
+void TCActionLookupTable::Clear() {
+  animations_.clear();
+  classIds_.clear();
+  builtItems_.clear();
+  listItems_ = nullptr;
+  listCount_ = -1;
+  listStores_ = 0;
+}
+
+bool TCActionLookupTable::Describes(const TCActionListR& list) const {
+  return listCount_ == list.GetCount() && listItems_ == list.GetItems() &&
+         listStores_ == list.GetStoreCount();
+}
 
 void TCharacterR::ListActionNames(TEStrings* list) {
   ListNames(list, TCActionR::kClassId, [](TEObject* object) -> const char* {
@@ -63,62 +188,34 @@ void TCharacterR::ListSkillNames(TEStrings* list) {
 void TCharacterR::CreateAppearance(TERef& out) { out.Adopt(new TCAppearance); }
 
 TCAnimationAR* TCharacterR::FindAnimationAction(uint32_t usageMask, int32_t weaponKind) const {
-  return FindFirst<TCAnimationAR>(
-      actionList, [&](const TCAnimationAR& action) { return AnimationFits(action, usageMask, weaponKind); });
+  if (lookupTable.Describes(actionList)) {
+    // Every animation action is checked, not only those before the answer:
+    // one moved into another's place would be missed.
+    TEObject* const* items = actionList.GetItems();
+    TCAnimationAR* found = nullptr;
+    bool intact = true;
+    for (const TCActionLookupTable::Animation& entry : lookupTable.GetAnimations()) {
+      if (items[entry.index] != entry.action) {
+        intact = false;
+        break;
+      }
+      if (!found && AnimationFits(*entry.action, usageMask, weaponKind)) found = entry.action;
+    }
+    if (intact) return found;
+  }
+  return FindAnimationInList(actionList, usageMask, weaponKind);
 }
 
 TCAnimationAR* TCharacterR::PickAnimationAction(uint32_t usageMask, int32_t weaponKind) const {
-  // The draw a chance list of the fitting actions and their weights gives
-  // (one step of the generator over the weights' total, then the first
-  // entry whose running total passes it), without building the list: the
-  // first candidates are kept on the stack, later ones walked again.
-  static constexpr int32_t kWeights[4] = {100, 50, 25, 5};
-  auto weightOf = [&](TEObject* item, TCAnimationAR** action) {
-    // One virtual kind check: it answers an exact animation at its first
-    // compare, where a type-info test would compare names for every other
-    // class.
-    *action = As<TCAnimationAR>(item);
-    if (!*action || !AnimationFits(**action, usageMask, weaponKind)) return -1;
-    // A frequency outside 0-3 has no weight.
-    const int32_t frequency = (*action)->frequency;
-    const int32_t weight = frequency >= 0 && frequency < 4 ? kWeights[frequency] : 0;
-    return (*action)->usageType == 1 ? weight * 2 : weight;
-  };
-  struct Candidate {
-    TCAnimationAR* action;
-    int32_t weight;
-  };
-  Candidate kept[kRandomCandidates];
-  int32_t keptCount = 0;
-  const int32_t count = actionList.GetCount();
-  int32_t resume = count;  // the first candidate not kept
-  int64_t sum = 0;
-  for (int32_t index = 0; index < count; ++index) {
-    TCAnimationAR* action;
-    const int32_t weight = weightOf(actionList.GetItem(index), &action);
-    if (weight < 0) continue;
-    sum += weight;
-    if (keptCount < kRandomCandidates)
-      kept[keptCount++] = Candidate{action, weight};
-    else if (resume == count)
-      resume = index;
+  if (lookupTable.Describes(actionList)) {
+    TableAnimations source{lookupTable.GetAnimations().data(), actionList.GetItems(),
+                           static_cast<int32_t>(lookupTable.GetAnimations().size())};
+    if (TCAnimationAR* picked = nullptr; PickWeightedAnimation(source, usageMask, weaponKind, &picked))
+      return picked;
   }
-  if (sum <= 0) return nullptr;
-  // The generator draws below 2^31; a larger total is drawn over its first
-  // 2^31 - 1 units.
-  int64_t left = RandomIndex(sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum));
-  for (int32_t i = 0; i < keptCount; ++i) {
-    if (left < kept[i].weight) return kept[i].action;
-    left -= kept[i].weight;
-  }
-  for (int32_t index = resume; index < count; ++index) {
-    TCAnimationAR* action;
-    const int32_t weight = weightOf(actionList.GetItem(index), &action);
-    if (weight < 0) continue;
-    if (left < weight) return action;
-    left -= weight;
-  }
-  return nullptr;
+  TCAnimationAR* picked = nullptr;
+  PickWeightedAnimation(ListAnimations{actionList}, usageMask, weaponKind, &picked);
+  return picked;
 }
 
 TCMoveAR* TCharacterR::FindMoveAction(int32_t mode, int32_t direction, int32_t weaponKind) const {
@@ -197,7 +294,25 @@ TCTransitionAR* TCharacterR::PickTransitionAction() const {
 TEObject* TCharacterR::PickRandomAction(uint32_t classId) const {
   TEObject* candidates[kRandomCandidates];
   int32_t count = 0;
-  for (int32_t index = 0; index < actionList.GetCount() && count < kRandomCandidates; ++index)
+  bool walk = true;
+  if (lookupTable.Describes(actionList)) {
+    // The class ids the table keeps; every entry of the class is checked to
+    // be still at its index, the later ones too.
+    const uint32_t* classIds = lookupTable.GetClassIds();
+    TEObject* const* built = lookupTable.GetBuiltItems();
+    TEObject* const* items = actionList.GetItems();
+    walk = false;
+    for (int32_t index = 0; index < actionList.GetCount(); ++index) {
+      if (classIds[index] != classId || !built[index]) continue;
+      if (items[index] != built[index]) {
+        walk = true;
+        count = 0;
+        break;
+      }
+      if (count < kRandomCandidates) candidates[count++] = items[index];
+    }
+  }
+  for (int32_t index = 0; walk && index < actionList.GetCount() && count < kRandomCandidates; ++index)
     if (TEObject* item = actionList.GetItem(index); item && item->GetClassId() == classId)
       candidates[count++] = item;
   if (count == 0) return nullptr;

@@ -171,7 +171,7 @@ class TCharacterR : public TPriorityCharacterR {
   // result.
   HRESULT ReleaseLinks() override;
   // Both component lists and the appearances; a link change (0x10001,
-  // 0x20001) refreshes the perception.
+  // 0x20001) refreshes the perception and the lookup table.
   void Notify(TENotifyMessage* message) override;
   // Sets the perception up from the body model; until that exists, the
   // cheap perception's computed look direction (0, 0, 1) and eye point
@@ -225,6 +225,9 @@ class TCharacterR : public TPriorityCharacterR {
   TEResourceManager* GetResourceManager() const;
 
   TCActionListR actionList;
+  // What the action lookups read of actionList, built at link resolution
+  // and on link changes; they walk the list when it no longer describes it.
+  TCActionLookupTable lookupTable;
   TCActionManager actionManager;
   TCSkillResourceList skillList;
   float touchRange = 1.0f;          // "Touch Range(m)"

@@ -147,7 +147,10 @@ HRESULT TCharacterR::ResolveLinks() {
   TSystemResourcePack* pack = SystemPackOf(manager);
 
   ResolveActionList(&actionList, this, manager);
+  lookupTable.Build(actionList);
   actionManager.ResolveLinks(&actionList);
+  footprint.ResolveLinks(this, manager);
+  colliderSettings.ResolveLinks(this, manager);
   body.Attach(this, manager, nullptr);
   bodyLowDetail.Attach(this, manager, nullptr);
   head.Attach(this, manager, nullptr);
@@ -156,6 +159,7 @@ HRESULT TCharacterR::ResolveLinks() {
   skillList.ResolveLinks(this, manager);
   appearances.ResolveLinks(manager, library);
   behaviorResources.characterResource = this;
+  lifeValues.AttachToResource(this);
   if (pack) {
     task.priorityLink.Resolve(&pack->GetMinionSettings().targetPriorities);
     resurrectTask.priorityLink.Resolve(&pack->GetMinionSettings().targetPriorities);
@@ -182,16 +186,20 @@ HRESULT TCharacterR::ReleaseLinks() {
   const HRESULT result = TPriorityCharacterR::ReleaseLinks();
   actionManager.ReleaseLinks();
   actionManager.actionList = nullptr;
+  lookupTable.Clear();
   for (int32_t index = 0; index < actionList.GetCount(); ++index)
     if (auto* action = CharacterResourceOpsAs<TCActionR>(actionList.GetItem(index))) action->ReleaseLinks();
+  footprint.ReleaseLinks();
+  colliderSettings.ReleaseLinks();
   bodyLowDetail.Detach();
-  skillList.ReleaseLinks();
   body.Detach();
   head.Detach();
   headHelmet.Detach();
   gibbedBody.Detach();
   behaviorResources.characterResource = nullptr;
   appearances.ReleaseLinks();
+  skillList.ReleaseLinks();
+  lifeValues.scriptControl.Unbind();
   task.priorityLink.Unresolve();
   resurrectTask.priorityLink.Unresolve();
   faceExpressions.ReleaseLinks();
@@ -207,7 +215,10 @@ HRESULT TCharacterR::ReleaseLinks() {
 void TCharacterR::Notify(TENotifyMessage* message) {
   TPriorityCharacterR::Notify(message);
   appearances.Notify(message);
-  if (message && (message->code == 0x10001 || message->code == 0x20001)) RefreshPerception();
+  if (message && (message->code == 0x10001 || message->code == 0x20001)) {
+    RefreshPerception();
+    lookupTable.Build(actionList);
+  }
 }
 
 int32_t TCharacterR::RefreshPerception() {

@@ -112,6 +112,16 @@ void TCColliderR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
                 "How to construct the target at which ranged projectiles will be aimed.", &aimTarget);
 }
 
+void TCFootprintR::ResolveLinks(TEObject* owner, TEResourceManager* manager) {
+  collider.Attach(owner, manager, nullptr);
+}
+
+void TCFootprintR::ReleaseLinks() { collider.Detach(); }
+
+void TCColliderR::ResolveLinks(TEObject* owner, TEResourceManager* manager) { model.Attach(owner, manager, nullptr); }
+
+void TCColliderR::ReleaseLinks() { model.Detach(); }
+
 void TCColliderR::SetCapsuleRadius(float value) { radius = std::min(value, height * 0.5f); }
 
 void TCColliderR::SetCapsuleHeight(float value) { height = std::max(value, radius * 2.0f); }

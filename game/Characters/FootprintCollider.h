@@ -12,6 +12,8 @@
 #include "game/Settings/AttachPoints.h"
 #include "render/Models/REModelLinks.h"
 
+class TEResourceManager;
+
 class TCFootprintR : public TEObject {
   TE_CLASS_INFO(TCFootprintR, TEObject, 0x46407a)
 
@@ -21,6 +23,10 @@ class TCFootprintR : public TEObject {
   // death fade (100.0). Read without clamping.
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // Attaches and detaches "Collider" (the owner's resource manager, no
+  // library).
+  virtual void ResolveLinks(TEObject* owner, TEResourceManager* manager);
+  virtual void ReleaseLinks();
 
   int32_t mode = 0;  // 0 node size, 1 collider, 2 sphere
   TREColliderResourceLink collider;
@@ -86,6 +92,10 @@ class TCColliderR : public TEObject {
   // at the origin, mode 1 the higher of the model box's lowest and highest y
   // times the scale; false in mode 2, other modes and without a model.
   bool GetHeightExtent(float scale, float* height);
+  // Attaches and detaches "Model" (the owner's resource manager, no
+  // library).
+  virtual void ResolveLinks(TEObject* owner, TEResourceManager* manager);
+  virtual void ReleaseLinks();
 
   int32_t mode = 0;  // 0 capsule, 1 the model's collision parts, 2 none
   TREModelLink model;

@@ -129,23 +129,135 @@ TEST_F(CharacterLookups, PickAnimationActionDrawsAsAChanceListOfTheFittingAction
     if (type == 1) weight *= 2;
     fitting.emplace_back(Animation(type, 1, frequency), weight);
   }
-  int32_t tail = 0;
-  for (uint32_t seed = 1; seed <= 300; ++seed) {
-    SeedRandom(seed);
-    TCAnimationAR* picked = resource.PickAnimationAction(3, 0);
-    const int32_t after = RandomIndex(1000000);
+  // Walking the list, then from the table link resolution builds.
+  for (const bool resolved : {false, true}) {
+    SCOPED_TRACE(resolved ? "resolved" : "walked");
+    if (resolved) {
+      ASSERT_EQ(resource.ResolveLinks(), 0);
+    }
+    ASSERT_EQ(resource.lookupTable.Describes(resource.actionList), resolved);
+    int32_t tail = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+      SeedRandom(seed);
+      TCAnimationAR* picked = resource.PickAnimationAction(3, 0);
+      const int32_t after = RandomIndex(1000000);
 
-    SeedRandom(seed);
-    TEChanceList chances;
-    for (const auto& [action, weight] : fitting) chances.Add(reinterpret_cast<uintptr_t>(action), weight);
-    const int32_t index = chances.PickRandom();
-    ASSERT_GE(index, 0);
-    EXPECT_EQ(picked, fitting[static_cast<size_t>(index)].first) << "seed " << seed;
-    EXPECT_EQ(after, RandomIndex(1000000)) << "one step of the generator, seed " << seed;
-    tail += index >= 256;
+      SeedRandom(seed);
+      TEChanceList chances;
+      for (const auto& [action, weight] : fitting) chances.Add(reinterpret_cast<uintptr_t>(action), weight);
+      const int32_t index = chances.PickRandom();
+      ASSERT_GE(index, 0);
+      EXPECT_EQ(picked, fitting[static_cast<size_t>(index)].first) << "seed " << seed;
+      EXPECT_EQ(after, RandomIndex(1000000)) << "one step of the generator, seed " << seed;
+      tail += index >= 256;
+    }
+    EXPECT_GT(tail, 0) << "some draws reach past the 256th candidate";
+    EXPECT_LT(tail, 300) << "some draws stay among the first 256";
   }
-  EXPECT_GT(tail, 0) << "some draws reach past the 256th candidate";
-  EXPECT_LT(tail, 300) << "some draws stay among the first 256";
+  resource.ReleaseLinks();
+}
+
+// The lookup table built at link resolution answers as the list does after
+// every kind of change: field edits are read from the actions, a change of
+// entries is seen by the store count or by an entry no longer at its index,
+// and a link-change notice builds the table anew.
+TEST_F(CharacterLookups, LookupsFromTheTableFollowEveryChangeOfTheList) {
+  // What the lookups must answer, from the list itself.
+  auto expectAsTheList = [&](const char* step) {
+    SCOPED_TRACE(step);
+    for (const uint32_t mask : {1u, 2u, 3u}) {
+      TCAnimationAR* first = nullptr;
+      TEChanceList chances;
+      for (int32_t i = 0; i < resource.actionList.GetCount(); ++i) {
+        TEObject* item = resource.actionList.GetItem(i);
+        auto* action =
+            item && item->IsKindOf(TCAnimationAR::kClassId) ? static_cast<TCAnimationAR*>(item) : nullptr;
+        if (!action || (action->usageType & mask) == 0 || !WeaponMaskFits(action->weaponMask, 0)) continue;
+        if (!first) first = action;
+        static constexpr int32_t kWeights[4] = {100, 50, 25, 5};
+        const int32_t weight = action->frequency >= 0 && action->frequency < 4 ? kWeights[action->frequency] : 0;
+        chances.Add(reinterpret_cast<uintptr_t>(action), action->usageType == 1 ? weight * 2 : weight);
+      }
+      EXPECT_EQ(resource.FindAnimationAction(mask, 0), first) << "mask " << mask;
+      for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SeedRandom(seed);
+        const int32_t index = chances.PickRandom();
+        SeedRandom(seed);
+        TCAnimationAR* picked = resource.PickAnimationAction(mask, 0);
+        EXPECT_EQ(picked, index < 0 ? nullptr : reinterpret_cast<TCAnimationAR*>(chances.GetItems()[index].value))
+            << "mask " << mask << " seed " << seed;
+      }
+    }
+    for (const uint32_t classId : {TCAnimationAR::kClassId, TCStrikeAR::kClassId, 0u}) {
+      std::vector<TEObject*> exact;
+      for (int32_t i = 0; i < resource.actionList.GetCount(); ++i)
+        if (TEObject* item = resource.actionList.GetItem(i); item && item->GetClassId() == classId)
+          exact.push_back(item);
+      for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SeedRandom(seed);
+        TEObject* expected = exact.empty()       ? nullptr
+                             : exact.size() == 1 ? exact[0]
+                                                 : exact[static_cast<size_t>(
+                                                       RandomRange(0, static_cast<int32_t>(exact.size()) - 1))];
+        SeedRandom(seed);
+        EXPECT_EQ(resource.PickRandomAction(classId), expected) << std::hex << classId << " seed " << seed;
+      }
+    }
+  };
+  const TCActionLookupTable& table = resource.lookupTable;
+  Add<TCStrikeAR>(resource.actionList);
+  TCAnimationAR* a = Animation(2, 1, 0);
+  TCAnimationAR* b = Animation(1, 1, 3);
+  TCAnimationAR* c = Animation(2, 1, 2);
+  Add<TCStrikeAR>(resource.actionList);
+  Add<TCMoveAR>(resource.actionList);
+  ASSERT_EQ(resource.ResolveLinks(), 0);
+  ASSERT_TRUE(table.Describes(resource.actionList));
+  expectAsTheList("resolved");
+
+  // c before a in the strike's place: a is still where it was, and c is the
+  // first to fit mask 2.
+  resource.actionList.Swap(0, 3);
+  EXPECT_TRUE(table.Describes(resource.actionList)) << "a swap stores nothing";
+  expectAsTheList("an animation swapped before the others");
+  resource.actionList.Swap(0, 3);
+  resource.actionList.Swap(4, 5);  // a strike and a move: the strikes are not where they were
+  expectAsTheList("a strike swapped with a move");
+  resource.actionList.Swap(4, 5);
+
+  a->usageType = 1;
+  c->frequency = 0;
+  b->weaponMask = 2;
+  EXPECT_TRUE(table.Describes(resource.actionList)) << "fields are read from the actions";
+  expectAsTheList("fields edited");
+
+  resource.actionList.RemoveAt(1);  // a leaves the list, the others move down
+  resource.actionList.SetCount(6);  // back to six with an empty last entry
+  EXPECT_TRUE(table.Describes(resource.actionList)) << "same array, count and stores";
+  expectAsTheList("one removed, the count restored");
+
+  TCAnimationAR* d = Animation(3, 1, 1);
+  EXPECT_FALSE(table.Describes(resource.actionList)) << "an action added";
+  expectAsTheList("one added");
+
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.code = 0x10001;
+  resource.Notify(&message);
+  EXPECT_TRUE(table.Describes(resource.actionList)) << "built anew on a link change";
+  expectAsTheList("notified");
+
+  TERef replacement;
+  replacement.Adopt(new TCAnimationAR);
+  replacement.As<TCAnimationAR>()->usageType = 3;
+  replacement.As<TCAnimationAR>()->weaponMask = 1;
+  resource.actionList.SetItem(resource.actionList.IndexOf(d), replacement.Get());
+  EXPECT_FALSE(table.Describes(resource.actionList));
+  expectAsTheList("one replaced");
+
+  resource.ReleaseLinks();
+  EXPECT_FALSE(table.Describes(resource.actionList)) << "released";
+  expectAsTheList("released");
 }
 
 TEST_F(CharacterLookups, RandomPicksTakeNothingFromTheHeap) {
@@ -156,15 +268,23 @@ TEST_F(CharacterLookups, RandomPicksTakeNothingFromTheHeap) {
     Animation(2, 1, i % 4);
   }
   ASSERT_TRUE(AllocThreadHeapSlot());
-  TEHeap* previous = GetThreadHeap();
-  TEDLHeap heap;
-  ASSERT_EQ(heap.CreateDefault(), S_OK);
-  SetThreadHeap(&heap);
-  const int32_t requests = heap.GetRequestCount();
-  EXPECT_NE(resource.PickAnimationAction(2, 0), nullptr);
-  EXPECT_NE(resource.PickRandomAction(TCStrikeAR::kClassId), nullptr);
-  EXPECT_EQ(heap.GetRequestCount(), requests);
-  SetThreadHeap(previous);
+  // Walking the list, then from the table link resolution builds.
+  for (const bool resolved : {false, true}) {
+    if (resolved) {
+      ASSERT_EQ(resource.ResolveLinks(), 0);
+    }
+    TEHeap* previous = GetThreadHeap();
+    TEDLHeap heap;
+    ASSERT_EQ(heap.CreateDefault(), S_OK);
+    SetThreadHeap(&heap);
+    const int32_t requests = heap.GetRequestCount();
+    EXPECT_NE(resource.PickAnimationAction(2, 0), nullptr);
+    EXPECT_NE(resource.PickRandomAction(TCStrikeAR::kClassId), nullptr);
+    EXPECT_NE(resource.FindAnimationAction(2, 0), nullptr);
+    EXPECT_EQ(heap.GetRequestCount(), requests) << "resolved " << resolved;
+    SetThreadHeap(previous);
+  }
+  resource.ReleaseLinks();
 }
 
 TEST_F(CharacterLookups, FirstMatchLookups) {

@@ -15,6 +15,7 @@
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/ResourcePacks.h"
 #include "kz/Entity/KZEntity.h"
+#include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/DebugCapture.h"
 
@@ -364,4 +365,39 @@ TEST_F(CharacterResourceOps, ResolutionAttachesTheTasksPrioritySets) {
   EXPECT_EQ(resource.task.priorityLink.list, nullptr);
 
   resource.SetLibrary(nullptr);
+}
+
+// Resolution attaches the footprint's "Collider" and the collider's "Model"
+// to the resource's manager and binds the life values' scripts to the
+// resource's script list; release undoes each.
+TEST_F(CharacterResourceOps, ResolutionAttachesTheFootprintAndColliderLinksAndBindsTheLifeScripts) {
+  TEResourceManager manager;
+  TERef collider, model;
+  collider.Adopt(new TREColliderResource);
+  model.Adopt(new TREModelResource);
+  ASSERT_EQ(manager.RegisterResource(static_cast<TEResource*>(collider.Get()), "[SYSTEM]COLLIDER\\1", 1), S_OK);
+  ASSERT_EQ(manager.RegisterResource(static_cast<TEResource*>(model.Get()), "[SYSTEM]MODEL\\1", 2), S_OK);
+  TERef libraryHeld;
+  libraryHeld.Adopt(new TELibrary);
+  auto* library = libraryHeld.As<TELibrary>();
+  ASSERT_EQ(library->AttachToManager(&manager), S_OK);
+
+  TCharacterR resource;
+  resource.SetLibrary(library);
+  resource.footprint.collider.SetTargetByName("[SYSTEM]COLLIDER\\1");
+  resource.colliderSettings.model.SetTargetByName("[SYSTEM]MODEL\\1");
+  ASSERT_EQ(resource.footprint.collider.GetResource(), nullptr) << "not attached yet";
+  ASSERT_EQ(resource.ResolveLinks(), 0);
+  EXPECT_EQ(resource.footprint.collider.GetResource(), collider.Get());
+  EXPECT_EQ(resource.colliderSettings.model.GetResource(), model.Get());
+  EXPECT_EQ(resource.lifeValues.scriptControl.scriptList, &resource.helper.scripts);
+  EXPECT_EQ(resource.lifeValues.scriptControl.bound, 1);
+
+  resource.ReleaseLinks();
+  EXPECT_EQ(resource.footprint.collider.GetResource(), nullptr);
+  EXPECT_EQ(resource.colliderSettings.model.GetResource(), nullptr);
+  EXPECT_EQ(resource.lifeValues.scriptControl.scriptList, nullptr);
+  EXPECT_EQ(resource.lifeValues.scriptControl.bound, 0);
+  resource.SetLibrary(nullptr);
+  library->DetachFromManager();
 }

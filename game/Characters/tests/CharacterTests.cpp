@@ -238,3 +238,13 @@ TEST_F(CharacterTest, TheDefaultBehaviourModeFollowsTheKindsModes) {
     other.UnbindResource();
   }
 }
+
+// A character's update interval is one tick: a tick that runs no update (the
+// character is not active) leaves it scheduled for the next.
+TEST_F(CharacterTest, ATickWithoutAnUpdateKeepsTheCharacterScheduled) {
+  TCharacterE idle;
+  ASSERT_EQ(idle.BindResource(&walker), 0);
+  idle.Tick(10);
+  EXPECT_TRUE(idle.IsScheduled());
+  idle.UnbindResource();
+}

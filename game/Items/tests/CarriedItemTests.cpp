@@ -26,7 +26,7 @@ class CarriedItems : public ::testing::Test {
   void SetUp() override {
     RegisterCharacterClasses();
     RegisterItemClassTable();
-    for (TItemR* r : std::vector<TItemR*>{&sword, &bow, &spear, &shield, &armour, &flag, &plain}) r->model = nullptr;
+    for (TItemR* r : std::vector<TItemR*>{&sword, &axe, &bow, &spear, &shield, &armour, &flag, &plain}) r->model = nullptr;
   }
   void TearDown() override {
     character.items.ClearAll();
@@ -45,6 +45,7 @@ class CarriedItems : public ::testing::Test {
   int32_t IndexOf(TItemE* item) { return character.items.IndexOfItem(item); }
 
   TSwordIR sword;
+  TAxeIR axe;
   TBowIR bow;
   TSpearIR spear;
   TShieldIR shield;
@@ -216,4 +217,60 @@ TEST_F(CarriedItems, OnlyAFlagAnswersItsCarryingOffset) {
   EXPECT_EQ(out.m[3][1], 0.75f);
   EXPECT_FALSE(offsetOf(swordItem, &out));
   EXPECT_FALSE(offsetOf(nullptr, &out));
+}
+
+namespace {
+
+// A strike action that keeps the weapon kind of the last query it was asked.
+class KindRecordingStrike : public TCStrikeAR {
+ public:
+  bool MatchesQuery(const TCActionQuery& query) const override {
+    seenKind = query.weaponKind;
+    return TCStrikeAR::MatchesQuery(query);
+  }
+  mutable int32_t seenKind = -1;
+};
+
+}  // namespace
+
+// The character's weapon kind is that of the item in its weapon slot, as its
+// resource reports it: a weapon carried but not equipped counts for nothing.
+// A strike's action query carries it.
+TEST_F(CarriedItems, TheWeaponKindIsTheEquippedWeaponsAndGoesIntoTheStrikeQuery) {
+  TCharacterR kind;
+  TERef strikeHeld;
+  strikeHeld.Adopt(new KindRecordingStrike);
+  auto* strike = strikeHeld.As<KindRecordingStrike>();
+  kind.actionList.Add(strike);
+  ASSERT_EQ(kind.ResolveLinks(), 0);
+  TERef setItem;
+  setItem.Adopt(new TCActionSetItem());
+  setItem.As<TCActionSetItem>()->actionId = strike->actionId;
+  kind.actionManager.defaultSet->items.Add(setItem.Get());
+  kind.actionManager.defaultSet->ResolveItems();
+  ASSERT_EQ(character.BindResource(&kind), 0);
+  TCStrikeContext context;
+  context.character = &character;
+  auto strikeKind = [&] {
+    strike->seenKind = -1;
+    EXPECT_EQ(kind.FindStrikeAction(context, nullptr), strike);
+    return strike->seenKind;
+  };
+
+  EXPECT_EQ(character.GetWeaponKind(), 0) << "no weapon";
+  EXPECT_EQ(strikeKind(), 0);
+  TItemE* axeItem = Carry<TAxeIE>(&axe);
+  TItemE* bowItem = Carry<TBowIE>(&bow);
+  EXPECT_EQ(character.GetWeaponKind(), 0) << "carried, not equipped";
+  ASSERT_EQ(character.items.EquipItem(IndexOf(axeItem)), 0);
+  EXPECT_EQ(character.GetWeaponKind(), 3);
+  EXPECT_EQ(strikeKind(), 3);
+  ASSERT_EQ(character.items.EquipItem(IndexOf(bowItem)), 0);
+  EXPECT_EQ(strikeKind(), 6);
+  ASSERT_EQ(character.items.SetEquipSlot(TCItems::kSlotWeapon, -1, true), 0);
+  EXPECT_EQ(strikeKind(), 0) << "the slot emptied";
+
+  character.items.ClearAll();
+  character.BindResource(nullptr);
+  kind.ReleaseLinks();
 }
