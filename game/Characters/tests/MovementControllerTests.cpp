@@ -704,9 +704,10 @@ TEST_F(Controller, TheWaitingStateHearsItsMovesEndBeforeTheCallbacksAndIgnoresAF
   fired.sequenceNumber = move->sequenceNumber;
   fired.action = move;
   c->OnActionEvent(fired);
+  const int64_t elapsed = 33333;
+  UpdateMovementController(mc, elapsed);  // an abort would have armed the retry, which gives up at once
   EXPECT_EQ(GetMovementStatus(mc), 0) << "a firing neither completes nor aborts the move";
   int64_t now = 0;
-  const int64_t elapsed = 33333;
   c->actionControl.Update(&now, &elapsed);
   ASSERT_EQ(c->actionControl.GetCurrentAction(), move);
   move->arrived = true;
