@@ -124,7 +124,7 @@ void TCTriggerAE::Fire() {
   if (InWorld(entity) && entity->IsKindOf(TLocalEntity::kClassId) && character &&
       static_cast<TLocalEntity*>(entity)->ActivateBy(character) >= 0) {
     TCActionEvent event;
-    event.kind = 1;
+    event.kind = TCActionEvent::kFired;
     event.sequenceNumber = sequenceNumber;
     event.action = this;
     character->OnActionEvent(event);

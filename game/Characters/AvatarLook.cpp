@@ -168,7 +168,9 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
   ColorKey high[kColorKinds];
   float unpacked[kColorKinds][2][4];  // the keys' colours when read from the levels
   TAvatarCorruptionLevelAttr* lowerLevel = nullptr;
-  if (const TAvatarCorruptionResource::LookRow* rows = resource->corruption.CurrentLookRows()) {
+  const TAvatarCorruptionResource::LookRow* lowerRow = nullptr;  // with its models, when the rows hold them
+  const TAvatarCorruptionResource::LookRow* rows = resource->corruption.CurrentLookRows();
+  if (rows) {
     // The rows name the keys of every entry: a search over the fractions and
     // an index per kind. A row that is not a level has fraction -infinity.
     int32_t upper = 0;
@@ -177,6 +179,7 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
     if (upper == count) upper = count - 1;
     const int32_t lower = exact ? upper : upper - 1;
     lowerLevel = rows[lower].level;
+    lowerRow = &rows[lower];
     for (int32_t kind = 0; kind < kColorKinds; ++kind) {
       SetRowKey(rows, rows[lower].lowUpTo[kind], kind, 0.0f, &low[kind]);
       SetRowKey(rows, rows[upper].highFrom[kind], kind, 1.0f, &high[kind]);
@@ -215,25 +218,38 @@ int32_t ComputeAvatarLook(TAvatarR* resource, AvatarLook* look, float corruption
   }
 
   // Spike and banner models; a spike index outside 0..5 (data read from
-  // packs is not clamped) gives neither.
+  // packs is not clamped) gives neither. The rows keep the targets they
+  // were built with (the index of then, the links' targets checked).
   TREModelResource* spikeModel = nullptr;
   TREModelResource* bannerModel = nullptr;
+  const bool rowModels = lowerRow && resource->corruption.owner == resource;
   if (armorLevel && lowerLevel && lowerLevel->spikeModelIndex >= 0 &&
       lowerLevel->spikeModelIndex < TAvatarSpikeAttrs::kSpikeLevels) {
-    TAvatarSpikeModelAttrs& spikes =
-        resource->corruption.spikeDependencies.armorLevels[armorIndex - 1].levels[lowerLevel->spikeModelIndex];
-    spikeModel = ModelTarget(spikes.spikeModel);
-    bannerModel = ModelTarget(spikes.bannerModel);
+    if (rowModels && lowerRow->spikeIndex == lowerLevel->spikeModelIndex) {
+      spikeModel = lowerRow->spikeModels[armorIndex - 1].Current();
+      bannerModel = lowerRow->bannerModels[armorIndex - 1].Current();
+    } else {
+      TAvatarSpikeModelAttrs& spikes =
+          resource->corruption.spikeDependencies.armorLevels[armorIndex - 1].levels[lowerLevel->spikeModelIndex];
+      spikeModel = ModelTarget(spikes.spikeModel);
+      bannerModel = ModelTarget(spikes.bannerModel);
+    }
   }
-  TREModelResource* body = resource->GetBodyModel();
-  TREModelResource* skin = armorLevel ? ModelTarget(armorLevel->skinModel) : nullptr;
+  const TAvatarCorruptionResource::LookModels* models = rowModels ? &resource->corruption.lookModels : nullptr;
+  TREModelResource* body = models ? models->body.Current() : resource->GetBodyModel();
+  TREModelResource* skin = nullptr;
+  TREModelResource* armorModel = nullptr;
+  if (armorLevel) {
+    skin = models ? models->skin[armorIndex - 1].Current() : ModelTarget(armorLevel->skinModel);
+    armorModel = models ? models->armor[armorIndex - 1].Current() : ModelTarget(armorLevel->armorModel);
+  }
 
   // Every field is set, so the look ends as a reset look filled in; a
   // reference already held is kept, not released and taken again.
   look->baseModel = body;
   look->spikeModel = spikeModel;
   look->skinModel = skin ? skin : body;
-  look->armorModel = armorLevel ? ModelTarget(armorLevel->armorModel) : nullptr;
+  look->armorModel = armorModel;
   look->bannerModel = bannerModel;
   look->levelMultimedia = lowerLevel ? &lowerLevel->multimedia : nullptr;
 

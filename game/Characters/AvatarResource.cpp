@@ -308,10 +308,22 @@ void TAvatarCorruptionResource::AccessProperty(TEPropertyRequest* request, TEPro
   answer.Object("Spike Dependencies", "The models that are dependend on the spike index.", &spikeDependencies);
 }
 
-void TAvatarCorruptionResource::SetOwner(TAvatarR* owner) {
+void TAvatarCorruptionResource::SetOwner(TAvatarR* newOwner) {
+  owner = newOwner;
   for (int32_t i = 0; i < levels.GetCount(); ++i)
-    if (TAvatarCorruptionLevelAttr* level = levels.GetLevel(i)) level->owner = owner;
+    if (TAvatarCorruptionLevelAttr* level = levels.GetLevel(i)) level->owner = newOwner;
 }
+
+void TAvatarLookModel::Take(TEResourceLink* from) {
+  link = from;
+  seen = from ? from->GetResource() : nullptr;
+  type = seen ? &typeid(*seen) : nullptr;
+  model = from ? ModelTarget(*from) : nullptr;
+  // A target found by lookup (a link that does not cache) is never taken
+  // from the record: Current reads such a link each time.
+}
+
+TREModelResource* TAvatarLookModel::Resolve() const { return ModelTarget(*link); }
 
 int32_t TAvatarCorruptionResource::ResolveLinks(TAvatarR* owner, TEResourceManager* manager, TELibrary* library) {
   for (int32_t i = 0; i < levels.GetCount(); ++i) {
@@ -365,6 +377,22 @@ void TAvatarCorruptionResource::RefreshLookTable() {
         for (float& channel : row.channels[kind]) channel = 1.0f;
       }
       row.lowUpTo[kind] = last[kind];
+    }
+    const bool spikes = owner && level && level->spikeModelIndex >= 0 &&
+                        level->spikeModelIndex < TAvatarSpikeAttrs::kSpikeLevels;
+    row.spikeIndex = spikes ? level->spikeModelIndex : -1;
+    for (int32_t armor = 0; armor < TAvatarArmorSet::kLevels; ++armor) {
+      TAvatarSpikeModelAttrs* models =
+          spikes ? &spikeDependencies.armorLevels[armor].levels[row.spikeIndex] : nullptr;
+      row.spikeModels[armor].Take(models ? &models->spikeModel : nullptr);
+      row.bannerModels[armor].Take(models ? &models->bannerModel : nullptr);
+    }
+  }
+  if (owner) {
+    lookModels.body.Take(&owner->body);
+    for (int32_t armor = 0; armor < TAvatarArmorSet::kLevels; ++armor) {
+      lookModels.skin[armor].Take(&owner->armor.levels[armor].skinModel);
+      lookModels.armor[armor].Take(&owner->armor.levels[armor].armorModel);
     }
   }
   int32_t next[4] = {-1, -1, -1, -1};

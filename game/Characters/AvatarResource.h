@@ -6,6 +6,7 @@
 // built from them is in AvatarLook.h.
 #pragma once
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #include "base/Math/EMath.h"
@@ -195,6 +196,33 @@ class TAvatarCorruptionLevelAttrList : public TEObjectList {
   }
 };
 
+// A model link's target as the look table last read it. A look takes it
+// while the link still caches that very object (its type unchanged), else
+// it reads the link again: a target found later (packs loaded after the
+// resource resolved, links refreshed without a notice) or gone is never
+// missed, and nothing here is counted or written by a look.
+struct TAvatarLookModel {
+  TEResourceLink* link = nullptr;       // a member of the resource; null: no model
+  TEResource* seen = nullptr;           // the link's cached target then
+  const std::type_info* type = nullptr;  // the type of `seen`
+  TREModelResource* model = nullptr;    // `seen` when a model, else null
+
+  // Records the link's target now.
+  void Take(TEResourceLink* from);
+  TREModelResource* Current() const {
+    // A link not attached has no target.
+    if (!link || !link->IsAttached()) return nullptr;
+    if (link->IsCaching()) {
+      TEResource* target = link->GetCachedTarget();
+      if (target == seen && (!target || typeid(*target) == *type)) return model;
+    }
+    return Resolve();
+  }
+
+ private:
+  TREModelResource* Resolve() const;
+};
+
 // The corruption levels and the spike dependencies.
 class TAvatarCorruptionResource : public TAvatarSubResource {
   TE_CLASS_INFO(TAvatarCorruptionResource, TEObject, 0x4640e9)
@@ -220,6 +248,18 @@ class TAvatarCorruptionResource : public TAvatarSubResource {
     int32_t lowUpTo[4];   // per colour kind: the last level up to this entry with a valid colour
     int32_t highFrom[4];  // per colour kind: the first level from this entry on with a valid colour
     float channels[4][4];  // per colour kind: the colour's channels over 255
+    // The level's spike index when the rows were built (-1: none there),
+    // and per armour index 1-4 the spike and banner models it picks.
+    int32_t spikeIndex;
+    TAvatarLookModel spikeModels[4];
+    TAvatarLookModel bannerModels[4];
+  };
+  // The models every look reads whatever its level: the owner's "Body" and
+  // per armour index 1-4 the skin and armour models.
+  struct LookModels {
+    TAvatarLookModel body;
+    TAvatarLookModel skin[4];
+    TAvatarLookModel armor[4];
   };
   // Rebuilds the rows from the levels as they are now. Called when the links
   // resolve (after sorting), when a level's property is set and on a link or
@@ -229,6 +269,7 @@ class TAvatarCorruptionResource : public TAvatarSubResource {
   void ClearLookTable() {
     lookRows.clear();
     lookItems.clear();
+    lookModels = LookModels();
   }
   // The rows when they still list the levels' entries in order, else null
   // (the look then walks the levels themselves).
@@ -238,6 +279,8 @@ class TAvatarCorruptionResource : public TAvatarSubResource {
   TAvatarSpikeDependencies spikeDependencies;
   std::vector<LookRow> lookRows;
   std::vector<TERef> lookItems;  // the entries the rows were built from (held, so that an address names one)
+  LookModels lookModels;          // built with the rows when there is an owner
+  TAvatarR* owner = nullptr;      // the resource holding this one (not counted)
 };
 
 // The seven single-player banner colours.

@@ -288,14 +288,23 @@ void TCharacterE::OnActionEvent(const TCActionEvent& event) {
     const std::vector<ActionCallbackEntry> callbacks = actionCallbacks;
     for (const ActionCallbackEntry& entry : callbacks) entry.callback(entry.context, this, event);
   }
+  // Other kinds (a trigger fired) reach neither operation.
   if (event.kind == TCActionEvent::kSucceeded)
     OnActionSucceeded(event);
-  else
+  else if (event.kind == TCActionEvent::kEnded)
     OnActionEnded(event);
+}
+
+void TCharacterE::NotifyStateOfActionEvent(const TCActionEvent& event) {
   // The movement controller waits for the moves, jumps and tunnels it
   // started: it hears of each end by the action's number.
-  if (movementController)
+  if (movementController && (event.kind == TCActionEvent::kEnded || event.kind == TCActionEvent::kSucceeded))
     OnMovementActionEnded(movementController.get(), event.sequenceNumber, event.kind == TCActionEvent::kSucceeded);
+}
+
+void TCharacterE::NotifyPlayerOfActionEvent(const TCActionEvent& event) {
+  auto* owner = group.As<TGroupE>();
+  if (owner && owner->IsPlayerGroup()) owner->OnMemberEvent(this, event);
 }
 
 void TCharacterE::AddActionCallback(ActionCallback callback, void* context) {

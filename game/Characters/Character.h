@@ -122,6 +122,13 @@ class TGroupE : public TKZEntity {
     return false;
   }
 
+  // A member's action event (kinds 2 ended, 3 succeeded, 1 fired; 4 a stop
+  // request); a plain group does nothing with it.
+  virtual void OnMemberEvent(TCharacterE* member, const TCActionEvent& event) {
+    (void)member;
+    (void)event;
+  }
+
   // ---- What the avatar asks of its player (the player answers; a plain
   // group is no player and answers these defaults) ------------------------
   virtual bool IsPlayerGroup() const { return false; }
@@ -1020,11 +1027,12 @@ class TCharacterE : public TPriorityCharacterE {
   // The motion state's step (LocomotionMotion.cpp).
   virtual void UpdateMotion(int64_t elapsed);
   virtual void UpdateActions(int64_t time, int64_t elapsed) { actionControl.Update(&time, &elapsed); }
-  // The steps of an action event that later subsystems fill: the state
-  // machine's state waiting for the number, the controlling player, and the
-  // character's own ended and succeeded operations.
-  virtual void NotifyStateOfActionEvent(const TCActionEvent& event) { (void)event; }
-  virtual void NotifyPlayerOfActionEvent(const TCActionEvent& event) { (void)event; }
+  // The steps of an action event: the movement controller's current state
+  // when it waits for the event's number (kind 2 its abort, kind 3 its
+  // completion), the player the character belongs to (its member event),
+  // and the character's own ended and succeeded operations.
+  virtual void NotifyStateOfActionEvent(const TCActionEvent& event);
+  virtual void NotifyPlayerOfActionEvent(const TCActionEvent& event);
   virtual void OnActionEnded(const TCActionEvent& event) { (void)event; }
   virtual void OnActionSucceeded(const TCActionEvent& event) { (void)event; }
   // The multimedia clock, the timed and then the conditional items of the

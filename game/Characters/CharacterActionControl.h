@@ -119,8 +119,10 @@ class TActionEntityList : public TEObjectList {
 
 // What the character is told when an action leaves the control.
 struct TCActionEvent {
+  static constexpr int32_t kFired = 1;  // a trigger action activated its target
   static constexpr int32_t kEnded = 2;
   static constexpr int32_t kSucceeded = 3;
+  static constexpr int32_t kStopRequest = 4;  // a behaviour is asked to stop
   int32_t kind = kEnded;
   int32_t sequenceNumber = -1;
   TActionEntity* action = nullptr;

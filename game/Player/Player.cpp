@@ -1,5 +1,8 @@
 #include "game/Player/Player.h"
 
+#include "game/Characters/Mounting.h"
+#include "game/Settings/Statistics.h"
+
 TKZLocalEntity* TPlayerE::GetViewEntity() const {
   if (auto* current = viewEntity.As<TKZLocalEntity>()) return current;
   return defaultViewEntity.As<TKZLocalEntity>();
@@ -63,4 +66,13 @@ bool TPlayerE::IsAvatarSkillEnabled(const char* name, int32_t level) {
 
 void TPlayerE::OnAvatarKilled(bool byAnotherPlayer) {
   tower.OnAvatarDied(byAnotherPlayer);
+}
+
+void TPlayerE::OnMemberEvent(TCharacterE* member, const TCActionEvent& event) {
+  if (event.kind != TCActionEvent::kStopRequest || !member || !member->IsKindOf(TMinionE::kClassId)) return;
+  const int32_t colour = MinionColourIndex(static_cast<TMinionE*>(member)->GetMinionKind());
+  if (colour < 0) return;
+  TPlayerTower::WriteSection section(tower);
+  int32_t& counter = tower.tower.statistics.savedCounters41[colour];
+  counter = SaturatedAdd(counter, 1);
 }

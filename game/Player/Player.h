@@ -44,6 +44,10 @@ class TPlayerE : public TGroupE {
   bool IsAvatarSkillEnabled(const char* name, int32_t level) override;
   void OnAvatarKilled(bool byAnotherPlayer) override;
   TAvatarData* GetAvatarData() override { return &avatarData; }
+  // A minion's stop request (kind 4) counts in the tower's per-colour
+  // member-event counters, under the tower's lock; other events and other
+  // members change nothing.
+  void OnMemberEvent(TCharacterE* member, const TCActionEvent& event) override;
   int32_t GetPlayerIndex() const override { return playerNumber; }
 
   // The character the player owns first, or null.

@@ -311,6 +311,11 @@ TEST_F(ActionControl, EventOrderListenerCallbacksThenOwnOperation) {
   event.kind = TCActionEvent::kSucceeded;
   recording->OnActionEvent(event);
   EXPECT_EQ(order, (std::vector<std::string>{"3:-", "state", "player", "callback", "succeeded"}));
+  // A trigger's firing (kind 1) is neither an end nor a success.
+  order.clear();
+  event.kind = TCActionEvent::kFired;
+  recording->OnActionEvent(event);
+  EXPECT_EQ(order, (std::vector<std::string>{"1:-", "state", "player", "callback"}));
   recording->actionListener = nullptr;
 }
 

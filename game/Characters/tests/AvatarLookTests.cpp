@@ -375,6 +375,55 @@ TEST_F(AvatarLookTest, LookRowsFollowChangesOfTheLevels) {
   EXPECT_EQ(resource.corruption.CurrentLookRows(), nullptr);
 }
 
+// The rows keep the model targets they were built with, and a look takes
+// them only while the links still cache them: a link given a new target, a
+// target that turns up once packs are loaded (the links refreshed without a
+// notice), a target that goes away and a spike index changed in place are
+// all seen by the next look.
+TEST_F(AvatarLookTest, TheRowsModelTargetsFollowTheLinks) {
+  LinkAll();
+  AddLevel(0.0f, 2);
+  TAvatarCorruptionLevelAttr* high = AddLevel(100.0f, 4);
+  auto& late = resource.corruption.spikeDependencies.armorLevels[1].levels[5].spikeModel;
+  late.SetTargetByName("[SYSTEM]LATE");  // not there yet
+  ASSERT_EQ(resource.corruption.ResolveLinks(&resource, &manager, nullptr), 0);
+  ASSERT_NE(resource.corruption.CurrentLookRows(), nullptr);
+  AvatarLook look;
+  auto at = [&](float e) { EXPECT_EQ(ComputeAvatarLook(&resource, &look, e, 2, kWhiteBanner), 0); };
+  at(0.0f);
+  EXPECT_EQ(look.baseModel.Get(), Named("BODY"));
+  EXPECT_EQ(look.skinModel.Get(), Named("SKIN2"));
+  EXPECT_EQ(look.armorModel.Get(), Named("ARMOR2"));
+  EXPECT_EQ(look.spikeModel.Get(), Named("SPIKE22"));
+  EXPECT_EQ(look.bannerModel.Get(), Named("BANNER22"));
+  at(1.0f);
+  EXPECT_EQ(look.spikeModel.Get(), Named("SPIKE24"));
+
+  // A new target by name: the link's change notice rebuilds the rows.
+  resource.armor.levels[1].armorModel.SetTargetByName("[SYSTEM]ARMOR4");
+  at(1.0f);
+  EXPECT_EQ(look.armorModel.Get(), Named("ARMOR4"));
+  // The spike index changed in place, without a notice.
+  high->spikeModelIndex = 5;
+  at(1.0f);
+  EXPECT_EQ(look.spikeModel.Get(), nullptr) << "LATE is not loaded yet";
+  EXPECT_EQ(look.bannerModel.Get(), Named("BANNER25"));
+  // The target arrives with a later pack; the manager refreshes its links.
+  TEResource* arrived = Model("LATE");
+  manager.RefreshLinks();
+  at(1.0f);
+  EXPECT_EQ(look.spikeModel.Get(), arrived);
+  // The body model goes away: its link forgets it, and so does the look.
+  TEResource* oldBody = Named("BODY");
+  look.Reset();
+  ASSERT_EQ(manager.UnregisterResource(oldBody), S_OK);
+  models.erase(std::find_if(models.begin(), models.end(), [&](const TERef& m) { return m.Get() == oldBody; }));
+  body = nullptr;
+  at(0.0f);
+  EXPECT_EQ(look.baseModel.Get(), nullptr);
+  EXPECT_EQ(look.skinModel.Get(), Named("SKIN2"));
+}
+
 TEST(AvatarColours, UnpackingDividesEachChannelBy255) {
   volatile float divisor = 255.0f;  // divided at run time
   for (uint32_t value = 0; value < 256; ++value) {

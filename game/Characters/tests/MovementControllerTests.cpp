@@ -623,6 +623,68 @@ TEST_F(Controller, TheCharactersActionEventsReachTheWaitingState) {
   EXPECT_EQ(GetMovementStatus(mc), 2);
 }
 
+// A move that the starter queues on the character's own control: it runs
+// until told to end, then leaves it as a success.
+class QueuedMove : public TActionEntity {
+ public:
+  bool CanBeInterruptedBy(TActionEntity*, const int64_t*) override { return true; }
+  int32_t Start(const int64_t*) override { return 0; }
+  void Stop(const int64_t*) override {}
+  bool Update(const int64_t*, const int64_t*) override {
+    if (arrived) runningFlags |= kActionSucceeded;
+    return !arrived;
+  }
+  void BindToCharacter(TCharacterE* value) override { character = value; }
+  void End() override {}
+  bool arrived = false;
+};
+
+class QueueingStarters : public FakeStarters {
+ public:
+  int32_t StartMoveAction(TCharacterE* c, const TKZMoveSearchRecord&) override {
+    move.Adopt(new QueuedMove);
+    return c->actionControl.QueueAction(move.As<TActionEntity>(), 1, 0x09);
+  }
+  TERef move;
+};
+
+TEST_F(Controller, TheWaitingStateHearsItsMovesEndBeforeTheCallbacksAndIgnoresAFiring) {
+  TCharacterE* c = Place(10, 10);
+  QueueingStarters starters;
+  TMovementController* mc = Make(c, &starters);
+  ASSERT_EQ(SetMovementDestination({20, 10, kTerrain}, mc, At(20, 10)), 0);
+  SetMovementFlags(mc, kMoveMethodPath | kMoveMethodMoveActions, 0);
+  auto* move = starters.move.As<QueuedMove>();
+  ASSERT_NE(move, nullptr);
+  ASSERT_EQ(mc->Current()->actionId, move->sequenceNumber);
+  struct Seen {
+    TMovementController* mc;
+    std::vector<int32_t> statuses;
+  } seen{mc, {}};
+  const TCharacterE::ActionCallback note = [](void* context, TCharacterE*, const TCActionEvent&) {
+    auto* s = static_cast<Seen*>(context);
+    s->statuses.push_back(GetMovementStatus(s->mc));
+  };
+  c->AddActionCallback(note, &seen);
+  TCActionEvent fired;
+  fired.kind = TCActionEvent::kFired;
+  fired.sequenceNumber = move->sequenceNumber;
+  fired.action = move;
+  c->OnActionEvent(fired);
+  const int64_t elapsed = 33333;
+  UpdateMovementController(mc, elapsed);  // an abort would have armed the retry, which gives up at once
+  EXPECT_EQ(GetMovementStatus(mc), 0) << "a firing neither completes nor aborts the move";
+  int64_t now = 0;
+  c->actionControl.Update(&now, &elapsed);
+  ASSERT_EQ(c->actionControl.GetCurrentAction(), move);
+  move->arrived = true;
+  now += elapsed;
+  c->actionControl.Update(&now, &elapsed);
+  EXPECT_EQ(GetMovementStatus(mc), 2);
+  EXPECT_EQ(seen.statuses, (std::vector<int32_t>{0, 2})) << "the state hears the end before the callbacks";
+  c->RemoveActionCallback(note, &seen);
+}
+
 TEST_F(Controller, EachStateDrawsItsRouteWhileDebugDrawingIsOn) {
   TCharacterE* c = Place(10, 10);
   FakeStarters fake;
