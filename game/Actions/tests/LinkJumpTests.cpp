@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "game/Actions/JumpActions.h"
+#include "game/Actions/MoveActions.h"
 #include "game/Actions/tests/BodyFixture.h"
 #include "game/Characters/MovementController.h"
 #include "game/Grid/GoalData.h"
 #include "game/Grid/GoalNodes.h"
+#include "game/Grid/MoveFinder.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Grid/KZGoalMeta.h"
+#include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZGoalNodes.h"
 
 namespace {
@@ -62,9 +65,20 @@ class LinkJumps : public bodytest::BodyWorld {
     g_jumpRecords = {&links, nullptr};
     SetWorldGoalRecordsLookup(&JumpRecordsOf);
   }
+  // The world's footprint sessions and move finder, for path moves.
+  void WithMoveFinder() {
+    footprints.Init(&world, &MoveSystem());
+    world.SetFootprintController(&footprints);
+    ASSERT_EQ(CreateMoveFinder(&world.GetNodeManagerObject(), finder), 0);
+    world.SetMoveFinder(finder.Get());
+  }
   void TearDown() override {
     SetWorldGoalRecordsLookup(nullptr);
     if (characterHeld) ResetMovementToIdle(Character()->GetMovementController());
+    if (finder) {
+      world.SetFootprintController(nullptr);
+      world.SetMoveFinder(nullptr);
+    }
     world.SetGoalGraphManager(TERef());
     if (auto* m = manager.As<TKZGoalGraphManager>()) m->Stop();
     manager.ReleaseRef();
@@ -85,6 +99,8 @@ class LinkJumps : public bodytest::BodyWorld {
     return node;
   }
   TCJumpAR* jump = nullptr;
+  TKZFootPrintSessionControler footprints;
+  TERef finder;
   TERef manager;
   TMoveLinks links;
   LinkJumpEvents events;
@@ -118,6 +134,39 @@ TEST_F(LinkJumps, SentPastAWallTheMovementControllerLongJumpsTheLinkAndWalksOn) 
   EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded) << "the jump landed";
   EXPECT_EQ(c->GetNode(), (TKZNode{30, 44, bodytest::kTerrain}));
   EXPECT_NEAR(c->GetWorldTransform().position.z, goal.z, 1e-3f);
+}
+
+// Escalation past a wall across the whole map: the straight walk ends at the
+// wall, the path search finds no way round, and the goal graph's leg over
+// the jump edge takes the character across to arrive.
+TEST_F(LinkJumps, TheControllerEscalatesFromTheDirectMoveThroughThePathToTheGoalGraph) {
+  Build(2);
+  TCharacterE* c = Character();
+  TCMoveAR* run = AddAction<TCMoveAR>(TCMoveAR::kClassId);
+  run->mode = kMoveKindRun;
+  run->weaponMask = 1u;  // unarmed
+  InDefaultSet(run);
+  WithMoveFinder();
+  c->actionListener = &events;
+  TMovementController* mc = c->GetMovementController();
+  const TEVector3 goal = At(30, 44);
+  ASSERT_EQ(SetMovementDestination({30, 44, bodytest::kTerrain}, mc, goal), 0);
+  SetMovementFlags(mc, kMoveMethodDirect | kMoveMethodPath | kMoveMethodGoalGraph | kMoveMethodMoveActions,
+                   kMoveMethodJumps);
+  std::vector<int32_t> stages = {mc->stage};
+  int32_t ticks = 0;
+  for (; ticks < 900 && GetMovementStatus(mc) == 0; ++ticks) {
+    Tick();
+    if (mc->stage != stages.back()) stages.push_back(mc->stage);
+  }
+  EXPECT_EQ(GetMovementStatus(mc), 2) << "after " << ticks << " ticks";
+  const std::vector<int32_t> expected = {kMoveStageDirect, kMoveStagePath, kMoveStageGoalGraph, kMoveStageIdle};
+  EXPECT_EQ(stages, expected);
+  ASSERT_FALSE(events.kinds.empty()) << "the goal graph's leg jumped";
+  EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
+  EXPECT_EQ(c->GetNode(), (TKZNode{30, 44, bodytest::kTerrain}));
+  EXPECT_FALSE(footprints.active);
+  EXPECT_EQ(footprints.touched.GetCount(), 0);
 }
 
 // Without the long-jump ability the link is not the character's to take: the

@@ -192,6 +192,13 @@ TEST_F(Occupancy, TheEscapeCorridorLetsACharacterOutOfAnOccupiedNode) {
     footprints.ClearFootprintNodeMarks();
     c->stateFlags = (c->stateFlags & ~flags) | TCharacterE::kStateActive;
   }
+  // A character on a free node of its own marks nothing either.
+  TCharacterE* alone = Place(50, 40);
+  request.entity = alone;
+  footprints.ApplyFootprintSession(TRESphere{alone->worldTransform.position, 3.0f}, request);
+  for (int32_t i = 0; i < footprints.touched.GetCount(); ++i)
+    EXPECT_EQ(*footprints.touched.cells[i].cell & kCellMarkA, 0u) << i;
+  footprints.ClearFootprintNodeMarks();
 }
 
 TEST_F(Occupancy, NearbyNodeQueriesAnswerFalseWithoutANode) {

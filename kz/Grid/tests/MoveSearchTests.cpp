@@ -144,10 +144,17 @@ TEST_F(MoveSearchTest, ThePrimaryTargetWinsAndScoresFavourCheapNearTargets) {
   Target(5, 2);
   ASSERT_EQ(0, finder.FindPath(Mover(5, 5), settings, &targets, &path, &chosen));
   EXPECT_EQ(chosen.node, (TKZNode{5, 8, 0}));
-  // Nothing reached: -1.
+  // Nothing reached: -1, the path emptied and the out record as it was.
   targets.points.Empty();
   Target(100, 100);
+  chosen.node = {7, 7, 7};
+  chosen.weight = 3.5f;
+  chosen.primary = 0;
   EXPECT_EQ(-1, finder.FindPath(Mover(5, 5), settings, &targets, &path, &chosen));
+  EXPECT_EQ(path.GetCount(), 0);
+  EXPECT_EQ(chosen.node, (TKZNode{7, 7, 7}));
+  EXPECT_EQ(chosen.weight, 3.5f);
+  EXPECT_EQ(chosen.primary, 0);
 }
 
 TEST_F(MoveSearchTest, EqualErrorsTakeTheZStep) {
