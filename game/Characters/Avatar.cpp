@@ -448,6 +448,16 @@ void TAvatarE::Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool extra
       if (!member || member == this || (member->stateFlags & kStatePlayerControlled)) continue;
       if (multiplayer && CurrentMatchType() == kGameModeDeathMatch && IsGuarding(member)) continue;
       if (TCBehaviorMode* mode = FindModeByName(member, kDeadMode)) member->behaviorManager.mode = mode;
+      // The minions go off gibbed, one or two ticks after their master's
+      // death, without harming what stands around them.
+      TCSelfDestructSetup setup;
+      setup.radius = 0.0f;
+      setup.minimumCount = 1;
+      setup.gibbed = 1;
+      TERef made;
+      made.Adopt(new TCSelfDestructEffect);
+      made.As<TCSelfDestructEffect>()->Setup(setup);
+      member->effects.AddEffect(made.As<TCAbstractEffect>());
     }
   }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Math/ERandom.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/Appearance.h"
 #include "game/Characters/Avatar.h"
@@ -389,4 +390,46 @@ TEST_F(AvatarEntity, MaximumHealthOutsideMatchesComesFromThePlayersRecord) {
   avatar.UpdateLifeAndDefenses();
   EXPECT_FLOAT_EQ(avatar.lifeTracker.maximumLife, 40.0f) << "without a player the value stays";
   avatar.group = &player;
+}
+
+// A self-destruct with a least count ticks a random m + 1 .. N times, its
+// first tick within the first second; without one exactly N, after a second.
+TEST(SelfDestructEffect, TheLeastCountStaggersTheTicks) {
+  // The thread's generator as the base library sets it up at start.
+  const bool ownSlot = GetRandomSlotIndex() < 0 && AllocRandomSlot();
+  const uint32_t kept = GetRandomState();
+  TCSelfDestructSetup setup;
+  EXPECT_EQ(setup.count, 3);
+  EXPECT_EQ(setup.radius, 5.0f);
+  EXPECT_EQ(setup.minimumCount, -1);
+  setup.count = 10;
+  setup.minimumCount = 5;
+  setup.radius = 2.0f;
+  setup.gibbed = 1;
+  bool seen[10] = {};
+  SeedRandom(1);
+  for (int32_t i = 0; i < 400; ++i) {
+    TCSelfDestructEffect effect;
+    effect.Setup(setup);
+    ASSERT_GE(effect.count, 5);
+    ASSERT_LE(effect.count, 9);
+    seen[effect.count] = true;
+    ASSERT_GE(effect.timeToNextTick, 0);
+    ASSERT_LE(effect.timeToNextTick, 999999);
+    EXPECT_EQ(effect.radius, 2.0f);
+    EXPECT_EQ(effect.gibbed, 1);
+  }
+  EXPECT_TRUE(seen[5] && seen[9]) << "both ends are drawn";
+
+  setup.minimumCount = -1;
+  TCSelfDestructEffect exact;
+  exact.Setup(setup);
+  EXPECT_EQ(exact.count, 10);
+  EXPECT_EQ(exact.timeToNextTick, 1000000);
+  // A least count above the count draws nothing beyond it.
+  setup.minimumCount = 12;
+  exact.Setup(setup);
+  EXPECT_EQ(exact.count, 12);
+  SeedRandom(kept);
+  if (ownSlot) FreeRandomSlot();
 }
