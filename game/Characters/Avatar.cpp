@@ -504,9 +504,13 @@ void TAvatarE::DropPlunderGold() {
 }
 
 int32_t TAvatarE::Resurrect(TKZEntity* source, const TKZNode& node, float fraction) {
-  (void)node;
   (void)fraction;
-  if (IsNetworkGame() && SessionTimerOfTick() < kSessionTimerHold) return 0;
+  return ResurrectAt(source, node, SessionTimerOfTick());
+}
+
+int32_t TAvatarE::ResurrectAt(TKZEntity* source, const TKZNode& node, float sessionTimer) {
+  (void)node;
+  if (IsNetworkGame() && sessionTimer < kSessionTimerHold) return 0;
   TGroupE* player = PlayerOf(this);
   if (!player) return -1;
   const int32_t prepared = player->PrepareRespawn(this);

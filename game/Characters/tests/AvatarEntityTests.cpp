@@ -46,6 +46,10 @@ class TestPlayer : public TGroupE {
   void SetGold(int32_t value) override { gold = value; }
   float GetPlayerMaxMana() override { return maxMana; }
   TAvatarData* GetAvatarData() override { return &data; }
+  int32_t PrepareRespawn(TCharacterE*) override {
+    ++prepared;
+    return -5;  // refused: the test stops at the player's answer
+  }
   bool GetPlayerMaxHitPoints(float* out) override {
     if (maxHitPoints < 0.0f) return false;
     *out = maxHitPoints;
@@ -57,6 +61,7 @@ class TestPlayer : public TGroupE {
   float maxMana = 0.0f;
   float maxHitPoints = -1.0f;  // negative: the player keeps no record of it
   TAvatarData data;
+  int32_t prepared = 0;
 };
 
 struct ItemCalls {
@@ -181,6 +186,25 @@ TEST_F(AvatarEntity, TheSessionTimerHoldsOneProtectionCount) {
   EXPECT_EQ(avatar.lifeTracker.protectionCount, 0) << "-1.0 itself does not hold";
   avatar.UpdateInvulnerabilityAt(33333, false, -2.0f);
   EXPECT_EQ(avatar.lifeTracker.protectionCount, 0) << "outside matches the timer means nothing";
+}
+
+// While the match's timer holds the players, a resurrection does nothing
+// and answers 0; the player is not even asked.
+TEST_F(AvatarEntity, AResurrectionWaitsWhileTheSessionTimerHolds) {
+  struct Case {
+    bool match;
+    float timer;
+    int32_t answer;
+    int32_t prepared;
+  };
+  for (const Case& c : {Case{true, -2.0f, 0, 0}, Case{true, -1.0f, -5, 1}, Case{true, 10.0f, -5, 1},
+                        Case{false, -2.0f, -5, 1}}) {
+    player.prepared = 0;
+    SetNetworkGameFlags(c.match, false);
+    EXPECT_EQ(avatar.ResurrectAt(nullptr, avatar.GetNode(), c.timer), c.answer) << c.match << " " << c.timer;
+    EXPECT_EQ(player.prepared, c.prepared) << c.match << " " << c.timer;
+  }
+  SetNetworkGameFlags(false, false);
 }
 
 TEST_F(AvatarEntity, APillageDeathDropsATenthOfTheGold) {
