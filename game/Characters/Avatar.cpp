@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <typeinfo>
+#include <vector>
 
 #include "base/Storage/EStorageKeep.h"
 #include "base/Storage/EStorageStream.h"
@@ -267,6 +268,11 @@ void TAvatarE::Activate(TKZWorld* world) {
     marker->QueueEntityView();
   }
   stateFlags &= ~kStateHazardFlag;
+  // In a match the avatar carries its resource's balance effect.
+  if (TAvatarR* resource = IsNetworkGame() ? AvatarResourceOf(this) : nullptr) {
+    const std::vector<TEObject*> mods = {&resource->multiplayerMods};
+    effects.AddEffectsFromResources(&mods, nullptr);
+  }
 }
 
 void TAvatarE::Deactivate() {
