@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <typeinfo>
+#include <vector>
 
 #include "base/Storage/EStorageKeep.h"
 #include "base/Storage/EStorageStream.h"
@@ -267,6 +268,11 @@ void TAvatarE::Activate(TKZWorld* world) {
     marker->QueueEntityView();
   }
   stateFlags &= ~kStateHazardFlag;
+  // In a match the avatar carries its resource's balance effect.
+  if (TAvatarR* resource = IsNetworkGame() ? AvatarResourceOf(this) : nullptr) {
+    const std::vector<TEObject*> mods = {&resource->multiplayerMods};
+    effects.AddEffectsFromResources(&mods, nullptr);
+  }
 }
 
 void TAvatarE::Deactivate() {
@@ -448,6 +454,16 @@ void TAvatarE::Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool extra
       if (!member || member == this || (member->stateFlags & kStatePlayerControlled)) continue;
       if (multiplayer && CurrentMatchType() == kGameModeDeathMatch && IsGuarding(member)) continue;
       if (TCBehaviorMode* mode = FindModeByName(member, kDeadMode)) member->behaviorManager.mode = mode;
+      // The minions go off gibbed, one or two ticks after their master's
+      // death, without harming what stands around them.
+      TCSelfDestructSetup setup;
+      setup.radius = 0.0f;
+      setup.minimumCount = 1;
+      setup.gibbed = 1;
+      TERef made;
+      made.Adopt(new TCSelfDestructEffect);
+      made.As<TCSelfDestructEffect>()->Setup(setup);
+      member->effects.AddEffect(made.As<TCAbstractEffect>());
     }
   }
 
@@ -494,9 +510,13 @@ void TAvatarE::DropPlunderGold() {
 }
 
 int32_t TAvatarE::Resurrect(TKZEntity* source, const TKZNode& node, float fraction) {
-  (void)node;
   (void)fraction;
-  if (IsNetworkGame() && SessionTimerOfTick() < kSessionTimerHold) return 0;
+  return ResurrectAt(source, node, SessionTimerOfTick());
+}
+
+int32_t TAvatarE::ResurrectAt(TKZEntity* source, const TKZNode& node, float sessionTimer) {
+  (void)node;
+  if (IsNetworkGame() && sessionTimer < kSessionTimerHold) return 0;
   TGroupE* player = PlayerOf(this);
   if (!player) return -1;
   const int32_t prepared = player->PrepareRespawn(this);

@@ -1702,6 +1702,9 @@ class TAvatarE : public TCharacterE {
   void DieFromDamage(TKZEntity* killer, const TCHitRecord* record, const TCHitRecord* extra) override;
   void Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool extraFlag, const TCHitRecord* record) override;
   int32_t Resurrect(TKZEntity* source, const TKZNode& node, float fraction) override;
+  // The same with the session timer given: in a match, below -1.0 nothing
+  // happens and the answer is 0.
+  int32_t ResurrectAt(TKZEntity* source, const TKZNode& node, float sessionTimer);
   void OnHelmetKindChanged(int32_t kind) override;
   // In a set-up match the player's entry of the session's player names;
   // else the appearance's screen name when it has one, else the resource's.

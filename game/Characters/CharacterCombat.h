@@ -172,6 +172,33 @@ VT_CHARACTER_EFFECT(TCSubdueDE, 0x46bcd2)
 VT_CHARACTER_EFFECT(TCKnockbackDE, 0x46b064)
 #undef VT_CHARACTER_EFFECT
 
+// The set-up of a self-destruct: damage, sphere radius, whether the blast
+// may collapse what it hits, the least tick count (negative: exactly
+// `count`) and whether the owner goes off gibbed.
+struct TCSelfDestructSetup : TCEffectSetup {
+  TCSelfDestructSetup() { count = 3; }
+  TDamageValues damage;
+  float radius = 5.0f;
+  uint8_t canCollapse = 1;
+  int32_t minimumCount = -1;
+  uint8_t gibbed = 0;
+};
+// Counts down, then explodes its owner. With a least count m the effect
+// ticks a random m + 1 .. count times, its first tick within the first
+// second, so a group set off together goes off at staggered times.
+class TCSelfDestructEffect : public TCEffect {
+  TE_CLASS_INFO(TCSelfDestructEffect, TCEffect, 0x46b010)
+
+ public:
+  void Setup(const TCSelfDestructSetup& setup);
+
+  TDamageValues damage;
+  float radius = 5.0f;
+  uint8_t canCollapse = 1;
+  uint8_t gibbed = 0;
+  int64_t timeToNextTick = 1000000;  // microseconds
+};
+
 // The character's effects in the order they were added.
 class TCEffectList {
  public:

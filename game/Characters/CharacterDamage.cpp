@@ -81,6 +81,20 @@ void TCAbstractEffect::Setup(const TCEffectSetup& setup) {
   ended = 0;
 }
 
+void TCSelfDestructEffect::Setup(const TCSelfDestructSetup& setup) {
+  TCAbstractEffect::Setup(setup);
+  damage = setup.damage;
+  radius = setup.radius;
+  canCollapse = setup.canCollapse;
+  gibbed = setup.gibbed;
+  timeToNextTick = 1000000;  // the record's first delay of one second
+  if (setup.minimumCount < 0) return;
+  // Drawn from the simulation thread's own generator: the same on every station.
+  count = setup.minimumCount + RandomIndex(setup.count - setup.minimumCount);
+  const float first = RandomUnit() * 1000000.0f;
+  timeToNextTick = first < 0.0f ? 0 : first > 999999.0f ? 999999 : static_cast<int64_t>(first);
+}
+
 int32_t TCEffectList::AddEffect(TCAbstractEffect* effect) {
   if (!effect) return -1;
   if (effect->IsStackable() && FindExact(effect->GetClassId())) return 0;
@@ -148,6 +162,7 @@ void RegisterCharacterCombatClasses() {
   RegisterObjectClass<TCEffect>();
   RegisterObjectClass<TCAbstractBonusEffect>();
   RegisterObjectClass<TCHitHardEffect>();
+  RegisterObjectClass<TCSelfDestructEffect>();
   RegisterObjectClass<TCHealedEffect>();
   RegisterObjectClass<TCEnemyBurnedEffect>();
   RegisterObjectClass<TCBurningDE>();

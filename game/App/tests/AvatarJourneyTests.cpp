@@ -255,6 +255,17 @@ TEST_F(AvatarJourney, DeathResurrectionAndItemsOnASecondMap) {
     ASSERT_TRUE(avatar->IsDead());
     EXPECT_STREQ(minions[0]->behaviorManager.mode->name.CStr(), "VORTHANEDEAD");
     EXPECT_STREQ(minions[1]->behaviorManager.mode->name.CStr(), "FOLLOW");
+    // The dead master's minions carry a gibbing self-destruct of one or two
+    // ticks with no blast; the controlled one carries none.
+    const auto* destruct =
+        static_cast<const TCSelfDestructEffect*>(minions[0]->effects.FindExact(TCSelfDestructEffect::kClassId));
+    ASSERT_NE(destruct, nullptr);
+    EXPECT_TRUE(minions[0]->effects.IsActiveExact(TCSelfDestructEffect::kClassId));
+    EXPECT_EQ(destruct->gibbed, 1);
+    EXPECT_EQ(destruct->radius, 0.0f);
+    EXPECT_TRUE(destruct->count == 1 || destruct->count == 2) << destruct->count;
+    EXPECT_LT(destruct->timeToNextTick, 1000000);
+    EXPECT_EQ(minions[1]->effects.FindExact(TCSelfDestructEffect::kClassId), nullptr);
     ASSERT_EQ(first.Tick(), 0);
 
     // Resurrected where it fell, full, invulnerable, with its items.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Math/ERandom.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/Appearance.h"
 #include "game/Characters/Avatar.h"
@@ -45,6 +46,10 @@ class TestPlayer : public TGroupE {
   void SetGold(int32_t value) override { gold = value; }
   float GetPlayerMaxMana() override { return maxMana; }
   TAvatarData* GetAvatarData() override { return &data; }
+  int32_t PrepareRespawn(TCharacterE*) override {
+    ++prepared;
+    return -5;  // refused: the test stops at the player's answer
+  }
   bool GetPlayerMaxHitPoints(float* out) override {
     if (maxHitPoints < 0.0f) return false;
     *out = maxHitPoints;
@@ -56,6 +61,7 @@ class TestPlayer : public TGroupE {
   float maxMana = 0.0f;
   float maxHitPoints = -1.0f;  // negative: the player keeps no record of it
   TAvatarData data;
+  int32_t prepared = 0;
 };
 
 struct ItemCalls {
@@ -180,6 +186,25 @@ TEST_F(AvatarEntity, TheSessionTimerHoldsOneProtectionCount) {
   EXPECT_EQ(avatar.lifeTracker.protectionCount, 0) << "-1.0 itself does not hold";
   avatar.UpdateInvulnerabilityAt(33333, false, -2.0f);
   EXPECT_EQ(avatar.lifeTracker.protectionCount, 0) << "outside matches the timer means nothing";
+}
+
+// While the match's timer holds the players, a resurrection does nothing
+// and answers 0; the player is not even asked.
+TEST_F(AvatarEntity, AResurrectionWaitsWhileTheSessionTimerHolds) {
+  struct Case {
+    bool match;
+    float timer;
+    int32_t answer;
+    int32_t prepared;
+  };
+  for (const Case& c : {Case{true, -2.0f, 0, 0}, Case{true, -1.0f, -5, 1}, Case{true, 10.0f, -5, 1},
+                        Case{false, -2.0f, -5, 1}}) {
+    player.prepared = 0;
+    SetNetworkGameFlags(c.match, false);
+    EXPECT_EQ(avatar.ResurrectAt(nullptr, avatar.GetNode(), c.timer), c.answer) << c.match << " " << c.timer;
+    EXPECT_EQ(player.prepared, c.prepared) << c.match << " " << c.timer;
+  }
+  SetNetworkGameFlags(false, false);
 }
 
 TEST_F(AvatarEntity, APillageDeathDropsATenthOfTheGold) {
@@ -389,4 +414,46 @@ TEST_F(AvatarEntity, MaximumHealthOutsideMatchesComesFromThePlayersRecord) {
   avatar.UpdateLifeAndDefenses();
   EXPECT_FLOAT_EQ(avatar.lifeTracker.maximumLife, 40.0f) << "without a player the value stays";
   avatar.group = &player;
+}
+
+// A self-destruct with a least count ticks a random m + 1 .. N times, its
+// first tick within the first second; without one exactly N, after a second.
+TEST(SelfDestructEffect, TheLeastCountStaggersTheTicks) {
+  // The thread's generator as the base library sets it up at start.
+  const bool ownSlot = GetRandomSlotIndex() < 0 && AllocRandomSlot();
+  const uint32_t kept = GetRandomState();
+  TCSelfDestructSetup setup;
+  EXPECT_EQ(setup.count, 3);
+  EXPECT_EQ(setup.radius, 5.0f);
+  EXPECT_EQ(setup.minimumCount, -1);
+  setup.count = 10;
+  setup.minimumCount = 5;
+  setup.radius = 2.0f;
+  setup.gibbed = 1;
+  bool seen[10] = {};
+  SeedRandom(1);
+  for (int32_t i = 0; i < 400; ++i) {
+    TCSelfDestructEffect effect;
+    effect.Setup(setup);
+    ASSERT_GE(effect.count, 5);
+    ASSERT_LE(effect.count, 9);
+    seen[effect.count] = true;
+    ASSERT_GE(effect.timeToNextTick, 0);
+    ASSERT_LE(effect.timeToNextTick, 999999);
+    EXPECT_EQ(effect.radius, 2.0f);
+    EXPECT_EQ(effect.gibbed, 1);
+  }
+  EXPECT_TRUE(seen[5] && seen[9]) << "both ends are drawn";
+
+  setup.minimumCount = -1;
+  TCSelfDestructEffect exact;
+  exact.Setup(setup);
+  EXPECT_EQ(exact.count, 10);
+  EXPECT_EQ(exact.timeToNextTick, 1000000);
+  // A least count above the count draws nothing beyond it.
+  setup.minimumCount = 12;
+  exact.Setup(setup);
+  EXPECT_EQ(exact.count, 12);
+  SeedRandom(kept);
+  if (ownSlot) FreeRandomSlot();
 }

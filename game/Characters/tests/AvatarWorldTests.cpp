@@ -3,6 +3,7 @@
 // other players' groups.
 #include <gtest/gtest.h>
 
+#include "game/Characters/AvatarResource.h"
 #include "game/Characters/CharacterFootprint.h"
 #include "game/Characters/tests/LocomotionFixture.h"
 #include "game/Entity/MinimapMarker.h"
@@ -151,4 +152,23 @@ TEST_F(AvatarWorld, TasksAreRefusedToThePlayersOwnAndFriendlySides) {
   kind.global.multiplayer.lockoutGroup = 0;
   asking.side.ReleaseRef();
   player.side.ReleaseRef();
+}
+
+// In a match the avatar enters with its resource's balance effect; outside
+// matches with none.
+TEST_F(AvatarWorld, InAMatchTheAvatarEntersWithItsBalanceEffect) {
+  for (bool match : {false, true}) {
+    SetNetworkGameFlags(match, false);
+    TAvatarR resource;
+    TAvatarE entering;
+    ASSERT_EQ(entering.BindResource(&resource), 0);
+    entering.lifeTracker.Bind(&resource.lifeValues);
+    entering.Activate(&world);
+    EXPECT_EQ(entering.effects.GetCount(), match ? 1 : 0) << match;
+    entering.Deactivate();
+    world.RemovePlacedEntity(&entering);  // the stack avatar leaves before the world
+    entering.effects.RemoveAll();
+    entering.UnbindResource();
+  }
+  SetNetworkGameFlags(false, false);
 }
