@@ -22,6 +22,12 @@
 namespace gfxtest {
 namespace {
 
+// A presented 640 x 480 frame read by pixel.
+struct FramePixels {
+  const std::vector<uint32_t>& frame;
+  uint32_t operator()(int x, int y) const { return frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; }
+};
+
 class GlExecutorTest : public GfxTest {
  protected:
   void SetUp() override {
@@ -555,7 +561,7 @@ TEST_F(GlExecutorSceneTest, LocksClearsAndDrawsMeetInOrder) {
   ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
   const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
   ASSERT_EQ(frame.size(), 640u * 480u);
-  const auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + x]; };
+  const FramePixels at{frame};
   EXPECT_EQ(at(50, 50), 0xFF0000FFu);
   EXPECT_EQ(at(150, 50), 0xFF808080u);
   EXPECT_EQ(at(600, 400), 0xFF808080u);
@@ -1406,7 +1412,7 @@ TEST_F(GlExecutorSceneTest, PointsHaveSizesAndSpritesTheirOwnCoordinates) {
   ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
   const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
   ASSERT_EQ(frame.size(), 640u * 480u);
-  const auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; };
+  const FramePixels at{frame};
   EXPECT_EQ(at(98, 98), 0xFFFF0000u);
   EXPECT_EQ(at(102, 98), 0xFF00FF00u);
   EXPECT_EQ(at(98, 102), 0xFF0000FFu);
@@ -1476,7 +1482,7 @@ TEST_F(GlExecutorSceneTest, SpritesGivePixelProgramsTheirCoordinates) {
     ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
     const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
     ASSERT_EQ(frame.size(), 640u * 480u);
-    const auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; };
+    const FramePixels at{frame};
     EXPECT_EQ(at(98, 98), 0xFFFF0000u);
     EXPECT_EQ(at(102, 98), 0xFF00FF00u);
     EXPECT_EQ(at(98, 102), 0xFF0000FFu);
@@ -1680,7 +1686,7 @@ TEST_F(GlExecutorSceneTest, TheScissorTestKeepsDrawsAndClearsInItsRectangle) {
   {
     const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
     ASSERT_EQ(frame.size(), 640u * 480u);
-    const auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; };
+    const FramePixels at{frame};
     EXPECT_EQ(at(10, 10), 0xFFFF0000u);
     EXPECT_EQ(at(49, 49), 0xFFFF0000u);
     EXPECT_EQ(at(50, 30), 0xFF000000u);
