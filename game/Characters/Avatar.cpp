@@ -573,7 +573,9 @@ void UpdateAvatarLookAt(TAvatarE* avatar) {
   const TCMotionState& motion = avatar->motion;
   const bool moving = avatar->moveTrack.Count() > 0 || motion.finalFacing.x != 0.0f || motion.finalFacing.y != 0.0f ||
                       motion.finalFacing.z != 0.0f;
-  if (moving || (action && action->IsKindOf(kSendActionClassId))) {
+  const TKZWorld* world = avatar->GetEntityWorld();
+  const bool halted = world && world->GetRunState() != 0;
+  if (moving || halted || (action && action->IsKindOf(kSendActionClassId))) {
     RemoveLookAtDeformation(avatar);
     return;
   }

@@ -282,6 +282,11 @@ class TKZWorld : public TEObject {
   TKZEntity* GetSceneDispatcher() const { return sceneDispatcher_; }
   void SetSceneDispatcher(TKZEntity* dispatcher) { sceneDispatcher_ = dispatcher; }
 
+  // The world's run state: 0 while it runs normally. Characters drop their
+  // autonomous look-at while it is not 0.
+  int32_t GetRunState() const { return runState_; }
+  void SetRunState(int32_t state) { runState_ = state; }
+
   // Cut-scene freeze.
   uint8_t frozen = 0;
   uint8_t resumePending = 0;
@@ -358,6 +363,7 @@ class TKZWorld : public TEObject {
   int64_t tickDuration_ = 25000;
   int64_t tickStamp_ = 0;
   int32_t tickCount_ = -1;
+  int32_t runState_ = 0;
   TKZEntity* sceneDispatcher_ = nullptr;  // not counted
   TKZResourceScriptQueue activationQueue_;
   TKZResourceScriptQueue postActivationQueue_;

@@ -24,6 +24,7 @@
 #include "game/Settings/MapList.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -326,6 +327,21 @@ TEST_F(AvatarEntity, LookAtFollowsTheIdleAndCombatConfigurations) {
   UpdateAvatarLookAt(&avatar);
   EXPECT_EQ(TLookAtDeformation::FindOn(&avatar), nullptr);
   avatar.motion.finalFacing.x = 0.0f;
+
+  // A world that is not running normally removes it; back at 0 it returns.
+  TKZWorld world;
+  ASSERT_EQ(world.GetEntityManager().Open(&world), 0);  // the entities' world
+  avatar.manager = &world.GetEntityManager();
+  ASSERT_EQ(avatar.GetEntityWorld(), &world);
+  UpdateAvatarLookAt(&avatar);
+  ASSERT_EQ(shown(), combat.Get()) << "a fresh world runs normally";
+  world.SetRunState(2);
+  UpdateAvatarLookAt(&avatar);
+  EXPECT_EQ(TLookAtDeformation::FindOn(&avatar), nullptr);
+  world.SetRunState(0);
+  UpdateAvatarLookAt(&avatar);
+  EXPECT_EQ(shown(), combat.Get());
+  avatar.manager = nullptr;
 
   // A link to no look-at configuration removes it too.
   UpdateAvatarLookAt(&avatar);
