@@ -108,7 +108,12 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   // The old resource's multimedia stops; the new one's starts.
   const bool playing = (flags & kFlagActive) != 0;
   if (playing) StopMultimedia();
+  // The id names an appearance of the old resource: the rebinding must not
+  // look it up in the new one (the look goes over by name below).
+  const int32_t oldId = appearanceId;
+  appearanceId = -1;
   const HRESULT result = TKZLocalEntity::ChangeResource(request, world, newResource);
+  appearanceId = oldId;
   TCharacterR* now = GetCharacterResource();
   if (result < 0 || !now) {
     if (playing) StartMultimedia();

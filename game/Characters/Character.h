@@ -604,6 +604,10 @@ class TCharacterE : public TPriorityCharacterE {
   // The kind the weapon in the weapon slot's resource reports; 0 without a
   // weapon (CharacterItems.cpp).
   virtual int32_t GetWeaponKind();
+  // The "Type" the armour in the armour slot reports (forge armour; 0 for
+  // other armour or none): the armour kind the resource's models are chosen
+  // by (CharacterItems.cpp).
+  virtual int32_t GetArmorKind();
   // What the pose query reads; no float state yet.
   virtual bool IsFloating() { return false; }
 
@@ -852,6 +856,9 @@ class TCharacterE : public TPriorityCharacterE {
   void CopyPlacementFrom(TKZLocalEntity* source) override;
   // In the world, in play and not vanished.
   bool IsEntityActive() override;
+  // Not taken out of sight for a while (vanishCount 0 or below): the part of
+  // IsEntityActive that asks nothing of the world.
+  virtual bool IsInSight() const { return vanishCount <= 0; }
   // Movement back to idle (interrupting the character), motion reset, then
   // the local entity's snap.
   void ApplyPendingSnap() override;
@@ -1614,8 +1621,11 @@ class TCharacterE : public TPriorityCharacterE {
   void StopSweepCommand();
   std::vector<int32_t> spokenLines;  // ids of the lines the talks said, in order
 
-  // Synchronised attacks: the victim resources of the action list by their
-  // "Animation ID (>= 0)", built when the resource is bound; the first
+  // Binds through the base, then finds the appearance of `appearanceId`
+  // (unless -1) in a character resource and has the resource check it with
+  // the armour kind: -1 when it is missing or refused, the character staying
+  // bound. Synchronised attacks: the victim resources of the action list by
+  // their "Animation ID (>= 0)", built when the resource is bound; the first
   // resource of an id wins.
   HRESULT BindResource(TKZEntityResource* newResource) override;
   void BuildSyncVictimTable();
@@ -1690,7 +1700,8 @@ class TAvatarE : public TCharacterE {
   int32_t QueryComponentInteraction(const TaskRequest& request, TaskDetail* out) override;
   using TCharacterE::QueryComponentInteraction;
 
-  int32_t GetArmorKind() const { return armorSetIndex; }
+  // The type of the forge armour last put on (1 at first), not the worn one.
+  int32_t GetArmorKind() override { return armorSetIndex; }
   // A change queues a view refresh.
   void SetArmorSetIndex(int32_t index);
   // The override when set, else the player's percentage as a fraction; 0

@@ -44,8 +44,14 @@ void TCSyncAttackVictims::Clear() {
 
 HRESULT TCharacterE::BindResource(TKZEntityResource* newResource) {
   const HRESULT result = TPriorityCharacterE::BindResource(newResource);
-  if (result >= 0) BuildSyncVictimTable();
-  return result;
+  if (result < 0) return result;
+  BuildSyncVictimTable();
+  const TCharacterR* own = GetCharacterResource();
+  if (!own || appearanceId == -1) return result;
+  TCAppearance* found = own->FindAppearance(appearanceId);
+  appearance = found;
+  if (!found) return -1;
+  return own->CheckAppearanceArmor(appearanceId, GetArmorKind()) < 0 ? -1 : result;
 }
 
 void TCharacterE::BuildSyncVictimTable() {

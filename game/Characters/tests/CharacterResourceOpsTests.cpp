@@ -152,14 +152,15 @@ TEST_F(CharacterResourceOps, SpawningWearsTheAppearanceOfItsIdFromTheList) {
   EXPECT_EQ(character->appearanceId, -1);
   EXPECT_EQ(character->appearance.Get(), nullptr);
 
-  // The character's own id: nothing is re-applied.
+  // The character's own id: nothing is re-applied; the appearance is the
+  // one its binding found for the id.
   WearingFive wearing;
-  AddAppearance(wearing, 5);
+  TCAppearance* own = AddAppearance(wearing, 5);
   TCAppearance five;
   five.id = 5;
   ASSERT_EQ(wearing.SpawnWithAppearance(&five, out), 0);
   EXPECT_EQ(out.As<TCharacterE>()->appearanceId, 5);
-  EXPECT_EQ(out.As<TCharacterE>()->appearance.Get(), nullptr);
+  EXPECT_EQ(out.As<TCharacterE>()->appearance.Get(), own);
   out.ReleaseRef();
 }
 
