@@ -877,8 +877,8 @@ class TCharacterE : public TPriorityCharacterE {
   // ---- Node occupancy (LocomotionOccupancy.cpp) -----------------------------------
   static constexpr uint32_t kStateNoMoveRadius = 0x400;
   static constexpr uint32_t kStateFindingFreeNode = 0x80000;
-  // The resource's node masks; without a resource walkable open ground.
-  TCNodeMasks GetNodeMasks() const;
+  // The node masks stored when the resource was bound.
+  TCNodeMasks GetNodeMasks() const { return {nodeMaskBlocked, nodeMaskRequired}; }
   // The node's move cell exists and fits the move node radius (0..3) with the
   // node masks; sees the marks of an open footprint session.
   bool CanOccupyNode(const TKZNodeManager* nodes, const TKZNode& node) override;
@@ -1203,6 +1203,10 @@ class TCharacterE : public TPriorityCharacterE {
   // at most, the result kept until the character leaves the start node.
   int32_t FindResurrectionSpot(float radius, TKZNode* out, const TKZNode* start);
   TERef cachedAction;  // the last action resource the cached lookup found
+  // Node masks handed to the movement grid, taken from the resource's
+  // movement switches when it is bound.
+  uint32_t nodeMaskBlocked = 0;
+  uint32_t nodeMaskRequired = 16;
 
   // The per-tick step's state.
   TKZFloatMixer timeScaleMixer;  // slowing effects add values
