@@ -530,6 +530,10 @@ TREModelResource* TAvatarR::GetArmorKindModel(int32_t armorKind) {
   return GetBodyModel();
 }
 
+TREModelResource* TAvatarR::GetAppearanceModel(int32_t, int32_t armorKind, int32_t) {
+  return GetArmorKindModel(armorKind);
+}
+
 void RegisterAvatarResourceClasses() {
   RegisterObjectClass<TCMultiplayerBalanceBuffEffectR>();
   RegisterObjectClass<TAvatarArmorSetLevelAttr>();

@@ -328,6 +328,8 @@ class TAvatarR : public TCharacterR {
   // Armour kind 1-4: the target of that level's legacy link; any other kind,
   // or an empty link, the "Body" target.
   TREModelResource* GetArmorKindModel(int32_t armorKind);
+  // The avatar's model follows the armour kind alone: GetArmorKindModel.
+  TREModelResource* GetAppearanceModel(int32_t appearanceId, int32_t armorKind, int32_t mode) override;
 
   TEVector3 lightOffset{0.0f, 3.5f, 0.0f};
   TAvatarArmorSet armor;

@@ -108,7 +108,16 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   // The old resource's multimedia stops; the new one's starts.
   const bool playing = (flags & kFlagActive) != 0;
   if (playing) StopMultimedia();
+  // The id names an appearance of the old resource: the rebinding must not
+  // look it up in the new one (the look goes over by name below).
+  // Likewise the life tracker keeps the life values it had: whether it takes
+  // the new ones is the request's choice below.
+  const int32_t oldId = appearanceId;
+  const TLifeTrackerR* oldLife = lifeTracker.settings;
+  appearanceId = -1;
   const HRESULT result = TKZLocalEntity::ChangeResource(request, world, newResource);
+  appearanceId = oldId;
+  lifeTracker.settings = oldLife;
   TCharacterR* now = GetCharacterResource();
   if (result < 0 || !now) {
     if (playing) StartMultimedia();

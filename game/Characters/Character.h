@@ -611,6 +611,10 @@ class TCharacterE : public TPriorityCharacterE {
   // The kind the weapon in the weapon slot's resource reports; 0 without a
   // weapon (CharacterItems.cpp).
   virtual int32_t GetWeaponKind();
+  // The "Type" the armour in the armour slot reports (forge armour; 0 for
+  // other armour or none): the armour kind the resource's models are chosen
+  // by (CharacterItems.cpp).
+  virtual int32_t GetArmorKind();
   // What the pose query reads; no float state yet.
   virtual bool IsFloating() { return false; }
 
@@ -869,6 +873,9 @@ class TCharacterE : public TPriorityCharacterE {
   void CopyPlacementFrom(TKZLocalEntity* source) override;
   // In the world, in play and not vanished.
   bool IsEntityActive() override;
+  // Not taken out of sight for a while (vanishCount 0 or below): the part of
+  // IsEntityActive that asks nothing of the world.
+  virtual bool IsInSight() const { return vanishCount <= 0; }
   // Movement back to idle (interrupting the character), motion reset, then
   // the local entity's snap.
   void ApplyPendingSnap() override;
@@ -887,8 +894,8 @@ class TCharacterE : public TPriorityCharacterE {
   // ---- Node occupancy (LocomotionOccupancy.cpp) -----------------------------------
   static constexpr uint32_t kStateNoMoveRadius = 0x400;
   static constexpr uint32_t kStateFindingFreeNode = 0x80000;
-  // The resource's node masks; without a resource walkable open ground.
-  TCNodeMasks GetNodeMasks() const;
+  // The node masks stored when the resource was bound.
+  TCNodeMasks GetNodeMasks() const { return {nodeMaskBlocked, nodeMaskRequired}; }
   // The node's move cell exists and fits the move node radius (0..3) with the
   // node masks; sees the marks of an open footprint session.
   bool CanOccupyNode(const TKZNodeManager* nodes, const TKZNode& node) override;
@@ -1231,6 +1238,10 @@ class TCharacterE : public TPriorityCharacterE {
   // at most, the result kept until the character leaves the start node.
   int32_t FindResurrectionSpot(float radius, TKZNode* out, const TKZNode* start);
   TERef cachedAction;  // the last action resource the cached lookup found
+  // Node masks handed to the movement grid, taken from the resource's
+  // movement switches when it is bound.
+  uint32_t nodeMaskBlocked = 0;
+  uint32_t nodeMaskRequired = 16;
 
   // The per-tick step's state.
   TKZFloatMixer timeScaleMixer;  // slowing effects add values
@@ -1649,8 +1660,11 @@ class TCharacterE : public TPriorityCharacterE {
   void StopSweepCommand();
   std::vector<int32_t> spokenLines;  // ids of the lines the talks said, in order
 
-  // Synchronised attacks: the victim resources of the action list by their
-  // "Animation ID (>= 0)", built when the resource is bound; the first
+  // Binds through the base, then finds the appearance of `appearanceId`
+  // (unless -1) in a character resource and has the resource check it with
+  // the armour kind: -1 when it is missing or refused, the character staying
+  // bound. Synchronised attacks: the victim resources of the action list by
+  // their "Animation ID (>= 0)", built when the resource is bound; the first
   // resource of an id wins.
   HRESULT BindResource(TKZEntityResource* newResource) override;
   void BuildSyncVictimTable();
@@ -1728,7 +1742,8 @@ class TAvatarE : public TCharacterE {
   int32_t QueryComponentInteraction(const TaskRequest& request, TaskDetail* out) override;
   using TCharacterE::QueryComponentInteraction;
 
-  int32_t GetArmorKind() const { return armorSetIndex; }
+  // The type of the forge armour last put on (1 at first), not the worn one.
+  int32_t GetArmorKind() override { return armorSetIndex; }
   // A change queues a view refresh.
   void SetArmorSetIndex(int32_t index);
   // The override when set, else the player's percentage as a fraction; 0

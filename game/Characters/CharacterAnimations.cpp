@@ -187,7 +187,7 @@ void TCharacterE::ApplyAppearanceSettings() {
 
 TREModelResource* TCharacterE::GetModelResource() {
   TCharacterR* own = GetCharacterResource();
-  return own ? own->GetAppearanceModel(appearanceId, 0, 0) : nullptr;
+  return own ? own->GetAppearanceModel(appearanceId, GetArmorKind(), 0) : nullptr;
 }
 
 void TCharacterE::RefreshMixerModel() {

@@ -44,6 +44,11 @@ void InstallCharacterItemLookup() { SetWornItemLookup(&AnswerEquippedItem); }
 
 int32_t TCharacterE::GetWeaponKind() { return GetCarriedWeaponKind(items.GetEquipped(TCItems::kSlotWeapon)); }
 
+int32_t TCharacterE::GetArmorKind() {
+  TWornItemModifiers worn;
+  return GetWornItemModifiers(items.GetEquipped(TCItems::kSlotArmour), &worn) ? worn.armourType : 0;
+}
+
 TCItems::~TCItems() {
   // The owner is going: nothing is refreshed any more.
   owner = nullptr;

@@ -96,7 +96,9 @@ class TCharacterR : public TPriorityCharacterR {
   // The appearance's models where it has them, else the resource's; mode 1
   // (another client's character) takes the multiplayer models and map.
   void GetAppearanceModels(int32_t appearanceId, TCAppearanceModels* out, int32_t mode);
-  TREModelResource* GetAppearanceModel(int32_t appearanceId, int32_t unused, int32_t mode);
+  // The body model for an appearance worn over an armour kind; a plain
+  // character resource ignores the kind (the avatar's picks its armour set).
+  virtual TREModelResource* GetAppearanceModel(int32_t appearanceId, int32_t armorKind, int32_t mode);
   TREModelResource* GetAppearanceLowDetailModel(int32_t appearanceId, int32_t unused, int32_t mode);
   // The "Body" link's target, null when unset.
   TREModelResource* GetBodyModel();
@@ -212,6 +214,13 @@ class TCharacterR : public TPriorityCharacterR {
   static void CreateAppearance(TERef& out);
   // 2 for a character resource.
   virtual int32_t GetKindCode() const { return 2; }
+  // Whether a character may be bound wearing the appearance over the armour
+  // kind: 0 accepts, negative refuses. Every combination is accepted here.
+  virtual int32_t CheckAppearanceArmor(int32_t appearanceId, int32_t armorKind) const {
+    (void)appearanceId;
+    (void)armorKind;
+    return 0;
+  }
 
   // A plain character.
   HRESULT CreateEntity(TERef& out) override;

@@ -44,8 +44,22 @@ void TCSyncAttackVictims::Clear() {
 
 HRESULT TCharacterE::BindResource(TKZEntityResource* newResource) {
   const HRESULT result = TPriorityCharacterE::BindResource(newResource);
-  if (result >= 0) BuildSyncVictimTable();
-  return result;
+  if (result < 0) return result;
+  BuildSyncVictimTable();
+  TCharacterR* own = GetCharacterResource();
+  if (!own) return result;
+  // The life tracker answers for this character with the resource's life
+  // part; its current life is left to whoever binds the values.
+  lifeTracker.owner = this;
+  lifeTracker.settings = &own->lifeValues;
+  const TCNodeMasks masks = own->ComputeNodeMasks();
+  nodeMaskBlocked = masks.exclude;
+  nodeMaskRequired = masks.include;
+  if (appearanceId == -1) return result;
+  TCAppearance* found = own->FindAppearance(appearanceId);
+  appearance = found;
+  if (!found) return -1;
+  return own->CheckAppearanceArmor(appearanceId, GetArmorKind()) < 0 ? -1 : result;
 }
 
 void TCharacterE::BuildSyncVictimTable() {

@@ -42,14 +42,6 @@ TCFootprintSessionScope::~TCFootprintSessionScope() {
 
 // ---- The character's tests ----------------------------------------------------------
 
-TCNodeMasks TCharacterE::GetNodeMasks() const {
-  if (const TCharacterR* own = GetCharacterResource()) return own->ComputeNodeMasks();
-  TCNodeMasks masks;
-  masks.exclude = kCellFootprintBlocked | kCellShallowWater | kCellDeepWater;
-  masks.include = kCellOpen;
-  return masks;
-}
-
 bool TCharacterE::CanOccupyNode(const TKZNodeManager* nodes, const TKZNode& node) {
   TKZMoveSystem* system = nodes ? nodes->GetMoveSystem() : nullptr;
   TKZCellRef cell;

@@ -379,7 +379,7 @@ TREModelResource* TCharacterE::GetMountedModel(int32_t flag) {
   if (!riddenCharacter || !context || !look || look->mappingName.IsEmpty()) return nullptr;
   auto* kept = context->resource.As<TCharacterR>();
   const TCAppearance* own = kept ? kept->FindAppearanceByMappingName(look->mappingName.CStr()) : nullptr;
-  return own ? kept->GetAppearanceModel(own->id, 0, flag) : nullptr;
+  return own ? kept->GetAppearanceModel(own->id, GetArmorKind(), flag) : nullptr;
 }
 
 int32_t TCharacterE::BuildMountFrameMap() {

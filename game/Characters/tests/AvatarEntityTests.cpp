@@ -401,7 +401,9 @@ TEST_F(AvatarEntity, TheModelIsTheResourcesBodyWhateverItWears) {
   avatar.appearance = look;
   avatar.appearanceId = 3;
   avatar.armorSetIndex = 2;
-  EXPECT_EQ(avatar.TCharacterE::GetModelResource(), models[1].Get()) << "a character wears its appearance's model";
+  // The character's choice asks the avatar resource, which goes by the armour
+  // kind alone: level 2 has no legacy model, so the body.
+  EXPECT_EQ(avatar.TCharacterE::GetModelResource(), models[0].Get()) << "the appearance's model is not taken";
   EXPECT_EQ(avatar.GetModelResource(), models[0].Get());
   avatar.appearance.ReleaseRef();
   resource.appearances.list.SetCount(0);

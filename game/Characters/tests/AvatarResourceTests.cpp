@@ -256,10 +256,13 @@ TEST_F(AvatarResource, ClassAnswersAndArmourKindModels) {
   resource.body.Attach(&resource, &manager, nullptr);
   resource.armor.legacy[0].SetTargetByName("[SYSTEM]OLD\\1");
   resource.armor.AttachLinks(&resource, &manager, nullptr);
-  EXPECT_EQ(resource.GetArmorKindModel(1), old1.Get());
-  EXPECT_EQ(resource.GetArmorKindModel(3), body.Get()) << "an empty legacy link gives the body";
-  EXPECT_EQ(resource.GetArmorKindModel(0), body.Get());
-  EXPECT_EQ(resource.GetArmorKindModel(5), body.Get());
+  // Asked as a character resource: the armour kind alone decides, whatever
+  // the appearance and mode.
+  TCharacterR& asCharacter = resource;
+  EXPECT_EQ(asCharacter.GetAppearanceModel(7, 1, 1), old1.Get());
+  EXPECT_EQ(asCharacter.GetAppearanceModel(-1, 3, 0), body.Get()) << "an empty legacy link gives the body";
+  EXPECT_EQ(asCharacter.GetAppearanceModel(-1, 0, 0), body.Get());
+  EXPECT_EQ(asCharacter.GetAppearanceModel(-1, 5, 0), body.Get());
   resource.armor.DetachLinks();
   resource.body.Detach();
 }

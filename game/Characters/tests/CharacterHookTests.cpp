@@ -200,6 +200,7 @@ TEST_F(Hooks, ACatchMountStartOnADeadMountIsClearedNextUpdate) {
   TCharacterR kind;
   TCatchMountBR catchResource;
   kind.behaviorResources.resources.Add(&catchResource);
+  character.appearanceId = -1;  // the kind has no appearances
   ASSERT_EQ(character.BindResource(&kind), 0);
   character.lifeTracker.life = 10.0f;
   TERef made = testsupport::Make<TCharacterE>();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/Characters/Character.h"
@@ -120,6 +121,11 @@ TEST_F(CharacterQueries, ActiveOnlyInTheWorldInPlayAndNotVanished) {
   character->stateFlags |= TCharacterE::kStateInPlay;
   ProbeCharacter outside;
   EXPECT_FALSE(outside.IsEntityActive());
+  // In sight asks only the vanish count, in the world or not.
+  for (const auto& [count, inSight] : {std::pair{-1, true}, {0, true}, {1, false}, {3, false}}) {
+    outside.vanishCount = count;
+    EXPECT_EQ(outside.IsInSight(), inSight) << count;
+  }
 }
 
 TEST_F(CharacterQueries, IdleNeedsAnEmptyTrackRestIdleMovementAndNoJumpOrStrike) {

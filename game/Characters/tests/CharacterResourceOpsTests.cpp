@@ -153,14 +153,15 @@ TEST_F(CharacterResourceOps, SpawningWearsTheAppearanceOfItsIdFromTheList) {
   EXPECT_EQ(character->appearanceId, -1);
   EXPECT_EQ(character->appearance.Get(), nullptr);
 
-  // The character's own id: nothing is re-applied.
+  // The character's own id: nothing is re-applied; the appearance is the
+  // one its binding found for the id.
   WearingFive wearing;
-  AddAppearance(wearing, 5);
+  TCAppearance* own = AddAppearance(wearing, 5);
   TCAppearance five;
   five.id = 5;
   ASSERT_EQ(wearing.SpawnWithAppearance(&five, out), 0);
   EXPECT_EQ(out.As<TCharacterE>()->appearanceId, 5);
-  EXPECT_EQ(out.As<TCharacterE>()->appearance.Get(), nullptr);
+  EXPECT_EQ(out.As<TCharacterE>()->appearance.Get(), own);
   out.ReleaseRef();
 }
 
@@ -227,6 +228,40 @@ TEST_F(CharacterResourceOps, NodeMasksFollowTheMovementSwitches) {
     EXPECT_EQ(masks.exclude, c.exclude) << int(c.open) << int(c.shallow) << int(c.deep);
     EXPECT_EQ(masks.include, c.include) << int(c.open) << int(c.shallow) << int(c.deep);
   }
+}
+
+// Binding hands the character the life part of its resource and stores the
+// node masks, which the grid then reads from the character, not the resource.
+TEST_F(CharacterResourceOps, BindingSetsTheLifeTrackerAndStoresTheNodeMasks) {
+  TCharacterR water;
+  water.movesOnOpenGround = 0;
+  water.movesInShallowWater = 1;
+  TERef held;
+  held.Adopt(new TCharacterE);
+  auto* c = held.As<TCharacterE>();
+  EXPECT_EQ(c->GetNodeMasks().exclude, 0u) << "unbound";
+  EXPECT_EQ(c->GetNodeMasks().include, 16u);
+  c->lifeTracker.owner = nullptr;
+  c->lifeTracker.life = 3.0f;
+
+  ASSERT_EQ(c->BindResource(&water), 0);
+  EXPECT_EQ(c->lifeTracker.owner, c);
+  EXPECT_EQ(c->lifeTracker.settings, &water.lifeValues);
+  EXPECT_EQ(c->lifeTracker.life, 3.0f) << "binding leaves the current life";
+  EXPECT_EQ(c->nodeMaskBlocked, 0x40u);
+  EXPECT_EQ(c->nodeMaskRequired, 0x80u);
+  water.movesInShallowWater = 0;
+  water.movesInDeepWater = 1;
+  EXPECT_EQ(c->GetNodeMasks().include, 0x80u) << "stored at binding, not read live";
+
+  TCharacterR land;  // the default switches
+  TERef otherHeld;
+  otherHeld.Adopt(new TCharacterE);
+  auto* other = otherHeld.As<TCharacterE>();
+  ASSERT_EQ(other->BindResource(&land), 0);
+  EXPECT_EQ(other->lifeTracker.settings, &land.lifeValues);
+  EXPECT_EQ(other->GetNodeMasks().exclude, 0x800040u);
+  EXPECT_EQ(other->GetNodeMasks().include, 0x10u);
 }
 
 TEST_F(CharacterResourceOps, DeadFadeDurationFallsBackToTheGameWideValue) {

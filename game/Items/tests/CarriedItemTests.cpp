@@ -274,3 +274,74 @@ TEST_F(CarriedItems, TheWeaponKindIsTheEquippedWeaponsAndGoesIntoTheStrikeQuery)
   character.BindResource(nullptr);
   kind.ReleaseLinks();
 }
+
+namespace {
+
+// Records the armour kind its model choice and its binding check are asked
+// with; refuses the one kind it is told to.
+class ArmourRecordingKind : public TCharacterR {
+ public:
+  TREModelResource* GetAppearanceModel(int32_t appearanceId, int32_t armorKind, int32_t mode) override {
+    modelKind = armorKind;
+    return TCharacterR::GetAppearanceModel(appearanceId, armorKind, mode);
+  }
+  int32_t CheckAppearanceArmor(int32_t appearanceId, int32_t armorKind) const override {
+    checked = appearanceId;
+    checkedKind = armorKind;
+    return armorKind == refusedKind ? -1 : 0;
+  }
+  int32_t modelKind = -1;
+  mutable int32_t checked = -100;
+  mutable int32_t checkedKind = -1;
+  int32_t refusedKind = -100;
+};
+
+}  // namespace
+
+TEST_F(CarriedItems, TheArmourKindIsTheWornForgeArmoursTypeAndChoosesModelAndBinding) {
+  ArmourRecordingKind kind;
+  TERef lookHeld;
+  lookHeld.Adopt(new TCAppearance);
+  auto* look = lookHeld.As<TCAppearance>();
+  look->id = 7;
+  look->owner = &kind;
+  kind.appearances.list.Add(look);
+  ASSERT_EQ(character.BindResource(&kind), 0);
+  EXPECT_EQ(kind.checked, -100) << "no appearance: nothing to check";
+  TForgeArmorIR forgeArmour;
+  forgeArmour.model = nullptr;
+  forgeArmour.armourType = 3;
+
+  EXPECT_EQ(character.GetArmorKind(), 0) << "no armour";
+  TItemE* plainItem = Carry<TArmorIE>(&armour);
+  TItemE* forgeItem = Carry<TArmorIE>(&forgeArmour);
+  EXPECT_EQ(character.GetArmorKind(), 0) << "carried, not worn";
+  ASSERT_EQ(character.items.SetEquipSlot(TCItems::kSlotArmour, IndexOf(plainItem), true), 0);
+  EXPECT_EQ(character.GetArmorKind(), 0) << "plain armour has no type";
+  ASSERT_EQ(character.items.SetEquipSlot(TCItems::kSlotArmour, IndexOf(forgeItem), true), 0);
+  EXPECT_EQ(character.GetArmorKind(), 3);
+  character.GetModelResource();
+  EXPECT_EQ(kind.modelKind, 3) << "the model is chosen with the worn armour's kind";
+
+  // Binding finds the appearance and has the resource check it with the kind.
+  auto rebind = [&] {
+    character.UnbindResource();
+    return character.BindResource(&kind);
+  };
+  character.appearanceId = 7;
+  ASSERT_EQ(rebind(), 0);
+  EXPECT_EQ(character.appearance.Get(), look);
+  EXPECT_EQ(kind.checked, 7);
+  EXPECT_EQ(kind.checkedKind, 3);
+  kind.refusedKind = 3;
+  EXPECT_EQ(rebind(), -1) << "a refused combination";
+  EXPECT_EQ(character.resource, &kind) << "still bound";
+  kind.refusedKind = -100;
+  character.appearanceId = 8;
+  EXPECT_EQ(rebind(), -1) << "an appearance the resource lacks";
+  EXPECT_EQ(character.appearance.Get(), nullptr);
+  EXPECT_EQ(character.resource, &kind);
+
+  character.items.ClearAll();
+  character.UnbindResource();
+}
