@@ -108,8 +108,10 @@ void NetKit::DispatchObjects(NetKitInstance*) {}
 
 NetKit& GetNetKit() {
   if (NetKit* kit = g_kit.load(std::memory_order_acquire)) return *kit;
-  static NetKit standIn;
-  return standIn;
+  // Never destroyed: a network thread may still service the kit while the
+  // process exits and static objects are torn down.
+  static NetKit* const standIn = new NetKit;
+  return *standIn;
 }
 
 void SetNetKit(NetKit* kit) { g_kit.store(kit, std::memory_order_release); }
