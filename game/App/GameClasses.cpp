@@ -318,7 +318,7 @@ void RegisterGameClassTable() {
   RegisterResourceManagerClasses();
   RegisterGameMapClasses();
   RegisterCameraClasses();
-  InstallGameMapServices();
+  InstallWorldServices();
   // The abstract base of the meta variables creates nothing, but the registry
   // must know it: a variable list keeps only what derives from TESettings.
   RegisterObjectClass(TMetaVariable::kClassId, TMetaVariable::kBaseClassId, nullptr);

@@ -659,7 +659,7 @@ void StoreTeleportedMinion(TCharacterE* minion) {
 
 }  // namespace
 
-void RegisterWorldClasses() {
+void InstallWorldServices() {
   TCDeadAE::SetSpeechStop(&StopSpeechNearDeath);
   TCTeleportOutAE::SetMinionStore(&StoreTeleportedMinion);
   TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
@@ -669,8 +669,12 @@ void RegisterWorldClasses() {
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);
   TCWhirlwindMoveAE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCChampionShockwaveAE::SetAreaDamageDealer(&DealCharacterAreaDamage);
+  InstallGameMapServices();
+}
+
+void RegisterWorldClasses() {
   RegisterObjectClass<TWorld>();
   RegisterObjectClass<TWorldScriptManager>();
   RegisterSelectionClasses();
-  InstallGameMapServices();
+  InstallWorldServices();
 }

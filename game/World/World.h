@@ -286,6 +286,11 @@ int32_t ResetLinesCountAnnouncementSet(TWorld* world, const char* setAlias);
 int32_t AssignAnnouncementSet(TWorld* world, const char* characterAlias, const char* setAlias);
 
 void RegisterWorldClasses();
+// What characters and actions ask of the game world (who sees a character,
+// the AI switch, the first player's character, area damage, the speech stop
+// near a death, a minion leaving through a gate into its tower) and the map
+// services below; the program's start-up installs them.
+void InstallWorldServices();
 // What the game's map and map list ask of the world above them: a new map's
 // first player, the map's tower settings in a match, the players' towers for
 // the score screen.

@@ -1,0 +1,48 @@
+// The program's start-up installs what characters ask of the game world.
+#include <gtest/gtest.h>
+
+#include "base/System/EBaseLibrary.h"
+#include "game/App/Core.h"
+#include "game/Characters/Character.h"
+#include "game/Settings/Map.h"
+#include "game/World/World.h"
+
+namespace {
+
+// A previous registration in this process may have installed the hooks:
+// start from none, so only the program's own start-up can install them.
+TEST(WorldServices, StartUpLetsCharactersAskTheGameWorld) {
+  ASSERT_EQ(StartupBaseLibrary(), S_OK);
+  while (GetGameClassesCount() > 0) ShutdownGameClasses();
+  TCharacterE::SetAiSwitchTest(nullptr);
+  TCharacterE::SetVisibilityTest(nullptr);
+  ASSERT_GE(RegisterGameClasses(), 0);
+  {
+    TWorld world;
+    TMap map;
+    map.Create(64, 64);
+    TKZWorldAttachRecord record;
+    record.map = &map;
+    ASSERT_EQ(world.AttachMap(record), 0);
+    map.SetMapWorld(&world);
+    ASSERT_EQ(map.Register(nullptr, nullptr, 1), 0);
+    ASSERT_EQ(map.Activate(), 0);
+    TERef held;
+    held.Adopt(new TCharacterE);
+    auto* character = held.As<TCharacterE>();
+    ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(character), 0);
+    ASSERT_EQ(character->GetEntityWorld(), &world);
+    world.aiEnabled = 0;
+    EXPECT_FALSE(character->IsWorldAiEnabled()) << "the world's AI switch is off";
+    world.aiEnabled = 1;
+    EXPECT_TRUE(character->IsWorldAiEnabled());
+    // No player in the world sees it (the hook answers, not the default).
+    EXPECT_FALSE(character->IsSeenByAnyPlayer());
+    world.GetEntityManager().GetRoot().RemoveEntity(character);
+    map.Deactivate();
+  }
+  while (GetGameClassesCount() > 0) ShutdownGameClasses();
+  ShutdownBaseLibrary();
+}
+
+}  // namespace
