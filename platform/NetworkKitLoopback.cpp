@@ -255,17 +255,11 @@ struct NetSyncSim {
 
 namespace {
 
-// The parsed header and the entries in use (the rest is never read).
+// The whole record in one fixed-size copy: cheaper than a copy of just the
+// entries in use, whose count is known only at run time. The entries past
+// the count are copied as they lie and never read.
 void CopyStepViews(const NetStepDatagram& from, NetStepDatagram* to) {
-  to->sender = from.sender;
-  to->first = from.first;
-  to->last = from.last;
-  to->objectCount = from.objectCount;
-  for (uint32_t i = 0; i < from.objectCount; ++i) {
-    to->stations[i] = from.stations[i];
-    to->data[i] = from.data[i];
-    to->sizes[i] = from.sizes[i];
-  }
+  std::memcpy(static_cast<void*>(to), &from, sizeof(NetStepDatagram));
 }
 
 }  // namespace
