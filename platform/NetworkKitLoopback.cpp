@@ -147,6 +147,10 @@ struct SimShared {
       head = head + 1 == slots.size() ? 0 : head + 1;
       --count;
     }
+    // Gives back the slot push_back gave last.
+    void pop_back() {
+      if (count > 0) --count;
+    }
     // The next slot, holding whatever an earlier datagram left there.
     Pending& push_back() {
       if (count == slots.size()) {
@@ -577,6 +581,7 @@ struct NetLoopbackKit::Impl {
       case NetTransportEvent::kReceived:
         break;
     }
+    if (TakeSteps(s, event)) return;
     NetKitMessage m;
     if (!ParseNetKitMessage(event.bytes.data(), event.bytes.size(), &m)) {
       ++dropped;
@@ -686,6 +691,31 @@ struct NetLoopbackKit::Impl {
       default:
         return;
     }
+  }
+
+  // The common message of a running simulation: step data from a session
+  // peer for the simulation last asked about, parsed straight into its inbox
+  // slot. False, nothing changed, for anything else (the general path then
+  // takes it, unparsable step data included).
+  bool TakeSteps(Station& s, NetTransportEvent& event) {
+    constexpr size_t kAt = 5;  // type, simulation id
+    const std::vector<uint8_t>& bytes = event.bytes;
+    if (bytes.size() < kAt || bytes[0] != static_cast<uint8_t>(NetKitMessageType::kSimSteps)) return false;
+    const int32_t id = static_cast<int32_t>(Load32(bytes.data() + 1));
+    SimShared* shared = s.lastShared && s.lastSharedId == id ? s.lastShared : nullptr;
+    if (!shared || !s.IsSessionPeer(event.peer)) return false;
+    SimShared::Pending& pending = shared->inbox.push_back();
+    if (!ParseNetStepDatagram(bytes.data() + kAt, bytes.size() - kAt, &pending.steps)) {
+      shared->inbox.pop_back();
+      return false;
+    }
+    if (s.role == Role::kHost) Broadcast(s, bytes, event.peer);
+    // The views stay valid: the bytes' storage moves into the slot, whose old
+    // buffer serves the next poll.
+    pending.at = kAt;
+    pending.bytes.swap(event.bytes);
+    pending.parsed = true;
+    return true;
   }
 
   // Forgets the objects `drop` picks (the station's own masters stay): their

@@ -67,6 +67,8 @@ class NetMemoryTransport : public NetTransport {
   void SetDelayUs(int64_t delayUs);
   // The next `count` messages sent by any endpoint are lost.
   void DropNext(int32_t count);
+  // The next `count` messages sent by any endpoint arrive one byte short.
+  void TruncateNext(int32_t count);
   // Ends every connection (both ends see kDisconnected) and refuses new ones.
   void Cut();
   int32_t GetDroppedCount() const;

@@ -26,6 +26,7 @@ struct NetMemoryTransport::Impl {
   void* clockContext = nullptr;
   int64_t delayUs = 0;
   int32_t dropNext = 0;
+  int32_t truncateNext = 0;
   int32_t dropped = 0;
   bool cut = false;
   std::map<uint16_t, MemoryEndpoint*> listeners;
@@ -92,6 +93,10 @@ class MemoryEndpoint : public NetEndpoint {
       --network_->dropNext;
       ++network_->dropped;
       return;
+    }
+    if (network_->truncateNext > 0 && count > 0) {
+      --network_->truncateNext;
+      --count;
     }
     far->endpoint->Queue(network_->Now() + network_->delayUs, NetTransportEvent::kReceived, far->peer, bytes,
                          count);
@@ -196,6 +201,8 @@ std::unique_ptr<NetEndpoint> NetMemoryTransport::OpenEndpoint(uint32_t) {
 void NetMemoryTransport::SetDelayUs(int64_t delayUs) { impl_->delayUs = delayUs; }
 
 void NetMemoryTransport::DropNext(int32_t count) { impl_->dropNext = count; }
+
+void NetMemoryTransport::TruncateNext(int32_t count) { impl_->truncateNext = count; }
 
 void NetMemoryTransport::Cut() {
   impl_->cut = true;

@@ -573,6 +573,19 @@ TEST_P(NetMemoryKitTest, ADroppedDatagramStallsThePeer) {
   EXPECT_GT(missing, 0);
 }
 
+// Step data that cannot be parsed when it arrives is dropped and counted once,
+// and leaves nothing behind: the peer waits for the data it lacks.
+TEST_P(NetMemoryKitTest, StepDataDamagedOnTheWayIsDroppedAndCountedOnce) {
+  Connect();
+  Run(4);
+  Memory().TruncateNextDatagrams(1);
+  int32_t missing = 0;
+  const auto seen = Run(20, &missing);
+  EXPECT_EQ(1, kit_.GetDroppedDatagrams());
+  EXPECT_LT(std::min(seen[0].size(), seen[1].size()), 20u);
+  EXPECT_GT(missing, 0);
+}
+
 TEST_P(NetMemoryKitTest, RefusedStepDataFailsTheStationAndUnparsableDatagramsAreDropped) {
   Connect();
   Run(4);
