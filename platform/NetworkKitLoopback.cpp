@@ -1,6 +1,7 @@
 #include "platform/NetworkKitLoopback.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -35,6 +36,10 @@ int64_t Load64(const uint8_t* p) {
 }
 
 void Put32(uint8_t* p, uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &value, 4);  // one store
+    return;
+  }
   p[0] = static_cast<uint8_t>(value);
   p[1] = static_cast<uint8_t>(value >> 8);
   p[2] = static_cast<uint8_t>(value >> 16);

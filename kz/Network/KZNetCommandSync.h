@@ -99,8 +99,9 @@ class TKZNetMessageQueue {
   }
   // Drops the taken messages' bytes.
   void Compact();
-  // Room for `end` bytes in all (the storage at least doubles).
-  void Grow(size_t end);
+  // Room for `end` bytes in all (the storage at least doubles). Kept out of
+  // line: it runs only while the buffer grows.
+  [[gnu::noinline]] void Grow(size_t end);
 
   // The storage only grows: the bytes in use are the first `used_`, the rest
   // is room, so a message is filed with one copy and no zero-fill.
