@@ -1,7 +1,7 @@
 // What carries the networking kit's messages between stations: one endpoint
 // per station, reliable and ordered per connection, serviced by polling
 // (never blocking). Two transports: in memory (stations in one process, with
-// delay, drop and cut injection) and UDP on 127.0.0.1 through ENet.
+// delay, drop, truncation and cut injection) and UDP on 127.0.0.1 through ENet.
 #pragma once
 #include <cstddef>
 #include <cstdint>
