@@ -1,6 +1,7 @@
 #include "platform/NetworkKitLoopback.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -35,6 +36,10 @@ int64_t Load64(const uint8_t* p) {
 }
 
 void Put32(uint8_t* p, uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &value, 4);  // one store
+    return;
+  }
   p[0] = static_cast<uint8_t>(value);
   p[1] = static_cast<uint8_t>(value >> 8);
   p[2] = static_cast<uint8_t>(value >> 16);
@@ -147,6 +152,10 @@ struct SimShared {
       head = head + 1 == slots.size() ? 0 : head + 1;
       --count;
     }
+    // Gives back the slot push_back gave last.
+    void pop_back() {
+      if (count > 0) --count;
+    }
     // The next slot, holding whatever an earlier datagram left there.
     Pending& push_back() {
       if (count == slots.size()) {
@@ -255,17 +264,11 @@ struct NetSyncSim {
 
 namespace {
 
-// The parsed header and the entries in use (the rest is never read).
+// The whole record in one fixed-size copy: cheaper than a copy of just the
+// entries in use, whose count is known only at run time. The entries past
+// the count are copied as they lie and never read.
 void CopyStepViews(const NetStepDatagram& from, NetStepDatagram* to) {
-  to->sender = from.sender;
-  to->first = from.first;
-  to->last = from.last;
-  to->objectCount = from.objectCount;
-  for (uint32_t i = 0; i < from.objectCount; ++i) {
-    to->stations[i] = from.stations[i];
-    to->data[i] = from.data[i];
-    to->sizes[i] = from.sizes[i];
-  }
+  std::memcpy(static_cast<void*>(to), &from, sizeof(NetStepDatagram));
 }
 
 }  // namespace
@@ -583,6 +586,7 @@ struct NetLoopbackKit::Impl {
       case NetTransportEvent::kReceived:
         break;
     }
+    if (TakeSteps(s, event)) return;
     NetKitMessage m;
     if (!ParseNetKitMessage(event.bytes.data(), event.bytes.size(), &m)) {
       ++dropped;
@@ -692,6 +696,31 @@ struct NetLoopbackKit::Impl {
       default:
         return;
     }
+  }
+
+  // The common message of a running simulation: step data from a session
+  // peer for the simulation last asked about, parsed straight into its inbox
+  // slot. False, nothing changed, for anything else (the general path then
+  // takes it, unparsable step data included).
+  bool TakeSteps(Station& s, NetTransportEvent& event) {
+    constexpr size_t kAt = 5;  // type, simulation id
+    const std::vector<uint8_t>& bytes = event.bytes;
+    if (bytes.size() < kAt || bytes[0] != static_cast<uint8_t>(NetKitMessageType::kSimSteps)) return false;
+    const int32_t id = static_cast<int32_t>(Load32(bytes.data() + 1));
+    SimShared* shared = s.lastShared && s.lastSharedId == id ? s.lastShared : nullptr;
+    if (!shared || !s.IsSessionPeer(event.peer)) return false;
+    SimShared::Pending& pending = shared->inbox.push_back();
+    if (!ParseNetStepDatagram(bytes.data() + kAt, bytes.size() - kAt, &pending.steps)) {
+      shared->inbox.pop_back();
+      return false;
+    }
+    if (s.role == Role::kHost) Broadcast(s, bytes, event.peer);
+    // The views stay valid: the bytes' storage moves into the slot, whose old
+    // buffer serves the next poll.
+    pending.at = kAt;
+    pending.bytes.swap(event.bytes);
+    pending.parsed = true;
+    return true;
   }
 
   // Forgets the objects `drop` picks (the station's own masters stay): their

@@ -26,6 +26,11 @@ int32_t NetMemoryKit::GetLostDatagrams() const {
   return const_cast<NetMemoryKit*>(this)->Memory().GetDroppedCount();
 }
 
+void NetMemoryKit::TruncateNextDatagrams(int32_t count) {
+  Lock lock(*this);
+  Memory().TruncateNext(count);
+}
+
 void NetMemoryKit::CutLinks() {
   Lock lock(*this);
   Memory().Cut();

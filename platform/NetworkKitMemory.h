@@ -22,6 +22,9 @@ class NetMemoryKit : public NetLoopbackKit {
   void DropNextDatagrams(int32_t count);
   // Messages lost by DropNextDatagrams so far.
   int32_t GetLostDatagrams() const;
+  // The next `count` messages any station sends arrive one byte short (and
+  // cannot be parsed).
+  void TruncateNextDatagrams(int32_t count);
   // Cuts every station's link: their steps answer 4 from then on and their
   // connection status reads 4004.
   void CutLinks();

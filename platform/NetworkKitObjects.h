@@ -47,6 +47,17 @@ class NetByteStream {
   // The kit's buffer encoding: a 16-bit byte count, then the bytes. False,
   // nothing written, for more than 65,535 bytes.
   bool WriteBuffer(const NetByteBuffer& buffer);
+  // Room for `count` more bytes at the end of the target, for the caller to
+  // fill at once; null (the stream failed, nothing written) when there is
+  // none.
+  uint8_t* WriteSpace(size_t count) {
+    const size_t at = target_ ? target_->Size() : 0;
+    if (!target_ || count > SIZE_MAX - at || !target_->Resize(at + count)) {
+      failed_ = true;
+      return nullptr;
+    }
+    return target_->Data() + at;
+  }
 
   uint8_t ReadU8() {
     uint8_t value = 0;
@@ -92,6 +103,10 @@ class NetByteStream {
 
   bool Failed() const { return failed_; }
   size_t BytesLeft() const { return count_ - position_; }
+  // The bytes not yet read (BytesLeft of them), for a reader that checks its
+  // own bounds; Skip then moves past what it took (at most BytesLeft).
+  const uint8_t* Rest() const { return bytes_ + position_; }
+  void Skip(size_t count) { position_ += count < BytesLeft() ? count : BytesLeft(); }
 
  private:
   bool ReadPastTheEnd(void* destination, size_t count);

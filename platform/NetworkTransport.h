@@ -1,7 +1,7 @@
 // What carries the networking kit's messages between stations: one endpoint
 // per station, reliable and ordered per connection, serviced by polling
 // (never blocking). Two transports: in memory (stations in one process, with
-// delay, drop and cut injection) and UDP on 127.0.0.1 through ENet.
+// delay, drop, truncation and cut injection) and UDP on 127.0.0.1 through ENet.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +67,8 @@ class NetMemoryTransport : public NetTransport {
   void SetDelayUs(int64_t delayUs);
   // The next `count` messages sent by any endpoint are lost.
   void DropNext(int32_t count);
+  // The next `count` messages sent by any endpoint arrive one byte short.
+  void TruncateNext(int32_t count);
   // Ends every connection (both ends see kDisconnected) and refuses new ones.
   void Cut();
   int32_t GetDroppedCount() const;

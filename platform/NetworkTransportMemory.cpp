@@ -2,7 +2,6 @@
 // messages through per-endpoint queues, each due on the injected clock.
 // Callers serialise their use (the kit holds its lock around every call).
 #include <algorithm>
-#include <deque>
 #include <map>
 
 #include "platform/NetworkTransport.h"
@@ -27,6 +26,7 @@ struct NetMemoryTransport::Impl {
   void* clockContext = nullptr;
   int64_t delayUs = 0;
   int32_t dropNext = 0;
+  int32_t truncateNext = 0;
   int32_t dropped = 0;
   bool cut = false;
   std::map<uint16_t, MemoryEndpoint*> listeners;
@@ -94,6 +94,10 @@ class MemoryEndpoint : public NetEndpoint {
       ++network_->dropped;
       return;
     }
+    if (network_->truncateNext > 0 && count > 0) {
+      --network_->truncateNext;
+      --count;
+    }
     far->endpoint->Queue(network_->Now() + network_->delayUs, NetTransportEvent::kReceived, far->peer, bytes,
                          count);
   }
@@ -106,17 +110,18 @@ class MemoryEndpoint : public NetEndpoint {
     last_ = nullptr;
   }
 
-  // The caller's byte buffer changes places with the message's and is kept
-  // for a later message to this end: a steady flow allocates nothing.
+  // The caller's byte buffer changes places with the message's and stays in
+  // the slot for a later message to this end (unless it is large): a steady
+  // flow allocates nothing.
   bool Poll(NetTransportEvent* event) override {
-    if (queue_.empty() || queue_.front().dueUs > network_->Now()) return false;
-    NetTransportEvent& next = queue_.front().event;
+    if (count_ == 0 || ring_[head_].dueUs > network_->Now()) return false;
+    NetTransportEvent& next = ring_[head_].event;
     event->kind = next.kind;
     event->peer = next.peer;
     event->bytes.swap(next.bytes);
-    if (next.bytes.capacity() > 0 && next.bytes.capacity() <= kMaxSpareCapacity && spare_.size() < kMaxSpare)
-      spare_.push_back(std::move(next.bytes));
-    queue_.pop_front();
+    if (next.bytes.capacity() > kMaxKeptCapacity) std::vector<uint8_t>().swap(next.bytes);
+    head_ = (head_ + 1) & (ring_.size() - 1);
+    --count_;
     return true;
   }
 
@@ -126,7 +131,7 @@ class MemoryEndpoint : public NetEndpoint {
     if (peers_.erase(peer) > 0) Queue(dueUs, NetTransportEvent::kDisconnected, peer, nullptr, 0);
   }
 
-  bool HasQueued() const { return !queue_.empty(); }
+  bool HasQueued() const { return count_ > 0; }
   bool Idle() const override { return peers_.empty(); }
 
   void CutAll() {
@@ -143,30 +148,38 @@ class MemoryEndpoint : public NetEndpoint {
   };
 
   void Queue(int64_t dueUs, NetTransportEvent::Kind kind, uint32_t peer, const uint8_t* bytes, size_t count) {
-    Pending pending;
     // Never ahead of what is queued already: the connection stays ordered.
-    pending.dueUs = queue_.empty() ? dueUs : std::max(dueUs, queue_.back().dueUs);
+    if (count_ > 0) dueUs = std::max(dueUs, ring_[(head_ + count_ - 1) & (ring_.size() - 1)].dueUs);
+    if (count_ == ring_.size()) Widen();
+    Pending& pending = ring_[(head_ + count_) & (ring_.size() - 1)];
+    ++count_;
+    pending.dueUs = dueUs;
     pending.event.kind = kind;
     pending.event.peer = peer;
-    if (count > 0) {
-      if (!spare_.empty()) {
-        pending.event.bytes = std::move(spare_.back());
-        spare_.pop_back();
-      }
-      pending.event.bytes.assign(bytes, bytes + count);
-    }
-    queue_.push_back(std::move(pending));
+    pending.event.bytes.assign(bytes, bytes + count);
   }
 
-  static constexpr size_t kMaxSpare = 16;
-  static constexpr size_t kMaxSpareCapacity = 16384;
+  // Twice the slots (a power of two, so positions wrap by a mask), the
+  // queued messages first in order.
+  void Widen() {
+    std::vector<Pending> wider(ring_.empty() ? 8 : ring_.size() * 2);
+    for (size_t i = 0; i < count_; ++i) wider[i] = std::move(ring_[(head_ + i) & (ring_.size() - 1)]);
+    ring_.swap(wider);
+    head_ = 0;
+  }
+
+  // A byte buffer larger than this leaves its slot once taken.
+  static constexpr size_t kMaxKeptCapacity = 16384;
 
   NetMemoryTransport::Impl* network_;
   std::map<uint32_t, Far> peers_;
   const Far* last_ = nullptr;  // the last peer Send found
   uint32_t lastPeer_ = 0;
-  std::deque<Pending> queue_;
-  std::vector<std::vector<uint8_t>> spare_;  // byte buffers of taken messages
+  // Messages not yet taken, from `head_` on: a ring whose slots keep their
+  // byte buffers.
+  std::vector<Pending> ring_;
+  size_t head_ = 0;
+  size_t count_ = 0;
   uint32_t nextPeer_ = 1;
   bool listening_ = false;
   uint16_t port_ = 0;
@@ -188,6 +201,8 @@ std::unique_ptr<NetEndpoint> NetMemoryTransport::OpenEndpoint(uint32_t) {
 void NetMemoryTransport::SetDelayUs(int64_t delayUs) { impl_->delayUs = delayUs; }
 
 void NetMemoryTransport::DropNext(int32_t count) { impl_->dropNext = count; }
+
+void NetMemoryTransport::TruncateNext(int32_t count) { impl_->truncateNext = count; }
 
 void NetMemoryTransport::Cut() {
   impl_->cut = true;

@@ -10,20 +10,6 @@
 // ---------------------------------------------------------------------------
 // The message queue.
 
-void TKZNetMessageQueue::Append(const TKZNetMessageQueue& other) {
-  if (other.empty()) return;
-  // The other's messages lie back to back: one copy of their bytes, their
-  // ends moved by the difference of the starts.
-  const size_t from = other.Begin(other.head_);
-  const size_t count = other.used_ - from;
-  const size_t shift = used_;
-  if (used_ + count > bytes_.size()) Grow(used_ + count);
-  if (count > 0) std::memcpy(bytes_.data() + used_, other.bytes_.data() + from, count);
-  used_ += count;
-  const size_t* ends = other.ends_.data();
-  for (size_t i = other.head_; i < other.ends_.size(); ++i) ends_.push_back(ends[i] - from + shift);
-}
-
 void TKZNetMessageQueue::Grow(size_t end) {
   size_t size = bytes_.size() < 128 ? 256 : bytes_.size() * 2;
   while (size < end) size *= 2;
@@ -33,25 +19,14 @@ void TKZNetMessageQueue::Grow(size_t end) {
 // A queue that is never emptied drops the taken messages' bytes now and then
 // instead of growing without end.
 void TKZNetMessageQueue::Compact() {
-  const size_t taken = ends_[head_ - 1];
-  if (used_ > taken) std::memmove(bytes_.data(), bytes_.data() + taken, used_ - taken);
-  used_ -= taken;
-  ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(head_));
-  for (size_t& end : ends_) end -= taken;
-  head_ = 0;
-}
-
-void TKZNetMessageQueue::clear() {
-  used_ = 0;
-  ends_.clear();
+  std::memmove(bytes_.data(), bytes_.data() + head_, used_ - head_);
+  used_ -= head_;
   head_ = 0;
 }
 
 bool TKZNetMessageQueue::operator==(const TKZNetMessageQueue& other) const {
-  if (size() != other.size()) return false;
-  for (size_t i = 0; i < size(); ++i)
-    if (Size(i) != other.Size(i) || (Size(i) && std::memcmp(Data(i), other.Data(i), Size(i)) != 0)) return false;
-  return true;
+  return size() == other.size() && EncodedSize() == other.EncodedSize() &&
+         (EncodedSize() == 0 || std::memcmp(Encoded(), other.Encoded(), EncodedSize()) == 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -68,8 +43,12 @@ bool TKZNetCommandList::File(uint32_t step, const uint8_t* bytes, size_t count) 
              static_cast<unsigned>(kMaxMessagesPerStep));
     return false;
   }
+  if (!entry.messages.push_back(bytes, count)) {
+    NetTrace("CommandSync: a message of %zu bytes is over %zu, message dropped.", count,
+             TKZNetMessageQueue::kMaxMessageBytes);
+    return false;
+  }
   entry.used = true;
-  entry.messages.push_back(bytes, count);
   return true;
 }
 
@@ -121,26 +100,33 @@ void TKZNetCommandSync::ReceiveCommandMessage(TERef& out) {
 }
 
 void TKZNetCommandSync::SerializeSteps(plat::NetByteStream& stream, uint32_t first, uint32_t last) {
-  // The step's value, marker and message count go out in one write; then
-  // each message's count and bytes.
+  // The block is sized first and then written in place; a step's messages
+  // lie in its entry in the form they travel in and go out in one copy.
+  size_t size = 0;
+  for (uint32_t t = first;; ++t) {
+    const TKZNetCommandList::Entry& entry = commands_.GetEntry(t);
+    size += 8;
+    if (entry.used && !entry.messages.empty()) size += 1 + entry.messages.EncodedSize();
+    if (t == last) break;
+  }
+  uint8_t* out = stream.WriteSpace(size);
+  if (!out) return;
   for (uint32_t t = first;; ++t) {
     const TKZNetCommandList::Entry& entry = commands_.GetEntry(t);
     const bool has = entry.used && !entry.messages.empty();
-    const uint8_t head[9] = {has ? uint8_t{1} : uint8_t{0},
-                             0,
-                             0,
-                             0,
-                             static_cast<uint8_t>(kStepMarker),
-                             static_cast<uint8_t>(kStepMarker >> 8),
-                             static_cast<uint8_t>(kStepMarker >> 16),
-                             static_cast<uint8_t>(kStepMarker >> 24),
-                             static_cast<uint8_t>(entry.messages.size())};
-    stream.WriteBytes(head, entry.used ? 9 : 8);
-    if (entry.used) {
-      for (size_t i = 0; i < entry.messages.size(); ++i) {
-        stream.WriteU16(static_cast<uint16_t>(entry.messages.Size(i)));
-        stream.WriteBytes(entry.messages.Data(i), entry.messages.Size(i));
-      }
+    out[0] = has ? 1 : 0;
+    out[1] = 0;
+    out[2] = 0;
+    out[3] = 0;
+    out[4] = static_cast<uint8_t>(kStepMarker);
+    out[5] = static_cast<uint8_t>(kStepMarker >> 8);
+    out[6] = static_cast<uint8_t>(kStepMarker >> 16);
+    out[7] = static_cast<uint8_t>(kStepMarker >> 24);
+    out += 8;
+    if (has) {
+      *out++ = static_cast<uint8_t>(entry.messages.size());
+      std::memcpy(out, entry.messages.Encoded(), entry.messages.EncodedSize());
+      out += entry.messages.EncodedSize();
     }
     if (t == last) break;
   }
@@ -152,74 +138,62 @@ bool TKZNetCommandSync::DeserializeSteps(plat::NetByteStream& stream, uint32_t f
              TKZNetCommandList::kRingSize);
     return false;
   }
-  // Everything is read and checked before the ring takes any of it. The
-  // check runs over a copy of the stream and notes where the steps and
-  // messages lie; a block of a few steps and messages (every step of a
-  // running match) is then filed from those notes, a larger one by reading
-  // the stream a second time.
+  // Everything is read and checked before the ring takes any of it: the
+  // check notes where each flagged step's messages lie (the range spans at
+  // most the ring's steps), then each such entry takes them in one copy.
   struct Noted {
     uint32_t step;
-    bool clears;  // the step's entry is cleared, else the message is filed
+    uint32_t messages;
     const uint8_t* bytes;
     size_t size;
   };
-  constexpr size_t kNotes = 16;
-  Noted notes[kNotes];
+  Noted notes[TKZNetCommandList::kRingSize];
   size_t noted = 0;
-  bool overflow = false;
-  auto note = [&](uint32_t step, bool clears, const uint8_t* bytes, size_t size) {
-    if (noted < kNotes)
-      notes[noted++] = Noted{step, clears, bytes, size};
-    else
-      overflow = true;
+  const uint8_t* bytes = stream.Failed() ? nullptr : stream.Rest();
+  const size_t count = bytes ? stream.BytesLeft() : 0;
+  auto load32 = [bytes](size_t at) {
+    return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
+           (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
   };
-  plat::NetByteStream check = stream;
+  size_t at = 0;
   for (uint32_t t = first;; ++t) {
-    const uint32_t value = check.ReadU32();
-    const uint32_t marker = check.ReadU32();
-    if (check.Failed() || marker != kStepMarker) {
+    if (count - at < 8 || load32(at + 4) != kStepMarker) {
       NetTrace("CommandSync: step data for steps %u to %u refused (bad marker or truncated).", first, last);
       return false;
     }
+    const uint32_t value = load32(at);
+    at += 8;
     if ((value & 1) != 0) {
-      note(t, true, nullptr, 0);
-      const uint8_t count = check.ReadU8();
-      for (uint8_t i = 0; i < count && !check.Failed(); ++i) {
-        size_t size = 0;
-        const uint8_t* bytes = check.ReadBufferView(&size);
-        note(t, false, bytes, size);
-      }
-      if (check.Failed()) {
-        NetTrace("CommandSync: step data for steps %u to %u refused (message past the end).", first, last);
+      if (at == count) {
+        NetTrace("CommandSync: step data for steps %u to %u refused (message count missing).", first, last);
         return false;
       }
-    }
-    if (t == last) break;
-  }
-  if (!overflow) {
-    for (size_t i = 0; i < noted; ++i) {
-      if (notes[i].clears)
-        commands_.ClearEntry(notes[i].step);
-      else
-        commands_.File(notes[i].step, notes[i].bytes, notes[i].size);
-    }
-    stream = check;
-    return true;
-  }
-  for (uint32_t t = first;; ++t) {
-    const uint32_t value = stream.ReadU32();
-    stream.ReadU32();
-    if ((value & 1) != 0) {
-      commands_.ClearEntry(t);
-      const uint8_t count = stream.ReadU8();
-      for (uint8_t i = 0; i < count; ++i) {
-        size_t size = 0;
-        const uint8_t* bytes = stream.ReadBufferView(&size);
-        commands_.File(t, bytes, size);
+      Noted& note = notes[noted++];
+      note.step = t;
+      note.messages = bytes[at++];
+      note.bytes = bytes + at;
+      for (uint32_t i = 0; i < note.messages; ++i) {
+        const size_t size =
+            count - at < 2 ? count : static_cast<size_t>(bytes[at]) | (static_cast<size_t>(bytes[at + 1]) << 8);
+        if (count - at < 2 || size > count - at - 2) {
+          NetTrace("CommandSync: step data for steps %u to %u refused (message past the end).", first, last);
+          return false;
+        }
+        at += 2 + size;
       }
+      note.size = static_cast<size_t>(bytes + at - note.bytes);
     }
     if (t == last) break;
   }
+  for (size_t i = 0; i < noted; ++i) {
+    const Noted& note = notes[i];
+    commands_.ClearEntry(note.step);
+    if (note.messages == 0) continue;
+    TKZNetCommandList::Entry& entry = commands_.GetEntry(note.step);
+    entry.messages.AppendEncoded(note.bytes, note.size, note.messages);
+    entry.used = true;
+  }
+  stream.Skip(at);
   return true;
 }
 

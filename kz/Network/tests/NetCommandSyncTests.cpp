@@ -225,6 +225,30 @@ TEST(NetCommandSync, AMessageOverAKilobyteTravelsWhole) {
   EXPECT_EQ(big, duplica.GetCommands().ReceiveQueue().front());
 }
 
+// A message's byte count travels in 16 bits: the largest message travels
+// whole, a larger one is refused when filed (it would go out with its count
+// cut short and the peer would misread the step).
+TEST(NetCommandSync, AMessageOver65535BytesIsRefusedWhenFiled) {
+  TKZNetCommandSync master;
+  const Bytes over(65536, 0x42);
+  EXPECT_FALSE(master.GetCommands().File(12, over.data(), over.size()));
+  EXPECT_FALSE(master.GetCommands().GetEntry(12).used);
+  EXPECT_EQ((Bytes{0x00, 0x00, 0x00, 0x00, 0xEF, 0xBE, 0xAD, 0xDE}), Serialize(master, 12, 12));
+
+  Bytes largest(65535);
+  for (size_t i = 0; i < largest.size(); ++i) largest[i] = static_cast<uint8_t>(i * 13);
+  ASSERT_TRUE(master.GetCommands().File(12, largest.data(), largest.size()));
+  const Bytes data = Serialize(master, 12, 12);
+  ASSERT_EQ(8u + 1 + 2 + 65535, data.size());
+  EXPECT_EQ(0xFF, data[9]);
+  EXPECT_EQ(0xFF, data[10]);
+  TKZNetCommandSync duplica;
+  ASSERT_TRUE(Deserialize(duplica, data, 12, 12));
+  duplica.ExecuteStep(12);
+  ASSERT_EQ(1u, duplica.GetCommands().ReceiveQueue().size());
+  EXPECT_EQ(largest, duplica.GetCommands().ReceiveQueue().front());
+}
+
 TEST(NetCommandSync, DatasetNamesByIndex) {
   EXPECT_STREQ("SyncObjectInfo", TKZNetCommandSync::GetDatasetName(1));
   EXPECT_STREQ("TKZNetCommandList", TKZNetCommandSync::GetDatasetName(2));

@@ -216,7 +216,21 @@ TEST(NetMemoryKitUrl, OnlyTheLoopbackFormParses) {
 // Over either transport.
 class NetKitBoth : public NetKitTest {};
 // The in-memory transport with its injection.
-class NetMemoryKitTest : public NetKitTest {};
+class NetMemoryKitTest : public NetKitTest {
+ protected:
+  // Runs 4 steps, lets `damage` spoil the next step data on its way and runs
+  // 20 more: a station lacks that data and waits for it.
+  template <typename Damage>
+  void ExpectPeerStallsAfter(Damage damage) {
+    Connect();
+    Run(4);
+    damage();
+    int32_t missing = 0;
+    const auto seen = Run(20, &missing);
+    EXPECT_LT(std::min(seen[0].size(), seen[1].size()), 20u);
+    EXPECT_GT(missing, 0);
+  }
+};
 
 INSTANTIATE_TEST_SUITE_P(Transports, NetKitBoth, ::testing::Values(Transport::kMemory, Transport::kUdp),
                          TransportName);
@@ -563,14 +577,15 @@ TEST_P(NetMemoryKitTest, ADelayedLinkWaitsForTheDataAndStaysInStep) {
 
 // A lost message of step data leaves the other station waiting for it.
 TEST_P(NetMemoryKitTest, ADroppedDatagramStallsThePeer) {
-  Connect();
-  Run(4);
-  Memory().DropNextDatagrams(1);
-  int32_t missing = 0;
-  const auto seen = Run(20, &missing);
+  ExpectPeerStallsAfter([&] { Memory().DropNextDatagrams(1); });
   EXPECT_EQ(1, Memory().GetLostDatagrams());
-  EXPECT_LT(std::min(seen[0].size(), seen[1].size()), 20u);
-  EXPECT_GT(missing, 0);
+}
+
+// Step data that cannot be parsed when it arrives is dropped and counted once,
+// and leaves nothing behind: the peer waits for the data it lacks.
+TEST_P(NetMemoryKitTest, StepDataDamagedOnTheWayIsDroppedAndCountedOnce) {
+  ExpectPeerStallsAfter([&] { Memory().TruncateNextDatagrams(1); });
+  EXPECT_EQ(1, kit_.GetDroppedDatagrams());
 }
 
 TEST_P(NetMemoryKitTest, RefusedStepDataFailsTheStationAndUnparsableDatagramsAreDropped) {
