@@ -1,6 +1,10 @@
 #include "kz/Grid/KZFlatBottomPlacer.h"
 
 #include <cmath>
+#include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
@@ -29,6 +33,11 @@ float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 struct TriangleTable {
   TKZSampleTriangle triangles[84];
   int32_t count = 0;
+  // Every triple p0 < p1 < p2 of the grid in nested-loop order, collinear
+  // ones included: whether a slot is a triangle (all bits set) or a line
+  // (0), and the table's triangle in each.
+  int32_t isTriangle[84 + 4] = {};
+  uint8_t triangleOf[84] = {};
 };
 TriangleTable g_triangles;
 bool g_trianglesBuilt = false;
@@ -184,14 +193,17 @@ void BuildFlatBottomTriangleTable() {
     return TEVector3{static_cast<float>(index / 3), 0.0f, static_cast<float>(index % 3)};
   };
   int32_t count = 0;
+  int32_t slot = 0;
   for (int32_t p0 = 0; p0 < 9; ++p0)
     for (int32_t p1 = p0 + 1; p1 < 9; ++p1)
-      for (int32_t p2 = p1 + 1; p2 < 9; ++p2) {
+      for (int32_t p2 = p1 + 1; p2 < 9; ++p2, ++slot) {
         TEVector3 d1 = Sub(grid(p1), grid(p0));
         TEVector3 d2 = Sub(grid(p2), grid(p0));
         NormalizeVector3(&d1);
         NormalizeVector3(&d2);
         if (Dot(d1, d2) >= 0.999f) continue;
+        g_triangles.isTriangle[slot] = -1;
+        g_triangles.triangleOf[slot] = static_cast<uint8_t>(count);
         TKZSampleTriangle& t = g_triangles.triangles[count++];
         t.points[0] = static_cast<uint8_t>(p0);
         t.points[1] = static_cast<uint8_t>(p1);
@@ -206,88 +218,118 @@ void BuildFlatBottomTriangleTable() {
 int32_t GetFlatBottomTriangleCount() { return g_triangles.count; }
 const TKZSampleTriangle* GetFlatBottomTriangles() { return g_triangles.triangles; }
 
+namespace {
+
+// Four lanes of floats and of lane masks (all bits set for true).
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Masks4 __attribute__((vector_size(16)));
+
+Floats4 Splat(float v) { return Floats4{v, v, v, v}; }
+Masks4 Splat(int32_t v) { return Masks4{v, v, v, v}; }
+Floats4 Load4(const float* p) {
+  Floats4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+Masks4 Load4(const int32_t* p) {
+  Masks4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+// Each lane's square root, correctly rounded like the scalar one.
+Floats4 Sqrt4(Floats4 v) {
+#if defined(__SSE__)
+  return Floats4(_mm_sqrt_ps(__m128(v)));
+#else
+  return Floats4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// The plane rule over every triple of the grid, four triples (p0, p1,
+// p2 .. p2 + 3) at a time: the same float operations as one triangle at a
+// time (cross product, length, division, turning up), so each lane's unit
+// normal is that triangle's to the bit. Each lane keeps its best, which is
+// the earliest of its equals since a lane's slots only grow; the lanes'
+// bests then give the winner. Answers its slot, -1 without any plane.
+// The point differences are taken where they are used: loading them back
+// from stores just made stalls.
+int32_t FlattestSlot(const TKZGroundSamples& samples, float* normalX, float* normalY) {
+  alignas(16) float xs[12] = {}, ys[12] = {}, zs[12] = {};
+  alignas(16) int32_t hit[12] = {};  // 9 .. 11 pad the last four: never hit
+  for (int32_t k = 0; k < 9; ++k) {
+    const TEVector3& p = samples.samples[k].point;
+    xs[k] = p.x;
+    ys[k] = p.y;
+    zs[k] = p.z;
+    hit[k] = samples.samples[k].hit ? -1 : 0;
+  }
+  const Masks4 sign = Splat(static_cast<int32_t>(0x80000000u));
+  Floats4 bestX = Splat(0.0f), bestY = Splat(-1.0f);  // below every turned-up normal
+  Masks4 bestSlot = Splat(-1);
+  int32_t row = 0;  // the slot of (p0, p1, p1 + 1)
+  for (int32_t p0 = 0; p0 < 7; ++p0) {
+    const Floats4 x0 = Splat(xs[p0]), y0 = Splat(ys[p0]), z0 = Splat(zs[p0]);
+    for (int32_t p1 = p0 + 1; p1 < 8; row += 8 - p1, ++p1) {
+      const Masks4 pair = Splat(hit[p0] & hit[p1]);
+      const Floats4 ax = Splat(xs[p1] - xs[p0]), ay = Splat(ys[p1] - ys[p0]), az = Splat(zs[p1] - zs[p0]);
+      // Lanes past p2 = 8 belong to the next row or the padding: they
+      // never hit, so they never count.
+      for (int32_t p2 = p1 + 1, slot = row; p2 < 9; p2 += 4, slot += 4) {
+        const Floats4 bx = Load4(xs + p2) - x0, by = Load4(ys + p2) - y0, bz = Load4(zs + p2) - z0;
+        const Floats4 nx = ay * bz - az * by;
+        const Floats4 ny = az * bx - ax * bz;
+        const Floats4 nz = ax * by - ay * bx;
+        const Floats4 length = Sqrt4(nx * nx + ny * ny + nz * nz);
+        // Three hits on one line span no plane; nor does a length that is
+        // infinite or no number (NaN fails both).
+        const Masks4 spans = pair & Load4(hit + p2) & Load4(g_triangles.isTriangle + slot) & (length > 0.0f) &
+                             (length <= Splat(3.4028235e38f));
+        Floats4 y = ny / length, x = nx / length;
+        const Masks4 down = (y < 0.0f) & sign;
+        y = Floats4(Masks4(y) ^ down);
+        x = Floats4(Masks4(x) ^ down);
+        const Masks4 better = spans & ((y > bestY) | ((y == bestY) & (x > bestX)));
+        bestY = better ? y : bestY;
+        bestX = better ? x : bestX;
+        bestSlot = better ? Masks4{slot, slot + 1, slot + 2, slot + 3} : bestSlot;
+      }
+    }
+  }
+  int32_t best = -1;
+  for (int32_t lane = 0; lane < 4; ++lane) {
+    if (bestSlot[lane] < 0) continue;
+    if (best >= 0 && !(bestY[lane] > *normalY || (bestY[lane] == *normalY && bestX[lane] > *normalX) ||
+                       (bestY[lane] == *normalY && bestX[lane] == *normalX && bestSlot[lane] < best)))
+      continue;
+    best = bestSlot[lane];
+    *normalX = bestX[lane];
+    *normalY = bestY[lane];
+  }
+  return best;
+}
+
+}  // namespace
+
 bool FindFlattestPlane(const TKZGroundSamples& samples, TKZGroundPlane* out) {
   BuildFlatBottomTriangleTable();
-  uint32_t hits = 0;
-  for (int32_t k = 0; k < 9; ++k)
-    if (samples.samples[k].hit) hits |= 1u << k;
-  const int32_t count = g_triangles.count;
-  // First pass, without branches: each triangle's squared steepness cosine
-  // n.y^2 / |n|^2 (-1 when a sample missed or the points span no plane).
-  // Only triangles near the largest can win, so only they take the exact
-  // pass below; it is the rule itself, over fewer triangles in the same
-  // order, so the winner and its ties are those of the whole table.
-  // Taken in double: n.y^2 of float components neither underflows nor
-  // loses precision there, so each cosine is within a few units in the last
-  // place of the exact pass's normalised n.y, squared.
-  double cosines[sizeof g_triangles.triangles / sizeof g_triangles.triangles[0]];
-  double largest = -1.0;
-  for (int32_t t = 0; t < count; ++t) {
-    const TKZSampleTriangle& triangle = g_triangles.triangles[t];
-    const uint32_t needed = (1u << triangle.points[0]) | (1u << triangle.points[1]) | (1u << triangle.points[2]);
-    const TEVector3& p0 = samples.samples[triangle.points[0]].point;
-    const TEVector3& p1 = samples.samples[triangle.points[1]].point;
-    const TEVector3& p2 = samples.samples[triangle.points[2]].point;
-    const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
-    const float bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
-    const float nx = ay * bz - az * by;
-    const float ny = az * bx - ax * bz;
-    const float nz = ax * by - ay * bx;
-    const float squared = nx * nx + ny * ny + nz * nz;
-    // A length of 0, infinity or no number spans no plane (NaN fails both).
-    const bool spans = (hits & needed) == needed && squared > 0.0f && squared <= 3.4028235e38f;
-    const double y = ny;
-    const double cosine = spans ? y * y / static_cast<double>(squared) : -1.0;
-    cosines[t] = cosine;
-    largest = cosine > largest ? cosine : largest;
-  }
-  if (largest < 0.0) return false;
-  // The rounding of the exact pass moves a cosine by a few units in the last
-  // place; this margin is far wider, so the winner is never left out.
-  const double cut = largest * 0.9999;
-
-  // Sure to be less steep than the best so far when the squared normal y
-  // falls short by more than float rounding of the normalisation can make
-  // up (a few units in the last place; this margin is far wider).
-  constexpr float kClearlyLess = 0.99999f;
-  int32_t best = -1;
-  float bestX = 0.0f, bestY = 0.0f, bestZ = 0.0f, bestYSquared = 0.0f;
-  for (int32_t t = 0; t < count; ++t) {
-    if (!(cosines[t] >= cut)) continue;
-    const TKZSampleTriangle& triangle = g_triangles.triangles[t];
-    const TEVector3& p0 = samples.samples[triangle.points[0]].point;
-    const TEVector3& p1 = samples.samples[triangle.points[1]].point;
-    const TEVector3& p2 = samples.samples[triangle.points[2]].point;
-    const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
-    const float bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
-    float nx = ay * bz - az * by;
-    float ny = az * bx - ax * bz;
-    float nz = ax * by - ay * bx;
-    const float squared = nx * nx + ny * ny + nz * nz;
-    if (best >= 0 && ny * ny < bestYSquared * squared * kClearlyLess) continue;
-    const float length = std::sqrt(squared);
-    // Three hits on one line span no plane.
-    if (!(length > 0.0f) || !std::isfinite(length)) continue;
-    nx /= length;
-    ny /= length;
-    nz /= length;
-    if (ny < 0.0f) {
-      nx = -nx;
-      ny = -ny;
-      nz = -nz;
-    }
-    if (best >= 0 && !(ny > bestY || (ny == bestY && nx > bestX))) continue;
-    bestX = nx;
-    bestY = ny;
-    bestZ = nz;
-    bestYSquared = ny * ny;
-    best = t;
-  }
-  if (best < 0) return false;
-  // The distance of the winner only: the plane through its first point.
-  const TEVector3& p0 = samples.samples[g_triangles.triangles[best].points[0]].point;
-  out->normal = {bestX, bestY, bestZ};
-  out->distance = -(bestX * p0.x + bestY * p0.y + bestZ * p0.z);
+  float nx = 0.0f, ny = 0.0f;
+  const int32_t slot = FlattestSlot(samples, &nx, &ny);
+  if (slot < 0) return false;
+  // The winner's z the same way, and the plane through its first point.
+  const TKZSampleTriangle& triangle = g_triangles.triangles[g_triangles.triangleOf[slot]];
+  const TEVector3& p0 = samples.samples[triangle.points[0]].point;
+  const TEVector3& p1 = samples.samples[triangle.points[1]].point;
+  const TEVector3& p2 = samples.samples[triangle.points[2]].point;
+  const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
+  const float bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
+  const float crossY = az * bx - ax * bz;
+  const float crossZ = ax * by - ay * bx;
+  const float crossX = ay * bz - az * by;
+  const float length = std::sqrt(crossX * crossX + crossY * crossY + crossZ * crossZ);
+  float nz = crossZ / length;
+  if (crossY / length < 0.0f) nz = -nz;
+  out->normal = {nx, ny, nz};
+  out->distance = -(nx * p0.x + ny * p0.y + nz * p0.z);
   return true;
 }
 

@@ -232,24 +232,28 @@ bool FlattestByEveryTriangle(const TKZGroundSamples& samples, TKZGroundPlane* ou
 }
 
 // Generated sample sets (fixed seeds): rough ground (also at tiny and huge
-// scales and with a height that is no number), planes whose triangles all
-// tie, steps, misses and points on one line; the flattest plane is the
-// one the plain rule over every triangle picks, to the bit.
+// scales, near-vertical and with a height that is no number), planes whose
+// triangles all tie, steps, misses and points on one line; the flattest
+// plane is the one the plain rule over every triangle picks, to the bit.
 TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) {
   BuildFlatBottomTriangleTable();
   std::mt19937 random(2027);
   std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
   int32_t compared = 0;
-  for (int32_t round = 0; round < 4000; ++round) {
+  for (int32_t round = 0; round < 6000; ++round) {
     TKZGroundSamples samples;
-    // Kinds 5 and 6: rough ground at a tiny and a huge scale (squared
-    // normals near the float range's ends); 7: one height not finite.
-    const int32_t kind = round % 8;
-    const float scale = kind == 5 ? 1e-9f : (kind == 6 ? 1e9f : 1.0f);
+    // Kinds 5, 6 and 8: rough ground at a tiny, a huge and a tinier scale
+    // (squared normals near the float range's ends, subnormal for 8); 7:
+    // one height not finite; 9: rough walls (points close in x and z, far
+    // apart in height), whose planes are all near vertical (n.y^2 subnormal
+    // at the closer spacing).
+    const int32_t kind = round % 10;
+    const float scale = kind == 5 ? 1e-9f : (kind == 6 ? 1e9f : (kind == 8 ? 1e-11f : 1.0f));
     const float slopeX = jitter(random), slopeZ = jitter(random);
     for (int32_t k = 0; k < 9; ++k) {
       TKZGroundSample& sample = samples.samples[k];
-      const float x = static_cast<float>(k / 3) * 2.0f, z = static_cast<float>(k % 3) * 2.0f;
+      const float spacing = kind != 9 ? 2.0f : (round % 20 == 9 ? 2e-6f : 2e-11f);
+      const float x = static_cast<float>(k / 3) * spacing, z = static_cast<float>(k % 3) * spacing;
       float y = slopeX * x + slopeZ * z;  // kind 0: one plane, every triangle ties
       if (kind == 1 || kind >= 5) y += jitter(random);
       if (kind == 7 && k == static_cast<int32_t>(random() % 9))
@@ -269,7 +273,7 @@ TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) 
     ASSERT_EQ(expected.normal.z, plane.normal.z) << "round " << round;
     ASSERT_EQ(expected.distance, plane.distance) << "round " << round;
   }
-  EXPECT_GT(compared, 2500);
+  EXPECT_GT(compared, 3700);
 }
 
 class LineRecorder : public TREDebugRenderer {
