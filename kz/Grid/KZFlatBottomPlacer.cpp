@@ -102,21 +102,35 @@ void ReleasePlacementContext(TKZPlacementContext* context) { context->nodeFilter
 
 // --- Sampling --------------------------------------------------------------------------
 
-bool SampleGroundPatch(const TKZPlacementContext& context, const TKZPlacementRequest& request, int32_t level,
-                       const TEVector3& centre, const TEVector3& a, const TEVector3& b, float patchWidth,
-                       float patchHeight, TEVector3* out) {
+namespace {
+
+// The downward ray of every patch sampled by one call: the query is set up
+// once (direction, length 2H and filter are the same for all) and only its
+// origin moves.
+struct DownwardRays {
+  const TKZNodeManager* nodes = nullptr;
+  TKZNodeRayQuery query;
+
+  DownwardRays(const TKZPlacementContext& context, const TKZPlacementRequest& request) : nodes(NodesOf(context)) {
+    if (nodes)
+      InitNodeRayQuery(&query, {0.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 2.0f * request.maxHeightChange,
+                       context.nodeFilter.Get());
+  }
+  ~DownwardRays() { ReleaseNodeRayQuery(&query); }
+  DownwardRays(const DownwardRays&) = delete;
+  DownwardRays& operator=(const DownwardRays&) = delete;
+};
+
+bool SamplePatch(DownwardRays& rays, const TKZPlacementRequest& request, int32_t level, const TEVector3& centre,
+                 const TEVector3& a, const TEVector3& b, float patchWidth, float patchHeight, TEVector3* out) {
   const float h = request.maxHeightChange;
   if ((patchWidth <= request.smallestPatch && patchHeight <= request.smallestPatch) ||
       level >= request.deepestLevel) {
-    const TKZNodeManager* nodes = NodesOf(context);
-    if (!nodes) return false;
-    TKZNodeRayQuery query;
+    if (!rays.nodes) return false;
     const TEVector3 origin = {centre.x, centre.y + h, centre.z};
-    InitNodeRayQuery(&query, origin, {0.0f, -1.0f, 0.0f}, 2.0f * h, context.nodeFilter.Get());
+    rays.query.origin = origin;
     TKZNodeRayHit hit;
-    const bool found = nodes->RayCastNodes(query, &hit);
-    ReleaseNodeRayQuery(&query);
-    if (!found) return false;
+    if (!rays.nodes->RayCastNodes(rays.query, &hit)) return false;
     *out = {origin.x, origin.y - hit.distance, origin.z};
     return true;
   }
@@ -130,8 +144,7 @@ bool SampleGroundPatch(const TKZPlacementContext& context, const TKZPlacementReq
   bool hit[4];
   int32_t hits = 0;
   for (int32_t k = 0; k < 4; ++k) {
-    hit[k] = SampleGroundPatch(context, request, level + 1, centres[k], a, b, patchWidth * 0.5f, patchHeight * 0.5f,
-                               &p[k]);
+    hit[k] = SamplePatch(rays, request, level + 1, centres[k], a, b, patchWidth * 0.5f, patchHeight * 0.5f, &p[k]);
     if (hit[k]) ++hits;
   }
   if (hits == 0) return false;
@@ -160,26 +173,37 @@ bool SampleGroundPatch(const TKZPlacementContext& context, const TKZPlacementReq
   return true;
 }
 
+}  // namespace
+
+bool SampleGroundPatch(const TKZPlacementContext& context, const TKZPlacementRequest& request, int32_t level,
+                       const TEVector3& centre, const TEVector3& a, const TEVector3& b, float patchWidth,
+                       float patchHeight, TEVector3* out) {
+  DownwardRays rays(context, request);
+  return SamplePatch(rays, request, level, centre, a, b, patchWidth, patchHeight, out);
+}
+
 void SampleFlatBottom(const TKZPlacementContext& context, const TKZPlacementRequest& request,
                       TKZGroundSamples* out) {
   TEVector3 a = {-request.forward.x, 0.0f, -request.forward.z};
   NormalizeVector3(&a);
-  TEMatrix4x4 turn;
-  MatrixRotationY(&turn, request.heading);
-  TEVector3 turned;
-  TransformVector3(turn, a, &turned);
-  a = turned;
+  // Turned about y by the heading: the point times the y rotation's matrix
+  // written out, the same products summed in the same order as the maths
+  // library's transform (both of its paths), without building the matrix.
+  const float s = FloatSin(request.heading), c = FloatCos(request.heading);
+  a = {a.x * c + a.y * 0.0f + a.z * s + 0.0f, a.x * 0.0f + a.y * 1.0f + a.z * 0.0f + 0.0f,
+       a.x * -s + a.y * 0.0f + a.z * c + 0.0f};
   NormalizeVector3(&a);
   TEVector3 b = {a.z, 0.0f, -a.x};
   NormalizeVector3(&b);
   const float pw = request.width / 3.0f;
   const float ph = request.height / 3.0f;
+  DownwardRays rays(context, request);
   for (int32_t i = 0; i < 3; ++i)
     for (int32_t j = 0; j < 3; ++j) {
       const TEVector3 centre =
           Add(Add(request.position, Scale(a, static_cast<float>(i - 1) * pw)), Scale(b, static_cast<float>(j - 1) * ph));
       TKZGroundSample& sample = out->samples[3 * i + j];
-      sample.hit = SampleGroundPatch(context, request, 1, centre, a, b, pw, ph, &sample.point) ? 1 : 0;
+      sample.hit = SamplePatch(rays, request, 1, centre, a, b, pw, ph, &sample.point) ? 1 : 0;
       if (!sample.hit) sample.point = centre;
     }
 }
