@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -30,14 +31,30 @@ inline TEVector3 Cross(const TEVector3& a, const TEVector3& b) {
 
 float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
+// Four triples of grid points whose points step by 0 or 1 from lane to
+// lane: (p0, p1, p2) + lane * (s0, s1, s2). The 21 lines below hold every
+// triangle of the grid once (some lanes are lines or off the grid and
+// count for nothing), so the plane fit takes them four at a time with
+// loads of consecutive points.
+struct TripleLine {
+  int8_t first[3];
+  int8_t step[3];
+};
+constexpr int32_t kLineCount = 21;
+constexpr TripleLine kLines[kLineCount] = {
+    {{0, 0, 8}, {0, 1, 0}}, {{0, 1, 4}, {0, 0, 1}}, {{0, 2, 4}, {0, 0, 1}}, {{0, 1, 3}, {1, 1, 1}},
+    {{0, 2, 3}, {1, 1, 1}}, {{1, 2, 3}, {1, 1, 1}}, {{0, 3, 4}, {1, 0, 1}}, {{1, 2, 5}, {0, 0, 1}},
+    {{0, 3, 5}, {1, 1, 1}}, {{1, 3, 6}, {0, 0, 1}}, {{0, 3, 7}, {0, 1, 0}}, {{1, 4, 8}, {0, 1, 0}},
+    {{0, 4, 8}, {0, 1, 0}}, {{1, 4, 5}, {1, 1, 1}}, {{0, 4, 5}, {1, 1, 1}}, {{0, 4, 6}, {1, 1, 1}},
+    {{0, 5, 6}, {1, 1, 1}}, {{2, 3, 8}, {1, 1, 0}}, {{2, 4, 8}, {1, 1, 0}}, {{2, 3, 7}, {1, 1, 0}},
+    {{2, 4, 7}, {1, 1, 0}},
+};
+
 struct TriangleTable {
   TKZSampleTriangle triangles[84];
   int32_t count = 0;
-  // Every triple p0 < p1 < p2 of the grid in nested-loop order, collinear
-  // ones included: whether a slot is a triangle (all bits set) or a line
-  // (0), and the table's triangle in each.
-  int32_t isTriangle[84 + 4] = {};
-  uint8_t triangleOf[84] = {};
+  // The table's triangle in each lane of each line (-1: none).
+  int32_t lineTriangles[kLineCount][4] = {};
 };
 TriangleTable g_triangles;
 bool g_trianglesBuilt = false;
@@ -217,17 +234,14 @@ void BuildFlatBottomTriangleTable() {
     return TEVector3{static_cast<float>(index / 3), 0.0f, static_cast<float>(index % 3)};
   };
   int32_t count = 0;
-  int32_t slot = 0;
   for (int32_t p0 = 0; p0 < 9; ++p0)
     for (int32_t p1 = p0 + 1; p1 < 9; ++p1)
-      for (int32_t p2 = p1 + 1; p2 < 9; ++p2, ++slot) {
+      for (int32_t p2 = p1 + 1; p2 < 9; ++p2) {
         TEVector3 d1 = Sub(grid(p1), grid(p0));
         TEVector3 d2 = Sub(grid(p2), grid(p0));
         NormalizeVector3(&d1);
         NormalizeVector3(&d2);
         if (Dot(d1, d2) >= 0.999f) continue;
-        g_triangles.isTriangle[slot] = -1;
-        g_triangles.triangleOf[slot] = static_cast<uint8_t>(count);
         TKZSampleTriangle& t = g_triangles.triangles[count++];
         t.points[0] = static_cast<uint8_t>(p0);
         t.points[1] = static_cast<uint8_t>(p1);
@@ -237,6 +251,18 @@ void BuildFlatBottomTriangleTable() {
           if (k != p0 && k != p1 && k != p2) t.others[other++] = static_cast<uint8_t>(k);
       }
   g_triangles.count = count;
+  for (int32_t line = 0; line < kLineCount; ++line)
+    for (int32_t lane = 0; lane < 4; ++lane) {
+      const TripleLine& l = kLines[line];
+      int32_t found = -1;
+      for (int32_t t = 0; t < count; ++t) {
+        const uint8_t* p = g_triangles.triangles[t].points;
+        if (p[0] == l.first[0] + lane * l.step[0] && p[1] == l.first[1] + lane * l.step[1] &&
+            p[2] == l.first[2] + lane * l.step[2])
+          found = t;
+      }
+      g_triangles.lineTriangles[line][lane] = found;
+    }
 }
 
 int32_t GetFlatBottomTriangleCount() { return g_triangles.count; }
@@ -269,65 +295,91 @@ Floats4 Sqrt4(Floats4 v) {
 #endif
 }
 
-// The plane rule over every triple of the grid, four triples (p0, p1,
-// p2 .. p2 + 3) at a time: the same float operations as one triangle at a
+// Points by coordinate with the hits as lane masks; 9 .. 11 pad the lines'
+// lanes off the grid and never hit.
+struct GridPoints {
+  alignas(16) float x[12] = {}, y[12] = {}, z[12] = {};
+  alignas(16) int32_t hit[12] = {};
+};
+
+// The lane values of one point of a line: consecutive ones or one for all.
+template <int32_t First, int32_t Step, typename T>
+auto Lanes(const T* values) {
+  if constexpr (Step == 0)
+    return Splat(values[First]);
+  else
+    return Load4(values + First);
+}
+
+// The best of each lane so far: its unit normal's y and x and its triangle.
+struct LaneBests {
+  Floats4 y = Splat(-1.0f);  // below every turned-up normal
+  Floats4 x = Splat(0.0f);
+  Masks4 triangle = Splat(kLineCount * 4);
+};
+
+// One line: the plane rule's float operations as for one triangle at a
 // time (cross product, length, division, turning up), so each lane's unit
-// normal is that triangle's to the bit. Each lane keeps its best, which is
-// the earliest of its equals since a lane's slots only grow; the lanes'
-// bests then give the winner. Answers its slot, -1 without any plane.
-// The point differences are taken where they are used: loading them back
-// from stores just made stalls.
-int32_t FlattestSlot(const TKZGroundSamples& samples, float* normalX, float* normalY) {
-  alignas(16) float xs[12] = {}, ys[12] = {}, zs[12] = {};
-  alignas(16) int32_t hit[12] = {};  // 9 .. 11 pad the last four: never hit
+// normal is its triangle's to the bit; a lane takes it over its best when
+// it is greater by y, then x, then the earlier triangle.
+template <int32_t Line>
+void FitLine(const GridPoints& g, LaneBests* best) {
+  constexpr TripleLine l = kLines[Line];
+  const Floats4 x0 = Lanes<l.first[0], l.step[0]>(g.x), y0 = Lanes<l.first[0], l.step[0]>(g.y),
+                z0 = Lanes<l.first[0], l.step[0]>(g.z);
+  const Floats4 ax = Lanes<l.first[1], l.step[1]>(g.x) - x0, ay = Lanes<l.first[1], l.step[1]>(g.y) - y0,
+                az = Lanes<l.first[1], l.step[1]>(g.z) - z0;
+  const Floats4 bx = Lanes<l.first[2], l.step[2]>(g.x) - x0, by = Lanes<l.first[2], l.step[2]>(g.y) - y0,
+                bz = Lanes<l.first[2], l.step[2]>(g.z) - z0;
+  const Floats4 nx = ay * bz - az * by;
+  const Floats4 ny = az * bx - ax * bz;
+  const Floats4 nz = ax * by - ay * bx;
+  const Floats4 length = Sqrt4(nx * nx + ny * ny + nz * nz);
+  const Masks4 triangle = Load4(g_triangles.lineTriangles[Line]);
+  // Three hits on one line span no plane; nor does a length that is
+  // infinite or no number (NaN fails both).
+  const Masks4 spans = (triangle >= 0) & Lanes<l.first[0], l.step[0]>(g.hit) & Lanes<l.first[1], l.step[1]>(g.hit) &
+                       Lanes<l.first[2], l.step[2]>(g.hit) & (length > 0.0f) & (length <= Splat(3.4028235e38f));
+  Floats4 y = ny / length, x = nx / length;
+  const Masks4 down = (y < 0.0f) & Splat(static_cast<int32_t>(0x80000000u));
+  y = Floats4(Masks4(y) ^ down);
+  x = Floats4(Masks4(x) ^ down);
+  const Masks4 better =
+      spans & ((y > best->y) | ((y == best->y) & ((x > best->x) | ((x == best->x) & (triangle < best->triangle)))));
+  best->y = better ? y : best->y;
+  best->x = better ? x : best->x;
+  best->triangle = better ? triangle : best->triangle;
+}
+
+template <int32_t... Line>
+void FitLines(const GridPoints& g, LaneBests* best, std::integer_sequence<int32_t, Line...>) {
+  (FitLine<Line>(g, best), ...);
+}
+
+// The plane rule over every triangle of the grid, four at a time; the
+// lanes' bests then give the winner. Answers its triangle, -1 without any
+// plane.
+int32_t FlattestTriangle(const TKZGroundSamples& samples, float* normalX, float* normalY) {
+  GridPoints g;
   for (int32_t k = 0; k < 9; ++k) {
     const TEVector3& p = samples.samples[k].point;
-    xs[k] = p.x;
-    ys[k] = p.y;
-    zs[k] = p.z;
-    hit[k] = samples.samples[k].hit ? -1 : 0;
+    g.x[k] = p.x;
+    g.y[k] = p.y;
+    g.z[k] = p.z;
+    g.hit[k] = samples.samples[k].hit ? -1 : 0;
   }
-  const Masks4 sign = Splat(static_cast<int32_t>(0x80000000u));
-  Floats4 bestX = Splat(0.0f), bestY = Splat(-1.0f);  // below every turned-up normal
-  Masks4 bestSlot = Splat(-1);
-  int32_t row = 0;  // the slot of (p0, p1, p1 + 1)
-  for (int32_t p0 = 0; p0 < 7; ++p0) {
-    const Floats4 x0 = Splat(xs[p0]), y0 = Splat(ys[p0]), z0 = Splat(zs[p0]);
-    for (int32_t p1 = p0 + 1; p1 < 8; row += 8 - p1, ++p1) {
-      const Masks4 pair = Splat(hit[p0] & hit[p1]);
-      const Floats4 ax = Splat(xs[p1] - xs[p0]), ay = Splat(ys[p1] - ys[p0]), az = Splat(zs[p1] - zs[p0]);
-      // Lanes past p2 = 8 belong to the next row or the padding: they
-      // never hit, so they never count.
-      for (int32_t p2 = p1 + 1, slot = row; p2 < 9; p2 += 4, slot += 4) {
-        const Floats4 bx = Load4(xs + p2) - x0, by = Load4(ys + p2) - y0, bz = Load4(zs + p2) - z0;
-        const Floats4 nx = ay * bz - az * by;
-        const Floats4 ny = az * bx - ax * bz;
-        const Floats4 nz = ax * by - ay * bx;
-        const Floats4 length = Sqrt4(nx * nx + ny * ny + nz * nz);
-        // Three hits on one line span no plane; nor does a length that is
-        // infinite or no number (NaN fails both).
-        const Masks4 spans = pair & Load4(hit + p2) & Load4(g_triangles.isTriangle + slot) & (length > 0.0f) &
-                             (length <= Splat(3.4028235e38f));
-        Floats4 y = ny / length, x = nx / length;
-        const Masks4 down = (y < 0.0f) & sign;
-        y = Floats4(Masks4(y) ^ down);
-        x = Floats4(Masks4(x) ^ down);
-        const Masks4 better = spans & ((y > bestY) | ((y == bestY) & (x > bestX)));
-        bestY = better ? y : bestY;
-        bestX = better ? x : bestX;
-        bestSlot = better ? Masks4{slot, slot + 1, slot + 2, slot + 3} : bestSlot;
-      }
-    }
-  }
+  LaneBests lanes;
+  FitLines(g, &lanes, std::make_integer_sequence<int32_t, kLineCount>());
   int32_t best = -1;
   for (int32_t lane = 0; lane < 4; ++lane) {
-    if (bestSlot[lane] < 0) continue;
-    if (best >= 0 && !(bestY[lane] > *normalY || (bestY[lane] == *normalY && bestX[lane] > *normalX) ||
-                       (bestY[lane] == *normalY && bestX[lane] == *normalX && bestSlot[lane] < best)))
+    const float y = lanes.y[lane], x = lanes.x[lane];
+    const int32_t triangle = lanes.triangle[lane];
+    if (triangle >= kLineCount * 4) continue;
+    if (best >= 0 && !(y > *normalY || (y == *normalY && (x > *normalX || (x == *normalX && triangle < best)))))
       continue;
-    best = bestSlot[lane];
-    *normalX = bestX[lane];
-    *normalY = bestY[lane];
+    best = triangle;
+    *normalX = x;
+    *normalY = y;
   }
   return best;
 }
@@ -337,10 +389,10 @@ int32_t FlattestSlot(const TKZGroundSamples& samples, float* normalX, float* nor
 bool FindFlattestPlane(const TKZGroundSamples& samples, TKZGroundPlane* out) {
   BuildFlatBottomTriangleTable();
   float nx = 0.0f, ny = 0.0f;
-  const int32_t slot = FlattestSlot(samples, &nx, &ny);
-  if (slot < 0) return false;
+  const int32_t best = FlattestTriangle(samples, &nx, &ny);
+  if (best < 0) return false;
   // The winner's z the same way, and the plane through its first point.
-  const TKZSampleTriangle& triangle = g_triangles.triangles[g_triangles.triangleOf[slot]];
+  const TKZSampleTriangle& triangle = g_triangles.triangles[best];
   const TEVector3& p0 = samples.samples[triangle.points[0]].point;
   const TEVector3& p1 = samples.samples[triangle.points[1]].point;
   const TEVector3& p2 = samples.samples[triangle.points[2]].point;

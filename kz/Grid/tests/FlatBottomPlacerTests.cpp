@@ -276,6 +276,24 @@ TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) 
   EXPECT_GT(compared, 3700);
 }
 
+// Each triangle of the table alone (only its three samples hit) gives its
+// own plane: none is left out of the fit.
+TEST(FlatBottomPlacer, EveryTriangleOfTheTableIsFitted) {
+  BuildFlatBottomTriangleTable();
+  std::mt19937 random(76);
+  std::uniform_real_distribution<float> height(-1.0f, 1.0f);
+  for (int32_t t = 0; t < GetFlatBottomTriangleCount(); ++t) {
+    TKZGroundSamples samples;
+    for (int32_t k = 0; k < 9; ++k)
+      samples.samples[k].point = {static_cast<float>(k / 3), height(random), static_cast<float>(k % 3)};
+    for (uint8_t k : GetFlatBottomTriangles()[t].points) samples.samples[k].hit = 1;
+    TKZGroundPlane expected, plane;
+    ASSERT_TRUE(FlattestByEveryTriangle(samples, &expected));
+    ASSERT_TRUE(FindFlattestPlane(samples, &plane)) << "triangle " << t;
+    EXPECT_EQ(0, std::memcmp(&expected, &plane, sizeof plane)) << "triangle " << t;
+  }
+}
+
 // The placement by its plain steps: the frame through the maths library's
 // matrix, one query per downward ray, the plain plane rule over every
 // triangle and the rotations by the library.
