@@ -199,19 +199,35 @@ bool SampleGroundPatch(const TKZPlacementContext& context, const TKZPlacementReq
   return SamplePatch(rays, request, level, centre, a, b, patchWidth, patchHeight, out);
 }
 
+namespace {
+
+// The maths library's normalisation (the same length, zero for zero),
+// without the divisions when the length is exactly 1: they change nothing.
+void Normalize(TEVector3* v) {
+  const float length = std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
+  if (length == 1.0f) return;
+  if (length == 0.0f) {
+    *v = {0.0f, 0.0f, 0.0f};
+    return;
+  }
+  *v = {v->x / length, v->y / length, v->z / length};
+}
+
+}  // namespace
+
 void SampleFlatBottom(const TKZPlacementContext& context, const TKZPlacementRequest& request,
                       TKZGroundSamples* out) {
   TEVector3 a = {-request.forward.x, 0.0f, -request.forward.z};
-  NormalizeVector3(&a);
+  Normalize(&a);
   // Turned about y by the heading: the point times the y rotation's matrix
   // written out, the same products summed in the same order as the maths
   // library's transform (both of its paths), without building the matrix.
   const float s = FloatSin(request.heading), c = FloatCos(request.heading);
   a = {a.x * c + a.y * 0.0f + a.z * s + 0.0f, a.x * 0.0f + a.y * 1.0f + a.z * 0.0f + 0.0f,
        a.x * -s + a.y * 0.0f + a.z * c + 0.0f};
-  NormalizeVector3(&a);
+  Normalize(&a);
   TEVector3 b = {a.z, 0.0f, -a.x};
-  NormalizeVector3(&b);
+  Normalize(&b);
   const float pw = request.width / 3.0f;
   const float ph = request.height / 3.0f;
   DownwardRays rays(context, request);

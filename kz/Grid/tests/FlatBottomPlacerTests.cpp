@@ -412,8 +412,9 @@ TEST_F(Placer, ThePlacementIsThePlainStepsResultOnGeneratedGround) {
     InitPlacementRequest(&request);
     request.position = {30.0f + 60.0f * unit(random), kTop + 4.0f * unit(random), 30.0f + 60.0f * unit(random)};
     request.heading = round % 7 == 0 ? 0.0f : 40.0f * (unit(random) - 0.5f);
-    request.forward = round % 11 == 0 ? TEVector3{0.0f, 1.0f, 0.0f}
-                                      : TEVector3{unit(random) - 0.5f, unit(random), 5.0f * (unit(random) - 0.5f)};
+    request.forward = round % 11 == 0   ? TEVector3{0.0f, 1.0f, 0.0f}
+                      : round % 13 == 0 ? TEVector3{0.0f, 0.0f, -1.0f}
+                                        : TEVector3{unit(random) - 0.5f, unit(random), 5.0f * (unit(random) - 0.5f)};
     request.width = 30.0f * unit(random);
     request.height = 30.0f * unit(random);
     request.maxHeightChange = 0.5f + 6.0f * unit(random);
