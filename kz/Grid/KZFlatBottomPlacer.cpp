@@ -138,19 +138,27 @@ struct DownwardRays {
   DownwardRays& operator=(const DownwardRays&) = delete;
 };
 
-bool SamplePatch(DownwardRays& rays, const TKZPlacementRequest& request, int32_t level, const TEVector3& centre,
-                 const TEVector3& a, const TEVector3& b, float patchWidth, float patchHeight, TEVector3* out) {
-  const float h = request.maxHeightChange;
-  if ((patchWidth <= request.smallestPatch && patchHeight <= request.smallestPatch) ||
-      level >= request.deepestLevel) {
-    if (!rays.nodes) return false;
-    const TEVector3 origin = {centre.x, centre.y + h, centre.z};
-    rays.query.origin = origin;
-    TKZNodeRayHit hit;
-    if (!rays.nodes->RayCastNodes(rays.query, &hit)) return false;
-    *out = {origin.x, origin.y - hit.distance, origin.z};
-    return true;
-  }
+bool IsLeafPatch(const TKZPlacementRequest& request, int32_t level, float patchWidth, float patchHeight) {
+  return (patchWidth <= request.smallestPatch && patchHeight <= request.smallestPatch) ||
+         level >= request.deepestLevel;
+}
+
+// A patch that is not cut: one ray down through its centre.
+bool CastDown(DownwardRays& rays, const TKZPlacementRequest& request, const TEVector3& centre, TEVector3* out) {
+  if (!rays.nodes) return false;
+  const TEVector3 origin = {centre.x, centre.y + request.maxHeightChange, centre.z};
+  rays.query.origin = origin;
+  TKZNodeRayHit hit;
+  if (!rays.nodes->RayCastNodes(rays.query, &hit)) return false;
+  *out = {origin.x, origin.y - hit.distance, origin.z};
+  return true;
+}
+
+// Kept out of line: the common single-ray patches stay lean in the caller.
+__attribute__((noinline)) bool SamplePatch(DownwardRays& rays, const TKZPlacementRequest& request, int32_t level,
+                                           const TEVector3& centre, const TEVector3& a, const TEVector3& b,
+                                           float patchWidth, float patchHeight, TEVector3* out) {
+  if (IsLeafPatch(request, level, patchWidth, patchHeight)) return CastDown(rays, request, centre, out);
   const float qw = patchWidth * 0.25f;
   const float qh = patchHeight * 0.25f;
   const TEVector3 da = Scale(a, qw);
@@ -231,12 +239,15 @@ void SampleFlatBottom(const TKZPlacementContext& context, const TKZPlacementRequ
   const float pw = request.width / 3.0f;
   const float ph = request.height / 3.0f;
   DownwardRays rays(context, request);
+  const bool leaves = IsLeafPatch(request, 1, pw, ph);
   for (int32_t i = 0; i < 3; ++i)
     for (int32_t j = 0; j < 3; ++j) {
       const TEVector3 centre =
           Add(Add(request.position, Scale(a, static_cast<float>(i - 1) * pw)), Scale(b, static_cast<float>(j - 1) * ph));
       TKZGroundSample& sample = out->samples[3 * i + j];
-      sample.hit = SamplePatch(rays, request, 1, centre, a, b, pw, ph, &sample.point) ? 1 : 0;
+      const bool hit = leaves ? CastDown(rays, request, centre, &sample.point)
+                              : SamplePatch(rays, request, 1, centre, a, b, pw, ph, &sample.point);
+      sample.hit = hit ? 1 : 0;
       if (!sample.hit) sample.point = centre;
     }
 }
