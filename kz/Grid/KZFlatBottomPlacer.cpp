@@ -154,10 +154,8 @@ bool CastDown(DownwardRays& rays, const TKZPlacementRequest& request, const TEVe
   return true;
 }
 
-// Kept out of line: the common single-ray patches stay lean in the caller.
-__attribute__((noinline)) bool SamplePatch(DownwardRays& rays, const TKZPlacementRequest& request, int32_t level,
-                                           const TEVector3& centre, const TEVector3& a, const TEVector3& b,
-                                           float patchWidth, float patchHeight, TEVector3* out) {
+bool SamplePatch(DownwardRays& rays, const TKZPlacementRequest& request, int32_t level, const TEVector3& centre,
+                 const TEVector3& a, const TEVector3& b, float patchWidth, float patchHeight, TEVector3* out) {
   if (IsLeafPatch(request, level, patchWidth, patchHeight)) return CastDown(rays, request, centre, out);
   const float qw = patchWidth * 0.25f;
   const float qh = patchHeight * 0.25f;
