@@ -1,6 +1,11 @@
 #include "kz/Grid/KZFlatBottomPlacer.h"
 
 #include <cmath>
+#include <cstring>
+#include <utility>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
@@ -26,9 +31,30 @@ inline TEVector3 Cross(const TEVector3& a, const TEVector3& b) {
 
 float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
+// Four triples of grid points whose points step by 0 or 1 from lane to
+// lane: (p0, p1, p2) + lane * (s0, s1, s2). The 21 lines below hold every
+// triangle of the grid once (some lanes are lines or off the grid and
+// count for nothing), so the plane fit takes them four at a time with
+// loads of consecutive points.
+struct TripleLine {
+  int8_t first[3];
+  int8_t step[3];
+};
+constexpr int32_t kLineCount = 21;
+constexpr TripleLine kLines[kLineCount] = {
+    {{0, 0, 8}, {0, 1, 0}}, {{0, 1, 4}, {0, 0, 1}}, {{0, 2, 4}, {0, 0, 1}}, {{0, 1, 3}, {1, 1, 1}},
+    {{0, 2, 3}, {1, 1, 1}}, {{1, 2, 3}, {1, 1, 1}}, {{0, 3, 4}, {1, 0, 1}}, {{1, 2, 5}, {0, 0, 1}},
+    {{0, 3, 5}, {1, 1, 1}}, {{1, 3, 6}, {0, 0, 1}}, {{0, 3, 7}, {0, 1, 0}}, {{1, 4, 8}, {0, 1, 0}},
+    {{0, 4, 8}, {0, 1, 0}}, {{1, 4, 5}, {1, 1, 1}}, {{0, 4, 5}, {1, 1, 1}}, {{0, 4, 6}, {1, 1, 1}},
+    {{0, 5, 6}, {1, 1, 1}}, {{2, 3, 8}, {1, 1, 0}}, {{2, 4, 8}, {1, 1, 0}}, {{2, 3, 7}, {1, 1, 0}},
+    {{2, 4, 7}, {1, 1, 0}},
+};
+
 struct TriangleTable {
   TKZSampleTriangle triangles[84];
   int32_t count = 0;
+  // The table's triangle in each lane of each line (-1: none).
+  int32_t lineTriangles[kLineCount][4] = {};
 };
 TriangleTable g_triangles;
 bool g_trianglesBuilt = false;
@@ -93,24 +119,44 @@ void ReleasePlacementContext(TKZPlacementContext* context) { context->nodeFilter
 
 // --- Sampling --------------------------------------------------------------------------
 
-bool SampleGroundPatch(const TKZPlacementContext& context, const TKZPlacementRequest& request, int32_t level,
-                       const TEVector3& centre, const TEVector3& a, const TEVector3& b, float patchWidth,
-                       float patchHeight, TEVector3* out) {
-  const float h = request.maxHeightChange;
-  if ((patchWidth <= request.smallestPatch && patchHeight <= request.smallestPatch) ||
-      level >= request.deepestLevel) {
-    const TKZNodeManager* nodes = NodesOf(context);
-    if (!nodes) return false;
-    TKZNodeRayQuery query;
-    const TEVector3 origin = {centre.x, centre.y + h, centre.z};
-    InitNodeRayQuery(&query, origin, {0.0f, -1.0f, 0.0f}, 2.0f * h, context.nodeFilter.Get());
-    TKZNodeRayHit hit;
-    const bool found = nodes->RayCastNodes(query, &hit);
-    ReleaseNodeRayQuery(&query);
-    if (!found) return false;
-    *out = {origin.x, origin.y - hit.distance, origin.z};
-    return true;
+namespace {
+
+// The downward ray of every patch sampled by one call: the query is set up
+// once (direction, length 2H and filter are the same for all) and only its
+// origin moves.
+struct DownwardRays {
+  const TKZNodeManager* nodes = nullptr;
+  TKZNodeRayQuery query;
+
+  DownwardRays(const TKZPlacementContext& context, const TKZPlacementRequest& request) : nodes(NodesOf(context)) {
+    if (nodes)
+      InitNodeRayQuery(&query, {0.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 2.0f * request.maxHeightChange,
+                       context.nodeFilter.Get());
   }
+  ~DownwardRays() { ReleaseNodeRayQuery(&query); }
+  DownwardRays(const DownwardRays&) = delete;
+  DownwardRays& operator=(const DownwardRays&) = delete;
+};
+
+bool IsLeafPatch(const TKZPlacementRequest& request, int32_t level, float patchWidth, float patchHeight) {
+  return (patchWidth <= request.smallestPatch && patchHeight <= request.smallestPatch) ||
+         level >= request.deepestLevel;
+}
+
+// A patch that is not cut: one ray down through its centre.
+bool CastDown(DownwardRays& rays, const TKZPlacementRequest& request, const TEVector3& centre, TEVector3* out) {
+  if (!rays.nodes) return false;
+  const TEVector3 origin = {centre.x, centre.y + request.maxHeightChange, centre.z};
+  rays.query.origin = origin;
+  TKZNodeRayHit hit;
+  if (!rays.nodes->RayCastNodes(rays.query, &hit)) return false;
+  *out = {origin.x, origin.y - hit.distance, origin.z};
+  return true;
+}
+
+bool SamplePatch(DownwardRays& rays, const TKZPlacementRequest& request, int32_t level, const TEVector3& centre,
+                 const TEVector3& a, const TEVector3& b, float patchWidth, float patchHeight, TEVector3* out) {
+  if (IsLeafPatch(request, level, patchWidth, patchHeight)) return CastDown(rays, request, centre, out);
   const float qw = patchWidth * 0.25f;
   const float qh = patchHeight * 0.25f;
   const TEVector3 da = Scale(a, qw);
@@ -121,8 +167,7 @@ bool SampleGroundPatch(const TKZPlacementContext& context, const TKZPlacementReq
   bool hit[4];
   int32_t hits = 0;
   for (int32_t k = 0; k < 4; ++k) {
-    hit[k] = SampleGroundPatch(context, request, level + 1, centres[k], a, b, patchWidth * 0.5f, patchHeight * 0.5f,
-                               &p[k]);
+    hit[k] = SamplePatch(rays, request, level + 1, centres[k], a, b, patchWidth * 0.5f, patchHeight * 0.5f, &p[k]);
     if (hit[k]) ++hits;
   }
   if (hits == 0) return false;
@@ -151,26 +196,56 @@ bool SampleGroundPatch(const TKZPlacementContext& context, const TKZPlacementReq
   return true;
 }
 
+}  // namespace
+
+bool SampleGroundPatch(const TKZPlacementContext& context, const TKZPlacementRequest& request, int32_t level,
+                       const TEVector3& centre, const TEVector3& a, const TEVector3& b, float patchWidth,
+                       float patchHeight, TEVector3* out) {
+  DownwardRays rays(context, request);
+  return SamplePatch(rays, request, level, centre, a, b, patchWidth, patchHeight, out);
+}
+
+namespace {
+
+// The maths library's normalisation (the same length, zero for zero),
+// without the divisions when the length is exactly 1: they change nothing.
+void Normalize(TEVector3* v) {
+  const float length = std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
+  if (length == 1.0f) return;
+  if (length == 0.0f) {
+    *v = {0.0f, 0.0f, 0.0f};
+    return;
+  }
+  *v = {v->x / length, v->y / length, v->z / length};
+}
+
+}  // namespace
+
 void SampleFlatBottom(const TKZPlacementContext& context, const TKZPlacementRequest& request,
                       TKZGroundSamples* out) {
   TEVector3 a = {-request.forward.x, 0.0f, -request.forward.z};
-  NormalizeVector3(&a);
-  TEMatrix4x4 turn;
-  MatrixRotationY(&turn, request.heading);
-  TEVector3 turned;
-  TransformVector3(turn, a, &turned);
-  a = turned;
-  NormalizeVector3(&a);
+  Normalize(&a);
+  // Turned about y by the heading: the point times the y rotation's matrix
+  // written out, the same products summed in the same order as the maths
+  // library's transform (both of its paths), without building the matrix.
+  const float s = FloatSin(request.heading), c = FloatCos(request.heading);
+  a = {a.x * c + a.y * 0.0f + a.z * s + 0.0f, a.x * 0.0f + a.y * 1.0f + a.z * 0.0f + 0.0f,
+       a.x * -s + a.y * 0.0f + a.z * c + 0.0f};
+  Normalize(&a);
   TEVector3 b = {a.z, 0.0f, -a.x};
-  NormalizeVector3(&b);
+  Normalize(&b);
   const float pw = request.width / 3.0f;
   const float ph = request.height / 3.0f;
+  DownwardRays rays(context, request);
+  const bool leaves = IsLeafPatch(request, 1, pw, ph);
   for (int32_t i = 0; i < 3; ++i)
     for (int32_t j = 0; j < 3; ++j) {
       const TEVector3 centre =
           Add(Add(request.position, Scale(a, static_cast<float>(i - 1) * pw)), Scale(b, static_cast<float>(j - 1) * ph));
       TKZGroundSample& sample = out->samples[3 * i + j];
-      sample.hit = SampleGroundPatch(context, request, 1, centre, a, b, pw, ph, &sample.point) ? 1 : 0;
+      const bool hit = leaves ? CastDown(rays, request, centre, &sample.point)
+                              : SamplePatch(rays, request, 1, centre, a, b, pw, ph, &sample.point);
+      sample.hit = hit ? 1 : 0;
       if (!sample.hit) sample.point = centre;
     }
 }
@@ -201,93 +276,161 @@ void BuildFlatBottomTriangleTable() {
           if (k != p0 && k != p1 && k != p2) t.others[other++] = static_cast<uint8_t>(k);
       }
   g_triangles.count = count;
+  for (int32_t line = 0; line < kLineCount; ++line)
+    for (int32_t lane = 0; lane < 4; ++lane) {
+      const TripleLine& l = kLines[line];
+      int32_t found = -1;
+      for (int32_t t = 0; t < count; ++t) {
+        const uint8_t* p = g_triangles.triangles[t].points;
+        if (p[0] == l.first[0] + lane * l.step[0] && p[1] == l.first[1] + lane * l.step[1] &&
+            p[2] == l.first[2] + lane * l.step[2])
+          found = t;
+      }
+      g_triangles.lineTriangles[line][lane] = found;
+    }
 }
 
 int32_t GetFlatBottomTriangleCount() { return g_triangles.count; }
 const TKZSampleTriangle* GetFlatBottomTriangles() { return g_triangles.triangles; }
 
+namespace {
+
+// Four lanes of floats and of lane masks (all bits set for true).
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Masks4 __attribute__((vector_size(16)));
+
+Floats4 Splat(float v) { return Floats4{v, v, v, v}; }
+Masks4 Splat(int32_t v) { return Masks4{v, v, v, v}; }
+Floats4 Load4(const float* p) {
+  Floats4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+Masks4 Load4(const int32_t* p) {
+  Masks4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+// Each lane's square root, correctly rounded like the scalar one.
+Floats4 Sqrt4(Floats4 v) {
+#if defined(__SSE__)
+  return Floats4(_mm_sqrt_ps(__m128(v)));
+#else
+  return Floats4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// Points by coordinate with the hits as lane masks; 9 .. 11 pad the lines'
+// lanes off the grid and never hit.
+struct GridPoints {
+  alignas(16) float x[12] = {}, y[12] = {}, z[12] = {};
+  alignas(16) int32_t hit[12] = {};
+};
+
+// The lane values of one point of a line: consecutive ones or one for all.
+template <int32_t First, int32_t Step, typename T>
+auto Lanes(const T* values) {
+  if constexpr (Step == 0)
+    return Splat(values[First]);
+  else
+    return Load4(values + First);
+}
+
+// The best of each lane so far: its unit normal's y and x and its triangle.
+struct LaneBests {
+  Floats4 y = Splat(-1.0f);  // below every turned-up normal
+  Floats4 x = Splat(0.0f);
+  Masks4 triangle = Splat(kLineCount * 4);
+};
+
+// One line: the plane rule's float operations as for one triangle at a
+// time (cross product, length, division, turning up), so each lane's unit
+// normal is its triangle's to the bit; a lane takes it over its best when
+// it is greater by y, then x, then the earlier triangle.
+template <int32_t Line>
+void FitLine(const GridPoints& g, LaneBests* best) {
+  constexpr TripleLine l = kLines[Line];
+  const Floats4 x0 = Lanes<l.first[0], l.step[0]>(g.x), y0 = Lanes<l.first[0], l.step[0]>(g.y),
+                z0 = Lanes<l.first[0], l.step[0]>(g.z);
+  const Floats4 ax = Lanes<l.first[1], l.step[1]>(g.x) - x0, ay = Lanes<l.first[1], l.step[1]>(g.y) - y0,
+                az = Lanes<l.first[1], l.step[1]>(g.z) - z0;
+  const Floats4 bx = Lanes<l.first[2], l.step[2]>(g.x) - x0, by = Lanes<l.first[2], l.step[2]>(g.y) - y0,
+                bz = Lanes<l.first[2], l.step[2]>(g.z) - z0;
+  const Floats4 nx = ay * bz - az * by;
+  const Floats4 ny = az * bx - ax * bz;
+  const Floats4 nz = ax * by - ay * bx;
+  const Floats4 length = Sqrt4(nx * nx + ny * ny + nz * nz);
+  const Masks4 triangle = Load4(g_triangles.lineTriangles[Line]);
+  // Three hits on one line span no plane; nor does a length that is
+  // infinite or no number (NaN fails both).
+  const Masks4 spans = (triangle >= 0) & Lanes<l.first[0], l.step[0]>(g.hit) & Lanes<l.first[1], l.step[1]>(g.hit) &
+                       Lanes<l.first[2], l.step[2]>(g.hit) & (length > 0.0f) & (length <= Splat(3.4028235e38f));
+  Floats4 y = ny / length, x = nx / length;
+  const Masks4 down = (y < 0.0f) & Splat(static_cast<int32_t>(0x80000000u));
+  y = Floats4(Masks4(y) ^ down);
+  x = Floats4(Masks4(x) ^ down);
+  const Masks4 better =
+      spans & ((y > best->y) | ((y == best->y) & ((x > best->x) | ((x == best->x) & (triangle < best->triangle)))));
+  best->y = better ? y : best->y;
+  best->x = better ? x : best->x;
+  best->triangle = better ? triangle : best->triangle;
+}
+
+template <int32_t... Line>
+void FitLines(const GridPoints& g, LaneBests* best, std::integer_sequence<int32_t, Line...>) {
+  (FitLine<Line>(g, best), ...);
+}
+
+// The plane rule over every triangle of the grid, four at a time; the
+// lanes' bests then give the winner. Answers its triangle, -1 without any
+// plane.
+int32_t FlattestTriangle(const TKZGroundSamples& samples, float* normalX, float* normalY) {
+  GridPoints g;
+  for (int32_t k = 0; k < 9; ++k) {
+    const TEVector3& p = samples.samples[k].point;
+    g.x[k] = p.x;
+    g.y[k] = p.y;
+    g.z[k] = p.z;
+    g.hit[k] = samples.samples[k].hit ? -1 : 0;
+  }
+  LaneBests lanes;
+  FitLines(g, &lanes, std::make_integer_sequence<int32_t, kLineCount>());
+  int32_t best = -1;
+  for (int32_t lane = 0; lane < 4; ++lane) {
+    const float y = lanes.y[lane], x = lanes.x[lane];
+    const int32_t triangle = lanes.triangle[lane];
+    if (triangle >= kLineCount * 4) continue;
+    if (best >= 0 && !(y > *normalY || (y == *normalY && (x > *normalX || (x == *normalX && triangle < best)))))
+      continue;
+    best = triangle;
+    *normalX = x;
+    *normalY = y;
+  }
+  return best;
+}
+
+}  // namespace
+
 bool FindFlattestPlane(const TKZGroundSamples& samples, TKZGroundPlane* out) {
   BuildFlatBottomTriangleTable();
-  uint32_t hits = 0;
-  for (int32_t k = 0; k < 9; ++k)
-    if (samples.samples[k].hit) hits |= 1u << k;
-  const int32_t count = g_triangles.count;
-  // First pass, without branches: each triangle's squared steepness cosine
-  // n.y^2 / |n|^2 (-1 when a sample missed or the points span no plane).
-  // Only triangles near the largest can win, so only they take the exact
-  // pass below; it is the rule itself, over fewer triangles in the same
-  // order, so the winner and its ties are those of the whole table.
-  // Taken in double: n.y^2 of float components neither underflows nor
-  // loses precision there, so each cosine is within a few units in the last
-  // place of the exact pass's normalised n.y, squared.
-  double cosines[sizeof g_triangles.triangles / sizeof g_triangles.triangles[0]];
-  double largest = -1.0;
-  for (int32_t t = 0; t < count; ++t) {
-    const TKZSampleTriangle& triangle = g_triangles.triangles[t];
-    const uint32_t needed = (1u << triangle.points[0]) | (1u << triangle.points[1]) | (1u << triangle.points[2]);
-    const TEVector3& p0 = samples.samples[triangle.points[0]].point;
-    const TEVector3& p1 = samples.samples[triangle.points[1]].point;
-    const TEVector3& p2 = samples.samples[triangle.points[2]].point;
-    const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
-    const float bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
-    const float nx = ay * bz - az * by;
-    const float ny = az * bx - ax * bz;
-    const float nz = ax * by - ay * bx;
-    const float squared = nx * nx + ny * ny + nz * nz;
-    // A length of 0, infinity or no number spans no plane (NaN fails both).
-    const bool spans = (hits & needed) == needed && squared > 0.0f && squared <= 3.4028235e38f;
-    const double y = ny;
-    const double cosine = spans ? y * y / static_cast<double>(squared) : -1.0;
-    cosines[t] = cosine;
-    largest = cosine > largest ? cosine : largest;
-  }
-  if (largest < 0.0) return false;
-  // The rounding of the exact pass moves a cosine by a few units in the last
-  // place; this margin is far wider, so the winner is never left out.
-  const double cut = largest * 0.9999;
-
-  // Sure to be less steep than the best so far when the squared normal y
-  // falls short by more than float rounding of the normalisation can make
-  // up (a few units in the last place; this margin is far wider).
-  constexpr float kClearlyLess = 0.99999f;
-  int32_t best = -1;
-  float bestX = 0.0f, bestY = 0.0f, bestZ = 0.0f, bestYSquared = 0.0f;
-  for (int32_t t = 0; t < count; ++t) {
-    if (!(cosines[t] >= cut)) continue;
-    const TKZSampleTriangle& triangle = g_triangles.triangles[t];
-    const TEVector3& p0 = samples.samples[triangle.points[0]].point;
-    const TEVector3& p1 = samples.samples[triangle.points[1]].point;
-    const TEVector3& p2 = samples.samples[triangle.points[2]].point;
-    const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
-    const float bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
-    float nx = ay * bz - az * by;
-    float ny = az * bx - ax * bz;
-    float nz = ax * by - ay * bx;
-    const float squared = nx * nx + ny * ny + nz * nz;
-    if (best >= 0 && ny * ny < bestYSquared * squared * kClearlyLess) continue;
-    const float length = std::sqrt(squared);
-    // Three hits on one line span no plane.
-    if (!(length > 0.0f) || !std::isfinite(length)) continue;
-    nx /= length;
-    ny /= length;
-    nz /= length;
-    if (ny < 0.0f) {
-      nx = -nx;
-      ny = -ny;
-      nz = -nz;
-    }
-    if (best >= 0 && !(ny > bestY || (ny == bestY && nx > bestX))) continue;
-    bestX = nx;
-    bestY = ny;
-    bestZ = nz;
-    bestYSquared = ny * ny;
-    best = t;
-  }
+  float nx = 0.0f, ny = 0.0f;
+  const int32_t best = FlattestTriangle(samples, &nx, &ny);
   if (best < 0) return false;
-  // The distance of the winner only: the plane through its first point.
-  const TEVector3& p0 = samples.samples[g_triangles.triangles[best].points[0]].point;
-  out->normal = {bestX, bestY, bestZ};
-  out->distance = -(bestX * p0.x + bestY * p0.y + bestZ * p0.z);
+  // The winner's z the same way, and the plane through its first point.
+  const TKZSampleTriangle& triangle = g_triangles.triangles[best];
+  const TEVector3& p0 = samples.samples[triangle.points[0]].point;
+  const TEVector3& p1 = samples.samples[triangle.points[1]].point;
+  const TEVector3& p2 = samples.samples[triangle.points[2]].point;
+  const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
+  const float bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
+  const float crossY = az * bx - ax * bz;
+  const float crossZ = ax * by - ay * bx;
+  const float crossX = ay * bz - az * by;
+  const float length = std::sqrt(crossX * crossX + crossY * crossY + crossZ * crossZ);
+  float nz = crossZ / length;
+  if (crossY / length < 0.0f) nz = -nz;
+  out->normal = {nx, ny, nz};
+  out->distance = -(nx * p0.x + ny * p0.y + nz * p0.z);
   return true;
 }
 

@@ -4,11 +4,11 @@
 // and the placement snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
-
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -232,24 +232,28 @@ bool FlattestByEveryTriangle(const TKZGroundSamples& samples, TKZGroundPlane* ou
 }
 
 // Generated sample sets (fixed seeds): rough ground (also at tiny and huge
-// scales and with a height that is no number), planes whose triangles all
-// tie, steps, misses and points on one line; the flattest plane is the
-// one the plain rule over every triangle picks, to the bit.
+// scales, near-vertical and with a height that is no number), planes whose
+// triangles all tie, steps, misses and points on one line; the flattest
+// plane is the one the plain rule over every triangle picks, to the bit.
 TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) {
   BuildFlatBottomTriangleTable();
   std::mt19937 random(2027);
   std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
   int32_t compared = 0;
-  for (int32_t round = 0; round < 4000; ++round) {
+  for (int32_t round = 0; round < 6000; ++round) {
     TKZGroundSamples samples;
-    // Kinds 5 and 6: rough ground at a tiny and a huge scale (squared
-    // normals near the float range's ends); 7: one height not finite.
-    const int32_t kind = round % 8;
-    const float scale = kind == 5 ? 1e-9f : (kind == 6 ? 1e9f : 1.0f);
+    // Kinds 5, 6 and 8: rough ground at a tiny, a huge and a tinier scale
+    // (squared normals near the float range's ends, subnormal for 8); 7:
+    // one height not finite; 9: rough walls (points close in x and z, far
+    // apart in height), whose planes are all near vertical (n.y^2 subnormal
+    // at the closer spacing).
+    const int32_t kind = round % 10;
+    const float scale = kind == 5 ? 1e-9f : (kind == 6 ? 1e9f : (kind == 8 ? 1e-11f : 1.0f));
     const float slopeX = jitter(random), slopeZ = jitter(random);
     for (int32_t k = 0; k < 9; ++k) {
       TKZGroundSample& sample = samples.samples[k];
-      const float x = static_cast<float>(k / 3) * 2.0f, z = static_cast<float>(k % 3) * 2.0f;
+      const float spacing = kind != 9 ? 2.0f : (round % 20 == 9 ? 2e-6f : 2e-11f);
+      const float x = static_cast<float>(k / 3) * spacing, z = static_cast<float>(k % 3) * spacing;
       float y = slopeX * x + slopeZ * z;  // kind 0: one plane, every triangle ties
       if (kind == 1 || kind >= 5) y += jitter(random);
       if (kind == 7 && k == static_cast<int32_t>(random() % 9))
@@ -269,7 +273,163 @@ TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) 
     ASSERT_EQ(expected.normal.z, plane.normal.z) << "round " << round;
     ASSERT_EQ(expected.distance, plane.distance) << "round " << round;
   }
-  EXPECT_GT(compared, 2500);
+  EXPECT_GT(compared, 3700);
+}
+
+// Each triangle of the table alone (only its three samples hit) gives its
+// own plane: none is left out of the fit.
+TEST(FlatBottomPlacer, EveryTriangleOfTheTableIsFitted) {
+  BuildFlatBottomTriangleTable();
+  std::mt19937 random(76);
+  std::uniform_real_distribution<float> height(-1.0f, 1.0f);
+  for (int32_t t = 0; t < GetFlatBottomTriangleCount(); ++t) {
+    TKZGroundSamples samples;
+    for (int32_t k = 0; k < 9; ++k)
+      samples.samples[k].point = {static_cast<float>(k / 3), height(random), static_cast<float>(k % 3)};
+    for (uint8_t k : GetFlatBottomTriangles()[t].points) samples.samples[k].hit = 1;
+    TKZGroundPlane expected, plane;
+    ASSERT_TRUE(FlattestByEveryTriangle(samples, &expected));
+    ASSERT_TRUE(FindFlattestPlane(samples, &plane)) << "triangle " << t;
+    EXPECT_EQ(0, std::memcmp(&expected, &plane, sizeof plane)) << "triangle " << t;
+  }
+}
+
+// The placement by its plain steps: the frame through the maths library's
+// matrix, one query per downward ray, the plain plane rule over every
+// triangle and the rotations by the library.
+bool PlainPatch(const TKZNodeManager& nodes, const TKZPlacementRequest& request, int32_t level, const TEVector3& c,
+                const TEVector3& a, const TEVector3& b, float pw, float ph, TEVector3* out) {
+  const float h = request.maxHeightChange;
+  if ((pw <= request.smallestPatch && ph <= request.smallestPatch) || level >= request.deepestLevel) {
+    TKZNodeRayQuery query;
+    const TEVector3 origin = {c.x, c.y + h, c.z};
+    InitNodeRayQuery(&query, origin, {0.0f, -1.0f, 0.0f}, 2.0f * h, nullptr);
+    TKZNodeRayHit hit;
+    if (!nodes.RayCastNodes(query, &hit)) return false;
+    *out = {origin.x, origin.y - hit.distance, origin.z};
+    return true;
+  }
+  const TEVector3 da = {a.x * (pw * 0.25f), a.y * (pw * 0.25f), a.z * (pw * 0.25f)};
+  const TEVector3 db = {b.x * (ph * 0.25f), b.y * (ph * 0.25f), b.z * (ph * 0.25f)};
+  const TEVector3 centres[4] = {{c.x - da.x - db.x, c.y - da.y - db.y, c.z - da.z - db.z},
+                                {c.x + da.x - db.x, c.y + da.y - db.y, c.z + da.z - db.z},
+                                {c.x - da.x + db.x, c.y - da.y + db.y, c.z - da.z + db.z},
+                                {c.x + da.x + db.x, c.y + da.y + db.y, c.z + da.z + db.z}};
+  TEVector3 p[4];
+  bool hit[4];
+  int32_t hits = 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    hit[k] = PlainPatch(nodes, request, level + 1, centres[k], a, b, pw * 0.5f, ph * 0.5f, &p[k]);
+    hits += hit[k] ? 1 : 0;
+  }
+  auto mid = [](const TEVector3& u, const TEVector3& v) {
+    return TEVector3{(u.x + v.x) * 0.5f, (u.y + v.y) * 0.5f, (u.z + v.z) * 0.5f};
+  };
+  if (hits == 0) return false;
+  if (hits <= 2) {
+    int32_t first = -1;
+    for (int32_t k = 0; k < 4; ++k)
+      if (hit[k]) {
+        if (first < 0)
+          first = k;
+        else
+          *out = mid(p[first], p[k]);
+      }
+    if (hits == 1) *out = p[first];
+    return true;
+  }
+  if (!hit[0]) p[0] = mid(p[1], p[2]);
+  if (!hit[1]) p[1] = mid(p[2], p[0]);
+  if (!hit[2]) p[2] = mid(p[1], p[3]);
+  if (!hit[3]) p[3] = mid(p[1], p[2]);
+  *out = mid(mid(p[1], p[0]), mid(p[3], p[2]));
+  return true;
+}
+
+int32_t PlainPlacement(const TKZNodeManager& nodes, const TKZPlacementRequest& request, TKZTransform* out) {
+  const TEVector3& position = request.position;
+  if (std::isinf(position.x) || std::isinf(position.y) || std::isinf(position.z)) return -1;
+  TEVector3 a = {-request.forward.x, 0.0f, -request.forward.z};
+  NormalizeVector3(&a);
+  TEMatrix4x4 turn;
+  MatrixRotationY(&turn, request.heading);
+  TEVector3 turned;
+  TransformVector3(turn, a, &turned);
+  a = turned;
+  NormalizeVector3(&a);
+  TEVector3 b = {a.z, 0.0f, -a.x};
+  NormalizeVector3(&b);
+  const float pw = request.width / 3.0f, ph = request.height / 3.0f;
+  TKZGroundSamples samples;
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 3; ++j) {
+      const float ki = static_cast<float>(i - 1) * pw, kj = static_cast<float>(j - 1) * ph;
+      const TEVector3 centre = {position.x + a.x * ki + b.x * kj, position.y + a.y * ki + b.y * kj,
+                                position.z + a.z * ki + b.z * kj};
+      TKZGroundSample& sample = samples.samples[3 * i + j];
+      sample.hit = PlainPatch(nodes, request, 1, centre, a, b, pw, ph, &sample.point) ? 1 : 0;
+      if (!sample.hit) sample.point = centre;
+      if (sample.hit && request.lowestGround != std::numeric_limits<float>::infinity() &&
+          sample.point.y < request.lowestGround)
+        sample.point.y = request.lowestGround;
+    }
+  TKZGroundPlane plane;
+  if (!FlattestByEveryTriangle(samples, &plane)) return -1;
+  const TEVector3& n = plane.normal;
+  if (n.y == 0.0f) return -1;
+  out->position = {position.x, -(n.x * position.x + n.z * position.z + plane.distance) / n.y, position.z};
+  TEQuaternion q = {0.0f, 0.0f, 0.0f, 1.0f};
+  QuaternionRotateY(&q, request.heading);
+  const float xy = std::sqrt(n.x * n.x + n.y * n.y);
+  float roll = std::acos(std::clamp(xy > 0.0f ? n.y / xy : 1.0f, -1.0f, 1.0f));
+  if (n.x > 0.0f) roll = -roll;
+  QuaternionRotateZ(&q, roll);
+  const float yz = std::sqrt(n.y * n.y + n.z * n.z);
+  float pitch = std::acos(std::clamp(yz > 0.0f ? n.y / yz : 1.0f, -1.0f, 1.0f));
+  if (n.z < 0.0f) pitch = -pitch;
+  QuaternionRotateX(&q, pitch);
+  out->rotation = q;
+  return 0;
+}
+
+// Generated rough ground with drops and generated requests (headings of
+// any size, forward directions of any length or none, patches cut to
+// several levels, a lowest ground now and then), with the library's own
+// and the platform's maths: the placement is the plain steps' to the bit.
+TEST_F(Placer, ThePlacementIsThePlainStepsResultOnGeneratedGround) {
+  std::mt19937 random(82);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int32_t z = 0; z < 128; ++z)
+    for (int32_t x = 0; x < 128; ++x) {
+      const float drop = unit(random) < 0.04f ? 0.0f : 1.0f;
+      ground.data.SetSample(x, z, drop * (kTop + 0.3f * static_cast<float>(x % 5) + 2.0f * unit(random)), true);
+    }
+  ground.terrain.Bind(&ground.data);
+  ground.nodes.UpdateAllTerrainLinks();
+  int32_t placed = 0;
+  for (int32_t round = 0; round < 600; ++round) {
+    SetUseOwnMaths(round % 2);
+    InitPlacementRequest(&request);
+    request.position = {30.0f + 60.0f * unit(random), kTop + 4.0f * unit(random), 30.0f + 60.0f * unit(random)};
+    request.heading = round % 7 == 0 ? 0.0f : 40.0f * (unit(random) - 0.5f);
+    request.forward = round % 11 == 0   ? TEVector3{0.0f, 1.0f, 0.0f}
+                      : round % 13 == 0 ? TEVector3{0.0f, 0.0f, -1.0f}
+                                        : TEVector3{unit(random) - 0.5f, unit(random), 5.0f * (unit(random) - 0.5f)};
+    request.width = 30.0f * unit(random);
+    request.height = 30.0f * unit(random);
+    request.maxHeightChange = 0.5f + 6.0f * unit(random);
+    request.smallestPatch = 0.5f + 4.0f * unit(random);
+    request.deepestLevel = 1 + round % 4;
+    if (round % 5 == 0) request.lowestGround = kTop + 2.0f * unit(random);
+    TKZTransform expected = {}, out = {};
+    const int32_t result = PlainPlacement(ground.nodes, request, &expected);
+    ASSERT_EQ(result, ComputeFlatBottomPlacement(&out, context, request)) << "round " << round;
+    if (result != 0) continue;
+    ++placed;
+    ASSERT_EQ(0, std::memcmp(&expected, &out, sizeof out)) << "round " << round;
+  }
+  SetUseOwnMaths(1);
+  EXPECT_GT(placed, 400);
 }
 
 class LineRecorder : public TREDebugRenderer {
