@@ -1,5 +1,8 @@
 #include "game/Player/Player.h"
 
+#include <cmath>
+
+#include "game/Characters/LookAtTargets.h"
 #include "game/Characters/Mounting.h"
 #include "game/Settings/Statistics.h"
 
@@ -22,6 +25,24 @@ bool& MatchWon() {
 }
 
 void RegisterPlayerClasses() { RegisterObjectClass<TPlayerE>(); }
+
+bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {
+  if (!group || !group->IsKindOf(TPlayerE::kClassId)) return false;
+  const TPlayerControl::CameraState& camera = static_cast<TPlayerE*>(group)->control.camera;
+  const float x = camera.forward.x;
+  const float z = camera.forward.z;
+  // A direction target of zero length (or no number) would turn the bones
+  // towards nothing.
+  if (!camera.valid || !std::isfinite(x) || !std::isfinite(z) || (x == 0.0f && z == 0.0f)) return false;
+  *out = {x, 0.0f, z};
+  return true;
+}
+
+void InstallPlayerCharacterServices() {
+  TLookAtServices lookAt;
+  lookAt.cameraDirection = &PlayerCameraDirection;
+  SetLookAtServices(lookAt);
+}
 
 // ---------------------------------------------------------------------------
 // The avatar's questions.
