@@ -5,6 +5,7 @@
 #include "game/Characters/LookAtTargets.h"
 #include "game/Characters/Mounting.h"
 #include "game/Settings/Statistics.h"
+#include "kz/Network/KZNetworkThread.h"
 
 TKZLocalEntity* TPlayerE::GetViewEntity() const {
   if (auto* current = viewEntity.As<TKZLocalEntity>()) return current;
@@ -27,6 +28,10 @@ bool& MatchWon() {
 void RegisterPlayerClasses() { RegisterObjectClass<TPlayerE>(); }
 
 bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {
+  // The pointed bones feed the eye point and the hook-ups the simulation
+  // reads, and a camera is known only to its own station: in a network game
+  // no look-at follows a camera, so every station poses alike.
+  if (IsNetworkGame()) return false;
   if (!group || !group->IsKindOf(TPlayerE::kClassId)) return false;
   const TPlayerControl::CameraState& camera = static_cast<TPlayerE*>(group)->control.camera;
   const float x = camera.forward.x;

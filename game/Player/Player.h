@@ -99,6 +99,6 @@ void RegisterPlayerClasses();
 // installed at start-up.
 void InstallPlayerCharacterServices();
 // The horizontal direction (x, 0, z) the group's camera looks along; false
-// for a group that is no player, a camera its view has not reported, or one
-// looking straight up or down.
+// for a group that is no player, a camera its view has not reported, one
+// looking straight up or down, and in a network game.
 bool PlayerCameraDirection(TGroupE* group, TEVector3* out);

@@ -16,6 +16,7 @@
 #include "game/Characters/Deformations.h"
 #include "game/Characters/LookAtTargets.h"
 #include "game/Player/Player.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "game/Settings/ExplosionVolumes.h"
 #include "game/Settings/CampaignData.h"
 #include "platform/CallLog.h"
@@ -330,19 +331,25 @@ TEST_F(GameClasses, StartUpPointsAPlayersLookAtAlongItsCamera) {
   look.SetConfiguration(configuration);
   look.ActivateWith(character, nullptr);
 
+  // In a network game the pointed bones would differ between stations (a
+  // camera is known only to its own): no camera direction there.
   struct Case {
     const char* what;
     bool player, valid;
     TEVector3 forward;
+    bool networked, splitScreen;
     bool points;
   } cases[] = {
-      {"a player's reported camera", true, true, {0.6f, -0.5f, 0.8f}, true},
-      {"not reported yet", true, false, {0.6f, -0.5f, 0.8f}, false},
-      {"straight down", true, true, {0.0f, -1.0f, 0.0f}, false},
-      {"not a player", false, true, {0.6f, -0.5f, 0.8f}, false},
+      {"a player's reported camera", true, true, {0.6f, -0.5f, 0.8f}, false, false, true},
+      {"not reported yet", true, false, {0.6f, -0.5f, 0.8f}, false, false, false},
+      {"straight down", true, true, {0.0f, -1.0f, 0.0f}, false, false, false},
+      {"not a player", false, true, {0.6f, -0.5f, 0.8f}, false, false, false},
+      {"networked", true, true, {0.6f, -0.5f, 0.8f}, true, false, false},
+      {"split-screen match", true, true, {0.6f, -0.5f, 0.8f}, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    SetNetworkGameFlags(c.networked, c.splitScreen);
     player->control.camera.valid = c.valid;
     player->control.camera.forward = c.forward;
     character->group = c.player ? playerHeld.Get() : otherGroupHeld.Get();
@@ -357,6 +364,7 @@ TEST_F(GameClasses, StartUpPointsAPlayersLookAtAlongItsCamera) {
       EXPECT_EQ(look.targetMode, TDeformation::kTargetNone);
     }
   }
+  SetNetworkGameFlags(false, false);
   configuration->cameraFollow = 0;
   character->group = playerHeld.Get();
   player->control.camera.valid = true;
