@@ -40,6 +40,7 @@ void RegisterLocalEntityGroup() {
 
 void RegisterCharacterGroup() {
   RegisterCharacterClasses();
+  InstallPlayerCharacterServices();
   plat::CallLogAdd("RegisterActionClasses");
   RegisterActionClasses();
   plat::CallLogAdd("RegisterSkillClasses");

@@ -42,12 +42,22 @@ inline float Distance2(const TEVector3& a, const TEVector3& b) {
 
 enum CandidateKind { kNotPerceivable, kCharacter, kItem, kObject, kBlock };
 
-CandidateKind KindOf(TLocalEntity* entity) {
-  if (entity->IsCharacter()) return kCharacter;
+// The kind of an entity that is not a character.
+CandidateKind KindOfOther(TLocalEntity* entity) {
   if (entity->IsKindOf(kItemClassId)) return kItem;
   if (entity->IsKindOf(TObjectE::kClassId)) return kObject;
   if (entity->IsKindOf(kBlockClassId)) return kBlock;
   return kNotPerceivable;
+}
+
+CandidateKind KindOf(TLocalEntity* entity) { return entity->IsCharacter() ? kCharacter : KindOfOther(entity); }
+
+// The bounding sphere of the character's live collider bone spheres, in its
+// own frame; false without any. A resource without dynamic colliders has
+// none, which spares the collider's own lookups.
+bool LiveColliderSphere(TCharacterE* character, const TCharacterR* resource, Sphere* out) {
+  return resource->colliderSettings.dynamicColliders.GetCount() > 0 &&
+         character->collider.GetBoundingSphere(out, 0, false);
 }
 
 // A point of the entity's model space in the world: rotated, then moved.
@@ -89,31 +99,64 @@ bool CanPassThrough(TKZEntity* entity, void* user) {
   return TCPerceptionR::CanSeeThrough(entity, state->observer, *state->switches);
 }
 
-// AddCandidate with the caller's list for the candidate's offers (a
-// refresh passes one list for its whole visit).
-void AddOfferingCandidate(TCInteractionManager* manager, TLocalEntity* candidate, TEIntList* offered) {
-  if (!candidate || !(candidate->flags & TKZEntity::kFlagActive) || (candidate->flags & kEntityIgnored)) return;
+}  // namespace
+
+// While it lives, the manager's refresh: the owner's resource and group
+// are looked up once for all candidates. A refresh inside another keeps
+// and restores the outer one's.
+struct TCInteractionManager::RefreshScope {
+  explicit RefreshScope(TCInteractionManager* refreshing)
+      : manager(refreshing),
+        was(refreshing->refreshing_),
+        resource(refreshing->refreshResource_),
+        group(refreshing->refreshGroup_) {
+    manager->refreshResource_ = manager->owner->GetCharacterResource();
+    manager->refreshGroup_ = manager->owner->GetGroup();
+    manager->refreshing_ = true;
+  }
+  ~RefreshScope() {
+    manager->refreshing_ = was;
+    manager->refreshResource_ = resource;
+    manager->refreshGroup_ = group;
+  }
+  RefreshScope(const RefreshScope&) = delete;
+  RefreshScope& operator=(const RefreshScope&) = delete;
+
+  TCInteractionManager* manager;
+  bool was;
+  TCharacterR* resource;
+  TGroupE* group;
+};
+
+TCharacterR* TCInteractionManager::OwnerResource() const {
+  return refreshing_ ? refreshResource_ : owner->GetCharacterResource();
+}
+
+TGroupE* TCInteractionManager::OwnerGroup() const { return refreshing_ ? refreshGroup_ : owner->GetGroup(); }
+
+// AddCandidate with the candidate's kind and the caller's list for its
+// offers (a refresh passes one list for its whole visit).
+void TCInteractionManager::AddOffering(TLocalEntity* candidate, int32_t kind, TEIntList* offered) {
+  if (!(candidate->flags & TKZEntity::kFlagActive) || (candidate->flags & kEntityIgnored)) return;
   // The volume's tests cast no ray and record nothing: a candidate they
   // rule out is spared its offers. The rays and the sightings still follow
   // the offers, candidate by candidate.
-  const TCInteractionManager::Glance glance = manager->Look(candidate);
-  if (glance.sight == TCInteractionManager::Sight::kUnseen) return;
+  const Glance glance = LookAs(candidate, kind);
+  if (glance.sight == Sight::kUnseen) return;
   offered->SetCount(0);
-  if (candidate->IsCharacter())
-    static_cast<TCharacterE*>(candidate)->ListInteractionsFor(manager->owner, offered);
+  if (kind == kCharacter)
+    static_cast<TCharacterE*>(candidate)->ListInteractionsFor(owner, offered);
   else
     candidate->ListInteractions(offered);
   if (offered->GetCount() == 0) return;
-  if (!manager->Conclude(candidate, glance)) return;
+  if (!Conclude(candidate, glance)) return;
   for (int32_t index = 0; index < offered->GetCount(); ++index) {
-    TCInteractionManager::Partner partner;
+    Partner partner;
     partner.entity = candidate;
     partner.interaction = offered->GetAt(index);
-    manager->partners.push_back(std::move(partner));
+    partners.push_back(std::move(partner));
   }
 }
-
-}  // namespace
 
 void SetInteractionServices(const TCInteractionServices& services) { gServices = services; }
 const TCInteractionServices& GetInteractionServices() { return gServices; }
@@ -190,6 +233,7 @@ void TCInteractionManager::Refresh() {
     Clear();
     lastRefreshTime = scheduled;
     if (BuildVolume() >= 0) {
+      const RefreshScope scope(this);
       // One offer list for the whole visit: the thread's, kept between
       // refreshes, or its own for a refresh made inside another.
       TEIntList own;
@@ -203,8 +247,12 @@ void TCInteractionManager::Refresh() {
       handler.user = &visit;
       handler.callback = [](TKZLocalEntity* entity, void* user, bool*) {
         auto* state = static_cast<Visit*>(user);
-        if (entity->IsKindOf(TLocalEntity::kClassId))
-          AddOfferingCandidate(state->manager, static_cast<TLocalEntity*>(entity), state->offered);
+        // Characters (most candidates) are told by one call.
+        if (entity->IsCharacter())
+          state->manager->AddOffering(static_cast<TCharacterE*>(entity), kCharacter, state->offered);
+        else if (entity->IsKindOf(TLocalEntity::kClassId))
+          state->manager->AddOffering(static_cast<TLocalEntity*>(entity),
+                                      KindOfOther(static_cast<TLocalEntity*>(entity)), state->offered);
       };
       ownerWorld->GetEntityManager().GetEntityOctree().VisitSphere(
           TRESphere{volume.ownerPosition, volume.contactRadius}, handler);
@@ -259,8 +307,9 @@ int32_t TCInteractionManager::BuildVolume() {
 }
 
 void TCInteractionManager::AddCandidate(TLocalEntity* candidate) {
+  if (!candidate) return;
   TEIntList offered;
-  AddOfferingCandidate(this, candidate, &offered);
+  AddOffering(candidate, KindOf(candidate), &offered);
 }
 
 void TCInteractionManager::RebuildNearestPartners() {
@@ -302,16 +351,16 @@ void TCInteractionManager::RebuildNearestPartners() {
   }
 }
 
-bool TCInteractionManager::CandidateSphere(TLocalEntity* candidate, TEVector3* centre, float* radius,
+bool TCInteractionManager::CandidateSphere(TLocalEntity* candidate, int32_t kind, TEVector3* centre, float* radius,
                                            Sphere* local) const {
-  switch (KindOf(candidate)) {
+  switch (kind) {
     case kCharacter: {
       auto* character = static_cast<TCharacterE*>(candidate);
       TCharacterR* resource = character->GetCharacterResource();
       if (!resource) return false;
       // The live collider's bone spheres widen the sphere the settings give.
       Sphere collider{};
-      const bool hasCollider = character->collider.GetBoundingSphere(&collider, 0, false);
+      const bool hasCollider = LiveColliderSphere(character, resource, &collider);
       Sphere sphere{};
       if (resource->detection.GetVisibilitySphere(resource, hasCollider ? &collider : nullptr, character->GetScale(),
                                                   &sphere) < 0)
@@ -362,7 +411,7 @@ bool TCInteractionManager::InViewCone(const TEVector3& centre, float radius) con
 
 bool TCInteractionManager::AnyCoreVisible(TLocalEntity* candidate, const std::vector<TEVector3>& cores,
                                           int32_t flag) {
-  TCharacterR* resource = owner->GetCharacterResource();
+  TCharacterR* resource = OwnerResource();
   PassThrough pass{owner, &resource->perception.seeThrough};
   const TEMatrix4x4 world = WorldMatrix(candidate);
   for (const TEVector3& local : cores) {
@@ -380,7 +429,7 @@ bool TCInteractionManager::AnyCoreVisible(TLocalEntity* candidate, const std::ve
 }
 
 bool TCInteractionManager::HasLineOfSight(TLocalEntity* candidate, const Sphere& local) {
-  TCharacterR* resource = owner->GetCharacterResource();
+  TCharacterR* resource = OwnerResource();
   const int32_t ownerMode = resource->perception.lineOfSightMode;
   std::vector<TEVector3> cores;
   if (candidate->IsCharacter()) {
@@ -390,7 +439,7 @@ bool TCInteractionManager::HasLineOfSight(TLocalEntity* candidate, const Sphere&
     // The cores from the live collider and the visibility sphere the look
     // measured the character by.
     Sphere collider{};
-    const bool hasCollider = character->collider.GetBoundingSphere(&collider, 0, false);
+    const bool hasCollider = candidateResource && LiveColliderSphere(character, candidateResource, &collider);
     if (!candidateResource ||
         candidateResource->detection.BuildLineOfSightCores(candidateResource, &cores, hasCollider ? &collider : nullptr,
                                                            character->GetScale(),
@@ -414,21 +463,24 @@ bool TCInteractionManager::Perceive(TLocalEntity* candidate) {
 }
 
 TCInteractionManager::Glance TCInteractionManager::Look(TLocalEntity* candidate) const {
+  return candidate ? LookAs(candidate, KindOf(candidate)) : Glance{};
+}
+
+TCInteractionManager::Glance TCInteractionManager::LookAs(TLocalEntity* candidate, int32_t kind) const {
   Glance glance;
-  if (!candidate || !owner) return glance;
+  if (!owner) return glance;
   if (candidate == owner) {
     glance.sight = Sight::kKnown;
     return glance;
   }
-  TCharacterR* resource = owner->GetCharacterResource();
+  TCharacterR* resource = OwnerResource();
   if (!resource) return glance;
   const TCPerceptionR& perception = resource->perception;
-  const CandidateKind kind = KindOf(candidate);
   if (kind == kNotPerceivable) return glance;
   if (kind != kCharacter && perception.detectCharactersOnly) return glance;
   if (kind == kCharacter && static_cast<TCharacterE*>(candidate)->freezeCount > 0) return glance;
 
-  TGroupE* group = owner->GetGroup();
+  TGroupE* group = OwnerGroup();
   if (group && (owner->stateFlags & kOwnerSharesWithGroup) && gServices.groupKnows &&
       gServices.groupKnows(group, candidate)) {
     glance.sight = Sight::kKnown;
@@ -437,7 +489,7 @@ TCInteractionManager::Glance TCInteractionManager::Look(TLocalEntity* candidate)
 
   TEVector3 centre;
   float radius = 0.0f;
-  if (!CandidateSphere(candidate, &centre, &radius, &glance.local)) return glance;
+  if (!CandidateSphere(candidate, kind, &centre, &radius, &glance.local)) return glance;
   // Beyond the contact sphere (compared squared: no root per candidate).
   const float reach = volume.contactRadius + radius;
   if (reach < 0.0f || Distance2(volume.ownerPosition, centre) > reach * reach) return glance;
@@ -491,9 +543,9 @@ bool TCInteractionManager::Conclude(TLocalEntity* candidate, const Glance& glanc
     case Sight::kSeen:
       break;
   }
-  TGroupE* group = owner->GetGroup();
+  TGroupE* group = OwnerGroup();
   if (group && (owner->stateFlags & kOwnerSharesWithGroup) && gServices.groupSighted)
     gServices.groupSighted(group, candidate,
-                           static_cast<int64_t>(owner->GetCharacterResource()->perception.forgetDelay * 1000000.0));
+                           static_cast<int64_t>(OwnerResource()->perception.forgetDelay * 1000000.0));
   return true;
 }

@@ -15,6 +15,9 @@
 #include "kz/Grid/KZDeferredJob.h"
 
 class TCharacterE;
+class TCharacterR;
+class TEIntList;
+class TGroupE;
 class TKZEntity;
 class TKZWorld;
 class TLocalEntity;
@@ -177,9 +180,22 @@ class TCInteractionManager : public TEObject {
   std::vector<NearestEntry> nearestPartners;
 
  private:
+  struct RefreshScope;
   static void RunRefreshJob(void* manager);
-  bool CandidateSphere(TLocalEntity* candidate, TEVector3* centre, float* radius, Sphere* local) const;
+  // The owner's resource and group: those the running refresh looked up
+  // once for all its candidates, else looked up now.
+  TCharacterR* OwnerResource() const;
+  TGroupE* OwnerGroup() const;
+  // Look and the offers for a candidate whose kind (CandidateKind in the
+  // source) the caller has found.
+  Glance LookAs(TLocalEntity* candidate, int32_t kind) const;
+  void AddOffering(TLocalEntity* candidate, int32_t kind, TEIntList* offered);
+  bool CandidateSphere(TLocalEntity* candidate, int32_t kind, TEVector3* centre, float* radius, Sphere* local) const;
   bool InViewCone(const TEVector3& centre, float radius) const;
   bool HasLineOfSight(TLocalEntity* candidate, const Sphere& local);
   bool AnyCoreVisible(TLocalEntity* candidate, const std::vector<TEVector3>& cores, int32_t flag);
+
+  bool refreshing_ = false;
+  TCharacterR* refreshResource_ = nullptr;  // not counted; while refreshing_
+  TGroupE* refreshGroup_ = nullptr;         // not counted; while refreshing_
 };

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
@@ -30,13 +32,56 @@ constexpr uint32_t kPlayerGroupClass = 0x46001f;
 constexpr float kInfinite = std::numeric_limits<float>::infinity();
 
 // The calling thread's search state: the busy flag, the hostile list kept
-// between searches and the count of live targeting objects.
+// between searches, the count of live targeting objects, and the octree
+// entries about the running search's origin (radius -1: none) that its
+// scoring and its footprint sessions share: one walk in place of three.
 struct JumpScratch {
   bool busy = false;
   int32_t live = 0;
   TKZEntityList hostiles;
+  std::vector<TKZEOctreeEntry> nearby;
+  TEVector3 nearbyCentre = {0.0f, 0.0f, 0.0f};
+  float nearbyRadius = -1.0f;
 };
 thread_local JumpScratch tScratch;
+
+// The spheres about the origin a search walks: the hostile scoring's, the
+// obstruction probe's session and the landing session.
+float ScoringRadius(float minimum, float maximum) { return maximum + std::max(minimum, (maximum - minimum) * 0.5f); }
+float ProbeRadius(float maximum, float ring) { return maximum + ring; }
+float LandingRadius(float maximum, float searchRadius, float ring) { return maximum + searchRadius + ring; }
+
+// The footprint ring a character's move node radius adds about its spot.
+float FootprintRing(TCharacterE* character) {
+  return (static_cast<float>(character->GetMoveNodeRadius()) + 1.0f) * 0.707106f * 2.0f;
+}
+
+// Collects the entries within the largest of the radii (those that are no
+// number or negative left out: their queries walk themselves).
+void CollectNearby(TKZWorld* world, const TEVector3& origin, std::initializer_list<float> radii) {
+  tScratch.nearby.clear();
+  tScratch.nearbyRadius = -1.0f;
+  float largest = -1.0f;
+  for (float r : radii)
+    if (r >= 0.0f && r > largest) largest = r;
+  if (!(largest >= 0.0f) || !std::isfinite(largest)) return;
+  tScratch.nearbyCentre = origin;
+  tScratch.nearbyRadius = largest;
+  world->GetEntityManager().GetEntityOctree().CollectSphereEntries(TRESphere{origin, largest}, &tScratch.nearby);
+}
+
+void ForgetNearby() {
+  tScratch.nearby.clear();
+  tScratch.nearbyRadius = -1.0f;
+}
+
+// Whether a sphere query can take the shared entries: the same centre and
+// a radius from 0 up to the collected one.
+bool NearbyCovers(const TEVector3& centre, float radius) {
+  const TEVector3& at = tScratch.nearbyCentre;
+  return tScratch.nearbyRadius >= 0.0f && radius >= 0.0f && radius <= tScratch.nearbyRadius && centre.x == at.x &&
+         centre.y == at.y && centre.z == at.z;
+}
 
 float DistanceSquared(const TEVector3& a, const TEVector3& b) {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -90,7 +135,11 @@ class JumpSession {
       owners_.heightLimit = filter->heightLimit;
       request.filter = &owners_;
     }
-    controller_->ApplyFootprintSession(TRESphere{centre, radius}, request);
+    if (NearbyCovers(centre, radius))
+      controller_->ApplyFootprintSession(TRESphere{centre, radius}, request, tScratch.nearby.data(),
+                                         static_cast<int32_t>(tScratch.nearby.size()));
+    else
+      controller_->ApplyFootprintSession(TRESphere{centre, radius}, request);
   }
   ~JumpSession() {
     if (controller_) controller_->ClearFootprintNodeMarks();
@@ -329,6 +378,7 @@ int32_t TCJumpTargetingE::FindJumpDestination(const TCJumpRequest& request, TCJu
   if (character->snapState != 0) return -1;
   tScratch.busy = true;
   Search(request, character->worldTransform.position, destination);
+  ForgetNearby();
   tScratch.busy = false;
   return 0;
 }
@@ -394,8 +444,13 @@ void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count,
                                      bool playersCount) {
   TKZEntityList& hostiles = tScratch.hostiles;
   hostiles.SetCount(0);
-  const float radius = maximum + std::max(minimum, (maximum - minimum) * 0.5f);
-  world->GetEntityManager().GetEntityOctree().CollectSphere(TRESphere{origin, radius}, &hostiles, character);
+  const TRESphere sphere{origin, ScoringRadius(minimum, maximum)};
+  if (NearbyCovers(sphere.centre, sphere.radius)) {
+    for (const TKZEOctreeEntry& entry : tScratch.nearby)
+      if (entry.entity != character && TKZEOctree::EntryMeetsSphere(entry, sphere)) hostiles.Add(entry.entity);
+  } else {
+    world->GetEntityManager().GetEntityOctree().CollectSphere(sphere, &hostiles, character);
+  }
   for (int32_t i = 0; i < hostiles.GetCount(); ++i) {
     TKZEntity* entity = hostiles.GetEntity(i);
     if (!entity || entity == character || !entity->IsCharacter()) continue;
@@ -445,6 +500,13 @@ void TCJumpTargetingE::Search(const TCJumpRequest& request, const TEVector3& ori
     count = CollectWayPoints(candidates, request, origin, minimum, maximum);
   else
     return;
+  if (count <= 0) return;
+  {
+    const float ring = FootprintRing(character);
+    CollectNearby(world, origin,
+                  {ScoringRadius(minimum, maximum), ProbeRadius(maximum, ring),
+                   LandingRadius(maximum, request.nodeSearchRadius, ring)});
+  }
 
   if (kind == TCJumpRequest::kRandom || kind == TCJumpRequest::kRandomWayPoint) {
     for (int32_t i = 0; i < count; ++i) candidates[i].score = DistanceSquared(candidates[i].position, origin);
@@ -479,7 +541,7 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
 
   TKZNode own;
   if (!NearestNodeToSettled(world, character, origin, request.nodeSearchRadius, &own)) return;
-  const float ring = (static_cast<float>(character->GetMoveNodeRadius()) + 1.0f) * 0.707106f * 2.0f;
+  const float ring = FootprintRing(character);
   const float minSquared = minimum * minimum, maxSquared = maximum * maximum;
   const float searchSquared = request.nodeSearchRadius * request.nodeSearchRadius;
 
@@ -490,7 +552,8 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
   auto probe = [&](int32_t from, bool stopAtFirst) {
     int32_t firstAccepted = -1;
     std::optional<JumpSession> probeSession;
-    if (request.nodeObstructionTest) probeSession.emplace(world, character, origin, maximum + ring, &working);
+    if (request.nodeObstructionTest)
+      probeSession.emplace(world, character, origin, ProbeRadius(maximum, ring), &working);
     for (int32_t k = from; k < count; ++k) {
       TCJumpCandidate& c = candidates[order[k]];
       c.rejected = 1;
@@ -529,7 +592,7 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
   // with the targeting object's own filter.
   const TKZNodeManager* nodes = &world->GetNodeManagerObject();
   auto land = [&](int32_t from, int32_t to) {
-    JumpSession landingSession(world, character, origin, maximum + request.nodeSearchRadius + ring,
+    JumpSession landingSession(world, character, origin, LandingRadius(maximum, request.nodeSearchRadius, ring),
                                filterSet ? &filter : nullptr);
     for (int32_t k = from; k < to; ++k) {
       const TCJumpCandidate& c = candidates[order[k]];

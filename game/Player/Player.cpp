@@ -1,7 +1,11 @@
 #include "game/Player/Player.h"
 
+#include <cmath>
+
+#include "game/Characters/LookAtTargets.h"
 #include "game/Characters/Mounting.h"
 #include "game/Settings/Statistics.h"
+#include "kz/Network/KZNetworkThread.h"
 
 TKZLocalEntity* TPlayerE::GetViewEntity() const {
   if (auto* current = viewEntity.As<TKZLocalEntity>()) return current;
@@ -22,6 +26,28 @@ bool& MatchWon() {
 }
 
 void RegisterPlayerClasses() { RegisterObjectClass<TPlayerE>(); }
+
+bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {
+  // The pointed bones feed the eye point and the hook-ups the simulation
+  // reads, and a camera is known only to its own station: in a network game
+  // no look-at follows a camera, so every station poses alike.
+  if (IsNetworkGame()) return false;
+  if (!group || !group->IsKindOf(TPlayerE::kClassId)) return false;
+  const TPlayerControl::CameraState& camera = static_cast<TPlayerE*>(group)->control.camera;
+  const float x = camera.forward.x;
+  const float z = camera.forward.z;
+  // A direction target of zero length (or no number) would turn the bones
+  // towards nothing.
+  if (!camera.valid || !std::isfinite(x) || !std::isfinite(z) || (x == 0.0f && z == 0.0f)) return false;
+  *out = {x, 0.0f, z};
+  return true;
+}
+
+void InstallPlayerCharacterServices() {
+  TLookAtServices lookAt;
+  lookAt.cameraDirection = &PlayerCameraDirection;
+  SetLookAtServices(lookAt);
+}
 
 // ---------------------------------------------------------------------------
 // The avatar's questions.

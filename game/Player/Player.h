@@ -94,3 +94,11 @@ class TPlayerE : public TGroupE {
 bool& MatchWon();
 
 void RegisterPlayerClasses();
+
+// What characters ask of their player (the look-at's camera direction);
+// installed at start-up.
+void InstallPlayerCharacterServices();
+// The horizontal direction (x, 0, z) the group's camera looks along; false
+// for a group that is no player, a camera its view has not reported, one
+// looking straight up or down, and in a network game.
+bool PlayerCameraDirection(TGroupE* group, TEVector3* out);

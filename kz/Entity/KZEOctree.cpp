@@ -17,10 +17,7 @@ namespace {
 float Square(float x) { return x * x; }
 
 bool EntryInSphere(const TKZEOctreeEntry& entry, const TRESphere& sphere) {
-  // DistanceSquared3 written out: this runs for every entry a walk meets.
-  const float dx = entry.centre.x - sphere.centre.x, dy = entry.centre.y - sphere.centre.y,
-              dz = entry.centre.z - sphere.centre.z;
-  return dx * dx + dy * dy + dz * dz <= Square(sphere.radius + entry.radius);
+  return TKZEOctree::EntryMeetsSphere(entry, sphere);
 }
 
 // Every entity still listed loses its node; the entry array is freed.
@@ -194,6 +191,11 @@ void TKZEOctree::CollectSphere(const TRESphere& sphere, TEObjectList* list, cons
   WalkSphere(grid_, sphere, [&](const TKZEOctreeEntry& entry) {
     if (entry.entity != excluded) list->Add(entry.entity);
   });
+}
+
+void TKZEOctree::CollectSphereEntries(const TRESphere& sphere, std::vector<TKZEOctreeEntry>* out) {
+  if (!out) return;
+  WalkSphere(grid_, sphere, [&](const TKZEOctreeEntry& entry) { out->push_back(entry); });
 }
 
 void TKZEOctree::CollectSphereFiltered(const TKZESphereQuery& query, TEObjectList* list) {

@@ -10,6 +10,7 @@
 // Simulation thread only; no locks.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/Object/EList.h"
 #include "base/Object/EObject.h"
@@ -81,6 +82,19 @@ class TKZEOctree : public TEObject {
   void CollectSphere(const TRESphere& sphere, TEObjectList* list, const TKZLocalEntity* excluded);
   void CollectSphereFiltered(const TKZESphereQuery& query, TEObjectList* list);
   void VisitSphere(const TRESphere& sphere, const TKZEOctreeHandler& handler);
+  // Appends the entries (each entity with the sphere it is filed by) that
+  // VisitSphere would visit, in its order. Walks made by several queries
+  // about one centre can share them: a concentric sphere no larger meets a
+  // part of them in the same order, told by EntryMeetsSphere.
+  void CollectSphereEntries(const TRESphere& sphere, std::vector<TKZEOctreeEntry>* out);
+  // The sphere walks' test of an entry's filed sphere.
+  static bool EntryMeetsSphere(const TKZEOctreeEntry& entry, const TRESphere& sphere) {
+    // Distance squared written out: this runs for every entry a walk meets.
+    const float dx = entry.centre.x - sphere.centre.x, dy = entry.centre.y - sphere.centre.y,
+                dz = entry.centre.z - sphere.centre.z;
+    const float reach = sphere.radius + entry.radius;
+    return dx * dx + dy * dy + dz * dz <= reach * reach;
+  }
   // Notify with the message on every active entity in the sphere.
   void NotifySphere(const TRESphere& sphere, TENotifyMessage* message);
   // The entities inside exactly one of the two spheres.

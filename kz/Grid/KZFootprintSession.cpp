@@ -112,13 +112,22 @@ void TKZFootPrintSessionControler::MarkFootprintNodesSecondary(const TKZMoveNode
   MarkRings(cells, rings, kCellCostly);
 }
 
-int32_t TKZFootPrintSessionControler::ApplyFootprintSession(const TRESphere& sphere,
-                                                            const TKZFootprintRequest& request) {
+void TKZFootPrintSessionControler::BeginSession(const TKZFootprintRequest& request) {
   ++sessionCount;
   active = 1;
   costlyMarks = request.costlyMarks;
   // The search targets share the listed mark.
   if (moveSystem && moveSystem->HasSearch()) moveSystem->GetSearch().ClearTargets();
+}
+
+void TKZFootPrintSessionControler::EndSession(const TKZFootprintRequest& request) {
+  if (request.entity) request.entity->AdjustOwnFootprint(request, this);
+  for (int32_t i = 0; i < touched.GetCount(); ++i) *touched.cells[i].cell &= ~kCellListed;
+}
+
+int32_t TKZFootPrintSessionControler::ApplyFootprintSession(const TRESphere& sphere,
+                                                            const TKZFootprintRequest& request) {
+  BeginSession(request);
   if (world) {
     VisitContext context{this, &request};
     TKZEOctreeHandler handler;
@@ -126,8 +135,21 @@ int32_t TKZFootPrintSessionControler::ApplyFootprintSession(const TRESphere& sph
     handler.user = &context;
     world->GetEntityManager().GetEntityOctree().VisitSphere(sphere, handler);
   }
-  if (request.entity) request.entity->AdjustOwnFootprint(request, this);
-  for (int32_t i = 0; i < touched.GetCount(); ++i) *touched.cells[i].cell &= ~kCellListed;
+  EndSession(request);
+  return 0;
+}
+
+int32_t TKZFootPrintSessionControler::ApplyFootprintSession(const TRESphere& sphere,
+                                                            const TKZFootprintRequest& request,
+                                                            const TKZEOctreeEntry* entries, int32_t count) {
+  BeginSession(request);
+  if (world) {
+    VisitContext context{this, &request};
+    bool carryOn = true;
+    for (int32_t i = 0; i < count; ++i)
+      if (TKZEOctree::EntryMeetsSphere(entries[i], sphere)) VisitEntity(entries[i].entity, &context, &carryOn);
+  }
+  EndSession(request);
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "kz/Grid/KZMoveLists.h"
 
 class TKZLocalEntity;
+struct TKZEOctreeEntry;
 class TKZWorld;
 struct Sphere;
 using TRESphere = Sphere;
@@ -62,6 +63,13 @@ class TKZFootPrintSessionControler {
   // adjust its own marks, then takes the listed mark off the touched cells.
   // 0.
   int32_t ApplyFootprintSession(const TRESphere& sphere, const TKZFootprintRequest& request);
+  // The same over entries collected beforehand about the sphere's centre
+  // with a radius no smaller (TKZEOctree::CollectSphereEntries), in their
+  // order: those the sphere does not meet are passed over, so the entities
+  // mark as in the sphere's own walk. Searches that open several sessions
+  // about one point walk the octree once.
+  int32_t ApplyFootprintSession(const TRESphere& sphere, const TKZFootprintRequest& request,
+                                const TKZEOctreeEntry* entries, int32_t count);
   // Clears mark A, footprint blocked, costly and mark B of every touched
   // cell and empties the touched list.
   void ClearFootprintNodeMarks();
@@ -90,6 +98,8 @@ class TKZFootPrintSessionControler {
   int32_t sessionCount = 0;
 
  private:
+  void BeginSession(const TKZFootprintRequest& request);
+  void EndSession(const TKZFootprintRequest& request);
   void Mark(const TKZCellRef& cell, uint32_t bit);
   void MarkList(const TKZMoveNodeList& cells, uint32_t bit);
   void MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit);

@@ -317,8 +317,31 @@ size_t TKZMoveSystem::ExpandSources(const TKZCellRef* sources, size_t count, int
   return last;
 }
 
+bool TKZMoveSystem::ExpandInsideCellOnce(const TKZCellRef& source, std::vector<TKZCellRef>* out) {
+  if (!source) return true;
+  const uint32_t c = *source.cell;
+  if (c & (kCellFloodMark | kCellFieldBorder | kCellMutualLink)) return false;
+  if (!Standable(c)) return true;
+  // The connected neighbours west, east, north, south, as the flood's ring
+  // reads them; a transit cell among them takes the flood's own path.
+  uint32_t* const at = source.cell;
+  uint32_t* const around[4] = {at - 1, at + 1, at - kN, at + kN};
+  static constexpr uint32_t kFacing[4] = {kCellConnectEast, kCellConnectWest, kCellConnectSouth, kCellConnectNorth};
+  bool connected[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    connected[i] = (*around[i] & (kFacing[i] | kCellFloodMark)) == kFacing[i];
+    if (connected[i] && (*around[i] & kCellTransit)) return false;
+  }
+  for (int32_t i = 0; i < 4; ++i)
+    if (connected[i]) out->push_back(TKZCellRef{source.field, around[i]});
+  return true;
+}
+
 void TKZMoveSystem::ExpandCells(const std::vector<TKZCellRef>& sources, int32_t steps, std::vector<TKZCellRef>* out) {
   if (steps <= 0) return;
+  // The commonest flood, a one-cell footprint's ring, reads the neighbours
+  // directly when it can.
+  if (steps == 1 && sources.size() == 1 && ExpandInsideCellOnce(sources[0], out)) return;
   size_t first = 0;
   ExpandSources(sources.data(), sources.size(), steps, false, &first);
   out->insert(out->end(), scratch_.begin() + static_cast<std::ptrdiff_t>(first), scratch_.end());

@@ -259,6 +259,11 @@ class TKZMoveSystem : public TEObject {
   // Rings around a list of cells (marked, not appended): every entered cell
   // is appended; steps 0 does nothing.
   void ExpandCells(const std::vector<TKZCellRef>& sources, int32_t steps, std::vector<TKZCellRef>* out);
+  // ExpandCells of one source by one step without the flood's marks, for a
+  // standable inside cell without a link whose connected neighbours are no
+  // transit cells (or a source that cannot be expanded); false, with the
+  // output untouched, for any other, which the flood expands.
+  bool ExpandInsideCellOnce(const TKZCellRef& source, std::vector<TKZCellRef>* out);
   // As ExpandCells, but afterwards only the last ring stays in the output.
   void ExpandCellsOuterRing(const std::vector<TKZCellRef>& sources, int32_t steps, std::vector<TKZCellRef>* out);
   // The last ring around one cell (not appended itself).

@@ -13,6 +13,10 @@
 #include "game/Commands/ClientCommands.h"
 #include "game/App/Core.h"
 #include "game/App/GameClasses.h"
+#include "game/Characters/Deformations.h"
+#include "game/Characters/LookAtTargets.h"
+#include "game/Player/Player.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "game/Settings/ExplosionVolumes.h"
 #include "game/Settings/CampaignData.h"
 #include "platform/CallLog.h"
@@ -305,6 +309,69 @@ TEST_F(GameClasses, RegistrationRunsItsGroupsInOrderOnceAndCountsLaterCalls) {
   EXPECT_EQ(RegisterGameClasses(), 0);
   EXPECT_EQ(plat::CallLogEntries().size(), logged);
   EXPECT_EQ(GetGameClassesCount(), 2);
+}
+
+// Start-up installs the player's camera as what a "Camera Follow" look-at
+// points along when it has no other target.
+TEST_F(GameClasses, StartUpPointsAPlayersLookAtAlongItsCamera) {
+  SetLookAtServices({});
+  while (GetGameClassesCount() > 0) ShutdownGameClasses();
+  ASSERT_GE(RegisterGameClasses(), 0);
+
+  TERef playerHeld, otherGroupHeld, characterHeld, configurationHeld;
+  playerHeld.Adopt(new TPlayerE);
+  otherGroupHeld.Adopt(new TGroupE);
+  characterHeld.Adopt(new TCharacterE);
+  configurationHeld.Adopt(new TLookAtConfiguration);
+  auto* player = playerHeld.As<TPlayerE>();
+  auto* character = characterHeld.As<TCharacterE>();
+  auto* configuration = configurationHeld.As<TLookAtConfiguration>();
+  configuration->cameraFollow = 1;
+  TLookAtDeformation look;
+  look.SetConfiguration(configuration);
+  look.ActivateWith(character, nullptr);
+
+  // In a network game the pointed bones would differ between stations (a
+  // camera is known only to its own): no camera direction there.
+  struct Case {
+    const char* what;
+    bool player, valid;
+    TEVector3 forward;
+    bool networked, splitScreen;
+    bool points;
+  } cases[] = {
+      {"a player's reported camera", true, true, {0.6f, -0.5f, 0.8f}, false, false, true},
+      {"not reported yet", true, false, {0.6f, -0.5f, 0.8f}, false, false, false},
+      {"straight down", true, true, {0.0f, -1.0f, 0.0f}, false, false, false},
+      {"not a player", false, true, {0.6f, -0.5f, 0.8f}, false, false, false},
+      {"networked", true, true, {0.6f, -0.5f, 0.8f}, true, false, false},
+      {"split-screen match", true, true, {0.6f, -0.5f, 0.8f}, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetNetworkGameFlags(c.networked, c.splitScreen);
+    player->control.camera.valid = c.valid;
+    player->control.camera.forward = c.forward;
+    character->group = c.player ? playerHeld.Get() : otherGroupHeld.Get();
+    look.SetTargetDirection({1.0f, 2.0f, 3.0f});
+    look.Point();
+    if (c.points) {
+      EXPECT_EQ(look.targetMode, TDeformation::kTargetDirection);
+      EXPECT_EQ(look.targetPoint.x, c.forward.x);
+      EXPECT_EQ(look.targetPoint.y, 0.0f);
+      EXPECT_EQ(look.targetPoint.z, c.forward.z);
+    } else {
+      EXPECT_EQ(look.targetMode, TDeformation::kTargetNone);
+    }
+  }
+  SetNetworkGameFlags(false, false);
+  configuration->cameraFollow = 0;
+  character->group = playerHeld.Get();
+  player->control.camera.valid = true;
+  look.Point();
+  EXPECT_EQ(look.targetMode, TDeformation::kTargetNone) << "Camera Follow off";
+  look.Deactivate();
+  character->group = nullptr;
 }
 
 TEST_F(GameClasses, EveryRowIsCreatedByItsIdWithItsWholeChain) {

@@ -363,6 +363,45 @@ TEST_F(EntityOctreeTest, QueriesEqualABruteForceScan) {
   }
 }
 
+// Collected entries stand in for the walks of every concentric sphere no
+// larger: filtered by the entry test they give each walk's entities in its
+// own order (a search's sessions mark in that order).
+TEST_F(EntityOctreeTest, CollectedEntriesServeSmallerConcentricSpheresInTheirWalkOrder) {
+  std::mt19937 random(13);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  for (int i = 0; i < 600; ++i) {
+    const float radius = i % 25 == 0 ? uniform(20.0f, 70.0f) : uniform(0.0f, 3.0f);  // some in the big node
+    TKZLocalEntity* e = MakeEntity(keep, {uniform(100, 200), uniform(0, 40), uniform(100, 200)}, radius);
+    octree.InsertEntity(e);
+    if (i % 5 == 0) e->SetBoundingSphere({{e->boundingSphere.centre.x + uniform(-8, 8), 10.0f, 150.0f}, radius});
+  }
+  auto walk = [&](const TRESphere& sphere) {
+    std::vector<TKZLocalEntity*> out;
+    octree.VisitSphere(sphere, {[](TKZLocalEntity* e, void* user, bool*) {
+                                  static_cast<std::vector<TKZLocalEntity*>*>(user)->push_back(e);
+                                },
+                                &out});
+    return out;
+  };
+  for (int q = 0; q < 40; ++q) {
+    const TRESphere wide = {{uniform(90, 210), uniform(0, 40), uniform(90, 210)}, uniform(0, 40)};
+    std::vector<TKZEOctreeEntry> entries = {TKZEOctreeEntry{{0, 0, 0}, 0.0f, nullptr}};  // appended to
+    octree.CollectSphereEntries(wide, &entries);
+    entries.erase(entries.begin());
+    for (const float share : {1.0f, 0.6f, 0.25f, 0.0f}) {
+      const TRESphere narrow = {wide.centre, wide.radius * share};
+      std::vector<TKZLocalEntity*> filtered;
+      for (const TKZEOctreeEntry& entry : entries)
+        if (TKZEOctree::EntryMeetsSphere(entry, narrow)) filtered.push_back(entry.entity);
+      EXPECT_EQ(filtered, walk(narrow)) << q << " share " << share;
+    }
+    for (const TKZEOctreeEntry& entry : entries) {
+      EXPECT_EQ(entry.centre.x, entry.entity->boundingSphere.centre.x) << "the filed sphere";
+      EXPECT_EQ(entry.radius, entry.entity->boundingSphere.radius);
+    }
+  }
+}
+
 TEST_F(EntityOctreeTest, PairVisitCallsOnlyForEntitiesInExactlyOneSphere) {
   TKZLocalEntity* inA = MakeEntity(keep, {100, 10, 100}, 1.0f);
   TKZLocalEntity* inBoth = MakeEntity(keep, {110, 10, 100}, 1.0f);

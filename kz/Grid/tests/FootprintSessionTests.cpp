@@ -3,6 +3,7 @@
 // filter and the costly-marks flag hold, and the clear leaves no bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "kz/Entity/KZEOctree.h"
@@ -177,6 +178,64 @@ TEST_F(FootprintSessions, TheOwnerFilterSkipsListedClassesAndLowEntities) {
   session.ApplyFootprintSession(Around(11.0f, 10.0f, 4.0f), request);
   EXPECT_EQ(2, tall->marked);
   EXPECT_EQ(0, session.touched.GetCount());
+}
+
+// A session over entries collected for a wider sphere about the same centre
+// stamps what the sphere's own walk stamps: the same entities (the filter
+// and the sphere still apply), cells, bits and order, and the mover adjusts.
+TEST_F(FootprintSessions, SessionsOverCollectedEntriesStampAsTheirOwnWalks) {
+  StampingEntity* movers[1] = {Place(22, 22)};
+  std::vector<StampingEntity*> placed;
+  const int32_t spots[][3] = {{20, 20, 1}, {21, 20, 2}, {26, 22, 0}, {30, 18, 1}, {14, 25, 1}, {34, 34, 2}, {22, 29, 1}};
+  for (const auto& spot : spots) placed.push_back(Place(spot[0], spot[1], spot[2]));
+  placed[1]->height = 0.3f;  // below the filter's limit
+  const TRESphere wide = Around(11.25f, 11.25f, 9.0f);
+  std::vector<TKZEOctreeEntry> entries;
+  Octree().CollectSphereEntries(wide, &entries);
+  ASSERT_EQ(entries.size(), placed.size() + 1);
+
+  struct Stamp {
+    std::vector<TKZNode> cells;
+    std::vector<uint32_t> bits;
+    std::vector<int> marked;
+  };
+  auto stamp = [&]() {
+    Stamp out;
+    for (int32_t i = 0; i < session.touched.GetCount(); ++i) {
+      out.cells.push_back(TKZMoveSystem::NodeOfCell(session.touched.cells[i]));
+      out.bits.push_back(*session.touched.cells[i].cell);
+    }
+    for (StampingEntity* e : placed) out.marked.push_back(e->marked);
+    session.ClearFootprintNodeMarks();
+    return out;
+  };
+  TKZFootprintOwnerFilter filter;
+  filter.heightLimit = 0.5f;
+  struct Case {
+    bool filtered;
+    float radius;
+    int stamping;  // placed entities that mark
+  } cases[] = {{false, 9.0f, 7}, {false, 5.0f, 6}, {false, 2.5f, 3}, {false, 0.0f, 0},
+               {true, 9.0f, 6},  {true, 5.0f, 5},  {true, 2.5f, 2},  {true, 0.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "radius " << c.radius << (c.filtered ? " filtered" : ""));
+    TKZFootprintRequest request;
+    request.entity = movers[0];
+    request.costlyMarks = 1;
+    if (c.filtered) request.filter = &filter;
+    const TRESphere sphere = {wide.centre, c.radius};
+    for (StampingEntity* e : placed) e->marked = 0;
+    session.ApplyFootprintSession(sphere, request);
+    const Stamp walked = stamp();
+    for (StampingEntity* e : placed) e->marked = 0;
+    session.ApplyFootprintSession(sphere, request, entries.data(), static_cast<int32_t>(entries.size()));
+    const Stamp shared = stamp();
+    EXPECT_EQ(walked.cells, shared.cells);
+    EXPECT_EQ(walked.bits, shared.bits);
+    EXPECT_EQ(walked.marked, shared.marked);
+    EXPECT_EQ(std::count(walked.marked.begin(), walked.marked.end(), 1), c.stamping);
+  }
+  EXPECT_EQ(movers[0]->adjusted, 16) << "the mover adjusts in every session";
 }
 
 TEST_F(FootprintSessions, ApplyClearsTheSearchTargetsThatShareTheListedMark) {

@@ -258,3 +258,57 @@ TEST_F(MoveFloods, FloodsCrossFieldEdgesAndPassTransitEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// One step from one cell, read directly where the cell allows it, gives the
+// flood's own first ring: on a patch of random walkability and one-way
+// links across a field edge, with a bridge of transit ends and links.
+TEST_F(MoveFloods, OneStepFromOneCellEqualsTheFloodsFirstRing) {
+  uint32_t seed = 12345;
+  auto next = [&]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int32_t z = 56; z <= 71; ++z)
+    for (int32_t x = 56; x <= 71; ++x) Write(x, z, 0, next() % 5 != 0, next() % 16, 0, next() % 4 != 0);
+  for (int32_t z = 60; z <= 66; ++z) {
+    for (int32_t x = 61; x <= 66; ++x) Write(x, z, 1, true, 0x0F);
+    Write(60, z, 1, false, 0x02 | 0x10, 0);
+    Write(67, z, 1, false, 0x01 | 0x10, 0);
+    Write(60, z, 0, true, 0x0F | 0x10, 1);
+    Write(67, z, 0, true, 0x0F | 0x10, 1);
+  }
+  auto nodesOf = [](const std::vector<TKZCellRef>& cells) {
+    std::vector<TKZNode> out;
+    for (const TKZCellRef& c : cells) out.push_back(TKZMoveSystem::NodeOfCell(c));
+    return out;
+  };
+  int32_t direct = 0, flooded = 0;
+  for (int32_t layer = 0; layer < 2; ++layer)
+    for (int32_t z = 55; z <= 72; ++z)
+      for (int32_t x = 55; x <= 72; ++x) {
+        TKZCellRef cell;
+        if (!ms.GetCell(TKZNode{x, z, layer}, &cell)) continue;
+        SCOPED_TRACE(testing::Message() << x << "," << z << "," << layer);
+        std::vector<TKZCellRef> ring;
+        ms.ExpandFromCell(cell, &ring, 1);
+        if (!ring.empty()) ring.erase(ring.begin());  // the cell itself
+        std::vector<TKZCellRef> out;
+        ms.ExpandCells({cell}, 1, &out);
+        EXPECT_EQ(nodesOf(out), nodesOf(ring));
+        out.clear();
+        if (ms.ExpandInsideCellOnce(cell, &out)) {
+          ++direct;
+          EXPECT_EQ(nodesOf(out), nodesOf(ring));
+        } else {
+          ++flooded;
+          EXPECT_TRUE(out.empty());
+        }
+      }
+  EXPECT_GT(direct, 100);
+  EXPECT_GT(flooded, 20) << "links, transit neighbours and field edges take the flood";
+  ExpectNoFloodMarks();
+}
+
+}  // namespace
