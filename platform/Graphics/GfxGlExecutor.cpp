@@ -334,10 +334,13 @@ std::vector<std::string> FixedVaryings() {
 // projection, or already on screen; the colours (diffuse white, specular
 // black without them) passed on. Each stage's coordinates (the output of its
 // number) are its coordinate set or coordinates generated in camera space
-// (the normal, the position, the reflection of the view about the normal),
-// through its texture matrix where its transform flags ask; a matrix takes
-// a set of fewer than four components with a 1 after the last (so that a
-// pair's translation lies in the third row), generated ones with w 1.
+// (the normal, the position, the reflection of the view about the normal,
+// or that reflection R as a sphere map's pair: u = Rx / m + 0.5,
+// v = -Ry / m + 0.5 with m = 2 |R - (0, 0, 1)|, the centre where R is the
+// view itself), through its texture matrix where its transform flags ask; a
+// matrix takes a set of fewer than four components (and the sphere map's
+// pair) with a 1 after the last (so that a pair's translation lies in the
+// third row), the other generated ones with w 1.
 // Vertices already on screen are neither generated nor transformed. The fog
 // value: from the specular alpha (vertices on screen, or no vertex fog
 // mode), else the vertex fog mode's function of the camera depth or, with
@@ -361,7 +364,7 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
       "uniform mat4 vt_normalMatrix;\n"  // the inverse of world and view, transposed
       "uniform mat4 vt_world;\n"
       "uniform vec4 vt_vertexFog;\n"  // x: 0 none, 1 exponential, 2 squared, 3 linear, 4 specular alpha; start, end, density
-      "uniform ivec4 vt_coordSources[8];\n"  // set, its components, generation (0 none, 1 normal, 2 position, 3 reflection), transformed
+      "uniform ivec4 vt_coordSources[8];\n"  // set, its components, generation (0 none, 1 normal, 2 position, 3 reflection, 4 sphere map), transformed
       "uniform mat4 vt_textureMatrices[8];\n"
       "uniform vec4 vt_pointScale;\n"    // x: the vertices carry a size, y: scaled by distance, z: the size state
       "uniform vec4 vt_pointFactors;\n"  // the scale's A, B, C; the viewport's height
@@ -431,6 +434,12 @@ std::string FixedVertexProgram(const std::string& pixelGlsl) {
       "vec4 vt_stageCoordinates(int stage, vec3 camera, vec3 normal) {\n"
       "  ivec4 s = vt_coordSources[stage];\n"
       "  vec3 viewer = vt_fixedDefaults.w > 0.5 ? normalize(camera) : vec3(0.0, 0.0, 1.0);\n"
+      "  if (s.z == 4) {\n"
+      "    vec3 r = reflect(viewer, normal);\n"
+      "    float m = 2.0 * length(r - vec3(0.0, 0.0, 1.0));\n"
+      "    vec2 uv = m > 0.0 ? vec2(r.x / m + 0.5, -r.y / m + 0.5) : vec2(0.5);\n"
+      "    return s.w == 0 ? vec4(uv, 0.0, 1.0) : vec4(uv, 1.0, 0.0) * vt_textureMatrices[stage];\n"
+      "  }\n"
       "  vec4 c = s.z == 1 ? vec4(normal, 1.0) : s.z == 2 ? vec4(camera, 1.0)\n"
       "         : s.z == 3 ? vec4(reflect(viewer, normal), 1.0) : vt_set(s.x);\n"
       "  if (s.w == 0) return c;\n"
@@ -1399,7 +1408,7 @@ class GlExecutor final : public Executor {
       uint32_t index = 0, flags = 0;
       device.GetTextureStageState(stage, kTssTexCoordIndex, &index);
       device.GetTextureStageState(stage, kTssTextureTransformFlags, &flags);
-      const uint32_t set = index & 0xFFFF, generation = onScreen || index >> 16 > 3 ? 0 : index >> 16;
+      const uint32_t set = index & 0xFFFF, generation = onScreen || index >> 16 > 4 ? 0 : index >> 16;
       const uint32_t count = flags & 0xFF;
       sources[stage][0] = static_cast<GLint>(set);
       sources[stage][1] = CoordinateComponents(elements, set);

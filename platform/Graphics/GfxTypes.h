@@ -347,6 +347,7 @@ enum TexCoordGeneration : uint32_t {
   kTciCameraSpaceNormal = 0x10000,
   kTciCameraSpacePosition = 0x20000,
   kTciCameraSpaceReflection = 0x30000,
+  kTciSphereMap = 0x40000,
 };
 // How many coordinate components a stage's texture matrix gives (1-4; 0
 // not transformed), and whether they are divided by the last one.

@@ -63,6 +63,15 @@ class GlExecutorTest : public GfxTest {
     return buffer;
   }
 
+  // Draws a fan of two triangles from the bound stream, ends the scene and
+  // presents it; the shown frame.
+  const std::vector<uint32_t>& DrawFanAndShow() {
+    EXPECT_EQ(device_->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+    EXPECT_EQ(device_->EndScene(), kOk);
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), kOk);
+    return device_->ImplicitSwapChain()->Front().pixels;
+  }
+
   // A managed one-level texture whose rows are `rowBytes` of `texels` each.
   Texture* TextureOf(uint32_t width, uint32_t height, uint32_t format, const void* texels, uint32_t rowBytes) {
     Texture* texture = nullptr;
@@ -1086,10 +1095,7 @@ TEST_F(GlExecutorSceneTest, FixedFunctionTransformsAndGeneratesCoordinates) {
     d->SetTextureStageState(0, kTssTexCoordIndex, c.index);
     d->SetTextureStageState(0, kTssTextureTransformFlags, c.flags);
     d->SetRenderState(kRsLocalViewer, c.localViewer);
-    EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
-    ASSERT_EQ(d->EndScene(), kOk);
-    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), kOk);
-    const std::vector<uint32_t>& frame = d->ImplicitSwapChain()->Front().pixels;
+    const std::vector<uint32_t>& frame = DrawFanAndShow();
     ASSERT_EQ(frame.size(), 640u * 480u);
     for (const auto& probe : c.probes)
       EXPECT_EQ(frame[static_cast<size_t>(probe.y) * 640 + static_cast<size_t>(probe.x)], probe.colour)
@@ -1098,6 +1104,82 @@ TEST_F(GlExecutorSceneTest, FixedFunctionTransformsAndGeneratesCoordinates) {
   }
   checker->Release();
   cube->Release();
+}
+
+// A sphere map's pair from the reflection R of the view about the camera-space
+// normal: u = Rx / m + 0.5, v = -Ry / m + 0.5, m = 2 |R - (0, 0, 1)|. The
+// texture's texels carry their own column in red and row in green, so the
+// shown colour reads back the coordinates (to a texel).
+TEST_F(GlExecutorSceneTest, SphereMapCoordinatesComeFromTheReflectedView) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  struct NormalVertex {
+    float x, y, z, nx, ny, nz;
+  };
+  std::vector<uint32_t> texels(256 * 256);
+  for (uint32_t y = 0; y < 256; ++y)
+    for (uint32_t x = 0; x < 256; ++x) texels[y * 256 + x] = 0xFF000000u | x << 16 | y << 8;
+  Texture* ramp = TextureOf(256, 256, kFormatA8R8G8B8, texels.data(), 256 * 4);
+  ASSERT_NE(ramp, nullptr);
+  Matrix shift{};
+  for (int i = 0; i < 4; ++i) shift.m[i][i] = 1.0f;
+  shift.m[2][0] = 0.25f;
+  shift.m[2][1] = 0.125f;
+  Matrix identity{};
+  for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+  const struct {
+    const char* name;
+    float normal[3];
+    uint32_t flags;  // transform flags
+    const Matrix* texture;
+    bool localViewer;
+    // Probes: screen x, y and the coordinates expected there.
+    struct { int x, y; float u, v; } probes[2];
+  } cases[] = {
+      {"a normal facing the camera gives the centre", {0, 0, -1}, 0, &identity, false,
+       {{320, 240, 0.5f, 0.5f}, {100, 400, 0.5f, 0.5f}}},
+      {"tilted toward +x, u grows", {0.3f, 0, -1}, 0, &identity, false,
+       {{320, 240, 0.6437f, 0.5f}, {100, 400, 0.6437f, 0.5f}}},
+      {"tilted toward +y, v shrinks", {0, 0.3f, -1}, 0, &identity, false,
+       {{320, 240, 0.5f, 0.3563f}, {100, 400, 0.5f, 0.3563f}}},
+      {"no normal: the reflection is the view, the centre", {0, 0, 0}, 0, &identity, false,
+       {{320, 240, 0.5f, 0.5f}, {100, 400, 0.5f, 0.5f}}},
+      {"a pair: the matrix's translation lies in the third row", {0, 0, -1}, 2, &shift, false,
+       {{320, 240, 0.75f, 0.625f}, {100, 400, 0.75f, 0.625f}}},
+      {"the local viewer's view goes through each vertex", {0, 0, -1}, 0, &identity, true,
+       {{600, 60, 0.6789f, 0.3473f}, {320, 240, 0.5003f, 0.5004f}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NormalVertex quad[4] = {{-1, 1, 0.5f, 0, 0, 0}, {1, 1, 0.5f, 0, 0, 0}, {1, -1, 0.5f, 0, 0, 0}, {-1, -1, 0.5f, 0, 0, 0}};
+    for (NormalVertex& vertex : quad) std::memcpy(&vertex.nx, c.normal, sizeof c.normal);
+    VertexBuffer* vb = Vertices(quad, sizeof quad);
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->SetRenderState(kRsLighting, 0);
+    d->SetRenderState(kRsCullMode, 1);
+    d->Clear(0, nullptr, kClearTarget, 0xFF0000FFu, 1.0f, 0);
+    d->SetTransform(kTransformTexture0, c.texture);
+    d->SetFVF(kFvfXyz | kFvfNormal);
+    d->SetStreamSource(0, vb, 0, sizeof(NormalVertex));
+    d->SetTexture(0, ramp);
+    d->SetTextureStageState(0, 1, 2);  // select the texture
+    d->SetTextureStageState(0, kTssTexCoordIndex, kTciSphereMap);
+    d->SetTextureStageState(0, kTssTextureTransformFlags, c.flags);
+    d->SetRenderState(kRsLocalViewer, c.localViewer);
+    const std::vector<uint32_t>& frame = DrawFanAndShow();
+    ASSERT_EQ(frame.size(), 640u * 480u);
+    for (const auto& probe : c.probes) {
+      SCOPED_TRACE(testing::Message() << "at " << probe.x << ", " << probe.y);
+      const uint32_t shown = frame[static_cast<size_t>(probe.y) * 640 + static_cast<size_t>(probe.x)];
+      EXPECT_EQ(shown & 0xFFu, 0u) << std::hex << shown;  // drawn over the clear
+      // The texel holding a coordinate lies within one of it times 256.
+      EXPECT_NEAR(static_cast<float>(shown >> 16 & 255), probe.u * 256.0f, 1.0f);
+      EXPECT_NEAR(static_cast<float>(shown >> 8 & 255), probe.v * 256.0f, 1.0f);
+    }
+    vb->Release();
+  }
+  ramp->Release();
 }
 
 // Fixed function lights untransformed vertices (by vertex): emissive, the

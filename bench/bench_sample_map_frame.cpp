@@ -1,0 +1,176 @@
+// The sample map's frames at 1280 x 720, started as the program starts them
+// (the PC display's initialisation with the start map, past the boot flow
+// until the map plays), on the GL executor in a real window against the same
+// frames on the recording executor: the difference is the executor's own
+// cost. Counters give frames per second (of real time: Mesa's software
+// renderer draws on threads of its own). Each run writes the sample game
+// folder with the pack tool and boots it. The GL side needs a display and runs only with
+// VT_DISPLAY_TESTS set, e.g. under Mesa's software renderer:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" env VT_DISPLAY_TESTS=1
+//     LIBGL_ALWAYS_SOFTWARE=1 build/rel/bench/vt_bench
+//     --benchmark_filter=SampleMap
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "game/App/RenderDisplay.h"
+#include "game/PC/PCRenderDisplay.h"
+#include "game/PC/PCSettings.h"
+#include "game/PC/WinMain.h"
+#include "kz/Core/KZPropertyList.h"
+#include "platform/Desktop.h"
+#include "platform/File.h"
+#include "platform/Graphics/GfxDevice.h"
+#include "platform/Path.h"
+#include "platform/Window.h"
+#include "render/D3D9/DXDevice.h"
+
+namespace {
+
+namespace gfx = plat::gfx;
+
+// A copy of the sample game (drive C:, the working folder) with a windowed
+// default "Settings.dat" in its own documents folder and its own runtime
+// folder; everything is put back and removed at the end.
+class SampleGame {
+ public:
+  SampleGame() {
+    char pattern[] = "/tmp/vt-bench-sample-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    root_ = pattern;
+    const std::string game = root_ + "/game", documents = root_ + "/Documents";
+    std::filesystem::create_directories(documents + "/My Games/Vorthane II");
+    std::filesystem::create_directories(root_ + "/run");
+    const std::string write = std::string("'") + VT_VTPACK_PROGRAM + "' --game '" + game + "' sample >/dev/null";
+    if (std::system(write.c_str()) != 0) return;
+    hadDrive_ = plat::GetDriveMapping('C', &savedDrive_);
+    savedCurrent_ = plat::GetCurrentDirectory();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime) savedRuntime_ = runtime;
+    hadRuntime_ = runtime != nullptr;
+    setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+    plat::SetDocumentsFolderOverride(documents.c_str());
+    std::string documentsPath;
+    TKZRegistry settings;
+    ready_ = plat::SetDriveMapping('C', game.c_str()) && plat::SetCurrentDirectory("C:\\") &&
+             plat::GetDocumentsFolder(&documentsPath) &&
+             WriteDefaultSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", "ENGLISH") == 0 &&
+             LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings) == 0;
+    if (ready_) {
+      settings.SetBool("DisplayWindowed", true);
+      ready_ = SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings) == 0;
+    }
+  }
+  ~SampleGame() {
+    if (root_.empty()) return;
+    plat::SetDocumentsFolderOverride(nullptr);
+    plat::SetDriveMapping('C', hadDrive_ ? savedDrive_.c_str() : nullptr);
+    plat::SetCurrentDirectory(savedCurrent_);
+    if (hadRuntime_)
+      setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  SampleGame(const SampleGame&) = delete;
+  SampleGame& operator=(const SampleGame&) = delete;
+
+  bool Ready() const { return ready_; }
+
+ private:
+  std::string root_, savedDrive_, savedCurrent_, savedRuntime_;
+  bool hadDrive_ = false, hadRuntime_ = false, ready_ = false;
+};
+
+// One frame of the program's loop: the frame, then the window messages.
+void SampleFrame(TRenderDisplay& display) {
+  display.RunFrame(false);
+  plat::FrameTick();
+  plat::Message message;
+  while (plat::PeekMessage(&message, false)) {
+    if (plat::GetMessage(&message) <= 0) continue;
+    plat::TranslateMessage(message);
+    plat::DispatchMessage(message);
+  }
+}
+
+// Frames until the condition holds or two minutes have passed; whether it
+// holds.
+template <class Condition>
+bool SampleFramesUntil(TRenderDisplay& display, Condition condition) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) SampleFrame(display);
+  return condition();
+}
+
+// Whether the frames the device draws are of that size: the game window's
+// client area and the viewport of the device's last draw.
+bool SampleFramesAre(TPCRenderDisplay& display, uint32_t width, uint32_t height) {
+  auto* dx = static_cast<TDXDevice*>(display.GetDevice());
+  plat::Rect client{};
+  if (dx == nullptr || dx->direct3DDevice == nullptr || !plat::GetClientRect(display.GetGameWindow(), &client) ||
+      dx->direct3DDevice->DrawRecords().empty())
+    return false;
+  const gfx::Viewport& last = dx->direct3DDevice->DrawRecords().back().viewport;
+  return client.right == static_cast<int32_t>(width) && client.bottom == static_cast<int32_t>(height) &&
+         last.width == width && last.height == height;
+}
+
+void SampleMapFrames(benchmark::State& state, uint32_t executor) {
+  const bool gl = executor == gfx::kExecutorGl;
+  if (gl && (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())) {
+    state.SkipWithError("needs a display and VT_DISPLAY_TESTS");
+    return;
+  }
+  SampleGame game;
+  if (!game.Ready()) {
+    state.SkipWithError("cannot write the sample game");
+    return;
+  }
+  plat::ResetWindowing();
+  if (gl && !plat::StartDesktop()) {
+    state.SkipWithError("the desktop does not start");
+    return;
+  }
+  gfx::AdapterConfig config = gfx::GetAdapterConfig();
+  config.executor = executor;
+  gfx::SetAdapterConfig(config);
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    if (display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr) != 0) {
+      state.SkipWithError("the display does not start");
+    } else {
+      plat::MoveWindow(display.GetGameWindow(), 0, 0, 1280, 720, false);
+      const auto* dx = static_cast<TDXDevice*>(display.GetDevice());
+      if (!SampleFramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }))
+        state.SkipWithError("the sample map does not play");
+      else if (!SampleFramesAre(display, 1280, 720))
+        state.SkipWithError("the frames are not 1280 x 720");
+      else if (std::string(dx->direct3DDevice->ExecutorName()) != (gl ? "gl" : "recording"))
+        state.SkipWithError("the device is not on that executor");
+      else
+        for (auto _ : state) SampleFrame(display);
+      state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      plat::SetCloseAfterFrames(1);
+      SampleFramesUntil(display, [&] { return display.IsExitRequested(); });
+      display.TRenderDisplay::StopGame();
+    }
+    display.TRenderDisplay::Shutdown();
+  }
+  gfx::ResetAdapterConfig();
+  plat::ResetWindowing();
+  if (gl) plat::StopDesktop();
+}
+
+void BM_SampleMap1280x720OnGl(benchmark::State& state) { SampleMapFrames(state, gfx::kExecutorGl); }
+BENCHMARK(BM_SampleMap1280x720OnGl)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
+
+void BM_SampleMap1280x720Recorded(benchmark::State& state) { SampleMapFrames(state, gfx::kExecutorRecording); }
+BENCHMARK(BM_SampleMap1280x720Recorded)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
+
+}  // namespace
