@@ -625,6 +625,16 @@ class TCharacterE : public TPriorityCharacterE {
   // not), attached things (placed every tick), multimedia, timers, velocity
   // estimate and the mount transitions last.
   void Update(int64_t time, int64_t elapsed) override;
+  // Told the number (1 to 45) of each step of Update as the step begins,
+  // conditional steps included, so the order can be followed from outside.
+  // Update tests the pointer once per call; without a listener it runs a
+  // copy of its steps that has no calls to tell.
+  class UpdateStepListener {
+   public:
+    virtual ~UpdateStepListener() = default;
+    virtual void OnUpdateStep(int32_t step) = 0;
+  };
+  UpdateStepListener* updateStepListener = nullptr;
   // Placed, viewed and updated every tick from its entry on.
   uint32_t GetPresenceFlags() override { return kPresencePlaced | kPresenceView | kPresenceScheduled; }
   // 1 while timeScaleLock is above 0, else timeScaleMixer's mean clamped to
@@ -672,6 +682,7 @@ class TCharacterE : public TPriorityCharacterE {
   void AdvanceDeathEffect();
   void StopDeathEffect();
   virtual void UpdateDeathEffectProgress();
+  void UpdateResurrectEffectProgress();
   // Makes the death set-up when there is none and fills it; -1 without one.
   int32_t PrepareDeathSetup(int32_t deathKind, bool gibbed, bool extraFlag, TKZEntity* killer);
   // A dead, not fading body with none of the death, pre-dismount and
@@ -1043,7 +1054,7 @@ class TCharacterE : public TPriorityCharacterE {
   virtual void OnActionEnded(const TCActionEvent& event) { (void)event; }
   virtual void OnActionSucceeded(const TCActionEvent& event) { (void)event; }
   // The multimedia clock, the timed and then the conditional items of the
-  // resource's "Multimedia" (at now), then the slot items.
+  // resource's "Multimedia" (at now); the slot items are the next step.
   virtual void UpdateMultimedia(int64_t now, int64_t elapsed);
   // The mixer's pose for the tick, not forced.
   virtual void UpdateMixerPose(int64_t time, int64_t elapsed);
@@ -1055,6 +1066,13 @@ class TCharacterE : public TPriorityCharacterE {
   // character's world transform, scale and model (its mixer's pose once the
   // mixer has the model) (CharacterAttachTrackers.cpp).
   virtual void PlaceAttachedThings();
+
+ private:
+  // Update's steps, telling updateStepListener of each when kTell is set.
+  template <bool kTell>
+  void RunUpdateSteps(int64_t time, int64_t elapsed);
+
+ protected:
 
   // What later subsystems answer for the queries: the model's and the
   // collider's ray tests, the movement controller, the motion state, the

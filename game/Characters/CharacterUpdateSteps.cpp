@@ -150,10 +150,13 @@ void TCharacterE::UpdateDeathEffectProgress() {
   if (!own) return;
   if (deathEffectState == 1 || deathEffectState == 2)
     multimedia.SetProgress(&own->normalDeathEffect, kDeathEffectProgress[deathEffectState], 100, 0);
-  if (resurrectEffectOn) {
-    multimedia.UpdateTimedItems(const_cast<TMultimediaR*>(&own->beingResurrectedEffect));
-    multimedia.SetProgress(&own->beingResurrectedEffect, 1, 100, 0);
-  }
+}
+
+void TCharacterE::UpdateResurrectEffectProgress() {
+  const TCharacterR* own = GetCharacterResource();
+  if (!own || !resurrectEffectOn) return;
+  multimedia.UpdateTimedItems(const_cast<TMultimediaR*>(&own->beingResurrectedEffect));
+  multimedia.SetProgress(&own->beingResurrectedEffect, 1, 100, 0);
 }
 
 int32_t TCharacterE::PrepareDeathSetup(int32_t deathKind, bool gibbed, bool extraFlag, TKZEntity* killer) {

@@ -29,14 +29,17 @@ namespace {
 
 using worldtest::WorldFixture;
 
-// Logs the steps of later subsystems the update drives, in order.
-class SpyCharacter : public TCharacterE {
+// Logs the update's numbered steps as they begin and, inside them, the
+// steps of later subsystems they drive, in order.
+class SpyCharacter : public TCharacterE, public TCharacterE::UpdateStepListener {
  public:
   std::vector<std::string> calls;
   std::vector<int64_t> behaviorSteps;  // the elapsed time of each behaviour step
   int32_t placements = 0;
 
  protected:
+  // Heard once the spy is the character's step listener.
+  void OnUpdateStep(int32_t step) override { calls.push_back(std::to_string(step)); }
   void UpdateMovementController(int64_t) override { calls.push_back("movement"); }
   void UpdateEffects(int64_t) override { calls.push_back("effects"); }
   void UpdateBehaviors(int64_t stepElapsed, int64_t) override {
@@ -155,6 +158,7 @@ TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
   for (const bool seen : {true, false}) {
     g_seeingWorld = seen ? &world : nullptr;
     SpyCharacter* character = Add(world);
+    character->updateStepListener = character;
     ASSERT_GE(Add(world)->attachChild.RequestAttach(0, 0, character, nullptr, nullptr, nullptr), 0);
     character->forceBehaviorStep = 1;
     character->mountTarget = character;
@@ -164,11 +168,15 @@ TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
     character->calls.clear();
     ASSERT_EQ(Tick(world), 0);
     character->currentPose = nullptr;
+    // Each step's number, then what it drives.
     const std::vector<std::string> expected = {
-        "movement",       "effects",         "behaviors",       "motion",    "footprint", "actions",
-        "pose-refresh",   "pose-multimedia", "pose",            "root-motion", "items",   "attach",
-        "multimedia",     "hostility",       "damage-capsule",  "death-effects", "death-behaviour", "bounds",
-        "catch-mount",    "sucked-into",     "mount",           "dismount"};
+        "1",  "2",  "3",  "4",  "5",  "6",       "movement",     "7",  "9",
+        "10", "effects",  "11", "12", "13", "14", "15",  "behaviors", "16", "motion",
+        "17", "footprint", "18", "actions", "20", "pose-refresh", "pose-multimedia", "21",
+        "22", "pose", "23", "root-motion", "24", "items", "25", "attach", "26", "multimedia",
+        "27", "28", "hostility", "29", "damage-capsule", "30", "death-effects", "31",
+        "32", "death-behaviour", "33", "34", "bounds", "35", "36", "37", "38", "39",
+        "40", "catch-mount", "41", "42", "sucked-into", "43", "mount", "44", "45", "dismount"};
     EXPECT_EQ(character->calls, expected) << (seen ? "seen" : "unseen");
     EXPECT_EQ(character->visibilityState, seen ? 1 : 2);
     EXPECT_FALSE(character->mixer.posePending) << "the pose is evaluated, not deferred";
@@ -576,7 +584,7 @@ TEST_F(CharacterUpdate, DeathAndResurrectionEffectsKeepTheirProgress) {
   const TMultimediaR* rising = &kind.beingResurrectedEffect;
   ASSERT_EQ(character->multimedia.StartItems(rising, character, 0), 0);
   character->resurrectEffectOn = 1;
-  character->TCharacterE::UpdateDeathEffectProgress();
+  character->UpdateResurrectEffectProgress();
   EXPECT_EQ(character->multimedia.FindPlaying(rising)->numerator, 1);
 }
 
