@@ -615,8 +615,9 @@ class TCharacterE : public TPriorityCharacterE {
   // other armour or none): the armour kind the resource's models are chosen
   // by (CharacterItems.cpp).
   virtual int32_t GetArmorKind();
-  // What the pose query reads; no float state yet.
-  virtual bool IsFloating() { return false; }
+  // What the pose query reads: the float state's floating flag (false
+  // without a float state).
+  virtual bool IsFloating();
 
   // ---- Per-tick step (CharacterUpdate.cpp) --------------------------------------
   // The character's step in a fixed order: own clock, behaviour step due,
@@ -1308,6 +1309,14 @@ class TCharacterE : public TPriorityCharacterE {
   TCSyncAttackVictims syncAttackVictims;
   uint8_t onSteepWalkPlane = 0;  // recomputed by every update
   std::unique_ptr<TCFloatState> floatState;  // while the character can float
+  // The ground under the water while floating; +infinity once out of it.
+  float floatGroundHeight = __builtin_huge_valf();
+  // One step of floating over the elapsed microseconds (1 m/s): on a water
+  // node (deep or shallow cell bits) with no node move pending, the
+  // character floats while the ground there lies below the float height,
+  // rising or sinking to it; out of deep water it returns to the ground of
+  // a water node. True when the floating flag changed. Needs floatState.
+  bool UpdateFloatState(int64_t elapsed);
   // Strikes.
   TStrikeSequence strikeSequence;
   // ---- Reaction, machine, ship and posture starters, knock-back and jumping

@@ -4,6 +4,7 @@
 
 #include "game/Characters/Character.h"
 #include "game/Characters/LocomotionMotion.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorld.h"
@@ -85,6 +86,8 @@ void TCharacterE::RunUpdateSteps(int64_t time, int64_t elapsed) {
   if (freezeCount <= 0) UpdateMovementController(scaled);
   step(7);  // the local entity's step
   TLocalEntity::Update(time, scaled);
+  step(8);  // the network state recorder, while switched on
+  if (const TKZNetStateRecorder recorder = GetNetStateRecorder()) recorder(this);
   step(9);  // attached things are placed again this tick
   attachStamp = -1;
   step(10);  // effects on unscaled time
@@ -111,6 +114,8 @@ void TCharacterE::RunUpdateSteps(int64_t time, int64_t elapsed) {
   step(18);  // actions; the knock-back byte target priorities read follows them
   UpdateActions(localTime, scaled);
   knockedBack = IsKnockedBack() ? 1 : 0;
+  step(19);  // floating on deep water; entering or leaving it chooses the pose again
+  if (floatState && UpdateFloatState(scaled)) UpdatePose(false);
   step(20);  // the pose chosen again when due; its multimedia handed on
   RefreshPoseIfDue();
   if (currentPose) ReapplyPoseMultimedia();

@@ -1,6 +1,7 @@
 // The character's per-tick step through a world that ticks it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "game/Characters/tests/CharacterMixerFixture.h"
 #include "game/Entity/WornItems.h"
 #include "kz/Grid/KZMoveSystem.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/CharacterImage.h"
 #include "render/Models/REModelResource.h"
@@ -95,6 +97,11 @@ class SpyCharacter : public TCharacterE, public TCharacterE::UpdateStepListener 
     calls.push_back("bounds");
     return TCharacterE::IsBoundsStale();
   }
+  int32_t poseUpdates = 0;
+  void UpdatePose(bool force) override {
+    ++poseUpdates;
+    TCharacterE::UpdatePose(force);
+  }
   void Notify(TENotifyMessage* message) override {
     if (message && message->code == TLifeTrackerE::kMessageDirectDamage) struckBy.push_back(message->sender);
     TCharacterE::Notify(message);
@@ -108,6 +115,11 @@ class SpyCharacter : public TCharacterE, public TCharacterE::UpdateStepListener 
 };
 
 const TKZWorld* g_seeingWorld = nullptr;
+// The character whose states the network state recorder logs.
+SpyCharacter* g_recorded = nullptr;
+void RecordState(TKZEntity* entity) {
+  if (entity == g_recorded) g_recorded->calls.push_back("state-record");
+}
 bool SeenInSeeingWorld(TCharacterE* character) { return character->GetEntityWorld() == g_seeingWorld; }
 
 class CharacterUpdate : public WorldFixture {
@@ -121,6 +133,8 @@ class CharacterUpdate : public WorldFixture {
   void TearDown() override {
     TCharacterE::SetVisibilityTest(nullptr);
     g_seeingWorld = nullptr;
+    SetNetStateRecorder(nullptr);
+    g_recorded = nullptr;
     map.Deactivate();  // the characters leave before their resource goes
     WorldFixture::TearDown();
   }
@@ -155,10 +169,12 @@ TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
   auto* prop = new TATRAttachPointProp;
   kind.attachTracker.props.Add(prop);
   prop->Release();
+  SetNetStateRecorder(&RecordState);
   for (const bool seen : {true, false}) {
     g_seeingWorld = seen ? &world : nullptr;
     SpyCharacter* character = Add(world);
     character->updateStepListener = character;
+    g_recorded = character;
     ASSERT_GE(Add(world)->attachChild.RequestAttach(0, 0, character, nullptr, nullptr, nullptr), 0);
     character->forceBehaviorStep = 1;
     character->mountTarget = character;
@@ -170,9 +186,9 @@ TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
     character->currentPose = nullptr;
     // Each step's number, then what it drives.
     const std::vector<std::string> expected = {
-        "1",  "2",  "3",  "4",  "5",  "6",       "movement",     "7",  "9",
+        "1",  "2",  "3",  "4",  "5",  "6",       "movement",     "7",  "8", "state-record", "9",
         "10", "effects",  "11", "12", "13", "14", "15",  "behaviors", "16", "motion",
-        "17", "footprint", "18", "actions", "20", "pose-refresh", "pose-multimedia", "21",
+        "17", "footprint", "18", "actions", "19", "20", "pose-refresh", "pose-multimedia", "21",
         "22", "pose", "23", "root-motion", "24", "items", "25", "attach", "26", "multimedia",
         "27", "28", "hostility", "29", "damage-capsule", "30", "death-effects", "31",
         "32", "death-behaviour", "33", "34", "bounds", "35", "36", "37", "38", "39",
@@ -433,6 +449,72 @@ TEST_F(CharacterUpdate, FloatHeightNodeRadiusAndPosture) {
     character->posture = posture;
     EXPECT_EQ(character->IsUpright(), upright) << posture;
   }
+}
+
+// A kind that moves in deep water floats on a water node whose ground lies
+// below the float height, rising at most a metre per second; entering and
+// leaving the water chooses the pose again; out of the water it returns to
+// the ground of a water node, unless a node move was pending as it left.
+TEST_F(CharacterUpdate, DeepWaterFloatsTheCharacterAndItReturnsToTheGround) {
+  kind.movesInDeepWater = 1;
+  kind.floatHeightOffset = 0.5f;
+  world.GetTerrainObject().GetData()->waterLevel = 3.0f;
+  SpyCharacter* character = Add(world);
+  ASSERT_NE(character->floatState, nullptr);
+  TCFloatState& state = *character->floatState;
+  EXPECT_EQ(state.floatHeight, 3.5f);
+  const TKZNode node{20, 20, 127};
+  float ground = 0.0f;
+  ASSERT_EQ(world.GetNodeManagerObject().GetSurfaceHeightAt(127, 10.2f, 10.2f, &ground), 0);
+  TKZCellAttributes deep;
+  deep.deepWater = 1;
+  world.GetNodeManagerObject().GetMoveSystem()->SetCellAttributes(node, kCellAttrDeep, deep);
+  character->SetNode(node);
+  character->SetLayerPosition(TEVector3{10.2f, ground, 10.2f});
+  ASSERT_EQ(Tick(world), 0);
+  ASSERT_TRUE(character->IsFloating());
+  ASSERT_EQ(character->snapState, 0);
+  const float start = character->GetLayerTransform().position.y;
+  ASSERT_LT(start, 1.0f);
+
+  struct Step {
+    int64_t elapsed;
+    float floatHeight;  // as the water rises or falls
+    bool floating;
+    float height;
+    bool poseChosen;
+  };
+  const float top = 3.5f;
+  const Step steps[] = {
+      {2000000, top, true, start + 2.0f, false},  // at most 2 m in 2 s
+      {4000000, top, true, top, false},
+      {1000000, ground - 1.0f, false, top - 1.0f, true},  // left: back towards the ground
+      {9000000, ground - 1.0f, false, ground, false},
+  };
+  for (const Step& step : steps) {
+    state.floatHeight = step.floatHeight;
+    const int32_t poses = character->poseUpdates;
+    character->Update(world.GetCurrentTime(), step.elapsed);
+    EXPECT_EQ(character->IsFloating(), step.floating) << step.elapsed;
+    EXPECT_NEAR(character->GetLayerTransform().position.y, step.height, 1e-4f) << step.elapsed;
+    EXPECT_EQ(character->poseUpdates > poses, step.poseChosen) << step.elapsed;
+  }
+  EXPECT_EQ(state.states[1], 0) << "back on the ground";
+  EXPECT_TRUE(std::isinf(character->floatGroundHeight));
+
+  // Afloat again, then out of the water with a node move pending: no return.
+  state.floatHeight = top;
+  character->Update(world.GetCurrentTime(), 9000000);
+  ASSERT_TRUE(character->IsFloating());
+  EXPECT_EQ(character->floatGroundHeight, ground);
+  character->snapState = 2;
+  character->UpdateFloatState(1000000);
+  EXPECT_FALSE(character->IsFloating());
+  EXPECT_EQ(state.states[1], 0);
+  character->snapState = 0;
+  state.floatHeight = ground - 1.0f;
+  character->Update(world.GetCurrentTime(), 1000000);
+  EXPECT_NEAR(character->GetLayerTransform().position.y, top, 1e-4f) << "stays where it left the water";
 }
 
 TEST_F(CharacterUpdate, ImagesReadObserverRecordsOnlyWhenTheLengthCoversThem) {
