@@ -706,6 +706,9 @@ class TCharacterE : public TPriorityCharacterE {
   void ResetVelocityEstimate();
   void UpdateVelocityEstimate(int64_t now);
   void UpdateParentPositionMemory(int64_t now);
+  // The safe position's time runs down by the elapsed seconds unless the
+  // smart-avoid behaviour holds it; with nothing left it is released.
+  void CountDownSafePosition(int64_t elapsed);
   // Remembers the entity for at least the time (never shortened).
   void RememberEntity(TKZEntity* entity, float seconds);
   // True for null, else whether the entity is remembered.
@@ -1300,6 +1303,9 @@ class TCharacterE : public TPriorityCharacterE {
     int64_t remaining = 0;
   };
   std::vector<TimedEntry> timedList;
+  // The smart-avoid behaviour's safe position (TCSmartAvoidSafePosInfo);
+  // released on activation and deactivation.
+  TERef safePosInfo;
   // Multimedia.
   TCMultimediaE multimedia;
   TCMultimediaSlots multimediaSlots;

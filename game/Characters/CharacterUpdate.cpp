@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/LocomotionMotion.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScriptManager.h"
@@ -175,8 +176,10 @@ void TCharacterE::RunUpdateSteps(int64_t time, int64_t elapsed) {
   UpdateVelocityEstimate(now);
   step(37);  // the parent's position
   UpdateParentPositionMemory(now);
-  step(38);  // bolt hold and remembered entities on unscaled time
+  step(38);  // bolt hold, the safe position and remembered entities on unscaled time
   if (boltHoldTime > 0) boltHoldTime = std::max<int64_t>(0, boltHoldTime - elapsed);
+  if (safePosInfo) [[unlikely]]
+    CountDownSafePosition(elapsed);
   size_t kept = 0;
   for (size_t i = 0; i < timedList.size(); ++i) {
     timedList[i].remaining -= elapsed;
@@ -211,6 +214,16 @@ void TCharacterE::RunUpdateSteps(int64_t time, int64_t elapsed) {
     mountTransition = 0;
     dismountPending = 0;
   }
+}
+
+void TCharacterE::CountDownSafePosition(int64_t elapsed) {
+  auto* safe = safePosInfo.As<TCSmartAvoidSafePosInfo>();
+  if (!safe || safe->holdCount > 0) return;
+  const float left = safe->remaining - static_cast<float>(elapsed) * 0.000001f;
+  if (left > 0.0f)
+    safe->remaining = left;
+  else
+    safePosInfo.ReleaseRef();
 }
 
 void TCharacterE::UpdateAttachedTransforms() {

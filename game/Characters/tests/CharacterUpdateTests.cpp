@@ -12,6 +12,7 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/World/tests/WorldTestDoubles.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterItems.h"
 #include "game/Characters/DamageCapsule.h"
 #include "game/Entity/LifeTracker.h"
@@ -718,6 +719,34 @@ TEST_F(CharacterUpdate, TheBoundsGoStaleWithTheScaleOrTheShieldSphere) {
   effect->radius = 4.0f;
   EXPECT_TRUE(character->IsBoundsStale());
   character->effects.effects.clear();
+}
+
+// The smart-avoid behaviour's safe position runs down on unscaled time while
+// nothing holds it and goes once its time is up; a held one stands still.
+TEST_F(CharacterUpdate, TheSafePositionRunsDownUnlessHeld) {
+  SpyCharacter* character = Add(world);
+  TKZFloatSource half{0.5f, nullptr};
+  ASSERT_TRUE(character->timeScaleMixer.AddFloatSource(&half));
+  TERef info;
+  info.Adopt(new TCSmartAvoidSafePosInfo);
+  auto* safe = info.As<TCSmartAvoidSafePosInfo>();
+  safe->SetRemaining(0.05f);
+  safe->holdCount = 1;
+  character->safePosInfo = safe;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Tick(world), 0);
+  EXPECT_EQ(safe->remaining, 0.05f) << "held";
+  safe->holdCount = 0;
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_NEAR(safe->remaining, 0.05f - 0.033333f, 1e-6f) << "the whole elapsed time, not the slowed one";
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_FALSE(character->safePosInfo);
+
+  safe->SetRemaining(-1.0f);
+  EXPECT_EQ(safe->remaining, 0.0f);
+  character->safePosInfo = safe;
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_FALSE(character->safePosInfo) << "nothing left";
+  character->timeScaleMixer.RemoveFloatSource(&half);
 }
 
 TEST_F(CharacterUpdate, EntitiesRememberedForASecondAreForgottenByTheTick) {
