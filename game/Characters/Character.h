@@ -1077,7 +1077,6 @@ class TCharacterE : public TPriorityCharacterE {
   void RunUpdateSteps(int64_t time, int64_t elapsed);
 
  protected:
-
   // What later subsystems answer for the queries: the model's and the
   // collider's ray tests, the movement controller, the motion state, the
   // action control and the behaviour manager. Defaults: no hit, idle, at
