@@ -710,6 +710,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   StartMultimedia();
   BindAttachTrackers(world);
   wayPoints.ResolveLinks(manager);
+  safePosInfo.ReleaseRef();
   timedList.clear();
   // Only a kind that moves in deep water floats.
   floatState.reset();
@@ -796,6 +797,7 @@ void TCharacterE::Deactivate() {
   mixer.Reset();
   mixer.owner = this;
   floatState.reset();
+  safePosInfo.ReleaseRef();
   syncAttackVictims.Clear();
 }
 

@@ -615,8 +615,9 @@ class TCharacterE : public TPriorityCharacterE {
   // other armour or none): the armour kind the resource's models are chosen
   // by (CharacterItems.cpp).
   virtual int32_t GetArmorKind();
-  // What the pose query reads; no float state yet.
-  virtual bool IsFloating() { return false; }
+  // What the pose query reads: the float state's floating flag (false
+  // without a float state).
+  virtual bool IsFloating();
 
   // ---- Per-tick step (CharacterUpdate.cpp) --------------------------------------
   // The character's step in a fixed order: own clock, behaviour step due,
@@ -625,6 +626,16 @@ class TCharacterE : public TPriorityCharacterE {
   // not), attached things (placed every tick), multimedia, timers, velocity
   // estimate and the mount transitions last.
   void Update(int64_t time, int64_t elapsed) override;
+  // Told the number (1 to 45) of each step of Update as the step begins,
+  // conditional steps included, so the order can be followed from outside.
+  // Update tests the pointer once per call; without a listener it runs a
+  // copy of its steps that has no calls to tell.
+  class UpdateStepListener {
+   public:
+    virtual ~UpdateStepListener() = default;
+    virtual void OnUpdateStep(int32_t step) = 0;
+  };
+  UpdateStepListener* updateStepListener = nullptr;
   // Placed, viewed and updated every tick from its entry on.
   uint32_t GetPresenceFlags() override { return kPresencePlaced | kPresenceView | kPresenceScheduled; }
   // 1 while timeScaleLock is above 0, else timeScaleMixer's mean clamped to
@@ -672,6 +683,7 @@ class TCharacterE : public TPriorityCharacterE {
   void AdvanceDeathEffect();
   void StopDeathEffect();
   virtual void UpdateDeathEffectProgress();
+  void UpdateResurrectEffectProgress();
   // Makes the death set-up when there is none and fills it; -1 without one.
   int32_t PrepareDeathSetup(int32_t deathKind, bool gibbed, bool extraFlag, TKZEntity* killer);
   // A dead, not fading body with none of the death, pre-dismount and
@@ -694,6 +706,9 @@ class TCharacterE : public TPriorityCharacterE {
   void ResetVelocityEstimate();
   void UpdateVelocityEstimate(int64_t now);
   void UpdateParentPositionMemory(int64_t now);
+  // The safe position's time runs down by the elapsed seconds unless the
+  // smart-avoid behaviour holds it; with nothing left it is released.
+  void CountDownSafePosition(int64_t elapsed);
   // Remembers the entity for at least the time (never shortened).
   void RememberEntity(TKZEntity* entity, float seconds);
   // True for null, else whether the entity is remembered.
@@ -1043,7 +1058,7 @@ class TCharacterE : public TPriorityCharacterE {
   virtual void OnActionEnded(const TCActionEvent& event) { (void)event; }
   virtual void OnActionSucceeded(const TCActionEvent& event) { (void)event; }
   // The multimedia clock, the timed and then the conditional items of the
-  // resource's "Multimedia" (at now), then the slot items.
+  // resource's "Multimedia" (at now); the slot items are the next step.
   virtual void UpdateMultimedia(int64_t now, int64_t elapsed);
   // The mixer's pose for the tick, not forced.
   virtual void UpdateMixerPose(int64_t time, int64_t elapsed);
@@ -1056,6 +1071,12 @@ class TCharacterE : public TPriorityCharacterE {
   // mixer has the model) (CharacterAttachTrackers.cpp).
   virtual void PlaceAttachedThings();
 
+ private:
+  // Update's steps, telling updateStepListener of each when kTell is set.
+  template <bool kTell>
+  void RunUpdateSteps(int64_t time, int64_t elapsed);
+
+ protected:
   // What later subsystems answer for the queries: the model's and the
   // collider's ray tests, the movement controller, the motion state, the
   // action control and the behaviour manager. Defaults: no hit, idle, at
@@ -1281,6 +1302,9 @@ class TCharacterE : public TPriorityCharacterE {
     int64_t remaining = 0;
   };
   std::vector<TimedEntry> timedList;
+  // The smart-avoid behaviour's safe position (TCSmartAvoidSafePosInfo);
+  // released on activation and deactivation.
+  TERef safePosInfo;
   // Multimedia.
   TCMultimediaE multimedia;
   TCMultimediaSlots multimediaSlots;
@@ -1290,6 +1314,14 @@ class TCharacterE : public TPriorityCharacterE {
   TCSyncAttackVictims syncAttackVictims;
   uint8_t onSteepWalkPlane = 0;  // recomputed by every update
   std::unique_ptr<TCFloatState> floatState;  // while the character can float
+  // The ground under the water while floating; +infinity once out of it.
+  float floatGroundHeight = __builtin_huge_valf();
+  // One step of floating over the elapsed microseconds (1 m/s): on a water
+  // node (deep or shallow cell bits) with no node move pending, the
+  // character floats while the ground there lies below the float height,
+  // rising or sinking to it; out of deep water it returns to the ground of
+  // a water node. True when the floating flag changed. Needs floatState.
+  bool UpdateFloatState(int64_t elapsed);
   // Strikes.
   TStrikeSequence strikeSequence;
   // ---- Reaction, machine, ship and posture starters, knock-back and jumping

@@ -98,15 +98,20 @@ class TMSpeedBoostR : public TEObject {
   TE_CLASS_INFO(TMSpeedBoostR, TEObject, 0x46412d)
 };
 
-// Where the smart-avoid behaviour last found the character safe.
+// Where the smart-avoid behaviour last found the character safe, and for
+// how much longer (seconds). While the behaviour holds the record (hold
+// count above 0) the character's update leaves its time alone; otherwise
+// the time runs down and the record goes when nothing is left.
 class TCSmartAvoidSafePosInfo : public TEObject {
   TE_CLASS_INFO(TCSmartAvoidSafePosInfo, TEObject, 0x464133)
 
  public:
-  int32_t kind = 0;
-  int32_t node[3] = {-1, -1, -1};
-  float value = 0.0f;
-  int32_t flags = 0;
+  void SetRemaining(float seconds) { remaining = seconds < 0.0f ? 0.0f : seconds; }
+
+  int32_t holdCount = 0;
+  int32_t node[3] = {-1, -1, -1};  // x, z, layer
+  float remaining = 0.0f;
+  uint8_t valid = 0;
 };
 
 class TCAbstractControlledEffect : public TCEffect {

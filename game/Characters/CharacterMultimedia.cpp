@@ -83,7 +83,6 @@ void TCharacterE::UpdateMultimedia(int64_t now, int64_t elapsed) {
     multimedia.UpdateTimedItems(&own->multimedia);
     multimedia.UpdateConditionalItems(&own->multimedia, now);
   }
-  UpdateMultimediaSlots(elapsed);
 }
 
 void TCharacterE::UpdateMultimediaSlots(int64_t elapsed) {

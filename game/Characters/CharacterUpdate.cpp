@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/LocomotionMotion.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorld.h"
@@ -37,14 +39,29 @@ float TCharacterE::GetTimeFactor() const {
 }
 
 void TCharacterE::Update(int64_t time, int64_t elapsed) {
+  if (updateStepListener) [[unlikely]]
+    RunUpdateSteps<true>(time, elapsed);
+  else
+    RunUpdateSteps<false>(time, elapsed);
+}
+
+template <bool kTell>
+void TCharacterE::RunUpdateSteps(int64_t time, int64_t elapsed) {
+  // Tells the listener which step begins; nothing in the plain copy.
+  const auto step = [this](int32_t number) {
+    if constexpr (kTell)
+      updateStepListener->OnUpdateStep(number);
+    else
+      (void)number;
+  };
   TKZWorld* world = GetEntityWorld();
   mixer.owner = this;
 
-  // 1. Own clock.
+  step(1);  // own clock
   const int64_t scaled = static_cast<int64_t>(static_cast<double>(GetTimeFactor()) * static_cast<double>(elapsed));
   localTime += scaled;
 
-  // 2. Behaviour step due: group 1 rests on odd ticks, group 2 on even ones.
+  step(2);  // behaviour step due: group 1 rests on odd ticks, group 2 on even ones
   bool stepDue = forceBehaviorStep != 0;
   if (!stepDue) {
     const int32_t tick = world ? world->GetTickCount() : 0;
@@ -59,56 +76,66 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
   forceBehaviorStep = 0;
   lastStepElapsed = stepElapsed;
 
-  // 3. Node check.
+  step(3);  // node check
   if (stateFlags & kStateNodeCheck) ValidateStandingNode();
-  // 4. A dead attack target is dropped; minions clear their own.
+  step(4);  // a dead attack target is dropped; minions clear their own
   if (!IsKindOf(kUpdateMinionClassId))
     if (TCharacterE* target = currentTarget.As<TCharacterE>(); target && target->IsDead()) currentTarget.ReleaseRef();
-  // 5. Steep moving walk plane.
+  step(5);  // steep moving walk plane
   onSteepWalkPlane = IsOnSteepWalkPlane() ? 1 : 0;
-  // 6. Movement controller; 7. the local entity's step.
+  step(6);  // movement controller
   if (freezeCount <= 0) UpdateMovementController(scaled);
+  step(7);  // the local entity's step
   TLocalEntity::Update(time, scaled);
-  // 9. Attached things are placed again this tick.
+  step(8);  // the network state recorder, while switched on
+  if (const TKZNetStateRecorder recorder = GetNetStateRecorder()) recorder(this);
+  step(9);  // attached things are placed again this tick
   attachStamp = -1;
-  // 10. Effects on unscaled time.
+  step(10);  // effects on unscaled time
   UpdateEffects(elapsed);
-  // 11. Life regeneration; 12. the vacuum-gun impact buffer refills.
+  step(11);  // life regeneration
   const float seconds = static_cast<float>(scaled) * 0.000001f;
   lifeTracker.Regenerate(scaled);
+  step(12);  // the vacuum-gun impact buffer refills
   RefillVacuumImpactBuffer(seconds);
-  // 13. Interaction partners; 14. mana.
+  step(13);  // interaction partners
   if (freezeCount <= 0) interactionManager.Tick(localTime);
+  step(14);  // mana
   RegenerateMana(seconds);
-  // 15. Behaviour step, unless paused or the world's AI is switched off.
+  step(15);  // behaviour step, unless paused or the world's AI is switched off
   behaviorStepRan = 0;
   if (stepDue && !(flags & kFlagPaused) && IsWorldAiEnabled()) {
     UpdateBehaviors(stepElapsed, localTime);
     behaviorStepRan = 1;
   }
-  // 16. Motion; 17. the footprint; 18. actions.
+  step(16);  // motion
   UpdateMotion(scaled);
+  step(17);  // the footprint
   LeaveFootprint();
+  step(18);  // actions; the knock-back byte target priorities read follows them
   UpdateActions(localTime, scaled);
-  // The knock-back byte target priorities read follows the behaviours.
   knockedBack = IsKnockedBack() ? 1 : 0;
-  // 20. The pose chosen again when due; its multimedia handed on.
+  step(19);  // floating on deep water; entering or leaving it chooses the pose again
+  if (floatState && UpdateFloatState(scaled)) UpdatePose(false);
+  step(20);  // the pose chosen again when due; its multimedia handed on
   RefreshPoseIfDue();
   if (currentPose) ReapplyPoseMultimedia();
 
-  // 21. Visibility: drives only view and image work.
+  step(21);  // visibility: drives only view and image work
   previousVisibilityState = visibilityState;
   visibilityState = IsSeenByAnyPlayer() ? 1 : 2;
 
-  // 22. The pose is evaluated every tick whether anybody sees the character:
+  // The pose is evaluated every tick whether anybody sees the character:
   // deferring it for unseen characters would let one station's view change
   // deformation weights, turns and root motion.
+  step(22);
   UpdateMixerPose(localTime, scaled);
-  // 23. Root motion after the mixer; 24. the items onto their bones.
+  step(23);  // root motion after the mixer
   ApplyMixerRootMotion();
+  step(24);  // the items onto their bones
   PlaceItemsOnBones();
 
-  // 25. Attached things, the view refresh and the next update.
+  step(25);  // attached things, the view refresh and the next update
   if (flags & kFlagActive) {
     // Delayed unlocks fall due on the world's clock, which set them; hate
     // times count down with the character's own.
@@ -117,34 +144,42 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
     if (world && visibilityState == 1) QueueEntityView();
     ScheduleUpdate(localTime);  // as soon as possible: every tick
   }
-  // 26-27. Multimedia.
+  step(26);  // multimedia
   UpdateMultimedia(time, elapsed);
-  // 28. The hostility the view shows; 30-31. death and resurrection effects;
-  // 32. every dead body ends in a death behaviour.
+  step(27);  // the slot items
+  UpdateMultimediaSlots(elapsed);
+  step(28);  // the hostility the view shows
   UpdateHostilityToPlayer();
-  // 29. The damage capsule.
+  step(29);  // the damage capsule
   UpdateDamageCapsule(seconds);
+  step(30);  // death effect
   UpdateDeathEffectProgress();
+  step(31);  // resurrection effect
+  UpdateResurrectEffectProgress();
+  step(32);  // every dead body ends in a death behaviour
   EnsureDeathBehavior();
 
-  // 33. Expired reservation.
+  step(33);  // expired reservation
   if (world && world->GetCurrentTime() > reservedUntil && reservedUntil != 0) {
     reservedUntil = 0;
     reservedBy.ReleaseRef();
   }
-  // 34. A bounding sphere the pose, shield or scale left behind.
+  step(34);  // a bounding sphere the pose, shield or scale left behind
   if (IsBoundsStale()) OnTransformChanged();
-  // 35. Burning announced as it starts and ends.
+  step(35);  // burning announced as it starts and ends
   if (IsBurning())
     AnnounceBurning();
   else
     AnnounceBurningEnded();
   const int64_t now = world ? world->GetCurrentTime() : time;
-  // 36. Velocity; 37. the parent's position.
+  step(36);  // velocity
   UpdateVelocityEstimate(now);
+  step(37);  // the parent's position
   UpdateParentPositionMemory(now);
-  // 38. Bolt hold and remembered entities on unscaled time.
+  step(38);  // bolt hold, the safe position and remembered entities on unscaled time
   if (boltHoldTime > 0) boltHoldTime = std::max<int64_t>(0, boltHoldTime - elapsed);
+  if (safePosInfo) [[unlikely]]
+    CountDownSafePosition(elapsed);
   size_t kept = 0;
   for (size_t i = 0; i < timedList.size(); ++i) {
     timedList[i].remaining -= elapsed;
@@ -154,26 +189,41 @@ void TCharacterE::Update(int64_t time, int64_t elapsed) {
     }
   }
   timedList.resize(kept);
-  // 39. Run-and-gun, after a behaviour step, on unscaled time.
+  step(39);  // run-and-gun, after a behaviour step, on unscaled time
   if (behaviorStepRan) UpdateRunAndGun(elapsed);
-  // 40. Catch-mount; 41. entities remembered for a second; 42. sucked-into.
+  step(40);  // catch-mount
   UpdateCatchMount();
+  step(41);  // entities remembered for a second
   timedEntities.PurgeExpired(localTime);
+  step(42);  // sucked-into
   UpdateSuckedInto();
-  // 43-45. Mount transitions, last.
+  // Mount transitions, last.
+  step(43);
   if (mountTarget) {
     mountTransition = 1;
     PerformMount();
     mountTransition = 0;
     mountTarget.ReleaseRef();
   }
+  step(44);
   RunDismountStep();
+  step(45);
   if (dismountPending) {
     mountTransition = 1;
     PerformDismountStep();
     mountTransition = 0;
     dismountPending = 0;
   }
+}
+
+void TCharacterE::CountDownSafePosition(int64_t elapsed) {
+  auto* safe = safePosInfo.As<TCSmartAvoidSafePosInfo>();
+  if (!safe || safe->holdCount > 0) return;
+  const float left = safe->remaining - static_cast<float>(elapsed) * 0.000001f;
+  if (left > 0.0f)
+    safe->remaining = left;
+  else
+    safePosInfo.ReleaseRef();
 }
 
 void TCharacterE::UpdateAttachedTransforms() {

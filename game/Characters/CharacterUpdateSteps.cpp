@@ -1,7 +1,9 @@
 // The later steps of the character's per-tick step: the standing-node check,
 // items placed on their bones, the hostility kept for the view, the death and
-// resurrection effects' progress, the death behaviour every dead body ends in
-// and the bounding sphere's staleness.
+// resurrection effects' progress, the death behaviour every dead body ends in,
+// the bounding sphere's staleness, floating on deep water and the pose
+// refresh.
+#include <algorithm>
 #include <cmath>
 
 #include "base/Math/EMatrix.h"
@@ -11,6 +13,7 @@
 #include "game/Characters/LocomotionMotion.h"
 #include "game/Characters/Mounting.h"
 #include "game/Entity/WornItems.h"
+#include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 
@@ -150,10 +153,14 @@ void TCharacterE::UpdateDeathEffectProgress() {
   if (!own) return;
   if (deathEffectState == 1 || deathEffectState == 2)
     multimedia.SetProgress(&own->normalDeathEffect, kDeathEffectProgress[deathEffectState], 100, 0);
-  if (resurrectEffectOn) {
-    multimedia.UpdateTimedItems(const_cast<TMultimediaR*>(&own->beingResurrectedEffect));
-    multimedia.SetProgress(&own->beingResurrectedEffect, 1, 100, 0);
-  }
+}
+
+void TCharacterE::UpdateResurrectEffectProgress() {
+  if (!resurrectEffectOn) return;
+  const TCharacterR* own = GetCharacterResource();
+  if (!own) return;
+  multimedia.UpdateTimedItems(const_cast<TMultimediaR*>(&own->beingResurrectedEffect));
+  multimedia.SetProgress(&own->beingResurrectedEffect, 1, 100, 0);
 }
 
 int32_t TCharacterE::PrepareDeathSetup(int32_t deathKind, bool gibbed, bool extraFlag, TKZEntity* killer) {
@@ -192,6 +199,55 @@ bool TCharacterE::IsBoundsStale() {
                     shield->centre.z != shieldBoundingSphere.centre.z || shield->radius != shieldBoundingSphere.radius))
     return true;
   return GetScale() != boundingScale;
+}
+
+// ---------------------------------------------------------------------------
+// Floating on deep water (step 19).
+
+bool TCharacterE::IsFloating() { return floatState && floatState->states[0] != 0; }
+
+bool TCharacterE::UpdateFloatState(int64_t elapsed) {
+  TCFloatState& state = *floatState;
+  // The ground under a water node, while no node move is pending.
+  float ground = __builtin_huge_valf();
+  TKZWorld* world = GetEntityWorld();
+  if (world && nodeLayer != -1 && snapState == 0) {
+    const TKZNodeManager& nodes = world->GetNodeManagerObject();
+    const TKZMoveSystem* moves = nodes.GetMoveSystem();
+    float height = 0.0f;
+    if (moves && (moves->ReadCell(GetNode()) & (kCellDeepWater | kCellShallowWater)) &&
+        nodes.GetSurfaceHeightAt(nodeLayer, worldTransform.position.x, worldTransform.position.z, &height) >= 0)
+      ground = height;
+  }
+  // 1 metre per second of the low 32 bits of the elapsed microseconds.
+  const float reach = static_cast<float>(static_cast<uint32_t>(elapsed)) * 0.000001f;
+  const auto approach = [reach](float from, float to) {
+    return to > from ? std::min(to, from + reach) : std::max(to, from - reach);
+  };
+  const bool floating = ground < state.floatHeight;
+  const bool changed = floating != (state.states[0] != 0);
+  if (changed) {
+    state.states[0] = floating ? 1 : 0;
+    if (floating) {
+      state.secondHeight = layerTransform.position.y;
+    } else {
+      state.states[1] = snapState == 0 ? 1 : 0;
+      floatGroundHeight = __builtin_huge_valf();
+    }
+  }
+  const TEVector3& at = layerTransform.position;
+  if (floating) {
+    state.secondHeight = approach(state.secondHeight, state.floatHeight);
+    SetLayerPosition(TEVector3{at.x, state.secondHeight, at.z});
+    floatGroundHeight = ground;
+  } else if (state.states[1]) {
+    if (std::isfinite(ground) && ground != state.secondHeight) {
+      state.secondHeight = approach(state.secondHeight, ground);
+      SetLayerPosition(TEVector3{at.x, state.secondHeight, at.z});
+    }
+    if (ground == state.secondHeight) state.states[1] = 0;
+  }
+  return changed;
 }
 
 // ---------------------------------------------------------------------------

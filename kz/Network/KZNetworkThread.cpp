@@ -1,5 +1,7 @@
 #include "kz/Network/KZNetworkThread.h"
 
+#include <atomic>
+
 #include "base/System/EThread.h"
 #include "kz/Network/KZNetStates.h"
 #include "kz/Network/KZNetTickQueue.h"
@@ -21,6 +23,13 @@ void TKZNetworkControlThread::StepLink() {
 
 // ---------------------------------------------------------------------------
 // The process-wide thread's services
+
+namespace {
+std::atomic<TKZNetStateRecorder> g_stateRecorder{nullptr};
+}  // namespace
+
+void SetNetStateRecorder(TKZNetStateRecorder recorder) { g_stateRecorder.store(recorder, std::memory_order_release); }
+TKZNetStateRecorder GetNetStateRecorder() { return g_stateRecorder.load(std::memory_order_acquire); }
 
 void PostNetworkThreadCommand(int32_t number, const void* data, int32_t length) {
   GetNetworkControlThread().PostCommand(number, data, length);

@@ -95,6 +95,15 @@ bool IsNetworkGamePaused();
 bool GetNetworkedFlag();
 bool GetSetupDoneFlag();
 
+// The network state recorder's switch. While a recorder is installed, every
+// character hands it its state once per update (on the simulation thread;
+// the recorder takes its own lock). None is installed at start: the switch
+// is off.
+class TKZEntity;
+using TKZNetStateRecorder = void (*)(TKZEntity* entity);
+void SetNetStateRecorder(TKZNetStateRecorder recorder);
+TKZNetStateRecorder GetNetStateRecorder();
+
 // Released ticks reach the core while enabled (the default); tests that
 // submit tick data themselves switch it off.
 void SetNetworkTickFeedEnabled(bool enabled);

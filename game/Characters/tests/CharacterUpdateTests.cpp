@@ -1,6 +1,7 @@
 // The character's per-tick step through a world that ticks it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/World/tests/WorldTestDoubles.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterItems.h"
 #include "game/Characters/DamageCapsule.h"
 #include "game/Entity/LifeTracker.h"
@@ -21,6 +23,7 @@
 #include "game/Characters/tests/CharacterMixerFixture.h"
 #include "game/Entity/WornItems.h"
 #include "kz/Grid/KZMoveSystem.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/CharacterImage.h"
 #include "render/Models/REModelResource.h"
@@ -29,14 +32,17 @@ namespace {
 
 using worldtest::WorldFixture;
 
-// Logs the steps of later subsystems the update drives, in order.
-class SpyCharacter : public TCharacterE {
+// Logs the update's numbered steps as they begin and, inside them, the
+// steps of later subsystems they drive, in order.
+class SpyCharacter : public TCharacterE, public TCharacterE::UpdateStepListener {
  public:
   std::vector<std::string> calls;
   std::vector<int64_t> behaviorSteps;  // the elapsed time of each behaviour step
   int32_t placements = 0;
 
  protected:
+  // Heard once the spy is the character's step listener.
+  void OnUpdateStep(int32_t step) override { calls.push_back(std::to_string(step)); }
   void UpdateMovementController(int64_t) override { calls.push_back("movement"); }
   void UpdateEffects(int64_t) override { calls.push_back("effects"); }
   void UpdateBehaviors(int64_t stepElapsed, int64_t) override {
@@ -92,6 +98,11 @@ class SpyCharacter : public TCharacterE {
     calls.push_back("bounds");
     return TCharacterE::IsBoundsStale();
   }
+  int32_t poseUpdates = 0;
+  void UpdatePose(bool force) override {
+    ++poseUpdates;
+    TCharacterE::UpdatePose(force);
+  }
   void Notify(TENotifyMessage* message) override {
     if (message && message->code == TLifeTrackerE::kMessageDirectDamage) struckBy.push_back(message->sender);
     TCharacterE::Notify(message);
@@ -105,6 +116,11 @@ class SpyCharacter : public TCharacterE {
 };
 
 const TKZWorld* g_seeingWorld = nullptr;
+// The character whose states the network state recorder logs.
+SpyCharacter* g_recorded = nullptr;
+void RecordState(TKZEntity* entity) {
+  if (entity == g_recorded) g_recorded->calls.push_back("state-record");
+}
 bool SeenInSeeingWorld(TCharacterE* character) { return character->GetEntityWorld() == g_seeingWorld; }
 
 class CharacterUpdate : public WorldFixture {
@@ -118,6 +134,8 @@ class CharacterUpdate : public WorldFixture {
   void TearDown() override {
     TCharacterE::SetVisibilityTest(nullptr);
     g_seeingWorld = nullptr;
+    SetNetStateRecorder(nullptr);
+    g_recorded = nullptr;
     map.Deactivate();  // the characters leave before their resource goes
     WorldFixture::TearDown();
   }
@@ -152,9 +170,12 @@ TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
   auto* prop = new TATRAttachPointProp;
   kind.attachTracker.props.Add(prop);
   prop->Release();
+  SetNetStateRecorder(&RecordState);
   for (const bool seen : {true, false}) {
     g_seeingWorld = seen ? &world : nullptr;
     SpyCharacter* character = Add(world);
+    character->updateStepListener = character;
+    g_recorded = character;
     ASSERT_GE(Add(world)->attachChild.RequestAttach(0, 0, character, nullptr, nullptr, nullptr), 0);
     character->forceBehaviorStep = 1;
     character->mountTarget = character;
@@ -164,11 +185,15 @@ TEST_F(CharacterUpdate, TheStepsRunInOrderSeenOrNotAndBothEvaluateThePose) {
     character->calls.clear();
     ASSERT_EQ(Tick(world), 0);
     character->currentPose = nullptr;
+    // Each step's number, then what it drives.
     const std::vector<std::string> expected = {
-        "movement",       "effects",         "behaviors",       "motion",    "footprint", "actions",
-        "pose-refresh",   "pose-multimedia", "pose",            "root-motion", "items",   "attach",
-        "multimedia",     "hostility",       "damage-capsule",  "death-effects", "death-behaviour", "bounds",
-        "catch-mount",    "sucked-into",     "mount",           "dismount"};
+        "1",  "2",  "3",  "4",  "5",  "6",       "movement",     "7",  "8", "state-record", "9",
+        "10", "effects",  "11", "12", "13", "14", "15",  "behaviors", "16", "motion",
+        "17", "footprint", "18", "actions", "19", "20", "pose-refresh", "pose-multimedia", "21",
+        "22", "pose", "23", "root-motion", "24", "items", "25", "attach", "26", "multimedia",
+        "27", "28", "hostility", "29", "damage-capsule", "30", "death-effects", "31",
+        "32", "death-behaviour", "33", "34", "bounds", "35", "36", "37", "38", "39",
+        "40", "catch-mount", "41", "42", "sucked-into", "43", "mount", "44", "45", "dismount"};
     EXPECT_EQ(character->calls, expected) << (seen ? "seen" : "unseen");
     EXPECT_EQ(character->visibilityState, seen ? 1 : 2);
     EXPECT_FALSE(character->mixer.posePending) << "the pose is evaluated, not deferred";
@@ -427,6 +452,72 @@ TEST_F(CharacterUpdate, FloatHeightNodeRadiusAndPosture) {
   }
 }
 
+// A kind that moves in deep water floats on a water node whose ground lies
+// below the float height, rising at most a metre per second; entering and
+// leaving the water chooses the pose again; out of the water it returns to
+// the ground of a water node, unless a node move was pending as it left.
+TEST_F(CharacterUpdate, DeepWaterFloatsTheCharacterAndItReturnsToTheGround) {
+  kind.movesInDeepWater = 1;
+  kind.floatHeightOffset = 0.5f;
+  world.GetTerrainObject().GetData()->waterLevel = 3.0f;
+  SpyCharacter* character = Add(world);
+  ASSERT_NE(character->floatState, nullptr);
+  TCFloatState& state = *character->floatState;
+  EXPECT_EQ(state.floatHeight, 3.5f);
+  const TKZNode node{20, 20, 127};
+  float ground = 0.0f;
+  ASSERT_EQ(world.GetNodeManagerObject().GetSurfaceHeightAt(127, 10.2f, 10.2f, &ground), 0);
+  TKZCellAttributes deep;
+  deep.deepWater = 1;
+  world.GetNodeManagerObject().GetMoveSystem()->SetCellAttributes(node, kCellAttrDeep, deep);
+  character->SetNode(node);
+  character->SetLayerPosition(TEVector3{10.2f, ground, 10.2f});
+  ASSERT_EQ(Tick(world), 0);
+  ASSERT_TRUE(character->IsFloating());
+  ASSERT_EQ(character->snapState, 0);
+  const float start = character->GetLayerTransform().position.y;
+  ASSERT_LT(start, 1.0f);
+
+  struct Step {
+    int64_t elapsed;
+    float floatHeight;  // as the water rises or falls
+    bool floating;
+    float height;
+    bool poseChosen;
+  };
+  const float top = 3.5f;
+  const Step steps[] = {
+      {2000000, top, true, start + 2.0f, false},  // at most 2 m in 2 s
+      {4000000, top, true, top, false},
+      {1000000, ground - 1.0f, false, top - 1.0f, true},  // left: back towards the ground
+      {9000000, ground - 1.0f, false, ground, false},
+  };
+  for (const Step& step : steps) {
+    state.floatHeight = step.floatHeight;
+    const int32_t poses = character->poseUpdates;
+    character->Update(world.GetCurrentTime(), step.elapsed);
+    EXPECT_EQ(character->IsFloating(), step.floating) << step.elapsed;
+    EXPECT_NEAR(character->GetLayerTransform().position.y, step.height, 1e-4f) << step.elapsed;
+    EXPECT_EQ(character->poseUpdates > poses, step.poseChosen) << step.elapsed;
+  }
+  EXPECT_EQ(state.states[1], 0) << "back on the ground";
+  EXPECT_TRUE(std::isinf(character->floatGroundHeight));
+
+  // Afloat again, then out of the water with a node move pending: no return.
+  state.floatHeight = top;
+  character->Update(world.GetCurrentTime(), 9000000);
+  ASSERT_TRUE(character->IsFloating());
+  EXPECT_EQ(character->floatGroundHeight, ground);
+  character->snapState = 2;
+  character->UpdateFloatState(1000000);
+  EXPECT_FALSE(character->IsFloating());
+  EXPECT_EQ(state.states[1], 0);
+  character->snapState = 0;
+  state.floatHeight = ground - 1.0f;
+  character->Update(world.GetCurrentTime(), 1000000);
+  EXPECT_NEAR(character->GetLayerTransform().position.y, top, 1e-4f) << "stays where it left the water";
+}
+
 TEST_F(CharacterUpdate, ImagesReadObserverRecordsOnlyWhenTheLengthCoversThem) {
   TCharacterI image;
   const TObserverAlphaRecord hide;
@@ -576,7 +667,7 @@ TEST_F(CharacterUpdate, DeathAndResurrectionEffectsKeepTheirProgress) {
   const TMultimediaR* rising = &kind.beingResurrectedEffect;
   ASSERT_EQ(character->multimedia.StartItems(rising, character, 0), 0);
   character->resurrectEffectOn = 1;
-  character->TCharacterE::UpdateDeathEffectProgress();
+  character->UpdateResurrectEffectProgress();
   EXPECT_EQ(character->multimedia.FindPlaying(rising)->numerator, 1);
 }
 
@@ -628,6 +719,34 @@ TEST_F(CharacterUpdate, TheBoundsGoStaleWithTheScaleOrTheShieldSphere) {
   effect->radius = 4.0f;
   EXPECT_TRUE(character->IsBoundsStale());
   character->effects.effects.clear();
+}
+
+// The smart-avoid behaviour's safe position runs down on unscaled time while
+// nothing holds it and goes once its time is up; a held one stands still.
+TEST_F(CharacterUpdate, TheSafePositionRunsDownUnlessHeld) {
+  SpyCharacter* character = Add(world);
+  TKZFloatSource half{0.5f, nullptr};
+  ASSERT_TRUE(character->timeScaleMixer.AddFloatSource(&half));
+  TERef info;
+  info.Adopt(new TCSmartAvoidSafePosInfo);
+  auto* safe = info.As<TCSmartAvoidSafePosInfo>();
+  safe->SetRemaining(0.05f);
+  safe->holdCount = 1;
+  character->safePosInfo = safe;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Tick(world), 0);
+  EXPECT_EQ(safe->remaining, 0.05f) << "held";
+  safe->holdCount = 0;
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_NEAR(safe->remaining, 0.05f - 0.033333f, 1e-6f) << "the whole elapsed time, not the slowed one";
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_FALSE(character->safePosInfo);
+
+  safe->SetRemaining(-1.0f);
+  EXPECT_EQ(safe->remaining, 0.0f);
+  character->safePosInfo = safe;
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_FALSE(character->safePosInfo) << "nothing left";
+  character->timeScaleMixer.RemoveFloatSource(&half);
 }
 
 TEST_F(CharacterUpdate, EntitiesRememberedForASecondAreForgottenByTheTick) {
