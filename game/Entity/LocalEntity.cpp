@@ -97,9 +97,21 @@ void TLifeTrackerCE::Notify(TENotifyMessage* message) {
 
 TLocalEntityResource* TLocalEntity::GetLocalResource() const {
   TKZEntityResource* bound = resource;
-  return bound && bound->IsKindOf(TLocalEntityResource::kClassId)
-             ? static_cast<TLocalEntityResource*>(bound)
-             : nullptr;
+  if (bound != localKindChecked_) {
+    localKindChecked_ = bound;
+    localResource_ = bound && bound->IsKindOf(TLocalEntityResource::kClassId)
+                         ? static_cast<TLocalEntityResource*>(bound)
+                         : nullptr;
+  }
+  return localResource_;
+}
+
+// A resource let go may be freed and another made at its address: the kept
+// answer goes with the binding.
+void TLocalEntity::UnbindResource() {
+  TKZLocalEntity::UnbindResource();
+  localKindChecked_ = nullptr;
+  localResource_ = nullptr;
 }
 
 void TLocalEntity::SerializeFields(TEStorageStream* stream) {

@@ -503,7 +503,11 @@ class TLocalEntity : public TKZLocalEntity {
   // The entity's surround ring; -1 for entities without one.
   virtual int32_t GetSurroundSettings(TSurroundSettings* /*out*/) { return -1; }
 
+  // The bound resource when it is a local entity resource, else null. The
+  // kind check runs once per bound resource: its answer is kept with the
+  // pointer it was asked of (every update asks); unbinding forgets it.
   TLocalEntityResource* GetLocalResource() const;
+  void UnbindResource() override;
 
   // --- Data (declared order) ---
   int32_t playerVisibilityOverride = 0;  // saved field 26
@@ -511,6 +515,12 @@ class TLocalEntity : public TKZLocalEntity {
   int64_t fadeStartTime = -1;
   int64_t removalTime = -1;              // at or below 0: none
   TERef motionCurve;                     // TKZMotionCurve
+
+ private:
+  mutable const TKZEntityResource* localKindChecked_ = nullptr;  // the resource the last check asked of
+  mutable TLocalEntityResource* localResource_ = nullptr;        // its answer
+
+ public:
   int32_t visibilityRange = kVisibilityRangeUnset;  // saved field 27
   TERef entityPerception;  // TEntityPerception
   TERef customPerception;  // TCustomPerception

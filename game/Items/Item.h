@@ -248,8 +248,8 @@ class TItemE : public TLocalEntity {
   // it was asked of (every update asks).
   TItemR* GetItemResource() const;
 
-  // What every update reads comes first, so that the update of a placed
-  // item touches few cache lines of it (two with the media's item lists).
+  // What every update and every view copy reads comes first, so that either
+  // touches few cache lines of the item (two with the media's item lists).
   int32_t state = kItemPlaced;
   uint8_t visible = 1;
   uint8_t removePending = 0;
@@ -269,8 +269,8 @@ class TItemE : public TLocalEntity {
 
  public:
   uint32_t carrierColour = 0;
-  TMultimediaE multimediaObject;
   float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  TMultimediaE multimediaObject;
   TKZEntity* spawner = nullptr;  // not counted
   TItemInteraction interaction;  // the record the last query handed out
   uint8_t loosePlacement = 0;    // dropped by a character: lies loose in the world

@@ -38,9 +38,15 @@ void UnpackItemColour(uint32_t packed, float out[4]) {
 void TItemV::CreateImage(TERef& out) { CreateItemObject<TItemI>(out); }
 
 void TItemV::CopyFromEntity(int32_t refresh, TKZEntity* source) {
-  TLocalView::CopyFromEntity(refresh, source);
-  if (!source || !source->IsKindOf(TItemE::kClassId)) return;
+  // One kind test: an item is a local entity, so the local view's parts are
+  // taken here without the base's test of its own.
+  if (!source || !source->IsKindOf(TItemE::kClassId)) {
+    TLocalView::CopyFromEntity(refresh, source);
+    return;
+  }
   auto* item = static_cast<TItemE*>(source);
+  TKZView::CopyFromEntity(refresh, source);
+  CopyLocalParts(*item);
   position = item->worldTransform.position;
   rotation = item->worldTransform.rotation;
   visible = item->visible;
@@ -56,8 +62,15 @@ void TItemV::CopyFromEntity(int32_t refresh, TKZEntity* source) {
 }
 
 void TItemV::ApplyToImage(int32_t update, TKZImage* image) {
-  TLocalView::ApplyToImage(update, image);
-  if (image && image->IsKindOf(TItemI::kClassId)) static_cast<TItemI*>(image)->ApplyFromView(update == 0, *this);
+  // One kind test as well: an item image is a local image.
+  if (!image || !image->IsKindOf(TItemI::kClassId)) {
+    TLocalView::ApplyToImage(update, image);
+    return;
+  }
+  auto* itemImage = static_cast<TItemI*>(image);
+  TKZView::ApplyToImage(update, image);
+  ApplyLocalParts(*itemImage);
+  itemImage->ApplyFromView(update == 0, *this);
 }
 
 // --- TItemI -------------------------------------------------------------------------

@@ -93,18 +93,20 @@ class TItemI : public TLocalImage {
   virtual void DrawItemModel(const TItemDrawRecord& record);
   TKZImage* GetCarrierImage() const { return carrierLink.image; }
 
-  float currentTint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  float targetTint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  float fadeRate = 1.0f;
+  // What every apply from the view writes or compares comes first, so that
+  // it touches one cache line of the image's own fields.
   float scale = 1.0f;
   uint8_t visible = 1;
   int32_t state = 1;
+  uint8_t avatarColourKnown = 0;
+  uint8_t imageFlags = 0;  // bit 2: the world matrix follows the transform
+  uint32_t avatarColour = 0;
   TKZImageLink carrierLink;
+  float currentTint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float targetTint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float fadeRate = 1.0f;
   uint8_t carrierLinkBound = 0;
   uint8_t updatedImageRegistered = 0;
-  uint8_t avatarColourKnown = 0;
-  uint32_t avatarColour = 0;
-  uint8_t imageFlags = 0;  // bit 2: the world matrix follows the transform
   TEMatrix4x4 worldMatrix{};
   uint8_t hasHighlight = 0;
   // The last draw, for the renderer's and the tests' reading.

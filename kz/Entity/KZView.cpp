@@ -42,22 +42,25 @@ void TKZLocalView::CreateImage(TERef& out) { CreateObjectByClassId(TKZLocalImage
 
 void TKZLocalView::CopyFromEntity(int32_t refresh, TKZEntity* source) {
   TKZView::CopyFromEntity(refresh, source);
-  if (source && source->IsKindOf(TKZLocalEntity::kClassId)) {
-    const auto* local = static_cast<TKZLocalEntity*>(source);
-    visibilityA = local->visibility & 1;
-    visibilityB = (local->visibility >> 1) & 1;
-    layerId = source->layerId;
-    displayBit1 = local->display & 1;
-    displayBit2 = (local->display >> 1) & 1;
-  }
+  if (source && source->IsKindOf(TKZLocalEntity::kClassId)) CopyLocalParts(*static_cast<TKZLocalEntity*>(source));
 }
 
 void TKZLocalView::ApplyToImage(int32_t update, TKZImage* image) {
   TKZView::ApplyToImage(update, image);
-  if (!image || !image->IsKindOf(TKZLocalImage::kClassId)) return;
-  auto* local = static_cast<TKZLocalImage*>(image);
-  local->visibility = static_cast<uint8_t>((local->visibility & ~3) | (visibilityA ? 1 : 0) | (visibilityB ? 2 : 0));
-  local->layerId = layerId;
-  local->SetDisplayFlag(displayBit1);
-  local->secondDisplay = displayBit2;
+  if (image && image->IsKindOf(TKZLocalImage::kClassId)) ApplyLocalParts(*static_cast<TKZLocalImage*>(image));
+}
+
+void TKZLocalView::CopyLocalParts(const TKZLocalEntity& local) {
+  visibilityA = local.visibility & 1;
+  visibilityB = (local.visibility >> 1) & 1;
+  layerId = local.layerId;
+  displayBit1 = local.display & 1;
+  displayBit2 = (local.display >> 1) & 1;
+}
+
+void TKZLocalView::ApplyLocalParts(TKZLocalImage& local) const {
+  local.visibility = static_cast<uint8_t>((local.visibility & ~3) | (visibilityA ? 1 : 0) | (visibilityB ? 2 : 0));
+  local.layerId = layerId;
+  local.SetDisplayFlag(displayBit1);
+  local.secondDisplay = displayBit2;
 }

@@ -16,6 +16,8 @@
 class TKZEntity;
 class TKZEntityResource;
 class TKZImage;
+class TKZLocalEntity;
+class TKZLocalImage;
 
 class TKZView : public TEObject {
   TE_CLASS_INFO(TKZView, TEObject, 0x4000043)
@@ -73,6 +75,12 @@ class TKZLocalView : public TKZView {
 
   uint8_t displayBit1 = 0;
   uint8_t displayBit2 = 0;
+
+ protected:
+  // The local parts alone, for views whose own kind test already knows the
+  // entity or image is local.
+  void CopyLocalParts(const TKZLocalEntity& local);
+  void ApplyLocalParts(TKZLocalImage& local) const;
 };
 
 class TKZViewList : public TEObjectList {

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include <cstddef>
+#include <new>
 #include <cmath>
 #include <vector>
 
@@ -235,3 +237,35 @@ TEST(LocalEntityTest, AppendSinglePointHoldsOne) {
 }
 
 }  // namespace
+
+// The local resource follows the binding: a non-local resource answers none,
+// also one made later at the address of a local resource let go (the kept
+// kind answer must not outlive the binding).
+TEST(LocalEntityTest, TheLocalResourceFollowsTheBoundResourceEvenAtAReusedAddress) {
+  alignas(std::max_align_t) unsigned char storage[sizeof(TLocalEntityResource) > sizeof(TKZEntityResource)
+                                                      ? sizeof(TLocalEntityResource)
+                                                      : sizeof(TKZEntityResource)];
+  TLocalEntity entity;
+  EXPECT_EQ(entity.GetLocalResource(), nullptr);
+
+  auto* local = ::new (storage) TLocalEntityResource;
+  ASSERT_EQ(entity.BindResource(local), 0);
+  EXPECT_EQ(entity.GetLocalResource(), local);
+  // No query between letting go and the next binding.
+  entity.UnbindResource();
+  local->~TLocalEntityResource();
+
+  auto* plain = ::new (storage) TKZEntityResource;
+  ASSERT_EQ(static_cast<void*>(plain), static_cast<void*>(local));
+  ASSERT_EQ(entity.BindResource(plain), 0);
+  EXPECT_EQ(entity.GetLocalResource(), nullptr);
+  entity.UnbindResource();
+  plain->~TKZEntityResource();
+
+  // A resource put in place without binding is checked as well.
+  TLocalEntityResource other;
+  entity.resource = &other;
+  EXPECT_EQ(entity.GetLocalResource(), &other);
+  entity.resource = nullptr;
+  EXPECT_EQ(entity.GetLocalResource(), nullptr);
+}

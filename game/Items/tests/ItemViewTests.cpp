@@ -150,4 +150,63 @@ TEST(ItemView, BorrowedAppearanceHidesACarriedWeaponButNotAnExplosiveOrFlag) {
   SetItemCarrierServices(TItemCarrierServices{});
 }
 
+// An item view takes the local parts (visibility bits, layer, display bits)
+// with the item's own; handed a plain local entity or image it takes what
+// the local view takes, and nothing of the item.
+TEST(ItemView, LocalPartsCrossWithTheItemsOwnAndAloneForOtherKinds) {
+  TREModelResource model;
+  TSwordIR sword;
+  sword.model = &model;
+  TERef itemHeld;
+  ASSERT_EQ(sword.SpawnEntity(itemHeld), 0);
+  auto* item = itemHeld.As<TItemE>();
+  item->visibility = 2;  // bit 0 off, bit 1 on
+  item->display = 3;
+  item->layerId = 12;
+  item->worldTransform.position = {1.0f, 2.0f, 3.0f};
+  item->state = kItemEquipped;
+  item->tint[3] = 0.25f;
+
+  TERef otherHeld = testsupport::Make<TLocalEntity>();
+  auto* other = otherHeld.As<TLocalEntity>();
+  other->visibility = 1;
+  other->display = 0;
+  other->layerId = 5;
+  other->resource = &sword;
+
+  struct Case {
+    TKZEntity* source;
+    bool itemImage;
+    uint8_t visibilityBits, displayFlag, secondDisplay;
+    int32_t layer;
+    bool itemParts;
+  };
+  const Case cases[] = {
+      {item, true, 2, 1, 1, 12, true},
+      {item, false, 2, 1, 1, 12, false},
+      {other, true, 1, 0, 0, 5, false},
+  };
+  for (const Case& c : cases) {
+    TItemV view;
+    view.CopyFromEntity(1, c.source);
+    TERef imageHeld = c.itemImage ? testsupport::Make<TItemI>() : testsupport::Make<TKZLocalImage>();
+    auto* image = imageHeld.As<TKZLocalImage>();
+    image->visibility = 0x1C;  // the other bits stay
+    image->displayFlag = 7;
+    image->secondDisplay = 7;
+    view.ApplyToImage(0, image);
+    const int row = static_cast<int>(&c - cases);
+    EXPECT_EQ(image->resource, &sword) << row;
+    EXPECT_EQ(image->visibility, 0x1C | c.visibilityBits) << row;
+    EXPECT_EQ(image->layerId, c.layer) << row;
+    EXPECT_EQ(image->displayFlag, c.displayFlag) << row;
+    EXPECT_EQ(image->secondDisplay, c.secondDisplay) << row;
+    if (!c.itemImage) continue;
+    auto* itemImage = imageHeld.As<TItemI>();
+    EXPECT_EQ(itemImage->state, c.itemParts ? kItemEquipped : kItemPlaced) << row;
+    EXPECT_EQ(itemImage->currentTint[3], c.itemParts ? 0.25f : 1.0f) << row;
+    EXPECT_EQ(itemImage->GetTransformRecord()->position.y, c.itemParts ? 2.0f : 0.0f) << row;
+  }
+}
+
 }  // namespace
