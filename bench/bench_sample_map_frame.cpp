@@ -90,12 +90,7 @@ class SampleGame {
 void SampleFrame(TRenderDisplay& display) {
   display.RunFrame(false);
   plat::FrameTick();
-  plat::Message message;
-  while (plat::PeekMessage(&message, false)) {
-    if (plat::GetMessage(&message) <= 0) continue;
-    plat::TranslateMessage(message);
-    plat::DispatchMessage(message);
-  }
+  DispatchWindowMessages();
 }
 
 // Frames until the condition holds or two minutes have passed; whether it

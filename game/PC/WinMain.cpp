@@ -308,16 +308,20 @@ void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver) {
       if (driver->ShouldQuit()) display->RequestExitFlag();
     }
     plat::FrameTick();
-    plat::Message message;
-    while (plat::PeekMessage(&message, false)) {
-      int32_t got = plat::GetMessage(&message);
-      if (got < 0) break;
-      if (got > 0) {
-        plat::TranslateMessage(message);
-        plat::DispatchMessage(message);
-      }
-    }
+    DispatchWindowMessages();
     plat::SleepMs(0);
+  }
+}
+
+void DispatchWindowMessages() {
+  plat::Message message;
+  while (plat::PeekMessage(&message, false)) {
+    const int32_t got = plat::GetMessage(&message);
+    if (got < 0) break;
+    if (got > 0) {
+      plat::TranslateMessage(message);
+      plat::DispatchMessage(message);
+    }
   }
 }
 

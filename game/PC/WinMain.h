@@ -39,6 +39,8 @@ void RunFrameLoop(TRenderDisplay* display);
 // The same with the match driver polled after every frame; the display exits
 // when the driver says so.
 void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver);
+// Translates and dispatches every pending window message; never waits.
+void DispatchWindowMessages();
 
 plat::LResult MainWindowProc(plat::WindowHandle window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
 

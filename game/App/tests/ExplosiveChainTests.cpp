@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/App/ClassGroups.h"
+#include "game/App/tests/GameMapStart.h"
 #include "game/Characters/Character.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Items/ItemClasses.h"
@@ -36,13 +37,7 @@ class ExplosiveChainTest : public ::testing::Test {
     RegisterWorldClasses();
     RegisterItemClasses();
     RegisterObjectClasses();
-    map.Create(512, 512);
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    ASSERT_EQ(world.AttachMap(record), 0);
-    map.SetMapWorld(&world);
-    ASSERT_EQ(map.Register(nullptr, nullptr, 1), 0);
-    ASSERT_EQ(map.Activate(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartGameMap(world, map, 512));
   }
   void TearDown() override {
     for (TERef& ref : held) {

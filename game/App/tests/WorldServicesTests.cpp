@@ -4,8 +4,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/App/Core.h"
 #include "game/Characters/Character.h"
-#include "game/Settings/Map.h"
-#include "game/World/World.h"
+#include "game/App/tests/GameMapStart.h"
 
 namespace {
 
@@ -20,13 +19,7 @@ TEST(WorldServices, StartUpLetsCharactersAskTheGameWorld) {
   {
     TWorld world;
     TMap map;
-    map.Create(64, 64);
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    ASSERT_EQ(world.AttachMap(record), 0);
-    map.SetMapWorld(&world);
-    ASSERT_EQ(map.Register(nullptr, nullptr, 1), 0);
-    ASSERT_EQ(map.Activate(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartGameMap(world, map, 64));
     TERef held;
     held.Adopt(new TCharacterE);
     auto* character = held.As<TCharacterE>();

@@ -917,12 +917,7 @@ class ThreadedSampleGameTest : public ThreadedProgramTest {
   static void Frame(TRenderDisplay& display) {
     display.RunFrame(false);
     plat::FrameTick();
-    plat::Message message;
-    while (plat::PeekMessage(&message, false)) {
-      if (plat::GetMessage(&message) <= 0) continue;
-      plat::TranslateMessage(message);
-      plat::DispatchMessage(message);
-    }
+    DispatchWindowMessages();
     plat::SleepMs(0);
   }
   // The sample's frames draw into a small window: the stand-in device copies
