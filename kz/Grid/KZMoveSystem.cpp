@@ -175,9 +175,12 @@ void TKZMoveSystem::SetCellAttributes(const TKZNode& node, uint8_t mask, const T
   uint32_t* cell = field->cells.get() + ((node.x & (kN - 1)) + kN * (node.z & (kN - 1)));
   const uint32_t before = *cell;
   uint32_t c = before;
-  const TKZCellRef ref = TKZMoveSystem::CellAt(field, static_cast<int32_t>(cell - field->cells.get()));
-  // The partner a changed link leaves behind loses its mutual link too.
-  const TKZCellRef oldPartner = LinkPartner(ref);
+  TKZCellRef ref;
+  ref.field = field;
+  ref.cell = cell;
+  // The partner a changed link leaves behind loses its mutual link too
+  // (while loading nothing propagates: the rebuild at the end derives all).
+  const TKZCellRef oldPartner = loading_ == 0 ? LinkPartner(ref) : TKZCellRef();
   auto put = [&c](uint32_t bit, bool on) { c = on ? (c | bit) : (c & ~bit); };
   if (mask & kCellAttrLinks) {
     uint32_t links = 0;
@@ -283,11 +286,33 @@ void TKZMoveSystem::PropagateCellChange(const TKZCellRef& ref) {
 }
 
 void TKZMoveSystem::RebuildAllConnections() {
+  constexpr uint32_t kDerived =
+      kCellConnectWest | kCellConnectNorth | kCellConnectEast | kCellConnectSouth | kCellMutualLink | kCellTransit;
   for (int32_t r = 0; r < regionCount_; ++r) {
     const TKZMoveFieldList& list = regions_[r].fields;
     for (int32_t f = 0; f < list.GetCount(); ++f) {
       TKZMoveField* field = list.GetField(f);
-      for (int32_t i = 0; i < TKZMoveField::kCellCount; ++i) DeriveCell(TKZMoveSystem::CellAt(field, i));
+      uint32_t* cells = field->cells.get();
+      for (int32_t i = 0; i < TKZMoveField::kCellCount; ++i) {
+        // Deriving reads only link and walkable bits, which it never writes,
+        // so the order is free. A walkable cell off the field's border and
+        // without a vertical link has its four neighbours in this field and
+        // no partner: DeriveCell's result without the cell-reference steps.
+        uint32_t* p = cells + i;
+        const uint32_t c = *p;
+        const int32_t x = i & (kN - 1);
+        if ((c & (kCellWalkable | kCellVerticalLink)) != kCellWalkable || x == 0 || x == kN - 1 || i < kN ||
+            i >= kN * (kN - 1)) {
+          DeriveCell(TKZMoveSystem::CellAt(field, i));
+          continue;
+        }
+        uint32_t d = c & ~kDerived;
+        if ((c & kCellLinkWest) && (p[-1] & kCellLinkEast)) d |= kCellConnectWest;
+        if ((c & kCellLinkEast) && (p[1] & kCellLinkWest)) d |= kCellConnectEast;
+        if ((c & kCellLinkNorth) && (p[-kN] & kCellLinkSouth)) d |= kCellConnectNorth;
+        if ((c & kCellLinkSouth) && (p[kN] & kCellLinkNorth)) d |= kCellConnectSouth;
+        *p = d;
+      }
     }
   }
 }

@@ -63,9 +63,11 @@ void TKZTerrainField::UpdateLinks() {
   const float water = data->waterLevel;
   int32_t lastLayer = 0x7FFFFFFF;
   const TKZBlockField* layers[3] = {};
+  float heights[64];
+  data->GetSubCellHeights8x8(8 * column, 8 * row, heights);
   for (int32_t cell = 0; cell < 64; ++cell) {
     const TKZNode node = NodeOf(cell);
-    const float t = data->GetSubCellHeight(node.x, node.z);
+    const float t = heights[cell];
     const int32_t L = static_cast<int32_t>(t / 3.0f);
     if (L != lastLayer) {
       lastLayer = L;
