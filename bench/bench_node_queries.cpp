@@ -2,7 +2,8 @@
 // nearest-node search (radius 2 and 20) through the height regions, each
 // against a reference that tests every terrain field; and 1,000 entities
 // re-registered on their nodes inside one deferred update against one
-// update each.
+// update each; and linking a fresh 512 m map's terrain while loading (as
+// attaching a map does) against writing and propagating it node by node.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -150,3 +151,37 @@ BENCHMARK(BM_ReregisterDeferred);
 BENCHMARK(BM_ReregisterEach);
 
 }  // namespace
+
+namespace {
+
+// A fresh node manager over a rolling 512 m terrain, its terrain linked.
+void LinkFreshTerrain(benchmark::State& state, bool loading) {
+  constexpr int32_t kAttachMetres = 512;
+  TKZTerrainData data;
+  TKZTerrainCreateRecord size;
+  size.width = size.depth = kAttachMetres;
+  data.Create(size);
+  for (int32_t z = 0; z < kAttachMetres; ++z)
+    for (int32_t x = 0; x < kAttachMetres; ++x)
+      data.SetSample(x, z, 20.0f + 10.0f * std::sin(x * 0.05f) * std::cos(z * 0.03f), true);
+  TKZTerrain terrain;
+  terrain.Bind(&data);
+  for (auto _ : state) {
+    TKZNodeManager nodes;
+    nodes.SetTerrain(&terrain);
+    if (loading) nodes.GetMoveSystem()->BeginLoading();
+    nodes.SetNodeSize(2 * kAttachMetres, 2 * kAttachMetres);
+    nodes.Init(kAttachMetres / 4, kAttachMetres / 4);
+    nodes.UpdateAllTerrainLinks();
+    if (loading) nodes.GetMoveSystem()->EndLoading();
+    benchmark::DoNotOptimize(nodes.GetMoveSystem()->ReadCell(TKZNode{100, 100, TKZNodeManager::kTerrainLayer}));
+  }
+}
+
+void BM_AttachTerrainLinks(benchmark::State& state) { LinkFreshTerrain(state, true); }
+void BM_AttachTerrainLinksNodeByNodeReference(benchmark::State& state) { LinkFreshTerrain(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_AttachTerrainLinks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttachTerrainLinksNodeByNodeReference)->Unit(benchmark::kMillisecond);

@@ -39,6 +39,29 @@ bool LinksBackTo(const TKZCellRef& partner, int32_t layer) {
   return (*partner.cell & kCellVerticalLink) != 0 && LinkLayerOf(*partner.cell) == (layer & 0x7F);
 }
 
+// A cell's bits with the attributes the mask names written in.
+uint32_t MergeAttributes(uint32_t c, uint8_t mask, const TKZCellAttributes& a) {
+  auto put = [&c](uint32_t bit, bool on) { c = on ? (c | bit) : (c & ~bit); };
+  if (mask & kCellAttrLinks) {
+    uint32_t links = 0;
+    if (a.linkBits & 0x01) links |= kCellLinkWest;
+    if (a.linkBits & 0x02) links |= kCellLinkEast;
+    if (a.linkBits & 0x04) links |= kCellLinkNorth;
+    if (a.linkBits & 0x08) links |= kCellLinkSouth;
+    if (a.linkBits & 0x10) links |= kCellVerticalLink;
+    links |= (static_cast<uint32_t>(a.linkLayer) << kCellLinkLayerShift) & kCellLinkLayerMask;
+    const uint32_t fieldMask = kCellLinkBits | kCellLinkLayerMask;
+    if ((c & fieldMask) != links) c = (c & ~fieldMask) | links;
+  }
+  if (mask & kCellAttrFootprint) put(kCellFootprintBlocked, a.footprintBlocked != 0);
+  if (mask & kCellAttrShallow) put(kCellShallowWater, a.shallowWater != 0);
+  if (mask & kCellAttrDeep) put(kCellDeepWater, a.deepWater != 0);
+  if (mask & kCellAttrWalkable) put(kCellWalkable, a.walkable != 0);
+  if (mask & kCellAttrOpen) put(kCellOpen, a.open != 0);
+  if (mask & kCellAttrCostly) put(kCellCostly, a.costly != 0);
+  return c;
+}
+
 }  // namespace
 
 TKZMoveField::TKZMoveField() : cells(new uint32_t[kCellCount]()) {
@@ -175,32 +198,37 @@ void TKZMoveSystem::SetCellAttributes(const TKZNode& node, uint8_t mask, const T
   uint32_t* cell = field->cells.get() + ((node.x & (kN - 1)) + kN * (node.z & (kN - 1)));
   const uint32_t before = *cell;
   uint32_t c = before;
-  const TKZCellRef ref = TKZMoveSystem::CellAt(field, static_cast<int32_t>(cell - field->cells.get()));
-  // The partner a changed link leaves behind loses its mutual link too.
-  const TKZCellRef oldPartner = LinkPartner(ref);
-  auto put = [&c](uint32_t bit, bool on) { c = on ? (c | bit) : (c & ~bit); };
-  if (mask & kCellAttrLinks) {
-    uint32_t links = 0;
-    if (a.linkBits & 0x01) links |= kCellLinkWest;
-    if (a.linkBits & 0x02) links |= kCellLinkEast;
-    if (a.linkBits & 0x04) links |= kCellLinkNorth;
-    if (a.linkBits & 0x08) links |= kCellLinkSouth;
-    if (a.linkBits & 0x10) links |= kCellVerticalLink;
-    links |= (static_cast<uint32_t>(a.linkLayer) << kCellLinkLayerShift) & kCellLinkLayerMask;
-    const uint32_t fieldMask = kCellLinkBits | kCellLinkLayerMask;
-    if ((c & fieldMask) != links) c = (c & ~fieldMask) | links;
-  }
-  if (mask & kCellAttrFootprint) put(kCellFootprintBlocked, a.footprintBlocked != 0);
-  if (mask & kCellAttrShallow) put(kCellShallowWater, a.shallowWater != 0);
-  if (mask & kCellAttrDeep) put(kCellDeepWater, a.deepWater != 0);
-  if (mask & kCellAttrWalkable) put(kCellWalkable, a.walkable != 0);
-  if (mask & kCellAttrOpen) put(kCellOpen, a.open != 0);
-  if (mask & kCellAttrCostly) put(kCellCostly, a.costly != 0);
+  TKZCellRef ref;
+  ref.field = field;
+  ref.cell = cell;
+  // The partner a changed link leaves behind loses its mutual link too
+  // (while loading nothing propagates: the rebuild at the end derives all).
+  const TKZCellRef oldPartner = loading_ == 0 ? LinkPartner(ref) : TKZCellRef();
+  c = MergeAttributes(c, mask, a);
   *cell = c;
   const uint32_t changed = (before ^ c) & (kCellWalkable | kCellLinkBits);
   if (!changed || loading_ != 0) return;
   PropagateCellChange(ref);
   if (oldPartner && oldPartner.cell != LinkPartner(ref).cell) DeriveCell(oldPartner);
+}
+
+void TKZMoveSystem::SetCellAttributes8x8(const TKZNode& origin, uint8_t mask, const TKZCellAttributes attributes[64]) {
+  if (loading_ == 0 || (origin.x & 7) != 0 || (origin.z & 7) != 0) {
+    for (int32_t i = 0; i < 64; ++i)
+      SetCellAttributes(TKZNode{origin.x + (i & 7), origin.z + (i >> 3), origin.layer}, mask, attributes[i]);
+    return;
+  }
+  // While loading a write neither propagates nor looks at the link partner,
+  // and an aligned block lies in one field: find it once.
+  SettleSearch();
+  TKZMoveRegion* region = GetRegion(origin.x >> 6, origin.z >> 6);
+  if (!region) return;
+  TKZMoveField* field = FindOrCreateField(region, origin.layer);
+  uint32_t* cells = field->cells.get() + ((origin.x & (kN - 1)) + kN * (origin.z & (kN - 1)));
+  for (int32_t i = 0; i < 64; ++i) {
+    uint32_t& cell = cells[(i & 7) + kN * (i >> 3)];
+    cell = MergeAttributes(cell, mask, attributes[i]);
+  }
 }
 
 void TKZMoveSystem::SetCellOpen(const TKZNode& node, bool open) {
@@ -283,11 +311,33 @@ void TKZMoveSystem::PropagateCellChange(const TKZCellRef& ref) {
 }
 
 void TKZMoveSystem::RebuildAllConnections() {
+  constexpr uint32_t kDerived =
+      kCellConnectWest | kCellConnectNorth | kCellConnectEast | kCellConnectSouth | kCellMutualLink | kCellTransit;
   for (int32_t r = 0; r < regionCount_; ++r) {
     const TKZMoveFieldList& list = regions_[r].fields;
     for (int32_t f = 0; f < list.GetCount(); ++f) {
       TKZMoveField* field = list.GetField(f);
-      for (int32_t i = 0; i < TKZMoveField::kCellCount; ++i) DeriveCell(TKZMoveSystem::CellAt(field, i));
+      uint32_t* cells = field->cells.get();
+      for (int32_t i = 0; i < TKZMoveField::kCellCount; ++i) {
+        // Deriving reads only link and walkable bits, which it never writes,
+        // so the order is free. A walkable cell off the field's border and
+        // without a vertical link has its four neighbours in this field and
+        // no partner: DeriveCell's result without the cell-reference steps.
+        uint32_t* p = cells + i;
+        const uint32_t c = *p;
+        const int32_t x = i & (kN - 1);
+        if ((c & (kCellWalkable | kCellVerticalLink)) != kCellWalkable || x == 0 || x == kN - 1 || i < kN ||
+            i >= kN * (kN - 1)) {
+          DeriveCell(TKZMoveSystem::CellAt(field, i));
+          continue;
+        }
+        uint32_t d = c & ~kDerived;
+        if ((c & kCellLinkWest) && (p[-1] & kCellLinkEast)) d |= kCellConnectWest;
+        if ((c & kCellLinkEast) && (p[1] & kCellLinkWest)) d |= kCellConnectEast;
+        if ((c & kCellLinkNorth) && (p[-kN] & kCellLinkSouth)) d |= kCellConnectNorth;
+        if ((c & kCellLinkSouth) && (p[kN] & kCellLinkNorth)) d |= kCellConnectSouth;
+        *p = d;
+      }
     }
   }
 }

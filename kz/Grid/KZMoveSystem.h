@@ -182,6 +182,9 @@ class TKZMoveSystem : public TEObject {
 
   TKZMoveField* FindOrCreateField(TKZMoveRegion* region, int32_t layer);
   void SetCellAttributes(const TKZNode& node, uint8_t mask, const TKZCellAttributes& attributes);
+  // SetCellAttributes for the 8 x 8 nodes from `origin`, attributes[dx + 8 dz]
+  // to node (origin.x + dx, origin.z + dz), in that order.
+  void SetCellAttributes8x8(const TKZNode& origin, uint8_t mask, const TKZCellAttributes attributes[64]);
   void SetCellOpen(const TKZNode& node, bool open);
   // Appends the nodes the cell connects to: west, east, north, south, then
   // the link partner when the link is mutual. Returns how many.

@@ -63,9 +63,12 @@ void TKZTerrainField::UpdateLinks() {
   const float water = data->waterLevel;
   int32_t lastLayer = 0x7FFFFFFF;
   const TKZBlockField* layers[3] = {};
+  float heights[64];
+  TKZCellAttributes attributes[64];
+  data->GetSubCellHeights8x8(8 * column, 8 * row, heights);
   for (int32_t cell = 0; cell < 64; ++cell) {
     const TKZNode node = NodeOf(cell);
-    const float t = data->GetSubCellHeight(node.x, node.z);
+    const float t = heights[cell];
     const int32_t L = static_cast<int32_t>(t / 3.0f);
     if (L != lastLayer) {
       lastLayer = L;
@@ -84,17 +87,19 @@ void TKZTerrainField::UpdateLinks() {
     openMask = open ? (openMask | bit) : (openMask & ~bit);
     const int32_t link = FindLinkLayer(t, cell, layers);
     if (moves) {
-      TKZCellAttributes a;
+      TKZCellAttributes& a = attributes[cell];
       a.open = open ? 1 : 0;
       a.shallowWater = shallow ? 1 : 0;
       a.deepWater = deep ? 1 : 0;
       a.walkable = valid ? 1 : 0;
       a.linkBits = link == -1 ? 15u : 31u;
       a.linkLayer = link == -1 ? 0 : static_cast<uint8_t>(link & 0x7F);
-      moves->SetCellAttributes(node, kCellAttrFieldWriter, a);
     }
     validMask = valid ? (validMask | bit) : (validMask & ~bit);
   }
+  // Nothing above reads move cells, so writing them after the loop leaves
+  // the same cells as writing each in turn.
+  if (moves) moves->SetCellAttributes8x8(NodeOf(0), kCellAttrFieldWriter, attributes);
 }
 
 void TKZTerrainField::SetNodeFree(int32_t cell, bool free) {

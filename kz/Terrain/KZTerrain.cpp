@@ -10,6 +10,16 @@
 #include "kz/Grid/KZNodeManager.h"
 #include "render/Geometry/REGeometry.h"
 
+namespace {
+
+// The bilinear blend of four samples; the one expression every height read
+// uses, so batched and single reads agree to the bit.
+inline float Bilinear(float h00, float h10, float h01, float h11, float fx, float fz) {
+  return ((1.0f - fx) * h00 + fx * h10) * (1.0f - fz) + ((1.0f - fx) * h01 + fx * h11) * fz;
+}
+
+}  // namespace
+
 TKZTerrainData::~TKZTerrainData() { Free(); }
 
 void TKZTerrainData::Free() {
@@ -114,9 +124,8 @@ float TKZTerrainData::GetHeight(float x, float z) const {
   const int32_t j = static_cast<int32_t>(z);
   const float fx = x - static_cast<float>(i);
   const float fz = z - static_cast<float>(j);
-  const float h00 = GetSampleHeight(i, j), h10 = GetSampleHeight(i + 1, j);
-  const float h01 = GetSampleHeight(i, j + 1), h11 = GetSampleHeight(i + 1, j + 1);
-  return ((1.0f - fx) * h00 + fx * h10) * (1.0f - fz) + ((1.0f - fx) * h01 + fx * h11) * fz;
+  return Bilinear(GetSampleHeight(i, j), GetSampleHeight(i + 1, j), GetSampleHeight(i, j + 1),
+                  GetSampleHeight(i + 1, j + 1), fx, fz);
 }
 
 float TKZTerrainData::GetSubCellHeight(int32_t x, int32_t z) const {
@@ -124,6 +133,33 @@ float TKZTerrainData::GetSubCellHeight(int32_t x, int32_t z) const {
   x = std::clamp(x, 0, 2 * width_ - 1);
   z = std::clamp(z, 0, 2 * depth_ - 1);
   return GetHeight(static_cast<float>(x) * 0.5f + 0.25f, static_cast<float>(z) * 0.5f + 0.25f);
+}
+
+void TKZTerrainData::GetSubCellHeights8x8(int32_t x0, int32_t z0, float out[64]) const {
+  // Node x sits at x * 0.5 + 0.25 m: sample x >> 1 and the next one, weights
+  // 0.25 / 0.75 exactly. Nodes up to 2 * width - 3 need no clamping of the
+  // position or of the samples; other blocks take the node-by-node path.
+  const bool inside = cells_ && x0 >= 0 && z0 >= 0 && (x0 & 1) == 0 && (z0 & 1) == 0 && x0 + 7 <= 2 * width_ - 3 &&
+                      z0 + 7 <= 2 * depth_ - 3;
+  if (!inside) {
+    for (int32_t dz = 0; dz < 8; ++dz)
+      for (int32_t dx = 0; dx < 8; ++dx) out[dx + 8 * dz] = GetSubCellHeight(x0 + dx, z0 + dz);
+    return;
+  }
+  float h[5][5];
+  const size_t w = static_cast<size_t>(width_);
+  const uint32_t* row = cells_ + static_cast<size_t>(z0 >> 1) * w + static_cast<size_t>(x0 >> 1);
+  for (int32_t j = 0; j < 5; ++j, row += w)
+    for (int32_t i = 0; i < 5; ++i) h[j][i] = static_cast<float>(row[i] & kSampleHeightMask) * kHeightScale;
+  for (int32_t dz = 0; dz < 8; ++dz) {
+    const int32_t j = dz >> 1;
+    const float fz = (dz & 1) ? 0.75f : 0.25f;
+    for (int32_t dx = 0; dx < 8; ++dx) {
+      const int32_t i = dx >> 1;
+      const float fx = (dx & 1) ? 0.75f : 0.25f;
+      out[dx + 8 * dz] = Bilinear(h[j][i], h[j][i + 1], h[j + 1][i], h[j + 1][i + 1], fx, fz);
+    }
+  }
 }
 
 bool TKZTerrainData::IsNodeBlocked(int32_t x, int32_t z) const {

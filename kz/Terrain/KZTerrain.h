@@ -73,6 +73,10 @@ class TKZTerrainData : public TEObject {
   // The height at a node centre (x * 0.5 + 0.25, z * 0.5 + 0.25), the node
   // coordinates clamped into the terrain.
   float GetSubCellHeight(int32_t x, int32_t z) const;
+  // GetSubCellHeight of the 8 x 8 nodes from node (x0, z0), row by row into
+  // out[dx + 8 dz]: the same values, each sample read once where no node
+  // needs clamping.
+  void GetSubCellHeights8x8(int32_t x0, int32_t z0, float out[64]) const;
 
   // The blocked-node bitmap: one bit per half-metre node, bit z x (nodes per
   // row) + x. Nodes off the terrain read as blocked and are not written.

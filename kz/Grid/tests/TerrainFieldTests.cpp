@@ -217,3 +217,95 @@ TEST(HeightRegions, RangeTakesCoveringNodesAndRefreshVisitsTouchingChildren) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every move cell of every field, region by region, field by field.
+std::vector<uint32_t> AllMoveCells(TKZMoveSystem& ms) {
+  std::vector<uint32_t> out;
+  for (int32_t rz = 0; rz < ms.GetHeight(); ++rz)
+    for (int32_t rx = 0; rx < ms.GetWidth(); ++rx) {
+      TKZMoveRegion* region = ms.GetRegion(rx, rz);
+      for (int32_t f = 0; f < region->fields.GetCount(); ++f) {
+        TKZMoveField* field = region->fields.GetField(f);
+        out.push_back(static_cast<uint32_t>(field->layer));
+        out.insert(out.end(), field->cells.get(), field->cells.get() + TKZMoveField::kCellCount);
+      }
+    }
+  return out;
+}
+
+// A 64 m terrain of uneven heights around the water line, some samples not
+// walkable, some nodes blocked, block fields with links down to the ground.
+struct UnevenGround {
+  explicit UnevenGround(bool loading) {
+    TKZTerrainCreateRecord size;
+    size.width = size.depth = 64;
+    data.Create(size);
+    data.waterLevel = 2.0f;
+    data.deepWaterDepth = 1.0f;
+    data.shallowWaterDepth = 0.4f;
+    uint32_t seed = 777u;
+    for (int32_t z = 0; z < 64; ++z)
+      for (int32_t x = 0; x < 64; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        data.SetSample(x, z, static_cast<float>((x * 7 + z * 3) % 40) * 0.15f + static_cast<float>(seed >> 29) * 0.1f,
+                       (seed >> 8) % 5 != 0);
+        if ((seed >> 12) % 11 == 0) data.SetNodeBlocked(2 * x + 1, 2 * z, true);
+      }
+    terrain.Bind(&data);
+    nodes.SetTerrain(&terrain);
+    TKZMoveSystem& ms = *nodes.GetMoveSystem();
+    if (loading) ms.BeginLoading();
+    nodes.SetNodeSize(128, 128);
+    nodes.Init(16, 16);
+    for (int32_t k = 0; k < 6; ++k) {
+      uint8_t cells[128];
+      for (int32_t i = 0; i < 64; ++i) {
+        cells[2 * i] = static_cast<uint8_t>((i * 37 + k * 53) & 0xFF);
+        cells[2 * i + 1] = (i + k) % 7 == 0 ? 0 : static_cast<uint8_t>(kBlockCellPresent | kBlockCellOpen);
+      }
+      EXPECT_EQ(nodes.GetBlockFields()->SetBlockFieldCells(TKZFieldKey{1 + 2 * k, 3 + k, k % 2}, &owner, cells), 0);
+    }
+    nodes.UpdateAllTerrainLinks();
+    if (loading) ms.EndLoading();
+  }
+
+  TKZEntity owner;
+  TKZTerrainData data;
+  TKZTerrain terrain;
+  TKZNodeManager nodes;
+};
+
+}  // namespace
+
+// Linking the terrain while loading (as attaching a map does: connections
+// derived once at the end) leaves every move cell as linking it node by node
+// with each change propagated; and the full rebuild agrees with deriving
+// each cell on its own.
+TEST(TerrainFields, LoadingLinksMatchNodeByNodeLinks) {
+  UnevenGround loaded(true), stepped(false);
+  const std::vector<uint32_t> cells = AllMoveCells(*loaded.nodes.GetMoveSystem());
+  ASSERT_EQ(cells, AllMoveCells(*stepped.nodes.GetMoveSystem()));
+  int32_t linked = 0, transit = 0, wet = 0, closed = 0;
+  for (const uint32_t c : cells) {
+    linked += (c & kCellMutualLink) ? 1 : 0;
+    transit += (c & kCellTransit) ? 1 : 0;
+    wet += (c & (kCellShallowWater | kCellDeepWater)) ? 1 : 0;
+    closed += (c & kCellWalkable) && !(c & kCellOpen) ? 1 : 0;
+  }
+  EXPECT_GT(linked, 0);
+  EXPECT_GT(transit, 0);
+  EXPECT_GT(wet, 0);
+  EXPECT_GT(closed, 0);
+
+  TKZMoveSystem& ms = *loaded.nodes.GetMoveSystem();
+  for (int32_t rz = 0; rz < ms.GetHeight(); ++rz)
+    for (int32_t rx = 0; rx < ms.GetWidth(); ++rx) {
+      TKZMoveRegion* region = ms.GetRegion(rx, rz);
+      for (int32_t f = 0; f < region->fields.GetCount(); ++f)
+        for (int32_t i = 0; i < TKZMoveField::kCellCount; ++i)
+          TKZMoveSystem::DeriveCell(TKZMoveSystem::CellAt(region->fields.GetField(f), i));
+    }
+  EXPECT_EQ(cells, AllMoveCells(ms));
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "kz/Terrain/KZTerrain.h"
 
@@ -60,4 +61,36 @@ TEST(TerrainData, HeightInterpolatesTheCellSamples) {
       {std::nanf(""), 0.0f, 0.0f},    // not a number counts as 0
   };
   for (const Case& c : cases) EXPECT_NEAR(c.height, data.GetHeight(c.x, c.z), 1e-3f) << c.x << "," << c.z;
+}
+
+// The block read of node heights gives GetSubCellHeight's values to the bit
+// for every 8 x 8 block: inside, along the clamped last rows and columns,
+// past the terrain, at odd origins and on an empty terrain.
+TEST(TerrainData, BlockOfNodeHeightsMatchesSingleReads) {
+  TKZTerrainData data;
+  auto same = [&data](int32_t x0, int32_t z0) {
+    float block[64];
+    data.GetSubCellHeights8x8(x0, z0, block);
+    for (int32_t i = 0; i < 64; ++i) {
+      const float one = data.GetSubCellHeight(x0 + (i & 7), z0 + (i >> 3));
+      if (std::memcmp(&one, &block[i], sizeof one) != 0) {
+        ADD_FAILURE() << "block " << x0 << "," << z0 << " node " << i << ": " << block[i] << " vs " << one;
+        return;
+      }
+    }
+  };
+  same(0, 0);  // empty terrain
+  TKZTerrainCreateRecord record;
+  record.width = 21;  // not a multiple of 4: the last blocks clamp
+  record.depth = 18;
+  ASSERT_EQ(data.Create(record), 0);
+  uint32_t seed = 12345u;
+  for (int32_t z = 0; z < 18; ++z)
+    for (int32_t x = 0; x < 21; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      data.SetSample(x, z, static_cast<float>(seed >> 20) * (128.0f / 4096.0f), (seed & 1u) != 0);
+    }
+  for (int32_t z0 = -8; z0 <= 40; z0 += 8)
+    for (int32_t x0 = -8; x0 <= 44; x0 += 8) same(x0, z0);
+  for (const int32_t odd : {1, 3, 27, 29}) same(odd, odd + 2);
 }
