@@ -95,6 +95,9 @@ class TSaveWindow : public TGameWindow {
 
   // Whether any save window is open in this process.
   static bool IsAnyOpen();
+  // A shown window, hidden, gives the client's input back (play-state
+  // request 4); its slot list took it (request 3) when it showed.
+  void Hide() override;
 
   int32_t state = kClosed;
   int32_t answer = 0;

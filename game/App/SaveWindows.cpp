@@ -41,6 +41,14 @@ TSaveWindow::~TSaveWindow() {
 
 bool TSaveWindow::IsAnyOpen() { return g_saveWindowOpen; }
 
+void TSaveWindow::Hide() {
+  // Only a shown window gives anything back: a hidden one (closed, its
+  // client perhaps gone) is left alone.
+  const bool shown = IsShown();
+  TGameWindow::Hide();
+  if (shown && client_) client_->AddPlayRequest(TClient::kRequestGiveInput);
+}
+
 TSaveGameManager* TSaveWindow::Manager() const { return client_ ? client_->GetSaveGames() : nullptr; }
 
 void TSaveWindow::Open(TClient* client) {
@@ -118,6 +126,8 @@ void TSaveWindow::Populate() {
 void TSaveWindow::ShowSlots(int32_t slot) {
   if (closeRequested) return Close();
   state = kChoosing;
+  // The list takes the input until the window hides.
+  if (client_) client_->AddPlayRequest(TClient::kRequestTakeInput);
   ++listShows;
   Show();
   selectedSlot = -1;
