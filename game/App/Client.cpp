@@ -36,9 +36,13 @@ TClient::TClient() {
     static_cast<TClient*>(user)->SendCameraSequenceComplete(sequence);
   };
   if (cameraManager) cameraManager->SetClientHooks(hooks);
+  TGameWindow* windows[kWindowListSize];
+  GetWindowList(windows);
+  for (TGameWindow* window : windows) window->windowOption = kListWindowOption;
 }
 
 TClient::~TClient() {
+  AttachWindows(nullptr);
   UnbindPlayerImage();
   avatarImage.ReleaseRef();
   controlledImage.ReleaseRef();
@@ -90,6 +94,8 @@ void TClient::Update(const TKZClientFrameRecord& record) {
       AddPlayRequest(kRequestDeath);
     }
   }
+  // 4. The tutorial, while its window shows a lesson.
+  if (tutorialMessageWindow.IsShown() && tutorialManager.HasLesson()) tutorialManager.Advance();
   // 5. An answered message box ends its pending callback with the answer.
   PollMessageBox();
   // 6. The controlled character's place from the image; the cameras follow
@@ -243,7 +249,15 @@ void TClient::Activate(const int32_t* record) {
   frustumThrottle = 0;
   fadeStartTime = 0;
   avatarImage.ReleaseRef();
+  tutorialManager.Bind(this);
   hud.timer.Hide();
+  compassMinimap.Reset();
+}
+
+HRESULT TClient::RestoreDeviceObjects(void* device) {
+  const HRESULT result = TKZClient::RestoreDeviceObjects(device);
+  compassMinimap.RestoreDeviceObjects(device);
+  return result;
 }
 
 void TClient::GetWindowList(TGameWindow* (&out)[kWindowListSize]) {
@@ -254,7 +268,15 @@ void TClient::GetWindowList(TGameWindow* (&out)[kWindowListSize]) {
   std::copy(std::begin(list), std::end(list), std::begin(out));
 }
 
+void TClient::AttachWindows(TWindowManager* manager) {
+  TGameWindow* windows[kWindowListSize];
+  GetWindowList(windows);
+  for (TGameWindow* window : windows) window->AttachTo(manager);
+  transitionWindow.AttachTo(manager);
+}
+
 void TClient::Deactivate() {
+  compassMinimap.Clear();
   forceFullFrustum = true;
   TGameWindow* windows[kWindowListSize];
   GetWindowList(windows);
@@ -263,6 +285,7 @@ void TClient::Deactivate() {
   if (cameraManager) cameraManager->Shutdown();
   updateSent_ = false;
   playEvents.clear();
+  tutorialManager.Reset();
   avatarImage.ReleaseRef();
   controlledImage.ReleaseRef();
   controlledValid = false;

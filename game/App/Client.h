@@ -48,10 +48,11 @@ class TClient : public TKZClient {
   static constexpr int32_t kInputBlocked = 0x2;
   // Ready for play (flag 2) once the core reports the players ready.
   void HandleCoreMessage(TKZCoreMessage* message) override;
-  // In order: the end-game fade, the request countdown, the base update
-  // (scene, control, frustum, saves), the teleport countdown, the frustum
-  // throttle (network games only); the screen fade runs on by the frame's
-  // duration.
+  // In order: the end-game fade, the image's avatar and character, the
+  // request countdown, the tutorial, the message box, the cameras, the base
+  // update (scene, control, frustum, saves), the player image binding, the
+  // teleport countdown, the frustum throttle (network games only); the
+  // screen fade runs on by the frame's duration.
   void Update(const TKZClientFrameRecord& record) override;
   // The frame's frustum step after the control's update.
   void UpdateDisplay() override { UpdateFrustum(); }
@@ -179,11 +180,24 @@ class TClient : public TKZClient {
   TTransitionMessageWindow transitionWindow;
   TGameWindow minionInfoWindow;
   TQAWindow qaWindow;
+  // Advanced every frame while the tutorial message window shows a lesson;
+  // bound at Activate, reset at Deactivate.
+  TTutorialManager tutorialManager;
+  // Reset at Activate, cleared at Deactivate; its device objects follow the
+  // client's.
+  TCompassMinimapDisplay compassMinimap;
+  HRESULT RestoreDeviceObjects(void* device) override;
   // The client's window list: dungeon, item rack, spawning pit, spell
   // upgrade, world stone, buyable, QA, announce, tutorial message, quest
   // message and minion info. Deactivate hides them all.
   static constexpr int32_t kWindowListSize = 11;
   void GetWindowList(TGameWindow* (&out)[kWindowListSize]);
+  // The window option every window of the list takes at construction.
+  static constexpr int32_t kListWindowOption = 1;
+  // The client's windows (the list and the transition text) attach to the
+  // display's window manager, which updates them every frame; null
+  // detaches them. The client's destruction detaches them first.
+  void AttachWindows(TWindowManager* manager);
 
   // --- Cameras ------------------------------------------------------------------------
   // The scene binds the cameras to the running world when it activates: the

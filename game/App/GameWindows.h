@@ -343,6 +343,39 @@ class TQuestMessageWindow : public TGameWindow {
   std::string text;
 };
 
+class TClient;
+// The client's tutorial manager (least form: what the client asks of it):
+// bound to its client, advanced while its window shows a lesson, reset.
+class TTutorialManager {
+ public:
+  void Bind(TClient* owner) {
+    client = owner;
+    ++binds;
+  }
+  bool HasLesson() const { return lesson; }
+  void Advance() { ++advances; }
+  void Reset() {
+    lesson = false;
+    ++resets;
+  }
+  TClient* client = nullptr;
+  bool lesson = false;
+  int32_t binds = 0;
+  int32_t advances = 0;
+  int32_t resets = 0;
+};
+
+// The client's compass minimap (least form: what the client asks of it).
+class TCompassMinimapDisplay {
+ public:
+  void Reset() { ++resets; }
+  void Clear() { ++clears; }
+  void RestoreDeviceObjects(void* /*device*/) { ++restores; }
+  int32_t resets = 0;
+  int32_t clears = 0;
+  int32_t restores = 0;
+};
+
 // The transition text: fades in from its current opacity.
 class TTransitionMessageWindow : public TGameWindow {
  public:

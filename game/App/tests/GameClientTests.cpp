@@ -232,6 +232,41 @@ TEST_F(GameClient, TeleportFadeAndDeathCountdown) {
   EXPECT_TRUE(client.TakePlayEvents().empty());
 }
 
+// The tutorial manager is bound at Activate, advances on each update only
+// while its window shows a lesson, and is reset at Deactivate; the compass
+// minimap is reset, cleared and given the client's device objects.
+TEST_F(GameClient, TheTutorialAdvancesWhileItsWindowShowsALessonAndTheMinimapFollowsTheClient) {
+  client.SetScene(nullptr);
+  client.Deactivate();
+  client.tutorialManager.client = nullptr;
+  const int32_t resets = client.compassMinimap.resets;
+  client.Activate();
+  EXPECT_EQ(client.tutorialManager.client, &client);
+  EXPECT_EQ(client.compassMinimap.resets, resets + 1);
+  const struct {
+    bool shown, lesson;
+    int32_t advances;
+  } cases[] = {{false, false, 0}, {true, false, 0}, {false, true, 0}, {true, true, 1}};
+  for (const auto& c : cases) {
+    client.tutorialManager.advances = 0;
+    client.tutorialManager.lesson = c.lesson;
+    if (c.shown)
+      client.tutorialMessageWindow.Show();
+    else
+      client.tutorialMessageWindow.Hide();
+    client.Update(TKZClientFrameRecord());
+    EXPECT_EQ(client.tutorialManager.advances, c.advances) << c.shown << c.lesson;
+  }
+  const int32_t restores = client.compassMinimap.restores;
+  client.RestoreDeviceObjects(nullptr);
+  EXPECT_EQ(client.compassMinimap.restores, restores + 1);
+  const int32_t clears = client.compassMinimap.clears;
+  client.Deactivate();
+  EXPECT_FALSE(client.tutorialManager.HasLesson());
+  EXPECT_EQ(client.compassMinimap.clears, clears + 1);
+  client.Activate();
+}
+
 TEST_F(GameClient, PlacingThePlayerCameraSetsTheFlagFollowCameraSequenceAndRail) {
   scene.screenEffect.colour = 0x123456;
   scene.screenEffect.effects[1] = cameraRef;
@@ -305,6 +340,27 @@ TEST(GameClientParts, TheClientOwnsItsCameraManagerAndDeactivateUnbindsIt) {
   client.Activate();
   client.Deactivate();
   EXPECT_EQ(client.cameraManager->GetScene(), nullptr);
+}
+
+// The list's windows take the window option 1; the client's windows attach
+// to a window manager, which updates them, and leave it with the client.
+TEST(GameClientParts, TheListsWindowsTakeOptionOneAndLeaveTheManagerWithTheClient) {
+  StartupBaseLibrary();
+  TWindowManager manager;
+  {
+    TClient client;
+    TGameWindow* windows[TClient::kWindowListSize];
+    client.GetWindowList(windows);
+    for (TGameWindow* window : windows) EXPECT_EQ(window->windowOption, TClient::kListWindowOption);
+    EXPECT_EQ(client.transitionWindow.windowOption, 0) << "not a window of the list";
+    client.AttachWindows(&manager);
+    EXPECT_EQ(manager.GetWindowCount(), TClient::kWindowListSize + 1);
+    EXPECT_EQ(client.questMessageWindow.GetManager(), &manager);
+    client.AttachWindows(nullptr);
+    EXPECT_EQ(manager.GetWindowCount(), 0);
+    client.AttachWindows(&manager);
+  }
+  EXPECT_EQ(manager.GetWindowCount(), 0);
 }
 
 TEST(GameClientParts, DeactivateHidesTheWindowListInOrderAndDropsThePrompt) {

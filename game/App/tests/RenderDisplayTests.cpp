@@ -16,6 +16,7 @@
 #include "base/Text/EDictionary.h"
 #include "base/System/ETime.h"
 #include "game/App/AmbientEffects.h"
+#include "game/App/Client.h"
 #include "game/App/ClientScene.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/Core.h"
@@ -365,6 +366,12 @@ TEST_F(ThreadedDisplay, StartGameAddsTheFirstClient) {
   EXPECT_EQ(display.GetClient(0), display.GetCore()->GetClient(0));
   EXPECT_EQ(display.GetClient(1), nullptr);
   EXPECT_EQ(display.GetClient(-1), nullptr);
+  // The game client's windows are updated by the display's window manager.
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_NE(client, nullptr);
+  ASSERT_NE(display.GetWindowManager(), nullptr);
+  EXPECT_EQ(client->dungeonWindow.GetManager(), display.GetWindowManager());
+  EXPECT_EQ(client->transitionWindow.GetManager(), display.GetWindowManager());
   display.Shutdown();
 }
 
