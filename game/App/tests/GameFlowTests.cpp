@@ -751,6 +751,28 @@ TEST_F(ThreadedGameFlow, TheDefaultPlayStateTakesTheClientsRequestsInOrder) {
   EXPECT_TRUE(FramesUntil([&] { return PlayState() == "Death"; })) << PlayState();
 }
 
+// The player image's event 2 (a map transition) reaches the game screen as
+// core message 65540, posted through the core to the main thread with the
+// location: a location without an index ends play.
+TEST_F(ThreadedGameFlow, AMapTransitionOfThePlayerImageReachesTheGameScreenThroughTheCore) {
+  ToPlay();
+  if (HasFatalFailure()) return;
+  TLocationData location;
+  location.kind = 2;
+  location.domain = 3;
+  location.map = 4;
+  location.name = "Harbour";
+  location.index = -1;
+  TPlayerImageEvent event;
+  event.location = &location;
+  Client()->OnPlayerImageEvent(2, event);
+  ASSERT_TRUE(FramesUntil([&] { return PlayState() == "Exit"; })) << PlayState();
+  const TLocationData& heard = Game()->GetTransition().location;
+  EXPECT_EQ(heard.domain, 3);
+  EXPECT_EQ(heard.map, 4);
+  EXPECT_STREQ(heard.name.CStr(), "Harbour");
+}
+
 // A leave asked for while play is still settling (a window closed as the map
 // starts) runs to its end: play's begin does not replace the "Exit" state.
 TEST_F(ThreadedGameFlow, ALeaveWhilePlaySettlesIsNotUndoneWhenPlayBegins) {
