@@ -363,6 +363,35 @@ TEST(GameClientParts, TheListsWindowsTakeOptionOneAndLeaveTheManagerWithTheClien
   EXPECT_EQ(manager.GetWindowCount(), 0);
 }
 
+// The scene's activation binds the client's cameras to the scene with the
+// field of view in degrees (one outside 0-180 keeps the cameras' own) and
+// the clip planes of the camera settings (the built-in ones without a
+// world).
+TEST(GameClientParts, BindingTheCamerasTakesTheFieldOfViewInDegreesAndTheSettingsClipPlanes) {
+  StartupBaseLibrary();
+  TClient client;
+  TScene scene;
+  client.SetScene(&scene);
+  const struct {
+    float degrees, radians;
+  } cases[] = {{70.0f, 70.0f * 0.017453292f},
+               {180.0f, TCameraInitRecord().fieldOfView},
+               {0.0f, TCameraInitRecord().fieldOfView}};
+  for (const auto& c : cases) {
+    client.BindCameras(nullptr, c.degrees);
+    EXPECT_EQ(client.cameraManager->GetScene(), &scene);
+    EXPECT_FLOAT_EQ(client.cameraManager->GetBaseFieldOfView(), c.radians) << c.degrees;
+    const TCameraRS* settings = client.cameraManager->GetCameraSettings();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_GT(settings->nearPlane, 0.0f);
+    ASSERT_NE(settings->nearPlane, 0.5f) << "the settings' planes differ from the fall-back";
+    EXPECT_FLOAT_EQ(client.cameraManager->GetOutputCamera()->GetNear(), settings->nearPlane);
+    EXPECT_FLOAT_EQ(client.cameraManager->GetOutputCamera()->GetFar(), settings->farPlane);
+  }
+  client.cameraManager->Shutdown();
+  client.SetScene(nullptr);
+}
+
 TEST(GameClientParts, DeactivateHidesTheWindowListInOrderAndDropsThePrompt) {
   StartupBaseLibrary();
   TClient client;
