@@ -468,6 +468,19 @@ bool TClient::PollMessageBox() {
   return true;
 }
 
+void TClient::ShowMessageBox(const char* text, int32_t buttons, PendingCallback callback, void* datum) {
+  if (pendingCallback_ && (messageBox.IsShowing() || messageBox.GetAnswer() != 0)) {
+    const PendingCallback previous = pendingCallback_;
+    void* previousDatum = pendingDatum_;
+    const int32_t answer = messageBox.GetAnswer() != 0 ? messageBox.GetAnswer() : 3;
+    pendingCallback_ = nullptr;
+    pendingDatum_ = nullptr;
+    previous(previousDatum, answer);
+  }
+  SetPendingCallback(callback, datum);
+  messageBox.Show(text, buttons);
+}
+
 int32_t TClient::RunPendingCallback() {
   if (!pendingCallback_) return 0;
   const PendingCallback callback = pendingCallback_;
@@ -669,6 +682,20 @@ void TClient::AcceptBuyable() {
   if (!buyableWindow.IsShown()) return;
   buyableWindow.Accept();
   announceWindow.frameShown = true;
+}
+
+void TClient::ToggleChatInput() {
+  ++chatToggles;
+  if (!IsNetworkGame()) return;
+  TGameChatInputWindow& input = hud.chatInput;
+  if (input.IsShown()) {
+    if (!input.text.empty())
+      PostNetworkThreadCommand(kNetworkCommandChat, input.text.data(), static_cast<int32_t>(input.text.size()));
+    input.Hide();
+  } else {
+    input.Show();
+  }
+  chatShown = input.IsShown();
 }
 
 void TClient::ShowTransitionText(const char* text) {

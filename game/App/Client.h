@@ -285,11 +285,9 @@ class TClient : public TKZClient {
   // --- What the input controls read and steer --------------------------------------
   // The active control as the game's input control, or null.
   TInputControl* GetInputControl() const;
-  // Shows or hides the chat input (Enter).
-  void ToggleChatInput() {
-    chatShown = !chatShown;
-    ++chatToggles;
-  }
+  // Enter: only in a network game, a shown chat input sends its text (when
+  // not empty) to the network chat and hides; a hidden one shows.
+  void ToggleChatInput();
   TERef playerImage;                        // the local player's TPlayerI, or none
   // The images of the player's avatar and of the character it controls, as
   // the image names them; null without an image or without those images.
@@ -305,14 +303,14 @@ class TClient : public TKZClient {
   TERef controlledCharacter;                // the character the player controls, when known
   int32_t locationKind = 0;                 // the kind of the current location
   TLocationData currentLocation;            // where the player is (index -1, no name)
-  int32_t chatToggles = 0;
+  int32_t chatToggles = 0;  // ToggleChatInput calls
   // A cut-scene takes the input: the cut-scene control becomes active with
   // the active control's input state, until ApplyRequestedControl.
   void BeginCutSceneInput();
   TERef cutSceneControl;  // the TCutSceneInputControl the display gave
   // Switches to the kept (cut-scene) control.
   int32_t keptControlSwitches = 0;
-  bool chatShown = false;
+  bool chatShown = false;  // the chat input shows
   bool menuMode = false;
   bool waitingView = false;
   bool messagePanelShown = false;
@@ -344,6 +342,10 @@ class TClient : public TKZClient {
   // An answered message box ends its pending callback with the answer (the
   // box closed and the callback cleared first); false when nothing ran.
   bool PollMessageBox();
+  // Shows the box with the text and buttons, the callback pending for its
+  // answer. A box still shown (or answered but not yet polled) first ends
+  // its own pending callback with its answer, 3 when it has none.
+  void ShowMessageBox(const char* text, int32_t buttons, PendingCallback callback, void* datum);
   // Runs a pending callback with 1 (cleared first): its result, or 0 when
   // none is pending.
   int32_t RunPendingCallback();

@@ -211,8 +211,7 @@ void TSaveWindow::ShowFailure(const char* text) { Ask(kFailureMessage, text, 2);
 void TSaveWindow::Ask(int32_t questionState, const char* text, int32_t buttons) {
   state = questionState;
   if (closeRequested) return Close();
-  client_->SetPendingCallback(&AnswerArrived, this);
-  client_->messageBox.Show(text, buttons);
+  client_->ShowMessageBox(text, buttons, &AnswerArrived, this);
 }
 
 int32_t TSaveWindow::AnswerArrived(void* self, int32_t answer) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/App/Client.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "game/App/tests/InputControlFixture.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "base/System/EDebug.h"
@@ -222,3 +224,33 @@ TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   EXPECT_EQ(client.transitionWindow.text, "Again");
   EXPECT_EQ(client.transitionWindow.fadeIns, 1);
 }
+
+// The chat input opens only in a network game; open, the next toggle sends a
+// text that is not empty to the network chat and closes it. (Without a
+// running network thread the chat command is logged as lost instead of
+// queued.)
+TEST_F(ClientHud, TheChatInputOpensInNetworkGamesOnlyAndSendsItsText) {
+  testsupport::DebugCapture log;
+  TKZNetworkControlThread& network = GetNetworkControlThread();
+  const int32_t queued = network.GetQueuedCommandCount();
+  const char* const chatLost = "Network command 9 (2 bytes) lost";
+  auto chatsSent = [&] {
+    return network.GetQueuedCommandCount() - queued + (log.Contains(kDebugError, chatLost) ? 1 : 0);
+  };
+  client.ToggleChatInput();
+  EXPECT_FALSE(client.hud.chatInput.IsShown()) << "offline";
+  SetNetworkGameFlags(true, false);
+  client.ToggleChatInput();
+  EXPECT_TRUE(client.hud.chatInput.IsShown());
+  EXPECT_TRUE(client.chatShown);
+  client.ToggleChatInput();
+  EXPECT_FALSE(client.hud.chatInput.IsShown());
+  EXPECT_EQ(chatsSent(), 0) << "an empty text is not sent";
+  client.ToggleChatInput();
+  client.hud.chatInput.text = "gg";
+  client.ToggleChatInput();
+  EXPECT_FALSE(client.chatShown);
+  EXPECT_EQ(chatsSent(), 1);
+  SetNetworkGameFlags(false, false);
+}
+

@@ -527,6 +527,34 @@ TEST_F(GameClient, AnAnsweredMessageBoxEndsThePendingCallbackOnce) {
   EXPECT_EQ(heard.results, (std::vector<int32_t>{2, 1}));
 }
 
+// A new message box first ends the callback of a box still shown with 3,
+// and that of a box answered but not yet polled with its answer; the new
+// callback gets only the new box's answer.
+TEST_F(GameClient, ANewMessageBoxFirstEndsThePreviousBoxsCallback) {
+  struct Heard {
+    std::vector<int32_t> results;
+  } first, second;
+  auto callback = [](void* datum, int32_t result) {
+    static_cast<Heard*>(datum)->results.push_back(result);
+    return 0;
+  };
+  client.SetScene(nullptr);
+  client.ShowMessageBox("one", 2, callback, &first);
+  client.ShowMessageBox("two", 2, callback, &second);
+  EXPECT_EQ(first.results, std::vector<int32_t>{3}) << "shown and unanswered";
+  EXPECT_EQ(client.messageBox.text, "two");
+  client.messageBox.Answer(1);
+  client.ShowMessageBox("three", 1, callback, &first);
+  EXPECT_EQ(second.results, std::vector<int32_t>{1}) << "answered before the poll";
+  EXPECT_TRUE(client.messageBox.IsShowing());
+  client.messageBox.Answer(2);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(first.results, (std::vector<int32_t>{3, 2}));
+  EXPECT_EQ(second.results, std::vector<int32_t>{1});
+  client.ShowMessageBox("four", 1, callback, &second);
+  EXPECT_EQ(second.results, std::vector<int32_t>{1}) << "no box pending: nothing to end";
+}
+
 // The simulation's start refreshes the console actions' kind buttons from
 // the player image.
 TEST_F(GameClient, TheSimulationsStartShowsTheSelectableKindsOnTheConsoleButtons) {
