@@ -554,7 +554,8 @@ void TClient::HideInterface() {
   HideHud(0, 0.0f);
   hud.chatOutput.Hide();
   fadeProgress = 1.0f;
-  for (TGameWindow* window : {static_cast<TGameWindow*>(&questMessageWindow), &minionInfoWindow, &tutorialMessageWindow,
+  for (TGameWindow* window : {static_cast<TGameWindow*>(&questMessageWindow), &minionInfoWindow,
+                              static_cast<TGameWindow*>(&transitionWindow), &tutorialMessageWindow,
                               static_cast<TGameWindow*>(&announceWindow)})
     window->Hide();
   messageBox.Close();

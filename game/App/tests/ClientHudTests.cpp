@@ -254,3 +254,48 @@ TEST_F(ClientHud, TheChatInputOpensInNetworkGamesOnlyAndSendsItsText) {
   SetNetworkGameFlags(false, false);
 }
 
+// The in-game menu hides the interface windows and the HUD; its end shows
+// the window the quest message state names, the HUD and the announce window
+// when its flag is set. Tower windows hide the HUD and show the announce
+// frame while they are open.
+TEST_F(ClientHud, TheMenuHidesTheInterfaceAndRestoresTheQuestStatesWindow) {
+  const struct {
+    int32_t questState;
+    bool quest, tutorial, minionInfo;
+  } cases[] = {{0, false, false, false},
+               {1, true, false, false},
+               {2, true, false, false},
+               {3, false, true, false},
+               {4, false, false, true}};
+  TGameWindow* const hidden[] = {&client.questMessageWindow, &client.tutorialMessageWindow,
+                                 &client.minionInfoWindow, &client.transitionWindow, &client.announceWindow};
+  for (const auto& c : cases) {
+    for (TGameWindow* window : hidden) window->Show();
+    client.messageBox.Show("question", 1);
+    client.questState = c.questState;
+    client.announceFlag = 1;
+    client.HideInterface();
+    EXPECT_TRUE(client.hudHidden);
+    EXPECT_FALSE(client.hud.shown);
+    EXPECT_FALSE(client.hud.chatOutput.IsShown());
+    for (const TGameWindow* window : hidden) EXPECT_FALSE(window->IsShown()) << c.questState;
+    EXPECT_FALSE(client.messageBox.IsShowing());
+    client.RestoreInterface();
+    EXPECT_FALSE(client.hudHidden);
+    EXPECT_EQ(client.questMessageWindow.IsShown(), c.quest) << c.questState;
+    EXPECT_EQ(client.tutorialMessageWindow.IsShown(), c.tutorial) << c.questState;
+    EXPECT_EQ(client.minionInfoWindow.IsShown(), c.minionInfo) << c.questState;
+    EXPECT_TRUE(client.announceWindow.IsShown());
+    EXPECT_TRUE(client.hud.shown);
+  }
+
+  client.EnterTowerWindow();
+  EXPECT_TRUE(client.announceWindow.frameShown);
+  EXPECT_FALSE(client.hud.shown);
+  EXPECT_FALSE(client.hud.chatOutput.IsShown());
+  client.LeaveTowerWindow();
+  EXPECT_FALSE(client.announceWindow.frameShown);
+  EXPECT_TRUE(client.hud.shown);
+  EXPECT_TRUE(client.hud.chatOutput.IsShown());
+}
+
