@@ -4,6 +4,7 @@
 #include "game/App/InputControl.h"
 #include "game/App/SaveGameManager.h"
 #include "game/Camera/Camera.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Commands/ClientCommands.h"
 #include "base/System/EDebug.h"
@@ -554,10 +555,9 @@ void TClient::HideInterface() {
   HideHud(0, 0.0f);
   hud.chatOutput.Hide();
   fadeProgress = 1.0f;
-  for (TGameWindow* window : {static_cast<TGameWindow*>(&questMessageWindow), &minionInfoWindow,
-                              static_cast<TGameWindow*>(&transitionWindow), &tutorialMessageWindow,
-                              static_cast<TGameWindow*>(&announceWindow)})
-    window->Hide();
+  TGameWindow* const hidden[] = {&questMessageWindow, &minionInfoWindow, &transitionWindow, &tutorialMessageWindow,
+                                 &announceWindow};
+  for (TGameWindow* window : hidden) window->Hide();
   messageBox.Close();
 }
 
@@ -760,15 +760,26 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
       questMessageWindow.text = data.text ? data.text : "";
       QuestHide();
       break;
-    case 20:
+    case 20: {
       if (data.entity == -1) {
         minionInfoWindow.FadeOut(0.5f);
         questState = 0;
-      } else {
-        questState = 4;
-        minionInfoWindow.FadeIn(0.5f);
+        break;
       }
+      // Only a minion's image fills the window.
+      TEObject* sceneObject = GetScene();
+      TKZImage* found = sceneObject && sceneObject->IsKindOf(TKZScene::kClassId)
+                            ? static_cast<TKZScene*>(sceneObject)->GetImageManager().FindImageById(data.entity)
+                            : nullptr;
+      if (!found || !found->IsKindOf(TMinionI::kClassId)) break;
+      questState = 4;
+      minionInfoWindow.FadeIn((1.0f - minionInfoWindow.opacity) * 0.5f);
+      minionInfoWindow.minion = found;
+      minionInfoWindow.value = data.values[1];
       break;
+    }
+    case 7:
+    case 8: tutorialManager.HandleEvent(event); break;
     default: break;
   }
 }

@@ -178,7 +178,7 @@ class TClient : public TKZClient {
   TQuestMessageWindow questMessageWindow;
   TGameWindow tutorialMessageWindow;
   TTransitionMessageWindow transitionWindow;
-  TGameWindow minionInfoWindow;
+  TMinionInfoWindow minionInfoWindow;
   TQAWindow qaWindow;
   // Advanced every frame while the tutorial message window shows a lesson;
   // bound at Activate, reset at Deactivate.

@@ -358,7 +358,10 @@ class TTutorialManager {
     lesson = false;
     ++resets;
   }
+  // The player image's tutorial events (7 and 8), in order.
+  void HandleEvent(int32_t event) { events.push_back(event); }
   TClient* client = nullptr;
+  std::vector<int32_t> events;
   bool lesson = false;
   int32_t binds = 0;
   int32_t advances = 0;
@@ -374,6 +377,15 @@ class TCompassMinimapDisplay {
   int32_t resets = 0;
   int32_t clears = 0;
   int32_t restores = 0;
+};
+
+// The minion information window: the minion image it shows and the value
+// the image fills it with; it fades in from its current opacity.
+class TMinionInfoWindow : public TGameWindow {
+ public:
+  TERef minion;  // the TMinionI shown, or none
+  float value = 0.0f;
+  float opacity = 0.0f;
 };
 
 // The transition text: fades in from its current opacity.

@@ -164,15 +164,18 @@ TEST_F(ClientHud, QuestMessageStates) {
     EXPECT_EQ(client.questMessageWindow.IsShown(), c.quest) << c.from << " op " << c.op;
     EXPECT_EQ(client.tutorialMessageWindow.IsShown(), c.tutorial) << c.from << " op " << c.op;
   }
-  // Event 20: the minion information window and state 4, then back to 0.
-  TClient::ImageEvent minion;
-  minion.entity = 12;
-  client.OnPlayerImageEvent(20, minion);
-  EXPECT_EQ(client.questState, 4);
-  EXPECT_TRUE(client.minionInfoWindow.IsShown());
+  // Event 20 without an entity: the minion information window fades out
+  // and the state goes back to 0 (with a minion: GameClient's test).
+  client.questState = 4;
+  client.minionInfoWindow.Show();
   client.OnPlayerImageEvent(20, {});
   EXPECT_EQ(client.questState, 0);
   EXPECT_FALSE(client.minionInfoWindow.IsShown());
+  EXPECT_EQ(client.minionInfoWindow.fadeSeconds, 0.5f);
+  // Events 7 and 8 go to the tutorial manager.
+  client.OnPlayerImageEvent(8, {});
+  client.OnPlayerImageEvent(7, {});
+  EXPECT_EQ(client.tutorialManager.events, (std::vector<int32_t>{8, 7}));
 }
 
 TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {

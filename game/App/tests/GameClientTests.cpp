@@ -12,6 +12,7 @@
 #include "game/App/GamepadInputControl.h"
 #include "game/App/tests/InputControlFixture.h"
 #include "game/Camera/Camera.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"
 #include "game/Camera/FollowCamera.h"
@@ -525,6 +526,38 @@ TEST_F(GameClient, AnAnsweredMessageBoxEndsThePendingCallbackOnce) {
   EXPECT_EQ(client.RunPendingCallback(), 11);
   EXPECT_EQ(client.RunPendingCallback(), 0);
   EXPECT_EQ(heard.results, (std::vector<int32_t>{2, 1}));
+}
+
+// Player image event 20 names an entity: only a minion's image fills the
+// minion information window (state 4), which fades in from its opacity over
+// (1 - opacity) x 0.5 seconds; any other entity changes nothing.
+TEST_F(GameClient, OnlyAMinionsImageFillsTheMinionInformationWindow) {
+  ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+  TERef minionRef, otherRef;
+  TECreateObject<TMinionI>(minionRef);
+  TECreateObject<TCharacterI>(otherRef);
+  minionRef.As<TMinionI>()->entityId = 21;
+  otherRef.As<TCharacterI>()->entityId = 22;
+  scene.GetImageManager().AddImage(minionRef.As<TMinionI>());
+  scene.GetImageManager().AddImage(otherRef.As<TCharacterI>());
+  TClient::ImageEvent event;
+  event.values[1] = 0.25f;
+  for (const int32_t entity : {22, 99}) {
+    event.entity = entity;
+    client.OnPlayerImageEvent(20, event);
+    EXPECT_EQ(client.questState, 0) << entity;
+    EXPECT_FALSE(client.minionInfoWindow.IsShown()) << entity;
+  }
+  client.minionInfoWindow.opacity = 0.5f;
+  event.entity = 21;
+  client.OnPlayerImageEvent(20, event);
+  EXPECT_EQ(client.questState, 4);
+  EXPECT_TRUE(client.minionInfoWindow.IsShown());
+  EXPECT_FLOAT_EQ(client.minionInfoWindow.fadeSeconds, 0.25f);
+  EXPECT_EQ(client.minionInfoWindow.minion.Get(), minionRef.Get());
+  EXPECT_EQ(client.minionInfoWindow.value, 0.25f);
+  scene.GetImageManager().RemoveImage(minionRef.As<TMinionI>());
+  scene.GetImageManager().RemoveImage(otherRef.As<TCharacterI>());
 }
 
 // A new message box first ends the callback of a box still shown with 3,
