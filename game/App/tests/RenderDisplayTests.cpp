@@ -23,6 +23,8 @@
 #include "game/App/GameStates.h"
 #include "game/App/RenderDisplay.h"
 #include "game/App/SystemState.h"
+#include "kz/World/KZScene.h"
+#include "game/Camera/CameraManager.h"
 #include "input/PCInputManager.h"
 #include "platform/Input.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -372,6 +374,16 @@ TEST_F(ThreadedDisplay, StartGameAddsTheFirstClient) {
   ASSERT_NE(display.GetWindowManager(), nullptr);
   EXPECT_EQ(client->dungeonWindow.GetManager(), display.GetWindowManager());
   EXPECT_EQ(client->transitionWindow.GetManager(), display.GetWindowManager());
+  // Its scene was made through the core with the client's cameras, a 512 x
+  // 512 map and the distances 100 and 80.
+  auto* scene = dynamic_cast<TKZScene*>(client->GetScene());
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->GetCamera(), client->cameraManager->GetOutputCamera());
+  EXPECT_EQ(scene->client, client);
+  EXPECT_EQ(scene->mapWidth, 512);
+  EXPECT_EQ(scene->mapDepth, 512);
+  EXPECT_EQ(scene->primaryDistance, 100.0f);
+  EXPECT_EQ(scene->secondaryDistance, 80.0f);
   display.Shutdown();
 }
 
