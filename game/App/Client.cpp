@@ -72,6 +72,7 @@ void TClient::Update(const TKZClientFrameRecord& record) {
   if (!hudHidden && fadeStartTime != 0) {
     const int64_t now = fadeClock ? fadeClock() : static_cast<int64_t>(GetMicroseconds());
     fadeProgress = std::clamp(static_cast<float>(now - fadeStartTime) / static_cast<float>(kFadeDuration), 0.0f, 1.0f);
+    ApplySceneFade(fadeProgress);
     if (now - fadeStartTime > kEndGameDelay && !endGameWindow.panelsShown[0] && !endGameWindow.panelsShown[1])
       endGameWindow.Open();
   }
@@ -276,7 +277,28 @@ void TClient::AttachWindows(TWindowManager* manager) {
   transitionWindow.AttachTo(manager);
 }
 
+void TClient::ApplySceneFade(float progress) {
+  TEObject* object = GetScene();
+  if (!object || !object->IsKindOf(TScene::kClassId)) return;
+  auto* scene = static_cast<TScene*>(object);
+  scene->screenEffect.SwitchOn(progress);
+  const float values[4] = {100000.0f, 100001.0f, progress, progress};
+  std::copy(std::begin(values), std::end(values), std::begin(scene->depthOfFieldValues));
+  scene->depthOfFieldMode = 2;
+  scene->depthOfField = 1;
+}
+
+void TClient::ClearSceneFade() {
+  TEObject* object = GetScene();
+  if (!object || !object->IsKindOf(TScene::kClassId)) return;
+  auto* scene = static_cast<TScene*>(object);
+  scene->screenEffect.SwitchOff();
+  scene->depthOfField = 0;
+}
+
 void TClient::Deactivate() {
+  if (TEObject* object = GetScene(); object && object->IsKindOf(TScene::kClassId))
+    static_cast<TScene*>(object)->screenEffect.SwitchOff();
   compassMinimap.Clear();
   forceFullFrustum = true;
   TGameWindow* windows[kWindowListSize];
@@ -555,6 +577,7 @@ void TClient::HideInterface() {
   HideHud(0, 0.0f);
   hud.chatOutput.Hide();
   fadeProgress = 1.0f;
+  ApplySceneFade(1.0f);
   TGameWindow* const hidden[] = {&questMessageWindow, &minionInfoWindow, &transitionWindow, &tutorialMessageWindow,
                                  &announceWindow};
   for (TGameWindow* window : hidden) window->Hide();
@@ -568,6 +591,7 @@ void TClient::RestoreInterface() {
   if (questState == 4) minionInfoWindow.Show();
   if (!hudSuppressed && !worldStoneWindow.IsShown()) ShowHud(0.0f);
   fadeProgress = 0.0f;
+  ClearSceneFade();
   if (announceFlag) announceWindow.Show();
 }
 

@@ -159,6 +159,11 @@ class TClient : public TKZClient {
   // Fades the transition text in from its current opacity over
   // (1 - opacity) seconds, unless it is already fading in.
   void ShowTransitionText(const char* text);
+  // The end-game fade and the hidden interface on the scene: its screen
+  // effect at the progress, its fade record (100000, 100001, the progress
+  // twice, mode 2) and fade flag; clearing switches both off.
+  void ApplySceneFade(float progress);
+  void ClearSceneFade();
   // A player image's event (1-20); other numbers are ignored.
   using ImageEvent = TPlayerImageEvent;
   void OnPlayerImageEvent(int32_t event, const ImageEvent& data);

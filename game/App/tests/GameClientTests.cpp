@@ -268,6 +268,35 @@ TEST_F(GameClient, TheTutorialAdvancesWhileItsWindowShowsALessonAndTheMinimapFol
   client.Activate();
 }
 
+// The end-game fade shows on the scene: its screen effect at the fade's
+// progress and its fade record (100000, 100001, the progress twice, mode 2)
+// with the fade flag; the hidden interface shows it at full strength and its
+// restoring switches it off, as does Deactivate.
+TEST_F(GameClient, TheFadeAndTheHiddenInterfaceShowOnTheScenesScreenEffect) {
+  client.fadeClock = &FadeNow;
+  client.fadeStartTime = 1000;
+  g_fadeNow = 1000 + 125000;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_TRUE(scene.screenEffect.on);
+  EXPECT_FLOAT_EQ(scene.screenEffect.strength, 0.25f);
+  const float values[4] = {100000.0f, 100001.0f, 0.25f, 0.25f};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(scene.depthOfFieldValues[i], values[i]) << i;
+  EXPECT_EQ(scene.depthOfFieldMode, 2);
+  EXPECT_EQ(scene.depthOfField, 1);
+  client.fadeStartTime = 0;
+
+  client.RestoreInterface();
+  EXPECT_FALSE(scene.screenEffect.on);
+  EXPECT_EQ(scene.depthOfField, 0);
+  client.HideInterface();
+  EXPECT_TRUE(scene.screenEffect.on);
+  EXPECT_FLOAT_EQ(scene.screenEffect.strength, 1.0f);
+  EXPECT_EQ(scene.depthOfField, 1);
+  client.Deactivate();
+  EXPECT_FALSE(scene.screenEffect.on);
+  client.Activate();
+}
+
 TEST_F(GameClient, PlacingThePlayerCameraSetsTheFlagFollowCameraSequenceAndRail) {
   scene.screenEffect.colour = 0x123456;
   scene.screenEffect.effects[1] = cameraRef;
