@@ -1,14 +1,21 @@
 #include "game/App/Client.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "base/System/EDebug.h"
+#include "base/System/ETime.h"
 #include "base/Text/EDictionary.h"
 #include "game/App/InputControl.h"
 #include "game/App/SaveGameManager.h"
 #include "game/Camera/Camera.h"
-#include "game/Characters/CharacterCatalogue.h"
 #include "game/Camera/CameraManager.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Commands/ClientCommands.h"
-#include "base/System/EDebug.h"
-#include "base/System/ETime.h"
 #include "game/Player/PlayerImage.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
@@ -18,13 +25,6 @@
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/World/KZScene.h"
 #include "render/Scene/REScene.h"
-
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstring>
-#include <iterator>
-#include <string>
 
 TClient::TClient() {
   TECreateObject<TCameraManager>(ownedCameras_);
@@ -578,8 +578,8 @@ void TClient::HideInterface() {
   hud.chatOutput.Hide();
   fadeProgress = 1.0f;
   ApplySceneFade(1.0f);
-  TGameWindow* const hidden[] = {&questMessageWindow, &minionInfoWindow, &transitionWindow, &tutorialMessageWindow,
-                                 &announceWindow};
+  TGameWindow* const hidden[] = {&questMessageWindow, &minionInfoWindow, &transitionWindow,
+                                 &tutorialMessageWindow, &announceWindow};
   for (TGameWindow* window : hidden) window->Hide();
   messageBox.Close();
 }
@@ -715,7 +715,8 @@ void TClient::ToggleChatInput() {
   TGameChatInputWindow& input = hud.chatInput;
   if (input.IsShown()) {
     if (!input.text.empty())
-      PostNetworkThreadCommand(kNetworkCommandChat, input.text.data(), static_cast<int32_t>(input.text.size()));
+      PostNetworkThreadCommand(kNetworkCommandChat, input.text.data(),
+                               static_cast<int32_t>(input.text.size()));
     input.Hide();
   } else {
     input.Show();
@@ -792,9 +793,10 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
       }
       // Only a minion's image fills the window.
       TEObject* sceneObject = GetScene();
-      TKZImage* found = sceneObject && sceneObject->IsKindOf(TKZScene::kClassId)
-                            ? static_cast<TKZScene*>(sceneObject)->GetImageManager().FindImageById(data.entity)
-                            : nullptr;
+      TKZImage* found =
+          sceneObject && sceneObject->IsKindOf(TKZScene::kClassId)
+              ? static_cast<TKZScene*>(sceneObject)->GetImageManager().FindImageById(data.entity)
+              : nullptr;
       if (!found || !found->IsKindOf(TMinionI::kClassId)) break;
       questState = 4;
       minionInfoWindow.FadeIn((1.0f - minionInfoWindow.opacity) * 0.5f);
@@ -803,7 +805,9 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
       break;
     }
     case 7:
-    case 8: tutorialManager.HandleEvent(event); break;
+    case 8:
+      tutorialManager.HandleEvent(event);
+      break;
     default: break;
   }
 }

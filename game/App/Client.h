@@ -308,7 +308,7 @@ class TClient : public TKZClient {
   TERef controlledCharacter;                // the character the player controls, when known
   int32_t locationKind = 0;                 // the kind of the current location
   TLocationData currentLocation;            // where the player is (index -1, no name)
-  int32_t chatToggles = 0;  // ToggleChatInput calls
+  int32_t chatToggles = 0;                  // ToggleChatInput calls
   // A cut-scene takes the input: the cut-scene control becomes active with
   // the active control's input state, until ApplyRequestedControl.
   void BeginCutSceneInput();

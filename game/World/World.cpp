@@ -599,7 +599,8 @@ namespace {
 // The player controls' cut-scene input goes to the game world's cut-scene
 // manager.
 void TakeCutSceneInput(TKZWorld* world, int32_t source, int32_t code) {
-  if (world && world->IsKindOf(TWorld::kClassId)) static_cast<TWorld*>(world)->cutScenes.HandleInput(source, code);
+  if (world && world->IsKindOf(TWorld::kClassId))
+    static_cast<TWorld*>(world)->cutScenes.HandleInput(source, code);
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 
 #include <vector>
 
+#include "base/System/EDebug.h"
 #include "game/App/Client.h"
-#include "kz/Network/KZNetworkControlThread.h"
-#include "kz/Network/KZNetworkThread.h"
 #include "game/App/tests/InputControlFixture.h"
 #include "kz/Core/KZCoreMessage.h"
-#include "base/System/EDebug.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
@@ -301,4 +301,3 @@ TEST_F(ClientHud, TheMenuHidesTheInterfaceAndRestoresTheQuestStatesWindow) {
   EXPECT_TRUE(client.hud.shown);
   EXPECT_TRUE(client.hud.chatOutput.IsShown());
 }
-

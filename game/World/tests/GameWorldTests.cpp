@@ -2,8 +2,8 @@
 // end music, transitions, side relations, spawning and the players.
 #include <gtest/gtest.h>
 
-#include "game/World/tests/GameWorldDoubles.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/World/tests/GameWorldDoubles.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Network/KZNetworkThread.h"
 
