@@ -1,13 +1,21 @@
 #include "game/App/Client.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "base/System/EDebug.h"
+#include "base/System/ETime.h"
 #include "base/Text/EDictionary.h"
 #include "game/App/InputControl.h"
 #include "game/App/SaveGameManager.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Commands/ClientCommands.h"
-#include "base/System/EDebug.h"
-#include "base/System/ETime.h"
 #include "game/Player/PlayerImage.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
@@ -17,13 +25,6 @@
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/World/KZScene.h"
 #include "render/Scene/REScene.h"
-
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstring>
-#include <iterator>
-#include <string>
 
 TClient::TClient() {
   TECreateObject<TCameraManager>(ownedCameras_);
@@ -36,9 +37,13 @@ TClient::TClient() {
     static_cast<TClient*>(user)->SendCameraSequenceComplete(sequence);
   };
   if (cameraManager) cameraManager->SetClientHooks(hooks);
+  TGameWindow* windows[kWindowListSize];
+  GetWindowList(windows);
+  for (TGameWindow* window : windows) window->windowOption = kListWindowOption;
 }
 
 TClient::~TClient() {
+  AttachWindows(nullptr);
   UnbindPlayerImage();
   avatarImage.ReleaseRef();
   controlledImage.ReleaseRef();
@@ -67,6 +72,7 @@ void TClient::Update(const TKZClientFrameRecord& record) {
   if (!hudHidden && fadeStartTime != 0) {
     const int64_t now = fadeClock ? fadeClock() : static_cast<int64_t>(GetMicroseconds());
     fadeProgress = std::clamp(static_cast<float>(now - fadeStartTime) / static_cast<float>(kFadeDuration), 0.0f, 1.0f);
+    ApplySceneFade(fadeProgress);
     if (now - fadeStartTime > kEndGameDelay && !endGameWindow.panelsShown[0] && !endGameWindow.panelsShown[1])
       endGameWindow.Open();
   }
@@ -90,6 +96,8 @@ void TClient::Update(const TKZClientFrameRecord& record) {
       AddPlayRequest(kRequestDeath);
     }
   }
+  // 4. The tutorial, while its window shows a lesson.
+  if (tutorialMessageWindow.IsShown() && tutorialManager.HasLesson()) tutorialManager.Advance();
   // 5. An answered message box ends its pending callback with the answer.
   PollMessageBox();
   // 6. The controlled character's place from the image; the cameras follow
@@ -243,7 +251,15 @@ void TClient::Activate(const int32_t* record) {
   frustumThrottle = 0;
   fadeStartTime = 0;
   avatarImage.ReleaseRef();
+  tutorialManager.Bind(this);
   hud.timer.Hide();
+  compassMinimap.Reset();
+}
+
+HRESULT TClient::RestoreDeviceObjects(void* device) {
+  const HRESULT result = TKZClient::RestoreDeviceObjects(device);
+  compassMinimap.RestoreDeviceObjects(device);
+  return result;
 }
 
 void TClient::GetWindowList(TGameWindow* (&out)[kWindowListSize]) {
@@ -254,7 +270,36 @@ void TClient::GetWindowList(TGameWindow* (&out)[kWindowListSize]) {
   std::copy(std::begin(list), std::end(list), std::begin(out));
 }
 
+void TClient::AttachWindows(TWindowManager* manager) {
+  TGameWindow* windows[kWindowListSize];
+  GetWindowList(windows);
+  for (TGameWindow* window : windows) window->AttachTo(manager);
+  transitionWindow.AttachTo(manager);
+}
+
+void TClient::ApplySceneFade(float progress) {
+  TEObject* object = GetScene();
+  if (!object || !object->IsKindOf(TScene::kClassId)) return;
+  auto* scene = static_cast<TScene*>(object);
+  scene->screenEffect.SwitchOn(progress);
+  const float values[4] = {100000.0f, 100001.0f, progress, progress};
+  std::copy(std::begin(values), std::end(values), std::begin(scene->depthOfFieldValues));
+  scene->depthOfFieldMode = 2;
+  scene->depthOfField = 1;
+}
+
+void TClient::ClearSceneFade() {
+  TEObject* object = GetScene();
+  if (!object || !object->IsKindOf(TScene::kClassId)) return;
+  auto* scene = static_cast<TScene*>(object);
+  scene->screenEffect.SwitchOff();
+  scene->depthOfField = 0;
+}
+
 void TClient::Deactivate() {
+  if (TEObject* object = GetScene(); object && object->IsKindOf(TScene::kClassId))
+    static_cast<TScene*>(object)->screenEffect.SwitchOff();
+  compassMinimap.Clear();
   forceFullFrustum = true;
   TGameWindow* windows[kWindowListSize];
   GetWindowList(windows);
@@ -263,6 +308,7 @@ void TClient::Deactivate() {
   if (cameraManager) cameraManager->Shutdown();
   updateSent_ = false;
   playEvents.clear();
+  tutorialManager.Reset();
   avatarImage.ReleaseRef();
   controlledImage.ReleaseRef();
   controlledValid = false;
@@ -445,6 +491,19 @@ bool TClient::PollMessageBox() {
   return true;
 }
 
+void TClient::ShowMessageBox(const char* text, int32_t buttons, PendingCallback callback, void* datum) {
+  if (pendingCallback_ && (messageBox.IsShowing() || messageBox.GetAnswer() != 0)) {
+    const PendingCallback previous = pendingCallback_;
+    void* previousDatum = pendingDatum_;
+    const int32_t answer = messageBox.GetAnswer() != 0 ? messageBox.GetAnswer() : 3;
+    pendingCallback_ = nullptr;
+    pendingDatum_ = nullptr;
+    previous(previousDatum, answer);
+  }
+  SetPendingCallback(callback, datum);
+  messageBox.Show(text, buttons);
+}
+
 int32_t TClient::RunPendingCallback() {
   if (!pendingCallback_) return 0;
   const PendingCallback callback = pendingCallback_;
@@ -518,9 +577,10 @@ void TClient::HideInterface() {
   HideHud(0, 0.0f);
   hud.chatOutput.Hide();
   fadeProgress = 1.0f;
-  for (TGameWindow* window : {static_cast<TGameWindow*>(&questMessageWindow), &minionInfoWindow, &tutorialMessageWindow,
-                              static_cast<TGameWindow*>(&announceWindow)})
-    window->Hide();
+  ApplySceneFade(1.0f);
+  TGameWindow* const hidden[] = {&questMessageWindow, &minionInfoWindow, &transitionWindow,
+                                 &tutorialMessageWindow, &announceWindow};
+  for (TGameWindow* window : hidden) window->Hide();
   messageBox.Close();
 }
 
@@ -531,6 +591,7 @@ void TClient::RestoreInterface() {
   if (questState == 4) minionInfoWindow.Show();
   if (!hudSuppressed && !worldStoneWindow.IsShown()) ShowHud(0.0f);
   fadeProgress = 0.0f;
+  ClearSceneFade();
   if (announceFlag) announceWindow.Show();
 }
 
@@ -648,6 +709,21 @@ void TClient::AcceptBuyable() {
   announceWindow.frameShown = true;
 }
 
+void TClient::ToggleChatInput() {
+  ++chatToggles;
+  if (!IsNetworkGame()) return;
+  TGameChatInputWindow& input = hud.chatInput;
+  if (input.IsShown()) {
+    if (!input.text.empty())
+      PostNetworkThreadCommand(kNetworkCommandChat, input.text.data(),
+                               static_cast<int32_t>(input.text.size()));
+    input.Hide();
+  } else {
+    input.Show();
+  }
+  chatShown = input.IsShown();
+}
+
 void TClient::ShowTransitionText(const char* text) {
   transitionWindow.text = text ? text : "";
   if (transitionWindow.fadingIn) return;
@@ -709,14 +785,28 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
       questMessageWindow.text = data.text ? data.text : "";
       QuestHide();
       break;
-    case 20:
+    case 20: {
       if (data.entity == -1) {
         minionInfoWindow.FadeOut(0.5f);
         questState = 0;
-      } else {
-        questState = 4;
-        minionInfoWindow.FadeIn(0.5f);
+        break;
       }
+      // Only a minion's image fills the window.
+      TEObject* sceneObject = GetScene();
+      TKZImage* found =
+          sceneObject && sceneObject->IsKindOf(TKZScene::kClassId)
+              ? static_cast<TKZScene*>(sceneObject)->GetImageManager().FindImageById(data.entity)
+              : nullptr;
+      if (!found || !found->IsKindOf(TMinionI::kClassId)) break;
+      questState = 4;
+      minionInfoWindow.FadeIn((1.0f - minionInfoWindow.opacity) * 0.5f);
+      minionInfoWindow.minion = found;
+      minionInfoWindow.value = data.values[1];
+      break;
+    }
+    case 7:
+    case 8:
+      tutorialManager.HandleEvent(event);
       break;
     default: break;
   }

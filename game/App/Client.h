@@ -48,10 +48,11 @@ class TClient : public TKZClient {
   static constexpr int32_t kInputBlocked = 0x2;
   // Ready for play (flag 2) once the core reports the players ready.
   void HandleCoreMessage(TKZCoreMessage* message) override;
-  // In order: the end-game fade, the request countdown, the base update
-  // (scene, control, frustum, saves), the teleport countdown, the frustum
-  // throttle (network games only); the screen fade runs on by the frame's
-  // duration.
+  // In order: the end-game fade, the image's avatar and character, the
+  // request countdown, the tutorial, the message box, the cameras, the base
+  // update (scene, control, frustum, saves), the player image binding, the
+  // teleport countdown, the frustum throttle (network games only); the
+  // screen fade runs on by the frame's duration.
   void Update(const TKZClientFrameRecord& record) override;
   // The frame's frustum step after the control's update.
   void UpdateDisplay() override { UpdateFrustum(); }
@@ -158,6 +159,11 @@ class TClient : public TKZClient {
   // Fades the transition text in from its current opacity over
   // (1 - opacity) seconds, unless it is already fading in.
   void ShowTransitionText(const char* text);
+  // The end-game fade and the hidden interface on the scene: its screen
+  // effect at the progress, its fade record (100000, 100001, the progress
+  // twice, mode 2) and fade flag; clearing switches both off.
+  void ApplySceneFade(float progress);
+  void ClearSceneFade();
   // A player image's event (1-20); other numbers are ignored.
   using ImageEvent = TPlayerImageEvent;
   void OnPlayerImageEvent(int32_t event, const ImageEvent& data);
@@ -177,13 +183,26 @@ class TClient : public TKZClient {
   TQuestMessageWindow questMessageWindow;
   TGameWindow tutorialMessageWindow;
   TTransitionMessageWindow transitionWindow;
-  TGameWindow minionInfoWindow;
+  TMinionInfoWindow minionInfoWindow;
   TQAWindow qaWindow;
+  // Advanced every frame while the tutorial message window shows a lesson;
+  // bound at Activate, reset at Deactivate.
+  TTutorialManager tutorialManager;
+  // Reset at Activate, cleared at Deactivate; its device objects follow the
+  // client's.
+  TCompassMinimapDisplay compassMinimap;
+  HRESULT RestoreDeviceObjects(void* device) override;
   // The client's window list: dungeon, item rack, spawning pit, spell
   // upgrade, world stone, buyable, QA, announce, tutorial message, quest
   // message and minion info. Deactivate hides them all.
   static constexpr int32_t kWindowListSize = 11;
   void GetWindowList(TGameWindow* (&out)[kWindowListSize]);
+  // The window option every window of the list takes at construction.
+  static constexpr int32_t kListWindowOption = 1;
+  // The client's windows (the list and the transition text) attach to the
+  // display's window manager, which updates them every frame; null
+  // detaches them. The client's destruction detaches them first.
+  void AttachWindows(TWindowManager* manager);
 
   // --- Cameras ------------------------------------------------------------------------
   // The scene binds the cameras to the running world when it activates: the
@@ -271,11 +290,9 @@ class TClient : public TKZClient {
   // --- What the input controls read and steer --------------------------------------
   // The active control as the game's input control, or null.
   TInputControl* GetInputControl() const;
-  // Shows or hides the chat input (Enter).
-  void ToggleChatInput() {
-    chatShown = !chatShown;
-    ++chatToggles;
-  }
+  // Enter: only in a network game, a shown chat input sends its text (when
+  // not empty) to the network chat and hides; a hidden one shows.
+  void ToggleChatInput();
   TERef playerImage;                        // the local player's TPlayerI, or none
   // The images of the player's avatar and of the character it controls, as
   // the image names them; null without an image or without those images.
@@ -291,14 +308,14 @@ class TClient : public TKZClient {
   TERef controlledCharacter;                // the character the player controls, when known
   int32_t locationKind = 0;                 // the kind of the current location
   TLocationData currentLocation;            // where the player is (index -1, no name)
-  int32_t chatToggles = 0;
+  int32_t chatToggles = 0;                  // ToggleChatInput calls
   // A cut-scene takes the input: the cut-scene control becomes active with
   // the active control's input state, until ApplyRequestedControl.
   void BeginCutSceneInput();
   TERef cutSceneControl;  // the TCutSceneInputControl the display gave
   // Switches to the kept (cut-scene) control.
   int32_t keptControlSwitches = 0;
-  bool chatShown = false;
+  bool chatShown = false;  // the chat input shows
   bool menuMode = false;
   bool waitingView = false;
   bool messagePanelShown = false;
@@ -330,6 +347,10 @@ class TClient : public TKZClient {
   // An answered message box ends its pending callback with the answer (the
   // box closed and the callback cleared first); false when nothing ran.
   bool PollMessageBox();
+  // Shows the box with the text and buttons, the callback pending for its
+  // answer. A box still shown (or answered but not yet polled) first ends
+  // its own pending callback with its answer, 3 when it has none.
+  void ShowMessageBox(const char* text, int32_t buttons, PendingCallback callback, void* datum);
   // Runs a pending callback with 1 (cleared first): its result, or 0 when
   // none is pending.
   int32_t RunPendingCallback();

@@ -152,15 +152,23 @@ struct TTaskIconSettings {
   uint8_t frames[2] = {0, 1};
 };
 
-// The full-screen effect over the scene: two effect resources and a colour.
+// The full-screen effect over the scene: two effect resources and a colour;
+// switched on with a strength (0..1) by the client's fades.
 struct TSceneScreenEffect {
   TERef effects[2];
   uint32_t colour = 0xFFFFFF;
+  bool on = false;
+  float strength = 0.0f;
   void Clear() {
     effects[0].ReleaseRef();
     effects[1].ReleaseRef();
     colour = 0xFFFFFF;
   }
+  void SwitchOn(float value) {
+    on = true;
+    strength = value;
+  }
+  void SwitchOff() { on = false; }
 };
 
 class TScene : public TKZScene, public TLocalImageScene {

@@ -95,6 +95,9 @@ class TSaveWindow : public TGameWindow {
 
   // Whether any save window is open in this process.
   static bool IsAnyOpen();
+  // A shown window, hidden, gives the client's input back (play-state
+  // request 4); its slot list took it (request 3) when it showed.
+  void Hide() override;
 
   int32_t state = kClosed;
   int32_t answer = 0;
@@ -338,6 +341,51 @@ class TTowerObjectWindow : public TGameWindow {
 class TQuestMessageWindow : public TGameWindow {
  public:
   std::string text;
+};
+
+class TClient;
+// The client's tutorial manager (least form: what the client asks of it):
+// bound to its client, advanced while its window shows a lesson, reset.
+class TTutorialManager {
+ public:
+  void Bind(TClient* owner) {
+    client = owner;
+    ++binds;
+  }
+  bool HasLesson() const { return lesson; }
+  void Advance() { ++advances; }
+  void Reset() {
+    lesson = false;
+    ++resets;
+  }
+  // The player image's tutorial events (7 and 8), in order.
+  void HandleEvent(int32_t event) { events.push_back(event); }
+  TClient* client = nullptr;
+  std::vector<int32_t> events;
+  bool lesson = false;
+  int32_t binds = 0;
+  int32_t advances = 0;
+  int32_t resets = 0;
+};
+
+// The client's compass minimap (least form: what the client asks of it).
+class TCompassMinimapDisplay {
+ public:
+  void Reset() { ++resets; }
+  void Clear() { ++clears; }
+  void RestoreDeviceObjects(void* /*device*/) { ++restores; }
+  int32_t resets = 0;
+  int32_t clears = 0;
+  int32_t restores = 0;
+};
+
+// The minion information window: the minion image it shows and the value
+// the image fills it with; it fades in from its current opacity.
+class TMinionInfoWindow : public TGameWindow {
+ public:
+  TERef minion;  // the TMinionI shown, or none
+  float value = 0.0f;
+  float opacity = 0.0f;
 };
 
 // The transition text: fades in from its current opacity.

@@ -856,6 +856,7 @@ HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, i
     game->videoPlayer = videoPlayer_;
     game->pauseCallback = &OnClientPauseRequest;
     game->pauseOwner = this;
+    game->AttachWindows(windowManager_);
     // The camera's aspect: the device's, halved or doubled by the split.
     if (game->cameraManager && device_) {
       const int32_t split = renderer_ ? renderer_->requestedSplitLayout : 0;

@@ -41,6 +41,14 @@ TSaveWindow::~TSaveWindow() {
 
 bool TSaveWindow::IsAnyOpen() { return g_saveWindowOpen; }
 
+void TSaveWindow::Hide() {
+  // Only a shown window gives anything back: a hidden one (closed, its
+  // client perhaps gone) is left alone.
+  const bool shown = IsShown();
+  TGameWindow::Hide();
+  if (shown && client_) client_->AddPlayRequest(TClient::kRequestGiveInput);
+}
+
 TSaveGameManager* TSaveWindow::Manager() const { return client_ ? client_->GetSaveGames() : nullptr; }
 
 void TSaveWindow::Open(TClient* client) {
@@ -118,6 +126,8 @@ void TSaveWindow::Populate() {
 void TSaveWindow::ShowSlots(int32_t slot) {
   if (closeRequested) return Close();
   state = kChoosing;
+  // The list takes the input until the window hides.
+  if (client_) client_->AddPlayRequest(TClient::kRequestTakeInput);
   ++listShows;
   Show();
   selectedSlot = -1;
@@ -201,8 +211,7 @@ void TSaveWindow::ShowFailure(const char* text) { Ask(kFailureMessage, text, 2);
 void TSaveWindow::Ask(int32_t questionState, const char* text, int32_t buttons) {
   state = questionState;
   if (closeRequested) return Close();
-  client_->SetPendingCallback(&AnswerArrived, this);
-  client_->messageBox.Show(text, buttons);
+  client_->ShowMessageBox(text, buttons, &AnswerArrived, this);
 }
 
 int32_t TSaveWindow::AnswerArrived(void* self, int32_t answer) {

@@ -77,6 +77,9 @@ class TGameWindow {
   float fadeSeconds = 0.0f;
   int32_t fadeIns = 0;
   int32_t fadeOuts = 0;
+  // The window option its owner gave (0 none).
+  int32_t windowOption = 0;
+  TWindowManager* GetManager() const { return manager_; }
   void SetBackPointer(void* state) { backPointer_ = state; }
   void* GetBackPointer() const { return backPointer_; }
 

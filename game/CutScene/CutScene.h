@@ -6,6 +6,7 @@
 // Simulation thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/Object/EObject.h"
 #include "game/Characters/Speech.h"
@@ -36,11 +37,19 @@ class TCutSceneManager {
   void StopCutScene(bool finish);
   // One tick: a starting scene begins to play.
   void Update(int64_t tick);
+  // A player's cut-scene input: its source and event code (0-14, 14 none),
+  // kept in order for the playing scene.
+  struct Input {
+    int32_t source = 0;
+    int32_t code = 14;
+  };
+  void HandleInput(int32_t source, int32_t code) { inputs.push_back({source, code}); }
 
   int32_t state = kIdle;
   Request request;
   int32_t starts = 0;
   int32_t stops = 0;
+  std::vector<Input> inputs;
 
  private:
   TKZWorld* world_ = nullptr;

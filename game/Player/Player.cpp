@@ -6,6 +6,34 @@
 #include "game/Characters/Mounting.h"
 #include "game/Settings/Statistics.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZWorld.h"
+
+TPlayerE::TPlayerE() {
+  tower.owner = this;
+  control.player = this;
+  TECreateObject<TKZClientControlObject>(clientControl);
+  if (auto* object = clientControl.As<TKZClientControlObject>()) object->playerControl = &control;
+}
+
+TPlayerE::~TPlayerE() {
+  if (auto* object = clientControl.As<TKZClientControlObject>()) object->playerControl = nullptr;
+}
+
+void TPlayerE::Activate(TKZWorld* world) {
+  TGroupE::Activate(world);
+  if (!world) return;
+  control.SetWorld(world);
+  auto* object = clientControl.As<TKZClientControlObject>();
+  if (!object) return;
+  object->clientId = playerNumber;
+  world->GetClientControlObjects().AddUnique(object);
+}
+
+void TPlayerE::Deactivate() {
+  if (TKZWorld* world = control.GetWorld()) world->GetClientControlObjects().Remove(clientControl.Get());
+  control.ClearWorld();
+  TGroupE::Deactivate();
+}
 
 TKZLocalEntity* TPlayerE::GetViewEntity() const {
   if (auto* current = viewEntity.As<TKZLocalEntity>()) return current;

@@ -2,7 +2,9 @@
 // number, its main character, its view entities and frustum, the view ranges
 // of the four entity size classes, its score, and the hand-overs the world
 // makes to it (options, start record, start, physics step stamp, debug node
-// marks); it owns the player's tower.
+// marks); it owns the player's tower. While active it holds its slot in the
+// world's client control objects, so the world hands the commands of the
+// client with its number to its control.
 //
 // Simulation thread only.
 #pragma once
@@ -19,10 +21,17 @@ class TPlayerE : public TGroupE {
   TE_CLASS_INFO(TPlayerE, TGroupE, 0x46001F)
 
  public:
-  TPlayerE() {
-    tower.owner = this;
-    control.player = this;
-  }
+  TPlayerE();
+  // The client control object no longer points at the control.
+  ~TPlayerE() override;
+
+  // The group's activation; then the control takes the world and the
+  // player's client control object (client id: the player's number) joins
+  // the world's list.
+  void Activate(TKZWorld* world) override;
+  // The client control object leaves the world's list and the control lets
+  // the world go; then the group's deactivation.
+  void Deactivate() override;
 
   // A player never changes its resource.
   HRESULT ChangeResource(const TKZResourceChangeRequest*, TKZWorld*, TKZEntityResource*) override { return -1; }
@@ -70,6 +79,7 @@ class TPlayerE : public TGroupE {
   void AddDebugNodeMark(const TKZNode& node, uint32_t colour) { debugNodeMarks.push_back({node, colour}); }
 
   TPlayerControl control;
+  TERef clientControl;  // TKZClientControlObject: this player's slot in the world's list
   int32_t playerNumber = 0;
   int32_t score = 0;
   TERef mainCharacter;        // TCharacterE

@@ -9,13 +9,15 @@
 
 namespace {
 
-
+CutSceneInputSink g_cutSceneInputSink = nullptr;
 
 bool IsFinite(const TEVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool IsMinionKind(int32_t kind) { return kind == 1 || kind == 2 || kind == 4 || kind == 8 || kind == 0xFFFF; }
 
 }  // namespace
+
+void SetCutSceneInputSink(CutSceneInputSink sink) { g_cutSceneInputSink = sink; }
 
 bool IsUsableFrustum(const TREFrustumRecord& record) {
   if (!IsFinite(record.position) || !IsFinite(record.forward) || !IsFinite(record.up) || !IsFinite(record.right))
@@ -125,6 +127,7 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
       const int32_t* values = static_cast<TCutSceneCommand*>(command)->values;
       const int32_t code = values[1] >= 0 && values[1] <= kCutSceneEventNone ? values[1] : kCutSceneEventNone;
       Record(command, values[0], code);
+      if (g_cutSceneInputSink && GetWorld()) g_cutSceneInputSink(GetWorld(), values[0], code);
       return true;
     }
     default:

@@ -21,6 +21,7 @@
 #include "render/Device/REFrustumRecord.h"
 
 class TControlRS;
+class TKZWorld;
 class TPlayerE;
 
 // A command the control executed, with the values its operation reads
@@ -49,7 +50,9 @@ class TPlayerControl : public TKZPlayerControl {
   // One command: entity events go to the engine; while the avatar is dead a
   // command that does not run while dead is swallowed; the frustum (11) is
   // stored, the frustum updates (22, 57) rebuild it (ignored while none is
-  // stored); every other command is checked and recorded. True when handled.
+  // stored); the cut-scene input (26) also goes to the world's cut-scene
+  // handling; every other command is checked and recorded. True when
+  // handled.
   virtual bool ExecuteCommand(TKZClientCommand* command);
   // Whether the player's avatar exists and is dead.
   virtual bool IsAvatarDead() const;
@@ -85,6 +88,12 @@ class TPlayerControl : public TKZPlayerControl {
   std::vector<TExecutedCommand> executed_;
   TREFrustumRecord frustum_;
 };
+
+// Where the player controls hand the cut-scene input (source, code) of
+// their world: the game world installs its cut-scene manager's; null drops
+// the input.
+using CutSceneInputSink = void (*)(TKZWorld* world, int32_t source, int32_t code);
+void SetCutSceneInputSink(CutSceneInputSink sink);
 
 // Whether a frustum's eight values make a view: all finite, the field of
 // view inside (0, pi), aspect and near above 0, far above near.

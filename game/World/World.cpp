@@ -594,7 +594,19 @@ TWorldGoalRecords GoalRecordsOf(TKZWorld* world) {
 
 }  // namespace
 
+namespace {
+
+// The player controls' cut-scene input goes to the game world's cut-scene
+// manager.
+void TakeCutSceneInput(TKZWorld* world, int32_t source, int32_t code) {
+  if (world && world->IsKindOf(TWorld::kClassId))
+    static_cast<TWorld*>(world)->cutScenes.HandleInput(source, code);
+}
+
+}  // namespace
+
 void InstallGameMapServices() {
+  SetCutSceneInputSink(&TakeCutSceneInput);
   SetWorldGoalRecordsLookup(&GoalRecordsOf);
   TMap::SetPlayerFactory(&MakeMapPlayer);
   TMap::SetTowerSettingsHook(&ApplyMapTowerSettings);

@@ -4,10 +4,12 @@
 
 #include <vector>
 
+#include "base/System/EDebug.h"
 #include "game/App/Client.h"
 #include "game/App/tests/InputControlFixture.h"
 #include "kz/Core/KZCoreMessage.h"
-#include "base/System/EDebug.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
@@ -162,15 +164,18 @@ TEST_F(ClientHud, QuestMessageStates) {
     EXPECT_EQ(client.questMessageWindow.IsShown(), c.quest) << c.from << " op " << c.op;
     EXPECT_EQ(client.tutorialMessageWindow.IsShown(), c.tutorial) << c.from << " op " << c.op;
   }
-  // Event 20: the minion information window and state 4, then back to 0.
-  TClient::ImageEvent minion;
-  minion.entity = 12;
-  client.OnPlayerImageEvent(20, minion);
-  EXPECT_EQ(client.questState, 4);
-  EXPECT_TRUE(client.minionInfoWindow.IsShown());
+  // Event 20 without an entity: the minion information window fades out
+  // and the state goes back to 0 (with a minion: GameClient's test).
+  client.questState = 4;
+  client.minionInfoWindow.Show();
   client.OnPlayerImageEvent(20, {});
   EXPECT_EQ(client.questState, 0);
   EXPECT_FALSE(client.minionInfoWindow.IsShown());
+  EXPECT_EQ(client.minionInfoWindow.fadeSeconds, 0.5f);
+  // Events 7 and 8 go to the tutorial manager.
+  client.OnPlayerImageEvent(8, {});
+  client.OnPlayerImageEvent(7, {});
+  EXPECT_EQ(client.tutorialManager.events, (std::vector<int32_t>{8, 7}));
 }
 
 TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
@@ -221,4 +226,78 @@ TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   client.ShowTransitionText("Again");
   EXPECT_EQ(client.transitionWindow.text, "Again");
   EXPECT_EQ(client.transitionWindow.fadeIns, 1);
+}
+
+// The chat input opens only in a network game; open, the next toggle sends a
+// text that is not empty to the network chat and closes it. (Without a
+// running network thread the chat command is logged as lost instead of
+// queued.)
+TEST_F(ClientHud, TheChatInputOpensInNetworkGamesOnlyAndSendsItsText) {
+  testsupport::DebugCapture log;
+  TKZNetworkControlThread& network = GetNetworkControlThread();
+  const int32_t queued = network.GetQueuedCommandCount();
+  const char* const chatLost = "Network command 9 (2 bytes) lost";
+  auto chatsSent = [&] {
+    return network.GetQueuedCommandCount() - queued + (log.Contains(kDebugError, chatLost) ? 1 : 0);
+  };
+  client.ToggleChatInput();
+  EXPECT_FALSE(client.hud.chatInput.IsShown()) << "offline";
+  SetNetworkGameFlags(true, false);
+  client.ToggleChatInput();
+  EXPECT_TRUE(client.hud.chatInput.IsShown());
+  EXPECT_TRUE(client.chatShown);
+  client.ToggleChatInput();
+  EXPECT_FALSE(client.hud.chatInput.IsShown());
+  EXPECT_EQ(chatsSent(), 0) << "an empty text is not sent";
+  client.ToggleChatInput();
+  client.hud.chatInput.text = "gg";
+  client.ToggleChatInput();
+  EXPECT_FALSE(client.chatShown);
+  EXPECT_EQ(chatsSent(), 1);
+  SetNetworkGameFlags(false, false);
+}
+
+// The in-game menu hides the interface windows and the HUD; its end shows
+// the window the quest message state names, the HUD and the announce window
+// when its flag is set. Tower windows hide the HUD and show the announce
+// frame while they are open.
+TEST_F(ClientHud, TheMenuHidesTheInterfaceAndRestoresTheQuestStatesWindow) {
+  const struct {
+    int32_t questState;
+    bool quest, tutorial, minionInfo;
+  } cases[] = {{0, false, false, false},
+               {1, true, false, false},
+               {2, true, false, false},
+               {3, false, true, false},
+               {4, false, false, true}};
+  TGameWindow* const hidden[] = {&client.questMessageWindow, &client.tutorialMessageWindow,
+                                 &client.minionInfoWindow, &client.transitionWindow, &client.announceWindow};
+  for (const auto& c : cases) {
+    for (TGameWindow* window : hidden) window->Show();
+    client.messageBox.Show("question", 1);
+    client.questState = c.questState;
+    client.announceFlag = 1;
+    client.HideInterface();
+    EXPECT_TRUE(client.hudHidden);
+    EXPECT_FALSE(client.hud.shown);
+    EXPECT_FALSE(client.hud.chatOutput.IsShown());
+    for (const TGameWindow* window : hidden) EXPECT_FALSE(window->IsShown()) << c.questState;
+    EXPECT_FALSE(client.messageBox.IsShowing());
+    client.RestoreInterface();
+    EXPECT_FALSE(client.hudHidden);
+    EXPECT_EQ(client.questMessageWindow.IsShown(), c.quest) << c.questState;
+    EXPECT_EQ(client.tutorialMessageWindow.IsShown(), c.tutorial) << c.questState;
+    EXPECT_EQ(client.minionInfoWindow.IsShown(), c.minionInfo) << c.questState;
+    EXPECT_TRUE(client.announceWindow.IsShown());
+    EXPECT_TRUE(client.hud.shown);
+  }
+
+  client.EnterTowerWindow();
+  EXPECT_TRUE(client.announceWindow.frameShown);
+  EXPECT_FALSE(client.hud.shown);
+  EXPECT_FALSE(client.hud.chatOutput.IsShown());
+  client.LeaveTowerWindow();
+  EXPECT_FALSE(client.announceWindow.frameShown);
+  EXPECT_TRUE(client.hud.shown);
+  EXPECT_TRUE(client.hud.chatOutput.IsShown());
 }

@@ -16,6 +16,7 @@
 #include "game/Camera/CameraResources.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ScriptedCameras.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "render/Scene/RECamera.h"
@@ -232,6 +233,70 @@ TEST_F(GameClient, TeleportFadeAndDeathCountdown) {
   EXPECT_TRUE(client.TakePlayEvents().empty());
 }
 
+// The tutorial manager is bound at Activate, advances on each update only
+// while its window shows a lesson, and is reset at Deactivate; the compass
+// minimap is reset, cleared and given the client's device objects.
+TEST_F(GameClient, TheTutorialAdvancesWhileItsWindowShowsALessonAndTheMinimapFollowsTheClient) {
+  client.SetScene(nullptr);
+  client.Deactivate();
+  client.tutorialManager.client = nullptr;
+  const int32_t resets = client.compassMinimap.resets;
+  client.Activate();
+  EXPECT_EQ(client.tutorialManager.client, &client);
+  EXPECT_EQ(client.compassMinimap.resets, resets + 1);
+  const struct {
+    bool shown, lesson;
+    int32_t advances;
+  } cases[] = {{false, false, 0}, {true, false, 0}, {false, true, 0}, {true, true, 1}};
+  for (const auto& c : cases) {
+    client.tutorialManager.advances = 0;
+    client.tutorialManager.lesson = c.lesson;
+    if (c.shown)
+      client.tutorialMessageWindow.Show();
+    else
+      client.tutorialMessageWindow.Hide();
+    client.Update(TKZClientFrameRecord());
+    EXPECT_EQ(client.tutorialManager.advances, c.advances) << c.shown << c.lesson;
+  }
+  const int32_t restores = client.compassMinimap.restores;
+  client.RestoreDeviceObjects(nullptr);
+  EXPECT_EQ(client.compassMinimap.restores, restores + 1);
+  const int32_t clears = client.compassMinimap.clears;
+  client.Deactivate();
+  EXPECT_FALSE(client.tutorialManager.HasLesson());
+  EXPECT_EQ(client.compassMinimap.clears, clears + 1);
+  client.Activate();
+}
+
+// The end-game fade shows on the scene: its screen effect at the fade's
+// progress and its fade record (100000, 100001, the progress twice, mode 2)
+// with the fade flag; the hidden interface shows it at full strength and its
+// restoring switches it off, as does Deactivate.
+TEST_F(GameClient, TheFadeAndTheHiddenInterfaceShowOnTheScenesScreenEffect) {
+  client.fadeClock = &FadeNow;
+  client.fadeStartTime = 1000;
+  g_fadeNow = 1000 + 125000;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_TRUE(scene.screenEffect.on);
+  EXPECT_FLOAT_EQ(scene.screenEffect.strength, 0.25f);
+  const float values[4] = {100000.0f, 100001.0f, 0.25f, 0.25f};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(scene.depthOfFieldValues[i], values[i]) << i;
+  EXPECT_EQ(scene.depthOfFieldMode, 2);
+  EXPECT_EQ(scene.depthOfField, 1);
+  client.fadeStartTime = 0;
+
+  client.RestoreInterface();
+  EXPECT_FALSE(scene.screenEffect.on);
+  EXPECT_EQ(scene.depthOfField, 0);
+  client.HideInterface();
+  EXPECT_TRUE(scene.screenEffect.on);
+  EXPECT_FLOAT_EQ(scene.screenEffect.strength, 1.0f);
+  EXPECT_EQ(scene.depthOfField, 1);
+  client.Deactivate();
+  EXPECT_FALSE(scene.screenEffect.on);
+  client.Activate();
+}
+
 TEST_F(GameClient, PlacingThePlayerCameraSetsTheFlagFollowCameraSequenceAndRail) {
   scene.screenEffect.colour = 0x123456;
   scene.screenEffect.effects[1] = cameraRef;
@@ -305,6 +370,56 @@ TEST(GameClientParts, TheClientOwnsItsCameraManagerAndDeactivateUnbindsIt) {
   client.Activate();
   client.Deactivate();
   EXPECT_EQ(client.cameraManager->GetScene(), nullptr);
+}
+
+// The list's windows take the window option 1; the client's windows attach
+// to a window manager, which updates them, and leave it with the client.
+TEST(GameClientParts, TheListsWindowsTakeOptionOneAndLeaveTheManagerWithTheClient) {
+  StartupBaseLibrary();
+  TWindowManager manager;
+  {
+    TClient client;
+    TGameWindow* windows[TClient::kWindowListSize];
+    client.GetWindowList(windows);
+    for (TGameWindow* window : windows) EXPECT_EQ(window->windowOption, TClient::kListWindowOption);
+    EXPECT_EQ(client.transitionWindow.windowOption, 0) << "not a window of the list";
+    client.AttachWindows(&manager);
+    EXPECT_EQ(manager.GetWindowCount(), TClient::kWindowListSize + 1);
+    EXPECT_EQ(client.questMessageWindow.GetManager(), &manager);
+    client.AttachWindows(nullptr);
+    EXPECT_EQ(manager.GetWindowCount(), 0);
+    client.AttachWindows(&manager);
+  }
+  EXPECT_EQ(manager.GetWindowCount(), 0);
+}
+
+// The scene's activation binds the client's cameras to the scene with the
+// field of view in degrees (one outside 0-180 keeps the cameras' own) and
+// the clip planes of the camera settings (the built-in ones without a
+// world).
+TEST(GameClientParts, BindingTheCamerasTakesTheFieldOfViewInDegreesAndTheSettingsClipPlanes) {
+  StartupBaseLibrary();
+  TClient client;
+  TScene scene;
+  client.SetScene(&scene);
+  const struct {
+    float degrees, radians;
+  } cases[] = {{70.0f, 70.0f * 0.017453292f},
+               {180.0f, TCameraInitRecord().fieldOfView},
+               {0.0f, TCameraInitRecord().fieldOfView}};
+  for (const auto& c : cases) {
+    client.BindCameras(nullptr, c.degrees);
+    EXPECT_EQ(client.cameraManager->GetScene(), &scene);
+    EXPECT_FLOAT_EQ(client.cameraManager->GetBaseFieldOfView(), c.radians) << c.degrees;
+    const TCameraRS* settings = client.cameraManager->GetCameraSettings();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_GT(settings->nearPlane, 0.0f);
+    ASSERT_NE(settings->nearPlane, 0.5f) << "the settings' planes differ from the fall-back";
+    EXPECT_FLOAT_EQ(client.cameraManager->GetOutputCamera()->GetNear(), settings->nearPlane);
+    EXPECT_FLOAT_EQ(client.cameraManager->GetOutputCamera()->GetFar(), settings->farPlane);
+  }
+  client.cameraManager->Shutdown();
+  client.SetScene(nullptr);
 }
 
 TEST(GameClientParts, DeactivateHidesTheWindowListInOrderAndDropsThePrompt) {
@@ -440,6 +555,66 @@ TEST_F(GameClient, AnAnsweredMessageBoxEndsThePendingCallbackOnce) {
   EXPECT_EQ(client.RunPendingCallback(), 11);
   EXPECT_EQ(client.RunPendingCallback(), 0);
   EXPECT_EQ(heard.results, (std::vector<int32_t>{2, 1}));
+}
+
+// Player image event 20 names an entity: only a minion's image fills the
+// minion information window (state 4), which fades in from its opacity over
+// (1 - opacity) x 0.5 seconds; any other entity changes nothing.
+TEST_F(GameClient, OnlyAMinionsImageFillsTheMinionInformationWindow) {
+  ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+  TERef minionRef, otherRef;
+  TECreateObject<TMinionI>(minionRef);
+  TECreateObject<TCharacterI>(otherRef);
+  minionRef.As<TMinionI>()->entityId = 21;
+  otherRef.As<TCharacterI>()->entityId = 22;
+  scene.GetImageManager().AddImage(minionRef.As<TMinionI>());
+  scene.GetImageManager().AddImage(otherRef.As<TCharacterI>());
+  TClient::ImageEvent event;
+  event.values[1] = 0.25f;
+  for (const int32_t entity : {22, 99}) {
+    event.entity = entity;
+    client.OnPlayerImageEvent(20, event);
+    EXPECT_EQ(client.questState, 0) << entity;
+    EXPECT_FALSE(client.minionInfoWindow.IsShown()) << entity;
+  }
+  client.minionInfoWindow.opacity = 0.5f;
+  event.entity = 21;
+  client.OnPlayerImageEvent(20, event);
+  EXPECT_EQ(client.questState, 4);
+  EXPECT_TRUE(client.minionInfoWindow.IsShown());
+  EXPECT_FLOAT_EQ(client.minionInfoWindow.fadeSeconds, 0.25f);
+  EXPECT_EQ(client.minionInfoWindow.minion.Get(), minionRef.Get());
+  EXPECT_EQ(client.minionInfoWindow.value, 0.25f);
+  scene.GetImageManager().RemoveImage(minionRef.As<TMinionI>());
+  scene.GetImageManager().RemoveImage(otherRef.As<TCharacterI>());
+}
+
+// A new message box first ends the callback of a box still shown with 3,
+// and that of a box answered but not yet polled with its answer; the new
+// callback gets only the new box's answer.
+TEST_F(GameClient, ANewMessageBoxFirstEndsThePreviousBoxsCallback) {
+  struct Heard {
+    std::vector<int32_t> results;
+  } first, second;
+  auto callback = [](void* datum, int32_t result) {
+    static_cast<Heard*>(datum)->results.push_back(result);
+    return 0;
+  };
+  client.SetScene(nullptr);
+  client.ShowMessageBox("one", 2, callback, &first);
+  client.ShowMessageBox("two", 2, callback, &second);
+  EXPECT_EQ(first.results, std::vector<int32_t>{3}) << "shown and unanswered";
+  EXPECT_EQ(client.messageBox.text, "two");
+  client.messageBox.Answer(1);
+  client.ShowMessageBox("three", 1, callback, &first);
+  EXPECT_EQ(second.results, std::vector<int32_t>{1}) << "answered before the poll";
+  EXPECT_TRUE(client.messageBox.IsShowing());
+  client.messageBox.Answer(2);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(first.results, (std::vector<int32_t>{3, 2}));
+  EXPECT_EQ(second.results, std::vector<int32_t>{1});
+  client.ShowMessageBox("four", 1, callback, &second);
+  EXPECT_EQ(second.results, std::vector<int32_t>{1}) << "no box pending: nothing to end";
 }
 
 // The simulation's start refreshes the console actions' kind buttons from

@@ -721,6 +721,58 @@ TEST_F(ThreadedGameFlow, PlayBeginsOnTheThirdUpdateAndRunsThePlayStateTwiceAFram
   EXPECT_EQ(reverb.resets, 1);
 }
 
+// The client's play-state requests, taken by the default play state in
+// order at its update: 3 takes the active control's input and pauses the
+// game, 4 gives both back, 2 asks for "EndDemo" (no such state here: play
+// stays), 0 opens "Death".
+TEST_F(ThreadedGameFlow, TheDefaultPlayStateTakesTheClientsRequestsInOrder) {
+  ToPlay();
+  if (HasFatalFailure()) return;
+  // This display makes no controls of its own: the client gets a pad control.
+  TERef held;
+  TECreateObject<TGamepadInputControl>(held);
+  Client()->SetActiveControl(held.Get());
+  TInputControl* control = Client()->GetInputControl();
+  ASSERT_NE(control, nullptr);
+  ASSERT_TRUE(control->IsInputEnabled());
+  Client()->AddPlayRequest(TClient::kRequestTakeInput);
+  Frame();
+  EXPECT_FALSE(control->IsInputEnabled());
+  EXPECT_TRUE(display_->IsPaused());
+  Client()->AddPlayRequest(TClient::kRequestGiveInput);
+  Frame();
+  EXPECT_TRUE(control->IsInputEnabled());
+  EXPECT_FALSE(display_->IsPaused());
+  Client()->AddPlayRequest(TClient::kRequestEndDemo);
+  Frame();
+  Frame();
+  EXPECT_EQ(PlayState(), "Default");
+  Client()->AddPlayRequest(TClient::kRequestDeath);
+  EXPECT_TRUE(FramesUntil([&] { return PlayState() == "Death"; })) << PlayState();
+}
+
+// The player image's event 2 (a map transition) reaches the game screen as
+// core message 65540, posted through the core to the main thread with the
+// location: a location without an index ends play.
+TEST_F(ThreadedGameFlow, AMapTransitionOfThePlayerImageReachesTheGameScreenThroughTheCore) {
+  ToPlay();
+  if (HasFatalFailure()) return;
+  TLocationData location;
+  location.kind = 2;
+  location.domain = 3;
+  location.map = 4;
+  location.name = "Harbour";
+  location.index = -1;
+  TPlayerImageEvent event;
+  event.location = &location;
+  Client()->OnPlayerImageEvent(2, event);
+  ASSERT_TRUE(FramesUntil([&] { return PlayState() == "Exit"; })) << PlayState();
+  const TLocationData& heard = Game()->GetTransition().location;
+  EXPECT_EQ(heard.domain, 3);
+  EXPECT_EQ(heard.map, 4);
+  EXPECT_STREQ(heard.name.CStr(), "Harbour");
+}
+
 // A leave asked for while play is still settling (a window closed as the map
 // starts) runs to its end: play's begin does not replace the "Exit" state.
 TEST_F(ThreadedGameFlow, ALeaveWhilePlaySettlesIsNotUndoneWhenPlayBegins) {

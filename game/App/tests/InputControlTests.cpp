@@ -94,7 +94,7 @@ TEST_F(InputControlBase, EnterWithoutModifiersTogglesTheChatInput) {
   EXPECT_EQ(client.chatToggles, 0);
   control->OnKeyDown(TInputControl::kKeyEnter, 0);
   EXPECT_EQ(client.chatToggles, 1);
-  EXPECT_TRUE(client.chatShown);
+  EXPECT_FALSE(client.chatShown) << "outside network games the chat input stays closed";
   control->DisableInput();
   control->OnKeyDown(TInputControl::kKeyEnter, 0);
   EXPECT_EQ(client.chatToggles, 1) << "not while input is disabled";

@@ -13,28 +13,31 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "base/System/EDebug.h"
-#include "base/Text/EDictionary.h"
 #include "base/System/ETime.h"
+#include "base/Text/EDictionary.h"
 #include "game/App/AmbientEffects.h"
+#include "game/App/Client.h"
 #include "game/App/ClientScene.h"
-#include "game/App/CoreClasses.h"
 #include "game/App/Core.h"
+#include "game/App/CoreClasses.h"
 #include "game/App/GameStates.h"
 #include "game/App/RenderDisplay.h"
 #include "game/App/SystemState.h"
+#include "game/Camera/CameraManager.h"
 #include "input/PCInputManager.h"
-#include "platform/Input.h"
-#include "kz/Network/KZNetworkThread.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZStateMachine.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZRenderer.h"
+#include "kz/World/KZScene.h"
 #include "physics/PhysicsSdk.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
-#include "platform/Window.h"
-#include "kz/World/KZRenderer.h"
 #include "platform/Graphics/GfxDevice.h"
+#include "platform/Input.h"
+#include "platform/Window.h"
 #include "render/D3D9/DXDevice.h"
 #include "render/Device/REDevice.h"
 #include "render/Module/RenderModule.h"
@@ -365,6 +368,22 @@ TEST_F(ThreadedDisplay, StartGameAddsTheFirstClient) {
   EXPECT_EQ(display.GetClient(0), display.GetCore()->GetClient(0));
   EXPECT_EQ(display.GetClient(1), nullptr);
   EXPECT_EQ(display.GetClient(-1), nullptr);
+  // The game client's windows are updated by the display's window manager.
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_NE(client, nullptr);
+  ASSERT_NE(display.GetWindowManager(), nullptr);
+  EXPECT_EQ(client->dungeonWindow.GetManager(), display.GetWindowManager());
+  EXPECT_EQ(client->transitionWindow.GetManager(), display.GetWindowManager());
+  // Its scene was made through the core with the client's cameras, a 512 x
+  // 512 map and the distances 100 and 80.
+  auto* scene = dynamic_cast<TKZScene*>(client->GetScene());
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->GetCamera(), client->cameraManager->GetOutputCamera());
+  EXPECT_EQ(scene->client, client);
+  EXPECT_EQ(scene->mapWidth, 512);
+  EXPECT_EQ(scene->mapDepth, 512);
+  EXPECT_EQ(scene->primaryDistance, 100.0f);
+  EXPECT_EQ(scene->secondaryDistance, 80.0f);
   display.Shutdown();
 }
 

@@ -242,3 +242,31 @@ TEST_F(ThreadedSaveWindows, AnOwnerThatLeavesClosesTheWindowAtItsNextWait) {
   EXPECT_FALSE(TSaveWindow::IsAnyOpen());
   EXPECT_FALSE(window.IsShown());
 }
+
+// The slot list takes the client's input (play-state request 3) while it
+// shows and gives it back (4) when it hides; a window that never showed its
+// list asks for neither.
+TEST_F(ThreadedSaveWindows, TheSlotListTakesTheInputUntilItHides) {
+  ReadIndex();
+  SaveInto(4, 1);
+  client()->TakePlayEvents();
+  TNewGameSaveWindow window;
+  window.Open(client());
+  ASSERT_TRUE(Run(window));
+  ASSERT_EQ(window.state, TSaveWindow::kChoosing);
+  EXPECT_EQ(client()->TakePlayEvents(), std::vector<int32_t>{TClient::kRequestTakeInput});
+  window.Back();
+  ASSERT_TRUE(window.IsFinished());
+  EXPECT_EQ(client()->TakePlayEvents(), std::vector<int32_t>{TClient::kRequestGiveInput});
+  window.CloseSaveWindow();
+  EXPECT_TRUE(client()->TakePlayEvents().empty()) << "closing a hidden window gives nothing back again";
+
+  TAutoSaveSaveGameWindow autosave;
+  autosave.game.Adopt(new TGame);
+  manager()->SelectSlot(nullptr, 4, false, nullptr);
+  autosave.Open(client());
+  ASSERT_TRUE(Run(autosave));
+  ASSERT_TRUE(autosave.IsFinished());
+  autosave.CloseSaveWindow();
+  EXPECT_TRUE(client()->TakePlayEvents().empty()) << "no list, no input taken";
+}

@@ -224,4 +224,42 @@ TEST_F(PlayerControlTest, TheWorldHandsAClientsTickToItsPlayersControl) {
   world.As<TKZWorld>()->GetClientControlObjects().Remove(object);
 }
 
+// The player's activation gives the world its client control object: the
+// ticks of the client with the player's number reach its control (a frustum
+// is stored in the tick that carries it); after deactivation they reach
+// nothing.
+TEST_F(PlayerControlTest, AnActivePlayersControlTakesItsClientsTicks) {
+  TERef world;
+  world.Adopt(new TKZWorld);
+  TKZClientControlObjectList& list = world.As<TKZWorld>()->GetClientControlObjects();
+  player.playerNumber = 2;
+  player.Activate(world.As<TKZWorld>());
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.FindClient(2)->playerControl, &control());
+  EXPECT_EQ(control().GetWorld(), world.As<TKZWorld>());
+
+  auto tickWith = [&](int32_t clientId, float z) {
+    TERef data, frustum;
+    data.Adopt(new TKZClientSimulationData);
+    auto* tick = data.As<TKZClientSimulationData>();
+    tick->clientId = clientId;
+    TREFrustumRecord record = GoodFrustum();
+    record.forward = {0.0f, 0.0f, z};
+    NewClientCommand<TFrustumCommand>(frustum)->frustum = record;
+    tick->commands.Add(frustum.Get());
+    world.As<TKZWorld>()->ExecuteClientCommands(tick);
+  };
+  tickWith(1, 1.0f);
+  EXPECT_FALSE(control().HasFrustum()) << "another client's tick";
+  tickWith(2, 1.0f);
+  ASSERT_TRUE(control().HasFrustum());
+  EXPECT_EQ(control().GetFrustum().forward.z, 1.0f);
+
+  player.Deactivate();
+  EXPECT_EQ(list.GetCount(), 0);
+  EXPECT_EQ(control().GetWorld(), nullptr);
+  tickWith(2, -1.0f);
+  EXPECT_EQ(control().GetFrustum().forward.z, 1.0f) << "a deactivated player's control hears nothing";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // end music, transitions, side relations, spawning and the players.
 #include <gtest/gtest.h>
 
+#include "game/Commands/ClientCommands.h"
 #include "game/World/tests/GameWorldDoubles.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -47,6 +48,36 @@ class GameWorldTest : public GameWorldFixture {
   TPhysicsSdk* sdk = nullptr;
   TCharacterR characterResource;  // outlives the world's deactivation
 };
+
+// An active player takes its client's commands in the world's tick; its
+// cut-scene input (source, code; a code outside 0-14 reads as 14) reaches
+// the world's cut-scene manager in order. Another client's input does not.
+TEST_F(GameWorldTest, APlayersCutSceneInputReachesTheWorldsCutSceneManager) {
+  AddPlayer(1, 0);
+  Start();
+  ASSERT_NE(world.GetClientControlObjects().FindClient(1), nullptr) << "the active player's slot";
+  TERef data;
+  TECreateObject<TKZSimulationData>(data);
+  data.As<TKZSimulationData>()->tickDuration = 10000;
+  for (const int32_t clientId : {1, 2}) {
+    TERef client;
+    TECreateObject<TKZClientSimulationData>(client);
+    client.As<TKZClientSimulationData>()->clientId = clientId;
+    for (const int32_t code : {7, 99}) {
+      TERef command;
+      auto* input = NewClientCommand<TCutSceneCommand>(command);
+      input->values[0] = clientId + 2;
+      input->values[1] = code;
+      client.As<TKZClientSimulationData>()->commands.Add(input);
+    }
+    data.As<TKZSimulationData>()->clientData.Add(client.Get());
+  }
+  ASSERT_EQ(0, world.RunWorldTick(data.As<TKZSimulationData>()));
+  ASSERT_EQ(world.cutScenes.inputs.size(), 2u);
+  EXPECT_EQ(world.cutScenes.inputs[0].source, 3);
+  EXPECT_EQ(world.cutScenes.inputs[0].code, 7);
+  EXPECT_EQ(world.cutScenes.inputs[1].code, 14);
+}
 
 TEST_F(GameWorldTest, APlayingCutSceneLetsOneTickCoverASlowFrame) {
   Start();
