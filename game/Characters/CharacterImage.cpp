@@ -33,6 +33,14 @@ constexpr float kPulseRadiusStationary = 1.2f;
 
 float Clamp01(float value) { return value <= 0.0f ? 0.0f : (value >= 1.0f ? 1.0f : value); }
 
+// The grey of a highlighted image at a time (microseconds): sin(10 x seconds)
+// + 2 over the low 32 bits of the time, in single precision, swinging
+// between 1 and 3 about every 0.63 s.
+float HighlightPulse(int64_t time) {
+  const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(time));
+  return std::sin(static_cast<float>(low) * 1e-6f * 10.0f) + 2.0f;
+}
+
 }  // namespace
 
 int32_t TCILODCrossFaderI::DrawModel(TREModelResource* model, const TLODDrawParameters& parameters) {
@@ -252,10 +260,16 @@ void TCharacterI::AddGroundPulse(TKZScene* scene, const WindDisturbanceInput& pu
 
 void TCharacterI::GetDrawColor(float out[4]) const {
   float alpha = 1.0f;
-  if (relation <= 2) alpha = observerAlpha.values[relation == 1 ? 0 : (relation == 0 ? 1 : 2)];
-  const TCharacterR* own = GetCharacterResource();
-  const float brightness = own ? own->brightness : 1.0f;
-  out[0] = out[1] = out[2] = brightness;
+  if (sceneBits & kSceneMarked) {
+    // The highlight pulse replaces the relation's colour and opacity.
+    const float grey = HighlightPulse(GetImageSceneTime());
+    out[0] = out[1] = out[2] = grey;
+  } else {
+    if (relation <= 2) alpha = observerAlpha.values[relation == 1 ? 0 : (relation == 0 ? 1 : 2)];
+    const TCharacterR* own = GetCharacterResource();
+    const float brightness = own ? own->brightness : 1.0f;
+    out[0] = out[1] = out[2] = brightness;
+  }
   const float occlusion = lastOcclusionFactor >= 0.0f ? lastOcclusionFactor : 1.0f;
   out[3] = alpha * occlusion;
 }

@@ -155,8 +155,9 @@ class TCharacterI : public TLocalImage {
   // The cross-fade's blend for this frame (1 the detailed model only).
   virtual float EvaluateLODCrossFade();
 
-  // (R, G, B, A) for the relation's observer opacity and the resource's
-  // brightness, alpha times the occlusion opacity.
+  // (R, G, B, A): while highlighted (marked) the pulsing grey (x, x, x, 1)
+  // of the scene time, else the relation's observer opacity and the
+  // resource's brightness; alpha times the occlusion opacity.
   void GetDrawColor(float out[4]) const;
   void FillDrawOptions(TCharacterDrawOptions* out) const;
   // 1 up to R x sqrt(0.7) from the camera, 0 from R on, linear in the

@@ -141,6 +141,46 @@ TEST_F(CharacterImage, DrawAlphaFollowsTheRelationsOpacity) {
   EXPECT_EQ(options.flags & 0x06u, 0x04u) << "reflects, casts no shadow";
 }
 
+TEST_F(CharacterImage, AHighlightedImagePulsesGreyOverItsOpacityAndBrightness) {
+  TCharacterR kind;
+  kind.brightness = 1.5f;
+  image.resource = &kind;
+  const float values[3] = {0.2f, 0.2f, 0.2f};
+  image.SetObserverAlpha(values);
+  image.lastOcclusionFactor = 0.5f;
+  image.viewFlags = TCharacterV::kViewDrawn;
+  image.Mark();
+  // sin(10 x seconds) + 2 over the low 32 bits of the scene time.
+  const std::pair<int64_t, float> cases[] = {{0, 2.0f},
+                                             {157080, 3.0f},
+                                             {471239, 1.0f},
+                                             {(int64_t{1} << 32) + 157080, 3.0f},
+                                             {-(int64_t{1} << 32) + 157080, 3.0f}};
+  for (const auto& [time, grey] : cases) {
+    scene.currentTime = time;
+    float colour[4];
+    image.GetDrawColor(colour);
+    EXPECT_NEAR(colour[0], grey, 1e-3f) << time;
+    EXPECT_EQ(colour[1], colour[0]);
+    EXPECT_EQ(colour[2], colour[0]);
+    EXPECT_EQ(colour[3], 0.5f) << "opaque but for the occlusion";
+  }
+  // The draw carries the pulse; the view's highlight colours still win.
+  scene.currentTime = 157080;
+  TCharacterDrawOptions options;
+  image.FillDrawOptions(&options);
+  EXPECT_NEAR(options.colour[0], 3.0f, 1e-3f);
+  image.viewFlags = TCharacterV::kViewWhite;
+  image.FillDrawOptions(&options);
+  EXPECT_EQ(options.colour[0], 2.0f);
+  image.Unmark();
+  float colour[4];
+  image.GetDrawColor(colour);
+  EXPECT_EQ(colour[0], 1.5f);
+  EXPECT_NEAR(colour[3], 0.1f, 1e-6f);
+  image.resource = nullptr;
+}
+
 TEST_F(CharacterImage, TheCrossFadeDrawsBothModelsWithComplementaryWeights) {
   TREModelResource detailed, low;
   TEIntList map;
