@@ -72,6 +72,13 @@ void TCharacterI::EnterScene(TKZScene* scene) {
   TLocalImage::EnterScene(scene);
   SelectModels();
   UpdateBoundingSphere();
+  // Low and medium detail draw characters nearer. The factor applies to the
+  // distance the image had before it first entered, so entering again does
+  // not shrink it further.
+  if (enteredViewDistance < 0.0f) enteredViewDistance = viewDistance;
+  const auto* local = dynamic_cast<const TLocalImageScene*>(scene);
+  const int32_t detail = local ? local->GetDetailSetting() : 2;
+  viewDistance = enteredViewDistance * (detail == 0 ? 0.7f : (detail == 1 ? 0.85f : 1.0f));
   const TCharacterR* own = GetCharacterResource();
   TLODCrossFaderR::SetupFader(GetImageSceneTime(), &lodFader, own ? &own->lodCrossFade : nullptr, this);
   lodFader.state = TLODCrossFaderI::kUninitialised;

@@ -112,6 +112,8 @@ class TCharacterI : public TLocalImage {
 
   TCharacterI();
 
+  // Models and bounds; the draw distance by the scene's detail setting (x 0.7
+  // at 0, x 0.85 at 1); the cross-fade from the resource; frame updates.
   void EnterScene(TKZScene* scene) override;
   void LeaveScene() override;
   // Ground pulse, water ripple, observer opacities, then the local image's
@@ -233,6 +235,9 @@ class TCharacterI : public TLocalImage {
   TEIntList colliderBones;
   TCILODCrossFaderI lodFader;
   float lastDrawAlpha = 1.0f;
+  // The image base's draw distance before the scene's detail factor; -1
+  // until the image first enters a scene.
+  float enteredViewDistance = -1.0f;
   // The options of the draw under way (the fader's draws read them).
   TCharacterDrawOptions drawOptions;
 };
