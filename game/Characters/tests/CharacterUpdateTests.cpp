@@ -26,6 +26,7 @@
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScript.h"
 #include "kz/Script/KZScriptControl.h"
+#include "kz/World/KZWorldClock.h"
 #include "game/Characters/CharacterComponents.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/CharacterImage.h"
@@ -344,7 +345,7 @@ TEST_F(CharacterUpdate, StanceChangesRaiseTheirEventsOnce) {
 // A script event runs the character's "OnEvent" trigger, then its kind's
 // global script as "ON EVENT", each with the id on top of its list; a
 // character out of the world raises nothing, one without a kind only the
-// trigger.
+// trigger, and none runs while the engine edits.
 TEST_F(CharacterUpdate, ScriptEventsRunTheOnEventTriggerThenTheKindsGlobalScript) {
   SpyCharacter* character = Add(world);
   ASSERT_EQ(Tick(world), 0);
@@ -381,6 +382,21 @@ TEST_F(CharacterUpdate, ScriptEventsRunTheOnEventTriggerThenTheKindsGlobalScript
   fire(3);
   EXPECT_TRUE(runs.empty()) << "out of the world";
   character->flags |= TKZEntity::kFlagActive;
+
+  {
+    // While the engine edits, scripts are suppressed.
+    struct EditingMode {
+      TKZWorldClockHooks before = GetWorldClockHooks();
+      EditingMode() {
+        TKZWorldClockHooks editing = before;
+        editing.editingMode = [] { return true; };
+        SetWorldClockHooks(&editing);
+      }
+      ~EditingMode() { SetWorldClockHooks(&before); }
+    } editing;
+    fire(4);
+    EXPECT_TRUE(runs.empty()) << "editing";
+  }
 
   TKZEntityResource* own = character->resource;
   character->resource = nullptr;
