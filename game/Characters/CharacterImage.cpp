@@ -569,6 +569,12 @@ int32_t TCharacterI::ForEachCollisionPartIn(TKZCollisionPartCallback callback, i
   }
 }
 
+bool TCharacterI::AcceptsQuery(uint32_t filter) {
+  if (filter != 1) return true;
+  const TCharacterR* own = GetCharacterResource();
+  return own && own->cameraCollide;
+}
+
 float TCharacterI::GetViewDistance() {
   if (TLocalImageScene* local = GetLocalScene()) {
     const float distance = local->GetDrawDistance(drawDistanceClass);

@@ -143,6 +143,9 @@ class TCharacterI : public TLocalImage {
   // frame), resolved once per model.
   void ResolveCameraColliderBones(TREModelResource* model);
   float GetScale() override { return scale; }
+  // Camera probes (filter 1) only when the resource asks for camera
+  // collision; every other query.
+  bool AcceptsQuery(uint32_t filter) override;
   // The scene's draw distance for the image's draw-distance class; the image
   // base's own distance where the scene keeps none.
   float GetViewDistance() override;

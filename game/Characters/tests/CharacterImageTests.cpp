@@ -360,6 +360,49 @@ TEST_F(CharacterImage, PoseBufferBonesAndPlanarFacing) {
   EXPECT_EQ(x, 0.0f);
 }
 
+// Entering the scene (as the manager brings an image in) chooses the models,
+// places the sphere, starts the cross-fade at the scene time and asks for
+// frame updates; leaving puts the fader back to rest; entering again takes
+// it up again.
+TEST_F(CharacterImage, EnteringChoosesModelsAndStartsTheCrossFadeLeavingRestsIt) {
+  TKZImageManager& images = scene.GetImageManager();
+  ASSERT_TRUE(images.InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+  images.Activate(&scene);
+  TCharacterR kind;
+  TREModelResource ridden;
+  image.resource = &kind;
+  image.mounted = 1;
+  image.mountedModels[0] = &ridden;
+  image.transform.position = {5.0f, 0.0f, 6.0f};
+  image.entityId = 40;
+  scene.currentTime = 700000;
+  image.AttachToManager(&images);
+  for (int32_t entry = 0; entry < 2; ++entry) {
+    images.AddImage(&image);
+    EXPECT_EQ(image.mainModel, &ridden) << entry;
+    EXPECT_EQ(image.boundingSphere.centre.x, 5.0f);
+    EXPECT_EQ(image.boundingSphere.centre.z, 6.0f);
+    EXPECT_EQ(image.lodFader.state, TLODCrossFaderI::kUninitialised);
+    EXPECT_EQ(image.lodFader.lastTime, scene.currentTime);
+    EXPECT_EQ(image.lodFader.resource, &kind.lodCrossFade);
+    EXPECT_EQ(image.lodFader.image, &image);
+    EXPECT_EQ(image.lodFader.owner, &image);
+    EXPECT_NE(image.state & TKZImage::kStateInUpdateSet, 0) << "frame updates";
+    images.RemoveImage(&image);
+    EXPECT_EQ(image.sceneBits & TKZImage::kSceneInScene, 0);
+    EXPECT_EQ(image.lodFader.state, TLODCrossFaderI::kSteady);
+    EXPECT_EQ(image.lodFader.fade, 1.0f);
+    EXPECT_EQ(image.lodFader.resource, nullptr);
+    EXPECT_EQ(image.lodFader.image, nullptr);
+    EXPECT_EQ(image.lodFader.owner, nullptr);
+    EXPECT_EQ(image.lodFader.lastTime, 0);
+    scene.currentTime += 100000;
+  }
+  image.DetachFromManager(&images);
+  images.Deactivate();
+  image.resource = nullptr;
+}
+
 TEST_F(CharacterImage, CameraCollidersOnBonesCatchTheNearestRayEntry) {
   TCharacterR kind;
   TREModelResource model;
@@ -415,7 +458,18 @@ TEST_F(CharacterImage, CameraCollidersOnBonesCatchTheNearestRayEntry) {
     image.PickTest(probe, &other);
     EXPECT_EQ(other.object, nullptr);
   }
+  // Camera probes (filter 1) reach the image only with camera collision on.
+  const struct {
+    uint32_t filter;
+    uint8_t collide;
+    bool accepted;
+  } filters[] = {{1, 1, true}, {1, 0, false}, {0, 0, true}, {2, 0, true}};
+  for (const auto& test : filters) {
+    kind.cameraCollide = test.collide;
+    EXPECT_EQ(image.AcceptsQuery(test.filter), test.accepted) << test.filter << " " << int(test.collide);
+  }
   image.resource = nullptr;
+  EXPECT_FALSE(image.AcceptsQuery(1)) << "no resource";
   image.mainModel = nullptr;
 }
 
