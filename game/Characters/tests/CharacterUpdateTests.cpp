@@ -424,8 +424,10 @@ TEST_F(CharacterUpdate, ViewsHandTheTickedStateToImagesThatInterpolateAfterTwoSn
   auto* image = imageRef.As<TCharacterI>();
   ASSERT_NE(image, nullptr);
 
+  character->viewRegionKind = 3;  // a large character
   view->CopyFromEntity(0, character);
   view->ApplyToImage(0, image);
+  EXPECT_EQ(image->drawDistanceClass, 3);
   EXPECT_EQ(image->appearanceId, 4);
   EXPECT_EQ(image->mana, 7.0f);
   EXPECT_EQ(image->transform.position.x, 1.0f);

@@ -238,11 +238,14 @@ TEST_F(FiftyCharacters, OpacityCommandsCrossTheRingToTheCharactersImage) {
     ~HooksBack() { SetWorldClockHooks(&before); }
   } back;
   InstallViewHooks();
+  kind.helper.viewRegionKind = 2;  // a large kind
   CountedCharacter* c = Place(16, 16);
   Tick();
   Tick();
   auto* image = dynamic_cast<TCharacterI*>(scene.GetImageManager().FindImageById(c->id));
   ASSERT_NE(image, nullptr);
+  // The size class activation recorded picks the image's draw distance.
+  EXPECT_EQ(image->drawDistanceClass, 2);
   ASSERT_EQ(c->FadeImageOpacity(0.5f, 0.2f, -1.0f, 0.6f), 0);
   EXPECT_EQ(image->fadeEnd.values[0], 1.0f) << "not before the hand-off";
   Tick();
