@@ -11,6 +11,7 @@
 #include "kz/World/KZScene.h"
 #include "render/Models/REModelResource.h"
 #include "render/Scene/REWindField.h"
+#include "render/Models/tests/ModelFixture.h"
 
 namespace {
 
@@ -572,4 +573,68 @@ TEST_F(CharacterImage, CollisionPartsFollowTheColliderMode) {
     EXPECT_TRUE(seen.parts.empty()) << test.mode << " " << test.space;
   }
   image.resource = nullptr;
+}
+
+// Model picks (probe mode 1) test the main model's hit volumes in the
+// current pose, at scale 1 whatever the image's scale.
+class CharacterImageModelPick : public modeltest::ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    TREMeshResource* body = Register(modeltest::MakeSkinnedMesh({"Hips", "Spine", "Chest"}), "Body");
+    // A half-unit hit box on the chest.
+    const TREOrientedBox box = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}};
+    body->frameSet.hitBoxes.SetItems(&box, 1);
+    body->frameSet.frames[2].hitBoxIndex = 0;
+  }
+};
+
+TEST_F(CharacterImageModelPick, TheRayMeetsTheHitVolumesOfTheCurrentPose) {
+  TestImage image;
+  TREModelResource* model = MakeModel({"Body"});
+  image.mainModel = model;
+  TKZPickProbe probe;
+  probe.mode = 1;
+  probe.origin = {10.0f, 3.0f, -10.0f};
+  probe.direction = {0.0f, 0.0f, 1.0f};
+  TKZPickResult result;
+  image.PickTest(probe, &result);
+  EXPECT_EQ(result.object, nullptr) << "no pose yet";
+
+  // The chest raised to 3 m; the image at x 10, scaled twice.
+  TCharacterV view;
+  view.position = {10.0f, 0.0f, 0.0f};
+  view.scale = 2.0f;
+  const TEMatrix4x4 bones[3] = {modeltest::Translation(0, 0, 0), modeltest::Translation(0, 1, 0),
+                                modeltest::Translation(0, 3, 0)};
+  ASSERT_TRUE(view.poseList.SetFromMatrices(3, bones));
+  image.ApplySnapshot(view);
+  image.mainModel = model;
+  image.PickTest(probe, &result);
+  EXPECT_EQ(result.object, &image);
+  EXPECT_NEAR(result.distance, 9.5f, 1e-4f) << "the half-unit box, not scaled";
+
+  // The rest pose's chest height misses; a nearer result stays; another
+  // mode tests nothing; without a model nothing.
+  struct Case {
+    float height;
+    float nearer;
+    int32_t mode;
+    bool withModel;
+  };
+  const Case misses[] = {{2.0f, __builtin_huge_valf(), 1, true},
+                         {3.0f, 9.0f, 1, true},
+                         {3.0f, __builtin_huge_valf(), 3, true},
+                         {3.0f, __builtin_huge_valf(), 1, false}};
+  for (const Case& test : misses) {
+    probe.origin.y = test.height;
+    probe.mode = test.mode;
+    image.mainModel = test.withModel ? model : nullptr;
+    TKZPickResult other;
+    other.distance = test.nearer;
+    image.PickTest(probe, &other);
+    EXPECT_EQ(other.object, nullptr) << test.height << " " << test.mode;
+    EXPECT_EQ(other.distance, test.nearer);
+  }
+  image.mainModel = nullptr;
 }
