@@ -329,6 +329,11 @@ void TCharacterI::Render(void* argument) {
   }
 }
 
+void TCharacterI::RenderFrame(void* argument) {
+  lodFader.Advance(GetImageSceneTime());
+  TLocalImage::RenderFrame(argument);
+}
+
 void TCharacterI::DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool lowDetail) {
   (void)model;
   (void)lowDetail;

@@ -130,6 +130,9 @@ class TCharacterI : public TLocalImage {
   void UpdateBounds() override;
   // Draws the detailed and the low-detail model by the cross-fade.
   void Render(void* argument) override;
+  // The frame's draw: the cross-fade moves on to the scene time, the
+  // distance fade follows, then Render.
+  void RenderFrame(void* argument) override;
   // Mode 1 the model with the current pose, mode 2 the camera colliders;
   // other modes nothing.
   void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override;

@@ -226,6 +226,27 @@ TEST_F(CharacterImage, TheCrossFadeDrawsBothModelsWithComplementaryWeights) {
   EXPECT_TRUE(image.draws.empty());
 }
 
+// Each frame's draw moves a running cross-fade on by the scene time since the
+// last frame (speed 1 per second without settings) until it reaches its end.
+TEST_F(CharacterImage, FramesMoveTheCrossFadeOnByTheSceneTime) {
+  TREModelResource detailed;
+  image.mainModel = &detailed;
+  image.viewFlags = TCharacterV::kViewDrawn;
+  image.lodFader.state = TLODCrossFaderI::kFadingIn;
+  image.lodFader.fade = 0.0f;
+  image.lodFader.lastTime = 1000000;
+  const std::pair<int64_t, float> frames[] = {{1250000, 0.25f}, {1250000, 0.25f}, {1900000, 0.9f}, {2500000, 1.0f}};
+  for (const auto& [time, fade] : frames) {
+    scene.currentTime = time;
+    image.RenderFrame(nullptr);
+    EXPECT_NEAR(image.lodFader.fade, fade, 1e-5f) << time;
+    EXPECT_EQ(image.lodFader.lastTime, time);
+  }
+  EXPECT_EQ(image.lodFader.state, TLODCrossFaderI::kSteady);
+  EXPECT_EQ(image.draws.size(), 4u) << "and each frame draws";
+  image.mainModel = nullptr;
+}
+
 TEST_F(CharacterImage, UndrawnCharactersStillPulseAndRipple) {
   scene.GetRippleLayer().waterLevel = 1.0f;
   image.viewFlags = 0;  // not drawn
