@@ -393,6 +393,11 @@ float TCharacterI::GetDistanceFade(const TEVector3& camera) {
   return Clamp01(1.0f - (d2 - 0.7f * r2) / (r2 - 0.7f * r2));
 }
 
+float TCharacterI::GetTargetAlpha() {
+  const TKZScene* scene = GetImageScene();
+  return scene ? GetDistanceFade(scene->cameraPosition) : 1.0f;
+}
+
 int32_t TCharacterI::GetPlanarFacing(float* x, float* z) const {
   const float length = std::sqrt(facing.x * facing.x + facing.z * facing.z);
   const float nx = length > 0.0f ? facing.x / length : 0.0f;

@@ -171,6 +171,9 @@ class TCharacterI : public TLocalImage {
   // 1 up to R x sqrt(0.7) from the camera, 0 from R on, linear in the
   // squared distance between (R the view distance).
   float GetDistanceFade(const TEVector3& camera);
+  // What the distance fade value moves towards: the distance fade from the
+  // scene's camera (1.0 without a scene).
+  float GetTargetAlpha() override;
   // The facing's (x, z) normalised: 0, or -1 for a length of 0.01 or less.
   int32_t GetPlanarFacing(float* x, float* z) const;
   // The current pose entry of the bone as a matrix; -1 outside the pose.

@@ -247,6 +247,28 @@ TEST_F(CharacterImage, FramesMoveTheCrossFadeOnByTheSceneTime) {
   image.mainModel = nullptr;
 }
 
+// The distance fade value starts at 0 for a character beyond its view
+// distance, then moves towards the camera's fade at 2 per second: the draw
+// weight follows it.
+TEST_F(CharacterImage, TheDrawWeightFollowsTheDistanceFromTheCamera) {
+  TREModelResource detailed;
+  image.mainModel = &detailed;
+  image.viewFlags = TCharacterV::kViewDrawn;
+  const float range = image.GetViewDistance();
+  image.boundingSphere.centre = {0.0f, 2.0f, range * 1.25f};  // the camera stands at (0, 2, 0)
+  Frame(1000000);
+  image.RenderFrame(nullptr);
+  EXPECT_EQ(image.distanceAlpha, 0.0f) << "out of range at first sight";
+  ASSERT_EQ(image.draws.size(), 1u);
+  EXPECT_EQ(image.draws[0].weight, 0.0f);
+  image.boundingSphere.centre = {0.0f, 2.0f, range * 0.5f};
+  Frame(1016000);
+  image.RenderFrame(nullptr);
+  EXPECT_NEAR(image.distanceAlpha, 0.032f, 1e-5f) << "16 ms at 2 per second";
+  EXPECT_NEAR(image.draws.back().weight, 0.032f, 1e-5f);
+  image.mainModel = nullptr;
+}
+
 TEST_F(CharacterImage, UndrawnCharactersStillPulseAndRipple) {
   scene.GetRippleLayer().waterLevel = 1.0f;
   image.viewFlags = 0;  // not drawn
