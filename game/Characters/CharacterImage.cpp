@@ -235,7 +235,7 @@ void TCharacterI::UpdateFrame(const TKZImageFrameRecord& frame) {
     const float dx = scene->cameraPosition.x - at.x;
     const float dy = scene->cameraPosition.y - at.y;
     const float dz = scene->cameraPosition.z - at.z;
-    if (IsVisible() && std::sqrt(dx * dx + dy * dy + dz * dz) < pulseDistance) {
+    if (InViewSet() && std::sqrt(dx * dx + dy * dy + dz * dz) < pulseDistance) {
       const float radius = moving ? (settings ? settings->pulseRadiusMoving : kPulseRadiusMoving)
                                   : (settings ? settings->pulseRadiusStationary : kPulseRadiusStationary);
       if (radius != 0.0f) {
@@ -308,7 +308,8 @@ void TCharacterI::Render(void* argument) {
   if (!(viewFlags & TCharacterV::kViewDrawn)) return;
   if (!mainModel) return;
   FillDrawOptions(&drawOptions);
-  if (!IsVisible()) drawOptions.flags &= ~0x01u;
+  // Drawn for the shadows only: not in the camera's pass.
+  if (!InViewSet()) drawOptions.flags &= ~0x01u;
   lastDrawAlpha = drawOptions.colour[3];
   const float t = std::fabs(drawOptions.weight);
   float blend = 1.0f;

@@ -208,6 +208,8 @@ class TCharacterI : public TLocalImage {
   const TREPoseList& CurrentPose() const { return poseLists[currentPoseIsSecond ? 1 : 0]; }
   const TREPoseList& PreviousPose() const { return poseLists[currentPoseIsSecond ? 0 : 1]; }
   TCharacterR* GetCharacterResource() const;
+  // In the manager's set of images the camera sees this frame.
+  bool InViewSet() const { return (sceneBits & kSceneInView) != 0; }
 
   TREModelResource* mainModel = nullptr;
   TREModelResource* lodModel = nullptr;

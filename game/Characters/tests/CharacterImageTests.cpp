@@ -19,6 +19,7 @@ struct CharacterImageDraw {
   TREModelResource* model;
   float weight;
   bool lowDetail;
+  uint32_t flags;
 };
 
 // An image in a scene of the test's, with a fixed cross-fade and recorded
@@ -33,7 +34,7 @@ class TestImage : public TCharacterI {
   TKZScene* GetImageScene() const override { return scene; }
   float EvaluateLODCrossFade() override { return blend; }
   void DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool lowDetail) override {
-    draws.push_back({model, options.weight, lowDetail});
+    draws.push_back({model, options.weight, lowDetail, options.flags});
   }
   void AddGroundPulse(TKZScene*, const WindDisturbanceInput& pulse) override { pulses.push_back(pulse); }
   void PostGibSpawn(const TCGibSpawnRecord& record) override { gibs.push_back(record); }
@@ -273,6 +274,7 @@ TEST_F(CharacterImage, UndrawnCharactersStillPulseAndRipple) {
   scene.GetRippleLayer().waterLevel = 1.0f;
   image.viewFlags = 0;  // not drawn
   image.transform.position = {3.0f, 0.0f, 4.0f};
+  image.sceneBits |= TKZImage::kSceneInView;  // the camera sees it
   Frame(1000000);
   ASSERT_EQ(image.pulses.size(), 1u);
   EXPECT_EQ(image.pulses[0].source, &image);
@@ -283,11 +285,31 @@ TEST_F(CharacterImage, UndrawnCharactersStillPulseAndRipple) {
   EXPECT_EQ(image.pulses.back().targetRadius, 1.5f);
   EXPECT_EQ(scene.GetRippleLayer().ripples.size(), 1u);
 
-  // Beyond the pulse distance nothing pulses.
+  // Beyond the pulse distance nothing pulses; nor out of the camera's view.
   image.pulses.clear();
   image.transform.position = {40.0f, 0.0f, 0.0f};
   Frame(1002000);
   EXPECT_TRUE(image.pulses.empty());
+  image.transform.position = {3.0f, 0.0f, 4.0f};
+  image.sceneBits &= static_cast<uint8_t>(~TKZImage::kSceneInView);
+  Frame(1003000);
+  EXPECT_TRUE(image.pulses.empty()) << "out of view";
+}
+
+// Only images the camera sees this frame draw in its pass (flag 0x01); the
+// rest draw for the shadows.
+TEST_F(CharacterImage, ShadowOnlyDrawsLeaveTheCameraPass) {
+  TREModelResource detailed;
+  image.mainModel = &detailed;
+  image.viewFlags = TCharacterV::kViewDrawn;
+  for (const bool inView : {true, false}) {
+    image.sceneBits = inView ? TKZImage::kSceneInView : TKZImage::kSceneShadow0;
+    image.draws.clear();
+    image.Render(nullptr);
+    ASSERT_EQ(image.draws.size(), 1u);
+    EXPECT_EQ(image.draws[0].flags & 0x01u, inView ? 0x01u : 0u) << inView;
+  }
+  image.mainModel = nullptr;
 }
 
 TEST_F(CharacterImage, RipplesByPaceAndNoneWhenDead) {
