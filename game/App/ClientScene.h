@@ -206,6 +206,7 @@ class TScene : public TKZScene, public TLocalImageScene {
   float GetDrawDistance(int32_t distanceClass) const override {
     return distanceClass >= 0 && distanceClass < 4 ? distances[distanceClass] : 0.0f;
   }
+  int32_t GetDetailSetting() const override { return settingsKind; }
 
   // --- Dialogue -----------------------------------------------------------------------
   // -1 while skipping, for a key without a speech or a stream name of 150

@@ -33,6 +33,14 @@ constexpr float kPulseRadiusStationary = 1.2f;
 
 float Clamp01(float value) { return value <= 0.0f ? 0.0f : (value >= 1.0f ? 1.0f : value); }
 
+// The grey of a highlighted image at a time (microseconds): sin(10 x seconds)
+// + 2 over the low 32 bits of the time, in single precision, swinging
+// between 1 and 3 about every 0.63 s.
+float HighlightPulse(int64_t time) {
+  const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(time));
+  return std::sin(static_cast<float>(low) * 1e-6f * 10.0f) + 2.0f;
+}
+
 }  // namespace
 
 int32_t TCILODCrossFaderI::DrawModel(TREModelResource* model, const TLODDrawParameters& parameters) {
@@ -64,6 +72,13 @@ void TCharacterI::EnterScene(TKZScene* scene) {
   TLocalImage::EnterScene(scene);
   SelectModels();
   UpdateBoundingSphere();
+  // Low and medium detail draw characters nearer. The factor applies to the
+  // distance the image had before it first entered, so entering again does
+  // not shrink it further.
+  if (enteredViewDistance < 0.0f) enteredViewDistance = viewDistance;
+  const auto* local = dynamic_cast<const TLocalImageScene*>(scene);
+  const int32_t detail = local ? local->GetDetailSetting() : 2;
+  viewDistance = enteredViewDistance * (detail == 0 ? 0.7f : (detail == 1 ? 0.85f : 1.0f));
   const TCharacterR* own = GetCharacterResource();
   TLODCrossFaderR::SetupFader(GetImageSceneTime(), &lodFader, own ? &own->lodCrossFade : nullptr, this);
   lodFader.state = TLODCrossFaderI::kUninitialised;
@@ -220,7 +235,7 @@ void TCharacterI::UpdateFrame(const TKZImageFrameRecord& frame) {
     const float dx = scene->cameraPosition.x - at.x;
     const float dy = scene->cameraPosition.y - at.y;
     const float dz = scene->cameraPosition.z - at.z;
-    if (IsVisible() && std::sqrt(dx * dx + dy * dy + dz * dz) < pulseDistance) {
+    if (InViewSet() && std::sqrt(dx * dx + dy * dy + dz * dz) < pulseDistance) {
       const float radius = moving ? (settings ? settings->pulseRadiusMoving : kPulseRadiusMoving)
                                   : (settings ? settings->pulseRadiusStationary : kPulseRadiusStationary);
       if (radius != 0.0f) {
@@ -252,10 +267,16 @@ void TCharacterI::AddGroundPulse(TKZScene* scene, const WindDisturbanceInput& pu
 
 void TCharacterI::GetDrawColor(float out[4]) const {
   float alpha = 1.0f;
-  if (relation <= 2) alpha = observerAlpha.values[relation == 1 ? 0 : (relation == 0 ? 1 : 2)];
-  const TCharacterR* own = GetCharacterResource();
-  const float brightness = own ? own->brightness : 1.0f;
-  out[0] = out[1] = out[2] = brightness;
+  if (sceneBits & kSceneMarked) {
+    // The highlight pulse replaces the relation's colour and opacity.
+    const float grey = HighlightPulse(GetImageSceneTime());
+    out[0] = out[1] = out[2] = grey;
+  } else {
+    if (relation <= 2) alpha = observerAlpha.values[relation == 1 ? 0 : (relation == 0 ? 1 : 2)];
+    const TCharacterR* own = GetCharacterResource();
+    const float brightness = own ? own->brightness : 1.0f;
+    out[0] = out[1] = out[2] = brightness;
+  }
   const float occlusion = lastOcclusionFactor >= 0.0f ? lastOcclusionFactor : 1.0f;
   out[3] = alpha * occlusion;
 }
@@ -287,7 +308,8 @@ void TCharacterI::Render(void* argument) {
   if (!(viewFlags & TCharacterV::kViewDrawn)) return;
   if (!mainModel) return;
   FillDrawOptions(&drawOptions);
-  if (!IsVisible()) drawOptions.flags &= ~0x01u;
+  // Drawn for the shadows only: not in the camera's pass.
+  if (!InViewSet()) drawOptions.flags &= ~0x01u;
   lastDrawAlpha = drawOptions.colour[3];
   const float t = std::fabs(drawOptions.weight);
   float blend = 1.0f;
@@ -306,6 +328,11 @@ void TCharacterI::Render(void* argument) {
     parameters.SetFadeFactor((blend - 1.0f) * t);
     lodFader.DrawModel(low, parameters);
   }
+}
+
+void TCharacterI::RenderFrame(void* argument) {
+  lodFader.Advance(GetImageSceneTime());
+  TLocalImage::RenderFrame(argument);
 }
 
 void TCharacterI::DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool lowDetail) {
@@ -365,6 +392,11 @@ float TCharacterI::GetDistanceFade(const TEVector3& camera) {
   const float r2 = range * range;
   if (!(r2 > 0.0f)) return 0.0f;
   return Clamp01(1.0f - (d2 - 0.7f * r2) / (r2 - 0.7f * r2));
+}
+
+float TCharacterI::GetTargetAlpha() {
+  const TKZScene* scene = GetImageScene();
+  return scene ? GetDistanceFade(scene->cameraPosition) : 1.0f;
 }
 
 int32_t TCharacterI::GetPlanarFacing(float* x, float* z) const {
@@ -546,6 +578,12 @@ int32_t TCharacterI::ForEachCollisionPartIn(TKZCollisionPartCallback callback, i
     default:
       return -1;
   }
+}
+
+bool TCharacterI::AcceptsQuery(uint32_t filter) {
+  if (filter != 1) return true;
+  const TCharacterR* own = GetCharacterResource();
+  return own && own->cameraCollide;
 }
 
 float TCharacterI::GetViewDistance() {

@@ -112,6 +112,8 @@ class TCharacterI : public TLocalImage {
 
   TCharacterI();
 
+  // Models and bounds; the draw distance by the scene's detail setting (x 0.7
+  // at 0, x 0.85 at 1); the cross-fade from the resource; frame updates.
   void EnterScene(TKZScene* scene) override;
   void LeaveScene() override;
   // Ground pulse, water ripple, observer opacities, then the local image's
@@ -128,6 +130,9 @@ class TCharacterI : public TLocalImage {
   void UpdateBounds() override;
   // Draws the detailed and the low-detail model by the cross-fade.
   void Render(void* argument) override;
+  // The frame's draw: the cross-fade moves on to the scene time, the
+  // distance fade follows, then Render.
+  void RenderFrame(void* argument) override;
   // Mode 1 the model with the current pose, mode 2 the camera colliders;
   // other modes nothing.
   void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override;
@@ -141,6 +146,9 @@ class TCharacterI : public TLocalImage {
   // frame), resolved once per model.
   void ResolveCameraColliderBones(TREModelResource* model);
   float GetScale() override { return scale; }
+  // Camera probes (filter 1) only when the resource asks for camera
+  // collision; every other query.
+  bool AcceptsQuery(uint32_t filter) override;
   // The scene's draw distance for the image's draw-distance class; the image
   // base's own distance where the scene keeps none.
   float GetViewDistance() override;
@@ -155,13 +163,17 @@ class TCharacterI : public TLocalImage {
   // The cross-fade's blend for this frame (1 the detailed model only).
   virtual float EvaluateLODCrossFade();
 
-  // (R, G, B, A) for the relation's observer opacity and the resource's
-  // brightness, alpha times the occlusion opacity.
+  // (R, G, B, A): while highlighted (marked) the pulsing grey (x, x, x, 1)
+  // of the scene time, else the relation's observer opacity and the
+  // resource's brightness; alpha times the occlusion opacity.
   void GetDrawColor(float out[4]) const;
   void FillDrawOptions(TCharacterDrawOptions* out) const;
   // 1 up to R x sqrt(0.7) from the camera, 0 from R on, linear in the
   // squared distance between (R the view distance).
   float GetDistanceFade(const TEVector3& camera);
+  // What the distance fade value moves towards: the distance fade from the
+  // scene's camera (1.0 without a scene).
+  float GetTargetAlpha() override;
   // The facing's (x, z) normalised: 0, or -1 for a length of 0.01 or less.
   int32_t GetPlanarFacing(float* x, float* z) const;
   // The current pose entry of the bone as a matrix; -1 outside the pose.
@@ -196,6 +208,8 @@ class TCharacterI : public TLocalImage {
   const TREPoseList& CurrentPose() const { return poseLists[currentPoseIsSecond ? 1 : 0]; }
   const TREPoseList& PreviousPose() const { return poseLists[currentPoseIsSecond ? 0 : 1]; }
   TCharacterR* GetCharacterResource() const;
+  // In the manager's set of images the camera sees this frame.
+  bool InViewSet() const { return (sceneBits & kSceneInView) != 0; }
 
   TREModelResource* mainModel = nullptr;
   TREModelResource* lodModel = nullptr;
@@ -232,6 +246,9 @@ class TCharacterI : public TLocalImage {
   TEIntList colliderBones;
   TCILODCrossFaderI lodFader;
   float lastDrawAlpha = 1.0f;
+  // The image base's draw distance before the scene's detail factor; -1
+  // until the image first enters a scene.
+  float enteredViewDistance = -1.0f;
   // The options of the draw under way (the fader's draws read them).
   TCharacterDrawOptions drawOptions;
 };

@@ -9,6 +9,7 @@
 #include "kz/Script/KZScriptManager.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorld.h"
+#include "kz/World/KZWorldClock.h"
 
 namespace {
 
@@ -247,7 +248,8 @@ void TCharacterE::SetStance(int32_t value) {
 }
 
 void TCharacterE::FireScriptEvent(int32_t eventId, TKZEntity* data) {
-  if (!(flags & kFlagActive)) return;
+  // Nothing while the engine suppresses scripts (editing) or out of the world.
+  if (IsEngineEditingMode() || !(flags & kFlagActive)) return;
   TERef keep(this);
   if (TCharacterESC* control = GetCharacterScriptControl()) control->RaiseOnEvent(this, eventId, data);
   TCharacterR* own = GetCharacterResource();

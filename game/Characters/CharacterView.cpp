@@ -13,6 +13,8 @@ void TCharacterV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
   TLocalView::CopyFromEntity(refresh, entity);
   auto* character = entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
   if (!character) return;
+  // The size class that activation recorded picks the scene's draw distance.
+  drawDistanceClass = character->viewRegionKind;
   position = character->worldTransform.position;
   rotation = character->worldTransform.rotation;
   appearanceId = character->appearanceId;

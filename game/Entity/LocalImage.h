@@ -77,6 +77,9 @@ class TLocalImageScene {
     (void)distanceClass;
     return 0.0f;
   }
+  // The scene's detail setting as images read it when they enter: 0 low,
+  // 1 medium, higher the full detail.
+  virtual int32_t GetDetailSetting() const { return 2; }
 };
 
 class TLocalImage : public TKZLocalImage {

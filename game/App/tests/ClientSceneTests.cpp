@@ -619,3 +619,29 @@ TEST(ClientSceneDrawDistances, CharacterImagesTakeTheirClassesDistance) {
   image.DetachFromManager(&scene.GetImageManager());
   scene.GetImageManager().Deactivate();
 }
+
+// The display's detail level reaches the scene with its settings; character
+// images entering the scene at low or medium detail draw nearer, and entering
+// again does not shrink the distance twice.
+TEST(ClientSceneDrawDistances, CharacterImagesEnteringAtLowDetailDrawNearer) {
+  const struct {
+    int32_t level;
+    float distance;
+  } cases[] = {{0, 56.0f}, {1, 68.0f}, {2, 80.0f}, {3, 80.0f}, {4, 80.0f}};
+  for (const auto& test : cases) {
+    TScene scene;
+    ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+    scene.GetImageManager().Activate(&scene);
+    scene.ApplyMapSceneSettings(nullptr, test.level, TSceneDetailValues{});
+    TCharacterI image;
+    image.entityId = 32;
+    image.AttachToManager(&scene.GetImageManager());
+    for (int32_t entry = 0; entry < 2; ++entry) {
+      scene.GetImageManager().AddImage(&image);
+      EXPECT_NEAR(image.viewDistance, test.distance, 1e-4f) << test.level << " entry " << entry;
+      scene.GetImageManager().RemoveImage(&image);
+    }
+    image.DetachFromManager(&scene.GetImageManager());
+    scene.GetImageManager().Deactivate();
+  }
+}

@@ -344,6 +344,15 @@ TEST_F(AttachLifecycle, ActivationPlacesThePointsOnTheModelAndTheRiderFollowsThe
   carrier->localTime += 1;
   carrier->UpdateAttachedTransforms();
   ExpectNear(rider->GetWorldTransform().position, {0.0f, 1.0f, 0.0f});
+
+  // Seen by no player, the rider is placed all the same: its place is
+  // simulation state, the same on every station.
+  carrier->visibilityState = 2;
+  moved.position = {-4.0f, 0.0f, 1.0f};
+  carrier->SetWorldTransform(moved, true);
+  carrier->localTime += 1;
+  carrier->UpdateAttachedTransforms();
+  ExpectNear(rider->GetWorldTransform().position, {-4.0f, 1.0f, 1.0f});
 }
 
 // Either side leaving the map undoes the attachment: nothing stays counted

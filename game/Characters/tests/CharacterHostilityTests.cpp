@@ -301,3 +301,32 @@ TEST_F(HostilityInWorld, HomeStandingPositionFacingAndNearestPoint) {
 }
 
 }  // namespace
+
+// The stance from the interaction partners: the first hostile one makes it
+// enemy contact; a friendly player character (state flag 0x80) of another
+// group friendly contact; anything else no contact. Empty partners and ones
+// that are not characters count for nothing.
+TEST_F(Hostility, TheStanceFollowsTheInteractionPartners) {
+  TERef thing;
+  thing.Adopt(new TKZEntity);
+  constexpr uint32_t kPlayerCharacter = 0x80;
+  a->groupId = 3;
+  const auto stanceWith = [&](std::vector<TCharacterE*> partners, uint32_t bFlags, int32_t bGroup) {
+    a->interactionManager.partners.clear();
+    a->interactionManager.partners.push_back({TERef(), 0});
+    a->interactionManager.partners.push_back({thing, 0});
+    for (TCharacterE* partner : partners) a->interactionManager.partners.push_back({TERef(partner), 0});
+    b->stateFlags = bFlags;
+    b->groupId = bGroup;
+    a->UpdateEnemySpotted();
+    const int32_t stance = a->stance;
+    a->interactionManager.partners.clear();
+    return stance;
+  };
+  EXPECT_EQ(stanceWith({b}, 0, 4), 0) << "a friend, not a player character";
+  EXPECT_EQ(stanceWith({b}, kPlayerCharacter, 4), 1);
+  EXPECT_EQ(stanceWith({b}, kPlayerCharacter, 3), 0) << "same group";
+  EXPECT_EQ(stanceWith({b, enemy}, kPlayerCharacter, 4), 2);
+  EXPECT_EQ(stanceWith({enemy, b}, kPlayerCharacter, 4), 2) << "the first hostile ends the pass";
+  EXPECT_EQ(stanceWith({}, 0, 4), 0);
+}

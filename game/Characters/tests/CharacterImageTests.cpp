@@ -11,6 +11,7 @@
 #include "kz/World/KZScene.h"
 #include "render/Models/REModelResource.h"
 #include "render/Scene/REWindField.h"
+#include "render/Models/tests/ModelFixture.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ struct CharacterImageDraw {
   TREModelResource* model;
   float weight;
   bool lowDetail;
+  uint32_t flags;
 };
 
 // An image in a scene of the test's, with a fixed cross-fade and recorded
@@ -32,7 +34,7 @@ class TestImage : public TCharacterI {
   TKZScene* GetImageScene() const override { return scene; }
   float EvaluateLODCrossFade() override { return blend; }
   void DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool lowDetail) override {
-    draws.push_back({model, options.weight, lowDetail});
+    draws.push_back({model, options.weight, lowDetail, options.flags});
   }
   void AddGroundPulse(TKZScene*, const WindDisturbanceInput& pulse) override { pulses.push_back(pulse); }
   void PostGibSpawn(const TCGibSpawnRecord& record) override { gibs.push_back(record); }
@@ -141,6 +143,46 @@ TEST_F(CharacterImage, DrawAlphaFollowsTheRelationsOpacity) {
   EXPECT_EQ(options.flags & 0x06u, 0x04u) << "reflects, casts no shadow";
 }
 
+TEST_F(CharacterImage, AHighlightedImagePulsesGreyOverItsOpacityAndBrightness) {
+  TCharacterR kind;
+  kind.brightness = 1.5f;
+  image.resource = &kind;
+  const float values[3] = {0.2f, 0.2f, 0.2f};
+  image.SetObserverAlpha(values);
+  image.lastOcclusionFactor = 0.5f;
+  image.viewFlags = TCharacterV::kViewDrawn;
+  image.Mark();
+  // sin(10 x seconds) + 2 over the low 32 bits of the scene time.
+  const std::pair<int64_t, float> cases[] = {{0, 2.0f},
+                                             {157080, 3.0f},
+                                             {471239, 1.0f},
+                                             {(int64_t{1} << 32) + 157080, 3.0f},
+                                             {-(int64_t{1} << 32) + 157080, 3.0f}};
+  for (const auto& [time, grey] : cases) {
+    scene.currentTime = time;
+    float colour[4];
+    image.GetDrawColor(colour);
+    EXPECT_NEAR(colour[0], grey, 1e-3f) << time;
+    EXPECT_EQ(colour[1], colour[0]);
+    EXPECT_EQ(colour[2], colour[0]);
+    EXPECT_EQ(colour[3], 0.5f) << "opaque but for the occlusion";
+  }
+  // The draw carries the pulse; the view's highlight colours still win.
+  scene.currentTime = 157080;
+  TCharacterDrawOptions options;
+  image.FillDrawOptions(&options);
+  EXPECT_NEAR(options.colour[0], 3.0f, 1e-3f);
+  image.viewFlags = TCharacterV::kViewWhite;
+  image.FillDrawOptions(&options);
+  EXPECT_EQ(options.colour[0], 2.0f);
+  image.Unmark();
+  float colour[4];
+  image.GetDrawColor(colour);
+  EXPECT_EQ(colour[0], 1.5f);
+  EXPECT_NEAR(colour[3], 0.1f, 1e-6f);
+  image.resource = nullptr;
+}
+
 TEST_F(CharacterImage, TheCrossFadeDrawsBothModelsWithComplementaryWeights) {
   TREModelResource detailed, low;
   TEIntList map;
@@ -185,10 +227,54 @@ TEST_F(CharacterImage, TheCrossFadeDrawsBothModelsWithComplementaryWeights) {
   EXPECT_TRUE(image.draws.empty());
 }
 
+// Each frame's draw moves a running cross-fade on by the scene time since the
+// last frame (speed 1 per second without settings) until it reaches its end.
+TEST_F(CharacterImage, FramesMoveTheCrossFadeOnByTheSceneTime) {
+  TREModelResource detailed;
+  image.mainModel = &detailed;
+  image.viewFlags = TCharacterV::kViewDrawn;
+  image.lodFader.state = TLODCrossFaderI::kFadingIn;
+  image.lodFader.fade = 0.0f;
+  image.lodFader.lastTime = 1000000;
+  const std::pair<int64_t, float> frames[] = {{1250000, 0.25f}, {1250000, 0.25f}, {1900000, 0.9f}, {2500000, 1.0f}};
+  for (const auto& [time, fade] : frames) {
+    scene.currentTime = time;
+    image.RenderFrame(nullptr);
+    EXPECT_NEAR(image.lodFader.fade, fade, 1e-5f) << time;
+    EXPECT_EQ(image.lodFader.lastTime, time);
+  }
+  EXPECT_EQ(image.lodFader.state, TLODCrossFaderI::kSteady);
+  EXPECT_EQ(image.draws.size(), 4u) << "and each frame draws";
+  image.mainModel = nullptr;
+}
+
+// The distance fade value starts at 0 for a character beyond its view
+// distance, then moves towards the camera's fade at 2 per second: the draw
+// weight follows it.
+TEST_F(CharacterImage, TheDrawWeightFollowsTheDistanceFromTheCamera) {
+  TREModelResource detailed;
+  image.mainModel = &detailed;
+  image.viewFlags = TCharacterV::kViewDrawn;
+  const float range = image.GetViewDistance();
+  image.boundingSphere.centre = {0.0f, 2.0f, range * 1.25f};  // the camera stands at (0, 2, 0)
+  Frame(1000000);
+  image.RenderFrame(nullptr);
+  EXPECT_EQ(image.distanceAlpha, 0.0f) << "out of range at first sight";
+  ASSERT_EQ(image.draws.size(), 1u);
+  EXPECT_EQ(image.draws[0].weight, 0.0f);
+  image.boundingSphere.centre = {0.0f, 2.0f, range * 0.5f};
+  Frame(1016000);
+  image.RenderFrame(nullptr);
+  EXPECT_NEAR(image.distanceAlpha, 0.032f, 1e-5f) << "16 ms at 2 per second";
+  EXPECT_NEAR(image.draws.back().weight, 0.032f, 1e-5f);
+  image.mainModel = nullptr;
+}
+
 TEST_F(CharacterImage, UndrawnCharactersStillPulseAndRipple) {
   scene.GetRippleLayer().waterLevel = 1.0f;
   image.viewFlags = 0;  // not drawn
   image.transform.position = {3.0f, 0.0f, 4.0f};
+  image.sceneBits |= TKZImage::kSceneInView;  // the camera sees it
   Frame(1000000);
   ASSERT_EQ(image.pulses.size(), 1u);
   EXPECT_EQ(image.pulses[0].source, &image);
@@ -199,11 +285,31 @@ TEST_F(CharacterImage, UndrawnCharactersStillPulseAndRipple) {
   EXPECT_EQ(image.pulses.back().targetRadius, 1.5f);
   EXPECT_EQ(scene.GetRippleLayer().ripples.size(), 1u);
 
-  // Beyond the pulse distance nothing pulses.
+  // Beyond the pulse distance nothing pulses; nor out of the camera's view.
   image.pulses.clear();
   image.transform.position = {40.0f, 0.0f, 0.0f};
   Frame(1002000);
   EXPECT_TRUE(image.pulses.empty());
+  image.transform.position = {3.0f, 0.0f, 4.0f};
+  image.sceneBits &= static_cast<uint8_t>(~TKZImage::kSceneInView);
+  Frame(1003000);
+  EXPECT_TRUE(image.pulses.empty()) << "out of view";
+}
+
+// Only images the camera sees this frame draw in its pass (flag 0x01); the
+// rest draw for the shadows.
+TEST_F(CharacterImage, ShadowOnlyDrawsLeaveTheCameraPass) {
+  TREModelResource detailed;
+  image.mainModel = &detailed;
+  image.viewFlags = TCharacterV::kViewDrawn;
+  for (const bool inView : {true, false}) {
+    image.sceneBits = inView ? TKZImage::kSceneInView : TKZImage::kSceneShadow0;
+    image.draws.clear();
+    image.Render(nullptr);
+    ASSERT_EQ(image.draws.size(), 1u);
+    EXPECT_EQ(image.draws[0].flags & 0x01u, inView ? 0x01u : 0u) << inView;
+  }
+  image.mainModel = nullptr;
 }
 
 TEST_F(CharacterImage, RipplesByPaceAndNoneWhenDead) {
@@ -320,6 +426,49 @@ TEST_F(CharacterImage, PoseBufferBonesAndPlanarFacing) {
   EXPECT_EQ(x, 0.0f);
 }
 
+// Entering the scene (as the manager brings an image in) chooses the models,
+// places the sphere, starts the cross-fade at the scene time and asks for
+// frame updates; leaving puts the fader back to rest; entering again takes
+// it up again.
+TEST_F(CharacterImage, EnteringChoosesModelsAndStartsTheCrossFadeLeavingRestsIt) {
+  TKZImageManager& images = scene.GetImageManager();
+  ASSERT_TRUE(images.InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+  images.Activate(&scene);
+  TCharacterR kind;
+  TREModelResource ridden;
+  image.resource = &kind;
+  image.mounted = 1;
+  image.mountedModels[0] = &ridden;
+  image.transform.position = {5.0f, 0.0f, 6.0f};
+  image.entityId = 40;
+  scene.currentTime = 700000;
+  image.AttachToManager(&images);
+  for (int32_t entry = 0; entry < 2; ++entry) {
+    images.AddImage(&image);
+    EXPECT_EQ(image.mainModel, &ridden) << entry;
+    EXPECT_EQ(image.boundingSphere.centre.x, 5.0f);
+    EXPECT_EQ(image.boundingSphere.centre.z, 6.0f);
+    EXPECT_EQ(image.lodFader.state, TLODCrossFaderI::kUninitialised);
+    EXPECT_EQ(image.lodFader.lastTime, scene.currentTime);
+    EXPECT_EQ(image.lodFader.resource, &kind.lodCrossFade);
+    EXPECT_EQ(image.lodFader.image, &image);
+    EXPECT_EQ(image.lodFader.owner, &image);
+    EXPECT_NE(image.state & TKZImage::kStateInUpdateSet, 0) << "frame updates";
+    images.RemoveImage(&image);
+    EXPECT_EQ(image.sceneBits & TKZImage::kSceneInScene, 0);
+    EXPECT_EQ(image.lodFader.state, TLODCrossFaderI::kSteady);
+    EXPECT_EQ(image.lodFader.fade, 1.0f);
+    EXPECT_EQ(image.lodFader.resource, nullptr);
+    EXPECT_EQ(image.lodFader.image, nullptr);
+    EXPECT_EQ(image.lodFader.owner, nullptr);
+    EXPECT_EQ(image.lodFader.lastTime, 0);
+    scene.currentTime += 100000;
+  }
+  image.DetachFromManager(&images);
+  images.Deactivate();
+  image.resource = nullptr;
+}
+
 TEST_F(CharacterImage, CameraCollidersOnBonesCatchTheNearestRayEntry) {
   TCharacterR kind;
   TREModelResource model;
@@ -375,7 +524,18 @@ TEST_F(CharacterImage, CameraCollidersOnBonesCatchTheNearestRayEntry) {
     image.PickTest(probe, &other);
     EXPECT_EQ(other.object, nullptr);
   }
+  // Camera probes (filter 1) reach the image only with camera collision on.
+  const struct {
+    uint32_t filter;
+    uint8_t collide;
+    bool accepted;
+  } filters[] = {{1, 1, true}, {1, 0, false}, {0, 0, true}, {2, 0, true}};
+  for (const auto& test : filters) {
+    kind.cameraCollide = test.collide;
+    EXPECT_EQ(image.AcceptsQuery(test.filter), test.accepted) << test.filter << " " << int(test.collide);
+  }
   image.resource = nullptr;
+  EXPECT_FALSE(image.AcceptsQuery(1)) << "no resource";
   image.mainModel = nullptr;
 }
 
@@ -478,4 +638,68 @@ TEST_F(CharacterImage, CollisionPartsFollowTheColliderMode) {
     EXPECT_TRUE(seen.parts.empty()) << test.mode << " " << test.space;
   }
   image.resource = nullptr;
+}
+
+// Model picks (probe mode 1) test the main model's hit volumes in the
+// current pose, at scale 1 whatever the image's scale.
+class CharacterImageModelPick : public modeltest::ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    TREMeshResource* body = Register(modeltest::MakeSkinnedMesh({"Hips", "Spine", "Chest"}), "Body");
+    // A half-unit hit box on the chest.
+    const TREOrientedBox box = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}};
+    body->frameSet.hitBoxes.SetItems(&box, 1);
+    body->frameSet.frames[2].hitBoxIndex = 0;
+  }
+};
+
+TEST_F(CharacterImageModelPick, TheRayMeetsTheHitVolumesOfTheCurrentPose) {
+  TestImage image;
+  TREModelResource* model = MakeModel({"Body"});
+  image.mainModel = model;
+  TKZPickProbe probe;
+  probe.mode = 1;
+  probe.origin = {10.0f, 3.0f, -10.0f};
+  probe.direction = {0.0f, 0.0f, 1.0f};
+  TKZPickResult result;
+  image.PickTest(probe, &result);
+  EXPECT_EQ(result.object, nullptr) << "no pose yet";
+
+  // The chest raised to 3 m; the image at x 10, scaled twice.
+  TCharacterV view;
+  view.position = {10.0f, 0.0f, 0.0f};
+  view.scale = 2.0f;
+  const TEMatrix4x4 bones[3] = {modeltest::Translation(0, 0, 0), modeltest::Translation(0, 1, 0),
+                                modeltest::Translation(0, 3, 0)};
+  ASSERT_TRUE(view.poseList.SetFromMatrices(3, bones));
+  image.ApplySnapshot(view);
+  image.mainModel = model;
+  image.PickTest(probe, &result);
+  EXPECT_EQ(result.object, &image);
+  EXPECT_NEAR(result.distance, 9.5f, 1e-4f) << "the half-unit box, not scaled";
+
+  // The rest pose's chest height misses; a nearer result stays; another
+  // mode tests nothing; without a model nothing.
+  struct Case {
+    float height;
+    float nearer;
+    int32_t mode;
+    bool withModel;
+  };
+  const Case misses[] = {{2.0f, __builtin_huge_valf(), 1, true},
+                         {3.0f, 9.0f, 1, true},
+                         {3.0f, __builtin_huge_valf(), 3, true},
+                         {3.0f, __builtin_huge_valf(), 1, false}};
+  for (const Case& test : misses) {
+    probe.origin.y = test.height;
+    probe.mode = test.mode;
+    image.mainModel = test.withModel ? model : nullptr;
+    TKZPickResult other;
+    other.distance = test.nearer;
+    image.PickTest(probe, &other);
+    EXPECT_EQ(other.object, nullptr) << test.height << " " << test.mode;
+    EXPECT_EQ(other.distance, test.nearer);
+  }
+  image.mainModel = nullptr;
 }

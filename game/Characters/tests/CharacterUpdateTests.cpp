@@ -24,6 +24,10 @@
 #include "game/Entity/WornItems.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/Script/KZScript.h"
+#include "kz/Script/KZScriptControl.h"
+#include "kz/World/KZWorldClock.h"
+#include "game/Characters/CharacterComponents.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/CharacterImage.h"
 #include "render/Models/REModelResource.h"
@@ -338,6 +342,70 @@ TEST_F(CharacterUpdate, StanceChangesRaiseTheirEventsOnce) {
   EXPECT_EQ(world.Scripts()->GetEventDepth(), 0) << "each id popped again";
 }
 
+// A script event runs the character's "OnEvent" trigger, then its kind's
+// global script as "ON EVENT", each with the id on top of its list; a
+// character out of the world raises nothing, one without a kind only the
+// trigger, and none runs while the engine edits.
+TEST_F(CharacterUpdate, ScriptEventsRunTheOnEventTriggerThenTheKindsGlobalScript) {
+  SpyCharacter* character = Add(world);
+  ASSERT_EQ(Tick(world), 0);
+  kind.globalOnEventScript.name = "global";
+  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("x", 1));
+  TCharacterESC* control = character->GetCharacterScriptControl();
+  ASSERT_NE(control, nullptr);
+  TERef script;
+  TECreateObject<TKZScript>(script);
+  script.As<TKZScript>()->data.name = "trigger";
+  ASSERT_TRUE(script.As<TKZScript>()->data.SetChunk("x", 1));
+  TERef link;
+  TECreateObject<TKZScriptTriggerLink>(link);
+  link.As<TKZScriptTriggerLink>()->script = script.Get();
+  control->onEvent.links.Add(link.Get());
+
+  std::vector<std::string> runs;
+  world.Scripts()->onRun = [&](const std::string& name) {
+    const int32_t id = name == "trigger" ? control->GetCurrentEventId() : world.Scripts()->GetEvent();
+    runs.push_back(name + ":" + std::to_string(id));
+  };
+  const auto fire = [&](int32_t id) {
+    worldtest::Log().clear();
+    runs.clear();
+    character->FireScriptEvent(id, nullptr);
+    EXPECT_EQ(world.Scripts()->GetEventDepth(), 0) << "popped again";
+    EXPECT_EQ(control->GetCurrentEventId(), -1);
+  };
+  fire(47);
+  EXPECT_EQ(worldtest::Log(), (std::vector<std::string>{"run:OnEvent:trigger", "run:ON EVENT:global"}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"trigger:47", "global:47"}));
+
+  character->flags &= ~TKZEntity::kFlagActive;
+  fire(3);
+  EXPECT_TRUE(runs.empty()) << "out of the world";
+  character->flags |= TKZEntity::kFlagActive;
+
+  {
+    // While the engine edits, scripts are suppressed.
+    struct EditingMode {
+      TKZWorldClockHooks before = GetWorldClockHooks();
+      EditingMode() {
+        TKZWorldClockHooks editing = before;
+        editing.editingMode = [] { return true; };
+        SetWorldClockHooks(&editing);
+      }
+      ~EditingMode() { SetWorldClockHooks(&before); }
+    } editing;
+    fire(4);
+    EXPECT_TRUE(runs.empty()) << "editing";
+  }
+
+  TKZEntityResource* own = character->resource;
+  character->resource = nullptr;
+  fire(57);
+  character->resource = own;
+  EXPECT_EQ(runs, (std::vector<std::string>{"trigger:57"})) << "no kind: the trigger only";
+  world.Scripts()->onRun = nullptr;
+}
+
 TEST_F(CharacterUpdate, ViewsHandTheTickedStateToImagesThatInterpolateAfterTwoSnapshots) {
   SpyCharacter* character = Add(world);
   character->worldTransform.position = {1.0f, 0.0f, 0.0f};
@@ -356,8 +424,10 @@ TEST_F(CharacterUpdate, ViewsHandTheTickedStateToImagesThatInterpolateAfterTwoSn
   auto* image = imageRef.As<TCharacterI>();
   ASSERT_NE(image, nullptr);
 
+  character->viewRegionKind = 3;  // a large character
   view->CopyFromEntity(0, character);
   view->ApplyToImage(0, image);
+  EXPECT_EQ(image->drawDistanceClass, 3);
   EXPECT_EQ(image->appearanceId, 4);
   EXPECT_EQ(image->mana, 7.0f);
   EXPECT_EQ(image->transform.position.x, 1.0f);

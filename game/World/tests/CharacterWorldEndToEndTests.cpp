@@ -19,6 +19,7 @@
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/tests/MoveGrid.h"
 #include "kz/World/KZScene.h"
+#include "kz/World/KZWorldClock.h"
 
 using namespace gameworldtest;
 
@@ -225,4 +226,35 @@ TEST_F(FiftyCharacters, TheWorldsAiSwitchHoldsTheBehaviourSteps) {
   for (int i = 0; i < 4; ++i) Tick();
   EXPECT_EQ(one->stepTicks.size(), 2u);
   EXPECT_EQ(two->stepTicks.size(), 2u);
+}
+
+// The opacity commands a character posts cross the entity command ring and
+// reach its image on the main thread's next hand-off.
+TEST_F(FiftyCharacters, OpacityCommandsCrossTheRingToTheCharactersImage) {
+  // The command ring's entry, as the core installs it; the hooks as they
+  // were afterwards.
+  struct HooksBack {
+    TKZWorldClockHooks before = GetWorldClockHooks();
+    ~HooksBack() { SetWorldClockHooks(&before); }
+  } back;
+  InstallViewHooks();
+  kind.helper.viewRegionKind = 2;  // a large kind
+  CountedCharacter* c = Place(16, 16);
+  Tick();
+  Tick();
+  auto* image = dynamic_cast<TCharacterI*>(scene.GetImageManager().FindImageById(c->id));
+  ASSERT_NE(image, nullptr);
+  // The size class activation recorded picks the image's draw distance.
+  EXPECT_EQ(image->drawDistanceClass, 2);
+  ASSERT_EQ(c->FadeImageOpacity(0.5f, 0.2f, -1.0f, 0.6f), 0);
+  EXPECT_EQ(image->fadeEnd.values[0], 1.0f) << "not before the hand-off";
+  Tick();
+  EXPECT_EQ(image->fadeEnd.values[0], 0.2f);
+  EXPECT_EQ(image->fadeEnd.values[1], 0.2f) << "-1 stands for the friendly value";
+  EXPECT_EQ(image->fadeEnd.values[2], 0.6f);
+  EXPECT_EQ(image->fadeEnd.time - image->fadeStart.time, 500000);
+  ASSERT_EQ(c->HideFromObservers(), 0);
+  Tick();
+  for (float value : image->observerAlpha.values) EXPECT_EQ(value, 0.0f);
+  EXPECT_EQ(image->fadeEnd.values[1], 0.0f) << "no fade after hiding";
 }
