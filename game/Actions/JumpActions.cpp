@@ -556,7 +556,8 @@ TEQuaternion TCJumpAE::FlightFacing(const TEVector3& along, const TEQuaternion& 
 }
 
 bool TCJumpAE::Update(const int64_t* now, const int64_t* elapsed) {
-  IsRunning(now, elapsed);
+  // The running test of the base update only answers; the jump decides from
+  // its own phases, so it is not asked.
   UpdateTime(now, elapsed);
   float e = static_cast<float>(*elapsed) * 0.000001f;
   // Each completed phase hands its leftover time to the next.
