@@ -509,37 +509,39 @@ void TCJumpAE::EnterDone() {
 bool TCJumpAE::PlaceInFlight() {
   TEVector3 target;
   TEQuaternion targetRotation;
-  if (!character || !TargetPosition(&target, &targetRotation)) return false;
+  if (!character || !TargetPosition(&target, &targetRotation) || orientationMode < 0) return false;
   const float t = progress - 1.0f;
   const float s = std::sin(t * kPiValue);
-  TEVector3 position = {takeOffPosition.x + (target.x - takeOffPosition.x) * t,
-                        takeOffPosition.y + (target.y - takeOffPosition.y) * t,
-                        takeOffPosition.z + (target.z - takeOffPosition.z) * t};
-  position.y += 2.0f * s / (1.0f + s) * arcHeight;
-  if (orientationMode < 0) return false;
-  TEQuaternion rotation = character->GetLayerTransform().rotation;
+  TKZTransform placed;
+  placed.position = {takeOffPosition.x + (target.x - takeOffPosition.x) * t,
+                     takeOffPosition.y + (target.y - takeOffPosition.y) * t,
+                     takeOffPosition.z + (target.z - takeOffPosition.z) * t};
+  placed.position.y += 2.0f * s / (1.0f + s) * arcHeight;
+  const TEQuaternion& current = character->GetLayerTransform().rotation;
   const TEVector3 along = Sub(target, takeOffPosition);
   switch (orientationMode) {
     case 0:
+      placed.rotation = current;
       break;
     case 1:
     case 2:
-      rotation = FlightFacing(along, rotation);
+      placed.rotation = FlightFacing(along, current);
       break;
     default: {
       const bool identity = targetRotation.x == 0.0f && targetRotation.y == 0.0f && targetRotation.z == 0.0f &&
                             targetRotation.w == 1.0f;
-      QuaternionSlerp(takeOffRotation, identity ? FlightFacing(along, rotation) : targetRotation, &rotation, t);
+      QuaternionSlerp(takeOffRotation, identity ? FlightFacing(along, current) : targetRotation, &placed.rotation, t);
       break;
     }
   }
-  character->SetLayerTransform(TKZTransform{position, rotation});
+  character->SetLayerTransform(placed);
   return true;
 }
 
-TEQuaternion TCJumpAE::FlightFacing(const TEVector3& along, const TEQuaternion& rotation) {
+const TEQuaternion& TCJumpAE::FlightFacing(const TEVector3& along, const TEQuaternion& rotation) {
   // The direction only changes when a moving target moves, so the facing is
-  // worked out once per direction rather than on every step.
+  // worked out once per direction rather than on every step, and handed out
+  // from where it is kept.
   if (flightFacingKept && along.x == flightFacingAlong.x && along.y == flightFacingAlong.y &&
       along.z == flightFacingAlong.z)
     return flightFacing;
@@ -548,16 +550,19 @@ TEQuaternion TCJumpAE::FlightFacing(const TEVector3& along, const TEQuaternion& 
     flightFacingKept = 1;
     flightFacingAlong = along;
     flightFacing = faced;
-    return faced;
+    return flightFacing;
   }
   flightFacingKept = 0;
   if (!FaceAlongFlat(facing, &faced)) faced = rotation;
-  return faced;
+  flightFacing = faced;
+  return flightFacing;
 }
 
 bool TCJumpAE::Update(const int64_t* now, const int64_t* elapsed) {
-  IsRunning(now, elapsed);
-  UpdateTime(now, elapsed);
+  // The running test of the base update only answers; the jump decides from
+  // its own phases, so it is not asked. Without multimedia lists there is no
+  // time to drive.
+  if (primaryMultimedia || secondaryMultimedia) UpdateTime(now, elapsed);
   float e = static_cast<float>(*elapsed) * 0.000001f;
   // Each completed phase hands its leftover time to the next.
   for (int32_t guard = 0; guard < 4; ++guard) {

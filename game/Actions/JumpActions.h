@@ -128,7 +128,7 @@ class TCJumpAE : public TCActionE {
   bool PlaceInFlight();
   // The upright facing along the flight (else along the facing, else the
   // rotation given), kept while the flight's direction stays the same.
-  TEQuaternion FlightFacing(const TEVector3& along, const TEQuaternion& rotation);
+  const TEQuaternion& FlightFacing(const TEVector3& along, const TEQuaternion& rotation);
   void MarkStopped();
 
   int32_t animationKind = 1;

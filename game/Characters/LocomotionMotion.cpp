@@ -1,6 +1,7 @@
 // Starting, stepping and stopping a character's movement.
 #include "game/Characters/LocomotionMotion.h"
 
+#include <bit>
 #include <cmath>
 
 #include "base/Math/EMatrix.h"
@@ -24,6 +25,12 @@ void LayerFacing(TCharacterE* c, float* x, float* z) {
   const TEVector3 f = LocomotionMotionRotate(c->GetLayerTransform().rotation, TEVector3{0.0f, 0.0f, 1.0f});
   *x = f.x;
   *z = f.z;
+}
+
+// Bit for bit, so that -0 and NaN compare as what they are.
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool SameBits(const TEQuaternion& a, const TEQuaternion& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
 }
 
 const TKZNodeManager* NodesOf(TCharacterE* c) {
@@ -481,18 +488,31 @@ TEVector3 ForwardOf(const TEQuaternion& q) {
 }  // namespace
 
 void UpdateFacingFromRotation(const TEQuaternion& rotation, TCharacterE* c) {
+  TCMotionState& m = c->motion;
+  const bool onPlane = c->nodeLayer >= TKZNodeManager::kFirstWalkPlaneLayer;
+  // Off a walk plane the facing follows from the rotation alone: a character
+  // moved without turning (a jump's flight, a glide) keeps the facing it has,
+  // provided nothing else wrote it since.
+  if (!onPlane && m.facingKept && SameBits(rotation, m.facingRotation) && SameBits(m.facingX, m.keptFacingX) &&
+      SameBits(m.facingZ, m.keptFacingZ) && SameBits(m.worldFacing.x, m.keptFacingX) && SameBits(m.worldFacing.y, 0.0f) &&
+      SameBits(m.worldFacing.z, m.keptFacingZ))
+    return;
   TEVector3 f = ForwardOf(rotation);
   f.y = 0.0f;
   const float length = std::sqrt(f.x * f.x + f.z * f.z);
   f = length > 0.0f ? TEVector3{f.x / length, 0.0f, f.z / length} : TEVector3{0.0f, 0.0f, 1.0f};
-  c->motion.facingX = f.x;
-  c->motion.facingZ = f.z;
+  m.facingX = f.x;
+  m.facingZ = f.z;
   TEVector3 world = f;
-  const TKZNodeManager* nodes = NodesOf(c);
-  if (c->nodeLayer >= TKZNodeManager::kFirstWalkPlaneLayer && nodes &&
-      nodes->PlaneRotateToWorld(c->nodeLayer, &world, f) < 0)
-    world = f;
-  c->motion.worldFacing = world;
+  if (onPlane) {
+    const TKZNodeManager* nodes = NodesOf(c);
+    if (nodes && nodes->PlaneRotateToWorld(c->nodeLayer, &world, f) < 0) world = f;
+  }
+  m.worldFacing = world;
+  m.facingKept = onPlane ? 0 : 1;
+  m.facingRotation = rotation;
+  m.keptFacingX = f.x;
+  m.keptFacingZ = f.z;
 }
 
 int32_t GetWorldFacing2D(TCharacterE* c, float* x, float* z) {

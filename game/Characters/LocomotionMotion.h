@@ -56,6 +56,12 @@ struct TCMotionState {
   float facingX = 0.0f;
   float facingZ = 1.0f;
   TEVector3 worldFacing = {0.0f, 0.0f, 1.0f};
+  // The layer rotation the facing above was last worked out from, and the
+  // facing then written (off a walk plane both frames agree).
+  uint8_t facingKept = 0;
+  TEQuaternion facingRotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  float keptFacingX = 0.0f;
+  float keptFacingZ = 1.0f;
 };
 
 // What a move action hands to BeginMoveMotion.

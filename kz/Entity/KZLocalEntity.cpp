@@ -463,6 +463,12 @@ void TKZLocalEntity::SetLayerRotation(const TEQuaternion& rotation) {
 
 int32_t TKZLocalEntity::SetLayerTransform(const TKZTransform& transform) {
   if (SameTransform(transform, layerTransform)) return 0;
+  // Off a walk plane the layer frame is the world's: no world to look up.
+  if (nodeLayer < TKZNodeManager::kFirstWalkPlaneLayer) {
+    layerTransform = transform;
+    SetWorldTransform(layerTransform, false);
+    return 0;
+  }
   TKZTransform world;
   if (TransformLayerToWorld(nodeLayer, &world, transform, GetNodes()) < 0) return -1;
   layerTransform = transform;

@@ -292,6 +292,59 @@ TEST_F(Jumping, InFlightItFacesAlongTheFlightAndTurnsWhenTheTargetMoves) {
   expectFacing(facingTo(moved));
 }
 
+// Each flight step places the character on the arc with the rotation its
+// orientation mode asks for: 0 keeps the take-off rotation, 1 faces along the
+// flight, 3 turns from the take-off rotation toward the pose's own rotation
+// (or, for an identity pose, toward facing along the flight).
+TEST_F(Jumping, EveryFlightStepTakesTheArcPointAndTheRotationOfItsMode) {
+  const float h = std::sqrt(0.5f);
+  const TEQuaternion startRotation = {0.0f, 0.6f, 0.0f, 0.8f};
+  const TEQuaternion identity = {0.0f, 0.0f, 0.0f, 1.0f}, poseRotation = {0.0f, h, 0.0f, h};
+  struct Case {
+    int32_t mode;
+    TEQuaternion pose;
+  } cases[] = {{0, identity}, {1, identity}, {3, identity}, {3, poseRotation}};
+  int32_t row = 10;
+  for (const Case& k : cases) {
+    TCharacterE* c = Place(10, row);
+    c->SetLayerTransform(TKZTransform{c->GetLayerTransform().position, startRotation});
+    const TEVector3 to = At(18, row + 5);
+    row += 8;
+    TCMoveRequest request = ToNode(18, 15, 2.0f);
+    request.targetKind = kMoveTargetKindAttach;
+    request.orientationMode = k.mode;
+    const float pose[7] = {to.x, to.y, to.z, k.pose.x, k.pose.y, k.pose.z, k.pose.w};
+    TERef mine;
+    SetAttachTargetWorldPose(&request.attachTarget, pose, &mine);
+    TCJumpAE* action = Make(c, request);
+    Queue(c, action);
+    Tick(c, 1);
+    const TEVector3 from = action->takeOffPosition;
+    const TEVector3 up = {0.0f, 1.0f, 0.0f};
+    TEQuaternion along{};
+    const float dx = to.x - from.x, dz = to.z - from.z, length = std::sqrt(dx * dx + dz * dz);
+    ASSERT_TRUE(QuaternionFromForwardUp(&up, {dx / length, 0.0f, dz / length}, &along));
+    for (int32_t step = 0; step < 4; ++step) {
+      Tick(c, 150000);
+      ASSERT_EQ(action->phase, TCJumpAE::kFlight) << k.mode << " step " << step;
+      const float t = action->progress - 1.0f;
+      const float s = std::sin(t * 3.14159265f);
+      const TKZTransform& at = c->GetLayerTransform();
+      EXPECT_NEAR(at.position.x, from.x + dx * t, 1e-4f) << k.mode;
+      EXPECT_NEAR(at.position.y, from.y + (to.y - from.y) * t + 2.0f * s / (1.0f + s) * action->arcHeight, 1e-4f)
+          << k.mode;
+      EXPECT_NEAR(at.position.z, from.z + dz * t, 1e-4f) << k.mode;
+      TEQuaternion want = startRotation;
+      if (k.mode == 1) want = along;
+      if (k.mode == 3) QuaternionSlerp(startRotation, k.pose.w == 1.0f ? along : k.pose, &want, t);
+      EXPECT_NEAR(at.rotation.x, want.x, 1e-5f) << k.mode << " step " << step;
+      EXPECT_NEAR(at.rotation.y, want.y, 1e-5f) << k.mode << " step " << step;
+      EXPECT_NEAR(at.rotation.z, want.z, 1e-5f) << k.mode << " step " << step;
+      EXPECT_NEAR(at.rotation.w, want.w, 1e-5f) << k.mode << " step " << step;
+    }
+  }
+}
+
 // A jump from the floor onto a wall plane raises 45 and back down 44, seen by
 // the resource's event script through the world's script manager; a jump
 // along the floor raises neither.

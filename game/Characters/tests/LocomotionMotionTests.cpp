@@ -9,6 +9,7 @@
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionMotion.h"
 #include "game/Characters/tests/LocomotionFixture.h"
+#include "kz/Grid/KZWalkPlane.h"
 
 using namespace locomotiontest;
 
@@ -249,6 +250,59 @@ TEST_F(Motion, TheFacingFromARotationMatchesTheRotationMatrixBitForBit) {
     EXPECT_TRUE(c->motion.facingX == x || (std::isnan(x) && std::isnan(c->motion.facingX))) << q.y;
     EXPECT_TRUE(c->motion.facingZ == z || (std::isnan(z) && std::isnan(c->motion.facingZ))) << q.y;
   }
+}
+
+TEST_F(Motion, TheFacingFollowsEveryTransformMoveEvenWhenTheRotationStays) {
+  // The facing is worked out again only when the rotation (or the walk plane
+  // under it) changes: each case moves the character and compares with the
+  // facing of a full working-out.
+  TCharacterE* c = Place(20, 20);
+  TCharacterE* reference = Place(30, 30);
+  TERef planeRef;
+  planeRef.Adopt(new TKZDynamicWalkPlane);
+  auto* plane = planeRef.As<TKZDynamicWalkPlane>();
+  ASSERT_EQ(world.GetDynamicWalkPlanes().AddPlane(plane), 0);
+  const float h = std::sqrt(0.5f);
+  const TEQuaternion turned = {0.0f, 0.6f, 0.0f, 0.8f};
+  const TEQuaternion quarter = {0.0f, h, 0.0f, h};
+  const TEVector3 from = c->GetLayerTransform().position;
+  struct Case {
+    const char* what;
+    TEQuaternion rotation;
+    void (*before)(TCharacterE*, TKZDynamicWalkPlane*);
+  };
+  const Case cases[] = {
+      {"first turn", turned, nullptr},
+      {"moved only", turned, nullptr},
+      {"facing written elsewhere", turned, [](TCharacterE* ch, TKZDynamicWalkPlane*) { ch->motion.facingX = 9.0f; }},
+      {"world facing written elsewhere", turned,
+       [](TCharacterE* ch, TKZDynamicWalkPlane*) { ch->motion.worldFacing = {0.0f, 0.0f, -1.0f}; }},
+      {"motion state reset", turned, [](TCharacterE* ch, TKZDynamicWalkPlane*) { ch->motion = TCMotionState{}; }},
+      {"turned again", quarter, nullptr},
+      {"onto a walk plane", quarter, [](TCharacterE* ch, TKZDynamicWalkPlane* p) { ch->nodeLayer = p->layerId; }},
+      {"the walk plane turned under it", quarter,
+       [](TCharacterE*, TKZDynamicWalkPlane* p) {
+         p->SetPlacement({0.0f, 0.0f, 0.0f}, TEQuaternion{0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)});
+       }},
+      {"back on the ground", quarter, [](TCharacterE* ch, TKZDynamicWalkPlane*) { ch->nodeLayer = kTerrain; }},
+  };
+  float step = 0.0f;
+  for (const Case& k : cases) {
+    if (k.before) k.before(c, plane);
+    step += 0.25f;
+    ASSERT_EQ(c->SetLayerTransform(TKZTransform{{from.x + step, from.y, from.z}, k.rotation}), 0) << k.what;
+    reference->motion = TCMotionState{};
+    reference->nodeLayer = c->nodeLayer;
+    UpdateFacingFromRotation(k.rotation, reference);
+    const TCMotionState& full = reference->motion;
+    EXPECT_EQ(c->motion.facingX, full.facingX) << k.what;
+    EXPECT_EQ(c->motion.facingZ, full.facingZ) << k.what;
+    EXPECT_EQ(c->motion.worldFacing.x, full.worldFacing.x) << k.what;
+    EXPECT_EQ(c->motion.worldFacing.y, full.worldFacing.y) << k.what;
+    EXPECT_EQ(c->motion.worldFacing.z, full.worldFacing.z) << k.what;
+  }
+  reference->nodeLayer = kTerrain;
+  world.GetDynamicWalkPlanes().RemovePlane(plane);
 }
 
 TEST_F(Motion, FacingFromTheRotationAndTowardAWorldDirection) {
