@@ -141,21 +141,12 @@ void TMultimediaE::UpdateItems(const TMultimediaR* resource) {
     if (record.resource == resource) ++record.updates;
 }
 
-void TMultimediaE::UpdateItemsOf(const TMultimediaR* first, const TMultimediaR* second, const TMultimediaR* third) {
-  for (ItemRecord& record : itemLists[0]) {
-    const TMultimediaR* resource = record.resource;
-    if (resource && (resource == first || resource == second || resource == third)) ++record.updates;
-  }
-}
-
 void TMultimediaE::UpdateProgressItems(const TMultimediaR* resource, int64_t elapsedMs, int64_t totalMs, int32_t) {
   ++progressCount;
   lastProgress[0] = elapsedMs;
   lastProgress[1] = totalMs;
   UpdateItems(resource);
 }
-
-void TMultimediaE::Advance(int64_t elapsed) { itemClock += elapsed; }
 
 void TMultimediaE::Clear() {
   const bool had = HasItems();

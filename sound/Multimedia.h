@@ -126,12 +126,18 @@ class TMultimediaE : public TEObject {
   // Runs the continuous items of the resource.
   void UpdateItems(const TMultimediaR* resource);
   // Runs the continuous items of each resource given (null: none) in one
-  // pass over the list; the resources are distinct.
-  void UpdateItemsOf(const TMultimediaR* first, const TMultimediaR* second, const TMultimediaR* third);
+  // pass over the list; the resources are distinct. Inline: an entity's
+  // update calls it every tick.
+  void UpdateItemsOf(const TMultimediaR* first, const TMultimediaR* second, const TMultimediaR* third) {
+    for (ItemRecord& record : itemLists[0]) {
+      const TMultimediaR* resource = record.resource;
+      if (resource && (resource == first || resource == second || resource == third)) ++record.updates;
+    }
+  }
   // Runs the resource's items bound to a progress (milliseconds of a total).
   void UpdateProgressItems(const TMultimediaR* resource, int64_t elapsedMs, int64_t totalMs, int32_t zero);
   // The object's clock moves on by the elapsed microseconds.
-  void Advance(int64_t elapsed);
+  void Advance(int64_t elapsed) { itemClock += elapsed; }
   // Every item goes; the owner's image is told when there were any.
   void Clear();
   // At least one record in either list.

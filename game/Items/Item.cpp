@@ -273,10 +273,18 @@ void TItemE::Update(int64_t time, int64_t elapsed) {
     keepScheduled = true;
   }
   if (keepScheduled) ScheduleNow();
+  if (carrier)
+    UpdateCarrierColour();
+  else
+    carrierColourKnown = 0;
+}
+
+// Out of line: a lying item's update stays short.
+[[gnu::noinline]] void TItemE::UpdateCarrierColour() {
   const uint32_t previousColour = carrierColour;
   carrierColourKnown = 0;
   uint32_t colour = 0;
-  if (carrier && g_carrierServices.getAvatarColour && g_carrierServices.getAvatarColour(carrier, &colour)) {
+  if (g_carrierServices.getAvatarColour && g_carrierServices.getAvatarColour(carrier, &colour)) {
     carrierColourKnown = 1;
     carrierColour = colour;
     if (colour != previousColour) {

@@ -267,6 +267,10 @@ class TItemE : public TLocalEntity {
   int64_t blinkOutLimit_ = 0;
   float blinkOutSeconds_ = 0.0f;
 
+  // The carrier's avatar colour taken again (a carried item's update only,
+  // kept out of the lying item's path).
+  void UpdateCarrierColour();
+
  public:
   uint32_t carrierColour = 0;
   float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};

@@ -26,6 +26,13 @@ namespace {
 
 TKZEntity* g_borrowing = nullptr;
 bool ShowsBorrowed(TKZEntity* carrier) { return carrier == g_borrowing; }
+TKZEntity* g_itemAvatar = nullptr;
+uint32_t g_itemAvatarColour = 0;
+bool ItemAvatarColour(TKZEntity* carrier, uint32_t* colour) {
+  if (carrier != g_itemAvatar) return false;
+  *colour = g_itemAvatarColour;
+  return true;
+}
 
 class ItemWorldTest : public WorldFixture {
  protected:
@@ -229,6 +236,42 @@ TEST_F(ItemWorldTest, EachUpdateRunsTheMediaTheGlitterWhileLyingAndTheSpawnMedia
   }
   EXPECT_EQ(runs(plain, &resource.spawnMedia), 0);
   EXPECT_EQ(runs(spawned, &resource.spawnMedia), 2);
+}
+
+TEST_F(ItemWorldTest, EachUpdateTakesTheAvatarCarriersColourAndForgetsItWithoutOne) {
+  TItemCarrierServices services;
+  services.getAvatarColour = &ItemAvatarColour;
+  SetItemCarrierServices(services);
+  resource.lifeSpan = 100.0f;  // counting: every tick updates the item
+  TERef avatarRef = testsupport::Make<TLocalEntity>();
+  TERef otherRef = testsupport::Make<TLocalEntity>();
+  g_itemAvatar = avatarRef.As<TKZEntity>();
+  TERef ref;
+  TItemE* item = Spawn(ref, resource);
+  ASSERT_TRUE(item);
+  struct Step {
+    TKZEntity* carrier;
+    uint32_t avatarColour;
+    uint8_t known;
+    uint32_t colour;  // kept from before when not known
+  };
+  const Step steps[] = {
+      {avatarRef.As<TKZEntity>(), 0xFF00FF00u, 1, 0xFF00FF00u},
+      {avatarRef.As<TKZEntity>(), 0x80FF0000u, 1, 0x80FF0000u},
+      {otherRef.As<TKZEntity>(), 0x12345678u, 0, 0x80FF0000u},
+      {avatarRef.As<TKZEntity>(), 0xFF0000FFu, 1, 0xFF0000FFu},
+      {nullptr, 0x12345678u, 0, 0xFF0000FFu},
+  };
+  int64_t time = 0;
+  for (const Step& step : steps) {
+    item->SetCarrier(step.carrier);
+    g_itemAvatarColour = step.avatarColour;
+    item->carrierColourKnown = step.known ? 0 : 1;  // each tick writes its own answer
+    TickTo(time += 10000);
+    EXPECT_EQ(item->carrierColourKnown, step.known) << std::hex << step.avatarColour;
+    EXPECT_EQ(item->carrierColour, step.colour) << std::hex << step.avatarColour;
+  }
+  g_itemAvatar = nullptr;
 }
 
 TEST_F(ItemWorldTest, GroundLossRemovesAPlacedItemOnTheNextUpdate) {
