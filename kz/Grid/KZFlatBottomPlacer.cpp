@@ -6,6 +6,10 @@
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VT_EIGHT_LANE_FIT 1
+#endif
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
@@ -50,14 +54,29 @@ constexpr TripleLine kLines[kLineCount] = {
     {{2, 4, 7}, {1, 1, 0}},
 };
 
+// Eight lanes: triangle 8 g + lane of the table in lane `lane` of group g,
+// by its points' indices (the last point's index modulo 8, `far` set where
+// it is point 8); the lanes past the table are the point 0 three times,
+// which spans no plane. `need` holds the three points' bits.
+constexpr int32_t kGroupCount = 10;
+struct EightLaneGroups {
+  alignas(32) int32_t p0[kGroupCount][8] = {};
+  alignas(32) int32_t p1[kGroupCount][8] = {};
+  alignas(32) int32_t p2[kGroupCount][8] = {};
+  alignas(32) int32_t far[kGroupCount][8] = {};
+  alignas(32) int32_t need[kGroupCount][8] = {};
+};
+
 struct TriangleTable {
   TKZSampleTriangle triangles[84];
   int32_t count = 0;
   // The table's triangle in each lane of each line (-1: none).
   int32_t lineTriangles[kLineCount][4] = {};
+  EightLaneGroups groups;
 };
 TriangleTable g_triangles;
 bool g_trianglesBuilt = false;
+bool g_fourLanesOnly = false;
 
 const TKZNodeManager* NodesOf(const TKZPlacementContext& context) { return context.nodes; }
 
@@ -288,6 +307,15 @@ void BuildFlatBottomTriangleTable() {
       }
       g_triangles.lineTriangles[line][lane] = found;
     }
+  EightLaneGroups& groups = g_triangles.groups;
+  for (int32_t t = 0; t < count && t < kGroupCount * 8; ++t) {
+    const uint8_t* p = g_triangles.triangles[t].points;
+    groups.p0[t / 8][t % 8] = p[0];
+    groups.p1[t / 8][t % 8] = p[1];
+    groups.p2[t / 8][t % 8] = p[2] % 8;
+    groups.far[t / 8][t % 8] = p[2] == 8 ? -1 : 0;
+    groups.need[t / 8][t % 8] = (1 << p[0]) | (1 << p[1]) | (1 << p[2]);
+  }
 }
 
 int32_t GetFlatBottomTriangleCount() { return g_triangles.count; }
@@ -409,12 +437,124 @@ int32_t FlattestTriangle(const TKZGroundSamples& samples, float* normalX, float*
   return best;
 }
 
+#if defined(VT_EIGHT_LANE_FIT)
+
+static_assert(sizeof(TKZGroundSample) == 16 && sizeof(TKZGroundSamples) == 144,
+              "the eight-lane fit reads each sample as four floats");
+
+// The same rule eight triangles at a time (triangle 8 g + lane in group g),
+// each lane's points picked out of the first eight by a permutation, point
+// 8 broadcast. A lane meets its triangles in table order, so a tie within a
+// lane keeps the earlier one by the strict comparisons; the lanes' bests
+// then give the winner as above. With every sample a hit the hits are not
+// looked at.
+template <bool AllHit>
+__attribute__((target("avx2"))) int32_t FlattestOfEight(__m256 x, __m256 y, __m256 z, const float* last,
+                                                           int32_t hits, float* normalX, float* normalY) {
+  const EightLaneGroups& groups = g_triangles.groups;
+  const __m256 x8 = _mm256_broadcast_ss(last), y8 = _mm256_broadcast_ss(last + 1), z8 = _mm256_broadcast_ss(last + 2);
+  const __m256 zero = _mm256_setzero_ps(), largest = _mm256_set1_ps(3.4028235e38f);
+  const __m256 sign = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+  const __m256i hitBits = _mm256_set1_epi32(hits);
+  __m256 bestY = _mm256_set1_ps(-1.0f), bestX = zero;
+  __m256i bestGroup = _mm256_set1_epi32(-1);
+  for (int32_t g = 0; g < kGroupCount; ++g) {
+    const __m256i i0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.p0[g]));
+    const __m256i i1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.p1[g]));
+    const __m256i i2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.p2[g]));
+    const __m256 far = _mm256_load_ps(reinterpret_cast<const float*>(groups.far[g]));
+    const __m256 x0 = _mm256_permutevar8x32_ps(x, i0), y0 = _mm256_permutevar8x32_ps(y, i0),
+                 z0 = _mm256_permutevar8x32_ps(z, i0);
+    const __m256 ax = _mm256_sub_ps(_mm256_permutevar8x32_ps(x, i1), x0),
+                 ay = _mm256_sub_ps(_mm256_permutevar8x32_ps(y, i1), y0),
+                 az = _mm256_sub_ps(_mm256_permutevar8x32_ps(z, i1), z0);
+    const __m256 bx = _mm256_sub_ps(_mm256_blendv_ps(_mm256_permutevar8x32_ps(x, i2), x8, far), x0),
+                 by = _mm256_sub_ps(_mm256_blendv_ps(_mm256_permutevar8x32_ps(y, i2), y8, far), y0),
+                 bz = _mm256_sub_ps(_mm256_blendv_ps(_mm256_permutevar8x32_ps(z, i2), z8, far), z0);
+    const __m256 nx = _mm256_sub_ps(_mm256_mul_ps(ay, bz), _mm256_mul_ps(az, by));
+    const __m256 ny = _mm256_sub_ps(_mm256_mul_ps(az, bx), _mm256_mul_ps(ax, bz));
+    const __m256 nz = _mm256_sub_ps(_mm256_mul_ps(ax, by), _mm256_mul_ps(ay, bx));
+    const __m256 length = _mm256_sqrt_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny)), _mm256_mul_ps(nz, nz)));
+    // No plane on one line, nor with a length that is infinite or no number.
+    __m256 spans = _mm256_and_ps(_mm256_cmp_ps(length, zero, _CMP_GT_OQ), _mm256_cmp_ps(length, largest, _CMP_LE_OQ));
+    if constexpr (!AllHit) {
+      const __m256i need = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.need[g]));
+      spans = _mm256_and_ps(spans, _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(need, hitBits), need)));
+    }
+    __m256 ty = _mm256_div_ps(ny, length), tx = _mm256_div_ps(nx, length);
+    const __m256 down = _mm256_and_ps(_mm256_cmp_ps(ty, zero, _CMP_LT_OQ), sign);
+    ty = _mm256_xor_ps(ty, down);
+    tx = _mm256_xor_ps(tx, down);
+    const __m256 better = _mm256_and_ps(
+        spans, _mm256_or_ps(_mm256_cmp_ps(ty, bestY, _CMP_GT_OQ),
+                            _mm256_and_ps(_mm256_cmp_ps(ty, bestY, _CMP_EQ_OQ), _mm256_cmp_ps(tx, bestX, _CMP_GT_OQ))));
+    bestY = _mm256_blendv_ps(bestY, ty, better);
+    bestX = _mm256_blendv_ps(bestX, tx, better);
+    bestGroup = _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(bestGroup), _mm256_castsi256_ps(_mm256_set1_epi32(g)), better));
+  }
+  alignas(32) float laneY[8], laneX[8];
+  alignas(32) int32_t laneGroup[8];
+  _mm256_store_ps(laneY, bestY);
+  _mm256_store_ps(laneX, bestX);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(laneGroup), bestGroup);
+  int32_t best = -1;
+  for (int32_t lane = 0; lane < 8; ++lane) {
+    if (laneGroup[lane] < 0) continue;
+    const float ly = laneY[lane], lx = laneX[lane];
+    const int32_t triangle = 8 * laneGroup[lane] + lane;
+    if (best >= 0 && !(ly > *normalY || (ly == *normalY && (lx > *normalX || (lx == *normalX && triangle < best)))))
+      continue;
+    best = triangle;
+    *normalX = lx;
+    *normalY = ly;
+  }
+  return best;
+}
+
+// The first eight samples by coordinate (each sample is x, y, z and the hit
+// byte: four rows of four floats per half, transposed), and the hits.
+__attribute__((target("avx2"))) int32_t FlattestTriangleEightLanes(const TKZGroundSamples& samples, float* normalX,
+                                                                     float* normalY) {
+  const float* rows = &samples.samples[0].point.x;
+  auto pair = [rows](int32_t k) __attribute__((target("avx2"))) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows + 4 * k)), _mm_loadu_ps(rows + 4 * k + 16), 1);
+  };
+  const __m256 r0 = pair(0), r1 = pair(1), r2 = pair(2), r3 = pair(3);
+  const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+  const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+  const __m256 x = _mm256_shuffle_ps(t0, t1, 0x44), y = _mm256_shuffle_ps(t0, t1, 0xEE);
+  const __m256 z = _mm256_shuffle_ps(t2, t3, 0x44), h = _mm256_shuffle_ps(t2, t3, 0xEE);
+  // The hit byte is the fourth float's lowest byte (the others are padding).
+  const __m256i hitByte = _mm256_and_si256(_mm256_castps_si256(h), _mm256_set1_epi32(0xFF));
+  const int32_t missed = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(hitByte, _mm256_setzero_si256())));
+  const int32_t hits = (~missed & 0xFF) | (samples.samples[8].hit ? 0x100 : 0);
+  const float* last = &samples.samples[8].point.x;
+  if (hits == 0x1FF) return FlattestOfEight<true>(x, y, z, last, hits, normalX, normalY);
+  return FlattestOfEight<false>(x, y, z, last, hits, normalX, normalY);
+}
+
+bool EightLanesRun() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+#endif
+
 }  // namespace
+
+void UseFourLaneFlatBottomFit(bool fourLanesOnly) { g_fourLanesOnly = fourLanesOnly; }
 
 bool FindFlattestPlane(const TKZGroundSamples& samples, TKZGroundPlane* out) {
   BuildFlatBottomTriangleTable();
   float nx = 0.0f, ny = 0.0f;
+#if defined(VT_EIGHT_LANE_FIT)
+  const int32_t best = !g_fourLanesOnly && EightLanesRun() ? FlattestTriangleEightLanes(samples, &nx, &ny)
+                                                          : FlattestTriangle(samples, &nx, &ny);
+#else
   const int32_t best = FlattestTriangle(samples, &nx, &ny);
+#endif
   if (best < 0) return false;
   // The winner's z the same way, and the plane through its first point.
   const TKZSampleTriangle& triangle = g_triangles.triangles[best];

@@ -234,7 +234,8 @@ bool FlattestByEveryTriangle(const TKZGroundSamples& samples, TKZGroundPlane* ou
 // Generated sample sets (fixed seeds): rough ground (also at tiny and huge
 // scales, near-vertical and with a height that is no number), planes whose
 // triangles all tie, steps, misses and points on one line; the flattest
-// plane is the one the plain rule over every triangle picks, to the bit.
+// plane is the one the plain rule over every triangle picks, to the bit,
+// by the eight-lane fit (where the processor has it) and the four-lane one.
 TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) {
   BuildFlatBottomTriangleTable();
   std::mt19937 random(2027);
@@ -263,21 +264,26 @@ TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) 
       sample.point = {x * scale, y * scale, (kind == 4 ? 0.0f : z) * scale};  // kind 4: every point on one line
       sample.hit = (random() % 8) != 0 ? 1 : 0;
     }
-    TKZGroundPlane expected, plane;
+    TKZGroundPlane expected;
     const bool found = FlattestByEveryTriangle(samples, &expected);
-    ASSERT_EQ(found, FindFlattestPlane(samples, &plane)) << "round " << round;
-    if (!found) continue;
-    ++compared;
-    ASSERT_EQ(expected.normal.x, plane.normal.x) << "round " << round;
-    ASSERT_EQ(expected.normal.y, plane.normal.y) << "round " << round;
-    ASSERT_EQ(expected.normal.z, plane.normal.z) << "round " << round;
-    ASSERT_EQ(expected.distance, plane.distance) << "round " << round;
+    for (bool fourLanes : {false, true}) {
+      UseFourLaneFlatBottomFit(fourLanes);
+      TKZGroundPlane plane;
+      ASSERT_EQ(found, FindFlattestPlane(samples, &plane)) << "round " << round << " four lanes " << fourLanes;
+      if (!found) continue;
+      compared += fourLanes ? 0 : 1;
+      ASSERT_EQ(expected.normal.x, plane.normal.x) << "round " << round << " four lanes " << fourLanes;
+      ASSERT_EQ(expected.normal.y, plane.normal.y) << "round " << round << " four lanes " << fourLanes;
+      ASSERT_EQ(expected.normal.z, plane.normal.z) << "round " << round << " four lanes " << fourLanes;
+      ASSERT_EQ(expected.distance, plane.distance) << "round " << round << " four lanes " << fourLanes;
+    }
   }
+  UseFourLaneFlatBottomFit(false);
   EXPECT_GT(compared, 3700);
 }
 
 // Each triangle of the table alone (only its three samples hit) gives its
-// own plane: none is left out of the fit.
+// own plane: none is left out of the fit (eight lanes or four).
 TEST(FlatBottomPlacer, EveryTriangleOfTheTableIsFitted) {
   BuildFlatBottomTriangleTable();
   std::mt19937 random(76);
@@ -287,11 +293,16 @@ TEST(FlatBottomPlacer, EveryTriangleOfTheTableIsFitted) {
     for (int32_t k = 0; k < 9; ++k)
       samples.samples[k].point = {static_cast<float>(k / 3), height(random), static_cast<float>(k % 3)};
     for (uint8_t k : GetFlatBottomTriangles()[t].points) samples.samples[k].hit = 1;
-    TKZGroundPlane expected, plane;
+    TKZGroundPlane expected;
     ASSERT_TRUE(FlattestByEveryTriangle(samples, &expected));
-    ASSERT_TRUE(FindFlattestPlane(samples, &plane)) << "triangle " << t;
-    EXPECT_EQ(0, std::memcmp(&expected, &plane, sizeof plane)) << "triangle " << t;
+    for (bool fourLanes : {false, true}) {
+      UseFourLaneFlatBottomFit(fourLanes);
+      TKZGroundPlane plane;
+      ASSERT_TRUE(FindFlattestPlane(samples, &plane)) << "triangle " << t << " four lanes " << fourLanes;
+      EXPECT_EQ(0, std::memcmp(&expected, &plane, sizeof plane)) << "triangle " << t << " four lanes " << fourLanes;
+    }
   }
+  UseFourLaneFlatBottomFit(false);
 }
 
 // The placement by its plain steps: the frame through the maths library's
