@@ -55,15 +55,14 @@ constexpr TripleLine kLines[kLineCount] = {
 };
 
 // Eight lanes: triangle 8 g + lane of the table in lane `lane` of group g,
-// by its points' indices (the last point's index modulo 8, `far` set where
-// it is point 8); the lanes past the table are the point 0 three times,
-// which spans no plane. `need` holds the three points' bits.
+// by its points' indices (the first two are 0 .. 7, the last one 2 .. 8 is
+// kept less one); the lanes past the table are the points 0, 0 and 1 (the
+// first point twice spans no plane). `need` holds the three points' bits.
 constexpr int32_t kGroupCount = 10;
 struct EightLaneGroups {
   alignas(32) int32_t p0[kGroupCount][8] = {};
   alignas(32) int32_t p1[kGroupCount][8] = {};
   alignas(32) int32_t p2[kGroupCount][8] = {};
-  alignas(32) int32_t far[kGroupCount][8] = {};
   alignas(32) int32_t need[kGroupCount][8] = {};
 };
 
@@ -312,8 +311,7 @@ void BuildFlatBottomTriangleTable() {
     const uint8_t* p = g_triangles.triangles[t].points;
     groups.p0[t / 8][t % 8] = p[0];
     groups.p1[t / 8][t % 8] = p[1];
-    groups.p2[t / 8][t % 8] = p[2] % 8;
-    groups.far[t / 8][t % 8] = p[2] == 8 ? -1 : 0;
+    groups.p2[t / 8][t % 8] = p[2] - 1;
     groups.need[t / 8][t % 8] = (1 << p[0]) | (1 << p[1]) | (1 << p[2]);
   }
 }
@@ -443,8 +441,8 @@ static_assert(sizeof(TKZGroundSample) == 16 && sizeof(TKZGroundSamples) == 144,
               "the eight-lane fit reads each sample as four floats");
 
 // The same rule eight triangles at a time (triangle 8 g + lane in group g),
-// each lane's points picked out of the first eight by a permutation, point
-// 8 broadcast. A lane meets its triangles in table order, so a tie within a
+// each lane's first two points picked out of points 0 .. 7 by a
+// permutation, the third out of points 1 .. 8. A lane meets its triangles in table order, so a tie within a
 // lane keeps the earlier one by the strict comparisons; the lanes' bests
 // then give the winner as above. With every sample a hit the hits are not
 // looked at.
@@ -452,25 +450,27 @@ template <bool AllHit>
 __attribute__((target("avx2"))) int32_t FlattestOfEight(__m256 x, __m256 y, __m256 z, const float* last,
                                                            int32_t hits, float* normalX, float* normalY) {
   const EightLaneGroups& groups = g_triangles.groups;
-  const __m256 x8 = _mm256_broadcast_ss(last), y8 = _mm256_broadcast_ss(last + 1), z8 = _mm256_broadcast_ss(last + 2);
+  const __m256i next = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+  const __m256 x1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(x, next), _mm256_broadcast_ss(last), 0x80);
+  const __m256 y1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(y, next), _mm256_broadcast_ss(last + 1), 0x80);
+  const __m256 z1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(z, next), _mm256_broadcast_ss(last + 2), 0x80);
   const __m256 zero = _mm256_setzero_ps(), largest = _mm256_set1_ps(3.4028235e38f);
   const __m256 sign = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
   const __m256i hitBits = _mm256_set1_epi32(hits);
   __m256 bestY = _mm256_set1_ps(-1.0f), bestX = zero;
-  __m256i bestGroup = _mm256_set1_epi32(-1);
+  __m256i triangle = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), bestTriangle = _mm256_set1_epi32(-1);
   for (int32_t g = 0; g < kGroupCount; ++g) {
     const __m256i i0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.p0[g]));
     const __m256i i1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.p1[g]));
     const __m256i i2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.p2[g]));
-    const __m256 far = _mm256_load_ps(reinterpret_cast<const float*>(groups.far[g]));
     const __m256 x0 = _mm256_permutevar8x32_ps(x, i0), y0 = _mm256_permutevar8x32_ps(y, i0),
                  z0 = _mm256_permutevar8x32_ps(z, i0);
     const __m256 ax = _mm256_sub_ps(_mm256_permutevar8x32_ps(x, i1), x0),
                  ay = _mm256_sub_ps(_mm256_permutevar8x32_ps(y, i1), y0),
                  az = _mm256_sub_ps(_mm256_permutevar8x32_ps(z, i1), z0);
-    const __m256 bx = _mm256_sub_ps(_mm256_blendv_ps(_mm256_permutevar8x32_ps(x, i2), x8, far), x0),
-                 by = _mm256_sub_ps(_mm256_blendv_ps(_mm256_permutevar8x32_ps(y, i2), y8, far), y0),
-                 bz = _mm256_sub_ps(_mm256_blendv_ps(_mm256_permutevar8x32_ps(z, i2), z8, far), z0);
+    const __m256 bx = _mm256_sub_ps(_mm256_permutevar8x32_ps(x1, i2), x0),
+                 by = _mm256_sub_ps(_mm256_permutevar8x32_ps(y1, i2), y0),
+                 bz = _mm256_sub_ps(_mm256_permutevar8x32_ps(z1, i2), z0);
     const __m256 nx = _mm256_sub_ps(_mm256_mul_ps(ay, bz), _mm256_mul_ps(az, by));
     const __m256 ny = _mm256_sub_ps(_mm256_mul_ps(az, bx), _mm256_mul_ps(ax, bz));
     const __m256 nz = _mm256_sub_ps(_mm256_mul_ps(ax, by), _mm256_mul_ps(ay, bx));
@@ -491,25 +491,34 @@ __attribute__((target("avx2"))) int32_t FlattestOfEight(__m256 x, __m256 y, __m2
                             _mm256_and_ps(_mm256_cmp_ps(ty, bestY, _CMP_EQ_OQ), _mm256_cmp_ps(tx, bestX, _CMP_GT_OQ))));
     bestY = _mm256_blendv_ps(bestY, ty, better);
     bestX = _mm256_blendv_ps(bestX, tx, better);
-    bestGroup = _mm256_castps_si256(
-        _mm256_blendv_ps(_mm256_castsi256_ps(bestGroup), _mm256_castsi256_ps(_mm256_set1_epi32(g)), better));
+    bestTriangle = _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(bestTriangle), _mm256_castsi256_ps(triangle), better));
+    triangle = _mm256_add_epi32(triangle, _mm256_set1_epi32(8));
   }
+  // The lanes' bests: the greatest y (lanes without any keep -1, below
+  // every turned-up normal), among those the greatest x, among those the
+  // earliest triangle; its own y and x are the answer.
+  __m256 y0 = _mm256_max_ps(bestY, _mm256_permute2f128_ps(bestY, bestY, 1));
+  y0 = _mm256_max_ps(y0, _mm256_shuffle_ps(y0, y0, 0x4E));
+  y0 = _mm256_max_ps(y0, _mm256_shuffle_ps(y0, y0, 0xB1));
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(bestTriangle)) == 0xFF) return -1;
+  const __m256 steepest = _mm256_cmp_ps(bestY, y0, _CMP_EQ_OQ);
+  __m256 x0 = _mm256_blendv_ps(_mm256_set1_ps(-2.0f), bestX, steepest);
+  x0 = _mm256_max_ps(x0, _mm256_permute2f128_ps(x0, x0, 1));
+  x0 = _mm256_max_ps(x0, _mm256_shuffle_ps(x0, x0, 0x4E));
+  x0 = _mm256_max_ps(x0, _mm256_shuffle_ps(x0, x0, 0xB1));
+  const __m256 chosen = _mm256_and_ps(steepest, _mm256_cmp_ps(bestX, x0, _CMP_EQ_OQ));
+  __m256i first = _mm256_castps_si256(
+      _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)), _mm256_castsi256_ps(bestTriangle), chosen));
+  first = _mm256_min_epi32(first, _mm256_permute2x128_si256(first, first, 1));
+  first = _mm256_min_epi32(first, _mm256_shuffle_epi32(first, 0x4E));
+  first = _mm256_min_epi32(first, _mm256_shuffle_epi32(first, 0xB1));
+  const int32_t best = _mm256_cvtsi256_si32(first);
   alignas(32) float laneY[8], laneX[8];
-  alignas(32) int32_t laneGroup[8];
   _mm256_store_ps(laneY, bestY);
   _mm256_store_ps(laneX, bestX);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(laneGroup), bestGroup);
-  int32_t best = -1;
-  for (int32_t lane = 0; lane < 8; ++lane) {
-    if (laneGroup[lane] < 0) continue;
-    const float ly = laneY[lane], lx = laneX[lane];
-    const int32_t triangle = 8 * laneGroup[lane] + lane;
-    if (best >= 0 && !(ly > *normalY || (ly == *normalY && (lx > *normalX || (lx == *normalX && triangle < best)))))
-      continue;
-    best = triangle;
-    *normalX = lx;
-    *normalY = ly;
-  }
+  *normalY = laneY[best % 8];
+  *normalX = laneX[best % 8];
   return best;
 }
 
