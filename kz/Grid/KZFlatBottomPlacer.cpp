@@ -35,6 +35,28 @@ inline TEVector3 Cross(const TEVector3& a, const TEVector3& b) {
 
 float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
+// The maths library's sine and cosine (the float of the double's), at a
+// zero angle the zero itself and 1 without the calls: the same values.
+void SinCos(float a, float* s, float* c) {
+  if (a == 0.0f) {
+    *s = a;
+    *c = 1.0f;
+    return;
+  }
+  *s = static_cast<float>(std::sin(static_cast<double>(a)));
+  *c = static_cast<float>(std::cos(static_cast<double>(a)));
+}
+
+// The maths library's rotation of q about a unit axis (the axis' quaternion
+// of the half angle times q), with the same float operations.
+inline __attribute__((always_inline)) TEQuaternion Rotated(const TEQuaternion& q, const TEVector3& axis, float a) {
+  float s, c;
+  SinCos(a * 0.5f, &s, &c);
+  const TEQuaternion p = {axis.x * s, axis.y * s, axis.z * s, c};
+  return {p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
+          p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
+}
+
 // Four triples of grid points whose points step by 0 or 1 from lane to
 // lane: (p0, p1, p2) + lane * (s0, s1, s2). The 21 lines below hold every
 // triangle of the grid once (some lanes are lines or off the grid and
@@ -246,7 +268,8 @@ void SampleFlatBottom(const TKZPlacementContext& context, const TKZPlacementRequ
   // Turned about y by the heading: the point times the y rotation's matrix
   // written out, the same products summed in the same order as the maths
   // library's transform (both of its paths), without building the matrix.
-  const float s = FloatSin(request.heading), c = FloatCos(request.heading);
+  float s, c;
+  SinCos(request.heading, &s, &c);
   a = {a.x * c + a.y * 0.0f + a.z * s + 0.0f, a.x * 0.0f + a.y * 1.0f + a.z * 0.0f + 0.0f,
        a.x * -s + a.y * 0.0f + a.z * c + 0.0f};
   Normalize(&a);
@@ -255,17 +278,29 @@ void SampleFlatBottom(const TKZPlacementContext& context, const TKZPlacementRequ
   const float pw = request.width / 3.0f;
   const float ph = request.height / 3.0f;
   DownwardRays rays(context, request);
-  const bool leaves = IsLeafPatch(request, 1, pw, ph);
+  // The patch centres first: the ray casts then need no other state kept
+  // across their calls.
+  TEVector3 centres[9];
   for (int32_t i = 0; i < 3; ++i)
-    for (int32_t j = 0; j < 3; ++j) {
-      const TEVector3 centre =
+    for (int32_t j = 0; j < 3; ++j)
+      centres[3 * i + j] =
           Add(Add(request.position, Scale(a, static_cast<float>(i - 1) * pw)), Scale(b, static_cast<float>(j - 1) * ph));
-      TKZGroundSample& sample = out->samples[3 * i + j];
-      const bool hit = leaves ? CastDown(rays, request, centre, &sample.point)
-                              : SamplePatch(rays, request, 1, centre, a, b, pw, ph, &sample.point);
-      sample.hit = hit ? 1 : 0;
-      if (!sample.hit) sample.point = centre;
+  if (IsLeafPatch(request, 1, pw, ph) && rays.nodes) {
+    for (int32_t k = 0; k < 9; ++k) {
+      const TEVector3& centre = centres[k];
+      TKZGroundSample& sample = out->samples[k];
+      rays.query.origin = {centre.x, centre.y + request.maxHeightChange, centre.z};
+      TKZNodeRayHit hit;
+      sample.hit = rays.nodes->RayCastNodes(rays.query, &hit) ? 1 : 0;
+      sample.point = sample.hit ? TEVector3{centre.x, rays.query.origin.y - hit.distance, centre.z} : centre;
     }
+    return;
+  }
+  for (int32_t k = 0; k < 9; ++k) {
+    TKZGroundSample& sample = out->samples[k];
+    sample.hit = SamplePatch(rays, request, 1, centres[k], a, b, pw, ph, &sample.point) ? 1 : 0;
+    if (!sample.hit) sample.point = centres[k];
+  }
 }
 
 // --- Plane fit ----------------------------------------------------------------------------
@@ -598,17 +633,15 @@ int32_t ComputeFlatBottomPlacement(TKZTransform* out, const TKZPlacementContext&
   if (n.y == 0.0f) return -1;
   const float y = -(n.x * p.x + n.z * p.z + plane.distance) / n.y;
   out->position = {p.x, y, p.z};
-  TEQuaternion q = {0.0f, 0.0f, 0.0f, 1.0f};
-  QuaternionRotateY(&q, request.heading);
+  TEQuaternion q = Rotated({0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, request.heading);
   const float xy = std::sqrt(n.x * n.x + n.y * n.y);
   float roll = std::acos(Clamp1(xy > 0.0f ? n.y / xy : 1.0f));
   if (n.x > 0.0f) roll = -roll;
-  QuaternionRotateZ(&q, roll);
+  q = Rotated(q, {0.0f, 0.0f, 1.0f}, roll);
   const float yz = std::sqrt(n.y * n.y + n.z * n.z);
   float pitch = std::acos(Clamp1(yz > 0.0f ? n.y / yz : 1.0f));
   if (n.z < 0.0f) pitch = -pitch;
-  QuaternionRotateX(&q, pitch);
-  out->rotation = q;
+  out->rotation = Rotated(q, {1.0f, 0.0f, 0.0f}, pitch);
   return 0;
 }
 
