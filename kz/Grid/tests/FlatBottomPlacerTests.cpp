@@ -206,6 +206,7 @@ TEST(FlatBottomPlacer, EqualSteepnessGoesToTheGreaterNormalX) {
 // The plain rule over every triangle of the table: each normal normalised
 // and turned up, the largest y, then the largest x, the first of equals.
 bool FlattestByEveryTriangle(const TKZGroundSamples& samples, TKZGroundPlane* out) {
+  BuildFlatBottomTriangleTable();
   int32_t best = -1;
   TEVector3 bestNormal = {};
   for (int32_t t = 0; t < GetFlatBottomTriangleCount(); ++t) {
@@ -441,6 +442,42 @@ TEST_F(Placer, ThePlacementIsThePlainStepsResultOnGeneratedGround) {
   }
   SetUseOwnMaths(1);
   EXPECT_GT(placed, 400);
+}
+
+// Level ground and ground sloped along x or z alone give rotations of a
+// zero angle (of either sign) and headings of +0 and -0: still the plain
+// steps' placement to the bit.
+TEST_F(Placer, ZeroAnglesGiveThePlainStepsResult) {
+  const struct {
+    float slopeX, slopeZ;
+  } grounds[] = {{0.0f, 0.0f}, {0.25f, 0.0f}, {-0.25f, 0.0f}, {0.0f, 0.25f}, {0.0f, -0.25f}};
+  int32_t placed = 0;
+  for (const auto& g : grounds) {
+    for (int32_t z = 0; z < 128; ++z)
+      for (int32_t x = 0; x < 128; ++x)
+        ground.data.SetSample(x, z, 40.0f + g.slopeX * static_cast<float>(x) + g.slopeZ * static_cast<float>(z), true);
+    ground.terrain.Bind(&ground.data);
+    ground.nodes.UpdateAllTerrainLinks();
+    for (float heading : {0.0f, -0.0f, 0.3f, -1.9f})
+      for (int32_t level : {1, 2}) {
+        InitPlacementRequest(&request);
+        request.position = {60.5f, 40.0f + g.slopeX * 60.5f + g.slopeZ * 60.5f, 60.5f};
+        request.maxHeightChange = 20.0f;
+        request.heading = heading;
+        request.width = 6.0f;
+        request.height = 4.0f;
+        request.deepestLevel = level;
+        TKZTransform expected = {}, out = {};
+        const int32_t result = PlainPlacement(ground.nodes, request, &expected);
+        ASSERT_EQ(result, ComputeFlatBottomPlacement(&out, context, request))
+            << "slopes " << g.slopeX << " " << g.slopeZ << " heading " << heading << " level " << level;
+        if (result != 0) continue;
+        ++placed;
+        EXPECT_EQ(0, std::memcmp(&expected, &out, sizeof out))
+            << "slopes " << g.slopeX << " " << g.slopeZ << " heading " << heading << " level " << level;
+      }
+  }
+  EXPECT_EQ(40, placed);
 }
 
 class LineRecorder : public TREDebugRenderer {
