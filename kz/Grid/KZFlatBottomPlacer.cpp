@@ -7,8 +7,13 @@
 #include <xmmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
+// The wide vector header's "undefined" vectors (the lanes an operation
+// leaves as they come) read as uninitialised to GCC 12.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
-#define VT_EIGHT_LANE_FIT 1
+#pragma GCC diagnostic pop
+#define VT_WIDE_FIT 1
 #endif
 
 #include "base/Object/EProperty.h"
@@ -97,7 +102,7 @@ struct TriangleTable {
 };
 TriangleTable g_triangles;
 bool g_trianglesBuilt = false;
-bool g_fourLanesOnly = false;
+int32_t g_laneLimit = 0;  // the most lanes the fit may take (0: any)
 
 const TKZNodeManager* NodesOf(const TKZPlacementContext& context) { return context.nodes; }
 
@@ -470,10 +475,15 @@ int32_t FlattestTriangle(const TKZGroundSamples& samples, float* normalX, float*
   return best;
 }
 
-#if defined(VT_EIGHT_LANE_FIT)
+#if defined(VT_WIDE_FIT)
 
 static_assert(sizeof(TKZGroundSample) == 16 && sizeof(TKZGroundSamples) == 144,
               "the eight-lane fit reads each sample as four floats");
+
+struct SamplePoints {
+  __m256 x, y, z, x1, y1, z1;
+  int32_t hits;
+};
 
 // The same rule eight triangles at a time (triangle 8 g + lane in group g),
 // each lane's first two points picked out of points 0 .. 7 by a
@@ -482,13 +492,11 @@ static_assert(sizeof(TKZGroundSample) == 16 && sizeof(TKZGroundSamples) == 144,
 // then give the winner as above. With every sample a hit the hits are not
 // looked at.
 template <bool AllHit>
-__attribute__((target("avx2"))) int32_t FlattestOfEight(__m256 x, __m256 y, __m256 z, const float* last,
-                                                           int32_t hits, float* normalX, float* normalY) {
+__attribute__((target("avx2"))) int32_t FlattestOfEight(const SamplePoints& points, float* normalX,
+                                                           float* normalY) {
   const EightLaneGroups& groups = g_triangles.groups;
-  const __m256i next = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
-  const __m256 x1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(x, next), _mm256_broadcast_ss(last), 0x80);
-  const __m256 y1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(y, next), _mm256_broadcast_ss(last + 1), 0x80);
-  const __m256 z1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(z, next), _mm256_broadcast_ss(last + 2), 0x80);
+  const __m256 x = points.x, y = points.y, z = points.z, x1 = points.x1, y1 = points.y1, z1 = points.z1;
+  const int32_t hits = points.hits;
   const __m256 zero = _mm256_setzero_ps(), largest = _mm256_set1_ps(3.4028235e38f);
   const __m256 sign = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
   const __m256i hitBits = _mm256_set1_epi32(hits);
@@ -557,45 +565,150 @@ __attribute__((target("avx2"))) int32_t FlattestOfEight(__m256 x, __m256 y, __m2
   return best;
 }
 
-// The first eight samples by coordinate (each sample is x, y, z and the hit
-// byte: four rows of four floats per half, transposed), and the hits.
-__attribute__((target("avx2"))) int32_t FlattestTriangleEightLanes(const TKZGroundSamples& samples, float* normalX,
-                                                                     float* normalY) {
+// The samples by coordinate (each sample is x, y, z and the hit byte: four
+// rows of four floats per half, transposed): points 0 .. 7 and 1 .. 8, and
+// the hits as bits.
+__attribute__((target("avx2"), always_inline)) inline SamplePoints LoadSamplePoints(const TKZGroundSamples& samples) {
   const float* rows = &samples.samples[0].point.x;
-  auto pair = [rows](int32_t k) __attribute__((target("avx2"))) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows + 4 * k)), _mm_loadu_ps(rows + 4 * k + 16), 1);
-  };
-  const __m256 r0 = pair(0), r1 = pair(1), r2 = pair(2), r3 = pair(3);
+  const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows)), _mm_loadu_ps(rows + 16), 1);
+  const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows + 4)), _mm_loadu_ps(rows + 20), 1);
+  const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows + 8)), _mm_loadu_ps(rows + 24), 1);
+  const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows + 12)), _mm_loadu_ps(rows + 28), 1);
   const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
   const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
-  const __m256 x = _mm256_shuffle_ps(t0, t1, 0x44), y = _mm256_shuffle_ps(t0, t1, 0xEE);
-  const __m256 z = _mm256_shuffle_ps(t2, t3, 0x44), h = _mm256_shuffle_ps(t2, t3, 0xEE);
+  SamplePoints points;
+  points.x = _mm256_shuffle_ps(t0, t1, 0x44);
+  points.y = _mm256_shuffle_ps(t0, t1, 0xEE);
+  points.z = _mm256_shuffle_ps(t2, t3, 0x44);
+  const __m256 h = _mm256_shuffle_ps(t2, t3, 0xEE);
+  const float* last = &samples.samples[8].point.x;
+  const __m256i next = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+  points.x1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(points.x, next), _mm256_broadcast_ss(last), 0x80);
+  points.y1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(points.y, next), _mm256_broadcast_ss(last + 1), 0x80);
+  points.z1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(points.z, next), _mm256_broadcast_ss(last + 2), 0x80);
   // The hit byte is the fourth float's lowest byte (the others are padding).
   const __m256i hitByte = _mm256_and_si256(_mm256_castps_si256(h), _mm256_set1_epi32(0xFF));
   const int32_t missed = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(hitByte, _mm256_setzero_si256())));
-  const int32_t hits = (~missed & 0xFF) | (samples.samples[8].hit ? 0x100 : 0);
-  const float* last = &samples.samples[8].point.x;
-  if (hits == 0x1FF) return FlattestOfEight<true>(x, y, z, last, hits, normalX, normalY);
-  return FlattestOfEight<false>(x, y, z, last, hits, normalX, normalY);
+  points.hits = (~missed & 0xFF) | (samples.samples[8].hit ? 0x100 : 0);
+  return points;
 }
 
-bool EightLanesRun() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
+__attribute__((target("avx2"))) int32_t FlattestTriangleEightLanes(const TKZGroundSamples& samples, float* normalX,
+                                                                     float* normalY) {
+  const SamplePoints points = LoadSamplePoints(samples);
+  if (points.hits == 0x1FF) return FlattestOfEight<true>(points, normalX, normalY);
+  return FlattestOfEight<false>(points, normalX, normalY);
+}
+
+// The same sixteen triangles at a time (triangle 16 g + lane in group g,
+// the eight-lane tables read two groups at once), the lanes' bests reduced
+// the same way.
+// The greatest (least) of sixteen lanes in every lane.
+__attribute__((target("avx512f"))) inline __m512 MaxOfSixteen(__m512 v) {
+  v = _mm512_max_ps(v, _mm512_maskz_shuffle_f32x4(0xFFFF, v, v, 0x4E));
+  v = _mm512_max_ps(v, _mm512_maskz_shuffle_f32x4(0xFFFF, v, v, 0xB1));
+  v = _mm512_max_ps(v, _mm512_maskz_permute_ps(0xFFFF, v, 0x4E));
+  return _mm512_max_ps(v, _mm512_maskz_permute_ps(0xFFFF, v, 0xB1));
+}
+__attribute__((target("avx512f"))) inline __m512i MinOfSixteen(__m512i v) {
+  v = _mm512_min_epi32(v, _mm512_maskz_shuffle_i32x4(0xFFFF, v, v, 0x4E));
+  v = _mm512_min_epi32(v, _mm512_maskz_shuffle_i32x4(0xFFFF, v, v, 0xB1));
+  v = _mm512_min_epi32(v, _mm512_maskz_shuffle_epi32(0xFFFF, v, _MM_PERM_BADC));
+  return _mm512_min_epi32(v, _mm512_maskz_shuffle_epi32(0xFFFF, v, _MM_PERM_CDAB));
+}
+
+template <bool AllHit>
+__attribute__((target("avx512f"))) int32_t FlattestOfSixteen(const SamplePoints& points, float* normalX,
+                                                               float* normalY) {
+  const EightLaneGroups& groups = g_triangles.groups;
+  // Lanes 8 .. 15 are never picked (the indices are below 8).
+  const __m512 x = _mm512_castps256_ps512(points.x), y = _mm512_castps256_ps512(points.y),
+               z = _mm512_castps256_ps512(points.z);
+  const __m512 x1 = _mm512_castps256_ps512(points.x1), y1 = _mm512_castps256_ps512(points.y1),
+               z1 = _mm512_castps256_ps512(points.z1);
+  const __m512 zero = _mm512_setzero_ps(), largest = _mm512_set1_ps(3.4028235e38f);
+  const __m512i sign = _mm512_set1_epi32(static_cast<int32_t>(0x80000000u));
+  const __m512i hitBits = _mm512_set1_epi32(points.hits);
+  __m512 bestY = _mm512_set1_ps(-1.0f), bestX = zero;
+  __m512i triangle = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i bestTriangle = _mm512_set1_epi32(-1);
+  for (int32_t g = 0; g < kGroupCount / 2; ++g) {
+    const __m512i i0 = _mm512_loadu_si512(groups.p0[2 * g]);
+    const __m512i i1 = _mm512_loadu_si512(groups.p1[2 * g]);
+    const __m512i i2 = _mm512_loadu_si512(groups.p2[2 * g]);
+    const __m512 x0 = _mm512_permutexvar_ps(i0, x), y0 = _mm512_permutexvar_ps(i0, y),
+                 z0 = _mm512_permutexvar_ps(i0, z);
+    const __m512 ax = _mm512_sub_ps(_mm512_permutexvar_ps(i1, x), x0),
+                 ay = _mm512_sub_ps(_mm512_permutexvar_ps(i1, y), y0),
+                 az = _mm512_sub_ps(_mm512_permutexvar_ps(i1, z), z0);
+    const __m512 bx = _mm512_sub_ps(_mm512_permutexvar_ps(i2, x1), x0),
+                 by = _mm512_sub_ps(_mm512_permutexvar_ps(i2, y1), y0),
+                 bz = _mm512_sub_ps(_mm512_permutexvar_ps(i2, z1), z0);
+    const __m512 nx = _mm512_sub_ps(_mm512_mul_ps(ay, bz), _mm512_mul_ps(az, by));
+    const __m512 ny = _mm512_sub_ps(_mm512_mul_ps(az, bx), _mm512_mul_ps(ax, bz));
+    const __m512 nz = _mm512_sub_ps(_mm512_mul_ps(ax, by), _mm512_mul_ps(ay, bx));
+    const __m512 length = _mm512_sqrt_ps(
+        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(nx, nx), _mm512_mul_ps(ny, ny)), _mm512_mul_ps(nz, nz)));
+    __mmask16 spans = _mm512_cmp_ps_mask(length, zero, _CMP_GT_OQ) & _mm512_cmp_ps_mask(length, largest, _CMP_LE_OQ);
+    if constexpr (!AllHit) {
+      const __m512i need = _mm512_loadu_si512(groups.need[2 * g]);
+      spans &= _mm512_cmpeq_epi32_mask(_mm512_and_si512(need, hitBits), need);
+    }
+    __m512 ty = _mm512_div_ps(ny, length), tx = _mm512_div_ps(nx, length);
+    const __mmask16 down = _mm512_cmp_ps_mask(ty, zero, _CMP_LT_OQ);
+    ty = _mm512_castsi512_ps(_mm512_mask_xor_epi32(_mm512_castps_si512(ty), down, _mm512_castps_si512(ty), sign));
+    tx = _mm512_castsi512_ps(_mm512_mask_xor_epi32(_mm512_castps_si512(tx), down, _mm512_castps_si512(tx), sign));
+    const __mmask16 better =
+        spans & (_mm512_cmp_ps_mask(ty, bestY, _CMP_GT_OQ) |
+                 (_mm512_cmp_ps_mask(ty, bestY, _CMP_EQ_OQ) & _mm512_cmp_ps_mask(tx, bestX, _CMP_GT_OQ)));
+    bestY = _mm512_mask_mov_ps(bestY, better, ty);
+    bestX = _mm512_mask_mov_ps(bestX, better, tx);
+    bestTriangle = _mm512_mask_mov_epi32(bestTriangle, better, triangle);
+    triangle = _mm512_add_epi32(triangle, _mm512_set1_epi32(16));
+  }
+  if (_mm512_cmpge_epi32_mask(bestTriangle, _mm512_setzero_si512()) == 0) return -1;
+  const __mmask16 steepest = _mm512_cmp_ps_mask(bestY, MaxOfSixteen(bestY), _CMP_EQ_OQ);
+  const __mmask16 chosen =
+      steepest &
+      _mm512_cmp_ps_mask(bestX, MaxOfSixteen(_mm512_mask_mov_ps(_mm512_set1_ps(-2.0f), steepest, bestX)), _CMP_EQ_OQ);
+  const int32_t best = _mm_cvtsi128_si32(
+      _mm512_castsi512_si128(MinOfSixteen(_mm512_mask_mov_epi32(_mm512_set1_epi32(0x7FFFFFFF), chosen, bestTriangle))));
+  alignas(64) float laneY[16], laneX[16];
+  _mm512_store_ps(laneY, bestY);
+  _mm512_store_ps(laneX, bestX);
+  *normalY = laneY[best % 16];
+  *normalX = laneX[best % 16];
+  return best;
+}
+
+__attribute__((target("avx512f"))) int32_t FlattestTriangleSixteenLanes(const TKZGroundSamples& samples,
+                                                                          float* normalX, float* normalY) {
+  const SamplePoints points = LoadSamplePoints(samples);
+  if (points.hits == 0x1FF) return FlattestOfSixteen<true>(points, normalX, normalY);
+  return FlattestOfSixteen<false>(points, normalX, normalY);
+}
+
+// The most triangles at a time the processor takes (and the tests allow).
+int32_t FitLanes() {
+  static const int32_t lanes =
+      __builtin_cpu_supports("avx512f") ? 16 : (__builtin_cpu_supports("avx2") ? 8 : 4);
+  return g_laneLimit > 0 && g_laneLimit < lanes ? g_laneLimit : lanes;
 }
 
 #endif
 
 }  // namespace
 
-void UseFourLaneFlatBottomFit(bool fourLanesOnly) { g_fourLanesOnly = fourLanesOnly; }
+void LimitFlatBottomFitLanes(int32_t lanes) { g_laneLimit = lanes; }
 
 bool FindFlattestPlane(const TKZGroundSamples& samples, TKZGroundPlane* out) {
   BuildFlatBottomTriangleTable();
   float nx = 0.0f, ny = 0.0f;
-#if defined(VT_EIGHT_LANE_FIT)
-  const int32_t best = !g_fourLanesOnly && EightLanesRun() ? FlattestTriangleEightLanes(samples, &nx, &ny)
-                                                          : FlattestTriangle(samples, &nx, &ny);
+#if defined(VT_WIDE_FIT)
+  const int32_t lanes = FitLanes();
+  const int32_t best = lanes >= 16  ? FlattestTriangleSixteenLanes(samples, &nx, &ny)
+                       : lanes >= 8 ? FlattestTriangleEightLanes(samples, &nx, &ny)
+                                    : FlattestTriangle(samples, &nx, &ny);
 #else
   const int32_t best = FlattestTriangle(samples, &nx, &ny);
 #endif

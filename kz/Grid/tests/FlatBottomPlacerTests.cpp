@@ -236,7 +236,7 @@ bool FlattestByEveryTriangle(const TKZGroundSamples& samples, TKZGroundPlane* ou
 // scales, near-vertical and with a height that is no number), planes whose
 // triangles all tie, steps, misses and points on one line; the flattest
 // plane is the one the plain rule over every triangle picks, to the bit,
-// by the eight-lane fit (where the processor has it) and the four-lane one.
+// by the fit of 16, 8 and 4 lanes (the wider where the processor has them).
 TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) {
   BuildFlatBottomTriangleTable();
   std::mt19937 random(2027);
@@ -267,24 +267,24 @@ TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) 
     }
     TKZGroundPlane expected;
     const bool found = FlattestByEveryTriangle(samples, &expected);
-    for (bool fourLanes : {false, true}) {
-      UseFourLaneFlatBottomFit(fourLanes);
+    for (int32_t lanes : {16, 8, 4}) {
+      LimitFlatBottomFitLanes(lanes);
       TKZGroundPlane plane;
-      ASSERT_EQ(found, FindFlattestPlane(samples, &plane)) << "round " << round << " four lanes " << fourLanes;
+      ASSERT_EQ(found, FindFlattestPlane(samples, &plane)) << "round " << round << " lanes " << lanes;
       if (!found) continue;
-      compared += fourLanes ? 0 : 1;
-      ASSERT_EQ(expected.normal.x, plane.normal.x) << "round " << round << " four lanes " << fourLanes;
-      ASSERT_EQ(expected.normal.y, plane.normal.y) << "round " << round << " four lanes " << fourLanes;
-      ASSERT_EQ(expected.normal.z, plane.normal.z) << "round " << round << " four lanes " << fourLanes;
-      ASSERT_EQ(expected.distance, plane.distance) << "round " << round << " four lanes " << fourLanes;
+      compared += lanes == 4 ? 1 : 0;
+      ASSERT_EQ(expected.normal.x, plane.normal.x) << "round " << round << " lanes " << lanes;
+      ASSERT_EQ(expected.normal.y, plane.normal.y) << "round " << round << " lanes " << lanes;
+      ASSERT_EQ(expected.normal.z, plane.normal.z) << "round " << round << " lanes " << lanes;
+      ASSERT_EQ(expected.distance, plane.distance) << "round " << round << " lanes " << lanes;
     }
   }
-  UseFourLaneFlatBottomFit(false);
+  LimitFlatBottomFitLanes(0);
   EXPECT_GT(compared, 3700);
 }
 
 // Each triangle of the table alone (only its three samples hit) gives its
-// own plane: none is left out of the fit (eight lanes or four).
+// own plane: none is left out of the fit (16, 8 or 4 lanes).
 TEST(FlatBottomPlacer, EveryTriangleOfTheTableIsFitted) {
   BuildFlatBottomTriangleTable();
   std::mt19937 random(76);
@@ -296,14 +296,14 @@ TEST(FlatBottomPlacer, EveryTriangleOfTheTableIsFitted) {
     for (uint8_t k : GetFlatBottomTriangles()[t].points) samples.samples[k].hit = 1;
     TKZGroundPlane expected;
     ASSERT_TRUE(FlattestByEveryTriangle(samples, &expected));
-    for (bool fourLanes : {false, true}) {
-      UseFourLaneFlatBottomFit(fourLanes);
+    for (int32_t lanes : {16, 8, 4}) {
+      LimitFlatBottomFitLanes(lanes);
       TKZGroundPlane plane;
-      ASSERT_TRUE(FindFlattestPlane(samples, &plane)) << "triangle " << t << " four lanes " << fourLanes;
-      EXPECT_EQ(0, std::memcmp(&expected, &plane, sizeof plane)) << "triangle " << t << " four lanes " << fourLanes;
+      ASSERT_TRUE(FindFlattestPlane(samples, &plane)) << "triangle " << t << " lanes " << lanes;
+      EXPECT_EQ(0, std::memcmp(&expected, &plane, sizeof plane)) << "triangle " << t << " lanes " << lanes;
     }
   }
-  UseFourLaneFlatBottomFit(false);
+  LimitFlatBottomFitLanes(0);
 }
 
 // The placement by its plain steps: the frame through the maths library's
