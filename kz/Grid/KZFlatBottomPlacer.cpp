@@ -491,6 +491,19 @@ struct SamplePoints {
 // lane keeps the earlier one by the strict comparisons; the lanes' bests
 // then give the winner as above. With every sample a hit the hits are not
 // looked at.
+// The rule's float operations on a group of triangles, the same for any
+// lane count: the edges from the first point, their cross product's x and
+// y and its squared length.
+template <typename V>
+__attribute__((always_inline)) inline void GroupNormals(const V (&p)[3][3], V* nx, V* ny, V* square) {
+  const V ax = p[1][0] - p[0][0], ay = p[1][1] - p[0][1], az = p[1][2] - p[0][2];
+  const V bx = p[2][0] - p[0][0], by = p[2][1] - p[0][1], bz = p[2][2] - p[0][2];
+  *nx = ay * bz - az * by;
+  *ny = az * bx - ax * bz;
+  const V nz = ax * by - ay * bx;
+  *square = *nx * *nx + *ny * *ny + nz * nz;
+}
+
 template <bool AllHit>
 __attribute__((target("avx2"))) int32_t FlattestOfEight(const SamplePoints& points, float* normalX,
                                                            float* normalY) {
@@ -506,19 +519,13 @@ __attribute__((target("avx2"))) int32_t FlattestOfEight(const SamplePoints& poin
     const __m256i i0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.p0[g]));
     const __m256i i1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.p1[g]));
     const __m256i i2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.p2[g]));
-    const __m256 x0 = _mm256_permutevar8x32_ps(x, i0), y0 = _mm256_permutevar8x32_ps(y, i0),
-                 z0 = _mm256_permutevar8x32_ps(z, i0);
-    const __m256 ax = _mm256_sub_ps(_mm256_permutevar8x32_ps(x, i1), x0),
-                 ay = _mm256_sub_ps(_mm256_permutevar8x32_ps(y, i1), y0),
-                 az = _mm256_sub_ps(_mm256_permutevar8x32_ps(z, i1), z0);
-    const __m256 bx = _mm256_sub_ps(_mm256_permutevar8x32_ps(x1, i2), x0),
-                 by = _mm256_sub_ps(_mm256_permutevar8x32_ps(y1, i2), y0),
-                 bz = _mm256_sub_ps(_mm256_permutevar8x32_ps(z1, i2), z0);
-    const __m256 nx = _mm256_sub_ps(_mm256_mul_ps(ay, bz), _mm256_mul_ps(az, by));
-    const __m256 ny = _mm256_sub_ps(_mm256_mul_ps(az, bx), _mm256_mul_ps(ax, bz));
-    const __m256 nz = _mm256_sub_ps(_mm256_mul_ps(ax, by), _mm256_mul_ps(ay, bx));
-    const __m256 length = _mm256_sqrt_ps(
-        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny)), _mm256_mul_ps(nz, nz)));
+    const __m256 points[3][3] = {
+        {_mm256_permutevar8x32_ps(x, i0), _mm256_permutevar8x32_ps(y, i0), _mm256_permutevar8x32_ps(z, i0)},
+        {_mm256_permutevar8x32_ps(x, i1), _mm256_permutevar8x32_ps(y, i1), _mm256_permutevar8x32_ps(z, i1)},
+        {_mm256_permutevar8x32_ps(x1, i2), _mm256_permutevar8x32_ps(y1, i2), _mm256_permutevar8x32_ps(z1, i2)}};
+    __m256 nx, ny, square;
+    GroupNormals(points, &nx, &ny, &square);
+    const __m256 length = _mm256_sqrt_ps(square);
     // No plane on one line, nor with a length that is infinite or no number.
     __m256 spans = _mm256_and_ps(_mm256_cmp_ps(length, zero, _CMP_GT_OQ), _mm256_cmp_ps(length, largest, _CMP_LE_OQ));
     if constexpr (!AllHit) {
@@ -636,19 +643,13 @@ __attribute__((target("avx512f"))) int32_t FlattestOfSixteen(const SamplePoints&
     const __m512i i0 = _mm512_loadu_si512(groups.p0[2 * g]);
     const __m512i i1 = _mm512_loadu_si512(groups.p1[2 * g]);
     const __m512i i2 = _mm512_loadu_si512(groups.p2[2 * g]);
-    const __m512 x0 = _mm512_permutexvar_ps(i0, x), y0 = _mm512_permutexvar_ps(i0, y),
-                 z0 = _mm512_permutexvar_ps(i0, z);
-    const __m512 ax = _mm512_sub_ps(_mm512_permutexvar_ps(i1, x), x0),
-                 ay = _mm512_sub_ps(_mm512_permutexvar_ps(i1, y), y0),
-                 az = _mm512_sub_ps(_mm512_permutexvar_ps(i1, z), z0);
-    const __m512 bx = _mm512_sub_ps(_mm512_permutexvar_ps(i2, x1), x0),
-                 by = _mm512_sub_ps(_mm512_permutexvar_ps(i2, y1), y0),
-                 bz = _mm512_sub_ps(_mm512_permutexvar_ps(i2, z1), z0);
-    const __m512 nx = _mm512_sub_ps(_mm512_mul_ps(ay, bz), _mm512_mul_ps(az, by));
-    const __m512 ny = _mm512_sub_ps(_mm512_mul_ps(az, bx), _mm512_mul_ps(ax, bz));
-    const __m512 nz = _mm512_sub_ps(_mm512_mul_ps(ax, by), _mm512_mul_ps(ay, bx));
-    const __m512 length = _mm512_sqrt_ps(
-        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(nx, nx), _mm512_mul_ps(ny, ny)), _mm512_mul_ps(nz, nz)));
+    const __m512 points[3][3] = {
+        {_mm512_permutexvar_ps(i0, x), _mm512_permutexvar_ps(i0, y), _mm512_permutexvar_ps(i0, z)},
+        {_mm512_permutexvar_ps(i1, x), _mm512_permutexvar_ps(i1, y), _mm512_permutexvar_ps(i1, z)},
+        {_mm512_permutexvar_ps(i2, x1), _mm512_permutexvar_ps(i2, y1), _mm512_permutexvar_ps(i2, z1)}};
+    __m512 nx, ny, square;
+    GroupNormals(points, &nx, &ny, &square);
+    const __m512 length = _mm512_sqrt_ps(square);
     __mmask16 spans = _mm512_cmp_ps_mask(length, zero, _CMP_GT_OQ) & _mm512_cmp_ps_mask(length, largest, _CMP_LE_OQ);
     if constexpr (!AllHit) {
       const __m512i need = _mm512_loadu_si512(groups.need[2 * g]);
