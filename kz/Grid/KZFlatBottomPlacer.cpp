@@ -285,11 +285,12 @@ void SampleFlatBottom(const TKZPlacementContext& context, const TKZPlacementRequ
   DownwardRays rays(context, request);
   // The patch centres first: the ray casts then need no other state kept
   // across their calls.
+  const TEVector3 across[3] = {Scale(b, -1.0f * ph), Scale(b, 0.0f * ph), Scale(b, 1.0f * ph)};
   TEVector3 centres[9];
-  for (int32_t i = 0; i < 3; ++i)
-    for (int32_t j = 0; j < 3; ++j)
-      centres[3 * i + j] =
-          Add(Add(request.position, Scale(a, static_cast<float>(i - 1) * pw)), Scale(b, static_cast<float>(j - 1) * ph));
+  for (int32_t i = 0; i < 3; ++i) {
+    const TEVector3 row = Add(request.position, Scale(a, static_cast<float>(i - 1) * pw));
+    for (int32_t j = 0; j < 3; ++j) centres[3 * i + j] = Add(row, across[j]);
+  }
   if (IsLeafPatch(request, 1, pw, ph) && rays.nodes) {
     for (int32_t k = 0; k < 9; ++k) {
       const TEVector3& centre = centres[k];
