@@ -10,7 +10,9 @@
 // The wide vector header's "undefined" vectors (the lanes an operation
 // leaves as they come) read as uninitialised to GCC 12.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #define VT_WIDE_FIT 1
