@@ -483,17 +483,12 @@ int32_t FlattestTriangle(const TKZGroundSamples& samples, float* normalX, float*
 static_assert(sizeof(TKZGroundSample) == 16 && sizeof(TKZGroundSamples) == 144,
               "the eight-lane fit reads each sample as four floats");
 
+// Points 0 .. 7 and 1 .. 8 by coordinate, and the hits as bits.
 struct SamplePoints {
   __m256 x, y, z, x1, y1, z1;
   int32_t hits;
 };
 
-// The same rule eight triangles at a time (triangle 8 g + lane in group g),
-// each lane's first two points picked out of points 0 .. 7 by a
-// permutation, the third out of points 1 .. 8. A lane meets its triangles in table order, so a tie within a
-// lane keeps the earlier one by the strict comparisons; the lanes' bests
-// then give the winner as above. With every sample a hit the hits are not
-// looked at.
 // The rule's float operations on a group of triangles, the same for any
 // lane count: the edges from the first point, their cross product's x and
 // y and its squared length.
@@ -507,6 +502,12 @@ __attribute__((always_inline)) inline void GroupNormals(const V (&p)[3][3], V* n
   *square = *nx * *nx + *ny * *ny + nz * nz;
 }
 
+// The same rule eight triangles at a time (triangle 8 g + lane in group g),
+// each lane's first two points picked out of points 0 .. 7 by a
+// permutation, the third out of points 1 .. 8. A lane meets its triangles
+// in table order, so a tie within a lane keeps the earlier one by the
+// strict comparisons; the lanes' bests then give the winner as above. With
+// every sample a hit the hits are not looked at.
 template <bool AllHit>
 __attribute__((target("avx2"))) int32_t FlattestOfEight(const SamplePoints& points, float* normalX,
                                                            float* normalY) {
