@@ -592,11 +592,11 @@ __attribute__((target("avx2"), always_inline)) inline SamplePoints LoadSamplePoi
   points.y = _mm256_shuffle_ps(t0, t1, 0xEE);
   points.z = _mm256_shuffle_ps(t2, t3, 0x44);
   const __m256 h = _mm256_shuffle_ps(t2, t3, 0xEE);
-  const float* last = &samples.samples[8].point.x;
+  const TEVector3& last = samples.samples[8].point;
   const __m256i next = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
-  points.x1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(points.x, next), _mm256_broadcast_ss(last), 0x80);
-  points.y1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(points.y, next), _mm256_broadcast_ss(last + 1), 0x80);
-  points.z1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(points.z, next), _mm256_broadcast_ss(last + 2), 0x80);
+  points.x1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(points.x, next), _mm256_broadcast_ss(&last.x), 0x80);
+  points.y1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(points.y, next), _mm256_broadcast_ss(&last.y), 0x80);
+  points.z1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(points.z, next), _mm256_broadcast_ss(&last.z), 0x80);
   // The hit byte is the fourth float's lowest byte (the others are padding).
   const __m256i hitByte = _mm256_and_si256(_mm256_castps_si256(h), _mm256_set1_epi32(0xFF));
   const int32_t missed = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(hitByte, _mm256_setzero_si256())));
