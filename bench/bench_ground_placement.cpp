@@ -55,6 +55,15 @@ void BM_FlatBottomPlacement(benchmark::State& state) {
 }
 BENCHMARK(BM_FlatBottomPlacement)->Arg(1)->Arg(3);
 
+// The same placement with the plane fit held to 8 or 4 lanes (what
+// processors without the wider vector units run).
+void BM_FlatBottomPlacementFitLanes(benchmark::State& state) {
+  LimitFlatBottomFitLanes(static_cast<int32_t>(state.range(1)));
+  BM_FlatBottomPlacement(state);
+  LimitFlatBottomFitLanes(0);
+}
+BENCHMARK(BM_FlatBottomPlacementFitLanes)->Args({1, 8})->Args({1, 4});
+
 // Ray origins at the centres of an n x n grid of patches over the rectangle.
 std::vector<TEVector3> PatchCentres(int32_t n) {
   const float cell = kWidth / static_cast<float>(n);
