@@ -1,9 +1,9 @@
 // Ground placement on the movement grid: a flat-bottom placement of a 6 m
 // rectangle over terrain at subdivision levels 1 (9 rays) and 3 (144 rays)
 // against casting the same rays directly (and against the same rays with a
-// plain plane fit and pose); and one update of the scene's
-// motion manager with 300 objects flying four-hop bounce curves against
-// evaluating the same curves in a plain loop.
+// plain plane fit and pose); the plane fit alone by lane count; and one
+// update of the scene's motion manager with 300 objects flying four-hop
+// bounce curves against evaluating the same curves in a plain loop.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -54,6 +54,15 @@ void BM_FlatBottomPlacement(benchmark::State& state) {
   ReleasePlacementContext(&context);
 }
 BENCHMARK(BM_FlatBottomPlacement)->Arg(1)->Arg(3);
+
+// The same placement with the plane fit held to 8 or 4 lanes (what
+// processors without the wider vector units run).
+void BM_FlatBottomPlacementFitLanes(benchmark::State& state) {
+  LimitFlatBottomFitLanes(static_cast<int32_t>(state.range(1)));
+  BM_FlatBottomPlacement(state);
+  LimitFlatBottomFitLanes(0);
+}
+BENCHMARK(BM_FlatBottomPlacementFitLanes)->Args({1, 8})->Args({1, 4});
 
 // Ray origins at the centres of an n x n grid of patches over the rectangle.
 std::vector<TEVector3> PatchCentres(int32_t n) {
@@ -144,6 +153,26 @@ void BM_FlatBottomRaysAndPlainFitReference(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FlatBottomRaysAndPlainFitReference)->Arg(1)->Arg(3);
+
+// The plane fit alone over the nine samples of the placement above (one
+// plane: every triangle ties), held to 4 (the reference), 8 and 16 lanes;
+// a processor without the wider ones runs the widest it has.
+void BM_FlattestPlaneFit(benchmark::State& state) {
+  BuildFlatBottomTriangleTable();
+  TKZGroundSamples samples;
+  for (int32_t k = 0; k < 9; ++k)
+    samples.samples[k] = {{58.0f + 2.0f * static_cast<float>(k / 3), 0.05f * static_cast<float>(k / 3 + k % 3),
+                           58.0f + 2.0f * static_cast<float>(k % 3)},
+                          1};
+  LimitFlatBottomFitLanes(static_cast<int32_t>(state.range(0)));
+  TKZGroundPlane plane;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FindFlattestPlane(samples, &plane));
+    benchmark::DoNotOptimize(plane);
+  }
+  LimitFlatBottomFitLanes(0);
+}
+BENCHMARK(BM_FlattestPlaneFit)->Arg(4)->Arg(8)->Arg(16);
 
 class TerrainAccess : public TKZMotionGroundAccess {
  public:

@@ -6,6 +6,17 @@
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// The wide vector header's "undefined" vectors (the lanes an operation
+// leaves as they come) read as uninitialised to GCC 12.
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#define VT_WIDE_FIT 1
+#endif
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
@@ -31,6 +42,28 @@ inline TEVector3 Cross(const TEVector3& a, const TEVector3& b) {
 
 float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
+// The maths library's sine and cosine (the float of the double's), at a
+// zero angle the zero itself and 1 without the calls: the same values.
+void SinCos(float a, float* s, float* c) {
+  if (a == 0.0f) {
+    *s = a;
+    *c = 1.0f;
+    return;
+  }
+  *s = static_cast<float>(std::sin(static_cast<double>(a)));
+  *c = static_cast<float>(std::cos(static_cast<double>(a)));
+}
+
+// The maths library's rotation of q about a unit axis (the axis' quaternion
+// of the half angle times q), with the same float operations.
+inline __attribute__((always_inline)) TEQuaternion Rotated(const TEQuaternion& q, const TEVector3& axis, float a) {
+  float s, c;
+  SinCos(a * 0.5f, &s, &c);
+  const TEQuaternion p = {axis.x * s, axis.y * s, axis.z * s, c};
+  return {p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
+          p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
+}
+
 // Four triples of grid points whose points step by 0 or 1 from lane to
 // lane: (p0, p1, p2) + lane * (s0, s1, s2). The 21 lines below hold every
 // triangle of the grid once (some lanes are lines or off the grid and
@@ -50,14 +83,28 @@ constexpr TripleLine kLines[kLineCount] = {
     {{2, 4, 7}, {1, 1, 0}},
 };
 
+// Eight lanes: triangle 8 g + lane of the table in lane `lane` of group g,
+// by its points' indices (the first two are 0 .. 7, the last one 2 .. 8 is
+// kept less one); the lanes past the table are the points 0, 0 and 1 (the
+// first point twice spans no plane). `need` holds the three points' bits.
+constexpr int32_t kGroupCount = 10;
+struct EightLaneGroups {
+  alignas(32) int32_t p0[kGroupCount][8] = {};
+  alignas(32) int32_t p1[kGroupCount][8] = {};
+  alignas(32) int32_t p2[kGroupCount][8] = {};
+  alignas(32) int32_t need[kGroupCount][8] = {};
+};
+
 struct TriangleTable {
   TKZSampleTriangle triangles[84];
   int32_t count = 0;
   // The table's triangle in each lane of each line (-1: none).
   int32_t lineTriangles[kLineCount][4] = {};
+  EightLaneGroups groups;
 };
 TriangleTable g_triangles;
 bool g_trianglesBuilt = false;
+int32_t g_laneLimit = 0;  // the most lanes the fit may take (0: any)
 
 const TKZNodeManager* NodesOf(const TKZPlacementContext& context) { return context.nodes; }
 
@@ -228,7 +275,8 @@ void SampleFlatBottom(const TKZPlacementContext& context, const TKZPlacementRequ
   // Turned about y by the heading: the point times the y rotation's matrix
   // written out, the same products summed in the same order as the maths
   // library's transform (both of its paths), without building the matrix.
-  const float s = FloatSin(request.heading), c = FloatCos(request.heading);
+  float s, c;
+  SinCos(request.heading, &s, &c);
   a = {a.x * c + a.y * 0.0f + a.z * s + 0.0f, a.x * 0.0f + a.y * 1.0f + a.z * 0.0f + 0.0f,
        a.x * -s + a.y * 0.0f + a.z * c + 0.0f};
   Normalize(&a);
@@ -237,17 +285,30 @@ void SampleFlatBottom(const TKZPlacementContext& context, const TKZPlacementRequ
   const float pw = request.width / 3.0f;
   const float ph = request.height / 3.0f;
   DownwardRays rays(context, request);
-  const bool leaves = IsLeafPatch(request, 1, pw, ph);
-  for (int32_t i = 0; i < 3; ++i)
-    for (int32_t j = 0; j < 3; ++j) {
-      const TEVector3 centre =
-          Add(Add(request.position, Scale(a, static_cast<float>(i - 1) * pw)), Scale(b, static_cast<float>(j - 1) * ph));
-      TKZGroundSample& sample = out->samples[3 * i + j];
-      const bool hit = leaves ? CastDown(rays, request, centre, &sample.point)
-                              : SamplePatch(rays, request, 1, centre, a, b, pw, ph, &sample.point);
-      sample.hit = hit ? 1 : 0;
-      if (!sample.hit) sample.point = centre;
+  // The patch centres first: the ray casts then need no other state kept
+  // across their calls.
+  const TEVector3 across[3] = {Scale(b, -1.0f * ph), Scale(b, 0.0f * ph), Scale(b, 1.0f * ph)};
+  TEVector3 centres[9];
+  for (int32_t i = 0; i < 3; ++i) {
+    const TEVector3 row = Add(request.position, Scale(a, static_cast<float>(i - 1) * pw));
+    for (int32_t j = 0; j < 3; ++j) centres[3 * i + j] = Add(row, across[j]);
+  }
+  if (IsLeafPatch(request, 1, pw, ph) && rays.nodes) {
+    for (int32_t k = 0; k < 9; ++k) {
+      const TEVector3& centre = centres[k];
+      TKZGroundSample& sample = out->samples[k];
+      rays.query.origin = {centre.x, centre.y + request.maxHeightChange, centre.z};
+      TKZNodeRayHit hit;
+      sample.hit = rays.nodes->RayCastNodes(rays.query, &hit) ? 1 : 0;
+      sample.point = sample.hit ? TEVector3{centre.x, rays.query.origin.y - hit.distance, centre.z} : centre;
     }
+    return;
+  }
+  for (int32_t k = 0; k < 9; ++k) {
+    TKZGroundSample& sample = out->samples[k];
+    sample.hit = SamplePatch(rays, request, 1, centres[k], a, b, pw, ph, &sample.point) ? 1 : 0;
+    if (!sample.hit) sample.point = centres[k];
+  }
 }
 
 // --- Plane fit ----------------------------------------------------------------------------
@@ -288,6 +349,14 @@ void BuildFlatBottomTriangleTable() {
       }
       g_triangles.lineTriangles[line][lane] = found;
     }
+  EightLaneGroups& groups = g_triangles.groups;
+  for (int32_t t = 0; t < count && t < kGroupCount * 8; ++t) {
+    const uint8_t* p = g_triangles.triangles[t].points;
+    groups.p0[t / 8][t % 8] = p[0];
+    groups.p1[t / 8][t % 8] = p[1];
+    groups.p2[t / 8][t % 8] = p[2] - 1;
+    groups.need[t / 8][t % 8] = (1 << p[0]) | (1 << p[1]) | (1 << p[2]);
+  }
 }
 
 int32_t GetFlatBottomTriangleCount() { return g_triangles.count; }
@@ -409,12 +478,245 @@ int32_t FlattestTriangle(const TKZGroundSamples& samples, float* normalX, float*
   return best;
 }
 
+#if defined(VT_WIDE_FIT)
+
+static_assert(sizeof(TKZGroundSample) == 16 && sizeof(TKZGroundSamples) == 144,
+              "the eight-lane fit reads each sample as four floats");
+
+// Points 0 .. 7 and 1 .. 8 by coordinate, and the hits as bits.
+struct SamplePoints {
+  __m256 x, y, z, x1, y1, z1;
+  int32_t hits;
+};
+
+// The rule's float operations on a group of triangles, the same for any
+// lane count: the edges from the first point, their cross product's x and
+// y and its squared length.
+template <typename V>
+__attribute__((always_inline)) inline void GroupNormals(const V (&p)[3][3], V* nx, V* ny, V* square) {
+  const V ax = p[1][0] - p[0][0], ay = p[1][1] - p[0][1], az = p[1][2] - p[0][2];
+  const V bx = p[2][0] - p[0][0], by = p[2][1] - p[0][1], bz = p[2][2] - p[0][2];
+  *nx = ay * bz - az * by;
+  *ny = az * bx - ax * bz;
+  const V nz = ax * by - ay * bx;
+  *square = *nx * *nx + *ny * *ny + nz * nz;
+}
+
+// The same rule eight triangles at a time (triangle 8 g + lane in group g),
+// each lane's first two points picked out of points 0 .. 7 by a
+// permutation, the third out of points 1 .. 8. A lane meets its triangles
+// in table order, so a tie within a lane keeps the earlier one by the
+// strict comparisons; the lanes' bests then give the winner as above. With
+// every sample a hit the hits are not looked at.
+template <bool AllHit>
+__attribute__((target("avx2"))) int32_t FlattestOfEight(const SamplePoints& points, float* normalX,
+                                                           float* normalY) {
+  const EightLaneGroups& groups = g_triangles.groups;
+  const __m256 x = points.x, y = points.y, z = points.z, x1 = points.x1, y1 = points.y1, z1 = points.z1;
+  const int32_t hits = points.hits;
+  const __m256 zero = _mm256_setzero_ps(), largest = _mm256_set1_ps(3.4028235e38f);
+  const __m256 sign = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+  const __m256i hitBits = _mm256_set1_epi32(hits);
+  __m256 bestY = _mm256_set1_ps(-1.0f), bestX = zero;
+  __m256i triangle = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), bestTriangle = _mm256_set1_epi32(-1);
+  for (int32_t g = 0; g < kGroupCount; ++g) {
+    const __m256i i0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.p0[g]));
+    const __m256i i1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.p1[g]));
+    const __m256i i2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.p2[g]));
+    const __m256 points[3][3] = {
+        {_mm256_permutevar8x32_ps(x, i0), _mm256_permutevar8x32_ps(y, i0), _mm256_permutevar8x32_ps(z, i0)},
+        {_mm256_permutevar8x32_ps(x, i1), _mm256_permutevar8x32_ps(y, i1), _mm256_permutevar8x32_ps(z, i1)},
+        {_mm256_permutevar8x32_ps(x1, i2), _mm256_permutevar8x32_ps(y1, i2), _mm256_permutevar8x32_ps(z1, i2)}};
+    __m256 nx, ny, square;
+    GroupNormals(points, &nx, &ny, &square);
+    const __m256 length = _mm256_sqrt_ps(square);
+    // No plane on one line, nor with a length that is infinite or no number.
+    __m256 spans = _mm256_and_ps(_mm256_cmp_ps(length, zero, _CMP_GT_OQ), _mm256_cmp_ps(length, largest, _CMP_LE_OQ));
+    if constexpr (!AllHit) {
+      const __m256i need = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups.need[g]));
+      spans = _mm256_and_ps(spans, _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(need, hitBits), need)));
+    }
+    __m256 ty = _mm256_div_ps(ny, length), tx = _mm256_div_ps(nx, length);
+    const __m256 down = _mm256_and_ps(_mm256_cmp_ps(ty, zero, _CMP_LT_OQ), sign);
+    ty = _mm256_xor_ps(ty, down);
+    tx = _mm256_xor_ps(tx, down);
+    const __m256 better = _mm256_and_ps(
+        spans, _mm256_or_ps(_mm256_cmp_ps(ty, bestY, _CMP_GT_OQ),
+                            _mm256_and_ps(_mm256_cmp_ps(ty, bestY, _CMP_EQ_OQ), _mm256_cmp_ps(tx, bestX, _CMP_GT_OQ))));
+    bestY = _mm256_blendv_ps(bestY, ty, better);
+    bestX = _mm256_blendv_ps(bestX, tx, better);
+    bestTriangle = _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(bestTriangle), _mm256_castsi256_ps(triangle), better));
+    triangle = _mm256_add_epi32(triangle, _mm256_set1_epi32(8));
+  }
+  // The lanes' bests: the greatest y (lanes without any keep -1, below
+  // every turned-up normal), among those the greatest x, among those the
+  // earliest triangle; its own y and x are the answer.
+  __m256 y0 = _mm256_max_ps(bestY, _mm256_permute2f128_ps(bestY, bestY, 1));
+  y0 = _mm256_max_ps(y0, _mm256_shuffle_ps(y0, y0, 0x4E));
+  y0 = _mm256_max_ps(y0, _mm256_shuffle_ps(y0, y0, 0xB1));
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(bestTriangle)) == 0xFF) return -1;
+  const __m256 steepest = _mm256_cmp_ps(bestY, y0, _CMP_EQ_OQ);
+  __m256 x0 = _mm256_blendv_ps(_mm256_set1_ps(-2.0f), bestX, steepest);
+  x0 = _mm256_max_ps(x0, _mm256_permute2f128_ps(x0, x0, 1));
+  x0 = _mm256_max_ps(x0, _mm256_shuffle_ps(x0, x0, 0x4E));
+  x0 = _mm256_max_ps(x0, _mm256_shuffle_ps(x0, x0, 0xB1));
+  const __m256 chosen = _mm256_and_ps(steepest, _mm256_cmp_ps(bestX, x0, _CMP_EQ_OQ));
+  __m256i first = _mm256_castps_si256(
+      _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)), _mm256_castsi256_ps(bestTriangle), chosen));
+  first = _mm256_min_epi32(first, _mm256_permute2x128_si256(first, first, 1));
+  first = _mm256_min_epi32(first, _mm256_shuffle_epi32(first, 0x4E));
+  first = _mm256_min_epi32(first, _mm256_shuffle_epi32(first, 0xB1));
+  const int32_t best = _mm256_cvtsi256_si32(first);
+  alignas(32) float laneY[8], laneX[8];
+  _mm256_store_ps(laneY, bestY);
+  _mm256_store_ps(laneX, bestX);
+  *normalY = laneY[best % 8];
+  *normalX = laneX[best % 8];
+  return best;
+}
+
+// The samples by coordinate (each sample is x, y, z and the hit byte: four
+// rows of four floats per half, transposed): points 0 .. 7 and 1 .. 8, and
+// the hits as bits.
+__attribute__((target("avx2"), always_inline)) inline SamplePoints LoadSamplePoints(const TKZGroundSamples& samples) {
+  const float* rows = &samples.samples[0].point.x;
+  const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows)), _mm_loadu_ps(rows + 16), 1);
+  const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows + 4)), _mm_loadu_ps(rows + 20), 1);
+  const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows + 8)), _mm_loadu_ps(rows + 24), 1);
+  const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows + 12)), _mm_loadu_ps(rows + 28), 1);
+  const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+  const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+  SamplePoints points;
+  points.x = _mm256_shuffle_ps(t0, t1, 0x44);
+  points.y = _mm256_shuffle_ps(t0, t1, 0xEE);
+  points.z = _mm256_shuffle_ps(t2, t3, 0x44);
+  const __m256 h = _mm256_shuffle_ps(t2, t3, 0xEE);
+  const TEVector3& last = samples.samples[8].point;
+  const __m256i next = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+  points.x1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(points.x, next), _mm256_broadcast_ss(&last.x), 0x80);
+  points.y1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(points.y, next), _mm256_broadcast_ss(&last.y), 0x80);
+  points.z1 = _mm256_blend_ps(_mm256_permutevar8x32_ps(points.z, next), _mm256_broadcast_ss(&last.z), 0x80);
+  // The hit byte is the fourth float's lowest byte (the others are padding).
+  const __m256i hitByte = _mm256_and_si256(_mm256_castps_si256(h), _mm256_set1_epi32(0xFF));
+  const int32_t missed = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(hitByte, _mm256_setzero_si256())));
+  points.hits = (~missed & 0xFF) | (samples.samples[8].hit ? 0x100 : 0);
+  return points;
+}
+
+__attribute__((target("avx2"))) int32_t FlattestTriangleEightLanes(const TKZGroundSamples& samples, float* normalX,
+                                                                     float* normalY) {
+  const SamplePoints points = LoadSamplePoints(samples);
+  if (points.hits == 0x1FF) return FlattestOfEight<true>(points, normalX, normalY);
+  return FlattestOfEight<false>(points, normalX, normalY);
+}
+
+// The same sixteen triangles at a time (triangle 16 g + lane in group g,
+// the eight-lane tables read two groups at once), the lanes' bests reduced
+// the same way.
+// The greatest (least) of sixteen lanes in every lane.
+__attribute__((target("avx512f"))) inline __m512 MaxOfSixteen(__m512 v) {
+  v = _mm512_max_ps(v, _mm512_maskz_shuffle_f32x4(0xFFFF, v, v, 0x4E));
+  v = _mm512_max_ps(v, _mm512_maskz_shuffle_f32x4(0xFFFF, v, v, 0xB1));
+  v = _mm512_max_ps(v, _mm512_maskz_permute_ps(0xFFFF, v, 0x4E));
+  return _mm512_max_ps(v, _mm512_maskz_permute_ps(0xFFFF, v, 0xB1));
+}
+__attribute__((target("avx512f"))) inline __m512i MinOfSixteen(__m512i v) {
+  v = _mm512_min_epi32(v, _mm512_maskz_shuffle_i32x4(0xFFFF, v, v, 0x4E));
+  v = _mm512_min_epi32(v, _mm512_maskz_shuffle_i32x4(0xFFFF, v, v, 0xB1));
+  v = _mm512_min_epi32(v, _mm512_maskz_shuffle_epi32(0xFFFF, v, _MM_PERM_BADC));
+  return _mm512_min_epi32(v, _mm512_maskz_shuffle_epi32(0xFFFF, v, _MM_PERM_CDAB));
+}
+
+template <bool AllHit>
+__attribute__((target("avx512f"))) int32_t FlattestOfSixteen(const SamplePoints& points, float* normalX,
+                                                               float* normalY) {
+  const EightLaneGroups& groups = g_triangles.groups;
+  // Lanes 8 .. 15 are never picked (the indices are below 8).
+  const __m512 x = _mm512_castps256_ps512(points.x), y = _mm512_castps256_ps512(points.y),
+               z = _mm512_castps256_ps512(points.z);
+  const __m512 x1 = _mm512_castps256_ps512(points.x1), y1 = _mm512_castps256_ps512(points.y1),
+               z1 = _mm512_castps256_ps512(points.z1);
+  const __m512 zero = _mm512_setzero_ps(), largest = _mm512_set1_ps(3.4028235e38f);
+  const __m512i sign = _mm512_set1_epi32(static_cast<int32_t>(0x80000000u));
+  const __m512i hitBits = _mm512_set1_epi32(points.hits);
+  __m512 bestY = _mm512_set1_ps(-1.0f), bestX = zero;
+  __m512i triangle = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i bestTriangle = _mm512_set1_epi32(-1);
+  for (int32_t g = 0; g < kGroupCount / 2; ++g) {
+    const __m512i i0 = _mm512_loadu_si512(groups.p0[2 * g]);
+    const __m512i i1 = _mm512_loadu_si512(groups.p1[2 * g]);
+    const __m512i i2 = _mm512_loadu_si512(groups.p2[2 * g]);
+    const __m512 points[3][3] = {
+        {_mm512_permutexvar_ps(i0, x), _mm512_permutexvar_ps(i0, y), _mm512_permutexvar_ps(i0, z)},
+        {_mm512_permutexvar_ps(i1, x), _mm512_permutexvar_ps(i1, y), _mm512_permutexvar_ps(i1, z)},
+        {_mm512_permutexvar_ps(i2, x1), _mm512_permutexvar_ps(i2, y1), _mm512_permutexvar_ps(i2, z1)}};
+    __m512 nx, ny, square;
+    GroupNormals(points, &nx, &ny, &square);
+    const __m512 length = _mm512_sqrt_ps(square);
+    __mmask16 spans = _mm512_cmp_ps_mask(length, zero, _CMP_GT_OQ) & _mm512_cmp_ps_mask(length, largest, _CMP_LE_OQ);
+    if constexpr (!AllHit) {
+      const __m512i need = _mm512_loadu_si512(groups.need[2 * g]);
+      spans &= _mm512_cmpeq_epi32_mask(_mm512_and_si512(need, hitBits), need);
+    }
+    __m512 ty = _mm512_div_ps(ny, length), tx = _mm512_div_ps(nx, length);
+    const __mmask16 down = _mm512_cmp_ps_mask(ty, zero, _CMP_LT_OQ);
+    ty = _mm512_castsi512_ps(_mm512_mask_xor_epi32(_mm512_castps_si512(ty), down, _mm512_castps_si512(ty), sign));
+    tx = _mm512_castsi512_ps(_mm512_mask_xor_epi32(_mm512_castps_si512(tx), down, _mm512_castps_si512(tx), sign));
+    const __mmask16 better =
+        spans & (_mm512_cmp_ps_mask(ty, bestY, _CMP_GT_OQ) |
+                 (_mm512_cmp_ps_mask(ty, bestY, _CMP_EQ_OQ) & _mm512_cmp_ps_mask(tx, bestX, _CMP_GT_OQ)));
+    bestY = _mm512_mask_mov_ps(bestY, better, ty);
+    bestX = _mm512_mask_mov_ps(bestX, better, tx);
+    bestTriangle = _mm512_mask_mov_epi32(bestTriangle, better, triangle);
+    triangle = _mm512_add_epi32(triangle, _mm512_set1_epi32(16));
+  }
+  if (_mm512_cmpge_epi32_mask(bestTriangle, _mm512_setzero_si512()) == 0) return -1;
+  const __mmask16 steepest = _mm512_cmp_ps_mask(bestY, MaxOfSixteen(bestY), _CMP_EQ_OQ);
+  const __mmask16 chosen =
+      steepest &
+      _mm512_cmp_ps_mask(bestX, MaxOfSixteen(_mm512_mask_mov_ps(_mm512_set1_ps(-2.0f), steepest, bestX)), _CMP_EQ_OQ);
+  const int32_t best = _mm_cvtsi128_si32(
+      _mm512_castsi512_si128(MinOfSixteen(_mm512_mask_mov_epi32(_mm512_set1_epi32(0x7FFFFFFF), chosen, bestTriangle))));
+  alignas(64) float laneY[16], laneX[16];
+  _mm512_store_ps(laneY, bestY);
+  _mm512_store_ps(laneX, bestX);
+  *normalY = laneY[best % 16];
+  *normalX = laneX[best % 16];
+  return best;
+}
+
+__attribute__((target("avx512f"))) int32_t FlattestTriangleSixteenLanes(const TKZGroundSamples& samples,
+                                                                          float* normalX, float* normalY) {
+  const SamplePoints points = LoadSamplePoints(samples);
+  if (points.hits == 0x1FF) return FlattestOfSixteen<true>(points, normalX, normalY);
+  return FlattestOfSixteen<false>(points, normalX, normalY);
+}
+
+// The most triangles at a time the processor takes (and the tests allow).
+int32_t FitLanes() {
+  static const int32_t lanes =
+      __builtin_cpu_supports("avx512f") ? 16 : (__builtin_cpu_supports("avx2") ? 8 : 4);
+  return g_laneLimit > 0 && g_laneLimit < lanes ? g_laneLimit : lanes;
+}
+
+#endif
+
 }  // namespace
+
+void LimitFlatBottomFitLanes(int32_t lanes) { g_laneLimit = lanes; }
 
 bool FindFlattestPlane(const TKZGroundSamples& samples, TKZGroundPlane* out) {
   BuildFlatBottomTriangleTable();
   float nx = 0.0f, ny = 0.0f;
+#if defined(VT_WIDE_FIT)
+  const int32_t lanes = FitLanes();
+  const int32_t best = lanes >= 16  ? FlattestTriangleSixteenLanes(samples, &nx, &ny)
+                       : lanes >= 8 ? FlattestTriangleEightLanes(samples, &nx, &ny)
+                                    : FlattestTriangle(samples, &nx, &ny);
+#else
   const int32_t best = FlattestTriangle(samples, &nx, &ny);
+#endif
   if (best < 0) return false;
   // The winner's z the same way, and the plane through its first point.
   const TKZSampleTriangle& triangle = g_triangles.triangles[best];
@@ -449,17 +751,15 @@ int32_t ComputeFlatBottomPlacement(TKZTransform* out, const TKZPlacementContext&
   if (n.y == 0.0f) return -1;
   const float y = -(n.x * p.x + n.z * p.z + plane.distance) / n.y;
   out->position = {p.x, y, p.z};
-  TEQuaternion q = {0.0f, 0.0f, 0.0f, 1.0f};
-  QuaternionRotateY(&q, request.heading);
+  TEQuaternion q = Rotated({0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, request.heading);
   const float xy = std::sqrt(n.x * n.x + n.y * n.y);
   float roll = std::acos(Clamp1(xy > 0.0f ? n.y / xy : 1.0f));
   if (n.x > 0.0f) roll = -roll;
-  QuaternionRotateZ(&q, roll);
+  q = Rotated(q, {0.0f, 0.0f, 1.0f}, roll);
   const float yz = std::sqrt(n.y * n.y + n.z * n.z);
   float pitch = std::acos(Clamp1(yz > 0.0f ? n.y / yz : 1.0f));
   if (n.z < 0.0f) pitch = -pitch;
-  QuaternionRotateX(&q, pitch);
-  out->rotation = q;
+  out->rotation = Rotated(q, {1.0f, 0.0f, 0.0f}, pitch);
   return 0;
 }
 

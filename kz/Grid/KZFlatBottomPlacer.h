@@ -91,6 +91,10 @@ bool SampleGroundPatch(const TKZPlacementContext& context, const TKZPlacementReq
 // The plane through three hit samples with the greatest normal y (ties: the
 // greater normal x, then the earlier triangle); false without one.
 bool FindFlattestPlane(const TKZGroundSamples& samples, TKZGroundPlane* out);
+// The fit takes 16 or 8 triangles at a time where the processor can, 4
+// otherwise, with the same result; tests hold it to at most `lanes` (0: no
+// limit).
+void LimitFlatBottomFitLanes(int32_t lanes);
 // The forward line and the rectangle's edges; the first failing draw's code.
 HRESULT RenderPlacerDebug(const TKZFlatBottomPlacerResource& resource, const TKZTransform& placement,
                           TREDebugRenderer* renderer);

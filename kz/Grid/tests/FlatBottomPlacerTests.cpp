@@ -206,6 +206,7 @@ TEST(FlatBottomPlacer, EqualSteepnessGoesToTheGreaterNormalX) {
 // The plain rule over every triangle of the table: each normal normalised
 // and turned up, the largest y, then the largest x, the first of equals.
 bool FlattestByEveryTriangle(const TKZGroundSamples& samples, TKZGroundPlane* out) {
+  BuildFlatBottomTriangleTable();
   int32_t best = -1;
   TEVector3 bestNormal = {};
   for (int32_t t = 0; t < GetFlatBottomTriangleCount(); ++t) {
@@ -234,7 +235,8 @@ bool FlattestByEveryTriangle(const TKZGroundSamples& samples, TKZGroundPlane* ou
 // Generated sample sets (fixed seeds): rough ground (also at tiny and huge
 // scales, near-vertical and with a height that is no number), planes whose
 // triangles all tie, steps, misses and points on one line; the flattest
-// plane is the one the plain rule over every triangle picks, to the bit.
+// plane is the one the plain rule over every triangle picks, to the bit,
+// by the fit of 16, 8 and 4 lanes (the wider where the processor has them).
 TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) {
   BuildFlatBottomTriangleTable();
   std::mt19937 random(2027);
@@ -263,21 +265,26 @@ TEST(FlatBottomPlacer, TheFlattestPlaneIsThePlainRulesChoiceOnGeneratedSamples) 
       sample.point = {x * scale, y * scale, (kind == 4 ? 0.0f : z) * scale};  // kind 4: every point on one line
       sample.hit = (random() % 8) != 0 ? 1 : 0;
     }
-    TKZGroundPlane expected, plane;
+    TKZGroundPlane expected;
     const bool found = FlattestByEveryTriangle(samples, &expected);
-    ASSERT_EQ(found, FindFlattestPlane(samples, &plane)) << "round " << round;
-    if (!found) continue;
-    ++compared;
-    ASSERT_EQ(expected.normal.x, plane.normal.x) << "round " << round;
-    ASSERT_EQ(expected.normal.y, plane.normal.y) << "round " << round;
-    ASSERT_EQ(expected.normal.z, plane.normal.z) << "round " << round;
-    ASSERT_EQ(expected.distance, plane.distance) << "round " << round;
+    for (int32_t lanes : {16, 8, 4}) {
+      LimitFlatBottomFitLanes(lanes);
+      TKZGroundPlane plane;
+      ASSERT_EQ(found, FindFlattestPlane(samples, &plane)) << "round " << round << " lanes " << lanes;
+      if (!found) continue;
+      compared += lanes == 4 ? 1 : 0;
+      ASSERT_EQ(expected.normal.x, plane.normal.x) << "round " << round << " lanes " << lanes;
+      ASSERT_EQ(expected.normal.y, plane.normal.y) << "round " << round << " lanes " << lanes;
+      ASSERT_EQ(expected.normal.z, plane.normal.z) << "round " << round << " lanes " << lanes;
+      ASSERT_EQ(expected.distance, plane.distance) << "round " << round << " lanes " << lanes;
+    }
   }
+  LimitFlatBottomFitLanes(0);
   EXPECT_GT(compared, 3700);
 }
 
 // Each triangle of the table alone (only its three samples hit) gives its
-// own plane: none is left out of the fit.
+// own plane: none is left out of the fit (16, 8 or 4 lanes).
 TEST(FlatBottomPlacer, EveryTriangleOfTheTableIsFitted) {
   BuildFlatBottomTriangleTable();
   std::mt19937 random(76);
@@ -287,11 +294,16 @@ TEST(FlatBottomPlacer, EveryTriangleOfTheTableIsFitted) {
     for (int32_t k = 0; k < 9; ++k)
       samples.samples[k].point = {static_cast<float>(k / 3), height(random), static_cast<float>(k % 3)};
     for (uint8_t k : GetFlatBottomTriangles()[t].points) samples.samples[k].hit = 1;
-    TKZGroundPlane expected, plane;
+    TKZGroundPlane expected;
     ASSERT_TRUE(FlattestByEveryTriangle(samples, &expected));
-    ASSERT_TRUE(FindFlattestPlane(samples, &plane)) << "triangle " << t;
-    EXPECT_EQ(0, std::memcmp(&expected, &plane, sizeof plane)) << "triangle " << t;
+    for (int32_t lanes : {16, 8, 4}) {
+      LimitFlatBottomFitLanes(lanes);
+      TKZGroundPlane plane;
+      ASSERT_TRUE(FindFlattestPlane(samples, &plane)) << "triangle " << t << " lanes " << lanes;
+      EXPECT_EQ(0, std::memcmp(&expected, &plane, sizeof plane)) << "triangle " << t << " lanes " << lanes;
+    }
   }
+  LimitFlatBottomFitLanes(0);
 }
 
 // The placement by its plain steps: the frame through the maths library's
@@ -430,6 +442,42 @@ TEST_F(Placer, ThePlacementIsThePlainStepsResultOnGeneratedGround) {
   }
   SetUseOwnMaths(1);
   EXPECT_GT(placed, 400);
+}
+
+// Level ground and ground sloped along x or z alone give rotations of a
+// zero angle (of either sign) and headings of +0 and -0: still the plain
+// steps' placement to the bit.
+TEST_F(Placer, ZeroAnglesGiveThePlainStepsResult) {
+  const struct {
+    float slopeX, slopeZ;
+  } grounds[] = {{0.0f, 0.0f}, {0.25f, 0.0f}, {-0.25f, 0.0f}, {0.0f, 0.25f}, {0.0f, -0.25f}};
+  int32_t placed = 0;
+  for (const auto& g : grounds) {
+    for (int32_t z = 0; z < 128; ++z)
+      for (int32_t x = 0; x < 128; ++x)
+        ground.data.SetSample(x, z, 40.0f + g.slopeX * static_cast<float>(x) + g.slopeZ * static_cast<float>(z), true);
+    ground.terrain.Bind(&ground.data);
+    ground.nodes.UpdateAllTerrainLinks();
+    for (float heading : {0.0f, -0.0f, 0.3f, -1.9f})
+      for (int32_t level : {1, 2}) {
+        InitPlacementRequest(&request);
+        request.position = {60.5f, 40.0f + g.slopeX * 60.5f + g.slopeZ * 60.5f, 60.5f};
+        request.maxHeightChange = 20.0f;
+        request.heading = heading;
+        request.width = 6.0f;
+        request.height = 4.0f;
+        request.deepestLevel = level;
+        TKZTransform expected = {}, out = {};
+        const int32_t result = PlainPlacement(ground.nodes, request, &expected);
+        ASSERT_EQ(result, ComputeFlatBottomPlacement(&out, context, request))
+            << "slopes " << g.slopeX << " " << g.slopeZ << " heading " << heading << " level " << level;
+        if (result != 0) continue;
+        ++placed;
+        EXPECT_EQ(0, std::memcmp(&expected, &out, sizeof out))
+            << "slopes " << g.slopeX << " " << g.slopeZ << " heading " << heading << " level " << level;
+      }
+  }
+  EXPECT_EQ(40, placed);
 }
 
 class LineRecorder : public TREDebugRenderer {
