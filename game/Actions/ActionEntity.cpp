@@ -23,20 +23,38 @@ bool TCActionE::IsRunning(const int64_t* now, const int64_t*) {
   return *now - startTime <= limit;
 }
 
+namespace {
+
+// Most actions carry no multimedia: the lists' work stays out of the start
+// and stop every action makes.
+[[gnu::noinline]] void StartLists(TCActionE* action) {
+  TCharacterE* character = action->character;
+  if (action->primaryMultimedia) character->multimedia.StartMultimedia(action->primaryMultimedia, character, 0);
+  if (action->secondaryMultimedia) character->multimedia.StartMultimedia(action->secondaryMultimedia, character, 0);
+}
+
+[[gnu::noinline]] void StopLists(TCActionE* action) {
+  // Both, even when they are the same list.
+  TCharacterE* character = action->character;
+  if (action->primaryMultimedia) character->multimedia.StopMultimedia(action->primaryMultimedia, 0);
+  if (action->secondaryMultimedia) character->multimedia.StopMultimedia(action->secondaryMultimedia, 0);
+}
+
+[[gnu::noinline]] void FadeOutActionTrack(TCActionE* action, int64_t fade) {
+  if (TRETrackAM* track = action->GetPlayingActionTrack())
+    action->character->GetMixer()->animationMixer.StopTrack(track, fade);
+}
+
+}  // namespace
+
 int32_t TCActionE::Start(const int64_t* now) {
   startTime = *now;
-  if (character) {
-    if (primaryMultimedia) character->multimedia.StartMultimedia(primaryMultimedia, character, 0);
-    if (secondaryMultimedia) character->multimedia.StartMultimedia(secondaryMultimedia, character, 0);
-  }
+  if (character && (primaryMultimedia || secondaryMultimedia)) StartLists(this);
   return 0;
 }
 
 void TCActionE::Stop(const int64_t*) {
-  if (!character) return;
-  // Both, even when they are the same list.
-  if (primaryMultimedia) character->multimedia.StopMultimedia(primaryMultimedia, 0);
-  if (secondaryMultimedia) character->multimedia.StopMultimedia(secondaryMultimedia, 0);
+  if (character && (primaryMultimedia || secondaryMultimedia)) StopLists(this);
 }
 
 bool TCActionE::Update(const int64_t* now, const int64_t* elapsed) {
@@ -234,8 +252,7 @@ int32_t TCActionE::ResumeActionTrack(int64_t fade, int64_t) {
 
 void TCCustomAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
-  if (!(runningFlags & kActionStopRequested)) return;
-  if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kStopFade);
+  if (runningFlags & kActionStopRequested) FadeOutActionTrack(this, kStopFade);
 }
 
 void TCPoseAR::SerializeFields(TEStorageStream* stream) {

@@ -53,37 +53,48 @@ void TCActionControl::StopCurrentAction(TActionEntity*, const int64_t* now) {
   if (current.Get() == action) current.ReleaseRef();
 }
 
-void TCActionControl::EndQueuedAt(int32_t index) {
-  TERef held(queue.GetItem(index));
-  auto* action = static_cast<TActionEntity*>(held.Get());
-  if (action) action->End();
-  // The handlers of an earlier event may have moved the entry.
+// Inlined into the purge, which every character's update runs.
+[[gnu::always_inline]] inline void TCActionControl::EndQueuedAt(int32_t index) {
+  auto* action = static_cast<TActionEntity*>(queue.GetItem(index));
+  if (!action) {
+    queue.TakeOut(index);
+    return;
+  }
+  TERef held(action);
+  action->End();
+  // End may have changed the queue and moved the entry.
   const int32_t at = queue.GetItem(index) == action ? index : queue.Find(action);
   if (at >= 0) queue.TakeOut(at);
-  if (action) NotifyActionEnded(action, 0);
+  NotifyActionEnded(action, 0);
 }
+
+namespace {
+
+bool Supersedes(const TActionEntity* next, const TActionEntity* earlier) {
+  return earlier->priority < next->priority ||
+         ((next->queueFlags & kQueueSupersedes) && earlier->priority == next->priority &&
+          !(earlier->queueFlags & kQueueProtected));
+}
+
+}  // namespace
 
 void TCActionControl::PurgeSuperseded() {
   // Pairs from the back: (earlier, later). After a drop the same later
   // action meets its new neighbour.
   int32_t later = queue.GetCount() - 1;
   while (later > 0 && later < queue.GetCount()) {
-    auto* next = GetQueuedAction(later);
-    auto* earlier = GetQueuedAction(later - 1);
-    bool drop = false;
-    if (next && earlier) {
-      drop = earlier->priority < next->priority ||
-             ((next->queueFlags & kQueueSupersedes) && earlier->priority == next->priority &&
-              !(earlier->queueFlags & kQueueProtected));
-    }
-    if (!drop) {
+    TEObject* const* items = queue.GetItems();
+    auto* next = static_cast<TActionEntity*>(items[later]);
+    auto* earlier = static_cast<TActionEntity*>(items[later - 1]);
+    if (!next || !earlier || !Supersedes(next, earlier)) {
       --later;
       continue;
     }
     TERef keepLater(next);
     EndQueuedAt(later - 1);
-    // Find the later action again: a handler may have queued more.
-    later = queue.Find(next);
+    // Find the later action again: a handler may have queued more. Usually
+    // it moved up by the one dropped.
+    later = queue.GetItem(later - 1) == next ? later - 1 : queue.Find(next);
   }
 }
 

@@ -7,6 +7,7 @@
 // and takes no locks.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,11 @@ class TActionEntityList : public TEObjectList {
     // The entry leaves the list before it is released.
     TEObject* old = items_[index];
     --count_;
-    for (int32_t i = index; i < count_; ++i) items_[i] = items_[i + 1];
+    // One entry to close up is the usual case: no block move for it.
+    if (count_ - index == 1)
+      items_[index] = items_[count_];
+    else if (count_ > index)
+      std::memmove(items_ + index, items_ + index + 1, sizeof(TEObject*) * static_cast<size_t>(count_ - index));
     items_[count_] = nullptr;
     if (old) old->Release();
   }
