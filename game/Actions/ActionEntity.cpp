@@ -85,21 +85,32 @@ TRETrackAM* TCActionE::GetPlayingActionTrack() const {
   return track && track->GetAnimation() ? track : nullptr;
 }
 
-void TCActionE::UpdateTime(const int64_t* now, const int64_t*) {
-  // Most actions carry no multimedia: nothing to drive then.
-  if (!character || (!primaryMultimedia && !secondaryMultimedia)) return;
-  TMultimediaR* lists[2] = {primaryMultimedia, secondaryMultimedia == primaryMultimedia ? nullptr : secondaryMultimedia};
+namespace {
+
+[[gnu::noinline]] void DriveLists(TCActionE* action, const int64_t* now) {
+  TCharacterE* character = action->character;
+  TMultimediaR* const primary = action->primaryMultimedia;
+  TMultimediaR* const secondary = action->secondaryMultimedia;
+  TMultimediaR* lists[2] = {primary, secondary == primary ? nullptr : secondary};
   for (TMultimediaR* list : lists) {
     if (!list) continue;
-    if (TRETrackAM* track = GetPlayingActionTrack()) {
+    if (TRETrackAM* track = action->GetPlayingActionTrack()) {
       character->multimedia.UpdateAnimationTriggers(list, track->GetLocalTime(), track->GetDuration(), 0);
     } else {
-      const int64_t limit = (runningFlags & kActionStopRequested) ? GetDuration() : duration;
+      const int64_t limit =
+          (action->runningFlags & kActionStopRequested) ? action->GetDuration() : action->duration;
       if (limit != -1)
-        character->multimedia.UpdateAnimationTriggers(list, *now - startTime + timeOffset, limit, 0);
+        character->multimedia.UpdateAnimationTriggers(list, *now - action->startTime + action->timeOffset, limit, 0);
     }
     character->multimedia.UpdateTimedItems(list);
   }
+}
+
+}  // namespace
+
+void TCActionE::UpdateTime(const int64_t* now, const int64_t*) {
+  // Most actions carry no multimedia: nothing to drive then.
+  if (character && (primaryMultimedia || secondaryMultimedia)) DriveLists(this, now);
 }
 
 void TCActionE::SetPrimaryMultimedia(TMultimediaR* list, int32_t argument) {

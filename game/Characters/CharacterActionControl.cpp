@@ -92,9 +92,8 @@ void TCActionControl::PurgeSuperseded() {
     }
     TERef keepLater(next);
     EndQueuedAt(later - 1);
-    // Find the later action again: a handler may have queued more. Usually
-    // it moved up by the one dropped.
-    later = queue.GetItem(later - 1) == next ? later - 1 : queue.Find(next);
+    // Find the later action again: a handler may have queued more.
+    later = queue.Find(next);
   }
 }
 

@@ -318,6 +318,27 @@ TEST_F(ActionEntity, CustomStopFadesTheActionTrackOnlyUnderAStopRequest) {
   action->runningFlags |= kActionStopRequested;
   action->Stop(&now);  // no animation on the action track: nothing more
   EXPECT_EQ(action->GetPlayingActionTrack(), nullptr);
+
+  TERef animationHeld;
+  animationHeld.Adopt(new TREAnimationResource());
+  auto* animation = animationHeld.As<TREAnimationResource>();
+  animation->duration = 2000000;
+  TEResourceManager manager;
+  ASSERT_EQ(manager.RegisterResource(animation, "[SYSTEM]WAVE\7", 7), S_OK);
+  TCActionR::PreviewAnimation(animation, Character());
+  TRETrackAM* track = action->GetPlayingActionTrack();
+  ASSERT_NE(track, nullptr);
+  const TERef trackHeld(track);
+  const std::vector<TREWeightKey> playing = track->GetWeightKeys();
+  action->runningFlags &= static_cast<uint8_t>(~kActionStopRequested);
+  action->Stop(&now);
+  EXPECT_EQ(action->GetPlayingActionTrack(), track) << "no stop request: the track plays on";
+  EXPECT_EQ(track->GetWeightKeys().size(), playing.size());
+  action->runningFlags |= kActionStopRequested;
+  action->Stop(&now);
+  ASSERT_FALSE(track->GetWeightKeys().empty());
+  EXPECT_EQ(track->GetWeightKeys().back().time, track->GetWeightTime() + TCCustomAE::kStopFade);
+  EXPECT_EQ(track->GetWeightKeys().back().weight, 0.0f);
   action->End();
 }
 
