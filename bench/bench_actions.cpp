@@ -151,7 +151,7 @@ struct TimedAction : CalledAction {
     return 0;
   }
   [[gnu::noinline]] void Stop(const int64_t*) override {}
-  [[gnu::noinline]] void End() override { owner = owner ? owner : nullptr; }
+  [[gnu::noinline]] void End() override { flags &= 0x0f; }
 };
 struct OtherAction final : TimedAction {
   [[gnu::noinline]] void Stop(const int64_t*) override { flags |= 0x10; }

@@ -9,16 +9,6 @@
 // action it is ending, so that a handler of the event that queues or ends
 // other actions cannot pull it from under the walk.
 
-int32_t TCActionControl::QueueAction(TActionEntity* action, int32_t priorityValue, uint8_t flags) {
-  if (!action) return -1;
-  action->priority = priorityValue;
-  action->queueFlags = flags;
-  action->sequenceNumber = nextSequence++;
-  action->BindToCharacter(character);
-  queue.Append(action);
-  return action->sequenceNumber;
-}
-
 void TCActionControl::NotifyActionEnded(TActionEntity* action, int32_t succeeded) {
   TCActionEvent event;
   event.kind = succeeded == 1 ? TCActionEvent::kSucceeded : TCActionEvent::kEnded;

@@ -176,8 +176,17 @@ class TCActionControl : public TActionControl {
   }
   // Stamps priority, flags and the next sequence number, binds the action
   // to the character and appends it; answers the sequence number. A null
-  // action answers -1 and changes nothing.
-  virtual int32_t QueueAction(TActionEntity* action, int32_t priority, uint8_t flags);
+  // action answers -1 and changes nothing. Inline: characters queue
+  // several actions a tick.
+  virtual int32_t QueueAction(TActionEntity* action, int32_t priorityValue, uint8_t flags) {
+    if (!action) return -1;
+    action->priority = priorityValue;
+    action->queueFlags = flags;
+    action->sequenceNumber = nextSequence++;
+    action->BindToCharacter(character);
+    queue.Append(action);
+    return action->sequenceNumber;
+  }
   // The current action's update, the purge of superseded queued actions,
   // then the switch to the queue's head when the rule and the current
   // action allow.
