@@ -4,6 +4,7 @@
 // set of 50 items against a linear cumulative pick.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "base/Math/ERandom.h"
@@ -111,6 +112,124 @@ void BM_ActionQueueCyclesVectorReference(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ActionQueueCyclesVectorReference)->Unit(benchmark::kMillisecond);
+
+// A second reference, for reading the first: the same vector and rules, but
+// each action is an object the control drives through the calls it makes on
+// every action (bind, update, interrupt test, start, stop, end) and each end
+// is told to the owner through one call. No reference counting, no
+// character.
+struct CalledOwner {
+  virtual ~CalledOwner() = default;
+  virtual void OnEnded(int32_t kind, int32_t sequence) = 0;
+};
+struct CountingOwner final : CalledOwner {
+  int32_t events = 0;
+  [[gnu::noinline]] void OnEnded(int32_t kind, int32_t sequence) override { events += kind + (sequence & 1); }
+};
+struct CalledAction {
+  virtual ~CalledAction() = default;
+  virtual void Bind(CalledOwner* value) = 0;
+  virtual bool Update(const int64_t* now) = 0;
+  virtual bool CanBeInterruptedBy(CalledAction* next) = 0;
+  virtual int32_t Start(const int64_t* now) = 0;
+  virtual void Stop(const int64_t* now) = 0;
+  virtual void End() = 0;
+  int32_t priority = 1;
+  uint8_t flags = 0;
+  int32_t sequence = -1;
+  CalledOwner* owner = nullptr;
+  int64_t startTime = 0;
+};
+// Two kinds and no inlining, so that the calls stay calls as the control's
+// are.
+struct TimedAction : CalledAction {
+  [[gnu::noinline]] void Bind(CalledOwner* value) override { owner = value; }
+  [[gnu::noinline]] bool Update(const int64_t* now) override { return *now >= startTime; }
+  [[gnu::noinline]] bool CanBeInterruptedBy(CalledAction*) override { return true; }
+  [[gnu::noinline]] int32_t Start(const int64_t* now) override {
+    startTime = *now;
+    return 0;
+  }
+  [[gnu::noinline]] void Stop(const int64_t*) override {}
+  [[gnu::noinline]] void End() override { flags &= 0x0f; }
+};
+struct OtherAction final : TimedAction {
+  [[gnu::noinline]] void Stop(const int64_t*) override { flags |= 0x10; }
+};
+
+struct CalledControl {
+  std::vector<CalledAction*> queue;
+  CalledAction* current = nullptr;
+  CalledOwner* owner = nullptr;
+  int32_t next = 0;
+};
+
+void BM_ActionQueueCyclesCallingReference(benchmark::State& state) {
+  std::vector<CountingOwner> owners(kCharacters);
+  std::vector<CalledControl> controls(kCharacters);
+  std::vector<std::unique_ptr<CalledAction>> actions;
+  for (int i = 0; i < kCharacters; ++i) {
+    controls[i].queue.reserve(4);
+    controls[i].owner = &owners[i];
+    actions.emplace_back(new TimedAction);
+    actions.emplace_back(new OtherAction);
+  }
+  int64_t now = 0;
+  for (auto _ : state) {
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      now += 33333;
+      for (int i = 0; i < kCharacters; ++i) {
+        CalledControl& c = controls[i];
+        for (int k = 0; k < 2; ++k) {
+          CalledAction* action = actions[2 * i + k].get();
+          action->priority = 1;
+          action->flags = 0x09;
+          action->sequence = c.next++;
+          action->Bind(c.owner);
+          c.queue.push_back(action);
+        }
+        if (c.current && !c.current->Update(&now)) {
+          c.current->Stop(&now);
+          c.owner->OnEnded(2, c.current->sequence);
+          c.current->End();
+          c.current = nullptr;
+        }
+        for (size_t later = c.queue.size() - 1; later > 0 && later < c.queue.size();) {
+          CalledAction* e = c.queue[later - 1];
+          const CalledAction* l = c.queue[later];
+          const bool drop = e->priority < l->priority ||
+                            ((l->flags & 1) && e->priority == l->priority && !(e->flags & 2));
+          if (!drop) {
+            --later;
+            continue;
+          }
+          e->End();
+          c.queue.erase(c.queue.begin() + static_cast<long>(later - 1));
+          c.owner->OnEnded(2, e->sequence);
+          --later;
+        }
+        CalledAction* head = c.queue.front();
+        CalledAction* running = c.current;
+        const bool switches = !running || head->priority > running->priority ||
+                              (head->priority == running->priority &&
+                               ((head->flags & 4) || ((running->flags & 8) && (head->flags & 1))));
+        if (!switches) continue;
+        if (running && running->CanBeInterruptedBy(head)) {
+          running->Stop(&now);
+          c.owner->OnEnded(2, running->sequence);
+          running->End();
+          c.current = nullptr;
+        }
+        if (c.current) continue;
+        c.queue.erase(c.queue.begin());
+        c.current = head;
+        if (head->Start(&now) < 0) c.current = nullptr;
+      }
+    }
+    benchmark::DoNotOptimize(owners.data());
+  }
+}
+BENCHMARK(BM_ActionQueueCyclesCallingReference)->Unit(benchmark::kMillisecond);
 
 constexpr int kItems = 50;
 

@@ -23,20 +23,38 @@ bool TCActionE::IsRunning(const int64_t* now, const int64_t*) {
   return *now - startTime <= limit;
 }
 
+namespace {
+
+// Most actions carry no multimedia: the lists' work stays out of the start
+// and stop every action makes.
+[[gnu::noinline]] void StartLists(TCActionE* action) {
+  TCharacterE* character = action->character;
+  if (action->primaryMultimedia) character->multimedia.StartMultimedia(action->primaryMultimedia, character, 0);
+  if (action->secondaryMultimedia) character->multimedia.StartMultimedia(action->secondaryMultimedia, character, 0);
+}
+
+[[gnu::noinline]] void StopLists(TCActionE* action) {
+  // Both, even when they are the same list.
+  TCharacterE* character = action->character;
+  if (action->primaryMultimedia) character->multimedia.StopMultimedia(action->primaryMultimedia, 0);
+  if (action->secondaryMultimedia) character->multimedia.StopMultimedia(action->secondaryMultimedia, 0);
+}
+
+[[gnu::noinline]] void FadeOutActionTrack(TCActionE* action, int64_t fade) {
+  if (TRETrackAM* track = action->GetPlayingActionTrack())
+    action->character->GetMixer()->animationMixer.StopTrack(track, fade);
+}
+
+}  // namespace
+
 int32_t TCActionE::Start(const int64_t* now) {
   startTime = *now;
-  if (character) {
-    if (primaryMultimedia) character->multimedia.StartMultimedia(primaryMultimedia, character, 0);
-    if (secondaryMultimedia) character->multimedia.StartMultimedia(secondaryMultimedia, character, 0);
-  }
+  if (character && (primaryMultimedia || secondaryMultimedia)) StartLists(this);
   return 0;
 }
 
 void TCActionE::Stop(const int64_t*) {
-  if (!character) return;
-  // Both, even when they are the same list.
-  if (primaryMultimedia) character->multimedia.StopMultimedia(primaryMultimedia, 0);
-  if (secondaryMultimedia) character->multimedia.StopMultimedia(secondaryMultimedia, 0);
+  if (character && (primaryMultimedia || secondaryMultimedia)) StopLists(this);
 }
 
 bool TCActionE::Update(const int64_t* now, const int64_t* elapsed) {
@@ -67,21 +85,32 @@ TRETrackAM* TCActionE::GetPlayingActionTrack() const {
   return track && track->GetAnimation() ? track : nullptr;
 }
 
-void TCActionE::UpdateTime(const int64_t* now, const int64_t*) {
-  // Most actions carry no multimedia: nothing to drive then.
-  if (!character || (!primaryMultimedia && !secondaryMultimedia)) return;
-  TMultimediaR* lists[2] = {primaryMultimedia, secondaryMultimedia == primaryMultimedia ? nullptr : secondaryMultimedia};
+namespace {
+
+[[gnu::noinline]] void DriveLists(TCActionE* action, const int64_t* now) {
+  TCharacterE* character = action->character;
+  TMultimediaR* const primary = action->primaryMultimedia;
+  TMultimediaR* const secondary = action->secondaryMultimedia;
+  TMultimediaR* lists[2] = {primary, secondary == primary ? nullptr : secondary};
   for (TMultimediaR* list : lists) {
     if (!list) continue;
-    if (TRETrackAM* track = GetPlayingActionTrack()) {
+    if (TRETrackAM* track = action->GetPlayingActionTrack()) {
       character->multimedia.UpdateAnimationTriggers(list, track->GetLocalTime(), track->GetDuration(), 0);
     } else {
-      const int64_t limit = (runningFlags & kActionStopRequested) ? GetDuration() : duration;
+      const int64_t limit =
+          (action->runningFlags & kActionStopRequested) ? action->GetDuration() : action->duration;
       if (limit != -1)
-        character->multimedia.UpdateAnimationTriggers(list, *now - startTime + timeOffset, limit, 0);
+        character->multimedia.UpdateAnimationTriggers(list, *now - action->startTime + action->timeOffset, limit, 0);
     }
     character->multimedia.UpdateTimedItems(list);
   }
+}
+
+}  // namespace
+
+void TCActionE::UpdateTime(const int64_t* now, const int64_t*) {
+  // Most actions carry no multimedia: nothing to drive then.
+  if (character && (primaryMultimedia || secondaryMultimedia)) DriveLists(this, now);
 }
 
 void TCActionE::SetPrimaryMultimedia(TMultimediaR* list, int32_t argument) {
@@ -234,8 +263,7 @@ int32_t TCActionE::ResumeActionTrack(int64_t fade, int64_t) {
 
 void TCCustomAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
-  if (!(runningFlags & kActionStopRequested)) return;
-  if (TRETrackAM* track = GetPlayingActionTrack()) character->GetMixer()->animationMixer.StopTrack(track, kStopFade);
+  if (runningFlags & kActionStopRequested) FadeOutActionTrack(this, kStopFade);
 }
 
 void TCPoseAR::SerializeFields(TEStorageStream* stream) {

@@ -287,16 +287,23 @@ void TCharacterE::SetInterruptActionCreator(TECreatorFn creator) { g_interruptCr
 
 void SetActionClassRegistrar(void (*registrar)()) { g_actionClassRegistrar = registrar; }
 
+namespace {
+
+// Out of the event path, which most characters take without callbacks.
+[[gnu::noinline]] void RunActionCallbacks(TCharacterE* character, const TCActionEvent& event) {
+  // A copy: a callback may register or drop callbacks.
+  const std::vector<TCharacterE::ActionCallbackEntry> callbacks = character->actionCallbacks;
+  for (const auto& entry : callbacks) entry.callback(entry.context, character, event);
+}
+
+}  // namespace
+
 void TCharacterE::OnActionEvent(const TCActionEvent& event) {
   TERef keep(this);
   if (actionListener) actionListener->OnActionEvent(this, event);
   NotifyStateOfActionEvent(event);
   NotifyPlayerOfActionEvent(event);
-  if (!actionCallbacks.empty()) {
-    // A copy: a callback may register or drop callbacks.
-    const std::vector<ActionCallbackEntry> callbacks = actionCallbacks;
-    for (const ActionCallbackEntry& entry : callbacks) entry.callback(entry.context, this, event);
-  }
+  if (!actionCallbacks.empty()) RunActionCallbacks(this, event);
   // Other kinds (a trigger fired) reach neither operation.
   if (event.kind == TCActionEvent::kSucceeded)
     OnActionSucceeded(event);

@@ -9,16 +9,6 @@
 // action it is ending, so that a handler of the event that queues or ends
 // other actions cannot pull it from under the walk.
 
-int32_t TCActionControl::QueueAction(TActionEntity* action, int32_t priorityValue, uint8_t flags) {
-  if (!action) return -1;
-  action->priority = priorityValue;
-  action->queueFlags = flags;
-  action->sequenceNumber = nextSequence++;
-  action->BindToCharacter(character);
-  queue.Append(action);
-  return action->sequenceNumber;
-}
-
 void TCActionControl::NotifyActionEnded(TActionEntity* action, int32_t succeeded) {
   TCActionEvent event;
   event.kind = succeeded == 1 ? TCActionEvent::kSucceeded : TCActionEvent::kEnded;
@@ -53,30 +43,40 @@ void TCActionControl::StopCurrentAction(TActionEntity*, const int64_t* now) {
   if (current.Get() == action) current.ReleaseRef();
 }
 
-void TCActionControl::EndQueuedAt(int32_t index) {
-  TERef held(queue.GetItem(index));
-  auto* action = static_cast<TActionEntity*>(held.Get());
-  if (action) action->End();
-  // The handlers of an earlier event may have moved the entry.
+// Inlined into the purge, which every character's update runs.
+[[gnu::always_inline]] inline void TCActionControl::EndQueuedAt(int32_t index) {
+  auto* action = static_cast<TActionEntity*>(queue.GetItem(index));
+  if (!action) {
+    queue.TakeOut(index);
+    return;
+  }
+  TERef held(action);
+  action->End();
+  // End may have changed the queue and moved the entry.
   const int32_t at = queue.GetItem(index) == action ? index : queue.Find(action);
   if (at >= 0) queue.TakeOut(at);
-  if (action) NotifyActionEnded(action, 0);
+  NotifyActionEnded(action, 0);
 }
+
+namespace {
+
+bool Supersedes(const TActionEntity* next, const TActionEntity* earlier) {
+  return earlier->priority < next->priority ||
+         ((next->queueFlags & kQueueSupersedes) && earlier->priority == next->priority &&
+          !(earlier->queueFlags & kQueueProtected));
+}
+
+}  // namespace
 
 void TCActionControl::PurgeSuperseded() {
   // Pairs from the back: (earlier, later). After a drop the same later
   // action meets its new neighbour.
   int32_t later = queue.GetCount() - 1;
   while (later > 0 && later < queue.GetCount()) {
-    auto* next = GetQueuedAction(later);
-    auto* earlier = GetQueuedAction(later - 1);
-    bool drop = false;
-    if (next && earlier) {
-      drop = earlier->priority < next->priority ||
-             ((next->queueFlags & kQueueSupersedes) && earlier->priority == next->priority &&
-              !(earlier->queueFlags & kQueueProtected));
-    }
-    if (!drop) {
+    TEObject* const* items = queue.GetItems();
+    auto* next = static_cast<TActionEntity*>(items[later]);
+    auto* earlier = static_cast<TActionEntity*>(items[later - 1]);
+    if (!next || !earlier || !Supersedes(next, earlier)) {
       --later;
       continue;
     }

@@ -7,6 +7,7 @@
 // and takes no locks.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,11 @@ class TActionEntityList : public TEObjectList {
     // The entry leaves the list before it is released.
     TEObject* old = items_[index];
     --count_;
-    for (int32_t i = index; i < count_; ++i) items_[i] = items_[i + 1];
+    // One entry to close up is the usual case: no block move for it.
+    if (count_ - index == 1)
+      items_[index] = items_[count_];
+    else if (count_ > index)
+      std::memmove(items_ + index, items_ + index + 1, sizeof(TEObject*) * static_cast<size_t>(count_ - index));
     items_[count_] = nullptr;
     if (old) old->Release();
   }
@@ -171,8 +176,17 @@ class TCActionControl : public TActionControl {
   }
   // Stamps priority, flags and the next sequence number, binds the action
   // to the character and appends it; answers the sequence number. A null
-  // action answers -1 and changes nothing.
-  virtual int32_t QueueAction(TActionEntity* action, int32_t priority, uint8_t flags);
+  // action answers -1 and changes nothing. Inline: characters queue
+  // several actions a tick.
+  virtual int32_t QueueAction(TActionEntity* action, int32_t priorityValue, uint8_t flags) {
+    if (!action) return -1;
+    action->priority = priorityValue;
+    action->queueFlags = flags;
+    action->sequenceNumber = nextSequence++;
+    action->BindToCharacter(character);
+    queue.Append(action);
+    return action->sequenceNumber;
+  }
   // The current action's update, the purge of superseded queued actions,
   // then the switch to the queue's head when the rule and the current
   // action allow.

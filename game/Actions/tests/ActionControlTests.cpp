@@ -275,6 +275,38 @@ TEST_F(ActionControl, HandlerQueueingOnAnEndedEventMidPurgeLosesNothing) {
   EXPECT_EQ(Queued(), "C,D");
 }
 
+// The queue's own add, find and take-out, at every position of lists of one
+// to four entries: the order closes up, the slot behind the last is cleared
+// and the list's reference goes with the entry.
+TEST_F(ActionControl, QueueListTakesAnEntryOutAtAnyPosition) {
+  const std::string names = "ABCD";
+  for (int32_t count = 1; count <= 4; ++count) {
+    for (int32_t index = -1; index <= count; ++index) {
+      std::vector<TERef> actions(static_cast<size_t>(count));
+      TActionEntityList list;
+      list.SetCapacity(4);
+      for (int32_t i = 0; i < count; ++i) {
+        actions[static_cast<size_t>(i)].Adopt(new ScriptedAE(names.substr(static_cast<size_t>(i), 1)));
+        EXPECT_EQ(list.Append(actions[static_cast<size_t>(i)].Get()), i);
+      }
+      const bool inside = index >= 0 && index < count;
+      TEObject* leaving = inside ? actions[static_cast<size_t>(index)].Get() : nullptr;
+      EXPECT_EQ(list.Find(leaving), inside ? index : -1);
+      list.TakeOut(index);
+      std::string left;
+      for (int32_t i = 0; i < list.GetCount(); ++i) left += NameOf(static_cast<TActionEntity*>(list.GetItem(i)));
+      std::string expected = names.substr(0, static_cast<size_t>(count));
+      if (inside) expected.erase(static_cast<size_t>(index), 1);
+      EXPECT_EQ(left, expected) << count << " " << index;
+      if (inside) {
+        EXPECT_EQ(leaving->GetRefCount(), 1) << count << " " << index;
+        EXPECT_EQ(list.Find(leaving), -1);
+        EXPECT_EQ(list.GetItems()[list.GetCount()], nullptr) << count << " " << index;
+      }
+    }
+  }
+}
+
 TEST_F(ActionControl, NullActionIsRefusedWithoutUsingANumber) {
   EXPECT_EQ(Control().QueueAction(nullptr, 1, 0x09), -1);
   EXPECT_EQ(Control().nextSequence, 0);

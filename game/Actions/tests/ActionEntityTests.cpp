@@ -38,6 +38,15 @@ class ActionEntity : public ::testing::Test {
     resource->CreateAction(held.back());
     return held.back().As<TCActionE>();
   }
+  // An animation two seconds long, registered with the manager.
+  TREAnimationResource* AddAnimation(TEResourceManager& manager, const char* name, int32_t id) {
+    held.emplace_back();
+    held.back().Adopt(new TREAnimationResource());
+    auto* animation = held.back().As<TREAnimationResource>();
+    animation->duration = 2000000;
+    EXPECT_EQ(manager.RegisterResource(animation, name, id), S_OK);
+    return animation;
+  }
   TERef character;
   std::vector<TERef> held;
 };
@@ -240,12 +249,8 @@ TEST_F(ActionEntity, PoseWeaponsAndConditions) {
 }
 
 TEST_F(ActionEntity, AnimationDurationOverSpeed) {
-  TERef animationHeld;
-  animationHeld.Adopt(new TREAnimationResource());
-  auto* animation = animationHeld.As<TREAnimationResource>();
-  animation->duration = 2000000;
   TEResourceManager manager;
-  ASSERT_EQ(manager.RegisterResource(animation, "[SYSTEM]RUN\\5", 5), S_OK);
+  TREAnimationResource* animation = AddAnimation(manager, "[SYSTEM]RUN\\5", 5);
   TCCustomAR custom;
   EXPECT_EQ(custom.GetAnimationDuration(), 0);
   custom.animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]RUN\\5");
@@ -273,12 +278,8 @@ TEST_F(ActionEntity, AnimationDurationOverSpeed) {
 // over the time given (1 microsecond for none); one still playing, or no
 // animation at all, is left as it is.
 TEST_F(ActionEntity, ResumingTheActionTrackReleasesAHeldAnimation) {
-  TERef animationHeld;
-  animationHeld.Adopt(new TREAnimationResource());
-  auto* animation = animationHeld.As<TREAnimationResource>();
-  animation->duration = 2000000;
   TEResourceManager manager;
-  ASSERT_EQ(manager.RegisterResource(animation, "[SYSTEM]HOLD\\6", 6), S_OK);
+  TREAnimationResource* animation = AddAnimation(manager, "[SYSTEM]HOLD\\6", 6);
   TCCustomAR resource;
   TCActionE* action = Make(&resource);
   action->BindToCharacter(Character());
@@ -318,6 +319,23 @@ TEST_F(ActionEntity, CustomStopFadesTheActionTrackOnlyUnderAStopRequest) {
   action->runningFlags |= kActionStopRequested;
   action->Stop(&now);  // no animation on the action track: nothing more
   EXPECT_EQ(action->GetPlayingActionTrack(), nullptr);
+
+  TEResourceManager manager;
+  TREAnimationResource* animation = AddAnimation(manager, "[SYSTEM]WAVE\\7", 7);
+  TCActionR::PreviewAnimation(animation, Character());
+  TRETrackAM* track = action->GetPlayingActionTrack();
+  ASSERT_NE(track, nullptr);
+  const TERef trackHeld(track);
+  const std::vector<TREWeightKey> playing = track->GetWeightKeys();
+  action->runningFlags &= static_cast<uint8_t>(~kActionStopRequested);
+  action->Stop(&now);
+  EXPECT_EQ(action->GetPlayingActionTrack(), track) << "no stop request: the track plays on";
+  EXPECT_EQ(track->GetWeightKeys().size(), playing.size());
+  action->runningFlags |= kActionStopRequested;
+  action->Stop(&now);
+  ASSERT_FALSE(track->GetWeightKeys().empty());
+  EXPECT_EQ(track->GetWeightKeys().back().time, track->GetWeightTime() + TCCustomAE::kStopFade);
+  EXPECT_EQ(track->GetWeightKeys().back().weight, 0.0f);
   action->End();
 }
 
