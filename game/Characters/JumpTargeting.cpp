@@ -6,7 +6,6 @@
 #include <cmath>
 #include <initializer_list>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "base/Math/ERandom.h"
@@ -118,38 +117,100 @@ bool NearestNodeToSettled(TKZWorld* world, TCharacterE* character, const TEVecto
   return NearestNodeTo(world, point, radius, nullptr, out);
 }
 
-// Opens the world's footprint session with the filter (none: no filter)
-// and clears it when the scope goes.
+// The owner filter a jump's session passes, held by value so that the
+// session open now can be compared with the next one asked for.
+struct SessionFilter {
+  bool present = false;
+  FootprintFilter filter;
+};
+
+// Whether two filters leave out the same entities: none, or an empty one
+// (no classes, no height limit), leaves out nothing; else the same classes
+// in the same order and the same limit.
+bool SameOwnerFilter(const SessionFilter& a, const SessionFilter& b) {
+  auto classes = [](const SessionFilter& f) {
+    return f.present ? std::clamp(f.filter.classCount, 0, FootprintFilter::kMaxClasses) : 0;
+  };
+  auto limit = [](const SessionFilter& f) { return f.present ? f.filter.heightLimit : kInfinite; };
+  const int32_t count = classes(a);
+  if (count != classes(b) || !(limit(a) == limit(b))) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (a.filter.classIds[i] != b.filter.classIds[i]) return false;
+  return true;
+}
+
+// The world's footprint session of a jump's stages (one at a time). A
+// session asked for while one is open is stamped afresh unless it would
+// stamp the same marks: the same filter and, over the shared entries, the
+// same entities met (the mover and the cells are the same between stages,
+// so the entities mark and the mover adjusts exactly as before). Then the
+// open session stays. Cleared when closed or when the scope goes.
 class JumpSession {
  public:
-  JumpSession(TKZWorld* world, TCharacterE* character, const TEVector3& centre, float radius,
-              const FootprintFilter* filter) {
-    controller_ = world->GetFootprintController();
-    if (!controller_) return;
-    TKZFootprintRequest request;
-    request.entity = character;
-    ClassifyFootprintOwner(&request);
-    if (filter) {
-      owners_.count = std::min(filter->classCount, FootprintFilter::kMaxClasses);
-      owners_.classIds = filter->classIds;
-      owners_.heightLimit = filter->heightLimit;
-      request.filter = &owners_;
-    }
-    if (NearbyCovers(centre, radius))
-      controller_->ApplyFootprintSession(TRESphere{centre, radius}, request, tScratch.nearby.data(),
-                                         static_cast<int32_t>(tScratch.nearby.size()));
-    else
-      controller_->ApplyFootprintSession(TRESphere{centre, radius}, request);
-  }
-  ~JumpSession() {
-    if (controller_) controller_->ClearFootprintNodeMarks();
-  }
+  JumpSession(TKZWorld* world, TCharacterE* character, const TEVector3& centre)
+      : controller_(world->GetFootprintController()), character_(character), centre_(centre) {}
+  ~JumpSession() { Close(); }
   JumpSession(const JumpSession&) = delete;
   JumpSession& operator=(const JumpSession&) = delete;
 
+  void Open(float radius, const FootprintFilter* filter) {
+    if (!controller_) return;
+    SessionFilter wanted;
+    if (filter) {
+      wanted.present = true;
+      wanted.filter = *filter;
+    }
+    const bool shared = NearbyCovers(centre_, radius);
+    if (open_ && shared && shared_ && SameOwnerFilter(wanted, filter_) && SameEntitiesMet(radius)) {
+      radius_ = radius;
+      return;
+    }
+    Close();
+    TKZFootprintRequest request;
+    request.entity = character_;
+    ClassifyFootprintOwner(&request);
+    filter_ = wanted;
+    TKZFootprintOwnerFilter owners;
+    if (filter_.present) {
+      owners.count = std::min(filter_.filter.classCount, FootprintFilter::kMaxClasses);
+      owners.classIds = filter_.filter.classIds;
+      owners.heightLimit = filter_.filter.heightLimit;
+      request.filter = &owners;
+    }
+    if (shared)
+      controller_->ApplyFootprintSession(TRESphere{centre_, radius}, request, tScratch.nearby.data(),
+                                         static_cast<int32_t>(tScratch.nearby.size()));
+    else
+      controller_->ApplyFootprintSession(TRESphere{centre_, radius}, request);
+    open_ = true;
+    shared_ = shared;
+    radius_ = radius;
+  }
+
+  void Close() {
+    if (!open_) return;
+    open_ = false;
+    controller_->ClearFootprintNodeMarks();
+  }
+
  private:
+  // Whether every shared entry meets the open sphere exactly when it meets
+  // one of the radius.
+  bool SameEntitiesMet(float radius) const {
+    if (radius == radius_) return true;
+    const TRESphere before{centre_, radius_}, now{centre_, radius};
+    for (const TKZEOctreeEntry& entry : tScratch.nearby)
+      if (TKZEOctree::EntryMeetsSphere(entry, before) != TKZEOctree::EntryMeetsSphere(entry, now)) return false;
+    return true;
+  }
+
   TKZFootPrintSessionControler* controller_ = nullptr;
-  TKZFootprintOwnerFilter owners_;
+  TCharacterE* character_ = nullptr;
+  TEVector3 centre_;
+  bool open_ = false;
+  bool shared_ = false;
+  float radius_ = 0.0f;
+  SessionFilter filter_;
 };
 
 // The fallback search of a taken landing: the free node in the distance
@@ -549,11 +610,13 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
   // session with the working filter; with stopAtFirst the probing ends at
   // the first accepted one. Answers the place of the first accepted one in
   // the order, or -1.
+  JumpSession session(world, character, origin);
   auto probe = [&](int32_t from, bool stopAtFirst) {
     int32_t firstAccepted = -1;
-    std::optional<JumpSession> probeSession;
     if (request.nodeObstructionTest)
-      probeSession.emplace(world, character, origin, ProbeRadius(maximum, ring), &working);
+      session.Open(ProbeRadius(maximum, ring), &working);
+    else
+      session.Close();
     for (int32_t k = from; k < count; ++k) {
       TCJumpCandidate& c = candidates[order[k]];
       c.rejected = 1;
@@ -592,8 +655,7 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
   // with the targeting object's own filter.
   const TKZNodeManager* nodes = &world->GetNodeManagerObject();
   auto land = [&](int32_t from, int32_t to) {
-    JumpSession landingSession(world, character, origin, LandingRadius(maximum, request.nodeSearchRadius, ring),
-                               filterSet ? &filter : nullptr);
+    session.Open(LandingRadius(maximum, request.nodeSearchRadius, ring), filterSet ? &filter : nullptr);
     for (int32_t k = from; k < to; ++k) {
       const TCJumpCandidate& c = candidates[order[k]];
       if (c.rejected) continue;

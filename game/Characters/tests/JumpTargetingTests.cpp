@@ -326,6 +326,58 @@ TEST_F(JumpTargeting, OccupiedLandingFallsBackToAFreeNode) {
   ExpectSessionClosed();
 }
 
+// An entity standing far off whose footprint reaches over the given node
+// (an overhang): met by the landing session's wider sphere only.
+class Overhang : public locomotiontest::Blocker {
+ public:
+  void MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) override {
+    if (request.entity == this) return;
+    TKZNodeList nodes;
+    nodes.Add(reach);
+    session->MarkNodesBlocked(nodes);
+  }
+  TKZNode reach;
+};
+
+// The landing keeps the probe's session only when it would stamp the same
+// marks: one session per search then; an entity only the landing's wider
+// sphere meets, or a filter of the probe's own, gets a session of its own.
+TEST_F(JumpTargeting, TheLandingKeepsTheProbesSessionOnlyWhenItsMarksWouldBeTheSame) {
+  TKZEntity* marker = Marker(20, 26);  // 3 m ahead
+  jumper->wayPoints.markers[0].target = marker;
+  request.kind = TCJumpRequest::kRandomWayPoint;
+  request.nodeObstructionTest = 1;
+  const TKZNode landing{20, 26, locomotiontest::kTerrain};
+  TCJumpDestination destination;
+  auto sessionsOfOneSearch = [&] {
+    const int32_t before = footprints.sessionCount;
+    EXPECT_EQ(Find(&destination), 0);
+    ExpectSessionClosed();
+    return footprints.sessionCount - before;
+  };
+  Place(26, 14);  // a hostile both spheres meet
+  EXPECT_EQ(sessionsOfOneSearch(), 1);
+  ASSERT_EQ(destination.valid, 1);
+  EXPECT_EQ(destination.node, landing);
+
+  request.maxJumpableHeight = 0.5f;  // the probe's height limit: not the landing's filter
+  EXPECT_EQ(sessionsOfOneSearch(), 2);
+  EXPECT_EQ(destination.node, landing);
+  request.maxJumpableHeight = -1.0f;
+
+  // 8.5 m off: beyond the probe's sphere (4 m and the ring of move node
+  // radius 1, 2.83 m), inside the landing's (2 m more); its footprint
+  // covers the marker's node.
+  ASSERT_EQ(jumper->GetMoveNodeRadius(), 1);
+  auto* overhang = Place<Overhang>(20, 37);
+  overhang->reach = landing;
+  EXPECT_EQ(sessionsOfOneSearch(), 2);
+  ASSERT_EQ(destination.valid, 1);
+  EXPECT_EQ(destination.target.Get(), marker);
+  EXPECT_NE(destination.node, landing) << "the overhang's mark is seen by the landing";
+  jumper->wayPoints.markers[0].target = nullptr;
+}
+
 TEST_F(JumpTargeting, AvoidAndEngageScoreByTheHostiles) {
   TCharacterE* enemy = Place(28, 20);  // 4 m along +x
   ASSERT_EQ(jumper->GetHostility(enemy), 2) << "no relation counts as hostile";
