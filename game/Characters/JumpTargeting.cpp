@@ -503,18 +503,8 @@ int32_t TCJumpTargetingE::CollectWayPoints(TCJumpCandidate* candidates, const TC
 void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count, const TCJumpRequest& request,
                                      const TEVector3& origin, float minimum, float maximum, bool avoid,
                                      bool playersCount) {
-  TKZEntityList& hostiles = tScratch.hostiles;
-  hostiles.SetCount(0);
-  const TRESphere sphere{origin, ScoringRadius(minimum, maximum)};
-  if (NearbyCovers(sphere.centre, sphere.radius)) {
-    for (const TKZEOctreeEntry& entry : tScratch.nearby)
-      if (entry.entity != character && TKZEOctree::EntryMeetsSphere(entry, sphere)) hostiles.Add(entry.entity);
-  } else {
-    world->GetEntityManager().GetEntityOctree().CollectSphere(sphere, &hostiles, character);
-  }
-  for (int32_t i = 0; i < hostiles.GetCount(); ++i) {
-    TKZEntity* entity = hostiles.GetEntity(i);
-    if (!entity || entity == character || !entity->IsCharacter()) continue;
+  auto score = [&](TKZEntity* entity) {
+    if (!entity || entity == character || !entity->IsCharacter()) return;
     auto* other = static_cast<TCharacterE*>(entity);
     bool hostile;
     if (playersCount) {
@@ -524,23 +514,36 @@ void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count,
     } else {
       hostile = character->GetHostility(entity) == 2;
     }
-    if (!hostile) continue;
+    if (!hostile) return;
     const TEVector3 at = other->worldTransform.position;
-    const float priority = request.prioritySet ? request.prioritySet->GetPriority(entity) : 0.0f;
-    for (int32_t c = 0; c < count; ++c) {
-      const float d2 = DistanceSquared(at, candidates[c].position);
-      if (request.prioritySet) {
-        if (priority == 0.0f) continue;
-        const float d = std::sqrt(d2);
-        if (avoid)
-          candidates[c].score += d / priority;
-        else if (d < maximum)
-          candidates[c].score += (maximum - d) * priority;
-      } else {
+    if (!request.prioritySet) {
+      for (int32_t c = 0; c < count; ++c) {
+        const float d2 = DistanceSquared(at, candidates[c].position);
         candidates[c].score += avoid ? d2 : -d2;
       }
+      return;
     }
+    const float priority = request.prioritySet->GetPriority(entity);
+    if (priority == 0.0f) return;
+    for (int32_t c = 0; c < count; ++c) {
+      const float d = std::sqrt(DistanceSquared(at, candidates[c].position));
+      if (avoid)
+        candidates[c].score += d / priority;
+      else if (d < maximum)
+        candidates[c].score += (maximum - d) * priority;
+    }
+  };
+  const TRESphere sphere{origin, ScoringRadius(minimum, maximum)};
+  // The shared entries are those of the sphere's own walk, in its order.
+  if (NearbyCovers(sphere.centre, sphere.radius)) {
+    for (const TKZEOctreeEntry& entry : tScratch.nearby)
+      if (TKZEOctree::EntryMeetsSphere(entry, sphere)) score(entry.entity);
+    return;
   }
+  TKZEntityList& hostiles = tScratch.hostiles;
+  hostiles.SetCount(0);
+  world->GetEntityManager().GetEntityOctree().CollectSphere(sphere, &hostiles, character);
+  for (int32_t i = 0; i < hostiles.GetCount(); ++i) score(hostiles.GetEntity(i));
   hostiles.SetCount(0);
 }
 
