@@ -503,6 +503,25 @@ int32_t TCJumpTargetingE::CollectWayPoints(TCJumpCandidate* candidates, const TC
 void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count, const TCJumpRequest& request,
                                      const TEVector3& origin, float minimum, float maximum, bool avoid,
                                      bool playersCount) {
+  // Without a priority set each hostile adds its squared distance: the
+  // hostiles' positions are gathered and each candidate adds them up in
+  // the hostiles' order (the sums of taking hostile by hostile).
+  constexpr int32_t kGathered = 32;
+  TEVector3 gathered[kGathered];
+  int32_t gatheredCount = 0;
+  auto addGathered = [&] {
+    if (gatheredCount == 0) return;
+    for (int32_t c = 0; c < count; ++c) {
+      const TEVector3 at = candidates[c].position;
+      float sum = candidates[c].score;
+      for (int32_t h = 0; h < gatheredCount; ++h) {
+        const float d2 = DistanceSquared(gathered[h], at);
+        sum += avoid ? d2 : -d2;
+      }
+      candidates[c].score = sum;
+    }
+    gatheredCount = 0;
+  };
   auto score = [&](TKZEntity* entity) {
     if (!entity || entity == character || !entity->IsCharacter()) return;
     auto* other = static_cast<TCharacterE*>(entity);
@@ -517,10 +536,8 @@ void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count,
     if (!hostile) return;
     const TEVector3 at = other->worldTransform.position;
     if (!request.prioritySet) {
-      for (int32_t c = 0; c < count; ++c) {
-        const float d2 = DistanceSquared(at, candidates[c].position);
-        candidates[c].score += avoid ? d2 : -d2;
-      }
+      if (gatheredCount == kGathered) addGathered();
+      gathered[gatheredCount++] = at;
       return;
     }
     const float priority = request.prioritySet->GetPriority(entity);
@@ -538,13 +555,14 @@ void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count,
   if (NearbyCovers(sphere.centre, sphere.radius)) {
     for (const TKZEOctreeEntry& entry : tScratch.nearby)
       if (TKZEOctree::EntryMeetsSphere(entry, sphere)) score(entry.entity);
-    return;
+  } else {
+    TKZEntityList& hostiles = tScratch.hostiles;
+    hostiles.SetCount(0);
+    world->GetEntityManager().GetEntityOctree().CollectSphere(sphere, &hostiles, character);
+    for (int32_t i = 0; i < hostiles.GetCount(); ++i) score(hostiles.GetEntity(i));
+    hostiles.SetCount(0);
   }
-  TKZEntityList& hostiles = tScratch.hostiles;
-  hostiles.SetCount(0);
-  world->GetEntityManager().GetEntityOctree().CollectSphere(sphere, &hostiles, character);
-  for (int32_t i = 0; i < hostiles.GetCount(); ++i) score(hostiles.GetEntity(i));
-  hostiles.SetCount(0);
+  addGathered();
 }
 
 void TCJumpTargetingE::Search(const TCJumpRequest& request, const TEVector3& origin,

@@ -3,8 +3,10 @@
 // requests, hostile scoring and the landing with its fallback node.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "base/Math/ERandom.h"
 #include "game/Characters/JumpTargeting.h"
 #include "game/Characters/tests/ChunkFields.h"
 #include "game/Characters/tests/LocomotionFixture.h"
@@ -392,6 +394,56 @@ TEST_F(JumpTargeting, AvoidAndEngageScoreByTheHostiles) {
   ASSERT_EQ(destination.valid, 1);
   EXPECT_GT(destination.position.x, origin.x) << "engage: toward the enemy";
   ExpectSessionClosed();
+}
+
+// Every hostile adds to every candidate, however many there are (more than
+// the scoring gathers at once): the search lands on the ring candidate with
+// the largest sum of squared distances to them (avoid), or the smallest
+// (engage). The hostiles stand on an arc about 5 m off: inside the scoring
+// sphere, beyond any landing's footprint reach.
+TEST_F(JumpTargeting, EveryHostileAddsToEveryCandidate) {
+  std::vector<std::pair<int32_t, int32_t>> nodes;
+  for (int32_t i = 0; i < 60; ++i) {
+    const float a = 0.07f * static_cast<float>(i);
+    const std::pair<int32_t, int32_t> node{20 + static_cast<int32_t>(std::lround(10.0f * std::cos(a))),
+                                           20 + static_cast<int32_t>(std::lround(10.0f * std::sin(a)))};
+    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
+  }
+  ASSERT_GT(nodes.size(), 40u);
+  std::vector<TEVector3> hostiles;
+  for (const auto& node : nodes) hostiles.push_back(Place(node.first, node.second)->worldTransform.position);
+  request.nodeObstructionTest = 1;
+  for (int32_t kind : {TCJumpRequest::kAvoid, TCJumpRequest::kEngage}) {
+    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    request.kind = kind;
+    for (int round = 0; round < 3; ++round) {
+      // The ring the search will draw, and its best candidate by the sums.
+      const uint32_t state = GetRandomState();
+      TCJumpCandidate ring[TCJumpTargetingE::kMaxCandidates];
+      const int32_t count = TCJumpTargetingE::CollectRing(ring, origin, request.minDistance, request.maxDistance);
+      SeedRandom(state);
+      int32_t best = -1;
+      double bestSum = 0.0;
+      for (int32_t c = 0; c < count; ++c) {
+        double sum = 0.0;
+        for (const TEVector3& h : hostiles) {
+          const double dx = h.x - ring[c].position.x, dy = h.y - ring[c].position.y, dz = h.z - ring[c].position.z;
+          sum += dx * dx + dy * dy + dz * dz;
+        }
+        if (kind == TCJumpRequest::kEngage) sum = -sum;
+        if (best < 0 || sum > bestSum) {
+          best = c;
+          bestSum = sum;
+        }
+      }
+      TCJumpDestination destination;
+      ASSERT_EQ(Find(&destination), 0);
+      ASSERT_EQ(destination.valid, 1);
+      EXPECT_NEAR(destination.position.x, ring[best].position.x, 1e-3f);
+      EXPECT_NEAR(destination.position.z, ring[best].position.z, 1e-3f);
+      ExpectSessionClosed();
+    }
+  }
 }
 
 // The search starts from the node nearest to where the character stands,
