@@ -600,14 +600,16 @@ void TCJumpTargetingE::Search(const TCJumpRequest& request, const TEVector3& ori
   // Highest score first; the closest way-point kind tries the nearest first.
   // Equal scores keep their collection order.
   int32_t order[kMaxCandidates];
-  for (int32_t i = 0; i < count; ++i) order[i] = i;
   const bool nearestFirst = kind == TCJumpRequest::kClosestWayPoint;
+  // The sort keys: a score that is no number sorts last.
+  float keys[kMaxCandidates];
+  const float last = nearestFirst ? kInfinite : -kInfinite;
+  for (int32_t i = 0; i < count; ++i) {
+    order[i] = i;
+    keys[i] = std::isnan(candidates[i].score) ? last : candidates[i].score;
+  }
   std::sort(order, order + count, [&](int32_t a, int32_t b) {
-    // A score that is no number sorts last.
-    const float last = nearestFirst ? kInfinite : -kInfinite;
-    const float sa = std::isnan(candidates[a].score) ? last : candidates[a].score;
-    const float sb = std::isnan(candidates[b].score) ? last : candidates[b].score;
-    if (sa != sb) return nearestFirst ? sa < sb : sa > sb;
+    if (keys[a] != keys[b]) return nearestFirst ? keys[a] < keys[b] : keys[a] > keys[b];
     return a < b;
   });
   Choose(candidates, order, count, request, origin, minimum, maximum, destination);
