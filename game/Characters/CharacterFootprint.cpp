@@ -166,15 +166,18 @@ int32_t TCFootprint::CollectFootprintCells(TKZMoveNodeList* out, void*) {
 }
 
 void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) {
-  const TCharacterR* kind = owner ? owner->GetCharacterResource() : nullptr;
+  // Nothing while a move onto or off a node is pending, and nothing for a
+  // request without a mover or from the owner itself: told first, as the
+  // checks after them only ask.
+  if (!owner || owner->snapState != 0 || !request.entity || request.entity == owner) return;
+  const TCharacterR* kind = owner->GetCharacterResource();
   if (!session || !kind) return;
   const TCFootprintR& settings = kind->footprint;
   if (!(owner->stateFlags & TCharacterE::kStateActive)) return;  // off its node
   if (owner->freezeCount > 0 || (owner->flags & TKZEntity::kFlagPaused)) return;
   TKZLocalEntity* mover = request.entity;
   const bool fromCharacter = (request.ownerKind & kFootprintOwnerCharacter) != 0;
-  auto* moverCharacter =
-      mover && mover->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(mover) : nullptr;
+  auto* moverCharacter = mover->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(mover) : nullptr;
   // Marchers of one formation walk through each other.
   TGroupE* group = owner->group.As<TGroupE>();
   if (group && moverCharacter && fromCharacter && group->SharesFormationWith(owner, moverCharacter)) return;
@@ -189,9 +192,6 @@ void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprint
       }
     }
   }
-  // Nothing while a move onto or off a node is pending, and nothing for a
-  // request without a mover or from the owner itself.
-  if (owner->snapState != 0 || !mover || mover == owner) return;
   LentCells lentCells;
   TKZMoveNodeList& covered = lentCells.Get();
   ComputeCells(owner->GetNode(), owner->GetWorldTransform(), &covered);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <initializer_list>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "base/Math/ERandom.h"
@@ -118,38 +117,100 @@ bool NearestNodeToSettled(TKZWorld* world, TCharacterE* character, const TEVecto
   return NearestNodeTo(world, point, radius, nullptr, out);
 }
 
-// Opens the world's footprint session with the filter (none: no filter)
-// and clears it when the scope goes.
+// The owner filter a jump's session passes, held by value so that the
+// session open now can be compared with the next one asked for.
+struct SessionFilter {
+  bool present = false;
+  FootprintFilter filter;
+};
+
+// Whether two filters leave out the same entities: none, or an empty one
+// (no classes, no height limit), leaves out nothing; else the same classes
+// in the same order and the same limit.
+bool SameOwnerFilter(const SessionFilter& a, const SessionFilter& b) {
+  auto classes = [](const SessionFilter& f) {
+    return f.present ? std::clamp(f.filter.classCount, 0, FootprintFilter::kMaxClasses) : 0;
+  };
+  auto limit = [](const SessionFilter& f) { return f.present ? f.filter.heightLimit : kInfinite; };
+  const int32_t count = classes(a);
+  if (count != classes(b) || !(limit(a) == limit(b))) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (a.filter.classIds[i] != b.filter.classIds[i]) return false;
+  return true;
+}
+
+// The world's footprint session of a jump's stages (one at a time). A
+// session asked for while one is open is stamped afresh unless it would
+// stamp the same marks: the same filter and, over the shared entries, the
+// same entities met (the mover and the cells are the same between stages,
+// so the entities mark and the mover adjusts exactly as before). Then the
+// open session stays. Cleared when closed or when the scope goes.
 class JumpSession {
  public:
-  JumpSession(TKZWorld* world, TCharacterE* character, const TEVector3& centre, float radius,
-              const FootprintFilter* filter) {
-    controller_ = world->GetFootprintController();
-    if (!controller_) return;
-    TKZFootprintRequest request;
-    request.entity = character;
-    ClassifyFootprintOwner(&request);
-    if (filter) {
-      owners_.count = std::min(filter->classCount, FootprintFilter::kMaxClasses);
-      owners_.classIds = filter->classIds;
-      owners_.heightLimit = filter->heightLimit;
-      request.filter = &owners_;
-    }
-    if (NearbyCovers(centre, radius))
-      controller_->ApplyFootprintSession(TRESphere{centre, radius}, request, tScratch.nearby.data(),
-                                         static_cast<int32_t>(tScratch.nearby.size()));
-    else
-      controller_->ApplyFootprintSession(TRESphere{centre, radius}, request);
-  }
-  ~JumpSession() {
-    if (controller_) controller_->ClearFootprintNodeMarks();
-  }
+  JumpSession(TKZWorld* world, TCharacterE* character, const TEVector3& centre)
+      : controller_(world->GetFootprintController()), character_(character), centre_(centre) {}
+  ~JumpSession() { Close(); }
   JumpSession(const JumpSession&) = delete;
   JumpSession& operator=(const JumpSession&) = delete;
 
+  void Open(float radius, const FootprintFilter* filter) {
+    if (!controller_) return;
+    SessionFilter wanted;
+    if (filter) {
+      wanted.present = true;
+      wanted.filter = *filter;
+    }
+    const bool shared = NearbyCovers(centre_, radius);
+    if (open_ && shared && shared_ && SameOwnerFilter(wanted, filter_) && SameEntitiesMet(radius)) {
+      radius_ = radius;
+      return;
+    }
+    Close();
+    TKZFootprintRequest request;
+    request.entity = character_;
+    ClassifyFootprintOwner(&request);
+    filter_ = wanted;
+    TKZFootprintOwnerFilter owners;
+    if (filter_.present) {
+      owners.count = std::min(filter_.filter.classCount, FootprintFilter::kMaxClasses);
+      owners.classIds = filter_.filter.classIds;
+      owners.heightLimit = filter_.filter.heightLimit;
+      request.filter = &owners;
+    }
+    if (shared)
+      controller_->ApplyFootprintSession(TRESphere{centre_, radius}, request, tScratch.nearby.data(),
+                                         static_cast<int32_t>(tScratch.nearby.size()));
+    else
+      controller_->ApplyFootprintSession(TRESphere{centre_, radius}, request);
+    open_ = true;
+    shared_ = shared;
+    radius_ = radius;
+  }
+
+  void Close() {
+    if (!open_) return;
+    open_ = false;
+    controller_->ClearFootprintNodeMarks();
+  }
+
  private:
+  // Whether every shared entry meets the open sphere exactly when it meets
+  // one of the radius.
+  bool SameEntitiesMet(float radius) const {
+    if (radius == radius_) return true;
+    const TRESphere before{centre_, radius_}, now{centre_, radius};
+    for (const TKZEOctreeEntry& entry : tScratch.nearby)
+      if (TKZEOctree::EntryMeetsSphere(entry, before) != TKZEOctree::EntryMeetsSphere(entry, now)) return false;
+    return true;
+  }
+
   TKZFootPrintSessionControler* controller_ = nullptr;
-  TKZFootprintOwnerFilter owners_;
+  TCharacterE* character_ = nullptr;
+  TEVector3 centre_;
+  bool open_ = false;
+  bool shared_ = false;
+  float radius_ = 0.0f;
+  SessionFilter filter_;
 };
 
 // The fallback search of a taken landing: the free node in the distance
@@ -442,18 +503,27 @@ int32_t TCJumpTargetingE::CollectWayPoints(TCJumpCandidate* candidates, const TC
 void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count, const TCJumpRequest& request,
                                      const TEVector3& origin, float minimum, float maximum, bool avoid,
                                      bool playersCount) {
-  TKZEntityList& hostiles = tScratch.hostiles;
-  hostiles.SetCount(0);
-  const TRESphere sphere{origin, ScoringRadius(minimum, maximum)};
-  if (NearbyCovers(sphere.centre, sphere.radius)) {
-    for (const TKZEOctreeEntry& entry : tScratch.nearby)
-      if (entry.entity != character && TKZEOctree::EntryMeetsSphere(entry, sphere)) hostiles.Add(entry.entity);
-  } else {
-    world->GetEntityManager().GetEntityOctree().CollectSphere(sphere, &hostiles, character);
-  }
-  for (int32_t i = 0; i < hostiles.GetCount(); ++i) {
-    TKZEntity* entity = hostiles.GetEntity(i);
-    if (!entity || entity == character || !entity->IsCharacter()) continue;
+  // Without a priority set each hostile adds its squared distance: the
+  // hostiles' positions are gathered and each candidate adds them up in
+  // the hostiles' order (the sums of taking hostile by hostile).
+  constexpr int32_t kGathered = 32;
+  TEVector3 gathered[kGathered];
+  int32_t gatheredCount = 0;
+  auto addGathered = [&] {
+    if (gatheredCount == 0) return;
+    for (int32_t c = 0; c < count; ++c) {
+      const TEVector3 at = candidates[c].position;
+      float sum = candidates[c].score;
+      for (int32_t h = 0; h < gatheredCount; ++h) {
+        const float d2 = DistanceSquared(gathered[h], at);
+        sum += avoid ? d2 : -d2;
+      }
+      candidates[c].score = sum;
+    }
+    gatheredCount = 0;
+  };
+  auto score = [&](TKZEntity* entity) {
+    if (!entity || entity == character || !entity->IsCharacter()) return;
     auto* other = static_cast<TCharacterE*>(entity);
     bool hostile;
     if (playersCount) {
@@ -463,24 +533,36 @@ void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count,
     } else {
       hostile = character->GetHostility(entity) == 2;
     }
-    if (!hostile) continue;
+    if (!hostile) return;
     const TEVector3 at = other->worldTransform.position;
-    const float priority = request.prioritySet ? request.prioritySet->GetPriority(entity) : 0.0f;
-    for (int32_t c = 0; c < count; ++c) {
-      const float d2 = DistanceSquared(at, candidates[c].position);
-      if (request.prioritySet) {
-        if (priority == 0.0f) continue;
-        const float d = std::sqrt(d2);
-        if (avoid)
-          candidates[c].score += d / priority;
-        else if (d < maximum)
-          candidates[c].score += (maximum - d) * priority;
-      } else {
-        candidates[c].score += avoid ? d2 : -d2;
-      }
+    if (!request.prioritySet) {
+      if (gatheredCount == kGathered) addGathered();
+      gathered[gatheredCount++] = at;
+      return;
     }
+    const float priority = request.prioritySet->GetPriority(entity);
+    if (priority == 0.0f) return;
+    for (int32_t c = 0; c < count; ++c) {
+      const float d = std::sqrt(DistanceSquared(at, candidates[c].position));
+      if (avoid)
+        candidates[c].score += d / priority;
+      else if (d < maximum)
+        candidates[c].score += (maximum - d) * priority;
+    }
+  };
+  const TRESphere sphere{origin, ScoringRadius(minimum, maximum)};
+  // The shared entries are those of the sphere's own walk, in its order.
+  if (NearbyCovers(sphere.centre, sphere.radius)) {
+    for (const TKZEOctreeEntry& entry : tScratch.nearby)
+      if (TKZEOctree::EntryMeetsSphere(entry, sphere)) score(entry.entity);
+  } else {
+    TKZEntityList& hostiles = tScratch.hostiles;
+    hostiles.SetCount(0);
+    world->GetEntityManager().GetEntityOctree().CollectSphere(sphere, &hostiles, character);
+    for (int32_t i = 0; i < hostiles.GetCount(); ++i) score(hostiles.GetEntity(i));
+    hostiles.SetCount(0);
   }
-  hostiles.SetCount(0);
+  addGathered();
 }
 
 void TCJumpTargetingE::Search(const TCJumpRequest& request, const TEVector3& origin,
@@ -518,14 +600,16 @@ void TCJumpTargetingE::Search(const TCJumpRequest& request, const TEVector3& ori
   // Highest score first; the closest way-point kind tries the nearest first.
   // Equal scores keep their collection order.
   int32_t order[kMaxCandidates];
-  for (int32_t i = 0; i < count; ++i) order[i] = i;
   const bool nearestFirst = kind == TCJumpRequest::kClosestWayPoint;
+  // The sort keys: a score that is no number sorts last.
+  float keys[kMaxCandidates];
+  const float last = nearestFirst ? kInfinite : -kInfinite;
+  for (int32_t i = 0; i < count; ++i) {
+    order[i] = i;
+    keys[i] = std::isnan(candidates[i].score) ? last : candidates[i].score;
+  }
   std::sort(order, order + count, [&](int32_t a, int32_t b) {
-    // A score that is no number sorts last.
-    const float last = nearestFirst ? kInfinite : -kInfinite;
-    const float sa = std::isnan(candidates[a].score) ? last : candidates[a].score;
-    const float sb = std::isnan(candidates[b].score) ? last : candidates[b].score;
-    if (sa != sb) return nearestFirst ? sa < sb : sa > sb;
+    if (keys[a] != keys[b]) return nearestFirst ? keys[a] < keys[b] : keys[a] > keys[b];
     return a < b;
   });
   Choose(candidates, order, count, request, origin, minimum, maximum, destination);
@@ -549,11 +633,13 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
   // session with the working filter; with stopAtFirst the probing ends at
   // the first accepted one. Answers the place of the first accepted one in
   // the order, or -1.
+  JumpSession session(world, character, origin);
   auto probe = [&](int32_t from, bool stopAtFirst) {
     int32_t firstAccepted = -1;
-    std::optional<JumpSession> probeSession;
     if (request.nodeObstructionTest)
-      probeSession.emplace(world, character, origin, ProbeRadius(maximum, ring), &working);
+      session.Open(ProbeRadius(maximum, ring), &working);
+    else
+      session.Close();
     for (int32_t k = from; k < count; ++k) {
       TCJumpCandidate& c = candidates[order[k]];
       c.rejected = 1;
@@ -592,8 +678,7 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
   // with the targeting object's own filter.
   const TKZNodeManager* nodes = &world->GetNodeManagerObject();
   auto land = [&](int32_t from, int32_t to) {
-    JumpSession landingSession(world, character, origin, LandingRadius(maximum, request.nodeSearchRadius, ring),
-                               filterSet ? &filter : nullptr);
+    session.Open(LandingRadius(maximum, request.nodeSearchRadius, ring), filterSet ? &filter : nullptr);
     for (int32_t k = from; k < to; ++k) {
       const TCJumpCandidate& c = candidates[order[k]];
       if (c.rejected) continue;

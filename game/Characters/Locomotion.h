@@ -67,12 +67,17 @@ bool CanOccupyMoveTarget(const TMoveTarget& target, TCharacterE* character);
 // The surface height of the node's layer at x, z (the node's own height
 // when the layer gives none, else the fallback).
 float NodeHeightAt(const TKZNodeManager* nodes, const TKZNode& node, float x, float z, float fallback);
+// The same without a fallback: false when neither height is known.
+bool NodeHeightKnown(const TKZNodeManager* nodes, const TKZNode& node, float x, float z, float* out);
 // Whether x, z lies in the node's half-metre cell.
 bool IsInNodeCell(const TKZNode& node, float x, float z);
 // One step of a placement along (dx, dz): the neighbour whose cell the line
 // enters next when the grid links to it, with the crossing point and its
 // height. False (nothing changed) without such a link.
 bool StepPlacementAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* position, float dx, float dz);
+// The same step without the height (y is left as it was): a walk that
+// needs the height only where it ends takes it there.
+bool StepAcrossAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* position, float dx, float dz);
 
 // The move search back to its defaults with a node budget of 1024, doubled,
 // quadrupled or multiplied by 8 for a boss by its search space 1, 2 or 3.

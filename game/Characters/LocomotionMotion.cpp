@@ -40,13 +40,22 @@ const TKZNodeManager* NodesOf(TCharacterE* c) {
 
 }  // namespace
 
-float NodeHeightAt(const TKZNodeManager* nodes, const TKZNode& node, float x, float z, float fallback) {
-  float h = fallback;
-  if (node.layer < TKZNodeManager::kFirstWalkPlaneLayer) {
-    if (nodes->GetSurfaceHeightAt(node.layer, x, z, &h) >= 0) return h;
+bool NodeHeightKnown(const TKZNodeManager* nodes, const TKZNode& node, float x, float z, float* out) {
+  float h = 0.0f;
+  if (node.layer < TKZNodeManager::kFirstWalkPlaneLayer && nodes->GetSurfaceHeightAt(node.layer, x, z, &h) >= 0) {
+    *out = h;
+    return true;
   }
-  if (nodes->GetNodeLocalHeight(node, &h) >= 0) return h;
-  return fallback;
+  if (nodes->GetNodeLocalHeight(node, &h) >= 0) {
+    *out = h;
+    return true;
+  }
+  return false;
+}
+
+float NodeHeightAt(const TKZNodeManager* nodes, const TKZNode& node, float x, float z, float fallback) {
+  float h;
+  return NodeHeightKnown(nodes, node, x, z, &h) ? h : fallback;
 }
 
 bool IsInNodeCell(const TKZNode& node, float x, float z) {
@@ -255,6 +264,12 @@ void MoveAlongTrack(TCharacterE* c, float velocityX, float velocityZ, float step
 }
 
 bool StepPlacementAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* position, float dx, float dz) {
+  if (!StepAcrossAlong(nodes, node, position, dx, dz)) return false;
+  position->y = NodeHeightAt(nodes, *node, position->x, position->z, position->y);
+  return true;
+}
+
+bool StepAcrossAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* position, float dx, float dz) {
   TKZMoveSystem* system = nodes->GetMoveSystem();
   if (!system) return false;
   const float left = node->x * 0.5f, top = node->z * 0.5f;
@@ -274,7 +289,6 @@ bool StepPlacementAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* p
   t = t < 0.0f ? 0.0f : t;
   position->x += dx * t;
   position->z += dz * t;
-  position->y = NodeHeightAt(nodes, next, position->x, position->z, position->y);
   *node = next;
   return true;
 }

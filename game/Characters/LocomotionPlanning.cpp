@@ -288,6 +288,45 @@ int32_t PlanStraightMove(const TCStraightMoveRequest& request, TCharacterE* c, T
   return track->Count() > 0 ? 0 : -1;
 }
 
+namespace {
+
+// The heights of a walk's steps, taken where it ends: each step's height is
+// its layer's height at the crossing point, or the step before's when none
+// is known there (NodeHeightAt with the previous height as the fallback),
+// so the last step with a known height gives the walk's. Steps are kept in
+// blocks; a full block settles into the height before the next.
+class StepHeights {
+ public:
+  StepHeights(const TKZNodeManager* nodes, float start) : nodes_(nodes), before_(start) {}
+  void Add(const TKZNode& node, float x, float z) {
+    if (count_ == kBlock) {
+      before_ = Last();
+      count_ = 0;
+    }
+    steps_[count_++] = {node, x, z};
+  }
+  // The height after the last step added (the start's before any).
+  float Last() const {
+    float h;
+    for (int32_t i = count_; i-- > 0;)
+      if (NodeHeightKnown(nodes_, steps_[i].node, steps_[i].x, steps_[i].z, &h)) return h;
+    return before_;
+  }
+
+ private:
+  static constexpr int32_t kBlock = 16;
+  struct Step {
+    TKZNode node;
+    float x, z;
+  };
+  const TKZNodeManager* nodes_;
+  float before_;
+  int32_t count_ = 0;
+  Step steps_[kBlock];
+};
+
+}  // namespace
+
 int32_t ProbeStraightWalk(const TCStraightWalkStart* start, TCharacterE* c, const TCStraightMoveRequest& request,
                           TKZNode* outNode, TEVector3* outPosition, bool useSession) {
   TKZWorld* world = c ? c->GetEntityWorld() : nullptr;
@@ -316,17 +355,22 @@ int32_t ProbeStraightWalk(const TCStraightWalkStart* start, TCharacterE* c, cons
     reached = {endX, position.y, endZ};
     steps = 1;
   } else if (dx != 0.0f || dz != 0.0f) {
+    // Only the height where the walk ends is needed: the steps go across
+    // and the height is taken once at the end.
+    StepHeights heights(nodes, position.y);
     const int32_t limit = static_cast<int32_t>(distance * 4.0f) + 8;
     for (int32_t step = 0; step < limit; ++step) {
-      if (!StepPlacementAlong(nodes, &node, &position, dx, dz) || !c->CanOccupyNode(nodes, node)) break;
+      if (!StepAcrossAlong(nodes, &node, &position, dx, dz) || !c->CanOccupyNode(nodes, node)) break;
+      heights.Add(node, position.x, position.z);
       ++steps;
       reachedNode = node;
       if (SameCell(node, end)) {
-        reached = {endX, position.y, endZ};
+        reached = {endX, 0.0f, endZ};
         break;
       }
       reached = position;
     }
+    reached.y = heights.Last();
   }
   if (steps > 0) {
     if (outNode) *outNode = reachedNode;

@@ -70,17 +70,25 @@ bool ForEachEntry(TKZOctreeNode& node, Fn fn) {
 }
 
 // A walk that enters the nodes a sphere meets and hands each entry that
-// overlaps it to a function.
-template <class Fn>
+// overlaps it to a function. A function that only reads the entries (it
+// neither files nor unfiles entities) has each node's entries read in
+// place.
+template <class Fn, bool kReadsOnly>
 class SphereVisitor final {
  public:
   SphereVisitor(const TRESphere& sphere, Fn fn) : sphere_(sphere), fn_(fn) {}
   bool Enters(const TKZOctreeNode& node) { return SphereMeetsBoxInline(sphere_, node.minimum, node.maximum); }
   bool VisitContent(TKZOctreeNode& node) {
-    ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
-      if (EntryInSphere(entry, sphere_)) fn_(entry);
-      return true;
-    });
+    if constexpr (kReadsOnly) {
+      const TKZEOctreeEntry* entries = node.entries;
+      for (int32_t i = 0, count = node.entryCount; i < count; ++i)
+        if (entries[i].entity && EntryInSphere(entries[i], sphere_)) fn_(entries[i]);
+    } else {
+      ForEachEntry(node, [&](const TKZEOctreeEntry& entry) {
+        if (EntryInSphere(entry, sphere_)) fn_(entry);
+        return true;
+      });
+    }
     return true;
   }
 
@@ -89,9 +97,9 @@ class SphereVisitor final {
   Fn fn_;
 };
 
-template <class Fn>
+template <bool kReadsOnly = false, class Fn>
 void WalkSphere(TKZOctreeGrid& grid, const TRESphere& sphere, Fn fn) {
-  SphereVisitor<Fn> visitor(sphere, fn);
+  SphereVisitor<Fn, kReadsOnly> visitor(sphere, fn);
   TEVector3 low, high;
   GetSphereBounds(sphere, &low, &high);
   grid.WalkWith(low, high, visitor, false);
@@ -195,7 +203,7 @@ void TKZEOctree::CollectSphere(const TRESphere& sphere, TEObjectList* list, cons
 
 void TKZEOctree::CollectSphereEntries(const TRESphere& sphere, std::vector<TKZEOctreeEntry>* out) {
   if (!out) return;
-  WalkSphere(grid_, sphere, [&](const TKZEOctreeEntry& entry) { out->push_back(entry); });
+  WalkSphere<true>(grid_, sphere, [&](const TKZEOctreeEntry& entry) { out->push_back(entry); });
 }
 
 void TKZEOctree::CollectSphereFiltered(const TKZESphereQuery& query, TEObjectList* list) {

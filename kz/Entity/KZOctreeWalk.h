@@ -14,10 +14,11 @@ bool TKZOctreeGrid::VisitTreeWith(TKZOctreeNode* node, Visitor& visitor) {
   // The content visit may have added or removed children: read afresh.
   for (int i = 0; i < 8 && go && node->childCount; ++i)
     if (TKZOctreeNode* child = node->children[i]) go = VisitTreeWith(child, visitor);
-  --node->pinCount;
+  // The pin count is tested as decremented: reading it back with the
+  // bytes beside it would wait for the byte just stored.
+  const uint8_t pins = --node->pinCount;
   // IsEmpty written out: this runs for every node a walk enters.
-  if (node->parent && node->childCount == 0 && node->pinCount == 0 && !node->firstImage && node->entryCount == 0)
-    Prune(node);
+  if (node->parent && pins == 0 && node->childCount == 0 && !node->firstImage && node->entryCount == 0) Prune(node);
   return go;
 }
 

@@ -37,8 +37,18 @@ void VisitEntity(TKZLocalEntity* entity, void* user, bool*) {
 TKZFootPrintSessionControler::~TKZFootPrintSessionControler() = default;
 
 void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit) {
+  bool settled = false;
+  Mark(cell, bit, &settled);
+}
+
+void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit, bool* settled) {
   if (!cell) return;
-  if (moveSystem) moveSystem->SettleSearch();
+  // The move search is settled before the first cell of a run changes:
+  // nothing within the run starts another.
+  if (!*settled) {
+    if (moveSystem) moveSystem->SettleSearch();
+    *settled = true;
+  }
   if (!(*cell.cell & kCellListed)) {
     touched.Add(cell);
     *cell.cell |= kCellListed;
@@ -47,7 +57,8 @@ void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit) {
 }
 
 void TKZFootPrintSessionControler::MarkList(const TKZMoveNodeList& cells, uint32_t bit) {
-  for (int32_t i = 0; i < cells.GetCount(); ++i) Mark(cells.cells[i], bit);
+  bool settled = false;
+  for (int32_t i = 0; i < cells.GetCount(); ++i) Mark(cells.cells[i], bit, &settled);
 }
 
 void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZMoveNodeList* cells, int32_t rings,
@@ -56,13 +67,17 @@ void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZMo
   grown_.clear();
   if (cells) {
     if (cells->GetCount() == 0) return;
-    sources_.assign(&cells->cells[0], &cells->cells[0] + cells->GetCount());
-    moveSystem->ExpandCells(sources_, rings, &grown_);
+    // A one-cell footprint's ring, as ExpandCells would read it first.
+    if (rings != 1 || cells->GetCount() != 1 || !moveSystem->ExpandInsideCellOnce(cells->cells[0], &grown_)) {
+      sources_.assign(&cells->cells[0], &cells->cells[0] + cells->GetCount());
+      moveSystem->ExpandCells(sources_, rings, &grown_);
+    }
   } else {
     if (!from) return;
     moveSystem->ExpandFromCell(from, &grown_, rings);
   }
-  for (const TKZCellRef& cell : grown_) Mark(cell, bit);
+  bool settled = false;
+  for (const TKZCellRef& cell : grown_) Mark(cell, bit, &settled);
 }
 
 void TKZFootPrintSessionControler::MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit) {

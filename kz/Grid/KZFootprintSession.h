@@ -101,6 +101,8 @@ class TKZFootPrintSessionControler {
   void BeginSession(const TKZFootprintRequest& request);
   void EndSession(const TKZFootprintRequest& request);
   void Mark(const TKZCellRef& cell, uint32_t bit);
+  // Mark within a run of cells: the move search is settled once per run.
+  void Mark(const TKZCellRef& cell, uint32_t bit, bool* settled);
   void MarkList(const TKZMoveNodeList& cells, uint32_t bit);
   void MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit);
   // Grows `from` (or the listed cells) by the rings and marks the ring cells,

@@ -74,6 +74,8 @@ TKZMoveField::TKZMoveField() : cells(new uint32_t[kCellCount]()) {
 }
 
 TKZMoveField* TKZMoveRegion::FindField(int32_t layer) const {
+  if (layer == TKZNodeManager::kTerrainLayer && terrainField && fields.GetCount() == terrainFieldListCount)
+    return terrainField;
   for (int32_t i = fields.GetCount() - 1; i >= 0; --i) {
     TKZMoveField* field = fields.GetField(i);
     if (field && field->layer == layer) return field;
@@ -179,6 +181,8 @@ TKZMoveField* TKZMoveSystem::FindOrCreateField(TKZMoveRegion* region, int32_t la
   ++fieldCount_;
   region->fields.Add(field);
   field->Release();  // the list holds it
+  if (layer == TKZNodeManager::kTerrainLayer) region->terrainField = field;
+  region->terrainFieldListCount = region->fields.GetCount();
   LinkField(field);
   for (TKZMoveField* other : {field->west, field->east, field->north, field->south, field->up, field->down}) {
     if (other) LinkField(other);

@@ -127,6 +127,11 @@ class TKZMoveRegion : public TEObject {
   TKZMoveRegion* east = nullptr;
   TKZMoveRegion* north = nullptr;
   TKZMoveRegion* south = nullptr;
+  // The terrain layer's field (the layer most cells are asked of), answered
+  // without the search while the list holds the count it was noted at:
+  // fields are added through the move system, one per layer.
+  TKZMoveField* terrainField = nullptr;
+  int32_t terrainFieldListCount = 0;
 };
 
 // A cell and the field that holds it.

@@ -229,6 +229,22 @@ bool TKZTerrainFieldContainer::SphereHitsTerrain(const TEVector3& centre, float 
   return walk.hit;
 }
 
+namespace {
+
+// The field's node columns (or rows), from the first node's index, whose
+// centres ((index + 0.5) / 2 m) may lie within the reach of the centre,
+// with one node of slack each way; an empty span when none. Held to the
+// field before the conversion: the reach may be huge.
+void NodeSpan(float centre, float reach, int32_t first, int32_t* lo, int32_t* hi) {
+  const float offset = static_cast<float>(first);
+  const float a = std::floor((centre - reach - 0.25f) * 2.0f) - offset - 1.0f;
+  const float b = std::floor((centre + reach - 0.25f) * 2.0f) - offset + 1.0f;
+  *lo = static_cast<int32_t>(std::fmin(std::fmax(a, 0.0f), 8.0f));
+  *hi = static_cast<int32_t>(std::fmin(std::fmax(b, -1.0f), 7.0f));
+}
+
+}  // namespace
+
 void TKZTerrainFieldContainer::VisitNodesNear(const TEVector3& centre, float radius, TKZNodeVisitor visit,
                                               void* user) const {
   TKZTerrain* terrain = Terrain();
@@ -243,25 +259,33 @@ void TKZTerrainFieldContainer::VisitNodesNear(const TEVector3& centre, float rad
     const TKZTerrainData* data;
     TKZNodeVisitor visit;
     void* user;
-    float x, z, reach2;
-  } walk{this, data, visit, user, centre.x, centre.z, reach * reach};
+    float x, z, reach, reach2;
+  } walk{this, data, visit, user, centre.x, centre.z, reach, reach * reach};
   terrain->WalkSphere(
       centre, radius,
       [](int32_t column, int32_t row, void* u) {
         auto* w = static_cast<Walk*>(u);
         const TKZTerrainField* f = w->self->GetField(column, row);
-        if (!f) return;
-        for (int32_t cell = 0; cell < 64; ++cell) {
-          if (!(f->validMask & (uint64_t{1} << cell))) continue;
-          const TKZNode node = f->NodeOf(cell);
-          // A terrain larger than the map: its nodes beyond lie off the map.
-          if (!w->self->nodes_->IsOnMap(node.x, node.z)) continue;
-          const float x = static_cast<float>(node.x) * 0.5f + 0.25f, z = static_cast<float>(node.z) * 0.5f + 0.25f;
-          const float dx = x - w->x, dz = z - w->z;
-          if (dx * dx + dz * dz > w->reach2) continue;
-          const TEVector3 p = {x, w->data->GetSubCellHeight(node.x, node.z), z};
-          w->visit(node, p, w->user);
-        }
+        if (!f || !f->validMask) return;
+        // Only the field's columns and rows of nodes the reach can take
+        // are looked at (a node of slack each way against rounding; the
+        // exact test follows), in the order of the cells.
+        int32_t x0, x1, z0, z1;
+        NodeSpan(w->x, w->reach, 8 * column, &x0, &x1);
+        NodeSpan(w->z, w->reach, 8 * row, &z0, &z1);
+        for (int32_t zi = z0; zi <= z1; ++zi)
+          for (int32_t xi = x0; xi <= x1; ++xi) {
+            const int32_t cell = zi * 8 + xi;
+            if (!(f->validMask & (uint64_t{1} << cell))) continue;
+            const TKZNode node = f->NodeOf(cell);
+            // A terrain larger than the map: its nodes beyond lie off the map.
+            if (!w->self->nodes_->IsOnMap(node.x, node.z)) continue;
+            const float x = static_cast<float>(node.x) * 0.5f + 0.25f, z = static_cast<float>(node.z) * 0.5f + 0.25f;
+            const float dx = x - w->x, dz = z - w->z;
+            if (dx * dx + dz * dz > w->reach2) continue;
+            const TEVector3 p = {x, w->data->GetSubCellHeight(node.x, node.z), z};
+            w->visit(node, p, w->user);
+          }
       },
       &walk);
 }

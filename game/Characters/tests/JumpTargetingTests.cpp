@@ -3,8 +3,10 @@
 // requests, hostile scoring and the landing with its fallback node.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "base/Math/ERandom.h"
 #include "game/Characters/JumpTargeting.h"
 #include "game/Characters/tests/ChunkFields.h"
 #include "game/Characters/tests/LocomotionFixture.h"
@@ -326,6 +328,58 @@ TEST_F(JumpTargeting, OccupiedLandingFallsBackToAFreeNode) {
   ExpectSessionClosed();
 }
 
+// An entity standing far off whose footprint reaches over the given node
+// (an overhang): met by the landing session's wider sphere only.
+class Overhang : public locomotiontest::Blocker {
+ public:
+  void MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) override {
+    if (request.entity == this) return;
+    TKZNodeList nodes;
+    nodes.Add(reach);
+    session->MarkNodesBlocked(nodes);
+  }
+  TKZNode reach;
+};
+
+// The landing keeps the probe's session only when it would stamp the same
+// marks: one session per search then; an entity only the landing's wider
+// sphere meets, or a filter of the probe's own, gets a session of its own.
+TEST_F(JumpTargeting, TheLandingKeepsTheProbesSessionOnlyWhenItsMarksWouldBeTheSame) {
+  TKZEntity* marker = Marker(20, 26);  // 3 m ahead
+  jumper->wayPoints.markers[0].target = marker;
+  request.kind = TCJumpRequest::kRandomWayPoint;
+  request.nodeObstructionTest = 1;
+  const TKZNode landing{20, 26, locomotiontest::kTerrain};
+  TCJumpDestination destination;
+  auto sessionsOfOneSearch = [&] {
+    const int32_t before = footprints.sessionCount;
+    EXPECT_EQ(Find(&destination), 0);
+    ExpectSessionClosed();
+    return footprints.sessionCount - before;
+  };
+  Place(26, 14);  // a hostile both spheres meet
+  EXPECT_EQ(sessionsOfOneSearch(), 1);
+  ASSERT_EQ(destination.valid, 1);
+  EXPECT_EQ(destination.node, landing);
+
+  request.maxJumpableHeight = 0.5f;  // the probe's height limit: not the landing's filter
+  EXPECT_EQ(sessionsOfOneSearch(), 2);
+  EXPECT_EQ(destination.node, landing);
+  request.maxJumpableHeight = -1.0f;
+
+  // 8.5 m off: beyond the probe's sphere (4 m and the ring of move node
+  // radius 1, 2.83 m), inside the landing's (2 m more); its footprint
+  // covers the marker's node.
+  ASSERT_EQ(jumper->GetMoveNodeRadius(), 1);
+  auto* overhang = Place<Overhang>(20, 37);
+  overhang->reach = landing;
+  EXPECT_EQ(sessionsOfOneSearch(), 2);
+  ASSERT_EQ(destination.valid, 1);
+  EXPECT_EQ(destination.target.Get(), marker);
+  EXPECT_NE(destination.node, landing) << "the overhang's mark is seen by the landing";
+  jumper->wayPoints.markers[0].target = nullptr;
+}
+
 TEST_F(JumpTargeting, AvoidAndEngageScoreByTheHostiles) {
   TCharacterE* enemy = Place(28, 20);  // 4 m along +x
   ASSERT_EQ(jumper->GetHostility(enemy), 2) << "no relation counts as hostile";
@@ -340,6 +394,56 @@ TEST_F(JumpTargeting, AvoidAndEngageScoreByTheHostiles) {
   ASSERT_EQ(destination.valid, 1);
   EXPECT_GT(destination.position.x, origin.x) << "engage: toward the enemy";
   ExpectSessionClosed();
+}
+
+// Every hostile adds to every candidate, however many there are (more than
+// the scoring gathers at once): the search lands on the ring candidate with
+// the largest sum of squared distances to them (avoid), or the smallest
+// (engage). The hostiles stand on an arc about 5 m off: inside the scoring
+// sphere, beyond any landing's footprint reach.
+TEST_F(JumpTargeting, EveryHostileAddsToEveryCandidate) {
+  std::vector<std::pair<int32_t, int32_t>> nodes;
+  for (int32_t i = 0; i < 60; ++i) {
+    const float a = 0.07f * static_cast<float>(i);
+    const std::pair<int32_t, int32_t> node{20 + static_cast<int32_t>(std::lround(10.0f * std::cos(a))),
+                                           20 + static_cast<int32_t>(std::lround(10.0f * std::sin(a)))};
+    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
+  }
+  ASSERT_GT(nodes.size(), 40u);
+  std::vector<TEVector3> hostiles;
+  for (const auto& node : nodes) hostiles.push_back(Place(node.first, node.second)->worldTransform.position);
+  request.nodeObstructionTest = 1;
+  for (int32_t kind : {TCJumpRequest::kAvoid, TCJumpRequest::kEngage}) {
+    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    request.kind = kind;
+    for (int round = 0; round < 3; ++round) {
+      // The ring the search will draw, and its best candidate by the sums.
+      const uint32_t state = GetRandomState();
+      TCJumpCandidate ring[TCJumpTargetingE::kMaxCandidates];
+      const int32_t count = TCJumpTargetingE::CollectRing(ring, origin, request.minDistance, request.maxDistance);
+      SeedRandom(state);
+      int32_t best = -1;
+      double bestSum = 0.0;
+      for (int32_t c = 0; c < count; ++c) {
+        double sum = 0.0;
+        for (const TEVector3& h : hostiles) {
+          const double dx = h.x - ring[c].position.x, dy = h.y - ring[c].position.y, dz = h.z - ring[c].position.z;
+          sum += dx * dx + dy * dy + dz * dz;
+        }
+        if (kind == TCJumpRequest::kEngage) sum = -sum;
+        if (best < 0 || sum > bestSum) {
+          best = c;
+          bestSum = sum;
+        }
+      }
+      TCJumpDestination destination;
+      ASSERT_EQ(Find(&destination), 0);
+      ASSERT_EQ(destination.valid, 1);
+      EXPECT_NEAR(destination.position.x, ring[best].position.x, 1e-3f);
+      EXPECT_NEAR(destination.position.z, ring[best].position.z, 1e-3f);
+      ExpectSessionClosed();
+    }
+  }
 }
 
 // The search starts from the node nearest to where the character stands,

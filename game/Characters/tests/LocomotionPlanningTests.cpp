@@ -161,6 +161,48 @@ TEST_F(Planning, StraightMovesByDistanceTargetAndObstacle) {
   ExpectSessionClosed();
 }
 
+// A probe takes the ground's height only where it ends: over uneven ground
+// it ends on the node, at the point and as high as the planned straight
+// walk (which takes every step's height) ends, whether it reaches its end,
+// is stopped by a blocker or runs more steps than the probe keeps in one
+// block.
+TEST_F(Planning, AProbeEndsAsThePlannedWalkTakingEveryStepsHeightEnds) {
+  auto* ground = const_cast<TKZTerrainData*>(world.GetTerrainObject().GetData());
+  ASSERT_NE(ground, nullptr);
+  for (int32_t z = 0; z < 32; ++z)
+    for (int32_t x = 0; x < 32; ++x)
+      ground->SetSample(x, z, 2.0f + 0.37f * static_cast<float>(x) + 0.11f * static_cast<float>((x * 7 + z * 3) % 5),
+                        true);
+  TCharacterE* c = Place(20, 20);
+  Place<Blocker>(20, 26);
+  const TEVector3 here = c->GetWorldTransform().position;
+  int32_t stopped = 0, reached = 0;
+  for (float angle = 0.1f; angle < 6.28f; angle += 0.37f)
+    for (float distance : {1.3f, 2.9f, 9.6f}) {
+      SCOPED_TRACE(testing::Message() << "angle " << angle << ", distance " << distance);
+      TCStraightMoveRequest request;
+      request.directionX = std::cos(angle);
+      request.directionZ = std::sin(angle);
+      request.distance = distance;
+      TCMoveTrack track;
+      const int32_t planned = PlanStraightMove(request, c, &track);
+      TKZNode node;
+      TEVector3 at;
+      ASSERT_EQ(ProbeStraightWalk(nullptr, c, request, &node, &at, true), planned);
+      if (planned < 0) continue;
+      const TCMovePoint& last = track.Point(track.Count() - 1);
+      EXPECT_EQ(node, last.node);
+      EXPECT_EQ(at.x, last.position.x);
+      EXPECT_EQ(at.y, last.position.y);
+      EXPECT_EQ(at.z, last.position.z);
+      EXPECT_NE(at.y, here.y) << "the ground rises along the walk";
+      ++(std::hypot(at.x - here.x, at.z - here.z) < distance - 0.01f ? stopped : reached);
+    }
+  EXPECT_GT(stopped, 0);
+  EXPECT_GT(reached, 0);
+  ExpectSessionClosed();
+}
+
 TEST_F(Planning, TheRingSpotIsStrictlyInsideTheRingAndNearestTheAimPoint) {
   TCharacterE* c = Place(30, 30);
   TCRingSpotRequest request;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "kz/Grid/KZMoveSystem.h"
 
@@ -36,6 +37,33 @@ TEST(MoveSystemGrid, InitRoundsRegionsToPowersOfTwoAndBoundsLookups) {
   EXPECT_EQ(ms.GetFieldCount(), 1);
   EXPECT_EQ(*ms.GetCellUnchecked(TKZNode{0, 0, 0}).cell & kCellFieldBorder, kCellFieldBorder);
   EXPECT_EQ(*ms.GetCellUnchecked(TKZNode{5, 5, 0}).cell & kCellFieldBorder, 0u);
+}
+
+// A region finds each layer's field as a scan of its list from the last
+// entry does, with the terrain field added first, last or between block
+// fields; a field put on the list past the move system (a second terrain
+// field here) is found by the scan, not by the noted terrain field.
+TEST(MoveSystemGrid, RegionsFindTheFieldOfEachLayerAsTheirListsScan) {
+  constexpr int32_t kTerrain = TKZNodeManager::kTerrainLayer;
+  const std::vector<int32_t> orders[] = {{kTerrain, 0, 1, 2}, {0, 1, kTerrain}, {2, kTerrain, 0}, {1, 0}};
+  for (const auto& order : orders) {
+    TKZMoveSystem ms;
+    ms.Init(64, 64);
+    for (int32_t layer : order) Write(ms, 3, 3, layer, true, kAllLinks);
+    TKZMoveRegion* region = ms.GetRegion(0, 0);
+    ASSERT_NE(region, nullptr);
+    auto scan = [&](int32_t layer) -> TKZMoveField* {
+      for (int32_t i = region->fields.GetCount() - 1; i >= 0; --i)
+        if (region->fields.GetField(i)->layer == layer) return region->fields.GetField(i);
+      return nullptr;
+    };
+    for (int32_t layer : {0, 1, 2, 3, kTerrain}) EXPECT_EQ(region->FindField(layer), scan(layer)) << layer;
+    auto* second = new TKZMoveField();
+    second->layer = kTerrain;
+    region->fields.Add(second);
+    second->Release();
+    EXPECT_EQ(region->FindField(kTerrain), second);
+  }
 }
 
 TEST(MoveSystemGrid, MaskTestAndAttributeMasks) {

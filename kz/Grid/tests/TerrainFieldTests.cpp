@@ -131,8 +131,10 @@ TEST(TerrainFields, RaysAndSpheres) {
 
 // The terrain's nodes near a sphere are those within its radius across the
 // ground, every one of them (the sphere's centre on the surface, so every
-// field in reach is entered); the radius queries built on them find what a
-// scan of every node finds.
+// field in reach is entered), each field's in the order of its cells; the
+// radius queries built on them find what a scan of every node finds. Radii
+// reaching exactly to node centres, a field's corner, nothing and more
+// than the map included.
 TEST(TerrainFields, NodesNearASphereLieWithinItsRadiusAcrossTheGround) {
   TerrainGround ground(64);
   ground.Raise(0, 0, 63, 63, 2.0f);
@@ -141,7 +143,9 @@ TEST(TerrainFields, NodesNearASphereLieWithinItsRadiusAcrossTheGround) {
     TEVector3 centre;
     float radius;
   } cases[] = {{{10.25f, 2.0f, 10.25f}, 1.0f}, {{16.0f, 2.0f, 16.0f}, 2.0f}, {{16.3f, 2.0f, 7.9f}, 0.01f},
-               {{20.0f, 2.0f, 20.0f}, 5.5f}, {{20.0f, 3.5f, 20.0f}, 2.0f}};
+               {{20.0f, 2.0f, 20.0f}, 5.5f}, {{20.0f, 3.5f, 20.0f}, 2.0f}, {{10.25f, 2.0f, 10.25f}, 0.5f},
+               {{10.25f, 2.0f, 10.25f}, 1.5f}, {{4.0f, 2.0f, 4.0f}, 0.36f}, {{4.0f, 2.0f, 4.0f}, 0.0f},
+               {{0.1f, 2.0f, 63.9f}, 3.0f}, {{32.0f, 2.0f, 32.0f}, 100.0f}};
   for (const auto& c : cases) {
     std::vector<TKZNode> near, inRadius;
     nodes.GetTerrainFields()->VisitNodesNear(
@@ -162,6 +166,10 @@ TEST(TerrainFields, NodesNearASphereLieWithinItsRadiusAcrossTheGround) {
         if (dx * dx + dy * dy + dz * dz <= c.radius * c.radius) within.push_back({x, z, 127});
       }
     const auto order = [](const TKZNode& a, const TKZNode& b) { return a.z != b.z ? a.z < b.z : a.x < b.x; };
+    for (size_t i = 1; i < near.size(); ++i)
+      if (near[i].x / 8 == near[i - 1].x / 8 && near[i].z / 8 == near[i - 1].z / 8) {
+        EXPECT_TRUE(order(near[i - 1], near[i])) << "a field's nodes in the order of its cells, radius " << c.radius;
+      }
     std::sort(near.begin(), near.end(), order);
     std::sort(inRadius.begin(), inRadius.end(), order);
     EXPECT_EQ(across, near) << "radius " << c.radius;
