@@ -108,9 +108,23 @@ class TEStorageChunkDirectory {
   bool ContainsId(int32_t id) const;
   // Opens a nested chunk (its entries start at the current count). False when
   // the stack cannot grow.
-  bool Enter();
+  bool Enter() {
+    if (stackCount_ == stackCapacity_ && !GrowStack()) return false;
+    stack_[stackCount_++] = {first_, cursor_, highestId_};
+    first_ = count_;
+    cursor_ = count_;
+    highestId_ = 0;
+    return true;
+  }
   // Closes the current chunk, dropping its entries. Nothing at the root.
-  void Leave();
+  void Leave() {
+    if (stackCount_ == 0) return;
+    count_ = first_;
+    const TEStorageChunkState& state = stack_[--stackCount_];
+    first_ = state.first;
+    cursor_ = state.cursor;
+    highestId_ = state.highestId;
+  }
   // Frees both arrays.
   void Release();
 
@@ -120,6 +134,9 @@ class TEStorageChunkDirectory {
   int32_t GetHighestId() const { return highestId_; }
   int32_t GetDepth() const { return stackCount_; }
   const TEStorageChunkEntry* GetEntries() const { return entries_; }
+  // The entries of the current chunk from index `index` on, to be reordered
+  // in place (a reader sorting a directory it filed out of order).
+  TEStorageChunkEntry* GetEntriesFrom(int32_t index) { return entries_ + index; }
   // Drops the current chunk's entries from `count` on (a reader undoing a
   // directory it could not read completely).
   void TruncateTo(int32_t count) {
@@ -127,9 +144,12 @@ class TEStorageChunkDirectory {
   }
   // Makes room for n more entries; false when n is too large or the array
   // cannot grow.
-  bool ReserveMore(int32_t n);
+  bool ReserveMore(int32_t n) { return (n >= 0 && n <= capacity_ - count_) || GrowEntries(n); }
 
  private:
+  bool GrowEntries(int32_t n);
+  bool GrowStack();
+
   int32_t first_ = 0;
   int32_t cursor_ = 0;
   int32_t highestId_ = 0;
