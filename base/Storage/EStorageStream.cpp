@@ -233,15 +233,7 @@ bool TEStorageChunkDirectory::GrowEntries(int32_t n) {
   return true;
 }
 
-// Only the reader looks entries up, and it files each chunk's entries sorted
-// by id, equal ids in their filing order (ReadDirectory): a lookup that
-// misses the cursor searches by halves, and an id above the chunk's highest
-// is absent at once.
-bool TEStorageChunkDirectory::FindEntry(int32_t id, int32_t* offset) {
-  if (cursor_ >= first_ && cursor_ < count_ && entries_[cursor_].id == id) {
-    *offset = entries_[cursor_++].offset;
-    return true;
-  }
+bool TEStorageChunkDirectory::SearchEntry(int32_t id, int32_t* offset) {
   // The entry before the last one found: values read in reverse order cost
   // one comparison more, not a search.
   if (cursor_ - 2 >= first_ && cursor_ - 2 < count_ && entries_[cursor_ - 2].id == id) {
@@ -249,7 +241,6 @@ bool TEStorageChunkDirectory::FindEntry(int32_t id, int32_t* offset) {
     --cursor_;
     return true;
   }
-  if (id > highestId_ || first_ >= count_) return false;
   // Absent between the entries around the cursor: the common miss of a
   // value left at its default, read in filing order.
   if (cursor_ >= first_ && cursor_ <= count_ && (cursor_ == first_ || entries_[cursor_ - 1].id < id) &&
@@ -889,8 +880,10 @@ bool TEReadStorageStream::ReadDirectory(int64_t position) {
       offset = 5;
     }
     const int64_t end = position + offset + 2 * static_cast<int64_t>(narrow) + 8 * static_cast<int64_t>(wide);
-    ok = ok && wide >= 0 && end <= size_ && budget_ >= end - position && directory_.ReserveMore(narrow + wide) &&
-         FileEntries(&directory_, at + offset, narrow, wide);
+    // Most nested chunks hold nothing: their directory is the head byte alone.
+    ok = ok && wide >= 0 && end <= size_ && budget_ >= end - position &&
+         (narrow + wide == 0 ||
+          (directory_.ReserveMore(narrow + wide) && FileEntries(&directory_, at + offset, narrow, wide)));
     if (!ok) {
       Fail();
       return false;

@@ -100,8 +100,18 @@ class TEStorageChunkDirectory {
   }
   // The offset filed under id in the current chunk; false when absent. Follows
   // the cursor: values looked up in their filing order cost one comparison
-  // each.
-  bool FindEntry(int32_t id, int32_t* offset);
+  // each, and so does an id in an empty chunk or above the chunk's highest.
+  // Entries are filed sorted by id, equal ids in their filing order
+  // (readers sort directories filed out of order): other lookups search by
+  // halves.
+  bool FindEntry(int32_t id, int32_t* offset) {
+    if (cursor_ >= first_ && cursor_ < count_ && entries_[cursor_].id == id) {
+      *offset = entries_[cursor_++].offset;
+      return true;
+    }
+    if (id > highestId_ || first_ >= count_) return false;
+    return SearchEntry(id, offset);
+  }
   // As FindEntry, without moving the cursor.
   bool PeekEntry(int32_t id, int32_t* offset) const;
   // Whether the current chunk holds id (no cursor movement).
@@ -147,6 +157,8 @@ class TEStorageChunkDirectory {
   bool ReserveMore(int32_t n) { return (n >= 0 && n <= capacity_ - count_) || GrowEntries(n); }
 
  private:
+  // FindEntry past its commonest answers.
+  bool SearchEntry(int32_t id, int32_t* offset);
   bool GrowEntries(int32_t n);
   bool GrowStack();
 
