@@ -137,75 +137,67 @@ int32_t FirstEntryNotBelow(const TEStorageChunkEntry* entries, int32_t first, in
   return low;
 }
 
-// Files n decoded entries in the current chunk sorted by id, equal ids in
-// their filing order; `decoded` is reordered. (Chunks a writer made are
-// sorted already: classes file their ids in ascending order, and the narrow
-// entries, ids below 128, come first. Only other data comes here.) Short
-// runs sort by insertion, longer ones merge through scratch from the
-// thread's heap; false, nothing filed, when there is no scratch.
-bool FileSorted(TEStorageChunkDirectory* directory, TEStorageChunkEntry* decoded, int32_t n) {
+// Sorts n entries by id, equal ids in their filing order. Chunks a writer
+// made are nearly sorted: classes file their ids in ascending order, but a
+// resource files its data-place ids (19, 1) after its fields, and entries
+// written wide (ids from 128, offsets past 255) follow the narrow ones. So
+// insertion first, which costs one comparison per entry plus one move per
+// place an entry travels; once the moves pass a budget linear in n (other
+// data), the rest merges through scratch from the thread's heap. Both keep
+// equal ids in order. False, the entries partly sorted, when there is no
+// scratch.
+bool SortEntries(TEStorageChunkEntry* entries, int32_t n) {
   auto before = [](const TEStorageChunkEntry& a, const TEStorageChunkEntry& b) { return a.id < b.id; };
-  if (n <= 32) {
-    for (int32_t i = 1; i < n; ++i) {
-      const TEStorageChunkEntry entry = decoded[i];
-      int32_t j = i;
-      for (; j > 0 && before(entry, decoded[j - 1]); --j) decoded[j] = decoded[j - 1];
-      decoded[j] = entry;
-    }
-  } else {
-    auto* scratch = static_cast<TEStorageChunkEntry*>(ThreadHeapAlloc(sizeof(TEStorageChunkEntry) * n));
-    if (!scratch) return false;
-    for (int32_t width = 1; width < n; width *= 2) {
-      for (int32_t left = 0; left < n; left += 2 * width) {
-        const int32_t middle = left + width < n ? left + width : n;
-        const int32_t right = left + 2 * width < n ? left + 2 * width : n;
-        int32_t a = left, b = middle, out = left;
-        while (a < middle && b < right) scratch[out++] = before(decoded[b], decoded[a]) ? decoded[b++] : decoded[a++];
-        while (a < middle) scratch[out++] = decoded[a++];
-        while (b < right) scratch[out++] = decoded[b++];
-      }
-      std::memcpy(decoded, scratch, sizeof(TEStorageChunkEntry) * n);
-    }
-    ThreadHeapFree(scratch);
+  int64_t movesLeft = 4 * static_cast<int64_t>(n) + 512;
+  int32_t i = 1;
+  for (; i < n && movesLeft >= 0; ++i) {
+    const TEStorageChunkEntry entry = entries[i];
+    int32_t j = i;
+    for (; j > 0 && before(entry, entries[j - 1]); --j) entries[j] = entries[j - 1];
+    entries[j] = entry;
+    movesLeft -= i - j;
   }
-  for (int32_t i = 0; i < n; ++i) directory->AppendReserved(decoded[i].id, decoded[i].offset);
+  if (i >= n) return true;
+  auto* scratch = static_cast<TEStorageChunkEntry*>(ThreadHeapAlloc(sizeof(TEStorageChunkEntry) * n));
+  if (!scratch) return false;
+  for (int32_t width = 1; width < n; width *= 2) {
+    for (int32_t left = 0; left < n; left += 2 * width) {
+      const int32_t middle = left + width < n ? left + width : n;
+      const int32_t right = left + 2 * width < n ? left + 2 * width : n;
+      int32_t a = left, b = middle, out = left;
+      while (a < middle && b < right) scratch[out++] = before(entries[b], entries[a]) ? entries[b++] : entries[a++];
+      while (a < middle) scratch[out++] = entries[a++];
+      while (b < right) scratch[out++] = entries[b++];
+    }
+    std::memcpy(entries, scratch, sizeof(TEStorageChunkEntry) * n);
+  }
+  ThreadHeapFree(scratch);
   return true;
 }
 
 // Files a chunk's directory entries (narrow ones at p, wide ones after them)
-// in the current chunk, sorted by id. Written chunks hold their ids in
-// ascending order already: those entries are filed straight from the bytes.
-// False when sorting finds no scratch.
+// in the current chunk, sorted by id: appended straight from the bytes into
+// the room reserved for them, then sorted there when out of order. False,
+// nothing filed, when sorting finds no scratch.
 bool FileEntries(TEStorageChunkDirectory* directory, const uint8_t* p, int32_t narrow, int32_t wide) {
+  const int32_t start = directory->GetCount();
   bool sorted = true;
   int32_t last = INT32_MIN;
-  const uint8_t* q = p;
-  for (int32_t i = 0; i < narrow && sorted; ++i, q += 2) {
-    sorted = q[0] >= last;
-    last = q[0];
-  }
-  for (int32_t i = 0; i < wide && sorted; ++i, q += 8) {
-    const int32_t id = static_cast<int32_t>(LoadLE32(q));
-    sorted = id >= last;
+  for (int32_t i = 0; i < narrow; ++i, p += 2) {
+    const int32_t id = p[0];
+    sorted &= id >= last;
     last = id;
+    directory->AppendReserved(id, p[1]);
   }
-  if (sorted) {
-    for (int32_t i = 0; i < narrow; ++i, p += 2) directory->AppendReserved(p[0], p[1]);
-    for (int32_t i = 0; i < wide; ++i, p += 8)
-      directory->AppendReserved(static_cast<int32_t>(LoadLE32(p)), static_cast<int32_t>(LoadLE32(p + 4)));
-    return true;
+  for (int32_t i = 0; i < wide; ++i, p += 8) {
+    const int32_t id = static_cast<int32_t>(LoadLE32(p));
+    sorted &= id >= last;
+    last = id;
+    directory->AppendReserved(id, static_cast<int32_t>(LoadLE32(p + 4)));
   }
-  const int32_t n = narrow + wide;
-  TEStorageChunkEntry few[32];
-  auto* decoded =
-      n <= 32 ? few : static_cast<TEStorageChunkEntry*>(ThreadHeapAlloc(sizeof(TEStorageChunkEntry) * n));
-  if (!decoded) return false;
-  for (int32_t i = 0; i < narrow; ++i, p += 2) decoded[i] = {p[0], p[1]};
-  for (int32_t i = narrow; i < n; ++i, p += 8)
-    decoded[i] = {static_cast<int32_t>(LoadLE32(p)), static_cast<int32_t>(LoadLE32(p + 4))};
-  const bool filed = FileSorted(directory, decoded, n);
-  if (decoded != few) ThreadHeapFree(decoded);
-  return filed;
+  if (sorted || SortEntries(directory->GetEntriesFrom(start), narrow + wide)) return true;
+  directory->TruncateTo(start);
+  return false;
 }
 
 }  // namespace
@@ -224,7 +216,7 @@ void ReportDuplicateProperty(int32_t id) { DebugPrintf("Property Double Defined 
 // ---------------------------------------------------------------------------
 // Chunk directory
 
-bool TEStorageChunkDirectory::ReserveMore(int32_t n) {
+bool TEStorageChunkDirectory::GrowEntries(int32_t n) {
   if (n < 0 || n > kMaxInt32 - count_) return false;
   const int32_t needed = count_ + n;
   if (needed <= capacity_) return true;
@@ -241,15 +233,7 @@ bool TEStorageChunkDirectory::ReserveMore(int32_t n) {
   return true;
 }
 
-// Only the reader looks entries up, and it files each chunk's entries sorted
-// by id, equal ids in their filing order (ReadDirectory): a lookup that
-// misses the cursor searches by halves, and an id above the chunk's highest
-// is absent at once.
-bool TEStorageChunkDirectory::FindEntry(int32_t id, int32_t* offset) {
-  if (cursor_ >= first_ && cursor_ < count_ && entries_[cursor_].id == id) {
-    *offset = entries_[cursor_++].offset;
-    return true;
-  }
+bool TEStorageChunkDirectory::SearchEntry(int32_t id, int32_t* offset) {
   // The entry before the last one found: values read in reverse order cost
   // one comparison more, not a search.
   if (cursor_ - 2 >= first_ && cursor_ - 2 < count_ && entries_[cursor_ - 2].id == id) {
@@ -257,7 +241,6 @@ bool TEStorageChunkDirectory::FindEntry(int32_t id, int32_t* offset) {
     --cursor_;
     return true;
   }
-  if (id > highestId_ || first_ >= count_) return false;
   // Absent between the entries around the cursor: the common miss of a
   // value left at its default, read in filing order.
   if (cursor_ >= first_ && cursor_ <= count_ && (cursor_ == first_ || entries_[cursor_ - 1].id < id) &&
@@ -288,28 +271,14 @@ bool TEStorageChunkDirectory::ContainsId(int32_t id) const {
   return false;
 }
 
-bool TEStorageChunkDirectory::Enter() {
-  if (stackCount_ == stackCapacity_) {
-    const int32_t capacity = TEGrowCapacity(stackCapacity_);
-    void* block = ThreadHeapRealloc(stack_, static_cast<size_t>(capacity) * sizeof(TEStorageChunkState));
-    if (!block) return false;
-    stack_ = static_cast<TEStorageChunkState*>(block);
-    stackCapacity_ = capacity;
-  }
-  stack_[stackCount_++] = {first_, cursor_, highestId_};
-  first_ = count_;
-  cursor_ = count_;
-  highestId_ = 0;
+bool TEStorageChunkDirectory::GrowStack() {
+  const int32_t capacity = TEGrowCapacity(stackCapacity_);
+  if (capacity <= stackCapacity_) return false;
+  void* block = ThreadHeapRealloc(stack_, static_cast<size_t>(capacity) * sizeof(TEStorageChunkState));
+  if (!block) return false;
+  stack_ = static_cast<TEStorageChunkState*>(block);
+  stackCapacity_ = capacity;
   return true;
-}
-
-void TEStorageChunkDirectory::Leave() {
-  if (stackCount_ == 0) return;
-  count_ = first_;
-  const TEStorageChunkState& state = stack_[--stackCount_];
-  first_ = state.first;
-  cursor_ = state.cursor;
-  highestId_ = state.highestId;
 }
 
 void TEStorageChunkDirectory::Release() {
@@ -911,8 +880,10 @@ bool TEReadStorageStream::ReadDirectory(int64_t position) {
       offset = 5;
     }
     const int64_t end = position + offset + 2 * static_cast<int64_t>(narrow) + 8 * static_cast<int64_t>(wide);
-    ok = ok && wide >= 0 && end <= size_ && budget_ >= end - position && directory_.ReserveMore(narrow + wide) &&
-         FileEntries(&directory_, at + offset, narrow, wide);
+    // Most nested chunks hold nothing: their directory is the head byte alone.
+    ok = ok && wide >= 0 && end <= size_ && budget_ >= end - position &&
+         (narrow + wide == 0 ||
+          (directory_.ReserveMore(narrow + wide) && FileEntries(&directory_, at + offset, narrow, wide)));
     if (!ok) {
       Fail();
       return false;

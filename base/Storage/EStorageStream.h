@@ -100,17 +100,41 @@ class TEStorageChunkDirectory {
   }
   // The offset filed under id in the current chunk; false when absent. Follows
   // the cursor: values looked up in their filing order cost one comparison
-  // each.
-  bool FindEntry(int32_t id, int32_t* offset);
+  // each, and so does an id in an empty chunk or above the chunk's highest.
+  // Entries are filed sorted by id, equal ids in their filing order
+  // (readers sort directories filed out of order): other lookups search by
+  // halves.
+  bool FindEntry(int32_t id, int32_t* offset) {
+    if (cursor_ >= first_ && cursor_ < count_ && entries_[cursor_].id == id) {
+      *offset = entries_[cursor_++].offset;
+      return true;
+    }
+    if (id > highestId_ || first_ >= count_) return false;
+    return SearchEntry(id, offset);
+  }
   // As FindEntry, without moving the cursor.
   bool PeekEntry(int32_t id, int32_t* offset) const;
   // Whether the current chunk holds id (no cursor movement).
   bool ContainsId(int32_t id) const;
   // Opens a nested chunk (its entries start at the current count). False when
   // the stack cannot grow.
-  bool Enter();
+  bool Enter() {
+    if (stackCount_ == stackCapacity_ && !GrowStack()) return false;
+    stack_[stackCount_++] = {first_, cursor_, highestId_};
+    first_ = count_;
+    cursor_ = count_;
+    highestId_ = 0;
+    return true;
+  }
   // Closes the current chunk, dropping its entries. Nothing at the root.
-  void Leave();
+  void Leave() {
+    if (stackCount_ == 0) return;
+    count_ = first_;
+    const TEStorageChunkState& state = stack_[--stackCount_];
+    first_ = state.first;
+    cursor_ = state.cursor;
+    highestId_ = state.highestId;
+  }
   // Frees both arrays.
   void Release();
 
@@ -120,6 +144,9 @@ class TEStorageChunkDirectory {
   int32_t GetHighestId() const { return highestId_; }
   int32_t GetDepth() const { return stackCount_; }
   const TEStorageChunkEntry* GetEntries() const { return entries_; }
+  // The entries of the current chunk from index `index` on, to be reordered
+  // in place (a reader sorting a directory it filed out of order).
+  TEStorageChunkEntry* GetEntriesFrom(int32_t index) { return entries_ + index; }
   // Drops the current chunk's entries from `count` on (a reader undoing a
   // directory it could not read completely).
   void TruncateTo(int32_t count) {
@@ -127,9 +154,14 @@ class TEStorageChunkDirectory {
   }
   // Makes room for n more entries; false when n is too large or the array
   // cannot grow.
-  bool ReserveMore(int32_t n);
+  bool ReserveMore(int32_t n) { return (n >= 0 && n <= capacity_ - count_) || GrowEntries(n); }
 
  private:
+  // FindEntry past its commonest answers.
+  bool SearchEntry(int32_t id, int32_t* offset);
+  bool GrowEntries(int32_t n);
+  bool GrowStack();
+
   int32_t first_ = 0;
   int32_t cursor_ = 0;
   int32_t highestId_ = 0;

@@ -818,6 +818,53 @@ TEST_F(Archive, OutOfOrderDirectoriesAndASplitRepeatedIdReadInWrittenOrder) {
   }
 }
 
+// Long directories out of order, pairs of equal ids each: nearly sorted (the
+// two smallest ids filed last, as resources file their data place after their
+// fields) and wholly reversed (past the insertion budget, so merged). Every
+// id is found, each pair in filing order, ids between and around absent.
+TEST_F(Archive, LongOutOfOrderDirectoriesKeepEqualIdsInFilingOrder) {
+  constexpr int32_t kPairs = 150;
+  auto build = [](const std::vector<int32_t>& ids) {
+    std::vector<uint8_t> bytes = {0x80};
+    auto put32 = [&bytes](uint32_t v) {
+      for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    put32(static_cast<uint32_t>(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i) {
+      put32(static_cast<uint32_t>(ids[i]));
+      put32(static_cast<uint32_t>(4 * i));
+    }
+    for (size_t i = 0; i < ids.size(); ++i) put32(static_cast<uint32_t>(i));  // value: filing index
+    return bytes;
+  };
+  std::vector<int32_t> nearly, reversed;
+  for (int32_t k = 2; k < kPairs; ++k) nearly.insert(nearly.end(), {10 * k, 10 * k});
+  nearly.insert(nearly.end(), {10, 10, 0, 0});
+  for (int32_t k = kPairs - 1; k >= 0; --k) reversed.insert(reversed.end(), {10 * k, 10 * k});
+  for (const std::vector<int32_t>* ids : {&nearly, &reversed}) {
+    const std::vector<uint8_t> bytes = build(*ids);
+    for (bool inPlace : {true, false}) {
+      TEDataReadStream memory(bytes.data(), static_cast<int32_t>(bytes.size()));
+      OpaqueStream opaque(bytes);
+      TEReadStorageStream reader(inPlace ? static_cast<TEStream*>(&memory) : &opaque);
+      for (int32_t k = 0; k < kPairs; ++k) {
+        int32_t first = -1, second = -1, between = 0;
+        reader.SerializeIntDefault(first, -1, 10 * k);
+        reader.SerializeIntDefault(between, -1, 10 * k + 5);
+        reader.SerializeIntDefault(second, -1, 10 * k);
+        ASSERT_GE(first, 0) << "id " << 10 * k;
+        EXPECT_EQ((*ids)[static_cast<size_t>(first)], 10 * k);
+        EXPECT_EQ(second, first + 1) << "id " << 10 * k;
+        EXPECT_EQ(between, -1);
+      }
+      int32_t above = 0;
+      reader.SerializeIntDefault(above, -1, 10 * kPairs);
+      EXPECT_EQ(above, -1);
+      EXPECT_EQ(reader.GetError(), S_OK);
+    }
+  }
+}
+
 TEST_F(Archive, WriterHasValueAndExplicitChunks) {
   int32_t x = 10, y = 20;
   const auto bytes = Write([&](TEStorageStream& s) {
