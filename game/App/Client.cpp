@@ -78,8 +78,7 @@ void TClient::Update(const TKZClientFrameRecord& record) {
   }
   // 2. The avatar and the controlled character, as the image names them.
   TPlayerI* image = playerImage.As<TPlayerI>();
-  TEObject* sceneObject = GetScene();
-  TKZScene* scene = sceneObject && sceneObject->IsKindOf(TKZScene::kClassId) ? static_cast<TKZScene*>(sceneObject) : nullptr;
+  TKZScene* scene = GetEngineScene();
   if (image && scene) {
     TKZImageManager& images = scene->GetImageManager();
     avatarImage = image->avatarId != -1 ? images.FindImageById(image->avatarId) : nullptr;
@@ -192,8 +191,7 @@ void TClient::LeaveCutSceneCamera() {
 
 void TClient::StopSound(int32_t handle) {
   if (handle == -1) return;
-  TEObject* sceneObject = GetScene();
-  TKZScene* scene = sceneObject && sceneObject->IsKindOf(TKZScene::kClassId) ? static_cast<TKZScene*>(sceneObject) : nullptr;
+  TKZScene* scene = GetEngineScene();
   if (scene && scene->sharedSoundScene)
     scene->sharedSoundScene->soundsToStop.push_back(handle);
   else if (ISESoundEngine* engine = GetSoundEngine())
@@ -228,9 +226,9 @@ void TClient::BindPlayerImage() {
   const TPlayerI* bound = playerImage.As<TPlayerI>();
   if (bound && bound->playerId == player) return;
   if (bound) UnbindPlayerImage();
-  TEObject* sceneObject = GetScene();
-  if (!sceneObject || !sceneObject->IsKindOf(TScene::kClassId)) return;
-  TPlayerSelectionI& players = static_cast<TScene*>(sceneObject)->GetPlayerSelection();
+  TScene* scene = GetGameScene();
+  if (!scene) return;
+  TPlayerSelectionI& players = scene->GetPlayerSelection();
   for (int32_t i = players.GetCount() - 1; i >= 0; --i) {
     TEObject* item = players.GetImage(i);
     if (!item || !item->IsKindOf(TPlayerI::kClassId) || static_cast<TPlayerI*>(item)->playerId != player) continue;
@@ -270,6 +268,16 @@ void TClient::GetWindowList(TGameWindow* (&out)[kWindowListSize]) {
   std::copy(std::begin(list), std::end(list), std::begin(out));
 }
 
+TScene* TClient::GetGameScene() const {
+  TEObject* object = GetScene();
+  return object && object->IsKindOf(TScene::kClassId) ? static_cast<TScene*>(object) : nullptr;
+}
+
+TKZScene* TClient::GetEngineScene() const {
+  TEObject* object = GetScene();
+  return object && object->IsKindOf(TKZScene::kClassId) ? static_cast<TKZScene*>(object) : nullptr;
+}
+
 void TClient::AttachWindows(TWindowManager* manager) {
   TGameWindow* windows[kWindowListSize];
   GetWindowList(windows);
@@ -278,9 +286,8 @@ void TClient::AttachWindows(TWindowManager* manager) {
 }
 
 void TClient::ApplySceneFade(float progress) {
-  TEObject* object = GetScene();
-  if (!object || !object->IsKindOf(TScene::kClassId)) return;
-  auto* scene = static_cast<TScene*>(object);
+  TScene* scene = GetGameScene();
+  if (!scene) return;
   scene->screenEffect.SwitchOn(progress);
   const float values[4] = {100000.0f, 100001.0f, progress, progress};
   std::copy(std::begin(values), std::end(values), std::begin(scene->depthOfFieldValues));
@@ -289,16 +296,14 @@ void TClient::ApplySceneFade(float progress) {
 }
 
 void TClient::ClearSceneFade() {
-  TEObject* object = GetScene();
-  if (!object || !object->IsKindOf(TScene::kClassId)) return;
-  auto* scene = static_cast<TScene*>(object);
+  TScene* scene = GetGameScene();
+  if (!scene) return;
   scene->screenEffect.SwitchOff();
   scene->depthOfField = 0;
 }
 
 void TClient::Deactivate() {
-  if (TEObject* object = GetScene(); object && object->IsKindOf(TScene::kClassId))
-    static_cast<TScene*>(object)->screenEffect.SwitchOff();
+  if (TScene* scene = GetGameScene()) scene->screenEffect.SwitchOff();
   compassMinimap.Clear();
   forceFullFrustum = true;
   TGameWindow* windows[kWindowListSize];
@@ -445,8 +450,7 @@ void TClient::PlacePlayerCamera(const CameraPlacement& placement) {
     if (!placement.skipSequence && placement.sequence) cameraManager->StartSequence(*placement.sequence);
     if (placement.rail) cameraManager->StartRail(*placement.rail);
   }
-  TEObject* scene = GetScene();
-  if (scene && scene->IsKindOf(TScene::kClassId)) static_cast<TScene*>(scene)->screenEffect.Clear();
+  if (TScene* scene = GetGameScene()) scene->screenEffect.Clear();
 }
 
 void TClient::SetViewDistance(int32_t index, bool force) {
@@ -792,11 +796,8 @@ void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
         break;
       }
       // Only a minion's image fills the window.
-      TEObject* sceneObject = GetScene();
-      TKZImage* found =
-          sceneObject && sceneObject->IsKindOf(TKZScene::kClassId)
-              ? static_cast<TKZScene*>(sceneObject)->GetImageManager().FindImageById(data.entity)
-              : nullptr;
+      TKZScene* scene = GetEngineScene();
+      TKZImage* found = scene ? scene->GetImageManager().FindImageById(data.entity) : nullptr;
       if (!found || !found->IsKindOf(TMinionI::kClassId)) break;
       questState = 4;
       minionInfoWindow.FadeIn((1.0f - minionInfoWindow.opacity) * 0.5f);

@@ -381,6 +381,10 @@ class TClient : public TKZClient {
   float messageLineSeconds = 0.0f;
 
  private:
+  // The client's scene as the game's scene, or as the engine's; null when it
+  // is none or not of that kind.
+  TScene* GetGameScene() const;
+  TKZScene* GetEngineScene() const;
   // While active: the player image with the client's player number (the
   // scene's player images searched from last to first) is held and the
   // client listens to it; the HUD group binds to it.

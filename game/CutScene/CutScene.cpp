@@ -11,6 +11,7 @@ void TCutSceneManager::StartCutScene(int32_t flag) {
 void TCutSceneManager::StopCutScene(bool) {
   state = kIdle;
   request = Request{};
+  inputs.clear();
   ++stops;
 }
 

@@ -33,12 +33,13 @@ class TCutSceneManager {
   void SetWorld(TKZWorld* world) { world_ = world; }
   // Starts the request (state starting, then playing at the next update).
   void StartCutScene(int32_t flag);
-  // Ends the running cut-scene (idle); `finish` is kept for the caller.
+  // Ends the running cut-scene (idle) and drops its kept inputs; `finish`
+  // is kept for the caller.
   void StopCutScene(bool finish);
   // One tick: a starting scene begins to play.
   void Update(int64_t tick);
   // A player's cut-scene input: its source and event code (0-14, 14 none),
-  // kept in order for the playing scene.
+  // kept in order for the scene until it stops.
   struct Input {
     int32_t source = 0;
     int32_t code = 14;
