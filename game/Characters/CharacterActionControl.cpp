@@ -1,6 +1,7 @@
 #include "game/Characters/CharacterActionControl.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "game/Characters/Character.h"
 
@@ -17,33 +18,64 @@ void TCActionControl::NotifyActionEnded(TActionEntity* action, int32_t succeeded
   if (character) character->OnActionEvent(event);
 }
 
-int32_t TCActionControl::StartAction(TActionEntity* action, const int64_t* now) {
-  if (!action) return -1;
-  TERef held(action);
+template <bool kOwnSlots>
+[[gnu::always_inline]] inline void TCActionControl::NotifyWith(TActionEntity* action, int32_t succeeded) {
+  if constexpr (kOwnSlots)
+    TCActionControl::NotifyActionEnded(action, succeeded);
+  else
+    NotifyActionEnded(action, succeeded);
+}
+
+template <bool kOwnSlots>
+[[gnu::always_inline]] inline int32_t TCActionControl::StartHeld(TActionEntity* action, const int64_t* now) {
   if (current.Get() != action) current = action;
   const int32_t result = action->Start(now);
   if (result >= 0) {
     action->runningFlags |= kActionStarted;
     return result;
   }
-  NotifyActionEnded(action, 0);
+  NotifyWith<kOwnSlots>(action, 0);
   action->Stop(now);
   if (current.Get() == action) current.ReleaseRef();
   return result;
 }
 
-void TCActionControl::StopCurrentAction(TActionEntity*, const int64_t* now) {
-  TERef held(current);
-  auto* action = static_cast<TActionEntity*>(held.Get());
-  if (!action) return;
+int32_t TCActionControl::StartAction(TActionEntity* action, const int64_t* now) {
+  if (!action) return -1;
+  TERef held(action);
+  return StartHeld<false>(action, now);
+}
+
+template <bool kOwnSlots>
+[[gnu::always_inline]] inline void TCActionControl::StopHeld(TActionEntity* action, const int64_t* now) {
   action->Stop(now);
   action->runningFlags &= static_cast<uint8_t>(~kActionStarted);
-  NotifyActionEnded(action, (action->runningFlags & kActionSucceeded) ? 1 : 0);
+  NotifyWith<kOwnSlots>(action, (action->runningFlags & kActionSucceeded) ? 1 : 0);
   action->End();
   if (current.Get() == action) current.ReleaseRef();
 }
 
+void TCActionControl::StopCurrentAction(TActionEntity*, const int64_t* now) {
+  TERef held(current);
+  if (auto* action = static_cast<TActionEntity*>(held.Get())) StopHeld<false>(action, now);
+}
+
+template <bool kOwnSlots>
+[[gnu::always_inline]] inline void TCActionControl::StopCurrentFor(TActionEntity* held, const int64_t* now) {
+  if constexpr (!kOwnSlots) {
+    StopCurrentAction(held, now);
+  } else {
+    // The action's own calls may have changed the current action: only
+    // the one the update holds goes without a hold of its own.
+    auto* action = GetCurrentAction();
+    if (!action) return;
+    TERef own(action == held ? nullptr : action);
+    StopHeld<true>(action, now);
+  }
+}
+
 // Inlined into the purge, which every character's update runs.
+template <bool kOwnSlots>
 [[gnu::always_inline]] inline void TCActionControl::EndQueuedAt(int32_t index) {
   auto* action = static_cast<TActionEntity*>(queue.GetItem(index));
   if (!action) {
@@ -55,7 +87,7 @@ void TCActionControl::StopCurrentAction(TActionEntity*, const int64_t* now) {
   // End may have changed the queue and moved the entry.
   const int32_t at = queue.GetItem(index) == action ? index : queue.Find(action);
   if (at >= 0) queue.TakeOut(at);
-  NotifyActionEnded(action, 0);
+  NotifyWith<kOwnSlots>(action, 0);
 }
 
 namespace {
@@ -68,7 +100,8 @@ bool Supersedes(const TActionEntity* next, const TActionEntity* earlier) {
 
 }  // namespace
 
-void TCActionControl::PurgeSuperseded() {
+template <bool kOwnSlots>
+[[gnu::always_inline]] inline void TCActionControl::PurgeWith() {
   // Pairs from the back: (earlier, later). After a drop the same later
   // action meets its new neighbour.
   int32_t later = queue.GetCount() - 1;
@@ -81,11 +114,13 @@ void TCActionControl::PurgeSuperseded() {
       continue;
     }
     TERef keepLater(next);
-    EndQueuedAt(later - 1);
+    EndQueuedAt<kOwnSlots>(later - 1);
     // Find the later action again: a handler may have queued more.
     later = queue.Find(next);
   }
 }
+
+void TCActionControl::PurgeSuperseded() { PurgeWith<false>(); }
 
 bool TCActionControl::CanSwitchToHead() const {
   const TActionEntity* running = GetCurrentAction();
@@ -98,12 +133,13 @@ bool TCActionControl::CanSwitchToHead() const {
   return (running->queueFlags & kQueueYields) && (head->queueFlags & kQueueSupersedes);
 }
 
-void TCActionControl::Update(const int64_t* now, const int64_t* elapsed) {
+template <bool kOwnSlots>
+[[gnu::always_inline]] inline void TCActionControl::UpdateWith(const int64_t* now, const int64_t* elapsed) {
   if (TActionEntity* running = GetCurrentAction()) {
     TERef held(running);
-    if (!running->Update(now, elapsed)) StopCurrentAction(running, now);
+    if (!running->Update(now, elapsed)) StopCurrentFor<kOwnSlots>(running, now);
   }
-  PurgeSuperseded();
+  PurgeWith<kOwnSlots>();
   if (queue.GetCount() == 0) return;
   TERef headHeld(queue.GetItem(0));
   auto* head = static_cast<TActionEntity*>(headHeld.Get());
@@ -111,13 +147,23 @@ void TCActionControl::Update(const int64_t* now, const int64_t* elapsed) {
   if (TActionEntity* running = GetCurrentAction()) {
     // The head is held already; a running action queued again is the head.
     TERef held(running == head ? nullptr : running);
-    if (running->CanBeInterruptedBy(head, now)) StopCurrentAction(running, now);
+    if (running->CanBeInterruptedBy(head, now)) StopCurrentFor<kOwnSlots>(running, now);
   }
   if (GetCurrentAction()) return;
   const int32_t at = queue.GetItem(0) == head ? 0 : queue.Find(head);
   if (at < 0) return;
   queue.TakeOut(at);
-  if (StartAction(head, now) < 0) head->End();
+  const int32_t started = kOwnSlots ? StartHeld<true>(head, now) : StartAction(head, now);
+  if (started < 0) head->End();
+}
+
+void TCActionControl::Update(const int64_t* now, const int64_t* elapsed) {
+  // No subclass can have overridden a slot of a control of exactly this
+  // class: its own slots then run in place.
+  if (typeid(*this) == typeid(TCActionControl))
+    UpdateWith<true>(now, elapsed);
+  else
+    UpdateWith<false>(now, elapsed);
 }
 
 void TCActionControl::Reset() {
@@ -162,7 +208,7 @@ bool TCActionControl::ListHasClassId(uint32_t classId) const {
 void TCActionControl::EndAllActions() {
   for (int32_t i = queue.GetCount() - 1; i >= 0; --i) {
     if (i >= queue.GetCount()) continue;
-    EndQueuedAt(i);
+    EndQueuedAt<false>(i);
   }
 }
 
@@ -172,7 +218,7 @@ bool TCActionControl::EndQueuedActionsOfClass(uint32_t classId) {
     if (i >= queue.GetCount()) continue;
     const TActionEntity* action = GetQueuedAction(i);
     if (!action || action->GetClassId() != classId) continue;
-    EndQueuedAt(i);
+    EndQueuedAt<false>(i);
     ended = true;
   }
   return ended;

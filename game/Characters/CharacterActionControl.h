@@ -220,8 +220,28 @@ class TCActionControl : public TActionControl {
   TERef current;  // TActionEntity, started
 
  private:
+  // The update's steps, parameterised on whether the control's own slots
+  // run (a control of exactly this class: their bodies are taken in place,
+  // without the call and without a second hold of an action the update
+  // holds already) or the slots are called, as a subclass may override
+  // them.
+  template <bool kOwnSlots>
+  void UpdateWith(const int64_t* now, const int64_t* elapsed);
+  template <bool kOwnSlots>
+  void PurgeWith();
+  template <bool kOwnSlots>
+  void NotifyWith(TActionEntity* action, int32_t succeeded);
+  // Stops the current action for the update, which holds `held`.
+  template <bool kOwnSlots>
+  void StopCurrentFor(TActionEntity* held, const int64_t* now);
+  // The stop and start slots' bodies over an action the caller holds.
+  template <bool kOwnSlots>
+  void StopHeld(TActionEntity* action, const int64_t* now);
+  template <bool kOwnSlots>
+  int32_t StartHeld(TActionEntity* action, const int64_t* now);
   // Takes the queued action at the index out (held by the caller), ends it
   // and reports kind 2.
+  template <bool kOwnSlots>
   void EndQueuedAt(int32_t index);
 };
 

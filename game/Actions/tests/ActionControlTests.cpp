@@ -29,12 +29,16 @@ class ScriptedAE : public TCActionE {
     if (g_log) g_log->push_back(name + ".Stop");
     TCActionE::Stop(now);
   }
-  bool Update(const int64_t*, const int64_t*) override { return keepsRunning; }
+  bool Update(const int64_t*, const int64_t*) override {
+    if (onUpdate) onUpdate();
+    return keepsRunning;
+  }
   void End() override {
     if (g_log) g_log->push_back(name + ".End");
     TCActionE::End();
   }
   std::string name;
+  std::function<void()> onUpdate;
   bool consents = true;
   bool keepsRunning = true;
   int32_t startResult = 0;
@@ -349,6 +353,67 @@ TEST_F(ActionControl, EventOrderListenerCallbacksThenOwnOperation) {
   recording->OnActionEvent(event);
   EXPECT_EQ(order, (std::vector<std::string>{"1:-", "state", "player", "callback"}));
   recording->actionListener = nullptr;
+}
+
+// A control whose class overrides the slots: the update still goes through
+// each of them, in the order of the plain control's own steps.
+TEST_F(ActionControl, UpdateCallsTheSlotsASubclassOverrides) {
+  class Slots : public TCActionControl {
+   public:
+    std::vector<std::string>* log = nullptr;
+    int32_t StartAction(TActionEntity* action, const int64_t* now) override {
+      log->push_back("start:" + NameOf(action));
+      return TCActionControl::StartAction(action, now);
+    }
+    void StopCurrentAction(TActionEntity* action, const int64_t* now) override {
+      log->push_back("stop:" + NameOf(GetCurrentAction()));
+      TCActionControl::StopCurrentAction(action, now);
+    }
+    void NotifyActionEnded(TActionEntity* action, int32_t succeeded) override {
+      log->push_back("notify:" + NameOf(action));
+      TCActionControl::NotifyActionEnded(action, succeeded);
+    }
+  };
+  Slots control;
+  std::vector<std::string> slots;
+  control.log = &slots;
+  control.SetCharacter(Character());
+  int64_t elapsed = 33333;
+  control.QueueAction(Make("X"), 1, 0x08);
+  control.Update(&now, &elapsed);
+  control.QueueAction(Make("A"), 1, 0x09);
+  ScriptedAE* b = Make("B");
+  control.QueueAction(b, 1, 0x09);
+  control.Update(&now, &elapsed);  // A dropped, X yields to B
+  b->keepsRunning = false;
+  control.Update(&now, &elapsed);  // B stops
+  const ScriptedAE* refused = Make("R");
+  control.QueueAction(const_cast<ScriptedAE*>(refused), 1, 0x09);
+  static_cast<ScriptedAE*>(control.GetQueuedAction(0))->startResult = -1;
+  control.Update(&now, &elapsed);  // a refused start is reported through the slot
+  EXPECT_EQ(slots, (std::vector<std::string>{"start:X", "notify:A", "stop:X", "notify:X", "start:B", "stop:B",
+                                             "notify:B", "start:R", "notify:R"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"2:A", "2:X", "2:B", "2:R"}));
+  control.Reset();
+}
+
+// An action the current one's update starts in its place is stopped with a
+// hold of its own: a handler that resets the control on its event cannot
+// free it under the stop.
+TEST_F(ActionControl, ActionStartedByTheCurrentOnesUpdateIsStoppedSafely) {
+  ScriptedAE* x = MakeCurrent("X", 1, 0x00);
+  x->keepsRunning = false;
+  x->onUpdate = [&] {
+    TERef y;
+    y.Adopt(new ScriptedAE("Y"));  // held by the control alone once started
+    Control().StartAction(y.As<TActionEntity>(), &now);
+  };
+  listener.onEvent = [&](const TCActionEvent&) { Control().Reset(); };
+  Tick();
+  EXPECT_EQ(events, (std::vector<std::string>{"2:Y"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"Y.Start", "Y.Stop", "Y.Stop", "Y.End", "Y.End"}));
+  EXPECT_EQ(Control().GetCurrentAction(), nullptr);
+  x->onUpdate = nullptr;
 }
 
 }  // namespace
