@@ -1,6 +1,7 @@
 // The action control's queue cycle (two ordinary actions queued, the purge
 // dropping the first, the switch starting the second) over 100 characters,
-// against a plain vector keeping the same rules; and a weighted draw over a
+// against a plain vector keeping the same rules, with the floor of the calls
+// the cycle makes on the same objects beside them; and a weighted draw over a
 // set of 50 items against a linear cumulative pick.
 #include <benchmark/benchmark.h>
 
@@ -61,6 +62,68 @@ void BM_ActionQueueCycles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ActionQueueCycles)->Unit(benchmark::kMillisecond);
+
+// The floor under the control's cycle, on the same characters and actions:
+// only the calls the cycle must make into the actions (bind, update, end,
+// interrupt test, stop, start) and the two events the character hears, with
+// the rules deciding between them. No queue, no counted references, no call
+// through the control: what the control adds beyond these is its own
+// bookkeeping.
+void BM_ActionQueueCyclesCallFloor(benchmark::State& state) {
+  Cast& cast = TheCast();
+  std::vector<TActionEntity*> running(kCharacters, nullptr);
+  int32_t next = 0;
+  int64_t now = 0;
+  const int64_t elapsed = 33333;
+  for (auto _ : state) {
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      now += elapsed;
+      for (int i = 0; i < kCharacters; ++i) {
+        auto* character = static_cast<TCharacterE*>(cast.characters[i].Get());
+        auto* a = static_cast<TActionEntity*>(cast.actions[2 * i].Get());
+        auto* b = static_cast<TActionEntity*>(cast.actions[2 * i + 1].Get());
+        a->runningFlags = 0;
+        b->runningFlags = 0;
+        for (TActionEntity* queued : {a, b}) {
+          queued->priority = 1;
+          queued->queueFlags = 0x09;
+          queued->sequenceNumber = next++;
+          queued->BindToCharacter(character);
+        }
+        TActionEntity*& current = running[static_cast<size_t>(i)];
+        if (current && !current->Update(&now, &elapsed)) current = nullptr;
+        TCActionEvent event;
+        if (b->priority > a->priority || ((b->queueFlags & kQueueSupersedes) && a->priority == b->priority &&
+                                          !(a->queueFlags & kQueueProtected))) {
+          a->End();
+          event.sequenceNumber = a->sequenceNumber;
+          event.action = a;
+          character->OnActionEvent(event);
+        }
+        if (current && (b->priority > current->priority ||
+                        (b->priority == current->priority &&
+                         ((b->queueFlags & kQueueReplacesEqual) ||
+                          ((current->queueFlags & kQueueYields) && (b->queueFlags & kQueueSupersedes)))))) {
+          if (current->CanBeInterruptedBy(b, &now)) {
+            current->Stop(&now);
+            current->runningFlags &= static_cast<uint8_t>(~kActionStarted);
+            event.sequenceNumber = current->sequenceNumber;
+            event.action = current;
+            character->OnActionEvent(event);
+            current->End();
+            current = nullptr;
+          }
+        }
+        if (!current) {
+          current = b;
+          if (b->Start(&now) >= 0) b->runningFlags |= kActionStarted;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(running.data());
+  }
+}
+BENCHMARK(BM_ActionQueueCyclesCallFloor)->Unit(benchmark::kMillisecond);
 
 // The reference: the same purge and switch over a vector of plain records.
 struct PlainAction {
