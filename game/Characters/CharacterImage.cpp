@@ -16,6 +16,7 @@
 #include "kz/Core/KZCore.h"
 #include "kz/Entity/KZOctreeGrid.h"
 #include "kz/World/KZScene.h"
+#include "render/Frame/RERenderer.h"
 #include "render/Geometry/REGeometry.h"
 #include "render/Models/REModelResource.h"
 #include "render/Scene/REWindField.h"
@@ -30,6 +31,18 @@ constexpr float kRippleSizeStanding = 2.5f;
 constexpr float kPulseDistance = 30.0f;
 constexpr float kPulseRadiusMoving = 1.5f;
 constexpr float kPulseRadiusStationary = 1.2f;
+
+// The draws' two scratch matrix lists, main thread only: the pose's
+// matrices and the low-detail model's remapped ones. They grow and are
+// reused, so a frame allocates nothing for them.
+TEMatrixList4x4& PoseScratch() {
+  static TEMatrixList4x4 list;
+  return list;
+}
+TEMatrixList4x4& RemapScratch() {
+  static TEMatrixList4x4 list;
+  return list;
+}
 
 float Clamp01(float value) { return value <= 0.0f ? 0.0f : (value >= 1.0f ? 1.0f : value); }
 
@@ -303,9 +316,25 @@ float TCharacterI::EvaluateLODCrossFade() {
   return lodFader.fade;
 }
 
+void TCharacterI::BuildPoseMatrices(TEMatrixList4x4* list, TEMatrix4x4* world, TREModelPose* out) const {
+  MatrixFromQuaternionTranslation(transform.rotation, transform.position, world);
+  const TREPoseList& pose = CurrentPose();
+  int32_t count = pose.GetCount();
+  if (list->GetCapacity() < count) list->SetCapacity(count);
+  if (list->GetCapacity() < count) count = list->GetCapacity();  // no room: as far as it goes
+  list->SetCount(count);
+  pose.BuildMatrices(0, list->GetMatrices(), count);
+  out->scale = scale;
+  out->root = world;
+  out->matrices = count > 0 ? list->GetMatrices() : nullptr;
+  out->matrixCount = count;
+}
+
 void TCharacterI::Render(void* argument) {
-  (void)argument;
   if (!(viewFlags & TCharacterV::kViewDrawn)) return;
+  TEMatrix4x4 world;
+  TREModelPose pose;
+  BuildPoseMatrices(&PoseScratch(), &world, &pose);
   if (!mainModel) return;
   FillDrawOptions(&drawOptions);
   // Drawn for the shadows only: not in the camera's pass.
@@ -318,6 +347,11 @@ void TCharacterI::Render(void* argument) {
     blend = EvaluateLODCrossFade();
     if (blend < 1.0f) low = lodModel;
   }
+  // The draws under way read the render context's list and the poses.
+  auto* renderer = static_cast<TRERenderer*>(argument);
+  drawList = renderer ? &renderer->GetRenderList() : nullptr;
+  drawPose = &pose;
+  TREModelPose remapped;
   TLODDrawParameters parameters;
   if (blend > 0.0f) {
     parameters.SetFadeFactor(blend * t);
@@ -325,9 +359,15 @@ void TCharacterI::Render(void* argument) {
   }
   drawOptions.weight = t;
   if (low) {
+    // The low-detail model takes the detailed pose through its bone map; the
+    // pose as it is when the map cannot be applied.
+    lodDrawPose = BuildMappedPose(&remapped, &RemapScratch(), &pose, lodBoneMap) < 0 ? &pose : &remapped;
     parameters.SetFadeFactor((blend - 1.0f) * t);
     lodFader.DrawModel(low, parameters);
   }
+  drawList = nullptr;
+  drawPose = nullptr;
+  lodDrawPose = nullptr;
 }
 
 void TCharacterI::RenderFrame(void* argument) {
@@ -336,14 +376,19 @@ void TCharacterI::RenderFrame(void* argument) {
 }
 
 void TCharacterI::DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool lowDetail) {
-  (void)model;
-  (void)lowDetail;
   TImageRenderRecord record;
-  record.alpha = options.colour[3];
+  record.flags = options.flags;
   record.colour[0] = options.colour[0];
   record.colour[1] = options.colour[1];
   record.colour[2] = options.colour[2];
-  RenderFading(&record);
+  record.alpha = options.colour[3];
+  record.weight = options.weight;
+  record.pass = options.pass;
+  record.options = options.lowBits;
+  record.model = model;
+  record.pose = lowDetail && lodDrawPose ? lodDrawPose : drawPose;
+  record.list = drawList;
+  RenderModel(&record);
 }
 
 void TCharacterI::UpdateBounds() {

@@ -18,6 +18,8 @@ class TCharacterI;
 class TCharacterR;
 class TKZScene;
 class TREModelResource;
+class TRERenderList;
+struct TREModelPose;
 struct WindDisturbanceInput;
 
 // The character's state as the render side takes it.
@@ -128,8 +130,15 @@ class TCharacterI : public TLocalImage {
   void UpdateBoundingSphere() override;
   // The facing from the rotation, then the sphere.
   void UpdateBounds() override;
-  // Draws the detailed and the low-detail model by the cross-fade.
+  // The pose matrices into the scratch list, then (argument: the frame's
+  // renderer, whose render list takes the draws) the detailed and the
+  // low-detail model by the cross-fade. Nothing while not drawn; no draw
+  // without a main model.
   void Render(void* argument) override;
+  // The world matrix from rotation and position, one matrix per current
+  // pose entry into the list (grown when too small); the pose record
+  // {scale, world, matrices (null when none), count}.
+  void BuildPoseMatrices(TEMatrixList4x4* list, TEMatrix4x4* world, TREModelPose* out) const;
   // The frame's draw: the cross-fade moves on to the scene time, the
   // distance fade follows, then Render.
   void RenderFrame(void* argument) override;
@@ -193,8 +202,9 @@ class TCharacterI : public TLocalImage {
   void SetObserverAlpha(const float values[3]);
   void UpdateObserverAlpha();
 
-  // One model draw (the image base's model drawing); the options are those
-  // of the draw under way.
+  // One model draw through the image base's model drawing with the pose of
+  // the draw under way (the remapped one for the low-detail model); the
+  // options are those of the draw under way.
   virtual void DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool lowDetail);
 
   // Hands the gib record to the client physics scene as core message 21
@@ -251,4 +261,8 @@ class TCharacterI : public TLocalImage {
   float enteredViewDistance = -1.0f;
   // The options of the draw under way (the fader's draws read them).
   TCharacterDrawOptions drawOptions;
+  // The render list and the poses of the draw under way; null outside it.
+  TRERenderList* drawList = nullptr;
+  const TREModelPose* drawPose = nullptr;
+  const TREModelPose* lodDrawPose = nullptr;
 };
