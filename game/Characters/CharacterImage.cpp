@@ -184,6 +184,20 @@ void TCharacterI::HandleCommand(int32_t command, const void* data, int32_t lengt
     case kCommandResetObserverAlpha:
       ResetObserverAlpha();
       return;
+    case kCommandModelMotion: {
+      TKZScene* scene = GetImageScene();
+      if (!scene || !data || length < static_cast<int32_t>(sizeof(TKZModelMotionInfo))) return;
+      // The record is the character's motion info copied byte for byte in
+      // this process; its fields after the type information are read into a
+      // fresh one, which keeps its own.
+      TKZModelMotionInfo motion;
+      auto* into = reinterpret_cast<unsigned char*>(&motion);
+      const size_t skip = static_cast<size_t>(reinterpret_cast<unsigned char*>(&motion.startTime) - into);
+      std::memcpy(into + skip, static_cast<const unsigned char*>(data) + skip, sizeof(motion) - skip);
+      motion.renderObject = scene->GetMotionRenderer();
+      scene->GetMotionManager().StartMotion(motion);
+      return;
+    }
     case kCommandObserverAlpha: {
       if (!data || length < static_cast<int32_t>(sizeof(TObserverAlphaRecord))) return;
       TObserverAlphaRecord record;

@@ -122,8 +122,10 @@ class TCharacterI : public TLocalImage {
   // frame.
   void UpdateFrame(const TKZImageFrameRecord& frame) override;
   // 8200 gibs (the push direction only from a record of at least six
-  // floats), 8206 fade, 8212 opacities back to 1, 8292 opacities at once; a
-  // record shorter than its command needs is ignored.
+  // floats), 8206 fade, 8212 opacities back to 1, 8222 a thrown item's
+  // picture (a TKZModelMotionInfo) to the scene's motion manager with the
+  // scene's motion renderer, 8292 opacities at once; a record shorter than
+  // its command needs is ignored.
   void HandleCommand(int32_t command, const void* data, int32_t length) override;
   // The model's sphere grown to the resource's visible area, placed by the
   // image; (-1, -1, -1) and 0 without a model.
