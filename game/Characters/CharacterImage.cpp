@@ -345,6 +345,8 @@ void TCharacterI::BuildPoseMatrices(TEMatrixList4x4* list, TEMatrix4x4* world, T
 }
 
 void TCharacterI::Render(void* argument) {
+  // The image base's icon first, drawn or not.
+  RenderImageIcon();
   if (!(viewFlags & TCharacterV::kViewDrawn)) return;
   TEMatrix4x4 world;
   TREModelPose pose;

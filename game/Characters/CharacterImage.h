@@ -132,10 +132,10 @@ class TCharacterI : public TLocalImage {
   void UpdateBoundingSphere() override;
   // The facing from the rotation, then the sphere.
   void UpdateBounds() override;
-  // The pose matrices into the scratch list, then (argument: the frame's
-  // renderer, whose render list takes the draws) the detailed and the
-  // low-detail model by the cross-fade. Nothing while not drawn; no draw
-  // without a main model.
+  // The image base's icon; then, while drawn, the pose matrices into the
+  // scratch list and (argument: the frame's renderer, whose render list
+  // takes the draws) the detailed and the low-detail model by the
+  // cross-fade; no model draw without a main model.
   void Render(void* argument) override;
   // The world matrix from rotation and position, one matrix per current
   // pose entry into the list (grown when too small); the pose record

@@ -712,7 +712,9 @@ namespace {
 class BlendedImage : public TCharacterI {
  public:
   float EvaluateLODCrossFade() override { return blend; }
+  void QueueTaskIcon(const TTaskIconRecord& icon) override { icons.push_back(icon); }
   float blend = 1.0f;
+  std::vector<TTaskIconRecord> icons;
 };
 
 // A character image that the scene's image manager brought in, seen by the
@@ -793,10 +795,16 @@ TEST_F(CharacterImageDraws, TheScenesPassSubmitsTheModelInThePoseWithTheDrawColo
   EXPECT_EQ(modeltest::Draws()[0].info.tint[1], 0.0f);
   EXPECT_EQ(image.rendered, 1);
 
-  // Not drawn (state flag 0x80000000): nothing.
+  // Not drawn (state flag 0x80000000): no model, but the icon a raise asked
+  // for still goes up, once.
   image.viewFlags = 0;
+  image.iconStrength = 0.7f;
   RenderFrame();
   EXPECT_TRUE(modeltest::Draws().empty());
+  ASSERT_EQ(image.icons.size(), 1u);
+  EXPECT_EQ(image.icons[0].strength, 0.7f);
+  RenderFrame();
+  EXPECT_EQ(image.icons.size(), 1u);
   image.mainModel = nullptr;
 }
 
