@@ -351,7 +351,7 @@ void TCharacterI::Render(void* argument) {
   TEMatrix4x4 world;
   TREModelPose pose;
   BuildPoseMatrices(&PoseScratch(), &world, &pose);
-  if (!mainModel) return;
+  if (!mainModel || DrawsItself()) return;
   FillDrawOptions(&drawOptions);
   // Drawn for the shadows only: not in the camera's pass.
   if (!InViewSet()) drawOptions.flags &= ~0x01u;

@@ -171,6 +171,9 @@ class TCharacterI : public TLocalImage {
   void ApplySnapshot(TCharacterV& view);
   void SelectModels();
   virtual bool UseMultiplayerModels() { return false; }
+  // True for an image that draws its own models over the pose (the
+  // avatar's); Render leaves the main model to it.
+  virtual bool DrawsItself() const { return false; }
   // The cross-fade's blend for this frame (1 the detailed model only).
   virtual float EvaluateLODCrossFade();
 
