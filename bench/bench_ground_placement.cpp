@@ -191,7 +191,7 @@ class TerrainAccess : public TKZMotionGroundAccess {
 class NoDraw : public TKZMotionRenderObject {
  public:
   bool IsSphereVisible(const TEVector3&, float) override { return false; }
-  HRESULT DrawModel(TREModel*, const TEMatrix4x4&, float) override { return 0; }
+  HRESULT DrawModel(TREModelResource*, const TEMatrix4x4&, float) override { return 0; }
 };
 
 // 300 throws from spread starts; the objects stay in flight for the run.

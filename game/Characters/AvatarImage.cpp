@@ -3,6 +3,7 @@
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
 #include "kz/World/KZScene.h"
+#include "render/Frame/RERenderer.h"
 #include "render/Models/REComposedModel.h"
 #include "render/Models/REModelResource.h"
 
@@ -97,11 +98,20 @@ void TAvatarI::LeaveScene() {
 }
 
 void TAvatarI::Render(void* argument) {
-  (void)argument;
+  TCharacterI::Render(argument);
   if (!(viewFlags & TCharacterV::kViewDrawn) || !lookValid) return;
   FillDrawOptions(&drawOptions);
+  TEMatrixList4x4 matrices;
+  TEMatrix4x4 world;
+  TREModelPose pose;
+  BuildPoseMatrices(&matrices, &world, &pose);
   lastDrawAlpha = drawOptions.colour[3];
+  auto* renderer = static_cast<TRERenderer*>(argument);
+  drawList = renderer ? &renderer->GetRenderList() : nullptr;
+  drawPose = &pose;
   DrawAvatarLookModels(look, drawOptions);
+  drawList = nullptr;
+  drawPose = nullptr;
 }
 
 void TAvatarI::DrawLookModel(TREModelResource* base, TREModelResource* model, BoneMapCache* cache,
@@ -115,7 +125,13 @@ void TAvatarI::DrawLookModel(TREModelResource* base, TREModelResource* model, Bo
   TCharacterDrawOptions tinted = options;
   if (tint)
     for (int32_t i = 0; i < 4; ++i) tinted.colour[i] *= tint[i];
+  // The model wears the skeleton's pose through its bone map.
+  const TREModelPose* skeleton = drawPose;
+  TREModelPose mapped;
+  TEMatrixList4x4 matrices;
+  if (skeleton && BuildMappedPose(&mapped, &matrices, skeleton, &cache->map) >= 0) drawPose = &mapped;
   DrawModel(model, tinted, false);
+  drawPose = skeleton;
 }
 
 int32_t TAvatarI::DrawAvatarLookModels(const AvatarLook& shown, const TCharacterDrawOptions& options) {

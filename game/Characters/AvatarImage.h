@@ -52,12 +52,16 @@ class TAvatarI : public TCharacterI {
   // The light at the image's position plus the resource's "Avatar Light
   // Offset", coloured by the scene's avatar-light colour.
   void UpdateAvatarLight();
-  // Only the look's models: nothing unless the view flag 0x80 and a valid
-  // look; the main model is not drawn.
+  // The character's render (its icon and pose; the main model is not
+  // drawn), then only the look's models over the pose into the frame
+  // renderer's list (the argument): nothing unless the view flag 0x80 and
+  // a valid look.
   void Render(void* argument) override;
+  bool DrawsItself() const override { return true; }
   // -1 without a base model; else skin (tinted by skinColor), armour (by
   // armorColor), banner (by bannerColor, alpha forced opaque) and spikes
-  // (untinted) in that order, each present one drawn; 0.
+  // (untinted) in that order, each present one drawn with the pose of the
+  // draw under way seen through its bone map; 0.
   int32_t DrawAvatarLookModels(const AvatarLook& look, const TCharacterDrawOptions& options);
 
   TERef scene;  // TKZScene the image entered; outlives the light's octree entry

@@ -229,23 +229,6 @@ struct TCScriptedMoveRequest {
   int32_t fourthParameter = 0;
 };
 
-// Image command 8222: an item's picture thrown from the character's hand.
-struct TCThrowMotionRecord {
-  int64_t startTime = 0;
-  TEVector3 position = {0.0f, 0.0f, 0.0f};
-  TEQuaternion rotation = {0.0f, 0.0f, 0.0f, 1.0f};
-  float scale = 1.0f;
-  float weight = 1.0f;
-  float words[5] = {4.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  float speedFactor = 1.0f;
-  float directionX = 0.0f;
-  float directionZ = 0.0f;
-  int32_t mode = 2;
-  float description[2] = {0.0f, 0.0f};  // the item resource's motion description
-  int64_t duration = 0;                 // microseconds
-  float last = 1.0f;
-};
-
 // The combo state that a character's consecutive strikes share: each strike
 // copies it at its start and writes it back at its stop.
 struct TStrikeSequence {
@@ -1553,6 +1536,8 @@ class TCharacterE : public TPriorityCharacterE {
   // Items.
   static constexpr int32_t kCommandThrowMotion = 8222;
   static constexpr double kThrowDisplaySeconds = 1.0;
+  // A thrown item's picture hops to rest (the motion manager's bounce).
+  static constexpr int32_t kThrowMotionMode = 2;
   TKZEntityMemberList* GetMemberList() override { return &members; }
   // Called after every equipment change; nothing in the character classes.
   virtual void OnEquipmentChanged() {}

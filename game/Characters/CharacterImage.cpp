@@ -16,6 +16,7 @@
 #include "kz/Core/KZCore.h"
 #include "kz/Entity/KZOctreeGrid.h"
 #include "kz/World/KZScene.h"
+#include "render/Frame/RERenderer.h"
 #include "render/Geometry/REGeometry.h"
 #include "render/Models/REModelResource.h"
 #include "render/Scene/REWindField.h"
@@ -30,6 +31,18 @@ constexpr float kRippleSizeStanding = 2.5f;
 constexpr float kPulseDistance = 30.0f;
 constexpr float kPulseRadiusMoving = 1.5f;
 constexpr float kPulseRadiusStationary = 1.2f;
+
+// The draws' two scratch matrix lists, main thread only: the pose's
+// matrices and the low-detail model's remapped ones. They grow and are
+// reused, so a frame allocates nothing for them.
+TEMatrixList4x4& PoseScratch() {
+  static TEMatrixList4x4 list;
+  return list;
+}
+TEMatrixList4x4& RemapScratch() {
+  static TEMatrixList4x4 list;
+  return list;
+}
 
 float Clamp01(float value) { return value <= 0.0f ? 0.0f : (value >= 1.0f ? 1.0f : value); }
 
@@ -171,6 +184,20 @@ void TCharacterI::HandleCommand(int32_t command, const void* data, int32_t lengt
     case kCommandResetObserverAlpha:
       ResetObserverAlpha();
       return;
+    case kCommandModelMotion: {
+      TKZScene* scene = GetImageScene();
+      if (!scene || !data || length < static_cast<int32_t>(sizeof(TKZModelMotionInfo))) return;
+      // The record is the character's motion info copied byte for byte in
+      // this process; its fields after the type information are read into a
+      // fresh one, which keeps its own.
+      TKZModelMotionInfo motion;
+      auto* into = reinterpret_cast<unsigned char*>(&motion);
+      const size_t skip = static_cast<size_t>(reinterpret_cast<unsigned char*>(&motion.startTime) - into);
+      std::memcpy(into + skip, static_cast<const unsigned char*>(data) + skip, sizeof(motion) - skip);
+      motion.renderObject = scene->GetMotionRenderer();
+      scene->GetMotionManager().StartMotion(motion);
+      return;
+    }
     case kCommandObserverAlpha: {
       if (!data || length < static_cast<int32_t>(sizeof(TObserverAlphaRecord))) return;
       TObserverAlphaRecord record;
@@ -303,10 +330,28 @@ float TCharacterI::EvaluateLODCrossFade() {
   return lodFader.fade;
 }
 
+void TCharacterI::BuildPoseMatrices(TEMatrixList4x4* list, TEMatrix4x4* world, TREModelPose* out) const {
+  MatrixFromQuaternionTranslation(transform.rotation, transform.position, world);
+  const TREPoseList& pose = CurrentPose();
+  int32_t count = pose.GetCount();
+  if (list->GetCapacity() < count) list->SetCapacity(count);
+  if (list->GetCapacity() < count) count = list->GetCapacity();  // no room: as far as it goes
+  list->SetCount(count);
+  pose.BuildMatrices(0, list->GetMatrices(), count);
+  out->scale = scale;
+  out->root = world;
+  out->matrices = count > 0 ? list->GetMatrices() : nullptr;
+  out->matrixCount = count;
+}
+
 void TCharacterI::Render(void* argument) {
-  (void)argument;
+  // The image base's icon first, drawn or not.
+  RenderImageIcon();
   if (!(viewFlags & TCharacterV::kViewDrawn)) return;
-  if (!mainModel) return;
+  TEMatrix4x4 world;
+  TREModelPose pose;
+  BuildPoseMatrices(&PoseScratch(), &world, &pose);
+  if (!mainModel || DrawsItself()) return;
   FillDrawOptions(&drawOptions);
   // Drawn for the shadows only: not in the camera's pass.
   if (!InViewSet()) drawOptions.flags &= ~0x01u;
@@ -318,6 +363,11 @@ void TCharacterI::Render(void* argument) {
     blend = EvaluateLODCrossFade();
     if (blend < 1.0f) low = lodModel;
   }
+  // The draws under way read the render context's list and the poses.
+  auto* renderer = static_cast<TRERenderer*>(argument);
+  drawList = renderer ? &renderer->GetRenderList() : nullptr;
+  drawPose = &pose;
+  TREModelPose remapped;
   TLODDrawParameters parameters;
   if (blend > 0.0f) {
     parameters.SetFadeFactor(blend * t);
@@ -325,9 +375,15 @@ void TCharacterI::Render(void* argument) {
   }
   drawOptions.weight = t;
   if (low) {
+    // The low-detail model takes the detailed pose through its bone map; the
+    // pose as it is when the map cannot be applied.
+    lodDrawPose = BuildMappedPose(&remapped, &RemapScratch(), &pose, lodBoneMap) < 0 ? &pose : &remapped;
     parameters.SetFadeFactor((blend - 1.0f) * t);
     lodFader.DrawModel(low, parameters);
   }
+  drawList = nullptr;
+  drawPose = nullptr;
+  lodDrawPose = nullptr;
 }
 
 void TCharacterI::RenderFrame(void* argument) {
@@ -336,14 +392,19 @@ void TCharacterI::RenderFrame(void* argument) {
 }
 
 void TCharacterI::DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool lowDetail) {
-  (void)model;
-  (void)lowDetail;
   TImageRenderRecord record;
-  record.alpha = options.colour[3];
+  record.flags = options.flags;
   record.colour[0] = options.colour[0];
   record.colour[1] = options.colour[1];
   record.colour[2] = options.colour[2];
-  RenderFading(&record);
+  record.alpha = options.colour[3];
+  record.weight = options.weight;
+  record.pass = options.pass;
+  record.options = options.lowBits;
+  record.model = model;
+  record.pose = lowDetail && lodDrawPose ? lodDrawPose : drawPose;
+  record.list = drawList;
+  RenderModel(&record);
 }
 
 void TCharacterI::UpdateBounds() {

@@ -18,6 +18,8 @@ class TCharacterI;
 class TCharacterR;
 class TKZScene;
 class TREModelResource;
+class TRERenderList;
+struct TREModelPose;
 struct WindDisturbanceInput;
 
 // The character's state as the render side takes it.
@@ -120,16 +122,25 @@ class TCharacterI : public TLocalImage {
   // frame.
   void UpdateFrame(const TKZImageFrameRecord& frame) override;
   // 8200 gibs (the push direction only from a record of at least six
-  // floats), 8206 fade, 8212 opacities back to 1, 8292 opacities at once; a
-  // record shorter than its command needs is ignored.
+  // floats), 8206 fade, 8212 opacities back to 1, 8222 a thrown item's
+  // picture (a TKZModelMotionInfo) to the scene's motion manager with the
+  // scene's motion renderer, 8292 opacities at once; a record shorter than
+  // its command needs is ignored.
   void HandleCommand(int32_t command, const void* data, int32_t length) override;
   // The model's sphere grown to the resource's visible area, placed by the
   // image; (-1, -1, -1) and 0 without a model.
   void UpdateBoundingSphere() override;
   // The facing from the rotation, then the sphere.
   void UpdateBounds() override;
-  // Draws the detailed and the low-detail model by the cross-fade.
+  // The image base's icon; then, while drawn, the pose matrices into the
+  // scratch list and (argument: the frame's renderer, whose render list
+  // takes the draws) the detailed and the low-detail model by the
+  // cross-fade; no model draw without a main model.
   void Render(void* argument) override;
+  // The world matrix from rotation and position, one matrix per current
+  // pose entry into the list (grown when too small); the pose record
+  // {scale, world, matrices (null when none), count}.
+  void BuildPoseMatrices(TEMatrixList4x4* list, TEMatrix4x4* world, TREModelPose* out) const;
   // The frame's draw: the cross-fade moves on to the scene time, the
   // distance fade follows, then Render.
   void RenderFrame(void* argument) override;
@@ -160,6 +171,9 @@ class TCharacterI : public TLocalImage {
   void ApplySnapshot(TCharacterV& view);
   void SelectModels();
   virtual bool UseMultiplayerModels() { return false; }
+  // True for an image that draws its own models over the pose (the
+  // avatar's); Render leaves the main model to it.
+  virtual bool DrawsItself() const { return false; }
   // The cross-fade's blend for this frame (1 the detailed model only).
   virtual float EvaluateLODCrossFade();
 
@@ -193,8 +207,9 @@ class TCharacterI : public TLocalImage {
   void SetObserverAlpha(const float values[3]);
   void UpdateObserverAlpha();
 
-  // One model draw (the image base's model drawing); the options are those
-  // of the draw under way.
+  // One model draw through the image base's model drawing with the pose of
+  // the draw under way (the remapped one for the low-detail model); the
+  // options are those of the draw under way.
   virtual void DrawModel(TREModelResource* model, const TCharacterDrawOptions& options, bool lowDetail);
 
   // Hands the gib record to the client physics scene as core message 21
@@ -251,4 +266,8 @@ class TCharacterI : public TLocalImage {
   float enteredViewDistance = -1.0f;
   // The options of the draw under way (the fader's draws read them).
   TCharacterDrawOptions drawOptions;
+  // The render list and the poses of the draw under way; null outside it.
+  TRERenderList* drawList = nullptr;
+  const TREModelPose* drawPose = nullptr;
+  const TREModelPose* lodDrawPose = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/ResourcePacks.h"
 #include "kz/Entity/KZEOctree.h"
+#include "kz/Grid/KZMotionCurve.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 
@@ -225,23 +226,32 @@ int32_t TCharacterE::ThrowCarriedItem(int32_t key, const float direction[2]) {
   if (!item) return -1;
   TEMatrix4x4 hand;
   if (mixer.CopyBoneMatrixScaled(kRightHandItemSlot, GetScale(), &hand, false) < 0) return -1;
-  // Without a motion description the throw has nothing to show: the item
-  // stays carried rather than vanishing from hand and world alike.
-  float description[2] = {0.0f, 0.0f};
+  // Without a motion description (a model for the picture) the throw has
+  // nothing to show: the item stays carried rather than vanishing from hand
+  // and world alike.
   const auto& operations = GetCarriedItemOperations();
-  if (!operations.getMotionDescription || !operations.getMotionDescription(item, description)) return -1;
+  TREModelResource* model = operations.getMotionModel ? operations.getMotionModel(item) : nullptr;
+  if (!model) return -1;
   TERef keep(item);
   items.RemoveItem(item);
-  TCThrowMotionRecord record;
-  record.startTime = localTime;
-  record.position = worldTransform.position;
-  record.rotation = worldTransform.rotation;
-  record.directionX = direction ? direction[0] : 0.0f;
-  record.directionZ = direction ? direction[1] : 0.0f;
-  record.description[0] = description[0];
-  record.description[1] = description[1];
-  record.duration = static_cast<int64_t>(kThrowDisplaySeconds * 1000000.0);
-  SendImageCommand(kCommandThrowMotion, &record, static_cast<int32_t>(sizeof(record)));
+  // The picture hops 4 m along the direction from where the character
+  // stands; the image gives it the scene's renderer (this thread cannot
+  // name one).
+  TKZModelMotionInfo motion;
+  motion.startTime = localTime;
+  motion.startPosition = worldTransform.position;
+  motion.startRotation = worldTransform.rotation;
+  motion.scale = 1.0f;
+  motion.factor = 1.0f;
+  motion.throwDistance = 4.0f;
+  motion.rate = 1.0f;
+  motion.directionX = direction ? direction[0] : 0.0f;
+  motion.directionZ = direction ? direction[1] : 0.0f;
+  motion.mode = kThrowMotionMode;
+  motion.model = model;
+  motion.renderObject = nullptr;
+  motion.holdTime = static_cast<int64_t>(kThrowDisplaySeconds * 1000000.0);
+  SendImageCommand(kCommandThrowMotion, &motion, static_cast<int32_t>(sizeof(motion)));
   return 0;
 }
 

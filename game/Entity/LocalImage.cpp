@@ -11,6 +11,7 @@
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Core/KZClient.h"
 #include "kz/World/KZScene.h"
+#include "render/Models/REModelDraw.h"
 #include "render/Models/REModelResource.h"
 #include "sound/Multimedia.h"
 
@@ -266,6 +267,7 @@ void TLocalImage::RenderFading(TImageRenderRecord* record) {
   const int64_t now = GetSceneTime();
   if (fadeEndTime != 0 && now > fadeStartTime) record->alpha = std::clamp(record->alpha * GetFadeFactor(now), 0.0f, 1.0f);
   record->flags = (record->flags & ~4u) | ((secondDisplay & 1u) << 2);
+  record->withColour = 0;
   DrawModelPose(*record);
 }
 
@@ -280,7 +282,33 @@ void TLocalImage::RenderImageWithLayerTint(int32_t pass, TImageRenderRecord* rec
     record->colour[1] *= 0.4f;
     record->colour[2] *= 0.85f;
   }
+  record->withColour = 1;
   DrawModelPose(*record);
+}
+
+void TLocalImage::RenderModel(TImageRenderRecord* record) {
+  if (!record) return;
+  if (layerId != -1)
+    RenderImageWithLayerTint(record->pass, record);
+  else
+    RenderFading(record);
+}
+
+void TLocalImage::DrawModelPose(const TImageRenderRecord& record) {
+  if (!record.model || !record.pose || !record.list) return;
+  TREModelRenderParams params;
+  params.flags = record.flags;
+  params.tint[0] = record.colour[0];
+  params.tint[1] = record.colour[1];
+  params.tint[2] = record.colour[2];
+  params.tint[3] = record.alpha;
+  params.opacity = record.weight;
+  params.shadowValue = record.pass;
+  params.options = record.options;
+  if (record.withColour)
+    RenderModelPoseWithColor(0xFFFFFFFFu, record.model, record.list, record.pose, &params);
+  else
+    RenderModelPose(record.pose, record.model, record.list, &params);
 }
 
 void TLocalImage::RenderImageIcon() {

@@ -11,7 +11,9 @@
 
 class TMultimediaI;
 class TREModelResource;
+class TRERenderList;
 struct TKZCollisionPart;
+struct TREModelPose;
 
 // The icon an image queues to its scene.
 struct TTaskIconRecord {
@@ -38,11 +40,21 @@ struct TMultimediaPlayRecord {
 constexpr int32_t kCameraEffectRecordSize = 300;
 
 // What a draw of the image carries: its alpha and flags (bit 2: the
-// occlusion fading switch), and the colour factors the layer tint scales.
+// occlusion fading switch), the colour factors the layer tint scales, and
+// what the model renderer takes: the model in the pose into the render list,
+// with the draw's weight (the renderer's opacity; negative for the fading
+// half of a cross-fade), pass and option bits.
 struct TImageRenderRecord {
   float alpha = 1.0f;
   uint32_t flags = 0;
   float colour[3] = {1.0f, 1.0f, 1.0f};
+  float weight = 1.0f;
+  int32_t pass = 3;
+  uint8_t options = 0;
+  uint8_t withColour = 0;  // set by the layer-tint path
+  const TREModelResource* model = nullptr;
+  const TREModelPose* pose = nullptr;
+  TRERenderList* list = nullptr;
 };
 
 // The services of the game's scene that its images use; the client scene
@@ -149,8 +161,14 @@ class TLocalImage : public TKZLocalImage {
   // Marks the image drawn in the pass; other layers than the world's current
   // one are tinted while the scene's switch is on; then the pose drawn.
   void RenderImageWithLayerTint(int32_t pass, TImageRenderRecord* record);
-  // The draw itself (the model renderer's pose calls); nothing here.
-  virtual void DrawModelPose(const TImageRenderRecord&) {}
+  // The image base's model drawing: with the layer tint when the image lies
+  // on a layer, else with the fade-out.
+  void RenderModel(TImageRenderRecord* record);
+  // The draw itself: the model renderer draws the record's model in its
+  // pose into its list, with the colour (RenderModelPoseWithColor) after the
+  // layer tint, else plainly (RenderModelPose). Nothing without a model,
+  // pose or list.
+  virtual void DrawModelPose(const TImageRenderRecord& record);
   // The game scene's services, or null.
   TLocalImageScene* GetLocalScene() const;
 

@@ -13,6 +13,7 @@
 #include "game/Entity/Damage.h"
 
 class TKZEntity;
+class TREModelResource;
 
 // Equip slots.
 constexpr int32_t kEquipSlotShield = 0;
@@ -92,9 +93,9 @@ struct TCarriedItemOperations {
   void (*setCarrier)(TKZEntity* item, TKZEntity* carrier) = nullptr;
   // The item lies loose in the world again (its loose placement).
   void (*placeLoose)(TKZEntity* item) = nullptr;
-  // The two values of the item resource's motion description; false when
-  // the resource has none.
-  bool (*getMotionDescription)(TKZEntity* item, float out[2]) = nullptr;
+  // The item's motion description: the model its picture flies with when
+  // thrown (its resource's model); null when the resource has none.
+  TREModelResource* (*getMotionModel)(TKZEntity* item) = nullptr;
   // Pick-ups (life force, treasure, potion): whether the item is of use to
   // the character, and the receive with the character and its group (the
   // player): 0 when taken. A taken item then leaves its spawner.

@@ -47,13 +47,11 @@ void PlaceLoose(TKZEntity* entity) {
   if (TItemE* item = AsItem(entity)) item->loosePlacement = 1;
 }
 
-bool GetMotionDescription(TKZEntity* entity, float out[2]) {
+// The model the resource's model link resolved to (cached with its links).
+TREModelResource* GetMotionModel(TKZEntity* entity) {
   TItemE* item = AsItem(entity);
   TItemR* resource = item ? item->GetItemResource() : nullptr;
-  if (!resource || !resource->hasMotionDescription) return false;
-  out[0] = resource->motionDescription[0];
-  out[1] = resource->motionDescription[1];
-  return true;
+  return resource ? resource->model : nullptr;
 }
 
 // A potion is of use when its own test accepts the taker; other pick-ups
@@ -105,7 +103,7 @@ void RegisterCarriedItemServices() {
   operations.getWeaponKind = &GetWeaponKind;
   operations.setCarrier = &SetCarrier;
   operations.placeLoose = &PlaceLoose;
-  operations.getMotionDescription = &GetMotionDescription;
+  operations.getMotionModel = &GetMotionModel;
   operations.canReceive = &CanReceive;
   operations.receive = &Receive;
   operations.takeFromWorld = &TakeFromWorld;

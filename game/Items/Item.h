@@ -131,10 +131,6 @@ class TItemR : public TLocalEntityResource {
   float minTransparency = 0.0f;           // 145
   float blinkOutTime = 5.0f;              // 146 (read default 4.0)
   float blinkSpeed = 0.05f;               // 147
-  // How the item's picture flies when a character throws it away (two
-  // values); none unless set.
-  uint8_t hasMotionDescription = 0;
-  float motionDescription[2] = {0.0f, 0.0f};
 };
 
 // What an item's carrier answers: the appearance it shows and an avatar's

@@ -11,7 +11,7 @@
 
 class TKZNodeManager;
 class TKZWorld;
-class TREModel;
+class TREModelResource;
 class TKZMotionRenderObject;
 
 // The wanted motion (not a registered class).
@@ -60,7 +60,7 @@ class TKZPositionalMotionInfo : public TKZMotionInfo {
 // A model thrown for show by the scene's motion manager.
 class TKZModelMotionInfo : public TKZDirectionalMotionInfo {
  public:
-  TREModel* model = nullptr;
+  TREModelResource* model = nullptr;
   TKZMotionRenderObject* renderObject = nullptr;
   int64_t holdTime = 0;  // microseconds the model stays after the last key
   int32_t word = 0;

@@ -5,7 +5,7 @@
 #include "kz/Core/KZCore.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZScene.h"
-#include "render/Models/REComposedModel.h"
+#include "render/Models/REModelResource.h"
 
 namespace {
 
@@ -120,33 +120,35 @@ void TKZMotionManager::StartMotion(const TKZModelMotionInfo& info) {
   motion.secondOffsetX = info.secondOffsetX;
   motion.secondOffsetZ = info.secondOffsetZ;
   if (info.model) {
-    if (const TREOrientedBox* box = info.model->GetBounds()) {
-      // The box centre under the given transform, its axes turned with it.
-      TEVector3 centre;
-      const TEVector3 scaled = {box->centre.x * info.scale, box->centre.y * info.scale, box->centre.z * info.scale};
-      QuaternionRotateVector(info.startRotation, scaled, &centre);
-      centre = {centre.x + info.startPosition.x, centre.y + info.startPosition.y, centre.z + info.startPosition.z};
-      if (motion.directionX == 0.0f && motion.directionZ == 0.0f) {
-        motion.directionX = centre.x - info.startPosition.x;
-        motion.directionZ = centre.z - info.startPosition.z;
-      }
-      motion.startPosition = centre;
-      TEMatrix4x4 axes = IdentityMatrix();
-      for (int32_t r = 0; r < 3; ++r) {
-        axes.m[r][0] = box->axes[r].x;
-        axes.m[r][1] = box->axes[r].y;
-        axes.m[r][2] = box->axes[r].z;
-      }
-      TEQuaternion boxRotation;
-      if (QuaternionFromRotationMatrix(axes, &boxRotation) >= 0) {
-        TEQuaternion q = info.startRotation;
-        QuaternionPreMultiply(&q, boxRotation);
-        NormalizeQuaternion(q, &motion.startRotation);
-      }
-      // Large models hop more slowly.
-      const float size = Clamp(8.0f * box->extents[0] * box->extents[1] * box->extents[2] * 70.0f, 0.5f, 2.0f);
-      motion.rate /= (size + 1.0f) * 0.5f;
+    const TREOrientedBox* box = &info.model->box;
+    // The box centre under the given transform, its axes turned with it.
+    TEVector3 centre;
+    const TEVector3 scaled = {box->centre.x * info.scale, box->centre.y * info.scale, box->centre.z * info.scale};
+    QuaternionRotateVector(info.startRotation, scaled, &centre);
+    centre = {centre.x + info.startPosition.x, centre.y + info.startPosition.y, centre.z + info.startPosition.z};
+    if (motion.directionX == 0.0f && motion.directionZ == 0.0f) {
+      motion.directionX = centre.x - info.startPosition.x;
+      motion.directionZ = centre.z - info.startPosition.z;
     }
+    motion.startPosition = centre;
+    // A model without a box yet (no vertices read) has no axes to turn by.
+    bool hasAxes = false;
+    TEMatrix4x4 axes = IdentityMatrix();
+    for (int32_t r = 0; r < 3; ++r) {
+      axes.m[r][0] = box->axes[r].x;
+      axes.m[r][1] = box->axes[r].y;
+      axes.m[r][2] = box->axes[r].z;
+      hasAxes = hasAxes || box->axes[r].x != 0.0f || box->axes[r].y != 0.0f || box->axes[r].z != 0.0f;
+    }
+    TEQuaternion boxRotation;
+    if (hasAxes && QuaternionFromRotationMatrix(axes, &boxRotation) >= 0) {
+      TEQuaternion q = info.startRotation;
+      QuaternionPreMultiply(&q, boxRotation);
+      NormalizeQuaternion(q, &motion.startRotation);
+    }
+    // Large models hop more slowly.
+    const float size = Clamp(8.0f * box->extents[0] * box->extents[1] * box->extents[2] * 70.0f, 0.5f, 2.0f);
+    motion.rate /= (size + 1.0f) * 0.5f;
   }
   object->model = info.model;
   object->renderObject = info.renderObject;
@@ -200,13 +202,11 @@ void TKZMotionManager::Render() {
       if (!object->renderObject || !object->model) continue;
       const TEVector3 scale = {object->scale, object->scale, object->scale};
       MatrixFromQuaternionScaleTranslation(object->rotation, scale, object->position, &object->world);
-      TEVector3 centre = object->position;
-      float radius = 0.0f;
-      if (const TREOrientedBox* box = object->model->GetBounds()) {
-        TransformPoint(object->world, box->centre, &centre);
-        radius = std::sqrt(box->extents[0] * box->extents[0] + box->extents[1] * box->extents[1] +
-                           box->extents[2] * box->extents[2]);
-      }
+      const TREOrientedBox& box = object->model->box;
+      TEVector3 centre;
+      TransformPoint(object->world, box.centre, &centre);
+      const float radius = std::sqrt(box.extents[0] * box.extents[0] + box.extents[1] * box.extents[1] +
+                         box.extents[2] * box.extents[2]);
       if (!object->renderObject->IsSphereVisible(centre, radius * object->scale)) continue;
       object->renderObject->DrawModel(object->model, object->world, object->opacity);
     }

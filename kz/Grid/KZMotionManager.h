@@ -15,7 +15,7 @@
 #include "kz/Grid/KZMotionCurve.h"
 
 class TKZScene;
-class TREModel;
+class TREModelResource;
 
 // What draws motion objects: the visibility test of a bounding sphere
 // against the view and the draw of a model with an opacity.
@@ -23,7 +23,7 @@ class TKZMotionRenderObject {
  public:
   virtual ~TKZMotionRenderObject() = default;
   virtual bool IsSphereVisible(const TEVector3& centre, float radius) = 0;
-  virtual HRESULT DrawModel(TREModel* model, const TEMatrix4x4& world, float opacity) = 0;
+  virtual HRESULT DrawModel(TREModelResource* model, const TEMatrix4x4& world, float opacity) = 0;
 };
 
 // The shared reads of the running world's terrain and node manager (the
@@ -44,7 +44,7 @@ class TKZMotionObject : public TEObject {
   // Back to the pool state: opacity and scale 1, no model, pose cleared.
   void Reset();
 
-  TREModel* model = nullptr;
+  TREModelResource* model = nullptr;
   TEMatrix4x4 world = IdentityMatrix();
   TKZMotionRenderObject* renderObject = nullptr;
   int64_t holdTime = 0;

@@ -17,6 +17,7 @@
 #include "platform/Thread.h"
 #include "render/Device/REDevice.h"
 #include "render/Frame/RERenderer.h"
+#include "render/Models/REModelDraw.h"
 
 namespace {
 std::atomic<bool> g_sunGlareOff{false};
@@ -328,6 +329,19 @@ HRESULT TKZScene::RenderScenePrePass(TRERenderer* renderer) {
 }
 
 int32_t TKZScene::ShadowTest(const TRESphere&) { return 0; }
+
+bool TKZSceneMotionRenderer::IsSphereVisible(const TEVector3& centre, float radius) {
+  return ViewFrustumTestSphere(scene_->cameraFrustum, centre, radius);
+}
+
+HRESULT TKZSceneMotionRenderer::DrawModel(TREModelResource* model, const TEMatrix4x4& world, float opacity) {
+  TRERenderer* renderer = scene_->GetRenderer();
+  if (!renderer || !model) return -1;
+  const TREModelPose pose = PlacedModelPose(world, 1.0f);
+  TREModelRenderParams params;
+  params.opacity = opacity;
+  return RenderModelPose(&pose, model, &renderer->GetRenderList(), &params);
+}
 
 // ---------------------------------------------------------------------------
 // Node manager

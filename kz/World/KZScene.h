@@ -26,6 +26,7 @@
 
 class TKZCore;
 class TKZNodeManager;
+class TKZScene;
 class TREDevice;
 struct TKZNodeRayQuery;
 struct TKZNodeRayHit;
@@ -50,6 +51,21 @@ struct TKZSceneSettings {
   float secondaryDistance = 40.0f;
   TSESharedSoundScene* sharedSoundScene = nullptr;  // split-screen play
   void* fadeRecord = nullptr;  // the application's screen fade (the game's scene keeps it)
+};
+
+// The scene's drawer of the motion manager's models: a model's sphere is
+// seen when it meets the scene camera's view; the model is drawn by the
+// model renderer, placed by the world matrix (scale included) and with the
+// object's opacity, into the render list of the scene's renderer for the
+// frame (nothing without one).
+class TKZSceneMotionRenderer : public TKZMotionRenderObject {
+ public:
+  explicit TKZSceneMotionRenderer(TKZScene* scene) : scene_(scene) {}
+  bool IsSphereVisible(const TEVector3& centre, float radius) override;
+  HRESULT DrawModel(TREModelResource* model, const TEMatrix4x4& world, float opacity) override;
+
+ private:
+  TKZScene* scene_;
 };
 
 // What Render and RenderEffects are given.
@@ -195,6 +211,8 @@ class TKZScene : public TREScene, public IKZClientScene {
   TKZSoilCoverManager& GetSoilCover() { return soilCover_; }
   TKZWaterRippleLayer& GetRippleLayer() { return rippleLayer_; }
   TKZMotionManager& GetMotionManager() { return motionManager_; }
+  // What draws the motion objects the scene's images start.
+  TKZMotionRenderObject* GetMotionRenderer() { return &motionRenderer_; }
   TKZEnvironmentSetContainer& GetEnvironmentContainer() { return container_; }
   TKZEnvironmentManager& GetEnvironmentManager() { return environment_; }
   TREDevice* GetDevice() const { return device_; }
@@ -247,6 +265,7 @@ class TKZScene : public TREScene, public IKZClientScene {
   TKZSoilCoverManager soilCover_;
   TKZWaterRippleLayer rippleLayer_;
   TKZMotionManager motionManager_;
+  TKZSceneMotionRenderer motionRenderer_{this};
   TERef debugSelectionRef_;
   TKZDebugRenderSelectionI* debugSelection_ = nullptr;
   TKZEnvironmentSetContainer container_;

@@ -9,7 +9,9 @@
 #include "game/Characters/Character.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/World/KZScene.h"
+#include "render/Frame/RERenderer.h"
 #include "render/Models/REModelResource.h"
+#include "render/Models/tests/ModelFixture.h"
 
 namespace {
 
@@ -153,4 +155,40 @@ TEST_F(AvatarImage, TheAvatarLightFollowsTheImageInTheScenesLightOctree) {
   EXPECT_EQ(light.scene, nullptr);
   EXPECT_EQ(image.scene.Get(), nullptr);
   image.resource = nullptr;
+}
+
+// The avatar draws its look over its pose into the frame's render list: its
+// own main model never, each look model with the skeleton's bone matrices
+// seen through that model's bone map.
+class AvatarImageDraws : public modeltest::ModelTest {};
+
+TEST_F(AvatarImageDraws, LookModelsWearTheSkeletonsPose) {
+  Register(modeltest::MakeSkinnedMesh({"Hips", "Spine", "Chest"}), "Body");
+  Register(modeltest::MakeSkinnedMesh({"Chest"}), "Plate");
+  TREModelResource* body = MakeModel({"Body"});
+  TAvatarI image;
+  image.mainModel = body;
+  image.viewFlags = TCharacterV::kViewDrawn;
+  TCharacterV view;
+  const TEMatrix4x4 bones[3] = {modeltest::Translation(0, 0, 0), modeltest::Translation(0, 1, 0),
+                                modeltest::Translation(0, 3, 0)};
+  ASSERT_TRUE(view.poseList.SetFromMatrices(3, bones));
+  image.ApplySnapshot(view);
+  image.mainModel = body;
+  TRERenderer renderer;
+  image.Render(&renderer);
+  EXPECT_TRUE(modeltest::Draws().empty()) << "the avatar's main model is left to its look";
+
+  image.lookValid = 1;
+  image.look.baseModel = body;
+  image.look.armorModel = MakeModel({"Plate"});
+  image.look.armorColor = 0xFFFFFFFFu;
+  image.Render(&renderer);
+  ASSERT_EQ(modeltest::Draws().size(), 1u);
+  const modeltest::RecordedDraw& draw = modeltest::Draws()[0];
+  EXPECT_EQ(draw.list, &renderer.GetRenderList());
+  ASSERT_EQ(draw.bones.size(), 1u);
+  EXPECT_EQ(draw.bones[0].m[3][1], 3.0f) << "the plate sits on the skeleton's chest";
+  image.look.Reset();
+  image.mainModel = nullptr;
 }

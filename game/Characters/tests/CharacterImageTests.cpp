@@ -9,6 +9,8 @@
 #include "game/Characters/DefaultCharacters.h"
 #include "base/Resource/EResourceManager.h"
 #include "kz/World/KZScene.h"
+#include "render/Frame/RERenderer.h"
+#include "render/Geometry/REGeometry.h"
 #include "render/Models/REModelResource.h"
 #include "render/Scene/REWindField.h"
 #include "render/Models/tests/ModelFixture.h"
@@ -702,4 +704,131 @@ TEST_F(CharacterImageModelPick, TheRayMeetsTheHitVolumesOfTheCurrentPose) {
     EXPECT_EQ(other.distance, test.nearer);
   }
   image.mainModel = nullptr;
+}
+
+namespace {
+
+// The cross-fade held at a blend; every draw goes the image's own way.
+class BlendedImage : public TCharacterI {
+ public:
+  float EvaluateLODCrossFade() override { return blend; }
+  void QueueTaskIcon(const TTaskIconRecord& icon) override { icons.push_back(icon); }
+  float blend = 1.0f;
+  std::vector<TTaskIconRecord> icons;
+};
+
+// A character image that the scene's image manager brought in, seen by the
+// scene's camera, drawn by the manager's render pass into a frame's renderer.
+class CharacterImageDraws : public modeltest::ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    Register(modeltest::MakeSkinnedMesh({"Hips", "Spine", "Chest"}), "Body");
+    Register(modeltest::MakeSkinnedMesh({"Chest", "Hips"}), "Coarse");
+    ASSERT_EQ(0, scene.Initialize(nullptr));
+    ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+    scene.GetImageManager().Activate(&scene);
+    scene.cameraPosition = {10.0f, 2.0f, 0.0f};
+    ViewFrustumFromCamera({{10.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, 1.0f,
+                           1.0f, 0.5f, 100.0f},
+                          &scene.cameraFrustum);
+    image.entityId = 51;
+    image.AttachToManager(&scene.GetImageManager());
+    // The snapshot: at (10, 0, 10), three bones raised 0, 1 and 3 m.
+    TCharacterV view;
+    view.position = {10.0f, 0.0f, 10.0f};
+    const TEMatrix4x4 bones[3] = {modeltest::Translation(0, 0, 0), modeltest::Translation(0, 1, 0),
+                                  modeltest::Translation(0, 3, 0)};
+    ASSERT_TRUE(view.poseList.SetFromMatrices(3, bones));
+    image.ApplySnapshot(view);
+    scene.GetImageManager().AddImage(&image);
+  }
+  void TearDown() override {
+    scene.GetImageManager().RemoveImage(&image);
+    image.DetachFromManager(&scene.GetImageManager());
+    scene.GetImageManager().Deactivate();
+    ModelTest::TearDown();
+  }
+  // The scene's culling and its images' render pass for one frame.
+  void RenderFrame() {
+    modeltest::Draws().clear();
+    image.UpdateBoundingSphere();
+    scene.GetImageManager().Cull();
+    scene.GetImageManager().RenderImages(&renderer);
+  }
+
+  TKZScene scene;
+  BlendedImage image;
+  TRERenderer renderer;
+};
+
+}  // namespace
+
+TEST_F(CharacterImageDraws, TheScenesPassSubmitsTheModelInThePoseWithTheDrawColour) {
+  RenderFrame();
+  EXPECT_TRUE(modeltest::Draws().empty()) << "no main model: nothing";
+
+  image.mainModel = MakeModel({"Body"});
+  image.viewFlags = TCharacterV::kViewDrawn;
+  const float alpha[3] = {0.5f, 0.5f, 0.5f};
+  image.SetObserverAlpha(alpha);
+  RenderFrame();
+  ASSERT_EQ(modeltest::Draws().size(), 1u);
+  const modeltest::RecordedDraw& draw = modeltest::Draws()[0];
+  EXPECT_EQ(draw.list, &renderer.GetRenderList()) << "into the frame's render list";
+  EXPECT_EQ(draw.world.m[3][0], 10.0f) << "placed by the image";
+  EXPECT_EQ(draw.world.m[3][2], 10.0f);
+  ASSERT_EQ(draw.bones.size(), 3u);
+  EXPECT_EQ(draw.bones[1].m[3][1], 1.0f) << "the pose's bone matrices";
+  EXPECT_EQ(draw.bones[2].m[3][1], 3.0f);
+  EXPECT_EQ(draw.info.tint[3], 0.5f) << "the relation's opacity";
+  EXPECT_EQ(draw.info.tint[0], 1.0f);
+  EXPECT_EQ(draw.info.opacity, 1.0f) << "the distance weight near the camera";
+
+  // Red highlight; an image on a layer draws through the layer tint, whose
+  // draw is opaque in its colour.
+  image.viewFlags |= TCharacterV::kViewRed;
+  image.layerId = 4;
+  RenderFrame();
+  ASSERT_EQ(modeltest::Draws().size(), 1u);
+  EXPECT_EQ(modeltest::Draws()[0].info.tint[0], 2.0f);
+  EXPECT_EQ(modeltest::Draws()[0].info.tint[1], 0.0f);
+  EXPECT_EQ(image.rendered, 1);
+
+  // Not drawn (state flag 0x80000000): no model, but the icon a raise asked
+  // for still goes up, once.
+  image.viewFlags = 0;
+  image.iconStrength = 0.7f;
+  RenderFrame();
+  EXPECT_TRUE(modeltest::Draws().empty());
+  ASSERT_EQ(image.icons.size(), 1u);
+  EXPECT_EQ(image.icons[0].strength, 0.7f);
+  RenderFrame();
+  EXPECT_EQ(image.icons.size(), 1u);
+  image.mainModel = nullptr;
+}
+
+// The low-detail half of a cross-fade draws with a negative weight and the
+// detailed pose seen through its bone map.
+TEST_F(CharacterImageDraws, TheLowDetailModelTakesTheRemappedPoseAndANegativeWeight) {
+  image.mainModel = MakeModel({"Body"});
+  image.lodModel = MakeModel({"Coarse"});
+  TEIntList map;
+  map.Add(2);  // the coarse chest is the body's chest, its hips the body's hips
+  map.Add(0);
+  image.lodBoneMap = &map;
+  image.blend = 0.4f;
+  RenderFrame();
+  ASSERT_EQ(modeltest::Draws().size(), 2u);
+  const modeltest::RecordedDraw& detailed = modeltest::Draws()[0];
+  const modeltest::RecordedDraw& coarse = modeltest::Draws()[1];
+  EXPECT_NEAR(detailed.info.opacity, 0.4f, 1e-6f);
+  ASSERT_EQ(detailed.bones.size(), 3u);
+  EXPECT_NEAR(coarse.info.opacity, -0.6f, 1e-6f) << "the fading-out half";
+  ASSERT_EQ(coarse.bones.size(), 2u);
+  EXPECT_EQ(coarse.bones[0].m[3][1], 3.0f) << "the body's chest";
+  EXPECT_EQ(coarse.bones[1].m[3][1], 0.0f);
+  EXPECT_EQ(coarse.world.m[3][2], 10.0f);
+  image.mainModel = image.lodModel = nullptr;
+  image.lodBoneMap = nullptr;
 }

@@ -190,11 +190,13 @@ TEST_F(CarriedItems, AThrowNeedsTheHandBoneAndADescriptionAndElseKeepsTheItem) {
   // A hand bone (slot 2) in the pose.
   character.mixer.poseMatrices.SetCount(2);
   for (int32_t i = 0; i < 3; ++i) character.mixer.boneTable.Add(1);
-  EXPECT_EQ(character.ThrowCarriedItem(swordItem->id, direction), -1) << "no motion description";
+  EXPECT_EQ(character.ThrowCarriedItem(swordItem->id, direction), -1) << "no model to show";
   EXPECT_EQ(character.items.IndexOfItem(swordItem), 0) << "the item is kept, not lost";
   EXPECT_EQ(swordItem->state, kItemCarried);
-  sword.hasMotionDescription = 1;
+  TREModelResource picture;
+  sword.model = &picture;  // as the model link resolves
   EXPECT_EQ(character.ThrowCarriedItem(swordItem->id, direction), 0);
+  sword.model = nullptr;
   EXPECT_EQ(character.items.IndexOfItem(swordItem), -1);
   EXPECT_EQ(character.ThrowCarriedItem(swordItem->id, direction), -1) << "no longer carried";
 }

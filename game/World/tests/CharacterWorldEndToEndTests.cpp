@@ -16,10 +16,14 @@
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZViewManager.h"
+#include "game/Entity/WornItems.h"
+#include "kz/Grid/KZMotionCurve.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/tests/MoveGrid.h"
+#include "kz/Grid/tests/OpenMotionGround.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorldClock.h"
+#include "render/Models/REModelResource.h"
 
 using namespace gameworldtest;
 
@@ -257,4 +261,86 @@ TEST_F(FiftyCharacters, OpacityCommandsCrossTheRingToTheCharactersImage) {
   Tick();
   for (float value : image->observerAlpha.values) EXPECT_EQ(value, 0.0f);
   EXPECT_EQ(image->fadeEnd.values[1], 0.0f) << "no fade after hiding";
+}
+
+namespace {
+
+TREModelResource* g_thrownPicture = nullptr;
+
+}  // namespace
+
+// A carried item thrown away: its picture crosses the command ring as record
+// 8222 and the character's image starts it in the scene's motion manager,
+// drawn by the scene's motion renderer: it hops 4 m along the direction from
+// where the character stands and stays a second after landing.
+TEST_F(FiftyCharacters, AThrownItemsPictureFliesInTheScenesMotionManager) {
+  struct Restore {
+    TKZWorldClockHooks hooks = GetWorldClockHooks();
+    TCarriedItemOperations items = GetCarriedItemOperations();
+    ~Restore() {
+      SetWorldClockHooks(&hooks);
+      SetCarriedItemOperations(items);
+      g_thrownPicture = nullptr;
+    }
+  } restore;
+  InstallViewHooks();
+  TREModelResource picture;
+  g_thrownPicture = &picture;
+  TCarriedItemOperations items = GetCarriedItemOperations();
+  items.getMotionModel = [](TKZEntity* item) { return item->id == 901 ? g_thrownPicture : nullptr; };
+  SetCarriedItemOperations(items);
+  TKZMotionManager& motions = scene.GetMotionManager();
+  motions.Init(&scene, 600);
+  motiontest::OpenMotionGround ground(&world.GetNodeManagerObject());
+  motions.SetGroundAccess(&ground);
+
+  CountedCharacter* c = Place(16, 16);
+  Tick();
+  Tick();
+  auto* image = dynamic_cast<TCharacterI*>(scene.GetImageManager().FindImageById(c->id));
+  ASSERT_NE(image, nullptr);
+  TERef flask(new TKZEntity), plain(new TKZEntity);
+  flask->Release();
+  plain->Release();
+  flask.As<TKZEntity>()->id = 901;
+  plain.As<TKZEntity>()->id = 902;
+  c->items.AddItem(flask.As<TKZEntity>());
+  c->items.AddItem(plain.As<TKZEntity>());
+  // The right-hand item bone.
+  c->mixer.poseMatrices.SetCount(2);
+  for (int32_t i = 0; i < 3; ++i) c->mixer.boneTable.Add(1);
+
+  const float direction[2] = {1.0f, 0.0f};
+  EXPECT_EQ(c->ThrowCarriedItem(902, direction), -1) << "no model to show";
+  EXPECT_EQ(c->items.IndexOfItem(plain.As<TKZEntity>()), 1) << "kept";
+  const TEVector3 start = c->GetWorldTransform().position;
+  const int64_t thrownAt = c->localTime;
+  ASSERT_EQ(c->ThrowCarriedItem(901, direction), 0);
+  EXPECT_EQ(c->items.IndexOfItem(flask.As<TKZEntity>()), -1);
+  EXPECT_EQ(motions.GetFlying().GetCount(), 0) << "not before the hand-off";
+  Tick();
+  ASSERT_EQ(motions.GetFlying().GetCount(), 1);
+  const TKZMotionObject* flying = motions.GetFlying().GetObject(0);
+  EXPECT_EQ(flying->model, &picture);
+  EXPECT_EQ(flying->renderObject, scene.GetMotionRenderer());
+  EXPECT_EQ(flying->holdTime, 1000000);
+  EXPECT_EQ(flying->scale, 1.0f);
+  // One hop of the bounce (mode 2): start, apex, landing.
+  ASSERT_EQ(flying->curve.keyCount, 3);
+  const TKZMotionKey& first = flying->curve.keys[0];
+  EXPECT_EQ(first.time, thrownAt);
+  EXPECT_EQ(first.position.x, start.x);
+  EXPECT_EQ(first.position.z, start.z);
+  EXPECT_EQ(first.rotation.w, 1.0f) << "the character's rotation";
+  const TKZMotionKey& landing = flying->curve.keys[2];
+  EXPECT_NEAR(landing.position.x, start.x + 4.0f, 1.0f) << "on the node nearest 4 m along +x";
+  EXPECT_NEAR(landing.position.z, start.z, 1.0f);
+
+  // A record shorter than the motion info is ignored.
+  TKZModelMotionInfo record;
+  record.model = &picture;
+  image->HandleCommand(TCharacterI::kCommandModelMotion, &record, static_cast<int32_t>(sizeof(record)) - 1);
+  EXPECT_EQ(motions.GetFlying().GetCount(), 1);
+  motions.ResetAll();
+  motions.SetGroundAccess(nullptr);
 }

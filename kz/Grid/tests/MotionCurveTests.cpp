@@ -226,7 +226,7 @@ class GroundAccess : public TKZMotionGroundAccess {
 class Drawer : public TKZMotionRenderObject {
  public:
   bool IsSphereVisible(const TEVector3& centre, float) override { return centre.x < 100.0f; }
-  HRESULT DrawModel(TREModel*, const TEMatrix4x4& world, float opacity) override {
+  HRESULT DrawModel(TREModelResource*, const TEMatrix4x4& world, float opacity) override {
     ++draws;
     lastOpacity = opacity;
     lastX = world.m[3][0];

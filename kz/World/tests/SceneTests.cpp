@@ -11,6 +11,7 @@
 #include "kz/Core/KZContentPack.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/Grid/tests/OpenMotionGround.h"
 #include "kz/World/KZRenderer.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZSceneDispatcher.h"
@@ -18,6 +19,8 @@
 #include "kz/World/KZWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Device/REDevice.h"
+#include "render/Frame/RERenderer.h"
+#include "render/Models/tests/ModelFixture.h"
 
 namespace {
 
@@ -506,4 +509,58 @@ TEST(Scene, AFadeRequestResolvesOnlyAnEnvironmentSetHandle) {
   Send(scene, kSceneEnvironmentFade, &request, sizeof(request));
   ASSERT_EQ(1, scene.GetEnvironmentManager().fades.GetCount());
   EXPECT_EQ(nullptr, scene.GetEnvironmentManager().fades.GetFade(0)->set);
+}
+
+namespace {
+
+class SceneMotionRenderer : public modeltest::ModelTest {};
+
+}  // namespace
+
+// The scene's motion renderer draws a flying model that the scene camera
+// sees into the frame renderer's list, placed and with the object's opacity;
+// one out of view, or a frame without a renderer, draws nothing.
+TEST_F(SceneMotionRenderer, FlyingModelsInViewGoToTheFramesRenderList) {
+  Register(modeltest::MakeSkinnedMesh({"Root"}), "Flask");
+  TREModelResource* model = MakeModel({"Flask"});
+  TKZScene scene;
+  ASSERT_EQ(0, scene.Initialize(nullptr));
+  ViewFrustumFromCamera({{0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, 1.0f, 1.0f,
+                         0.5f, 100.0f},
+                        &scene.cameraFrustum);
+  motiontest::OpenMotionGround ground;  // a direct curve needs no ground
+  TKZMotionManager& motions = scene.GetMotionManager();
+  motions.SetGroundAccess(&ground);
+  TKZModelMotionInfo info;
+  info.model = model;
+  info.renderObject = scene.GetMotionRenderer();
+  info.mode = TKZMotionInfo::kModeDirect;
+  info.scale = 2.0f;
+  info.startPosition = {0.0f, 1.0f, 10.0f};
+  motions.StartMotion(info);
+  info.startPosition = {0.0f, 1.0f, -10.0f};  // behind the camera
+  motions.StartMotion(info);
+  ASSERT_EQ(motions.GetFlying().GetCount(), 2);
+  motions.Update(0);
+
+  motions.Render();
+  EXPECT_TRUE(modeltest::Draws().empty()) << "no frame renderer";
+  TRERenderer renderer;
+  scene.PrepareRender(&renderer);
+  motions.Render();
+  ASSERT_EQ(modeltest::Draws().size(), 1u);
+  const modeltest::RecordedDraw& draw = modeltest::Draws()[0];
+  EXPECT_EQ(draw.list, &renderer.GetRenderList());
+  EXPECT_EQ(draw.world.m[3][2], 10.0f);
+  EXPECT_EQ(draw.world.m[0][0], 2.0f) << "scaled";
+  EXPECT_EQ(draw.info.opacity, 1.0f);
+  // Two seconds' fade from the hold's end: half way the opacity is 0.5.
+  motions.Update(motions.GetFlying().GetObject(0)->curve.GetEndTime() + 1000000);
+  modeltest::Draws().clear();
+  motions.Render();
+  ASSERT_EQ(modeltest::Draws().size(), 1u);
+  EXPECT_FLOAT_EQ(modeltest::Draws()[0].info.opacity, 0.5f);
+  scene.SetRenderer(nullptr);
+  motions.ResetAll();
+  motions.SetGroundAccess(nullptr);
 }
