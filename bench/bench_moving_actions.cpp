@@ -2,7 +2,9 @@
 // evaluating the same arcs (straight line plus the raised sine) in a plain
 // loop, alone and with each point placed on the character. A flight step
 // has to give the character its new transform, so the placed loop is the one
-// that does the same work; the bare arc shows what the placement costs.
+// that does the same work; the bare arc shows what the placement costs, and
+// the stored loop (the points only written into the character's fields) the
+// least a placement can cost.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -137,5 +139,37 @@ void BM_JumpFlightsPlacedArcReference(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_JumpFlightsPlacedArcReference)->Unit(benchmark::kMicrosecond);
+
+// Less than any flight step may do: the same arcs, each point only written
+// into the character's layer and world transforms and its bounding sphere's
+// centre, with no comparison, call, bounds working-out, facing or
+// notification. What a placement costs cannot go below these stores.
+void BM_JumpFlightsStoredArcFloor(benchmark::State& state) {
+  Flights& flights = TheFlights();
+  for (auto _ : state) {
+    for (int i = 0; i < kJumps; ++i) {
+      const auto* jump = flights.jumps[i].As<TCJumpAE>();
+      auto* c = flights.characters[i].As<TCharacterE>();
+      const TEVector3 to = jump->targetPosition;
+      const TEQuaternion rotation = c->layerTransform.rotation;
+      float progress = 1.0f;
+      for (int s = 0; s < kMovingActionsSteps; ++s) {
+        progress += static_cast<float>(kMovingActionsStep) * 0.000001f * jump->flightRate;
+        if (progress >= 2.0f) progress = 2.0f;
+        const float t = progress - 1.0f;
+        const float sine = std::sin(t * 3.14159265f);
+        const TEVector3 at = {to.x * t, to.y * t + 2.0f * sine / (1.0f + sine) * jump->arcHeight, to.z * t};
+        c->layerTransform.position = at;
+        c->layerTransform.rotation = rotation;
+        c->worldTransform.position = at;
+        c->worldTransform.rotation = rotation;
+        c->boundingSphere.centre = at;
+        benchmark::ClobberMemory();
+      }
+      benchmark::DoNotOptimize(c->layerTransform.position.y);
+    }
+  }
+}
+BENCHMARK(BM_JumpFlightsStoredArcFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
