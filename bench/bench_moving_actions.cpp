@@ -2,7 +2,9 @@
 // evaluating the same arcs (straight line plus the raised sine) in a plain
 // loop, alone and with each point placed on the character. A flight step
 // has to give the character its new transform, so the placed loop is the one
-// that does the same work; the bare arc shows what the placement costs.
+// that does the same work; the bare arc shows what the placement costs, and
+// the stored loop (the points only written into the character's fields) the
+// least a placement can cost.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -68,6 +70,16 @@ bool AllFly(const Flights& flights) {
   return true;
 }
 
+// One tick of a reference flight: the progress advanced, the arc point at it
+// (the straight line from the origin plus the raised sine).
+inline TEVector3 NextArcPoint(const TEVector3& to, float rate, float height, float* progress) {
+  *progress += static_cast<float>(kMovingActionsStep) * 0.000001f * rate;
+  if (*progress >= 2.0f) *progress = 2.0f;
+  const float t = *progress - 1.0f;
+  const float sine = std::sin(t * 3.14159265f);
+  return {to.x * t, to.y * t + 2.0f * sine / (1.0f + sine) * height, to.z * t};
+}
+
 void BM_JumpFlights(benchmark::State& state) {
   Flights& flights = TheFlights();
   if (!AllFly(flights)) {
@@ -99,14 +111,9 @@ void BM_JumpFlightsPlainArcReference(benchmark::State& state) {
     for (int i = 0; i < kJumps; ++i) {
       const auto* jump = flights.jumps[i].As<TCJumpAE>();
       const TEVector3 to = jump->targetPosition;
+      const float rate = jump->flightRate, height = jump->arcHeight;
       float progress = 1.0f;
-      for (int s = 0; s < kMovingActionsSteps; ++s) {
-        progress += static_cast<float>(kMovingActionsStep) * 0.000001f * jump->flightRate;
-        if (progress >= 2.0f) progress = 2.0f;
-        const float t = progress - 1.0f;
-        const float sine = std::sin(t * 3.14159265f);
-        at[i] = {to.x * t, to.y * t + 2.0f * sine / (1.0f + sine) * jump->arcHeight, to.z * t};
-      }
+      for (int s = 0; s < kMovingActionsSteps; ++s) at[i] = NextArcPoint(to, rate, height, &progress);
       benchmark::DoNotOptimize(at[i].y);
     }
   }
@@ -122,20 +129,44 @@ void BM_JumpFlightsPlacedArcReference(benchmark::State& state) {
       const auto* jump = flights.jumps[i].As<TCJumpAE>();
       auto* c = flights.characters[i].As<TCharacterE>();
       const TEVector3 to = jump->targetPosition;
+      const float rate = jump->flightRate, height = jump->arcHeight;
       const TEQuaternion rotation = c->GetLayerTransform().rotation;
       float progress = 1.0f;
-      for (int s = 0; s < kMovingActionsSteps; ++s) {
-        progress += static_cast<float>(kMovingActionsStep) * 0.000001f * jump->flightRate;
-        if (progress >= 2.0f) progress = 2.0f;
-        const float t = progress - 1.0f;
-        const float sine = std::sin(t * 3.14159265f);
-        c->SetLayerTransform(
-            TKZTransform{{to.x * t, to.y * t + 2.0f * sine / (1.0f + sine) * jump->arcHeight, to.z * t}, rotation});
-      }
+      for (int s = 0; s < kMovingActionsSteps; ++s)
+        c->SetLayerTransform(TKZTransform{NextArcPoint(to, rate, height, &progress), rotation});
       benchmark::DoNotOptimize(c->GetLayerTransform().position.y);
     }
   }
 }
 BENCHMARK(BM_JumpFlightsPlacedArcReference)->Unit(benchmark::kMicrosecond);
+
+// Less than any flight step may do: the same arcs, each point only written
+// into the character's layer and world transforms and its bounding sphere's
+// centre, with no comparison, call, bounds working-out, facing or
+// notification. What a placement costs cannot go below these stores.
+void BM_JumpFlightsStoredArcFloor(benchmark::State& state) {
+  Flights& flights = TheFlights();
+  for (auto _ : state) {
+    for (int i = 0; i < kJumps; ++i) {
+      const auto* jump = flights.jumps[i].As<TCJumpAE>();
+      auto* c = flights.characters[i].As<TCharacterE>();
+      const TEVector3 to = jump->targetPosition;
+      const float rate = jump->flightRate, height = jump->arcHeight;
+      const TEQuaternion rotation = c->layerTransform.rotation;
+      float progress = 1.0f;
+      for (int s = 0; s < kMovingActionsSteps; ++s) {
+        const TEVector3 at = NextArcPoint(to, rate, height, &progress);
+        c->layerTransform.position = at;
+        c->layerTransform.rotation = rotation;
+        c->worldTransform.position = at;
+        c->worldTransform.rotation = rotation;
+        c->boundingSphere.centre = at;
+        benchmark::ClobberMemory();
+      }
+      benchmark::DoNotOptimize(c->layerTransform.position.y);
+    }
+  }
+}
+BENCHMARK(BM_JumpFlightsStoredArcFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -538,6 +538,28 @@ bool TCJumpAE::PlaceInFlight() {
   return true;
 }
 
+namespace {
+
+// The facing along a new flight direction, kept with the direction it was
+// worked out from. Out of line, so that the kept case runs without its
+// set-up.
+[[gnu::noinline]] const TEQuaternion& WorkOutFlightFacing(TCJumpAE* jump, const TEVector3& along,
+                                                          const TEQuaternion& rotation) {
+  TEQuaternion faced = rotation;
+  if (FaceAlongFlat(along, &faced)) {
+    jump->flightFacingKept = 1;
+    jump->flightFacingAlong = along;
+    jump->flightFacing = faced;
+    return jump->flightFacing;
+  }
+  jump->flightFacingKept = 0;
+  if (!FaceAlongFlat(jump->facing, &faced)) faced = rotation;
+  jump->flightFacing = faced;
+  return jump->flightFacing;
+}
+
+}  // namespace
+
 const TEQuaternion& TCJumpAE::FlightFacing(const TEVector3& along, const TEQuaternion& rotation) {
   // The direction only changes when a moving target moves, so the facing is
   // worked out once per direction rather than on every step, and handed out
@@ -545,17 +567,7 @@ const TEQuaternion& TCJumpAE::FlightFacing(const TEVector3& along, const TEQuate
   if (flightFacingKept && along.x == flightFacingAlong.x && along.y == flightFacingAlong.y &&
       along.z == flightFacingAlong.z)
     return flightFacing;
-  TEQuaternion faced = rotation;
-  if (FaceAlongFlat(along, &faced)) {
-    flightFacingKept = 1;
-    flightFacingAlong = along;
-    flightFacing = faced;
-    return flightFacing;
-  }
-  flightFacingKept = 0;
-  if (!FaceAlongFlat(facing, &faced)) faced = rotation;
-  flightFacing = faced;
-  return flightFacing;
+  return WorkOutFlightFacing(this, along, rotation);
 }
 
 bool TCJumpAE::Update(const int64_t* now, const int64_t* elapsed) {

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "base/Math/EMatrix.h"
 #include "game/Characters/Character.h"
@@ -29,8 +30,10 @@ void LayerFacing(TCharacterE* c, float* x, float* z) {
 
 // Bit for bit, so that -0 and NaN compare as what they are.
 bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+// The four values at once: compared as one block rather than value by value.
 bool SameBits(const TEQuaternion& a, const TEQuaternion& b) {
-  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
+  static_assert(sizeof(TEQuaternion) == 4 * sizeof(float), "a quaternion is four packed floats");
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 const TKZNodeManager* NodesOf(TCharacterE* c) {
@@ -499,18 +502,10 @@ TEVector3 ForwardOf(const TEQuaternion& q) {
   return {z.x + 0.0f, z.y + 0.0f, z.z + 0.0f};
 }
 
-}  // namespace
-
-void UpdateFacingFromRotation(const TEQuaternion& rotation, TCharacterE* c) {
+// The facing worked out from the rotation and kept with it. Out of line, so
+// that the kept case below runs without its set-up.
+[[gnu::noinline]] void WorkOutFacing(const TEQuaternion& rotation, TCharacterE* c, bool onPlane) {
   TCMotionState& m = c->motion;
-  const bool onPlane = c->nodeLayer >= TKZNodeManager::kFirstWalkPlaneLayer;
-  // Off a walk plane the facing follows from the rotation alone: a character
-  // moved without turning (a jump's flight, a glide) keeps the facing it has,
-  // provided nothing else wrote it since.
-  if (!onPlane && m.facingKept && SameBits(rotation, m.facingRotation) && SameBits(m.facingX, m.keptFacingX) &&
-      SameBits(m.facingZ, m.keptFacingZ) && SameBits(m.worldFacing.x, m.keptFacingX) && SameBits(m.worldFacing.y, 0.0f) &&
-      SameBits(m.worldFacing.z, m.keptFacingZ))
-    return;
   TEVector3 f = ForwardOf(rotation);
   f.y = 0.0f;
   const float length = std::sqrt(f.x * f.x + f.z * f.z);
@@ -527,6 +522,21 @@ void UpdateFacingFromRotation(const TEQuaternion& rotation, TCharacterE* c) {
   m.facingRotation = rotation;
   m.keptFacingX = f.x;
   m.keptFacingZ = f.z;
+}
+
+}  // namespace
+
+void UpdateFacingFromRotation(const TEQuaternion& rotation, TCharacterE* c) {
+  const TCMotionState& m = c->motion;
+  const bool onPlane = c->nodeLayer >= TKZNodeManager::kFirstWalkPlaneLayer;
+  // Off a walk plane the facing follows from the rotation alone: a character
+  // moved without turning (a jump's flight, a glide) keeps the facing it has,
+  // provided nothing else wrote it since.
+  if (!onPlane && m.facingKept && SameBits(rotation, m.facingRotation) && SameBits(m.facingX, m.keptFacingX) &&
+      SameBits(m.facingZ, m.keptFacingZ) && SameBits(m.worldFacing.x, m.keptFacingX) && SameBits(m.worldFacing.y, 0.0f) &&
+      SameBits(m.worldFacing.z, m.keptFacingZ))
+    return;
+  WorkOutFacing(rotation, c, onPlane);
 }
 
 int32_t GetWorldFacing2D(TCharacterE* c, float* x, float* z) {

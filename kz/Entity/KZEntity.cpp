@@ -105,6 +105,7 @@ TKZEntity::~TKZEntity() {
     firstComponent = c->next;
     c->next.ReleaseRef();
     c->entity = nullptr;
+    if (c->IsKindOf(TKZLocalEntityComponentE::kClassId)) --localComponentCount;
   }
 }
 
@@ -648,6 +649,7 @@ void TKZEntity::AddComponent(TKZEComponentE* component) {
   while (*tail) tail = &AsComponent(*tail)->next;
   *tail = component;
   component->entity = this;
+  if (component->IsKindOf(TKZLocalEntityComponentE::kClassId)) ++localComponentCount;
 }
 
 void TKZEntity::RemoveComponent(TKZEComponentE* component) {
@@ -658,6 +660,7 @@ void TKZEntity::RemoveComponent(TKZEComponentE* component) {
     *link = component->next;
     component->next.ReleaseRef();
     component->entity = nullptr;
+    if (component->IsKindOf(TKZLocalEntityComponentE::kClassId)) --localComponentCount;
     return;
   }
 }

@@ -213,6 +213,9 @@ class TKZEntity : public TEObject {
   void TriggerComponentsByName(const char* name);
   TKZEntity* FindEntityInContainers(int32_t entityId) const;
   TKZEComponentE* GetFirstComponent() const;
+  // Whether a local entity component is in the chain: placing an entity
+  // without one has no component to tell.
+  bool HasLocalComponents() const { return localComponentCount > 0; }
   // Makes the component chain match the bound resource's component lists.
   void BindComponents();
 
@@ -240,6 +243,7 @@ class TKZEntity : public TEObject {
   TKZEntity* schedulePrevious = nullptr;
   uint8_t mayUnschedule = 1;              // while 0, Unschedule does nothing
   TERef firstComponent;                   // TKZEComponentE, head of the chain
+  int32_t localComponentCount = 0;        // chained TKZLocalEntityComponentE (transform notices)
   void* gridFieldEntries = nullptr;       // kept by the node manager
   char* alias = nullptr;                  // upper case, at most 24 characters, thread heap
 

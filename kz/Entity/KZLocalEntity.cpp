@@ -34,6 +34,20 @@ bool SameTransform(const TKZTransform& a, const TKZTransform& b) {
          a.rotation.w == b.rotation.w;
 }
 
+// Transforms and spheres are copied member by member along the placement
+// chain: their builders write the position and the rotation (or radius)
+// separately, and a whole-record copy reading across two such writes waits
+// for them to reach the cache instead of taking them from the store queue.
+void CopyTransform(TKZTransform* to, const TKZTransform& from) {
+  to->position = from.position;
+  to->rotation = from.rotation;
+}
+
+void CopySphere(TRESphere* to, const TRESphere& from) {
+  to->centre = from.centre;
+  to->radius = from.radius;
+}
+
 bool SameVector(const TEVector3& a, const TEVector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 bool SameRotation(const TEQuaternion& a, const TEQuaternion& b) {
@@ -323,15 +337,20 @@ void TKZLocalEntity::UpdateBoundingSphere() {
 
 void TKZLocalEntity::SetBoundingSphere(const TRESphere& sphere) {
   if (SameVector(sphere.centre, boundingSphere.centre) && sphere.radius == boundingSphere.radius) return;
-  const TRESphere old = boundingSphere;
-  boundingSphere = sphere;
-  if (manager) manager->GetRegionManager().QueueRegionUpdate(this, old);
+  if (!manager) {
+    CopySphere(&boundingSphere, sphere);
+  } else {
+    const TRESphere old = boundingSphere;
+    CopySphere(&boundingSphere, sphere);
+    manager->GetRegionManager().QueueRegionUpdate(this, old);
+  }
   if (octreeNode && octreeNode->owner) static_cast<TKZEOctree*>(octreeNode->owner->GetIndex())->MoveEntity(this);
 }
 
 void TKZLocalEntity::OnTransformChanged() {
   UpdateBoundingSphere();
   QueueEntityView();
+  if (!HasLocalComponents()) return;  // nothing in the chain to tell
   for (TKZEComponentE* component = GetFirstComponent(); component; component = component->GetNext())
     if (component->IsKindOf(kLocalComponentClassId))
       static_cast<TKZLocalEntityComponentE*>(component)->OnTransformChanged();
@@ -389,7 +408,7 @@ const TKZTransform& TKZLocalEntity::GetWorldTransform() { return worldTransform;
 void TKZLocalEntity::SetWorldTransform(const TKZTransform& transform, bool recompute) {
   if (SameTransform(transform, worldTransform)) return;
   KZ_ASSERT_SIMULATION_THREAD();
-  worldTransform = transform;
+  CopyTransform(&worldTransform, transform);
   if (recompute && TransformWorldToLayer(nodeLayer, &layerTransform, transform, GetNodes()) < 0)
     layerTransform = transform;
   OnTransformChanged();
@@ -431,6 +450,7 @@ void TKZLocalEntity::ClearDisplayBit() {
 }
 
 void TKZLocalEntity::NotifyLocalComponents(void* argument) {
+  if (!HasLocalComponents()) return;
   for (TKZEComponentE* component = GetFirstComponent(); component; component = component->GetNext())
     if (component->IsKindOf(kLocalComponentClassId))
       static_cast<TKZLocalEntityComponentE*>(component)->OnLocalNotify(argument);
@@ -465,7 +485,7 @@ int32_t TKZLocalEntity::SetLayerTransform(const TKZTransform& transform) {
   if (SameTransform(transform, layerTransform)) return 0;
   // Off a walk plane the layer frame is the world's: no world to look up.
   if (nodeLayer < TKZNodeManager::kFirstWalkPlaneLayer) {
-    layerTransform = transform;
+    CopyTransform(&layerTransform, transform);
     SetWorldTransform(layerTransform, false);
     return 0;
   }

@@ -152,12 +152,13 @@ class TKZLocalEntity : public TKZEntity {
   virtual float DistanceTo(const TEVector3& point);
   // False without collider boxes.
   virtual bool GetBoundingBox(TREAABox* box);
-  virtual const TKZTransform& GetWorldTransform();
+  // Final, as SetWorldTransform: the placement chain calls both directly.
+  virtual const TKZTransform& GetWorldTransform() final;
   // The value the out-of-sync check records beside the transform: 0 here.
   virtual int32_t GetSyncStateValue() { return 0; }
   // Nothing when it equals the world transform; with recompute the
   // layer-relative transform follows (a copy when the layer refuses).
-  virtual void SetWorldTransform(const TKZTransform& transform, bool recompute);
+  virtual void SetWorldTransform(const TKZTransform& transform, bool recompute) final;
   virtual float GetScale();
   virtual void SetNode(const TKZNode& node);
   virtual void CopyPlacementFrom(TKZLocalEntity* other);

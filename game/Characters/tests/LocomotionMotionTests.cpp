@@ -274,6 +274,8 @@ TEST_F(Motion, TheFacingFollowsEveryTransformMoveEvenWhenTheRotationStays) {
   const Case cases[] = {
       {"first turn", turned, nullptr},
       {"moved only", turned, nullptr},
+      {"turned in its last two values only", {0.0f, 0.6f, 0.8f, 0.0f}, nullptr},
+      {"turned by the sign of its last value", {0.0f, 0.6f, 0.0f, -0.8f}, nullptr},
       {"facing written elsewhere", turned, [](TCharacterE* ch, TKZDynamicWalkPlane*) { ch->motion.facingX = 9.0f; }},
       {"world facing written elsewhere", turned,
        [](TCharacterE* ch, TKZDynamicWalkPlane*) { ch->motion.worldFacing = {0.0f, 0.0f, -1.0f}; }},

@@ -9,6 +9,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "kz/Entity/KZEOctree.h"
+#include "kz/Entity/KZEntityComponent.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Grid/KZWalkPlane.h"
@@ -116,6 +117,58 @@ TEST(LocalEntity, TransformsChangeOnlyWhenTheyDiffer) {
   EXPECT_EQ(entity->PlaceOnNode(placement), 0);
   EXPECT_EQ(entity->GetWorldTransform().position.x, 9.0f);
   EXPECT_EQ(entity->GetLayerTransform().position.x, 9.0f);
+}
+
+// A local entity component that counts what it hears.
+class HearingComponent : public TKZLocalEntityComponentE {
+  TE_CLASS_INFO(HearingComponent, TKZLocalEntityComponentE, 0x7F2502)
+
+ public:
+  void OnTransformChanged() override { ++moves; }
+  void OnLocalNotify(void*) override { ++notices; }
+  int moves = 0;
+  int notices = 0;
+};
+
+// The entity only skips the component walk while no local component is in
+// its chain: every chained one, wherever it sits, hears each move and
+// notice, and one taken out hears nothing more.
+TEST(LocalEntity, EveryChainedLocalComponentHearsMovesAndNotices) {
+  TERef ref;
+  ProbeEntity* entity = ProbeEntity::Make(ref);
+  TERef plain, first, second;
+  TECreateObject<TKZEComponentE>(plain);
+  TECreateObject<HearingComponent>(first);
+  TECreateObject<HearingComponent>(second);
+  auto* a = first.As<HearingComponent>();
+  auto* b = second.As<HearingComponent>();
+  entity->AddComponent(plain.As<TKZEComponentE>());
+  entity->SetLayerTransform(At(1, 0, 0));  // a plain component alone hears nothing
+  entity->AddComponent(a);
+  entity->AddComponent(b);
+  entity->AddComponent(a);  // already chained: not counted twice
+  entity->SetLayerTransform(At(2, 0, 0));
+  entity->NotifyLocalComponents(nullptr);
+  EXPECT_EQ(a->moves, 1);
+  EXPECT_EQ(b->moves, 1);
+  EXPECT_EQ(a->notices, 1);
+
+  entity->RemoveComponent(a);
+  entity->RemoveComponent(a);  // no longer chained: nothing to uncount
+  entity->SetLayerTransform(At(3, 0, 0));
+  entity->NotifyLocalComponents(nullptr);
+  EXPECT_EQ(a->moves, 1) << "a removed component hears nothing";
+  EXPECT_EQ(b->moves, 2) << "the one left still hears";
+  EXPECT_EQ(b->notices, 2);
+
+  entity->RemoveComponent(b);
+  entity->AddComponent(a);  // back in, behind the plain component
+  entity->SetWorldTransform(At(4, 0, 0), false);
+  EXPECT_EQ(a->moves, 2);
+  EXPECT_EQ(b->moves, 2);
+  entity->RemoveComponent(plain.As<TKZEComponentE>());  // not a local one: the count stays
+  entity->SetWorldTransform(At(5, 0, 0), false);
+  EXPECT_EQ(a->moves, 3);
 }
 
 TEST(LocalEntity, SizeClassComesFromTheResourceOrTheRadius) {
