@@ -577,14 +577,28 @@ bool TCJumpAE::Update(const int64_t* now, const int64_t* elapsed) {
   if (primaryMultimedia || secondaryMultimedia) UpdateTime(now, elapsed);
   float e = static_cast<float>(*elapsed) * 0.000001f;
   // Each completed phase hands its leftover time to the next.
+  // A gibbed dead body skips the crouch and the flight, any dead one the
+  // landing: such a phase completes at once and leaves the time to the next.
+  const bool dead = character && character->IsDead();
+  const bool gibbed = dead && (character->stateFlags & TCharacterE::kStateGibbed);
   for (int32_t guard = 0; guard < 4; ++guard) {
     if (phase == kAnticipation) {
+      if (gibbed) {
+        progress = 1.0f;
+        EnterFlight();
+        continue;
+      }
       progress += e * anticipationRate;
       if (progress < 1.0f) break;
       e = anticipationRate > 0.0f ? (progress - 1.0f) / anticipationRate : 0.0f;
       progress = 1.0f;
       EnterFlight();
     } else if (phase == kFlight) {
+      if (gibbed) {
+        progress = 2.0f;
+        EnterLanding();
+        continue;
+      }
       progress += e * flightRate;
       if (progress < 2.0f) break;
       e = (progress - 2.0f) / flightRate;
@@ -592,6 +606,11 @@ bool TCJumpAE::Update(const int64_t* now, const int64_t* elapsed) {
       EnterLanding();
     } else if (phase == kLanding) {
       if (progress == kEndMarker) break;
+      if (dead) {
+        progress = 3.0f;
+        EnterDone();
+        continue;
+      }
       progress += e * 4.0f;
       if (progress < 3.0f) break;
       e = (progress - 3.0f) * 0.25f;

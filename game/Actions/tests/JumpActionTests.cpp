@@ -398,3 +398,38 @@ TEST_F(Jumping, TheFlightRefusesAnInterruptAndCompletes) {
 }
 
 }  // namespace
+
+TEST_F(Jumping, ADeadBodySkipsTheLandingAndAGibbedOneTheCrouchAndTheFlight) {
+  Animation(&jump->anticipateAnimation, "[SYSTEM]CROUCH\\1", 500000);
+  struct Case {
+    bool gibbed;
+    bool inFlight;  // killed after the crouch
+    int32_t phaseAfter;
+  };
+  const Case cases[] = {
+      {true, false, TCJumpAE::kDone},          // crouch, flight and landing at once
+      {true, true, TCJumpAE::kDone},           // flight and landing at once
+      {false, true, TCJumpAE::kFlight},        // flies on; lands at once later
+      {false, false, TCJumpAE::kAnticipation}, // crouches on
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << "gibbed " << test.gibbed << " in flight " << test.inFlight);
+    TCharacterE* c = Place(10, 10);
+    TCMoveRequest request = ToNode(24, 10, 0.0f);  // flight rate 1 per second
+    request.anticipate = 1;
+    TCJumpAE* action = Make(c, request);
+    Queue(c, action);
+    Tick(c, 1);  // starts
+    if (test.inFlight) Tick(c, 600000);
+    ASSERT_EQ(action->phase, test.inFlight ? TCJumpAE::kFlight : TCJumpAE::kAnticipation);
+    c->dead = 1;
+    if (test.gibbed) c->stateFlags |= TCharacterE::kStateGibbed;
+    Tick(c, 1000);
+    EXPECT_EQ(action->phase, test.phaseAfter);
+    if (test.phaseAfter == TCJumpAE::kFlight) {
+      // The flight ends in its own time; the landing then takes none.
+      Tick(c, 1000000);
+      EXPECT_EQ(action->phase, TCJumpAE::kDone);
+    }
+  }
+}
