@@ -337,18 +337,23 @@ void VisitFrustumNode(const TKZFOctreeNode* node, const TREViewFrustum& frustum,
 
 }  // namespace
 
+TKZFOctree::RootSpan TKZFOctree::RootsOfBox(const TEVector3& lo, const TEVector3& hi) const {
+  RootSpan span;
+  RootRange(lo.x * 0.25f, hi.x * 0.25f, 0, &span.x0, &span.x1);
+  RootRange(lo.z * 0.25f, hi.z * 0.25f, 1, &span.z0, &span.z1);
+  RootRange(lo.y / 3.0f, hi.y / 3.0f, 2, &span.y0, &span.y1);
+  return span;
+}
+
 void TKZFOctree::VisitFrustum(const TREViewFrustum& frustum, void (*callback)(TKZBlockField*, void*),
                               void* user) const {
   if (!roots_) return;
   TEVector3 hi, lo;
   ViewFrustumGetBounds(frustum, &hi, &lo);
-  int32_t x0, x1, z0, z1, y0, y1;
-  RootRange(lo.x * 0.25f, hi.x * 0.25f, 0, &x0, &x1);
-  RootRange(lo.z * 0.25f, hi.z * 0.25f, 1, &z0, &z1);
-  RootRange(lo.y / 3.0f, hi.y / 3.0f, 2, &y0, &y1);
-  for (int32_t y = y0; y < y1; ++y)
-    for (int32_t z = z0; z < z1; ++z)
-      for (int32_t x = x0; x < x1; ++x) {
+  const RootSpan span = RootsOfBox(lo, hi);
+  for (int32_t y = span.y0; y < span.y1; ++y)
+    for (int32_t z = span.z0; z < span.z1; ++z)
+      for (int32_t x = span.x0; x < span.x1; ++x) {
         const TKZFOctreeNode& root = roots_[(y * rootCounts_[1] + z) * rootCounts_[0] + x];
         if (root.childCount) VisitFrustumNode(&root, frustum, callback, user);
       }
@@ -831,6 +836,31 @@ void VisitRayNode(const TKZFOctreeNode* node, const TKZNodeRayQuery& q, void (*c
 }
 
 }  // namespace
+
+bool TKZFOctree::MayVisitRays(const TEVector3* origins, int32_t count, const TEVector3& direction,
+                              float maxLength) const {
+  if (!roots_ || !(maxLength >= 0.0f) || count <= 0) return false;
+  const float length = std::isinf(maxLength) ? 65535.0f : maxLength;
+  // The rays' ends joined into one box: `VisitRay` scales each ray's box
+  // and turns it into root ranges, all of which only grow with the box, so
+  // the joined box's ranges hold every ray's roots.
+  constexpr float kHuge = __builtin_huge_valf();
+  TEVector3 lo = {kHuge, kHuge, kHuge}, hi = {-kHuge, -kHuge, -kHuge};
+  for (int32_t k = 0; k < count; ++k) {
+    const TEVector3& o = origins[k];
+    const TEVector3 e = {o.x + direction.x * length, o.y + direction.y * length, o.z + direction.z * length};
+    // Not a number ranges unlike any number: such a ray is not joined.
+    if (std::isnan(o.x + o.y + o.z + e.x + e.y + e.z)) return true;
+    lo = {std::min({lo.x, o.x, e.x}), std::min({lo.y, o.y, e.y}), std::min({lo.z, o.z, e.z})};
+    hi = {std::max({hi.x, o.x, e.x}), std::max({hi.y, o.y, e.y}), std::max({hi.z, o.z, e.z})};
+  }
+  const RootSpan span = RootsOfBox(lo, hi);
+  for (int32_t y = span.y0; y < span.y1; ++y)
+    for (int32_t z = span.z0; z < span.z1; ++z)
+      for (int32_t x = span.x0; x < span.x1; ++x)
+        if (roots_[(y * rootCounts_[1] + z) * rootCounts_[0] + x].childCount) return true;
+  return false;
+}
 
 void TKZFOctree::VisitRay(const TKZNodeRayQuery& query, void (*callback)(TKZBlockField*, void*), void* user) const {
   if (!roots_ || !(query.maxLength >= 0.0f)) return;

@@ -294,13 +294,16 @@ void SampleFlatBottom(const TKZPlacementContext& context, const TKZPlacementRequ
     for (int32_t j = 0; j < 3; ++j) centres[3 * i + j] = Add(row, across[j]);
   }
   if (IsLeafPatch(request, 1, pw, ph) && rays.nodes) {
+    // One ray per patch, cast as one bundle.
+    TEVector3 origins[9];
+    for (int32_t k = 0; k < 9; ++k)
+      origins[k] = {centres[k].x, centres[k].y + request.maxHeightChange, centres[k].z};
+    TKZNodeRayHit hits[9];
+    rays.nodes->RayCastNodesFrom(rays.query, origins, 9, hits);
     for (int32_t k = 0; k < 9; ++k) {
-      const TEVector3& centre = centres[k];
       TKZGroundSample& sample = out->samples[k];
-      rays.query.origin = {centre.x, centre.y + request.maxHeightChange, centre.z};
-      TKZNodeRayHit hit;
-      sample.hit = rays.nodes->RayCastNodes(rays.query, &hit) ? 1 : 0;
-      sample.point = sample.hit ? TEVector3{centre.x, rays.query.origin.y - hit.distance, centre.z} : centre;
+      sample.hit = hits[k].distance != kInfinity ? 1 : 0;
+      sample.point = sample.hit ? TEVector3{origins[k].x, origins[k].y - hits[k].distance, origins[k].z} : centres[k];
     }
     return;
   }
