@@ -841,20 +841,26 @@ bool TKZFOctree::MayVisitRays(const TEVector3* origins, int32_t count, const TEV
                               float maxLength) const {
   if (!roots_ || !(maxLength >= 0.0f) || count <= 0) return false;
   const float length = std::isinf(maxLength) ? 65535.0f : maxLength;
-  // The rays' ends joined into one box: `VisitRay` scales each ray's box
-  // and turns it into root ranges, all of which only grow with the box, so
-  // the joined box's ranges hold every ray's roots.
-  constexpr float kHuge = __builtin_huge_valf();
-  TEVector3 lo = {kHuge, kHuge, kHuge}, hi = {-kHuge, -kHuge, -kHuge};
+  const TEVector3 step = {direction.x * length, direction.y * length, direction.z * length};
+  // `VisitRay` scales each ray's box from origin to end and turns it into
+  // root ranges, all of which only grow with the box: the box of all the
+  // rays holds every ray's roots. Adding the same step to each origin keeps
+  // their order, so the ends' extremes are the step from the origins'.
+  // Not a number ranges unlike any number: then the roots are not joined.
+  TEVector3 lo = origins[0], hi = origins[0];
+  bool odd = false;
   for (int32_t k = 0; k < count; ++k) {
     const TEVector3& o = origins[k];
-    const TEVector3 e = {o.x + direction.x * length, o.y + direction.y * length, o.z + direction.z * length};
-    // Not a number ranges unlike any number: such a ray is not joined.
-    if (std::isnan(o.x + o.y + o.z + e.x + e.y + e.z)) return true;
-    lo = {std::min({lo.x, o.x, e.x}), std::min({lo.y, o.y, e.y}), std::min({lo.z, o.z, e.z})};
-    hi = {std::max({hi.x, o.x, e.x}), std::max({hi.y, o.y, e.y}), std::max({hi.z, o.z, e.z})};
+    odd |= std::isnan(o.x) | std::isnan(o.y) | std::isnan(o.z);
+    lo = {std::min(lo.x, o.x), std::min(lo.y, o.y), std::min(lo.z, o.z)};
+    hi = {std::max(hi.x, o.x), std::max(hi.y, o.y), std::max(hi.z, o.z)};
   }
-  const RootSpan span = RootsOfBox(lo, hi);
+  const TEVector3 lowEnd = {lo.x + step.x, lo.y + step.y, lo.z + step.z};
+  const TEVector3 highEnd = {hi.x + step.x, hi.y + step.y, hi.z + step.z};
+  const TEVector3 boxLo = {std::min(lo.x, lowEnd.x), std::min(lo.y, lowEnd.y), std::min(lo.z, lowEnd.z)};
+  const TEVector3 boxHi = {std::max(hi.x, highEnd.x), std::max(hi.y, highEnd.y), std::max(hi.z, highEnd.z)};
+  if (odd || std::isnan(boxLo.x + boxLo.y + boxLo.z + boxHi.x + boxHi.y + boxHi.z)) return true;
+  const RootSpan span = RootsOfBox(boxLo, boxHi);
   for (int32_t y = span.y0; y < span.y1; ++y)
     for (int32_t z = span.z0; z < span.z1; ++z)
       for (int32_t x = span.x0; x < span.x1; ++x)
