@@ -484,6 +484,42 @@ TEST_F(Placer, ZeroAnglesGiveThePlainStepsResult) {
   EXPECT_EQ(40, placed);
 }
 
+// Patches cut one to five times over rough ground with pits deeper than
+// H (leaves missing in every pattern): the placement and a single patch's
+// sample are the plain steps' to the bit, however many rays are cast
+// together.
+TEST_F(Placer, DeepCutsGiveThePlainStepsResult) {
+  for (int32_t z = 0; z < 128; ++z)
+    for (int32_t x = 0; x < 128; ++x)
+      ground.data.SetSample(x, z, (x * 5 + z * 3) % 17 == 0 ? 0.0f : kTop + 0.1f * static_cast<float>((x * z) % 13),
+                            true);
+  ground.terrain.Bind(&ground.data);
+  ground.nodes.UpdateAllTerrainLinks();
+  int32_t placed = 0;
+  for (int32_t level = 1; level <= 6; ++level)
+    for (const float heading : {0.0f, 0.7f}) {
+      InitPlacementRequest(&request);
+      request.position = {61.3f, kTop + 1.0f, 58.9f};
+      request.width = 14.0f;
+      request.height = 9.0f;
+      request.heading = heading;
+      request.smallestPatch = 0.2f;
+      request.deepestLevel = level;
+      TKZTransform expected = {}, out = {};
+      const int32_t result = PlainPlacement(ground.nodes, request, &expected);
+      ASSERT_EQ(result, ComputeFlatBottomPlacement(&out, context, request)) << "level " << level;
+      if (result == 0) ++placed;
+      EXPECT_EQ(0, std::memcmp(&expected, &out, sizeof out)) << "level " << level << " heading " << heading;
+
+      const TEVector3 a = {0.6f, 0.0f, 0.8f}, b = {0.8f, 0.0f, -0.6f};
+      TEVector3 plain = {}, point = {};
+      const bool plainHit = PlainPatch(ground.nodes, request, 1, request.position, a, b, 5.0f, 3.0f, &plain, nullptr);
+      ASSERT_EQ(plainHit, SampleGroundPatch(context, request, 1, request.position, a, b, 5.0f, 3.0f, &point));
+      EXPECT_EQ(0, std::memcmp(&plain, &point, sizeof point)) << "level " << level;
+    }
+  EXPECT_EQ(12, placed);
+}
+
 // A sloped block field (a deck over x and z 60 .. 64 m, 21 .. 23 m high)
 // on the terrain at 20 m: rectangles over it, across its edges and beside
 // it cast their rays into the block fields too, and with a filter that
