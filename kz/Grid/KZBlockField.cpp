@@ -840,6 +840,9 @@ void VisitRayNode(const TKZFOctreeNode* node, const TKZNodeRayQuery& q, void (*c
 bool TKZFOctree::MayVisitRays(const TEVector3* origins, int32_t count, const TEVector3& direction,
                               float maxLength) const {
   if (!roots_ || !(maxLength >= 0.0f) || count <= 0) return false;
+  // Roots above the fields hold inner nodes: with none in use, none holds
+  // anything.
+  if (depth_ > 0 && GetUsedNodeCount() == 0) return false;
   const float length = std::isinf(maxLength) ? 65535.0f : maxLength;
   const TEVector3 step = {direction.x * length, direction.y * length, direction.z * length};
   // `VisitRay` scales each ray's box from origin to end and turns it into
