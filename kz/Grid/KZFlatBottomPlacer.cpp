@@ -247,45 +247,6 @@ bool CombineQuarters(TEVector3 p[4], const bool hit[4], TEVector3* out) {
   return true;
 }
 
-// A patch cut down to its leaves, `leaf` giving each leaf's point in the
-// order the quarters are combined.
-template <typename Leaf>
-bool Subdivide(Leaf& leaf, const TKZPlacementRequest& request, int32_t level, const TEVector3& centre,
-               const TEVector3& a, const TEVector3& b, float patchWidth, float patchHeight, TEVector3* out) {
-  if (IsLeafPatch(request, level, patchWidth, patchHeight)) return leaf(centre, out);
-  TEVector3 centres[4], p[4];
-  QuarterCentres(centre, a, b, patchWidth, patchHeight, centres);
-  bool hit[4];
-  for (int32_t k = 0; k < 4; ++k)
-    hit[k] = Subdivide(leaf, request, level + 1, centres[k], a, b, patchWidth * 0.5f, patchHeight * 0.5f, &p[k]);
-  return CombineQuarters(p, hit, out);
-}
-
-// Leaves that note their ray's origin (and are not hit yet).
-struct GatherLeaf {
-  TEVector3* origins;
-  float rise;
-  int32_t count = 0;
-  bool operator()(const TEVector3& centre, TEVector3*) {
-    origins[count++] = {centre.x, centre.y + rise, centre.z};
-    return false;
-  }
-};
-
-// Leaves that take the noted rays' hits in the same order.
-struct ReplayLeaf {
-  const TEVector3* origins;
-  const TKZNodeRayHit* hits;
-  int32_t next = 0;
-  bool operator()(const TEVector3&, TEVector3* out) {
-    const TEVector3& origin = origins[next];
-    const float distance = hits[next++].distance;
-    if (distance == kInfinity) return false;
-    *out = {origin.x, origin.y - distance, origin.z};
-    return true;
-  }
-};
-
 // Up to `kMostPatches` patches of one level and size: each leaf one
 // downward ray through its centre; the rays of up to `kBundleRays` leaves
 // are cast as one bundle, more are taken a quarter at a time. Points that
@@ -312,18 +273,39 @@ void SamplePatches(DownwardRays& rays, const TKZPlacementRequest& request, int32
     return;
   }
   if (leaves <= kBundleRays) {
-    TEVector3 origins[kBundleRays];
-    GatherLeaf gather{origins, request.maxHeightChange};
-    TEVector3 unused;
-    for (int32_t k = 0; k < count; ++k)
-      Subdivide(gather, request, level, centres[k], a, b, patchWidth, patchHeight, &unused);
-    TKZNodeRayHit hits[kBundleRays];
-    rays.nodes->RayCastNodesFrom(rays.query, origins, gather.count, hits);
-    ReplayLeaf replay{origins, hits};
-    for (int32_t k = 0; k < count; ++k) {
-      out[k].hit = Subdivide(replay, request, level, centres[k], a, b, patchWidth, patchHeight, &out[k].point) ? 1 : 0;
-      if (!out[k].hit) out[k].point = centres[k];
+    // Every patch of a level (all of one size) cut into its quarters, in
+    // order, lists the next level with the quarters of entry i at 4 i ..
+    // 4 i + 3; at the leaves that is the order their points are combined in.
+    TEVector3 levels[2][kBundleRays];
+    const TEVector3* parents = centres;
+    TEVector3* leafCentres = nullptr;
+    float w = patchWidth, h = patchHeight;
+    for (int32_t n = count, d = 0; d < below; ++d, n *= 4) {
+      leafCentres = levels[d % 2];
+      for (int32_t i = 0; i < n; ++i) QuarterCentres(parents[i], a, b, w, h, &leafCentres[4 * i]);
+      parents = leafCentres;
+      w *= 0.5f;
+      h *= 0.5f;
     }
+    TEVector3* origins = leafCentres;  // raised in place
+    for (int32_t k = 0; k < leaves; ++k) origins[k].y += request.maxHeightChange;
+    TKZNodeRayHit hits[kBundleRays];
+    rays.nodes->RayCastNodesFrom(rays.query, origins, leaves, hits);
+    // The points go up a level at a time, each patch's from its quarters'.
+    TEVector3* points = levels[below % 2];
+    bool hit[kBundleRays];
+    for (int32_t k = 0; k < leaves; ++k) {
+      hit[k] = hits[k].distance != kInfinity;
+      points[k] = {origins[k].x, hit[k] ? origins[k].y - hits[k].distance : origins[k].y, origins[k].z};
+    }
+    for (int32_t n = leaves / 4; n >= count; n /= 4)
+      for (int32_t i = 0; i < n; ++i) {
+        TEVector3 p[4] = {points[4 * i], points[4 * i + 1], points[4 * i + 2], points[4 * i + 3]};
+        const bool quarters[4] = {hit[4 * i], hit[4 * i + 1], hit[4 * i + 2], hit[4 * i + 3]};
+        hit[i] = CombineQuarters(p, quarters, &points[i]);
+      }
+    for (int32_t k = 0; k < count; ++k)
+      out[k] = {hit[k] ? points[k] : centres[k], static_cast<uint8_t>(hit[k] ? 1 : 0)};
     return;
   }
   for (int32_t k = 0; k < count; ++k) {
