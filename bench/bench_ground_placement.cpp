@@ -1,9 +1,10 @@
 // Ground placement on the movement grid: a flat-bottom placement of a 6 m
 // rectangle over terrain at subdivision levels 1 (9 rays) and 3 (144 rays)
-// against casting the same rays directly (and against the same rays with a
-// plain plane fit and pose); the plane fit alone by lane count; and one
-// update of the scene's motion manager with 300 objects flying four-hop
-// bounce curves against evaluating the same curves in a plain loop.
+// against casting the same rays directly (and as one bundle, and against
+// the same rays with a plain plane fit and pose); the plane fit alone by
+// lane count; and one update of the scene's motion manager with 300
+// objects flying four-hop bounce curves against evaluating the same curves
+// in a plain loop.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -93,6 +94,25 @@ void BM_FlatBottomRaysDirect(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FlatBottomRaysDirect)->Arg(1)->Arg(3);
+
+// The same rays as one bundle (what a placement casts; at level 3 it casts
+// them as one bundle of 144 too): the placement's other work is the rest.
+void BM_FlatBottomRaysBundled(benchmark::State& state) {
+  groundtest::TerrainGround& ground = Ground();
+  const int32_t n = 3 << (state.range(0) - 1);
+  const std::vector<TEVector3> origins = PatchCentres(n);
+  std::vector<TKZNodeRayHit> hits(origins.size());
+  TKZNodeRayQuery query;
+  InitNodeRayQuery(&query, {0.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 4.0f, nullptr);
+  for (auto _ : state) {
+    ground.nodes.RayCastNodesFrom(query, origins.data(), static_cast<int32_t>(origins.size()), hits.data());
+    float sum = 0.0f;
+    for (const TKZNodeRayHit& hit : hits)
+      if (hit.distance != __builtin_huge_valf()) sum += hit.distance;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_FlatBottomRaysBundled)->Arg(1)->Arg(3);
 
 // A second reference doing in plain code the rest of what a placement must
 // do besides its rays: the same rays, each 3 x 3 patch's sample as the mean

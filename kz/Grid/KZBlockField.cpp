@@ -337,18 +337,23 @@ void VisitFrustumNode(const TKZFOctreeNode* node, const TREViewFrustum& frustum,
 
 }  // namespace
 
+TKZFOctree::RootSpan TKZFOctree::RootsOfBox(const TEVector3& lo, const TEVector3& hi) const {
+  RootSpan span;
+  RootRange(lo.x * 0.25f, hi.x * 0.25f, 0, &span.x0, &span.x1);
+  RootRange(lo.z * 0.25f, hi.z * 0.25f, 1, &span.z0, &span.z1);
+  RootRange(lo.y / 3.0f, hi.y / 3.0f, 2, &span.y0, &span.y1);
+  return span;
+}
+
 void TKZFOctree::VisitFrustum(const TREViewFrustum& frustum, void (*callback)(TKZBlockField*, void*),
                               void* user) const {
   if (!roots_) return;
   TEVector3 hi, lo;
   ViewFrustumGetBounds(frustum, &hi, &lo);
-  int32_t x0, x1, z0, z1, y0, y1;
-  RootRange(lo.x * 0.25f, hi.x * 0.25f, 0, &x0, &x1);
-  RootRange(lo.z * 0.25f, hi.z * 0.25f, 1, &z0, &z1);
-  RootRange(lo.y / 3.0f, hi.y / 3.0f, 2, &y0, &y1);
-  for (int32_t y = y0; y < y1; ++y)
-    for (int32_t z = z0; z < z1; ++z)
-      for (int32_t x = x0; x < x1; ++x) {
+  const RootSpan span = RootsOfBox(lo, hi);
+  for (int32_t y = span.y0; y < span.y1; ++y)
+    for (int32_t z = span.z0; z < span.z1; ++z)
+      for (int32_t x = span.x0; x < span.x1; ++x) {
         const TKZFOctreeNode& root = roots_[(y * rootCounts_[1] + z) * rootCounts_[0] + x];
         if (root.childCount) VisitFrustumNode(&root, frustum, callback, user);
       }
@@ -831,6 +836,40 @@ void VisitRayNode(const TKZFOctreeNode* node, const TKZNodeRayQuery& q, void (*c
 }
 
 }  // namespace
+
+bool TKZFOctree::MayVisitRays(const TEVector3* origins, int32_t count, const TEVector3& direction,
+                              float maxLength) const {
+  if (!roots_ || !(maxLength >= 0.0f) || count <= 0) return false;
+  // Roots above the fields hold inner nodes: with none in use, none holds
+  // anything.
+  if (depth_ > 0 && GetUsedNodeCount() == 0) return false;
+  const float length = std::isinf(maxLength) ? 65535.0f : maxLength;
+  const TEVector3 step = {direction.x * length, direction.y * length, direction.z * length};
+  // `VisitRay` scales each ray's box from origin to end and turns it into
+  // root ranges, all of which only grow with the box: the box of all the
+  // rays holds every ray's roots. Adding the same step to each origin keeps
+  // their order, so the ends' extremes are the step from the origins'.
+  // Not a number ranges unlike any number: then the roots are not joined.
+  TEVector3 lo = origins[0], hi = origins[0];
+  bool odd = false;
+  for (int32_t k = 0; k < count; ++k) {
+    const TEVector3& o = origins[k];
+    odd |= std::isnan(o.x) | std::isnan(o.y) | std::isnan(o.z);
+    lo = {std::min(lo.x, o.x), std::min(lo.y, o.y), std::min(lo.z, o.z)};
+    hi = {std::max(hi.x, o.x), std::max(hi.y, o.y), std::max(hi.z, o.z)};
+  }
+  const TEVector3 lowEnd = {lo.x + step.x, lo.y + step.y, lo.z + step.z};
+  const TEVector3 highEnd = {hi.x + step.x, hi.y + step.y, hi.z + step.z};
+  const TEVector3 boxLo = {std::min(lo.x, lowEnd.x), std::min(lo.y, lowEnd.y), std::min(lo.z, lowEnd.z)};
+  const TEVector3 boxHi = {std::max(hi.x, highEnd.x), std::max(hi.y, highEnd.y), std::max(hi.z, highEnd.z)};
+  if (odd || std::isnan(boxLo.x + boxLo.y + boxLo.z + boxHi.x + boxHi.y + boxHi.z)) return true;
+  const RootSpan span = RootsOfBox(boxLo, boxHi);
+  for (int32_t y = span.y0; y < span.y1; ++y)
+    for (int32_t z = span.z0; z < span.z1; ++z)
+      for (int32_t x = span.x0; x < span.x1; ++x)
+        if (roots_[(y * rootCounts_[1] + z) * rootCounts_[0] + x].childCount) return true;
+  return false;
+}
 
 void TKZFOctree::VisitRay(const TKZNodeRayQuery& query, void (*callback)(TKZBlockField*, void*), void* user) const {
   if (!roots_ || !(query.maxLength >= 0.0f)) return;

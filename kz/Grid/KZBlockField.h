@@ -142,6 +142,10 @@ class TKZFOctree : public TEObject {
   // Calls back every block field whose box the ray enters within its
   // maximum length.
   void VisitRay(const TKZNodeRayQuery& query, void (*callback)(TKZBlockField*, void*), void* user) const;
+  // False only when `VisitRay` calls back nothing for any of the rays from
+  // the origins along the direction and length: no root under their span
+  // holds a field (a test of the roots once for a bundle of rays).
+  bool MayVisitRays(const TEVector3* origins, int32_t count, const TEVector3& direction, float maxLength) const;
   // Calls back every block field whose box is not wholly outside a plane of
   // the frustum (the roots over the frustum's bounding box).
   void VisitFrustum(const TREViewFrustum& frustum, void (*callback)(TKZBlockField*, void*), void* user) const;
@@ -164,6 +168,11 @@ class TKZFOctree : public TEObject {
   // Root index range [first, last) of a span in blocks on one axis, widened
   // by half a root and clamped to the root counts.
   void RootRange(float lo, float hi, int32_t axis, int32_t* first, int32_t* last) const;
+  // The root index ranges [x0, x1), [z0, z1), [y0, y1) of a world box.
+  struct RootSpan {
+    int32_t x0, x1, z0, z1, y0, y1;
+  };
+  RootSpan RootsOfBox(const TEVector3& lo, const TEVector3& hi) const;
 
   TKZNodeManager* owner_ = nullptr;
   int32_t origin_[3] = {};

@@ -190,33 +190,37 @@ bool IsLeafPatch(const TKZPlacementRequest& request, int32_t level, float patchW
          level >= request.deepestLevel;
 }
 
-// A patch that is not cut: one ray down through its centre.
-bool CastDown(DownwardRays& rays, const TKZPlacementRequest& request, const TEVector3& centre, TEVector3* out) {
-  if (!rays.nodes) return false;
-  const TEVector3 origin = {centre.x, centre.y + request.maxHeightChange, centre.z};
-  rays.query.origin = origin;
-  TKZNodeRayHit hit;
-  if (!rays.nodes->RayCastNodes(rays.query, &hit)) return false;
-  *out = {origin.x, origin.y - hit.distance, origin.z};
-  return true;
+// The most downward rays cast as one bundle (the leaves of the nine
+// patches cut twice), and the most patches sampled together.
+constexpr int32_t kBundleRays = 144;
+constexpr int32_t kMostPatches = 9;
+
+// The leaf levels below a patch, counted up to `most`.
+int32_t LevelsBelow(const TKZPlacementRequest& request, int32_t level, float patchWidth, float patchHeight,
+                    int32_t most) {
+  int32_t below = 0;
+  for (; below < most && !IsLeafPatch(request, level, patchWidth, patchHeight); ++below) {
+    ++level;
+    patchWidth *= 0.5f;
+    patchHeight *= 0.5f;
+  }
+  return below;
 }
 
-bool SamplePatch(DownwardRays& rays, const TKZPlacementRequest& request, int32_t level, const TEVector3& centre,
-                 const TEVector3& a, const TEVector3& b, float patchWidth, float patchHeight, TEVector3* out) {
-  if (IsLeafPatch(request, level, patchWidth, patchHeight)) return CastDown(rays, request, centre, out);
-  const float qw = patchWidth * 0.25f;
-  const float qh = patchHeight * 0.25f;
-  const TEVector3 da = Scale(a, qw);
-  const TEVector3 db = Scale(b, qh);
-  const TEVector3 centres[4] = {Sub(Sub(centre, da), db), Sub(Add(centre, da), db), Add(Sub(centre, da), db),
-                                Add(Add(centre, da), db)};
-  TEVector3 p[4];
-  bool hit[4];
-  int32_t hits = 0;
-  for (int32_t k = 0; k < 4; ++k) {
-    hit[k] = SamplePatch(rays, request, level + 1, centres[k], a, b, patchWidth * 0.5f, patchHeight * 0.5f, &p[k]);
-    if (hit[k]) ++hits;
-  }
+void QuarterCentres(const TEVector3& centre, const TEVector3& a, const TEVector3& b, float patchWidth,
+                    float patchHeight, TEVector3 out[4]) {
+  const TEVector3 da = Scale(a, patchWidth * 0.25f);
+  const TEVector3 db = Scale(b, patchHeight * 0.25f);
+  out[0] = Sub(Sub(centre, da), db);
+  out[1] = Sub(Add(centre, da), db);
+  out[2] = Add(Sub(centre, da), db);
+  out[3] = Add(Add(centre, da), db);
+}
+
+// A patch's point from its four quarters' (a missing one filled first when
+// three hit); false when none hit.
+bool CombineQuarters(TEVector3 p[4], const bool hit[4], TEVector3* out) {
+  const int32_t hits = (hit[0] ? 1 : 0) + (hit[1] ? 1 : 0) + (hit[2] ? 1 : 0) + (hit[3] ? 1 : 0);
   if (hits == 0) return false;
   if (hits == 1) {
     for (int32_t k = 0; k < 4; ++k)
@@ -243,13 +247,89 @@ bool SamplePatch(DownwardRays& rays, const TKZPlacementRequest& request, int32_t
   return true;
 }
 
+// Up to `kMostPatches` patches of one level and size: each leaf one
+// downward ray through its centre; the rays of up to `kBundleRays` leaves
+// are cast as one bundle, more are taken a quarter at a time. Points that
+// miss keep the centre.
+void SamplePatches(DownwardRays& rays, const TKZPlacementRequest& request, int32_t level, const TEVector3* centres,
+                   int32_t count, const TEVector3& a, const TEVector3& b, float patchWidth, float patchHeight,
+                   TKZGroundSample* out) {
+  const int32_t below = LevelsBelow(request, level, patchWidth, patchHeight, 4);
+  const int32_t leaves = count << (2 * below);
+  if (!rays.nodes) {
+    for (int32_t k = 0; k < count; ++k) out[k] = {centres[k], 0};
+    return;
+  }
+  if (below == 0) {
+    TEVector3 origins[kMostPatches];
+    for (int32_t k = 0; k < count; ++k)
+      origins[k] = {centres[k].x, centres[k].y + request.maxHeightChange, centres[k].z};
+    TKZNodeRayHit hits[kMostPatches];
+    rays.nodes->RayCastNodesFrom(rays.query, origins, count, hits);
+    for (int32_t k = 0; k < count; ++k) {
+      out[k].hit = hits[k].distance != kInfinity ? 1 : 0;
+      out[k].point = out[k].hit ? TEVector3{origins[k].x, origins[k].y - hits[k].distance, origins[k].z} : centres[k];
+    }
+    return;
+  }
+  if (leaves <= kBundleRays) {
+    // Every patch of a level (all of one size) cut into its quarters, in
+    // order, lists the next level with the quarters of entry i at 4 i ..
+    // 4 i + 3; at the leaves that is the order their points are combined in.
+    TEVector3 levels[2][kBundleRays];
+    const TEVector3* parents = centres;
+    TEVector3* leafCentres = nullptr;
+    float w = patchWidth, h = patchHeight;
+    for (int32_t n = count, d = 0; d < below; ++d, n *= 4) {
+      leafCentres = levels[d % 2];
+      for (int32_t i = 0; i < n; ++i) QuarterCentres(parents[i], a, b, w, h, &leafCentres[4 * i]);
+      parents = leafCentres;
+      w *= 0.5f;
+      h *= 0.5f;
+    }
+    TEVector3* origins = leafCentres;  // raised in place
+    for (int32_t k = 0; k < leaves; ++k) origins[k].y += request.maxHeightChange;
+    TKZNodeRayHit hits[kBundleRays];
+    rays.nodes->RayCastNodesFrom(rays.query, origins, leaves, hits);
+    // The points go up a level at a time, each patch's from its quarters'.
+    TEVector3* points = levels[below % 2];
+    bool hit[kBundleRays];
+    for (int32_t k = 0; k < leaves; ++k) {
+      hit[k] = hits[k].distance != kInfinity;
+      points[k] = {origins[k].x, hit[k] ? origins[k].y - hits[k].distance : origins[k].y, origins[k].z};
+    }
+    for (int32_t n = leaves / 4; n >= count; n /= 4)
+      for (int32_t i = 0; i < n; ++i) {
+        TEVector3 p[4] = {points[4 * i], points[4 * i + 1], points[4 * i + 2], points[4 * i + 3]};
+        const bool quarters[4] = {hit[4 * i], hit[4 * i + 1], hit[4 * i + 2], hit[4 * i + 3]};
+        hit[i] = CombineQuarters(p, quarters, &points[i]);
+      }
+    for (int32_t k = 0; k < count; ++k)
+      out[k] = {hit[k] ? points[k] : centres[k], static_cast<uint8_t>(hit[k] ? 1 : 0)};
+    return;
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    TEVector3 quarters[4];
+    QuarterCentres(centres[k], a, b, patchWidth, patchHeight, quarters);
+    TKZGroundSample samples[4];
+    SamplePatches(rays, request, level + 1, quarters, 4, a, b, patchWidth * 0.5f, patchHeight * 0.5f, samples);
+    TEVector3 p[4] = {samples[0].point, samples[1].point, samples[2].point, samples[3].point};
+    const bool hit[4] = {samples[0].hit != 0, samples[1].hit != 0, samples[2].hit != 0, samples[3].hit != 0};
+    out[k].hit = CombineQuarters(p, hit, &out[k].point) ? 1 : 0;
+    if (!out[k].hit) out[k].point = centres[k];
+  }
+}
+
 }  // namespace
 
 bool SampleGroundPatch(const TKZPlacementContext& context, const TKZPlacementRequest& request, int32_t level,
                        const TEVector3& centre, const TEVector3& a, const TEVector3& b, float patchWidth,
                        float patchHeight, TEVector3* out) {
   DownwardRays rays(context, request);
-  return SamplePatch(rays, request, level, centre, a, b, patchWidth, patchHeight, out);
+  TKZGroundSample sample;
+  SamplePatches(rays, request, level, &centre, 1, a, b, patchWidth, patchHeight, &sample);
+  if (sample.hit) *out = sample.point;
+  return sample.hit != 0;
 }
 
 namespace {
@@ -285,30 +365,13 @@ void SampleFlatBottom(const TKZPlacementContext& context, const TKZPlacementRequ
   const float pw = request.width / 3.0f;
   const float ph = request.height / 3.0f;
   DownwardRays rays(context, request);
-  // The patch centres first: the ray casts then need no other state kept
-  // across their calls.
   const TEVector3 across[3] = {Scale(b, -1.0f * ph), Scale(b, 0.0f * ph), Scale(b, 1.0f * ph)};
   TEVector3 centres[9];
   for (int32_t i = 0; i < 3; ++i) {
     const TEVector3 row = Add(request.position, Scale(a, static_cast<float>(i - 1) * pw));
     for (int32_t j = 0; j < 3; ++j) centres[3 * i + j] = Add(row, across[j]);
   }
-  if (IsLeafPatch(request, 1, pw, ph) && rays.nodes) {
-    for (int32_t k = 0; k < 9; ++k) {
-      const TEVector3& centre = centres[k];
-      TKZGroundSample& sample = out->samples[k];
-      rays.query.origin = {centre.x, centre.y + request.maxHeightChange, centre.z};
-      TKZNodeRayHit hit;
-      sample.hit = rays.nodes->RayCastNodes(rays.query, &hit) ? 1 : 0;
-      sample.point = sample.hit ? TEVector3{centre.x, rays.query.origin.y - hit.distance, centre.z} : centre;
-    }
-    return;
-  }
-  for (int32_t k = 0; k < 9; ++k) {
-    TKZGroundSample& sample = out->samples[k];
-    sample.hit = SamplePatch(rays, request, 1, centres[k], a, b, pw, ph, &sample.point) ? 1 : 0;
-    if (!sample.hit) sample.point = centres[k];
-  }
+  SamplePatches(rays, request, 1, centres, 9, a, b, pw, ph, out->samples);
 }
 
 // --- Plane fit ----------------------------------------------------------------------------

@@ -587,6 +587,27 @@ void InitNodeSphereQuery(TKZNodeSphereQuery* query) {
 
 void ResetNodeSphereQuery(TKZNodeSphereQuery* query) { InitNodeSphereQuery(query); }
 
+namespace {
+
+// One ray of a bundle through the stores looked up for the bundle, as
+// `RayCastNodes` casts it: block fields, terrain, then the walk planes up to
+// the nearer hit (the query's length is cut to it).
+inline TKZNodeRayHit CastThroughStores(TKZNodeRayQuery& q, const TKZBlockFieldContainer* blocks,
+                                       const TKZTerrainFieldContainer* terrain,
+                                       const TKZDynamicWalkPlaneManager* planes) {
+  TKZNodeRayHit best;
+  if (blocks) blocks->RayCast(q, &best);
+  if (terrain) terrain->RayCast(q, &best);
+  if (planes) {
+    if (best.distance < q.maxLength) q.maxLength = best.distance;
+    planes->RayCastPlanes(q, &best);
+  }
+  if (best.distance == kKZNodeManagerInfinity) best = TKZNodeRayHit{};
+  return best;
+}
+
+}  // namespace
+
 bool TKZNodeManager::RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const {
   TKZNodeRayQuery q = query;
   TKZNodeRayHit best;
@@ -602,6 +623,27 @@ bool TKZNodeManager::RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* r
   if (best.distance == kKZNodeManagerInfinity) best = TKZNodeRayHit{};
   if (result) *result = best;
   return best.distance != kKZNodeManagerInfinity;
+}
+
+int32_t TKZNodeManager::RayCastNodesFrom(const TKZNodeRayQuery& query, const TEVector3* origins, int32_t count,
+                                         TKZNodeRayHit* results) const {
+  TKZNodeRayQuery q = query;
+  const uint8_t kinds = AllowedKinds(q.nodeFilter.Get());
+  const TKZBlockFieldContainer* blocks =
+      (kinds & kKindBlocks) &&
+              blockFields_->GetOctree().MayVisitRays(origins, count, query.direction, query.maxLength)
+          ? blockFields_
+          : nullptr;
+  const TKZTerrainFieldContainer* terrain = (kinds & kKindTerrain) ? terrainFields_ : nullptr;
+  const TKZDynamicWalkPlaneManager* planes = (kinds & kKindPlanes) ? PlanesOf(world_) : nullptr;
+  int32_t hits = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    q.origin = origins[k];
+    q.maxLength = query.maxLength;
+    results[k] = CastThroughStores(q, blocks, terrain, planes);
+    if (results[k].distance != kKZNodeManagerInfinity) ++hits;
+  }
+  return hits;
 }
 
 bool TKZNodeManager::RayCastTerrain(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const {

@@ -284,6 +284,12 @@ class TKZNodeManager : public TEObject {
   // Blocks, terrain and walk planes, each unless the filter forbids it: true
   // with the nearest hit; false with +inf and -1s.
   bool RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const;
+  // `RayCastNodes` of the query from each of the origins (the query's own
+  // origin is not used), each hit as that call gives it; the filter, the
+  // walk planes and the block fields under the rays are looked up once.
+  // The number of rays that hit.
+  int32_t RayCastNodesFrom(const TKZNodeRayQuery& query, const TEVector3* origins, int32_t count,
+                           TKZNodeRayHit* results) const;
   // The terrain part alone (+inf and -1s without a hit).
   bool RayCastTerrain(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const;
   // The cameras' sphere test against the terrain.

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Grid/KZBlockField.h"
 #include "kz/Grid/KZFlatBottomPlacer.h"
+#include "kz/Grid/KZNodeFilter.h"
 #include "kz/Grid/tests/TerrainGround.h"
 #include "render/Device/REDebugRenderer.h"
 #include "testsupport/ArchiveFixture.h"
@@ -310,12 +313,12 @@ TEST(FlatBottomPlacer, EveryTriangleOfTheTableIsFitted) {
 // matrix, one query per downward ray, the plain plane rule over every
 // triangle and the rotations by the library.
 bool PlainPatch(const TKZNodeManager& nodes, const TKZPlacementRequest& request, int32_t level, const TEVector3& c,
-                const TEVector3& a, const TEVector3& b, float pw, float ph, TEVector3* out) {
+                const TEVector3& a, const TEVector3& b, float pw, float ph, TEVector3* out, TEObject* filter) {
   const float h = request.maxHeightChange;
   if ((pw <= request.smallestPatch && ph <= request.smallestPatch) || level >= request.deepestLevel) {
     TKZNodeRayQuery query;
     const TEVector3 origin = {c.x, c.y + h, c.z};
-    InitNodeRayQuery(&query, origin, {0.0f, -1.0f, 0.0f}, 2.0f * h, nullptr);
+    InitNodeRayQuery(&query, origin, {0.0f, -1.0f, 0.0f}, 2.0f * h, filter);
     TKZNodeRayHit hit;
     if (!nodes.RayCastNodes(query, &hit)) return false;
     *out = {origin.x, origin.y - hit.distance, origin.z};
@@ -331,7 +334,7 @@ bool PlainPatch(const TKZNodeManager& nodes, const TKZPlacementRequest& request,
   bool hit[4];
   int32_t hits = 0;
   for (int32_t k = 0; k < 4; ++k) {
-    hit[k] = PlainPatch(nodes, request, level + 1, centres[k], a, b, pw * 0.5f, ph * 0.5f, &p[k]);
+    hit[k] = PlainPatch(nodes, request, level + 1, centres[k], a, b, pw * 0.5f, ph * 0.5f, &p[k], filter);
     hits += hit[k] ? 1 : 0;
   }
   auto mid = [](const TEVector3& u, const TEVector3& v) {
@@ -358,7 +361,8 @@ bool PlainPatch(const TKZNodeManager& nodes, const TKZPlacementRequest& request,
   return true;
 }
 
-int32_t PlainPlacement(const TKZNodeManager& nodes, const TKZPlacementRequest& request, TKZTransform* out) {
+int32_t PlainPlacement(const TKZNodeManager& nodes, const TKZPlacementRequest& request, TKZTransform* out,
+                       TEObject* filter = nullptr) {
   const TEVector3& position = request.position;
   if (std::isinf(position.x) || std::isinf(position.y) || std::isinf(position.z)) return -1;
   TEVector3 a = {-request.forward.x, 0.0f, -request.forward.z};
@@ -379,7 +383,7 @@ int32_t PlainPlacement(const TKZNodeManager& nodes, const TKZPlacementRequest& r
       const TEVector3 centre = {position.x + a.x * ki + b.x * kj, position.y + a.y * ki + b.y * kj,
                                 position.z + a.z * ki + b.z * kj};
       TKZGroundSample& sample = samples.samples[3 * i + j];
-      sample.hit = PlainPatch(nodes, request, 1, centre, a, b, pw, ph, &sample.point) ? 1 : 0;
+      sample.hit = PlainPatch(nodes, request, 1, centre, a, b, pw, ph, &sample.point, filter) ? 1 : 0;
       if (!sample.hit) sample.point = centre;
       if (sample.hit && request.lowestGround != std::numeric_limits<float>::infinity() &&
           sample.point.y < request.lowestGround)
@@ -478,6 +482,85 @@ TEST_F(Placer, ZeroAnglesGiveThePlainStepsResult) {
       }
   }
   EXPECT_EQ(40, placed);
+}
+
+// Patches cut one to five times over rough ground with pits deeper than
+// H (leaves missing in every pattern): the placement and a single patch's
+// sample are the plain steps' to the bit, however many rays are cast
+// together.
+TEST_F(Placer, DeepCutsGiveThePlainStepsResult) {
+  for (int32_t z = 0; z < 128; ++z)
+    for (int32_t x = 0; x < 128; ++x)
+      ground.data.SetSample(x, z, (x * 5 + z * 3) % 17 == 0 ? 0.0f : kTop + 0.1f * static_cast<float>((x * z) % 13),
+                            true);
+  ground.terrain.Bind(&ground.data);
+  ground.nodes.UpdateAllTerrainLinks();
+  int32_t placed = 0;
+  for (int32_t level = 1; level <= 6; ++level)
+    for (const float heading : {0.0f, 0.7f}) {
+      InitPlacementRequest(&request);
+      request.position = {61.3f, kTop + 1.0f, 58.9f};
+      request.width = 14.0f;
+      request.height = 9.0f;
+      request.heading = heading;
+      request.smallestPatch = 0.2f;
+      request.deepestLevel = level;
+      TKZTransform expected = {}, out = {};
+      const int32_t result = PlainPlacement(ground.nodes, request, &expected);
+      ASSERT_EQ(result, ComputeFlatBottomPlacement(&out, context, request)) << "level " << level;
+      if (result == 0) ++placed;
+      EXPECT_EQ(0, std::memcmp(&expected, &out, sizeof out)) << "level " << level << " heading " << heading;
+
+      const TEVector3 a = {0.6f, 0.0f, 0.8f}, b = {0.8f, 0.0f, -0.6f};
+      TEVector3 plain = {}, point = {};
+      const bool plainHit = PlainPatch(ground.nodes, request, 1, request.position, a, b, 5.0f, 3.0f, &plain, nullptr);
+      ASSERT_EQ(plainHit, SampleGroundPatch(context, request, 1, request.position, a, b, 5.0f, 3.0f, &point));
+      EXPECT_EQ(0, std::memcmp(&plain, &point, sizeof point)) << "level " << level;
+    }
+  EXPECT_EQ(12, placed);
+}
+
+// A sloped block field (a deck over x and z 60 .. 64 m, 21 .. 23 m high)
+// on the terrain at 20 m: rectangles over it, across its edges and beside
+// it cast their rays into the block fields too, and with a filter that
+// leaves the block fields out; still the plain steps' placement.
+TEST_F(Placer, OverABlockFieldThePlacementIsThePlainStepsResult) {
+  TKZEntity owner;
+  uint8_t cells[128] = {};
+  for (int32_t cell = 0; cell < 64; ++cell) {
+    cells[2 * cell] = static_cast<uint8_t>(20 * (cell & 7) + 5 * (cell >> 3));
+    cells[2 * cell + 1] = kBlockCellPresent | kBlockCellOpen;
+  }
+  ASSERT_EQ(0, ground.nodes.GetBlockFields()->SetBlockFieldCells({15, 15, 7}, &owner, cells));
+  TERef filter;
+  filter.Adopt(new TKZWalkPlaneNodeFilter);
+  int32_t placed = 0, onTheDeck = 0;
+  for (int32_t withFilter = 0; withFilter < 2; ++withFilter) {
+    filter.As<TKZWalkPlaneNodeFilter>()->allowBlockFields = 0;
+    context.nodeFilter = withFilter ? filter.Get() : nullptr;
+    for (const TEVector3& position : {TEVector3{62.0f, 22.0f, 62.0f}, TEVector3{60.5f, 22.0f, 63.0f},
+                                      TEVector3{57.0f, 21.0f, 62.0f}, TEVector3{66.0f, 21.0f, 66.0f}})
+      for (int32_t level : {1, 2}) {
+        InitPlacementRequest(&request);
+        request.position = position;
+        request.width = 3.0f;
+        request.height = 2.5f;
+        request.heading = 0.4f;
+        request.smallestPatch = 0.1f;
+        request.deepestLevel = level;
+        TKZTransform expected = {}, out = {};
+        const int32_t result = PlainPlacement(ground.nodes, request, &expected, withFilter ? filter.Get() : nullptr);
+        ASSERT_EQ(result, ComputeFlatBottomPlacement(&out, context, request))
+            << position.x << " " << position.z << " level " << level << " filter " << withFilter;
+        if (result != 0) continue;
+        ++placed;
+        if (out.position.y > kTop + 0.5f) ++onTheDeck;
+        EXPECT_EQ(0, std::memcmp(&expected, &out, sizeof out))
+            << position.x << " " << position.z << " level " << level << " filter " << withFilter;
+      }
+  }
+  EXPECT_EQ(16, placed);
+  EXPECT_GE(onTheDeck, 4);
 }
 
 class LineRecorder : public TREDebugRenderer {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "kz/Entity/KZEntity.h"
@@ -238,6 +239,107 @@ TEST(NodeManager, ARayFilterForbiddingEveryKindFindsNothing) {
   EXPECT_FALSE(ground.nodes.RayCastNodes(query, &hit));
   EXPECT_EQ(kNodeManagerInf, hit.distance);
   EXPECT_EQ(TKZNode{}, hit.node);
+}
+
+// A bundle of rays gives each ray what its own RayCastNodes gives, over
+// terrain, a block field (under some rays of a bundle, only near a bundle,
+// or far off), a walk plane, with filters switching kinds off, an excluded
+// owner, unbounded and negative lengths and origins off the map or not a
+// number.
+TEST(NodeManager, ARayBundleGivesEachRayItsOwnCast) {
+  TERef worldRef;
+  worldRef.Adopt(new TKZWorld);
+  auto& world = *worldRef.As<TKZWorld>();
+  TKZNodeManager& nodes = world.GetNodeManagerObject();
+  TKZTerrainData data;
+  TKZTerrainCreateRecord size;
+  size.width = size.depth = 64;
+  data.Create(size);
+  for (int32_t z = 0; z < 64; ++z)
+    for (int32_t x = 0; x < 64; ++x) data.SetSample(x, z, 0.5f + 0.1f * static_cast<float>((x * 7 + z * 3) % 11), true);
+  TKZTerrain terrain;
+  terrain.Bind(&data);
+  nodes.SetTerrain(&terrain);
+  // Block fields reach past the 64 m of terrain.
+  nodes.SetNodeSize(512, 512);
+  nodes.Init(64, 64);
+  nodes.UpdateAllTerrainLinks();
+  // A block field 2 m high over x and z 160 .. 164 m, two roots of the
+  // block fields' tree from the terrain.
+  TERef owner;
+  TECreateObject<TKZEntity>(owner);
+  owner.As<TKZEntity>()->id = 77;
+  uint8_t cells[128] = {};
+  for (int32_t cell = 0; cell < 64; ++cell) {
+    cells[2 * cell] = 170;
+    cells[2 * cell + 1] = kBlockCellPresent | kBlockCellOpen;
+  }
+  ASSERT_EQ(0, nodes.GetBlockFields()->SetBlockFieldCells({40, 40, 0}, owner.As<TKZEntity>(), cells));
+  // A walk plane 3 m high over x and z 38 .. 42 m.
+  TERef planeRef;
+  planeRef.Adopt(new TKZDynamicWalkPlane);
+  auto* plane = planeRef.As<TKZDynamicWalkPlane>();
+  plane->layerId = 200;
+  for (int32_t z = 256; z < 264; ++z)
+    for (int32_t x = 256; x < 264; ++x) plane->SetNodeHeight(x, z, 0.0f);
+  plane->SetPlacement({40.0f, 3.0f, 40.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+  ASSERT_EQ(0, world.GetDynamicWalkPlanes().AddPlane(plane));
+
+  TERef filterRef;
+  filterRef.Adopt(new TKZWalkPlaneNodeFilter);
+  auto* filter = filterRef.As<TKZWalkPlaneNodeFilter>();
+  const TKZFOctree& octree = nodes.GetBlockFields()->GetOctree();
+  const TEVector3 down = {0.0f, -1.0f, 0.0f};
+  const struct {
+    TEVector3 centre;
+    bool blocksMayBeMet;
+  } bundles[] = {
+      {{161.5f, 10.0f, 162.0f}, true},  // partly over the block field
+      {{167.0f, 10.0f, 162.0f}, true},  // beside it, under the same roots
+      {{50.0f, 10.0f, 50.0f}, false},  // terrain alone
+      {{40.0f, 10.0f, 40.0f}, false},  // the walk plane
+      {{-3.0f, 10.0f, 5.0f}, false},   // partly off the map
+  };
+  int32_t layerHits[3] = {};  // blocks, terrain, plane
+  for (const auto& bundle : bundles)
+    for (int32_t variant = 0; variant < 6; ++variant) {
+      TEVector3 origins[9];
+      for (int32_t k = 0; k < 9; ++k)
+        origins[k] = {bundle.centre.x + 1.5f * static_cast<float>(k / 3 - 1), bundle.centre.y,
+                      bundle.centre.z + 1.5f * static_cast<float>(k % 3 - 1)};
+      filter->allowBlockFields = variant != 1;
+      filter->allowTerrain = variant != 2;
+      const float length = variant == 3 ? kNodeManagerInf : (variant == 4 ? -1.0f : 20.0f);
+      TKZNodeRayQuery query;
+      InitNodeRayQuery(&query, {0.0f, 0.0f, 0.0f}, down, length, variant == 1 || variant == 2 ? filter : nullptr);
+      if (variant == 5) query.excludedEntities.push_back(77);
+      EXPECT_EQ(bundle.blocksMayBeMet && variant != 4, octree.MayVisitRays(origins, 9, down, length))
+          << bundle.centre.x << " variant " << variant;
+      TKZNodeRayHit hits[9];
+      int32_t expectedHits = 0;
+      const int32_t count = nodes.RayCastNodesFrom(query, origins, 9, hits);
+      for (int32_t k = 0; k < 9; ++k) {
+        query.origin = origins[k];
+        TKZNodeRayHit expected;
+        expected.distance = 1.0f;  // overwritten
+        if (nodes.RayCastNodes(query, &expected)) ++expectedHits;
+        EXPECT_EQ(0, std::memcmp(&expected, &hits[k], sizeof expected))
+            << bundle.centre.x << " variant " << variant << " ray " << k;
+        if (expected.node.layer == 0) ++layerHits[0];
+        if (expected.node.layer == TKZNodeManager::kTerrainLayer) ++layerHits[1];
+        if (expected.node.layer == 200) ++layerHits[2];
+      }
+      EXPECT_EQ(expectedHits, count) << bundle.centre.x << " variant " << variant;
+    }
+  EXPECT_GT(layerHits[0], 0);
+  EXPECT_GT(layerHits[1], 0);
+  EXPECT_GT(layerHits[2], 0);
+
+  // Rays that are not a number are not joined: the block fields are asked.
+  TEVector3 odd[2] = {{50.0f, 10.0f, 50.0f}, {std::nanf(""), 10.0f, 50.0f}};
+  EXPECT_TRUE(octree.MayVisitRays(odd, 2, down, 20.0f));
+  EXPECT_FALSE(octree.MayVisitRays(odd, 0, down, 20.0f));
+  world.GetDynamicWalkPlanes().RemovePlane(plane);
 }
 
 TEST(NodeManager, TheLineWalkerStepsSideNeighboursAndTiesGoInZ) {
