@@ -272,6 +272,9 @@ class TKZMoveSystem : public TEObject {
   // transit cells (or a source that cannot be expanded); false, with the
   // output untouched, for any other, which the flood expands.
   bool ExpandInsideCellOnce(const TKZCellRef& source, std::vector<TKZCellRef>* out);
+  // The same ring written to `out` (west, east, north, south of those
+  // connected): its count, or -1 for a source the flood expands.
+  int32_t RingOfInsideCell(const TKZCellRef& source, TKZCellRef out[4]) const;
   // As ExpandCells, but afterwards only the last ring stays in the output.
   void ExpandCellsOuterRing(const std::vector<TKZCellRef>& sources, int32_t steps, std::vector<TKZCellRef>* out);
   // The last ring around one cell (not appended itself).
