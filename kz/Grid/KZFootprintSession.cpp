@@ -147,7 +147,9 @@ void TKZFootPrintSessionControler::BeginSession(const TKZFootprintRequest& reque
 
 void TKZFootPrintSessionControler::EndSession(const TKZFootprintRequest& request) {
   if (request.entity) request.entity->AdjustOwnFootprint(request, this);
-  for (int32_t i = 0; i < touched.GetCount(); ++i) *touched.cells[i].cell &= ~kCellListed;
+  // The count is read once: the cells written are no part of the list.
+  const int32_t count = touched.GetCount();
+  for (int32_t i = 0; i < count; ++i) *touched.cells[i].cell &= ~kCellListed;
 }
 
 int32_t TKZFootPrintSessionControler::ApplyFootprintSession(const TRESphere& sphere,
@@ -181,7 +183,8 @@ int32_t TKZFootPrintSessionControler::ApplyFootprintSession(const TRESphere& sph
 void TKZFootPrintSessionControler::ClearFootprintNodeMarks() {
   active = 0;
   if (moveSystem) moveSystem->SettleSearch();
-  for (int32_t i = 0; i < touched.GetCount(); ++i) *touched.cells[i].cell &= ~kFootprintBits;
+  const int32_t count = touched.GetCount();
+  for (int32_t i = 0; i < count; ++i) *touched.cells[i].cell &= ~kFootprintBits;
   touched.cells.Empty();
 }
 
