@@ -245,29 +245,29 @@ void TKZMoveSystem::MarkCellMarkA(const TKZNode& node) {
 }
 
 bool TKZMoveSystem::StepDirection(const TKZNode& node, int32_t dir, TKZNode* out) const {
-  TKZCellRef ref;
-  if (!GetCell(node, &ref) || !(*ref.cell & kCellWalkable)) return false;
+  TKZCellRef ref, reached;
+  return GetCell(node, &ref) && StepFromCell(ref, dir, out, &reached);
+}
+
+bool TKZMoveSystem::StepFromCell(const TKZCellRef& ref, int32_t dir, TKZNode* out, TKZCellRef* outCell) const {
+  if (!ref || !(*ref.cell & kCellWalkable)) return false;
   const Dir& d = kDirs[dir];
+  auto reach = [&](const TKZCellRef& cell) {
+    *out = NodeOfCell(cell);
+    *outCell = cell;
+    return true;
+  };
   if (*ref.cell & d.connect) {
     const TKZCellRef n = d.step(ref);
-    if (n && !(*n.cell & kCellTransit)) {
-      *out = NodeOfCell(n);
-      return true;
-    }
+    if (n && !(*n.cell & kCellTransit)) return reach(n);
     if (n && (*n.cell & kCellMutualLink)) {
-      if (const TKZCellRef p = LinkPartner(n)) {
-        *out = NodeOfCell(p);
-        return true;
-      }
+      if (const TKZCellRef p = LinkPartner(n)) return reach(p);
     }
   }
   if (*ref.cell & kCellMutualLink) {
     const TKZCellRef p = LinkPartner(ref);
     if (p && (*p.cell & kCellTransit) && (*p.cell & d.connect)) {
-      if (const TKZCellRef pn = d.step(p)) {
-        *out = NodeOfCell(pn);
-        return true;
-      }
+      if (const TKZCellRef pn = d.step(p)) return reach(pn);
     }
   }
   return false;

@@ -292,6 +292,10 @@ class TKZMoveSystem : public TEObject {
   bool StepEast(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 1, out); }
   bool StepNorth(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 2, out); }
   bool StepSouth(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 3, out); }
+  // The same step (direction 0 west, 1 east, 2 north, 3 south) from the
+  // node's cell (GetCell's), also giving the cell of the node reached: a
+  // walk carries the cell from step to step.
+  bool StepFromCell(const TKZCellRef& ref, int32_t dir, TKZNode* out, TKZCellRef* outCell) const;
 
  private:
   // One breadth-first ring step from out[ringBegin, ringEnd): appends the
