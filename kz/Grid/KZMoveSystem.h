@@ -115,7 +115,13 @@ class TKZMoveRegion : public TEObject {
 
  public:
   // The field of a layer, searched from the list's last entry; null when none.
-  TKZMoveField* FindField(int32_t layer) const;
+  TKZMoveField* FindField(int32_t layer) const {
+    if (layer == TKZNodeManager::kTerrainLayer && terrainField && fields.GetCount() == terrainFieldListCount)
+      return terrainField;
+    return SearchField(layer);
+  }
+  // FindField's search of the list.
+  TKZMoveField* SearchField(int32_t layer) const;
   // The cell of a node whose region this is; null without a field.
   uint32_t* GetCell(const TKZNode& node, TKZMoveField** field) const;
 
@@ -174,8 +180,17 @@ class TKZMoveSystem : public TEObject {
   }
   TKZMoveRegion* GetRegion(int32_t regionX, int32_t regionZ) const;
 
-  // false outside the grid or without a field for the layer.
-  bool GetCell(const TKZNode& node, TKZCellRef* out) const;
+  // false outside the grid or without a field for the layer. Inline: every
+  // walk and test over the grid asks it.
+  bool GetCell(const TKZNode& node, TKZCellRef* out) const {
+    const int32_t regionX = node.x >> 6, regionZ = node.z >> 6;
+    if (!regions_ || !IsInside(regionX, regionZ)) return false;
+    TKZMoveField* field = regions_[regionX + (regionZ << rowShift_)].FindField(node.layer);
+    if (!field) return false;
+    out->field = field;
+    out->cell = field->cells.get() + ((node.x & (kN - 1)) + kN * (node.z & (kN - 1)));
+    return true;
+  }
   // For callers that know the field exists.
   TKZCellRef GetCellUnchecked(const TKZNode& node) const;
   uint32_t ReadCell(const TKZNode& node) const;
